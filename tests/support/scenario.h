@@ -1,0 +1,65 @@
+// Second-process scenarios: a test starts its own test program again as a
+// child that runs one named scenario, so that locks, exclusive opens and
+// change detection are exercised between real processes.
+//
+// A scenario talks to the test through lines: it writes to standard output
+// (ScenarioSay) and reads from standard input (ScenarioWait). Its exit code
+// is its verdict (0 = passed).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kelvo_test {
+
+using ScenarioFunction = std::function<int(const std::vector<std::string>& args)>;
+
+// Registers a scenario under a name; used through KELVO_SCENARIO.
+bool RegisterScenario(const std::string& name, ScenarioFunction function);
+
+// Runs the scenario named on the command line, if any. Returns true and sets
+// exit_code when this process is a scenario child.
+bool RunScenarioIfAsked(int argc, char** argv, int& exit_code);
+
+// Inside a scenario: writes one line to the test and flushes it.
+void ScenarioSay(const std::string& line);
+// Inside a scenario: reads one line sent by the test ("" at end of input).
+std::string ScenarioWait();
+
+// A running child process that executes one scenario.
+class ScenarioProcess {
+ public:
+  // Starts the scenario `name` with `args` in a new process.
+  ScenarioProcess(const std::string& name, const std::vector<std::string>& args);
+  ~ScenarioProcess();
+  ScenarioProcess(const ScenarioProcess&) = delete;
+  ScenarioProcess& operator=(const ScenarioProcess&) = delete;
+
+  // Reads the next line the scenario said ("" when it closed its output).
+  std::string ReadLine();
+  // Sends one line to the scenario.
+  void SendLine(const std::string& line);
+  // Waits for the scenario to end; returns its exit code (or 128 + signal).
+  int Wait();
+
+ private:
+  int pid_ = -1;       // child process id, -1 once waited for
+  int to_child_ = -1;  // write end of the child's standard input
+  int from_child_ = -1;  // read end of the child's standard output
+  std::string pending_;  // bytes read past the last returned line
+};
+
+// Convenience: runs a scenario to its end and returns its exit code.
+int RunScenario(const std::string& name, const std::vector<std::string>& args);
+
+}  // namespace kelvo_test
+
+#define KELVO_SCENARIO_CONCAT2(a, b) a##b
+#define KELVO_SCENARIO_CONCAT(a, b) KELVO_SCENARIO_CONCAT2(a, b)
+// Defines a scenario: KELVO_SCENARIO(name) { ... return 0; } with `args` in scope.
+#define KELVO_SCENARIO(name)                                                      \
+  static int KELVO_SCENARIO_CONCAT(Scenario_, name)(const std::vector<std::string>& args); \
+  static const bool KELVO_SCENARIO_CONCAT(registered_, name) =                    \
+      ::kelvo_test::RegisterScenario(#name, KELVO_SCENARIO_CONCAT(Scenario_, name)); \
+  static int KELVO_SCENARIO_CONCAT(Scenario_, name)([[maybe_unused]] const std::vector<std::string>& args)
