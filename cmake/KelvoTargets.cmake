@@ -17,12 +17,13 @@ function(kelvo_library name dir)
   target_link_libraries(${name} PUBLIC ${arg_DEPENDS})
 endfunction()
 
-# One test program per test folder: every *_test.cpp in it, linked with the
+# One test program per test folder: every source in it (tests, fixtures,
+# simulators), linked with the
 # shared test support (its main can also run a named scenario as a second
 # process). Each GoogleTest case becomes a CTest test carrying the label.
 #   kelvo_tests(name dir label libraries...)
 function(kelvo_tests name dir label)
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${dir}/*_test.cpp" "${dir}/*_scenarios.cpp")
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${dir}/*.cpp")
   if(NOT sources)
     return()
   endif()

@@ -1,18 +1,33 @@
-// The engine's one exception type and the shortcut that raises it.
-// (Interim form: the error table, context locking and messages are being
-// completed in data_engine.* and errors.*; the signatures below stay.)
+// The engine's one exception type, ENUXTOREngineError, and its base
+// EDatabaseError, the error of the dataset layer for faults that are not
+// engine errors (settings written while the engine is active, ...).
 #pragma once
 
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+
+#include "engine/storage/error_context.h"
 
 namespace nuxtor {
 
-class ENUXTOREngineError : public std::runtime_error {
+inline constexpr std::string_view kEngineActiveText = "Cannot perform this operation when the engine is active";
+inline constexpr std::string_view kEngineNotActiveText =
+    "Cannot perform this operation when the engine is not active";
+
+class EDatabaseError : public std::runtime_error {
  public:
-  // Builds the exception for `code`, copying the engine's last-error context.
+  explicit EDatabaseError(const std::string& message) : std::runtime_error(message) {}
+};
+
+class ENUXTOREngineError : public EDatabaseError {
+ public:
+  // The error for `code` with a copy of the engine's last-error context;
+  // what() reads "NUXTOR Engine Error # <code> <text of the code>".
   explicit ENUXTOREngineError(uint16_t code);
+  // The same with an explicit context (its ErrorNumber is ignored).
+  ENUXTOREngineError(uint16_t code, const TErrorContext& context);
 
   uint16_t ErrorCode = 0;
   std::string ErrorRemoteName;
@@ -30,7 +45,9 @@ class ENUXTOREngineError : public std::runtime_error {
   int32_t SocketErrorCode = 0;
 };
 
-// Raises ENUXTOREngineError for `code` with the current context. Never returns.
+// Raises ENUXTOREngineError for `code` through the engine's RaiseError with
+// an empty context (so no earlier error's names leak into it); the pending
+// OS and socket numbers are taken along. Never returns.
 [[noreturn]] void NUXTORError(uint16_t code);
 
 }  // namespace nuxtor

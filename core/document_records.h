@@ -1,0 +1,346 @@
+// The records that carry a document from the entry windows to the totals,
+// payment, posting and printing code: the header RegEncOperacion with its ten
+// payment lines RegFormadePago, the item line RegItemsProducto, the payment
+// line of the classic payment window TRegMontoCancelado, and the e-mail
+// account RegMail. They are plain data; amounts are Currency.
+//
+// The payment lines have a stored image: 168 bytes each, ten of them (1,680
+// bytes, unused ones zero) forming the payment BLOB of a header row.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/document_kinds.h"
+#include "core/money.h"
+#include "core/short_string.h"
+
+struct RegCostos;                // a product's cost and price record
+struct RegPlanillaImportacion;  // a product's line of an import cost sheet
+
+// 21 lines (0..20) of at most 100 characters: addresses, comments, memos.
+using ArrayDetalle = std::array<ShortString<100>, 21>;
+
+struct RegFormadePago {
+  int32_t TipoPago = 0;  // index into C_TipoPago
+  ShortString<40> BancoTarjeta;
+  ShortString<70> Detalle;
+  ShortString<4> CodeMoneda;  // empty for the local currency
+  uint8_t OrigenPago = 0;     // 0 built-in kind, 1 user payment form
+  ShortString<5> CodeAutoRetencion;
+  double BaseRetencion = 0;
+  bool RetencionIVA = false;
+  double MontoBsViejos = 0;  // amount in the payment's own currency
+  Currency MontoPago;        // amount in the document's currency
+  bool NoEsEfectivo = false;
+
+  bool operator==(const RegFormadePago&) const = default;
+};
+
+using AFormadePago = std::array<RegFormadePago, 10>;
+
+inline constexpr std::size_t kRegFormadePagoSize = 168;
+inline constexpr std::size_t kFormasDePagoSize = 10 * kRegFormadePagoSize;
+
+// The stored image of one payment line. REQUIRES: bytes.size() >= 168.
+void EncodeFormadePago(const RegFormadePago& pago, std::span<uint8_t> bytes);
+RegFormadePago DecodeFormadePago(std::span<const uint8_t> bytes);
+// The payment BLOB of a header: ten images, 1,680 bytes.
+std::vector<uint8_t> EncodeFormasdePago(const AFormadePago& pagos);
+// Reads a payment BLOB; bytes missing at its end (an empty or short BLOB)
+// read as zero, so the lines they would hold come back empty.
+AFormadePago DecodeFormasdePago(std::span<const uint8_t> bytes);
+
+struct RegEncOperacion {
+  TOpInventario Tipo_Documento = _None;
+  std::string NameDocumento;
+  ShortString<30> NumeroDocumento;
+  int32_t StatusOp = 0;
+  int32_t Dep_Source = 0;
+  std::string Dep_SourceName;
+  int32_t Dep_Target = 0;
+  std::string Dep_TargetName;
+  int32_t TotalItems = 0;
+  Currency TotalCosto;
+  Currency TotalCostoReal;
+  int32_t Clasificacion = 0;
+  std::string DescripClasify;
+  std::string Responsable;
+  std::string ZonaVenta;
+  std::string AutorizadoPor;
+  std::string Proposito;
+  int32_t AutoCode = 0;
+  bool TieneLotes = false;
+  int32_t MonedaOp = 0;
+  TOpInventario SourceOpeSerial = _None;
+  Currency Total_FactorCambio;
+  ShortString<40> Total_NumeroDocumento;
+  ShortString<40> Total_NumeroControl;
+  ShortString<40> Total_OrdenCompra;
+  Currency Total_Bruto;
+  Currency Total_Dcto1Porcent;
+  Currency Total_Dcto1Moneda;
+  int8_t Total_Dcto1Origen = 0;
+  Currency Total_Dcto2Porcent;
+  Currency Total_Dcto2Moneda;
+  int8_t Total_Dcto2Origen = 0;
+  Currency Total_FletePorcent;
+  Currency Total_FleteMoneda;
+  int8_t Total_FleteOrigen = 0;
+  Currency Total_FreeFlete;
+  Currency Total_BaseImponible;
+  Currency Total_BaseImponibleImp2;
+  Currency Total_Imp1Porcent;
+  Currency Total_Imp1Moneda;
+  Currency Total_Imp2Porcent;
+  Currency Total_Imp2Moneda;
+  Currency Total_DescuentoCuadre;
+  Currency Total_Neto;
+  Currency Total_SaldoOperacion;
+  double TotalF_Emision = 0;
+  double TotalF_Libro = 0;
+  double TotalF_Vencimiento = 0;
+  std::string Total_HoraEmision;
+  int32_t Total_DiasVcto = 0;
+  std::string Total_PersonaContacto;
+  std::string Total_ReciboCaja;
+  std::string Total_TelefonoContacto;
+  ArrayDetalle Total_DireccionDespacho;
+  ArrayDetalle Total_DetalleComentario;
+  Currency Total_OtrosCostos;
+  int32_t Total_MonedaPago = 0;
+  AFormadePago Total_RegistroCancelado;
+  std::string Total_VueltoST;
+  Currency Total_Vuelto;
+  Currency Total_VentaBruta;
+  std::string Total_Autorizado;
+  int32_t Total_IndexPrice = 0;
+  Currency Total_PrecioVenta;
+  bool Total_Excento = false;
+  Currency Total_CostoDeVenta;
+  Currency Total_CostoActualBs;
+  Currency Total_CostoActualDolar;
+  bool Total_ConsumidorFinal = false;
+  bool Total_ValorDctoIVA = false;
+  ShortString<50> Total_RifCliente;
+  ShortString<50> Total_NitCliente;
+  ShortString<50> Total_VendedorActivo;
+  ShortString<50> Total_CobradorActivo;
+  ShortString<50> Total_ZonaActiva;
+  bool Total_RecordContado = false;
+  std::string Total_FechaFactOrigen;
+  std::string Total_NumeroFactLote;
+  std::string Total_Serie;
+  std::string Total_CentroCosto;
+  bool Total_ActivarHistorico = false;
+  double Total_CostoAjustado = 0;
+  double Total_Inicial = 0;
+  double Total_Intereses = 0;
+  double Total_InteresPorcent = 0;
+  double Total_Manejo = 0;
+  double Total_ManejoPorcent = 0;
+  double Total_CuotasExtras = 0;
+  double Total_InteresesExtas = 0;
+  int32_t Total_NumeroCuotasExtra = 0;
+  double Total_MontoCuota = 0;
+  int32_t Total_NumeroCuotas = 0;
+  double Total_MontoCobranza = 0;
+  double Total_Financiamiento = 0;
+  double Total_SaldoAFinanciar = 0;
+  double Total_PrimeraCuota = 0;
+  double Total_CapitalExtra = 0;
+  double Total_IvaIntereses = 0;
+  double Total_PesoDocumento = 0;
+  ShortString<255> Total_MachineName;
+  ShortString<255> Total_User;
+  double Total_Hora = 0;
+  double Total_FechaFactura = 0;
+  std::string Total_Establecimiento;
+  std::string Total_TipoDocumento;
+  double Total_Excluido = 0;
+  double Total_IvaExonerado = 0;
+  double Total_IVAFlete = 0;
+  double Total_FactorCuracao = 0;
+  uint8_t Total_TipoContribuyente = 0;
+  int32_t Total_CorteZ = 0;
+  double Total_DctoIVA_Alicuota = 0;
+  std::string Total_RSTransportista;
+  std::string Total_TIDtransportista;
+  std::string Total_IDtransportista;
+  std::string Total_Placa;
+  std::string Total_Sustento;
+  std::string Total_Autorizacion;
+  std::string Total_NoEstablecimiento;
+  std::string Total_PtoEmision;
+  std::string Total_SriSerie;
+  std::string Total_TipoPago;
+  std::string Total_SriFormaPago;
+  double Total_RetencionBienes = 0;
+  double Total_RetencionServicios = 0;
+  double Total_RetencionISLR = 0;
+  std::string Total_TipoComprobante;
+  std::string Total_DocumentoOrigen;
+  double TotalF_Autorizacion = 0;
+  std::string Total_XmlAutoriza;
+  std::string Total_ClaveSRI;
+  std::string Total_MotivoMota;
+  std::string Total_CambioCodeMoneda;
+  uint8_t Total_CambioOrigen = 0;
+  double Total_CambioMonto = 0;
+  std::string Total_CambioCodeVuelto;
+  double Total_CambioFactor = 0;
+  int16_t Total_TipoFactorCambio = 0;
+  std::string Total_MonedaSaldo;
+  double Total_FactorSaldo = 0;
+  uint8_t Total_FactorTipo = 0;
+  uint8_t Total_VtanaPago = 0;
+};
+
+// One item line of a document. A document keeps its lines in a list that
+// owns them; the cost record and cost-sheet line hang from the line (shared
+// ownership only because their types belong to other units).
+struct RegItemsProducto {
+  ShortString<255> Code;
+  ShortString<255> RealCode;
+  ShortString<255> Descripcion;
+  ShortString<255> DetalleDescr;
+  Currency CostoReal;
+  double Cantidad = 0;
+  int32_t DetalleItem = 0;
+  ShortString<255> NloteMatriz;
+  int32_t RandomLote = 0;
+  int32_t AutoIncLote = 0;
+  bool IsInsert = false;
+  bool IsModify = false;
+  bool SameNodo = false;
+  bool _Decimal = false;
+  uint8_t _SourceItem = 0;
+  bool UsaSeriales = false;
+  bool UsaDepositos = false;
+  int32_t RandomPosTran = 0;
+  int32_t DepositoUpdateS = 0;
+  int32_t DepositoUpdateD = 0;
+  int32_t TipoProducto = 0;
+  int32_t OrigenStatus = 0;
+  int32_t OrigenTrans = 0;
+  int32_t OrigenLinea = 0;
+  double CantOrigen = 0;
+  ShortString<20> DocumentoOrigen;
+  int32_t AutoIncOrigen = 0;
+  Currency IVA1;
+  Currency IVA2;
+  bool IVA1PORCENT = false;
+  bool IVA2PORCENT = false;
+  bool IVA1EXENTO = false;
+  bool IVA2EXENTO = false;
+  bool IVAPERCIBIDO = false;
+  bool EsImportado = false;
+  Currency CostoImportado;
+  Currency CostoPrecio;
+  int32_t MonedaOriginalProd = 0;
+  int32_t MonedaTransaccion = 0;
+  int32_t CostoIndex = 0;
+  ArrayDetalle DetalleMemo;
+  bool HasEditPrices = false;
+  std::array<Currency, 6> OriginalPrices{};
+  std::shared_ptr<RegCostos> NewCostos;
+  std::shared_ptr<RegPlanillaImportacion> NewPlanill;
+  bool HasCreate = false;
+  bool NewLoteCompras = false;
+  double PorcentFleteItem = 0;
+  int32_t OrigenPrice = 0;
+  Currency DescuentoParcial;
+  Currency DescuentoParcialMonto;
+  Currency DescuentoParcial2;
+  Currency DescuentoParcialMonto2;
+  Currency PrecioSinDescuento;
+  Currency PrecioConDescuento;
+  Currency MontoImpuesto1;
+  Currency TotalImpuesto1;
+  Currency MontoImpuesto2;
+  Currency PrecioDeVenta;
+  Currency PrecioDeVentaCuracao;
+  Currency Capacity;
+  int32_t RoundDesctParcial = 0;
+  double CantDescarga = 0;
+  bool VentaDetallada = false;
+  int32_t PosIndexPrices = 0;
+  bool PartesUsanSeriales = false;
+  Currency RealCostoEnVentas;
+  double RealUpdateCantidad = 0;
+  ShortString<100> NombreOferta;
+  Currency MontoApartados;
+  Currency MontoApartadosExt;
+  double MaxCantidadOferta = 0;
+  ShortString<255> OfertaCodeAutoInc;
+  double PesoUnitario = 0;
+  uint8_t TipoComision = 0;
+  Currency Comision_Fija;
+  bool Comision_FijaP = false;
+  ShortString<255> VendedorAsignado;
+  Currency MontoComision;
+  int32_t PriceForComision = 0;
+  ShortString<255> CategoriaProducto;
+  bool EsCuota = false;
+  int32_t KeyAutorizado = 0;
+  bool RecordYaProcesado = false;
+  double CantOriginal = 0;
+  ShortString<255> CentroDeCosto;
+  uint8_t TipoNodoItem = 0;
+  bool ItemBorrado = false;
+  int32_t FilePosItem = 0;
+  double CostoActualMonedaBs = 0;
+  double CostoActualMonedaUS = 0;
+  double CostoActualAjustado = 0;
+  double UltimaFechaCorte = 0;
+  std::string OrigenPathHistoria;
+  int32_t ActivePosVenta = 0;
+  double FechaLoteVence = 0;
+  std::string FamiliaSipre;
+  std::string CodeRetencion;
+};
+
+// One payment line of the classic payment window.
+struct TRegMontoCancelado {
+  uint8_t OrigenPago = 0;
+  int32_t IndexComboPago = 0;
+  std::string NamePago;
+  bool PorcentMonto = false;
+  Currency Monto;
+  Currency MontoComision;
+  Currency MontoImpuesto;
+  Currency MontoPorcent;
+  int32_t Tipo = 0;
+  ShortString<30> CodeBanco;
+  ShortString<50> DescripBanco;
+  ShortString<50> CodeDetalle;
+  bool IsModify = false;
+  int32_t RandomPosTran = 0;
+  bool NoBorrar = false;
+  bool NoAlterar = false;
+  bool No_EsEfectivo = false;
+  double Liberacion = 0;
+  bool EsNodoIVA = false;
+  double MontoBsViejos = 0;
+  double MontoBaseRet = 0;
+  std::string RefeRetencion;
+  ArrayDetalle DetalleRetencion;
+  uint8_t RetenXServicio = 0;
+  std::string CodeMonedaItem;
+};
+
+// The e-mail account settings of a user.
+struct RegMail {
+  ShortString<255> NameCorreo;
+  ShortString<255> Password;
+  ShortString<255> NameUsuario;
+  uint8_t TipoServidor = 0;
+  ShortString<255> IndyHost;
+  int32_t IndyPuerto = 0;
+  uint8_t IndyConexion = 0;
+};

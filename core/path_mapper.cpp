@@ -1,0 +1,202 @@
+#include "core/path_mapper.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "core/text_codec.h"
+
+namespace {
+
+bool Exists(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0;
+}
+
+std::vector<std::string> DirectoryEntries(const std::string& directory) {
+  std::vector<std::string> names;
+  DIR* handle = opendir(directory.empty() ? "." : directory.c_str());
+  if (!handle) return names;
+  while (const dirent* entry = readdir(handle)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  closedir(handle);
+  return names;
+}
+
+std::string CaseKey(std::string_view name) { return AnsiUpperCase(name); }
+
+bool StartsWithoutCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && AnsiSameText(text.substr(0, prefix.size()), prefix);
+}
+
+std::string Join(const std::string& directory, std::string_view name) {
+  if (directory.empty()) return std::string(name);
+  if (directory.back() == '/') return directory + std::string(name);
+  return directory + "/" + std::string(name);
+}
+
+bool MaskMatch(std::string_view name, std::string_view mask) {
+  // Greedy match with backtracking on the last "*".
+  std::size_t n = 0, m = 0, star = std::string_view::npos, resume = 0;
+  while (n < name.size()) {
+    if (m < mask.size() && mask[m] == '*') {
+      star = m++;
+      resume = n;
+    } else if (m < mask.size() && (mask[m] == '?' || mask[m] == name[n])) {
+      ++m;
+      ++n;
+    } else if (star != std::string_view::npos) {
+      m = star + 1;
+      n = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (m < mask.size() && mask[m] == '*') ++m;
+  return m == mask.size();
+}
+
+TPathMapper& Global() {
+  static TPathMapper mapper;
+  return mapper;
+}
+
+}  // namespace
+
+void TPathMapper::MapPrefix(std::string_view stored_prefix, std::string directory) {
+  std::string key(stored_prefix);
+  while (!key.empty() && (key.back() == '\\' || key.back() == '/')) key.pop_back();
+  prefixes_.erase(std::remove_if(prefixes_.begin(), prefixes_.end(),
+                                 [&](const auto& entry) { return AnsiSameText(entry.first, key); }),
+                  prefixes_.end());
+  prefixes_.emplace_back(std::move(key), std::move(directory));
+  // Longest prefix first, so "\\SERVER\DATOS\X" beats "\\SERVER\DATOS".
+  std::stable_sort(prefixes_.begin(), prefixes_.end(),
+                   [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
+}
+
+void TPathMapper::SetBaseDirectory(std::string directory) { base_directory_ = std::move(directory); }
+
+std::string TPathMapper::ToNative(std::string_view stored) const {
+  std::string rest;
+  std::string root;
+  bool matched = false;
+  for (const auto& [prefix, directory] : prefixes_) {
+    if (StartsWithoutCase(stored, prefix) &&
+        (stored.size() == prefix.size() || stored[prefix.size()] == '\\' || stored[prefix.size()] == '/')) {
+      root = directory;
+      rest = std::string(stored.substr(prefix.size()));
+      matched = true;
+      break;
+    }
+  }
+  if (!matched) {
+    const bool drive = stored.size() >= 2 && stored[1] == ':' &&
+                       ((stored[0] >= 'A' && stored[0] <= 'Z') || (stored[0] >= 'a' && stored[0] <= 'z'));
+    const bool share = stored.size() >= 2 && stored[0] == '\\' && stored[1] == '\\';
+    if (drive || share) throw EPathError("Unidad o recurso no configurado: " + std::string(stored));
+    rest = std::string(stored);
+  }
+  std::replace(rest.begin(), rest.end(), '\\', '/');
+  if (matched) {
+    while (!rest.empty() && rest.front() == '/') rest.erase(0, 1);
+    return rest.empty() ? root : Join(root, rest);
+  }
+  if (!rest.empty() && rest.front() == '/') return rest;  // already absolute
+  return Join(base_directory_, rest);
+}
+
+std::string TPathMapper::Resolve(std::string_view stored) const {
+  const std::string native = ToNative(stored);
+  if (native.empty()) return native;
+  std::string resolved = native.front() == '/' ? "/" : "";
+  std::size_t pos = native.front() == '/' ? 1 : 0;
+  bool searching = true;  // stops once a component is missing
+  while (pos <= native.size()) {
+    std::size_t slash = native.find('/', pos);
+    if (slash == std::string::npos) slash = native.size();
+    const std::string_view component(native.data() + pos, slash - pos);
+    std::string name(component);
+    if (searching && !component.empty() && component != "." && component != "..") {
+      const std::string exact = Join(resolved, component);
+      if (!Exists(exact)) {
+        const std::string key = CaseKey(component);
+        std::vector<std::string> matches;
+        for (const std::string& entry : DirectoryEntries(resolved)) {
+          if (CaseKey(entry) == key) matches.push_back(entry);
+        }
+        if (matches.empty()) {
+          searching = false;
+        } else {
+          std::sort(matches.begin(), matches.end());
+          name = matches.front();
+        }
+      }
+    }
+    if (!component.empty()) {
+      resolved = Join(resolved, name);
+    }
+    if (slash == native.size()) break;
+    pos = slash + 1;
+    if (pos == native.size()) {  // keep a trailing separator
+      resolved += '/';
+      break;
+    }
+  }
+  return resolved;
+}
+
+std::string TPathMapper::ToStored(std::string_view native) {
+  std::string stored(native);
+  std::replace(stored.begin(), stored.end(), '/', '\\');
+  return stored;
+}
+
+TPathMapper& PathMapper() { return Global(); }
+
+void ResetPathMapper() { Global() = TPathMapper{}; }
+
+std::string ResolvePath(std::string_view stored) { return Global().Resolve(stored); }
+
+bool FileExists(std::string_view stored) {
+  try {
+    struct stat info;
+    return stat(ResolvePath(stored).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  } catch (const EPathError&) {
+    return false;
+  }
+}
+
+bool DirectoryExists(std::string_view stored) {
+  try {
+    std::string path = ResolvePath(stored);
+    if (path.empty()) path = ".";
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  } catch (const EPathError&) {
+    return false;
+  }
+}
+
+bool MatchesMask(std::string_view name, std::string_view mask) { return MaskMatch(CaseKey(name), CaseKey(mask)); }
+
+std::vector<std::string> FindFiles(std::string_view stored_directory, std::string_view mask, bool directories) {
+  std::vector<std::string> names;
+  const std::string directory = ResolvePath(stored_directory);
+  const std::string upper_mask = CaseKey(mask);
+  for (const std::string& entry : DirectoryEntries(directory)) {
+    if (!MaskMatch(CaseKey(entry), upper_mask)) continue;
+    struct stat info;
+    if (stat(Join(directory, entry).c_str(), &info) != 0) continue;
+    if (directories ? !S_ISDIR(info.st_mode) : !S_ISREG(info.st_mode)) continue;
+    names.push_back(entry);
+  }
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    const std::string ka = CaseKey(a), kb = CaseKey(b);
+    return ka != kb ? ka < kb : a < b;
+  });
+  return names;
+}

@@ -1,0 +1,207 @@
+// TNUXTOREngineInstance: the one object through which the dataset layer
+// reaches the engine object. It keeps the engine settings (UTF-8 here, stored
+// in the engine as Windows-1252), starts and stops the engine.
+//
+// States: inactive and active (the engine object is initialised).
+// Invariants:
+//  1. An inactive-only setting changes only while inactive: a different
+//     value while active raises EDatabaseError "Cannot perform this
+//     operation when the engine is active" and the old value stays; the
+//     current value again never raises.
+//  2. Settings with an engine field are copied into it at once; the lock
+//     file name and the server settings are handed over when it starts.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "engine/storage/data_engine.h"
+#include "engine/storage/server_services.h"
+
+namespace nuxtor {
+
+enum class TEngineType : uint8_t { etClient = 0, etServer = 1 };
+
+class TNUXTOREngineInstance {
+ public:
+  using TNotifyEvent = std::function<void(TNUXTOREngineInstance& sender)>;
+
+  // Reaches the process's engine object and sets every setting to its
+  // default (the engine object starts with the same defaults of its own).
+  TNUXTOREngineInstance();
+  // Stops the engine.
+  ~TNUXTOREngineInstance();
+
+  TNUXTOREngineInstance(const TNUXTOREngineInstance&) = delete;
+  TNUXTOREngineInstance& operator=(const TNUXTOREngineInstance&) = delete;
+
+  void Lock() { FSection.lock(); }
+  void Unlock() { FSection.unlock(); }
+
+  bool GetActive();
+  // Starting: OnStartup, the engine's Initialize with the lock file name and
+  // the server settings, then its admin and main servers (nothing outside
+  // server mode). Stopping: the engine's Reset, then OnShutdown. Nothing
+  // happens when the state is already the one asked for.
+  void SetActive(bool value);
+  // Raise kEngineNotActiveText / kEngineActiveText as EDatabaseError.
+  void CheckActive();
+  void CheckInactive();
+
+  // Restores every setting to its default (inactive only); the engine
+  // object keeps its values until the settings are written again.
+  void Initialize();
+
+  TDataEngine* FHandle;  // the engine object
+
+  TNotifyEvent OnStartup;
+  TNotifyEvent OnShutdown;
+
+  // "4.32 Build 1"; read only.
+  static std::string EngineVersion() { return "4.32 Build 1"; }
+
+  TEngineType EngineType() const { return FEngineType; }
+  void SetEngineType(TEngineType value);
+  const std::string& EngineSignature() const { return FEngineSignature; }
+  void SetEngineSignature(std::string_view value);
+  bool LargeFileSupport() const { return FLargeFileSupport; }
+  void SetLargeFileSupport(bool value);
+  // Any time; read by the datasets, never passed to the engine.
+  bool FilterRecordCounts() const { return FFilterRecordCounts; }
+  void SetFilterRecordCounts(bool value) { FFilterRecordCounts = value; }
+  const std::string& LockFileName() const { return FLockFileName; }
+  void SetLockFileName(std::string_view value);
+
+  // Buffer budgets; values below the minimum become the minimum (data size
+  // 8,192, data count 16, index size 32,768, index count 8, BLOB size 8,192,
+  // BLOB count 32).
+  int32_t MaxTableDataBufferSize() const { return FMaxTableDataBufferSize; }
+  int32_t MaxTableDataBufferCount() const { return FMaxTableDataBufferCount; }
+  int32_t MaxTableIndexBufferSize() const { return FMaxTableIndexBufferSize; }
+  int32_t MaxTableIndexBufferCount() const { return FMaxTableIndexBufferCount; }
+  int32_t MaxTableBlobBufferSize() const { return FMaxTableBlobBufferSize; }
+  int32_t MaxTableBlobBufferCount() const { return FMaxTableBlobBufferCount; }
+  void SetMaxTableDataBufferSize(int32_t value);
+  void SetMaxTableDataBufferCount(int32_t value);
+  void SetMaxTableIndexBufferSize(int32_t value);
+  void SetMaxTableIndexBufferCount(int32_t value);
+  void SetMaxTableBlobBufferSize(int32_t value);
+  void SetMaxTableBlobBufferCount(int32_t value);
+
+  // Extensions get a leading "." when they lack one ("DAT" -> ".DAT").
+  const std::string& TableDataExtension() const { return FTableDataExtension; }
+  const std::string& TableIndexExtension() const { return FTableIndexExtension; }
+  const std::string& TableBlobExtension() const { return FTableBlobExtension; }
+  const std::string& TableDataBackupExtension() const { return FTableDataBackupExtension; }
+  const std::string& TableIndexBackupExtension() const { return FTableIndexBackupExtension; }
+  const std::string& TableBlobBackupExtension() const { return FTableBlobBackupExtension; }
+  const std::string& TableDataUpgradeExtension() const { return FTableDataUpgradeExtension; }
+  const std::string& TableIndexUpgradeExtension() const { return FTableIndexUpgradeExtension; }
+  const std::string& TableBlobUpgradeExtension() const { return FTableBlobUpgradeExtension; }
+  const std::string& TableDataTempExtension() const { return FTableDataTempExtension; }
+  const std::string& TableIndexTempExtension() const { return FTableIndexTempExtension; }
+  const std::string& TableBlobTempExtension() const { return FTableBlobTempExtension; }
+  void SetTableDataExtension(std::string_view value);
+  void SetTableIndexExtension(std::string_view value);
+  void SetTableBlobExtension(std::string_view value);
+  void SetTableDataBackupExtension(std::string_view value);
+  void SetTableIndexBackupExtension(std::string_view value);
+  void SetTableBlobBackupExtension(std::string_view value);
+  void SetTableDataUpgradeExtension(std::string_view value);
+  void SetTableIndexUpgradeExtension(std::string_view value);
+  void SetTableBlobUpgradeExtension(std::string_view value);
+  void SetTableDataTempExtension(std::string_view value);
+  void SetTableIndexTempExtension(std::string_view value);
+  void SetTableBlobTempExtension(std::string_view value);
+
+  bool CreateTempTablesInDatabase() const { return FCreateTempTablesInDatabase; }
+  void SetCreateTempTablesInDatabase(bool value);
+  // Percent; a value above 100 is ignored.
+  uint8_t TableFilterIndexThreshhold() const { return FTableFilterIndexThreshhold; }
+  void SetTableFilterIndexThreshhold(uint8_t value);
+  uint16_t TableReadLockWaitTime() const { return FTableReadLockWaitTime; }
+  uint16_t TableReadLockRetryCount() const { return FTableReadLockRetryCount; }
+  uint16_t TableWriteLockWaitTime() const { return FTableWriteLockWaitTime; }
+  uint16_t TableWriteLockRetryCount() const { return FTableWriteLockRetryCount; }
+  uint16_t TableTransLockWaitTime() const { return FTableTransLockWaitTime; }
+  uint16_t TableTransLockRetryCount() const { return FTableTransLockRetryCount; }
+  void SetTableReadLockWaitTime(uint16_t value);
+  void SetTableReadLockRetryCount(uint16_t value);
+  void SetTableWriteLockWaitTime(uint16_t value);
+  void SetTableWriteLockRetryCount(uint16_t value);
+  void SetTableTransLockWaitTime(uint16_t value);
+  void SetTableTransLockRetryCount(uint16_t value);
+  // 0 is ignored.
+  uint16_t TableMaxReadLockCount() const { return FTableMaxReadLockCount; }
+  void SetTableMaxReadLockCount(uint16_t value);
+
+  // Server settings (UTF-8), handed to the engine when it starts.
+  const TServerSettings& ServerSettings() const { return FServer; }
+  void SetServerName(std::string_view value);
+  void SetServerDescription(std::string_view value);
+  void SetServerMainAddress(std::string_view value);
+  void SetServerMainPort(int32_t value);
+  void SetServerMainThreadCacheSize(int32_t value);
+  void SetServerAdminAddress(std::string_view value);
+  void SetServerAdminPort(int32_t value);
+  void SetServerAdminThreadCacheSize(int32_t value);
+  void SetServerEncryptedOnly(bool value);
+  void SetServerEncryptionPassword(std::string_view value);
+  void SetServerConfigFileName(std::string_view value);
+  void SetServerConfigPassword(std::string_view value);
+
+ private:
+  // The defaults of every setting; nothing is copied into the engine.
+  void SetDefaults();
+  // Raises when the engine is active and `changed`.
+  void CheckChange(bool changed);
+  void SetExtension(std::string& field, std::string_view value,
+                    void (TDataEngine::*engine_setter)(std::string_view));
+  template <typename T>
+  void SetServerSetting(T& field, const T& value);
+  template <typename T>
+  void SetCopied(T& field, T value, void (TDataEngine::*engine_setter)(T));
+
+  std::recursive_mutex FSection;
+  TEngineType FEngineType = TEngineType::etClient;
+  std::string FEngineSignature;
+  bool FLargeFileSupport = false;
+  bool FFilterRecordCounts = true;
+  std::string FLockFileName;
+  int32_t FMaxTableDataBufferSize = 32768;
+  int32_t FMaxTableDataBufferCount = 8192;
+  int32_t FMaxTableIndexBufferSize = 65536;
+  int32_t FMaxTableIndexBufferCount = 8192;
+  int32_t FMaxTableBlobBufferSize = 32768;
+  int32_t FMaxTableBlobBufferCount = 8192;
+  std::string FTableDataExtension;
+  std::string FTableIndexExtension;
+  std::string FTableBlobExtension;
+  std::string FTableDataBackupExtension;
+  std::string FTableIndexBackupExtension;
+  std::string FTableBlobBackupExtension;
+  std::string FTableDataUpgradeExtension;
+  std::string FTableIndexUpgradeExtension;
+  std::string FTableBlobUpgradeExtension;
+  std::string FTableDataTempExtension;
+  std::string FTableIndexTempExtension;
+  std::string FTableBlobTempExtension;
+  bool FCreateTempTablesInDatabase = false;
+  uint8_t FTableFilterIndexThreshhold = 1;
+  uint16_t FTableReadLockWaitTime = 3;
+  uint16_t FTableReadLockRetryCount = 32768;
+  uint16_t FTableWriteLockWaitTime = 3;
+  uint16_t FTableWriteLockRetryCount = 32768;
+  uint16_t FTableTransLockWaitTime = 3;
+  uint16_t FTableTransLockRetryCount = 32768;
+  uint16_t FTableMaxReadLockCount = 100;
+  TServerSettings FServer;
+};
+
+// The process-wide engine instance, created on first use.
+TNUXTOREngineInstance* EngineInstance();
+
+}  // namespace nuxtor

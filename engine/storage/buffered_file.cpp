@@ -1,0 +1,440 @@
+#include "engine/storage/buffered_file.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/storage/data_engine.h"
+#include "engine/storage/error_codes.h"
+
+namespace nuxtor {
+
+// ---------------------------------------------------------------------------
+// TBuffer
+
+TBuffer::TBuffer(TBufferedFile* buffered_file) : FBufferedFile(buffered_file) {
+  SetSize(buffered_file->GetBufferSize());
+}
+
+void TBuffer::SetSize(int32_t size) {
+  if (size < 0) size = 0;
+  if (size != FSize || static_cast<int32_t>(FBuffer.size()) < size) {
+    FBuffer.resize(static_cast<size_t>(size), 0);
+    FSize = size;
+  }
+}
+
+void TBuffer::Copy(const TBuffer& other) {
+  FIsDirty = other.FIsDirty;
+  FNumber = other.FNumber;
+  std::memcpy(FBuffer.data(), other.FBuffer.data(), static_cast<size_t>(std::min(FSize, other.FSize)));
+}
+
+void TBuffer::CopyBuffer(const uint8_t* source) {
+  std::memcpy(FBuffer.data(), source, static_cast<size_t>(FSize));
+  FIsDirty = true;
+}
+
+void TBuffer::CopyToBuffer(uint8_t* dest) const { std::memcpy(dest, FBuffer.data(), static_cast<size_t>(FSize)); }
+
+void TBuffer::Initialize(int32_t) {
+  std::fill(FBuffer.begin(), FBuffer.end(), 0);
+  FWriteFlag = false;
+  FReadFlag = false;
+  FIsDirty = false;
+}
+
+bool TBuffer::TakeFill() {
+  if (FUseCount > 0 || FIsDirty) return false;
+  if (FReadFlag) {
+    FReadFlag = false;
+    return false;
+  }
+  return true;
+}
+
+void TBuffer::Read(uint8_t* raw) {
+  if (!TakeFill()) return;
+  std::memcpy(FBuffer.data(), raw, static_cast<size_t>(FBufferedFile->GetBufferSize()));
+  FIsDirty = false;
+}
+
+void TBuffer::Write(uint8_t* raw) {
+  std::memcpy(raw, FBuffer.data(), static_cast<size_t>(FSize));
+  FWriteFlag = false;
+  FIsDirty = false;
+}
+
+bool TBuffer::IsEqualTo(const TBuffer& other) const {
+  return FSize == other.FSize && std::memcmp(FBuffer.data(), other.FBuffer.data(), static_cast<size_t>(FSize)) == 0;
+}
+
+bool TBuffer::IsEqualToBuffer(const uint8_t* area) const {
+  return std::memcmp(FBuffer.data(), area, static_cast<size_t>(FSize)) == 0;
+}
+
+// ---------------------------------------------------------------------------
+// TBufferedFile: life and the kind defaults
+
+TBufferedFile::TBufferedFile(TTableFileOwner* owner) : FDataTable(owner) {}
+
+TBufferedFile::~TBufferedFile() {
+  // The kinds' overrides are gone by now; close through this class only.
+  if (IsOpen()) TBufferedFile::CloseFile();
+}
+
+void TBufferedFile::OpenFile() {
+  if (!IsOpen()) TEngineFile::OpenFile();
+}
+
+void TBufferedFile::CloseFile() {
+  if (IsOpen()) FreeBuffers();
+  TEngineFile::CloseFile();
+}
+
+void TBufferedFile::CreateFile() { TEngineFile::CreateFile(); }
+
+int32_t TBufferedFile::GetReadAheadBuffers(TDataCursor*, int32_t) { return 1; }
+
+void TBufferedFile::InitializeBuffers() {
+  FCacheHits = 0;
+  FCacheMisses = 0;
+  FReads = 0;
+  FWrites = 0;
+  FBufferCapacity = std::max<int32_t>(1, CalculateCapacity());
+  FBuffers.reserve(static_cast<size_t>(FBufferCapacity));
+  FReadAheadBuffers = CalculateReadAhead();
+}
+
+void TBufferedFile::ClearHeader() {
+  {
+    TFileSectionLock section(*this);
+    Seek(GetHeaderSize(), SeekFromBeginning);
+    Write(nullptr, 0);
+  }
+  if (FDataTable->ForceBufferFlush()) Flush();
+  FDataTable->SetWrittenTo();
+}
+
+int64_t TBufferedFile::GetFileSize() const {
+  return GetHeaderSize() + static_cast<int64_t>(GetIOBlocksUsed()) * GetIOBlockSize();
+}
+
+std::string TBufferedFile::GetTableName() const { return FDataTable->GetProperTableName(); }
+
+std::string TBufferedFile::GetProperDataDirectoryName() const { return FDataTable->GetProperDataDirectoryName(); }
+
+void TBufferedFile::RaiseTableError(uint16_t code) const {
+  DataEngine()->RaiseError(code, "", "", GetProperDataDirectoryName(), GetTableName(), "", "", "", "", "", 0, 0);
+}
+
+int32_t TBufferedFile::CapacityFor(int32_t budget, int32_t count, int32_t object_size) const {
+  int64_t size = GetBufferSize();
+  int64_t capacity = size > 0 ? budget / (size + object_size) : count;
+  return static_cast<int32_t>(std::clamp<int64_t>(capacity, 1, std::max(count, 1)));
+}
+
+// ---------------------------------------------------------------------------
+// Lists
+
+bool TBufferedFile::FindBuffer(int32_t number, int32_t& index) const {
+  auto found = std::lower_bound(FBuffers.begin(), FBuffers.end(), number,
+                                [](const std::unique_ptr<TBuffer>& b, int32_t n) { return b->FNumber < n; });
+  index = static_cast<int32_t>(found - FBuffers.begin());
+  return found != FBuffers.end() && (*found)->FNumber == number;
+}
+
+bool TBufferedFile::FindFirstBuffer(int32_t number, TBuffer*& buffer) const {
+  TBuffer* b = FFirstBuffer;
+  for (int32_t i = 0; b != nullptr && i < GetMRUBuffers(); ++i, b = b->FNextBuffer) {
+    if (b->FNumber == number) {
+      buffer = b;
+      return true;
+    }
+  }
+  return false;
+}
+
+void TBufferedFile::InsertAsFirstBuffer(TBuffer* buffer) {
+  buffer->FPrevBuffer = nullptr;
+  buffer->FNextBuffer = FFirstBuffer;
+  if (FFirstBuffer != nullptr) FFirstBuffer->FPrevBuffer = buffer;
+  FFirstBuffer = buffer;
+  if (FLastBuffer == nullptr) FLastBuffer = buffer;
+}
+
+void TBufferedFile::DeleteBuffer(TBuffer* buffer) {
+  if (buffer->FPrevBuffer != nullptr) buffer->FPrevBuffer->FNextBuffer = buffer->FNextBuffer;
+  else FFirstBuffer = buffer->FNextBuffer;
+  if (buffer->FNextBuffer != nullptr) buffer->FNextBuffer->FPrevBuffer = buffer->FPrevBuffer;
+  else FLastBuffer = buffer->FPrevBuffer;
+  buffer->FNextBuffer = nullptr;
+  buffer->FPrevBuffer = nullptr;
+}
+
+void TBufferedFile::MoveToFirstBuffer(TBuffer* buffer) {
+  if (FFirstBuffer == buffer) return;
+  DeleteBuffer(buffer);
+  InsertAsFirstBuffer(buffer);
+}
+
+TBuffer* TBufferedFile::FindBufferToDelete() const {
+  for (TBuffer* b = FLastBuffer; b != nullptr; b = b->FPrevBuffer) {
+    if (!b->FIsDirty && b->FUseCount == 0) return b;
+  }
+  return nullptr;
+}
+
+void TBufferedFile::InsertBuffer(int32_t index, std::unique_ptr<TBuffer> buffer) {
+  FBuffers.insert(FBuffers.begin() + index, std::move(buffer));
+}
+
+std::unique_ptr<TBuffer> TBufferedFile::RemoveFromBuffers(TBuffer* buffer, int32_t* index_to_adjust) {
+  int32_t index = 0;
+  if (!FindBuffer(buffer->FNumber, index) || FBuffers[static_cast<size_t>(index)].get() != buffer) CorruptError();
+  std::unique_ptr<TBuffer> owned = std::move(FBuffers[static_cast<size_t>(index)]);
+  FBuffers.erase(FBuffers.begin() + index);
+  if (index_to_adjust != nullptr && index < *index_to_adjust) --*index_to_adjust;
+  return owned;
+}
+
+void TBufferedFile::CreateNewBuffer(int32_t index_pos, int32_t number, TBuffer*& buffer) {
+  std::unique_ptr<TBuffer> created = CreateBuffer();
+  created->Initialize(index_pos);
+  created->FNumber = number;
+  buffer = created.release();
+  InsertAsFirstBuffer(buffer);
+}
+
+void TBufferedFile::GetNewBuffer(int32_t index_pos, int32_t number, int32_t& index,
+                                 std::unique_ptr<TBuffer>& pending) {
+  if (static_cast<int32_t>(FBuffers.size()) < FBufferCapacity) {
+    TBuffer* created = nullptr;
+    CreateNewBuffer(index_pos, number, created);
+    pending.reset(created);
+  } else {
+    ClearLastBuffer(index_pos, number, index, pending);
+  }
+}
+
+void TBufferedFile::ClearLastBuffer(int32_t index_pos, int32_t number, int32_t& index,
+                                    std::unique_ptr<TBuffer>& pending) {
+  TBuffer* victim = nullptr;
+  if (Exclusive()) {
+    if (!FBufferAll) {
+      victim = FindBufferToDelete();
+      if (victim == nullptr && FlushBuffers()) victim = FindBufferToDelete();
+    }
+  } else if (static_cast<int32_t>(FWriteBuffers.size()) + FReadAheadBuffers < static_cast<int32_t>(FBuffers.size())) {
+    victim = FindBufferToDelete();
+  }
+  if (victim != nullptr) {
+    pending = RemoveFromBuffers(victim, &index);
+    MoveToFirstBuffer(victim);
+    victim->Initialize(index_pos);
+    victim->FNumber = number;
+    return;
+  }
+  // Every buffer is dirty or in use: grow rather than fail.
+  FBufferCapacity += GetBufferExpand();
+  FBuffers.reserve(static_cast<size_t>(FBufferCapacity));
+  TBuffer* created = nullptr;
+  CreateNewBuffer(index_pos, number, created);
+  pending.reset(created);
+}
+
+bool TBufferedFile::DeleteLastBuffer() {
+  TBuffer* victim = FindBufferToDelete();
+  if (victim == nullptr && Exclusive() && FlushBuffers()) victim = FindBufferToDelete();
+  if (victim == nullptr) return false;
+  DeleteBuffer(victim);
+  RemoveFromBuffers(victim, nullptr);  // freed here
+  return true;
+}
+
+void TBufferedFile::FreeBuffers() {
+  FWriteBuffers.clear();
+  FFirstBuffer = nullptr;
+  FLastBuffer = nullptr;
+  FBuffers.clear();
+}
+
+void TBufferedFile::AdjustBuffers() {
+  int32_t capacity = std::max<int32_t>(1, CalculateCapacity());
+  while (static_cast<int32_t>(FBuffers.size()) > capacity && DeleteLastBuffer()) {
+  }
+  FBufferCapacity = std::max(static_cast<int32_t>(FBuffers.size()), capacity);
+}
+
+// ---------------------------------------------------------------------------
+// Getting and releasing blocks
+
+bool TBufferedFile::GetBuffer(TDataCursor* cursor, int32_t index_pos, int32_t number, bool read_ahead,
+                              int32_t direction, TBuffer*& buffer) {
+  buffer = nullptr;
+  if (number <= 0) CorruptError();
+  int32_t used = GetIOBlocksUsed();
+  if (number == used + 1) {
+    CheckMaxBuffers();
+    int32_t index = 0;
+    if (FindBuffer(number, index)) CorruptError();  // a block past the end cannot be cached
+    std::unique_ptr<TBuffer> pending;
+    GetNewBuffer(index_pos, number, index, pending);
+    TBuffer* added = pending.get();
+    InsertBuffer(index, std::move(pending));
+    added->IncUseCount();
+    ++FCacheHits;
+    IncNextBuffer();
+    buffer = added;
+    return true;
+  }
+  TBuffer* found = nullptr;
+  int32_t index = 0;
+  if (FindFirstBuffer(number, found)) {
+    MoveToFirstBuffer(found);
+    ++FCacheHits;
+  } else if (FindBuffer(number, index)) {
+    found = FBuffers[static_cast<size_t>(index)].get();
+    MoveToFirstBuffer(found);
+    ++FCacheHits;
+  } else {
+    if (!FDataTable->StrictChangeDetection() && !FDataTable->LazyReadLock(cursor)) return false;
+    int32_t count = 1;
+    if (read_ahead && direction != 0) {
+      count = std::min(GetReadAheadBuffers(cursor, direction), used - number + 1);
+      if (direction == 2) count = std::min(count, number);
+      count = std::max(count, 1);
+    }
+    ReadBuffers(index_pos, number, count, direction, found);
+  }
+  if (found == nullptr || found->FNumber != number) CorruptError();
+  found->IncUseCount();
+  buffer = found;
+  return true;
+}
+
+void TBufferedFile::ReadBuffers(int32_t index_pos, int32_t number, int32_t count, int32_t direction,
+                                TBuffer*& buffer) {
+  ++FCacheMisses;
+  const int32_t first = direction == 2 ? number - count + 1 : number;
+  const int32_t block_size = GetIOBlockSize();
+  FReadSize = static_cast<int64_t>(block_size) * count;
+  FReadFilePos = BlockPosition(first);
+  struct ReadAreaRelease {
+    TBufferedFile* file;
+    ~ReadAreaRelease() {
+      file->FReadBuffer.clear();
+      file->FReadBuffer.shrink_to_fit();
+      file->FReadSize = 0;
+      file->FReadFilePos = 0;
+    }
+  } release{this};
+
+  FReadBuffer.assign(static_cast<size_t>(FReadSize), 0);
+  int64_t got = 0;
+  {
+    TFileSectionLock section(*this);
+    Seek(FReadFilePos, SeekFromBeginning);
+    // Blocks may exist only in the cache of an exclusive or transacted
+    // table that has written; elsewhere a short read is damage.
+    bool allow_short = (Exclusive() || FDataTable->InTransaction()) && FDataTable->GetWrittenTo();
+    got = TEngineFile::Read(FReadBuffer.data(), FReadSize, allow_short);
+  }
+  ++FReads;
+  FTotalReads += got;
+
+  // Walk from the far end towards `number`, so that it is handled last and
+  // ends at the head of the MRU list.
+  const int32_t step = direction == 2 ? 1 : -1;
+  int32_t block = direction == 2 ? first : first + count - 1;
+  for (;; block += step) {
+    uint8_t* raw = FReadBuffer.data() + static_cast<int64_t>(block - first) * block_size;
+    int32_t index = 0;
+    TBuffer* target = nullptr;
+    if (FindBuffer(block, index)) {
+      target = FBuffers[static_cast<size_t>(index)].get();
+    } else {
+      std::unique_ptr<TBuffer> pending;
+      GetNewBuffer(index_pos, block, index, pending);
+      target = pending.get();
+      InsertBuffer(index, std::move(pending));
+    }
+    target->Read(raw);
+    if (block == number) {
+      buffer = target;
+      break;
+    }
+  }
+}
+
+void TBufferedFile::PutBuffer(TBuffer* buffer) {
+  if (buffer == nullptr) return;
+  buffer->DecUseCount();
+  if (buffer->FIsDirty && !buffer->FWriteFlag) {
+    FWriteBuffers.push_back(buffer);
+    buffer->FWriteFlag = true;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+bool TBufferedFile::FlushBuffers() {
+  if (Exclusive()) {
+    FWriteBuffers.clear();
+    for (const auto& b : FBuffers) {
+      if (b->FWriteFlag && b->FUseCount == 0) FWriteBuffers.push_back(b.get());
+    }
+  }
+  std::vector<TBuffer*> queued;
+  queued.swap(FWriteBuffers);
+  struct WriteAreaRelease {
+    TBufferedFile* file;
+    ~WriteAreaRelease() {
+      file->FWriteBuffer.clear();
+      file->FWriteBuffer.shrink_to_fit();
+    }
+  } release{this};
+
+  const int32_t block_size = GetIOBlockSize();
+  const int64_t read_end = FReadFilePos + FReadSize;
+  size_t written = 0;  // entries of `queued` written to disk
+  bool wrote = false;
+  try {
+    while (written < queued.size()) {
+      size_t end = written + 1;
+      while (end < queued.size() && queued[end]->FNumber == queued[end - 1]->FNumber + 1) ++end;
+      const size_t run = end - written;
+      for (size_t i = written; i < end; ++i) {
+        if (queued[i]->FUseCount > 0) CorruptError();
+      }
+      FWriteBuffer.assign(run * static_cast<size_t>(block_size), 0);
+      for (size_t i = written; i < end; ++i) {
+        TBuffer* b = queued[i];
+        b->Write(FWriteBuffer.data() + (i - written) * static_cast<size_t>(block_size));
+        int64_t position = BlockPosition(b->FNumber);
+        if (FReadSize > 0 && position >= FReadFilePos && position < read_end) b->FReadFlag = true;
+      }
+      {
+        TFileSectionLock section(*this);
+        Seek(BlockPosition(queued[written]->FNumber), SeekFromBeginning);
+        TEngineFile::Write(FWriteBuffer.data(), static_cast<int64_t>(FWriteBuffer.size()));
+      }
+      FDataTable->SetWrittenTo();
+      ++FWrites;
+      wrote = true;
+      written = end;
+    }
+  } catch (...) {
+    // The unwritten buffers keep their changes: dirty again, out of the
+    // write list, so the next release queues them once more.
+    for (size_t i = written; i < queued.size(); ++i) {
+      queued[i]->FIsDirty = true;
+      queued[i]->FWriteFlag = false;
+      queued[i]->FReadFlag = false;
+    }
+    throw;
+  }
+  return wrote;
+}
+
+}  // namespace nuxtor

@@ -1,0 +1,244 @@
+// TBufferedFile and TBuffer: the per-table block cache of a table file made
+// of a fixed header and numbered blocks of one size (records, index pages,
+// BLOB blocks). Each file kind supplies the block class, the sizes, the
+// header and the cache policy through the abstract operations.
+//
+// Invariants:
+//  1. FBuffers owns every cached buffer and is sorted by block number, with
+//     at most one buffer per number.
+//  2. The MRU list (FFirstBuffer .. FLastBuffer) links exactly the buffers
+//     of FBuffers, most recently used first.
+//  3. Every buffer in FWriteBuffers is dirty and has FWriteFlag set, once.
+//     A shared file writes that list in release order; an exclusive file
+//     rebuilds it at each flush from the flagged buffers not in use, in
+//     block order.
+//  4. A buffer that is in use (use count > 0) or dirty is never recycled,
+//     refilled from disk or freed by the cache's own trimming.
+//  5. FReadSize / FReadFilePos describe the multi-block read in progress
+//     (both 0 when none).
+//
+// A buffer moves: free (clean, unused) -> in use (GetBuffer) -> dirty
+// (changed by its holder) -> queued (PutBuffer of a dirty buffer) -> clean
+// again when FlushBuffers wrote it. When a flush fails, the buffers it did
+// not write stay dirty with their write flag cleared, so that the next
+// release queues them again; nothing is reported written.
+//
+// Block n (n >= 1) starts at GetHeaderSize() + (n - 1) * GetIOBlockSize().
+// The cache has no lock of its own: the owning open table serialises its
+// callers; physical transfers hold the base file's file section.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/storage/engine_file.h"
+#include "engine/storage/file_section_lock.h"
+#include "engine/storage/table_file_owner.h"
+
+namespace nuxtor {
+
+class TBufferedFile;
+
+class TBuffer {
+ public:
+  // Sizes the contents to the file's GetBufferSize().
+  explicit TBuffer(TBufferedFile* buffered_file);
+  virtual ~TBuffer() = default;
+  TBuffer(const TBuffer&) = delete;
+  TBuffer& operator=(const TBuffer&) = delete;
+
+  // Takes the other's dirty flag, number and contents (the smaller size).
+  virtual void Copy(const TBuffer& other);
+  // Copies Size() bytes in from `source` and marks the buffer dirty.
+  virtual void CopyBuffer(const uint8_t* source);
+  // Copies Size() bytes out to `dest`.
+  virtual void CopyToBuffer(uint8_t* dest) const;
+  // Zeroes the whole contents and clears the write, read and dirty flags.
+  virtual void Initialize(int32_t index_pos);
+  // Fills the buffer from one raw block of GetIOBlockSize() bytes (which
+  // may be deciphered in place). Skipped when in use, dirty, or flagged by
+  // a flush during this read (the flag is then cleared).
+  virtual void Read(uint8_t* raw);
+  // Puts the buffer into one raw block (enciphered when the table is) and
+  // clears the write and dirty flags.
+  virtual void Write(uint8_t* raw);
+  // Byte comparison over Size() bytes.
+  virtual bool IsEqualTo(const TBuffer& other) const;
+  virtual bool IsEqualToBuffer(const uint8_t* area) const;
+
+  void SetNumber(int32_t number) { FNumber = number; }
+  int32_t Number() const { return FNumber; }
+  // Resizes the contents when the size changes (new bytes zero).
+  void SetSize(int32_t size);
+  int32_t Size() const { return FSize; }
+  uint8_t* Data() { return FBuffer.data(); }
+  const uint8_t* Data() const { return FBuffer.data(); }
+
+  bool IsDirty() const { return FIsDirty; }
+  void SetDirty() { FIsDirty = true; }
+  bool WriteFlag() const { return FWriteFlag; }
+  bool ReadFlag() const { return FReadFlag; }
+  uint16_t UseCount() const { return FUseCount; }
+  void IncUseCount() { ++FUseCount; }
+  void DecUseCount() {
+    if (FUseCount > 0) --FUseCount;
+  }
+  void ClearUseCount() { FUseCount = 0; }
+  TBufferedFile* BufferedFile() const { return FBufferedFile; }
+
+ protected:
+  // The shared test of Read: false when the fill must be skipped (clears
+  // the read flag when that was the reason).
+  bool TakeFill();
+  void ClearDirty() { FIsDirty = false; }
+  void ClearWriteAndDirty() {
+    FWriteFlag = false;
+    FIsDirty = false;
+  }
+
+ private:
+  friend class TBufferedFile;
+
+  TBufferedFile* FBufferedFile;    // owning file
+  bool FIsDirty = false;           // changed, not yet written
+  bool FWriteFlag = false;         // stands in the write list
+  bool FReadFlag = false;          // written during a read covering it
+  uint16_t FUseCount = 0;          // holders
+  int32_t FNumber = 0;             // block number, 1 = first block
+  std::vector<uint8_t> FBuffer;    // contents; FBuffer.size() is the allocation
+  int32_t FSize = 0;               // logical size of the contents
+  TBuffer* FNextBuffer = nullptr;  // towards the least recently used
+  TBuffer* FPrevBuffer = nullptr;  // towards the most recently used
+};
+
+class TBufferedFile : public TEngineFile {
+ public:
+  // `owner` is the open table; it outlives the file.
+  explicit TBufferedFile(TTableFileOwner* owner);
+  ~TBufferedFile() override;
+
+  // Opens unless already open.
+  void OpenFile() override;
+  // Frees every buffer (unwritten), then closes.
+  void CloseFile() override;
+  void CreateFile() override;
+
+  // --- What each file kind supplies.
+  virtual std::unique_ptr<TBuffer> CreateBuffer() = 0;
+  // Raises the kind's corrupt-buffers error (8962, 8965, 8963).
+  [[noreturn]] virtual void CorruptError() = 0;
+  // Raises 9479 when one more block would pass the engine's limits.
+  virtual void CheckMaxBuffers() = 0;
+  // Raises the header's next-block counter by 1 and marks the header dirty.
+  virtual void IncNextBuffer() = 0;
+  virtual int32_t CalculateCapacity() = 0;
+  virtual int32_t CalculateReadAhead() = 0;
+  virtual int32_t GetIOBlockSize() const = 0;
+  virtual int32_t GetBufferSize() const = 0;
+  virtual int64_t GetHeaderSize() const = 0;
+  virtual int32_t GetIOBlocksUsed() const = 0;
+  virtual int32_t GetLastUpdateStamp() const = 0;
+  virtual int32_t GetMRUBuffers() const = 0;
+  virtual int32_t GetBufferExpand() const = 0;
+  // Blocks worth reading ahead for the cursor (at most FReadAheadBuffers);
+  // 1 by default.
+  virtual int32_t GetReadAheadBuffers(TDataCursor* cursor, int32_t direction);
+  // Clears the statistics and sizes the cache from CalculateCapacity.
+  virtual void InitializeBuffers();
+  virtual void ReadHeader() = 0;
+  // Writes the header when forced or dirty; true when it wrote.
+  virtual bool WriteHeader(bool force_header) = 0;
+  virtual void UpdateHeaderStamp() = 0;
+  // Cuts the file after the header (an empty table).
+  virtual void ClearHeader();
+  // Re-reads the header; true when another writer changed it.
+  virtual bool CheckForChanges() = 0;
+
+  // --- The cache.
+  // Hands out block `number` with its use count raised. Direction 0 = no
+  // read-ahead, 1 forward, 2 backward. Block GetIOBlocksUsed() + 1 is a new
+  // block appended without reading. False (no buffer) when the lazy read
+  // lock taken before a disk read found the table changed.
+  bool GetBuffer(TDataCursor* cursor, int32_t index_pos, int32_t number, bool read_ahead, int32_t direction,
+                 TBuffer*& buffer);
+  // Releases one use; a dirty buffer is queued for writing once.
+  void PutBuffer(TBuffer* buffer);
+  // Writes the queued buffers in runs of adjacent blocks, one write per
+  // run; true when anything was written. Raises on failure (see above).
+  bool FlushBuffers();
+  // Drops every buffer unwritten.
+  void FreeBuffers();
+  // Shrinks the cache towards CalculateCapacity (after a settings change).
+  void AdjustBuffers();
+  // Logical size: header plus the blocks in use.
+  int64_t GetFileSize() const;
+
+  std::string GetTableName() const;
+  std::string GetProperDataDirectoryName() const;
+  TTableFileOwner* Owner() const { return FDataTable; }
+
+  int32_t CacheHits() const { return FCacheHits; }
+  int32_t CacheMisses() const { return FCacheMisses; }
+  int32_t Reads() const { return FReads; }
+  int64_t TotalReads() const { return FTotalReads; }
+  int32_t Writes() const { return FWrites; }
+  int32_t ReadAheadBuffers() const { return FReadAheadBuffers; }
+  int32_t BufferCount() const { return static_cast<int32_t>(FBuffers.size()); }
+  int32_t BufferCapacity() const { return FBufferCapacity; }
+  int32_t WriteBufferCount() const { return static_cast<int32_t>(FWriteBuffers.size()); }
+  bool BufferAll() const { return FBufferAll; }
+  void SetBufferAll(bool value) { FBufferAll = value; }
+
+ protected:
+  // Raises `code` with the table and database names.
+  [[noreturn]] void RaiseTableError(uint16_t code) const;
+  // The capacity rule shared by the kinds: budget div (buffer size + one
+  // buffer object), or `count` when the buffer size is 0; then within
+  // 1 .. count.
+  int32_t CapacityFor(int32_t budget, int32_t count, int32_t object_size) const;
+  // File position of block `number`.
+  int64_t BlockPosition(int32_t number) const {
+    return GetHeaderSize() + static_cast<int64_t>(number - 1) * GetIOBlockSize();
+  }
+
+ private:
+  bool FindBuffer(int32_t number, int32_t& index) const;
+  bool FindFirstBuffer(int32_t number, TBuffer*& buffer) const;
+  void CreateNewBuffer(int32_t index_pos, int32_t number, TBuffer*& buffer);
+  void InsertAsFirstBuffer(TBuffer* buffer);
+  void MoveToFirstBuffer(TBuffer* buffer);
+  void DeleteBuffer(TBuffer* buffer);
+  TBuffer* FindBufferToDelete() const;
+  // Takes the index of `buffer` in FBuffers out of the list and hands back
+  // its ownership; CorruptError when it is missing.
+  std::unique_ptr<TBuffer> RemoveFromBuffers(TBuffer* buffer, int32_t* index_to_adjust);
+  // A buffer for block `number` whose insertion index in FBuffers is
+  // `index`: a new one while below capacity, else a recycled one. The
+  // result heads the MRU list and is not yet in FBuffers (see `pending`).
+  void GetNewBuffer(int32_t index_pos, int32_t number, int32_t& index, std::unique_ptr<TBuffer>& pending);
+  void ClearLastBuffer(int32_t index_pos, int32_t number, int32_t& index, std::unique_ptr<TBuffer>& pending);
+  bool DeleteLastBuffer();
+  void ReadBuffers(int32_t index_pos, int32_t number, int32_t count, int32_t direction, TBuffer*& buffer);
+  void InsertBuffer(int32_t index, std::unique_ptr<TBuffer> buffer);
+
+  TTableFileOwner* FDataTable;          // owning open table
+  std::vector<uint8_t> FReadBuffer;     // raw area of the read in progress
+  int64_t FReadSize = 0;                // bytes of the read in progress
+  int64_t FReadFilePos = 0;             // its file position
+  std::vector<uint8_t> FWriteBuffer;    // raw area of the run being written
+  TBuffer* FFirstBuffer = nullptr;      // MRU head
+  TBuffer* FLastBuffer = nullptr;       // MRU tail
+  std::vector<std::unique_ptr<TBuffer>> FBuffers;  // sorted by number
+  int32_t FBufferCapacity = 1;          // current limit on buffers
+  std::vector<TBuffer*> FWriteBuffers;  // queued dirty buffers
+  int32_t FCacheHits = 0;
+  int32_t FCacheMisses = 0;
+  int32_t FReads = 0;
+  int64_t FTotalReads = 0;
+  int32_t FWrites = 0;
+  int32_t FReadAheadBuffers = 1;        // buffers kept back for read-ahead
+  bool FBufferAll = false;              // exclusive file: never recycle
+};
+
+}  // namespace nuxtor

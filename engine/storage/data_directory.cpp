@@ -1,0 +1,398 @@
+#include "engine/storage/data_directory.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "engine/storage/data_engine.h"
+#include "engine/storage/data_session.h"
+#include "engine/storage/data_table.h"
+#include "engine/storage/error_codes.h"
+#include "engine/storage/file_registry.h"
+#include "engine/storage/os_layer.h"
+#include "engine/storage/path_helpers.h"
+
+namespace nuxtor {
+
+namespace {
+
+constexpr uint16_t kRequestGetTableNames = 50;
+constexpr uint16_t kRequestTableExists = 450;
+
+}  // namespace
+
+std::string TrimName(std::string_view text) {
+  size_t first = 0;
+  size_t last = text.size();
+  while (first < last && static_cast<unsigned char>(text[first]) <= ' ') ++first;
+  while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ') --last;
+  return std::string(text.substr(first, last - first));
+}
+
+std::string TableKey(std::string_view table_name) { return TrimName(table_name).substr(0, kMaxTableNameLength); }
+
+TDataDirectory::TDataDirectory(TDataSession* owner, std::string_view name, std::string_view directory)
+    : FDataSession(owner), FName(TrimName(name).substr(0, kMaxTableNameLength)), FDirectory(directory) {
+  if (FDataSession->GetIsRemote()) return;
+  FLocks = std::make_unique<TDataDirectoryLocks>(FDirectory, GetInMemory(), GetProperDataDirectoryName(), [this] {
+    std::vector<std::string> names;
+    ListTableNames(names, false);
+    return names;
+  });
+  FLocks->Open();
+  FReadOnly = FLocks->ReadOnly();
+}
+
+TDataDirectory::~TDataDirectory() {
+  Reset();
+  FreeMembers(FQueryStatementList);
+  FreeMembers(FDataCursorList);
+  FFreeing = true;
+  // Each table closes itself as it goes; a failed final write cannot be
+  // reported from here (FreeDataTables can).
+  while (!FDataTableList.empty()) FDataTableList.pop_back();
+  FFreeing = false;
+  FLocks.reset();
+}
+
+void TDataDirectory::Reset() {
+  for (TDataDirectoryMember* statement : std::vector<TDataDirectoryMember*>(FQueryStatementList)) statement->Reset();
+  for (TDataDirectoryMember* cursor : std::vector<TDataDirectoryMember*>(FDataCursorList)) cursor->Reset();
+  for (const auto& table : FDataTableList) table->Reset();
+}
+
+void TDataDirectory::FreeMembers(std::vector<TDataDirectoryMember*>& list) {
+  FFreeing = true;
+  while (!list.empty()) {
+    TDataDirectoryMember* member = list.back();
+    list.pop_back();
+    delete member;
+  }
+  FFreeing = false;
+}
+
+void TDataDirectory::AddDataCursor(TDataDirectoryMember* cursor) { FDataCursorList.push_back(cursor); }
+
+void TDataDirectory::RemoveDataCursor(TDataDirectoryMember* cursor) {
+  if (FFreeing) return;
+  auto it = std::find(FDataCursorList.begin(), FDataCursorList.end(), cursor);
+  if (it != FDataCursorList.end()) FDataCursorList.erase(it);
+}
+
+void TDataDirectory::AddQueryStatement(TDataDirectoryMember* statement) { FQueryStatementList.push_back(statement); }
+
+void TDataDirectory::RemoveQueryStatement(TDataDirectoryMember* statement) {
+  if (FFreeing) return;
+  auto it = std::find(FQueryStatementList.begin(), FQueryStatementList.end(), statement);
+  if (it != FQueryStatementList.end()) FQueryStatementList.erase(it);
+}
+
+bool TDataDirectory::GetInMemory() const { return MemoryDirectory(FName); }
+
+void TDataDirectory::CheckCallbacks(void* client_data) {
+  if (FSteppedProgressCallback != nullptr) FSteppedProgressClientData = client_data;
+  for (TDataDirectoryMember* cursor : FDataCursorList) cursor->CheckCallbacks(client_data);
+  for (TDataDirectoryMember* statement : FQueryStatementList) statement->CheckCallbacks(client_data);
+}
+
+void TDataDirectory::SetSteppedProgressCallback(void* client_data, TSteppedProgressCallback callback) {
+  FSteppedProgressClientData = client_data;
+  FSteppedProgressCallback = callback;
+}
+
+void TDataDirectory::SetLogCallback(void* client_data, TLogCallback callback) {
+  FLogClientData = client_data;
+  FLogCallback = callback;
+}
+
+uint16_t TDataDirectory::GetProgressPercent() const { return FDataSession->GetProgressPercent(); }
+bool TDataDirectory::GetIsRemote() const { return FDataSession->GetIsRemote(); }
+bool TDataDirectory::GetIsEncrypted() const { return FDataSession->GetIsEncrypted(); }
+bool TDataDirectory::GetConnected() const { return FDataSession->GetConnected(); }
+int64_t TDataDirectory::GetRemoteEngineVersion() const { return FDataSession->GetRemoteEngineVersion(); }
+int32_t TDataDirectory::GetRemoteEngineBuildNumber() const { return FDataSession->GetRemoteEngineBuildNumber(); }
+
+std::string TDataDirectory::GetProperDataDirectoryName() const {
+  if (FDataSession->GetIsRemote() || FDataSession->GetInsideEngine()) return FName;
+  return RemoveBS(FDirectory);
+}
+
+void TDataDirectory::RaiseTableError(uint16_t code, std::string_view table_name) const {
+  DataEngine()->RaiseError(code, FDataSession->GetRemoteLocation(), "", GetProperDataDirectoryName(), table_name,
+                           "", "", "", "", "", 0, 0);
+}
+
+void TDataDirectory::RemoteRequest(uint16_t request_code) const {
+  std::string message = "remote client not available";
+  const std::string request = TDataEngine::TranslateRequestConstant(request_code);
+  if (!request.empty()) message += " (" + request + ")";
+  DataEngine()->RaiseError(NUXTOR_UNSUPPORTED, FDataSession->GetRemoteLocation(), "", GetProperDataDirectoryName(),
+                           "", "", "", message, "", "", 0, 0);
+}
+
+void TDataDirectory::CheckNotReadOnly(std::string_view table_name) const {
+  if (FReadOnly) RaiseTableError(NUXTOR_OSEACCES, table_name);
+}
+
+// ---- The table list -------------------------------------------------------------
+
+TDataTable* TDataDirectory::FindDataTable(std::string_view name, int32_t& index_pos) const {
+  const std::string key = TableKey(name);
+  int32_t low = 0;
+  int32_t high = static_cast<int32_t>(FDataTableList.size()) - 1;
+  index_pos = 0;
+  while (low <= high) {
+    const int32_t probe = (low + high) / 2;
+    const int32_t compared =
+        OSCompareFileNames(TrimName(FDataTableList[static_cast<size_t>(probe)]->GetTableName()), key);
+    if (compared == 0) {
+      index_pos = probe;
+      return FDataTableList[static_cast<size_t>(probe)].get();
+    }
+    if (compared < 0) {
+      low = probe + 1;
+      index_pos = probe + 1;
+    } else {
+      high = probe - 1;
+      index_pos = probe;
+    }
+  }
+  return nullptr;
+}
+
+void TDataDirectory::InsertDataTable(std::unique_ptr<TDataTable> table, int32_t index_pos) {
+  FDataTableList.insert(FDataTableList.begin() + index_pos, std::move(table));
+}
+
+std::unique_ptr<TDataTable> TDataDirectory::RemoveDataTable(TDataTable* table) {
+  auto it = std::find_if(FDataTableList.begin(), FDataTableList.end(),
+                         [table](const auto& entry) { return entry.get() == table; });
+  if (it == FDataTableList.end()) return nullptr;
+  std::unique_ptr<TDataTable> removed = std::move(*it);
+  FDataTableList.erase(it);
+  return removed;
+}
+
+TDataTable* TDataDirectory::CreateDataTable(std::string_view new_table_name, const TTableCreateParams& params,
+                                            bool is_temporary, bool use_temporary_flag, bool is_result_set) {
+  const std::string key = TableKey(new_table_name);
+  CheckNotReadOnly(key);
+  int32_t index_pos = 0;
+  if (TDataTable* table = FindDataTable(key, index_pos)) {
+    if (table->GetUseCount() > 0 || table->GetInTransaction()) RaiseTableError(NUXTOR_OSEACCES, key);
+    table->SetExclusive(true);
+    table->SetTemporary(is_temporary);
+    table->CreateTable(params, use_temporary_flag, is_result_set);
+    return table;
+  }
+  auto table = std::make_unique<TDataTable>(this, key);
+  table->SetExclusive(true);
+  table->SetTemporary(is_temporary);
+  table->CreateTable(params, use_temporary_flag, is_result_set);
+  TDataTable* created = table.get();
+  InsertDataTable(std::move(table), index_pos);
+  return created;
+}
+
+TDataTable* TDataDirectory::OpenDataTable(std::string_view existing_table_name,
+                                          std::string_view existing_error_table_name, bool is_exclusive,
+                                          bool is_temporary, bool is_result_set, bool is_source_table,
+                                          bool is_system_open, bool do_header_checks) {
+  const std::string key = TableKey(existing_table_name);
+  const bool counts_for_client = is_source_table == is_result_set;
+  int32_t index_pos = 0;
+  if (TDataTable* table = FindDataTable(key, index_pos)) {
+    if (is_system_open) return table;
+    if (table->GetUseCount() > 0 || table->GetInTransaction() || FKeepTablesOpen) {
+      // A table that only a transaction keeps may be taken exclusively.
+      const bool merely_kept_by_transaction = table->GetUseCount() == 0 && table->GetInTransaction();
+      if ((table->GetExclusive() || is_exclusive) && !merely_kept_by_transaction) {
+        RaiseTableError(NUXTOR_OSEACCES, table->GetProperTableName());
+      }
+      table->OpenTable(false, do_header_checks);
+    } else {
+      table->SetExclusive(is_exclusive);
+      table->SetTemporary(is_temporary);
+      table->OpenTable(false, do_header_checks);
+    }
+    if (counts_for_client) table->IncClientUseCount();
+    return table;
+  }
+  auto table = std::make_unique<TDataTable>(this, key);
+  table->SetErrorTableName(existing_error_table_name);
+  table->SetExclusive(is_exclusive);
+  table->SetTemporary(is_temporary);
+  table->SetReadOnly(FReadOnly);
+  table->OpenTable(is_system_open, do_header_checks);
+  if (!is_system_open && counts_for_client) table->IncClientUseCount();
+  TDataTable* opened = table.get();
+  InsertDataTable(std::move(table), index_pos);
+  return opened;
+}
+
+void TDataDirectory::CloseDataTable(TDataTable* table, bool free_if_temporary, bool is_result_set,
+                                    bool is_source_table, bool is_system_open) {
+  auto it = std::find_if(FDataTableList.begin(), FDataTableList.end(),
+                         [table](const auto& entry) { return entry.get() == table; });
+  if (it == FDataTableList.end()) RaiseTableError(NUXTOR_OSENOENT, table->GetProperTableName());
+  if (is_system_open) {
+    table->CloseTable(free_if_temporary, true);
+    if (table->GetUseCount() == 0 && !table->GetInTransaction()) RemoveDataTable(table);
+    return;
+  }
+  if (table->GetUseCount() > 0) table->CloseTable(free_if_temporary, false);
+  if (table->GetUseCount() == 0 && !table->GetInTransaction() && (!FKeepTablesOpen || table->GetExclusive())) {
+    RemoveDataTable(table);
+  } else if (is_result_set == is_source_table) {
+    table->DecClientUseCount();
+  }
+}
+
+void TDataDirectory::CloseUnusedDataTables() {
+  for (int32_t i = static_cast<int32_t>(FDataTableList.size()) - 1; i >= 0; --i) {
+    if (i >= static_cast<int32_t>(FDataTableList.size())) continue;
+    TDataTable* table = FDataTableList[static_cast<size_t>(i)].get();
+    if (table->GetUseCount() == 0) CloseDataTable(table, true, false, false, false);
+  }
+}
+
+void TDataDirectory::FreeDataTables() {
+  while (!FDataTableList.empty()) {
+    std::unique_ptr<TDataTable> table = std::move(FDataTableList.back());
+    FDataTableList.pop_back();
+    // A system close forces the files shut whatever keeps them open.
+    table->CloseTable(true, true);
+  }
+}
+
+void TDataDirectory::RenameDataTable(std::string_view existing_table_name, TDataDirectory* new_data_directory,
+                                     std::string_view new_table_name, bool backup_extensions) {
+  const std::string key = TableKey(existing_table_name);
+  CheckNotReadOnly(key);
+  int32_t index_pos = 0;
+  TDataTable* table = FindDataTable(key, index_pos);
+  if (table == nullptr) {
+    TDataTable unregistered(this, key);
+    unregistered.RenameTable(new_data_directory, new_table_name, backup_extensions);
+    return;
+  }
+  if (table->GetUseCount() > 0) RaiseTableError(NUXTOR_OSEACCES, table->GetProperTableName());
+  if (FKeepTablesOpen) {
+    FKeepTablesOpen = false;
+    try {
+      table->CloseTable(false, true);
+    } catch (...) {
+      FKeepTablesOpen = true;
+      throw;
+    }
+    FKeepTablesOpen = true;
+  }
+  table->RenameTable(new_data_directory, new_table_name, backup_extensions);
+  std::unique_ptr<TDataTable> renamed = RemoveDataTable(table);
+  // The object stays registered only where its files now are, under their
+  // new name; a table moved elsewhere or to backup names leaves this list.
+  if (new_data_directory != this || backup_extensions) return;
+  const std::string new_key = TableKey(StripFilePathAndExtension(new_table_name, DataEngine()->DataExtension()));
+  renamed->SetTableName(new_key);
+  FindDataTable(new_key, index_pos);
+  InsertDataTable(std::move(renamed), index_pos);
+}
+
+void TDataDirectory::DeleteDataTable(std::string_view existing_table_name) {
+  const std::string key = TableKey(existing_table_name);
+  CheckNotReadOnly(key);
+  int32_t index_pos = 0;
+  TDataTable* table = FindDataTable(key, index_pos);
+  if (table == nullptr) {
+    TDataTable unregistered(this, key);
+    unregistered.DeleteTable();
+    return;
+  }
+  if (table->GetUseCount() > 0) RaiseTableError(NUXTOR_OSEACCES, table->GetProperTableName());
+  if (FKeepTablesOpen) {
+    FKeepTablesOpen = false;
+    try {
+      table->CloseTable(false, true);
+    } catch (...) {
+      FKeepTablesOpen = true;
+      throw;
+    }
+    FKeepTablesOpen = true;
+  }
+  table->DeleteTable();
+  RemoveDataTable(table);
+}
+
+std::string TDataDirectory::DataFileName(std::string_view name, bool is_temporary) const {
+  const TDataEngine& engine = *DataEngine();
+  const std::string& extension = is_temporary ? engine.DataTempExtension() : engine.DataExtension();
+  return FDirectory + EnsureFileExt(name, extension, extension);
+}
+
+bool TDataDirectory::DataTableExists(std::string_view search_table_name, bool open_only, bool is_temporary) {
+  const TDataEngine& engine = *DataEngine();
+  const std::string& extension = is_temporary ? engine.DataTempExtension() : engine.DataExtension();
+  const std::string name = TableKey(StripFilePathAndExtension(search_table_name, extension));
+  int32_t index_pos = 0;
+  if (FindDataTable(name, index_pos) != nullptr) return true;
+  if (open_only) return false;
+  if (GetIsRemote()) RemoteRequest(kRequestTableExists);
+  return FileRegistry()->FileExists(DataFileName(name, is_temporary), GetInMemory(), false);
+}
+
+std::string TDataDirectory::GetTempDataTableName() {
+  const std::string prefix =
+      std::to_string(std::llabs(static_cast<long long>(static_cast<int32_t>(OSGetThreadID())))).substr(0, 5);
+  const std::string& extension = DataEngine()->DataTempExtension();
+  for (uint32_t counter = 0; counter <= 0xFFFF; ++counter) {
+    const std::string candidate = prefix + std::to_string(counter) + extension;
+    if (!DataTableExists(candidate, false, true)) return candidate;
+  }
+  RaiseTableError(NUXTOR_TABLEEXISTS, prefix);
+}
+
+void TDataDirectory::ListTableNames(std::vector<std::string>& table_names, bool partial_directory) {
+  table_names.clear();
+  if (GetIsRemote()) RemoteRequest(kRequestGetTableNames);
+  const std::string& extension = DataEngine()->DataExtension();
+  std::string mask;
+  if (partial_directory) {
+    const std::string bare = RemoveBS(FDirectory);
+    const char separator = bare.find('\\') != std::string::npos ? '\\' : '/';
+    mask = bare + "*" + separator + "*" + extension;
+  } else {
+    mask = FDirectory + "*" + extension;
+  }
+  FileRegistry()->GetFileNames(GetInMemory(), mask, false, false, table_names);
+}
+
+// ---- Progress and log -------------------------------------------------------------
+
+void TDataDirectory::DoSteppedProgress(const std::string& text, uint16_t percent) {
+  if (FSteppedProgressCallback == nullptr) return;
+  if (GetIsRemote()) {
+    FSteppedProgressCallback(FSteppedProgressClientData, text, percent);
+    return;
+  }
+  const TDataEngine& engine = *DataEngine();
+  const struct {
+    const std::string& extension;
+    const char* suffix;
+  } kinds[] = {{engine.DataExtension(), " (data)"},
+               {engine.IndexExtension(), " (indexes)"},
+               {engine.BlobExtension(), " (BLOBs)"}};
+  const std::string root = ExtractFileRoot(text, "");
+  const std::string file_extension = text.substr(root.size());
+  for (const auto& kind : kinds) {
+    if (OSCompareFileNames(file_extension, kind.extension) == 0) {
+      FSteppedProgressCallback(FSteppedProgressClientData,
+                               StripFilePathAndExtension(text, kind.extension) + kind.suffix, percent);
+      return;
+    }
+  }
+}
+
+void TDataDirectory::DoLog(const std::string& text) {
+  if (FLogCallback != nullptr) FLogCallback(FLogClientData, text);
+}
+
+}  // namespace nuxtor

@@ -1,0 +1,17 @@
+// The strict header check of a table's data file: the definitions must
+// describe a valid record layout and the counters must match the file's
+// actual size. The open table runs it (with the index and BLOB files'
+// CheckHeader) when a table is opened for ordinary use; an open for repair
+// skips it.
+#pragma once
+
+namespace nuxtor {
+
+class TDataFile;
+
+// Raises 15878 for a locale that is not installed and 8961 at the first
+// other inconsistency; changes nothing but the recomputed physical sizes
+// and decimals of the definitions. REQUIRES: the file is open.
+void CheckDataFileHeader(TDataFile& file);
+
+}  // namespace nuxtor

@@ -1,0 +1,337 @@
+#include "engine/storage/data_session.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <mutex>
+
+#include "engine/storage/data_directory.h"
+#include "engine/storage/error_codes.h"
+#include "engine/storage/path_helpers.h"
+#include "engine/storage/request_names.h"
+
+namespace nuxtor {
+
+namespace {
+
+constexpr uint16_t kRequestSessionParams = 40;
+constexpr uint16_t kRequestOpenDataDirectory = 60;
+constexpr uint16_t kRequestCloseDataDirectory = 70;
+constexpr uint16_t kRequestAddPassword = 80;
+constexpr uint16_t kRequestDeletePassword = 90;
+constexpr uint16_t kRequestDeleteAllPasswords = 100;
+
+std::string Trimmed(std::string_view text) { return TrimName(text); }
+
+bool SameName(std::string_view a, std::string_view b) { return OSCompareFileNames(Trimmed(a), Trimmed(b)) == 0; }
+
+// A directory as the engine keeps it: '\' read as '/', trimmed, with a
+// trailing separator.
+std::string WorkedOutDirectory(std::string_view path) {
+  std::string text = Trimmed(path);
+  std::replace(text.begin(), text.end(), '\\', '/');
+  return AddBS(text);
+}
+
+// The directory with links, "." and ".." resolved, so that two spellings of
+// one directory compare equal.
+std::string ResolvedDirectory(const std::string& directory, bool in_memory) {
+  if (in_memory || directory.empty()) return Trimmed(directory);
+  const std::string bare = RemoveAllTrailingBS(directory);
+  const std::filesystem::path target = bare.empty() ? std::filesystem::path("/") : std::filesystem::path(bare);
+  std::error_code error;
+  std::filesystem::path resolved = std::filesystem::weakly_canonical(target, error);
+  if (error) return target.string();
+  std::string text = resolved.string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+TDataSession::TDataSession(TDataEngine* owner)
+    : FDataEngine(owner), FPrivateDirectory(OSGetTempDirectory()) {}
+
+TDataSession::~TDataSession() {
+  // Databases first: their open tables still use the password cipher states
+  // and an exclusive table writes its buffers while it closes.
+  FreeDataDirectories();
+  if (!FIsRemote) DeleteAllPasswords();
+  FreeAllPasswords();
+}
+
+void TDataSession::SettingsChanged() {
+  if (FIsRemote && FLoggedIn) RemoteRequest(kRequestSessionParams);
+}
+
+void TDataSession::SetProgress(uint16_t value) {
+  if (value == FProgress) return;
+  FProgress = value;
+  SettingsChanged();
+}
+
+void TDataSession::SetForceBufferFlush(bool value) {
+  if (value == FForceBufferFlush) return;
+  FForceBufferFlush = value;
+  SettingsChanged();
+}
+
+void TDataSession::SetStrictChangeDetection(bool value) {
+  if (value == FStrictChangeDetection) return;
+  FStrictChangeDetection = value;
+  SettingsChanged();
+}
+
+void TDataSession::SetLockRetries(uint8_t value) {
+  if (value == FLockRetries) return;
+  FLockRetries = value;
+  SettingsChanged();
+}
+
+void TDataSession::SetLockWait(uint16_t value) {
+  if (value == FLockWait) return;
+  FLockWait = value;
+  SettingsChanged();
+}
+
+void TDataSession::SetLockProtocol(TLockProtocol value) {
+  if (value == FLockProtocol) return;
+  FLockProtocol = value;
+  SettingsChanged();
+}
+
+uint16_t TDataSession::GetProgressPercent() const {
+  return FProgress == 0 ? uint16_t{100} : static_cast<uint16_t>(100 / FProgress);
+}
+
+std::string TDataSession::GetPrivateDirectory() const {
+  if (!FPrivateDirectory.empty()) return FPrivateDirectory;
+  return WorkedOutDirectory(OSGetCurrentDirectory());
+}
+
+void TDataSession::SetPrivateDirectory(std::string_view value) {
+  FPrivateDirectory = Trimmed(value).empty() ? std::string() : WorkedOutDirectory(value);
+}
+
+void TDataSession::SetIsRemote(bool value) {
+  if (value != FIsRemote && !FConnected) FIsRemote = value;
+}
+
+void TDataSession::SetIsEncrypted(bool value) {
+  if (value != FIsEncrypted && !FConnected) FIsEncrypted = value;
+}
+
+void TDataSession::SetEncryptPassword(std::string_view value) {
+  if (value != FEncryptPassword && !FConnected) FEncryptPassword = std::string(value);
+}
+
+std::string TDataSession::GetRemoteLocation() const {
+  if (!FIsRemote) return std::string();
+  return FHost.empty() ? FAddress : FHost;
+}
+
+void TDataSession::CheckForConnection(bool /*interactive*/) {
+  if (FConnected) return;
+  // Connecting goes through the remote client's transport; the default one
+  // refuses with NUXTOR_UNSUPPORTED.
+  TRemoteEndpoint endpoint{FHost, FAddress, FPort, ""};
+  DataEngine()->CreateRemoteConnection()->Connect(endpoint);
+  RemoteRequest(0);
+}
+
+void TDataSession::RemoteRequest(uint16_t request_code) const {
+  std::string message = "remote client not available";
+  const std::string request = TDataEngine::TranslateRequestConstant(request_code);
+  if (!request.empty()) message += " (" + request + ")";
+  DataEngine()->RaiseError(NUXTOR_UNSUPPORTED, GetRemoteLocation(), "", "", "", "", "", message, "", "", 0, 0);
+}
+
+// ---- Passwords -------------------------------------------------------------
+
+int32_t TDataSession::FindPassword(std::string_view value) const {
+  for (size_t i = 0; i < FPasswordList.size(); ++i) {
+    if (FPasswordList[i]->ComparePassword(value)) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+std::unique_ptr<TDataPassword> TDataSession::GetStackPassword(std::string_view value) {
+  for (auto it = FPasswordStack.begin(); it != FPasswordStack.end(); ++it) {
+    if ((*it)->ComparePassword(value)) {
+      std::unique_ptr<TDataPassword> password = std::move(*it);
+      FPasswordStack.erase(it);
+      return password;
+    }
+  }
+  return nullptr;
+}
+
+void TDataSession::AddPassword(std::string_view value) {
+  if (FIsRemote) RemoteRequest(kRequestAddPassword);
+  if (value.empty() || FindPassword(value) >= 0) return;
+  std::unique_ptr<TDataPassword> password = GetStackPassword(value);
+  if (!password) {
+    password = std::make_unique<TDataPassword>(this);
+    password->Initialize(value);
+  }
+  FPasswordList.push_back(std::move(password));
+}
+
+void TDataSession::DeletePassword(std::string_view value) {
+  if (FIsRemote) RemoteRequest(kRequestDeletePassword);
+  const int32_t index = FindPassword(value);
+  if (index < 0) return;
+  FPasswordStack.push_back(std::move(FPasswordList[static_cast<size_t>(index)]));
+  FPasswordList.erase(FPasswordList.begin() + index);
+}
+
+void TDataSession::DeleteAllPasswords() {
+  if (FIsRemote) RemoteRequest(kRequestDeleteAllPasswords);
+  while (!FPasswordList.empty()) {
+    FPasswordStack.push_back(std::move(FPasswordList.back()));
+    FPasswordList.pop_back();
+  }
+}
+
+void TDataSession::FreeAllPasswords() {
+  while (!FPasswordStack.empty()) FPasswordStack.pop_back();
+}
+
+bool TDataSession::CheckForPassword(std::string_view value) const { return FindPassword(value) >= 0; }
+
+TDataPassword* TDataSession::GetDataPassword(std::string_view value) const {
+  const int32_t index = FindPassword(value);
+  return index < 0 ? nullptr : FPasswordList[static_cast<size_t>(index)].get();
+}
+
+TDataPassword* TDataSession::CheckForDigest(const TMD5Digest& digest) const {
+  for (const auto& password : FPasswordList) {
+    if (password->CompareDigest(digest)) return password.get();
+  }
+  return nullptr;
+}
+
+bool TDataSession::AskForPassword() {
+  return FPasswordCallback != nullptr && FPasswordCallback(FPasswordClientData, this);
+}
+
+void TDataSession::SetPasswordCallback(void* client_data, TPasswordCallback callback) {
+  FPasswordClientData = client_data;
+  FPasswordCallback = callback;
+}
+
+// ---- Databases ---------------------------------------------------------------
+
+TDataDirectory* TDataSession::AddDataDirectory(std::string_view name, std::string_view directory,
+                                               bool keep_tables_open) {
+  auto database = std::make_unique<TDataDirectory>(this, name, directory);
+  database->IncUseCount();
+  database->SetKeepTablesOpen(keep_tables_open);
+  FDataDirectoryList.push_back(std::move(database));
+  return FDataDirectoryList.back().get();
+}
+
+TDataDirectory* TDataSession::OpenDataDirectory(std::string_view name, std::string_view path,
+                                                bool keep_shared_tables_open, bool no_remote_call,
+                                                bool compare_names) {
+  if (FIsRemote) {
+    if (!no_remote_call) RemoteRequest(kRequestOpenDataDirectory);
+    for (const auto& database : FDataDirectoryList) {
+      if (SameName(database->GetName(), name)) {
+        database->IncUseCount();
+        return database.get();
+      }
+    }
+    return AddDataDirectory(name, "", keep_shared_tables_open);
+  }
+
+  const bool in_memory = MemoryDirectory(name);
+  std::string directory;
+  if (!in_memory) {
+    directory = WorkedOutDirectory(Trimmed(path).empty() ? OSGetCurrentDirectory() : path);
+  } else if (!Trimmed(path).empty()) {
+    directory = WorkedOutDirectory(path);
+  }
+  const std::string resolved = ResolvedDirectory(directory, in_memory);
+  for (const auto& database : FDataDirectoryList) {
+    if (database->GetInMemory() != in_memory) continue;
+    if (OSCompareFileNames(ResolvedDirectory(database->GetDirectory(), in_memory), resolved) != 0) continue;
+    if (compare_names && !SameName(database->GetName(), name)) continue;
+    database->IncUseCount();
+    return database.get();
+  }
+  return AddDataDirectory(name, directory, keep_shared_tables_open);
+}
+
+void TDataSession::CloseDataDirectory(TDataDirectory* database, bool no_remote_call) {
+  auto it = std::find_if(FDataDirectoryList.begin(), FDataDirectoryList.end(),
+                         [database](const auto& entry) { return entry.get() == database; });
+  if (it == FDataDirectoryList.end() || database->GetUseCount() == 0) return;
+  database->DecUseCount();
+  if (database->GetUseCount() > 0) return;
+  std::unique_ptr<TDataDirectory> closing = std::move(*it);
+  FDataDirectoryList.erase(it);
+  if (FIsRemote && !no_remote_call) {
+    // The server drops the database with the connection anyway; a failed
+    // close must not keep the local object alive.
+    try {
+      RemoteRequest(kRequestCloseDataDirectory);
+    } catch (const std::exception&) {
+    }
+  }
+  closing->Reset();
+  // Closed here rather than by the destructor, so that a failed final write
+  // reaches the caller.
+  closing->FreeDataTables();
+}
+
+void TDataSession::FreeDataDirectories() {
+  while (!FDataDirectoryList.empty()) {
+    std::unique_ptr<TDataDirectory> database = std::move(FDataDirectoryList.front());
+    FDataDirectoryList.erase(FDataDirectoryList.begin());
+  }
+}
+
+// ---- Session list -------------------------------------------------------------
+
+void TDataSessionList::Clear() {
+  while (!FSessions.empty()) FSessions.pop_back();
+}
+
+TDataSession* TDataSessionList::StartDataSession() {
+  FSessions.push_back(std::make_unique<TDataSession>(FDataEngine));
+  return FSessions.back().get();
+}
+
+void TDataSessionList::CloseDataSession(TDataSession* session) {
+  auto it = std::find_if(FSessions.begin(), FSessions.end(),
+                         [session](const auto& entry) { return entry.get() == session; });
+  if (it != FSessions.end()) FSessions.erase(it);
+}
+
+void InstallDataSessionList(TDataEngine& engine) {
+  engine.SetEngineList(TEngineListKind::Sessions, std::make_unique<TDataSessionList>(&engine));
+}
+
+namespace {
+
+TDataSessionList& SessionList(TDataEngine& engine) {
+  auto* list = dynamic_cast<TDataSessionList*>(engine.GetEngineList(TEngineListKind::Sessions));
+  if (list == nullptr) {
+    engine.RaiseError(NUXTOR_UNSUPPORTED, "", "", "", "", "", "", "session list not installed", "", "", 0, 0);
+  }
+  return *list;
+}
+
+}  // namespace
+
+TDataSession* StartDataSession(TDataEngine& engine) {
+  std::lock_guard<TDataEngine::TSection> guard(engine.DataSessionSection());
+  return SessionList(engine).StartDataSession();
+}
+
+void CloseDataSession(TDataEngine& engine, TDataSession* session) {
+  std::lock_guard<TDataEngine::TSection> guard(engine.DataSessionSection());
+  SessionList(engine).CloseDataSession(session);
+}
+
+}  // namespace nuxtor

@@ -1,0 +1,510 @@
+#include "engine/storage/data_table.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "engine/storage/data_directory.h"
+#include "engine/storage/data_engine.h"
+#include "engine/storage/data_file_check.h"
+#include "engine/storage/data_session.h"
+#include "engine/storage/engine_error.h"
+#include "engine/storage/error_codes.h"
+#include "engine/storage/path_helpers.h"
+
+namespace nuxtor {
+
+TDataTable::TDataTable(TDataDirectory* owner, std::string_view table_name)
+    : FDataDirectory(owner),
+      FTableName(table_name),
+      FDataFile(std::make_unique<TDataFile>(this)),
+      FIndexFile(std::make_unique<TIndexFile>(this, FDataFile.get())),
+      FBlobFile(std::make_unique<TBlobFile>(this, FDataFile.get())),
+      FDataPassword(std::make_unique<TDataPassword>(owner->GetDataSession())) {
+  FRecordLocks.SetBitCount(kInitialRecordLockBits);
+  FTransactionRecordLocks.SetBitCount(kInitialRecordLockBits);
+  FSemaphoreLocks.SetBitCount(static_cast<int32_t>(DataEngine()->SemaphoreLockRange()));
+}
+
+TDataTable::~TDataTable() {
+  // Whatever still counts as a user is gone now; a system close forces the
+  // files shut and writes an exclusive table.
+  FUseCount = 0;
+  FInTransaction = false;
+  try {
+    CloseTable(true, true);
+  } catch (const std::exception&) {
+    // A destructor cannot raise; the owner's FreeDataTables reports this.
+    CloseFiles();
+  }
+}
+
+TDataSession* TDataTable::GetDataSession() const { return FDataDirectory->GetDataSession(); }
+
+bool TDataTable::IsRemote() const { return FDataDirectory->GetIsRemote(); }
+
+std::string TDataTable::GetProperTableName() const { return FErrorTableName.empty() ? FTableName : FErrorTableName; }
+
+std::string TDataTable::GetProperDataDirectoryName() const { return FDataDirectory->GetProperDataDirectoryName(); }
+
+void TDataTable::RaiseError(uint16_t code) const { FDataDirectory->RaiseTableError(code, GetProperTableName()); }
+
+bool TDataTable::ForceBufferFlush() const { return GetDataSession()->GetForceBufferFlush(); }
+
+bool TDataTable::StrictChangeDetection() const { return GetDataSession()->GetStrictChangeDetection(); }
+
+bool TDataTable::LazyReadLock(TDataCursor* cursor) {
+  // The cursor's operation releases this read lock at its end; without a
+  // cursor, or under strict change detection, the caller already holds it.
+  if (cursor == nullptr || StrictChangeDetection()) return true;
+  return !ReadLockTable();
+}
+
+int32_t TDataTable::ReadAheadCount(TDataCursor* /*cursor*/, TTableFileKind /*kind*/, int32_t /*direction*/) {
+  return 1;
+}
+
+// ---- Lifetime and files -----------------------------------------------------------
+
+void TDataTable::AssignTableParams(bool use_temporary_flag, bool is_result_set) {
+  const TDataEngine& engine = *DataEngine();
+  const std::string& directory = FDataDirectory->GetDirectory();
+  const bool in_memory = FDataDirectory->GetInMemory();
+  const struct {
+    TEngineFile* file;
+    const std::string& extension;
+  } files[] = {{FDataFile.get(), FTemporary ? engine.DataTempExtension() : engine.DataExtension()},
+               {FIndexFile.get(), FTemporary ? engine.IndexTempExtension() : engine.IndexExtension()},
+               {FBlobFile.get(), FTemporary ? engine.BlobTempExtension() : engine.BlobExtension()}};
+  for (const auto& entry : files) {
+    entry.file->SetFileName(directory + EnsureFileExt(FTableName, entry.extension, entry.extension));
+    entry.file->SetExclusive(FExclusive);
+    entry.file->SetReadOnly(FReadOnly);
+    entry.file->SetInMemory(in_memory);
+    entry.file->SetTemporary(use_temporary_flag && FTemporary);
+  }
+  if (is_result_set && !in_memory) FIndexFile->SetBufferAll(true);
+}
+
+void TDataTable::OpenTable(bool system_open, bool do_header_checks) {
+  if (!system_open) IncUseCount();
+  if (FIsOpen) return;
+  if (IsRemote()) {
+    FIsOpen = true;
+    return;
+  }
+  try {
+    FMissingIndex = false;
+    FIsOpen = true;
+    AssignTableParams(true, false);
+    FDataFile->OpenFile();
+    OpenIndexFile();
+    if (HasBlobs()) FBlobFile->OpenFile();
+    const bool any_read_only = FDataFile->ReadOnly() || FIndexFile->ReadOnly() ||
+                               (FBlobFile->IsOpen() && FBlobFile->ReadOnly());
+    FMarkedReadOnly = FDataFile->MarkedReadOnly() || FIndexFile->MarkedReadOnly() ||
+                      (FBlobFile->IsOpen() && FBlobFile->MarkedReadOnly());
+    FReadOnly = FReadOnly || any_read_only || FMarkedReadOnly;
+    FDataTableLocks = (FExclusive || FMarkedReadOnly) ? nullptr : FDataDirectory->GetLocks()->AddDataTable(FTableName);
+    const bool read_locked = FDataTableLocks != nullptr && FDataTableLocks->ReadLock();
+    try {
+      ReadHeaders();
+      if (do_header_checks) CheckHeaders();
+    } catch (...) {
+      if (read_locked) FDataTableLocks->ReadUnlock();
+      throw;
+    }
+    if (read_locked) FDataTableLocks->ReadUnlock();
+  } catch (...) {
+    if (!system_open) DecUseCount();
+    CloseFiles();
+    throw;
+  }
+}
+
+void TDataTable::OpenIndexFile() {
+  try {
+    FIndexFile->OpenFile();
+    return;
+  } catch (const ENUXTOREngineError& error) {
+    // Only a missing file may be replaced: an unreadable one still holds
+    // every index definition and must not be overwritten.
+    if (error.ErrorCode != NUXTOR_OSENOENT) throw;
+  }
+  RecreateIndexFile();
+}
+
+void TDataTable::RecreateIndexFile() {
+  // Another user of the table would go on with an index file of its own;
+  // holding the data file alone proves there is none.
+  const bool reopen_shared = !FExclusive;
+  if (reopen_shared) {
+    FDataFile->CloseFile();
+    FDataFile->SetExclusive(true);
+    try {
+      FDataFile->OpenFile();
+    } catch (const ENUXTOREngineError& error) {
+      FDataFile->SetExclusive(false);
+      if (error.ErrorCode != NUXTOR_OSEACCES) throw;
+      // Someone else has the table open: report the missing index file.
+      FIndexFile->RaiseFileError(NUXTOR_OSENOENT);
+    }
+  }
+  FIndexFile->CloseFile();
+  FIndexFile->CreateFile();
+  FIndexFile->WriteHeader(true);
+  FIndexFile->WriteIndexes(true);
+  FIndexFile->CloseFile();
+  if (reopen_shared) {
+    FDataFile->CloseFile();
+    FDataFile->SetExclusive(false);
+    FDataFile->OpenFile();
+  }
+  FIndexFile->OpenFile();
+  FMissingIndex = true;
+}
+
+void TDataTable::CloseFiles() {
+  FIndexFile->CloseFile();
+  FBlobFile->CloseFile();
+  FDataFile->CloseFile();
+  FDataTableLocks = nullptr;
+  FMissingIndex = false;
+  FWrittenTo = false;
+  FIsOpen = false;
+}
+
+void TDataTable::ReleaseLocks() {
+  UnlockAll(false);
+  UnlockAllSemaphores();
+  if (FDataTableLocks != nullptr) {
+    FDataTableLocks->ReadUnlock();
+    FDataTableLocks->WriteUnlock(!FInTransaction);
+  }
+}
+
+void TDataTable::CloseTable(bool free_if_temporary, bool system_open) {
+  if (!FIsOpen) return;
+  if (!system_open) DecUseCount();
+  if (FInTransaction || FUseCount > 0) return;
+  if (IsRemote()) {
+    UnlockAll(false);
+    FIsOpen = false;
+    return;
+  }
+  if (FExclusive && !FReadOnly) {
+    if (free_if_temporary && FTemporary) {
+      FreeBuffers(true, false, false);
+    } else {
+      FlushBuffers(true, false, false, false, false);
+    }
+  }
+  ReleaseLocks();
+  if (FDataDirectory->GetKeepTablesOpen() && !system_open && !FExclusive) return;
+  CloseFiles();
+}
+
+void TDataTable::CreateTable(const TTableCreateParams& params, bool use_temporary_flag, bool is_result_set) {
+  IncUseCount();
+  FIsOpen = true;
+  if (IsRemote()) return;
+  try {
+    AssignTableParams(use_temporary_flag, is_result_set);
+    FDataFile->CreateFile();
+    TMD5Digest digest{};
+    if (params.NewEncrypted) {
+      GetDataSession()->AddPassword(params.NewPassword);
+      digest = GetDigestForPassword(params.NewPassword);
+    }
+    FDataFile->UpdateHeader(params.NewLocaleID, params.NewUserMajorVersion, params.NewUserMinorVersion,
+                            params.NewEncrypted, digest, params.NewDescription, params.NewIndexPageSize,
+                            params.NewBlobBlockSize, params.NewLastAutoIncID == -1 ? 0 : params.NewLastAutoIncID);
+    FDataFile->AddFields(params.FieldDefinitions);
+    FDataFile->WriteHeader(true);
+    FDataFile->WriteFields();
+    FDataFile->InitializeBuffers();
+
+    FIndexFile->CreateFile();
+    FIndexFile->SetIndexDefinition(kPrimaryIndexPos, params.IndexDefinitions[kPrimaryIndexPos]);
+    for (int32_t i = 1; i <= params.NumberOfIndexes && i <= kMaxSecondaryIndexes; ++i) {
+      FIndexFile->SetIndexDefinition(i, params.IndexDefinitions[static_cast<size_t>(i)]);
+    }
+    FIndexFile->SetIndexCount(params.NumberOfIndexes);
+    FIndexFile->SetIndexDefinition(kFullTextIndexPos, params.IndexDefinitions[kFullTextIndexPos]);
+    FIndexFile->WriteHeader(true);
+    FIndexFile->WriteIndexes(true);
+    FIndexFile->InitializeBuffers();
+
+    if (HasBlobs()) {
+      FBlobFile->CreateFile();
+      FBlobFile->WriteHeader(true);
+      FBlobFile->InitializeBuffers();
+    }
+  } catch (...) {
+    DecUseCount();
+    CloseFiles();
+    // The create's own failure is what the caller must see; a file that
+    // cannot be removed as well stays behind for the next create to replace.
+    for (TEngineFile* file : {static_cast<TEngineFile*>(FIndexFile.get()), static_cast<TEngineFile*>(FBlobFile.get()),
+                              static_cast<TEngineFile*>(FDataFile.get())}) {
+      try {
+        if (file->Exists()) file->DeleteFile();
+      } catch (const ENUXTOREngineError&) {
+      }
+    }
+    throw;
+  }
+}
+
+void TDataTable::DeleteTable() {
+  if (IsRemote()) return;
+  AssignTableParams(true, false);
+  FDataFile->DeleteFile();
+  FIndexFile->DeleteFile();
+  if (FBlobFile->Exists()) FBlobFile->DeleteFile();
+}
+
+void TDataTable::RenameTable(TDataDirectory* new_data_directory, std::string_view new_table_name,
+                             bool backup_extensions) {
+  if (IsRemote()) return;
+  AssignTableParams(true, false);
+  const TDataEngine& engine = *DataEngine();
+  const std::string root = StripFilePathAndExtension(new_table_name, engine.DataExtension());
+  const struct {
+    TEngineFile* file;
+    const std::string& extension;
+    const std::string& backup_extension;
+  } files[] = {
+      {FDataFile.get(), FTemporary ? engine.DataTempExtension() : engine.DataExtension(), engine.DataBackupExtension()},
+      {FIndexFile.get(), FTemporary ? engine.IndexTempExtension() : engine.IndexExtension(),
+       engine.IndexBackupExtension()},
+      {FBlobFile.get(), FTemporary ? engine.BlobTempExtension() : engine.BlobExtension(), engine.BlobBackupExtension()}};
+  for (const auto& entry : files) {
+    const std::string target =
+        new_data_directory->GetDirectory() + root + (backup_extensions ? entry.backup_extension : entry.extension);
+    if (backup_extensions) {
+      TEngineFile old_backup;
+      old_backup.SetFileName(target);
+      old_backup.SetInMemory(new_data_directory->GetInMemory());
+      if (old_backup.Exists()) old_backup.DeleteFile();
+    }
+    if (entry.file->Exists()) entry.file->RenameFile(target);
+  }
+}
+
+void TDataTable::EmptyTable() {
+  ClearHeaders();
+  FreeBuffers(true, false, false);
+}
+
+void TDataTable::EmptyIndex() {
+  ClearIndexHeader();
+  FIndexFile->FreeBuffers();
+}
+
+namespace {
+
+std::string IndexBackupName(const TDataDirectory& database, const std::string& table_name) {
+  return database.GetDirectory() + table_name + DataEngine()->IndexBackupExtension();
+}
+
+}  // namespace
+
+void TDataTable::InternalBackupIndex(TDataDirectory* temp_data_directory) {
+  FlushBuffers(false, false, false, false, false);
+  FIndexFile->CopyToFile(IndexBackupName(*temp_data_directory, FTableName), 0);
+}
+
+void TDataTable::InternalRestoreIndex(TDataDirectory* temp_data_directory, bool remove_only, bool remove_backup) {
+  TEngineFile backup;
+  backup.SetFileName(IndexBackupName(*temp_data_directory, FTableName));
+  backup.SetInMemory(temp_data_directory->GetInMemory());
+  if (!remove_only) {
+    FIndexFile->CopyFromFile(backup.FileName());
+    // The file under the cache was replaced: what the cache holds is stale.
+    FIndexFile->FreeBuffers();
+    FIndexFile->ReadHeader();
+    FIndexFile->ReadIndexes();
+  }
+  if (remove_backup) {
+    if (backup.Exists()) backup.DeleteFile();
+    return;
+  }
+  if (temp_data_directory == FDataDirectory) return;
+  backup.OpenFile();
+  backup.CopyToFile(IndexBackupName(*FDataDirectory, FTableName), 0);
+  backup.CloseFile();
+  backup.DeleteFile();
+}
+
+// ---- Headers and buffers ----------------------------------------------------------
+
+void TDataTable::ReadHeaders() {
+  FDataFile->ReadHeader();
+  FIndexFile->ReadHeader();
+  if (HasBlobs() && FBlobFile->IsOpen()) FBlobFile->ReadHeader();
+}
+
+void TDataTable::CheckHeaders() {
+  CheckDataFileHeader(*FDataFile);
+  if (!FMissingIndex) FIndexFile->CheckHeader();
+  if (HasBlobs() && FBlobFile->IsOpen()) FBlobFile->CheckHeader();
+}
+
+void TDataTable::ClearHeaders() {
+  if (FDataFile->IsOpen()) FDataFile->ClearHeader();
+  if (FIndexFile->IsOpen()) FIndexFile->ClearHeader();
+  if (FBlobFile->IsOpen()) FBlobFile->ClearHeader();
+}
+
+void TDataTable::ClearIndexHeader() {
+  if (FIndexFile->IsOpen()) FIndexFile->ClearHeader();
+}
+
+void TDataTable::UpdateDataHeader(int32_t new_locale_id, uint16_t new_user_major_version,
+                                  uint16_t new_user_minor_version, bool new_encrypted, std::string_view new_password,
+                                  const std::string& new_description, int32_t new_index_page_size,
+                                  int32_t new_blob_block_size, int32_t new_last_auto_inc_id) {
+  const TMD5Digest digest = new_encrypted ? GetDigestForPassword(new_password) : TMD5Digest{};
+  FDataFile->UpdateHeader(new_locale_id, new_user_major_version, new_user_minor_version, new_encrypted, digest,
+                          new_description, new_index_page_size, new_blob_block_size, new_last_auto_inc_id);
+}
+
+TBlobHeader TDataTable::GetBlobHeader() const { return HasBlobs() ? FBlobFile->GetHeader() : TBlobHeader{}; }
+
+void TDataTable::UpdateHeaderStamps(bool update_data_header, bool update_index_header, bool update_blob_header) {
+  if (update_data_header && FDataFile->IsOpen()) FDataFile->UpdateHeaderStamp();
+  if (update_index_header && FIndexFile->IsOpen()) FIndexFile->UpdateHeaderStamp();
+  if (update_blob_header && HasBlobs() && FBlobFile->IsOpen()) FBlobFile->UpdateHeaderStamp();
+}
+
+void TDataTable::FlushBuffers(bool adjust_buffers, bool force_data_header, bool force_index_header,
+                              bool force_blob_header, bool force_os_flush) {
+  if (FReadOnly) return;
+  if (FInTransaction) {
+    UpdateHeaderStamps(force_data_header, force_index_header, force_blob_header);
+    return;
+  }
+  const bool os_flush = force_os_flush || ForceBufferFlush();
+  bool data_header_written = false;
+  bool other_header_written = false;
+  if (FDataFile->IsOpen()) {
+    const bool blocks = FDataFile->FlushBuffers();
+    data_header_written = FDataFile->WriteHeader(force_data_header || blocks);
+    const bool fields = FDataFile->WriteFields();
+    if ((blocks || data_header_written || fields) && os_flush) FDataFile->Flush();
+    if (adjust_buffers) FDataFile->AdjustBuffers();
+  }
+  if (FIndexFile->IsOpen()) {
+    const bool blocks = FIndexFile->FlushBuffers();
+    const bool header = FIndexFile->WriteHeader(force_index_header || blocks);
+    const bool indexes = FIndexFile->WriteIndexes(false);
+    other_header_written = other_header_written || header;
+    if ((blocks || header || indexes) && os_flush) FIndexFile->Flush();
+    if (adjust_buffers) FIndexFile->AdjustBuffers();
+  }
+  if (HasBlobs() && FBlobFile->IsOpen()) {
+    const bool blocks = FBlobFile->FlushBuffers();
+    const bool header = FBlobFile->WriteHeader(force_blob_header || blocks);
+    other_header_written = other_header_written || header;
+    if ((blocks || header) && os_flush) FBlobFile->Flush();
+    if (adjust_buffers) FBlobFile->AdjustBuffers();
+  }
+  // Other processes only watch the data header's stamp.
+  if (FDataFile->IsOpen() && !data_header_written && other_header_written) {
+    FDataFile->WriteHeader(true);
+    if (os_flush) FDataFile->Flush();
+  }
+}
+
+void TDataTable::FreeBuffers(bool adjust_buffers, bool read_headers, bool read_indexes) {
+  for (TBufferedFile* file : {static_cast<TBufferedFile*>(FDataFile.get()), static_cast<TBufferedFile*>(FIndexFile.get()),
+                              static_cast<TBufferedFile*>(FBlobFile.get())}) {
+    if (!file->IsOpen()) continue;
+    file->FreeBuffers();
+    if (adjust_buffers) file->AdjustBuffers();
+    if (read_headers) file->ReadHeader();
+  }
+  if (read_indexes && FIndexFile->IsOpen()) FIndexFile->ReadIndexes();
+}
+
+void TDataTable::FlushOSBuffers() {
+  if (FReadOnly || ForceBufferFlush()) return;
+  if (FDataFile->IsOpen()) FDataFile->Flush();
+  if (FIndexFile->IsOpen()) FIndexFile->Flush();
+  if (FBlobFile->IsOpen()) FBlobFile->Flush();
+}
+
+bool TDataTable::PerformChangeDetection() {
+  if (!FDataFile->IsOpen() || !FDataFile->CheckForChanges()) return false;
+  FDataFile->FreeBuffers();
+  if (FIndexFile->IsOpen()) {
+    FIndexFile->ReadHeader();
+    FIndexFile->FreeBuffers();
+  }
+  if (HasBlobs() && FBlobFile->IsOpen()) {
+    FBlobFile->ReadHeader();
+    FBlobFile->FreeBuffers();
+  }
+  return true;
+}
+
+// ---- Passwords ---------------------------------------------------------------------
+
+TMD5Digest TDataTable::GetDigestForPassword(std::string_view value) {
+  TDataSession& session = *GetDataSession();
+  while (!session.CheckForPassword(value)) {
+    if (!session.AskForPassword()) RaiseError(NUXTOR_NOTSUFFTABLERIGHTS);
+  }
+  FDataPassword->Copy(*session.GetDataPassword(value));
+  return FDataPassword->GetEncryptedDigest();
+}
+
+void TDataTable::VerifyDigest(const TMD5Digest& digest) {
+  TDataSession& session = *GetDataSession();
+  for (;;) {
+    if (TDataPassword* password = session.CheckForDigest(digest)) {
+      FDataPassword->Copy(*password);
+      return;
+    }
+    if (!session.AskForPassword()) RaiseError(NUXTOR_NOTSUFFTABLERIGHTS);
+  }
+}
+
+void TDataTable::Encrypt(uint8_t* buffer, int32_t size) {
+  if (FDataPassword->GetData() == nullptr) RaiseError(NUXTOR_NOTSUFFTABLERIGHTS);
+  DataEngine()->Encrypt(FDataPassword->GetData(), buffer, static_cast<uint32_t>(size));
+}
+
+void TDataTable::Decrypt(uint8_t* buffer, int32_t size) {
+  if (FDataPassword->GetData() == nullptr) RaiseError(NUXTOR_NOTSUFFTABLERIGHTS);
+  DataEngine()->Decrypt(FDataPassword->GetData(), buffer, static_cast<uint32_t>(size));
+}
+
+// ---- Records, pages and blocks -------------------------------------------------------
+
+bool TDataTable::GetRecord(TDataCursor* cursor, int32_t record_num, TRecord*& record, bool read_ahead,
+                           int32_t direction) {
+  TBuffer* buffer = nullptr;
+  record = nullptr;
+  if (!FDataFile->GetBuffer(cursor, 0, record_num, read_ahead, direction, buffer)) return false;
+  record = static_cast<TRecord*>(buffer);
+  return true;
+}
+
+bool TDataTable::GetPage(TDataCursor* cursor, int32_t definition_pos, TPage*& page, int32_t page_num) {
+  TBuffer* buffer = nullptr;
+  page = nullptr;
+  if (!FIndexFile->GetBuffer(cursor, definition_pos, page_num, false, 0, buffer)) return false;
+  page = static_cast<TPage*>(buffer);
+  return true;
+}
+
+bool TDataTable::GetBlock(TDataCursor* cursor, TBlock*& block, int32_t block_num) {
+  TBuffer* buffer = nullptr;
+  block = nullptr;
+  if (!FBlobFile->GetBuffer(cursor, 0, block_num, false, 0, buffer)) return false;
+  block = static_cast<TBlock*>(buffer);
+  return true;
+}
+
+}  // namespace nuxtor

@@ -1,0 +1,68 @@
+// What the storage and cursor layers need of the expression engine: parse,
+// verify, evaluate, pack and free expression trees (filters, calculated
+// fields, defaults and constraints). The expression engine implements the
+// interface and installs it on the engine (TDataEngine::SetExpressionServices);
+// until then every request raises NUXTOR_UNSUPPORTED.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nuxtor {
+
+// A node of an expression tree; defined by the expression engine.
+struct TExpToken;
+
+// Error context of a parse or verification: errors are raised with this
+// code and these names, plus the message, line and column of the fault.
+struct TExpressionErrorContext {
+  uint16_t ErrorCode = 0;
+  std::string DatabaseName;
+  std::string TableName;
+};
+
+// Resolves a field node (number, type, size of the field); false when the
+// field is unknown.
+using TExpressionFieldResolver = bool (*)(void* client, TExpToken* field_node);
+// Fills the field node's value and null flag from `record`; answers true.
+using TExpressionFieldValue = bool (*)(void* client, const uint8_t* record, TExpToken* field_node);
+
+class TExpressionServices {
+ public:
+  virtual ~TExpressionServices() = default;
+
+  // Parses `text` (first line and column given) into a tree the caller frees
+  // with FreeExpressionTokens. Extended predicates (IN, BETWEEN, LIKE) only
+  // when `allow_extended_predicates`.
+  virtual TExpToken* ParseExpression(std::string_view text, int32_t first_line, int32_t first_column,
+                                     bool allow_extended_predicates, const TExpressionErrorContext& errors) = 0;
+  // Resolves every field through `resolver`, checks operand types and sets
+  // result types; turns bare Boolean operands into "= TRUE" comparisons.
+  virtual void VerifyExpression(TExpToken* tree, void* client, TExpressionFieldResolver resolver, int32_t line,
+                                int32_t column, const TExpressionErrorContext& errors) = 0;
+  // Evaluates `root` for `record`; the result is left in the root node.
+  virtual void EvaluateExpressionToken(TExpToken* root, const uint8_t* record, void* client,
+                                       TExpressionFieldValue field_value, uint32_t locale_id) = 0;
+  // Frees the tree and clears the reference; nothing for none.
+  virtual void FreeExpressionTokens(TExpToken*& tree) = 0;
+  // The tree in its packed (wire) form.
+  virtual std::vector<uint8_t> PackExpressionTokens(const TExpToken* tree) = 0;
+  // Rebuilds a tree from its packed form; none for an empty buffer.
+  virtual TExpToken* UnpackExpressionTokens(const uint8_t* buffer, size_t size) = 0;
+};
+
+// The services of a build without the expression engine: every request but
+// freeing an empty tree raises NUXTOR_UNSUPPORTED.
+std::unique_ptr<TExpressionServices> MakeUnsupportedExpressionServices();
+
+// -1 for any negative comparison result, 0 for 0, 1 for any positive one.
+inline int32_t VerifyCompareResult(int32_t result) { return result < 0 ? -1 : (result > 0 ? 1 : 0); }
+
+// A stored Boolean as 0 or 1: 0 and 1 unchanged, anything else 1.
+inline uint16_t VerifyWordBool(uint16_t value) { return value <= 1 ? value : 1; }
+
+}  // namespace nuxtor

@@ -1,0 +1,492 @@
+#include "engine/storage/index_file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "engine/storage/data_engine.h"
+#include "engine/storage/data_file.h"
+#include "engine/storage/error_codes.h"
+#include "engine/storage/field_types.h"
+#include "engine/storage/number_helpers.h"
+#include "engine/storage/os_layer.h"
+#include "engine/storage/text_helpers.h"
+
+namespace nuxtor {
+namespace {
+
+// The largest page a table can be given; a data header with another size
+// cannot describe pages of this file.
+constexpr int32_t kMaxIndexPageSize = 65536;
+constexpr const char* kPrimaryIndexName = "Primary";
+
+bool SameName(const std::string& a, const std::string& b) { return OSCompareStrings(0, a, b, 0, true) == 0; }
+
+std::string Trimmed(const std::string& text) { return TrimString(text, ' '); }
+
+// The key fields in list order up to the first 0.
+std::vector<uint16_t> ListedKeyFields(const TIndexDefinition& d) {
+  std::vector<uint16_t> fields;
+  for (uint16_t field : d.KeyFields) {
+    if (field == 0) break;
+    fields.push_back(field);
+  }
+  return fields;
+}
+
+}  // namespace
+
+TIndexFile::TIndexFile(TTableFileOwner* owner, TDataFile* data_file) : TBufferedFile(owner), FDataFile(data_file) {}
+
+TIndexFile::~TIndexFile() {
+  if (IsOpen()) TIndexFile::CloseFile();
+}
+
+std::string TIndexFile::GetProperFileName() const { return GetTableName(); }
+
+void TIndexFile::OpenFile() {
+  TBufferedFile::OpenFile();
+  try {
+    FHeader = TIndexHeader{};
+    for (int32_t i = 0; i < kIndexSlotCount; ++i) ResetSlot(i);
+    const int32_t page_size = FDataFile->GetIndexPageSize();
+    if (page_size <= kPageHeaderSize || page_size > kMaxIndexPageSize) RaiseHeaderError(NUXTOR_HEADERCORRUPT);
+    ReadHeader();
+    if (FHeader.VersionNum != kIndexFileVersion) {
+      RaiseHeaderError(TDataEngine::ValidVersion(FHeader.VersionNum) ? NUXTOR_OLDVERSION : NUXTOR_BADSIGNATURE);
+    }
+    if (!MD5DigestCompare(FHeader.FileSignature, DataEngine()->SignatureDigest()) &&
+        !MD5DigestCompare(FHeader.FileSignature, TDataEngine::DefaultSignatureDigest())) {
+      RaiseHeaderError(NUXTOR_BADSIGNATURE);
+    }
+    if (FHeader.IndexCount > kMaxSecondaryIndexes) RaiseHeaderError(NUXTOR_HEADERCORRUPT);
+    ReadIndexes();
+    InitializeBuffers();
+  } catch (...) {
+    TIndexFile::CloseFile();
+    throw;
+  }
+}
+
+void TIndexFile::CloseFile() {
+  for (int32_t i = 0; i < kIndexSlotCount; ++i) ResetSlot(i);
+  FIndexesAreDirty = false;
+  TBufferedFile::CloseFile();
+}
+
+void TIndexFile::CreateFile() {
+  TBufferedFile::CreateFile();
+  FHeader = TIndexHeader{};
+  for (int32_t i = 0; i < kIndexSlotCount; ++i) ResetSlot(i);
+  FHeader.VersionNum = kIndexFileVersion;
+  FHeader.FileSignature = DataEngine()->SignatureDigest();
+  FHeader.NextEndingPage = 1;
+  FHeader.IsDirty = true;
+  FIndexesAreDirty = true;
+}
+
+void TIndexFile::ResetSlot(int32_t position) { FIndexDefinitions[static_cast<size_t>(position)] = TIndexDefinition{}; }
+
+// ---------------------------------------------------------------------------
+// Cache policy
+
+std::unique_ptr<TBuffer> TIndexFile::CreateBuffer() { return std::make_unique<TPage>(this); }
+
+void TIndexFile::CorruptError() { RaiseTableError(NUXTOR_INDEXCORRUPT); }
+
+void TIndexFile::CheckMaxBuffers() {
+  // The check comes before the page exists, so it counts the page to come.
+  if (GetIOBlocksUsed() >= INT32_MAX - 1 || GetFileSize() + GetIOBlockSize() > DataEngine()->MaximumFileSize()) {
+    RaiseTableError(NUXTOR_TABLEFULL);
+  }
+}
+
+void TIndexFile::IncNextBuffer() {
+  ++FHeader.NextEndingPage;
+  FHeader.IsDirty = true;
+}
+
+int32_t TIndexFile::CalculateCapacity() {
+  const TDataEngine& engine = *DataEngine();
+  return CapacityFor(engine.MaxIndexBufferSize(), engine.MaxIndexBufferCount(), static_cast<int32_t>(sizeof(TPage)));
+}
+
+int32_t TIndexFile::GetIOBlockSize() const { return FDataFile->GetIndexPageSize(); }
+
+// ---------------------------------------------------------------------------
+// Header
+
+void TIndexFile::ReadHeader() {
+  uint8_t area[kIndexHeaderSize];
+  {
+    TFileSectionLock section(*this);
+    Seek(0, SeekFromBeginning);
+    TEngineFile::Read(area, kIndexHeaderSize);
+  }
+  if (Owner()->IsEncrypted()) Owner()->Decrypt(area, kIndexHeaderSize);
+  FHeader = UnpackIndexHeader(area);
+}
+
+bool TIndexFile::WriteHeader(bool force_header) {
+  if (!force_header && !FHeader.IsDirty) return false;
+  FHeader.UpdateStamp = WrapIncInteger(FHeader.UpdateStamp);
+  uint8_t area[kIndexHeaderSize];
+  PackIndexHeader(FHeader, area);
+  if (Owner()->IsEncrypted()) Owner()->Encrypt(area, kIndexHeaderSize);
+  {
+    TFileSectionLock section(*this);
+    Seek(0, SeekFromBeginning);
+    TEngineFile::Write(area, kIndexHeaderSize);
+  }
+  Owner()->SetWrittenTo();
+  FHeader.IsDirty = false;
+  return true;
+}
+
+void TIndexFile::UpdateHeaderStamp() {
+  FHeader.UpdateStamp = WrapIncInteger(FHeader.UpdateStamp);
+  FHeader.IsDirty = true;
+  Owner()->SetWrittenTo();
+}
+
+void TIndexFile::ClearHeader() {
+  // Cached pages describe the pages being cut; none may be served again.
+  FreeBuffers();
+  TBufferedFile::ClearHeader();
+  FHeader.VersionNum = kIndexFileVersion;
+  FHeader.UpdateStamp = 0;
+  FHeader.NextEndingPage = 1;
+  FHeader.NextFreePage = 0;
+  FHeader.RootPages.fill(0);
+  FHeader.DataRootPages.fill(0);
+  FHeader.IsDirty = true;
+}
+
+bool TIndexFile::CheckForChanges() {
+  const int32_t old_stamp = FHeader.UpdateStamp;
+  ReadHeader();
+  // The definitions in memory cover IndexCount secondary indexes; more
+  // than the file can hold means the header is damaged.
+  if (FHeader.IndexCount > kMaxSecondaryIndexes) RaiseHeaderError(NUXTOR_HEADERCORRUPT);
+  return FHeader.UpdateStamp != old_stamp;
+}
+
+// ---------------------------------------------------------------------------
+// Definitions
+
+void TIndexFile::ReadIndexes() {
+  std::vector<uint8_t> area(kIndexDefinitionsSize);
+  {
+    TFileSectionLock section(*this);
+    Seek(kIndexDefinitionsAt, SeekFromBeginning);
+    TEngineFile::Read(area.data(), kIndexDefinitionsSize);
+  }
+  if (Owner()->IsEncrypted()) Owner()->Decrypt(area.data(), kIndexDefinitionsSize);
+  for (int32_t i = 0; i < kIndexSlotCount; ++i) {
+    const bool kept = i <= FHeader.IndexCount || i == kFullTextIndexPos;
+    FIndexDefinitions[static_cast<size_t>(i)] =
+        kept ? UnpackIndexDefinition(area.data() + static_cast<size_t>(i) * kIndexDefinitionSize) : TIndexDefinition{};
+  }
+  FIndexesAreDirty = false;
+}
+
+bool TIndexFile::WriteIndexes(bool force_indexes) {
+  if (!force_indexes && !FIndexesAreDirty) return false;
+  std::vector<uint8_t> area(kIndexDefinitionsSize, 0);
+  for (int32_t i = 0; i < kIndexSlotCount; ++i) {
+    if (i <= FHeader.IndexCount || i == kFullTextIndexPos) {
+      PackIndexDefinition(FIndexDefinitions[static_cast<size_t>(i)],
+                          area.data() + static_cast<size_t>(i) * kIndexDefinitionSize);
+    }
+  }
+  if (Owner()->IsEncrypted()) Owner()->Encrypt(area.data(), kIndexDefinitionsSize);
+  {
+    TFileSectionLock section(*this);
+    Seek(kIndexDefinitionsAt, SeekFromBeginning);
+    TEngineFile::Write(area.data(), kIndexDefinitionsSize);
+  }
+  if (Owner()->ForceBufferFlush()) Flush();
+  FIndexesAreDirty = false;
+  return true;
+}
+
+const TIndexDefinition& TIndexFile::GetIndexDefinition(int32_t position) const {
+  if (position < 0 || position >= kIndexSlotCount) RaiseTableError(NUXTOR_INDEXCORRUPT);
+  return FIndexDefinitions[static_cast<size_t>(position)];
+}
+
+void TIndexFile::SetIndexDefinition(int32_t position, const TIndexDefinition& definition) {
+  if (position < 0 || position >= kIndexSlotCount) RaiseTableError(NUXTOR_INDEXCORRUPT);
+  TIndexDefinition& slot = FIndexDefinitions[static_cast<size_t>(position)];
+  slot.IndexName = definition.IndexName.substr(0, kIndexNameCapacity);
+  slot.KeySize = definition.KeySize;
+  slot.KeyDescending = definition.KeyDescending;
+  slot.KeyCaseInsensitive = definition.KeyCaseInsensitive;
+  slot.KeyUnique = definition.KeyUnique;
+  slot.KeyCompressionType = definition.KeyCompressionType;
+  slot.NoKeyStatistics = definition.NoKeyStatistics;
+  slot.KeyFieldCount = definition.KeyFieldCount;
+  slot.KeyFields = definition.KeyFields;
+  slot.KeyDescendingFields = definition.KeyDescendingFields;
+  slot.IndexChanged = false;
+  slot.RemoveIndex = false;
+  FHeader.RootPages[static_cast<size_t>(position)] = 0;
+  FHeader.IsDirty = true;
+  FIndexesAreDirty = true;
+}
+
+void TIndexFile::UpdateIndexDefinition(int32_t position, const TIndexDefinition& definition) {
+  if (position < 0 || position >= kIndexSlotCount) RaiseTableError(NUXTOR_INDEXCORRUPT);
+  TIndexDefinition& slot = FIndexDefinitions[static_cast<size_t>(position)];
+  slot.IndexName = definition.IndexName.substr(0, kIndexNameCapacity);
+  slot.KeyFields = definition.KeyFields;
+  slot.KeyDescendingFields = definition.KeyDescendingFields;
+  FIndexesAreDirty = true;
+}
+
+void TIndexFile::RaiseIndexError(uint16_t code, const std::string& index_name, const std::string& field_name) const {
+  DataEngine()->RaiseError(code, "", "", GetProperDataDirectoryName(), GetTableName(), field_name, index_name, "", "",
+                           "", 0, 0);
+}
+
+void TIndexFile::CheckKeyFields(const TIndexDefinition& definition, const std::string& index_name) {
+  for (uint16_t number : ListedKeyFields(definition)) {
+    const TFieldDefinition* field = FDataFile->GetFieldDefinitionByNumber(number);
+    if (field == nullptr) RaiseIndexError(NUXTOR_SEARCHCOLREQD, index_name, IntToString(int32_t{number}));
+    if (field->DataType == kFieldTypeBlob) RaiseIndexError(NUXTOR_SEARCHCOLREQD, index_name, field->FieldName);
+  }
+}
+
+void TIndexFile::AddPrimaryIndex(const TIndexDefinition& definition) {
+  const TIndexDefinition& current = FIndexDefinitions[kPrimaryIndexPos];
+  if (current.KeySize != 0 && !GetAutoPrimaryIndex()) RaiseIndexError(NUXTOR_PRIMARYKEYREDEFINE, kPrimaryIndexName);
+  if (definition.KeyFieldCount > kMaxKeyFields) RaiseIndexError(NUXTOR_INDEXLIMIT, kPrimaryIndexName);
+  CheckKeyFields(definition, kPrimaryIndexName);
+  TIndexDefinition primary = definition;
+  primary.IndexName.clear();
+  primary.KeyUnique = true;
+  SetIndexDefinition(kPrimaryIndexPos, primary);
+  FHeader.DataRootPages[kPrimaryIndexPos] = 0;
+}
+
+void TIndexFile::AddSecondaryIndex(const TIndexDefinition& definition) {
+  const std::string& name = definition.IndexName;
+  if (FHeader.IndexCount >= kMaxSecondaryIndexes || definition.KeyFieldCount > kMaxKeyFields) {
+    RaiseIndexError(NUXTOR_INDEXLIMIT, name);
+  }
+  if (name.empty()) RaiseIndexError(NUXTOR_INDEXNAMEREQUIRED, name);
+  if (!IsAlpha(name[0])) RaiseIndexError(NUXTOR_INVALIDINDEXNAME, name);
+  for (int32_t i = 1; i <= FHeader.IndexCount; ++i) {
+    if (SameName(Trimmed(FIndexDefinitions[static_cast<size_t>(i)].IndexName), Trimmed(name))) {
+      RaiseIndexError(NUXTOR_INDEXEXISTS, name);
+    }
+  }
+  CheckKeyFields(definition, name);
+  const int32_t position = FHeader.IndexCount + 1;
+  FHeader.IndexCount = static_cast<uint8_t>(position);
+  SetIndexDefinition(position, definition);
+  FHeader.DataRootPages[static_cast<size_t>(position)] = 0;
+}
+
+void TIndexFile::DeleteIndex(int32_t index_pos, bool adjust_index_definitions) {
+  if (index_pos < 0 || index_pos >= kIndexSlotCount) RaiseTableError(NUXTOR_INDEXCORRUPT);
+  if (adjust_index_definitions && index_pos >= 1 && index_pos <= kMaxSecondaryIndexes) {
+    for (int32_t i = index_pos; i < kMaxSecondaryIndexes; ++i) {
+      const auto to = static_cast<size_t>(i);
+      FIndexDefinitions[to] = FIndexDefinitions[to + 1];
+      FHeader.RootPages[to] = FHeader.RootPages[to + 1];
+      FHeader.DataRootPages[to] = FHeader.DataRootPages[to + 1];
+    }
+    ResetSlot(kMaxSecondaryIndexes);
+    FHeader.RootPages[kMaxSecondaryIndexes] = 0;
+    FHeader.DataRootPages[kMaxSecondaryIndexes] = 0;
+    if (FHeader.IndexCount > 0) --FHeader.IndexCount;
+  } else if (index_pos != kPrimaryIndexPos) {
+    FHeader.RootPages[static_cast<size_t>(index_pos)] = 0;
+  } else if (!GetAutoPrimaryIndex()) {
+    FHeader.RootPages[kPrimaryIndexPos] = 0;
+    FIndexDefinitions[kPrimaryIndexPos] = AutoPrimaryIndexDefinition();
+  }
+  FHeader.IsDirty = true;
+  FIndexesAreDirty = true;
+}
+
+bool TIndexFile::IndexExists(const std::string& name) const {
+  for (int32_t i = 0; i <= FHeader.IndexCount; ++i) {
+    if (SameName(FIndexDefinitions[static_cast<size_t>(i)].IndexName, name)) return true;
+  }
+  return false;
+}
+
+bool TIndexFile::GetAutoPrimaryIndex() const {
+  return FIndexDefinitions[kPrimaryIndexPos].KeyFields[0] == kRecordIDKeyField;
+}
+
+// ---------------------------------------------------------------------------
+// Counters
+
+bool TIndexFile::CheckPageNumber(int32_t number) const {
+  if (number == 0) return true;
+  return FHeader.NextEndingPage != 1 && number >= 1 && number <= GetIOBlocksUsed();
+}
+
+int32_t TIndexFile::GetRootPageNumber(int32_t position) const {
+  if (position < 0 || position >= kIndexSlotCount) RaiseTableError(NUXTOR_INDEXCORRUPT);
+  return FHeader.RootPages[static_cast<size_t>(position)];
+}
+
+void TIndexFile::SetRootPageNumber(int32_t position, int32_t value) {
+  if (position < 0 || position >= kIndexSlotCount) RaiseTableError(NUXTOR_INDEXCORRUPT);
+  int32_t& root = FHeader.RootPages[static_cast<size_t>(position)];
+  if (root == value) return;
+  root = value;
+  FHeader.IsDirty = true;
+}
+
+int32_t TIndexFile::GetDataRootPageNumber(int32_t position) const {
+  if (position < 0 || position >= kIndexSlotCount) RaiseTableError(NUXTOR_INDEXCORRUPT);
+  return FHeader.DataRootPages[static_cast<size_t>(position)];
+}
+
+void TIndexFile::SetDataRootPageNumber(int32_t position, int32_t value) {
+  if (position < 0 || position >= kIndexSlotCount) RaiseTableError(NUXTOR_INDEXCORRUPT);
+  int32_t& root = FHeader.DataRootPages[static_cast<size_t>(position)];
+  if (root == value) return;
+  root = value;
+  FHeader.IsDirty = true;
+}
+
+int32_t TIndexFile::GetNextFreePageNumber() const {
+  return FHeader.NextFreePage != 0 ? FHeader.NextFreePage : FHeader.NextEndingPage;
+}
+
+void TIndexFile::SetNextFreePageNumber(int32_t value) {
+  if (FHeader.NextFreePage == value) return;
+  FHeader.NextFreePage = value;
+  FHeader.IsDirty = true;
+}
+
+void TIndexFile::SetIndexCount(int32_t value) {
+  if (value < 0 || value > kMaxSecondaryIndexes) RaiseTableError(NUXTOR_INDEXLIMIT);
+  if (FHeader.IndexCount == value) return;
+  FHeader.IndexCount = static_cast<uint8_t>(value);
+  FHeader.IsDirty = true;
+}
+
+// ---------------------------------------------------------------------------
+// Free pages
+
+bool TIndexFile::TakeFreePage(TDataCursor* cursor, int32_t index_pos, TPage*& page) {
+  page = nullptr;
+  const int32_t number = GetNextFreePageNumber();
+  const bool from_chain = FHeader.NextFreePage != 0;
+  if (from_chain) {
+    // A root names a live tree or data chain: it cannot be free.
+    const bool is_root = std::find(FHeader.RootPages.begin(), FHeader.RootPages.end(), number) !=
+                             FHeader.RootPages.end() ||
+                         std::find(FHeader.DataRootPages.begin(), FHeader.DataRootPages.end(), number) !=
+                             FHeader.DataRootPages.end();
+    if (!CheckPageNumber(number) || is_root) CorruptError();
+  }
+  TBuffer* buffer = nullptr;
+  if (!GetBuffer(cursor, index_pos, number, false, 0, buffer)) return false;
+  auto* taken = static_cast<TPage*>(buffer);
+  if (from_chain) {
+    // A free page has no entries and holds no raw data; the next link must
+    // stay inside the file. Anything else is a live page.
+    const bool free = !taken->IsDamaged() && taken->GetNumberOfKeys() == 0 && taken->GetPageType() != kDataPage;
+    const int32_t next = free ? taken->GetRightNumber() : 0;
+    if (!free || next == number || !CheckPageNumber(next)) {
+      PutBuffer(taken);
+      CorruptError();
+    }
+    SetNextFreePageNumber(next);
+  }
+  taken->Reinitialize(index_pos);
+  page = taken;
+  return true;
+}
+
+void TIndexFile::FreePage(TPage* page) {
+  const int32_t number = page->Number();
+  const int32_t head = FHeader.NextFreePage;
+  if (number == head || !CheckPageNumber(number) || number == 0) {
+    PutBuffer(page);
+    CorruptError();
+  }
+  page->Reinitialize(kNoIndexPos);
+  page->SetPageType(kLeafPage);
+  page->SetRightNumber(head);
+  SetNextFreePageNumber(number);
+  PutBuffer(page);
+}
+
+// ---------------------------------------------------------------------------
+// Header check
+
+void TIndexFile::CheckHeader() {
+  auto fail = [this] { RaiseHeaderError(NUXTOR_HEADERCORRUPT); };
+  if (FHeader.NextEndingPage < 1 || !CheckPageNumber(FHeader.NextFreePage)) fail();
+  const int32_t max_key = std::min(kMaxKeyFieldBytes, IndexPageBufferSize(GetIOBlockSize()) / 3);
+  // Walks the key fields: a 0 before a later non-zero entry is a gap; the
+  // first 0 (or the 128th entry) ends the list. `accept` judges each field.
+  auto walk = [&](const TIndexDefinition& d, auto accept) {
+    for (size_t i = 0; i < kMaxKeyFields; ++i) {
+      const uint16_t number = d.KeyFields[i];
+      if (number == 0) {
+        if (i + 1 < kMaxKeyFields && d.KeyFields[i + 1] != 0) fail();
+        return;
+      }
+      accept(number);
+    }
+  };
+  for (int32_t j = 0; j <= FHeader.IndexCount; ++j) {
+    const TIndexDefinition& d = FIndexDefinitions[static_cast<size_t>(j)];
+    if (j >= 1) {
+      if (d.IndexName.empty() || !IsAlpha(d.IndexName[0]) || d.IndexName.size() > kIndexNameCapacity) fail();
+      for (int32_t other = 1; other <= FHeader.IndexCount; ++other) {
+        if (other != j && SameName(Trimmed(FIndexDefinitions[static_cast<size_t>(other)].IndexName), d.IndexName)) {
+          fail();
+        }
+      }
+    } else if (!d.IndexName.empty() || !d.KeyUnique || d.KeyFields[0] == 0) {
+      fail();
+    }
+    if (d.KeyFieldCount < 1 || d.KeyFieldCount > kMaxKeyFields) fail();
+    int32_t total = 0;
+    walk(d, [&](uint16_t number) {
+      if (number == kRecordIDKeyField) {
+        total += kRecordIDKeyBytes;
+      } else if (number == kRecordHashKeyField) {
+        total += kRecordHashKeyBytes;
+      } else {
+        const TFieldDefinition* field = FDataFile->GetFieldDefinitionByNumber(number);
+        if (field == nullptr || field->DataType == kFieldTypeBlob) fail();
+        total += GetIndexedSize(*field) + 1;
+      }
+    });
+    if (total < 1 || total > max_key) fail();
+    if (!CheckPageNumber(FHeader.RootPages[static_cast<size_t>(j)]) ||
+        !CheckPageNumber(FHeader.DataRootPages[static_cast<size_t>(j)])) {
+      fail();
+    }
+  }
+  const TIndexDefinition& text = FIndexDefinitions[kFullTextIndexPos];
+  if (text.KeyFieldCount > kMaxKeyFields || !SameName(text.IndexName, kFullTextIndexName) ||
+      text.KeySize != kFullTextKeySize || text.KeyCompressionType != icFull || !text.NoKeyStatistics) {
+    fail();
+  }
+  walk(text, [&](uint16_t number) {
+    if (number == kRecordIDKeyField || number == kRecordHashKeyField) fail();
+    const TFieldDefinition* field = FDataFile->GetFieldDefinitionByNumber(number);
+    const bool text_field = field != nullptr && (field->DataType == kFieldTypeString ||
+                                                 (field->DataType == kFieldTypeBlob && field->SubType == kMemoSubType));
+    if (!text_field) fail();
+  });
+  if (!CheckPageNumber(FHeader.RootPages[kFullTextIndexPos]) ||
+      !CheckPageNumber(FHeader.DataRootPages[kFullTextIndexPos])) {
+    fail();
+  }
+}
+
+}  // namespace nuxtor

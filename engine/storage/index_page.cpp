@@ -1,0 +1,554 @@
+#include "engine/storage/index_page.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/storage/byte_order.h"
+#include "engine/storage/error_codes.h"
+#include "engine/storage/index_file.h"
+#include "engine/storage/text_helpers.h"
+
+namespace nuxtor {
+namespace {
+
+// Offsets within a slot, after the K key bytes.
+constexpr size_t kSlotNumberAt = 0;
+constexpr size_t kSlotCountAt = 4;
+constexpr size_t kSlotDuplicateAt = 8;
+constexpr size_t kSlotTrailingAt = 9;
+// The non-key bytes of a slot.
+constexpr size_t kSlotExtra = 10;
+// D and T are counted up to this many bytes, so that each fits its byte.
+constexpr int32_t kMaxRunCount = 254;
+// The record ID that ends every key of a non-unique index.
+constexpr int32_t kRecordIDBytes = 4;
+
+bool AllZero(const uint8_t* p, size_t length) {
+  return std::all_of(p, p + length, [](uint8_t b) { return b == 0; });
+}
+
+}  // namespace
+
+TPage::TPage(TIndexFile* index_file) : TBuffer(index_file), FIndexFile(index_file) { SetSize(0); }
+
+void TPage::Initialize(int32_t definition_pos) {
+  TBuffer::Initialize(definition_pos);
+  TakeKeyProperties(definition_pos);
+}
+
+void TPage::Reinitialize(int32_t definition_pos) {
+  std::fill(Data(), Data() + Size(), 0);
+  TakeKeyProperties(definition_pos);
+  SetDirty();
+}
+
+void TPage::TakeKeyProperties(int32_t definition_pos) {
+  FHeader = TPageHeader{};
+  FDamaged = false;
+  FKeySize = 0;
+  FKeyUnique = false;
+  FKeyCompressionType = icNone;
+  FNoKeyStatistics = false;
+  if (definition_pos >= 0 && definition_pos < kIndexSlotCount) {
+    const TIndexDefinition& d = FIndexFile->GetIndexDefinition(definition_pos);
+    FKeySize = d.KeySize;
+    FKeyUnique = d.KeyUnique;
+    FKeyCompressionType = d.KeyCompressionType;
+    FNoKeyStatistics = d.NoKeyStatistics;
+  }
+  SetSize(0);
+}
+
+void TPage::Copy(const TBuffer& other) {
+  const auto* page = dynamic_cast<const TPage*>(&other);
+  if (page == nullptr) {
+    TBuffer::Copy(other);
+    return;
+  }
+  SetSize(page->Size());
+  TBuffer::Copy(other);
+  FHeader = page->FHeader;
+  FKeySize = page->FKeySize;
+  FKeyUnique = page->FKeyUnique;
+  FKeyCompressionType = page->FKeyCompressionType;
+  FNoKeyStatistics = page->FNoKeyStatistics;
+  FDamaged = page->FDamaged;
+}
+
+void TPage::Read(uint8_t* raw) {
+  if (!TakeFill()) return;
+  const int32_t page_size = FIndexFile->GetIOBlockSize();
+  if (FIndexFile->Owner()->IsEncrypted()) FIndexFile->Owner()->Decrypt(raw, page_size);
+  FHeader = UnpackPageHeader(raw);
+  FDamaged = false;
+  std::span<const uint8_t> area(raw + kPageHeaderSize, static_cast<size_t>(page_size - kPageHeaderSize));
+  if (FHeader.PageType == kDataPage) {
+    SetSize(static_cast<int32_t>(area.size()));
+    std::memcpy(Data(), area.data(), area.size());
+  } else if (FHeader.PageType > kDataPage || !UnCompressPageData(area)) {
+    // Remembered rather than raised: a read-ahead must not fail for a page
+    // nobody asked for, and a cached page must not look empty later.
+    FDamaged = true;
+    SetSize(0);
+  }
+  ClearDirty();
+}
+
+void TPage::Write(uint8_t* raw) {
+  const int32_t page_size = FIndexFile->GetIOBlockSize();
+  std::memset(raw, 0, static_cast<size_t>(page_size));
+  if (FDamaged) FIndexFile->CorruptError();
+  CompressPageData(std::span<uint8_t>(raw + kPageHeaderSize, static_cast<size_t>(page_size - kPageHeaderSize)));
+  PackPageHeader(FHeader, raw);
+  if (FIndexFile->Owner()->IsEncrypted()) FIndexFile->Owner()->Encrypt(raw, page_size);
+  ClearWriteAndDirty();
+}
+
+void TPage::AllocateBuffer() { SetSize(FIndexFile->GetBufferSize()); }
+
+// ---------------------------------------------------------------------------
+// Header
+
+void TPage::CheckIntact() const {
+  if (FDamaged) FIndexFile->CorruptError();
+}
+
+uint8_t TPage::GetPageType() const {
+  CheckIntact();
+  return FHeader.PageType;
+}
+
+void TPage::SetPageType(uint8_t value) {
+  CheckIntact();
+  if (FHeader.PageType == value) return;
+  FHeader.PageType = value;
+  SetDirty();
+}
+
+uint16_t TPage::GetNumberOfKeys() const {
+  CheckIntact();
+  return FHeader.NumberOfKeys;
+}
+
+void TPage::SetNumberOfKeys(uint16_t value) {
+  CheckIntact();
+  if (FHeader.NumberOfKeys == value) return;
+  FHeader.NumberOfKeys = value;
+  if (FHeader.PageType != kDataPage) SetSize(static_cast<int32_t>(value * SlotSize()));
+  SetDirty();
+}
+
+int32_t TPage::GetLeftNumber() const {
+  CheckIntact();
+  return FHeader.LeftNumber;
+}
+
+void TPage::SetLeftNumber(int32_t value) {
+  CheckIntact();
+  if (FHeader.LeftNumber == value) return;
+  FHeader.LeftNumber = value;
+  SetDirty();
+}
+
+int32_t TPage::GetRightNumber() const {
+  CheckIntact();
+  return FHeader.RightNumber;
+}
+
+void TPage::SetRightNumber(int32_t value) {
+  CheckIntact();
+  if (FHeader.RightNumber == value) return;
+  FHeader.RightNumber = value;
+  SetDirty();
+}
+
+uint16_t TPage::GetCompressedSize() const {
+  CheckIntact();
+  return FHeader.CompressedSize;
+}
+
+bool TPage::IsLeaf() const {
+  const uint8_t type = GetPageType();
+  return type == kLeafPage || type == kRootLeafPage;
+}
+
+bool TPage::IsBranch() const {
+  const uint8_t type = GetPageType();
+  return type == kRootBranchPage || type == kBranchPage;
+}
+
+bool TPage::IsDataPage() const { return GetPageType() == kDataPage; }
+
+bool TPage::IsCompressedLeaf() const { return IsLeaf() && FKeyCompressionType != icNone; }
+
+std::span<uint8_t> TPage::GetPageData() {
+  if (!IsDataPage()) FIndexFile->CorruptError();
+  return {Data(), static_cast<size_t>(Size())};
+}
+
+// ---------------------------------------------------------------------------
+// Entries
+
+void TPage::CheckEntry(int32_t c) const {
+  CheckIntact();
+  if (c < 1 || c > FHeader.NumberOfKeys || FHeader.PageType == kDataPage) FIndexFile->CorruptError();
+}
+
+int32_t TPage::SlotInt(int32_t c, size_t at) const {
+  return ReadI32(std::span<const uint8_t>(Slot(c), SlotSize()), FKeySize + at, NUXTOR_INDEXCORRUPT);
+}
+
+void TPage::SetSlotInt(int32_t c, size_t at, int32_t value) {
+  WriteI32(std::span<uint8_t>(Slot(c), SlotSize()), FKeySize + at, value, NUXTOR_INDEXCORRUPT);
+}
+
+const uint8_t* TPage::GetKey(int32_t c) const {
+  CheckEntry(c);
+  return Slot(c);
+}
+
+int32_t TPage::GetRecordNumber(int32_t c) const {
+  if (GetNumberOfKeys() == 0) return 0;
+  CheckEntry(c);
+  return SlotInt(c, kSlotNumberAt);
+}
+
+void TPage::SetRecordNumber(int32_t c, int32_t value) {
+  if (GetNumberOfKeys() == 0) return;
+  CheckEntry(c);
+  SetSlotInt(c, kSlotNumberAt, value);
+  SetDirty();
+}
+
+void TPage::InsertKey(const uint8_t* key, int32_t& c) {
+  CheckIntact();
+  const int32_t count = FHeader.NumberOfKeys;
+  if (c < 0 || c > count || count >= UINT16_MAX || FHeader.PageType == kDataPage) FIndexFile->CorruptError();
+  const size_t slot = SlotSize();
+  SetSize(static_cast<int32_t>((count + 1) * slot));
+  uint8_t* at = Data() + static_cast<size_t>(c) * slot;
+  std::memmove(at + slot, at, static_cast<size_t>(count - c) * slot);
+  std::memset(at, 0, slot);
+  std::memcpy(at, key, FKeySize);
+  FHeader.NumberOfKeys = static_cast<uint16_t>(count + 1);
+  ++c;
+  SetDirty();
+}
+
+void TPage::UpdateKey(const uint8_t* key, int32_t c) {
+  CheckEntry(c);
+  std::memcpy(Slot(c), key, FKeySize);
+  SetDirty();
+}
+
+void TPage::DeleteKey(int32_t& c) {
+  CheckEntry(c);
+  const int32_t count = FHeader.NumberOfKeys;
+  const size_t slot = SlotSize();
+  uint8_t* at = Slot(c);
+  std::memmove(at, at + slot, static_cast<size_t>(count - c) * slot);
+  FHeader.NumberOfKeys = static_cast<uint16_t>(count - 1);
+  SetSize(static_cast<int32_t>((count - 1) * slot));
+  c = std::min(c, count - 1);
+  SetDirty();
+}
+
+int32_t TPage::GetLowerKeyCount(int32_t c) const {
+  if (GetNumberOfKeys() == 0) return 0;
+  if (IsLeaf()) return 1;
+  CheckEntry(c);
+  return SlotInt(c, kSlotCountAt);
+}
+
+void TPage::SetLowerKeyCount(int32_t c, int32_t value) {
+  if (!IsBranch() || FNoKeyStatistics || GetNumberOfKeys() == 0) return;
+  CheckEntry(c);
+  SetSlotInt(c, kSlotCountAt, value);
+  SetDirty();
+}
+
+void TPage::IncLowerKeyCount(int32_t c) {
+  if (!IsBranch() || FNoKeyStatistics || GetNumberOfKeys() == 0) return;
+  CheckEntry(c);
+  SetSlotInt(c, kSlotCountAt, SlotInt(c, kSlotCountAt) + 1);
+  SetDirty();
+}
+
+void TPage::DecLowerKeyCount(int32_t c) {
+  if (!IsBranch() || FNoKeyStatistics || GetNumberOfKeys() == 0) return;
+  CheckEntry(c);
+  SetSlotInt(c, kSlotCountAt, SlotInt(c, kSlotCountAt) - 1);
+  SetDirty();
+}
+
+int64_t TPage::GetTotalLowerKeyCount() const {
+  const int32_t count = GetNumberOfKeys();
+  if (IsLeaf()) return count;
+  int64_t total = 0;
+  if (IsBranch()) {
+    for (int32_t c = 1; c <= count; ++c) total += SlotInt(c, kSlotCountAt);
+  }
+  return total;
+}
+
+int64_t TPage::GetPageKeyCount(int32_t c) const {
+  if (IsLeaf()) return c - 1;
+  const int32_t last = std::min<int32_t>(c - 1, GetNumberOfKeys());
+  int64_t total = 0;
+  for (int32_t e = 1; e <= last; ++e) total += SlotInt(e, kSlotCountAt);
+  return total;
+}
+
+int32_t TPage::GetMaximumKeys() const {
+  const int32_t buffer_size = FIndexFile->GetBufferSize();
+  const int32_t entry = FKeySize + (IsBranch() && !FNoKeyStatistics ? 8 : 4);
+  return buffer_size / entry;
+}
+
+bool TPage::PageDataOverflowed() const {
+  if (IsCompressedLeaf()) return FHeader.CompressedSize > FIndexFile->GetBufferSize();
+  if (IsDataPage()) return false;
+  return FHeader.NumberOfKeys > GetMaximumKeys();
+}
+
+// ---------------------------------------------------------------------------
+// Compression
+
+uint8_t TPage::CalculateDuplicateByteCount(int32_t a, int32_t b) const {
+  if (a == 0) return 0;
+  CheckEntry(a);
+  CheckEntry(b);
+  return GetDuplicateCount(Slot(a), Slot(b), FKeySize);
+}
+
+uint8_t TPage::CalculateTrailingByteCount(int32_t c, uint8_t duplicate) const {
+  CheckEntry(c);
+  const int32_t rest = FKeySize - duplicate;
+  if (FKeyUnique) return rest <= 0 ? 0 : GetTrailingCount(Slot(c) + FKeySize, static_cast<size_t>(rest));
+  // The record ID at the end is always kept.
+  if (rest < kRecordIDBytes + 1) return 0;
+  return GetTrailingCount(Slot(c) + FKeySize - kRecordIDBytes, static_cast<size_t>(rest - kRecordIDBytes));
+}
+
+uint8_t TPage::GetDuplicateByteCount(int32_t c) const {
+  CheckEntry(c);
+  return Slot(c)[FKeySize + kSlotDuplicateAt];
+}
+
+void TPage::SetDuplicateByteCount(int32_t c, uint8_t value) {
+  CheckEntry(c);
+  Slot(c)[FKeySize + kSlotDuplicateAt] = value;
+  SetDirty();
+}
+
+uint8_t TPage::GetTrailingByteCount(int32_t c) const {
+  CheckEntry(c);
+  return Slot(c)[FKeySize + kSlotTrailingAt];
+}
+
+void TPage::SetTrailingByteCount(int32_t c, uint8_t value) {
+  CheckEntry(c);
+  Slot(c)[FKeySize + kSlotTrailingAt] = value;
+  SetDirty();
+}
+
+int32_t TPage::EntryDiskSize(int32_t c) const {
+  const int32_t k = FKeySize;
+  switch (FKeyCompressionType) {
+    case icDuplicateByte:
+      return k - GetDuplicateByteCount(c) + 5;
+    case icTrailingByte:
+      return k - GetTrailingByteCount(c) + 5;
+    case icFull:
+      return k - GetDuplicateByteCount(c) - GetTrailingByteCount(c) + 6;
+    default:
+      return k + 4;
+  }
+}
+
+void TPage::SetCompressedSize(int32_t value) {
+  const auto size = static_cast<uint16_t>(std::clamp<int32_t>(value, 0, UINT16_MAX));
+  if (FHeader.CompressedSize == size) return;
+  FHeader.CompressedSize = size;
+  SetDirty();
+}
+
+void TPage::CalculateCompressedSize(int32_t c, bool inserted, bool resetting) {
+  if (!IsCompressedLeaf()) {
+    SetCompressedSize(0);
+    return;
+  }
+  const int32_t count = FHeader.NumberOfKeys;
+  int32_t size = FHeader.CompressedSize;
+  auto add = [&](int32_t e) {
+    if (!resetting) size += EntryDiskSize(e);
+  };
+  auto subtract = [&](int32_t e) {
+    if (!resetting) size -= EntryDiskSize(e);
+  };
+  const bool full = FKeyCompressionType == icFull;
+  // Sets D (and, fully compressed, T) of entry e against entry `previous`.
+  auto relink = [&](int32_t e, int32_t previous) {
+    const uint8_t duplicate = CalculateDuplicateByteCount(previous, e);
+    SetDuplicateByteCount(e, duplicate);
+    if (full) SetTrailingByteCount(e, CalculateTrailingByteCount(e, duplicate));
+  };
+  if (FKeyCompressionType == icTrailingByte) {
+    if (inserted) {
+      SetDuplicateByteCount(c, 0);
+      SetTrailingByteCount(c, CalculateTrailingByteCount(c, 0));
+      add(c);
+    } else {
+      subtract(c);
+    }
+  } else if (inserted) {
+    relink(c, c - 1);
+    add(c);
+    if (c < count) {
+      subtract(c + 1);
+      relink(c + 1, c);
+      add(c + 1);
+    }
+  } else {
+    subtract(c);
+    if (c < count) {
+      subtract(c + 1);
+      relink(c + 1, c - 1);
+      add(c + 1);
+    }
+  }
+  if (!resetting) SetCompressedSize(size);
+}
+
+void TPage::RecalculateTotalCompressedSize() {
+  int32_t size = 0;
+  if (IsCompressedLeaf()) {
+    for (int32_t c = 1; c <= FHeader.NumberOfKeys; ++c) size += EntryDiskSize(c);
+  }
+  SetCompressedSize(size);
+}
+
+void TPage::CompressPageData(std::span<uint8_t> area) {
+  const int32_t count = FHeader.NumberOfKeys;
+  if (FHeader.PageType == kDataPage) {
+    std::memcpy(area.data(), Data(), std::min(area.size(), static_cast<size_t>(Size())));
+    return;
+  }
+  if (count == 0) return;
+  const size_t k = FKeySize;
+  const bool leaf = IsLeaf();
+  size_t pos = 0;
+  auto put = [&](const void* source, size_t length) {
+    if (length > area.size() - pos) FIndexFile->CorruptError();  // entries do not fit the page
+    std::memcpy(area.data() + pos, source, length);
+    pos += length;
+  };
+  auto put_byte = [&](uint8_t value) { put(&value, 1); };
+  for (int32_t c = 1; c <= count; ++c) {
+    const uint8_t* slot = Slot(c);
+    const uint8_t* number = slot + k + kSlotNumberAt;
+    if (!leaf) {
+      put(slot, k);
+      put(number, 4);
+      if (!FNoKeyStatistics) put(slot + k + kSlotCountAt, 4);
+      continue;
+    }
+    if (FKeyCompressionType == icNone) {
+      put(slot, k);
+      put(number, 4);
+      continue;
+    }
+    // The first entry always stands whole: a reader has nothing to take
+    // its leading bytes from.
+    uint32_t d = (c == 1 || FKeyCompressionType == icTrailingByte) ? 0 : slot[k + kSlotDuplicateAt];
+    uint32_t t = FKeyCompressionType == icDuplicateByte ? 0 : slot[k + kSlotTrailingAt];
+    const bool d_ok = d <= std::min<size_t>(k, kMaxRunCount) && (c == 1 || std::memcmp(slot, Slot(c - 1), d) == 0);
+    bool t_ok = t <= kMaxRunCount;
+    if (t_ok && t > 0) {
+      if (FKeyUnique) {
+        t_ok = d + t <= k && AllZero(slot + k - t, t);
+      } else {
+        t_ok = d + t + kRecordIDBytes <= k && AllZero(slot + k - kRecordIDBytes - t, t);
+      }
+    }
+    // D/T bytes that do not describe the key would read back as another key.
+    if (!d_ok || !t_ok) FIndexFile->CorruptError();
+    if (FKeyCompressionType != icTrailingByte) put_byte(static_cast<uint8_t>(d));
+    if (FKeyCompressionType != icDuplicateByte) put_byte(static_cast<uint8_t>(t));
+    if (FKeyUnique || t == 0) {
+      put(slot + d, k - d - t);
+    } else {
+      put(slot + d, k - d - t - kRecordIDBytes);
+      put(slot + k - kRecordIDBytes, kRecordIDBytes);
+    }
+    put(number, 4);
+  }
+}
+
+bool TPage::UnCompressPageData(std::span<const uint8_t> area) {
+  const size_t count = FHeader.NumberOfKeys;
+  const size_t k = FKeySize;
+  const bool leaf = FHeader.PageType == kLeafPage || FHeader.PageType == kRootLeafPage;
+  const uint8_t compression = leaf ? FKeyCompressionType : uint8_t{icNone};
+  if (compression > icFull) return false;
+  // The smallest disk entry bounds the count before anything is sized.
+  size_t smallest = 0;
+  if (!leaf) {
+    smallest = k + (FNoKeyStatistics ? 4 : 8);
+  } else if (compression == icNone) {
+    smallest = k + 4;
+  } else {
+    const size_t dropped = compression == icFull ? 2 * kMaxRunCount : kMaxRunCount;
+    const size_t counts = compression == icFull ? 2 : 1;
+    smallest = (k > dropped ? k - dropped : 0) + counts + 4;
+  }
+  if (count * smallest > area.size()) return false;
+  SetSize(static_cast<int32_t>(count * SlotSize()));
+  std::fill(Data(), Data() + Size(), 0);
+  if (count == 0) {
+    FHeader.CompressedSize = 0;
+    return true;
+  }
+  size_t pos = 0;
+  auto take = [&](void* target, size_t length) {
+    if (length > area.size() - pos) return false;
+    std::memcpy(target, area.data() + pos, length);
+    pos += length;
+    return true;
+  };
+  for (size_t c = 1; c <= count; ++c) {
+    uint8_t* slot = Slot(static_cast<int32_t>(c));
+    uint8_t* number = slot + k + kSlotNumberAt;
+    if (!leaf || compression == icNone) {
+      if (!take(slot, k) || !take(number, 4)) return false;
+      if (!leaf && !FNoKeyStatistics && !take(slot + k + kSlotCountAt, 4)) return false;
+      continue;
+    }
+    uint8_t d = 0;
+    uint8_t t = 0;
+    if (compression != icTrailingByte && !take(&d, 1)) return false;
+    if (compression != icDuplicateByte && !take(&t, 1)) return false;
+    if (c == 1) d = 0;
+    if (d > std::min<size_t>(k, kMaxRunCount) || t > kMaxRunCount) return false;
+    if (FKeyUnique || t == 0) {
+      if (size_t{d} + t > k) return false;
+    } else if (size_t{d} + t + kRecordIDBytes > k) {
+      return false;  // would drop part of the record ID
+    }
+    if (d > 0) std::memcpy(slot, slot - SlotSize(), d);
+    const size_t kept = k - d - t;
+    if (FKeyUnique || t == 0) {
+      if (!take(slot + d, kept)) return false;
+    } else {
+      if (!take(slot + d, kept - kRecordIDBytes) || !take(slot + k - kRecordIDBytes, kRecordIDBytes)) return false;
+    }
+    if (!take(number, 4)) return false;
+    slot[k + kSlotDuplicateAt] = d;
+    slot[k + kSlotTrailingAt] = t;
+  }
+  // The size the entries really take, whatever the header claims.
+  FHeader.CompressedSize = compression == icNone ? 0 : static_cast<uint16_t>(pos);
+  return true;
+}
+
+}  // namespace nuxtor

@@ -1,0 +1,235 @@
+// TPrinter_Fiscal: the serial driver of every supported fiscal printer. One
+// object talks to one printer over one serial port, in the wire protocol of
+// the printer model configured in the station record (RegEstacion).
+//
+// Every operation is synchronous: it writes a frame, waits for the reply
+// and leaves the outcome in the object's fields (OkConnected, MensajeError,
+// NoError, RespuestaBMC and the per-protocol fields) for the caller to read.
+// Failures of the printer are reported through those fields, never thrown;
+// failures of the port itself (ESerialPortError) and of the debug log
+// (EFiscalFileError) reach the caller as exceptions.
+//
+// The owner creates the port, creates the driver, stores the port in Puerto,
+// calls InitPuerto and runs operations; it frees the driver before the port
+// (the driver never owns the port). One owner uses a driver at a time.
+//
+// State kept between operations:
+//  - Secuencia is the sequence byte of the last frame: 0x20..0x7F for the
+//    classic protocol, 0x81..0xFF for the new Epson one (31 or 128 before
+//    the first frame); a new command advances it, a resend reuses it.
+//  - Each exchange starts by setting OkConnected false and MensajeError to
+//    the protocol's offline text, so a caller never reads an earlier outcome.
+//  - Waits are counted in 55 ms ticks of the clock given at creation.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/date_time.h"
+#include "core/document_records.h"
+#include "core/money.h"
+#include "fiscal/fiscal_records.h"
+#include "fiscal/serial_port.h"
+#include "fiscal/tick_clock.h"
+
+// Protocol family of a printer model.
+enum class TFamiliaFiscal { Ninguna, Clasica, Bematech, BMC, Factory, VMax, EpsonNueva };
+
+struct TModeloFiscal {
+  int Modelo;
+  const char* Impresora;
+  TFamiliaFiscal Familia;
+  TParity Paridad;
+};
+
+// The fourteen printer models (0 = no fiscal printer), indexed by model.
+const std::array<TModeloFiscal, 14>& ModelosFiscales();
+// Family of a model; models outside the table speak the classic protocol,
+// as every operation without a branch of its own does.
+TFamiliaFiscal FamiliaDeModelo(int modelo);
+
+// Raised by RealToIF for an amount its field cannot hold (negative, or more
+// integer digits than the field has), so that no receipt is printed with a
+// wrong amount.
+class ECampoFiscalError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Control bytes of the wire protocols.
+namespace fiscal_bytes {
+inline constexpr char STX = 0x02;
+inline constexpr char ETX = 0x03;
+inline constexpr char ENQ = 0x05;
+inline constexpr char ACK = 0x06;
+inline constexpr char BEL = 0x07;
+inline constexpr char DC2 = 0x12;
+inline constexpr char DC4 = 0x14;
+inline constexpr char NAK = 0x15;
+inline constexpr char ESC = 0x1B;
+inline constexpr char FS = 0x1C;
+}  // namespace fiscal_bytes
+
+// The column of the payment lines: the classic close, the trailer of the
+// laser printer of model 10, the final detail of model 13.
+enum class TColumnaPagos { Clasica, Olivetti, EpsonNueva };
+
+class TPrinter_Fiscal {
+ public:
+  // Create: Secuencia 31 (128 for model 13), NoError 0. Does not touch the
+  // port. `reloj` is the time base of every wait (the system clock unless a
+  // test gives another); it must outlive the driver.
+  explicit TPrinter_Fiscal(TTickClock& reloj = SystemTickClock());
+  TPrinter_Fiscal(const TPrinter_Fiscal&) = delete;
+  TPrinter_Fiscal& operator=(const TPrinter_Fiscal&) = delete;
+
+  // ---- Port and timing ----------------------------------------------------
+  // Sets the line of Puerto for the station: 9600 baud, COM PortFiscal + 1,
+  // 8 data bits, 1 stop bit, even parity for models 4, 5, 11 and 12 (none
+  // otherwise), buffers of 8192 bytes. REQUIRES: Puerto set.
+  void InitPuerto();
+  // Waits `ticks` ticks (nothing when ticks <= 0); with `flush` set empties
+  // the output and then the input buffer first.
+  void BMC_DelayOperacion(bool flush, int ticks);
+  // Kept for the set-up window, which calls it before reading the clock.
+  void ObtenerSerial() {}
+
+  // ---- Debug log ("VUZAZU\SDebug.CFG" under the working directory) ---------
+  // Opens (creating it when missing) or closes the log; sets LogActive.
+  void InitFileLog(bool abrir);
+  // Appends one line, only when a model is configured and the station's
+  // DebugPrinterFiscal is set.
+  void WriteFileLogCaja(const std::string& linea);
+  // Path of the log file on this system.
+  static std::string RutaArchivoLog();
+
+  // ---- Classic protocol (models 1, 2, 7, 8, 10 and every model an
+  // operation has no branch for) ---------------------------------------------
+  // Sends one command and waits for its reply. `campos` is the field text
+  // (each field led by FS), or "False" for none. With `reenviar`, a command
+  // whose reply never came is sent once more with the same sequence byte.
+  // `largo_esperado` ends the wait at that reply length (0: none).
+  void Enviar_Com(bool reenviar, int comando, const std::string& campos, bool analizar, int largo_esperado);
+  // Checks and splits a reply into Respuestas; sets and returns OkConnected.
+  bool Analizador_Resp(const std::string& respuesta);
+  // Decodes the status fields of Respuestas; true when no error bit is set.
+  bool DefEstados();
+  // Per-command handling of an accepted reply; false when the reply lacks
+  // what the command needs.
+  bool ResFinal(const std::string& comando);
+  // Four upper-case hexadecimal digits of the byte sum of `frame`.
+  static std::string Calcula_BCC(const std::string& frame);
+
+  // ---- New Epson protocol (model 13) --------------------------------------
+  // Sends one command with the parameters in ListaCamposEntrada, trying up to
+  // three times, and returns OkConnected. `comando` is command (2 bytes),
+  // FS, extension (2 bytes), given plain or already escaped; the frame
+  // escapes every 0x02, 0x03 and 0x1B of command and parameters. `aceptar`
+  // acknowledges the reply with ACK; `mostrar` shows the decoded status;
+  // `limpiar` empties ListaCamposEntrada afterwards (also on an exception).
+  bool EnviarComando(bool aceptar, bool mostrar, bool limpiar, const std::string& comando);
+  // The 32-character status bit string of a reply; sets OkConnected, and
+  // empties `respuesta` when it does not begin with ACK.
+  std::string GetStatusPrint(std::string& respuesta);
+  // Fills StatusPrinterEpson from a status bit string and returns it; with
+  // `todo` shows it in an information message.
+  std::string DisplayStatusPrinter(bool mostrar, bool todo, const std::string& status);
+  // The last `n` fields of RespuestaBMC, each followed by CR; also left in
+  // ListaCamposSalida.
+  std::string GetRespuestaComando(int n);
+  // Runs the three-step report sequence (open, next while the printer says
+  // 'S', close) and returns the outcome of the close.
+  bool ProcesarResumen(const std::string& abrir, const std::string& siguiente, const std::string& cerrar,
+                       char detalle);
+
+  // ---- Field formatting ------------------------------------------------------
+  // A fixed-width digit field of `monto` by the kind letter (see the source
+  // for the widths); decimals are truncated. Throws ECampoFiscalError when
+  // the amount is negative or has more integer digits than the field.
+  std::string RealToIF(char tipo, Currency monto) const;
+  // Whether RealToIF can write `monto` in the field of `tipo`.
+  bool CabeEnCampo(char tipo, Currency monto) const;
+  // Integer and decimal digits of the field of `tipo` for this station.
+  void AnchoCampo(char tipo, int& enteros, int& decimales, char& marca) const;
+  // Plain printable text: accented vowels and ñ/Ñ lose their accent; with
+  // `especial` only blanks, digits and letters stay, else codes 0x20..0x7E.
+  // FilterCaracter works on UTF-8 text, FiltrarString on Windows-1252 bytes
+  // and also keeps TAB.
+  std::string FilterCaracter(bool especial, const std::string& texto) const;
+  std::string FiltrarString(bool especial, const std::string& bytes) const;
+  // Left-pads with '0' up to `ancho`; a longer text stays whole.
+  static std::string Relleno(const std::string& digitos, int ancho);
+  // Only the digits '0'..'9' of the text.
+  static std::string EliminandoSeparadores(const std::string& texto);
+  // Splits a Windows-1252 text into printer lines in ListaProcesoString.
+  void ProcesaElString(int largo_maximo, const std::string& prefijo, const std::string& texto);
+  // Line `indice` (from 0) of ListaProcesoString, or "".
+  std::string GetTextoLista(int indice) const;
+  static char CharNuevaLinea() { return '\t'; }
+  // '1'/'0' bit strings of a byte, most significant bit first.
+  static std::uint8_t STB(const std::string& bits);
+  static std::string ConvertToBit(bool bandera, std::uint8_t valor);
+  static std::string AlReves(const std::string& texto);
+  // The n-th piece (from 1) between separators; the last piece when fewer.
+  static std::string SelectSubString(int n, char separador, const std::string& texto);
+  // The printer's tax index for a line with the given reduction.
+  std::string GetCharImpresionFiscal(bool devolucion, const std::vector<TNodoReduccionIVA>* lista, int modelo,
+                                     Currency reduccion, const std::string& defecto) const;
+  // Name of a payment form of the company's list (cached in ListaOtrosPago).
+  std::string GetOtrosPagoName(int codigo);
+  // The payment lines of a document for one of the three columns, followed
+  // by the balance line when `saldo` is above zero.
+  std::vector<std::string> LineasFormasDePago(TColumnaPagos columna, const AFormadePago& pagos, Currency saldo);
+  // Prepares DetallePieFiscal from the due text, the memo lines and the
+  // document number.
+  void FillLineasPiePagina(const std::vector<std::string>& memo, std::int64_t numero_documento,
+                           const std::string& vencimiento);
+
+  // ---- State ----------------------------------------------------------------
+  std::array<std::string, 16> Respuestas;        // fields 1..15 of the last classic reply
+  std::string StringError;                       // " " + 8 characters from "ERROR", else ""
+  int Secuencia = 31;                            // sequence of the last frame sent
+  std::string Comando_Actual;                    // decimal text of the last classic command
+  std::string Entrada2;                          // last classic reply after cleaning
+  std::array<bool, 16> EstadoFiscal{};           // fiscal status bits of the last decoded reply
+  std::array<bool, 16> EstadoImpresora{};        // printer status bits of that reply
+  std::array<bool, 4> Bit{};                     // bits of one hexadecimal digit
+  std::array<bool, 8> Bematech_BitsST1{};
+  std::array<bool, 8> Bematech_BitsST2{};
+  std::array<std::string, 21> DetallePieFiscal;  // footer lines of the receipt being printed
+  std::vector<std::string> ListaOtrosPago;       // "code" TAB "description" of payment forms
+  std::string StatusPrinter;                     // status bit string of the last new-Epson reply
+  std::string StatusPrinterEpson;                // its messages, joined by CR
+  std::vector<std::string> ListaProcesoString;   // lines of the text splitter
+  std::vector<std::string> ListaCamposSalida;    // fields taken from the last new-Epson reply
+  std::vector<std::string> ListaCamposEntrada;   // parameters of the next new-Epson command
+  std::vector<std::string> ListaDetalleComentario;
+  std::string RespuestaBMC;                      // raw bytes of the last reply
+  bool LogActive = false;
+  std::string MensajeError;                      // last failure or decoded status
+  bool OkConnected = false;                      // outcome of the last exchange
+  TDateTime SourceDate = 0;
+  TDateTime SourceTime = 0;
+  TSerialPort* Puerto = nullptr;                 // not owned
+  int NoError = 0;                               // 0, 2..9 fiscal, -1..-3 printer
+  std::string SerialImpresora;
+  struct {
+    TDateTime Fecha = 0;
+    TDateTime Hora = 0;
+  } FechaHora;
+
+  // Looks up a payment form of the company's list by code; unset: none found.
+  std::function<bool(int codigo, std::string& descripcion)> LeerFormaPago;
+
+ private:
+  void EnviarComUnaVez(bool reenvio, int comando, const std::string& campos, bool analizar, int largo_esperado,
+                       bool& recibido);
+  void AnularComprobanteAbierto();
+  bool IntentoEpson(const std::string& trama, bool aceptar, bool mostrar);
+
+  TTickClock& reloj_;
+};

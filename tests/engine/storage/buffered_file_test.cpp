@@ -1,0 +1,303 @@
+#include "engine/storage/buffered_file.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/storage/error_codes.h"
+#include "engine/storage/os_layer.h"
+#include "tests/engine/storage/table_owner_stub.h"
+#include "tests/support/temp_dir.h"
+
+using namespace nuxtor;
+using storage_test::ErrorOf;
+using storage_test::TableOwnerStub;
+
+namespace {
+
+constexpr int32_t kHeader = 16;
+constexpr int32_t kBlock = 8;
+
+// The smallest file kind: a 16-byte header nobody reads, 8-byte blocks,
+// its block counter kept in memory.
+class BlockFile : public TBufferedFile {
+ public:
+  explicit BlockFile(TTableFileOwner* owner) : TBufferedFile(owner) {}
+  ~BlockFile() override { CloseFile(); }
+
+  std::unique_ptr<TBuffer> CreateBuffer() override { return std::make_unique<TBuffer>(this); }
+  [[noreturn]] void CorruptError() override { RaiseTableError(NUXTOR_FILECORRUPT); }
+  void CheckMaxBuffers() override {}
+  void IncNextBuffer() override { ++blocks_used; }
+  int32_t CalculateCapacity() override { return capacity; }
+  int32_t CalculateReadAhead() override { return read_ahead_buffers; }
+  int32_t GetIOBlockSize() const override { return kBlock; }
+  int32_t GetBufferSize() const override { return kBlock; }
+  int64_t GetHeaderSize() const override { return kHeader; }
+  int32_t GetIOBlocksUsed() const override { return blocks_used; }
+  int32_t GetLastUpdateStamp() const override { return 0; }
+  int32_t GetMRUBuffers() const override { return 2; }
+  int32_t GetBufferExpand() const override { return 4; }
+  int32_t GetReadAheadBuffers(TDataCursor*, int32_t) override { return read_ahead; }
+  void ReadHeader() override {}
+  bool WriteHeader(bool) override { return false; }
+  void UpdateHeaderStamp() override {}
+  bool CheckForChanges() override { return false; }
+
+  int32_t blocks_used = 0;
+  int32_t capacity = 16;
+  int32_t read_ahead_buffers = 1;
+  int32_t read_ahead = 1;
+};
+
+// A file of `blocks` blocks whose block n holds eight bytes of value n.
+class BufferedFileTest : public ::testing::Test {
+ protected:
+  void MakeFile(int32_t blocks, bool exclusive) {
+    std::string bytes(kHeader, 'H');
+    for (int32_t n = 1; n <= blocks; ++n) bytes.append(kBlock, static_cast<char>(n));
+    std::ofstream(path_, std::ios::binary) << bytes;
+    file_.SetFileName(path_);
+    file_.SetExclusive(exclusive);
+    file_.OpenFile();
+    file_.blocks_used = blocks;
+    file_.InitializeBuffers();
+  }
+
+  std::string Disk() const {
+    std::ifstream in(path_, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  // Takes block n, fills it with `value`, releases it dirty.
+  void Change(int32_t n, char value) {
+    TBuffer* buffer = nullptr;
+    ASSERT_TRUE(file_.GetBuffer(nullptr, 0, n, false, 0, buffer));
+    std::vector<uint8_t> bytes(kBlock, static_cast<uint8_t>(value));
+    buffer->CopyBuffer(bytes.data());
+    file_.PutBuffer(buffer);
+  }
+
+  char Cached(int32_t n) {
+    TBuffer* buffer = nullptr;
+    EXPECT_TRUE(file_.GetBuffer(nullptr, 0, n, false, 0, buffer));
+    char value = static_cast<char>(buffer->Data()[0]);
+    file_.PutBuffer(buffer);
+    return value;
+  }
+
+  char OnDisk(int32_t n) const { return Disk().at(static_cast<size_t>(kHeader + (n - 1) * kBlock)); }
+
+  kelvo_test::TempDir dir_;
+  std::string path_ = dir_.File("blocks.dat");
+  TableOwnerStub owner_;
+  BlockFile file_{&owner_};
+};
+
+TEST_F(BufferedFileTest, DirtyBlocksAreWrittenInRunsOfAdjacentBlocks) {
+  struct Case {
+    std::vector<int32_t> order;
+    bool exclusive;
+    int32_t runs;
+  };
+  const Case cases[] = {
+      {{5, 6, 7, 9}, false, 2},
+      {{9, 5, 6, 7}, false, 2},
+      {{5, 9, 6, 7}, false, 3},  // release order kept on a shared file
+      {{5, 9, 6, 7}, true, 2},   // an exclusive file sorts first
+      {{7, 6, 5}, false, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.order) + (c.exclusive ? " exclusive" : " shared"));
+    file_.CloseFile();
+    MakeFile(10, c.exclusive);
+    for (int32_t n : c.order) Change(n, static_cast<char>('a' + n));
+    EXPECT_TRUE(file_.FlushBuffers());
+    EXPECT_EQ(file_.Writes(), c.runs);
+    for (int32_t n = 1; n <= 10; ++n) {
+      bool changed = std::find(c.order.begin(), c.order.end(), n) != c.order.end();
+      EXPECT_EQ(OnDisk(n), changed ? static_cast<char>('a' + n) : static_cast<char>(n)) << "block " << n;
+    }
+    EXPECT_FALSE(file_.FlushBuffers());  // nothing left queued
+  }
+}
+
+TEST_F(BufferedFileTest, ReleasingADirtyBufferTwiceQueuesItOnce) {
+  MakeFile(3, false);
+  TBuffer* buffer = nullptr;
+  ASSERT_TRUE(file_.GetBuffer(nullptr, 0, 2, false, 0, buffer));
+  buffer->SetDirty();
+  buffer->IncUseCount();
+  file_.PutBuffer(buffer);
+  file_.PutBuffer(buffer);
+  EXPECT_EQ(file_.WriteBufferCount(), 1);
+  EXPECT_TRUE(file_.FlushBuffers());
+  EXPECT_EQ(file_.Writes(), 1);
+}
+
+TEST_F(BufferedFileTest, NewBlockAtTheEndIsAppendedWithoutReading) {
+  MakeFile(3, false);
+  TBuffer* buffer = nullptr;
+  ASSERT_TRUE(file_.GetBuffer(nullptr, 0, 4, false, 0, buffer));
+  EXPECT_EQ(file_.blocks_used, 4);
+  EXPECT_EQ(file_.Reads(), 0);
+  EXPECT_EQ(buffer->Number(), 4);
+  EXPECT_EQ(buffer->Data()[0], 0);
+  file_.PutBuffer(buffer);
+  EXPECT_EQ(ErrorOf([&] { file_.GetBuffer(nullptr, 0, 0, false, 0, buffer); }), NUXTOR_FILECORRUPT);
+}
+
+TEST_F(BufferedFileTest, ReadAheadIsCappedByTheBlocksLeft) {
+  struct Case {
+    int32_t number;
+    int32_t direction;
+    int32_t blocks_read;
+  };
+  const Case cases[] = {{10, 1, 1}, {8, 1, 3}, {3, 1, 4}, {3, 2, 3}, {6, 2, 4}, {3, 0, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "block " << c.number << " direction " << c.direction);
+    file_.CloseFile();
+    MakeFile(10, false);
+    file_.read_ahead = 4;
+    const int64_t bytes_before = file_.TotalReads();  // kept across opens
+    TBuffer* buffer = nullptr;
+    ASSERT_TRUE(file_.GetBuffer(nullptr, 0, c.number, true, c.direction, buffer));
+    EXPECT_EQ(buffer->Number(), c.number);
+    EXPECT_EQ(buffer->Data()[0], c.number);
+    file_.PutBuffer(buffer);
+    EXPECT_EQ(file_.Reads(), 1);
+    EXPECT_EQ(file_.TotalReads() - bytes_before, c.blocks_read * kBlock);
+    EXPECT_EQ(file_.BufferCount(), c.blocks_read);
+    // The neighbours read ahead are now hits.
+    const int32_t step = c.direction == 2 ? -1 : 1;
+    for (int32_t i = 0; i < c.blocks_read; ++i) EXPECT_EQ(Cached(c.number + step * i), c.number + step * i);
+    EXPECT_EQ(file_.Reads(), 1);
+  }
+}
+
+TEST_F(BufferedFileTest, ReadAheadLeavesDirtyCachedBuffersUntouched) {
+  MakeFile(6, false);
+  file_.read_ahead = 4;
+  TBuffer* held = nullptr;
+  ASSERT_TRUE(file_.GetBuffer(nullptr, 0, 3, false, 0, held));
+  std::vector<uint8_t> changed(kBlock, 'x');
+  held->CopyBuffer(changed.data());  // dirty and in use
+  TBuffer* buffer = nullptr;
+  ASSERT_TRUE(file_.GetBuffer(nullptr, 0, 2, true, 1, buffer));
+  file_.PutBuffer(buffer);
+  EXPECT_EQ(held->Data()[0], 'x');
+  file_.PutBuffer(held);  // dirty, not in use: still not refilled
+  ASSERT_TRUE(file_.GetBuffer(nullptr, 0, 1, true, 1, buffer));
+  file_.PutBuffer(buffer);
+  EXPECT_EQ(Cached(3), 'x');
+}
+
+TEST_F(BufferedFileTest, MissTakesTheLazyReadLockAndStopsWhenTheTableChanged) {
+  MakeFile(3, false);
+  owner_.strict_change_detection = false;
+  owner_.lazy_read_lock_result = false;
+  TBuffer* buffer = nullptr;
+  EXPECT_FALSE(file_.GetBuffer(nullptr, 0, 2, false, 0, buffer));
+  EXPECT_EQ(buffer, nullptr);
+  EXPECT_EQ(owner_.lazy_read_locks, 1);
+  owner_.lazy_read_lock_result = true;
+  EXPECT_TRUE(file_.GetBuffer(nullptr, 0, 2, false, 0, buffer));
+  file_.PutBuffer(buffer);
+  EXPECT_TRUE(file_.GetBuffer(nullptr, 0, 2, false, 0, buffer));  // a hit asks nothing
+  file_.PutBuffer(buffer);
+  EXPECT_EQ(owner_.lazy_read_locks, 2);
+}
+
+TEST_F(BufferedFileTest, CleanBuffersAreRecycledLeastRecentlyUsedFirst) {
+  file_.capacity = 2;
+  file_.read_ahead_buffers = 0;
+  MakeFile(5, false);
+  EXPECT_EQ(Cached(1), 1);
+  EXPECT_EQ(Cached(2), 2);
+  EXPECT_EQ(Cached(1), 1);  // 2 is now the least recently used
+  EXPECT_EQ(Cached(3), 3);
+  EXPECT_EQ(file_.BufferCount(), 2);
+  const int32_t reads = file_.Reads();
+  EXPECT_EQ(Cached(1), 1);
+  EXPECT_EQ(file_.Reads(), reads);  // 1 stayed
+  EXPECT_EQ(Cached(2), 2);
+  EXPECT_EQ(file_.Reads(), reads + 1);  // 2 was recycled
+}
+
+TEST_F(BufferedFileTest, SharedFileGrowsWhenEveryBufferIsDirtyOrInUse) {
+  file_.capacity = 2;
+  MakeFile(5, false);
+  Change(1, 'a');
+  TBuffer* held = nullptr;
+  ASSERT_TRUE(file_.GetBuffer(nullptr, 0, 2, false, 0, held));
+  EXPECT_EQ(Cached(3), 3);
+  EXPECT_EQ(file_.BufferCapacity(), 2 + 4);
+  EXPECT_EQ(file_.BufferCount(), 3);
+  file_.PutBuffer(held);
+}
+
+TEST_F(BufferedFileTest, ExclusiveFileFlushesToFreeABufferInsteadOfGrowing) {
+  file_.capacity = 2;
+  MakeFile(5, true);
+  Change(1, 'a');
+  Change(2, 'b');
+  EXPECT_EQ(Cached(3), 3);
+  EXPECT_EQ(file_.BufferCapacity(), 2);
+  EXPECT_EQ(OnDisk(1), 'a');
+  EXPECT_EQ(OnDisk(2), 'b');
+}
+
+TEST_F(BufferedFileTest, FailedFlushKeepsTheChangesAndReportsTheFailure) {
+  MakeFile(10, false);
+  Change(5, 'e');
+  Change(6, 'f');
+  Change(9, 'i');
+  OSFailNext(TOSFault::Write);
+  EXPECT_EQ(ErrorOf([&] { file_.FlushBuffers(); }), NUXTOR_WRITEERR);
+  EXPECT_EQ(file_.WriteBufferCount(), 0);
+  EXPECT_EQ(OnDisk(5), 5);
+  EXPECT_EQ(OnDisk(9), 9);
+  // Nothing was written: the buffers keep their changes, are never
+  // recycled, and are queued again when released.
+  for (int32_t n : {5, 6, 9}) {
+    TBuffer* buffer = nullptr;
+    ASSERT_TRUE(file_.GetBuffer(nullptr, 0, n, false, 0, buffer));
+    EXPECT_TRUE(buffer->IsDirty());
+    EXPECT_FALSE(buffer->WriteFlag());
+    file_.PutBuffer(buffer);
+  }
+  EXPECT_TRUE(file_.FlushBuffers());
+  EXPECT_EQ(OnDisk(5), 'e');
+  EXPECT_EQ(OnDisk(6), 'f');
+  EXPECT_EQ(OnDisk(9), 'i');
+}
+
+TEST_F(BufferedFileTest, ShortReadIsDamageUnlessTheBlocksMayLiveOnlyInTheCache) {
+  MakeFile(3, false);
+  file_.blocks_used = 5;  // the header claims more than the file holds
+  TBuffer* buffer = nullptr;
+  EXPECT_EQ(ErrorOf([&] { file_.GetBuffer(nullptr, 0, 5, false, 0, buffer); }), NUXTOR_READERR);
+  owner_.in_transaction = true;
+  owner_.written_to = true;
+  ASSERT_TRUE(file_.GetBuffer(nullptr, 0, 5, false, 0, buffer));
+  EXPECT_EQ(buffer->Data()[0], 0);
+  file_.PutBuffer(buffer);
+}
+
+TEST_F(BufferedFileTest, AdjustShrinksTheCacheToItsCapacity) {
+  MakeFile(8, false);
+  for (int32_t n = 1; n <= 8; ++n) Cached(n);
+  Change(8, 'h');
+  file_.capacity = 3;
+  file_.AdjustBuffers();
+  EXPECT_EQ(file_.BufferCount(), 3);
+  EXPECT_EQ(file_.BufferCapacity(), 3);
+  EXPECT_EQ(Cached(8), 'h');  // the dirty buffer survived
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+// A stand-in for the open table that owns table files: every answer is a
+// plain field a test can set, and it counts what the files asked of it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/storage/engine_error.h"
+#include "engine/storage/table_file_owner.h"
+
+namespace storage_test {
+
+class TableOwnerStub : public nuxtor::TTableFileOwner {
+ public:
+  std::string GetProperTableName() const override { return table_name; }
+  std::string GetProperDataDirectoryName() const override { return database_name; }
+  bool IsEncrypted() const override { return encrypted; }
+  // A reversible stand-in cipher over whole 8-byte blocks, like the real one.
+  void Encrypt(uint8_t* buffer, int32_t size) override {
+    for (int32_t i = 0; i < size / 8 * 8; ++i) buffer[i] ^= 0xA5;
+  }
+  void Decrypt(uint8_t* buffer, int32_t size) override { Encrypt(buffer, size); }
+  void VerifyDigest(const nuxtor::TMD5Digest& digest) override {
+    if (digest != password_digest) nuxtor::NUXTORError(10498);
+  }
+  bool GetWrittenTo() const override { return written_to; }
+  void SetWrittenTo() override { written_to = true; }
+  bool InTransaction() const override { return in_transaction; }
+  bool ForceBufferFlush() const override { return force_flush; }
+  bool StrictChangeDetection() const override { return strict_change_detection; }
+  bool LazyReadLock(nuxtor::TDataCursor*) override {
+    ++lazy_read_locks;
+    return lazy_read_lock_result;
+  }
+  int32_t ReadAheadCount(nuxtor::TDataCursor*, nuxtor::TTableFileKind, int32_t) override { return read_ahead; }
+
+  std::string table_name = "customers";
+  std::string database_name = "db";
+  bool encrypted = false;
+  nuxtor::TMD5Digest password_digest{};
+  bool written_to = false;
+  bool in_transaction = false;
+  bool force_flush = false;
+  bool strict_change_detection = true;
+  bool lazy_read_lock_result = true;
+  int32_t lazy_read_locks = 0;
+  int32_t read_ahead = 1;
+};
+
+// The engine error code raised by `action`, 0 when none.
+template <typename Action>
+uint16_t ErrorOf(Action action) {
+  try {
+    action();
+  } catch (const nuxtor::ENUXTOREngineError& error) {
+    return error.ErrorCode;
+  }
+  return 0;
+}
+
+}  // namespace storage_test

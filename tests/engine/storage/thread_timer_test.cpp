@@ -1,0 +1,106 @@
+#include "engine/storage/thread_timer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+using namespace nuxtor;
+
+namespace {
+
+// Counts firings and lets the test wait for a number of them.
+class FireCounter {
+ public:
+  TThreadTimer::TTimerEvent Handler() {
+    return [this](TThreadTimer*) { Fire(); };
+  }
+  void Fire() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    ++count_;
+    fired_.notify_all();
+  }
+  // True when `count` firings happened within a generous bound.
+  bool WaitFor(int count) {
+    std::unique_lock<std::mutex> guard(mutex_);
+    return fired_.wait_for(guard, std::chrono::seconds(30), [&] { return count_ >= count; });
+  }
+  int Count() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return count_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable fired_;
+  int count_ = 0;
+};
+
+}  // namespace
+
+TEST(ThreadTimer, FiresAndStopsWithItsSettings) {
+  FireCounter counter;
+  TThreadTimer timer;
+  timer.SetInterval(1);
+  timer.SetEnabled(true);
+  EXPECT_FALSE(timer.Running());  // no handler yet
+  timer.SetOnTimer(counter.Handler());
+  EXPECT_TRUE(timer.Running());
+  ASSERT_TRUE(counter.WaitFor(3));
+
+  timer.SetInterval(0);
+  EXPECT_FALSE(timer.Running());
+  const int stopped_at = counter.Count();
+  timer.SetInterval(1);
+  EXPECT_TRUE(timer.Running());
+  ASSERT_TRUE(counter.WaitFor(stopped_at + 2));
+
+  timer.SetEnabled(false);
+  EXPECT_FALSE(timer.Running());
+}
+
+TEST(ThreadTimer, StopsPromptlyDuringALongInterval) {
+  FireCounter counter;
+  TThreadTimer timer;
+  timer.SetOnTimer(counter.Handler());
+  timer.SetInterval(3600 * 1000);
+  timer.SetEnabled(true);
+  ASSERT_TRUE(timer.Running());
+  // Returns at once: the worker waits on an event, not in a sleep.
+  timer.SetEnabled(false);
+  EXPECT_FALSE(timer.Running());
+  EXPECT_EQ(counter.Count(), 0);
+}
+
+TEST(ThreadTimer, HandlerMayDisableItsOwnTimer) {
+  FireCounter counter;
+  TThreadTimer timer;
+  timer.SetInterval(1);
+  timer.SetOnTimer([&](TThreadTimer* sender) {
+    sender->SetEnabled(false);
+    counter.Fire();
+  });
+  timer.SetEnabled(true);
+  ASSERT_TRUE(counter.WaitFor(1));
+  EXPECT_FALSE(timer.Enabled());
+}
+
+TEST(ThreadTimer, DestroyingARunningTimerStopsItsWorkerFirst) {
+  FireCounter counter;
+  for (int round = 0; round < 20; ++round) {
+    auto timer = std::make_unique<TThreadTimer>();
+    timer->SetInterval(1);
+    // The handler reads its timer: a worker outliving it would be caught by
+    // the address sanitizer.
+    timer->SetOnTimer([&](TThreadTimer* sender) {
+      if (sender->Interval() == 1) counter.Fire();
+    });
+    timer->SetEnabled(true);
+    if (round == 0) {
+      ASSERT_TRUE(counter.WaitFor(1));
+    }
+    timer.reset();
+  }
+}

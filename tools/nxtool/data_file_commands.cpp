@@ -1,0 +1,341 @@
+// nxtool subcommands on a table's data file and a database's lock file:
+//   create-table <dir> <table> <field>[,<field>...]   field: Name:Type
+//   write-record <dir> <table> <number|new> <value>...
+//   read-record  <dir> <table> <number>
+//   dump-header  <dir> <table>
+//   dump-lock-file <dir>
+// Types: S<n> string of n characters, I integer, H smallint, W word,
+// L largeint, F float, M money, B boolean. A value "-" is null.
+// Writes run under the table's write lock, reads under its read lock, so
+// the tool can be used beside running programs.
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/storage/data_directory_locks.h"
+#include "engine/storage/data_engine.h"
+#include "engine/storage/data_file.h"
+#include "engine/storage/engine_error.h"
+#include "engine/storage/file_registry.h"
+#include "tools/nxtool/command.h"
+
+namespace nxtool {
+namespace {
+
+using namespace nuxtor;
+
+// The open table as the tool sees it: one local, unencrypted table used by
+// this process alone, with strict change detection.
+class ToolTableOwner : public TTableFileOwner {
+ public:
+  explicit ToolTableOwner(std::string table) : table_(std::move(table)) {}
+  std::string GetProperTableName() const override { return table_; }
+  std::string GetProperDataDirectoryName() const override { return ""; }
+  bool IsEncrypted() const override { return false; }
+  void Encrypt(uint8_t*, int32_t) override {}
+  void Decrypt(uint8_t*, int32_t) override {}
+  void VerifyDigest(const TMD5Digest&) override { NUXTORError(10498); }  // no passwords here
+  bool GetWrittenTo() const override { return written_to_; }
+  void SetWrittenTo() override { written_to_ = true; }
+  bool InTransaction() const override { return false; }
+  bool ForceBufferFlush() const override { return true; }
+  bool StrictChangeDetection() const override { return true; }
+  bool LazyReadLock(TDataCursor*) override { return true; }
+  int32_t ReadAheadCount(TDataCursor*, TTableFileKind, int32_t) override { return 1; }
+
+ private:
+  std::string table_;
+  bool written_to_ = false;
+};
+
+std::string Directory(const std::string& dir) {
+  return !dir.empty() && dir.back() == '/' ? dir : dir + "/";
+}
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  std::stringstream stream(text);
+  for (std::string part; std::getline(stream, part, separator);) parts.push_back(part);
+  return parts;
+}
+
+TFieldDefinition ParseField(const std::string& text, uint16_t number) {
+  const size_t colon = text.find(':');
+  if (colon == std::string::npos || colon == 0 || colon + 1 >= text.size()) {
+    throw std::invalid_argument("field '" + text + "' is not Name:Type");
+  }
+  TFieldDefinition f;
+  f.FieldNum = number;
+  f.FieldName = text.substr(0, colon);
+  const std::string type = text.substr(colon + 1);
+  switch (type[0]) {
+    case 'S': {
+      const int length = std::stoi(type.substr(1));
+      if (length < 1 || length > 512) throw std::invalid_argument("string length of '" + text + "'");
+      f.DataType = kFieldTypeString;
+      f.Length = static_cast<uint16_t>(length);
+      f.DataSize = static_cast<uint16_t>(length + 1);
+      break;
+    }
+    case 'I': f.DataType = kFieldTypeInteger; f.DataSize = 4; break;
+    case 'H': f.DataType = kFieldTypeSmallInt; f.DataSize = 2; break;
+    case 'W': f.DataType = kFieldTypeWord; f.DataSize = 2; break;
+    case 'L': f.DataType = kFieldTypeLargeInt; f.DataSize = 8; break;
+    case 'F': f.DataType = kFieldTypeFloat; f.DataSize = 8; break;
+    case 'M': f.DataType = kFieldTypeFloat; f.SubType = 21; f.DataSize = 8; break;
+    case 'B': f.DataType = kFieldTypeBoolean; f.DataSize = 2; break;
+    default: throw std::invalid_argument("unknown type in field '" + text + "'");
+  }
+  if (type[0] != 'S' && type.size() != 1) throw std::invalid_argument("unknown type in field '" + text + "'");
+  return f;
+}
+
+void PutLE(uint8_t* at, uint64_t value, int width) {
+  for (int i = 0; i < width; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+uint64_t GetLE(const uint8_t* at, int width) {
+  uint64_t value = 0;
+  for (int i = width - 1; i >= 0; --i) value = value << 8 | at[i];
+  return value;
+}
+
+// Stores `text` as the value of `f` in the record: the null-flag byte, then
+// the data bytes.
+void PutValue(const TFieldDefinition& f, const std::string& text, uint8_t* record) {
+  uint8_t* flag = record + f.Offset;
+  uint8_t* data = flag + 1;
+  std::memset(data, 0, f.DataSize);
+  *flag = 0;
+  if (text == "-") return;
+  switch (f.DataType) {
+    case kFieldTypeString:
+      std::memcpy(data, text.data(), std::min<size_t>(text.size(), f.DataSize - 1u));
+      *flag = text.empty() ? 0 : 1;
+      return;
+    case kFieldTypeFloat: {
+      const double value = std::stod(text);
+      uint64_t bits = 0;
+      std::memcpy(&bits, &value, sizeof bits);
+      PutLE(data, bits, 8);
+      break;
+    }
+    case kFieldTypeBoolean:
+      PutLE(data, text == "1" || text == "true" ? 1 : 0, 2);
+      break;
+    default:
+      PutLE(data, static_cast<uint64_t>(std::stoll(text)), f.DataSize);
+      break;
+  }
+  *flag = 1;
+}
+
+std::string GetValue(const TFieldDefinition& f, const uint8_t* record) {
+  const uint8_t* data = record + f.Offset + 1;
+  if (record[f.Offset] != 1) return "-";
+  switch (f.DataType) {
+    case kFieldTypeString:
+      return std::string(reinterpret_cast<const char*>(data), strnlen(reinterpret_cast<const char*>(data), f.DataSize));
+    case kFieldTypeFloat: {
+      const uint64_t bits = GetLE(data, 8);
+      double value = 0;
+      std::memcpy(&value, &bits, sizeof value);
+      std::ostringstream out;
+      out << value;
+      return out.str();
+    }
+    case kFieldTypeBoolean:
+      return GetLE(data, 2) != 0 ? "true" : "false";
+    case kFieldTypeWord:
+      return std::to_string(GetLE(data, 2));
+    case kFieldTypeSmallInt:
+      return std::to_string(static_cast<int16_t>(GetLE(data, 2)));
+    case kFieldTypeInteger:
+      return std::to_string(static_cast<int32_t>(GetLE(data, 4)));
+    case kFieldTypeLargeInt:
+      return std::to_string(static_cast<int64_t>(GetLE(data, 8)));
+    default:
+      return "?";
+  }
+}
+
+// A database directory's lock file and one table of it, with the data file
+// opened shared.
+struct OpenTable {
+  OpenTable(const std::string& dir, const std::string& table)
+      : directory(Directory(dir)),
+        owner(table),
+        locks(directory, false, directory, [this] { return ListTables(); }),
+        file(&owner) {
+    locks.Open();
+    entry = locks.AddDataTable(table);
+    file.SetFileName(directory + table + DataEngine()->DataExtension());
+  }
+
+  std::vector<std::string> ListTables() const {
+    std::vector<std::string> names;
+    FileRegistry()->GetFileNames(false, directory + "*" + DataEngine()->DataExtension(), false, false, names);
+    return names;
+  }
+
+  std::string directory;
+  ToolTableOwner owner;
+  TDataDirectoryLocks locks;
+  TDataTableLocks* entry = nullptr;
+  TDataFile file;
+};
+
+int CreateTable(const std::vector<std::string>& args) {
+  if (args.size() != 3) throw std::invalid_argument("create-table <dir> <table> <fields>");
+  std::vector<TFieldDefinition> fields;
+  uint16_t offset = kRecordHeaderSize;
+  for (const std::string& text : Split(args[2], ',')) {
+    fields.push_back(ParseField(text, static_cast<uint16_t>(fields.size() + 1)));
+    fields.back().Offset = offset;
+    offset = static_cast<uint16_t>(offset + fields.back().DataSize + 1);
+  }
+  const std::string directory = Directory(args[0]);
+  ToolTableOwner owner(args[1]);
+  TDataFile file(&owner);
+  file.SetFileName(directory + args[1] + DataEngine()->DataExtension());
+  if (file.Exists()) throw std::invalid_argument("table '" + args[1] + "' exists");
+  file.CreateFile();
+  try {
+    file.UpdateHeader(0, 1, 0, false, TMD5Digest{}, "", 4096, 512, 0);
+    file.AddFields(fields);
+    file.WriteHeader(true);
+    file.WriteFields();
+    file.Flush();
+    file.CloseFile();
+  } catch (...) {
+    file.CloseFile();
+    file.DeleteFile();
+    throw;
+  }
+  std::cout << "created " << args[1] << ": " << fields.size() << " fields, record length "
+            << file.GetIOBlockSize() << "\n";
+  return 0;
+}
+
+int WriteRecord(const std::vector<std::string>& args) {
+  if (args.size() < 3) throw std::invalid_argument("write-record <dir> <table> <number|new> <value>...");
+  OpenTable table(args[0], args[1]);
+  table.entry->WriteLock(true);
+  try {
+    table.file.OpenFile();
+    const int32_t count = table.file.GetFieldCount();
+    if (static_cast<int32_t>(args.size()) - 3 != count) {
+      throw std::invalid_argument("the table has " + std::to_string(count) + " fields");
+    }
+    const int32_t used = table.file.GetIOBlocksUsed();
+    const int32_t number = args[2] == "new" ? used + 1 : std::stoi(args[2]);
+    if (number < 1 || number > used + 1) throw std::invalid_argument("no record " + args[2]);
+    TBuffer* buffer = nullptr;
+    table.file.GetBuffer(nullptr, 0, number, false, 0, buffer);
+    auto* record = static_cast<TRecord*>(buffer);
+    // An existing active record keeps its ID; a new or deleted slot gets one.
+    const bool was_active = number <= used && record->GetStatus() == kRecordActive && record->GetID() != 0;
+    for (int32_t i = 1; i <= count; ++i) PutValue(*table.file.GetFieldDefinitionByPos(i), args[2 + i], record->Data());
+    record->SetStatus(kRecordActive);
+    if (!was_active) {
+      record->SetID(table.file.GetNextRecordID());
+      table.file.IncRecordCount();
+    }
+    record->SetHash(MD5Buffer(record->Data() + kRecordHeaderSize, record->Size() - kRecordHeaderSize));
+    table.file.PutBuffer(record);
+    table.file.FlushBuffers();
+    table.file.WriteHeader(true);
+    table.file.Flush();
+    std::cout << "record " << number << " id " << record->GetID() << "\n";
+  } catch (...) {
+    table.entry->WriteUnlock(true);
+    throw;
+  }
+  table.entry->WriteUnlock(true);
+  return 0;
+}
+
+int ReadRecord(const std::vector<std::string>& args) {
+  if (args.size() != 3) throw std::invalid_argument("read-record <dir> <table> <number>");
+  OpenTable table(args[0], args[1]);
+  table.entry->ReadLock();
+  try {
+    table.file.OpenFile();
+    const int32_t number = std::stoi(args[2]);
+    if (number < 1 || number > table.file.GetIOBlocksUsed()) throw std::invalid_argument("no record " + args[2]);
+    TBuffer* buffer = nullptr;
+    table.file.GetBuffer(nullptr, 0, number, false, 0, buffer);
+    auto* record = static_cast<TRecord*>(buffer);
+    std::cout << "record " << number << " status " << int{record->GetStatus()} << " id " << record->GetID();
+    for (int32_t i = 1; i <= table.file.GetFieldCount(); ++i) {
+      const TFieldDefinition& f = *table.file.GetFieldDefinitionByPos(i);
+      std::cout << " " << f.FieldName << "=" << GetValue(f, record->Data());
+    }
+    std::cout << "\n";
+    table.file.PutBuffer(record);
+  } catch (...) {
+    table.entry->ReadUnlock();
+    throw;
+  }
+  table.entry->ReadUnlock();
+  return 0;
+}
+
+int DumpHeader(const std::vector<std::string>& args) {
+  if (args.size() != 2) throw std::invalid_argument("dump-header <dir> <table>");
+  OpenTable table(args[0], args[1]);
+  table.entry->ReadLock();
+  try {
+    table.file.OpenFile();
+    const TDataHeader& h = table.file.GetHeader();
+    std::cout << "UpdateStamp " << h.UpdateStamp << "\nVersionNum " << int{h.VersionNum} << "\nFileSignature "
+              << MD5DigestToString(h.FileSignature) << "\nNextFreeRecord " << h.NextFreeRecord
+              << "\nNextEndingRecord " << h.NextEndingRecord << "\nLastRecordID " << h.LastRecordID
+              << "\nLastAutoIncID " << h.LastAutoIncID << "\nRecordCount " << h.RecordCount << "\nRecordLength "
+              << h.RecordLength << "\nFieldCount " << h.FieldCount << "\nBlobFieldCount " << h.BlobFieldCount
+              << "\nBlobBlockSize " << h.BlobBlockSize << "\nLastBlobSignature " << h.LastBlobSignature
+              << "\nIndexPageSize " << h.IndexPageSize << "\nDescription " << h.Description << "\nEncrypted "
+              << (h.Encrypted ? 1 : 0) << "\nLocaleID " << h.LocaleID << "\nUserVersion " << h.UserMajorVersion
+              << "." << h.UserMinorVersion << "\n";
+    for (int32_t i = 1; i <= table.file.GetFieldCount(); ++i) {
+      const TFieldDefinition& f = *table.file.GetFieldDefinitionByPos(i);
+      std::cout << "Field " << f.FieldNum << " " << f.FieldName << " type " << int{f.DataType} << "/"
+                << int{f.SubType} << " length " << f.Length << " size " << f.DataSize << " offset " << f.Offset
+                << "\n";
+    }
+  } catch (...) {
+    table.entry->ReadUnlock();
+    throw;
+  }
+  table.entry->ReadUnlock();
+  return 0;
+}
+
+int DumpLockFile(const std::vector<std::string>& args) {
+  if (args.size() != 1) throw std::invalid_argument("dump-lock-file <dir>");
+  const std::string directory = Directory(args[0]);
+  TEngineFile probe;
+  probe.SetFileName(directory + DataEngine()->LockFileName());
+  if (!probe.Exists()) throw std::invalid_argument("no lock file in " + directory);
+  TDataDirectoryLocks locks(directory, false, directory, {});
+  locks.Open();
+  std::cout << "UpdateCount " << locks.UpdateCount() << (locks.ReadOnly() ? " read-only" : "") << "\n";
+  for (int32_t i = 0; i < locks.DataTableCount(); ++i) {
+    std::cout << locks.DataTable(i)->TableID() << " " << locks.DataTable(i)->TableName() << "\n";
+  }
+  return 0;
+}
+
+NXTOOL_COMMAND("create-table", "<dir> <table> <Name:Type>[,...]  (types S<n> I H W L F M B)", CreateTable);
+NXTOOL_COMMAND("write-record", "<dir> <table> <number|new> <value>...  (\"-\" = null)", WriteRecord);
+NXTOOL_COMMAND("read-record", "<dir> <table> <number>", ReadRecord);
+NXTOOL_COMMAND("dump-header", "<dir> <table>", DumpHeader);
+NXTOOL_COMMAND("dump-lock-file", "<dir>", DumpLockFile);
+
+}  // namespace
+}  // namespace nxtool
