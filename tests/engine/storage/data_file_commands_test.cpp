@@ -41,7 +41,7 @@ uint32_t LE(const std::string& bytes, size_t at, int width) {
 }
 
 TEST(DataFileCommands, CreatedTableHasTheLaidOutHeaderAndKeepsItsRecords) {
-  if (!std::filesystem::exists(ToolPath())) GTEST_SKIP() << "nxtool is not built";
+  ASSERT_TRUE(std::filesystem::exists(ToolPath())) << "nxtool is not built";
   kelvo_test::TempDir dir;
   int status = 0;
   RunTool("create-table " + dir.path() + " clientes Codigo:I,Nombre:S20,Saldo:M,Activo:B", status);
