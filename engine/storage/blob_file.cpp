@@ -381,9 +381,9 @@ TBlobChainRead TBlobFile::ReadBlobChain(TDataCursor* cursor, int32_t first, int3
   std::vector<uint8_t> value(static_cast<size_t>(total));
   int32_t read = 0;
   while (read < total) {
-    const int32_t piece = std::min(buffer_size, total - read);
-    if (block->GetLength() < piece) RaiseTableError(NUXTOR_ENDOFBLOB);
-    read += block->GetBlockData(0, piece, value.data() + read);
+    const int32_t chunk = std::min(buffer_size, total - read);
+    if (block->GetLength() < chunk) RaiseTableError(NUXTOR_ENDOFBLOB);
+    read += block->GetBlockData(0, chunk, value.data() + read);
     if (read >= total) break;
     const int32_t next = block->GetNextNumber();
     if (next == 0) RaiseTableError(NUXTOR_ENDOFBLOB);
@@ -412,8 +412,8 @@ bool TBlobFile::WriteBlobChain(TDataCursor* cursor, int32_t& first, int32_t sign
   const int32_t buffer_size = GetBufferSize();
   int32_t written = 0;
   while (true) {
-    const int32_t piece = std::min(buffer_size, size - written);
-    written += block->PutBlockData(0, piece, data + written);
+    const int32_t chunk = std::min(buffer_size, size - written);
+    written += block->PutBlockData(0, chunk, data + written);
     if (written >= size) break;
     const int32_t next = block->GetNextNumber();
     THeldBlock following(*this);

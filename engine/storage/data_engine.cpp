@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "engine/storage/data_locale.h"
 #include "engine/storage/engine_error.h"
 #include "engine/storage/error_codes.h"
 #include "engine/storage/error_messages.h"
@@ -36,6 +37,9 @@ TDataEngine::TDataEngine()
   FSignature = std::string(kDefaultEngineSignature);
   FSignatureDigest = MD5String(FSignature);
   ComputeLimits();
+  // The shipped locales are part of every engine: Initialize fills the list
+  // and with it the collation that index keys depend on.
+  InstallLocaleList(*this);
 }
 
 TDataEngine::~TDataEngine() { Reset(); }

@@ -254,6 +254,8 @@ class TDataTable : public TTableFileOwner {
   void SetTemporary(bool value) { FTemporary = value; }
   bool GetMissingIndex() const { return FMissingIndex; }
   bool GetInTransaction() const { return FInTransaction; }
+  // Set by the database's transaction while the table takes part in it.
+  void SetInTransaction(bool value) { FInTransaction = value; }
   TDataTableLocks* GetDataTableLocks() const { return FDataTableLocks; }
   bool HasBlobs() const { return FDataFile->GetBlobFieldCount() > 0; }
 

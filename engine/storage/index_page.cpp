@@ -134,7 +134,7 @@ void TPage::SetNumberOfKeys(uint16_t value) {
   CheckIntact();
   if (FHeader.NumberOfKeys == value) return;
   FHeader.NumberOfKeys = value;
-  if (FHeader.PageType != kDataPage) SetSize(static_cast<int32_t>(value * SlotSize()));
+  if (FHeader.PageType != kDataPage) SizeSlots(value);
   SetDirty();
 }
 
@@ -178,6 +178,12 @@ bool TPage::IsBranch() const {
 }
 
 bool TPage::IsDataPage() const { return GetPageType() == kDataPage; }
+
+void TPage::SizeSlots(int32_t count) {
+  const size_t size = static_cast<size_t>(count) * SlotSize();
+  if (size > static_cast<size_t>(INT32_MAX)) FIndexFile->CorruptError();
+  SetSize(static_cast<int32_t>(size));
+}
 
 bool TPage::IsCompressedLeaf() const { return IsLeaf() && FKeyCompressionType != icNone; }
 
@@ -225,7 +231,7 @@ void TPage::InsertKey(const uint8_t* key, int32_t& c) {
   const int32_t count = FHeader.NumberOfKeys;
   if (c < 0 || c > count || count >= UINT16_MAX || FHeader.PageType == kDataPage) FIndexFile->CorruptError();
   const size_t slot = SlotSize();
-  SetSize(static_cast<int32_t>((count + 1) * slot));
+  SizeSlots(count + 1);
   uint8_t* at = Data() + static_cast<size_t>(c) * slot;
   std::memmove(at + slot, at, static_cast<size_t>(count - c) * slot);
   std::memset(at, 0, slot);
@@ -248,7 +254,7 @@ void TPage::DeleteKey(int32_t& c) {
   uint8_t* at = Slot(c);
   std::memmove(at, at + slot, static_cast<size_t>(count - c) * slot);
   FHeader.NumberOfKeys = static_cast<uint16_t>(count - 1);
-  SetSize(static_cast<int32_t>((count - 1) * slot));
+  SizeSlots(count - 1);
   c = std::min(c, count - 1);
   SetDirty();
 }
@@ -503,7 +509,7 @@ bool TPage::UnCompressPageData(std::span<const uint8_t> area) {
     smallest = (k > dropped ? k - dropped : 0) + counts + 4;
   }
   if (count * smallest > area.size()) return false;
-  SetSize(static_cast<int32_t>(count * SlotSize()));
+  SizeSlots(static_cast<int32_t>(count));
   std::fill(Data(), Data() + Size(), 0);
   if (count == 0) {
     FHeader.CompressedSize = 0;

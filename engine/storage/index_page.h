@@ -136,6 +136,8 @@ class TPage : public TBuffer {
   size_t SlotSize() const { return size_t{FKeySize} + 10; }
   uint8_t* Slot(int32_t c) { return Data() + static_cast<size_t>(c - 1) * SlotSize(); }
   const uint8_t* Slot(int32_t c) const { return Data() + static_cast<size_t>(c - 1) * SlotSize(); }
+  // Sizes the contents for `count` slots.
+  void SizeSlots(int32_t count);
   int32_t SlotInt(int32_t c, size_t at) const;
   void SetSlotInt(int32_t c, size_t at, int32_t value);
   bool IsCompressedLeaf() const;

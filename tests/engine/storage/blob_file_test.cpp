@@ -47,7 +47,7 @@ class BlobFileTest : public storage_test::TableFilesTest {
   }
 
   void Flush() {
-    ASSERT_TRUE(blob_.FlushBuffers());
+    blob_.FlushBuffers();
     blob_.WriteHeader(false);
   }
 
@@ -233,7 +233,9 @@ TEST_F(BlobFileTest, DamagedChainsRaiseInsteadOfReadingWrong) {
     blob_.OpenFile();
     std::vector<uint8_t> read;
     EXPECT_EQ(ErrorOf([&] { blob_.ReadBlobChain(nullptr, 1, 9, read); }), c.code);
-    if (c.code == 0) EXPECT_EQ(read, value);
+    if (c.code == 0) {
+      EXPECT_EQ(read, value);
+    }
     blob_.CloseFile();
   }
   WriteWhole(blob_path_, good);

@@ -72,8 +72,6 @@ TEST_F(DataLocaleTest, CharMaps) {
 
 TEST(LocaleList, IsBuiltAndFreedWithTheEngine) {
   TDataEngine engine;
-  EXPECT_EQ(EngineLocaleList(engine), nullptr);
-  InstallLocaleList(engine);
   TLocaleList* locales = EngineLocaleList(engine);
   ASSERT_NE(locales, nullptr);
   EXPECT_EQ(locales->Count(), 0);

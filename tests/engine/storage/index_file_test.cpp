@@ -288,6 +288,49 @@ TEST_F(IndexFileTest, FreePagesAreReusedAndALivePageIsNeverHandedOut) {
   index_.PutBuffer(buffer);
 }
 
+TEST_F(IndexFileTest, ClearingTheHeaderEmptiesEveryIndexAndForgetsCachedPages) {
+  index_.AddSecondaryIndex(Secondary("ByName", {kName}));
+  index_.SetRootPageNumber(1, AppendPage(1, true));
+  AppendPage(1, true);
+  index_.FlushBuffers();
+  index_.ClearHeader();
+  index_.WriteHeader(false);
+  EXPECT_EQ(ReadWhole(index_path_).size(), 25088u);
+  EXPECT_EQ(index_.GetRootPageNumber(1), 0);
+  EXPECT_EQ(index_.GetHeader().NextEndingPage, 1);
+  EXPECT_EQ(index_.GetIndexDefinition(1).IndexName, "ByName");
+  // Page 1 is new again: no page of the cut file is served from the cache.
+  TPage* page = nullptr;
+  ASSERT_TRUE(index_.TakeFreePage(nullptr, 1, page));
+  EXPECT_EQ(page->Number(), 1);
+  EXPECT_EQ(page->GetNumberOfKeys(), 0);
+  index_.PutBuffer(page);
+}
+
+TEST_F(IndexFileTest, EncryptedTableEnciphersHeaderDefinitionsAndPages) {
+  index_.CloseFile();
+  owner_.encrypted = true;
+  CreateIndex();
+  index_.AddSecondaryIndex(Secondary("ByName", {kName}));
+  index_.SetRootPageNumber(1, AppendPage(1, true));
+  index_.FlushBuffers();
+  index_.WriteHeader(false);
+  index_.WriteIndexes(false);
+  const std::string bytes = ReadWhole(index_path_);
+  EXPECT_NE(bytes[8], 6);
+  EXPECT_NE(bytes.substr(512 + 768 + 1, 6), "ByName");
+  EXPECT_NE(bytes[25088], kLeafPage);
+
+  Reopen();
+  EXPECT_EQ(index_.GetIndexDefinition(1).IndexName, "ByName");
+  TBuffer* buffer = nullptr;
+  ASSERT_TRUE(index_.GetBuffer(nullptr, 1, index_.GetRootPageNumber(1), false, 0, buffer));
+  auto* page = static_cast<TPage*>(buffer);
+  ASSERT_EQ(page->GetNumberOfKeys(), 1);
+  EXPECT_EQ(page->GetKey(1)[0], 0x41);
+  index_.PutBuffer(page);
+}
+
 // Each case spoils one thing of a valid header; CheckHeader must name the
 // damage with 8961 (and accept the valid one).
 TEST_F(IndexFileTest, CheckHeaderRefusesEveryInconsistency) {

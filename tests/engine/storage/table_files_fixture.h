@@ -49,7 +49,7 @@ inline void PutU16(std::string& bytes, size_t at, uint16_t value) {
   bytes.at(at + 1) = static_cast<char>(value >> 8);
 }
 
-struct FieldSpec {
+struct FieldShape {
   std::string name;
   uint8_t type;
   uint16_t length = 0;
@@ -58,16 +58,16 @@ struct FieldSpec {
 
 // Definitions numbered by position, sized and placed one after another
 // from the 25-byte record header, as a valid table has them.
-inline std::vector<nuxtor::TFieldDefinition> Fields(const std::vector<FieldSpec>& specs) {
+inline std::vector<nuxtor::TFieldDefinition> Fields(const std::vector<FieldShape>& shapes) {
   std::vector<nuxtor::TFieldDefinition> fields;
   uint16_t offset = 25;
-  for (const FieldSpec& spec : specs) {
+  for (const FieldShape& shape : shapes) {
     nuxtor::TFieldDefinition f;
     f.FieldNum = static_cast<uint16_t>(fields.size() + 1);
-    f.FieldName = spec.name;
-    f.DataType = spec.type;
-    f.SubType = spec.subtype;
-    f.Length = spec.length;
+    f.FieldName = shape.name;
+    f.DataType = shape.type;
+    f.SubType = shape.subtype;
+    f.Length = shape.length;
     nuxtor::UpdateFieldSize(f);
     f.Offset = offset;
     offset = static_cast<uint16_t>(offset + f.DataSize + 1);
