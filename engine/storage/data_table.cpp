@@ -499,6 +499,12 @@ bool TDataTable::GetPage(TDataCursor* cursor, int32_t definition_pos, TPage*& pa
   return true;
 }
 
+std::unique_ptr<TPage> TDataTable::CreatePage(int32_t index_pos) const {
+  auto page = std::make_unique<TPage>(FIndexFile.get());
+  page->Initialize(index_pos);
+  return page;
+}
+
 bool TDataTable::GetBlock(TDataCursor* cursor, TBlock*& block, int32_t block_num) {
   TBuffer* buffer = nullptr;
   block = nullptr;

@@ -183,6 +183,10 @@ class TDataTable : public TTableFileOwner {
   void PutPage(TPage* page) { FIndexFile->PutBuffer(page); }
   bool GetBlock(TDataCursor* cursor, TBlock*& block, int32_t block_num);
   void PutBlock(TBlock* block) { FBlobFile->PutBuffer(block); }
+  // Free-standing buffers outside the caches, sized for this table: a
+  // record, and a page initialised for the index at `index_pos`.
+  std::unique_ptr<TRecord> CreateRecord() const { return std::make_unique<TRecord>(FDataFile.get()); }
+  std::unique_ptr<TPage> CreatePage(int32_t index_pos) const;
 
   // ---- Pass-through accessors of the files.
   int32_t GetRecordCount() const { return FDataFile->GetRecordCount(); }

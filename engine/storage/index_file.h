@@ -11,7 +11,7 @@
 //  1. The data file was opened first and stays open: it decides encryption
 //     and gives the page size and the table's fields.
 //  2. The header read from disk passed the checks of OpenFile (version 6,
-//     a known signature, at most 30 secondary indexes, usable counters).
+//     a known signature, at most 30 secondary indexes).
 //  3. FIndexDefinitions holds slots 0 .. IndexCount and slot 31 as read or
 //     set; the other slots are zero.
 //  4. FHeader.IsDirty / FIndexesAreDirty: changed in memory, not written.
@@ -41,8 +41,9 @@ class TIndexFile : public TBufferedFile {
 
   // Opens and reads the header and definitions: 12035 for a known older
   // version, 12036 for an unknown version or foreign signature, 8961 for
-  // more than 30 secondary indexes, damaged counters or an unusable page
-  // size. A failed open leaves the file closed.
+  // more than 30 secondary indexes or an unusable page size. Counters and
+  // definitions are left to CheckHeader, so that a repair can open the
+  // file. A failed open leaves the file closed.
   void OpenFile() override;
   // Zeroes the definitions, then closes.
   void CloseFile() override;

@@ -210,16 +210,19 @@ TEST(DataSessionTest, EncryptedExclusiveTableIsWrittenBeforeThePasswordsAreFreed
   EXPECT_EQ(sessions_test::ReadCode(*table, 2), 815);
 }
 
-TEST(DataSessionTest, SessionListStartsAndClosesSessions) {
-  TDataSessionList list(DataEngine());
-  TDataSession* a = list.StartDataSession();
-  TDataSession* b = list.StartDataSession();
+TEST(DataSessionTest, TheEngineStartsClosesAndFreesSessions) {
+  TDataEngine engine;
+  InstallDataSessionList(engine);
+  auto& list = dynamic_cast<TDataSessionList&>(*engine.GetEngineList(TEngineListKind::Sessions));
+  TDataSession* a = StartDataSession(engine);
+  TDataSession* b = StartDataSession(engine);
   EXPECT_NE(a, b);
+  EXPECT_EQ(a->GetDataEngine(), &engine);
   EXPECT_EQ(list.Count(), 2);
-  list.CloseDataSession(a);
-  list.CloseDataSession(a);
+  CloseDataSession(engine, a);
+  CloseDataSession(engine, a);
   EXPECT_EQ(list.Count(), 1);
-  list.Clear();
+  engine.Reset();
   EXPECT_EQ(list.Count(), 0);
 }
 
