@@ -1,3 +1,12 @@
+# Warnings of our code. GCC 12 reports -Wrestrict inside libstdc++ for
+# ordinary std::string assignments and concatenations once it optimises
+# (its known false positive, mended in GCC 13), so that check is left to
+# other compilers there.
+set(KELVO_WARNINGS -Wall -Wextra)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND KELVO_WARNINGS -Wno-restrict)
+endif()
+
 # One static library per source folder, its sources gathered from the folder
 # so that adding a unit needs no edit of a shared list.
 #   kelvo_library(name dir [DEPENDS targets...])
@@ -13,7 +22,7 @@ function(kelvo_library name dir)
   endif()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
-  target_compile_options(${name} PRIVATE -Wall -Wextra)
+  target_compile_options(${name} PRIVATE ${KELVO_WARNINGS})
   target_link_libraries(${name} PUBLIC ${arg_DEPENDS})
 endfunction()
 
@@ -28,7 +37,7 @@ function(kelvo_tests name dir label)
     return()
   endif()
   add_executable(${name} ${sources})
-  target_compile_options(${name} PRIVATE -Wall -Wextra)
+  target_compile_options(${name} PRIVATE ${KELVO_WARNINGS})
   target_link_libraries(${name} PRIVATE kelvo_test_support ${ARGN})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST

@@ -8,12 +8,11 @@
 // The calendar is the engine's: tables and the program must agree on every
 // day number.
 
-bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool IsLeapYear(int year) { return nuxtor::IsLeapYear(year); }
 
 int DaysInMonth(int year, int month) {
-  static constexpr int kDays[] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (month < 1 || month > 12) return 0;
-  return month == 2 && IsLeapYear(year) ? 29 : kDays[month];
+  return nuxtor::DaysInMonth(year, month);
 }
 
 bool TryEncodeDate(int year, int month, int day, TDateTime& out) { return nuxtor::TryEncodeDate(year, month, day, out); }

@@ -1,6 +1,7 @@
 #include "core/document_records.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "core/record_bytes.h"
@@ -23,6 +24,17 @@ constexpr std::size_t kNoEsEfectivo = 160;
 void RequireSize(std::size_t size) {
   if (size < kRegFormadePagoSize) throw std::invalid_argument("Registro de forma de pago incompleto");
 }
+
+// A stored double amount as the decimal it was written from; a value no
+// amount can have means the record is damaged, which must not pass for 0.
+Currency StoredAmount(std::span<const uint8_t> bytes, std::size_t offset) {
+  const double value = nuxtor::ReadDouble(bytes, offset);
+  if (!std::isfinite(value) || std::fabs(value) >= 9e14) {
+    throw std::invalid_argument("Registro de forma de pago dañado: monto fuera de rango en el byte " +
+                                std::to_string(offset));
+  }
+  return Currency::FromDouble(value);
+}
 }  // namespace
 
 void EncodeFormadePago(const RegFormadePago& pago, std::span<uint8_t> bytes) {
@@ -35,9 +47,9 @@ void EncodeFormadePago(const RegFormadePago& pago, std::span<uint8_t> bytes) {
   WriteShortText(bytes, kCodeMoneda, 4, pago.CodeMoneda);
   nuxtor::WriteU8(bytes, kOrigenPago, pago.OrigenPago);
   WriteShortText(bytes, kCodeAutoRetencion, 5, pago.CodeAutoRetencion);
-  nuxtor::WriteDouble(bytes, kBaseRetencion, pago.BaseRetencion);
+  nuxtor::WriteDouble(bytes, kBaseRetencion, pago.BaseRetencion.ToDouble());
   WriteBoolean(bytes, kRetencionIVA, pago.RetencionIVA);
-  nuxtor::WriteDouble(bytes, kMontoBsViejos, pago.MontoBsViejos);
+  nuxtor::WriteDouble(bytes, kMontoBsViejos, pago.MontoBsViejos.ToDouble());
   WriteCurrency(bytes, kMontoPago, pago.MontoPago);
   WriteBoolean(bytes, kNoEsEfectivo, pago.NoEsEfectivo);
 }
@@ -51,9 +63,9 @@ RegFormadePago DecodeFormadePago(std::span<const uint8_t> bytes) {
   pago.CodeMoneda = ReadShortText(bytes, kCodeMoneda, 4);
   pago.OrigenPago = nuxtor::ReadU8(bytes, kOrigenPago);
   pago.CodeAutoRetencion = ReadShortText(bytes, kCodeAutoRetencion, 5);
-  pago.BaseRetencion = nuxtor::ReadDouble(bytes, kBaseRetencion);
+  pago.BaseRetencion = StoredAmount(bytes, kBaseRetencion);
   pago.RetencionIVA = ReadBoolean(bytes, kRetencionIVA);
-  pago.MontoBsViejos = nuxtor::ReadDouble(bytes, kMontoBsViejos);
+  pago.MontoBsViejos = StoredAmount(bytes, kMontoBsViejos);
   pago.MontoPago = ReadCurrency(bytes, kMontoPago);
   pago.NoEsEfectivo = ReadBoolean(bytes, kNoEsEfectivo);
   return pago;

@@ -2,10 +2,15 @@
 // payment, posting and printing code: the header RegEncOperacion with its ten
 // payment lines RegFormadePago, the item line RegItemsProducto, the payment
 // line of the classic payment window TRegMontoCancelado, and the e-mail
-// account RegMail. They are plain data; amounts are Currency.
+// account RegMail. They are plain data. Amounts, quantities, weights and
+// rates are Currency so that no business arithmetic runs in binary floating
+// point; dates and times are TDateTime; only exchange factors, which may need
+// more than four decimals, stay double.
 //
 // The payment lines have a stored image: 168 bytes each, ten of them (1,680
-// bytes, unused ones zero) forming the payment BLOB of a header row.
+// bytes, unused ones zero) forming the payment BLOB of a header row. Two of
+// its amounts are stored as doubles; they are read as the decimal they were
+// written from.
 #pragma once
 
 #include <array>
@@ -16,11 +21,12 @@
 #include <string>
 #include <vector>
 
+#include "core/date_time.h"
 #include "core/document_kinds.h"
 #include "core/money.h"
 #include "core/short_string.h"
 
-struct RegCostos;                // a product's cost and price record
+struct RegCostos;               // a product's cost and price record
 struct RegPlanillaImportacion;  // a product's line of an import cost sheet
 
 // 21 lines (0..20) of at most 100 characters: addresses, comments, memos.
@@ -33,10 +39,10 @@ struct RegFormadePago {
   ShortString<4> CodeMoneda;  // empty for the local currency
   uint8_t OrigenPago = 0;     // 0 built-in kind, 1 user payment form
   ShortString<5> CodeAutoRetencion;
-  double BaseRetencion = 0;
+  Currency BaseRetencion;
   bool RetencionIVA = false;
-  double MontoBsViejos = 0;  // amount in the payment's own currency
-  Currency MontoPago;        // amount in the document's currency
+  Currency MontoBsViejos;  // amount in the payment's own currency
+  Currency MontoPago;      // amount in the document's currency
   bool NoEsEfectivo = false;
 
   bool operator==(const RegFormadePago&) const = default;
@@ -47,7 +53,10 @@ using AFormadePago = std::array<RegFormadePago, 10>;
 inline constexpr std::size_t kRegFormadePagoSize = 168;
 inline constexpr std::size_t kFormasDePagoSize = 10 * kRegFormadePagoSize;
 
-// The stored image of one payment line. REQUIRES: bytes.size() >= 168.
+// The stored image of one payment line. REQUIRES: bytes.size() >= 168
+// (raises std::invalid_argument otherwise). Decoding also raises
+// std::invalid_argument when a stored double amount is not a number or
+// cannot be held as a Currency.
 void EncodeFormadePago(const RegFormadePago& pago, std::span<uint8_t> bytes);
 RegFormadePago DecodeFormadePago(std::span<const uint8_t> bytes);
 // The payment BLOB of a header: ten images, 1,680 bytes.
@@ -102,9 +111,9 @@ struct RegEncOperacion {
   Currency Total_DescuentoCuadre;
   Currency Total_Neto;
   Currency Total_SaldoOperacion;
-  double TotalF_Emision = 0;
-  double TotalF_Libro = 0;
-  double TotalF_Vencimiento = 0;
+  TDateTime TotalF_Emision = 0;
+  TDateTime TotalF_Libro = 0;
+  TDateTime TotalF_Vencimiento = 0;
   std::string Total_HoraEmision;
   int32_t Total_DiasVcto = 0;
   std::string Total_PersonaContacto;
@@ -138,37 +147,37 @@ struct RegEncOperacion {
   std::string Total_Serie;
   std::string Total_CentroCosto;
   bool Total_ActivarHistorico = false;
-  double Total_CostoAjustado = 0;
-  double Total_Inicial = 0;
-  double Total_Intereses = 0;
-  double Total_InteresPorcent = 0;
-  double Total_Manejo = 0;
-  double Total_ManejoPorcent = 0;
-  double Total_CuotasExtras = 0;
-  double Total_InteresesExtas = 0;
+  Currency Total_CostoAjustado;
+  Currency Total_Inicial;
+  Currency Total_Intereses;
+  Currency Total_InteresPorcent;
+  Currency Total_Manejo;
+  Currency Total_ManejoPorcent;
+  Currency Total_CuotasExtras;
+  Currency Total_InteresesExtas;
   int32_t Total_NumeroCuotasExtra = 0;
-  double Total_MontoCuota = 0;
+  Currency Total_MontoCuota;
   int32_t Total_NumeroCuotas = 0;
-  double Total_MontoCobranza = 0;
-  double Total_Financiamiento = 0;
-  double Total_SaldoAFinanciar = 0;
-  double Total_PrimeraCuota = 0;
-  double Total_CapitalExtra = 0;
-  double Total_IvaIntereses = 0;
-  double Total_PesoDocumento = 0;
+  Currency Total_MontoCobranza;
+  Currency Total_Financiamiento;
+  Currency Total_SaldoAFinanciar;
+  Currency Total_PrimeraCuota;
+  Currency Total_CapitalExtra;
+  Currency Total_IvaIntereses;
+  Currency Total_PesoDocumento;
   ShortString<255> Total_MachineName;
   ShortString<255> Total_User;
-  double Total_Hora = 0;
-  double Total_FechaFactura = 0;
+  TDateTime Total_Hora = 0;
+  TDateTime Total_FechaFactura = 0;
   std::string Total_Establecimiento;
   std::string Total_TipoDocumento;
-  double Total_Excluido = 0;
-  double Total_IvaExonerado = 0;
-  double Total_IVAFlete = 0;
+  Currency Total_Excluido;
+  Currency Total_IvaExonerado;
+  Currency Total_IVAFlete;
   double Total_FactorCuracao = 0;
   uint8_t Total_TipoContribuyente = 0;
   int32_t Total_CorteZ = 0;
-  double Total_DctoIVA_Alicuota = 0;
+  Currency Total_DctoIVA_Alicuota;
   std::string Total_RSTransportista;
   std::string Total_TIDtransportista;
   std::string Total_IDtransportista;
@@ -180,18 +189,18 @@ struct RegEncOperacion {
   std::string Total_SriSerie;
   std::string Total_TipoPago;
   std::string Total_SriFormaPago;
-  double Total_RetencionBienes = 0;
-  double Total_RetencionServicios = 0;
-  double Total_RetencionISLR = 0;
+  Currency Total_RetencionBienes;
+  Currency Total_RetencionServicios;
+  Currency Total_RetencionISLR;
   std::string Total_TipoComprobante;
   std::string Total_DocumentoOrigen;
-  double TotalF_Autorizacion = 0;
+  TDateTime TotalF_Autorizacion = 0;
   std::string Total_XmlAutoriza;
   std::string Total_ClaveSRI;
   std::string Total_MotivoMota;
   std::string Total_CambioCodeMoneda;
   uint8_t Total_CambioOrigen = 0;
-  double Total_CambioMonto = 0;
+  Currency Total_CambioMonto;
   std::string Total_CambioCodeVuelto;
   double Total_CambioFactor = 0;
   int16_t Total_TipoFactorCambio = 0;
@@ -210,7 +219,7 @@ struct RegItemsProducto {
   ShortString<255> Descripcion;
   ShortString<255> DetalleDescr;
   Currency CostoReal;
-  double Cantidad = 0;
+  Currency Cantidad;
   int32_t DetalleItem = 0;
   ShortString<255> NloteMatriz;
   int32_t RandomLote = 0;
@@ -229,7 +238,7 @@ struct RegItemsProducto {
   int32_t OrigenStatus = 0;
   int32_t OrigenTrans = 0;
   int32_t OrigenLinea = 0;
-  double CantOrigen = 0;
+  Currency CantOrigen;
   ShortString<20> DocumentoOrigen;
   int32_t AutoIncOrigen = 0;
   Currency IVA1;
@@ -252,7 +261,7 @@ struct RegItemsProducto {
   std::shared_ptr<RegPlanillaImportacion> NewPlanill;
   bool HasCreate = false;
   bool NewLoteCompras = false;
-  double PorcentFleteItem = 0;
+  Currency PorcentFleteItem;
   int32_t OrigenPrice = 0;
   Currency DescuentoParcial;
   Currency DescuentoParcialMonto;
@@ -267,18 +276,18 @@ struct RegItemsProducto {
   Currency PrecioDeVentaCuracao;
   Currency Capacity;
   int32_t RoundDesctParcial = 0;
-  double CantDescarga = 0;
+  Currency CantDescarga;
   bool VentaDetallada = false;
   int32_t PosIndexPrices = 0;
   bool PartesUsanSeriales = false;
   Currency RealCostoEnVentas;
-  double RealUpdateCantidad = 0;
+  Currency RealUpdateCantidad;
   ShortString<100> NombreOferta;
   Currency MontoApartados;
   Currency MontoApartadosExt;
-  double MaxCantidadOferta = 0;
+  Currency MaxCantidadOferta;
   ShortString<255> OfertaCodeAutoInc;
-  double PesoUnitario = 0;
+  Currency PesoUnitario;
   uint8_t TipoComision = 0;
   Currency Comision_Fija;
   bool Comision_FijaP = false;
@@ -289,18 +298,18 @@ struct RegItemsProducto {
   bool EsCuota = false;
   int32_t KeyAutorizado = 0;
   bool RecordYaProcesado = false;
-  double CantOriginal = 0;
+  Currency CantOriginal;
   ShortString<255> CentroDeCosto;
   uint8_t TipoNodoItem = 0;
   bool ItemBorrado = false;
   int32_t FilePosItem = 0;
-  double CostoActualMonedaBs = 0;
-  double CostoActualMonedaUS = 0;
-  double CostoActualAjustado = 0;
-  double UltimaFechaCorte = 0;
+  Currency CostoActualMonedaBs;
+  Currency CostoActualMonedaUS;
+  Currency CostoActualAjustado;
+  TDateTime UltimaFechaCorte = 0;
   std::string OrigenPathHistoria;
   int32_t ActivePosVenta = 0;
-  double FechaLoteVence = 0;
+  TDateTime FechaLoteVence = 0;
   std::string FamiliaSipre;
   std::string CodeRetencion;
 };
@@ -324,10 +333,10 @@ struct TRegMontoCancelado {
   bool NoBorrar = false;
   bool NoAlterar = false;
   bool No_EsEfectivo = false;
-  double Liberacion = 0;
+  TDateTime Liberacion = 0;
   bool EsNodoIVA = false;
-  double MontoBsViejos = 0;
-  double MontoBaseRet = 0;
+  Currency MontoBsViejos;
+  Currency MontoBaseRet;
   std::string RefeRetencion;
   ArrayDetalle DetalleRetencion;
   uint8_t RetenXServicio = 0;

@@ -85,11 +85,15 @@ Currency TruncDecimalAllow(bool is_amount, Currency value, int decimals, bool ro
   const int64_t scaled = value.Scaled();
   if (scaled % Currency::kScale == 0) return value;  // no decimal part
   const int64_t unit = kPowersOfTen[Currency::kDecimals - decimals];
-  const int64_t magnitude = scaled < 0 ? -scaled : scaled;
+  // Wide arithmetic: the magnitude of the lowest value and a rounding step
+  // at the top of the range do not fit in 64 bits.
+  const __int128 magnitude = scaled < 0 ? -static_cast<__int128>(scaled) : scaled;
   const int next_digit = static_cast<int>((magnitude / (unit / 10)) % 10);
-  int64_t cut = magnitude / unit * unit;
+  __int128 cut = magnitude / unit * unit;
   if (round && decimals >= 2 && next_digit >= 5) cut += unit;
-  return Currency::FromScaled(scaled < 0 ? -cut : cut);
+  const __int128 result = scaled < 0 ? -cut : cut;
+  if (result > INT64_MAX || result < INT64_MIN) return value;  // never raises: the value stays
+  return Currency::FromScaled(static_cast<int64_t>(result));
 }
 
 bool CompareNumber(double n1, double n2, uint8_t operation) {
@@ -439,8 +443,8 @@ std::string CriptClave(int sign, std::string_view bytes, double key) {
   while (digits.size() < bytes.size()) digits += digits;
   std::string out(bytes);
   for (std::size_t i = 0; i < out.size(); ++i) {
-    const int shift = sign * (digits[i] - '0');
-    out[i] = static_cast<char>((static_cast<unsigned char>(out[i]) + shift + 256) % 256);
+    const int shifted = (static_cast<unsigned char>(out[i]) + sign * (digits[i] - '0')) % 256;
+    out[i] = static_cast<char>(shifted < 0 ? shifted + 256 : shifted);
   }
   return out;
 }

@@ -24,7 +24,8 @@
 // `value` cut to `decimals` decimals (0 means DecimalAllowMto for an amount,
 // DecimalAllowCtd for a quantity; below 0 means none). With 2 or 3 decimals
 // and `round`, halves round away from zero instead; with 0, 1 or 4 and more
-// the value is only cut.
+// the value is only cut. Never raises: a rounding step past the Currency
+// range leaves the value unchanged.
 Currency TruncDecimalAllow(bool is_amount, Currency value, int decimals, bool round);
 
 // Operation 0: |n1 − n2| <= 0.00001; 1: the negation of 0; 2 >, 3 >=, 4 <,
@@ -128,7 +129,8 @@ std::string ProcessMascara(std::string_view account, bool consolidating);
 inline constexpr double ClaveCriptografica = 5813472;
 // Shifts each byte of single-byte (Windows-1252) text, at most 255 bytes, by
 // sign × the key's decimal digit at the same position, modulo 256; sign +1
-// transforms and −1 restores. Works on bytes: encode UTF-8 text first.
+// transforms and −1 restores (the mode byte 255 acts as −1, since 255 ≡ −1
+// modulo 256). Works on bytes: encode UTF-8 text first.
 std::string CriptClave(int sign, std::string_view bytes, double key);
 
 // --- Other ---

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "core/text_codec.h"
+#include "engine/storage/pattern_match.h"
 
 namespace {
 
@@ -36,27 +37,6 @@ std::string Join(const std::string& directory, std::string_view name) {
   if (directory.empty()) return std::string(name);
   if (directory.back() == '/') return directory + std::string(name);
   return directory + "/" + std::string(name);
-}
-
-bool MaskMatch(std::string_view name, std::string_view mask) {
-  // Greedy match with backtracking on the last "*".
-  std::size_t n = 0, m = 0, star = std::string_view::npos, resume = 0;
-  while (n < name.size()) {
-    if (m < mask.size() && mask[m] == '*') {
-      star = m++;
-      resume = n;
-    } else if (m < mask.size() && (mask[m] == '?' || mask[m] == name[n])) {
-      ++m;
-      ++n;
-    } else if (star != std::string_view::npos) {
-      m = star + 1;
-      n = ++resume;
-    } else {
-      return false;
-    }
-  }
-  while (m < mask.size() && mask[m] == '*') ++m;
-  return m == mask.size();
 }
 
 TPathMapper& Global() {
@@ -181,14 +161,19 @@ bool DirectoryExists(std::string_view stored) {
   }
 }
 
-bool MatchesMask(std::string_view name, std::string_view mask) { return MaskMatch(CaseKey(name), CaseKey(mask)); }
+// Names are matched in Windows-1252, where a character is one byte, so
+// "?" stands for one character of a name. Characters the code page lacks
+// all become one byte that no character of the code page equals.
+bool MatchesMask(std::string_view name, std::string_view mask) {
+  constexpr char kUnmapped = '\x7f';
+  return nuxtor::MatchFileName(Utf8ToWin1252(name, kUnmapped), Utf8ToWin1252(mask, kUnmapped));
+}
 
 std::vector<std::string> FindFiles(std::string_view stored_directory, std::string_view mask, bool directories) {
   std::vector<std::string> names;
   const std::string directory = ResolvePath(stored_directory);
-  const std::string upper_mask = CaseKey(mask);
   for (const std::string& entry : DirectoryEntries(directory)) {
-    if (!MaskMatch(CaseKey(entry), upper_mask)) continue;
+    if (!MatchesMask(entry, mask)) continue;
     struct stat info;
     if (stat(Join(directory, entry).c_str(), &info) != 0) continue;
     if (directories ? !S_ISDIR(info.st_mode) : !S_ISREG(info.st_mode)) continue;

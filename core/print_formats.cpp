@@ -56,14 +56,19 @@ std::string ChangeExtension(std::string_view name, std::string_view extension) {
   return base + std::string(extension);
 }
 
-std::vector<std::string> ReadLines(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+// The lines of a condition file. A file that exists but cannot be read
+// fails the load: printing without its conditions would print a format
+// that may not apply to the document.
+std::vector<std::string> ReadLines(std::string_view stored_path) {
+  std::ifstream in(ResolvePath(stored_path), std::ios::binary);
+  if (!in) throw EPrintFormatError("No se puede abrir las condiciones " + std::string(stored_path));
   std::vector<std::string> lines;
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     lines.push_back(Win1252ToUtf8(line));
   }
+  if (in.bad()) throw EPrintFormatError("No se puede leer las condiciones " + std::string(stored_path));
   return lines;
 }
 
@@ -265,7 +270,7 @@ void LoadTransaccionesForPrint(bool include_inactive, int kind, uint8_t sub_kind
     entry->FileName = ChangeExtension(folder + name, settings.EXTPRINT);
     const std::string conditions = settings.DATABASEPATH + settings.REPORTCONFIGPATH +
                                    ChangeExtension(entry->FileName, settings.EXTCONTAB);
-    if (FileExists(conditions)) entry->Condicionales = ReadLines(ResolvePath(conditions));
+    if (FileExists(conditions)) entry->Condicionales = ReadLines(conditions);
     ++position;
     if (config.OrdenImpresion == 0) config.OrdenImpresion = position;
     entry->DataFile = config;

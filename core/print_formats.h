@@ -56,7 +56,8 @@ struct RegConfigPrint {
   bool operator==(const RegConfigPrint&) const = default;
 };
 
-// A settings file that cannot be read as a RegConfigPrint.
+// A settings file that cannot be read as a RegConfigPrint, or a condition
+// file that exists but cannot be read.
 class EPrintFormatError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -96,8 +97,8 @@ std::string PrintFormatFolder(int kind, uint8_t sub_kind);
 // `filter` those offered in the customers or authorised-persons module;
 // then orders the whole list by OrdenImpresion, lowest first. Settings files
 // are visited in case-insensitive name order; a read-only one is made
-// writable. A settings file that cannot be read raises EPrintFormatError
-// and leaves `list` as it was.
+// writable. A settings or condition file that cannot be read raises
+// EPrintFormatError and leaves `list` as it was.
 void LoadTransaccionesForPrint(bool include_inactive, int kind, uint8_t sub_kind, TListaFormatos& list,
                                bool filter);
 

@@ -2,6 +2,7 @@
 
 #include "core/environment.h"
 #include "core/pascal_format.h"
+#include "core/text_codec.h"
 
 TKelvoSettings& Settings() {
   static TKelvoSettings settings;
@@ -36,4 +37,19 @@ std::string TablePath(std::string_view table_name, bool inventory_table) {
   path += table_name;
   if (inventory_table) path += settings.PREFIJOINV;
   return path + settings.EXTDATOS;
+}
+
+std::string StationName() {
+  const std::string& configured = Settings().NombreEstacion;
+  if (!configured.empty()) return configured;
+  std::string host = GetComputerName();
+  host = host.substr(0, host.find('.'));
+  return Utf8Left(AnsiUpperCase(host), 15);
+}
+
+std::string ComDevicePath(int com_number) {
+  const std::map<int, std::string>& paths = Settings().ComDevicePaths;
+  auto found = paths.find(com_number);
+  if (found != paths.end()) return found->second;
+  return "/dev/ttyS" + std::to_string(com_number - 1);
 }

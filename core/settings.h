@@ -1,9 +1,10 @@
 // The program-wide settings: the company's folder tree and file names, the
 // database-server names and engine lock settings, the company's identity, the
 // active user, the working date and period, currencies, taxes, decimals,
-// display switches and titles. One object holds them all; every member starts
-// at the program's default, start-up, company loading and login overwrite
-// many of them, and tests put them back with ResetSettings.
+// display switches and titles, and this computer's station name and serial
+// devices. One object holds them all; every member starts at the program's
+// default, start-up, company loading and login overwrite many of them, and
+// tests put them back with ResetSettings.
 //
 // Paths are relative texts ending in "\" as they are stored; a full path is
 // DATABASEPATH + path, and the path mapper turns it into a file-system path.
@@ -12,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -343,6 +345,13 @@ struct TKelvoSettings {
   std::string MainClassName;
   std::string PreviewFileName;
 
+  // --- This computer as a point-of-sale station ---
+  // Computer name in the station file's name; empty: StationName()'s default.
+  std::string NombreEstacion;
+  // Device of each serial port number (1 = COM1) that is not the default
+  // of ComDevicePath().
+  std::map<int, std::string> ComDevicePaths;
+
   static std::array<std::string, 13> StatisticsInventoryTitles() {
     return {"Inventario Inicial $", "Compras Unidades #", "Compras $",          "Ventas Unidades #",
             "Ventas $",             "Costo Ventas $",     "Descuentos $ ",      "Utilidad $",
@@ -445,6 +454,15 @@ void ResetSettings();
 // from the environment's clock), the period dates and name emptied; and when
 // the decimal separator equals the thousands separator, "." and ",".
 void InitializeKelvoLibrary();
+
+// The computer name that names this station's files: NombreEstacion when
+// set, else the host name's first label, upper-cased and cut to 15
+// characters (the names the point-of-sale program knows). Asked anew at each
+// call.
+std::string StationName();
+// The device of serial port `com_number` (1 = COM1): its entry in
+// ComDevicePaths, else "/dev/ttyS" + (com_number - 1).
+std::string ComDevicePath(int com_number);
 
 // DATABASEPATH + DATAPATH + table + PREFIJOINV (inventory tables only) +
 // EXTDATOS: the stored form of a data table's file name.

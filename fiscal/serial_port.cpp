@@ -3,19 +3,13 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <map>
-#include <mutex>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
-namespace {
+#include "core/settings.h"
 
-std::mutex com_paths_mutex;
-std::map<int, std::string>& ComPaths() {
-  static std::map<int, std::string> paths;
-  return paths;
-}
+namespace {
 
 [[noreturn]] void Fail(const std::string& what, const std::string& path) {
   throw ESerialPortError(what + " " + path + ": " + std::strerror(errno));
@@ -49,21 +43,12 @@ constexpr int kWriteTimeoutMs = 5000;
 
 }  // namespace
 
-std::string ComDevicePath(int com_number) {
-  {
-    std::lock_guard<std::mutex> lock(com_paths_mutex);
-    auto found = ComPaths().find(com_number);
-    if (found != ComPaths().end()) return found->second;
-  }
-  return "/dev/ttyS" + std::to_string(com_number - 1);
-}
-
 void SetComDevicePath(int com_number, const std::string& path) {
-  std::lock_guard<std::mutex> lock(com_paths_mutex);
+  std::map<int, std::string>& paths = Settings().ComDevicePaths;
   if (path.empty())
-    ComPaths().erase(com_number);
+    paths.erase(com_number);
   else
-    ComPaths()[com_number] = path;
+    paths[com_number] = path;
 }
 
 TSerialPort::~TSerialPort() { Close(); }

@@ -28,10 +28,9 @@ class ESerialPortError : public std::runtime_error {
 
 enum class TParity { pNone, pOdd, pEven };
 
-// Device path of a COM port number (1 = COM1). A path set with
-// SetComDevicePath wins; otherwise COMn is /dev/ttyS(n-1).
-std::string ComDevicePath(int com_number);
-// Maps a COM port number to a device path (an empty path removes the map).
+// Maps a COM port number to a device path in the program settings
+// (ComDevicePaths; an empty path brings back the default). ComDevicePath
+// (core/settings.h) gives the path a port opens.
 void SetComDevicePath(int com_number, const std::string& path);
 
 class TSerialPort {

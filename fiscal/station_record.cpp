@@ -7,11 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/environment.h"
 #include "core/path_mapper.h"
 #include "core/settings.h"
 #include "core/record_bytes.h"
-#include "core/text_codec.h"
 #include "engine/storage/byte_order.h"
 
 RegNodoEstacion RegEstacion;
@@ -366,11 +364,6 @@ class TDescriptor {
 
 std::string RutaLocal(const std::string& archivo) { return ResolvePath(archivo); }
 
-std::string& NombreEstacionConfigurado() {
-  static std::string nombre;
-  return nombre;
-}
-
 bool Existe(const std::string& ruta) {
   struct stat st {};
   return ::stat(ruta.c_str(), &st) == 0;
@@ -474,16 +467,9 @@ RegNodoEstacion DecodificarRegistroEstacion(std::span<const std::uint8_t> bytes)
   return r;
 }
 
-std::string NombreEstacion() {
-  if (!NombreEstacionConfigurado().empty()) return NombreEstacionConfigurado();
-  std::string host = GetComputerName();
-  host = host.substr(0, host.find('.'));
-  // The names the point-of-sale program knows are the 15-character
-  // upper-case names of the other platform.
-  return Utf8Left(AnsiUpperCase(host), 15);
-}
+std::string NombreEstacion() { return StationName(); }
 
-void SetNombreEstacion(const std::string& nombre) { NombreEstacionConfigurado() = nombre; }
+void SetNombreEstacion(const std::string& nombre) { Settings().NombreEstacion = nombre; }
 
 std::string ArchivoEstacion() {
   const TKelvoSettings& s = Settings();

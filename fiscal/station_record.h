@@ -298,10 +298,11 @@ inline constexpr const char* FILEPTOTURNOS = "SPTOTURNO";
 inline constexpr const char* FILEMAINUSERS = "SPTOMAIN";
 inline constexpr int MaxLenRifFiscal = 12;
 
-// The station's name: the configured one when set (SetNombreEstacion),
-// else the host name's first label, upper-cased and cut to 15 characters.
+// The station's name: the program setting NombreEstacion when set, else
+// the host name's first label, upper-cased and cut to 15 characters
+// (StationName in core/settings.h).
 std::string NombreEstacion();
-// Configures the station's name ("" goes back to the host name).
+// Sets the program setting NombreEstacion ("" goes back to the host name).
 void SetNombreEstacion(const std::string& nombre);
 
 // The station file of this computer in stored form: DATABASEPATH + DATAPATH

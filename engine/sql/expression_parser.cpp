@@ -784,9 +784,13 @@ TExpToken* TExpressionParser::ParseConstant() {
       break;
     }
     case tkCharacter: {
+      // Any run of digits, leading zeros included, as long as it names 0..255.
       const std::string digits = raw.substr(1);
-      int value = -1;
-      if (!digits.empty() && digits.size() <= 3) value = std::stoi(digits);
+      int value = digits.empty() ? -1 : 0;
+      for (const char digit : digits) {
+        value = value * 10 + (digit - '0');
+        if (value > 255) break;
+      }
       if (value < 0 || value > 255) ExpectedExpressionError("character constant");
       token->DataType = dtString;
       token->SetDataSize(3);
@@ -878,10 +882,13 @@ TExpToken* TExpressionParser::ParseColumnReference(TParseModifiers options) {
   MarkSaveToken();
   TExpTokenTree node(GetNewExpToken());
   node->TokenType = etFIELD;
+  // Blanks are the characters 1 to 32, as between tokens.
   auto trimmed = [](const std::string& name) {
-    const size_t first = name.find_first_not_of(' ');
-    if (first == std::string::npos) return std::string();
-    return name.substr(first, name.find_last_not_of(' ') - first + 1);
+    const auto blank = [](char c) { return static_cast<unsigned char>(c) >= 1 && static_cast<unsigned char>(c) <= 32; };
+    size_t first = 0, last = name.size();
+    while (first < last && blank(name[first])) ++first;
+    while (last > first && blank(name[last - 1])) --last;
+    return name.substr(first, last - first);
   };
   node->FieldName = FToken == tkIdentifier ? TokenLiteralString() : trimmed(TokenAsString());
   NextToken();

@@ -522,8 +522,21 @@ int32_t UnpackExpressionTokensFromPeer(const uint8_t* buffer, size_t size, int64
   TExpToken* tree = nullptr;
   const int32_t end = UnpackExpressionTokens(buffer, size, tree);
   if (!tree) return end;
+  TExpTokenTree owner(tree);
   if (peer_version <= kLastOldTokenNumberingVersion) UntranslateExpressionTokens(tree);
-  root = tree;
+  // Once in this engine's numbering every type must be one it knows.
+  std::vector<const TExpToken*> pending{tree};
+  while (!pending.empty()) {
+    const TExpToken* token = pending.back();
+    pending.pop_back();
+    if (token->TokenType > etFUNC)
+      DataEngine()->RaiseError(kUncompressError, "", "", "", "", "", "", "", "", "", 0, 0);
+    if (token->LeftExpToken) pending.push_back(token->LeftExpToken);
+    if (token->RightExpToken) pending.push_back(token->RightExpToken);
+    for (const TExpToken* argument : token->ArgumentExpTokens)
+      if (argument) pending.push_back(argument);
+  }
+  root = owner.release();
   return end;
 }
 

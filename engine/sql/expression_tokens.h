@@ -67,7 +67,8 @@ void UntranslateExpressionTokens(TExpToken* root);
 // Packs for a peer of the given engine version (times 10,000); for old peers
 // the renumbering is done on a private copy, so `root` is never changed.
 int32_t PackExpressionTokensForPeer(const TExpToken* root, int64_t peer_version, std::vector<uint8_t>& buffer);
-// Unpacks what a peer of the given version sent, renumbering back as needed.
+// Unpacks what a peer of the given version sent, renumbering back as needed;
+// a token type this engine does not know raises 15002 and leaves `root` alone.
 int32_t UnpackExpressionTokensFromPeer(const uint8_t* buffer, size_t size, int64_t peer_version,
                                        TExpToken*& root);
 

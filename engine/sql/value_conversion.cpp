@@ -175,13 +175,15 @@ int32_t TodayDayNumber() {
   return static_cast<int32_t>(today) + kDateDelta;
 }
 
-// BCD as fixed text with `decimals` places and the process's decimal separator.
-std::string MoneyToFixedText(int64_t money, int32_t decimals) {
+// BCD as fixed text with `decimals` places and the process's decimal
+// separator; false when the amount rounded to them leaves the currency range.
+bool MoneyToFixedText(int64_t money, int32_t decimals, std::string& text) {
   decimals = std::max(decimals, 0);
-  const int64_t rounded = decimals < 4 ? RoundCurr(money, decimals) : money;
+  int64_t rounded = money;
+  if (decimals < 4 && !TryRoundCurr(money, decimals, rounded)) return false;
   const bool negative = rounded < 0;
   const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(rounded) : static_cast<uint64_t>(rounded);
-  std::string text = (negative ? "-" : "") + std::to_string(magnitude / kMoneyScale);
+  text = (negative ? "-" : "") + std::to_string(magnitude / kMoneyScale);
   if (decimals > 0) {
     char fraction[8];
     std::snprintf(fraction, sizeof fraction, "%04u", static_cast<unsigned>(magnitude % kMoneyScale));
@@ -189,7 +191,7 @@ std::string MoneyToFixedText(int64_t money, int32_t decimals) {
     text += std::string(fraction).substr(0, static_cast<size_t>(std::min(decimals, 4)));
     if (decimals > 4) text += std::string(static_cast<size_t>(decimals - 4), '0');
   }
-  return text;
+  return true;
 }
 
 // The conversions of a source type with a row of its own into a destination
@@ -303,7 +305,9 @@ bool ConvertValue(uint8_t source_type, int32_t source_size, int32_t source_decim
     case dtBCD: {
       const int64_t money = ReadMoney(source);
       if (dest_type == dtString) {
-        WriteText(buffer, MoneyToFixedText(money, source_decimals));
+        std::string text;
+        if (!MoneyToFixedText(money, source_decimals, text)) return false;
+        WriteText(buffer, text);
       } else if (dest_type == dtFloat) {
         Store(buffer, static_cast<double>(money) / kMoneyScale);
       } else if (IsIntegerType(dest_type)) {
@@ -399,6 +403,8 @@ bool ConvertExpression(uint8_t source_type, int32_t source_size, int32_t source_
 void ConvertConstant(uint8_t source_type, std::span<const uint8_t> source, uint8_t dest_type, int32_t dest_decimals,
                      std::span<uint8_t> dest, bool& range_error) {
   range_error = false;
+  // Only pairs of different types are handled; the rest leave `dest` alone.
+  if (source_type == dest_type) return;
   if (source.size() < NativeSize(source_type) || dest.size() < NativeSize(dest_type)) return;
   // The source as a whole number, truncated toward zero; false when it has none.
   auto whole = [&](int64_t& value) -> bool {

@@ -26,19 +26,25 @@ void SetDigit(TBCD& bcd, int index, uint8_t digit) {
   byte = index % 2 == 0 ? uint8_t((byte & 0x0F) | digit << 4) : uint8_t((byte & 0xF0) | digit);
 }
 
+// A magnitude with `from` decimals given `to` decimals: digits dropped are
+// rounded half away from zero.
+unsigned __int128 Rescaled(unsigned __int128 magnitude, int from, int to) {
+  if (to < from) {
+    unsigned __int128 step = 1;
+    for (int i = to; i < from; ++i) step *= 10;
+    const unsigned __int128 remainder = magnitude % step;
+    return magnitude / step + (remainder * 2 >= step ? 1 : 0);
+  }
+  for (int i = from; i < to; ++i) magnitude *= 10;
+  return magnitude;
+}
+
 // |value| with four decimals turned into `places` decimals, rounded half
 // away from zero when places < 4; digits of the result, most significant
 // first, no leading zeros ("0" for zero).
 std::string ScaledDigits(int64_t value, int places) {
   unsigned __int128 magnitude = value < 0 ? (unsigned __int128)(-(__int128)value) : (unsigned __int128)value;
-  if (places < kCurrencyDecimals) {
-    unsigned __int128 step = 1;
-    for (int i = places; i < kCurrencyDecimals; ++i) step *= 10;
-    const unsigned __int128 remainder = magnitude % step;
-    magnitude = magnitude / step + (remainder * 2 >= step ? 1 : 0);
-  } else {
-    for (int i = kCurrencyDecimals; i < places; ++i) magnitude *= 10;
-  }
+  magnitude = Rescaled(magnitude, kCurrencyDecimals, places);
   std::string digits;
   do {
     digits.insert(digits.begin(), char('0' + int(magnitude % 10)));
@@ -50,14 +56,7 @@ std::string ScaledDigits(int64_t value, int places) {
 // Scaled currency of a sign, unscaled magnitude and its places; false when
 // beyond the currency range.
 bool ToCurrency(bool negative, unsigned __int128 magnitude, int places, int64_t& result) {
-  if (places > kCurrencyDecimals) {
-    unsigned __int128 step = 1;
-    for (int i = kCurrencyDecimals; i < places; ++i) step *= 10;
-    const unsigned __int128 remainder = magnitude % step;
-    magnitude = magnitude / step + (remainder * 2 >= step ? 1 : 0);
-  } else {
-    for (int i = places; i < kCurrencyDecimals; ++i) magnitude *= 10;
-  }
+  magnitude = Rescaled(magnitude, places, kCurrencyDecimals);
   const unsigned __int128 limit =
       negative ? (unsigned __int128)std::numeric_limits<int64_t>::max() + 1 : std::numeric_limits<int64_t>::max();
   if (magnitude > limit) return false;

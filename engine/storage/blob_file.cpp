@@ -199,13 +199,7 @@ void TBlobFile::OpenFile() {
     const int32_t block_size = FDataFile->GetBlobBlockSize();
     if (block_size <= kBlockHeaderSize || block_size > kMaxBlobBlockSize) RaiseHeaderError(NUXTOR_HEADERCORRUPT);
     ReadHeader();
-    if (FHeader.VersionNum != kBlobFileVersion) {
-      RaiseHeaderError(TDataEngine::ValidVersion(FHeader.VersionNum) ? NUXTOR_OLDVERSION : NUXTOR_BADSIGNATURE);
-    }
-    if (!MD5DigestCompare(FHeader.FileSignature, DataEngine()->SignatureDigest()) &&
-        !MD5DigestCompare(FHeader.FileSignature, TDataEngine::DefaultSignatureDigest())) {
-      RaiseHeaderError(NUXTOR_BADSIGNATURE);
-    }
+    CheckTableFileHeader(FHeader, kBlobFileVersion);
     InitializeBuffers();
   } catch (...) {
     TBlobFile::CloseFile();
@@ -216,10 +210,8 @@ void TBlobFile::OpenFile() {
 void TBlobFile::CreateFile() {
   TBufferedFile::CreateFile();
   FHeader = TBlobHeader{};
-  FHeader.VersionNum = kBlobFileVersion;
-  FHeader.FileSignature = DataEngine()->SignatureDigest();
+  StartTableFileHeader(FHeader, kBlobFileVersion);
   FHeader.NextEndingBlock = 1;
-  FHeader.IsDirty = true;
 }
 
 // ---------------------------------------------------------------------------
@@ -257,12 +249,7 @@ int32_t TBlobFile::GetReadAheadBuffers(TDataCursor* cursor, int32_t direction) {
 
 void TBlobFile::ReadHeader() {
   uint8_t area[kBlobHeaderSize];
-  {
-    TFileSectionLock section(*this);
-    Seek(0, SeekFromBeginning);
-    TEngineFile::Read(area, kBlobHeaderSize);
-  }
-  if (Owner()->IsEncrypted()) Owner()->Decrypt(area, kBlobHeaderSize);
+  ReadHeaderArea(area, kBlobHeaderSize, true);
   FHeader = UnpackBlobHeader(area);
 }
 
@@ -271,26 +258,16 @@ bool TBlobFile::WriteHeader(bool force_header) {
   FHeader.UpdateStamp = WrapIncInteger(FHeader.UpdateStamp);
   uint8_t area[kBlobHeaderSize];
   PackBlobHeader(FHeader, area);
-  if (Owner()->IsEncrypted()) Owner()->Encrypt(area, kBlobHeaderSize);
-  {
-    TFileSectionLock section(*this);
-    Seek(0, SeekFromBeginning);
-    TEngineFile::Write(area, kBlobHeaderSize);
-  }
-  Owner()->SetWrittenTo();
+  WriteHeaderArea(area, kBlobHeaderSize, true);
   FHeader.IsDirty = false;
   return true;
 }
 
 void TBlobFile::UpdateHeaderStamp() {
-  FHeader.UpdateStamp = WrapIncInteger(FHeader.UpdateStamp);
-  FHeader.IsDirty = true;
-  Owner()->SetWrittenTo();
+  StampHeader(FHeader);
 }
 
 void TBlobFile::ClearHeader() {
-  // Cached blocks describe the blocks being cut; none may be served again.
-  FreeBuffers();
   TBufferedFile::ClearHeader();
   FHeader.VersionNum = kBlobFileVersion;
   FHeader.UpdateStamp = 0;

@@ -1,6 +1,5 @@
 #include "engine/storage/blob_header.h"
 
-#include <cstring>
 #include <span>
 
 #include "engine/storage/byte_order.h"
@@ -8,12 +7,6 @@
 namespace nuxtor {
 namespace {
 
-constexpr size_t kUpdateStampAt = 0;
-constexpr size_t kEmptySpace1At = 4;
-constexpr size_t kVersionNumAt = 8;
-constexpr size_t kFileSignatureAt = 9;
-constexpr size_t kNextFreeBlockAt = 25;
-constexpr size_t kNextEndingBlockAt = 29;
 constexpr size_t kIsDirtyAt = 33;
 
 constexpr size_t kPrevNumberAt = 0;
@@ -26,26 +19,18 @@ constexpr size_t kTotalLengthAt = 14;
 
 void PackBlobHeader(const TBlobHeader& h, uint8_t* area) {
   std::span<uint8_t> b(area, kBlobHeaderSize);
-  std::memset(area, 0, kBlobHeaderSize);
-  WriteI32(b, kUpdateStampAt, h.UpdateStamp);
-  WriteI32(b, kEmptySpace1At, h.EmptySpace1);
-  WriteU8(b, kVersionNumAt, h.VersionNum);
-  WriteBytes(b, kFileSignatureAt, h.FileSignature.data(), h.FileSignature.size());
-  WriteI32(b, kNextFreeBlockAt, h.NextFreeBlock);
-  WriteI32(b, kNextEndingBlockAt, h.NextEndingBlock);
+  PackTableFileHeader(h, b);
+  WriteI32(b, kHeaderNextFreeAt, h.NextFreeBlock);
+  WriteI32(b, kHeaderNextEndingAt, h.NextEndingBlock);
   WriteU8(b, kIsDirtyAt, h.IsDirty ? 1 : 0);
 }
 
 TBlobHeader UnpackBlobHeader(const uint8_t* area) {
   std::span<const uint8_t> b(area, kBlobHeaderSize);
   TBlobHeader h;
-  h.UpdateStamp = ReadI32(b, kUpdateStampAt);
-  h.EmptySpace1 = ReadI32(b, kEmptySpace1At);
-  h.VersionNum = ReadU8(b, kVersionNumAt);
-  ReadBytes(b, kFileSignatureAt, h.FileSignature.data(), h.FileSignature.size());
-  h.NextFreeBlock = ReadI32(b, kNextFreeBlockAt);
-  h.NextEndingBlock = ReadI32(b, kNextEndingBlockAt);
-  h.IsDirty = false;
+  UnpackTableFileHeader(b, h);
+  h.NextFreeBlock = ReadI32(b, kHeaderNextFreeAt);
+  h.NextEndingBlock = ReadI32(b, kHeaderNextEndingAt);
   return h;
 }
 

@@ -10,10 +10,11 @@
 #include <cstdint>
 
 #include "engine/storage/md5.h"
+#include "engine/storage/table_file_header.h"
 
 namespace nuxtor {
 
-inline constexpr int32_t kBlobHeaderSize = 512;
+inline constexpr int32_t kBlobHeaderSize = kTableFileHeaderSize;
 inline constexpr uint8_t kBlobFileVersion = 6;
 inline constexpr int32_t kBlockHeaderSize = 18;
 
@@ -28,14 +29,9 @@ constexpr int32_t BlobBlockCount(int64_t total, int64_t read, int32_t block_size
   return static_cast<int32_t>((total - read + buffer - 1) / buffer);
 }
 
-struct TBlobHeader {
-  int32_t UpdateStamp = 0;
-  int32_t EmptySpace1 = 0;
-  uint8_t VersionNum = 0;
-  TMD5Digest FileSignature{};
+struct TBlobHeader : TTableFileHeader {
   int32_t NextFreeBlock = 0;    // head of the free-block chain, 0 = empty
   int32_t NextEndingBlock = 0;  // number the next appended block gets
-  bool IsDirty = false;         // in memory: changed since the last write
 };
 
 // Writes the header into the 512 bytes at `area` (reserved bytes zero).

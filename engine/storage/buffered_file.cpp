@@ -5,6 +5,7 @@
 
 #include "engine/storage/data_engine.h"
 #include "engine/storage/error_codes.h"
+#include "engine/storage/number_helpers.h"
 
 namespace nuxtor {
 
@@ -106,12 +107,42 @@ void TBufferedFile::InitializeBuffers() {
 }
 
 void TBufferedFile::ClearHeader() {
+  FreeBuffers();
   {
     TFileSectionLock section(*this);
     Seek(GetHeaderSize(), SeekFromBeginning);
     Write(nullptr, 0);
   }
   if (FDataTable->ForceBufferFlush()) Flush();
+  FDataTable->SetWrittenTo();
+}
+
+void TBufferedFile::CheckTableFileHeader(const TTableFileHeader& header, uint8_t version) const {
+  if (const uint16_t code = TableFileHeaderError(header, version)) RaiseTableError(code);
+}
+
+void TBufferedFile::ReadHeaderArea(uint8_t* area, int32_t size, bool enciphered) {
+  {
+    TFileSectionLock section(*this);
+    Seek(0, SeekFromBeginning);
+    TEngineFile::Read(area, size);
+  }
+  if (enciphered && FDataTable->IsEncrypted()) FDataTable->Decrypt(area, size);
+}
+
+void TBufferedFile::WriteHeaderArea(uint8_t* area, int32_t size, bool enciphered) {
+  if (enciphered && FDataTable->IsEncrypted()) FDataTable->Encrypt(area, size);
+  {
+    TFileSectionLock section(*this);
+    Seek(0, SeekFromBeginning);
+    TEngineFile::Write(area, size);
+  }
+  FDataTable->SetWrittenTo();
+}
+
+void TBufferedFile::StampHeader(TTableFileHeader& header) {
+  header.UpdateStamp = WrapIncInteger(header.UpdateStamp);
+  header.IsDirty = true;
   FDataTable->SetWrittenTo();
 }
 

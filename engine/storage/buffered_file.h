@@ -34,6 +34,7 @@
 
 #include "engine/storage/engine_file.h"
 #include "engine/storage/file_section_lock.h"
+#include "engine/storage/table_file_header.h"
 #include "engine/storage/table_file_owner.h"
 
 namespace nuxtor {
@@ -150,7 +151,8 @@ class TBufferedFile : public TEngineFile {
   // Writes the header when forced or dirty; true when it wrote.
   virtual bool WriteHeader(bool force_header) = 0;
   virtual void UpdateHeaderStamp() = 0;
-  // Cuts the file after the header (an empty table).
+  // Drops every cached buffer (they describe blocks being cut, and none may
+  // be served again), then cuts the file after the header (an empty table).
   virtual void ClearHeader();
   // Re-reads the header; true when another writer changed it.
   virtual bool CheckForChanges() = 0;
@@ -197,6 +199,19 @@ class TBufferedFile : public TEngineFile {
   // buffer object), or `count` when the buffer size is 0; then within
   // 1 .. count.
   int32_t CapacityFor(int32_t budget, int32_t count, int32_t object_size) const;
+  // Raises 12035 / 12036 (see TableFileHeaderError) for a header an open
+  // must refuse.
+  void CheckTableFileHeader(const TTableFileHeader& header, uint8_t version) const;
+  // Reads the `size`-byte header at position 0 under the file section,
+  // deciphered when `enciphered` and the table is encrypted.
+  void ReadHeaderArea(uint8_t* area, int32_t size, bool enciphered);
+  // Writes the `size`-byte header at position 0 under the file section
+  // (enciphered in place when `enciphered` and the table is encrypted) and
+  // tells the owner the table was written to.
+  void WriteHeaderArea(uint8_t* area, int32_t size, bool enciphered);
+  // Raises the update stamp so that other users see a change, marks the
+  // header dirty and tells the owner the table was written to.
+  void StampHeader(TTableFileHeader& header);
   // File position of block `number`.
   int64_t BlockPosition(int32_t number) const {
     return GetHeaderSize() + static_cast<int64_t>(number - 1) * GetIOBlockSize();

@@ -264,6 +264,20 @@ void TDataDirectory::FreeDataTables() {
   }
 }
 
+void TDataDirectory::CloseIdleTable(TDataTable* table) {
+  if (table->GetUseCount() > 0) RaiseTableError(NUXTOR_OSEACCES, table->GetProperTableName());
+  if (!FKeepTablesOpen) return;
+  // Kept open only for reuse: close it for real, as if tables were not kept.
+  FKeepTablesOpen = false;
+  try {
+    table->CloseTable(false, true);
+  } catch (...) {
+    FKeepTablesOpen = true;
+    throw;
+  }
+  FKeepTablesOpen = true;
+}
+
 void TDataDirectory::RenameDataTable(std::string_view existing_table_name, TDataDirectory* new_data_directory,
                                      std::string_view new_table_name, bool backup_extensions) {
   const std::string key = TableKey(existing_table_name);
@@ -275,17 +289,7 @@ void TDataDirectory::RenameDataTable(std::string_view existing_table_name, TData
     unregistered.RenameTable(new_data_directory, new_table_name, backup_extensions);
     return;
   }
-  if (table->GetUseCount() > 0) RaiseTableError(NUXTOR_OSEACCES, table->GetProperTableName());
-  if (FKeepTablesOpen) {
-    FKeepTablesOpen = false;
-    try {
-      table->CloseTable(false, true);
-    } catch (...) {
-      FKeepTablesOpen = true;
-      throw;
-    }
-    FKeepTablesOpen = true;
-  }
+  CloseIdleTable(table);
   table->RenameTable(new_data_directory, new_table_name, backup_extensions);
   std::unique_ptr<TDataTable> renamed = RemoveDataTable(table);
   // The object stays registered only where its files now are, under their
@@ -307,17 +311,7 @@ void TDataDirectory::DeleteDataTable(std::string_view existing_table_name) {
     unregistered.DeleteTable();
     return;
   }
-  if (table->GetUseCount() > 0) RaiseTableError(NUXTOR_OSEACCES, table->GetProperTableName());
-  if (FKeepTablesOpen) {
-    FKeepTablesOpen = false;
-    try {
-      table->CloseTable(false, true);
-    } catch (...) {
-      FKeepTablesOpen = true;
-      throw;
-    }
-    FKeepTablesOpen = true;
-  }
+  CloseIdleTable(table);
   table->DeleteTable();
   RemoveDataTable(table);
 }

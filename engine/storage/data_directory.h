@@ -166,6 +166,9 @@ class TDataDirectory : public TSafeObject {
   // Inserts at the position that keeps the list sorted.
   void InsertDataTable(std::unique_ptr<TDataTable> table, int32_t index_pos);
   std::unique_ptr<TDataTable> RemoveDataTable(TDataTable* table);
+  // Before a registered table's files are renamed or deleted: raises 11013
+  // while a cursor uses it, and closes it when it is only kept open.
+  void CloseIdleTable(TDataTable* table);
   void FreeMembers(std::vector<TDataDirectoryMember*>& list);
   // The data file of `name` forced to the data (or temporary) extension.
   std::string DataFileName(std::string_view name, bool is_temporary) const;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "engine/storage/data_locale.h"
+#include "engine/storage/data_session.h"
 #include "engine/storage/engine_error.h"
 #include "engine/storage/error_codes.h"
 #include "engine/storage/error_messages.h"
@@ -40,6 +41,7 @@ TDataEngine::TDataEngine()
   // The shipped locales are part of every engine: Initialize fills the list
   // and with it the collation that index keys depend on.
   InstallLocaleList(*this);
+  InstallDataSessionList(*this);
 }
 
 TDataEngine::~TDataEngine() { Reset(); }
@@ -92,6 +94,10 @@ void TDataEngine::FreeDataSessions() {
     sessions->Clear();
   }
 }
+
+TDataSession* TDataEngine::StartDataSession() { return nuxtor::StartDataSession(*this); }
+
+void TDataEngine::CloseDataSession(TDataSession* session) { nuxtor::CloseDataSession(*this, session); }
 
 void TDataEngine::SetEngineList(TEngineListKind kind, std::unique_ptr<TEngineList> list) {
   CheckInactive();

@@ -36,6 +36,8 @@
 
 namespace nuxtor {
 
+class TDataSession;
+
 // The engine's built-in signature text; every file, backup, stream and
 // remote peer of one installation must use the same one.
 inline constexpr std::string_view kDefaultEngineSignature = "NUXTOR2026";
@@ -57,7 +59,8 @@ class TDataEngine {
  public:
   using TSection = std::recursive_mutex;
 
-  // Inactive, every setting at its default, default signature and digest.
+  // Inactive, every setting at its default, default signature and digest,
+  // with the locale and session lists installed.
   TDataEngine();
   // Resets first.
   ~TDataEngine();
@@ -196,6 +199,11 @@ class TDataEngine {
   TEngineList* GetEngineList(TEngineListKind kind) const;
   // Clears the session list under its section (also the first step of Reset).
   void FreeDataSessions();
+  // A new session kept in the engine's session list, under its section.
+  // Raises NUXTOR_UNSUPPORTED when the session list was replaced by none.
+  TDataSession* StartDataSession();
+  // Frees `session` when the list holds it; ignores it otherwise.
+  void CloseDataSession(TDataSession* session);
 
   // ---- Errors ------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <exception>
 #include <limits>
 #include <new>
 
@@ -146,16 +147,46 @@ void TDataEngine::CryptoReset(void* state) {
     BlowfishCryptoReset(state);
 }
 
+namespace {
+
+// Restarts the chain when a buffer is done, also when a host's block hook
+// throws: a state left mid-chain would garble every later buffer.
+class TChainResetGuard {
+ public:
+  TChainResetGuard(TDataEngine& engine, void* state) : FEngine(engine), FState(state) {}
+  ~TChainResetGuard() noexcept(false) {
+    // While a hook's exception unwinds, a second one from the reset hook
+    // must not terminate the program; the first is the one to report.
+    if (std::uncaught_exceptions() > FUncaught) {
+      try {
+        FEngine.CryptoReset(FState);
+      } catch (...) {
+      }
+    } else {
+      FEngine.CryptoReset(FState);
+    }
+  }
+  TChainResetGuard(const TChainResetGuard&) = delete;
+  TChainResetGuard& operator=(const TChainResetGuard&) = delete;
+
+ private:
+  TDataEngine& FEngine;
+  void* FState;
+  int FUncaught = std::uncaught_exceptions();
+};
+
+}  // namespace
+
 void TDataEngine::Encrypt(void* state, void* buffer, uint32_t size) {
+  TChainResetGuard reset(*this, state);
   auto* bytes = static_cast<uint8_t*>(buffer);
   for (uint32_t block = 0; block < size / kCipherBlockSize; ++block) EncryptBlock(state, bytes + block * kCipherBlockSize);
-  CryptoReset(state);
 }
 
 void TDataEngine::Decrypt(void* state, void* buffer, uint32_t size) {
+  TChainResetGuard reset(*this, state);
   auto* bytes = static_cast<uint8_t*>(buffer);
   for (uint32_t block = 0; block < size / kCipherBlockSize; ++block) DecryptBlock(state, bytes + block * kCipherBlockSize);
-  CryptoReset(state);
 }
 
 // ---- Compression -----------------------------------------------------------------

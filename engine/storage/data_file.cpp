@@ -143,13 +143,7 @@ void TDataFile::OpenFile() {
     FHeader = TDataHeader{};
     FFieldDefinitions.clear();
     ReadHeader();
-    if (FHeader.VersionNum != kDataFileVersion) {
-      RaiseHeaderError(TDataEngine::ValidVersion(FHeader.VersionNum) ? NUXTOR_OLDVERSION : NUXTOR_BADSIGNATURE);
-    }
-    if (!MD5DigestCompare(FHeader.FileSignature, DataEngine()->SignatureDigest()) &&
-        !MD5DigestCompare(FHeader.FileSignature, TDataEngine::DefaultSignatureDigest())) {
-      RaiseHeaderError(NUXTOR_BADSIGNATURE);
-    }
+    CheckTableFileHeader(FHeader, kDataFileVersion);
     if (FHeader.FieldCount > kMaxFieldCount) RaiseHeaderError(NUXTOR_HEADERCORRUPT);
     CheckHeaderSizes();
     if (FHeader.Encrypted) Owner()->VerifyDigest(FHeader.Digest);
@@ -171,10 +165,8 @@ void TDataFile::CreateFile() {
   TBufferedFile::CreateFile();
   FHeader = TDataHeader{};
   FFieldDefinitions.clear();
-  FHeader.VersionNum = kDataFileVersion;
-  FHeader.FileSignature = DataEngine()->SignatureDigest();
+  StartTableFileHeader(FHeader, kDataFileVersion);
   FHeader.NextEndingRecord = 1;
-  FHeader.IsDirty = true;
 }
 
 void TDataFile::FreeFieldDefinitions() { FFieldDefinitions.clear(); }
@@ -215,11 +207,7 @@ int32_t TDataFile::GetReadAheadBuffers(TDataCursor* cursor, int32_t direction) {
 
 void TDataFile::ReadHeader() {
   uint8_t area[kDataHeaderSize];
-  {
-    TFileSectionLock section(*this);
-    Seek(0, SeekFromBeginning);
-    TEngineFile::Read(area, kDataHeaderSize);
-  }
+  ReadHeaderArea(area, kDataHeaderSize, false);
   FHeader = UnpackDataHeader(area);
 }
 
@@ -241,20 +229,13 @@ bool TDataFile::WriteHeader(bool force_header) {
   FHeader.LastUpdated = LocalNow() - kLastUpdatedBias;
   uint8_t area[kDataHeaderSize];
   PackDataHeader(FHeader, area);
-  {
-    TFileSectionLock section(*this);
-    Seek(0, SeekFromBeginning);
-    TEngineFile::Write(area, kDataHeaderSize);
-  }
-  Owner()->SetWrittenTo();
+  WriteHeaderArea(area, kDataHeaderSize, false);
   FHeader.IsDirty = false;
   return true;
 }
 
 void TDataFile::UpdateHeaderStamp() {
-  FHeader.UpdateStamp = WrapIncInteger(FHeader.UpdateStamp);
-  FHeader.IsDirty = true;
-  Owner()->SetWrittenTo();
+  StampHeader(FHeader);
 }
 
 void TDataFile::ClearHeader() {

@@ -102,7 +102,8 @@ class TDataFile : public TBufferedFile {
   // setting the last-updated time; true when it wrote.
   bool WriteHeader(bool force_header) override;
   void UpdateHeaderStamp() override;
-  // Cuts the records and resets the counters (an empty table).
+  // Drops the cached records, cuts the records and resets the counters
+  // (an empty table).
   void ClearHeader() override;
   // Re-reads the header; true when its update stamp changed. Raises 8961
   // when the re-read header is damaged.

@@ -1,7 +1,6 @@
 #include "engine/storage/data_header.h"
 
 #include <algorithm>
-#include <cstring>
 #include <span>
 
 #include "engine/storage/byte_order.h"
@@ -9,12 +8,6 @@
 namespace nuxtor {
 namespace {
 
-constexpr size_t kUpdateStampAt = 0;
-constexpr size_t kEmptySpace1At = 4;
-constexpr size_t kVersionNumAt = 8;
-constexpr size_t kFileSignatureAt = 9;
-constexpr size_t kNextFreeRecordAt = 25;
-constexpr size_t kNextEndingRecordAt = 29;
 constexpr size_t kLastRecordIDAt = 33;
 constexpr size_t kLastAutoIncIDAt = 37;
 constexpr size_t kRecordCountAt = 41;
@@ -38,13 +31,9 @@ constexpr size_t kDescriptionCapacity = 100;
 
 void PackDataHeader(const TDataHeader& h, uint8_t* area) {
   std::span<uint8_t> b(area, kDataHeaderSize);
-  std::memset(area, 0, kDataHeaderSize);
-  WriteI32(b, kUpdateStampAt, h.UpdateStamp);
-  WriteI32(b, kEmptySpace1At, h.EmptySpace1);
-  WriteU8(b, kVersionNumAt, h.VersionNum);
-  WriteBytes(b, kFileSignatureAt, h.FileSignature.data(), h.FileSignature.size());
-  WriteI32(b, kNextFreeRecordAt, h.NextFreeRecord);
-  WriteI32(b, kNextEndingRecordAt, h.NextEndingRecord);
+  PackTableFileHeader(h, b);
+  WriteI32(b, kHeaderNextFreeAt, h.NextFreeRecord);
+  WriteI32(b, kHeaderNextEndingAt, h.NextEndingRecord);
   WriteI32(b, kLastRecordIDAt, h.LastRecordID);
   WriteI32(b, kLastAutoIncIDAt, h.LastAutoIncID);
   WriteI32(b, kRecordCountAt, h.RecordCount);
@@ -67,12 +56,9 @@ void PackDataHeader(const TDataHeader& h, uint8_t* area) {
 TDataHeader UnpackDataHeader(const uint8_t* area) {
   std::span<const uint8_t> b(area, kDataHeaderSize);
   TDataHeader h;
-  h.UpdateStamp = ReadI32(b, kUpdateStampAt);
-  h.EmptySpace1 = ReadI32(b, kEmptySpace1At);
-  h.VersionNum = ReadU8(b, kVersionNumAt);
-  ReadBytes(b, kFileSignatureAt, h.FileSignature.data(), h.FileSignature.size());
-  h.NextFreeRecord = ReadI32(b, kNextFreeRecordAt);
-  h.NextEndingRecord = ReadI32(b, kNextEndingRecordAt);
+  UnpackTableFileHeader(b, h);
+  h.NextFreeRecord = ReadI32(b, kHeaderNextFreeAt);
+  h.NextEndingRecord = ReadI32(b, kHeaderNextEndingAt);
   h.LastRecordID = ReadI32(b, kLastRecordIDAt);
   h.LastAutoIncID = ReadI32(b, kLastAutoIncIDAt);
   h.RecordCount = ReadI32(b, kRecordCountAt);
@@ -90,7 +76,6 @@ TDataHeader UnpackDataHeader(const uint8_t* area) {
   h.LocaleID = ReadI32(b, kLocaleIDAt);
   h.UserMajorVersion = ReadU16(b, kUserMajorVersionAt);
   h.UserMinorVersion = ReadU16(b, kUserMinorVersionAt);
-  h.IsDirty = false;  // the stored byte means nothing
   return h;
 }
 

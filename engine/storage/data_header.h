@@ -8,21 +8,18 @@
 #include <string>
 
 #include "engine/storage/md5.h"
+#include "engine/storage/table_file_header.h"
 
 namespace nuxtor {
 
-inline constexpr int32_t kDataHeaderSize = 512;
+inline constexpr int32_t kDataHeaderSize = kTableFileHeaderSize;
 inline constexpr uint8_t kDataFileVersion = 6;
 inline constexpr int32_t kRecordHeaderSize = 25;
 inline constexpr int32_t kMaxRecordLength = 65534;
 // LastUpdated is stored as the date-time value minus this many days.
 inline constexpr double kLastUpdatedBias = 693594.0;
 
-struct TDataHeader {
-  int32_t UpdateStamp = 0;
-  int32_t EmptySpace1 = 0;
-  uint8_t VersionNum = 0;
-  TMD5Digest FileSignature{};
+struct TDataHeader : TTableFileHeader {
   int32_t NextFreeRecord = 0;    // head of the free-record chain, 0 = empty
   int32_t NextEndingRecord = 0;  // number the next appended record gets
   int32_t LastRecordID = 0;
@@ -41,13 +38,12 @@ struct TDataHeader {
   int32_t LocaleID = 0;
   uint16_t UserMajorVersion = 0;
   uint16_t UserMinorVersion = 0;
-  bool IsDirty = false;  // in memory only: changed since the last write
 };
 
 // Writes the header into the 512 bytes at `area` (reserved bytes zero).
 void PackDataHeader(const TDataHeader& header, uint8_t* area);
 // Reads the header from the 512 bytes at `area`; a description length
-// beyond 100 is cut.
+// beyond 100 is cut; IsDirty comes back false.
 TDataHeader UnpackDataHeader(const uint8_t* area);
 
 // Offsets within the record header.

@@ -151,6 +151,10 @@ void TDataTable::RecreateIndexFile() {
   }
   FIndexFile->CloseFile();
   FIndexFile->CreateFile();
+  // The two slots every index file carries: without them the next ordinary
+  // open refuses the file as damaged.
+  FIndexFile->SetIndexDefinition(kPrimaryIndexPos, AutoPrimaryIndexDefinition());
+  FIndexFile->SetIndexDefinition(kFullTextIndexPos, FullTextIndexDefinition());
   FIndexFile->WriteHeader(true);
   FIndexFile->WriteIndexes(true);
   FIndexFile->CloseFile();

@@ -26,6 +26,14 @@ struct TTimeStamp {
   int32_t Date = 0;  // day number, 1 January of year 1 = 1
 };
 
+// Days since 1970-01-01 of a proleptic Gregorian date, any year.
+int64_t DaysFromCivil(int64_t year, int64_t month, int64_t day);
+// The proleptic Gregorian date of `days` since 1970-01-01.
+void CivilFromDays(int64_t days, int32_t& year, int32_t& month, int32_t& day);
+bool IsLeapYear(int32_t year);
+// Days of `month` (1-12) in `year`.
+int32_t DaysInMonth(int32_t year, int32_t month);
+
 // The date y-m-d (year 1-9999); false for an impossible date.
 bool TryEncodeDate(int32_t year, int32_t month, int32_t day, TDateTime& value);
 // The time of day; false unless hour < 24, minute and second < 60 and

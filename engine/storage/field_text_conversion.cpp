@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <optional>
-#include <stdexcept>
 #include <string>
 
 #include "engine/storage/bcd.h"
@@ -190,11 +189,10 @@ bool ConvertNumberToFormat(std::span<uint8_t> buffer, int32_t field_type, char d
   } else {
     try {
       const TBCD bcd = ReadTBCD(buffer, 0);
-      const int64_t value = RoundCurr(TBCDToCurr(bcd), bcd.SignSpecialPlaces & 0x3F);
+      int64_t value = 0;
+      if (!TryRoundCurr(TBCDToCurr(bcd), bcd.SignSpecialPlaces & 0x3F, value)) return FailWithEmptyText(buffer);
       text = CurrToFormatStr(value, decimal_char);
     } catch (const ENUXTOREngineError&) {
-      return FailWithEmptyText(buffer);
-    } catch (const std::overflow_error&) {
       return FailWithEmptyText(buffer);
     }
   }

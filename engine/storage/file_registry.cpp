@@ -10,6 +10,7 @@
 #include "engine/storage/data_engine.h"
 #include "engine/storage/error_codes.h"
 #include "engine/storage/md5.h"
+#include "engine/storage/pattern_match.h"
 
 namespace nuxtor {
 
@@ -28,25 +29,10 @@ std::string_view Trimmed(std::string_view name) {
 
 int32_t CompareNames(std::string_view a, std::string_view b) { return OSCompareFileNames(Trimmed(a), Trimmed(b)); }
 
-// '*' any run of characters, everything else itself, case ignored.
+// '*' any run of characters, everything else itself ('?' too), case
+// ignored.
 bool MatchesMask(std::string_view name, std::string_view mask) {
-  size_t n = 0, m = 0, star = std::string_view::npos, resume = 0;
-  while (n < name.size()) {
-    if (m < mask.size() && mask[m] == '*') {
-      star = m++;
-      resume = n;
-    } else if (m < mask.size() && OSCompareFileNames(name.substr(n, 1), mask.substr(m, 1)) == 0) {
-      ++n;
-      ++m;
-    } else if (star != std::string_view::npos) {
-      m = star + 1;
-      n = ++resume;
-    } else {
-      return false;
-    }
-  }
-  while (m < mask.size() && mask[m] == '*') ++m;
-  return m == mask.size();
+  return MatchString(name, mask, false, "", false);
 }
 
 // Length of the directory part, separator included (0 when none).

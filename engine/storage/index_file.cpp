@@ -52,13 +52,7 @@ void TIndexFile::OpenFile() {
     const int32_t page_size = FDataFile->GetIndexPageSize();
     if (page_size <= kPageHeaderSize || page_size > kMaxIndexPageSize) RaiseHeaderError(NUXTOR_HEADERCORRUPT);
     ReadHeader();
-    if (FHeader.VersionNum != kIndexFileVersion) {
-      RaiseHeaderError(TDataEngine::ValidVersion(FHeader.VersionNum) ? NUXTOR_OLDVERSION : NUXTOR_BADSIGNATURE);
-    }
-    if (!MD5DigestCompare(FHeader.FileSignature, DataEngine()->SignatureDigest()) &&
-        !MD5DigestCompare(FHeader.FileSignature, TDataEngine::DefaultSignatureDigest())) {
-      RaiseHeaderError(NUXTOR_BADSIGNATURE);
-    }
+    CheckTableFileHeader(FHeader, kIndexFileVersion);
     if (FHeader.IndexCount > kMaxSecondaryIndexes) RaiseHeaderError(NUXTOR_HEADERCORRUPT);
     ReadIndexes();
     InitializeBuffers();
@@ -78,10 +72,8 @@ void TIndexFile::CreateFile() {
   TBufferedFile::CreateFile();
   FHeader = TIndexHeader{};
   for (int32_t i = 0; i < kIndexSlotCount; ++i) ResetSlot(i);
-  FHeader.VersionNum = kIndexFileVersion;
-  FHeader.FileSignature = DataEngine()->SignatureDigest();
+  StartTableFileHeader(FHeader, kIndexFileVersion);
   FHeader.NextEndingPage = 1;
-  FHeader.IsDirty = true;
   FIndexesAreDirty = true;
 }
 
@@ -118,12 +110,7 @@ int32_t TIndexFile::GetIOBlockSize() const { return FDataFile->GetIndexPageSize(
 
 void TIndexFile::ReadHeader() {
   uint8_t area[kIndexHeaderSize];
-  {
-    TFileSectionLock section(*this);
-    Seek(0, SeekFromBeginning);
-    TEngineFile::Read(area, kIndexHeaderSize);
-  }
-  if (Owner()->IsEncrypted()) Owner()->Decrypt(area, kIndexHeaderSize);
+  ReadHeaderArea(area, kIndexHeaderSize, true);
   FHeader = UnpackIndexHeader(area);
 }
 
@@ -132,26 +119,16 @@ bool TIndexFile::WriteHeader(bool force_header) {
   FHeader.UpdateStamp = WrapIncInteger(FHeader.UpdateStamp);
   uint8_t area[kIndexHeaderSize];
   PackIndexHeader(FHeader, area);
-  if (Owner()->IsEncrypted()) Owner()->Encrypt(area, kIndexHeaderSize);
-  {
-    TFileSectionLock section(*this);
-    Seek(0, SeekFromBeginning);
-    TEngineFile::Write(area, kIndexHeaderSize);
-  }
-  Owner()->SetWrittenTo();
+  WriteHeaderArea(area, kIndexHeaderSize, true);
   FHeader.IsDirty = false;
   return true;
 }
 
 void TIndexFile::UpdateHeaderStamp() {
-  FHeader.UpdateStamp = WrapIncInteger(FHeader.UpdateStamp);
-  FHeader.IsDirty = true;
-  Owner()->SetWrittenTo();
+  StampHeader(FHeader);
 }
 
 void TIndexFile::ClearHeader() {
-  // Cached pages describe the pages being cut; none may be served again.
-  FreeBuffers();
   TBufferedFile::ClearHeader();
   FHeader.VersionNum = kIndexFileVersion;
   FHeader.UpdateStamp = 0;

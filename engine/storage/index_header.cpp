@@ -1,6 +1,5 @@
 #include "engine/storage/index_header.h"
 
-#include <cstring>
 #include <span>
 
 #include "engine/storage/byte_order.h"
@@ -8,12 +7,6 @@
 namespace nuxtor {
 namespace {
 
-constexpr size_t kUpdateStampAt = 0;
-constexpr size_t kEmptySpace1At = 4;
-constexpr size_t kVersionNumAt = 8;
-constexpr size_t kFileSignatureAt = 9;
-constexpr size_t kNextFreePageAt = 25;
-constexpr size_t kNextEndingPageAt = 29;
 constexpr size_t kIndexCountAt = 33;
 constexpr size_t kRootPagesAt = 34;
 constexpr size_t kDataRootPagesAt = 162;
@@ -29,13 +22,9 @@ constexpr size_t kCompressedSizeAt = 11;
 
 void PackIndexHeader(const TIndexHeader& h, uint8_t* area) {
   std::span<uint8_t> b(area, kIndexHeaderSize);
-  std::memset(area, 0, kIndexHeaderSize);
-  WriteI32(b, kUpdateStampAt, h.UpdateStamp);
-  WriteI32(b, kEmptySpace1At, h.EmptySpace1);
-  WriteU8(b, kVersionNumAt, h.VersionNum);
-  WriteBytes(b, kFileSignatureAt, h.FileSignature.data(), h.FileSignature.size());
-  WriteI32(b, kNextFreePageAt, h.NextFreePage);
-  WriteI32(b, kNextEndingPageAt, h.NextEndingPage);
+  PackTableFileHeader(h, b);
+  WriteI32(b, kHeaderNextFreeAt, h.NextFreePage);
+  WriteI32(b, kHeaderNextEndingAt, h.NextEndingPage);
   WriteU8(b, kIndexCountAt, h.IndexCount);
   for (size_t i = 0; i < kIndexSlotCount; ++i) {
     WriteI32(b, kRootPagesAt + 4 * i, h.RootPages[i]);
@@ -47,18 +36,14 @@ void PackIndexHeader(const TIndexHeader& h, uint8_t* area) {
 TIndexHeader UnpackIndexHeader(const uint8_t* area) {
   std::span<const uint8_t> b(area, kIndexHeaderSize);
   TIndexHeader h;
-  h.UpdateStamp = ReadI32(b, kUpdateStampAt);
-  h.EmptySpace1 = ReadI32(b, kEmptySpace1At);
-  h.VersionNum = ReadU8(b, kVersionNumAt);
-  ReadBytes(b, kFileSignatureAt, h.FileSignature.data(), h.FileSignature.size());
-  h.NextFreePage = ReadI32(b, kNextFreePageAt);
-  h.NextEndingPage = ReadI32(b, kNextEndingPageAt);
+  UnpackTableFileHeader(b, h);
+  h.NextFreePage = ReadI32(b, kHeaderNextFreeAt);
+  h.NextEndingPage = ReadI32(b, kHeaderNextEndingAt);
   h.IndexCount = ReadU8(b, kIndexCountAt);
   for (size_t i = 0; i < kIndexSlotCount; ++i) {
     h.RootPages[i] = ReadI32(b, kRootPagesAt + 4 * i);
     h.DataRootPages[i] = ReadI32(b, kDataRootPagesAt + 4 * i);
   }
-  h.IsDirty = false;
   return h;
 }
 

@@ -11,10 +11,11 @@
 
 #include "engine/storage/index_definition.h"
 #include "engine/storage/md5.h"
+#include "engine/storage/table_file_header.h"
 
 namespace nuxtor {
 
-inline constexpr int32_t kIndexHeaderSize = 512;
+inline constexpr int32_t kIndexHeaderSize = kTableFileHeaderSize;
 inline constexpr int32_t kIndexDefinitionsAt = kIndexHeaderSize;
 inline constexpr int32_t kIndexDefinitionsSize = kIndexDefinitionSize * kIndexSlotCount;  // 24,576
 inline constexpr int32_t kIndexFileHeaderSize = kIndexHeaderSize + kIndexDefinitionsSize;  // 25,088
@@ -24,17 +25,12 @@ inline constexpr int32_t kPageHeaderSize = 13;
 // Usable bytes of a page after its header: the page's buffer size.
 constexpr int32_t IndexPageBufferSize(int32_t page_size) { return page_size - kPageHeaderSize; }
 
-struct TIndexHeader {
-  int32_t UpdateStamp = 0;
-  int32_t EmptySpace1 = 0;
-  uint8_t VersionNum = 0;
-  TMD5Digest FileSignature{};
+struct TIndexHeader : TTableFileHeader {
   int32_t NextFreePage = 0;    // head of the free-page chain, 0 = empty
   int32_t NextEndingPage = 0;  // number the next appended page gets
   uint8_t IndexCount = 0;      // secondary indexes
   std::array<int32_t, kIndexSlotCount> RootPages{};
   std::array<int32_t, kIndexSlotCount> DataRootPages{};
-  bool IsDirty = false;  // in memory: changed since the last write
 };
 
 // Writes the header into the 512 bytes at `area` (reserved bytes zero).

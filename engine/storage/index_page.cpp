@@ -16,8 +16,6 @@ constexpr size_t kSlotNumberAt = 0;
 constexpr size_t kSlotCountAt = 4;
 constexpr size_t kSlotDuplicateAt = 8;
 constexpr size_t kSlotTrailingAt = 9;
-// The non-key bytes of a slot.
-constexpr size_t kSlotExtra = 10;
 // D and T are counted up to this many bytes, so that each fits its byte.
 constexpr int32_t kMaxRunCount = 254;
 // The record ID that ends every key of a non-unique index.

@@ -130,10 +130,13 @@ class TPage : public TBuffer {
   bool IsDamaged() const { return FDamaged; }
 
  private:
+  // The non-key bytes of a slot: number, count, D and T.
+  static constexpr size_t kSlotExtra = 10;
+
   void TakeKeyProperties(int32_t definition_pos);
   void CheckIntact() const;
   void CheckEntry(int32_t c) const;
-  size_t SlotSize() const { return size_t{FKeySize} + 10; }
+  size_t SlotSize() const { return size_t{FKeySize} + kSlotExtra; }
   uint8_t* Slot(int32_t c) { return Data() + static_cast<size_t>(c - 1) * SlotSize(); }
   const uint8_t* Slot(int32_t c) const { return Data() + static_cast<size_t>(c - 1) * SlotSize(); }
   // Sizes the contents for `count` slots.

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/storage/date_time_parts.h"
+
 namespace nuxtor {
 
 namespace {
@@ -11,8 +13,6 @@ constexpr int64_t kMsPerMinute = 60 * kMsPerSecond;
 constexpr int64_t kMsPerHour = 60 * kMsPerMinute;
 constexpr int64_t kMsPerDay = 24 * kMsPerHour;
 constexpr int64_t kMsPerYear = 365 * kMsPerDay;
-// Day number of 1899-12-30 in the time-stamp form (0001-01-01 is day 1).
-constexpr int64_t kDateDelta = 693594;
 
 struct TimeStamp {
   int64_t Date;  // days since 0001-01-01, counted from 1
@@ -31,39 +31,11 @@ int64_t UnitsBetween(double a, double b, int64_t ms_per_unit) {
   return ((to.Date - from.Date) * kMsPerDay + (to.Time - from.Time)) / ms_per_unit;
 }
 
-// Days since 1970-01-01 of a civil date, and back (proleptic Gregorian).
-int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
-void CivilFromDays(int64_t z, int32_t& year, int32_t& month, int32_t& day) {
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const int64_t doe = z - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  day = int32_t(doy - (153 * mp + 2) / 5 + 1);
-  month = int32_t(mp < 10 ? mp + 3 : mp - 9);
-  year = int32_t(yoe + era * 400 + (month <= 2));
-}
-
 // 1899-12-30 is day 25,569 before 1970-01-01.
 constexpr int64_t kUnixToEngineDays = 25569;
 
 // The whole day of d as the time-stamp form counts it.
 int64_t DayOf(double d) { return int64_t(std::trunc(d)); }
-
-int32_t DaysInMonth(int32_t year, int32_t month) {
-  static constexpr int32_t kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return month == 2 && leap ? 29 : kDays[month - 1];
-}
 
 // Any day number, also outside years 1-9999 (proleptic Gregorian).
 double EncodeISODate(int32_t year, int32_t month, int32_t day) {

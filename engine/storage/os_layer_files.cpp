@@ -26,6 +26,7 @@
 #include <unordered_map>
 
 #include "engine/storage/os_layer.h"
+#include "engine/storage/pattern_match.h"
 
 namespace nuxtor {
 
@@ -70,28 +71,6 @@ void SplitPath(const std::string& path, std::string& directory, std::string& bas
     directory = path.substr(0, slash + 1);
     base = path.substr(slash + 1);
   }
-}
-
-// '*' any run, '?' one character, case ignored.
-bool MatchesWildcard(std::string_view name, std::string_view pattern) {
-  size_t n = 0, p = 0, star = std::string_view::npos, resume = 0;
-  while (n < name.size()) {
-    if (p < pattern.size() && pattern[p] == '*') {
-      star = p++;
-      resume = n;
-    } else if (p < pattern.size() &&
-               (pattern[p] == '?' || OSCompareFileNames(name.substr(n, 1), pattern.substr(p, 1)) == 0)) {
-      ++n;
-      ++p;
-    } else if (star != std::string_view::npos) {
-      p = star + 1;
-      n = ++resume;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
 }
 
 std::string WithoutExtension(const std::string& name) {
@@ -500,7 +479,7 @@ void OSListFiles(std::vector<std::string>& list, std::string_view mask, bool inc
     if (name.empty() || name[0] == '.') continue;  // hidden, "." and ".."
     struct stat status {};
     if (fstatat(directory_fd, name.c_str(), &status, 0) != 0 || !S_ISREG(status.st_mode)) continue;
-    if (MatchesWildcard(name, pattern)) list.push_back(name);
+    if (MatchFileName(name, pattern)) list.push_back(name);
   }
   closedir(listing);
   std::sort(list.begin(), list.end(),

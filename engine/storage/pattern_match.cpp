@@ -99,9 +99,14 @@ bool MatchCompare(char value_char, char mask_char, bool case_sensitive) {
   return !case_sensitive && UpperChar(value_char) == UpperChar(mask_char);
 }
 
-bool MatchPattern(std::string_view value, std::string_view mask, bool sql_style, std::string_view escape,
-                  bool case_sensitive) {
-  const char wildcard = sql_style ? '%' : '*';
+namespace {
+
+// The matcher shared by masks and file names: `many` matches any run,
+// `one` (kNoWildcard for none) any single character.
+constexpr int kNoWildcard = -1;
+
+bool MatchWildcards(std::string_view value, std::string_view mask, char many, int one, std::string_view escape,
+                    bool case_sensitive) {
   size_t v = 0, m = 0;
   // As in LikeString: retrying only the last wildcard keeps the match
   // linear per wildcard instead of exponential in their number.
@@ -109,7 +114,7 @@ bool MatchPattern(std::string_view value, std::string_view mask, bool sql_style,
   size_t backtrack_mask = 0, backtrack_value = 0;
 
   for (;;) {
-    if (m < mask.size() && mask.find_first_not_of(wildcard, m) == std::string_view::npos) return true;
+    if (m < mask.size() && mask.find_first_not_of(many, m) == std::string_view::npos) return true;
     if (v == value.size() && m == mask.size()) return true;
 
     bool mismatch = v == value.size() || m == mask.size();
@@ -118,12 +123,12 @@ bool MatchPattern(std::string_view value, std::string_view mask, bool sql_style,
       if (!escape.empty() && rest.size() > escape.size() && rest.starts_with(escape)) {
         m += escape.size();
         mismatch = !MatchCompare(value[v], mask[m], case_sensitive);
-      } else if (mask[m] == wildcard) {
+      } else if (mask[m] == many) {
         has_backtrack = true;
         backtrack_mask = ++m;
         backtrack_value = v;
         continue;
-      } else if (!(sql_style && mask[m] == '_')) {
+      } else if (static_cast<uint8_t>(mask[m]) != one) {
         mismatch = !MatchCompare(value[v], mask[m], case_sensitive);
       }
     }
@@ -136,6 +141,18 @@ bool MatchPattern(std::string_view value, std::string_view mask, bool sql_style,
     ++v;
     ++m;
   }
+}
+
+}  // namespace
+
+bool MatchPattern(std::string_view value, std::string_view mask, bool sql_style, std::string_view escape,
+                  bool case_sensitive) {
+  return sql_style ? MatchWildcards(value, mask, '%', '_', escape, case_sensitive)
+                   : MatchWildcards(value, mask, '*', kNoWildcard, escape, case_sensitive);
+}
+
+bool MatchFileName(std::string_view name, std::string_view mask) {
+  return MatchWildcards(name, mask, '*', '?', "", false);
 }
 
 bool MatchString(std::string_view value, std::string_view mask, bool sql_style, std::string_view escape,

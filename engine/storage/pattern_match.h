@@ -43,6 +43,11 @@ bool MatchString(std::string_view value, std::string_view mask, bool sql_style, 
 bool MatchPattern(std::string_view value, std::string_view mask, bool sql_style, std::string_view escape,
                   bool case_sensitive);
 
+// A file name against a directory mask: "*" any run, "?" any one
+// character, letters equal without regard to case as OSCompareFileNames
+// compares them.
+bool MatchFileName(std::string_view name, std::string_view mask);
+
 // One character of MatchString: exact, or equal ignoring case
 // (Windows-1252 letters).
 bool MatchCompare(char value_char, char mask_char, bool case_sensitive);

@@ -78,14 +78,21 @@ int64_t TruncateCurr(int64_t x, int32_t decimals) {
   return x / step * step;
 }
 
-int64_t RoundCurr(int64_t x, int32_t decimals) {
+bool TryRoundCurr(int64_t x, int32_t decimals, int64_t& result) {
   const int64_t step = CurrencyStep(decimals);
   int64_t units = x / step;
   const int64_t remainder = x % step;  // same sign as x, |remainder| < step
   if (remainder >= (step + 1) / 2 && step > 1) ++units;
   if (remainder <= -(step + 1) / 2 && step > 1) --units;
-  int64_t result;
-  if (__builtin_mul_overflow(units, step, &result)) CurrencyOverflow();
+  int64_t rounded;
+  if (__builtin_mul_overflow(units, step, &rounded)) return false;
+  result = rounded;
+  return true;
+}
+
+int64_t RoundCurr(int64_t x, int32_t decimals) {
+  int64_t result = 0;
+  if (!TryRoundCurr(x, decimals, result)) CurrencyOverflow();
   return result;
 }
 

@@ -5,6 +5,13 @@
 // near the 64-bit limit neither overflow nor lose cents. A float whose
 // magnitude times 10^decimals reaches 2^53 already has no digits at that
 // scale and is returned unchanged.
+//
+// A currency result beyond the 64-bit range throws std::overflow_error, not
+// an engine error: the engine has no error code for arithmetic overflow
+// (its range and value codes name a field or a constraint, which a bare
+// amount does not have), and the application's money type reports the same
+// overflow with the same exception. Engine callers that must not throw use
+// TryRoundCurr, or turn the exception into the error their context asks for.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +39,9 @@ int64_t TruncateCurr(int64_t x, int32_t decimals);
 // as 4). Throws std::overflow_error only when the rounded amount lies beyond
 // the currency range (within half a unit of its ends).
 int64_t RoundCurr(int64_t x, int32_t decimals);
+// RoundCurr without the exception: false, `result` untouched, when the
+// rounded amount lies beyond the currency range.
+bool TryRoundCurr(int64_t x, int32_t decimals, int64_t& result);
 // Scaled x without its decimals (towards zero).
 int64_t FloorCurr(int64_t x);
 

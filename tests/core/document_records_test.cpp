@@ -6,6 +6,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace {
@@ -36,9 +37,9 @@ RegFormadePago SamplePago(int line) {
   p.CodeMoneda = line % 2 ? "USD" : "";
   p.OrigenPago = static_cast<uint8_t>(line % 2);
   p.CodeAutoRetencion = "R" + std::to_string(line);
-  p.BaseRetencion = 100.25 * line;
+  p.BaseRetencion = Curr("100.25") * line;
   p.RetencionIVA = line == 3;
-  p.MontoBsViejos = 0.5 * line;
+  p.MontoBsViejos = Curr("0.5") * line;
   p.MontoPago = Currency::FromScaled(1234567 * (line + 1));
   p.NoEsEfectivo = line != 0;
   return p;
@@ -116,4 +117,18 @@ TEST(DocumentRecords, OverlongStoredLengthDoesNotReadTheNextField) {
   const RegFormadePago p = DecodeFormadePago(bytes);
   EXPECT_EQ(p.CodeMoneda, "AAAA");
   EXPECT_EQ(p.OrigenPago, 1);
+}
+
+TEST(DocumentRecords, StoredDoubleAmountsReadAsTheirDecimal) {
+  std::vector<uint8_t> bytes(168, 0);
+  PutLittleEndian<double>(bytes, 128, 0.1 + 0.2);  // 0.30000000000000004
+  PutLittleEndian<double>(bytes, 144, 1234567.89);
+  const RegFormadePago p = DecodeFormadePago(bytes);
+  EXPECT_EQ(p.BaseRetencion, Curr("0.3"));
+  EXPECT_EQ(p.MontoBsViejos, Curr("1234567.89"));
+  // A value no amount can have is a damaged line, not a zero amount.
+  for (const double damaged : {std::numeric_limits<double>::quiet_NaN(), 1e300}) {
+    PutLittleEndian<double>(bytes, 144, damaged);
+    EXPECT_THROW(DecodeFormadePago(bytes), std::invalid_argument) << damaged;
+  }
 }

@@ -36,6 +36,14 @@ TEST_F(KelvoLibraryTest, TruncDecimalAllowRoundsOnlyTwoOrThreeDecimals) {
   Settings().DecimalAllowMto = 3;
   EXPECT_EQ(TruncDecimalAllow(false, Curr("1.99"), 0, true), Curr("1.9"));   // quantity: 1 decimal, cut
   EXPECT_EQ(TruncDecimalAllow(true, Curr("1.2345"), 0, true), Curr("1.235"));
+  // The ends of the Currency range: cut alike, and a rounding step that
+  // cannot be held leaves the value as it was.
+  const Currency highest = Currency::FromScaled(INT64_MAX);  // …5807
+  const Currency lowest = Currency::FromScaled(INT64_MIN);   // …5808
+  EXPECT_EQ(TruncDecimalAllow(true, highest, 2, false), Currency::FromScaled(INT64_MAX - 7));
+  EXPECT_EQ(TruncDecimalAllow(true, lowest, 2, false), Currency::FromScaled(INT64_MIN + 8));
+  EXPECT_EQ(TruncDecimalAllow(true, highest, 3, true), highest);
+  EXPECT_EQ(TruncDecimalAllow(true, lowest, 3, true), lowest);
 }
 
 TEST_F(KelvoLibraryTest, CompareNumberIsTolerantForEqualityAndRoundsForOrder) {
@@ -262,6 +270,8 @@ TEST_F(KelvoLibraryTest, CriptClaveRestoresEveryText) {
   // Key 123 doubled to "123123": a+1 b+2 c+3 a+1.
   EXPECT_EQ(CriptClave(+1, "abca", 123.9), "bdfb");
   EXPECT_EQ(CriptClave(+1, std::string(300, 'a'), 1).size(), 255u);
+  // Callers that pass the mode as a byte restore with 255.
+  EXPECT_EQ(CriptClave(255, CriptClave(1, every, ClaveCriptografica), ClaveCriptografica), every);
 }
 
 TEST_F(KelvoLibraryTest, RightsIndexesAndBalanceFields) {

@@ -68,4 +68,7 @@ TEST_F(PathMapperTest, FindFilesMatchesMasksWithoutCaseInNameOrder) {
   EXPECT_TRUE(MatchesMask("FACTURA01.PFG", "factura??.pfg"));
   EXPECT_FALSE(MatchesMask("FACTURA1.PFG", "factura??.pfg"));
   EXPECT_TRUE(MatchesMask("a.b.c", "*.c"));
+  EXPECT_TRUE(MatchesMask("año.pfg", "A?O.PFG"));  // "?" is one character, not one byte
+  EXPECT_TRUE(MatchesMask("AÑO.PFG", "año.*"));
+  EXPECT_FALSE(MatchesMask("año.pfg", "a??o.pfg"));
 }

@@ -37,8 +37,6 @@ class FiscalTest : public ::testing::Test {
     ResetFormatSettings();
     ResetPathMapper();
     SetMessageDlgHandler({});
-    SetNombreEstacion("");
-    for (int com = 1; com <= 4; ++com) SetComDevicePath(com, "");
   }
 };
 

@@ -77,7 +77,10 @@ TEST_F(SerialPortTest, APortThatCannotBeOpenedRaises) {
   SetComDevicePath(3, "/nonexistent/tty");
   EXPECT_THROW(port.Open(), ESerialPortError);
   EXPECT_THROW(port.PutString("x"), ESerialPortError);
+  EXPECT_EQ(Settings().ComDevicePaths.at(3), "/nonexistent/tty");
   EXPECT_EQ(ComDevicePath(4), "/dev/ttyS3");
+  ResetSettings();
+  EXPECT_EQ(ComDevicePath(3), "/dev/ttyS2");
 }
 
 }  // namespace

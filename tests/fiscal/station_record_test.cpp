@@ -243,7 +243,10 @@ TEST_F(StationRecordTest, TheStationNameComesFromTheHostUnlessConfigured) {
   EXPECT_EQ(NombreEstacion(), "POS2");
   EXPECT_EQ(ArchivoEstacion(), "Empre001\\Data\\FISCAL\\CFGFISCALPOS2.CFG");
   SetNombreEstacion("CAJA9");
+  EXPECT_EQ(Settings().NombreEstacion, "CAJA9");
   EXPECT_EQ(NombreEstacion(), "CAJA9");
+  ResetSettings();
+  EXPECT_EQ(NombreEstacion(), "POS2");
 }
 
 TEST_F(StationRecordTest, ModelDecisions) {

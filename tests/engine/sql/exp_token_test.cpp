@@ -66,6 +66,45 @@ TEST(ExpTokenTest, ValueBufferGrowsAndShrinksAsDocumented) {
   EXPECT_EQ(token.GetArgumentExpToken(3), nullptr);
 }
 
+TEST(ExpTokenTest, CustomFunctionsSeeLongTextsAsMemoParameters) {
+  struct Case {
+    uint8_t type, sub_type;
+    int32_t size;
+    uint8_t param_type, param_sub_type;
+    int32_t blob_length;  // -1: the value itself is handed over
+  };
+  const Case cases[] = {
+      {dtString, 0, 513, dtString, 0, -1},       // 512 characters still travel as text
+      {dtString, 0, 514, dtBlob, stMemo, 514},   // longer ones as a memo of the stored size
+      {dtBlob, stMemo, 11, dtBlob, stMemo, 10},  // a memo's size counts its terminating zero
+      {dtBlob, stGraphic, 11, dtBlob, stGraphic, 11},
+      {dtInteger, 0, 4, dtInteger, 0, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    TExpToken token;
+    token.DataType = c.type;
+    token.SubType = c.sub_type;
+    token.SetDataSize(c.size);
+    std::memset(token.Value(), 'x', static_cast<size_t>(c.size));
+    EXPECT_EQ(token.GetParamDataType(), c.param_type);
+    EXPECT_EQ(token.GetParamSubType(), c.param_sub_type);
+    std::vector<uint8_t> param(static_cast<size_t>(token.GetParamDataSize()), 0);
+    token.GetParamData(param.data());
+    if (c.blob_length < 0) {
+      EXPECT_EQ(token.GetParamDataSize(), c.size);
+      EXPECT_EQ(param, std::vector<uint8_t>(static_cast<size_t>(c.size), 'x'));
+      continue;
+    }
+    int32_t length = 0;
+    const uint8_t* bytes = nullptr;
+    std::memcpy(&length, param.data(), sizeof length);
+    std::memcpy(&bytes, param.data() + param.size() - sizeof bytes, sizeof bytes);
+    EXPECT_EQ(length, c.blob_length);
+    EXPECT_EQ(bytes, token.Value());  // the function reads the token's own bytes
+  }
+}
+
 TEST(ExpTokenTest, CompareTrees) {
   EXPECT_TRUE(CompareExpressionTokens(Parse("a + 1").get(), Parse("a + 1").get()));
   EXPECT_TRUE(CompareExpressionTokens(Parse("a + 1").get(), Parse("A + 1").get()));
@@ -199,6 +238,22 @@ TEST(ExpTokenTest, OldPeersGetRenumberedTypesWithoutTouchingTheCallersTree) {
   UntranslateExpressionTokens(function.get());
   EXPECT_EQ(function->LeftExpToken->TokenType, etFUNC);
   EXPECT_EQ(function->RightExpToken->TokenType, etCONST);
+
+  // An old number reaching a current peer (or a number no engine uses) is damage.
+  std::vector<uint8_t> stale = new_block;
+  stale[ItemPosition(stale, 0, 1) + 4] = 12;
+  TExpToken sentinel;
+  TExpToken* target = &sentinel;
+  for (int64_t version : {40600, 40500}) {
+    if (version == 40500) stale[ItemPosition(stale, 0, 1) + 4] = 9;
+    try {
+      UnpackExpressionTokensFromPeer(stale.data(), stale.size(), version, target);
+      ADD_FAILURE() << version;
+    } catch (const ENUXTOREngineError& error) {
+      EXPECT_EQ(error.ErrorCode, NUXTOR_UNCOMPRESS);
+    }
+    EXPECT_EQ(target, &sentinel);
+  }
 }
 
 uint16_t UnpackError(const std::vector<uint8_t>& block) {

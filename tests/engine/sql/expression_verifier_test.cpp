@@ -259,6 +259,53 @@ TEST(ExpressionVerifierTest, ScrambledExpressionsVerifyOrFailCleanly) {
   EXPECT_GT(verified, 50);
 }
 
+// A column definition: the type read by the parser, its size set by the verifier.
+std::string DefineColumn(const std::string& text, bool ignore_missing = false) {
+  TExpressionParser parser;
+  parser.ErrorCode = NUXTOR_SQLPARSE;
+  parser.ErrorContext = "SQL statement";
+  TExpressionVerifier verifier;
+  verifier.ErrorCode = NUXTOR_SQLPARSE;
+  verifier.ErrorContext = "SQL statement";
+  TExpTokenTree column(new TExpToken);
+  try {
+    parser.SetExpression(text, 1, 1);
+    parser.NextToken();
+    if (!parser.ParseDataTypeExpression(column.get(), 0, ignore_missing))
+      return "none, current " + parser.TokenLiteralString();
+    verifier.VerifyDataTypeToken(column.get());
+    return DumpExpressionTokens(column.get(), true);
+  } catch (const ENUXTOREngineError& error) {
+    return std::to_string(error.ErrorLine) + ":" + std::to_string(error.ErrorColumn) + " " + error.ErrorMessage;
+  }
+}
+
+TEST(ExpressionVerifierTest, ColumnDefinitionsGetTheirSizes) {
+  const VerifyCase cases[] = {
+      {"WIDECHAR(256)", "NOTDEFINED:WideChar/257(-, 256:Integer/4)"},
+      {"WIDECHAR(257)", "1:10 Length argument must be greater than 0 and less than or equal to 512 in SQL statement"},
+      {"VARCHAR(512)", "NOTDEFINED:String/513(-, 512:Integer/4)"},
+      {"CHAR(0)", "1:6 Length argument must be greater than 0 and less than or equal to 512 in SQL statement"},
+      {"BINARY(512)", "NOTDEFINED:Bytes/512(-, 512:Integer/4)"},
+      {"VARBYTES(513)", "1:10 Length argument must be greater than 0 and less than or equal to 512 in SQL statement"},
+      {"NUMERIC(20, 4)", "NOTDEFINED:BCD/34.4(-, 20:Integer/4, 4:Integer/4)"},
+      {"DECIMAL", "NOTDEFINED:BCD/34"},
+      {"FLOAT(10, 2)", "NOTDEFINED:Float/8(-, 10:Integer/4, 2:Integer/4)"},
+      {"GUID", "NOTDEFINED:GUID/39"},
+      {"int identity", "NOTDEFINED:AutoInc/4"},
+      {"LongVarChar", "NOTDEFINED:Memo/0"},
+      {"BIT", "NOTDEFINED:Boolean/2"},
+      {"TIMESTAMP", "NOTDEFINED:Timestamp/8"},
+      {"TEXT(10)", "1:1 Expected SQL data type but instead found TEXT in SQL statement"},
+  };
+  for (const VerifyCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(DefineColumn(c.text), c.expected);
+  }
+  // Without a type word, and told to ignore that, nothing is consumed.
+  EXPECT_EQ(DefineColumn("DEFAULT 1", true), "none, current DEFAULT");
+}
+
 void OfferFunctions(void*, uint16_t, std::vector<TFunctionDefinition>& definitions) {
   TFunctionDefinition tax;
   tax.FunctionName = "Impuesto";

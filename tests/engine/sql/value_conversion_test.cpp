@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -253,6 +254,19 @@ TEST(ValueConversionTest, DecimalTextFollowsTheProcessSeparator) {
   EXPECT_EQ(Describe(dtBCD, text, 34), "12.5000/1");
 }
 
+// 922,337,203,685,477.5807 as text with no decimals would be ...478, which
+// no decimal holds: the conversion fails instead of throwing.
+TEST(ValueConversionTest, DecimalTextBeyondTheRangeAfterRoundingFails) {
+  std::vector<uint8_t> bcd(513, 0);
+  const TBCD largest = CurrToTBCD(std::numeric_limits<int64_t>::max(), 0);
+  bcd[0] = largest.Precision;
+  bcd[1] = largest.SignSpecialPlaces;
+  std::memcpy(bcd.data() + 2, largest.Fraction, 32);
+  bool converted = true;
+  EXPECT_NO_THROW(converted = ConvertExpression(dtBCD, 34, 0, dtString, 513, 0, bcd));
+  EXPECT_FALSE(converted);
+}
+
 TEST(ValueConversionTest, ConversionNeverWritesPastTheBuffer) {
   // A text result longer than the caller's area is cut, not overrun.
   std::vector<uint8_t> small = Native(dtTimestamp, "2021-08-18 10:05:07");
@@ -306,6 +320,9 @@ const ConstantCase kConstants[] = {
     {dtDate, "2021-08-18", dtTimestamp, "2021-08-18 00:00", false},
     {dtString, "5", dtInteger, nullptr, false},
     {dtFloat, "1", dtDate, nullptr, false},
+    // A constant already of the field's type is not the conversion's business.
+    {dtInteger, "70000", dtInteger, nullptr, false},
+    {dtSmallInt, "-5", dtSmallInt, nullptr, false},
 };
 
 TEST(ValueConversionTest, ConvertConstantClampsToTheFieldRange) {

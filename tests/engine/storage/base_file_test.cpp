@@ -12,9 +12,11 @@
 #include "engine/storage/engine_error.h"
 #include "engine/storage/engine_file.h"
 #include "engine/storage/error_codes.h"
+#include "tests/engine/storage/storage_test_helpers.h"
 #include "tests/support/temp_dir.h"
 
 using namespace nuxtor;
+using storage_test::ErrorOf;
 
 namespace {
 
@@ -31,16 +33,6 @@ void WriteAt(TBaseFile& file, int32_t handle, int64_t position, const std::strin
             static_cast<int64_t>(bytes.size()));
 }
 
-// The engine error code raised by `action`, 0 when none.
-template <typename Action>
-uint16_t ErrorOf(Action action) {
-  try {
-    action();
-  } catch (const ENUXTOREngineError& error) {
-    return error.ErrorCode;
-  }
-  return 0;
-}
 
 // Runs the same checks on both kinds of base file.
 class BothKinds : public ::testing::TestWithParam<bool> {

@@ -69,10 +69,7 @@ class BufferedFileTest : public ::testing::Test {
     file_.InitializeBuffers();
   }
 
-  std::string Disk() const {
-    std::ifstream in(path_, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string Disk() const { return storage_test::ReadWhole(path_); }
 
   // Takes block n, fills it with `value`, releases it dirty.
   void Change(int32_t n, char value) {

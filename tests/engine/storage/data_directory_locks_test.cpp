@@ -17,17 +17,10 @@
 
 using namespace nuxtor;
 using storage_test::ErrorOf;
+using storage_test::ReadWhole;
+using storage_test::WriteWhole;
 
 namespace {
-
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteWhole(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
 
 std::string LE32(uint32_t value) {
   std::string bytes(4, '\0');

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <stdexcept>
 
 #include "engine/storage/engine_error.h"
 #include "engine/storage/md5.h"
@@ -277,6 +278,25 @@ TEST(DataEngineHooks, HostCipherReplacesTheDefault) {
   engine.Encrypt(nullptr, buffer, 3);
   EXPECT_EQ(log.blocks, 2);
   EXPECT_EQ(log.resets, 2);
+}
+
+TEST(DataEngineHooks, ChainIsResetWhenAHostBlockHookThrows) {
+  TDataEngine engine;
+  CipherLog log;
+  engine.SetDecryptBlockCallback(&log, [](void* client, void*, void*) {
+    if (++static_cast<CipherLog*>(client)->blocks == 2) throw std::runtime_error("cipher device gone");
+  });
+  engine.SetCryptoResetCallback(&log, [](void* client, void*) { ++static_cast<CipherLog*>(client)->resets; });
+  uint8_t buffer[24] = {};
+  EXPECT_THROW(engine.Decrypt(nullptr, buffer, sizeof buffer), std::runtime_error);
+  EXPECT_EQ(log.blocks, 2);
+  EXPECT_EQ(log.resets, 1);
+
+  // A reset hook that fails as well must not end the program while the
+  // block hook's error is on its way out.
+  engine.SetCryptoResetCallback(&log, [](void*, void*) { throw std::logic_error("reset failed"); });
+  log.blocks = 1;
+  EXPECT_THROW(engine.Decrypt(nullptr, buffer, sizeof buffer), std::runtime_error);
 }
 
 TEST(DataEngineHooks, CompressRoundTripAndDamage) {

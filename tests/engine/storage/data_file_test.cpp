@@ -20,37 +20,15 @@
 
 using namespace nuxtor;
 using storage_test::ErrorOf;
+using storage_test::PutU16;
+using storage_test::PutU32;
+using storage_test::ReadWhole;
+using storage_test::U16At;
+using storage_test::U32At;
+using storage_test::WriteWhole;
 using storage_test::TableOwnerStub;
 
 namespace {
-
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteWhole(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-uint32_t U32At(const std::string& bytes, size_t at) {
-  uint32_t value = 0;
-  for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<uint8_t>(bytes.at(at + i));
-  return value;
-}
-
-uint16_t U16At(const std::string& bytes, size_t at) {
-  return static_cast<uint16_t>(static_cast<uint8_t>(bytes.at(at)) | static_cast<uint8_t>(bytes.at(at + 1)) << 8);
-}
-
-void PutU32(std::string& bytes, size_t at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes.at(at + i) = static_cast<char>(value >> (8 * i));
-}
-
-void PutU16(std::string& bytes, size_t at, uint16_t value) {
-  bytes.at(at) = static_cast<char>(value);
-  bytes.at(at + 1) = static_cast<char>(value >> 8);
-}
 
 TFieldDefinition Field(uint16_t number, const std::string& name, uint8_t type, uint16_t data_size,
                        uint16_t offset) {
@@ -317,6 +295,27 @@ TEST_F(DataFileTest, ClearHeaderEmptiesTheTable) {
   EXPECT_EQ(file_.GetRecordCount(), 0);
   file_.CloseFile();
   EXPECT_EQ(ReadWhole(path_).size(), static_cast<size_t>(kHeaderSize));
+}
+
+TEST_F(DataFileTest, AppendAfterClearHeaderGetsAFreshRecord) {
+  CreateTable(path_, owner_);
+  Open();
+  AppendRecord(file_, 1, 'a');
+  AppendRecord(file_, 2, 'b');
+  ASSERT_TRUE(file_.FlushBuffers());
+  file_.WriteHeader(false);
+  // Records 1 and 2 are still cached; emptying the table must not serve
+  // them again for the records appended next.
+  file_.ClearHeader();
+  AppendRecord(file_, 7, 'z');
+  ASSERT_TRUE(file_.FlushBuffers());
+  file_.WriteHeader(false);
+  file_.CloseFile();
+
+  const std::string bytes = ReadWhole(path_);
+  ASSERT_EQ(bytes.size(), static_cast<size_t>(kHeaderSize + kRecordLength));
+  EXPECT_EQ(U32At(bytes, kHeaderSize + 5), 7u);
+  EXPECT_EQ(bytes.substr(kHeaderSize + 25, 23), std::string(23, 'z'));
 }
 
 TEST_F(DataFileTest, FieldLookupsIncludeThePseudoFields) {

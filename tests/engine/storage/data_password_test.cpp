@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
+
+#include "engine/storage/data_engine.h"
 
 namespace nuxtor {
 namespace {
@@ -42,6 +45,44 @@ TEST(DataPassword, CopyBorrowsStateAndLeavesItToTheSource) {
   // Re-keying releases the old owned state (a leak would show under ASan).
   source.Initialize("otra");
   EXPECT_FALSE(source.CompareDigest(stored));
+}
+
+// The host's cipher hooks apply to passwords as to the table files: a
+// password's stored digest is made by the installed cipher.
+TEST(DataPassword, UsesTheEngineCipherHooks) {
+  struct XorState {
+    uint8_t key;
+  };
+  TDataEngine& engine = *DataEngine();
+  engine.SetCryptoInitCallback(nullptr, [](void*, const void* key, uint32_t, void*& state, uint32_t& size) {
+    state = std::malloc(sizeof(XorState));
+    static_cast<XorState*>(state)->key = static_cast<const uint8_t*>(key)[0];
+    size = sizeof(XorState);
+  });
+  auto xor_block = [](void*, void* state, void* block) {
+    for (int i = 0; i < 8; ++i) static_cast<uint8_t*>(block)[i] ^= static_cast<XorState*>(state)->key | 1;
+  };
+  engine.SetEncryptBlockCallback(nullptr, xor_block);
+  engine.SetDecryptBlockCallback(nullptr, xor_block);
+  engine.SetCryptoResetCallback(nullptr, [](void*, void*) {});
+  struct Restore {
+    TDataEngine& engine;
+    ~Restore() {
+      engine.SetCryptoInitCallback(nullptr, nullptr);
+      engine.SetEncryptBlockCallback(nullptr, nullptr);
+      engine.SetDecryptBlockCallback(nullptr, nullptr);
+      engine.SetCryptoResetCallback(nullptr, nullptr);
+    }
+  } restore{engine};
+
+  TDataPassword password(nullptr);
+  password.Initialize("Clave2026");
+  EXPECT_EQ(password.GetDataSize(), sizeof(XorState));
+  const TMD5Digest& digest = password.GetDigest();
+  const uint8_t mask = digest[0] | 1;
+  const TMD5Digest stored = password.GetEncryptedDigest();
+  for (size_t i = 0; i < stored.size(); ++i) EXPECT_EQ(stored[i], digest[i] ^ mask) << i;
+  EXPECT_TRUE(password.CompareDigest(stored));
 }
 
 }  // namespace

@@ -211,15 +211,14 @@ TEST(DataSessionTest, EncryptedExclusiveTableIsWrittenBeforeThePasswordsAreFreed
 }
 
 TEST(DataSessionTest, TheEngineStartsClosesAndFreesSessions) {
-  TDataEngine engine;
-  InstallDataSessionList(engine);
+  TDataEngine engine;  // installs its session list when created
   auto& list = dynamic_cast<TDataSessionList&>(*engine.GetEngineList(TEngineListKind::Sessions));
-  TDataSession* a = StartDataSession(engine);
+  TDataSession* a = engine.StartDataSession();
   TDataSession* b = StartDataSession(engine);
   EXPECT_NE(a, b);
   EXPECT_EQ(a->GetDataEngine(), &engine);
   EXPECT_EQ(list.Count(), 2);
-  CloseDataSession(engine, a);
+  engine.CloseDataSession(a);
   CloseDataSession(engine, a);
   EXPECT_EQ(list.Count(), 1);
   engine.Reset();

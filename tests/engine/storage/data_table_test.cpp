@@ -19,13 +19,9 @@ using sessions_test::CreateTable;
 using sessions_test::ErrorOf;
 using sessions_test::OpenShared;
 using sessions_test::ReadCode;
+using storage_test::ReadWhole;
 
 namespace {
-
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // A user of table "Ventas" in the directory given as args[0]: appends a
 // record with the Code it is sent, until it is sent an empty line.
@@ -146,6 +142,31 @@ TEST_F(DataTableTest, AMissingIndexFileIsRecreatedWhenNobodyHoldsTheTable) {
   EXPECT_TRUE(OSFileExists(dir_.File("Ventas.idx")));
   EXPECT_FALSE(table->GetExclusive()) << "the table is shared again after the rebuild";
   EXPECT_EQ(table->GetRecordCount(), 0);
+}
+
+// The rebuilt file must pass the strict header check of every later
+// ordinary open, here by another session and by another process.
+TEST_F(DataTableTest, ARecreatedIndexFileIsAcceptedByTheNextOpener) {
+  std::filesystem::remove(dir_.File("Ventas.idx"));
+  TDataTable* mine = OpenShared(*db_, "Ventas");
+  ASSERT_TRUE(mine->GetMissingIndex());
+  EXPECT_EQ(mine->IndexFile().GetIndexDefinition(kPrimaryIndexPos).KeyFields[0], kRecordIDKeyField);
+  EXPECT_EQ(mine->IndexFile().GetIndexDefinition(kFullTextIndexPos).IndexName, kFullTextIndexName);
+
+  auto other_session = sessions_test::QuickSession();
+  TDataDirectory* other_db = other_session->OpenDataDirectory("Empresa", dir_.path(), false, false, false);
+  TDataTable* theirs = nullptr;
+  EXPECT_EQ(ErrorOf([&] { theirs = OpenShared(*other_db, "Ventas"); }), 0);
+  ASSERT_NE(theirs, nullptr);
+  EXPECT_FALSE(theirs->GetMissingIndex());
+
+  kelvo_test::ScenarioProcess other("sessions_appender", {dir_.path()});
+  ASSERT_EQ(other.ReadLine(), "ready");
+  other.SendLine("4711");
+  ASSERT_EQ(other.ReadLine(), "appended");
+  other.SendLine("");
+  EXPECT_EQ(other.Wait(), 0);
+  EXPECT_EQ(CountUnderReadLock(*theirs), 1);
 }
 
 TEST_F(DataTableTest, AMissingIndexFileIsNotReplacedUnderAnotherProcess) {

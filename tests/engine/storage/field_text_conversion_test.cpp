@@ -140,6 +140,12 @@ TEST(ConvertNumberToFormat, FloatsAndDecimals) {
   EXPECT_FALSE(ConvertNumberToFormat(infinite, kFloat, ','));
   EXPECT_EQ(TextIn(infinite), "");
 
+  // Rounding to no decimals would leave the currency range.
+  std::vector<uint8_t> largest(40);
+  WriteTBCD(largest, 0, CurrToTBCD(std::numeric_limits<int64_t>::max(), 0));
+  EXPECT_FALSE(ConvertNumberToFormat(largest, kBCD, ','));
+  EXPECT_EQ(TextIn(largest), "");
+
   std::vector<uint8_t> damaged(40, 0);
   damaged[0] = 32;
   damaged[2] = 0xAB;  // not a decimal digit

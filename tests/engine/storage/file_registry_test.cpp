@@ -15,28 +15,17 @@
 #include "engine/storage/error_codes.h"
 #include "engine/storage/md5.h"
 #include "tests/support/scenario.h"
+#include "tests/engine/storage/storage_test_helpers.h"
 #include "tests/support/temp_dir.h"
 
 using namespace nuxtor;
+using storage_test::ErrorOf;
+using storage_test::ReadWhole;
+using storage_test::WriteWhole;
 
 namespace {
 
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
-void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-template <typename Action>
-uint16_t ErrorOf(Action action) {
-  try {
-    action();
-  } catch (const ENUXTOREngineError& error) {
-    return error.ErrorCode;
-  }
-  return 0;
-}
 
 // An engine file on `name`, created or opened as asked.
 struct OpenedFile {
@@ -187,7 +176,7 @@ TEST(FileRegistry, ExclusiveUseAgainstAnotherProcess) {
     child.SendLine("done");
     EXPECT_EQ(child.Wait(), 0);
   }
-  EXPECT_EQ(ReadText(name), "keep");
+  EXPECT_EQ(ReadWhole(name), "keep");
 }
 
 TEST(FileRegistry, TemporaryFilesAndNames) {
@@ -195,8 +184,8 @@ TEST(FileRegistry, TemporaryFilesAndNames) {
   const std::string probe = FileRegistry()->GetTempFileName(dir.path(), ".tmp", false, false);
   // The same thread gets the same prefix; counters 0 and 1 are taken.
   const std::string prefix = probe.substr(0, probe.size() - 5);
-  WriteText(prefix + "0.tmp", "");
-  WriteText(prefix + "1.tmp", "");
+  WriteWhole(prefix + "0.tmp", "");
+  WriteWhole(prefix + "1.tmp", "");
   EXPECT_EQ(FileRegistry()->GetTempFileName(dir.path(), ".tmp", false, false), prefix + "2.tmp");
 
   for (const bool in_memory : {false, true}) {
@@ -237,7 +226,7 @@ TEST(FileCopy, TenMegabytesCompressedAndBackAreIdentical) {
   EXPECT_EQ(progress.percents.front(), 0);
   EXPECT_EQ(progress.percents.back(), 100);
   EXPECT_LE(progress.percents.size(), 13u);
-  const std::string stored = ReadText(dir.File("big.cmp"));
+  const std::string stored = ReadWhole(dir.File("big.cmp"));
   EXPECT_EQ(stored.substr(0, 17), CompressedHeader().substr(0, 16) + '\x06');
   EXPECT_LT(stored.size(), original.size());
 
@@ -249,7 +238,7 @@ TEST(FileCopy, TenMegabytesCompressedAndBackAreIdentical) {
   // A plain copy is the bytes themselves and comes back the same way, here
   // into an in-memory file.
   source.file.CopyToFile(dir.File("big.plain"), 0);
-  EXPECT_TRUE(ReadText(dir.File("big.plain")) == original);
+  EXPECT_TRUE(ReadWhole(dir.File("big.plain")) == original);
   OpenedFile plain(dir.File("plain.dat"), true, true);
   ASSERT_EQ(FileRegistry()->CopyFromFile(plain.file.BaseFile(), plain.file.Handle(), false, dir.File("big.plain"),
                                          nullptr, nullptr, 0),
@@ -272,7 +261,7 @@ TEST(FileCopy, ChunkBoundariesAndEmptySources) {
     ProgressLog progress;
     source.file.CopyToFile(dir.File("s.cmp"), 1, &progress, ProgressLog::Record, 1);
     EXPECT_EQ(progress.percents.back(), 100) << c.size;
-    const std::string stored = ReadText(dir.File("s.cmp"));
+    const std::string stored = ReadWhole(dir.File("s.cmp"));
     size_t chunks = 0;
     for (size_t at = 17; at + 4 <= stored.size(); ++chunks) {
       uint32_t length = 0;
@@ -313,7 +302,7 @@ TEST(FileCopy, DamagedChunksAreRefused) {
       {"inflates past 65,536", LittleEndian32(static_cast<int32_t>(too_big.size())) + too_big},
   };
   for (const Case& c : cases) {
-    WriteText(dir.File("bad.cmp"), CompressedHeader() + c.stored);
+    WriteWhole(dir.File("bad.cmp"), CompressedHeader() + c.stored);
     OpenedFile target(dir.File("t.dat"), false, true);
     target.file.Write("keep", 4);
     EXPECT_EQ(ErrorOf([&] { target.file.CopyFromFile(dir.File("bad.cmp")); }), NUXTOR_UNCOMPRESS) << c.what;

@@ -7,6 +7,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/storage/error_codes.h"
@@ -19,6 +20,14 @@ using storage_test::ErrorOf;
 namespace {
 
 using Key = std::vector<uint8_t>;
+
+// Byte order of keys, as unsigned bytes.
+struct KeyLess {
+  bool operator()(const Key& a, const Key& b) const {
+    return std::string_view(reinterpret_cast<const char*>(a.data()), a.size()) <
+           std::string_view(reinterpret_cast<const char*>(b.data()), b.size());
+  }
+};
 
 TIndexDefinition Shape(uint16_t key_size, bool unique, uint8_t compression, bool no_statistics = false) {
   TIndexDefinition d;
@@ -134,7 +143,7 @@ TEST_F(IndexPageTest, RandomPagesOfEveryShapeRoundTripWithoutLoss) {
         const int32_t k = kind.key_size;
         // Keys with shared prefixes and zero tails; non-unique keys end in
         // a distinct record ID, some of whose bytes are zero.
-        std::set<Key> pool;
+        std::set<Key, KeyLess> pool;
         const int32_t wanted = pick(1, 200);
         for (int32_t n = 0; n < wanted * 3 && static_cast<int32_t>(pool.size()) < wanted; ++n) {
           Key key(static_cast<size_t>(k), 0);
@@ -252,8 +261,8 @@ TEST_F(IndexPageTest, DamagedPagesRaiseInsteadOfDecodingPastTheArea) {
     bool damaged;
   };
   std::vector<uint8_t> whole_keys(72 * 14, 0x41);
-  std::vector<uint8_t> bad_duplicate(15, 0);
-  bad_duplicate.insert(bad_duplicate.end(), {11, 0x41, 1, 0, 0, 0});
+  // 15 zero bytes, then an entry whose D of 11 passes its key size of 10.
+  const std::vector<uint8_t> bad_duplicate = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 11, 0x41, 1, 0, 0, 0};
   const std::vector<uint8_t> bad_trailing = {0, 11, 0x41, 1, 0, 0, 0};
   const std::vector<uint8_t> id_eaten = {7, 0x41, 0x42, 0x43, 1, 0, 0, 0};
   const std::vector<uint8_t> id_kept = {6, 0x41, 0x42, 0x43, 0x44, 1, 0, 0, 0};

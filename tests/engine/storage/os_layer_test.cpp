@@ -10,19 +10,15 @@
 #include <string>
 
 #include "engine/storage/error_codes.h"
+#include "tests/engine/storage/storage_test_helpers.h"
 #include "tests/support/scenario.h"
 #include "tests/support/temp_dir.h"
 
 using namespace nuxtor;
+using storage_test::ReadWhole;
+using storage_test::WriteWhole;
 
 namespace {
-
-void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // Closes an OS handle at the end of a test.
 struct HandleCloser {
@@ -63,7 +59,7 @@ KELVO_SCENARIO(os_hold_open) {
 TEST(OSLayerLocks, ConflictWithAnotherProcessAndAdjacentRegions) {
   kelvo_test::TempDir dir;
   const std::string path = dir.File("t.dat");
-  WriteText(path, "x");
+  WriteWhole(path, "x");
   kelvo_test::ScenarioProcess child("os_hold_region_lock", {path});
   ASSERT_EQ(child.ReadLine(), "locked");
 
@@ -94,7 +90,7 @@ TEST(OSLayerLocks, ConflictWithAnotherProcessAndAdjacentRegions) {
 TEST(OSLayerLocks, UsersOfOneFileInOneProcessExcludeEachOther) {
   kelvo_test::TempDir dir;
   const std::string path = dir.File("t.dat");
-  WriteText(path, "x");
+  WriteWhole(path, "x");
   const int32_t first = OSFileOpen(path, false, false, false, false);
   const int32_t second = OSFileOpen(path, false, false, false, false);
   HandleCloser close_first{first}, close_second{second};
@@ -121,7 +117,7 @@ TEST(OSLayerLocks, UsersOfOneFileInOneProcessExcludeEachOther) {
 TEST(OSLayerLocks, ClosingAHandleReleasesItsLocks) {
   kelvo_test::TempDir dir;
   const std::string path = dir.File("t.dat");
-  WriteText(path, "x");
+  WriteWhole(path, "x");
   const int32_t first = OSFileOpen(path, false, false, false, false);
   ASSERT_TRUE(OSFileLock(first, 5, 5));
   ASSERT_TRUE(OSFileClose(first));
@@ -133,7 +129,7 @@ TEST(OSLayerLocks, ClosingAHandleReleasesItsLocks) {
 TEST(OSLayerSharing, ExclusiveOpenAgainstAnotherProcess) {
   kelvo_test::TempDir dir;
   const std::string path = dir.File("t.dat");
-  WriteText(path, "keep");
+  WriteWhole(path, "keep");
   for (const std::string mode : {"shared", "exclusive"}) {
     kelvo_test::ScenarioProcess child("os_hold_open", {path, mode});
     ASSERT_EQ(child.ReadLine(), "open");
@@ -148,13 +144,13 @@ TEST(OSLayerSharing, ExclusiveOpenAgainstAnotherProcess) {
     child.SendLine("done");
     EXPECT_EQ(child.Wait(), 0);
   }
-  EXPECT_EQ(ReadText(path), "keep");  // the refused creates truncated nothing
+  EXPECT_EQ(ReadWhole(path), "keep");  // the refused creates truncated nothing
 }
 
 TEST(OSLayerSharing, ExclusiveOpenWithinOneProcess) {
   kelvo_test::TempDir dir;
   const std::string path = dir.File("t.dat");
-  WriteText(path, "keep");
+  WriteWhole(path, "keep");
   const int32_t shared = OSFileOpen(path, true, false, false, false);
   ASSERT_GE(shared, 0);
   EXPECT_LT(OSFileOpen(path, false, true, false, false), 0);
@@ -163,7 +159,7 @@ TEST(OSLayerSharing, ExclusiveOpenWithinOneProcess) {
   EXPECT_FALSE(OSFileDelete(path));
   EXPECT_FALSE(OSFileRename(path, dir.File("moved.dat")));
   EXPECT_EQ(OSLastNativeError(), NUXTOR_OSEACCES);
-  EXPECT_EQ(ReadText(path), "keep");
+  EXPECT_EQ(ReadWhole(path), "keep");
   OSFileClose(shared);
 
   const int32_t exclusive = OSFileOpen(path, false, true, false, false);
@@ -178,7 +174,7 @@ TEST(OSLayerSharing, ExclusiveOpenWithinOneProcess) {
 
 TEST(OSLayerFiles, CaseInsensitiveLookupAndBackslashes) {
   kelvo_test::TempDir dir;
-  WriteText(dir.File("Clientes.DAT"), "abc");
+  WriteWhole(dir.File("Clientes.DAT"), "abc");
   const std::string spelled = dir.path() + "\\CLIENTES.dat";
   EXPECT_EQ(OSResolveFileName(spelled), dir.File("Clientes.DAT"));
   EXPECT_TRUE(OSFileExists(spelled));
@@ -209,7 +205,7 @@ TEST(OSLayerFiles, MissingFilesDirectoriesAndReadOnly) {
   EXPECT_LT(OSFileOpen(dir.path(), true, false, false, false), 0);
 
   const std::string path = dir.File("ro.dat");
-  WriteText(path, "x");
+  WriteWhole(path, "x");
   EXPECT_GT(OSFileAge(path), 0);
   chmod(path.c_str(), 0444);
   EXPECT_EQ(OSFileAttr(path), 1);
@@ -222,14 +218,14 @@ TEST(OSLayerFiles, MissingFilesDirectoriesAndReadOnly) {
 
 TEST(OSLayerFiles, RenameNeverReplaces) {
   kelvo_test::TempDir dir;
-  WriteText(dir.File("a.dat"), "a");
-  WriteText(dir.File("B.dat"), "b");
+  WriteWhole(dir.File("a.dat"), "a");
+  WriteWhole(dir.File("B.dat"), "b");
   EXPECT_FALSE(OSFileRename(dir.File("a.dat"), dir.File("B.dat")));
   EXPECT_FALSE(OSFileRename(dir.File("a.dat"), dir.File("b.DAT")));
   EXPECT_EQ(OSLastNativeError(), NUXTOR_OSEACCES);
-  EXPECT_EQ(ReadText(dir.File("B.dat")), "b");
+  EXPECT_EQ(ReadWhole(dir.File("B.dat")), "b");
   EXPECT_TRUE(OSFileRename(dir.File("A.DAT"), dir.File("c.dat")));
-  EXPECT_EQ(ReadText(dir.File("c.dat")), "a");
+  EXPECT_EQ(ReadWhole(dir.File("c.dat")), "a");
   EXPECT_FALSE(OSFileExists(dir.File("a.dat")));
 }
 
@@ -269,7 +265,7 @@ TEST(OSLayerFaults, NextCallOfEachKindFailsOnce) {
   EXPECT_EQ(OSLastNativeError(), NUXTOR_OSEACCES);
   EXPECT_TRUE(OSFileLock(handle, 1, 1));
 
-  WriteText(dir.File("a.dat"), "a");
+  WriteWhole(dir.File("a.dat"), "a");
   OSFailNext(TOSFault::Rename, ENOSPC);
   EXPECT_FALSE(OSFileRename(dir.File("a.dat"), dir.File("b.dat")));
   EXPECT_EQ(OSLastNativeError(), NUXTOR_OSUNKNOWN);

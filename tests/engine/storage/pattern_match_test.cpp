@@ -97,6 +97,32 @@ TEST(MatchString, FileMasksAndSqlStyle) {
   }
 }
 
+TEST(MatchFileName, StarQuestionMarkAndCaseFolding) {
+  struct Case {
+    const char* name;
+    const char* mask;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"FACTURA01.PFG", "factura??.pfg", true},
+      {"FACTURA1.PFG", "factura??.pfg", false},  // "?" needs a character
+      {"a.b.c", "*.c", true},
+      {"a.b.c", "*.?", true},
+      {"abc", "a*?", true},
+      {"a", "a*?", false},
+      {"", "*", true},
+      {"", "?", false},
+      {"", "", true},
+      {"x", "", false},
+      {"A_B", "a_b", true},  // "_" is an ordinary character in file names
+      {"AXB", "a_b", false},
+      {"\xD1" "ANDU.DAT", "\xF1" "and?.dat", true},  // Windows-1252 Ñ/ñ fold
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MatchFileName(c.name, c.mask), c.expected) << "'" << c.name << "' vs '" << c.mask << "'";
+  }
+}
+
 TEST(CompareBytes, UnsignedOrderDescendingAndAbsentFirst) {
   const uint8_t low[] = {1, 2, 3}, high[] = {1, 2, 200};
   EXPECT_EQ(CompareBytes(low, high, 3, false), -1);

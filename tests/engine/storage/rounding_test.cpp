@@ -79,6 +79,11 @@ TEST(RoundCurr, OnTheScaledIntegerEvenNearTheLimit) {
   // 922,337,203,685,477.5807 to whole units is ...478, which no currency holds.
   EXPECT_THROW(RoundCurr(kMax, 0), std::overflow_error);
   EXPECT_THROW(RoundCurr(kMin, 3), std::overflow_error);
+  int64_t result = 42;
+  EXPECT_FALSE(TryRoundCurr(kMax, 0, result));
+  EXPECT_EQ(result, 42);
+  EXPECT_TRUE(TryRoundCurr(-25000, 0, result));
+  EXPECT_EQ(result, -30000);
 }
 
 TEST(TruncateCurr, OnTheScaledIntegerEvenNearTheLimit) {

@@ -14,6 +14,7 @@
 #include "engine/storage/data_session.h"
 #include "engine/storage/data_table.h"
 #include "engine/storage/engine_error.h"
+#include "tests/engine/storage/storage_test_helpers.h"
 
 namespace sessions_test {
 
@@ -99,15 +100,6 @@ inline int32_t ReadCode(TDataTable& table, int32_t number) {
   return static_cast<int32_t>(code);
 }
 
-// The engine error code raised by `action`, 0 when none.
-template <typename Action>
-uint16_t ErrorOf(Action action) {
-  try {
-    action();
-  } catch (const ENUXTOREngineError& error) {
-    return error.ErrorCode;
-  }
-  return 0;
-}
+using storage_test::ErrorOf;
 
 }  // namespace sessions_test

@@ -7,6 +7,7 @@
 
 #include "engine/storage/engine_error.h"
 #include "engine/storage/table_file_owner.h"
+#include "tests/engine/storage/storage_test_helpers.h"
 
 namespace storage_test {
 
@@ -47,15 +48,5 @@ class TableOwnerStub : public nuxtor::TTableFileOwner {
   int32_t read_ahead = 1;
 };
 
-// The engine error code raised by `action`, 0 when none.
-template <typename Action>
-uint16_t ErrorOf(Action action) {
-  try {
-    action();
-  } catch (const nuxtor::ENUXTOREngineError& error) {
-    return error.ErrorCode;
-  }
-  return 0;
-}
 
 }  // namespace storage_test

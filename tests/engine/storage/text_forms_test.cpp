@@ -168,7 +168,7 @@ TEST(FormatForms, ReadDatesByTheirFormat) {
   for (auto [text, format] : {std::pair{"08/2021", "mm/yyyy"}, {"07/08/2021/5", "dd/mm/yyyy"},
                               {"31/04/2021", "dd/mm/yyyy"}, {"07-08-2021", "dd/mm/yyyy"}, {"07/08/", "dd/mm/yyyy"},
                               {"07082021", "ddmmyyyy"}}) {
-    ExpectConvertError([&] { FormatStrToDate(text, format); }, std::string("'") + text + "' is not a valid date");
+    ExpectConvertError([text = text, format = format] { FormatStrToDate(text, format); }, std::string("'") + text + "' is not a valid date");
   }
 }
 
@@ -180,7 +180,7 @@ TEST(FormatForms, ReadTimesByTheirFormat) {
   EXPECT_EQ(FormatStrToTime("10.30", "hh.mm"), Time(10, 30));
   for (auto [text, format] : {std::pair{"10:30", "hh:mm:ss"}, {"10:30:15", "hh:mm"}, {"24:00", "hh:mm"},
                               {"10:30 PM", "hh:mm"}}) {
-    ExpectConvertError([&] { FormatStrToTime(text, format); }, std::string("'") + text + "' is not a valid time");
+    ExpectConvertError([text = text, format = format] { FormatStrToTime(text, format); }, std::string("'") + text + "' is not a valid time");
   }
 }
 
@@ -190,8 +190,11 @@ TEST(FormatForms, ReadDateTimes) {
   for (auto [text, date_format, time_format] :
        {std::tuple{"07/08/2021", "dd/mm/yyyy", "hh:mm"}, {"07/08/2021 10:30", "", "hh:mm"},
         {"07/08/2021 10:30", "dd/mm/yyyy", ""}, {" 10:30", "dd/mm/yyyy", "hh:mm"}}) {
-    ExpectConvertError([&] { FormatStrToDateTime(text, date_format, time_format); },
-                       std::string("'") + text + "' is not a valid date and time");
+    ExpectConvertError(
+        [text = text, date_format = date_format, time_format = time_format] {
+          FormatStrToDateTime(text, date_format, time_format);
+        },
+        std::string("'") + text + "' is not a valid date and time");
   }
   // A failing part keeps its own message about its own text.
   ExpectConvertError([] { FormatStrToDateTime("32/08/2021 10:30", "dd/mm/yyyy", "hh:mm"); },
