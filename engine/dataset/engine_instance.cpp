@@ -17,9 +17,120 @@ std::string WithLeadingDot(std::string_view value) {
   return "." + std::string(value);
 }
 
+TNUXTOREngineInstance& Instance(void* client) { return *static_cast<TNUXTOREngineInstance*>(client); }
+
+// The log record with its texts converted (to UTF-8 or back).
+TDataLogRecord ConvertedLogRecord(TDataLogRecord record, std::string (*convert)(std::string_view)) {
+  for (std::string* text : {&record.Text, &record.ClientAddress, &record.ClientUser, &record.RequestName})
+    *text = convert(*text);
+  return record;
+}
+
+std::string ToAnsi(std::string_view text) { return Utf8ToAnsi(text); }
+
+// ---- Routines on the engine's hooks ---------------------------------------------
+
+void TextIndexFilterRoutine(void* client, std::string_view table_name, std::string_view field_name,
+                            std::string& text) {
+  TNUXTOREngineInstance& instance = Instance(client);
+  if (!instance.OnTextIndexFilter()) return;
+  std::string converted = AnsiToUtf8(text);
+  try {
+    instance.OnTextIndexFilter()(instance, AnsiToUtf8(table_name), AnsiToUtf8(field_name), converted);
+  } catch (...) {
+    return;  // a failing handler leaves the text as it was
+  }
+  text = Utf8ToAnsi(converted);
+}
+
+void TextIndexTokenFilterRoutine(void* client, std::string_view table_name, std::string_view field_name,
+                                 std::string_view token, bool& include) {
+  TNUXTOREngineInstance& instance = Instance(client);
+  if (!instance.OnTextIndexTokenFilter()) return;
+  bool answer = include;
+  try {
+    instance.OnTextIndexTokenFilter()(instance, AnsiToUtf8(table_name), AnsiToUtf8(field_name),
+                                      AnsiToUtf8(token), answer);
+  } catch (...) {
+    return;  // a failing handler leaves the word in
+  }
+  include = answer;
+}
+
+// The function collection fills the list; until it exists there are none.
+void GetCustomFunctionsRoutine(void*, uint16_t, std::vector<TFunctionDefinition>& definitions) {
+  definitions.clear();
+}
+
+// Without trigger events nothing happens.
+void TriggerRoutine(void*, uint8_t, TEngineCallbackSession*, TDataDirectory*, TDataCursor*, int32_t, uint8_t*,
+                    const uint8_t*) {}
+
+// Without error events the engine's answer (raise) stands.
+void ErrorRoutine(void*, uint8_t, TEngineCallbackSession*, TDataDirectory*, TDataCursor*, int32_t, uint8_t*,
+                  const std::exception&, uint8_t&) {}
+
+void ServerStartRoutine(void* client) {
+  if (Instance(client).OnServerStart) Instance(client).OnServerStart(Instance(client));
+}
+
+void ServerStopRoutine(void* client) {
+  if (Instance(client).OnServerStop) Instance(client).OnServerStop(Instance(client));
+}
+
+void ServerLogEventRoutine(void* client, const TDataLogRecord& record) {
+  TNUXTOREngineInstance& instance = Instance(client);
+  if (instance.OnServerLogEvent) instance.OnServerLogEvent(instance, ConvertedLogRecord(record, AnsiToUtf8));
+}
+
+void ServerLogCountRoutine(void* client, int32_t& count) {
+  if (Instance(client).OnServerLogCount) Instance(client).OnServerLogCount(Instance(client), count);
+}
+
+void ServerLogRecordRoutine(void* client, int32_t number, TDataLogRecord& record) {
+  TNUXTOREngineInstance& instance = Instance(client);
+  if (!instance.OnServerLogRecord) return;
+  TDataLogRecord converted = ConvertedLogRecord(record, AnsiToUtf8);
+  instance.OnServerLogRecord(instance, number, converted);
+  record = ConvertedLogRecord(std::move(converted), ToAnsi);
+}
+
+void ServerConnectRoutine(void* client, bool encrypted, std::string_view client_address, void*& user_data) {
+  TNUXTOREngineInstance& instance = Instance(client);
+  if (instance.OnServerConnect) instance.OnServerConnect(instance, encrypted, AnsiToUtf8(client_address), user_data);
+}
+
+void ServerReconnectRoutine(void* client, void* user_data, std::string_view client_address) {
+  TNUXTOREngineInstance& instance = Instance(client);
+  if (instance.OnServerReconnect) instance.OnServerReconnect(instance, user_data, AnsiToUtf8(client_address));
+}
+
+void ServerLoginRoutine(void* client, std::string_view user_name, void* user_data) {
+  TNUXTOREngineInstance& instance = Instance(client);
+  if (instance.OnServerLogin) instance.OnServerLogin(instance, AnsiToUtf8(user_name), user_data);
+}
+
+void ServerLogoutRoutine(void* client, std::string_view user_name, void* user_data) {
+  TNUXTOREngineInstance& instance = Instance(client);
+  if (instance.OnServerLogout) instance.OnServerLogout(instance, AnsiToUtf8(user_name), user_data);
+}
+
+void ServerDisconnectRoutine(void* client, void* user_data, std::string_view last_client_address) {
+  TNUXTOREngineInstance& instance = Instance(client);
+  if (instance.OnServerDisconnect) instance.OnServerDisconnect(instance, user_data, AnsiToUtf8(last_client_address));
+}
+
+void ServerScheduledEventRoutine(void* client, std::string_view event_name, bool& completed) {
+  TNUXTOREngineInstance& instance = Instance(client);
+  if (instance.OnServerScheduledEvent) instance.OnServerScheduledEvent(instance, AnsiToUtf8(event_name), completed);
+}
+
 }  // namespace
 
-TNUXTOREngineInstance::TNUXTOREngineInstance() : FHandle(DataEngine()) { SetDefaults(); }
+TNUXTOREngineInstance::TNUXTOREngineInstance() : FHandle(DataEngine()) {
+  SetDefaults();
+  InstallRoutines();
+}
 
 TNUXTOREngineInstance::~TNUXTOREngineInstance() {
   // Destruction must not throw; a failure to stop leaves the engine to its
@@ -27,6 +138,62 @@ TNUXTOREngineInstance::~TNUXTOREngineInstance() {
   try {
     SetActive(false);
   } catch (...) {
+  }
+  // The engine outlives the instance: leave it no routine to call.
+  RemoveRoutines();
+}
+
+void TNUXTOREngineInstance::InstallRoutines() {
+  FHandle->SetGetCustomFunctionsCallback(this, GetCustomFunctionsRoutine);
+  FHandle->SetTriggerCallback(this, TriggerRoutine);
+  FHandle->SetErrorCallback(this, ErrorRoutine);
+  FHandle->SetServerStartCallback(this, ServerStartRoutine);
+  FHandle->SetServerStopCallback(this, ServerStopRoutine);
+  FHandle->SetServerLogEventCallback(this, ServerLogEventRoutine);
+  FHandle->SetServerLogCountCallback(this, ServerLogCountRoutine);
+  FHandle->SetServerLogRecordCallback(this, ServerLogRecordRoutine);
+  FHandle->SetServerConnectCallback(this, ServerConnectRoutine);
+  FHandle->SetServerReconnectCallback(this, ServerReconnectRoutine);
+  FHandle->SetServerLoginCallback(this, ServerLoginRoutine);
+  FHandle->SetServerLogoutCallback(this, ServerLogoutRoutine);
+  FHandle->SetServerDisconnectCallback(this, ServerDisconnectRoutine);
+  FHandle->SetServerScheduledEventCallback(this, ServerScheduledEventRoutine);
+}
+
+void TNUXTOREngineInstance::RemoveRoutines() {
+  FHandle->SetGetCustomFunctionsCallback(nullptr, nullptr);
+  FHandle->SetTriggerCallback(nullptr, nullptr);
+  FHandle->SetErrorCallback(nullptr, nullptr);
+  FHandle->SetServerStartCallback(nullptr, nullptr);
+  FHandle->SetServerStopCallback(nullptr, nullptr);
+  FHandle->SetServerLogEventCallback(nullptr, nullptr);
+  FHandle->SetServerLogCountCallback(nullptr, nullptr);
+  FHandle->SetServerLogRecordCallback(nullptr, nullptr);
+  FHandle->SetServerConnectCallback(nullptr, nullptr);
+  FHandle->SetServerReconnectCallback(nullptr, nullptr);
+  FHandle->SetServerLoginCallback(nullptr, nullptr);
+  FHandle->SetServerLogoutCallback(nullptr, nullptr);
+  FHandle->SetServerDisconnectCallback(nullptr, nullptr);
+  FHandle->SetServerScheduledEventCallback(nullptr, nullptr);
+  FHandle->SetTextIndexFilterCallback(nullptr, nullptr);
+  FHandle->SetTextIndexTokenFilterCallback(nullptr, nullptr);
+}
+
+void TNUXTOREngineInstance::SetOnTextIndexFilter(TTextIndexFilterEvent value) noexcept {
+  FOnTextIndexFilter = std::move(value);
+  if (FOnTextIndexFilter) {
+    FHandle->SetTextIndexFilterCallback(this, TextIndexFilterRoutine);
+  } else {
+    FHandle->SetTextIndexFilterCallback(nullptr, nullptr);
+  }
+}
+
+void TNUXTOREngineInstance::SetOnTextIndexTokenFilter(TTextIndexTokenFilterEvent value) noexcept {
+  FOnTextIndexTokenFilter = std::move(value);
+  if (FOnTextIndexTokenFilter) {
+    FHandle->SetTextIndexTokenFilterCallback(this, TextIndexTokenFilterRoutine);
+  } else {
+    FHandle->SetTextIndexTokenFilterCallback(nullptr, nullptr);
   }
 }
 

@@ -10,6 +10,17 @@
 //     current value again never raises.
 //  2. Settings with an engine field are copied into it at once; the lock
 //     file name and the server settings are handed over when it starts.
+//  3. From construction to destruction the instance is the client of the
+//     engine's custom-function list, trigger, error and server-event hooks.
+//     Its routines call an event only when one is assigned; until the
+//     components that present sessions, databases, records and functions
+//     exist, the function list is empty, a trigger does nothing and a write
+//     error keeps the engine's own answer (raise).
+//  4. The text-index filter hooks are installed exactly while their event
+//     is assigned, so without one the engine indexes as it always does.
+//
+// Events get and give UTF-8 texts; the engine's Windows-1252 texts are
+// converted on the way.
 #pragma once
 
 #include <cstdint>
@@ -28,11 +39,32 @@ enum class TEngineType : uint8_t { etClient = 0, etServer = 1 };
 class TNUXTOREngineInstance {
  public:
   using TNotifyEvent = std::function<void(TNUXTOREngineInstance& sender)>;
+  // May replace `text`, a field value about to be indexed for full text.
+  using TTextIndexFilterEvent = std::function<void(TNUXTOREngineInstance& sender, const std::string& table_name,
+                                                   const std::string& field_name, std::string& text)>;
+  // Decides whether `word` goes into the full-text index (`include` starts
+  // true).
+  using TTextIndexTokenFilterEvent =
+      std::function<void(TNUXTOREngineInstance& sender, const std::string& table_name,
+                         const std::string& field_name, const std::string& word, bool& include)>;
+  // Server notifications; log records carry UTF-8 texts.
+  using TServerLogEvent = std::function<void(TNUXTOREngineInstance& sender, const TDataLogRecord& record)>;
+  using TServerLogCountEvent = std::function<void(TNUXTOREngineInstance& sender, int32_t& count)>;
+  using TServerLogRecordEvent =
+      std::function<void(TNUXTOREngineInstance& sender, int32_t number, TDataLogRecord& record)>;
+  using TServerConnectEvent = std::function<void(TNUXTOREngineInstance& sender, bool encrypted,
+                                                 const std::string& client_address, void*& user_data)>;
+  using TServerAddressEvent =
+      std::function<void(TNUXTOREngineInstance& sender, void* user_data, const std::string& client_address)>;
+  using TServerUserEvent =
+      std::function<void(TNUXTOREngineInstance& sender, const std::string& user_name, void* user_data)>;
+  using TServerScheduledEvent =
+      std::function<void(TNUXTOREngineInstance& sender, const std::string& event_name, bool& completed)>;
 
   // Reaches the process's engine object and sets every setting to its
   // default (the engine object starts with the same defaults of its own).
   TNUXTOREngineInstance();
-  // Stops the engine.
+  // Stops the engine and takes its routines off the engine's hooks.
   ~TNUXTOREngineInstance();
 
   TNUXTOREngineInstance(const TNUXTOREngineInstance&) = delete;
@@ -59,6 +91,27 @@ class TNUXTOREngineInstance {
 
   TNotifyEvent OnStartup;
   TNotifyEvent OnShutdown;
+
+  // Stored only; called by the server-event routines in server mode.
+  TNotifyEvent OnServerStart;
+  TNotifyEvent OnServerStop;
+  TServerLogEvent OnServerLogEvent;
+  TServerLogCountEvent OnServerLogCount;
+  TServerLogRecordEvent OnServerLogRecord;
+  TServerConnectEvent OnServerConnect;
+  TServerAddressEvent OnServerReconnect;
+  TServerUserEvent OnServerLogin;
+  TServerUserEvent OnServerLogout;
+  TServerAddressEvent OnServerDisconnect;
+  TServerScheduledEvent OnServerScheduledEvent;
+
+  // Store the event and install the engine's hook (or remove it for none).
+  // Any time; never raise. A handler that raises leaves the engine's value
+  // (the text as it was, the word included).
+  const TTextIndexFilterEvent& OnTextIndexFilter() const { return FOnTextIndexFilter; }
+  void SetOnTextIndexFilter(TTextIndexFilterEvent value) noexcept;
+  const TTextIndexTokenFilterEvent& OnTextIndexTokenFilter() const { return FOnTextIndexTokenFilter; }
+  void SetOnTextIndexTokenFilter(TTextIndexTokenFilterEvent value) noexcept;
 
   // "4.32 Build 1"; read only.
   static std::string EngineVersion() { return "4.32 Build 1"; }
@@ -165,7 +218,13 @@ class TNUXTOREngineInstance {
   template <typename T>
   void SetCopied(T& field, T value, void (TDataEngine::*engine_setter)(T));
 
+  // The routines on the engine's hooks; the client data is the instance.
+  void InstallRoutines();
+  void RemoveRoutines();
+
   std::recursive_mutex FSection;
+  TTextIndexFilterEvent FOnTextIndexFilter;
+  TTextIndexTokenFilterEvent FOnTextIndexTokenFilter;
   TEngineType FEngineType = TEngineType::etClient;
   std::string FEngineSignature;
   bool FLargeFileSupport = false;

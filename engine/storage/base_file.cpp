@@ -69,6 +69,12 @@ void TBaseFile::Close(int32_t handle) {
   if (found == FHandlesList.end()) return;
   FHandlesList.erase(found);
   --FUseCount;
+  if (FUseCount == 0) {
+    // Like the OS's locks on a closed descriptor: a lock its holder failed
+    // to release must not outlive every handle of the file.
+    FileGuard locks(FLockSection);
+    FLocksList.clear();
+  }
 }
 
 int32_t TBaseFile::Rename(const std::string& new_name) {

@@ -69,7 +69,8 @@ class TBaseFile {
   // Issues a new handle at position 0. Handle, or the negated engine code
   // (11012 once 65,535 handles are open).
   virtual int32_t Open();
-  // Drops the handle; an unknown handle is ignored.
+  // Drops the handle; an unknown handle is ignored. The last close drops
+  // every lock still held.
   virtual void Close(int32_t handle);
   // Takes the new name. 0, or the negated engine code.
   virtual int32_t Rename(const std::string& new_name);

@@ -260,9 +260,12 @@ void TBufferedFile::ClearLastBuffer(int32_t index_pos, int32_t number, int32_t& 
   }
   if (victim != nullptr) {
     pending = RemoveFromBuffers(victim, &index);
-    MoveToFirstBuffer(victim);
+    // Out of every list before Initialize, which may raise: `pending` then
+    // frees a buffer nothing points to.
+    DeleteBuffer(victim);
     victim->Initialize(index_pos);
     victim->FNumber = number;
+    InsertAsFirstBuffer(victim);
     return;
   }
   // Every buffer is dirty or in use: grow rather than fail.
@@ -286,7 +289,25 @@ void TBufferedFile::FreeBuffers() {
   FWriteBuffers.clear();
   FFirstBuffer = nullptr;
   FLastBuffer = nullptr;
+  // A holder may still be working on a buffer (change detection runs in
+  // the middle of a get): it leaves the cache but lives until its last
+  // PutBuffer, which discards it.
+  for (auto& b : FBuffers) {
+    b->FNextBuffer = nullptr;
+    b->FPrevBuffer = nullptr;
+    if (b->FUseCount == 0) continue;
+    b->FOrphaned = true;
+    b->FWriteFlag = false;
+    FOrphans.push_back(std::move(b));
+  }
   FBuffers.clear();
+}
+
+void TBufferedFile::ReleaseOrphan(TBuffer* buffer) {
+  if (buffer->FUseCount > 0) return;
+  auto found = std::find_if(FOrphans.begin(), FOrphans.end(),
+                            [buffer](const std::unique_ptr<TBuffer>& b) { return b.get() == buffer; });
+  if (found != FOrphans.end()) FOrphans.erase(found);
 }
 
 void TBufferedFile::AdjustBuffers() {
@@ -400,6 +421,10 @@ void TBufferedFile::ReadBuffers(int32_t index_pos, int32_t number, int32_t count
 void TBufferedFile::PutBuffer(TBuffer* buffer) {
   if (buffer == nullptr) return;
   buffer->DecUseCount();
+  if (buffer->FOrphaned) {
+    ReleaseOrphan(buffer);  // dropped unwritten, like the rest of its cache
+    return;
+  }
   if (buffer->FIsDirty && !buffer->FWriteFlag) {
     FWriteBuffers.push_back(buffer);
     buffer->FWriteFlag = true;
@@ -456,13 +481,16 @@ bool TBufferedFile::FlushBuffers() {
       written = end;
     }
   } catch (...) {
-    // The unwritten buffers keep their changes: dirty again, out of the
-    // write list, so the next release queues them once more.
+    // The unwritten buffers keep their changes and stay queued: the write
+    // flag makes an exclusive file's next flush (the one at close too) pick
+    // them up, and a shared file gets them back in release order. Clearing
+    // the flag would leave them dirty forever and never written.
     for (size_t i = written; i < queued.size(); ++i) {
       queued[i]->FIsDirty = true;
-      queued[i]->FWriteFlag = false;
+      queued[i]->FWriteFlag = true;
       queued[i]->FReadFlag = false;
     }
+    if (!Exclusive()) FWriteBuffers.assign(queued.begin() + static_cast<std::ptrdiff_t>(written), queued.end());
     throw;
   }
   return wrote;

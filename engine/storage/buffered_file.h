@@ -16,12 +16,15 @@
 //     refilled from disk or freed by the cache's own trimming.
 //  5. FReadSize / FReadFilePos describe the multi-block read in progress
 //     (both 0 when none).
+//  6. FOrphans holds the buffers FreeBuffers dropped while they were in
+//     use: outside FBuffers, the MRU and the write list, never written,
+//     freed by their last PutBuffer.
 //
 // A buffer moves: free (clean, unused) -> in use (GetBuffer) -> dirty
 // (changed by its holder) -> queued (PutBuffer of a dirty buffer) -> clean
 // again when FlushBuffers wrote it. When a flush fails, the buffers it did
-// not write stay dirty with their write flag cleared, so that the next
-// release queues them again; nothing is reported written.
+// not write stay dirty and queued (write flag set, back in FWriteBuffers of
+// a shared file), so that the next flush writes them.
 //
 // Block n (n >= 1) starts at GetHeaderSize() + (n - 1) * GetIOBlockSize().
 // The cache has no lock of its own: the owning open table serialises its
@@ -105,6 +108,7 @@ class TBuffer {
   bool FIsDirty = false;           // changed, not yet written
   bool FWriteFlag = false;         // stands in the write list
   bool FReadFlag = false;          // written during a read covering it
+  bool FOrphaned = false;          // dropped from the cache while in use
   uint16_t FUseCount = 0;          // holders
   int32_t FNumber = 0;             // block number, 1 = first block
   std::vector<uint8_t> FBuffer;    // contents; FBuffer.size() is the allocation
@@ -169,7 +173,8 @@ class TBufferedFile : public TEngineFile {
   // Writes the queued buffers in runs of adjacent blocks, one write per
   // run; true when anything was written. Raises on failure (see above).
   bool FlushBuffers();
-  // Drops every buffer unwritten.
+  // Drops every buffer unwritten. A buffer still in use stays valid for its
+  // holder until its last PutBuffer, but is no longer part of the cache.
   void FreeBuffers();
   // Shrinks the cache towards CalculateCapacity (after a settings change).
   void AdjustBuffers();
@@ -236,6 +241,8 @@ class TBufferedFile : public TEngineFile {
   bool DeleteLastBuffer();
   void ReadBuffers(int32_t index_pos, int32_t number, int32_t count, int32_t direction, TBuffer*& buffer);
   void InsertBuffer(int32_t index, std::unique_ptr<TBuffer> buffer);
+  // Frees an orphan whose last holder released it.
+  void ReleaseOrphan(TBuffer* buffer);
 
   TTableFileOwner* FDataTable;          // owning open table
   std::vector<uint8_t> FReadBuffer;     // raw area of the read in progress
@@ -245,6 +252,7 @@ class TBufferedFile : public TEngineFile {
   TBuffer* FFirstBuffer = nullptr;      // MRU head
   TBuffer* FLastBuffer = nullptr;       // MRU tail
   std::vector<std::unique_ptr<TBuffer>> FBuffers;  // sorted by number
+  std::vector<std::unique_ptr<TBuffer>> FOrphans;  // see invariant 6
   int32_t FBufferCapacity = 1;          // current limit on buffers
   std::vector<TBuffer*> FWriteBuffers;  // queued dirty buffers
   int32_t FCacheHits = 0;

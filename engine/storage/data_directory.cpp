@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
 
+#include "engine/storage/ansi_codec.h"
 #include "engine/storage/data_engine.h"
 #include "engine/storage/data_session.h"
 #include "engine/storage/data_table.h"
@@ -17,6 +21,40 @@ namespace {
 
 constexpr uint16_t kRequestGetTableNames = 50;
 constexpr uint16_t kRequestTableExists = 450;
+
+// Length of the directory part of a name, its separator included.
+size_t DirectoryPartLength(std::string_view name) {
+  const size_t separator = name.find_last_of("/\\");
+  return separator == std::string_view::npos ? 0 : separator + 1;
+}
+
+// `directory` (no trailing separator) lies beside `stem` and its name
+// begins with the stem's last component: "dir/emp" covers "dir/empresa".
+bool BeginsLike(std::string_view directory, std::string_view stem) {
+  if (directory.size() < stem.size()) return false;
+  if (OSCompareFileNames(directory.substr(0, stem.size()), stem) != 0) return false;
+  return directory.find_first_of("/\\", stem.size()) == std::string_view::npos;
+}
+
+// The sub-directories of `parent` (with its trailing separator, or empty
+// for the current one) whose names begin like `stem`, as engine text.
+std::vector<std::string> DirectoriesLike(const std::string& parent, std::string_view stem) {
+  std::string native = AnsiToUtf8(parent.empty() ? std::string(".") : parent);
+  std::replace(native.begin(), native.end(), '\\', '/');
+  std::vector<std::string> found;
+  std::error_code error;
+  for (auto entry = std::filesystem::directory_iterator(native, error);
+       !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+    std::error_code kind_error;
+    if (!entry->is_directory(kind_error)) continue;
+    std::string name;
+    // Hidden directories and names the engine's text cannot hold are not
+    // databases' directories.
+    if (!Utf8ToAnsiExact(entry->path().filename().string(), name) || name.empty() || name[0] == '.') continue;
+    if (BeginsLike(parent + name, stem)) found.push_back(parent + name);
+  }
+  return found;
+}
 
 }  // namespace
 
@@ -348,15 +386,31 @@ void TDataDirectory::ListTableNames(std::vector<std::string>& table_names, bool 
   table_names.clear();
   if (GetIsRemote()) RemoteRequest(kRequestGetTableNames);
   const std::string& extension = DataEngine()->DataExtension();
-  std::string mask;
-  if (partial_directory) {
-    const std::string bare = RemoveBS(FDirectory);
-    const char separator = bare.find('\\') != std::string::npos ? '\\' : '/';
-    mask = bare + "*" + separator + "*" + extension;
+  const std::string stem = RemoveBS(FDirectory);
+  if (GetInMemory()) {
+    // In-memory names carry their directory; "Memory" without a path owns
+    // only the names without one (not those of "Temp/" and the like).
+    std::vector<std::string> all;
+    FileRegistry()->GetFileNames(true, "*" + extension, true, false, all);
+    for (const std::string& name : all) {
+      const size_t directory = DirectoryPartLength(name);
+      const bool ours = partial_directory
+                            ? directory > 0 && BeginsLike(std::string_view(name).substr(0, directory - 1), stem)
+                            : OSCompareFileNames(name.substr(0, directory), FDirectory) == 0;
+      if (ours) table_names.push_back(name.substr(directory));
+    }
+  } else if (partial_directory) {
+    const char separator = stem.find('\\') != std::string::npos ? '\\' : '/';
+    for (const std::string& directory : DirectoriesLike(stem.substr(0, DirectoryPartLength(stem)), stem)) {
+      std::vector<std::string> found;
+      FileRegistry()->GetFileNames(false, directory + separator + "*" + extension, false, false, found);
+      table_names.insert(table_names.end(), found.begin(), found.end());
+    }
   } else {
-    mask = FDirectory + "*" + extension;
+    FileRegistry()->GetFileNames(false, FDirectory + "*" + extension, false, false, table_names);
   }
-  FileRegistry()->GetFileNames(GetInMemory(), mask, false, false, table_names);
+  std::stable_sort(table_names.begin(), table_names.end(),
+                   [](const std::string& a, const std::string& b) { return OSCompareFileNames(a, b) < 0; });
 }
 
 // ---- Progress and log -------------------------------------------------------------

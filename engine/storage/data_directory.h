@@ -140,7 +140,9 @@ class TDataDirectory : public TSafeObject {
   bool DataTableExists(std::string_view search_table_name, bool open_only, bool is_temporary);
   // A table name (with the data extension) that is free in this database.
   std::string GetTempDataTableName();
-  // The table names (no path, no extension), sorted ignoring case.
+  // The table names (no path, no extension), sorted ignoring case. With
+  // `partial_directory` those of every directory beside this one whose
+  // name begins with this one's name ("emp" lists "emp" and "empresa").
   void ListTableNames(std::vector<std::string>& table_names, bool partial_directory);
   // 11013 naming the table when the database is read-only.
   void CheckNotReadOnly(std::string_view table_name) const;

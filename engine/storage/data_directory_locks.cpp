@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <exception>
 #include <span>
 #include <thread>
@@ -23,6 +24,10 @@ constexpr int32_t kLockFilePrefixSize = 8;  // counter and length
 constexpr int32_t kLockSlots = 65535;       // slots drawn from 0 .. 65,534
 constexpr int32_t kOpenAttempts = 11;
 constexpr auto kOpenRetryWait = std::chrono::milliseconds(100);
+// The lock file's own locks are held only for a moment by whoever holds
+// them, so they wait the same everywhere, whatever the table settings say.
+constexpr uint16_t kLockFileLockRetries = 32768;
+constexpr uint16_t kLockFileLockWait = 3;  // ms
 // The largest name list a valid file can hold: 4,096 entries of 256 bytes.
 constexpr int64_t kMaxNameListSize = int64_t{kMaxLockFileTables} * 256;
 
@@ -42,6 +47,24 @@ bool IsDatabaseFull(std::exception_ptr failure) {
 }
 
 void Pause(uint16_t milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+
+// A lock file is built and renamed within moments; a build file this much
+// older than a new one was left by a process that died meanwhile.
+constexpr int64_t kStaleBuildSeconds = 3600;
+
+// Seconds of a DOS date-time (local time), comparable with each other.
+int64_t DosSeconds(int32_t dos_time) {
+  const uint32_t value = static_cast<uint32_t>(dos_time);
+  tm local{};
+  local.tm_year = static_cast<int>((value >> 25) & 0x7F) + 80;
+  local.tm_mon = static_cast<int>((value >> 21) & 0x0F) - 1;
+  local.tm_mday = static_cast<int>((value >> 16) & 0x1F);
+  local.tm_hour = static_cast<int>((value >> 11) & 0x1F);
+  local.tm_min = static_cast<int>((value >> 5) & 0x3F);
+  local.tm_sec = static_cast<int>(value & 0x1F) * 2;
+  local.tm_isdst = -1;
+  return static_cast<int64_t>(mktime(&local));
+}
 
 }  // namespace
 
@@ -223,6 +246,7 @@ void TDataDirectoryLocks::CreateLockFile() {
   building.SetInMemory(FInMemory);
   building.SetHidden(true);
   building.CreateFile();
+  if (!FInMemory) RemoveStaleBuildFiles(building.FileName());
   try {
     FUpdateCount = 0;
     PopulateDataTables();
@@ -242,9 +266,23 @@ void TDataDirectoryLocks::CreateLockFile() {
   }
 }
 
+void TDataDirectoryLocks::RemoveStaleBuildFiles(const std::string& own_name) {
+  // Ages are compared with the new file's, so that both come from the
+  // clock of the machine holding the directory.
+  const int32_t own_age = OSFileAge(own_name);
+  if (own_age < 0) return;
+  std::vector<std::string> names;
+  OSListFiles(names, LockFileName() + ".*.new", true);
+  for (const std::string& name : names) {
+    const std::string path = FDirectory + name;
+    if (OSCompareFileNames(path, own_name) == 0) continue;
+    const int32_t age = OSFileAge(path);
+    if (age >= 0 && DosSeconds(own_age) - DosSeconds(age) > kStaleBuildSeconds) OSFileDelete(path);
+  }
+}
+
 void TDataDirectoryLocks::ReadLockFile() {
-  const TDataEngine& engine = *DataEngine();
-  if (!ReadLock(FLockSlot, LockFileRegionStart(FLayout), engine.ReadLockRetries(), engine.ReadLockWaitTime())) {
+  if (!ReadLock(FLockSlot, LockFileRegionStart(FLayout), kLockFileLockRetries, kLockFileLockWait)) {
     RaiseDatabaseError(NUXTOR_LOCKREADLOCK);
   }
 }
@@ -254,9 +292,8 @@ void TDataDirectoryLocks::ReadUnlockFile() {
 }
 
 void TDataDirectoryLocks::WriteLockFile() {
-  const TDataEngine& engine = *DataEngine();
-  if (!WriteLock(LockFileRegionStart(FLayout), LockFileRegionLength(FLayout), engine.WriteLockRetries(),
-                 engine.WriteLockWaitTime())) {
+  if (!WriteLock(LockFileRegionStart(FLayout), LockFileRegionLength(FLayout), kLockFileLockRetries,
+                 kLockFileLockWait)) {
     RaiseDatabaseError(NUXTOR_LOCKWRITELOCK);
   }
 }

@@ -97,7 +97,8 @@ class TDataDirectoryLocks {
   // Raises 9480 when a new lock file would list more than 4,096 tables.
   void Open();
 
-  // The lock-file locks (10221 .. 10224).
+  // The lock-file locks (10221 .. 10224); a refused lock is retried 32,768
+  // times, 3 ms apart, whatever the engine's table lock settings.
   void ReadLockFile();
   void ReadUnlockFile();
   void WriteLockFile();
@@ -157,6 +158,9 @@ class TDataDirectoryLocks {
   // Builds the lock file under a private name and moves it into place
   // without replacing one that appeared meanwhile.
   void CreateLockFile();
+  // Deletes build files of the lock file left behind by a creator that
+  // died (much older than `own_name`, the one being built now).
+  void RemoveStaleBuildFiles(const std::string& own_name);
 
   std::string FDirectory;
   bool FInMemory;

@@ -10,6 +10,7 @@
 #include "engine/storage/engine_error.h"
 #include "engine/storage/error_codes.h"
 #include "engine/storage/error_messages.h"
+#include "engine/storage/file_registry.h"
 #include "engine/storage/os_layer.h"
 #include "engine/storage/request_names.h"
 
@@ -52,8 +53,7 @@ void TDataEngine::Initialize(std::string_view lock_file_name, const TServerSetti
   CheckInactive();
   // Refuse before anything is built: a server without its server object
   // would accept nothing.
-  if (FIsServer && !FServer && !FServerFactory)
-    RaiseError(NUXTOR_UNSUPPORTED, "", "", "", "", "", "", "database server", "", "", 0, 0);
+  if (FIsServer && !FServer && !FServerFactory) RaiseUnsupported("database server not available");
   try {
     if (TEngineList* locales = GetEngineList(TEngineListKind::Locales)) locales->Populate();
     std::srand(static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
@@ -76,14 +76,9 @@ void TDataEngine::Reset() {
   FreeDataSessions();
   FreeFunctions();
   FServer.reset();
-  if (TEngineList* files = GetEngineList(TEngineListKind::PhysicalFiles)) {
-    std::lock_guard<TSection> guard(FPhysicalFileListSection);
-    files->Clear();
-  }
-  if (TEngineList* files = GetEngineList(TEngineListKind::MemoryFiles)) {
-    std::lock_guard<TSection> guard(FMemoryFileListSection);
-    files->Clear();
-  }
+  // After the sessions: their tables close their files through these lists.
+  if (TEngineList* files = GetEngineList(TEngineListKind::PhysicalFiles)) files->Clear();
+  if (TEngineList* files = GetEngineList(TEngineListKind::MemoryFiles)) files->Clear();
   if (TEngineList* locales = GetEngineList(TEngineListKind::Locales)) locales->Clear();
   FInitialized = false;
 }
@@ -286,6 +281,11 @@ void TDataEngine::RaiseError(uint16_t code, std::string_view remote_name, std::s
   throw ENUXTOREngineError(code, FLastError);
 }
 
+void TDataEngine::RaiseUnsupported(std::string_view what) {
+  const std::string remote_name = "local engine (" + std::string(what) + ")";
+  RaiseError(NUXTOR_UNSUPPORTED, remote_name, "", "", "", "", "", what, "", "", 0, 0);
+}
+
 void TDataEngine::ClearErrorContexts() {
   std::lock_guard<TSection> guard(FErrorSection);
   FLastError = TErrorContext();
@@ -354,9 +354,41 @@ std::string TDataEngine::TranslateRequestConstant(uint16_t code) { return std::s
 
 // ---- The process-wide engine ----------------------------------------------------
 
-TDataEngine* DataEngine() {
+namespace {
+
+// One of the file registry's lists as an engine list; clearing it frees
+// every file object of the list under the registry's section.
+class TRegistryFileList : public TEngineList {
+ public:
+  TRegistryFileList(TFileRegistry* registry, bool in_memory) : FRegistry(registry), FInMemory(in_memory) {}
+  void Clear() override {
+    if (FInMemory) {
+      FRegistry->FreeMemoryFiles();
+    } else {
+      FRegistry->FreePhysicalFiles();
+    }
+  }
+
+ private:
+  TFileRegistry* FRegistry;
+  bool FInMemory;
+};
+
+TDataEngine* MakeProcessEngine() {
+  // Built before the engine, so destroyed after it: the engine's last Reset
+  // frees sessions whose tables close their files through the registry.
+  TFileRegistry* registry = FileRegistry();
   static TDataEngine engine;
+  engine.SetEngineList(TEngineListKind::PhysicalFiles, std::make_unique<TRegistryFileList>(registry, false));
+  engine.SetEngineList(TEngineListKind::MemoryFiles, std::make_unique<TRegistryFileList>(registry, true));
   return &engine;
+}
+
+}  // namespace
+
+TDataEngine* DataEngine() {
+  static TDataEngine* const engine = MakeProcessEngine();
+  return engine;
 }
 
 }  // namespace nuxtor

@@ -45,7 +45,10 @@ inline constexpr std::string_view kDefaultLockFileName = "nuxtor.lck";
 
 // A process-wide list that a later unit keeps in the engine (the locales,
 // the sessions, the open physical files, the in-memory files). The engine
-// populates it when it starts and clears it when it is reset.
+// populates it when it starts and clears it when it is reset. The two file
+// lists are the file registry's, guarded by its own sections; only the
+// process-wide engine installs them, so a private engine's Reset never
+// frees files that other engines still use.
 class TEngineList {
  public:
   virtual ~TEngineList() = default;
@@ -186,8 +189,6 @@ class TDataEngine {
   // ---- Critical sections and the lists of later units ---------------------
 
   TSection& LocaleSection() { return FLocaleSection; }
-  TSection& PhysicalFileListSection() { return FPhysicalFileListSection; }
-  TSection& MemoryFileListSection() { return FMemoryFileListSection; }
   TSection& DataSessionSection() { return FDataSessionSection; }
   void LockDataSessionList() { FDataSessionSection.lock(); }
   void UnlockDataSessionList() { FDataSessionSection.unlock(); }
@@ -206,6 +207,11 @@ class TDataEngine {
   void CloseDataSession(TDataSession* session);
 
   // ---- Errors ------------------------------------------------------------
+
+  // Raises NUXTOR_UNSUPPORTED for a request that nothing installed can
+  // serve: `what` is the message, and, as the code's text shows only the
+  // remote name, also the remote name as "local engine (<what>)".
+  [[noreturn]] void RaiseUnsupported(std::string_view what);
 
   // Stores the context as the last error and raises ENUXTOREngineError with
   // it. The pending OS and socket error numbers go into the context and are
@@ -479,8 +485,6 @@ class TDataEngine {
   int64_t FSemaphoreLockByte = 0;
   int64_t FSemaphoreLockRange = 0;
 
-  mutable TSection FPhysicalFileListSection;
-  mutable TSection FMemoryFileListSection;
   mutable TSection FDataSessionSection;
   std::unique_ptr<TEngineList> FLists[4];  // indexed by TEngineListKind
 
@@ -549,7 +553,9 @@ class TDataEngine {
 };
 
 // The process-wide engine object. Every unit reaches the engine through it
-// rather than keeping its own reference.
+// rather than keeping its own reference. Its Reset also frees the file
+// registry (in-memory files are lost); the registry outlives it, so open
+// tables can still close at exit.
 TDataEngine* DataEngine();
 
 }  // namespace nuxtor

@@ -212,15 +212,16 @@ void TDataFile::ReadHeader() {
 }
 
 void TDataFile::CheckHeaderSizes() {
+  // Only what buffers and divisors depend on: a misaligned record length
+  // or wrong counters are findings of the header check and the repair,
+  // which must be able to open such a table.
   const TDataHeader& h = FHeader;
-  const bool record_length_ok = h.RecordLength >= BlockOffset(kRecordHeaderSize, kRecordAlignment) &&
-                                h.RecordLength <= kMaxRecordLength && h.RecordLength % kRecordAlignment == 0;
+  const bool record_length_ok = h.RecordLength >= kRecordHeaderSize && h.RecordLength <= kMaxRecordLength;
   const bool page_size_ok = h.IndexPageSize >= kMinIndexPageSize && h.IndexPageSize <= kMaxIndexPageSize &&
                             h.IndexPageSize % kRecordAlignment == 0;
   const bool block_size_ok = h.BlobBlockSize >= kMinBlobBlockSize && h.BlobBlockSize <= kMaxBlobBlockSize &&
                              h.BlobBlockSize % kRecordAlignment == 0;
-  const bool counters_ok = h.NextEndingRecord >= 1 && h.NextFreeRecord >= 0 && h.NextFreeRecord < h.NextEndingRecord;
-  if (!record_length_ok || !page_size_ok || !block_size_ok || !counters_ok) RaiseHeaderError(NUXTOR_HEADERCORRUPT);
+  if (!record_length_ok || !page_size_ok || !block_size_ok) RaiseHeaderError(NUXTOR_HEADERCORRUPT);
 }
 
 bool TDataFile::WriteHeader(bool force_header) {
@@ -390,6 +391,18 @@ int32_t TDataFile::GetFieldNumber(const std::string& name) {
   return 0;
 }
 
+bool TDataFile::FieldInRecord(const TFieldDefinition& definition) const {
+  // The pseudo fields live in the record header (no not-null byte); they
+  // are known by address, since a damaged definition may carry their numbers.
+  if (&definition == &FRecordIDField || &definition == &FRecordHashField) return true;
+  if (definition.ExpressionField) return true;
+  return int32_t{definition.Offset} + definition.DataSize + 1 <= int32_t{FHeader.RecordLength};
+}
+
+void TDataFile::CheckFieldInRecord(const TFieldDefinition& definition) const {
+  if (!FieldInRecord(definition)) RaiseHeaderError(NUXTOR_HEADERCORRUPT);
+}
+
 // ---------------------------------------------------------------------------
 // Counters
 
@@ -440,7 +453,13 @@ int32_t TDataFile::GetNextBlobSignature() {
 }
 
 int32_t TDataFile::GetNextFreeRecordNumber() const {
-  return FHeader.NextFreeRecord != 0 ? FHeader.NextFreeRecord : FHeader.NextEndingRecord;
+  // The open lets damaged counters through for the repair; a record is
+  // never placed by them.
+  const TDataHeader& h = FHeader;
+  if (h.NextEndingRecord < 1 || h.NextFreeRecord < 0 || h.NextFreeRecord >= h.NextEndingRecord) {
+    RaiseHeaderError(NUXTOR_HEADERCORRUPT);
+  }
+  return h.NextFreeRecord != 0 ? h.NextFreeRecord : h.NextEndingRecord;
 }
 
 void TDataFile::SetNextFreeRecordNumber(int32_t value) {

@@ -13,7 +13,10 @@
 //     position order (position p is FFieldDefinitions[p - 1]).
 //  2. The header read from disk passed the checks of OpenFile: version 6,
 //     a known signature, at most 1,024 fields, and sizes that can be used
-//     as divisors and buffer sizes (see CheckHeaderSizes).
+//     as divisors and buffer sizes (see CheckHeaderSizes). The counters
+//     and the record length's alignment are not checked there (the header
+//     check reports them and the repair must open such a table): their
+//     users check what they use.
 //  3. FHeader.IsDirty / FFieldsAreDirty: changed in memory, not yet written.
 #pragma once
 
@@ -138,6 +141,13 @@ class TDataFile : public TBufferedFile {
   TFieldDefinition* GetFieldDefinitionByName(const std::string& name);
   // -1, -2, the position of the first field of that name, or 0.
   int32_t GetFieldNumber(const std::string& name);
+  // The definitions come from disk and are only checked by the header
+  // check, which the opens for verify and repair skip: code that reaches
+  // a field's bytes in a record REQUIRES FieldInRecord, i.e. its not-null
+  // byte and value lie within RecordLength (an expression field has none).
+  bool FieldInRecord(const TFieldDefinition& definition) const;
+  // Raises 8961 unless FieldInRecord.
+  void CheckFieldInRecord(const TFieldDefinition& definition) const;
   bool FieldsAreDirty() const { return FFieldsAreDirty; }
 
   // --- Counters. Setters mark the header dirty only when the value changes.
@@ -154,7 +164,8 @@ class TDataFile : public TBufferedFile {
   int32_t GetLastBlobSignature() const { return FHeader.LastBlobSignature; }
   void SetLastBlobSignature(int32_t value);
   int32_t GetNextBlobSignature();
-  // NextFreeRecord when not 0, else NextEndingRecord.
+  // NextFreeRecord when not 0, else NextEndingRecord. 8961 when they do
+  // not name a record slot (NextFreeRecord outside 0 .. records used).
   int32_t GetNextFreeRecordNumber() const;
   // Sets the head of the free-record chain.
   void SetNextFreeRecordNumber(int32_t value);

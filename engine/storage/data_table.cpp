@@ -12,6 +12,13 @@
 #include "engine/storage/path_helpers.h"
 
 namespace nuxtor {
+namespace {
+
+std::string IndexBackupName(const TDataDirectory& database, const std::string& table_name) {
+  return database.GetDirectory() + table_name + DataEngine()->IndexBackupExtension();
+}
+
+}  // namespace
 
 TDataTable::TDataTable(TDataDirectory* owner, std::string_view table_name)
     : FDataDirectory(owner),
@@ -122,18 +129,22 @@ void TDataTable::OpenTable(bool system_open, bool do_header_checks) {
 }
 
 void TDataTable::OpenIndexFile() {
+  bool unreadable = false;
   try {
     FIndexFile->OpenFile();
     return;
   } catch (const ENUXTOREngineError& error) {
-    // Only a missing file may be replaced: an unreadable one still holds
-    // every index definition and must not be overwritten.
-    if (error.ErrorCode != NUXTOR_OSENOENT) throw;
+    // A missing file is replaced; an unreadable one (cut short by a crash
+    // during its creation, say) too, but it may still hold every index
+    // definition, so it is kept under its backup name.
+    if (error.ErrorCode == NUXTOR_READERR) unreadable = true;
+    else if (error.ErrorCode != NUXTOR_OSENOENT) throw;
   }
-  RecreateIndexFile();
+  RecreateIndexFile(unreadable);
 }
 
-void TDataTable::RecreateIndexFile() {
+void TDataTable::RecreateIndexFile(bool keep_old) {
+  const uint16_t failure = keep_old ? NUXTOR_READERR : NUXTOR_OSENOENT;
   // Another user of the table would go on with an index file of its own;
   // holding the data file alone proves there is none.
   const bool reopen_shared = !FExclusive;
@@ -145,11 +156,23 @@ void TDataTable::RecreateIndexFile() {
     } catch (const ENUXTOREngineError& error) {
       FDataFile->SetExclusive(false);
       if (error.ErrorCode != NUXTOR_OSEACCES) throw;
-      // Someone else has the table open: report the missing index file.
-      FIndexFile->RaiseFileError(NUXTOR_OSENOENT);
+      // Someone else has the table open: report the index file's failure.
+      FIndexFile->RaiseFileError(failure);
     }
   }
   FIndexFile->CloseFile();
+  if (keep_old) {
+    // Moving never replaces: with an earlier backup still there, both are
+    // kept and the table stays unopenable until someone looks at them.
+    TEngineFile old_file;
+    old_file.SetFileName(FIndexFile->FileName());
+    old_file.SetInMemory(FIndexFile->InMemory());
+    try {
+      old_file.RenameFile(IndexBackupName(*FDataDirectory, FTableName));
+    } catch (const ENUXTOREngineError&) {
+      FIndexFile->RaiseFileError(failure);
+    }
+  }
   FIndexFile->CreateFile();
   // The two slots every index file carries: without them the next ordinary
   // open refuses the file as damaged.
@@ -223,7 +246,10 @@ void TDataTable::CreateTable(const TTableCreateParams& params, bool use_temporar
                             params.NewEncrypted, digest, params.NewDescription, params.NewIndexPageSize,
                             params.NewBlobBlockSize, params.NewLastAutoIncID == -1 ? 0 : params.NewLastAutoIncID);
     FDataFile->AddFields(params.FieldDefinitions);
+    // With forced flushes every header reaches the disk as it is written,
+    // not only those followed by definitions.
     FDataFile->WriteHeader(true);
+    if (ForceBufferFlush()) FDataFile->Flush();
     FDataFile->WriteFields();
     FDataFile->InitializeBuffers();
 
@@ -235,12 +261,14 @@ void TDataTable::CreateTable(const TTableCreateParams& params, bool use_temporar
     FIndexFile->SetIndexCount(params.NumberOfIndexes);
     FIndexFile->SetIndexDefinition(kFullTextIndexPos, params.IndexDefinitions[kFullTextIndexPos]);
     FIndexFile->WriteHeader(true);
+    if (ForceBufferFlush()) FIndexFile->Flush();
     FIndexFile->WriteIndexes(true);
     FIndexFile->InitializeBuffers();
 
     if (HasBlobs()) {
       FBlobFile->CreateFile();
       FBlobFile->WriteHeader(true);
+      if (ForceBufferFlush()) FBlobFile->Flush();
       FBlobFile->InitializeBuffers();
     }
   } catch (...) {
@@ -305,17 +333,9 @@ void TDataTable::EmptyIndex() {
   FIndexFile->FreeBuffers();
 }
 
-namespace {
-
-std::string IndexBackupName(const TDataDirectory& database, const std::string& table_name) {
-  return database.GetDirectory() + table_name + DataEngine()->IndexBackupExtension();
-}
-
-}  // namespace
-
 void TDataTable::InternalBackupIndex(TDataDirectory* temp_data_directory) {
   FlushBuffers(false, false, false, false, false);
-  FIndexFile->CopyToFile(IndexBackupName(*temp_data_directory, FTableName), 0);
+  FIndexFile->CopyToFile(IndexBackupName(*temp_data_directory, FTableName), temp_data_directory->GetInMemory(), 0);
 }
 
 void TDataTable::InternalRestoreIndex(TDataDirectory* temp_data_directory, bool remove_only, bool remove_backup) {
@@ -323,7 +343,7 @@ void TDataTable::InternalRestoreIndex(TDataDirectory* temp_data_directory, bool 
   backup.SetFileName(IndexBackupName(*temp_data_directory, FTableName));
   backup.SetInMemory(temp_data_directory->GetInMemory());
   if (!remove_only) {
-    FIndexFile->CopyFromFile(backup.FileName());
+    FIndexFile->CopyFromFile(backup.FileName(), backup.InMemory());
     // The file under the cache was replaced: what the cache holds is stale.
     FIndexFile->FreeBuffers();
     FIndexFile->ReadHeader();
@@ -335,7 +355,7 @@ void TDataTable::InternalRestoreIndex(TDataDirectory* temp_data_directory, bool 
   }
   if (temp_data_directory == FDataDirectory) return;
   backup.OpenFile();
-  backup.CopyToFile(IndexBackupName(*FDataDirectory, FTableName), 0);
+  backup.CopyToFile(IndexBackupName(*FDataDirectory, FTableName), FDataDirectory->GetInMemory(), 0);
   backup.CloseFile();
   backup.DeleteFile();
 }

@@ -25,7 +25,8 @@
 //     flush that writes the index or BLOB header without the data header
 //     rewrites the data header too, so a change to any file shows there.
 //  4. An existing index file is never replaced by an empty one: it is
-//     recreated only when it is missing and no other user holds the table.
+//     recreated only when no other user holds the table, and when it is
+//     missing, or unreadable and moved to its backup name first.
 //  5. A failed open closes what it opened; a failed create deletes what it
 //     created.
 #pragma once
@@ -93,9 +94,10 @@ class TDataTable : public TTableFileOwner {
   // Raises the use count (unless a system open) and opens the files when
   // closed: 11010 when the data file is missing, 11013 when another user
   // holds it exclusively, 10498 without the password of an encrypted table,
-  // the header errors of the files. A missing index file is recreated
-  // empty (FMissingIndex) when nobody else holds the table; any other
-  // failure of the index file is passed on.
+  // the header errors of the files. A missing or unreadable (9217) index
+  // file is recreated empty (FMissingIndex) when nobody else holds the
+  // table, an unreadable one kept under the index backup name (9217 when
+  // that name is taken); any other failure of the index file is passed on.
   void OpenTable(bool system_open, bool do_header_checks);
   // Lowers the use count (unless a system close); at the last close outside
   // a transaction writes an exclusive table (drops a temporary one's
@@ -277,17 +279,22 @@ class TDataTable : public TTableFileOwner {
   bool InTransaction() const override { return FInTransaction; }
   bool ForceBufferFlush() const override;
   bool StrictChangeDetection() const override;
-  // Without a cursor the caller already holds what it needs: true.
+  // Takes the cursor's lazy read lock (false when that found the table
+  // changed). REQUIRES without a cursor: the caller already holds the
+  // table's read or write lock (or the table lock, or the table alone), as
+  // the free-page, free-block and BLOB-chain walks do inside their
+  // operations; nothing is taken then and the answer is true.
   bool LazyReadLock(TDataCursor* cursor) override;
   int32_t ReadAheadCount(TDataCursor* cursor, TTableFileKind kind, int32_t direction) override;
 
  private:
   bool IsRemote() const;
-  // Opens the index file; a missing one is recreated empty when nobody
-  // else holds the table (invariant 4).
+  // Opens the index file; a missing or unreadable one is recreated empty
+  // when nobody else holds the table (invariant 4).
   void OpenIndexFile();
-  // Recreates the missing index file while holding the data file alone.
-  void RecreateIndexFile();
+  // Recreates the index file while holding the data file alone, first
+  // moving the old one to its backup name when `keep_old`.
+  void RecreateIndexFile(bool keep_old);
   // Closes whatever is open, writing nothing (the clean-up of a failed
   // open or create).
   void CloseFiles();

@@ -105,6 +105,9 @@ bool TDataTable::LockTable() {
     // when it was taken.
     if (FDataTableLocks == nullptr || FDataTableLocks->LockStates() == 0) changed = PerformChangeDetection();
   }
+  // A deferred unlock of this transaction becomes the current lock again,
+  // as a record's does: the transaction's end must not release it.
+  FTransactionTableLock = false;
   FTableLock = true;
   return changed;
 }

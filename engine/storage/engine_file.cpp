@@ -58,19 +58,19 @@ void TEngineFile::RenameFile(const std::string& new_name) {
   FFileName = new_name;
 }
 
-void TEngineFile::CopyToFile(const std::string& target_name, int32_t compression_level, void* client_data,
-                             TFileProgressEvent progress, uint16_t progress_step) {
+void TEngineFile::CopyToFile(const std::string& target_name, bool target_in_memory, int32_t compression_level,
+                             void* client_data, TFileProgressEvent progress, uint16_t progress_step) {
   if (FBaseFile == nullptr) RaiseFileError(NUXTOR_READERR);
-  const int32_t result = FileRegistry()->CopyToFile(FBaseFile, FHandle, FInMemory, target_name, compression_level,
-                                                    client_data, progress, progress_step);
+  const int32_t result = FileRegistry()->CopyToFile(FBaseFile, FHandle, target_in_memory, target_name,
+                                                    compression_level, client_data, progress, progress_step);
   if (result < 0) RaiseFileError(static_cast<uint16_t>(-result));
 }
 
-void TEngineFile::CopyFromFile(const std::string& source_name, void* client_data, TFileProgressEvent progress,
-                               uint16_t progress_step) {
+void TEngineFile::CopyFromFile(const std::string& source_name, bool source_in_memory, void* client_data,
+                               TFileProgressEvent progress, uint16_t progress_step) {
   if (FBaseFile == nullptr) RaiseFileError(NUXTOR_WRITEERR);
-  const int32_t result =
-      FileRegistry()->CopyFromFile(FBaseFile, FHandle, FInMemory, source_name, client_data, progress, progress_step);
+  const int32_t result = FileRegistry()->CopyFromFile(FBaseFile, FHandle, source_in_memory, source_name, client_data,
+                                                      progress, progress_step);
   if (result < 0) RaiseFileError(static_cast<uint16_t>(-result));
 }
 

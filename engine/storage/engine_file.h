@@ -45,12 +45,25 @@ class TEngineFile {
   // Renames the named file and takes the new name. REQUIRES: closed.
   virtual void RenameFile(const std::string& new_name);
   // Copies the whole file to a new file (of the same kind), compressed
-  // when level > 0.
-  virtual void CopyToFile(const std::string& target_name, int32_t compression_level, void* client_data = nullptr,
-                          TFileProgressEvent progress = nullptr, uint16_t progress_step = 0);
-  // Replaces the contents from a file made by CopyToFile.
-  virtual void CopyFromFile(const std::string& source_name, void* client_data = nullptr,
+  // when level > 0. The target lives in memory when `target_in_memory`
+  // (its database's choice, not this file's).
+  virtual void CopyToFile(const std::string& target_name, bool target_in_memory, int32_t compression_level,
+                          void* client_data = nullptr, TFileProgressEvent progress = nullptr,
+                          uint16_t progress_step = 0);
+  // Replaces the contents from a file made by CopyToFile, which lives in
+  // memory when `source_in_memory`.
+  virtual void CopyFromFile(const std::string& source_name, bool source_in_memory, void* client_data = nullptr,
                             TFileProgressEvent progress = nullptr, uint16_t progress_step = 0);
+  // The same, for a copy stored where this file is (both in memory or both
+  // on disk).
+  void CopyToFile(const std::string& target_name, int32_t compression_level, void* client_data = nullptr,
+                  TFileProgressEvent progress = nullptr, uint16_t progress_step = 0) {
+    CopyToFile(target_name, FInMemory, compression_level, client_data, progress, progress_step);
+  }
+  void CopyFromFile(const std::string& source_name, void* client_data = nullptr, TFileProgressEvent progress = nullptr,
+                    uint16_t progress_step = 0) {
+    CopyFromFile(source_name, FInMemory, client_data, progress, progress_step);
+  }
   // Appends a copy of this whole file at the target's position.
   virtual void CopyTo(TEngineFile& target, int32_t compression_level, void* client_data = nullptr,
                       TFileProgressEvent progress = nullptr, uint16_t progress_step = 0);

@@ -398,6 +398,14 @@ void TIndexFile::FreePage(TPage* page) {
   PutBuffer(page);
 }
 
+int32_t TIndexFile::MaxKeySize() const {
+  return std::min(kMaxKeyFieldBytes, IndexPageBufferSize(GetIOBlockSize()) / 3) + 4;
+}
+
+void TIndexFile::CheckKeySize(int32_t key_size) const {
+  if (key_size > MaxKeySize()) RaiseHeaderError(NUXTOR_HEADERCORRUPT);
+}
+
 // ---------------------------------------------------------------------------
 // Header check
 

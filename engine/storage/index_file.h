@@ -109,6 +109,13 @@ class TIndexFile : public TBufferedFile {
   void DeleteIndex(int32_t index_pos, bool adjust_index_definitions);
   // A slot 0 .. IndexCount has that name, ignoring case.
   bool IndexExists(const std::string& name) const;
+  // The largest key a page of this file holds: the largest key-field total
+  // (at most 4,106, and a third of a page's entry area) plus a record ID.
+  int32_t MaxKeySize() const;
+  // Raises 8961 for a key size beyond MaxKeySize. The definitions are read
+  // unchecked for the sake of the repair; pages take their key size only
+  // through this.
+  void CheckKeySize(int32_t key_size) const;
   // Slot 0 is the automatic primary index (first key field RecordID).
   bool GetAutoPrimaryIndex() const;
 

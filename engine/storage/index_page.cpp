@@ -49,6 +49,7 @@ void TPage::TakeKeyProperties(int32_t definition_pos) {
   FNoKeyStatistics = false;
   if (definition_pos >= 0 && definition_pos < kIndexSlotCount) {
     const TIndexDefinition& d = FIndexFile->GetIndexDefinition(definition_pos);
+    FIndexFile->CheckKeySize(d.KeySize);  // slots are cut and copied by it
     FKeySize = d.KeySize;
     FKeyUnique = d.KeyUnique;
     FKeyCompressionType = d.KeyCompressionType;

@@ -2,6 +2,7 @@
 // layer. The file and lock functions are in os_layer_files.cpp.
 #include "engine/storage/os_layer.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/random.h>
 #include <sys/utsname.h>
@@ -13,7 +14,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <random>
 
+#include "engine/storage/ansi_codec.h"
 #include "engine/storage/os_error_map.h"
 
 namespace nuxtor {
@@ -21,6 +25,8 @@ namespace nuxtor {
 namespace {
 
 thread_local int32_t last_error = 0;
+
+constexpr size_t kMaxDirectoryName = 260;
 
 std::atomic<const TOSLocaleServices*> locale_services{nullptr};
 
@@ -52,10 +58,71 @@ unsigned char LowerChar(unsigned char c) {
 
 int32_t Sign(int value) { return value < 0 ? -1 : (value > 0 ? 1 : 0); }
 
+// The engine's spelling of a directory the system names: false, with the
+// last error set, when the code page cannot spell it (ENOENT) or it is
+// longer than the engine's 260 characters (ENAMETOOLONG). A cut path would
+// name another directory.
+bool EngineDirectoryName(std::string_view native, std::string& directory) {
+  if (!Utf8ToAnsiExact(native, directory)) {
+    OSSetLastError(ENOENT);
+    return false;
+  }
+  if (directory.size() > kMaxDirectoryName) {
+    OSSetLastError(ENAMETOOLONG);
+    return false;
+  }
+  return true;
+}
+
 // The text up to its first NUL, as a zero-terminated string would be.
 std::string_view UpToTerminator(std::string_view text) {
   const size_t end = text.find('\0');
   return end == std::string_view::npos ? text : text.substr(0, end);
+}
+
+// Reads exactly `size` bytes from the system's random source; false when it
+// fails (no getrandom under a sandbox, say). Interruptions are retried, any
+// other failure a few times only.
+bool SystemRandom(uint8_t* bytes, size_t size) {
+  if (OSTakeFault(TOSFault::Random) != 0) return false;
+  size_t filled = 0;
+  for (int failures = 0; filled < size && failures < 4;) {
+    const ssize_t got = getrandom(bytes + filled, size - filled, 0);
+    if (got > 0) {
+      filled += static_cast<size_t>(got);
+    } else if (got < 0 && errno != EINTR) {
+      ++failures;
+    }
+  }
+  return filled == size;
+}
+
+bool DeviceRandom(uint8_t* bytes, size_t size) {
+  const int fd = open("/dev/urandom", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  size_t filled = 0;
+  while (filled < size) {
+    const ssize_t got = read(fd, bytes + filled, size - filled);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    filled += static_cast<size_t>(got);
+  }
+  close(fd);
+  return filled == size;
+}
+
+// Random bytes that never fail to come: the system source, the device, or
+// a generator whose seed differs between processes and between calls.
+void FillRandom(uint8_t* bytes, size_t size) {
+  if (SystemRandom(bytes, size) || DeviceRandom(bytes, size)) return;
+  static std::atomic<uint64_t> counter{0};
+  const uint64_t time = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+  const uint64_t ticks = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  std::seed_seq seed{static_cast<uint32_t>(time), static_cast<uint32_t>(time >> 32), static_cast<uint32_t>(ticks),
+                     static_cast<uint32_t>(getpid()), static_cast<uint32_t>(gettid()),
+                     static_cast<uint32_t>(counter.fetch_add(1))};
+  std::mt19937_64 generator(seed);
+  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(generator() >> 24);
 }
 
 }  // namespace
@@ -179,22 +246,27 @@ void OSLowerString(uint32_t locale, std::string& text) {
 // Names and process
 
 std::string OSGetCurrentDirectory() {
-  char buffer[4096];
-  if (getcwd(buffer, sizeof buffer) == nullptr) {
+  std::unique_ptr<char, decltype(&std::free)> native(getcwd(nullptr, 0), &std::free);
+  if (native == nullptr) {
     OSSetLastError(errno);
     return "";
   }
-  std::string directory(buffer);
-  if (directory.size() > 260) directory.resize(260);
+  std::string directory;
+  if (!EngineDirectoryName(native.get(), directory)) return "";
   return directory;
 }
 
 std::string OSGetTempDirectory() {
   const char* from_environment = std::getenv("TMPDIR");
-  std::string directory = from_environment != nullptr && *from_environment != '\0' ? from_environment : "/tmp";
-  if (directory.back() != '/') directory += '/';
-  if (directory.size() > 260) directory.resize(260);
-  return directory;
+  std::string directory;
+  if (from_environment != nullptr && *from_environment != '\0') {
+    std::string native(from_environment);
+    if (native.back() != '/') native += '/';
+    if (EngineDirectoryName(native, directory)) return directory;
+  }
+  // A temporary directory the engine cannot name is passed over, as the
+  // system passes over an unusable setting for the next one.
+  return "/tmp/";
 }
 
 std::string OSGetComputerName() {
@@ -203,7 +275,9 @@ std::string OSGetComputerName() {
     OSSetLastError(errno);
     return "";
   }
-  std::string name(buffer);
+  // Only shown and stored as the holder of a lock: an unknown character
+  // may become '?'.
+  std::string name = Utf8ToAnsi(buffer);
   if (name.size() > 15) name.resize(15);
   return name;
 }
@@ -213,10 +287,10 @@ std::string OSGetUserName() {
   struct passwd* found = nullptr;
   char buffer[4096];
   if (getpwuid_r(geteuid(), &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr) {
-    return found->pw_name;
+    return Utf8ToAnsi(found->pw_name);
   }
   const char* from_environment = std::getenv("USER");
-  return from_environment != nullptr ? from_environment : "";
+  return from_environment != nullptr ? Utf8ToAnsi(from_environment) : "";
 }
 
 uint32_t OSGetProcessID() { return static_cast<uint32_t>(getpid()); }
@@ -268,11 +342,7 @@ double OSUTCDateTime() {
 
 std::string OSCreateGUIDString() {
   uint8_t bytes[16];
-  size_t filled = 0;
-  while (filled < sizeof bytes) {
-    const ssize_t got = getrandom(bytes + filled, sizeof bytes - filled, 0);
-    if (got > 0) filled += static_cast<size_t>(got);
-  }
+  FillRandom(bytes, sizeof bytes);
   bytes[6] = static_cast<uint8_t>((bytes[6] & 0x0F) | 0x40);  // version 4: random
   bytes[8] = static_cast<uint8_t>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
   char text[39];

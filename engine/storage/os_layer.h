@@ -5,6 +5,9 @@
 //  - Nothing raises. Failure is a sentinel (negative handle, -1 count,
 //    false) and the failing errno is kept as this thread's last error, read
 //    back with OSLastError / OSLastNativeError before the next OS call.
+//  - Names are Windows-1252 text, converted to and from the file system's
+//    UTF-8 at this door. A name on disk that the code page cannot spell is
+//    not listed or matched; a name with a NUL is refused (ENOENT).
 //  - File names may use '\' as separator; it is read as '/'. A name that
 //    does not exist as spelled is looked up case-insensitively in its
 //    directory, so names written on a case-blind system keep working.
@@ -144,9 +147,12 @@ inline constexpr char OSForwardSlash = '/';
 inline constexpr char OSColon = ':';
 inline constexpr char OSExtSeparator = '.';
 
-// At most 260 characters, like the names the engine stores.
+// The current directory: at most 260 characters, like the names the engine
+// stores. Empty, with the last error set, when the directory is longer
+// (ENAMETOOLONG) or Windows-1252 cannot spell it (ENOENT); never cut.
 std::string OSGetCurrentDirectory();
-// The temporary directory ($TMPDIR or /tmp) with a trailing '/'.
+// The temporary directory with a trailing '/': $TMPDIR when it is set and
+// the engine can name it (as above), else /tmp/.
 std::string OSGetTempDirectory();
 // The host name, at most 15 characters.
 std::string OSGetComputerName();
@@ -168,6 +174,12 @@ inline constexpr int64_t OSShareLockByte = INT64_MAX;
 // separators when nothing matches.
 std::string OSResolveFileName(std::string_view name);
 
+// `path` with links, "." and ".." resolved as far as it exists (the rest
+// normalised as written), without a trailing '/'; unchanged apart from the
+// separators when it cannot be resolved or the result cannot be spelled.
+// Two spellings of one directory give the same text.
+std::string OSCanonicalPath(std::string_view path);
+
 // 1 when the file (or directory) is read-only for everyone, else 0; -1 with
 // last error ENOENT when it does not exist.
 int32_t OSFileAttr(std::string_view file_name);
@@ -180,6 +192,9 @@ bool OSFileExists(std::string_view file_name);
 // Opens an existing file, read-only or read-write, exclusive or shared (see
 // the sharing contract above). `temporary` and `hidden` are accepted for
 // the callers' sake and have no effect here. Returns a handle >= 0 or -1.
+// A read-only handle refuses writes (EBADF) but locks as a writing one
+// does; only on a file that nobody may write are its byte-range locks
+// shared between processes.
 int32_t OSFileOpen(std::string_view file_name, bool read_only, bool exclusive, bool temporary, bool hidden);
 // Creates or truncates a file for exclusive read-write use. Handle or -1.
 int32_t OSFileCreate(std::string_view file_name, bool temporary, bool hidden);
@@ -229,11 +244,15 @@ uint16_t OSLastNativeError();
 
 // Test hook: the next call of the given kind, on any thread, fails with
 // `error_number` (0 = the kind's usual errno: EIO for reads, writes and
-// renames, EAGAIN for locks) without touching the file.
-enum class TOSFault { Read, Write, Lock, Rename };
+// renames, EAGAIN for locks, ENOSYS for the random source) without touching
+// the file. A Random fault makes the next GUID's system random source fail
+// every time it is asked.
+enum class TOSFault { Read, Write, Lock, Rename, Random };
 void OSFailNext(TOSFault fault, int32_t error_number = 0);
 // Disarms every pending fault.
 void OSClearFaults();
+// The errno of the armed fault of this kind, disarming it; 0 when none.
+int32_t OSTakeFault(TOSFault fault);
 
 // ---------------------------------------------------------------------------
 // Version and time
@@ -249,6 +268,8 @@ constexpr uint32_t OSCalcElapsedTime(uint32_t start, uint32_t stop) { return sto
 // Current UTC time as days since 1899-12-30 with the time as fraction.
 double OSUTCDateTime();
 // A new random GUID: "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", upper case.
+// Always returns: when the system's random source fails, /dev/urandom and
+// then a generator seeded from the clock, process and a counter take over.
 std::string OSCreateGUIDString();
 
 // ---------------------------------------------------------------------------

@@ -9,6 +9,11 @@
 // never conflicts with itself, so every lock is first checked against this
 // process's table of regions per descriptor (ProcessLocks): a second lock
 // of an overlapping region fails even through the same handle.
+//
+// Names: the engine's are Windows-1252, the file system's UTF-8. Every name
+// is converted on its way in, and every name read back (a listing, a
+// case-insensitive match) on its way out; a name on disk that the code
+// page cannot spell is invisible to the engine, as it could never open it.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,10 +26,13 @@
 #include <climits>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 
+#include "engine/storage/ansi_codec.h"
 #include "engine/storage/os_layer.h"
 #include "engine/storage/pattern_match.h"
 
@@ -35,11 +43,7 @@ namespace {
 // ---------------------------------------------------------------------------
 // Injected faults
 
-std::array<std::atomic<int32_t>, 4> pending_faults{};
-
-// The errno to fail with when a fault of this kind is armed (disarming it),
-// else 0.
-int32_t TakeFault(TOSFault fault) { return pending_faults[static_cast<size_t>(fault)].exchange(0); }
+std::array<std::atomic<int32_t>, 5> pending_faults{};
 
 // Records the failure and gives the sentinel.
 template <typename T>
@@ -76,6 +80,46 @@ void SplitPath(const std::string& path, std::string& directory, std::string& bas
 std::string WithoutExtension(const std::string& name) {
   const size_t dot = name.rfind(OSExtSeparator);
   return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+// The engine's name of a directory entry; false when the code page lacks
+// one of its characters (or it is not UTF-8 at all).
+bool EngineName(std::string_view native, std::string& name) { return Utf8ToAnsiExact(native, name); }
+
+// The file-system path of an engine name: separators turned into '/', and,
+// when no entry of that exact spelling exists, the entry of its directory
+// that matches it ignoring case (the first in the engine's byte order).
+// Sets `engine_path` to the same path in the engine's spelling. False
+// (ENOENT) for a name no file can carry: one with a NUL in it.
+bool ResolvePath(std::string_view name, std::string& native, std::string* engine_path = nullptr) {
+  const std::string path = WithSlashes(name);
+  if (engine_path != nullptr) *engine_path = path;
+  if (path.find('\0') != std::string::npos) {
+    native.clear();
+    return Fail(ENOENT, false);
+  }
+  native = AnsiToUtf8(path);
+  struct stat status {};
+  if (path.empty() || stat(native.c_str(), &status) == 0 || errno != ENOENT) return true;
+  std::string directory, base;
+  SplitPath(path, directory, base);
+  if (base.empty()) return true;
+  const std::string native_directory = AnsiToUtf8(directory);
+  DIR* listing = opendir(native_directory.empty() ? "." : native_directory.c_str());
+  if (listing == nullptr) return true;
+  std::string best, best_native, candidate;
+  while (const dirent* entry = readdir(listing)) {
+    if (!EngineName(entry->d_name, candidate)) continue;
+    if (OSCompareFileNames(candidate, base) == 0 && (best.empty() || candidate < best)) {
+      best = candidate;
+      best_native = entry->d_name;
+    }
+  }
+  closedir(listing);
+  if (best.empty()) return true;
+  native = native_directory + best_native;
+  if (engine_path != nullptr) *engine_path = directory + best;
+  return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -124,11 +168,23 @@ struct TProcessLocks {
   std::mutex mutex;
   // descriptor -> (first byte -> last byte), regions never overlapping
   std::unordered_map<int, std::map<int64_t, int64_t>> regions;
+  // descriptors opened with write access for a read-only request
+  std::unordered_set<int> read_only;
 };
 
+// Never destroyed: files may still close while other statics (the engine
+// and its open tables) are destroyed at exit.
 TProcessLocks& ProcessLocks() {
-  static TProcessLocks locks;
+  static TProcessLocks& locks = *new TProcessLocks;
   return locks;
+}
+
+// True for a handle with write access that was asked for reading only:
+// writes through it are refused as through a read-only descriptor.
+bool OpenedForReading(int fd) {
+  TProcessLocks& locks = ProcessLocks();
+  std::lock_guard<std::mutex> guard(locks.mutex);
+  return locks.read_only.count(fd) != 0;
 }
 
 bool Overlaps(const std::map<int64_t, int64_t>& regions, int64_t first, int64_t last) {
@@ -202,8 +258,10 @@ bool MoveAcrossFileSystems(const std::string& from, const std::string& to) {
 // ---------------------------------------------------------------------------
 // Faults
 
+int32_t OSTakeFault(TOSFault fault) { return pending_faults[static_cast<size_t>(fault)].exchange(0); }
+
 void OSFailNext(TOSFault fault, int32_t error_number) {
-  if (error_number == 0) error_number = fault == TOSFault::Lock ? EAGAIN : EIO;
+  if (error_number == 0) error_number = fault == TOSFault::Lock ? EAGAIN : fault == TOSFault::Random ? ENOSYS : EIO;
   pending_faults[static_cast<size_t>(fault)].store(error_number);
 }
 
@@ -215,32 +273,33 @@ void OSClearFaults() {
 // Names and attributes
 
 std::string OSResolveFileName(std::string_view name) {
-  std::string path = WithSlashes(name);
-  struct stat status {};
-  if (path.empty() || stat(path.c_str(), &status) == 0 || errno != ENOENT) return path;
-  std::string directory, base;
-  SplitPath(path, directory, base);
-  if (base.empty()) return path;
-  DIR* listing = opendir(directory.empty() ? "." : directory.c_str());
-  if (listing == nullptr) return path;
-  std::string best;
-  while (const dirent* entry = readdir(listing)) {
-    const std::string_view candidate(entry->d_name);
-    if (OSCompareFileNames(candidate, base) == 0 && (best.empty() || candidate < best)) best = candidate;
-  }
-  closedir(listing);
-  return best.empty() ? path : directory + best;
+  std::string native, path;
+  ResolvePath(name, native, &path);
+  return path;
+}
+
+std::string OSCanonicalPath(std::string_view path) {
+  std::string text = WithSlashes(path);
+  if (text.empty() || text.find('\0') != std::string::npos) return text;
+  std::error_code error;
+  const std::filesystem::path resolved = std::filesystem::weakly_canonical(AnsiToUtf8(text), error);
+  std::string spelled;
+  if (error || !EngineName(resolved.string(), spelled)) return text;
+  while (spelled.size() > 1 && spelled.back() == '/') spelled.pop_back();
+  return spelled;
 }
 
 int32_t OSFileAttr(std::string_view file_name) {
-  const std::string path = OSResolveFileName(file_name);
+  std::string path;
+  if (!ResolvePath(file_name, path)) return -1;
   struct stat status {};
   if (stat(path.c_str(), &status) != 0) return Fail(ENOENT, -1);
   return (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ? 1 : 0;
 }
 
 int32_t OSFileAge(std::string_view file_name) {
-  const std::string path = OSResolveFileName(file_name);
+  std::string path;
+  if (!ResolvePath(file_name, path)) return -1;
   struct stat status {};
   if (stat(path.c_str(), &status) != 0) return Fail(errno, -1);
   if (S_ISDIR(status.st_mode)) return Fail(ENOENT, -1);
@@ -254,7 +313,8 @@ int32_t OSFileAge(std::string_view file_name) {
 }
 
 bool OSFileExists(std::string_view file_name) {
-  const std::string path = OSResolveFileName(file_name);
+  std::string path;
+  if (!ResolvePath(file_name, path)) return false;
   struct stat status {};
   return stat(path.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
 }
@@ -263,15 +323,15 @@ bool OSFileExists(std::string_view file_name) {
 // Open, create, close, delete, rename
 
 int32_t OSFileOpen(std::string_view file_name, bool read_only, bool exclusive, bool, bool) {
-  const std::string path = OSResolveFileName(file_name);
-  int fd = -1;
-  if (read_only && exclusive) {
-    // The exclusive share lock needs write access; take it whenever the
-    // file allows it, even for reading only.
-    fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  } else {
-    fd = open(path.c_str(), (read_only ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+  std::string path;
+  if (!ResolvePath(file_name, path)) return -1;
+  // Write access even for reading: an exclusive share lock or byte-range
+  // lock needs it, and reading opens must exclude each other's record and
+  // table locks as writing ones do. Only a file that cannot be written is
+  // opened for reading alone.
+  int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0 && read_only && (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY)) {
+    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   }
   if (fd < 0) return Fail(errno, -1);
   struct stat status {};
@@ -291,12 +351,18 @@ int32_t OSFileOpen(std::string_view file_name, bool read_only, bool exclusive, b
     close(fd);
     return Fail(EAGAIN, -1);
   }
+  if (read_only && writable) {
+    TProcessLocks& locks = ProcessLocks();
+    std::lock_guard<std::mutex> guard(locks.mutex);
+    locks.read_only.insert(fd);
+  }
   posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   return fd;
 }
 
 int32_t OSFileCreate(std::string_view file_name, bool, bool) {
-  const std::string path = OSResolveFileName(file_name);
+  std::string path;
+  if (!ResolvePath(file_name, path)) return -1;
   const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return Fail(errno, -1);
   // Never truncate a file that someone else has open.
@@ -317,14 +383,16 @@ int32_t OSFileCreate(std::string_view file_name, bool, bool) {
 bool OSFileClose(int32_t handle) {
   TProcessLocks& locks = ProcessLocks();
   std::lock_guard<std::mutex> guard(locks.mutex);
-  // Forget the regions before the number can be reused by another open.
+  // Forget the handle before the number can be reused by another open.
   locks.regions.erase(handle);
+  locks.read_only.erase(handle);
   if (close(handle) != 0) return Fail(errno, false);
   return true;
 }
 
 bool OSFileDelete(std::string_view file_name) {
-  const std::string path = OSResolveFileName(file_name);
+  std::string path;
+  if (!ResolvePath(file_name, path)) return false;
   struct stat status {};
   if (stat(path.c_str(), &status) != 0) return Fail(errno, false);
   if (!S_ISDIR(status.st_mode) && (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
@@ -339,12 +407,12 @@ bool OSFileDelete(std::string_view file_name) {
 }
 
 bool OSFileRename(std::string_view old_name, std::string_view new_name) {
-  if (const int32_t fault = TakeFault(TOSFault::Rename)) return Fail(fault, false);
-  const std::string from = OSResolveFileName(old_name);
-  const std::string to = WithSlashes(new_name);
+  if (const int32_t fault = OSTakeFault(TOSFault::Rename)) return Fail(fault, false);
+  std::string from, to, existing_target;
+  if (!ResolvePath(old_name, from) || !ResolvePath(new_name, existing_target)) return false;
+  to = AnsiToUtf8(WithSlashes(new_name));
   // A target that differs only in case is the same name here, unless it is
   // the file being renamed (a change of case).
-  const std::string existing_target = OSResolveFileName(to);
   if (existing_target != to && existing_target != from) return Fail(EEXIST, false);
   struct stat status {};
   if (stat(from.c_str(), &status) != 0) return Fail(errno, false);
@@ -370,7 +438,7 @@ bool OSFileRename(std::string_view old_name, std::string_view new_name) {
 // Locks
 
 bool OSFileLock(int32_t handle, int64_t offset, int64_t length) {
-  if (const int32_t fault = TakeFault(TOSFault::Lock)) return Fail(fault, false);
+  if (const int32_t fault = OSTakeFault(TOSFault::Lock)) return Fail(fault, false);
   if (handle < 0) return Fail(EBADF, false);
   if (length <= 0 || offset < 0 || length - 1 > INT64_MAX - offset) return Fail(EINVAL, false);
   const int64_t last = offset + (length - 1);
@@ -380,9 +448,11 @@ bool OSFileLock(int32_t handle, int64_t offset, int64_t length) {
   if (Overlaps(regions, offset, last)) return Fail(EAGAIN, false);
   if (!SetRegionLock(handle, F_WRLCK, offset, length)) {
     int error_number = errno;
-    // A handle without write access can take only a shared lock; it still
-    // keeps writers of other processes out, and the table above keeps this
-    // process's users apart.
+    // Only a handle on a file that cannot be written lacks write access
+    // (see OSFileOpen), and it can take only a shared lock: that still keeps
+    // lockers with write access out, and the table above keeps this
+    // process's users apart, but two such handles in different processes
+    // both get the region. Nothing can be written through them anyway.
     if (error_number != EBADF || !SetRegionLock(handle, F_RDLCK, offset, length)) {
       if (error_number == EBADF) error_number = errno;
       if (regions.empty()) locks.regions.erase(handle);
@@ -413,7 +483,7 @@ bool OSFileUnlock(int32_t handle, int64_t offset, int64_t length) {
 // Transfers
 
 int64_t OSFileReadAt(int32_t handle, int64_t position, void* buffer, int64_t count) {
-  if (const int32_t fault = TakeFault(TOSFault::Read)) return Fail(fault, int64_t{-1});
+  if (const int32_t fault = OSTakeFault(TOSFault::Read)) return Fail(fault, int64_t{-1});
   if (position < 0 || count < 0) return Fail(EINVAL, int64_t{-1});
   auto* bytes = static_cast<char*>(buffer);
   int64_t done = 0;
@@ -428,8 +498,9 @@ int64_t OSFileReadAt(int32_t handle, int64_t position, void* buffer, int64_t cou
 }
 
 int64_t OSFileWriteAt(int32_t handle, int64_t position, const void* buffer, int64_t count) {
-  if (const int32_t fault = TakeFault(TOSFault::Write)) return Fail(fault, int64_t{-1});
+  if (const int32_t fault = OSTakeFault(TOSFault::Write)) return Fail(fault, int64_t{-1});
   if (position < 0 || count < 0) return Fail(EINVAL, int64_t{-1});
+  if (OpenedForReading(handle)) return Fail(EBADF, int64_t{-1});
   const auto* bytes = static_cast<const char*>(buffer);
   int64_t done = 0;
   while (done < count) {
@@ -449,8 +520,9 @@ int64_t OSFileSize(int32_t handle) {
 }
 
 bool OSSetFileSize(int32_t handle, int64_t size) {
-  if (const int32_t fault = TakeFault(TOSFault::Write)) return Fail(fault, false);
+  if (const int32_t fault = OSTakeFault(TOSFault::Write)) return Fail(fault, false);
   if (size < 0) return Fail(EINVAL, false);
+  if (OpenedForReading(handle)) return Fail(EBADF, false);
   if (ftruncate(handle, size) != 0) return Fail(errno, false);
   return true;
 }
@@ -468,24 +540,30 @@ void OSListFiles(std::vector<std::string>& list, std::string_view mask, bool inc
   std::string directory, pattern;
   SplitPath(WithSlashes(mask), directory, pattern);
   if (pattern == "*.*") pattern = "*";  // names without a dot match too
-  DIR* listing = opendir(directory.empty() ? "." : directory.c_str());
+  if (directory.find('\0') != std::string::npos) {
+    OSSetLastError(ENOENT);
+    return;
+  }
+  const std::string native_directory = AnsiToUtf8(directory);
+  DIR* listing = opendir(native_directory.empty() ? "." : native_directory.c_str());
   if (listing == nullptr) {
     OSSetLastError(errno);
     return;
   }
   const int directory_fd = dirfd(listing);
+  std::string name;
   while (const dirent* entry = readdir(listing)) {
-    const std::string name(entry->d_name);
-    if (name.empty() || name[0] == '.') continue;  // hidden, "." and ".."
+    if (entry->d_name[0] == '\0' || entry->d_name[0] == '.') continue;  // hidden, "." and ".."
+    if (!EngineName(entry->d_name, name)) continue;
     struct stat status {};
-    if (fstatat(directory_fd, name.c_str(), &status, 0) != 0 || !S_ISREG(status.st_mode)) continue;
+    if (fstatat(directory_fd, entry->d_name, &status, 0) != 0 || !S_ISREG(status.st_mode)) continue;
     if (MatchFileName(name, pattern)) list.push_back(name);
   }
   closedir(listing);
   std::sort(list.begin(), list.end(),
             [](const std::string& a, const std::string& b) { return OSCompareFileNames(a, b) < 0; });
   if (!include_extension) {
-    for (std::string& name : list) name = WithoutExtension(name);
+    for (std::string& entry : list) entry = WithoutExtension(entry);
   }
 }
 

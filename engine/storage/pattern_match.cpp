@@ -102,11 +102,14 @@ bool MatchCompare(char value_char, char mask_char, bool case_sensitive) {
 namespace {
 
 // The matcher shared by masks and file names: `many` matches any run,
-// `one` (kNoWildcard for none) any single character.
+// `one` (kNoWildcard for none) any single character. With
+// `strict_empty`, a value that has run out matches only the end of the mask
+// or a single `many` (as masks have always matched: "a*" takes "a", "a**"
+// does not); without it any run of `many` does.
 constexpr int kNoWildcard = -1;
 
 bool MatchWildcards(std::string_view value, std::string_view mask, char many, int one, std::string_view escape,
-                    bool case_sensitive) {
+                    bool case_sensitive, bool strict_empty) {
   size_t v = 0, m = 0;
   // As in LikeString: retrying only the last wildcard keeps the match
   // linear per wildcard instead of exponential in their number.
@@ -114,7 +117,10 @@ bool MatchWildcards(std::string_view value, std::string_view mask, char many, in
   size_t backtrack_mask = 0, backtrack_value = 0;
 
   for (;;) {
-    if (m < mask.size() && mask.find_first_not_of(many, m) == std::string_view::npos) return true;
+    if (m < mask.size() && mask.find_first_not_of(many, m) == std::string_view::npos &&
+        (!strict_empty || v < value.size() || m + 1 == mask.size())) {
+      return true;
+    }
     if (v == value.size() && m == mask.size()) return true;
 
     bool mismatch = v == value.size() || m == mask.size();
@@ -147,12 +153,12 @@ bool MatchWildcards(std::string_view value, std::string_view mask, char many, in
 
 bool MatchPattern(std::string_view value, std::string_view mask, bool sql_style, std::string_view escape,
                   bool case_sensitive) {
-  return sql_style ? MatchWildcards(value, mask, '%', '_', escape, case_sensitive)
-                   : MatchWildcards(value, mask, '*', kNoWildcard, escape, case_sensitive);
+  return sql_style ? MatchWildcards(value, mask, '%', '_', escape, case_sensitive, true)
+                   : MatchWildcards(value, mask, '*', kNoWildcard, escape, case_sensitive, true);
 }
 
 bool MatchFileName(std::string_view name, std::string_view mask) {
-  return MatchWildcards(name, mask, '*', '?', "", false);
+  return MatchWildcards(name, mask, '*', '?', "", false, false);
 }
 
 bool MatchString(std::string_view value, std::string_view mask, bool sql_style, std::string_view escape,

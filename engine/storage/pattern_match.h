@@ -34,8 +34,8 @@ bool LikeString(uint32_t locale, std::string_view value, std::string_view patter
 
 // File-mask matching ("*" any run; "?" is an ordinary character) or, with
 // `sql_style`, "%" and "_". `escape` (may be empty) makes the next mask
-// character literal. A mask made only of wildcards matches any value,
-// the empty one included.
+// character literal. A mask that is one wildcard matches any value; an
+// empty value matches only that or an empty mask ("**" does not match "").
 bool MatchString(std::string_view value, std::string_view mask, bool sql_style, std::string_view escape,
                  bool case_sensitive);
 

@@ -274,15 +274,12 @@ std::optional<TDateTime> ReadFormattedDate(std::string_view text, std::string_vi
   }
   std::string_view rest = text;
   std::string_view parts[3];
+  // Three cuts; what follows them, and parts beyond the format's fields,
+  // are not read.
   for (std::string_view& part : parts) part = CutPart(rest, separator, false);
-  if (!rest.empty()) return std::nullopt;
   std::optional<int32_t> year, month, day;
   size_t year_length = 4;
-  for (int k = 0; k < 3; ++k) {
-    if (k >= field_count) {
-      if (!TrimBlanks(parts[k]).empty()) return std::nullopt;
-      continue;
-    }
+  for (int k = 0; k < field_count; ++k) {
     const auto number = ReadNumber(parts[k]);
     if (!number) return std::nullopt;
     if (fields[k] == 'D') day = number;
@@ -324,8 +321,9 @@ std::optional<TDateTime> ReadFormattedTime(std::string_view text, std::string_vi
   }
   std::string_view rest = text;
   std::string parts[4];
+  // Four cuts; what follows them, and parts beyond the format's fields
+  // (which read as 0), are not read.
   for (std::string& part : parts) part = std::string(CutPart(rest, separator, true));
-  if (!rest.empty()) return std::nullopt;
   bool afternoon = false;
   if (twelve_hour) {
     for (std::string& part : parts) {
@@ -341,11 +339,7 @@ std::optional<TDateTime> ReadFormattedTime(std::string_view text, std::string_vi
     }
   }
   int32_t hour = 0, minute = 0, second = 0, millisecond = 0;
-  for (int k = 0; k < 4; ++k) {
-    if (k >= field_count) {
-      if (!TrimBlanks(parts[k]).empty()) return std::nullopt;
-      continue;
-    }
+  for (int k = 0; k < field_count; ++k) {
     const auto number = ReadNumber(parts[k]);
     if (!number) return std::nullopt;
     switch (fields[k]) {

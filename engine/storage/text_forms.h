@@ -12,8 +12,10 @@
 //
 // Every reader raises EConvertError (convert_error.h) with the exact message
 // "'<text>' is not a valid date" (time, date and time, boolean, floating
-// point value), quoting the whole text it was given. A reader never accepts
-// text it would drop: anything left over after the last field is a failure.
+// point value), quoting the whole text it was given. The format readers cut
+// the text a fixed number of times (three for a date, four for a time) and
+// read only the parts the format names: what lies beyond is not read, as
+// delimited text has always been imported.
 #pragma once
 
 #include <cstdint>

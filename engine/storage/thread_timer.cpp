@@ -1,5 +1,6 @@
 #include "engine/storage/thread_timer.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace nuxtor {
@@ -11,27 +12,30 @@ TTimerThread::TTimerThread(TThreadTimer* timer, uint32_t interval)
     : FEvent(OSAllocEvent()), FTimer(timer), FInterval(interval) {}
 
 TTimerThread::~TTimerThread() {
-  if (FThread.joinable()) {
-    // Only reached when Stop was never called; never leave a thread behind.
-    FTerminated = true;
-    OSSetEvent(FEvent.get());
-    if (FThread.get_id() == std::this_thread::get_id()) {
-      FThread.detach();
-    } else {
-      FThread.join();
-    }
-  }
+  // Never leave a thread behind; the last reference may be the worker's own.
+  Stop();
+  Join();
 }
 
 void TTimerThread::Start() {
-  // The worker keeps its own reference, so a worker that stops itself from
-  // the handler outlives the timer's reference until its run is over.
-  FThread = std::thread([self = shared_from_this()] { self->Execute(); });
+  // The worker keeps its own reference, so a worker whose timer is gone (or
+  // that was stopped and dropped) outlives every other reference until its
+  // run is over.
+  FThread = std::thread([self = shared_from_this()] {
+    self->Execute();
+    self->FFinished = true;
+  });
 }
 
 void TTimerThread::Stop() {
-  FTerminated = true;
+  {
+    std::lock_guard<std::mutex> guard(FStopMutex);
+    FTerminated = true;
+  }
   OSSetEvent(FEvent.get());
+}
+
+void TTimerThread::Join() {
   if (!FThread.joinable()) return;
   if (FThread.get_id() == std::this_thread::get_id()) {
     FThread.detach();
@@ -42,10 +46,16 @@ void TTimerThread::Stop() {
 
 void TTimerThread::Execute() {
   Initialize();
-  while (!FTerminated) {
-    if (OSWaitForEvent(FEvent.get(), FInterval) != OSWaitTimedOut) break;
-    if (FTerminated) break;
-    FTimer->FireTimer();
+  while (OSWaitForEvent(FEvent.get(), FInterval) == OSWaitTimedOut) {
+    TThreadTimer::TTimerEvent handler;
+    {
+      // Checked and copied under the stop lock: once Stop returns, this
+      // worker begins no firing, and never one with a handler set later.
+      std::lock_guard<std::mutex> guard(FStopMutex);
+      if (FTerminated) break;
+      handler = FTimer->Handler();
+    }
+    if (handler) handler(FTimer);
   }
   Reset();
 }
@@ -56,43 +66,59 @@ void TTimerThread::Execute() {
 TThreadTimer::~TThreadTimer() {
   FEnabled = false;
   StopWorker();
+  for (const std::shared_ptr<TTimerThread>& worker : FStopped) worker->Join();
 }
 
 void TThreadTimer::SetEnabled(bool value) {
   if (value == FEnabled) return;
-  StopWorker();
   FEnabled = value;
   UpdateTimer();
 }
 
 void TThreadTimer::SetInterval(uint32_t value) {
   if (value == FInterval) return;
-  StopWorker();
   FInterval = value;
   UpdateTimer();
 }
 
 void TThreadTimer::SetOnTimer(TTimerEvent handler) {
+  // Stopped first, so the old worker never fires the new handler.
   StopWorker();
-  FOnTimer = std::move(handler);
+  {
+    std::lock_guard<std::mutex> guard(FHandlerMutex);
+    FOnTimer = std::move(handler);
+  }
   UpdateTimer();
+}
+
+TThreadTimer::TTimerEvent TThreadTimer::Handler() const {
+  std::lock_guard<std::mutex> guard(FHandlerMutex);
+  return FOnTimer;
 }
 
 void TThreadTimer::FireTimer() {
   // A copy, so a handler that replaces itself keeps running intact.
-  const TTimerEvent handler = FOnTimer;
+  const TTimerEvent handler = Handler();
   if (handler) handler(this);
 }
 
 void TThreadTimer::StopWorker() {
   if (FThread == nullptr) return;
-  std::shared_ptr<TTimerThread> worker = std::move(FThread);
-  worker->Stop();
+  FThread->Stop();
+  FStopped.push_back(std::move(FThread));
+  FThread = nullptr;
 }
 
 void TThreadTimer::UpdateTimer() {
   StopWorker();
-  if (FInterval > 0 && FEnabled && FOnTimer) {
+  // Workers whose run is over are joined at once; the rest wait for the
+  // destructor.
+  std::erase_if(FStopped, [](const std::shared_ptr<TTimerThread>& worker) {
+    if (!worker->Finished()) return false;
+    worker->Join();
+    return true;
+  });
+  if (FInterval > 0 && FEnabled && Handler()) {
     FThread = std::make_shared<TTimerThread>(this, FInterval);
     FThread->Start();
   }

@@ -10,9 +10,7 @@ namespace nuxtor {
 
 namespace {
 
-[[noreturn]] void RaiseUnsupported(std::string_view what) {
-  DataEngine()->RaiseError(NUXTOR_UNSUPPORTED, "", "", "", "", "", "", what, "", "", 0, 0);
-}
+[[noreturn]] void RaiseUnsupported(std::string_view what) { DataEngine()->RaiseUnsupported(what); }
 
 constexpr std::string_view kNoRemoteClient = "remote client not available";
 constexpr std::string_view kNoExpressionEngine = "expression engine not available";

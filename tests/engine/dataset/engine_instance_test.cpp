@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 
 #include "engine/storage/engine_error.h"
 
@@ -16,6 +17,11 @@ class EngineInstanceTest : public ::testing::Test {
     instance->SetActive(false);
     instance->OnStartup = nullptr;
     instance->OnShutdown = nullptr;
+    instance->OnServerLogin = nullptr;
+    instance->OnServerLogRecord = nullptr;
+    instance->SetOnTextIndexFilter(nullptr);
+    instance->SetOnTextIndexTokenFilter(nullptr);
+    instance->SetEngineType(TEngineType::etClient);
     instance->Initialize();
   }
   TNUXTOREngineInstance* instance = EngineInstance();
@@ -141,6 +147,64 @@ TEST_F(EngineInstanceTest, ServerWithoutServerSubsystemDoesNotStart) {
   EXPECT_FALSE(instance->GetActive());
   instance->SetEngineType(TEngineType::etClient);
   EXPECT_FALSE(DataEngine()->IsServer());
+}
+
+// The engine's texts are Windows-1252; the events see UTF-8.
+TEST_F(EngineInstanceTest, TextIndexFiltersAreInstalledWhileAssigned) {
+  TDataEngine* engine = instance->FHandle;
+  const std::string table = "Compa\xF1\xED" "a";  // Compañía
+  instance->SetOnTextIndexFilter([](TNUXTOREngineInstance&, const std::string& table_name,
+                                    const std::string& field_name, std::string& text) {
+    EXPECT_EQ(table_name, "Compa\xC3\xB1\xC3\xAD" "a");
+    EXPECT_EQ(field_name, "Nombre");
+    text = "[" + text + "]";
+  });
+  EXPECT_EQ(engine->TextIndexFilter(table, "Nombre", "a\xF1o"), "[a\xF1o]");
+  instance->SetOnTextIndexTokenFilter(
+      [](TNUXTOREngineInstance&, const std::string&, const std::string&, const std::string& word, bool& include) {
+        include = word != "\xC3\xB1u";  // ñu
+      });
+  EXPECT_FALSE(engine->TextIndexTokenFilter(table, "Nombre", "\xF1u"));
+  EXPECT_TRUE(engine->TextIndexTokenFilter(table, "Nombre", "casa"));
+
+  // A raising handler changes nothing, and no exception reaches the engine.
+  instance->SetOnTextIndexFilter([](TNUXTOREngineInstance&, const std::string&, const std::string&,
+                                    std::string& text) {
+    text = "half-done";
+    throw std::runtime_error("filter failed");
+  });
+  instance->SetOnTextIndexTokenFilter(
+      [](TNUXTOREngineInstance&, const std::string&, const std::string&, const std::string&, bool& include) {
+        include = false;
+        throw std::runtime_error("filter failed");
+      });
+  EXPECT_EQ(engine->TextIndexFilter(table, "Nombre", "texto"), "texto");
+  EXPECT_TRUE(engine->TextIndexTokenFilter(table, "Nombre", "texto"));
+
+  instance->SetOnTextIndexFilter(nullptr);
+  instance->SetOnTextIndexTokenFilter(nullptr);
+  EXPECT_FALSE(instance->OnTextIndexFilter());
+  EXPECT_EQ(engine->TextIndexFilter(table, "Nombre", "texto"), "texto");
+}
+
+TEST_F(EngineInstanceTest, EngineHooksReachTheInstanceEvents) {
+  TDataEngine* engine = instance->FHandle;
+  instance->SetEngineType(TEngineType::etServer);  // server events come only in server mode
+  std::string logged_in;
+  instance->OnServerLogin = [&](TNUXTOREngineInstance& sender, const std::string& user, void*) {
+    EXPECT_EQ(&sender, instance);
+    logged_in = user;
+  };
+  engine->ServerLogin("Jos\xE9", nullptr);
+  EXPECT_EQ(logged_in, "Jos\xC3\xA9");  // José
+  instance->OnServerLogRecord = [](TNUXTOREngineInstance&, int32_t number, TDataLogRecord& record) {
+    record.ClientUser = "Mar\xC3\xAD" "a";  // María
+    record.ClientThread = number;
+  };
+  TDataLogRecord record;
+  engine->GetServerLogRecord(7, record);
+  EXPECT_EQ(record.ClientUser, "Mar\xED" "a");
+  EXPECT_EQ(record.ClientThread, 7);
 }
 
 }  // namespace

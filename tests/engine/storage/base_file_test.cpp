@@ -135,6 +135,19 @@ TEST(MemoryFile, LockRegionsNeverOverlap) {
   EXPECT_EQ(index, 1);  // after the region at 99
 }
 
+TEST(MemoryFile, LastCloseDropsLocksLeftBehind) {
+  TMemoryFile file("m.dat");
+  const int32_t first = file.CreateNew();
+  const int32_t second = file.Open();
+  ASSERT_TRUE(file.Lock(100, 10));
+  file.Close(first);
+  EXPECT_FALSE(file.Lock(100, 10)) << "a handle is still open";
+  file.Close(second);
+  const int32_t again = file.Open();
+  EXPECT_TRUE(file.Lock(100, 10));
+  file.Close(again);
+}
+
 TEST(PhysicalFile, ReadOnlyAttributeOpensReadOnly) {
   kelvo_test::TempDir dir;
   const std::string path = dir.File("ro.dat");

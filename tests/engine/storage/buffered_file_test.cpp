@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,18 @@ namespace {
 constexpr int32_t kHeader = 16;
 constexpr int32_t kBlock = 8;
 
+// A buffer whose preparation for a new block fails while `fail` is set,
+// as a page does for a damaged index definition.
+class FallibleBuffer : public TBuffer {
+ public:
+  using TBuffer::TBuffer;
+  void Initialize(int32_t index_pos) override {
+    if (fail) throw std::runtime_error("cannot lay out the block");
+    TBuffer::Initialize(index_pos);
+  }
+  static inline bool fail = false;
+};
+
 // The smallest file kind: a 16-byte header nobody reads, 8-byte blocks,
 // its block counter kept in memory.
 class BlockFile : public TBufferedFile {
@@ -30,7 +43,7 @@ class BlockFile : public TBufferedFile {
   explicit BlockFile(TTableFileOwner* owner) : TBufferedFile(owner) {}
   ~BlockFile() override { CloseFile(); }
 
-  std::unique_ptr<TBuffer> CreateBuffer() override { return std::make_unique<TBuffer>(this); }
+  std::unique_ptr<TBuffer> CreateBuffer() override { return std::make_unique<FallibleBuffer>(this); }
   [[noreturn]] void CorruptError() override { RaiseTableError(NUXTOR_FILECORRUPT); }
   void CheckMaxBuffers() override {}
   void IncNextBuffer() override { ++blocks_used; }
@@ -210,6 +223,35 @@ TEST_F(BufferedFileTest, MissTakesTheLazyReadLockAndStopsWhenTheTableChanged) {
   EXPECT_EQ(owner_.lazy_read_locks, 2);
 }
 
+// Change detection inside a get drops the cache while the caller still
+// holds buffers (a parent page, a record being compared): those must stay
+// valid until their release, and leave the cache for good.
+TEST_F(BufferedFileTest, DroppingTheCacheKeepsHeldBuffersAliveUntilReleased) {
+  for (bool dirty : {false, true}) {
+    SCOPED_TRACE(dirty ? "held dirty" : "held clean");
+    file_.CloseFile();
+    MakeFile(4, false);
+    owner_.strict_change_detection = false;
+    TBuffer* held = nullptr;
+    ASSERT_TRUE(file_.GetBuffer(nullptr, 0, 1, false, 0, held));
+    if (dirty) held->Data()[0] = 'x';
+    if (dirty) held->SetDirty();
+    owner_.on_lazy_read_lock = [&] { file_.FreeBuffers(); };
+    owner_.lazy_read_lock_result = false;
+    TBuffer* other = nullptr;
+    EXPECT_FALSE(file_.GetBuffer(nullptr, 0, 3, false, 0, other));
+    owner_.on_lazy_read_lock = nullptr;
+    owner_.lazy_read_lock_result = true;
+    EXPECT_EQ(file_.BufferCount(), 0);
+    held->Data()[1] = 'y';  // the holder goes on using it
+    file_.PutBuffer(held);  // and releases it: freed, never written
+    EXPECT_EQ(file_.WriteBufferCount(), 0);
+    EXPECT_FALSE(file_.FlushBuffers());
+    EXPECT_EQ(OnDisk(1), 1);
+    EXPECT_EQ(Cached(1), 1);  // read afresh
+  }
+}
+
 TEST_F(BufferedFileTest, CleanBuffersAreRecycledLeastRecentlyUsedFirst) {
   file_.capacity = 2;
   file_.read_ahead_buffers = 0;
@@ -224,6 +266,20 @@ TEST_F(BufferedFileTest, CleanBuffersAreRecycledLeastRecentlyUsedFirst) {
   EXPECT_EQ(file_.Reads(), reads);  // 1 stayed
   EXPECT_EQ(Cached(2), 2);
   EXPECT_EQ(file_.Reads(), reads + 1);  // 2 was recycled
+}
+
+TEST_F(BufferedFileTest, AFailedRecycleLeavesTheCacheWhole) {
+  file_.capacity = 2;
+  file_.read_ahead_buffers = 0;
+  MakeFile(5, false);
+  EXPECT_EQ(Cached(1), 1);
+  EXPECT_EQ(Cached(2), 2);
+  FallibleBuffer::fail = true;
+  TBuffer* buffer = nullptr;
+  EXPECT_THROW(file_.GetBuffer(nullptr, 0, 3, false, 0, buffer), std::runtime_error);
+  FallibleBuffer::fail = false;
+  EXPECT_EQ(file_.BufferCount(), 1);
+  for (int32_t n : {3, 4, 1, 5}) EXPECT_EQ(Cached(n), n);
 }
 
 TEST_F(BufferedFileTest, SharedFileGrowsWhenEveryBufferIsDirtyOrInUse) {
@@ -249,29 +305,38 @@ TEST_F(BufferedFileTest, ExclusiveFileFlushesToFreeABufferInsteadOfGrowing) {
   EXPECT_EQ(OnDisk(2), 'b');
 }
 
-TEST_F(BufferedFileTest, FailedFlushKeepsTheChangesAndReportsTheFailure) {
-  MakeFile(10, false);
-  Change(5, 'e');
-  Change(6, 'f');
-  Change(9, 'i');
+TEST_F(BufferedFileTest, FailedFlushKeepsTheChangesQueuedForTheNextFlush) {
+  for (bool exclusive : {false, true}) {
+    SCOPED_TRACE(exclusive ? "exclusive" : "shared");
+    file_.CloseFile();
+    MakeFile(10, exclusive);
+    Change(5, 'e');
+    Change(6, 'f');
+    Change(9, 'i');
+    OSFailNext(TOSFault::Write);
+    EXPECT_EQ(ErrorOf([&] { file_.FlushBuffers(); }), NUXTOR_WRITEERR);
+    EXPECT_EQ(OnDisk(5), 5);
+    EXPECT_EQ(OnDisk(9), 9);
+    // Nothing touches the buffers again: the next flush alone must write
+    // them, as the one at close does.
+    EXPECT_TRUE(file_.FlushBuffers());
+    EXPECT_EQ(OnDisk(5), 'e');
+    EXPECT_EQ(OnDisk(6), 'f');
+    EXPECT_EQ(OnDisk(9), 'i');
+    EXPECT_FALSE(file_.FlushBuffers());  // and only once
+  }
+}
+
+TEST_F(BufferedFileTest, BufferChangedAgainAfterAFailedFlushIsWrittenOnce) {
+  MakeFile(4, false);
+  Change(2, 'b');
   OSFailNext(TOSFault::Write);
   EXPECT_EQ(ErrorOf([&] { file_.FlushBuffers(); }), NUXTOR_WRITEERR);
-  EXPECT_EQ(file_.WriteBufferCount(), 0);
-  EXPECT_EQ(OnDisk(5), 5);
-  EXPECT_EQ(OnDisk(9), 9);
-  // Nothing was written: the buffers keep their changes, are never
-  // recycled, and are queued again when released.
-  for (int32_t n : {5, 6, 9}) {
-    TBuffer* buffer = nullptr;
-    ASSERT_TRUE(file_.GetBuffer(nullptr, 0, n, false, 0, buffer));
-    EXPECT_TRUE(buffer->IsDirty());
-    EXPECT_FALSE(buffer->WriteFlag());
-    file_.PutBuffer(buffer);
-  }
+  Change(2, 'c');
+  EXPECT_EQ(file_.WriteBufferCount(), 1);
   EXPECT_TRUE(file_.FlushBuffers());
-  EXPECT_EQ(OnDisk(5), 'e');
-  EXPECT_EQ(OnDisk(6), 'f');
-  EXPECT_EQ(OnDisk(9), 'i');
+  EXPECT_EQ(file_.Writes(), 1);
+  EXPECT_EQ(OnDisk(2), 'c');
 }
 
 TEST_F(BufferedFileTest, ShortReadIsDamageUnlessTheBlocksMayLiveOnlyInTheCache) {

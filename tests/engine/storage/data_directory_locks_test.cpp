@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,6 +12,7 @@
 
 #include "engine/storage/data_engine.h"
 #include "engine/storage/error_codes.h"
+#include "engine/storage/os_layer.h"
 #include "tests/engine/storage/table_owner_stub.h"
 #include "tests/support/scenario.h"
 #include "tests/support/temp_dir.h"
@@ -122,6 +124,17 @@ TEST_F(DataDirectoryLocksTest, NewDirectoryGetsALockFileListingItsTables) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 1);
 }
 
+TEST_F(DataDirectoryLocksTest, CreatingTheLockFileRemovesBuildFilesOfDeadCreators) {
+  const std::string stale = lock_file_ + ".4242.7.new";
+  const std::string recent = lock_file_ + ".4243.7.new";
+  for (const std::string& path : {stale, recent}) std::ofstream(path) << "partial";
+  std::filesystem::last_write_time(stale, std::filesystem::file_time_type::clock::now() - std::chrono::hours(3));
+  auto db = Database({"base"});
+  EXPECT_FALSE(std::filesystem::exists(stale));
+  EXPECT_TRUE(std::filesystem::exists(recent)) << "may still be another creator's";
+  EXPECT_EQ(db->DataTableCount(), 1);
+}
+
 TEST_F(DataDirectoryLocksTest, AddingATableAppendsItOnce) {
   auto db = Database({"alpha", "Beta"});
   TDataTableLocks* gamma = db->AddDataTable("gamma");
@@ -215,6 +228,20 @@ TEST_F(DataDirectoryLocksTest, LockFileThatCannotBeWrittenMakesTheDatabaseReadOn
   EXPECT_TRUE(nowhere->ReadOnly());
 }
 
+// The fixture allows table locks two quick tries; a lock-file lock
+// refused once must still be retried.
+TEST_F(DataDirectoryLocksTest, LockFileLocksKeepTheirOwnRetriesWhateverTheTableSettings) {
+  DataEngine()->SetReadLockRetries(0);
+  DataEngine()->SetWriteLockRetries(0);
+  auto db = Database({"base"});
+  OSFailNext(TOSFault::Lock);
+  EXPECT_EQ(ErrorOf([&] { db->ReadLockFile(); }), 0);
+  db->ReadUnlockFile();
+  OSFailNext(TOSFault::Lock);
+  EXPECT_EQ(ErrorOf([&] { db->AddDataTable("alpha"); }), 0);
+  EXPECT_EQ(db->DataTableCount(), 2);
+}
+
 TEST_F(DataDirectoryLocksTest, TableLocksExcludeEachOtherAtTheirPositions) {
   auto first = Database({"alpha", "beta"});
   auto second = Database();
@@ -262,9 +289,8 @@ KELVO_SCENARIO(lock_file_add_table) {
 }
 
 TEST_F(DataDirectoryLocksTest, TwoProcessesAddingDifferentTablesGetDifferentIDs) {
-  // Each waits for the other's write lock on the lock file.
-  DataEngine()->SetWriteLockRetries(32768);
-  DataEngine()->SetWriteLockWaitTime(3);
+  // Each waits for the other's write lock on the lock file (its retries do
+  // not follow the fixture's quick table settings).
   auto db = Database({"base"});
   kelvo_test::ScenarioProcess child("lock_file_add_table", {directory_, "beta"});
   ASSERT_EQ(child.ReadLine(), "ready");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -166,6 +168,37 @@ TEST_F(DataDirectoryTest, ListsTheTablesOfTheDirectory) {
   std::vector<std::string> names{"stale"};
   db.ListTableNames(names, false);
   EXPECT_EQ(names, (std::vector<std::string>{"Asientos", "Bancos"}));
+}
+
+TEST_F(DataDirectoryTest, PartialListingCoversEveryDirectoryBeginningLikeThisOne) {
+  for (const char* table : {"emp/Bancos.dat", "empresa/Asientos.dat", "EMPLEO/Cargos.dat", "emp/sub/Oculta.dat",
+                            "otra/Ajena.dat", "Raiz.dat"}) {
+    std::filesystem::create_directories(std::filesystem::path(dir_.File(table)).parent_path());
+    std::ofstream(dir_.File(table)) << "x";
+  }
+  TDataDirectory* db = session_->OpenDataDirectory("Parcial", dir_.File("emp") + "/", false, false, false);
+  std::vector<std::string> names;
+  db->ListTableNames(names, true);
+  EXPECT_EQ(names, (std::vector<std::string>{"Asientos", "Bancos", "Cargos"}));
+  db->ListTableNames(names, false);
+  EXPECT_EQ(names, (std::vector<std::string>{"Bancos"}));
+}
+
+TEST_F(DataDirectoryTest, MemoryListsOnlyTheTablesOfItsOwnPath) {
+  TDataDirectory* bare = session_->OpenDataDirectory("Memory", "", false, false, false);
+  TDataDirectory* temp = session_->OpenDataDirectory("Memory", "ListTemp/", false, false, false);
+  CreateTable(*bare, "ListadoRaiz");
+  CreateTable(*temp, "ListadoTemp");
+  std::vector<std::string> names;
+  bare->ListTableNames(names, false);
+  EXPECT_NE(std::find(names.begin(), names.end(), "ListadoRaiz"), names.end());
+  EXPECT_EQ(std::find(names.begin(), names.end(), "ListadoTemp"), names.end());
+  temp->ListTableNames(names, false);
+  EXPECT_EQ(names, (std::vector<std::string>{"ListadoTemp"}));
+  temp->ListTableNames(names, true);
+  EXPECT_EQ(names, (std::vector<std::string>{"ListadoTemp"}));
+  bare->DeleteDataTable("ListadoRaiz");
+  temp->DeleteDataTable("ListadoTemp");
 }
 
 TEST_F(DataDirectoryTest, ProgressTextsNameTheTableAndItsFile) {

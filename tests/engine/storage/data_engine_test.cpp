@@ -10,7 +10,11 @@
 #include <stdexcept>
 
 #include "engine/storage/engine_error.h"
+#include "engine/storage/file_registry.h"
 #include "engine/storage/md5.h"
+#include "tests/engine/storage/session_fixture.h"
+#include "tests/support/scenario.h"
+#include "tests/support/temp_dir.h"
 
 namespace nuxtor {
 namespace {
@@ -184,6 +188,41 @@ TEST(DataEngineLifecycle, InitializeAndResetWalkTheListsInOrder) {
   log.clear();
   engine.Initialize("nuxtor.lck");  // a second start rebuilds the locales
   EXPECT_EQ(log, "+locales");
+}
+
+TEST(DataEngineLifecycle, ProcessEngineResetLosesTheInMemoryFiles) {
+  TBaseFile* file = nullptr;
+  const int32_t handle = FileRegistry()->CreateFile("mem/reset.dat", true, file, false, false);
+  ASSERT_GT(handle, 0);
+  FileRegistry()->CloseFile(file, true, handle);
+  ASSERT_TRUE(FileRegistry()->FileExists("mem/reset.dat", true, false));
+
+  TDataEngine private_engine;  // other engines leave the process's files alone
+  private_engine.Reset();
+  EXPECT_TRUE(FileRegistry()->FileExists("mem/reset.dat", true, false));
+
+  DataEngine()->Reset();
+  EXPECT_FALSE(FileRegistry()->FileExists("mem/reset.dat", true, false));
+}
+
+// Ends the process with a table still open in a session of the process
+// engine, so the engine closes it while the statics are destroyed.
+KELVO_SCENARIO(engine_exit_with_open_table) {
+  TDataSession* session = DataEngine()->StartDataSession();
+  TDataDirectory* database = session->OpenDataDirectory("Empresa", args.at(0), false, false, false);
+  TDataTable* table = database->CreateDataTable("Abierta", sessions_test::TwoFieldTable(), false, false, false);
+  sessions_test::AppendRecord(*table, 1, 7);
+  return 0;
+}
+
+TEST(DataEngineLifecycle, TablesStillOpenAtExitAreClosedCleanly) {
+  kelvo_test::TempDir dir;
+  ASSERT_EQ(kelvo_test::RunScenario("engine_exit_with_open_table", {dir.path()}), 0);
+  TDataSession session(DataEngine());
+  TDataDirectory* database = session.OpenDataDirectory("Empresa", dir.path(), false, false, false);
+  TDataTable* table = sessions_test::OpenShared(*database, "Abierta");
+  EXPECT_EQ(sessions_test::ReadCode(*table, 1), 7);
+  database->CloseDataTable(table, false, false, false, false);
 }
 
 void TwoFunctions(void* client, uint16_t limit, std::vector<TFunctionDefinition>& definitions) {
@@ -571,7 +610,17 @@ struct ServerEngine {
 TEST(DataEngineServer, ServerModeWithoutAServerIsRefused) {
   TDataEngine engine;
   engine.SetIsServer(true);
-  EXPECT_EQ(RaisedCode([&] { engine.Initialize("nuxtor.lck"); }), 11308);
+  try {
+    engine.Initialize("nuxtor.lck");
+    ADD_FAILURE() << "started without a server";
+  } catch (const ENUXTOREngineError& error) {
+    EXPECT_EQ(error.ErrorCode, 11308);
+    // The code's text shows only the remote name: it must say what is missing.
+    EXPECT_STREQ(error.what(),
+                 "NUXTOR Engine Error # 11308 An invalid or unknown request was made to the database server at "
+                 "'local engine (database server not available)'");
+    EXPECT_EQ(error.ErrorMessage, "database server not available");
+  }
   EXPECT_FALSE(engine.Initialized());
 }
 

@@ -68,6 +68,10 @@ TEST_F(DataFileCheckTest, RecordLayoutAndCountersMustMatchTheFile) {
       {"a record not counted", [&](std::string& b) { b += record; }, NUXTOR_HEADERCORRUPT},
       {"a record counted but missing", [&](std::string& b) { PutU32(b, 29, 2); }, NUXTOR_HEADERCORRUPT},
       {"record length of another layout", [](std::string& b) { PutU16(b, 45, 104); }, NUXTOR_HEADERCORRUPT},
+      {"record length not a multiple of 8", [](std::string& b) { PutU16(b, 45, 92); }, NUXTOR_HEADERCORRUPT},
+      {"no next record", [](std::string& b) { PutU32(b, 29, 0); }, NUXTOR_HEADERCORRUPT},
+      {"free record past the end",
+       [&](std::string& b) { b += record; PutU32(b, 29, 2); PutU32(b, 25, 2); }, NUXTOR_HEADERCORRUPT},
       {"locale not installed", [](std::string& b) { PutU32(b, 189, 0x7F7F); }, NUXTOR_CANNOTLOADLDDRV},
   };
   for (const Case& c : cases) {

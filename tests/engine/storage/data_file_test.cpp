@@ -209,12 +209,10 @@ TEST_F(DataFileTest, DamagedOrForeignHeadersAreRefusedAtOpen) {
       {"foreign signature", 9, 1, 0x55, NUXTOR_BADSIGNATURE},
       {"too many fields", 47, 2, 1025, NUXTOR_HEADERCORRUPT},
       {"record length 0", 45, 2, 0, NUXTOR_HEADERCORRUPT},
-      {"record length not a multiple of 8", 45, 2, 50, NUXTOR_HEADERCORRUPT},
+      {"record length shorter than the record header", 45, 2, 24, NUXTOR_HEADERCORRUPT},
       {"index page size 0", 59, 4, 0, NUXTOR_HEADERCORRUPT},
       {"BLOB block size 0", 51, 4, 0, NUXTOR_HEADERCORRUPT},
       {"BLOB block size negative", 51, 4, 0xFFFFFFF0u, NUXTOR_HEADERCORRUPT},
-      {"next record 0", 29, 4, 0, NUXTOR_HEADERCORRUPT},
-      {"free chain past the end", 25, 4, 7, NUXTOR_HEADERCORRUPT},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -228,6 +226,42 @@ TEST_F(DataFileTest, DamagedOrForeignHeadersAreRefusedAtOpen) {
   }
   WriteWhole(path_, good.substr(0, 300));
   EXPECT_EQ(ErrorOf([&] { Open(); }), NUXTOR_READERR);
+}
+
+// The header check and the repair report these; the open must let them
+// through, and nothing may place a record by them.
+TEST_F(DataFileTest, DamagedCountersOpenButPlaceNoRecord) {
+  CreateTable(path_, owner_);
+  const std::string good = ReadWhole(path_);
+  struct Case {
+    const char* what;
+    size_t at;
+    uint32_t value;
+  };
+  const Case cases[] = {
+      {"next record 0", 29, 0},
+      {"next record negative", 29, 0xFFFFFFFEu},
+      {"free chain past the end", 25, 7},
+      {"free chain negative", 25, 0xFFFFFFFFu},
+      {"free chain at the next record", 25, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes = good;
+    PutU32(bytes, c.at, c.value);
+    WriteWhole(path_, bytes);
+    ASSERT_EQ(ErrorOf([&] { Open(); }), 0);
+    EXPECT_EQ(ErrorOf([&] { file_.GetNextFreeRecordNumber(); }), NUXTOR_HEADERCORRUPT);
+    file_.CloseFile();
+  }
+  std::string bytes = good;
+  PutU16(bytes, 45, 50);  // a record length the fields do not explain
+  WriteWhole(path_, bytes);
+  Open();
+  EXPECT_EQ(file_.GetIOBlockSize(), 50);
+  AppendRecord(file_, 1, 'a');
+  file_.FlushBuffers();
+  EXPECT_EQ(ReadWhole(path_).size(), static_cast<size_t>(kHeaderSize + 50));
 }
 
 TEST_F(DataFileTest, TableWrittenUnderTheDefaultSignatureOpensUnderAnother) {
@@ -332,6 +366,40 @@ TEST_F(DataFileTest, FieldLookupsIncludeThePseudoFields) {
   ASSERT_NE(name, nullptr);
   EXPECT_EQ(name->FieldPos, 2);
   EXPECT_EQ(file_.GetFieldDefinitionByNumber(9), nullptr);
+}
+
+// Damaged definitions still open (the repair needs them), but none of
+// them may reach past the record.
+TEST_F(DataFileTest, DefinitionsOutsideTheRecordOpenButAreRefusedForUse) {
+  CreateTable(path_, owner_);
+  const std::string good = ReadWhole(path_);
+  const size_t second = 512 + 768;
+  struct Case {
+    const char* what;
+    size_t at;
+    uint16_t value;
+    bool fits;
+  };
+  const Case cases[] = {
+      {"as created", second + 172, 30, true},
+      {"last byte at the record's end", second + 172, 36, true},  // 36 + 11 + 1 = 48
+      {"one byte past", second + 172, 37, false},
+      {"offset far out", second + 172, 60000, false},
+      {"size far out", second + 169, 65535, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes = good;
+    PutU16(bytes, c.at, c.value);
+    WriteWhole(path_, bytes);
+    ASSERT_EQ(ErrorOf([&] { Open(); }), 0);
+    const TFieldDefinition& name = *file_.GetFieldDefinitionByPos(2);
+    EXPECT_EQ(file_.FieldInRecord(name), c.fits);
+    EXPECT_EQ(ErrorOf([&] { file_.CheckFieldInRecord(name); }), c.fits ? 0 : NUXTOR_HEADERCORRUPT);
+    EXPECT_TRUE(file_.FieldInRecord(*file_.GetFieldDefinitionByPos(1)));
+    EXPECT_TRUE(file_.FieldInRecord(*file_.GetFieldDefinitionByPos(-2)));
+    file_.CloseFile();
+  }
 }
 
 TEST_F(DataFileTest, EncryptedTableKeepsRecordsAndDefinitionsEnciphered) {

@@ -162,6 +162,22 @@ TEST_F(RecordLocksTest, ReleasesInsideATransactionWaitForItsEnd) {
   EXPECT_NO_THROW(other.LockTable());
 }
 
+// A table lock taken again inside the transaction and still held at its
+// end is the current lock again, not a deferred one the end releases.
+TEST_F(RecordLocksTest, ATableLockRetakenInATransactionSurvivesItsEnd) {
+  TDataTable& other = OtherSessionsTable();
+  table_->SetInTransaction(true);
+  table_->LockTable();
+  table_->UnlockTable();
+  table_->LockTable();
+  table_->SetInTransaction(false);
+  table_->UnlockAll(true);
+  EXPECT_TRUE(table_->TableIsLocked());
+  EXPECT_EQ(ErrorOf([&] { other.LockTable(); }), NUXTOR_LOCKED);
+  table_->UnlockTable();
+  EXPECT_NO_THROW(other.LockTable());
+}
+
 TEST_F(RecordLocksTest, LockingARecordSeesAnotherSessionsChanges) {
   TDataTable& other = OtherSessionsTable();
   sessions_test::AppendRecord(other, 1, 42);

@@ -179,12 +179,36 @@ TEST_F(DataTableTest, AMissingIndexFileIsNotReplacedUnderAnotherProcess) {
   EXPECT_EQ(holder.Wait(), 0);
 }
 
-TEST_F(DataTableTest, AnUnreadableIndexFileKeepsItsDefinitions) {
+TEST_F(DataTableTest, AnUnreadableIndexFileIsRecreatedAfterMovingItToItsBackupName) {
   const std::string index = dir_.File("Ventas.idx");
+  const std::string backup = dir_.File("Ventas.ibk");
   const std::string damaged = ReadWhole(index).substr(0, 300);
   std::ofstream(index, std::ios::binary | std::ios::trunc) << damaged;
+  TDataTable* table = nullptr;
+  ASSERT_EQ(ErrorOf([&] { table = OpenShared(*db_, "Ventas"); }), 0);
+  EXPECT_TRUE(table->GetMissingIndex());
+  EXPECT_TRUE(ReadWhole(backup) == damaged) << "the old definitions are kept";
+  EXPECT_GT(ReadWhole(index).size(), damaged.size());
+  db_->CloseDataTable(table, false, false, false, false);
+}
+
+TEST_F(DataTableTest, AnUnreadableIndexFileStaysWhenItCannotBeKeptOrIsInUse) {
+  const std::string index = dir_.File("Ventas.idx");
+  const std::string damaged = ReadWhole(index).substr(0, 300);
+  // Another user of the table, there before the damage.
+  kelvo_test::ScenarioProcess holder("sessions_holder", {dir_.path()});
+  ASSERT_EQ(holder.ReadLine(), "ready");
+  std::ofstream(index, std::ios::binary | std::ios::trunc) << damaged;
   EXPECT_EQ(ErrorOf([&] { OpenShared(*db_, "Ventas"); }), NUXTOR_READERR);
-  EXPECT_EQ(ReadWhole(index), damaged) << "nothing was written over it";
+  EXPECT_TRUE(ReadWhole(index) == damaged);
+  EXPECT_FALSE(OSFileExists(dir_.File("Ventas.ibk")));
+  holder.SendLine("done");
+  EXPECT_EQ(holder.Wait(), 0);
+  // An earlier backup is not replaced.
+  std::ofstream(dir_.File("Ventas.ibk"), std::ios::binary) << "earlier";
+  EXPECT_EQ(ErrorOf([&] { OpenShared(*db_, "Ventas"); }), NUXTOR_READERR);
+  EXPECT_TRUE(ReadWhole(index) == damaged);
+  EXPECT_EQ(ReadWhole(dir_.File("Ventas.ibk")), "earlier");
   EXPECT_EQ(db_->DataTableCount(), 0);
 }
 
@@ -226,6 +250,48 @@ TEST_F(DataTableTest, ClosingAnExclusiveTableWritesItUnlessItIsATemporaryOneBein
     EXPECT_EQ(reopened->GetRecordCount(), c.records_after) << name;
     db_->CloseDataTable(reopened, false, false, false, false);
   }
+}
+
+TEST_F(DataTableTest, AnExclusiveTableWritesAtCloseWhatAFailedFlushLeft) {
+  TDataTable* table = db_->CreateDataTable("Caja", sessions_test::TwoFieldTable(), false, false, false);
+  AppendRecord(*table, 1, 4242);
+  OSFailNext(TOSFault::Write);
+  EXPECT_EQ(ErrorOf([&] { table->FlushBuffers(false, false, false, false, false); }), NUXTOR_WRITEERR);
+  db_->CloseDataTable(table, false, false, false, false);
+  TDataTable* reopened = OpenShared(*db_, "Caja");
+  ASSERT_EQ(reopened->GetRecordCount(), 1);
+  EXPECT_EQ(ReadCode(*reopened, 1), 4242);
+}
+
+// The backup lives where the temporary database lives, whichever of the
+// two is in memory.
+TEST_F(DataTableTest, IndexBackupAndRestoreUseTheTemporaryDatabasesStorage) {
+  TDataDirectory* memory = session_->OpenDataDirectory("Memory", "", false, false, false);
+  sessions_test::CreateTable(*memory, "VentasEnMemoria");
+  const struct {
+    TDataDirectory* table_db;
+    TDataDirectory* temp_db;
+    const char* table;
+  } cases[] = {{db_, memory, "Ventas"}, {memory, db_, "VentasEnMemoria"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.table);
+    TDataTable* table = c.table_db->OpenDataTable(c.table, "", true, false, false, false, false, true);
+    const int32_t root = table->IndexFile().GetRootPageNumber(kPrimaryIndexPos);
+    table->InternalBackupIndex(c.temp_db);
+    TEngineFile backup;
+    backup.SetFileName(c.temp_db->GetDirectory() + c.table + DataEngine()->IndexBackupExtension());
+    backup.SetInMemory(c.temp_db->GetInMemory());
+    EXPECT_TRUE(backup.Exists());
+
+    table->IndexFile().SetRootPageNumber(kPrimaryIndexPos, root + 7);
+    table->IndexFile().UpdateHeaderStamp();
+    table->FlushBuffers(false, false, true, false, false);
+    EXPECT_EQ(ErrorOf([&] { table->InternalRestoreIndex(c.temp_db, false, true); }), 0);
+    EXPECT_EQ(table->IndexFile().GetRootPageNumber(kPrimaryIndexPos), root);
+    EXPECT_FALSE(backup.Exists());
+    c.table_db->CloseDataTable(table, false, false, false, false);
+  }
+  memory->DeleteDataTable("VentasEnMemoria");
 }
 
 TEST_F(DataTableTest, CreatedTableHasTheAskedHeader) {

@@ -67,6 +67,36 @@ class IndexFileTest : public storage_test::TableFilesTest {
   }
 };
 
+// A key size read from disk opens (the repair fixes it) but no page is
+// laid out by one past what a page can hold: 1,011 / 3 + 4 here.
+TEST_F(IndexFileTest, KeySizeBeyondAPageIsRefusedWhenAPageUsesIt) {
+  index_.AddSecondaryIndex(Secondary("ByName", {kName}));
+  index_.WriteHeader(true);
+  index_.WriteIndexes(true);
+  index_.CloseFile();
+  const std::string good = ReadWhole(index_path_);
+  EXPECT_EQ(index_.MaxKeySize(), 341);
+  const struct {
+    uint16_t key_size;
+    uint16_t error;
+  } cases[] = {{341, 0}, {342, NUXTOR_HEADERCORRUPT}, {65535, NUXTOR_HEADERCORRUPT}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key_size);
+    std::string bytes = good;
+    PutU16(bytes, kIndexDefinitionsAt + kIndexDefinitionSize + 61, c.key_size);
+    WriteWhole(index_path_, bytes);
+    ASSERT_EQ(ErrorOf([&] { index_.OpenFile(); }), 0);
+    TPage* page = nullptr;
+    EXPECT_EQ(ErrorOf([&] {
+                if (index_.TakeFreePage(nullptr, 1, page)) index_.PutBuffer(page);
+              }),
+              c.error);
+    EXPECT_GT(AppendPage(0, true), 0) << "the other indexes go on working";
+    index_.FreeBuffers();
+    index_.CloseFile();
+  }
+}
+
 // Offsets and values below are those of the file format, written out here
 // rather than taken from the writer.
 TEST_F(IndexFileTest, HeaderAndDefinitionsAreLaidOutByteForByte) {

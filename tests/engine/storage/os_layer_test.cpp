@@ -33,9 +33,11 @@ constexpr int64_t kTopLockByte = INT64_MAX - 1;
 
 }  // namespace
 
-// Holds a lock of bytes [100, 110) of args[0] until told to release it.
+// Holds a lock of bytes [100, 110) of args[0] (opened for reading only
+// when args[1] is "read-only") until told to release it.
 KELVO_SCENARIO(os_hold_region_lock) {
-  const int32_t handle = OSFileOpen(args[0], false, false, false, false);
+  const bool read_only = args.size() > 1 && args[1] == "read-only";
+  const int32_t handle = OSFileOpen(args[0], read_only, false, false, false);
   if (handle < 0 || !OSFileLock(handle, 100, 10)) return 1;
   ::kelvo_test::ScenarioSay("locked");
   ::kelvo_test::ScenarioWait();
@@ -83,6 +85,29 @@ TEST(OSLayerLocks, ConflictWithAnotherProcessAndAdjacentRegions) {
   child.SendLine("release");
   ASSERT_EQ(child.ReadLine(), "released");
   EXPECT_TRUE(OSFileLock(handle, 100, 10));
+  child.SendLine("done");
+  EXPECT_EQ(child.Wait(), 0);
+}
+
+TEST(OSLayerLocks, ReadOnlyHandlesLockExclusivelyAcrossProcesses) {
+  kelvo_test::TempDir dir;
+  const std::string path = dir.File("t.dat");
+  WriteWhole(path, "keep");
+  kelvo_test::ScenarioProcess child("os_hold_region_lock", {path, "read-only"});
+  ASSERT_EQ(child.ReadLine(), "locked");
+  const int32_t handle = OSFileOpen(path, true, false, false, false);
+  HandleCloser closer{handle};
+  ASSERT_GE(handle, 0);
+  EXPECT_FALSE(OSFileLock(handle, 105, 1));
+  EXPECT_EQ(OSLastNativeError(), NUXTOR_OSEACCES);
+  EXPECT_TRUE(OSFileLock(handle, 110, 1));
+
+  // Reading only still means reading only.
+  EXPECT_EQ(OSFileWriteAt(handle, 0, "x", 1), -1);
+  EXPECT_FALSE(OSSetFileSize(handle, 0));
+  EXPECT_EQ(ReadWhole(path), "keep");
+  child.SendLine("release");
+  ASSERT_EQ(child.ReadLine(), "released");
   child.SendLine("done");
   EXPECT_EQ(child.Wait(), 0);
 }
@@ -229,6 +254,106 @@ TEST(OSLayerFiles, RenameNeverReplaces) {
   EXPECT_FALSE(OSFileExists(dir.File("a.dat")));
 }
 
+TEST(OSLayerFiles, NamesAreWindows1252InsideAndUtf8OnDisk) {
+  kelvo_test::TempDir dir;
+  // "Compañía" and "Artículos" as the engine spells them, and on disk.
+  const std::string database = dir.File("Compa\xF1\xED" "a");
+  const std::string on_disk = dir.File("Compa\xC3\xB1\xC3\xAD" "a");
+  ASSERT_EQ(mkdir(on_disk.c_str(), 0777), 0);
+
+  const int32_t created = OSFileCreate(database + "\\Art\xED" "culos.dat", false, false);
+  ASSERT_GE(created, 0);
+  ASSERT_EQ(OSFileWriteAt(created, 0, "abc", 3), 3);
+  OSFileClose(created);
+  EXPECT_EQ(ReadWhole(on_disk + "/Art\xC3\xAD" "culos.dat"), "abc");
+
+  // Found under another case of the accented letter ("ARTÍCULOS.DAT").
+  const std::string upper = database + "/ART\xCD" "CULOS.DAT";
+  EXPECT_TRUE(OSFileExists(upper));
+  EXPECT_EQ(OSResolveFileName(upper), database + "/Art\xED" "culos.dat");
+  EXPECT_GT(OSFileAge(upper), 0);
+  const int32_t opened = OSFileOpen(upper, true, false, false, false);
+  ASSERT_GE(opened, 0);
+  OSFileClose(opened);
+
+  // A name the code page cannot spell is never listed: the engine could not
+  // open it.
+  WriteWhole(on_disk + "/\xE4\xB8\xAD.dat", "x");
+  std::vector<std::string> names;
+  OSListFiles(names, database + "/*.dat", false);
+  EXPECT_EQ(names, std::vector<std::string>{"Art\xED" "culos"});
+
+  EXPECT_TRUE(OSFileRename(upper, database + "/A\xF1o.dat"));
+  EXPECT_EQ(ReadWhole(on_disk + "/A\xC3\xB1o.dat"), "abc");
+  EXPECT_TRUE(OSFileDelete(database + "/A\xD1O.DAT"));
+  EXPECT_FALSE(OSFileExists(database + "/a\xF1o.dat"));
+
+  // Two spellings of the database directory are one directory.
+  const std::string canonical = OSCanonicalPath(database);
+  EXPECT_TRUE(canonical.ends_with("/Compa\xF1\xED" "a")) << canonical;
+  EXPECT_EQ(OSCanonicalPath(dir.path() + "\\.\\Compa\xF1\xED" "a\\..\\Compa\xF1\xED" "a\\"), canonical);
+
+  // No file can carry a NUL in its name.
+  EXPECT_LT(OSFileOpen(std::string("a\0b", 3), true, false, false, false), 0);
+  EXPECT_EQ(OSLastNativeError(), NUXTOR_OSENOENT);
+}
+
+// Restores the working directory and TMPDIR a test changes.
+class WorkingDirectoryKeeper {
+ public:
+  WorkingDirectoryKeeper() {
+    char buffer[4096];
+    directory_ = getcwd(buffer, sizeof buffer) != nullptr ? buffer : "/";
+    const char* temp = getenv("TMPDIR");
+    had_temp_ = temp != nullptr;
+    if (had_temp_) temp_ = temp;
+  }
+  ~WorkingDirectoryKeeper() {
+    EXPECT_EQ(chdir(directory_.c_str()), 0);
+    if (had_temp_) {
+      setenv("TMPDIR", temp_.c_str(), 1);
+    } else {
+      unsetenv("TMPDIR");
+    }
+  }
+
+ private:
+  std::string directory_, temp_;
+  bool had_temp_ = false;
+};
+
+TEST(OSLayerFiles, DirectoriesAreNeverCutOrMisspelled) {
+  kelvo_test::TempDir dir;
+  WorkingDirectoryKeeper keeper;
+  const std::string spanish = dir.File("Compa\xC3\xB1\xC3\xAD" "a");
+  ASSERT_EQ(mkdir(spanish.c_str(), 0777), 0);
+  ASSERT_EQ(chdir(spanish.c_str()), 0);
+  EXPECT_EQ(OSGetCurrentDirectory(), dir.File("Compa\xF1\xED" "a"));
+  setenv("TMPDIR", spanish.c_str(), 1);
+  EXPECT_EQ(OSGetTempDirectory(), dir.File("Compa\xF1\xED" "a/"));
+
+  // Deeper than the engine's 260 characters: no directory rather than the
+  // wrong one.
+  std::string deep = dir.path();
+  while (deep.size() <= 300) {
+    deep += "/" + std::string(40, 'd');
+    ASSERT_EQ(mkdir(deep.c_str(), 0777), 0);
+  }
+  ASSERT_EQ(chdir(deep.c_str()), 0);
+  OSSetLastError(0);
+  EXPECT_EQ(OSGetCurrentDirectory(), "");
+  EXPECT_NE(OSLastError(), 0);
+  setenv("TMPDIR", deep.c_str(), 1);
+  EXPECT_EQ(OSGetTempDirectory(), "/tmp/");
+
+  // A directory the code page cannot spell is not handed out misspelled.
+  const std::string chinese = dir.File("\xE4\xB8\xAD");
+  ASSERT_EQ(mkdir(chinese.c_str(), 0777), 0);
+  ASSERT_EQ(chdir(chinese.c_str()), 0);
+  EXPECT_EQ(OSGetCurrentDirectory(), "");
+  EXPECT_EQ(OSLastNativeError(), NUXTOR_OSENOENT);
+}
+
 TEST(OSLayerFiles, PositionalTransfersAndSize) {
   kelvo_test::TempDir dir;
   const int32_t handle = OSFileCreate(dir.File("t.dat"), false, false);
@@ -321,6 +446,11 @@ TEST(OSLayerNumbers, IdentifiersClocksAndBuffers) {
     }
   }
   EXPECT_NE(guid, OSCreateGUIDString());
+  // Without the system's random source a GUID still comes, and differs.
+  OSFailNext(TOSFault::Random);
+  const std::string fallback = OSCreateGUIDString();
+  EXPECT_EQ(fallback.size(), 38u);
+  EXPECT_NE(fallback, guid);
   EXPECT_GT(OSUTCDateTime(), 46000.0);  // after 2025
   EXPECT_LE(OSGetComputerName().size(), 15u);
   EXPECT_EQ(OSGetTempDirectory().back(), '/');

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "engine/storage/engine_error.h"
@@ -31,6 +32,7 @@ class TableOwnerStub : public nuxtor::TTableFileOwner {
   bool StrictChangeDetection() const override { return strict_change_detection; }
   bool LazyReadLock(nuxtor::TDataCursor*) override {
     ++lazy_read_locks;
+    if (on_lazy_read_lock) on_lazy_read_lock();
     return lazy_read_lock_result;
   }
   int32_t ReadAheadCount(nuxtor::TDataCursor*, nuxtor::TTableFileKind, int32_t) override { return read_ahead; }
@@ -45,6 +47,7 @@ class TableOwnerStub : public nuxtor::TTableFileOwner {
   bool strict_change_detection = true;
   bool lazy_read_lock_result = true;
   int32_t lazy_read_locks = 0;
+  std::function<void()> on_lazy_read_lock;  // e.g. change detection dropping the cache
   int32_t read_ahead = 1;
 };
 

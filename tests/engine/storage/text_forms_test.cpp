@@ -165,7 +165,9 @@ TEST(FormatForms, ReadDatesByTheirFormat) {
   EXPECT_EQ(FormatStrToDate("2021-08-07", "yyyy-mm-dd"), Date(2021, 8, 7));
   EXPECT_EQ(FormatStrToDate("8/7/2021", "M/d/yyyy"), Date(2021, 8, 7));
   EXPECT_EQ(FormatStrToDate("07.08.0021", "dd.MM.yyyy"), Date(21, 8, 7));  // four characters: as written
-  for (auto [text, format] : {std::pair{"08/2021", "mm/yyyy"}, {"07/08/2021/5", "dd/mm/yyyy"},
+  // The text is cut three times; what follows the third cut is not read.
+  EXPECT_EQ(FormatStrToDate("07/08/2021/5", "dd/mm/yyyy"), Date(2021, 8, 7));
+  for (auto [text, format] : {std::pair{"08/2021", "mm/yyyy"},
                               {"31/04/2021", "dd/mm/yyyy"}, {"07-08-2021", "dd/mm/yyyy"}, {"07/08/", "dd/mm/yyyy"},
                               {"07082021", "ddmmyyyy"}}) {
     ExpectConvertError([text = text, format = format] { FormatStrToDate(text, format); }, std::string("'") + text + "' is not a valid date");
@@ -178,8 +180,10 @@ TEST(FormatForms, ReadTimesByTheirFormat) {
   EXPECT_EQ(FormatStrToTime("01:30 pm", "hh:mm am/pm"), Time(13, 30));
   EXPECT_EQ(FormatStrToTime("10:30:15.250", "hh:mm:ss.zzz"), Time(10, 30, 15, 250));
   EXPECT_EQ(FormatStrToTime("10.30", "hh.mm"), Time(10, 30));
-  for (auto [text, format] : {std::pair{"10:30", "hh:mm:ss"}, {"10:30:15", "hh:mm"}, {"24:00", "hh:mm"},
-                              {"10:30 PM", "hh:mm"}}) {
+  // Parts beyond the format's fields are cut off and not read.
+  EXPECT_EQ(FormatStrToTime("10:30:15", "hh:mm"), Time(10, 30));
+  EXPECT_EQ(FormatStrToTime("10:30:15.250", "hh:mm"), Time(10, 30));
+  for (auto [text, format] : {std::pair{"10:30", "hh:mm:ss"}, {"24:00", "hh:mm"}, {"10:30 PM", "hh:mm"}}) {
     ExpectConvertError([text = text, format = format] { FormatStrToTime(text, format); }, std::string("'") + text + "' is not a valid time");
   }
 }

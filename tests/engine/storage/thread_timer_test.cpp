@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <memory>
 #include <mutex>
 
@@ -103,4 +104,62 @@ TEST(ThreadTimer, DestroyingARunningTimerStopsItsWorkerFirst) {
     }
     timer.reset();
   }
+}
+
+// The keep-alive case: the handler waits for a lock that the owner holds
+// while it changes the timer. Changing it must not wait for the handler.
+TEST(ThreadTimer, ChangesNeverWaitForARunningHandler) {
+  std::mutex owner_lock;
+  FireCounter entered;
+  TThreadTimer timer;
+  timer.SetInterval(1);
+  timer.SetOnTimer([&](TThreadTimer*) {
+    entered.Fire();
+    std::lock_guard<std::mutex> guard(owner_lock);
+  });
+  std::unique_lock<std::mutex> hold(owner_lock);
+  timer.SetEnabled(true);
+  ASSERT_TRUE(entered.WaitFor(1));
+
+  auto stopping = std::async(std::launch::async, [&] { timer.SetEnabled(false); });
+  EXPECT_EQ(stopping.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  hold.unlock();  // lets a blocked stop finish, so a failure cannot hang
+  stopping.get();
+  EXPECT_FALSE(timer.Running());
+  EXPECT_EQ(entered.Count(), 1) << "a stopped worker began another firing";
+}
+
+TEST(ThreadTimer, DestructionWaitsForTheRunningHandler) {
+  std::mutex owner_lock;
+  FireCounter entered;
+  bool finished = false;
+  auto timer = std::make_unique<TThreadTimer>();
+  timer->SetInterval(1);
+  timer->SetOnTimer([&](TThreadTimer* sender) {
+    entered.Fire();
+    std::lock_guard<std::mutex> guard(owner_lock);
+    EXPECT_EQ(sender->Interval(), 1u);  // the timer is still there
+    finished = true;
+  });
+  std::unique_lock<std::mutex> hold(owner_lock);
+  timer->SetEnabled(true);
+  ASSERT_TRUE(entered.WaitFor(1));
+  timer->SetEnabled(false);  // the stopped worker is still in its handler
+  hold.unlock();
+  timer.reset();
+  EXPECT_TRUE(finished);
+  EXPECT_EQ(entered.Count(), 1);
+}
+
+TEST(ThreadTimer, HandlerMayDestroyItsOwnTimer) {
+  FireCounter counter;
+  auto timer = std::make_unique<TThreadTimer>();
+  timer->SetInterval(1);
+  timer->SetOnTimer([&](TThreadTimer*) {
+    timer.reset();  // on the worker: must not wait for itself
+    counter.Fire();
+  });
+  timer->SetEnabled(true);
+  ASSERT_TRUE(counter.WaitFor(1));
+  EXPECT_EQ(counter.Count(), 1);
 }

@@ -1,4 +1,4 @@
-#include "engine/dataset/ansi_text.h"
+#include "engine/storage/ansi_codec.h"
 
 #include <cstdint>
 
@@ -82,6 +82,22 @@ std::string Utf8ToAnsi(std::string_view text, char replacement) {
     position += length;
   }
   return out;
+}
+
+bool Utf8ToAnsiExact(std::string_view text, std::string& out) {
+  out.clear();
+  out.reserve(text.size());
+  std::size_t position = 0;
+  while (position < text.size()) {
+    char32_t code_point;
+    std::size_t length;
+    if (!DecodeUtf8(text, position, code_point, length)) return false;
+    const int byte = AnsiByteForCodePoint(code_point);
+    if (byte < 0) return false;
+    out += static_cast<char>(byte);
+    position += length;
+  }
+  return true;
 }
 
 std::string AnsiToUtf8(std::string_view text) {
