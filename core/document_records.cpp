@@ -1,7 +1,6 @@
 #include "core/document_records.h"
 
 #include <algorithm>
-#include <cmath>
 #include <stdexcept>
 
 #include "core/record_bytes.h"
@@ -25,15 +24,8 @@ void RequireSize(std::size_t size) {
   if (size < kRegFormadePagoSize) throw std::invalid_argument("Registro de forma de pago incompleto");
 }
 
-// A stored double amount as the decimal it was written from; a value no
-// amount can have means the record is damaged, which must not pass for 0.
 Currency StoredAmount(std::span<const uint8_t> bytes, std::size_t offset) {
-  const double value = nuxtor::ReadDouble(bytes, offset);
-  if (!std::isfinite(value) || std::fabs(value) >= 9e14) {
-    throw std::invalid_argument("Registro de forma de pago dañado: monto fuera de rango en el byte " +
-                                std::to_string(offset));
-  }
-  return Currency::FromDouble(value);
+  return ReadDoubleAmount(bytes, offset, "Registro de forma de pago");
 }
 }  // namespace
 
@@ -47,9 +39,9 @@ void EncodeFormadePago(const RegFormadePago& pago, std::span<uint8_t> bytes) {
   WriteShortText(bytes, kCodeMoneda, 4, pago.CodeMoneda);
   nuxtor::WriteU8(bytes, kOrigenPago, pago.OrigenPago);
   WriteShortText(bytes, kCodeAutoRetencion, 5, pago.CodeAutoRetencion);
-  nuxtor::WriteDouble(bytes, kBaseRetencion, pago.BaseRetencion.ToDouble());
+  WriteDoubleAmount(bytes, kBaseRetencion, pago.BaseRetencion);
   WriteBoolean(bytes, kRetencionIVA, pago.RetencionIVA);
-  nuxtor::WriteDouble(bytes, kMontoBsViejos, pago.MontoBsViejos.ToDouble());
+  WriteDoubleAmount(bytes, kMontoBsViejos, pago.MontoBsViejos);
   WriteCurrency(bytes, kMontoPago, pago.MontoPago);
   WriteBoolean(bytes, kNoEsEfectivo, pago.NoEsEfectivo);
 }

@@ -166,22 +166,20 @@ Currency ConversionBancoCentraVzla(double factor, Currency amount) {
   for (const char d : digits) f = f * 10 + (d - '0');
   if (negative) f = -f;
   const int k = static_cast<int>(digits.size()) - exponent + 1;
+  // A numerator too large to scale cannot be held; a denominator too large
+  // leaves the quotient far below the last decimal. Both give 0.
+  const auto times_ten = [](__int128& value) {
+    constexpr __int128 kLimit = static_cast<__int128>(INT64_MAX) * 1000000000000000000LL / 10;
+    if (value > kLimit || value < -kLimit) return false;
+    value *= 10;
+    return true;
+  };
   __int128 numerator = amount.Scaled();
   __int128 denominator = f;
-  for (int i = 0; i < k; ++i) {
-    if (numerator > static_cast<__int128>(INT64_MAX) * 1000000000000000000LL / 10 ||
-        numerator < -static_cast<__int128>(INT64_MAX) * 1000000000000000000LL / 10) {
-      return Currency();
-    }
-    numerator *= 10;
-  }
-  for (int i = 0; i > k; --i) {
-    if (denominator > static_cast<__int128>(INT64_MAX) * 1000000000000000000LL / 10 ||
-        denominator < -static_cast<__int128>(INT64_MAX) * 1000000000000000000LL / 10) {
-      return Currency();  // the quotient is far below the last decimal
-    }
-    denominator *= 10;
-  }
+  for (int i = 0; i < k; ++i)
+    if (!times_ten(numerator)) return Currency();
+  for (int i = 0; i > k; --i)
+    if (!times_ten(denominator)) return Currency();
   Currency result;
   if (!CentralBankRound(money_detail::DivideRounded(numerator, denominator), 2, result)) return Currency();
   return result;

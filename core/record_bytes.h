@@ -35,3 +35,12 @@ inline Currency ReadCurrency(std::span<const uint8_t> buffer, std::size_t offset
 inline void WriteCurrency(std::span<uint8_t> buffer, std::size_t offset, Currency value) {
   nuxtor::WriteI64(buffer, offset, value.Scaled());
 }
+
+// An amount the record keeps as a double, read as the decimal it was
+// written from. A value no amount can have (not finite, beyond the Currency
+// range) is a damaged record and raises std::invalid_argument naming
+// `record` and the offset, rather than passing for another amount.
+Currency ReadDoubleAmount(std::span<const uint8_t> buffer, std::size_t offset, std::string_view record);
+inline void WriteDoubleAmount(std::span<uint8_t> buffer, std::size_t offset, Currency value) {
+  nuxtor::WriteDouble(buffer, offset, value.ToDouble());
+}

@@ -19,11 +19,7 @@ constexpr std::size_t kMontoCierreX = 56;
 constexpr std::size_t kMontoCierreZ = 64;
 
 Currency LeerMonto(std::span<const std::uint8_t> b, std::size_t at) {
-  return Currency::FromDouble(nuxtor::ReadDouble(b, at));
-}
-
-void EscribirMonto(std::span<std::uint8_t> b, std::size_t at, Currency monto) {
-  nuxtor::WriteDouble(b, at, monto.ToDouble());
+  return ReadDoubleAmount(b, at, "Registro de otros pagos");
 }
 
 }  // namespace
@@ -33,13 +29,13 @@ void CodificarRegOtrosPagos(const RegOtrosPagos& r, std::span<std::uint8_t> b) {
   std::fill(b.begin(), b.end(), std::uint8_t{0});
   nuxtor::WriteU8(b, kOrigenPago, r.OrigenPago);
   WriteShortText(b, kCodePago, 5, r.CodePago);
-  EscribirMonto(b, kMontoPago, r.MontoPago);
-  EscribirMonto(b, kMontoPagoBolivares, r.MontoPagoBolivares);
-  EscribirMonto(b, kMtoUltimoPago, r.MtoUltimoPago);
+  WriteDoubleAmount(b, kMontoPago, r.MontoPago);
+  WriteDoubleAmount(b, kMontoPagoBolivares, r.MontoPagoBolivares);
+  WriteDoubleAmount(b, kMtoUltimoPago, r.MtoUltimoPago);
   WriteShortText(b, kDocUltimoPago, 10, r.DocUltimoPago);
   WriteShortText(b, kClienteUltPago, 10, r.ClienteUltPago);
-  EscribirMonto(b, kMontoCierreX, r.MontoCierreX);
-  EscribirMonto(b, kMontoCierreZ, r.MontoCierreZ);
+  WriteDoubleAmount(b, kMontoCierreX, r.MontoCierreX);
+  WriteDoubleAmount(b, kMontoCierreZ, r.MontoCierreZ);
 }
 
 RegOtrosPagos DecodificarRegOtrosPagos(std::span<const std::uint8_t> b) {

@@ -31,7 +31,8 @@ constexpr int kTamanoRegOtrosPagos = 72;
 // to their width). REQUIRES: bytes.size() >= kTamanoRegOtrosPagos.
 void CodificarRegOtrosPagos(const RegOtrosPagos& registro, std::span<std::uint8_t> bytes);
 // Reads the record from the start of `bytes`; stored doubles become amounts
-// rounded to four decimals. REQUIRES: bytes.size() >= kTamanoRegOtrosPagos.
+// rounded to four decimals, and one no amount can have raises
+// std::invalid_argument. REQUIRES: bytes.size() >= kTamanoRegOtrosPagos.
 RegOtrosPagos DecodificarRegOtrosPagos(std::span<const std::uint8_t> bytes);
 
 // The cash count keeps one of these per further form of payment.

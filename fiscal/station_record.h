@@ -12,6 +12,10 @@
 //    their length; a stored length above N reads as N.
 //  - A reader either loads a whole record or leaves RegEstacion all zeros and
 //    throws; it never leaves a partial record.
+//  - Amounts stored as doubles stay double here: they belong to the
+//    point-of-sale program, which may leave any bytes in them, and this
+//    system only carries them. Code that computes with one converts it to
+//    Currency first.
 //  - Advancing a counter rewrites only that counter's 4 bytes on disk.
 #pragma once
 

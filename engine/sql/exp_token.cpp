@@ -60,17 +60,10 @@ void TExpToken::Copy(const TExpToken& source) {
   SourceAlias = source.SourceAlias;
   DataSource = source.DataSource;
   SourceObject = source.SourceObject;
-  ResizeValueBuffer(source.ValueBufferSize());
-  if (!source.FValue.empty()) std::memcpy(FValue.data(), source.FValue.data(), source.FValue.size());
-  IsNull = source.IsNull;
-  InvalidValue = source.InvalidValue;
+  CopyValue(source);
   PartialLength = source.PartialLength;
   CaseInsensitive = source.CaseInsensitive;
   Descending = source.Descending;
-  DataType = source.DataType;
-  SubType = source.SubType;
-  DataSize = source.DataSize;
-  DataDecimals = source.DataDecimals;
   UpperExpToken = source.UpperExpToken;
   LeftExpToken = source.LeftExpToken;
   RightExpToken = source.RightExpToken;

@@ -160,11 +160,7 @@ void TDataDirectory::RaiseTableError(uint16_t code, std::string_view table_name)
 }
 
 void TDataDirectory::RemoteRequest(uint16_t request_code) const {
-  std::string message = "remote client not available";
-  const std::string request = TDataEngine::TranslateRequestConstant(request_code);
-  if (!request.empty()) message += " (" + request + ")";
-  DataEngine()->RaiseError(NUXTOR_UNSUPPORTED, FDataSession->GetRemoteLocation(), "", GetProperDataDirectoryName(),
-                           "", "", "", message, "", "", 0, 0);
+  DataEngine()->RaiseNoRemoteClient(request_code, FDataSession->GetRemoteLocation(), GetProperDataDirectoryName());
 }
 
 void TDataDirectory::CheckNotReadOnly(std::string_view table_name) const {
@@ -215,20 +211,19 @@ TDataTable* TDataDirectory::CreateDataTable(std::string_view new_table_name, con
   const std::string key = TableKey(new_table_name);
   CheckNotReadOnly(key);
   int32_t index_pos = 0;
-  if (TDataTable* table = FindDataTable(key, index_pos)) {
+  TDataTable* table = FindDataTable(key, index_pos);
+  std::unique_ptr<TDataTable> added;
+  if (table != nullptr) {
     if (table->GetUseCount() > 0 || table->GetInTransaction()) RaiseTableError(NUXTOR_OSEACCES, key);
-    table->SetExclusive(true);
-    table->SetTemporary(is_temporary);
-    table->CreateTable(params, use_temporary_flag, is_result_set);
-    return table;
+  } else {
+    added = std::make_unique<TDataTable>(this, key);
+    table = added.get();
   }
-  auto table = std::make_unique<TDataTable>(this, key);
   table->SetExclusive(true);
   table->SetTemporary(is_temporary);
   table->CreateTable(params, use_temporary_flag, is_result_set);
-  TDataTable* created = table.get();
-  InsertDataTable(std::move(table), index_pos);
-  return created;
+  if (added) InsertDataTable(std::move(added), index_pos);
+  return table;
 }
 
 TDataTable* TDataDirectory::OpenDataTable(std::string_view existing_table_name,

@@ -286,6 +286,14 @@ void TDataEngine::RaiseUnsupported(std::string_view what) {
   RaiseError(NUXTOR_UNSUPPORTED, remote_name, "", "", "", "", "", what, "", "", 0, 0);
 }
 
+void TDataEngine::RaiseNoRemoteClient(uint16_t request_code, std::string_view remote_name,
+                                      std::string_view database_name) {
+  std::string message = "remote client not available";
+  const std::string_view request = RequestConstantName(request_code);
+  if (!request.empty()) message += " (" + std::string(request) + ")";
+  RaiseError(NUXTOR_UNSUPPORTED, remote_name, "", database_name, "", "", "", message, "", "", 0, 0);
+}
+
 void TDataEngine::ClearErrorContexts() {
   std::lock_guard<TSection> guard(FErrorSection);
   FLastError = TErrorContext();

@@ -212,6 +212,10 @@ class TDataEngine {
   // serve: `what` is the message, and, as the code's text shows only the
   // remote name, also the remote name as "local engine (<what>)".
   [[noreturn]] void RaiseUnsupported(std::string_view what);
+  // Raises NUXTOR_UNSUPPORTED for a remote request made where no remote
+  // client is built in; the message names the request.
+  [[noreturn]] void RaiseNoRemoteClient(uint16_t request_code, std::string_view remote_name,
+                                        std::string_view database_name);
 
   // Stores the context as the last error and raises ENUXTOREngineError with
   // it. The pending OS and socket error numbers go into the context and are

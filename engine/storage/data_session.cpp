@@ -1,13 +1,10 @@
 #include "engine/storage/data_session.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <mutex>
 
 #include "engine/storage/data_directory.h"
-#include "engine/storage/error_codes.h"
 #include "engine/storage/path_helpers.h"
-#include "engine/storage/request_names.h"
 
 namespace nuxtor {
 
@@ -29,7 +26,18 @@ bool SameName(std::string_view a, std::string_view b) { return OSCompareFileName
 std::string WorkedOutDirectory(std::string_view path) {
   std::string text = Trimmed(path);
   std::replace(text.begin(), text.end(), '\\', '/');
-  return AddBS(text);
+  if (!text.empty() && text.back() != '/') text += '/';
+  return text;
+}
+
+// A disk database's directory, absolute: a relative path is taken against
+// the current directory once, here, so that its files never follow a later
+// change of the process's working directory.
+std::string DiskDirectory(std::string_view path) {
+  std::string text = WorkedOutDirectory(path);
+  if (!text.empty() && text.front() == '/') return text;
+  const std::string current = WorkedOutDirectory(OSGetCurrentDirectory());
+  return current.empty() ? text : current + text;
 }
 
 // The directory with links, "." and ".." resolved, so that two spellings of
@@ -37,13 +45,7 @@ std::string WorkedOutDirectory(std::string_view path) {
 std::string ResolvedDirectory(const std::string& directory, bool in_memory) {
   if (in_memory || directory.empty()) return Trimmed(directory);
   const std::string bare = RemoveAllTrailingBS(directory);
-  const std::filesystem::path target = bare.empty() ? std::filesystem::path("/") : std::filesystem::path(bare);
-  std::error_code error;
-  std::filesystem::path resolved = std::filesystem::weakly_canonical(target, error);
-  if (error) return target.string();
-  std::string text = resolved.string();
-  while (text.size() > 1 && text.back() == '/') text.pop_back();
-  return text;
+  return OSCanonicalPath(bare.empty() ? std::string("/") : bare);
 }
 
 }  // namespace
@@ -139,10 +141,7 @@ void TDataSession::CheckForConnection(bool /*interactive*/) {
 }
 
 void TDataSession::RemoteRequest(uint16_t request_code) const {
-  std::string message = "remote client not available";
-  const std::string request = TDataEngine::TranslateRequestConstant(request_code);
-  if (!request.empty()) message += " (" + request + ")";
-  DataEngine()->RaiseError(NUXTOR_UNSUPPORTED, GetRemoteLocation(), "", "", "", "", "", message, "", "", 0, 0);
+  DataEngine()->RaiseNoRemoteClient(request_code, GetRemoteLocation(), "");
 }
 
 // ---- Passwords -------------------------------------------------------------
@@ -247,7 +246,7 @@ TDataDirectory* TDataSession::OpenDataDirectory(std::string_view name, std::stri
   const bool in_memory = MemoryDirectory(name);
   std::string directory;
   if (!in_memory) {
-    directory = WorkedOutDirectory(Trimmed(path).empty() ? OSGetCurrentDirectory() : path);
+    directory = DiskDirectory(path);
   } else if (!Trimmed(path).empty()) {
     directory = WorkedOutDirectory(path);
   }
@@ -317,7 +316,7 @@ namespace {
 TDataSessionList& SessionList(TDataEngine& engine) {
   auto* list = dynamic_cast<TDataSessionList*>(engine.GetEngineList(TEngineListKind::Sessions));
   if (list == nullptr) {
-    engine.RaiseError(NUXTOR_UNSUPPORTED, "", "", "", "", "", "", "session list not installed", "", "", 0, 0);
+    engine.RaiseUnsupported("session list not installed");
   }
   return *list;
 }

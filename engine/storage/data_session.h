@@ -131,7 +131,8 @@ class TDataSession : public TEngineCallbackSession {
   // ---- Databases.
   // The open database of that directory (and, with compare_names, that
   // name), its use count raised; a new one with use count 1 otherwise.
-  // "Memory" is the in-memory database. Raises what opening the database's
+  // "Memory" is the in-memory database. A relative disk path is taken
+  // against the current directory now. Raises what opening the database's
   // lock file raises.
   TDataDirectory* OpenDataDirectory(std::string_view name, std::string_view path, bool keep_shared_tables_open,
                                     bool no_remote_call, bool compare_names);

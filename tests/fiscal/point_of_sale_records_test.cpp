@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
+#include <stdexcept>
 #include <vector>
 
 #include "fiscal/point_of_sale_records.h"
@@ -54,6 +56,12 @@ TEST(RegOtrosPagosTest, FieldsSitAtTheirStoredOffsetsAndReadBack) {
   EXPECT_EQ(back.DocUltimoPago, "00001234");
   EXPECT_EQ(back.ClienteUltPago, "J-30123456");
   EXPECT_EQ(back.MontoCierreZ, r.MontoCierreZ);
+
+  // A total no amount can have is a damaged record, not some other amount.
+  for (const double damaged : {std::numeric_limits<double>::infinity(), -1e300}) {
+    std::memcpy(&b[56], &damaged, sizeof damaged);
+    EXPECT_THROW(DecodificarRegOtrosPagos(b), std::invalid_argument) << damaged;
+  }
 }
 
 }  // namespace

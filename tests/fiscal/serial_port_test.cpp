@@ -69,7 +69,11 @@ TEST_F(SerialPortTest, FlushInBufferDropsWhatIsWaiting) {
   EXPECT_EQ(port.InBuffUsed(), 0);
   EXPECT_FALSE(port.CharReady());
   EXPECT_EQ(port.BytesReceived(), 6u);
+  // Dropping pending output keeps what arrives afterwards.
   port.FlushOutBuffer();
+  peer.Write("y");
+  AwaitInput(1);
+  EXPECT_EQ(port.GetChar(), 'y');
 }
 
 TEST_F(SerialPortTest, APortThatCannotBeOpenedRaises) {

@@ -8,19 +8,21 @@
 // L largeint, F float, M money, B boolean. A value "-" is null.
 // Writes run under the table's write lock, reads under its read lock, so
 // the tool can be used beside running programs.
-#include <cinttypes>
-#include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <iostream>
+#include <span>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "engine/storage/byte_order.h"
 #include "engine/storage/data_directory_locks.h"
 #include "engine/storage/data_engine.h"
 #include "engine/storage/data_file.h"
 #include "engine/storage/engine_error.h"
+#include "engine/storage/error_codes.h"
 #include "engine/storage/file_registry.h"
 #include "tools/nxtool/command.h"
 
@@ -39,7 +41,7 @@ class ToolTableOwner : public TTableFileOwner {
   bool IsEncrypted() const override { return false; }
   void Encrypt(uint8_t*, int32_t) override {}
   void Decrypt(uint8_t*, int32_t) override {}
-  void VerifyDigest(const TMD5Digest&) override { NUXTORError(10498); }  // no passwords here
+  void VerifyDigest(const TMD5Digest&) override { NUXTORError(NUXTOR_NOTSUFFTABLERIGHTS); }  // no passwords here
   bool GetWrittenTo() const override { return written_to_; }
   void SetWrittenTo() override { written_to_ = true; }
   bool InTransaction() const override { return false; }
@@ -95,70 +97,64 @@ TFieldDefinition ParseField(const std::string& text, uint16_t number) {
   return f;
 }
 
-void PutLE(uint8_t* at, uint64_t value, int width) {
-  for (int i = 0; i < width; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-uint64_t GetLE(const uint8_t* at, int width) {
-  uint64_t value = 0;
-  for (int i = width - 1; i >= 0; --i) value = value << 8 | at[i];
-  return value;
+// An integer field of 2, 4 or 8 bytes at the start of `data`.
+void PutInteger(std::span<uint8_t> data, int64_t value) {
+  switch (data.size()) {
+    case 2: WriteI16(data, 0, static_cast<int16_t>(value)); break;
+    case 4: WriteI32(data, 0, static_cast<int32_t>(value)); break;
+    default: WriteI64(data, 0, value); break;
+  }
 }
 
 // Stores `text` as the value of `f` in the record: the null-flag byte, then
 // the data bytes.
 void PutValue(const TFieldDefinition& f, const std::string& text, uint8_t* record) {
   uint8_t* flag = record + f.Offset;
-  uint8_t* data = flag + 1;
-  std::memset(data, 0, f.DataSize);
+  const std::span<uint8_t> data(flag + 1, f.DataSize);
+  std::fill(data.begin(), data.end(), uint8_t{0});
   *flag = 0;
   if (text == "-") return;
   switch (f.DataType) {
     case kFieldTypeString:
-      std::memcpy(data, text.data(), std::min<size_t>(text.size(), f.DataSize - 1u));
+      std::memcpy(data.data(), text.data(), std::min<size_t>(text.size(), f.DataSize - 1u));
       *flag = text.empty() ? 0 : 1;
       return;
-    case kFieldTypeFloat: {
-      const double value = std::stod(text);
-      uint64_t bits = 0;
-      std::memcpy(&bits, &value, sizeof bits);
-      PutLE(data, bits, 8);
+    case kFieldTypeFloat:
+      WriteDouble(data, 0, std::stod(text));
       break;
-    }
     case kFieldTypeBoolean:
-      PutLE(data, text == "1" || text == "true" ? 1 : 0, 2);
+      WriteU16(data, 0, text == "1" || text == "true" ? 1 : 0);
       break;
     default:
-      PutLE(data, static_cast<uint64_t>(std::stoll(text)), f.DataSize);
+      PutInteger(data, std::stoll(text));
       break;
   }
   *flag = 1;
 }
 
 std::string GetValue(const TFieldDefinition& f, const uint8_t* record) {
-  const uint8_t* data = record + f.Offset + 1;
+  const std::span<const uint8_t> data(record + f.Offset + 1, f.DataSize);
   if (record[f.Offset] != 1) return "-";
   switch (f.DataType) {
-    case kFieldTypeString:
-      return std::string(reinterpret_cast<const char*>(data), strnlen(reinterpret_cast<const char*>(data), f.DataSize));
+    case kFieldTypeString: {
+      const char* text = reinterpret_cast<const char*>(data.data());
+      return std::string(text, strnlen(text, f.DataSize));
+    }
     case kFieldTypeFloat: {
-      const uint64_t bits = GetLE(data, 8);
-      double value = 0;
-      std::memcpy(&value, &bits, sizeof value);
       std::ostringstream out;
-      out << value;
+      out << ReadDouble(data, 0);
       return out.str();
     }
     case kFieldTypeBoolean:
-      return GetLE(data, 2) != 0 ? "true" : "false";
+      return ReadU16(data, 0) != 0 ? "true" : "false";
     case kFieldTypeWord:
-      return std::to_string(GetLE(data, 2));
+      return std::to_string(ReadU16(data, 0));
     case kFieldTypeSmallInt:
-      return std::to_string(static_cast<int16_t>(GetLE(data, 2)));
+      return std::to_string(ReadI16(data, 0));
     case kFieldTypeInteger:
-      return std::to_string(static_cast<int32_t>(GetLE(data, 4)));
+      return std::to_string(ReadI32(data, 0));
     case kFieldTypeLargeInt:
-      return std::to_string(static_cast<int64_t>(GetLE(data, 8)));
+      return std::to_string(ReadI64(data, 0));
     default:
       return "?";
   }

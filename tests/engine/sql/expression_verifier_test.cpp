@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <strings.h>
@@ -253,8 +254,16 @@ TEST(ExpressionVerifierTest, ScrambledExpressionsVerifyOrFailCleanly) {
     }
     const std::string result = Verify(text);
     // Either a typed tree or an error with a position inside the text.
-    if (result.find(':') != std::string::npos && result.find(" in filter expression") == std::string::npos) ++verified;
-    ASSERT_FALSE(result.empty()) << text;
+    if (result.find(" in filter expression") == std::string::npos) {
+      ASSERT_FALSE(result.empty()) << text;
+      ++verified;
+      continue;
+    }
+    int line = 0, column = 0;
+    ASSERT_EQ(std::sscanf(result.c_str(), "%d:%d", &line, &column), 2) << text << " -> " << result;
+    EXPECT_EQ(line, 1) << text << " -> " << result;
+    EXPECT_GE(column, 1) << text << " -> " << result;
+    EXPECT_LE(column, static_cast<int>(text.size()) + 1) << text << " -> " << result;
   }
   EXPECT_GT(verified, 50);
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <string>
 
 #include "engine/storage/error_codes.h"
@@ -148,6 +149,24 @@ TEST(DataSessionTest, OneDirectoryIsOneDatabaseHoweverItIsSpelled) {
   EXPECT_EQ(session.DataDirectoryCount(), 1) << "closing once per open keeps it open";
   session.CloseDataDirectory(first, false);
   EXPECT_FALSE(session.GetHasOpenDirectories());
+}
+
+// A relative path is fixed when the database opens: its tables stay where
+// they were even after the process changes its working directory.
+TEST(DataSessionTest, ARelativeDirectoryIsAnchoredWhenTheDatabaseOpens) {
+  kelvo_test::TempDir dir;
+  std::filesystem::create_directory(dir.File("datos"));
+  const std::filesystem::path original = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  TDataSession session(DataEngine());
+  TDataDirectory* database = nullptr;
+  EXPECT_EQ(ErrorOf([&] { database = session.OpenDataDirectory("Empresa", "datos", false, false, false); }), 0);
+  std::filesystem::current_path(original);
+  ASSERT_NE(database, nullptr);
+  EXPECT_EQ(database->GetDirectory(), OSCanonicalPath(dir.File("datos")) + "/");
+  sessions_test::CreateTable(*database, "Ventas");
+  EXPECT_TRUE(OSFileExists(dir.File("datos/Ventas.dat")));
+  EXPECT_FALSE(OSFileExists("datos/Ventas.dat"));
 }
 
 TEST(DataSessionTest, CompareNamesSeparatesDatabasesOfOneDirectory) {
