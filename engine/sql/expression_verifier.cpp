@@ -636,16 +636,8 @@ void TExpressionVerifier::CheckBinaryTypes(TExpOperator op, const TExpToken* lef
         CheckTypes(right, {Types({dtDate, dtTimestamp}), kPlain}, u);
       } else if (l == dtBlob) {
         CheckTypes(right, kNone, u);
-      } else if (l == dtBoolean) {
-        CheckTypes(right, {Types({dtBoolean}) | kIntegers, kIntegerSubs}, u);
-      } else if (In(kIntegers, l)) {
-        CheckTypes(right, {Types({dtBoolean}) | kNumerics, kNumericSubs}, u);
-      } else if (l == dtFloat || l == dtBCD) {
-        CheckTypes(right, {kNumerics, kNumericSubs}, u);
-      } else if (l == dtBytes || l == dtVarBytes) {
-        CheckTypes(right, {Types({dtBytes, dtVarBytes}), kPlain}, u);
-      } else if (l == dtTime) {
-        CheckTypes(right, {Types({dtTime}), kPlain}, u);
+      } else {
+        CheckScalarPartnerTypes(l, right, u);
       }
       break;
     case eoGT:
@@ -710,6 +702,25 @@ void TExpressionVerifier::CheckBinaryTypes(TExpOperator op, const TExpToken* lef
   }
 }
 
+// The partner a Boolean, numeric, bytes or time value may be compared with or
+// stand beside; other left types are checked by the callers.
+void TExpressionVerifier::CheckScalarPartnerTypes(uint8_t left_type, const TExpToken* right,
+                                                  bool allow_unknown_types) {
+  const bool u = allow_unknown_types;
+  const uint8_t l = left_type;
+  if (l == dtBoolean) {
+    CheckTypes(right, {Types({dtBoolean}) | kIntegers, kIntegerSubs}, u);
+  } else if (In(kIntegers, l)) {
+    CheckTypes(right, {Types({dtBoolean}) | kNumerics, kNumericSubs}, u);
+  } else if (l == dtFloat || l == dtBCD) {
+    CheckTypes(right, {kNumerics, kNumericSubs}, u);
+  } else if (l == dtBytes || l == dtVarBytes) {
+    CheckTypes(right, {Types({dtBytes, dtVarBytes}), kPlain}, u);
+  } else if (l == dtTime) {
+    CheckTypes(right, {Types({dtTime}), kPlain}, u);
+  }
+}
+
 void TExpressionVerifier::CheckArgumentTypes(const TExpToken* left, const TExpToken* right, bool allow_unknown_types) {
   const bool u = allow_unknown_types;
   const uint8_t l = left->DataType;
@@ -725,16 +736,8 @@ void TExpressionVerifier::CheckArgumentTypes(const TExpToken* left, const TExpTo
       CheckTypes(right, {Types({dtBlob}), Subs({stMemo})}, u);
   } else if (l == dtBlob) {
     CheckTypes(right, {Types({dtBlob}), Subs({0, stMemo, stGraphic})}, u);
-  } else if (l == dtBoolean) {
-    CheckTypes(right, {Types({dtBoolean}) | kIntegers, kIntegerSubs}, u);
-  } else if (In(kIntegers, l)) {
-    CheckTypes(right, {Types({dtBoolean}) | kNumerics, kNumericSubs}, u);
-  } else if (l == dtFloat || l == dtBCD) {
-    CheckTypes(right, {kNumerics, kNumericSubs}, u);
-  } else if (l == dtBytes || l == dtVarBytes) {
-    CheckTypes(right, {Types({dtBytes, dtVarBytes}), kPlain}, u);
-  } else if (l == dtTime) {
-    CheckTypes(right, {Types({dtTime}), kPlain}, u);
+  } else {
+    CheckScalarPartnerTypes(l, right, u);
   }
 }
 

@@ -93,6 +93,8 @@ class TExpressionVerifier {
   std::string ErrorContext;
 
  private:
+  // Checks the right operand against a Boolean, numeric, bytes or time left type.
+  void CheckScalarPartnerTypes(uint8_t left_type, const TExpToken* right, bool allow_unknown_types);
   void VerifyFunction(TExpToken* token, bool transform_booleans, bool allow_unknown_types);
   void VerifyArgument(TExpToken* token, int32_t index, bool transform_booleans, bool allow_unknown_types);
   void CheckAsStrings(const TExpToken* right, bool allow_unknown_types);
