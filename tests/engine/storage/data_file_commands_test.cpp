@@ -90,3 +90,28 @@ TEST(DataFileCommands, CreatedTableHasTheLaidOutHeaderAndKeepsItsRecords) {
 }
 
 }  // namespace
+
+namespace {
+
+// The terminal speaks UTF-8; the table files hold Windows-1252.
+TEST(DataFileCommands, NamesAndValuesCrossFromUtf8ToTheCodePage) {
+  kelvo_test::TempDir dir;
+  const std::string company = dir.File("Compañía");
+  std::filesystem::create_directory(company);
+  int status = 0;
+  RunTool("create-table '" + company + "' 'Artículos' 'Código:S10'", status);
+  ASSERT_EQ(status, 0);
+  EXPECT_TRUE(std::filesystem::exists(company + "/Artículos.dat"));
+  RunTool("write-record '" + company + "' 'artículos' new 'Ñandú'", status);
+  ASSERT_EQ(status, 0);
+  const std::string shown = RunTool("read-record '" + company + "' 'ARTÍCULOS' 1", status);
+  ASSERT_EQ(status, 0);
+  EXPECT_NE(shown.find("Código=Ñandú"), std::string::npos) << shown;
+
+  std::ifstream in(company + "/Artículos.dat", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(bytes.find("\xD1" "and\xFA"), std::string::npos);
+  EXPECT_EQ(bytes.find("Ñ"), std::string::npos);
+}
+
+}  // namespace
