@@ -17,8 +17,10 @@
 //  - Secuencia is the sequence byte of the last frame: 0x20..0x7F for the
 //    classic protocol, 0x81..0xFF for the new Epson one (31 or 128 before
 //    the first frame); a new command advances it, a resend reuses it.
-//  - Each exchange starts by setting OkConnected false and MensajeError to
-//    the protocol's offline text, so a caller never reads an earlier outcome.
+//  - Each classic and new-Epson exchange starts by setting OkConnected
+//    false and MensajeError to the protocol's offline text; the Bematech,
+//    BMC/Factory and VMax exchanges set OkConnected (and MensajeError where
+//    they report one) on every path. A caller never reads an earlier outcome.
 //  - Waits are counted in 55 ms ticks of the clock given at creation.
 #pragma once
 
@@ -145,6 +147,74 @@ class TPrinter_Fiscal {
   // 'S', close) and returns the outcome of the close.
   bool ProcesarResumen(const std::string& abrir, const std::string& siguiente, const std::string& cerrar,
                        char detalle);
+
+  // ---- Bematech protocol (models 3 and 6) ----------------------------------
+  // Sends one command and returns its reply as three decimal digits per byte
+  // ("006064000"). The reply is read until `bytes_esperados` bytes came or
+  // 180 ticks passed. Empty, with OkConnected false and MensajeError set,
+  // when nothing came, when more bytes than expected came, or when a
+  // one-byte parameter (commands 22, 35 and 39) is not a number 0..255.
+  // The raw bytes stay in RespuestaBMC.
+  std::string Bematech_Enviar(int comando, int comando2, const std::string& parametros, int bytes_esperados);
+  // Checks a reply text: with `verificar`, that it begins with ACK and that
+  // no error bit of ST1/ST2 (its last two bytes) is set; fills
+  // Bematech_BitsST1/ST2 and puts the error messages, each followed by CR,
+  // in `mensaje`. Without `verificar`, only whether the reply is not empty.
+  bool Bematech_AnalizarRespuesta(bool verificar, std::string& mensaje, int comando, const std::string& respuesta);
+  // Sends and verifies; the outcome is in OkConnected and MensajeError.
+  void Bematech_EjecutarComando(int comando, int comando2, const std::string& parametros, int bytes_esperados);
+  // Status query: false with "Dispositivo fiscal fuera de linea." when the
+  // printer is silent; true with the status messages (empty: all well).
+  bool Bematech_Conectada(std::string& mensaje);
+  // Whether the printer says a fiscal ticket is open.
+  bool ComprobateFiscalAbierto();
+  // Whether the printer's programmed rates include the active tax rates.
+  void Bematech_OkAlicuotas(std::string& mensaje);
+  // The printer's two-character code of a payment form; "01" when unknown.
+  std::string Bematech_GetFormaPago(const std::string& nombre);
+  // The subtotal of the open receipt; 0 when it cannot be read.
+  Currency Bematech_GetSubtotal();
+  // `cantidad` bytes of a reply text from digit position `primera` (from 1):
+  // as characters, or with `convertir` as two BCD digits each. Stops at the
+  // first byte that is missing or does not convert.
+  static std::string Bematech_ProcesaRespuesta(bool convertir, const std::string& respuesta, int primera,
+                                               int cantidad);
+  // Without decimal separators, blanks turned into '0'.
+  static std::string Bematech_EliminarPuntos(const std::string& numero);
+  // "ddmmyyhhnnss" as date, " Hora : " and time with the locale's
+  // separators; any other text unchanged.
+  static std::string Bematech_ProcesarFecha(const std::string& texto);
+  // Reply layout of the variable `variable` (command 35).
+  static void GetPosiciones(const std::string& variable, bool& convertir, int& primera, int& segundo);
+
+  // ---- BMC/Factory protocol (models 4, 5, 11 and 12) -----------------------
+  // Sends a framed command (or, with `pedir_estado`, a bare ENQ) up to six
+  // times until the printer answers; true only when it answered ACK. With
+  // `crudo` the reply is left undecoded in MensajeError; with `sin_respuesta`
+  // the driver returns after the first poll. "QUIT" sends "101" and returns.
+  bool BMC_EnviarComando(bool sin_respuesta, bool pedir_estado, bool crudo, const std::string& comando, int ticks);
+  // XOR of the text's bytes and ETX.
+  static char BMC_CalcularLRC(const std::string& texto);
+  // The messages of a status frame (STX, state, error, ...), each followed
+  // by CR; with `simple` a state of 0x40 reads "Impresora Concectada.".
+  static std::string BMC_DecodificarResp(const std::string& respuesta, bool simple);
+  // Before a receipt: asks the status and cancels a fiscal receipt left
+  // open. True when the printer answered; with `mostrar` warns otherwise.
+  bool FACTORY_CancelarComprobanteAbierto(bool mostrar);
+  // Selector 1..8: bit 8 - selector; otherwise all bits of the selector.
+  // False for a zero byte.
+  static bool VMAX_VerificaStatus(std::uint8_t valor, int selector);
+
+  // ---- VMax protocol (model 9) ---------------------------------------------
+  static constexpr const char* VMAXSEP = "";  // fields follow each other
+  // Sends one command and reads until ACK, NAK or the wait expires (each BEL
+  // adds 180 ticks). The reply text is in RespuestaBMC (Windows-1252),
+  // "Comando Inválido. " after a NAK; OkConnected tells whether ACK came.
+  void VMAX_EnviarComando(const std::string& comando, int ticks);
+  // Byte `posicion` (from 1) of RespuestaBMC, or the byte 0x00.
+  std::string VMAX_GetStatusPrinter(int posicion) const;
+  // Cancels a document the status says is open. Always false.
+  bool VMAX_CancelarComprobanteAbierto();
 
   // ---- Field formatting ------------------------------------------------------
   // A fixed-width digit field of `monto` by the kind letter (see the source

@@ -1,0 +1,67 @@
+#include "tests/fiscal/printer_simulator_vmax.h"
+
+namespace fiscal_test {
+
+namespace {
+
+constexpr char STX = 0x02, ETX = 0x03, ACK = 0x06, BEL = 0x07, NAK = 0x15;
+
+}  // namespace
+
+void TVMaxPrinterSimulator::Receive(char byte, std::int64_t now) {
+  if (!in_frame_) {
+    if (byte == STX) {
+      in_frame_ = true;
+      raw_.clear();
+    } else {
+      Loose(byte);
+    }
+    return;
+  }
+  if (byte != ETX) {
+    raw_ += byte;
+    return;
+  }
+  in_frame_ = false;
+  Frames.push_back(raw_);
+  Answer(raw_, now);
+}
+
+void TVMaxPrinterSimulator::Answer(const std::string& command, std::int64_t now) {
+  TVMaxScript script;
+  if (!Script.empty()) {
+    script = Script.front();
+    Script.pop_front();
+  }
+  if (script.Silent) return;
+
+  bool known = true;
+  std::string text;
+  if (command == "_") {
+    text = std::string("10000000") + (DocumentOpen ? '1' : '0') + "000";
+  } else if (command == "Y3") {
+    text = LastReceipt + "*0001*000";
+  } else if (command == "Q") {
+    known = DocumentOpen;
+    if (DocumentOpen) ++Cancellations;
+    DocumentOpen = false;
+  } else if (command == "]") {
+    ++DrawerOpenings;
+  } else if (command != "X" && command != "Z") {
+    known = false;
+  }
+  if (script.OwnText) text = script.Text;
+
+  std::int64_t at = now;
+  for (int i = 0; i < script.Bells; ++i) {
+    at += script.BellEvery;
+    Schedule(at, std::string(1, BEL));
+  }
+  if (script.Nak || !known) {
+    Schedule(at, std::string(1, NAK));
+    return;
+  }
+  Schedule(at, script.NoAck ? text : text + ACK);
+}
+
+}  // namespace fiscal_test
