@@ -4,6 +4,7 @@ KELVO_PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   clang libclang-rt-14-dev
+  qt6-base-dev
 )
 
 kelvo_jobs() {

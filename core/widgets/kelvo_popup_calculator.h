@@ -1,0 +1,54 @@
+// The number edit's popup calculator: digits and the decimal separator,
+// + − × ÷, = and C, computed in Currency (four decimals, rounded half away
+// from zero). "=" reports the result to its edit; a division by zero or a
+// result too large for an amount shows "Error" and reports nothing.
+//
+// Buttons are found by name: Calc0 … Calc9, CalcSeparator, CalcPlus,
+// CalcMinus, CalcTimes, CalcDivide, CalcEquals, CalcClear; the display is
+// CalcDisplay.
+#pragma once
+
+#include <functional>
+
+#include <QFrame>
+
+#include "core/money.h"
+
+class QLineEdit;
+
+class TKelvoPopupCalculator : public QFrame {
+  Q_OBJECT
+
+ public:
+  explicit TKelvoPopupCalculator(QWidget* parent = nullptr);
+
+  // Called with the result when "=" gives one.
+  std::function<void(Currency)> OnEquals;
+  // Called when the popup hides.
+  std::function<void()> OnClosed;
+
+  // Starts from `value` as the first operand.
+  void Start(Currency value);
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  void Digit(char digit);
+  void Separator();
+  void Operation(char operation);
+  void Equals();
+  void Clear();
+  // Applies the pending operation to the accumulator and the entry; false
+  // (with "Error" shown) when it cannot be computed.
+  bool Apply();
+  Currency EntryValue() const;
+  void ShowError();
+
+  QLineEdit* display_;
+  QString entry_;         // the operand being typed, with the decimal separator
+  Currency accumulator_;  // the result so far
+  char pending_ = 0;      // '+', '-', '*', '/' or 0
+  bool fresh_ = true;     // the next digit starts a new operand
+};

@@ -1,0 +1,148 @@
+#include "core/widgets/kelvo_prop.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMetaProperty>
+#include <QWidget>
+
+namespace {
+
+// The properties every component or control carries as dynamic properties,
+// with the value they have until written.
+struct TDesignProperty {
+  const char* name;
+  bool controls_only;
+  QVariant initial;
+};
+
+const TDesignProperty* DesignProperty(const QString& name) {
+  static const TDesignProperty properties[] = {
+      {"Tag", false, QVariant(0)},
+      {"HelpContext", true, QVariant(0)},
+      {"Ctl3D", true, QVariant(true)},
+      {"ShowHint", true, QVariant(true)},
+  };
+  for (const auto& property : properties) {
+    if (name.compare(QLatin1String(property.name), Qt::CaseInsensitive) == 0) return &property;
+  }
+  return nullptr;
+}
+
+// The Qt name behind one of the program's names, or the name itself.
+QByteArray Aliased(const QObject* component, const QString& name) {
+  if (name.compare(QLatin1String("Caption"), Qt::CaseInsensitive) == 0) {
+    if (qobject_cast<const QAbstractButton*>(component) || qobject_cast<const QLabel*>(component) ||
+        qobject_cast<const QAction*>(component)) {
+      return "text";
+    }
+    if (qobject_cast<const QGroupBox*>(component)) return "title";
+    const auto* widget = qobject_cast<const QWidget*>(component);
+    if (widget != nullptr && widget->isWindow()) return "windowTitle";
+    return {};
+  }
+  if (name.compare(QLatin1String("Hint"), Qt::CaseInsensitive) == 0) return "toolTip";
+  if (name.compare(QLatin1String("Name"), Qt::CaseInsensitive) == 0) return "objectName";
+  return name.toUtf8();
+}
+
+enum class TKind { Missing, Static, Dynamic, Design };
+
+struct TResolved {
+  TKind kind = TKind::Missing;
+  QByteArray name;                          // the Qt name to read or write
+  const TDesignProperty* design = nullptr;  // kind Design
+};
+
+TResolved Resolve(const QObject* component, const QString& name) {
+  TResolved resolved;
+  if (component == nullptr || name.isEmpty()) return resolved;
+  const QByteArray wanted = Aliased(component, name);
+  if (wanted.isEmpty()) return resolved;
+  const QMetaObject* meta = component->metaObject();
+  for (int i = 0; i < meta->propertyCount(); ++i) {
+    const QMetaProperty property = meta->property(i);
+    if (qstricmp(property.name(), wanted.constData()) == 0) {
+      resolved.kind = TKind::Static;
+      resolved.name = property.name();
+      return resolved;
+    }
+  }
+  for (const QByteArray& dynamic : component->dynamicPropertyNames()) {
+    if (qstricmp(dynamic.constData(), wanted.constData()) == 0) {
+      resolved.kind = TKind::Dynamic;
+      resolved.name = dynamic;
+      resolved.design = DesignProperty(name);
+      return resolved;
+    }
+  }
+  const TDesignProperty* design = DesignProperty(name);
+  if (design != nullptr && (!design->controls_only || component->isWidgetType())) {
+    resolved.kind = TKind::Design;
+    resolved.name = design->name;
+    resolved.design = design;
+  }
+  return resolved;
+}
+
+QVariant Read(const QObject* component, const QString& name) {
+  const TResolved resolved = Resolve(component, name);
+  switch (resolved.kind) {
+    case TKind::Missing:
+      return {};
+    case TKind::Design:
+      return resolved.design->initial;
+    default:
+      return component->property(resolved.name.constData());
+  }
+}
+
+void Write(QObject* component, const QString& name, const QVariant& value) {
+  const TResolved resolved = Resolve(component, name);
+  if (resolved.kind == TKind::Missing) return;
+  QVariant converted = value;
+  if (resolved.design != nullptr && !converted.convert(resolved.design->initial.metaType())) return;
+  // A value the property cannot take is left out, as a missing property is.
+  component->setProperty(resolved.name.constData(), converted);
+}
+
+}  // namespace
+
+bool PropertyExists(const QObject* component, const QString& name) {
+  return Resolve(component, name).kind != TKind::Missing;
+}
+
+void SetBooleanProperty(QObject* component, const QString& name, bool value) { Write(component, name, value); }
+
+bool GetBooleanProperty(const QObject* control, const QString& name) {
+  const QVariant value = Read(control, name);
+  if (!value.isValid()) return false;
+  if (value.typeId() == QMetaType::Bool) return value.toBool();
+  bool ok = false;
+  const qlonglong ordinal = value.toLongLong(&ok);
+  return ok && ordinal == 1;
+}
+
+void SetPointerProperty(QObject* component, const QString& name, const QVariant& object) {
+  Write(component, name, object);
+}
+
+QVariant GetPointerProperty(const QObject* control, const QString& name) { return Read(control, name); }
+
+void SetIntegerProperty(QObject* control, const QString& name, int32_t value) { Write(control, name, value); }
+
+void SetStringProperty(QObject* control, const QString& name, const QString& text) { Write(control, name, text); }
+
+QString GetStringProperty(const QObject* component, const QString& name) {
+  const QVariant value = Read(component, name);
+  return value.canConvert<QString>() ? value.toString() : QString();
+}
+
+int32_t ComponentTag(const QObject* component) { return Read(component, QStringLiteral("Tag")).toInt(); }
+
+void SetComponentTag(QObject* component, int32_t tag) { Write(component, QStringLiteral("Tag"), tag); }
+
+int32_t ComponentHelpContext(const QObject* component) {
+  return Read(component, QStringLiteral("HelpContext")).toInt();
+}
