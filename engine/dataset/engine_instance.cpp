@@ -1,9 +1,15 @@
 #include "engine/dataset/engine_instance.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "engine/dataset/ansi_text.h"
+#include "engine/dataset/engine_component.h"
+#include "engine/dataset/nuxtor_string_list.h"
+#include "engine/dataset/registered_session.h"
+#include "engine/storage/data_locale.h"
 #include "engine/storage/engine_error.h"
+#include "engine/storage/locale_collation.h"
 
 namespace nuxtor {
 
@@ -27,6 +33,25 @@ TDataLogRecord ConvertedLogRecord(TDataLogRecord record, std::string (*convert)(
 }
 
 std::string ToAnsi(std::string_view text) { return Utf8ToAnsi(text); }
+
+// UTF-8 texts compared without regard to case, letters of the code page
+// (Ñ, É) included.
+bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
+  const std::string left = Utf8ToAnsi(a);
+  const std::string right = Utf8ToAnsi(b);
+  if (left.size() != right.size()) return false;
+  for (size_t i = 0; i < left.size(); ++i) {
+    if (UpperCaseChar(left[i]) != UpperCaseChar(right[i])) return false;
+  }
+  return true;
+}
+
+// The engine's shipped locales, the same whether or not the engine runs.
+std::unique_ptr<TLocaleList> ShippedLocales(TDataEngine* engine) {
+  auto list = std::make_unique<TLocaleList>(engine);
+  list->PopulateLocales();
+  return list;
+}
 
 // ---- Routines on the engine's hooks ---------------------------------------------
 
@@ -129,6 +154,9 @@ void ServerScheduledEventRoutine(void* client, std::string_view event_name, bool
 
 TNUXTOREngineInstance::TNUXTOREngineInstance() : FHandle(DataEngine()) {
   SetDefaults();
+  // An active engine object was started below the components (a tool, a
+  // test of the storage layer): its settings cannot change now.
+  if (!FHandle->Initialized()) CopySettingsToEngine();
   InstallRoutines();
 }
 
@@ -139,8 +167,42 @@ TNUXTOREngineInstance::~TNUXTOREngineInstance() {
     SetActive(false);
   } catch (...) {
   }
+  FreeAllSessions();
   // The engine outlives the instance: leave it no routine to call.
   RemoveRoutines();
+}
+
+void TNUXTOREngineInstance::CopySettingsToEngine() {
+  FHandle->SetIsServer(FEngineType == TEngineType::etServer);
+  FHandle->SetSignature(Utf8ToAnsi(FEngineSignature));
+  FHandle->SetLargeFileSupport(FLargeFileSupport);
+  FHandle->SetMaxDataBufferSize(FMaxTableDataBufferSize);
+  FHandle->SetMaxDataBufferCount(FMaxTableDataBufferCount);
+  FHandle->SetMaxIndexBufferSize(FMaxTableIndexBufferSize);
+  FHandle->SetMaxIndexBufferCount(FMaxTableIndexBufferCount);
+  FHandle->SetMaxBlobBufferSize(FMaxTableBlobBufferSize);
+  FHandle->SetMaxBlobBufferCount(FMaxTableBlobBufferCount);
+  FHandle->SetDataExtension(Utf8ToAnsi(FTableDataExtension));
+  FHandle->SetIndexExtension(Utf8ToAnsi(FTableIndexExtension));
+  FHandle->SetBlobExtension(Utf8ToAnsi(FTableBlobExtension));
+  FHandle->SetDataBackupExtension(Utf8ToAnsi(FTableDataBackupExtension));
+  FHandle->SetIndexBackupExtension(Utf8ToAnsi(FTableIndexBackupExtension));
+  FHandle->SetBlobBackupExtension(Utf8ToAnsi(FTableBlobBackupExtension));
+  FHandle->SetDataUpgradeExtension(Utf8ToAnsi(FTableDataUpgradeExtension));
+  FHandle->SetIndexUpgradeExtension(Utf8ToAnsi(FTableIndexUpgradeExtension));
+  FHandle->SetBlobUpgradeExtension(Utf8ToAnsi(FTableBlobUpgradeExtension));
+  FHandle->SetDataTempExtension(Utf8ToAnsi(FTableDataTempExtension));
+  FHandle->SetIndexTempExtension(Utf8ToAnsi(FTableIndexTempExtension));
+  FHandle->SetBlobTempExtension(Utf8ToAnsi(FTableBlobTempExtension));
+  FHandle->SetTempTablesInDataDirectory(FCreateTempTablesInDatabase);
+  FHandle->SetFilterIndexThreshhold(FTableFilterIndexThreshhold);
+  FHandle->SetReadLockWaitTime(FTableReadLockWaitTime);
+  FHandle->SetReadLockRetries(FTableReadLockRetryCount);
+  FHandle->SetWriteLockWaitTime(FTableWriteLockWaitTime);
+  FHandle->SetWriteLockRetries(FTableWriteLockRetryCount);
+  FHandle->SetTransLockWaitTime(FTableTransLockWaitTime);
+  FHandle->SetTransLockRetries(FTableTransLockRetryCount);
+  FHandle->SetMaxReadLockCount(FTableMaxReadLockCount);
 }
 
 void TNUXTOREngineInstance::InstallRoutines() {
@@ -216,6 +278,7 @@ void TNUXTOREngineInstance::SetActive(bool value) {
     FHandle->StartAdminServer();
     FHandle->StartMainServer();
   } else {
+    CloseAllSessions();
     FHandle->Reset();
     if (OnShutdown) OnShutdown(*this);
   }
@@ -236,6 +299,8 @@ void TNUXTOREngineInstance::CheckChange(bool changed) {
 void TNUXTOREngineInstance::Initialize() {
   CheckInactive();
   SetDefaults();
+  // The engine object keeps what it was given: the defaults must reach it.
+  CopySettingsToEngine();
 }
 
 void TNUXTOREngineInstance::SetDefaults() {
@@ -336,6 +401,18 @@ void TNUXTOREngineInstance::SetExtension(std::string& field, std::string_view va
                                          void (TDataEngine::*engine_setter)(std::string_view)) {
   const std::string normalised = WithLeadingDot(value);
   CheckChange(normalised != field);
+  const std::string* const named_files[] = {
+      &FTableDataExtension,       &FTableIndexExtension,       &FTableBlobExtension,
+      &FTableDataBackupExtension, &FTableIndexBackupExtension, &FTableBlobBackupExtension,
+      &FTableDataUpgradeExtension, &FTableIndexUpgradeExtension, &FTableBlobUpgradeExtension};
+  if (std::find(std::begin(named_files), std::end(named_files), &field) != std::end(named_files)) {
+    for (const std::string* other : named_files) {
+      // Two kinds of table file under one extension would overwrite each
+      // other (a backup deleting the data, say).
+      if (other != &field && SameTextIgnoringCase(*other, normalised))
+        throw EDatabaseError("Table file extension '" + normalised + "' is already in use");
+    }
+  }
   field = normalised;
   if (!GetActive()) (FHandle->*engine_setter)(Utf8ToAnsi(normalised));
 }
@@ -449,9 +526,139 @@ void TNUXTOREngineInstance::SetServerConfigPassword(std::string_view value) {
   SetServerSetting(FServer.ConfigPassword, std::string(value));
 }
 
-TNUXTOREngineInstance* EngineInstance() {
-  static TNUXTOREngineInstance instance;
-  return &instance;
+// ---- Full text --------------------------------------------------------------------
+
+// Full-text indexes are not built yet: no answer rather than an empty one.
+void TNUXTOREngineInstance::BuildWordList(std::string_view, std::string_view, bool, bool, std::string_view,
+                                          std::string_view, TNUXTORStringList&, std::string_view) {
+  FHandle->RaiseUnsupported("full-text word lists");
+}
+
+void TNUXTOREngineInstance::GetDefaultTextIndexParams(TNUXTORStringList&, std::string&, std::string&) {
+  FHandle->RaiseUnsupported("full-text index parameters");
+}
+
+// ---- Locales ----------------------------------------------------------------------
+
+bool TNUXTOREngineInstance::IsValidLocale(int32_t locale_id) const {
+  return ShippedLocales(FHandle)->IsValidLocale(locale_id);
+}
+
+bool TNUXTOREngineInstance::IsValidLocaleConstant(std::string_view name) const {
+  return ShippedLocales(FHandle)->IsValidLocaleConstant(Utf8ToAnsi(name));
+}
+
+int32_t TNUXTOREngineInstance::ConvertLocaleConstantToID(std::string_view name) const {
+  return ShippedLocales(FHandle)->ConvertLocaleConstantToID(Utf8ToAnsi(name));
+}
+
+std::string TNUXTOREngineInstance::ConvertIDToLocaleConstant(int32_t locale_id) const {
+  return AnsiToUtf8(ShippedLocales(FHandle)->ConvertIDToLocaleConstant(locale_id));
+}
+
+void TNUXTOREngineInstance::GetLocaleNames(std::vector<std::pair<std::string, int32_t>>& list) const {
+  ShippedLocales(FHandle)->GetLocaleNames(list);
+  for (auto& entry : list) entry.first = AnsiToUtf8(entry.first);
+}
+
+// ---- Session registry ---------------------------------------------------------------
+
+void TNUXTOREngineInstance::AddSession(TRegisteredSession* session) {
+  std::lock_guard<std::recursive_mutex> guard(FSessionSection);
+  if (FSessions.empty()) session->SetDefault(true);
+  FSessions.push_back(session);
+}
+
+void TNUXTOREngineInstance::RemoveSession(TRegisteredSession* session) {
+  std::lock_guard<std::recursive_mutex> guard(FSessionSection);
+  ForgetSession(session);
+  FSessions.erase(std::remove(FSessions.begin(), FSessions.end(), session), FSessions.end());
+}
+
+void TNUXTOREngineInstance::CloseAllSessions() {
+  std::lock_guard<std::recursive_mutex> guard(FSessionSection);
+  // A session may leave the list while it closes; walk a copy.
+  const std::vector<TRegisteredSession*> sessions = FSessions;
+  for (auto it = sessions.rbegin(); it != sessions.rend(); ++it) (*it)->SetActive(false);
+}
+
+void TNUXTOREngineInstance::FreeAllSessions() {
+  std::lock_guard<std::recursive_mutex> guard(FSessionSection);
+  while (!FSessions.empty()) {
+    // Out of the list before it is freed, so a session that does not remove
+    // itself cannot be freed twice.
+    TRegisteredSession* session = FSessions.back();
+    FSessions.pop_back();
+    ForgetSession(session);
+    delete session;
+  }
+}
+
+std::vector<TRegisteredSession*> TNUXTOREngineInstance::GetSessionList() {
+  std::lock_guard<std::recursive_mutex> guard(FSessionSection);
+  return FSessions;
+}
+
+int32_t TNUXTOREngineInstance::GetSessionCount() {
+  std::lock_guard<std::recursive_mutex> guard(FSessionSection);
+  return static_cast<int32_t>(FSessions.size());
+}
+
+TRegisteredSession* TNUXTOREngineInstance::GetSession(int32_t index) {
+  std::lock_guard<std::recursive_mutex> guard(FSessionSection);
+  return FSessions.at(static_cast<size_t>(index));
+}
+
+TRegisteredSession* TNUXTOREngineInstance::FindSession(std::string_view name) {
+  if (name.empty()) return DefaultNUXTORSession();
+  std::lock_guard<std::recursive_mutex> guard(FSessionSection);
+  for (TRegisteredSession* session : FSessions) {
+    if (SameTextIgnoringCase(session->GetSessionName(), name)) return session;
+  }
+  return nullptr;
+}
+
+TRegisteredSession* TNUXTOREngineInstance::GetSessionByName(std::string_view name) {
+  TRegisteredSession* session = FindSession(name);
+  if (session == nullptr) throw EDatabaseError("Session name '" + std::string(name) + "' is not valid");
+  return session;
+}
+
+void TNUXTOREngineInstance::GetSessionNames(std::vector<std::string>& list) {
+  std::lock_guard<std::recursive_mutex> guard(FSessionSection);
+  list.clear();
+  for (TRegisteredSession* session : FSessions) list.push_back(session->GetSessionName());
+}
+
+int32_t TNUXTOREngineInstance::GetSessionNumber() {
+  std::lock_guard<std::recursive_mutex> guard(FSessionSection);
+  auto free = std::find(FSessionNumbers.begin(), FSessionNumbers.end(), false);
+  const auto number = static_cast<int32_t>(free - FSessionNumbers.begin());
+  if (free == FSessionNumbers.end()) {
+    FSessionNumbers.push_back(true);
+  } else {
+    *free = true;
+  }
+  return number;
+}
+
+void TNUXTOREngineInstance::PutSessionNumber(int32_t number) {
+  std::lock_guard<std::recursive_mutex> guard(FSessionSection);
+  if (number >= 0 && static_cast<size_t>(number) < FSessionNumbers.size())
+    FSessionNumbers[static_cast<size_t>(number)] = false;
+}
+
+// Not under FSessionSection as a whole: activating a session may start the
+// engine (FSection), and stopping the engine closes the sessions while it
+// holds FSection, so holding both here would invert their order.
+TRegisteredSession* TNUXTOREngineInstance::OpenSession(std::string_view name) {
+  TRegisteredSession* session = FindSession(name);
+  if (session == nullptr) {
+    session = CreateSessionComponent();
+    session->SetSessionName(name);
+  }
+  session->SetActive(true);
+  return session;
 }
 
 }  // namespace nuxtor

@@ -1,6 +1,8 @@
 // TNUXTOREngineInstance: the one object through which the dataset layer
 // reaches the engine object. It keeps the engine settings (UTF-8 here, stored
-// in the engine as Windows-1252), starts and stops the engine.
+// in the engine as Windows-1252), starts and stops the engine and keeps the
+// registry of session components. The engine components create it and free
+// it (engine_component.h); EngineInstance() gives the live one.
 //
 // States: inactive and active (the engine object is initialised).
 // Invariants:
@@ -18,6 +20,15 @@
 //     error keeps the engine's own answer (raise).
 //  4. The text-index filter hooks are installed exactly while their event
 //     is assigned, so without one the engine indexes as it always does.
+//  5. The engine object outlives the instance, so a new instance writes its
+//     defaults into an inactive engine object: what it shows is what the
+//     engine uses.
+//  6. No two of the data, index and BLOB extensions and their backup and
+//     upgrade forms are equal without regard to case (each names a file of
+//     its own); the temporary extensions may equal any of them.
+//  7. The session registry holds every live session component in order of
+//     registration; the first registered is the default one. Bit n of the
+//     session numbers is set while automatic session number n is taken.
 //
 // Events get and give UTF-8 texts; the engine's Windows-1252 texts are
 // converted on the way.
@@ -29,10 +40,16 @@
 #include <string>
 #include <string_view>
 
+#include <utility>
+#include <vector>
+
 #include "engine/storage/data_engine.h"
 #include "engine/storage/server_services.h"
 
 namespace nuxtor {
+
+class TNUXTORStringList;
+class TRegisteredSession;
 
 enum class TEngineType : uint8_t { etClient = 0, etServer = 1 };
 
@@ -62,9 +79,10 @@ class TNUXTOREngineInstance {
       std::function<void(TNUXTOREngineInstance& sender, const std::string& event_name, bool& completed)>;
 
   // Reaches the process's engine object and sets every setting to its
-  // default (the engine object starts with the same defaults of its own).
+  // default, also in the engine object when it is inactive (invariant 5).
   TNUXTOREngineInstance();
-  // Stops the engine and takes its routines off the engine's hooks.
+  // Stops the engine, frees every registered session (last first) and takes
+  // its routines off the engine's hooks.
   ~TNUXTOREngineInstance();
 
   TNUXTOREngineInstance(const TNUXTOREngineInstance&) = delete;
@@ -76,18 +94,77 @@ class TNUXTOREngineInstance {
   bool GetActive();
   // Starting: OnStartup, the engine's Initialize with the lock file name and
   // the server settings, then its admin and main servers (nothing outside
-  // server mode). Stopping: the engine's Reset, then OnShutdown. Nothing
-  // happens when the state is already the one asked for.
+  // server mode). Stopping: every session inactive (CloseAllSessions), the
+  // engine's Reset, then OnShutdown. Nothing happens when the state is
+  // already the one asked for.
   void SetActive(bool value);
   // Raise kEngineNotActiveText / kEngineActiveText as EDatabaseError.
   void CheckActive();
   void CheckInactive();
 
-  // Restores every setting to its default (inactive only); the engine
-  // object keeps its values until the settings are written again.
+  // Restores every setting to its default, in the engine object too
+  // (inactive only).
   void Initialize();
 
   TDataEngine* FHandle;  // the engine object
+
+  // ---- Full text ------------------------------------------------------------
+
+  // The words a full-text index would take from `word_buffer` into
+  // `word_list`; every character of `include_chars` and `space_chars` is a
+  // member of its set. Raises NUXTOR_UNSUPPORTED (11308): full-text indexes
+  // are not built yet.
+  void BuildWordList(std::string_view table_name, std::string_view field_name, bool partial_words,
+                     bool occurrences, std::string_view include_chars, std::string_view space_chars,
+                     TNUXTORStringList& word_list, std::string_view word_buffer);
+  // The engine's default stop words and character sets. Raises
+  // NUXTOR_UNSUPPORTED (11308) until full-text indexes are built.
+  void GetDefaultTextIndexParams(TNUXTORStringList& stop_words, std::string& text_space_chars,
+                                 std::string& text_include_chars);
+
+  // ---- Locales (the engine's shipped list; active or not) ----------------------
+
+  bool IsValidLocale(int32_t locale_id) const;
+  // `name` compared without regard to case.
+  bool IsValidLocaleConstant(std::string_view name) const;
+  // 0 when no locale has that name.
+  int32_t ConvertLocaleConstantToID(std::string_view name) const;
+  // "" for an unknown ID.
+  std::string ConvertIDToLocaleConstant(int32_t locale_id) const;
+  // Replaces `list` with every locale's name and ID, "ANSI Standard" first.
+  void GetLocaleNames(std::vector<std::pair<std::string, int32_t>>& list) const;
+
+  // ---- Session registry (invariant 7; every operation under FSessionSection) --
+
+  // Appends `session`; the first one becomes the default session.
+  void AddSession(TRegisteredSession* session);
+  // Takes `session` out; nothing when it is not registered.
+  void RemoveSession(TRegisteredSession* session);
+  // Sets every session inactive, last registered first.
+  void CloseAllSessions();
+  // Frees every session, last registered first.
+  void FreeAllSessions();
+  int32_t GetSessionCount();
+  // The registered sessions, in order of registration.
+  std::vector<TRegisteredSession*> GetSessionList();
+  // REQUIRES: 0 <= index < GetSessionCount().
+  TRegisteredSession* GetSession(int32_t index);
+  // An empty name gives the default session (created on first use); else the
+  // first session whose name equals `name` without regard to case; null when
+  // none.
+  TRegisteredSession* FindSession(std::string_view name);
+  // As FindSession, but raises EDatabaseError "Session name '<name>' is not
+  // valid" when none is found.
+  TRegisteredSession* GetSessionByName(std::string_view name);
+  // Replaces `list` with the session names in order of registration.
+  void GetSessionNames(std::vector<std::string>& list);
+  // Takes the lowest free automatic session number.
+  int32_t GetSessionNumber();
+  // Frees `number` again; a negative one is ignored.
+  void PutSessionNumber(int32_t number);
+  // The session of that name, created without owner (CreateSessionComponent)
+  // when there is none, then made active.
+  TRegisteredSession* OpenSession(std::string_view name);
 
   TNotifyEvent OnStartup;
   TNotifyEvent OnShutdown;
@@ -144,7 +221,9 @@ class TNUXTOREngineInstance {
   void SetMaxTableBlobBufferSize(int32_t value);
   void SetMaxTableBlobBufferCount(int32_t value);
 
-  // Extensions get a leading "." when they lack one ("DAT" -> ".DAT").
+  // Extensions get a leading "." when they lack one ("DAT" -> ".DAT"). One
+  // that another table file already uses raises EDatabaseError and the old
+  // value stays (invariant 6).
   const std::string& TableDataExtension() const { return FTableDataExtension; }
   const std::string& TableIndexExtension() const { return FTableIndexExtension; }
   const std::string& TableBlobExtension() const { return FTableBlobExtension; }
@@ -213,6 +292,8 @@ class TNUXTOREngineInstance {
   void CheckChange(bool changed);
   void SetExtension(std::string& field, std::string_view value,
                     void (TDataEngine::*engine_setter)(std::string_view));
+  // Copies every setting with an engine field into the engine object.
+  void CopySettingsToEngine();
   template <typename T>
   void SetServerSetting(T& field, const T& value);
   template <typename T>
@@ -258,9 +339,10 @@ class TNUXTOREngineInstance {
   uint16_t FTableTransLockRetryCount = 32768;
   uint16_t FTableMaxReadLockCount = 100;
   TServerSettings FServer;
-};
 
-// The process-wide engine instance, created on first use.
-TNUXTOREngineInstance* EngineInstance();
+  std::recursive_mutex FSessionSection;        // guards the three below
+  std::vector<TRegisteredSession*> FSessions;  // in order of registration
+  std::vector<bool> FSessionNumbers;           // bit n: number n taken
+};
 
 }  // namespace nuxtor

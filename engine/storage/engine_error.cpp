@@ -1,5 +1,6 @@
 #include "engine/storage/engine_error.h"
 
+#include "engine/storage/ansi_codec.h"
 #include "engine/storage/data_engine.h"
 #include "engine/storage/error_messages.h"
 
@@ -7,8 +8,10 @@ namespace nuxtor {
 
 namespace {
 
+// The engine's texts are Windows-1252; an error speaks UTF-8 like everything
+// above the engine (the codec loses nothing either way).
 std::string EngineErrorText(uint16_t code, const TErrorContext& context) {
-  return "NUXTOR Engine Error # " + std::to_string(code) + " " + FormatErrorMessage(code, context);
+  return AnsiToUtf8("NUXTOR Engine Error # " + std::to_string(code) + " " + FormatErrorMessage(code, context));
 }
 
 }  // namespace
@@ -18,15 +21,15 @@ ENUXTOREngineError::ENUXTOREngineError(uint16_t code) : ENUXTOREngineError(code,
 ENUXTOREngineError::ENUXTOREngineError(uint16_t code, const TErrorContext& context)
     : EDatabaseError(EngineErrorText(code, context)),
       ErrorCode(code),
-      ErrorRemoteName(context.RemoteName),
-      ErrorUserName(context.UserName),
-      ErrorDatabaseName(context.DatabaseName),
-      ErrorTableName(context.TableName),
-      ErrorFieldName(context.FieldName),
-      ErrorIndexName(context.IndexName),
-      ErrorMessage(context.Message),
-      ErrorProcedureName(context.ProcedureName),
-      ErrorEventName(context.EventName),
+      ErrorRemoteName(AnsiToUtf8(context.RemoteName)),
+      ErrorUserName(AnsiToUtf8(context.UserName)),
+      ErrorDatabaseName(AnsiToUtf8(context.DatabaseName)),
+      ErrorTableName(AnsiToUtf8(context.TableName)),
+      ErrorFieldName(AnsiToUtf8(context.FieldName)),
+      ErrorIndexName(AnsiToUtf8(context.IndexName)),
+      ErrorMessage(AnsiToUtf8(context.Message)),
+      ErrorProcedureName(AnsiToUtf8(context.ProcedureName)),
+      ErrorEventName(AnsiToUtf8(context.EventName)),
       ErrorLine(context.Line),
       ErrorColumn(context.Column),
       OSErrorCode(context.OSErrorNumber),

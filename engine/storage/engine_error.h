@@ -24,7 +24,10 @@ class EDatabaseError : public std::runtime_error {
 class ENUXTOREngineError : public EDatabaseError {
  public:
   // The error for `code` with a copy of the engine's last-error context;
-  // what() reads "NUXTOR Engine Error # <code> <text of the code>".
+  // what() reads "NUXTOR Engine Error # <code> <text of the code>". The
+  // message and the context texts are UTF-8 (the engine's last-error context
+  // stays Windows-1252): engine code that needs them in Windows-1252 converts
+  // back with Utf8ToAnsi.
   explicit ENUXTOREngineError(uint16_t code);
   // The same with an explicit context (its ErrorNumber is ignored).
   ENUXTOREngineError(uint16_t code, const TErrorContext& context);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
+#include <cmath>
 #include <limits>
 
 #include "engine/storage/convert_error.h"
@@ -40,9 +40,14 @@ std::string IntToString(int32_t i) { return std::to_string(i); }
 std::string IntToString(int64_t i) { return std::to_string(i); }
 
 std::string FloatToString(double x) {
+  if (std::isnan(x)) return "NAN";
+  if (std::isinf(x)) return x < 0 ? "-INF" : "INF";
+  // to_chars ignores the C locale, which a desktop program takes from its
+  // environment: "%G" would write "1,5" under a Spanish one.
   char buffer[40];
-  std::snprintf(buffer, sizeof buffer, "%.15G", x);
-  const std::string text = buffer;
+  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::general, 15);
+  std::string text(buffer, error == std::errc() ? end : buffer);
+  for (char& c : text) c = c == 'e' ? 'E' : c;
   const size_t exponent = text.find('E');
   if (exponent == std::string::npos) return text;
   // "1E+20" -> "1E20", "1E-05" -> "1E-5"

@@ -5,6 +5,7 @@
 #include <functional>
 #include <stdexcept>
 
+#include "engine/dataset/engine_component.h"
 #include "engine/storage/engine_error.h"
 
 namespace nuxtor {
@@ -76,7 +77,13 @@ TEST_F(EngineInstanceTest, SettingsAreNormalisedAndCopiedIntoTheEngine) {
 
   instance->SetEngineSignature("ABCDEFGHIJ");
   EXPECT_EQ(engine->Signature(), "ABCDEFGHIJ");
-  instance->SetEngineSignature(kDefaultEngineSignature);
+
+  // The defaults reach the engine object too: what is shown is what is used.
+  instance->Initialize();
+  EXPECT_EQ(engine->DataExtension(), ".dat");
+  EXPECT_EQ(engine->MaxIndexBufferSize(), 65536);
+  EXPECT_EQ(engine->FilterIndexThreshhold(), 1);
+  EXPECT_EQ(engine->Signature(), kDefaultEngineSignature);
 }
 
 TEST_F(EngineInstanceTest, StartAndStop) {

@@ -1,4 +1,4 @@
-#include "core/money.h"
+#include "engine/storage/currency.h"
 
 #include <cmath>
 #include <cstdio>
@@ -6,6 +6,8 @@
 #include <stdexcept>
 
 #include "engine/storage/rounding.h"
+
+namespace nuxtor {
 
 namespace {
 
@@ -146,7 +148,7 @@ std::string Currency::ToFixedString(int decimals, char decimal_separator) const 
 
 // Rounding and truncation are the engine's, so amounts round alike in tables
 // and in the program.
-Currency Currency::RoundTo(int decimals) const { return FromScaled(nuxtor::RoundCurr(scaled_, ClampDecimals(decimals))); }
+Currency Currency::RoundTo(int decimals) const { return FromScaled(RoundCurr(scaled_, ClampDecimals(decimals))); }
 
 Currency Currency::TruncTo(int decimals) const {
   return FromScaled(nuxtor::TruncateCurr(scaled_, ClampDecimals(decimals)));
@@ -184,3 +186,5 @@ Currency operator/(Currency a, Currency b) {
 Currency operator*(Currency a, int64_t factor) {
   return Currency::FromScaled(Checked(static_cast<__int128>(a.scaled_) * factor));
 }
+
+}  // namespace nuxtor
