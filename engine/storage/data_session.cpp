@@ -218,6 +218,37 @@ void TDataSession::SetPasswordCallback(void* client_data, TPasswordCallback call
   FPasswordCallback = callback;
 }
 
+// ---- Server sessions -----------------------------------------------------------
+
+bool TDataSession::GetIsServer() const { return FDataEngine->IsServer() && !FInsideEngine; }
+
+void TDataSession::SetGetPathCallback(void* client_data, TGetPathCallback callback) {
+  FGetPathClientData = client_data;
+  FGetPathCallback = callback;
+}
+
+void TDataSession::SetGetRightsCallback(void* client_data, TGetRightsCallback callback) {
+  FGetRightsClientData = client_data;
+  FGetRightsCallback = callback;
+}
+
+void TDataSession::SetCheckRightsCallback(void* client_data, TCheckRightsCallback callback) {
+  FCheckRightsClientData = client_data;
+  FCheckRightsCallback = callback;
+}
+
+void TDataSession::DoGetPath(std::string_view database_name, std::string& path) {
+  if (FGetPathCallback != nullptr) FGetPathCallback(FGetPathClientData, database_name, path);
+}
+
+void TDataSession::DoGetRights(std::string_view database_name, uint32_t& rights) {
+  if (FGetRightsCallback != nullptr) FGetRightsCallback(FGetRightsClientData, database_name, rights);
+}
+
+void TDataSession::DoCheckRights(TDataDirectory* database, TDatabaseRight right) {
+  if (FCheckRightsCallback != nullptr) FCheckRightsCallback(FCheckRightsClientData, database, right);
+}
+
 // ---- Databases ---------------------------------------------------------------
 
 TDataDirectory* TDataSession::AddDataDirectory(std::string_view name, std::string_view directory,

@@ -33,6 +33,12 @@ namespace nuxtor {
 
 class TDataDirectory;
 class TDataEngine;
+class TRemoteSession;
+
+// Frees the remote half where its type is complete (remote_session.cpp).
+struct TRemoteSessionDeleter {
+  void operator()(TRemoteSession* remote) const;
+};
 
 enum TLockProtocol : uint8_t { lpPessimistic = 0, lpOptimistic = 1 };
 
@@ -42,6 +48,19 @@ inline constexpr std::string_view kMemoryDatabaseName = "Memory";
 // Asks the user for a table password: true when one was supplied (the
 // caller then adds it to the session and tries again).
 using TPasswordCallback = bool (*)(void* client_data, TDataSession* session);
+
+// Rights of a server user on a database (bit n of a rights mask is right n).
+enum TDatabaseRight : uint8_t {
+  drRead = 0, drInsert = 1, drUpdate = 2, drDelete = 3, drCreate = 4, drAlter = 5,
+  drDrop = 6, drRename = 7, drMaintain = 8, drBackup = 9, drRestore = 10,
+};
+
+// Server hooks, answered from the server configuration: the path of a
+// server database, the user's rights mask on it, and a rights check that
+// raises when the database lacks the right.
+using TGetPathCallback = void (*)(void* client_data, std::string_view database_name, std::string& path);
+using TGetRightsCallback = void (*)(void* client_data, std::string_view database_name, uint32_t& rights);
+using TCheckRightsCallback = void (*)(void* client_data, TDataDirectory* database, TDatabaseRight right);
 
 class TDataSession : public TEngineCallbackSession {
  public:
@@ -105,6 +124,9 @@ class TDataSession : public TEngineCallbackSession {
   bool GetInsideEngine() const override { return FInsideEngine; }
   void SetInsideEngine(bool inside) override { FInsideEngine = inside; }
   TCriticalSection& SessionLock() { return FSessionLock; }
+  // The remote half (connection, login, requests, administration), made on
+  // first use.
+  TRemoteSession& Remote();
 
   // ---- Table passwords (texts compared case-sensitively).
   // Adds the text unless empty or known; reuses a stacked object of equal
@@ -126,6 +148,21 @@ class TDataSession : public TEngineCallbackSession {
   bool AskForPassword();
   void SetPasswordCallback(void* client_data, TPasswordCallback callback);
   int32_t PasswordCount() const { return static_cast<int32_t>(FPasswordList.size()); }
+
+  // The last auto-increment value a cursor of this session wrote.
+  int32_t GetSessionLastAutoInc() const { return FSessionLastAutoInc; }
+  void SetSessionLastAutoInc(int32_t value) { FSessionLastAutoInc = value; }
+
+  // ---- Server sessions. A session is a server session when the engine
+  // runs as a server and the session is not engine-internal. Each Do call
+  // does nothing without its callback.
+  bool GetIsServer() const;
+  void SetGetPathCallback(void* client_data, TGetPathCallback callback);
+  void SetGetRightsCallback(void* client_data, TGetRightsCallback callback);
+  void SetCheckRightsCallback(void* client_data, TCheckRightsCallback callback);
+  void DoGetPath(std::string_view database_name, std::string& path);
+  void DoGetRights(std::string_view database_name, uint32_t& rights);
+  void DoCheckRights(TDataDirectory* database, TDatabaseRight right);
   int32_t StackedPasswordCount() const { return static_cast<int32_t>(FPasswordStack.size()); }
 
   // ---- Databases.
@@ -185,6 +222,17 @@ class TDataSession : public TEngineCallbackSession {
   int32_t FRemoteEngineBuildNumber = 0;
   void* FPasswordClientData = nullptr;
   TPasswordCallback FPasswordCallback = nullptr;
+  void* FGetPathClientData = nullptr;
+  TGetPathCallback FGetPathCallback = nullptr;
+  void* FGetRightsClientData = nullptr;
+  TGetRightsCallback FGetRightsCallback = nullptr;
+  void* FCheckRightsClientData = nullptr;
+  TCheckRightsCallback FCheckRightsCallback = nullptr;
+  int32_t FSessionLastAutoInc = 0;
+  // Last member: it is freed first, closing the connection while the
+  // settings it reads still exist.
+  friend class TRemoteSession;
+  std::unique_ptr<TRemoteSession, TRemoteSessionDeleter> FRemoteSession;
 };
 
 // The engine's list of sessions. InstallDataSessionList puts it into the
