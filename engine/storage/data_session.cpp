@@ -5,12 +5,12 @@
 
 #include "engine/storage/data_directory.h"
 #include "engine/storage/path_helpers.h"
+#include "engine/storage/remote_session.h"
 
 namespace nuxtor {
 
 namespace {
 
-constexpr uint16_t kRequestSessionParams = 40;
 constexpr uint16_t kRequestOpenDataDirectory = 60;
 constexpr uint16_t kRequestCloseDataDirectory = 70;
 constexpr uint16_t kRequestAddPassword = 80;
@@ -62,7 +62,7 @@ TDataSession::~TDataSession() {
 }
 
 void TDataSession::SettingsChanged() {
-  if (FIsRemote && FLoggedIn) RemoteRequest(kRequestSessionParams);
+  if (FIsRemote && FLoggedIn) Remote().SetSessionParams();
 }
 
 void TDataSession::SetProgress(uint16_t value) {
@@ -131,13 +131,11 @@ std::string TDataSession::GetRemoteLocation() const {
   return FHost.empty() ? FAddress : FHost;
 }
 
-void TDataSession::CheckForConnection(bool /*interactive*/) {
+void TDataSession::CheckForConnection(bool interactive) {
   if (FConnected) return;
-  // Connecting goes through the remote client's transport; the default one
-  // refuses with NUXTOR_UNSUPPORTED.
-  TRemoteEndpoint endpoint{FHost, FAddress, FPort, ""};
-  DataEngine()->CreateRemoteConnection()->Connect(endpoint);
-  RemoteRequest(0);
+  // The remote half reconnects (asking first when interactive); without a
+  // remote client installed the engine's transport refuses.
+  Remote().CheckForConnection(interactive);
 }
 
 void TDataSession::RemoteRequest(uint16_t request_code) const {

@@ -147,6 +147,11 @@ class TDataSession : public TEngineCallbackSession {
   // Asks the installed password callback; false without one.
   bool AskForPassword();
   void SetPasswordCallback(void* client_data, TPasswordCallback callback);
+  // The installed callback, so that a borrower can give it back.
+  void GetPasswordCallback(void*& client_data, TPasswordCallback& callback) const {
+    client_data = FPasswordClientData;
+    callback = FPasswordCallback;
+  }
   int32_t PasswordCount() const { return static_cast<int32_t>(FPasswordList.size()); }
 
   // The last auto-increment value a cursor of this session wrote.

@@ -19,6 +19,7 @@ struct TRemoteEndpoint {
   std::string Address;  // numeric address otherwise
   int32_t Port = 0;
   std::string Service;  // service name; overrides the port when not empty
+  int32_t TimeOut = 0;  // seconds bounding the connect and each send; 0: no bound
 };
 
 class TRemoteConnection {
@@ -35,6 +36,11 @@ class TRemoteConnection {
   // Receives exactly `size` bytes, waiting at most `timeout_seconds` for
   // data; on failure or time-out disconnects and raises 11276.
   virtual void Receive(uint8_t* data, size_t size, int32_t timeout_seconds) = 0;
+  // True when bytes (or the peer's close) can be read within `milliseconds`.
+  virtual bool WaitForData(int32_t milliseconds) = 0;
+  // Reads what has arrived, at most `size` bytes, without waiting for more;
+  // 0 when the peer has closed. Raises 11276 on a failure.
+  virtual size_t ReceiveSome(uint8_t* data, size_t size) = 0;
 };
 
 using TRemoteConnectionFactory = std::function<std::unique_ptr<TRemoteConnection>()>;

@@ -22,6 +22,8 @@ class TUnsupportedRemoteConnection final : public TRemoteConnection {
   void Disconnect() override {}
   void Send(const uint8_t*, size_t) override { RaiseUnsupported(kNoRemoteClient); }
   void Receive(uint8_t*, size_t, int32_t) override { RaiseUnsupported(kNoRemoteClient); }
+  bool WaitForData(int32_t) override { return false; }
+  size_t ReceiveSome(uint8_t*, size_t) override { RaiseUnsupported(kNoRemoteClient); }
 };
 
 class TUnsupportedExpressionServices final : public TExpressionServices {
