@@ -32,7 +32,9 @@ namespace nuxtor {
 
 class TNUXTORStringList;
 
-class TNUXTOREngine : public TComponent {
+// The server administration operations (GetServerUserNames, ...) come from
+// TNUXTORServerAdministration and act on the instance.
+class TNUXTOREngine : public TComponent, public TNUXTORServerAdministration {
  public:
   using TNotifyEvent = TNUXTOREngineInstance::TNotifyEvent;
 
@@ -228,6 +230,7 @@ class TNUXTOREngine : public TComponent {
   static Currency AnsiStrToCurr(std::string_view value);
 
  private:
+  TNUXTOREngineInstance& AdministeredInstance() override { return *FInstance; }
   TNUXTOREngineInstance* FInstance;  // the live instance, shared with every engine component
 };
 

@@ -43,6 +43,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/dataset/nuxtor_server_admin.h"
 #include "engine/storage/data_engine.h"
 #include "engine/storage/server_services.h"
 
@@ -53,7 +54,9 @@ class TRegisteredSession;
 
 enum class TEngineType : uint8_t { etClient = 0, etServer = 1 };
 
-class TNUXTOREngineInstance {
+// The server administration operations (GetServerUserNames, ...) come from
+// TNUXTORServerAdministration (nuxtor_server_admin.h).
+class TNUXTOREngineInstance : public TNUXTORServerAdministration {
  public:
   using TNotifyEvent = std::function<void(TNUXTOREngineInstance& sender)>;
   // May replace `text`, a field value about to be indexed for full text.
@@ -286,6 +289,7 @@ class TNUXTOREngineInstance {
   void SetServerConfigPassword(std::string_view value);
 
  private:
+  TNUXTOREngineInstance& AdministeredInstance() override { return *this; }
   // The defaults of every setting; nothing is copied into the engine.
   void SetDefaults();
   // Raises when the engine is active and `changed`.
