@@ -288,7 +288,9 @@ void TBlobFile::CheckHeader() {
 
 bool TBlobFile::CheckBlockNumber(int32_t number) const {
   if (number == 0) return true;
-  return FHeader.NextEndingBlock != 1 && number >= 1 && number <= GetIOBlocksUsed();
+  // Compared with the counter itself: a damaged counter makes the number
+  // invalid, never an overflow.
+  return number >= 1 && number < FHeader.NextEndingBlock;
 }
 
 int32_t TBlobFile::GetNextFreeBlockNumber() const {

@@ -114,7 +114,7 @@ class TBlobFile : public TBufferedFile {
   int32_t GetIOBlockSize() const override;
   int32_t GetBufferSize() const override { return BlobBlockBufferSize(GetIOBlockSize()); }
   int64_t GetHeaderSize() const override { return kBlobHeaderSize; }
-  int32_t GetIOBlocksUsed() const override { return FHeader.NextEndingBlock - 1; }
+  int32_t GetIOBlocksUsed() const override { return BlocksUsedBefore(FHeader.NextEndingBlock); }
   int32_t GetLastUpdateStamp() const override { return FHeader.UpdateStamp; }
   int32_t GetMRUBuffers() const override { return 4; }
   int32_t GetBufferExpand() const override { return 32; }

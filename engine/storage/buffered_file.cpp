@@ -146,6 +146,11 @@ void TBufferedFile::StampHeader(TTableFileHeader& header) {
   FDataTable->SetWrittenTo();
 }
 
+int32_t TBufferedFile::BlocksUsedBefore(int32_t next_ending_block) const {
+  if (next_ending_block < 1) RaiseTableError(NUXTOR_HEADERCORRUPT);
+  return next_ending_block - 1;
+}
+
 int64_t TBufferedFile::GetFileSize() const {
   return GetHeaderSize() + static_cast<int64_t>(GetIOBlocksUsed()) * GetIOBlockSize();
 }

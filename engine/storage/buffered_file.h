@@ -217,6 +217,10 @@ class TBufferedFile : public TEngineFile {
   // Raises the update stamp so that other users see a change, marks the
   // header dirty and tells the owner the table was written to.
   void StampHeader(TTableFileHeader& header);
+  // Blocks in use by a header's next-block counter (the counter - 1). The
+  // counter comes from disk: below 1 it is damage, raised as 8961 before
+  // any arithmetic on it.
+  int32_t BlocksUsedBefore(int32_t next_ending_block) const;
   // File position of block `number`.
   int64_t BlockPosition(int32_t number) const {
     return GetHeaderSize() + static_cast<int64_t>(number - 1) * GetIOBlockSize();

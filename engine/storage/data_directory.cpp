@@ -163,8 +163,15 @@ void TDataDirectory::RemoteRequest(uint16_t request_code) const {
   DataEngine()->RaiseNoRemoteClient(request_code, FDataSession->GetRemoteLocation(), GetProperDataDirectoryName());
 }
 
+std::string TDataDirectory::GetReadOnlyReason() const {
+  if (!FReadOnly) return "";
+  return FLocks != nullptr ? FLocks->ReadOnlyReason() : "the database server opened the database read-only";
+}
+
 void TDataDirectory::CheckNotReadOnly(std::string_view table_name) const {
-  if (FReadOnly) RaiseTableError(NUXTOR_OSEACCES, table_name);
+  if (!FReadOnly) return;
+  DataEngine()->RaiseError(NUXTOR_OSEACCES, FDataSession->GetRemoteLocation(), "", GetProperDataDirectoryName(),
+                           table_name, "", "", GetReadOnlyReason(), "", "", 0, 0);
 }
 
 // ---- The table list -------------------------------------------------------------

@@ -107,6 +107,8 @@ class TDataDirectory : public TSafeObject {
   // else the directory without its trailing separator.
   std::string GetProperDataDirectoryName() const;
   bool GetReadOnly() const { return FReadOnly; }
+  // Why the database is read-only (from its lock file); empty when not.
+  std::string GetReadOnlyReason() const;
   bool GetKeepTablesOpen() const { return FKeepTablesOpen; }
   void SetKeepTablesOpen(bool value) { FKeepTablesOpen = value; }
   int32_t GetRemoteID() const { return FRemoteID; }

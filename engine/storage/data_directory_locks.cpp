@@ -9,6 +9,7 @@
 #include <span>
 #include <thread>
 
+#include "engine/storage/ansi_codec.h"
 #include "engine/storage/byte_order.h"
 #include "engine/storage/data_engine.h"
 #include "engine/storage/engine_error.h"
@@ -203,20 +204,24 @@ void TDataDirectoryLocks::Open() {
   FLockFile.SetFileName(LockFileName());
   FLockFile.SetInMemory(FInMemory);
   FLockFile.SetHidden(true);
+  std::string failure;
   if (!FLockFile.Exists()) {
     try {
       CreateLockFile();
     } catch (const ENUXTOREngineError& error) {
       if (error.ErrorCode == NUXTOR_DATABASEFULL) throw;
       FReadOnly = true;
+      failure = "the lock file '" + LockFileName() + "' cannot be created: " + Utf8ToAnsi(error.what());
     }
   }
-  for (int32_t attempt = 0; attempt < kOpenAttempts && FLockFile.Exists(); ++attempt) {
+  int32_t attempts = 0;
+  for (; attempts < kOpenAttempts && FLockFile.Exists(); ++attempts) {
     try {
       FLockFile.OpenFile();
       // A lock file this process may not write cannot carry its locks or
       // new table names: the database is then used read-only.
       FReadOnly = FLockFile.ReadOnly() || FLockFile.MarkedReadOnly();
+      if (FReadOnly) failure = "the lock file '" + LockFileName() + "' cannot be written";
       if (FDataTableLocksList.empty()) {
         ReadLockFile();
         try {
@@ -228,12 +233,15 @@ void TDataDirectoryLocks::Open() {
         ReadUnlockFile();
       }
       break;
-    } catch (const ENUXTOREngineError&) {
+    } catch (const ENUXTOREngineError& error) {
       FLockFile.CloseFile();
+      failure = "the lock file '" + LockFileName() + "' cannot be used after " + std::to_string(attempts + 1) +
+                " attempts: " + Utf8ToAnsi(error.what());
       std::this_thread::sleep_for(kOpenRetryWait);
     }
   }
   if (!FLockFile.IsOpen()) FReadOnly = true;
+  if (FReadOnly) FReadOnlyReason = failure.empty() ? "the lock file '" + LockFileName() + "' cannot be opened" : failure;
 }
 
 void TDataDirectoryLocks::CreateLockFile() {

@@ -139,6 +139,9 @@ class TDataDirectoryLocks {
 
   std::string GetProperDataDirectoryName() const { return FProperName; }
   bool ReadOnly() const { return FReadOnly; }
+  // Why Open switched locking off (the last failure, after its retries);
+  // empty while locking is on.
+  const std::string& ReadOnlyReason() const { return FReadOnlyReason; }
   int32_t UpdateCount() const { return FUpdateCount; }
   int32_t DataTableCount() const { return static_cast<int32_t>(FDataTableLocksList.size()); }
   TDataTableLocks* DataTable(int32_t index) const { return FDataTableLocksList[static_cast<size_t>(index)].get(); }
@@ -173,6 +176,7 @@ class TDataDirectoryLocks {
   uint16_t FLockSlot = 0;             // byte of the lock-file read lock held
   std::vector<std::unique_ptr<TDataTableLocks>> FDataTableLocksList;  // ID order
   bool FReadOnly = false;             // locking switched off
+  std::string FReadOnlyReason;        // why, for messages
 };
 
 }  // namespace nuxtor

@@ -1,6 +1,7 @@
 #include "engine/storage/data_file.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <span>
@@ -8,6 +9,7 @@
 #include "engine/storage/byte_order.h"
 #include "engine/storage/data_engine.h"
 #include "engine/storage/error_codes.h"
+#include "engine/storage/field_types.h"
 #include "engine/storage/lock_layout.h"
 #include "engine/storage/number_helpers.h"
 #include "engine/storage/os_layer.h"
@@ -396,6 +398,11 @@ bool TDataFile::FieldInRecord(const TFieldDefinition& definition) const {
   // are known by address, since a damaged definition may carry their numbers.
   if (&definition == &FRecordIDField || &definition == &FRecordHashField) return true;
   if (definition.ExpressionField) return true;
+  // Values are read and written at the width their type gives, so the
+  // stored size must be that width; a field inside the record header would
+  // overwrite the status, ID or hash.
+  if (definition.DataSize != CalculateFieldDataSize(definition)) return false;
+  if (definition.Offset < kRecordHeaderSize) return false;
   return int32_t{definition.Offset} + definition.DataSize + 1 <= int32_t{FHeader.RecordLength};
 }
 
@@ -413,11 +420,14 @@ void TDataFile::SetRecordCount(int32_t value) {
 }
 
 void TDataFile::IncRecordCount() {
+  // The count comes from disk; one that cannot grow is damage, not a wrap.
+  if (FHeader.RecordCount < 0 || FHeader.RecordCount == INT32_MAX) RaiseHeaderError(NUXTOR_HEADERCORRUPT);
   ++FHeader.RecordCount;
   FHeader.IsDirty = true;
 }
 
 void TDataFile::DecRecordCount() {
+  if (FHeader.RecordCount <= 0) RaiseHeaderError(NUXTOR_HEADERCORRUPT);
   --FHeader.RecordCount;
   FHeader.IsDirty = true;
 }
@@ -429,6 +439,9 @@ void TDataFile::SetLastRecordID(int32_t value) {
 }
 
 int32_t TDataFile::GetNextRecordID() {
+  // IDs run 1 .. 2,147,483,647 and wrap to 1; a negative one from disk
+  // would hand out 0, which names no record.
+  if (FHeader.LastRecordID < 0) RaiseHeaderError(NUXTOR_HEADERCORRUPT);
   FHeader.LastRecordID = WrapIncInteger(FHeader.LastRecordID);
   FHeader.IsDirty = true;
   return FHeader.LastRecordID;
@@ -447,6 +460,7 @@ void TDataFile::SetLastBlobSignature(int32_t value) {
 }
 
 int32_t TDataFile::GetNextBlobSignature() {
+  if (FHeader.LastBlobSignature < 0) RaiseHeaderError(NUXTOR_HEADERCORRUPT);
   FHeader.LastBlobSignature = WrapIncInteger(FHeader.LastBlobSignature);
   FHeader.IsDirty = true;
   return FHeader.LastBlobSignature;
@@ -460,6 +474,15 @@ int32_t TDataFile::GetNextFreeRecordNumber() const {
     RaiseHeaderError(NUXTOR_HEADERCORRUPT);
   }
   return h.NextFreeRecord != 0 ? h.NextFreeRecord : h.NextEndingRecord;
+}
+
+void TDataFile::CheckRecordArea() {
+  // Only the header as read from disk is compared with the file: changes
+  // of this process (appends an exclusive table keeps in its cache) are
+  // not on disk yet.
+  if (FHeader.IsDirty || !IsOpen()) return;
+  const int64_t needed = GetHeaderSize() + int64_t{GetIOBlocksUsed()} * FHeader.RecordLength;
+  if (GetSize() < needed) RaiseHeaderError(NUXTOR_HEADERCORRUPT);
 }
 
 void TDataFile::SetNextFreeRecordNumber(int32_t value) {
@@ -488,6 +511,8 @@ void TDataFile::LoadStaticTableInfo(const uint8_t* header_area, const std::vecto
 
 void TDataFile::LoadVariableTableInfo(int32_t records_used, int32_t last_auto_inc_id, double last_updated,
                                       int32_t record_count) {
+  // From a reply: a count no table holds is damage, never a wrapped counter.
+  if (records_used < 0 || records_used == INT32_MAX || record_count < 0) RaiseHeaderError(NUXTOR_HEADERCORRUPT);
   FHeader.NextEndingRecord = records_used + 1;
   FHeader.LastAutoIncID = last_auto_inc_id;
   FHeader.LastUpdated = last_updated - kLastUpdatedBias;

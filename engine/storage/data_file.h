@@ -93,7 +93,7 @@ class TDataFile : public TBufferedFile {
   int64_t GetHeaderSize() const override {
     return kDataHeaderSize + int64_t{kFieldDefinitionSize} * FHeader.FieldCount;
   }
-  int32_t GetIOBlocksUsed() const override { return FHeader.NextEndingRecord - 1; }
+  int32_t GetIOBlocksUsed() const override { return BlocksUsedBefore(FHeader.NextEndingRecord); }
   int32_t GetLastUpdateStamp() const override { return FHeader.UpdateStamp; }
   int32_t GetMRUBuffers() const override { return 4; }
   int32_t GetBufferExpand() const override { return 64; }
@@ -143,14 +143,18 @@ class TDataFile : public TBufferedFile {
   int32_t GetFieldNumber(const std::string& name);
   // The definitions come from disk and are only checked by the header
   // check, which the opens for verify and repair skip: code that reaches
-  // a field's bytes in a record REQUIRES FieldInRecord, i.e. its not-null
-  // byte and value lie within RecordLength (an expression field has none).
+  // a field's bytes in a record REQUIRES FieldInRecord, i.e. its DataSize
+  // is the width of its type and its not-null byte and value lie after the
+  // record header and within RecordLength (an expression field has none).
   bool FieldInRecord(const TFieldDefinition& definition) const;
-  // Raises 8961 unless FieldInRecord.
+  // Raises 8961 (naming the table) unless FieldInRecord.
   void CheckFieldInRecord(const TFieldDefinition& definition) const;
   bool FieldsAreDirty() const { return FFieldsAreDirty; }
 
   // --- Counters. Setters mark the header dirty only when the value changes.
+  // The counters come from disk: a value no valid table holds (a negative
+  // count or ID, a count that cannot grow or shrink) is 8961 before any
+  // arithmetic on it.
   int32_t GetRecordCount() const { return FHeader.RecordCount; }
   void SetRecordCount(int32_t value);
   void IncRecordCount();
@@ -167,6 +171,11 @@ class TDataFile : public TBufferedFile {
   // NextFreeRecord when not 0, else NextEndingRecord. 8961 when they do
   // not name a record slot (NextFreeRecord outside 0 .. records used).
   int32_t GetNextFreeRecordNumber() const;
+  // Raises 8961 when the file on disk is shorter than the header's
+  // counters say (records cut away): such a table is written again only
+  // once repaired, so that no append fills the gap with empty records.
+  // Compares only a header that is as read from disk (not dirty).
+  void CheckRecordArea();
   // Sets the head of the free-record chain.
   void SetNextFreeRecordNumber(int32_t value);
 
@@ -190,7 +199,8 @@ class TDataFile : public TBufferedFile {
   // match the definitions given.
   void LoadStaticTableInfo(const uint8_t* header_area, const std::vector<const uint8_t*>& definition_areas);
   // The variable information: records used, last auto-increment value, last
-  // updated (a date-time) and active record count.
+  // updated (a date-time) and active record count. 8961 for a negative
+  // count or records used that cannot be followed by another number.
   void LoadVariableTableInfo(int32_t records_used, int32_t last_auto_inc_id, double last_updated,
                              int32_t record_count);
 

@@ -145,6 +145,8 @@ void TDataTable::OpenIndexFile() {
 
 void TDataTable::RecreateIndexFile(bool keep_old) {
   const uint16_t failure = keep_old ? NUXTOR_READERR : NUXTOR_OSENOENT;
+  // A read-only database is never written, not even to replace its index.
+  if (FReadOnly) FIndexFile->RaiseFileError(failure);
   // Another user of the table would go on with an index file of its own;
   // holding the data file alone proves there is none.
   const bool reopen_shared = !FExclusive;
@@ -401,9 +403,40 @@ void TDataTable::UpdateHeaderStamps(bool update_data_header, bool update_index_h
   if (update_blob_header && HasBlobs() && FBlobFile->IsOpen()) FBlobFile->UpdateHeaderStamp();
 }
 
+void TDataTable::CheckWritable() {
+  if (IsRemote()) return;  // the server applies these rules itself
+  if (FReadOnly) {
+    const std::string reason = FDataDirectory->GetReadOnly() ? FDataDirectory->GetReadOnlyReason()
+                               : FMarkedReadOnly              ? "a file of the table is marked read-only"
+                                                              : "a file of the table cannot be written";
+    DataEngine()->RaiseError(NUXTOR_OSEACCES, GetDataSession()->GetRemoteLocation(), "", GetProperDataDirectoryName(),
+                             GetProperTableName(), "", "", reason, "", "", 0, 0);
+  }
+  if (FDataTableLocks != nullptr && !FTableLock && !FDataTableLocks->HasState(lsWriteLocked) &&
+      !(FInTransaction && FDataTableLocks->HasState(lsTransLocked))) {
+    RaiseError(NUXTOR_WRITELOCK);
+  }
+  FDataFile->CheckRecordArea();
+}
+
+bool TDataTable::HasUnwrittenChanges() const {
+  const auto changed = [](const TBufferedFile& file, bool header_dirty, bool definitions_dirty) {
+    return file.IsOpen() && (file.WriteBufferCount() > 0 || header_dirty || definitions_dirty);
+  };
+  return changed(*FDataFile, FDataFile->GetHeader().IsDirty, FDataFile->FieldsAreDirty()) ||
+         changed(*FIndexFile, FIndexFile->GetHeader().IsDirty, FIndexFile->IndexesAreDirty()) ||
+         (HasBlobs() && changed(*FBlobFile, FBlobFile->GetHeader().IsDirty, false));
+}
+
 void TDataTable::FlushBuffers(bool adjust_buffers, bool force_data_header, bool force_index_header,
                               bool force_blob_header, bool force_os_flush) {
-  if (FReadOnly) return;
+  if (FReadOnly) {
+    if (!HasUnwrittenChanges()) return;
+    // Whatever changed the cache skipped CheckWritable: the change must
+    // neither reach the disk nor stay visible as if it had.
+    FreeBuffers(false, true, true);
+    RaiseError(NUXTOR_OSEACCES);
+  }
   if (FInTransaction) {
     UpdateHeaderStamps(force_data_header, force_index_header, force_blob_header);
     return;

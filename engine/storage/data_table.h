@@ -25,8 +25,9 @@
 //     flush that writes the index or BLOB header without the data header
 //     rewrites the data header too, so a change to any file shows there.
 //  4. An existing index file is never replaced by an empty one: it is
-//     recreated only when no other user holds the table, and when it is
-//     missing, or unreadable and moved to its backup name first.
+//     recreated only when no other user holds the table, the database is
+//     not read-only, and when it is missing, or unreadable and moved to
+//     its backup name first.
 //  5. A failed open closes what it opened; a failed create deletes what it
 //     created.
 #pragma once
@@ -151,8 +152,22 @@ class TDataTable : public TTableFileOwner {
   TBlobHeader GetBlobHeader() const;
   // Advances the asked headers' stamps in memory and marks them dirty.
   void UpdateHeaderStamps(bool update_data_header, bool update_index_header, bool update_blob_header);
-  // Writes dirty buffers, headers and definitions of the open files
-  // (nothing for a read-only table; only the stamps in a transaction).
+  // The rules every write of records, pages or blocks starts with (the
+  // cursor's appends, changes and deletes, and every tool that writes):
+  //  - 11013 when the table is read-only: a read-only database (its lock
+  //    file cannot be written, so no lock would hold; the error's message
+  //    says why) or a read-only file;
+  //  - 10227 when a shared local table is not held by this database's
+  //    write lock, table lock, or (inside a transaction) transaction lock:
+  //    nothing is written without its locks;
+  //  - 8961 when the data file is shorter than its header's counters say.
+  // REQUIRES: open; the write lock (when shared) was taken first, so that
+  // its change detection has read the current header.
+  void CheckWritable();
+  // Writes dirty buffers, headers and definitions of the open files (only
+  // the stamps in a transaction). A read-only table has nothing to write:
+  // changes found in its cache anyway are dropped (headers re-read) and
+  // 11013 is raised, never reported as written.
   void FlushBuffers(bool adjust_buffers, bool force_data_header, bool force_index_header, bool force_blob_header,
                     bool force_os_flush);
   // Drops the buffers of the open files unwritten, optionally re-reading
@@ -289,6 +304,9 @@ class TDataTable : public TTableFileOwner {
 
  private:
   bool IsRemote() const;
+  // Dirty buffers queued, or a header or definitions changed and not
+  // written, in any open file.
+  bool HasUnwrittenChanges() const;
   // Opens the index file; a missing or unreadable one is recreated empty
   // when nobody else holds the table (invariant 4).
   void OpenIndexFile();

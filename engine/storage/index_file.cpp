@@ -304,7 +304,9 @@ bool TIndexFile::GetAutoPrimaryIndex() const {
 
 bool TIndexFile::CheckPageNumber(int32_t number) const {
   if (number == 0) return true;
-  return FHeader.NextEndingPage != 1 && number >= 1 && number <= GetIOBlocksUsed();
+  // Compared with the counter itself: a damaged counter makes the number
+  // invalid, never an overflow.
+  return number >= 1 && number < FHeader.NextEndingPage;
 }
 
 int32_t TIndexFile::GetRootPageNumber(int32_t position) const {

@@ -61,7 +61,7 @@ class TIndexFile : public TBufferedFile {
   int32_t GetIOBlockSize() const override;
   int32_t GetBufferSize() const override { return IndexPageBufferSize(GetIOBlockSize()); }
   int64_t GetHeaderSize() const override { return kIndexFileHeaderSize; }
-  int32_t GetIOBlocksUsed() const override { return FHeader.NextEndingPage - 1; }
+  int32_t GetIOBlocksUsed() const override { return BlocksUsedBefore(FHeader.NextEndingPage); }
   int32_t GetLastUpdateStamp() const override { return FHeader.UpdateStamp; }
   int32_t GetMRUBuffers() const override { return 2; }
   int32_t GetBufferExpand() const override { return 4; }

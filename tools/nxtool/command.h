@@ -2,6 +2,7 @@
 // administrators. Each subcommand lives in its own file and registers itself.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,11 @@ using CommandFunction = int (*)(const std::vector<std::string>& args);
 struct CommandRegistrar {
   CommandRegistrar(const char* name, const char* usage, CommandFunction function);
 };
+
+// Arguments arrive in UTF-8 and reach the commands in Windows-1252, the
+// engine's code page. False when `args[index]` held characters the code page
+// cannot (they arrive as "?"): such a text must not be stored.
+bool ArgumentHeldExactly(size_t index);
 
 }  // namespace nxtool
 

@@ -1,28 +1,50 @@
-// nxtool subcommands on a table's data file and a database's lock file:
+// nxtool subcommands on a table's records and a database's lock file:
 //   write-record <dir> <table> <number|new> <value>...
 //   read-record  <dir> <table> <number>
 //   dump-header  <dir> <table>
 //   dump-lock-file <dir>
-// Types: S<n> string of n characters, I integer, H smallint, W word,
-// L largeint, F float, M money, B boolean. A value "-" is null.
-// Writes run under the table's write lock, reads under its read lock, so
-// the tool can be used beside running programs.
+// The commands go through the engine's own session, database and open
+// table, so they obey its rules beside running programs: writes under the
+// table's write lock and only where the engine allows them (never on a
+// read-only database, never past a damaged record area), reads under the
+// read lock. A table that does not exist is refused before the database is
+// opened: looking at it changes nothing on disk.
+//
+// Values are the engine's ANSI text forms: integers in decimal, floats and
+// money with "." (money and DECIMAL at most to their decimals), booleans
+// TRUE / FALSE in any case, dates yyyy-mm-dd, times hh:mm[:ss[.ms]],
+// timestamps both joined by a blank. "-" is null. A value that does not
+// parse whole or does not fit its field is refused, naming the field and
+// the value, before anything is written.
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <functional>
 #include <iostream>
+#include <limits>
+#include <memory>
+#include <optional>
 #include <span>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "engine/storage/ansi_codec.h"
+#include "engine/storage/bcd.h"
 #include "engine/storage/byte_order.h"
-#include "engine/storage/data_directory_locks.h"
+#include "engine/storage/convert_error.h"
+#include "engine/storage/data_directory.h"
 #include "engine/storage/data_engine.h"
-#include "engine/storage/data_file.h"
+#include "engine/storage/data_session.h"
+#include "engine/storage/data_table.h"
+#include "engine/storage/date_time_parts.h"
 #include "engine/storage/engine_error.h"
 #include "engine/storage/error_codes.h"
-#include "engine/storage/file_registry.h"
+#include "engine/storage/field_types.h"
+#include "engine/storage/text_forms.h"
+#include "engine/storage/type_names.h"
 #include "tools/nxtool/command.h"
 
 namespace nxtool {
@@ -30,219 +52,512 @@ namespace {
 
 using namespace nuxtor;
 
-// The open table as the tool sees it: one local, unencrypted table used by
-// this process alone, with strict change detection.
-class ToolTableOwner : public TTableFileOwner {
- public:
-  explicit ToolTableOwner(std::string table) : table_(std::move(table)) {}
-  std::string GetProperTableName() const override { return table_; }
-  std::string GetProperDataDirectoryName() const override { return ""; }
-  bool IsEncrypted() const override { return false; }
-  void Encrypt(uint8_t*, int32_t) override {}
-  void Decrypt(uint8_t*, int32_t) override {}
-  void VerifyDigest(const TMD5Digest&) override { NUXTORError(NUXTOR_NOTSUFFTABLERIGHTS); }  // no passwords here
-  bool GetWrittenTo() const override { return written_to_; }
-  void SetWrittenTo() override { written_to_ = true; }
-  bool InTransaction() const override { return false; }
-  bool ForceBufferFlush() const override { return true; }
-  bool StrictChangeDetection() const override { return true; }
-  bool LazyReadLock(TDataCursor*) override { return true; }
-  int32_t ReadAheadCount(TDataCursor*, TTableFileKind, int32_t) override { return 1; }
-
- private:
-  std::string table_;
-  bool written_to_ = false;
-};
+constexpr uint8_t kAutoIncSubType = 29;
+constexpr uint8_t kMoneySubType = 21;
+constexpr int32_t kCurrencyDecimals = 4;
 
 std::string Directory(const std::string& dir) {
   return !dir.empty() && dir.back() == '/' ? dir : dir + "/";
 }
 
-// An integer field of 2, 4 or 8 bytes at the start of `data`.
-void PutInteger(std::span<uint8_t> data, int64_t value) {
-  switch (data.size()) {
-    case 2: WriteI16(data, 0, static_cast<int16_t>(value)); break;
-    case 4: WriteI32(data, 0, static_cast<int32_t>(value)); break;
-    default: WriteI64(data, 0, value); break;
+// A whole decimal integer, optionally signed; nothing else around it.
+std::optional<int64_t> WholeInteger(const std::string& text) {
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  if (begin != end && *begin == '+') ++begin;
+  int64_t value = 0;
+  const auto [stop, error] = std::from_chars(begin, end, value);
+  if (begin == end || error != std::errc() || stop != end) return std::nullopt;
+  return value;
+}
+
+// The decimals a number text needs after its exponent is applied, counting
+// only significant digits ("1.50" needs 1, "1.2345e2" needs 2).
+int64_t DecimalsNeeded(const std::string& text) {
+  const size_t point = text.find('.');
+  const size_t exponent_at = text.find_first_of("eE");
+  int64_t fraction_digits = 0;
+  if (point != std::string::npos) {
+    const size_t fraction_end = exponent_at == std::string::npos ? text.size() : exponent_at;
+    std::string fraction = text.substr(point + 1, fraction_end - point - 1);
+    while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+    fraction_digits = static_cast<int64_t>(fraction.size());
+  }
+  int64_t exponent = 0;
+  if (exponent_at != std::string::npos) exponent = WholeInteger(text.substr(exponent_at + 1)).value_or(0);
+  return std::max<int64_t>(0, fraction_digits - exponent);
+}
+
+std::string TypeText(const TFieldDefinition& f) {
+  std::string text = NativeDataTypeToSQLString(f.DataType, f.SubType, f.DataSize, f.Decimals);
+  return text.empty() ? "type " + std::to_string(f.DataType) : text;
+}
+
+[[noreturn]] void Refuse(const TFieldDefinition& f, const std::string& text, const std::string& why) {
+  throw std::invalid_argument("field '" + f.FieldName + "' (" + TypeText(f) + "): '" + text + "' " + why);
+}
+
+// ---------------------------------------------------------------------------
+// Values: text to the bytes of a field (not-null byte first) and back.
+
+void PutScaledInteger(const TFieldDefinition& f, const std::string& text, std::span<uint8_t> data, int64_t low,
+                      int64_t high) {
+  const std::optional<int64_t> value = WholeInteger(text);
+  if (!value) Refuse(f, text, "is not a whole number");
+  if (*value < low || *value > high) {
+    Refuse(f, text, "does not fit (" + std::to_string(low) + " .. " + std::to_string(high) + ")");
+  }
+  switch (f.DataSize) {
+    case 2: WriteU16(data, 0, static_cast<uint16_t>(*value)); break;
+    case 4: WriteI32(data, 0, static_cast<int32_t>(*value)); break;
+    default: WriteI64(data, 0, *value); break;
   }
 }
 
-// Stores `text` as the value of `f` in the record: the null-flag byte, then
-// the data bytes.
-void PutValue(const TFieldDefinition& f, const std::string& text, uint8_t* record) {
-  uint8_t* flag = record + f.Offset;
-  const std::span<uint8_t> data(flag + 1, f.DataSize);
-  std::fill(data.begin(), data.end(), uint8_t{0});
-  *flag = 0;
+// The scaled currency of a number text, refused when it is no number or
+// needs more than `decimals` decimals.
+int64_t CurrencyOf(const TFieldDefinition& f, const std::string& text, int32_t decimals) {
+  int64_t value = 0;
+  try {
+    value = StrToAnsiCurr(text);
+  } catch (const EConvertError&) {
+    Refuse(f, text, "is not a number the field can hold");
+  }
+  if (DecimalsNeeded(text) > decimals) Refuse(f, text, "has more than " + std::to_string(decimals) + " decimals");
+  return value;
+}
+
+TDateTime DateTimeOf(const TFieldDefinition& f, const std::string& text) {
+  try {
+    const TDateTime value = f.DataType == kFieldTypeDate   ? StrToAnsiDate(text)
+                            : f.DataType == kFieldTypeTime ? StrToAnsiTime(text)
+                                                           : StrToAnsiDateTime(text);
+    int32_t year = 0, month = 0, day = 0;
+    if (!TryDecodeDate(value, year, month, day)) Refuse(f, text, "lies outside the years 1 .. 9999");
+    return value;
+  } catch (const EConvertError& error) {
+    Refuse(f, text, std::string("is not valid: ") + error.what());
+  }
+}
+
+void PutText(const TFieldDefinition& f, const std::string& text, std::span<uint8_t> data) {
+  if (text.size() > f.Length) {
+    Refuse(f, text, "is longer than the field's " + std::to_string(f.Length) + " characters");
+  }
+  if (f.SubType != kWideStringSubType) {
+    std::copy(text.begin(), text.end(), data.begin());
+    return;
+  }
+  for (size_t i = 0; i < text.size(); ++i) {
+    WriteU16(data, 2 * i, static_cast<uint16_t>(CodePointForAnsiByte(static_cast<unsigned char>(text[i]))));
+  }
+}
+
+// Stores `text` as the value of `f` in `field` (its not-null byte and
+// DataSize value bytes). REQUIRES: field.size() == f.DataSize + 1.
+void TextToField(const TFieldDefinition& f, const std::string& text, std::span<uint8_t> field) {
+  std::fill(field.begin(), field.end(), uint8_t{0});
   if (text == "-") return;
+  const std::span<uint8_t> data = field.subspan(1);
   switch (f.DataType) {
     case kFieldTypeString:
-      std::memcpy(data.data(), text.data(), std::min<size_t>(text.size(), f.DataSize - 1u));
-      *flag = text.empty() ? 0 : 1;
-      return;
-    case kFieldTypeFloat:
-      WriteDouble(data, 0, std::stod(text));
+      if (text.empty()) return;  // an empty text is stored as null
+      PutText(f, text, data);
       break;
+    case kFieldTypeDate:
+      WriteI32(data, 0, DateTimeToTimeStamp(DateTimeOf(f, text)).Date);
+      break;
+    case kFieldTypeTime:
+      WriteI32(data, 0, DateTimeToTimeStamp(DateTimeOf(f, text)).Time);
+      break;
+    case kFieldTypeTimeStamp: {
+      const TTimeStamp stamp = DateTimeToTimeStamp(DateTimeOf(f, text));
+      WriteDouble(data, 0, static_cast<double>(stamp.Date) * kMSecsPerDay + stamp.Time);
+      break;
+    }
     case kFieldTypeBoolean:
-      WriteU16(data, 0, text == "1" || text == "true" ? 1 : 0);
+      try {
+        WriteU16(data, 0, StrToAnsiBoolean(text) ? 1 : 0);
+      } catch (const EConvertError&) {
+        Refuse(f, text, "is not TRUE or FALSE");
+      }
+      break;
+    case kFieldTypeSmallInt:
+      PutScaledInteger(f, text, data, INT16_MIN, INT16_MAX);
+      break;
+    case kFieldTypeWord:
+      PutScaledInteger(f, text, data, 0, UINT16_MAX);
+      break;
+    case kFieldTypeInteger:
+      PutScaledInteger(f, text, data, INT32_MIN, INT32_MAX);
+      break;
+    case kFieldTypeLargeInt:
+      PutScaledInteger(f, text, data, INT64_MIN, INT64_MAX);
+      break;
+    case kFieldTypeFloat:
+      if (f.SubType == kMoneySubType) {
+        WriteDouble(data, 0, static_cast<double>(CurrencyOf(f, text, kCurrencyDecimals)) / 10000.0);
+      } else {
+        try {
+          WriteDouble(data, 0, StrToAnsiFloat(text));
+        } catch (const EConvertError&) {
+          Refuse(f, text, "is not a number the field can hold");
+        }
+      }
+      break;
+    case kFieldTypeBCD:
+      WriteTBCD(data, 0, CurrToTBCD(CurrencyOf(f, text, std::min<int32_t>(f.Decimals, kCurrencyDecimals)), f.Decimals));
       break;
     default:
-      PutInteger(data, std::stoll(text));
-      break;
+      Refuse(f, text, "cannot be written: the type has no text form (only - for null)");
   }
-  *flag = 1;
+  field[0] = 1;
 }
 
-std::string GetValue(const TFieldDefinition& f, const uint8_t* record) {
-  const std::span<const uint8_t> data(record + f.Offset + 1, f.DataSize);
-  if (record[f.Offset] != 1) return "-";
+std::string RoundTripFloat(double value) {
+  if (std::isnan(value)) return "NAN";
+  if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
+  char buffer[64];
+  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, error == std::errc() ? end : buffer);
+}
+
+// A scaled currency with exactly `decimals` decimals (at most four).
+std::string FixedCurrency(int64_t scaled, int32_t decimals) {
+  const uint64_t magnitude = scaled < 0 ? uint64_t{0} - static_cast<uint64_t>(scaled) : static_cast<uint64_t>(scaled);
+  std::string fraction = std::to_string(magnitude % 10000);
+  fraction.insert(0, 4 - fraction.size(), '0');
+  fraction.resize(static_cast<size_t>(decimals));
+  std::string text = (scaled < 0 ? "-" : "") + std::to_string(magnitude / 10000);
+  return decimals > 0 ? text + "." + fraction : text;
+}
+
+std::string MoneyText(double value) {
+  // Money is kept as a float of four-decimal amounts: shown to its four
+  // decimals where it is such an amount, else exactly as stored.
+  constexpr double kLimit = 9.0e14;
+  if (!std::isfinite(value) || std::fabs(value) >= kLimit) return RoundTripFloat(value);
+  return FixedCurrency(std::llround(value * 10000.0), kCurrencyDecimals);
+}
+
+std::string DateText(int32_t day_number, const std::string& fallback) {
+  const TDateTime value = TimeStampToDateTime(TTimeStamp{0, day_number});
+  int32_t year = 0, month = 0, day = 0;
+  return day_number >= 1 && TryDecodeDate(value, year, month, day) ? AnsiDateToStr(value) : fallback;
+}
+
+std::string TimeText(int32_t milliseconds, const std::string& fallback) {
+  if (milliseconds < 0 || milliseconds >= kMSecsPerDay) return fallback;
+  return AnsiTimeToStr(TimeStampToDateTime(TTimeStamp{milliseconds, kDateDelta}), true);
+}
+
+std::string WideText(std::span<const uint8_t> data, int32_t length) {
+  std::string text;
+  for (int32_t i = 0; i < length; ++i) {
+    const uint16_t unit = ReadU16(data, 2 * static_cast<size_t>(i), NUXTOR_FILECORRUPT);
+    if (unit == 0) break;
+    const int byte = AnsiByteForCodePoint(unit);
+    text += byte < 0 ? '?' : static_cast<char>(byte);
+  }
+  return text;
+}
+
+std::string HexText(std::span<const uint8_t> data) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  for (uint8_t byte : data) {
+    text += kDigits[byte >> 4];
+    text += kDigits[byte & 15];
+  }
+  return text;
+}
+
+// The value of `f` in `field` as text; "-" for null. REQUIRES:
+// field.size() == f.DataSize + 1.
+std::string FieldToText(const TFieldDefinition& f, std::span<const uint8_t> field) {
+  if (field[0] != 1) return "-";
+  const std::span<const uint8_t> data = field.subspan(1);
+  const std::string raw = "(invalid " + HexText(data) + ")";
   switch (f.DataType) {
     case kFieldTypeString: {
+      if (f.SubType == kWideStringSubType) return WideText(data, f.Length);
       const char* text = reinterpret_cast<const char*>(data.data());
-      return std::string(text, strnlen(text, f.DataSize));
+      return std::string(text, strnlen(text, data.size()));
     }
-    case kFieldTypeFloat: {
-      std::ostringstream out;
-      out << ReadDouble(data, 0);
-      return out.str();
+    case kFieldTypeDate:
+      return DateText(ReadI32(data, 0, NUXTOR_FILECORRUPT), raw);
+    case kFieldTypeTime:
+      return TimeText(ReadI32(data, 0, NUXTOR_FILECORRUPT), raw);
+    case kFieldTypeTimeStamp: {
+      const double total = ReadDouble(data, 0, NUXTOR_FILECORRUPT);
+      if (!std::isfinite(total) || total < kMSecsPerDay || total >= 3652060.0 * kMSecsPerDay) return raw;
+      const double days = std::floor(total / kMSecsPerDay);
+      const int32_t milliseconds = static_cast<int32_t>(total - days * kMSecsPerDay);
+      const std::string date = DateText(static_cast<int32_t>(days), raw);
+      const std::string time = TimeText(milliseconds, raw);
+      return date == raw || time == raw ? raw : date + " " + time;
     }
     case kFieldTypeBoolean:
-      return ReadU16(data, 0) != 0 ? "true" : "false";
-    case kFieldTypeWord:
-      return std::to_string(ReadU16(data, 0));
+      return AnsiBooleanToStr(ReadU16(data, 0, NUXTOR_FILECORRUPT) != 0);
     case kFieldTypeSmallInt:
-      return std::to_string(ReadI16(data, 0));
+      return std::to_string(ReadI16(data, 0, NUXTOR_FILECORRUPT));
+    case kFieldTypeWord:
+      return std::to_string(ReadU16(data, 0, NUXTOR_FILECORRUPT));
     case kFieldTypeInteger:
-      return std::to_string(ReadI32(data, 0));
+      return std::to_string(ReadI32(data, 0, NUXTOR_FILECORRUPT));
     case kFieldTypeLargeInt:
-      return std::to_string(ReadI64(data, 0));
+      return std::to_string(ReadI64(data, 0, NUXTOR_FILECORRUPT));
+    case kFieldTypeFloat: {
+      const double value = ReadDouble(data, 0, NUXTOR_FILECORRUPT);
+      return f.SubType == kMoneySubType ? MoneyText(value) : RoundTripFloat(value);
+    }
+    case kFieldTypeBCD:
+      return FixedCurrency(TBCDToCurr(ReadTBCD(data, 0, NUXTOR_FILECORRUPT), NUXTOR_FILECORRUPT),
+                           std::min<int32_t>(f.Decimals, kCurrencyDecimals));
+    case kFieldTypeBlob:
+      return "blob(block " + std::to_string(ReadI32(data, 0, NUXTOR_FILECORRUPT)) + ", signature " +
+             std::to_string(ReadI32(data, 4, NUXTOR_FILECORRUPT)) + ")";
     default:
-      return "?";
+      return HexText(data);
   }
 }
 
-// A database directory's lock file and one table of it, with the data file
-// opened shared.
-struct OpenTable {
-  OpenTable(const std::string& dir, const std::string& table)
-      : directory(Directory(dir)),
-        owner(table),
-        locks(directory, false, directory, [this] { return ListTables(); }),
-        file(&owner) {
-    locks.Open();
-    entry = locks.AddDataTable(table);
-    file.SetFileName(directory + table + DataEngine()->DataExtension());
+// ---------------------------------------------------------------------------
+// The table as the commands see it.
+
+// A record number as given: decimal, nothing around it.
+int32_t RecordNumber(const std::string& text) {
+  const std::optional<int64_t> value = WholeInteger(text);
+  if (!value || *value < 1 || *value > INT32_MAX) throw std::invalid_argument("'" + text + "' is not a record number");
+  return static_cast<int32_t>(*value);
+}
+
+// Opens table `table` of database `dir` for the command, through the
+// engine's own session and database; closes everything at the end.
+class ToolTable {
+ public:
+  ToolTable(const std::vector<std::string>& args, bool header_checks) : session_(DataEngine()) {
+    if (!ArgumentHeldExactly(0) || !ArgumentHeldExactly(1)) {
+      throw std::invalid_argument("the directory or table name holds characters Windows-1252 cannot hold");
+    }
+    const std::string directory = Directory(args[0]);
+    const std::string& name = args[1];
+    if (name.empty() || name.find_first_of("/\\") != std::string::npos || name == "." || name == "..") {
+      throw std::invalid_argument("'" + name + "' is not a table name (a plain name inside the database directory)");
+    }
+    // Opening a database creates its lock file, and opening a table lists
+    // it there: neither happens for a table that is not there.
+    const std::string key = TableKey(name);
+    TEngineFile probe;
+    probe.SetFileName(directory + key + DataEngine()->DataExtension());
+    if (!probe.Exists()) {
+      DataEngine()->RaiseError(NUXTOR_OSENOENT, "", "", RemoveTrailingSeparator(directory), key, "", "", "", "",
+                               "", 0, 0);
+    }
+    // A write is on disk when the command says it is done.
+    session_.SetForceBufferFlush(true);
+    database_ = session_.OpenDataDirectory(directory, directory, false, false, false);
+    table_ = database_->OpenDataTable(key, "", false, false, false, false, false, header_checks);
+  }
+  ~ToolTable() {
+    try {
+      database_->CloseDataTable(table_, false, false, false, false);
+    } catch (const ENUXTOREngineError& error) {
+      std::cerr << "nxtool: closing the table: " << error.what() << "\n";
+    }
+  }
+  ToolTable(const ToolTable&) = delete;
+  ToolTable& operator=(const ToolTable&) = delete;
+
+  TDataTable& Table() { return *table_; }
+  TDataFile& File() { return table_->DataFile(); }
+
+  // The field at `position`, checked against the record first.
+  const TFieldDefinition& Field(int32_t position) {
+    const TFieldDefinition& f = *File().GetFieldDefinitionByPos(position);
+    File().CheckFieldInRecord(f);
+    return f;
   }
 
-  std::vector<std::string> ListTables() const {
-    std::vector<std::string> names;
-    FileRegistry()->GetFileNames(false, directory + "*" + DataEngine()->DataExtension(), false, false, names);
-    return names;
+  // Raises `code` naming this table and its database.
+  [[noreturn]] void RaiseError(uint16_t code, const std::string& field = "") {
+    DataEngine()->RaiseError(code, "", "", table_->GetProperDataDirectoryName(), table_->GetProperTableName(), field,
+                             "", "", "", "", 0, 0);
   }
 
-  std::string directory;
-  ToolTableOwner owner;
-  TDataDirectoryLocks locks;
-  TDataTableLocks* entry = nullptr;
-  TDataFile file;
+ private:
+  static std::string RemoveTrailingSeparator(const std::string& directory) {
+    return directory.size() > 1 ? directory.substr(0, directory.size() - 1) : directory;
+  }
+
+  TDataSession session_;
+  TDataDirectory* database_ = nullptr;
+  TDataTable* table_ = nullptr;
 };
 
-int WriteRecord(const std::vector<std::string>& args) {
-  if (args.size() < 3) throw std::invalid_argument("write-record <dir> <table> <number|new> <value>...");
-  OpenTable table(args[0], args[1]);
-  table.entry->WriteLock(true);
+// Runs `body`; an engine error raised below the table without the table's
+// name (a damaged value read from a record) gets it.
+template <typename Body>
+void NamingTheTable(ToolTable& tool, const std::string& field, Body body) {
   try {
-    table.file.OpenFile();
-    const int32_t count = table.file.GetFieldCount();
+    body();
+  } catch (const ENUXTOREngineError& error) {
+    if (!error.ErrorTableName.empty()) throw;
+    tool.RaiseError(error.ErrorCode, field);
+  }
+}
+
+int WriteRecord(const std::vector<std::string>& args) {
+  if (args.size() < 3) throw std::invalid_argument("usage: write-record <dir> <table> <number|new> <value>...");
+  const bool is_new = args[2] == "new";
+  const int32_t asked = is_new ? 0 : RecordNumber(args[2]);
+  ToolTable tool(args, true);
+  TDataTable& table = tool.Table();
+  TDataFile& file = tool.File();
+  table.WriteLockTable();
+  bool slot_taken = false;
+  int32_t number = asked;
+  int32_t id = 0;
+  try {
+    table.CheckWritable();
+    const int32_t count = file.GetFieldCount();
     if (static_cast<int32_t>(args.size()) - 3 != count) {
-      throw std::invalid_argument("the table has " + std::to_string(count) + " fields");
+      throw std::invalid_argument("the table has " + std::to_string(count) + " fields, " +
+                                  std::to_string(args.size() - 3) + " values were given");
     }
-    const int32_t used = table.file.GetIOBlocksUsed();
-    const int32_t number = args[2] == "new" ? used + 1 : std::stoi(args[2]);
-    if (number < 1 || number > used + 1) throw std::invalid_argument("no record " + args[2]);
-    TBuffer* buffer = nullptr;
-    table.file.GetBuffer(nullptr, 0, number, false, 0, buffer);
-    auto* record = static_cast<TRecord*>(buffer);
-    // An existing active record keeps its ID; a new or deleted slot gets one.
-    const bool was_active = number <= used && record->GetStatus() == kRecordActive && record->GetID() != 0;
-    for (int32_t i = 1; i <= count; ++i) PutValue(*table.file.GetFieldDefinitionByPos(i), args[2 + i], record->Data());
+    // Every value is converted before the record is touched.
+    std::vector<std::vector<uint8_t>> values;
+    for (int32_t i = 1; i <= count; ++i) {
+      const TFieldDefinition& f = tool.Field(i);
+      const size_t arg = static_cast<size_t>(2 + i);
+      if (!ArgumentHeldExactly(arg)) {
+        throw std::invalid_argument("field '" + f.FieldName + "': the value given (argument " + std::to_string(arg + 1) +
+                                    ") holds characters Windows-1252 cannot hold");
+      }
+      values.emplace_back(static_cast<size_t>(f.DataSize) + 1);
+      TextToField(f, args[arg], values.back());
+    }
+    const int32_t used = file.GetIOBlocksUsed();
+    if (is_new) {
+      number = file.GetNextFreeRecordNumber();
+    } else if (number > used) {
+      throw std::invalid_argument("there is no record " + args[2] + " (the table has " + std::to_string(used) +
+                                  "; use new to add one)");
+    }
+    TRecord* record = nullptr;
+    slot_taken = true;
+    if (!table.GetRecord(nullptr, number, record, false, 0)) tool.RaiseError(NUXTOR_FILECORRUPT);
+    // The record goes back to the cache on every path; after a failure the
+    // cache is dropped below.
+    const std::unique_ptr<TRecord, std::function<void(TRecord*)>> held(record, [&table](TRecord* r) {
+      table.PutRecord(r);
+    });
+    const std::span<uint8_t> bytes(record->Data(), static_cast<size_t>(record->Size()));
+    if (is_new && number <= used) {
+      // A slot of the free-record chain: its link becomes the chain's head.
+      const int32_t next = record->GetNextFreeNumber();
+      if (record->GetStatus() != kRecordDeleted || next < 0 || next > used || next == number) {
+        tool.RaiseError(NUXTOR_FILECORRUPT);
+      }
+      file.SetNextFreeRecordNumber(next);
+    } else if (!is_new && record->GetStatus() != kRecordActive) {
+      throw std::invalid_argument("record " + args[2] + " is deleted; use new to add a record");
+    }
+    if (is_new) {
+      std::fill(bytes.begin(), bytes.end(), uint8_t{0});
+      record->SetID(file.GetNextRecordID());
+      file.IncRecordCount();
+    }
+    for (int32_t i = 1; i <= count; ++i) {
+      const TFieldDefinition& f = *file.GetFieldDefinitionByPos(i);
+      if (f.DataType == kFieldTypeBlob && bytes[f.Offset] == 1) {
+        throw std::invalid_argument("field '" + f.FieldName + "' holds BLOB data, which nxtool does not change");
+      }
+      const std::vector<uint8_t>& value = values[static_cast<size_t>(i - 1)];
+      std::copy(value.begin(), value.end(), bytes.begin() + f.Offset);
+    }
     record->SetStatus(kRecordActive);
-    if (!was_active) {
-      record->SetID(table.file.GetNextRecordID());
-      table.file.IncRecordCount();
-    }
     record->SetHash(MD5Buffer(record->Data() + kRecordHeaderSize, record->Size() - kRecordHeaderSize));
-    table.file.PutBuffer(record);
-    table.file.FlushBuffers();
-    table.file.WriteHeader(true);
-    table.file.Flush();
-    std::cout << "record " << number << " id " << record->GetID() << "\n";
+    id = record->GetID();
   } catch (...) {
-    table.entry->WriteUnlock(true);
+    // Nothing half-written stays: the cache is dropped and the headers
+    // re-read before the write lock goes.
+    if (slot_taken) table.FreeBuffers(false, true, true);
+    table.WriteUnlockTable();
     throw;
   }
-  table.entry->WriteUnlock(true);
+  try {
+    table.FlushBuffers(false, false, false, false, false);
+  } catch (...) {
+    table.FreeBuffers(false, true, true);
+    table.WriteUnlockTable();
+    throw;
+  }
+  table.WriteUnlockTable();
+  std::cout << "record " << number << " id " << id << "\n";
   return 0;
 }
 
 int ReadRecord(const std::vector<std::string>& args) {
-  if (args.size() != 3) throw std::invalid_argument("read-record <dir> <table> <number>");
-  OpenTable table(args[0], args[1]);
-  table.entry->ReadLock();
+  if (args.size() != 3) throw std::invalid_argument("usage: read-record <dir> <table> <number>");
+  const int32_t number = RecordNumber(args[2]);
+  // Without the header checks, so that damaged tables can be looked at;
+  // every field is checked against the record before it is read.
+  ToolTable tool(args, false);
+  TDataTable& table = tool.Table();
+  table.ReadLockTable();
   try {
-    table.file.OpenFile();
-    const int32_t number = std::stoi(args[2]);
-    if (number < 1 || number > table.file.GetIOBlocksUsed()) throw std::invalid_argument("no record " + args[2]);
-    TBuffer* buffer = nullptr;
-    table.file.GetBuffer(nullptr, 0, number, false, 0, buffer);
-    auto* record = static_cast<TRecord*>(buffer);
-    std::cout << "record " << number << " status " << int{record->GetStatus()} << " id " << record->GetID();
-    for (int32_t i = 1; i <= table.file.GetFieldCount(); ++i) {
-      const TFieldDefinition& f = *table.file.GetFieldDefinitionByPos(i);
-      std::cout << " " << f.FieldName << "=" << GetValue(f, record->Data());
+    const int32_t used = tool.File().GetIOBlocksUsed();
+    if (number > used) {
+      throw std::invalid_argument("there is no record " + args[2] + " (the table has " + std::to_string(used) + ")");
     }
-    std::cout << "\n";
-    table.file.PutBuffer(record);
+    TRecord* record = nullptr;
+    if (!table.GetRecord(nullptr, number, record, false, 0)) tool.RaiseError(NUXTOR_FILECORRUPT);
+    std::string line;
+    try {
+      line = "record " + std::to_string(number) + " status " + std::to_string(record->GetStatus()) + " id " +
+             std::to_string(record->GetID());
+      for (int32_t i = 1; i <= tool.File().GetFieldCount(); ++i) {
+        const TFieldDefinition& f = tool.Field(i);
+        const std::span<const uint8_t> field(record->Data() + f.Offset, static_cast<size_t>(f.DataSize) + 1);
+        NamingTheTable(tool, f.FieldName, [&] { line += " " + f.FieldName + "=" + FieldToText(f, field); });
+      }
+    } catch (...) {
+      table.PutRecord(record);
+      throw;
+    }
+    table.PutRecord(record);
+    table.ReadUnlockTable();
+    std::cout << line << "\n";
   } catch (...) {
-    table.entry->ReadUnlock();
+    table.ReadUnlockTable();
     throw;
   }
-  table.entry->ReadUnlock();
   return 0;
 }
 
 int DumpHeader(const std::vector<std::string>& args) {
-  if (args.size() != 2) throw std::invalid_argument("dump-header <dir> <table>");
-  OpenTable table(args[0], args[1]);
-  table.entry->ReadLock();
-  try {
-    table.file.OpenFile();
-    const TDataHeader& h = table.file.GetHeader();
-    std::cout << "UpdateStamp " << h.UpdateStamp << "\nVersionNum " << int{h.VersionNum} << "\nFileSignature "
-              << MD5DigestToString(h.FileSignature) << "\nNextFreeRecord " << h.NextFreeRecord
-              << "\nNextEndingRecord " << h.NextEndingRecord << "\nLastRecordID " << h.LastRecordID
-              << "\nLastAutoIncID " << h.LastAutoIncID << "\nRecordCount " << h.RecordCount << "\nRecordLength "
-              << h.RecordLength << "\nFieldCount " << h.FieldCount << "\nBlobFieldCount " << h.BlobFieldCount
-              << "\nBlobBlockSize " << h.BlobBlockSize << "\nLastBlobSignature " << h.LastBlobSignature
-              << "\nIndexPageSize " << h.IndexPageSize << "\nDescription " << h.Description << "\nEncrypted "
-              << (h.Encrypted ? 1 : 0) << "\nLocaleID " << h.LocaleID << "\nUserVersion " << h.UserMajorVersion
-              << "." << h.UserMinorVersion << "\n";
-    for (int32_t i = 1; i <= table.file.GetFieldCount(); ++i) {
-      const TFieldDefinition& f = *table.file.GetFieldDefinitionByPos(i);
-      std::cout << "Field " << f.FieldNum << " " << f.FieldName << " type " << int{f.DataType} << "/"
-                << int{f.SubType} << " length " << f.Length << " size " << f.DataSize << " offset " << f.Offset
-                << "\n";
-    }
-  } catch (...) {
-    table.entry->ReadUnlock();
-    throw;
+  if (args.size() != 2) throw std::invalid_argument("usage: dump-header <dir> <table>");
+  ToolTable tool(args, false);
+  const TDataHeader h = tool.Table().GetDataHeader();
+  std::cout << "UpdateStamp " << h.UpdateStamp << "\nVersionNum " << int{h.VersionNum} << "\nFileSignature "
+            << MD5DigestToString(h.FileSignature) << "\nNextFreeRecord " << h.NextFreeRecord << "\nNextEndingRecord "
+            << h.NextEndingRecord << "\nLastRecordID " << h.LastRecordID << "\nLastAutoIncID " << h.LastAutoIncID
+            << "\nRecordCount " << h.RecordCount << "\nRecordLength " << h.RecordLength << "\nFieldCount "
+            << h.FieldCount << "\nBlobFieldCount " << h.BlobFieldCount << "\nBlobBlockSize " << h.BlobBlockSize
+            << "\nLastBlobSignature " << h.LastBlobSignature << "\nIndexPageSize " << h.IndexPageSize
+            << "\nDescription " << h.Description << "\nEncrypted " << (h.Encrypted ? 1 : 0) << "\nLocaleID "
+            << h.LocaleID << "\nUserVersion " << h.UserMajorVersion << "." << h.UserMinorVersion << "\n";
+  for (int32_t i = 1; i <= tool.File().GetFieldCount(); ++i) {
+    const TFieldDefinition& f = *tool.File().GetFieldDefinitionByPos(i);
+    std::cout << "Field " << f.FieldNum << " " << f.FieldName << " type " << int{f.DataType} << "/" << int{f.SubType}
+              << " length " << f.Length << " size " << f.DataSize << " offset " << f.Offset << "\n";
   }
-  table.entry->ReadUnlock();
   return 0;
 }
 
 int DumpLockFile(const std::vector<std::string>& args) {
-  if (args.size() != 1) throw std::invalid_argument("dump-lock-file <dir>");
+  if (args.size() != 1) throw std::invalid_argument("usage: dump-lock-file <dir>");
   const std::string directory = Directory(args[0]);
   TEngineFile probe;
   probe.SetFileName(directory + DataEngine()->LockFileName());
@@ -250,13 +565,17 @@ int DumpLockFile(const std::vector<std::string>& args) {
   TDataDirectoryLocks locks(directory, false, directory, {});
   locks.Open();
   std::cout << "UpdateCount " << locks.UpdateCount() << (locks.ReadOnly() ? " read-only" : "") << "\n";
+  if (locks.ReadOnly()) std::cout << "Reason " << locks.ReadOnlyReason() << "\n";
   for (int32_t i = 0; i < locks.DataTableCount(); ++i) {
     std::cout << locks.DataTable(i)->TableID() << " " << locks.DataTable(i)->TableName() << "\n";
   }
   return 0;
 }
 
-NXTOOL_COMMAND("write-record", "<dir> <table> <number|new> <value>...  (\"-\" = null)", WriteRecord);
+NXTOOL_COMMAND("write-record",
+               "<dir> <table> <number|new> <value>...  (- null; TRUE/FALSE; yyyy-mm-dd; hh:mm[:ss[.ms]]; "
+               "numbers with .)",
+               WriteRecord);
 NXTOOL_COMMAND("read-record", "<dir> <table> <number>", ReadRecord);
 NXTOOL_COMMAND("dump-header", "<dir> <table>", DumpHeader);
 NXTOOL_COMMAND("dump-lock-file", "<dir>", DumpLockFile);

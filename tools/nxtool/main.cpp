@@ -1,7 +1,10 @@
 #include <exception>
 #include <iostream>
 #include <map>
+#include <ostream>
+#include <string>
 #include <streambuf>
+#include <vector>
 
 #include "engine/storage/ansi_codec.h"
 #include "engine/storage/engine_error.h"
@@ -20,10 +23,20 @@ std::map<std::string, Command>& Commands() {
   return commands;
 }
 
-int Usage() {
-  std::cerr << "usage: nxtool <command> [arguments]\n";
-  for (const auto& [name, command] : Commands()) std::cerr << "  " << name << " " << command.usage << "\n";
-  return 2;
+// Whether each argument converted to the engine's code page exactly.
+std::vector<bool>& ExactArguments() {
+  static std::vector<bool> exact;
+  return exact;
+}
+
+void PrintUsage(std::ostream& out) {
+  out << "usage: nxtool <command> [arguments]\n";
+  for (const auto& [name, command] : Commands()) out << "  " << name << " " << command.usage << "\n";
+}
+
+int Help(const std::vector<std::string>&) {
+  PrintUsage(std::cout);
+  return 0;
 }
 
 // The engine's text is Windows-1252 and the terminal's UTF-8: everything the
@@ -55,12 +68,19 @@ CommandRegistrar::CommandRegistrar(const char* name, const char* usage, CommandF
   Commands()[name] = Command{usage, function};
 }
 
+bool ArgumentHeldExactly(size_t index) { return index >= ExactArguments().size() || ExactArguments()[index]; }
+
+NXTOOL_COMMAND("help", "  (every command with its usage)", Help);
+
 }  // namespace nxtool
 
 int main(int argc, char** argv) {
-  if (argc < 2) return nxtool::Usage();
-  auto found = nxtool::Commands().find(argv[1]);
-  if (found == nxtool::Commands().end()) return nxtool::Usage();
+  auto found = argc < 2 ? nxtool::Commands().end() : nxtool::Commands().find(argv[1]);
+  if (found == nxtool::Commands().end()) {
+    if (argc >= 2) std::cerr << "nxtool: unknown command '" << argv[1] << "'\n";
+    nxtool::PrintUsage(std::cerr);
+    return 2;
+  }
   nxtool::Utf8OutputBuffer out(std::cout.rdbuf());
   nxtool::Utf8OutputBuffer err(std::cerr.rdbuf());
   std::streambuf* const original_out = std::cout.rdbuf(&out);
@@ -77,11 +97,23 @@ int main(int argc, char** argv) {
   } restore{original_out, original_err};
   // Arguments arrive in UTF-8; the engine works in Windows-1252.
   std::vector<std::string> arguments;
-  for (int i = 2; i < argc; ++i) arguments.push_back(nuxtor::Utf8ToAnsi(argv[i]));
+  for (int i = 2; i < argc; ++i) {
+    std::string converted;
+    const bool exact = nuxtor::Utf8ToAnsiExact(argv[i], converted);
+    arguments.push_back(exact ? converted : nuxtor::Utf8ToAnsi(argv[i]));
+    nxtool::ExactArguments().push_back(exact);
+  }
   try {
     return found->second.function(arguments);
   } catch (const nuxtor::ENUXTOREngineError& error) {
-    std::cerr << error.what() << "\n";
+    // An engine error already speaks UTF-8: past the re-encoding buffer.
+    // Its context's message says why, where the engine gave one (a
+    // read-only database names its lock file's fault).
+    std::cerr.flush();
+    std::ostream raw_err(original_err);
+    raw_err << error.what();
+    if (!error.ErrorMessage.empty()) raw_err << ": " << error.ErrorMessage;
+    raw_err << "\n";
     return 1;
   } catch (const std::exception& error) {
     std::cerr << "nxtool: " << error.what() << "\n";
