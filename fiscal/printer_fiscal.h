@@ -76,6 +76,10 @@ inline constexpr char ESC = 0x1B;
 inline constexpr char FS = 0x1C;
 }  // namespace fiscal_bytes
 
+// Kinds of PagCanDesFiscal, in this order: A cancels the receipt, T is a
+// payment, D a discount.
+enum class PagosIF { A, T, D };
+
 // The column of the payment lines: the classic close, the trailer of the
 // laser printer of model 10, the final detail of model 13.
 enum class TColumnaPagos { Clasica, Olivetti, EpsonNueva };
@@ -216,6 +220,81 @@ class TPrinter_Fiscal {
   // Cancels a document the status says is open. Always false.
   bool VMAX_CancelarComprobanteAbierto();
 
+  // ---- Receipt, report and device operations ------------------------------
+  // Each operation dispatches on the station's printer model and reports
+  // through OkConnected and MensajeError like the exchanges it sends; texts
+  // are UTF-8 and reach the printer in Windows-1252. An amount or text a
+  // command cannot carry fails the operation before anything is sent.
+
+  // Classic fiscal receipt (models 1, 2, 7, 8, 10).
+  void AbrirComprobanteFiscal(char tipo, const std::string& cliente, const std::string& rif,
+                              const std::string& numero_devolucion, const std::string& serial_devolucion,
+                              TDateTime fecha_devolucion, TDateTime hora_devolucion);
+  // Kind 'A' sells, 'Q' voids; any other kind sends nothing.
+  void ItemFiscal(char tipo, const std::string& codigo, const std::string& descripcion, Currency cantidad,
+                  Currency precio, Currency tasa, int factor_ancho);
+  void TextoFiscal(const std::string& texto, int formato);
+  void PagCanDesFiscal(PagosIF tipo, Currency monto);
+  // Payment lines, balance and DetallePieFiscal, then the close. Stops at
+  // the first refused command.
+  void CerrarComprobanteFiscal(const AFormadePago& pagos, Currency saldo);
+
+  // New Epson receipt pieces (model 13).
+  bool DescuentosFleteEpsonNew(const std::string& prefijo, char tipo, const std::string& tasa, Currency monto,
+                               const std::string& detalle);
+  bool EnviarPago(int tipo, Currency monto, const std::string& detalle);
+  // Sends ListaDetalleComentario, built from the seller, the payment lines,
+  // the balance and DetallePieFiscal.
+  bool ImprimirDetalleFinal(const std::string& vendedor, const AFormadePago& pagos, Currency saldo);
+  // The receipt number the printer gives the closed receipt; "" on failure.
+  std::string CerrarComprobanteFiscalEpsonNew();
+  bool CancelarTicketFiscalEpson();
+
+  // The last receipt number, plus `incremento` and padded to LenDocument
+  // when above 0. Models 0, 1 and 13 have no query and give "". A printer
+  // that gives no whole number in three tries fails the step: "" with
+  // OkConnected false and a message.
+  std::string GetNumeroComprobanteFiscal(std::uint8_t incremento);
+
+  // Non-fiscal documents. The line of TextoNoFiscal is cut to AnchoPrinter
+  // (40 at most, 40 when unset).
+  void AbrirDocNoFiscal();
+  void TextoNoFiscal(int comando, const std::string& texto, int formato);
+  void CerrarDocNoFiscal();
+  // Classic command of a text line: 0x49 (mode 0), 0x41 (mode 1), else 0.
+  static int GetComandoDocumentoNoFiscal(int modo);
+
+  // X or Z daily close. The close fails when any of its commands failed.
+  void Cierres(char tipo, bool imprimir, bool pausa);
+
+  // Fiscal memory reports: classic by dates and by Z numbers, new Epson
+  // detailed transactions, summary by dates and by Z numbers.
+  void ConsultaPorFecha(char tipo, TDateTime desde, TDateTime hasta);
+  void ConsultaPorCierre(char tipo, int desde, int hasta);
+  bool ElaborarReporteTransaccionesDetallado(TDateTime desde, TDateTime hasta, const std::string& opciones);
+  bool ResumenFiscal(int tipo, TDateTime desde, TDateTime hasta);
+  bool ResumenxCortesZeta(int tipo, int desde, int hasta);
+
+  // Fixed header and footer lines.
+  void DatosFijosEncabezado(int linea, const std::string& texto);
+  void DatosFijosPie(int linea, const std::string& texto);
+  // New Epson header (tipo 0) or footer (tipo 1) line 1..10; false without
+  // sending for any other line number.
+  bool EscribirLineaEncabezadoCola(int tipo, int linea, const std::string& texto);
+
+  // Printer clock. ObtenerFechaHora gives model 13's date and time fields
+  // (each followed by CR); other models fill FechaHora and give "".
+  void EstableceFechaHora(TDateTime fecha, TDateTime hora);
+  std::string ObtenerFechaHora(bool mostrar);
+
+  // Cash drawer 1 or 2; nothing at all when `bloqueado`.
+  void AbrirCajon(int gaveta, bool bloqueado);
+
+  // Cheque slip station (model 11 has its own commands).
+  void InicializarSlip();
+  void ImprimirCheque(Currency monto);
+  void CancelarSlip();
+
   // ---- Field formatting ------------------------------------------------------
   // A fixed-width digit field of `monto` by the kind letter (see the source
   // for the widths); decimals are truncated. Throws ECampoFiscalError when
@@ -231,6 +310,9 @@ class TPrinter_Fiscal {
   // and also keeps TAB.
   std::string FilterCaracter(bool especial, const std::string& texto) const;
   std::string FiltrarString(bool especial, const std::string& bytes) const;
+  // The UTF-8 text as Windows-1252 bytes; false when a character has no
+  // byte in that code page (`bytes` is then unspecified).
+  static bool TextoWin1252(const std::string& texto, std::string& bytes);
   // Left-pads with '0' up to `ancho`; a longer text stays whole.
   static std::string Relleno(const std::string& digitos, int ancho);
   // Only the digits '0'..'9' of the text.

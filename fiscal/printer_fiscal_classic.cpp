@@ -207,12 +207,15 @@ bool TPrinter_Fiscal::Analizador_Resp(const std::string& respuesta) {
   std::size_t pos = limpia.find("ERROR");
   if (pos == std::string::npos) pos = limpia.find("ERRROR");
   if (pos != std::string::npos) {
-    // The eight characters that follow go into the user's message; the frame
-    // bytes that may follow a short text do not.
+    // The eight characters that follow go into the user's message. The end
+    // of the frame (ETX and its checksum) is not the printer's text; a field
+    // separator inside the text reads as a blank, so a code after it stays.
     std::string texto = limpia.substr(pos, 8);
-    std::size_t fin = 0;
-    while (fin < texto.size() && static_cast<unsigned char>(texto[fin]) >= ' ') ++fin;
-    StringError = " " + texto.substr(0, fin);
+    std::size_t fin = texto.find(ETX);
+    if (fin != std::string::npos) texto.erase(fin);
+    for (char& c : texto)
+      if (static_cast<unsigned char>(c) < ' ') c = ' ';
+    StringError = " " + texto;
     resultado = DefEstados();
   }
   if (resultado) resultado = ResFinal(Comando_Actual);

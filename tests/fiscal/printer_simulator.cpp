@@ -181,10 +181,21 @@ void TClassicPrinterSimulator::Answer(TFrame& frame, const std::string& raw, std
         break;
       case 0x45:
         if (!(refused = !ReceiptOpen)) {
-          ReceiptOpen = false;
+          // "A" starts the closing (payment and foot lines follow); the
+          // close with an empty field ends the receipt.
+          bool closing = Field(0) == "A";
+          if (!closing) ReceiptOpen = false;
           char number[16];
-          std::snprintf(number, sizeof number, "%08d", ++ReceiptNumber);
+          std::snprintf(number, sizeof number, "%08d", closing ? ReceiptNumber : ++ReceiptNumber);
           fields.push_back(number);
+        }
+        break;
+      case 0x38:
+        if (Field(0) == "N") {
+          // The last receipt number at characters 48 to 55 of the reply.
+          char number[16];
+          std::snprintf(number, sizeof number, "%08d", ReceiptNumber);
+          fields = {"00000000", "00000000", "00000000", "00000", number, "0000000000000"};
         }
         break;
       case 0x59:

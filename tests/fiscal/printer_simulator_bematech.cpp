@@ -101,6 +101,41 @@ void TBematechPrinterSimulator::Answer(const TBematechFrame& frame, std::int64_t
       }
       break;
     }
+    case 0:  // open a receipt
+      ReceiptOpen = true;
+      break;
+    case 62:  // sell an item
+    case 32:  // start the closing
+    case 72:  // a payment
+      if (!ReceiptOpen) st1 |= 0x08;
+      break;
+    case 34:  // close the receipt with its foot text
+      if (!ReceiptOpen) st1 |= 0x08;
+      ReceiptOpen = false;
+      break;
+    case 5:  // Z close
+      ++ZCloses;
+      break;
+    case 6:  // X close
+      ++XCloses;
+      break;
+    case 9:   // sale of an item (the void line of a receipt left open)
+    case 39:  // after the Z close
+      break;
+    case 14:  // cancel the receipt
+      ReceiptOpen = false;
+      break;
+    case 20:  // line of a non-fiscal document
+      NonFiscalLines.push_back(frame.Parameters);
+      break;
+    case 21:  // end of a non-fiscal document
+      break;
+    case 35: {  // a printer variable; 55 is the last receipt number
+      char digits[16];
+      std::snprintf(digits, sizeof digits, "%06d", ReceiptNumber);
+      for (int i = 0; i < 6; i += 2) data += Bcd((digits[i] - '0') * 10 + (digits[i + 1] - '0'));
+      break;
+    }
     default:
       st1 |= 0x04;  // no such command
       break;

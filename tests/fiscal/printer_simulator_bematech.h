@@ -43,6 +43,10 @@ class TBematechPrinterSimulator : public TSimulatedPrinter {
   int LastDrawerPulse = -1;
   std::vector<std::pair<int, int>> Rates = {{16, 0}, {8, 0}};  // whole percent, hundredths
   long long SubtotalCents = 1234567;
+  int ReceiptNumber = 1234;            // last receipt, read by variable 55 of command 35
+  int XCloses = 0;
+  int ZCloses = 0;
+  std::vector<std::string> NonFiscalLines;  // parameters of command 20
   std::map<std::string, std::string> PaymentForms = {{"Efectivo        ", "01"}, {"Tarjeta         ", "04"}};
 
   // Its own byte sum of ESC, command and parameters, modulo 65,536.

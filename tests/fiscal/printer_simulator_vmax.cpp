@@ -47,7 +47,10 @@ void TVMaxPrinterSimulator::Answer(const std::string& command, std::int64_t now)
     DocumentOpen = false;
   } else if (command == "]") {
     ++DrawerOpenings;
-  } else if (command != "X" && command != "Z") {
+  } else if (command == "Z") {
+    ++ZCloses;
+  } else if (command != "X" && command != "S" && command != "T" && command.rfind("V", 0) != 0 &&
+             command.rfind("C", 0) != 0 && command.rfind("'", 0) != 0 && command.rfind(")", 0) != 0) {
     known = false;
   }
   if (script.OwnText) text = script.Text;

@@ -30,6 +30,7 @@ class TVMaxPrinterSimulator : public TSimulatedPrinter {
   bool DocumentOpen = false;        // ninth status character '1', else '0'
   int Cancellations = 0;
   int DrawerOpenings = 0;
+  int ZCloses = 0;
   std::string LastReceipt = "00000123";
 
  protected:
