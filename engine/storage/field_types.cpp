@@ -1,5 +1,8 @@
 #include "engine/storage/field_types.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "engine/storage/number_helpers.h"
 #include "engine/storage/os_layer.h"
 #include "engine/storage/text_form_checks.h"
@@ -13,35 +16,33 @@ bool IsKeyword(std::string_view text, std::string_view keyword) {
 
 }  // namespace
 
-void UpdateFieldSize(TFieldDefinition& field) {
+int32_t CalculateFieldDataSize(const TFieldDefinition& field) {
+  const int32_t length = field.Length;
   switch (field.DataType) {
     case kFieldTypeString:
-      field.DataSize = static_cast<uint16_t>(
-          field.SubType == kWideStringSubType ? 2 * field.Length + 1 : field.Length + 1);
-      break;
+      return field.SubType == kWideStringSubType ? 2 * length + 1 : length + 1;
     case kFieldTypeDate:
     case kFieldTypeInteger:
     case kFieldTypeTime:
-      field.DataSize = 4;
-      break;
+      return 4;
     case kFieldTypeBlob:
     case kFieldTypeFloat:
     case kFieldTypeTimeStamp:
     case kFieldTypeLargeInt:
-      field.DataSize = 8;
-      break;
+      return 8;
     case kFieldTypeBoolean:
     case kFieldTypeSmallInt:
     case kFieldTypeWord:
-      field.DataSize = 2;
-      break;
+      return 2;
     case kFieldTypeBCD:
-      field.DataSize = 34;
-      break;
+      return 34;
     default:  // bytes, var-bytes and unknown types
-      field.DataSize = field.Length;
-      break;
+      return length;
   }
+}
+
+void UpdateFieldSize(TFieldDefinition& field) {
+  field.DataSize = static_cast<uint16_t>(std::min<int32_t>(CalculateFieldDataSize(field), UINT16_MAX));
 }
 
 void UpdateFieldDecimals(TFieldDefinition& field) { field.DataDecimals = field.Decimals; }

@@ -14,7 +14,13 @@ namespace nuxtor {
 inline constexpr uint8_t kWideStringSubType = 32;
 inline constexpr uint8_t kMemoSubType = 22;
 
-// Sets DataSize from DataType, SubType and Length.
+// The bytes a field's value takes in a record by DataType, SubType and
+// Length, counted in 32 bits: a wide text of 40,000 characters needs
+// 80,001, which no 16-bit DataSize can hold.
+int32_t CalculateFieldDataSize(const TFieldDefinition& field);
+// Sets DataSize from CalculateFieldDataSize, held at 65,535 when larger
+// (never wrapped), so a record-length check still sees a field too large
+// for any record.
 void UpdateFieldSize(TFieldDefinition& field);
 // Copies Decimals into DataDecimals.
 void UpdateFieldDecimals(TFieldDefinition& field);

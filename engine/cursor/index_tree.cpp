@@ -1,0 +1,154 @@
+// TIndexTree: pages, counts and the position. Searches are in
+// index_tree_search.cpp, changes in index_tree_update.cpp, structure checks
+// in index_tree_check.cpp.
+#include "engine/cursor/index_tree.h"
+
+#include "engine/cursor/index_key.h"
+#include "engine/cursor/index_tree_pages.h"
+#include "engine/storage/data_engine.h"
+#include "engine/storage/data_file.h"
+#include "engine/storage/error_codes.h"
+#include "engine/storage/index_header.h"
+
+namespace nuxtor {
+
+TIndexTree::TIndexTree(TIndexFile* index_file, int32_t index_pos, const TKeyInformation* keys, TDataCursor* cursor)
+    : FIndexFile(index_file),
+      FIndexPos(index_pos),
+      FKeys(keys),
+      FCursor(cursor),
+      FKeySize(keys->KeySize()),
+      FCurrentPage(std::make_unique<TPage>(index_file)),
+      FBeginBuffer(static_cast<size_t>(FKeySize)),
+      FEndBuffer(static_cast<size_t>(FKeySize)) {
+  ResetIndexPosition();
+}
+
+TIndexTree::~TIndexTree() = default;
+
+// ---------------------------------------------------------------------------
+// Pages
+
+void TIndexTree::CorruptError() const {
+  DataEngine()->RaiseError(NUXTOR_INDEXCORRUPT, "", "", FIndexFile->GetProperDataDirectoryName(),
+                           FIndexFile->GetTableName(), "", "", "", "", "", 0, 0);
+}
+
+TIndexTree::TFetch TIndexTree::FetchPage(int32_t number, THeldPage& page) {
+  if (number <= 0 || !FIndexFile->CheckPageNumber(number)) CorruptError();
+  TBuffer* buffer = nullptr;
+  if (!FIndexFile->GetBuffer(FCursor, FIndexPos, number, false, 0, buffer)) return TFetch::Restart;
+  page.Hold(static_cast<TPage*>(buffer));
+  // A page cached for another index, a data page or an unknown type is not
+  // part of this tree (GetPageType itself raises for a damaged page).
+  const uint8_t type = page->GetPageType();
+  if (type > kRootLeafPage || page->KeySize() != FKeySize) CorruptError();
+  return TFetch::Page;
+}
+
+TIndexTree::TFetch TIndexTree::GetRootPage(THeldPage& page) {
+  const int32_t root = FIndexFile->GetRootPageNumber(FIndexPos);
+  if (root == 0) return TFetch::NoPage;
+  const TFetch fetched = FetchPage(root, page);
+  if (fetched != TFetch::Page) return fetched;
+  const uint8_t type = page->GetPageType();
+  if ((type != kRootBranchPage && type != kRootLeafPage) || page->GetNumberOfKeys() == 0) CorruptError();
+  return TFetch::Page;
+}
+
+void TIndexTree::FetchForUpdate(int32_t number, THeldPage& page) {
+  if (FetchPage(number, page) != TFetch::Page) CorruptError();
+}
+
+void TIndexTree::CheckSearchPage(const TPage& page) const {
+  if (page.GetNumberOfKeys() == 0 || page.IsDataPage()) CorruptError();
+}
+
+int32_t TIndexTree::Compare(const uint8_t* key1, const uint8_t* key2, int32_t length) const {
+  return FKeys->CompareKeys(key1, key2, length);
+}
+
+// ---------------------------------------------------------------------------
+// Counts and position
+
+int32_t TIndexTree::GetTotalRecordCount() const { return FIndexFile->DataFile()->GetRecordCount(); }
+
+void TIndexTree::SetTotalRecordCount(int32_t value) {
+  FIndexFile->DataFile()->SetRecordCount(value < 0 ? 0 : value);
+  RefreshSequenceBounds();
+}
+
+void TIndexTree::IncTotalRecordCount() {
+  FIndexFile->DataFile()->IncRecordCount();
+  RefreshSequenceBounds();
+}
+
+void TIndexTree::DecTotalRecordCount() {
+  FIndexFile->DataFile()->DecRecordCount();
+  RefreshSequenceBounds();
+}
+
+void TIndexTree::SetFilterBitmap(const TDataBitmap* bitmap, int32_t record_count) {
+  FFilterBitmap = bitmap;
+  FFilterRecordCount = bitmap != nullptr ? record_count : 0;
+  RefreshSequenceBounds();
+}
+
+void TIndexTree::RefreshSequenceBounds() {
+  // With filters the range is kept by the steps, the numbers span the index.
+  if (FRangeInEffect && FFilterBitmap == nullptr) return;
+  const int32_t total = GetTotalRecordCount();
+  FBeginSequenceNumber = total > 0 ? 1 : 0;
+  FEndSequenceNumber = total;
+}
+
+int32_t TIndexTree::GetRecordCount() const {
+  if (FFilterBitmap != nullptr) return FFilterRecordCount;
+  // A range with no key between its ends has its end one before its start.
+  if (FBeginSequenceNumber <= 0 || FEndSequenceNumber < FBeginSequenceNumber) return 0;
+  return static_cast<int32_t>(FEndSequenceNumber - FBeginSequenceNumber + 1);
+}
+
+int32_t TIndexTree::GetRecordNumber() const {
+  if (GetRecordCount() == 0 || FSequenceNumber <= 0) return 0;
+  return static_cast<int32_t>(FSequenceNumber - FBeginSequenceNumber + 1);
+}
+
+int32_t TIndexTree::GetPhysicalRecordNumber() const {
+  if (FSequenceNumber <= 0 || FCurKeyCounter < 1 || FCurKeyCounter > FCurrentPage->GetNumberOfKeys()) return 0;
+  return FCurrentPage->GetRecordNumber(FCurKeyCounter);
+}
+
+const uint8_t* TIndexTree::GetKey() const { return FCurrentPage->GetKey(FCurKeyCounter); }
+
+void TIndexTree::ResetIndexPosition() {
+  FSequenceNumber = 0;
+  FCurKeyCounter = 0;
+  FBeginSequenceNumber = 0;
+  FEndSequenceNumber = 0;
+  FBOF = true;
+  FEOF = true;
+  FCurrentPage->Initialize(FIndexPos);
+}
+
+void TIndexTree::TakePosition(const TPage& leaf, int32_t counter, int64_t sequence) {
+  FCurrentPage->Copy(leaf);
+  FCurKeyCounter = counter;
+  FSequenceNumber = sequence;
+}
+
+int32_t TIndexTree::GetDepth() {
+  THeldPage page(FIndexFile);
+  if (GetRootPage(page) != TFetch::Page) return 0;
+  int32_t depth = 1;
+  while (page->IsBranch()) {
+    if (++depth > kMaxIndexLevels) CorruptError();
+    THeldPage child(FIndexFile);
+    CheckSearchPage(*page);
+    if (FetchPage(page->GetRecordNumber(1), child) != TFetch::Page) return 0;
+    page.Swap(child);
+  }
+  return depth;
+}
+
+}  // namespace nuxtor

@@ -1,0 +1,308 @@
+// TIndexTree: the B-tree of one index of a table, and a cursor's position in
+// it. Searches descend from the root to a leaf; navigation steps along the
+// leaf level; insertion splits pages that overflow and deletion balances,
+// merges and frees pages that empty, so that the tree stays shallow and
+// every count stays exact.
+//
+// The tree on disk (pages of TIndexFile, layout in index_page.h):
+//  1. The index's root page number is 0 for an empty index; otherwise the
+//     root is of type 3 (a leaf) or 0 (a branch) and holds at least one key.
+//  2. Every page holds its entries in ascending key order (CompareKeys over
+//     the whole key size); pages of a level are linked left and right in
+//     key order, the ends linked to 0.
+//  3. A branch entry holds the first key of its child, the child's page
+//     number and, when the index keeps key statistics, the number of keys
+//     beneath it; every leaf lies at the same depth, at most 64.
+//  4. No branch page is empty, and a root branch page has at least two
+//     entries (a one-entry root collapses into its child).
+//  Damage to any of these met on the way (an empty page, a wrong page type,
+//  a broken link, a tree deeper than 64 levels) raises 8965; no operation
+//  loops over a cycle of pages or reads outside a page.
+//
+// The position (the cursor's, held here until the cursor holds this class):
+//  - FCurrentPage is a private copy of the leaf page of the position, so
+//    the position survives changes to the cached page; FCurKeyCounter is
+//    the entry in it, FSequenceNumber the key's 1-based number in the whole
+//    index (0 without a position).
+//  - FBOF / FEOF: before the first / after the last key; both set means the
+//    set is empty. With one set, the position still names a key (the first
+//    or the last) so that stepping from it works.
+//  - FBeginSequenceNumber / FEndSequenceNumber: the sequence numbers of the
+//    first and last key of the set; without a range 1 and the table's
+//    record count.
+//
+// Every operation runs under the table lock its caller took (read for
+// searches, write for changes). A page fetch may answer that another
+// process changed the table (the cache was dropped): searches then start
+// again from the root; a change, which runs write-locked, raises 8965.
+// With filters, the records that pass are a bitmap of record numbers the
+// cursor keeps (its filter keys are not used here yet); positions land only
+// on keys whose record passes. Not here yet: filter keys, physical order
+// and re-verification of a position after another process's change.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace nuxtor {
+
+class TDataBitmap;
+class TDataCursor;
+class TIndexFile;
+class TKeyInformation;
+class TPage;
+
+class TIndexTree {
+ public:
+  // The tree of the index at `index_pos` of `index_file`, ordered by `keys`
+  // (assigned for the same index). Both outlive this object. `cursor` is
+  // passed to the cache for its lazy read lock and may be null.
+  TIndexTree(TIndexFile* index_file, int32_t index_pos, const TKeyInformation* keys,
+             TDataCursor* cursor = nullptr);
+  ~TIndexTree();
+  TIndexTree(const TIndexTree&) = delete;
+  TIndexTree& operator=(const TIndexTree&) = delete;
+
+  // --- Counts. The table's record count is the one its data file keeps
+  // (the open table's); these read and change that count, so the set is
+  // never measured against a stale copy.
+  int32_t GetTotalRecordCount() const;
+  void SetTotalRecordCount(int32_t value);
+  void IncTotalRecordCount();
+  void DecTotalRecordCount();
+  // Keys in the set: with filters the records that pass, else
+  // FEndSequenceNumber - FBeginSequenceNumber + 1 (0 for an empty set).
+  int32_t GetRecordCount() const;
+  // The logical number of the position (1-based within the set), 0 without
+  // records or position.
+  int32_t GetRecordNumber() const;
+  // The record number of the current entry, 0 without a position.
+  int32_t GetPhysicalRecordNumber() const;
+
+  // --- Position.
+  // No position: both crack flags set, the numbers 0, the page copy empty.
+  void ResetIndexPosition();
+  bool IsBOF() const { return FBOF; }
+  bool IsEOF() const { return FEOF; }
+  // The key of the position. REQUIRES: a position (GetRecordNumber() > 0).
+  const uint8_t* GetKey() const;
+  int64_t SequenceNumber() const { return FSequenceNumber; }
+
+  // --- Range: the cursor's range operations set it; every positioning
+  // operation below keeps within it.
+  // Zero-fill the range's start / end buffer and copy KeySize bytes in.
+  void SetBeginIndexRange(const uint8_t* key);
+  void SetEndIndexRange(const uint8_t* key);
+  void ActivateRange() { FRangeInEffect = true; }
+  // Clears the range state only (the position stays).
+  void CancelRange();
+  bool RangeInEffect() const { return FRangeInEffect; }
+  // Recomputes the set's first and last sequence numbers: for the range,
+  // those of the first key not below its start and the last key not above
+  // its end (0 and 0 when the start is above the end or the index is
+  // empty); without a range 1 and the table's record count. REQUIRES: a
+  // call after every change of the index while a range is in effect.
+  void UpdateRange();
+
+  // Sets in `bitmap` (sized by the caller) the record number of every key
+  // from the first not below `low` to the last not above `high`; clears it
+  // first. Nothing is set when low is above high.
+  void NavigateIndexedRecords(const uint8_t* low, const uint8_t* high, TDataBitmap& bitmap);
+
+  // --- Filters: `bitmap` holds the record numbers that pass and
+  // `record_count` how many do; null turns filtering off. The bitmap stays
+  // the cursor's and must outlive its use here.
+  void SetFilterBitmap(const TDataBitmap* bitmap, int32_t record_count);
+  bool FiltersInEffect() const { return FFilterBitmap != nullptr; }
+
+  // --- Search and navigation (index_tree_search.cpp).
+  // Positions on `key` (KeySize bytes). Found: true, crack flags clear. Not
+  // found with `soft_seek`: on the first key above it, or on the last key
+  // with FEOF set when none is above. Not found otherwise: the position
+  // does not change. `restore_crack` keeps a cursor that stood on a crack
+  // on it.
+  bool FindIndexKey(const uint8_t* key, bool soft_seek, bool restore_crack);
+  // Positions on a key equal to `key` over its key fields (the record ID of
+  // a non-unique index excluded); the position is unchanged when none is.
+  bool FindExactIndexKey(const uint8_t* key);
+  // True when the exact key (whole key size) is in the index; changes
+  // nothing.
+  bool SearchIndexKeys(const uint8_t* key);
+  // First / last key of the set, crack flags clear; an empty set resets.
+  void GotoFirstIndexPosition();
+  void GotoLastIndexPosition();
+  // Moves n keys (n > 0 forward, n < 0 back). Past the end the position
+  // stays on the last key with FEOF set (mirror: first key, FBOF).
+  // REQUIRES: a position.
+  void SkipIndexKeys(int32_t n);
+  // Positions on logical number r: r below 1 sets FBOF (on the first key),
+  // r past the count sets FEOF (on the last key).
+  void GotoRecordNumber(int32_t r);
+
+  // --- Insertion and deletion (index_tree_update.cpp). REQUIRE: the table
+  // write-locked; keys of KeySize bytes.
+  // Inserts the key with its record number (duplicates are the caller's to
+  // refuse, see CheckForKeyViolation).
+  void AddIndexKey(const uint8_t* key, int32_t record_number);
+  // Removes the key; 8965 when it is not in the index.
+  void RemoveIndexKey(const uint8_t* key);
+  // Replaces old_key by new_key; 8965 when old_key is not in the index.
+  void UpdateIndexKey(const uint8_t* old_key, const uint8_t* new_key, int32_t record_number);
+  // True when the exact key is already in the index.
+  bool CheckForKeyViolation(const uint8_t* key) { return SearchIndexKeys(key); }
+  // Raises 9729 (duplicate key) naming this index, "Primary" for the
+  // primary index, and the table.
+  [[noreturn]] void RaiseKeyViolationError() const;
+
+  // --- Structure checks (index_tree_check.cpp), answering false at the
+  // first fault; they never raise for damage they can see.
+  // The path to `key` has the child's first key at every branch level and
+  // ends on `key` with `record_number`.
+  bool VerifyIndexKey(const uint8_t* key, int32_t record_number);
+  // The subtree at `page_number`: keys in order, children's first keys and
+  // counts as their entries say, leaf record numbers in 1 ..
+  // `records_used`, neighbour links consistent, no page met twice, depth
+  // at most 64. `expected_key` may be null; `expected_count` is checked
+  // when the index keeps key statistics. The whole index:
+  // VerifyNextIndexPage(root, nullptr, count, records_used).
+  bool VerifyNextIndexPage(int32_t page_number, const uint8_t* expected_key, int64_t expected_count,
+                           int32_t records_used);
+  // The whole tree: VerifyNextIndexPage from the root with the index's key
+  // count, plus the leaf chain read left to right from the first leaf.
+  bool VerifyIndex(int32_t key_count, int32_t records_used);
+
+  int32_t IndexPos() const { return FIndexPos; }
+  // The index's depth (0 when empty), for statistics and tests.
+  int32_t GetDepth();
+
+ private:
+  class THeldPage;
+  struct TDescent;
+  enum class TFetch { Page, NoPage, Restart };
+
+  // --- Pages.
+  // Fetches page `number` of this index, checking the number first.
+  TFetch FetchPage(int32_t number, THeldPage& page);
+  // The root, checked (type 0 or 3, at least one key); NoPage when empty.
+  TFetch GetRootPage(THeldPage& page);
+  // A fetch inside a change: a restart there is damage.
+  void FetchForUpdate(int32_t number, THeldPage& page);
+  [[noreturn]] void CorruptError() const;
+  // Raises 8965 unless the page can take part in a search (a branch or
+  // leaf page with keys).
+  void CheckSearchPage(const TPage& page) const;
+  int32_t Compare(const uint8_t* key1, const uint8_t* key2, int32_t length) const;
+
+  // Descends from the root, applying `scan` (page, counter, sequence) ->
+  // found to every page; the leaf ends held in `page`. NoPage for an empty
+  // index.
+  template <typename Scan>
+  TFetch Descend(THeldPage& page, TDescent& descent, Scan scan);
+
+  // --- In-page searches (index_tree_search.cpp). `lower`: the number of
+  // entries below the key over `length`; `upper`: lower + 1 when the next
+  // entry equals the key, else lower.
+  void Bounds(const TPage& page, const uint8_t* key, int32_t length, int32_t& lower, int32_t& upper) const;
+  bool FindScan(const TPage& page, const uint8_t* key, bool soft_seek, int32_t& counter, int64_t& sequence) const;
+  bool SearchScan(const TPage& page, const uint8_t* key, int32_t length, int32_t& counter, int64_t& sequence) const;
+  bool GotoRecordScan(const TPage& page, int64_t wanted, int32_t& counter, int64_t& sequence);
+
+  // Range scans (index_tree_range.cpp): the start of a range (on a leaf the
+  // first entry not below the key, else the last entry not above it) and
+  // its end (the last entry not above the key), adding the keys before the
+  // chosen entry; a find that stops at the range end.
+  bool BeginRangeScan(const TPage& page, const uint8_t* key, int32_t& counter, int64_t& sequence) const;
+  bool EndRangeScan(const TPage& page, const uint8_t* key, int32_t& counter, int64_t& sequence) const;
+  bool FindRangeScan(const TPage& page, const uint8_t* key, bool soft_seek, int32_t& counter,
+                     int64_t& sequence) const;
+  // Moves a leaf position at most one key into the range; false when the
+  // range holds no key there.
+  bool CheckWithinRangeBounds(THeldPage& page, int64_t& sequence, bool& restart, int32_t& counter);
+
+  // Marks the record of every entry from the position to `end_key`, leaf
+  // by leaf; the counter ends one past the last entry marked.
+  void FilterSetIndexedBits(THeldPage& page, TDataBitmap& bitmap, const uint8_t* end_key, int32_t& counter,
+                            bool& restart);
+
+  // --- Steps along the leaf level.
+  bool ScanForward(THeldPage& page, int64_t& sequence, int32_t& counter, bool& restart, bool& moved);
+  bool ScanBackward(THeldPage& page, int64_t& sequence, int32_t& counter, bool& restart, bool& moved);
+  bool GotoRightPage(THeldPage& page, int32_t& counter, bool& restart);
+  bool GotoLeftPage(THeldPage& page, int32_t& counter, bool& restart);
+  // A step that also stops at the range: false with `moved` set when the
+  // new key lies beyond the range's end (forward) or start (backward).
+  bool RangeScanForward(THeldPage& page, int64_t& sequence, int32_t& counter, bool& restart, bool& moved);
+  bool RangeScanBackward(THeldPage& page, int64_t& sequence, int32_t& counter, bool& restart, bool& moved);
+  // The step that matches the cursor's state: plain, within the range, and
+  // with filters on to the next key whose record passes. A failed step sets
+  // `moved` when it left the position beyond the range or on a record that
+  // does not pass, so that the caller steps back.
+  bool Step(bool forward, THeldPage& page, int64_t& sequence, int32_t& counter, bool& restart, bool& moved);
+  // True without filters, else when the entry's record passes.
+  bool Passes(const TPage& leaf, int32_t counter) const;
+
+  // Copies the leaf into FCurrentPage with the counter and sequence number.
+  void TakePosition(const TPage& leaf, int32_t counter, int64_t sequence);
+  // Without a range the set is the whole index (with one, UpdateRange keeps
+  // the numbers).
+  void RefreshSequenceBounds();
+
+  // --- Insertion and deletion steps (index_tree_update.cpp).
+  void BeginIndexKeyInsert(const uint8_t* key, int32_t record_number);
+  int32_t InsertScan(const TPage& page, const uint8_t* key) const;
+  void InsertIndexKey(THeldPage& page, const uint8_t* key, int64_t lower_key_count, int32_t number);
+  void SplitPage(TPage& old_page, TPage& new_page);
+  void UpdateUpperIndexKeys(const uint8_t* key);
+  void BeginIndexKeyDelete(const uint8_t* key);
+  int32_t DeleteScan(const TPage& page, const uint8_t* key) const;
+  void DeleteIndexKey(THeldPage& page);
+  void BalanceLeftPage(TPage& page, TPage& left);
+  void BalanceRightPage(TPage& page, TPage& right);
+  void MergeLeftPage(THeldPage& page, TPage& left);
+  void MergeRightPage(THeldPage& page, TPage& right);
+  // Takes the next free page for this index (held, empty).
+  void TakeNewPage(THeldPage& page);
+  // Takes `page` out of its level's neighbour links and frees it.
+  void UnlinkAndFree(THeldPage& page);
+  // Inserts entry `e` of `from` into `to` after its entry `after` (0: at
+  // the front), with its number, count and compression bytes.
+  void CopyEntry(const TPage& from, int32_t e, TPage& to, int32_t after);
+  void ResetCompression(TPage& page);
+  // Goes one level down, recording the parent; 8965 past 64 levels.
+  void EnterChildLevel(int32_t parent_number);
+
+  // --- Checks (index_tree_check.cpp).
+  bool VerifyPage(int32_t page_number, const uint8_t* expected_key, int64_t expected_count, int32_t records_used,
+                  int32_t depth, int32_t& leaf_depth, std::vector<bool>& visited);
+
+  TIndexFile* FIndexFile;
+  int32_t FIndexPos;
+  const TKeyInformation* FKeys;
+  TDataCursor* FCursor;
+  int32_t FKeySize;
+
+  // Position.
+  std::unique_ptr<TPage> FCurrentPage;  // copy of the position's leaf
+  int32_t FCurKeyCounter = 0;           // entry in FCurrentPage
+  int64_t FSequenceNumber = 0;          // 1-based number of the key, 0 = none
+  bool FBOF = true;
+  bool FEOF = true;
+  int64_t FBeginSequenceNumber = 0;
+  int64_t FEndSequenceNumber = 0;
+  bool FRangeInEffect = false;
+  std::vector<uint8_t> FBeginBuffer;  // range start, KeySize bytes
+  std::vector<uint8_t> FEndBuffer;    // range end, KeySize bytes
+  const TDataBitmap* FFilterBitmap = nullptr;  // records that pass; null = no filters
+  int32_t FFilterRecordCount = 0;              // records that pass
+
+  // Insertion and deletion path: level 1 is the root; for each level the
+  // parent's page number (0 at the root) and the entry chosen there.
+  static constexpr int32_t kMaxIndexLevels = 64;
+  int32_t FCurIndexLevel = 1;
+  std::array<int32_t, kMaxIndexLevels + 1> FParentPages{};
+  std::array<int32_t, kMaxIndexLevels + 1> FIndexKeyCounters{};
+};
+
+}  // namespace nuxtor

@@ -1,0 +1,240 @@
+// TIndexTree: the range a cursor is restricted to. The range is a start and
+// an end key; its set is every key between them, both included, and its
+// sequence numbers are those of its first and last key, so that counts and
+// record numbers inside it cost one descent like those of the whole index.
+#include <algorithm>
+#include <cstring>
+
+#include "engine/cursor/index_key.h"
+#include "engine/cursor/index_tree.h"
+#include "engine/cursor/index_tree_pages.h"
+#include "engine/storage/data_bitmap.h"
+
+namespace nuxtor {
+
+void TIndexTree::SetBeginIndexRange(const uint8_t* key) {
+  std::fill(FBeginBuffer.begin(), FBeginBuffer.end(), uint8_t{0});
+  std::memcpy(FBeginBuffer.data(), key, FBeginBuffer.size());
+}
+
+void TIndexTree::SetEndIndexRange(const uint8_t* key) {
+  std::fill(FEndBuffer.begin(), FEndBuffer.end(), uint8_t{0});
+  std::memcpy(FEndBuffer.data(), key, FEndBuffer.size());
+}
+
+void TIndexTree::CancelRange() {
+  FRangeInEffect = false;
+  std::fill(FBeginBuffer.begin(), FBeginBuffer.end(), uint8_t{0});
+  std::fill(FEndBuffer.begin(), FEndBuffer.end(), uint8_t{0});
+  RefreshSequenceBounds();
+}
+
+void TIndexTree::UpdateRange() {
+  if (!FRangeInEffect || FFilterBitmap != nullptr) {
+    RefreshSequenceBounds();
+    return;
+  }
+  for (;;) {
+    FBeginSequenceNumber = 0;
+    FEndSequenceNumber = 0;
+    if (Compare(FBeginBuffer.data(), FEndBuffer.data(), FKeySize) > 0) return;
+    bool restart = false;
+    int64_t begin = 0;
+    {
+      THeldPage page(FIndexFile);
+      TDescent descent;
+      const TFetch fetched = Descend(page, descent, [&](const TPage& p, int32_t& counter, int64_t& sequence) {
+        return BeginRangeScan(p, FBeginBuffer.data(), counter, sequence);
+      });
+      if (fetched == TFetch::Restart) continue;
+      if (fetched == TFetch::NoPage) return;
+      begin = descent.Sequence;
+      if (Compare(page->GetKey(descent.Counter), FBeginBuffer.data(), FKeySize) < 0) {
+        // The whole leaf lies below the start: the first key of the next
+        // leaf is the first one not below it, if there is a next leaf.
+        int32_t counter = descent.Counter;
+        begin = GotoRightPage(page, counter, restart) ? begin + 1 : 0;
+        if (restart) continue;
+      }
+    }
+    int64_t end = 0;
+    {
+      THeldPage page(FIndexFile);
+      TDescent descent;
+      const TFetch fetched = Descend(page, descent, [&](const TPage& p, int32_t& counter, int64_t& sequence) {
+        return EndRangeScan(p, FEndBuffer.data(), counter, sequence);
+      });
+      if (fetched == TFetch::Restart) continue;
+      if (fetched == TFetch::NoPage) return;
+      end = descent.Sequence;
+      if (Compare(page->GetKey(descent.Counter), FEndBuffer.data(), FKeySize) > 0) {
+        int32_t counter = descent.Counter;
+        end = GotoLeftPage(page, counter, restart) ? end - 1 : 0;
+        if (restart) continue;
+      }
+    }
+    FBeginSequenceNumber = begin;
+    FEndSequenceNumber = end;
+    return;
+  }
+}
+
+void TIndexTree::NavigateIndexedRecords(const uint8_t* low, const uint8_t* high, TDataBitmap& bitmap) {
+  for (;;) {
+    bitmap.ClearBits();
+    if (Compare(low, high, FKeySize) > 0) return;
+    THeldPage page(FIndexFile);
+    TDescent descent;
+    const TFetch fetched = Descend(page, descent, [&](const TPage& p, int32_t& counter, int64_t& sequence) {
+      return BeginRangeScan(p, low, counter, sequence);
+    });
+    if (fetched == TFetch::Restart) continue;
+    if (fetched == TFetch::NoPage) return;
+    bool restart = false;
+    int32_t counter = descent.Counter;
+    if (Compare(page->GetKey(counter), low, FKeySize) < 0) {
+      bool moved = false;
+      if (!ScanForward(page, descent.Sequence, counter, restart, moved)) {
+        if (restart) continue;
+        return;
+      }
+      if (Compare(page->GetKey(counter), low, FKeySize) < 0) return;
+    }
+    FilterSetIndexedBits(page, bitmap, high, counter, restart);
+    if (restart) continue;
+    return;
+  }
+}
+
+void TIndexTree::FilterSetIndexedBits(THeldPage& page, TDataBitmap& bitmap, const uint8_t* end_key,
+                                      int32_t& counter, bool& restart) {
+  for (;;) {
+    const int32_t count = page->GetNumberOfKeys();
+    if (count == 0) CorruptError();
+    if (counter < 1 || counter > count || Compare(page->GetKey(counter), end_key, FKeySize) > 0) return;
+    const bool ends_here = Compare(page->GetKey(count), end_key, FKeySize) > 0;
+    int32_t last = count;
+    if (ends_here) {
+      int64_t unused = 0;
+      EndRangeScan(*page, end_key, last, unused);
+    }
+    for (int32_t e = counter; e <= last; ++e) bitmap.SetBit(page->GetRecordNumber(e));
+    counter = last + 1;
+    if (ends_here || !GotoRightPage(page, counter, restart)) return;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// In-page range scans
+
+bool TIndexTree::BeginRangeScan(const TPage& page, const uint8_t* key, int32_t& counter, int64_t& sequence) const {
+  int32_t lower = 0;
+  int32_t upper = 0;
+  Bounds(page, key, FKeySize, lower, upper);
+  if (page.IsLeaf()) {
+    counter = std::min<int32_t>(lower + 1, page.GetNumberOfKeys());
+  } else {
+    counter = std::max(upper, 1);
+  }
+  sequence += page.GetPageKeyCount(counter);
+  return false;
+}
+
+bool TIndexTree::EndRangeScan(const TPage& page, const uint8_t* key, int32_t& counter, int64_t& sequence) const {
+  int32_t lower = 0;
+  int32_t upper = 0;
+  Bounds(page, key, FKeySize, lower, upper);
+  counter = std::max(upper, 1);
+  sequence += page.GetPageKeyCount(counter);
+  return false;
+}
+
+bool TIndexTree::FindRangeScan(const TPage& page, const uint8_t* key, bool soft_seek, int32_t& counter,
+                               int64_t& sequence) const {
+  const int32_t count = page.GetNumberOfKeys();
+  const bool leaf = page.IsLeaf();
+  int64_t first = sequence;  // number of the first key under entry e
+  for (int32_t e = 1; e <= count; ++e) {
+    const uint8_t* entry = page.GetKey(e);
+    const bool past_end = Compare(entry, FEndBuffer.data(), FKeySize) > 0;
+    const int32_t order = Compare(entry, key, FKeySize);
+    if (order == 0 && !past_end) {
+      counter = e;
+      sequence = first;
+      return true;
+    }
+    if (order > 0 || past_end) {
+      // On a leaf a soft seek keeps the first key above the search key
+      // unless that key already lies past the range.
+      const bool keep = leaf && soft_seek && !past_end;
+      if (keep || e == 1) {
+        counter = e;
+        sequence = first;
+      } else {
+        counter = e - 1;
+        sequence = first - page.GetLowerKeyCount(e - 1);
+      }
+      return false;
+    }
+    first += page.GetLowerKeyCount(e);
+  }
+  counter = count;
+  sequence = first - page.GetLowerKeyCount(count);
+  return false;
+}
+
+bool TIndexTree::CheckWithinRangeBounds(THeldPage& page, int64_t& sequence, bool& restart, int32_t& counter) {
+  bool moved = false;
+  if (Compare(page->GetKey(counter), FBeginBuffer.data(), FKeySize) < 0) {
+    if (!ScanForward(page, sequence, counter, restart, moved)) return false;
+    const uint8_t* key = page->GetKey(counter);
+    return Compare(key, FBeginBuffer.data(), FKeySize) >= 0 && Compare(key, FEndBuffer.data(), FKeySize) <= 0;
+  }
+  if (Compare(page->GetKey(counter), FEndBuffer.data(), FKeySize) > 0) {
+    if (!ScanBackward(page, sequence, counter, restart, moved)) return false;
+    const uint8_t* key = page->GetKey(counter);
+    return Compare(key, FEndBuffer.data(), FKeySize) <= 0 && Compare(key, FBeginBuffer.data(), FKeySize) >= 0;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Steps that keep to the range
+
+bool TIndexTree::RangeScanForward(THeldPage& page, int64_t& sequence, int32_t& counter, bool& restart, bool& moved) {
+  if (!ScanForward(page, sequence, counter, restart, moved)) return false;
+  if (FRangeInEffect && Compare(page->GetKey(counter), FEndBuffer.data(), FKeySize) > 0) {
+    moved = true;
+    return false;
+  }
+  return true;
+}
+
+bool TIndexTree::RangeScanBackward(THeldPage& page, int64_t& sequence, int32_t& counter, bool& restart,
+                                   bool& moved) {
+  if (!ScanBackward(page, sequence, counter, restart, moved)) return false;
+  if (FRangeInEffect && Compare(page->GetKey(counter), FBeginBuffer.data(), FKeySize) < 0) {
+    moved = true;
+    return false;
+  }
+  return true;
+}
+
+bool TIndexTree::Passes(const TPage& leaf, int32_t counter) const {
+  return FFilterBitmap == nullptr || FFilterBitmap->BitSet(leaf.GetRecordNumber(counter));
+}
+
+bool TIndexTree::Step(bool forward, THeldPage& page, int64_t& sequence, int32_t& counter, bool& restart,
+                      bool& moved) {
+  for (;;) {
+    const bool stepped = forward ? RangeScanForward(page, sequence, counter, restart, moved)
+                                 : RangeScanBackward(page, sequence, counter, restart, moved);
+    if (!stepped) {
+      if (!restart && !Passes(*page, counter)) moved = true;
+      return false;
+    }
+    if (Passes(*page, counter)) return true;
+  }
+}
+
+}  // namespace nuxtor

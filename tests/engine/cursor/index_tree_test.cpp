@@ -1,0 +1,630 @@
+#include "engine/cursor/index_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/cursor/field_sizes.h"
+#include "engine/cursor/index_key.h"
+#include "engine/storage/data_bitmap.h"
+#include "engine/storage/error_codes.h"
+#include "engine/storage/index_page.h"
+#include "tests/engine/storage/table_files_fixture.h"
+
+using namespace nuxtor;
+using storage_test::ErrorOf;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr int32_t kSpanishModern = 3082;
+constexpr int32_t kRecordsUsed = 1 << 30;  // record numbers are not checked against the data file here
+
+class IndexTreeTest : public storage_test::TableFilesTest {
+ protected:
+  // Creates the table with `fields` and `definition` as index 1 (its key
+  // size filled in), and the tree over it.
+  void CreateTable(const std::vector<TFieldDefinition>& fields, TIndexDefinition definition, int32_t locale = 0,
+                   int32_t page_size = 1024) {
+    data_.SetFileName(data_path_);
+    data_.CreateFile();
+    data_.UpdateHeader(locale, 0, 0, false, TMD5Digest{}, "", page_size, 512, 0);
+    data_.AddFields(fields);
+    data_.WriteHeader(true);
+    data_.WriteFields();
+    data_.InitializeBuffers();
+    int32_t total = 0;
+    for (int32_t i = 0; i < definition.KeyFieldCount; ++i) {
+      const uint16_t number = definition.KeyFields[static_cast<size_t>(i)];
+      total += GetKeyFieldSize(number, data_.GetFieldDefinitionByNumber(number));
+    }
+    definition.KeySize = static_cast<uint16_t>(GetKeySize(total, definition.KeyUnique));
+    index_.SetFileName(index_path_);
+    index_.CreateFile();
+    index_.SetIndexDefinition(0, AutoPrimaryIndexDefinition());
+    index_.SetIndexDefinition(1, definition);
+    index_.SetIndexCount(1);
+    index_.SetIndexDefinition(31, FullTextIndexDefinition());
+    index_.WriteHeader(true);
+    index_.WriteIndexes(true);
+    index_.InitializeBuffers();
+    keys_.Assign(1, index_.GetIndexDefinition(1), data_);
+    tree_ = std::make_unique<TIndexTree>(&index_, 1, &keys_);
+  }
+
+  static TIndexDefinition Index(std::vector<uint16_t> fields, bool unique, uint8_t compression = icNone,
+                                std::vector<bool> descending = {}) {
+    TIndexDefinition d;
+    d.IndexName = "Test";
+    d.KeyUnique = unique;
+    d.KeyCompressionType = compression;
+    d.KeyFieldCount = static_cast<uint8_t>(fields.size());
+    for (size_t i = 0; i < fields.size(); ++i) {
+      d.KeyFields[i] = fields[i];
+      d.KeyDescendingFields[i] = i < descending.size() && descending[i];
+    }
+    return d;
+  }
+
+  // The key of a record buffer with these field values (raw bytes per field).
+  Bytes KeyOfRecord(const std::vector<Bytes>& values, int32_t record_id) {
+    Bytes record(data_.GetHeader().RecordLength, 0);
+    std::memcpy(&record[5], &record_id, 4);
+    for (size_t i = 0; i < values.size(); ++i) {
+      const TFieldDefinition& f = *data_.GetFieldDefinitionByPos(static_cast<int32_t>(i + 1));
+      record[f.Offset] = 1;
+      if (!values[i].empty()) {
+        std::memcpy(&record[f.Offset + 1u], values[i].data(), std::min<size_t>(values[i].size(), f.DataSize));
+      }
+    }
+    Bytes key(static_cast<size_t>(keys_.KeySize()));
+    keys_.GetKeyValues(record, key);
+    return key;
+  }
+
+  struct KeyLess {
+    const TKeyInformation* keys;
+    bool operator()(const Bytes& a, const Bytes& b) const {
+      return keys->CompareKeys(a.data(), b.data(), keys->KeySize()) < 0;
+    }
+  };
+  using Model = std::map<Bytes, int32_t, KeyLess>;
+  Model NewModel() { return Model(KeyLess{&keys_}); }
+
+  // The uniqueness check a caller makes is tried on every `check_every`th key.
+  void Insert(Model& model, const Bytes& key, int32_t record, int32_t check_every = 1) {
+    if (record % check_every == 0) {
+      ASSERT_FALSE(tree_->CheckForKeyViolation(key.data()));
+    }
+    tree_->AddIndexKey(key.data(), record);
+    model.emplace(key, record);
+  }
+
+  void Remove(Model& model, const Bytes& key) {
+    tree_->RemoveIndexKey(key.data());
+    model.erase(key);
+  }
+
+  // Every page verifies, the in-order walk is the model, record numbers and
+  // finds land on the model's ranks.
+  void ExpectTreeIsModel(const Model& model, std::mt19937& random) {
+    index_.FlushBuffers();
+    const auto count = static_cast<int32_t>(model.size());
+    tree_->SetTotalRecordCount(count);
+    ASSERT_TRUE(tree_->VerifyIndex(count, kRecordsUsed)) << "at " << count << " keys";
+    std::vector<const Bytes*> ordered;
+    int32_t max_record = 0;
+    for (const auto& entry : model) max_record = std::max(max_record, entry.second);
+    tree_->GotoFirstIndexPosition();
+    for (const auto& [key, record] : model) {
+      ASSERT_FALSE(tree_->IsEOF());
+      ASSERT_EQ(std::memcmp(tree_->GetKey(), key.data(), key.size()), 0) << "walk step " << ordered.size();
+      ASSERT_EQ(tree_->GetPhysicalRecordNumber(), record);
+      ordered.push_back(&key);
+      ASSERT_EQ(tree_->GetRecordNumber(), static_cast<int32_t>(ordered.size()));
+      tree_->SkipIndexKeys(1);
+    }
+    EXPECT_TRUE(tree_->IsEOF());
+    if (count == 0) return;
+    std::uniform_int_distribution<int32_t> rank(1, count);
+    for (int i = 0; i < 100; ++i) {
+      const int32_t r = rank(random);
+      tree_->GotoRecordNumber(r);
+      ASSERT_FALSE(tree_->IsBOF() || tree_->IsEOF());
+      ASSERT_EQ(std::memcmp(tree_->GetKey(), ordered[static_cast<size_t>(r - 1)]->data(), keys_.KeySize()), 0);
+      const int32_t other = rank(random);
+      ASSERT_TRUE(tree_->FindIndexKey(ordered[static_cast<size_t>(other - 1)]->data(), false, false));
+      ASSERT_EQ(tree_->GetRecordNumber(), other);
+    }
+    // Ranges between two keys of the model: counts and record numbers
+    // within them.
+    for (int i = 0; i < 20; ++i) {
+      int32_t first = rank(random);
+      int32_t last = rank(random);
+      if (first > last) std::swap(first, last);
+      tree_->SetBeginIndexRange(ordered[static_cast<size_t>(first - 1)]->data());
+      tree_->SetEndIndexRange(ordered[static_cast<size_t>(last - 1)]->data());
+      tree_->ActivateRange();
+      tree_->UpdateRange();
+      ASSERT_EQ(tree_->GetRecordCount(), last - first + 1);
+      const int32_t r = std::uniform_int_distribution<int32_t>(1, last - first + 1)(random);
+      tree_->GotoRecordNumber(r);
+      ASSERT_EQ(std::memcmp(tree_->GetKey(), ordered[static_cast<size_t>(first + r - 2)]->data(), keys_.KeySize()), 0);
+      tree_->CancelRange();
+      if (i < 3) {
+        // The same stretch as a bitmap holds exactly the stretch's records.
+        TDataBitmap bitmap;
+        bitmap.SetBitCount(max_record);
+        tree_->NavigateIndexedRecords(ordered[static_cast<size_t>(first - 1)]->data(),
+                                      ordered[static_cast<size_t>(last - 1)]->data(), bitmap);
+        ASSERT_EQ(bitmap.TotalBitsSet(), last - first + 1);
+        for (int32_t k = first; k <= last; k += std::max(1, (last - first) / 50)) {
+          ASSERT_TRUE(bitmap.BitSet(model.at(*ordered[static_cast<size_t>(k - 1)])));
+        }
+      }
+    }
+  }
+
+  // Inserts `keys` (record numbers from 1), then deletes half of them at
+  // random, checking against the model at intervals.
+  void RunProperty(const std::vector<Bytes>& keys, int32_t min_depth, Model& model) {
+    std::mt19937 random(20261212);
+    const size_t every = keys.size() / 4;
+    for (size_t i = 0; i < keys.size(); ++i) {
+      ASSERT_NO_FATAL_FAILURE(Insert(model, keys[i], static_cast<int32_t>(i + 1), 10));
+      if ((i + 1) % 5000 == 0) index_.FlushBuffers();
+      if ((i + 1) % every == 0) {
+        ASSERT_NO_FATAL_FAILURE(ExpectTreeIsModel(model, random));
+      }
+    }
+    EXPECT_GE(tree_->GetDepth(), min_depth);
+    std::vector<Bytes> doomed = keys;
+    std::shuffle(doomed.begin(), doomed.end(), random);
+    doomed.resize(keys.size() / 2);
+    for (size_t i = 0; i < doomed.size(); ++i) {
+      Remove(model, doomed[i]);
+      if ((i + 1) % 5000 == 0) index_.FlushBuffers();
+      if ((i + 1) % every == 0) {
+        ASSERT_NO_FATAL_FAILURE(ExpectTreeIsModel(model, random));
+      }
+    }
+    ASSERT_NO_FATAL_FAILURE(ExpectTreeIsModel(model, random));
+  }
+
+  // Writes everything, closes both files and opens them again: the tree is
+  // read back from disk.
+  void Reopen() {
+    index_.FlushBuffers();
+    index_.WriteHeader(true);
+    index_.WriteIndexes(true);
+    index_.CloseFile();
+    data_.CloseFile();
+    data_.OpenFile();
+    index_.OpenFile();
+    index_.CheckHeader();
+    keys_.Assign(1, index_.GetIndexDefinition(1), data_);
+    tree_ = std::make_unique<TIndexTree>(&index_, 1, &keys_);
+  }
+
+  static Bytes IntegerKey(int32_t value) {
+    Bytes key(5);
+    key[0] = 1;
+    FlipIntegerBits(value, &key[1]);
+    return key;
+  }
+
+  TKeyInformation keys_;
+  std::unique_ptr<TIndexTree> tree_;
+};
+
+std::vector<TFieldDefinition> IntegerTable() {
+  return storage_test::Fields({{"Code", kFieldTypeInteger}});
+}
+
+TEST_F(IndexTreeTest, UniqueIntegerIndexFollowsAnOrderedSet) {
+  CreateTable(IntegerTable(), Index({1}, true));
+  // Multiplying by an odd constant scatters 0 .. 99,999 over the whole
+  // range without two landing on one value.
+  std::vector<Bytes> keys;
+  for (uint32_t i = 0; i < 100000; ++i) keys.push_back(IntegerKey(static_cast<int32_t>(i * 2654435761u)));
+  Model model = NewModel();
+  RunProperty(keys, 3, model);
+}
+
+// Many equal texts, kept apart by their record IDs, under the Spanish
+// collation, on compressed leaves that are written out and read back.
+TEST_F(IndexTreeTest, NonUniqueSpanishTextIndexWithCompression) {
+  CreateTable(storage_test::Fields({{"Name", kFieldTypeString, 12}}), Index({1}, false, icFull), kSpanishModern);
+  std::mt19937 random(11);
+  const std::vector<std::string> syllables = {"na", "\xF1" "a", "Na", "\xD1" "o", "ca", "c\xE1", "Ca", "l", "ll", "o", ""};
+  std::uniform_int_distribution<size_t> pick(0, syllables.size() - 1);
+  std::vector<Bytes> keys;
+  for (int32_t id = 1; id <= 30000; ++id) {
+    std::string name = syllables[pick(random)] + syllables[pick(random)] + syllables[pick(random)];
+    keys.push_back(KeyOfRecord({Bytes(name.begin(), name.end())}, id));
+  }
+  Model model = NewModel();
+  ASSERT_NO_FATAL_FAILURE(RunProperty(keys, 3, model));
+  // The compressed pages read back from the file give the same tree.
+  Reopen();
+  ASSERT_NO_FATAL_FAILURE(ExpectTreeIsModel(model, random));
+}
+
+TEST_F(IndexTreeTest, DescendingTwoFieldKey) {
+  CreateTable(storage_test::Fields({{"Branch", kFieldTypeSmallInt}, {"Number", kFieldTypeInteger}}),
+              Index({1, 2}, true, icTrailingByte, {true, true}));
+  std::mt19937 random(13);
+  std::vector<Bytes> keys;
+  for (int16_t branch = -20; branch < 20; ++branch) {
+    for (int32_t number = 0; number < 750; ++number) {
+      const int32_t scrambled = number * 7919 - 5000000;
+      Bytes b(2), n(4);
+      std::memcpy(b.data(), &branch, 2);
+      std::memcpy(n.data(), &scrambled, 4);
+      keys.push_back(KeyOfRecord({b, n}, 1));
+    }
+  }
+  std::shuffle(keys.begin(), keys.end(), random);
+  Model model = NewModel();
+  ASSERT_NO_FATAL_FAILURE(RunProperty(keys, 3, model));
+  // Descending: the first key holds the largest branch.
+  tree_->GotoFirstIndexPosition();
+  EXPECT_EQ(tree_->GetKey()[1], 0x80);  // branch 19 flips to 80 13
+  EXPECT_EQ(tree_->GetKey()[2], 19);
+}
+
+// Keys of 337 bytes: two per page, so branch pages are always at the edge
+// of under-full and the tree grows deep; everything inserted is deleted
+// again, down to an empty index.
+TEST_F(IndexTreeTest, LargestKeysGrowDeepAndShrinkToNothing) {
+  CreateTable(storage_test::Fields({{"Text", kFieldTypeString, 335}}), Index({1}, true));
+  ASSERT_EQ(keys_.KeySize(), 337);
+  std::mt19937 random(17);
+  std::vector<Bytes> keys;
+  for (int32_t i = 0; i < 300; ++i) {
+    const std::string text = std::to_string(i * 7919 % 1000);
+    keys.push_back(KeyOfRecord({Bytes(text.begin(), text.end())}, 1));
+  }
+  Model model = NewModel();
+  for (size_t i = 0; i < keys.size(); ++i) ASSERT_NO_FATAL_FAILURE(Insert(model, keys[i], static_cast<int32_t>(i + 1)));
+  EXPECT_GE(tree_->GetDepth(), 6);
+  ASSERT_NO_FATAL_FAILURE(ExpectTreeIsModel(model, random));
+  std::shuffle(keys.begin(), keys.end(), random);
+  for (size_t i = 0; i < keys.size(); ++i) {
+    Remove(model, keys[i]);
+    if (i % 25 == 0) {
+      ASSERT_NO_FATAL_FAILURE(ExpectTreeIsModel(model, random));
+    }
+  }
+  EXPECT_EQ(index_.GetRootPageNumber(1), 0);
+  tree_->SetTotalRecordCount(0);
+  tree_->GotoFirstIndexPosition();
+  EXPECT_TRUE(tree_->IsBOF() && tree_->IsEOF());
+  // Every page went back to the free chain: new keys reuse them.
+  const int32_t pages = index_.GetHeader().NextEndingPage;
+  for (size_t i = 0; i < 20; ++i) tree_->AddIndexKey(keys[i].data(), 1);
+  EXPECT_EQ(index_.GetHeader().NextEndingPage, pages);
+}
+
+// Keys of 162 bytes: six per page.
+class SmallPageTreeTest : public IndexTreeTest {
+ protected:
+  void SetUp() override {
+    CreateTable(storage_test::Fields({{"Text", kFieldTypeString, 160}}), Index({1}, true));
+    ASSERT_EQ(keys_.KeySize(), 162);
+  }
+  Bytes Text(const std::string& text) { return KeyOfRecord({Bytes(text.begin(), text.end())}, 1); }
+  TPage* Page(int32_t number) {
+    TBuffer* buffer = nullptr;
+    index_.GetBuffer(nullptr, 1, number, false, 0, buffer);
+    index_.PutBuffer(buffer);  // stays cached: the tests change it in place
+    return static_cast<TPage*>(buffer);
+  }
+};
+
+TEST_F(SmallPageTreeTest, SplitsKeepTheLowerHalfAndRootsGrowAndCollapse) {
+  Model model = NewModel();
+  int32_t record = 0;
+  for (const char* t : {"b", "d", "f", "h", "j", "l"}) Insert(model, Text(t), ++record);
+  const int32_t leaf = index_.GetRootPageNumber(1);
+  EXPECT_EQ(Page(leaf)->GetPageType(), kRootLeafPage);
+  Insert(model, Text("n"), ++record);  // the seventh key splits the root leaf: 4 stay, 3 move
+  const int32_t root = index_.GetRootPageNumber(1);
+  ASSERT_NE(root, leaf);
+  EXPECT_EQ(Page(root)->GetPageType(), kRootBranchPage);
+  EXPECT_EQ(Page(leaf)->GetNumberOfKeys(), 4);
+  EXPECT_EQ(Page(Page(root)->GetRecordNumber(2))->GetNumberOfKeys(), 3);
+  // The smallest key becomes the first key of the leftmost path.
+  Insert(model, Text("a"), ++record);
+  EXPECT_EQ(std::memcmp(Page(root)->GetKey(1), Text("a").data(), 162), 0);
+  std::mt19937 random(1);
+  ASSERT_NO_FATAL_FAILURE(ExpectTreeIsModel(model, random));
+  // Emptying the right leaf removes it and its entry; the one-entry root
+  // collapses into the remaining leaf.
+  for (const char* t : {"j", "l", "n"}) Remove(model, Text(t));
+  EXPECT_EQ(index_.GetRootPageNumber(1), leaf);
+  EXPECT_EQ(Page(leaf)->GetPageType(), kRootLeafPage);
+  EXPECT_EQ(Page(leaf)->GetRightNumber(), 0);
+  ASSERT_NO_FATAL_FAILURE(ExpectTreeIsModel(model, random));
+  // A key that is not there is damage, and changes nothing.
+  EXPECT_EQ(ErrorOf([&] { tree_->RemoveIndexKey(Text("zz").data()); }), NUXTOR_INDEXCORRUPT);
+  EXPECT_EQ(ErrorOf([&] { tree_->UpdateIndexKey(Text("zz").data(), Text("y").data(), 1); }), NUXTOR_INDEXCORRUPT);
+  ASSERT_NO_FATAL_FAILURE(ExpectTreeIsModel(model, random));
+  // The caller refuses a duplicate with the index's name.
+  ASSERT_TRUE(tree_->CheckForKeyViolation(Text("d").data()));
+  try {
+    tree_->RaiseKeyViolationError();
+  } catch (const ENUXTOREngineError& error) {
+    EXPECT_EQ(error.ErrorCode, NUXTOR_KEYVIOL);
+    EXPECT_EQ(error.ErrorIndexName, "Test");
+    EXPECT_EQ(error.ErrorTableName, owner_.table_name);
+  }
+  TKeyInformation primary_keys;
+  primary_keys.Assign(0, index_.GetIndexDefinition(0), data_);
+  TIndexTree primary(&index_, 0, &primary_keys);
+  try {
+    primary.RaiseKeyViolationError();
+  } catch (const ENUXTOREngineError& error) {
+    EXPECT_EQ(error.ErrorIndexName, "Primary");
+  }
+  tree_->UpdateIndexKey(Text("b").data(), Text("y").data(), 9);
+  model.erase(Text("b"));
+  model.emplace(Text("y"), 9);
+  ASSERT_NO_FATAL_FAILURE(ExpectTreeIsModel(model, random));
+}
+
+TEST_F(SmallPageTreeTest, PositioningAtTheEdges) {
+  tree_->SetTotalRecordCount(0);
+  tree_->GotoFirstIndexPosition();
+  EXPECT_TRUE(tree_->IsBOF() && tree_->IsEOF());
+  EXPECT_EQ(tree_->GetRecordCount(), 0);
+  EXPECT_FALSE(tree_->FindIndexKey(Text("a").data(), true, false));
+  EXPECT_TRUE(tree_->IsBOF() && tree_->IsEOF());
+
+  Model model = NewModel();
+  for (const char* t : {"b", "d", "f", "h", "j", "l", "n", "p", "r", "t"}) Insert(model, Text(t), 1);
+  tree_->SetTotalRecordCount(10);
+  // Soft seeks: between two keys onto the higher, above all onto the last
+  // with EOF set.
+  EXPECT_FALSE(tree_->FindIndexKey(Text("g").data(), true, false));
+  EXPECT_EQ(tree_->GetRecordNumber(), 4);
+  EXPECT_FALSE(tree_->IsEOF());
+  EXPECT_FALSE(tree_->FindIndexKey(Text("i").data(), true, false));  // across a leaf boundary
+  EXPECT_EQ(tree_->GetRecordNumber(), 5);
+  EXPECT_FALSE(tree_->FindIndexKey(Text("z").data(), true, false));
+  EXPECT_EQ(tree_->GetRecordNumber(), 10);
+  EXPECT_TRUE(tree_->IsEOF());
+  // A failed exact search leaves the position where it was.
+  ASSERT_TRUE(tree_->FindIndexKey(Text("f").data(), false, false));
+  EXPECT_FALSE(tree_->FindIndexKey(Text("g").data(), false, false));
+  EXPECT_FALSE(tree_->FindExactIndexKey(Text("g").data()));
+  EXPECT_EQ(tree_->GetRecordNumber(), 3);
+  ASSERT_TRUE(tree_->FindExactIndexKey(Text("p").data()));
+  EXPECT_EQ(tree_->GetRecordNumber(), 8);
+  // Skipping 5 where 2 follow moves 2 and sets EOF; back past the start
+  // stops on the first key with BOF.
+  tree_->SkipIndexKeys(5);
+  EXPECT_EQ(tree_->GetRecordNumber(), 10);
+  EXPECT_TRUE(tree_->IsEOF());
+  tree_->SkipIndexKeys(-4);
+  EXPECT_EQ(tree_->GetRecordNumber(), 6);
+  EXPECT_FALSE(tree_->IsEOF() || tree_->IsBOF());
+  tree_->SkipIndexKeys(-20);
+  EXPECT_EQ(tree_->GetRecordNumber(), 1);
+  EXPECT_TRUE(tree_->IsBOF());
+  tree_->GotoRecordNumber(0);
+  EXPECT_TRUE(tree_->IsBOF() && !tree_->IsEOF());
+  tree_->GotoRecordNumber(11);
+  EXPECT_TRUE(tree_->IsEOF() && !tree_->IsBOF());
+  EXPECT_EQ(tree_->GetRecordNumber(), 10);
+  // Found again, a position on a crack stays on it.
+  EXPECT_TRUE(tree_->FindIndexKey(Text("t").data(), false, true));
+  EXPECT_TRUE(tree_->IsEOF());
+  tree_->GotoRecordNumber(0);
+  EXPECT_TRUE(tree_->FindIndexKey(Text("b").data(), false, true));
+  EXPECT_TRUE(tree_->IsBOF() && !tree_->IsEOF());
+  EXPECT_TRUE(tree_->FindIndexKey(Text("d").data(), false, true));
+  EXPECT_FALSE(tree_->IsBOF() || tree_->IsEOF());
+  // Another change removes the position's key: stepping from it finds the
+  // key's neighbour instead of failing.
+  ASSERT_TRUE(tree_->FindIndexKey(Text("n").data(), false, false));
+  for (const char* t : {"n", "p", "r", "t"}) Remove(model, Text(t));
+  tree_->SetTotalRecordCount(6);
+  tree_->SkipIndexKeys(-1);
+  EXPECT_EQ(std::memcmp(tree_->GetKey(), Text("l").data(), 162), 0);
+  EXPECT_FALSE(tree_->IsBOF() || tree_->IsEOF());
+  ASSERT_TRUE(tree_->FindIndexKey(Text("f").data(), false, false));
+  Remove(model, Text("f"));
+  tree_->SetTotalRecordCount(5);
+  tree_->SkipIndexKeys(1);
+  EXPECT_EQ(std::memcmp(tree_->GetKey(), Text("h").data(), 162), 0);
+  EXPECT_EQ(tree_->GetRecordNumber(), 3);
+  // The position's whole leaf is emptied and freed.
+  ASSERT_TRUE(tree_->FindIndexKey(Text("l").data(), false, false));
+  for (const char* t : {"j", "l"}) Remove(model, Text(t));
+  tree_->SetTotalRecordCount(3);
+  tree_->SkipIndexKeys(-1);
+  EXPECT_EQ(std::memcmp(tree_->GetKey(), Text("h").data(), 162), 0);
+  EXPECT_FALSE(tree_->IsBOF() || tree_->IsEOF());
+}
+
+TEST_F(SmallPageTreeTest, RangesBoundEveryPosition) {
+  Model model = NewModel();
+  int32_t record = 0;
+  for (const char* t : {"b", "d", "f", "h", "j", "l", "n", "p", "r", "t"}) Insert(model, Text(t), ++record);
+  tree_->SetTotalRecordCount(10);
+  auto range = [&](const char* begin, const char* end) {
+    tree_->SetBeginIndexRange(Text(begin).data());
+    tree_->SetEndIndexRange(Text(end).data());
+    tree_->ActivateRange();
+    tree_->UpdateRange();
+  };
+  auto at = [&](const char* text) { return std::memcmp(tree_->GetKey(), Text(text).data(), 162) == 0; };
+  range("c", "m");  // d f h j l, across the two leaves
+  EXPECT_EQ(tree_->GetRecordCount(), 5);
+  tree_->GotoFirstIndexPosition();
+  EXPECT_TRUE(at("d"));
+  EXPECT_EQ(tree_->GetRecordNumber(), 1);
+  tree_->GotoLastIndexPosition();
+  EXPECT_TRUE(at("l"));
+  EXPECT_EQ(tree_->GetRecordNumber(), 5);
+  tree_->SkipIndexKeys(3);
+  EXPECT_TRUE(at("l") && tree_->IsEOF());
+  tree_->SkipIndexKeys(-9);
+  EXPECT_TRUE(at("d") && tree_->IsBOF());
+  tree_->GotoRecordNumber(3);
+  EXPECT_TRUE(at("h"));
+  EXPECT_EQ(tree_->GetRecordNumber(), 3);
+  tree_->GotoRecordNumber(6);
+  EXPECT_TRUE(at("l") && tree_->IsEOF());
+  // Finds: inside, between, and outside either end.
+  EXPECT_TRUE(tree_->FindIndexKey(Text("j").data(), false, false));
+  EXPECT_FALSE(tree_->FindIndexKey(Text("k").data(), true, false));
+  EXPECT_TRUE(at("l") && !tree_->IsEOF());
+  EXPECT_FALSE(tree_->FindIndexKey(Text("lz").data(), true, false));
+  EXPECT_TRUE(at("l") && tree_->IsEOF());
+  EXPECT_FALSE(tree_->FindIndexKey(Text("z").data(), true, false));
+  EXPECT_TRUE(at("l"));
+  EXPECT_FALSE(tree_->FindIndexKey(Text("a").data(), true, false));
+  EXPECT_TRUE(at("d"));
+  // Ends that are keys are inside; a range between two keys is empty, and
+  // so is one whose start is above its end.
+  range("f", "f");
+  EXPECT_EQ(tree_->GetRecordCount(), 1);
+  range("e", "e");
+  EXPECT_EQ(tree_->GetRecordCount(), 0);
+  tree_->GotoFirstIndexPosition();
+  EXPECT_TRUE(tree_->IsBOF() && tree_->IsEOF());
+  range("m", "c");
+  EXPECT_EQ(tree_->GetRecordCount(), 0);
+  range("u", "z");
+  EXPECT_EQ(tree_->GetRecordCount(), 0);
+  tree_->GotoLastIndexPosition();
+  EXPECT_TRUE(tree_->IsBOF() && tree_->IsEOF());
+  tree_->CancelRange();
+  tree_->GotoLastIndexPosition();
+  EXPECT_TRUE(at("t"));
+  EXPECT_EQ(tree_->GetRecordNumber(), 10);
+
+  // The records of a stretch of keys, as a bitmap.
+  TDataBitmap bitmap;
+  bitmap.SetBitCount(12);
+  auto marked = [&](const char* low, const char* high) {
+    bitmap.SetBit(12);  // cleared first
+    tree_->NavigateIndexedRecords(Text(low).data(), Text(high).data(), bitmap);
+    std::vector<int32_t> records;
+    for (int32_t r = 1; r <= 12; ++r) {
+      if (bitmap.BitSet(r)) records.push_back(r);
+    }
+    return records;
+  };
+  EXPECT_EQ(marked("c", "m"), (std::vector<int32_t>{2, 3, 4, 5, 6}));
+  EXPECT_EQ(marked("h", "h"), (std::vector<int32_t>{4}));
+  EXPECT_EQ(marked("a", "z"), (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+  EXPECT_EQ(marked("i", "i"), (std::vector<int32_t>{}));
+  EXPECT_EQ(marked("m", "c"), (std::vector<int32_t>{}));
+  EXPECT_EQ(marked("u", "z"), (std::vector<int32_t>{}));
+}
+
+// With filters every position lands on a key whose record passes.
+TEST_F(SmallPageTreeTest, FiltersSkipRecordsThatDoNotPass) {
+  Model model = NewModel();
+  int32_t record = 0;
+  for (const char* t : {"b", "d", "f", "h", "j", "l", "n", "p", "r", "t"}) Insert(model, Text(t), ++record);
+  tree_->SetTotalRecordCount(10);
+  auto at = [&](const char* text) { return std::memcmp(tree_->GetKey(), Text(text).data(), 162) == 0; };
+  auto walk = [&] {
+    std::string keys;
+    for (tree_->GotoFirstIndexPosition(); !tree_->IsEOF(); tree_->SkipIndexKeys(1)) keys += char(tree_->GetKey()[1]);
+    return keys + char(tree_->GetKey()[1]);  // the last key again, now with EOF
+  };
+  TDataBitmap even;
+  even.SetBitCount(10);
+  for (int32_t r = 2; r <= 10; r += 2) even.SetBit(r);
+  tree_->SetFilterBitmap(&even, 5);
+  EXPECT_EQ(tree_->GetRecordCount(), 5);
+  EXPECT_EQ(walk(), "dhlptt");
+  tree_->GotoLastIndexPosition();
+  EXPECT_TRUE(at("t"));
+  tree_->SkipIndexKeys(-9);
+  EXPECT_TRUE(at("d") && tree_->IsBOF());
+  EXPECT_FALSE(tree_->FindIndexKey(Text("f").data(), false, false));  // there, but filtered out
+  EXPECT_TRUE(at("d"));
+  EXPECT_FALSE(tree_->FindIndexKey(Text("f").data(), true, false));
+  EXPECT_TRUE(at("h") && !tree_->IsEOF());
+  EXPECT_FALSE(tree_->FindIndexKey(Text("u").data(), true, false));
+  EXPECT_TRUE(at("t") && tree_->IsEOF());
+  tree_->GotoRecordNumber(3);  // "f" in the index, the next that passes
+  EXPECT_TRUE(at("h"));
+
+  // The last key does not pass: a soft seek past it ends on the last that does.
+  TDataBitmap odd;
+  odd.SetBitCount(10);
+  for (int32_t r = 1; r <= 9; r += 2) odd.SetBit(r);
+  tree_->SetFilterBitmap(&odd, 5);
+  EXPECT_FALSE(tree_->FindIndexKey(Text("s").data(), true, false));
+  EXPECT_TRUE(at("r") && tree_->IsEOF());
+  EXPECT_EQ(walk(), "bfjnrr");
+
+  // Filters and a range together.
+  tree_->SetFilterBitmap(&even, 5);
+  tree_->SetBeginIndexRange(Text("c").data());
+  tree_->SetEndIndexRange(Text("m").data());
+  tree_->ActivateRange();
+  tree_->UpdateRange();
+  EXPECT_EQ(walk(), "dhll");
+  tree_->GotoLastIndexPosition();
+  EXPECT_TRUE(at("l"));
+  tree_->CancelRange();
+  tree_->SetFilterBitmap(nullptr, 0);
+  EXPECT_EQ(tree_->GetRecordCount(), 10);
+  EXPECT_EQ(walk(), "bdfhjlnprtt");
+}
+
+// Damaged trees raise 8965: never a crash, never an endless walk.
+TEST_F(SmallPageTreeTest, DamageIsReportedNotFollowed) {
+  Model model = NewModel();
+  for (int i = 0; i < 60; ++i) Insert(model, Text(std::to_string(100 + i)), 1);
+  tree_->SetTotalRecordCount(60);
+  ASSERT_GE(tree_->GetDepth(), 3);
+  const int32_t root = index_.GetRootPageNumber(1);
+  const int32_t branch = Page(root)->GetRecordNumber(1);
+  const int32_t first_leaf = Page(branch)->GetRecordNumber(1);
+  const int32_t second_leaf = Page(branch)->GetRecordNumber(2);
+  const Bytes first = Text("100");
+
+  // A right link back to an earlier leaf (a cycle).
+  const int32_t third_leaf = Page(second_leaf)->GetRightNumber();
+  Page(second_leaf)->SetRightNumber(first_leaf);
+  tree_->GotoFirstIndexPosition();
+  EXPECT_EQ(ErrorOf([&] { for (int i = 0; i < 1000; ++i) tree_->SkipIndexKeys(1); }), NUXTOR_INDEXCORRUPT);
+  EXPECT_FALSE(tree_->VerifyIndex(60, kRecordsUsed));
+  Page(second_leaf)->SetRightNumber(third_leaf);
+  EXPECT_TRUE(tree_->VerifyIndex(60, kRecordsUsed));
+
+  // A branch entry naming its own page: a descent that never ends.
+  Page(branch)->SetRecordNumber(1, branch);
+  EXPECT_EQ(ErrorOf([&] { tree_->FindIndexKey(first.data(), false, false); }), NUXTOR_INDEXCORRUPT);
+  EXPECT_EQ(ErrorOf([&] { tree_->RemoveIndexKey(first.data()); }), NUXTOR_INDEXCORRUPT);
+  EXPECT_FALSE(tree_->VerifyIndexKey(first.data(), 1));
+  Page(branch)->SetRecordNumber(1, first_leaf);
+  EXPECT_TRUE(tree_->VerifyIndexKey(first.data(), 1));
+
+  // An empty branch page, and a root of the wrong type.
+  Page(branch)->SetNumberOfKeys(0);
+  EXPECT_EQ(ErrorOf([&] { tree_->GotoFirstIndexPosition(); }), NUXTOR_INDEXCORRUPT);
+  EXPECT_EQ(ErrorOf([&] { tree_->AddIndexKey(Text("0").data(), 1); }), NUXTOR_INDEXCORRUPT);
+  EXPECT_FALSE(tree_->VerifyIndex(60, kRecordsUsed));
+  Page(root)->SetPageType(kBranchPage);
+  EXPECT_EQ(ErrorOf([&] { tree_->SearchIndexKeys(first.data()); }), NUXTOR_INDEXCORRUPT);
+  EXPECT_FALSE(tree_->VerifyIndex(60, kRecordsUsed));
+}
+
+}  // namespace
