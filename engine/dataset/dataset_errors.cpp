@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "engine/dataset/component.h"
-#include "engine/storage/remote_session.h"
+#include "engine/storage/engine_error.h"
 
 namespace nuxtor {
 

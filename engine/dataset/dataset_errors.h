@@ -16,7 +16,7 @@
 namespace nuxtor {
 
 class TComponent;
-// The engine's silent abort (engine/storage/remote_session.h).
+// The engine's silent abort (engine/storage/engine_error.h).
 class EAbort;
 
 // Raises EAbort.

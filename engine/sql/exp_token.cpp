@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <strings.h>
+
+#include "engine/storage/os_layer.h"
 
 namespace nuxtor {
 
@@ -12,9 +13,8 @@ namespace {
 // its bytes at offset 8 (pointer-aligned on 64-bit hosts).
 constexpr int32_t kBlobParamSize = 16;
 
-bool EqualIgnoringCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
+// Names are Windows-1252: "AÑO" and "año" are one name, as file names are.
+bool EqualIgnoringCase(const std::string& a, const std::string& b) { return OSCompareFileNames(a, b) == 0; }
 
 }  // namespace
 
@@ -83,7 +83,7 @@ void TExpToken::CopyValue(const TExpToken& source) {
 
 bool TExpToken::Compare(const TExpToken& other) const {
   if (TokenType != other.TokenType || TokenOperator != other.TokenOperator) return false;
-  // Column names and table aliases compare as the file system does: without case.
+  // Column names and table aliases compare as the engine compares file names.
   if (!EqualIgnoringCase(FieldName, other.FieldName) || !EqualIgnoringCase(SourceAlias, other.SourceAlias))
     return false;
   if (PartialLength != other.PartialLength || CaseInsensitive != other.CaseInsensitive ||

@@ -9,6 +9,7 @@
 #include "engine/storage/data_engine.h"
 #include "engine/storage/bcd.h"
 #include "engine/storage/engine_hooks.h"
+#include "engine/storage/os_layer.h"
 
 namespace nuxtor {
 
@@ -438,6 +439,18 @@ std::string TExpressionParser::ExpressionAsString() const {
   return text;
 }
 
+void TExpressionParser::EndAfterToken() {
+  if (!FLoaded) return;
+  FLastPtr = FPtr;
+  // Every later scan starts at the terminating zero.
+  FPtr = FTokenPtr = FExpression.size() - 1;
+  FToken = tkEnd;
+}
+
+void TExpressionParser::CheckNestingDepth(int32_t depth) {
+  if (depth > kMaxParseNesting) RaiseMessage("Expression is nested too deeply", CurLine(), CurColumn());
+}
+
 void TExpressionParser::MarkSaveToken() {
   FSaveTokenPtr = FTokenPtr;
   FCurSaveTokenLine = FCurLine;
@@ -652,6 +665,8 @@ TExpToken* TExpressionParser::ParseComparison(TExpTokenTree left, TParseModifier
       TExpToken* select = GetNewExpToken();
       select->TokenType = etFIELD;
       node->SetArgumentExpToken(1, select);
+      // A sub-select re-enters the statement parser: it counts as a level.
+      NestingGuard nesting(*this);
       FOwner->ParseSubSelect(*this, select, options);
     } else {
       for (int32_t i = 1;; ++i) {
@@ -910,7 +925,7 @@ TExpToken* TExpressionParser::ParseColumnReference(TParseModifiers options) {
   if (slash != std::string::npos) alias.erase(0, slash + 1);
   const std::string& extension = DataEngine()->DataExtension();
   if (!extension.empty() && alias.size() > extension.size() &&
-      strcasecmp(alias.c_str() + alias.size() - extension.size(), extension.c_str()) == 0)
+      OSCompareFileNames(std::string_view(alias).substr(alias.size() - extension.size()), extension) == 0)
     alias.resize(alias.size() - extension.size());
   node->SourceAlias = alias;
   node->FieldName = field;

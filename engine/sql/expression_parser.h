@@ -89,7 +89,17 @@ class TExpressionParser {
   bool SkipToken(uint8_t code);
   void ErrorIfNotSymbol(const char* word);
 
+  // Takes the current token as the last one of the text: the token becomes
+  // the end and nothing after it is scanned (a statement ends at ";").
+  void EndAfterToken();
+  // Raises the nesting error at the current token when `depth` passes
+  // kMaxParseNesting (for nesting the SQL parser counts itself).
+  void CheckNestingDepth(int32_t depth);
+
   void MarkStatement() { FStatementPtr = FTokenPtr; }
+  // The statement mark, kept across a child statement parsed inside it.
+  size_t StatementMark() const { return FStatementPtr; }
+  void RestoreStatementMark(size_t mark) { FStatementPtr = mark; }
   void MarkExpression() { FExpressionPtr = FTokenPtr; }
   std::string StatementAsString() const;
   std::string ExpressionAsString() const;

@@ -16,6 +16,10 @@ namespace nuxtor {
 
 namespace {
 
+// REPEAT's typed size stops at the longest text a String holds (512
+// characters and the zero); a huge constant count must not allocate.
+constexpr int64_t kMaxRepeatSize = 513;
+
 constexpr uint32_t Types(std::initializer_list<uint8_t> codes) {
   uint32_t bits = 0;
   for (uint8_t code : codes) bits |= 1u << code;
@@ -361,10 +365,11 @@ void TExpressionVerifier::VerifyFunction(TExpToken* token, bool transform_boolea
       SetTextLike(token, arg(0));
       const TExpToken* count = arg(1);
       if (op == eoREPEAT && count->TokenType == etCONST && !count->IsNull) {
-        // Worked in 64 bits so a huge count cannot wrap the size around.
+        // Worked in 64 bits so a huge count cannot wrap the size around, and
+        // never above the longest text: evaluation refuses a longer result.
         const int64_t times = std::max<int64_t>(ConvertToInteger(count->DataType, count->Value()), 0);
         const int64_t size = (static_cast<int64_t>(arg(0)->DataSize) - 1) * times + 1;
-        token->SetDataSize(static_cast<int32_t>(std::clamp<int64_t>(size, 1, INT32_MAX)));
+        token->SetDataSize(static_cast<int32_t>(std::clamp<int64_t>(size, 1, kMaxRepeatSize)));
       }
       break;
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -19,6 +20,14 @@ inline constexpr std::string_view kEngineNotActiveText =
 class EDatabaseError : public std::runtime_error {
  public:
   explicit EDatabaseError(const std::string& message) : std::runtime_error(message) {}
+};
+
+// The silent abort: an operation the user (or an error handler) chose to
+// end quietly, e.g. declining to wait for a server or to retry a write.
+// Callers treat it as a cancellation and show nothing.
+class EAbort : public std::exception {
+ public:
+  const char* what() const noexcept override { return "Operation aborted"; }
 };
 
 class ENUXTOREngineError : public EDatabaseError {

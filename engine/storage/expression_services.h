@@ -23,6 +23,8 @@ struct TExpressionErrorContext {
   uint16_t ErrorCode = 0;
   std::string DatabaseName;
   std::string TableName;
+  // The text after " in " in every message.
+  std::string Context = "filter expression";
 };
 
 // Resolves a field node (number, type, size of the field); false when the

@@ -34,6 +34,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/storage/engine_error.h"
 #include "engine/storage/field_definition.h"
 #include "engine/storage/remote_connection.h"
 #include "engine/storage/remote_request.h"
@@ -44,12 +45,6 @@ namespace nuxtor {
 
 class TDataSession;
 class TPingThread;
-
-// The silent abort: the user declined to wait or to reconnect.
-class EAbort : public std::exception {
- public:
-  const char* what() const noexcept override { return "Operation aborted"; }
-};
 
 enum TTraceEventType : uint8_t { teConnect = 0, teReconnect = 1, teDisconnect = 2, teRequest = 3, teReply = 4 };
 

@@ -8,6 +8,7 @@
 
 #include "engine/sql/expression_parser.h"
 #include "engine/sql/expression_tokens.h"
+#include "engine/storage/ansi_codec.h"
 #include "engine/storage/engine_error.h"
 #include "engine/storage/error_codes.h"
 #include "tools/nxtool/command.h"
@@ -61,7 +62,7 @@ int ParseExpressionCommand(const std::vector<std::string>& args) {
     return 0;
   } catch (const nuxtor::ENUXTOREngineError& error) {
     std::cerr << "error " << error.ErrorCode << " at line " << error.ErrorLine << ", column " << error.ErrorColumn
-              << ": " << error.ErrorMessage << "\n";
+              << ": " << nuxtor::Utf8ToAnsi(error.ErrorMessage) << "\n";  // the stream re-encodes
     return 1;
   }
 }

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/dataset/component.h"
-#include "engine/storage/remote_session.h"
+#include "engine/storage/engine_error.h"
 
 namespace nuxtor {
 namespace {

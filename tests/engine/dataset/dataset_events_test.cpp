@@ -9,7 +9,7 @@
 
 #include "engine/dataset/data_link.h"
 #include "engine/storage/error_codes.h"
-#include "engine/storage/remote_session.h"
+#include "engine/storage/engine_error.h"
 #include "memory_dataset.h"
 
 namespace nuxtor::testing {

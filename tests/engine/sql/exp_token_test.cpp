@@ -109,6 +109,9 @@ TEST(ExpTokenTest, CompareTrees) {
   EXPECT_TRUE(CompareExpressionTokens(Parse("a + 1").get(), Parse("a + 1").get()));
   EXPECT_TRUE(CompareExpressionTokens(Parse("a + 1").get(), Parse("A + 1").get()));
   EXPECT_FALSE(CompareExpressionTokens(Parse("a + 1").get(), Parse("a + 2").get()));
+  // Names are Windows-1252: a field "a\xF1o" is the field "A\xD1O".
+  EXPECT_TRUE(CompareExpressionTokens(Parse("a\xF1o + 1").get(), Parse("A\xD1O + 1").get()));
+  EXPECT_FALSE(CompareExpressionTokens(Parse("a\xF1o + 1").get(), Parse("ano + 1").get()));
   EXPECT_FALSE(CompareExpressionTokens(Parse("a + 1").get(), Parse("a - 1").get()));
   EXPECT_FALSE(CompareExpressionTokens(Parse("SUBSTRING(s, 1)").get(), Parse("SUBSTRING(s, 1, 2)").get()));
   EXPECT_FALSE(CompareExpressionTokens(Parse("a IS NULL").get(), Parse("a = 'x'").get()));

@@ -1,0 +1,150 @@
+// TQueryStatement: the one handle through which the dataset components and
+// the database server run an SQL statement on an open database. A local
+// statement owns the expression parser, the type checker, the root query,
+// the list of parameter tokens and the plan lines; it registers with its
+// database on creation and unregisters first when freed (the database
+// frees statements still registered when it is freed itself).
+//
+// States: created → prepared (the text parsed into the root query; the
+// type known) → executed any number of times → freed. A failed prepare
+// leaves the statement unprepared: the partial query is freed with the
+// parameter list (the parameter tokens belonged to its trees).
+//
+// Remote statements go through the remote client, which is not built in:
+// creating one on a remote database raises the unsupported-operation error.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/sql/expression_parser.h"
+#include "engine/storage/data_directory.h"
+#include "engine/storage/safe_object.h"
+
+namespace nuxtor {
+
+class TDataQuery;
+class TDataSession;
+class TExpressionVerifier;
+
+// Why a row was lost while a table was altered, imported or repaired.
+enum TDataLossCause : uint8_t {
+  dlUnknown = 0, dlKeyViolation = 1, dlValidityCheckFail = 2, dlFieldDeletion = 3, dlFieldConversion = 4,
+};
+
+// Statement callbacks; each receives its client object first.
+using TStatementAbortProgressCallback = void (*)(void* client_data, uint16_t percent_done, bool& abort);
+using TStatementProgressCallback = void (*)(void* client_data, uint16_t percent_done);
+using TStatementDataLostCallback = void (*)(void* client_data, TDataLossCause cause, const std::string& context_info,
+                                            bool& continue_, bool& stop_asking);
+
+class TQueryStatement : public TSafeObject, public TDataDirectoryMember, public TExpressionParserOwner {
+ public:
+  // Registers with `owner`. On a remote database raises the
+  // unsupported-operation error before registering.
+  explicit TQueryStatement(TDataDirectory* owner);
+  // Unregisters from the database, then resets.
+  ~TQueryStatement() override;
+
+  // Frees the query object, the parameter list, parser, verifier and plan.
+  void Reset() override;
+  // Gives every set callback the new client object.
+  void CheckCallbacks(void* client_data) override;
+
+  // Parses `sql_text` into the root query (the first steps of preparing:
+  // the query's own preparation comes with the execution units). Errors
+  // are engine error 11949 at a line and column of at least 1 counted from
+  // the two offsets (a starting line and column below 1 count as 1). A text
+  // holding a zero byte is refused at that byte. Parsing an open query does
+  // nothing.
+  void PrepareStatement(const std::string& sql_text, int32_t sql_line_offset, int32_t sql_column_offset);
+
+  // Stores the row limit, also in the query when there is one.
+  void SetMaxNumOfRows(int32_t value);
+  int32_t GetMaxNumOfRows() const { return FMaxNumOfRows; }
+  void SetWantLiveResult(bool value) { FWantLiveResult = value; }
+
+  uint8_t GetStatementType() const { return FStatementType; }
+  bool GetIsLiveResult() const { return FIsLiveResult; }
+  bool GetInplaceResult() const { return FInplaceResult; }
+  bool GetSelectAllColumns() const { return FSelectAllColumns; }
+  double GetExecutionTime() const { return FExecutionTime; }
+  int32_t GetRowsAffected() const { return FRowsAffected; }
+  int32_t GetParametersCount() const { return FParametersCount; }
+  // The parameter tokens in order of appearance (they belong to the trees).
+  const std::vector<TExpToken*>& GetConstantParameters() const { return FConstantParameters; }
+  const std::string& GetTableName() const { return FTableName; }
+  TDataQuery* GetDataQuery() const { return FDataQuery.get(); }
+  TDataDirectory* GetDataDirectory() const { return FDataDirectory; }
+  TDataSession* GetDataSession() const;
+  std::string GetProperDataDirectoryName() const;
+  uint16_t GetProgressPercent() const;
+  bool GetGeneratePlan() const { return FGeneratePlan; }
+  const std::vector<std::string>& GetPlan() const { return FPlan; }
+  void AddPlanLine(const std::string& entry) { FPlan.push_back(entry); }
+
+  TExpressionParser& ExpressionParser() { return *FExpressionParser; }
+  TExpressionVerifier& ExpressionVerifier() { return *FExpressionVerifier; }
+
+  // ---- Callbacks. A null routine switches the callback off.
+  void SetAbortProgressCallback(void* client_data, TStatementAbortProgressCallback callback);
+  void SetProgressCallback(void* client_data, TStatementProgressCallback callback);
+  void SetSteppedProgressCallback(void* client_data, TSteppedProgressCallback callback);
+  void SetDataLostCallback(void* client_data, TStatementDataLostCallback callback);
+  void SetLogCallback(void* client_data, TLogCallback callback);
+  // Each calls its routine with its client object when one is set.
+  void DoAbortProgress(uint16_t percent_done, bool& abort);
+  void DoProgress(uint16_t percent_done);
+  void DoSteppedProgress(const std::string& step, uint16_t percent_done);
+  void DoDataLost(TDataLossCause cause, const std::string& context_info, bool& continue_, bool& stop_asking);
+  void DoLog(const std::string& message);
+
+  // Raises engine error 11950 with `message`, naming the database.
+  [[noreturn]] void ExecuteError(const std::string& message) const;
+
+  // Parses `child` with the parser's object context switched to it; the
+  // object and error contexts come back afterwards, also on error.
+  void ParseChildQuery(TDataQuery* child, TDataQuery* parent);
+
+  // ---- TExpressionParserOwner.
+  void AddConstantParameter(TExpToken* token) override;
+  void ParseSubSelect(TExpressionParser& parser, TExpToken* token, TParseModifiers options) override;
+
+ private:
+  // Creates the query, parser, verifier and empty lists of a local statement.
+  void CreateLocalObjects();
+  // Raises 11949 at the first zero byte of `text`, if it holds one.
+  void CheckForZeroByte(const std::string& text, int32_t line_offset, int32_t column_offset) const;
+
+  TDataDirectory* FDataDirectory;  // set at creation, never changed
+  std::unique_ptr<TExpressionParser> FExpressionParser;
+  std::unique_ptr<TExpressionVerifier> FExpressionVerifier;
+  std::unique_ptr<TDataQuery> FDataQuery;
+  int32_t FParametersCount = 0;
+  std::vector<TExpToken*> FConstantParameters;  // not owned: the tokens belong to the trees
+  void* FAbortProgressClientData = nullptr;
+  TStatementAbortProgressCallback FAbortProgressCallback = nullptr;
+  void* FProgressClientData = nullptr;
+  TStatementProgressCallback FProgressCallback = nullptr;
+  void* FSteppedProgressClientData = nullptr;
+  TSteppedProgressCallback FSteppedProgressCallback = nullptr;
+  TStatementDataLostCallback FDataLostCallback = nullptr;
+  void* FDataLostClientData = nullptr;
+  void* FLogClientData = nullptr;
+  TLogCallback FLogCallback = nullptr;
+  uint8_t FStatementType = 0;
+  double FExecutionTime = 0;
+  bool FWantLiveResult = false;
+  int32_t FMaxNumOfRows = -1;
+  bool FIsLiveResult = false;
+  bool FInplaceResult = false;
+  bool FSelectAllColumns = false;
+  std::string FTableName;
+  int32_t FRowsAffected = 0;
+  bool FGeneratePlan = false;
+  std::vector<std::string> FPlan;
+};
+
+}  // namespace nuxtor

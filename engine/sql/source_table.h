@@ -1,0 +1,137 @@
+// TSourceTable and TJoin: every table a query reads or changes, and the
+// joins that lead from one source table to the tables read inside its
+// loop. The parser creates source tables with their names, aliases and
+// positions; preparation opens them, orders and reduces their joins;
+// execution reads them.
+//
+// Invariants:
+//   1. A source table owns its joins, its scan conditions, its record
+//      buffer, its cursor and its use of its database; it frees them in
+//      that order (the cursor before its database is closed).
+//   2. A join owns its condition and its filter; it only names its tables.
+//   3. The name, alias and directory change only while the cursor is not
+//      open.
+//   4. In a join condition every comparison between two tables has the
+//      source side on the left once preparation has oriented it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/sql/data_query.h"
+#include "engine/sql/exp_token.h"
+#include "engine/sql/expression_tokens.h"
+
+namespace nuxtor {
+
+class TJoin;
+
+class TSourceTable {
+ public:
+  // A table of `owner`, named and opened later.
+  explicit TSourceTable(TDataQuery* owner);
+  ~TSourceTable();
+  TSourceTable(const TSourceTable&) = delete;
+  TSourceTable& operator=(const TSourceTable&) = delete;
+
+  // Takes "dir\name.ext", "dir/name" or "name": the table name loses path
+  // and data-file extension; the directory comes from the path, else from
+  // the statement's database (a server database name on a server
+  // session, "Memory" for the in-memory database); the alias defaults to
+  // the table name. Ignored while open (invariant 3) or when unchanged.
+  void SetTableName(const std::string& value);
+  // Ignored while open or when unchanged.
+  void SetAliasName(const std::string& value);
+  const std::string& GetTableName() const { return FTableName; }
+  const std::string& GetAliasName() const { return FAliasName; }
+  const std::string& GetDirectoryName() const { return FDirectoryName; }
+  bool GetIsOpen() const;
+
+  // Adds `join_tokens` (owned from now on) to the join to `target` of this
+  // type or of no type, or appends a new join.
+  void AddJoin(TJoinType join_type, TExpToken* join_tokens, TSourceTable* target);
+  // The targets of every typed join take this table's join order + 1,
+  // recursively.
+  void BumpJoinOrders();
+  // Splits every join condition (TJoin::ReduceJoinExpression).
+  void ReduceJoins();
+  // 1 + the index of the last join whose target `existing_join` depends
+  // upon; 0 when none.
+  int32_t GetJoinPosition(const TJoin* existing_join) const;
+  // Adds `token` (owned from now on) to the scan conditions with AND.
+  void AddJoinScanTokens(TExpToken* token);
+  bool IsJoinedTo(TJoinType join_type, const TSourceTable* target) const;
+  TJoin* GetJoin(TJoinType join_type, const TSourceTable* target) const;
+
+  TDataQuery* FDataQuery;
+  TDataDirectory* FDataDirectory = nullptr;  // opened for this table; closed here
+  TDataCursor* FDataCursor = nullptr;        // the table's own cursor; freed here
+  uint16_t FJoinOrder = 0;                   // 1 = driving table
+  uint16_t FOutputOrder = 0;                 // position in the statement
+  std::string FDirectoryName;
+  std::string FTableName;
+  std::string FAliasName;
+  bool FExclusive = false;
+  uint16_t FRecordSize = 0;
+  std::vector<uint8_t> FCurRecordBuffer;
+  std::vector<std::unique_ptr<TJoin>> FJoins;
+  bool FBeginOfTable = false;
+  bool FEndOfTable = false;
+  TExpTokenTree FJoinScanTokens;  // tested record by record while joined
+  int32_t FLine = 0;
+  int32_t FColumn = 0;
+};
+
+class TJoin {
+ public:
+  // Takes ownership of `join_tokens`; no filter yet.
+  TJoin(TSourceTable* source_table, TSourceTable* target_table, TExpToken* join_tokens, TJoinType join_type);
+  virtual ~TJoin();
+  TJoin(const TJoin&) = delete;
+  TJoin& operator=(const TJoin&) = delete;
+
+  TExpToken* GetJoinTokens() const { return FJoinTokens.get(); }
+  // With tokens: the join takes `join_type` and its condition becomes
+  // old AND new (new alone when there was none).
+  void AddJoinTokens(TJoinType join_type, TExpToken* tokens);
+  // Swaps the sides of every comparison and mirrors its operator, through
+  // NOT and every binary node.
+  void FlipJoinTokens();
+  // Moves what an index filter on the target cannot serve out of the
+  // condition: to WHERE (inner joins) or to the target's scan conditions.
+  void ReduceJoinExpression();
+  // Whether the condition, or any join of the target, refers to `parent_table`.
+  bool DependsUpon(const TSourceTable* parent_table) const;
+  // How far an index of the target serves `token` as a filter. Builds the
+  // join filter on the target's cursor; until filters can be built there
+  // it raises the unsupported-operation error.
+  virtual TOptimizeLevel GetLeftOuterJoinTokenOptimizeLevel(TExpToken* token);
+
+  TSourceTable* FSourceTable;
+  TJoinType FJoinType;
+  TSourceTable* FTargetTable;
+  TExpTokenTree FJoinTokens;
+  void* FJoinFilterHandle = nullptr;
+  TOptimizeLevel FJoinOptimizeLevel = olNone;
+  bool FScanTokensGenerated = false;
+
+ private:
+  // True when `token` left the condition; `upper` is its parent node.
+  bool ReduceNextJoinToken(TExpToken* token, TExpToken* upper, bool inside_or);
+  // The single-table rule for a token that mixes no tables.
+  bool SingleTableRule(TExpToken* token, bool inside_or);
+  // Takes `token` out of its place: to WHERE or to the scan conditions.
+  void MoveToWhere(TExpToken* token);
+  void MoveToScan(TExpToken* token);
+};
+
+// Whether the tree holds a column reference (sub-selects count).
+bool ContainsFieldTokens(const TExpToken* token);
+// The comparison operator with its sides swapped (= stays, < becomes >).
+TExpOperator MirroredCompareOperator(TExpOperator op);
+// =, <>, >, <, >=, <=.
+bool IsCompareOperator(TExpOperator op);
+
+}  // namespace nuxtor

@@ -1,0 +1,1 @@
+SELECT c.Code, Name AS Nombre, Balance * 2 Doble FROM customers c WHERE Balance > 100 ORDER BY Nombre DESC, 1 NOCASE

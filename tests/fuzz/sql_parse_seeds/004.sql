@@ -1,0 +1,1 @@
+SELECT ALL a FROM t LOCALE "ANSI Standard"

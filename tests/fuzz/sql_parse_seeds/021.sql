@@ -1,0 +1,1 @@
+SELECT a FROM t LEFT OUTER JOIN u ON t.a = u.a AND u.z = 1 RIGHT JOIN v ON u.b = v.b INNER JOIN w AS x ON x.c = v.c

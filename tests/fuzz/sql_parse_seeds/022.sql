@@ -1,0 +1,1 @@
+SELECT a FROM ((t JOIN u ON t.a = u.a) JOIN v ON v.a = u.a), w

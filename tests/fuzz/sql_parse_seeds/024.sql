@@ -1,0 +1,1 @@
+SELECT a FROM ((t)), (u x JOIN v ON x.a = v.a)

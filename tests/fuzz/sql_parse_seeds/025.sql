@@ -1,0 +1,1 @@
+SELECT a, COUNT(*), SUM(b), AVG(b), STDDEV(b), RUNSUM(b), MIN(b), MAX(b), LIST(c, '; ') FROM t GROUP BY a, 1 HAVING COUNT(*) > 1

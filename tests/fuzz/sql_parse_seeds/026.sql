@@ -1,0 +1,1 @@
+SELECT SUM(a) / COUNT(b) AS Ratio FROM t

@@ -1,0 +1,1 @@
+SELECT a FROM [data\cust.DAT]

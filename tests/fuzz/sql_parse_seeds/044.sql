@@ -1,0 +1,1 @@
+UPDATE t x SET a = u.b FROM t x JOIN u ON x.a = u.a WHERE u.c = 1

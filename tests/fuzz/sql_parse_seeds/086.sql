@@ -1,0 +1,1 @@
+START TRANSACTION WITH a, other\b

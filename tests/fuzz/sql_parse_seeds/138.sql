@@ -1,0 +1,1 @@
+SELECT a AS 5 FROM t

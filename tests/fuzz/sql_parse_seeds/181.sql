@@ -1,0 +1,1 @@
+CREATE INDEX 5 ON t (a)

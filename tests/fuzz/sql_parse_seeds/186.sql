@@ -1,0 +1,1 @@
+CREATE UNIQUE ix ON t (a)
