@@ -7,6 +7,7 @@
 #include "engine/dataset/engine_component.h"
 #include "engine/dataset/nuxtor_string_list.h"
 #include "engine/dataset/registered_session.h"
+#include "engine/sql/expression_engine_services.h"
 #include "engine/storage/data_locale.h"
 #include "engine/storage/engine_error.h"
 #include "engine/storage/locale_collation.h"
@@ -156,7 +157,12 @@ TNUXTOREngineInstance::TNUXTOREngineInstance() : FHandle(DataEngine()) {
   SetDefaults();
   // An active engine object was started below the components (a tool, a
   // test of the storage layer): its settings cannot change now.
-  if (!FHandle->Initialized()) CopySettingsToEngine();
+  if (!FHandle->Initialized()) {
+    CopySettingsToEngine();
+    // Filters, calculated fields, defaults and constraints evaluate through
+    // the expression engine from here on.
+    InstallExpressionServices(*FHandle);
+  }
   InstallRoutines();
 }
 

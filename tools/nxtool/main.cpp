@@ -6,7 +6,9 @@
 #include <streambuf>
 #include <vector>
 
+#include "engine/sql/expression_engine_services.h"
 #include "engine/storage/ansi_codec.h"
+#include "engine/storage/data_engine.h"
 #include "engine/storage/engine_error.h"
 #include "tools/nxtool/command.h"
 
@@ -103,6 +105,9 @@ int main(int argc, char** argv) {
     arguments.push_back(exact ? converted : nuxtor::Utf8ToAnsi(argv[i]));
     nxtool::ExactArguments().push_back(exact);
   }
+  // Filters, calculated fields, defaults and constraints evaluate through
+  // the expression engine, installed while the engine is still inactive.
+  nuxtor::InstallExpressionServices(*nuxtor::DataEngine());
   try {
     return found->second.function(arguments);
   } catch (const nuxtor::ENUXTOREngineError& error) {
