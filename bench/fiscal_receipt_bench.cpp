@@ -2,12 +2,11 @@
 // against a simulated printer that answers at once, on a clock whose ticks
 // really pass. The drivers' waits and the formatters' pauses sleep, so the
 // CPU time stays near zero while the wall time carries the mandated pauses
-// (BMC/Factory 10 ticks per line and 50 per closing step, VMax 2 ticks per
-// item, new Epson 50 ticks after the final detail).
+// (BMC/Factory 10 ticks per header, detail and payment line and 50 per
+// discount and close step, VMax 2 ticks per item, new Epson 50 ticks after
+// the final detail).
 //
-// The family formatters are not built yet; each family prints a stand-in
-// receipt with the same shape: open, one command per line with the pause its
-// formatter takes, payment and close, in that family's protocol.
+// Each family prints with the facade's own receipt formatter.
 //
 // Ticks last kTickMicroseconds instead of 55 ms so that a run stays short;
 // the CPU time does not depend on the tick length, the wall time scales with
@@ -90,6 +89,9 @@ class TStation {
     RegNodoEstacion r;
     r.ModeloImpresoraFiscal = static_cast<std::uint8_t>(modelo);
     r.AnchoPrinter = 40;
+    // The Bematech simulator holds the rates 16 and 8.
+    Settings().MtoIva1 = StrToCurr("16");
+    Settings().FechaSistema = "14/03/2025";  // the working date login sets
     GrabarRegistroEstacion(ArchivoEstacion(), r);
   }
   ~TStation() {
@@ -123,79 +125,8 @@ void LlenarDocumento(TqzPrinterFiscal& facade) {
   facade.AgregarObjetoFiscal(std::move(totales));
 }
 
-const RegUnicoFiscal& Entrada(TqzPrinterFiscal& facade, std::size_t i) {
-  return facade.DataFiscal[i].Objeto->RegistroFiscal;
-}
-
-// Runs `paso` for every item line while the driver holds.
-template <class Paso>
-void Items(TqzPrinterFiscal& facade, Paso paso) {
-  for (std::size_t i = 1; i + 1 < facade.DataFiscal.size() && facade.LocalPrinter_Fiscal->OkConnected; ++i)
-    paso(Entrada(facade, i));
-}
-
-void Clasico(TqzPrinterFiscal& facade, TProgresoFiscal*, bool) {
-  TPrinter_Fiscal& d = *facade.LocalPrinter_Fiscal;
-  d.AbrirComprobanteFiscal('F', Entrada(facade, 0).PersonaContacto, "V-1", "", "", 0, 0);
-  Items(facade, [&](const RegUnicoFiscal& r) {
-    d.ItemFiscal('A', "", r.DetalleProducto, r.Cantidad, r.PrecioConDcto, r.Iva1Producto, 0);
-  });
-  const RegUnicoFiscal& t = Entrada(facade, facade.DataFiscal.size() - 1);
-  if (d.OkConnected) d.PagCanDesFiscal(PagosIF::T, t.MontoCancelado);
-  if (d.OkConnected) d.CerrarComprobanteFiscal(t.DetalleDePago, Currency());
-}
-
-void EpsonNueva(TqzPrinterFiscal& facade, TProgresoFiscal*, bool) {
-  TPrinter_Fiscal& d = *facade.LocalPrinter_Fiscal;
-  auto Comando = [](char c2) { return std::string("\x0A") + c2 + '\x1C' + std::string(2, '\0'); };
-  d.ListaCamposEntrada = {Entrada(facade, 0).PersonaContacto};
-  d.EnviarComando(true, false, true, Comando('\x01'));
-  Items(facade, [&](const RegUnicoFiscal& r) {
-    d.ListaCamposEntrada = {r.DetalleProducto, "1000", "250", "1600"};
-    d.EnviarComando(true, false, true, Comando('\x02'));
-  });
-  const RegUnicoFiscal& t = Entrada(facade, facade.DataFiscal.size() - 1);
-  if (d.OkConnected) d.EnviarPago(0, t.MontoCancelado, "Efectivo");
-  if (d.OkConnected) d.ImprimirDetalleFinal("", t.DetalleDePago, Currency());
-  if (d.OkConnected) d.CerrarComprobanteFiscalEpsonNew();
-}
-
-void Bematech(TqzPrinterFiscal& facade, TProgresoFiscal*, bool) {
-  TPrinter_Fiscal& d = *facade.LocalPrinter_Fiscal;
-  d.Bematech_EjecutarComando(0, 0, Entrada(facade, 0).PersonaContacto, 3);
-  Items(facade, [&](const RegUnicoFiscal& r) { d.Bematech_EjecutarComando(62, 0, r.DetalleProducto, 3); });
-  if (d.OkConnected) d.Bematech_EjecutarComando(32, 0, "D0000", 3);
-  if (d.OkConnected) d.Bematech_EjecutarComando(72, 0, "01000000000012500", 3);
-  if (d.OkConnected) d.Bematech_EjecutarComando(34, 0, "Gracias\n\r", 3);
-}
-
-void BMC(TqzPrinterFiscal& facade, TProgresoFiscal*, bool) {
-  TPrinter_Fiscal& d = *facade.LocalPrinter_Fiscal;
-  d.BMC_EnviarComando(false, false, false, "i01" + std::string(Entrada(facade, 0).PersonaContacto), 182);
-  d.BMC_DelayOperacion(true, 10);
-  Items(facade, [&](const RegUnicoFiscal& r) {
-    d.BMC_EnviarComando(false, false, false, "!" + r.DetalleProducto.str(), 182);
-    d.BMC_DelayOperacion(true, 10);
-  });
-  if (!d.OkConnected) return;
-  d.BMC_EnviarComando(false, false, false, "3", 182);
-  d.BMC_DelayOperacion(true, 50);
-  d.BMC_EnviarComando(true, false, false, "201000000012500", 182);
-  d.BMC_DelayOperacion(true, 10);
-}
-
-void VMax(TqzPrinterFiscal& facade, TProgresoFiscal*, bool) {
-  TPrinter_Fiscal& d = *facade.LocalPrinter_Fiscal;
-  d.VMAX_EnviarComando("S", 364);
-  Items(facade, [&](const RegUnicoFiscal& r) {
-    d.VMAX_EnviarComando("V" + r.DetalleProducto.str(), 364);
-    facade.DelayImpresion(0.1);
-  });
-  if (d.OkConnected) d.VMAX_EnviarComando("T", 364);
-}
-
 template <class Simulador>
-void BM_Recibo50Lineas(benchmark::State& state, int modelo, TFamiliaFiscal familia, TFormateadorFiscal formato) {
+void BM_Recibo50Lineas(benchmark::State& state, int modelo) {
   TStation estacion(modelo);
   Simulador printer;
   SetComDevicePath(1, printer.SlavePath());
@@ -204,7 +135,6 @@ void BM_Recibo50Lineas(benchmark::State& state, int modelo, TFamiliaFiscal famil
     reloj = std::make_unique<TRealTimeClock>(printer, puerto);
     return *reloj;
   });
-  facade.Formateadores[familia] = formato;
   for (auto _ : state) {
     LlenarDocumento(facade);
     if (!facade.ElaborarComprobanteFiscal(nullptr, true, "", false)) {
@@ -216,19 +146,19 @@ void BM_Recibo50Lineas(benchmark::State& state, int modelo, TFamiliaFiscal famil
 }
 
 void BM_ReciboClasica(benchmark::State& s) {
-  BM_Recibo50Lineas<TClassicPrinterSimulator>(s, 7, TFamiliaFiscal::Clasica, Clasico);
+  BM_Recibo50Lineas<TClassicPrinterSimulator>(s, 7);
 }
 void BM_ReciboEpsonNueva(benchmark::State& s) {
-  BM_Recibo50Lineas<TEpsonPrinterSimulator>(s, 13, TFamiliaFiscal::EpsonNueva, EpsonNueva);
+  BM_Recibo50Lineas<TEpsonPrinterSimulator>(s, 13);
 }
 void BM_ReciboBematech(benchmark::State& s) {
-  BM_Recibo50Lineas<TBematechPrinterSimulator>(s, 3, TFamiliaFiscal::Bematech, Bematech);
+  BM_Recibo50Lineas<TBematechPrinterSimulator>(s, 3);
 }
-void BM_ReciboBMC(benchmark::State& s) { BM_Recibo50Lineas<TBMCPrinterSimulator>(s, 4, TFamiliaFiscal::BMC, BMC); }
+void BM_ReciboBMC(benchmark::State& s) { BM_Recibo50Lineas<TBMCPrinterSimulator>(s, 4); }
 void BM_ReciboFactory(benchmark::State& s) {
-  BM_Recibo50Lineas<TBMCPrinterSimulator>(s, 12, TFamiliaFiscal::Factory, BMC);
+  BM_Recibo50Lineas<TBMCPrinterSimulator>(s, 12);
 }
-void BM_ReciboVMax(benchmark::State& s) { BM_Recibo50Lineas<TVMaxPrinterSimulator>(s, 9, TFamiliaFiscal::VMax, VMax); }
+void BM_ReciboVMax(benchmark::State& s) { BM_Recibo50Lineas<TVMaxPrinterSimulator>(s, 9); }
 
 BENCHMARK(BM_ReciboClasica)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReciboEpsonNueva)->Unit(benchmark::kMillisecond)->Iterations(3);

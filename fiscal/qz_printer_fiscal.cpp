@@ -56,7 +56,11 @@ bool EnteroHasta(const std::string& texto, long long limite) {
 }  // namespace
 
 std::map<TFamiliaFiscal, TFormateadorFiscal>& FormateadoresFiscales() {
-  static std::map<TFamiliaFiscal, TFormateadorFiscal> formateadores;
+  static std::map<TFamiliaFiscal, TFormateadorFiscal> formateadores = [] {
+    std::map<TFamiliaFiscal, TFormateadorFiscal> familias;
+    RegistrarFormateadoresFiscales(familias);
+    return familias;
+  }();
   return formateadores;
 }
 
@@ -139,6 +143,7 @@ bool TqzPrinterFiscal::ElaborarComprobanteFiscal(TProgresoFiscal* barra, bool av
                                                  bool gaveta) {
   TVaciarDocumento vaciar(*this);
   RegEstacion.ActualDocumentoFiscal.clear();
+  EstadoComprobante = TEstadoComprobante::SinAbrir;
   if (!OkPrinterFiscal || !LocalPrinter_Fiscal) return false;
   TPrinter_Fiscal& driver = *LocalPrinter_Fiscal;
   driver.OkConnected = true;

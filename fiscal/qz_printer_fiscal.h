@@ -34,6 +34,7 @@
 
 #include "core/money.h"
 #include "fiscal/fiscal_document.h"
+#include "fiscal/fiscal_records.h"
 #include "fiscal/printer_fiscal.h"
 #include "fiscal/serial_port.h"
 #include "fiscal/tick_clock.h"
@@ -44,6 +45,15 @@ class TProgresoFiscal {
   virtual ~TProgresoFiscal() = default;
   // Advances the bar by one.
   virtual void StepIt() = 0;
+  // Sets the bar to its end.
+  virtual void AlMaximo() {}
+};
+
+// The panel a window shows during a close.
+class TPanelFiscal {
+ public:
+  virtual ~TPanelFiscal() = default;
+  virtual void Mostrar() = 0;
 };
 
 // What the facade needs of the company's tables. The application's data
@@ -54,7 +64,23 @@ class TDatosFiscalesEmpresa {
   // The description of the company's additional payment form `codigo`;
   // false when there is none.
   virtual bool LeerFormaPago(int codigo, std::string& descripcion) = 0;
+  // The settings table's MODO_IVA: how tax 2 is programmed in the new Epson
+  // printer ("1" or "2"; anything else: not programmed).
+  virtual std::string ModoIVA() { return "0"; }
+  // The company's scale of tax-rate reductions with their printer codes;
+  // nullptr: none configured.
+  virtual const std::vector<TNodoReduccionIVA>* ListaReduccionIVA() { return nullptr; }
 };
+
+// One tax rate programmed in a Bematech printer, in the printer's order.
+struct TNodoAlicuota {
+  Currency MtoAlicuota;  // percent
+};
+
+// Where the receipt being printed stands. A formatter moves it forward step
+// by step; any refused step or exception leaves it Fallido, and only Cerrado
+// means the printer accepted the whole receipt.
+enum class TEstadoComprobante { SinAbrir, Abierto, Items, Pagos, Cerrado, Fallido };
 
 class TqzPrinterFiscal;
 
@@ -133,6 +159,68 @@ class TqzPrinterFiscal {
   // Waits Trunc(segundos * 20) ticks, calling ProcesarMensajes meanwhile.
   void DelayImpresion(double segundos);
 
+  // ---- Tax-rate, price and payment-form mapping -------------------------------
+  // Line kind 0 is the item at NodoFiscal, 1 the freight of the totals entry
+  // at NodoFiscal. REQUIRES: NodoFiscal set.
+  // BMC/Factory classic item code: " ", "!", "\"", "#", "$" (or "d0".."d4").
+  std::string GetTipoIVA(int tipo_linea, bool devolucion);
+  // BMC/Factory general command: "F+" or "C+" followed by "0".."4".
+  std::string GetIVAGeneral(int tipo_linea, bool devolucion);
+  // Bematech: "PP", "FF", "99" or the 1-based position of the rate among the
+  // printer's programmed rates ("01", "02", ...), unless a configured
+  // reduction gives its own code. Reads the rates once (InicializalasAlicuotas).
+  std::string IndiceFiscal(int tipo_linea);
+  // The tax 1 rate a Bematech line is sought at: its own when special, else
+  // the company's MtoIva1.
+  Currency GetTarifaEspecial(int tipo_linea);
+  // New Epson: "0".."3".
+  std::string GetIndexAlicuota(int tipo_linea);
+  // VMax: "0".."4".
+  std::string VMAX_GetTipoIVA(int tipo_linea);
+  // Reads the printer's programmed rates (Bematech command 26) into
+  // ListaAlicuotas, once per facade; a failed or short reply leaves fewer
+  // (or no) rates.
+  void InicializalasAlicuotas();
+  void DisposeAlicuotasDeIVA();
+  // The price (0) or line discount amount (1) the Bematech item carries.
+  Currency GetVariablePrecio(int tipo);
+  // The name of the company's additional payment form `codigo`, from the
+  // cache or the payment-forms table; `anterior` when neither knows it.
+  std::string GetPagosExtraName(int codigo, const std::string& anterior);
+  // The payment line's name or code in each family's table; an unknown kind
+  // takes the previous line's (`anterior`) and is written to the debug log.
+  std::string NombrePagoBematech(const RegFormadePago& pago, const std::string& anterior);
+  std::string CodigoPagoBMC(const RegFormadePago& pago, const std::string& anterior);
+  std::string NombrePagoVMax(const RegFormadePago& pago);
+
+  // ---- Receipt formatters, one per family -----------------------------------------
+  // Each prints DataFiscal on the station's printer and reports through the
+  // driver's OkConnected and MensajeError. REQUIRES: a printer, and DataFiscal
+  // with a header and a totals entry.
+  void ImprimirFormatoFiscalEpson(TProgresoFiscal* barra, bool gaveta);
+  void ImprimirFormatoFiscalEpsonNew(TProgresoFiscal* barra, bool gaveta);
+  void ImprimirFormatoFiscalBematech(TProgresoFiscal* barra, bool gaveta);
+  void ImprimirFormatoFiscalBMC(bool factory, TProgresoFiscal* barra, bool gaveta, int lineas);
+  void ImprimirFormatoFiscalVMAX(TProgresoFiscal* barra, bool gaveta, int lineas);
+
+  // ---- Non-fiscal documents, daily closes and fiscal day ----------------------------
+  bool AbrirDocumentoNoFiscal();
+  // False and nothing sent for an empty line.
+  bool ImprimirTextoNoFiscal(int comando, const std::string& linea, int formato);
+  bool CerrarDocumentoNoFiscal();
+  // Prints the text lines of DataFiscal (or of the file `archivo`, which then
+  // replace them) as one non-fiscal document. False when the open, any line
+  // or the close was refused; the close is sent whenever the open succeeded.
+  bool ElaborarComprobanteNoFiscal(const std::string& archivo);
+  // X or Z close; with `preguntar` only after the user confirms. A Z close the
+  // printer accepted advances ProximoReporteZ; a refused one shows the
+  // printer's message. True when the close ran and succeeded.
+  bool ImprimirCorteXZ(char letra, TPanelFiscal* panel, bool preguntar);
+  // The fiscal-day command of model 13.
+  bool ImprimirJornadaFiscal();
+  // Ends a close's progress display and waits 50 ticks with emptied buffers.
+  void MakeDelay(TProgresoFiscal* barra);
+
   // Gives the driver the company's payment forms. `datos` must outlive the
   // facade or be replaced; nullptr: none.
   void SetDatosEmpresa(TDatosFiscalesEmpresa* datos);
@@ -141,6 +229,9 @@ class TqzPrinterFiscal {
   bool OkPrinterFiscal = false;                      // the station names a printer model
   std::unique_ptr<TSerialPort> LocalPort;            // exists only with OkPrinterFiscal
   std::vector<std::string> ListaPagoExtras;          // "code" TAB "description" cache
+  // Rates programmed in the Bematech printer; absent until first needed.
+  std::unique_ptr<std::vector<TNodoAlicuota>> ListaAlicuotas;
+  TEstadoComprobante EstadoComprobante = TEstadoComprobante::SinAbrir;  // the last receipt's
   std::unique_ptr<TPrinter_Fiscal> LocalPrinter_Fiscal;  // exists only with OkPrinterFiscal
   std::vector<TEntradaFiscal> DataFiscal;            // the queued document
   TqzObjectFiscal* NodoFiscal = nullptr;             // entry being formatted, inside DataFiscal
@@ -151,6 +242,9 @@ class TqzPrinterFiscal {
   std::function<void()> ProcesarMensajes;
 
  private:
+  // Special-rate code of a reduction via the driver's GetCharImpresionFiscal.
+  std::string CodigoReduccion(bool devolucion, Currency reduccion, const std::string& defecto) const;
+
   TTickClock* reloj_ = nullptr;            // the driver's time base
   TDatosFiscalesEmpresa* datos_ = nullptr;  // not owned
 };
@@ -161,6 +255,9 @@ extern std::unique_ptr<TqzPrinterFiscal> qzPrinterFiscal;
 // The formatters the program was built with, by family; the facade starts
 // from these.
 std::map<TFamiliaFiscal, TFormateadorFiscal>& FormateadoresFiscales();
+// Puts the five family formatters into `formateadores`, keeping any a caller
+// installed there before.
+void RegistrarFormateadoresFiscales(std::map<TFamiliaFiscal, TFormateadorFiscal>& formateadores);
 
 // Spanish name of a printer family, for messages.
 std::string NombreFamiliaFiscal(TFamiliaFiscal familia);

@@ -101,7 +101,8 @@ void TBematechPrinterSimulator::Answer(const TBematechFrame& frame, std::int64_t
       }
       break;
     }
-    case 0:  // open a receipt
+    case 0:   // open a receipt
+    case 89:  // open a return receipt
       ReceiptOpen = true;
       break;
     case 62:  // sell an item

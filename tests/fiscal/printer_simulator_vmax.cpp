@@ -49,6 +49,21 @@ void TVMaxPrinterSimulator::Answer(const std::string& command, std::int64_t now)
     ++DrawerOpenings;
   } else if (command == "Z") {
     ++ZCloses;
+  } else if (command.rfind("L1", 0) == 0) {
+    known = !DocumentOpen;
+    DocumentOpen = true;
+  } else if (command == "M") {
+    known = DocumentOpen;
+    if (DocumentOpen) ++ReceiptsClosed;
+    DocumentOpen = false;
+  } else if (command == "O1") {
+    known = DocumentOpen;
+    text = AmountDue;
+  } else if (command == "U" || command.rfind("\\", 0) == 0 || command.rfind("\xC2", 0) == 0 ||
+             command.rfind("P1", 0) == 0 || command.rfind("a1", 0) == 0 ||
+             (command.size() > 1 && std::string("NHRI").find(command[0]) != std::string::npos &&
+              (command[1] == '0' || command[1] == '1'))) {
+    known = DocumentOpen;  // receipt commands need an open document
   } else if (command != "X" && command != "S" && command != "T" && command.rfind("V", 0) != 0 &&
              command.rfind("C", 0) != 0 && command.rfind("'", 0) != 0 && command.rfind(")", 0) != 0) {
     known = false;

@@ -32,6 +32,9 @@ class TVMaxPrinterSimulator : public TSimulatedPrinter {
   int DrawerOpenings = 0;
   int ZCloses = 0;
   std::string LastReceipt = "00000123";
+  // Receipts: "L1" opens one, "M" closes it; "O1" answers AmountDue.
+  std::string AmountDue = "000000001500";
+  int ReceiptsClosed = 0;
 
  protected:
   void Receive(char byte, std::int64_t now) override;
