@@ -1,0 +1,389 @@
+#include "core/schema/company_installer.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "core/cost_record.h"
+#include "core/date_time.h"
+#include "core/environment.h"
+#include "core/path_mapper.h"
+#include "core/print_formats.h"
+#include "core/schema/schema_registry.h"
+#include "core/schema/table_writer.h"
+#include "core/settings.h"
+#include "core/text_codec.h"
+#include "engine/storage/data_table.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Undoes a run that did not finish: every entry of the program folder that
+// was not there before goes, and the folder itself when the run made it.
+class TInstallRollback {
+ public:
+  explicit TInstallRollback(fs::path folder) : folder_(std::move(folder)), existed_(fs::exists(folder_)) {
+    if (!existed_) return;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder_)) before_.insert(entry.path().filename());
+  }
+  ~TInstallRollback() {
+    if (committed_) return;
+    std::error_code ignored;
+    if (!existed_) {
+      fs::remove_all(folder_, ignored);
+      return;
+    }
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder_, ignored)) {
+      if (!before_.contains(entry.path().filename())) fs::remove_all(entry.path(), ignored);
+    }
+  }
+  TInstallRollback(const TInstallRollback&) = delete;
+  TInstallRollback& operator=(const TInstallRollback&) = delete;
+
+  void Commit() { committed_ = true; }
+
+ private:
+  fs::path folder_;
+  bool existed_;
+  std::set<fs::path> before_;
+  bool committed_ = false;
+};
+
+nuxtor::TDataDirectory* Database(const TInstallSession& session, TSchemaFolder folder) {
+  switch (folder) {
+    case TSchemaFolder::Local:
+      return session.Local();
+    case TSchemaFolder::Config:
+      return session.Config();
+    default:  // the history folder is the data folder of a new company
+      return session.Data();
+  }
+}
+
+bool Installed(const TSchemaTable& table) {
+  return table.Folder != TSchemaFolder::Accounting && table.Folder != TSchemaFolder::PointOfSale;
+}
+
+std::string TableName(const TSchemaTable& table) {
+  // A new company has no inventory suffix and views no closed period.
+  return SchemaFileName(table, "", "", "");
+}
+
+std::vector<std::string> IndexNames(const TSchemaTable& table) {
+  std::vector<std::string> names;
+  for (const TSchemaIndex& index : table.Indexes) names.push_back(index.Name);
+  return names;
+}
+
+void CreateTable(nuxtor::TDataDirectory* database, const TSchemaTable& table) {
+  nuxtor::TTableCreateParams params = SchemaCreateParams(table);
+  CreateEngineTable(database, TableName(table), params);
+}
+
+void WriteCompanyRecord(TTableWriter& empresas, const TKelvoSettings& defaults, bool demo) {
+  empresas.New()
+      .Text("FE_CODIGO", "EMPRE001")
+      .Text("FE_DESCRIPCION", demo ? "Comercial Demostración, C.A." : "Empresa 001")
+      .Text("FE_DIRDATOS", defaults.FIXDATAPATH)
+      .Text("FE_DIRHISTORIA", defaults.FIXHISTORICOPATH)
+      .Text("FE_DIRFORMAS", defaults.FIXSYSTEMPATH)
+      .Text("FE_DIRSISTEMA", defaults.FIXCONFIGPATH)
+      .Text("FE_DIRLOCAL", defaults.FIXTMPPATH)
+      .Text("FE_DIRREPORTES", defaults.FIXREPORTPATH)
+      .Text("FE_DIRFORMATOS", defaults.FIXREPORTCONFIGPATH)
+      .Boolean("FE_TIPOCONEXION", false)
+      .Boolean("FE_STATUS", false);
+  if (demo) empresas.Text("FE_RIF", "J-00000000-0").Text("FE_TELEFONO", "0212-0000000");
+  empresas.Append();
+}
+
+// --- Demo company ---
+
+constexpr const char* kMonths[] = {"Enero", "Febrero", "Marzo",      "Abril",   "Mayo",      "Junio",
+                                   "Julio", "Agosto",  "Septiembre", "Octubre", "Noviembre", "Diciembre"};
+
+// 36 short texts of 40 characters: the months of the three statistics
+// years, oldest first.
+std::vector<uint8_t> PeriodDescriptions(int year) {
+  std::vector<uint8_t> blob(36 * 41, 0);
+  for (int slot = 0; slot < 36; ++slot) {
+    const std::string text =
+        Utf8ToWin1252(std::string(kMonths[slot % 12]) + " " + std::to_string(year - 2 + slot / 12));
+    blob[static_cast<std::size_t>(slot * 41)] = static_cast<uint8_t>(text.size());
+    std::copy(text.begin(), text.end(), blob.begin() + slot * 41 + 1);
+  }
+  return blob;
+}
+
+struct TDemoProduct {
+  const char* Code;
+  const char* Description;
+  const char* Cost;
+  const char* Price;
+  int Stock;
+};
+
+constexpr TDemoProduct kProducts[] = {
+    {"P0001", "Harina de maíz 1 kg", "1.20", "1.50", 120}, {"P0002", "Arroz blanco 1 kg", "1.10", "1.40", 80},
+    {"P0003", "Aceite vegetal 1 l", "3.00", "3.80", 45},   {"P0004", "Café molido 500 g", "4.50", "5.60", 30},
+    {"P0005", "Azúcar refinada 1 kg", "1.00", "1.30", 60},
+};
+
+// The stored cost record of a product: its cost, the six price levels
+// from its price with 16 % VAT, hidden as every stored record is.
+std::vector<uint8_t> CostRecordImage(const TDemoProduct& product) {
+  RegCostos costos;
+  const Currency cost = Currency::Parse(product.Cost);
+  const Currency price = Currency::Parse(product.Price);
+  costos.CostoActualBs = cost;
+  costos.CostoAnteriorBs = cost;
+  costos.CostoPromedioBs = cost;
+  costos.MImpuesto1 = Currency::FromInteger(16);
+  costos.PorcentImp1 = true;
+  costos.VImpuesto1 = true;
+  for (RegUnPrecio& level : costos.Precios) {
+    level.SinImpuesto = price;
+    level.MtoImpuesto1 = Currency::MulDiv(price, Currency::FromInteger(16), Currency::FromInteger(100));
+    level.TotalPrecio = level.SinImpuesto + level.MtoImpuesto1;
+    level.Utilidad = price - cost;
+  }
+  const auto image = FixedCostosImage(costos);
+  return {image.begin(), image.end()};
+}
+
+int SeedDemo(const TInstallSession& session) {
+  const TDateTime today = Date();
+  int year = 0, month = 0, day = 0;
+  DecodeDate(today, year, month, day);
+  int records = 0;
+  auto writer = [&](TSchemaFolder folder, const char* table) {
+    return std::make_unique<TTableWriter>(Database(session, folder), table);
+  };
+  TTableWriter fixed(Database(session, TSchemaFolder::Data), "SFixed");
+  auto fixed_row = [&](const char* kind, const std::string& code) -> TTableWriter& {
+    return fixed.New().Text("FX_TIPO", kind).Text("FX_CODIGO", code).Boolean("FX_VISIBLE", true);
+  };
+
+  {
+    auto sistema = writer(TSchemaFolder::Data, "SSistema");
+    sistema->New();
+    for (const TSchemaField& field : FindSchemaTable("SSistema")->Fields) {
+      if (field.Name.starts_with("NO_") && field.Type == nuxtor::ftInteger &&
+          field.Name.find("RANGO") == std::string::npos) {
+        sistema->Integer(field.Name, 1);
+      }
+    }
+    for (int level = 1; level <= 6; ++level) {
+      sistema->Text("NOMBRE_PRECIO" + std::to_string(level), "Precio " + std::to_string(level));
+    }
+    sistema->Text("MONEDA_DEFECTO", "1")
+        .Boolean("ACTIVAR_IMPUESTO1", true)
+        .Text("IMPUESTO1", "I.V.A.")
+        .Amount("MTO_IMPUESTO1", Currency::FromInteger(16))
+        .Boolean("MTO_IMPUESTO1P", true)
+        .Boolean("ACTIVAR_IMPUESTO2", false)
+        .Text("IMPUESTO2", "I.V.A.")
+        .Boolean("MTO_IMPUESTO2P", true)
+        .Text("IDENTIDADFISCAL1", "N.I.T.")
+        .Text("IDENTIDADFISCAL2", "R.I.F.")
+        .Integer("DECIMALESXDEFECTO", 2)
+        .Integer("DECIMALES_CANTIDAD", 2)
+        .Text("ESTADANO2000", std::to_string(year))
+        .Text("ESTADANO1999", std::to_string(year - 1))
+        .Text("ESTADANO1998", std::to_string(year - 2))
+        .Text("NAMEPERIODO", "Período " + std::to_string(year))
+        .Date("FECHA_INICIOPERIODO", EncodeDate(year, 1, 1))
+        .Date("FECHA_FINALPERIODO", EncodeDate(year, 12, 31))
+        .Blob("DESCRIPCIONPERIODOS", PeriodDescriptions(year))
+        .Append();
+    records += sistema->Appended();
+  }
+  {
+    auto monedas = writer(TSchemaFolder::Data, "Smoneda");
+    struct Moneda {
+      const char* Description;
+      const char* Symbol;
+      const char* Factor;
+    };
+    for (const Moneda& m : {Moneda{"Bolívares", "Bs", "1"}, Moneda{"Dólares", "US$", "36.5"}}) {
+      monedas->New()
+          .Integer("FM_TIPO", 0)
+          .Text("FM_DESCRIPCION", m.Description)
+          .Boolean("FM_STATUS", true)
+          .Text("FM_SIMBOLO", m.Symbol)
+          .Amount("FM_FACTOR", Currency::Parse(m.Factor))
+          .Amount("FM_LASTFACTOR", Currency::Parse(m.Factor))
+          .Date("FM_LASTUPDATE", today)
+          .Append();
+    }
+    records += monedas->Appended();
+    for (const char* code : {"1", "2"}) fixed_row("4", code).Append();
+  }
+  {
+    auto depositos = writer(TSchemaFolder::Data, "Sdepositos");
+    for (const char* name : {"Almacén principal", "Depósito de tienda"}) {
+      depositos->New().Boolean("FDP_STATUS", true).Text("FDP_DESCRIPCION", name).Append();
+    }
+    records += depositos->Appended();
+    for (const char* code : {"1", "2"}) fixed_row("3", code).Append();
+  }
+  {
+    auto categorias = writer(TSchemaFolder::Data, "Scategoria");
+    categorias->New()
+        .Text("FD_CODIGO", "GEN")
+        .Text("FD_DESCRIPCION", "Víveres")
+        .Boolean("FD_STATUS", true)
+        .Boolean("FD_DEPOSITOS", true)
+        .Append();
+    records += categorias->Appended();
+    fixed_row("1", "GEN").Append();
+  }
+  {
+    auto productos = writer(TSchemaFolder::Data, "Sinventario");
+    auto existencias = writer(TSchemaFolder::History, "SinvDep");
+    for (const TDemoProduct& p : kProducts) {
+      productos->New()
+          .Text("FI_CODIGO", p.Code)
+          .Text("FI_DESCRIPCION", p.Description)
+          .Text("FI_CATEGORIA", "GEN")
+          .Boolean("FI_STATUS", true)
+          .Text("FI_UNIDAD", "UND")
+          .Text("FI_MONEDA", "1")
+          .Boolean("FI_DEPOSITOS", true)
+          .Date("FI_CREACION", today)
+          .Append();
+      existencias->New()
+          .Integer("FT_TIPO", 4)
+          .Text("FT_CODIGOPRODUCTO", p.Code)
+          .Integer("FT_CODIGODEPOSITO", 1)
+          .Integer("FT_LOTEAUTOINCREMENT", 0)
+          .Boolean("FT_VISIBLE", true)
+          .Amount("FT_EXISTENCIA", Currency::FromInteger(p.Stock))
+          .Amount("FT_EXISTENCIADETALLADA", Currency::FromInteger(p.Stock))
+          .Append();
+      fixed_row("B", p.Code)
+          .Amount("FX_EXISTENCIA", Currency::FromInteger(p.Stock))
+          .Amount("FX_EXISTENCIADETALLADA", Currency::FromInteger(p.Stock))
+          .Blob("FX_COSTOS", CostRecordImage(p))
+          .Append();
+    }
+    records += productos->Appended() + existencias->Appended();
+  }
+  {
+    auto clientes = writer(TSchemaFolder::Data, "Sclientes");
+    struct Party {
+      const char* Code;
+      const char* Name;
+      const char* Rif;
+    };
+    constexpr Party kClientes[] = {{"C0001", "Inversiones La Esquina, C.A.", "J-30000001-1"},
+                                   {"C0002", "Bodega El Sol", "V-10000002-2"},
+                                   {"C0003", "Distribuidora Oriente, S.R.L.", "J-30000003-3"}};
+    for (const Party& c : kClientes) {
+      clientes->New()
+          .Text("FC_CODIGO", c.Code)
+          .Text("FC_DESCRIPCION", c.Name)
+          .Boolean("FC_STATUS", true)
+          .Text("FC_RIF", c.Rif)
+          .Text("FC_MONEDA", "1")
+          .Date("FC_FECHAINICIO", today)
+          .Append();
+      fixed_row("9", c.Code).Append();
+    }
+    records += clientes->Appended();
+    auto proveedores = writer(TSchemaFolder::Data, "Sproveedor");
+    constexpr Party kProveedores[] = {{"PR001", "Alimentos del Centro, C.A.", "J-40000001-1"},
+                                      {"PR002", "Molinos Nacionales, S.A.", "J-40000002-2"},
+                                      {"PR003", "Importadora Caribe, C.A.", "J-40000003-3"}};
+    for (const Party& s : kProveedores) {
+      proveedores->New()
+          .Text("FP_CODIGO", s.Code)
+          .Text("FP_DESCRIPCION", s.Name)
+          .Boolean("FP_STATUS", true)
+          .Text("FP_RIF", s.Rif)
+          .Text("FP_MONEDA", "1")
+          .Date("FP_FECHAINICIO", today)
+          .Append();
+      fixed_row("A", s.Code).Append();
+    }
+    records += proveedores->Appended();
+  }
+  {
+    auto clasificaciones = writer(TSchemaFolder::Data, "Sclasificacion");
+    clasificaciones->New().Integer("FCL_CODIGO", 1).Text("FCL_NOMBRE", "General").Append();
+    records += clasificaciones->Appended();
+  }
+  return records + fixed.Appended();
+}
+
+}  // namespace
+
+TInstallSummary InstallCompany(const std::string& program_folder, bool demo) {
+  const TKelvoSettings defaults;
+  TPathMapper mapper;
+  mapper.SetBaseDirectory(program_folder);
+  auto exists = [&](const std::string& stored) {
+    std::error_code ignored;
+    return fs::exists(mapper.Resolve(stored), ignored);
+  };
+  if (exists("Sempresas" + defaults.EXTDATOS) || exists("Empre001")) {
+    throw EInstallError("La carpeta " + program_folder + " ya contiene una empresa; no se modificó nada.");
+  }
+  if (fs::exists(program_folder) && !fs::is_directory(program_folder)) {
+    throw EInstallError(program_folder + " no es una carpeta.");
+  }
+
+  TInstallSummary summary;
+  TInstallRollback rollback{fs::path(program_folder)};
+  auto make_folder = [&](const std::string& stored) {
+    std::error_code error;
+    if (fs::create_directories(mapper.Resolve(stored), error)) ++summary.Folders;
+    if (error) throw EInstallError("No se pudo crear la carpeta " + mapper.Resolve(stored) + ": " + error.message());
+  };
+  {
+    std::error_code error;
+    if (fs::create_directories(program_folder, error)) ++summary.Folders;
+    if (error) throw EInstallError("No se pudo crear la carpeta " + program_folder + ": " + error.message());
+  }
+  for (const std::string& stored :
+       {defaults.DATAPATH, defaults.HISTORIADATAPATH, defaults.HISTORICOPATH, defaults.SYSTEMPATH, defaults.CONFIGPATH,
+        defaults.TMPPATH, defaults.REPORTPATH, defaults.REPORTCONFIGPATH, defaults.ICONOSPATH, defaults.METRICSPATH,
+        defaults.LOCALPATHTMP}) {
+    make_folder(stored);
+  }
+  std::set<std::string> kind_folders;
+  for (int kind = 0; kind <= 64; ++kind) {
+    for (int sub_kind = 0; sub_kind <= 16; ++sub_kind) {
+      const std::string folder = PrintFormatFolder(kind, static_cast<uint8_t>(sub_kind));
+      if (!folder.empty()) kind_folders.insert(folder);
+    }
+  }
+  for (const std::string& folder : kind_folders) make_folder(defaults.REPORTCONFIGPATH + folder);
+
+  {
+    TInstallSession session(program_folder, mapper.Resolve(defaults.DATAPATH), mapper.Resolve(defaults.CONFIGPATH));
+    for (const TSchemaTable& table : SchemaTables()) {
+      if (!Installed(table)) continue;
+      CreateTable(Database(session, table.Folder), table);
+      ++summary.Tables;
+    }
+    {
+      TTableWriter empresas(Database(session, TSchemaFolder::Local), "Sempresas");
+      WriteCompanyRecord(empresas, defaults, demo);
+      summary.Records += empresas.Appended();
+    }
+    if (demo) summary.Records += SeedDemo(session);
+    // Every table opens with every index the program sets on it before the
+    // company counts as installed.
+    for (const TSchemaTable& table : SchemaTables()) {
+      if (Installed(table)) CheckEngineTable(Database(session, table.Folder), TableName(table), IndexNames(table));
+    }
+  }
+  rollback.Commit();
+  return summary;
+}

@@ -1,0 +1,39 @@
+// The company installer: the folder tree of one company and every table of
+// the schema registry, empty, created through the engine's own table
+// creation; optionally seeded as a demo company.
+//
+// Guarantees:
+//  1. A folder that already holds a company (its companies table, or the
+//     "Empre001" tree, found without regard to case) is refused before
+//     anything is written.
+//  2. All or nothing: on any failure every file and folder the run created
+//     is removed again (the program folder too when the run created it),
+//     and the error is passed on.
+//  3. The installed tables are those of the company tree: the companies
+//     table in the program folder, the data, history and dictionary tables
+//     (the optional ones included), never the point-of-sale change log or
+//     the accounting product's tables.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+// A refusal or failure of the installer, in Spanish for the user.
+class EInstallError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct TInstallSummary {
+  int Tables = 0;   // tables created
+  int Folders = 0;  // folders created
+  int Records = 0;  // records written (the company record and the demo)
+};
+
+// Installs a company under `program_folder` (created when missing). With
+// `demo` the company gets the demo settings, currencies, warehouses,
+// category, products with their cost records and stock, customers,
+// suppliers and classification. Raises EInstallError for a folder that
+// already holds a company or cannot be written, and passes engine errors on
+// after undoing the run.
+TInstallSummary InstallCompany(const std::string& program_folder, bool demo);

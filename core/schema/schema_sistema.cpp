@@ -1,0 +1,423 @@
+// Tables of the system data module TSistemaFiles: companies, users,
+// settings and counters, running totals and cost records, payment forms,
+// user flags, the warehouse audit, the VAT-reduction scale, the
+// point-of-sale change log and the accounting product's cost centres.
+#include "core/schema/schema_modules.h"
+
+namespace schema {
+namespace {
+
+using namespace nuxtor;
+
+constexpr const char* kModule = "TSistemaFiles";
+
+TSchemaTable Empresas() {
+  // Fields as the program uses them (start-up, company window, connection).
+  TSchemaTable t{.Name = "Sempresas", .Module = kModule, .Folder = TSchemaFolder::Local, .Inferred = true};
+  t.Fields = {
+      {"FE_CODIGO", ftString, 30, true},
+      {"FE_DESCRIPCION", ftString, 100, true},
+      {"FE_SIGLAS", ftString, 40},
+      {"FE_NIT", ftString, 20},
+      {"FE_RIF", ftString, 20},
+      {"FE_DIRECCION1", ftMemo},
+      {"FE_DIRECCION2", ftMemo},
+      {"FE_TELEFONO", ftString, 40},
+      {"FE_TELEFAX", ftString, 40},
+      {"FE_EMAIL", ftString, 40},
+      {"FE_WEBSITE", ftString, 40},
+      {"FE_REPRESENTANTE", ftString, 80},
+      {"FE_RIFREPRESENTANTE", ftString, 20},
+      {"FE_DIRDATOS", ftString, 250},
+      {"FE_DIRHISTORIA", ftString, 250},
+      {"FE_DIRFORMAS", ftString, 250},
+      {"FE_DIRSISTEMA", ftString, 250},
+      {"FE_DIRLOCAL", ftString, 250},
+      {"FE_DIRREPORTES", ftString, 250},
+      {"FE_DIRFORMATOS", ftString, 250},
+      {"FE_DIRCONTABILIDAD", ftString, 250},
+      {"FE_EMPRESAACTIVA", ftString, 250},
+      {"FE_DIRMANAGER", ftString, 250},
+      {"FE_DIREMPRESA", ftString, 250},
+      {"FE_TIPOCONEXION", ftBoolean},
+      {"FE_HOSTNAME", ftString, 80},
+      {"FE_MAINIP", ftString, 40},
+      {"FE_MAINPORT", ftInteger},
+      {"FE_ADMINIP", ftString, 40},
+      {"FE_ADMINPORT", ftInteger},
+      {"FE_TIMEOUT", ftInteger},
+      {"FE_ACTIVEPING", ftBoolean},
+      {"FE_PINGINTERVAL", ftInteger},
+      {"FE_COMPRESSION", ftInteger},
+      {"FE_USERADM", ftString, 20},
+      {"FE_PASSWORDADM", ftString, 255},
+      {"FE_USERBD", ftString, 20},
+      {"FE_PASSWORDBD", ftString, 255},
+      {"FE_LOGOREPORTE", ftBoolean},
+      {"FE_LOGO", ftGraphic},
+      {"FE_STATUS", ftBoolean},
+      {"BASE_AUTOINCREMENT", ftAutoInc},
+  };
+  t.Indexes = {{"FE_KEYDESCRIPCION", "FE_DESCRIPCION"}};
+  return t;
+}
+
+TSchemaTable Usuarios() {
+  TSchemaTable t{.Name = "Susuarios", .Module = kModule};
+  t.Fields = {
+      {"Nombre", ftString, 40, true},
+      {"Code", ftAutoInc},
+      {"Descripcion", ftString, 40},
+      {"Ubicacion", ftString, 40},
+      {"FechaCreación", ftDate},
+      {"FechaCaduca", ftDate},
+      {"Email", ftString, 60},
+      {"Clave", ftString, 40, true},
+      {"Status", ftSmallint},
+      {"Horario", ftString, 250},
+      {"Jornada", ftString, 250},
+      {"AccesoUsuario", ftBoolean},
+      {"ActivarSonido", ftBoolean},
+      {"NameMenuADM", ftBlob},
+      {"NameMenuVenta", ftBlob},
+      {"NameMenuCompra", ftBlob},
+      {"NameMenuBanco", ftBlob},
+      {"NameMenuProdu", ftBlob},
+      {"NameMenuTaller", ftBlob},
+      {"Calendario", ftBlob},
+      {"AccesoAdm", ftBoolean},
+      {"AccesoVtas", ftBoolean},
+      {"AccesoCompras", ftBoolean},
+      {"AccesoBancos", ftBoolean},
+      {"AccesoProduc", ftBoolean},
+      {"AccesoTaller", ftBoolean},
+      {"ModificaEstadistica", ftBoolean},
+      {"ActivarSombra", ftBoolean},
+      {"Activar3D", ftBoolean},
+      {"AllowSystem", ftBoolean},
+      {"FlagTransaccion", ftBlob},
+      {"ArrayPrecios", ftString, 20},
+      {"FlagMonedas", ftBoolean},
+      {"LoadAllTransaction", ftBoolean},
+      {"DirectorioHtml1", ftString, 150},
+      {"DirectorioHtml2", ftString, 150},
+      {"ForcePreview", ftBoolean},
+      {"HidePrinter", ftBoolean},
+      {"PrinterSetup", ftBoolean},
+      {"BoldEncabezados", ftString, 10},
+      {"ActiveMonedas", ftBoolean},
+      {"LastUpdateFactor", ftDate},
+      {"Directorio_Datos", ftString, 250},
+      {"Directorio_Historia", ftString, 250},
+      {"Directorio_Sistema", ftString, 250},
+      {"Directorio_Formas", ftString, 250},
+      {"Directorio_Formatos", ftString, 250},
+      {"Directorio_Reportes", ftString, 250},
+      {"Directorio_Local", ftString, 250},
+      {"Grupo", ftString, 50},
+      {"Directorio_Contabilidad", ftString, 250},
+      {"Code_Empresa", ftString, 30},
+      {"Usuario_Princial", ftString, 10},
+      {"Directorio_Manager", ftString, 250},
+      {"AccesoRestaurant", ftBoolean},
+      {"NameMenuRestaurant", ftBlob},
+      {"NameMenuRestPOS", ftBlob},
+      {"StatusPOS", ftSmallint},
+      {"FlagTranRestaurant", ftBlob},
+      {"StatusRep", ftSmallint},
+      {"Telefonos", ftString, 60},
+      {"Limite", ftCurrency},
+      {"MensajesDeTexto", ftBoolean},
+      {"Code_Caja", ftString, 10},
+      {"AccesoHotel", ftBoolean},
+      {"EnabledEmail", ftBoolean},
+  };
+  t.Indexes = {{"CODIGO", "Code", true}, {"CLAVE", "Clave"}};
+  return t;
+}
+
+TSchemaTable Sistema() {
+  // Fields as the program uses them: counters, taxes, decimals, names,
+  // periods and the options read at login and by the document windows. One
+  // row per invoice series, keyed by its code in DUMMYKEY; the row with an
+  // empty code holds the company settings and the main series.
+  TSchemaTable t{.Name = "SSistema", .Module = kModule, .Inferred = true};
+  t.Primary = "DUMMYKEY";
+  FieldList counters;
+  for (const char* name : {"NO_FACTURA",
+                           "NO_DEVOLUCION",
+                           "NO_PRESUPUESTO",
+                           "NO_PEDIDO",
+                           "NO_NOTAENTREGA",
+                           "NO_APARTADO",
+                           "NO_FACTURALOTE",
+                           "NO_CARGOS",
+                           "NO_DESCARGOS",
+                           "NO_TRANSFERENCIAS",
+                           "NO_ORDENCOMPRA",
+                           "NO_ORDENSERVICIO",
+                           "NO_COMPRAS",
+                           "NO_DEVOLUCIONCOMPRA",
+                           "NO_NOTAENTREGAPROV",
+                           "NO_AJUSTESINV",
+                           "NO_REQUISICION",
+                           "NO_SOLCOTIZA",
+                           "NO_RECIBOCAJA",
+                           "NO_NOTASCREDITO",
+                           "NO_NOTASDEBITO",
+                           "NO_NOTASCREDITOPROV",
+                           "NO_NOTASDEBITOPROV",
+                           "NO_NOTAXRETENCIONCXP",
+                           "NO_CONSTANCIARETENCION",
+                           "NO_RETENCIONPROVEEDOR",
+                           "NO_RETENCIONESPECIAL",
+                           "NO_GRUPOGASTO",
+                           "NO_PRXSERIALIZACION"}) {
+    counters.push_back({name, ftInteger});
+    counters.push_back({std::string(name) + "PENDIENTE", ftInteger});
+  }
+  t.Fields = Join({
+      {{"DUMMYKEY", ftString, 10}, {"SERIECREADAPOR", ftString, 40}},
+      counters,
+      {
+          {"NO_CONTROL", ftInteger},           {"NO_ESTABLECIMIENTO", ftString, 7}, {"NO_TIPOFACTURA", ftString, 2},
+          {"NO_TIPONCREDITO", ftString, 2},    {"NO_TIPONDEBITO", ftString, 2},     {"NO_TIPONOTAENTREGA", ftString, 2},
+          {"NO_TIPORETENCION", ftString, 2},   {"NO_RANGOFACTURAINIT", ftInteger},  {"NO_RANGOFACTURAFIN", ftInteger},
+          {"NO_RANGONCREDITOINI", ftInteger},  {"NO_RANGONCREDITOFIN", ftInteger},  {"NO_RANGONDEBITOINI", ftInteger},
+          {"NO_RANGONDEBITOFIN", ftInteger},   {"NO_RANGONENTREGAINI", ftInteger},  {"NO_RANGONENTREGAFIN", ftInteger},
+          {"NO_RANGORETENCIONINI", ftInteger}, {"NO_RANGORETENCIONFIN", ftInteger}, {"NO_RANGODIAS", ftInteger},
+          {"NO_LOCKRECORD", ftBoolean},        {"NO_USEESTADISTICAS", ftBoolean},   {"NO_IGUALARTRASLADOS", ftBoolean},
+          {"TIEMPOCHEQUEUSUARIOS", ftInteger}, {"BLOQUEODEUSUARIOS", ftInteger},
+      },
+      Numbered("NOMBRE_PRECIO", 1, 6, "", ftString, 20),
+      {
+          {"MONEDA_DEFECTO", ftString, 10},
+          {"ACTIVAR_IMPUESTO1", ftBoolean},
+          {"IMPUESTO1", ftString, 20},
+          {"MTO_IMPUESTO1", ftCurrency},
+          {"MTO_IMPUESTO1P", ftBoolean},
+          {"IVA1", ftCurrency},
+          {"SUMARFLETEIMP1VENTAS", ftBoolean},
+          {"SUMARFLETEIMP1COMPRAS", ftBoolean},
+          {"ACTIVAR_IMPUESTO2", ftBoolean},
+          {"IMPUESTO2", ftString, 20},
+          {"MTO_IMPUESTO2", ftCurrency},
+          {"MTO_IMPUESTO2P", ftBoolean},
+          {"IVA2", ftCurrency},
+          {"SUMARFLETEIMP2VENTAS", ftBoolean},
+          {"SUMARFLETEIMP2COMPRAS", ftBoolean},
+          {"CONTRIBUYENTE_ESPECIAL", ftBoolean},
+          {"UNASOLARETENCION", ftBoolean},
+          {"FACTURACION_ELECTRONICA", ftBoolean},
+          {"IDENTIDADFISCAL1", ftString, 20},
+          {"IDENTIDADFISCAL2", ftString, 20},
+          {"TIPO_PERSONAJURIDICA", ftString, 20},
+          {"RIF", ftString, 20},
+          {"UTILIDADENPORCENTAJE", ftBoolean},
+          {"DECIMALESXDEFECTO", ftSmallint},
+          {"DECIMALES_CANTIDAD", ftSmallint},
+          {"UTILIZARCTMOSVENTAS", ftBoolean},
+          {"COMISIONVENTASAFTERCANCEL", ftBoolean},
+          {"AJUSTEDETALLADO", ftBoolean},
+          {"SERIALESXDEPOSITO", ftBoolean},
+          {"BLOCKAUTODROP", ftBoolean},
+          {"BUSQUEDA_ASTERISCO", ftBoolean},
+          {"ULTIMA_RECONVERSION", ftFloat},
+          {"DIAS_RECONVERSION", ftInteger},
+          {"REDONDEOVENTAS", ftString, 10},
+          {"AUTOCODECATEGORIA", ftBoolean},
+          {"FILLCODECATEGORIA", ftBoolean},
+          {"AUTOCODEINVENTARIO", ftBoolean},
+          {"FILLCODEINVENTARIO", ftBoolean},
+          {"AUTOCODEZONA", ftBoolean},
+          {"FILLCODEZONA", ftBoolean},
+          {"AUTOCODECLIENTE", ftBoolean},
+          {"FILLCODECLIENTE", ftBoolean},
+          {"AUTOCODEVENDEDOR", ftBoolean},
+          {"FILLCODEVENDEDOR", ftBoolean},
+          {"AUTOCODEPROVEEDOR", ftBoolean},
+          {"FILLCODEPROVEEDOR", ftBoolean},
+          {"AUTOCODECONCEPTO", ftBoolean},
+          {"FILLCODECONCEPTO", ftBoolean},
+          {"AUTOCODEBENEFICIARIO", ftBoolean},
+          {"FILLCODEBENEFICIARIO", ftBoolean},
+          {"ESTADANO2000", ftString, 50},
+          {"ESTADANO1999", ftString, 50},
+          {"ESTADANO1998", ftString, 50},
+          {"NAMEPERIODO", ftString, 50},
+          {"FECHA_INICIOPERIODO", ftDate},
+          {"FECHA_FINALPERIODO", ftDate},
+          {"CIERRE_DONE", ftBoolean},
+          {"NameGiros", ftString, 30},
+          {"NameNDCliente", ftString, 30},
+          {"AbreNDCliente", ftString, 10},
+          {"NameNCCliente", ftString, 30},
+          {"AbreNCCliente", ftString, 10},
+          {"NameNDProveedor", ftString, 30},
+          {"AbreNDProveedor", ftString, 10},
+          {"NameNCProveedor", ftString, 30},
+          {"AbreNCProveedor", ftString, 10},
+          {"NameComision", ftString, 30},
+          {"NameFleteVenta", ftString, 30},
+          {"NameFleteCompra", ftString, 30},
+          {"NameExistencia", ftString, 30},
+          {"NameClasificacion", ftString, 30},
+          {"NameAutorizados", ftString, 30},
+          {"NameMatrices", ftString, 30},
+          {"NAMEPESO", ftString, 30},
+          {"ACTIVAR_CODIGOUNICO", ftBoolean},
+          {"TIPOCOSTO", ftSmallint},
+          {"TIPO_CALCULOUTILIDAD", ftSmallint},
+          {"UTILIZA_FACTOR", ftString, 10},
+          {"UTILIZA_FACTOR2", ftString, 10},
+          {"MontoFleteDefecto", ftCurrency},
+          {"MODO_IVA", ftInteger},
+          {"IGUALARCORRELATIVO", ftBoolean},
+          {"IGUALARCORRELATIVOCOMPRA", ftBoolean},
+          {"SERIALESUNICOS", ftBoolean},
+          {"PORCENT_ESPECIAL", ftCurrency},
+          {"MODORETENCIONVENTA", ftInteger},
+          {"MODORETENCIONCOMPRA", ftInteger},
+          {"CLASIFICACION_CARGOS", ftInteger},
+          {"CLASIFICACION_DESCARGOS", ftInteger},
+          {"CLASIFICACION_RETENCION", ftInteger},
+          {"CLASIFICACION_RETENCION_CLIENT", ftInteger},
+          {"TIPO_CONVENIOVALIDA", ftInteger},
+          {"IMP_DEBITOBANCARIO", ftCurrency},
+          {"UNIDAD_TRIBUTARIA", ftCurrency},
+          {"MONTO_ULTIMAFACTURA", ftCurrency},
+          {"CANTIDAD_ULTIMAFACTURA", ftInteger},
+          {"MESES_HISTORICO", ftInteger},
+          {"MESES_ORDENESCOMPRA", ftInteger},
+          {"MESES_PEDIDOS", ftInteger},
+          {"MESES_PRESUPUESTOS", ftInteger},
+          {"VIGENCIA_CARNET", ftInteger},
+          {"TIPOSERIE", ftInteger},
+          {"DESCUENTOPRONTOPAGO", ftBlob},
+          {"DESCRIPCIONPERIODOS", ftBlob},
+          {"BASE_AUTOINCREMENT", ftAutoInc},
+      },
+  });
+  return t;
+}
+
+TSchemaTable Fixed() {
+  // Fields as the program uses them (running totals, stock, cost records).
+  TSchemaTable t{.Name = "SFixed", .Module = kModule, .InventorySuffix = true, .Inferred = true};
+  t.Primary = "FX_TIPO;FX_CODIGO";
+  t.Fields = {
+      {"FX_TIPO", ftString, 1, true},
+      {"FX_CODIGO", ftString, 30, true},
+      {"FX_VISIBLE", ftBoolean},
+      {"FX_SALDO", ftCurrency},
+      {"FX_SALDOMONEDAEXT", ftCurrency},
+      {"FX_SALDOADELANTO", ftCurrency},
+      {"FX_SALDOADELANTOEXT", ftCurrency},
+      {"FX_ULTIMOCORTE", ftDate},
+      {"FX_LASTOPERATION", ftDate},
+      {"FX_HASOPERATION", ftBoolean},
+      {"FX_EXISTENCIA", ftCurrency},
+      {"FX_EXISTENCIADETALLADA", ftCurrency},
+      {"FX_EXISTENCIAAPARTADA", ftCurrency},
+      {"FX_EXISTENCIAPEDIDO", ftCurrency},
+      {"FX_EXISTENCIAORDENCOMPRA", ftCurrency},
+      {"FX_EXISTENCIAINICIAL", ftCurrency},
+      {"FX_EXISTENCIAINICIALDETALLADA", ftCurrency},
+      {"FX_EXISTINICIALAJUSTE", ftCurrency},
+      {"FX_EXISTENCIAMAXIMA", ftCurrency},
+      {"FX_EXISTENCIAMINIMA", ftCurrency},
+      {"FX_COSTOINICIALINV", ftCurrency},
+      {"FX_COSTOAJUSTADO", ftCurrency},
+      {"FX_COSTOAJUSTADOINICIAL", ftCurrency},
+      {"FX_COSTODETALLADO", ftCurrency},
+      {"FX_DIASENTREGA", ftInteger},
+      {"FX_ESTADISTICA", ftBlob},
+      {"FX_COMPRASANO", ftBlob},
+      {"FX_COSTOS", ftBlob},
+      {"BASE_AUTOINCREMENT", ftAutoInc},
+  };
+  return t;
+}
+
+TSchemaTable FormasPago() {
+  // Fields as the program uses them (payment windows).
+  TSchemaTable t{.Name = "SFormasPago", .Module = kModule, .Inferred = true};
+  t.Primary = "PG_CODE";
+  t.Fields = {
+      {"PG_CODE", ftString, 10, true},     {"PG_DESCRIPCION", ftString, 40},    {"PG_ORIGENPAGO", ftSmallint},
+      {"PG_MONEDA", ftString, 10},         {"PG_MONEDATIPO", ftSmallint},       {"PG_MONEDAMODO", ftSmallint},
+      {"PG_MONEDAFACTOR", ftCurrency},     {"PG_TRANSACCIONES", ftBlob},        {"PG_STRINGVENTAS", ftString, 250},
+      {"PG_STRINGCOMPRAS", ftString, 250}, {"PG_STRINGCUENTAS", ftString, 250}, {"PG_USUARIO", ftString, 250},
+      {"PG_MINIMO", ftCurrency},           {"PG_MAXIMO", ftCurrency},           {"PG_UNICO", ftBoolean},
+      {"PG_CLAVEAUTORIZA", ftBoolean},     {"PG_PUNTOVENTA", ftBoolean},        {"BASE_AUTOINCREMENT", ftAutoInc},
+  };
+  return t;
+}
+
+TSchemaTable UsersFlag() {
+  // Fields as the program uses them: a row (user, kind, value), kind "2"
+  // forbidding a warehouse to the user.
+  TSchemaTable t{.Name = "SUsersFlag", .Module = kModule, .Inferred = true};
+  t.Primary = "FU_CODEUSER;FU_TIPO;FU_CODE";
+  t.Fields = {{"FU_CODEUSER", ftInteger, 0, true}, {"FU_TIPO", ftString, 1, true}, {"FU_CODE", ftString, 30}};
+  t.Indexes = {{"FU_INDEXTIPO", "FU_TIPO;FU_CODEUSER;FU_CODE"}};
+  return t;
+}
+
+TSchemaTable Auditoria() {
+  TSchemaTable t{.Name = "qzAuditDepositos", .Module = kModule, .Optional = true};
+  t.Fields = {{"FAU_MODULO", ftString, 100},
+              {"FAU_LINEA", ftInteger},
+              {"FAU_VALORDEPOSITO", ftInteger},
+              {"FAU_TIPOINCIDENCIA", ftInteger},
+              {"FAU_TIPOOPERCION", ftInteger}};
+  return t;
+}
+
+TSchemaTable EscalaDctoIVA() {
+  // Fields as the program uses them; FES_ESTACION is the station the scale
+  // belongs to (the range of FS_INDEXESTACION).
+  TSchemaTable t{.Name = "SEscalaDctoIVA", .Module = kModule, .Optional = true, .Inferred = true};
+  t.Fields = {
+      {"FES_ESTACION", ftInteger},
+      {"FES_TIPOC", ftSmallint},
+      {"FES_DESDE", ftFloat},
+      {"FES_HASTA", ftFloat},
+      {"FES_DESCUENTO", ftFloat},
+      {"FES_FECHA", ftDate},
+      {"FES_INDEXFACTORY", ftString, 10},
+      {"FES_INDEXBMC", ftString, 10},
+      {"FES_INDEXBEMATECH", ftString, 10},
+      {"FES_INDEXVMAX", ftString, 10},
+      {"FES_INDXEPSONNEW", ftString, 10},
+      {"BASE_AUTOINCREMENT", ftAutoInc},
+  };
+  t.Indexes = {{"FS_INDEXESTACION", "FES_ESTACION;BASE_AUTOINCREMENT"}};
+  return t;
+}
+
+TSchemaTable CambiosPuntoDeVenta() {
+  TSchemaTable t{.Name = "SUpdate", .Module = kModule, .Folder = TSchemaFolder::PointOfSale};
+  t.Primary = "FM_TIPO;FM_CODE;FM_CODEOFERTA";
+  t.Fields = {{"FM_TIPO", ftSmallint}, {"FM_CODE", ftString, 30}, {"FM_CODEOFERTA", ftString, 30},
+              {"FM_ULTFECHA", ftDate}, {"FM_UPDATE", ftBoolean},  {"FM_UPDATEESTACION", ftString, 250}};
+  return t;
+}
+
+TSchemaTable CentrosDeCosto() {
+  TSchemaTable t{.Name = "qzCCostos", .Module = kModule, .Folder = TSchemaFolder::Accounting};
+  t.Primary = "CODIGO";
+  t.Fields = {{"CODIGO", ftString, 30, true}, {"DESCRIPCION", ftString, 40, true},
+              {"CGRUPO", ftString, 30},       {"MANEJA_PRESUPUESTO", ftBoolean},
+              {"STATUS", ftBoolean},          {"MOVIMIENTO", ftBoolean}};
+  return t;
+}
+
+}  // namespace
+
+std::vector<TSchemaTable> SistemaTables() {
+  return {Empresas(),  Usuarios(),  Sistema(),       Dictionary("SSistema", kModule), Fixed(),         FormasPago(),
+          UsersFlag(), Auditoria(), EscalaDctoIVA(), CambiosPuntoDeVenta(),           CentrosDeCosto()};
+}
+
+}  // namespace schema
