@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -81,6 +82,14 @@ TDataDirectory::TDataDirectory(TDataSession* owner, std::string_view name, std::
 }
 
 TDataDirectory::~TDataDirectory() {
+  // Changes of a transaction nobody committed are dropped, its locks freed.
+  if (FInTransaction && !GetIsRemote()) {
+    try {
+      RollbackTransaction(false);
+    } catch (const std::exception&) {
+      // A destructor cannot raise; the rollback released what it could.
+    }
+  }
   Reset();
   FreeMembers(FQueryStatementList);
   FreeMembers(FDataCursorList);
@@ -253,6 +262,7 @@ TDataTable* TDataDirectory::OpenDataTable(std::string_view existing_table_name,
       table->SetExclusive(is_exclusive);
       table->SetTemporary(is_temporary);
       table->OpenTable(false, do_header_checks);
+      JoinTransaction(*table, is_result_set, false);
     }
     if (counts_for_client) table->IncClientUseCount();
     return table;
@@ -263,6 +273,7 @@ TDataTable* TDataDirectory::OpenDataTable(std::string_view existing_table_name,
   table->SetTemporary(is_temporary);
   table->SetReadOnly(FReadOnly);
   table->OpenTable(is_system_open, do_header_checks);
+  JoinTransaction(*table, is_result_set, is_system_open);
   if (!is_system_open && counts_for_client) table->IncClientUseCount();
   TDataTable* opened = table.get();
   InsertDataTable(std::move(table), index_pos);

@@ -156,6 +156,30 @@ class TDataDirectory : public TSafeObject {
   int32_t DataTableCount() const { return static_cast<int32_t>(FDataTableList.size()); }
   TDataTable* DataTable(int32_t index) const { return FDataTableList[static_cast<size_t>(index)].get(); }
 
+  // ---- Transactions (data_transaction.cpp). Nothing happens on a
+  // read-only database, nor for a start while a transaction is active or
+  // a commit or rollback while none is. `no_remote_call`: the server has
+  // already done it; only the local bookkeeping runs.
+  // Restricted to the tables named in `tables_list` (their transaction
+  // locks taken in ascending table-ID order), or over every table of the
+  // database when the list is empty. A failed start rolls back what had
+  // started and leaves the database idle.
+  void StartTransaction(bool no_remote_call, const std::vector<std::string>& tables_list);
+  // Writes every change of the transaction. With `release_locks` the
+  // transaction ends; without, it goes on holding every lock. A table that
+  // fails to commit stays in the transaction with its locks (the database
+  // too), so that the commit can be retried or rolled back.
+  void CommitTransaction(bool force_flush, bool release_locks, bool no_remote_call);
+  // Drops every change of the transaction (headers re-read from disk) and
+  // releases its locks; every table is rolled back even when one fails.
+  void RollbackTransaction(bool no_remote_call);
+  // Commits an active transaction (releasing its locks) before work that
+  // must not run inside one.
+  void CheckTransaction();
+  // The tables of a restricted transaction, in the order their locks were
+  // taken.
+  const std::vector<TDataTable*>& GetTransactionDataTables() const { return FTransactionDataTableList; }
+
   // ---- Progress and log texts.
   // Locally `text` is a file name: "<table> (data)", "(indexes)" or
   // "(BLOBs)" goes to the hook by its extension; others are not reported.
@@ -176,6 +200,15 @@ class TDataDirectory : public TSafeObject {
   void FreeMembers(std::vector<TDataDirectoryMember*>& list);
   // The data file of `name` forced to the data (or temporary) extension.
   std::string DataFileName(std::string_view name, bool is_temporary) const;
+  // Transaction steps (data_transaction.cpp).
+  void StartRestrictedTransaction(const std::vector<std::string>& tables_list);
+  void StartUnrestrictedTransaction();
+  // Back to idle once the transaction's tables are done with.
+  void EndTransaction();
+  // A table opened during an unrestricted transaction joins it, unless it
+  // is a result set; when it cannot, the open is undone and the error
+  // passed on.
+  void JoinTransaction(TDataTable& table, bool is_result_set, bool is_system_open);
 
   TDataSession* FDataSession;  // owner
   int32_t FRemoteID = 0;       // the server's handle (remote only)
@@ -191,6 +224,7 @@ class TDataDirectory : public TSafeObject {
   uint16_t FUseCount = 0;       // opens through the session
   bool FInTransaction = false;  // a transaction is active
   bool FRestrictedTransaction = false;
+  std::vector<TDataTable*> FTransactionDataTableList;  // restricted: ascending table ID; not owned
   TSteppedProgressCallback FSteppedProgressCallback = nullptr;
   void* FSteppedProgressClientData = nullptr;
   TLogCallback FLogCallback = nullptr;

@@ -221,6 +221,23 @@ class TDataTable : public TTableFileOwner {
   TIndexFile& IndexFile() { return *FIndexFile; }
   TBlobFile& BlobFile() { return *FBlobFile; }
 
+  // ---- Transactions (data_transaction.cpp); the database runs them.
+  // Nothing for a read-only table or one already in the transaction. An
+  // exclusive table writes its buffers first; a shared one takes its own
+  // transaction lock (restricted) or relies on the database's (then marks
+  // its entry), and looks for changes by others.
+  void StartTransaction();
+  // Writes what the transaction changed, under the table's write lock
+  // (restricted) or the database's commit-wide lock the caller holds.
+  // With `release_locks` the table leaves the transaction and gives back
+  // the deferred record and table locks and its transaction lock. A failed
+  // write keeps the table in the transaction with its transaction lock.
+  void CommitTransaction(bool force_flush, bool release_locks);
+  // Drops every cached change, re-reads the headers from disk and releases
+  // the deferred locks and the transaction lock, also when the re-read
+  // fails (whose error is passed on).
+  void RollbackTransaction();
+
   // ---- Record, table and semaphore locks (only for shared tables).
   // Locks record n for this database, retrying a refused lock the
   // session's lock retries with its lock wait between tries. Without
