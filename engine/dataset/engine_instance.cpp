@@ -5,6 +5,7 @@
 
 #include "engine/dataset/ansi_text.h"
 #include "engine/dataset/engine_component.h"
+#include "engine/dataset/nuxtor_functions.h"
 #include "engine/dataset/nuxtor_string_list.h"
 #include "engine/dataset/registered_session.h"
 #include "engine/sql/expression_engine_services.h"
@@ -83,9 +84,10 @@ void TextIndexTokenFilterRoutine(void* client, std::string_view table_name, std:
   include = answer;
 }
 
-// The function collection fills the list; until it exists there are none.
-void GetCustomFunctionsRoutine(void*, uint16_t, std::vector<TFunctionDefinition>& definitions) {
-  definitions.clear();
+// The declared functions fill the list; a declaration the engine cannot
+// take stops the engine from starting.
+void GetCustomFunctionsRoutine(void* client, uint16_t limit, std::vector<TFunctionDefinition>& definitions) {
+  Instance(client).Functions().GetNativeBuffer(definitions, limit);
 }
 
 // Without trigger events nothing happens.
@@ -153,7 +155,8 @@ void ServerScheduledEventRoutine(void* client, std::string_view event_name, bool
 
 }  // namespace
 
-TNUXTOREngineInstance::TNUXTOREngineInstance() : FHandle(DataEngine()) {
+TNUXTOREngineInstance::TNUXTOREngineInstance()
+    : FHandle(DataEngine()), FFunctions(std::make_unique<TNUXTORFunctions>()) {
   SetDefaults();
   // An active engine object was started below the components (a tool, a
   // test of the storage layer): its settings cannot change now.
@@ -302,8 +305,11 @@ void TNUXTOREngineInstance::CheckChange(bool changed) {
   if (changed) CheckInactive();
 }
 
+void TNUXTOREngineInstance::SetFunctions(const TNUXTORFunctions& value) { FFunctions->Assign(value); }
+
 void TNUXTOREngineInstance::Initialize() {
   CheckInactive();
+  FFunctions->Clear();
   SetDefaults();
   // The engine object keeps what it was given: the defaults must reach it.
   CopySettingsToEngine();

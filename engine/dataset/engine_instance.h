@@ -14,10 +14,10 @@
 //     file name and the server settings are handed over when it starts.
 //  3. From construction to destruction the instance is the client of the
 //     engine's custom-function list, trigger, error and server-event hooks.
-//     Its routines call an event only when one is assigned; until the
-//     components that present sessions, databases, records and functions
-//     exist, the function list is empty, a trigger does nothing and a write
-//     error keeps the engine's own answer (raise).
+//     Its routines call an event only when one is assigned; the function
+//     list is what Functions() declares. Until the components that present
+//     sessions, databases and records exist, a trigger does nothing and a
+//     write error keeps the engine's own answer (raise).
 //  4. The text-index filter hooks are installed exactly while their event
 //     is assigned, so without one the engine indexes as it always does.
 //  5. The engine object outlives the instance, so a new instance writes its
@@ -36,6 +36,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -49,6 +50,7 @@
 
 namespace nuxtor {
 
+class TNUXTORFunctions;
 class TNUXTORStringList;
 class TRegisteredSession;
 
@@ -110,6 +112,12 @@ class TNUXTOREngineInstance : public TNUXTORServerAdministration {
   void Initialize();
 
   TDataEngine* FHandle;  // the engine object
+
+  // The custom functions the engine is offered when it starts (the
+  // custom-function list routine reads them). Assigning copies `value`
+  // (inactive only).
+  TNUXTORFunctions& Functions() { return *FFunctions; }
+  void SetFunctions(const TNUXTORFunctions& value);
 
   // ---- Full text ------------------------------------------------------------
 
@@ -343,6 +351,8 @@ class TNUXTOREngineInstance : public TNUXTORServerAdministration {
   uint16_t FTableTransLockRetryCount = 32768;
   uint16_t FTableMaxReadLockCount = 100;
   TServerSettings FServer;
+
+  std::unique_ptr<TNUXTORFunctions> FFunctions;  // never null
 
   std::recursive_mutex FSessionSection;        // guards the three below
   std::vector<TRegisteredSession*> FSessions;  // in order of registration
