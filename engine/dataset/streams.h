@@ -13,9 +13,13 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/storage/base_file.h"  // TSeekOrigin, the engine's own
+
 namespace nuxtor {
 
-enum TSeekOrigin : uint8_t { soBeginning = 0, soCurrent = 1, soEnd = 2 };
+inline constexpr TSeekOrigin soBeginning = SeekFromBeginning;
+inline constexpr TSeekOrigin soCurrent = SeekFromCurrent;
+inline constexpr TSeekOrigin soEnd = SeekFromEnd;
 
 class TStream {
  public:

@@ -1,0 +1,192 @@
+// What the dataset bridge costs over the bare cursor: 10,000 appends and
+// 10,000 edits of the same records, once through a dataset (Append/Post,
+// Edit/Post with field objects) and once through the cursor's own
+// AppendRecord and ModifyRecord. Each benchmark runs once on a fresh table.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/dataset/nuxtor_db_dataset.h"
+#include "engine/dataset/nuxtor_cursor.h"
+#include "engine/dataset/engine_component.h"
+#include "engine/dataset/nuxtor_database.h"
+#include "engine/dataset/nuxtor_session.h"
+#include "engine/storage/byte_order.h"
+#include "engine/storage/data_engine.h"
+#include "engine/storage/data_table.h"
+
+namespace {
+
+using namespace nuxtor;
+
+constexpr int32_t kRecords = 10000;
+
+class TBenchTable : public TNUXTORDBDataSet {
+ protected:
+  std::unique_ptr<TDataCursor> CreateHandle() override {
+    auto cursor = std::make_unique<TDataCursor>(DBHandle());
+    cursor->SetTableName("ventas");
+    cursor->OpenCursor();
+    return cursor;
+  }
+};
+
+std::string NameOf(int32_t i) { return "Cliente " + std::to_string(i); }
+
+// A database component "Bench" on a fresh directory holding table
+// ventas(Codigo auto-increment primary, Nombre string 30, Monto float).
+class BenchDatabase {
+ public:
+  explicit BenchDatabase(const std::string& name)
+      : directory_(std::filesystem::temp_directory_path() /
+                   ("dataset_bench_" + std::to_string(getpid()) + "_" + name)) {
+    std::filesystem::remove_all(directory_);
+    std::filesystem::create_directories(directory_);
+    FreeDefaultComponents();
+    InstallSessionComponentFactory();
+    auto* session = dynamic_cast<TNUXTORSession*>(Session());
+    database_ = new TNUXTORDatabase(session);  // the session owns it
+    database_->SetDatabaseName("Bench");
+    database_->SetDirectory(directory_.string());
+    database_->Open();
+    TTableCreateParams params;
+    params.FieldDefinitions.resize(3);
+    params.FieldDefinitions[0].FieldNum = 1;
+    params.FieldDefinitions[0].FieldName = "Codigo";
+    params.FieldDefinitions[0].DataType = kFieldTypeInteger;
+    params.FieldDefinitions[0].SubType = 29;  // auto-increment
+    params.FieldDefinitions[1].FieldNum = 2;
+    params.FieldDefinitions[1].FieldName = "Nombre";
+    params.FieldDefinitions[1].DataType = kFieldTypeString;
+    params.FieldDefinitions[1].Length = 30;
+    params.FieldDefinitions[2].FieldNum = 3;
+    params.FieldDefinitions[2].FieldName = "Monto";
+    params.FieldDefinitions[2].DataType = kFieldTypeFloat;
+    params.IndexDefinitions[0].KeyUnique = true;
+    params.IndexDefinitions[0].KeyFieldCount = 1;
+    params.IndexDefinitions[0].KeyFields[0] = 1;
+    TDataCursor creator(database_->Handle());
+    creator.SetTableName("ventas");
+    creator.SetExclusive(true);
+    creator.CreateTable(params, false, false);
+  }
+  ~BenchDatabase() {
+    FreeDefaultComponents();
+    std::filesystem::remove_all(directory_);
+  }
+  TDataDirectory* Handle() const { return database_->Handle(); }
+
+ private:
+  std::filesystem::path directory_;
+  TNUXTORDatabase* database_ = nullptr;
+};
+
+void AppendThroughDataSet(TBenchTable& table) {
+  TField* name = table.FieldByName("Nombre");
+  TField* amount = table.FieldByName("Monto");
+  for (int32_t i = 0; i < kRecords; ++i) {
+    table.Append();
+    name->SetAsString(NameOf(i));
+    amount->SetAsFloat(i * 1.5);
+    table.Post();
+  }
+}
+
+void AppendThroughCursor(TDataCursor& cursor) {
+  std::vector<uint8_t> record(static_cast<size_t>(cursor.GetRecordSize()));
+  for (int32_t i = 0; i < kRecords; ++i) {
+    cursor.InitRecord(record.data());
+    const std::string name = NameOf(i);
+    cursor.PutField(2, record.data(), reinterpret_cast<const uint8_t*>(name.c_str()));
+    uint8_t amount[8];
+    const double value = i * 1.5;
+    std::memcpy(amount, &value, sizeof value);
+    cursor.PutField(3, record.data(), amount);
+    cursor.AppendRecord(record.data());
+  }
+}
+
+void BM_DataSetAppendPost(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    BenchDatabase database("append_dataset");
+    TBenchTable table;
+    table.SetDatabaseName("Bench");
+    table.Open();
+    state.ResumeTiming();
+    AppendThroughDataSet(table);
+  }
+  state.SetItemsProcessed(state.iterations() * kRecords);
+}
+BENCHMARK(BM_DataSetAppendPost)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_CursorAppendRecord(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    BenchDatabase database("append_cursor");
+    TDataCursor cursor(database.Handle());
+    cursor.SetTableName("ventas");
+    cursor.OpenCursor();
+    state.ResumeTiming();
+    AppendThroughCursor(cursor);
+  }
+  state.SetItemsProcessed(state.iterations() * kRecords);
+}
+BENCHMARK(BM_CursorAppendRecord)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_DataSetEditPost(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    BenchDatabase database("edit_dataset");
+    TBenchTable table;
+    table.SetDatabaseName("Bench");
+    table.Open();
+    AppendThroughDataSet(table);
+    table.First();
+    TField* amount = table.FieldByName("Monto");
+    state.ResumeTiming();
+    for (; !table.Eof(); table.Next()) {
+      table.Edit();
+      amount->SetAsFloat(amount->AsFloat() + 1);
+      table.Post();
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kRecords);
+}
+BENCHMARK(BM_DataSetEditPost)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_CursorModifyRecord(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    BenchDatabase database("edit_cursor");
+    TDataCursor cursor(database.Handle());
+    cursor.SetTableName("ventas");
+    cursor.OpenCursor();
+    AppendThroughCursor(cursor);
+    std::vector<uint8_t> record(static_cast<size_t>(cursor.GetRecordSize()));
+    cursor.SetToBegin();
+    state.ResumeTiming();
+    while (cursor.GetNextRecord(record.data()) == 0) {
+      cursor.GetCurrentRecord(record.data(), true);
+      bool blank = true;
+      uint8_t amount[8];
+      cursor.GetField(3, record.data(), blank, amount);
+      double value = 0;
+      std::memcpy(&value, amount, sizeof value);
+      value += 1;
+      std::memcpy(amount, &value, sizeof value);
+      cursor.PutField(3, record.data(), amount);
+      cursor.ModifyRecord(record.data());
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kRecords);
+}
+BENCHMARK(BM_CursorModifyRecord)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
