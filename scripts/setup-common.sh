@@ -2,7 +2,7 @@
 
 KELVO_PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
+  libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libsqlite3-dev
   clang libclang-rt-14-dev
   qt6-base-dev
 )

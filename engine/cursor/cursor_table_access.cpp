@@ -10,19 +10,11 @@
 #include "engine/storage/data_table.h"
 #include "engine/storage/error_codes.h"
 #include "engine/storage/index_file.h"
+#include "engine/storage/index_header.h"
 #include "engine/storage/index_page.h"
 
 namespace nuxtor {
 
-namespace {
-
-// Page types a root of an ordinary index may have, and that of the
-// full-text index's root.
-constexpr uint8_t kLeafRootPageType = 0;
-constexpr uint8_t kBranchRootPageType = 3;
-constexpr uint8_t kDataRootPageType = 4;
-
-}  // namespace
 
 // ---- Index pages -------------------------------------------------------------
 
@@ -61,7 +53,7 @@ bool TDataCursor::GetRootPage(TPage*& RootPage, bool& FoundChanges) {
     return true;
   }
   const uint8_t type = RootPage->GetPageType();
-  if ((type != kLeafRootPageType && type != kBranchRootPageType) || RootPage->GetNumberOfKeys() == 0) {
+  if ((type != kRootBranchPage && type != kRootLeafPage) || RootPage->GetNumberOfKeys() == 0) {
     PutPage(RootPage);
     RootPage = nullptr;
     RaiseError(NUXTOR_INDEXCORRUPT);
@@ -76,7 +68,7 @@ bool TDataCursor::GetDataRootPage(TPage*& RootPage) {
     if (root == 0) return false;
     if (GetDataPage(root, RootPage)) break;
   }
-  if (RootPage->GetPageType() != kDataRootPageType) {
+  if (RootPage->GetPageType() != kDataPage) {
     PutPage(RootPage);
     RootPage = nullptr;
     RaiseError(NUXTOR_INDEXCORRUPT);
@@ -97,26 +89,6 @@ bool TDataCursor::GetNextFreeDataPage(TPage*& Page) {
 }
 
 void TDataCursor::SetNextFreePage(TPage* Page) { FDataTable->IndexFile().FreePage(Page); }
-
-// ---- Position in the tree ------------------------------------------------------
-
-int32_t TDataCursor::GetIndexKeyCounter() const { return FIndexKeyCounters[FCurIndexLevel - 1u]; }
-void TDataCursor::SetIndexKeyCounter(int32_t Value) { FIndexKeyCounters[FCurIndexLevel - 1u] = Value; }
-void TDataCursor::ClearIndexKeyCounters() { FIndexKeyCounters.fill(0); }
-int32_t TDataCursor::GetParentNumber() const { return FParentPages[FCurIndexLevel - 1u]; }
-void TDataCursor::SetParentNumber(int32_t Value) { FParentPages[FCurIndexLevel - 1u] = Value; }
-void TDataCursor::ClearParentNumbers() { FParentPages.fill(0); }
-
-void TDataCursor::IncCurIndexLevel() {
-  // A tree deeper than the remembered path can only come from a damaged
-  // index file.
-  if (FCurIndexLevel >= kMaxIndexLevels) RaiseError(NUXTOR_INDEXCORRUPT);
-  ++FCurIndexLevel;
-}
-
-void TDataCursor::DecCurIndexLevel() {
-  if (FCurIndexLevel > 1) --FCurIndexLevel;
-}
 
 // ---- Records -------------------------------------------------------------------
 

@@ -1,6 +1,9 @@
 // TDataCursor: creation, opening, closing and change detection.
 #include "engine/cursor/data_cursor.h"
 
+#include "engine/cursor/index_tree.h"
+#include "engine/storage/blob_buffer.h"
+
 #include "engine/storage/data_engine.h"
 #include "engine/storage/data_file.h"
 #include "engine/storage/engine_error.h"
@@ -8,6 +11,7 @@
 #include "engine/storage/data_table.h"
 #include "engine/storage/error_codes.h"
 #include "engine/storage/index_page.h"
+#include "engine/storage/os_layer.h"
 #include "engine/storage/path_helpers.h"
 
 namespace nuxtor {
@@ -119,22 +123,15 @@ void TDataCursor::OpenCursor(bool /*NoRemoteCall*/, bool InitializeOnly) {
     FLastRecord = CreateRecord();
     FScratchRecord = CreateRecord();
     FHashRecord = CreateRecord();
-    FCurrentPage = FDataTable->CreatePage(kNoIndexPos);
-    FCurKeyCounter = 1;
-    FSequenceNumber = 1;
-    FBeginSequenceNumber = 1;
-    FEndSequenceNumber = FDataTable->GetRecordCount();
     FRangeInEffect = false;
     FFiltersInEffect = false;
     FFilterRecordCount = 0;
-    FBOF = false;
-    FEOF = false;
+    FCurRecordNumber = 0;
+    FBOF = true;
+    FEOF = true;
     if (FRepairing) return;
     InternalSetIndexPos(FSourceTable ? kPhysicalOrderPos : kPrimaryIndexPos);
-    // Before the first record.
-    FBOF = true;
-    FEOF = false;
-    FCurRecordNumber = 0;
+    SetToBegin();
   } catch (...) {
     CloseCursor(true);
     throw;
@@ -143,7 +140,8 @@ void TDataCursor::OpenCursor(bool /*NoRemoteCall*/, bool InitializeOnly) {
 
 void TDataCursor::CloseCursor(bool FreeIfTemporary) {
   if (!FIsOpen) return;
-  FreeBuffers();
+  FreeAllBlobs(true);
+  FreeRecordBuffers();
   FRangeInEffect = false;
   FFiltersInEffect = false;
   TDataTable* table = FDataTable;
@@ -167,16 +165,14 @@ void TDataCursor::CloseCursor(bool FreeIfTemporary) {
   FDataDirectory->CloseDataTable(table, FreeIfTemporary, FResultSet, FSourceTable, FSystemOpen);
 }
 
-void TDataCursor::FreeBuffers() {
+void TDataCursor::FreeRecordBuffers() {
+  FIndexTree.reset();
+  FWriteIndexes.clear();
   FCurrentRecord.reset();
   FLastRecord.reset();
   FScratchRecord.reset();
   FHashRecord.reset();
-  FCurrentPage.reset();
-  FCurKeyCounter = 0;
-  FSequenceNumber = 0;
-  FBeginSequenceNumber = 0;
-  FEndSequenceNumber = 0;
+  FCurRecordNumber = 0;
   FFilterRecordCount = 0;
   FBOF = false;
   FEOF = false;
@@ -218,6 +214,7 @@ void TDataCursor::GetPhysicalFields() {
 // ---- Selected index -----------------------------------------------------------
 
 void TDataCursor::InternalSetIndexPos(uint8_t IndexPos) {
+  FIndexTree.reset();
   if (IndexPos == kPhysicalOrderPos) {
     FKeyInformation.AssignPhysicalOrder();
     FIndexPos = IndexPos;
@@ -241,6 +238,34 @@ void TDataCursor::InternalSetIndexPos(uint8_t IndexPos) {
   FKeyCompressionType = index.KeyCompressionType;
   FKeyDescending = index.KeyDescending;
   FNoKeyStatistics = index.NoKeyStatistics;
+  CreateIndexTree();
+}
+
+void TDataCursor::CreateIndexTree() {
+  FIndexTree = std::make_unique<TIndexTree>(&FDataTable->IndexFile(), FIndexPos, &FKeyInformation, this);
+  SyncRecordCount();
+}
+
+void TDataCursor::SyncRecordCount() {
+  if (FIndexTree != nullptr) FIndexTree->SetTotalRecordCount(FDataTable->GetRecordCount());
+}
+
+void TDataCursor::SelectIndex(std::string_view IndexName) {
+  uint8_t position = kNoIndexPos;
+  if (IndexName.empty() || IndexName == "Primary") {
+    position = kPrimaryIndexPos;
+  } else {
+    const int32_t count = FDataTable->GetIndexCount();
+    for (int32_t i = 0; i <= count && position == kNoIndexPos; ++i) {
+      if (OSCompareStrings(0, GetIndexDefinition(i).IndexName, IndexName, 0, true) == 0 &&
+          GetIndexDefinition(i).IndexName.size() == IndexName.size()) {
+        position = static_cast<uint8_t>(i);
+      }
+    }
+  }
+  if (position == kNoIndexPos) RaiseError(NUXTOR_INVALIDINDEXNAME, "", IndexName);
+  InternalSetIndexPos(position);
+  SetToBegin();
 }
 
 // ---- Change detection ------------------------------------------------------
@@ -290,7 +315,10 @@ void TDataCursor::Refresh() {
 
 void TDataCursor::ForceRefresh() {
   SynchLastUpdateStamps();
-  FEndSequenceNumber = FDataTable->GetRecordCount();
+  SyncRecordCount();
+  if (FIndexPos == kIndexPosOpening || FRepairing) return;
+  RefreshRangeAndFilters();
+  RepositionCurrentRecord();
 }
 
 }  // namespace nuxtor

@@ -12,13 +12,23 @@
 //   record_validation.cpp    defaults, constraints, auto-increment, record IDs
 //   table_structure.cpp      guards, structure verification, create, delete,
 //                            rename, field mapping
+//   cursor_positioning.cpp   ends, record numbers, physical order, and the
+//                            re-verification of the position
+//   cursor_read.cpp          current, next and prior records, record blocks
+//   cursor_write.cpp         append, modify, delete, cancel
+//   cursor_locks.cpp         record and table locks, bookmarks, flushing, sizes
+//   cursor_blob.cpp          BLOB values opened on record buffers
+//   cursor_ranges.cpp        ranges, find and locate
 //
 // States: created (closed) -> open (OpenCursor) -> closed (CloseCursor),
 // any number of times -> Reset -> destroyed.
 //
 // Invariants:
 //  1. FDataTable is set exactly while FIsOpen.
-//  2. The four record buffers and FCurrentPage exist only while open.
+//  2. The four record buffers exist only while open; FIndexTree exists
+//     exactly while open under an index (positions 0 .. 30), and holds the
+//     position in it. In physical order (255) the position is
+//     FCurRecordNumber with the cursor's own crack flags.
 //  3. FFieldDefinitions holds FFieldCount private copies (logical fields,
 //     positions 1 .. FFieldCount) while open and none while closed.
 //  4. FRecordSize >= the table's record length; calculated fields are
@@ -54,8 +64,10 @@
 
 namespace nuxtor {
 
+class TBlobBuffer;
 class TBlock;
 class TDataSession;
+class TIndexTree;
 class TDataTable;
 class TPage;
 class TRecord;
@@ -75,8 +87,6 @@ inline constexpr int32_t kRecordIDFieldNum = 65535;
 inline constexpr int32_t kRecordHashFieldNum = 65534;
 // Index position that marks "no index selected yet" while opening.
 inline constexpr uint8_t kIndexPosOpening = kNoIndexPos;
-// Depth of the B-tree paths a cursor remembers.
-inline constexpr int32_t kMaxIndexLevels = 64;
 
 class TDataCursor : public TSafeObject, public TDataDirectoryMember {
  public:
@@ -211,15 +221,6 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   bool GetNextFreeDataPage(TPage*& Page);
   // Puts a held page at the head of the free-page chain and releases it.
   void SetNextFreePage(TPage* Page);
-  int32_t GetIndexKeyCounter() const;
-  void SetIndexKeyCounter(int32_t Value);
-  void ClearIndexKeyCounters();
-  int32_t GetParentNumber() const;
-  void SetParentNumber(int32_t Value);
-  void ClearParentNumbers();
-  void IncCurIndexLevel();
-  // Never below 1.
-  void DecCurIndexLevel();
   // A free-standing record buffer of FRecordSize bytes.
   std::unique_ptr<TRecord> CreateRecord() const;
   // Reads record `RecordNum` through the cache (direction 0 none, 1
@@ -369,8 +370,268 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   // Selects index position 0..30, 31 (full-text) or 255 (physical order)
   // and takes its key information.
   void InternalSetIndexPos(uint8_t IndexPos);
-  bool GetBOF() const { return FBOF; }
-  bool GetEOF() const { return FEOF; }
+  // The index by name (empty or "Primary": the primary index), selected
+  // and the cursor placed before its first record. 9985-class error
+  // NUXTOR_INVALIDINDEXNAME when the table has no such index.
+  void SelectIndex(std::string_view IndexName);
+
+  // ---- Positioning (cursor_positioning.cpp). REQUIRES open.
+  //
+  // The set is every live record of the table, in the selected index's key
+  // order, or in record-number order in physical order (255). Each public
+  // operation starts with the change check and ends, on every path, by
+  // releasing the read lock.
+  bool GetBOF() const;
+  bool GetEOF() const;
+  // Crack before the first record (BOF set); both flags on an empty set.
+  void SetToBegin();
+  // Crack after the last record (EOF set).
+  void SetToEnd();
+  // True when the cursor reached logical record `RecordNumber` exactly.
+  bool SetToRecordNumber(int32_t RecordNumber);
+  // Re-finds the current record (its key, or its physical number), re-reads
+  // it and moves on while it left the set: after a record is gone, the
+  // position is the record that followed it.
+  void RepositionCurrentRecord();
+  void VerifyRecordPosition();
+  void VerifyPhysicalRecordPosition();
+  // Direction 0 or 1: forward first; 2: backward first.
+  void VerifyCurrentRecord(int32_t Direction);
+  // Re-reads the record of the position into the current-record buffer (an
+  // empty record without a position).
+  void RefreshCurrentRecord(int32_t Direction);
+  // Reads physical record `RecordNumber` as the current record.
+  void SetCurrentRecord(int32_t RecordNumber);
+  // Raises `Code` (when not 0) with `Message` as context.
+  void CheckError(uint16_t Code, std::string_view Message = "");
+  bool GetInTransaction() const;
+  // Records in the set, the 1-based number of the position in it (0 with
+  // none), and the physical number of the current record (0 with none).
+  int32_t GetRecordCount();
+  int32_t GetRecordNumber() const;
+  int32_t GetPhysicalRecordNumber() const;
+  // The search primitives the positioning is made of, over the selected
+  // index or the physical order. Keys are GetKeySize() bytes.
+  void ResetIndexPosition();
+  void GotoFirstIndexPosition();
+  void GotoLastIndexPosition();
+  // Past the end: on the last record with EOF (mirror: first, BOF).
+  void SkipIndexKeys(int32_t Count);
+  void GotoRecordNumber(int32_t RecordNumber);
+  void GotoPhysicalRecordNumber(int32_t RecordNumber);
+  bool FindIndexKey(const uint8_t* Key, bool SoftSeek, bool RestoreCrack);
+  // Builds the selected index's key of `RecordBuffer`.
+  void GetKeyValues(const uint8_t* RecordBuffer, uint8_t* Key) const;
+  // True when the current record's key equals `Key`.
+  bool CompareCurrentRecordToKey(const uint8_t* Key) const;
+
+  // ---- Ranges, find and locate (cursor_ranges.cpp). REQUIRE open and
+  // local. Keys are GetKeySize() bytes of the selected index. A search over
+  // the first f key fields, plus the first c characters of the next (text)
+  // field, compares the first L bytes of the keys: L = (c + 1 when c > 0)
+  // + the key bytes of f fields; on a non-unique index f = 0 means every
+  // key field. Each operation runs under the cursor's read section.
+  //
+  // Restricts the set to the keys from start to end, both included. The
+  // buffers are record buffers, or keys when `KeysProvided`; an absent one
+  // is an all-zero key. A field count below the index's (or any count on a
+  // non-unique index) covers every key beginning with those fields. The
+  // cursor is repositioned within the range.
+  void SetRange(bool KeysProvided, const uint8_t* StartBuffer, int32_t StartFieldCount, const uint8_t* EndBuffer,
+                int32_t EndFieldCount);
+  // Removes the range and repositions.
+  void ResetRange();
+  // Clears the range state only.
+  void CancelRange();
+  void ActivateRange();
+  void SetBeginIndexRange(const uint8_t* Key);
+  void SetEndIndexRange(const uint8_t* Key);
+  // Recomputes the range's first and last key after a change.
+  void UpdateRange();
+  // UpdateRange (filters are not kept by the cursor yet).
+  void RefreshRangeAndFilters();
+  bool GetRangeInEffect() const;
+  // Goes to the key (built from `Buffer`, or `Buffer` itself when
+  // `KeyProvided`). A partial search, or a soft seek, stops on the first key
+  // not below it, or on the last record when none is; found tells whether
+  // the key (its first L bytes) matched. An exact search that fails stays
+  // where the search left it. `FoundRecord` (may be null) receives the
+  // record the cursor stands on.
+  bool Find(bool KeyProvided, const uint8_t* Buffer, int32_t FieldCount, bool SoftSeek, uint16_t PartialLength,
+            uint8_t* FoundRecord);
+  // A key equal over its key fields (record ID ignored on a non-unique
+  // index); the position is unchanged when none is.
+  bool ExactFind(const uint8_t* RecordBuffer, uint8_t* FoundRecord);
+  // Positions on the first key not below the record's first f key fields
+  // (the whole key when f is 0 or all of them); true when that key begins
+  // with them (whole key: equals it). Past the last key, on the last record.
+  bool CompareFind(const uint8_t* RecordBuffer, int32_t FieldCount);
+  // The first record whose fields `FieldList` (physical numbers, up to
+  // 128, 0 ends the list) equal those of `RecordBuffer`, the last one
+  // compared over `PartialLength` characters when given, through an index
+  // whose leading key fields are those fields (and whose case sensitivity
+  // matches when a text field is among them). Without such an index the
+  // search needs the filters, which are not built yet: the engine's
+  // unsupported-request error. A failed locate leaves the position as it
+  // was when the index is another than the cursor's.
+  bool Locate(uint16_t FieldCount, const uint16_t* FieldList, const uint8_t* RecordBuffer, bool CaseInsensitive,
+              uint16_t PartialLength, uint8_t* FoundRecord);
+  // Locate through the index at `IndexPos` over its first `FieldCount` key
+  // fields; the cursor ends on the found record in its own index's order.
+  bool IndexLocate(uint8_t IndexPos, const uint8_t* RecordBuffer, int32_t FieldCount, bool SoftSeek,
+                   uint16_t PartialLength, uint8_t* FoundRecord);
+  // True, with the position, when an index of the table has the listed
+  // fields as its leading key fields (case sensitivity matching for text).
+  bool IndexAvailableForFields(uint16_t FieldCount, const uint16_t* FieldList, bool CaseInsensitive,
+                               bool CompareDescending, uint8_t& IndexPos);
+  // True when `Second` has the key fields of `First` (and, with
+  // `CompareDescending`, their order), the same field count unless
+  // `IgnoreFieldCount`, and the same case sensitivity when a key field of
+  // `First` is text.
+  bool CompareIndexDefinitions(const TIndexDefinition& First, const TIndexDefinition& Second, bool CompareDescending,
+                               bool IgnoreFieldCount);
+
+  // ---- Reading (cursor_read.cpp). Results: 0, 8705 (before the first
+  // record), 8706 (after the last), 8709 (empty set); a buffer given with
+  // a non-zero result is zero-filled.
+  //
+  // With `LockIt` the read starts an edit or delete: the record becomes the
+  // edit's snapshot and, unless the cursor is exclusive, the record hash of
+  // `RecordBuffer` (the record as the caller last read it) must match the
+  // stored one (8708 otherwise, leaving no lock); under the pessimistic
+  // protocol the record stays locked until the edit ends.
+  uint16_t GetCurrentRecord(uint8_t* RecordBuffer, bool LockIt = false);
+  // A copy whose auto-increment fields are null and whose BLOBs are new
+  // values of the caller's.
+  uint16_t CloneCurrentRecord(uint8_t* RecordBuffer);
+  uint16_t GetNextRecord(uint8_t* RecordBuffer);
+  uint16_t GetPriorRecord(uint8_t* RecordBuffer);
+  // Record blocks: `Count` slots of GetRecordSize() bytes in `Records` and
+  // of GetBookmarkSize() bytes in `Bookmarks`; `Count` becomes the number
+  // filled, the unfilled slots are zero.
+  uint16_t ReadFirstRecordBlock(int32_t& Count, uint8_t* Records, uint8_t* Bookmarks);
+  uint16_t ReadNextRecordBlock(int32_t& Count, uint8_t* Records, uint8_t* Bookmarks);
+  uint16_t ReadPriorRecordBlock(int32_t& Count, uint8_t* Records, uint8_t* Bookmarks);
+  uint16_t ReadLastRecordBlock(int32_t& Count, uint8_t* Records, uint8_t* Bookmarks);
+  // The block starting at logical record `ReadOffset`.
+  uint16_t ReadAbsoluteRecordBlock(int32_t ReadOffset, int32_t& Count, uint8_t* Bookmarks, uint8_t* Records);
+  // The block starting `ReadOffset` records after the bookmarked one (0:
+  // the bookmarked record itself); 8706 with no slot filled when the
+  // bookmark is gone.
+  uint16_t ReadBookmarkRecordBlock(int32_t ReadOffset, const uint8_t* Bookmark, uint8_t* Bookmarks,
+                                   uint8_t* Records, int32_t& Count, bool ResetPosition);
+  // Re-reads each slot by its bookmark: status byte 0 re-read, 1 gone
+  // (code 8708 in the 4 bytes after it), 2 failed (the error's code).
+  void RefreshRecordBlock(int32_t NumRecords, uint8_t* Records, uint8_t* Bookmarks);
+  uint16_t PopulateRecordBlockForward(int32_t FirstSlot, int32_t& Count, uint8_t* Bookmarks, uint8_t* Records);
+  uint16_t PopulateRecordBlockBackward(int32_t& Count, uint8_t* Records, bool Shift, uint8_t* Bookmarks);
+
+  // ---- Writing (cursor_write.cpp). See the invariants there. Each raises
+  // 11013 on a read-only cursor or table, and offers every failure to the
+  // engine's error callback (raise, abort silently, or retry).
+  //
+  // Inserts the record; its physical number goes into the 4 bytes after
+  // the buffer's status.
+  void AppendRecord(uint8_t* RecordBuffer, bool RefreshFilter = true, bool SetRecordHash = true,
+                    bool SkipKeyChecks = false, bool SkipAutoInc = false, bool CopyRecordNo = false);
+  // Replaces the current record (the edit started with GetCurrentRecord
+  // with LockIt) by `RecordBuffer`.
+  void ModifyRecord(uint8_t* RecordBuffer, bool UnlockIt = true, bool RefreshFilter = true,
+                    bool SkipKeyChecks = false);
+  // Deletes the current record; `RecordBuffer` is the record as the caller
+  // read it (8708 when it changed since).
+  void DeleteRecord(uint8_t* RecordBuffer, bool RefreshFilter = true);
+  // Ends an edit without writing.
+  void CancelRecord();
+
+  // ---- Locks, bookmarks, buffers and sizes (cursor_locks.cpp). The
+  // locks do nothing for an exclusive or marked-read-only cursor.
+  bool RecordIsLocked() const;
+  bool TableIsLocked() const;
+  // Record 0: the current record. Re-synchronises when the lock revealed
+  // changes by others.
+  void LockRecord(int32_t RecordNumber = 0);
+  void UnlockRecord(int32_t RecordNumber = 0);
+  void LockTable();
+  void UnlockTable();
+  void WriteLockTable();
+  void WriteUnlockTable();
+  void ReadLockTable();
+  // True when taking the read lock revealed changes.
+  bool InternalReadLockTable();
+  bool LockSemaphore(int32_t Semaphore);
+  bool UnlockSemaphore(int32_t Semaphore);
+  // 4 bytes (the physical record number) in physical order, else the
+  // current index entry's key (KeySize bytes; zero without an entry).
+  int32_t GetBookmarkSize() const { return FKeyInformation.GetBookmarkSize(); }
+  void GetBookmark(uint8_t* Bookmark) const;
+  void ClearBookmark(uint8_t* Bookmark) const;
+  // Without `NearSet`, true only when the bookmarked record is still in
+  // the set (the cursor then stands on it, else on the next record).
+  bool SetToBookmark(const uint8_t* Bookmark, bool NearSet = false, bool SuppressChangeDetection = false);
+  int32_t CompareBookmarks(const uint8_t* First, const uint8_t* Second) const;
+  // Positions on the record `Source` stands on (8710 when this cursor's
+  // index does not hold it).
+  void SetToDataCursor(TDataCursor& Source);
+  // Writes the table's buffers (an exclusive cursor without `ForceFlush`
+  // only advances the stamps) and takes the new stamps as its own.
+  void FlushBuffers(bool ForceFlush, bool AdjustBuffers, bool ForceDataHeader, bool ForceIndexHeader,
+                    bool ForceBlobHeader);
+  void FlushOSBuffers();
+  void FreeBuffers(bool AdjustBuffers, bool ReadHeaders, bool ReadIndexes);
+  int64_t GetTableSize() const;
+  int64_t GetDataFileSize() const;
+  int64_t GetIndexFileSize() const;
+  int64_t GetBlobFileSize() const;
+  int32_t GetPhysicalRecordsUsed() const;
+  int32_t GetPhysicalPagesUsed() const;
+  int32_t GetPhysicalBlocksUsed() const;
+  int32_t GetBlobBlockSize() const;
+  int32_t GetBlobBlockBufferSize() const;
+  int32_t GetIndexPageSize() const;
+  int32_t GetIndexPageBufferSize() const;
+  // Table properties: from the open table, or read from the data file of a
+  // closed cursor.
+  std::string GetDescription();
+  // Local date and time of the last header write.
+  double GetLastUpdated();
+  bool GetEncrypted();
+  // The table's password as the session knows it; empty when none.
+  std::string GetPassword();
+  uint16_t GetUserMajorVersion();
+  uint16_t GetUserMinorVersion();
+  // The format version as text ("6.00").
+  std::string GetVersionNum();
+
+  // ---- BLOB values (cursor_blob.cpp). A BLOB field of a record buffer
+  // holds a first block number (0: empty) or, while opened, a negative
+  // handle of one of this cursor's open values. Open modes:
+  static constexpr uint8_t kBlobRead = 1;
+  static constexpr uint8_t kBlobWrite = 2;
+  static constexpr uint8_t kBlobCopy = 3;
+  // Opens (or reuses) the field's value; `Size` becomes its length. 9998
+  // for a handle that is not open, 9494 past 128 open values, 8708 / 8963
+  // when the value changed under the record.
+  void OpenBlob(int32_t FieldNum, uint8_t* RecordBuffer, uint8_t OpenMode, bool Physical, bool SystemOpen,
+                int32_t& Size);
+  // One user less; at none the field gets back its block number. 10030
+  // for a field that holds no open handle (also the four below).
+  void FreeBlob(int32_t FieldNum, uint8_t* RecordBuffer, bool Physical = false, bool SystemOpen = false);
+  // Copies up to `Length` bytes from `Offset`; `Count` becomes the number.
+  void GetBlob(int32_t FieldNum, const uint8_t* RecordBuffer, int32_t Offset, uint8_t* Destination, int32_t Length,
+               int32_t& Count, bool Physical = false);
+  // Write mode only (else nothing): writes at `Offset`, growing the value.
+  void PutBlob(int32_t FieldNum, uint8_t* RecordBuffer, int32_t Offset, const uint8_t* Source, int32_t Length,
+               bool Physical = false);
+  void TruncateBlob(int32_t FieldNum, uint8_t* RecordBuffer, int32_t NewSize, bool Physical = false);
+  void GetBlobSize(int32_t FieldNum, const uint8_t* RecordBuffer, int32_t& Size, bool Physical = false);
+  bool ValidBlobHandle(int32_t FieldNum, const uint8_t* RecordBuffer, bool Physical = false);
+  // Releases the values of a cancelled record that hold no change of the
+  // caller's (and every engine-owned one).
+  void CancelAllBlobs(uint8_t* RecordBuffer);
+  // Releases the engine-owned values, or all with `Force`.
+  void FreeAllBlobs(bool Force);
+  int32_t GetOpenBlobCount() const { return static_cast<int32_t>(FBlobBuffers.size()); }
 
   // ---- Table structure (table_structure.cpp).
   // Verifies and completes `Params` in place (names trimmed, sizes,
@@ -424,13 +685,82 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   // 8961 unless the field's bytes lie within a buffer of FRecordSize.
   void CheckFieldInBuffer(const TFieldDefinition& field) const;
   void FreeFieldDefinitions();
-  void FreeBuffers();
+  void FreeRecordBuffers();
+  // The tree of the selected index (none in physical order), with the
+  // table's record count.
+  void CreateIndexTree();
+  void SyncRecordCount();
+  // Physical order: the first live record at or after `from` (forward) or
+  // at or before it (backward); 0 when none.
+  int32_t NextLiveRecord(int32_t from, bool forward);
+  // Reads record `number` (one repeat when the read found the table
+  // changed) and copies it into `destination` (FRecordSize bytes).
+  void ReadRecordInto(int32_t number, uint8_t* destination, int32_t direction);
+  // Places the cursor on the record in the current-record buffer, whose
+  // physical number is `RecordNumber` (after it was written), off any crack.
+  void PositionOnRecord(int32_t RecordNumber);
+  // True when the current record belongs to the set (range and filters).
+  bool VerifyRecordInSet();
+  // Reading steps shared by the record and block reads.
+  uint16_t CopyCurrentRecord(uint8_t* RecordBuffer) const;
+  uint16_t StepAndRead(bool forward);
+  void FillSlot(int32_t slot, uint8_t* Records, uint8_t* Bookmarks);
+  void ZeroSlot(int32_t slot, uint8_t* Records, uint8_t* Bookmarks) const;
+
+  // Writing steps (cursor_write.cpp).
+  // The tree and key information of one index, for the writes.
+  struct TWriteIndex {
+    TKeyInformation Keys;
+    std::unique_ptr<TIndexTree> Tree;
+    std::vector<uint8_t> OldKey;
+    std::vector<uint8_t> NewKey;
+  };
+  TWriteIndex& WriteIndex(int32_t IndexPos);
+  int32_t WriteIndexCount() const;
+  void EnterWriteSection();
+  void LeaveWriteSection();
+  // Drops every change the failed write left in the table's caches and
+  // re-reads the headers, so that nothing of it is ever flushed.
+  void DiscardFailedWrite();
+  void InternalAppendRecord(uint8_t* RecordBuffer, bool RefreshFilter, bool SetRecordHash, bool SkipKeyChecks,
+                            bool SkipAutoInc, bool CopyRecordNo);
+  void InternalModifyRecord(uint8_t* RecordBuffer, bool UnlockIt, bool RefreshFilter, bool SkipKeyChecks);
+  void InternalDeleteRecord(uint8_t* RecordBuffer, bool RefreshFilter);
+  // Takes the free-chain head (only a slot whose status says deleted; 8961
+  // otherwise) or a new slot at the end.
+  TRecord* GetNextFreeRecord(int32_t& RecordNumber);
+  void SetNextFreeRecord(TRecord* Record, int32_t RecordNumber);
+  bool HashesDiffer(const uint8_t* RecordBuffer, const uint8_t* StoredRecord);
+
+  // BLOB steps (cursor_blob.cpp).
+  TBlobBuffer* FindBlobBuffer(int32_t Handle) const;
+  int32_t HandleOf(const TBlobBuffer* Buffer) const;
+  TBlobBuffer& VerifyBlobHandle(const TFieldDefinition& Field, const uint8_t* RecordBuffer);
+  const TFieldDefinition& BlobField(int32_t FieldNum, bool Physical);
+  void ReadBlob(TBlobBuffer& Buffer, bool& Changed);
+  void WriteBlob(TBlobBuffer& Buffer);
+  void RemoveBlob(TBlobBuffer& Buffer);
+  void ReleaseBlob(const TBlobBuffer* Buffer);
+  // Posting: every BLOB field of `RecordBuffer` that holds an open value
+  // gets that value written into its chain (reusing the chain of
+  // `SlotRecord`, the slot's previous record, when the value has none)
+  // and its block number and signature back; a field without an open
+  // value keeps the slot's emptied chain. True when a chain was written.
+  bool PostBlobs(uint8_t* RecordBuffer, const uint8_t* SlotRecord);
+  // Empties the chains of a record being deleted, keeping them linked to
+  // the slot. True when a chain was written.
+  bool EmptyBlobs(uint8_t* RecordBuffer);
+  void RestoreBlobs();
   // Gives calculated fields their place behind the stored record and sizes
   // the record buffers to the grown record.
   void PlaceExpressionFields();
   // The table's data-file header counters, read from the file of a closed
   // cursor (GetLastAutoIncID).
   int32_t ReadClosedLastAutoIncID();
+  // Runs `read` on the open table, or on the table opened for the engine
+  // alone while the cursor is closed.
+  template <typename Read>
+  auto ReadTableProperty(Read read);
 
   TDataDirectory* FDataDirectory;      // owner; never changes
   TDataTable* FDataTable = nullptr;    // the shared open table while open
@@ -462,13 +792,10 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   void* FLogClientData = nullptr;
   TProgressCallback FProgressCallback = nullptr;
   void* FProgressClientData = nullptr;
-  // Position in the selected index.
-  int32_t FSequenceNumber = 0;   // entry in the index, from 1
-  std::unique_ptr<TPage> FCurrentPage;  // page of the current position
-  int32_t FCurKeyCounter = 0;    // key slot within FCurrentPage
-  uint8_t FCurIndexLevel = 1;    // depth of the position (1 = root)
-  std::array<int32_t, kMaxIndexLevels> FParentPages{};       // parent page per level
-  std::array<int32_t, kMaxIndexLevels> FIndexKeyCounters{};  // key slot per level
+  // Position: in the selected index's tree (FSequenceNumber, FCurrentPage,
+  // FCurKeyCounter and the crack flags live there); in physical order the
+  // record number and the flags below.
+  std::unique_ptr<TIndexTree> FIndexTree;
   int32_t FCurRecordNumber = 0;  // physical number of the current record
   // The selected index and its key information.
   std::string FIndexName;
@@ -477,10 +804,8 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   uint8_t FKeyCompressionType = 0;
   bool FKeyDescending = false;
   bool FNoKeyStatistics = false;
-  bool FEOF = false;
+  bool FEOF = false;  // physical order only
   bool FBOF = false;
-  int32_t FBeginSequenceNumber = 0;  // first entry of the range
-  int32_t FEndSequenceNumber = 0;    // last entry of the range
   bool FRangeInEffect = false;
   bool FFiltersInEffect = false;
   int32_t FFilterRecordCount = 0;
@@ -495,6 +820,25 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   bool FHasAutoIncFields = false;
   bool FCalculatingFields = false;  // guard while calculated fields are evaluated
   int32_t FReadAheadBlocks = 0;     // BLOB blocks the next read may read ahead
+  // Trees and key information of every index, for the writes.
+  std::vector<std::unique_ptr<TWriteIndex>> FWriteIndexes;
+  bool FWriteLocked = false;  // this cursor's write section holds the write lock
+  // Open BLOB values and the handle the next one gets.
+  struct TOpenBlob {
+    int32_t Handle = 0;
+    std::unique_ptr<TBlobBuffer> Buffer;
+  };
+  std::vector<TOpenBlob> FBlobBuffers;
+  // The open values' chains and states as they were before a write posted
+  // them, put back when the write fails.
+  struct TBlobUndo {
+    TBlobBuffer* Buffer = nullptr;
+    int32_t BlockNumber = 0;
+    int32_t Signature = 0;
+    bool Dirty = false;
+  };
+  std::vector<TBlobUndo> FBlobUndo;
+  int32_t FNextBlobHandle = 1;
 };
 
 }  // namespace nuxtor

@@ -124,9 +124,8 @@ void TDataCursor::CheckNotOpen() const {
 
 void TDataCursor::CheckTransaction() {
   if (FResultSet && !FSourceTable) return;
-  // Table maintenance commits an active transaction first; until the
-  // database can commit, such a request is refused rather than run inside it.
-  if (FDataDirectory->GetInTransaction()) DataEngine()->RaiseUnsupported("table maintenance inside a transaction");
+  // Table maintenance never runs inside a transaction: it commits first.
+  FDataDirectory->CheckTransaction();
 }
 
 // ---- Verification ------------------------------------------------------------

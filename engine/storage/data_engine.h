@@ -323,6 +323,11 @@ class TDataEngine {
   // Inflates one whole stream. Damaged, truncated or trailing data and any
   // failure raise NUXTOR_UNCOMPRESS.
   std::vector<uint8_t> Decompress(const uint8_t* input, size_t input_size);
+  // The same, refusing (NUXTOR_UNCOMPRESS) an output of more than
+  // `output_limit` bytes as soon as inflating passes it, so that damaged
+  // input cannot exhaust memory. An installed callback's output is checked
+  // after it returns.
+  std::vector<uint8_t> Decompress(const uint8_t* input, size_t input_size, size_t output_limit);
 
   // The text to index for a field value: the input unless the callback
   // replaces it; the input when the callback throws.

@@ -55,7 +55,8 @@ void DeflateWhole(const uint8_t* input, size_t input_size, int32_t level, std::v
 
 // One whole zlib stream; anything short of a clean end with no bytes left
 // over is damage.
-void InflateWhole(const uint8_t* input, size_t input_size, std::vector<uint8_t>& output) {
+void InflateWhole(const uint8_t* input, size_t input_size, std::vector<uint8_t>& output,
+                  size_t output_limit = std::numeric_limits<size_t>::max()) {
   if (input_size > std::numeric_limits<uInt>::max()) throw std::invalid_argument("size");
   z_stream stream{};
   if (inflateInit(&stream) != Z_OK) throw std::runtime_error("inflate");
@@ -65,7 +66,16 @@ void InflateWhole(const uint8_t* input, size_t input_size, std::vector<uint8_t>&
   size_t produced = 0;
   int result = Z_OK;
   do {
-    if (produced == output.size()) output.resize(std::max<size_t>(output.size() * 2, 4096));
+    if (produced == output.size()) {
+      // One byte of room past the limit tells a stream that ends exactly
+      // there from one that goes on.
+      if (produced > output_limit) {
+        inflateEnd(&stream);
+        throw std::length_error("inflate");
+      }
+      const size_t ceiling = output_limit == std::numeric_limits<size_t>::max() ? output_limit : output_limit + 1;
+      output.resize(std::min(std::max<size_t>(output.size() * 2, 4096), ceiling));
+    }
     const size_t room = std::min<size_t>(output.size() - produced, std::numeric_limits<uInt>::max());
     stream.next_out = output.data() + produced;
     stream.avail_out = static_cast<uInt>(room);
@@ -214,6 +224,20 @@ std::vector<uint8_t> TDataEngine::Decompress(const uint8_t* input, size_t input_
   } catch (...) {
     RaiseError(NUXTOR_UNCOMPRESS, "", "", "", "", "", "", "", "", "", 0, 0);
   }
+  return output;
+}
+
+std::vector<uint8_t> TDataEngine::Decompress(const uint8_t* input, size_t input_size, size_t output_limit) {
+  std::vector<uint8_t> output;
+  try {
+    if (FDecompress)
+      FDecompress.Function(FDecompress.Client, input, input_size, output);
+    else
+      InflateWhole(input, input_size, output, output_limit);
+  } catch (...) {
+    RaiseError(NUXTOR_UNCOMPRESS, "", "", "", "", "", "", "", "", "", 0, 0);
+  }
+  if (output.size() > output_limit) RaiseError(NUXTOR_UNCOMPRESS, "", "", "", "", "", "", "", "", "", 0, 0);
   return output;
 }
 

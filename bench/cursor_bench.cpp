@@ -1,0 +1,247 @@
+// The cursor's main road beside SQLite doing the same work in the same
+// binary: appends per second into a table with 0 and 3 secondary indexes
+// (each append committed on its own, as a cursor append is), random finds
+// by the primary key, and a walk of every record in primary-key order.
+// SQLite runs in WAL mode with synchronous=NORMAL over the same records and
+// indexes. The find and walk tables hold 100,000 records, built once. Both
+// engines get 2 MB of cache for records and for index pages.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/cursor/data_cursor.h"
+#include "engine/storage/byte_order.h"
+#include "engine/storage/data_directory.h"
+#include "engine/storage/data_engine.h"
+#include "engine/storage/data_session.h"
+#include "engine/storage/data_table.h"
+
+namespace {
+
+using namespace nuxtor;
+
+constexpr int32_t kLookupRecords = 100000;
+constexpr int32_t kCacheBytes = 2 << 20;
+
+std::string CodeOf(int64_t i) {
+  // Drawn prefix first: keys arrive in random order.
+  uint64_t x = static_cast<uint64_t>(i) * 0x9E3779B97F4A7C15ull;
+  x ^= x >> 29;
+  return std::to_string(x % 1000000) + "-" + std::to_string(i);
+}
+
+std::string FreshDirectory(const std::string& name) {
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("cursor_bench_" + std::to_string(getpid()) + "_" + name);
+  std::filesystem::remove_all(path);
+  std::filesystem::create_directories(path);
+  return path.string();
+}
+
+// ---- The engine ----------------------------------------------------------------------
+
+class EngineTable {
+ public:
+  EngineTable(const std::string& name, int32_t secondary_indexes) : directory_(FreshDirectory(name)) {
+    if (!DataEngine()->Initialized()) {
+      // The caches SQLite has by default (2 MB of pages), so that both walk
+      // from memory.
+      DataEngine()->SetMaxDataBufferSize(kCacheBytes);
+      DataEngine()->SetMaxIndexBufferSize(kCacheBytes);
+      DataEngine()->Initialize("");
+    }
+    session_ = std::make_unique<TDataSession>(DataEngine());
+    db_ = session_->OpenDataDirectory("Bench", directory_, false, false, false);
+    TTableCreateParams params;
+    const auto field = [](uint16_t number, const char* field_name, uint8_t type, uint16_t length) {
+      TFieldDefinition f;
+      f.FieldNum = number;
+      f.FieldName = field_name;
+      f.DataType = type;
+      f.Length = length;
+      return f;
+    };
+    params.FieldDefinitions = {field(1, "Code", kFieldTypeString, 20), field(2, "Qty", kFieldTypeInteger, 0),
+                               field(3, "Zone", kFieldTypeInteger, 0), field(4, "Name", kFieldTypeString, 30)};
+    params.IndexDefinitions[0].KeyUnique = true;
+    params.IndexDefinitions[0].KeyFieldCount = 1;
+    params.IndexDefinitions[0].KeyFields[0] = 1;
+    params.NumberOfIndexes = secondary_indexes;
+    for (int32_t i = 1; i <= secondary_indexes; ++i) {
+      TIndexDefinition& index = params.IndexDefinitions[static_cast<size_t>(i)];
+      index.IndexName.assign(1, 'I');
+      index.IndexName.push_back(static_cast<char>('0' + i));
+      index.KeyFieldCount = 1;
+      index.KeyFields[0] = static_cast<uint16_t>(i + 1);
+    }
+    cursor_ = std::make_unique<TDataCursor>(db_);
+    cursor_->SetTableName("items");
+    cursor_->SetExclusive(true);
+    cursor_->CreateTable(params, true, false);
+    cursor_->SetExclusive(false);
+    cursor_->OpenCursor();
+    record_.resize(static_cast<size_t>(cursor_->GetRecordSize()));
+    key_.resize(static_cast<size_t>(cursor_->GetKeySize()));
+  }
+  ~EngineTable() {
+    cursor_.reset();
+    session_.reset();
+    std::filesystem::remove_all(directory_);
+  }
+
+  void Append(int64_t i) {
+    cursor_->ClearRecord(record_.data());
+    const std::string code = CodeOf(i);
+    const std::string name = "Cliente " + std::to_string(i % 977);
+    uint8_t value[4];
+    cursor_->PutField(1, record_.data(), reinterpret_cast<const uint8_t*>(code.c_str()));
+    WriteI32(value, 0, static_cast<int32_t>(i % 1000));
+    cursor_->PutField(2, record_.data(), value);
+    WriteI32(value, 0, static_cast<int32_t>(i % 37));
+    cursor_->PutField(3, record_.data(), value);
+    cursor_->PutField(4, record_.data(), reinterpret_cast<const uint8_t*>(name.c_str()));
+    cursor_->AppendRecord(record_.data());
+  }
+
+  bool Find(int64_t i) {
+    cursor_->ClearRecord(record_.data());
+    const std::string code = CodeOf(i);
+    cursor_->PutField(1, record_.data(), reinterpret_cast<const uint8_t*>(code.c_str()));
+    cursor_->GetKeyValues(record_.data(), key_.data());
+    if (!cursor_->FindIndexKey(key_.data(), false, false)) return false;
+    cursor_->RefreshCurrentRecord(0);
+    return cursor_->GetCurrentRecord(record_.data()) == 0;
+  }
+
+  int64_t Walk() {
+    int64_t count = 0;
+    cursor_->SetToBegin();
+    while (cursor_->GetNextRecord(record_.data()) == 0) ++count;
+    return count;
+  }
+
+ private:
+  std::string directory_;
+  std::unique_ptr<TDataSession> session_;
+  TDataDirectory* db_ = nullptr;
+  std::unique_ptr<TDataCursor> cursor_;
+  std::vector<uint8_t> record_;
+  std::vector<uint8_t> key_;
+};
+
+// ---- SQLite ------------------------------------------------------------------------
+
+class SqliteTable {
+ public:
+  SqliteTable(const std::string& name, int32_t secondary_indexes) : directory_(FreshDirectory(name)) {
+    sqlite3_open((directory_ + "/items.db").c_str(), &db_);
+    Exec("PRAGMA journal_mode=WAL");
+    Exec("PRAGMA synchronous=NORMAL");
+    Exec("CREATE TABLE items(Code TEXT PRIMARY KEY, Qty INTEGER, Zone INTEGER, Name TEXT) WITHOUT ROWID");
+    const char* columns[] = {"Qty", "Zone", "Name"};
+    for (int32_t i = 0; i < secondary_indexes; ++i) {
+      Exec("CREATE INDEX I" + std::to_string(i + 1) + " ON items(" + columns[i] + ")");
+    }
+    sqlite3_prepare_v2(db_, "INSERT INTO items VALUES(?, ?, ?, ?)", -1, &insert_, nullptr);
+    sqlite3_prepare_v2(db_, "SELECT Code, Qty, Zone, Name FROM items WHERE Code = ?", -1, &find_, nullptr);
+    sqlite3_prepare_v2(db_, "SELECT Code, Qty, Zone, Name FROM items ORDER BY Code", -1, &walk_, nullptr);
+  }
+  ~SqliteTable() {
+    sqlite3_finalize(insert_);
+    sqlite3_finalize(find_);
+    sqlite3_finalize(walk_);
+    sqlite3_close(db_);
+    std::filesystem::remove_all(directory_);
+  }
+
+  void Append(int64_t i) {
+    const std::string code = CodeOf(i);
+    const std::string name = "Cliente " + std::to_string(i % 977);
+    sqlite3_bind_text(insert_, 1, code.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int(insert_, 2, static_cast<int>(i % 1000));
+    sqlite3_bind_int(insert_, 3, static_cast<int>(i % 37));
+    sqlite3_bind_text(insert_, 4, name.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_step(insert_);
+    sqlite3_reset(insert_);
+  }
+
+  bool Find(int64_t i) {
+    const std::string code = CodeOf(i);
+    sqlite3_bind_text(find_, 1, code.c_str(), -1, SQLITE_TRANSIENT);
+    const bool found = sqlite3_step(find_) == SQLITE_ROW;
+    sqlite3_reset(find_);
+    return found;
+  }
+
+  int64_t Walk() {
+    int64_t count = 0;
+    while (sqlite3_step(walk_) == SQLITE_ROW) ++count;
+    sqlite3_reset(walk_);
+    return count;
+  }
+
+  void Exec(const std::string& sql) { sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr); }
+
+ private:
+  std::string directory_;
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* insert_ = nullptr;
+  sqlite3_stmt* find_ = nullptr;
+  sqlite3_stmt* walk_ = nullptr;
+};
+
+// ---- Benchmarks --------------------------------------------------------------------
+
+template <typename Table>
+void Appends(benchmark::State& state) {
+  Table table("append", static_cast<int32_t>(state.range(0)));
+  int64_t i = 0;
+  for (auto _ : state) table.Append(++i);
+  state.SetItemsProcessed(state.iterations());
+}
+
+// One table of kLookupRecords per kind, filled once.
+template <typename Table>
+Table& LookupTable() {
+  static Table* table = [] {
+    auto* filled = new Table("lookup", 3);
+    if constexpr (std::is_same_v<Table, SqliteTable>) filled->Exec("BEGIN");
+    for (int64_t i = 1; i <= kLookupRecords; ++i) filled->Append(i);
+    if constexpr (std::is_same_v<Table, SqliteTable>) filled->Exec("COMMIT");
+    return filled;
+  }();
+  return *table;
+}
+
+template <typename Table>
+void Finds(benchmark::State& state) {
+  Table& table = LookupTable<Table>();
+  std::mt19937 draw(3);
+  for (auto _ : state) benchmark::DoNotOptimize(table.Find(1 + draw() % kLookupRecords));
+  state.SetItemsProcessed(state.iterations());
+}
+
+template <typename Table>
+void Walks(benchmark::State& state) {
+  Table& table = LookupTable<Table>();
+  int64_t records = 0;
+  for (auto _ : state) records += table.Walk();
+  state.SetItemsProcessed(records);
+}
+
+BENCHMARK_TEMPLATE(Appends, EngineTable)->Arg(0)->Arg(3)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(Appends, SqliteTable)->Arg(0)->Arg(3)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(Finds, EngineTable)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(Finds, SqliteTable)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(Walks, EngineTable)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(Walks, SqliteTable)->Unit(benchmark::kMillisecond);
+
+}  // namespace

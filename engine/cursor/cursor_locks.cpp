@@ -1,0 +1,264 @@
+// TDataCursor: the cursor's face of the open table's locks, bookmarks,
+// flushing and freeing the table's buffers, and sizes.
+//
+// A lock that reveals changes made by others re-synchronises the cursor:
+// new stamps, and the position re-verified on its current record. Locks do
+// nothing for an exclusive or marked-read-only cursor (nobody else can
+// change such a table).
+#include <cstring>
+#include <vector>
+
+#include "engine/cursor/cursor_read_section.h"
+#include "engine/cursor/data_cursor.h"
+#include "engine/cursor/index_tree.h"
+#include "engine/storage/blob_header.h"
+#include "engine/storage/data_engine.h"
+#include "engine/storage/data_file.h"
+#include "engine/storage/data_session.h"
+#include "engine/storage/data_table.h"
+#include "engine/storage/error_codes.h"
+#include "engine/storage/index_page.h"
+
+namespace nuxtor {
+
+// ---- Locks ----------------------------------------------------------------------
+
+bool TDataCursor::RecordIsLocked() const {
+  return FIsOpen && FDataTable->RecordIsLocked(GetPhysicalRecordNumber());
+}
+
+bool TDataCursor::TableIsLocked() const { return FIsOpen && FDataTable->TableIsLocked(); }
+
+void TDataCursor::LockRecord(int32_t RecordNumber) {
+  if (FExclusive || FMarkedReadOnly) return;
+  if (GetIsRemote()) RemoteRequest(230);
+  const int32_t number = RecordNumber == 0 ? GetPhysicalRecordNumber() : RecordNumber;
+  if (FDataTable->LockRecord(number) || PerformChangeDetection()) ForceRefresh();
+}
+
+void TDataCursor::UnlockRecord(int32_t RecordNumber) {
+  if (FExclusive || FMarkedReadOnly) return;
+  if (GetIsRemote()) RemoteRequest(410);
+  FDataTable->UnlockRecord(RecordNumber == 0 ? GetPhysicalRecordNumber() : RecordNumber);
+}
+
+void TDataCursor::LockTable() {
+  if (FExclusive || FMarkedReadOnly) return;
+  if (GetIsRemote()) RemoteRequest(390);
+  if (FDataTable->LockTable() || PerformChangeDetection()) ForceRefresh();
+}
+
+void TDataCursor::UnlockTable() {
+  if (FExclusive || FMarkedReadOnly) return;
+  if (GetIsRemote()) RemoteRequest(400);
+  FDataTable->UnlockTable();
+}
+
+void TDataCursor::WriteLockTable() {
+  if (FExclusive || FMarkedReadOnly) return;
+  if (FDataTable->WriteLockTable() || PerformChangeDetection()) ForceRefresh();
+}
+
+void TDataCursor::WriteUnlockTable() {
+  if (FExclusive || FMarkedReadOnly) return;
+  FDataTable->WriteUnlockTable();
+}
+
+void TDataCursor::ReadLockTable() {
+  if (FExclusive || FMarkedReadOnly) return;
+  if (FDataTable->ReadLockTable() || PerformChangeDetection()) ForceRefresh();
+}
+
+bool TDataCursor::InternalReadLockTable() {
+  if (FExclusive || FMarkedReadOnly) return false;
+  return FDataTable->ReadLockTable();
+}
+
+bool TDataCursor::LockSemaphore(int32_t Semaphore) {
+  if (GetIsRemote()) RemoteRequest(420);
+  return FDataTable->LockSemaphore(Semaphore);
+}
+
+bool TDataCursor::UnlockSemaphore(int32_t Semaphore) {
+  if (GetIsRemote()) RemoteRequest(430);
+  return FDataTable->UnlockSemaphore(Semaphore);
+}
+
+// ---- Bookmarks ------------------------------------------------------------------
+
+void TDataCursor::GetBookmark(uint8_t* Bookmark) const {
+  if (FIndexTree == nullptr) {
+    std::memcpy(Bookmark, &FCurRecordNumber, sizeof FCurRecordNumber);
+    return;
+  }
+  if (FIndexTree->SequenceNumber() <= 0) {
+    ClearBookmark(Bookmark);
+    return;
+  }
+  std::memcpy(Bookmark, FIndexTree->GetKey(), static_cast<size_t>(GetKeySize()));
+}
+
+void TDataCursor::ClearBookmark(uint8_t* Bookmark) const {
+  std::memset(Bookmark, 0, static_cast<size_t>(GetBookmarkSize()));
+}
+
+int32_t TDataCursor::CompareBookmarks(const uint8_t* First, const uint8_t* Second) const {
+  if (FIndexTree != nullptr) return FKeyInformation.CompareKeys(First, Second, GetKeySize());
+  int32_t first = 0;
+  int32_t second = 0;
+  std::memcpy(&first, First, sizeof first);
+  std::memcpy(&second, Second, sizeof second);
+  return first < second ? -1 : first > second ? 1 : 0;
+}
+
+bool TDataCursor::SetToBookmark(const uint8_t* Bookmark, bool NearSet, bool SuppressChangeDetection) {
+  if (GetIsRemote()) RemoteRequest(340);
+  // The caller's bookmark may be this cursor's own buffer.
+  const std::vector<uint8_t> wanted(Bookmark, Bookmark + GetBookmarkSize());
+  TCursorReadSection section(*this, !SuppressChangeDetection);
+  if (FIndexTree == nullptr) {
+    int32_t number = 0;
+    std::memcpy(&number, wanted.data(), sizeof number);
+    GotoPhysicalRecordNumber(number);
+  } else {
+    FindIndexKey(wanted.data(), true, NearSet);
+  }
+  RefreshCurrentRecord(1);
+  VerifyCurrentRecord(1);
+  if (NearSet) return true;
+  if (GetBOF() || GetEOF()) return false;
+  std::vector<uint8_t> reached(wanted.size());
+  GetBookmark(reached.data());
+  return CompareBookmarks(reached.data(), wanted.data()) == 0;
+}
+
+void TDataCursor::SetToDataCursor(TDataCursor& Source) {
+  if (GetIsRemote()) RemoteRequest(220);
+  TCursorReadSection section(*this);
+  if (FIndexTree == nullptr) {
+    GotoPhysicalRecordNumber(Source.GetPhysicalRecordNumber());
+    RefreshCurrentRecord(0);
+    VerifyCurrentRecord(0);
+    if (GetPhysicalRecordNumber() != Source.GetPhysicalRecordNumber()) RaiseError(NUXTOR_RECNOTFOUND);
+    return;
+  }
+  std::vector<uint8_t> key(static_cast<size_t>(GetKeySize()));
+  GetKeyValues(Source.GetCurrentRecordBuffer(), key.data());
+  const bool found = FindIndexKey(key.data(), false, false);
+  RefreshCurrentRecord(0);
+  VerifyCurrentRecord(0);
+  if (!found || !CompareCurrentRecordToKey(key.data())) RaiseError(NUXTOR_RECNOTFOUND);
+}
+
+// ---- Buffers --------------------------------------------------------------------
+
+void TDataCursor::FlushBuffers(bool ForceFlush, bool AdjustBuffers, bool ForceDataHeader, bool ForceIndexHeader,
+                               bool ForceBlobHeader) {
+  if (GetIsRemote()) RemoteRequest(310);
+  if (ForceFlush || !FExclusive) {
+    FDataTable->FlushBuffers(AdjustBuffers, ForceDataHeader, ForceIndexHeader, ForceBlobHeader, false);
+  } else {
+    FDataTable->UpdateHeaderStamps(ForceDataHeader, ForceIndexHeader, ForceBlobHeader);
+  }
+  // The cursor's own write is no change to itself.
+  SynchLastUpdateStamps();
+}
+
+void TDataCursor::FlushOSBuffers() {
+  if (GetIsRemote()) RemoteRequest(320);
+  FDataTable->FlushOSBuffers();
+}
+
+void TDataCursor::FreeBuffers(bool AdjustBuffers, bool ReadHeaders, bool ReadIndexes) {
+  FDataTable->FreeBuffers(AdjustBuffers, ReadHeaders, ReadIndexes);
+}
+
+// ---- Sizes ----------------------------------------------------------------------
+
+int64_t TDataCursor::GetTableSize() const {
+  if (!FIsOpen) return 0;
+  if (GetIsRemote()) RemoteRequest(451);
+  return GetDataFileSize() + GetIndexFileSize() + GetBlobFileSize();
+}
+
+int64_t TDataCursor::GetDataFileSize() const { return FIsOpen ? FDataTable->GetDataFileSize() : 0; }
+int64_t TDataCursor::GetIndexFileSize() const { return FIsOpen ? FDataTable->GetIndexFileSize() : 0; }
+int64_t TDataCursor::GetBlobFileSize() const { return FIsOpen ? FDataTable->GetBlobFileSize() : 0; }
+int32_t TDataCursor::GetPhysicalRecordsUsed() const { return FIsOpen ? FDataTable->GetPhysicalRecordsUsed() : 0; }
+
+int32_t TDataCursor::GetPhysicalPagesUsed() const {
+  return FIsOpen ? FDataTable->IndexFile().GetIOBlocksUsed() : 0;
+}
+
+int32_t TDataCursor::GetPhysicalBlocksUsed() const {
+  return FIsOpen && FDataTable->HasBlobs() ? FDataTable->BlobFile().GetIOBlocksUsed() : 0;
+}
+
+int32_t TDataCursor::GetBlobBlockSize() const {
+  return FIsOpen ? FDataTable->DataFile().GetBlobBlockSize() : 0;
+}
+
+int32_t TDataCursor::GetBlobBlockBufferSize() const {
+  // Blocks carry an 18-byte header before their data.
+  return FIsOpen ? BlobBlockBufferSize(GetBlobBlockSize()) : 0;
+}
+
+int32_t TDataCursor::GetIndexPageSize() const {
+  return FIsOpen ? FDataTable->DataFile().GetIndexPageSize() : 0;
+}
+
+int32_t TDataCursor::GetIndexPageBufferSize() const {
+  return FIsOpen ? GetIndexPageSize() - kPageHeaderSize : 0;
+}
+
+// ---- Properties -----------------------------------------------------------------
+
+template <typename Read>
+auto TDataCursor::ReadTableProperty(Read read) {
+  if (FIsOpen) return read(*FDataTable);
+  TDataTable* table =
+      FDataDirectory->OpenDataTable(FTableName, FErrorTableName, false, FTemporary, false, false, true, true);
+  struct TClose {
+    TDataDirectory* database;
+    TDataTable* table;
+    ~TClose() {
+      try {
+        database->CloseDataTable(table, false, false, false, true);
+      } catch (...) {
+        // A read-only look at the table has nothing to write back.
+      }
+    }
+  } close{FDataDirectory, table};
+  return read(*table);
+}
+
+std::string TDataCursor::GetDescription() {
+  return ReadTableProperty([](TDataTable& table) { return table.GetDescription(); });
+}
+
+double TDataCursor::GetLastUpdated() {
+  return ReadTableProperty([](TDataTable& table) { return table.DataFile().GetLastUpdated(); });
+}
+
+bool TDataCursor::GetEncrypted() {
+  return ReadTableProperty([](TDataTable& table) { return table.GetEncrypted(); });
+}
+
+std::string TDataCursor::GetPassword() {
+  return ReadTableProperty([](TDataTable& table) { return table.GetPassword(); });
+}
+
+uint16_t TDataCursor::GetUserMajorVersion() {
+  return ReadTableProperty([](TDataTable& table) { return table.DataFile().GetUserMajorVersion(); });
+}
+
+uint16_t TDataCursor::GetUserMinorVersion() {
+  return ReadTableProperty([](TDataTable& table) { return table.DataFile().GetUserMinorVersion(); });
+}
+
+std::string TDataCursor::GetVersionNum() {
+  return TDataEngine::VersionToStr(
+      ReadTableProperty([](TDataTable& table) { return table.DataFile().GetVersionNum(); }));
+}
+
+}  // namespace nuxtor

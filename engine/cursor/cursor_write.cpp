@@ -1,0 +1,545 @@
+// TDataCursor: appending, modifying and deleting records, and cancelling an
+// edit: the write path of the engine.
+//
+// Every write runs the same steps in a fixed order, which other processes
+// and the engine's own callers rely on:
+//   before trigger -> write section (table write lock, or the transaction)
+//   -> record lock -> checks (8708, 8709, 9730-9732, 9729) -> the slot:
+//   record, counters, every index, BLOB chains -> flush -> reposition ->
+//   record unlock -> leave the write section -> after trigger.
+// The error callback sees every failure and may raise it, abort silently
+// or run the whole write again from its before trigger.
+//
+// Invariants:
+//  1. Nothing is written without the table's write lock (or table lock,
+//     or transaction), and never to a table the engine treats as read-only
+//     or whose data file is shorter than its counters say (CheckWritable).
+//  2. All or nothing: the checks that can fail run before the slot is
+//     touched, and they change nothing. A failure after that (a page split
+//     past the file limit, a BLOB chain error, a failed flush) drops every
+//     change in the table's caches and re-reads the headers before the
+//     write lock is released, so nothing of it reaches the files later
+//     (inside a transaction the transaction's rollback does this).
+//     Each write therefore leaves the caches clean: it flushes its own
+//     changes even on an exclusive cursor.
+//  3. Counters (record count, last record ID, auto-increment, the free
+//     chain) change only inside the slot step, so a refused write leaves
+//     them as they were.
+//  4. A free-chain head is taken only when its status says deleted, and its
+//     link only when it names a slot; otherwise the chain is damaged (8962)
+//     and no live record is overwritten.
+//  5. Every lock taken by a write is released on every path; the after
+//     trigger fires only once all of them are.
+#include <cstring>
+#include <exception>
+#include <vector>
+
+#include "engine/cursor/data_cursor.h"
+#include "engine/cursor/index_tree.h"
+#include "engine/storage/blob_buffer.h"
+#include "engine/storage/data_engine.h"
+#include "engine/storage/data_file.h"
+#include "engine/storage/data_session.h"
+#include "engine/storage/data_table.h"
+#include "engine/storage/engine_error.h"
+#include "engine/storage/engine_hooks.h"
+#include "engine/storage/error_codes.h"
+
+namespace nuxtor {
+
+namespace {
+
+// A record of the cache held for the length of a scope.
+class THeldRecord {
+ public:
+  explicit THeldRecord(TDataCursor& cursor) : FCursor(cursor) {}
+  ~THeldRecord() { Release(); }
+  THeldRecord(const THeldRecord&) = delete;
+  THeldRecord& operator=(const THeldRecord&) = delete;
+  TRecord*& Slot() { return FRecord; }
+  TRecord* operator->() const { return FRecord; }
+  void Release() {
+    if (FRecord != nullptr) FCursor.PutRecord(FRecord);
+    FRecord = nullptr;
+  }
+
+ private:
+  TDataCursor& FCursor;
+  TRecord* FRecord = nullptr;
+};
+
+// Runs `step` and swallows what it raises: clean-up on a path that is
+// already passing an error on must not replace that error.
+template <typename Step>
+void Quietly(Step step) {
+  try {
+    step();
+  } catch (...) {
+    // The first error is the one the caller must see.
+  }
+}
+
+}  // namespace
+
+// ---- Indexes ----------------------------------------------------------------------
+
+int32_t TDataCursor::WriteIndexCount() const { return FDataTable->GetIndexCount() + 1; }
+
+TDataCursor::TWriteIndex& TDataCursor::WriteIndex(int32_t IndexPos) {
+  if (FWriteIndexes.size() != static_cast<size_t>(WriteIndexCount())) {
+    FWriteIndexes.clear();
+    FWriteIndexes.resize(static_cast<size_t>(WriteIndexCount()));
+  }
+  std::unique_ptr<TWriteIndex>& slot = FWriteIndexes[static_cast<size_t>(IndexPos)];
+  if (slot == nullptr) {
+    auto index = std::make_unique<TWriteIndex>();
+    index->Keys.Assign(IndexPos, GetIndexDefinition(IndexPos), FDataTable->DataFile());
+    index->Tree = std::make_unique<TIndexTree>(&FDataTable->IndexFile(), IndexPos, &index->Keys, this);
+    index->OldKey.resize(static_cast<size_t>(index->Keys.KeySize()));
+    index->NewKey.resize(static_cast<size_t>(index->Keys.KeySize()));
+    slot = std::move(index);
+  }
+  slot->Tree->SetTotalRecordCount(FDataTable->GetRecordCount());
+  return *slot;
+}
+
+// ---- Write section ------------------------------------------------------------------
+
+void TDataCursor::EnterWriteSection() {
+  if (GetInTransaction()) {
+    CheckForCursorChanges();
+  } else {
+    WriteLockTable();
+    FWriteLocked = true;
+  }
+  try {
+    FDataTable->CheckWritable();
+  } catch (...) {
+    Quietly([&] { LeaveWriteSection(); });
+    throw;
+  }
+}
+
+void TDataCursor::LeaveWriteSection() {
+  if (!FWriteLocked) return;
+  FWriteLocked = false;
+  WriteUnlockTable();
+}
+
+void TDataCursor::DiscardFailedWrite() {
+  // Inside a transaction the caches also hold the transaction's earlier
+  // writes: its rollback discards the failed one with them.
+  if (GetInTransaction()) return;
+  // Dropping comes first and cannot fail; re-reading the headers from the
+  // files then undoes the counters this write changed in memory.
+  FDataTable->FreeBuffers(false, false, false);
+  Quietly([&] { FDataTable->FreeBuffers(false, true, true); });
+  FWriteIndexes.clear();
+  SynchLastUpdateStamps();
+  SyncRecordCount();
+}
+
+// ---- Free record slots ------------------------------------------------------------
+
+TRecord* TDataCursor::GetNextFreeRecord(int32_t& RecordNumber) {
+  TDataFile& file = FDataTable->DataFile();
+  RecordNumber = file.GetNextFreeRecordNumber();
+  const int32_t used = FDataTable->GetPhysicalRecordsUsed();
+  TRecord* record = nullptr;
+  if (!GetRecord(RecordNumber, false, false, record, 0)) RaiseError(NUXTOR_HEADERCORRUPT);
+  if (RecordNumber <= used) {
+    // The head of the free chain: only a deleted slot with a link to
+    // another slot (or 0) can be taken.
+    const int32_t next = record->GetNextFreeNumber();
+    if (record->GetStatus() != kRecordDeleted || next < 0 || next > used || next == RecordNumber) {
+      PutRecord(record);
+      RaiseError(NUXTOR_FILECORRUPT);
+    }
+    file.SetNextFreeRecordNumber(next);
+  }
+  record->SetOriginalNumber(RecordNumber);
+  return record;
+}
+
+void TDataCursor::SetNextFreeRecord(TRecord* Record, int32_t RecordNumber) {
+  TDataFile& file = FDataTable->DataFile();
+  Record->SetStatus(kRecordDeleted);
+  if (FCachedUpdates) return;
+  const int32_t head = file.GetNextFreeRecordNumber();
+  Record->SetNextFreeNumber(head > FDataTable->GetPhysicalRecordsUsed() ? 0 : head);
+  file.SetNextFreeRecordNumber(RecordNumber);
+}
+
+// ---- Append -------------------------------------------------------------------------
+
+void TDataCursor::AppendRecord(uint8_t* RecordBuffer, bool RefreshFilter, bool SetRecordHash, bool SkipKeyChecks,
+                               bool SkipAutoInc, bool CopyRecordNo) {
+  CheckNotReadOnly();
+  if (GetIsRemote()) RemoteRequest(270);
+  for (;;) {
+    try {
+      InternalAppendRecord(RecordBuffer, RefreshFilter, SetRecordHash, SkipKeyChecks, SkipAutoInc, CopyRecordNo);
+      return;
+    } catch (const EAbort&) {
+      throw;  // a cancellation, not a failure of the write
+    } catch (const std::exception& error) {
+      ClearRecord(FLastRecord->Data());
+      uint8_t answer = kErrorAnswerRaise;
+      DataEngine()->Error(kErrorTypeAppend, GetDataSession(), FDataDirectory, this, -1, RecordBuffer, error, answer);
+      if (answer == kErrorAnswerAbort) throw EAbort();
+      if (answer != kErrorAnswerRetry) throw;
+    }
+  }
+}
+
+// Filters (RefreshFilter) are not built yet: the range is refreshed after
+// every write and the position follows the written record.
+void TDataCursor::InternalAppendRecord(uint8_t* RecordBuffer, bool /*RefreshFilter*/, bool SetRecordHash,
+                                       bool SkipKeyChecks, bool SkipAutoInc, bool CopyRecordNo) {
+  ClearRecord(FLastRecord->Data());
+  DataEngine()->Trigger(kTriggerBeforeInsert, GetDataSession(), FDataDirectory, this, -1, RecordBuffer,
+                        FLastRecord->Data());
+  const int32_t physical_size = GetPhysicalRecordSize();
+  const std::vector<uint8_t> previous_current(FCurrentRecord->Data(), FCurrentRecord->Data() + FRecordSize);
+  int32_t slot = 0;
+  bool record_locked = false;
+  bool slot_taken = false;
+  EnterWriteSection();
+  try {
+    slot = FDataTable->DataFile().GetNextFreeRecordNumber();
+    PutRecordNo(FLastRecord->Data(), slot);
+    if (!FExclusive && !FMarkedReadOnly) {
+      FDataTable->LockRecord(slot);
+      record_locked = true;
+    }
+
+    uint8_t* scratch = FScratchRecord->Data();
+    ClearRecord(scratch);
+    std::memcpy(scratch, RecordBuffer, static_cast<size_t>(FRecordSize));
+    PutRecordStatus(scratch, kRecordActive);
+    if (!CopyRecordNo) PutRecordNo(scratch, 0);
+    if (!SkipAutoInc && FHasAutoIncFields) SetAutoIncFields(scratch, false);
+    if (FHasValidityChecks) CheckRecordValidity(scratch);
+    SetRecordID(scratch, false);
+    if (SetRecordHash) {
+      TMD5Digest hash{};
+      CalcRecordHash(scratch, hash);
+      PutRecordHash(scratch, hash);
+    }
+    if (!SkipKeyChecks) {
+      for (int32_t position = 0; position < WriteIndexCount(); ++position) {
+        TWriteIndex& index = WriteIndex(position);
+        if (!index.Keys.KeyUnique()) continue;
+        index.Keys.GetKeyValues({scratch, static_cast<size_t>(FRecordSize)}, index.NewKey);
+        if (index.Tree->CheckForKeyViolation(index.NewKey.data())) index.Tree->RaiseKeyViolationError();
+      }
+    }
+
+    // From here on the table changes (invariant 2).
+    slot_taken = true;
+    bool blob_written = false;
+    {
+      THeldRecord record(*this);
+      int32_t taken = 0;
+      record.Slot() = GetNextFreeRecord(taken);
+      if (taken != slot) RaiseError(NUXTOR_HEADERCORRUPT);
+      FDataTable->DataFile().IncRecordCount();
+      if (!SkipAutoInc && FHasAutoIncFields) SetAutoIncFields(scratch, true);
+      SetRecordID(scratch, true);
+      for (int32_t position = 0; position < WriteIndexCount(); ++position) {
+        TWriteIndex& index = WriteIndex(position);
+        index.Keys.GetKeyValues({scratch, static_cast<size_t>(FRecordSize)}, index.NewKey);
+        index.Tree->AddIndexKey(index.NewKey.data(), slot);
+      }
+      // The slot's chains carry over to the new record (they stay with the
+      // slot), reused by its values before new blocks are taken.
+      if (FDataTable->HasBlobs()) blob_written = PostBlobs(scratch, record->Data());
+      std::memcpy(record->Data(), scratch, static_cast<size_t>(physical_size));
+      if (FCachedUpdates) record->SetStatus(kRecordCachedUpdate);
+      record->SetNextFreeNumber(0);
+      record->SetDirty();
+    }
+    FlushBuffers(true, false, true, true, blob_written);
+    if (FDataTable->HasBlobs()) FreeAllBlobs(false);
+    slot_taken = false;
+
+    std::memcpy(FCurrentRecord->Data(), scratch, static_cast<size_t>(FRecordSize));
+    PutRecordNo(FCurrentRecord->Data(), slot);
+    FCurRecordNumber = slot;
+    PutRecordNo(RecordBuffer, slot);
+    // The range's bounds follow every change of the index (also without
+    // RefreshFilter, which asks for the filters, not built yet).
+    RefreshRangeAndFilters();
+    PositionOnRecord(slot);
+  } catch (...) {
+    if (slot_taken) {
+      Quietly([&] { DiscardFailedWrite(); });
+      RestoreBlobs();
+      std::memcpy(FCurrentRecord->Data(), previous_current.data(), previous_current.size());
+      Quietly([&] {
+        RefreshRangeAndFilters();
+        RepositionCurrentRecord();
+      });
+    }
+    if (record_locked) Quietly([&] { FDataTable->UnlockRecord(slot); });
+    Quietly([&] { LeaveWriteSection(); });
+    throw;
+  }
+  if (record_locked) FDataTable->UnlockRecord(slot);
+  LeaveWriteSection();
+  DataEngine()->Trigger(kTriggerAfterInsert, GetDataSession(), FDataDirectory, this, slot, FCurrentRecord->Data(),
+                        FLastRecord->Data());
+  ClearRecord(FLastRecord->Data());
+}
+
+// ---- Modify -------------------------------------------------------------------------
+
+void TDataCursor::ModifyRecord(uint8_t* RecordBuffer, bool UnlockIt, bool RefreshFilter, bool SkipKeyChecks) {
+  CheckNotReadOnly();
+  if (GetIsRemote()) RemoteRequest(280);
+  for (;;) {
+    try {
+      InternalModifyRecord(RecordBuffer, UnlockIt, RefreshFilter, SkipKeyChecks);
+      return;
+    } catch (const EAbort&) {
+      throw;  // a cancellation, not a failure of the write
+    } catch (const std::exception& error) {
+      uint8_t answer = kErrorAnswerRaise;
+      DataEngine()->Error(kErrorTypeModify, GetDataSession(), FDataDirectory, this, GetRecordNo(FLastRecord->Data()),
+                          RecordBuffer, error, answer);
+      if (answer == kErrorAnswerAbort) throw EAbort();
+      if (answer != kErrorAnswerRetry) throw;
+    }
+  }
+}
+
+void TDataCursor::InternalModifyRecord(uint8_t* RecordBuffer, bool UnlockIt, bool /*RefreshFilter*/,
+                                       bool SkipKeyChecks) {
+  const int32_t number = GetPhysicalRecordNumber();
+  DataEngine()->Trigger(kTriggerBeforeUpdate, GetDataSession(), FDataDirectory, this, number, RecordBuffer,
+                        FLastRecord->Data());
+  const bool pessimistic = GetDataSession()->GetLockProtocol() == lpPessimistic;
+  const bool shared = !FExclusive && !FMarkedReadOnly;
+  const int32_t physical_size = GetPhysicalRecordSize();
+  const std::vector<uint8_t> previous_current(FCurrentRecord->Data(), FCurrentRecord->Data() + FRecordSize);
+  // A lock this write takes itself: always under the optimistic protocol,
+  // and under the pessimistic one when the edit was not started with a
+  // locking read.
+  bool brief_lock = false;
+  bool slot_taken = false;
+  EnterWriteSection();
+  try {
+    if (number == 0 || (GetBOF() && GetEOF())) RaiseError(NUXTOR_NOCURRREC);
+    std::vector<uint8_t> stored(static_cast<size_t>(FRecordSize));
+    ReadRecordInto(number, stored.data(), 0);
+    if (shared) {
+      if (!FDataTable->RecordIsLocked(number)) {
+        // The edit's snapshot must still be the stored record: another
+        // user's change in between would be overwritten unseen.
+        if (GetRecordStatus(stored.data()) == kRecordDeleted || HashesDiffer(FLastRecord->Data(), stored.data())) {
+          RaiseError(NUXTOR_KEYORRECDELETED);
+        }
+        FDataTable->LockRecord(number);
+        brief_lock = true;
+      }
+    }
+    if (GetRecordStatus(stored.data()) == kRecordDeleted) RaiseError(NUXTOR_KEYORRECDELETED);
+
+    uint8_t* scratch = FScratchRecord->Data();
+    ClearRecord(scratch);
+    std::memcpy(scratch, RecordBuffer, static_cast<size_t>(FRecordSize));
+    PutRecordStatus(scratch, kRecordActive);
+    PutRecordNo(scratch, 0);
+    if (FHasValidityChecks) CheckRecordValidity(scratch);
+    if (!FSuppressRecordIDs) PutRecordID(scratch, GetRecordID(stored.data()));
+    if (!FCachedUpdates) {
+      TMD5Digest hash{};
+      CalcRecordHash(scratch, hash);
+      PutRecordHash(scratch, hash);
+    }
+    if (!SkipKeyChecks) {
+      for (int32_t position = 0; position < WriteIndexCount(); ++position) {
+        TWriteIndex& index = WriteIndex(position);
+        if (!index.Keys.KeyUnique()) continue;
+        index.Keys.GetKeyValues({stored.data(), stored.size()}, index.OldKey);
+        index.Keys.GetKeyValues({scratch, static_cast<size_t>(FRecordSize)}, index.NewKey);
+        if (index.Keys.CompareKeys(index.OldKey.data(), index.NewKey.data(), index.Keys.KeySize()) != 0 &&
+            index.Tree->CheckForKeyViolation(index.NewKey.data())) {
+          index.Tree->RaiseKeyViolationError();
+        }
+      }
+    }
+
+    slot_taken = true;
+    bool index_changed = false;
+    bool blob_written = false;
+    {
+      THeldRecord record(*this);
+      if (!GetRecord(number, false, true, record.Slot(), 0) && !GetRecord(number, false, true, record.Slot(), 0)) {
+        RaiseError(NUXTOR_HEADERCORRUPT);
+      }
+      SetRecordID(scratch, true);
+      for (int32_t position = 0; position < WriteIndexCount(); ++position) {
+        TWriteIndex& index = WriteIndex(position);
+        index.Keys.GetKeyValues({stored.data(), stored.size()}, index.OldKey);
+        index.Keys.GetKeyValues({scratch, static_cast<size_t>(FRecordSize)}, index.NewKey);
+        if (index.Keys.CompareKeys(index.OldKey.data(), index.NewKey.data(), index.Keys.KeySize()) == 0) continue;
+        index.Tree->UpdateIndexKey(index.OldKey.data(), index.NewKey.data(), number);
+        index_changed = true;
+      }
+      if (FDataTable->HasBlobs()) blob_written = PostBlobs(scratch, stored.data());
+      std::memcpy(record->Data(), scratch, static_cast<size_t>(physical_size));
+      if (FCachedUpdates) record->SetStatus(kRecordCachedUpdate);
+      record->SetNextFreeNumber(0);
+      record->SetDirty();
+    }
+    FlushBuffers(true, false, true, index_changed, blob_written);
+    if (FDataTable->HasBlobs()) FreeAllBlobs(false);
+    slot_taken = false;
+
+    std::memcpy(FCurrentRecord->Data(), scratch, static_cast<size_t>(FRecordSize));
+    PutRecordNo(FCurrentRecord->Data(), number);
+    if (shared && ((UnlockIt && pessimistic) || brief_lock) && FDataTable->RecordIsLocked(number)) {
+      FDataTable->UnlockRecord(number);
+    }
+    brief_lock = false;
+    RefreshRangeAndFilters();
+    PositionOnRecord(number);
+  } catch (...) {
+    if (slot_taken) {
+      Quietly([&] { DiscardFailedWrite(); });
+      RestoreBlobs();
+      std::memcpy(FCurrentRecord->Data(), previous_current.data(), previous_current.size());
+      Quietly([&] {
+        RefreshRangeAndFilters();
+        RepositionCurrentRecord();
+      });
+    }
+    if (brief_lock) Quietly([&] { FDataTable->UnlockRecord(number); });
+    Quietly([&] { LeaveWriteSection(); });
+    throw;
+  }
+  LeaveWriteSection();
+  DataEngine()->Trigger(kTriggerAfterUpdate, GetDataSession(), FDataDirectory, this, number, FScratchRecord->Data(),
+                        FLastRecord->Data());
+  ClearRecord(FLastRecord->Data());
+}
+
+// ---- Delete -------------------------------------------------------------------------
+
+void TDataCursor::DeleteRecord(uint8_t* RecordBuffer, bool RefreshFilter) {
+  CheckNotReadOnly();
+  if (GetIsRemote()) RemoteRequest(290);
+  for (;;) {
+    try {
+      InternalDeleteRecord(RecordBuffer, RefreshFilter);
+      return;
+    } catch (const EAbort&) {
+      throw;  // a cancellation, not a failure of the write
+    } catch (const std::exception& error) {
+      const int32_t number = GetRecordNo(FLastRecord->Data());
+      ClearRecord(FLastRecord->Data());
+      uint8_t answer = kErrorAnswerRaise;
+      DataEngine()->Error(kErrorTypeDelete, GetDataSession(), FDataDirectory, this, number, RecordBuffer, error,
+                          answer);
+      if (answer == kErrorAnswerAbort) throw EAbort();
+      if (answer != kErrorAnswerRetry) throw;
+    }
+  }
+}
+
+void TDataCursor::InternalDeleteRecord(uint8_t* RecordBuffer, bool /*RefreshFilter*/) {
+  const int32_t number = GetPhysicalRecordNumber();
+  std::memcpy(FLastRecord->Data(), FCurrentRecord->Data(), static_cast<size_t>(FRecordSize));
+  PutRecordNo(FLastRecord->Data(), number);
+  DataEngine()->Trigger(kTriggerBeforeDelete, GetDataSession(), FDataDirectory, this, number,
+                        FCurrentRecord->Data(), FLastRecord->Data());
+  const bool shared = !FExclusive && !FMarkedReadOnly;
+  const std::vector<uint8_t> previous_current(FCurrentRecord->Data(), FCurrentRecord->Data() + FRecordSize);
+  bool locked_here = false;
+  bool slot_taken = false;
+  EnterWriteSection();
+  try {
+    if (number == 0 || (GetBOF() && GetEOF())) {
+      ClearRecord(RecordBuffer);
+      RaiseError(NUXTOR_NOCURRREC);
+    }
+    if (shared && !FDataTable->RecordIsLocked(number)) {
+      FDataTable->LockRecord(number);
+      locked_here = true;
+    }
+    std::vector<uint8_t> stored(static_cast<size_t>(FRecordSize));
+    ReadRecordInto(number, stored.data(), 0);
+    if (GetRecordStatus(stored.data()) == kRecordDeleted ||
+        (!FExclusive && HashesDiffer(RecordBuffer, stored.data()))) {
+      RaiseError(NUXTOR_KEYORRECDELETED);
+    }
+
+    slot_taken = true;
+    bool blob_written = false;
+    {
+      THeldRecord record(*this);
+      if (!GetRecord(number, false, true, record.Slot(), 0) && !GetRecord(number, false, true, record.Slot(), 0)) {
+        RaiseError(NUXTOR_HEADERCORRUPT);
+      }
+      for (int32_t position = 0; position < WriteIndexCount(); ++position) {
+        TWriteIndex& index = WriteIndex(position);
+        index.Keys.GetKeyValues({stored.data(), stored.size()}, index.OldKey);
+        index.Tree->RemoveIndexKey(index.OldKey.data());
+      }
+      FDataTable->DataFile().DecRecordCount();
+      if (FDataTable->HasBlobs()) {
+        blob_written = EmptyBlobs(stored.data());
+        std::memcpy(record->Data(), stored.data(), static_cast<size_t>(GetPhysicalRecordSize()));
+        record->SetDirty();
+      }
+      SetNextFreeRecord(record.Slot(), number);
+      std::memcpy(FCurrentRecord->Data(), record->Data(), static_cast<size_t>(GetPhysicalRecordSize()));
+    }
+    FlushBuffers(true, false, true, true, blob_written);
+    if (FDataTable->HasBlobs()) FreeAllBlobs(false);
+    slot_taken = false;
+
+    // The deleted record keeps its key fields: re-finding it lands on the
+    // record that followed it.
+    RefreshRangeAndFilters();
+    RepositionCurrentRecord();
+    if (locked_here) FDataTable->UnlockRecord(number);
+    locked_here = false;
+  } catch (...) {
+    if (slot_taken) {
+      Quietly([&] { DiscardFailedWrite(); });
+      RestoreBlobs();
+      std::memcpy(FCurrentRecord->Data(), previous_current.data(), previous_current.size());
+      Quietly([&] {
+        RefreshRangeAndFilters();
+        RepositionCurrentRecord();
+      });
+    }
+    if (locked_here) Quietly([&] { FDataTable->UnlockRecord(number); });
+    Quietly([&] { LeaveWriteSection(); });
+    throw;
+  }
+  // An edit lock of the pessimistic protocol ends with the record.
+  if (shared && FDataTable->RecordIsLocked(number)) FDataTable->UnlockRecord(number);
+  LeaveWriteSection();
+  ClearRecord(FScratchRecord->Data());
+  PutRecordNo(FScratchRecord->Data(), number);
+  DataEngine()->Trigger(kTriggerAfterDelete, GetDataSession(), FDataDirectory, this, number, FScratchRecord->Data(),
+                        FLastRecord->Data());
+  ClearRecord(FLastRecord->Data());
+}
+
+// ---- Cancel -------------------------------------------------------------------------
+
+void TDataCursor::CancelRecord() {
+  if (GetIsRemote()) RemoteRequest(300);
+  const int32_t number = GetRecordNo(FLastRecord->Data());
+  if (GetDataSession()->GetLockProtocol() == lpPessimistic && !FExclusive && !FMarkedReadOnly) {
+    const int32_t locked = number != 0 ? number : GetPhysicalRecordNumber();
+    if (locked != 0 && FDataTable->RecordIsLocked(locked)) FDataTable->UnlockRecord(locked);
+  }
+  ClearRecord(FLastRecord->Data());
+}
+
+}  // namespace nuxtor

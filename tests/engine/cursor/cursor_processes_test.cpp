@@ -1,0 +1,403 @@
+// The cursor between real processes: a table filled by one and checked by
+// another, writers appending at the same time, an optimistic edit that
+// another process overtook, a large BLOB, and a position whose record
+// another process deleted.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/cursor/index_tree.h"
+#include "engine/storage/byte_order.h"
+#include "engine/storage/error_codes.h"
+#include "engine/storage/field_types.h"
+#include "tests/engine/cursor/cursor_fixture.h"
+#include "tests/support/scenario.h"
+
+using namespace cursor_test;
+
+namespace {
+
+constexpr int32_t kFilled = 10000;
+
+// items(Code string 20 primary, Qty integer with a secondary index, Notes
+// memo compressed).
+TTableCreateParams Items() {
+  TFieldDefinition notes = Field(3, "Notes", kFieldTypeBlob, kMemoSubType);
+  notes.Compression = 6;
+  TTableCreateParams params =
+      Table({Field(1, "Code", kFieldTypeString, 0, 20), Field(2, "Qty", kFieldTypeInteger), notes});
+  TIndexDefinition& primary = params.IndexDefinitions[0];
+  primary.KeyUnique = true;
+  primary.KeyFieldCount = 1;
+  primary.KeyFields[0] = 1;
+  params.NumberOfIndexes = 1;
+  TIndexDefinition& qty = params.IndexDefinitions[1];
+  qty.IndexName = "ByQty";
+  qty.KeyFieldCount = 1;
+  qty.KeyFields[0] = 2;
+  return params;
+}
+
+// The generated values of record i.
+uint64_t Mix(uint64_t value) {
+  value = (value ^ (value >> 30)) * 0xBF58476D1CE4E5B9ull;
+  value = (value ^ (value >> 27)) * 0x94D049BB133111EBull;
+  return value ^ (value >> 31);
+}
+std::string CodeOf(int32_t i) { return std::to_string(Mix(static_cast<uint64_t>(i)) % 100000) + "-" + std::to_string(i); }
+int32_t QtyOf(int32_t i) { return static_cast<int32_t>(Mix(static_cast<uint64_t>(i) + 7) % 500); }
+std::string NotesOf(int32_t i) { return "nota " + std::to_string(i) + std::string(static_cast<size_t>(i % 300), 'x'); }
+
+// A session and cursor on table "items" of database `directory`.
+struct ItemsCursor {
+  explicit ItemsCursor(const std::string& directory, TLockProtocol protocol = lpPessimistic) {
+    if (!DataEngine()->Initialized()) DataEngine()->Initialize("");
+    session = std::make_unique<TDataSession>(DataEngine());
+    session->SetLockRetries(200);
+    session->SetLockWait(5);
+    session->SetLockProtocol(protocol);
+    db = session->OpenDataDirectory("Empresa", directory, false, false, false);
+    cursor = std::make_unique<TDataCursor>(db);
+    cursor->SetTableName("items");
+    cursor->OpenCursor();
+  }
+  ~ItemsCursor() {
+    cursor.reset();
+    session.reset();
+  }
+  std::unique_ptr<TDataSession> session;
+  TDataDirectory* db = nullptr;
+  std::unique_ptr<TDataCursor> cursor;
+};
+
+void PutText(TDataCursor& cursor, int32_t field, uint8_t* record, const std::string& text) {
+  cursor.PutField(field, record, reinterpret_cast<const uint8_t*>(text.c_str()));
+}
+
+std::string TextOf(TDataCursor& cursor, int32_t field, const uint8_t* record) {
+  bool blank = true;
+  std::vector<uint8_t> value(64, 0);
+  cursor.GetField(field, record, blank, value.data());
+  return blank ? "" : reinterpret_cast<const char*>(value.data());
+}
+
+int32_t QtyField(TDataCursor& cursor, const uint8_t* record) {
+  bool blank = true;
+  uint8_t value[4] = {};
+  cursor.GetField(2, record, blank, value);
+  return ReadI32(value, 0);
+}
+
+std::string BlobOf(TDataCursor& cursor, uint8_t* record) {
+  int32_t size = 0;
+  cursor.OpenBlob(3, record, TDataCursor::kBlobRead, false, false, size);
+  std::string value(static_cast<size_t>(size), '\0');
+  int32_t count = 0;
+  cursor.GetBlob(3, record, 0, reinterpret_cast<uint8_t*>(value.data()), size, count);
+  cursor.FreeBlob(3, record);
+  return value;
+}
+
+void AppendItem(TDataCursor& cursor, const std::string& code, int32_t qty, const std::string& notes) {
+  std::vector<uint8_t> record(static_cast<size_t>(cursor.GetRecordSize()));
+  cursor.InitRecord(record.data());
+  PutText(cursor, 1, record.data(), code);
+  uint8_t value[4];
+  WriteI32(value, 0, qty);
+  cursor.PutField(2, record.data(), value);
+  if (!notes.empty()) {
+    int32_t size = 0;
+    cursor.OpenBlob(3, record.data(), TDataCursor::kBlobWrite, false, false, size);
+    cursor.PutBlob(3, record.data(), 0, reinterpret_cast<const uint8_t*>(notes.data()),
+                   static_cast<int32_t>(notes.size()));
+  }
+  cursor.AppendRecord(record.data());
+  if (!notes.empty()) cursor.FreeBlob(3, record.data());
+}
+
+// Positions `cursor` on the record with `code` under the primary index.
+bool FindCode(TDataCursor& cursor, const std::string& code) {
+  std::vector<uint8_t> record(static_cast<size_t>(cursor.GetRecordSize()));
+  cursor.ClearRecord(record.data());
+  PutText(cursor, 1, record.data(), code);
+  std::vector<uint8_t> key(static_cast<size_t>(cursor.GetKeySize()));
+  cursor.GetKeyValues(record.data(), key.data());
+  if (!cursor.FindIndexKey(key.data(), false, false)) return false;
+  cursor.RefreshCurrentRecord(0);
+  return true;
+}
+
+bool IndexesVerify(TDataCursor& cursor) {
+  TDataTable& table = *cursor.GetDataTable();
+  for (int32_t position = 0; position <= table.GetIndexCount(); ++position) {
+    TKeyInformation keys;
+    keys.Assign(position, table.IndexFile().GetIndexDefinition(position), table.DataFile());
+    TIndexTree tree(&table.IndexFile(), position, &keys);
+    if (!tree.VerifyIndex(table.GetRecordCount(), table.GetPhysicalRecordsUsed())) return false;
+  }
+  return true;
+}
+
+// args: directory, first i, count.
+KELVO_SCENARIO(items_fill) {
+  ItemsCursor items(args.at(0));
+  const int32_t first = std::stoi(args.at(1));
+  const int32_t count = std::stoi(args.at(2));
+  for (int32_t i = first; i < first + count; ++i) AppendItem(*items.cursor, CodeOf(i), QtyOf(i), NotesOf(i));
+  return 0;
+}
+
+// args: directory, prefix, count. Appends codes <prefix>-<n>.
+KELVO_SCENARIO(items_append) {
+  ItemsCursor items(args.at(0));
+  const int32_t count = std::stoi(args.at(2));
+  kelvo_test::ScenarioSay("ready");
+  if (kelvo_test::ScenarioWait() != "go") return 3;
+  for (int32_t n = 0; n < count; ++n) AppendItem(*items.cursor, args.at(1) + "-" + std::to_string(n), n, "");
+  return 0;
+}
+
+// args: directory, code, new qty. Changes the record's Qty; exits 1 when
+// the record is locked by someone else.
+KELVO_SCENARIO(items_touch) {
+  ItemsCursor items(args.at(0));
+  TDataCursor& cursor = *items.cursor;
+  if (!FindCode(cursor, args.at(1))) return 2;
+  std::vector<uint8_t> record(static_cast<size_t>(cursor.GetRecordSize()));
+  try {
+    // The edit starts from the record as read.
+    if (cursor.GetCurrentRecord(record.data()) != 0 || cursor.GetCurrentRecord(record.data(), true) != 0) return 2;
+  } catch (const ENUXTOREngineError& error) {
+    return error.ErrorCode == NUXTOR_RECLOCKFAILED ? 1 : 4;
+  }
+  uint8_t value[4];
+  WriteI32(value, 0, std::stoi(args.at(2)));
+  cursor.PutField(2, record.data(), value);
+  cursor.ModifyRecord(record.data());
+  return 0;
+}
+
+// args: directory, code. Deletes the record.
+KELVO_SCENARIO(items_delete) {
+  ItemsCursor items(args.at(0));
+  TDataCursor& cursor = *items.cursor;
+  if (!FindCode(cursor, args.at(1))) return 2;
+  std::vector<uint8_t> record(static_cast<size_t>(cursor.GetRecordSize()));
+  if (cursor.GetCurrentRecord(record.data()) != 0) return 2;
+  cursor.DeleteRecord(record.data());
+  return 0;
+}
+
+// args: directory, code, size. Appends a record whose Notes hold `size`
+// drawn bytes (seeded by the size).
+std::string Drawn(size_t size) {
+  std::mt19937 draw(static_cast<uint32_t>(size));
+  std::string value(size, '\0');
+  for (char& c : value) c = static_cast<char>('a' + draw() % 26);
+  return value;
+}
+
+KELVO_SCENARIO(items_blob) {
+  ItemsCursor items(args.at(0));
+  AppendItem(*items.cursor, args.at(1), 1, Drawn(std::stoul(args.at(2))));
+  return 0;
+}
+
+// args: directory, prefix. Says its process id, then appends <prefix>-<n>
+// for ever, saying each code once its append returned.
+KELVO_SCENARIO(items_until_killed) {
+  ItemsCursor items(args.at(0));
+  kelvo_test::ScenarioSay(std::to_string(getpid()));
+  for (int32_t n = 0;; ++n) {
+    const std::string code = args.at(1) + "-" + std::to_string(n);
+    AppendItem(*items.cursor, code, n, n % 3 == 0 ? NotesOf(n) : "");
+    kelvo_test::ScenarioSay(code);
+  }
+}
+
+class CursorProcessesTest : public CursorTest {
+ protected:
+  void SetUp() override { CreateOpen("items", Items()).CloseCursor(); }
+};
+
+TEST_F(CursorProcessesTest, FilledInOneProcessCheckedInAnother) {
+  ASSERT_EQ(kelvo_test::RunScenario("items_fill", {dir_.path(), "1", std::to_string(kFilled)}), 0);
+  ItemsCursor items(dir_.path());
+  TDataCursor& cursor = *items.cursor;
+  ASSERT_EQ(cursor.GetRecordCount(), kFilled);
+  EXPECT_TRUE(IndexesVerify(cursor));
+
+  // Finds by key give the generator's values.
+  std::mt19937 draw(5);
+  std::vector<uint8_t> record(static_cast<size_t>(cursor.GetRecordSize()));
+  for (int n = 0; n < 200; ++n) {
+    const int32_t i = static_cast<int32_t>(draw() % kFilled) + 1;
+    ASSERT_TRUE(FindCode(cursor, CodeOf(i))) << i;
+    ASSERT_EQ(cursor.GetCurrentRecord(record.data()), 0);
+    EXPECT_EQ(QtyField(cursor, record.data()), QtyOf(i));
+    EXPECT_EQ(BlobOf(cursor, record.data()), NotesOf(i));
+  }
+  EXPECT_FALSE(FindCode(cursor, "no-such-code"));
+
+  // Index-order scans are in order and complete; the physical scan counts
+  // the same.
+  std::set<std::string> codes;
+  std::string previous;
+  cursor.SetToBegin();
+  while (cursor.GetNextRecord(record.data()) == 0) {
+    const std::string code = TextOf(cursor, 1, record.data());
+    EXPECT_LT(previous, code);
+    previous = code;
+    codes.insert(code);
+  }
+  EXPECT_EQ(codes.size(), static_cast<size_t>(kFilled));
+  cursor.SelectIndex("ByQty");
+  int32_t last_qty = -1;
+  int32_t walked = 0;
+  cursor.SetToBegin();
+  while (cursor.GetNextRecord(record.data()) == 0) {
+    EXPECT_LE(last_qty, QtyField(cursor, record.data()));
+    last_qty = QtyField(cursor, record.data());
+    ++walked;
+  }
+  EXPECT_EQ(walked, kFilled);
+  cursor.InternalSetIndexPos(kPhysicalOrderPos);
+  cursor.SetToBegin();
+  walked = 0;
+  while (cursor.GetNextRecord(nullptr) == 0) ++walked;
+  EXPECT_EQ(walked, kFilled);
+}
+
+TEST_F(CursorProcessesTest, FourWritersAppendingAtOnceLoseAndRepeatNothing) {
+  constexpr int32_t kEach = 500;
+  std::vector<std::unique_ptr<kelvo_test::ScenarioProcess>> writers;
+  for (int w = 0; w < 4; ++w) {
+    writers.push_back(std::make_unique<kelvo_test::ScenarioProcess>(
+        "items_append", std::vector<std::string>{dir_.path(), "w" + std::to_string(w), std::to_string(kEach)}));
+  }
+  for (auto& writer : writers) ASSERT_EQ(writer->ReadLine(), "ready");
+  for (auto& writer : writers) writer->SendLine("go");
+  for (auto& writer : writers) EXPECT_EQ(writer->Wait(), 0);
+
+  ItemsCursor items(dir_.path());
+  TDataCursor& cursor = *items.cursor;
+  EXPECT_EQ(cursor.GetRecordCount(), 4 * kEach);
+  EXPECT_TRUE(IndexesVerify(cursor));
+  std::multiset<std::string> codes;
+  std::vector<uint8_t> record(static_cast<size_t>(cursor.GetRecordSize()));
+  cursor.InternalSetIndexPos(kPhysicalOrderPos);
+  cursor.SetToBegin();
+  while (cursor.GetNextRecord(record.data()) == 0) codes.insert(TextOf(cursor, 1, record.data()));
+  ASSERT_EQ(codes.size(), static_cast<size_t>(4 * kEach));
+  for (int w = 0; w < 4; ++w) {
+    for (int32_t n = 0; n < kEach; ++n) EXPECT_EQ(codes.count("w" + std::to_string(w) + "-" + std::to_string(n)), 1u);
+  }
+}
+
+TEST_F(CursorProcessesTest, AnEditOvertakenByAnotherProcessIsRefused) {
+  {
+    ItemsCursor items(dir_.path());
+    AppendItem(*items.cursor, "A", 1, "");
+    AppendItem(*items.cursor, "B", 2, "");
+  }
+  // Optimistic: nothing is locked while editing; the post finds the change.
+  ItemsCursor items(dir_.path(), lpOptimistic);
+  TDataCursor& cursor = *items.cursor;
+  ASSERT_TRUE(FindCode(cursor, "A"));
+  std::vector<uint8_t> record(static_cast<size_t>(cursor.GetRecordSize()));
+  ASSERT_EQ(cursor.GetCurrentRecord(record.data()), 0);
+  ASSERT_EQ(cursor.GetCurrentRecord(record.data(), true), 0);
+  ASSERT_EQ(kelvo_test::RunScenario("items_touch", {dir_.path(), "A", "50"}), 0);
+  uint8_t value[4];
+  WriteI32(value, 0, 99);
+  cursor.PutField(2, record.data(), value);
+  EXPECT_EQ(ErrorOf([&] { cursor.ModifyRecord(record.data()); }), NUXTOR_KEYORRECDELETED);
+  cursor.CancelRecord();
+  EXPECT_FALSE(cursor.RecordIsLocked());
+
+  // Pessimistic: the edit holds the record, the other process is refused.
+  ItemsCursor holder(dir_.path(), lpPessimistic);
+  ASSERT_TRUE(FindCode(*holder.cursor, "B"));
+  ASSERT_EQ(holder.cursor->GetCurrentRecord(record.data()), 0);
+  ASSERT_EQ(holder.cursor->GetCurrentRecord(record.data(), true), 0);
+  EXPECT_EQ(kelvo_test::RunScenario("items_touch", {dir_.path(), "B", "7"}), 1);
+  WriteI32(value, 0, 8);
+  holder.cursor->PutField(2, record.data(), value);
+  holder.cursor->ModifyRecord(record.data());
+  ASSERT_TRUE(FindCode(*holder.cursor, "B"));
+  ASSERT_EQ(holder.cursor->GetCurrentRecord(record.data()), 0);
+  EXPECT_EQ(QtyField(*holder.cursor, record.data()), 8);
+}
+
+TEST_F(CursorProcessesTest, AMegabyteBlobWrittenByOneProcessReadsBackInAnother) {
+  constexpr size_t kSize = 1 << 20;
+  ASSERT_EQ(kelvo_test::RunScenario("items_blob", {dir_.path(), "grande", std::to_string(kSize)}), 0);
+  ItemsCursor items(dir_.path());
+  ASSERT_TRUE(FindCode(*items.cursor, "grande"));
+  std::vector<uint8_t> record(static_cast<size_t>(items.cursor->GetRecordSize()));
+  ASSERT_EQ(items.cursor->GetCurrentRecord(record.data()), 0);
+  EXPECT_TRUE(BlobOf(*items.cursor, record.data()) == Drawn(kSize));
+}
+
+TEST_F(CursorProcessesTest, APositionWhoseRecordAnotherProcessDeletedMovesToTheNext) {
+  {
+    ItemsCursor items(dir_.path());
+    for (const char* code : {"A", "B", "C", "D"}) AppendItem(*items.cursor, code, 1, "");
+  }
+  ItemsCursor items(dir_.path());
+  TDataCursor& cursor = *items.cursor;
+  ASSERT_TRUE(cursor.SetToRecordNumber(2));  // "B"
+  ASSERT_EQ(kelvo_test::RunScenario("items_delete", {dir_.path(), "B"}), 0);
+  cursor.Refresh();
+  std::vector<uint8_t> record(static_cast<size_t>(cursor.GetRecordSize()));
+  ASSERT_EQ(cursor.GetCurrentRecord(record.data()), 0);
+  EXPECT_EQ(TextOf(cursor, 1, record.data()), "C");
+  ASSERT_EQ(cursor.GetPriorRecord(record.data()), 0);
+  EXPECT_EQ(TextOf(cursor, 1, record.data()), "A");
+  EXPECT_EQ(cursor.GetRecordCount(), 3);
+
+  // The last record gone: the cursor ends after the new last one.
+  ASSERT_TRUE(cursor.SetToRecordNumber(3));  // "D"
+  ASSERT_EQ(kelvo_test::RunScenario("items_delete", {dir_.path(), "D"}), 0);
+  cursor.Refresh();
+  EXPECT_EQ(cursor.GetNextRecord(record.data()), NUXTOR_EOF);
+  ASSERT_EQ(cursor.GetPriorRecord(record.data()), 0);
+  EXPECT_EQ(TextOf(cursor, 1, record.data()), "C");
+}
+
+// Disabled until the table's flush survives a kill between its files: the
+// data, index and BLOB files are written one after another, and a writer
+// killed in between leaves them disagreeing (the next writer then builds on
+// the half-written tree). The cure is a rollback journal in the open
+// table's flush; the cursor's own rule (nothing half-written stays in the
+// caches) does not reach files already written.
+TEST_F(CursorProcessesTest, DISABLED_WritersKilledAtRandomKeepEveryAcknowledgedAppend) {
+  std::mt19937 draw(11);
+  std::vector<std::string> acknowledged;
+  for (int kill = 0; kill < 20; ++kill) {
+    kelvo_test::ScenarioProcess writer("items_until_killed", {dir_.path(), "k" + std::to_string(kill)});
+    const pid_t pid = static_cast<pid_t>(std::stol(writer.ReadLine()));
+    const int lines = 1 + static_cast<int>(draw() % 25);
+    for (int i = 0; i < lines; ++i) acknowledged.push_back(writer.ReadLine());
+    // Somewhere in the middle of a later append.
+    usleep(static_cast<useconds_t>(draw() % 3000));
+    ::kill(pid, SIGKILL);
+    writer.Wait();
+  }
+  ItemsCursor items(dir_.path());
+  TDataCursor& cursor = *items.cursor;
+  EXPECT_TRUE(IndexesVerify(cursor));
+  for (const std::string& code : acknowledged) EXPECT_TRUE(FindCode(cursor, code)) << code;
+  EXPECT_GE(cursor.GetRecordCount(), static_cast<int32_t>(acknowledged.size()));
+}
+
+}  // namespace
