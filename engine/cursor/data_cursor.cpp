@@ -64,7 +64,7 @@ void TDataCursor::SetLogCallback(void* client_data, TLogCallback callback) {
   FLogCallback = callback;
 }
 
-void TDataCursor::SetProgressCallback(void* client_data, TProgressCallback callback) {
+void TDataCursor::SetProgressCallback(void* client_data, TCursorProgressCallback callback) {
   FProgressClientData = client_data;
   FProgressCallback = callback;
 }

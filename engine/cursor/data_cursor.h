@@ -56,7 +56,9 @@
 #include <vector>
 
 #include "engine/cursor/index_key.h"
+#include "engine/storage/data_bitmap.h"
 #include "engine/storage/data_directory.h"
+#include "engine/storage/expression_services.h"
 #include "engine/storage/field_definition.h"
 #include "engine/storage/index_definition.h"
 #include "engine/storage/md5.h"
@@ -74,13 +76,10 @@ class TRecord;
 struct TTableCreateParams;
 
 // Percent progress of a long operation.
-using TProgressCallback = void (*)(void* client_data, uint16_t percent);
+using TCursorProgressCallback = void (*)(void* client_data, uint16_t percent);
 
 // Which limit CheckField compares against.
 enum TFieldExpressionType : uint8_t { feMinimum = 1, feMaximum = 2 };
-
-// Case conversion of a string field on write.
-enum TFieldCharCase : uint8_t { fcNoChange = 0, fcLowerCase = 1, fcUpperCase = 2 };
 
 // Field numbers of the two pseudo fields that live in the record header.
 inline constexpr int32_t kRecordIDFieldNum = 65535;
@@ -164,7 +163,7 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   // ---- Callbacks (cleared by every close).
   void SetSteppedProgressCallback(void* client_data, TSteppedProgressCallback callback);
   void SetLogCallback(void* client_data, TLogCallback callback);
-  void SetProgressCallback(void* client_data, TProgressCallback callback);
+  void SetProgressCallback(void* client_data, TCursorProgressCallback callback);
 
   // ---- Change detection (data_cursor.cpp).
   // Takes the table's three update stamps as the cursor's baseline.
@@ -790,7 +789,7 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   void* FSteppedProgressClientData = nullptr;
   TLogCallback FLogCallback = nullptr;
   void* FLogClientData = nullptr;
-  TProgressCallback FProgressCallback = nullptr;
+  TCursorProgressCallback FProgressCallback = nullptr;
   void* FProgressClientData = nullptr;
   // Position: in the selected index's tree (FSequenceNumber, FCurrentPage,
   // FCurKeyCounter and the crack flags live there); in physical order the
@@ -839,6 +838,43 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   };
   std::vector<TBlobUndo> FBlobUndo;
   int32_t FNextBlobHandle = 1;
+
+  // ---- Filters (cursor_filters.cpp). REQUIRE open and local. Expression
+  // filters, evaluated per record through the engine's expression services
+  // (or answered by an index for an equality or prefix on its first key
+  // field); the records that pass every active filter are the set that
+  // navigation and GetRecordCount follow under the selected index.
+ public:
+  // One filter of the cursor; its handle.
+  class TFilter;
+  // At most 64 per cursor (10051 beyond).
+  static constexpr int32_t kMaxFilters = 64;
+  // Parses and verifies the expression (10051 on any fault) and adds it,
+  // inactive. Text equalities with a trailing "*" compare prefixes unless
+  // `NoPartialMatch`.
+  TFilter* AddFilter(std::string_view Expression, bool CaseInsensitive = false, bool NoPartialMatch = false);
+  // Frees one filter, or all with null; the set follows.
+  void DropFilter(TFilter* Filter);
+  // Switch one filter, or all with null, on or off; the set is rebuilt and
+  // the cursor repositioned within it.
+  void ActivateFilter(TFilter* Filter);
+  void DeactivateFilter(TFilter* Filter);
+  bool GetFiltersInEffect() const { return FFiltersInEffect; }
+  // olFull when indexes answer every active filter, olNone when none is
+  // answered by one, olPartial in between (olFull without active filters).
+  TOptimizeLevel GetFilterOptimizeLevel() const;
+  TOptimizeLevel GetFilterOptimizeLevel(const TFilter* Filter) const;
+
+ private:
+  struct TFilterDeleter {
+    void operator()(TFilter* Filter) const;
+  };
+  // Recomputes FFilterBitmap and FFilterRecordCount from the active
+  // filters and hands the bitmap to the index tree.
+  void BuildFilterBitmap();
+  bool FilterRecordPasses(TFilter& Filter, const uint8_t* RecordBuffer);
+  std::vector<std::unique_ptr<TFilter, TFilterDeleter>> FFilters;
+  TDataBitmap FFilterBitmap;  // records that pass all active filters
 };
 
 }  // namespace nuxtor

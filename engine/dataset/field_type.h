@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "engine/storage/field_definition.h"
 #include "engine/storage/index_definition.h"
 
 namespace nuxtor {
@@ -19,7 +20,6 @@ enum TFieldType : uint8_t {
 inline constexpr int kFieldTypeCount = ftFMTBcd + 1;
 
 enum TFieldAttribute : uint8_t { faHiddenCol, faReadonly, faRequired, faLink, faUnNamed, faFixed };
-enum TFieldCharCase : uint8_t { fcNoChange = 0, fcLowerCase = 1, fcUpperCase = 2 };
 enum TIndexOption : uint8_t {
   ixPrimary = 0, ixUnique = 1, ixDescending = 2, ixCaseInsensitive = 3, ixExpression = 4, ixNonMaintained = 5
 };

@@ -230,22 +230,30 @@ void TNUXTORDatabase::DoDisconnect() {
 
 bool TNUXTORDatabase::InTransaction() const { return FHandle != nullptr && FHandle->GetInTransaction(); }
 
-void TNUXTORDatabase::StartTransaction(const std::vector<std::string>*) {
+void TNUXTORDatabase::StartTransaction(const std::vector<std::string>* tables) {
   CheckConnected();
   if (FHandle->GetInTransaction()) Raise("Database '" + FDatabaseName + "' already has an active transaction");
-  DataEngine()->RaiseUnsupported("transactions");
+  if (OnStartTransaction) OnStartTransaction(*this);
+  // Table names reach the engine in its own code page.
+  std::vector<std::string> engine_tables;
+  if (tables != nullptr) {
+    for (const std::string& table : *tables) engine_tables.push_back(Utf8ToAnsi(table));
+  }
+  FHandle->StartTransaction(false, engine_tables);
 }
 
-void TNUXTORDatabase::Commit(bool) {
+void TNUXTORDatabase::Commit(bool force_flush) {
   CheckConnected();
   if (!FHandle->GetInTransaction()) Raise("Database '" + FDatabaseName + "' has no active transaction");
-  DataEngine()->RaiseUnsupported("transactions");
+  FHandle->CommitTransaction(force_flush, true, false);
+  if (OnCommit) OnCommit(*this);
 }
 
 void TNUXTORDatabase::Rollback() {
   CheckConnected();
   if (!FHandle->GetInTransaction()) Raise("Database '" + FDatabaseName + "' has no active transaction");
-  DataEngine()->RaiseUnsupported("transactions");
+  FHandle->RollbackTransaction(false);
+  if (OnRollback) OnRollback(*this);
 }
 
 bool TNUXTORDatabase::Backup(std::string_view, std::string_view, uint8_t, const std::vector<std::string>&) {

@@ -11,6 +11,9 @@
 
 namespace nuxtor {
 
+// Case conversion of a string field on write (TFieldDefinition::CharCase).
+enum TFieldCharCase : uint8_t { fcNoChange = 0, fcLowerCase = 1, fcUpperCase = 2 };
+
 inline constexpr int32_t kFieldDefinitionSize = 768;
 inline constexpr int32_t kMaxFieldCount = 1024;
 inline constexpr int32_t kMaxBlobFieldCount = 128;

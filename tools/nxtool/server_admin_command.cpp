@@ -229,6 +229,6 @@ int ServerAdmin(const std::vector<std::string>& args) {
   return 0;
 }
 
-NXTOOL_COMMAND("server-admin", "server-admin <address>:<port> <user> <operation> [arguments]", ServerAdmin);
+NXTOOL_COMMAND("server-admin", "<address>:<port> <user> <operation> [arguments]  (password from NUXTOR_PASSWORD or a prompt)", ServerAdmin);
 
 }  // namespace

@@ -174,10 +174,12 @@ TEST_F(NUXTORDatabaseTest, MemoryDatabase) {
 }
 
 TEST_F(NUXTORDatabaseTest, TransactionsBackupAndSqlCheckFirstAndChangeNothing) {
-  int events = 0;
-  database->OnStartTransaction = [&](TNUXTORDatabase&) { ++events; };
-  database->OnCommit = [&](TNUXTORDatabase&) { ++events; };
-  database->OnRollback = [&](TNUXTORDatabase&) { ++events; };
+  std::string events;
+  database->OnStartTransaction = [&](TNUXTORDatabase& sender) {
+    events += sender.InTransaction() ? "S!" : "S";  // runs before the start
+  };
+  database->OnCommit = [&](TNUXTORDatabase& sender) { events += sender.InTransaction() ? "C!" : "C"; };
+  database->OnRollback = [&](TNUXTORDatabase& sender) { events += sender.InTransaction() ? "R!" : "R"; };
   const std::string closed = "Cannot perform this operation on a closed database";
   EXPECT_EQ(DatabaseErrorOf([&] { database->StartTransaction(); }), closed);
   EXPECT_EQ(DatabaseErrorOf([&] { database->Commit(true); }), closed);
@@ -195,11 +197,22 @@ TEST_F(NUXTORDatabaseTest, TransactionsBackupAndSqlCheckFirstAndChangeNothing) {
   database->Open();
   EXPECT_EQ(DatabaseErrorOf([&] { database->Commit(true); }), "Database 'qzDBData' has no active transaction");
   EXPECT_EQ(DatabaseErrorOf([&] { database->Rollback(); }), "Database 'qzDBData' has no active transaction");
-  EXPECT_EQ(EngineErrorOf([&] { database->StartTransaction(); }), NUXTOR_UNSUPPORTED);
+  EXPECT_EQ(events, "") << "a refused end calls no event";
+
+  // Events run before the start and after a successful end.
+  database->StartTransaction();
+  EXPECT_TRUE(database->InTransaction());
+  EXPECT_EQ(DatabaseErrorOf([&] { database->StartTransaction(); }),
+            "Database 'qzDBData' already has an active transaction");
+  database->Commit(true);
   EXPECT_FALSE(database->InTransaction());
+  database->StartTransaction();
+  database->Rollback();
+  EXPECT_FALSE(database->InTransaction());
+  EXPECT_EQ(events, "SCSR");
+
   EXPECT_EQ(EngineErrorOf([&] { database->Backup("copia.nbk", "", 5, {"Clientes"}); }), NUXTOR_UNSUPPORTED);
   EXPECT_EQ(EngineErrorOf([&] { database->Execute("DELETE FROM Clientes"); }), NUXTOR_UNSUPPORTED);
-  EXPECT_EQ(events, 0);
 }
 
 TEST_F(NUXTORDatabaseTest, SetHandleWrapsAnEngineDatabase) {

@@ -361,10 +361,15 @@ TEST_F(NuxtorDataSetTest, ProviderCallsHoldTheDatabaseOnlyWhileTheyRun) {
   EXPECT_TRUE(table->PSIsSQLSupported());
   EXPECT_EQ(table->PSGetQuoteChar(), "\"");
   EXPECT_FALSE(table->PSInTransaction());
-  // Transactions and SQL are not in the engine yet: the request is refused
-  // and the database let go again.
-  EXPECT_EQ(EngineErrorOf([&] { table->PSStartTransaction(); }), NUXTOR_UNSUPPORTED);
+  // A provider transaction holds the database from its start to its end.
+  table->PSStartTransaction();
+  ASSERT_NE(table->Database(), nullptr);
+  EXPECT_TRUE(table->PSInTransaction());
+  table->PSEndTransaction(true);
+  EXPECT_FALSE(table->DBFlag(6));
   EXPECT_EQ(table->Database(), nullptr);
+  // SQL is not run by the engine yet: the request is refused and the
+  // database let go again.
   EXPECT_EQ(EngineErrorOf([&] { table->PSExecuteStatement("DELETE FROM clientes"); }), NUXTOR_UNSUPPORTED);
   EXPECT_EQ(table->Database(), nullptr);
   table->Open();
