@@ -50,15 +50,6 @@ int PortOf(const std::string& line) {
 
 }  // namespace
 
-std::string BuiltToolPath(const std::string& tool) {
-  std::array<char, 4096> self{};
-  const ssize_t length = readlink("/proc/self/exe", self.data(), self.size() - 1);
-  if (length <= 0) return tool;
-  return (std::filesystem::path(std::string(self.data(), static_cast<size_t>(length))).parent_path().parent_path() /
-          "tools" / tool / tool)
-      .string();
-}
-
 ServerProcess::ServerProcess(const std::string& directory, const std::vector<std::string>& extra_settings)
     : directory_(directory) {
   const std::string settings = directory + "/server.settings";

@@ -14,10 +14,9 @@
 #include <thread>
 #include <vector>
 
-namespace kelvo_test {
+#include "tests/support/built_tool.h"
 
-// A tool built beside the test programs, e.g. BuiltToolPath("nxserver").
-std::string BuiltToolPath(const std::string& tool);
+namespace kelvo_test {
 
 class ServerProcess {
  public:

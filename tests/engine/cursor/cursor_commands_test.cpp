@@ -9,33 +9,10 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/built_tool.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
-
-std::string ToolPath() {
-  std::array<char, 4096> self{};
-  const ssize_t length = readlink("/proc/self/exe", self.data(), self.size() - 1);
-  if (length <= 0) return "";
-  return (std::filesystem::path(std::string(self.data(), static_cast<size_t>(length))).parent_path().parent_path() /
-          "tools" / "nxtool" / "nxtool")
-      .string();
-}
-
-// Runs nxtool with `arguments` (quoted for the shell); its output, and its
-// exit code in `status`.
-std::string RunTool(const std::string& arguments, int& status) {
-  const std::string command = ToolPath() + " " + arguments + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  std::string output;
-  std::array<char, 256> chunk{};
-  while (size_t got = fread(chunk.data(), 1, chunk.size(), pipe)) output.append(chunk.data(), got);
-  const int raw = pclose(pipe);
-  status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128;
-  return output;
-}
-
-std::string Quote(const std::string& text) { return "'" + text + "'"; }
 
 // The value of `name=` in a printed record line.
 std::string ValueOf(const std::string& line, const std::string& name) {
@@ -49,7 +26,7 @@ class CursorCommandsTest : public ::testing::Test {
  protected:
   void CreateItems(const std::string& dir) {
     int status = 0;
-    const std::string out = RunTool("create-table " + Quote(dir) +
+    const std::string out = kelvo_test::RunNxtool("create-table " + kelvo_test::ShellQuote(dir) +
                                         " items 'Code:S20,Qty:I,Notes:MEMO' --primary Code --index 'ByQty=Qty'",
                                     status);
     ASSERT_EQ(status, 0) << out;
@@ -60,57 +37,57 @@ class CursorCommandsTest : public ::testing::Test {
 };
 
 TEST_F(CursorCommandsTest, FillFindAndScan) {
-  ASSERT_TRUE(std::filesystem::exists(ToolPath())) << "nxtool is not built";
+  ASSERT_TRUE(std::filesystem::exists(kelvo_test::BuiltToolPath("nxtool"))) << "nxtool is not built";
   CreateItems(dir_.path());
   int status = 0;
-  std::string out = RunTool("fill " + Quote(dir_.path()) + " items 300 --seed 7", status);
+  std::string out = kelvo_test::RunNxtool("fill " + kelvo_test::ShellQuote(dir_.path()) + " items 300 --seed 7", status);
   ASSERT_EQ(status, 0) << out;
   EXPECT_EQ(out, "appended 300 records, 300 in the table\n");
 
-  EXPECT_EQ(RunTool("scan " + Quote(dir_.path()) + " items", status), "300\n");
+  EXPECT_EQ(kelvo_test::RunNxtool("scan " + kelvo_test::ShellQuote(dir_.path()) + " items", status), "300\n");
   EXPECT_EQ(status, 0);
   for (const char* index : {"--index Primary", "--index ByQty", ""}) {
-    out = RunTool("scan " + Quote(dir_.path()) + " items --check-order " + index, status);
+    out = kelvo_test::RunNxtool("scan " + kelvo_test::ShellQuote(dir_.path()) + " items --check-order " + index, status);
     EXPECT_EQ(status, 0) << index << ": " << out;
     EXPECT_EQ(out, "300\n") << index;
   }
 
   // A record found by its key is the one stored; the same seed makes the
   // same table elsewhere.
-  const std::string stored = RunTool("read-record " + Quote(dir_.path()) + " items 17", status);
+  const std::string stored = kelvo_test::RunNxtool("read-record " + kelvo_test::ShellQuote(dir_.path()) + " items 17", status);
   ASSERT_EQ(status, 0) << stored;
   const std::string code = ValueOf(stored, "Code");
   ASSERT_FALSE(code.empty()) << stored;
-  const std::string found = RunTool("find " + Quote(dir_.path()) + " items '' " + Quote(code), status);
+  const std::string found = kelvo_test::RunNxtool("find " + kelvo_test::ShellQuote(dir_.path()) + " items '' " + kelvo_test::ShellQuote(code), status);
   ASSERT_EQ(status, 0) << found;
   EXPECT_EQ(found.rfind("record 17 status 0 ", 0), 0u) << found;
   EXPECT_EQ(ValueOf(found, "Qty"), ValueOf(stored, "Qty"));
   EXPECT_NE(found.find("Notes=\""), std::string::npos) << found;
 
   CreateItems(other_.path());
-  ASSERT_EQ((RunTool("fill " + Quote(other_.path()) + " items 300 --seed 7", status), status), 0);
-  EXPECT_EQ(RunTool("find " + Quote(other_.path()) + " items Primary " + Quote(code), status), found);
+  ASSERT_EQ((kelvo_test::RunNxtool("fill " + kelvo_test::ShellQuote(other_.path()) + " items 300 --seed 7", status), status), 0);
+  EXPECT_EQ(kelvo_test::RunNxtool("find " + kelvo_test::ShellQuote(other_.path()) + " items Primary " + kelvo_test::ShellQuote(code), status), found);
 
   // By the secondary index: the first record with that quantity.
   const std::string by_qty =
-      RunTool("find " + Quote(dir_.path()) + " items ByQty " + ValueOf(stored, "Qty"), status);
+      kelvo_test::RunNxtool("find " + kelvo_test::ShellQuote(dir_.path()) + " items ByQty " + ValueOf(stored, "Qty"), status);
   EXPECT_EQ(status, 0) << by_qty;
   EXPECT_EQ(ValueOf(by_qty, "Qty"), ValueOf(stored, "Qty"));
 
   // Absent, misspelt and malformed.
-  EXPECT_EQ((RunTool("find " + Quote(dir_.path()) + " items '' NADA", status), status), 1);
-  EXPECT_EQ((RunTool("find " + Quote(dir_.path()) + " items ByQty 12x", status), status), 1);
-  EXPECT_EQ((RunTool("find " + Quote(dir_.path()) + " items NoIndex 1", status), status), 1);
-  EXPECT_EQ((RunTool("find " + Quote(dir_.path()) + " items", status), status), 2);
-  EXPECT_EQ((RunTool("fill " + Quote(dir_.path()) + " items many", status), status), 2);
-  EXPECT_EQ((RunTool("scan " + Quote(dir_.path()) + " items --sideways", status), status), 2);
+  EXPECT_EQ((kelvo_test::RunNxtool("find " + kelvo_test::ShellQuote(dir_.path()) + " items '' NADA", status), status), 1);
+  EXPECT_EQ((kelvo_test::RunNxtool("find " + kelvo_test::ShellQuote(dir_.path()) + " items ByQty 12x", status), status), 1);
+  EXPECT_EQ((kelvo_test::RunNxtool("find " + kelvo_test::ShellQuote(dir_.path()) + " items NoIndex 1", status), status), 1);
+  EXPECT_EQ((kelvo_test::RunNxtool("find " + kelvo_test::ShellQuote(dir_.path()) + " items", status), status), 2);
+  EXPECT_EQ((kelvo_test::RunNxtool("fill " + kelvo_test::ShellQuote(dir_.path()) + " items many", status), status), 2);
+  EXPECT_EQ((kelvo_test::RunNxtool("scan " + kelvo_test::ShellQuote(dir_.path()) + " items --sideways", status), status), 2);
 
   // A second fill continues with new keys.
-  out = RunTool("fill " + Quote(dir_.path()) + " items 50 --seed 7", status);
+  out = kelvo_test::RunNxtool("fill " + kelvo_test::ShellQuote(dir_.path()) + " items 50 --seed 7", status);
   EXPECT_EQ(status, 0) << out;
-  EXPECT_EQ(RunTool("scan " + Quote(dir_.path()) + " items --index Primary --check-order", status), "350\n");
+  EXPECT_EQ(kelvo_test::RunNxtool("scan " + kelvo_test::ShellQuote(dir_.path()) + " items --index Primary --check-order", status), "350\n");
 
-  const std::string help = RunTool("help", status);
+  const std::string help = kelvo_test::RunNxtool("help", status);
   for (const char* command : {"fill <dir> <table> <count> [--seed N]", "find <dir> <table> <index> <key>...",
                               "scan <dir> <table> [--index <name>] [--check-order]"}) {
     EXPECT_NE(help.find(command), std::string::npos) << command;

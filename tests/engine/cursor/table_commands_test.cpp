@@ -11,35 +11,12 @@
 #include "engine/storage/error_codes.h"
 #include "engine/storage/md5.h"
 #include "tests/engine/cursor/cursor_fixture.h"
+#include "tests/support/built_tool.h"
 #include "tests/support/scenario.h"
 
 using namespace cursor_test;
 
 namespace {
-
-std::string ToolPath() {
-  std::array<char, 4096> self{};
-  const ssize_t length = readlink("/proc/self/exe", self.data(), self.size() - 1);
-  if (length <= 0) return "";
-  return (std::filesystem::path(std::string(self.data(), static_cast<size_t>(length))).parent_path().parent_path() /
-          "tools" / "nxtool" / "nxtool")
-      .string();
-}
-
-// Runs nxtool with `arguments` (already quoted for the shell); returns its
-// output and sets `status` to its exit code.
-std::string RunTool(const std::string& arguments, int& status) {
-  const std::string command = ToolPath() + " " + arguments + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  std::string output;
-  std::array<char, 256> chunk{};
-  while (size_t got = fread(chunk.data(), 1, chunk.size(), pipe)) output.append(chunk.data(), got);
-  const int raw = pclose(pipe);
-  status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128;
-  return output;
-}
-
-std::string Quote(const std::string& text) { return "'" + text + "'"; }
 
 // The hex MD5 of table "Todos"'s field and index definitions as the
 // engine packs them, read through a cursor of database `directory`.
@@ -83,17 +60,17 @@ constexpr const char* kEveryType =
     "Grande:LARGEINT,Corta:S4,Entero:I";
 
 TEST(TableCommands, EveryTypeIsCreatedDescribedAndReadAlikeByAnotherProcess) {
-  ASSERT_TRUE(std::filesystem::exists(ToolPath())) << "nxtool is not built";
+  ASSERT_TRUE(std::filesystem::exists(kelvo_test::BuiltToolPath("nxtool"))) << "nxtool is not built";
   kelvo_test::TempDir dir;
   int status = 0;
   const std::string created =
-      RunTool("create-table " + Quote(dir.path()) + " Todos " + Quote(kEveryType) +
+      kelvo_test::RunNxtool("create-table " + kelvo_test::ShellQuote(dir.path()) + " Todos " + kelvo_test::ShellQuote(kEveryType) +
                   " --primary 'Codigo' --index 'PorNombre=nombre;Alta:nocase:locale=0x0C0A'"
                   " --index 'PorSaldo=Saldo:desc:unique'",
               status);
   ASSERT_EQ(status, 0) << created;
 
-  const std::string described = RunTool("describe " + Quote(dir.path()) + " Todos", status);
+  const std::string described = kelvo_test::RunNxtool("describe " + kelvo_test::ShellQuote(dir.path()) + " Todos", status);
   ASSERT_EQ(status, 0) << described;
   const std::string expected =
       "field 1: Codigo INTEGER size 4\n"
@@ -134,7 +111,7 @@ TEST(TableCommands, EveryTypeIsCreatedDescribedAndReadAlikeByAnotherProcess) {
 }
 
 TEST(TableCommands, BadDefinitionsAreRefusedWithTheEngineCodeAndNothingIsWritten) {
-  ASSERT_TRUE(std::filesystem::exists(ToolPath())) << "nxtool is not built";
+  ASSERT_TRUE(std::filesystem::exists(kelvo_test::BuiltToolPath("nxtool"))) << "nxtool is not built";
   kelvo_test::TempDir dir;
   const struct {
     std::string arguments;
@@ -161,11 +138,11 @@ TEST(TableCommands, BadDefinitionsAreRefusedWithTheEngineCodeAndNothingIsWritten
       {"'' 'Codigo:I'", "not a table name"},
       {"'a/b' 'Codigo:I'", "not a table name"},
       {"'../Fuera' 'Codigo:I'", "not a table name"},
-      {Quote(std::string(61, 'T')) + " 'Codigo:I'", "not a table name"},
+      {kelvo_test::ShellQuote(std::string(61, 'T')) + " 'Codigo:I'", "not a table name"},
   };
   for (const auto& c : cases) {
     int status = 0;
-    const std::string output = RunTool("create-table " + Quote(dir.path()) + " " + c.arguments, status);
+    const std::string output = kelvo_test::RunNxtool("create-table " + kelvo_test::ShellQuote(dir.path()) + " " + c.arguments, status);
     EXPECT_EQ(status, 1) << c.arguments << ": " << output;
     EXPECT_NE(output.find(c.says), std::string::npos) << c.arguments << ": " << output;
   }
@@ -175,18 +152,18 @@ TEST(TableCommands, BadDefinitionsAreRefusedWithTheEngineCodeAndNothingIsWritten
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(dir.path()).parent_path() / "Fuera.dat"));
 
   int status = 0;
-  RunTool("create-table " + Quote(dir.path()) + " Existe 'Codigo:I'", status);
+  kelvo_test::RunNxtool("create-table " + kelvo_test::ShellQuote(dir.path()) + " Existe 'Codigo:I'", status);
   ASSERT_EQ(status, 0);
-  EXPECT_NE(RunTool("create-table " + Quote(dir.path()) + " Existe 'Otro:I'", status).find("# 13060 "),
+  EXPECT_NE(kelvo_test::RunNxtool("create-table " + kelvo_test::ShellQuote(dir.path()) + " Existe 'Otro:I'", status).find("# 13060 "),
             std::string::npos);
   EXPECT_EQ(status, 1);
 }
 
 TEST(TableCommands, DescribingAMissingTableChangesNothingOnDisk) {
-  ASSERT_TRUE(std::filesystem::exists(ToolPath())) << "nxtool is not built";
+  ASSERT_TRUE(std::filesystem::exists(kelvo_test::BuiltToolPath("nxtool"))) << "nxtool is not built";
   kelvo_test::TempDir dir;
   int status = 0;
-  const std::string output = RunTool("describe " + Quote(dir.path()) + " Nada", status);
+  const std::string output = kelvo_test::RunNxtool("describe " + kelvo_test::ShellQuote(dir.path()) + " Nada", status);
   EXPECT_EQ(status, 1);
   EXPECT_NE(output.find("# 11010 "), std::string::npos) << output;
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));

@@ -8,44 +8,24 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/built_tool.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
-
-std::string ToolPath() {
-  std::array<char, 4096> self{};
-  const ssize_t length = readlink("/proc/self/exe", self.data(), self.size() - 1);
-  if (length <= 0) return "";
-  return (std::filesystem::path(std::string(self.data(), static_cast<size_t>(length))).parent_path().parent_path() /
-          "tools" / "nxtool" / "nxtool")
-      .string();
-}
-
-// Runs nxtool with `arguments` (already quoted); its output and exit code.
-std::string RunTool(const std::string& arguments, int& status) {
-  const std::string command = ToolPath() + " " + arguments + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  std::string output;
-  std::array<char, 256> chunk{};
-  while (size_t got = fread(chunk.data(), 1, chunk.size(), pipe)) output.append(chunk.data(), got);
-  const int raw = pclose(pipe);
-  status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128;
-  return output;
-}
 
 TEST(TransactionCommands, AppendInOneTransactionAndCountARange) {
   kelvo_test::TempDir dir;
   const std::string db = "'" + dir.path() + "' ";
   int status = 0;
-  std::string out = RunTool("create-table " + db + "Ventas 'Code:I,Cliente:S20' --primary Code", status);
+  std::string out = kelvo_test::RunNxtool("create-table " + db + "Ventas 'Code:I,Cliente:S20' --primary Code", status);
   ASSERT_EQ(status, 0) << out;
-  out = RunTool("create-table " + db + "Stock 'Grupo:I,Item:I' --primary 'Grupo;Item'", status);
+  out = kelvo_test::RunNxtool("create-table " + db + "Stock 'Grupo:I,Item:I' --primary 'Grupo;Item'", status);
   ASSERT_EQ(status, 0) << out;
 
-  out = RunTool("transaction " + db + "30 Ventas Stock --commit", status);
+  out = kelvo_test::RunNxtool("transaction " + db + "30 Ventas Stock --commit", status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(out, "committed Ventas=30 Stock=30\n");
-  out = RunTool("transaction " + db + "10 Ventas Stock --rollback", status);
+  out = kelvo_test::RunNxtool("transaction " + db + "10 Ventas Stock --rollback", status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(out, "rolled back Ventas=30 Stock=30\n");
 
@@ -63,14 +43,14 @@ TEST(TransactionCommands, AppendInOneTransactionAndCountARange) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);
-    out = RunTool("range " + db + c.arguments, status);
+    out = kelvo_test::RunNxtool("range " + db + c.arguments, status);
     EXPECT_EQ(status, c.status);
     EXPECT_EQ(out, c.output);
   }
 
-  out = RunTool("transaction " + db + "5 Ventas", status);
+  out = kelvo_test::RunNxtool("transaction " + db + "5 Ventas", status);
   EXPECT_EQ(status, 2) << out;
-  out = RunTool("transaction " + db + "5 Falta --commit", status);
+  out = kelvo_test::RunNxtool("transaction " + db + "5 Falta --commit", status);
   EXPECT_EQ(status, 1) << out;
   EXPECT_NE(out.find("Falta"), std::string::npos) << out;
 }

@@ -19,29 +19,10 @@
 
 #include "engine/storage/md5.h"
 #include "tests/engine/storage/storage_test_helpers.h"
+#include "tests/support/built_tool.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
-
-std::string ToolPath() {
-  std::array<char, 4096> self{};
-  const ssize_t length = readlink("/proc/self/exe", self.data(), self.size() - 1);
-  if (length <= 0) return "";
-  return (std::filesystem::path(std::string(self.data(), static_cast<size_t>(length))).parent_path().parent_path() /
-          "tools" / "nxtool" / "nxtool")
-      .string();
-}
-
-// Runs nxtool with `arguments`; returns its standard output and sets `status`.
-std::string RunTool(const std::string& arguments, int& status) {
-  const std::string command = ToolPath() + " " + arguments + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  std::string output;
-  std::array<char, 256> chunk{};
-  while (size_t got = fread(chunk.data(), 1, chunk.size(), pipe)) output.append(chunk.data(), got);
-  status = pclose(pipe);
-  return output;
-}
 
 uint32_t LE(const std::string& bytes, size_t at, int width) {
   uint32_t value = 0;
@@ -50,10 +31,10 @@ uint32_t LE(const std::string& bytes, size_t at, int width) {
 }
 
 TEST(DataFileCommands, CreatedTableHasTheLaidOutHeaderAndKeepsItsRecords) {
-  ASSERT_TRUE(std::filesystem::exists(ToolPath())) << "nxtool is not built";
+  ASSERT_TRUE(std::filesystem::exists(kelvo_test::BuiltToolPath("nxtool"))) << "nxtool is not built";
   kelvo_test::TempDir dir;
   int status = 0;
-  RunTool("create-table " + dir.path() + " clientes Codigo:I,Nombre:S20,Saldo:M,Activo:B", status);
+  kelvo_test::RunNxtool("create-table " + dir.path() + " clientes Codigo:I,Nombre:S20,Saldo:M,Activo:B", status);
   ASSERT_EQ(status, 0);
 
   std::ifstream in(dir.File("clientes.dat"), std::ios::binary);
@@ -87,16 +68,16 @@ TEST(DataFileCommands, CreatedTableHasTheLaidOutHeaderAndKeepsItsRecords) {
   EXPECT_EQ(LE(bytes, third + 169, 2), 8u);
   EXPECT_EQ(LE(bytes, third + 172, 2), 52u);
 
-  EXPECT_EQ(RunTool("write-record " + dir.path() + " clientes new 7 'Ana Perez' 12.5 TRUE", status), "record 1 id 1\n");
-  EXPECT_EQ(RunTool("write-record " + dir.path() + " clientes new 8 - - false", status), "record 2 id 2\n");
-  EXPECT_EQ(RunTool("read-record " + dir.path() + " clientes 1", status),
+  EXPECT_EQ(kelvo_test::RunNxtool("write-record " + dir.path() + " clientes new 7 'Ana Perez' 12.5 TRUE", status), "record 1 id 1\n");
+  EXPECT_EQ(kelvo_test::RunNxtool("write-record " + dir.path() + " clientes new 8 - - false", status), "record 2 id 2\n");
+  EXPECT_EQ(kelvo_test::RunNxtool("read-record " + dir.path() + " clientes 1", status),
             "record 1 status 0 id 1 Codigo=7 Nombre=Ana Perez Saldo=12.5000 Activo=True\n");
-  EXPECT_EQ(RunTool("read-record " + dir.path() + " clientes 2", status),
+  EXPECT_EQ(kelvo_test::RunNxtool("read-record " + dir.path() + " clientes 2", status),
             "record 2 status 0 id 2 Codigo=8 Nombre=- Saldo=- Activo=False\n");
   // The database was opened empty when the table was created; the table
   // is listed at its first shared open.
-  EXPECT_EQ(RunTool("dump-lock-file " + dir.path(), status), "UpdateCount 2\n1 clientes\n");
-  RunTool("read-record " + dir.path() + " clientes 3", status);
+  EXPECT_EQ(kelvo_test::RunNxtool("dump-lock-file " + dir.path(), status), "UpdateCount 2\n1 clientes\n");
+  kelvo_test::RunNxtool("read-record " + dir.path() + " clientes 3", status);
   EXPECT_NE(status, 0);
 }
 
@@ -110,12 +91,12 @@ TEST(DataFileCommands, NamesAndValuesCrossFromUtf8ToTheCodePage) {
   const std::string company = dir.File("Compañía");
   std::filesystem::create_directory(company);
   int status = 0;
-  RunTool("create-table '" + company + "' 'Artículos' 'Código:S10'", status);
+  kelvo_test::RunNxtool("create-table '" + company + "' 'Artículos' 'Código:S10'", status);
   ASSERT_EQ(status, 0);
   EXPECT_TRUE(std::filesystem::exists(company + "/Artículos.dat"));
-  RunTool("write-record '" + company + "' 'artículos' new 'Ñandú'", status);
+  kelvo_test::RunNxtool("write-record '" + company + "' 'artículos' new 'Ñandú'", status);
   ASSERT_EQ(status, 0);
-  const std::string shown = RunTool("read-record '" + company + "' 'ARTÍCULOS' 1", status);
+  const std::string shown = kelvo_test::RunNxtool("read-record '" + company + "' 'ARTÍCULOS' 1", status);
   ASSERT_EQ(status, 0);
   EXPECT_NE(shown.find("Código=Ñandú"), std::string::npos) << shown;
 
@@ -153,12 +134,12 @@ class ToolTableTest : public ::testing::Test {
   }
 
   const std::string& Run(const std::string& arguments) {
-    output_ = RunTool(arguments, status_);
+    output_ = kelvo_test::RunNxtool(arguments, status_);
     return output_;
   }
   std::string Write(const std::string& values) { return Run("write-record " + dir_.path() + " ventas " + values); }
   std::string Read(const std::string& number) { return Run("read-record " + dir_.path() + " ventas " + number); }
-  int Exit() const { return ExitCode(status_); }
+  int Exit() const { return status_; }
   std::string DataFile() const { return dir_.File("ventas.dat"); }
   std::string Bytes() const { return storage_test::ReadWhole(DataFile()); }
 
@@ -168,7 +149,7 @@ class ToolTableTest : public ::testing::Test {
 };
 
 TEST_F(ToolTableTest, HelpListsEveryCommandAndAnythingElseGetsTheUsageOnStandardError) {
-  EXPECT_EQ(ExitCode(system((ToolPath() + " help >" + dir_.File("out") + " 2>" + dir_.File("err")).c_str())), 0);
+  EXPECT_EQ(ExitCode(system((kelvo_test::BuiltToolPath("nxtool") + " help >" + dir_.File("out") + " 2>" + dir_.File("err")).c_str())), 0);
   const std::string help = storage_test::ReadWhole(dir_.File("out"));
   for (const char* command : {"help", "write-record <dir> <table>", "read-record <dir> <table> <number>",
                               "dump-header", "dump-lock-file", "create-table"}) {
@@ -176,7 +157,7 @@ TEST_F(ToolTableTest, HelpListsEveryCommandAndAnythingElseGetsTheUsageOnStandard
   }
   EXPECT_TRUE(storage_test::ReadWhole(dir_.File("err")).empty());
   for (const char* wrong : {"", " frobnicate"}) {
-    EXPECT_EQ(ExitCode(system((ToolPath() + wrong + " >" + dir_.File("out") + " 2>" + dir_.File("err")).c_str())), 2);
+    EXPECT_EQ(ExitCode(system((kelvo_test::BuiltToolPath("nxtool") + wrong + " >" + dir_.File("out") + " 2>" + dir_.File("err")).c_str())), 2);
     EXPECT_TRUE(storage_test::ReadWhole(dir_.File("out")).empty());
     EXPECT_NE(storage_test::ReadWhole(dir_.File("err")).find("usage: nxtool"), std::string::npos);
   }
@@ -273,7 +254,7 @@ TEST_F(ToolTableTest, DatabaseWhoseLockFileCannotBeWrittenRefusesTheAppendsOfTwo
   ASSERT_EQ(chmod(lock_file.c_str(), 0444), 0);
   const std::string before = Bytes();
   const std::string append =
-      ToolPath() + " write-record " + dir_.path() + " ventas new 1 uno 1 TRUE 1 1 1 1 - - - - 2>&1; ";
+      kelvo_test::BuiltToolPath("nxtool") + " write-record " + dir_.path() + " ventas new 1 uno 1 TRUE 1 1 1 1 - - - - 2>&1; ";
   std::array<FILE*, 2> writers{};
   for (FILE*& writer : writers) writer = popen(("sh -c \"" + append + append + append + "true\"").c_str(), "r");
   for (FILE* writer : writers) {
