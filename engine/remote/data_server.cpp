@@ -59,9 +59,13 @@ TDatabaseServer::TDatabaseServer(TDataEngine* engine, const TServerSettings& set
   FDeadSessionTimer.SetOnTimer([this](TThreadTimer*) { CheckForDeadServerSessions(); });
   FDeadSessionTimer.SetInterval(uint32_t(FConfiguration->DeadSessionInterval()) * 1000);
   FDeadSessionTimer.SetEnabled(true);
+  FScheduledEventTimer.SetOnTimer([this](TThreadTimer*) { CheckForScheduledEvents(NowDateTime()); });
+  FScheduledEventTimer.SetInterval(60000);
+  FScheduledEventTimer.SetEnabled(true);
 }
 
 TDatabaseServer::~TDatabaseServer() {
+  StopScheduledEvents();
   FDeadSessionTimer.SetEnabled(false);
   try {
     StopMainServer();

@@ -1,7 +1,8 @@
 // TDatabaseServer: the database server object of an engine in server mode.
 // It owns the two listeners (main: data requests; admin: administration),
 // the lists of server and admin sessions, the configuration, the transport
-// cipher key every connection copies, the log and the dead-session timer.
+// cipher key every connection copies, the log, the dead-session timer and
+// the scheduled-event timer with the threads of the running events.
 //
 // Listener: closed -> open (an acceptor thread accepts and starts one
 // connection thread per connection) -> closed (the socket is closed, every
@@ -18,6 +19,9 @@
 //     and at most 32 of them wait for their first request; an accept past
 //     either limit is closed at once and logged.
 //  5. Log records are written one at a time (FLogSection).
+//  6. Scheduled events are launched one at a time (FScheduledEventSection)
+//     and every run thread ends before the configuration is written and
+//     freed (scheduled_events.h).
 #pragma once
 
 #include <atomic>
@@ -30,6 +34,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/remote/scheduled_events.h"
 #include "engine/remote/server_configuration.h"
 #include "engine/remote/server_socket.h"
 #include "engine/storage/md5.h"
@@ -129,6 +134,20 @@ class TDatabaseServer final : public TDataServer {
   // A fresh 16-byte reconnection token.
   std::vector<uint8_t> NewToken();
 
+  // ---- Scheduled events (invariant 6; scheduled_events.cpp)
+  // The scheduled-event timer's handler: launches, in list order, every
+  // configured event due at `now` (a local date-time) and not in progress;
+  // a launched event is not waited for.
+  void CheckForScheduledEvents(double now);
+  // Marks the event in progress, its run starting at `now`, and runs it on
+  // a thread of its own. False when the event is unknown or in progress, or
+  // the server runs no more events.
+  bool LaunchScheduledEvent(std::string_view event_name, double now);
+  // Waits for every run launched so far to end.
+  void WaitForScheduledEvents();
+  // Interval of the scheduled-event timer in milliseconds (0 stops it).
+  void SetScheduledEventTimerInterval(uint32_t milliseconds);
+
  private:
   struct TConnection {
     std::unique_ptr<TBaseThread> Thread;
@@ -148,6 +167,8 @@ class TDatabaseServer final : public TDataServer {
   // A random ID no live session holds, reserved until ReleaseSessionID.
   int32_t NewSessionID();
   void ReleaseSessionID(int32_t session_id);
+  // Launches nothing more, stops the timer and waits for the running events.
+  void StopScheduledEvents();
   std::mutex& ListSection(bool is_admin) { return is_admin ? FAdminSessionSection : FServerSessionSection; }
   std::vector<std::shared_ptr<TBaseSession>>& List(bool is_admin) {
     return is_admin ? FAdminSessions : FServerSessions;
@@ -179,8 +200,12 @@ class TDatabaseServer final : public TDataServer {
   std::mutex FLogSection;
   std::mutex FIdSection;  // a leaf lock: guards FLiveIDs
   std::set<int32_t> FLiveIDs;
-  // Last: stopped first, before what its handler uses goes away.
+  std::mutex FScheduledEventSection;  // serialises launches; guards the two below
+  std::list<std::unique_ptr<TScheduledEventThread>> FEventThreads;  // runs not yet joined
+  bool FEventsStopped = false;  // no event is launched any more
+  // Last: stopped first, before what their handlers use goes away.
   TThreadTimer FDeadSessionTimer;
+  TThreadTimer FScheduledEventTimer;
 };
 
 // Installs the server as the engine's server factory.

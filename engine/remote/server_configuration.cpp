@@ -613,13 +613,16 @@ void TServerConfiguration::GetProcedureList(std::string_view user, bool check_fo
 }
 
 bool TServerConfiguration::ModifyEventInProgress(std::string_view event, bool in_progress) {
+  return ModifyEventInProgress(event, in_progress, NowDateTimeLocal());
+}
+
+bool TServerConfiguration::ModifyEventInProgress(std::string_view event, bool in_progress, double now) {
   constexpr uint8_t kHourly = 1, kMinute = 5;
   std::lock_guard lock(FSection);
   const auto it = FEvents.find(std::string(event));
   if (it == FEvents.end()) return false;
   it->second.InProgress = in_progress;
   if (in_progress) {
-    const double now = NowDateTimeLocal();
     double start = now;
     if (it->second.RunType != kHourly && it->second.RunType != kMinute) {
       const double today = std::floor(now);

@@ -105,6 +105,8 @@ class TServerConfiguration final : public TConfiguration {
   // and minute events, else today's (yesterday's before the start time)
   // date at the event's start time of day.
   bool ModifyEventInProgress(std::string_view event, bool in_progress);
+  // The same with the clock given: `now` is a local date-time.
+  bool ModifyEventInProgress(std::string_view event, bool in_progress, double now);
   // Last run = the start of the run just completed; written.
   bool ModifyEventLastRun(std::string_view event);
 

@@ -6,9 +6,17 @@
 // (ServerName, Description, MainAddress, MainPort, MainThreadCacheSize,
 // AdminAddress, AdminPort, AdminThreadCacheSize, EncryptedOnly,
 // EncryptionPassword, ConfigFileName, ConfigPassword) plus LockFileName,
-// LogFile and LoginFailureDelay (milliseconds). Relative paths are taken
-// from the settings file's folder. A file that holds a password must not be
-// readable by group or others.
+// LogFile, LoginFailureDelay (milliseconds), EventsDirectory and
+// ScheduledEventInterval (milliseconds between checks for due events, 60000
+// unless a test shortens it). Relative paths are taken from the settings
+// file's folder. A file that holds a password must not be readable by group
+// or others.
+//
+// A due scheduled event runs the program of the events directory named
+// after the event (a plain file name, started without a shell, standard
+// input from /dev/null and standard output onto standard error); it
+// completed when the program ends with 0. Without EventsDirectory no event
+// completes. SIGTERM ends the programs still running before the server stops.
 //
 // Once listening it prints "main <address>:<port>" and "admin
 // <address>:<port>" (port 0 in the settings: the port the system chose).
@@ -17,16 +25,24 @@
 // listeners, writes the configuration and ends with 0.
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
 #include <mutex>
+#include <set>
+#include <stdexcept>
 #include <string>
 
 #include "engine/remote/data_server.h"
@@ -97,6 +113,82 @@ void ReadRecord(void* client, int32_t number, TDataLogRecord& record) {
   ::close(fd);
 }
 
+// The programs of scheduled events.
+struct TEventPrograms {
+  std::filesystem::path Directory;
+  std::mutex Section;                 // guards the two below
+  std::set<pid_t> Running;            // programs not yet waited for
+  bool Stopping = false;              // the server stops: start no more
+  std::condition_variable Ended;      // a program was waited for
+};
+
+// A name that stays inside the events directory: no separator, no NUL.
+bool IsPlainFileName(std::string_view name) {
+  constexpr std::string_view kForbidden("/\\\0", 3);
+  return !name.empty() && name != "." && name != ".." && name.find_first_of(kForbidden) == std::string_view::npos;
+}
+
+// The engine's scheduled-event hook: runs the event's program and waits
+// for it. A program that cannot start raises, so the log says why.
+void RunEventProgram(void* client, std::string_view event_name, bool& completed) {
+  auto* programs = static_cast<TEventPrograms*>(client);
+  if (!IsPlainFileName(event_name)) throw std::runtime_error("the event name is not a plain file name");
+  std::string program = (programs->Directory / std::string(event_name)).string();
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
+  // The server blocks its stop signals in every thread; the program must not
+  // inherit that.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  // A group of its own, so that stopping reaches the programs it starts too.
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
+  char* arguments[] = {program.data(), nullptr};
+  pid_t pid = -1;
+  int error = 0;
+  {
+    std::lock_guard lock(programs->Section);
+    if (programs->Stopping) {
+      error = -1;
+    } else {
+      error = posix_spawn(&pid, program.c_str(), &actions, &attributes, arguments, environ);
+      if (error == 0) programs->Running.insert(pid);
+    }
+  }
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  if (error == -1) throw std::runtime_error("the server is stopping");
+  if (error != 0) throw std::runtime_error("cannot start " + program + ": " + std::strerror(error));
+
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  {
+    std::lock_guard lock(programs->Section);
+    programs->Running.erase(pid);
+  }
+  programs->Ended.notify_all();
+  completed = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Asks the running programs and what they started to end (SIGTERM) and,
+// after `grace`, ends those still there (SIGKILL); no program starts after
+// this.
+void StopEventPrograms(TEventPrograms& programs, std::chrono::seconds grace) {
+  std::unique_lock lock(programs.Section);
+  programs.Stopping = true;
+  for (const pid_t pid : programs.Running) kill(-pid, SIGTERM);
+  if (!programs.Ended.wait_for(lock, grace, [&] { return programs.Running.empty(); })) {
+    for (const pid_t pid : programs.Running) kill(-pid, SIGKILL);
+  }
+}
+
 int Fail(const std::string& message) {
   std::cerr << "nxserver: " << message << "\n";
   return 2;
@@ -128,6 +220,8 @@ int main(int argc, char** argv) {
   std::string lock_file_name(nuxtor::kDefaultLockFileName);
   TLogFile log;
   int32_t login_failure_delay = 1000;
+  uint32_t event_interval = 60000;
+  TEventPrograms programs;
   try {
     for (const auto& [key, value] : values) {
       if (key == "ServerName") settings.ServerName = value;
@@ -145,6 +239,8 @@ int main(int argc, char** argv) {
       else if (key == "LockFileName") lock_file_name = value;
       else if (key == "LogFile") log.FileName = path_of(value);
       else if (key == "LoginFailureDelay") login_failure_delay = std::stoi(value);
+      else if (key == "EventsDirectory") programs.Directory = path_of(value);
+      else if (key == "ScheduledEventInterval") event_interval = static_cast<uint32_t>(std::stoul(value));
       else return Fail("unknown setting " + key);
     }
   } catch (const std::exception&) {
@@ -177,10 +273,12 @@ int main(int argc, char** argv) {
     engine.SetServerLogEventCallback(&log, AppendRecord);
     engine.SetServerLogCountCallback(&log, CountRecords);
     engine.SetServerLogRecordCallback(&log, ReadRecord);
+    if (!programs.Directory.empty()) engine.SetServerScheduledEventCallback(&programs, RunEventProgram);
     engine.Initialize(lock_file_name, settings);
     auto* server = dynamic_cast<nuxtor::TDatabaseServer*>(engine.Server());
     if (server == nullptr) return Fail("the engine did not start its server");
     server->SetLoginFailureDelay(login_failure_delay);
+    server->SetScheduledEventTimerInterval(event_interval);
     if (server->Config().HasDefaultPassword()) {
       std::cerr << "nxserver: warning: the user Admin still has the published default password; it is "
                    "accepted only from this machine\n";
@@ -196,6 +294,7 @@ int main(int argc, char** argv) {
 
   int received = 0;
   sigwait(&signals, &received);
+  StopEventPrograms(programs, std::chrono::seconds(10));
   try {
     engine.Reset();
   } catch (const std::exception& error) {
