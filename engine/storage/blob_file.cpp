@@ -286,6 +286,42 @@ void TBlobFile::CheckHeader() {
   if (FHeader.NextEndingBlock < 1 || !CheckBlockNumber(FHeader.NextFreeBlock)) RaiseHeaderError(NUXTOR_HEADERCORRUPT);
 }
 
+bool TBlobFile::RepairHeader(const THeaderRepairLog& log, bool verify_only) {
+  THeaderFindings findings(log, verify_only);
+  const bool repairing = findings.Repairing();
+  const std::string fixed = findings.Fixed();
+  const int64_t block_size = GetIOBlockSize();
+  int64_t file_size = GetSize();
+  if (file_size > kBlobHeaderSize && (file_size - kBlobHeaderSize) % block_size != 0) {
+    findings.Report("BLOB blocks not aligned on even block size boundaries" + fixed);
+    if (repairing) {
+      // No cached block may be written back over the cut.
+      FreeBuffers();
+      {
+        TFileSectionLock section(*this);
+        Seek(file_size - (file_size - kBlobHeaderSize) % block_size, SeekFromBeginning);
+        TEngineFile::Write(nullptr, 0);
+      }
+      if (Owner()->ForceBufferFlush()) Flush();
+    }
+  }
+  file_size = GetSize();
+  const int64_t blocks = (file_size - kBlobHeaderSize) / block_size;
+  if (FHeader.NextEndingBlock != blocks + 1) {
+    findings.Report("Physical BLOB block count not correct" + fixed);
+    if (repairing) FHeader.NextEndingBlock = static_cast<int32_t>(blocks + 1);
+  }
+  if (!CheckBlockNumber(FHeader.NextFreeBlock)) {
+    findings.Report("Invalid free BLOB block pointer in header" + fixed);
+    if (repairing) FHeader.NextFreeBlock = 0;
+  }
+  if (repairing) {
+    FHeader.VersionNum = kBlobFileVersion;
+    FHeader.IsDirty = true;
+  }
+  return findings.Clean();
+}
+
 bool TBlobFile::CheckBlockNumber(int32_t number) const {
   if (number == 0) return true;
   // Compared with the counter itself: a damaged counter makes the number

@@ -27,6 +27,7 @@
 #include "engine/storage/blob_header.h"
 #include "engine/storage/buffered_file.h"
 #include "engine/storage/error_codes.h"
+#include "engine/storage/header_repair_log.h"
 
 namespace nuxtor {
 
@@ -133,6 +134,11 @@ class TBlobFile : public TBufferedFile {
   // Raises 8961 when the free-block head is not a valid block number (the
   // strict check of an ordinary open).
   void CheckHeader();
+  // The thorough check of verify and repair: the file's size against the
+  // block size and the counters. Fixes them in memory unless `verify_only`
+  // (a partial block at the end is cut off the file at once) and answers
+  // true when nothing was found.
+  bool RepairHeader(const THeaderRepairLog& log, bool verify_only);
 
   // True for 0; else only when the file has blocks and 1 <= n <= used.
   bool CheckBlockNumber(int32_t number) const;

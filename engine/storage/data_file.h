@@ -28,6 +28,7 @@
 #include "engine/storage/buffered_file.h"
 #include "engine/storage/data_header.h"
 #include "engine/storage/field_definition.h"
+#include "engine/storage/header_repair_log.h"
 #include "engine/storage/md5.h"
 
 namespace nuxtor {
@@ -115,6 +116,11 @@ class TDataFile : public TBufferedFile {
   // Raises 8961 unless RecordLength, IndexPageSize, BlobBlockSize and the
   // record counters are values a valid table can hold.
   void CheckHeaderSizes();
+  // The thorough check of verify and repair (data_file_check.cpp): logs
+  // every finding of the header and definitions, fixes them in memory
+  // unless `verify_only` (a partial record at the end is cut off the file
+  // at once) and answers true when nothing was found.
+  bool RepairHeader(const THeaderRepairLog& log, bool verify_only);
 
   // --- Field definitions (positions 1 .. FieldCount).
   // Takes copies of `definitions`, counts BLOB fields (9498 beyond 128) and

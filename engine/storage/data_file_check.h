@@ -1,8 +1,11 @@
-// The strict header check of a table's data file: the definitions must
-// describe a valid record layout and the counters must match the file's
-// actual size. The open table runs it (with the index and BLOB files'
-// CheckHeader) when a table is opened for ordinary use; an open for repair
-// skips it.
+// The header check of a table's data file: the definitions must describe a
+// valid record layout and the counters must match the file's actual size.
+// The strict form below raises at the first inconsistency; the open table
+// runs it (with the index and BLOB files' CheckHeader) when a table is
+// opened for ordinary use, and an open for verify or repair skips it. The
+// thorough form, TDataFile::RepairHeader, is defined beside it in
+// data_file_check.cpp: it reports every finding through a log and fixes
+// what it can.
 #pragma once
 
 namespace nuxtor {

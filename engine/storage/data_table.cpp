@@ -10,6 +10,7 @@
 #include "engine/storage/engine_error.h"
 #include "engine/storage/error_codes.h"
 #include "engine/storage/path_helpers.h"
+#include "engine/storage/table_replacement.h"
 
 namespace nuxtor {
 namespace {
@@ -103,6 +104,9 @@ void TDataTable::OpenTable(bool system_open, bool do_header_checks) {
     FMissingIndex = false;
     FIsOpen = true;
     AssignTableParams(true, false);
+    // A replacement of the files that a killed process left half done.
+    CompleteTableReplacement(
+        {FDataDirectory->GetDirectory(), FTableName, FDataDirectory->GetInMemory(), GetProperDataDirectoryName()});
     FDataFile->OpenFile();
     OpenIndexFile();
     if (HasBlobs()) FBlobFile->OpenFile();

@@ -11,6 +11,7 @@
 #include "engine/storage/number_helpers.h"
 #include "engine/storage/os_layer.h"
 #include "engine/storage/text_helpers.h"
+#include "engine/storage/type_names.h"
 
 namespace nuxtor {
 namespace {
@@ -19,10 +20,32 @@ namespace {
 // cannot describe pages of this file.
 constexpr int32_t kMaxIndexPageSize = 65536;
 constexpr const char* kPrimaryIndexName = "Primary";
+// A key of a non-unique index ends with the record ID that tells equal
+// keys apart.
+constexpr int32_t kNonUniqueKeyExtra = 4;
 
 bool SameName(const std::string& a, const std::string& b) { return OSCompareStrings(0, a, b, 0, true) == 0; }
 
 std::string Trimmed(const std::string& text) { return TrimString(text, ' '); }
+
+// A name as the repair compares it: trimmed and upper-cased.
+std::string RepairName(const std::string& name) {
+  std::string text = Trimmed(name);
+  OSUpperString(0, text);
+  return text;
+}
+
+std::string CutName(const std::string& name) { return name.substr(0, kIndexNameCapacity); }
+
+// Moves the key fields after `entry` down one place, the last becoming 0.
+void RemoveKeyField(TIndexDefinition& d, size_t entry) {
+  for (size_t i = entry; i + 1 < kMaxKeyFields; ++i) {
+    d.KeyFields[i] = d.KeyFields[i + 1];
+    d.KeyDescendingFields[i] = d.KeyDescendingFields[i + 1];
+  }
+  d.KeyFields[kMaxKeyFields - 1] = 0;
+  d.KeyDescendingFields[kMaxKeyFields - 1] = false;
+}
 
 // The key fields in list order up to the first 0.
 std::vector<uint16_t> ListedKeyFields(const TIndexDefinition& d) {
@@ -474,6 +497,157 @@ void TIndexFile::CheckHeader() {
       !CheckPageNumber(FHeader.DataRootPages[kFullTextIndexPos])) {
     fail();
   }
+}
+
+// ---------------------------------------------------------------------------
+// Header repair
+
+void TIndexFile::RepairIndexName(int32_t position, THeaderFindings& findings) {
+  TIndexDefinition& d = FIndexDefinitions[static_cast<size_t>(position)];
+  const bool repairing = findings.Repairing();
+  const std::string fixed = findings.Fixed();
+  std::string name = RepairName(d.IndexName);
+  if (name.empty() || !IsAlpha(name[0])) {
+    findings.Report("Invalid index name for index " + d.IndexName + fixed);
+    if (repairing) d.IndexName = CutName("_" + d.IndexName);
+  }
+  if (RepairName(d.IndexName).size() > kIndexNameCapacity) {
+    findings.Report("Invalid index name (too long) for index " + d.IndexName + fixed);
+    if (repairing) d.IndexName = CutName(d.IndexName);
+  }
+  for (int32_t other = 1; other <= FHeader.IndexCount; ++other) {
+    if (other == position) continue;
+    name = RepairName(d.IndexName);
+    if (!SameName(Trimmed(FIndexDefinitions[static_cast<size_t>(other)].IndexName), name)) continue;
+    findings.Report("Duplicate index name for index " + d.IndexName + fixed);
+    if (repairing) d.IndexName = CutName("_" + d.IndexName);
+  }
+}
+
+int32_t TIndexFile::RepairKeyFields(TIndexDefinition& d, bool full_text, THeaderFindings& findings, int32_t& total) {
+  const bool repairing = findings.Repairing();
+  const std::string removed = repairing ? ", error fixed and field removed from index" : "";
+  int32_t found = 0;
+  total = 0;
+  size_t entry = 0;
+  while (entry < kMaxKeyFields) {
+    const uint16_t number = d.KeyFields[entry];
+    if (number == 0 && (entry + 1 == kMaxKeyFields || d.KeyFields[entry + 1] == 0)) break;
+    const TFieldDefinition* field = number == 0 ? nullptr : FDataFile->GetFieldDefinitionByNumber(number);
+    std::string line;
+    if (field == nullptr) {
+      line = "Invalid field number " + IntToString(int32_t{number}) + " in index " + d.IndexName;
+    } else {
+      // A full-text index holds words of texts and memos; no index holds
+      // a BLOB's bytes, and the strict check refuses one that claims to.
+      const bool text = field->DataType == kFieldTypeString ||
+                        (field->DataType == kFieldTypeBlob && field->SubType == kMemoSubType);
+      if (full_text ? !text : field->DataType == kFieldTypeBlob) {
+        line = "Invalid field type " +
+               NativeDataTypeToSQLString(field->DataType, field->SubType, field->DataSize, field->Decimals) +
+               " in index " + d.IndexName;
+      }
+    }
+    if (line.empty()) {
+      total += GetIndexedSize(*field) + 1;
+      ++found;
+      ++entry;
+      continue;
+    }
+    findings.Report(line + removed);
+    // A removed entry brings the next one to this place.
+    if (repairing) {
+      RemoveKeyField(d, entry);
+    } else {
+      ++entry;
+    }
+  }
+  return found;
+}
+
+bool TIndexFile::RepairHeader(const THeaderRepairLog& log, bool verify_only) {
+  THeaderFindings findings(log, verify_only);
+  const bool repairing = findings.Repairing();
+  const std::string fixed = findings.Fixed();
+  if (!CheckPageNumber(FHeader.NextFreePage)) findings.Report("Invalid free index page pointer" + fixed);
+  const int32_t max_key = std::min(kMaxKeyFieldBytes, IndexPageBufferSize(GetIOBlockSize()) / 3);
+  // The lines every slot ends with: its key field count and its roots,
+  // which the index rebuild that follows a false result replaces.
+  auto count_and_roots = [&](TIndexDefinition& d, int32_t position, int32_t found) {
+    if (d.KeyFieldCount != found) {
+      findings.Report("Invalid key field count of " + IntToString(int32_t{d.KeyFieldCount}) + " for index " +
+                      d.IndexName + fixed);
+      if (repairing) d.KeyFieldCount = static_cast<uint8_t>(found);
+    }
+    if (!CheckPageNumber(FHeader.RootPages[static_cast<size_t>(position)])) {
+      findings.Report("Invalid root page pointer for index " + d.IndexName + fixed);
+    }
+    if (!CheckPageNumber(FHeader.DataRootPages[static_cast<size_t>(position)])) {
+      findings.Report("Invalid data root page pointer for index " + d.IndexName + fixed);
+    }
+  };
+
+  for (int32_t s = 0; s <= FHeader.IndexCount; ++s) {
+    TIndexDefinition& d = FIndexDefinitions[static_cast<size_t>(s)];
+    d.RemoveIndex = false;
+    if (s >= 1) {
+      RepairIndexName(s, findings);
+    } else if (!d.IndexName.empty() || !d.KeyUnique || d.KeyFields[0] == 0) {
+      findings.Report("Invalid primary index definition" + fixed);
+      if (repairing) {
+        d.IndexName.clear();
+        d.KeyUnique = true;
+        if (d.KeyFields[0] == 0) d = AutoPrimaryIndexDefinition();
+      }
+    }
+    int32_t total = 0;
+    const int32_t found = RepairKeyFields(d, false, findings, total);
+    const bool key_too_large = total == 0 || total > max_key;
+    if (key_too_large) {
+      findings.Report("Invalid key size of " + IntToString(total) + " for index " + d.IndexName +
+                      (repairing ? ", error fixed and index removed" : ""));
+      if (repairing) d.RemoveIndex = true;
+    } else {
+      const int32_t expected = total + (d.KeyUnique ? 0 : kNonUniqueKeyExtra);
+      if (d.KeySize != expected) {
+        findings.Report("Invalid key size of " + IntToString(int32_t{d.KeySize}) + " for index " + d.IndexName +
+                        fixed);
+        if (repairing) d.KeySize = static_cast<uint16_t>(expected);
+      }
+    }
+    count_and_roots(d, s, found);
+  }
+
+  TIndexDefinition& text = FIndexDefinitions[kFullTextIndexPos];
+  if (!SameName(text.IndexName, kFullTextIndexName) || text.KeySize != kFullTextKeySize ||
+      text.KeyCompressionType != icFull || !text.NoKeyStatistics) {
+    findings.Report("Invalid index definition for index " + text.IndexName + fixed);
+    if (repairing) {
+      text.IndexName = kFullTextIndexName;
+      text.KeySize = kFullTextKeySize;
+      text.KeyCompressionType = icFull;
+      text.NoKeyStatistics = true;
+    }
+  }
+  int32_t text_total = 0;
+  count_and_roots(text, kFullTextIndexPos, RepairKeyFields(text, true, findings, text_total));
+
+  if (repairing) {
+    for (int32_t s = FHeader.IndexCount; s >= 0; --s) {
+      if (!FIndexDefinitions[static_cast<size_t>(s)].RemoveIndex) continue;
+      DeleteIndex(s, true);
+      // An automatic primary index keeps its slot in DeleteIndex; one
+      // whose key cannot be used is replaced all the same.
+      if (s == kPrimaryIndexPos && FIndexDefinitions[kPrimaryIndexPos].RemoveIndex) {
+        FIndexDefinitions[kPrimaryIndexPos] = AutoPrimaryIndexDefinition();
+        FHeader.RootPages[kPrimaryIndexPos] = 0;
+      }
+    }
+    FHeader.VersionNum = kIndexFileVersion;
+    FHeader.IsDirty = true;
+    FIndexesAreDirty = true;
+  }
+  return findings.Clean();
 }
 
 }  // namespace nuxtor

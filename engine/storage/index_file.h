@@ -23,6 +23,7 @@
 #include <string>
 
 #include "engine/storage/buffered_file.h"
+#include "engine/storage/header_repair_log.h"
 #include "engine/storage/index_definition.h"
 #include "engine/storage/index_header.h"
 #include "engine/storage/index_page.h"
@@ -82,6 +83,14 @@ class TIndexFile : public TBufferedFile {
   // Raises 8961 at the first inconsistency of the header and definitions
   // with the table's fields (the strict check of an ordinary open).
   void CheckHeader();
+  // The thorough check of verify and repair: logs every finding of the
+  // header and definitions against the table's fields (as the data file's
+  // RepairHeader, run first, left them), fixes them in memory unless
+  // `verify_only` (an index whose key cannot be fixed is dropped, a bad
+  // full-text slot becomes "Sys Text" again) and answers true when nothing
+  // was found. Page pointers are only reported: a false result makes the
+  // table repair rebuild every index.
+  bool RepairHeader(const THeaderRepairLog& log, bool verify_only);
 
   // --- Definitions.
   void ReadIndexes();
@@ -153,6 +162,13 @@ class TIndexFile : public TBufferedFile {
   // 12292 for a key field that is a BLOB or no field of the table.
   void CheckKeyFields(const TIndexDefinition& definition, const std::string& index_name);
   void ResetSlot(int32_t position);
+  // RepairHeader's name findings of secondary position `position`.
+  void RepairIndexName(int32_t position, THeaderFindings& findings);
+  // RepairHeader's walk of the key fields: reports (and when repairing
+  // removes) gaps, numbers of no field and fields of a type the index
+  // cannot hold. Returns the valid fields counted; `total` gets their key
+  // bytes.
+  int32_t RepairKeyFields(TIndexDefinition& definition, bool full_text, THeaderFindings& findings, int32_t& total);
 
   TDataFile* FDataFile;
   TIndexHeader FHeader;

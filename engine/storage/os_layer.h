@@ -226,6 +226,9 @@ int64_t OSFileSize(int32_t handle);
 bool OSSetFileSize(int32_t handle, int64_t size);
 // Writes the operating system's buffers of the file to disk.
 bool OSFileFlush(int32_t handle);
+// Writes the directory's entries to disk, so that files created, renamed
+// or deleted in it stay so after a crash.
+bool OSFlushDirectory(std::string_view directory);
 
 // Replaces `list` with the names (no path) of the regular, non-hidden files
 // matching the wildcard mask ("dir/*.dat"; '*' and '?' ignore case), sorted

@@ -532,6 +532,17 @@ bool OSFileFlush(int32_t handle) {
   return true;
 }
 
+bool OSFlushDirectory(std::string_view directory) {
+  std::string path;
+  if (!ResolvePath(directory.empty() ? std::string_view(".") : directory, path)) return false;
+  const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return Fail(errno, false);
+  const bool flushed = fsync(fd) == 0;
+  const int error_number = errno;
+  close(fd);
+  return flushed ? true : Fail(error_number, false);
+}
+
 // ---------------------------------------------------------------------------
 // Listing
 
