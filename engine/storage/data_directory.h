@@ -180,6 +180,21 @@ class TDataDirectory : public TSafeObject {
   // taken.
   const std::vector<TDataTable*>& GetTransactionDataTables() const { return FTransactionDataTableList; }
 
+  // ---- Backup and restore (data_backup.cpp). Each answers true or false
+  // and logs every step; no error escapes. Compression is the zlib level
+  // (0 = the files' bytes as they are).
+  bool Backup(const std::string& backup_name, const std::string& backup_description, uint8_t compression,
+              const std::vector<std::string>& backup_tables, bool send_progress, bool send_log);
+  // Reads the head of a backup file; `backup_tables` receives its table
+  // names. What was read before a failure stays in the outputs.
+  bool BackupInfo(const std::string& backup_name, std::string& backup_description, double& backup_date_time,
+                  std::vector<std::string>& backup_tables);
+  // Restores the listed tables found in the backup. Each table's files are
+  // written aside and put in place whole, so a table ends as it was or as
+  // restored.
+  bool Restore(const std::string& backup_name, const std::vector<std::string>& backup_tables, bool send_progress,
+               bool send_log);
+
   // ---- Progress and log texts.
   // Locally `text` is a file name: "<table> (data)", "(indexes)" or
   // "(BLOBs)" goes to the hook by its extension; others are not reported.
