@@ -256,19 +256,80 @@ void TNUXTORDatabase::Rollback() {
   if (OnRollback) OnRollback(*this);
 }
 
-bool TNUXTORDatabase::Backup(std::string_view, std::string_view, uint8_t, const std::vector<std::string>&) {
-  CheckConnected();
-  DataEngine()->RaiseUnsupported("backup");
+namespace {
+
+// The engine's backup and restore hooks, installed for one call: they turn
+// its Windows-1252 texts into the database component's events.
+struct TBackupEvents {
+  TNUXTORDatabase* database;
+  const TNUXTORDatabase::TProgressEvent* progress;
+  const TNUXTORDatabase::TLogEvent* log;
+};
+
+void BackupProgressRoutine(void* client_data, const std::string& text, uint16_t percent) {
+  auto* events = static_cast<TBackupEvents*>(client_data);
+  if (*events->progress) (*events->progress)(*events->database, AnsiToUtf8(text), static_cast<uint8_t>(percent));
 }
 
-bool TNUXTORDatabase::BackupInfo(std::string_view, std::string&, double&, std::vector<std::string>&) {
-  CheckConnected();
-  DataEngine()->RaiseUnsupported("backup information");
+void BackupLogRoutine(void* client_data, const std::string& text) {
+  auto* events = static_cast<TBackupEvents*>(client_data);
+  if (*events->log) (*events->log)(*events->database, AnsiToUtf8(text));
 }
 
-bool TNUXTORDatabase::Restore(std::string_view, const std::vector<std::string>&) {
+// Installs both hooks on `directory` and removes them on every path.
+class TBackupHooks {
+ public:
+  TBackupHooks(TDataDirectory* directory, TBackupEvents& events) : directory_(directory) {
+    directory_->SetSteppedProgressCallback(&events, BackupProgressRoutine);
+    directory_->SetLogCallback(&events, BackupLogRoutine);
+  }
+  ~TBackupHooks() {
+    directory_->SetSteppedProgressCallback(nullptr, nullptr);
+    directory_->SetLogCallback(nullptr, nullptr);
+  }
+  TBackupHooks(const TBackupHooks&) = delete;
+  TBackupHooks& operator=(const TBackupHooks&) = delete;
+
+ private:
+  TDataDirectory* directory_;
+};
+
+std::vector<std::string> AnsiNames(const std::vector<std::string>& names) {
+  std::vector<std::string> converted;
+  for (const std::string& name : names) converted.push_back(Utf8ToAnsi(name));
+  return converted;
+}
+
+}  // namespace
+
+bool TNUXTORDatabase::Backup(std::string_view backup_name, std::string_view backup_description, uint8_t compression,
+                             const std::vector<std::string>& backup_tables) {
   CheckConnected();
-  DataEngine()->RaiseUnsupported("restore");
+  TBackupEvents events{this, &OnBackupProgress, &OnBackupLog};
+  TBackupHooks hooks(FHandle, events);
+  return FHandle->Backup(Utf8ToAnsi(backup_name), Utf8ToAnsi(backup_description), compression,
+                         AnsiNames(backup_tables), static_cast<bool>(OnBackupProgress),
+                         static_cast<bool>(OnBackupLog));
+}
+
+bool TNUXTORDatabase::BackupInfo(std::string_view backup_name, std::string& backup_description,
+                                 double& backup_date_time, std::vector<std::string>& backup_tables) {
+  CheckConnected();
+  std::string description;
+  std::vector<std::string> tables;
+  const bool read = FHandle->BackupInfo(Utf8ToAnsi(backup_name), description, backup_date_time, tables);
+  backup_description = AnsiToUtf8(description);
+  backup_tables.clear();
+  for (const std::string& table : tables) backup_tables.push_back(AnsiToUtf8(table));
+  return read;
+}
+
+bool TNUXTORDatabase::Restore(std::string_view backup_name, const std::vector<std::string>& backup_tables) {
+  CheckConnected();
+  TBackupEvents events{this, &OnRestoreProgress, &OnRestoreLog};
+  TBackupHooks hooks(FHandle, events);
+  return FHandle->Restore(Utf8ToAnsi(backup_name), AnsiNames(backup_tables), static_cast<bool>(OnRestoreProgress),
+                          static_cast<bool>(OnRestoreLog));
 }
 
 int32_t TNUXTORDatabase::Execute(std::string_view) { DataEngine()->RaiseUnsupported("SQL through the query component"); }

@@ -211,8 +211,36 @@ TEST_F(NUXTORDatabaseTest, TransactionsBackupAndSqlCheckFirstAndChangeNothing) {
   EXPECT_FALSE(database->InTransaction());
   EXPECT_EQ(events, "SCSR");
 
-  EXPECT_EQ(EngineErrorOf([&] { database->Backup("copia.nbk", "", 5, {"Clientes"}); }), NUXTOR_UNSUPPORTED);
   EXPECT_EQ(EngineErrorOf([&] { database->Execute("DELETE FROM Clientes"); }), NUXTOR_UNSUPPORTED);
+}
+
+TEST_F(NUXTORDatabaseTest, BackupInfoAndRestoreGoThroughTheEngineWithTheirEvents) {
+  database->SetDirectory(dir.path());
+  database->Open();
+  CreateTable(*database->Handle(), "Clientes");
+  const std::string file = dir.path() + "/copia.nbk";
+
+  // Without a log handler the engine sends no log lines.
+  EXPECT_TRUE(database->Backup(file, "Cierre del año", 6, {"Clientes"}));
+  std::vector<std::string> log;
+  database->OnBackupLog = [&](TNUXTORDatabase&, const std::string& line) { log.push_back(line); };
+  EXPECT_TRUE(database->Backup(file, "Cierre del año", 6, {"Clientes"}));
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.front().rfind("Backup of database ", 0), 0u) << log.front();
+
+  std::string description;
+  double when = 0;
+  std::vector<std::string> tables;
+  ASSERT_TRUE(database->BackupInfo(file, description, when, tables));
+  EXPECT_EQ(description, "Cierre del año");
+  EXPECT_GT(when, 0);
+  EXPECT_EQ(tables, std::vector<std::string>{"Clientes"});
+
+  std::vector<std::string> restore_log;
+  database->OnRestoreLog = [&](TNUXTORDatabase&, const std::string& line) { restore_log.push_back(line); };
+  EXPECT_TRUE(database->Restore(file, {"Clientes"}));
+  EXPECT_FALSE(restore_log.empty());
+  EXPECT_FALSE(database->Restore(dir.path() + "/no_existe.nbk", {"Clientes"}));
 }
 
 TEST_F(NUXTORDatabaseTest, SetHandleWrapsAnEngineDatabase) {
