@@ -241,6 +241,12 @@ void TDataSet::MoveBuffer(int32_t from, int32_t to) {
   FBuffers.insert(FBuffers.begin() + to, std::move(buffer));
 }
 
+void TDataSet::ReallocateBuffers() {
+  const int32_t count = FBufferCount;
+  FreeBuffers();
+  AllocateBuffers(count);
+}
+
 void TDataSet::ClearBuffers() {
   FRecordCount = 0;
   FActiveRecord = 0;

@@ -316,6 +316,9 @@ class TDataSet : public TComponent, public TDefsDataSet {
   // Buffers for a work record, the one at index FBufferCount.
   uint8_t* TempBuffer() const { return FBuffers.empty() ? nullptr : FBuffers.back().get(); }
   void ClearBuffers();
+  // Frees the record buffers and allocates as many again in the current
+  // layout (a table whose bookmark size changed with its index).
+  void ReallocateBuffers();
   void SetState(TDataSetState value);
   // Runs `operation`; an EDatabaseError goes to `error_event`, whose answer
   // raises it, aborts, or runs the operation again.

@@ -168,6 +168,9 @@ void TNUXTORDataSet::InitBufferPointers(bool read_sizes) {
   FRecInfoOfs = FRecordSize + CalcFieldsSize();
   FBookmarkOfs = FRecInfoOfs + kRecInfoSize;
   FRecBufSize = FBookmarkOfs + FBookmarkSize;
+  // A layout change on an open dataset (a new index) resizes the old-values
+  // record as well; no edit is pending then.
+  if (FOldRecordBuffer != nullptr) FOldRecordBuffer = AllocRecordBuffer();
 }
 
 void TNUXTORDataSet::InternalInitFieldDefs() {
