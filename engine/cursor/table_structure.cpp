@@ -115,7 +115,11 @@ void TDataCursor::CheckExclusive() const {
 }
 
 void TDataCursor::CheckNotReadOnly() const {
-  if (FReadOnly) RaiseError(NUXTOR_OSEACCES);
+  if (!FReadOnly) return;
+  // A table the engine cannot write says why (a read-only database names
+  // its lock file's fault).
+  if (FDataTable != nullptr && FDataTable->GetReadOnly()) FDataTable->CheckWritable();
+  RaiseError(NUXTOR_OSEACCES);
 }
 
 void TDataCursor::CheckNotOpen() const {

@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/cursor/data_cursor.h"
 #include "engine/storage/ansi_codec.h"
 #include "engine/storage/bcd.h"
 #include "engine/storage/byte_order.h"
@@ -407,94 +408,72 @@ void NamingTheTable(ToolTable& tool, const std::string& field, Body body) {
   }
 }
 
+// Writes through the engine's cursor, so that every index follows the
+// record, the write takes its locks and is all-or-nothing, and an edit of
+// an existing record is checked against what another writer stored.
 int WriteRecord(const std::vector<std::string>& args) {
   if (args.size() < 3) throw std::invalid_argument("usage: write-record <dir> <table> <number|new> <value>...");
   const bool is_new = args[2] == "new";
   const int32_t asked = is_new ? 0 : RecordNumber(args[2]);
-  ToolTable tool(args, true);
-  TDataTable& table = tool.Table();
-  TDataFile& file = tool.File();
-  table.WriteLockTable();
-  bool slot_taken = false;
-  int32_t number = asked;
-  int32_t id = 0;
-  try {
-    table.CheckWritable();
-    const int32_t count = file.GetFieldCount();
-    if (static_cast<int32_t>(args.size()) - 3 != count) {
-      throw std::invalid_argument("the table has " + std::to_string(count) + " fields, " +
-                                  std::to_string(args.size() - 3) + " values were given");
+  std::string key;
+  {
+    // The name checks, and no lock file for a table that is not there.
+    ToolTable checked(args, true);
+    key = checked.Table().GetProperTableName();
+  }
+  TDataSession session(DataEngine());
+  session.SetForceBufferFlush(true);
+  const std::string directory = Directory(args[0]);
+  TDataDirectory* database = session.OpenDataDirectory(directory, directory, false, false, false);
+  TDataCursor cursor(database);
+  cursor.SetTableName(key);
+  cursor.OpenCursor();
+  const int32_t count = cursor.GetFieldCount();
+  if (static_cast<int32_t>(args.size()) - 3 != count) {
+    throw std::invalid_argument("the table has " + std::to_string(count) + " fields, " +
+                                std::to_string(args.size() - 3) + " values were given");
+  }
+  // Every value is converted before the record is touched.
+  std::vector<std::vector<uint8_t>> values;
+  for (int32_t i = 1; i <= count; ++i) {
+    const TFieldDefinition& f = cursor.GetFieldDefinitionByPos(i);
+    const size_t arg = static_cast<size_t>(2 + i);
+    if (!ArgumentHeldExactly(arg)) {
+      throw std::invalid_argument("field '" + f.FieldName + "': the value given (argument " + std::to_string(arg + 1) +
+                                  ") holds characters Windows-1252 cannot hold");
     }
-    // Every value is converted before the record is touched.
-    std::vector<std::vector<uint8_t>> values;
+    if (f.DataType == kFieldTypeBlob && args[arg] != "-") {
+      throw std::invalid_argument("field '" + f.FieldName + "' holds BLOB data, which nxtool does not change");
+    }
+    values.emplace_back(static_cast<size_t>(f.DataSize) + 1);
+    TextToField(f, args[arg], values.back());
+  }
+  std::vector<uint8_t> record(static_cast<size_t>(cursor.GetRecordSize()), 0);
+  const auto put_values = [&] {
     for (int32_t i = 1; i <= count; ++i) {
-      const TFieldDefinition& f = tool.Field(i);
-      const size_t arg = static_cast<size_t>(2 + i);
-      if (!ArgumentHeldExactly(arg)) {
-        throw std::invalid_argument("field '" + f.FieldName + "': the value given (argument " + std::to_string(arg + 1) +
-                                    ") holds characters Windows-1252 cannot hold");
-      }
-      values.emplace_back(static_cast<size_t>(f.DataSize) + 1);
-      TextToField(f, args[arg], values.back());
-    }
-    const int32_t used = file.GetIOBlocksUsed();
-    if (is_new) {
-      number = file.GetNextFreeRecordNumber();
-    } else if (number > used) {
-      throw std::invalid_argument("there is no record " + args[2] + " (the table has " + std::to_string(used) +
-                                  "; use new to add one)");
-    }
-    TRecord* record = nullptr;
-    slot_taken = true;
-    if (!table.GetRecord(nullptr, number, record, false, 0)) tool.RaiseError(NUXTOR_FILECORRUPT);
-    // The record goes back to the cache on every path; after a failure the
-    // cache is dropped below.
-    const std::unique_ptr<TRecord, std::function<void(TRecord*)>> held(record, [&table](TRecord* r) {
-      table.PutRecord(r);
-    });
-    const std::span<uint8_t> bytes(record->Data(), static_cast<size_t>(record->Size()));
-    if (is_new && number <= used) {
-      // A slot of the free-record chain: its link becomes the chain's head.
-      const int32_t next = record->GetNextFreeNumber();
-      if (record->GetStatus() != kRecordDeleted || next < 0 || next > used || next == number) {
-        tool.RaiseError(NUXTOR_FILECORRUPT);
-      }
-      file.SetNextFreeRecordNumber(next);
-    } else if (!is_new && record->GetStatus() != kRecordActive) {
-      throw std::invalid_argument("record " + args[2] + " is deleted; use new to add a record");
-    }
-    if (is_new) {
-      std::fill(bytes.begin(), bytes.end(), uint8_t{0});
-      record->SetID(file.GetNextRecordID());
-      file.IncRecordCount();
-    }
-    for (int32_t i = 1; i <= count; ++i) {
-      const TFieldDefinition& f = *file.GetFieldDefinitionByPos(i);
-      if (f.DataType == kFieldTypeBlob && bytes[f.Offset] == 1) {
-        throw std::invalid_argument("field '" + f.FieldName + "' holds BLOB data, which nxtool does not change");
-      }
+      const TFieldDefinition& f = cursor.GetFieldDefinitionByPos(i);
+      if (f.DataType == kFieldTypeBlob) continue;
       const std::vector<uint8_t>& value = values[static_cast<size_t>(i - 1)];
-      std::copy(value.begin(), value.end(), bytes.begin() + f.Offset);
+      cursor.PutField(i, record.data(), value[0] != 0 ? value.data() + 1 : nullptr);
     }
-    record->SetStatus(kRecordActive);
-    record->SetHash(MD5Buffer(record->Data() + kRecordHeaderSize, record->Size() - kRecordHeaderSize));
-    id = record->GetID();
-  } catch (...) {
-    // Nothing half-written stays: the cache is dropped and the headers
-    // re-read before the write lock goes.
-    if (slot_taken) table.FreeBuffers(false, true, true);
-    table.WriteUnlockTable();
-    throw;
+  };
+  if (is_new) {
+    cursor.InitRecord(record.data());
+    put_values();
+    cursor.AppendRecord(record.data());
+  } else {
+    cursor.InternalSetIndexPos(255);
+    cursor.GotoPhysicalRecordNumber(asked);
+    if (cursor.GetCurrentRecord(record.data()) != 0 || cursor.GetPhysicalRecordNumber() != asked) {
+      throw std::invalid_argument("there is no live record " + args[2] + "; use new to add one");
+    }
+    cursor.GetCurrentRecord(record.data(), true);
+    put_values();
+    cursor.ModifyRecord(record.data());
   }
-  try {
-    table.FlushBuffers(false, false, false, false, false);
-  } catch (...) {
-    table.FreeBuffers(false, true, true);
-    table.WriteUnlockTable();
-    throw;
-  }
-  table.WriteUnlockTable();
-  std::cout << "record " << number << " id " << id << "\n";
+  const int32_t number = cursor.GetPhysicalRecordNumber();
+  cursor.GetCurrentRecord(record.data());
+  std::cout << "record " << number << " id " << TDataCursor::GetRecordID(record.data()) << "\n";
   return 0;
 }
 

@@ -95,3 +95,37 @@ TEST_F(CursorCommandsTest, FillFindAndScan) {
 }
 
 }  // namespace
+
+// write-record goes through the cursor: every index follows the record, a
+// duplicate key changes nothing, and a changed key moves in the index.
+TEST(WriteRecordCommand, KeepsTheIndexesOfTheTable) {
+  kelvo_test::TempDir dir;
+  const std::string db = kelvo_test::ShellQuote(dir.path()) + " ";
+  int status = 0;
+  std::string out = kelvo_test::RunNxtool(
+      "create-table " + db + "clientes 'Codigo:CHAR(10),Nombre:VARCHAR(40)' --primary Codigo --index ByNombre=Nombre",
+      status);
+  ASSERT_EQ(status, 0) << out;
+  ASSERT_EQ(kelvo_test::RunNxtool("write-record " + db + "clientes new C001 Ana", status), "record 1 id 1\n");
+  EXPECT_EQ(kelvo_test::RunNxtool("write-record " + db + "clientes new C002 Berta", status), "record 2 id 2\n");
+  kelvo_test::RunNxtool("find " + db + "clientes '' C001", status);
+  EXPECT_EQ(status, 0);
+  kelvo_test::RunNxtool("find " + db + "clientes ByNombre Berta", status);
+  EXPECT_EQ(status, 0);
+
+  out = kelvo_test::RunNxtool("write-record " + db + "clientes new C001 Otra", status);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(out.find("# 9729"), std::string::npos) << out;
+  EXPECT_EQ(kelvo_test::RunNxtool("scan " + db + "clientes", status), "2\n");
+
+  EXPECT_EQ(kelvo_test::RunNxtool("write-record " + db + "clientes 1 C009 Ana", status), "record 1 id 1\n");
+  kelvo_test::RunNxtool("find " + db + "clientes '' C001", status);
+  EXPECT_EQ(status, 1);
+  kelvo_test::RunNxtool("find " + db + "clientes '' C009", status);
+  EXPECT_EQ(status, 0);
+  for (const char* index : {"", "--index ByNombre"}) {
+    out = kelvo_test::RunNxtool("scan " + db + "clientes --check-order " + index, status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(out, "2\n");
+  }
+}
