@@ -150,7 +150,11 @@ void TDataCursor::UpdateRange() {
   FIndexTree->UpdateRange();
 }
 
-void TDataCursor::RefreshRangeAndFilters() { UpdateRange(); }
+void TDataCursor::RefreshRangeAndFilters() {
+  UpdateRange();
+  // Records written since the filters were applied are judged again.
+  if (FFiltersInEffect) BuildFilterBitmap();
+}
 
 void TDataCursor::SetRange(bool KeysProvided, const uint8_t* StartBuffer, int32_t StartFieldCount,
                            const uint8_t* EndBuffer, int32_t EndFieldCount) {

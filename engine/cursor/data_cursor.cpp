@@ -244,6 +244,9 @@ void TDataCursor::InternalSetIndexPos(uint8_t IndexPos) {
 void TDataCursor::CreateIndexTree() {
   FIndexTree = std::make_unique<TIndexTree>(&FDataTable->IndexFile(), FIndexPos, &FKeyInformation, this);
   SyncRecordCount();
+  // Active filters follow the cursor into its new order, never silently
+  // dropped.
+  if (FFiltersInEffect) BuildFilterBitmap();
 }
 
 void TDataCursor::SyncRecordCount() {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/storage/expression_services.h"
 #include "engine/storage/field_definition.h"
 
 namespace nuxtor {
@@ -50,7 +51,8 @@ enum TExpOperator : uint8_t {
 };
 static_assert(eoLIST == 109, "operator codes travel on the wire");
 
-enum TOptimizeLevel : uint8_t { olNone = 0, olPartial = 1, olFull = 2 };
+// TOptimizeLevel (olNone, olPartial, olFull) is shared with the cursor's
+// filters: engine/storage/expression_services.h.
 
 // Parse options: a set of the bits below.
 using TParseModifiers = uint8_t;

@@ -1,11 +1,15 @@
 #include "engine/sql/expression_engine_services.h"
 
 #include <string>
+#include <utility>
 
+#include "engine/sql/cursor_record_source.h"
 #include "engine/sql/expression_evaluator.h"
 #include "engine/sql/expression_parser.h"
 #include "engine/sql/expression_tokens.h"
+#include "engine/sql/expression_values.h"
 #include "engine/sql/expression_verifier.h"
+#include "engine/sql/filter_preparation.h"
 #include "engine/storage/data_engine.h"
 
 namespace nuxtor {
@@ -55,6 +59,57 @@ class TEngineExpressionServices final : public TExpressionServices {
     TExpToken* tree = nullptr;
     nuxtor::UnpackExpressionTokens(buffer, size, tree);
     return tree;
+  }
+
+  TExpToken* PrepareCursorFilter(std::string_view text, TDataCursor& cursor, bool case_insensitive,
+                                 bool no_partial_match, const TExpressionErrorContext& errors) override {
+    TCursorRecordSource source(cursor);
+    TExpToken* parsed = ParseExpression(text, 1, 1, true, errors);
+    try {
+      VerifyExpression(parsed, &source, ResolveRecordField, 1, 1, errors);
+      if (parsed == nullptr || parsed->DataType != dtBoolean) {
+        DataEngine()->RaiseError(errors.ErrorCode, "", "", errors.DatabaseName, errors.TableName, "", "",
+                                 "filter expression must be a boolean expression", "", "",
+                                 parsed != nullptr ? parsed->Line : 1, parsed != nullptr ? parsed->Column : 1);
+      }
+      TExpToken* filter = BuildNextFilterExpression(parsed, &source, ReadRecordField, source.GetLocaleID(),
+                                                    case_insensitive, no_partial_match);
+      nuxtor::FreeExpressionTokens(parsed);
+      if (filter == nullptr) {
+        DataEngine()->RaiseError(errors.ErrorCode, "", "", errors.DatabaseName, errors.TableName, "", "",
+                                 "filter expression must be a boolean expression", "", "", 1, 1);
+      }
+      return filter;
+    } catch (...) {
+      nuxtor::FreeExpressionTokens(parsed);
+      throw;
+    }
+  }
+
+  bool EvaluateCursorFilter(TExpToken* filter, TDataCursor& cursor, const uint8_t* record) override {
+    TCursorRecordSource source(cursor);
+    nuxtor::EvaluateExpressionToken(filter, record, &source, ReadRecordField, source.GetLocaleID());
+    return !filter->IsNull && expression_values::ReadWordValue(*filter) != 0;
+  }
+
+  bool DescribeFieldEquality(const TExpToken* filter, TFieldEquality& equality) override {
+    if (filter == nullptr || (filter->TokenType != etBINARY && filter->TokenType != etCOMPARE) ||
+        filter->TokenOperator != eoEQ) {
+      return false;
+    }
+    const TExpToken* field = filter->LeftExpToken;
+    const TExpToken* constant = filter->RightExpToken;
+    if (field != nullptr && field->TokenType == etCONST) std::swap(field, constant);
+    if (field == nullptr || constant == nullptr || field->TokenType != etFIELD || constant->TokenType != etCONST ||
+        constant->IsNull || constant->InvalidValue || constant->DataType != field->DataType ||
+        constant->DataSize <= 0 || constant->DataSize > constant->ValueBufferSize()) {
+      return false;
+    }
+    equality.FieldNumber = field->FieldNumber;
+    equality.PartialLength = filter->TokenType == etCOMPARE ? filter->PartialLength : 0;
+    equality.CaseInsensitive = filter->TokenType == etCOMPARE && filter->CaseInsensitive;
+    equality.Value.assign(constant->Value(), constant->Value() + constant->DataSize);
+    return true;
   }
 };
 

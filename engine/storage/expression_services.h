@@ -16,6 +16,11 @@ namespace nuxtor {
 
 // A node of an expression tree; defined by the expression engine.
 struct TExpToken;
+class TDataCursor;
+
+// How far indexes answer a filter condition: not at all, in part (the rest
+// is evaluated per record), or wholly.
+enum TOptimizeLevel : uint8_t { olNone = 0, olPartial = 1, olFull = 2 };
 
 // Error context of a parse or verification: errors are raised with this
 // code and these names, plus the message, line and column of the fault.
@@ -55,6 +60,28 @@ class TExpressionServices {
   virtual std::vector<uint8_t> PackExpressionTokens(const TExpToken* tree) = 0;
   // Rebuilds a tree from its packed form; none for an empty buffer.
   virtual TExpToken* UnpackExpressionTokens(const uint8_t* buffer, size_t size) = 0;
+
+  // Cursor filters. Parses `text` (extended predicates allowed), verifies
+  // it against the physical fields of `cursor` (open), demands a Boolean
+  // result and builds the tree evaluated per record; the caller frees it
+  // with FreeExpressionTokens. Errors carry `errors`' code and names.
+  virtual TExpToken* PrepareCursorFilter(std::string_view text, TDataCursor& cursor, bool case_insensitive,
+                                         bool no_partial_match, const TExpressionErrorContext& errors) = 0;
+  // True when `record` (a record buffer of `cursor`) satisfies `filter`;
+  // a null result does not.
+  virtual bool EvaluateCursorFilter(TExpToken* filter, TDataCursor& cursor, const uint8_t* record) = 0;
+
+  // A prepared filter that is one equality of a field with a non-null
+  // constant of the field's own type: its parts, for answering it through
+  // an index. `PartialLength` > 0: a text prefix of that many characters.
+  struct TFieldEquality {
+    uint16_t FieldNumber = 0;
+    int32_t PartialLength = 0;
+    bool CaseInsensitive = false;
+    std::vector<uint8_t> Value;  // the constant's DataSize value bytes
+  };
+  // False when the filter has any other shape.
+  virtual bool DescribeFieldEquality(const TExpToken* filter, TFieldEquality& equality) = 0;
 };
 
 // The services of a build without the expression engine: every request but

@@ -47,6 +47,14 @@ class TUnsupportedExpressionServices final : public TExpressionServices {
     if (size == 0) return nullptr;
     RaiseUnsupported(kNoExpressionEngine);
   }
+  TExpToken* PrepareCursorFilter(std::string_view, TDataCursor&, bool, bool,
+                                 const TExpressionErrorContext&) override {
+    RaiseUnsupported(kNoExpressionEngine);
+  }
+  bool EvaluateCursorFilter(TExpToken*, TDataCursor&, const uint8_t*) override {
+    RaiseUnsupported(kNoExpressionEngine);
+  }
+  bool DescribeFieldEquality(const TExpToken*, TFieldEquality&) override { RaiseUnsupported(kNoExpressionEngine); }
 };
 
 }  // namespace
