@@ -139,6 +139,16 @@ void TDataCursor::DiscardFailedWrite() {
   SyncRecordCount();
 }
 
+void TDataCursor::UndoFailedWrite(const std::vector<uint8_t>& previous_current) {
+  Quietly([&] { DiscardFailedWrite(); });
+  RestoreBlobs();
+  std::memcpy(FCurrentRecord->Data(), previous_current.data(), previous_current.size());
+  Quietly([&] {
+    RefreshRangeAndFilters();
+    RepositionCurrentRecord();
+  });
+}
+
 // ---- Free record slots ------------------------------------------------------------
 
 TRecord* TDataCursor::GetNextFreeRecord(int32_t& RecordNumber) {
@@ -272,15 +282,7 @@ void TDataCursor::InternalAppendRecord(uint8_t* RecordBuffer, bool /*RefreshFilt
     RefreshRangeAndFilters();
     PositionOnRecord(slot);
   } catch (...) {
-    if (slot_taken) {
-      Quietly([&] { DiscardFailedWrite(); });
-      RestoreBlobs();
-      std::memcpy(FCurrentRecord->Data(), previous_current.data(), previous_current.size());
-      Quietly([&] {
-        RefreshRangeAndFilters();
-        RepositionCurrentRecord();
-      });
-    }
+    if (slot_taken) UndoFailedWrite(previous_current);
     if (record_locked) Quietly([&] { FDataTable->UnlockRecord(slot); });
     Quietly([&] { LeaveWriteSection(); });
     throw;
@@ -406,15 +408,7 @@ void TDataCursor::InternalModifyRecord(uint8_t* RecordBuffer, bool UnlockIt, boo
     RefreshRangeAndFilters();
     PositionOnRecord(number);
   } catch (...) {
-    if (slot_taken) {
-      Quietly([&] { DiscardFailedWrite(); });
-      RestoreBlobs();
-      std::memcpy(FCurrentRecord->Data(), previous_current.data(), previous_current.size());
-      Quietly([&] {
-        RefreshRangeAndFilters();
-        RepositionCurrentRecord();
-      });
-    }
+    if (slot_taken) UndoFailedWrite(previous_current);
     if (brief_lock) Quietly([&] { FDataTable->UnlockRecord(number); });
     Quietly([&] { LeaveWriteSection(); });
     throw;
@@ -507,15 +501,7 @@ void TDataCursor::InternalDeleteRecord(uint8_t* RecordBuffer, bool /*RefreshFilt
     if (locked_here) FDataTable->UnlockRecord(number);
     locked_here = false;
   } catch (...) {
-    if (slot_taken) {
-      Quietly([&] { DiscardFailedWrite(); });
-      RestoreBlobs();
-      std::memcpy(FCurrentRecord->Data(), previous_current.data(), previous_current.size());
-      Quietly([&] {
-        RefreshRangeAndFilters();
-        RepositionCurrentRecord();
-      });
-    }
+    if (slot_taken) UndoFailedWrite(previous_current);
     if (locked_here) Quietly([&] { FDataTable->UnlockRecord(number); });
     Quietly([&] { LeaveWriteSection(); });
     throw;

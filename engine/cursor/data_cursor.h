@@ -721,6 +721,10 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   // Drops every change the failed write left in the table's caches and
   // re-reads the headers, so that nothing of it is ever flushed.
   void DiscardFailedWrite();
+  // After a failed write that took its slot: the caches discarded, the
+  // BLOBs and the current record (`previous_current`) as before, the
+  // position found again. Raises nothing.
+  void UndoFailedWrite(const std::vector<uint8_t>& previous_current);
   void InternalAppendRecord(uint8_t* RecordBuffer, bool RefreshFilter, bool SetRecordHash, bool SkipKeyChecks,
                             bool SkipAutoInc, bool CopyRecordNo);
   void InternalModifyRecord(uint8_t* RecordBuffer, bool UnlockIt, bool RefreshFilter, bool SkipKeyChecks);

@@ -131,23 +131,8 @@ void TNUXTORServerAdministration::GetServerUserNames(std::vector<std::string>& l
   NamesFromEngine(names, list);
 }
 
-void TNUXTORServerAdministration::GetServerUser(std::string_view user_name, std::string& user_password,
-                                                std::string& user_description, bool& is_administrator,
-                                                uint16_t& max_connections) {
-  user_password.clear();
-  user_description.clear();
-  TServerUser user;
-  ActiveEngine().GetServerUser(Ansi(user_name), user);
-  user_password = AnsiToUtf8(user.Password);
-  user_description = AnsiToUtf8(user.Description);
-  is_administrator = user.IsAdministrator;
-  max_connections = static_cast<uint16_t>(user.MaxConnections);
-}
-
-namespace {
-
-TServerUser EngineUser(std::string_view password, std::string_view description, bool is_administrator,
-                       uint16_t max_connections) {
+TServerUser UserToEngine(std::string_view password, std::string_view description, bool is_administrator,
+                         uint16_t max_connections) {
   TServerUser user;
   user.Password = Ansi(password);
   user.Description = Ansi(description);
@@ -156,20 +141,36 @@ TServerUser EngineUser(std::string_view password, std::string_view description, 
   return user;
 }
 
-}  // namespace
+void UserFromEngine(const TServerUser& user, std::string& password, std::string& description,
+                    bool& is_administrator, uint16_t& max_connections) {
+  password = AnsiToUtf8(user.Password);
+  description = AnsiToUtf8(user.Description);
+  is_administrator = user.IsAdministrator;
+  max_connections = static_cast<uint16_t>(user.MaxConnections);
+}
+
+void TNUXTORServerAdministration::GetServerUser(std::string_view user_name, std::string& user_password,
+                                                std::string& user_description, bool& is_administrator,
+                                                uint16_t& max_connections) {
+  user_password.clear();
+  user_description.clear();
+  TServerUser user;
+  ActiveEngine().GetServerUser(Ansi(user_name), user);
+  UserFromEngine(user, user_password, user_description, is_administrator, max_connections);
+}
 
 void TNUXTORServerAdministration::AddServerUser(std::string_view user_name, std::string_view user_password,
                                                 std::string_view user_description, bool is_administrator,
                                                 uint16_t max_connections) {
   ActiveEngine().AddServerUser(Ansi(user_name),
-                               EngineUser(user_password, user_description, is_administrator, max_connections));
+                               UserToEngine(user_password, user_description, is_administrator, max_connections));
 }
 
 void TNUXTORServerAdministration::ModifyServerUser(std::string_view user_name, std::string_view user_password,
                                                    std::string_view user_description, bool is_administrator,
                                                    uint16_t max_connections) {
   ActiveEngine().ModifyServerUser(Ansi(user_name),
-                                  EngineUser(user_password, user_description, is_administrator, max_connections));
+                                  UserToEngine(user_password, user_description, is_administrator, max_connections));
 }
 
 void TNUXTORServerAdministration::ModifyServerUserPassword(std::string_view user_name,

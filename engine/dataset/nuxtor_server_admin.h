@@ -75,6 +75,12 @@ TEventSchedule EventFromEngine(const TServerEvent& event);
 // A log record with its texts converted from Windows-1252.
 TLogRecord LogRecordFromEngine(const TDataLogRecord& record);
 
+// A server user in the engine's form (texts to Windows-1252), and back.
+TServerUser UserToEngine(std::string_view password, std::string_view description, bool is_administrator,
+                         uint16_t max_connections);
+void UserFromEngine(const TServerUser& user, std::string& password, std::string& description,
+                    bool& is_administrator, uint16_t& max_connections);
+
 // Names from the engine, converted and appended to a cleared `list`.
 void NamesFromEngine(const TNameList& names, std::vector<std::string>& list);
 TNameList NamesToEngine(const std::vector<std::string>& list);

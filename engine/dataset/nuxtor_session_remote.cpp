@@ -149,32 +149,15 @@ void TNUXTORSession::GetRemoteUser(std::string_view user_name, std::string& user
   if (remote == nullptr) return;
   TServerUser user;
   remote->GetRemoteUser(Ansi(user_name), user);
-  user_password = AnsiToUtf8(user.Password);
-  user_description = AnsiToUtf8(user.Description);
-  is_administrator = user.IsAdministrator;
-  max_connections = static_cast<uint16_t>(user.MaxConnections);
+  UserFromEngine(user, user_password, user_description, is_administrator, max_connections);
 }
-
-namespace {
-
-TServerUser EngineUser(std::string_view password, std::string_view description, bool is_administrator,
-                       uint16_t max_connections) {
-  TServerUser user;
-  user.Password = Ansi(password);
-  user.Description = Ansi(description);
-  user.IsAdministrator = is_administrator;
-  user.MaxConnections = max_connections;
-  return user;
-}
-
-}  // namespace
 
 void TNUXTORSession::AddRemoteUser(std::string_view user_name, std::string_view user_password,
                                    std::string_view user_description, bool is_administrator,
                                    uint16_t max_connections) {
   CheckActive();
   if (TRemoteSession* remote = ActiveRemote())
-    remote->AddRemoteUser(Ansi(user_name), EngineUser(user_password, user_description, is_administrator,
+    remote->AddRemoteUser(Ansi(user_name), UserToEngine(user_password, user_description, is_administrator,
                                                       max_connections));
 }
 
@@ -183,7 +166,7 @@ void TNUXTORSession::ModifyRemoteUser(std::string_view user_name, std::string_vi
                                       uint16_t max_connections) {
   CheckActive();
   if (TRemoteSession* remote = ActiveRemote())
-    remote->ModifyRemoteUser(Ansi(user_name), EngineUser(user_password, user_description, is_administrator,
+    remote->ModifyRemoteUser(Ansi(user_name), UserToEngine(user_password, user_description, is_administrator,
                                                          max_connections));
 }
 

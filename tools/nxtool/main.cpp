@@ -116,8 +116,12 @@ int main(int argc, char** argv) {
     // read-only database names its lock file's fault).
     std::cerr.flush();
     std::ostream raw_err(original_err);
-    raw_err << error.what();
-    if (!error.ErrorMessage.empty()) raw_err << ": " << error.ErrorMessage;
+    const std::string text = error.what();
+    if (!error.ErrorMessage.empty() && text.find(error.ErrorMessage) == std::string::npos) {
+      raw_err << text << ": " << error.ErrorMessage;
+    } else {
+      raw_err << text;
+    }
     raw_err << "\n";
     return 1;
   } catch (const std::exception& error) {
