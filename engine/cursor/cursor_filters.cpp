@@ -1,104 +1,38 @@
 // TDataCursor: the filter list and the record set it selects.
 //
-// A filter is an expression prepared by the expression services (the
-// cursor never looks inside the tree). Activating or dropping a filter
-// rebuilds the combined bitmap of the records that pass every active
-// filter by evaluating each live record once; the selected index's tree
-// then steps only onto keys whose record is in the bitmap, and its record
-// count is the bitmap's. Keeping the bitmap current while records change
-// is not done here: it holds what the table held when it was built.
+// A filter is an expression prepared by the expression services, or a
+// callback of the caller's. The services also take the expression apart
+// (TFilterNode) so that the cursor plans it: comparisons of an indexed
+// field with constants are answered by key ranges, AND, OR and NOT combine
+// the answers, and the rest is evaluated per record (optimisation levels
+// full, partial and none; cursor_filter_bitmaps.cpp).
 //
-// A filter that is one equality (or text prefix) of a field with a
-// constant, where the field leads an ascending index ordered by bytes with
-// the filter's case sensitivity, is answered by that index alone: the keys
-// between the lowest and highest key the condition admits are its records
-// (optimisation "full"); every other filter is evaluated per record
-// ("none").
+// The records that pass every active filter are one bitmap of record
+// numbers, within the range when one is set. It is built whole when filters
+// are added to the set, leave it or change, when the range or the index
+// changes, and when another cursor or process changed the table (change
+// detection refreshes it); a write of this cursor's own only judges the
+// record it wrote. Under an index the tree steps onto keys whose record is
+// in the bitmap; in physical order the record walk skips the others; the
+// set's record count is the bitmap's.
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
+#include "engine/cursor/cursor_filter.h"
 #include "engine/cursor/cursor_read_section.h"
 #include "engine/cursor/data_cursor.h"
 #include "engine/cursor/index_tree.h"
 #include "engine/storage/data_engine.h"
-#include "engine/storage/data_header.h"
-#include "engine/storage/data_file.h"
 #include "engine/storage/data_table.h"
 #include "engine/storage/error_codes.h"
-#include "engine/storage/field_types.h"
 
 namespace nuxtor {
-
-class TDataCursor::TFilter {
- public:
-  std::string Expression;
-  TExpToken* Tokens = nullptr;  // owned; freed through the services
-  bool IsActive = false;
-  TOptimizeLevel OptimizeLevel = olNone;
-  // With olFull: the index and the key bounds that answer the filter.
-  int32_t IndexPos = 0;
-  std::vector<uint8_t> LowKey;
-  std::vector<uint8_t> HighKey;
-};
-
-namespace {
-
-// Finds an index that answers `equality` and fills the filter's bounds.
-bool PlanIndexedFilter(TDataCursor& cursor, const TExpressionServices::TFieldEquality& equality, int32_t& index_pos,
-                       std::vector<uint8_t>& low, std::vector<uint8_t>& high) {
-  const TFieldDefinition& field = cursor.GetFieldDefinition(equality.FieldNumber);
-  const bool text = field.DataType == kFieldTypeString;
-  if (field.DataSize <= 0) return false;
-  std::vector<uint8_t> value(static_cast<size_t>(field.DataSize), 0);
-  if (text) {
-    // A constant that does not fit the field matches no stored value the
-    // way the key would cut it; leave it to the evaluation.
-    const size_t length = strnlen(reinterpret_cast<const char*>(equality.Value.data()), equality.Value.size());
-    if (length >= value.size()) return false;
-    if (equality.PartialLength > 0 && static_cast<size_t>(equality.PartialLength) != length) return false;
-    std::memcpy(value.data(), equality.Value.data(), length);
-  } else {
-    if (equality.PartialLength > 0 || equality.Value.size() != value.size()) return false;
-    std::memcpy(value.data(), equality.Value.data(), value.size());
-  }
-  TDataTable& table = *cursor.GetDataTable();
-  const int32_t count = table.GetIndexCount();
-  for (int32_t pos = 0; pos <= count && pos < kIndexSlotCount; ++pos) {
-    TKeyInformation keys;
-    keys.Assign(pos, cursor.GetIndexDefinition(pos), table.DataFile());
-    if (keys.KeyFieldCount() < 1 || keys.KeyField(0) != equality.FieldNumber || keys.KeyFieldDescending(0)) {
-      continue;
-    }
-    // Only byte-ordered text keys keep every prefix between two bounds.
-    if (text && (keys.LocaleID() != 0 || keys.KeyCaseInsensitive() != equality.CaseInsensitive)) continue;
-    std::vector<uint8_t> record(static_cast<size_t>(cursor.GetRecordSize()), 0);
-    cursor.InitRecord(record.data());
-    cursor.PutField(equality.FieldNumber, record.data(), value.data());
-    low.assign(static_cast<size_t>(keys.KeySize()), 0);
-    keys.GetKeyValues(record, low);
-    high = low;
-    // The not-null byte, then the field's key bytes; past the compared part
-    // the bounds open to the lowest and the highest bytes.
-    const size_t compared =
-        1 + (equality.PartialLength > 0 ? static_cast<size_t>(equality.PartialLength)
-                                        : static_cast<size_t>(keys.KeyFieldSize(0)));
-    for (size_t i = std::min(compared, low.size()); i < low.size(); ++i) {
-      low[i] = 0x00;
-      high[i] = 0xFF;
-    }
-    index_pos = pos;
-    return true;
-  }
-  return false;
-}
-
-}  // namespace
 
 void TDataCursor::TFilterDeleter::operator()(TFilter* Filter) const {
   if (Filter == nullptr) return;
   try {
-    DataEngine()->ExpressionServices().FreeExpressionTokens(Filter->Tokens);
+    if (Filter->Tokens != nullptr) DataEngine()->ExpressionServices().FreeExpressionTokens(Filter->Tokens);
   } catch (...) {
     // Freeing a tree cannot fail once the services built it; a destructor
     // path must not throw regardless.
@@ -109,7 +43,7 @@ void TDataCursor::TFilterDeleter::operator()(TFilter* Filter) const {
 TDataCursor::TFilter* TDataCursor::AddFilter(std::string_view Expression, bool CaseInsensitive,
                                             bool NoPartialMatch) {
   if (GetIsRemote()) RemoteRequest(720);
-  if (static_cast<int32_t>(FFilters.size()) >= kMaxFilters) RaiseError(NUXTOR_INVALIDFILTER);
+  if (static_cast<int32_t>(FFilters.size()) >= kMaxFilters) RaiseError(NUXTOR_INTERNALLIMIT);
   TExpressionErrorContext errors;
   errors.ErrorCode = NUXTOR_INVALIDFILTER;
   errors.DatabaseName = GetProperDataDirectoryName();
@@ -117,19 +51,41 @@ TDataCursor::TFilter* TDataCursor::AddFilter(std::string_view Expression, bool C
   errors.Context = "filter expression";
   std::unique_ptr<TFilter, TFilterDeleter> filter(new TFilter);
   filter->Expression = std::string(Expression);
-  filter->Tokens =
-      DataEngine()->ExpressionServices().PrepareCursorFilter(Expression, *this, CaseInsensitive, NoPartialMatch, errors);
-  filter->OptimizeLevel = olNone;
-  TExpressionServices::TFieldEquality equality;
-  if (DataEngine()->ExpressionServices().DescribeFieldEquality(filter->Tokens, equality) &&
-      PlanIndexedFilter(*this, equality, filter->IndexPos, filter->LowKey, filter->HighKey)) {
-    filter->OptimizeLevel = olFull;
-  }
+  TExpressionServices& services = DataEngine()->ExpressionServices();
+  filter->Tokens = services.PrepareCursorFilter(Expression, *this, CaseInsensitive, NoPartialMatch, errors);
+  services.DescribeFilter(filter->Tokens, filter->Description);
+  filter->Plan = PlanFilterNode(*this, filter->Description, filter->Rewritten);
+  filter->OptimizeLevel = filter->Plan.Level;
   FFilters.push_back(std::move(filter));
   return FFilters.back().get();
 }
 
+TDataCursor::TFilter* TDataCursor::AddCallbackFilter(void* ClientData, TFilterCallback Callback) {
+  if (GetIsRemote()) RemoteRequest(730);
+  if (static_cast<int32_t>(FFilters.size()) >= kMaxFilters) RaiseError(NUXTOR_INTERNALLIMIT);
+  if (Callback == nullptr) {
+    DataEngine()->RaiseError(NUXTOR_INVALIDFILTER, "", "", GetProperDataDirectoryName(), GetProperTableName(), "",
+                             "", "invalid filter specified", "", "", 0, 0);
+  }
+  std::unique_ptr<TFilter, TFilterDeleter> filter(new TFilter);
+  filter->IsCallback = true;
+  filter->Callback = Callback;
+  filter->ClientData = ClientData;
+  filter->Plan.Node = &filter->Description;
+  filter->OptimizeLevel = olNone;
+  FFilters.push_back(std::move(filter));
+  return FFilters.back().get();
+}
+
+TDataCursor::TFilter* TDataCursor::FindFilter(const TFilter* Filter) const {
+  for (const auto& filter : FFilters)
+    if (filter.get() == Filter) return filter.get();
+  RaiseError(NUXTOR_NOSUCHFILTER);
+}
+
 void TDataCursor::DropFilter(TFilter* Filter) {
+  if (GetIsRemote()) RemoteRequest(740);
+  if (Filter != nullptr) FindFilter(Filter);
   bool was_active = false;
   for (auto it = FFilters.begin(); it != FFilters.end();) {
     if (Filter == nullptr || it->get() == Filter) {
@@ -146,10 +102,8 @@ void TDataCursor::DropFilter(TFilter* Filter) {
 }
 
 void TDataCursor::ActivateFilter(TFilter* Filter) {
-  if (GetIsRemote()) RemoteRequest(740);
-  // Physical order has no tree to follow the bitmap; refusing beats showing
-  // records the filter excludes.
-  if (FIndexTree == nullptr) DataEngine()->RaiseUnsupported("filters in physical order");
+  if (GetIsRemote()) RemoteRequest(750);
+  if (Filter != nullptr) FindFilter(Filter);
   for (auto& filter : FFilters)
     if (Filter == nullptr || filter.get() == Filter) filter->IsActive = true;
   BuildFilterBitmap();
@@ -157,31 +111,35 @@ void TDataCursor::ActivateFilter(TFilter* Filter) {
 }
 
 void TDataCursor::DeactivateFilter(TFilter* Filter) {
-  if (GetIsRemote()) RemoteRequest(750);
+  if (GetIsRemote()) RemoteRequest(760);
+  if (Filter != nullptr) FindFilter(Filter);
   for (auto& filter : FFilters)
     if (Filter == nullptr || filter.get() == Filter) filter->IsActive = false;
   BuildFilterBitmap();
   SetToBegin();
 }
 
-TOptimizeLevel TDataCursor::GetFilterOptimizeLevel(const TFilter* Filter) const { return Filter->OptimizeLevel; }
-
-TOptimizeLevel TDataCursor::GetFilterOptimizeLevel() const {
-  bool any = false;
-  bool all_full = true;
-  bool any_indexed = false;
-  for (const auto& filter : FFilters) {
-    if (!filter->IsActive) continue;
-    any = true;
-    all_full = all_full && filter->OptimizeLevel == olFull;
-    any_indexed = any_indexed || filter->OptimizeLevel != olNone;
-  }
-  if (!any || all_full) return olFull;
-  return any_indexed ? olPartial : olNone;
+bool TDataCursor::HasCallbackFilters() const {
+  return std::any_of(FFilters.begin(), FFilters.end(),
+                     [](const auto& filter) { return filter->IsActive && filter->IsCallback; });
 }
 
-bool TDataCursor::FilterRecordPasses(TFilter& Filter, const uint8_t* RecordBuffer) {
-  return DataEngine()->ExpressionServices().EvaluateCursorFilter(Filter.Tokens, *this, RecordBuffer);
+TOptimizeLevel TDataCursor::GetFilterOptimizeLevel(const TFilter* Filter) const {
+  return FindFilter(Filter)->OptimizeLevel;
+}
+
+bool TDataCursor::GetFilterRewritten(const TFilter* Filter) const { return FindFilter(Filter)->Rewritten; }
+
+TOptimizeLevel TDataCursor::GetFilterOptimizeLevel() const {
+  if (FFilters.empty()) return olNone;
+  TOptimizeLevel level = FFilters.front()->OptimizeLevel;
+  for (size_t i = 1; i < FFilters.size(); ++i) level = AndOptimizeLevels(level, FFilters[i]->OptimizeLevel);
+  return level;
+}
+
+void TDataCursor::PublishFilterBitmap() {
+  if (FIndexTree != nullptr) FIndexTree->SetFilterBitmap(FFiltersInEffect ? &FFilterBitmap : nullptr,
+                                                          FFilterRecordCount);
 }
 
 void TDataCursor::BuildFilterBitmap() {
@@ -190,70 +148,73 @@ void TDataCursor::BuildFilterBitmap() {
     if (filter->IsActive) active.push_back(filter.get());
   FFiltersInEffect = !active.empty();
   if (!FFiltersInEffect) {
-    if (FIndexTree != nullptr) FIndexTree->SetFilterBitmap(nullptr, 0);
     FFilterBitmap.SetBitCount(0);
     FFilterRecordCount = 0;
+    PublishFilterBitmap();
     return;
   }
   TCursorReadSection section(*this);
   const int32_t used = FDataTable->GetPhysicalRecordsUsed();
-  FFilterBitmap.SetBitCount(used);
-  FFilterBitmap.ClearBits();
-  // The indexed filters first: their records, and-ed together.
-  std::vector<TFilter*> evaluated;
-  bool any_indexed = false;
-  for (TFilter* filter : active) {
-    if (filter->OptimizeLevel != olFull) {
-      evaluated.push_back(filter);
-      continue;
-    }
-    TKeyInformation keys;
-    keys.Assign(filter->IndexPos, GetIndexDefinition(filter->IndexPos), FDataTable->DataFile());
-    TIndexTree tree(&FDataTable->IndexFile(), filter->IndexPos, &keys, this);
-    tree.SetTotalRecordCount(FDataTable->GetRecordCount());
-    TDataBitmap found;
-    found.SetBitCount(used);
-    tree.NavigateIndexedRecords(filter->LowKey.data(), filter->HighKey.data(), found);
-    if (any_indexed) {
-      FFilterBitmap.AndBits(found);
-    } else {
-      FFilterBitmap.Assign(found);
-      any_indexed = true;
-    }
+  // The best-answered filters first: each later one only judges the
+  // records the earlier ones let through.
+  std::stable_sort(active.begin(), active.end(),
+                   [](const TFilter* a, const TFilter* b) { return a->OptimizeLevel > b->OptimizeLevel; });
+  TDataBitmap passing;
+  bool first = true;
+  if (FIndexTree != nullptr && FIndexTree->RangeInEffect()) {
+    // Only the records inside the range are candidates.
+    passing.SetBitCount(used);
+    FIndexTree->NavigateIndexedRecords(FIndexTree->BeginRangeKey(), FIndexTree->EndRangeKey(), passing);
+    first = false;
   }
-  active = evaluated;
-  std::vector<uint8_t> buffer(static_cast<size_t>(FRecordSize));
-  for (int32_t number = 1; number <= used && !active.empty(); ++number) {
-    if (any_indexed && !FFilterBitmap.BitSet(number)) continue;
-    TRecord* record = nullptr;
-    // A read that found the table changed took the read lock; the second
-    // read is served under it.
-    if (!GetRecord(number, true, true, record, 1) && !GetRecord(number, true, true, record, 1)) {
-      RaiseError(NUXTOR_HEADERCORRUPT);
-    }
-    const bool live = record->GetStatus() != kRecordDeleted;
-    if (live) {
-      std::memset(buffer.data(), 0, buffer.size());
-      std::memcpy(buffer.data(), record->Data(), static_cast<size_t>(std::min(record->Size(), FRecordSize)));
-    }
-    PutRecord(record);
-    if (!live) continue;
-    if (FHasExpressionFields) CalculateExpressionFields(buffer.data());
-    bool passes = true;
-    for (TFilter* filter : active) {
-      if (!FilterRecordPasses(*filter, buffer.data())) {
+  for (TFilter* filter : active) {
+    TDataBitmap result;
+    EvaluateFilterRecords(*this, *filter, used, first ? nullptr : &passing, result);
+    passing.Assign(result);
+    first = false;
+  }
+  FFilterBitmap.Assign(passing);
+  FFilterBitmap.SetBitCount(used);
+  FFilterRecordCount = FFilterBitmap.TotalBitsSet();
+  PublishFilterBitmap();
+}
+
+void TDataCursor::RefreshAfterWrite(int32_t RecordNumber, const uint8_t* RecordBuffer) {
+  UpdateRange();
+  if (!FFiltersInEffect) return;
+  // Slots beyond the bitmap are records this cursor just added.
+  FFilterBitmap.SetBitCount(FDataTable->GetPhysicalRecordsUsed());
+  bool passes = RecordBuffer != nullptr;
+  if (passes && FIndexTree != nullptr && FIndexTree->RangeInEffect()) {
+    std::vector<uint8_t> key(static_cast<size_t>(GetKeySize()));
+    GetKeyValues(RecordBuffer, key.data());
+    passes = FKeyInformation.CompareKeys(key.data(), FIndexTree->BeginRangeKey(), GetKeySize()) >= 0 &&
+             FKeyInformation.CompareKeys(key.data(), FIndexTree->EndRangeKey(), GetKeySize()) <= 0;
+  }
+  if (passes) {
+    std::vector<uint8_t> record(RecordBuffer, RecordBuffer + FRecordSize);
+    if (FHasExpressionFields) CalculateExpressionFields(record.data());
+    for (auto& filter : FFilters) {
+      if (!filter->IsActive) continue;
+      if (!FilterAcceptsRecord(*this, *filter, RecordNumber, record.data())) {
         passes = false;
         break;
       }
     }
-    if (passes) {
-      FFilterBitmap.SetBit(number);
-    } else {
-      FFilterBitmap.ClearBit(number);
-    }
   }
-  FFilterRecordCount = FFilterBitmap.TotalBitsSet();
-  if (FIndexTree != nullptr) FIndexTree->SetFilterBitmap(&FFilterBitmap, FFilterRecordCount);
+  const bool was_in = FFilterBitmap.BitSet(RecordNumber);
+  if (passes && !was_in) {
+    FFilterBitmap.SetBit(RecordNumber);
+    ++FFilterRecordCount;
+  } else if (!passes && was_in) {
+    FFilterBitmap.ClearBit(RecordNumber);
+    --FFilterRecordCount;
+  }
+  PublishFilterBitmap();
+}
+
+bool TDataCursor::FilterAdmits(int32_t RecordNumber) const {
+  return !FFiltersInEffect || FFilterBitmap.BitSet(RecordNumber);
 }
 
 }  // namespace nuxtor

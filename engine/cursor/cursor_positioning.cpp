@@ -42,7 +42,7 @@ int32_t TDataCursor::GetRecordCount() {
     SyncRecordCount();
     return FIndexTree->GetRecordCount();
   }
-  return FDataTable->GetRecordCount();
+  return FFiltersInEffect ? FFilterRecordCount : FDataTable->GetRecordCount();
 }
 
 int32_t TDataCursor::GetRecordNumber() const {
@@ -76,6 +76,8 @@ int32_t TDataCursor::NextLiveRecord(int32_t from, bool forward) {
     from = used;
   }
   for (int32_t number = from; forward ? number <= used : number >= 1; number += forward ? 1 : -1) {
+    // Records the active filters exclude are not even read.
+    if (!FilterAdmits(number)) continue;
     TRecord* record = nullptr;
     // A read that found the table changed took the read lock; the second
     // read is served under it.
@@ -267,9 +269,11 @@ void TDataCursor::SetCurrentRecord(int32_t RecordNumber) {
 // ---- Re-verification ------------------------------------------------------------
 
 bool TDataCursor::VerifyRecordInSet() {
-  // Ranges are kept by the tree's steps; filters are not built yet, so
-  // every live record of the range belongs to the set.
-  return GetPhysicalRecordNumber() != 0;
+  // Ranges and filters are kept by the tree's steps under an index; in
+  // physical order the record walk skips what the filters exclude, but a
+  // record written or found directly may still be one of those.
+  const int32_t number = GetPhysicalRecordNumber();
+  return number != 0 && (FIndexTree != nullptr || FilterAdmits(number));
 }
 
 void TDataCursor::VerifyCurrentRecord(int32_t Direction) {

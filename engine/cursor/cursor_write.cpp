@@ -261,6 +261,8 @@ void TDataCursor::InternalAppendRecord(uint8_t* RecordBuffer, bool /*RefreshFilt
         index.Keys.GetKeyValues({scratch, static_cast<size_t>(FRecordSize)}, index.NewKey);
         index.Tree->AddIndexKey(index.NewKey.data(), slot);
       }
+      // Words before the BLOB post: a memo's open value is still its text.
+      AddTextIndexes(scratch, slot);
       // The slot's chains carry over to the new record (they stay with the
       // slot), reused by its values before new blocks are taken.
       if (FDataTable->HasBlobs()) blob_written = PostBlobs(scratch, record->Data());
@@ -277,9 +279,9 @@ void TDataCursor::InternalAppendRecord(uint8_t* RecordBuffer, bool /*RefreshFilt
     PutRecordNo(FCurrentRecord->Data(), slot);
     FCurRecordNumber = slot;
     PutRecordNo(RecordBuffer, slot);
-    // The range's bounds follow every change of the index (also without
-    // RefreshFilter, which asks for the filters, not built yet).
-    RefreshRangeAndFilters();
+    // The range's bounds follow every change of the index; the filtered
+    // set judges the new record.
+    RefreshAfterWrite(slot, FCurrentRecord->Data());
     PositionOnRecord(slot);
   } catch (...) {
     if (slot_taken) UndoFailedWrite(previous_current);
@@ -389,6 +391,7 @@ void TDataCursor::InternalModifyRecord(uint8_t* RecordBuffer, bool UnlockIt, boo
         index.Tree->UpdateIndexKey(index.OldKey.data(), index.NewKey.data(), number);
         index_changed = true;
       }
+      if (ModifyTextIndexes(scratch, stored.data(), number)) index_changed = true;
       if (FDataTable->HasBlobs()) blob_written = PostBlobs(scratch, stored.data());
       std::memcpy(record->Data(), scratch, static_cast<size_t>(physical_size));
       if (FCachedUpdates) record->SetStatus(kRecordCachedUpdate);
@@ -405,7 +408,7 @@ void TDataCursor::InternalModifyRecord(uint8_t* RecordBuffer, bool UnlockIt, boo
       FDataTable->UnlockRecord(number);
     }
     brief_lock = false;
-    RefreshRangeAndFilters();
+    RefreshAfterWrite(number, FCurrentRecord->Data());
     PositionOnRecord(number);
   } catch (...) {
     if (slot_taken) UndoFailedWrite(previous_current);
@@ -481,6 +484,8 @@ void TDataCursor::InternalDeleteRecord(uint8_t* RecordBuffer, bool /*RefreshFilt
         index.Keys.GetKeyValues({stored.data(), stored.size()}, index.OldKey);
         index.Tree->RemoveIndexKey(index.OldKey.data());
       }
+      // The words go while the memo chains still hold their text.
+      RemoveTextIndexes(stored.data());
       FDataTable->DataFile().DecRecordCount();
       if (FDataTable->HasBlobs()) {
         blob_written = EmptyBlobs(stored.data());
@@ -496,7 +501,7 @@ void TDataCursor::InternalDeleteRecord(uint8_t* RecordBuffer, bool /*RefreshFilt
 
     // The deleted record keeps its key fields: re-finding it lands on the
     // record that followed it.
-    RefreshRangeAndFilters();
+    RefreshAfterWrite(number, nullptr);
     RepositionCurrentRecord();
     if (locked_here) FDataTable->UnlockRecord(number);
     locked_here = false;

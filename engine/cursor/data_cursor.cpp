@@ -1,6 +1,7 @@
 // TDataCursor: creation, opening, closing and change detection.
 #include "engine/cursor/data_cursor.h"
 
+#include "engine/cursor/full_text_words.h"
 #include "engine/cursor/index_tree.h"
 #include "engine/storage/blob_buffer.h"
 
@@ -10,6 +11,7 @@
 #include "engine/storage/data_session.h"
 #include "engine/storage/data_table.h"
 #include "engine/storage/error_codes.h"
+#include "engine/storage/index_file.h"
 #include "engine/storage/index_page.h"
 #include "engine/storage/os_layer.h"
 #include "engine/storage/path_helpers.h"
@@ -130,6 +132,12 @@ void TDataCursor::OpenCursor(bool /*NoRemoteCall*/, bool InitializeOnly) {
     FBOF = true;
     FEOF = true;
     if (FRepairing) return;
+    // An index file the open had to recreate holds no keys yet: the
+    // records come back in record-ID order (once, by the first cursor).
+    if (FDataTable->GetMissingIndex() && !FReadOnly && FDataTable->GetPhysicalRecordsUsed() > 0 &&
+        FDataTable->IndexFile().GetRootPageNumber(kPrimaryIndexPos) == 0) {
+      RebuildMissingIndex();
+    }
     InternalSetIndexPos(FSourceTable ? kPhysicalOrderPos : kPrimaryIndexPos);
     SetToBegin();
   } catch (...) {
@@ -140,6 +148,9 @@ void TDataCursor::OpenCursor(bool /*NoRemoteCall*/, bool InitializeOnly) {
 
 void TDataCursor::CloseCursor(bool FreeIfTemporary) {
   if (!FIsOpen) return;
+  // Changed full-text parameters are the table's: written before it goes.
+  if (FTextParamsDirty) WriteTextIndexParams();
+  FTextParams.reset();
   FreeAllBlobs(true);
   FreeRecordBuffers();
   FRangeInEffect = false;

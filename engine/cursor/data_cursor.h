@@ -19,6 +19,12 @@
 //   cursor_locks.cpp         record and table locks, bookmarks, flushing, sizes
 //   cursor_blob.cpp          BLOB values opened on record buffers
 //   cursor_ranges.cpp        ranges, find and locate
+//   index_definitions.cpp    selecting, adding, rebuilding and deleting indexes
+//   index_statistics.cpp     index dumps and space statistics
+//   full_text_index.cpp      full-text keys, parameters and search
+//   cursor_filters.cpp       filters and the record set they select
+//                            (cursor_filter_bitmaps.cpp: their evaluation;
+//                            key_range.cpp: key ranges from constants)
 //
 // States: created (closed) -> open (OpenCursor) -> closed (CloseCursor),
 // any number of times -> Reset -> destroyed.
@@ -63,6 +69,7 @@
 #include "engine/storage/index_definition.h"
 #include "engine/storage/md5.h"
 #include "engine/storage/safe_object.h"
+#include "engine/storage/text_helpers.h"
 
 namespace nuxtor {
 
@@ -74,6 +81,10 @@ class TDataTable;
 class TPage;
 class TRecord;
 struct TTableCreateParams;
+struct TTextIndexParams;
+struct TDataHeader;
+struct TIndexHeader;
+struct TBlobHeader;
 
 // Percent progress of a long operation.
 using TCursorProgressCallback = void (*)(void* client_data, uint16_t percent);
@@ -164,6 +175,16 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   void SetSteppedProgressCallback(void* client_data, TSteppedProgressCallback callback);
   void SetLogCallback(void* client_data, TLogCallback callback);
   void SetProgressCallback(void* client_data, TCursorProgressCallback callback);
+
+  // ---- Host object: one object of the layer above kept with the cursor
+  // (the record its trigger and error events show), freed with it, so the
+  // cursor never depends on that layer.
+  class THostObject {
+   public:
+    virtual ~THostObject() = default;
+  };
+  THostObject* GetHostObject() const { return FHostObject.get(); }
+  void SetHostObject(std::unique_ptr<THostObject> Value) { FHostObject = std::move(Value); }
 
   // ---- Change detection (data_cursor.cpp).
   // Takes the table's three update stamps as the cursor's baseline.
@@ -321,9 +342,9 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   // count when the table has BLOBs or the cursor is a result set.
   void CalcRecordHash(const uint8_t* RecordBuffer, TMD5Digest& Digest);
   // Evaluates every calculated field that carries a compiled calculation
-  // into the buffer. The cursor cannot evaluate one yet: such a field
-  // raises the engine's unsupported-request error (fields mapped without a
-  // calculation are written by their owner with WriteToExpressions).
+  // into the buffer, converted to the field's type (null when the value
+  // does not fit it); fields mapped without a calculation are written by
+  // their owner with WriteToExpressions.
   void CalculateExpressionFields(uint8_t* RecordBuffer);
 
   // ---- Field definitions (record_buffer.cpp).
@@ -673,7 +694,156 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   void SetIndexDefinition(int32_t CurIndexPos, const TIndexDefinition& Definition);
   void UpdateIndexDefinition(int32_t CurIndexPos, const TIndexDefinition& Definition);
 
+  // ---- Index definitions (index_definitions.cpp, index_statistics.cpp).
+  // Selecting an index by name (empty: the primary; 10022 when no index
+  // has it; nothing when it is the current one) or by position, and the
+  // key information of the selected position (255 clears it).
+  void SetIndexName(std::string_view IndexName);
+  void SetIndexPos(uint8_t IndexPos);
+  void InternalUpdateKeyInformation();
+  // Add and build an index over the records already in the table. REQUIRE
+  // open, exclusive (10253) and not read-only (11013); an active
+  // transaction is committed first. Key sizes are checked (10026), then the
+  // index file's own registration rules. A duplicate of a unique index is
+  // offered to the data-lost callback (cause 1, the 9729 message): going
+  // on removes the duplicate record from the table, stopping leaves the
+  // three files as they were. Without a callback duplicates are removed
+  // silently. Read, write and corruption errors stop the add (the index
+  // file restored) and are raised.
+  void AddPrimaryIndex(TIndexDefinition Definition, bool RemoveDuplicatesSilently = false);
+  void AddSecondaryIndex(TIndexDefinition Definition, bool RemoveDuplicatesSilently = false);
+  // The automatic primary index over record IDs, built over every record.
+  void AddAutoPrimaryIndex();
+  // After the open table recreated a lost index file: the automatic
+  // primary index built, the empty full-text index defined.
+  void RebuildMissingIndex();
+  // Rebuilds every index of the open table (full text included) from the
+  // records: the pages are emptied and each record's keys added again.
+  // REQUIRES open, exclusive, not read-only.
+  void RebuildAllIndexes();
+  // Delete one index (10022 for an unknown name), one by position, or all;
+  // deleting the primary index brings the automatic one back. REQUIRE
+  // exclusive and not read-only.
+  void DeleteIndex(std::string_view IndexName);
+  void DeleteIndexByPos(int32_t IndexPos, bool AddAutoPrimaryIndex, bool AdjustDefinitions);
+  void DeleteAllIndexes();
+  int32_t GetIndexCount() const;
+  bool GetAutoPrimaryIndex() const;
+  // A text dump of the index's pages (headings, keys and pointers, CRLF
+  // lines); empty for an index without pages.
+  std::string DumpIndex(int32_t IndexPos);
+  struct TIndexSpaceStats {
+    int32_t BranchPages = 0;
+    int64_t BranchBytes = 0;
+    int32_t LeafPages = 0;
+    int64_t LeafBytes = 0;
+    int64_t KeyCount = 0;  // used space only
+  };
+  // Free and used bytes of the index's branch and leaf pages.
+  TIndexSpaceStats GetIndexFreeSpaceStats(int32_t IndexPos);
+  TIndexSpaceStats GetIndexSpaceStats(int32_t IndexPos);
+
+  // ---- Full-text index (full_text_index.cpp). Words of the text-indexed
+  // string and memo fields are keys of index position 31; the table's stop
+  // words and character sets live in data pages of the index file, loaded
+  // on first use and written when the cursor closes.
+  bool IsTextIndexed(int32_t FieldNum) const;
+  // The parameters in use, loaded once (stored ones, else the defaults).
+  const TTextIndexParams& GetTextIndexParams();
+  // Replaces the parameters (no list: no stop words); written at close.
+  void SetTextIndexParams(const std::vector<std::string>* StopWords, const TCharSet& SpaceChars,
+                          const TCharSet& IncludeChars);
+  // Writes changed parameters into the index file's data pages.
+  void WriteTextIndexParams();
+  // Record upkeep inside the writes (the table write-locked), for the
+  // record in slot `RecordNumber`. A memo field's text is its open value
+  // when the record buffer holds one, else its stored chain. Modify
+  // answers whether any key changed.
+  void AddTextIndexes(const uint8_t* Record, int32_t RecordNumber);
+  bool ModifyTextIndexes(const uint8_t* NewRecord, const uint8_t* OldRecord, int32_t RecordNumber);
+  void RemoveTextIndexes(const uint8_t* Record);
+  // Rebuild and verification from a record's stored values.
+  void CreateTextIndexes(const uint8_t* Record, int32_t RecordNumber);
+  bool VerifyTextIndexes(const uint8_t* Record, int32_t RecordNumber);
+  // TEXTSEARCH / TEXTOCCURS of one value under the table's parameters.
+  bool TextSearch(int32_t FieldNum, std::string_view SearchText, std::string_view Value);
+  int32_t TextOccurs(int32_t FieldNum, std::string_view SearchText, std::string_view Value);
+  // TEXTSEARCH through the index: `Bitmap` (sized to the physical records
+  // used) gets the records whose field holds every search word. False,
+  // nothing set, when the field is not text-indexed. A search of stop
+  // words only matches nothing.
+  bool TextSearchIndexedRecords(int32_t FieldNum, std::string_view SearchText, TDataBitmap& Bitmap);
+
+  // ---- Table maintenance (table_repair.cpp, table_rebuild.cpp,
+  // table_alter.cpp, table_header.cpp). Each whole-table rewrite is built
+  // beside the table and put in place through the safe replacement of its
+  // files, so that the table is at every moment wholly old or wholly new.
+  //
+  // REQUIRES closed (10031) and exclusive (10253); repairing also not
+  // read-only (11013). Verifying writes nothing. Repairing runs on a copy
+  // of the three files; when it found anything (or ForceIndexRebuild) the
+  // copy replaces the table and the old files stay under the backup
+  // extensions. True when the table was found valid. Log lines go to the
+  // log callback, progress to the stepped-progress callback.
+  bool RepairTable(bool VerifyOnly, bool FixBlobSignatures, bool RecoverDeletedRecords, bool ForceIndexRebuild,
+                   bool SendLog, bool SendProgress);
+  // REQUIRES closed, exclusive, not read-only. Rebuilds the table in the
+  // order of the named index (empty: the primary index), record IDs and
+  // hashes kept; answers the records copied. 8965 (the old table kept)
+  // when the index does not hold every record of the table.
+  int32_t OptimizeTable(std::string_view OptimizeIndexName, bool SuppressBackups, bool SendProgress);
+  // REQUIRES open. Copies the records the cursor sees (range and filters)
+  // into table `NewTableName` of the directory `NewDataDirectoryName`
+  // (empty: this database), replacing one of that name only once the copy
+  // is complete. Hidden fields are left out, calculated ones stored.
+  void CopyTable(std::string_view NewDataDirectoryName, std::string_view NewTableName, bool CopyIndexes,
+                 bool SendProgress);
+  // REQUIRES open, exclusive, not read-only. Every record, key and BLOB gone.
+  void EmptyTable();
+  // Data-loss causes of an alteration and the callback that decides
+  // whether it goes on. `StopAsking` set: the callback is not asked again.
+  static constexpr uint8_t kDataLossUnknown = 0;
+  static constexpr uint8_t kDataLossKeyViolation = 1;
+  static constexpr uint8_t kDataLossValidityCheckFail = 2;
+  static constexpr uint8_t kDataLossFieldDeletion = 3;
+  static constexpr uint8_t kDataLossFieldConversion = 4;
+  using TDataLostCallback = void (*)(void* client_data, uint8_t cause, const std::string& context, bool& Continue,
+                                     bool& StopAsking);
+  void SetDataLostCallback(void* client_data, TDataLostCallback callback);
+  // REQUIRES closed, exclusive, not read-only. `Params` carries the new
+  // table parameters, fields (FieldNum of a kept field: its old position;
+  // a new field: a number no old field has) and indexes (key fields by
+  // those numbers); NewLastAutoIncID -1 keeps the counter. Only renames,
+  // descriptions and table parameters that need no rebuild are written in
+  // place; anything else rebuilds the table with its values converted
+  // field by field and its record IDs kept. A stopped alteration leaves
+  // the table as it was. Full-text parameters: the stop words given (none:
+  // the current ones) and each character set given and not empty (else the
+  // current one).
+  void AlterTable(TTableCreateParams& Params, bool SuppressBackups, bool SendProgress, bool SendDataLost,
+                  const std::vector<std::string>* NewTextIndexStopWords = nullptr,
+                  const TCharSet* NewTextIndexSpaceChars = nullptr, const TCharSet* NewTextIndexIncludeChars = nullptr);
+  // Header of the open table, or read from the closed table's data file
+  // (version 6; 12036 for any other version or a foreign signature; 12035
+  // for an encrypted table of an older version). `Password` is the one
+  // that opens it (10498 when no session password or callback gives it).
+  void GetDataHeader(TDataHeader& Header, std::string& Password);
+  // Copies of the open table's headers; false (nothing) when closed.
+  bool GetIndexHeader(TIndexHeader& Header) const;
+  bool GetBlobHeader(TBlobHeader& Header) const;
+  void UpdateDataHeader(int32_t NewLocaleID, uint16_t NewUserMajorVersion, uint16_t NewUserMinorVersion,
+                        bool NewEncrypted, std::string_view NewPassword, const std::string& NewDescription,
+                        int32_t NewIndexPageSize, int32_t NewBlobBlockSize, int32_t NewLastAutoIncID);
+  // Bytes of the BLOB file in use: the blocks of every value plus the free
+  // chain. REQUIRES open.
+  int64_t GetBlobSpaceUsed();
+
  private:
+  friend class TTableRepair;
+  friend class TTableRebuild;
+  TDataLostCallback FDataLostCallback = nullptr;
+  void* FDataLostClientData = nullptr;
+
   // Raises `code` naming the database and the proper table name.
   [[noreturn]] void RaiseError(uint16_t code, std::string_view field_name = "",
                                std::string_view index_name = "") const;
@@ -842,32 +1012,64 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   };
   std::vector<TBlobUndo> FBlobUndo;
   int32_t FNextBlobHandle = 1;
+  std::unique_ptr<THostObject> FHostObject;  // see GetHostObject
+  // Full-text parameters and their state (full_text_index.cpp).
+  std::unique_ptr<TTextIndexParams> FTextParams;
+  bool FTextParamsDirty = false;
+  void ReadTextIndexParams();
+  // The memo text of a record buffer's field: an open value's contents,
+  // else the stored chain's; empty when blank.
+  std::string TextIndexMemoValue(const TFieldDefinition& Field, const uint8_t* RecordBuffer);
+  // The text of a text-indexed string or memo field, empty when blank.
+  std::string TextIndexFieldValue(const TFieldDefinition& Field, const uint8_t* RecordBuffer);
+  void AddTextKeyValues(uint16_t FieldNum, std::string_view FieldName, std::string_view Text, int32_t RecordID,
+                        int32_t RecordNumber);
+  void RemoveTextKeyValues(uint16_t FieldNum, std::string_view FieldName, std::string_view Text, int32_t RecordID);
+  bool VerifyTextKeyValues(uint16_t FieldNum, std::string_view FieldName, std::string_view Text, int32_t RecordID,
+                           int32_t RecordNumber);
+  // Index definitions' steps (index_definitions.cpp).
+  void AddIndex(TIndexDefinition Definition, bool Primary, bool RemoveDuplicatesSilently);
+  void DeleteNextIndexPage(int32_t IndexPos, int32_t PageNumber, std::vector<bool>& Visited);
+  void RemoveDuplicateRecord(int32_t RecordNumber, int32_t NewIndexPos);
 
-  // ---- Filters (cursor_filters.cpp). REQUIRE open and local. Expression
-  // filters, evaluated per record through the engine's expression services
-  // (or answered by an index for an equality or prefix on its first key
-  // field); the records that pass every active filter are the set that
-  // navigation and GetRecordCount follow under the selected index.
+  // ---- Filters (cursor_filters.cpp, cursor_filter_bitmaps.cpp). REQUIRE
+  // open and local. Expression filters (evaluated through the engine's
+  // expression services; comparisons of an indexed field with constants are
+  // answered by key ranges) and callback filters. The records that pass
+  // every active filter are a bitmap of record numbers that navigation and
+  // GetRecordCount follow, under an index and in physical order alike. It
+  // is built when filters change or another cursor or process changed the
+  // table, and kept record by record through this cursor's own writes.
  public:
   // One filter of the cursor; its handle.
   class TFilter;
-  // At most 64 per cursor (10051 beyond).
+  // A filter of the caller's: true keeps the record.
+  using TFilterCallback = bool (*)(void* ClientData, int32_t RecordSize, const uint8_t* RecordBuffer,
+                                   int32_t RecordNumber);
+  // At most 64 per cursor (9482 beyond).
   static constexpr int32_t kMaxFilters = 64;
   // Parses and verifies the expression (10051 on any fault) and adds it,
   // inactive. Text equalities with a trailing "*" compare prefixes unless
   // `NoPartialMatch`.
   TFilter* AddFilter(std::string_view Expression, bool CaseInsensitive = false, bool NoPartialMatch = false);
-  // Frees one filter, or all with null; the set follows.
+  // Adds an inactive filter that asks `Callback` about every record (10051
+  // for none).
+  TFilter* AddCallbackFilter(void* ClientData, TFilterCallback Callback);
+  // Frees one filter, or all with null; the set follows. 10050 for a
+  // handle the cursor does not hold (also below).
   void DropFilter(TFilter* Filter);
   // Switch one filter, or all with null, on or off; the set is rebuilt and
   // the cursor repositioned within it.
   void ActivateFilter(TFilter* Filter);
   void DeactivateFilter(TFilter* Filter);
   bool GetFiltersInEffect() const { return FFiltersInEffect; }
-  // olFull when indexes answer every active filter, olNone when none is
-  // answered by one, olPartial in between (olFull without active filters).
+  bool HasCallbackFilters() const;
+  // olNone without filters; else every filter's level combined as by AND:
+  // olFull when indexes answer all of them, olNone when they answer none.
   TOptimizeLevel GetFilterOptimizeLevel() const;
   TOptimizeLevel GetFilterOptimizeLevel(const TFilter* Filter) const;
+  // True when the optimiser exchanged the sides of an AND of the filter.
+  bool GetFilterRewritten(const TFilter* Filter) const;
 
  private:
   struct TFilterDeleter {
@@ -876,7 +1078,14 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   // Recomputes FFilterBitmap and FFilterRecordCount from the active
   // filters and hands the bitmap to the index tree.
   void BuildFilterBitmap();
-  bool FilterRecordPasses(TFilter& Filter, const uint8_t* RecordBuffer);
+  // After this cursor wrote record `RecordNumber` (its new contents in
+  // `RecordBuffer`, null when it was deleted): the range follows the index
+  // and the filtered set takes in or lets go of that record alone.
+  void RefreshAfterWrite(int32_t RecordNumber, const uint8_t* RecordBuffer);
+  // Physical order: whether record `RecordNumber` may be shown.
+  bool FilterAdmits(int32_t RecordNumber) const;
+  TFilter* FindFilter(const TFilter* Filter) const;
+  void PublishFilterBitmap();
   std::vector<std::unique_ptr<TFilter, TFilterDeleter>> FFilters;
   TDataBitmap FFilterBitmap;  // records that pass all active filters
 };

@@ -99,6 +99,9 @@ class TIndexTree {
   // Clears the range state only (the position stays).
   void CancelRange();
   bool RangeInEffect() const { return FRangeInEffect; }
+  // The range's start and end keys (KeySize bytes each).
+  const uint8_t* BeginRangeKey() const { return FBeginBuffer.data(); }
+  const uint8_t* EndRangeKey() const { return FEndBuffer.data(); }
   // Recomputes the set's first and last sequence numbers: for the range,
   // those of the first key not below its start and the last key not above
   // its end (0 and 0 when the start is above the end or the index is

@@ -226,15 +226,21 @@ void TDataCursor::PutPhysicalField(int32_t FieldNum, uint8_t* RecordBuffer, cons
   InternalPutField(field, RecordBuffer, FieldBuffer, false, BlobEmpty);
 }
 
-void TDataCursor::CalculateExpressionFields(uint8_t* /*RecordBuffer*/) {
+void TDataCursor::CalculateExpressionFields(uint8_t* RecordBuffer) {
   if (!FHasExpressionFields || FCalculatingFields) return;
-  // Only fields with a compiled calculation are evaluated; until the cursor
-  // can evaluate one, its value is refused rather than guessed.
-  for (const auto& field : FFieldDefinitions) {
-    if (field->ExpressionField && field->ExpressionTokens != nullptr) {
-      DataEngine()->RaiseUnsupported("evaluation of calculated fields");
+  // A calculation that reads another calculated field must see it as it is,
+  // not start this walk again from inside it.
+  FCalculatingFields = true;
+  try {
+    for (const auto& field : FFieldDefinitions) {
+      if (!field->ExpressionField || field->ExpressionTokens == nullptr) continue;
+      DataEngine()->ExpressionServices().CalculateField(field->ExpressionTokens, *this, RecordBuffer, *field);
     }
+  } catch (...) {
+    FCalculatingFields = false;
+    throw;
   }
+  FCalculatingFields = false;
 }
 
 // ---- Record hash ----------------------------------------------------------------

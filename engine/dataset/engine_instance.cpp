@@ -5,9 +5,11 @@
 
 #include "engine/dataset/ansi_text.h"
 #include "engine/dataset/engine_component.h"
+#include "engine/dataset/nuxtor_engine_events.h"
 #include "engine/dataset/nuxtor_functions.h"
 #include "engine/dataset/nuxtor_string_list.h"
 #include "engine/dataset/registered_session.h"
+#include "engine/cursor/full_text_words.h"
 #include "engine/sql/expression_engine_services.h"
 #include "engine/storage/data_locale.h"
 #include "engine/storage/engine_error.h"
@@ -90,13 +92,8 @@ void GetCustomFunctionsRoutine(void* client, uint16_t limit, std::vector<TFuncti
   Instance(client).Functions().GetNativeBuffer(definitions, limit);
 }
 
-// Without trigger events nothing happens.
-void TriggerRoutine(void*, uint8_t, TEngineCallbackSession*, TDataDirectory*, TDataCursor*, int32_t, uint8_t*,
-                    const uint8_t*) {}
-
-// Without error events the engine's answer (raise) stands.
-void ErrorRoutine(void*, uint8_t, TEngineCallbackSession*, TDataDirectory*, TDataCursor*, int32_t, uint8_t*,
-                  const std::exception&, uint8_t&) {}
+using engine_events::ErrorRoutine;
+using engine_events::TriggerRoutine;
 
 void ServerStartRoutine(void* client) {
   if (Instance(client).OnServerStart) Instance(client).OnServerStart(Instance(client));
@@ -248,6 +245,13 @@ void TNUXTOREngineInstance::RemoveRoutines() {
   FHandle->SetServerScheduledEventCallback(nullptr, nullptr);
   FHandle->SetTextIndexFilterCallback(nullptr, nullptr);
   FHandle->SetTextIndexTokenFilterCallback(nullptr, nullptr);
+  FHandle->SetCompressCallback(nullptr, nullptr);
+  FHandle->SetDecompressCallback(nullptr, nullptr);
+  FHandle->SetCryptoInitCallback(nullptr, nullptr);
+  FHandle->SetEncryptBlockCallback(nullptr, nullptr);
+  FHandle->SetDecryptBlockCallback(nullptr, nullptr);
+  FHandle->SetCryptoResetCallback(nullptr, nullptr);
+  FHandle->SetCustomFunctionCallback(nullptr, nullptr);
 }
 
 void TNUXTOREngineInstance::SetOnTextIndexFilter(TTextIndexFilterEvent value) noexcept {
@@ -540,14 +544,26 @@ void TNUXTOREngineInstance::SetServerConfigPassword(std::string_view value) {
 
 // ---- Full text --------------------------------------------------------------------
 
-// Full-text indexes are not built yet: no answer rather than an empty one.
-void TNUXTOREngineInstance::BuildWordList(std::string_view, std::string_view, bool, bool, std::string_view,
-                                          std::string_view, TNUXTORStringList&, std::string_view) {
-  FHandle->RaiseUnsupported("full-text word lists");
+// The texts come and go as UTF-8; the words are split as the engine splits
+// the Windows-1252 text it stores, and listed in that form.
+void TNUXTOREngineInstance::BuildWordList(std::string_view table_name, std::string_view field_name,
+                                          bool partial_words, bool occurrences, std::string_view include_chars,
+                                          std::string_view space_chars, TNUXTORStringList& word_list,
+                                          std::string_view word_buffer) {
+  TTextWordList words(word_list.LocaleID());
+  nuxtor::BuildWordList(Utf8ToAnsi(table_name), Utf8ToAnsi(field_name), Utf8ToAnsi(word_buffer), words,
+                        StringToCharSet(Utf8ToAnsi(space_chars)), StringToCharSet(Utf8ToAnsi(include_chars)),
+                        occurrences, partial_words);
+  word_list.Clear();
+  for (const TTextWord& word : words.Words()) word_list.Add(word.Word, word.Value);
 }
 
-void TNUXTOREngineInstance::GetDefaultTextIndexParams(TNUXTORStringList&, std::string&, std::string&) {
-  FHandle->RaiseUnsupported("full-text index parameters");
+void TNUXTOREngineInstance::GetDefaultTextIndexParams(TNUXTORStringList& stop_words, std::string& text_space_chars,
+                                                      std::string& text_include_chars) {
+  stop_words.Clear();
+  for (const std::string& word : DefaultTextStopWords()) stop_words.Add(word);
+  text_space_chars = AnsiToUtf8(CharSetToString(DefaultTextSpaceChars()));
+  text_include_chars = AnsiToUtf8(CharSetToString(DefaultTextIncludeChars()));
 }
 
 // ---- Locales ----------------------------------------------------------------------

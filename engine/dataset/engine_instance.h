@@ -15,11 +15,10 @@
 //  3. From construction to destruction the instance is the client of the
 //     engine's custom-function list, trigger, error and server-event hooks.
 //     Its routines call an event only when one is assigned; the function
-//     list is what Functions() declares. Until the components that present
-//     sessions, databases and records exist, a trigger does nothing and a
-//     write error keeps the engine's own answer (raise).
-//  4. The text-index filter hooks are installed exactly while their event
-//     is assigned, so without one the engine indexes as it always does.
+//     list is what Functions() declares.
+//  4. The text-index filter, compression and cipher hooks are installed
+//     exactly while their event is assigned, so without one the engine
+//     indexes, compresses and encrypts as it always does.
 //  5. The engine object outlives the instance, so a new instance writes its
 //     defaults into an inactive engine object: what it shows is what the
 //     engine uses.
@@ -44,15 +43,21 @@
 #include <utility>
 #include <vector>
 
+#include "engine/dataset/dataset_states.h"
 #include "engine/dataset/nuxtor_server_admin.h"
 #include "engine/storage/data_engine.h"
 #include "engine/storage/server_services.h"
 
 namespace nuxtor {
 
+class TNUXTORDatabase;
 class TNUXTORFunctions;
+class TNUXTORParams;
+class TNUXTORRecord;
+class TNUXTORSession;
 class TNUXTORStringList;
 class TRegisteredSession;
+class Variant;
 
 enum class TEngineType : uint8_t { etClient = 0, etServer = 1 };
 
@@ -122,14 +127,14 @@ class TNUXTOREngineInstance : public TNUXTORServerAdministration {
   // ---- Full text ------------------------------------------------------------
 
   // The words a full-text index would take from `word_buffer` into
-  // `word_list`; every character of `include_chars` and `space_chars` is a
-  // member of its set. Raises NUXTOR_UNSUPPORTED (11308): full-text indexes
-  // are not built yet.
+  // `word_list` (cleared first; each entry's object is the word's first
+  // offset, or its occurrences with `occurrences`); every character of
+  // `include_chars` and `space_chars` is a member of its set, and
+  // `partial_words` keeps a "*" as part of a word.
   void BuildWordList(std::string_view table_name, std::string_view field_name, bool partial_words,
                      bool occurrences, std::string_view include_chars, std::string_view space_chars,
                      TNUXTORStringList& word_list, std::string_view word_buffer);
-  // The engine's default stop words and character sets. Raises
-  // NUXTOR_UNSUPPORTED (11308) until full-text indexes are built.
+  // The engine's default stop words and character sets.
   void GetDefaultTextIndexParams(TNUXTORStringList& stop_words, std::string& text_space_chars,
                                  std::string& text_include_chars);
 
@@ -192,6 +197,58 @@ class TNUXTOREngineInstance : public TNUXTORServerAdministration {
   TServerUserEvent OnServerLogout;
   TServerAddressEvent OnServerDisconnect;
   TServerScheduledEvent OnServerScheduledEvent;
+
+  // Record triggers and write errors (nuxtor_engine_events.cpp), stored
+  // only. The session and database are the components over the engine's
+  // session and directory (null when none presents them); the record shows
+  // the engine's record buffers, writable in the before-triggers and the
+  // error events. A handler's exception other than an engine error fails
+  // the operation with engine error 11314 carrying its message and the
+  // table name; an engine error passes unchanged.
+  using TTriggerEvent = std::function<void(TNUXTOREngineInstance& sender, TNUXTORSession* session,
+                                           TNUXTORDatabase* database, const std::string& table_name,
+                                           TNUXTORRecord& record)>;
+  // `action` starts as daFail (the error stands); daAbort ends the
+  // operation silently, daRetry runs it again with the record as left.
+  using TErrorEvent = std::function<void(TNUXTOREngineInstance& sender, TNUXTORSession* session,
+                                         TNUXTORDatabase* database, const std::string& table_name,
+                                         TNUXTORRecord& record, const std::exception& error, TDataAction& action)>;
+  TTriggerEvent BeforeInsertTrigger, AfterInsertTrigger;
+  TTriggerEvent BeforeUpdateTrigger, AfterUpdateTrigger;
+  TTriggerEvent BeforeDeleteTrigger, AfterDeleteTrigger;
+  TErrorEvent OnInsertError, OnUpdateError, OnDeleteError;
+
+  // Compression and cipher replacements, each installed on the engine only
+  // while assigned (cleared: zlib and Blowfish again).
+  using TCompressEvent = std::function<void(TNUXTOREngineInstance& sender, const uint8_t* input, size_t input_size,
+                                            int32_t level, std::vector<uint8_t>& output)>;
+  using TDecompressEvent = std::function<void(TNUXTOREngineInstance& sender, const uint8_t* input,
+                                              size_t input_size, std::vector<uint8_t>& output)>;
+  using TCryptoInitEvent = std::function<void(TNUXTOREngineInstance& sender, const void* key, uint32_t key_size,
+                                              void*& user_data, uint32_t& user_data_size)>;
+  using TCryptoBlockEvent = std::function<void(TNUXTOREngineInstance& sender, void* user_data, void* block)>;
+  using TCryptoResetEvent = std::function<void(TNUXTOREngineInstance& sender, void* user_data)>;
+  const TCompressEvent& OnCompress() const { return FOnCompress; }
+  void SetOnCompress(TCompressEvent value) noexcept;
+  const TDecompressEvent& OnDecompress() const { return FOnDecompress; }
+  void SetOnDecompress(TDecompressEvent value) noexcept;
+  const TCryptoInitEvent& OnCryptoInit() const { return FOnCryptoInit; }
+  void SetOnCryptoInit(TCryptoInitEvent value) noexcept;
+  const TCryptoBlockEvent& OnEncryptBlock() const { return FOnEncryptBlock; }
+  void SetOnEncryptBlock(TCryptoBlockEvent value) noexcept;
+  const TCryptoBlockEvent& OnDecryptBlock() const { return FOnDecryptBlock; }
+  void SetOnDecryptBlock(TCryptoBlockEvent value) noexcept;
+  const TCryptoResetEvent& OnCryptoReset() const { return FOnCryptoReset; }
+  void SetOnCryptoReset(TCryptoResetEvent value) noexcept;
+
+  // A custom function's value, installed only while assigned (none: the
+  // engine's functions answer NULL). `result` starts Null; Null or an empty
+  // text gives NULL; anything else is converted to the declared result
+  // type, NULL when it does not convert.
+  using TCustomFunctionEvent = std::function<void(TNUXTOREngineInstance& sender, const std::string& function_name,
+                                                  TNUXTORParams& params, Variant& result)>;
+  const TCustomFunctionEvent& OnCustomFunction() const { return FOnCustomFunction; }
+  void SetOnCustomFunction(TCustomFunctionEvent value) noexcept;
 
   // Store the event and install the engine's hook (or remove it for none).
   // Any time; never raise. A handler that raises leaves the engine's value
@@ -318,6 +375,13 @@ class TNUXTOREngineInstance : public TNUXTORServerAdministration {
   std::recursive_mutex FSection;
   TTextIndexFilterEvent FOnTextIndexFilter;
   TTextIndexTokenFilterEvent FOnTextIndexTokenFilter;
+  TCompressEvent FOnCompress;
+  TDecompressEvent FOnDecompress;
+  TCryptoInitEvent FOnCryptoInit;
+  TCryptoBlockEvent FOnEncryptBlock;
+  TCryptoBlockEvent FOnDecryptBlock;
+  TCryptoResetEvent FOnCryptoReset;
+  TCustomFunctionEvent FOnCustomFunction;
   TEngineType FEngineType = TEngineType::etClient;
   std::string FEngineSignature;
   bool FLargeFileSupport = false;

@@ -30,7 +30,10 @@ bool SameTextAscii(std::string_view a, std::string_view b) {
 }  // namespace
 
 TNUXTORTable::TNUXTORTable(TComponent* owner)
-    : TNUXTORDBDataSet(owner), FIndexDefs(this), FMasterLink(std::make_unique<TMasterDataLink>(this)) {
+    : TNUXTORDBDataSet(owner),
+      FIndexDefs(this),
+      FNUXTORFieldDefs(this),
+      FMasterLink(std::make_unique<TMasterDataLink>(this)) {
   FMasterLink->OnMasterChange = [this] { MasterChanged(); };
   FMasterLink->OnMasterDisable = [this] { MasterDisabled(); };
 }
@@ -56,6 +59,9 @@ void TNUXTORTable::SetTableName(std::string_view value) {
     name.erase(0, separator + 1);
   }
   FTableName = std::move(name);
+  // Another table: the loaded definitions describe the old one.
+  FNUXTORFieldDefs.SetUpdated(false);
+  FIndexDefs.SetUpdated(false);
   DataEvent(dePropertyChange, 0);
 }
 
@@ -94,9 +100,14 @@ void TNUXTORTable::PrepareCursor() {
   FKeyBuffer = nullptr;
   GetIndexInfo();
   CheckMasterRange();
+  if (FFiltered) ActivateFilters();
 }
 
 void TNUXTORTable::CloseCursor() {
+  // The cursor frees its filters with it.
+  FExprFilter = nullptr;
+  FFuncFilter = nullptr;
+  FInternalFiltered = false;
   for (TKeyBuffer& buffer : FKeyBuffers) buffer = TKeyBuffer();
   FKeyBuffer = nullptr;
   FIndexFieldCount = 0;
@@ -109,33 +120,46 @@ void TNUXTORTable::CloseCursor() {
 // ---- Index definitions ----------------------------------------------------
 
 void TNUXTORTable::FillIndexDefs(TDataCursor& cursor) {
+  const bool was_loading = FLoadingDefs;
+  FLoadingDefs = true;
+  struct TRestore {
+    bool& flag;
+    bool value;
+    ~TRestore() { flag = value; }
+  } restore{FLoadingDefs, was_loading};
   FIndexDefs.BeginUpdate();
   FIndexDefs.Clear();
   for (int32_t position = kPrimaryIndexPos; position < kFullTextIndexPos; ++position) {
     const TIndexDefinition& definition = cursor.GetIndexDefinition(position);
     if (position != kPrimaryIndexPos && definition.IndexName.empty()) continue;
-    std::string fields;
+    std::string fields, desc_fields;
     for (int32_t k = 0; k < definition.KeyFieldCount; ++k) {
       const uint16_t field_no = definition.KeyFields[static_cast<size_t>(k)];
+      std::string name;
+      if (field_no == kRecordIDFieldNo) name = "RecordID";
+      else if (field_no == kRecordHashFieldNo) name = "RecordHash";
+      else if (field_no >= 1 && field_no <= cursor.GetFieldCount())
+        name = AnsiToUtf8(cursor.GetFieldDefinition(field_no).FieldName);
+      else continue;  // beyond the field definitions: skipped
       if (!fields.empty()) fields += ';';
-      if (field_no == kRecordIDFieldNo) fields += "RecordID";
-      else if (field_no == kRecordHashFieldNo) fields += "RecordHash";
-      else fields += AnsiToUtf8(cursor.GetFieldDefinition(field_no).FieldName);
+      fields += name;
+      if (definition.KeyDescendingFields[static_cast<size_t>(k)]) {
+        if (!desc_fields.empty()) desc_fields += ';';
+        desc_fields += name;
+      }
     }
     TIndexOptions options;
     if (position == kPrimaryIndexPos) options.Include(ixPrimary);
     if (definition.KeyUnique) options.Include(ixUnique);
     if (definition.KeyCaseInsensitive) options.Include(ixCaseInsensitive);
     if (definition.KeyDescending) options.Include(ixDescending);
-    FIndexDefs.Add(AnsiToUtf8(definition.IndexName), fields, options);
+    FIndexDefs.Add(AnsiToUtf8(definition.IndexName), fields, options, desc_fields,
+                   static_cast<TIndexCompression>(definition.KeyCompressionType), definition.NoKeyStatistics);
   }
   FIndexDefs.EndUpdate();
   FIndexDefs.SetUpdated(true);
 }
 
-void TNUXTORTable::UpdateIndexDefs() {
-  if (FHandle != nullptr) FillIndexDefs(*FHandle);
-}
 
 std::vector<std::string> TNUXTORTable::GetIndexNames() {
   FIndexDefs.SetUpdated(false);
@@ -471,21 +495,6 @@ void TNUXTORTable::SetMasterValues() {
   const std::vector<TField*>& master_fields = FMasterLink->Fields();
   for (size_t i = 0; i < master_fields.size(); ++i)
     IndexFields(static_cast<int32_t>(i))->SetAsVariant(master_fields[i]->Value());
-}
-
-// ---- Filters ---------------------------------------------------------------
-
-void TNUXTORTable::SetFilter(std::string_view value) {
-  if (value == FFilter) return;
-  // An active filter with a new text would have to filter: refuse rather
-  // than show unfiltered records.
-  if (FFiltered && !value.empty()) NUXTORError(NUXTOR_UNSUPPORTED);
-  FFilter = std::string(value);
-}
-
-void TNUXTORTable::SetFiltered(bool value) {
-  if (value && !FFilter.empty()) NUXTORError(NUXTOR_UNSUPPORTED);
-  FFiltered = value;
 }
 
 // ---- Positioning by another table -------------------------------------------

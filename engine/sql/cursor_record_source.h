@@ -22,6 +22,8 @@ class TCursorRecordSource final : public TExpressionRecordSource {
   // record untouched.
   bool GetBlob(int32_t number, const uint8_t* record, std::vector<uint8_t>& contents) const override;
   uint32_t GetLocaleID() const override;
+  // The cursor behind the records (its table's full-text word rules).
+  TDataCursor& Cursor() const { return FCursor; }
 
  private:
   TDataCursor& FCursor;

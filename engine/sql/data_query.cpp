@@ -5,6 +5,7 @@
 
 #include "engine/sql/query_statement.h"
 #include "engine/sql/source_table.h"
+#include "engine/sql/source_table_filter.h"
 #include "engine/storage/data_directory.h"
 #include "engine/storage/data_session.h"
 #include "engine/storage/field_definition.h"

@@ -22,7 +22,12 @@
 // rights and alias sets (data_query.cpp); statement dispatch and the data
 // statements (query_parse_select.cpp); table, index and transaction
 // statements (query_parse_table.cpp); the result-column services parsing
-// calls (query_result_columns.cpp).
+// calls (query_result_columns.cpp); column callbacks (query_field_data.cpp);
+// result columns and names (query_result_names.cpp); preparation
+// (query_prepare.cpp); join planning (query_join_planning.cpp) and
+// optimisation (query_join_optimizer.cpp); result tables
+// (query_result_table.cpp); WHERE placement and reading
+// (query_where_placement.cpp).
 #pragma once
 
 #include <array>
@@ -45,6 +50,8 @@ class TExpressionParser;
 class TExpressionVerifier;
 class TQueryStatement;
 class TSourceTable;
+class TSourceTableFilter;
+class TJoin;
 struct TFieldDefinition;
 struct TIndexDefinition;
 enum TDatabaseRight : uint8_t;
@@ -280,6 +287,10 @@ class TSourceAliasStringList {
 // they name more than one table (then `merged` may be empty).
 bool EvaluateAliases(const std::string& aliases1, const std::string& aliases2, std::string& merged);
 
+// The token of `tree` that stands first in the statement text (errors about
+// a whole condition point there).
+TExpToken* FirstPositionToken(TExpToken* tree);
+
 // Output and join orders of source tables: negative, zero, positive.
 int32_t CompareOutputOrders(const TSourceTable* a, const TSourceTable* b);
 int32_t CompareJoinOrders(const TSourceTable* a, const TSourceTable* b);
@@ -364,6 +375,110 @@ class TDataQuery {
   void SetupAggregateResultField(TResultField* field, const std::string& literal);
   // Gives every aggregate call of `expression` a hidden column.
   void CreateAggregateResultFields(TExpToken* expression);
+
+  // ---- Column callbacks (query_field_data.cpp); `client` is the query.
+  // Loads a column token's value from its source table's current row.
+  static bool EvaluateExpressionFieldData(void* client, const uint8_t* record, TExpToken* field);
+  // Binds a column of a result column or UPDATE value to its source table.
+  static bool VerifyExpressionFieldData(void* client, TExpToken* field);
+  // WHERE, scan and join conditions: also columns of IN sub-selects.
+  static bool VerifyWhereExpressionFieldData(void* client, TExpToken* field);
+  // HAVING against source columns: only columns inside aggregate calls.
+  static bool VerifyHavingExpressionFieldData(void* client, TExpToken* field);
+  // HAVING against result columns.
+  static bool VerifyHavingExpressionResultFieldData(void* client, TExpToken* field);
+
+  // ---- Result columns, names and clause checks (query_result_names.cpp).
+  void VerifyResultFields();
+  void AddAllResultFields(TSourceTable* table, int32_t& position, TResultField* star);
+  // The naming rule; `column` is the column being named (earlier columns
+  // count for uniqueness).
+  std::string GetUniqueResultName(const std::string* source_name, const std::string& as_name,
+                                  const TResultField* column, TResultCalculation calculation) const;
+  static std::string AppendUniqueFieldID(const std::string& base, const std::string& number);
+  void VerifyAggregateResultFields(TExpToken* expression);
+  TResultField* FindResultField(bool aggregates_allowed, const std::string& name, uint16_t& number,
+                                const std::string& alias) const;
+  TResultField* FindResultAggregateFieldForExpression(const TExpToken* expression) const;
+  TSourceTable* FindSourceTableForField(const std::string& alias, const std::string& name, uint16_t& number,
+                                        bool star_allowed) const;
+  void VerifyOrderByFields();
+  void VerifyGroupByFields();
+  void VerifyDistinctFields();
+  bool CanReturnSingleRowResult() const;
+  bool CanReturnSimpleFunctionResult();
+
+  // ---- Preparation (query_prepare.cpp).
+  void PrepareQuery();
+  void PrepareSelectQuery();
+  void PrepareInsertQuery();
+  void PrepareUpdateQuery();
+  void PrepareDeleteQuery();
+  void OpenSourceTables();
+  void InitializeSourceRecordBuffers();
+  void OpenExtraTables();
+  void VerifyWhereExpression(bool allow_unknown_types);
+  void VerifyScanExpression(bool allow_unknown_types);
+  void VerifyJoinExpression(TExpToken* condition, bool allow_unknown_types);
+  void VerifyHavingExpression(bool use_result_columns);
+  void AddScanTokens(TExpToken* token);
+  void AddTempScanTokens(TExpToken* token);
+
+  // ---- Join planning (query_join_planning.cpp).
+  void SetupDefaultJoins();
+  void SetupJoinExpressions(bool allow_unknown_types);
+  TSourceTable* GetJoinExpressionSourceTable(TExpToken* condition, TSourceTable* target);
+  bool CheckFieldsJoinOrder(TExpToken* condition, uint16_t join_order);
+  bool CheckJoinOrders();
+  void FlipRightOuterJoins();
+  void FlipJoins(TJoinType join_type, TSourceTable* table);
+  void FlipJoin(TSourceTable* parent, TSourceTable* child, bool move);
+  TSourceTable* GetParentTable(TJoinType join_type, const TSourceTable* table) const;
+  bool IsTargetOfInnerJoin(const TSourceTable* table) const;
+  bool IsTargetOfOuterJoin(TJoinType join_type, const TSourceTable* table) const;
+  bool IsTargetOfJoin(const TJoin* left_out, const TSourceTable* table) const;
+  TSourceTable* GetDriverTable(TSourceTable* table) const;
+  bool ValidPathExists(const TSourceTable* start, const TSourceTable* end) const;
+  void ReduceWhereExpression();
+  void ReduceHavingExpression();
+  void ReduceDefaultJoins();
+  void SortJoinOrders();
+  void SetJoinOrders();
+  void VerifyJoins(bool allow_unknown_types);
+  void ReduceJoins();
+
+  // ---- Join optimisation (query_join_optimizer.cpp).
+  void ProcessJoins();
+  bool CanOptimizeJoins();
+  TSourceTable* OptimizeJoins();
+  void UnOptimizeJoins(TSourceTable* previous);
+  TOptimizeLevel CalculateJoinOptimizeLevels();
+  std::string GetJoinsPlan() const;
+
+  // ---- Result tables and live results (query_result_table.cpp).
+  void AssignResultTableParams();
+  void CreateResultTable();
+  bool CanReturnLiveResult();
+  void CheckForLiveOrderBy();
+  void SetupLiveMapping();
+  bool SameSourceTable(const TSourceTable* table) const;
+
+  // ---- Placing WHERE conditions and reading candidate rows
+  // (query_where_placement.cpp).
+  void ResetAllSourceFilters();
+  void RefreshSourceTables();
+  void GenerateWherePlan();
+  void EvaluateWhereExpression(bool before_joins);
+  void BuildWhereFilter(bool before_joins, TExpToken* condition, TSourceTable* table);
+  // Places the filters of a SELECT, UPDATE or DELETE as an execution does
+  // before reading (WHERE before joins, join optimisation, WHERE after).
+  void PlaceFilters();
+  bool FirstRecordRead();
+  bool NextRecordRead();
+  bool LastRecordRead();
+  bool PriorRecordRead();
+  bool EvaluateScanExpression();
+  bool EvaluateTempScanExpression();
 
   // ---- The model. Field names and defaults are those of every SQL unit.
   TQueryStatement* FQueryStatement;
@@ -486,6 +601,8 @@ class TDataQuery {
   bool FStructureAltered = false;
   bool FContainsNonCalcFields = false;
   bool FContainsCalcFields = false;
+  // Filters of WHERE conditions placed on source tables (execution state).
+  std::vector<std::unique_ptr<TSourceTableFilter>> FWhereFilters;
 
  private:
   // Where a FROM list stands: its alias stop words and its first entry differ.

@@ -3,13 +3,16 @@
 #include <string>
 #include <utility>
 
+#include "engine/cursor/data_cursor.h"
 #include "engine/sql/cursor_record_source.h"
 #include "engine/sql/expression_evaluator.h"
 #include "engine/sql/expression_parser.h"
 #include "engine/sql/expression_tokens.h"
 #include "engine/sql/expression_values.h"
 #include "engine/sql/expression_verifier.h"
+#include "engine/sql/filter_description.h"
 #include "engine/sql/filter_preparation.h"
+#include "engine/sql/value_conversion.h"
 #include "engine/storage/data_engine.h"
 
 namespace nuxtor {
@@ -92,24 +95,23 @@ class TEngineExpressionServices final : public TExpressionServices {
     return !filter->IsNull && expression_values::ReadWordValue(*filter) != 0;
   }
 
-  bool DescribeFieldEquality(const TExpToken* filter, TFieldEquality& equality) override {
-    if (filter == nullptr || (filter->TokenType != etBINARY && filter->TokenType != etCOMPARE) ||
-        filter->TokenOperator != eoEQ) {
-      return false;
-    }
-    const TExpToken* field = filter->LeftExpToken;
-    const TExpToken* constant = filter->RightExpToken;
-    if (field != nullptr && field->TokenType == etCONST) std::swap(field, constant);
-    if (field == nullptr || constant == nullptr || field->TokenType != etFIELD || constant->TokenType != etCONST ||
-        constant->IsNull || constant->InvalidValue || constant->DataType != field->DataType ||
-        constant->DataSize <= 0 || constant->DataSize > constant->ValueBufferSize()) {
-      return false;
-    }
-    equality.FieldNumber = field->FieldNumber;
-    equality.PartialLength = filter->TokenType == etCOMPARE ? filter->PartialLength : 0;
-    equality.CaseInsensitive = filter->TokenType == etCOMPARE && filter->CaseInsensitive;
-    equality.Value.assign(constant->Value(), constant->Value() + constant->DataSize);
-    return true;
+  void DescribeFilter(TExpToken* filter, TFilterNode& node) override { DescribeFilterTree(filter, node); }
+
+  void CalculateField(const void* tokens, TDataCursor& cursor, uint8_t* record,
+                      const TFieldDefinition& field) override {
+    // The calculation is the caller's compiled tree; evaluation only uses
+    // its value buffers as working storage.
+    auto* tree = const_cast<TExpToken*>(static_cast<const TExpToken*>(tokens));
+    TCursorRecordSource source(cursor);
+    std::vector<uint8_t> value;
+    const bool present = CalculatedFieldValue(tree, field, record, &source, ReadRecordField, source.GetLocaleID(), value);
+    cursor.InternalPutField(field, record, present ? value.data() : nullptr, true, false);
+  }
+
+  bool ConvertValue(uint8_t source_type, int32_t source_size, int32_t source_decimals, uint8_t dest_type,
+                    int32_t dest_size, int32_t dest_decimals, uint8_t* buffer, size_t buffer_size) override {
+    return ConvertExpression(source_type, source_size, source_decimals, dest_type, dest_size, dest_decimals,
+                             std::span<uint8_t>(buffer, buffer_size));
   }
 };
 

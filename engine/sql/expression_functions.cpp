@@ -10,7 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/cursor/data_cursor.h"
+#include "engine/cursor/full_text_words.h"
+#include "engine/sql/cursor_record_source.h"
 #include "engine/sql/expression_evaluator.h"
+#include "engine/sql/expression_record.h"
 #include "engine/sql/expression_values.h"
 #include "engine/sql/value_conversion.h"
 #include "engine/storage/bcd.h"
@@ -84,6 +88,50 @@ bool IsTrue(const TExpToken& token) {
 // Conversions read a whole 8-byte (or BCD) value: a token without bytes counts as 0.
 int32_t CountArgument(const TExpToken& argument) {
   return Holds(argument, static_cast<int32_t>(kBCDSize)) ? ConvertToInteger(argument.DataType, argument.Value()) : 0;
+}
+
+// ---- Full text ---------------------------------------------------------------
+
+// TEXTSEARCH (every search word in the value) and TEXTOCCURS (how often
+// they occur). Records of a cursor answer under their table's stop words
+// and character sets; any other source under the engine's defaults. A null
+// search text gives NULL; a null value holds no words.
+void TextSearchFunction(TExpToken& token, const TEvaluation& evaluate) {
+  const TExpToken* search = Evaluated(token, 0, evaluate);
+  const TExpToken* value = Evaluated(token, 1, evaluate);
+  if (search->IsNull) {
+    SetNull(token);
+    return;
+  }
+  const std::string_view search_text = TextValue(*search);
+  std::string_view text;
+  if (!value->IsNull) {
+    // A memo's contents may hold zero bytes: all of them count.
+    text = value->DataType == dtBlob
+               ? std::string_view(reinterpret_cast<const char*>(value->Value()),
+                                  static_cast<size_t>(std::clamp(value->DataSize, 0, value->ValueBufferSize())))
+               : TextValue(*value);
+  }
+  const bool occurs = token.TokenOperator == eoTEXTOCCURS;
+  const TCursorRecordSource* source = nullptr;
+  if (evaluate.FieldValue == ReadRecordField && evaluate.Client != nullptr) {
+    source = dynamic_cast<const TCursorRecordSource*>(static_cast<const TExpressionRecordSource*>(evaluate.Client));
+  }
+  if (source != nullptr && value->FieldNumber > 0 && value->FieldNumber <= source->GetFieldCount()) {
+    TDataCursor& cursor = source->Cursor();
+    if (occurs)
+      WriteInt32Value(token, cursor.TextOccurs(value->FieldNumber, search_text, text));
+    else
+      WriteBoolValue(token, cursor.TextSearch(value->FieldNumber, search_text, text));
+    return;
+  }
+  TTextIndexParams params;
+  GetDefaultTextIndexParams(params, static_cast<int32_t>(evaluate.LocaleID));
+  const auto locale = static_cast<int32_t>(evaluate.LocaleID);
+  if (occurs)
+    WriteInt32Value(token, TextOccursValue(params, locale, "", value->FieldName, search_text, text));
+  else
+    WriteBoolValue(token, TextSearchValue(params, locale, "", value->FieldName, search_text, text));
 }
 
 // ---- Text ------------------------------------------------------------------
@@ -700,7 +748,7 @@ void EvaluateFunction(TExpToken* token, const uint8_t* record, void* client, TEx
       break;
     }
     case eoTEXTSEARCH:
-    case eoTEXTOCCURS: DataEngine()->RaiseUnsupported("full-text search not available");
+    case eoTEXTOCCURS: TextSearchFunction(t, evaluate); break;
     case eoLASTAUTOINC:
     case eoIDENTCURRENT:
       // Only an SQL source table knows its last auto-increment value.

@@ -7,8 +7,8 @@
 // ACOS, ASIN, COT, EXP, LOG and LOG10 and any failure of a custom function
 // give NULL. SQRT of a negative number and a CEILING or FLOOR beyond the
 // 64-bit range raise 11950; a REPEAT or REPLACE result beyond the engine's
-// text limits raises 11949. TEXTSEARCH and TEXTOCCURS raise the engine's
-// unsupported-request error until full-text search is built.
+// text limits raises 11949. TEXTSEARCH and TEXTOCCURS split texts into
+// words as full-text indexes do.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/cursor/data_cursor.h"
 #include "engine/sql/data_query.h"
 #include "engine/sql/expression_verifier.h"
 #include "engine/sql/source_table.h"
@@ -88,8 +89,8 @@ void TQueryStatement::CheckForZeroByte(const std::string& text, int32_t line_off
                            "Invalid expression #0 found  in SQL statement", "", "", line, column);
 }
 
-void TQueryStatement::PrepareStatement(const std::string& sql_text, int32_t sql_line_offset,
-                                       int32_t sql_column_offset) {
+void TQueryStatement::ParseStatement(const std::string& sql_text, int32_t sql_line_offset,
+                                     int32_t sql_column_offset) {
   if (!FExpressionParser) CreateLocalObjects();
   if (FDataQuery->FIsOpen) return;
   const int32_t line_offset = ClampOffset(sql_line_offset);
@@ -146,8 +147,39 @@ void TQueryStatement::PrepareStatement(const std::string& sql_text, int32_t sql_
   FParametersCount = static_cast<int32_t>(FConstantParameters.size());
   if ((FStatementType == kStatementInsert || FStatementType == kStatementUpdate ||
        FStatementType == kStatementDelete) &&
-      !query.FSourceTables.empty())
+      !query.FSourceTables.empty()) {
     FTableName = query.FSourceTables.front()->GetTableName();
+  }
+}
+
+void TQueryStatement::PrepareStatement(const std::string& sql_text, int32_t sql_line_offset,
+                                       int32_t sql_column_offset) {
+  if (FDataQuery && FDataQuery->FIsOpen) return;
+  ParseStatement(sql_text, sql_line_offset, sql_column_offset);
+  TDataQuery& query = *FDataQuery;
+  TExpressionParser& parser = *FExpressionParser;
+  try {
+    query.PrepareQuery();
+  } catch (ENUXTOREngineError& error) {
+    if (error.ErrorCode == NUXTOR_SQLPARSE && (error.ErrorLine < 1 || error.ErrorColumn < 1)) {
+      error.ErrorLine = std::max(parser.CurLine(), 1);
+      error.ErrorColumn = std::max(parser.CurColumn(), 1);
+    }
+    // The query goes with its open tables and its temporary result.
+    FStatementType = 0;
+    CreateLocalObjects();
+    throw;
+  } catch (...) {
+    FStatementType = 0;
+    CreateLocalObjects();
+    throw;
+  }
+  FIsLiveResult = query.FLiveResult;
+  FInplaceResult = query.FInPlaceResult;
+  FSelectAllColumns = query.FSelectAllColumns;
+  if (FStatementType >= kStatementCreateTable && FStatementType <= kStatementDropIndex &&
+      query.FResultTable != nullptr)
+    FTableName = query.FResultTable->GetTableName();
 }
 
 void TQueryStatement::SetMaxNumOfRows(int32_t value) {

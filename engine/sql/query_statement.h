@@ -53,12 +53,15 @@ class TQueryStatement : public TSafeObject, public TDataDirectoryMember, public 
   // Gives every set callback the new client object.
   void CheckCallbacks(void* client_data) override;
 
-  // Parses `sql_text` into the root query (the first steps of preparing:
-  // the query's own preparation comes with the execution units). Errors
-  // are engine error 11949 at a line and column of at least 1 counted from
-  // the two offsets (a starting line and column below 1 count as 1). A text
-  // holding a zero byte is refused at that byte. Parsing an open query does
-  // nothing.
+  // Parses `sql_text` into the root query without opening any table.
+  // Errors are engine error 11949 at a line and column of at least 1
+  // counted from the two offsets (a starting line and column below 1 count
+  // as 1). A text holding a zero byte is refused at that byte. Parsing an
+  // open query does nothing.
+  void ParseStatement(const std::string& sql_text, int32_t sql_line_offset, int32_t sql_column_offset);
+  // Parses, then prepares the query: tables opened, expressions checked,
+  // joins planned, the result table created. A failed preparation leaves
+  // the statement unprepared, with no table open and no result file left.
   void PrepareStatement(const std::string& sql_text, int32_t sql_line_offset, int32_t sql_column_offset);
 
   // Stores the row limit, also in the query when there is one.
@@ -82,6 +85,8 @@ class TQueryStatement : public TSafeObject, public TDataDirectoryMember, public 
   std::string GetProperDataDirectoryName() const;
   uint16_t GetProgressPercent() const;
   bool GetGeneratePlan() const { return FGeneratePlan; }
+  // Whether the next execution (or planning run) writes plan lines.
+  void SetGeneratePlan(bool value) { FGeneratePlan = value; }
   const std::vector<std::string>& GetPlan() const { return FPlan; }
   void AddPlanLine(const std::string& entry) { FPlan.push_back(entry); }
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/sql/query_statement.h"
+#include "engine/sql/source_table_filter.h"
 #include "engine/storage/data_directory.h"
 #include "engine/storage/data_engine.h"
 #include "engine/storage/data_session.h"
@@ -244,9 +245,9 @@ TJoin* TSourceTable::GetJoin(TJoinType join_type, const TSourceTable* target) co
 TJoin::TJoin(TSourceTable* source_table, TSourceTable* target_table, TExpToken* join_tokens, TJoinType join_type)
     : FSourceTable(source_table), FJoinType(join_type), FTargetTable(target_table), FJoinTokens(join_tokens) {}
 
-// The join filter lives on the target's cursor, which drops its filters
-// when it is closed; until filters can be built here there is none to drop.
-TJoin::~TJoin() = default;
+// The join filter is placed on the target table, which still exists: a
+// query frees every join before its tables.
+TJoin::~TJoin() { FreeJoinFilterHandle(); }
 
 void TJoin::AddJoinTokens(TJoinType join_type, TExpToken* tokens) {
   if (tokens == nullptr) return;
@@ -266,8 +267,9 @@ bool TJoin::DependsUpon(const TSourceTable* parent_table) const {
                      [&](const std::unique_ptr<TJoin>& join) { return join->DependsUpon(parent_table); });
 }
 
-TOptimizeLevel TJoin::GetLeftOuterJoinTokenOptimizeLevel(TExpToken*) {
-  DataEngine()->RaiseUnsupported("join filters on SQL source tables");
+TOptimizeLevel TJoin::GetLeftOuterJoinTokenOptimizeLevel(TExpToken* token) {
+  const TSourceTableFilter filter(FTargetTable, BuildNextJoinFilter(token));
+  return filter.Level();
 }
 
 void TJoin::ReduceJoinExpression() {

@@ -27,6 +27,7 @@
 namespace nuxtor {
 
 class TJoin;
+class TSourceTableFilter;
 
 class TSourceTable {
  public:
@@ -65,6 +66,51 @@ class TSourceTable {
   bool IsJoinedTo(TJoinType join_type, const TSourceTable* target) const;
   TJoin* GetJoin(TJoinType join_type, const TSourceTable* target) const;
 
+  // ---- Opening and reading (source_table_reading.cpp).
+  // Opens the database and a cursor on the table: read-only unless
+  // `want_live`, exclusive when the table is, marked as an SQL source
+  // table. On a server session the database comes from the session's
+  // path and rights callbacks and the read right is checked.
+  void Open(bool want_live);
+  // The table's field of that name (case ignored), 0 when none.
+  int32_t FindField(const std::string& name) const;
+  // Number and name of the table's first field.
+  void FindFirstFieldName(uint16_t& number, std::string& name) const;
+  // A zeroed record buffer of the cursor's record size.
+  void InitializeCurRecordBuffer();
+  // Type-checks every join condition.
+  void VerifyJoins(bool allow_unknown_types);
+  // The scan conditions evaluated on the current rows.
+  bool EvaluateJoinScanExpression();
+  // Filters placed on this table (WHERE conditions and join filters);
+  // the table does not own them.
+  void AddFilter(TSourceTableFilter* filter);
+  void RemoveFilter(TSourceTableFilter* filter);
+  const std::vector<TSourceTableFilter*>& Filters() const { return FFilters; }
+  // Records that pass the filters: through the range of a served filter,
+  // counted by reading when some filter needs evaluating.
+  int32_t GetFilteredRecordCount();
+  // Every filter goes (WHERE filters are freed by their owner).
+  void ClearFilters();
+  // The index the table keeps while it is read (a live order); -1 none.
+  int32_t FKeepIndexPos = -1;
+
+  // Reading the table alone: a record qualifies when it is live, passes
+  // the filters and the scan conditions. False at the end (start).
+  bool FirstRecord();
+  bool LastRecord();
+  bool NextRecord();
+  bool PriorRecord();
+  bool RefreshRecord();
+  // Reading the join tree below this table, nested-loop style.
+  bool FirstRecordRead(TJoinType join_type);
+  bool LastRecordRead(TJoinType join_type);
+  bool NextRecordRead();
+  bool PriorRecordRead();
+  bool RefreshRecordRead();
+  bool PriorJoinReadNext(int32_t join_pos);
+  bool PriorJoinReadPrior(int32_t join_pos);
+
   TDataQuery* FDataQuery;
   TDataDirectory* FDataDirectory = nullptr;  // opened for this table; closed here
   TDataCursor* FDataCursor = nullptr;        // the table's own cursor; freed here
@@ -82,6 +128,19 @@ class TSourceTable {
   TExpTokenTree FJoinScanTokens;  // tested record by record while joined
   int32_t FLine = 0;
   int32_t FColumn = 0;
+
+ private:
+  // Selects the index and range of the first served filter, or drops the range.
+  void ApplyFilters();
+  bool RecordQualifies();
+  bool ReadNextRecords();
+  bool ReadPriorRecords();
+  // Initialises every join; reading backwards the targets start at
+  // their last row.
+  bool InitializeJoins(bool stop_at_failure, bool backward = false);
+
+  std::vector<TSourceTableFilter*> FFilters;
+  std::vector<uint8_t> FRecordKeyScratch;
 };
 
 class TJoin {
@@ -109,6 +168,21 @@ class TJoin {
   // it raises the unsupported-operation error.
   virtual TOptimizeLevel GetLeftOuterJoinTokenOptimizeLevel(TExpToken* token);
 
+  // ---- Join filters and reading (source_table_reading.cpp).
+  // The filter form of `token` for the target table: values of other
+  // tables become constants of the current rows, linked to their source.
+  TExpToken* BuildNextJoinFilter(TExpToken* token);
+  // Builds the filter at the first call (with its plan lines), resets its
+  // linked constants at every later one.
+  void BuildJoinFilter();
+  void FreeJoinFilterHandle();
+  // Builds or resets the filter, writes the scan plan once, reads the
+  // target's first joined row (its last when reading backward); a left
+  // outer join answers true regardless.
+  bool InitializeJoin(bool backward = false);
+  void GenerateJoinScanTokensPlan();
+  TSourceTableFilter* GetJoinFilter() const { return FJoinFilter.get(); }
+
   TSourceTable* FSourceTable;
   TJoinType FJoinType;
   TSourceTable* FTargetTable;
@@ -118,6 +192,8 @@ class TJoin {
   bool FScanTokensGenerated = false;
 
  private:
+  std::unique_ptr<TSourceTableFilter> FJoinFilter;  // FJoinFilterHandle names it
+
   // True when `token` left the condition; `upper` is its parent node.
   bool ReduceNextJoinToken(TExpToken* token, TExpToken* upper, bool inside_or);
   // The single-table rule for a token that mixes no tables.

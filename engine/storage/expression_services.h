@@ -17,6 +17,7 @@ namespace nuxtor {
 // A node of an expression tree; defined by the expression engine.
 struct TExpToken;
 class TDataCursor;
+struct TFieldDefinition;
 
 // How far indexes answer a filter condition: not at all, in part (the rest
 // is evaluated per record), or wholly.
@@ -67,21 +68,51 @@ class TExpressionServices {
   // with FreeExpressionTokens. Errors carry `errors`' code and names.
   virtual TExpToken* PrepareCursorFilter(std::string_view text, TDataCursor& cursor, bool case_insensitive,
                                          bool no_partial_match, const TExpressionErrorContext& errors) = 0;
-  // True when `record` (a record buffer of `cursor`) satisfies `filter`;
-  // a null result does not.
+  // True when `record` (a record buffer of `cursor`) satisfies `filter`,
+  // a prepared filter or any Boolean node of one; a null result does not.
   virtual bool EvaluateCursorFilter(TExpToken* filter, TDataCursor& cursor, const uint8_t* record) = 0;
 
-  // A prepared filter that is one equality of a field with a non-null
-  // constant of the field's own type: its parts, for answering it through
-  // an index. `PartialLength` > 0: a text prefix of that many characters.
-  struct TFieldEquality {
+  // A prepared filter taken apart for the cursor's optimiser: the AND, OR
+  // and NOT connectives, the comparisons of one field with constants of the
+  // field's own type (which an index may answer), parts without fields
+  // (already decided), and the rest, evaluated per record.
+  struct TFilterNode {
+    enum TKind : uint8_t { fkEvaluate, fkConstant, fkAnd, fkOr, fkNot, fkCompare, fkBetween, fkIn };
+    enum TCompareOp : uint8_t { coEQ, coNE, coLT, coLE, coGT, coGE };
+    TKind Kind = fkEvaluate;
+    // The node's own subtree: what EvaluateCursorFilter evaluates for a
+    // record when no index answers the node. Not owned.
+    TExpToken* Tokens = nullptr;
+    bool Truth = false;  // fkConstant
+    // fkCompare (field on the left), fkBetween and fkIn (Negated: NOT
+    // BETWEEN, NOT IN).
+    TCompareOp Operator = coEQ;
+    bool Negated = false;
     uint16_t FieldNumber = 0;
+    uint8_t DataType = 0;
+    // A text compare of the first PartialLength characters only (0: whole).
     int32_t PartialLength = 0;
     bool CaseInsensitive = false;
-    std::vector<uint8_t> Value;  // the constant's DataSize value bytes
+    // The constants, non-null, as a record holds them: DataSize value bytes
+    // (text: its characters, without terminator). Compare 1, between 2
+    // (low, high), in 1 or more.
+    std::vector<std::vector<uint8_t>> Values;
+    std::vector<TFilterNode> Children;  // fkAnd, fkOr: two; fkNot: one
   };
-  // False when the filter has any other shape.
-  virtual bool DescribeFieldEquality(const TExpToken* filter, TFieldEquality& equality) = 0;
+  virtual void DescribeFilter(TExpToken* filter, TFilterNode& node) = 0;
+
+  // Calculated fields: evaluates `tokens` (the field's compiled calculation,
+  // ExpressionTokens) against `record`, a record buffer of `cursor`, and
+  // stores the value, converted to the field's type, into the field; a null
+  // result or one the field's type cannot hold makes the field null.
+  virtual void CalculateField(const void* tokens, TDataCursor& cursor, uint8_t* record,
+                              const TFieldDefinition& field) = 0;
+  // Converts a stored value in place from one type, size and decimals to
+  // another (a table's fields when its structure changes). `buffer` holds
+  // the source bytes and at least 513 bytes and the destination size;
+  // false when the value cannot be converted.
+  virtual bool ConvertValue(uint8_t source_type, int32_t source_size, int32_t source_decimals, uint8_t dest_type,
+                            int32_t dest_size, int32_t dest_decimals, uint8_t* buffer, size_t buffer_size) = 0;
 };
 
 // The services of a build without the expression engine: every request but

@@ -54,7 +54,13 @@ class TUnsupportedExpressionServices final : public TExpressionServices {
   bool EvaluateCursorFilter(TExpToken*, TDataCursor&, const uint8_t*) override {
     RaiseUnsupported(kNoExpressionEngine);
   }
-  bool DescribeFieldEquality(const TExpToken*, TFieldEquality&) override { RaiseUnsupported(kNoExpressionEngine); }
+  void DescribeFilter(TExpToken*, TFilterNode&) override { RaiseUnsupported(kNoExpressionEngine); }
+  void CalculateField(const void*, TDataCursor&, uint8_t*, const TFieldDefinition&) override {
+    RaiseUnsupported(kNoExpressionEngine);
+  }
+  bool ConvertValue(uint8_t, int32_t, int32_t, uint8_t, int32_t, int32_t, uint8_t*, size_t) override {
+    RaiseUnsupported(kNoExpressionEngine);
+  }
 };
 
 }  // namespace

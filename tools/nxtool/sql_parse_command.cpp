@@ -33,7 +33,7 @@ int SqlParseCommand(const std::vector<std::string>& args) {
     ~StatementOwner() { delete statement; }
   } owner{new nuxtor::TQueryStatement(database)};
   try {
-    owner.statement->PrepareStatement(args[0], 1, 1);
+    owner.statement->ParseStatement(args[0], 1, 1);
   } catch (const nuxtor::ENUXTOREngineError& error) {
     std::cerr << "error " << error.ErrorCode << " at line " << error.ErrorLine << ", column " << error.ErrorColumn
               << ": " << error.ErrorMessage << "\n";

@@ -39,6 +39,7 @@
 #include "engine/storage/os_layer.h"
 #include "engine/storage/type_names.h"
 #include "tools/nxtool/command.h"
+#include "tools/nxtool/table_syntax.h"
 
 namespace nxtool {
 namespace {
@@ -413,4 +414,19 @@ NXTOOL_COMMAND("create-table",
 NXTOOL_COMMAND("describe", "<dir> <table>  (one line per field and per index)", Describe);
 
 }  // namespace
+
+TFieldDefinition ParseFieldDefinition(const std::string& table, const std::string& text, uint16_t number) {
+  return ParseField(table, text, number);
+}
+
+void ParseIndexDefinition(const std::string& text, const std::vector<TFieldDefinition>& fields,
+                          TIndexDefinition& index, std::optional<int32_t>& locale) {
+  ParseIndex(text, fields, index, locale);
+}
+
+void ParsePrimaryKeyFields(const std::string& list, const std::vector<TFieldDefinition>& fields,
+                           TIndexDefinition& index) {
+  SetKeyFields(index, fields, "Primary", list);
+}
+
 }  // namespace nxtool

@@ -212,24 +212,26 @@ TEST_F(EngineComponentTest, ExtensionsNamingTheSameFileAreRefused) {
   EXPECT_EQ(DataEngine()->DataExtension(), ".DAT");
 }
 
-TEST_F(EngineComponentTest, FullTextOperationsAreNotAnsweredYet) {
+TEST_F(EngineComponentTest, FullTextWordListsAndDefaults) {
   TNUXTOREngine* engine = Engine();
   TNUXTORStringList words;
-  std::string spaces = "x";
-  std::string includes = "y";
-  const std::function<void()> calls[] = {
-      [&] { engine->BuildWordList("Clientes", "Notas", false, false, "abc", " ", words, "hola mundo"); },
-      [&] { engine->GetDefaultTextIndexParams(words, spaces, includes); },
-  };
-  for (const auto& call : calls) {
-    try {
-      call();
-      ADD_FAILURE() << "an empty answer";
-    } catch (const ENUXTOREngineError& error) {
-      EXPECT_EQ(error.ErrorCode, 11308);
-    }
-  }
-  EXPECT_EQ(words.Count(), 0);
+  // "-" is a space character, the apostrophe belongs to neither set.
+  engine->BuildWordList("Clientes", "Notas", false, true, "abcdefghijklmnopqrstuvwxyz", " -", words,
+                        "don't stop, e-mail e");
+  ASSERT_EQ(words.Count(), 4);
+  EXPECT_EQ(words.Strings(0), "dont");
+  EXPECT_EQ(words.Strings(1), "e");
+  EXPECT_EQ(words.Objects(1), 2);
+  EXPECT_EQ(words.Strings(2), "mail");
+  EXPECT_EQ(words.Strings(3), "stop");  // the comma is dropped, as the apostrophe
+  std::string spaces;
+  std::string includes;
+  engine->GetDefaultTextIndexParams(words, spaces, includes);
+  EXPECT_EQ(words.Count(), 22);
+  EXPECT_EQ(words.Strings(0), "A");
+  EXPECT_EQ(spaces.substr(spaces.size() - 2), "\\`");
+  EXPECT_NE(includes.find("_"), std::string::npos);
+  EXPECT_EQ(includes.find("'"), std::string::npos);
 }
 
 TEST_F(EngineComponentTest, LocalesAnswerWhetherOrNotTheEngineRuns) {

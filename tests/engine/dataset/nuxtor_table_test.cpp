@@ -18,107 +18,11 @@
 #include "engine/storage/engine_error.h"
 #include "engine/storage/error_codes.h"
 #include "engine/storage/field_types.h"
+#include "tests/engine/dataset/productos_fixture.h"
 #include "tests/engine/dataset/session_fixture.h"
 #include "tests/support/scenario.h"
 
 namespace nuxtor::table_test {
-
-namespace {
-
-using session_test::DatabaseErrorOf;
-
-constexpr int kRows = 1000;
-
-TFieldDefinition Field(uint16_t number, const std::string& name, uint8_t type, uint16_t length = 0) {
-  TFieldDefinition field;
-  field.FieldNum = number;
-  field.FieldName = name;
-  field.DataType = type;
-  field.Length = length;
-  return field;
-}
-
-// productos(Codigo string 10 primary unique, Categoria string 10, Nombre
-// string 30, Precio float); "PorCategoria" on Categoria;Codigo,
-// "PorNombre" case-insensitive on Nombre.
-void CreateProductos(TDataDirectory& database) {
-  TTableCreateParams params;
-  params.FieldDefinitions = {Field(1, "Codigo", kFieldTypeString, 10), Field(2, "Categoria", kFieldTypeString, 10),
-                             Field(3, "Nombre", kFieldTypeString, 30), Field(4, "Precio", kFieldTypeFloat)};
-  TIndexDefinition& primary = params.IndexDefinitions[0];
-  primary.KeyUnique = true;
-  primary.KeyFieldCount = 1;
-  primary.KeyFields[0] = 1;
-  TIndexDefinition& category = params.IndexDefinitions[1];
-  category.IndexName = "PorCategoria";
-  category.KeyFieldCount = 2;
-  category.KeyFields[0] = 2;
-  category.KeyFields[1] = 1;
-  TIndexDefinition& name = params.IndexDefinitions[2];
-  name.IndexName = "PorNombre";
-  name.KeyCaseInsensitive = true;
-  name.KeyFieldCount = 1;
-  name.KeyFields[0] = 3;
-  params.NumberOfIndexes = 2;
-  TDataCursor cursor(&database);
-  cursor.SetTableName("productos");
-  cursor.SetExclusive(true);
-  cursor.CreateTable(params, false, false);
-}
-
-// lineas(Documento string 10, Linea integer, Cantidad float), primary on
-// Documento;Linea, "PorCantidad" on Documento;Cantidad.
-void CreateLineas(TDataDirectory& database) {
-  TTableCreateParams params;
-  params.FieldDefinitions = {Field(1, "Documento", kFieldTypeString, 10), Field(2, "Linea", kFieldTypeInteger),
-                             Field(3, "Cantidad", kFieldTypeFloat)};
-  TIndexDefinition& primary = params.IndexDefinitions[0];
-  primary.KeyUnique = true;
-  primary.KeyFieldCount = 2;
-  primary.KeyFields[0] = 1;
-  primary.KeyFields[1] = 2;
-  TIndexDefinition& quantity = params.IndexDefinitions[1];
-  quantity.IndexName = "PorCantidad";
-  quantity.KeyFieldCount = 2;
-  quantity.KeyFields[0] = 1;
-  quantity.KeyFields[1] = 3;
-  params.NumberOfIndexes = 1;
-  TDataCursor cursor(&database);
-  cursor.SetTableName("lineas");
-  cursor.SetExclusive(true);
-  cursor.CreateTable(params, false, false);
-}
-
-std::string Code(int i) {
-  char text[16];
-  std::snprintf(text, sizeof text, "P%04d", i);
-  return text;
-}
-
-std::string Category(int i) {
-  char text[16];
-  std::snprintf(text, sizeof text, "C%02d", i % 10);
-  return text;
-}
-
-// Every other name in capitals, so only a case-insensitive order interleaves them.
-std::string Name(int i) {
-  char text[32];
-  std::snprintf(text, sizeof text, i % 2 == 0 ? "producto %04d" : "PRODUCTO %04d", i);
-  return text;
-}
-
-uint16_t EngineCodeOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const ENUXTOREngineError& error) {
-    return error.ErrorCode;
-  }
-  ADD_FAILURE() << "no engine error";
-  return 0;
-}
-
-}  // namespace
 
 // args: directory, code, category. Appends a product as another workstation.
 KELVO_SCENARIO(productos_append) {
@@ -137,56 +41,6 @@ KELVO_SCENARIO(productos_append) {
 }
 
 namespace {
-
-// Counts the full re-reads a dataset announces to its views.
-class ChangeCounter : public TDataLink {
- public:
-  int changes = 0;
-
- protected:
-  void DataSetChanged() override { ++changes; }
-};
-
-class NuxtorTableTest : public session_test::SessionFixture {
- protected:
-  void SetUp() override {
-    SessionFixture::SetUp();
-    database = new TNUXTORDatabase(default_session);  // the session owns it
-    database->SetDatabaseName("Prueba");
-    database->SetDirectory(dir.path());
-    database->Open();
-    CreateProductos(*database->Handle());
-    auto table = NewTable();
-    table->Open();
-    for (int i = 0; i < kRows; ++i) {
-      table->Append();
-      table->FieldByName("Codigo")->SetAsString(Code(i));
-      table->FieldByName("Categoria")->SetAsString(Category(i));
-      table->FieldByName("Nombre")->SetAsString(Name(i));
-      table->FieldByName("Precio")->SetAsFloat(i);
-      table->Post();
-    }
-  }
-
-  std::unique_ptr<TNUXTORTable> NewTable() {
-    auto table = std::make_unique<TNUXTORTable>();
-    table->SetDatabaseName("Prueba");
-    table->SetTableName("productos");
-    table->BeforeScroll = [this](TDataSet&) { ++before_scroll; };
-    table->AfterScroll = [this](TDataSet&) { ++after_scroll; };
-    return table;
-  }
-
-  static std::string Current(TNUXTORTable& table) {
-    return table.IsEmpty() ? "" : table.FieldByName("Codigo")->AsString();
-  }
-
-  void ResetCounts() { before_scroll = after_scroll = 0; }
-
-  TNUXTORDatabase* database = nullptr;
-  int before_scroll = 0;
-  int after_scroll = 0;
-};
 
 TEST_F(NuxtorTableTest, OpensANamedTableAndSwitchesItsOrder) {
   auto table = NewTable();
@@ -523,15 +377,6 @@ TEST_F(NuxtorTableTest, ARowAnotherProcessAppendsInsideTheRangeShowsAfterRefresh
   EXPECT_EQ(table->RecordCount(), 101);
   table->Last();
   EXPECT_EQ(Current(*table), "P9999");
-}
-
-TEST_F(NuxtorTableTest, AFilterIsRefusedRatherThanIgnored) {
-  auto table = NewTable();
-  table->Open();
-  table->SetFilter("Categoria = 'C01'");
-  EXPECT_EQ(EngineCodeOf([&] { table->SetFiltered(true); }), NUXTOR_UNSUPPORTED);
-  EXPECT_FALSE(table->Filtered());
-  EXPECT_EQ(table->RecordCount(), kRows);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -22,10 +23,14 @@ using namespace cursor_test;
 
 namespace {
 
+// A generated record; an empty name and the flags stand for null values.
 struct Row {
   int32_t id;
   std::string name;
   int32_t qty;
+  int32_t price = 0;
+  bool qty_null = false;
+  bool price_null = false;
 };
 
 // The engine with its expression services; the process-wide engine is
@@ -47,6 +52,8 @@ struct WithExpressionServices {
   bool was_initialized;
 };
 
+// Table items: Id (primary), Name (index ByName on Name and Qty), Qty (no
+// index), Price (index ByPrice, descending).
 class CursorFiltersTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -54,16 +61,23 @@ class CursorFiltersTest : public ::testing::Test {
     db_ = session_->OpenDataDirectory("Empresa", dir_.path(), false, false, false);
     TTableCreateParams params =
         Table({Field(1, "Id", kFieldTypeInteger), Field(2, "Name", kFieldTypeString, 0, 8),
-               Field(3, "Qty", kFieldTypeInteger)});
+               Field(3, "Qty", kFieldTypeInteger), Field(4, "Price", kFieldTypeInteger)});
     TIndexDefinition& primary = params.IndexDefinitions[0];
     primary.KeyUnique = true;
     primary.KeyFieldCount = 1;
     primary.KeyFields[0] = 1;
-    params.NumberOfIndexes = 1;
+    params.NumberOfIndexes = 2;
     TIndexDefinition& by_name = params.IndexDefinitions[1];
     by_name.IndexName = "ByName";
-    by_name.KeyFieldCount = 1;
+    by_name.KeyFieldCount = 2;
     by_name.KeyFields[0] = 2;
+    by_name.KeyFields[1] = 3;
+    TIndexDefinition& by_price = params.IndexDefinitions[2];
+    by_price.IndexName = "ByPrice";
+    by_price.KeyFieldCount = 1;
+    by_price.KeyFields[0] = 4;
+    by_price.KeyDescending = true;
+    by_price.KeyDescendingFields[0] = true;
     {
       TDataCursor creator(db_);
       creator.SetTableName("items");
@@ -87,7 +101,9 @@ class CursorFiltersTest : public ::testing::Test {
     cursor_->PutField(1, record.data(), value);
     cursor_->PutField(2, record.data(), reinterpret_cast<const uint8_t*>(row.name.c_str()));
     WriteI32(value, 0, row.qty);
-    cursor_->PutField(3, record.data(), value);
+    cursor_->PutField(3, record.data(), row.qty_null ? nullptr : value);
+    WriteI32(value, 0, row.price);
+    cursor_->PutField(4, record.data(), row.price_null ? nullptr : value);
     cursor_->AppendRecord(record.data());
   }
 
@@ -111,56 +127,115 @@ class CursorFiltersTest : public ::testing::Test {
   std::unique_ptr<TDataCursor> cursor_;
 };
 
-// A random condition: its text and its meaning for a row.
+// A random condition: its text, its meaning for a row under the engine's
+// null rules (a null text orders as the empty text; any other null equals
+// only null), and how far the indexes answer it.
 struct Condition {
   std::string text;
   std::function<bool(const Row&)> test;
+  TOptimizeLevel level;
 };
+
+std::optional<int32_t> QtyOf(const Row& r) { return r.qty_null ? std::nullopt : std::optional<int32_t>(r.qty); }
+std::optional<int32_t> PriceOf(const Row& r) {
+  return r.price_null ? std::nullopt : std::optional<int32_t>(r.price);
+}
+
+// One comparison of a number field (null: only <> holds).
+Condition NumberComparison(std::mt19937& random, const std::string& field,
+                           std::function<std::optional<int32_t>(const Row&)> of, int32_t range,
+                           TOptimizeLevel level) {
+  const auto pick = [&](int n) { return static_cast<int32_t>(random() % static_cast<uint32_t>(n)); };
+  const int32_t a = pick(range);
+  const int32_t b = pick(range);
+  switch (pick(9)) {
+    case 0: return {field + " = " + std::to_string(a), [=](const Row& r) { return of(r) == a; }, level};
+    case 1: return {field + " <> " + std::to_string(a), [=](const Row& r) { return of(r) != a; }, level};
+    case 2: return {field + " < " + std::to_string(a), [=](const Row& r) { return of(r) && *of(r) < a; }, level};
+    case 3: return {field + " <= " + std::to_string(a), [=](const Row& r) { return of(r) && *of(r) <= a; }, level};
+    case 4: return {field + " > " + std::to_string(a), [=](const Row& r) { return of(r) && *of(r) > a; }, level};
+    case 5: return {std::to_string(a) + " <= " + field, [=](const Row& r) { return of(r) && *of(r) >= a; }, level};
+    case 6:
+      return {field + " BETWEEN " + std::to_string(a) + " AND " + std::to_string(b),
+              [=](const Row& r) { return of(r) && *of(r) >= a && *of(r) <= b; }, level};
+    case 7:
+      return {field + " NOT BETWEEN " + std::to_string(a) + " AND " + std::to_string(b),
+              [=](const Row& r) { return !(of(r) && *of(r) >= a && *of(r) <= b); }, level};
+    default:
+      return {field + " IN (" + std::to_string(a) + ", " + std::to_string(b) + ")",
+              [=](const Row& r) { return of(r) == a || of(r) == b; }, level};
+  }
+}
+
+Condition NameComparison(std::mt19937& random) {
+  const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<uint32_t>(n)); };
+  const std::string letters = "ABC";
+  const auto word = [&](int length) {
+    std::string text;
+    for (int i = 0; i < length; ++i) text += letters[static_cast<size_t>(pick(3))];
+    return text;
+  };
+  const std::string a = word(1 + pick(3));
+  const std::string b = word(1 + pick(3));
+  const auto starts = [](const std::string& name, const std::string& p) { return name.compare(0, p.size(), p) == 0; };
+  switch (pick(11)) {
+    case 0: return {"Name = '" + a + "*'", [=](const Row& r) { return starts(r.name, a); }, olFull};
+    case 1: return {"Name = '" + a + "'", [=](const Row& r) { return r.name == a; }, olFull};
+    case 2: return {"Name <> '" + a + "'", [=](const Row& r) { return r.name != a; }, olFull};
+    case 3: return {"Name < '" + a + "'", [=](const Row& r) { return r.name < a; }, olFull};
+    case 4: return {"Name >= '" + a + "'", [=](const Row& r) { return r.name >= a; }, olFull};
+    case 5: return {"'" + a + "' >= Name", [=](const Row& r) { return r.name <= a; }, olFull};
+    case 6: return {"Name LIKE '" + a + "%'", [=](const Row& r) { return !r.name.empty() && starts(r.name, a); }, olFull};
+    case 7:
+      return {"Name NOT LIKE '" + a + "%'", [=](const Row& r) { return r.name.empty() || !starts(r.name, a); },
+              olPartial};
+    case 8:
+      // A wildcard in front: nothing an index can answer.
+      return {"Name LIKE '%" + a + "'",
+              [=](const Row& r) { return r.name.size() >= a.size() && r.name.compare(r.name.size() - a.size(), a.size(), a) == 0; },
+              olNone};
+    case 9:
+      return {"Name BETWEEN '" + a + "' AND '" + b + "'", [=](const Row& r) { return r.name >= a && r.name <= b; },
+              olFull};
+    default:
+      return {"Name NOT IN ('" + a + "', '" + b + "')", [=](const Row& r) { return r.name != a && r.name != b; },
+              olFull};
+  }
+}
 
 Condition RandomCondition(std::mt19937& random, int depth) {
   const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<uint32_t>(n)); };
-  const std::string letters = "ABC";
   if (depth <= 0 || pick(3) == 0) {
-    switch (pick(5)) {
-      case 0: {
-        const std::string prefix(1, letters[static_cast<size_t>(pick(3))]);
-        const std::string prefix2 = prefix + letters[static_cast<size_t>(pick(3))];
-        const std::string p = pick(2) == 0 ? prefix : prefix2;
-        return {"Name = '" + p + "*'", [p](const Row& r) { return r.name.compare(0, p.size(), p) == 0; }};
-      }
-      case 1: {
-        std::string exact;
-        for (int i = 0; i < 3; ++i) exact += letters[static_cast<size_t>(pick(3))];
-        return {"Name = '" + exact + "'", [exact](const Row& r) { return r.name == exact; }};
-      }
-      case 2: {
-        const int32_t n = pick(20);
-        return {"Qty > " + std::to_string(n), [n](const Row& r) { return r.qty > n; }};
-      }
-      case 3: {
-        const int32_t n = pick(20);
-        return {"Qty = " + std::to_string(n), [n](const Row& r) { return r.qty == n; }};
-      }
-      default: {
-        const int32_t n = pick(260);
-        return {"Id = " + std::to_string(n), [n](const Row& r) { return r.id == n; }};
-      }
+    switch (pick(4)) {
+      case 0: return NameComparison(random);
+      case 1: return NumberComparison(random, "Qty", QtyOf, 20, olNone);
+      case 2: return NumberComparison(random, "Price", PriceOf, 20, olFull);
+      default: return NumberComparison(random, "Id", [](const Row& r) { return r.id; }, 260, olFull);
     }
   }
   Condition left = RandomCondition(random, depth - 1);
+  const auto and_level = [](TOptimizeLevel l, TOptimizeLevel r) {
+    return l == olFull && r == olFull ? olFull : (l == olNone && r == olNone ? olNone : olPartial);
+  };
+  const auto or_level = [](TOptimizeLevel l, TOptimizeLevel r) {
+    return l == olFull && r == olFull ? olFull : (l != olNone && r != olNone ? olPartial : olNone);
+  };
   switch (pick(3)) {
     case 0: {
       Condition right = RandomCondition(random, depth - 1);
       return {"(" + left.text + ") AND (" + right.text + ")",
-              [l = left.test, r = right.test](const Row& row) { return l(row) && r(row); }};
+              [l = left.test, r = right.test](const Row& row) { return l(row) && r(row); },
+              and_level(left.level, right.level)};
     }
     case 1: {
       Condition right = RandomCondition(random, depth - 1);
       return {"(" + left.text + ") OR (" + right.text + ")",
-              [l = left.test, r = right.test](const Row& row) { return l(row) || r(row); }};
+              [l = left.test, r = right.test](const Row& row) { return l(row) || r(row); },
+              or_level(left.level, right.level)};
     }
     default:
-      return {"NOT (" + left.text + ")", [l = left.test](const Row& row) { return !l(row); }};
+      return {"NOT (" + left.text + ")", [l = left.test](const Row& row) { return !l(row); },
+              left.level == olNone ? olNone : olPartial};
   }
 }
 
@@ -172,8 +247,14 @@ TEST_F(CursorFiltersTest, RandomFiltersCountAndWalkAsABruteForceScan) {
   const std::string letters = "ABC";
   for (int32_t i = 1; i <= 250; ++i) {
     std::string name;
-    for (int j = 0; j < 3; ++j) name += letters[random() % 3];
-    rows.push_back({i, name, static_cast<int32_t>(random() % 20)});
+    // Names of 0 (null) to 3 letters, so prefixes, orders and nulls all meet.
+    const int length = static_cast<int>(random() % 4);
+    for (int j = 0; j < length; ++j) name += letters[random() % 3];
+    Row row{i, name, static_cast<int32_t>(random() % 20)};
+    row.price = static_cast<int32_t>(random() % 20);
+    row.qty_null = random() % 10 == 0;
+    row.price_null = random() % 10 == 0;
+    rows.push_back(row);
     Append(rows.back());
   }
   // A few deleted records must not count or be met.
@@ -192,24 +273,30 @@ TEST_F(CursorFiltersTest, RandomFiltersCountAndWalkAsABruteForceScan) {
     rows[static_cast<size_t>(id - 1)].id = 0;
   }
 
-  for (int round = 0; round < 40; ++round) {
+  const std::vector<std::string> orders = {"Primary", "ByName", "ByPrice", ""};
+  for (int round = 0; round < 60; ++round) {
     const Condition condition = RandomCondition(random, round % 4 == 0 ? 0 : 3);
     int32_t expected = 0;
     for (const Row& row : rows)
       if (row.id != 0 && condition.test(row)) ++expected;
-    cursor_->SelectIndex(round % 2 == 0 ? "Primary" : "ByName");
+    // Every index order and physical order (255) show the same set.
+    const std::string& order = orders[static_cast<size_t>(round) % orders.size()];
+    if (order.empty()) {
+      cursor_->InternalSetIndexPos(kPhysicalOrderPos);
+    } else {
+      cursor_->SelectIndex(order);
+    }
     TDataCursor::TFilter* filter = cursor_->AddFilter(condition.text);
     cursor_->ActivateFilter(filter);
-    EXPECT_EQ(cursor_->GetRecordCount(), expected) << condition.text;
-    // A lone equality or prefix on an indexed field is the index's to answer.
-    const bool lone_indexed = condition.text.find_first_of("()") == std::string::npos &&
-                              condition.text.find("Qty") == std::string::npos;
-    EXPECT_EQ(cursor_->GetFilterOptimizeLevel(), lone_indexed ? olFull : olNone) << condition.text;
-    ExpectWalks(expected, condition.text);
+    const std::string context = condition.text + " in order '" + order + "'";
+    EXPECT_EQ(cursor_->GetRecordCount(), expected) << context;
+    EXPECT_EQ(cursor_->GetFilterOptimizeLevel(), condition.level) << context;
+    ExpectWalks(expected, context);
     cursor_->DropFilter(filter);
     EXPECT_FALSE(cursor_->GetFiltersInEffect());
   }
   // Without filters the whole table is back.
+  cursor_->SelectIndex("Primary");
   int32_t live = 0;
   for (const Row& row : rows) live += row.id != 0 ? 1 : 0;
   EXPECT_EQ(cursor_->GetRecordCount(), live);
@@ -291,7 +378,9 @@ TEST(CountCommandTest, PrintsTheCountAndTheOptimizationLevel) {
   // one by one must agree.
   const std::string indexed = RunTool("count '" + dir.path() + "' items \"Code = 'A*'\"", status);
   ASSERT_EQ(status, 0) << indexed;
-  const std::string scanned = RunTool("count '" + dir.path() + "' items \"Code >= 'A' AND Code < 'B'\"", status);
+  // Every generated code is longer than one character: the same records,
+  // each one evaluated (the "_" keeps the LIKE from the index).
+  const std::string scanned = RunTool("count '" + dir.path() + "' items \"Code LIKE 'A_%'\"", status);
   ASSERT_EQ(status, 0) << scanned;
   EXPECT_EQ(indexed.substr(indexed.find('\n')), "\noptimization: full\n");
   EXPECT_EQ(scanned.substr(scanned.find('\n')), "\noptimization: none\n");

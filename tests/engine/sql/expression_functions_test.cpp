@@ -229,10 +229,17 @@ TEST_F(FunctionsTest, FailuresThatTravelAsErrors) {
   EXPECT_EQ(Evaluate("LENGTH(REPEAT(Name, Qty * 20))"), "420");
   EXPECT_EQ(Evaluate("SQRT(-1)").substr(0, 12), "error 11950:");
   EXPECT_EQ(Evaluate("CEILING(1e30)").substr(0, 12), "error 11950:");
-  EXPECT_EQ(Evaluate("TEXTSEARCH('ana' IN Name)").substr(0, 12),
-            "error " + std::to_string(NUXTOR_UNSUPPORTED) + ":");
-  EXPECT_EQ(Evaluate("TEXTOCCURS('ana' IN Name)").substr(0, 12),
-            "error " + std::to_string(NUXTOR_UNSUPPORTED) + ":");
+}
+
+TEST_F(FunctionsTest, TextSearchUnderTheDefaultWordRules) {
+  // A source that is not a cursor splits by the engine's default sets and
+  // stop words; words compare without regard to case.
+  EXPECT_EQ(Evaluate("TEXTSEARCH('ana' IN Name)"), "TRUE");
+  EXPECT_EQ(Evaluate("TEXTSEARCH('an*' IN Name)"), "TRUE");
+  EXPECT_EQ(Evaluate("TEXTSEARCH('ana luis' IN Name)"), "FALSE");
+  EXPECT_EQ(Evaluate("TEXTSEARCH('the' IN Name)"), "TRUE");
+  EXPECT_EQ(Evaluate("TEXTSEARCH('ana' IN NullText)"), "FALSE");
+  EXPECT_EQ(Evaluate("TEXTOCCURS('ana' IN Name)"), "1");
 }
 
 // ---- Custom functions through the engine's hook ---------------------------------

@@ -234,7 +234,7 @@ TEST(ServerSessionTest, AServerSessionNamesTablesByServerDatabase) {
     EXPECT_TRUE(session.GetIsServer());
     TDataDirectory* database = session.OpenDataDirectory("Memory", "", false, true, false);
     auto* statement = new TQueryStatement(database);
-    statement->PrepareStatement("SELECT a FROM t, [Sucursal\\Uno\\u]", 1, 1);
+    statement->ParseStatement("SELECT a FROM t, [Sucursal\\Uno\\u]", 1, 1);
     const TDataQuery& query = *statement->GetDataQuery();
     EXPECT_EQ(query.FSourceTables[0]->FDirectoryName, "Memory");
     EXPECT_EQ(query.FSourceTables[1]->FDirectoryName, "SucursalUno");

@@ -257,7 +257,7 @@ class SqlParseErrorsTest : public sql_test::SqlStatementTest {
   ENUXTOREngineError PrepareError(const std::string& text, int32_t line_offset, int32_t column_offset) {
     nuxtor::TQueryStatement& statement = NewStatement();
     try {
-      statement.PrepareStatement(text, line_offset, column_offset);
+      statement.ParseStatement(text, line_offset, column_offset);
     } catch (const ENUXTOREngineError& error) {
       EXPECT_EQ(statement.GetStatementType(), 0);
       EXPECT_EQ(statement.GetParametersCount(), 0);
@@ -326,10 +326,10 @@ TEST_F(SqlParseErrorsTest, NestedSubSelectsAndFromParenthesesAreBounded) {
 
 TEST_F(SqlParseErrorsTest, AFailedPrepareLeavesTheStatementReadyForANewText) {
   nuxtor::TQueryStatement& statement = NewStatement();
-  EXPECT_THROW(statement.PrepareStatement("INSERT INTO t VALUES (?, ?", 1, 1), ENUXTOREngineError);
+  EXPECT_THROW(statement.ParseStatement("INSERT INTO t VALUES (?, ?", 1, 1), ENUXTOREngineError);
   EXPECT_EQ(statement.GetParametersCount(), 0);
   EXPECT_TRUE(statement.GetConstantParameters().empty());
-  statement.PrepareStatement("INSERT INTO t VALUES (?)", 1, 1);
+  statement.ParseStatement("INSERT INTO t VALUES (?)", 1, 1);
   EXPECT_EQ(statement.GetStatementType(), nuxtor::kStatementInsert);
   EXPECT_EQ(statement.GetParametersCount(), 1);
   EXPECT_EQ(statement.GetTableName(), "t");

@@ -42,7 +42,7 @@ class SqlStatementTest : public ::testing::Test {
   std::string Parse(const std::string& text) {
     nuxtor::TQueryStatement& statement = NewStatement();
     try {
-      statement.PrepareStatement(text, 1, 1);
+      statement.ParseStatement(text, 1, 1);
     } catch (const nuxtor::ENUXTOREngineError& error) {
       return ErrorText(error);
     }
@@ -52,7 +52,7 @@ class SqlStatementTest : public ::testing::Test {
   // The root query of `text`, which must parse.
   nuxtor::TDataQuery& Query(const std::string& text) {
     nuxtor::TQueryStatement& statement = NewStatement();
-    statement.PrepareStatement(text, 1, 1);
+    statement.ParseStatement(text, 1, 1);
     return *statement.GetDataQuery();
   }
 

@@ -1,0 +1,237 @@
+// Planned SQL reads beside SQLite in the same binary, over the same rows and
+// indexes: an indexed lookup (invoices of one customer, about 10 of
+// 100,000 rows; also at 1,000,000 rows, where its time should grow by a
+// small factor, not tenfold), a range on an indexed field, and a join of
+// 10,000 customers with 100,000 invoices filtered by the customers' city.
+// Both prepare each statement once. An iteration of ours places the
+// filters (WHERE, join optimisation) and reads every planned row through
+// the join forest; SQLite steps its prepared statement to the end. SQLite
+// runs in WAL mode with synchronous=NORMAL.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/cursor/data_cursor.h"
+#include "engine/sql/query_plan_dump.h"
+#include "engine/sql/query_statement.h"
+#include "engine/storage/data_directory.h"
+#include "engine/storage/data_engine.h"
+#include "engine/storage/data_session.h"
+#include "engine/storage/data_table.h"
+
+namespace {
+
+using namespace nuxtor;
+
+constexpr int32_t kCustomers = 10000;
+
+std::string CustomerCode(int64_t n) {
+  char code[16];
+  std::snprintf(code, sizeof code, "C%04lld", static_cast<long long>(n % kCustomers));
+  return code;
+}
+
+const char* CityOf(int64_t n) {
+  static const char* const kCities[] = {"Caracas", "Maracay", "Valencia", "Barquisimeto", "Merida",
+                                        "Maracaibo", "Cumana", "Coro", "Barinas", "Puerto Ordaz"};
+  return kCities[n % 10];
+}
+
+std::string FreshDirectory(const std::string& name) {
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("sql_bench_" + std::to_string(getpid()) + "_" + name);
+  std::filesystem::remove_all(path);
+  std::filesystem::create_directories(path);
+  return path.string();
+}
+
+TFieldDefinition Field(uint16_t number, const char* name, uint8_t type, uint16_t length) {
+  TFieldDefinition field;
+  field.FieldNum = number;
+  field.FieldName = name;
+  field.DataType = type;
+  field.Length = length;
+  return field;
+}
+
+// customers (Code primary, City indexed) and invoices (Id primary, Customer
+// indexed, Amount indexed) in both engines, built once per invoice count.
+class Databases {
+ public:
+  explicit Databases(int32_t invoices) : directory_(FreshDirectory(std::to_string(invoices))) {
+    if (!DataEngine()->Initialized()) DataEngine()->Initialize("");
+    session_ = std::make_unique<TDataSession>(DataEngine());
+    session_->SetPrivateDirectory(directory_);
+    db_ = session_->OpenDataDirectory("Bench", directory_, false, false, false);
+    BuildOurs(invoices);
+    BuildSqlite(invoices);
+  }
+  ~Databases() {
+    sqlite3_close(sqlite_);
+    session_.reset();
+    std::filesystem::remove_all(directory_);
+  }
+
+  TDataDirectory* Database() const { return db_; }
+  sqlite3* Sqlite() const { return sqlite_; }
+
+ private:
+  void BuildOurs(int32_t invoices) {
+    {
+      TTableCreateParams params;
+      params.FieldDefinitions = {Field(1, "Code", kFieldTypeString, 8), Field(2, "City", kFieldTypeString, 20)};
+      params.IndexDefinitions[0].KeyUnique = true;
+      params.IndexDefinitions[0].KeyFieldCount = 1;
+      params.IndexDefinitions[0].KeyFields[0] = 1;
+      params.NumberOfIndexes = 1;
+      params.IndexDefinitions[1].IndexName = "ByCity";
+      params.IndexDefinitions[1].KeyFieldCount = 1;
+      params.IndexDefinitions[1].KeyFields[0] = 2;
+      TDataCursor cursor(db_);
+      cursor.SetTableName("customers");
+      cursor.SetExclusive(true);
+      cursor.CreateTable(params, false, true);
+      std::vector<uint8_t> record(static_cast<size_t>(cursor.GetRecordSize()));
+      for (int32_t n = 0; n < kCustomers; ++n) {
+        cursor.InitRecord(record.data());
+        const std::string code = CustomerCode(n);
+        cursor.PutField(1, record.data(), reinterpret_cast<const uint8_t*>(code.c_str()));
+        cursor.PutField(2, record.data(), reinterpret_cast<const uint8_t*>(CityOf(n)));
+        cursor.AppendRecord(record.data());
+      }
+    }
+    TTableCreateParams params;
+    params.FieldDefinitions = {Field(1, "Id", kFieldTypeInteger, 0), Field(2, "Customer", kFieldTypeString, 8),
+                               Field(3, "Amount", kFieldTypeInteger, 0)};
+    params.IndexDefinitions[0].KeyUnique = true;
+    params.IndexDefinitions[0].KeyFieldCount = 1;
+    params.IndexDefinitions[0].KeyFields[0] = 1;
+    params.NumberOfIndexes = 2;
+    params.IndexDefinitions[1].IndexName = "ByCustomer";
+    params.IndexDefinitions[1].KeyFieldCount = 1;
+    params.IndexDefinitions[1].KeyFields[0] = 2;
+    params.IndexDefinitions[2].IndexName = "ByAmount";
+    params.IndexDefinitions[2].KeyFieldCount = 1;
+    params.IndexDefinitions[2].KeyFields[0] = 3;
+    TDataCursor cursor(db_);
+    cursor.SetTableName("invoices");
+    cursor.SetExclusive(true);
+    cursor.CreateTable(params, false, true);
+    std::vector<uint8_t> record(static_cast<size_t>(cursor.GetRecordSize()));
+    for (int32_t n = 0; n < invoices; ++n) {
+      cursor.InitRecord(record.data());
+      cursor.PutField(1, record.data(), reinterpret_cast<const uint8_t*>(&n));
+      const std::string customer = CustomerCode(n);
+      cursor.PutField(2, record.data(), reinterpret_cast<const uint8_t*>(customer.c_str()));
+      const int32_t amount = n % 100000;
+      cursor.PutField(3, record.data(), reinterpret_cast<const uint8_t*>(&amount));
+      cursor.AppendRecord(record.data());
+    }
+  }
+
+  void BuildSqlite(int32_t invoices) {
+    sqlite3_open((directory_ + "/sqlite.db").c_str(), &sqlite_);
+    sqlite3_exec(sqlite_,
+                 "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+                 "CREATE TABLE customers (Code TEXT PRIMARY KEY, City TEXT);"
+                 "CREATE INDEX ByCity ON customers (City);"
+                 "CREATE TABLE invoices (Id INTEGER PRIMARY KEY, Customer TEXT, Amount INTEGER);"
+                 "CREATE INDEX ByCustomer ON invoices (Customer);"
+                 "CREATE INDEX ByAmount ON invoices (Amount);"
+                 "BEGIN",
+                 nullptr, nullptr, nullptr);
+    sqlite3_stmt* customer = nullptr;
+    sqlite3_prepare_v2(sqlite_, "INSERT INTO customers VALUES (?, ?)", -1, &customer, nullptr);
+    for (int32_t n = 0; n < kCustomers; ++n) {
+      const std::string code = CustomerCode(n);
+      sqlite3_bind_text(customer, 1, code.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_text(customer, 2, CityOf(n), -1, SQLITE_STATIC);
+      sqlite3_step(customer);
+      sqlite3_reset(customer);
+    }
+    sqlite3_finalize(customer);
+    sqlite3_stmt* invoice = nullptr;
+    sqlite3_prepare_v2(sqlite_, "INSERT INTO invoices VALUES (?, ?, ?)", -1, &invoice, nullptr);
+    for (int32_t n = 0; n < invoices; ++n) {
+      const std::string code = CustomerCode(n);
+      sqlite3_bind_int(invoice, 1, n);
+      sqlite3_bind_text(invoice, 2, code.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_int(invoice, 3, n % 100000);
+      sqlite3_step(invoice);
+      sqlite3_reset(invoice);
+    }
+    sqlite3_finalize(invoice);
+    sqlite3_exec(sqlite_, "COMMIT; ANALYZE;", nullptr, nullptr, nullptr);
+  }
+
+  std::string directory_;
+  std::unique_ptr<TDataSession> session_;
+  TDataDirectory* db_ = nullptr;
+  sqlite3* sqlite_ = nullptr;
+};
+
+Databases& DatabasesFor(int32_t invoices) {
+  static std::map<int32_t, std::unique_ptr<Databases>> built;
+  auto& entry = built[invoices];
+  if (!entry) entry = std::make_unique<Databases>(invoices);
+  return *entry;
+}
+
+const char* const kLookup = "SELECT Id, Amount FROM invoices WHERE Customer = 'C0042'";
+const char* const kRange = "SELECT Id FROM invoices WHERE Amount BETWEEN 5000 AND 5099";
+const char* const kJoin =
+    "SELECT c.Code, i.Id FROM customers c JOIN invoices i ON i.Customer = c.Code WHERE c.City = 'Maracay'";
+
+void RunOurs(benchmark::State& state, const char* text) {
+  Databases& databases = DatabasesFor(static_cast<int32_t>(state.range(0)));
+  auto* statement = new TQueryStatement(databases.Database());
+  statement->PrepareStatement(text, 1, 1);
+  int64_t rows = 0;
+  for (auto _ : state) {
+    rows = ReadPlannedRows(*statement->GetDataQuery());
+    benchmark::DoNotOptimize(rows);
+  }
+  state.counters["rows"] = static_cast<double>(rows);
+  delete statement;
+}
+
+void RunSqlite(benchmark::State& state, const char* text) {
+  Databases& databases = DatabasesFor(static_cast<int32_t>(state.range(0)));
+  sqlite3_stmt* statement = nullptr;
+  sqlite3_prepare_v2(databases.Sqlite(), text, -1, &statement, nullptr);
+  int64_t rows = 0;
+  for (auto _ : state) {
+    rows = 0;
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+      benchmark::DoNotOptimize(sqlite3_column_int(statement, 0));
+      ++rows;
+    }
+    sqlite3_reset(statement);
+  }
+  state.counters["rows"] = static_cast<double>(rows);
+  sqlite3_finalize(statement);
+}
+
+void BM_SqlLookup_Ours(benchmark::State& state) { RunOurs(state, kLookup); }
+void BM_SqlLookup_Sqlite(benchmark::State& state) { RunSqlite(state, kLookup); }
+void BM_SqlRange_Ours(benchmark::State& state) { RunOurs(state, kRange); }
+void BM_SqlRange_Sqlite(benchmark::State& state) { RunSqlite(state, kRange); }
+void BM_SqlJoin_Ours(benchmark::State& state) { RunOurs(state, kJoin); }
+void BM_SqlJoin_Sqlite(benchmark::State& state) { RunSqlite(state, kJoin); }
+
+BENCHMARK(BM_SqlLookup_Ours)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SqlLookup_Sqlite)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SqlRange_Ours)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SqlRange_Sqlite)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SqlJoin_Ours)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SqlJoin_Sqlite)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

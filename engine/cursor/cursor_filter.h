@@ -1,0 +1,57 @@
+// One filter of a cursor, and the plan by which it is turned into the
+// records that satisfy it. Private to the cursor's filter units.
+//
+// The plan mirrors the filter's description (TFilterNode): every node knows
+// how far indexes answer it and, for a comparison, by which index. AND
+// nodes list their better-answered side first, so that it is evaluated
+// first and hands its records to the other side as the only candidates.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/cursor/data_cursor.h"
+#include "engine/cursor/key_range.h"
+
+namespace nuxtor {
+
+struct TFilterPlan {
+  const TFilterNode* Node = nullptr;
+  TOptimizeLevel Level = olNone;
+  int32_t IndexPos = -1;  // comparisons answered by an index
+  std::vector<TFilterPlan> Children;
+};
+
+class TDataCursor::TFilter {
+ public:
+  std::string Expression;
+  TExpToken* Tokens = nullptr;  // owned; freed through the services
+  bool IsCallback = false;
+  TFilterCallback Callback = nullptr;
+  void* ClientData = nullptr;
+  bool IsActive = false;
+  TOptimizeLevel OptimizeLevel = olNone;
+  bool Rewritten = false;  // an AND's sides were exchanged
+  TFilterNode Description;
+  TFilterPlan Plan;
+};
+
+// AND and OR of two optimisation levels.
+TOptimizeLevel AndOptimizeLevels(TOptimizeLevel left, TOptimizeLevel right);
+TOptimizeLevel OrOptimizeLevels(TOptimizeLevel left, TOptimizeLevel right);
+
+// The plan of `node` on `cursor`; `rewritten` becomes true when an AND's
+// sides were exchanged.
+TFilterPlan PlanFilterNode(TDataCursor& cursor, const TFilterNode& node, bool& rewritten);
+
+// The records 1 .. `bit_count` that satisfy `filter`, among `candidates`
+// when given (records known to be live), else among all live records.
+void EvaluateFilterRecords(TDataCursor& cursor, TDataCursor::TFilter& filter, int32_t bit_count,
+                           const TDataBitmap* candidates, TDataBitmap& result);
+
+// Whether the record in `record` (a whole record buffer, number `number`)
+// satisfies `filter`.
+bool FilterAcceptsRecord(TDataCursor& cursor, TDataCursor::TFilter& filter, int32_t number, const uint8_t* record);
+
+}  // namespace nuxtor

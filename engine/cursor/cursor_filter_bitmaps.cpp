@@ -1,0 +1,243 @@
+// Filters into record bitmaps: the optimiser's plan of a filter and its
+// evaluation. Comparisons an index answers become key ranges (no record is
+// read for them); AND hands its first side's records to its second side as
+// the only candidates; what no index answers is evaluated record by record,
+// over the candidates only.
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "engine/cursor/cursor_filter.h"
+#include "engine/storage/data_engine.h"
+#include "engine/storage/data_file.h"
+#include "engine/storage/data_table.h"
+#include "engine/storage/error_codes.h"
+#include "engine/storage/data_header.h"
+
+namespace nuxtor {
+
+TOptimizeLevel AndOptimizeLevels(TOptimizeLevel left, TOptimizeLevel right) {
+  if (left == olFull && right == olFull) return olFull;
+  if (left == olNone && right == olNone) return olNone;
+  return olPartial;
+}
+
+TOptimizeLevel OrOptimizeLevels(TOptimizeLevel left, TOptimizeLevel right) {
+  if (left == olFull && right == olFull) return olFull;
+  if (left != olNone && right != olNone) return olPartial;
+  return olNone;
+}
+
+TFilterPlan PlanFilterNode(TDataCursor& cursor, const TFilterNode& node, bool& rewritten) {
+  TFilterPlan plan;
+  plan.Node = &node;
+  switch (node.Kind) {
+    case TFilterNode::fkConstant: plan.Level = olFull; break;
+    case TFilterNode::fkCompare:
+    case TFilterNode::fkBetween:
+    case TFilterNode::fkIn:
+      plan.IndexPos = FindIndexForFilterNode(cursor, node);
+      plan.Level = plan.IndexPos >= 0 ? olFull : olNone;
+      // All but a prefix: the complement of a stretch, like NOT.
+      if (plan.Level == olFull && node.Kind == TFilterNode::fkCompare && node.Operator == TFilterNode::coNE &&
+          node.PartialLength > 0) {
+        plan.Level = olPartial;
+      }
+      break;
+    case TFilterNode::fkNot:
+      if (node.Children.size() != 1) break;
+      plan.Children.push_back(PlanFilterNode(cursor, node.Children[0], rewritten));
+      // The complement must still leave out the free record slots.
+      plan.Level = plan.Children[0].Level != olNone ? olPartial : olNone;
+      break;
+    case TFilterNode::fkAnd:
+    case TFilterNode::fkOr: {
+      if (node.Children.size() != 2) break;
+      plan.Children.push_back(PlanFilterNode(cursor, node.Children[0], rewritten));
+      plan.Children.push_back(PlanFilterNode(cursor, node.Children[1], rewritten));
+      const TOptimizeLevel left = plan.Children[0].Level;
+      const TOptimizeLevel right = plan.Children[1].Level;
+      if (node.Kind == TFilterNode::fkOr) {
+        plan.Level = OrOptimizeLevels(left, right);
+        break;
+      }
+      plan.Level = AndOptimizeLevels(left, right);
+      // The better-answered side first: it limits what the other examines.
+      if (right > left) {
+        std::swap(plan.Children[0], plan.Children[1]);
+        rewritten = true;
+      }
+      break;
+    }
+    case TFilterNode::fkEvaluate: break;
+  }
+  return plan;
+}
+
+namespace {
+
+// One evaluation of one filter against the table as it is now.
+class TFilterEvaluation {
+ public:
+  TFilterEvaluation(TDataCursor& cursor, TDataCursor::TFilter& filter, int32_t bit_count)
+      : FCursor(cursor), FFilter(filter), FBitCount(bit_count) {}
+
+  void Evaluate(const TFilterPlan& plan, const TDataBitmap* candidates, TDataBitmap& result) {
+    result.SetBitCount(FBitCount);
+    if (FBitCount == 0) return;
+    if (plan.Level == olNone || plan.Node == nullptr) {
+      PerRecord(plan.Node != nullptr ? plan.Node->Tokens : nullptr, candidates, result);
+      return;
+    }
+    const TFilterNode& node = *plan.Node;
+    switch (node.Kind) {
+      case TFilterNode::fkConstant:
+        if (node.Truth) {
+          Universe(candidates, result);
+        } else {
+          result.ClearBits();
+        }
+        return;
+      case TFilterNode::fkCompare:
+      case TFilterNode::fkBetween:
+      case TFilterNode::fkIn: {
+        TKeyRangeBitmaps ranges(FCursor, plan.IndexPos, FBitCount);
+        ranges.Build(node, result);
+        if (candidates != nullptr) result.AndBits(*candidates);
+        return;
+      }
+      case TFilterNode::fkNot: {
+        TDataBitmap inside;
+        Evaluate(plan.Children[0], candidates, inside);
+        Universe(candidates, result);
+        inside.NotBits();
+        result.AndBits(inside);
+        return;
+      }
+      case TFilterNode::fkAnd: {
+        TDataBitmap first;
+        Evaluate(plan.Children[0], candidates, first);
+        Evaluate(plan.Children[1], &first, result);
+        return;
+      }
+      case TFilterNode::fkOr: {
+        TDataBitmap first;
+        Evaluate(plan.Children[0], candidates, first);
+        // The second side only needs to judge what the first left out.
+        TDataBitmap rest;
+        Universe(candidates, rest);
+        TDataBitmap taken;
+        taken.Assign(first);
+        taken.NotBits();
+        rest.AndBits(taken);
+        Evaluate(plan.Children[1], &rest, result);
+        result.OrBits(first);
+        return;
+      }
+      case TFilterNode::fkEvaluate: break;
+    }
+    PerRecord(node.Tokens, candidates, result);
+  }
+
+ private:
+  // The candidates, or every live record.
+  void Universe(const TDataBitmap* candidates, TDataBitmap& result) {
+    if (candidates != nullptr) {
+      result.Assign(*candidates);
+      return;
+    }
+    if (!FLive) {
+      FLive.emplace();
+      LiveRecords(*FLive);
+    }
+    result.Assign(*FLive);
+  }
+
+  void LiveRecords(TDataBitmap& result) {
+    // Any index holds one key per live record; without one, the slots
+    // themselves are read.
+    TDataTable& table = *FCursor.GetDataTable();
+    for (int32_t pos = 0; pos <= table.GetIndexCount() && pos < kFullTextIndexPos; ++pos) {
+      if (FCursor.GetIndexDefinition(pos).KeyFieldCount < 1) continue;
+      TKeyRangeBitmaps ranges(FCursor, pos, FBitCount);
+      ranges.AllRecords(result);
+      return;
+    }
+    result.SetBitCount(FBitCount);
+    result.SetBits();
+    ForEachRecord(result, [](int32_t, const uint8_t*) { return true; });
+  }
+
+  // Evaluates `tokens` (the callback for a callback filter) for each
+  // candidate record.
+  void PerRecord(TExpToken* tokens, const TDataBitmap* candidates, TDataBitmap& result) {
+    if (candidates != nullptr) {
+      result.Assign(*candidates);
+    } else {
+      result.SetBitCount(FBitCount);
+      result.SetBits();
+    }
+    TExpressionServices& services = DataEngine()->ExpressionServices();
+    ForEachRecord(result, [&](int32_t number, const uint8_t* record) {
+      if (FFilter.IsCallback) {
+        return FFilter.Callback(FFilter.ClientData, FCursor.GetRecordSize(), record, number);
+      }
+      return tokens != nullptr && services.EvaluateCursorFilter(tokens, FCursor, record);
+    });
+  }
+
+  // Reads every record whose bit is set in `bits` and clears the bit of a
+  // free slot and of a record `keep` refuses.
+  template <typename Keep>
+  void ForEachRecord(TDataBitmap& bits, Keep keep) {
+    std::vector<uint8_t> buffer(static_cast<size_t>(FCursor.GetRecordSize()));
+    int32_t number = 0;
+    while (bits.NextBitSet(number)) {
+      if (!ReadLiveRecord(number, buffer)) {
+        bits.ClearBit(number);
+        continue;
+      }
+      if (!keep(number, buffer.data())) bits.ClearBit(number);
+    }
+  }
+
+  bool ReadLiveRecord(int32_t number, std::vector<uint8_t>& buffer) {
+    TRecord* record = nullptr;
+    // A read that found the table changed took the read lock; the second
+    // read is served under it.
+    if (!FCursor.GetRecord(number, true, true, record, 1) && !FCursor.GetRecord(number, true, true, record, 1)) {
+      DataEngine()->RaiseError(NUXTOR_HEADERCORRUPT, "", "", FCursor.GetProperDataDirectoryName(),
+                               FCursor.GetProperTableName(), "", "", "", "", "", 0, 0);
+    }
+    const bool live = record->GetStatus() != kRecordDeleted;
+    if (live) {
+      std::memset(buffer.data(), 0, buffer.size());
+      std::memcpy(buffer.data(), record->Data(),
+                  static_cast<size_t>(std::min<int32_t>(record->Size(), FCursor.GetRecordSize())));
+    }
+    FCursor.PutRecord(record);
+    if (live && FCursor.GetHasExpressionFields()) FCursor.CalculateExpressionFields(buffer.data());
+    return live;
+  }
+
+  TDataCursor& FCursor;
+  TDataCursor::TFilter& FFilter;
+  int32_t FBitCount;
+  std::optional<TDataBitmap> FLive;
+};
+
+}  // namespace
+
+void EvaluateFilterRecords(TDataCursor& cursor, TDataCursor::TFilter& filter, int32_t bit_count,
+                           const TDataBitmap* candidates, TDataBitmap& result) {
+  TFilterEvaluation evaluation(cursor, filter, bit_count);
+  evaluation.Evaluate(filter.Plan, candidates, result);
+}
+
+bool FilterAcceptsRecord(TDataCursor& cursor, TDataCursor::TFilter& filter, int32_t number, const uint8_t* record) {
+  if (filter.IsCallback) return filter.Callback(filter.ClientData, cursor.GetRecordSize(), record, number);
+  return DataEngine()->ExpressionServices().EvaluateCursorFilter(filter.Tokens, cursor, record);
+}
+
+}  // namespace nuxtor

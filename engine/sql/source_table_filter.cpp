@@ -1,0 +1,195 @@
+#include "engine/sql/source_table_filter.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/cursor/data_cursor.h"
+#include "engine/sql/data_query.h"
+#include "engine/sql/expression_evaluator.h"
+#include "engine/sql/expression_values.h"
+#include "engine/sql/filter_preparation.h"
+#include "engine/sql/source_table.h"
+#include "engine/storage/data_table.h"
+
+namespace nuxtor {
+
+namespace {
+
+bool IsFieldOf(const TExpToken* token, const TSourceTable* table) {
+  return token != nullptr && token->TokenType == etFIELD && token->DataSource == table;
+}
+
+bool IsUsableConstant(const TExpToken* token) { return token != nullptr && token->TokenType == etCONST; }
+
+// Conjuncts of the top-level AND chain, left to right.
+void CollectTerms(TExpToken* token, std::vector<TExpToken*>& terms) {
+  if (token == nullptr) return;
+  if ((token->TokenType == etBINARY) && token->TokenOperator == eoAND) {
+    CollectTerms(token->LeftExpToken, terms);
+    CollectTerms(token->RightExpToken, terms);
+    return;
+  }
+  terms.push_back(token);
+}
+
+}  // namespace
+
+void ResetLinkedConstants(TExpToken* tree, TDataQuery& query) {
+  if (tree == nullptr) return;
+  if (tree->TokenType == etCONST && tree->ParamExpToken != nullptr) {
+    TExpTokenTree fresh(EvaluateConstant(tree, tree->ParamExpToken, nullptr, &query,
+                                         TDataQuery::EvaluateExpressionFieldData,
+                                         static_cast<uint32_t>(query.FLocaleID)));
+    tree->CopyValue(*fresh);
+    tree->InvalidValue = fresh->InvalidValue;
+    return;
+  }
+  ResetLinkedConstants(tree->LeftExpToken, query);
+  ResetLinkedConstants(tree->RightExpToken, query);
+  for (TExpToken* argument : tree->ArgumentExpTokens) ResetLinkedConstants(argument, query);
+}
+
+TSourceTableFilter::TSourceTableFilter(TSourceTable* table, TExpToken* tokens) : FTable(table), FTokens(tokens) {
+  std::vector<TExpToken*> terms;
+  CollectTerms(FTokens.get(), terms);
+  size_t served = 0;
+  for (TExpToken* term : terms) {
+    std::vector<TBound> bounds;
+    uint16_t field_number = 0;
+    if (!ServedTerm(term, bounds, field_number)) continue;
+    const int32_t index_pos = FindIndex(field_number, bounds);
+    if (index_pos < 0) continue;
+    ++served;
+    if (FRangeIndexPos < 0) {
+      FRangeIndexPos = index_pos;
+      FRangeFieldNumber = field_number;
+    }
+    if (field_number == FRangeFieldNumber && index_pos == FRangeIndexPos)
+      FBounds.insert(FBounds.end(), bounds.begin(), bounds.end());
+  }
+  if (served == 0)
+    FLevel = olNone;
+  else
+    FLevel = served == terms.size() ? olFull : olPartial;
+}
+
+bool TSourceTableFilter::ServedTerm(TExpToken* term, std::vector<TBound>& bounds, uint16_t& field_number) const {
+  if (term->TokenType == etEXTBINARY && term->TokenOperator == eoBETWEEN) {
+    TExpToken* field = term->GetArgumentExpToken(0);
+    TExpToken* low = term->GetArgumentExpToken(1);
+    TExpToken* high = term->GetArgumentExpToken(2);
+    if (!IsFieldOf(field, FTable) || !IsUsableConstant(low) || !IsUsableConstant(high)) return false;
+    if (field->DataType == dtString) return false;
+    field_number = field->FieldNumber;
+    bounds.push_back({low, true, false, 0});
+    bounds.push_back({high, false, true, 0});
+    return true;
+  }
+  if (term->TokenType != etBINARY && term->TokenType != etCOMPARE) return false;
+  TExpToken* field = term->LeftExpToken;
+  TExpToken* constant = term->RightExpToken;
+  TExpOperator op = term->TokenOperator;
+  if (IsFieldOf(constant, FTable) && IsUsableConstant(field)) {
+    std::swap(field, constant);
+    op = MirroredCompareOperator(op);
+  }
+  if (!IsFieldOf(field, FTable) || !IsUsableConstant(constant)) return false;
+  field_number = field->FieldNumber;
+  const int32_t partial = term->TokenType == etCOMPARE ? term->PartialLength : 0;
+  if (field->DataType == dtString && op != eoEQ) return false;
+  switch (op) {
+    case eoEQ: bounds.push_back({constant, true, true, partial}); return true;
+    case eoGT:
+    case eoGE: bounds.push_back({constant, true, false, 0}); return true;
+    case eoLT:
+    case eoLE: bounds.push_back({constant, false, true, 0}); return true;
+    default: return false;
+  }
+}
+
+int32_t TSourceTableFilter::FindIndex(uint16_t field_number, const std::vector<TBound>& bounds) const {
+  TDataCursor& cursor = *FTable->FDataCursor;
+  const bool prefix = std::any_of(bounds.begin(), bounds.end(), [](const TBound& b) { return b.PartialLength > 0; });
+  const TFieldDefinition& field = cursor.GetPhysicalFieldDefinition(field_number);
+  const int32_t count = cursor.GetDataTable()->GetIndexCount();
+  for (int32_t pos = 0; pos <= count && pos < kIndexSlotCount - 1; ++pos) {
+    const TIndexDefinition& index = cursor.GetIndexDefinition(pos);
+    if (index.KeyFieldCount < 1 || index.KeyFields[0] != field_number || index.KeyDescendingFields[0] ||
+        index.KeyDescending) {
+      continue;
+    }
+    // A prefix keeps its keys together only in byte order.
+    if (prefix && field.DataType == dtString &&
+        (cursor.GetLocaleID() != 0 || index.KeyCaseInsensitive)) {
+      continue;
+    }
+    return pos;
+  }
+  return -1;
+}
+
+void TSourceTableFilter::ResetData(TDataQuery& query) { ResetLinkedConstants(FTokens.get(), query); }
+
+bool TSourceTableFilter::Passes(TDataQuery& query) {
+  TExpToken* root = FTokens.get();
+  EvaluateExpressionToken(root, FTable->FCurRecordBuffer.data(), &query, TDataQuery::EvaluateExpressionFieldData,
+                          static_cast<uint32_t>(query.FLocaleID));
+  return !root->IsNull && expression_values::ReadWordValue(*root) != 0;
+}
+
+bool TSourceTableFilter::ApplyRange() {
+  if (FRangeIndexPos < 0 || FBounds.empty()) return false;
+  TDataCursor& cursor = *FTable->FDataCursor;
+  const TFieldDefinition& field = cursor.GetPhysicalFieldDefinition(FRangeFieldNumber);
+  const TBound* low = nullptr;
+  const TBound* high = nullptr;
+  for (const TBound& bound : FBounds) {
+    // A clamped constant no longer says where its records are.
+    if (bound.Constant->InvalidValue) continue;
+    if (bound.Low && low == nullptr) low = &bound;
+    if (bound.High && high == nullptr) high = &bound;
+  }
+  if (low == nullptr && high == nullptr) return false;
+  const size_t record_size = static_cast<size_t>(cursor.GetRecordSize());
+  std::vector<uint8_t> value(std::max<size_t>(field.DataSize, 1) + 1, 0);
+  const auto record_of = [&](const TBound* bound, std::vector<uint8_t>& record) {
+    record.assign(record_size, 0);
+    cursor.ClearRecord(record.data());
+    const TExpToken& constant = *bound->Constant;
+    if (constant.IsNull) {
+      cursor.PutPhysicalField(FRangeFieldNumber, record.data(), nullptr);
+      return;
+    }
+    std::fill(value.begin(), value.end(), 0);
+    if (field.DataType == dtString) {
+      const std::string_view text = expression_values::TextValue(constant);
+      const size_t length = std::min(text.size(), static_cast<size_t>(field.DataSize) - 1);
+      std::memcpy(value.data(), text.data(), length);
+    } else {
+      std::memcpy(value.data(), constant.Value(),
+                  std::min(static_cast<size_t>(field.DataSize), static_cast<size_t>(constant.ValueBufferSize())));
+    }
+    cursor.PutPhysicalField(FRangeFieldNumber, record.data(), value.data());
+  };
+  std::vector<uint8_t> start;
+  std::vector<uint8_t> end;
+  if (low != nullptr) record_of(low, start);
+  if (high != nullptr) record_of(high, end);
+  if (low != nullptr && low->PartialLength > 0) {
+    // A prefix: from the prefix itself to the highest key that begins with it.
+    std::vector<uint8_t> low_key(cursor.GetKeySize(), 0);
+    cursor.GetKeyValues(start.data(), low_key.data());
+    std::vector<uint8_t> high_key = low_key;
+    const size_t compared = 1 + static_cast<size_t>(low->PartialLength);
+    for (size_t i = std::min(compared, low_key.size()); i < low_key.size(); ++i) {
+      low_key[i] = 0x00;
+      high_key[i] = 0xFF;
+    }
+    cursor.SetRange(true, low_key.data(), 0, high_key.data(), 0);
+    return true;
+  }
+  cursor.SetRange(false, low != nullptr ? start.data() : nullptr, 1, high != nullptr ? end.data() : nullptr, 1);
+  return true;
+}
+
+}  // namespace nuxtor

@@ -1,0 +1,82 @@
+// TSourceTableFilter: one condition placed on a source table of a query
+// (a WHERE condition or a join condition), in its filter form. The source
+// table tests every record it reads against its filters; a filter that an
+// index of the table serves also narrows the records read to a key range of
+// that index, so that a lookup or a join reads through the index instead of
+// scanning the table.
+//
+// An index serves a term of the filter's top-level AND chain when the term
+// compares a column of the table with a constant (=, <, <=, >, >=,
+// BETWEEN, or a text prefix from LIKE 'AB%') and the column leads an
+// ascending index. Text columns are served for equality always and for a
+// prefix only by a byte-ordered index of the same case sensitivity; other
+// text comparisons follow the byte order of evaluation, not the index's.
+// The level is olFull when every term is served, olPartial when some are,
+// olNone otherwise.
+//
+// The range is always a superset of the records the condition admits and
+// the whole condition is still evaluated per record, so a served filter
+// never changes what is read, only how much.
+//
+// Constants that come from another table's current row keep the expression
+// they came from (ParamExpToken); ResetData evaluates them again for the
+// new row.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/sql/exp_token.h"
+#include "engine/sql/expression_tokens.h"
+
+namespace nuxtor {
+
+class TDataQuery;
+class TSourceTable;
+
+class TSourceTableFilter {
+ public:
+  // Takes `tokens` (the filter form of a condition on `table`, whose cursor
+  // is open) and works out how far an index serves it.
+  TSourceTableFilter(TSourceTable* table, TExpToken* tokens);
+  TSourceTableFilter(const TSourceTableFilter&) = delete;
+  TSourceTableFilter& operator=(const TSourceTableFilter&) = delete;
+
+  TExpToken* Tokens() const { return FTokens.get(); }
+  TOptimizeLevel Level() const { return FLevel; }
+  // Index position of the key range, or -1 when no index serves the filter.
+  int32_t RangeIndexPos() const { return FRangeIndexPos; }
+
+  // Evaluates every linked constant again from the current rows.
+  void ResetData(TDataQuery& query);
+  // True when the table's current record buffer satisfies the filter.
+  bool Passes(TDataQuery& query);
+  // Sets the cursor's range on RangeIndexPos() (selected by the caller)
+  // from the constants' present values; false when they give no usable
+  // bound (then the caller reads without a range).
+  bool ApplyRange();
+
+ private:
+  struct TBound {
+    TExpToken* Constant = nullptr;  // in FTokens
+    bool Low = false;
+    bool High = false;
+    int32_t PartialLength = 0;  // a text prefix of that many characters
+  };
+  // Whether `term` can bound the range; appends its bounds when it can.
+  bool ServedTerm(TExpToken* term, std::vector<TBound>& bounds, uint16_t& field_number) const;
+  // The ascending index led by `field_number` fit for `bounds`; -1 when none.
+  int32_t FindIndex(uint16_t field_number, const std::vector<TBound>& bounds) const;
+
+  TSourceTable* FTable;
+  TExpTokenTree FTokens;
+  TOptimizeLevel FLevel = olNone;
+  int32_t FRangeIndexPos = -1;
+  uint16_t FRangeFieldNumber = 0;
+  std::vector<TBound> FBounds;  // bounds on the range field
+};
+
+// Re-evaluates every constant of `tree` that keeps its source expression.
+void ResetLinkedConstants(TExpToken* tree, TDataQuery& query);
+
+}  // namespace nuxtor

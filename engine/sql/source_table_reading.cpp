@@ -1,0 +1,478 @@
+// Source tables opened and read: the cursor behind each table, the filters
+// placed on it, the join filters that lead into a joined table, and the
+// nested-loop reading of a join tree forwards and backwards.
+#include <algorithm>
+#include <utility>
+
+#include "engine/cursor/data_cursor.h"
+#include "engine/sql/cursor_record_source.h"
+#include "engine/sql/data_query.h"
+#include "engine/sql/expression_evaluator.h"
+#include "engine/sql/expression_record.h"
+#include "engine/sql/expression_tree_utilities.h"
+#include "engine/sql/expression_verifier.h"
+#include "engine/sql/expression_values.h"
+#include "engine/sql/filter_preparation.h"
+#include "engine/sql/query_statement.h"
+#include "engine/sql/source_table.h"
+#include "engine/sql/source_table_filter.h"
+#include "engine/storage/data_directory.h"
+#include "engine/storage/data_session.h"
+
+namespace nuxtor {
+
+namespace {
+
+const char* LevelText(TOptimizeLevel level) {
+  switch (level) {
+    case olFull: return "OPTIMIZED";
+    case olPartial: return "PARTIALLY-OPTIMIZED";
+    case olNone: break;
+  }
+  return "UN-OPTIMIZED";
+}
+
+bool IsComparison(const TExpToken* token) {
+  return token != nullptr && (token->TokenType == etBINARY || token->TokenType == etCOMPARE) &&
+         IsCompareOperator(token->TokenOperator);
+}
+
+const TSourceTable* FieldTable(TExpToken* side) {
+  const TExpToken* field = GetFieldToken(side);
+  return field ? static_cast<const TSourceTable*>(field->DataSource) : nullptr;
+}
+
+// A copy of the node alone: operands and arguments start empty.
+TExpToken* CopyNode(const TExpToken* token) {
+  auto* copy = new TExpToken;
+  copy->Copy(*token);
+  copy->CopyValue(*token);
+  copy->Line = token->Line;
+  copy->Column = token->Column;
+  copy->FunctionDefinition = token->FunctionDefinition;
+  copy->LeftExpToken = nullptr;
+  copy->RightExpToken = nullptr;
+  copy->UpperExpToken = nullptr;
+  copy->ArgumentExpTokens.clear();
+  return copy;
+}
+
+void Attach(TExpToken* parent, TExpToken*& slot, TExpToken* child) {
+  slot = child;
+  if (child) child->UpperExpToken = parent;
+}
+
+}  // namespace
+
+// ---- Opening ------------------------------------------------------------------------
+
+void TSourceTable::Open(bool want_live) {
+  TDataSession* session = FDataQuery->GetDataSession();
+  TDataDirectory* statement_database = FDataQuery->GetDataDirectory();
+  const bool keep_open = statement_database->GetKeepTablesOpen();
+  if (FDataDirectory == nullptr) {
+    if (session->GetIsServer()) {
+      std::string path;
+      session->DoGetPath(FDirectoryName, path);
+      FDataDirectory = session->OpenDataDirectory(FDirectoryName, path, keep_open, false, true);
+      uint32_t rights = 0;
+      session->DoGetRights(FDirectoryName, rights);
+      session->DoCheckRights(FDataDirectory, drRead);
+    } else if (FDirectoryName == kMemoryDatabaseName) {
+      std::string path;
+      session->DoGetPath(FDirectoryName, path);
+      FDataDirectory = session->OpenDataDirectory(kMemoryDatabaseName, path, keep_open, false, false);
+    } else {
+      FDataDirectory = session->OpenDataDirectory(statement_database->GetName(), FDirectoryName, keep_open, false,
+                                                  false);
+    }
+  }
+  if (FDataCursor == nullptr) FDataCursor = new TDataCursor(FDataDirectory);
+  FDataCursor->SetTableName(FTableName);
+  FDataCursor->SetReadOnly(!want_live);
+  FDataCursor->SetExclusive(FExclusive);
+  FDataCursor->SetSourceTable(true);
+  FDataCursor->OpenCursor();
+  FCurRecordBuffer.clear();
+  FRecordSize = 0;
+}
+
+int32_t TSourceTable::FindField(const std::string& name) const {
+  if (FDataCursor == nullptr || !FDataCursor->GetIsOpen()) return 0;
+  const TCursorRecordSource source(*FDataCursor);
+  return FindRecordField(source, name);
+}
+
+void TSourceTable::FindFirstFieldName(uint16_t& number, std::string& name) const {
+  number = 0;
+  name.clear();
+  if (FDataCursor == nullptr || !FDataCursor->GetIsOpen() || FDataCursor->GetFieldCount() < 1) return;
+  number = 1;
+  name = FDataCursor->GetFieldDefinition(1).FieldName;
+}
+
+void TSourceTable::InitializeCurRecordBuffer() {
+  FRecordSize = static_cast<uint16_t>(std::min(FDataCursor->GetRecordSize(), 65535));
+  FCurRecordBuffer.assign(static_cast<size_t>(FDataCursor->GetRecordSize()), 0);
+}
+
+void TSourceTable::VerifyJoins(bool allow_unknown_types) {
+  for (const auto& join : FJoins)
+    if (join->GetJoinTokens()) FDataQuery->VerifyJoinExpression(join->GetJoinTokens(), allow_unknown_types);
+}
+
+bool TSourceTable::EvaluateJoinScanExpression() {
+  TExpToken* scan = FJoinScanTokens.get();
+  if (scan == nullptr) return true;
+  EvaluateExpressionToken(scan, nullptr, FDataQuery, TDataQuery::EvaluateExpressionFieldData,
+                          static_cast<uint32_t>(FDataQuery->FLocaleID));
+  return !scan->IsNull && expression_values::ReadWordValue(*scan) != 0;
+}
+
+// ---- Filters ------------------------------------------------------------------------
+
+void TSourceTable::AddFilter(TSourceTableFilter* filter) { FFilters.push_back(filter); }
+
+void TSourceTable::RemoveFilter(TSourceTableFilter* filter) {
+  FFilters.erase(std::remove(FFilters.begin(), FFilters.end(), filter), FFilters.end());
+}
+
+void TSourceTable::ClearFilters() {
+  FFilters.clear();
+  if (FDataCursor != nullptr && FDataCursor->GetIsOpen() && FDataCursor->GetRangeInEffect()) FDataCursor->ResetRange();
+}
+
+void TSourceTable::ApplyFilters() {
+  TDataCursor& cursor = *FDataCursor;
+  for (TSourceTableFilter* filter : FFilters) {
+    const int32_t pos = filter->RangeIndexPos();
+    if (pos < 0 || (FKeepIndexPos >= 0 && pos != FKeepIndexPos)) continue;
+    if (cursor.GetIndexPos() != pos) {
+      if (cursor.GetRangeInEffect()) cursor.CancelRange();
+      cursor.InternalSetIndexPos(static_cast<uint8_t>(pos));
+    }
+    if (filter->ApplyRange()) return;
+  }
+  if (cursor.GetRangeInEffect()) cursor.ResetRange();
+  if (FKeepIndexPos >= 0 && cursor.GetIndexPos() != FKeepIndexPos)
+    cursor.InternalSetIndexPos(static_cast<uint8_t>(FKeepIndexPos));
+}
+
+int32_t TSourceTable::GetFilteredRecordCount() {
+  ApplyFilters();
+  const bool evaluate = std::any_of(FFilters.begin(), FFilters.end(), [](const TSourceTableFilter* filter) {
+    return filter->Level() != olFull;
+  });
+  if (!evaluate && FFilters.size() <= 1) return FDataCursor->GetRecordCount();
+  if (FCurRecordBuffer.empty()) InitializeCurRecordBuffer();
+  int32_t count = 0;
+  FDataCursor->SetToBegin();
+  while (FDataCursor->GetNextRecord(FCurRecordBuffer.data()) == 0) {
+    if (TDataCursor::GetRecordStatus(FCurRecordBuffer.data()) != 0) continue;
+    if (std::all_of(FFilters.begin(), FFilters.end(),
+                    [&](TSourceTableFilter* filter) { return filter->Passes(*FDataQuery); }))
+      ++count;
+  }
+  return count;
+}
+
+// ---- Reading one table --------------------------------------------------------------
+
+bool TSourceTable::RecordQualifies() {
+  if (TDataCursor::GetRecordStatus(FCurRecordBuffer.data()) != 0) return false;
+  for (TSourceTableFilter* filter : FFilters)
+    if (!filter->Passes(*FDataQuery)) return false;
+  return EvaluateJoinScanExpression();
+}
+
+bool TSourceTable::ReadNextRecords() {
+  for (;;) {
+    const uint16_t code = FDataCursor->GetNextRecord(FCurRecordBuffer.data());
+    if (code != 0) {
+      FEndOfTable = true;
+      return false;
+    }
+    if (RecordQualifies()) return true;
+  }
+}
+
+bool TSourceTable::ReadPriorRecords() {
+  for (;;) {
+    const uint16_t code = FDataCursor->GetPriorRecord(FCurRecordBuffer.data());
+    if (code != 0) {
+      FBeginOfTable = true;
+      return false;
+    }
+    if (RecordQualifies()) return true;
+  }
+}
+
+bool TSourceTable::FirstRecord() {
+  if (FCurRecordBuffer.empty()) InitializeCurRecordBuffer();
+  ApplyFilters();
+  FBeginOfTable = false;
+  FEndOfTable = false;
+  FDataCursor->SetToBegin();
+  return ReadNextRecords();
+}
+
+bool TSourceTable::LastRecord() {
+  if (FCurRecordBuffer.empty()) InitializeCurRecordBuffer();
+  ApplyFilters();
+  FBeginOfTable = false;
+  FEndOfTable = false;
+  FDataCursor->SetToEnd();
+  return ReadPriorRecords();
+}
+
+bool TSourceTable::NextRecord() {
+  FBeginOfTable = false;
+  return ReadNextRecords();
+}
+
+bool TSourceTable::PriorRecord() {
+  FEndOfTable = false;
+  return ReadPriorRecords();
+}
+
+bool TSourceTable::RefreshRecord() {
+  if (FCurRecordBuffer.empty()) InitializeCurRecordBuffer();
+  if (FDataCursor->GetCurrentRecord(FCurRecordBuffer.data()) == 0 && RecordQualifies()) return true;
+  return ReadNextRecords();
+}
+
+// ---- Reading a join tree ------------------------------------------------------------
+
+bool TSourceTable::InitializeJoins(bool stop_at_failure, bool backward) {
+  bool all = true;
+  for (const auto& join : FJoins) {
+    if (join->InitializeJoin(backward)) continue;
+    all = false;
+    if (stop_at_failure) break;
+  }
+  return all;
+}
+
+bool TSourceTable::FirstRecordRead(TJoinType) {
+  if (!FirstRecord()) {
+    if (this != FDataQuery->GetMasterSourceTable() && !FJoins.empty()) InitializeJoins(false);
+    return false;
+  }
+  if (FJoins.empty()) return true;
+  for (;;) {
+    if (InitializeJoins(false)) return true;
+    if (!NextRecord()) return false;
+  }
+}
+
+bool TSourceTable::LastRecordRead(TJoinType) {
+  if (!LastRecord()) {
+    if (!FJoins.empty()) InitializeJoins(false, true);
+    return false;
+  }
+  if (FJoins.empty()) return true;
+  for (;;) {
+    if (InitializeJoins(false, true)) return true;
+    if (!PriorRecord()) return false;
+  }
+}
+
+bool TSourceTable::RefreshRecordRead() {
+  if (!RefreshRecord()) {
+    if (!FJoins.empty()) InitializeJoins(true);
+    return false;
+  }
+  if (FJoins.empty()) return true;
+  for (;;) {
+    if (InitializeJoins(true)) return true;
+    if (!NextRecord()) return false;
+  }
+}
+
+bool TSourceTable::NextRecordRead() {
+  if (FJoins.empty()) return NextRecord();
+  bool found = PriorJoinReadNext(static_cast<int32_t>(FJoins.size()) - 1);
+  while (!found) {
+    if (!NextRecord()) return false;
+    found = InitializeJoins(true);
+  }
+  return true;
+}
+
+bool TSourceTable::PriorRecordRead() {
+  if (FJoins.empty()) return PriorRecord();
+  bool found = PriorJoinReadPrior(static_cast<int32_t>(FJoins.size()) - 1);
+  while (!found) {
+    if (!PriorRecord()) return false;
+    found = InitializeJoins(true, true);
+  }
+  return true;
+}
+
+bool TSourceTable::PriorJoinReadNext(int32_t join_pos) {
+  if (join_pos < 0) return false;
+  TJoin& join = *FJoins[static_cast<size_t>(join_pos)];
+  if (join.FTargetTable->NextRecordRead()) return true;
+  if (!PriorJoinReadNext(join_pos - 1)) return false;
+  // An earlier join moved on: this one starts again from its first row.
+  join.BuildJoinFilter();
+  const bool found = join.FTargetTable->FirstRecordRead(join.FJoinType);
+  return found || join.FJoinType == jtLeftOuter;
+}
+
+bool TSourceTable::PriorJoinReadPrior(int32_t join_pos) {
+  if (join_pos < 0) return false;
+  TJoin& join = *FJoins[static_cast<size_t>(join_pos)];
+  if (join.FTargetTable->PriorRecordRead()) return true;
+  if (!PriorJoinReadPrior(join_pos - 1)) return false;
+  join.BuildJoinFilter();
+  const bool found = join.FTargetTable->LastRecordRead(join.FJoinType);
+  return found || join.FJoinType == jtLeftOuter;
+}
+
+// ---- Join filters -------------------------------------------------------------------
+
+TExpToken* TJoin::BuildNextJoinFilter(TExpToken* token) {
+  if (token == nullptr) return nullptr;
+  TDataQuery& query = *FSourceTable->FDataQuery;
+  const uint32_t locale = static_cast<uint32_t>(query.FLocaleID);
+  const auto constant_of = [&](TExpToken* destination, TExpToken* source, bool linked) {
+    TExpToken* constant =
+        EvaluateConstant(destination, source, nullptr, &query, TDataQuery::EvaluateExpressionFieldData, locale);
+    if (linked) constant->ParamExpToken = source;
+    return constant;
+  };
+  const auto general = [&](TExpToken* t) {
+    return BuildNextFilterExpression(t, &query, TDataQuery::EvaluateExpressionFieldData, locale, false, true);
+  };
+  TExpTokenTree copy;
+  if (token->TokenType == etUNARY && token->TokenOperator == eoNOT && ContainsFieldTokens(token->LeftExpToken)) {
+    copy.reset(CopyNode(token));
+    Attach(copy.get(), copy->LeftExpToken, BuildNextJoinFilter(token->LeftExpToken));
+    return copy.release();
+  }
+  if (token->TokenType == etBINARY && !IsCompareOperator(token->TokenOperator)) {
+    copy.reset(CopyNode(token));
+    Attach(copy.get(), copy->LeftExpToken, BuildNextJoinFilter(token->LeftExpToken));
+    Attach(copy.get(), copy->RightExpToken, BuildNextJoinFilter(token->RightExpToken));
+    return copy.release();
+  }
+  if (IsComparison(token)) {
+    const bool left_fields = ContainsFieldTokens(token->LeftExpToken);
+    const bool right_fields = ContainsFieldTokens(token->RightExpToken);
+    if (left_fields && right_fields) {
+      const TSourceTable* left_table = FieldTable(token->LeftExpToken);
+      const TSourceTable* right_table = FieldTable(token->RightExpToken);
+      if (left_table != right_table) {
+        copy.reset(CopyNode(token));
+        copy->TokenOperator = MirroredCompareOperator(token->TokenOperator);
+        Attach(copy.get(), copy->LeftExpToken, BuildNextJoinFilter(token->RightExpToken));
+        Attach(copy.get(), copy->RightExpToken, constant_of(token->RightExpToken, token->LeftExpToken, true));
+        if (IsCaseInsensitiveField(token->LeftExpToken) && IsCaseInsensitiveField(token->RightExpToken) &&
+            token->LeftExpToken->TokenOperator == token->RightExpToken->TokenOperator)
+          copy->CaseInsensitive = true;
+        return copy.release();
+      }
+      if (left_table != FTargetTable) {
+        copy.reset(CopyNode(token));
+        Attach(copy.get(), copy->LeftExpToken, constant_of(token->LeftExpToken, token->LeftExpToken, true));
+        Attach(copy.get(), copy->RightExpToken, constant_of(token->LeftExpToken, token->RightExpToken, true));
+        return copy.release();
+      }
+      return general(token);
+    }
+    if (right_fields && !left_fields) {
+      std::swap(token->LeftExpToken, token->RightExpToken);
+      token->TokenOperator = MirroredCompareOperator(token->TokenOperator);
+    }
+    const TSourceTable* left_table = FieldTable(token->LeftExpToken);
+    if (left_table != nullptr && left_table != FTargetTable) {
+      copy.reset(CopyNode(token));
+      Attach(copy.get(), copy->LeftExpToken, constant_of(token->LeftExpToken, token->LeftExpToken, true));
+      Attach(copy.get(), copy->RightExpToken, constant_of(token->LeftExpToken, token->RightExpToken, false));
+      return copy.release();
+    }
+    return general(token);
+  }
+  if (token->TokenType == etEXTBINARY && token->ArgumentCount() > 0) {
+    TExpToken* first = token->GetArgumentExpToken(0);
+    const TSourceTable* first_table = FieldTable(first);
+    if (first_table != nullptr && first_table != FTargetTable) {
+      copy.reset(CopyNode(token));
+      for (int32_t i = 0; i < token->ArgumentCount(); ++i) {
+        TExpToken* argument = token->GetArgumentExpToken(i);
+        if (argument == nullptr) continue;
+        TExpToken* constant = constant_of(first, argument, i == 0 || ContainsFieldTokens(argument));
+        constant->UpperExpToken = copy.get();
+        copy->SetArgumentExpToken(i, constant);
+      }
+      return copy.release();
+    }
+  }
+  return general(token);
+}
+
+void TJoin::FreeJoinFilterHandle() {
+  if (FJoinFilter) FTargetTable->RemoveFilter(FJoinFilter.get());
+  FJoinFilter.reset();
+  FJoinFilterHandle = nullptr;
+}
+
+void TJoin::BuildJoinFilter() {
+  if (!FJoinTokens) return;
+  TDataQuery& query = *FSourceTable->FDataQuery;
+  if (FJoinFilter) {
+    FJoinFilter->ResetData(query);
+    return;
+  }
+  FJoinFilter = std::make_unique<TSourceTableFilter>(FTargetTable, BuildNextJoinFilter(FJoinTokens.get()));
+  FJoinFilterHandle = FJoinFilter.get();
+  FJoinOptimizeLevel = FJoinFilter->Level();
+  FTargetTable->AddFilter(FJoinFilter.get());
+  if (!query.GetGeneratePlan()) return;
+  if (ContainsTextSearch(FJoinTokens.get())) {
+    query.Plan("NOTE: Optimized TEXTSEARCH() conditions do not use statistics and will show zero (0) for any I/O "
+               "costs");
+    query.Plan("");
+  }
+  if (ContainsNots(FJoinTokens.get())) {
+    query.Plan("NOTE: Using a NOT operator will force an optimized condition to be partially-optimized due to the "
+               "need for an additional record scan to remove deleted records");
+    query.Plan("");
+  }
+  query.Plan("The expression:");
+  query.Plan("");
+  query.Plan(BuildExpressionLiteral(FJoinTokens.get()));
+  query.Plan("");
+  std::string level = std::string("is ") + LevelText(FJoinFilter->Level());
+  if (query.FJoinOptimizeCosts) {
+    const int64_t cost = static_cast<int64_t>(FTargetTable->FDataCursor->GetRecordSize());
+    level += " and is estimated to cost " + std::to_string(cost) + " bytes per candidate row";
+  }
+  query.Plan(level);
+  query.Plan("");
+}
+
+void TJoin::GenerateJoinScanTokensPlan() {
+  if (FScanTokensGenerated || !FTargetTable->FJoinScanTokens) return;
+  FScanTokensGenerated = true;
+  TDataQuery& query = *FSourceTable->FDataQuery;
+  if (!query.GetGeneratePlan()) return;
+  query.Plan("The expression:");
+  query.Plan("");
+  query.Plan(BuildExpressionLiteral(FTargetTable->FJoinScanTokens.get()));
+  query.Plan("");
+  query.Plan("is UN-OPTIMIZED");
+  query.Plan("");
+}
+
+bool TJoin::InitializeJoin(bool backward) {
+  BuildJoinFilter();
+  GenerateJoinScanTokensPlan();
+  // Reading backwards, a new source row meets its partners from the last:
+  // starting them at the first would skip every partner but that one.
+  const bool found = backward ? FTargetTable->LastRecordRead(FJoinType) : FTargetTable->FirstRecordRead(FJoinType);
+  return found || FJoinType == jtLeftOuter;
+}
+
+}  // namespace nuxtor

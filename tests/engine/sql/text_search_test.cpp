@@ -1,0 +1,94 @@
+// TEXTSEARCH and TEXTOCCURS in a cursor's filters: evaluated record by
+// record under the table's own stop words.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/cursor/full_text_words.h"
+#include "engine/sql/expression_engine_services.h"
+#include "engine/storage/byte_order.h"
+#include "engine/storage/field_types.h"
+#include "tests/engine/cursor/cursor_fixture.h"
+
+using namespace cursor_test;
+
+namespace {
+
+// The engine with its expression services, as it was found afterwards.
+struct TextSearchEngine {
+  TextSearchEngine() : was_initialized(DataEngine()->Initialized()) {
+    if (was_initialized) DataEngine()->Reset();
+    InstallExpressionServices(*DataEngine());
+    DataEngine()->Initialize("");
+  }
+  ~TextSearchEngine() {
+    DataEngine()->Reset();
+    DataEngine()->SetExpressionServices(nullptr);
+    if (was_initialized) DataEngine()->Initialize("");
+  }
+  TextSearchEngine(const TextSearchEngine&) = delete;
+  TextSearchEngine& operator=(const TextSearchEngine&) = delete;
+  bool was_initialized;
+};
+
+class TextSearchFilterTest : public ::testing::Test {
+ protected:
+  TextSearchEngine engine_;
+  kelvo_test::TempDir dir_;
+};
+
+void Append(TDataCursor& cursor, int32_t code, const std::string& title, const std::string& memo) {
+  std::vector<uint8_t> record(static_cast<size_t>(cursor.GetRecordSize()));
+  cursor.InitRecord(record.data());
+  uint8_t value[4];
+  WriteI32(value, 0, code);
+  cursor.PutField(1, record.data(), value);
+  if (!title.empty()) cursor.PutField(2, record.data(), reinterpret_cast<const uint8_t*>(title.c_str()));
+  int32_t size = 0;
+  cursor.OpenBlob(3, record.data(), TDataCursor::kBlobWrite, false, false, size);
+  if (!memo.empty()) {
+    cursor.PutBlob(3, record.data(), 0, reinterpret_cast<const uint8_t*>(memo.data()),
+                   static_cast<int32_t>(memo.size()));
+  }
+  cursor.AppendRecord(record.data());
+  cursor.FreeBlob(3, record.data());
+}
+
+TEST_F(TextSearchFilterTest, FiltersAnswerUnderTheTablesWordRules) {
+  auto session = std::make_unique<TDataSession>(DataEngine());
+  TDataDirectory* db = session->OpenDataDirectory("Empresa", dir_.path(), false, false, false);
+  auto cursor = std::make_unique<TDataCursor>(db);
+  cursor->SetTableName("Notas");
+  cursor->SetExclusive(true);
+  TTableCreateParams params =
+      Table({Field(1, "Codigo", kFieldTypeInteger), Field(2, "Titulo", kFieldTypeString, 0, 40),
+             Field(3, "Texto", kFieldTypeBlob, kMemoSubType)});
+  params.IndexDefinitions[kFullTextIndexPos].KeyFields[0] = 2;
+  params.IndexDefinitions[kFullTextIndexPos].KeyFields[1] = 3;
+  cursor->CreateTable(params, false, true);
+  Append(*cursor, 1, "Cars are red", "");
+  Append(*cursor, 2, "Bikes are blue", "");
+  Append(*cursor, 3, "", "Red, red wine");
+  auto count = [&](const std::string& expression) {
+    TDataCursor::TFilter* filter = cursor->AddFilter(expression);
+    cursor->ActivateFilter(filter);
+    const int32_t result = cursor->GetRecordCount();
+    cursor->DropFilter(filter);
+    return result;
+  };
+  EXPECT_EQ(count("TEXTSEARCH('car*' IN Titulo)"), 1);
+  EXPECT_EQ(count("TEXTSEARCH('the' IN Titulo)"), 3);
+  EXPECT_EQ(count("TEXTSEARCH('red' IN Texto)"), 1);
+  EXPECT_EQ(count("TEXTOCCURS('red' IN Texto) = 2"), 1);
+  // The table's own stop words: "are" becomes one, "red" stops being one.
+  const std::vector<std::string> stop = {"are"};
+  cursor->SetTextIndexParams(&stop, DefaultTextSpaceChars(), DefaultTextIncludeChars());
+  EXPECT_EQ(count("TEXTSEARCH('are' IN Titulo)"), 3);
+  EXPECT_EQ(count("TEXTOCCURS('are red' IN Titulo) = 1"), 1);
+  cursor.reset();
+  session.reset();
+}
+
+}  // namespace
