@@ -135,6 +135,7 @@ struct TKelvoSettings {
   std::string NIT = "0-8465454564-7";
   std::string E_MailEmpresa = "empresa@demostracion.com";
   std::string WebSiteEmpresa = "www.demostracion.com";
+  std::array<std::string, 21> Detalles{};  // the company's address memo, one line each
   std::string IdentFiscal1 = "N.I.T.";
   std::string IdentFiscal2 = "R.I.F.";
 

@@ -16,6 +16,8 @@
 #include "core/schema/schema_registry.h"
 #include "core/schema/table_writer.h"
 #include "core/settings.h"
+#include "core/startup/password_controller.h"
+#include "core/startup/user_options.h"
 #include "core/text_codec.h"
 #include "engine/storage/data_table.h"
 
@@ -312,6 +314,25 @@ int SeedDemo(const TInstallSession& session) {
       fixed_row("A", s.Code).Append();
     }
     records += proveedores->Appended();
+  }
+  {
+    // The administrator the README names: "ADMIN" with key "1234", every
+    // day and hour, valid from today to the end of 2099, default rights.
+    TUserRecords rights{};
+    InitTransaccionParameters(rights, true, -1);
+    auto usuarios = writer(TSchemaFolder::Data, "Susuarios");
+    usuarios->New()
+        .Text("Nombre", "ADMIN")
+        .Text("Clave", Win1252ToUtf8(TransformedKey("1234")))
+        .Integer("Status", 0)
+        .Text("Jornada", "1111111")
+        .Text("Horario", std::string(168, '1'))
+        .Date("FechaCreación", today)
+        .Date("FechaCaduca", EncodeDate(2099, 12, 31))
+        .Boolean("AccesoAdm", true)
+        .Blob("FlagTransaccion", FlagTransaccionImage(rights))
+        .Append();
+    records += usuarios->Appended();
   }
   {
     auto clasificaciones = writer(TSchemaFolder::Data, "Sclasificacion");

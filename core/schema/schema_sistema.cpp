@@ -131,6 +131,9 @@ TSchemaTable Usuarios() {
       {"Code_Caja", ftString, 10},
       {"AccesoHotel", ftBoolean},
       {"EnabledEmail", ftBoolean},
+      // Training mode of its own: AccesoVtas is module 1's access and must
+      // not also mean "post nothing".
+      {"ModoEntrenamiento", ftBoolean},
   };
   t.Indexes = {{"CODIGO", "Code", true}, {"CLAVE", "Clave"}};
   return t;
@@ -413,11 +416,21 @@ TSchemaTable CentrosDeCosto() {
   return t;
 }
 
+// The accounting product's companies, read for the account mask. Fields as
+// the program uses them.
+TSchemaTable EmpresasContables() {
+  TSchemaTable t{.Name = "qzCEmpresas", .Module = kModule, .Folder = TSchemaFolder::Accounting, .Inferred = true};
+  t.Primary = "CODIGO";
+  t.Fields = {{"CODIGO", ftString, 30, true}, {"FORMATO_CUENTA", ftString, 30}, {"SEPARADOR", ftString, 1}};
+  return t;
+}
+
 }  // namespace
 
 std::vector<TSchemaTable> SistemaTables() {
   return {Empresas(),  Usuarios(),  Sistema(),       Dictionary("SSistema", kModule), Fixed(),         FormasPago(),
-          UsersFlag(), Auditoria(), EscalaDctoIVA(), CambiosPuntoDeVenta(),           CentrosDeCosto()};
+          UsersFlag(), Auditoria(), EscalaDctoIVA(), CambiosPuntoDeVenta(),           CentrosDeCosto(),
+          EmpresasContables()};
 }
 
 }  // namespace schema

@@ -69,7 +69,7 @@ TEST(CompanyInstallerTest, DemoCompanyOpensInAnotherProcessWithEveryIndexAndItsS
       {"Sclasificacion", 1},
       // Currencies, warehouses, the category, products, customers, suppliers.
       {"SFixed", 2 + 2 + 1 + 5 + 3 + 3},
-      {"Susuarios", 0},
+      {"Susuarios", 1},  // the administrator
       {"SOperacionInv", 0},
   };
   const std::map<std::string, int> counts = CountsSeenByAnotherProcess(folder);

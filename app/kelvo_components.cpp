@@ -1,0 +1,120 @@
+#include "app/kelvo_components.h"
+
+#include <QApplication>
+
+#include "core/data/data_modules.h"
+#include "core/shell/menu_data_module.h"
+#include "core/shell/menu_principal.h"
+#include "core/shell/shell_services.h"
+#include "core/shell/window_factory.h"
+#include "core/startup/data_module_tables.h"
+#include "core/startup/startup_tables.h"
+#include "core/widgets/about_form.h"
+#include "core/widgets/cambio_fecha_form.h"
+#include "core/widgets/eform.h"
+#include "core/widgets/password_form.h"
+#include "core/widgets/wait_form.h"
+
+void TApplicationTerminator::Terminate() {
+  requested_ = true;
+  // Every modal loop ends when its window closes; the event loop then ends.
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (auto* dialog = qobject_cast<QDialog*>(window); dialog != nullptr && dialog->isModal()) dialog->reject();
+  }
+  QCoreApplication::exit(0);
+}
+
+TKelvoComponents::TKelvoComponents() = default;
+
+TKelvoComponents::~TKelvoComponents() { DestroyAll(); }
+
+void TKelvoComponents::Create(std::string_view class_name) {
+  if (class_name == "TMenuDataModule") {
+    menus_ = std::make_unique<TMenuDataModule>();
+  } else if (class_name == "TMenuPrincipal") {
+    main_ = std::make_unique<TMenuPrincipal>(*menus_);
+  } else if (class_name == "TBancosFiles") {
+    // The data modules are one context, created with its first module.
+    data_ = std::make_unique<TKelvoDataModules>(terminator_);
+    // The start-up and login read the company's tables through those
+    // modules, so a missing table halts the program once, as anywhere else.
+    tables_ = std::make_unique<TDataModuleStartupTables>(*data_, terminator_);
+  } else if (class_name == "TKelvoWaitForm") {
+    wait_ = std::make_unique<TKelvoWaitForm>(main_.get());
+    TKelvoWaitForm* wait = wait_.get();
+    ShellServices().ShowWait = [wait](TWaitKind kind, const QString& caption) {
+      switch (kind) {
+        case TWaitKind::MenuItem:
+          wait->ActivateMenuItem(caption);
+          break;
+        case TWaitKind::ToolButton:
+          wait->ActivateToolButton(caption);
+          break;
+        case TWaitKind::Loading:
+          wait->ActivateLoading(caption);
+          break;
+      }
+    };
+    ShellServices().CloseWait = [wait] { wait->Deactivate(); };
+  } else if (class_name == "TEForm") {
+    plain_ = std::make_unique<TEForm>();
+    EForm = plain_.get();
+  } else if (class_name == "TCambio_Fecha") {
+    cambio_fecha_ = std::make_unique<TCambio_Fecha>(main_.get());
+    RegisterProgramWindows(cambio_fecha_.get());
+  }
+  // The calculator, calendar and system-information windows belong to the
+  // tools subsystem; they are not part of this program yet.
+}
+
+TShellHost& TKelvoComponents::MainWindow() { return *main_; }
+
+TStartupTables& TKelvoComponents::Tables() { return *tables_; }
+
+void TKelvoComponents::RunReindexForm() {
+  TWindowRequest request;
+  request.ClassName = "TKelvoReindexForm";
+  request.Subsystem = 4;
+  request.Properties.insert(QStringLiteral("ReindexClock"), true);
+  ShowRegisteredWindow(request);
+}
+
+void TKelvoComponents::RunConfigMainForm() {
+  TWindowRequest request;
+  request.ClassName = "TConfigMainForm";
+  request.Subsystem = 4;
+  request.Properties.insert(QStringLiteral("InsideInstalation"), true);
+  ShowRegisteredWindow(request);
+}
+
+void TKelvoComponents::ShowPasswordForm(TPasswordController& controller) {
+  TKelvoPasswordForm form(controller, main_.get());
+  form.exec();
+}
+
+void TKelvoComponents::DestroyAll() {
+  ShellServices().ShowWait = nullptr;
+  ShellServices().CloseWait = nullptr;
+  UnregisterWindowClass("TCambio_Fecha");
+  if (EForm == plain_.get()) EForm = nullptr;
+  cambio_fecha_.reset();
+  plain_.reset();
+  wait_.reset();
+  tables_.reset();
+  data_.reset();
+  main_.reset();
+  menus_.reset();
+}
+
+void RegisterProgramWindows(TCambio_Fecha* cambio_fecha) {
+  TWindowClass fecha;
+  fecha.Subsystem = 4;
+  fecha.LongLived = true;
+  fecha.Create = [cambio_fecha](const TWindowRequest&) { return cambio_fecha; };
+  RegisterWindowClass("TCambio_Fecha", fecha);
+
+  TWindowClass about;
+  about.Subsystem = 4;
+  about.Create = [](const TWindowRequest& request) { return new TKelvoAboutForm(request.Owner); };
+  RegisterWindowClass("TKelvoAboutForm", about);
+}

@@ -1,0 +1,66 @@
+// The program's long-lived components as the start-up creates them: the
+// menu data module, the main window, the data modules, the wait window, the
+// shared plain window and the working-date window; the company's tables for
+// the start-up and the login; the login window. One object owns them all
+// and frees them in the reverse order of creation.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "core/data/terminator.h"
+#include "core/startup/startup.h"
+
+class TCambio_Fecha;
+class TEForm;
+class TKelvoDataModules;
+class TKelvoWaitForm;
+class TDataModuleStartupTables;
+class TMenuDataModule;
+class TMenuPrincipal;
+
+// Ends the run: leaves every modal loop and then the event loop.
+class TApplicationTerminator : public TTerminator {
+ public:
+  void Terminate() override;
+  // Whether the end was asked for (before the event loop runs, asking has
+  // no loop to leave: main checks this).
+  bool Requested() const { return requested_; }
+
+ private:
+  bool requested_ = false;
+};
+
+class TKelvoComponents : public TStartupComponents {
+ public:
+  TKelvoComponents();
+  ~TKelvoComponents() override;
+  TKelvoComponents(const TKelvoComponents&) = delete;
+  TKelvoComponents& operator=(const TKelvoComponents&) = delete;
+
+  void Create(std::string_view class_name) override;
+  TShellHost& MainWindow() override;
+  TStartupTables& Tables() override;
+  void RunReindexForm() override;
+  void RunConfigMainForm() override;
+  void ShowPasswordForm(TPasswordController& controller) override;
+  void DestroyAll() override;
+
+  // REQUIRES: "TMenuPrincipal" has been created.
+  TMenuPrincipal& Main() { return *main_; }
+  const TApplicationTerminator& Terminator() const { return terminator_; }
+
+ private:
+  TApplicationTerminator terminator_;
+  std::unique_ptr<TMenuDataModule> menus_;
+  std::unique_ptr<TMenuPrincipal> main_;
+  std::unique_ptr<TKelvoDataModules> data_;
+  std::unique_ptr<TDataModuleStartupTables> tables_;
+  std::unique_ptr<TKelvoWaitForm> wait_;
+  std::unique_ptr<TEForm> plain_;
+  std::unique_ptr<TCambio_Fecha> cambio_fecha_;
+};
+
+// Registers the windows this program carries with the window factory (the
+// working-date window given by `cambio_fecha`, which lives for the run).
+void RegisterProgramWindows(TCambio_Fecha* cambio_fecha);

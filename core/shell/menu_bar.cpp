@@ -1,0 +1,31 @@
+#include "core/shell/menu_bar.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QToolButton>
+
+TMenuBar::TMenuBar(QWidget* parent) : QToolBar(parent) {
+  setObjectName(QStringLiteral("MenuBar1"));
+  setMovable(false);
+  setFloatable(false);
+  setToolButtonStyle(Qt::ToolButtonTextOnly);
+  setStyleSheet(QStringLiteral("QToolBar { border: 0px; }"));
+}
+
+void TMenuBar::SetMenu(QMenu* menu) {
+  if (menu == menu_) return;
+  clear();
+  menu_ = menu;
+  if (menu == nullptr) return;
+  for (QAction* item : menu->actions()) {
+    if (item->isSeparator()) continue;
+    // The button shows the item itself: caption, visibility and enabled
+    // state follow it, and a click opens its sub-menu.
+    addAction(item);
+    if (auto* button = qobject_cast<QToolButton*>(widgetForAction(item))) {
+      button->setPopupMode(QToolButton::InstantPopup);
+      button->setAutoRaise(true);
+      button->setObjectName(QStringLiteral("Boton_") + item->objectName());
+    }
+  }
+}

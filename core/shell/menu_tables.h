@@ -1,0 +1,72 @@
+// The designed main menu: every item of the admin menu with its parent, its
+// object name, caption, tag, click handler and help context, in menu order.
+// The menu data module builds its menus from this table and InitMenu gives
+// each item its tag and handler from it.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+// The click handlers of the main window; an item dispatches on its tag.
+enum class TMenuHandler : uint8_t {
+  None,
+  Opcion,
+  Transacciones,
+  Extras,
+  Ajustes,
+  Compras,
+  Ventas,
+  Requisicion,
+  Ensamblaje,
+  ReportesCat,
+  ReportesInv,
+  ReportesOperaciones,
+  ReportesVentas,
+  ReportesCompras,
+  ReportesVendedores,
+  ReportesClientes,
+  ReportesProveedores,
+  ReportesBancos,
+  Resumenes,
+  ReporteEnsamble,
+  Otros,
+  Sucursales,
+  SucursalesReportes,
+  Utilidades,
+  PeriodosAnteriores,
+};
+
+// Items whose tag and handler InitMenu sets only for one branch role.
+enum class TBranchItem : uint8_t { No, HeadOffice, BranchOffice };
+
+struct TMenuItemDef {
+  const char* Parent;   // object name of the parent; nullptr for a top item
+  const char* Name;     // object name; nullptr for a separator
+  const char* Caption;  // UTF-8, with its accelerator mark
+  int32_t Tag;
+  TMenuHandler Handler;
+  int32_t HelpContext = 0;
+  TBranchItem Branch = TBranchItem::No;
+};
+
+// The whole table, parents before their children.
+std::span<const TMenuItemDef> AdminMenuItems();
+
+// Object names of the top items and of the menus the Parts name.
+inline constexpr const char* kMenuMantenimiento = "Principal_Mantenimiento";
+inline constexpr const char* kMenuTransacciones = "Principal_Transacciones";
+inline constexpr const char* kMenuVentas = "Principal_Ventas";
+inline constexpr const char* kMenuCompras = "Principal_Compras";
+inline constexpr const char* kMenuEnsamblaje = "Principal_Ensamblaje";
+inline constexpr const char* kMenuBancos = "Principal_Bancos";
+inline constexpr const char* kMenuInformes = "Principal_Informes";
+inline constexpr const char* kMenuSistema = "Principal_Sistema";
+inline constexpr const char* kMenuCasaMatriz = "Principal_SucursalesMatriz";    // "S&ucursales"
+inline constexpr const char* kMenuSucursal = "Principal_SucursalesOficina";     // "Sucu&rsales"
+
+// The ten report menus whose tags travel in the custom-report digit string,
+// in the string's order.
+inline constexpr const char* kReportMenus[10] = {
+    "Informes_Categorias", "Informes_Inventario", "Informes_Operaciones", "Informes_Clientes",
+    "Informes_Proveedores", "Informes_Ventas",     "Informes_Compras",     "Informes_Vendedores",
+    "Informes_Bancos",      "Informes_Resumenes"};

@@ -1,0 +1,116 @@
+// The logic of the login window "Acceso Restringido" (TKelvoPasswordForm):
+// finding the user by the transformed key and the typed name, the user's
+// status, weekly schedule, validity dates and module access, the count of
+// failed attempts, the supervisor's per-operation permissions, and what a
+// granted login loads. The window only wires its controls to it.
+//
+// Uses of one controller, told apart by its fields: login (CloseProgram:
+// a refused or cancelled first login ends the program), relogin or lock
+// (ShowInactive), supervisor authorisation (InsideOperation with
+// PassWordOperation and ActiveAutoriza) and the plain key prompt
+// (LocalKeyVerify; the accept button's tag 1 only closes).
+//
+// Every box goes through MessageDlg; every end of the program is one request
+// to the tables' terminator, made at most once per controller. No plain key
+// is kept, logged or shown: only its transformed form is searched for.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/startup/user_options.h"
+
+class TStartupTables;
+
+// What the window does after its accept button.
+enum class TPasswordOutcome {
+  Stay,    // stays open (a failed attempt, a refused relogin)
+  Close,   // closes now
+  Unlock,  // shows the open padlock and closes at TimerPassword's first tick
+};
+
+inline constexpr std::size_t kUserNameCapacity = 25;
+inline constexpr std::size_t kClaveCapacity = 40;  // the users' Clave field
+
+// The text stored in Clave for a key as typed: the capitals of its
+// Windows-1252 bytes (at most 255) through CriptClave(+1, ClaveCriptografica).
+std::string TransformedKey(const std::string& typed_key);
+
+class TPasswordController {
+ public:
+  explicit TPasswordController(TStartupTables& tables) : tables_(tables) {}
+  TPasswordController(const TPasswordController&) = delete;
+  TPasswordController& operator=(const TPasswordController&) = delete;
+
+  // FormCreate: opens the system tables with the users on "CLAVE" and counts
+  // them. Returns false when the users table is not installed (after the
+  // not-installed box and the terminate request).
+  bool FormCreate();
+  // FormShow: OkKey := false; DefaultUserName := the operating-system user,
+  // cut to 25 characters.
+  void FormShow();
+  // Whether "&Inactivar" is offered.
+  bool InactivarVisible() const { return ShowInactive && !InactivarAp; }
+
+  // "&Aceptar" with the accept button's tag: 0 validates, 1 closes.
+  TPasswordOutcome Aceptar(int tag, const std::string& user_name, const std::string& key);
+  // Validates the typed name and key (see the login window's algorithm).
+  TPasswordOutcome ValidarClaveAcceso(const std::string& user_name, const std::string& key);
+  // The current user's status, weekday, hour slot and validity dates for
+  // the working date `date_text` (in the short date format).
+  bool OkRestriccion(const std::string& date_text);
+  // Whether `directory` (the company's data directory when empty) holds the
+  // settings table; else `message` says the data files are missing.
+  bool OkPathDeDatos(std::string& message, const std::string& directory);
+  // One failed attempt (see the login window's algorithm).
+  void CheckIntentos();
+  // The authorising user's permission of kind `kind` for operation
+  // PassWordOperation; sets OkKey.
+  void CheckSpecialPermission(int kind);
+  // Moves the data database to the user's own data directory when it
+  // differs, and finds the user again.
+  void ActivarDirectorioUsuario(const std::string& transformed_key);
+  // FlagTransaccion into Reg_Parameters; with `convert` also into the
+  // per-document-kind variables.
+  void LoadTransactionParameters(bool convert);
+  // "&Cancelar", "&Inactivar", and the window closing.
+  void Cancelar();
+  void Inactivar();
+  void FormClose();
+
+  // Whether this controller asked the program to end.
+  bool TerminateRequested() const { return terminated_; }
+
+  // State, in declaration order of the window.
+  uint8_t ActInt = 0;
+  TUserRecords Reg_Parameters{};
+  std::string LocalKeyVerify;
+  bool AbortPassword = false;
+  bool ShowInactive = false;
+  bool InactivarAp = false;
+  int32_t PassWordOperation = 0;
+  bool NewUserActivate = false;
+  bool CloseProgram = true;
+  bool OkKey = false;
+  bool InsideOperation = false;
+  uint8_t ActiveModulo = 0;
+  uint8_t ActiveAutoriza = 0;
+  bool OkFileInstaled = false;
+  bool OkUsersRecord = false;
+
+  // The user name FormShow proposes.
+  std::string DefaultUserName;
+  // The window's caption (the reason of an authorisation).
+  std::string Caption = "Acceso Restringido";
+
+ private:
+  // Positions the users table on the row with the transformed key whose
+  // name matches `user_name` without regard to case; false when none does.
+  bool FindUser(const std::string& transformed_key, const std::string& user_name);
+  bool ModuleAccess(std::string& refusal);
+  void GrantLogin(const std::string& transformed_key);
+  void RequestTerminate();
+
+  TStartupTables& tables_;
+  bool terminated_ = false;
+};

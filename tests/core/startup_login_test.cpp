@@ -1,0 +1,470 @@
+// The login on an installed demo company: the main window's login
+// sequence, the user search by transformed key and name, failed attempts,
+// the weekly schedule and validity dates, supervisor authorisation, and the
+// settings a login loads.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "core/data/data_modules.h"
+#include "core/data/terminator.h"
+#include "core/startup/data_module_tables.h"
+#include "core/schema/schema_registry.h"
+#include "core/schema/table_writer.h"
+#include "core/startup/login_settings.h"
+#include "engine/dataset/fields.h"
+#include "engine/dataset/nuxtor_table.h"
+#include "engine/storage/engine_error.h"
+#include "engine/storage/data_table.h"
+#include "tests/core/startup_fixture.h"
+#include "tests/support/scenario.h"
+
+namespace startup_test {
+namespace {
+
+constexpr const char* kWrongKey = "0|Usuario no registrado o clave incorrecta. Intente de nuevo.";
+constexpr const char* kBlocked =
+    "0|El acceso al sistema ha sido bloqueado. Ha superado el máximo número de intentos para introducir la clave.";
+constexpr const char* kRefused = "1|El acceso a este módulo no está autorizado por el administrador.";
+
+class LoginTest : public StartupTest {
+ protected:
+  void SetUp() override {
+    StartupTest::SetUp();
+    ASSERT_TRUE(KelvoMainBlock(components, {}));
+  }
+
+  // A login window's controller as the main window's relogin makes it:
+  // a refusal does not end the program.
+  std::unique_ptr<TPasswordController> Window(bool close_program = false) {
+    auto controller = std::make_unique<TPasswordController>(components.Tables());
+    EXPECT_TRUE(controller->FormCreate());
+    controller->CloseProgram = close_program;
+    controller->FormShow();
+    return controller;
+  }
+
+  TestUser User(const std::string& name, const std::string& key) {
+    TestUser user;
+    user.Nombre = name;
+    user.Clave = key;
+    user.FechaCreacion = today;
+    user.FechaCaduca = today + 30;
+    return user;
+  }
+
+  int Terminations() const { return components.tables->TerminateRequests(); }
+};
+
+TEST_F(LoginTest, DemoAdministratorLogsInThroughTheMainWindowsSequence) {
+  components.login_script = [](TPasswordController& login) {
+    EXPECT_EQ(login.DefaultUserName, "admin");
+    EXPECT_TRUE(login.CloseProgram);
+    EXPECT_FALSE(login.InactivarVisible());
+    EXPECT_EQ(login.Aceptar(0, login.DefaultUserName, "1234"), TPasswordOutcome::Unlock);
+  };
+  TLoginSequence sequence(components);
+  ASSERT_TRUE(sequence.FormActivate());
+  sequence.TimerPasswordTimer();
+  EXPECT_TRUE(sequence.FirstPassword());
+  EXPECT_FALSE(sequence.FormActivate());
+
+  const TKelvoSettings& s = Settings();
+  EXPECT_EQ(s.ActiveUser, "1");
+  EXPECT_EQ(s.ActiveUserName, "ADMIN");
+  EXPECT_EQ(components.host.caption, "Módulo Administrativo - Comercial Demostración, C.A.");
+  EXPECT_EQ(Terminations(), 0);
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+  const std::vector<std::string> expected = {
+      "InstallExceptionHandler",   "ClearScopeHint",   "EstacionDesactivada 0",
+      "DisposeMenuConfigurados",   "DisposeOpcionesDeTerceros",
+      "LoadMenuOptions",           "GetToolBarFont",   "InitMenu",
+      "LoadReportesConfigurados",  "LoadOpcionesAdicionales",
+      "Panel 2 ADMIN",             "Entrenamiento 0",
+      "Caption Módulo Administrativo - Comercial Demostración, C.A.", "HideMensajeriaTexto"};
+  const std::vector<std::string>& calls = components.host.calls;
+  auto first = std::find(calls.begin(), calls.end(), "InstallExceptionHandler");
+  EXPECT_EQ(std::vector<std::string>(first, calls.end()), expected);
+
+  // What the login loaded: the company's settings and the user's rights.
+  EXPECT_EQ(s.CodigoMonedaLocal, "1");
+  EXPECT_EQ(s.MonedaLocal, "Bolívares");
+  EXPECT_EQ(s.PreciosInv[5], "Precio 6");
+  EXPECT_EQ(s.PeriodosDescription[35], "Diciembre 2026");
+  EXPECT_EQ(s.PeriodosDescription[0], "Enero 2024");
+  EXPECT_EQ(s.FechaInitPeriodo, "01/01/2026");
+  EXPECT_EQ(KelvoMessageString()[14], "0Los Productos compuestos y Servicios no manejan Existencia");
+  EXPECT_EQ(UserOptions().SpecialFacturaItem.T_MaxNumeroItems, 32760);
+  EXPECT_FALSE(s.InTraining);
+
+  // Alt+U: the same window, now offering "&Inactivar"; locking the station.
+  components.login_script = [](TPasswordController& login) {
+    EXPECT_FALSE(login.CloseProgram);
+    EXPECT_TRUE(login.InactivarVisible());
+    login.Inactivar();
+  };
+  components.host.calls.clear();
+  EXPECT_TRUE(sequence.AltU());
+  EXPECT_FALSE(components.host.tool_bar_enabled);
+  EXPECT_EQ(components.host.calls[2], "EstacionDesactivada 1");
+  EXPECT_EQ(components.host.calls[4], "ClearMenuBar");
+  EXPECT_EQ(Terminations(), 0);
+  components.host.ant_activado = true;
+  EXPECT_FALSE(sequence.AltU());
+}
+
+TEST_F(LoginTest, NamesCompareWithoutCaseAndSharedKeysAreAllTried) {
+  AddUser(folder, User("ANA", "7777"));
+  AddUser(folder, User("luis", "7777"));
+  AddUser(folder, User("PEDRO", "8888"));
+  for (const char* name : {"ana", "LUIS", "Luis"}) {
+    auto login = Window();
+    EXPECT_EQ(login->Aceptar(0, name, "7777"), TPasswordOutcome::Unlock) << name;
+    EXPECT_TRUE(login->OkKey);
+  }
+  EXPECT_EQ(Settings().ActiveUserName, "luis");
+  EXPECT_EQ(Settings().ActiveUser, "3");
+
+  // Another user's key with a third user's name is a failed attempt.
+  auto login = Window();
+  EXPECT_EQ(login->Aceptar(0, "pedro", "7777"), TPasswordOutcome::Stay);
+  EXPECT_EQ(login->ActInt, 1);
+  EXPECT_FALSE(login->NewUserActivate);
+  EXPECT_EQ(boxes, std::vector<std::string>{kWrongKey});
+}
+
+TEST_F(LoginTest, KeyLongerThanTheStoredFieldNeverMatchesItsPrefix) {
+  const std::string forty(40, 'K');
+  AddUser(folder, User("LARGO", forty));
+  auto login = Window();
+  EXPECT_EQ(login->Aceptar(0, "largo", forty + "K"), TPasswordOutcome::Stay);
+  EXPECT_EQ(login->Aceptar(0, "largo", forty), TPasswordOutcome::Unlock);
+}
+
+TEST_F(LoginTest, FourthWrongKeyEndsTheFirstLoginOnce) {
+  auto login = Window(true);
+  for (int attempt = 1; attempt <= 3; ++attempt) {
+    EXPECT_EQ(login->Aceptar(0, "admin", "9999"), TPasswordOutcome::Stay);
+    EXPECT_EQ(Terminations(), 0);
+  }
+  EXPECT_EQ(login->Aceptar(0, "admin", "9999"), TPasswordOutcome::Close);
+  login->FormClose();
+  EXPECT_EQ(Terminations(), 1);
+  ASSERT_EQ(boxes.size(), 5u);
+  EXPECT_EQ(boxes[3], kBlocked);
+  EXPECT_EQ(boxes[4], kWrongKey);
+}
+
+TEST_F(LoginTest, CancelOrCloseEndsOnlyTheFirstLogin) {
+  auto first = Window(true);
+  first->Cancelar();
+  first->FormClose();
+  EXPECT_TRUE(first->AbortPassword);
+  EXPECT_EQ(Terminations(), 1);
+
+  auto relogin = Window(false);
+  relogin->Cancelar();
+  relogin->FormClose();
+  EXPECT_EQ(Terminations(), 1);
+}
+
+TEST_F(LoginTest, SupervisorAuthorisationChecksThePermissionBits) {
+  TestUser supervisor = User("SUPER", "5555");
+  supervisor.ValoresDefectoOperacion0 = 0x200000;  // bit 21 only
+  AddUser(folder, supervisor);
+  struct Case {
+    uint8_t kind;
+    bool granted;
+  };
+  for (const Case c : {Case{0, true}, Case{3, true}, Case{2, false}, Case{1, false}, Case{7, false}}) {
+    boxes.clear();
+    auto login = Window(true);
+    login->InsideOperation = true;
+    login->PassWordOperation = 0;
+    login->ActiveAutoriza = c.kind;
+    // Any number of wrong keys inside a document.
+    for (int attempt = 0; attempt < 6; ++attempt) EXPECT_EQ(login->Aceptar(0, "super", "0000"), TPasswordOutcome::Stay);
+    EXPECT_EQ(login->Aceptar(0, "super", "5555"), TPasswordOutcome::Close);
+    login->FormClose();
+    EXPECT_EQ(login->OkKey, c.granted) << int{c.kind};
+    EXPECT_FALSE(login->NewUserActivate);
+    EXPECT_EQ(boxes.size(), c.granted ? 6u : 7u);
+    if (!c.granted) {
+      EXPECT_EQ(boxes.back(), "1|Autorización no válida para realizar la transacción.");
+    }
+  }
+  EXPECT_EQ(Terminations(), 0);
+  EXPECT_EQ(Settings().ActiveUser, "");
+}
+
+TEST_F(LoginTest, ScheduleStatusAndValidityDates) {
+  auto only = [](int position) {
+    std::string horario(168, '0');
+    horario[static_cast<std::size_t>(position - 1)] = '1';
+    return horario;
+  };
+  struct Case {
+    const char* name;
+    std::string horario;
+    double hour;  // of the clock on the working date
+    const char* fecha;
+    int status;
+    TDateTime caduca_offset;
+    bool granted;
+  };
+  const Case cases[] = {
+      // Tuesday: 05:30 is the last hour of Tuesday's block (position 72),
+      // 06:00 its first (position 49).
+      {"MADRUGADA", only(72), 5.5, "15/12/2026", 0, 30, true},
+      {"MADRUGADA2", only(72), 6.0, "15/12/2026", 0, 30, false},
+      {"MANANA", only(49), 6.0, "15/12/2026", 0, 30, true},
+      {"MANANA2", only(49), 5.5, "15/12/2026", 0, 30, false},
+      {"CADUCA", std::string(168, '1'), 10, "15/12/2026", 0, 0, true},
+      {"CADUCA2", std::string(168, '1'), 10, "16/12/2026", 0, 0, false},
+      {"INACTIVO", std::string(168, '1'), 10, "15/12/2026", 1, 30, false},
+  };
+  int key = 100;
+  for (const Case& c : cases) {
+    TestUser user = User(c.name, std::to_string(++key));
+    user.Horario = c.horario;
+    user.Status = c.status;
+    user.FechaCaduca = today + c.caduca_offset;
+    AddUser(folder, user);
+    Environment().Now = [this, hour = c.hour] { return today + hour / 24; };
+    Settings().FechaSistema = c.fecha;
+    boxes.clear();
+    auto login = Window();
+    const TPasswordOutcome outcome = login->Aceptar(0, c.name, std::to_string(key));
+    EXPECT_EQ(outcome, c.granted ? TPasswordOutcome::Unlock : TPasswordOutcome::Stay) << c.name;
+    if (!c.granted) {
+      EXPECT_EQ(boxes, std::vector<std::string>{kRefused}) << c.name;
+    }
+  }
+}
+
+TEST_F(LoginTest, WeekdayOutsideTheUsersDaysIsRefused) {
+  TestUser user = User("LUNES", "4321");
+  user.Jornada = "1101111";  // Tuesday off
+  AddUser(folder, user);
+  auto login = Window();
+  EXPECT_EQ(login->Aceptar(0, "lunes", "4321"), TPasswordOutcome::Stay);
+  Settings().FechaSistema = "16/12/2026";
+  EXPECT_EQ(login->Aceptar(0, "lunes", "4321"), TPasswordOutcome::Unlock);
+}
+
+TEST_F(LoginTest, MissingDataFilesInTheUsersDirectoryRefuse) {
+  TestUser user = User("REMOTO", "2468");
+  user.Directorio_Datos = "OtraEmpresa\\Data";
+  AddUser(folder, user);
+  auto login = Window();
+  EXPECT_EQ(login->Aceptar(0, "remoto", "2468"), TPasswordOutcome::Stay);
+  EXPECT_EQ(boxes, std::vector<std::string>{
+                       "1|Los archivos de datos no existen en el directorio especificado para este usuario."});
+}
+
+TEST_F(LoginTest, TrainingModeHasItsOwnField) {
+  TestUser ventas = User("VENTAS", "1111");
+  ventas.AccesoVtas = true;
+  AddUser(folder, ventas);
+  TestUser entrena = User("ENTRENA", "2222");
+  entrena.ModoEntrenamiento = true;
+  AddUser(folder, entrena);
+  EXPECT_EQ(Window()->Aceptar(0, "ventas", "1111"), TPasswordOutcome::Unlock);
+  EXPECT_FALSE(Settings().InTraining);
+  EXPECT_EQ(Window()->Aceptar(0, "entrena", "2222"), TPasswordOutcome::Unlock);
+  EXPECT_TRUE(Settings().InTraining);
+}
+
+TEST_F(LoginTest, ExchangeFactorReminderRunsOncePerWorkingDate) {
+  TestUser user = User("CAJERO", "6543");
+  user.ActiveMonedas = true;
+  user.FlagMonedas = true;
+  AddUser(folder, user);
+  components.login_script = [](TPasswordController& login) {
+    EXPECT_EQ(login.Aceptar(0, "cajero", "6543"), TPasswordOutcome::Unlock);
+  };
+  auto reminders = [this] {
+    return std::count(components.host.calls.begin(), components.host.calls.end(), "ShowAjusteMonedas");
+  };
+  TLoginSequence sequence(components);
+  sequence.TimerPasswordTimer();
+  EXPECT_TRUE(Settings().AllowModifFactor);
+  EXPECT_EQ(reminders(), 1);
+  // The same user on the same working date: no reminder.
+  TLoginSequence again(components);
+  again.TimerPasswordTimer();
+  EXPECT_FALSE(Settings().AllowModifFactor);
+  EXPECT_EQ(reminders(), 1);
+  Settings().FechaSistema = "16/12/2026";
+  TLoginSequence next_day(components);
+  next_day.TimerPasswordTimer();
+  EXPECT_EQ(reminders(), 2);
+}
+
+TEST_F(LoginTest, WithoutUsersNoWindowIsShown) {
+  TStartupTables& tables = components.Tables();
+  tables.SistemaOpenFiles();
+  tables.F_USUARIOS().First();
+  tables.F_USUARIOS().Delete();
+  TLoginSequence(components).TimerPasswordTimer();
+  EXPECT_EQ(std::count(components.shown.begin(), components.shown.end(), "TKelvoPasswordForm"), 0);
+  const std::vector<std::string>& calls = components.host.calls;
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "ShowMenusWithoutUsers 0"), calls.end());
+  EXPECT_EQ(std::find(calls.begin(), calls.end(), "LoadMenuOptions"), calls.end());
+  EXPECT_EQ(components.host.panel2, "caja01");
+  EXPECT_EQ(Settings().CodigoMonedaLocal, "1");  // the settings are loaded without a user
+  EXPECT_EQ(Terminations(), 0);
+}
+
+TEST_F(LoginTest, UsersOwnDataDirectoryBecomesTheDataDatabase) {
+  TestUser user = User("SUCURSAL", "1357");
+  user.Directorio_Datos = "Otra\\Data";
+  AddUser(folder, user);
+  std::filesystem::create_directories(Native("Otra"));
+  std::filesystem::copy(Native("Empre001/Data"), Native("Otra/Data"), std::filesystem::copy_options::recursive);
+  EXPECT_EQ(Window()->Aceptar(0, "sucursal", "1357"), TPasswordOutcome::Unlock);
+  EXPECT_EQ(Settings().DATAPATH, "Otra\\Data\\");
+  EXPECT_EQ(Settings().FIXDATAPATH, "Empre001\\Data\\");
+  EXPECT_EQ(components.Tables().DataDatabaseDirectory(), "Otra\\Data\\");
+  // The user is current again, in the other directory's users table.
+  EXPECT_EQ(components.Tables().F_USUARIOS().FieldByName("Nombre")->AsString(), "SUCURSAL");
+}
+
+KELVO_SCENARIO(startup_add_user) {
+  TestUser user;
+  user.Nombre = args.at(1);
+  user.Clave = args.at(2);
+  user.FechaCreacion = std::stod(args.at(3));
+  user.FechaCaduca = user.FechaCreacion + 30;
+  AddUser(args.at(0), user);
+  return 0;
+}
+
+TEST_F(LoginTest, UserAddedByAnotherProcessLogsInWithoutRestart) {
+  auto login = Window();
+  ASSERT_EQ(kelvo_test::RunScenario("startup_add_user", {folder, "NUEVO", "abc", std::to_string(today)}), 0);
+  EXPECT_EQ(login->Aceptar(0, "nuevo", "abc"), TPasswordOutcome::Unlock);
+  EXPECT_EQ(Settings().ActiveUserName, "NUEVO");
+}
+
+TEST_F(StartupTest, TheApplicationsDataModulesServeStartUpAndLogin) {
+  TRecordingTerminator terminator;
+  auto modules = std::make_unique<TKelvoDataModules>(terminator);
+  TDataModuleStartupTables tables(*modules, terminator);
+  components.other_tables = &tables;
+  ASSERT_TRUE(KelvoMainBlock(components, {}));
+  components.login_script = [](TPasswordController& login) {
+    EXPECT_EQ(login.Aceptar(0, "admin", "1234"), TPasswordOutcome::Unlock);
+  };
+  TLoginSequence(components).TimerPasswordTimer();
+  EXPECT_EQ(Settings().ActiveUser, "1");
+  EXPECT_EQ(components.host.caption, "Módulo Administrativo - Comercial Demostración, C.A.");
+  EXPECT_EQ(Settings().CodigoMonedaLocal, "1");
+  EXPECT_EQ(terminator.Requests(), 0);
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+// --- Settings loaded at login ---
+
+class LoginSettingsTest : public LoginTest {
+ protected:
+  void SetUp() override {
+    LoginTest::SetUp();
+    tables().SistemaOpenFiles();
+  }
+  TStartupTables& tables() { return components.Tables(); }
+  void EditSettings(const std::function<void(nuxtor::TNUXTORTable&)>& edit) {
+    nuxtor::TNUXTORTable& config = tables().F_CONFIGINIT();
+    config.First();
+    config.Edit();
+    edit(config);
+    config.Post();
+  }
+  void LoginAs(const TestUser& user) {
+    AddUser(folder, user);
+    ASSERT_EQ(Window()->Aceptar(0, user.Nombre, user.Clave), TPasswordOutcome::Unlock);
+  }
+};
+
+TEST_F(LoginSettingsTest, CompanySettingsWithTheirDefaults) {
+  EditSettings([](nuxtor::TNUXTORTable& c) {
+    for (int i = 1; i <= 6; ++i) c.FieldByName("NOMBRE_PRECIO" + std::to_string(i))->SetAsString("");
+    c.FieldByName("MONEDA_DEFECTO")->SetAsString("9");
+    c.FieldByName("NameComision")->SetAsString("Comisiones:");
+    c.FieldByName("NameExistencia")->SetAsString("Stock:");
+    c.FieldByName("REDONDEOVENTAS")->SetAsString(" 2 ");
+  });
+  Settings().ManageMonedas = true;
+  InitVariablesGLobales(tables(), false);
+  const TKelvoSettings& s = Settings();
+  EXPECT_EQ(s.PreciosInv[0], "Precio 1");
+  for (int i = 1; i < 6; ++i) EXPECT_EQ(s.PreciosInv[static_cast<std::size_t>(i)], "");
+  EXPECT_EQ(s.CodigoMonedaLocal, "");
+  EXPECT_FALSE(s.ManageMonedas);
+  EXPECT_EQ(s.NameComision, "Comisiones:");
+  EXPECT_EQ(s.TitVendedores[3], "Comisiones Venta $");
+  EXPECT_EQ(s.TitVendedores[4], "Comisiones Cobranza $");
+  EXPECT_EQ(s.TitVendedores[5], "Total Comisiones $");
+  EXPECT_EQ(s.TitMonedas[8], "Total Comisiones $");
+  EXPECT_EQ(s.TitClientes[6], "Flete $");
+  EXPECT_EQ(s.MasterRedondeoVta, 2);
+  EXPECT_EQ(KelvoMessageString()[14], "0Los Productos compuestos y Servicios no manejan Stock");
+  // Suppliers' note names cross the customers' defaults.
+  EXPECT_EQ(s.NameNDProveedores, "Notas de Crédito");
+  EXPECT_EQ(s.AbreNCProveedores, "N/D");
+
+  EditSettings([](nuxtor::TNUXTORTable& c) { c.FieldByName("REDONDEOVENTAS")->SetAsString("dos"); });
+  InitVariablesGLobales(tables(), false);
+  EXPECT_EQ(Settings().MasterRedondeoVta, 0);
+}
+
+TEST_F(LoginSettingsTest, UsersDirectoriesAndAccountingCompany) {
+  TestUser user = User("CONTA", "3333");
+  user.Code_Empresa = "EMP1";
+  LoginAs(user);
+  EXPECT_EQ(Settings().CONTABEMPRESAACTIVA, "");
+  EXPECT_EQ(Settings().DATAPATH, "Empre001\\Data\\");  // no directory of their own: the company's
+
+  tables().SistemaOpenFiles();
+  nuxtor::TNUXTORTable& users = tables().F_USUARIOS();
+  users.SetIndexName("");
+  users.Last();
+  users.Edit();
+  users.FieldByName("Code_Empresa")->SetAsString("EMP1-Contab");
+  users.FieldByName("Directorio_Sistema")->SetAsString("Propio\\Sistema");
+  users.Post();
+  InitVariablesGLobales(tables(), true);
+  EXPECT_EQ(Settings().CONTABEMPRESAACTIVA, "EMP1");
+  EXPECT_EQ(Settings().CONTABILIDADEMPRESAPATH, "Contab\\");
+  EXPECT_EQ(Settings().CONFIGPATH, "Propio\\Sistema\\");
+  // On a database server the configuration folder is the server's.
+  Settings().DB_TIPOSERVIDOR = true;
+  InitVariablesGLobales(tables(), true);
+  EXPECT_EQ(Settings().CONFIGPATH, "");
+}
+
+TEST_F(StartupTest, SettingsTableWithoutPeriodNamesStopsTheLogin) {
+  // The company's settings table, remade without DESCRIPCIONPERIODOS.
+  const std::string data = folder + "/Empre001/Data";
+  for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(data)) {
+    if (entry.path().stem() == "SSistema") std::filesystem::remove(entry.path());
+  }
+  TSchemaTable settings = *FindSchemaTable("SSistema");
+  std::erase_if(settings.Fields, [](const TSchemaField& field) { return field.Name == "DESCRIPCIONPERIODOS"; });
+  {
+    TInstallSession session(folder, data, folder + "/Empre001/FileConfig");
+    nuxtor::TTableCreateParams params = SchemaCreateParams(settings);
+    CreateEngineTable(session.Data(), "SSistema", params);
+    TTableWriter(session.Data(), "SSistema").New().Text("MONEDA_DEFECTO", "1").Append();
+  }
+  ASSERT_TRUE(KelvoMainBlock(components, {}));
+  auto login = std::make_unique<TPasswordController>(components.Tables());
+  ASSERT_TRUE(login->FormCreate());
+  EXPECT_THROW(login->Aceptar(0, "admin", "1234"), nuxtor::EDatabaseError);
+  EXPECT_FALSE(login->OkKey);
+}
+
+}  // namespace
+}  // namespace startup_test

@@ -1,0 +1,242 @@
+// The main window after a login: the large buttons and their texts, the
+// stored menu visibility, the branch menus, single-instance master files,
+// the company-data library and the screenshot.
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+
+#include "core/shell/button_text.h"
+#include "core/shell/menu_bar.h"
+#include "core/shell/menu_tables.h"
+#include "core/text_codec.h"
+#include "core/widgets/kelvo_prop.h"
+#include "tests/core_shell/shell_fixture.h"
+
+namespace {
+
+class MainWindowTest : public ShellTest {};
+
+TEST(ButtonTextTest, ShortensByScreenWidthAndCapitalW) {
+  const struct {
+    const char* caption;
+    int width;
+    const char* text;
+  } cases[] = {
+      {"&Compra de Mercancia", 800, "Compra de ..."},  // limit 9: the ninth is the blank after "de"
+      {"&Salir", 800, "Salir"},
+      {"&Compra de Mercancia", 700, "Compra ..."},  // limit 6
+      {"&Compra de Mercancia", 1001, "Compra de merca..."},  // limit 14
+      {"&Ordenes de compra", 1280, "Ordenes de comp..."},
+      {"&Depositos", 1280, "Depositos"},
+      {"&Wwww Test", 800, "Wwww t..."},  // four W: limit 9 shrinks to 5
+      {"Tarjetas de &WWW", 800, "Tarjetas d..."},  // the W lie past the limit
+      {"&Facturas", 800, "Facturas"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.caption);
+    EXPECT_EQ(ButtonText(QString::fromUtf8(c.caption), c.width).toStdString(), c.text);
+  }
+  EXPECT_EQ(ToolBarFontFor(1200), TToolBarFont::Unchanged);
+  EXPECT_EQ(ToolBarFontFor(1100), TToolBarFont::Small);
+  EXPECT_EQ(ToolBarFontFor(1024), TToolBarFont::NoCaptions);
+}
+
+TEST_F(MainWindowTest, ButtonsFollowTheirItemsAndMenus) {
+  CreateMainWindow();
+  EXPECT_EQ(window->B_Compras->text().toStdString(), "Compra de ...");
+  EXPECT_EQ(window->B_Salida->text().toStdString(), "Salir");
+  EXPECT_EQ(window->B_Cheques->toolTip().toStdString(), "Transacciones");
+  EXPECT_EQ(ComponentTag(window->B_Ventas), 0);
+  EXPECT_TRUE(window->B_Ventas->isVisible());
+  EXPECT_TRUE(window->Separator2->isVisible());
+
+  // A hidden "&Ventas" menu hides its buttons; a separator whose group is
+  // empty goes with them.
+  window->Item(kMenuVentas)->setVisible(false);
+  window->Item("Menu_Clientes")->setVisible(false);
+  window->InitMenu();
+  EXPECT_FALSE(window->B_Ventas->isVisible());
+  EXPECT_FALSE(window->B_Presupuestos->isVisible());
+  EXPECT_FALSE(window->Separator2->isVisible());
+  EXPECT_TRUE(window->B_Salida->isVisible());
+
+  // A button runs its item's handler.
+  window->B_Compras->trigger();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].ClassName, "TKelvoComprasMercanciaForm");
+  EXPECT_EQ(waits.back(), "Espere ejecutando, Compra de ... ...");
+}
+
+TEST_F(MainWindowTest, AShortVisibilityListHidesTheRest) {
+  CreateMainWindow();
+  const std::vector<QAction*> items = MenuItemsDepthFirst(menus->AdminMenu());
+  ASSERT_GT(items.size(), 4u);
+  ASSERT_EQ(items[0], window->Item(kMenuMantenimiento));
+  ASSERT_EQ(items[1], window->Item("Menu_Categorias"));
+  // The stored lines are single-byte text.
+  const std::string list = Utf8ToWin1252("&Mantenimiento1\r\nDe&pósitos viejos0\r\n&Inventario1\r\n");
+  window->LoadMenuOptions(std::vector<uint8_t>(list.begin(), list.end()));
+  EXPECT_TRUE(items[0]->isVisible());
+  EXPECT_FALSE(items[1]->isVisible());
+  EXPECT_EQ(items[1]->text().toStdString(), "De&pósitos viejos");
+  EXPECT_TRUE(items[2]->isVisible());
+  for (std::size_t i = 3; i < items.size(); ++i) EXPECT_FALSE(items[i]->isVisible()) << i;
+  EXPECT_EQ(window->MenuBar1->Menu(), menus->AdminMenu());
+}
+
+TEST_F(MainWindowTest, BranchMenusFollowTheBranchRole) {
+  const struct {
+    int tipo;
+    bool head_office;
+    bool branch_office;
+  } cases[] = {{0, false, false}, {1, true, false}, {2, false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tipo);
+    Settings().TipoSucursal = c.tipo;
+    TMenuDataModule module;
+    module.InitMenuDeSucursales(c.tipo);
+    EXPECT_EQ(module.Item(kMenuCasaMatriz) != nullptr, c.head_office);
+    EXPECT_EQ(module.Item(kMenuSucursal) != nullptr, c.branch_office);
+    EXPECT_EQ(TMenuDataModule::FindItem(module.TemplateMenu(), kMenuSucursal) != nullptr, c.branch_office);
+  }
+
+  // A branch office whose head office does not allow both changes gets its
+  // menu shown, with the items' tags and handler.
+  Settings().TipoSucursal = 2;
+  CreateMainWindow();
+  window->Item(kMenuSucursal)->setVisible(false);
+  window->ActivarMenuDeSucursales();
+  EXPECT_TRUE(window->Item(kMenuSucursal)->isVisible());
+  EXPECT_EQ(ComponentTag(window->Item("Sucursal_RecibirTransacciones")), 12);
+  Trigger("Sucursal_EnviarTransacciones");
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].ClassName, "TqzSucursalUnitForm");
+  EXPECT_EQ(requests[0].Caption.toStdString(), "Sucursales - Enviar Transacciones");
+  EXPECT_EQ(requests[0].Properties.value("ActivePagina").toInt(), 10);
+
+  window->MainRegistroMatriz = {true, true};
+  window->Item(kMenuSucursal)->setVisible(false);
+  window->ActivarMenuDeSucursales();
+  EXPECT_FALSE(window->Item(kMenuSucursal)->isVisible());
+}
+
+TEST_F(MainWindowTest, ASecondClickOnAnOpenMasterFileRestoresIt) {
+  int created = 0;
+  QPointer<QDialog> opened;
+  TWindowClass master;
+  master.Subsystem = 13;
+  master.Create = [&](const TWindowRequest& request) {
+    ++created;
+    auto* dialog = new QDialog(request.Owner);
+    opened = dialog;
+    return dialog;
+  };
+  RegisterWindowClass("TCategoriaFile", master);
+  CreateMainWindow();
+  bool restored = false;
+  QTimer::singleShot(0, [&] {
+    ASSERT_TRUE(opened);
+    opened->showMinimized();
+    Trigger("Menu_Categorias");
+    restored = !opened->isMinimized();
+    opened->reject();
+  });
+  Trigger("Menu_Categorias");
+  EXPECT_EQ(created, 1);
+  EXPECT_TRUE(restored);
+  EXPECT_FALSE(opened) << "the master window is freed once closed";
+  // Closed, the next click opens a new one.
+  QTimer::singleShot(0, [&] { opened->reject(); });
+  Trigger("Menu_Categorias");
+  EXPECT_EQ(created, 2);
+}
+
+TEST_F(MainWindowTest, DocumentWindowsLoadMetricsAndMayRefuseToShow) {
+  std::vector<int> metrics;
+  bool shown_modally = false;
+  TWindowClass documents;
+  documents.Subsystem = 6;
+  documents.LoadMetrics = [&](int kind) { metrics.push_back(kind); };
+  documents.Create = [&](const TWindowRequest& request) {
+    auto* dialog = new QDialog(request.Owner);
+    QTimer::singleShot(0, dialog, [&, dialog] {
+      shown_modally = true;
+      dialog->reject();
+    });
+    return dialog;
+  };
+  RegisterWindowClass("TKelvoVentasFacturasForm", documents);
+  CreateMainWindow();
+  Trigger("Menu_Facturas");
+  EXPECT_EQ(metrics, std::vector<int>{11});
+  EXPECT_TRUE(shown_modally);
+  EXPECT_TRUE(shown.empty());
+  EXPECT_EQ(waits, std::vector<std::string>{"Espere ejecutando, Facturas  ..."});
+}
+
+TEST_F(MainWindowTest, WithoutTheCompanyDataLibraryTheWindowIsNotCreated) {
+  UnregisterBuiltInModule("qzdll00.dll");
+  TMenuDataModule module;
+  try {
+    TMenuPrincipal main(module);
+    FAIL() << "created without the company-data library";
+  } catch (const ErrorMessages& error) {
+    EXPECT_STREQ(error.what(), "QZDll00.Dll No puede ser Cargado");
+  }
+}
+
+TEST_F(MainWindowTest, MenuConfigurationTreeEditsTheSourceMenu) {
+  CreateMainWindow();
+  QMenu* source = menus->CopyMenuActual();
+  window->LoadMenuTree(source);
+  QTreeWidget* tree = window->TreeMenuConfig;
+  QTreeWidgetItem* ventas = nullptr;
+  for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+    if (tree->topLevelItem(i)->text(0) == QLatin1String("&Ventas")) ventas = tree->topLevelItem(i);
+  }
+  ASSERT_NE(ventas, nullptr);
+  EXPECT_TRUE(ventas->font(0).bold());
+  QTreeWidgetItem* facturas = ventas->child(0);
+  QAction* item = TMenuDataModule::FindItem(source, "Menu_Facturas");
+  facturas->setCheckState(0, Qt::Unchecked);
+  EXPECT_FALSE(item->isEnabled());
+  facturas->setText(0, QString(50, QLatin1Char('x')));
+  EXPECT_EQ(item->text(), QString(40, QLatin1Char('x')));
+  facturas->setText(0, QString());
+  EXPECT_EQ(facturas->text(0), item->text()) << "an emptied caption takes the item's back";
+  QTreeWidgetItem* separator = ventas->child(7);
+  ASSERT_EQ(separator->text(0), QLatin1String("-"));
+  EXPECT_FALSE(separator->flags() & Qt::ItemIsEditable);
+  window->TreeCommand(2);
+  EXPECT_TRUE(item->isEnabled());
+  window->TreeCommand(3);
+  EXPECT_FALSE(TMenuDataModule::FindItem(source, "Menu_Apartados")->isEnabled());
+  EXPECT_TRUE(tree->isEnabled());
+}
+
+TEST_F(MainWindowTest, ScreenshotOfTheMainWindow) {
+  Settings().ActiveUserName = "Administrador";
+  Settings().FechaSistema = "12/12/2026";
+  screen = QSize(1280, 800);
+  CreateMainWindow();
+  window->GetToolBarFont();
+  window->SetCaption(Settings().ModuloName + " - " + Settings().Nombre_Empresa);
+  window->SetStatusPanelText(2, Settings().ActiveUserName);
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  EXPECT_EQ(window->windowTitle().toStdString(), "Módulo Administrativo - EMPRESA DEMOSTRACION, C.A.");
+  const QPixmap shot = window->grab();
+  EXPECT_GE(shot.width(), 1152) << "at least 90 % of the screen";
+  const QString path = QDir(QStringLiteral(KELVO_SCREENSHOT_DIR)).filePath(QStringLiteral("main_window.png"));
+  ASSERT_TRUE(shot.save(path)) << path.toStdString();
+  // The menu bar shows AdminMenu's top items as buttons.
+  const auto buttons = window->MenuBar1->actions();
+  ASSERT_FALSE(buttons.isEmpty());
+  EXPECT_EQ(buttons.front(), window->Item(kMenuMantenimiento));
+}
+
+}  // namespace

@@ -1,0 +1,85 @@
+// The program as a user starts it: a company made by "mkempresa --demo",
+// the real start-up and login window (user and key typed), then the main
+// window with its menus and the user's name.
+#include <QAction>
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+
+#include "app/kelvo_components.h"
+#include "core/shell/menu_bar.h"
+#include "core/startup/startup.h"
+#include "core/widgets/kelvo_edit.h"
+#include "core/widgets/password_form.h"
+#include "tests/core_shell/shell_fixture.h"
+#include "tests/support/built_tool.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+class ProgramStartTest : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    int exit_code = -1;
+    const std::string output =
+        kelvo_test::RunBuiltTool("mkempresa", kelvo_test::ShellQuote(folder.path()) + " --demo", exit_code);
+    ASSERT_EQ(exit_code, 0) << output;
+    // The program folder is the working directory of the program.
+    PathMapper().SetBaseDirectory(folder.path());
+    InitializeKelvoLibrary();
+  }
+
+  // Types the user and key into the login window once it is shown.
+  void TypeLogin(const QString& user, const QString& key) {
+    QTimer::singleShot(0, [this, user, key] {
+      auto* login = qobject_cast<TKelvoPasswordForm*>(QApplication::activeModalWidget());
+      if (login == nullptr) {
+        TypeLogin(user, key);  // not shown yet
+        return;
+      }
+      login_caption = login->windowTitle().toStdString();
+      // The window proposes a user name; it is typed over.
+      for (QLineEdit* edit : {static_cast<QLineEdit*>(login->UserName), static_cast<QLineEdit*>(login->UsersKey)}) {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, edit == login->UserName ? user : key);
+      }
+      login->B_Aceptar001->click();
+    });
+  }
+
+  kelvo_test::TempDir folder;
+  std::string login_caption;
+};
+
+TEST_F(ProgramStartTest, TheDemoUserLogsInAndSeesTheMainWindow) {
+  TKelvoComponents components;
+  ASSERT_TRUE(KelvoMainBlock(components, {})) << (shown.empty() ? "" : shown[0].text);
+  TLoginSequence login(components);
+  TMenuPrincipal& main = components.Main();
+  main.SetLoginSequence(&login);
+
+  TypeLogin(QStringLiteral("ADMIN"), QStringLiteral("1234"));
+  main.show();
+  QTRY_VERIFY_WITH_TIMEOUT(login.FirstPassword(), 10000);
+  EXPECT_EQ(login_caption, "Acceso Restringido");
+  EXPECT_EQ(Settings().ActiveUserName, "ADMIN");
+  EXPECT_EQ(main.windowTitle().toStdString(), "Módulo Administrativo - " + Settings().Nombre_Empresa);
+  EXPECT_EQ(main.PanelText(2).toStdString(), "ADMIN");
+  // The menus are on the menu bar, tagged and wired: "&Facturas" asks for
+  // its window; "&Cuentas x Cobrar" runs its library option.
+  EXPECT_EQ(main.MenuBar1->Menu(), main.Menus().AdminMenu());
+  EXPECT_TRUE(main.B_Ventas->isVisible());
+  RecordModules({"QZDLL08.DLL"});
+  requests.clear();
+  main.Item("Menu_Facturas")->trigger();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].ClassName, "TKelvoVentasFacturasForm");
+  EXPECT_EQ(requests[0].MetricsKind, 11);
+  main.Item("Menu_CuentasxCobrar")->trigger();
+  EXPECT_EQ(module_calls, (std::vector<TModuleCall>{{"QZDLL08.DLL", 1}}));
+  main.SetLoginSequence(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,120 @@
+// Base fixture of the main-window tests: program-wide objects at their
+// defaults, every MessageDlg recorded and answered OK, an 800 × 600 screen,
+// the window factory and module registry emptied, and every window request
+// and module call recorded.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QTest>
+
+#include "core/environment.h"
+#include "core/pascal_format.h"
+#include "core/path_mapper.h"
+#include "core/prompt_service.h"
+#include "core/settings.h"
+#include "core/shell/app_exception.h"
+#include "core/shell/menu_data_module.h"
+#include "core/shell/menu_principal.h"
+#include "core/shell/module_registry.h"
+#include "core/shell/shell_services.h"
+#include "core/shell/window_factory.h"
+#include "core/system_messages.h"
+#include "core/widgets/eform.h"
+
+struct TShownMessage {
+  std::string text;
+  TMsgDlgType type;
+};
+
+struct TModuleCall {
+  std::string library;
+  int option;
+  bool operator==(const TModuleCall&) const = default;
+};
+
+// A built-in module that records its calls into the fixture.
+class TRecordingModule : public TBuiltInModule {
+ public:
+  TRecordingModule(std::string name, std::vector<TModuleCall>& calls) : name_(std::move(name)), calls_(calls) {}
+  void GetDllData(void** block) override { *block = block_.data(); }
+  void RunReport(void*, uint8_t option) override { calls_.push_back({name_, option}); }
+
+ private:
+  std::string name_;
+  std::vector<TModuleCall>& calls_;
+  std::vector<uint8_t> block_ = std::vector<uint8_t>(25650, 0);
+};
+
+class ShellTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetAll();
+    SetMessageDlgHandler([this](const std::string& text, TMsgDlgType type, TMsgDlgButtons) {
+      shown.push_back({text, type});
+      return mrOk;
+    });
+    ShellServices().ScreenSize = [this] { return screen; };
+    ShellServices().ShowWait = [this](TWaitKind kind, const QString& caption) {
+      waits.push_back(WaitText(kind, caption).toStdString());
+    };
+    SetWindowFactorySpy([this](const TWindowRequest& request) { requests.push_back(request); });
+  }
+  void TearDown() override {
+    window.reset();
+    menus.reset();
+    ResetAll();
+  }
+
+  // The data module and the main window after a login with every item visible.
+  void CreateMainWindow() {
+    menus = std::make_unique<TMenuDataModule>();
+    window = std::make_unique<TMenuPrincipal>(*menus);
+    window->InitMenu();
+    window->ShowMenusWithoutUsers(Settings().TipoSucursal);
+  }
+
+  void RecordModules(std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+      RegisterBuiltInModule(name, [this, n = std::string(name)] {
+        return std::make_unique<TRecordingModule>(n, module_calls);
+      });
+    }
+  }
+
+  // Triggers the AdminMenu item of that object name as a click does.
+  void Trigger(const char* name) {
+    QAction* item = window->Item(name);
+    ASSERT_NE(item, nullptr) << name;
+    item->trigger();
+  }
+
+  QSize screen{800, 600};
+  std::unique_ptr<TMenuDataModule> menus;
+  std::unique_ptr<TMenuPrincipal> window;
+  std::vector<TShownMessage> shown;
+  std::vector<std::string> waits;
+  std::vector<TWindowRequest> requests;
+  std::vector<TModuleCall> module_calls;
+
+ private:
+  static void ResetAll() {
+    ResetSettings();
+    ResetFormatSettings();
+    ResetEnvironment();
+    ResetPathMapper();
+    ResetKelvoMessageString();
+    ResetShellServices();
+    ResetWindowFactory();
+    ResetModuleRegistry();
+    SetApplicationExceptionHandler(nullptr);
+    SetMessageDlgHandler(nullptr);
+    TEForm::CanModifyWindows = false;
+  }
+};
