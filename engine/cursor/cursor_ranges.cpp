@@ -157,7 +157,7 @@ void TDataCursor::RefreshRangeAndFilters() {
 }
 
 void TDataCursor::SetRange(bool KeysProvided, const uint8_t* StartBuffer, int32_t StartFieldCount,
-                           const uint8_t* EndBuffer, int32_t EndFieldCount) {
+                           const uint8_t* EndBuffer, int32_t EndFieldCount, bool Reposition) {
   if (GetIsRemote()) RemoteRequest(kRequestSetRange);
   TRangeReadSection section(*this);
   if (FIndexTree != nullptr) {
@@ -187,7 +187,7 @@ void TDataCursor::SetRange(bool KeysProvided, const uint8_t* StartBuffer, int32_
     ActivateRange();
     RefreshRangeAndFilters();
   }
-  RepositionCurrentRecord();
+  if (Reposition) RepositionCurrentRecord();
 }
 
 void TDataCursor::ResetRange() {

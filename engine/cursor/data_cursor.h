@@ -456,9 +456,11 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   // buffers are record buffers, or keys when `KeysProvided`; an absent one
   // is an all-zero key. A field count below the index's (or any count on a
   // non-unique index) covers every key beginning with those fields. The
-  // cursor is repositioned within the range.
+  // cursor is repositioned within the range; without `Reposition` its
+  // position is left undefined for a caller that sets it to the start or
+  // end next.
   void SetRange(bool KeysProvided, const uint8_t* StartBuffer, int32_t StartFieldCount, const uint8_t* EndBuffer,
-                int32_t EndFieldCount);
+                int32_t EndFieldCount, bool Reposition = true);
   // Removes the range and repositions.
   void ResetRange();
   // Clears the range state only.
@@ -800,6 +802,33 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
                  bool SendProgress);
   // REQUIRES open, exclusive, not read-only. Every record, key and BLOB gone.
   void EmptyTable();
+  // Delimited text (table_import.cpp, table_export.cpp). REQUIRES open.
+  // `FieldNames` lists, column by column, the field of each column (an
+  // empty name skips the column). Dates, times and numbers go through the
+  // formats and the decimal separator, which may not be the delimiter.
+  // Import appends one record a line (CR LF or LF ends a line); with
+  // `ReadHeaders` the list comes from the file's first line. An error
+  // (11309, or a failing append) carries the file's line and, where known,
+  // its column; the lines before it stay appended. Returns the count.
+  int32_t ImportTable(std::string_view FileToImport, char Delimiter, const std::vector<std::string>& FieldNames,
+                      std::string_view DateFormat, std::string_view TimeFormat, char DecSeparator, bool ReadHeaders,
+                      bool SendProgress);
+  // Writes the records the cursor delivers, one line each; strings in
+  // double quotes. 11310 on failure, which leaves no file behind (an
+  // existing one stays as it was). Returns the count.
+  int32_t ExportTable(std::string_view ExportToFile, char Delimiter, const std::vector<std::string>& FieldNames,
+                      std::string_view DateFormat, std::string_view TimeFormat, char DecSeparator,
+                      bool WriteHeaders, bool SendProgress);
+  // The engine's stream image of the records the cursor delivers
+  // (table_stream.cpp): signature, version, field descriptions, then one
+  // entry a record; mode 1 adds each record's number, ID, hash and status.
+  // 11313 beyond 2^31 - 1 bytes. Mode 2 (cached updates) is unsupported.
+  void SaveToStream(std::vector<uint8_t>& DestBuffer, uint8_t Mode, bool SendProgress);
+  // Reads such an image into the table: mode 0 appends, mode 1 appends
+  // keeping numbers, IDs and hashes. Fields match by name; other types and
+  // sizes are converted. A damaged image is 11312 (9985 for an unknown
+  // field); records loaded before the damage stay.
+  void LoadFromStream(const uint8_t* SourceBuffer, int64_t SourceBufferSize, uint8_t Mode, bool SendProgress);
   // Data-loss causes of an alteration and the callback that decides
   // whether it goes on. `StopAsking` set: the callback is not asked again.
   static constexpr uint8_t kDataLossUnknown = 0;

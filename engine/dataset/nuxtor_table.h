@@ -272,10 +272,10 @@ class TNUXTORTable : public TNUXTORDBDataSet {
   TDataLostEvent OnDataLost;
 
   // Delimited text files and the engine's stream image. Field lists hold
-  // at most 1,024 names ("Too many fields for import or export"); an
-  // export list naming a field the table lacks is engine error 9985. The
-  // engine cannot read or write these formats yet: past those checks each
-  // raises 11308 and leaves files and streams untouched.
+  // at most 1,024 names ("Too many fields for import or export"); a list
+  // naming a field the table lacks is engine error 9985; no list means
+  // every field. Names and formats are UTF-8, the file's text
+  // Windows-1252. Streams carry the image from the stream's position on.
   void ImportTable(std::string_view file_name, char delimiter, bool read_headers,
                    const std::vector<std::string>* field_names, std::string_view date_format,
                    std::string_view time_format, char decimal_separator);

@@ -7,6 +7,7 @@
 #include "engine/cursor/data_cursor.h"
 #include "engine/cursor/full_text_words.h"
 #include "engine/dataset/nuxtor_table.h"
+#include "engine/dataset/streams.h"
 #include "engine/storage/ansi_codec.h"
 #include "engine/storage/data_header.h"
 #include "engine/storage/data_table.h"
@@ -520,40 +521,99 @@ bool TNUXTORTable::RepairTable(bool force_index_rebuild) {
 
 // ---- Import, export and streams --------------------------------------------------------
 
-void TNUXTORTable::ImportTable(std::string_view file_name, char, bool read_headers,
-                               const std::vector<std::string>* field_names, std::string_view, std::string_view,
-                               char) {
-  (void)file_name;
+void TNUXTORTable::ImportTable(std::string_view file_name, char delimiter, bool read_headers,
+                               const std::vector<std::string>* field_names, std::string_view date_format,
+                               std::string_view time_format, char decimal_separator) {
   // A longer list would lose its tail silently: refused before the cursor.
   if (!read_headers && field_names != nullptr && field_names->size() > static_cast<size_t>(kMaxTableFieldDefs))
     DatabaseErrorFmt(kTooManyTransferFieldsText, {}, this);
   if (Active()) CheckBrowseMode();
-  NUXTORError(NUXTOR_UNSUPPORTED);
+  WithCursor(3, false, true, [&](TDataCursor& cursor, bool own) {
+    std::vector<std::string> names;
+    if (!read_headers && field_names != nullptr)
+      for (const std::string& name : *field_names) names.push_back(Utf8ToAnsi(name));
+    if (!read_headers && field_names == nullptr)
+      for (int32_t position = 1; position <= cursor.GetFieldCount(); ++position)
+        names.push_back(cursor.GetFieldDefinitionByPos(position).FieldName);
+    // Records appended before a failure stay: the view shows them either way.
+    struct TShowAppended {
+      TNUXTORTable& table;
+      bool own;
+      ~TShowAppended() {
+        if (!own) return;
+        table.ClearBuffers();
+        table.CursorPosChanged();
+        table.FHandle->SetToBegin();
+        table.DataEvent(deDataSetChange, 0);
+      }
+    } show{*this, own};
+    cursor.ImportTable(file_name, delimiter, names, Utf8ToAnsi(date_format), Utf8ToAnsi(time_format),
+                       decimal_separator, read_headers, false);
+  });
 }
 
-void TNUXTORTable::ExportTable(std::string_view file_name, char, bool,
-                               const std::vector<std::string>* field_names, std::string_view, std::string_view,
-                               char) {
-  (void)file_name;
+void TNUXTORTable::ExportTable(std::string_view file_name, char delimiter, bool write_headers,
+                               const std::vector<std::string>* field_names, std::string_view date_format,
+                               std::string_view time_format, char decimal_separator) {
   if (field_names != nullptr && field_names->size() > static_cast<size_t>(kMaxTableFieldDefs))
     DatabaseErrorFmt(kTooManyTransferFieldsText, {}, this);
   if (Active()) CheckBrowseMode();
-  WithCursor(3, false, true, [&](TDataCursor& cursor, bool) {
-    // An unknown name is the engine's 9985 naming it.
+  WithCursor(3, false, true, [&](TDataCursor& cursor, bool own) {
+    if (own) UpdateCursorPos();
+    // An unknown name is the engine's 9985 naming it; no list: every field.
+    std::vector<std::string> names;
     if (field_names != nullptr)
-      for (const std::string& name : *field_names) cursor.GetFieldDefinitionByName(Utf8ToAnsi(name));
+      for (const std::string& name : *field_names) names.push_back(Utf8ToAnsi(name));
+    else
+      for (int32_t position = 1; position <= cursor.GetFieldCount(); ++position)
+        names.push_back(cursor.GetFieldDefinitionByPos(position).FieldName);
+    struct TRestorePosition {
+      TNUXTORTable& table;
+      bool own;
+      ~TRestorePosition() {
+        if (own) table.CursorPosChanged();
+      }
+    } restore{*this, own};
+    cursor.ExportTable(file_name, delimiter, names, Utf8ToAnsi(date_format), Utf8ToAnsi(time_format),
+                       decimal_separator, write_headers, false);
   });
-  NUXTORError(NUXTOR_UNSUPPORTED);
 }
 
-void TNUXTORTable::LoadFromStream(TStream&) {
+void TNUXTORTable::LoadFromStream(TStream& stream) {
   if (Active()) CheckBrowseMode();
-  NUXTORError(NUXTOR_UNSUPPORTED);
+  // The image is the rest of the stream from its position.
+  const std::vector<uint8_t> image = stream.ReadAll();
+  WithCursor(3, false, true, [&](TDataCursor& cursor, bool own) {
+    struct TShowLoaded {
+      TNUXTORTable& table;
+      bool own;
+      ~TShowLoaded() {
+        if (!own) return;
+        table.ClearBuffers();
+        table.CursorPosChanged();
+        table.FHandle->SetToBegin();
+        table.DataEvent(deDataSetChange, 0);
+      }
+    } show{*this, own};
+    cursor.LoadFromStream(image.data(), static_cast<int64_t>(image.size()), 0, false);
+  });
 }
 
-void TNUXTORTable::SaveToStream(TStream&) {
+void TNUXTORTable::SaveToStream(TStream& stream) {
   if (Active()) CheckBrowseMode();
-  NUXTORError(NUXTOR_UNSUPPORTED);
+  std::vector<uint8_t> image;
+  WithCursor(3, false, true, [&](TDataCursor& cursor, bool own) {
+    if (own) UpdateCursorPos();
+    struct TRestorePosition {
+      TNUXTORTable& table;
+      bool own;
+      ~TRestorePosition() {
+        if (own) table.CursorPosChanged();
+      }
+    } restore{*this, own};
+    cursor.SaveToStream(image, 0, false);
+  });
+  stream.WriteBuffer(image.data(), static_cast<int64_t>(image.size()));
 }
 
 void TNUXTORTable::UpgradeTable() {

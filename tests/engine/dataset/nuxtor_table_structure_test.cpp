@@ -276,7 +276,7 @@ TEST_F(TableStructureTest, ADamagedIndexVerifiesFalseAndIsRepaired) {
   EXPECT_EQ(table->RecordCount(), 200);
 }
 
-TEST_F(TableStructureTest, TransfersCheckTheirFieldListsAndAreRefusedUntilTheEngineCanDoThem) {
+TEST_F(TableStructureTest, TransfersCheckTheirFieldLists) {
   auto table = NewTable();
   DefineClientes(*table);
   table->CreateTable();
@@ -288,9 +288,10 @@ TEST_F(TableStructureTest, TransfersCheckTheirFieldListsAndAreRefusedUntilTheEng
   const std::vector<std::string> unknown = {"Codigo", "NoExiste"};
   EXPECT_EQ(EngineErrorOf([&] { table->ExportTable("x.txt", ',', true, &unknown, "", "", '.'); }), 9985);
   const std::vector<std::string> known = {"Codigo", "Nombre"};
-  EXPECT_EQ(EngineErrorOf([&] { table->ExportTable("x.txt", ',', true, &known, "", "", '.'); }),
-            NUXTOR_UNSUPPORTED);
   EXPECT_FALSE(std::filesystem::exists(dir.path() + "/x.txt"));
+  // An empty table with headers: "Codigo,Nombre" and CR LF.
+  table->ExportTable(dir.path() + "/x.txt", ',', true, &known, "", "", '.');
+  EXPECT_EQ(std::filesystem::file_size(dir.path() + "/x.txt"), 15u);
 }
 
 }  // namespace
