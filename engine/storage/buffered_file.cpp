@@ -89,6 +89,7 @@ void TBufferedFile::OpenFile() {
 
 void TBufferedFile::CloseFile() {
   if (IsOpen()) FreeBuffers();
+  FReadRuns = {};
   TEngineFile::CloseFile();
 }
 
@@ -172,11 +173,9 @@ int32_t TBufferedFile::CapacityFor(int32_t budget, int32_t count, int32_t object
 // ---------------------------------------------------------------------------
 // Lists
 
-bool TBufferedFile::FindBuffer(int32_t number, int32_t& index) const {
-  auto found = std::lower_bound(FBuffers.begin(), FBuffers.end(), number,
-                                [](const std::unique_ptr<TBuffer>& b, int32_t n) { return b->FNumber < n; });
-  index = static_cast<int32_t>(found - FBuffers.begin());
-  return found != FBuffers.end() && (*found)->FNumber == number;
+TBuffer* TBufferedFile::FindBuffer(int32_t number) const {
+  auto found = FBuffers.find(number);
+  return found == FBuffers.end() ? nullptr : found->second.get();
 }
 
 bool TBufferedFile::FindFirstBuffer(int32_t number, TBuffer*& buffer) const {
@@ -220,16 +219,20 @@ TBuffer* TBufferedFile::FindBufferToDelete() const {
   return nullptr;
 }
 
-void TBufferedFile::InsertBuffer(int32_t index, std::unique_ptr<TBuffer> buffer) {
-  FBuffers.insert(FBuffers.begin() + index, std::move(buffer));
+void TBufferedFile::InsertBuffer(std::unique_ptr<TBuffer> buffer) {
+  // The callers looked the number up first; a second buffer for it would
+  // be freed here while the MRU list still points to it.
+  if (!FBuffers.try_emplace(buffer->FNumber, std::move(buffer)).second) {
+    DeleteBuffer(buffer.get());
+    CorruptError();
+  }
 }
 
-std::unique_ptr<TBuffer> TBufferedFile::RemoveFromBuffers(TBuffer* buffer, int32_t* index_to_adjust) {
-  int32_t index = 0;
-  if (!FindBuffer(buffer->FNumber, index) || FBuffers[static_cast<size_t>(index)].get() != buffer) CorruptError();
-  std::unique_ptr<TBuffer> owned = std::move(FBuffers[static_cast<size_t>(index)]);
-  FBuffers.erase(FBuffers.begin() + index);
-  if (index_to_adjust != nullptr && index < *index_to_adjust) --*index_to_adjust;
+std::unique_ptr<TBuffer> TBufferedFile::RemoveFromBuffers(TBuffer* buffer) {
+  auto found = FBuffers.find(buffer->FNumber);
+  if (found == FBuffers.end() || found->second.get() != buffer) CorruptError();
+  std::unique_ptr<TBuffer> owned = std::move(found->second);
+  FBuffers.erase(found);
   return owned;
 }
 
@@ -241,19 +244,17 @@ void TBufferedFile::CreateNewBuffer(int32_t index_pos, int32_t number, TBuffer*&
   InsertAsFirstBuffer(buffer);
 }
 
-void TBufferedFile::GetNewBuffer(int32_t index_pos, int32_t number, int32_t& index,
-                                 std::unique_ptr<TBuffer>& pending) {
+void TBufferedFile::GetNewBuffer(int32_t index_pos, int32_t number, std::unique_ptr<TBuffer>& pending) {
   if (static_cast<int32_t>(FBuffers.size()) < FBufferCapacity) {
     TBuffer* created = nullptr;
     CreateNewBuffer(index_pos, number, created);
     pending.reset(created);
   } else {
-    ClearLastBuffer(index_pos, number, index, pending);
+    ClearLastBuffer(index_pos, number, pending);
   }
 }
 
-void TBufferedFile::ClearLastBuffer(int32_t index_pos, int32_t number, int32_t& index,
-                                    std::unique_ptr<TBuffer>& pending) {
+void TBufferedFile::ClearLastBuffer(int32_t index_pos, int32_t number, std::unique_ptr<TBuffer>& pending) {
   TBuffer* victim = nullptr;
   if (Exclusive()) {
     if (!FBufferAll) {
@@ -264,7 +265,7 @@ void TBufferedFile::ClearLastBuffer(int32_t index_pos, int32_t number, int32_t& 
     victim = FindBufferToDelete();
   }
   if (victim != nullptr) {
-    pending = RemoveFromBuffers(victim, &index);
+    pending = RemoveFromBuffers(victim);
     // Out of every list before Initialize, which may raise: `pending` then
     // frees a buffer nothing points to.
     DeleteBuffer(victim);
@@ -286,7 +287,7 @@ bool TBufferedFile::DeleteLastBuffer() {
   if (victim == nullptr && Exclusive() && FlushBuffers()) victim = FindBufferToDelete();
   if (victim == nullptr) return false;
   DeleteBuffer(victim);
-  RemoveFromBuffers(victim, nullptr);  // freed here
+  RemoveFromBuffers(victim);  // freed here
   return true;
 }
 
@@ -297,7 +298,7 @@ void TBufferedFile::FreeBuffers() {
   // A holder may still be working on a buffer (change detection runs in
   // the middle of a get): it leaves the cache but lives until its last
   // PutBuffer, which discards it.
-  for (auto& b : FBuffers) {
+  for (auto& [number, b] : FBuffers) {
     b->FNextBuffer = nullptr;
     b->FPrevBuffer = nullptr;
     if (b->FUseCount == 0) continue;
@@ -332,12 +333,11 @@ bool TBufferedFile::GetBuffer(TDataCursor* cursor, int32_t index_pos, int32_t nu
   int32_t used = GetIOBlocksUsed();
   if (number == used + 1) {
     CheckMaxBuffers();
-    int32_t index = 0;
-    if (FindBuffer(number, index)) CorruptError();  // a block past the end cannot be cached
+    if (FindBuffer(number) != nullptr) CorruptError();  // a block past the end cannot be cached
     std::unique_ptr<TBuffer> pending;
-    GetNewBuffer(index_pos, number, index, pending);
+    GetNewBuffer(index_pos, number, pending);
     TBuffer* added = pending.get();
-    InsertBuffer(index, std::move(pending));
+    InsertBuffer(std::move(pending));
     added->IncUseCount();
     ++FCacheHits;
     IncNextBuffer();
@@ -345,23 +345,24 @@ bool TBufferedFile::GetBuffer(TDataCursor* cursor, int32_t index_pos, int32_t nu
     return true;
   }
   TBuffer* found = nullptr;
-  int32_t index = 0;
-  if (FindFirstBuffer(number, found)) {
-    MoveToFirstBuffer(found);
-    ++FCacheHits;
-  } else if (FindBuffer(number, index)) {
-    found = FBuffers[static_cast<size_t>(index)].get();
+  if (FindFirstBuffer(number, found) || (found = FindBuffer(number)) != nullptr) {
     MoveToFirstBuffer(found);
     ++FCacheHits;
   } else {
     if (!FDataTable->StrictChangeDetection() && !FDataTable->LazyReadLock(cursor)) return false;
     int32_t count = 1;
     if (read_ahead && direction != 0) {
+      struct MissNumberRelease {
+        int32_t& number;
+        ~MissNumberRelease() { number = 0; }
+      } release{FMissNumber};
+      FMissNumber = number;
       count = std::min(GetReadAheadBuffers(cursor, direction), used - number + 1);
       if (direction == 2) count = std::min(count, number);
       count = std::max(count, 1);
     }
     ReadBuffers(index_pos, number, count, direction, found);
+    if (read_ahead && direction != 0) NoteRead(cursor, direction, number, count);
   }
   if (found == nullptr || found->FNumber != number) CorruptError();
   found->IncUseCount();
@@ -405,15 +406,12 @@ void TBufferedFile::ReadBuffers(int32_t index_pos, int32_t number, int32_t count
   int32_t block = direction == 2 ? first : first + count - 1;
   for (;; block += step) {
     uint8_t* raw = FReadBuffer.data() + static_cast<int64_t>(block - first) * block_size;
-    int32_t index = 0;
-    TBuffer* target = nullptr;
-    if (FindBuffer(block, index)) {
-      target = FBuffers[static_cast<size_t>(index)].get();
-    } else {
+    TBuffer* target = FindBuffer(block);
+    if (target == nullptr) {
       std::unique_ptr<TBuffer> pending;
-      GetNewBuffer(index_pos, block, index, pending);
+      GetNewBuffer(index_pos, block, pending);
       target = pending.get();
-      InsertBuffer(index, std::move(pending));
+      InsertBuffer(std::move(pending));
     }
     target->Read(raw);
     if (block == number) {
@@ -421,6 +419,35 @@ void TBufferedFile::ReadBuffers(int32_t index_pos, int32_t number, int32_t count
       break;
     }
   }
+}
+
+// A miss "follows" the previous read when it lies beyond the block that read
+// was for, in the same direction, by no more than the blocks it brought in
+// plus a gap as long again (at least kReadRunGap): a walk that skips
+// records a filter leaves out still counts as sequential.
+int32_t TBufferedFile::SequentialReadAhead(const TDataCursor* cursor, int32_t direction) const {
+  constexpr int64_t kReadRunGap = 16;
+  if (FMissNumber <= 0 || direction == 0) return 1;
+  for (const TReadRun& run : FReadRuns) {
+    if (run.Direction != direction || run.Cursor != cursor) continue;
+    const int64_t distance = direction == 2 ? static_cast<int64_t>(run.Number) - FMissNumber
+                                            : static_cast<int64_t>(FMissNumber) - run.Number;
+    if (distance < 1 || distance > run.Count + std::max<int64_t>(run.Count, kReadRunGap)) return 1;
+    return static_cast<int32_t>(std::min<int64_t>(2 * static_cast<int64_t>(run.Count), INT32_MAX));
+  }
+  return 1;
+}
+
+void TBufferedFile::NoteRead(const TDataCursor* cursor, int32_t direction, int32_t number, int32_t count) {
+  TReadRun* slot = &FReadRuns[0];
+  for (TReadRun& run : FReadRuns) {
+    if (run.Direction == direction && run.Cursor == cursor) {
+      slot = &run;
+      break;
+    }
+    if (run.Used < slot->Used) slot = &run;  // free entries have 0
+  }
+  *slot = {cursor, direction, number, count, ++FReadRunClock};
 }
 
 void TBufferedFile::PutBuffer(TBuffer* buffer) {
@@ -442,9 +469,11 @@ void TBufferedFile::PutBuffer(TBuffer* buffer) {
 bool TBufferedFile::FlushBuffers() {
   if (Exclusive()) {
     FWriteBuffers.clear();
-    for (const auto& b : FBuffers) {
+    for (const auto& [number, b] : FBuffers) {
       if (b->FWriteFlag && b->FUseCount == 0) FWriteBuffers.push_back(b.get());
     }
+    std::sort(FWriteBuffers.begin(), FWriteBuffers.end(),
+              [](const TBuffer* a, const TBuffer* b) { return a->FNumber < b->FNumber; });
   }
   std::vector<TBuffer*> queued;
   queued.swap(FWriteBuffers);

@@ -4,14 +4,14 @@
 // header and the cache policy through the abstract operations.
 //
 // Invariants:
-//  1. FBuffers owns every cached buffer and is sorted by block number, with
-//     at most one buffer per number.
+//  1. FBuffers owns every cached buffer, keyed by its block number (so at
+//     most one buffer per number); a lookup costs no walk of any list.
 //  2. The MRU list (FFirstBuffer .. FLastBuffer) links exactly the buffers
 //     of FBuffers, most recently used first.
 //  3. Every buffer in FWriteBuffers is dirty and has FWriteFlag set, once.
 //     A shared file writes that list in release order; an exclusive file
-//     rebuilds it at each flush from the flagged buffers not in use, in
-//     block order.
+//     rebuilds it at each flush from the flagged buffers not in use, sorted
+//     by block number.
 //  4. A buffer that is in use (use count > 0) or dirty is never recycled,
 //     refilled from disk or freed by the cache's own trimming.
 //  5. FReadSize / FReadFilePos describe the multi-block read in progress
@@ -31,8 +31,10 @@
 // callers; physical transfers hold the base file's file section.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/storage/engine_file.h"
@@ -161,6 +163,14 @@ class TBufferedFile : public TEngineFile {
   // Re-reads the header; true when another writer changed it.
   virtual bool CheckForChanges() = 0;
 
+  // The read-ahead that `cursor`'s misses in `direction` have earned, for
+  // the miss GetBuffer is serving (1 outside one): 1 for a miss that does
+  // not closely follow the cursor's previous miss in that direction, and
+  // twice the previous read's block count for one that does, so a walk
+  // soon reads many blocks at once while random reads stay single. The
+  // caller caps it (GetReadAheadBuffers, the blocks left).
+  int32_t SequentialReadAhead(const TDataCursor* cursor, int32_t direction) const;
+
   // --- The cache.
   // Hands out block `number` with its use count raised. Direction 0 = no
   // read-ahead, 1 forward, 2 backward. Block GetIOBlocksUsed() + 1 is a new
@@ -227,24 +237,27 @@ class TBufferedFile : public TEngineFile {
   }
 
  private:
-  bool FindBuffer(int32_t number, int32_t& index) const;
+  // The cached buffer of block `number`, or null.
+  TBuffer* FindBuffer(int32_t number) const;
   bool FindFirstBuffer(int32_t number, TBuffer*& buffer) const;
   void CreateNewBuffer(int32_t index_pos, int32_t number, TBuffer*& buffer);
   void InsertAsFirstBuffer(TBuffer* buffer);
   void MoveToFirstBuffer(TBuffer* buffer);
   void DeleteBuffer(TBuffer* buffer);
   TBuffer* FindBufferToDelete() const;
-  // Takes the index of `buffer` in FBuffers out of the list and hands back
-  // its ownership; CorruptError when it is missing.
-  std::unique_ptr<TBuffer> RemoveFromBuffers(TBuffer* buffer, int32_t* index_to_adjust);
-  // A buffer for block `number` whose insertion index in FBuffers is
-  // `index`: a new one while below capacity, else a recycled one. The
-  // result heads the MRU list and is not yet in FBuffers (see `pending`).
-  void GetNewBuffer(int32_t index_pos, int32_t number, int32_t& index, std::unique_ptr<TBuffer>& pending);
-  void ClearLastBuffer(int32_t index_pos, int32_t number, int32_t& index, std::unique_ptr<TBuffer>& pending);
+  // Takes `buffer` out of FBuffers and hands back its ownership;
+  // CorruptError when it is missing.
+  std::unique_ptr<TBuffer> RemoveFromBuffers(TBuffer* buffer);
+  // A buffer for block `number`: a new one while below capacity, else a
+  // recycled one. The result heads the MRU list and is not yet in FBuffers
+  // (see `pending`).
+  void GetNewBuffer(int32_t index_pos, int32_t number, std::unique_ptr<TBuffer>& pending);
+  void ClearLastBuffer(int32_t index_pos, int32_t number, std::unique_ptr<TBuffer>& pending);
   bool DeleteLastBuffer();
   void ReadBuffers(int32_t index_pos, int32_t number, int32_t count, int32_t direction, TBuffer*& buffer);
-  void InsertBuffer(int32_t index, std::unique_ptr<TBuffer> buffer);
+  void InsertBuffer(std::unique_ptr<TBuffer> buffer);
+  // Remembers the read just made for `cursor` (see SequentialReadAhead).
+  void NoteRead(const TDataCursor* cursor, int32_t direction, int32_t number, int32_t count);
   // Frees an orphan whose last holder released it.
   void ReleaseOrphan(TBuffer* buffer);
 
@@ -255,7 +268,7 @@ class TBufferedFile : public TEngineFile {
   std::vector<uint8_t> FWriteBuffer;    // raw area of the run being written
   TBuffer* FFirstBuffer = nullptr;      // MRU head
   TBuffer* FLastBuffer = nullptr;       // MRU tail
-  std::vector<std::unique_ptr<TBuffer>> FBuffers;  // sorted by number
+  std::unordered_map<int32_t, std::unique_ptr<TBuffer>> FBuffers;  // by block number
   std::vector<std::unique_ptr<TBuffer>> FOrphans;  // see invariant 6
   int32_t FBufferCapacity = 1;          // current limit on buffers
   std::vector<TBuffer*> FWriteBuffers;  // queued dirty buffers
@@ -266,6 +279,19 @@ class TBufferedFile : public TEngineFile {
   int32_t FWrites = 0;
   int32_t FReadAheadBuffers = 1;        // buffers kept back for read-ahead
   bool FBufferAll = false;              // exclusive file: never recycle
+
+  // The last read-ahead read of the few cursors that read this file most
+  // recently. The cursor is only compared, never followed: it may be gone.
+  struct TReadRun {
+    const TDataCursor* Cursor = nullptr;
+    int32_t Direction = 0;  // 0 = free entry
+    int32_t Number = 0;     // block the read was for
+    int32_t Count = 0;      // blocks it read
+    uint32_t Used = 0;      // FReadRunClock when last touched
+  };
+  std::array<TReadRun, 4> FReadRuns{};
+  uint32_t FReadRunClock = 0;
+  int32_t FMissNumber = 0;  // block of the miss being served, 0 outside one
 };
 
 }  // namespace nuxtor

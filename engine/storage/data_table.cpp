@@ -67,8 +67,15 @@ bool TDataTable::LazyReadLock(TDataCursor* cursor) {
   return !ReadLockTable();
 }
 
-int32_t TDataTable::ReadAheadCount(TDataCursor* /*cursor*/, TTableFileKind /*kind*/, int32_t /*direction*/) {
-  return 1;
+int32_t TDataTable::ReadAheadCount(TDataCursor* cursor, TTableFileKind kind, int32_t direction) {
+  // The table cannot see the cursor's order, but the cursor's own misses
+  // tell whether it travels through the records in sequence: then each miss
+  // reads twice as far ahead as the last one did (the data file caps it at
+  // its read-ahead buffers), and a cursor that jumps about reads one record
+  // a time and leaves the cache alone. Index pages and BLOB blocks keep
+  // their single-block reads (their files reserve one read-ahead buffer).
+  if (kind != TTableFileKind::Data) return 1;
+  return std::max(1, FDataFile->SequentialReadAhead(cursor, direction));
 }
 
 // ---- Lifetime and files -----------------------------------------------------------
