@@ -31,21 +31,16 @@ const char* LevelText(TOptimizeLevel level) {
 }
 
 // Records a filter covers: its key range when an index serves it, else
-// every record of the table.
+// every record of the table. A range set here stays: the filter is placed
+// on the table next, and its reading selects the same range.
 int32_t EstimateRows(TSourceTable& table, TSourceTableFilter& filter) {
   TDataCursor& cursor = *table.FDataCursor;
   const int32_t pos = filter.RangeIndexPos();
   if (pos < 0) return cursor.GetRecordCount();
   const uint8_t previous = cursor.GetIndexPos();
-  if (cursor.GetRangeInEffect()) cursor.CancelRange();
-  cursor.InternalSetIndexPos(static_cast<uint8_t>(pos));
-  int32_t rows = 0;
-  if (filter.ApplyRange()) {
-    rows = cursor.GetRecordCount();
-    cursor.ResetRange();
-  } else {
-    rows = cursor.GetRecordCount();
-  }
+  if (table.UseFilterRange(filter)) return cursor.GetRecordCount();
+  if (cursor.GetRangeInEffect()) cursor.ResetRange();
+  const int32_t rows = cursor.GetRecordCount();
   if (cursor.GetIndexPos() != previous) cursor.InternalSetIndexPos(previous);
   return rows;
 }

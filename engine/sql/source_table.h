@@ -92,6 +92,11 @@ class TSourceTable {
   int32_t GetFilteredRecordCount();
   // Every filter goes (WHERE filters are freed by their owner).
   void ClearFilters();
+  // Selects the index of `filter` (RangeIndexPos() >= 0) and sets its key
+  // range, leaving the cursor's position to the caller; false, with the
+  // range unchanged, when its constants give no bound. A range already set
+  // by the same filter from the same constant values is kept as it is.
+  bool UseFilterRange(TSourceTableFilter& filter);
   // The index the table keeps while it is read (a live order); -1 none.
   int32_t FKeepIndexPos = -1;
 
@@ -110,6 +115,10 @@ class TSourceTable {
   bool RefreshRecordRead();
   bool PriorJoinReadNext(int32_t join_pos);
   bool PriorJoinReadPrior(int32_t join_pos);
+  // Reading forwards fetches records in blocks, which leaves the cursor
+  // past the current row; whoever relies on the cursor's position calls
+  // this first to put it back on that row.
+  void SyncCursorPosition();
 
   TDataQuery* FDataQuery;
   TDataDirectory* FDataDirectory = nullptr;  // opened for this table; closed here
@@ -139,8 +148,27 @@ class TSourceTable {
   // their last row.
   bool InitializeJoins(bool stop_at_failure, bool backward = false);
 
+  // Forward reading of a read-only local cursor goes through blocks: one
+  // cursor operation (one read lock and change check) per block instead
+  // of one per record. The block holds the records read ahead and their
+  // bookmarks; FReadAheadPos is the next one to hand out.
+  bool ReadAheadAllowed() const;
+  bool FillReadAhead();
+  void DropReadAhead();
+
   std::vector<TSourceTableFilter*> FFilters;
   std::vector<uint8_t> FRecordKeyScratch;
+  bool FLive = false;
+  const TSourceTableFilter* FRangeFilter = nullptr;  // whose range the cursor has, at FRangeVersion
+  uint64_t FRangeVersion = 0;
+  std::vector<uint8_t> FReadAhead;
+  std::vector<uint8_t> FReadAheadBookmarks;
+  int32_t FReadAheadCount = 0;
+  int32_t FReadAheadPos = 0;
+  int32_t FReadAheadSlots = 0;     // the size of the next block
+  bool FReadAheadAtEnd = false;    // the last block reached the end of the set
+  bool FReadAheadInStep = true;    // the cursor stands where single reads would have left it
+  bool FReadAheadFromStart = false;  // the next block is the set's first
 };
 
 class TJoin {

@@ -128,7 +128,10 @@ int32_t TSourceTableFilter::FindIndex(uint16_t field_number, const std::vector<T
   return -1;
 }
 
-void TSourceTableFilter::ResetData(TDataQuery& query) { ResetLinkedConstants(FTokens.get(), query); }
+void TSourceTableFilter::ResetData(TDataQuery& query) {
+  ResetLinkedConstants(FTokens.get(), query);
+  ++FValuesVersion;
+}
 
 bool TSourceTableFilter::Passes(TDataQuery& query) {
   TExpToken* root = FTokens.get();
@@ -137,7 +140,7 @@ bool TSourceTableFilter::Passes(TDataQuery& query) {
   return !root->IsNull && expression_values::ReadWordValue(*root) != 0;
 }
 
-bool TSourceTableFilter::ApplyRange() {
+bool TSourceTableFilter::ApplyRange(bool reposition) {
   if (FRangeIndexPos < 0 || FBounds.empty()) return false;
   TDataCursor& cursor = *FTable->FDataCursor;
   const TFieldDefinition& field = cursor.GetPhysicalFieldDefinition(FRangeFieldNumber);
@@ -185,10 +188,11 @@ bool TSourceTableFilter::ApplyRange() {
       low_key[i] = 0x00;
       high_key[i] = 0xFF;
     }
-    cursor.SetRange(true, low_key.data(), 0, high_key.data(), 0);
+    cursor.SetRange(true, low_key.data(), 0, high_key.data(), 0, reposition);
     return true;
   }
-  cursor.SetRange(false, low != nullptr ? start.data() : nullptr, 1, high != nullptr ? end.data() : nullptr, 1);
+  cursor.SetRange(false, low != nullptr ? start.data() : nullptr, 1, high != nullptr ? end.data() : nullptr, 1,
+                  reposition);
   return true;
 }
 

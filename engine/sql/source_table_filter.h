@@ -49,12 +49,16 @@ class TSourceTableFilter {
 
   // Evaluates every linked constant again from the current rows.
   void ResetData(TDataQuery& query);
+  // Changes with every ResetData: a range applied at the same version is
+  // still the filter's range.
+  uint64_t ValuesVersion() const { return FValuesVersion; }
   // True when the table's current record buffer satisfies the filter.
   bool Passes(TDataQuery& query);
   // Sets the cursor's range on RangeIndexPos() (selected by the caller)
   // from the constants' present values; false when they give no usable
-  // bound (then the caller reads without a range).
-  bool ApplyRange();
+  // bound (then the caller reads without a range). Without `reposition`
+  // the cursor's position is left to the caller, who sets it next.
+  bool ApplyRange(bool reposition = true);
 
  private:
   struct TBound {
@@ -74,6 +78,7 @@ class TSourceTableFilter {
   int32_t FRangeIndexPos = -1;
   uint16_t FRangeFieldNumber = 0;
   std::vector<TBound> FBounds;  // bounds on the range field
+  uint64_t FValuesVersion = 0;
 };
 
 // Re-evaluates every constant of `tree` that keeps its source expression.

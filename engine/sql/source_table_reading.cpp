@@ -93,6 +93,8 @@ void TSourceTable::Open(bool want_live) {
   FDataCursor->SetExclusive(FExclusive);
   FDataCursor->SetSourceTable(true);
   FDataCursor->OpenCursor();
+  FLive = want_live;
+  DropReadAhead();
   FCurRecordBuffer.clear();
   FRecordSize = 0;
 }
@@ -138,8 +140,29 @@ void TSourceTable::RemoveFilter(TSourceTableFilter* filter) {
 }
 
 void TSourceTable::ClearFilters() {
+  DropReadAhead();
+  FRangeFilter = nullptr;
   FFilters.clear();
   if (FDataCursor != nullptr && FDataCursor->GetIsOpen() && FDataCursor->GetRangeInEffect()) FDataCursor->ResetRange();
+}
+
+bool TSourceTable::UseFilterRange(TSourceTableFilter& filter) {
+  TDataCursor& cursor = *FDataCursor;
+  const int32_t pos = filter.RangeIndexPos();
+  // Planning counts through the same range the reading then uses: setting
+  // it again would walk the index twice more for nothing.
+  if (FRangeFilter == &filter && FRangeVersion == filter.ValuesVersion() && cursor.GetIndexPos() == pos &&
+      cursor.GetRangeInEffect())
+    return true;
+  FRangeFilter = nullptr;
+  if (cursor.GetIndexPos() != pos) {
+    if (cursor.GetRangeInEffect()) cursor.CancelRange();
+    cursor.InternalSetIndexPos(static_cast<uint8_t>(pos));
+  }
+  if (!filter.ApplyRange(false)) return false;
+  FRangeFilter = &filter;
+  FRangeVersion = filter.ValuesVersion();
+  return true;
 }
 
 void TSourceTable::ApplyFilters() {
@@ -147,12 +170,10 @@ void TSourceTable::ApplyFilters() {
   for (TSourceTableFilter* filter : FFilters) {
     const int32_t pos = filter->RangeIndexPos();
     if (pos < 0 || (FKeepIndexPos >= 0 && pos != FKeepIndexPos)) continue;
-    if (cursor.GetIndexPos() != pos) {
-      if (cursor.GetRangeInEffect()) cursor.CancelRange();
-      cursor.InternalSetIndexPos(static_cast<uint8_t>(pos));
-    }
-    if (filter->ApplyRange()) return;
+    // Every caller goes to the start or end of the set next.
+    if (UseFilterRange(*filter)) return;
   }
+  FRangeFilter = nullptr;
   if (cursor.GetRangeInEffect()) cursor.ResetRange();
   if (FKeepIndexPos >= 0 && cursor.GetIndexPos() != FKeepIndexPos)
     cursor.InternalSetIndexPos(static_cast<uint8_t>(FKeepIndexPos));
@@ -165,6 +186,7 @@ int32_t TSourceTable::GetFilteredRecordCount() {
   });
   if (!evaluate && FFilters.size() <= 1) return FDataCursor->GetRecordCount();
   if (FCurRecordBuffer.empty()) InitializeCurRecordBuffer();
+  DropReadAhead();
   int32_t count = 0;
   FDataCursor->SetToBegin();
   while (FDataCursor->GetNextRecord(FCurRecordBuffer.data()) == 0) {
@@ -185,13 +207,83 @@ bool TSourceTable::RecordQualifies() {
   return EvaluateJoinScanExpression();
 }
 
+// Only a cursor nobody else positions may run ahead of the rows handed
+// out: a live result edits the cursor's current record. A remote cursor
+// reads record by record through its requests.
+bool TSourceTable::ReadAheadAllowed() const { return !FLive && !FDataCursor->GetIsRemote(); }
+
+void TSourceTable::DropReadAhead() {
+  FReadAheadCount = 0;
+  FReadAheadPos = 0;
+  FReadAheadSlots = 0;
+  FReadAheadAtEnd = false;
+  FReadAheadInStep = true;
+  FReadAheadFromStart = false;
+}
+
+bool TSourceTable::FillReadAhead() {
+  // Small first blocks keep a lookup of one row cheap; a long walk doubles
+  // them up to a fixed memory budget.
+  constexpr int32_t kFirstSlots = 16;
+  constexpr size_t kBlockBudget = 256 * 1024;
+  const size_t record_size = FCurRecordBuffer.size();
+  const int32_t most = static_cast<int32_t>(std::max<size_t>(1, kBlockBudget / std::max<size_t>(record_size, 1)));
+  FReadAheadSlots = std::min(most, FReadAheadSlots == 0 ? kFirstSlots : FReadAheadSlots * 2);
+  const size_t bookmark_size = static_cast<size_t>(FDataCursor->GetBookmarkSize());
+  if (FReadAhead.size() < record_size * static_cast<size_t>(FReadAheadSlots))
+    FReadAhead.resize(record_size * static_cast<size_t>(FReadAheadSlots));
+  if (FReadAheadBookmarks.size() < bookmark_size * static_cast<size_t>(FReadAheadSlots))
+    FReadAheadBookmarks.resize(bookmark_size * static_cast<size_t>(FReadAheadSlots));
+  int32_t count = FReadAheadSlots;
+  // The first block of a walk starts the set itself: one cursor operation
+  // instead of setting to the start and then reading.
+  const uint16_t code =
+      FReadAheadFromStart ? FDataCursor->ReadFirstRecordBlock(count, FReadAhead.data(), FReadAheadBookmarks.data())
+                          : FDataCursor->ReadNextRecordBlock(count, FReadAhead.data(), FReadAheadBookmarks.data());
+  FReadAheadFromStart = false;
+  FReadAheadCount = count;
+  FReadAheadPos = 0;
+  FReadAheadAtEnd = code != 0;
+  return count > 0;
+}
+
+void TSourceTable::SyncCursorPosition() {
+  if (FReadAheadCount > 0 && !FReadAheadInStep) {
+    const size_t bookmark_size = static_cast<size_t>(FDataCursor->GetBookmarkSize());
+    const uint8_t* bookmark = FReadAheadBookmarks.data() + static_cast<size_t>(FReadAheadPos - 1) * bookmark_size;
+    FDataCursor->SetToBookmark(bookmark, true, false);
+  }
+  DropReadAhead();
+}
+
 bool TSourceTable::ReadNextRecords() {
+  if (!ReadAheadAllowed()) {
+    for (;;) {
+      const uint16_t code = FDataCursor->GetNextRecord(FCurRecordBuffer.data());
+      if (code != 0) {
+        FEndOfTable = true;
+        return false;
+      }
+      if (RecordQualifies()) return true;
+    }
+  }
+  const size_t record_size = FCurRecordBuffer.size();
   for (;;) {
-    const uint16_t code = FDataCursor->GetNextRecord(FCurRecordBuffer.data());
-    if (code != 0) {
+    if (FReadAheadPos >= FReadAheadCount && (FReadAheadAtEnd || !FillReadAhead())) {
+      // Single reads would have stepped off the end as well.
+      FReadAheadInStep = true;
+      FReadAheadCount = 0;
+      FReadAheadPos = 0;
+      FDataCursor->ClearRecord(FCurRecordBuffer.data());
       FEndOfTable = true;
       return false;
     }
+    std::copy_n(FReadAhead.data() + static_cast<size_t>(FReadAheadPos) * record_size, record_size,
+                FCurRecordBuffer.data());
+    ++FReadAheadPos;
+    // The cursor stands on the last record of the block unless the block
+    // ran into the end of the set.
+    FReadAheadInStep = FReadAheadPos == FReadAheadCount && !FReadAheadAtEnd;
     if (RecordQualifies()) return true;
   }
 }
@@ -209,15 +301,21 @@ bool TSourceTable::ReadPriorRecords() {
 
 bool TSourceTable::FirstRecord() {
   if (FCurRecordBuffer.empty()) InitializeCurRecordBuffer();
+  DropReadAhead();
   ApplyFilters();
   FBeginOfTable = false;
   FEndOfTable = false;
-  FDataCursor->SetToBegin();
+  if (ReadAheadAllowed()) {
+    FReadAheadFromStart = true;
+  } else {
+    FDataCursor->SetToBegin();
+  }
   return ReadNextRecords();
 }
 
 bool TSourceTable::LastRecord() {
   if (FCurRecordBuffer.empty()) InitializeCurRecordBuffer();
+  DropReadAhead();
   ApplyFilters();
   FBeginOfTable = false;
   FEndOfTable = false;
@@ -232,11 +330,13 @@ bool TSourceTable::NextRecord() {
 
 bool TSourceTable::PriorRecord() {
   FEndOfTable = false;
+  SyncCursorPosition();
   return ReadPriorRecords();
 }
 
 bool TSourceTable::RefreshRecord() {
   if (FCurRecordBuffer.empty()) InitializeCurRecordBuffer();
+  SyncCursorPosition();
   if (FDataCursor->GetCurrentRecord(FCurRecordBuffer.data()) == 0 && RecordQualifies()) return true;
   return ReadNextRecords();
 }
