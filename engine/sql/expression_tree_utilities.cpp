@@ -212,4 +212,23 @@ std::string BuildExpressionLiteral(const TExpToken* token) {
   }
 }
 
+void TakeOver(TExpToken* node, TExpToken* operand) {
+  TExpToken* const upper = node->UpperExpToken;
+  node->Copy(*operand);
+  node->CopyValue(*operand);
+  node->Line = operand->Line;
+  node->Column = operand->Column;
+  node->ParamExpToken = operand->ParamExpToken;
+  node->FunctionDefinition = operand->FunctionDefinition;
+  node->UpperExpToken = upper;
+  if (node->LeftExpToken) node->LeftExpToken->UpperExpToken = node;
+  if (node->RightExpToken) node->RightExpToken->UpperExpToken = node;
+  for (TExpToken* argument : node->ArgumentExpTokens)
+    if (argument) argument->UpperExpToken = node;
+  operand->LeftExpToken = nullptr;
+  operand->RightExpToken = nullptr;
+  operand->ArgumentExpTokens.clear();
+  delete operand;
+}
+
 }  // namespace nuxtor

@@ -20,6 +20,9 @@ void ReverseBinaryTokenOperator(TExpToken* token);
 // Exchanges the places of two tokens in their trees. REQUIRES: both have a
 // parent that holds them as its left or right operand.
 void SwitchTokens(TExpToken* a, TExpToken* b);
+// `node` becomes `operand`, whose shell is freed; the tree above keeps
+// pointing at the same node (a reduced AND/OR keeps its one remaining side).
+void TakeOver(TExpToken* node, TExpToken* operand);
 // An empty condition becomes `token`; otherwise a new Boolean AND holds the
 // old condition (left) and `token` (right) and becomes the condition.
 void AddTokens(TExpToken*& condition, TExpToken* token);

@@ -32,27 +32,6 @@ TSourceTable* FieldTable(TExpToken* side) {
   return field ? static_cast<TSourceTable*>(field->DataSource) : nullptr;
 }
 
-// `node` becomes `operand` (whose shell is freed); the tree above keeps
-// pointing at the same node.
-void TakeOver(TExpToken* node, TExpToken* operand) {
-  TExpToken* const upper = node->UpperExpToken;
-  node->Copy(*operand);
-  node->CopyValue(*operand);
-  node->Line = operand->Line;
-  node->Column = operand->Column;
-  node->ParamExpToken = operand->ParamExpToken;
-  node->FunctionDefinition = operand->FunctionDefinition;
-  node->UpperExpToken = upper;
-  if (node->LeftExpToken) node->LeftExpToken->UpperExpToken = node;
-  if (node->RightExpToken) node->RightExpToken->UpperExpToken = node;
-  for (TExpToken* argument : node->ArgumentExpTokens)
-    if (argument) argument->UpperExpToken = node;
-  operand->LeftExpToken = nullptr;
-  operand->RightExpToken = nullptr;
-  operand->ArgumentExpTokens.clear();
-  delete operand;
-}
-
 }  // namespace
 
 TExpToken* FirstPositionToken(TExpToken* tree) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/sql/expression_tree_utilities.h"
 #include "engine/sql/query_statement.h"
 #include "engine/sql/source_table_filter.h"
 #include "engine/storage/data_directory.h"
@@ -56,27 +57,6 @@ TExpToken* AndOf(TExpToken* left, TExpToken* right) {
   left->UpperExpToken = node;
   right->UpperExpToken = node;
   return node;
-}
-
-// `node` becomes `operand` (whose shell is freed): the tree above keeps
-// pointing at the same node.
-void TakeOver(TExpToken* node, TExpToken* operand) {
-  TExpToken* const upper = node->UpperExpToken;
-  node->Copy(*operand);
-  node->CopyValue(*operand);
-  node->Line = operand->Line;
-  node->Column = operand->Column;
-  node->ParamExpToken = operand->ParamExpToken;
-  node->FunctionDefinition = operand->FunctionDefinition;
-  node->UpperExpToken = upper;
-  if (node->LeftExpToken) node->LeftExpToken->UpperExpToken = node;
-  if (node->RightExpToken) node->RightExpToken->UpperExpToken = node;
-  for (TExpToken* argument : node->ArgumentExpTokens)
-    if (argument) argument->UpperExpToken = node;
-  operand->LeftExpToken = nullptr;
-  operand->RightExpToken = nullptr;
-  operand->ArgumentExpTokens.clear();
-  delete operand;
 }
 
 // The source table of the first column found in `token`, or none.

@@ -22,27 +22,13 @@
 #include "engine/storage/field_types.h"
 #include "tests/engine/cursor/cursor_fixture.h"
 #include "tests/support/scenario.h"
+#include "tests/engine/sql/expression_engine_fixture.h"
 
 using namespace cursor_test;
 
 namespace {
 
-// The engine with its expression services, left as it was found.
-struct ExpressionEngine {
-  ExpressionEngine() : was_initialized(DataEngine()->Initialized()) {
-    if (was_initialized) DataEngine()->Reset();
-    InstallExpressionServices(*DataEngine());
-    DataEngine()->Initialize("");
-  }
-  ~ExpressionEngine() {
-    DataEngine()->Reset();
-    DataEngine()->SetExpressionServices(nullptr);
-    if (was_initialized) DataEngine()->Initialize("");
-  }
-  ExpressionEngine(const ExpressionEngine&) = delete;
-  ExpressionEngine& operator=(const ExpressionEngine&) = delete;
-  bool was_initialized;
-};
+using sql_test::ExpressionEngine;
 
 // Table stock: Code (primary), Name (index ByName), Qty (no index).
 TTableCreateParams StockTable() {

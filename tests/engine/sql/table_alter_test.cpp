@@ -12,28 +12,14 @@
 #include "engine/storage/table_replacement.h"
 #include "tests/engine/cursor/maintenance_fixture.h"
 #include "tests/support/scenario.h"
+#include "tests/engine/sql/expression_engine_fixture.h"
 
 namespace maintenance_test {
 namespace {
 
 constexpr int32_t kRows = 12;
 
-// The engine with its expression services, put back as found afterwards.
-struct ExpressionEngine {
-  ExpressionEngine() : was_initialized(DataEngine()->Initialized()) {
-    if (was_initialized) DataEngine()->Reset();
-    InstallExpressionServices(*DataEngine());
-    DataEngine()->Initialize("");
-  }
-  ~ExpressionEngine() {
-    DataEngine()->Reset();
-    DataEngine()->SetExpressionServices(nullptr);
-    if (was_initialized) DataEngine()->Initialize("");
-  }
-  ExpressionEngine(const ExpressionEngine&) = delete;
-  ExpressionEngine& operator=(const ExpressionEngine&) = delete;
-  bool was_initialized;
-};
+using sql_test::ExpressionEngine;
 
 // The losses an alteration reported, and how the callback answers.
 struct Losses {

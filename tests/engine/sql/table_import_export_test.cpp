@@ -17,27 +17,14 @@
 #include "engine/storage/field_types.h"
 #include "tests/engine/cursor/cursor_fixture.h"
 #include "tests/support/built_tool.h"
+#include "tests/engine/sql/expression_engine_fixture.h"
 
 namespace {
 
 using namespace nuxtor;
 using namespace cursor_test;
 
-struct ExpressionEngine {
-  ExpressionEngine() : was_initialized(DataEngine()->Initialized()) {
-    if (was_initialized) DataEngine()->Reset();
-    InstallExpressionServices(*DataEngine());
-    DataEngine()->Initialize("");
-  }
-  ~ExpressionEngine() {
-    DataEngine()->Reset();
-    DataEngine()->SetExpressionServices(nullptr);
-    if (was_initialized) DataEngine()->Initialize("");
-  }
-  ExpressionEngine(const ExpressionEngine&) = delete;
-  ExpressionEngine& operator=(const ExpressionEngine&) = delete;
-  bool was_initialized;
-};
+using sql_test::ExpressionEngine;
 
 // "Ventas": Code INTEGER (unique primary key), Name VARCHAR(30), Born DATE,
 // Amount FLOAT, Notes MEMO.

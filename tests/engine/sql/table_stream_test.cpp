@@ -13,25 +13,12 @@
 #include "engine/storage/error_codes.h"
 #include "engine/storage/md5.h"
 #include "tests/engine/cursor/maintenance_fixture.h"
+#include "tests/engine/sql/expression_engine_fixture.h"
 
 namespace maintenance_test {
 namespace {
 
-struct ExpressionEngine {
-  ExpressionEngine() : was_initialized(DataEngine()->Initialized()) {
-    if (was_initialized) DataEngine()->Reset();
-    InstallExpressionServices(*DataEngine());
-    DataEngine()->Initialize("");
-  }
-  ~ExpressionEngine() {
-    DataEngine()->Reset();
-    DataEngine()->SetExpressionServices(nullptr);
-    if (was_initialized) DataEngine()->Initialize("");
-  }
-  ExpressionEngine(const ExpressionEngine&) = delete;
-  ExpressionEngine& operator=(const ExpressionEngine&) = delete;
-  bool was_initialized;
-};
+using sql_test::ExpressionEngine;
 
 template <typename T>
 void Put(std::vector<uint8_t>& out, T value) {
