@@ -23,6 +23,21 @@ bool SameText(std::string_view a, std::string_view b) {
 
 }  // namespace
 
+std::vector<std::string> SplitNameList(std::string_view list) {
+  std::vector<std::string> names;
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t end = list.find(';', start);
+    if (end == std::string_view::npos) end = list.size();
+    std::string_view name = list.substr(start, end - start);
+    while (!name.empty() && static_cast<unsigned char>(name.front()) <= ' ') name.remove_prefix(1);
+    while (!name.empty() && static_cast<unsigned char>(name.back()) <= ' ') name.remove_suffix(1);
+    if (!name.empty()) names.emplace_back(name);
+    start = end + 1;
+  }
+  return names;
+}
+
 bool FieldsLeadIndex(std::string_view list, std::string_view fields) {
   if (list.size() < fields.size() || !SameText(list.substr(0, fields.size()), fields)) return false;
   return list.size() == fields.size() || list[fields.size()] == ';';

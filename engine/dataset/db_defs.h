@@ -211,4 +211,8 @@ class TIndexDefs : public TDefCollection {
 // regard to case): the fields lead the index.
 bool FieldsLeadIndex(std::string_view list, std::string_view fields);
 
+// The names of a ";"-separated list (field, parameter or index names),
+// without the blanks around them; empty names are dropped.
+std::vector<std::string> SplitNameList(std::string_view list);
+
 }  // namespace nuxtor

@@ -5,6 +5,7 @@
 
 #include "engine/dataset/ansi_text.h"
 #include "engine/dataset/dataset_errors.h"
+#include "engine/dataset/db_defs.h"
 #include "engine/dataset/field_classes.h"
 #include "engine/dataset/fields.h"
 #include "engine/dataset/streams.h"
@@ -55,26 +56,6 @@ TFieldType TypeOfVariant(const Variant& value) {
 bool IsTextType(TFieldType type) {
   return type == ftString || type == ftFixedChar || type == ftWideString || type == ftMemo || type == ftFmtMemo ||
          type == ftGuid;
-}
-
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
-  return text;
-}
-
-// The names of a ";"-separated list, without the blanks around them.
-std::vector<std::string_view> SplitNames(std::string_view names) {
-  std::vector<std::string_view> result;
-  size_t start = 0;
-  while (start <= names.size()) {
-    size_t end = names.find(';', start);
-    if (end == std::string_view::npos) end = names.size();
-    std::string_view name = Trimmed(names.substr(start, end - start));
-    if (!name.empty()) result.push_back(name);
-    start = end + 1;
-  }
-  return result;
 }
 
 }  // namespace
@@ -349,7 +330,7 @@ TNUXTORParam* TNUXTORParams::ParamByName(std::string_view name) const {
 }
 
 void TNUXTORParams::GetParamList(std::vector<TNUXTORParam*>& list, std::string_view names) const {
-  for (std::string_view name : SplitNames(names)) list.push_back(ParamByName(name));
+  for (const std::string& name : SplitNameList(names)) list.push_back(ParamByName(name));
 }
 
 Variant TNUXTORParams::ParamValues(std::string_view names) const {

@@ -323,6 +323,8 @@ class TNUXTORTable : public TNUXTORDBDataSet {
   void FillIndexDefs(TDataCursor& cursor);
   void SetIndex(std::string_view value, bool fields_index);
   void SwitchToIndex(const std::string& index_name);
+  // After the current order was deleted: the primary order, resynchronised.
+  void ReturnToPrimaryOrder();
   void GetIndexInfo();
   void ClearKeyBuffer(TKeyBuffer& buffer) const;
   // Writes `values` into buffer `index` (see the header); with

@@ -19,20 +19,6 @@ using TFilter = TDataCursor::TFilter;
 
 TFilter* AsFilter(void* handle) { return static_cast<TFilter*>(handle); }
 
-// Splits "A;B;C" into its names, dropping empty ones.
-std::vector<std::string> SplitNames(std::string_view list) {
-  std::vector<std::string> names;
-  size_t start = 0;
-  while (start <= list.size()) {
-    size_t end = list.find(';', start);
-    if (end == std::string_view::npos) end = list.size();
-    std::string name(list.substr(start, end - start));
-    const size_t first = name.find_first_not_of(' ');
-    if (first != std::string::npos) names.push_back(name.substr(first, name.find_last_not_of(' ') - first + 1));
-    start = end + 1;
-  }
-  return names;
-}
 
 // Restores a flag on every exit.
 class TFlagGuard {
@@ -271,7 +257,7 @@ bool TNUXTORTable::LocateRecord(std::string_view key_fields, const Variant& key_
   CheckBrowseMode();
   CursorPosChanged();
   std::vector<TField*> fields;
-  for (const std::string& name : SplitNames(key_fields)) fields.push_back(FieldByName(name));
+  for (const std::string& name : SplitNameList(key_fields)) fields.push_back(FieldByName(name));
   if (fields.empty()) DatabaseErrorFmt(kNoLocateFieldsText, {}, this);
   if (fields.size() > 128) DatabaseErrorFmt(kTooManyLocateFieldsText, {}, this);
   for (TField* field : fields)
@@ -340,7 +326,7 @@ Variant TNUXTORTable::Lookup(std::string_view key_fields, const Variant& key_val
   CheckActive();
   Variant result = Variant::Null();
   if (!LocateRecord(key_fields, key_values, {})) return result;
-  FLookupResultNames = SplitNames(result_fields);
+  FLookupResultNames = SplitNameList(result_fields);
   FLookupResults.clear();
   uint8_t* const found = TempBuffer();
   if (HasCalcFields()) {

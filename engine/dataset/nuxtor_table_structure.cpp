@@ -30,19 +30,6 @@ std::string Cut(std::string_view text, size_t limit) {
   return ansi;
 }
 
-std::vector<std::string> SplitFieldNames(std::string_view list) {
-  std::vector<std::string> names;
-  size_t start = 0;
-  while (start <= list.size()) {
-    size_t end = list.find(';', start);
-    if (end == std::string_view::npos) end = list.size();
-    std::string name(list.substr(start, end - start));
-    const size_t first = name.find_first_not_of(' ');
-    if (first != std::string::npos) names.push_back(name.substr(first, name.find_last_not_of(' ') - first + 1));
-    start = end + 1;
-  }
-  return names;
-}
 
 bool SameName(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -99,9 +86,9 @@ void EncodeIndexDefinition(const TNUXTORIndexDef& definition, const TNUXTORField
   encoded.KeyDescending = options.Contains(ixDescending);
   encoded.KeyCaseInsensitive = options.Contains(ixCaseInsensitive);
   encoded.KeyUnique = options.Contains(ixUnique);
-  std::vector<std::string> names = SplitFieldNames(definition.Fields());
+  std::vector<std::string> names = SplitNameList(definition.Fields());
   if (names.size() > kMaxKeyFields) names.resize(kMaxKeyFields);
-  const std::vector<std::string> descending = SplitFieldNames(definition.DescFields());
+  const std::vector<std::string> descending = SplitNameList(definition.DescFields());
   encoded.KeyFieldCount = static_cast<uint8_t>(names.size());
   for (size_t i = 0; i < names.size(); ++i) {
     encoded.KeyFields[i] = KeyFieldNumber(names[i], fields);
@@ -418,14 +405,8 @@ void TNUXTORTable::DeleteIndex(std::string_view name) {
     if (own) CheckBrowseMode();
     const bool current = own && !FFieldsIndex && SameName(Utf8ToAnsi(name), Utf8ToAnsi(FIndexName));
     cursor.DeleteIndex(Utf8ToAnsi(name));
-    FIndexDefs.SetUpdated(false);
     // The deleted order is gone: back to the primary one.
-    if (current) {
-      FIndexName.clear();
-      FFieldsIndex = false;
-      SwitchToIndex("");
-      Resync(0);
-    }
+    if (current) ReturnToPrimaryOrder();
   });
   FIndexDefs.SetUpdated(false);
 }
@@ -434,14 +415,16 @@ void TNUXTORTable::DeleteAllIndexes() {
   WithCursor(5, true, true, [&](TDataCursor& cursor, bool own) {
     if (own) CheckBrowseMode();
     cursor.DeleteAllIndexes();
-    if (own) {
-      FIndexName.clear();
-      FFieldsIndex = false;
-      SwitchToIndex("");
-      Resync(0);
-    }
+    if (own) ReturnToPrimaryOrder();
   });
   FIndexDefs.SetUpdated(false);
+}
+
+void TNUXTORTable::ReturnToPrimaryOrder() {
+  FIndexName.clear();
+  FFieldsIndex = false;
+  SwitchToIndex("");
+  Resync(0);
 }
 
 // ---- Maintenance ----------------------------------------------------------------------------

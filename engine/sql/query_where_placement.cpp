@@ -16,19 +16,11 @@
 #include "engine/sql/filter_preparation.h"
 #include "engine/sql/source_table.h"
 #include "engine/sql/source_table_filter.h"
+#include "engine/storage/type_names.h"
 
 namespace nuxtor {
 
 namespace {
-
-const char* LevelText(TOptimizeLevel level) {
-  switch (level) {
-    case olFull: return "OPTIMIZED";
-    case olPartial: return "PARTIALLY-OPTIMIZED";
-    case olNone: break;
-  }
-  return "UN-OPTIMIZED";
-}
 
 // Records a filter covers: its key range when an index serves it, else
 // every record of the table. A range set here stays: the filter is placed
@@ -163,7 +155,7 @@ void TDataQuery::BuildWhereFilter(bool before_joins, TExpToken* condition, TSour
       Plan("");
       Plan(literal);
       Plan("");
-      Plan(std::string("is ") + LevelText(level) + ", covers " + std::to_string(rows) +
+      Plan(std::string("is ") + GetOptimizeLevelText(level) + ", covers " + std::to_string(rows) +
            " rows or index keys, costs " + std::to_string(cost) + " bytes, and will be applied to the " + table_text +
            " before any joins");
       Plan("");
@@ -185,7 +177,7 @@ void TDataQuery::BuildWhereFilter(bool before_joins, TExpToken* condition, TSour
   const std::string outer_text =
       "will be applied to each candidate row in the result set as the result set is generated due to the " +
       table_text + " being the target of an OUTER join";
-  const std::string row_text = std::string("is ") + LevelText(level) + " and will be applied to each candidate row in the " +
+  const std::string row_text = std::string("is ") + GetOptimizeLevelText(level) + " and will be applied to each candidate row in the " +
                                table_text + " as the result set is generated";
 
   if (FLiveResult || FSimpleFunctionResult) {

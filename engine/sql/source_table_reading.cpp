@@ -18,19 +18,11 @@
 #include "engine/sql/source_table_filter.h"
 #include "engine/storage/data_directory.h"
 #include "engine/storage/data_session.h"
+#include "engine/storage/type_names.h"
 
 namespace nuxtor {
 
 namespace {
-
-const char* LevelText(TOptimizeLevel level) {
-  switch (level) {
-    case olFull: return "OPTIMIZED";
-    case olPartial: return "PARTIALLY-OPTIMIZED";
-    case olNone: break;
-  }
-  return "UN-OPTIMIZED";
-}
 
 bool IsComparison(const TExpToken* token) {
   return token != nullptr && (token->TokenType == etBINARY || token->TokenType == etCOMPARE) &&
@@ -544,7 +536,7 @@ void TJoin::BuildJoinFilter() {
   query.Plan("");
   query.Plan(BuildExpressionLiteral(FJoinTokens.get()));
   query.Plan("");
-  std::string level = std::string("is ") + LevelText(FJoinFilter->Level());
+  std::string level = std::string("is ") + GetOptimizeLevelText(FJoinFilter->Level());
   if (query.FJoinOptimizeCosts) {
     const int64_t cost = static_cast<int64_t>(FTargetTable->FDataCursor->GetRecordSize());
     level += " and is estimated to cost " + std::to_string(cost) + " bytes per candidate row";

@@ -8,49 +8,15 @@
 //   the expected dump (or the error)
 // With KELVO_UPDATE_GOLDEN=1 the test rewrites the file from what the
 // planner gives; review the difference before keeping it.
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <vector>
 
+#include "tests/engine/sql/golden_corpus.h"
 #include "tests/engine/sql/sql_prepare_fixture.h"
 
 namespace {
 
 using namespace sql_test;
-
-struct GoldenCase {
-  std::string statement;
-  std::string expected;
-};
-
-std::filesystem::path CorpusPath() {
-  return std::filesystem::path(__FILE__).parent_path() / "sql_prepare_golden.txt";
-}
-
-std::vector<GoldenCase> ReadCorpus(std::string& header) {
-  std::ifstream in(CorpusPath());
-  std::vector<GoldenCase> cases;
-  std::string line;
-  enum { Header, Statement, Dump } state = Header;
-  while (std::getline(in, line)) {
-    if (line == "===") {
-      cases.emplace_back();
-      state = Statement;
-    } else if (state == Header) {
-      header += line + "\n";
-    } else if (state == Statement && line == "---") {
-      state = Dump;
-    } else if (state == Statement) {
-      GoldenCase& current = cases.back();
-      current.statement += (current.statement.empty() ? "" : "\n") + line;
-    } else {
-      cases.back().expected += line + "\n";
-    }
-  }
-  return cases;
-}
 
 // A (x primary, z indexed, k plain, name indexed), six rows; B (y primary,
 // w plain, code), three rows; C (q primary, v plain), two rows.
@@ -67,23 +33,8 @@ class SqlPrepareGoldenTest : public SqlPrepareTest {
 };
 
 TEST_F(SqlPrepareGoldenTest, EveryStatementGivesItsPlan) {
-  std::string header;
-  std::vector<GoldenCase> cases = ReadCorpus(header);
-  ASSERT_GT(cases.size(), 10u) << "corpus not found at " << CorpusPath();
-  const bool update = std::getenv("KELVO_UPDATE_GOLDEN") != nullptr;
-  for (GoldenCase& golden : cases) {
-    std::string actual = Dump(golden.statement);
-    if (actual.empty() || actual.back() != '\n') actual += "\n";
-    if (update)
-      golden.expected = actual;
-    else
-      EXPECT_EQ(actual, golden.expected) << "statement: " << golden.statement;
-  }
-  if (update) {
-    std::ofstream out(CorpusPath());
-    out << header;
-    for (const GoldenCase& golden : cases) out << "===\n" << golden.statement << "\n---\n" << golden.expected;
-  }
+  sql_test::CheckGoldenCorpus(std::filesystem::path(__FILE__).parent_path() / "sql_prepare_golden.txt", 10u,
+                              [this](const std::string& statement) { return Dump(statement); });
 }
 
 }  // namespace
