@@ -234,6 +234,17 @@ TEST_F(UpgradeTest, VersionThreeRecordsGetBlobSignaturesInRecordOrder) {
   EXPECT_TRUE(VerifyTable());
 }
 
+TEST_F(UpgradeTest, AnOldTableWithoutIndexFileGetsTheAutomaticPrimaryIndex) {
+  OldTableWriter writer(4, 512);
+  writer.Write(Dir());
+  std::filesystem::remove(Path(".idx"));
+  RunLog log;
+  EXPECT_EQ(Upgrade(log), 4);
+  EXPECT_FALSE(std::filesystem::exists(Path(".iup")));
+  EXPECT_EQ(Rows(), Expected(writer.rows));
+  EXPECT_TRUE(VerifyTable());
+}
+
 // ---- Tables that stay as they are -------------------------------------------------------
 
 TEST_F(UpgradeTest, CurrentNewerAndEncryptedTablesStayByteForByte) {
