@@ -105,13 +105,7 @@ class UpgradeTest : public MaintenanceTest {
     std::memcpy(&row.alta, value.data(), 8);
     cursor.GetFieldByName("Dia", record, blank, value.data());
     std::memcpy(&row.dia, value.data(), 4);
-    const int32_t field = cursor.GetPhysicalFieldNumber("Notas");
-    int32_t size = 0;
-    cursor.OpenBlob(field, record, TDataCursor::kBlobRead, false, false, size);
-    row.notes.resize(static_cast<size_t>(size));
-    int32_t count = 0;
-    if (size > 0) cursor.GetBlob(field, record, 0, reinterpret_cast<uint8_t*>(row.notes.data()), size, count);
-    cursor.FreeBlob(field, record);
+    row.notes = BlobText(cursor, "Notas", record);
     return row;
   }
   std::vector<NewRow> Rows(const std::string& index = "") {
@@ -386,24 +380,11 @@ TEST(ConvertExpressionToAnsi, TurnsOldWordsAndLocaleFormsIntoTheCurrentForms) {
 // ---- An upgrade killed on the way ---------------------------------------------------------
 
 KELVO_SCENARIO(upgrade_and_die) {
-  static std::string where;
-  where = args.at(1);
-  if (!DataEngine()->Initialized()) DataEngine()->Initialize("");
-  TDataSession session(DataEngine());
-  TDataDirectory* database = session.OpenDataDirectory("Empresa", args.at(0), false, false, false);
-  TDataCursor cursor(database);
-  cursor.SetTableName("Viejos");
-  cursor.SetExclusive(true);
-  cursor.SetSteppedProgressCallback(nullptr, [](void*, const std::string& text, uint16_t percent) {
-    if (where == "records" && text == "Upgrading records for Viejos" && percent >= 50) _exit(9);
+  DyingScenario scenario(args, "Viejos");
+  scenario.cursor.SetSteppedProgressCallback(nullptr, [](void*, const std::string& text, uint16_t percent) {
+    if (DieWhere() == "records" && text == "Upgrading records for Viejos" && percent >= 50) _exit(9);
   });
-  SetReplacementStepHook([](TReplacementStep step, const std::string&) {
-    if ((where == "aside" && step == TReplacementStep::OldFileAside) ||
-        (where == "in place" && step == TReplacementStep::NewFileInPlace)) {
-      _exit(9);
-    }
-  });
-  cursor.UpgradeTable(false, false);
+  scenario.cursor.UpgradeTable(false, false);
   return 0;
 }
 
