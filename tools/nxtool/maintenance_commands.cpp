@@ -136,9 +136,14 @@ int Upgrade(const std::vector<std::string>& args) {
   if (version > kDataFileVersion) return kFound;
   if (version < kDataFileVersion) {
     const TDataEngine& engine = *DataEngine();
-    std::cout << "the table as it was is kept in " << args[1] << engine.DataUpgradeExtension() << ", " << args[1]
-              << engine.IndexUpgradeExtension() << ", " << args[1] << engine.BlobUpgradeExtension()
-              << " (those it had)\n";
+    const std::string directory = args[0].ends_with("/") ? args[0] : args[0] + "/";
+    std::string kept;
+    for (const std::string* extension :
+         {&engine.DataUpgradeExtension(), &engine.IndexUpgradeExtension(), &engine.BlobUpgradeExtension()}) {
+      if (!std::filesystem::exists(directory + args[1] + *extension)) continue;
+      kept += (kept.empty() ? "" : ", ") + args[1] + *extension;
+    }
+    std::cout << "the table as it was is kept in " << kept << "\n";
   }
   return kDone;
 }
