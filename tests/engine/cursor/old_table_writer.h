@@ -59,6 +59,7 @@ class OldTableWriter {
   bool encrypted = false;
   uint16_t language_id = 0;
   uint16_t sort_id = 0;
+  std::string dia_default = "DATE";  // versions before 5
   std::vector<OldRow> rows = OldRows();
 
   // Writes Viejos.dat, .idx and .blb into `dir` (with a trailing "/").
@@ -85,7 +86,7 @@ class OldTableWriter {
     return {{"Codigo", 6, 29, 0, 0, ""},      {"Nombre", 1, 0, 20, 0, ""},
             {"Importe", 8, 0, 0, 2, ""},      {"Notas", 3, 22, 0, 0, ""},
             {"RecordID", 6, 0, 0, 0, ""},     {"Alta", 11, 0, 0, 0, v_ == 5 ? "CURRENT_TIMESTAMP" : "NOW"},
-            {"Dia", 2, 0, 0, 0, v_ == 5 ? "CURRENT_DATE" : "DATE"}};
+            {"Dia", 2, 0, 0, 0, v_ == 5 ? "CURRENT_DATE" : dia_default.c_str()}};
   }
   // Bytes each field takes in the old record.
   std::vector<int32_t> Sizes() const {

@@ -239,6 +239,22 @@ TEST_F(UpgradeTest, AnOldTableWithoutIndexFileGetsTheAutomaticPrimaryIndex) {
   EXPECT_TRUE(VerifyTable());
 }
 
+TEST_F(UpgradeTest, OldTextsAreReadInTheTablesLocaleAndTheProcessSettingsStay) {
+  OldTableWriter writer(4, 512);
+  writer.language_id = 8202;  // Spanish (Venezuela): dd/MM/yyyy
+  writer.dia_default = "31/12/2020";
+  writer.Write(Dir());
+  const std::string date_format = FormatSettings()->ShortDateFormat;
+  RunLog log;
+  EXPECT_EQ(Upgrade(log), 4);
+  EXPECT_EQ(FormatSettings()->ShortDateFormat, date_format);
+  EXPECT_EQ(Header().LocaleID, 8202);
+  TDataCursor& cursor = NewCursor("Viejos");
+  cursor.OpenCursor();
+  EXPECT_EQ(cursor.GetFieldDefinitionByName("Dia").Default, "2020-12-31");
+  cursor.CloseCursor(false);
+}
+
 // ---- Tables that stay as they are -------------------------------------------------------
 
 TEST_F(UpgradeTest, CurrentNewerAndEncryptedTablesStayByteForByte) {
