@@ -124,7 +124,9 @@ class TTableUpgrade {
     file.Seek(position, 0);
     file.Write(buffer, count);
   }
-  std::string Upgraded() const { return " upgraded to latest table version " + TDataEngine::VersionToStr(kDataFileVersion); }
+  std::string Upgraded() const {
+    return " upgraded to latest table version " + TDataEngine::VersionToStr(kDataFileVersion);
+  }
 
   void CheckOldData();
   void ConvertFields();

@@ -338,7 +338,9 @@ TEST_F(UpgradeTest, DamagedOldFilesAreRefusedWithTheTableUnchanged) {
          edit_fn(t, ".dat", 127 + 7 * 768 + static_cast<size_t>(w.offsets[3]) + 1, i32_fn(40));
        }},
       {"a field beyond the old record", 3, 512, NUXTOR_HEADERCORRUPT,
-       [](UpgradeTest& t, const OldTableWriter&) { edit_fn(t, ".dat", 127 + 6 * 768 + 90, std::string("\xF0\x00", 2)); }},
+       [](UpgradeTest& t, const OldTableWriter&) {
+         edit_fn(t, ".dat", 127 + 6 * 768 + 90, std::string("\xF0\x00", 2));
+       }},
       {"more records than the file holds", 0, 512, NUXTOR_HEADERCORRUPT,
        [](UpgradeTest& t, const OldTableWriter&) { edit_fn(t, ".dat", 13, i32_fn(90000)); }},
       {"a field count of nought", 4, 512, NUXTOR_HEADERCORRUPT,

@@ -242,7 +242,8 @@ TEST_F(TableStructureTest, EmptyRenameCopyOptimizeAndVerify) {
   std::vector<std::string> log;
   table->OnUpgradeLog = [&](TDataSet&, const std::string& line) { log.push_back(line); };
   table->UpgradeTable();
-  EXPECT_EQ(log, std::vector<std::string>{"renombrada is already at the highest table version of 4.00, upgrade aborted"});
+  EXPECT_EQ(log,
+            std::vector<std::string>{"renombrada is already at the highest table version of 4.00, upgrade aborted"});
   table->DeleteTable();
   EXPECT_FALSE(table->Exists());
 }
