@@ -28,6 +28,8 @@ class ReindexFormTest : public ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
+    // Components an earlier test of this program left behind go first.
+    nuxtor::FreeDefaultComponents();
     InstallCompany(dir.File("Kelvo"), true);
     nuxtor::DataEngine()->Reset();
     Settings().DATABASEPATH = dir.File("Kelvo") + "/";
