@@ -5,6 +5,7 @@
 #include "core/data/data_modules.h"
 #include "core/shell/menu_data_module.h"
 #include "core/shell/menu_principal.h"
+#include "core/shell/periodos_anteriores.h"
 #include "core/shell/reindex_form.h"
 #include "core/shell/shell_services.h"
 #include "core/shell/window_factory.h"
@@ -41,6 +42,7 @@ void TKelvoComponents::Create(std::string_view class_name) {
     // modules, so a missing table halts the program once, as anywhere else.
     tables_ = std::make_unique<TDataModuleStartupTables>(*data_, terminator_);
     RegisterReindexForm(data_->SistemaFiles, data_->InventarioFiles);
+    if (main_) InstallPeriodosAnteriores(*main_, *data_);
   } else if (class_name == "TKelvoWaitForm") {
     wait_ = std::make_unique<TKelvoWaitForm>(main_.get());
     TKelvoWaitForm* wait = wait_.get();
@@ -99,6 +101,7 @@ void TKelvoComponents::DestroyAll() {
   ShellServices().CloseWait = nullptr;
   UnregisterWindowClass("TCambio_Fecha");
   UnregisterWindowClass("TKelvoReindexForm");
+  if (main_) main_->Extensions.ActivePeriodosAnteriores = nullptr;
   if (EForm == plain_.get()) EForm = nullptr;
   cambio_fecha_.reset();
   plain_.reset();
