@@ -479,6 +479,62 @@ TEST_F(RunningTotalsTest, NewProductRowGetsCostRecordWithItsCategoryMargins) {
   }
 }
 
+TEST_F(RunningTotalsTest, MarginsComeFromTheCategoriesOfTheSameInventory) {
+  // A second inventory "02" beside the first: its own products, stock,
+  // running totals and categories.
+  for (const char* table : {"SFixed", "Sinventario", "Scategoria", "SinvDep"}) {
+    for (const char* extension : {".dat", ".idx", ".blb"}) {
+      const std::string from = DataDir() + "/" + table + extension;
+      if (fs::exists(from)) fs::copy_file(from, DataDir() + "/" + table + "02" + extension);
+    }
+  }
+  const std::string producto = FirstCode("Sinventario02", "FI_CODIGO");
+  std::string categoria;
+  for (const auto& [table, margin] : {std::pair{"Scategoria", 99}, std::pair{"Scategoria02", 7}}) {
+    auto categorias = Open(table);
+    categorias->First();
+    categoria = categorias->FieldByName("FD_CODIGO")->AsString();
+    categorias->Edit();
+    for (int i = 1; i <= 6; ++i)
+      categorias->FieldByName("FD_PORCENTAJEUTILIDAD" + std::to_string(i))->SetAsCurrency(Currency::FromInteger(margin));
+    categorias->Post();
+  }
+  {
+    auto productos = Open("Sinventario02");
+    ASSERT_TRUE(productos->FindKey({Variant(producto)}));
+    productos->Edit();
+    productos->FieldByName("FI_CATEGORIA")->SetAsString(categoria);
+    productos->Post();
+  }
+  auto fixed = Open("SFixed02");
+  ASSERT_TRUE(fixed->FindKey({Variant("B"), Variant(producto)}));
+  fixed->Delete();
+  fixed->Close();
+
+  Settings().PREFIJOINV = "02";
+  totals->RebuildFixed();
+  fixed->Open();
+  ASSERT_TRUE(fixed->FindKey({Variant("B"), Variant(producto)}));
+  RegCostos costos = CostosFromImage(fixed->FieldByName("FX_COSTOS")->AsBytes());
+  ReadFixedCostos(costos);
+  EXPECT_EQ(costos.Precios[0].Utilidad, Currency::FromInteger(7));
+  EXPECT_EQ(costos.Precios[5].Utilidad, Currency::FromInteger(7));
+
+  // Without its categories table the margins are 0, and nothing halts.
+  for (const char* extension : {".dat", ".idx", ".blb"}) fs::remove(DataDir() + "/Scategoria02" + extension);
+  fixed->Delete();
+  fixed->Close();
+  totals->RebuildFixed();
+  fixed->Open();
+  ASSERT_TRUE(fixed->FindKey({Variant("B"), Variant(producto)}));
+  costos = CostosFromImage(fixed->FieldByName("FX_COSTOS")->AsBytes());
+  ReadFixedCostos(costos);
+  EXPECT_EQ(costos.Precios[0].Utilidad, Currency());
+  EXPECT_TRUE(prompts.empty());
+  EXPECT_EQ(terminator.Requests(), 0);
+  EXPECT_FALSE(sistema().OmitirHalt);
+}
+
 TEST_F(RunningTotalsTest, UniqueCodesSkipDuplicatesAndReportOtherFailures) {
   std::vector<std::string> codes;
   {
