@@ -163,19 +163,10 @@ void LoadReportesConfigurados(TMenuPrincipal& main) {
 // ---- Add-on options ------------------------------------------------------------
 
 std::string GetStringOpcion(bool digits, char separator, int n, std::string_view text) {
-  std::size_t start = 0;
-  for (int field = 1; field < n; ++field) {
-    const std::size_t next = text.find(separator, start);
-    if (next == std::string_view::npos) break;
-    start = next + 1;
-  }
-  const std::size_t end = text.find(separator, start);
-  std::string field(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+  std::string field = GetStringSeparador(n, text, separator);
   if (!digits) return field;
-  std::string only;
-  for (char c : field)
-    if (std::isdigit(static_cast<unsigned char>(c))) only += c;
-  return only;
+  std::erase_if(field, [](char c) { return !std::isdigit(static_cast<unsigned char>(c)); });
+  return field;
 }
 
 bool GetPositionMenu(QMenu* admin, QAction* item, const QString& position) {

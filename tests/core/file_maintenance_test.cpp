@@ -22,7 +22,7 @@
 #include "engine/storage/data_engine.h"
 #include "engine/storage/engine_error.h"
 #include "engine/storage/error_codes.h"
-#include "tests/core/core_fixture.h"
+#include "tests/core/installed_company.h"
 #include "tests/support/scenario.h"
 #include "tests/support/temp_dir.h"
 
@@ -31,14 +31,6 @@ namespace {
 namespace fs = std::filesystem;
 using nuxtor::TNUXTORTable;
 using nuxtor::Variant;
-
-void UseCompany(const std::string& folder) {
-  TKelvoSettings& settings = Settings();
-  settings.DATABASEPATH = folder + "/";
-  settings.LOCALPATH = folder + "/";
-  settings.DATAPATH = "EMPRE001\\DATA\\";
-  settings.HISTORIADATAPATH = "Empre001\\Data\\";
-}
 
 // Records what the run shows.
 class RecordingView : public TMaintenanceView {
@@ -73,36 +65,16 @@ KELVO_SCENARIO(maintenance_hold_table) {
 
 namespace {
 
-class FileMaintenanceTest : public CoreTest {
+class FileMaintenanceTest : public InstalledCompanyTest {
  protected:
-  static void SetUpTestSuite() {
-    installed = new kelvo_test::TempDir;
-    InstallCompany(installed->File("Kelvo"), true);
-    nuxtor::DataEngine()->Reset();
-  }
-  static void TearDownTestSuite() {
-    delete installed;
-    installed = nullptr;
-  }
-
   void SetUp() override {
-    CoreTest::SetUp();
-    folder = dir.File("Kelvo");
-    fs::copy(installed->File("Kelvo"), folder, fs::copy_options::recursive);
-    UseCompany(folder);
-    SetMessageDlgHandler([this](const std::string& text, TMsgDlgType, TMsgDlgButtons) {
-      prompts.push_back(text);
-      return mrOk;
-    });
-    modules = std::make_unique<TKelvoDataModules>(terminator);
-    modules->SistemaFiles.InitConexionesDatos(false);
-    maintenance = std::make_unique<TFileMaintenance>(modules->SistemaFiles, modules->InventarioFiles, view);
+    InstalledCompanyTest::SetUp();
+    sistema().InitConexionesDatos(false);
+    maintenance = std::make_unique<TFileMaintenance>(sistema(), modules->InventarioFiles, view);
   }
   void TearDown() override {
     maintenance.reset();
-    modules.reset();
-    nuxtor::FreeDefaultComponents();
-    CoreTest::TearDown();
+    InstalledCompanyTest::TearDown();
   }
 
   std::string DataDir() const { return folder + "/Empre001/Data"; }
@@ -138,19 +110,10 @@ class FileMaintenanceTest : public CoreTest {
     return selection;
   }
 
-  TSistemaFiles& sistema() { return modules->SistemaFiles; }
-
-  static kelvo_test::TempDir* installed;
-  kelvo_test::TempDir dir;
-  std::string folder;
-  std::vector<std::string> prompts;
-  TRecordingTerminator terminator;
   RecordingView view;
-  std::unique_ptr<TKelvoDataModules> modules;
   std::unique_ptr<TFileMaintenance> maintenance;
 };
 
-kelvo_test::TempDir* FileMaintenanceTest::installed = nullptr;
 
 TEST_F(FileMaintenanceTest, CatalogueHoldsSeventyThreeTablesInGroupOrder) {
   Settings().PREFIJOINV = "02";

@@ -4,16 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <vector>
 
 #include "core/date_time.h"
 #include "core/past_periods.h"
 #include "core/settings.h"
-#include "core/text_codec.h"
-#include "engine/storage/byte_order.h"
 #include "tests/core/core_fixture.h"
+#include "tests/core/period_summary.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -28,20 +26,9 @@ class PastPeriodsTest : public CoreTest {
     Settings().HISTORICOPATH = "Empre001\\Historia\\";
   }
 
-  // A period folder with a summary whose first record holds the dates and
-  // the name; `size` cuts the file short.
   void AddPeriod(const std::string& folder, TDateTime inicio, TDateTime final, const std::string& name,
                  std::size_t size = 2 * kRegMasterOperacionesSize) {
-    const std::string path = dir.File("Empre001/Historia/" + folder);
-    fs::create_directories(path);
-    std::vector<uint8_t> bytes(2 * kRegMasterOperacionesSize, 0);
-    nuxtor::WriteDouble(bytes, 0, inicio);
-    nuxtor::WriteDouble(bytes, 8, final);
-    const std::string stored = Utf8ToWin1252(name);  // the file's code page
-    bytes[17] = static_cast<uint8_t>(stored.size());
-    std::copy(stored.begin(), stored.end(), bytes.begin() + 18);
-    std::ofstream(path + "/SResumen.DAT", std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(size));
+    WritePeriodSummary(dir.File("Empre001/Historia/" + folder), inicio, final, name, size);
   }
 
   kelvo_test::TempDir dir;

@@ -2,7 +2,6 @@
 // a period, the paths, prefix and dates follow it, the data-changing items
 // are disabled and restored exactly as they were; no period gives message 9.
 #include <filesystem>
-#include <fstream>
 
 #include <QAction>
 #include <QPushButton>
@@ -13,7 +12,7 @@
 #include "core/past_periods.h"
 #include "core/shell/active_meses_form.h"
 #include "core/shell/periodos_anteriores.h"
-#include "engine/storage/byte_order.h"
+#include "tests/core/period_summary.h"
 #include "tests/core_shell/shell_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -38,15 +37,7 @@ class PeriodosAnterioresTest : public ShellTest {
   }
 
   void AddPeriod(const std::string& folder, TDateTime inicio, TDateTime final) {
-    const std::string path = dir.File("Empre001/Historia/" + folder);
-    fs::create_directories(path);
-    std::vector<uint8_t> bytes(kRegMasterOperacionesSize, 0);
-    nuxtor::WriteDouble(bytes, 0, inicio);
-    nuxtor::WriteDouble(bytes, 8, final);
-    bytes[17] = 4;
-    std::copy_n("Ciclo", 4, bytes.begin() + 18);
-    std::ofstream(path + "/SResumen.DAT", std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    WritePeriodSummary(dir.File("Empre001/Historia/" + folder), inicio, final, "Ciclo");
   }
 
   // Picks line `line` of the chooser once it is shown and accepts it.
