@@ -207,18 +207,21 @@ TEST_F(FileMaintenanceTest, SerialIndexIsAddedOnlyToATableWithThreeIndexes) {
   struct Case {
     std::size_t indexes;
     bool gains;
+    bool already = false;  // the serial index is one of the three
   };
-  for (const Case& c : {Case{2, false}, Case{3, true}, Case{4, false}}) {
+  for (const Case& c : {Case{2, false}, Case{3, true}, Case{4, false}, Case{3, true, true}}) {
     ASSERT_GE(c.indexes, without);
     for (const auto& entry : fs::directory_iterator(pristine))
       fs::copy_file(entry.path(), DataDir() + "/" + entry.path().filename().string(),
                     fs::copy_options::overwrite_existing);
     {
       auto table = Table("Sseriales");
-      for (std::size_t n = without; n < c.indexes; ++n)
+      if (c.already) table->AddIndex("FS_KEYSERIAL", "FS_SERIAL;BASE_AUTOINCREMENT", {});
+      for (std::size_t n = without + (c.already ? 1 : 0); n < c.indexes; ++n)
         table->AddIndex("FS_EXTRA" + std::to_string(n), "FS_CODIGOP", {});
       ASSERT_EQ(table->GetIndexNames().size(), c.indexes);
     }
+    // Present already, it is not added twice (which would end the run).
     ASSERT_TRUE(maintenance->Iniciar(Only(2)));
     const std::map<std::string, std::string> after = Indexes("Sseriales");
     EXPECT_EQ(after.contains("FS_KEYSERIAL"), c.gains) << c.indexes;

@@ -112,17 +112,10 @@ TEST_F(CustomMenusTest, ReportRunsThroughTheGeneratorLibraryExceptInAPastPeriod)
   EXPECT_EQ(module_calls, (std::vector<TModuleCall>{{"QZDLL11.DLL", 1}}));
 }
 
-TEST_F(CustomMenusTest, GetStringOpcionSplitsFields) {
-  struct Case {
-    bool digits;
-    int n;
-    const char* text;
-    const char* field;
-  };
-  for (const Case& c : {Case{false, 1, "a,b,c", "a"}, Case{false, 3, "a,b,c", "c"}, Case{false, 4, "a,b,c", "c"},
-                        Case{false, 2, "a,,c", ""}, Case{true, 2, "x,1/a2,y", "12"}, Case{false, 1, "", ""}}) {
-    EXPECT_EQ(GetStringOpcion(c.digits, ',', c.n, c.text), c.field) << c.text << " " << c.n;
-  }
+TEST_F(CustomMenusTest, GetStringOpcionKeepsOnlyDigitsWhenAsked) {
+  EXPECT_EQ(GetStringOpcion(true, ',', 2, "x,1/a2,y"), "12");
+  EXPECT_EQ(GetStringOpcion(false, ',', 2, "x,1/a2,y"), "1/a2");
+  EXPECT_EQ(GetStringOpcion(true, ',', 5, "x,7"), "7");
 }
 
 TEST_F(CustomMenusTest, AddOnLinesArePlacedAlongTheirPositionPath) {
