@@ -201,7 +201,12 @@ bool TFileMaintenance::Iniciar(const TMaintenanceSelection& selection) {
   database.Close();
   sistema_.SistemaCloseFiles();
   if (connected) database.Open();
-  if (!selection.Any()) return false;
+  if (!selection.Any()) {
+    // The rest of the program reads the system tables: they must not stay
+    // closed because nothing was chosen.
+    sistema_.SistemaOpenFiles();
+    return false;
+  }
 
   const bool omitir = std::exchange(sistema_.OmitirHalt, true);
   TCleanup cleanup([this, omitir] {

@@ -140,10 +140,12 @@ TEST_F(FileMaintenanceTest, CatalogueHoldsSeventyThreeTablesInGroupOrder) {
 }
 
 TEST_F(FileMaintenanceTest, NothingCheckedOnlyReconnects) {
+  sistema().SistemaOpenFiles();
   EXPECT_FALSE(maintenance->Iniciar({}));
   EXPECT_EQ(maintenance->TotalFiles, 0);
   EXPECT_TRUE(view.events.empty());
   EXPECT_TRUE(sistema().qzDataBaseI.Connected());
+  EXPECT_TRUE(sistema().F_USUARIOS.Active());
 }
 
 TEST_F(FileMaintenanceTest, GroupSixRunsFirstAndSystemTablesReopen) {

@@ -196,6 +196,15 @@ TEST_F(CustomMenusTest, AddOnLibraryEntryPointReceivesTheMainWindow) {
     EXPECT_EQ(std::string(error.what()), library + " No puede ser ejecutada.");
   }
 
+  // The Linux build beside the named library, under its base name, is the
+  // one loaded.
+  window->setProperty("AddOnVentana", QVariant());
+  WriteFile(dir.File("Terceros/OTRO.DLL"), "la biblioteca de otro sistema");
+  fs::copy_file(KELVO_TEST_ADDON, dir.File("Terceros/otro.so"));
+  item.setToolTip(QString::fromStdString(dir.File("Terceros/OTRO.DLL") + "\tKelvoAddOnEntry\t"));
+  NewOpcionClick(window.get(), &item);
+  EXPECT_EQ(window->property("AddOnVentana").toString(), window->objectName());
+
   WriteFile(dir.File("Terceros/ROTA.DLL"), "no es una biblioteca");
   item.setToolTip(QString::fromStdString(dir.File("Terceros/ROTA.DLL") + "\tKelvoAddOnEntry\t"));
   EXPECT_THROW(NewOpcionClick(window.get(), &item), ErrorMessages);
