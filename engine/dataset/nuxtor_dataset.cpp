@@ -10,6 +10,7 @@
 #include "engine/dataset/engine_instance.h"
 #include "engine/dataset/nuxtor_blob_stream.h"
 #include "engine/dataset/nuxtor_defs.h"
+#include "engine/dataset/nuxtor_record_dataset.h"
 #include "engine/storage/ansi_codec.h"
 #include "engine/storage/byte_order.h"
 #include "engine/storage/data_session.h"
@@ -113,6 +114,8 @@ void TNUXTORDataSet::OpenCursor(bool info_query) {
 }
 
 void TNUXTORDataSet::CloseCursor() {
+  // Closing drops the collected changes: the source cursor is the one closed.
+  if (FCachingUpdates) EndCaching();
   DetachBlobStreams();
   try {
     TNUXTORBaseDataSet::CloseCursor();
@@ -580,6 +583,13 @@ void TNUXTORDataSet::InternalDelete() {
 
 void TNUXTORDataSet::InternalRefresh() {
   DetachBlobStreams();
+  // While caching, a refresh shows the table again: the copy is refilled
+  // and the changes it held are gone.
+  if (FCachingUpdates) {
+    FCachedHandle->Refresh();
+    FCachedHandle->PopulateCachedUpdates();
+    return;
+  }
   FHandle->Refresh();
 }
 

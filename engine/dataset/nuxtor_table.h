@@ -209,9 +209,9 @@ class TNUXTORTable : public TNUXTORDBDataSet {
 
   // Cached updates take the range, the filters and the master link away
   // for a while and give them back.
-  void SaveRangeAndFilterData();
-  void ClearRangeAndFilterData();
-  void RestoreRangeAndFilterData();
+  void SaveRangeAndFilterData() override;
+  void ClearRangeAndFilterData() override;
+  void RestoreRangeAndFilterData() override;
 
   // Positions on the record `table` shows; both must name one physical
   // table ("Source and destination tables are incompatible").
