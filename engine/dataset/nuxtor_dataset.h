@@ -51,6 +51,7 @@ namespace nuxtor {
 class TDataCursor;
 class TNUXTORBlobStream;
 class TNUXTORRecord;
+class TNUXTORDataSetUpdateObject;
 
 // The kind of a cached change and what an update handler answers about it.
 enum TUpdateKind : uint8_t { ukModify, ukInsert, ukDelete };
@@ -177,6 +178,10 @@ class TNUXTORDataSet : public TNUXTORBaseDataSet {
   void SetOnCachedUpdateError(TUpdateErrorEvent value) { FOnCachedUpdateError = std::move(value); }
   const TUpdateRecordEvent& OnUpdateRecord() const { return FOnUpdateRecord; }
   void SetOnUpdateRecord(TUpdateRecordEvent value) { FOnUpdateRecord = std::move(value); }
+  TNUXTORDataSetUpdateObject* UpdateObject() const { return FUpdateObject; }
+  // Lets go of the previous object (when it served this dataset) and makes
+  // `value` serve this dataset alone (taken from any other).
+  void SetUpdateObject(TNUXTORDataSetUpdateObject* value);
 
  protected:
   // The cursor to open, open; null means "Error creating table handle".
@@ -236,6 +241,7 @@ class TNUXTORDataSet : public TNUXTORBaseDataSet {
   virtual void ClearRangeAndFilterData() {}
   virtual void RestoreRangeAndFilterData() {}
   void DoBeforeClose() override;
+  void Notification(TComponent* component, TOperation operation) override;
 
   uint8_t* FFilterBuffer = nullptr;  // the record being filtered
 
@@ -260,6 +266,7 @@ class TNUXTORDataSet : public TNUXTORBaseDataSet {
   TUpdateErrorEvent FOnCachedUpdateError;
   TUpdateRecordEvent FOnUpdateRecord;
   std::unique_ptr<TNUXTORRecord> FCacheErrorRecord;  // made on first use
+  TNUXTORDataSetUpdateObject* FUpdateObject = nullptr;  // not owned
   int32_t FRecordSize = 0;
   int32_t FBookmarkSize = 0;
   int32_t FRecInfoOfs = 0;
