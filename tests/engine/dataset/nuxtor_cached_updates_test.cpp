@@ -90,12 +90,13 @@ TEST_F(CachedUpdatesTableTest, ApplyingEndsCachingWhenItFailsAndTheHandlerSeesTh
     const char* label;
     bool handler;
     TUpdateAction action;
-    bool raises;
+    bool raises;  // 8708, or EAbort for uaAbort
     std::string p0005;  // P0005 is changed in the copy after P0003
   };
   const std::vector<Case> cases = {
       {"no handler", false, uaFail, true, Name(5)},
       {"fail", true, uaFail, true, Name(5)},
+      {"abort", true, uaAbort, true, Name(5)},
       {"skip", true, uaSkip, false, "cinco"},
       {"applied", true, uaApplied, false, "cinco"},
   };
@@ -127,7 +128,9 @@ TEST_F(CachedUpdatesTableTest, ApplyingEndsCachingWhenItFailsAndTheHandlerSeesTh
     try {
       table->ApplyCachedUpdates();
     } catch (const ENUXTOREngineError& error) {
-      raised = error.ErrorCode == NUXTOR_KEYORRECDELETED;
+      raised = c.action != uaAbort && error.ErrorCode == NUXTOR_KEYORRECDELETED;
+    } catch (const EAbort&) {
+      raised = c.action == uaAbort;
     }
     EXPECT_EQ(raised, c.raises);
     EXPECT_FALSE(table->CachingUpdates());
