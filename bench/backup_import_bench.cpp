@@ -1,6 +1,6 @@
 // Backup, restore and import beside what they cannot beat: a table of
 // 100,000 records backed up and restored at levels 0 and 6, each as a
-// ratio to copying the table's three files, and 100,000 delimited lines
+// ratio to copying the table's files, and 100,000 delimited lines
 // imported, as a ratio to appending the same records through the cursor.
 // The baselines run first in the same binary; each benchmark runs once
 // and reports its ratio as the counter "x_baseline"; run them together
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/cursor/data_cursor.h"
+#include "engine/sql/expression_engine_services.h"
 #include "engine/storage/data_directory.h"
 #include "engine/storage/data_engine.h"
 #include "engine/storage/data_session.h"
@@ -32,9 +33,7 @@ constexpr int32_t kRecords = 100000;
 const std::vector<std::string> kFields = {"Codigo", "Nombre", "Monto"};
 
 std::filesystem::path Root() {
-  static const std::filesystem::path root =
-      std::filesystem::temp_directory_path() / ("backup_import_bench_" + std::to_string(getpid()));
-  return root;
+  return std::filesystem::temp_directory_path() / ("backup_import_bench_" + std::to_string(getpid()));
 }
 
 std::string FreshDirectory(const std::string& name) {
@@ -47,7 +46,6 @@ std::string FreshDirectory(const std::string& name) {
 // A session and database on `directory`.
 struct Database {
   explicit Database(const std::string& directory) {
-    if (!DataEngine()->Initialized()) DataEngine()->Initialize("");
     session = std::make_unique<TDataSession>(DataEngine());
     db = session->OpenDataDirectory("Bench", directory, false, false, false);
   }
@@ -93,20 +91,28 @@ void AppendVentas(TDataDirectory* db) {
   }
 }
 
-// The filled table, its export and its backups, made once.
+// Numbers cross delimited text through the expression services.
+void StartEngine() {
+  if (DataEngine()->Initialized()) DataEngine()->Reset();
+  InstallExpressionServices(*DataEngine());
+  DataEngine()->Initialize("");
+}
+
+// The filled table, its export and its backups, made once. No session is
+// kept open between benchmarks: others may reset the engine meanwhile.
 struct Source {
-  Source() : directory(FreshDirectory("source")), database(directory) {
+  Source() : directory(FreshDirectory("source")), lines((Root() / "ventas.txt").string()) {
+    StartEngine();
+    Database database(directory);
     CreateVentas(database.db);
     AppendVentas(database.db);
     TDataCursor cursor(database.db);
     cursor.SetTableName("ventas");
     cursor.OpenCursor();
-    lines = (Root() / "ventas.txt").string();
     cursor.ExportTable(lines, ',', kFields, "yyyy-mm-dd", "hh:nn:ss", '.', false, false);
   }
   std::string Backup(int level) const { return (Root() / ("ventas" + std::to_string(level) + ".bkp")).string(); }
   std::string directory;
-  Database database;
   std::string lines;
 };
 
@@ -143,9 +149,10 @@ void BM_TransferCopyFiles(benchmark::State& state) {
   for (auto _ : state) {
     const std::string target = FreshDirectory("copy");
     g_copy_seconds = Seconds([&] {
+      // A table without BLOB fields has no BLOB file.
       for (const char* extension : {".dat", ".idx", ".blb"}) {
-        std::filesystem::copy_file(std::filesystem::path(source.directory) / (std::string("ventas") + extension),
-                                   std::filesystem::path(target) / (std::string("ventas") + extension));
+        const std::filesystem::path file = std::filesystem::path(source.directory) / (std::string("ventas") + extension);
+        if (std::filesystem::exists(file)) std::filesystem::copy_file(file, std::filesystem::path(target) / file.filename());
       }
     });
     Report(state, g_copy_seconds, 0);
@@ -158,10 +165,11 @@ void BM_TransferBackup(benchmark::State& state) {
   const int level = static_cast<int>(state.range(0));
   for (auto _ : state) {
     std::filesystem::remove(source.Backup(level));
+    Database database(source.directory);
     bool done = false;
     const double seconds = Seconds([&] {
-      done = source.database.db->Backup(source.Backup(level), "bench", static_cast<uint8_t>(level), {"ventas"},
-                                        false, false);
+      done = database.db->Backup(source.Backup(level), "bench", static_cast<uint8_t>(level), {"ventas"}, false,
+                                 false);
     });
     if (!done) state.SkipWithError("backup failed");
     Report(state, seconds, g_copy_seconds);
