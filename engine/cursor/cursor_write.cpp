@@ -270,8 +270,8 @@ void TDataCursor::InternalAppendRecord(uint8_t* RecordBuffer, bool /*RefreshFilt
       if (FDataTable->HasBlobs()) blob_written = PostBlobs(scratch, record->Data());
       std::memcpy(record->Data(), scratch, static_cast<size_t>(physical_size));
       if (FCachedUpdates) record->SetStatus(kRecordCachedUpdate);
-      // A copied number (cached updates) stays in the record's header.
-      if (!CopyRecordNo) record->SetNextFreeNumber(0);
+      // The copy of cached updates keeps the source record's number.
+      if (!FCacheCopy) record->SetNextFreeNumber(0);
       record->SetDirty();
     }
     FlushBuffers(true, false, true, true, blob_written);
@@ -361,7 +361,7 @@ void TDataCursor::InternalModifyRecord(uint8_t* RecordBuffer, bool UnlockIt, boo
     std::memcpy(scratch, RecordBuffer, static_cast<size_t>(FRecordSize));
     PutRecordStatus(scratch, kRecordActive);
     // The copy of cached updates keeps the source record's number.
-    PutRecordNo(scratch, FCachedUpdates ? GetRecordNo(stored.data()) : 0);
+    PutRecordNo(scratch, FCacheCopy ? GetRecordNo(stored.data()) : 0);
     if (FHasValidityChecks) CheckRecordValidity(scratch);
     if (!FSuppressRecordIDs) PutRecordID(scratch, GetRecordID(stored.data()));
     if (!FCachedUpdates) {
@@ -402,11 +402,8 @@ void TDataCursor::InternalModifyRecord(uint8_t* RecordBuffer, bool UnlockIt, boo
       if (ModifyTextIndexes(scratch, stored.data(), number)) index_changed = true;
       if (FDataTable->HasBlobs()) blob_written = PostBlobs(scratch, stored.data());
       std::memcpy(record->Data(), scratch, static_cast<size_t>(physical_size));
-      if (FCachedUpdates) {
-        record->SetStatus(kRecordCachedUpdate);
-      } else {
-        record->SetNextFreeNumber(0);
-      }
+      if (FCachedUpdates) record->SetStatus(kRecordCachedUpdate);
+      if (!FCacheCopy) record->SetNextFreeNumber(0);
       record->SetDirty();
     }
     FlushBuffers(true, false, true, index_changed, blob_written);
