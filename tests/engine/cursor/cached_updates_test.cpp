@@ -220,6 +220,17 @@ TEST_F(CachedUpdatesTest, TheCopyGoesWithTheSourceAndChangesTravelOnlyFromACopy)
   empty.SaveToStream(head, 0, false);
   EXPECT_EQ(changes.size(), head.size());
 
+  // Two sources keep two copies apart.
+  TDataCursor& second = NewCursor("Clientes");
+  second.OpenCursor();
+  TDataCursor* other = second.GetCachedUpdatesCursor();
+  EXPECT_NE(other->GetTableName(), cache_->GetTableName());
+  Rename(*other, 1, "Otro");
+  std::vector<uint8_t> record;
+  ASSERT_TRUE(GoTo(*cache_, 1, record));
+  EXPECT_EQ(RowOf(*cache_, record.data()).name, "N999");
+  second.CloseCursor();
+
   // Its private session goes with it.
   auto& sessions = static_cast<TDataSessionList&>(*DataEngine()->GetEngineList(TEngineListKind::Sessions));
   const int32_t with_copy = sessions.Count();
