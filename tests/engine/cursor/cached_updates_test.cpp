@@ -102,15 +102,29 @@ class CachedUpdatesTest : public MaintenanceTest {
   TDataCursor* cache_ = nullptr;
 };
 
+// The cursors whose writes reached the engine's trigger hook.
+std::vector<TDataCursor*> g_triggered;
+void RecordTrigger(void*, uint8_t, TEngineCallbackSession*, TDataDirectory*, TDataCursor* cursor, int32_t, uint8_t*,
+                   const uint8_t*) {
+  g_triggered.push_back(cursor);
+}
+
 TEST_F(CachedUpdatesTest, ChangesReachTheTableOnlyWhenApplied) {
   ASSERT_NE(cache_, nullptr);
   EXPECT_TRUE(cache_->GetCachedUpdates());
   EXPECT_EQ(Rows(*cache_), Rows(*source_));
+  // Triggers fire when the changes reach the table, not in the copy.
+  g_triggered.clear();
+  DataEngine()->SetTriggerCallback(nullptr, RecordTrigger);
+  struct TUninstall {
+    ~TUninstall() { DataEngine()->SetTriggerCallback(nullptr, nullptr); }
+  } uninstall;
   Rename(*cache_, 2, "Dos");
   Remove(*cache_, 3);
   AddRow(*cache_, 20, "Veinte", "nota veinte");
   AddRow(*cache_, 21, "Fugaz", "");
   Remove(*cache_, 21);
+  EXPECT_TRUE(g_triggered.empty());
   // The copy's messages name the table the user works on.
   try {
     AddRow(*cache_, 1, "Otro uno", "");
@@ -123,6 +137,8 @@ TEST_F(CachedUpdatesTest, ChangesReachTheTableOnlyWhenApplied) {
   EXPECT_EQ(before, (std::vector<std::string>{"1:N999", "2:N998", "3:N997", "4:N996", "5:N995"}));
 
   cache_->ApplyCachedUpdatesToCursor(*source_);
+  // Before and after each of the three changes, all on the table.
+  EXPECT_EQ(g_triggered, std::vector<TDataCursor*>(6, source_));
   EXPECT_EQ(Names(), (std::vector<std::string>{"1:N999", "2:Dos", "4:N996", "5:N995", "20:Veinte"}));
   EXPECT_EQ(TableRows().back().notes, "nota veinte");
 
