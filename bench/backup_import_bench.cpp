@@ -151,8 +151,9 @@ void BM_TransferCopyFiles(benchmark::State& state) {
     g_copy_seconds = Seconds([&] {
       // A table without BLOB fields has no BLOB file.
       for (const char* extension : {".dat", ".idx", ".blb"}) {
-        const std::filesystem::path file = std::filesystem::path(source.directory) / (std::string("ventas") + extension);
-        if (std::filesystem::exists(file)) std::filesystem::copy_file(file, std::filesystem::path(target) / file.filename());
+        const std::filesystem::path file = std::filesystem::path(source.directory) / ("ventas" + std::string(extension));
+        if (!std::filesystem::exists(file)) continue;
+        std::filesystem::copy_file(file, std::filesystem::path(target) / file.filename());
       }
     });
     Report(state, g_copy_seconds, 0);
