@@ -147,13 +147,14 @@ void Report(benchmark::State& state, double seconds, double baseline) {
 void BM_TransferCopyFiles(benchmark::State& state) {
   Source& source = TheSource();
   for (auto _ : state) {
-    const std::string target = FreshDirectory("copy");
+    const std::filesystem::path from = source.directory;
+    const std::filesystem::path target = FreshDirectory("copy");
     g_copy_seconds = Seconds([&] {
       // A table without BLOB fields has no BLOB file.
       for (const char* extension : {".dat", ".idx", ".blb"}) {
-        const std::filesystem::path file = std::filesystem::path(source.directory) / ("ventas" + std::string(extension));
+        const std::filesystem::path file = from / ("ventas" + std::string(extension));
         if (!std::filesystem::exists(file)) continue;
-        std::filesystem::copy_file(file, std::filesystem::path(target) / file.filename());
+        std::filesystem::copy_file(file, target / file.filename());
       }
     });
     Report(state, g_copy_seconds, 0);
