@@ -43,6 +43,7 @@ namespace nuxtor {
 
 namespace {
 
+// The copy of a remote cursor is filled through the server's stream save.
 constexpr uint16_t kRequestSaveToStream = 590;
 
 }  // namespace

@@ -18,6 +18,8 @@ namespace nuxtor {
 
 namespace {
 
+constexpr uint16_t kRequestLoadFromStream = 580;
+constexpr uint16_t kRequestSaveToStream = 590;
 constexpr int64_t kStreamVersion = 43200;       // 4.32 as currency
 constexpr int64_t kWideSizeVersion = 40200;     // 2-byte data sizes from 4.02
 constexpr int64_t kRecordHashVersion = 41800;   // record hashes from 4.18
@@ -67,6 +69,7 @@ struct TStreamField {
 }  // namespace
 
 void TDataCursor::SaveToStream(std::vector<uint8_t>& DestBuffer, uint8_t Mode, bool SendProgress) {
+  if (GetIsRemote()) RemoteRequest(kRequestSaveToStream);
   const std::string remote = GetDataSession()->GetRemoteLocation();
   auto fail = [&](const std::string& message) {
     DataEngine()->RaiseError(NUXTOR_SAVESTREAMERROR, remote, "", GetProperDataDirectoryName(), GetProperTableName(),
@@ -189,6 +192,7 @@ void TDataCursor::SaveToStream(std::vector<uint8_t>& DestBuffer, uint8_t Mode, b
 
 void TDataCursor::LoadFromStream(const uint8_t* SourceBuffer, int64_t SourceBufferSize, uint8_t Mode,
                                  bool SendProgress) {
+  if (GetIsRemote()) RemoteRequest(kRequestLoadFromStream);
   const std::string remote = GetDataSession()->GetRemoteLocation();
   auto fail = [&](const std::string& message, std::string_view field_name = "") {
     DataEngine()->RaiseError(NUXTOR_LOADSTREAMERROR, remote, "", GetProperDataDirectoryName(), GetProperTableName(),
