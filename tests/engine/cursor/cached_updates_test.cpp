@@ -43,6 +43,19 @@ void Remove(TDataCursor& cursor, int32_t code) {
   cursor.DeleteRecord(record.data());
 }
 
+void SetNotes(TDataCursor& cursor, int32_t code, const std::string& notes) {
+  std::vector<uint8_t> record;
+  ASSERT_TRUE(GoTo(cursor, code, record)) << code;
+  ASSERT_EQ(cursor.GetCurrentRecord(record.data(), true), 0);
+  int32_t size = 0;
+  cursor.OpenBlob(3, record.data(), TDataCursor::kBlobWrite, false, false, size);
+  cursor.TruncateBlob(3, record.data(), 0);
+  cursor.PutBlob(3, record.data(), 0, reinterpret_cast<const uint8_t*>(notes.data()),
+                 static_cast<int32_t>(notes.size()));
+  cursor.ModifyRecord(record.data());
+  cursor.FreeBlob(3, record.data());
+}
+
 // args: directory, code, new name.
 KELVO_SCENARIO(clientes_rename) {
   if (!DataEngine()->Initialized()) DataEngine()->Initialize("");
@@ -121,6 +134,7 @@ TEST_F(CachedUpdatesTest, ChangesReachTheTableOnlyWhenApplied) {
   } uninstall;
   Rename(*cache_, 2, "Dos");
   Remove(*cache_, 3);
+  SetNotes(*cache_, 5, "nota cinco");
   AddRow(*cache_, 20, "Veinte", "nota veinte");
   AddRow(*cache_, 21, "Fugaz", "");
   Remove(*cache_, 21);
@@ -137,10 +151,12 @@ TEST_F(CachedUpdatesTest, ChangesReachTheTableOnlyWhenApplied) {
   EXPECT_EQ(before, (std::vector<std::string>{"1:N999", "2:N998", "3:N997", "4:N996", "5:N995"}));
 
   cache_->ApplyCachedUpdatesToCursor(*source_);
-  // Before and after each of the three changes, all on the table.
-  EXPECT_EQ(g_triggered, std::vector<TDataCursor*>(6, source_));
+  // Before and after each of the four changes, all on the table.
+  EXPECT_EQ(g_triggered, std::vector<TDataCursor*>(8, source_));
   EXPECT_EQ(Names(), (std::vector<std::string>{"1:N999", "2:Dos", "4:N996", "5:N995", "20:Veinte"}));
-  EXPECT_EQ(TableRows().back().notes, "nota veinte");
+  const std::vector<Row> rows = TableRows();
+  EXPECT_EQ(rows[3].notes, "nota cinco");
+  EXPECT_EQ(rows.back().notes, "nota veinte");
 
   // Starting again discards what the copy held: it shows the table now.
   Rename(*cache_, 4, "Cuatro");

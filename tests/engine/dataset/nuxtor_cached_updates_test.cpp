@@ -145,6 +145,36 @@ TEST_F(CachedUpdatesTableTest, ApplyingEndsCachingWhenItFailsAndTheHandlerSeesTh
   }
 }
 
+TEST_F(CachedUpdatesTableTest, AHandlerCorrectsTheValuesAndRetries) {
+  TablePtr table = NewTable();
+  table->Open();
+  table->BeginCachedUpdates();
+  table->Append();
+  table->FieldByName("Codigo")->SetAsString("P9000");
+  table->FieldByName("Nombre")->SetAsString("duplicado");
+  table->Post();
+  // Someone else takes the code meanwhile: the insert breaks the key.
+  TablePtr other = NewTable();
+  other->Open();
+  other->Append();
+  other->FieldByName("Codigo")->SetAsString("P9000");
+  other->FieldByName("Nombre")->SetAsString("primero");
+  other->Post();
+  std::vector<TUpdateKind> kinds;
+  table->SetOnCachedUpdateError([&](TDataSet&, TNUXTORRecord& record, const std::exception& error, TUpdateKind kind,
+                                    TUpdateAction& action) {
+    kinds.push_back(kind);
+    const auto* engine = dynamic_cast<const ENUXTOREngineError*>(&error);
+    ASSERT_TRUE(engine != nullptr && engine->ErrorCode == NUXTOR_KEYVIOL);
+    record.FieldByName("Codigo")->SetAsString("P9001");
+    action = uaRetry;
+  });
+  table->ApplyCachedUpdates();
+  EXPECT_EQ(kinds, std::vector<TUpdateKind>{ukInsert});
+  EXPECT_EQ(StoredName("P9000"), "primero");
+  EXPECT_EQ(StoredName("P9001"), "duplicado");
+}
+
 }  // namespace
 
 }  // namespace nuxtor::table_test
