@@ -243,6 +243,55 @@ TEST_F(CachedUpdatesTest, DeletionOfARecordChangedMeanwhileIsRefusedWithoutACall
   EXPECT_EQ(Rows(*source_).front().code, 5);
 }
 
+TEST_F(CachedUpdatesTest, TheCopyCountsOnFromTheSourcesAutoIncrementValue) {
+  // numerados(Id auto-increment, unique primary; Name string 10).
+  TFieldDefinition id = Field(1, "Id", kFieldTypeInteger);
+  id.SubType = 29;  // auto-increment
+  TTableCreateParams params = Table({id, Field(2, "Name", kFieldTypeString, 0, 10)});
+  params.IndexDefinitions[0].KeyFields[0] = 1;
+  params.IndexDefinitions[0].KeyUnique = true;
+  CreateOpen("numerados", params).CloseCursor(false);
+  TDataCursor& table = NewCursor("numerados");
+  table.OpenCursor();
+  const auto append = [](TDataCursor& cursor, const char* name) {
+    std::vector<uint8_t> record(static_cast<size_t>(cursor.GetRecordSize()));
+    cursor.InitRecord(record.data());
+    char text[10] = {};
+    std::strncpy(text, name, sizeof text - 1);
+    cursor.PutField(2, record.data(), reinterpret_cast<const uint8_t*>(text));
+    cursor.AppendRecord(record.data());
+    // The value given is in the record the cursor now stands on.
+    EXPECT_EQ(cursor.GetCurrentRecord(record.data()), 0);
+    int32_t value = 0;
+    bool blank = true;
+    cursor.GetField(1, record.data(), blank, reinterpret_cast<uint8_t*>(&value));
+    return value;
+  };
+  for (const char* name : {"uno", "dos", "tres"}) append(table, name);
+  TDataCursor* copy = table.GetCachedUpdatesCursor();
+  EXPECT_EQ(append(*copy, "cuatro"), 4);
+  copy->ApplyCachedUpdatesToCursor(table);
+  // The applied value raised the table's counter.
+  EXPECT_EQ(append(table, "cinco"), 5);
+
+  // A value the table gave someone else meanwhile clashes like any change.
+  table.GetCachedUpdatesCursor();
+  EXPECT_EQ(append(*copy, "seis"), 6);
+  TDataCursor& other = NewCursor("numerados");
+  other.OpenCursor();
+  EXPECT_EQ(append(other, "otro seis"), 6);
+  Offers offers;
+  offers.destination = &table;
+  offers.responses = {TDataCursor::kCacheSkip};
+  table.SetCacheErrorCallback(&offers, Offers::Callback);
+  copy->ApplyCachedUpdatesToCursor(table);
+  ASSERT_EQ(offers.offers.size(), 1u);
+  EXPECT_EQ(offers.offers[0].number, 0);
+  EXPECT_EQ(offers.offers[0].operation, TDataCursor::kCacheInsert);
+  EXPECT_EQ(offers.offers[0].error, NUXTOR_KEYVIOL);
+  EXPECT_EQ(table.GetRecordCount(), 6);
+}
+
 TEST_F(CachedUpdatesTest, TheCopyGoesWithTheSourceAndChangesTravelOnlyFromACopy) {
   // A table's free slots are no changes: its mode-2 image holds no record.
   Remove(*source_, 4);
