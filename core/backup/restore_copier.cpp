@@ -94,6 +94,18 @@ bool VerifyTablesOf(const std::string& directory) {
   return true;
 }
 
+void RecoverDataDirectory() {
+  const TKelvoSettings& settings = Settings();
+  std::string directory;
+  try {
+    directory = BackupDirectory(settings.DATABASEPATH + settings.DATAPATH);
+  } catch (const EVolumeError&) {
+    return;  // the start-up reports a data directory it cannot reach
+  }
+  std::error_code error;
+  if (fs::is_directory(directory, error)) RecoverRestore(directory);
+}
+
 bool TRestoreRun::Run() {
   OkRecupera = false;
   TotalSize = 0;
@@ -233,6 +245,7 @@ bool TRestoreRun::Restore(const std::string& target) {
         });
         std::error_code error;
         if (fs::file_size(staged_path, error) != file.bytes || error) throw EBackupError(kNoRecuperados);
+        if (OnStep) OnStep("staged");
       }
       previous = std::move(names);
       if (!eof) {

@@ -43,7 +43,8 @@ class TRestoreRun {
   std::string DataDirectory;
   TRestoreDataAccess* DataAccess = nullptr;
   TCopyProgress Progress;
-  // Passed to the swap (restore_swap.h); tests stop the process there.
+  // Called after each file staged ("staged") and passed to the swap
+  // (restore_swap.h); tests stop the process there.
   std::function<void(const char* step)> OnStep;
 
   // --- Results ---
@@ -65,6 +66,11 @@ class TRestoreRun {
   bool continue_ = true;
   TIdentificacion first_;  // disk 1's record
 };
+
+// RecoverRestore on the company's data directory (DATABASEPATH + DATAPATH)
+// when it exists: run by the start-up before any company table opens.
+// Raises std::runtime_error when an interrupted restore cannot be undone.
+void RecoverDataDirectory();
 
 // Whether every table (".DAT" file) of `directory` opens with the engine's
 // header checks and passes VerifyTable.
