@@ -47,14 +47,16 @@ bool WriteAll(int fd, const uint8_t* data, std::size_t size) {
 }
 
 // Puts the flushed work file `work_path` in place as `directory`/`name`,
-// dropping files whose names differ from it only in case.
+// dropping files whose names differ from it only in case. The directory is
+// synced once per disk and at the end: a rename lost to a power cut leaves
+// a whole file in the work folder, never a partial one under a real name.
 bool PutInPlace(const std::string& work_path, const std::string& directory, const std::string& name) {
   std::error_code error;
   for (const std::string& other : SameNames(directory, name)) {
     if (other != name && fs::is_regular_file(directory + "/" + other, error)) fs::remove(directory + "/" + other, error);
   }
   fs::rename(work_path, directory + "/" + name, error);
-  return !error && SyncDirectory(directory);
+  return !error;
 }
 
 }  // namespace
@@ -126,6 +128,7 @@ bool TBackupRun::Run() {
   }
   RemoveWorkFolder();
   if (!continue_) return false;
+  SyncDirectory(Target());
   MessageDlg(kDuplicacionTerminada, mtInformation, mbOK);
   return true;
 }
@@ -233,6 +236,7 @@ void TBackupRun::FinishPiece(TTargetFile& file) {
 
 bool TBackupRun::NextDisk(TTargetFile& file, const std::string& name) {
   FinishPiece(file);
+  SyncDirectory(file.directory);
   RemoveWorkFolder();
   files_on_disk_ = 0;
   if (!PutDiskF()) return false;

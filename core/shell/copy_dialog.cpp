@@ -139,6 +139,11 @@ bool TCopyDialog::Help_SourceClick(QPushButton* sender) {
   return edit->text() != before;
 }
 
+std::string TCopyDialog::DataDirectory() {
+  const TKelvoSettings& settings = Settings();
+  return settings.DATABASEPATH + settings.DATAPATH;
+}
+
 QString TCopyDialog::FechaText() const {
   const QString text = Fecha_Respaldo->text().trimmed();
   return text.isEmpty() ? QString::fromStdString(Settings().FechaSistema) : text;

@@ -5,6 +5,8 @@
 // texts are taken (the working directory itself is never changed).
 #pragma once
 
+#include <string>
+
 #include <QString>
 
 #include "core/widgets/eform.h"
@@ -36,6 +38,8 @@ class TCopyDialog : public TEForm {
 
   // The date text, FechaSistema when empty.
   QString FechaText() const;
+  // The company's data directory, DATABASEPATH + DATAPATH (stored form).
+  static std::string DataDirectory();
 
   TKelvoDateEdit* Fecha_Respaldo = nullptr;
   QLineEdit* Directorio_Source = nullptr;

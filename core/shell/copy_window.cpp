@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "core/backup/directory_check.h"
 #include "core/prompt_service.h"
 
 namespace {
@@ -67,6 +68,11 @@ TCopyProgress TCopyWindow::Progress() {
   progress.BarraDos = [this](int64_t position, int64_t maximum) { SetBar(ProgressBarDos, position, maximum); };
   progress.Idle = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
   return progress;
+}
+
+void TCopyWindow::ShowDirectories(const std::string& origen, const std::string& destino) {
+  LabelOrigen->setText(QString::fromStdString(WithBackslash(origen)));
+  LabelDestino->setText(QString::fromStdString(WithBackslash(destino)));
 }
 
 void TCopyWindow::showEvent(QShowEvent* event) {

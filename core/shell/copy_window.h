@@ -19,6 +19,8 @@ class TCopyWindow : public QDialog {
 
   // The progress callbacks bound to this window's labels and bars.
   TCopyProgress Progress();
+  // The source and target labels (each with a trailing "\").
+  void ShowDirectories(const std::string& origen, const std::string& destino);
 
   QLabel* LabelOrigen = nullptr;
   QLabel* LabelDestino = nullptr;

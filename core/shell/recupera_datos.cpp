@@ -14,11 +14,6 @@
 
 namespace {
 
-std::string DataDirectory() {
-  const TKelvoSettings& settings = Settings();
-  return settings.DATABASEPATH + settings.DATAPATH;
-}
-
 bool OnFloppy(const QString& text) {
   return text.size() >= 2 && text[1] == ':' && (text[0].toUpper() == 'A' || text[0].toUpper() == 'B');
 }
@@ -28,8 +23,7 @@ bool OnFloppy(const QString& text) {
 TRecuperaFiles::TRecuperaFiles(QWidget* parent) : TCopyWindow("Recuperar Datos", parent) {}
 
 void TRecuperaFiles::FormActivate() {
-  LabelOrigen->setText(QString::fromStdString(WithBackslash(Restore.Origen)));
-  LabelDestino->setText(QString::fromStdString(WithBackslash(Restore.Destino)));
+  ShowDirectories(Restore.Origen, Restore.Destino);
   Restore.Progress = Progress();
   Restore.Run();
 }

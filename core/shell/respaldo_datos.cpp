@@ -17,20 +17,10 @@
 #include "core/widgets/directory_lists.h"
 #include "core/widgets/kelvo_date_edit.h"
 
-namespace {
-
-std::string DataDirectory() {
-  const TKelvoSettings& settings = Settings();
-  return settings.DATABASEPATH + settings.DATAPATH;
-}
-
-}  // namespace
-
 TCopyFiles::TCopyFiles(QWidget* parent) : TCopyWindow("Respaldo de Datos", parent) {}
 
 void TCopyFiles::FormActivate() {
-  LabelOrigen->setText(QString::fromStdString(WithBackslash(Backup.Origen)));
-  LabelDestino->setText(QString::fromStdString(WithBackslash(Backup.Destino)));
+  ShowDirectories(Backup.Origen, Backup.Destino);
   Backup.Progress = Progress();
   Backup.Run();
 }

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "core/prompt_service.h"
+#include "engine/dataset/engine_component.h"
 #include "engine/dataset/fields.h"
 #include "engine/dataset/nuxtor_table.h"
 
@@ -58,6 +59,8 @@ void BackupTest::SetUp() {
 
 void BackupTest::TearDown() {
   SetBackupVolumes(nullptr);
+  // The tables the tests opened went through the default session.
+  nuxtor::FreeDefaultComponents();
   CoreTest::TearDown();
 }
 

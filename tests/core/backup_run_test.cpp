@@ -64,6 +64,15 @@ class BackupRunTest : public BackupTest {
     return names;
   }
 
+  // A restore from the disks into `target` (created).
+  TRestoreRun DiskRestore(const std::string& target) {
+    fs::create_directories(target);
+    TRestoreRun restore;
+    restore.Origen = "A:\\";
+    restore.Destino = target;
+    return restore;
+  }
+
   TIdentificacion Iden(int disk) { return ReadIdentificacionFile(disks->Disk(disk) + "/IdenW.Dis"); }
 
   std::string source;
@@ -138,10 +147,7 @@ TEST_F(BackupRunTest, DiskBackupSpreadsOverDisksAndRestoresByteForByte) {
   }
 
   const std::string target = dir.File("restored");
-  fs::create_directories(target);
-  TRestoreRun restore;
-  restore.Origen = "A:\\";
-  restore.Destino = target;
+  TRestoreRun restore = DiskRestore(target);
   Script(nullptr);
   ASSERT_TRUE(restore.Run());
   EXPECT_TRUE(restore.OkRecupera);
@@ -156,10 +162,7 @@ TEST_F(BackupRunTest, FullMediumMovesTheRestToTheNextDisk) {
   TBackupRun run = DiskBackup();
   ASSERT_TRUE(run.Run());
   const std::string target = dir.File("restored");
-  fs::create_directories(target);
-  TRestoreRun restore;
-  restore.Origen = "A:\\";
-  restore.Destino = target;
+  TRestoreRun restore = DiskRestore(target);
   ASSERT_TRUE(restore.Run());
   EXPECT_TRUE(Tree(target) == Tree(source));
 }
@@ -188,10 +191,7 @@ TEST_F(BackupRunTest, RestoreRefusesDiskTwoOfAnotherRunAndAcceptsAnyDiskOne) {
     return mrOk;
   });
   const std::string target = dir.File("restored");
-  fs::create_directories(target);
-  TRestoreRun restore;
-  restore.Origen = "A:\\";
-  restore.Destino = target;
+  TRestoreRun restore = DiskRestore(target);
   ASSERT_TRUE(restore.Run());
   EXPECT_EQ(refused, 1);
   EXPECT_TRUE(Tree(target) == Tree(source));
@@ -296,12 +296,9 @@ TEST_F(BackupRunTest, StaleExtraFileOnADiskIsRefusedAndTargetUnchanged) {
   ASSERT_TRUE(run.Run());
   WritePattern(disks->Disk(3) + "/VIEJO.TXT", 10, 5);
   const std::string target = dir.File("restored");
-  fs::create_directories(target);
+  TRestoreRun restore = DiskRestore(target);
   WritePattern(target + "/F000.TXT", 7, 77);
   const auto before = Tree(target);
-  TRestoreRun restore;
-  restore.Origen = "A:\\";
-  restore.Destino = target;
   try {
     restore.Run();
     ADD_FAILURE() << "accepted";

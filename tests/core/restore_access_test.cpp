@@ -10,13 +10,10 @@
 #include "core/backup/restore_copier.h"
 #include "core/data/data_modules.h"
 #include "core/data/terminator.h"
-#include "core/schema/company_installer.h"
 #include "core/settings.h"
 #include "engine/dataset/nuxtor_session.h"
-#include "engine/storage/data_engine.h"
-#include "tests/core/core_fixture.h"
+#include "tests/core/installed_company.h"
 #include "tests/support/scenario.h"
-#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -53,23 +50,10 @@ KELVO_SCENARIO(restore_access_hold_company) {
 
 namespace {
 
-class RestoreAccessTest : public CoreTest {
+class RestoreAccessTest : public InstalledCompanyTest {
  protected:
-  // One demo company for the suite; each test works on its own copy.
-  static void SetUpTestSuite() {
-    installed = new kelvo_test::TempDir;
-    InstallCompany(installed->File("Kelvo"), true);
-    nuxtor::DataEngine()->Reset();
-  }
-  static void TearDownTestSuite() {
-    delete installed;
-    installed = nullptr;
-  }
-
   void SetUp() override {
-    CoreTest::SetUp();
-    folder = dir.File("Kelvo");
-    fs::copy(installed->File("Kelvo"), folder, fs::copy_options::recursive);
+    InstalledCompanyTest::SetUp();
     UseCompany(folder);
     SetMessageDlgHandler([this](const std::string& text, TMsgDlgType, TMsgDlgButtons) {
       prompts.push_back(text);
@@ -85,7 +69,7 @@ class RestoreAccessTest : public CoreTest {
   void TearDown() override {
     modules.reset();
     nuxtor::FreeDefaultComponents();
-    CoreTest::TearDown();
+    InstalledCompanyTest::TearDown();
   }
 
   TRestoreRun Restore(TRestoreDataAccess& access) {
@@ -97,15 +81,11 @@ class RestoreAccessTest : public CoreTest {
     return run;
   }
 
-  static kelvo_test::TempDir* installed;
-  kelvo_test::TempDir dir;
-  std::string folder, data, backup;
+  std::string data, backup;
   std::vector<std::string> prompts;
   TRecordingTerminator terminator;
   std::unique_ptr<TKelvoDataModules> modules;
 };
-
-kelvo_test::TempDir* RestoreAccessTest::installed = nullptr;
 
 TEST_F(RestoreAccessTest, DataDirectoryIsRestoredWithTheTablesClosedAndReopenedAfter) {
   TSistemaFiles& sistema = modules->SistemaFiles;
