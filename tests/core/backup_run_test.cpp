@@ -9,6 +9,7 @@
 
 #include "core/backup/backup_copier.h"
 #include "core/backup/backup_texts.h"
+#include "core/backup/backup_volumes.h"
 #include "core/backup/directory_check.h"
 #include "core/backup/restore_copier.h"
 #include "core/backup/restore_swap.h"
@@ -329,6 +330,27 @@ TEST_F(BackupRunTest, DamagedStagedTableIsRefusedAndTargetUnchanged) {
   EXPECT_THROW(restore.Run(), EBackupError);
   EXPECT_TRUE(Tree(target) == before);
   EXPECT_EQ(TableRows(target, "SCLIENTES").size(), 3u);
+}
+
+TEST_F(BackupRunTest, OnlyUpperCaseAOrBIsADisk) {
+  EXPECT_EQ(DiskDrive("A:\\"), 'A');
+  EXPECT_EQ(DiskDrive("B:"), 'B');
+  for (const char* text : {"a:\\", "b:\\", "C:\\", "\\\\SERVER\\A:", "Datos", ""}) EXPECT_EQ(DiskDrive(text), 0) << text;
+}
+
+TEST_F(BackupRunTest, FixedTargetWithoutRoomWritesNothing) {
+  FillSource();
+  const std::string target = dir.File("copia");
+  fs::create_directories(target);
+  TBackupRun run = DiskBackup();
+  run.Destino = target;
+  try {
+    run.Run();
+    ADD_FAILURE() << "accepted";
+  } catch (const EBackupError& error) {
+    EXPECT_EQ(std::string(error.what()), "Insuficiente espacio en disco [1474560]");
+  }
+  EXPECT_TRUE(fs::is_empty(target));
 }
 
 TEST_F(BackupRunTest, DirectoryRestoreHonoursTheMask) {
