@@ -15,6 +15,7 @@
 #include "core/environment.h"
 #include "core/pascal_format.h"
 #include "core/prompt_service.h"
+#include "core/text_codec.h"
 
 namespace fs = std::filesystem;
 
@@ -46,19 +47,6 @@ bool WriteAll(int fd, const uint8_t* data, std::size_t size) {
   return true;
 }
 
-// Puts the flushed work file `work_path` in place as `directory`/`name`,
-// dropping files whose names differ from it only in case. The directory is
-// synced once per disk and at the end: a rename lost to a power cut leaves
-// a whole file in the work folder, never a partial one under a real name.
-bool PutInPlace(const std::string& work_path, const std::string& directory, const std::string& name) {
-  std::error_code error;
-  for (const std::string& other : SameNames(directory, name)) {
-    if (other != name && fs::is_regular_file(directory + "/" + other, error)) fs::remove(directory + "/" + other, error);
-  }
-  fs::rename(work_path, directory + "/" + name, error);
-  return !error;
-}
-
 }  // namespace
 
 std::string KilobytesText(uint64_t bytes) {
@@ -70,6 +58,22 @@ struct TBackupRun::TTargetFile {
   std::string directory;
   std::string work_path;
 };
+
+bool TBackupRun::PutInPlace(const std::string& work_path, const std::string& directory, const std::string& name) {
+  if (directory != indexed_directory_) {
+    names_by_key_.clear();
+    for (const std::string& entry : ListFiles(directory)) names_by_key_[AnsiUpperCase(entry)].push_back(entry);
+    indexed_directory_ = directory;
+  }
+  std::vector<std::string>& same = names_by_key_[AnsiUpperCase(name)];
+  std::error_code error;
+  for (const std::string& other : same) {
+    if (other != name) fs::remove(directory + "/" + other, error);
+  }
+  fs::rename(work_path, directory + "/" + name, error);
+  same = {name};
+  return !error;
+}
 
 std::string TBackupRun::Target() const { return BackupDirectory(Destino, SourcePath); }
 
@@ -135,6 +139,7 @@ bool TBackupRun::Run() {
 
 bool TBackupRun::PutDiskF() {
   continue_ = true;
+  indexed_directory_.clear();  // another medium may be in
   if (floppy_ == 0) {
     if (Borrar) BorrarArchivos();
     return true;

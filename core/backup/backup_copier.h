@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,12 @@ class TBackupRun {
   bool NextDisk(TTargetFile& file, const std::string& name);
   void RemoveWorkFolder();
   std::string Target() const;  // file-system directory of the target now
+  // Puts the flushed work file `work_path` in place as `directory`/`name`,
+  // dropping files whose names differ from it only in case. The directory
+  // is synced once per disk and at the end: a rename lost to a power cut
+  // leaves a whole file in the work folder, never a partial one under a
+  // real name.
+  bool PutInPlace(const std::string& work_path, const std::string& directory, const std::string& name);
 
   char floppy_ = 0;
   bool continue_ = true;
@@ -81,4 +88,8 @@ class TBackupRun {
   int64_t copied_files_ = 0;
   uint64_t copied_bytes_ = 0;
   std::string source_dir_;
+  // The target's files by upper-case name, for the directory named; built
+  // on first use per medium.
+  std::string indexed_directory_;
+  std::map<std::string, std::vector<std::string>> names_by_key_;
 };
