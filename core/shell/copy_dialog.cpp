@@ -139,6 +139,16 @@ bool TCopyDialog::Help_SourceClick(QPushButton* sender) {
   return edit->text() != before;
 }
 
+TCopyDialog::TChosen TCopyDialog::Chosen() {
+  TChosen chosen;
+  chosen.fecha = FechaText();
+  Fecha_Respaldo->setText(chosen.fecha);
+  chosen.source = Directorio_Source->text().trimmed().toStdString();
+  chosen.target = Directorio_Target->text().trimmed().toStdString();
+  chosen.origin = OriginPath.toStdString();
+  return chosen;
+}
+
 std::string TCopyDialog::DataDirectory() {
   const TKelvoSettings& settings = Settings();
   return settings.DATABASEPATH + settings.DATAPATH;

@@ -38,6 +38,13 @@ class TCopyDialog : public TEForm {
 
   // The date text, FechaSistema when empty.
   QString FechaText() const;
+  // What "&Iniciar" starts from: the date (FechaSistema when empty, written
+  // back into its edit), the two directories and OriginPath.
+  struct TChosen {
+    QString fecha;
+    std::string source, target, origin;
+  };
+  TChosen Chosen();
   // The company's data directory, DATABASEPATH + DATAPATH (stored form).
   static std::string DataDirectory();
 

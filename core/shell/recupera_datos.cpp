@@ -48,11 +48,7 @@ bool TRecupera_Datos::Directorio_TargetExit(QLineEdit* edit) {
 }
 
 void TRecupera_Datos::Iniciar015Click() {
-  const QString fecha = FechaText();
-  Fecha_Respaldo->setText(fecha);
-  const std::string source = Directorio_Source->text().trimmed().toStdString();
-  const std::string target = Directorio_Target->text().trimmed().toStdString();
-  const std::string origin = OriginPath.toStdString();
+  const auto [fecha, source, target, origin] = Chosen();
   try {
     if (OnFloppy(Directorio_Target->text())) throw EBackupError(kRecuperarEnUnidad);
     // A disk source is checked once its medium is in.

@@ -97,11 +97,7 @@ void TRespaldoDatos::BorrarDestinoClick(bool checked) {
 }
 
 void TRespaldoDatos::Iniciar015Click() {
-  const QString fecha = FechaText();
-  Fecha_Respaldo->setText(fecha);
-  const std::string source = Directorio_Source->text().trimmed().toStdString();
-  const std::string target = Directorio_Target->text().trimmed().toStdString();
-  const std::string origin = OriginPath.toStdString();
+  const auto [fecha, source, target, origin] = Chosen();
   try {
     // A disk target is checked once its medium is in.
     if (!ExistingDirectory(source, origin) || (DiskDrive(target) == 0 && !ExistingDirectory(target, origin))) {

@@ -123,24 +123,12 @@ class DataModulesTest : public InstalledCompanyTest {
   void SetUp() override {
     InstalledCompanyTest::SetUp();
     UseCompany(folder);
-    SetMessageDlgHandler([this](const std::string& text, TMsgDlgType, TMsgDlgButtons) {
-      prompts.push_back(text);
-      return mrOk;
-    });
-    modules = std::make_unique<TKelvoDataModules>(terminator);
-  }
-  void TearDown() override {
-    modules.reset();
-    nuxtor::FreeDefaultComponents();
-    CoreTest::TearDown();
+    CreateModules();
   }
 
   TSistemaFiles& sistema() { return modules->SistemaFiles; }
   std::string DataFile(const std::string& name) const { return folder + "/Empre001/Data/" + name; }
 
-  std::vector<std::string> prompts;
-  TRecordingTerminator terminator;
-  std::unique_ptr<TKelvoDataModules> modules;
 };
 
 TEST_F(DataModulesTest, ASecondProcessOpensEveryAreaOfAnInstalledDemoCompany) {

@@ -55,21 +55,12 @@ class RestoreAccessTest : public InstalledCompanyTest {
   void SetUp() override {
     InstalledCompanyTest::SetUp();
     UseCompany(folder);
-    SetMessageDlgHandler([this](const std::string& text, TMsgDlgType, TMsgDlgButtons) {
-      prompts.push_back(text);
-      return mrOk;
-    });
-    modules = std::make_unique<TKelvoDataModules>(terminator);
+    CreateModules();
     modules->SistemaFiles.InitConexionesDatos(false);
     modules->SistemaFiles.SistemaOpenFiles();
     data = folder + "/Empre001/Data";
     backup = dir.File("Respaldo");
     fs::copy(data, backup);
-  }
-  void TearDown() override {
-    modules.reset();
-    nuxtor::FreeDefaultComponents();
-    InstalledCompanyTest::TearDown();
   }
 
   TRestoreRun Restore(TRestoreDataAccess& access) {
@@ -82,9 +73,6 @@ class RestoreAccessTest : public InstalledCompanyTest {
   }
 
   std::string data, backup;
-  std::vector<std::string> prompts;
-  TRecordingTerminator terminator;
-  std::unique_ptr<TKelvoDataModules> modules;
 };
 
 TEST_F(RestoreAccessTest, DataDirectoryIsRestoredWithTheTablesClosedAndReopenedAfter) {
