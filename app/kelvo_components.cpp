@@ -2,7 +2,9 @@
 
 #include <QApplication>
 
+#include "core/backup/restore_access.h"
 #include "core/data/data_modules.h"
+#include "core/shell/backup_windows.h"
 #include "core/shell/menu_data_module.h"
 #include "core/shell/menu_principal.h"
 #include "core/shell/periodos_anteriores.h"
@@ -43,6 +45,8 @@ void TKelvoComponents::Create(std::string_view class_name) {
     tables_ = std::make_unique<TDataModuleStartupTables>(*data_, terminator_);
     RegisterReindexForm(data_->SistemaFiles, data_->InventarioFiles);
     if (main_) InstallPeriodosAnteriores(*main_, *data_);
+    restore_access_ = std::make_unique<TSistemaRestoreAccess>(data_->SistemaFiles);
+    RegisterBackupWindows(restore_access_.get());
   } else if (class_name == "TKelvoWaitForm") {
     wait_ = std::make_unique<TKelvoWaitForm>(main_.get());
     TKelvoWaitForm* wait = wait_.get();
@@ -106,6 +110,8 @@ void TKelvoComponents::DestroyAll() {
   cambio_fecha_.reset();
   plain_.reset();
   wait_.reset();
+  UnregisterBackupWindows();
+  restore_access_.reset();
   tables_.reset();
   data_.reset();
   main_.reset();

@@ -18,6 +18,7 @@ class TKelvoWaitForm;
 class TDataModuleStartupTables;
 class TMenuDataModule;
 class TMenuPrincipal;
+class TRestoreDataAccess;
 
 // Ends the run: leaves every modal loop and then the event loop.
 class TApplicationTerminator : public TTerminator {
@@ -56,6 +57,8 @@ class TKelvoComponents : public TStartupComponents {
   std::unique_ptr<TMenuPrincipal> main_;
   std::unique_ptr<TKelvoDataModules> data_;
   std::unique_ptr<TDataModuleStartupTables> tables_;
+  // Closes the data tables for a restore into the data directory.
+  std::unique_ptr<TRestoreDataAccess> restore_access_;
   std::unique_ptr<TKelvoWaitForm> wait_;
   std::unique_ptr<TEForm> plain_;
   std::unique_ptr<TCambio_Fecha> cambio_fecha_;

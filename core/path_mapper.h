@@ -41,6 +41,8 @@ class TPathMapper {
   std::string Resolve(std::string_view stored) const;
   // A file-system path written back in stored form ("/" becomes "\").
   static std::string ToStored(std::string_view native);
+  // The mapped prefixes and their directories, longest prefix first.
+  const std::vector<std::pair<std::string, std::string>>& Prefixes() const { return prefixes_; }
 
  private:
   std::vector<std::pair<std::string, std::string>> prefixes_;  // stored prefix, directory

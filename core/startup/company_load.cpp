@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/backup/restore_copier.h"
 #include "core/path_mapper.h"
 #include "core/prompt_service.h"
 #include "core/settings.h"
@@ -232,6 +233,9 @@ bool OkEmpresa(TStartupComponents& components) {
     empresa.Post();
   }
   UpdateDirectorios(tables);
+  // A restore cut short leaves its journal in the data directory: undo it
+  // before any table there opens.
+  RecoverDataDirectory();
   if (!FileExists(Settings().DATAPATH + "Susuarios" + s.EXTDATOS)) {
     MessageDlg(kFirstRunText, mtInformation, mbOK);
     tables.EmpresaCloseFiles();

@@ -14,6 +14,7 @@
 #include "core/prompt_service.h"
 #include "core/schema/company_installer.h"
 #include "core/settings.h"
+#include "engine/dataset/engine_component.h"
 #include "engine/dataset/nuxtor_session.h"
 #include "engine/storage/data_engine.h"
 #include "tests/core/core_fixture.h"
@@ -25,7 +26,7 @@ inline void UseCompany(const std::string& folder) {
   TKelvoSettings& settings = Settings();
   settings.DATABASEPATH = folder + "/";
   settings.LOCALPATH = folder + "/";
-  settings.DATAPATH = "EMPRE001\\DATA\\";
+  settings.DATAPATH = settings.DATAPATHB = "EMPRE001\\DATA\\";
   settings.HISTORIADATAPATH = "Empre001\\Data\\";
 }
 
@@ -34,7 +35,9 @@ class InstalledCompanyTest : public CoreTest {
   static void SetUpTestSuite() {
     installed = std::make_unique<kelvo_test::TempDir>();
     InstallCompany(installed->File("Kelvo"), true);
-    // The program starts its engine itself, with its own settings.
+    // No component of an earlier suite may keep a session the reset frees;
+    // the program starts its engine itself, with its own settings.
+    nuxtor::FreeDefaultComponents();
     nuxtor::DataEngine()->Reset();
   }
   static void TearDownTestSuite() { installed.reset(); }
@@ -44,16 +47,23 @@ class InstalledCompanyTest : public CoreTest {
     folder = dir.File("Kelvo");
     std::filesystem::copy(installed->File("Kelvo"), folder, std::filesystem::copy_options::recursive);
     UseCompany(folder);
-    SetMessageDlgHandler([this](const std::string& text, TMsgDlgType, TMsgDlgButtons) {
-      prompts.push_back(text);
-      return mrOk;
-    });
-    modules = std::make_unique<TKelvoDataModules>(terminator);
+    CreateModules();
   }
   void TearDown() override {
     modules.reset();
     nuxtor::FreeDefaultComponents();
     CoreTest::TearDown();
+  }
+
+  // The data modules afresh, once the settings point at the company; every
+  // message box is recorded in `prompts` and answered OK.
+  void CreateModules() {
+    modules.reset();
+    SetMessageDlgHandler([this](const std::string& text, TMsgDlgType, TMsgDlgButtons) {
+      prompts.push_back(text);
+      return mrOk;
+    });
+    modules = std::make_unique<TKelvoDataModules>(terminator);
   }
 
   TSistemaFiles& sistema() { return modules->SistemaFiles; }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/backup/restore_swap.h"
 #include "core/startup/company_load.h"
 #include "engine/dataset/fields.h"
 #include "engine/dataset/nuxtor_database.h"
@@ -77,6 +78,28 @@ TEST_F(CompanyLoadTest, LoadsTheDemoCompanyAfterCreatingEverythingInOrder) {
   EXPECT_EQ(s.DATABASEPATH, "");
   EXPECT_EQ(s.LOCALPATH, TPathMapper::ToStored(fs::path(folder).lexically_normal().string()) + "\\");
   EXPECT_EQ(components.host.calls.back(), "InitMenuDeSucursales 0");
+}
+
+TEST_F(CompanyLoadTest, AnInterruptedRestoreIsUndoneBeforeTheTablesOpen) {
+  // A restore killed after moving the users table aside.
+  const std::string data = ResolvePath("Empre001\\Data");
+  fs::create_directories(data + "/" + kKeepFolder);
+  std::string journal;
+  for (const fs::directory_entry& entry : fs::directory_iterator(data)) {
+    const std::string name = entry.path().filename().string();
+    if (AnsiSameText(entry.path().stem().string(), "Susuarios")) {
+      fs::rename(entry.path(), data + "/" + kKeepFolder + "/" + name);
+      journal += "keep\t" + name + "\n";
+    }
+  }
+  ASSERT_FALSE(journal.empty());
+  std::ofstream(data + "/" + kJournalFile) << journal << "end\n";
+  EXPECT_TRUE(KelvoMainBlock(components, {}));
+  EXPECT_TRUE(components.shown.empty());
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_TRUE(FileExists("Empre001\\Data\\Susuarios.DAT"));
+  EXPECT_FALSE(fs::exists(data + "/" + kKeepFolder));
+  EXPECT_FALSE(fs::exists(data + "/" + kJournalFile));
 }
 
 TEST_F(CompanyLoadTest, MissingOrEmptyCompanyTableFailsTheStartUp) {
