@@ -43,7 +43,7 @@ bool TDataCursor::HashesDiffer(const uint8_t* RecordBuffer, const uint8_t* Store
 }
 
 uint16_t TDataCursor::GetCurrentRecord(uint8_t* RecordBuffer, bool LockIt) {
-  if (GetIsRemote()) RemoteRequest(230);
+  if (GetIsRemote()) return RemoteGetCurrentRecord(RecordBuffer, LockIt);
   TCursorReadSection section(*this);
   if (LockIt) {
     const uint16_t position = CopyCurrentRecord(nullptr);
@@ -98,7 +98,7 @@ uint16_t TDataCursor::StepAndRead(bool forward) {
 }
 
 uint16_t TDataCursor::GetNextRecord(uint8_t* RecordBuffer) {
-  if (GetIsRemote()) RemoteRequest(250);
+  if (GetIsRemote()) return RemoteReadRecord(true, RecordBuffer);
   TCursorReadSection section(*this);
   const uint16_t result = StepAndRead(true);
   if (result == NUXTOR_NOCURRREC) {
@@ -109,7 +109,7 @@ uint16_t TDataCursor::GetNextRecord(uint8_t* RecordBuffer) {
 }
 
 uint16_t TDataCursor::GetPriorRecord(uint8_t* RecordBuffer) {
-  if (GetIsRemote()) RemoteRequest(260);
+  if (GetIsRemote()) return RemoteReadRecord(false, RecordBuffer);
   TCursorReadSection section(*this);
   const uint16_t result = StepAndRead(false);
   if (result == NUXTOR_NOCURRREC) {
@@ -120,7 +120,7 @@ uint16_t TDataCursor::GetPriorRecord(uint8_t* RecordBuffer) {
 }
 
 uint16_t TDataCursor::CloneCurrentRecord(uint8_t* RecordBuffer) {
-  if (GetIsRemote()) RemoteRequest(240);
+  if (GetIsRemote()) DataEngine()->RaiseUnsupported("cloning a record of a remote table");
   TCursorReadSection section(*this);
   RefreshCurrentRecord(0);
   VerifyCurrentRecord(0);

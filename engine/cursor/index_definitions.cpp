@@ -26,6 +26,7 @@
 #include "engine/storage/engine_error.h"
 #include "engine/storage/error_codes.h"
 #include "engine/storage/index_file.h"
+#include "engine/storage/index_definition.h"
 #include "engine/storage/index_header.h"
 #include "engine/storage/index_page.h"
 #include "engine/storage/os_layer.h"
@@ -82,7 +83,21 @@ void TDataCursor::SetIndexName(std::string_view IndexName) {
   for (int32_t i = 0; i <= GetIndexCount() && position < 0; ++i)
     if (SameIndexName(GetIndexDefinition(i).IndexName, IndexName)) position = i;
   if (position < 0) RaiseError(NUXTOR_INVALIDINDEXNAME, "", IndexName);
-  if (GetIsRemote()) RemoteRequest(kRequestSetIndexName);
+  if (GetIsRemote()) {
+    RemoteExchange(
+        kRequestSetIndexName,
+        [&](TRemoteCodec& codec) {
+          PackPosition(codec);
+          codec.PackString(IndexName);
+        },
+        [&](TReplyReader& reader) {
+          // The bookmark that comes back is a key of the new index.
+          InternalSetIndexPos(static_cast<uint8_t>(position));
+          FRangeInEffect = false;
+          UnpackCursorInfo(reader);
+        });
+    return;
+  }
   SetIndexPos(static_cast<uint8_t>(position));
 }
 
@@ -137,7 +152,29 @@ void TDataCursor::AddIndex(TIndexDefinition Definition, bool Primary, bool Remov
   CheckKeyFieldsSize(size, GetIndexPageSize(), error_name, GetProperTableName(), GetProperDataDirectoryName());
   Definition.KeyFieldCount = static_cast<uint8_t>(count);
   Definition.KeySize = static_cast<uint16_t>(nuxtor::GetKeySize(size, Definition.KeyUnique));
-  if (GetIsRemote()) RemoteRequest(Primary ? kRequestAddPrimaryIndex : kRequestAddSecondaryIndex);
+  if (GetIsRemote()) {
+    RemoteExchange(
+        Primary ? kRequestAddPrimaryIndex : kRequestAddSecondaryIndex,
+        [&](TRemoteCodec& codec) {
+          PackPosition(codec);
+          std::vector<uint8_t> area(kIndexDefinitionSize);
+          PackIndexDefinition(Definition, area.data());
+          codec.Pack(area.data(), area.size());
+          codec.PackBool(FProgressCallback != nullptr);
+          codec.PackBool(FDataLostCallback != nullptr);
+        },
+        [&](TReplyReader& reader) {
+          // The client's copy of the structure follows the server's.
+          if (Primary) {
+            FDataTable->IndexFile().AddPrimaryIndex(Definition);
+            if (FIndexPos == kPrimaryIndexPos) InternalUpdateKeyInformation();
+          } else {
+            FDataTable->IndexFile().AddSecondaryIndex(Definition);
+          }
+          UnpackCursorInfo(reader);
+        });
+    return;
+  }
 
   TIndexFile& index_file = FDataTable->IndexFile();
   const uint8_t former_pos = FIndexPos;
@@ -316,7 +353,8 @@ void TDataCursor::RebuildMissingIndex() {
 void TDataCursor::RebuildAllIndexes() {
   CheckExclusive();
   CheckNotReadOnly();
-  if (GetIsRemote()) RemoteRequest(kRequestAddPrimaryIndex);
+  // No request of the protocol rebuilds a remote table's indexes.
+  if (GetIsRemote()) DataEngine()->RaiseUnsupported("rebuilding the indexes of a remote table");
   // The stored parameters live in pages that the emptied file loses.
   const TTextIndexParams& kept = GetTextIndexParams();
   std::vector<std::string> stop_words;
@@ -409,7 +447,22 @@ void TDataCursor::DeleteIndex(std::string_view IndexName) {
   for (int32_t i = 0; i <= GetIndexCount() && position < 0; ++i)
     if (SameIndexName(TrimmedName(GetIndexDefinition(i).IndexName), wanted)) position = i;
   if (position < 0) RaiseError(NUXTOR_INVALIDINDEXNAME, "", IndexName);
-  if (GetIsRemote()) RemoteRequest(kRequestDeleteIndex);
+  if (GetIsRemote()) {
+    RemoteExchange(
+        kRequestDeleteIndex,
+        [&](TRemoteCodec& codec) {
+          PackPosition(codec);
+          codec.PackString(IndexName);
+        },
+        [&](TReplyReader& reader) {
+          FDataTable->IndexFile().DeleteIndex(position, true);
+          FRangeInEffect = false;
+          FIndexPos = kIndexPosOpening;
+          InternalSetIndexPos(kPrimaryIndexPos);
+          UnpackCursorInfo(reader);
+        });
+    return;
+  }
   CancelRange();
   DeleteIndexByPos(position, true, true);
   FIndexPos = kIndexPosOpening;
@@ -447,7 +500,19 @@ void TDataCursor::DeleteIndexByPos(int32_t IndexPos, bool AddAutoPrimaryIndex, b
 void TDataCursor::DeleteAllIndexes() {
   CheckExclusive();
   CheckNotReadOnly();
-  if (GetIsRemote()) RemoteRequest(kRequestDeleteAllIndexes);
+  if (GetIsRemote()) {
+    RemoteExchange(
+        kRequestDeleteAllIndexes, [&](TRemoteCodec& codec) { PackPosition(codec); },
+        [&](TReplyReader& reader) {
+          for (int32_t position = GetIndexCount(); position >= 0; --position)
+            FDataTable->IndexFile().DeleteIndex(position, true);
+          FRangeInEffect = false;
+          FIndexPos = kIndexPosOpening;
+          InternalSetIndexPos(kPrimaryIndexPos);
+          UnpackCursorInfo(reader);
+        });
+    return;
+  }
   CancelRange();
   for (int32_t position = GetIndexCount(); position >= 0; --position) DeleteIndexByPos(position, true, true);
   FIndexPos = kIndexPosOpening;

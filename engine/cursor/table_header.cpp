@@ -26,7 +26,6 @@ namespace nuxtor {
 
 namespace {
 
-constexpr uint16_t kRequestGetDataHeader = 440;
 constexpr int32_t kOldHeaderSize = 127;
 constexpr int32_t kOldIndexPageSize = 4096;
 
@@ -45,7 +44,7 @@ void TDataCursor::GetDataHeader(TDataHeader& Header, std::string& Password) {
     if (Header.Encrypted) Password = FDataTable->GetPassword();
     return;
   }
-  if (GetIsRemote()) RemoteRequest(kRequestGetDataHeader);
+  if (GetIsRemote()) return RemoteGetDataHeader(Header, Password);
 
   TEngineFile file;
   file.SetFileName(FDataDirectory->GetDirectory() + FTableName + DataEngine()->DataExtension());

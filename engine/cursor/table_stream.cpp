@@ -73,6 +73,7 @@ void TDataCursor::SaveToStream(std::vector<uint8_t>& DestBuffer, uint8_t Mode, b
   };
   // Mode 2 carries cached updates, which this engine does not keep.
   if (Mode > 1) RaiseError(NUXTOR_UNSUPPORTED);
+  if (GetIsRemote()) return RemoteSaveToStream(DestBuffer, Mode, SendProgress);
   std::vector<uint8_t> out;
   const TMD5Digest& signature = DataEngine()->SignatureDigest();
   out.insert(out.end(), signature.begin(), signature.end());
@@ -149,6 +150,7 @@ void TDataCursor::SaveToStream(std::vector<uint8_t>& DestBuffer, uint8_t Mode, b
 
 void TDataCursor::LoadFromStream(const uint8_t* SourceBuffer, int64_t SourceBufferSize, uint8_t Mode,
                                  bool SendProgress) {
+  if (GetIsRemote()) return RemoteLoadFromStream(SourceBuffer, SourceBufferSize, Mode, SendProgress);
   const std::string remote = GetDataSession()->GetRemoteLocation();
   auto fail = [&](const std::string& message, std::string_view field_name = "") {
     DataEngine()->RaiseError(NUXTOR_LOADSTREAMERROR, remote, "", GetProperDataDirectoryName(), GetProperTableName(),

@@ -1,0 +1,336 @@
+// Remote databases and cursors against a scripted peer: the items each
+// request carries, the cursor information and records taken from the
+// replies, the saved reply of a multi-record read, the server's callbacks
+// and replies that do not hold what they announce.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/cursor/data_cursor.h"
+#include "engine/remote/client_socket.h"
+#include "engine/storage/blob_header.h"
+#include "engine/storage/data_directory.h"
+#include "engine/storage/data_engine.h"
+#include "engine/storage/data_session.h"
+#include "engine/storage/data_table.h"
+#include "engine/storage/engine_error.h"
+#include "engine/storage/error_codes.h"
+#include "engine/storage/field_definition.h"
+#include "engine/storage/index_definition.h"
+#include "engine/storage/index_header.h"
+#include "engine/storage/remote_session.h"
+#include "tests/engine/remote/scripted_peer.h"
+#include "tests/support/temp_dir.h"
+
+using namespace nuxtor;
+using remote_test::Bytes;
+using remote_test::LittleEndian;
+using remote_test::TReceivedRequest;
+using remote_test::TScriptedPeer;
+
+namespace {
+
+uint16_t CodeOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const ENUXTOREngineError& error) {
+    return error.ErrorCode;
+  }
+  return 0;
+}
+
+Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+// The structure of a real table (Codigo integer, Nombre string of 20) as a
+// server sends it with the first open, and the sizes that follow from it.
+struct TTableImage {
+  std::vector<Bytes> Items;
+  size_t BookmarkSize = 0;
+  size_t RecordSize = 0;
+};
+
+TTableImage MakeTableImage() {
+  kelvo_test::TempDir dir;
+  TDataSession local(DataEngine());
+  TDataDirectory* database = local.OpenDataDirectory("Local", dir.path(), false, false, false);
+  auto* cursor = new TDataCursor(database);  // the database owns it
+  cursor->SetTableName("Articulos");
+  cursor->SetExclusive(true);
+  TTableCreateParams params;
+  params.NewIndexPageSize = 4096;
+  params.NewBlobBlockSize = 512;
+  TFieldDefinition code;
+  code.FieldNum = 1;
+  code.FieldName = "Codigo";
+  code.DataType = kFieldTypeInteger;
+  TFieldDefinition name;
+  name.FieldNum = 2;
+  name.FieldName = "Nombre";
+  name.DataType = kFieldTypeString;
+  name.Length = 20;
+  params.FieldDefinitions = {code, name};
+  cursor->CreateTable(params, false, true);
+
+  TTableImage image;
+  TDataTable* table = cursor->GetDataTable();
+  Bytes area(512);
+  image.Items.push_back({0});  // read-only
+  image.Items.push_back({0});  // marked read-only
+  PackDataHeader(table->DataFile().GetHeader(), area.data());
+  image.Items.push_back(area);
+  image.Items.push_back({});  // password
+  for (int32_t position = 1; position <= table->GetFieldCount(); ++position) {
+    Bytes definition(768);
+    PackFieldDefinition(*table->DataFile().GetFieldDefinitionByPos(position), definition.data(),
+                        TFieldPacking::Complete);
+    image.Items.push_back(definition);
+  }
+  PackIndexHeader(table->IndexFile().GetHeader(), area.data());
+  image.Items.push_back(area);
+  for (int32_t position : {0, 31}) {
+    Bytes definition(768);
+    PackIndexDefinition(table->IndexFile().GetIndexDefinition(position), definition.data());
+    image.Items.push_back(definition);
+  }
+  PackBlobHeader(table->GetBlobHeader(), area.data());
+  image.Items.push_back(area);
+  image.BookmarkSize = static_cast<size_t>(cursor->GetBookmarkSize());
+  image.RecordSize = static_cast<size_t>(cursor->GetRecordSize());
+  return image;
+}
+
+// Cursor information written item by item as a server does.
+void PackCursorInfo(TRemoteCodec& codec, int32_t sequence, int32_t physical, int32_t count, const Bytes& bookmark,
+                    bool bof, bool eof) {
+  codec.PackI32(sequence);
+  codec.PackI32(physical);
+  codec.PackI32(count);
+  codec.PackI32(count);  // physical records used
+  codec.PackI32(0);      // last auto-increment value
+  codec.PackDouble(46000.5);
+  codec.PackI32(count);  // total records
+  codec.Pack(bookmark.data(), bookmark.size());
+  codec.PackBool(bof);
+  codec.PackBool(eof);
+}
+
+class RemoteCursorTest : public testing::Test {
+ protected:
+  RemoteCursorTest() {
+    if (DataEngine()->Initialized()) DataEngine()->Reset();
+    InstallRemoteClient(*DataEngine());
+    DataEngine()->Initialize("");
+    image = MakeTableImage();
+    session = std::make_unique<TDataSession>(DataEngine());
+    session->SetIsRemote(true);
+    session->SetAddress("127.0.0.1");
+    remote().SetPort(peer.Port());
+    remote().SetTimeOut(5);
+    remote().SetUserName("ab");
+    remote().SetPassword("xyz");
+  }
+  ~RemoteCursorTest() override {
+    // Nothing more to the server: the cursors go without requests.
+    if (session) remote().Disconnect();
+    peer.Join();
+    session.reset();
+    DataEngine()->Reset();
+  }
+
+  TRemoteSession& remote() { return session->Remote(); }
+
+  Bytes Bookmark(uint8_t value) const { return Bytes(image.BookmarkSize, value); }
+  // Record `n`: every byte after the record header is n.
+  Bytes Record(uint8_t n) const {
+    Bytes record(image.RecordSize, 0);
+    std::memset(record.data() + 25, n, record.size() - 25);
+    return record;
+  }
+
+  // Peer side: connection, login, the database's open, the cursor's
+  // creation and open; then `rest`.
+  void Start(const std::function<void(TScriptedPeer&, int)>& rest) {
+    peer.Run([=, this](TScriptedPeer& p) {
+      const int connection = p.Accept();
+      p.ServeConnect(connection);
+      p.ServeLogin(connection);
+      for (uint16_t code : {60, 140, 150}) {
+        auto request = p.Read(connection);
+        if (!request) return;
+        opening.push_back(*request);
+        p.Reply(connection, 0, [&](TRemoteCodec& codec) {
+          if (code == 60) {
+            codec.PackI32(3);
+            codec.PackBool(false);
+          } else if (code == 140) {
+            codec.PackI32(9);
+          } else {
+            for (const Bytes& item : image.Items) codec.Pack(item.data(), item.size());
+            PackCursorInfo(codec, 0, 0, 3, Bookmark(0), true, false);
+            codec.PackU8(0);
+          }
+        });
+      }
+      rest(p, connection);
+    });
+    remote().Connect();
+    remote().Login();
+    database = session->OpenDataDirectory("Ventas", "", false, false, false);
+    cursor = new TDataCursor(database);
+    cursor->SetTableName("Articulos");
+    cursor->OpenCursor();
+  }
+
+  // Reads requests, answering each with `answer`, until the client goes.
+  static void Answer(TScriptedPeer& p, int connection, std::vector<TReceivedRequest>& seen,
+                     const std::function<void(const TReceivedRequest&, TRemoteCodec&)>& answer) {
+    while (auto request = p.Read(connection)) {
+      seen.push_back(*request);
+      p.Reply(connection, 0, [&](TRemoteCodec& codec) { answer(*request, codec); });
+    }
+  }
+
+  TScriptedPeer peer;
+  TTableImage image;
+  std::unique_ptr<TDataSession> session;
+  TDataDirectory* database = nullptr;
+  TDataCursor* cursor = nullptr;  // owned by the database
+  std::vector<TReceivedRequest> opening;
+};
+
+TEST_F(RemoteCursorTest, OpeningSendsNameFlagsAndHandlesAndTakesTheStructure) {
+  Start([](TScriptedPeer&, int) {});
+  ASSERT_EQ(opening.size(), 3u);
+  EXPECT_EQ(opening[0].Code, 60);
+  EXPECT_EQ(opening[0].Items, (std::vector<Bytes>{Text("Ventas"), {0}}));
+  EXPECT_EQ(opening[1].Code, 140);
+  EXPECT_EQ(opening[1].Items, (std::vector<Bytes>{LittleEndian(int32_t{3})}));  // the database's handle
+  EXPECT_EQ(opening[2].Code, 150);
+  EXPECT_EQ(opening[2].Items, (std::vector<Bytes>{LittleEndian(int32_t{9}), Text("Articulos"), {0}, {0}}));
+  EXPECT_EQ(database->GetRemoteID(), 3);
+  EXPECT_EQ(cursor->GetRemoteID(), 9);
+  EXPECT_EQ(cursor->GetFieldCount(), 2);
+  EXPECT_EQ(cursor->GetFieldDefinitionByPos(2).FieldName, "Nombre");
+  EXPECT_EQ(static_cast<size_t>(cursor->GetRecordSize()), image.RecordSize);
+  EXPECT_EQ(cursor->GetRecordCount(), 3);
+  EXPECT_TRUE(cursor->GetBOF());
+  EXPECT_FALSE(cursor->GetEOF());
+}
+
+TEST_F(RemoteCursorTest, AFlushKeepsTheSavedReplyAndAPositioningRequestDropsIt) {
+  std::vector<TReceivedRequest> seen;
+  Start([&](TScriptedPeer& p, int connection) {
+    Answer(p, connection, seen, [&](const TReceivedRequest& request, TRemoteCodec& codec) {
+      if (request.Code == 250) {
+        const int32_t wanted = request.Items[4][0];
+        for (int32_t n = 1; n <= wanted; ++n) {
+          codec.PackU16(0);
+          PackCursorInfo(codec, n, n, 3, Bookmark(static_cast<uint8_t>(n)), false, false);
+          const Bytes record = Record(static_cast<uint8_t>(n));
+          codec.Pack(record.data(), record.size());
+        }
+      } else if (request.Code == 190) {
+        PackCursorInfo(codec, 0, 0, 3, Bookmark(0), true, false);
+      }
+    });
+  });
+  cursor->SetRecordsToRead(3);
+  std::vector<uint8_t> record(image.RecordSize);
+  EXPECT_EQ(cursor->GetNextRecord(record.data()), 0);
+  EXPECT_EQ(record[30], 1);
+  cursor->FlushBuffers(false, false, false, false, false);
+  EXPECT_EQ(cursor->GetNextRecord(record.data()), 0);  // from the saved reply
+  EXPECT_EQ(record[30], 2);
+  EXPECT_EQ(cursor->GetRecordNumber(), 2);
+  std::vector<uint8_t> bookmark(image.BookmarkSize);
+  cursor->GetBookmark(bookmark.data());
+  EXPECT_EQ(bookmark, Bookmark(2));
+  cursor->SetToBegin();
+  EXPECT_TRUE(cursor->GetBOF());
+  EXPECT_EQ(cursor->GetNextRecord(record.data()), 0);  // asked for again
+  EXPECT_EQ(record[30], 1);
+  remote().Disconnect();
+  peer.Join();
+  std::vector<uint16_t> codes;
+  for (const auto& request : seen) codes.push_back(request.Code);
+  EXPECT_EQ(codes, (std::vector<uint16_t>{250, 310, 190, 250}));
+  // The cursor's ID, the position it stood on, the records wanted.
+  EXPECT_EQ(seen[0].Items, (std::vector<Bytes>{LittleEndian(int32_t{9}), Bookmark(0), {1}, {0}, LittleEndian(int32_t{3})}));
+  // A flush carries its five flags; the position after a positioning request.
+  EXPECT_EQ(seen[1].Items.size(), 6u);
+  EXPECT_EQ(seen[2].Items, (std::vector<Bytes>{LittleEndian(int32_t{9})}));
+  EXPECT_EQ(seen[3].Items[1], Bookmark(0));
+}
+
+TEST_F(RemoteCursorTest, ASavedReplyEndingInsideAnItemIs15002) {
+  Start([&](TScriptedPeer& p, int connection) {
+    p.Read(connection);
+    p.Reply(connection, 0, [&](TRemoteCodec& codec) {
+      codec.PackU16(0);
+      PackCursorInfo(codec, 1, 1, 3, Bookmark(1), false, false);
+      const Bytes record = Record(1);
+      codec.Pack(record.data(), record.size());
+      codec.PackU16(0);  // a second group that stops after its status
+      codec.PackI32(2);
+    });
+  });
+  cursor->SetRecordsToRead(2);
+  std::vector<uint8_t> record(image.RecordSize);
+  EXPECT_EQ(cursor->GetNextRecord(record.data()), 0);
+  EXPECT_EQ(CodeOf([&] { cursor->GetNextRecord(record.data()); }), NUXTOR_UNCOMPRESS);
+}
+
+// Filter callback: keeps records whose value is even.
+bool KeepEven(void* client_data, int32_t, const uint8_t*, int32_t value) {
+  ++*static_cast<int*>(client_data);
+  return value % 2 == 0;
+}
+
+TEST_F(RemoteCursorTest, TheServersFilterCallbackIsAnsweredByTheFirstCallbackFilter) {
+  std::vector<Bytes> answers;
+  std::vector<TReceivedRequest> seen;
+  Start([&](TScriptedPeer& p, int connection) {
+    // A positioning request whose reply waits for one filter decision.
+    const auto position_with_callback = [&] {
+      auto request = p.Read(connection);
+      if (!request) return;
+      seen.push_back(*request);
+      p.Reply(connection, NUXTOR_REMOTECALLBACK, [&](TRemoteCodec& codec) {
+        codec.PackU16(1);
+        const Bytes record = Record(5);
+        codec.Pack(record.data(), record.size());
+        codec.PackI32(6);
+      });
+      auto answer = p.Read(connection);
+      if (!answer) return;
+      seen.push_back(*answer);
+      answers.push_back(answer->Items.empty() ? Bytes{} : answer->Items[0]);
+      p.Reply(connection, 0, [&](TRemoteCodec& codec) { PackCursorInfo(codec, 0, 0, 3, Bookmark(0), true, false); });
+    };
+    position_with_callback();
+    if (auto add = p.Read(connection)) {
+      seen.push_back(*add);
+      p.Reply(connection, 0, [](TRemoteCodec& codec) { codec.PackI32(44); });
+    }
+    position_with_callback();
+  });
+  cursor->SetToBegin();  // no callback filter yet: false
+  int calls = 0;
+  cursor->AddCallbackFilter(&calls, KeepEven);
+  cursor->SetToBegin();
+  remote().Disconnect();
+  peer.Join();
+  EXPECT_EQ(answers, (std::vector<Bytes>{{0}, {1}}));
+  EXPECT_EQ(calls, 1);
+  std::vector<uint16_t> codes;
+  for (const auto& request : seen) codes.push_back(request.Code);
+  EXPECT_EQ(codes, (std::vector<uint16_t>{190, 780, 730, 190, 780}));
+  // Request 780 carries the answer alone, without a cursor ID.
+  EXPECT_EQ(seen[1].Items.size(), 1u);
+  EXPECT_EQ(seen[2].Items, (std::vector<Bytes>{LittleEndian(int32_t{9}), {0}, {0}}));
+}
+
+}  // namespace
