@@ -44,12 +44,14 @@ uint16_t CodeOf(const std::function<void()>& action) {
 
 Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
-// The structure of a real table (Codigo integer, Nombre string of 20) as a
+// The structure of a real table (Codigo integer, Nombre string of 20, Notas
+// BLOB) as a
 // server sends it with the first open, and the sizes that follow from it.
 struct TTableImage {
   std::vector<Bytes> Items;
   size_t BookmarkSize = 0;
   size_t RecordSize = 0;
+  size_t BlobOffset = 0;  // of Notas in the record
 };
 
 TTableImage MakeTableImage() {
@@ -71,7 +73,11 @@ TTableImage MakeTableImage() {
   name.FieldName = "Nombre";
   name.DataType = kFieldTypeString;
   name.Length = 20;
-  params.FieldDefinitions = {code, name};
+  TFieldDefinition notes;
+  notes.FieldNum = 3;
+  notes.FieldName = "Notas";
+  notes.DataType = kFieldTypeBlob;
+  params.FieldDefinitions = {code, name, notes};
   cursor->CreateTable(params, false, true);
 
   TTableImage image;
@@ -99,6 +105,7 @@ TTableImage MakeTableImage() {
   image.Items.push_back(area);
   image.BookmarkSize = static_cast<size_t>(cursor->GetBookmarkSize());
   image.RecordSize = static_cast<size_t>(cursor->GetRecordSize());
+  image.BlobOffset = cursor->GetFieldDefinitionByPos(3).Offset;
   return image;
 }
 
@@ -151,8 +158,11 @@ class RemoteCursorTest : public testing::Test {
   }
 
   // Peer side: connection, login, the database's open, the cursor's
-  // creation and open; then `rest`.
-  void Start(const std::function<void(TScriptedPeer&, int)>& rest) {
+  // creation and open (with `table_items` for the structure, when given);
+  // then `rest`.
+  void Start(const std::function<void(TScriptedPeer&, int)>& rest, bool exclusive = false,
+             const std::vector<Bytes>* table_items = nullptr) {
+    const std::vector<Bytes> items = table_items != nullptr ? *table_items : image.Items;
     peer.Run([=, this](TScriptedPeer& p) {
       const int connection = p.Accept();
       p.ServeConnect(connection);
@@ -168,7 +178,7 @@ class RemoteCursorTest : public testing::Test {
           } else if (code == 140) {
             codec.PackI32(9);
           } else {
-            for (const Bytes& item : image.Items) codec.Pack(item.data(), item.size());
+            for (const Bytes& item : items) codec.Pack(item.data(), item.size());
             PackCursorInfo(codec, 0, 0, 3, Bookmark(0), true, false);
             codec.PackU8(0);
           }
@@ -181,6 +191,7 @@ class RemoteCursorTest : public testing::Test {
     database = session->OpenDataDirectory("Ventas", "", false, false, false);
     cursor = new TDataCursor(database);
     cursor->SetTableName("Articulos");
+    cursor->SetExclusive(exclusive);
     cursor->OpenCursor();
   }
 
@@ -212,7 +223,7 @@ TEST_F(RemoteCursorTest, OpeningSendsNameFlagsAndHandlesAndTakesTheStructure) {
   EXPECT_EQ(opening[2].Items, (std::vector<Bytes>{LittleEndian(int32_t{9}), Text("Articulos"), {0}, {0}}));
   EXPECT_EQ(database->GetRemoteID(), 3);
   EXPECT_EQ(cursor->GetRemoteID(), 9);
-  EXPECT_EQ(cursor->GetFieldCount(), 2);
+  EXPECT_EQ(cursor->GetFieldCount(), 3);
   EXPECT_EQ(cursor->GetFieldDefinitionByPos(2).FieldName, "Nombre");
   EXPECT_EQ(static_cast<size_t>(cursor->GetRecordSize()), image.RecordSize);
   EXPECT_EQ(cursor->GetRecordCount(), 3);
@@ -331,6 +342,235 @@ TEST_F(RemoteCursorTest, TheServersFilterCallbackIsAnsweredByTheFirstCallbackFil
   // Request 780 carries the answer alone, without a cursor ID.
   EXPECT_EQ(seen[1].Items.size(), 1u);
   EXPECT_EQ(seen[2].Items, (std::vector<Bytes>{LittleEndian(int32_t{9}), {0}, {0}}));
+}
+
+TEST_F(RemoteCursorTest, TableInformationShortOfItsFieldsIs15002AndClosesTheServersCursor) {
+  std::vector<Bytes> short_items(image.Items.begin(), image.Items.begin() + 5);  // one field of three
+  std::vector<TReceivedRequest> seen;
+  peer.Run([&](TScriptedPeer& p) {
+    const int connection = p.Accept();
+    p.ServeConnect(connection);
+    p.ServeLogin(connection);
+    p.Read(connection);
+    p.Reply(connection, 0, [](TRemoteCodec& codec) {
+      codec.PackI32(3);
+      codec.PackBool(false);
+    });
+    p.Read(connection);
+    p.Reply(connection, 0, [](TRemoteCodec& codec) { codec.PackI32(9); });
+    p.Read(connection);
+    p.Reply(connection, 0, [&](TRemoteCodec& codec) {
+      for (const Bytes& item : short_items) codec.Pack(item.data(), item.size());
+    });
+    Answer(p, connection, seen, [](const TReceivedRequest&, TRemoteCodec&) {});
+  });
+  remote().Connect();
+  remote().Login();
+  database = session->OpenDataDirectory("Ventas", "", false, false, false);
+  cursor = new TDataCursor(database);
+  cursor->SetTableName("Articulos");
+  EXPECT_EQ(CodeOf([&] { cursor->OpenCursor(); }), NUXTOR_UNCOMPRESS);
+  EXPECT_FALSE(cursor->GetIsOpen());
+  EXPECT_EQ(database->DataTableCount(), 0);
+  remote().Disconnect();
+  peer.Join();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].Code, 160);
+}
+
+TEST_F(RemoteCursorTest, AnAppendLostAfterSendingIsNotSentAgain) {
+  std::vector<TReceivedRequest> seen;
+  Start([&](TScriptedPeer& p, int connection) {
+    if (auto append = p.Read(connection)) seen.push_back(*append);
+    p.Close(connection);
+    const int again = p.Accept();
+    if (auto reconnect = p.Read(again)) seen.push_back(*reconnect);
+    p.Reply(again, 0);
+    if (auto more = p.Read(again)) seen.push_back(*more);  // none: ends when the client goes
+  });
+  std::vector<uint8_t> record = Record(7);
+  EXPECT_EQ(CodeOf([&] { cursor->AppendRecord(record.data()); }), NUXTOR_REMOTECOMMLOST);
+  EXPECT_TRUE(session->GetConnected());
+  remote().Disconnect();
+  peer.Join();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].Code, 270);
+  // ID, position, record, refresh-filter flag, no BLOB copies.
+  EXPECT_EQ(seen[0].Items, (std::vector<Bytes>{LittleEndian(int32_t{9}), Bookmark(0), {1}, {0}, Record(7), {1},
+                                               LittleEndian(int32_t{0})}));
+  EXPECT_EQ(seen[1].Code, 10);
+}
+
+TEST_F(RemoteCursorTest, AnAppendSendsTheChangedBlobCopyUnderTheServersHandle) {
+  const size_t offset = image.BlobOffset;
+  std::vector<TReceivedRequest> seen;
+  Start([&](TScriptedPeer& p, int connection) {
+    Answer(p, connection, seen, [&](const TReceivedRequest& request, TRemoteCodec& codec) {
+      if (request.Code == 640) {
+        Bytes record = request.Items[2];
+        const Bytes handle = LittleEndian(int32_t{-5});
+        std::copy(handle.begin(), handle.end(), record.begin() + static_cast<ptrdiff_t>(offset) + 1);
+        codec.Pack(record.data(), record.size());
+        codec.PackI32(2);
+        codec.PackString("ab");
+      } else if (request.Code == 270) {
+        PackCursorInfo(codec, 4, 4, 4, Bookmark(4), false, false);
+      }
+    });
+  });
+  std::vector<uint8_t> record(image.RecordSize, 0);
+  int32_t size = 0;
+  cursor->OpenBlob(3, record.data(), TDataCursor::kBlobWrite, false, false, size);
+  EXPECT_EQ(size, 2);
+  char read[2] = {};
+  int32_t count = 0;
+  cursor->GetBlob(3, record.data(), 0, reinterpret_cast<uint8_t*>(read), 2, count);
+  EXPECT_EQ(std::string(read, 2), "ab");
+  cursor->PutBlob(3, record.data(), 0, reinterpret_cast<const uint8_t*>("hola"), 4);
+  cursor->AppendRecord(record.data());
+  EXPECT_EQ(TDataCursor::GetRecordNo(record.data()), 4);
+  remote().Disconnect();
+  peer.Join();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].Code, 640);
+  ASSERT_EQ(seen[0].Items.size(), 6u);
+  EXPECT_EQ(seen[0].Items[1], LittleEndian(uint16_t{3}));                       // field number
+  EXPECT_EQ(seen[0].Items[3], Bytes{TDataCursor::kBlobWrite});                  // mode
+  EXPECT_EQ(seen[1].Code, 270);
+  const std::vector<Bytes>& append = seen[1].Items;
+  ASSERT_EQ(append.size(), 11u);
+  EXPECT_EQ(append[6], LittleEndian(int32_t{1}));  // one BLOB copy
+  EXPECT_EQ(append[7], LittleEndian(int32_t{5}));  // the server's handle
+  EXPECT_EQ(append[8], Bytes{0});                  // allocated by the caller
+  EXPECT_EQ(append[9], LittleEndian(int32_t{4}));
+  EXPECT_EQ(append[10], Text("hola"));
+}
+
+struct TCallbackLog {
+  std::vector<uint16_t> Percents;
+  std::vector<std::string> Lines;
+};
+
+void RecordPercent(void* data, uint16_t percent) { static_cast<TCallbackLog*>(data)->Percents.push_back(percent); }
+void RecordDataLoss(void* data, uint8_t cause, const std::string& context, bool& go_on, bool& stop_asking) {
+  static_cast<TCallbackLog*>(data)->Lines.push_back(std::to_string(cause) + ":" + context);
+  go_on = false;
+  stop_asking = true;
+}
+
+TEST_F(RemoteCursorTest, AnIndexBuildReportsProgressAndAsksAboutLostData) {
+  Bytes answer;
+  std::vector<TReceivedRequest> seen;
+  Start(
+      [&](TScriptedPeer& p, int connection) {
+        auto request = p.Read(connection);
+        if (!request) return;
+        seen.push_back(*request);
+        p.Reply(connection, NUXTOR_REMOTECALLBACK, [](TRemoteCodec& codec) {
+          codec.PackU16(2);
+          codec.PackU16(40);
+        });
+        p.Reply(connection, NUXTOR_REMOTECALLBACK, [](TRemoteCodec& codec) {
+          codec.PackU16(6);
+          codec.PackU8(1);
+          codec.PackString("clave duplicada");
+          codec.PackBool(true);
+          codec.PackBool(false);
+        });
+        if (auto response = p.Read(connection)) seen.push_back(*response);
+        p.Reply(connection, 0, [&](TRemoteCodec& codec) { PackCursorInfo(codec, 1, 1, 3, Bookmark(1), false, false); });
+      },
+      true);
+  TCallbackLog log;
+  cursor->SetProgressCallback(&log, RecordPercent);
+  cursor->SetDataLostCallback(&log, RecordDataLoss);
+  TIndexDefinition index;
+  index.IndexName = "PorNombre";
+  index.KeyFields[0] = 2;
+  cursor->AddSecondaryIndex(index);
+  remote().Disconnect();
+  peer.Join();
+  EXPECT_EQ(log.Percents, (std::vector<uint16_t>{40}));
+  EXPECT_EQ(log.Lines, (std::vector<std::string>{"1:clave duplicada"}));
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].Code, 610);
+  ASSERT_EQ(seen[0].Items.size(), 7u);
+  EXPECT_EQ(seen[0].Items[4].size(), 768u);
+  EXPECT_EQ(seen[0].Items[5], Bytes{1});  // progress wanted
+  EXPECT_EQ(seen[0].Items[6], Bytes{1});  // data-loss questions wanted
+  EXPECT_EQ(seen[1].Code, 780);
+  EXPECT_EQ(seen[1].Items, (std::vector<Bytes>{{0}, {1}}));  // stop, and stop asking
+  // The client's copy of the structure has the new index.
+  EXPECT_EQ(cursor->GetIndexCount(), 1);
+  EXPECT_EQ(cursor->GetIndexDefinition(1).IndexName, "PorNombre");
+  EXPECT_EQ(cursor->GetRecordNumber(), 1);
+}
+
+void RecordStep(void* data, const std::string& text, uint16_t percent) {
+  static_cast<TCallbackLog*>(data)->Lines.push_back(text + " " + std::to_string(percent));
+}
+void RecordLine(void* data, const std::string& text) { static_cast<TCallbackLog*>(data)->Lines.push_back(text); }
+
+TEST_F(RemoteCursorTest, DatabaseAndSessionRequestsCarryTheirItems) {
+  std::vector<TReceivedRequest> seen;
+  Start([&](TScriptedPeer& p, int connection) {
+    while (auto request = p.Read(connection)) {
+      seen.push_back(*request);
+      if (request->Code == 131) {
+        p.Reply(connection, NUXTOR_REMOTECALLBACK, [](TRemoteCodec& codec) {
+          codec.PackU16(4);
+          codec.PackString("Articulos (data)");
+          codec.PackU16(50);
+        });
+        p.Reply(connection, NUXTOR_REMOTECALLBACK, [](TRemoteCodec& codec) {
+          codec.PackU16(5);
+          codec.PackString("Backup of table Articulos completed");
+        });
+      }
+      p.Reply(connection, 0, [&](TRemoteCodec& codec) {
+        if (request->Code == 50) {
+          codec.PackI32(2);
+          codec.PackString("Articulos");
+          codec.PackString("Clientes");
+        } else if (request->Code == 450 || request->Code == 131) {
+          codec.PackBool(true);
+        }
+      });
+    }
+  });
+  std::vector<std::string> names;
+  database->ListTableNames(names, false);
+  EXPECT_EQ(names, (std::vector<std::string>{"Articulos", "Clientes"}));
+  EXPECT_TRUE(database->DataTableExists("Clientes", false, false));
+  database->StartTransaction(false, {"Articulos"});
+  EXPECT_TRUE(database->GetInTransaction());
+  database->CommitTransaction(true, true, false);
+  EXPECT_FALSE(database->GetInTransaction());
+  TCallbackLog log;
+  database->SetSteppedProgressCallback(&log, RecordStep);
+  database->SetLogCallback(&log, RecordLine);
+  EXPECT_TRUE(database->Backup("/srv/copias/ventas.bak", "Cierre", 6, {"Articulos"}, true, true));
+  session->AddPassword("clave");
+  session->DeleteAllPasswords();
+  remote().Disconnect();
+  peer.Join();
+  EXPECT_EQ(log.Lines, (std::vector<std::string>{"Articulos (data) 50", "Backup of table Articulos completed"}));
+  const Bytes handle = LittleEndian(int32_t{3});
+  const std::vector<std::pair<uint16_t, std::vector<Bytes>>> expected = {
+      {50, {handle}},
+      {450, {handle, Text("Clientes")}},
+      {110, {handle, LittleEndian(int32_t{1}), Text("Articulos")}},
+      {120, {handle, {1}, {1}}},  // release locks, force flush
+      {131, {handle, Text("/srv/copias/ventas.bak"), Text("Cierre"), {6}, LittleEndian(int32_t{1}), Text("Articulos"),
+             {1}, {1}}},
+      {80, {Text("clave")}},
+      {100, {}},
+  };
+  ASSERT_EQ(seen.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(seen[i].Code, expected[i].first) << i;
+    EXPECT_EQ(seen[i].Items, expected[i].second) << i;
+  }
 }
 
 }  // namespace
