@@ -285,6 +285,16 @@ int32_t TDataCursor::GetIndexPageBufferSize() const {
 template <typename Read>
 auto TDataCursor::ReadTableProperty(Read read) {
   if (FIsOpen) return read(*FDataTable);
+  if (GetIsRemote()) {
+    // The header as the server reads it, on a table object of its own.
+    TDataHeader header;
+    std::string password;
+    RemoteGetDataHeader(header, password);
+    header.FieldCount = 0;
+    TDataTable table(FDataDirectory, FTableName);
+    table.DataFile().AssignRemoteHeader(header, {});
+    return read(table);
+  }
   TDataTable* table =
       FDataDirectory->OpenDataTable(FTableName, FErrorTableName, false, FTemporary, false, false, true, true);
   struct TClose {

@@ -125,7 +125,10 @@ bool SearchTree(TDataCursor& cursor, TIndexTree& tree, const TKeyInformation& ke
 
 // ---- Ranges -----------------------------------------------------------------------
 
-bool TDataCursor::GetRangeInEffect() const { return FIndexTree != nullptr && FIndexTree->RangeInEffect(); }
+bool TDataCursor::GetRangeInEffect() const {
+  if (GetIsRemote()) return FRangeInEffect;
+  return FIndexTree != nullptr && FIndexTree->RangeInEffect();
+}
 
 void TDataCursor::SetBeginIndexRange(const uint8_t* Key) {
   if (FIndexTree != nullptr) FIndexTree->SetBeginIndexRange(Key);

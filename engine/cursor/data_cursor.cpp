@@ -276,6 +276,10 @@ void TDataCursor::SyncRecordCount() {
 }
 
 void TDataCursor::SelectIndex(std::string_view IndexName) {
+  if (GetIsRemote()) {
+    SetIndexName(IndexName == "Primary" ? std::string_view() : IndexName);
+    return SetToBegin();
+  }
   uint8_t position = kNoIndexPos;
   if (IndexName.empty() || IndexName == "Primary") {
     position = kPrimaryIndexPos;

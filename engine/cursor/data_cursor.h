@@ -1156,6 +1156,9 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   using TRemotePacker = std::function<void(TRemoteCodec&)>;
   using TRemoteUnpacker = std::function<void(TReplyReader&)>;
   TRemoteSession& RemoteSession() const;
+  // Raises the unsupported-request error on a remote cursor for what only
+  // the server's files can answer.
+  void RefuseRemoteFileAccess(std::string_view What) const;
   // The request sequence above. `WithID` false only for the request that
   // creates the server's cursor.
   void RemoteExchange(uint16_t Code, const TRemotePacker& Pack, const TRemoteUnpacker& Unpack,
@@ -1190,6 +1193,11 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   bool RemoteFind(uint16_t Code, const TRemotePacker& Pack, uint8_t* FoundRecord);
   void RemoteWrite(uint16_t Code, uint8_t* RecordBuffer, const TRemotePacker& Flags);
   bool RemoteSemaphore(uint16_t Code, int32_t Semaphore);
+  // Record blocks: `Pack`'s items, then the records wanted (`Count`); the
+  // reply's records and bookmarks fill the slots, the rest are zero.
+  uint16_t RemoteReadRecordBlock(uint16_t Code, const TRemotePacker& Pack, int32_t& Count, uint8_t* Records,
+                                 uint8_t* Bookmarks);
+  void RemoteRefreshRecordBlock(int32_t NumRecords, uint8_t* Records, uint8_t* Bookmarks);
   // Table operations (remote_table_requests.cpp).
   void RemoteCreateTable(const TTableCreateParams& Params, bool OverwriteExisting);
   void RemoteAlterTable(const TTableCreateParams& Params, bool SuppressBackups, bool SendProgress, bool SendDataLost,

@@ -103,6 +103,11 @@ void TDataCursor::SetIndexName(std::string_view IndexName) {
 
 void TDataCursor::SetIndexPos(uint8_t IndexPos) {
   if (IndexPos == FIndexPos) return;
+  if (GetIsRemote()) {
+    // The server selects indexes by name; physical order has none.
+    if (IndexPos == kPhysicalOrderPos) DataEngine()->RaiseUnsupported("physical order on a remote cursor");
+    return SetIndexName(GetIndexDefinition(IndexPos).IndexName);
+  }
   TCursorReadSection section(*this);
   CancelRange();
   InternalSetIndexPos(IndexPos);

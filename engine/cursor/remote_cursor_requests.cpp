@@ -3,6 +3,7 @@
 // server's handler reads, after the cursor's ID (see cursor_remote.cpp for
 // the sequence), and takes the position from the cursor information of
 // the reply.
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "engine/cursor/data_cursor.h"
 #include "engine/storage/blob_buffer.h"
 #include "engine/storage/byte_order.h"
+#include "engine/storage/data_engine.h"
 #include "engine/storage/data_session.h"
 #include "engine/storage/data_table.h"
 #include "engine/storage/error_codes.h"
@@ -25,8 +27,13 @@ constexpr uint16_t kRequestGetPriorRecord = 260;
 constexpr uint16_t kRequestOpenBlob = 640;
 constexpr uint16_t kRequestFreeBlob = 650;
 constexpr uint16_t kRequestFreeAllBlobs = 660;
+constexpr uint16_t kRequestRefreshRecordBlock = 1330;
 
 }  // namespace
+
+void TDataCursor::RefuseRemoteFileAccess(std::string_view What) const {
+  if (GetIsRemote()) DataEngine()->RaiseUnsupported(std::string(What) + " of a remote table");
+}
 
 void TDataCursor::RemotePositioning(uint16_t Code, const TRemotePacker& Pack) {
   RemoteExchange(Code, Pack, [&](TReplyReader& reader) { UnpackCursorInfo(reader); });
@@ -83,6 +90,54 @@ uint16_t TDataCursor::RemoteReadRecord(bool Forward, uint8_t* RecordBuffer) {
           SaveReceiveBuffer(RemoteSession().Codec(), reader);
       });
   return status;
+}
+
+// ---- Record blocks -------------------------------------------------------------
+
+uint16_t TDataCursor::RemoteReadRecordBlock(uint16_t Code, const TRemotePacker& Pack, int32_t& Count,
+                                            uint8_t* Records, uint8_t* Bookmarks) {
+  const int32_t wanted = std::max(Count, 0);
+  const size_t record_size = static_cast<size_t>(FRecordSize);
+  const size_t bookmark_size = static_cast<size_t>(GetBookmarkSize());
+  uint16_t status = 0;
+  int32_t read = 0;
+  RemoteExchange(
+      Code,
+      [&](TRemoteCodec& codec) {
+        if (Pack) Pack(codec);
+        codec.PackI32(wanted);
+      },
+      [&](TReplyReader& reader) {
+        status = reader.UnpackU16();
+        UnpackCursorInfo(reader);
+        read = reader.UnpackI32();
+        // Never more slots than the caller has.
+        if (read < 0 || read > wanted) NUXTORError(NUXTOR_UNCOMPRESS);
+        for (int32_t slot = 0; slot < read; ++slot) reader.Unpack(Records + slot * record_size, record_size);
+        for (int32_t slot = 0; slot < read; ++slot) reader.Unpack(Bookmarks + slot * bookmark_size, bookmark_size);
+      });
+  std::memset(Records + read * record_size, 0, (wanted - read) * record_size);
+  std::memset(Bookmarks + read * bookmark_size, 0, (wanted - read) * bookmark_size);
+  Count = read;
+  return status;
+}
+
+void TDataCursor::RemoteRefreshRecordBlock(int32_t NumRecords, uint8_t* Records, uint8_t* Bookmarks) {
+  const int32_t count = std::max(NumRecords, 0);
+  const size_t record_size = static_cast<size_t>(FRecordSize);
+  const size_t bookmark_size = static_cast<size_t>(GetBookmarkSize());
+  RemoteExchange(
+      kRequestRefreshRecordBlock,
+      [&](TRemoteCodec& codec) {
+        codec.PackI32(count);
+        for (int32_t slot = 0; slot < count; ++slot) codec.Pack(Records + slot * record_size, record_size);
+        for (int32_t slot = 0; slot < count; ++slot) codec.Pack(Bookmarks + slot * bookmark_size, bookmark_size);
+      },
+      [&](TReplyReader& reader) {
+        UnpackCursorInfo(reader);
+        for (int32_t slot = 0; slot < count; ++slot) reader.Unpack(Records + slot * record_size, record_size);
+        for (int32_t slot = 0; slot < count; ++slot) reader.Unpack(Bookmarks + slot * bookmark_size, bookmark_size);
+      });
 }
 
 // ---- Searching ---------------------------------------------------------------------

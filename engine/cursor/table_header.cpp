@@ -130,12 +130,14 @@ void TDataCursor::UpdateDataHeader(int32_t NewLocaleID, uint16_t NewUserMajorVer
                                    bool NewEncrypted, std::string_view NewPassword, const std::string& NewDescription,
                                    int32_t NewIndexPageSize, int32_t NewBlobBlockSize, int32_t NewLastAutoIncID) {
   if (!FIsOpen) RaiseError(NUXTOR_HEADERCORRUPT);
+  RefuseRemoteFileAccess("the data header (a remote table changes it by an alteration)");
   FDataTable->UpdateDataHeader(NewLocaleID, NewUserMajorVersion, NewUserMinorVersion, NewEncrypted, NewPassword,
                                NewDescription, NewIndexPageSize, NewBlobBlockSize, NewLastAutoIncID);
 }
 
 int64_t TDataCursor::GetBlobSpaceUsed() {
   if (!FIsOpen) RaiseError(NUXTOR_HEADERCORRUPT);
+  RefuseRemoteFileAccess("BLOB blocks");
   if (!FDataTable->HasBlobs()) return 0;
   TDataFile& file = FDataTable->DataFile();
   const int64_t block_size = GetBlobBlockSize();

@@ -276,6 +276,82 @@ TEST_F(RemoteCursorTest, AFlushKeepsTheSavedReplyAndAPositioningRequestDropsIt) 
   EXPECT_EQ(seen[3].Items[1], Bookmark(0));
 }
 
+TEST_F(RemoteCursorTest, SearchesRangesAndBlocksCarryTheirItems) {
+  std::vector<TReceivedRequest> seen;
+  Start([&](TScriptedPeer& p, int connection) {
+    Answer(p, connection, seen, [&](const TReceivedRequest& request, TRemoteCodec& codec) {
+      switch (request.Code) {
+        case 350:
+        case 360:
+          codec.PackBool(request.Code == 360);
+          PackCursorInfo(codec, 2, 2, 3, Bookmark(2), false, false);
+          {
+            const Bytes record = Record(2);
+            codec.Pack(record.data(), record.size());
+          }
+          break;
+        case 1290:
+          codec.PackU16(0);
+          PackCursorInfo(codec, 2, 2, 3, Bookmark(2), false, false);
+          codec.PackI32(2);
+          for (uint8_t n : {1, 2}) {
+            const Bytes record = Record(n);
+            codec.Pack(record.data(), record.size());
+          }
+          for (uint8_t n : {1, 2}) {
+            const Bytes bookmark = Bookmark(n);
+            codec.Pack(bookmark.data(), bookmark.size());
+          }
+          break;
+        default:
+          PackCursorInfo(codec, 1, 1, 3, Bookmark(1), false, false);
+      }
+    });
+  });
+  const size_t key_size = cursor->GetKeySize();
+  EXPECT_TRUE(cursor->SetToRecordNumber(2));
+  std::vector<uint8_t> found(image.RecordSize);
+  const Bytes key(key_size, 7);
+  EXPECT_FALSE(cursor->Find(true, key.data(), 1, true, 3, found.data()));
+  EXPECT_EQ(found[30], 2);
+  const uint16_t fields[] = {2};
+  std::vector<uint8_t> values = Record(9);
+  EXPECT_TRUE(cursor->Locate(1, fields, values.data(), true, 4, nullptr));
+  cursor->SetRange(true, key.data(), 1, nullptr, 0);
+  EXPECT_TRUE(cursor->GetRangeInEffect());
+  std::vector<uint8_t> records(image.RecordSize * 3, 0xFF);
+  std::vector<uint8_t> bookmarks(image.BookmarkSize * 3, 0xFF);
+  int32_t count = 3;
+  EXPECT_EQ(cursor->ReadFirstRecordBlock(count, records.data(), bookmarks.data()), 0);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(records[image.RecordSize + 30], 2);
+  EXPECT_EQ(records[2 * image.RecordSize + 30], 0);  // the slot not filled is zero
+  EXPECT_EQ(bookmarks[image.BookmarkSize], 2);
+  remote().Disconnect();
+  peer.Join();
+  ASSERT_EQ(seen.size(), 5u);
+  const Bytes id = LittleEndian(int32_t{9});
+  EXPECT_EQ(seen[0].Code, 210);
+  EXPECT_EQ(seen[0].Items, (std::vector<Bytes>{id, LittleEndian(int32_t{2})}));
+  EXPECT_EQ(seen[1].Code, 350);
+  EXPECT_EQ(seen[1].Items, (std::vector<Bytes>{id, Bookmark(1), {0}, {0}, key, LittleEndian(int32_t{1}), {1},
+                                               LittleEndian(uint16_t{3}), {1}}));
+  EXPECT_EQ(seen[2].Code, 360);
+  ASSERT_EQ(seen[2].Items.size(), 10u);
+  EXPECT_EQ(seen[2].Items[4], LittleEndian(uint16_t{1}));
+  Bytes numbers(256, 0);
+  numbers[0] = 2;
+  EXPECT_EQ(seen[2].Items[5], numbers);
+  EXPECT_EQ(seen[2].Items[6], Record(9));
+  EXPECT_EQ(seen[2].Items[7], Bytes{1});
+  EXPECT_EQ(seen[2].Items[8], LittleEndian(uint16_t{4}));
+  EXPECT_EQ(seen[3].Code, 370);
+  EXPECT_EQ(seen[3].Items, (std::vector<Bytes>{id, Bookmark(2), {0}, {0}, key, LittleEndian(int32_t{1}),
+                                               Bytes(key_size, 0), LittleEndian(int32_t{0})}));
+  EXPECT_EQ(seen[4].Code, 1290);
+  EXPECT_EQ(seen[4].Items, (std::vector<Bytes>{id, LittleEndian(int32_t{3})}));
+}
+
 TEST_F(RemoteCursorTest, ASavedReplyEndingInsideAnItemIs15002) {
   Start([&](TScriptedPeer& p, int connection) {
     p.Read(connection);
