@@ -131,7 +131,7 @@ uint16_t TDataCursor::GetPriorRecord(uint8_t* RecordBuffer) {
 }
 
 uint16_t TDataCursor::CloneCurrentRecord(uint8_t* RecordBuffer) {
-  if (GetIsRemote()) DataEngine()->RaiseUnsupported("cloning a record of a remote table");
+  if (GetIsRemote()) return RemoteCloneCurrentRecord(RecordBuffer);
   TCursorReadSection section(*this);
   RefreshCurrentRecord(0);
   VerifyCurrentRecord(0);

@@ -1190,6 +1190,7 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   void RemotePositioning(uint16_t Code, const TRemotePacker& Pack = {});
   uint16_t RemoteGetCurrentRecord(uint8_t* RecordBuffer, bool LockIt);
   uint16_t RemoteReadRecord(bool Forward, uint8_t* RecordBuffer);
+  uint16_t RemoteCloneCurrentRecord(uint8_t* RecordBuffer);
   bool RemoteFind(uint16_t Code, const TRemotePacker& Pack, uint8_t* FoundRecord);
   void RemoteWrite(uint16_t Code, uint8_t* RecordBuffer, const TRemotePacker& Flags);
   bool RemoteSemaphore(uint16_t Code, int32_t Semaphore);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <utility>
 
 #include "engine/cursor/data_cursor.h"
@@ -22,6 +23,7 @@ namespace nuxtor {
 namespace {
 
 constexpr uint16_t kRequestGetCurrentRecord = 230;
+constexpr uint16_t kRequestCloneCurrentRecord = 240;
 constexpr uint16_t kRequestGetNextRecord = 250;
 constexpr uint16_t kRequestGetPriorRecord = 260;
 constexpr uint16_t kRequestOpenBlob = 640;
@@ -89,6 +91,50 @@ uint16_t TDataCursor::RemoteReadRecord(bool Forward, uint8_t* RecordBuffer) {
         if (status == 0 && FRecordsToRead > 1 && reader.Remaining() > 0)
           SaveReceiveBuffer(RemoteSession().Codec(), reader);
       });
+  return status;
+}
+
+uint16_t TDataCursor::RemoteCloneCurrentRecord(uint8_t* RecordBuffer) {
+  uint16_t status = 0;
+  std::vector<uint8_t> record(static_cast<size_t>(FRecordSize));
+  std::vector<std::vector<uint8_t>> values;
+  RemoteExchange(
+      kRequestCloneCurrentRecord, [&](TRemoteCodec& codec) { PackPosition(codec); },
+      [&](TReplyReader& reader) {
+        status = reader.UnpackU16();
+        UnpackCursorInfo(reader);
+        reader.Unpack(record.data(), record.size());  // the copy, not the current record
+        // Every BLOB value the server's cursor holds: those opened through
+        // this cursor first, then the clone's new ones in field order.
+        while (reader.Remaining() > 0) {
+          const int32_t size = reader.UnpackI32();
+          values.emplace_back();
+          if (size > 0) reader.UnpackBytes(values.back());
+          if (size < 0 || static_cast<size_t>(size) != values.back().size()) NUXTORError(NUXTOR_UNCOMPRESS);
+        }
+      });
+  if (status != 0 || RecordBuffer == nullptr) return status;
+  std::vector<std::pair<int32_t, const TFieldDefinition*>> fresh;
+  for (int32_t position = 1; position <= FFieldCount; ++position) {
+    const TFieldDefinition& field = GetFieldDefinitionByPos(position);
+    if (field.DataType != kFieldTypeBlob) continue;
+    const int32_t value = ReadI32({record.data() + field.Offset + 1, 8}, 0);
+    if (value < 0 && value != std::numeric_limits<int32_t>::min() && FindBlobBuffer(-value) == nullptr)
+      fresh.emplace_back(-value, &field);
+  }
+  if (fresh.size() > values.size()) NUXTORError(NUXTOR_UNCOMPRESS);
+  size_t next = values.size() - fresh.size();
+  for (const auto& [handle, field] : fresh) {
+    auto buffer = std::make_unique<TBlobBuffer>(this);
+    buffer->SetFieldDefinition(field);
+    buffer->SetOpenMode(kBlobWrite);
+    buffer->SetEngineAllocated(true);
+    buffer->LoadValue(std::move(values[next++]));
+    buffer->IncUseCount();
+    buffer->SetDirty(true);  // a new value: the append that follows writes it
+    FBlobBuffers.push_back({handle, std::move(buffer)});
+  }
+  std::memcpy(RecordBuffer, record.data(), record.size());
   return status;
 }
 

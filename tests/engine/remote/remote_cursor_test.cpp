@@ -522,6 +522,33 @@ TEST_F(RemoteCursorTest, AnAppendSendsTheChangedBlobCopyUnderTheServersHandle) {
   EXPECT_EQ(append[10], Text("hola"));
 }
 
+TEST_F(RemoteCursorTest, AClonedRecordTakesItsNewBlobValues) {
+  std::vector<TReceivedRequest> seen;
+  Start([&](TScriptedPeer& p, int connection) {
+    Answer(p, connection, seen, [&](const TReceivedRequest&, TRemoteCodec& codec) {
+      codec.PackU16(0);
+      PackCursorInfo(codec, 1, 1, 3, Bookmark(1), false, false);
+      Bytes record = Record(1);
+      const Bytes handle = LittleEndian(int32_t{-8});
+      record[image.BlobOffset] = 1;
+      std::copy(handle.begin(), handle.end(), record.begin() + static_cast<ptrdiff_t>(image.BlobOffset) + 1);
+      codec.Pack(record.data(), record.size());
+      codec.PackI32(3);
+      codec.PackString("uno");
+    });
+  });
+  std::vector<uint8_t> copy(image.RecordSize);
+  EXPECT_EQ(cursor->CloneCurrentRecord(copy.data()), 0);
+  int32_t size = 0;
+  cursor->GetBlobSize(3, copy.data(), size);
+  EXPECT_EQ(size, 3);
+  remote().Disconnect();
+  peer.Join();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].Code, 240);
+  EXPECT_EQ(seen[0].Items, (std::vector<Bytes>{LittleEndian(int32_t{9}), Bookmark(0), {1}, {0}}));
+}
+
 struct TCallbackLog {
   std::vector<uint16_t> Percents;
   std::vector<std::string> Lines;
