@@ -1220,6 +1220,12 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
                               std::string_view TimeFormat, char DecSeparator, bool Headers, bool SendProgress);
   void RemoteSaveToStream(std::vector<uint8_t>& DestBuffer, uint8_t Mode, bool SendProgress);
   void RemoteLoadFromStream(const uint8_t* SourceBuffer, int64_t SourceBufferSize, uint8_t Mode, bool SendProgress);
+  // Requests 180, 620 and 630: the position (and the index name when
+  // given); on the reply `Mirror` changes the client's copy of the
+  // structure and `NewIndexPos` is selected before the cursor information
+  // is read.
+  void RemoteIndexChange(uint16_t Code, const std::string_view* IndexName, const std::function<void()>& Mirror,
+                         uint8_t NewIndexPos);
   // Requests 740, 750 and 760 for one filter; the switch for one filter or
   // all (null).
   void RemoteFilterRequest(uint16_t Code, TFilter& Filter);

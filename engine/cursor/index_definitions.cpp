@@ -83,22 +83,27 @@ void TDataCursor::SetIndexName(std::string_view IndexName) {
   for (int32_t i = 0; i <= GetIndexCount() && position < 0; ++i)
     if (SameIndexName(GetIndexDefinition(i).IndexName, IndexName)) position = i;
   if (position < 0) RaiseError(NUXTOR_INVALIDINDEXNAME, "", IndexName);
-  if (GetIsRemote()) {
-    RemoteExchange(
-        kRequestSetIndexName,
-        [&](TRemoteCodec& codec) {
-          PackPosition(codec);
-          codec.PackString(IndexName);
-        },
-        [&](TReplyReader& reader) {
-          // The bookmark that comes back is a key of the new index.
-          InternalSetIndexPos(static_cast<uint8_t>(position));
-          FRangeInEffect = false;
-          UnpackCursorInfo(reader);
-        });
-    return;
-  }
+  if (GetIsRemote()) return RemoteIndexChange(kRequestSetIndexName, &IndexName, {}, static_cast<uint8_t>(position));
   SetIndexPos(static_cast<uint8_t>(position));
+}
+
+void TDataCursor::RemoteIndexChange(uint16_t Code, const std::string_view* IndexName,
+                                    const std::function<void()>& Mirror, uint8_t NewIndexPos) {
+  RemoteExchange(
+      Code,
+      [&](TRemoteCodec& codec) {
+        PackPosition(codec);
+        if (IndexName != nullptr) codec.PackString(*IndexName);
+      },
+      [&](TReplyReader& reader) {
+        // The client's copy of the structure follows the server's, and the
+        // bookmark that comes back is a key of the index selected now.
+        if (Mirror) Mirror();
+        FRangeInEffect = false;
+        FIndexPos = kIndexPosOpening;
+        InternalSetIndexPos(NewIndexPos);
+        UnpackCursorInfo(reader);
+      });
 }
 
 void TDataCursor::SetIndexPos(uint8_t IndexPos) {
@@ -453,20 +458,9 @@ void TDataCursor::DeleteIndex(std::string_view IndexName) {
     if (SameIndexName(TrimmedName(GetIndexDefinition(i).IndexName), wanted)) position = i;
   if (position < 0) RaiseError(NUXTOR_INVALIDINDEXNAME, "", IndexName);
   if (GetIsRemote()) {
-    RemoteExchange(
-        kRequestDeleteIndex,
-        [&](TRemoteCodec& codec) {
-          PackPosition(codec);
-          codec.PackString(IndexName);
-        },
-        [&](TReplyReader& reader) {
-          FDataTable->IndexFile().DeleteIndex(position, true);
-          FRangeInEffect = false;
-          FIndexPos = kIndexPosOpening;
-          InternalSetIndexPos(kPrimaryIndexPos);
-          UnpackCursorInfo(reader);
-        });
-    return;
+    return RemoteIndexChange(
+        kRequestDeleteIndex, &IndexName, [&] { FDataTable->IndexFile().DeleteIndex(position, true); },
+        kPrimaryIndexPos);
   }
   CancelRange();
   DeleteIndexByPos(position, true, true);
@@ -506,17 +500,13 @@ void TDataCursor::DeleteAllIndexes() {
   CheckExclusive();
   CheckNotReadOnly();
   if (GetIsRemote()) {
-    RemoteExchange(
-        kRequestDeleteAllIndexes, [&](TRemoteCodec& codec) { PackPosition(codec); },
-        [&](TReplyReader& reader) {
+    return RemoteIndexChange(
+        kRequestDeleteAllIndexes, nullptr,
+        [&] {
           for (int32_t position = GetIndexCount(); position >= 0; --position)
             FDataTable->IndexFile().DeleteIndex(position, true);
-          FRangeInEffect = false;
-          FIndexPos = kIndexPosOpening;
-          InternalSetIndexPos(kPrimaryIndexPos);
-          UnpackCursorInfo(reader);
-        });
-    return;
+        },
+        kPrimaryIndexPos);
   }
   CancelRange();
   for (int32_t position = GetIndexCount(); position >= 0; --position) DeleteIndexByPos(position, true, true);

@@ -23,24 +23,17 @@
 #include "engine/storage/index_header.h"
 #include "engine/storage/remote_session.h"
 #include "tests/engine/remote/scripted_peer.h"
+#include "tests/engine/storage/storage_test_helpers.h"
 #include "tests/support/temp_dir.h"
 
 using namespace nuxtor;
+using storage_test::ErrorOf;
 using remote_test::Bytes;
 using remote_test::LittleEndian;
 using remote_test::TReceivedRequest;
 using remote_test::TScriptedPeer;
 
 namespace {
-
-uint16_t CodeOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const ENUXTOREngineError& error) {
-    return error.ErrorCode;
-  }
-  return 0;
-}
 
 Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
@@ -367,7 +360,7 @@ TEST_F(RemoteCursorTest, ASavedReplyEndingInsideAnItemIs15002) {
   cursor->SetRecordsToRead(2);
   std::vector<uint8_t> record(image.RecordSize);
   EXPECT_EQ(cursor->GetNextRecord(record.data()), 0);
-  EXPECT_EQ(CodeOf([&] { cursor->GetNextRecord(record.data()); }), NUXTOR_UNCOMPRESS);
+  EXPECT_EQ(ErrorOf([&] { cursor->GetNextRecord(record.data()); }), NUXTOR_UNCOMPRESS);
 }
 
 // Filter callback: keeps records whose value is even.
@@ -445,7 +438,7 @@ TEST_F(RemoteCursorTest, TableInformationShortOfItsFieldsIs15002AndClosesTheServ
   database = session->OpenDataDirectory("Ventas", "", false, false, false);
   cursor = new TDataCursor(database);
   cursor->SetTableName("Articulos");
-  EXPECT_EQ(CodeOf([&] { cursor->OpenCursor(); }), NUXTOR_UNCOMPRESS);
+  EXPECT_EQ(ErrorOf([&] { cursor->OpenCursor(); }), NUXTOR_UNCOMPRESS);
   EXPECT_FALSE(cursor->GetIsOpen());
   EXPECT_EQ(database->DataTableCount(), 0);
   remote().Disconnect();
@@ -465,7 +458,7 @@ TEST_F(RemoteCursorTest, AnAppendLostAfterSendingIsNotSentAgain) {
     if (auto more = p.Read(again)) seen.push_back(*more);  // none: ends when the client goes
   });
   std::vector<uint8_t> record = Record(7);
-  EXPECT_EQ(CodeOf([&] { cursor->AppendRecord(record.data()); }), NUXTOR_REMOTECOMMLOST);
+  EXPECT_EQ(ErrorOf([&] { cursor->AppendRecord(record.data()); }), NUXTOR_REMOTECOMMLOST);
   EXPECT_TRUE(session->GetConnected());
   remote().Disconnect();
   peer.Join();
