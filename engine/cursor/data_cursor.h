@@ -1151,6 +1151,8 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   // The position of a result set after its table was opened: cursor
   // information, then the index position to select.
   void UnpackResultSetCursorInfo(TReplyReader& Reader);
+  // The cursor information that ends most replies.
+  void UnpackCursorInfo(TReplyReader& Reader);
 
  private:
   using TRemotePacker = std::function<void(TRemoteCodec&)>;
@@ -1168,7 +1170,6 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   bool ServeRemoteCallback(uint16_t CallbackType, TRemoteCodec& Codec);
   // The position group: bookmark, BOF, EOF.
   void PackPosition(TRemoteCodec& Codec);
-  void UnpackCursorInfo(TReplyReader& Reader);
   // The saved reply: a copy of the whole reply, read from where `Reader`
   // stands.
   void SaveReceiveBuffer(const TRemoteCodec& Codec, const TReplyReader& Reader);

@@ -11,6 +11,7 @@
 
 #include "engine/cursor/data_cursor.h"
 #include "engine/remote/client_socket.h"
+#include "engine/sql/remote_statement.h"
 #include "engine/storage/blob_header.h"
 #include "engine/storage/data_directory.h"
 #include "engine/storage/data_engine.h"
@@ -540,6 +541,84 @@ TEST_F(RemoteCursorTest, AClonedRecordTakesItsNewBlobValues) {
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].Code, 240);
   EXPECT_EQ(seen[0].Items, (std::vector<Bytes>{LittleEndian(int32_t{9}), Bookmark(0), {1}, {0}}));
+}
+
+// Abort-progress callback of a statement: stops at 50 percent.
+void StopAtHalf(void* data, uint16_t percent, bool& abort) {
+  static_cast<std::vector<uint16_t>*>(data)->push_back(percent);
+  abort = percent >= 50;
+}
+
+TEST_F(RemoteCursorTest, StatementRequestsOpenTheResultSetAndReadTheExecution) {
+  std::vector<TReceivedRequest> seen;
+  Start([&](TScriptedPeer& p, int connection) {
+    while (auto request = p.Read(connection)) {
+      seen.push_back(*request);
+      if (request->Code == 810) {
+        p.Reply(connection, NUXTOR_REMOTECALLBACK, [](TRemoteCodec& codec) {
+          codec.PackU16(3);
+          codec.PackU16(50);
+        });
+        if (auto answer = p.Read(connection)) seen.push_back(*answer);
+      }
+      p.Reply(connection, 0, [&](TRemoteCodec& codec) {
+        if (request->Code == 790) {
+          codec.PackI32(21);
+        } else if (request->Code == 800) {
+          codec.PackU8(1);         // SELECT
+          codec.PackBool(false);   // a copied result
+          codec.PackBool(false);
+          codec.PackBool(true);    // every column
+          codec.PackI32(0);
+          codec.PackI32(12);       // the result's cursor
+          codec.PackString("Resultado");
+          for (bool flag : {true, true, true, false}) codec.PackBool(flag);
+          for (const Bytes& item : image.Items) codec.Pack(item.data(), item.size());
+          PackCursorInfo(codec, 0, 0, 2, Bookmark(0), true, false);
+          codec.PackU8(0);
+        } else if (request->Code == 810) {
+          codec.PackDouble(0.25);
+          codec.PackI32(2);
+          codec.PackI32(4);
+          codec.PackString("plan");
+          PackCursorInfo(codec, 1, 1, 2, Bookmark(1), false, false);
+        }
+      });
+    }
+  });
+  const int32_t handle = CreateRemoteStatement(*database);
+  EXPECT_EQ(handle, 21);
+  const TRemotePreparedStatement prepared =
+      PrepareRemoteStatement(*database, handle, "SELECT * FROM Articulos", false, 100, 3, 5);
+  ASSERT_NE(prepared.ResultCursor, nullptr);
+  EXPECT_EQ(prepared.ResultCursor->GetRemoteID(), 12);
+  EXPECT_EQ(prepared.ResultCursor->GetTableName(), "Resultado");
+  EXPECT_EQ(prepared.ResultCursor->GetRecordCount(), 2);
+  std::vector<uint16_t> percents;
+  TRemoteStatementCallbacks callbacks;
+  callbacks.ClientData = &percents;
+  callbacks.AbortProgress = StopAtHalf;
+  const TRemoteExecution execution =
+      ExecuteRemoteStatement(*database, handle, 1, TParameterBlock(), true, callbacks, prepared.ResultCursor);
+  EXPECT_EQ(execution.RowsAffected, 2);
+  EXPECT_EQ(execution.Plan, "plan");
+  EXPECT_EQ(prepared.ResultCursor->GetRecordNumber(), 1);
+  EXPECT_EQ(percents, (std::vector<uint16_t>{50}));
+  FreeRemoteStatement(*database, handle);
+  remote().Disconnect();
+  peer.Join();
+  std::vector<uint16_t> codes;
+  for (const auto& request : seen) codes.push_back(request.Code);
+  EXPECT_EQ(codes, (std::vector<uint16_t>{790, 800, 810, 780, 820}));
+  const Bytes id = LittleEndian(int32_t{21});
+  EXPECT_EQ(seen[0].Items, (std::vector<Bytes>{LittleEndian(int32_t{3})}));
+  EXPECT_EQ(seen[1].Items, (std::vector<Bytes>{id, LittleEndian(int32_t{23}), Text("SELECT * FROM Articulos"), {0},
+                                               LittleEndian(int32_t{100}), LittleEndian(int32_t{3}),
+                                               LittleEndian(int32_t{5})}));
+  // Handle, an empty parameter block (its count), plan, progress, data loss, log.
+  EXPECT_EQ(seen[2].Items, (std::vector<Bytes>{id, LittleEndian(uint16_t{0}), {1}, {1}, {0}, {0}}));
+  EXPECT_EQ(seen[3].Items, (std::vector<Bytes>{{1}}));  // stop
+  EXPECT_EQ(seen[4].Items, (std::vector<Bytes>{id}));
 }
 
 struct TCallbackLog {
