@@ -364,6 +364,37 @@ TEST_F(RemoteCursorTest, ASavedReplyEndingInsideAnItemIs15002) {
   EXPECT_EQ(ErrorOf([&] { cursor->GetNextRecord(record.data()); }), NUXTOR_UNCOMPRESS);
 }
 
+TEST_F(RemoteCursorTest, RepliesThatDoNotHoldWhatTheyAnnounceAreRefused) {
+  Start([&](TScriptedPeer& p, int connection) {
+    while (auto request = p.Read(connection)) {
+      if (request->Code == 50) {
+        // A count of names far beyond the reply: refused before any is kept.
+        p.Reply(connection, 0, [](TRemoteCodec& codec) { codec.PackI32(100000000); });
+      } else if (request->Code == 1270) {
+        // More records than were asked for.
+        p.Reply(connection, 0, [&](TRemoteCodec& codec) {
+          codec.PackU16(0);
+          PackCursorInfo(codec, 1, 1, 3, Bookmark(1), false, false);
+          codec.PackI32(5);
+        });
+      } else {
+        // A callback no cursor serves: the server may wait for an answer.
+        p.Reply(connection, NUXTOR_REMOTECALLBACK, [](TRemoteCodec& codec) { codec.PackU16(9); });
+      }
+    }
+  });
+  std::vector<std::string> names;
+  EXPECT_EQ(ErrorOf([&] { database->ListTableNames(names, false); }), NUXTOR_UNCOMPRESS);
+  EXPECT_TRUE(names.empty());
+  std::vector<uint8_t> records(image.RecordSize * 2);
+  std::vector<uint8_t> bookmarks(image.BookmarkSize * 2);
+  int32_t count = 2;
+  EXPECT_EQ(ErrorOf([&] { cursor->ReadNextRecordBlock(count, records.data(), bookmarks.data()); }),
+            NUXTOR_UNCOMPRESS);
+  EXPECT_EQ(ErrorOf([&] { cursor->SetToEnd(); }), NUXTOR_REMOTECALLBACKERR);
+  EXPECT_FALSE(session->GetConnected());
+}
+
 // Filter callback: keeps records whose value is even.
 bool KeepEven(void* client_data, int32_t, const uint8_t*, int32_t value) {
   ++*static_cast<int*>(client_data);
