@@ -25,6 +25,10 @@
 //   cursor_filters.cpp       filters and the record set they select
 //                            (cursor_filter_bitmaps.cpp: their evaluation;
 //                            key_range.cpp: key ranges from constants)
+//   cursor_remote.cpp        the remote request sequence, server callbacks,
+//                            cursor information, the saved reply
+//   remote_cursor_requests.cpp, remote_table_requests.cpp
+//                            the remote halves of the operations above
 //
 // States: created (closed) -> open (OpenCursor) -> closed (CloseCursor),
 // any number of times -> Reset -> destroyed.

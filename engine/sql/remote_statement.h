@@ -25,6 +25,8 @@ struct TRemotePreparedStatement {
   bool SelectAllColumns = false;
   int32_t ParametersCount = 0;
   // A SELECT: the result set's cursor, open on its database, which owns it.
+  // A live result's database was opened once more for it (without a
+  // request): the caller closes it again with no remote call.
   TDataCursor* ResultCursor = nullptr;
   // Any other statement: the table it works on.
   std::string TableName;
