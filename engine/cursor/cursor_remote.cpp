@@ -242,9 +242,9 @@ void TDataCursor::UnpackResultSetCursorInfo(TReplyReader& Reader) {
 }
 
 void TDataCursor::RemoteCloseCursor(uint16_t Code) {
-  // A session gone from its server has no cursor there to close: nothing
-  // reconnects just for that.
-  if (FRemoteID == 0 || !GetConnected()) return;
+  // A session gone from its server, or a database the server closed, has no
+  // cursor there to close: nothing reconnects just for that.
+  if (FRemoteID == 0 || !GetConnected() || FDataDirectory->GetRemoteID() == 0) return;
   try {
     RemoteExchange(Code, {}, {});
   } catch (const std::exception&) {

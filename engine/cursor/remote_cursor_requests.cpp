@@ -284,7 +284,7 @@ void TDataCursor::RemoteFreeBlob(int32_t FieldNum, const uint8_t* RecordBuffer, 
 
 void TDataCursor::RemoteFreeAllBlobs(bool Force) {
   // A cursor gone from its server has nothing there to free.
-  if (!GetConnected()) return;
+  if (!GetConnected() || FDataDirectory->GetRemoteID() == 0) return;
   RemoteExchange(kRequestFreeAllBlobs, [&](TRemoteCodec& codec) { codec.PackBool(Force); }, {});
 }
 

@@ -329,6 +329,9 @@ void TDataSession::CloseDataDirectory(TDataDirectory* database, bool no_remote_c
       remote.Exchange(kRequestCloseDataDirectory, [&] { remote.Codec().PackI32(closing->GetRemoteID()); }, [] {});
     } catch (const std::exception&) {
     }
+    // The server's cursors went with its database: nothing more is sent
+    // for them.
+    closing->SetRemoteState(0, closing->GetReadOnly());
   }
   closing->Reset();
   // Closed here rather than by the destructor, so that a failed final write

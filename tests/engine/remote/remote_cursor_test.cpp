@@ -758,6 +758,8 @@ TEST_F(RemoteCursorTest, DatabaseAndSessionRequestsCarryTheirItems) {
   EXPECT_TRUE(database->Backup("/srv/copias/ventas.bak", "Cierre", 6, {"Articulos"}, true, true));
   session->AddPassword("clave");
   session->DeleteAllPasswords();
+  // The server's cursor goes with its database: no request of its own.
+  session->CloseDataDirectory(database, false);
   remote().Disconnect();
   peer.Join();
   EXPECT_EQ(log.Lines, (std::vector<std::string>{"Articulos (data) 50", "Backup of table Articulos completed"}));
@@ -771,6 +773,7 @@ TEST_F(RemoteCursorTest, DatabaseAndSessionRequestsCarryTheirItems) {
              {1}, {1}}},
       {80, {Text("clave")}},
       {100, {}},
+      {70, {handle}},
   };
   ASSERT_EQ(seen.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {
