@@ -41,17 +41,10 @@
 
 namespace nuxtor {
 
-namespace {
-
-// The copy of a remote cursor is filled through the server's stream save.
-constexpr uint16_t kRequestSaveToStream = 590;
-
-}  // namespace
-
 // ---- The copy -----------------------------------------------------------------------
 
 TDataCursor* TDataCursor::GetCachedUpdatesCursor() {
-  if (GetIsRemote()) RemoteRequest(kRequestSaveToStream);
+  RefuseRemoteFileAccess("cached updates");
   if (!FIsOpen) RaiseError(NUXTOR_HEADERCORRUPT);
   if (FCacheDataCursor == nullptr) CreateCachedUpdates();
   PopulateCachedUpdates();

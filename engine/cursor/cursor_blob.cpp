@@ -162,7 +162,6 @@ void TDataCursor::RemoveBlob(TBlobBuffer& Buffer) {
 void TDataCursor::OpenBlob(int32_t FieldNum, uint8_t* RecordBuffer, uint8_t OpenMode, bool Physical,
                            bool SystemOpen, int32_t& Size) {
   Size = 0;
-  if (GetIsRemote()) RemoteRequest(640);
   const TFieldDefinition& field = BlobField(FieldNum, Physical);
   const int32_t value = FieldValue(field, RecordBuffer);
   if (value < 0) {
@@ -177,6 +176,7 @@ void TDataCursor::OpenBlob(int32_t FieldNum, uint8_t* RecordBuffer, uint8_t Open
     return;
   }
   if (FBlobBuffers.size() >= kMaxOpenBlobs) RaiseError(NUXTOR_OPENBLOBLIMIT, field.FieldName);
+  if (GetIsRemote()) return RemoteOpenBlob(FieldNum, field, RecordBuffer, OpenMode, Physical, SystemOpen, Size);
   auto buffer = std::make_unique<TBlobBuffer>(this);
   buffer->SetFieldDefinition(&field);
   buffer->SetBlockNumber(value);
@@ -216,12 +216,13 @@ void TDataCursor::OpenBlob(int32_t FieldNum, uint8_t* RecordBuffer, uint8_t Open
   RecordBuffer[field.Offset] = Size > 0 ? 1 : 0;
 }
 
-void TDataCursor::FreeBlob(int32_t FieldNum, uint8_t* RecordBuffer, bool Physical, bool /*SystemOpen*/) {
-  if (GetIsRemote()) RemoteRequest(650);
+void TDataCursor::FreeBlob(int32_t FieldNum, uint8_t* RecordBuffer, bool Physical, bool SystemOpen) {
   const TFieldDefinition& field = BlobField(FieldNum, Physical);
   TBlobBuffer& buffer = VerifyBlobHandle(field, RecordBuffer);
   buffer.DecUseCount();
   if (buffer.UseCount() > 0) return;
+  // The server's copy goes with the client's (the record still names it).
+  if (GetIsRemote()) RemoteFreeBlob(FieldNum, RecordBuffer, Physical, SystemOpen);
   PutFieldValue(field, RecordBuffer, buffer.BlockNumber());
   PutFieldSignature(field, RecordBuffer, buffer.Signature());
   ReleaseBlob(&buffer);
@@ -279,6 +280,7 @@ void TDataCursor::CancelAllBlobs(uint8_t* RecordBuffer) {
 }
 
 void TDataCursor::FreeAllBlobs(bool Force) {
+  if (GetIsRemote() && !FBlobBuffers.empty()) RemoteFreeAllBlobs(Force);
   for (size_t i = FBlobBuffers.size(); i-- > 0;) {
     if (Force || FBlobBuffers[i].Buffer->EngineAllocated()) FBlobBuffers.erase(FBlobBuffers.begin() + static_cast<std::ptrdiff_t>(i));
   }

@@ -31,6 +31,7 @@ class TDataCursor::TFilter {
   TFilterCallback Callback = nullptr;
   void* ClientData = nullptr;
   bool IsActive = false;
+  int32_t RemoteHandle = 0;  // the server's filter, on a remote cursor
   TOptimizeLevel OptimizeLevel = olNone;
   bool Rewritten = false;  // an AND's sides were exchanged
   TFilterNode Description;

@@ -29,6 +29,16 @@
 
 namespace nuxtor {
 
+namespace {
+
+constexpr uint16_t kRequestAddExpressionFilter = 720;
+constexpr uint16_t kRequestAddCallbackFilter = 730;
+constexpr uint16_t kRequestDropFilter = 740;
+constexpr uint16_t kRequestActivateFilter = 750;
+constexpr uint16_t kRequestDeactivateFilter = 760;
+
+}  // namespace
+
 void TDataCursor::TFilterDeleter::operator()(TFilter* Filter) const {
   if (Filter == nullptr) return;
   try {
@@ -42,7 +52,6 @@ void TDataCursor::TFilterDeleter::operator()(TFilter* Filter) const {
 
 TDataCursor::TFilter* TDataCursor::AddFilter(std::string_view Expression, bool CaseInsensitive,
                                             bool NoPartialMatch) {
-  if (GetIsRemote()) RemoteRequest(720);
   if (static_cast<int32_t>(FFilters.size()) >= kMaxFilters) RaiseError(NUXTOR_INTERNALLIMIT);
   TExpressionErrorContext errors;
   errors.ErrorCode = NUXTOR_INVALIDFILTER;
@@ -53,6 +62,25 @@ TDataCursor::TFilter* TDataCursor::AddFilter(std::string_view Expression, bool C
   filter->Expression = std::string(Expression);
   TExpressionServices& services = DataEngine()->ExpressionServices();
   filter->Tokens = services.PrepareCursorFilter(Expression, *this, CaseInsensitive, NoPartialMatch, errors);
+  if (GetIsRemote()) {
+    // Checked here against the cursor's fields; the server evaluates it.
+    const std::vector<uint8_t> packed = services.PackExpressionTokens(filter->Tokens);
+    RemoteExchange(
+        kRequestAddExpressionFilter,
+        [&](TRemoteCodec& codec) {
+          codec.PackI32(static_cast<int32_t>(packed.size()));
+          codec.Pack(packed.data(), packed.size());
+          codec.PackBool(true);   // the server frees its copy of the tokens
+          codec.PackBool(false);  // no bitmaps of earlier filters
+          codec.PackBool(false);  // no key counts
+        },
+        [&](TReplyReader& reader) {
+          filter->RemoteHandle = reader.UnpackI32();
+          filter->OptimizeLevel = static_cast<TOptimizeLevel>(std::min<uint8_t>(reader.UnpackU8(), olFull));
+        });
+    FFilters.push_back(std::move(filter));
+    return FFilters.back().get();
+  }
   services.DescribeFilter(filter->Tokens, filter->Description);
   filter->Plan = PlanFilterNode(*this, filter->Description, filter->Rewritten);
   filter->OptimizeLevel = filter->Plan.Level;
@@ -61,7 +89,6 @@ TDataCursor::TFilter* TDataCursor::AddFilter(std::string_view Expression, bool C
 }
 
 TDataCursor::TFilter* TDataCursor::AddCallbackFilter(void* ClientData, TFilterCallback Callback) {
-  if (GetIsRemote()) RemoteRequest(730);
   if (static_cast<int32_t>(FFilters.size()) >= kMaxFilters) RaiseError(NUXTOR_INTERNALLIMIT);
   if (Callback == nullptr) {
     DataEngine()->RaiseError(NUXTOR_INVALIDFILTER, "", "", GetProperDataDirectoryName(), GetProperTableName(), "",
@@ -73,6 +100,16 @@ TDataCursor::TFilter* TDataCursor::AddCallbackFilter(void* ClientData, TFilterCa
   filter->ClientData = ClientData;
   filter->Plan.Node = &filter->Description;
   filter->OptimizeLevel = olNone;
+  if (GetIsRemote()) {
+    // The server asks the cursor about each record (callback type 1).
+    RemoteExchange(
+        kRequestAddCallbackFilter,
+        [&](TRemoteCodec& codec) {
+          codec.PackBool(false);  // no bitmaps of earlier filters
+          codec.PackBool(false);  // no key counts
+        },
+        [&](TReplyReader& reader) { filter->RemoteHandle = reader.UnpackI32(); });
+  }
   FFilters.push_back(std::move(filter));
   return FFilters.back().get();
 }
@@ -84,8 +121,19 @@ TDataCursor::TFilter* TDataCursor::FindFilter(const TFilter* Filter) const {
 }
 
 void TDataCursor::DropFilter(TFilter* Filter) {
-  if (GetIsRemote()) RemoteRequest(740);
   if (Filter != nullptr) FindFilter(Filter);
+  if (GetIsRemote()) {
+    for (auto it = FFilters.begin(); it != FFilters.end();) {
+      if (Filter == nullptr || it->get() == Filter) {
+        RemoteFilterRequest(kRequestDropFilter, **it);
+        it = FFilters.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    FFiltersInEffect = std::any_of(FFilters.begin(), FFilters.end(), [](const auto& f) { return f->IsActive; });
+    return;
+  }
   bool was_active = false;
   for (auto it = FFilters.begin(); it != FFilters.end();) {
     if (Filter == nullptr || it->get() == Filter) {
@@ -102,8 +150,8 @@ void TDataCursor::DropFilter(TFilter* Filter) {
 }
 
 void TDataCursor::ActivateFilter(TFilter* Filter) {
-  if (GetIsRemote()) RemoteRequest(750);
   if (Filter != nullptr) FindFilter(Filter);
+  if (GetIsRemote()) return RemoteSwitchFilters(Filter, true);
   for (auto& filter : FFilters)
     if (Filter == nullptr || filter.get() == Filter) filter->IsActive = true;
   BuildFilterBitmap();
@@ -111,12 +159,34 @@ void TDataCursor::ActivateFilter(TFilter* Filter) {
 }
 
 void TDataCursor::DeactivateFilter(TFilter* Filter) {
-  if (GetIsRemote()) RemoteRequest(760);
   if (Filter != nullptr) FindFilter(Filter);
+  if (GetIsRemote()) return RemoteSwitchFilters(Filter, false);
   for (auto& filter : FFilters)
     if (Filter == nullptr || filter.get() == Filter) filter->IsActive = false;
   BuildFilterBitmap();
   SetToBegin();
+}
+
+void TDataCursor::RemoteFilterRequest(uint16_t Code, TFilter& Filter) {
+  RemoteExchange(
+      Code,
+      [&](TRemoteCodec& codec) {
+        PackPosition(codec);
+        codec.PackI32(Filter.RemoteHandle);
+      },
+      [&](TReplyReader& reader) {
+        if (Code == kRequestActivateFilter) reader.UnpackDouble();  // the server's execution time
+        UnpackCursorInfo(reader);
+      });
+}
+
+void TDataCursor::RemoteSwitchFilters(const TFilter* Filter, bool Active) {
+  for (auto& filter : FFilters) {
+    if (Filter != nullptr && filter.get() != Filter) continue;
+    RemoteFilterRequest(Active ? kRequestActivateFilter : kRequestDeactivateFilter, *filter);
+    filter->IsActive = Active;
+  }
+  FFiltersInEffect = std::any_of(FFilters.begin(), FFilters.end(), [](const auto& f) { return f->IsActive; });
 }
 
 bool TDataCursor::HasCallbackFilters() const {

@@ -5,6 +5,7 @@
 // new stamps, and the position re-verified on its current record. Locks do
 // nothing for an exclusive or marked-read-only cursor (nobody else can
 // change such a table).
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -21,6 +22,21 @@
 
 namespace nuxtor {
 
+namespace {
+
+constexpr uint16_t kRequestSetToCursor = 220;
+constexpr uint16_t kRequestFlushBuffers = 310;
+constexpr uint16_t kRequestFlushOSBuffers = 320;
+constexpr uint16_t kRequestSetToBookmark = 340;
+constexpr uint16_t kRequestLockTable = 390;
+constexpr uint16_t kRequestUnlockTable = 400;
+constexpr uint16_t kRequestUnlockRecord = 410;
+constexpr uint16_t kRequestLockSemaphore = 420;
+constexpr uint16_t kRequestUnlockSemaphore = 430;
+constexpr uint16_t kRequestTableSize = 451;
+
+}  // namespace
+
 // ---- Locks ----------------------------------------------------------------------
 
 bool TDataCursor::RecordIsLocked() const {
@@ -31,26 +47,38 @@ bool TDataCursor::TableIsLocked() const { return FIsOpen && FDataTable->TableIsL
 
 void TDataCursor::LockRecord(int32_t RecordNumber) {
   if (FExclusive || FMarkedReadOnly) return;
-  if (GetIsRemote()) RemoteRequest(230);
+  if (GetIsRemote()) {
+    // The server locks the current record while reading it as it is now.
+    if (RecordNumber != 0 && RecordNumber != GetPhysicalRecordNumber())
+      DataEngine()->RaiseUnsupported("locking a remote record other than the current one");
+    RemoteGetCurrentRecord(nullptr, true);
+    return;
+  }
   const int32_t number = RecordNumber == 0 ? GetPhysicalRecordNumber() : RecordNumber;
   if (FDataTable->LockRecord(number) || PerformChangeDetection()) ForceRefresh();
 }
 
 void TDataCursor::UnlockRecord(int32_t RecordNumber) {
   if (FExclusive || FMarkedReadOnly) return;
-  if (GetIsRemote()) RemoteRequest(410);
+  if (GetIsRemote()) {
+    const int32_t number = RecordNumber == 0 ? GetPhysicalRecordNumber() : RecordNumber;
+    return RemoteExchange(kRequestUnlockRecord, [&](TRemoteCodec& codec) {
+      PackPosition(codec);
+      codec.PackI32(number);
+    }, {});
+  }
   FDataTable->UnlockRecord(RecordNumber == 0 ? GetPhysicalRecordNumber() : RecordNumber);
 }
 
 void TDataCursor::LockTable() {
   if (FExclusive || FMarkedReadOnly) return;
-  if (GetIsRemote()) RemoteRequest(390);
+  if (GetIsRemote()) return RemotePositioning(kRequestLockTable);
   if (FDataTable->LockTable() || PerformChangeDetection()) ForceRefresh();
 }
 
 void TDataCursor::UnlockTable() {
   if (FExclusive || FMarkedReadOnly) return;
-  if (GetIsRemote()) RemoteRequest(400);
+  if (GetIsRemote()) return RemoteExchange(kRequestUnlockTable, {}, {});
   FDataTable->UnlockTable();
 }
 
@@ -75,18 +103,24 @@ bool TDataCursor::InternalReadLockTable() {
 }
 
 bool TDataCursor::LockSemaphore(int32_t Semaphore) {
-  if (GetIsRemote()) RemoteRequest(420);
+  if (GetIsRemote()) return RemoteSemaphore(kRequestLockSemaphore, Semaphore);
   return FDataTable->LockSemaphore(Semaphore);
 }
 
 bool TDataCursor::UnlockSemaphore(int32_t Semaphore) {
-  if (GetIsRemote()) RemoteRequest(430);
+  if (GetIsRemote()) return RemoteSemaphore(kRequestUnlockSemaphore, Semaphore);
   return FDataTable->UnlockSemaphore(Semaphore);
 }
 
 // ---- Bookmarks ------------------------------------------------------------------
 
 void TDataCursor::GetBookmark(uint8_t* Bookmark) const {
+  if (GetIsRemote()) {
+    ClearBookmark(Bookmark);
+    std::memcpy(Bookmark, FBookmarkBuffer.data(),
+                std::min(FBookmarkBuffer.size(), static_cast<size_t>(GetBookmarkSize())));
+    return;
+  }
   if (FIndexTree == nullptr) {
     std::memcpy(Bookmark, &FCurRecordNumber, sizeof FCurRecordNumber);
     return;
@@ -103,7 +137,7 @@ void TDataCursor::ClearBookmark(uint8_t* Bookmark) const {
 }
 
 int32_t TDataCursor::CompareBookmarks(const uint8_t* First, const uint8_t* Second) const {
-  if (FIndexTree != nullptr) return FKeyInformation.CompareKeys(First, Second, GetKeySize());
+  if (FIndexTree != nullptr || (GetIsRemote() && !GetIsPhysicalNavigation())) return FKeyInformation.CompareKeys(First, Second, GetKeySize());
   int32_t first = 0;
   int32_t second = 0;
   std::memcpy(&first, First, sizeof first);
@@ -112,7 +146,22 @@ int32_t TDataCursor::CompareBookmarks(const uint8_t* First, const uint8_t* Secon
 }
 
 bool TDataCursor::SetToBookmark(const uint8_t* Bookmark, bool NearSet, bool SuppressChangeDetection) {
-  if (GetIsRemote()) RemoteRequest(340);
+  if (GetIsRemote()) {
+    bool found = false;
+    const std::vector<uint8_t> wanted(Bookmark, Bookmark + GetBookmarkSize());
+    RemoteExchange(
+        kRequestSetToBookmark,
+        [&](TRemoteCodec& codec) {
+          codec.Pack(wanted.data(), wanted.size());
+          codec.PackBool(NearSet);
+          codec.PackBool(SuppressChangeDetection);
+        },
+        [&](TReplyReader& reader) {
+          found = reader.UnpackBool();
+          UnpackCursorInfo(reader);
+        });
+    return found;
+  }
   // The caller's bookmark may be this cursor's own buffer.
   const std::vector<uint8_t> wanted(Bookmark, Bookmark + GetBookmarkSize());
   TCursorReadSection section(*this, !SuppressChangeDetection);
@@ -133,7 +182,14 @@ bool TDataCursor::SetToBookmark(const uint8_t* Bookmark, bool NearSet, bool Supp
 }
 
 void TDataCursor::SetToDataCursor(TDataCursor& Source) {
-  if (GetIsRemote()) RemoteRequest(220);
+  if (GetIsRemote()) {
+    // Both cursors live on the same server session.
+    return RemotePositioning(kRequestSetToCursor, [&](TRemoteCodec& codec) {
+      PackPosition(codec);
+      codec.PackI32(Source.FRemoteID);
+      Source.PackPosition(codec);
+    });
+  }
   TCursorReadSection section(*this);
   if (FIndexTree == nullptr) {
     GotoPhysicalRecordNumber(Source.GetPhysicalRecordNumber());
@@ -154,7 +210,15 @@ void TDataCursor::SetToDataCursor(TDataCursor& Source) {
 
 void TDataCursor::FlushBuffers(bool ForceFlush, bool AdjustBuffers, bool ForceDataHeader, bool ForceIndexHeader,
                                bool ForceBlobHeader) {
-  if (GetIsRemote()) RemoteRequest(310);
+  if (GetIsRemote()) {
+    return RemoteExchange(kRequestFlushBuffers, [&](TRemoteCodec& codec) {
+      codec.PackBool(ForceFlush);
+      codec.PackBool(AdjustBuffers);
+      codec.PackBool(ForceDataHeader);
+      codec.PackBool(ForceIndexHeader);
+      codec.PackBool(ForceBlobHeader);
+    }, {});
+  }
   if (ForceFlush || !FExclusive) {
     FDataTable->FlushBuffers(AdjustBuffers, ForceDataHeader, ForceIndexHeader, ForceBlobHeader, false);
   } else {
@@ -165,7 +229,7 @@ void TDataCursor::FlushBuffers(bool ForceFlush, bool AdjustBuffers, bool ForceDa
 }
 
 void TDataCursor::FlushOSBuffers() {
-  if (GetIsRemote()) RemoteRequest(320);
+  if (GetIsRemote()) return RemoteExchange(kRequestFlushOSBuffers, {}, {});
   FDataTable->FlushOSBuffers();
 }
 
@@ -177,7 +241,12 @@ void TDataCursor::FreeBuffers(bool AdjustBuffers, bool ReadHeaders, bool ReadInd
 
 int64_t TDataCursor::GetTableSize() const {
   if (!FIsOpen) return 0;
-  if (GetIsRemote()) RemoteRequest(451);
+  if (GetIsRemote()) {
+    int64_t size = 0;
+    const_cast<TDataCursor*>(this)->RemoteExchange(kRequestTableSize, {},
+                                                    [&](TReplyReader& reader) { size = reader.UnpackI64(); });
+    return size;
+  }
   return GetDataFileSize() + GetIndexFileSize() + GetBlobFileSize();
 }
 
@@ -216,6 +285,16 @@ int32_t TDataCursor::GetIndexPageBufferSize() const {
 template <typename Read>
 auto TDataCursor::ReadTableProperty(Read read) {
   if (FIsOpen) return read(*FDataTable);
+  if (GetIsRemote()) {
+    // The header as the server reads it, on a table object of its own.
+    TDataHeader header;
+    std::string password;
+    RemoteGetDataHeader(header, password);
+    header.FieldCount = 0;
+    TDataTable table(FDataDirectory, FTableName);
+    table.DataFile().AssignRemoteHeader(header, {});
+    return read(table);
+  }
   TDataTable* table =
       FDataDirectory->OpenDataTable(FTableName, FErrorTableName, false, FTemporary, false, false, true, true);
   struct TClose {

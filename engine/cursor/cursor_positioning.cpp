@@ -31,6 +31,14 @@
 
 namespace nuxtor {
 
+namespace {
+
+constexpr uint16_t kRequestSetToBegin = 190;
+constexpr uint16_t kRequestSetToEnd = 200;
+constexpr uint16_t kRequestSetToRecordNumber = 210;
+
+}  // namespace
+
 // ---- Crack flags and counts -------------------------------------------------------
 
 bool TDataCursor::GetBOF() const { return FIndexTree != nullptr ? FIndexTree->IsBOF() : FBOF; }
@@ -38,6 +46,7 @@ bool TDataCursor::GetBOF() const { return FIndexTree != nullptr ? FIndexTree->Is
 bool TDataCursor::GetEOF() const { return FIndexTree != nullptr ? FIndexTree->IsEOF() : FEOF; }
 
 int32_t TDataCursor::GetRecordCount() {
+  if (GetIsRemote()) return FRemoteRecordCount;
   if (FIndexTree != nullptr) {
     SyncRecordCount();
     return FIndexTree->GetRecordCount();
@@ -46,6 +55,7 @@ int32_t TDataCursor::GetRecordCount() {
 }
 
 int32_t TDataCursor::GetRecordNumber() const {
+  if (GetIsRemote()) return FSequenceNumber;
   if (FIndexTree != nullptr) return FIndexTree->GetRecordNumber();
   return FCurRecordNumber;
 }
@@ -343,6 +353,8 @@ void TDataCursor::PositionOnRecord(int32_t RecordNumber) {
 }
 
 void TDataCursor::RepositionCurrentRecord() {
+  // The server re-verifies its own cursor after every change.
+  if (GetIsRemote()) return;
   if (FIndexTree == nullptr) {
     VerifyPhysicalRecordPosition();
   } else {
@@ -355,6 +367,7 @@ void TDataCursor::RepositionCurrentRecord() {
 // ---- Public positioning -------------------------------------------------------
 
 void TDataCursor::SetToBegin() {
+  if (GetIsRemote()) return RemotePositioning(kRequestSetToBegin);
   TCursorReadSection section(*this);
   GotoFirstIndexPosition();
   RefreshCurrentRecord(1);
@@ -366,6 +379,7 @@ void TDataCursor::SetToBegin() {
 }
 
 void TDataCursor::SetToEnd() {
+  if (GetIsRemote()) return RemotePositioning(kRequestSetToEnd);
   TCursorReadSection section(*this);
   GotoLastIndexPosition();
   RefreshCurrentRecord(2);
@@ -377,6 +391,10 @@ void TDataCursor::SetToEnd() {
 }
 
 bool TDataCursor::SetToRecordNumber(int32_t RecordNumber) {
+  if (GetIsRemote()) {
+    RemotePositioning(kRequestSetToRecordNumber, [&](TRemoteCodec& codec) { codec.PackI32(RecordNumber); });
+    return true;
+  }
   TCursorReadSection section(*this);
   GotoRecordNumber(RecordNumber);
   RefreshCurrentRecord(1);

@@ -36,6 +36,8 @@ constexpr uint16_t kRequestFind = 350;
 constexpr uint16_t kRequestLocate = 360;
 constexpr uint16_t kRequestSetRange = 370;
 constexpr uint16_t kRequestResetRange = 380;
+// Bytes of the field list of a locate request: 128 two-byte numbers.
+constexpr size_t kLocateFieldListSize = 256;
 
 // Releases the cursor's read lock when the operation's scope ends.
 class TRangeReadSection {
@@ -123,7 +125,10 @@ bool SearchTree(TDataCursor& cursor, TIndexTree& tree, const TKeyInformation& ke
 
 // ---- Ranges -----------------------------------------------------------------------
 
-bool TDataCursor::GetRangeInEffect() const { return FIndexTree != nullptr && FIndexTree->RangeInEffect(); }
+bool TDataCursor::GetRangeInEffect() const {
+  if (GetIsRemote()) return FRangeInEffect;
+  return FIndexTree != nullptr && FIndexTree->RangeInEffect();
+}
 
 void TDataCursor::SetBeginIndexRange(const uint8_t* Key) {
   if (FIndexTree != nullptr) FIndexTree->SetBeginIndexRange(Key);
@@ -158,7 +163,19 @@ void TDataCursor::RefreshRangeAndFilters() {
 
 void TDataCursor::SetRange(bool KeysProvided, const uint8_t* StartBuffer, int32_t StartFieldCount,
                            const uint8_t* EndBuffer, int32_t EndFieldCount, bool Reposition) {
-  if (GetIsRemote()) RemoteRequest(kRequestSetRange);
+  if (GetIsRemote()) {
+    const std::vector<uint8_t> begin = RemoteKey(KeysProvided, StartBuffer);
+    const std::vector<uint8_t> end = RemoteKey(KeysProvided, EndBuffer);
+    RemotePositioning(kRequestSetRange, [&](TRemoteCodec& codec) {
+      PackPosition(codec);
+      codec.Pack(begin.data(), static_cast<size_t>(GetKeySize()));
+      codec.PackI32(StartFieldCount);
+      codec.Pack(end.data(), static_cast<size_t>(GetKeySize()));
+      codec.PackI32(EndFieldCount);
+    });
+    FRangeInEffect = true;
+    return;
+  }
   TRangeReadSection section(*this);
   if (FIndexTree != nullptr) {
     const int32_t key_size = GetKeySize();
@@ -191,7 +208,11 @@ void TDataCursor::SetRange(bool KeysProvided, const uint8_t* StartBuffer, int32_
 }
 
 void TDataCursor::ResetRange() {
-  if (GetIsRemote()) RemoteRequest(kRequestResetRange);
+  if (GetIsRemote()) {
+    RemotePositioning(kRequestResetRange, [&](TRemoteCodec& codec) { PackPosition(codec); });
+    FRangeInEffect = false;
+    return;
+  }
   TRangeReadSection section(*this);
   CancelRange();
   RefreshRangeAndFilters();
@@ -203,7 +224,18 @@ void TDataCursor::ResetRange() {
 bool TDataCursor::Find(bool KeyProvided, const uint8_t* Buffer, int32_t FieldCount, bool SoftSeek,
                        uint16_t PartialLength, uint8_t* FoundRecord) {
   if (Buffer == nullptr) return false;
-  if (GetIsRemote()) RemoteRequest(kRequestFind);
+  if (GetIsRemote()) {
+    const std::vector<uint8_t> key = RemoteKey(KeyProvided, Buffer);
+    return RemoteFind(
+        kRequestFind,
+        [&](TRemoteCodec& codec) {
+          codec.Pack(key.data(), static_cast<size_t>(GetKeySize()));
+          codec.PackI32(FieldCount);
+          codec.PackBool(SoftSeek);
+          codec.PackU16(PartialLength);
+        },
+        FoundRecord);
+  }
   TRangeReadSection section(*this);
   std::vector<uint8_t> key(static_cast<size_t>(std::max<int32_t>(GetBookmarkSize(), 4)), 0);
   int32_t length = 0;
@@ -250,7 +282,8 @@ bool TDataCursor::Find(bool KeyProvided, const uint8_t* Buffer, int32_t FieldCou
 
 bool TDataCursor::ExactFind(const uint8_t* RecordBuffer, uint8_t* FoundRecord) {
   if (RecordBuffer == nullptr) return false;
-  if (GetIsRemote()) RemoteRequest(kRequestFind);
+  // Over every key field, without a soft seek.
+  if (GetIsRemote()) return Find(false, RecordBuffer, 0, false, 0, FoundRecord);
   TRangeReadSection section(*this);
   bool found = false;
   if (FIndexTree != nullptr) {
@@ -272,7 +305,7 @@ bool TDataCursor::ExactFind(const uint8_t* RecordBuffer, uint8_t* FoundRecord) {
 
 bool TDataCursor::CompareFind(const uint8_t* RecordBuffer, int32_t FieldCount) {
   if (RecordBuffer == nullptr) return false;
-  if (GetIsRemote()) RemoteRequest(kRequestFind);
+  if (GetIsRemote()) return Find(false, RecordBuffer, FieldCount, true, 0, nullptr);
   TRangeReadSection section(*this);
   bool result = false;
   if (FIndexTree == nullptr) {
@@ -355,7 +388,24 @@ bool TDataCursor::IndexAvailableForFields(uint16_t FieldCount, const uint16_t* F
 bool TDataCursor::Locate(uint16_t FieldCount, const uint16_t* FieldList, const uint8_t* RecordBuffer,
                          bool CaseInsensitive, uint16_t PartialLength, uint8_t* FoundRecord) {
   if (RecordBuffer == nullptr) return false;
-  if (GetIsRemote()) RemoteRequest(kRequestLocate);
+  if (GetIsRemote()) {
+    // The server chooses the index (or the filter) itself.
+    std::vector<uint8_t> numbers(kLocateFieldListSize, 0);
+    for (size_t i = 0; i < FieldCount && i < numbers.size() / 2; ++i) {
+      numbers[2 * i] = static_cast<uint8_t>(FieldList[i]);
+      numbers[2 * i + 1] = static_cast<uint8_t>(FieldList[i] >> 8);
+    }
+    return RemoteFind(
+        kRequestLocate,
+        [&](TRemoteCodec& codec) {
+          codec.PackU16(FieldCount);
+          codec.Pack(numbers.data(), numbers.size());
+          codec.Pack(RecordBuffer, static_cast<size_t>(FRecordSize));
+          codec.PackBool(CaseInsensitive);
+          codec.PackU16(PartialLength);
+        },
+        FoundRecord);
+  }
   int32_t fields = 0;
   while (fields < FieldCount && fields < kMaxKeyFields && FieldList[fields] != 0) ++fields;
   uint8_t position = 0;
@@ -372,7 +422,16 @@ bool TDataCursor::Locate(uint16_t FieldCount, const uint16_t* FieldList, const u
 bool TDataCursor::IndexLocate(uint8_t IndexPos, const uint8_t* RecordBuffer, int32_t FieldCount, bool SoftSeek,
                               uint16_t PartialLength, uint8_t* FoundRecord) {
   if (RecordBuffer == nullptr) return false;
-  if (GetIsRemote()) RemoteRequest(kRequestLocate);
+  if (GetIsRemote()) {
+    // The index's leading key fields, the partly compared one included.
+    const TIndexDefinition& index = GetIndexDefinition(IndexPos);
+    const int32_t wanted = FieldCount <= 0 ? kMaxKeyFields : FieldCount + (PartialLength > 0 ? 1 : 0);
+    std::vector<uint16_t> fields;
+    for (int32_t i = 0; i < kMaxKeyFields && i < wanted && index.KeyFields[static_cast<size_t>(i)] != 0; ++i)
+      fields.push_back(index.KeyFields[static_cast<size_t>(i)]);
+    return Locate(static_cast<uint16_t>(fields.size()), fields.data(), RecordBuffer, index.KeyCaseInsensitive,
+                  PartialLength, FoundRecord);
+  }
   if (IndexPos == FIndexPos) {
     if (!Find(false, RecordBuffer, FieldCount, SoftSeek, PartialLength, nullptr)) return false;
     if (FoundRecord != nullptr) std::memcpy(FoundRecord, FCurrentRecord->Data(), static_cast<size_t>(FRecordSize));

@@ -20,6 +20,17 @@
 
 namespace nuxtor {
 
+namespace {
+
+constexpr uint16_t kRequestReadNextRecordBlock = 1270;
+constexpr uint16_t kRequestReadPriorRecordBlock = 1280;
+constexpr uint16_t kRequestReadFirstRecordBlock = 1290;
+constexpr uint16_t kRequestReadLastRecordBlock = 1300;
+constexpr uint16_t kRequestReadAbsoluteRecordBlock = 1310;
+constexpr uint16_t kRequestReadBookmarkRecordBlock = 1320;
+
+}  // namespace
+
 uint16_t TDataCursor::CopyCurrentRecord(uint8_t* RecordBuffer) const {
   const bool bof = GetBOF();
   const bool eof = GetEOF();
@@ -43,7 +54,7 @@ bool TDataCursor::HashesDiffer(const uint8_t* RecordBuffer, const uint8_t* Store
 }
 
 uint16_t TDataCursor::GetCurrentRecord(uint8_t* RecordBuffer, bool LockIt) {
-  if (GetIsRemote()) RemoteRequest(230);
+  if (GetIsRemote()) return RemoteGetCurrentRecord(RecordBuffer, LockIt);
   TCursorReadSection section(*this);
   if (LockIt) {
     const uint16_t position = CopyCurrentRecord(nullptr);
@@ -98,7 +109,7 @@ uint16_t TDataCursor::StepAndRead(bool forward) {
 }
 
 uint16_t TDataCursor::GetNextRecord(uint8_t* RecordBuffer) {
-  if (GetIsRemote()) RemoteRequest(250);
+  if (GetIsRemote()) return RemoteReadRecord(true, RecordBuffer);
   TCursorReadSection section(*this);
   const uint16_t result = StepAndRead(true);
   if (result == NUXTOR_NOCURRREC) {
@@ -109,7 +120,7 @@ uint16_t TDataCursor::GetNextRecord(uint8_t* RecordBuffer) {
 }
 
 uint16_t TDataCursor::GetPriorRecord(uint8_t* RecordBuffer) {
-  if (GetIsRemote()) RemoteRequest(260);
+  if (GetIsRemote()) return RemoteReadRecord(false, RecordBuffer);
   TCursorReadSection section(*this);
   const uint16_t result = StepAndRead(false);
   if (result == NUXTOR_NOCURRREC) {
@@ -120,7 +131,7 @@ uint16_t TDataCursor::GetPriorRecord(uint8_t* RecordBuffer) {
 }
 
 uint16_t TDataCursor::CloneCurrentRecord(uint8_t* RecordBuffer) {
-  if (GetIsRemote()) RemoteRequest(240);
+  if (GetIsRemote()) return RemoteCloneCurrentRecord(RecordBuffer);
   TCursorReadSection section(*this);
   RefreshCurrentRecord(0);
   VerifyCurrentRecord(0);
@@ -246,6 +257,7 @@ uint16_t TDataCursor::PopulateRecordBlockBackward(int32_t& Count, uint8_t* Recor
 }
 
 uint16_t TDataCursor::ReadFirstRecordBlock(int32_t& Count, uint8_t* Records, uint8_t* Bookmarks) {
+  if (GetIsRemote()) return RemoteReadRecordBlock(kRequestReadFirstRecordBlock, {}, Count, Records, Bookmarks);
   TCursorReadSection section(*this);
   GotoFirstIndexPosition();
   SkipIndexKeys(-1);
@@ -253,16 +265,19 @@ uint16_t TDataCursor::ReadFirstRecordBlock(int32_t& Count, uint8_t* Records, uin
 }
 
 uint16_t TDataCursor::ReadNextRecordBlock(int32_t& Count, uint8_t* Records, uint8_t* Bookmarks) {
+  if (GetIsRemote()) return RemoteReadRecordBlock(kRequestReadNextRecordBlock, {}, Count, Records, Bookmarks);
   TCursorReadSection section(*this);
   return PopulateRecordBlockForward(1, Count, Bookmarks, Records);
 }
 
 uint16_t TDataCursor::ReadPriorRecordBlock(int32_t& Count, uint8_t* Records, uint8_t* Bookmarks) {
+  if (GetIsRemote()) return RemoteReadRecordBlock(kRequestReadPriorRecordBlock, {}, Count, Records, Bookmarks);
   TCursorReadSection section(*this);
   return PopulateRecordBlockBackward(Count, Records, true, Bookmarks);
 }
 
 uint16_t TDataCursor::ReadLastRecordBlock(int32_t& Count, uint8_t* Records, uint8_t* Bookmarks) {
+  if (GetIsRemote()) return RemoteReadRecordBlock(kRequestReadLastRecordBlock, {}, Count, Records, Bookmarks);
   TCursorReadSection section(*this);
   GotoLastIndexPosition();
   SkipIndexKeys(1);
@@ -271,6 +286,11 @@ uint16_t TDataCursor::ReadLastRecordBlock(int32_t& Count, uint8_t* Records, uint
 
 uint16_t TDataCursor::ReadAbsoluteRecordBlock(int32_t ReadOffset, int32_t& Count, uint8_t* Bookmarks,
                                               uint8_t* Records) {
+  if (GetIsRemote()) {
+    return RemoteReadRecordBlock(
+        kRequestReadAbsoluteRecordBlock, [&](TRemoteCodec& codec) { codec.PackI32(ReadOffset); }, Count, Records,
+        Bookmarks);
+  }
   TCursorReadSection section(*this);
   if (ReadOffset - 1 <= 0) {
     GotoFirstIndexPosition();
@@ -285,6 +305,16 @@ uint16_t TDataCursor::ReadAbsoluteRecordBlock(int32_t ReadOffset, int32_t& Count
 
 uint16_t TDataCursor::ReadBookmarkRecordBlock(int32_t ReadOffset, const uint8_t* Bookmark, uint8_t* Bookmarks,
                                               uint8_t* Records, int32_t& Count, bool ResetPosition) {
+  if (GetIsRemote()) {
+    return RemoteReadRecordBlock(
+        kRequestReadBookmarkRecordBlock,
+        [&](TRemoteCodec& codec) {
+          codec.PackI32(ReadOffset);
+          codec.Pack(Bookmark, static_cast<size_t>(GetBookmarkSize()));
+          codec.PackBool(ResetPosition);
+        },
+        Count, Records, Bookmarks);
+  }
   TCursorReadSection section(*this);
   const std::vector<uint8_t> saved(Bookmark, Bookmark + GetBookmarkSize());
   if (!SetToBookmark(saved.data(), false, true)) {
@@ -307,6 +337,7 @@ uint16_t TDataCursor::ReadBookmarkRecordBlock(int32_t ReadOffset, const uint8_t*
 }
 
 void TDataCursor::RefreshRecordBlock(int32_t NumRecords, uint8_t* Records, uint8_t* Bookmarks) {
+  if (GetIsRemote()) return RemoteRefreshRecordBlock(NumRecords, Records, Bookmarks);
   if (!GetDataSession()->GetStrictChangeDetection()) Refresh();
   const size_t bookmark_size = static_cast<size_t>(GetBookmarkSize());
   for (int32_t slot = 1; slot <= NumRecords; ++slot) {

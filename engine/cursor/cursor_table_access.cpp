@@ -7,6 +7,7 @@
 #include "engine/cursor/data_cursor.h"
 #include "engine/storage/blob_file.h"
 #include "engine/storage/data_file.h"
+#include "engine/storage/data_header.h"
 #include "engine/storage/data_table.h"
 #include "engine/storage/error_codes.h"
 #include "engine/storage/index_file.h"
@@ -138,6 +139,12 @@ int32_t TDataCursor::GetLastAutoIncID() {
 }
 
 int32_t TDataCursor::ReadClosedLastAutoIncID() {
+  if (GetIsRemote()) {
+    TDataHeader header;
+    std::string password;
+    RemoteGetDataHeader(header, password);
+    return header.LastAutoIncID;
+  }
   TDataTable* table =
       FDataDirectory->OpenDataTable(FTableName, FErrorTableName, false, FTemporary, false, false, true, true);
   int32_t value = 0;

@@ -49,6 +49,11 @@ namespace nuxtor {
 
 namespace {
 
+constexpr uint16_t kRequestAppendRecord = 270;
+constexpr uint16_t kRequestModifyRecord = 280;
+constexpr uint16_t kRequestDeleteRecord = 290;
+constexpr uint16_t kRequestCancelRecord = 300;
+
 // A record of the cache held for the length of a scope.
 class THeldRecord {
  public:
@@ -185,9 +190,17 @@ void TDataCursor::SetNextFreeRecord(TRecord* Record, int32_t RecordNumber) {
 void TDataCursor::AppendRecord(uint8_t* RecordBuffer, bool RefreshFilter, bool SetRecordHash, bool SkipKeyChecks,
                                bool SkipAutoInc, bool CopyRecordNo) {
   CheckNotReadOnly();
-  if (GetIsRemote()) RemoteRequest(270);
   for (;;) {
     try {
+      if (GetIsRemote()) {
+        RemoteWrite(kRequestAppendRecord, RecordBuffer, [&](TRemoteCodec& codec) {
+          codec.PackBool(RefreshFilter);
+          PackRemoteBlobBuffers(codec, RecordBuffer);
+        });
+        // The server's cursor stands on the new record.
+        PutRecordNo(RecordBuffer, GetPhysicalRecordNumber());
+        return;
+      }
       InternalAppendRecord(RecordBuffer, RefreshFilter, SetRecordHash, SkipKeyChecks, SkipAutoInc, CopyRecordNo);
       return;
     } catch (const EAbort&) {
@@ -305,9 +318,15 @@ void TDataCursor::InternalAppendRecord(uint8_t* RecordBuffer, bool /*RefreshFilt
 
 void TDataCursor::ModifyRecord(uint8_t* RecordBuffer, bool UnlockIt, bool RefreshFilter, bool SkipKeyChecks) {
   CheckNotReadOnly();
-  if (GetIsRemote()) RemoteRequest(280);
   for (;;) {
     try {
+      if (GetIsRemote()) {
+        return RemoteWrite(kRequestModifyRecord, RecordBuffer, [&](TRemoteCodec& codec) {
+          codec.PackBool(UnlockIt);
+          codec.PackBool(RefreshFilter);
+          PackRemoteBlobBuffers(codec, RecordBuffer);
+        });
+      }
       InternalModifyRecord(RecordBuffer, UnlockIt, RefreshFilter, SkipKeyChecks);
       return;
     } catch (const EAbort&) {
@@ -436,9 +455,12 @@ void TDataCursor::InternalModifyRecord(uint8_t* RecordBuffer, bool UnlockIt, boo
 
 void TDataCursor::DeleteRecord(uint8_t* RecordBuffer, bool RefreshFilter) {
   CheckNotReadOnly();
-  if (GetIsRemote()) RemoteRequest(290);
   for (;;) {
     try {
+      if (GetIsRemote()) {
+        return RemoteWrite(kRequestDeleteRecord, RecordBuffer,
+                           [&](TRemoteCodec& codec) { codec.PackBool(RefreshFilter); });
+      }
       InternalDeleteRecord(RecordBuffer, RefreshFilter);
       return;
     } catch (const EAbort&) {
@@ -538,7 +560,7 @@ void TDataCursor::InternalDeleteRecord(uint8_t* RecordBuffer, bool /*RefreshFilt
 // ---- Cancel -------------------------------------------------------------------------
 
 void TDataCursor::CancelRecord() {
-  if (GetIsRemote()) RemoteRequest(300);
+  if (GetIsRemote()) return RemoteExchange(kRequestCancelRecord, {}, {});
   const int32_t number = GetRecordNo(FLastRecord->Data());
   if (GetDataSession()->GetLockProtocol() == lpPessimistic && !FExclusive && !FMarkedReadOnly) {
     const int32_t locked = number != 0 ? number : GetPhysicalRecordNumber();

@@ -15,14 +15,15 @@
 #include "engine/storage/index_page.h"
 #include "engine/storage/os_layer.h"
 #include "engine/storage/path_helpers.h"
+#include "engine/storage/remote_session.h"
 
 namespace nuxtor {
 
 namespace {
 
 // Remote requests of the cursor's lifecycle.
-constexpr uint16_t kRequestCreateCursor = 140;
-constexpr uint16_t kRequestOpenCursor = 150;
+constexpr uint16_t kRequestCloseCursor = 160;
+constexpr uint16_t kRequestFreeCursor = 170;
 constexpr uint16_t kRequestRefresh = 330;
 
 std::string NormalizedTableName(std::string_view value) {
@@ -34,7 +35,7 @@ std::string NormalizedTableName(std::string_view value) {
 }  // namespace
 
 TDataCursor::TDataCursor(TDataDirectory* owner, bool NoRemoteCall) : FDataDirectory(owner) {
-  if (FDataDirectory->GetIsRemote() && !NoRemoteCall) RemoteRequest(kRequestCreateCursor);
+  if (FDataDirectory->GetIsRemote() && !NoRemoteCall) RemoteCreateCursor();
   FDataDirectory->AddDataCursor(this);
 }
 
@@ -46,6 +47,7 @@ TDataCursor::~TDataCursor() {
     // A destructor cannot pass the failed final write of a temporary table
     // on; the table's own close has already kept the files consistent.
   }
+  if (GetIsRemote()) RemoteCloseCursor(kRequestFreeCursor);
 }
 
 void TDataCursor::Reset() { CloseCursor(true); }
@@ -94,16 +96,16 @@ void TDataCursor::RaiseError(uint16_t code, std::string_view field_name, std::st
                            GetProperTableName(), field_name, index_name, "", "", "", 0, 0);
 }
 
-void TDataCursor::RemoteRequest(uint16_t request_code) const {
-  DataEngine()->RaiseNoRemoteClient(request_code, GetDataSession()->GetRemoteLocation(),
-                                    GetProperDataDirectoryName());
-}
-
 // ---- Opening and closing ---------------------------------------------------
 
-void TDataCursor::OpenCursor(bool /*NoRemoteCall*/, bool InitializeOnly) {
+void TDataCursor::OpenCursor(bool NoRemoteCall, bool InitializeOnly) {
   if (FIsOpen) return;
-  if (GetIsRemote()) RemoteRequest(kRequestOpenCursor);
+  if (GetIsRemote()) {
+    // A result set's table comes in the reply of its statement, still
+    // being read.
+    if (NoRemoteCall) return OpenFromReply(RemoteSession().Codec().Reader());
+    return RemoteOpenCursor();
+  }
   FreeFieldDefinitions();
   FIndexPos = kIndexPosOpening;
   if (!InitializeOnly) {
@@ -112,25 +114,7 @@ void TDataCursor::OpenCursor(bool /*NoRemoteCall*/, bool InitializeOnly) {
   }
   FIsOpen = true;
   try {
-    if (FDataTable->GetReadOnly()) FReadOnly = true;
-    FMarkedReadOnly = FDataTable->GetMarkedReadOnly();
-    if (FMarkedReadOnly) FReadOnly = true;
-    FLocaleID = FDataTable->GetLocaleID();
-    FFieldCount = static_cast<uint16_t>(FDataTable->GetFieldCount());
-    FRecordSize = FDataTable->DataFile().GetHeader().RecordLength;
-    SynchLastUpdateStamps();
-    GetPhysicalFields();
-
-    FCurrentRecord = CreateRecord();
-    FLastRecord = CreateRecord();
-    FScratchRecord = CreateRecord();
-    FHashRecord = CreateRecord();
-    FRangeInEffect = false;
-    FFiltersInEffect = false;
-    FFilterRecordCount = 0;
-    FCurRecordNumber = 0;
-    FBOF = true;
-    FEOF = true;
+    InitializeOpenCursor();
     if (FRepairing) return;
     // An index file the open had to recreate holds no keys yet: the
     // records come back in record-ID order (once, by the first cursor).
@@ -146,9 +130,35 @@ void TDataCursor::OpenCursor(bool /*NoRemoteCall*/, bool InitializeOnly) {
   }
 }
 
+void TDataCursor::InitializeOpenCursor() {
+  if (FDataTable->GetReadOnly()) FReadOnly = true;
+  FMarkedReadOnly = FDataTable->GetMarkedReadOnly();
+  if (FMarkedReadOnly) FReadOnly = true;
+  FLocaleID = FDataTable->GetLocaleID();
+  FFieldCount = static_cast<uint16_t>(FDataTable->GetFieldCount());
+  FRecordSize = FDataTable->DataFile().GetHeader().RecordLength;
+  SynchLastUpdateStamps();
+  GetPhysicalFields();
+
+  FCurrentRecord = CreateRecord();
+  FLastRecord = CreateRecord();
+  FScratchRecord = CreateRecord();
+  FHashRecord = CreateRecord();
+  FRangeInEffect = false;
+  FFiltersInEffect = false;
+  FFilterRecordCount = 0;
+  FCurRecordNumber = 0;
+  FBOF = true;
+  FEOF = true;
+}
+
 void TDataCursor::CloseCursor(bool FreeIfTemporary) {
   if (!FIsOpen) return;
   FreeCachedUpdates();
+  if (GetIsRemote()) {
+    RemoteCloseCursor(kRequestCloseCursor);
+    ResizeLocalReceiveBuffer(0);
+  }
   // Changed full-text parameters are the table's: written before it goes.
   if (FTextParamsDirty) WriteTextIndexParams();
   FTextParams.reset();
@@ -250,7 +260,8 @@ void TDataCursor::InternalSetIndexPos(uint8_t IndexPos) {
   FKeyCompressionType = index.KeyCompressionType;
   FKeyDescending = index.KeyDescending;
   FNoKeyStatistics = index.NoKeyStatistics;
-  CreateIndexTree();
+  // A remote cursor's position is the server's.
+  if (!GetIsRemote()) CreateIndexTree();
 }
 
 void TDataCursor::CreateIndexTree() {
@@ -266,6 +277,10 @@ void TDataCursor::SyncRecordCount() {
 }
 
 void TDataCursor::SelectIndex(std::string_view IndexName) {
+  if (GetIsRemote()) {
+    SetIndexName(IndexName == "Primary" ? std::string_view() : IndexName);
+    return SetToBegin();
+  }
   uint8_t position = kNoIndexPos;
   if (IndexName.empty() || IndexName == "Primary") {
     position = kPrimaryIndexPos;
@@ -315,7 +330,7 @@ void TDataCursor::CheckForChangeDetection() {
 void TDataCursor::ReadUnlockTable() { FDataTable->ReadUnlockTable(); }
 
 void TDataCursor::Refresh() {
-  if (GetIsRemote()) RemoteRequest(kRequestRefresh);
+  if (GetIsRemote()) return RemotePositioning(kRequestRefresh, [&](TRemoteCodec& codec) { PackPosition(codec); });
   // Taking the read lock re-reads the headers; a change drops stale
   // buffers and gives the cursor its new baseline.
   const bool changed = FDataTable->ReadLockTable();

@@ -27,6 +27,10 @@
 //                            key_range.cpp: key ranges from constants)
 //   cached_updates.cpp       the private copy of cached updates and the
 //                            application of its changes
+//   cursor_remote.cpp        the remote request sequence, server callbacks,
+//                            cursor information, the saved reply
+//   remote_cursor_requests.cpp, remote_table_requests.cpp
+//                            the remote halves of the operations above
 //
 // States: created (closed) -> open (OpenCursor) -> closed (CloseCursor),
 // any number of times -> Reset -> destroyed.
@@ -49,8 +53,8 @@
 // null-flag byte (1 = has a value, anything else = null) and DataSize data
 // bytes at the field's Offset.
 //
-// A cursor of a remote session answers every operation with the engine's
-// unsupported-request error until the remote client is built in.
+// A cursor of a remote session sends each operation to the database server
+// (see the remote section at the end of the class).
 //
 // Threads: a cursor belongs to one session and is used by one thread at a
 // time; it has no lock of its own.
@@ -59,6 +63,7 @@
 #include <array>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -71,6 +76,7 @@
 #include "engine/storage/field_definition.h"
 #include "engine/storage/index_definition.h"
 #include "engine/storage/md5.h"
+#include "engine/storage/remote_request.h"
 #include "engine/storage/safe_object.h"
 #include "engine/storage/text_helpers.h"
 
@@ -79,6 +85,7 @@ namespace nuxtor {
 class TBlobBuffer;
 class TBlock;
 class TDataSession;
+class TRemoteSession;
 class TIndexTree;
 class TDataTable;
 class TPage;
@@ -956,8 +963,6 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   // Raises `code` naming the database and the proper table name.
   [[noreturn]] void RaiseError(uint16_t code, std::string_view field_name = "",
                                std::string_view index_name = "") const;
-  // Raises the engine's unsupported-request error for a remote request.
-  [[noreturn]] void RemoteRequest(uint16_t request_code) const;
   // The pseudo field of that number, or null.
   TFieldDefinition* PseudoField(int32_t field_num);
   // 8961 unless the field's bytes lie within a buffer of FRecordSize.
@@ -1231,6 +1236,143 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   void PublishFilterBitmap();
   std::vector<std::unique_ptr<TFilter, TFilterDeleter>> FFilters;
   TDataBitmap FFilterBitmap;  // records that pass all active filters
+
+  // ---- Remote cursors (cursor_remote.cpp, remote_cursor_requests.cpp).
+  // Every operation of a cursor on a remote session is one request to the
+  // server, in one order: request lock, connection check, request code,
+  // the server's cursor ID, the operation's items, send and receive
+  // (serving the server's callbacks meanwhile), the server's error, the
+  // reply's items, most ending with the cursor information that carries
+  // the position (record numbers, counts, bookmark, crack flags).
+  //
+  // Invariants:
+  //  R1. FBookmarkBuffer, FSequenceNumber, FCurRecordNumber,
+  //      FRemoteRecordCount, FBOF and FEOF are those of the last cursor
+  //      information received; every request that carries a position
+  //      sends them back, so that the server's cursor follows the client.
+  //  R2. The saved reply is read only while bytes remain in it and the
+  //      last request that moved the cursor is the one that produced it;
+  //      every read of it is bounded by its size (15002).
+ public:
+  int32_t GetRemoteID() const { return FRemoteID; }
+  // Records one remote next or prior read asks for (at least 1); those
+  // after the first wait in the saved reply.
+  int32_t GetRecordsToRead() const { return FRecordsToRead; }
+  void SetRecordsToRead(int32_t Value) { FRecordsToRead = Value < 1 ? 1 : Value; }
+  // The code of the last request that moved the cursor; 0 before any.
+  uint16_t GetLastRequestCode() const { return FLastRequestHeader.RequestCode; }
+  // Bytes of the saved reply not read yet.
+  int64_t RemainingLocalReplySize() const { return FLocalReader.Remaining(); }
+  // The server's cursor of a remote statement's result set: its ID, table
+  // name and flags (the cursor was created with NoRemoteCall).
+  void UnpackResultSetInfo(TReplyReader& Reader);
+  // The position of a result set after its table was opened: cursor
+  // information, then the index position to select.
+  void UnpackResultSetCursorInfo(TReplyReader& Reader);
+  // The cursor information that ends most replies.
+  void UnpackCursorInfo(TReplyReader& Reader);
+
+ private:
+  using TRemotePacker = std::function<void(TRemoteCodec&)>;
+  using TRemoteUnpacker = std::function<void(TReplyReader&)>;
+  TRemoteSession& RemoteSession() const;
+  // Raises the unsupported-request error on a remote cursor for what only
+  // the server's files can answer.
+  void RefuseRemoteFileAccess(std::string_view What) const;
+  // The request sequence above. `WithID` false only for the request that
+  // creates the server's cursor.
+  void RemoteExchange(uint16_t Code, const TRemotePacker& Pack, const TRemoteUnpacker& Unpack,
+                      bool WithID = true);
+  // One interim reply of the server (types 1, 2, 4, 5, 6); false for a
+  // type the cursor cannot serve.
+  bool ServeRemoteCallback(uint16_t CallbackType, TRemoteCodec& Codec);
+  // The position group: bookmark, BOF, EOF.
+  void PackPosition(TRemoteCodec& Codec);
+  // The saved reply: a copy of the whole reply, read from where `Reader`
+  // stands.
+  void SaveReceiveBuffer(const TRemoteCodec& Codec, const TReplyReader& Reader);
+  void ResizeLocalReceiveBuffer(size_t Size);
+  // One group of a record read: status, cursor information, record (into
+  // the current record, and `RecordBuffer` when the status is 0).
+  uint16_t UnpackRecordGroup(TReplyReader& Reader, uint8_t* RecordBuffer);
+  // The remote halves of the operations.
+  void RemoteCreateCursor();
+  void RemoteOpenCursor();
+  // Opens the cursor on what the reply in `Reader` says: the table's
+  // structure (on the session's first open of it), the position and the
+  // selected index.
+  void OpenFromReply(TReplyReader& Reader);
+  // The part of opening shared by local and remote cursors: flags, fields
+  // and record buffers from the open table.
+  void InitializeOpenCursor();
+  void RemoteCloseCursor(uint16_t Code);
+  void RemotePositioning(uint16_t Code, const TRemotePacker& Pack = {});
+  uint16_t RemoteGetCurrentRecord(uint8_t* RecordBuffer, bool LockIt);
+  uint16_t RemoteReadRecord(bool Forward, uint8_t* RecordBuffer);
+  uint16_t RemoteCloneCurrentRecord(uint8_t* RecordBuffer);
+  bool RemoteFind(uint16_t Code, const TRemotePacker& Pack, uint8_t* FoundRecord);
+  void RemoteWrite(uint16_t Code, uint8_t* RecordBuffer, const TRemotePacker& Flags);
+  bool RemoteSemaphore(uint16_t Code, int32_t Semaphore);
+  // Record blocks: `Pack`'s items, then the records wanted (`Count`); the
+  // reply's records and bookmarks fill the slots, the rest are zero.
+  uint16_t RemoteReadRecordBlock(uint16_t Code, const TRemotePacker& Pack, int32_t& Count, uint8_t* Records,
+                                 uint8_t* Bookmarks);
+  void RemoteRefreshRecordBlock(int32_t NumRecords, uint8_t* Records, uint8_t* Bookmarks);
+  // Table operations (remote_table_requests.cpp).
+  void RemoteCreateTable(const TTableCreateParams& Params, bool OverwriteExisting);
+  void RemoteAlterTable(const TTableCreateParams& Params, bool SuppressBackups, bool SendProgress, bool SendDataLost,
+                        const std::vector<std::string>* StopWords, const TCharSet* SpaceChars,
+                        const TCharSet* IncludeChars);
+  bool RemoteRepairTable(bool VerifyOnly, bool FixBlobSignatures, bool ForceIndexRebuild, bool SendLog,
+                         bool SendProgress);
+  void RemoteOptimizeTable(std::string_view OptimizeIndexName, bool SuppressBackups, bool SendProgress);
+  void RemoteCopyTable(std::string_view NewDataDirectoryName, std::string_view NewTableName, bool CopyIndexes,
+                       bool SendProgress);
+  void RemoteEmptyTable();
+  void RemoteDeleteTable();
+  void RemoteRenameTable(std::string_view NewTableName);
+  void RemoteGetDataHeader(TDataHeader& Header, std::string& Password);
+  void RemoteReadTextIndexParams();
+  // Import (560) or export (570) of delimited text.
+  int32_t RemoteTransferTable(bool Import, std::string_view FileName, char Delimiter,
+                              const std::vector<std::string>& FieldNames, std::string_view DateFormat,
+                              std::string_view TimeFormat, char DecSeparator, bool Headers, bool SendProgress);
+  void RemoteSaveToStream(std::vector<uint8_t>& DestBuffer, uint8_t Mode, bool SendProgress);
+  void RemoteLoadFromStream(const uint8_t* SourceBuffer, int64_t SourceBufferSize, uint8_t Mode, bool SendProgress);
+  // Requests 180, 620 and 630: the position (and the index name when
+  // given); on the reply `Mirror` changes the client's copy of the
+  // structure and `NewIndexPos` is selected before the cursor information
+  // is read.
+  void RemoteIndexChange(uint16_t Code, const std::string_view* IndexName, const std::function<void()>& Mirror,
+                         uint8_t NewIndexPos);
+  // Requests 740, 750 and 760 for one filter; the switch for one filter or
+  // all (null).
+  void RemoteFilterRequest(uint16_t Code, TFilter& Filter);
+  void RemoteSwitchFilters(const TFilter* Filter, bool Active);
+  // BLOB values of a remote cursor: the client holds a whole copy of each
+  // opened value under the server's handle (reads and writes go to the
+  // copy); appends and modifies send the changed copies along.
+  void RemoteOpenBlob(int32_t FieldNum, const TFieldDefinition& Field, uint8_t* RecordBuffer, uint8_t OpenMode,
+                      bool Physical, bool SystemOpen, int32_t& Size);
+  void RemoteFreeBlob(int32_t FieldNum, const uint8_t* RecordBuffer, bool Physical, bool SystemOpen);
+  void RemoteFreeAllBlobs(bool Force);
+  // The open BLOB values of `RecordBuffer` that an append or modify sends
+  // along: count, then per value its handle, engine-allocated flag, size
+  // and bytes.
+  void PackRemoteBlobBuffers(TRemoteCodec& Codec, const uint8_t* RecordBuffer);
+  // A key of the selected index for a remote search or range: `Buffer` as
+  // given (`KeyProvided`), built from a record, or zero when absent.
+  std::vector<uint8_t> RemoteKey(bool KeyProvided, const uint8_t* Buffer) const;
+
+  int32_t FRemoteID = 0;               // the server's cursor
+  TRequestHeader FLastRequestHeader;   // of the last request that moved the cursor
+  std::vector<uint8_t> FBookmarkBuffer;  // the server's bookmark of the position
+  int32_t FSequenceNumber = 0;         // logical record number of the position
+  int32_t FRemoteRecordCount = 0;      // records in the cursor's set
+  int32_t FRecordsToRead = 1;
+  std::vector<uint8_t> FLocalReceiveBuffer;  // the saved reply
+  TReplyHeader FLocalReplyHeader;
+  TReplyReader FLocalReader;  // read position in the saved reply
 };
 
 }  // namespace nuxtor

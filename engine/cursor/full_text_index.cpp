@@ -41,7 +41,6 @@ namespace nuxtor {
 
 namespace {
 
-constexpr uint16_t kRequestTextIndexParams = 710;
 constexpr int32_t kCharSetBytes = 32;
 // A page read that keeps finding the table changed is given up on.
 constexpr int32_t kPageReadTries = 64;
@@ -138,8 +137,11 @@ std::string TDataCursor::TextIndexFieldValue(const TFieldDefinition& Field, cons
 
 const TTextIndexParams& TDataCursor::GetTextIndexParams() {
   if (FTextParams == nullptr) {
-    if (GetIsRemote()) RemoteRequest(kRequestTextIndexParams);
-    ReadTextIndexParams();
+    if (GetIsRemote()) {
+      RemoteReadTextIndexParams();
+    } else {
+      ReadTextIndexParams();
+    }
   }
   return *FTextParams;
 }
@@ -219,7 +221,8 @@ void TDataCursor::WriteTextIndexParams() {
   if (!FTextParamsDirty || FTextParams == nullptr) return;
   // A failed write is reported once; the close that called it goes on.
   FTextParamsDirty = false;
-  if (GetIsRemote()) RemoteRequest(kRequestTextIndexParams);
+  // A remote table takes new parameters only with an alteration.
+  if (GetIsRemote()) DataEngine()->RaiseUnsupported("writing the full-text parameters of a remote table");
   CheckNotReadOnly();
   EnterWriteSection();
   try {
@@ -477,7 +480,8 @@ int32_t TDataCursor::TextOccurs(int32_t FieldNum, std::string_view SearchText, s
 }
 
 bool TDataCursor::TextSearchIndexedRecords(int32_t FieldNum, std::string_view SearchText, TDataBitmap& Bitmap) {
-  if (GetIsRemote()) RemoteRequest(kRequestTextIndexParams);
+  // The server searches its own index through a filter.
+  if (GetIsRemote()) DataEngine()->RaiseUnsupported("searching the full-text index of a remote table directly");
   if (FieldNum <= 0 || FieldNum > 0xFFFF || !IsTextIndexed(FieldNum)) return false;
   const TTextIndexParams& params = GetTextIndexParams();
   const std::string name = GetPhysicalFieldDefinitionByPos(FieldNum).FieldName;

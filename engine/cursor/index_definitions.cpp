@@ -26,6 +26,7 @@
 #include "engine/storage/engine_error.h"
 #include "engine/storage/error_codes.h"
 #include "engine/storage/index_file.h"
+#include "engine/storage/index_definition.h"
 #include "engine/storage/index_header.h"
 #include "engine/storage/index_page.h"
 #include "engine/storage/os_layer.h"
@@ -82,12 +83,36 @@ void TDataCursor::SetIndexName(std::string_view IndexName) {
   for (int32_t i = 0; i <= GetIndexCount() && position < 0; ++i)
     if (SameIndexName(GetIndexDefinition(i).IndexName, IndexName)) position = i;
   if (position < 0) RaiseError(NUXTOR_INVALIDINDEXNAME, "", IndexName);
-  if (GetIsRemote()) RemoteRequest(kRequestSetIndexName);
+  if (GetIsRemote()) return RemoteIndexChange(kRequestSetIndexName, &IndexName, {}, static_cast<uint8_t>(position));
   SetIndexPos(static_cast<uint8_t>(position));
+}
+
+void TDataCursor::RemoteIndexChange(uint16_t Code, const std::string_view* IndexName,
+                                    const std::function<void()>& Mirror, uint8_t NewIndexPos) {
+  RemoteExchange(
+      Code,
+      [&](TRemoteCodec& codec) {
+        PackPosition(codec);
+        if (IndexName != nullptr) codec.PackString(*IndexName);
+      },
+      [&](TReplyReader& reader) {
+        // The client's copy of the structure follows the server's, and the
+        // bookmark that comes back is a key of the index selected now.
+        if (Mirror) Mirror();
+        FRangeInEffect = false;
+        FIndexPos = kIndexPosOpening;
+        InternalSetIndexPos(NewIndexPos);
+        UnpackCursorInfo(reader);
+      });
 }
 
 void TDataCursor::SetIndexPos(uint8_t IndexPos) {
   if (IndexPos == FIndexPos) return;
+  if (GetIsRemote()) {
+    // The server selects indexes by name; physical order has none.
+    if (IndexPos == kPhysicalOrderPos) DataEngine()->RaiseUnsupported("physical order on a remote cursor");
+    return SetIndexName(GetIndexDefinition(IndexPos).IndexName);
+  }
   TCursorReadSection section(*this);
   CancelRange();
   InternalSetIndexPos(IndexPos);
@@ -137,7 +162,29 @@ void TDataCursor::AddIndex(TIndexDefinition Definition, bool Primary, bool Remov
   CheckKeyFieldsSize(size, GetIndexPageSize(), error_name, GetProperTableName(), GetProperDataDirectoryName());
   Definition.KeyFieldCount = static_cast<uint8_t>(count);
   Definition.KeySize = static_cast<uint16_t>(nuxtor::GetKeySize(size, Definition.KeyUnique));
-  if (GetIsRemote()) RemoteRequest(Primary ? kRequestAddPrimaryIndex : kRequestAddSecondaryIndex);
+  if (GetIsRemote()) {
+    RemoteExchange(
+        Primary ? kRequestAddPrimaryIndex : kRequestAddSecondaryIndex,
+        [&](TRemoteCodec& codec) {
+          PackPosition(codec);
+          std::vector<uint8_t> area(kIndexDefinitionSize);
+          PackIndexDefinition(Definition, area.data());
+          codec.Pack(area.data(), area.size());
+          codec.PackBool(FProgressCallback != nullptr);
+          codec.PackBool(FDataLostCallback != nullptr);
+        },
+        [&](TReplyReader& reader) {
+          // The client's copy of the structure follows the server's.
+          if (Primary) {
+            FDataTable->IndexFile().AddPrimaryIndex(Definition);
+            if (FIndexPos == kPrimaryIndexPos) InternalUpdateKeyInformation();
+          } else {
+            FDataTable->IndexFile().AddSecondaryIndex(Definition);
+          }
+          UnpackCursorInfo(reader);
+        });
+    return;
+  }
 
   TIndexFile& index_file = FDataTable->IndexFile();
   const uint8_t former_pos = FIndexPos;
@@ -316,7 +363,8 @@ void TDataCursor::RebuildMissingIndex() {
 void TDataCursor::RebuildAllIndexes() {
   CheckExclusive();
   CheckNotReadOnly();
-  if (GetIsRemote()) RemoteRequest(kRequestAddPrimaryIndex);
+  // No request of the protocol rebuilds a remote table's indexes.
+  if (GetIsRemote()) DataEngine()->RaiseUnsupported("rebuilding the indexes of a remote table");
   // The stored parameters live in pages that the emptied file loses.
   const TTextIndexParams& kept = GetTextIndexParams();
   std::vector<std::string> stop_words;
@@ -409,7 +457,11 @@ void TDataCursor::DeleteIndex(std::string_view IndexName) {
   for (int32_t i = 0; i <= GetIndexCount() && position < 0; ++i)
     if (SameIndexName(TrimmedName(GetIndexDefinition(i).IndexName), wanted)) position = i;
   if (position < 0) RaiseError(NUXTOR_INVALIDINDEXNAME, "", IndexName);
-  if (GetIsRemote()) RemoteRequest(kRequestDeleteIndex);
+  if (GetIsRemote()) {
+    return RemoteIndexChange(
+        kRequestDeleteIndex, &IndexName, [&] { FDataTable->IndexFile().DeleteIndex(position, true); },
+        kPrimaryIndexPos);
+  }
   CancelRange();
   DeleteIndexByPos(position, true, true);
   FIndexPos = kIndexPosOpening;
@@ -447,7 +499,15 @@ void TDataCursor::DeleteIndexByPos(int32_t IndexPos, bool AddAutoPrimaryIndex, b
 void TDataCursor::DeleteAllIndexes() {
   CheckExclusive();
   CheckNotReadOnly();
-  if (GetIsRemote()) RemoteRequest(kRequestDeleteAllIndexes);
+  if (GetIsRemote()) {
+    return RemoteIndexChange(
+        kRequestDeleteAllIndexes, nullptr,
+        [&] {
+          for (int32_t position = GetIndexCount(); position >= 0; --position)
+            FDataTable->IndexFile().DeleteIndex(position, true);
+        },
+        kPrimaryIndexPos);
+  }
   CancelRange();
   for (int32_t position = GetIndexCount(); position >= 0; --position) DeleteIndexByPos(position, true, true);
   FIndexPos = kIndexPosOpening;

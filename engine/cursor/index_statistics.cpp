@@ -58,6 +58,7 @@ class TStatPage {
 }  // namespace
 
 std::string TDataCursor::DumpIndex(int32_t IndexPos) {
+  RefuseRemoteFileAccess("index pages");
   if (IndexPos < 0 || IndexPos >= kIndexSlotCount) RaiseError(NUXTOR_INDEXCORRUPT);
   TCursorReadSection section(*this);
   TDataTable& table = *FDataTable;
@@ -139,6 +140,7 @@ void WalkIndexPages(TDataTable& table, TDataCursor& cursor, int32_t index_pos, V
 }  // namespace
 
 TDataCursor::TIndexSpaceStats TDataCursor::GetIndexFreeSpaceStats(int32_t IndexPos) {
+  RefuseRemoteFileAccess("index pages");
   if (IndexPos < 0 || IndexPos >= kIndexSlotCount) RaiseError(NUXTOR_INDEXCORRUPT);
   TCursorReadSection section(*this);
   TIndexSpaceStats stats;
@@ -162,6 +164,7 @@ TDataCursor::TIndexSpaceStats TDataCursor::GetIndexFreeSpaceStats(int32_t IndexP
 }
 
 TDataCursor::TIndexSpaceStats TDataCursor::GetIndexSpaceStats(int32_t IndexPos) {
+  RefuseRemoteFileAccess("index pages");
   if (IndexPos < 0 || IndexPos >= kIndexSlotCount) RaiseError(NUXTOR_INDEXCORRUPT);
   TCursorReadSection section(*this);
   TIndexSpaceStats stats;

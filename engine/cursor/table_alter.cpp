@@ -40,7 +40,6 @@ namespace nuxtor {
 
 namespace {
 
-constexpr uint16_t kRequestAlterTable = 480;
 constexpr uint8_t kAutoIncSubType = 29;
 // Text conversions write up to 512 characters and their terminator.
 constexpr size_t kConversionBufferSize = 520;
@@ -130,8 +129,8 @@ class TDataLossReport {
 
 }  // namespace
 
-void TDataCursor::AlterTable(TTableCreateParams& Params, bool SuppressBackups, bool /*SendProgress*/,
-                             bool /*SendDataLost*/, const std::vector<std::string>* NewTextIndexStopWords,
+void TDataCursor::AlterTable(TTableCreateParams& Params, bool SuppressBackups, bool SendProgress,
+                             bool SendDataLost, const std::vector<std::string>* NewTextIndexStopWords,
                              const TCharSet* NewTextIndexSpaceChars, const TCharSet* NewTextIndexIncludeChars) {
   CheckTransaction();
   CheckNotOpen();
@@ -140,7 +139,10 @@ void TDataCursor::AlterTable(TTableCreateParams& Params, bool SuppressBackups, b
   Params.NewIndexPageSize = RoundedUp8(Params.NewIndexPageSize);
   Params.NewBlobBlockSize = RoundedUp8(Params.NewBlobBlockSize);
   VerifyStructureInformation(Params, false);
-  if (GetIsRemote()) RemoteRequest(kRequestAlterTable);
+  if (GetIsRemote()) {
+    return RemoteAlterTable(Params, SuppressBackups, SendProgress, SendDataLost, NewTextIndexStopWords,
+                            NewTextIndexSpaceChars, NewTextIndexIncludeChars);
+  }
 
   const TCursorProgressCallback progress_callback = FProgressCallback;
   void* const progress_data = FProgressClientData;

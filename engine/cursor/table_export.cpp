@@ -104,6 +104,10 @@ int32_t TDataCursor::ExportTable(std::string_view ExportToFile, char Delimiter,
                                  const std::vector<std::string>& FieldNames, std::string_view DateFormat,
                                  std::string_view TimeFormat, char DecSeparator, bool WriteHeaders,
                                  bool SendProgress) {
+  if (GetIsRemote()) {
+    return RemoteTransferTable(false, ExportToFile, Delimiter, FieldNames, DateFormat, TimeFormat, DecSeparator,
+                               WriteHeaders, SendProgress);
+  }
   const std::string remote = GetDataSession()->GetRemoteLocation();
   const std::string database = GetProperDataDirectoryName();
   const std::string table = GetProperTableName();

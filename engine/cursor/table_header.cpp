@@ -25,12 +25,6 @@
 
 namespace nuxtor {
 
-namespace {
-
-constexpr uint16_t kRequestGetDataHeader = 440;
-
-}  // namespace
-
 void TDataCursor::GetDataHeader(TDataHeader& Header, std::string& Password) {
   Password.clear();
   if (FIsOpen) {
@@ -38,7 +32,7 @@ void TDataCursor::GetDataHeader(TDataHeader& Header, std::string& Password) {
     if (Header.Encrypted) Password = FDataTable->GetPassword();
     return;
   }
-  if (GetIsRemote()) RemoteRequest(kRequestGetDataHeader);
+  if (GetIsRemote()) return RemoteGetDataHeader(Header, Password);
 
   TEngineFile file;
   file.SetFileName(FDataDirectory->GetDirectory() + FTableName + DataEngine()->DataExtension());
@@ -120,12 +114,14 @@ void TDataCursor::UpdateDataHeader(int32_t NewLocaleID, uint16_t NewUserMajorVer
                                    bool NewEncrypted, std::string_view NewPassword, const std::string& NewDescription,
                                    int32_t NewIndexPageSize, int32_t NewBlobBlockSize, int32_t NewLastAutoIncID) {
   if (!FIsOpen) RaiseError(NUXTOR_HEADERCORRUPT);
+  RefuseRemoteFileAccess("the data header (a remote table changes it by an alteration)");
   FDataTable->UpdateDataHeader(NewLocaleID, NewUserMajorVersion, NewUserMinorVersion, NewEncrypted, NewPassword,
                                NewDescription, NewIndexPageSize, NewBlobBlockSize, NewLastAutoIncID);
 }
 
 int64_t TDataCursor::GetBlobSpaceUsed() {
   if (!FIsOpen) RaiseError(NUXTOR_HEADERCORRUPT);
+  RefuseRemoteFileAccess("BLOB blocks");
   if (!FDataTable->HasBlobs()) return 0;
   TDataFile& file = FDataTable->DataFile();
   const int64_t block_size = GetBlobBlockSize();

@@ -55,6 +55,10 @@ int32_t TDataCursor::ImportTable(std::string_view FileToImport, char Delimiter,
                                  const std::vector<std::string>& FieldNames, std::string_view DateFormat,
                                  std::string_view TimeFormat, char DecSeparator, bool ReadHeaders,
                                  bool SendProgress) {
+  if (GetIsRemote()) {
+    return RemoteTransferTable(true, FileToImport, Delimiter, FieldNames, DateFormat, TimeFormat, DecSeparator,
+                               ReadHeaders, SendProgress);
+  }
   const std::string remote = GetDataSession()->GetRemoteLocation();
   const std::string database = GetProperDataDirectoryName();
   const std::string table = GetProperTableName();

@@ -28,10 +28,6 @@ namespace nuxtor {
 
 namespace {
 
-constexpr uint16_t kRequestEmptyTable = 510;
-constexpr uint16_t kRequestOptimizeTable = 540;
-constexpr uint16_t kRequestCopyTable = 550;
-
 bool HasBlobValue(const TFieldDefinition& field, const uint8_t* record) {
   return record[field.Offset] == 1 && ReadI32({record + field.Offset + 1, 8}, 0) != 0;
 }
@@ -174,12 +170,16 @@ void TTableRebuild::CopyTextIndexParams(TDataCursor& source, TDataCursor& target
 
 // ---- Optimize -------------------------------------------------------------------------
 
-int32_t TDataCursor::OptimizeTable(std::string_view OptimizeIndexName, bool SuppressBackups, bool /*SendProgress*/) {
+int32_t TDataCursor::OptimizeTable(std::string_view OptimizeIndexName, bool SuppressBackups, bool SendProgress) {
   CheckTransaction();
   CheckNotOpen();
   CheckExclusive();
   CheckNotReadOnly();
-  if (GetIsRemote()) RemoteRequest(kRequestOptimizeTable);
+  if (GetIsRemote()) {
+    // The server does not say how many records it copied.
+    RemoteOptimizeTable(OptimizeIndexName, SuppressBackups, SendProgress);
+    return 0;
+  }
   const TCursorProgressCallback progress_callback = FProgressCallback;
   void* const progress_data = FProgressClientData;
 
@@ -244,10 +244,10 @@ int32_t TDataCursor::OptimizeTable(std::string_view OptimizeIndexName, bool Supp
 // ---- Copy -----------------------------------------------------------------------------
 
 void TDataCursor::CopyTable(std::string_view NewDataDirectoryName, std::string_view NewTableName, bool CopyIndexes,
-                            bool /*SendProgress*/) {
+                            bool SendProgress) {
   CheckTransaction();
-  if (GetIsRemote()) RemoteRequest(kRequestCopyTable);
   if (!FIsOpen) RaiseError(NUXTOR_HEADERCORRUPT);
+  if (GetIsRemote()) return RemoteCopyTable(NewDataDirectoryName, NewTableName, CopyIndexes, SendProgress);
   TDataSession& session = *GetDataSession();
 
   // The destination database: this one, or a directory.
@@ -331,8 +331,8 @@ void TDataCursor::EmptyTable() {
   CheckTransaction();
   CheckExclusive();
   CheckNotReadOnly();
-  if (GetIsRemote()) RemoteRequest(kRequestEmptyTable);
   if (!FIsOpen) RaiseError(NUXTOR_HEADERCORRUPT);
+  if (GetIsRemote()) return RemoteEmptyTable();
   // The full-text parameters live in the index file, which empties.
   const bool stored_params = GetDataRootPageNumber() != 0;
   const TTextIndexParams& current = GetTextIndexParams();

@@ -55,7 +55,6 @@ class TTableRebuild {
                                       std::string_view index = "") {
     cursor.RaiseError(code, field, index);
   }
-  [[noreturn]] static void RemoteRequest(const TDataCursor& cursor, uint16_t code) { cursor.RemoteRequest(code); }
   static void SetRecordSize(TDataCursor& cursor, int32_t size) { cursor.FRecordSize = size; }
   static bool& AlteringStructure(TDataCursor& cursor) { return cursor.FAlteringStructure; }
   static TDataCursor::TDataLostCallback DataLostCallback(const TDataCursor& cursor, void*& client_data) {

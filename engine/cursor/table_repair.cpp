@@ -47,7 +47,6 @@ namespace nuxtor {
 
 namespace {
 
-constexpr uint16_t kRequestRepairTable = 490;
 constexpr int32_t kMaxCounter = 2147483647;
 
 std::string ErrorText(const std::exception& error) {
@@ -601,12 +600,13 @@ bool TTableRebuild::RepairClosed(TDataCursor& cursor, bool FixBlobSignatures, bo
 }
 
 bool TDataCursor::RepairTable(bool VerifyOnly, bool FixBlobSignatures, bool RecoverDeletedRecords,
-                              bool ForceIndexRebuild, bool /*SendLog*/, bool /*SendProgress*/) {
+                              bool ForceIndexRebuild, bool SendLog, bool SendProgress) {
   CheckTransaction();
   CheckNotOpen();
   CheckExclusive();
   if (!VerifyOnly) CheckNotReadOnly();
-  if (GetIsRemote()) RemoteRequest(kRequestRepairTable);
+  // Deleted records are recovered only where the files are.
+  if (GetIsRemote()) return RemoteRepairTable(VerifyOnly, FixBlobSignatures, ForceIndexRebuild, SendLog, SendProgress);
 
   if (VerifyOnly) {
     FRepairing = true;

@@ -18,8 +18,6 @@ namespace nuxtor {
 
 namespace {
 
-constexpr uint16_t kRequestLoadFromStream = 580;
-constexpr uint16_t kRequestSaveToStream = 590;
 constexpr int64_t kStreamVersion = 43200;       // 4.32 as currency
 constexpr int64_t kWideSizeVersion = 40200;     // 2-byte data sizes from 4.02
 constexpr int64_t kRecordHashVersion = 41800;   // record hashes from 4.18
@@ -69,13 +67,13 @@ struct TStreamField {
 }  // namespace
 
 void TDataCursor::SaveToStream(std::vector<uint8_t>& DestBuffer, uint8_t Mode, bool SendProgress) {
-  if (GetIsRemote()) RemoteRequest(kRequestSaveToStream);
   const std::string remote = GetDataSession()->GetRemoteLocation();
   auto fail = [&](const std::string& message) {
     DataEngine()->RaiseError(NUXTOR_SAVESTREAMERROR, remote, "", GetProperDataDirectoryName(), GetProperTableName(),
                              "", "", message, "", "", 0, 0);
   };
   if (Mode > 2) RaiseError(NUXTOR_UNSUPPORTED);
+  if (GetIsRemote()) return RemoteSaveToStream(DestBuffer, Mode, SendProgress);
   std::vector<uint8_t> out;
   const TMD5Digest& signature = DataEngine()->SignatureDigest();
   out.insert(out.end(), signature.begin(), signature.end());
@@ -192,7 +190,7 @@ void TDataCursor::SaveToStream(std::vector<uint8_t>& DestBuffer, uint8_t Mode, b
 
 void TDataCursor::LoadFromStream(const uint8_t* SourceBuffer, int64_t SourceBufferSize, uint8_t Mode,
                                  bool SendProgress) {
-  if (GetIsRemote()) RemoteRequest(kRequestLoadFromStream);
+  if (GetIsRemote()) return RemoteLoadFromStream(SourceBuffer, SourceBufferSize, Mode, SendProgress);
   const std::string remote = GetDataSession()->GetRemoteLocation();
   auto fail = [&](const std::string& message, std::string_view field_name = "") {
     DataEngine()->RaiseError(NUXTOR_LOADSTREAMERROR, remote, "", GetProperDataDirectoryName(), GetProperTableName(),

@@ -37,9 +37,6 @@ constexpr int32_t kRecordAlignment = 8;
 constexpr int32_t kSizeRounding = 8;
 constexpr const char* kPrimaryIndexErrorName = "Primary";
 
-constexpr uint16_t kRequestCreateTable = 470;
-constexpr uint16_t kRequestDeleteTable = 520;
-constexpr uint16_t kRequestRenameTable = 530;
 
 bool SameText(std::string_view a, std::string_view b) {
   return a.size() == b.size() && OSCompareStrings(0, a, b, 0, true) == 0;
@@ -311,10 +308,14 @@ void TDataCursor::CreateTable(TTableCreateParams& Params, bool OverwriteExisting
   CheckExclusive();
   CheckNotReadOnly();
   CheckNotOpen();
-  if (GetIsRemote()) RemoteRequest(kRequestCreateTable);
   Params.NewIndexPageSize = RoundedSize(Params.NewIndexPageSize);
   Params.NewBlobBlockSize = RoundedSize(Params.NewBlobBlockSize);
   VerifyStructureInformation(Params, false);
+  if (GetIsRemote()) {
+    RemoteCreateTable(Params, OverwriteExisting);
+    if (LeaveOpen) OpenCursor();
+    return;
+  }
   if (!OverwriteExisting && FDataDirectory->DataTableExists(FTableName, false, FTemporary)) {
     RaiseError(NUXTOR_TABLEEXISTS);
   }
@@ -328,7 +329,7 @@ void TDataCursor::CreateTable(TTableCreateParams& Params, bool OverwriteExisting
 void TDataCursor::DeleteTable() {
   CheckTransaction();
   CheckNotOpen();
-  if (GetIsRemote()) RemoteRequest(kRequestDeleteTable);
+  if (GetIsRemote()) return RemoteDeleteTable();
   // Opening with header checks refuses files that are not a table (12036)
   // and an encrypted table without its password (10498).
   TDataTable* table =
@@ -340,7 +341,7 @@ void TDataCursor::DeleteTable() {
 void TDataCursor::RenameTable(std::string_view NewTableName) {
   CheckTransaction();
   CheckNotOpen();
-  if (GetIsRemote()) RemoteRequest(kRequestRenameTable);
+  if (GetIsRemote()) return RemoteRenameTable(NewTableName);
   // The new name is a table of the same database, never a path.
   std::string new_name = StripFilePathAndExtension(NewTableName, DataEngine()->DataExtension());
   if (new_name.size() > kMaxTableNameLength) new_name.resize(kMaxTableNameLength);

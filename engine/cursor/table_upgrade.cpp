@@ -31,6 +31,7 @@
 #include "engine/storage/data_header.h"
 #include "engine/storage/engine_error.h"
 #include "engine/storage/engine_file.h"
+#include "engine/storage/remote_request.h"
 #include "engine/storage/error_codes.h"
 #include "engine/storage/field_types.h"
 #include "engine/storage/index_header.h"
@@ -696,12 +697,24 @@ void TTableUpgrade::WriteIndex() {
 
 // ---- The public operations ---------------------------------------------------------
 
-uint8_t TDataCursor::UpgradeTable(bool /*SendProgress*/, bool /*SendLog*/) {
+uint8_t TDataCursor::UpgradeTable(bool SendProgress, bool SendLog) {
   CheckTransaction();
   CheckNotOpen();
   CheckExclusive();
   CheckNotReadOnly();
-  if (GetIsRemote()) RemoteRequest(kRequestUpgradeTable);
+  if (GetIsRemote()) {
+    // The server upgrades its file; the reply carries nothing, so the caller
+    // learns only that the table is now at the current version.
+    RemoteExchange(
+        kRequestUpgradeTable,
+        [&](TRemoteCodec& codec) {
+          codec.PackString(FTableName);
+          codec.PackBool(SendProgress);
+          codec.PackBool(SendLog);
+        },
+        {});
+    return kDataFileVersion;
+  }
   uint8_t version = 0;
   try {
     TTableUpgrade upgrade(*this);

@@ -129,6 +129,11 @@ class TBlobFile : public TBufferedFile {
   void ClearHeader() override;
   bool CheckForChanges() override;
   const TBlobHeader& GetHeader() const { return FHeader; }
+  // A remote table holds no file: the header is the server's.
+  void AssignRemoteHeader(const TBlobHeader& header) {
+    FHeader = header;
+    FHeader.IsDirty = false;
+  }
   // Raises 10029, a BLOB length the block data area cannot hold.
   [[noreturn]] void InvalidLengthError() const { RaiseTableError(NUXTOR_INVALIDBLOBLEN); }
   // Raises 8961 when the free-block head is not a valid block number (the

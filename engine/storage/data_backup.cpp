@@ -49,9 +49,6 @@ namespace nuxtor {
 namespace {
 
 constexpr int64_t kBackupVersion = 43200;  // 4.32
-constexpr uint16_t kRequestBackup = 131;
-constexpr uint16_t kRequestBackupInfo = 132;
-constexpr uint16_t kRequestRestore = 133;
 
 // Fixed part of the head, after the digest: version and date-time.
 constexpr size_t kVersionOffset = 0;
@@ -186,16 +183,15 @@ void ReadBackupHead(TEngineFile& file, const std::string& backup_name, std::stri
 bool TDataDirectory::Backup(const std::string& backup_name, const std::string& backup_description,
                             uint8_t compression, const std::vector<std::string>& backup_tables, bool send_progress,
                             bool send_log) {
-  // The two flags only tell a server which callbacks to send back.
-  (void)send_progress;
-  (void)send_log;
   bool result = false;
   std::string temp_name;
   bool temp_created = false;
   try {
     CheckTransaction();
+    // The server logs and reports its own steps through the callbacks.
+    if (GetIsRemote())
+      return RemoteBackup(backup_name, backup_description, compression, backup_tables, send_progress, send_log);
     DoLog("Backup of database " + FName + " started at " + NowText());
-    if (GetIsRemote()) RemoteRequest(kRequestBackup);
     TDirectoryLockScope transaction_lock(FLocks.get(), false);
     const TDataEngine& engine = *DataEngine();
     const int32_t level = compression > 9 ? 9 : compression;
@@ -285,7 +281,7 @@ bool TDataDirectory::BackupInfo(const std::string& backup_name, std::string& bac
   backup_tables.clear();
   try {
     CheckTransaction();
-    if (GetIsRemote()) RemoteRequest(kRequestBackupInfo);
+    if (GetIsRemote()) return RemoteBackupInfo(backup_name, backup_description, backup_date_time, backup_tables);
     TEngineFile backup;
     backup.SetFileName(backup_name);
     backup.SetExclusive(true);
@@ -301,8 +297,6 @@ bool TDataDirectory::BackupInfo(const std::string& backup_name, std::string& bac
 
 bool TDataDirectory::Restore(const std::string& backup_name, const std::vector<std::string>& backup_tables,
                              bool send_progress, bool send_log) {
-  (void)send_progress;
-  (void)send_log;
   // One table read from the backup into new files, waiting to be put in
   // place.
   struct TPendingTable {
@@ -322,8 +316,8 @@ bool TDataDirectory::Restore(const std::string& backup_name, const std::vector<s
   bool result = false;
   try {
     CheckTransaction();
+    if (GetIsRemote()) return RemoteRestore(backup_name, backup_tables, send_progress, send_log);
     DoLog("Restore of database " + FName + " started at " + NowText());
-    if (GetIsRemote()) RemoteRequest(kRequestRestore);
     TDirectoryLockScope transaction_lock(FLocks.get(), false);
     TEngineFile backup;
     backup.SetFileName(backup_name);

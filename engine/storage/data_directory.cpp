@@ -20,9 +20,6 @@ namespace nuxtor {
 
 namespace {
 
-constexpr uint16_t kRequestGetTableNames = 50;
-constexpr uint16_t kRequestTableExists = 450;
-
 // Length of the directory part of a name, its separator included.
 size_t DirectoryPartLength(std::string_view name) {
   const size_t separator = name.find_last_of("/\\");
@@ -166,10 +163,6 @@ std::string TDataDirectory::GetProperDataDirectoryName() const {
 void TDataDirectory::RaiseTableError(uint16_t code, std::string_view table_name) const {
   DataEngine()->RaiseError(code, FDataSession->GetRemoteLocation(), "", GetProperDataDirectoryName(), table_name,
                            "", "", "", "", "", 0, 0);
-}
-
-void TDataDirectory::RemoteRequest(uint16_t request_code) const {
-  DataEngine()->RaiseNoRemoteClient(request_code, FDataSession->GetRemoteLocation(), GetProperDataDirectoryName());
 }
 
 std::string TDataDirectory::GetReadOnlyReason() const {
@@ -380,7 +373,7 @@ bool TDataDirectory::DataTableExists(std::string_view search_table_name, bool op
   int32_t index_pos = 0;
   if (FindDataTable(name, index_pos) != nullptr) return true;
   if (open_only) return false;
-  if (GetIsRemote()) RemoteRequest(kRequestTableExists);
+  if (GetIsRemote()) return RemoteTableExists(name);
   return FileRegistry()->FileExists(DataFileName(name, is_temporary), GetInMemory(), false);
 }
 
@@ -397,7 +390,7 @@ std::string TDataDirectory::GetTempDataTableName() {
 
 void TDataDirectory::ListTableNames(std::vector<std::string>& table_names, bool partial_directory) {
   table_names.clear();
-  if (GetIsRemote()) RemoteRequest(kRequestGetTableNames);
+  if (GetIsRemote()) return RemoteListTableNames(table_names);
   const std::string& extension = DataEngine()->DataExtension();
   const std::string stem = RemoveBS(FDirectory);
   if (GetInMemory()) {

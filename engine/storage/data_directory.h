@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,6 +31,7 @@
 namespace nuxtor {
 
 class TDataSession;
+class TRemoteCodec;
 class TDataTable;
 struct TTableCreateParams;
 
@@ -112,6 +114,11 @@ class TDataDirectory : public TSafeObject {
   bool GetKeepTablesOpen() const { return FKeepTablesOpen; }
   void SetKeepTablesOpen(bool value) { FKeepTablesOpen = value; }
   int32_t GetRemoteID() const { return FRemoteID; }
+  // A remote database: the server's handle and read-only flag from its open.
+  void SetRemoteState(int32_t remote_id, bool read_only) {
+    FRemoteID = remote_id;
+    FReadOnly = read_only;
+  }
   bool GetInTransaction() const { return FInTransaction; }
   bool GetRestrictedTransaction() const { return FRestrictedTransaction; }
   TDataDirectoryLocks* GetLocks() const { return FLocks.get(); }
@@ -205,7 +212,21 @@ class TDataDirectory : public TSafeObject {
   [[noreturn]] void RaiseTableError(uint16_t code, std::string_view table_name) const;
 
  private:
-  [[noreturn]] void RemoteRequest(uint16_t request_code) const;
+  // The calling pattern of the database's own requests
+  // (data_directory_remote.cpp): the database's handle, then `pack`'s
+  // items; while waiting, progress and log callbacks (types 4 and 5) go to
+  // the database's hooks.
+  void RemoteExchange(uint16_t code, const std::function<void(TRemoteCodec&)>& pack,
+                      const std::function<void(TRemoteCodec&)>& unpack);
+  // The remote halves of the operations above.
+  void RemoteListTableNames(std::vector<std::string>& table_names);
+  bool RemoteTableExists(std::string_view table_name);
+  bool RemoteBackup(const std::string& backup_name, const std::string& backup_description, uint8_t compression,
+                    const std::vector<std::string>& backup_tables, bool send_progress, bool send_log);
+  bool RemoteBackupInfo(const std::string& backup_name, std::string& backup_description, double& backup_date_time,
+                        std::vector<std::string>& backup_tables);
+  bool RemoteRestore(const std::string& backup_name, const std::vector<std::string>& backup_tables,
+                     bool send_progress, bool send_log);
   // Inserts at the position that keeps the list sorted.
   void InsertDataTable(std::unique_ptr<TDataTable> table, int32_t index_pos);
   std::unique_ptr<TDataTable> RemoveDataTable(TDataTable* table);

@@ -226,6 +226,28 @@ void TDataFile::CheckHeaderSizes() {
   if (!record_length_ok || !page_size_ok || !block_size_ok) RaiseHeaderError(NUXTOR_HEADERCORRUPT);
 }
 
+void TDataFile::AssignRemoteHeader(const TDataHeader& header, std::vector<TFieldDefinition> definitions) {
+  FHeader = header;
+  FHeader.IsDirty = false;
+  CheckHeaderSizes();
+  if (definitions.size() != FHeader.FieldCount || definitions.size() > static_cast<size_t>(kMaxFieldCount))
+    RaiseHeaderError(NUXTOR_HEADERCORRUPT);
+  FFieldDefinitions = std::move(definitions);
+  FFieldsAreDirty = false;
+  for (TFieldDefinition& definition : FFieldDefinitions) {
+    definition.ExpressionTokens = nullptr;  // never from another process
+    CheckFieldInRecord(definition);
+  }
+}
+
+void TDataFile::AssignRemoteCounters(int32_t next_ending_record, int32_t last_auto_inc_id, double last_updated,
+                                     int32_t record_count) {
+  FHeader.NextEndingRecord = next_ending_record;
+  FHeader.LastAutoIncID = last_auto_inc_id;
+  FHeader.LastUpdated = last_updated;
+  FHeader.RecordCount = record_count;
+}
+
 bool TDataFile::WriteHeader(bool force_header) {
   if (!force_header && !FHeader.IsDirty) return false;
   FHeader.UpdateStamp = WrapIncInteger(FHeader.UpdateStamp);

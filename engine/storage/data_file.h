@@ -122,6 +122,14 @@ class TDataFile : public TBufferedFile {
   // at once) and answers true when nothing was found.
   bool RepairHeader(const THeaderRepairLog& log, bool verify_only);
 
+  // --- Remote tables hold no file: the header and fields are the server's.
+  // Raises 8961 when they cannot describe a table (record length, sizes,
+  // a field outside the record, more fields than a table may have).
+  void AssignRemoteHeader(const TDataHeader& header, std::vector<TFieldDefinition> definitions);
+  // The counters the server sends after most cursor requests.
+  void AssignRemoteCounters(int32_t next_ending_record, int32_t last_auto_inc_id, double last_updated,
+                            int32_t record_count);
+
   // --- Field definitions (positions 1 .. FieldCount).
   // Takes copies of `definitions`, counts BLOB fields (9498 beyond 128) and
   // sets RecordLength (9477 beyond 65,534). Stored fields need DataSize + 1

@@ -138,8 +138,14 @@ void TDataSession::CheckForConnection(bool interactive) {
   Remote().CheckForConnection(interactive);
 }
 
-void TDataSession::RemoteRequest(uint16_t request_code) const {
-  DataEngine()->RaiseNoRemoteClient(request_code, GetRemoteLocation(), "");
+void TDataSession::PasswordRequest(uint16_t request_code, std::string_view value) {
+  TRemoteSession& remote = Remote();
+  remote.Exchange(
+      request_code,
+      [&] {
+        if (request_code != kRequestDeleteAllPasswords) remote.Codec().PackString(value);
+      },
+      [] {});
 }
 
 // ---- Passwords -------------------------------------------------------------
@@ -163,7 +169,8 @@ std::unique_ptr<TDataPassword> TDataSession::GetStackPassword(std::string_view v
 }
 
 void TDataSession::AddPassword(std::string_view value) {
-  if (FIsRemote) RemoteRequest(kRequestAddPassword);
+  // The server keeps the passwords of a remote session.
+  if (FIsRemote) return PasswordRequest(kRequestAddPassword, value);
   if (value.empty() || FindPassword(value) >= 0) return;
   std::unique_ptr<TDataPassword> password = GetStackPassword(value);
   if (!password) {
@@ -174,7 +181,7 @@ void TDataSession::AddPassword(std::string_view value) {
 }
 
 void TDataSession::DeletePassword(std::string_view value) {
-  if (FIsRemote) RemoteRequest(kRequestDeletePassword);
+  if (FIsRemote) return PasswordRequest(kRequestDeletePassword, value);
   const int32_t index = FindPassword(value);
   if (index < 0) return;
   FPasswordStack.push_back(std::move(FPasswordList[static_cast<size_t>(index)]));
@@ -182,7 +189,7 @@ void TDataSession::DeletePassword(std::string_view value) {
 }
 
 void TDataSession::DeleteAllPasswords() {
-  if (FIsRemote) RemoteRequest(kRequestDeleteAllPasswords);
+  if (FIsRemote) return PasswordRequest(kRequestDeleteAllPasswords, "");
   while (!FPasswordList.empty()) {
     FPasswordStack.push_back(std::move(FPasswordList.back()));
     FPasswordList.pop_back();
@@ -262,14 +269,30 @@ TDataDirectory* TDataSession::OpenDataDirectory(std::string_view name, std::stri
                                                 bool keep_shared_tables_open, bool no_remote_call,
                                                 bool compare_names) {
   if (FIsRemote) {
-    if (!no_remote_call) RemoteRequest(kRequestOpenDataDirectory);
     for (const auto& database : FDataDirectoryList) {
       if (SameName(database->GetName(), name)) {
         database->IncUseCount();
         return database.get();
       }
     }
-    return AddDataDirectory(name, "", keep_shared_tables_open);
+    int32_t remote_id = 0;
+    bool read_only = false;
+    if (!no_remote_call) {
+      TRemoteSession& remote = Remote();
+      remote.Exchange(
+          kRequestOpenDataDirectory,
+          [&] {
+            remote.Codec().PackString(name);
+            remote.Codec().PackBool(keep_shared_tables_open);
+          },
+          [&] {
+            remote_id = remote.Codec().UnpackI32();
+            read_only = remote.Codec().UnpackBool();
+          });
+    }
+    TDataDirectory* database = AddDataDirectory(name, "", keep_shared_tables_open);
+    database->SetRemoteState(remote_id, read_only);
+    return database;
   }
 
   const bool in_memory = MemoryDirectory(name);
@@ -302,9 +325,13 @@ void TDataSession::CloseDataDirectory(TDataDirectory* database, bool no_remote_c
     // The server drops the database with the connection anyway; a failed
     // close must not keep the local object alive.
     try {
-      RemoteRequest(kRequestCloseDataDirectory);
+      TRemoteSession& remote = Remote();
+      remote.Exchange(kRequestCloseDataDirectory, [&] { remote.Codec().PackI32(closing->GetRemoteID()); }, [] {});
     } catch (const std::exception&) {
     }
+    // The server's cursors went with its database: nothing more is sent
+    // for them.
+    closing->SetRemoteState(0, closing->GetReadOnly());
   }
   closing->Reset();
   // Closed here rather than by the destructor, so that a failed final write

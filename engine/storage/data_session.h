@@ -192,9 +192,8 @@ class TDataSession : public TEngineCallbackSession {
  private:
   // Called by every setter that changed a value.
   void SettingsChanged();
-  // A request to the server. Packing and transport belong to the remote
-  // client, so for now this raises NUXTOR_UNSUPPORTED naming the request.
-  [[noreturn]] void RemoteRequest(uint16_t request_code) const;
+  // Requests 80, 90 (with the password) and 100 (without).
+  void PasswordRequest(uint16_t request_code, std::string_view value);
   // The stacked password of that text, taken off the stack; null if none.
   std::unique_ptr<TDataPassword> GetStackPassword(std::string_view value);
   int32_t FindPassword(std::string_view value) const;

@@ -53,6 +53,7 @@ namespace nuxtor {
 
 class TDataDirectory;
 class TDataSession;
+class TReplyReader;
 
 // Everything a new table is made of.
 struct TTableCreateParams {
@@ -133,6 +134,17 @@ class TDataTable : public TTableFileOwner {
   }
   uint16_t GetUseCount() const { return FUseCount; }
   uint16_t GetClientUseCount() const { return FClientUseCount; }
+
+  // ---- A remote table holds no file: its structure and counters come in
+  // the server's replies (remote_table_info.cpp).
+  // The table information of a cursor's first open: read-only and marked
+  // read-only flags, data header, password, field definitions, index
+  // header, index definitions 0 .. count and 31, BLOB header. Structures
+  // no table can have raise 8961; short replies 15002.
+  void UnpackStaticTableInfo(TReplyReader& reader);
+  // Physical records used, last auto-increment value, last update time and
+  // total record count.
+  void UnpackVariableTableInfo(TReplyReader& reader);
 
   // ---- Headers and buffers.
   void ReadHeaders();

@@ -59,6 +59,7 @@
 #include "engine/storage/data_transaction.h"
 #include "engine/storage/os_layer.h"
 #include "engine/storage/path_helpers.h"
+#include "engine/storage/remote_request.h"
 
 namespace nuxtor {
 
@@ -163,7 +164,12 @@ void TDataTable::RollbackTransaction() {
 
 void TDataDirectory::StartTransaction(bool no_remote_call, const std::vector<std::string>& tables_list) {
   if (FReadOnly || FInTransaction) return;
-  if (GetIsRemote() && !no_remote_call) RemoteRequest(kRequestStartTrans);
+  if (GetIsRemote() && !no_remote_call) {
+    RemoteExchange(kRequestStartTrans, [&](TRemoteCodec& codec) {
+      codec.PackI32(static_cast<int32_t>(tables_list.size()));
+      for (const std::string& name : tables_list) codec.PackString(name);
+    }, {});
+  }
   if (tables_list.empty()) {
     StartUnrestrictedTransaction();
   } else {
@@ -222,7 +228,12 @@ void TDataDirectory::StartUnrestrictedTransaction() {
 
 void TDataDirectory::CommitTransaction(bool force_flush, bool release_locks, bool no_remote_call) {
   if (FReadOnly || !FInTransaction) return;
-  if (GetIsRemote() && !no_remote_call) RemoteRequest(kRequestCommitTrans);
+  if (GetIsRemote() && !no_remote_call) {
+    RemoteExchange(kRequestCommitTrans, [&](TRemoteCodec& codec) {
+      codec.PackBool(release_locks);
+      codec.PackBool(force_flush);
+    }, {});
+  }
   if (FRestrictedTransaction) {
     for (auto it = FTransactionDataTableList.rbegin(); it != FTransactionDataTableList.rend(); ++it) {
       (*it)->CommitTransaction(force_flush, release_locks);
@@ -248,7 +259,7 @@ void TDataDirectory::CommitTransaction(bool force_flush, bool release_locks, boo
 
 void TDataDirectory::RollbackTransaction(bool no_remote_call) {
   if (FReadOnly || !FInTransaction) return;
-  if (GetIsRemote() && !no_remote_call) RemoteRequest(kRequestRollbackTrans);
+  if (GetIsRemote() && !no_remote_call) RemoteExchange(kRequestRollbackTrans, {}, {});
   std::exception_ptr failure;
   if (FRestrictedTransaction) {
     for (auto it = FTransactionDataTableList.rbegin(); it != FTransactionDataTableList.rend(); ++it) {

@@ -137,6 +137,12 @@ void TIndexFile::ReadHeader() {
   FHeader = UnpackIndexHeader(area);
 }
 
+void TIndexFile::AssignRemoteHeader(const TIndexHeader& header) {
+  if (header.IndexCount > kMaxSecondaryIndexes) RaiseHeaderError(NUXTOR_HEADERCORRUPT);
+  FHeader = header;
+  FHeader.IsDirty = false;
+}
+
 bool TIndexFile::WriteHeader(bool force_header) {
   if (!force_header && !FHeader.IsDirty) return false;
   FHeader.UpdateStamp = WrapIncInteger(FHeader.UpdateStamp);

@@ -92,6 +92,11 @@ class TIndexFile : public TBufferedFile {
   // table repair rebuild every index.
   bool RepairHeader(const THeaderRepairLog& log, bool verify_only);
 
+  // --- Remote tables hold no file: the header and definitions (slots 0 ..
+  // IndexCount and 31) are the server's. Raises 8961 for an index count
+  // no table can have.
+  void AssignRemoteHeader(const TIndexHeader& header);
+
   // --- Definitions.
   void ReadIndexes();
   // Writes the definitions when forced or changed; true when it wrote.

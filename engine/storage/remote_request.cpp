@@ -300,7 +300,7 @@ TIncomingState TRemoteCodec::SetIncoming(std::span<const uint8_t> message) {
 // ---- Unpacking -------------------------------------------------------------------
 
 void TRemoteCodec::BeginUnpack() {
-  FUnpackPos = 0;
+  FReader = TReplyReader();
   if (FIncomingTotal < static_cast<int32_t>(kRemoteHeaderSize) ||
       FIncomingReceived != static_cast<size_t>(FIncomingTotal)) {
     RaiseUncompress();
@@ -313,7 +313,6 @@ void TRemoteCodec::BeginUnpack() {
   if (FReplyHeader.ResultSize < 0 || static_cast<size_t>(FReplyHeader.ResultSize) > total - kRemoteHeaderSize) {
     RaiseUncompress();
   }
-  FUnpackPos = kRemoteHeaderSize;
   if (CompressionLevelOf(FReplyHeader.ReplyCompression) > 0) {
     std::vector<uint8_t> inflated =
         InflateBounded(FReceiveBuffer.data() + kRemoteHeaderSize, static_cast<size_t>(FReplyHeader.ResultSize),
@@ -326,88 +325,90 @@ void TRemoteCodec::BeginUnpack() {
     FReplyHeader.TotalReplySize = static_cast<int32_t>(kRemoteHeaderSize) + FReplyHeader.ResultSize;
   }
   WriteReplyHeader(FReceiveBuffer, FReplyHeader);
+  FReader = TReplyReader(ReceivedReply(), kRemoteHeaderSize);
 }
 
-int32_t TRemoteCodec::NextItem() {
-  const size_t end = static_cast<size_t>(FReplyHeader.TotalReplySize);
-  if (FUnpackPos < kRemoteHeaderSize || FUnpackPos > end || end - FUnpackPos < 4) RaiseUncompress();
-  const int32_t length = ReadI32(FReceiveBuffer, FUnpackPos);
-  if (length < 0 || static_cast<size_t>(length) > end - FUnpackPos - 4) RaiseUncompress();
+std::span<const uint8_t> TRemoteCodec::ReceivedReply() const {
+  return {FReceiveBuffer.data(), static_cast<size_t>(FReplyHeader.TotalReplySize)};
+}
+
+// ---- TReplyReader ------------------------------------------------------------
+
+int32_t TReplyReader::NextItem() {
+  if (FPos < kRemoteHeaderSize || FPos > FEnd || FEnd - FPos < 4) RaiseUncompress();
+  const int32_t length = ReadI32({FData, FEnd}, FPos);
+  if (length < 0 || static_cast<size_t>(length) > FEnd - FPos - 4) RaiseUncompress();
   return length;
 }
 
-int32_t TRemoteCodec::Unpack(void* buffer, size_t width) {
+int32_t TReplyReader::Unpack(void* buffer, size_t width) {
   const int32_t length = NextItem();
   if (static_cast<size_t>(length) > width) RaiseUncompress();
   std::memset(buffer, 0, width);
-  if (length > 0) std::memcpy(buffer, FReceiveBuffer.data() + FUnpackPos + 4, static_cast<size_t>(length));
-  FUnpackPos += 4 + static_cast<size_t>(length);
+  if (length > 0) std::memcpy(buffer, FData + FPos + 4, static_cast<size_t>(length));
+  FPos += 4 + static_cast<size_t>(length);
   return length;
 }
 
-int32_t TRemoteCodec::UnpackString(std::string& text) {
+int32_t TReplyReader::UnpackString(std::string& text) {
   const int32_t length = NextItem();
-  const char* start = reinterpret_cast<const char*>(FReceiveBuffer.data() + FUnpackPos + 4);
-  text.assign(start, static_cast<size_t>(length));
-  FUnpackPos += 4 + static_cast<size_t>(length);
+  text.assign(reinterpret_cast<const char*>(FData + FPos + 4), static_cast<size_t>(length));
+  FPos += 4 + static_cast<size_t>(length);
   return length;
 }
 
-int32_t TRemoteCodec::UnpackBytes(std::vector<uint8_t>& bytes) {
+int32_t TReplyReader::UnpackBytes(std::vector<uint8_t>& bytes) {
   const int32_t length = NextItem();
-  const uint8_t* start = FReceiveBuffer.data() + FUnpackPos + 4;
-  bytes.assign(start, start + length);
-  FUnpackPos += 4 + static_cast<size_t>(length);
+  bytes.assign(FData + FPos + 4, FData + FPos + 4 + length);
+  FPos += 4 + static_cast<size_t>(length);
   return length;
 }
 
-int32_t TRemoteCodec::SkipUnpack() {
+int32_t TReplyReader::SkipUnpack() {
   const int32_t length = NextItem();
-  FUnpackPos += 4 + static_cast<size_t>(length);
+  FPos += 4 + static_cast<size_t>(length);
   return length;
 }
 
-bool TRemoteCodec::UnpackBool() { return UnpackU8() != 0; }
+bool TReplyReader::UnpackBool() { return UnpackU8() != 0; }
 
-uint8_t TRemoteCodec::UnpackU8() {
+uint8_t TReplyReader::UnpackU8() {
   uint8_t value = 0;
   Unpack(&value, 1);
   return value;
 }
 
-uint16_t TRemoteCodec::UnpackU16() {
+uint16_t TReplyReader::UnpackU16() {
   uint8_t bytes[2];
   Unpack(bytes, sizeof bytes);
   return ReadU16(bytes, 0);
 }
 
-int32_t TRemoteCodec::UnpackI32() {
+int32_t TReplyReader::UnpackI32() {
   uint8_t bytes[4];
   Unpack(bytes, sizeof bytes);
   return ReadI32(bytes, 0);
 }
 
-int64_t TRemoteCodec::UnpackI64() {
+int64_t TReplyReader::UnpackI64() {
   uint8_t bytes[8];
   Unpack(bytes, sizeof bytes);
   return ReadI64(bytes, 0);
 }
 
-double TRemoteCodec::UnpackDouble() {
+double TReplyReader::UnpackDouble() {
   uint8_t bytes[8];
   Unpack(bytes, sizeof bytes);
   return ReadDouble(bytes, 0);
 }
 
-std::string TRemoteCodec::UnpackText() {
+std::string TReplyReader::UnpackText() {
   std::string text;
   UnpackString(text);
   return text;
 }
 
-int64_t TRemoteCodec::RemainingReplySize() const {
-  return static_cast<int64_t>(FReplyHeader.TotalReplySize) - static_cast<int64_t>(FUnpackPos);
-}
+// ---- Errors --------------------------------------------------------------------
 
 void TRemoteCodec::CheckForException(std::string_view remote_location) {
   if (FReplyHeader.ResultCode != 0) UnpackException(remote_location);

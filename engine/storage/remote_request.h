@@ -84,6 +84,44 @@ uint8_t CompressionLevelOf(uint8_t compression_byte);
 // data and output beyond `limit` bytes.
 std::vector<uint8_t> InflateBounded(const uint8_t* input, size_t input_size, size_t limit);
 
+// The items of a received message after BeginUnpack, read in order. Every
+// read lies inside the message: an item whose length is negative or passes
+// the end raises NUXTOR_UNCOMPRESS before anything is copied. A reader
+// only borrows the bytes. The cursor keeps one over its saved copy of a
+// multi-record reply.
+class TReplyReader {
+ public:
+  TReplyReader() = default;
+  // REQUIRES: `message` outlives the reader; `position` >= 27.
+  TReplyReader(std::span<const uint8_t> message, size_t position)
+      : FData(message.data()), FEnd(message.size()), FPos(position) {}
+
+  // Reads one item into `buffer` of `width` bytes and returns its length
+  // L; a shorter item leaves the rest zero, a longer one raises 15002.
+  int32_t Unpack(void* buffer, size_t width);
+  int32_t UnpackString(std::string& text);
+  int32_t UnpackBytes(std::vector<uint8_t>& bytes);
+  int32_t SkipUnpack();
+  bool UnpackBool();
+  uint8_t UnpackU8();
+  uint16_t UnpackU16();
+  int32_t UnpackI32();
+  int64_t UnpackI64();
+  double UnpackDouble();
+  std::string UnpackText();
+  // Bytes not read yet.
+  int64_t Remaining() const { return static_cast<int64_t>(FEnd) - static_cast<int64_t>(FPos); }
+  size_t Position() const { return FPos; }
+
+ private:
+  // Length of the next item; raises 15002 unless it fits.
+  int32_t NextItem();
+
+  const uint8_t* FData = nullptr;
+  size_t FEnd = 0;  // the message's total size after inflating
+  size_t FPos = 0;  // next item
+};
+
 // Outcome of feeding bytes of an incoming message.
 enum class TIncomingState { Incomplete, Complete, Rejected };
 
@@ -172,20 +210,22 @@ class TRemoteCodec {
   void BeginUnpack();
   const TReplyHeader& ReplyHeader() const { return FReplyHeader; }
   uint16_t GetResultCode() const { return FReplyHeader.ResultCode; }
-  // Reads one item into `buffer` of `width` bytes and returns its length
-  // L; a shorter item leaves the rest zero, a longer one raises 15002.
-  int32_t Unpack(void* buffer, size_t width);
-  int32_t UnpackString(std::string& text);
-  int32_t UnpackBytes(std::vector<uint8_t>& bytes);
-  int32_t SkipUnpack();
-  bool UnpackBool();
-  uint8_t UnpackU8();
-  uint16_t UnpackU16();
-  int32_t UnpackI32();
-  int64_t UnpackI64();
-  double UnpackDouble();
-  std::string UnpackText();
-  int64_t RemainingReplySize() const;
+  // The items of the reply (TReplyReader); the forwards below read them.
+  TReplyReader& Reader() { return FReader; }
+  // The whole reply after BeginUnpack: header and inflated items.
+  std::span<const uint8_t> ReceivedReply() const;
+  int32_t Unpack(void* buffer, size_t width) { return FReader.Unpack(buffer, width); }
+  int32_t UnpackString(std::string& text) { return FReader.UnpackString(text); }
+  int32_t UnpackBytes(std::vector<uint8_t>& bytes) { return FReader.UnpackBytes(bytes); }
+  int32_t SkipUnpack() { return FReader.SkipUnpack(); }
+  bool UnpackBool() { return FReader.UnpackBool(); }
+  uint8_t UnpackU8() { return FReader.UnpackU8(); }
+  uint16_t UnpackU16() { return FReader.UnpackU16(); }
+  int32_t UnpackI32() { return FReader.UnpackI32(); }
+  int64_t UnpackI64() { return FReader.UnpackI64(); }
+  double UnpackDouble() { return FReader.UnpackDouble(); }
+  std::string UnpackText() { return FReader.UnpackText(); }
+  int64_t RemainingReplySize() const { return FReader.Remaining(); }
   // Raises the error of an error reply (result code not 0), naming
   // `remote_location`.
   void CheckForException(std::string_view remote_location);
@@ -200,14 +240,11 @@ class TRemoteCodec {
   void ShrinkBuffers();
 
  private:
-  // Position and length of the next item; raises 15002 unless it fits.
-  int32_t NextItem();
-
   TDataEngine* FEngine;
   std::vector<uint8_t> FSendBuffer;
   std::vector<uint8_t> FReceiveBuffer;
   size_t FPackPos = 0;    // next write position in the send buffer
-  size_t FUnpackPos = 0;  // next read position in the receive buffer
+  TReplyReader FReader;   // the items of the reply in the receive buffer
   TRequestHeader FRequestHeader;
   TRequestHeader FLastRequestHeader;
   TReplyHeader FReplyHeader;

@@ -629,6 +629,7 @@ void TRemoteSession::Receive(uint16_t& callback_type) {
     }
     if (GetResultCode() != NUXTOR_REMOTECALLBACK) return;
     callback_type = FCodec.UnpackU16();
+    FCallbackType = callback_type;
     bool answer = false;
     if (callback_type == 0) {
       answer = FOwner->AskForPassword();
@@ -642,12 +643,7 @@ void TRemoteSession::Receive(uint16_t& callback_type) {
     }
     // From here the send buffer holds the answer, not the request: the
     // request must not be sent again after a lost connection.
-    FInterimAnswered = true;
-    SetRequestCode(kRequestCallbackResponse);
-    FCodec.BeginPack();
-    FCodec.PackBool(answer);
-    FCodec.EndPack();
-    Send();
+    SendCallbackResponse([&] { FCodec.PackBool(answer); });
   }
 }
 
@@ -679,7 +675,7 @@ void TRemoteSession::SendReceive() {
 void TRemoteSession::CheckForException() { FCodec.CheckForException(RemoteLocation()); }
 
 void TRemoteSession::Exchange(uint16_t code, const std::function<void()>& pack,
-                              const std::function<void()>& unpack) {
+                              const std::function<void()>& unpack, const TCallbackServer& serve) {
   TRequestScope scope(*this);
   CheckForConnection(true);
   SetRequestCode(code);
@@ -687,8 +683,31 @@ void TRemoteSession::Exchange(uint16_t code, const std::function<void()>& pack,
   pack();
   FCodec.EndPack();
   SendReceive();
+  ServeCallbacks(serve);
   CheckForException();
   unpack();
+}
+
+void TRemoteSession::ServeCallbacks(const TCallbackServer& serve) {
+  while (GetResultCode() == NUXTOR_REMOTECALLBACK) {
+    if (!serve || !serve(FCallbackType, FCodec)) {
+      // The server may be waiting for an answer we cannot give: the
+      // connection is out of step and must not be used further.
+      Disconnect();
+      RaiseRemote(NUXTOR_REMOTECALLBACKERR);
+    }
+    uint16_t callback_type = 0;
+    Receive(callback_type);
+  }
+}
+
+void TRemoteSession::SendCallbackResponse(const std::function<void()>& pack) {
+  FInterimAnswered = true;
+  SetRequestCode(kRequestCallbackResponse);
+  FCodec.BeginPack();
+  pack();
+  FCodec.EndPack();
+  Send();
 }
 
 // ---- Keep-alive -----------------------------------------------------------------

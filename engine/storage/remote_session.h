@@ -176,6 +176,22 @@ class TRemoteSession {
   void SendReceive();
   // Raises the error of an error reply.
   void CheckForException();
+  // The type of the last interim reply that Receive handed back.
+  uint16_t GetCallbackType() const { return FCallbackType; }
+  // The calling pattern of a remote operation: request lock, connection
+  // check, `pack`'s items, SendReceive, the server's error, `unpack`.
+  // Interim replies that Receive hands back go to `serve` (which answers
+  // with request 780 where its type wants one) and the wait goes on;
+  // without `serve`, or for a type `serve` refuses (returns false), the
+  // connection is closed, since the server may wait for an answer, and
+  // 11285 raised.
+  using TCallbackServer = std::function<bool(uint16_t callback_type, TRemoteCodec& codec)>;
+  void Exchange(uint16_t code, const std::function<void()>& pack, const std::function<void()>& unpack,
+                const TCallbackServer& serve = {});
+  // Serves interim replies as Exchange does until the final reply is in.
+  void ServeCallbacks(const TCallbackServer& serve);
+  // Sends request 780 with the items `pack` adds; the wait goes on after.
+  void SendCallbackResponse(const std::function<void()>& pack);
   bool SocketConnected() const;
   bool WaitForData(int32_t milliseconds);
 
@@ -285,9 +301,6 @@ class TRemoteSession {
   void DoReceiveProgress(int32_t bytes, uint8_t percent);
   void DoTrace(TTraceEventType type, uint32_t elapsed);
   [[noreturn]] void RaiseRemote(uint16_t code, std::string_view user_name = "");
-  // The calling pattern for a request whose parameters `pack` adds and
-  // whose reply `unpack` reads.
-  void Exchange(uint16_t code, const std::function<void()>& pack, const std::function<void()>& unpack);
   void ExchangeNames(uint16_t code, std::string_view argument, bool with_argument, TNameList& list);
 
   TDataSession* FOwner;
@@ -304,6 +317,7 @@ class TRemoteSession {
   std::vector<uint8_t> FReconnectToken;  // single use; empty when the server sent none
   bool FInterimAnswered = false;         // the request in flight had a callback answered
   bool FReceiving = false;               // a reply is partly in the codec
+  uint16_t FCallbackType = 0;            // type of the last interim reply handed back
   uint32_t FSendStart = 0;               // tick of the last send, for traces
   // Keep-alive.
   bool FPing = false;

@@ -12,8 +12,10 @@
 #include "engine/storage/error_codes.h"
 #include "engine/storage/md5.h"
 #include "tests/engine/remote/scripted_peer.h"
+#include "tests/engine/storage/storage_test_helpers.h"
 
 using namespace nuxtor;
+using storage_test::ErrorOf;
 using remote_test::Bytes;
 
 namespace {
@@ -43,15 +45,6 @@ Bytes Deflated(const Bytes& plain, int level) {
   compress2(out.data(), &size, plain.data(), plain.size(), level);
   out.resize(size);
   return out;
-}
-
-uint16_t CodeOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const ENUXTOREngineError& error) {
-    return error.ErrorCode;
-  }
-  return 0;
 }
 
 TEST(RemoteRequestTest, RequestWithoutParametersIs32BytesOnTheWire) {
@@ -243,7 +236,7 @@ TEST(RemoteRequestTest, DamagedBodiesRaise15002) {
     TRemoteCodec codec(DataEngine());
     codec.SetIncomingLimit(std::max<int32_t>(c.limit, static_cast<int32_t>(c.frame.size())));
     ASSERT_EQ(codec.SetIncoming(c.frame), TIncomingState::Complete);
-    EXPECT_EQ(CodeOf([&] {
+    EXPECT_EQ(ErrorOf([&] {
                 codec.BeginUnpack();
                 while (codec.RemainingReplySize() > 0) codec.SkipUnpack();
               }),
@@ -253,7 +246,7 @@ TEST(RemoteRequestTest, DamagedBodiesRaise15002) {
 
 TEST(RemoteRequestTest, ABombIsCutAtTheLimitNotInflatedWhole) {
   const Bytes bomb = Deflated(Bytes(4 << 20, 0), 9);
-  EXPECT_EQ(CodeOf([&] { InflateBounded(bomb.data(), bomb.size(), 65536); }), NUXTOR_UNCOMPRESS);
+  EXPECT_EQ(ErrorOf([&] { InflateBounded(bomb.data(), bomb.size(), 65536); }), NUXTOR_UNCOMPRESS);
   EXPECT_EQ(InflateBounded(bomb.data(), bomb.size(), 4 << 20).size(), static_cast<size_t>(4 << 20));
 }
 
@@ -263,7 +256,7 @@ TEST(RemoteRequestTest, ItemsLongerThanTheirValueAreDamage) {
   TRemoteCodec codec(DataEngine());
   ASSERT_EQ(codec.SetIncoming(Frame(0, body)), TIncomingState::Complete);
   codec.BeginUnpack();
-  EXPECT_EQ(CodeOf([&] { codec.UnpackI32(); }), NUXTOR_UNCOMPRESS);
+  EXPECT_EQ(ErrorOf([&] { codec.UnpackI32(); }), NUXTOR_UNCOMPRESS);
 }
 
 TEST(RemoteRequestTest, PaddingNeverCarriesAnEarlierRequest) {

@@ -13,8 +13,10 @@
 #include "engine/storage/error_codes.h"
 #include "engine/storage/os_layer.h"
 #include "tests/engine/remote/scripted_peer.h"
+#include "tests/engine/storage/storage_test_helpers.h"
 
 using namespace nuxtor;
+using storage_test::ErrorOf;
 using remote_test::AppendItem;
 using remote_test::AppendText;
 using remote_test::Bytes;
@@ -23,15 +25,6 @@ using remote_test::TReceivedRequest;
 using remote_test::TScriptedPeer;
 
 namespace {
-
-uint16_t CodeOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const ENUXTOREngineError& error) {
-    return error.ErrorCode;
-  }
-  return 0;
-}
 
 Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
@@ -142,7 +135,7 @@ TEST_F(RemoteSessionTest, ARejectedConnectionExchangeLeavesTheSessionDisconnecte
 
 TEST_F(RemoteSessionTest, NoServerListeningGives11280) {
   remote().SetPort(1);  // nothing listens on a privileged port here
-  EXPECT_EQ(CodeOf([&] { remote().Connect(); }), NUXTOR_REMOTECONNECT);
+  EXPECT_EQ(ErrorOf([&] { remote().Connect(); }), NUXTOR_REMOTECONNECT);
   EXPECT_FALSE(session.GetConnected());
 }
 
@@ -192,7 +185,7 @@ TEST_F(RemoteSessionTest, ThreeRefusalsEndTheLoginWithEmptyCredentials) {
   LoginAnswers answers;
   remote().SetLoginCallback(&answers, &LoginAnswers::Answer);
   remote().Connect();
-  EXPECT_EQ(CodeOf([&] { remote().Login(); }), NUXTOR_REMOTEINVLOGIN);
+  EXPECT_EQ(ErrorOf([&] { remote().Login(); }), NUXTOR_REMOTEINVLOGIN);
   EXPECT_EQ(answers.calls, 2);
   EXPECT_EQ(remote().GetUserName(), "");
   EXPECT_EQ(remote().GetPassword(), "");
@@ -230,7 +223,7 @@ TEST_F(RemoteSessionTest, ADeclinedLoginCallbackSendsNothing) {
     EXPECT_FALSE(p.Read(connection).has_value());
   });
   remote().Connect();
-  EXPECT_EQ(CodeOf([&] { remote().Login(); }), NUXTOR_REMOTEINVLOGIN);
+  EXPECT_EQ(ErrorOf([&] { remote().Login(); }), NUXTOR_REMOTEINVLOGIN);
 }
 
 TEST_F(RemoteSessionTest, AReadLostAfterSendingReconnectsWithTheTokenAndIsSentAgain) {
@@ -272,7 +265,7 @@ TEST_F(RemoteSessionTest, AChangeLostAfterSendingIsNotSentAgain) {
     p.Reply(again, 0);
     if (auto more = p.Read(again)) second.push_back(*more);  // ends when the client closes
   });
-  EXPECT_EQ(CodeOf([&] { remote().AddRemoteDatabase("Ventas", "", "/srv/ventas"); }), NUXTOR_REMOTECOMMLOST);
+  EXPECT_EQ(ErrorOf([&] { remote().AddRemoteDatabase("Ventas", "", "/srv/ventas"); }), NUXTOR_REMOTECOMMLOST);
   EXPECT_TRUE(session.GetConnected());  // reconnected, ready for the next request
   remote().Disconnect();
   peer.Join();
@@ -289,7 +282,7 @@ TEST_F(RemoteSessionTest, ASecondFailureReachesTheCaller) {
     p.Read(again);
     p.Reply(again, NUXTOR_REMOTECONNECT);  // session not found
   });
-  EXPECT_EQ(CodeOf([&] { remote().GetRemoteServerName(); }), NUXTOR_REMOTECONNECT);
+  EXPECT_EQ(ErrorOf([&] { remote().GetRemoteServerName(); }), NUXTOR_REMOTECONNECT);
   EXPECT_FALSE(session.GetConnected());
 }
 
@@ -436,7 +429,7 @@ TEST_F(RemoteSessionTest, InterimRepliesOfTypes0And7AreAnsweredAndTheWaitGoesOn)
 TEST_F(RemoteSessionTest, APasswordChangeNeverTravelsInClear) {
   std::vector<TReceivedRequest> seen;
   Start([&](TScriptedPeer& p, int connection) { AnswerName(p, connection, seen); });
-  EXPECT_EQ(CodeOf([&] { remote().ModifyRemoteUserPassword("ab", "nueva"); }), NUXTOR_REMOTEENCRYPTREQ);
+  EXPECT_EQ(ErrorOf([&] { remote().ModifyRemoteUserPassword("ab", "nueva"); }), NUXTOR_REMOTEENCRYPTREQ);
   EXPECT_EQ(remote().GetRemoteServerName(), "KELVOSRV");
   peer.Join();
   ASSERT_EQ(seen.size(), 1u);
@@ -585,7 +578,7 @@ TEST_F(RemoteSessionTest, AFrameClaimingTooMuchLosesTheConnection) {
     p.Reply(again, 0);
     if (auto more = p.Read(again)) second.push_back(*more);
   });
-  EXPECT_EQ(CodeOf([&] { remote().DeleteRemoteDatabase("Ventas"); }), NUXTOR_REMOTECOMMLOST);
+  EXPECT_EQ(ErrorOf([&] { remote().DeleteRemoteDatabase("Ventas"); }), NUXTOR_REMOTECOMMLOST);
   EXPECT_EQ(remote().Codec().ReceiveBufferSize(), kRemoteBufferStep);
   remote().Disconnect();
   peer.Join();

@@ -10,19 +10,13 @@
 #include "engine/storage/data_engine.h"
 #include "engine/storage/engine_error.h"
 #include "engine/storage/remote_session.h"
+#include "tests/engine/storage/storage_test_helpers.h"
 
 namespace server_test {
 
 using namespace nuxtor;
 
-uint16_t CodeOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const ENUXTOREngineError& error) {
-    return error.ErrorCode;
-  }
-  return 0;
-}
+uint16_t CodeOf(const std::function<void()>& action) { return storage_test::ErrorOf(action); }
 
 std::unique_ptr<TDataSession> MakeSession(int port, const std::string& user, const std::string& password,
                                           bool encrypted) {
