@@ -133,12 +133,55 @@ void TBufferedFile::ReadHeaderArea(uint8_t* area, int32_t size, bool enciphered)
 
 void TBufferedFile::WriteHeaderArea(uint8_t* area, int32_t size, bool enciphered) {
   if (enciphered && FDataTable->IsEncrypted()) FDataTable->Encrypt(area, size);
-  {
-    TFileSectionLock section(*this);
-    Seek(0, SeekFromBeginning);
-    TEngineFile::Write(area, size);
-  }
+  WriteArea(0, area, size);
   FDataTable->SetWrittenTo();
+}
+
+void TBufferedFile::WriteArea(int64_t position, const void* area, int64_t size) {
+  if (FWriteRegions != nullptr) {
+    // The last region starting at or before `position` must hold it all.
+    auto after = std::upper_bound(FWriteRegions->begin(), FWriteRegions->end(), position,
+                                  [](int64_t p, const TFileRegion& r) { return p < r.Position; });
+    if (after == FWriteRegions->begin()) RaiseFileError(NUXTOR_WRITEERR);
+    const TFileRegion& region = *(after - 1);
+    if (position + size > region.Position + region.Length) RaiseFileError(NUXTOR_WRITEERR);
+  }
+  TFileSectionLock section(*this);
+  Seek(position, SeekFromBeginning);
+  TEngineFile::Write(area, size);
+}
+
+void TBufferedFile::PlanHeaderWrites(std::vector<TFileRegion>& regions) const {
+  regions.push_back({0, GetHeaderSize()});
+}
+
+void TBufferedFile::PlanBlockWrites(std::vector<TFileRegion>& regions) {
+  FPlanned.clear();
+  if (Exclusive()) {
+    // What FlushBuffers takes for an exclusive file.
+    for (const auto& [number, b] : FBuffers) {
+      if (b->FWriteFlag && b->FUseCount == 0) FPlanned.push_back(b.get());
+    }
+  } else {
+    FPlanned = FWriteBuffers;
+  }
+  for (const TBuffer* b : FPlanned) regions.push_back({BlockPosition(b->FNumber), GetIOBlockSize()});
+}
+
+void TBufferedFile::RequeuePlanned() {
+  for (TBuffer* b : FPlanned) {
+    b->FIsDirty = true;
+    b->FReadFlag = false;
+    if (b->FWriteFlag) continue;  // not written: FlushBuffers kept it queued
+    b->FWriteFlag = true;
+    if (!Exclusive()) FWriteBuffers.push_back(b);
+  }
+  FPlanned.clear();
+}
+
+void TBufferedFile::SetWriteRegions(const std::vector<TFileRegion>* regions) {
+  FWriteRegions = regions;
+  if (regions == nullptr) FPlanned.clear();
 }
 
 void TBufferedFile::StampHeader(TTableFileHeader& header) {
@@ -293,6 +336,7 @@ bool TBufferedFile::DeleteLastBuffer() {
 
 void TBufferedFile::FreeBuffers() {
   FWriteBuffers.clear();
+  FPlanned.clear();
   FFirstBuffer = nullptr;
   FLastBuffer = nullptr;
   // A holder may still be working on a buffer (change detection runs in
@@ -504,11 +548,8 @@ bool TBufferedFile::FlushBuffers() {
         int64_t position = BlockPosition(b->FNumber);
         if (FReadSize > 0 && position >= FReadFilePos && position < read_end) b->FReadFlag = true;
       }
-      {
-        TFileSectionLock section(*this);
-        Seek(BlockPosition(queued[written]->FNumber), SeekFromBeginning);
-        TEngineFile::Write(FWriteBuffer.data(), static_cast<int64_t>(FWriteBuffer.size()));
-      }
+      WriteArea(BlockPosition(queued[written]->FNumber), FWriteBuffer.data(),
+                static_cast<int64_t>(FWriteBuffer.size()));
       FDataTable->SetWrittenTo();
       ++FWrites;
       wrote = true;

@@ -15,6 +15,7 @@
 #include "engine/storage/engine_hooks.h"
 #include "engine/storage/error_codes.h"
 #include "engine/storage/os_layer.h"
+#include "engine/storage/table_journal.h"
 #include "engine/cursor/index_tree.h"
 #include "tests/engine/cursor/cursor_fixture.h"
 #include "tests/support/scenario.h"
@@ -220,6 +221,45 @@ TEST_F(CursorWriteTest, FailedWriteLeavesTheFilesAsTheyWere) {
   EXPECT_EQ(Files("Clientes"), before_delete);
   EXPECT_EQ(cursor.GetRecordCount(), 201);
   ExpectIndexesVerify(cursor);
+}
+
+TEST_F(CursorWriteTest, WriteFailingAtAnyStepOfTheFlushIsUndone) {
+  // Small pages so that the appends split pages.
+  CreateOpen("Clientes", Clients(1024)).CloseCursor();
+  TDataCursor& cursor = NewCursor("Clientes");
+  cursor.OpenCursor();
+  int32_t code = 0;
+  for (; code < 150; ++code) {
+    std::vector<uint8_t> record = Record(cursor, code + 1, (code + 1) % 7);
+    cursor.AppendRecord(record.data());
+  }
+  static TFlushStep failing_step;
+  SetFlushStepHook([](TFlushStep step) {
+    if (step == failing_step) OSFailNext(TOSFault::Write);
+  });
+  for (TFlushStep step : {TFlushStep::JournalWritten, TFlushStep::DataWritten, TFlushStep::IndexWritten,
+                          TFlushStep::FilesWritten}) {
+    SCOPED_TRACE(static_cast<int>(step));
+    failing_step = step;
+    const auto files = Files("Clientes");
+    std::vector<uint8_t> record = Record(cursor, 5000 + static_cast<int32_t>(step), 1);
+    EXPECT_EQ(ErrorOf([&] { cursor.AppendRecord(record.data()); }), NUXTOR_WRITEERR);
+    OSClearFaults();
+    EXPECT_EQ(Files("Clientes"), files);
+    EXPECT_EQ(cursor.GetRecordCount(), code);
+    ExpectIndexesVerify(cursor);
+    // The same record goes in now, found by its index.
+    failing_step = static_cast<TFlushStep>(-1);
+    cursor.AppendRecord(record.data());
+    failing_step = step;
+    ++code;
+    cursor.SelectIndex("PorCodigo");
+    ASSERT_TRUE(cursor.SetToRecordNumber(code));
+    ASSERT_EQ(cursor.GetCurrentRecord(record.data()), 0);
+    EXPECT_EQ(Int(cursor, 1, record.data()), 5000 + static_cast<int32_t>(step));
+    ExpectIndexesVerify(cursor);
+  }
+  SetFlushStepHook(nullptr);
 }
 
 TEST_F(CursorWriteTest, ReadOnlyCursorRefusesEveryWrite) {
