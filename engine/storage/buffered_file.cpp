@@ -8,6 +8,18 @@
 #include "engine/storage/number_helpers.h"
 
 namespace nuxtor {
+namespace {
+
+// The raw areas of reads and writes stay allocated between transfers of a
+// few blocks (the common case); a large one is given back.
+void ReleaseArea(std::vector<uint8_t>& area) {
+  constexpr size_t kKeptArea = 64 * 1024;
+  if (area.capacity() <= kKeptArea) return;
+  area.clear();
+  area.shrink_to_fit();
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // TBuffer
@@ -84,16 +96,22 @@ TBufferedFile::~TBufferedFile() {
 }
 
 void TBufferedFile::OpenFile() {
-  if (!IsOpen()) TEngineFile::OpenFile();
+  if (IsOpen()) return;
+  ForgetStoredState();
+  TEngineFile::OpenFile();
 }
 
 void TBufferedFile::CloseFile() {
   if (IsOpen()) FreeBuffers();
   FReadRuns = {};
+  ForgetStoredState();
   TEngineFile::CloseFile();
 }
 
-void TBufferedFile::CreateFile() { TEngineFile::CreateFile(); }
+void TBufferedFile::CreateFile() {
+  ForgetStoredState();
+  TEngineFile::CreateFile();
+}
 
 int32_t TBufferedFile::GetReadAheadBuffers(TDataCursor*, int32_t) { return 1; }
 
@@ -128,13 +146,33 @@ void TBufferedFile::ReadHeaderArea(uint8_t* area, int32_t size, bool enciphered)
     Seek(0, SeekFromBeginning);
     TEngineFile::Read(area, size);
   }
+  FStoredHeader.assign(area, area + size);
   if (enciphered && FDataTable->IsEncrypted()) FDataTable->Decrypt(area, size);
 }
 
 void TBufferedFile::WriteHeaderArea(uint8_t* area, int32_t size, bool enciphered) {
   if (enciphered && FDataTable->IsEncrypted()) FDataTable->Encrypt(area, size);
+  // Unknown while the write is under way: a failure leaves it undecided.
+  FStoredHeader.clear();
   WriteArea(0, area, size);
+  FStoredHeader.assign(area, area + size);
   FDataTable->SetWrittenTo();
+}
+
+int64_t TBufferedFile::StoredSize() {
+  if (FStoredSize < 0) FStoredSize = GetSize();
+  return FStoredSize;
+}
+
+bool TBufferedFile::CopyStoredHeader(int64_t position, int64_t length, uint8_t* dest) const {
+  if (position < 0 || length < 0 || position + length > static_cast<int64_t>(FStoredHeader.size())) return false;
+  std::memcpy(dest, FStoredHeader.data() + position, static_cast<size_t>(length));
+  return true;
+}
+
+void TBufferedFile::ForgetStoredState() {
+  FStoredSize = -1;
+  FStoredHeader.clear();
 }
 
 void TBufferedFile::WriteArea(int64_t position, const void* area, int64_t size) {
@@ -146,9 +184,12 @@ void TBufferedFile::WriteArea(int64_t position, const void* area, int64_t size) 
     const TFileRegion& region = *(after - 1);
     if (position + size > region.Position + region.Length) RaiseFileError(NUXTOR_WRITEERR);
   }
-  TFileSectionLock section(*this);
-  Seek(position, SeekFromBeginning);
-  TEngineFile::Write(area, size);
+  {
+    TFileSectionLock section(*this);
+    Seek(position, SeekFromBeginning);
+    TEngineFile::Write(area, size);
+  }
+  if (FStoredSize >= 0) FStoredSize = std::max(FStoredSize, position + size);
 }
 
 void TBufferedFile::PlanHeaderWrites(std::vector<TFileRegion>& regions) const {
@@ -337,6 +378,7 @@ bool TBufferedFile::DeleteLastBuffer() {
 void TBufferedFile::FreeBuffers() {
   FWriteBuffers.clear();
   FPlanned.clear();
+  FStoredSize = -1;
   FFirstBuffer = nullptr;
   FLastBuffer = nullptr;
   // A holder may still be working on a buffer (change detection runs in
@@ -424,14 +466,13 @@ void TBufferedFile::ReadBuffers(int32_t index_pos, int32_t number, int32_t count
   struct ReadAreaRelease {
     TBufferedFile* file;
     ~ReadAreaRelease() {
-      file->FReadBuffer.clear();
-      file->FReadBuffer.shrink_to_fit();
+      ReleaseArea(file->FReadBuffer);
       file->FReadSize = 0;
       file->FReadFilePos = 0;
     }
   } release{this};
 
-  FReadBuffer.assign(static_cast<size_t>(FReadSize), 0);
+  if (static_cast<int64_t>(FReadBuffer.size()) < FReadSize) FReadBuffer.resize(static_cast<size_t>(FReadSize));
   int64_t got = 0;
   {
     TFileSectionLock section(*this);
@@ -441,6 +482,8 @@ void TBufferedFile::ReadBuffers(int32_t index_pos, int32_t number, int32_t count
     bool allow_short = (Exclusive() || FDataTable->InTransaction()) && FDataTable->GetWrittenTo();
     got = TEngineFile::Read(FReadBuffer.data(), FReadSize, allow_short);
   }
+  // Past a short read the blocks read as zeros, not as an earlier read.
+  std::fill(FReadBuffer.begin() + got, FReadBuffer.begin() + FReadSize, 0);
   ++FReads;
   FTotalReads += got;
 
@@ -523,10 +566,7 @@ bool TBufferedFile::FlushBuffers() {
   queued.swap(FWriteBuffers);
   struct WriteAreaRelease {
     TBufferedFile* file;
-    ~WriteAreaRelease() {
-      file->FWriteBuffer.clear();
-      file->FWriteBuffer.shrink_to_fit();
-    }
+    ~WriteAreaRelease() { ReleaseArea(file->FWriteBuffer); }
   } release{this};
 
   const int32_t block_size = GetIOBlockSize();

@@ -29,6 +29,13 @@
 //  7. While write regions are set (the open table's journaled flush), every
 //     write of the file lies inside one of them: the journal holds the old
 //     contents of those alone. FPlanned lists the buffers that flush writes.
+//  8. FStoredSize (when >= 0) is the file's size and FStoredHeader (when
+//     not empty) its header area, as this open last read or wrote them.
+//     Both are forgotten with the buffers (FreeBuffers: change detection
+//     found another writer's stamp, a cut, a failed write) and when the
+//     journal puts old contents back; the header is re-learnt whenever it
+//     is read. Another writer cannot change either unseen: every flush
+//     writes the data header with a new stamp.
 //
 // Block n (n >= 1) starts at GetHeaderSize() + (n - 1) * GetIOBlockSize().
 // The cache has no lock of its own: the owning open table serialises its
@@ -203,6 +210,13 @@ class TBufferedFile : public TEngineFile {
   // The flush of the planned buffers was undone on disk: they are dirty and
   // queued again, so that the next flush writes them.
   void RequeuePlanned();
+  // The file's size (invariant 8), asked of the system when not known.
+  int64_t StoredSize();
+  // Copies `length` bytes at `position` of the header area as last read or
+  // written; false when not known or not inside it (invariant 8).
+  bool CopyStoredHeader(int64_t position, int64_t length, uint8_t* dest) const;
+  // Something other than this open's own writes changed the file.
+  void ForgetStoredState();
   // Until cleared (null), a write that does not lie inside one of
   // `regions` (sorted by position, not overlapping) raises 9218 and writes
   // nothing (invariant 7). Clearing also forgets the planned buffers.
@@ -309,6 +323,8 @@ class TBufferedFile : public TEngineFile {
   bool FBufferAll = false;              // exclusive file: never recycle
   const std::vector<TFileRegion>* FWriteRegions = nullptr;  // see invariant 7
   std::vector<TBuffer*> FPlanned;       // buffers the journaled flush writes
+  int64_t FStoredSize = -1;             // see invariant 8
+  std::vector<uint8_t> FStoredHeader;   // see invariant 8
 
   // The last read-ahead read of the few cursors that read this file most
   // recently. The cursor is only compared, never followed: it may be gone.

@@ -1,9 +1,8 @@
 #include "engine/storage/table_journal.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <span>
 
@@ -25,23 +24,39 @@ constexpr size_t kSizesAt = 32;
 constexpr size_t kCountAt = 56;
 constexpr size_t kRegionsAt = 60;
 constexpr size_t kRegionHeaderSize = 13;  // file, position, length
-constexpr size_t kCrcSize = 4;
+constexpr size_t kCheckSize = 8;
 constexpr uint8_t kJournalVersion = 1;
 // Far beyond any flush (a flush writes the dirty blocks of one table's
 // caches); a longer length is damage, never an allocation.
 constexpr int64_t kMaxJournalLength = int64_t{1} << 31;
+// Contents' area kept between flushes.
+constexpr size_t kKeptContents = 256 * 1024;
 
 std::atomic<TFlushStepHook> step_hook{nullptr};
 
-uint32_t Crc(std::span<const uint8_t> bytes) {
-  uLong crc = crc32(0L, Z_NULL, 0);
-  // zlib takes at most uInt bytes at a time.
-  constexpr size_t kPiece = size_t{1} << 30;
-  for (size_t done = 0; done < bytes.size(); done += kPiece) {
-    const size_t piece = std::min(kPiece, bytes.size() - done);
-    crc = crc32(crc, bytes.data() + done, static_cast<uInt>(piece));
+// The journal's check value: four interleaved multiply-rotate lanes over
+// 64-bit little-endian words. It only has to tell a journal written whole
+// from one cut short or mixed with older bytes, and must cost little beside
+// the writes it guards.
+uint64_t Check(std::span<const uint8_t> bytes) {
+  constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+  const auto word = [&](size_t at) {
+    uint64_t value = 0;
+    std::memcpy(&value, bytes.data() + at, sizeof value);
+    if constexpr (std::endian::native == std::endian::big) value = __builtin_bswap64(value);
+    return value;
+  };
+  uint64_t lanes[4] = {0x243F6A8885A308D3ull, 0x13198A2E03707344ull, 0xA4093822299F31D0ull, 0x082EFA98EC4E6C89ull};
+  size_t at = 0;
+  for (; at + 32 <= bytes.size(); at += 32) {
+    for (size_t lane = 0; lane < 4; ++lane) {
+      lanes[lane] = std::rotl(lanes[lane] ^ word(at + 8 * lane), 29) * kMultiplier;
+    }
   }
-  return static_cast<uint32_t>(crc);
+  for (; at < bytes.size(); ++at) lanes[at % 4] = std::rotl(lanes[at % 4] ^ bytes[at], 29) * kMultiplier;
+  uint64_t check = bytes.size();
+  for (uint64_t lane : lanes) check = std::rotl(check ^ lane, 31) * kMultiplier;
+  return check ^ (check >> 32);
 }
 
 bool Before(const TFileRegion& a, const TFileRegion& b) { return a.Position < b.Position; }
@@ -106,7 +121,9 @@ void TTableJournal::CloseAndDeleteIfVoid(bool in_memory) {
 void TTableJournal::Clear() {
   for (auto& regions : FRegions) regions.clear();
   FSizes.fill(-1);
-  FContents.clear();
+  // The contents' area is kept for the next flush, unless a large one.
+  if (FContents.capacity() > kKeptContents) FContents = {};
+  FLength = 0;
   FImages.clear();
   FNewDataStamp = 0;
 }
@@ -136,18 +153,20 @@ void TTableJournal::Write(int32_t new_data_stamp, bool sync) {
       }
     }
     regions.resize(kept + 1);
-    FSizes[k] = FFiles[k]->GetSize();
+    FSizes[k] = FFiles[k]->StoredSize();
     for (const TFileRegion& region : regions) {
       const int64_t image = std::clamp<int64_t>(FSizes[k] - region.Position, 0, region.Length);
       FImages.push_back({k, region.Position, length + kRegionHeaderSize, image});
       length += kRegionHeaderSize + static_cast<size_t>(image);
     }
   }
-  length += kCrcSize;
+  length += kCheckSize;
   if (static_cast<int64_t>(length) > kMaxJournalLength) FFile.RaiseFileError(NUXTOR_WRITEERR);
 
-  FContents.assign(length, 0);
-  std::span<uint8_t> bytes(FContents);
+  if (FContents.size() < length) FContents.resize(length);
+  FLength = length;
+  std::span<uint8_t> bytes(FContents.data(), length);
+  std::fill_n(FContents.begin(), kRegionsAt, 0);
   const TMD5Digest& signature = DataEngine()->SignatureDigest();
   WriteBytes(bytes, kSignatureAt, signature.data(), signature.size());
   WriteU8(bytes, kVersionAt, kJournalVersion);
@@ -160,19 +179,20 @@ void TTableJournal::Write(int32_t new_data_stamp, bool sync) {
     WriteU8(bytes, at, static_cast<uint8_t>(image.File));
     WriteI64(bytes, at + 1, image.Position);
     WriteU32(bytes, at + 9, static_cast<uint32_t>(image.Length));
-    if (image.Length == 0) continue;
     TBufferedFile& file = *FFiles[image.File];
+    uint8_t* dest = FContents.data() + image.Offset;
+    if (image.Length == 0 || file.CopyStoredHeader(image.Position, image.Length, dest)) continue;
     TFileSectionLock section(file);
     file.Seek(image.Position, SeekFromBeginning);
-    file.TEngineFile::Read(FContents.data() + image.Offset, image.Length);
+    file.TEngineFile::Read(dest, image.Length);
   }
-  WriteU32(bytes, length - kCrcSize, Crc(bytes.first(length - kCrcSize)));
+  WriteU64(bytes, length - kCheckSize, Check(bytes.first(length - kCheckSize)));
 
   OpenFile(true);
   {
     TFileSectionLock section(FFile);
     FFile.Seek(0, SeekFromBeginning);
-    FFile.Write(FContents.data(), static_cast<int64_t>(FContents.size()));
+    FFile.Write(FContents.data(), static_cast<int64_t>(FLength));
   }
   if (sync) FFile.Flush();
 }
@@ -180,9 +200,12 @@ void TTableJournal::Write(int32_t new_data_stamp, bool sync) {
 void TTableJournal::Undo(bool sync) {
   std::array<bool, 3> touched{};
   for (const TImage& image : FImages) {
+    TBufferedFile& file = *FFiles[image.File];
+    // What the file knows of its disk state no longer holds, even when a
+    // write below fails.
+    if (!touched[image.File]) file.ForgetStoredState();
     touched[image.File] = true;
     if (image.Length == 0) continue;
-    TBufferedFile& file = *FFiles[image.File];
     TFileSectionLock section(file);
     file.Seek(image.Position, SeekFromBeginning);
     file.TEngineFile::Write(FContents.data() + image.Offset, image.Length);
@@ -230,20 +253,21 @@ bool TTableJournal::Load() {
     return false;
   }
   const int64_t length = ReadI64(header, kLengthAt);
-  if (length < static_cast<int64_t>(kRegionsAt + kCrcSize) || length > kMaxJournalLength ||
+  if (length < static_cast<int64_t>(kRegionsAt + kCheckSize) || length > kMaxJournalLength ||
       length > FFile.GetSize()) {
     return false;
   }
-  FContents.assign(static_cast<size_t>(length), 0);
+  if (FContents.size() < static_cast<size_t>(length)) FContents.resize(static_cast<size_t>(length));
+  FLength = static_cast<size_t>(length);
   {
     TFileSectionLock section(FFile);
     FFile.Seek(0, SeekFromBeginning);
     FFile.Read(FContents.data(), length);
   }
-  const std::span<const uint8_t> bytes(FContents);
-  const size_t end = bytes.size() - kCrcSize;
-  if (ReadU32(bytes, end) != Crc(bytes.first(end))) {
-    FContents.clear();
+  const std::span<const uint8_t> bytes(FContents.data(), FLength);
+  const size_t end = bytes.size() - kCheckSize;
+  if (ReadU64(bytes, end) != Check(bytes.first(end))) {
+    FLength = 0;
     return false;
   }
   FNewDataStamp = ReadI32(bytes, kStampAt);
@@ -251,7 +275,7 @@ bool TTableJournal::Load() {
   const uint32_t count = ReadU32(bytes, kCountAt);
   size_t at = kRegionsAt;
   for (uint32_t i = 0; i < count; ++i) {
-    // The CRC held, so a region out of bounds was written so: damage.
+    // The check held, so a region out of bounds was written so: damage.
     if (at + kRegionHeaderSize > end) FFile.RaiseFileError(NUXTOR_HEADERCORRUPT);
     const size_t file = ReadU8(bytes, at);
     const int64_t position = ReadI64(bytes, at + 1);

@@ -10,8 +10,8 @@
 //      queued blocks) is named with AddRegion;
 //   2. journal written (Write): the old contents of those regions, each
 //      file's old size and the update stamp the flush gives the data
-//      header go to the journal file in one write, ended by a CRC; it is
-//      flushed to disk first when the session forces flushes;
+//      header go to the journal file in one write, ended by a check value; it
+//      is flushed to disk first when the session forces flushes;
 //   3. in place: the data header with its new stamp first, then the rest;
 //   4. dropped (Drop): the journal's first bytes are zeroed. The flush is
 //      complete.
@@ -22,7 +22,7 @@
 // Invariants:
 //  1. Nothing of a table file is written in place while its journal is
 //     being written: a journal that is incomplete (short, or failing its
-//     CRC) belongs to a flush that changed nothing, and is ignored.
+//     check value) belongs to a flush that changed nothing, and is ignored.
 //  2. Every byte a journaled flush writes in place lies in a planned
 //     region, whose old contents are in the journal (the files refuse any
 //     other write while the flush's regions are set).
@@ -42,13 +42,13 @@
 //    16   1  layout version (1)
 //    17   3  zero
 //    20   4  update stamp the flush gives the data header
-//    24   8  length of the journal in bytes, CRC included
+//    24   8  length of the journal in bytes, check value included
 //    32  24  old size of the data, index and BLOB file (-1: not written)
 //    56   4  number of regions
 //    60      each region: file (1 byte: 0 data, 1 index, 2 BLOB), position
 //            (8), length of the old contents kept (4), the contents (the
 //            part of the region past the file's old end is not kept)
-//   end   4  CRC-32 of everything before it
+//   end   8  check value of everything before it (see Check in the source)
 #pragma once
 
 #include <array>
@@ -121,7 +121,8 @@ class TTableJournal {
   std::array<TBufferedFile*, 3> FFiles;              // data, index, BLOB
   std::array<std::vector<TFileRegion>, 3> FRegions;  // what the flush writes, per file
   std::array<int64_t, 3> FSizes{-1, -1, -1};         // old sizes, -1 when not written
-  std::vector<uint8_t> FContents;  // the journal's bytes: old contents at FImages' offsets
+  std::vector<uint8_t> FContents;  // the journal's bytes (FLength of them): old contents at FImages' offsets
+  size_t FLength = 0;
   struct TImage {
     size_t File;
     int64_t Position;
