@@ -614,6 +614,8 @@ bool TDataTable::RecoverJournal() {
     return false;
   }
   if (undo) {
+    // An index file made anew at this open holds none of the old pages.
+    if (FMissingIndex) FJournal->Forget(TTableFileKind::Index);
     FJournal->Undo(true);
     // Past the stamp the undone flush gave: a copy of this journal put
     // back later never matches the flush that comes next.

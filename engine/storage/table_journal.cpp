@@ -223,6 +223,12 @@ void TTableJournal::Undo(bool sync) {
   }
 }
 
+void TTableJournal::Forget(TTableFileKind kind) {
+  const size_t file = Slot(kind);
+  std::erase_if(FImages, [file](const TImage& image) { return image.File == file; });
+  FSizes[file] = -1;
+}
+
 void TTableJournal::Drop(bool sync) {
   if (!FFile.IsOpen()) return;
   const uint8_t zero[16] = {};

@@ -99,6 +99,8 @@ class TTableJournal {
   // with its contents ready for Undo; false when there is no journal file,
   // or it is void, short or damaged (its flush changed nothing).
   bool Load();
+  // Leaves file `kind` out of the next Undo (a file made anew since).
+  void Forget(TTableFileKind kind);
   // The data header's stamp of the journal written or loaded last.
   int32_t NewDataStamp() const { return FNewDataStamp; }
 
