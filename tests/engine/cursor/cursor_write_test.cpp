@@ -237,27 +237,31 @@ TEST_F(CursorWriteTest, WriteFailingAtAnyStepOfTheFlushIsUndone) {
   SetFlushStepHook([](TFlushStep step) {
     if (step == failing_step) OSFailNext(TOSFault::Write);
   });
-  for (TFlushStep step : {TFlushStep::JournalWritten, TFlushStep::DataWritten, TFlushStep::IndexWritten,
-                          TFlushStep::FilesWritten}) {
-    SCOPED_TRACE(static_cast<int>(step));
-    failing_step = step;
-    const auto files = Files("Clientes");
-    std::vector<uint8_t> record = Record(cursor, 5000 + static_cast<int32_t>(step), 1);
-    EXPECT_EQ(ErrorOf([&] { cursor.AppendRecord(record.data()); }), NUXTOR_WRITEERR);
-    OSClearFaults();
-    EXPECT_EQ(Files("Clientes"), files);
-    EXPECT_EQ(cursor.GetRecordCount(), code);
-    ExpectIndexesVerify(cursor);
-    // The same record goes in now, found by its index.
-    failing_step = static_cast<TFlushStep>(-1);
-    cursor.AppendRecord(record.data());
-    failing_step = step;
-    ++code;
-    cursor.SelectIndex("PorCodigo");
-    ASSERT_TRUE(cursor.SetToRecordNumber(code));
-    ASSERT_EQ(cursor.GetCurrentRecord(record.data()), 0);
-    EXPECT_EQ(Int(cursor, 1, record.data()), 5000 + static_cast<int32_t>(step));
-    ExpectIndexesVerify(cursor);
+  // With and without the operating system's buffers forced to disk.
+  for (bool forced : {false, true}) {
+    cursor.GetDataTable()->GetDataSession()->SetForceBufferFlush(forced);
+    for (TFlushStep step : {TFlushStep::JournalWritten, TFlushStep::DataWritten, TFlushStep::IndexWritten,
+                            TFlushStep::FilesWritten}) {
+      SCOPED_TRACE(std::to_string(forced) + " " + std::to_string(static_cast<int>(step)));
+      failing_step = step;
+      const int32_t new_code = 5000 + (forced ? 10 : 0) + static_cast<int32_t>(step);
+      const auto files = Files("Clientes");
+      std::vector<uint8_t> record = Record(cursor, new_code, 1);
+      EXPECT_EQ(ErrorOf([&] { cursor.AppendRecord(record.data()); }), NUXTOR_WRITEERR);
+      OSClearFaults();
+      EXPECT_EQ(Files("Clientes"), files);
+      EXPECT_EQ(cursor.GetRecordCount(), code);
+      ExpectIndexesVerify(cursor);
+      // The same record goes in now, found by its index.
+      failing_step = static_cast<TFlushStep>(-1);
+      cursor.AppendRecord(record.data());
+      ++code;
+      cursor.SelectIndex("PorCodigo");
+      ASSERT_TRUE(cursor.SetToRecordNumber(code));
+      ASSERT_EQ(cursor.GetCurrentRecord(record.data()), 0);
+      EXPECT_EQ(Int(cursor, 1, record.data()), new_code);
+      ExpectIndexesVerify(cursor);
+    }
   }
   SetFlushStepHook(nullptr);
 }
