@@ -1,7 +1,8 @@
 // The cursor's main road beside SQLite doing the same work in the same
 // binary: appends per second into a table with 0 and 3 secondary indexes
 // (each append committed on its own, as a cursor append is), random finds
-// by the primary key, and a walk of every record in primary-key order.
+// by the primary key, and a walk of every record in primary-key order (the
+// engine's also in record blocks of 64, one lock and change check a block).
 // SQLite runs in WAL mode with synchronous=NORMAL over the same records and
 // indexes. The find and walk tables hold 100,000 records, built once. Both
 // engines get 2 MB of cache for records and for index pages.
@@ -128,6 +129,21 @@ class EngineTable {
     return count;
   }
 
+  int64_t WalkInBlocks() {
+    constexpr int32_t kBlock = 64;
+    std::vector<uint8_t> records(static_cast<size_t>(kBlock) * record_.size());
+    std::vector<uint8_t> bookmarks(static_cast<size_t>(kBlock) * static_cast<size_t>(cursor_->GetBookmarkSize()));
+    int64_t total = 0;
+    int32_t count = kBlock;
+    cursor_->ReadFirstRecordBlock(count, records.data(), bookmarks.data());
+    while (count > 0) {
+      total += count;
+      count = kBlock;
+      cursor_->ReadNextRecordBlock(count, records.data(), bookmarks.data());
+    }
+    return total;
+  }
+
  private:
   std::string directory_;
   std::unique_ptr<TDataSession> session_;
@@ -243,5 +259,13 @@ BENCHMARK_TEMPLATE(Finds, EngineTable)->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(Finds, SqliteTable)->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(Walks, EngineTable)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(Walks, SqliteTable)->Unit(benchmark::kMillisecond);
+
+void WalksInBlocks(benchmark::State& state) {
+  EngineTable& table = LookupTable<EngineTable>();
+  int64_t records = 0;
+  for (auto _ : state) records += table.WalkInBlocks();
+  state.SetItemsProcessed(records);
+}
+BENCHMARK(WalksInBlocks)->Unit(benchmark::kMillisecond);
 
 }  // namespace

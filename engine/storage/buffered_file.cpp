@@ -8,6 +8,18 @@
 #include "engine/storage/number_helpers.h"
 
 namespace nuxtor {
+namespace {
+
+// The raw areas of reads and writes stay allocated between transfers of a
+// few blocks (the common case); a large one is given back.
+void ReleaseArea(std::vector<uint8_t>& area) {
+  constexpr size_t kKeptArea = 64 * 1024;
+  if (area.capacity() <= kKeptArea) return;
+  area.clear();
+  area.shrink_to_fit();
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // TBuffer
@@ -84,16 +96,22 @@ TBufferedFile::~TBufferedFile() {
 }
 
 void TBufferedFile::OpenFile() {
-  if (!IsOpen()) TEngineFile::OpenFile();
+  if (IsOpen()) return;
+  ForgetStoredState();
+  TEngineFile::OpenFile();
 }
 
 void TBufferedFile::CloseFile() {
   if (IsOpen()) FreeBuffers();
   FReadRuns = {};
+  ForgetStoredState();
   TEngineFile::CloseFile();
 }
 
-void TBufferedFile::CreateFile() { TEngineFile::CreateFile(); }
+void TBufferedFile::CreateFile() {
+  ForgetStoredState();
+  TEngineFile::CreateFile();
+}
 
 int32_t TBufferedFile::GetReadAheadBuffers(TDataCursor*, int32_t) { return 1; }
 
@@ -128,17 +146,83 @@ void TBufferedFile::ReadHeaderArea(uint8_t* area, int32_t size, bool enciphered)
     Seek(0, SeekFromBeginning);
     TEngineFile::Read(area, size);
   }
+  FStoredHeader.assign(area, area + size);
   if (enciphered && FDataTable->IsEncrypted()) FDataTable->Decrypt(area, size);
 }
 
 void TBufferedFile::WriteHeaderArea(uint8_t* area, int32_t size, bool enciphered) {
   if (enciphered && FDataTable->IsEncrypted()) FDataTable->Encrypt(area, size);
+  // Unknown while the write is under way: a failure leaves it undecided.
+  FStoredHeader.clear();
+  WriteArea(0, area, size);
+  FStoredHeader.assign(area, area + size);
+  FDataTable->SetWrittenTo();
+}
+
+int64_t TBufferedFile::StoredSize() {
+  if (FStoredSize < 0) FStoredSize = GetSize();
+  return FStoredSize;
+}
+
+bool TBufferedFile::CopyStoredHeader(int64_t position, int64_t length, uint8_t* dest) const {
+  if (position < 0 || length < 0 || position + length > static_cast<int64_t>(FStoredHeader.size())) return false;
+  std::memcpy(dest, FStoredHeader.data() + position, static_cast<size_t>(length));
+  return true;
+}
+
+void TBufferedFile::ForgetStoredState() {
+  FStoredSize = -1;
+  FStoredHeader.clear();
+}
+
+void TBufferedFile::WriteArea(int64_t position, const void* area, int64_t size) {
+  if (FWriteRegions != nullptr) {
+    // The last region starting at or before `position` must hold it all.
+    auto after = std::upper_bound(FWriteRegions->begin(), FWriteRegions->end(), position,
+                                  [](int64_t p, const TFileRegion& r) { return p < r.Position; });
+    if (after == FWriteRegions->begin()) RaiseFileError(NUXTOR_WRITEERR);
+    const TFileRegion& region = *(after - 1);
+    if (position + size > region.Position + region.Length) RaiseFileError(NUXTOR_WRITEERR);
+  }
   {
     TFileSectionLock section(*this);
-    Seek(0, SeekFromBeginning);
+    Seek(position, SeekFromBeginning);
     TEngineFile::Write(area, size);
   }
-  FDataTable->SetWrittenTo();
+  if (FStoredSize >= 0) FStoredSize = std::max(FStoredSize, position + size);
+}
+
+void TBufferedFile::PlanHeaderWrites(std::vector<TFileRegion>& regions) const {
+  regions.push_back({0, GetHeaderSize()});
+}
+
+void TBufferedFile::PlanBlockWrites(std::vector<TFileRegion>& regions) {
+  FPlanned.clear();
+  if (Exclusive()) {
+    // What FlushBuffers takes for an exclusive file.
+    for (const auto& [number, b] : FBuffers) {
+      if (b->FWriteFlag && b->FUseCount == 0) FPlanned.push_back(b.get());
+    }
+  } else {
+    FPlanned = FWriteBuffers;
+  }
+  for (const TBuffer* b : FPlanned) regions.push_back({BlockPosition(b->FNumber), GetIOBlockSize()});
+}
+
+void TBufferedFile::RequeuePlanned() {
+  for (TBuffer* b : FPlanned) {
+    b->FIsDirty = true;
+    b->FReadFlag = false;
+    if (b->FWriteFlag) continue;  // not written: FlushBuffers kept it queued
+    b->FWriteFlag = true;
+    if (!Exclusive()) FWriteBuffers.push_back(b);
+  }
+  FPlanned.clear();
+}
+
+void TBufferedFile::SetWriteRegions(const std::vector<TFileRegion>* regions) {
+  FWriteRegions = regions;
+  if (regions == nullptr) FPlanned.clear();
 }
 
 void TBufferedFile::StampHeader(TTableFileHeader& header) {
@@ -293,6 +377,8 @@ bool TBufferedFile::DeleteLastBuffer() {
 
 void TBufferedFile::FreeBuffers() {
   FWriteBuffers.clear();
+  FPlanned.clear();
+  FStoredSize = -1;
   FFirstBuffer = nullptr;
   FLastBuffer = nullptr;
   // A holder may still be working on a buffer (change detection runs in
@@ -380,14 +466,13 @@ void TBufferedFile::ReadBuffers(int32_t index_pos, int32_t number, int32_t count
   struct ReadAreaRelease {
     TBufferedFile* file;
     ~ReadAreaRelease() {
-      file->FReadBuffer.clear();
-      file->FReadBuffer.shrink_to_fit();
+      ReleaseArea(file->FReadBuffer);
       file->FReadSize = 0;
       file->FReadFilePos = 0;
     }
   } release{this};
 
-  FReadBuffer.assign(static_cast<size_t>(FReadSize), 0);
+  if (static_cast<int64_t>(FReadBuffer.size()) < FReadSize) FReadBuffer.resize(static_cast<size_t>(FReadSize));
   int64_t got = 0;
   {
     TFileSectionLock section(*this);
@@ -397,6 +482,8 @@ void TBufferedFile::ReadBuffers(int32_t index_pos, int32_t number, int32_t count
     bool allow_short = (Exclusive() || FDataTable->InTransaction()) && FDataTable->GetWrittenTo();
     got = TEngineFile::Read(FReadBuffer.data(), FReadSize, allow_short);
   }
+  // Past a short read the blocks read as zeros, not as an earlier read.
+  std::fill(FReadBuffer.begin() + got, FReadBuffer.begin() + FReadSize, 0);
   ++FReads;
   FTotalReads += got;
 
@@ -479,10 +566,7 @@ bool TBufferedFile::FlushBuffers() {
   queued.swap(FWriteBuffers);
   struct WriteAreaRelease {
     TBufferedFile* file;
-    ~WriteAreaRelease() {
-      file->FWriteBuffer.clear();
-      file->FWriteBuffer.shrink_to_fit();
-    }
+    ~WriteAreaRelease() { ReleaseArea(file->FWriteBuffer); }
   } release{this};
 
   const int32_t block_size = GetIOBlockSize();
@@ -504,11 +588,8 @@ bool TBufferedFile::FlushBuffers() {
         int64_t position = BlockPosition(b->FNumber);
         if (FReadSize > 0 && position >= FReadFilePos && position < read_end) b->FReadFlag = true;
       }
-      {
-        TFileSectionLock section(*this);
-        Seek(BlockPosition(queued[written]->FNumber), SeekFromBeginning);
-        TEngineFile::Write(FWriteBuffer.data(), static_cast<int64_t>(FWriteBuffer.size()));
-      }
+      WriteArea(BlockPosition(queued[written]->FNumber), FWriteBuffer.data(),
+                static_cast<int64_t>(FWriteBuffer.size()));
       FDataTable->SetWrittenTo();
       ++FWrites;
       wrote = true;

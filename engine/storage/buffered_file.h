@@ -26,6 +26,17 @@
 // not write stay dirty and queued (write flag set, back in FWriteBuffers of
 // a shared file), so that the next flush writes them.
 //
+//  7. While write regions are set (the open table's journaled flush), every
+//     write of the file lies inside one of them: the journal holds the old
+//     contents of those alone. FPlanned lists the buffers that flush writes.
+//  8. FStoredSize (when >= 0) is the file's size and FStoredHeader (when
+//     not empty) its header area, as this open last read or wrote them.
+//     Both are forgotten with the buffers (FreeBuffers: change detection
+//     found another writer's stamp, a cut, a failed write) and when the
+//     journal puts old contents back; the header is re-learnt whenever it
+//     is read. Another writer cannot change either unseen: every flush
+//     writes the data header with a new stamp.
+//
 // Block n (n >= 1) starts at GetHeaderSize() + (n - 1) * GetIOBlockSize().
 // The cache has no lock of its own: the owning open table serialises its
 // callers; physical transfers hold the base file's file section.
@@ -45,6 +56,12 @@
 namespace nuxtor {
 
 class TBufferedFile;
+
+// One stretch of a file that a flush writes.
+struct TFileRegion {
+  int64_t Position = 0;
+  int64_t Length = 0;
+};
 
 class TBuffer {
  public:
@@ -183,6 +200,28 @@ class TBufferedFile : public TEngineFile {
   // Writes the queued buffers in runs of adjacent blocks, one write per
   // run; true when anything was written. Raises on failure (see above).
   bool FlushBuffers();
+  // --- Flushing under the open table's journal (see table_journal.h).
+  // Appends the regions the next FlushBuffers will write (one per queued
+  // block) and remembers their buffers for RequeuePlanned.
+  void PlanBlockWrites(std::vector<TFileRegion>& regions);
+  // Appends the header and definition areas a flush would write now: the
+  // header area by default.
+  virtual void PlanHeaderWrites(std::vector<TFileRegion>& regions) const;
+  // The flush of the planned buffers was undone on disk: they are dirty and
+  // queued again, so that the next flush writes them.
+  void RequeuePlanned();
+  // The file's size (invariant 8), asked of the system when not known.
+  int64_t StoredSize();
+  // Copies `length` bytes at `position` of the header area as last read or
+  // written; false when not known or not inside it (invariant 8).
+  bool CopyStoredHeader(int64_t position, int64_t length, uint8_t* dest) const;
+  // Something other than this open's own writes changed the file.
+  void ForgetStoredState();
+  // Until cleared (null), a write that does not lie inside one of
+  // `regions` (sorted by position, not overlapping) raises 9218 and writes
+  // nothing (invariant 7). Clearing also forgets the planned buffers.
+  void SetWriteRegions(const std::vector<TFileRegion>* regions);
+
   // Drops every buffer unwritten. A buffer still in use stays valid for its
   // holder until its last PutBuffer, but is no longer part of the cache.
   void FreeBuffers();
@@ -224,6 +263,9 @@ class TBufferedFile : public TEngineFile {
   // (enciphered in place when `enciphered` and the table is encrypted) and
   // tells the owner the table was written to.
   void WriteHeaderArea(uint8_t* area, int32_t size, bool enciphered);
+  // Writes `size` bytes at `position` under the file section (subject to
+  // the write regions, invariant 7).
+  void WriteArea(int64_t position, const void* area, int64_t size);
   // Raises the update stamp so that other users see a change, marks the
   // header dirty and tells the owner the table was written to.
   void StampHeader(TTableFileHeader& header);
@@ -279,6 +321,10 @@ class TBufferedFile : public TEngineFile {
   int32_t FWrites = 0;
   int32_t FReadAheadBuffers = 1;        // buffers kept back for read-ahead
   bool FBufferAll = false;              // exclusive file: never recycle
+  const std::vector<TFileRegion>* FWriteRegions = nullptr;  // see invariant 7
+  std::vector<TBuffer*> FPlanned;       // buffers the journaled flush writes
+  int64_t FStoredSize = -1;             // see invariant 8
+  std::vector<uint8_t> FStoredHeader;   // see invariant 8
 
   // The last read-ahead read of the few cursors that read this file most
   // recently. The cursor is only compared, never followed: it may be gone.

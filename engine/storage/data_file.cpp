@@ -259,6 +259,20 @@ bool TDataFile::WriteHeader(bool force_header) {
   return true;
 }
 
+int32_t TDataFile::ReadStoredUpdateStamp() {
+  uint8_t area[kDataHeaderSize];
+  ReadHeaderArea(area, kDataHeaderSize, false);
+  return UnpackDataHeader(area).UpdateStamp;
+}
+
+void TDataFile::PlanHeaderWrites(std::vector<TFileRegion>& regions) const {
+  regions.push_back({0, kDataHeaderSize});
+  if (FFieldsAreDirty) {
+    regions.push_back({kDataHeaderSize, static_cast<int64_t>(kFieldDefinitionSize) *
+                                            static_cast<int64_t>(FFieldDefinitions.size())});
+  }
+}
+
 void TDataFile::UpdateHeaderStamp() {
   StampHeader(FHeader);
 }
@@ -334,11 +348,7 @@ bool TDataFile::WriteFields() {
     PackFieldDefinition(FFieldDefinitions[i], FFieldArea.data() + i * kFieldDefinitionSize, TFieldPacking::Stored);
   }
   if (FHeader.Encrypted) Owner()->Encrypt(FFieldArea.data(), static_cast<int32_t>(size));
-  {
-    TFileSectionLock section(*this);
-    Seek(kDataHeaderSize, SeekFromBeginning);
-    TEngineFile::Write(FFieldArea.data(), static_cast<int64_t>(size));
-  }
+  WriteArea(kDataHeaderSize, FFieldArea.data(), static_cast<int64_t>(size));
   FFieldArea.clear();
   if (Owner()->ForceBufferFlush()) Flush();
   FFieldsAreDirty = false;

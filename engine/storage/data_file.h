@@ -106,6 +106,10 @@ class TDataFile : public TBufferedFile {
   // setting the last-updated time; true when it wrote.
   bool WriteHeader(bool force_header) override;
   void UpdateHeaderStamp() override;
+  // The update stamp of the header on disk; the header in memory is kept.
+  int32_t ReadStoredUpdateStamp();
+  // The header, and the field definitions when changed.
+  void PlanHeaderWrites(std::vector<TFileRegion>& regions) const override;
   // Drops the cached records, cuts the records and resets the counters
   // (an empty table).
   void ClearHeader() override;
@@ -164,6 +168,8 @@ class TDataFile : public TBufferedFile {
   // Raises 8961 (naming the table) unless FieldInRecord.
   void CheckFieldInRecord(const TFieldDefinition& definition) const;
   bool FieldsAreDirty() const { return FFieldsAreDirty; }
+  // The definitions' write was undone: they are to be written again.
+  void MarkFieldsDirty() { FFieldsAreDirty = true; }
 
   // --- Counters. Setters mark the header dirty only when the value changes.
   // The counters come from disk: a value no valid table holds (a negative

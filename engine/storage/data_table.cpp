@@ -9,6 +9,7 @@
 #include "engine/storage/data_session.h"
 #include "engine/storage/engine_error.h"
 #include "engine/storage/error_codes.h"
+#include "engine/storage/number_helpers.h"
 #include "engine/storage/path_helpers.h"
 #include "engine/storage/table_replacement.h"
 
@@ -27,6 +28,8 @@ TDataTable::TDataTable(TDataDirectory* owner, std::string_view table_name)
       FDataFile(std::make_unique<TDataFile>(this)),
       FIndexFile(std::make_unique<TIndexFile>(this, FDataFile.get())),
       FBlobFile(std::make_unique<TBlobFile>(this, FDataFile.get())),
+      FJournal(std::make_unique<TTableJournal>(
+          std::array<TBufferedFile*, 3>{FDataFile.get(), FIndexFile.get(), FBlobFile.get()})),
       FDataPassword(std::make_unique<TDataPassword>(owner->GetDataSession())) {
   FRecordLocks.SetBitCount(kInitialRecordLockBits);
   FTransactionRecordLocks.SetBitCount(kInitialRecordLockBits);
@@ -98,7 +101,11 @@ void TDataTable::AssignTableParams(bool use_temporary_flag, bool is_result_set) 
     entry.file->SetTemporary(use_temporary_flag && FTemporary);
   }
   if (is_result_set && !in_memory) FIndexFile->SetBufferAll(true);
+  FJournal->Close();
+  FJournal->SetFileName(directory + EnsureFileExt(FTableName, engine.DataExtension(), kJournalExtension), FReadOnly);
 }
+
+bool TDataTable::UsesJournal() const { return !FTemporary && !FDataDirectory->GetInMemory(); }
 
 void TDataTable::OpenTable(bool system_open, bool do_header_checks) {
   if (!system_open) IncUseCount();
@@ -122,9 +129,18 @@ void TDataTable::OpenTable(bool system_open, bool do_header_checks) {
     FMarkedReadOnly = FDataFile->MarkedReadOnly() || FIndexFile->MarkedReadOnly() ||
                       (FBlobFile->IsOpen() && FBlobFile->MarkedReadOnly());
     FReadOnly = FReadOnly || any_read_only || FMarkedReadOnly;
+    FJournal->SetFileName(FJournal->FileName(), FReadOnly);
     FDataTableLocks = (FExclusive || FMarkedReadOnly) ? nullptr : FDataDirectory->GetLocks()->AddDataTable(FTableName);
     const bool read_locked = FDataTableLocks != nullptr && FDataTableLocks->ReadLock();
     try {
+      // The definitions were read with the files: again when a killed
+      // writer's flush was undone under them.
+      if (RecoverJournal()) {
+        FDataFile->ReadHeader();
+        FDataFile->ReadFields();
+        FIndexFile->ReadHeader();
+        FIndexFile->ReadIndexes();
+      }
       ReadHeaders();
       if (do_header_checks) CheckHeaders();
     } catch (...) {
@@ -204,6 +220,12 @@ void TDataTable::RecreateIndexFile(bool keep_old) {
 }
 
 void TDataTable::CloseFiles() {
+  if (UsesJournal() && !FReadOnly && !FJournalPending && FDataFile->IsOpen()) {
+    FJournal->CloseAndDeleteIfVoid(FDataDirectory->GetInMemory());
+  } else {
+    FJournal->Close();
+  }
+  FJournalPending = false;
   FIndexFile->CloseFile();
   FBlobFile->CloseFile();
   FDataFile->CloseFile();
@@ -250,6 +272,8 @@ void TDataTable::CreateTable(const TTableCreateParams& params, bool use_temporar
   try {
     AssignTableParams(use_temporary_flag, is_result_set);
     FDataFile->CreateFile();
+    // A journal left by an earlier table of this name is not this one's.
+    TTableJournal::DeleteFile(FJournal->FileName(), FDataDirectory->GetInMemory());
     TMD5Digest digest{};
     if (params.NewEncrypted) {
       GetDataSession()->AddPassword(params.NewPassword);
@@ -306,6 +330,7 @@ void TDataTable::DeleteTable() {
   FDataFile->DeleteFile();
   FIndexFile->DeleteFile();
   if (FBlobFile->Exists()) FBlobFile->DeleteFile();
+  TTableJournal::DeleteFile(FJournal->FileName(), FDataDirectory->GetInMemory());
 }
 
 void TDataTable::RenameTable(TDataDirectory* new_data_directory, std::string_view new_table_name,
@@ -333,6 +358,18 @@ void TDataTable::RenameTable(TDataDirectory* new_data_directory, std::string_vie
       if (old_backup.Exists()) old_backup.DeleteFile();
     }
     if (entry.file->Exists()) entry.file->RenameFile(target);
+  }
+  // A journal still there goes with the files it undoes; kept files need
+  // none.
+  TEngineFile journal;
+  journal.SetFileName(FJournal->FileName());
+  journal.SetInMemory(FDataDirectory->GetInMemory());
+  if (!journal.Exists()) return;
+  if (backup_extensions) {
+    journal.DeleteFile();
+  } else {
+    journal.RenameFile(new_data_directory->GetDirectory() +
+                       EnsureFileExt(new_table_name, engine.DataExtension(), kJournalExtension));
   }
 }
 
@@ -452,45 +489,158 @@ void TDataTable::FlushBuffers(bool adjust_buffers, bool force_data_header, bool 
     UpdateHeaderStamps(force_data_header, force_index_header, force_blob_header);
     return;
   }
-  const bool os_flush = force_os_flush || ForceBufferFlush();
-  bool data_header_written = false;
-  bool other_header_written = false;
-  if (FDataFile->IsOpen()) {
-    const bool blocks = FDataFile->FlushBuffers();
-    data_header_written = FDataFile->WriteHeader(force_data_header || blocks);
-    const bool fields = FDataFile->WriteFields();
-    if ((blocks || data_header_written || fields) && os_flush) FDataFile->Flush();
-    if (adjust_buffers) FDataFile->AdjustBuffers();
+  const bool index_open = FIndexFile->IsOpen();
+  const bool blob_open = HasBlobs() && FBlobFile->IsOpen();
+  if (FDataFile->IsOpen() && (HasUnwrittenChanges() || force_data_header || (force_index_header && index_open) ||
+                              (force_blob_header && blob_open))) {
+    WriteChanges(force_index_header && index_open, force_blob_header && blob_open,
+                 force_os_flush || ForceBufferFlush());
   }
-  if (FIndexFile->IsOpen()) {
-    const bool blocks = FIndexFile->FlushBuffers();
-    const bool header = FIndexFile->WriteHeader(force_index_header || blocks);
-    const bool indexes = FIndexFile->WriteIndexes(false);
-    other_header_written = other_header_written || header;
-    if ((blocks || header || indexes) && os_flush) FIndexFile->Flush();
-    if (adjust_buffers) FIndexFile->AdjustBuffers();
-  }
-  if (HasBlobs() && FBlobFile->IsOpen()) {
-    const bool blocks = FBlobFile->FlushBuffers();
-    const bool header = FBlobFile->WriteHeader(force_blob_header || blocks);
-    other_header_written = other_header_written || header;
-    if ((blocks || header) && os_flush) FBlobFile->Flush();
-    if (adjust_buffers) FBlobFile->AdjustBuffers();
-  }
-  // Other processes only watch the data header's stamp.
-  if (FDataFile->IsOpen() && !data_header_written && other_header_written) {
-    FDataFile->WriteHeader(true);
-    if (os_flush) FDataFile->Flush();
+  if (!adjust_buffers) return;
+  for (TBufferedFile* file : {static_cast<TBufferedFile*>(FDataFile.get()), static_cast<TBufferedFile*>(FIndexFile.get()),
+                              static_cast<TBufferedFile*>(FBlobFile.get())}) {
+    if (file->IsOpen()) file->AdjustBuffers();
   }
 }
 
+void TDataTable::WriteChanges(bool force_index_header, bool force_blob_header, bool os_flush) {
+  const bool index_open = FIndexFile->IsOpen();
+  const bool blob_open = HasBlobs() && FBlobFile->IsOpen();
+  const bool journaled = UsesJournal();
+  const bool fields_dirty = FDataFile->FieldsAreDirty();
+  const bool indexes_dirty = index_open && FIndexFile->IndexesAreDirty();
+  if (journaled) {
+    // A journal still needed is never overwritten by the next one.
+    if (FJournalPending) RecoverJournal();
+    PlanJournal(force_index_header, force_blob_header);
+    try {
+      FJournal->Write(WrapIncInteger(FDataFile->GetHeader().UpdateStamp), os_flush);
+    } catch (...) {
+      SetWriteRegions(false);
+      throw;
+    }
+    SetWriteRegions(true);
+    ReachFlushStep(TFlushStep::JournalWritten);
+  }
+  try {
+    // The data header first, with its new stamp: whoever sees that stamp
+    // looks for the journal before reading anything else, and other users
+    // watch only this header's stamp.
+    FDataFile->WriteHeader(true);
+    FDataFile->FlushBuffers();
+    FDataFile->WriteFields();
+    if (os_flush) FDataFile->Flush();
+    if (journaled) ReachFlushStep(TFlushStep::DataWritten);
+    if (index_open) {
+      const bool blocks = FIndexFile->FlushBuffers();
+      const bool header = FIndexFile->WriteHeader(force_index_header || blocks);
+      const bool definitions = FIndexFile->WriteIndexes(false);
+      if ((blocks || header || definitions) && os_flush) FIndexFile->Flush();
+    }
+    if (journaled) ReachFlushStep(TFlushStep::IndexWritten);
+    if (blob_open) {
+      const bool blocks = FBlobFile->FlushBuffers();
+      const bool header = FBlobFile->WriteHeader(force_blob_header || blocks);
+      if ((blocks || header) && os_flush) FBlobFile->Flush();
+    }
+    if (journaled) {
+      ReachFlushStep(TFlushStep::FilesWritten);
+      FJournal->Drop(os_flush);
+      SetWriteRegions(false);
+    }
+  } catch (...) {
+    if (journaled) UndoFlush(fields_dirty, indexes_dirty, os_flush);
+    throw;
+  }
+}
+
+void TDataTable::PlanJournal(bool force_index_header, bool force_blob_header) {
+  FJournal->Clear();
+  std::vector<TFileRegion> regions;
+  const auto plan = [&](TBufferedFile& file, TTableFileKind kind, bool header) {
+    regions.clear();
+    file.PlanBlockWrites(regions);
+    // A file writes its header with its blocks.
+    if (header || !regions.empty()) file.PlanHeaderWrites(regions);
+    for (const TFileRegion& region : regions) FJournal->AddRegion(kind, region);
+  };
+  plan(*FDataFile, TTableFileKind::Data, true);
+  if (FIndexFile->IsOpen()) {
+    plan(*FIndexFile, TTableFileKind::Index,
+         force_index_header || FIndexFile->GetHeader().IsDirty || FIndexFile->IndexesAreDirty());
+  }
+  if (HasBlobs() && FBlobFile->IsOpen()) {
+    plan(*FBlobFile, TTableFileKind::Blob, force_blob_header || FBlobFile->GetHeader().IsDirty);
+  }
+}
+
+void TDataTable::SetWriteRegions(bool set) {
+  FDataFile->SetWriteRegions(set ? &FJournal->Regions(TTableFileKind::Data) : nullptr);
+  FIndexFile->SetWriteRegions(set ? &FJournal->Regions(TTableFileKind::Index) : nullptr);
+  FBlobFile->SetWriteRegions(set ? &FJournal->Regions(TTableFileKind::Blob) : nullptr);
+}
+
+void TDataTable::UndoFlush(bool fields_dirty, bool indexes_dirty, bool os_flush) {
+  // The changes stay in the caches for the next flush, as when a flush
+  // fails before writing anything.
+  FDataFile->RequeuePlanned();
+  FIndexFile->RequeuePlanned();
+  FBlobFile->RequeuePlanned();
+  SetWriteRegions(false);
+  UpdateHeaderStamps(true, true, true);
+  if (fields_dirty) FDataFile->MarkFieldsDirty();
+  if (indexes_dirty) FIndexFile->MarkIndexesDirty();
+  try {
+    FJournal->Undo(os_flush);
+    FJournal->Drop(os_flush);
+  } catch (const ENUXTOREngineError&) {
+    // The write's own failure is what the caller sees; the complete
+    // journal on disk is undone by the next lock, open or flush.
+    FJournalPending = true;
+  }
+}
+
+bool TDataTable::RecoverJournal() {
+  if (!UsesJournal() || !FDataFile->IsOpen() || !FJournal->Load()) {
+    FJournalPending = false;
+    return false;
+  }
+  // Only a flush that wrote the data header (its first write) changed
+  // anything; any other journal never reached these files.
+  const bool undo = FDataFile->ReadStoredUpdateStamp() == FJournal->NewDataStamp();
+  if (FReadOnly) {
+    // Half-written files cannot be mended here, nor read as they are.
+    if (undo) RaiseError(NUXTOR_OSEACCES);
+    return false;
+  }
+  if (undo) {
+    // An index file made anew at this open holds none of the old pages.
+    if (FMissingIndex) FJournal->Forget(TTableFileKind::Index);
+    FJournal->Undo(true);
+    // Past the stamp the undone flush gave: a copy of this journal put
+    // back later never matches the flush that comes next.
+    FDataFile->ReadHeader();
+    FDataFile->UpdateHeaderStamp();
+    FDataFile->WriteHeader(true);
+    FDataFile->Flush();
+  }
+  FJournal->Drop(true);
+  FJournalPending = false;
+  return undo;
+}
+
 void TDataTable::FreeBuffers(bool adjust_buffers, bool read_headers, bool read_indexes) {
-  for (TBufferedFile* file : {static_cast<TBufferedFile*>(FDataFile.get()), static_cast<TBufferedFile*>(FIndexFile.get()),
-                              static_cast<TBufferedFile*>(FBlobFile.get())}) {
+  const std::array<TBufferedFile*, 3> files = {FDataFile.get(), FIndexFile.get(), FBlobFile.get()};
+  for (TBufferedFile* file : files) {
     if (!file->IsOpen()) continue;
     file->FreeBuffers();
     if (adjust_buffers) file->AdjustBuffers();
-    if (read_headers) file->ReadHeader();
+  }
+  if (read_headers) {
+    if (FJournalPending) RecoverJournal();
+    for (TBufferedFile* file : files) {
+      if (file->IsOpen()) file->ReadHeader();
+    }
   }
   if (read_indexes && FIndexFile->IsOpen()) FIndexFile->ReadIndexes();
 }
@@ -503,7 +653,15 @@ void TDataTable::FlushOSBuffers() {
 }
 
 bool TDataTable::PerformChangeDetection() {
-  if (!FDataFile->IsOpen() || !FDataFile->CheckForChanges()) return false;
+  if (!FDataFile->IsOpen()) return false;
+  if (FJournalPending) {
+    RecoverJournal();
+    FDataFile->ReadHeader();
+  } else {
+    if (!FDataFile->CheckForChanges()) return false;
+    // The new stamp may be that of a flush a killed writer left half done.
+    if (RecoverJournal()) FDataFile->ReadHeader();
+  }
   FDataFile->FreeBuffers();
   if (FIndexFile->IsOpen()) {
     FIndexFile->ReadHeader();

@@ -30,6 +30,16 @@
 //     its backup name first.
 //  5. A failed open closes what it opened; a failed create deletes what it
 //     created.
+//  6. A flush of a table on disk (not temporary) writes its three files
+//     under the table's journal (table_journal.h), all or nothing: a
+//     failure puts the files back as they were and leaves the changes in
+//     the caches, queued for the next flush. Only when putting them back
+//     fails too is FJournalPending set: then the journal on disk is
+//     complete, and the next change detection, header read or flush undoes
+//     it before anything else (raising while it cannot).
+//  7. The open of a table and every change detection that finds a new
+//     stamp undo a flush that a killed writer left half done, before
+//     anything else of the files is read.
 #pragma once
 
 #include <array>
@@ -48,6 +58,7 @@
 #include "engine/storage/index_definition.h"
 #include "engine/storage/index_file.h"
 #include "engine/storage/table_file_owner.h"
+#include "engine/storage/table_journal.h"
 
 namespace nuxtor {
 
@@ -336,6 +347,25 @@ class TDataTable : public TTableFileOwner {
   // Dirty buffers queued, or a header or definitions changed and not
   // written, in any open file.
   bool HasUnwrittenChanges() const;
+  // The table's flushes go through its journal: it lives on disk and
+  // outlives this open (not temporary, not in memory).
+  bool UsesJournal() const;
+  // The write of FlushBuffers (invariant 6). REQUIRES: the data file open.
+  void WriteChanges(bool force_index_header, bool force_blob_header, bool os_flush);
+  // Names to the journal what the flush will write.
+  void PlanJournal(bool force_index_header, bool force_blob_header);
+  // Sets (or, with false, clears) the open files' write regions to the
+  // journal's.
+  void SetWriteRegions(bool set);
+  // After a failed journaled flush: the files put back, the changes queued
+  // again (their definitions dirty as before when `fields_dirty` /
+  // `indexes_dirty`).
+  void UndoFlush(bool fields_dirty, bool indexes_dirty, bool os_flush);
+  // Undoes the flush a complete journal belongs to when the data header
+  // carries that flush's stamp, and drops the journal (invariants 6, 7).
+  // True when it undid one. Raises 11013 when a read-only table would need
+  // it.
+  bool RecoverJournal();
   // Opens the index file; a missing or unreadable one is recreated empty
   // when nobody else holds the table (invariant 4).
   void OpenIndexFile();
@@ -374,6 +404,8 @@ class TDataTable : public TTableFileOwner {
   std::unique_ptr<TDataFile> FDataFile;
   std::unique_ptr<TIndexFile> FIndexFile;
   std::unique_ptr<TBlobFile> FBlobFile;
+  std::unique_ptr<TTableJournal> FJournal;  // of the three files above
+  bool FJournalPending = false;             // see invariant 6
   bool FMissingIndex = false;  // the index file was recreated empty at open
   bool FInTransaction = false;
   bool FWrittenTo = false;

@@ -153,6 +153,11 @@ bool TIndexFile::WriteHeader(bool force_header) {
   return true;
 }
 
+void TIndexFile::PlanHeaderWrites(std::vector<TFileRegion>& regions) const {
+  regions.push_back({0, kIndexHeaderSize});
+  if (FIndexesAreDirty) regions.push_back({kIndexDefinitionsAt, kIndexDefinitionsSize});
+}
+
 void TIndexFile::UpdateHeaderStamp() {
   StampHeader(FHeader);
 }
@@ -206,11 +211,7 @@ bool TIndexFile::WriteIndexes(bool force_indexes) {
     }
   }
   if (Owner()->IsEncrypted()) Owner()->Encrypt(area.data(), kIndexDefinitionsSize);
-  {
-    TFileSectionLock section(*this);
-    Seek(kIndexDefinitionsAt, SeekFromBeginning);
-    TEngineFile::Write(area.data(), kIndexDefinitionsSize);
-  }
+  WriteArea(kIndexDefinitionsAt, area.data(), kIndexDefinitionsSize);
   if (Owner()->ForceBufferFlush()) Flush();
   FIndexesAreDirty = false;
   return true;

@@ -73,6 +73,8 @@ class TIndexFile : public TBufferedFile {
   // when it wrote.
   bool WriteHeader(bool force_header) override;
   void UpdateHeaderStamp() override;
+  // The header, and the index definitions when changed.
+  void PlanHeaderWrites(std::vector<TFileRegion>& regions) const override;
   // Drops the cached pages and cuts the file after the definitions; every
   // index becomes empty, the definitions stay.
   void ClearHeader() override;
@@ -102,6 +104,8 @@ class TIndexFile : public TBufferedFile {
   // Writes the definitions when forced or changed; true when it wrote.
   bool WriteIndexes(bool force_indexes);
   bool IndexesAreDirty() const { return FIndexesAreDirty; }
+  // The definitions' write was undone: they are to be written again.
+  void MarkIndexesDirty() { FIndexesAreDirty = true; }
   // REQUIRES: 0 <= position < 32.
   const TIndexDefinition& GetIndexDefinition(int32_t position) const;
   // Takes the definition as a new index: its root page becomes 0.

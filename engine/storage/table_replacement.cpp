@@ -13,8 +13,10 @@
 //   2. Marker written: T.replace holds what recovery needs and is flushed
 //      (directory too). The replacer keeps it open exclusively to the end,
 //      so an open of the table meanwhile is refused (11013).
-//   3. Old aside: each existing T.k renamed to its aside name (an older
-//      backup of that name deleted first), the data file first.
+//   3. Old aside: the old table's flush journal deleted (it must never be
+//      applied to the new files), then each existing T.k renamed to its
+//      aside name (an older backup of that name deleted first), the data
+//      file first.
 //   4. New in place: each T.k.new renamed to T.k, the data file last; the
 //      directory flushed.
 //   5. Marker removed: the table is the new one. Then suppressed aside
@@ -65,6 +67,7 @@
 #include "engine/storage/md5.h"
 #include "engine/storage/os_layer.h"
 #include "engine/storage/path_helpers.h"
+#include "engine/storage/table_journal.h"
 
 namespace nuxtor {
 namespace {
@@ -154,6 +157,7 @@ class TTableReplacement {
   std::array<std::string, kKinds> FAsideNames;   // backup or T.k.old
   std::array<std::string, kKinds> FBackupNames;  // T + backup extension
   std::string FMarkerName;
+  std::string FJournalName;  // the old table's journal, which the new files must never meet
   std::array<bool, kKinds> FHasNew{};            // the new table has this file
   bool FDeleteAside = false;                     // backups suppressed
   std::array<bool, kKinds> FMovedAside{};        // old file now under its aside name
@@ -177,6 +181,7 @@ TTableReplacement::TTableReplacement(const TReplacementTarget& target, TKeptName
     FBackupNames[k] = target.Directory + EnsureFileExt(target.TableName, engine.DataExtension(), *backup_extensions[k]);
   }
   FMarkerName = target.Directory + EnsureFileExt(target.TableName, engine.DataExtension(), kMarkerExtension);
+  FJournalName = target.Directory + EnsureFileExt(target.TableName, engine.DataExtension(), kJournalExtension);
   FMarker.SetFileName(FMarkerName);
   FMarker.SetExclusive(true);
 }
@@ -348,6 +353,7 @@ void TTableReplacement::StageNewFiles(const std::array<std::string, kKinds>& sou
 }
 
 void TTableReplacement::SwapFiles() {
+  if (!FTarget.InMemory) TryDelete(FJournalName);
   for (size_t k : kAsideOrder) {
     if (!Exists(FFinalNames[k])) continue;
     if (Exists(FAsideNames[k])) Delete(FAsideNames[k]);
@@ -427,6 +433,7 @@ void TTableReplacement::Complete() {
     FMarker.Read(bytes.data(), static_cast<int64_t>(bytes.size()), true);
     complete = UnpackMarker(bytes);
     if (complete) {
+      TryDelete(FJournalName);
       for (size_t k : kAsideOrder) {
         // While T.k.new exists, T.k is old; without it, T.k is new unless
         // the new table has no such file.

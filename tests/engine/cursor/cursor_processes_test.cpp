@@ -1,13 +1,14 @@
 // The cursor between real processes: a table filled by one and checked by
 // another, writers appending at the same time, an optimistic edit that
-// another process overtook, a large BLOB, and a position whose record
-// another process deleted.
+// another process overtook, a large BLOB, a position whose record another
+// process deleted, and writers killed in the middle of their flush.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <random>
@@ -19,6 +20,7 @@
 #include "engine/storage/byte_order.h"
 #include "engine/storage/error_codes.h"
 #include "engine/storage/field_types.h"
+#include "engine/storage/table_journal.h"
 #include "tests/engine/cursor/cursor_fixture.h"
 #include "tests/support/scenario.h"
 
@@ -224,6 +226,21 @@ KELVO_SCENARIO(items_until_killed) {
   }
 }
 
+// args: directory, flush step, suffix. Appends "antes<suffix>", then dies
+// (SIGKILL) when the flush of the next append, "victima<suffix>" with a
+// BLOB, reaches the step.
+TFlushStep killing_step = TFlushStep::JournalWritten;
+KELVO_SCENARIO(items_killed_in_flush) {
+  ItemsCursor items(args.at(0));
+  AppendItem(*items.cursor, "antes" + args.at(2), 1, "nota previa");
+  killing_step = static_cast<TFlushStep>(std::stoi(args.at(1)));
+  SetFlushStepHook([](TFlushStep step) {
+    if (step == killing_step) ::kill(getpid(), SIGKILL);
+  });
+  AppendItem(*items.cursor, "victima" + args.at(2), 2, NotesOf(250));
+  return 0;
+}
+
 class CursorProcessesTest : public CursorTest {
  protected:
   void SetUp() override { CreateOpen("items", Items()).CloseCursor(); }
@@ -374,13 +391,64 @@ TEST_F(CursorProcessesTest, APositionWhoseRecordAnotherProcessDeletedMovesToTheN
   EXPECT_EQ(TextOf(cursor, 1, record.data()), "C");
 }
 
-// Disabled until the table's flush survives a kill between its files: the
-// data, index and BLOB files are written one after another, and a writer
-// killed in between leaves them disagreeing (the next writer then builds on
-// the half-written tree). The cure is a rollback journal in the open
-// table's flush; the cursor's own rule (nothing half-written stays in the
-// caches) does not reach files already written.
-TEST_F(CursorProcessesTest, DISABLED_WritersKilledAtRandomKeepEveryAcknowledgedAppend) {
+TEST_F(CursorProcessesTest, WriterKilledAtAnyStepOfItsFlushLeavesTheTableAsBefore) {
+  const auto kill_at = [&](TFlushStep step, const std::string& suffix) {
+    return kelvo_test::RunScenario("items_killed_in_flush",
+                                   {dir_.path(), std::to_string(static_cast<int>(step)), suffix});
+  };
+  int32_t count = 0;
+  for (TFlushStep step : {TFlushStep::JournalWritten, TFlushStep::DataWritten, TFlushStep::IndexWritten,
+                          TFlushStep::FilesWritten}) {
+    const std::string suffix = std::to_string(static_cast<int>(step));
+    SCOPED_TRACE(suffix);
+    // A reader that has the table open and cached through the kill.
+    ItemsCursor reader(dir_.path());
+    ASSERT_EQ(reader.cursor->GetRecordCount(), count);
+    EXPECT_EQ(kill_at(step, suffix), 128 + SIGKILL);
+    ++count;
+    // The open reader finds the half-done flush undone at its next look.
+    reader.cursor->Refresh();
+    EXPECT_FALSE(FindCode(*reader.cursor, "victima" + suffix));
+    ASSERT_TRUE(FindCode(*reader.cursor, "antes" + suffix));
+    std::vector<uint8_t> record(static_cast<size_t>(reader.cursor->GetRecordSize()));
+    ASSERT_EQ(reader.cursor->GetCurrentRecord(record.data()), 0);
+    EXPECT_EQ(BlobOf(*reader.cursor, record.data()), "nota previa");
+    EXPECT_EQ(reader.cursor->GetRecordCount(), count);
+    EXPECT_TRUE(IndexesVerify(*reader.cursor));
+
+    // A new open sees the same, and the table goes on working.
+    ItemsCursor items(dir_.path());
+    EXPECT_FALSE(FindCode(*items.cursor, "victima" + suffix));
+    EXPECT_EQ(items.cursor->GetRecordCount(), count);
+    AppendItem(*items.cursor, "victima" + suffix, 2, NotesOf(250));
+    ++count;
+    ASSERT_TRUE(FindCode(*items.cursor, "victima" + suffix));
+    ASSERT_EQ(items.cursor->GetCurrentRecord(record.data()), 0);
+    EXPECT_EQ(BlobOf(*items.cursor, record.data()), NotesOf(250));
+    EXPECT_TRUE(IndexesVerify(*items.cursor));
+  }
+
+  // A copy of a journal put back after its flush was undone and the table
+  // written again is dropped, not applied.
+  const std::string journal = dir_.path() + "/items" + kJournalExtension;
+  ASSERT_EQ(kill_at(TFlushStep::IndexWritten, "x"), 128 + SIGKILL);
+  const std::string kept = dir_.path() + "/kept";
+  std::filesystem::copy_file(journal, kept);
+  {
+    ItemsCursor items(dir_.path());
+    AppendItem(*items.cursor, "despues", 3, "");
+  }
+  std::filesystem::remove(journal);
+  std::filesystem::copy_file(kept, journal);
+  ItemsCursor items(dir_.path());
+  EXPECT_TRUE(FindCode(*items.cursor, "despues"));
+  EXPECT_TRUE(FindCode(*items.cursor, "antesx"));
+  EXPECT_FALSE(FindCode(*items.cursor, "victimax"));
+  EXPECT_EQ(items.cursor->GetRecordCount(), count + 2);
+  EXPECT_TRUE(IndexesVerify(*items.cursor));
+}
+
+TEST_F(CursorProcessesTest, WritersKilledAtRandomKeepEveryAcknowledgedAppend) {
   std::mt19937 draw(11);
   std::vector<std::string> acknowledged;
   for (int kill = 0; kill < 20; ++kill) {
@@ -388,8 +456,7 @@ TEST_F(CursorProcessesTest, DISABLED_WritersKilledAtRandomKeepEveryAcknowledgedA
     const pid_t pid = static_cast<pid_t>(std::stol(writer.ReadLine()));
     const int lines = 1 + static_cast<int>(draw() % 25);
     for (int i = 0; i < lines; ++i) acknowledged.push_back(writer.ReadLine());
-    // Somewhere in the middle of a later append.
-    usleep(static_cast<useconds_t>(draw() % 3000));
+    // The writer is somewhere in a later append by now.
     ::kill(pid, SIGKILL);
     writer.Wait();
   }

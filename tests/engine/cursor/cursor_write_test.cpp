@@ -15,6 +15,7 @@
 #include "engine/storage/engine_hooks.h"
 #include "engine/storage/error_codes.h"
 #include "engine/storage/os_layer.h"
+#include "engine/storage/table_journal.h"
 #include "engine/cursor/index_tree.h"
 #include "tests/engine/cursor/cursor_fixture.h"
 #include "tests/support/scenario.h"
@@ -220,6 +221,49 @@ TEST_F(CursorWriteTest, FailedWriteLeavesTheFilesAsTheyWere) {
   EXPECT_EQ(Files("Clientes"), before_delete);
   EXPECT_EQ(cursor.GetRecordCount(), 201);
   ExpectIndexesVerify(cursor);
+}
+
+TEST_F(CursorWriteTest, WriteFailingAtAnyStepOfTheFlushIsUndone) {
+  // Small pages so that the appends split pages.
+  CreateOpen("Clientes", Clients(1024)).CloseCursor();
+  TDataCursor& cursor = NewCursor("Clientes");
+  cursor.OpenCursor();
+  int32_t code = 0;
+  for (; code < 150; ++code) {
+    std::vector<uint8_t> record = Record(cursor, code + 1, (code + 1) % 7);
+    cursor.AppendRecord(record.data());
+  }
+  static TFlushStep failing_step;
+  SetFlushStepHook([](TFlushStep step) {
+    if (step == failing_step) OSFailNext(TOSFault::Write);
+  });
+  // With and without the operating system's buffers forced to disk.
+  for (bool forced : {false, true}) {
+    cursor.GetDataTable()->GetDataSession()->SetForceBufferFlush(forced);
+    for (TFlushStep step : {TFlushStep::JournalWritten, TFlushStep::DataWritten, TFlushStep::IndexWritten,
+                            TFlushStep::FilesWritten}) {
+      SCOPED_TRACE(std::to_string(forced) + " " + std::to_string(static_cast<int>(step)));
+      failing_step = step;
+      const int32_t new_code = 5000 + (forced ? 10 : 0) + static_cast<int32_t>(step);
+      const auto files = Files("Clientes");
+      std::vector<uint8_t> record = Record(cursor, new_code, 1);
+      EXPECT_EQ(ErrorOf([&] { cursor.AppendRecord(record.data()); }), NUXTOR_WRITEERR);
+      OSClearFaults();
+      EXPECT_EQ(Files("Clientes"), files);
+      EXPECT_EQ(cursor.GetRecordCount(), code);
+      ExpectIndexesVerify(cursor);
+      // The same record goes in now, found by its index.
+      failing_step = static_cast<TFlushStep>(-1);
+      cursor.AppendRecord(record.data());
+      ++code;
+      cursor.SelectIndex("PorCodigo");
+      ASSERT_TRUE(cursor.SetToRecordNumber(code));
+      ASSERT_EQ(cursor.GetCurrentRecord(record.data()), 0);
+      EXPECT_EQ(Int(cursor, 1, record.data()), new_code);
+      ExpectIndexesVerify(cursor);
+    }
+  }
+  SetFlushStepHook(nullptr);
 }
 
 TEST_F(CursorWriteTest, ReadOnlyCursorRefusesEveryWrite) {

@@ -1,0 +1,301 @@
+#include "engine/storage/table_journal.h"
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cstring>
+#include <span>
+
+#include "engine/storage/byte_order.h"
+#include "engine/storage/data_engine.h"
+#include "engine/storage/engine_error.h"
+#include "engine/storage/error_codes.h"
+#include "engine/storage/file_registry.h"
+#include "engine/storage/file_section_lock.h"
+
+namespace nuxtor {
+namespace {
+
+constexpr size_t kSignatureAt = 0;
+constexpr size_t kVersionAt = 16;
+constexpr size_t kStampAt = 20;
+constexpr size_t kLengthAt = 24;
+constexpr size_t kSizesAt = 32;
+constexpr size_t kCountAt = 56;
+constexpr size_t kRegionsAt = 60;
+constexpr size_t kRegionHeaderSize = 13;  // file, position, length
+constexpr size_t kCheckSize = 8;
+constexpr uint8_t kJournalVersion = 1;
+// Far beyond any flush (a flush writes the dirty blocks of one table's
+// caches); a longer length is damage, never an allocation.
+constexpr int64_t kMaxJournalLength = int64_t{1} << 31;
+// Contents' area kept between flushes.
+constexpr size_t kKeptContents = 256 * 1024;
+
+std::atomic<TFlushStepHook> step_hook{nullptr};
+
+// The journal's check value: four interleaved multiply-rotate lanes over
+// 64-bit little-endian words. It only has to tell a journal written whole
+// from one cut short or mixed with older bytes, and must cost little beside
+// the writes it guards.
+uint64_t Check(std::span<const uint8_t> bytes) {
+  constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+  const auto word = [&](size_t at) {
+    uint64_t value = 0;
+    std::memcpy(&value, bytes.data() + at, sizeof value);
+    if constexpr (std::endian::native == std::endian::big) value = __builtin_bswap64(value);
+    return value;
+  };
+  uint64_t lanes[4] = {0x243F6A8885A308D3ull, 0x13198A2E03707344ull, 0xA4093822299F31D0ull, 0x082EFA98EC4E6C89ull};
+  size_t at = 0;
+  for (; at + 32 <= bytes.size(); at += 32) {
+    for (size_t lane = 0; lane < 4; ++lane) {
+      lanes[lane] = std::rotl(lanes[lane] ^ word(at + 8 * lane), 29) * kMultiplier;
+    }
+  }
+  for (; at < bytes.size(); ++at) lanes[at % 4] = std::rotl(lanes[at % 4] ^ bytes[at], 29) * kMultiplier;
+  uint64_t check = bytes.size();
+  for (uint64_t lane : lanes) check = std::rotl(check ^ lane, 31) * kMultiplier;
+  return check ^ (check >> 32);
+}
+
+bool Before(const TFileRegion& a, const TFileRegion& b) { return a.Position < b.Position; }
+
+}  // namespace
+
+void SetFlushStepHook(TFlushStepHook hook) { step_hook.store(hook); }
+
+void ReachFlushStep(TFlushStep step) {
+  if (TFlushStepHook hook = step_hook.load()) hook(step);
+}
+
+TTableJournal::TTableJournal(std::array<TBufferedFile*, 3> files) : FFiles(files) {}
+
+void TTableJournal::SetFileName(const std::string& name, bool read_only) {
+  FFile.SetFileName(name);
+  FFile.SetReadOnly(read_only);
+}
+
+void TTableJournal::DeleteFile(const std::string& name, bool in_memory) {
+  TEngineFile file;
+  file.SetFileName(name);
+  file.SetInMemory(in_memory);
+  if (file.Exists()) file.DeleteFile();
+}
+
+bool TTableJournal::OpenFile(bool create) {
+  if (FFile.IsOpen()) return true;
+  for (int attempt = 0;; ++attempt) {
+    if (!FFile.Exists()) {
+      if (!create) return false;
+      // Created under the table's write lock, so no other writer makes it
+      // meanwhile; readers only open an existing one.
+      FFile.CreateFile();
+      FFile.CloseFile();
+    }
+    try {
+      FFile.OpenFile();
+      return true;
+    } catch (const ENUXTOREngineError& error) {
+      // The last user of another open deleted it in between (DeleteIfVoid).
+      if (error.ErrorCode != NUXTOR_OSENOENT || attempt == 2) throw;
+    }
+  }
+}
+
+void TTableJournal::CloseAndDeleteIfVoid(bool in_memory) {
+  bool needed = true;
+  try {
+    needed = Load();
+  } catch (const ENUXTOREngineError&) {
+    // Unreadable: kept for whoever opens the table next.
+  }
+  FFile.CloseFile();
+  Clear();
+  // Refused while another open has it: its last close deletes it.
+  if (!needed) FileRegistry()->DeleteFile(FFile.FileName(), in_memory);
+}
+
+// ---- One flush ---------------------------------------------------------------------
+
+void TTableJournal::Clear() {
+  for (auto& regions : FRegions) regions.clear();
+  FSizes.fill(-1);
+  // The contents' area is kept for the next flush, unless a large one.
+  if (FContents.capacity() > kKeptContents) FContents = {};
+  FLength = 0;
+  FImages.clear();
+  FNewDataStamp = 0;
+}
+
+void TTableJournal::AddRegion(TTableFileKind kind, const TFileRegion& region) {
+  if (region.Length > 0) FRegions[Slot(kind)].push_back(region);
+}
+
+void TTableJournal::Write(int32_t new_data_stamp, bool sync) {
+  FNewDataStamp = new_data_stamp;
+  FImages.clear();
+  FSizes.fill(-1);
+  size_t length = kRegionsAt;
+  for (size_t k = 0; k < FRegions.size(); ++k) {
+    std::vector<TFileRegion>& regions = FRegions[k];
+    if (regions.empty()) continue;
+    // Sorted and merged: the files' write guard searches them, and an
+    // overlap would keep a region's old contents twice.
+    std::sort(regions.begin(), regions.end(), Before);
+    size_t kept = 0;
+    for (size_t i = 1; i < regions.size(); ++i) {
+      TFileRegion& last = regions[kept];
+      if (regions[i].Position <= last.Position + last.Length) {
+        last.Length = std::max(last.Length, regions[i].Position + regions[i].Length - last.Position);
+      } else {
+        regions[++kept] = regions[i];
+      }
+    }
+    regions.resize(kept + 1);
+    FSizes[k] = FFiles[k]->StoredSize();
+    for (const TFileRegion& region : regions) {
+      const int64_t image = std::clamp<int64_t>(FSizes[k] - region.Position, 0, region.Length);
+      FImages.push_back({k, region.Position, length + kRegionHeaderSize, image});
+      length += kRegionHeaderSize + static_cast<size_t>(image);
+    }
+  }
+  length += kCheckSize;
+  if (static_cast<int64_t>(length) > kMaxJournalLength) FFile.RaiseFileError(NUXTOR_WRITEERR);
+
+  if (FContents.size() < length) FContents.resize(length);
+  FLength = length;
+  std::span<uint8_t> bytes(FContents.data(), length);
+  std::fill_n(FContents.begin(), kRegionsAt, 0);
+  const TMD5Digest& signature = DataEngine()->SignatureDigest();
+  WriteBytes(bytes, kSignatureAt, signature.data(), signature.size());
+  WriteU8(bytes, kVersionAt, kJournalVersion);
+  WriteI32(bytes, kStampAt, new_data_stamp);
+  WriteI64(bytes, kLengthAt, static_cast<int64_t>(length));
+  for (size_t k = 0; k < FSizes.size(); ++k) WriteI64(bytes, kSizesAt + 8 * k, FSizes[k]);
+  WriteU32(bytes, kCountAt, static_cast<uint32_t>(FImages.size()));
+  for (const TImage& image : FImages) {
+    const size_t at = image.Offset - kRegionHeaderSize;
+    WriteU8(bytes, at, static_cast<uint8_t>(image.File));
+    WriteI64(bytes, at + 1, image.Position);
+    WriteU32(bytes, at + 9, static_cast<uint32_t>(image.Length));
+    TBufferedFile& file = *FFiles[image.File];
+    uint8_t* dest = FContents.data() + image.Offset;
+    if (image.Length == 0 || file.CopyStoredHeader(image.Position, image.Length, dest)) continue;
+    TFileSectionLock section(file);
+    file.Seek(image.Position, SeekFromBeginning);
+    file.TEngineFile::Read(dest, image.Length);
+  }
+  WriteU64(bytes, length - kCheckSize, Check(bytes.first(length - kCheckSize)));
+
+  OpenFile(true);
+  {
+    TFileSectionLock section(FFile);
+    FFile.Seek(0, SeekFromBeginning);
+    FFile.Write(FContents.data(), static_cast<int64_t>(FLength));
+  }
+  if (sync) FFile.Flush();
+}
+
+void TTableJournal::Undo(bool sync) {
+  std::array<bool, 3> touched{};
+  for (const TImage& image : FImages) {
+    TBufferedFile& file = *FFiles[image.File];
+    // What the file knows of its disk state no longer holds, even when a
+    // write below fails.
+    if (!touched[image.File]) file.ForgetStoredState();
+    touched[image.File] = true;
+    if (image.Length == 0) continue;
+    TFileSectionLock section(file);
+    file.Seek(image.Position, SeekFromBeginning);
+    file.TEngineFile::Write(FContents.data() + image.Offset, image.Length);
+  }
+  for (size_t k = 0; k < FFiles.size(); ++k) {
+    if (!touched[k]) continue;
+    TBufferedFile& file = *FFiles[k];
+    // Blocks the flush appended go again.
+    if (FSizes[k] >= 0 && file.GetSize() > FSizes[k]) {
+      TFileSectionLock section(file);
+      file.Seek(FSizes[k], SeekFromBeginning);
+      file.TEngineFile::Write(nullptr, 0);
+    }
+    if (sync) file.Flush();
+  }
+}
+
+void TTableJournal::Forget(TTableFileKind kind) {
+  const size_t file = Slot(kind);
+  std::erase_if(FImages, [file](const TImage& image) { return image.File == file; });
+  FSizes[file] = -1;
+}
+
+void TTableJournal::Drop(bool sync) {
+  if (!FFile.IsOpen()) return;
+  const uint8_t zero[16] = {};
+  {
+    TFileSectionLock section(FFile);
+    FFile.Seek(kSignatureAt, SeekFromBeginning);
+    FFile.Write(zero, sizeof zero);
+  }
+  if (sync) FFile.Flush();
+}
+
+// ---- Recovery ------------------------------------------------------------------------
+
+bool TTableJournal::Load() {
+  Clear();
+  if (!OpenFile(false)) return false;
+  uint8_t head[kRegionsAt];
+  int64_t got = 0;
+  {
+    TFileSectionLock section(FFile);
+    FFile.Seek(0, SeekFromBeginning);
+    got = FFile.Read(head, sizeof head, true);
+  }
+  const std::span<const uint8_t> header(head, static_cast<size_t>(got));
+  const TMD5Digest& signature = DataEngine()->SignatureDigest();
+  if (got < static_cast<int64_t>(kRegionsAt) || std::memcmp(head, signature.data(), signature.size()) != 0 ||
+      ReadU8(header, kVersionAt) != kJournalVersion) {
+    return false;
+  }
+  const int64_t length = ReadI64(header, kLengthAt);
+  if (length < static_cast<int64_t>(kRegionsAt + kCheckSize) || length > kMaxJournalLength ||
+      length > FFile.GetSize()) {
+    return false;
+  }
+  if (FContents.size() < static_cast<size_t>(length)) FContents.resize(static_cast<size_t>(length));
+  FLength = static_cast<size_t>(length);
+  {
+    TFileSectionLock section(FFile);
+    FFile.Seek(0, SeekFromBeginning);
+    FFile.Read(FContents.data(), length);
+  }
+  const std::span<const uint8_t> bytes(FContents.data(), FLength);
+  const size_t end = bytes.size() - kCheckSize;
+  if (ReadU64(bytes, end) != Check(bytes.first(end))) {
+    FLength = 0;
+    return false;
+  }
+  FNewDataStamp = ReadI32(bytes, kStampAt);
+  for (size_t k = 0; k < FSizes.size(); ++k) FSizes[k] = ReadI64(bytes, kSizesAt + 8 * k);
+  const uint32_t count = ReadU32(bytes, kCountAt);
+  size_t at = kRegionsAt;
+  for (uint32_t i = 0; i < count; ++i) {
+    // The check held, so a region out of bounds was written so: damage.
+    if (at + kRegionHeaderSize > end) FFile.RaiseFileError(NUXTOR_HEADERCORRUPT);
+    const size_t file = ReadU8(bytes, at);
+    const int64_t position = ReadI64(bytes, at + 1);
+    const int64_t image = ReadU32(bytes, at + 9);
+    at += kRegionHeaderSize;
+    if (file >= FFiles.size() || position < 0 || image > static_cast<int64_t>(end - at) || FSizes[file] < 0 ||
+        !FFiles[file]->IsOpen()) {
+      FFile.RaiseFileError(NUXTOR_HEADERCORRUPT);
+    }
+    FImages.push_back({file, position, at, image});
+    at += static_cast<size_t>(image);
+  }
+  if (at != end) FFile.RaiseFileError(NUXTOR_HEADERCORRUPT);
+  return true;
+}
+
+}  // namespace nuxtor

@@ -1,0 +1,153 @@
+// TTableJournal: the rollback journal that makes the open table's flush of
+// its data, index and BLOB files all-or-nothing, against a failed write as
+// against a writer killed half-way. It is a side file beside the table
+// (the table's name with the journal extension); the table files keep
+// their format.
+//
+// One journaled flush (the open table's FlushBuffers, under its write lock
+// or with the table held alone):
+//   1. planned: every region the flush will write (headers, definitions,
+//      queued blocks) is named with AddRegion;
+//   2. journal written (Write): the old contents of those regions, each
+//      file's old size and the update stamp the flush gives the data
+//      header go to the journal file in one write, ended by a check value; it
+//      is flushed to disk first when the session forces flushes;
+//   3. in place: the data header with its new stamp first, then the rest;
+//   4. dropped (Drop): the journal's first bytes are zeroed. The flush is
+//      complete.
+// A failure in 3 or 4 puts the old contents back from memory (Undo), cuts
+// each file to its old size and drops the journal: the files are as before
+// the flush and the failure is reported.
+//
+// Invariants:
+//  1. Nothing of a table file is written in place while its journal is
+//     being written: a journal that is incomplete (short, or failing its
+//     check value) belongs to a flush that changed nothing, and is ignored.
+//  2. Every byte a journaled flush writes in place lies in a planned
+//     region, whose old contents are in the journal (the files refuse any
+//     other write while the flush's regions are set).
+//  3. The data header is the first thing written in place and always
+//     carries a new stamp; so a complete journal whose stamp is the one the
+//     data file holds belongs to a flush that began and did not finish, and
+//     is undone. A complete journal with another stamp never reached the
+//     files (or describes files since replaced): it is dropped unapplied.
+//  4. Whoever reads the data header's stamp and finds it changed (change
+//     detection, the open of the table) looks for a complete journal and
+//     undoes it before reading anything else: readers exclude writers, so
+//     no flush is running then, and two readers undoing at once write the
+//     same bytes.
+//
+// Layout (little-endian):
+//     0  16  MD5 of the engine signature (zeroed when dropped)
+//    16   1  layout version (1)
+//    17   3  zero
+//    20   4  update stamp the flush gives the data header
+//    24   8  length of the journal in bytes, check value included
+//    32  24  old size of the data, index and BLOB file (-1: not written)
+//    56   4  number of regions
+//    60      each region: file (1 byte: 0 data, 1 index, 2 BLOB), position
+//            (8), length of the old contents kept (4), the contents (the
+//            part of the region past the file's old end is not kept)
+//   end   8  check value of everything before it (see Check in the source)
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/storage/buffered_file.h"
+#include "engine/storage/engine_file.h"
+
+namespace nuxtor {
+
+// Extension of the journal file, after the table's name.
+inline constexpr const char* kJournalExtension = ".jnl";
+
+class TTableJournal {
+ public:
+  // `files` are the table's data, index and BLOB files in that order; they
+  // outlive the journal.
+  explicit TTableJournal(std::array<TBufferedFile*, 3> files);
+  TTableJournal(const TTableJournal&) = delete;
+  TTableJournal& operator=(const TTableJournal&) = delete;
+
+  // REQUIRES: closed.
+  void SetFileName(const std::string& name, bool read_only);
+  const std::string& FileName() const { return FFile.FileName(); }
+
+  // ---- One flush. REQUIRES: the table's write lock, or the table alone.
+  // Forgets the regions, contents and sizes of the previous flush.
+  void Clear();
+  // The flush will write `length` bytes at `position` of file `kind`.
+  void AddRegion(TTableFileKind kind, const TFileRegion& region);
+  // The regions of file `kind`, sorted by position.
+  const std::vector<TFileRegion>& Regions(TTableFileKind kind) const { return FRegions[Slot(kind)]; }
+  // Reads the old contents of the regions and the files' sizes and writes
+  // the journal (its file created when missing), flushed to disk when
+  // `sync`. The regions are sorted and merged first.
+  void Write(int32_t new_data_stamp, bool sync);
+  // Puts back the contents Write (or Load) kept and cuts each file to its
+  // old size, flushed when `sync`.
+  void Undo(bool sync);
+  // Marks the journal file void, flushed when `sync`. Nothing when the
+  // file is not open.
+  void Drop(bool sync);
+
+  // ---- Recovery.
+  // Reads a complete journal left by a flush that did not finish: true,
+  // with its contents ready for Undo; false when there is no journal file,
+  // or it is void, short or damaged (its flush changed nothing).
+  bool Load();
+  // Leaves file `kind` out of the next Undo (a file made anew since).
+  void Forget(TTableFileKind kind);
+  // The data header's stamp of the journal written or loaded last.
+  int32_t NewDataStamp() const { return FNewDataStamp; }
+
+  // Closes the journal file.
+  void Close() { FFile.CloseFile(); }
+  // Closes the journal file and deletes it when it is void or
+  // incomplete and no other open uses it: a table nobody has open leaves
+  // no journal behind, unless a flush still needs undoing.
+  void CloseAndDeleteIfVoid(bool in_memory);
+  // Deletes the journal file of `name` when it exists (a failure is
+  // raised). REQUIRES: no open table uses it.
+  static void DeleteFile(const std::string& name, bool in_memory);
+
+ private:
+  static size_t Slot(TTableFileKind kind) { return static_cast<size_t>(kind); }
+  // Opens the journal file, creating it first when `create` and missing.
+  // False when it is missing and not created.
+  bool OpenFile(bool create);
+
+  std::array<TBufferedFile*, 3> FFiles;              // data, index, BLOB
+  std::array<std::vector<TFileRegion>, 3> FRegions;  // what the flush writes, per file
+  std::array<int64_t, 3> FSizes{-1, -1, -1};         // old sizes, -1 when not written
+  std::vector<uint8_t> FContents;  // the journal's bytes (FLength of them): old contents at FImages' offsets
+  size_t FLength = 0;
+  struct TImage {
+    size_t File;
+    int64_t Position;
+    size_t Offset;  // in FContents
+    int64_t Length;
+  };
+  std::vector<TImage> FImages;
+  int32_t FNewDataStamp = 0;
+  TEngineFile FFile;  // the journal file, open from the first flush or look
+};
+
+// Test seam: the hook, when set, is called as a journaled flush reaches
+// each step. A test fails the next write from it through the OS layer's
+// fault injection, or ends the process there.
+enum class TFlushStep {
+  JournalWritten,  // the journal is complete; nothing is written in place yet
+  DataWritten,     // the data file is written in place
+  IndexWritten,    // the index file too
+  FilesWritten,    // every file; the journal is still there
+};
+using TFlushStepHook = void (*)(TFlushStep step);
+void SetFlushStepHook(TFlushStepHook hook);
+// Calls the hook when one is set.
+void ReachFlushStep(TFlushStep step);
+
+}  // namespace nuxtor
