@@ -1,0 +1,67 @@
+#include "engine/sql/query_execute_support.h"
+
+#include <algorithm>
+
+#include "engine/cursor/data_cursor.h"
+#include "engine/storage/byte_order.h"
+#include "engine/storage/field_definition.h"
+
+namespace nuxtor {
+
+void FreeRowBlobs(TDataCursor& cursor, uint8_t* row) {
+  if (cursor.GetBlobFieldCount() == 0) return;
+  for (int32_t number = 1; number <= cursor.GetFieldCount(); ++number) {
+    const TFieldDefinition& field = cursor.GetFieldDefinition(number);
+    if (field.DataType != kFieldTypeBlob) continue;
+    // An open value shows as a negative handle in the field.
+    if (ReadI32({row + field.Offset + 1, 8}, 0) < 0) cursor.FreeBlob(number, row);
+  }
+}
+
+void AppendResultRow(TDataCursor& cursor, uint8_t* row, bool set_hash) {
+  try {
+    cursor.AppendRecord(row, true, set_hash);
+  } catch (...) {
+    FreeRowBlobs(cursor, row);
+    throw;
+  }
+  FreeRowBlobs(cursor, row);
+}
+
+bool ReadSourceBlob(TDataCursor& cursor, int32_t number, const uint8_t* record, std::vector<uint8_t>& contents) {
+  contents.clear();
+  bool blank = true;
+  cursor.GetPhysicalField(number, record, blank, nullptr);
+  if (blank) return true;
+  // Opening a value writes its handle into the record: work on a copy.
+  std::vector<uint8_t> scratch(record, record + cursor.GetRecordSize());
+  int32_t size = 0;
+  cursor.OpenBlob(number, scratch.data(), TDataCursor::kBlobRead, true, true, size);
+  try {
+    contents.resize(static_cast<size_t>(std::max(size, 0)));
+    int32_t count = 0;
+    if (size > 0) cursor.GetBlob(number, scratch.data(), 0, contents.data(), size, count, true);
+    contents.resize(static_cast<size_t>(std::clamp(count, 0, std::max(size, 0))));
+  } catch (...) {
+    cursor.FreeBlob(number, scratch.data(), true, true);
+    throw;
+  }
+  cursor.FreeBlob(number, scratch.data(), true, true);
+  return false;
+}
+
+void WriteResultBlob(TDataCursor& cursor, uint16_t number, uint8_t* row, const uint8_t* data, int32_t size,
+                     bool truncate) {
+  int32_t existing = 0;
+  cursor.OpenBlob(number, row, TDataCursor::kBlobWrite, false, false, existing);
+  if (truncate && existing > 0) cursor.TruncateBlob(number, row, 0);
+  if (size > 0) cursor.PutBlob(number, row, 0, data, size);
+}
+
+void AppendToBlob(TDataCursor& cursor, uint16_t number, uint8_t* row, const uint8_t* data, int32_t size) {
+  int32_t existing = 0;
+  cursor.OpenBlob(number, row, TDataCursor::kBlobWrite, false, false, existing);
+  if (size > 0) cursor.PutBlob(number, row, std::max(existing, 0), data, size);
+}
+
+}  // namespace nuxtor

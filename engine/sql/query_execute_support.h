@@ -1,0 +1,33 @@
+// Record-level steps shared by the SELECT, grouping and data-changing
+// executors: appending a built row with its BLOBs, releasing the BLOB
+// values a row opened, and reading or writing a whole BLOB value.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace nuxtor {
+
+class TDataCursor;
+struct TExpToken;
+
+// Appends `row` (filters refreshed; the record hash computed unless the
+// row carries one already) and releases the BLOB values it opened.
+void AppendResultRow(TDataCursor& cursor, uint8_t* row, bool set_hash);
+// Releases every BLOB value that `row` holds open on `cursor`.
+void FreeRowBlobs(TDataCursor& cursor, uint8_t* row);
+// The whole value of physical BLOB field `number` of `record`; true when it
+// is null. The record is left as it was.
+bool ReadSourceBlob(TDataCursor& cursor, int32_t number, const uint8_t* record, std::vector<uint8_t>& contents);
+// Opens field `number` of `row` for writing and writes `size` bytes, after
+// emptying it when `truncate`. The value stays open until the row is
+// written and FreeRowBlobs runs.
+void WriteResultBlob(TDataCursor& cursor, uint16_t number, uint8_t* row, const uint8_t* data, int32_t size,
+                     bool truncate);
+// Appends `size` bytes at the end of the BLOB field `number` of `row`.
+void AppendToBlob(TDataCursor& cursor, uint16_t number, uint8_t* row, const uint8_t* data, int32_t size);
+
+// Whether the IN sub-select `select` (its column token) yields `value`.
+bool EvaluateSubSelectMembership(const TExpToken& select, const TExpToken& value);
+
+}  // namespace nuxtor
