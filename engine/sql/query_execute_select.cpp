@@ -754,11 +754,12 @@ void TDataQuery::ExecuteMerge() {
                                    FMergeQueries[m + 1]->FMergeType == mtIntersectAll);
       result.InternalSetIndexPos(kPhysicalOrderPos);
       result.SetToBegin();
+      std::vector<int32_t> unmatched;
       while (result.GetNextRecord(found_row.data()) == 0) {
         bool blank = true;
         result.GetField(mark_field, found_row.data(), blank);
         if (blank) {
-          result.DeleteRecord(found_row.data(), true);
+          unmatched.push_back(TDataCursor::GetRecordNo(found_row.data()));
           continue;
         }
         if (next_intersect) {
@@ -767,6 +768,7 @@ void TDataQuery::ExecuteMerge() {
           result.ModifyRecord(found_row.data());
         }
       }
+      DeletePhysicalRecords(result, unmatched);
     }
     if (index_added && result.IndexExists("Merge")) result.DeleteIndex("Merge");
     result.InternalSetIndexPos(0);

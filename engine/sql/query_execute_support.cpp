@@ -5,6 +5,7 @@
 #include "engine/cursor/data_cursor.h"
 #include "engine/storage/byte_order.h"
 #include "engine/storage/field_definition.h"
+#include "engine/storage/index_definition.h"
 
 namespace nuxtor {
 
@@ -62,6 +63,19 @@ void AppendToBlob(TDataCursor& cursor, uint16_t number, uint8_t* row, const uint
   int32_t existing = 0;
   cursor.OpenBlob(number, row, TDataCursor::kBlobWrite, false, false, existing);
   if (size > 0) cursor.PutBlob(number, row, std::max(existing, 0), data, size);
+}
+
+void DeletePhysicalRecords(TDataCursor& cursor, const std::vector<int32_t>& physical) {
+  if (physical.empty()) return;
+  cursor.InternalSetIndexPos(kPhysicalOrderPos);
+  std::vector<uint8_t> record(static_cast<size_t>(cursor.GetRecordSize()));
+  for (const int32_t number : physical) {
+    cursor.GotoPhysicalRecordNumber(number);
+    if (cursor.GetPhysicalRecordNumber() != number) continue;
+    cursor.RefreshCurrentRecord(0);
+    if (cursor.GetCurrentRecord(record.data()) != 0) continue;
+    cursor.DeleteRecord(record.data(), true);
+  }
 }
 
 }  // namespace nuxtor

@@ -27,6 +27,12 @@ void WriteResultBlob(TDataCursor& cursor, uint16_t number, uint8_t* row, const u
 // Appends `size` bytes at the end of the BLOB field `number` of `row`.
 void AppendToBlob(TDataCursor& cursor, uint16_t number, uint8_t* row, const uint8_t* data, int32_t size);
 
+// Deletes the records of physical numbers `physical` (gathered by a walk
+// that must not delete as it goes: a deletion moves the cursor on to the
+// next record, which the walk would then skip). The cursor ends in
+// physical order.
+void DeletePhysicalRecords(TDataCursor& cursor, const std::vector<int32_t>& physical);
+
 // Whether the IN sub-select `select` (its column token) yields `value`.
 bool EvaluateSubSelectMembership(const TExpToken& select, const TExpToken& value);
 

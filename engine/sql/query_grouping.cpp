@@ -411,9 +411,11 @@ bool TDataQuery::ExecuteGroupedSelectQuery() {
       }
     }
     if (FHavingExpressionTokens) {
+      std::vector<int32_t> failing;
       result.SetToBegin();
       while (result.GetNextRecord(group.data()) == 0)
-        if (!HavingRecord(group.data())) result.DeleteRecord(group.data(), true);
+        if (!HavingRecord(group.data())) failing.push_back(TDataCursor::GetRecordNo(group.data()));
+      DeletePhysicalRecords(result, failing);
     }
     if (FTopRows >= 0 && FMergeQueries.empty())
       TrimToTopRows();

@@ -1,0 +1,151 @@
+// Executing SELECT statements: TOP with and without an order, DISTINCT,
+// the set operations over duplicates, IN sub-selects, aggregates and their
+// edge cases, grouping with HAVING and running sums, the plan's head and
+// foot, and a prepared statement run again from a clean state.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/engine/sql/sql_execute_fixture.h"
+
+namespace {
+
+using namespace sql_test;
+
+std::vector<std::string> Sorted(std::vector<std::string> rows) {
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+class SelectExecutionTest : public SqlExecuteTest {
+ protected:
+  SelectExecutionTest() {
+    // n: unindexed, read in record order 9, 3, 7, 1, 5, 8, 2, 6, 4, 0.
+    CreateTable("t", {{"id"}, {"n"}, {"tag", 10}}, {{"", {1}}});
+    const int32_t n[] = {9, 3, 7, 1, 5, 8, 2, 6, 4, 0};
+    for (int32_t i = 0; i < 10; ++i) Insert("t", {{i + 1, n[i], std::string(n[i] % 2 ? "odd" : "even")}});
+    CreateTable("a", {{"v"}});
+    CreateTable("b", {{"v"}});
+    for (int32_t v : {1, 1, 2, 3, 3, 3}) Insert("a", {{v}});
+    for (int32_t v : {1, 3, 3, 4}) Insert("b", {{v}});
+  }
+};
+
+TEST_F(SelectExecutionTest, TopWithAndWithoutOrderOnAnUnindexedColumn) {
+  // Without ORDER BY: the first five rows read, in the table's key order.
+  EXPECT_EQ(Run("SELECT n FROM t TOP 5"), (Rows{"9", "3", "7", "1", "5"}));
+  // With ORDER BY on n: every row is read and the five smallest are kept.
+  EXPECT_EQ(Run("SELECT n FROM t ORDER BY n TOP 5"), (Rows{"0", "1", "2", "3", "4"}));
+  EXPECT_EQ(Run("SELECT n FROM t ORDER BY n DESC TOP 3"), (Rows{"9", "8", "7"}));
+  EXPECT_EQ(Run("SELECT n FROM t ORDER BY n TOP 0"), Rows{});
+  EXPECT_EQ(Run("SELECT tag, COUNT(*) FROM t GROUP BY tag TOP 1"), (Rows{"even|5"}));
+}
+
+TEST_F(SelectExecutionTest, DistinctKeepsOneRowPerSelectedValue) {
+  EXPECT_EQ(Sorted(Run("SELECT DISTINCT tag FROM t")), (Rows{"even", "odd"}));
+  EXPECT_EQ(Sorted(Run("SELECT DISTINCT v FROM a")), (Rows{"1", "2", "3"}));
+  EXPECT_EQ(Run("SELECT DISTINCT v FROM a ORDER BY v DESC"), (Rows{"3", "2", "1"}));
+}
+
+TEST_F(SelectExecutionTest, SetOperationsOverDuplicates) {
+  struct Case {
+    const char* op;
+    Rows expected;
+  } cases[] = {
+      {"UNION", {"1", "2", "3", "4"}},
+      {"UNION ALL", {"1", "1", "1", "2", "3", "3", "3", "3", "3", "4"}},
+      {"INTERSECT", {"1", "3"}},
+      {"INTERSECT ALL", {"1", "3", "3"}},
+      {"EXCEPT", {"2"}},
+      {"EXCEPT ALL", {"1", "2", "3"}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Sorted(Run(std::string("SELECT v FROM a ") + c.op + " SELECT v FROM b")), c.expected) << c.op;
+  // EXCEPT ALL removes one row per matching partner row: of three 3s, two go.
+  EXPECT_EQ(Sorted(Run("SELECT v FROM a EXCEPT ALL SELECT v FROM b WHERE v = 3")), (Rows{"1", "1", "2", "3"}));
+}
+
+TEST_F(SelectExecutionTest, InSubSelectsAndTheCountShortcut) {
+  EXPECT_EQ(Sorted(Run("SELECT id FROM t WHERE n IN (SELECT v FROM b)")), (Rows{"2", "4", "9"}));
+  EXPECT_EQ(Sorted(Run("SELECT id FROM t WHERE n NOT IN (SELECT v FROM a) AND n < 6")), (Rows{"10", "5", "9"}));
+  // COUNT(*) alone would take the table's count; the sub-select must count.
+  EXPECT_EQ(Run("SELECT COUNT(*) FROM t WHERE n IN (SELECT v FROM b)"), (Rows{"3"}));
+  EXPECT_EQ(Run("SELECT COUNT(*) FROM t WHERE id > 7"), (Rows{"3"}));
+  EXPECT_EQ(Run("SELECT COUNT(*) FROM t WHERE 1 = 0"), (Rows{"0"}));
+}
+
+TEST_F(SelectExecutionTest, EveryExecutionStartsClean) {
+  TQueryStatement* statement = Prepare("SELECT n FROM t WHERE n > 6 ORDER BY n");
+  ASSERT_NE(statement, nullptr);
+  for (int round = 0; round < 3; ++round) {
+    TDataCursor* result = nullptr;
+    std::string plan;
+    statement->ExecuteStatement(result, 0, nullptr, nullptr, round == 1, plan);
+    EXPECT_EQ(ResultRows(*result), (Rows{"7", "8", "9"})) << round;
+    EXPECT_EQ(statement->GetRowsAffected(), 3);
+    if (round != 1) continue;
+    const std::string rule(80, '=');
+    EXPECT_EQ(plan.rfind(rule + "\r\nSQL statement (Executed with 4.32 Build 1)\r\n" + rule +
+                             "\r\n\r\nSELECT n FROM t WHERE n > 6 ORDER BY n\r\n",
+                         0),
+              0u)
+        << plan;
+    const size_t foot = plan.rfind(rule + "\r\n>>>>> 3 rows affected in ");
+    ASSERT_NE(foot, std::string::npos) << plan;
+    EXPECT_EQ(plan.substr(plan.size() - rule.size() - 10), " seconds\r\n" + rule);
+    EXPECT_NE(plan.find("Result set will be canned"), std::string::npos);
+  }
+  delete statement;
+}
+
+class AggregateTest : public SqlExecuteTest {};
+
+TEST_F(AggregateTest, EdgeCasesOfTheCalculations) {
+  Exec({"CREATE TABLE g (k INTEGER, i INTEGER, f FLOAT, m DECIMAL(10,4), s VARCHAR(10))",
+        "INSERT INTO g VALUES (1, 1, 1.0, 1.5, 'b')", "INSERT INTO g VALUES (1, 2, 2.0, 2.25, 'a')",
+        "INSERT INTO g VALUES (2, NULL, NULL, NULL, NULL)", "INSERT INTO g VALUES (2, -5, -5.0, -0.0001, 'c')",
+        "INSERT INTO g VALUES (2, -3, -3.0, 0, 'd')", "INSERT INTO g VALUES (3, NULL, NULL, NULL, NULL)"});
+  const Rows grouped = Run(
+      "SELECT k, AVG(i), AVG(f), SUM(m), AVG(m), MIN(i), MAX(i), COUNT(i), COUNT(*), LIST(s) FROM g GROUP BY k");
+  EXPECT_EQ(grouped, (Rows{"1|1|1.5|3.7500|1.8750|1|2|2|2|b,a", "2|-4|-4|-0.0001|0.0000|-5|-3|2|3|c,d",
+                           "3|NULL|NULL|NULL|NULL|NULL|NULL|NULL|1|NULL"}));
+  EXPECT_EQ(Run("SELECT k, LIST(s, '; ') FROM g WHERE k = 2 GROUP BY k"), (Rows{"2|c; d"}));
+  EXPECT_EQ(Run("SELECT k, SUM(i) FROM g GROUP BY k HAVING SUM(i) > 0"), (Rows{"1|3"}));
+  // Running sums over the groups in order; a group without values keeps
+  // the total so far.
+  EXPECT_EQ(Run("SELECT k, RUNSUM(i) FROM g GROUP BY k"), (Rows{"1|3", "2|-5", "3|-5"}));
+}
+
+TEST_F(AggregateTest, StandardDeviation) {
+  Exec({"CREATE TABLE d (x INTEGER, y FLOAT)"});
+  for (int v : {2, 4, 4, 4, 5, 5, 7, 9}) Exec({"INSERT INTO d VALUES (" + std::to_string(v) + ", 0.1)"});
+  EXPECT_EQ(Run("SELECT STDDEV(x) FROM d"), (Rows{"2.1380899353"}));
+  EXPECT_EQ(Run("SELECT STDDEV(x) FROM d WHERE x = 9"), (Rows{"0"}));
+  // Equal values: the sum of squares minus s²/n may come out a little off
+  // zero by rounding, below zero too; the deviation stays a tiny number,
+  // never NaN.
+  for (const char* y : {"0.1", "0.7", "1e-3", "123456.789"}) {
+    Exec({"UPDATE d SET y = " + std::string(y)});
+    const std::string deviation = Run("SELECT STDDEV(y) FROM d").front();
+    EXPECT_LT(std::abs(std::stod(deviation)), 1e-6) << y << " " << deviation;
+  }
+}
+
+TEST_F(AggregateTest, OneRowWithoutGroupByWhateverPathComputesIt) {
+  CreateTable("e", {{"code"}, {"v"}}, {{"", {2}}, {"ByCode", {1}}});
+  // Empty table: COUNT 0, the others blank.
+  EXPECT_EQ(Run("SELECT COUNT(v), SUM(v) FROM e"), (Rows{"0|NULL"}));
+  EXPECT_EQ(Run("SELECT MIN(code) FROM e"), (Rows{"NULL"}));
+  Insert("e", {{Value(), 1}, {Value(), 2}});
+  // Every code blank, through the index: still the one row.
+  EXPECT_EQ(Run("SELECT MIN(code) FROM e"), (Rows{"NULL"}));
+  EXPECT_EQ(Run("SELECT MAX(code) FROM e"), (Rows{"NULL"}));
+  Insert("e", {{7, 3}, {4, 4}});
+  EXPECT_EQ(Run("SELECT MIN(code) FROM e"), (Rows{"4"}));
+  EXPECT_EQ(Run("SELECT MAX(code) FROM e"), (Rows{"7"}));
+  // Rows read, none passing the row-by-row test: the same as none read.
+  EXPECT_EQ(Run("SELECT COUNT(code), MAX(v) FROM e WHERE v + 0 > 100"), (Rows{"0|NULL"}));
+  EXPECT_EQ(Run("SELECT COUNT(*) FROM e"), (Rows{"4"}));
+}
+
+}  // namespace
