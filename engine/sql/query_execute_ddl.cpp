@@ -4,6 +4,7 @@
 // a table, a unique CREATE INDEX over duplicate keys fails, and an ALTER
 // TABLE that changes nothing leaves the table alone.
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,39 @@ TIndexDefinition AutoPrimaryIndex() {
   return index;
 }
 
+// The statement's callbacks, attached to the target cursor for the run.
+void ForwardProgress(void* client, uint16_t percent) { static_cast<TDataQuery*>(client)->Progress(percent); }
+void ForwardSteppedProgress(void* client, const std::string& step, uint16_t percent) {
+  static_cast<TDataQuery*>(client)->SteppedProgress(step, percent);
+}
+void ForwardLog(void* client, const std::string& text) { static_cast<TDataQuery*>(client)->Log(text); }
+void ForwardDataLost(void* client, uint8_t cause, const std::string& context, bool& go_on, bool& stop_asking) {
+  static_cast<TDataQuery*>(client)->DataLost(cause, context, go_on, stop_asking);
+}
+
+// Adding a unique index over duplicate keys must fail, not drop the rows
+// that repeat a key: the first key violation stops the add.
+struct TIndexAdd {
+  TDataQuery* query;
+  bool violation = false;
+};
+void IndexDataLost(void* client, uint8_t cause, const std::string& context, bool& go_on, bool& stop_asking) {
+  auto& add = *static_cast<TIndexAdd*>(client);
+  if (cause == TDataCursor::kDataLossKeyViolation) {
+    add.violation = true;
+    go_on = false;
+    return;
+  }
+  add.query->DataLost(cause, context, go_on, stop_asking);
+}
+
+void AttachCallbacks(TDataCursor& cursor, TDataQuery* query) {
+  cursor.SetProgressCallback(query, ForwardProgress);
+  cursor.SetSteppedProgressCallback(query, ForwardSteppedProgress);
+  cursor.SetLogCallback(query, ForwardLog);
+  cursor.SetDataLostCallback(query, ForwardDataLost);
+}
+
 void PrepareTarget(TDataCursor& cursor, bool exclusive) {
   if (cursor.GetIsOpen()) cursor.CloseCursor(false);
   cursor.SetExclusive(exclusive);
@@ -139,13 +173,24 @@ void TDataQuery::ExecuteTableStatement() {
       TTableCreateParams params;
       uint16_t number = 0;
       for (const auto& column : FCreateFields) params.FieldDefinitions.push_back(FieldFromClause(*column, ++number));
-      if (FCreateIndexes.empty()) {
-        params.IndexDefinitions[0] = AutoPrimaryIndex();
-      } else {
-        for (size_t i = 0; i < FCreateIndexes.size() && i + 1 < static_cast<size_t>(kTextIndexPos); ++i)
-          params.IndexDefinitions[i] = IndexFromClause(verifier, params.FieldDefinitions, *FCreateIndexes[i]);
-        params.NumberOfIndexes = static_cast<int32_t>(std::min<size_t>(FCreateIndexes.size(), kTextIndexPos - 1)) - 1;
+      // The primary key clause (the unnamed one) takes position 0; without
+      // one the primary index is the automatic one and every UNIQUE column
+      // is a secondary index.
+      std::vector<const TCreateIndex*> clauses;
+      for (const auto& clause : FCreateIndexes)
+        if (clause->FIndexName.empty()) clauses.push_back(clause.get());
+      if (clauses.empty()) clauses.push_back(nullptr);
+      for (const auto& clause : FCreateIndexes)
+        if (!clause->FIndexName.empty()) clauses.push_back(clause.get());
+      for (size_t i = 0; i < clauses.size() && i + 1 < static_cast<size_t>(kTextIndexPos); ++i) {
+        if (clauses[i] == nullptr) {
+          params.IndexDefinitions[i] = AutoPrimaryIndex();
+          continue;
+        }
+        params.IndexDefinitions[i] = IndexFromClause(verifier, params.FieldDefinitions, *clauses[i]);
+        if (i == 0) params.IndexDefinitions[i].KeyUnique = true;
       }
+      params.NumberOfIndexes = static_cast<int32_t>(std::min<size_t>(clauses.size(), kTextIndexPos - 1)) - 1;
       if (FCreateTextIndex)
         params.IndexDefinitions[kTextIndexPos] =
             TextIndexFromClause(verifier, params.FieldDefinitions, *FCreateTextIndex);
@@ -297,6 +342,7 @@ void TDataQuery::ExecuteTableStatement() {
       target.SetSystemOpen(false);
       if (!altered) return;
       target.SetExclusive(true);
+      AttachCallbacks(target, this);
       target.AlterTable(params, FNoBackups, true, true, FStopWordsSet ? &FStopWords : nullptr,
                         FSpaceCharsSet ? &FSpaceChars : nullptr, FIncludeCharsSet ? &FIncludeChars : nullptr);
       return;
@@ -315,7 +361,13 @@ void TDataQuery::ExecuteTableStatement() {
       target.SetExclusive(true);
       target.OpenCursor();
       // Duplicate keys in a unique index fail: they are not removed.
+      TIndexAdd add{this};
+      target.SetProgressCallback(this, ForwardProgress);
+      target.SetDataLostCallback(&add, IndexDataLost);
       target.AddSecondaryIndex(index, false);
+      if (add.violation)
+        DataEngine()->RaiseError(NUXTOR_KEYVIOL, "", "", GetQueryStatement()->GetProperDataDirectoryName(),
+                                 target.GetTableName(), "", index.IndexName, "", "", "", 0, 0);
       return;
     }
     case kStatementDropIndex: {
@@ -337,6 +389,7 @@ void TDataQuery::ExecuteTableStatement() {
   const bool file_statement = FQueryType == kStatementExportTable || FQueryType == kStatementImportTable;
   PrepareTarget(target, file_statement ? FResultExclusive : true);
   if (FOnlyIfExists && !TableExists(target)) return;
+  AttachCallbacks(target, this);
   switch (FQueryType) {
     case kStatementEmptyTable: {
       target.OpenCursor();
@@ -361,7 +414,7 @@ void TDataQuery::ExecuteTableStatement() {
       }
       std::string file = FResultFile;
       if (GetDataSession()->GetIsServer() || (file.find('/') == std::string::npos && file.find('\\') == std::string::npos))
-        file = target.GetDataDirectory()->GetDirectory() + "/" + file;
+        file = (std::filesystem::path(target.GetDataDirectory()->GetDirectory()) / file).string();
       target.OpenCursor();
       std::vector<std::string> names;
       if (FFields && !FFields->empty()) {

@@ -184,7 +184,8 @@ bool RunStatement(TDataDirectory* database, const ScriptStatement& statement, bo
     }
   } catch (const ENUXTOREngineError& error) {
     std::cerr << "error " << error.ErrorCode << " at line " << error.ErrorLine << ", column " << error.ErrorColumn
-              << ": " << Utf8ToAnsi(error.ErrorMessage) << "\n";  // the stream re-encodes
+              << ": " << Utf8ToAnsi(error.ErrorMessage.empty() ? std::string(error.what()) : error.ErrorMessage)
+              << "\n";  // the stream re-encodes
     return false;
   }
   return true;
@@ -242,7 +243,7 @@ int SqlCommand(const std::vector<std::string>& args) {
       // A transaction the script left open is not committed.
       if (database->GetInTransaction()) database->RollbackTransaction(false);
     } catch (const ENUXTOREngineError& error) {
-      std::cerr << "error " << error.ErrorCode << ": " << Utf8ToAnsi(error.ErrorMessage) << "\n";
+      std::cerr << "error " << error.ErrorCode << ": " << Utf8ToAnsi(error.what()) << "\n";
       code = 1;
     }
   }

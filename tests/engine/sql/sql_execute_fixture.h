@@ -12,11 +12,18 @@
 #include <vector>
 
 #include "engine/sql/value_conversion.h"
+#include "tests/engine/sql/expression_engine_fixture.h"
 #include "tests/engine/sql/sql_prepare_fixture.h"
 
 namespace sql_test {
 
-class SqlExecuteTest : public SqlPrepareTest {
+// Export and import format values through the expression services, which
+// go in before the engine starts: this base comes first.
+struct WithExpressionEngine {
+  ExpressionEngine expression_engine;
+};
+
+class SqlExecuteTest : private WithExpressionEngine, public SqlPrepareTest {
  protected:
   // The text of one result value: NULL, floats with 12 significant digits,
   // memo BLOBs as their text, everything else converted to String.
