@@ -27,6 +27,7 @@
 #include "engine/storage/data_engine.h"
 #include "engine/storage/data_session.h"
 #include "engine/storage/data_table.h"
+#include "engine/storage/engine_error.h"
 #include "engine/storage/os_layer.h"
 
 namespace nuxtor {
@@ -215,8 +216,20 @@ bool TDataQuery::ExecuteSelect() {
              ") before any joins");
         Plan("");
       }
-      if (master.FCurRecordBuffer.empty()) master.InitializeCurRecordBuffer();
-      TDataCursor::TFilter* filter = cursor.AddCallbackFilter(this, LiveWhereFilter);
+      // The cursor's own filter, which its indexes serve, when the condition
+      // reads in the cursor's filter language over the result's columns;
+      // otherwise (qualified, renamed or unselected columns, sub-selects)
+      // the condition is tested on each record.
+      TDataCursor::TFilter* filter = nullptr;
+      try {
+        filter = cursor.AddFilter(BuildExpressionLiteral(FWhereExpressionTokens.get()), false, true);
+      } catch (const ENUXTOREngineError&) {
+        filter = nullptr;
+      }
+      if (filter == nullptr) {
+        if (master.FCurRecordBuffer.empty()) master.InitializeCurRecordBuffer();
+        filter = cursor.AddCallbackFilter(this, LiveWhereFilter);
+      }
       cursor.ActivateFilter(filter);
     }
     cursor.ForceRefresh();
