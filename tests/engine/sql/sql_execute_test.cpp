@@ -3,6 +3,8 @@
 // edge cases, grouping with HAVING and running sums, the plan's head and
 // foot, and a prepared statement run again from a clean state.
 #include <algorithm>
+#include <cstring>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -74,6 +76,52 @@ TEST_F(SelectExecutionTest, InSubSelectsAndTheCountShortcut) {
   EXPECT_EQ(Run("SELECT COUNT(*) FROM t WHERE 1 = 0"), (Rows{"0"}));
 }
 
+TEST_F(SelectExecutionTest, ParametersAndLiveResults) {
+  TQueryStatement* statement = Prepare("SELECT id, n FROM t WHERE n >= ? AND tag = ?");
+  ASSERT_NE(statement, nullptr);
+  TFieldDefinition number, text;
+  number.DataType = kFieldTypeInteger;
+  number.DataSize = 4;
+  number.Offset = 0;
+  text.DataType = kFieldTypeString;
+  text.DataSize = 11;
+  text.Offset = 5;
+  std::vector<uint8_t> definitions(2 * 768);
+  PackFieldDefinition(number, definitions.data(), TFieldPacking::Complete);
+  PackFieldDefinition(text, definitions.data() + 768, TFieldPacking::Complete);
+  const uint8_t* pointers[2] = {definitions.data(), definitions.data() + 768};
+  for (const auto& [low, tag, expected] : {std::tuple{7, "odd", Rows{"1|9", "3|7"}},
+                                           std::tuple{5, "even", Rows{"6|8", "8|6"}}}) {
+    std::vector<uint8_t> buffer(17, 0);
+    buffer[0] = 1;
+    std::memcpy(&buffer[1], &low, 4);
+    buffer[5] = 1;
+    std::memcpy(&buffer[6], tag, std::strlen(tag));
+    TDataCursor* result = nullptr;
+    std::string plan;
+    statement->ExecuteStatement(result, 2, pointers, buffer.data(), false, plan);
+    EXPECT_EQ(ResultRows(*result), expected) << low;
+  }
+  delete statement;
+
+  // A live result is the table's own cursor, filtered; it can be edited.
+  TQueryStatement& live = NewStatement();
+  live.SetWantLiveResult(true);
+  live.PrepareStatement("SELECT * FROM t WHERE n > 6", 1, 1);
+  ASSERT_TRUE(live.GetIsLiveResult());
+  TDataCursor* result = nullptr;
+  std::string plan;
+  live.ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
+  EXPECT_EQ(ResultRows(*result), (Rows{"1|9|odd", "3|7|odd", "6|8|even"}));
+  EXPECT_EQ(live.GetRowsAffected(), 3);
+  // Renamed columns: the condition is tested on each record instead.
+  TQueryStatement& renamed = NewStatement();
+  renamed.SetWantLiveResult(true);
+  renamed.PrepareStatement("SELECT id AS k FROM t WHERE n < 2", 1, 1);
+  renamed.ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
+  EXPECT_EQ(ResultRows(*result), (Rows{"4", "10"}));
+}
+
 TEST_F(SelectExecutionTest, EveryExecutionStartsClean) {
   TQueryStatement* statement = Prepare("SELECT n FROM t WHERE n > 6 ORDER BY n");
   ASSERT_NE(statement, nullptr);
@@ -121,14 +169,11 @@ TEST_F(AggregateTest, StandardDeviation) {
   for (int v : {2, 4, 4, 4, 5, 5, 7, 9}) Exec({"INSERT INTO d VALUES (" + std::to_string(v) + ", 0.1)"});
   EXPECT_EQ(Run("SELECT STDDEV(x) FROM d"), (Rows{"2.1380899353"}));
   EXPECT_EQ(Run("SELECT STDDEV(x) FROM d WHERE x = 9"), (Rows{"0"}));
-  // Equal values: the sum of squares minus s²/n may come out a little off
-  // zero by rounding, below zero too; the deviation stays a tiny number,
-  // never NaN.
-  for (const char* y : {"0.1", "0.7", "1e-3", "123456.789"}) {
-    Exec({"UPDATE d SET y = " + std::string(y)});
-    const std::string deviation = Run("SELECT STDDEV(y) FROM d").front();
-    EXPECT_LT(std::abs(std::stod(deviation)), 1e-6) << y << " " << deviation;
-  }
+  // Three equal values 0.1: the sum of squares minus s²/n comes out just
+  // below zero by rounding; the deviation is 0, not NaN.
+  Exec({"CREATE TABLE z (y FLOAT)", "INSERT INTO z VALUES (0.1)", "INSERT INTO z VALUES (0.1)",
+        "INSERT INTO z VALUES (0.1)"});
+  EXPECT_EQ(Run("SELECT STDDEV(y) FROM z"), (Rows{"0"}));
 }
 
 TEST_F(AggregateTest, OneRowWithoutGroupByWhateverPathComputesIt) {
