@@ -78,26 +78,40 @@ TFieldDefinition Field(uint16_t number, const char* name, uint8_t type, uint16_t
   return field;
 }
 
-// customers (Code primary, City indexed) and invoices (Id primary, Customer
-// indexed, Amount indexed) in both engines, built once per invoice count.
-class Databases {
+// A fresh directory with a session of ours and an SQLite database in it.
+class BenchDatabases {
  public:
-  explicit Databases(int32_t invoices) : directory_(FreshDirectory(std::to_string(invoices))) {
+  explicit BenchDatabases(const std::string& name) : directory_(FreshDirectory(name)) {
     StartEngine();
     session_ = std::make_unique<TDataSession>(DataEngine());
     session_->SetPrivateDirectory(directory_);
     db_ = session_->OpenDataDirectory("Bench", directory_, false, false, false);
-    BuildOurs(invoices);
-    BuildSqlite(invoices);
+    sqlite3_open((directory_ + "/sqlite.db").c_str(), &sqlite_);
+    sqlite3_exec(sqlite_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
   }
-  ~Databases() {
+  ~BenchDatabases() {
     sqlite3_close(sqlite_);
     session_.reset();
     std::filesystem::remove_all(directory_);
   }
-
   TDataDirectory* Database() const { return db_; }
   sqlite3* Sqlite() const { return sqlite_; }
+
+ protected:
+  std::string directory_;
+  std::unique_ptr<TDataSession> session_;
+  TDataDirectory* db_ = nullptr;
+  sqlite3* sqlite_ = nullptr;
+};
+
+// customers (Code primary, City indexed) and invoices (Id primary, Customer
+// indexed, Amount indexed) in both engines, built once per invoice count.
+class Databases : public BenchDatabases {
+ public:
+  explicit Databases(int32_t invoices) : BenchDatabases(std::to_string(invoices)) {
+    BuildOurs(invoices);
+    BuildSqlite(invoices);
+  }
 
  private:
   void BuildOurs(int32_t invoices) {
@@ -154,9 +168,7 @@ class Databases {
   }
 
   void BuildSqlite(int32_t invoices) {
-    sqlite3_open((directory_ + "/sqlite.db").c_str(), &sqlite_);
     sqlite3_exec(sqlite_,
-                 "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
                  "CREATE TABLE customers (Code TEXT PRIMARY KEY, City TEXT);"
                  "CREATE INDEX ByCity ON customers (City);"
                  "CREATE TABLE invoices (Id INTEGER PRIMARY KEY, Customer TEXT, Amount INTEGER);"
@@ -187,11 +199,6 @@ class Databases {
     sqlite3_finalize(invoice);
     sqlite3_exec(sqlite_, "COMMIT; ANALYZE;", nullptr, nullptr, nullptr);
   }
-
-  std::string directory_;
-  std::unique_ptr<TDataSession> session_;
-  TDataDirectory* db_ = nullptr;
-  sqlite3* sqlite_ = nullptr;
 };
 
 Databases& DatabasesFor(int32_t invoices) {
@@ -249,13 +256,9 @@ void BM_SqlJoin_Sqlite(benchmark::State& state) { RunSqlite(state, kJoin); }
 constexpr int32_t kSales = 100000;
 
 // sales (Id primary, Grp = Id mod 1,000, Qty) and an empty copy, in both.
-class SalesDatabases {
+class SalesDatabases : public BenchDatabases {
  public:
-  SalesDatabases() : directory_(FreshDirectory("sales")) {
-    StartEngine();
-    session_ = std::make_unique<TDataSession>(DataEngine());
-    session_->SetPrivateDirectory(directory_);
-    db_ = session_->OpenDataDirectory("Sales", directory_, false, false, false);
+  SalesDatabases() : BenchDatabases("sales") {
     for (const char* name : {"sales", "sales_copy"}) {
       TTableCreateParams params;
       params.FieldDefinitions = {Field(1, "Id", kFieldTypeInteger, 0), Field(2, "Grp", kFieldTypeInteger, 0),
@@ -279,9 +282,7 @@ class SalesDatabases {
         cursor.AppendRecord(record.data());
       }
     }
-    sqlite3_open((directory_ + "/sqlite.db").c_str(), &sqlite_);
     sqlite3_exec(sqlite_,
-                 "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
                  "CREATE TABLE sales (Id INTEGER PRIMARY KEY, Grp INTEGER, Qty INTEGER);"
                  "CREATE TABLE sales_copy (Id INTEGER PRIMARY KEY, Grp INTEGER, Qty INTEGER); BEGIN",
                  nullptr, nullptr, nullptr);
@@ -297,19 +298,6 @@ class SalesDatabases {
     sqlite3_finalize(insert);
     sqlite3_exec(sqlite_, "COMMIT; ANALYZE;", nullptr, nullptr, nullptr);
   }
-  ~SalesDatabases() {
-    sqlite3_close(sqlite_);
-    session_.reset();
-    std::filesystem::remove_all(directory_);
-  }
-  TDataDirectory* Database() const { return db_; }
-  sqlite3* Sqlite() const { return sqlite_; }
-
- private:
-  std::string directory_;
-  std::unique_ptr<TDataSession> session_;
-  TDataDirectory* db_ = nullptr;
-  sqlite3* sqlite_ = nullptr;
 };
 
 SalesDatabases& Sales() {

@@ -33,6 +33,7 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -97,6 +98,9 @@ inline constexpr uint8_t kStatementRestore = 22;
 
 // "SELECT", "CREATE TABLE", ...; "UNKNOWN" for any other number.
 std::string InternalStatementTypeToString(uint8_t statement_type);
+
+// "UNION", "UNION ALL", "INTERSECT", ...; "" for none.
+const char* MergeTypeName(TMergeType type);
 
 // Field and index definition slots of a table statement.
 inline constexpr int32_t kMaxQueryFieldDefinitions = 1024;
@@ -510,6 +514,13 @@ class TDataQuery {
     bool stopped = false;
   };
   void StepRowProgress(TRowProgress& progress, int32_t physical);
+  // The row loop of the SELECT executors: reads the candidate rows, tests
+  // them, fills `row` from each and hands it to `take`, up to the row
+  // limit. Progress starts over the master's record count.
+  void ReadResultRows(std::vector<uint8_t>& row, TRowProgress& progress,
+                      const std::function<void(uint8_t*)>& take);
+  // The plan lines of a scan expression.
+  void PlanScanExpression();
   void FinishRowProgress(TRowProgress& progress);
   // The value of an evaluated token written into a result row's column,
   // converted to the column's type; BLOB columns take the bytes.
@@ -531,6 +542,10 @@ class TDataQuery {
   void VerifyUpdateValues(bool allow_unknown_types);
   bool ExecuteInsertQuery();
   bool ExecuteSubSelectInsertQuery();
+  // UPDATE and DELETE: conditions checked again when parameters take part,
+  // filters placed (PlaceFilters clears the WHERE costs and the filters
+  // of the last run).
+  void PrepareChangeRun();
   bool ExecuteUpdateQuery();
   bool ExecuteDeleteQuery();
   void SetCursorChangeDetection(bool off);

@@ -17,6 +17,7 @@
 #include "engine/storage/data_session.h"
 #include "engine/storage/data_table.h"
 #include "engine/storage/error_codes.h"
+#include "engine/storage/index_definition.h"
 #include "engine/storage/os_layer.h"
 
 namespace nuxtor {
@@ -98,19 +99,8 @@ TIndexDefinition IndexFromClause(TExpressionVerifier& verifier, const std::vecto
 
 TIndexDefinition TextIndexFromClause(TExpressionVerifier& verifier, const std::vector<TFieldDefinition>& fields,
                                      const TCreateIndex& clause) {
-  TIndexDefinition index;
+  TIndexDefinition index = FullTextIndexDefinition();
   FillKeyFields(verifier, fields, clause, index, false);
-  index.IndexName = "Sys Text";
-  index.KeyCompressionType = icFull;
-  index.NoKeyStatistics = true;
-  return index;
-}
-
-TIndexDefinition AutoPrimaryIndex() {
-  TIndexDefinition index;
-  index.KeyUnique = true;
-  index.KeyFieldCount = 1;
-  index.KeyFields[0] = static_cast<uint16_t>(kRecordIDFieldNum);
   return index;
 }
 
@@ -184,7 +174,7 @@ void TDataQuery::ExecuteTableStatement() {
         if (!clause->FIndexName.empty()) clauses.push_back(clause.get());
       for (size_t i = 0; i < clauses.size() && i + 1 < static_cast<size_t>(kTextIndexPos); ++i) {
         if (clauses[i] == nullptr) {
-          params.IndexDefinitions[i] = AutoPrimaryIndex();
+          params.IndexDefinitions[i] = AutoPrimaryIndexDefinition();
           continue;
         }
         params.IndexDefinitions[i] = IndexFromClause(verifier, params.FieldDefinitions, *clauses[i]);
@@ -323,7 +313,7 @@ void TDataQuery::ExecuteTableStatement() {
       for (const auto& clause : FCreateIndexes) {
         altered = true;
         if (clause->FDropIndex) {
-          params.IndexDefinitions[0] = AutoPrimaryIndex();
+          params.IndexDefinitions[0] = AutoPrimaryIndexDefinition();
           primary_dropped = true;
           continue;
         }

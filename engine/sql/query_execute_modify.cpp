@@ -6,6 +6,7 @@
 // A caller's transaction is never ended by the statement.
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,24 @@ struct TChangeDetectionOff {
   ~TChangeDetectionOff() { FQuery.SetCursorChangeDetection(false); }
   TDataQuery& FQuery;
 };
+
+// Runs `body` (the row loop) in the statement's transaction: begun before
+// the first change, finished after the loop (rolled back when stopped),
+// rolled back on an error; then the final progress. False when stopped.
+bool RunInTransaction(TDataQuery& query, TDataCursor& cursor, TDataQuery::TRowProgress& progress,
+                      const std::function<void(TStatementTransaction&)>& body) {
+  TStatementTransaction transaction(query, cursor);
+  try {
+    transaction.Begin();
+    body(transaction);
+    transaction.Finish(progress.stopped);
+  } catch (...) {
+    transaction.Fail();
+    throw;
+  }
+  query.FinishRowProgress(progress);
+  return !progress.stopped;
+}
 
 std::string ValueText(const TExpToken* expression) {
   if (expression == nullptr) return "";
@@ -297,12 +316,10 @@ bool TDataQuery::ExecuteSubSelectInsertQuery() {
   std::vector<uint8_t> row(static_cast<size_t>(source.GetRecordSize()));
   std::vector<uint8_t> record(static_cast<size_t>(cursor.GetRecordSize()));
   TCursorRecordSource reader(source);
-  TStatementTransaction transaction(*this, cursor);
   TRowProgress progress;
   progress.total = source.GetRecordCount();
   int32_t index = 0;
-  try {
-    transaction.Begin();
+  return RunInTransaction(*this, cursor, progress, [&](TStatementTransaction& transaction) {
     source.SetToBegin();
     while (!progress.stopped && source.GetNextRecord(row.data()) == 0) {
       StepRowProgress(progress, ++index);
@@ -330,46 +347,30 @@ bool TDataQuery::ExecuteSubSelectInsertQuery() {
       FreeRowBlobs(cursor, record.data());
       transaction.RowChanged();
     }
-    transaction.Finish(progress.stopped);
-  } catch (...) {
-    transaction.Fail();
-    throw;
-  }
-  FinishRowProgress(progress);
-  return !progress.stopped;
+  });
 }
 
-bool TDataQuery::ExecuteUpdateQuery() {
-  FWhereCostSet = false;
-  FTotalWhereCost = 0;
+void TDataQuery::PrepareChangeRun() {
   if (FQueryStatement->GetParametersCount() > 0) {
-    VerifyUpdateValues(true);
+    if (FQueryType == kStatementUpdate) VerifyUpdateValues(true);
     if (FWhereExpressionTokens) VerifyWhereExpression(true);
     if (FScanExpressionTokens) VerifyScanExpression(true);
     for (const auto& table : FSourceTables) table->VerifyJoins(true);
   }
   PlaceFilters();
-  if (GetGeneratePlan() && FScanExpressionTokens) {
-    Plan("Scan Expression Execution");
-    Plan("-------------------------");
-    Plan("");
-    Plan("The expression:");
-    Plan("");
-    Plan(BuildExpressionLiteral(FScanExpressionTokens.get()));
-    Plan("");
-    Plan("is UN-OPTIMIZED and will be applied to each candidate row in the result set as the result set is "
-         "generated");
-    Plan("");
-  }
   FRowsAffected = 0;
+}
+
+bool TDataQuery::ExecuteUpdateQuery() {
+  PrepareChangeRun();
+  PlanScanExpression();
   TSourceTable& master = *GetMasterSourceTable();
   TDataCursor& cursor = *master.FDataCursor;
   std::vector<uint8_t> record(static_cast<size_t>(cursor.GetRecordSize()));
-  TStatementTransaction transaction(*this, cursor);
   TChangeDetectionOff detection(*this);
   TRowProgress progress;
   progress.total = cursor.GetRecordCount();
-  const auto change_current = [&]() {
+  const auto change_current = [&](TStatementTransaction& transaction) {
     master.SyncCursorPosition();
     std::memcpy(record.data(), master.FCurRecordBuffer.data(), record.size());
     cursor.GetCurrentRecord(record.data(), true);
@@ -391,8 +392,7 @@ bool TDataQuery::ExecuteUpdateQuery() {
     FreeRowBlobs(cursor, record.data());
     transaction.RowChanged();
   };
-  try {
-    transaction.Begin();
+  return RunInTransaction(*this, cursor, progress, [&](TStatementTransaction& transaction) {
     if (!FJoinedResult) {
       // A change that moves a row ahead in the read order would meet it
       // again, and moving the cursor with the row would skip the rows in
@@ -416,7 +416,7 @@ bool TDataQuery::ExecuteUpdateQuery() {
         if (cursor.GetPhysicalRecordNumber() != physical) continue;
         cursor.RefreshCurrentRecord(0);
         if (cursor.GetCurrentRecord(master.FCurRecordBuffer.data()) != 0) continue;
-        change_current();
+        change_current(transaction);
         FreeSourceBlobs();
       }
     } else {
@@ -437,7 +437,7 @@ bool TDataQuery::ExecuteUpdateQuery() {
           found = NextRecordRead();
           continue;
         }
-        change_current();
+        change_current(transaction);
         if (physical > changed.BitCount()) changed.SetBitCount(std::max(physical, changed.BitCount() * 2));
         changed.SetBit(physical);
         last_changed = physical;
@@ -447,33 +447,17 @@ bool TDataQuery::ExecuteUpdateQuery() {
         found = NextRecordRead();
       }
     }
-    transaction.Finish(progress.stopped);
-  } catch (...) {
-    transaction.Fail();
-    throw;
-  }
-  FinishRowProgress(progress);
-  return !progress.stopped;
+  });
 }
 
 bool TDataQuery::ExecuteDeleteQuery() {
-  FWhereCostSet = false;
-  FTotalWhereCost = 0;
-  if (FQueryStatement->GetParametersCount() > 0) {
-    if (FWhereExpressionTokens) VerifyWhereExpression(true);
-    if (FScanExpressionTokens) VerifyScanExpression(true);
-    for (const auto& table : FSourceTables) table->VerifyJoins(true);
-  }
-  PlaceFilters();
-  FRowsAffected = 0;
+  PrepareChangeRun();
   TSourceTable& master = *GetMasterSourceTable();
   TDataCursor& cursor = *master.FDataCursor;
-  TStatementTransaction transaction(*this, cursor);
   TChangeDetectionOff detection(*this);
   TRowProgress progress;
   progress.total = cursor.GetRecordCount();
-  try {
-    transaction.Begin();
+  return RunInTransaction(*this, cursor, progress, [&](TStatementTransaction& transaction) {
     for (bool found = FirstRecordRead(); found && !progress.stopped;) {
       StepRowProgress(progress, TDataCursor::GetRecordNo(master.FCurRecordBuffer.data()));
       if (progress.stopped) break;
@@ -488,13 +472,7 @@ bool TDataQuery::ExecuteDeleteQuery() {
       FreeSourceBlobs();
       found = master.RefreshRecordRead();
     }
-    transaction.Finish(progress.stopped);
-  } catch (...) {
-    transaction.Fail();
-    throw;
-  }
-  FinishRowProgress(progress);
-  return !progress.stopped;
+  });
 }
 
 }  // namespace nuxtor

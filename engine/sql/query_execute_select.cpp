@@ -45,19 +45,6 @@ std::string TrimRight(std::string text) {
   return text;
 }
 
-const char* MergeTypeText(TMergeType type) {
-  switch (type) {
-    case mtUnion: return "UNION";
-    case mtUnionAll: return "UNION ALL";
-    case mtIntersect: return "INTERSECT";
-    case mtIntersectAll: return "INTERSECT ALL";
-    case mtExcept: return "EXCEPT";
-    case mtExceptAll: return "EXCEPT ALL";
-    case mtNone: break;
-  }
-  return "";
-}
-
 std::string GeneralFloat(double value) {
   char text[64];
   std::snprintf(text, sizeof text, "%.15g", value);
@@ -93,7 +80,7 @@ bool TDataQuery::ExecuteQuery(TDataCursor*& result) {
     if (statement_itself)
       Plan("SQL statement (Executed with 4.32 Build 1)");
     else
-      Plan(FMergeType != mtNone ? std::string(MergeTypeText(FMergeType)) + " query" : std::string("Sub-query"));
+      Plan(FMergeType != mtNone ? std::string(MergeTypeName(FMergeType)) + " query" : std::string("Sub-query"));
     Plan(rule);
     Plan("");
     Plan(TrimRight(FStatementText));
@@ -151,13 +138,16 @@ bool TDataQuery::ExecuteSelect() {
   FSubSelectValuesRead = false;
   FSubSelectTexts.clear();
   FSubSelectNumbers.clear();
+  const auto plan_canned = [&] {
+    Plan("Result Set Generation");
+    Plan("---------------------");
+    Plan("");
+    Plan("Result set will be canned");
+    Plan("");
+  };
   if (FIdentityOnly) {
     if (plan) {
-      Plan("Result Set Generation");
-      Plan("---------------------");
-      Plan("");
-      Plan("Result set will be canned");
-      Plan("");
+      plan_canned();
       Plan("Result set will consist of one or more rows");
       Plan("");
     }
@@ -240,11 +230,7 @@ bool TDataQuery::ExecuteSelect() {
   }
 
   if (plan) {
-    Plan("Result Set Generation");
-    Plan("---------------------");
-    Plan("");
-    Plan("Result set will be canned");
-    Plan("");
+    plan_canned();
     if (FSingleRowResult) {
       Plan("Result set will consist of one grouped row");
       Plan("");
@@ -321,18 +307,7 @@ bool TDataQuery::ExecuteSelect() {
   if (FJoinedResult && !FOrderByExistingIndex) ProcessJoins();
   if (FWhereExpressionTokens) EvaluateWhereExpression(false);
 
-  if (plan && FScanExpressionTokens) {
-    Plan("Scan Expression Execution");
-    Plan("-------------------------");
-    Plan("");
-    Plan("The expression:");
-    Plan("");
-    Plan(BuildExpressionLiteral(FScanExpressionTokens.get()));
-    Plan("");
-    Plan("is UN-OPTIMIZED and will be applied to each candidate row in the result set as the result set is "
-         "generated");
-    Plan("");
-  }
+  PlanScanExpression();
   if (plan && FJoinedResult) {
     Plan("Join Execution");
     Plan("--------------");
@@ -390,6 +365,44 @@ void TDataQuery::FinishRowProgress(TRowProgress& progress) {
   progress.last = 100;
 }
 
+void TDataQuery::ReadResultRows(std::vector<uint8_t>& row, TRowProgress& progress,
+                                const std::function<void(uint8_t*)>& take) {
+  TDataCursor& result = *FResultTable;
+  TSourceTable& master = *GetMasterSourceTable();
+  progress.total = master.FDataCursor->GetRecordCount();
+  int32_t rows = 0;
+  for (bool found = FirstRecordRead(); found && !progress.stopped;) {
+    StepRowProgress(progress, TDataCursor::GetRecordNo(master.FCurRecordBuffer.data()));
+    if (EvaluateScanExpression() && EvaluateTempScanExpression()) {
+      result.InitRecord(row.data());
+      PopulateResultRecord(row.data());
+      if (FHasExpressions) EvaluateResultFields(row.data());
+      if (HitMaxRows(rows)) {
+        FreeRowBlobs(result, row.data());
+        break;
+      }
+      take(row.data());
+      ++rows;
+    }
+    FreeSourceBlobs();
+    found = NextRecordRead();
+  }
+}
+
+void TDataQuery::PlanScanExpression() {
+  if (!GetGeneratePlan() || !FScanExpressionTokens) return;
+  Plan("Scan Expression Execution");
+  Plan("-------------------------");
+  Plan("");
+  Plan("The expression:");
+  Plan("");
+  Plan(BuildExpressionLiteral(FScanExpressionTokens.get()));
+  Plan("");
+  Plan("is UN-OPTIMIZED and will be applied to each candidate row in the result set as the result set is "
+       "generated");
+  Plan("");
+}
+
 bool TDataQuery::HitMaxRows(int32_t rows) const {
   if (FMaxNumOfRows >= 0 && rows >= FMaxNumOfRows) return true;
   return FTopRows >= 0 && FMergeQueries.empty() && !FHavingExpressionTokens && !FGroupedResult && !FDistinctResult &&
@@ -445,8 +458,6 @@ bool TDataQuery::ExecuteSelectQuery() {
   TDataCursor& driver = *master.FDataCursor;
   std::vector<uint8_t> row(static_cast<size_t>(result.GetRecordSize()));
   TRowProgress progress;
-  progress.total = driver.GetRecordCount();
-  int32_t rows = 0;
   const TIndexDefinition& primary = result.GetIndexDefinition(0);
   const bool suppress = FSourceTables.size() == 1 && primary.KeyFieldCount == 1 &&
                         primary.KeyFields[0] == static_cast<uint16_t>(kRecordIDFieldNum);
@@ -459,29 +470,13 @@ bool TDataQuery::ExecuteSelectQuery() {
   } back{result, previous_suppress};
   if (FOrderByExistingIndex && driver.GetIndexPos() != FOrderByIndexPos) driver.InternalSetIndexPos(FOrderByIndexPos);
   const bool append_directly = FTopRows < 0 || !FMergeQueries.empty() || FOrderByExistingIndex;
-  for (bool found = FirstRecordRead(); found && !progress.stopped;) {
-    StepRowProgress(progress, TDataCursor::GetRecordNo(master.FCurRecordBuffer.data()));
-    if (!EvaluateScanExpression() || !EvaluateTempScanExpression()) {
-      FreeSourceBlobs();
-      found = NextRecordRead();
-      continue;
-    }
-    result.InitRecord(row.data());
-    PopulateResultRecord(row.data());
-    if (FHasExpressions) EvaluateResultFields(row.data());
-    if (HitMaxRows(rows)) {
-      FreeRowBlobs(result, row.data());
-      break;
-    }
-    if (suppress) TDataCursor::PutRecordID(row.data(), TDataCursor::GetRecordID(master.FCurRecordBuffer.data()));
+  ReadResultRows(row, progress, [&](uint8_t* filled) {
+    if (suppress) TDataCursor::PutRecordID(filled, TDataCursor::GetRecordID(master.FCurRecordBuffer.data()));
     if (append_directly)
-      AppendResultRow(result, row.data(), true);
+      AppendResultRow(result, filled, true);
     else
-      AddTopRow(row.data());
-    ++rows;
-    FreeSourceBlobs();
-    found = NextRecordRead();
-  }
+      AddTopRow(filled);
+  });
   FinishRowProgress(progress);
   FLastPercent = progress.last;
   return !progress.stopped;
@@ -489,40 +484,20 @@ bool TDataQuery::ExecuteSelectQuery() {
 
 bool TDataQuery::ExecuteDistinctSelectQuery() {
   TDataCursor& result = *FResultTable;
-  TSourceTable& master = *GetMasterSourceTable();
   std::vector<uint8_t> row(static_cast<size_t>(result.GetRecordSize()));
   std::vector<uint8_t> found_row(row.size());
   TRowProgress progress;
-  progress.total = master.FDataCursor->GetRecordCount();
-  int32_t rows = 0;
   result.InternalSetIndexPos(1);
-  for (bool found = FirstRecordRead(); found && !progress.stopped;) {
-    StepRowProgress(progress, TDataCursor::GetRecordNo(master.FCurRecordBuffer.data()));
-    if (!EvaluateScanExpression() || !EvaluateTempScanExpression()) {
-      FreeSourceBlobs();
-      found = NextRecordRead();
-      continue;
-    }
-    result.InitRecord(row.data());
-    PopulateResultRecord(row.data());
-    if (FHasExpressions) EvaluateResultFields(row.data());
-    if (HitMaxRows(rows)) {
-      FreeRowBlobs(result, row.data());
-      break;
-    }
+  ReadResultRows(row, progress, [&](uint8_t* filled) {
     TMD5Digest digest{};
-    result.CalcRecordHash(row.data(), digest);
-    TDataCursor::PutRecordHash(row.data(), digest);
+    result.CalcRecordHash(filled, digest);
+    TDataCursor::PutRecordHash(filled, digest);
     if (result.GetIndexPos() != 1) result.InternalSetIndexPos(1);
-    if (!result.ExactFind(row.data(), found_row.data())) {
-      AppendResultRow(result, row.data(), false);
-    } else {
-      FreeRowBlobs(result, row.data());
-    }
-    ++rows;
-    FreeSourceBlobs();
-    found = NextRecordRead();
-  }
+    if (!result.ExactFind(filled, found_row.data()))
+      AppendResultRow(result, filled, false);
+    else
+      FreeRowBlobs(result, filled);
+  });
   FinishRowProgress(progress);
   FLastPercent = progress.last;
   if (!progress.stopped) {

@@ -354,48 +354,29 @@ bool TDataQuery::HavingRecord(const uint8_t* group) {
 
 bool TDataQuery::ExecuteGroupedSelectQuery() {
   TDataCursor& result = *FResultTable;
-  TSourceTable& master = *GetMasterSourceTable();
   std::vector<uint8_t> row(static_cast<size_t>(result.GetRecordSize()));
   std::vector<uint8_t> group(row.size());
   TRowProgress progress;
-  progress.total = master.FDataCursor->GetRecordCount();
-  int32_t rows = 0;
   result.InternalSetIndexPos(1);
-  for (bool found = FirstRecordRead(); found && !progress.stopped;) {
-    StepRowProgress(progress, TDataCursor::GetRecordNo(master.FCurRecordBuffer.data()));
-    if (!EvaluateScanExpression() || !EvaluateTempScanExpression()) {
-      FreeSourceBlobs();
-      found = NextRecordRead();
-      continue;
-    }
-    result.InitRecord(row.data());
-    PopulateResultRecord(row.data());
-    if (FHasExpressions) EvaluateResultFields(row.data());
-    if (HitMaxRows(rows)) {
-      FreeRowBlobs(result, row.data());
-      break;
-    }
+  ReadResultRows(row, progress, [&](uint8_t* filled) {
     if (result.GetIndexPos() != 1) result.InternalSetIndexPos(1);
-    if (result.ExactFind(row.data(), group.data())) {
-      result.GetCurrentRecord(group.data(), true);
-      try {
-        GroupRecords(row.data(), group.data());
-        result.ModifyRecord(group.data());
-      } catch (...) {
-        result.CancelRecord();
-        FreeRowBlobs(result, group.data());
-        FreeRowBlobs(result, row.data());
-        throw;
-      }
-      FreeRowBlobs(result, group.data());
-      FreeRowBlobs(result, row.data());
-    } else {
-      AppendResultRow(result, row.data(), true);
+    if (!result.ExactFind(filled, group.data())) {
+      AppendResultRow(result, filled, true);
+      return;
     }
-    ++rows;
-    FreeSourceBlobs();
-    found = NextRecordRead();
-  }
+    result.GetCurrentRecord(group.data(), true);
+    try {
+      GroupRecords(filled, group.data());
+      result.ModifyRecord(group.data());
+    } catch (...) {
+      result.CancelRecord();
+      FreeRowBlobs(result, group.data());
+      FreeRowBlobs(result, filled);
+      throw;
+    }
+    FreeRowBlobs(result, group.data());
+    FreeRowBlobs(result, filled);
+  });
   if (!progress.stopped) {
     const bool expressions = HasAggregateExpressions(*this);
     if (FHasRunSums) RunSumRecords();
@@ -435,7 +416,6 @@ bool TDataQuery::ExecuteSingleRowSelectQuery() {
   std::vector<uint8_t> group(row.size());
   result.InitRecord(group.data());
   TRowProgress progress;
-  progress.total = driver.GetRecordCount();
   bool have_row = false;
   // The shortcuts answer for the table's filters only: a condition tested
   // row by row (an IN sub-select, an unserved condition) needs the loop.
@@ -478,32 +458,15 @@ bool TDataQuery::ExecuteSingleRowSelectQuery() {
     // query without the index does.
     have_row = true;
   } else {
-    int32_t rows = 0;
-    for (bool found = FirstRecordRead(); found && !progress.stopped;) {
-      StepRowProgress(progress, TDataCursor::GetRecordNo(master.FCurRecordBuffer.data()));
-      if (!EvaluateScanExpression() || !EvaluateTempScanExpression()) {
-        FreeSourceBlobs();
-        found = NextRecordRead();
-        continue;
-      }
-      result.InitRecord(row.data());
-      PopulateResultRecord(row.data());
-      if (FHasExpressions) EvaluateResultFields(row.data());
-      if (HitMaxRows(rows)) {
-        FreeRowBlobs(result, row.data());
-        break;
-      }
+    ReadResultRows(row, progress, [&](uint8_t* filled) {
       if (!have_row) {
-        std::memcpy(group.data(), row.data(), row.size());
+        std::memcpy(group.data(), filled, row.size());
         have_row = true;
-      } else {
-        GroupRecords(row.data(), group.data());
-        FreeRowBlobs(result, row.data());
+        return;
       }
-      ++rows;
-      FreeSourceBlobs();
-      found = NextRecordRead();
-    }
+      GroupRecords(filled, group.data());
+      FreeRowBlobs(result, filled);
+    });
   }
   if (progress.stopped) {
     FreeRowBlobs(result, group.data());

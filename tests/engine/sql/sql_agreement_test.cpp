@@ -113,33 +113,18 @@ class AgreementTest : public SqlExecuteTest {
     uint8_t value[1024] = {};
     cursor.GetField(number, record, blank, value);
     if (blank) return std::monostate{};
+    const auto read = [&](auto sample) {
+      decltype(sample) v;
+      std::memcpy(&v, value, sizeof v);
+      return v;
+    };
     switch (field.DataType) {
       case kFieldTypeString: return std::string(reinterpret_cast<const char*>(value));
-      case kFieldTypeSmallInt: {
-        int16_t v;
-        std::memcpy(&v, value, 2);
-        return static_cast<int64_t>(v);
-      }
-      case kFieldTypeWord: {
-        uint16_t v;
-        std::memcpy(&v, value, 2);
-        return static_cast<int64_t>(v);
-      }
-      case kFieldTypeInteger: {
-        int32_t v;
-        std::memcpy(&v, value, 4);
-        return static_cast<int64_t>(v);
-      }
-      case kFieldTypeLargeInt: {
-        int64_t v;
-        std::memcpy(&v, value, 8);
-        return v;
-      }
-      case kFieldTypeFloat: {
-        double v;
-        std::memcpy(&v, value, 8);
-        return v;
-      }
+      case kFieldTypeSmallInt: return static_cast<int64_t>(read(int16_t{}));
+      case kFieldTypeWord: return static_cast<int64_t>(read(uint16_t{}));
+      case kFieldTypeInteger: return static_cast<int64_t>(read(int32_t{}));
+      case kFieldTypeLargeInt: return read(int64_t{});
+      case kFieldTypeFloat: return read(double{});
       default: return std::string("?type ") + std::to_string(field.DataType);
     }
   }

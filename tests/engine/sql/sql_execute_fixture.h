@@ -107,4 +107,28 @@ class SqlExecuteTest : private WithExpressionEngine, public SqlPrepareTest {
 
 using Rows = std::vector<std::string>;
 
+// Parameter definitions as ExecuteStatement takes them: one packed 768-byte
+// field definition per value (type, subtype, data size and buffer offset).
+struct ParamDefinitions {
+  struct Param {
+    uint8_t type;
+    uint8_t sub_type;
+    uint16_t size;
+    uint16_t offset;
+  };
+  explicit ParamDefinitions(const std::vector<Param>& params) : bytes(params.size() * 768) {
+    for (size_t i = 0; i < params.size(); ++i) {
+      TFieldDefinition field;
+      field.DataType = params[i].type;
+      field.SubType = params[i].sub_type;
+      field.DataSize = params[i].size;
+      field.Offset = params[i].offset;
+      PackFieldDefinition(field, bytes.data() + 768 * i, TFieldPacking::Complete);
+    }
+    for (size_t i = 0; i < params.size(); ++i) pointers.push_back(bytes.data() + 768 * i);
+  }
+  std::vector<uint8_t> bytes;
+  std::vector<const uint8_t*> pointers;
+};
+
 }  // namespace sql_test

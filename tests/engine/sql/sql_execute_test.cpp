@@ -79,17 +79,7 @@ TEST_F(SelectExecutionTest, InSubSelectsAndTheCountShortcut) {
 TEST_F(SelectExecutionTest, ParametersAndLiveResults) {
   TQueryStatement* statement = Prepare("SELECT id, n FROM t WHERE n >= ? AND tag = ?");
   ASSERT_NE(statement, nullptr);
-  TFieldDefinition number, text;
-  number.DataType = kFieldTypeInteger;
-  number.DataSize = 4;
-  number.Offset = 0;
-  text.DataType = kFieldTypeString;
-  text.DataSize = 11;
-  text.Offset = 5;
-  std::vector<uint8_t> definitions(2 * 768);
-  PackFieldDefinition(number, definitions.data(), TFieldPacking::Complete);
-  PackFieldDefinition(text, definitions.data() + 768, TFieldPacking::Complete);
-  const uint8_t* pointers[2] = {definitions.data(), definitions.data() + 768};
+  const ParamDefinitions params({{kFieldTypeInteger, 0, 4, 0}, {kFieldTypeString, 0, 11, 5}});
   for (const auto& [low, tag, expected] : {std::tuple{7, "odd", Rows{"1|9", "3|7"}},
                                            std::tuple{5, "even", Rows{"6|8", "8|6"}}}) {
     std::vector<uint8_t> buffer(17, 0);
@@ -99,7 +89,7 @@ TEST_F(SelectExecutionTest, ParametersAndLiveResults) {
     std::memcpy(&buffer[6], tag, std::strlen(tag));
     TDataCursor* result = nullptr;
     std::string plan;
-    statement->ExecuteStatement(result, 2, pointers, buffer.data(), false, plan);
+    statement->ExecuteStatement(result, 2, params.pointers.data(), buffer.data(), false, plan);
     EXPECT_EQ(ResultRows(*result), expected) << low;
   }
   delete statement;

@@ -115,18 +115,7 @@ TEST_F(ModifyTest, MemoParameterReadsBackIntact) {
   ASSERT_EQ(statement->GetParametersCount(), 2);
   std::string text(70000, ' ');
   for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + i % 26);
-  TFieldDefinition id, body;
-  id.DataType = kFieldTypeInteger;
-  id.DataSize = 4;
-  id.Offset = 0;
-  body.DataType = kFieldTypeBlob;
-  body.SubType = stMemo;
-  body.DataSize = 12;
-  body.Offset = 5;
-  std::vector<uint8_t> definitions(2 * 768);
-  PackFieldDefinition(id, definitions.data(), TFieldPacking::Complete);
-  PackFieldDefinition(body, definitions.data() + 768, TFieldPacking::Complete);
-  const uint8_t* pointers[2] = {definitions.data(), definitions.data() + 768};
+  const ParamDefinitions params({{kFieldTypeInteger, 0, 4, 0}, {kFieldTypeBlob, stMemo, 12, 5}});
   std::vector<uint8_t> buffer(5 + 13, 0);
   buffer[0] = 1;
   const int32_t seven = 7;
@@ -138,7 +127,7 @@ TEST_F(ModifyTest, MemoParameterReadsBackIntact) {
   std::memcpy(&buffer[10], &data, sizeof data);
   TDataCursor* result = nullptr;
   std::string plan;
-  statement->ExecuteStatement(result, 2, pointers, buffer.data(), false, plan);
+  statement->ExecuteStatement(result, 2, params.pointers.data(), buffer.data(), false, plan);
   EXPECT_EQ(statement->GetConstantParameters()[1]->DataSize, 70001);
   delete statement;
   const Rows rows = Run("SELECT id, body FROM notes");
