@@ -468,7 +468,17 @@ bool TDataQuery::ExecuteSelectQuery() {
     bool value;
     ~Back() { cursor.SetSuppressRecordIDs(value); }
   } back{result, previous_suppress};
-  if (FOrderByExistingIndex && driver.GetIndexPos() != FOrderByIndexPos) driver.InternalSetIndexPos(FOrderByIndexPos);
+  // An ORDER BY that an index gives reads in that index's order, whatever
+  // index a condition's range would choose: TOP stops by that order.
+  struct KeepIndex {
+    TSourceTable& table;
+    int32_t previous;
+    ~KeepIndex() { table.FKeepIndexPos = previous; }
+  } keep{master, master.FKeepIndexPos};
+  if (FOrderByExistingIndex) {
+    master.FKeepIndexPos = FOrderByIndexPos;
+    if (driver.GetIndexPos() != FOrderByIndexPos) driver.InternalSetIndexPos(FOrderByIndexPos);
+  }
   const bool append_directly = FTopRows < 0 || !FMergeQueries.empty() || FOrderByExistingIndex;
   ReadResultRows(row, progress, [&](uint8_t* filled) {
     if (suppress) TDataCursor::PutRecordID(filled, TDataCursor::GetRecordID(master.FCurRecordBuffer.data()));

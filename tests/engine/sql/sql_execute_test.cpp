@@ -43,6 +43,16 @@ TEST_F(SelectExecutionTest, TopWithAndWithoutOrderOnAnUnindexedColumn) {
   EXPECT_EQ(Run("SELECT tag, COUNT(*) FROM t GROUP BY tag TOP 1"), (Rows{"even|5"}));
 }
 
+TEST_F(SelectExecutionTest, TopThroughAnIndexKeepsThatIndexsOrder) {
+  CreateTable("s", {{"id"}, {"n"}}, {{"", {1}}, {"ByN", {2}}});
+  const int32_t n[] = {9, 3, 7, 1, 5, 8, 2, 6, 4, 0};
+  for (int32_t i = 0; i < 10; ++i) Insert("s", {{i + 1, n[i]}});
+  EXPECT_EQ(Run("SELECT n FROM s ORDER BY n TOP 3"), (Rows{"0", "1", "2"}));
+  // The condition on id would read through the primary index.
+  EXPECT_EQ(Run("SELECT id, n FROM s WHERE id > 3 ORDER BY n TOP 3"), (Rows{"10|0", "4|1", "7|2"}));
+  EXPECT_EQ(Run("SELECT id, n FROM s WHERE id > 3 ORDER BY n DESC TOP 2"), (Rows{"6|8", "8|6"}));
+}
+
 TEST_F(SelectExecutionTest, DistinctKeepsOneRowPerSelectedValue) {
   EXPECT_EQ(Sorted(Run("SELECT DISTINCT tag FROM t")), (Rows{"even", "odd"}));
   EXPECT_EQ(Sorted(Run("SELECT DISTINCT v FROM a")), (Rows{"1", "2", "3"}));
