@@ -249,31 +249,10 @@ namespace {
 
 void WriteTargetValue(TDataQuery& query, TDataCursor& cursor, const TUpdateField& target, uint8_t* record,
                       const TExpToken& value, const TExpToken* expression, bool update) {
-  const uint16_t number = target.FFieldNum;
-  const TFieldDefinition& definition = cursor.GetFieldDefinition(number);
-  if (value.IsNull) {
-    if (definition.DataType == dtBlob && update)
-      WriteResultBlob(cursor, number, record, nullptr, 0, true);
-    else
-      cursor.PutField(number, record, nullptr);
-    return;
-  }
-  if (definition.DataType == dtBlob) {
-    const bool text = value.DataType == dtString || (value.DataType == dtBlob && value.SubType == stMemo);
-    int32_t size = text ? static_cast<int32_t>(TextValue(value).size()) : std::max(value.DataSize, 0);
-    size = std::min(size, value.ValueBufferSize());
-    WriteResultBlob(cursor, number, record, value.Value(), size, update);
-    return;
-  }
-  std::vector<uint8_t> buffer(static_cast<size_t>(std::max<int32_t>(definition.DataSize, 8)) + kMaxStringSize, 0);
-  std::memcpy(buffer.data(), value.Value(),
-              std::min<size_t>({static_cast<size_t>(std::max(value.ValueBufferSize(), 0)), size_t{513}, buffer.size()}));
-  if (value.DataType != definition.DataType &&
-      !ConvertExpression(value.DataType, value.DataSize, value.DataDecimals, definition.DataType, definition.DataSize,
-                         definition.DataDecimals, buffer))
-    query.ExecuteError("Internal error: type mismatch between column " + definition.FieldName + " and constant value " +
+  if (!PutValue(cursor, target.FFieldNum, record, value, update))
+    query.ExecuteError("Internal error: type mismatch between column " +
+                       cursor.GetFieldDefinition(target.FFieldNum).FieldName + " and constant value " +
                        ValueText(expression) + (update ? " in UPDATE statement" : " in INSERT statement"));
-  cursor.PutField(number, record, buffer.data());
 }
 
 }  // namespace

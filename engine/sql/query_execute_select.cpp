@@ -592,27 +592,8 @@ void TDataQuery::EvaluateResultFields(uint8_t* row) {
 }
 
 void TDataQuery::PutResultValue(uint16_t number, uint8_t* row, const TExpToken& value) {
-  TDataCursor& result = *FResultTable;
-  if (value.IsNull) {
-    result.PutField(number, row, nullptr);
-    return;
-  }
-  const TFieldDefinition& definition = result.GetFieldDefinition(number);
-  if (definition.DataType == dtBlob) {
-    const bool text = value.DataType == dtString || (value.DataType == dtBlob && value.SubType == stMemo);
-    int32_t size = text ? static_cast<int32_t>(TextValue(value).size()) : std::max(value.DataSize, 0);
-    size = std::min(size, value.ValueBufferSize());
-    WriteResultBlob(result, number, row, value.Value(), size, false);
-    return;
-  }
-  std::vector<uint8_t> buffer(static_cast<size_t>(std::max<int32_t>(definition.DataSize, 8)) + kMaxStringSize, 0);
-  std::memcpy(buffer.data(), value.Value(),
-              std::min<size_t>(static_cast<size_t>(std::max(value.ValueBufferSize(), 0)), buffer.size()));
-  if (value.DataType != definition.DataType &&
-      !ConvertExpression(value.DataType, value.DataSize, value.DataDecimals, definition.DataType, definition.DataSize,
-                         definition.DataDecimals, buffer))
-    return;
-  result.PutField(number, row, buffer.data());
+  // A value the column cannot take leaves it blank.
+  PutValue(*FResultTable, number, row, value, false);
 }
 
 void TDataQuery::FreeSourceBlobs() {

@@ -1,8 +1,12 @@
 #include "engine/sql/query_execute_support.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/cursor/data_cursor.h"
+#include "engine/sql/exp_token.h"
+#include "engine/sql/expression_values.h"
+#include "engine/sql/value_conversion.h"
 #include "engine/storage/byte_order.h"
 #include "engine/storage/field_definition.h"
 #include "engine/storage/index_definition.h"
@@ -63,6 +67,35 @@ void AppendToBlob(TDataCursor& cursor, uint16_t number, uint8_t* row, const uint
   int32_t existing = 0;
   cursor.OpenBlob(number, row, TDataCursor::kBlobWrite, false, false, existing);
   if (size > 0) cursor.PutBlob(number, row, std::max(existing, 0), data, size);
+}
+
+bool PutValue(TDataCursor& cursor, uint16_t number, uint8_t* record, const TExpToken& value, bool replace_blob) {
+  const TFieldDefinition& definition = cursor.GetFieldDefinition(number);
+  if (value.IsNull) {
+    if (definition.DataType == kFieldTypeBlob && replace_blob)
+      WriteResultBlob(cursor, number, record, nullptr, 0, true);
+    else
+      cursor.PutField(number, record, nullptr);
+    return true;
+  }
+  if (definition.DataType == kFieldTypeBlob) {
+    const bool text = value.DataType == dtString || (value.DataType == dtBlob && value.SubType == stMemo);
+    int32_t size = text ? static_cast<int32_t>(expression_values::TextValue(value).size()) : std::max(value.DataSize, 0);
+    size = std::min(size, value.ValueBufferSize());
+    WriteResultBlob(cursor, number, record, value.Value(), size, replace_blob);
+    return true;
+  }
+  std::vector<uint8_t> buffer(
+      static_cast<size_t>(std::max<int32_t>(definition.DataSize, 8)) + expression_values::kMaxStringSize, 0);
+  std::memcpy(buffer.data(), value.Value(),
+              std::min<size_t>({static_cast<size_t>(std::max(value.ValueBufferSize(), 0)),
+                                static_cast<size_t>(expression_values::kMaxStringSize), buffer.size()}));
+  if (value.DataType != definition.DataType &&
+      !ConvertExpression(value.DataType, value.DataSize, value.DataDecimals, definition.DataType, definition.DataSize,
+                         definition.DataDecimals, buffer))
+    return false;
+  cursor.PutField(number, record, buffer.data());
+  return true;
 }
 
 void DeletePhysicalRecords(TDataCursor& cursor, const std::vector<int32_t>& physical) {

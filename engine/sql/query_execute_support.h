@@ -33,6 +33,13 @@ void AppendToBlob(TDataCursor& cursor, uint16_t number, uint8_t* row, const uint
 // physical order.
 void DeletePhysicalRecords(TDataCursor& cursor, const std::vector<int32_t>& physical);
 
+// Writes the evaluated `value` into field `number` of `record`: NULL blanks
+// it (a BLOB of an existing record is emptied with `replace_blob`), a BLOB
+// field takes the value's bytes (a text without its terminating zero),
+// any other field at most 513 bytes converted to its type. False, with the
+// field untouched, when the conversion fails.
+bool PutValue(TDataCursor& cursor, uint16_t number, uint8_t* record, const TExpToken& value, bool replace_blob);
+
 // Whether the IN sub-select `select` (its column token) yields `value`.
 bool EvaluateSubSelectMembership(const TExpToken& select, const TExpToken& value);
 
