@@ -271,6 +271,8 @@ void TDataQuery::ExecuteTableStatement() {
         fields.erase(fields.begin() + index);
         size_t place = static_cast<size_t>(index);
         if (clause->FAtPos >= 1) place = std::min<size_t>(clause->FAtPos - 1u, fields.size());
+        // A move alone is a change too: doing nothing would report one not made.
+        if (place != static_cast<size_t>(index)) altered = true;
         if (clause->FDataType != 0 &&
             (clause->FDataType != field.DataType || clause->FSubType != field.SubType ||
              ((field.DataType == kFieldTypeString || field.DataType == kFieldTypeBytes ||

@@ -82,6 +82,19 @@ TEST_F(TableStatementTest, AlterTableColumnsAndPrimaryKeys) {
   Exec({"ALTER TABLE t DROP PRIMARY KEY, ADD PRIMARY KEY (b)", "ALTER TABLE t DROP x"});
   EXPECT_EQ(FieldList("t"), "a#1 b#2");
   EXPECT_EQ(Run("SELECT * FROM t"), (Rows{"1|x"}));
+  // A REDEFINE that only moves a column moves it.
+  Exec({"ALTER TABLE t REDEFINE b VARCHAR(10) AT 1"});
+  EXPECT_EQ(FieldList("t"), "b#1 a#2");
+  EXPECT_EQ(Run("SELECT * FROM t"), (Rows{"x|1"}));
+
+  // A result saved to a table of its own.
+  TQueryStatement& statement = NewStatement();
+  statement.PrepareStatement("SELECT a, b FROM t WHERE a = 1", 1, 1);
+  TDataCursor* result = nullptr;
+  std::string plan;
+  statement.ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
+  statement.SaveResultToTable(dir_.path(), "saved", false);
+  EXPECT_EQ(Run("SELECT * FROM saved"), (Rows{"1|x"}));
 }
 
 TEST_F(TableStatementTest, ExportAndImportThroughStatements) {
