@@ -9,6 +9,8 @@
 #include <fstream>
 #include <string>
 
+#include "engine/sql/expression_engine_services.h"
+#include "engine/storage/server_services.h"
 #include "engine/storage/error_codes.h"
 #include "tests/engine/sql/sql_execute_fixture.h"
 #include "tests/support/built_tool.h"
@@ -148,6 +150,62 @@ TEST(SqlCommand, AScriptRunsInOneSession) {
                                                  exit_code);
   EXPECT_EQ(exit_code, 1);
   EXPECT_EQ(typo.rfind("error 11949 at line 2, column ", 0), 0u) << typo;
+}
+
+}  // namespace
+
+namespace {
+
+using namespace nuxtor;
+
+void ServerPath(void* client, std::string_view, std::string& path) { path = *static_cast<std::string*>(client); }
+void AnyRight(void*, TDataDirectory*, TDatabaseRight) {}
+
+// On a server a file name is one on the server machine: only names inside
+// the database's directory are taken; others are refused, never opened.
+TEST(ServerFileStatementsTest, ExportAndImportStayInsideTheDatabase) {
+  TDataEngine* engine = DataEngine();
+  const bool was_active = engine->Initialized();
+  if (was_active) engine->Reset();
+  engine->SetIsServer(true);
+  engine->SetServerFactory([](const TServerSettings&) { return std::unique_ptr<TDataServer>(); });
+  InstallExpressionServices(*engine);
+  engine->Initialize("nuxtor.lck");
+  kelvo_test::TempDir dir;
+  std::filesystem::create_directory(dir.File("private"));
+  std::string path = dir.path();
+  std::vector<std::string> results;
+  {
+    TDataSession session(engine);
+    session.SetPrivateDirectory(dir.File("private"));
+    session.SetGetPathCallback(&path, ServerPath);
+    session.SetCheckRightsCallback(nullptr, AnyRight);
+    TDataDirectory* database = session.OpenDataDirectory("Empresa", dir.path(), false, false, true);
+    for (const std::string text :
+         {"CREATE TABLE T (x INTEGER)", "INSERT INTO T VALUES (1)", "EXPORT TABLE T TO \"/tmp/fuera.csv\"",
+          "EXPORT TABLE T TO \"../fuera.csv\"", "IMPORT TABLE T FROM \"../../etc/passwd\"", "EXPORT TABLE T TO \"t.csv\""}) {
+      auto* statement = new TQueryStatement(database);
+      try {
+        statement->PrepareStatement(text, 1, 1);
+        TDataCursor* result = nullptr;
+        std::string plan;
+        statement->ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
+        results.push_back(std::to_string(statement->GetRowsAffected()));
+      } catch (const ENUXTOREngineError& error) {
+        results.push_back("error " + std::to_string(error.ErrorCode));
+      }
+      delete statement;
+    }
+  }
+  engine->Reset();
+  engine->SetIsServer(false);
+  engine->SetServerFactory(nullptr);
+  engine->SetExpressionServices(nullptr);
+  if (was_active) engine->Initialize("nuxtor.lck");
+  const std::string refused = "error " + std::to_string(NUXTOR_REMOTENOTAUTH);
+  EXPECT_EQ(results, (std::vector<std::string>{"0", "1", refused, refused, refused, "1"}));
+  EXPECT_TRUE(std::filesystem::exists(dir.File("t.csv")));
+  EXPECT_FALSE(std::filesystem::exists("/tmp/fuera.csv"));
 }
 
 }  // namespace
