@@ -308,7 +308,8 @@ void TDataQuery::ExecuteTableStatement() {
         fields.insert(fields.begin() + static_cast<std::ptrdiff_t>(place), field);
       }
       const int32_t count = target.GetIndexCount();
-      for (int32_t i = 0; i <= count && i < kTextIndexPos; ++i) params.IndexDefinitions[i] = target.GetIndexDefinition(i);
+      for (int32_t i = 0; i <= count && i < kTextIndexPos; ++i)
+        params.IndexDefinitions[i] = target.GetIndexDefinition(i);
       params.NumberOfIndexes = count;
       params.IndexDefinitions[kTextIndexPos] = target.GetIndexDefinition(kTextIndexPos);
       bool primary_dropped = false;
@@ -405,7 +406,8 @@ void TDataQuery::ExecuteTableStatement() {
                                    target.GetTableName(), "", "", "", "", "", 0, 0);
       }
       std::string file = FResultFile;
-      if (GetDataSession()->GetIsServer() || (file.find('/') == std::string::npos && file.find('\\') == std::string::npos))
+      // A relative name is one in the database's directory.
+      if (!std::filesystem::path(file).is_absolute())
         file = (std::filesystem::path(target.GetDataDirectory()->GetDirectory()) / file).string();
       target.OpenCursor();
       std::vector<std::string> names;

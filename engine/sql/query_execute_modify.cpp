@@ -46,7 +46,8 @@ class TStatementTransaction {
       const int64_t size = std::max<int32_t>(FCursor.GetPhysicalRecordSize(), 1);
       const int64_t by_space = 2LL * DataEngine()->MaxDataBufferSize() / size;
       // A record larger than the buffer space still commits every row.
-      FInterval = static_cast<int32_t>(std::max<int64_t>(std::min<int64_t>(by_space, DataEngine()->MaxDataBufferCount()), 1));
+      const int64_t interval = std::min<int64_t>(by_space, DataEngine()->MaxDataBufferCount());
+      FInterval = static_cast<int32_t>(std::max<int64_t>(interval, 1));
     }
     if (!FQuery.FTransactionTables) FQuery.FTransactionTables = std::make_unique<std::vector<std::string>>();
     FQuery.FTransactionTables->clear();
@@ -187,7 +188,8 @@ void TDataQuery::VerifyUpdateFields(bool star_allowed) {
     uint16_t number = 0;
     TSourceTable* table = FindSourceTableForField(field->FAliasName, field->FFieldName, number, false);
     if (table == nullptr || number == 0) verifier.ExpectedTokenTypesError(token, 1u << etFIELD);
-    if (table != master) verifier.GeneralError(token, "Only columns from the table being updated can be assigned a value");
+    if (table != master)
+      verifier.GeneralError(token, "Only columns from the table being updated can be assigned a value");
     const TFieldDefinition& definition = master->FDataCursor->GetFieldDefinition(number);
     field->FSourceTable = master;
     field->FFieldNum = number;

@@ -80,7 +80,8 @@ bool PutValue(TDataCursor& cursor, uint16_t number, uint8_t* record, const TExpT
   }
   if (definition.DataType == kFieldTypeBlob) {
     const bool text = value.DataType == dtString || (value.DataType == dtBlob && value.SubType == stMemo);
-    int32_t size = text ? static_cast<int32_t>(expression_values::TextValue(value).size()) : std::max(value.DataSize, 0);
+    int32_t size =
+        text ? static_cast<int32_t>(expression_values::TextValue(value).size()) : std::max(value.DataSize, 0);
     size = std::min(size, value.ValueBufferSize());
     WriteResultBlob(cursor, number, record, value.Value(), size, replace_blob);
     return true;

@@ -125,7 +125,9 @@ void ProcessCalculation(TResultCalculation calculation, uint8_t type, bool g_bla
       switch (type) {
         case dtDate:
         case dtInteger:
-        case dtTime: SetI32(g, static_cast<int32_t>(static_cast<uint32_t>(I32(g)) + static_cast<uint32_t>(I32(v)))); break;
+        case dtTime:
+          SetI32(g, static_cast<int32_t>(static_cast<uint32_t>(I32(g)) + static_cast<uint32_t>(I32(v))));
+          break;
         case dtLargeInt:
           SetI64(g, static_cast<int64_t>(static_cast<uint64_t>(I64(g)) + static_cast<uint64_t>(I64(v))));
           break;

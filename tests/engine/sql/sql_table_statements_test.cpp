@@ -77,7 +77,8 @@ TEST_F(TableStatementTest, AlterTableColumnsAndPrimaryKeys) {
   Exec({"ALTER TABLE t ADD x INTEGER AT 1"});
   EXPECT_EQ(FieldList("t"), "x#1 a#2 b#3");
   EXPECT_EQ(Run("SELECT * FROM t"), (Rows{"NULL|1|x"}));
-  EXPECT_EQ(Run("ALTER TABLE t ADD a INTEGER"), (Rows{"error 11949: Duplicate a column not allowed in ALTER TABLE SQL statement"}));
+  EXPECT_EQ(Run("ALTER TABLE t ADD a INTEGER"),
+            (Rows{"error 11949: Duplicate a column not allowed in ALTER TABLE SQL statement"}));
   EXPECT_EQ(Run("ALTER TABLE t ADD PRIMARY KEY (b)"),
             (Rows{"error 11949: Cannot REDEFINE an existing primary index using the ADD keyword in ALTER TABLE SQL "
                   "statement"}));
@@ -183,7 +184,8 @@ TEST(ServerFileStatementsTest, ExportAndImportStayInsideTheDatabase) {
     TDataDirectory* database = session.OpenDataDirectory("Empresa", dir.path(), false, false, true);
     for (const std::string text :
          {"CREATE TABLE T (x INTEGER)", "INSERT INTO T VALUES (1)", "EXPORT TABLE T TO \"/tmp/fuera.csv\"",
-          "EXPORT TABLE T TO \"../fuera.csv\"", "IMPORT TABLE T FROM \"../../etc/passwd\"", "EXPORT TABLE T TO \"t.csv\""}) {
+          "EXPORT TABLE T TO \"../fuera.csv\"", "IMPORT TABLE T FROM \"../../etc/passwd\"",
+          "EXPORT TABLE T TO \"t.csv\""}) {
       auto* statement = new TQueryStatement(database);
       try {
         statement->PrepareStatement(text, 1, 1);
