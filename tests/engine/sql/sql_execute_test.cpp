@@ -194,3 +194,70 @@ TEST_F(AggregateTest, OneRowWithoutGroupByWhateverPathComputesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace sql_test;
+
+// A result table far larger than the engine's buffers: its pages leave the
+// cache while it fills, and every row must come back.
+TEST(LargeResultTest, ARowSetLargerThanTheCacheReadsBackWhole) {
+  TDataEngine* engine = DataEngine();
+  const bool was_active = engine->Initialized();
+  if (was_active) engine->Reset();
+  const int32_t data_size = engine->MaxDataBufferSize();
+  const int32_t index_size = engine->MaxIndexBufferSize();
+  engine->SetMaxDataBufferSize(16384);
+  engine->SetMaxIndexBufferSize(16384);
+  engine->Initialize("");
+  kelvo_test::TempDir dir;
+  std::filesystem::create_directory(dir.File("private"));
+  int64_t rows = 0, sum = 0, expected = 0;
+  {
+    TDataSession session(engine);
+    session.SetPrivateDirectory(dir.File("private"));
+    TDataDirectory* database = session.OpenDataDirectory("Empresa", dir.path(), false, false, false);
+    auto run = [&](const std::string& text) {
+      auto* statement = new TQueryStatement(database);
+      statement->PrepareStatement(text, 1, 1);
+      TDataCursor* result = nullptr;
+      std::string plan;
+      statement->ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
+      return statement;
+    };
+    delete run("CREATE TABLE big (id INTEGER, v VARCHAR(40), PRIMARY KEY (id))");
+    TDataCursor cursor(database);
+    cursor.SetTableName("big");
+    cursor.OpenCursor();
+    std::vector<uint8_t> record(static_cast<size_t>(cursor.GetRecordSize()));
+    for (int32_t i = 1; i <= 8000; ++i) {
+      cursor.InitRecord(record.data());
+      const std::string text = "row " + std::to_string(i);
+      cursor.PutField(1, record.data(), reinterpret_cast<const uint8_t*>(&i));
+      cursor.PutField(2, record.data(), reinterpret_cast<const uint8_t*>(text.c_str()));
+      cursor.AppendRecord(record.data(), false);
+      expected += i;
+    }
+    cursor.CloseCursor();
+    TQueryStatement* statement = run("SELECT v, id FROM big ORDER BY v DESC");
+    TDataCursor& result = *statement->GetResultTable();
+    std::vector<uint8_t> row(static_cast<size_t>(result.GetRecordSize()));
+    result.SetToBegin();
+    while (result.GetNextRecord(row.data()) == 0) {
+      bool blank = true;
+      int32_t id = 0;
+      result.GetField(2, row.data(), blank, reinterpret_cast<uint8_t*>(&id));
+      ++rows;
+      sum += id;
+    }
+    delete statement;
+  }
+  engine->Reset();
+  engine->SetMaxDataBufferSize(data_size);
+  engine->SetMaxIndexBufferSize(index_size);
+  if (was_active) engine->Initialize("");
+  EXPECT_EQ(rows, 8000);
+  EXPECT_EQ(sum, expected);
+}
+
+}  // namespace
