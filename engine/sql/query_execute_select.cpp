@@ -552,8 +552,11 @@ void TDataQuery::PopulateResultRecord(uint8_t* row) {
     if (definition.DataType == dtBlob) {
       std::vector<uint8_t> contents;
       if (ReadSourceBlob(source, field.FFieldNum, record, contents)) continue;
-      if (field.FResultDataType == dtBlob) WriteResultBlob(result, field.FResultNum, row, contents.data(),
-                                                           static_cast<int32_t>(contents.size()), false);
+      if (field.FCalculationType == rcCount)
+        // A value that is there counts, whatever its type.
+        PutCalculatedValue(field, row, dtInteger, nullptr);
+      else if (field.FResultDataType == dtBlob)
+        WriteResultBlob(result, field.FResultNum, row, contents.data(), static_cast<int32_t>(contents.size()), false);
       continue;
     }
     value.assign(static_cast<size_t>(std::max<int32_t>(definition.DataSize, 8)) + kMaxStringSize, 0);
@@ -666,7 +669,8 @@ void TDataQuery::ExecuteMerge() {
         const TFieldDefinition& from = source.GetFieldDefinition(partner->FResultNum);
         value.DataType = from.DataType;
         value.SubType = from.SubType;
-        value.DataSize = from.DataSize;
+        // A BLOB's size is that of the value read.
+        if (from.DataType != dtBlob) value.DataSize = from.DataSize;
         value.DataDecimals = from.DataDecimals;
         if (value.IsNull) continue;
         const TFieldDefinition& to = result.GetFieldDefinition(field->FResultNum);

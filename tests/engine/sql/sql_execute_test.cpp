@@ -164,6 +164,15 @@ TEST_F(AggregateTest, EdgeCasesOfTheCalculations) {
   EXPECT_EQ(Run("SELECT k, RUNSUM(i) FROM g GROUP BY k"), (Rows{"1|3", "2|-5", "3|-5"}));
 }
 
+TEST_F(AggregateTest, MemoColumnsCountAndMergeWhole) {
+  Exec({"CREATE TABLE n (id INTEGER, body MEMO, tag VARCHAR(5))", "INSERT INTO n VALUES (1, 'first note', 'a')",
+        "INSERT INTO n VALUES (2, 'second note', 'b')", "INSERT INTO n VALUES (3, NULL, 'a')"});
+  EXPECT_EQ(Run("SELECT COUNT(body), COUNT(*) FROM n"), (Rows{"2|3"}));
+  EXPECT_EQ(Run("SELECT tag, COUNT(body), LIST(body) FROM n GROUP BY tag"), (Rows{"a|1|first note", "b|1|second note"}));
+  EXPECT_EQ(Sorted(Run("SELECT body FROM n UNION ALL SELECT body FROM n WHERE id = 1")),
+            (Rows{"NULL", "first note", "first note", "second note"}));
+}
+
 TEST_F(AggregateTest, StandardDeviation) {
   Exec({"CREATE TABLE d (x INTEGER, y FLOAT)"});
   for (int v : {2, 4, 4, 4, 5, 5, 7, 9}) Exec({"INSERT INTO d VALUES (" + std::to_string(v) + ", 0.1)"});
