@@ -1,5 +1,5 @@
-// Planned SQL reads beside SQLite in the same binary, over the same rows and
-// indexes: an indexed lookup (invoices of one customer, about 10 of
+// SQL beside SQLite in the same binary, over the same rows and indexes.
+// Planned reads: an indexed lookup (invoices of one customer, about 10 of
 // 100,000 rows; also at 1,000,000 rows, where its time should grow by a
 // small factor, not tenfold), a range on an indexed field, and a join of
 // 10,000 customers with 100,000 invoices filtered by the customers' city.
@@ -7,6 +7,13 @@
 // filters (WHERE, join optimisation) and reads every planned row through
 // the join forest; SQLite steps its prepared statement to the end. SQLite
 // runs in WAL mode with synchronous=NORMAL.
+//
+// Whole statements through the statement handle (BM_Statement*): each
+// iteration executes the prepared statement and reads its result to the
+// end: the lookup (canned, and live on the table's own cursor, where the
+// whole row is selected so that the cursor's own filter takes the WHERE) and the
+// join above; GROUP BY of 100,000 sales rows into 1,000 groups; INSERT ...
+// SELECT of those rows into an emptied table; an UPDATE of all of them.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -20,6 +27,7 @@
 #include <vector>
 
 #include "engine/cursor/data_cursor.h"
+#include "engine/sql/expression_engine_services.h"
 #include "engine/sql/query_plan_dump.h"
 #include "engine/sql/query_statement.h"
 #include "engine/storage/data_directory.h"
@@ -53,6 +61,14 @@ std::string FreshDirectory(const std::string& name) {
   return path.string();
 }
 
+// The engine with its expression services (a live result's WHERE becomes
+// a cursor filter through them).
+void StartEngine() {
+  if (DataEngine()->Initialized()) return;
+  InstallExpressionServices(*DataEngine());
+  DataEngine()->Initialize("");
+}
+
 TFieldDefinition Field(uint16_t number, const char* name, uint8_t type, uint16_t length) {
   TFieldDefinition field;
   field.FieldNum = number;
@@ -62,26 +78,40 @@ TFieldDefinition Field(uint16_t number, const char* name, uint8_t type, uint16_t
   return field;
 }
 
-// customers (Code primary, City indexed) and invoices (Id primary, Customer
-// indexed, Amount indexed) in both engines, built once per invoice count.
-class Databases {
+// A fresh directory with a session of ours and an SQLite database in it.
+class BenchDatabases {
  public:
-  explicit Databases(int32_t invoices) : directory_(FreshDirectory(std::to_string(invoices))) {
-    if (!DataEngine()->Initialized()) DataEngine()->Initialize("");
+  explicit BenchDatabases(const std::string& name) : directory_(FreshDirectory(name)) {
+    StartEngine();
     session_ = std::make_unique<TDataSession>(DataEngine());
     session_->SetPrivateDirectory(directory_);
     db_ = session_->OpenDataDirectory("Bench", directory_, false, false, false);
-    BuildOurs(invoices);
-    BuildSqlite(invoices);
+    sqlite3_open((directory_ + "/sqlite.db").c_str(), &sqlite_);
+    sqlite3_exec(sqlite_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
   }
-  ~Databases() {
+  ~BenchDatabases() {
     sqlite3_close(sqlite_);
     session_.reset();
     std::filesystem::remove_all(directory_);
   }
-
   TDataDirectory* Database() const { return db_; }
   sqlite3* Sqlite() const { return sqlite_; }
+
+ protected:
+  std::string directory_;
+  std::unique_ptr<TDataSession> session_;
+  TDataDirectory* db_ = nullptr;
+  sqlite3* sqlite_ = nullptr;
+};
+
+// customers (Code primary, City indexed) and invoices (Id primary, Customer
+// indexed, Amount indexed) in both engines, built once per invoice count.
+class Databases : public BenchDatabases {
+ public:
+  explicit Databases(int32_t invoices) : BenchDatabases(std::to_string(invoices)) {
+    BuildOurs(invoices);
+    BuildSqlite(invoices);
+  }
 
  private:
   void BuildOurs(int32_t invoices) {
@@ -138,9 +168,7 @@ class Databases {
   }
 
   void BuildSqlite(int32_t invoices) {
-    sqlite3_open((directory_ + "/sqlite.db").c_str(), &sqlite_);
     sqlite3_exec(sqlite_,
-                 "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
                  "CREATE TABLE customers (Code TEXT PRIMARY KEY, City TEXT);"
                  "CREATE INDEX ByCity ON customers (City);"
                  "CREATE TABLE invoices (Id INTEGER PRIMARY KEY, Customer TEXT, Amount INTEGER);"
@@ -171,11 +199,6 @@ class Databases {
     sqlite3_finalize(invoice);
     sqlite3_exec(sqlite_, "COMMIT; ANALYZE;", nullptr, nullptr, nullptr);
   }
-
-  std::string directory_;
-  std::unique_ptr<TDataSession> session_;
-  TDataDirectory* db_ = nullptr;
-  sqlite3* sqlite_ = nullptr;
 };
 
 Databases& DatabasesFor(int32_t invoices) {
@@ -186,6 +209,7 @@ Databases& DatabasesFor(int32_t invoices) {
 }
 
 const char* const kLookup = "SELECT Id, Amount FROM invoices WHERE Customer = 'C0042'";
+const char* const kLookupAll = "SELECT * FROM invoices WHERE Customer = 'C0042'";
 const char* const kRange = "SELECT Id FROM invoices WHERE Amount BETWEEN 5000 AND 5099";
 const char* const kJoin =
     "SELECT c.Code, i.Id FROM customers c JOIN invoices i ON i.Customer = c.Code WHERE c.City = 'Maracay'";
@@ -226,6 +250,158 @@ void BM_SqlRange_Ours(benchmark::State& state) { RunOurs(state, kRange); }
 void BM_SqlRange_Sqlite(benchmark::State& state) { RunSqlite(state, kRange); }
 void BM_SqlJoin_Ours(benchmark::State& state) { RunOurs(state, kJoin); }
 void BM_SqlJoin_Sqlite(benchmark::State& state) { RunSqlite(state, kJoin); }
+
+// ---- Whole statements ---------------------------------------------------------------
+
+constexpr int32_t kSales = 100000;
+
+// sales (Id primary, Grp = Id mod 1,000, Qty) and an empty copy, in both.
+class SalesDatabases : public BenchDatabases {
+ public:
+  SalesDatabases() : BenchDatabases("sales") {
+    for (const char* name : {"sales", "sales_copy"}) {
+      TTableCreateParams params;
+      params.FieldDefinitions = {Field(1, "Id", kFieldTypeInteger, 0), Field(2, "Grp", kFieldTypeInteger, 0),
+                                 Field(3, "Qty", kFieldTypeInteger, 0)};
+      params.IndexDefinitions[0].KeyUnique = true;
+      params.IndexDefinitions[0].KeyFieldCount = 1;
+      params.IndexDefinitions[0].KeyFields[0] = 1;
+      TDataCursor cursor(db_);
+      cursor.SetTableName(name);
+      cursor.SetExclusive(true);
+      cursor.CreateTable(params, false, true);
+      if (std::strcmp(name, "sales") != 0) continue;
+      std::vector<uint8_t> record(static_cast<size_t>(cursor.GetRecordSize()));
+      for (int32_t n = 0; n < kSales; ++n) {
+        cursor.InitRecord(record.data());
+        const int32_t group = n % 1000;
+        const int32_t qty = n % 37;
+        cursor.PutField(1, record.data(), reinterpret_cast<const uint8_t*>(&n));
+        cursor.PutField(2, record.data(), reinterpret_cast<const uint8_t*>(&group));
+        cursor.PutField(3, record.data(), reinterpret_cast<const uint8_t*>(&qty));
+        cursor.AppendRecord(record.data());
+      }
+    }
+    sqlite3_exec(sqlite_,
+                 "CREATE TABLE sales (Id INTEGER PRIMARY KEY, Grp INTEGER, Qty INTEGER);"
+                 "CREATE TABLE sales_copy (Id INTEGER PRIMARY KEY, Grp INTEGER, Qty INTEGER); BEGIN",
+                 nullptr, nullptr, nullptr);
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(sqlite_, "INSERT INTO sales VALUES (?, ?, ?)", -1, &insert, nullptr);
+    for (int32_t n = 0; n < kSales; ++n) {
+      sqlite3_bind_int(insert, 1, n);
+      sqlite3_bind_int(insert, 2, n % 1000);
+      sqlite3_bind_int(insert, 3, n % 37);
+      sqlite3_step(insert);
+      sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_exec(sqlite_, "COMMIT; ANALYZE;", nullptr, nullptr, nullptr);
+  }
+};
+
+SalesDatabases& Sales() {
+  static SalesDatabases sales;
+  return sales;
+}
+
+// Executes the prepared statement each iteration and reads a SELECT's
+// result to the end; `before` runs untimed ahead of each iteration.
+void RunStatement(benchmark::State& state, TDataDirectory* database, const char* text, bool live,
+                  const char* before = nullptr) {
+  auto* statement = new TQueryStatement(database);
+  statement->SetWantLiveResult(live);
+  statement->PrepareStatement(text, 1, 1);
+  std::unique_ptr<TQueryStatement> reset;
+  if (before != nullptr) {
+    reset.reset(new TQueryStatement(database));
+    reset->PrepareStatement(before, 1, 1);
+  }
+  int64_t rows = 0;
+  std::string plan;
+  for (auto _ : state) {
+    if (reset) {
+      state.PauseTiming();
+      TDataCursor* ignored = nullptr;
+      reset->ExecuteStatement(ignored, 0, nullptr, nullptr, false, plan);
+      state.ResumeTiming();
+    }
+    TDataCursor* result = nullptr;
+    statement->ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
+    rows = statement->GetRowsAffected();
+    if (result != nullptr) {
+      std::vector<uint8_t> record(static_cast<size_t>(result->GetRecordSize()));
+      rows = 0;
+      result->SetToBegin();
+      while (result->GetNextRecord(record.data()) == 0) ++rows;
+    }
+    benchmark::DoNotOptimize(rows);
+  }
+  state.counters["rows"] = static_cast<double>(rows);
+  reset.reset();
+  delete statement;
+}
+
+void RunSqliteStatement(benchmark::State& state, sqlite3* database, const char* text, const char* before = nullptr) {
+  sqlite3_stmt* statement = nullptr;
+  sqlite3_prepare_v2(database, text, -1, &statement, nullptr);
+  int64_t rows = 0;
+  for (auto _ : state) {
+    if (before != nullptr) {
+      state.PauseTiming();
+      sqlite3_exec(database, before, nullptr, nullptr, nullptr);
+      state.ResumeTiming();
+    }
+    rows = 0;
+    while (sqlite3_step(statement) == SQLITE_ROW) ++rows;
+    if (rows == 0) rows = sqlite3_changes(database);
+    sqlite3_reset(statement);
+  }
+  state.counters["rows"] = static_cast<double>(rows);
+  sqlite3_finalize(statement);
+}
+
+const char* const kGroupBy = "SELECT Grp, COUNT(*), SUM(Qty) FROM sales GROUP BY Grp";
+const char* const kInsertSelect = "INSERT INTO sales_copy SELECT Id, Grp, Qty FROM sales";
+const char* const kUpdate = "UPDATE sales SET Qty = Qty + 1";
+
+void BM_StatementLookup_Ours(benchmark::State& state) {
+  RunStatement(state, DatabasesFor(100000).Database(), kLookup, false);
+}
+void BM_StatementLookupLive_Ours(benchmark::State& state) {
+  RunStatement(state, DatabasesFor(100000).Database(), kLookupAll, true);
+}
+void BM_StatementLookup_Sqlite(benchmark::State& state) {
+  RunSqliteStatement(state, DatabasesFor(100000).Sqlite(), kLookup);
+}
+void BM_StatementJoin_Ours(benchmark::State& state) {
+  RunStatement(state, DatabasesFor(100000).Database(), kJoin, false);
+}
+void BM_StatementJoin_Sqlite(benchmark::State& state) {
+  RunSqliteStatement(state, DatabasesFor(100000).Sqlite(), kJoin);
+}
+void BM_StatementGroupBy_Ours(benchmark::State& state) { RunStatement(state, Sales().Database(), kGroupBy, false); }
+void BM_StatementGroupBy_Sqlite(benchmark::State& state) { RunSqliteStatement(state, Sales().Sqlite(), kGroupBy); }
+void BM_StatementInsertSelect_Ours(benchmark::State& state) {
+  RunStatement(state, Sales().Database(), kInsertSelect, false, "DELETE FROM sales_copy");
+}
+void BM_StatementInsertSelect_Sqlite(benchmark::State& state) {
+  RunSqliteStatement(state, Sales().Sqlite(), kInsertSelect, "DELETE FROM sales_copy");
+}
+void BM_StatementUpdate_Ours(benchmark::State& state) { RunStatement(state, Sales().Database(), kUpdate, false); }
+void BM_StatementUpdate_Sqlite(benchmark::State& state) { RunSqliteStatement(state, Sales().Sqlite(), kUpdate); }
+
+BENCHMARK(BM_StatementLookup_Ours)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StatementLookupLive_Ours)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StatementLookup_Sqlite)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StatementJoin_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StatementJoin_Sqlite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StatementGroupBy_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StatementGroupBy_Sqlite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StatementInsertSelect_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StatementInsertSelect_Sqlite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StatementUpdate_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StatementUpdate_Sqlite)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_SqlLookup_Ours)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SqlLookup_Sqlite)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);

@@ -287,7 +287,7 @@ void TDataCursor::InternalAppendRecord(uint8_t* RecordBuffer, bool /*RefreshFilt
       if (!FCacheCopy) record->SetNextFreeNumber(0);
       record->SetDirty();
     }
-    FlushBuffers(true, false, true, true, blob_written);
+    FlushBuffers(FlushEveryWrite(), false, true, true, blob_written);
     if (FDataTable->HasBlobs()) FreeAllBlobs(false);
     slot_taken = false;
 
@@ -425,7 +425,7 @@ void TDataCursor::InternalModifyRecord(uint8_t* RecordBuffer, bool UnlockIt, boo
       if (!FCacheCopy) record->SetNextFreeNumber(0);
       record->SetDirty();
     }
-    FlushBuffers(true, false, true, index_changed, blob_written);
+    FlushBuffers(FlushEveryWrite(), false, true, index_changed, blob_written);
     if (FDataTable->HasBlobs()) FreeAllBlobs(false);
     slot_taken = false;
 
@@ -529,7 +529,7 @@ void TDataCursor::InternalDeleteRecord(uint8_t* RecordBuffer, bool /*RefreshFilt
       SetNextFreeRecord(record.Slot(), number);
       std::memcpy(FCurrentRecord->Data(), record->Data(), static_cast<size_t>(GetPhysicalRecordSize()));
     }
-    FlushBuffers(true, false, true, true, blob_written);
+    FlushBuffers(FlushEveryWrite(), false, true, true, blob_written);
     if (FDataTable->HasBlobs()) FreeAllBlobs(false);
     slot_taken = false;
 

@@ -615,6 +615,11 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   void FlushBuffers(bool ForceFlush, bool AdjustBuffers, bool ForceDataHeader, bool ForceIndexHeader,
                     bool ForceBlobHeader);
   void FlushOSBuffers();
+  // Whether a write goes to disk at once: not for a temporary table of
+  // this cursor alone (a statement's result), which no other process
+  // reads and which is removed when closed; its buffers reach the disk
+  // when the cache needs them.
+  bool FlushEveryWrite() const { return !(FTemporary && FExclusive); }
   void FreeBuffers(bool AdjustBuffers, bool ReadHeaders, bool ReadIndexes);
   int64_t GetTableSize() const;
   int64_t GetDataFileSize() const;

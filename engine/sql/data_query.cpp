@@ -81,6 +81,19 @@ bool AllFound(const TSourceAliasStringList& part, const TSourceAliasStringList& 
 
 }  // namespace
 
+const char* MergeTypeName(TMergeType type) {
+  switch (type) {
+    case mtUnion: return "UNION";
+    case mtUnionAll: return "UNION ALL";
+    case mtIntersect: return "INTERSECT";
+    case mtIntersectAll: return "INTERSECT ALL";
+    case mtExcept: return "EXCEPT";
+    case mtExceptAll: return "EXCEPT ALL";
+    case mtNone: break;
+  }
+  return "";
+}
+
 std::string InternalStatementTypeToString(uint8_t statement_type) {
   static const char* const kNames[] = {
       "SELECT",        "INSERT",       "UPDATE",       "DELETE",        "CREATE TABLE",   "ALTER TABLE",

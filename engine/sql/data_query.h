@@ -33,6 +33,7 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -97,6 +98,9 @@ inline constexpr uint8_t kStatementRestore = 22;
 
 // "SELECT", "CREATE TABLE", ...; "UNKNOWN" for any other number.
 std::string InternalStatementTypeToString(uint8_t statement_type);
+
+// "UNION", "UNION ALL", "INTERSECT", ...; "" for none.
+const char* MergeTypeName(TMergeType type);
 
 // Field and index definition slots of a table statement.
 inline constexpr int32_t kMaxQueryFieldDefinitions = 1024;
@@ -480,6 +484,76 @@ class TDataQuery {
   bool EvaluateScanExpression();
   bool EvaluateTempScanExpression();
 
+  // ---- Execution (query_execute_select.cpp). Every run starts clean:
+  // the filters of the previous one are dropped and the canned result
+  // emptied. False when the progress callback asked to stop.
+  bool ExecuteQuery(TDataCursor*& result);
+  bool ExecuteSelect();
+  bool ExecuteSelectQuery();
+  bool ExecuteDistinctSelectQuery();
+  bool ExecuteIdentityQuery();
+  void ExecuteMerge();
+  bool HitMaxRows(int32_t rows) const;
+  void AddTopRow(uint8_t* row);
+  // Deletes rows from the end of the primary order until FTopRows remain.
+  void TrimToTopRows();
+  void PopulateResultRecord(uint8_t* row);
+  void EvaluateResultFields(uint8_t* row);
+  // Column callback reading a result row of the result table.
+  static bool EvaluateResultFieldData(void* client, const uint8_t* record, TExpToken* field);
+  void FreeSourceBlobs();
+  // Whether this IN sub-query's result holds `value` (a NULL never does).
+  bool SubSelectContains(const TExpToken& value);
+  // Progress of a row loop over the master table: reports to the abort
+  // callback when the driver reaches another physical record.
+  struct TRowProgress {
+    int64_t total = 0;
+    int64_t n = 1;
+    uint16_t last = 0;
+    int32_t last_physical = -1;
+    bool stopped = false;
+  };
+  void StepRowProgress(TRowProgress& progress, int32_t physical);
+  // The row loop of the SELECT executors: reads the candidate rows, tests
+  // them, fills `row` from each and hands it to `take`, up to the row
+  // limit. Progress starts over the master's record count.
+  void ReadResultRows(std::vector<uint8_t>& row, TRowProgress& progress,
+                      const std::function<void(uint8_t*)>& take);
+  // The plan lines of a scan expression.
+  void PlanScanExpression();
+  void FinishRowProgress(TRowProgress& progress);
+  // The value of an evaluated token written into a result row's column,
+  // converted to the column's type; BLOB columns take the bytes.
+  void PutResultValue(uint16_t number, uint8_t* row, const TExpToken& value);
+
+  // ---- Grouping and aggregates (query_grouping.cpp).
+  bool ExecuteGroupedSelectQuery();
+  bool ExecuteSingleRowSelectQuery();
+  void GroupRecords(uint8_t* row, uint8_t* group);
+  void CalculateGroupRecord(uint8_t* group);
+  void RunSumRecords();
+  void EvaluateAggregateResultFields(uint8_t* group);
+  bool HavingRecord(const uint8_t* group);
+  // A source value of `column` prepared for its calculation into the row.
+  void PutCalculatedValue(const TResultField& column, uint8_t* row, uint8_t type, const uint8_t* value);
+
+  // ---- INSERT, UPDATE and DELETE (query_execute_modify.cpp).
+  void VerifyUpdateFields(bool star_allowed);
+  void VerifyUpdateValues(bool allow_unknown_types);
+  bool ExecuteInsertQuery();
+  bool ExecuteSubSelectInsertQuery();
+  // UPDATE and DELETE: conditions checked again when parameters take part,
+  // filters placed (PlaceFilters clears the WHERE costs and the filters
+  // of the last run).
+  void PrepareChangeRun();
+  bool ExecuteUpdateQuery();
+  bool ExecuteDeleteQuery();
+  void SetCursorChangeDetection(bool off);
+
+  // ---- Table, index and transaction statements (query_execute_ddl.cpp).
+  void ExecuteTableStatement();
+  void ExecuteTransactionStatement();
+
   // ---- The model. Field names and defaults are those of every SQL unit.
   TQueryStatement* FQueryStatement;
   TDataQuery* FParentQuery = nullptr;
@@ -601,6 +675,12 @@ class TDataQuery {
   bool FStructureAltered = false;
   bool FContainsNonCalcFields = false;
   bool FContainsCalcFields = false;
+  // Values of an IN sub-query's result, gathered at its first test in a run.
+  bool FSubSelectValuesRead = false;
+  std::vector<std::string> FSubSelectTexts;  // sorted
+  std::vector<long double> FSubSelectNumbers;  // sorted
+  // The last percentage reported by a run, for the final 100.
+  uint16_t FLastPercent = 0;
   // Filters of WHERE conditions placed on source tables (execution state).
   std::vector<std::unique_ptr<TSourceTableFilter>> FWhereFilters;
 

@@ -10,6 +10,7 @@
 
 #include "engine/sql/expression_functions.h"
 #include "engine/sql/expression_values.h"
+#include "engine/sql/query_execute_support.h"
 #include "engine/storage/data_engine.h"
 #include "engine/storage/error_codes.h"
 #include "engine/storage/os_layer.h"
@@ -445,9 +446,16 @@ void EvaluatePredicate(TExpToken& token, const TEvaluation& evaluate) {
     case eoBETWEEN: holds = EvaluateBetween(token, evaluate); break;
     case eoNOTBETWEEN: holds = !EvaluateBetween(token, evaluate); break;
     case eoSUBIN:
-    case eoNOTSUBIN:
-      // Sub-queries run in the SQL executor, which this engine does not have yet.
-      DataEngine()->RaiseUnsupported("sub-queries not available");
+    case eoNOTSUBIN: {
+      // The sub-query ran before the statement reads its rows; its result
+      // answers for the tested value.
+      TExpToken* value = RequireArgument(token, 0);
+      const TExpToken* select = RequireArgument(token, 1);
+      evaluate(value);
+      holds = EvaluateSubSelectMembership(*select, *value);
+      if (token.TokenOperator == eoNOTSUBIN) holds = !holds;
+      break;
+    }
     default: return;
   }
   WriteBoolValue(token, holds);

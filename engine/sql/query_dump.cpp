@@ -13,18 +13,6 @@ namespace nuxtor {
 
 namespace {
 
-const char* MergeName(TMergeType type) {
-  switch (type) {
-    case mtUnion: return "UNION";
-    case mtUnionAll: return "UNION ALL";
-    case mtIntersect: return "INTERSECT";
-    case mtIntersectAll: return "INTERSECT ALL";
-    case mtExcept: return "EXCEPT";
-    case mtExceptAll: return "EXCEPT ALL";
-    default: return "";
-  }
-}
-
 const char* JoinName(TJoinType type) {
   switch (type) {
     case jtInner: return "INNER";
@@ -63,7 +51,7 @@ class Dumper {
     const std::string item = pad + "  ";
     out_ << pad << "query: " << InternalStatementTypeToString(query.FQueryType) << "\n";
     out_ << item << "text: " << query.FStatementText << "\n";
-    if (query.FMergeType != mtNone) out_ << item << "merge: " << MergeName(query.FMergeType) << "\n";
+    if (query.FMergeType != mtNone) out_ << item << "merge: " << MergeTypeName(query.FMergeType) << "\n";
     if (query.FSubSelectType == stInsertSelect) out_ << item << "sub-select: INSERT\n";
     if (query.FSubSelectType == stSubSelect) out_ << item << "sub-select: IN\n";
     Flags(query, item);

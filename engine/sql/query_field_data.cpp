@@ -9,6 +9,7 @@
 #include "engine/sql/data_query.h"
 #include "engine/sql/expression_record.h"
 #include "engine/sql/expression_tree_utilities.h"
+#include "engine/sql/query_execute_support.h"
 #include "engine/sql/source_table.h"
 
 namespace nuxtor {
@@ -52,25 +53,7 @@ class TPhysicalRecordSource final : public TExpressionRecordSource {
     return blank;
   }
   bool GetBlob(int32_t number, const uint8_t* record, std::vector<uint8_t>& contents) const override {
-    contents.clear();
-    bool blank = true;
-    FCursor.GetPhysicalField(number, record, blank, nullptr);
-    if (blank) return true;
-    // Opening a value writes its handle into the record: work on a copy.
-    std::vector<uint8_t> scratch(record, record + FCursor.GetRecordSize());
-    int32_t size = 0;
-    FCursor.OpenBlob(number, scratch.data(), TDataCursor::kBlobRead, true, true, size);
-    try {
-      contents.resize(static_cast<size_t>(std::max(size, 0)));
-      int32_t count = 0;
-      if (size > 0) FCursor.GetBlob(number, scratch.data(), 0, contents.data(), size, count, true);
-      contents.resize(static_cast<size_t>(std::clamp(count, 0, std::max(size, 0))));
-    } catch (...) {
-      FCursor.FreeBlob(number, scratch.data(), true, true);
-      throw;
-    }
-    FCursor.FreeBlob(number, scratch.data(), true, true);
-    return false;
+    return ReadSourceBlob(FCursor, number, record, contents);
   }
   uint32_t GetLocaleID() const override { return static_cast<uint32_t>(FCursor.GetLocaleID()); }
 

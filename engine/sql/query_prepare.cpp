@@ -193,40 +193,12 @@ void TDataQuery::PrepareSelectQuery() {
   OpenExtraTables();
 }
 
-namespace {
-
-// Binds the target columns of INSERT and UPDATE to the master table.
-void BindUpdateFields(TDataQuery& query, TExpressionVerifier& verifier) {
-  TSourceTable* master = query.GetMasterSourceTable();
-  for (auto& field : query.FUpdateFields) {
-    if (field->FFieldName == "*") continue;
-    const int32_t number = master->FindField(field->FFieldName);
-    if (number == 0) verifier.ExpectedTokenTypesError(field->FExpressionTokens.get(), 1u << etFIELD);
-    const TFieldDefinition& definition = master->FDataCursor->GetFieldDefinition(number);
-    field->FSourceTable = master;
-    field->FFieldNum = static_cast<uint16_t>(number);
-    field->FAliasName = master->FAliasName;
-    field->FDataType = definition.DataType;
-    field->FSubType = definition.SubType;
-    field->FDataSize = definition.DataSize;
-    field->FDataDecimals = definition.DataDecimals;
-  }
-}
-
-void VerifyUpdateValues(TDataQuery& query, TExpressionVerifier& verifier) {
-  verifier.SetFieldCallback(&query, TDataQuery::VerifyExpressionFieldData);
-  for (auto& value : query.FUpdateValues)
-    if (value->FExpressionTokens) verifier.VerifyExpression(value->FExpressionTokens.get(), false, true);
-}
-
-}  // namespace
-
 void TDataQuery::PrepareInsertQuery() {
   OpenSourceTables();
   InitializeSourceRecordBuffers();
   if (GetDataSession()->GetIsServer()) CheckResultRights(GetMasterSourceTable()->FDataDirectory);
-  BindUpdateFields(*this, Verifier());
-  VerifyUpdateValues(*this, Verifier());
+  VerifyUpdateFields(true);
+  VerifyUpdateValues(true);
   OpenExtraTables();
 }
 
@@ -251,8 +223,8 @@ void TDataQuery::PrepareUpdateQuery() {
   if (GetDataSession()->GetIsServer()) CheckResultRights(GetMasterSourceTable()->FDataDirectory);
   ReduceDefaultJoins();
   if (FQueryType == kStatementUpdate) {
-    BindUpdateFields(*this, Verifier());
-    VerifyUpdateValues(*this, Verifier());
+    VerifyUpdateFields(false);
+    VerifyUpdateValues(true);
   }
   if (FWhereExpressionTokens) VerifyWhereExpression(true);
   if (FScanExpressionTokens) VerifyScanExpression(true);

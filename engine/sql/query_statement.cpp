@@ -1,9 +1,11 @@
 #include "engine/sql/query_statement.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/cursor/data_cursor.h"
 #include "engine/sql/data_query.h"
+#include "engine/sql/expression_values.h"
 #include "engine/sql/expression_verifier.h"
 #include "engine/sql/source_table.h"
 #include "engine/storage/data_engine.h"
@@ -180,6 +182,85 @@ void TQueryStatement::PrepareStatement(const std::string& sql_text, int32_t sql_
   if (FStatementType >= kStatementCreateTable && FStatementType <= kStatementDropIndex &&
       query.FResultTable != nullptr)
     FTableName = query.FResultTable->GetTableName();
+}
+
+bool TQueryStatement::ExecuteStatement(TDataCursor*& result_set, uint16_t param_count,
+                                       const uint8_t* const* param_definitions, const uint8_t* param_buffer,
+                                       bool generate_plan, std::string& plan_text, bool, bool, bool) {
+  result_set = nullptr;
+  plan_text.clear();
+  if (!FDataQuery || FStatementType == 0)
+    DataEngine()->RaiseError(NUXTOR_SQLEXEC, "", "", GetProperDataDirectoryName(), "", "", "",
+                             "SQL statement not prepared", "", "", 0, 0);
+  FGeneratePlan = generate_plan;
+  if (param_count > 0) SetStatementParameters(param_count, param_definitions, param_buffer);
+  TDataCursor* result = nullptr;
+  bool completed = true;
+  struct Times {
+    TQueryStatement& statement;
+    ~Times() {
+      statement.FExecutionTime = statement.FDataQuery->FExecutionTime;
+      statement.FRowsAffected = statement.FDataQuery->FRowsAffected;
+    }
+  } times{*this};
+  completed = FDataQuery->ExecuteQuery(result);
+  if (FStatementType == kStatementSelect) result_set = result;
+  if (generate_plan) {
+    for (size_t i = 0; i < FPlan.size(); ++i) {
+      if (i > 0) plan_text += "\r\n";
+      plan_text += FPlan[i];
+    }
+  }
+  return completed;
+}
+
+void TQueryStatement::SetStatementParameters(uint16_t param_count, const uint8_t* const* param_definitions,
+                                             const uint8_t* param_buffer) {
+  const size_t count = std::min<size_t>(param_count, FConstantParameters.size());
+  for (size_t i = 0; i < count; ++i) {
+    TExpToken& token = *FConstantParameters[i];
+    const TFieldDefinition definition = UnpackFieldDefinition(param_definitions[i], TFieldPacking::Complete);
+    const uint8_t* slot = param_buffer + definition.Offset;
+    token.DataType = definition.DataType;
+    token.SubType = definition.SubType;
+    token.IsNull = slot[0] == 0;
+    if (definition.DataType != kFieldTypeBlob) {
+      token.SetDataSize(definition.DataSize);
+      token.DataDecimals = definition.DataDecimals;
+      expression_values::Reserve(token, std::max<int32_t>(definition.DataSize, 1));
+      std::memcpy(token.Value(), slot + 1, definition.DataSize);
+      continue;
+    }
+    // A BLOB travels as its 32-bit length and an 8-byte pointer.
+    int32_t length = 0;
+    const uint8_t* data = nullptr;
+    std::memcpy(&length, slot + 1, 4);
+    std::memcpy(&data, slot + 5, sizeof data);
+    if (length < 0 || (length > 0 && data == nullptr)) length = 0;
+    const bool memo = definition.SubType == stMemo;
+    token.SetDataSize(memo ? length + 1 : length);
+    token.DataDecimals = 0;
+    expression_values::Reserve(token, length + 1);
+    if (length > 0) std::memcpy(token.Value(), data, static_cast<size_t>(length));
+    token.Value()[length] = 0;
+  }
+}
+
+TDataCursor* TQueryStatement::GetResultTable() const { return FDataQuery ? FDataQuery->FResultTable : nullptr; }
+
+int32_t TQueryStatement::GetLocaleID() const {
+  if (FStatementType != kStatementSelect) return 0;
+  TDataCursor* result = GetResultTable();
+  return result != nullptr && result->GetIsOpen() ? result->GetLocaleID() : 0;
+}
+
+void TQueryStatement::SaveResultToTable(const std::string& new_data_directory_name, const std::string& new_table_name,
+                                        bool) {
+  TDataCursor* result = GetResultTable();
+  if (result == nullptr || !result->GetIsOpen())
+    DataEngine()->RaiseError(NUXTOR_SQLEXEC, "", "", GetProperDataDirectoryName(), "", "", "",
+                             "SQL statement has no result set", "", "", 0, 0);
+  result->CopyTable(new_data_directory_name, new_table_name, true, false);
 }
 
 void TQueryStatement::SetMaxNumOfRows(int32_t value) {

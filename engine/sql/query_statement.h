@@ -25,6 +25,7 @@
 
 namespace nuxtor {
 
+class TDataCursor;
 class TDataQuery;
 class TDataSession;
 class TExpressionVerifier;
@@ -63,6 +64,26 @@ class TQueryStatement : public TSafeObject, public TDataDirectoryMember, public 
   // joins planned, the result table created. A failed preparation leaves
   // the statement unprepared, with no table open and no result file left.
   void PrepareStatement(const std::string& sql_text, int32_t sql_line_offset, int32_t sql_column_offset);
+
+  // Runs the prepared statement. `param_definitions` (768-byte field
+  // definitions) describe `param_count` values in `param_buffer`: at each
+  // definition's offset a has-value byte, then the data; a BLOB holds a
+  // 32-bit length and an 8-byte pointer to its bytes. `result_set`
+  // receives the result cursor of a SELECT (null for other statements),
+  // `plan_text` the plan lines joined by CR LF when `generate_plan`. The
+  // three Want flags only matter on the wire. False when stopped through
+  // the progress callback.
+  bool ExecuteStatement(TDataCursor*& result_set, uint16_t param_count, const uint8_t* const* param_definitions,
+                        const uint8_t* param_buffer, bool generate_plan, std::string& plan_text,
+                        bool want_progress = false, bool want_data_lost = false, bool want_log = false);
+  // The result cursor of the query, or none.
+  TDataCursor* GetResultTable() const;
+  // The locale of a SELECT's result; 0 for every other statement.
+  int32_t GetLocaleID() const;
+  // Copies the result (or the single source table of an in-place result)
+  // into a new table of the named database, indexes included.
+  void SaveResultToTable(const std::string& new_data_directory_name, const std::string& new_table_name,
+                         bool send_progress);
 
   // Stores the row limit, also in the query when there is one.
   void SetMaxNumOfRows(int32_t value);
@@ -118,6 +139,9 @@ class TQueryStatement : public TSafeObject, public TDataDirectoryMember, public 
   void ParseSubSelect(TExpressionParser& parser, TExpToken* token, TParseModifiers options) override;
 
  private:
+  // Binds parameter value i to parameter token i.
+  void SetStatementParameters(uint16_t param_count, const uint8_t* const* param_definitions,
+                              const uint8_t* param_buffer);
   // Creates the query, parser, verifier and empty lists of a local statement.
   void CreateLocalObjects();
   // Raises 11949 at the first zero byte of `text`, if it holds one.

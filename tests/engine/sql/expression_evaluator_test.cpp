@@ -274,7 +274,7 @@ TEST_F(EvaluatorTest, FieldWithoutCallbackAndSubQueriesAreErrors) {
     EXPECT_EQ(error.ErrorCode, NUXTOR_SQLPARSE);
     EXPECT_EQ(error.ErrorMessage, "Internal error: Column \"Qty\" specified illegally");
   }
-  // IN (SELECT ...) needs the SQL executor: refused, never guessed.
+  // IN (SELECT ...) outside a statement has no query to run: refused, never guessed.
   TExpToken predicate, value, sub_query;
   predicate.TokenType = etEXTBINARY;
   predicate.TokenOperator = eoSUBIN;

@@ -1,0 +1,459 @@
+// INSERT, UPDATE and DELETE: the target columns and values checked at
+// preparation, the rows written at execution. Changes that touch many rows
+// run in a transaction the statement opens itself when none is active,
+// committed every so many rows (keeping its locks) and rolled back on an
+// error or a stop, so that what was committed at the last interval stays.
+// A caller's transaction is never ended by the statement.
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/cursor/data_cursor.h"
+#include "engine/sql/cursor_record_source.h"
+#include "engine/sql/data_query.h"
+#include "engine/sql/expression_evaluator.h"
+#include "engine/sql/expression_tree_utilities.h"
+#include "engine/sql/expression_values.h"
+#include "engine/sql/expression_verifier.h"
+#include "engine/sql/query_execute_support.h"
+#include "engine/sql/query_statement.h"
+#include "engine/sql/source_table.h"
+#include "engine/sql/value_conversion.h"
+#include "engine/storage/data_bitmap.h"
+#include "engine/storage/data_directory.h"
+#include "engine/storage/data_engine.h"
+#include "engine/storage/os_layer.h"
+
+namespace nuxtor {
+
+using namespace expression_values;
+
+namespace {
+
+// The statement's transaction and the commit interval rules.
+class TStatementTransaction {
+ public:
+  TStatementTransaction(TDataQuery& query, TDataCursor& cursor) : FQuery(query), FCursor(cursor) {}
+
+  void Begin() {
+    TDataDirectory& database = *FCursor.GetDataDirectory();
+    FInterval = FQuery.FCommitIntervalSet ? FQuery.FCommitInterval : 0;
+    if (database.GetInTransaction()) return;
+    FOwn = true;
+    if (!FQuery.FCommitIntervalSet) {
+      const int64_t size = std::max<int32_t>(FCursor.GetPhysicalRecordSize(), 1);
+      const int64_t by_space = 2LL * DataEngine()->MaxDataBufferSize() / size;
+      // A record larger than the buffer space still commits every row.
+      const int64_t interval = std::min<int64_t>(by_space, DataEngine()->MaxDataBufferCount());
+      FInterval = static_cast<int32_t>(std::max<int64_t>(interval, 1));
+    }
+    if (!FQuery.FTransactionTables) FQuery.FTransactionTables = std::make_unique<std::vector<std::string>>();
+    FQuery.FTransactionTables->clear();
+    FQuery.FTransactionTables->push_back(FCursor.GetTableName());
+    database.StartTransaction(false, *FQuery.FTransactionTables);
+    FActive = true;
+  }
+
+  // After each changed row.
+  void RowChanged() {
+    ++FCount;
+    TDataDirectory& database = *FCursor.GetDataDirectory();
+    const bool due = FInterval > 0 && FCount % FInterval == 0;
+    if (FOwn) {
+      if (!due) return;
+      database.CommitTransaction(FQuery.FCommitFlush, false, false);
+      FCursor.SynchLastUpdateStamps();
+      FQuery.FRowsAffected = FCount;
+      return;
+    }
+    FQuery.FRowsAffected = FCount;
+    if (FQuery.FCommitIntervalSet && due && database.GetInTransaction())
+      database.CommitTransaction(FQuery.FCommitFlush, false, false);
+  }
+
+  void Finish(bool stopped) {
+    TDataDirectory& database = *FCursor.GetDataDirectory();
+    if (!FOwn) {
+      FQuery.FRowsAffected = FCount;
+      return;
+    }
+    if (!FActive) return;
+    FActive = false;
+    if (stopped) {
+      database.RollbackTransaction(false);
+      return;
+    }
+    database.CommitTransaction(FQuery.FCommitFlush, true, false);
+    FQuery.FRowsAffected = FCount;
+  }
+
+  // On an error: an own transaction goes back to its last interim commit.
+  void Fail() noexcept {
+    if (!FOwn || !FActive) return;
+    FActive = false;
+    try {
+      FCursor.GetDataDirectory()->RollbackTransaction(false);
+    } catch (...) {
+      // The statement's own error is the one to report.
+    }
+  }
+
+ private:
+  TDataQuery& FQuery;
+  TDataCursor& FCursor;
+  bool FOwn = false;
+  bool FActive = false;
+  int32_t FInterval = 0;
+  int32_t FCount = 0;
+};
+
+// Turns change detection off for the query's cursors of the written table
+// and back on whatever happens.
+struct TChangeDetectionOff {
+  explicit TChangeDetectionOff(TDataQuery& query) : FQuery(query) { FQuery.SetCursorChangeDetection(true); }
+  ~TChangeDetectionOff() { FQuery.SetCursorChangeDetection(false); }
+  TDataQuery& FQuery;
+};
+
+// Runs `body` (the row loop) in the statement's transaction: begun before
+// the first change, finished after the loop (rolled back when stopped),
+// rolled back on an error; then the final progress. False when stopped.
+bool RunInTransaction(TDataQuery& query, TDataCursor& cursor, TDataQuery::TRowProgress& progress,
+                      const std::function<void(TStatementTransaction&)>& body) {
+  TStatementTransaction transaction(query, cursor);
+  try {
+    transaction.Begin();
+    body(transaction);
+    transaction.Finish(progress.stopped);
+  } catch (...) {
+    transaction.Fail();
+    throw;
+  }
+  query.FinishRowProgress(progress);
+  return !progress.stopped;
+}
+
+std::string ValueText(const TExpToken* expression) {
+  if (expression == nullptr) return "";
+  if (!expression->TokenLiteral.empty()) return expression->TokenLiteral;
+  return BuildExpressionLiteral(expression);
+}
+
+}  // namespace
+
+void TDataQuery::SetCursorChangeDetection(bool off) {
+  TSourceTable* master = GetMasterSourceTable();
+  if (master == nullptr) return;
+  for (const auto& table : FSourceTables) {
+    if (table->FDataCursor == nullptr) continue;
+    if (table.get() != master && (OSCompareFileNames(table->FTableName, master->FTableName) != 0 ||
+                                  OSCompareFileNames(table->FDirectoryName, master->FDirectoryName) != 0))
+      continue;
+    table->FDataCursor->SetNoCursorChangeDetection(off);
+  }
+}
+
+// ---- Checking targets and values ----------------------------------------------------------
+
+void TDataQuery::VerifyUpdateFields(bool star_allowed) {
+  TExpressionVerifier& verifier = Verifier();
+  TSourceTable* master = GetMasterSourceTable();
+  std::vector<std::unique_ptr<TUpdateField>> fields;
+  for (auto& field : FUpdateFields) {
+    TExpToken* token = field->FExpressionTokens.get();
+    if (field->FFieldName == "*") {
+      if (!star_allowed) verifier.ExpectedTokenTypesError(token, 1u << etFIELD);
+      if (!field->FAliasName.empty() && FindSourceTable(field->FAliasName) != master)
+        verifier.GeneralError(token, "Only columns from the table being updated can be assigned a value");
+      TDataCursor& cursor = *master->FDataCursor;
+      for (int32_t number = 1; number <= cursor.GetFieldCount(); ++number) {
+        const TFieldDefinition& definition = cursor.GetFieldDefinition(number);
+        if (definition.Hidden) continue;
+        auto added = std::make_unique<TUpdateField>(this);
+        added->FSourceTable = master;
+        added->FFieldName = definition.FieldName;
+        added->FFieldNum = static_cast<uint16_t>(number);
+        added->FAliasName = master->FAliasName;
+        added->FDataType = definition.DataType;
+        added->FSubType = definition.SubType;
+        added->FDataSize = definition.DataSize;
+        added->FDataDecimals = definition.DataDecimals;
+        added->FExpressionLiteral = definition.FieldName;
+        fields.push_back(std::move(added));
+      }
+      continue;
+    }
+    uint16_t number = 0;
+    TSourceTable* table = FindSourceTableForField(field->FAliasName, field->FFieldName, number, false);
+    if (table == nullptr || number == 0) verifier.ExpectedTokenTypesError(token, 1u << etFIELD);
+    if (table != master)
+      verifier.GeneralError(token, "Only columns from the table being updated can be assigned a value");
+    const TFieldDefinition& definition = master->FDataCursor->GetFieldDefinition(number);
+    field->FSourceTable = master;
+    field->FFieldNum = number;
+    field->FAliasName = master->FAliasName;
+    field->FFieldName = definition.FieldName;
+    field->FDataType = definition.DataType;
+    field->FSubType = definition.SubType;
+    field->FDataSize = definition.DataSize;
+    field->FDataDecimals = definition.DataDecimals;
+    if (token != nullptr) {
+      token->DataSource = master;
+      token->FieldNumber = number;
+      token->DataType = definition.DataType;
+      token->SubType = definition.SubType;
+      token->SetDataSize(definition.DataSize);
+      token->DataDecimals = definition.DataDecimals;
+    }
+    fields.push_back(std::move(field));
+  }
+  std::vector<std::unique_ptr<TUpdateField>> stars;
+  for (auto& field : FUpdateFields)
+    if (field) stars.push_back(std::move(field));
+  FUpdateFields = std::move(fields);
+  // Stars keep their tokens for the position of errors about the count.
+  TExpToken* star_token = stars.empty() ? nullptr : stars.front()->FExpressionTokens.get();
+  const size_t values = FSubQueries.empty() || FSubQueries.front()->FSubSelectType != stInsertSelect
+                            ? FUpdateValues.size()
+                            : 0;
+  if (values > 0 && FUpdateFields.size() != values) {
+    const size_t at = FUpdateFields.size() < values ? FUpdateFields.size() : values;
+    TExpToken* token = at >= 1 && at <= FUpdateFields.size() ? FUpdateFields[at - 1]->FExpressionTokens.get() : nullptr;
+    if (token == nullptr) token = star_token;
+    if (token == nullptr && !FUpdateValues.empty()) token = FUpdateValues.back()->FExpressionTokens.get();
+    verifier.GeneralError(FirstPositionToken(token), "The number of columns must match match the number of values");
+  }
+  FHasBlobFields = FHasBlobFields || std::any_of(FUpdateFields.begin(), FUpdateFields.end(),
+                                                 [](const auto& f) { return f->FDataType == dtBlob; });
+}
+
+void TDataQuery::VerifyUpdateValues(bool allow_unknown_types) {
+  TExpressionVerifier& verifier = Verifier();
+  const bool insert_values = FQueryType == kStatementInsert;
+  for (size_t i = 0; i < FUpdateValues.size() && i < FUpdateFields.size(); ++i) {
+    TExpToken* value = FUpdateValues[i]->FExpressionTokens.get();
+    if (value == nullptr) continue;
+    verifier.SetFieldCallback(insert_values ? nullptr : this,
+                              insert_values ? nullptr : TDataQuery::VerifyExpressionFieldData);
+    verifier.VerifyExpression(value, false, allow_unknown_types);
+    TExpToken* target = FUpdateFields[i]->FExpressionTokens.get();
+    if (target == nullptr) continue;
+    verifier.VerifyDateTimeLiteral(target, value);
+    verifier.CheckArgumentTypes(target, value, allow_unknown_types);
+  }
+}
+
+// ---- Writing values ---------------------------------------------------------------------------
+
+namespace {
+
+void WriteTargetValue(TDataQuery& query, TDataCursor& cursor, const TUpdateField& target, uint8_t* record,
+                      const TExpToken& value, const TExpToken* expression, bool update) {
+  if (!PutValue(cursor, target.FFieldNum, record, value, update))
+    query.ExecuteError("Internal error: type mismatch between column " +
+                       cursor.GetFieldDefinition(target.FFieldNum).FieldName + " and constant value " +
+                       ValueText(expression) + (update ? " in UPDATE statement" : " in INSERT statement"));
+}
+
+}  // namespace
+
+bool TDataQuery::ExecuteInsertQuery() {
+  FRowsAffected = 0;
+  if (FQueryStatement->GetParametersCount() > 0) VerifyUpdateValues(true);
+  TSourceTable& master = *GetMasterSourceTable();
+  TDataCursor& cursor = *master.FDataCursor;
+  std::vector<uint8_t> record(static_cast<size_t>(cursor.GetRecordSize()));
+  cursor.InitRecord(record.data());
+  try {
+    for (size_t i = 0; i < FUpdateValues.size() && i < FUpdateFields.size(); ++i) {
+      TExpToken* value = FUpdateValues[i]->FExpressionTokens.get();
+      EvaluateExpressionToken(value, nullptr, this, EvaluateExpressionFieldData, static_cast<uint32_t>(FLocaleID));
+      WriteTargetValue(*this, cursor, *FUpdateFields[i], record.data(), *value, value, false);
+    }
+    cursor.AppendRecord(record.data());
+  } catch (...) {
+    FreeRowBlobs(cursor, record.data());
+    throw;
+  }
+  FreeRowBlobs(cursor, record.data());
+  FRowsAffected = 1;
+  return true;
+}
+
+bool TDataQuery::ExecuteSubSelectInsertQuery() {
+  FRowsAffected = 0;
+  RefreshSourceTables();
+  TDataQuery& select = *FSubQueries.front();
+  TDataCursor& source = *select.FResultTable;
+  TSourceTable& master = *GetMasterSourceTable();
+  TDataCursor& cursor = *master.FDataCursor;
+  std::vector<const TResultField*> columns;
+  for (const auto& field : select.FResultFields)
+    if (!field->FIsHidden) columns.push_back(field.get());
+  if (columns.size() != FUpdateFields.size())
+    ExecuteError("The number of columns must match match the number of values");
+  std::vector<uint8_t> row(static_cast<size_t>(source.GetRecordSize()));
+  std::vector<uint8_t> record(static_cast<size_t>(cursor.GetRecordSize()));
+  TCursorRecordSource reader(source);
+  TRowProgress progress;
+  progress.total = source.GetRecordCount();
+  int32_t index = 0;
+  return RunInTransaction(*this, cursor, progress, [&](TStatementTransaction& transaction) {
+    source.SetToBegin();
+    while (!progress.stopped && source.GetNextRecord(row.data()) == 0) {
+      StepRowProgress(progress, ++index);
+      if (progress.stopped) break;
+      if (TDataCursor::GetRecordStatus(row.data()) == 1) continue;
+      cursor.InitRecord(record.data());
+      try {
+        for (size_t i = 0; i < columns.size(); ++i) {
+          TExpToken value;
+          value.FieldNumber = columns[i]->FResultNum;
+          const TFieldDefinition& definition = source.GetFieldDefinition(columns[i]->FResultNum);
+          ReadRecordField(&reader, row.data(), &value);
+          value.DataType = definition.DataType;
+          value.SubType = definition.SubType;
+          if (definition.DataType != dtBlob) value.DataSize = definition.DataSize;
+          value.DataDecimals = definition.DataDecimals;
+          value.TokenLiteral = columns[i]->FResultName;
+          WriteTargetValue(*this, cursor, *FUpdateFields[i], record.data(), value, &value, false);
+        }
+        cursor.AppendRecord(record.data());
+      } catch (...) {
+        FreeRowBlobs(cursor, record.data());
+        throw;
+      }
+      FreeRowBlobs(cursor, record.data());
+      transaction.RowChanged();
+    }
+  });
+}
+
+void TDataQuery::PrepareChangeRun() {
+  if (FQueryStatement->GetParametersCount() > 0) {
+    if (FQueryType == kStatementUpdate) VerifyUpdateValues(true);
+    if (FWhereExpressionTokens) VerifyWhereExpression(true);
+    if (FScanExpressionTokens) VerifyScanExpression(true);
+    for (const auto& table : FSourceTables) table->VerifyJoins(true);
+  }
+  PlaceFilters();
+  FRowsAffected = 0;
+}
+
+bool TDataQuery::ExecuteUpdateQuery() {
+  PrepareChangeRun();
+  PlanScanExpression();
+  TSourceTable& master = *GetMasterSourceTable();
+  TDataCursor& cursor = *master.FDataCursor;
+  std::vector<uint8_t> record(static_cast<size_t>(cursor.GetRecordSize()));
+  TChangeDetectionOff detection(*this);
+  TRowProgress progress;
+  progress.total = cursor.GetRecordCount();
+  const auto change_current = [&](TStatementTransaction& transaction) {
+    master.SyncCursorPosition();
+    std::memcpy(record.data(), master.FCurRecordBuffer.data(), record.size());
+    cursor.GetCurrentRecord(record.data(), true);
+    try {
+      for (size_t i = 0; i < FUpdateValues.size() && i < FUpdateFields.size(); ++i) {
+        TExpToken* value = FUpdateValues[i]->FExpressionTokens.get();
+        EvaluateExpressionToken(value, nullptr, this, EvaluateExpressionFieldData, static_cast<uint32_t>(FLocaleID));
+        WriteTargetValue(*this, cursor, *FUpdateFields[i], record.data(), *value, value, true);
+      }
+      cursor.ModifyRecord(record.data());
+    } catch (...) {
+      try {
+        cursor.CancelRecord();
+        FreeRowBlobs(cursor, record.data());
+      } catch (...) {
+      }
+      throw;
+    }
+    FreeRowBlobs(cursor, record.data());
+    transaction.RowChanged();
+  };
+  return RunInTransaction(*this, cursor, progress, [&](TStatementTransaction& transaction) {
+    if (!FJoinedResult) {
+      // A change that moves a row ahead in the read order would meet it
+      // again, and moving the cursor with the row would skip the rows in
+      // between: the rows are chosen first, then changed one by one in
+      // physical order, each once.
+      std::vector<int32_t> chosen;
+      for (bool found = FirstRecordRead(); found;) {
+        if (EvaluateScanExpression() && EvaluateTempScanExpression())
+          chosen.push_back(TDataCursor::GetRecordNo(master.FCurRecordBuffer.data()));
+        FreeSourceBlobs();
+        found = NextRecordRead();
+      }
+      master.ClearFilters();
+      cursor.InternalSetIndexPos(kPhysicalOrderPos);
+      std::sort(chosen.begin(), chosen.end());
+      progress.total = static_cast<int64_t>(chosen.size());
+      for (const int32_t physical : chosen) {
+        StepRowProgress(progress, physical);
+        if (progress.stopped) break;
+        cursor.GotoPhysicalRecordNumber(physical);
+        if (cursor.GetPhysicalRecordNumber() != physical) continue;
+        cursor.RefreshCurrentRecord(0);
+        if (cursor.GetCurrentRecord(master.FCurRecordBuffer.data()) != 0) continue;
+        change_current(transaction);
+        FreeSourceBlobs();
+      }
+    } else {
+      // Joined: the values may read the partners' rows, so each row is
+      // changed as it is read; a record changed before and met again after
+      // the driver moved on is left alone, while the partners of one
+      // driver row change it once each.
+      TDataBitmap changed;
+      changed.SetBitCount(std::max(cursor.GetPhysicalRecordsUsed(), 1));
+      int32_t last_changed = 0;
+      for (bool found = FirstRecordRead(); found && !progress.stopped;) {
+        const int32_t physical = TDataCursor::GetRecordNo(master.FCurRecordBuffer.data());
+        StepRowProgress(progress, physical);
+        if (progress.stopped) break;
+        const bool again = physical != last_changed && changed.BitSet(physical);
+        if (again || !EvaluateScanExpression() || !EvaluateTempScanExpression()) {
+          FreeSourceBlobs();
+          found = NextRecordRead();
+          continue;
+        }
+        change_current(transaction);
+        if (physical > changed.BitCount()) changed.SetBitCount(std::max(physical, changed.BitCount() * 2));
+        changed.SetBit(physical);
+        last_changed = physical;
+        // The source row now reads as written, for the partners still to come.
+        cursor.GetCurrentRecord(master.FCurRecordBuffer.data());
+        FreeSourceBlobs();
+        found = NextRecordRead();
+      }
+    }
+  });
+}
+
+bool TDataQuery::ExecuteDeleteQuery() {
+  PrepareChangeRun();
+  TSourceTable& master = *GetMasterSourceTable();
+  TDataCursor& cursor = *master.FDataCursor;
+  TChangeDetectionOff detection(*this);
+  TRowProgress progress;
+  progress.total = cursor.GetRecordCount();
+  return RunInTransaction(*this, cursor, progress, [&](TStatementTransaction& transaction) {
+    for (bool found = FirstRecordRead(); found && !progress.stopped;) {
+      StepRowProgress(progress, TDataCursor::GetRecordNo(master.FCurRecordBuffer.data()));
+      if (progress.stopped) break;
+      if (!EvaluateScanExpression() || !EvaluateTempScanExpression()) {
+        FreeSourceBlobs();
+        found = NextRecordRead();
+        continue;
+      }
+      master.SyncCursorPosition();
+      cursor.DeleteRecord(master.FCurRecordBuffer.data(), false);
+      transaction.RowChanged();
+      FreeSourceBlobs();
+      found = master.RefreshRecordRead();
+    }
+  });
+}
+
+}  // namespace nuxtor

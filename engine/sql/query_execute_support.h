@@ -1,0 +1,46 @@
+// Record-level steps shared by the SELECT, grouping and data-changing
+// executors: appending a built row with its BLOBs, releasing the BLOB
+// values a row opened, and reading or writing a whole BLOB value.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace nuxtor {
+
+class TDataCursor;
+struct TExpToken;
+
+// Appends `row` (filters refreshed; the record hash computed unless the
+// row carries one already) and releases the BLOB values it opened.
+void AppendResultRow(TDataCursor& cursor, uint8_t* row, bool set_hash);
+// Releases every BLOB value that `row` holds open on `cursor`.
+void FreeRowBlobs(TDataCursor& cursor, uint8_t* row);
+// The whole value of physical BLOB field `number` of `record`; true when it
+// is null. The record is left as it was.
+bool ReadSourceBlob(TDataCursor& cursor, int32_t number, const uint8_t* record, std::vector<uint8_t>& contents);
+// Opens field `number` of `row` for writing and writes `size` bytes, after
+// emptying it when `truncate`. The value stays open until the row is
+// written and FreeRowBlobs runs.
+void WriteResultBlob(TDataCursor& cursor, uint16_t number, uint8_t* row, const uint8_t* data, int32_t size,
+                     bool truncate);
+// Appends `size` bytes at the end of the BLOB field `number` of `row`.
+void AppendToBlob(TDataCursor& cursor, uint16_t number, uint8_t* row, const uint8_t* data, int32_t size);
+
+// Deletes the records of physical numbers `physical` (gathered by a walk
+// that must not delete as it goes: a deletion moves the cursor on to the
+// next record, which the walk would then skip). The cursor ends in
+// physical order.
+void DeletePhysicalRecords(TDataCursor& cursor, const std::vector<int32_t>& physical);
+
+// Writes the evaluated `value` into field `number` of `record`: NULL blanks
+// it (a BLOB of an existing record is emptied with `replace_blob`), a BLOB
+// field takes the value's bytes (a text without its terminating zero),
+// any other field at most 513 bytes converted to its type. False, with the
+// field untouched, when the conversion fails.
+bool PutValue(TDataCursor& cursor, uint16_t number, uint8_t* record, const TExpToken& value, bool replace_blob);
+
+// Whether the IN sub-select `select` (its column token) yields `value`.
+bool EvaluateSubSelectMembership(const TExpToken& select, const TExpToken& value);
+
+}  // namespace nuxtor

@@ -1,0 +1,272 @@
+// Executing SELECT statements: TOP with and without an order, DISTINCT,
+// the set operations over duplicates, IN sub-selects, aggregates and their
+// edge cases, grouping with HAVING and running sums, the plan's head and
+// foot, and a prepared statement run again from a clean state.
+#include <algorithm>
+#include <cstring>
+#include <tuple>
+#include <string>
+#include <vector>
+
+#include "tests/engine/sql/sql_execute_fixture.h"
+
+namespace {
+
+using namespace sql_test;
+
+std::vector<std::string> Sorted(std::vector<std::string> rows) {
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+class SelectExecutionTest : public SqlExecuteTest {
+ protected:
+  SelectExecutionTest() {
+    // n: unindexed, read in record order 9, 3, 7, 1, 5, 8, 2, 6, 4, 0.
+    CreateTable("t", {{"id"}, {"n"}, {"tag", 10}}, {{"", {1}}});
+    const int32_t n[] = {9, 3, 7, 1, 5, 8, 2, 6, 4, 0};
+    for (int32_t i = 0; i < 10; ++i) Insert("t", {{i + 1, n[i], std::string(n[i] % 2 ? "odd" : "even")}});
+    CreateTable("a", {{"v"}});
+    CreateTable("b", {{"v"}});
+    for (int32_t v : {1, 1, 2, 3, 3, 3}) Insert("a", {{v}});
+    for (int32_t v : {1, 3, 3, 4}) Insert("b", {{v}});
+  }
+};
+
+TEST_F(SelectExecutionTest, TopWithAndWithoutOrderOnAnUnindexedColumn) {
+  // Without ORDER BY: the first five rows read, in the table's key order.
+  EXPECT_EQ(Run("SELECT n FROM t TOP 5"), (Rows{"9", "3", "7", "1", "5"}));
+  // With ORDER BY on n: every row is read and the five smallest are kept.
+  EXPECT_EQ(Run("SELECT n FROM t ORDER BY n TOP 5"), (Rows{"0", "1", "2", "3", "4"}));
+  EXPECT_EQ(Run("SELECT n FROM t ORDER BY n DESC TOP 3"), (Rows{"9", "8", "7"}));
+  EXPECT_EQ(Run("SELECT n FROM t ORDER BY n TOP 0"), Rows{});
+  EXPECT_EQ(Run("SELECT tag, COUNT(*) FROM t GROUP BY tag TOP 1"), (Rows{"even|5"}));
+}
+
+TEST_F(SelectExecutionTest, TopThroughAnIndexKeepsThatIndexsOrder) {
+  CreateTable("s", {{"id"}, {"n"}}, {{"", {1}}, {"ByN", {2}}});
+  const int32_t n[] = {9, 3, 7, 1, 5, 8, 2, 6, 4, 0};
+  for (int32_t i = 0; i < 10; ++i) Insert("s", {{i + 1, n[i]}});
+  EXPECT_EQ(Run("SELECT n FROM s ORDER BY n TOP 3"), (Rows{"0", "1", "2"}));
+  // The condition on id would read through the primary index.
+  EXPECT_EQ(Run("SELECT id, n FROM s WHERE id > 3 ORDER BY n TOP 3"), (Rows{"10|0", "4|1", "7|2"}));
+  EXPECT_EQ(Run("SELECT id, n FROM s WHERE id > 3 ORDER BY n DESC TOP 2"), (Rows{"6|8", "8|6"}));
+}
+
+TEST_F(SelectExecutionTest, DistinctKeepsOneRowPerSelectedValue) {
+  EXPECT_EQ(Sorted(Run("SELECT DISTINCT tag FROM t")), (Rows{"even", "odd"}));
+  EXPECT_EQ(Sorted(Run("SELECT DISTINCT v FROM a")), (Rows{"1", "2", "3"}));
+  EXPECT_EQ(Run("SELECT DISTINCT v FROM a ORDER BY v DESC"), (Rows{"3", "2", "1"}));
+}
+
+TEST_F(SelectExecutionTest, SetOperationsOverDuplicates) {
+  struct Case {
+    const char* op;
+    Rows expected;
+  } cases[] = {
+      {"UNION", {"1", "2", "3", "4"}},
+      {"UNION ALL", {"1", "1", "1", "2", "3", "3", "3", "3", "3", "4"}},
+      {"INTERSECT", {"1", "3"}},
+      {"INTERSECT ALL", {"1", "3", "3"}},
+      {"EXCEPT", {"2"}},
+      {"EXCEPT ALL", {"1", "2", "3"}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Sorted(Run(std::string("SELECT v FROM a ") + c.op + " SELECT v FROM b")), c.expected) << c.op;
+  // EXCEPT ALL removes one row per matching partner row: of three 3s, two go.
+  EXPECT_EQ(Sorted(Run("SELECT v FROM a EXCEPT ALL SELECT v FROM b WHERE v = 3")), (Rows{"1", "1", "2", "3"}));
+}
+
+TEST_F(SelectExecutionTest, InSubSelectsAndTheCountShortcut) {
+  EXPECT_EQ(Sorted(Run("SELECT id FROM t WHERE n IN (SELECT v FROM b)")), (Rows{"2", "4", "9"}));
+  EXPECT_EQ(Sorted(Run("SELECT id FROM t WHERE n NOT IN (SELECT v FROM a) AND n < 6")), (Rows{"10", "5", "9"}));
+  // COUNT(*) alone would take the table's count; the sub-select must count.
+  EXPECT_EQ(Run("SELECT COUNT(*) FROM t WHERE n IN (SELECT v FROM b)"), (Rows{"3"}));
+  EXPECT_EQ(Run("SELECT COUNT(*) FROM t WHERE id > 7"), (Rows{"3"}));
+  EXPECT_EQ(Run("SELECT COUNT(*) FROM t WHERE 1 = 0"), (Rows{"0"}));
+}
+
+TEST_F(SelectExecutionTest, ParametersAndLiveResults) {
+  TQueryStatement* statement = Prepare("SELECT id, n FROM t WHERE n >= ? AND tag = ?");
+  ASSERT_NE(statement, nullptr);
+  const ParamDefinitions params({{kFieldTypeInteger, 0, 4, 0}, {kFieldTypeString, 0, 11, 5}});
+  for (const auto& [low, tag, expected] : {std::tuple{7, "odd", Rows{"1|9", "3|7"}},
+                                           std::tuple{5, "even", Rows{"6|8", "8|6"}}}) {
+    std::vector<uint8_t> buffer(17, 0);
+    buffer[0] = 1;
+    std::memcpy(&buffer[1], &low, 4);
+    buffer[5] = 1;
+    std::memcpy(&buffer[6], tag, std::strlen(tag));
+    TDataCursor* result = nullptr;
+    std::string plan;
+    statement->ExecuteStatement(result, 2, params.pointers.data(), buffer.data(), false, plan);
+    EXPECT_EQ(ResultRows(*result), expected) << low;
+  }
+  delete statement;
+
+  // A live result is the table's own cursor, filtered; it can be edited.
+  TQueryStatement& live = NewStatement();
+  live.SetWantLiveResult(true);
+  live.PrepareStatement("SELECT * FROM t WHERE n > 6", 1, 1);
+  ASSERT_TRUE(live.GetIsLiveResult());
+  TDataCursor* result = nullptr;
+  std::string plan;
+  live.ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
+  EXPECT_EQ(ResultRows(*result), (Rows{"1|9|odd", "3|7|odd", "6|8|even"}));
+  EXPECT_EQ(live.GetRowsAffected(), 3);
+  // Renamed columns: the condition is tested on each record instead.
+  TQueryStatement& renamed = NewStatement();
+  renamed.SetWantLiveResult(true);
+  renamed.PrepareStatement("SELECT id AS k FROM t WHERE n < 2", 1, 1);
+  renamed.ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
+  EXPECT_EQ(ResultRows(*result), (Rows{"4", "10"}));
+}
+
+TEST_F(SelectExecutionTest, EveryExecutionStartsClean) {
+  TQueryStatement* statement = Prepare("SELECT n FROM t WHERE n > 6 ORDER BY n");
+  ASSERT_NE(statement, nullptr);
+  for (int round = 0; round < 3; ++round) {
+    TDataCursor* result = nullptr;
+    std::string plan;
+    statement->ExecuteStatement(result, 0, nullptr, nullptr, round == 1, plan);
+    EXPECT_EQ(ResultRows(*result), (Rows{"7", "8", "9"})) << round;
+    EXPECT_EQ(statement->GetRowsAffected(), 3);
+    if (round != 1) continue;
+    const std::string rule(80, '=');
+    EXPECT_EQ(plan.rfind(rule + "\r\nSQL statement (Executed with 4.32 Build 1)\r\n" + rule +
+                             "\r\n\r\nSELECT n FROM t WHERE n > 6 ORDER BY n\r\n",
+                         0),
+              0u)
+        << plan;
+    const size_t foot = plan.rfind(rule + "\r\n>>>>> 3 rows affected in ");
+    ASSERT_NE(foot, std::string::npos) << plan;
+    EXPECT_EQ(plan.substr(plan.size() - rule.size() - 10), " seconds\r\n" + rule);
+    EXPECT_NE(plan.find("Result set will be canned"), std::string::npos);
+  }
+  delete statement;
+}
+
+class AggregateTest : public SqlExecuteTest {};
+
+TEST_F(AggregateTest, EdgeCasesOfTheCalculations) {
+  Exec({"CREATE TABLE g (k INTEGER, i INTEGER, f FLOAT, m DECIMAL(10,4), s VARCHAR(10))",
+        "INSERT INTO g VALUES (1, 1, 1.0, 1.5, 'b')", "INSERT INTO g VALUES (1, 2, 2.0, 2.25, 'a')",
+        "INSERT INTO g VALUES (2, NULL, NULL, NULL, NULL)", "INSERT INTO g VALUES (2, -5, -5.0, -0.0001, 'c')",
+        "INSERT INTO g VALUES (2, -3, -3.0, 0, 'd')", "INSERT INTO g VALUES (3, NULL, NULL, NULL, NULL)"});
+  const Rows grouped = Run(
+      "SELECT k, AVG(i), AVG(f), SUM(m), AVG(m), MIN(i), MAX(i), COUNT(i), COUNT(*), LIST(s) FROM g GROUP BY k");
+  EXPECT_EQ(grouped, (Rows{"1|1|1.5|3.7500|1.8750|1|2|2|2|b,a", "2|-4|-4|-0.0001|0.0000|-5|-3|2|3|c,d",
+                           "3|NULL|NULL|NULL|NULL|NULL|NULL|NULL|1|NULL"}));
+  EXPECT_EQ(Run("SELECT k, LIST(s, '; ') FROM g WHERE k = 2 GROUP BY k"), (Rows{"2|c; d"}));
+  EXPECT_EQ(Run("SELECT k, SUM(i) FROM g GROUP BY k HAVING SUM(i) > 0"), (Rows{"1|3"}));
+  // Running sums over the groups in order; a group without values keeps
+  // the total so far.
+  EXPECT_EQ(Run("SELECT k, RUNSUM(i) FROM g GROUP BY k"), (Rows{"1|3", "2|-5", "3|-5"}));
+}
+
+TEST_F(AggregateTest, MemoColumnsCountAndMergeWhole) {
+  Exec({"CREATE TABLE n (id INTEGER, body MEMO, tag VARCHAR(5))", "INSERT INTO n VALUES (1, 'first note', 'a')",
+        "INSERT INTO n VALUES (2, 'second note', 'b')", "INSERT INTO n VALUES (3, NULL, 'a')"});
+  EXPECT_EQ(Run("SELECT COUNT(body), COUNT(*) FROM n"), (Rows{"2|3"}));
+  EXPECT_EQ(Run("SELECT tag, COUNT(body), LIST(body) FROM n GROUP BY tag"), (Rows{"a|1|first note", "b|1|second note"}));
+  EXPECT_EQ(Sorted(Run("SELECT body FROM n UNION ALL SELECT body FROM n WHERE id = 1")),
+            (Rows{"NULL", "first note", "first note", "second note"}));
+}
+
+TEST_F(AggregateTest, StandardDeviation) {
+  Exec({"CREATE TABLE d (x INTEGER, y FLOAT)"});
+  for (int v : {2, 4, 4, 4, 5, 5, 7, 9}) Exec({"INSERT INTO d VALUES (" + std::to_string(v) + ", 0.1)"});
+  EXPECT_EQ(Run("SELECT STDDEV(x) FROM d"), (Rows{"2.1380899353"}));
+  EXPECT_EQ(Run("SELECT STDDEV(x) FROM d WHERE x = 9"), (Rows{"0"}));
+  // Three equal values 0.1: the sum of squares minus s²/n comes out just
+  // below zero by rounding; the deviation is 0, not NaN.
+  Exec({"CREATE TABLE z (y FLOAT)", "INSERT INTO z VALUES (0.1)", "INSERT INTO z VALUES (0.1)",
+        "INSERT INTO z VALUES (0.1)"});
+  EXPECT_EQ(Run("SELECT STDDEV(y) FROM z"), (Rows{"0"}));
+}
+
+TEST_F(AggregateTest, OneRowWithoutGroupByWhateverPathComputesIt) {
+  CreateTable("e", {{"code"}, {"v"}}, {{"", {2}}, {"ByCode", {1}}});
+  // Empty table: COUNT 0, the others blank.
+  EXPECT_EQ(Run("SELECT COUNT(v), SUM(v) FROM e"), (Rows{"0|NULL"}));
+  EXPECT_EQ(Run("SELECT MIN(code) FROM e"), (Rows{"NULL"}));
+  Insert("e", {{Value(), 1}, {Value(), 2}});
+  // Every code blank, through the index: still the one row.
+  EXPECT_EQ(Run("SELECT MIN(code) FROM e"), (Rows{"NULL"}));
+  EXPECT_EQ(Run("SELECT MAX(code) FROM e"), (Rows{"NULL"}));
+  Insert("e", {{7, 3}, {4, 4}});
+  EXPECT_EQ(Run("SELECT MIN(code) FROM e"), (Rows{"4"}));
+  EXPECT_EQ(Run("SELECT MAX(code) FROM e"), (Rows{"7"}));
+  // Rows read, none passing the row-by-row test: the same as none read.
+  EXPECT_EQ(Run("SELECT COUNT(code), MAX(v) FROM e WHERE v + 0 > 100"), (Rows{"0|NULL"}));
+  EXPECT_EQ(Run("SELECT COUNT(*) FROM e"), (Rows{"4"}));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace sql_test;
+
+// A result table far larger than the engine's buffers: its pages leave the
+// cache while it fills, and every row must come back.
+TEST(LargeResultTest, ARowSetLargerThanTheCacheReadsBackWhole) {
+  TDataEngine* engine = DataEngine();
+  const bool was_active = engine->Initialized();
+  if (was_active) engine->Reset();
+  const int32_t data_size = engine->MaxDataBufferSize();
+  const int32_t index_size = engine->MaxIndexBufferSize();
+  engine->SetMaxDataBufferSize(16384);
+  engine->SetMaxIndexBufferSize(16384);
+  engine->Initialize("");
+  kelvo_test::TempDir dir;
+  std::filesystem::create_directory(dir.File("private"));
+  int64_t rows = 0, sum = 0, expected = 0;
+  {
+    TDataSession session(engine);
+    session.SetPrivateDirectory(dir.File("private"));
+    TDataDirectory* database = session.OpenDataDirectory("Empresa", dir.path(), false, false, false);
+    auto run = [&](const std::string& text) {
+      auto* statement = new TQueryStatement(database);
+      statement->PrepareStatement(text, 1, 1);
+      TDataCursor* result = nullptr;
+      std::string plan;
+      statement->ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
+      return statement;
+    };
+    delete run("CREATE TABLE big (id INTEGER, v VARCHAR(40), PRIMARY KEY (id))");
+    TDataCursor cursor(database);
+    cursor.SetTableName("big");
+    cursor.OpenCursor();
+    std::vector<uint8_t> record(static_cast<size_t>(cursor.GetRecordSize()));
+    for (int32_t i = 1; i <= 8000; ++i) {
+      cursor.InitRecord(record.data());
+      const std::string text = "row " + std::to_string(i);
+      cursor.PutField(1, record.data(), reinterpret_cast<const uint8_t*>(&i));
+      cursor.PutField(2, record.data(), reinterpret_cast<const uint8_t*>(text.c_str()));
+      cursor.AppendRecord(record.data(), false);
+      expected += i;
+    }
+    cursor.CloseCursor();
+    TQueryStatement* statement = run("SELECT v, id FROM big ORDER BY v DESC");
+    TDataCursor& result = *statement->GetResultTable();
+    std::vector<uint8_t> row(static_cast<size_t>(result.GetRecordSize()));
+    result.SetToBegin();
+    while (result.GetNextRecord(row.data()) == 0) {
+      bool blank = true;
+      int32_t id = 0;
+      result.GetField(2, row.data(), blank, reinterpret_cast<uint8_t*>(&id));
+      ++rows;
+      sum += id;
+    }
+    delete statement;
+  }
+  engine->Reset();
+  engine->SetMaxDataBufferSize(data_size);
+  engine->SetMaxIndexBufferSize(index_size);
+  if (was_active) engine->Initialize("");
+  EXPECT_EQ(rows, 8000);
+  EXPECT_EQ(sum, expected);
+}
+
+}  // namespace

@@ -1,0 +1,187 @@
+// INSERT, UPDATE and DELETE: the statement's transaction committed every
+// interval and rolled back to the last commit on a stop, a caller's
+// transaction left open, an UPDATE that moves rows ahead in its read order
+// changing each once, the column-count and type-mismatch messages, a memo
+// parameter, and a process killed in the middle of a long UPDATE.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/storage/field_definition.h"
+#include "tests/engine/sql/sql_execute_fixture.h"
+
+namespace {
+
+using namespace sql_test;
+
+class ModifyTest : public SqlExecuteTest {
+ protected:
+  int32_t Count(const std::string& table, const std::string& where = "") {
+    const Rows rows = Run("SELECT COUNT(*) FROM " + table + (where.empty() ? "" : " WHERE " + where));
+    return rows.size() == 1 ? std::stoi(rows.front()) : -1;
+  }
+};
+
+struct AbortAt {
+  uint16_t percent;
+  static void Callback(void* client, uint16_t percent_done, bool& abort) {
+    if (percent_done >= static_cast<AbortAt*>(client)->percent) abort = true;
+  }
+};
+
+TEST_F(ModifyTest, CommitIntervalAndAStopKeepWhatWasCommitted) {
+  session_->SetProgress(100);  // a report every 1 %
+  CreateTable("src", {{"v"}});
+  std::vector<std::vector<Value>> rows;
+  for (int32_t i = 0; i < 1000; ++i) rows.push_back({i});
+  Insert("src", rows);
+  CreateTable("dst", {{"v"}});
+  TQueryStatement* statement = Prepare("INSERT INTO dst SELECT v FROM src COMMIT INTERVAL 100");
+  ASSERT_NE(statement, nullptr);
+  AbortAt abort{25};  // the 250th row
+  statement->SetAbortProgressCallback(&abort, AbortAt::Callback);
+  TDataCursor* result = nullptr;
+  std::string plan;
+  statement->ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
+  EXPECT_EQ(statement->GetRowsAffected(), 200);
+  EXPECT_FALSE(db_->GetInTransaction());
+  delete statement;
+  EXPECT_EQ(Count("dst"), 200);
+
+  // A given interval of 0: no interim commits, so a stop keeps nothing.
+  statement = Prepare("DELETE FROM dst COMMIT INTERVAL 0");
+  ASSERT_NE(statement, nullptr);
+  statement->SetAbortProgressCallback(&abort, AbortAt::Callback);
+  statement->ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
+  delete statement;
+  EXPECT_EQ(Count("dst"), 200);
+  EXPECT_EQ(Run("DELETE FROM dst COMMIT INTERVAL 0"), (Rows{"200 rows affected"}));
+  EXPECT_EQ(Count("dst"), 0);
+}
+
+TEST_F(ModifyTest, UpdateMovingRowsAheadChangesEachOnce) {
+  CreateTable("items", {{"code"}, {"qty"}}, {{"", {1}}, {"ByQty", {2}}});
+  for (int32_t i = 1; i <= 50; ++i) Insert("items", {{i, i % 7}});
+  EXPECT_EQ(Run("UPDATE items SET qty = qty + 10 WHERE qty >= 0"), (Rows{"50 rows affected"}));
+  EXPECT_EQ(Count("items", "qty >= 10 AND qty < 17"), 50);
+  EXPECT_EQ(Run("UPDATE items SET qty = qty + 100"), (Rows{"50 rows affected"}));
+  EXPECT_EQ(Count("items", "qty >= 110 AND qty < 117"), 50);
+  EXPECT_EQ(Run("DELETE FROM items WHERE qty > 112"), (Rows{"28 rows affected"}));
+  EXPECT_EQ(Count("items"), 22);
+}
+
+TEST_F(ModifyTest, ACallersTransactionIsNeverEnded) {
+  CreateTable("items", {{"code"}, {"qty"}}, {{"", {1}}});
+  for (int32_t i = 1; i <= 10; ++i) Insert("items", {{i, 0}});
+  Exec({"START TRANSACTION"});
+  EXPECT_EQ(Run("UPDATE items SET qty = 5"), (Rows{"10 rows affected"}));
+  EXPECT_TRUE(db_->GetInTransaction());
+  EXPECT_EQ(Run("DELETE FROM items WHERE code > 5 COMMIT INTERVAL 2"), (Rows{"5 rows affected"}));
+  EXPECT_TRUE(db_->GetInTransaction());
+  Exec({"ROLLBACK"});
+  // The interval committed the caller's work in steps: the update and four
+  // of the five deletions stay.
+  EXPECT_EQ(Count("items", "qty = 5"), 6);
+  const std::string name = db_->GetProperDataDirectoryName();
+  EXPECT_EQ(Run("ROLLBACK"), (Rows{"error 11950: No transaction in progress for " + name + " database"}));
+  EXPECT_EQ(Run("COMMIT"), (Rows{"error 11950: No transaction in progress for " + name + " database"}));
+  Exec({"START TRANSACTION"});
+  EXPECT_EQ(Run("START TRANSACTION"), (Rows{"error 11950: Transaction already in progress for " + name + " database"}));
+  Exec({"DELETE FROM items", "ROLLBACK"});
+  EXPECT_EQ(Count("items"), 6);
+}
+
+TEST_F(ModifyTest, ColumnCountAndTypeMismatches) {
+  Exec({"CREATE TABLE p (a INTEGER, b VARCHAR(5), d DATE)"});
+  const std::string count_error =
+      ": The number of columns must match match the number of values in INSERT SQL statement";
+  EXPECT_EQ(Run("INSERT INTO p VALUES (1, 'x')"), (Rows{"error 11949 at 1:13" + count_error}));
+  EXPECT_EQ(Run("INSERT INTO p (a) VALUES (1, 2)"), (Rows{"error 11949 at 1:16" + count_error}));
+  EXPECT_EQ(Run("INSERT INTO p (a, b) VALUES (1, 'abc')"), (Rows{"1 rows affected"}));
+  EXPECT_EQ(Run("INSERT INTO p (b, a) SELECT a, b FROM p"),
+            (Rows{"error 11950: Internal error: type mismatch between column a and constant value b in INSERT "
+                  "statement"}));
+  EXPECT_EQ(Run("SELECT a, b FROM p"), (Rows{"1|abc"}));
+}
+
+TEST_F(ModifyTest, MemoParameterReadsBackIntact) {
+  Exec({"CREATE TABLE notes (id INTEGER, body MEMO)"});
+  TQueryStatement* statement = Prepare("INSERT INTO notes VALUES (?, ?)");
+  ASSERT_NE(statement, nullptr);
+  ASSERT_EQ(statement->GetParametersCount(), 2);
+  std::string text(70000, ' ');
+  for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + i % 26);
+  const ParamDefinitions params({{kFieldTypeInteger, 0, 4, 0}, {kFieldTypeBlob, stMemo, 12, 5}});
+  std::vector<uint8_t> buffer(5 + 13, 0);
+  buffer[0] = 1;
+  const int32_t seven = 7;
+  std::memcpy(&buffer[1], &seven, 4);
+  buffer[5] = 1;
+  const int32_t length = static_cast<int32_t>(text.size());
+  const char* data = text.data();
+  std::memcpy(&buffer[6], &length, 4);
+  std::memcpy(&buffer[10], &data, sizeof data);
+  TDataCursor* result = nullptr;
+  std::string plan;
+  statement->ExecuteStatement(result, 2, params.pointers.data(), buffer.data(), false, plan);
+  EXPECT_EQ(statement->GetConstantParameters()[1]->DataSize, 70001);
+  delete statement;
+  const Rows rows = Run("SELECT id, body FROM notes");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows.front(), "7|" + text);
+}
+
+TEST_F(ModifyTest, AKilledUpdateLeavesWholeCommitIntervals) {
+  CreateTable("big", {{"id"}, {"v"}}, {{"", {1}}});
+  TDataCursor cursor(db_);
+  cursor.SetTableName("big");
+  cursor.OpenCursor();
+  std::vector<uint8_t> record(static_cast<size_t>(cursor.GetRecordSize()));
+  for (int32_t i = 1; i <= 100000; ++i) {
+    cursor.InitRecord(record.data());
+    const int32_t zero = 0;
+    cursor.PutField(1, record.data(), reinterpret_cast<const uint8_t*>(&i));
+    cursor.PutField(2, record.data(), reinterpret_cast<const uint8_t*>(&zero));
+    cursor.AppendRecord(record.data(), false);
+  }
+  cursor.CloseCursor();
+
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // A process of its own: its own session, killed between two rows.
+    TDataSession session(DataEngine());
+    session.SetProgress(100);
+    session.SetPrivateDirectory(private_dir());
+    TDataDirectory* database = session.OpenDataDirectory("Empresa", dir_.path(), false, false, false);
+    auto* statement = new TQueryStatement(database);
+    statement->PrepareStatement("UPDATE big SET v = 1 COMMIT INTERVAL 1000", 1, 1);
+    statement->SetAbortProgressCallback(nullptr, [](void*, uint16_t percent, bool&) {
+      if (percent >= 33) raise(SIGKILL);
+    });
+    TDataCursor* result = nullptr;
+    std::string plan;
+    statement->ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGKILL);
+
+  TDataCursor check(db_);
+  check.SetTableName("big");
+  check.SetExclusive(true);
+  EXPECT_TRUE(check.RepairTable(true, false, false, false, false, false));
+  const int32_t changed = Count("big", "v = 1");
+  EXPECT_EQ(Count("big"), 100000);
+  EXPECT_GT(changed, 0);
+  EXPECT_LT(changed, 100000);
+  EXPECT_EQ(changed % 1000, 0) << changed;
+}
+
+}  // namespace
