@@ -429,9 +429,7 @@ void TDataQuery::ExecuteTableStatement() {
     }
     case kStatementVerifyTable: target.RepairTable(true, false, false, false, true, true); return;
     case kStatementRepairTable: target.RepairTable(false, false, false, FForceIndexRebuild, true, true); return;
-    case kStatementUpgradeTable:
-      // Tables are written in the one version this engine knows.
-      DataEngine()->RaiseUnsupported("UPGRADE TABLE");
+    case kStatementUpgradeTable: target.UpgradeTable(true, true); return;
     case kStatementDropTable: target.DeleteTable(); return;
     case kStatementRenameTable: target.RenameTable(FNewResultTableName); return;
     default: return;

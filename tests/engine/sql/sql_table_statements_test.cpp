@@ -1,8 +1,9 @@
 // Table and index statements: CREATE TABLE never over an existing table, a
 // unique CREATE INDEX over duplicate keys fails, ALTER TABLE adds a column
 // at a position with a new number, refuses duplicates and leaves a table
-// alone when nothing changes, and the primary-key rules; EMPTY, EXPORT and
-// IMPORT through the statement; and nxtool sql running a whole script.
+// alone when nothing changes, and the primary-key rules; EMPTY, EXPORT,
+// IMPORT and UPGRADE through the statement; and nxtool sql running a whole
+// script.
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include "engine/sql/expression_engine_services.h"
 #include "engine/storage/server_services.h"
 #include "engine/storage/error_codes.h"
+#include "tests/engine/cursor/old_table_writer.h"
 #include "tests/engine/sql/sql_execute_fixture.h"
 #include "tests/support/built_tool.h"
 
@@ -38,6 +40,15 @@ class TableStatementTest : public SqlExecuteTest {
     return list;
   }
 };
+
+TEST_F(TableStatementTest, UpgradeTableBringsAnOldTableToTheCurrentFormat) {
+  upgrade_test::OldTableWriter writer(3, 512);
+  writer.Write(dir_.File(""));
+  EXPECT_EQ(Run("UPGRADE TABLE Viejos"), (Rows{"0 rows affected"}));
+  EXPECT_EQ(Run("SELECT COUNT(*) FROM Viejos"), (Rows{"3"}));  // the fourth row is a deleted one
+  EXPECT_TRUE(std::filesystem::exists(dir_.File("Viejos.dup")));
+  EXPECT_EQ(Run("UPGRADE TABLE Viejos"), (Rows{"0 rows affected"}));
+}
 
 TEST_F(TableStatementTest, CreateTableNeverReplacesAndCreateIndexKeepsUniqueKeys) {
   Exec({"CREATE TABLE t (a INTEGER, b VARCHAR(10))", "INSERT INTO t VALUES (1, 'x')", "INSERT INTO t VALUES (2, 'x')"});
