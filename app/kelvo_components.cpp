@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "core/data/data_modules.h"
+#include "core/shell/config_main_form.h"
 #include "core/shell/menu_data_module.h"
 #include "core/shell/menu_principal.h"
 #include "core/shell/shell_services.h"
@@ -39,6 +40,7 @@ void TKelvoComponents::Create(std::string_view class_name) {
     // The start-up and login read the company's tables through those
     // modules, so a missing table halts the program once, as anywhere else.
     tables_ = std::make_unique<TDataModuleStartupTables>(*data_, terminator_);
+    RegisterConfigMainForm(*data_);
   } else if (class_name == "TKelvoWaitForm") {
     wait_ = std::make_unique<TKelvoWaitForm>(main_.get());
     TKelvoWaitForm* wait = wait_.get();
@@ -96,6 +98,7 @@ void TKelvoComponents::DestroyAll() {
   ShellServices().ShowWait = nullptr;
   ShellServices().CloseWait = nullptr;
   UnregisterWindowClass("TCambio_Fecha");
+  UnregisterWindowClass("TConfigMainForm");
   if (EForm == plain_.get()) EForm = nullptr;
   cambio_fecha_.reset();
   plain_.reset();

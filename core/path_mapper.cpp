@@ -58,6 +58,12 @@ void TPathMapper::MapPrefix(std::string_view stored_prefix, std::string director
                    [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
 }
 
+std::vector<std::string> TPathMapper::Prefixes() const {
+  std::vector<std::string> prefixes;
+  for (const auto& [prefix, directory] : prefixes_) prefixes.push_back(prefix);
+  return prefixes;
+}
+
 void TPathMapper::SetBaseDirectory(std::string directory) { base_directory_ = std::move(directory); }
 
 std::string TPathMapper::ToNative(std::string_view stored) const {

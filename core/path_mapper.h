@@ -33,6 +33,9 @@ class TPathMapper {
   void MapPrefix(std::string_view stored_prefix, std::string directory);
   // The directory relative stored paths start from ("" = working directory).
   void SetBaseDirectory(std::string directory);
+  // The stored prefixes mapped so far (longest first, the order they are
+  // tried in).
+  std::vector<std::string> Prefixes() const;
   const std::string& BaseDirectory() const { return base_directory_; }
 
   // The stored path as a file-system path, without looking at the disk.
