@@ -130,6 +130,8 @@ TKelvoConfigFilesNewForm::TKelvoConfigFilesNewForm(TKelvoDataModules& modules, Q
     connect(button, &QPushButton::clicked, this,
             [this, button] { Guard([this, button] { B_Incluir009Click(button->property("Tag").toInt()); }); });
   }
+  connect(ComboFiles, &QComboBox::currentIndexChanged, this,
+          [this](int number) { Guard([this, number] { ComboFilesChange(number); }); });
   ClearLista();
 }
 
@@ -158,9 +160,6 @@ void TKelvoConfigFilesNewForm::FormShow() {
   for (int number = 0; number < static_cast<int>(ConfigurableTables().size()); ++number)
     ComboFiles->addItem(ChooserText(number));
   ComboFiles->setCurrentIndex(-1);
-  connect(ComboFiles, &QComboBox::currentIndexChanged, this, [this](int number) {
-    Guard([this, number] { ComboFilesChange(number); });
-  }, Qt::UniqueConnection);
 }
 
 void TKelvoConfigFilesNewForm::B_Incluir009Click(int tag) {
