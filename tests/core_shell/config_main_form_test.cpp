@@ -4,6 +4,8 @@
 // against nxserver, and directories created without the working directory
 // ever changing.
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QDir>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -38,6 +41,8 @@
 #include "core/shell/config_main_form.h"
 #include "core/shell/directorios_form.h"
 #include "core/shell/directory_lists.h"
+#include "core/shell/image_load_form.h"
+#include "core/shell/window_factory.h"
 #include "core/system_messages.h"
 #include "core/text_codec.h"
 #include "engine/dataset/nuxtor_server_admin.h"
@@ -250,7 +255,7 @@ TEST_F(ConfigWindowTest, ConectarNeedsCredentialsAndShowsTheEnginesErrorWithoutO
   window.EditAConexion->setValue(1);  // nobody listens there
   window.B_Connect->click();
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0].rfind("engine ", 0), 0u) << errors[0];
+  EXPECT_EQ(errors[0], "engine 11280");
   EXPECT_FALSE(window.MainPage->isTabVisible(window.MainPage->indexOf(window.TabUsuarios)));
   EXPECT_EQ(window.B_Connect->text(), "Conectar");
 }
@@ -383,6 +388,57 @@ TEST_F(ConfigWindowTest, TheConfiguratorSavesOnNoAndRefusesToRemoveASavedField) 
   again.BorrarField();
   EXPECT_EQ(shown.back(), "Solamente los campos nuevos pueden ser borrados.");
   EXPECT_EQ(again.Nodes.size(), 1u);
+}
+
+TEST_F(ConfigWindowTest, TheFirstRunOpensTheRegisteredWindowAndKeepsTheCompanyTableOpen) {
+  RegisterConfigMainForm(*modules);
+  bool checked = false;
+  QTimer::singleShot(0, [&] {
+    auto* window = qobject_cast<TConfigMainForm*>(QApplication::activeModalWidget());
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->InsideInstalation);
+    EXPECT_FALSE(window->BitBtn1->isEnabled()) << "until the company is loaded";
+    checked = true;
+    window->reject();
+  });
+  TWindowRequest request;
+  request.ClassName = "TConfigMainForm";
+  request.Properties.insert("InsideInstalation", true);
+  EXPECT_TRUE(ShowRegisteredWindow(request));
+  EXPECT_TRUE(checked);
+  EXPECT_TRUE(modules->SistemaFiles.FE_EMPRESA.Active());
+  UnregisterWindowClass("TConfigMainForm");
+}
+
+TEST_F(ConfigWindowTest, TheLogoKeepsThePictureFilesOwnBytes) {
+  const std::string file = dir.File("logo.png");
+  QImage image(8, 6, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  ASSERT_TRUE(image.save(QString::fromStdString(file), "PNG"));
+  std::ifstream in(file, std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+
+  TImageLoadForm editor;
+  EXPECT_TRUE(editor.LabelImagen->isVisibleTo(&editor));
+  editor.LoadFile(QString::fromStdString(file));
+  EXPECT_EQ(editor.Picture(), bytes);
+  EXPECT_EQ(editor.ActualExtension, ".png");
+  EXPECT_FALSE(editor.LabelImagen->isVisibleTo(&editor));
+  std::ofstream(dir.File("roto.png")) << "no es una imagen";
+  EXPECT_THROW(editor.LoadFile(QString::fromStdString(dir.File("roto.png"))), ErrorMessages);
+  EXPECT_EQ(editor.Picture(), bytes) << "a failed load keeps the picture";
+  editor.BorrarClick();
+  EXPECT_TRUE(editor.Picture().empty());
+
+  TConfigMainForm& window = Open();
+  window.LogoBytes = bytes;
+  window.AceptarBtn012Click();
+  form.reset();
+  nuxtor::TNUXTORTable company;
+  company.SetDatabaseName(folder + "/");
+  company.SetTableName("Sempresas");
+  company.Open();
+  EXPECT_EQ(company.FieldByName("FE_LOGO")->AsBytes(), bytes);
 }
 
 // ---- The directory picker --------------------------------------------------
