@@ -128,28 +128,20 @@ TKelvoConfigFilesNewForm::TKelvoConfigFilesNewForm(TKelvoDataModules& modules, Q
 
   for (QPushButton* button : {B_Incluir, B_Grabar, B_Borrar, B_Salir, B_Aceptar, B_Cancelar}) {
     connect(button, &QPushButton::clicked, this,
-            [this, button] { Guard([this, button] { B_Incluir009Click(button->property("Tag").toInt()); }); });
+            [this, button] { RunHandler([this, button] { B_Incluir009Click(button->property("Tag").toInt()); }); });
   }
   connect(ComboFiles, &QComboBox::currentIndexChanged, this,
-          [this](int number) { Guard([this, number] { ComboFilesChange(number); }); });
+          [this](int number) { RunHandler([this, number] { ComboFilesChange(number); }); });
   ClearLista();
 }
 
 TKelvoConfigFilesNewForm::~TKelvoConfigFilesNewForm() = default;
 
-void TKelvoConfigFilesNewForm::Guard(const std::function<void()>& handler) {
-  try {
-    handler();
-  } catch (...) {
-    HandleApplicationException(std::current_exception());
-  }
-}
-
 void TKelvoConfigFilesNewForm::showEvent(QShowEvent* event) {
   TEForm::showEvent(event);
   if (shown_) return;
   shown_ = true;
-  Guard([this] { FormShow(); });
+  RunHandler([this] { FormShow(); });
 }
 
 void TKelvoConfigFilesNewForm::FormShow() {

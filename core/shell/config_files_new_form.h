@@ -69,8 +69,6 @@ class TKelvoConfigFilesNewForm : public TEForm {
   void FillList();
   void ClearEntry();
   void SetEnabledBotones();
-  // Runs a handler; an exception goes to the application's error handler.
-  void Guard(const std::function<void()>& handler);
 
   std::unique_ptr<TFieldConfigurator> configurator_;
   bool shown_ = false;

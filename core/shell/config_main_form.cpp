@@ -68,14 +68,6 @@ std::string S(const QString& text) { return text.toStdString(); }
 
 }  // namespace
 
-void TConfigMainForm::Guard(const std::function<void()>& handler) {
-  try {
-    handler();
-  } catch (...) {
-    HandleApplicationException(std::current_exception());
-  }
-}
-
 TConfigMainForm::TConfigMainForm(TKelvoDataModules& modules, QWidget* parent)
     : TEForm(parent), qzSConfig(std::make_unique<nuxtor::TNUXTORSession>()), modules_(modules) {
   setObjectName("ConfigMainForm");
@@ -119,8 +111,8 @@ TConfigMainForm::TConfigMainForm(TKelvoDataModules& modules, QWidget* parent)
   for (QPushButton* button : {BitBtn1, AceptarBtn012, CancelarBtn002}) button->setAutoDefault(false);
   StatusText = new QLabel(this);
   StatusText->setObjectName("StatusText");
-  connect(BitBtn1, &QPushButton::clicked, this, [this] { Guard([this] { BitBtn1Click(); }); });
-  connect(AceptarBtn012, &QPushButton::clicked, this, [this] { Guard([this] { AceptarBtn012Click(); }); });
+  connect(BitBtn1, &QPushButton::clicked, this, [this] { RunHandler([this] { BitBtn1Click(); }); });
+  connect(AceptarBtn012, &QPushButton::clicked, this, [this] { RunHandler([this] { AceptarBtn012Click(); }); });
   connect(CancelarBtn002, &QPushButton::clicked, this, [this] { done(mrCancel); });
 
   auto* buttons = new QHBoxLayout;
@@ -137,7 +129,7 @@ TConfigMainForm::TConfigMainForm(TKelvoDataModules& modules, QWidget* parent)
   TimerInit->setObjectName("TimerInit");
   TimerInit->setSingleShot(true);
   TimerInit->setInterval(300);
-  connect(TimerInit, &QTimer::timeout, this, [this] { Guard([this] { TimerInitTimer(); }); });
+  connect(TimerInit, &QTimer::timeout, this, [this] { RunHandler([this] { TimerInitTimer(); }); });
 }
 
 TConfigMainForm::~TConfigMainForm() {
@@ -227,11 +219,11 @@ void TConfigMainForm::BuildDirectoryPage(QWidget* page) {
     line->addWidget(browse);
     form->addRow(row.label, line);
     if (edit == Edit_CodeEmpresa) {
-      connect(browse, &QPushButton::clicked, this, [this] { Guard([this] { OvcAttachedButton2Click(); }); });
+      connect(browse, &QPushButton::clicked, this, [this] { RunHandler([this] { OvcAttachedButton2Click(); }); });
       edit->installEventFilter(this);
       continue;
     }
-    connect(browse, &QPushButton::clicked, this, [this, edit] { Guard([this, edit] { S1Click(edit); }); });
+    connect(browse, &QPushButton::clicked, this, [this, edit] { RunHandler([this, edit] { S1Click(edit); }); });
     if (row.fallback != nullptr) {
       directory_defaults_.emplace_back(edit, *row.fallback);
       connect(edit, &QLineEdit::editingFinished, this, [this, edit] { E_DirectorioPrivadoExit(edit); });
@@ -276,14 +268,14 @@ void TConfigMainForm::BuildConnectionPage(QWidget* page) {
   form->addRow("Usuario base de datos :", EditUserBD);
   form->addRow("Clave base de datos :", EditPasswordBD);
   form->addRow(B_Connect);
-  connect(B_Connect, &QPushButton::clicked, this, [this] { Guard([this] { B_ConnectClick(); }); });
+  connect(B_Connect, &QPushButton::clicked, this, [this] { RunHandler([this] { B_ConnectClick(); }); });
 }
 
 void TConfigMainForm::showEvent(QShowEvent* event) {
   TEForm::showEvent(event);
   if (shown_) return;
   shown_ = true;
-  Guard([this] { FormShow(); });
+  RunHandler([this] { FormShow(); });
 }
 
 void TConfigMainForm::FormShow() {
@@ -500,7 +492,7 @@ void TConfigMainForm::BitBtn1Click() {
 
 bool TConfigMainForm::eventFilter(QObject* watched, QEvent* event) {
   if ((watched == LogoImage || watched == PanelLogo) && event->type() == QEvent::MouseButtonDblClick) {
-    Guard([this] { LogoImageDblClick(); });
+    RunHandler([this] { LogoImageDblClick(); });
     return true;
   }
   if (watched == Edit_CodeEmpresa && event->type() == QEvent::KeyPress &&

@@ -12,7 +12,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -135,8 +134,6 @@ class TConfigMainForm : public TEForm {
   void FillDatos();
   void ShowLogo();
   void FormClose();
-  // Runs a handler; an exception goes to the application's error handler.
-  void Guard(const std::function<void()>& handler);
 
   // ---- Server pages (config_server_pages.cpp).
   std::vector<std::string> ListOf(const QListWidget* list) const;

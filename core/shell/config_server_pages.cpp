@@ -20,6 +20,7 @@
 #include "core/path_mapper.h"
 #include "core/prompt_service.h"
 #include "core/settings.h"
+#include "core/shell/app_exception.h"
 #include "core/shell/config_main_form.h"
 #include "core/shell/directorios_form.h"
 #include "engine/dataset/nuxtor_session.h"
@@ -88,8 +89,8 @@ void TConfigMainForm::BuildUsersPage(QWidget* page) {
   layout->addWidget(PanelUsers);
   for (QPushButton* button : page->findChildren<QPushButton*>())
     connect(button, &QPushButton::clicked, this,
-            [this, button] { Guard([this, button] { AddUserButtonClick(button->property("Tag").toInt()); }); });
-  connect(UsersListBox, &QListWidget::itemClicked, this, [this] { Guard([this] { UsersListBoxClick(); }); });
+            [this, button] { RunHandler([this, button] { AddUserButtonClick(button->property("Tag").toInt()); }); });
+  connect(UsersListBox, &QListWidget::itemClicked, this, [this] { RunHandler([this] { UsersListBoxClick(); }); });
 }
 
 void TConfigMainForm::BuildDatabasePage(QWidget* page) {
@@ -131,10 +132,10 @@ void TConfigMainForm::BuildDatabasePage(QWidget* page) {
   for (QPushButton* button : page->findChildren<QPushButton*>()) {
     if (button == select) continue;
     connect(button, &QPushButton::clicked, this,
-            [this, button] { Guard([this, button] { AddUserButtonClick(button->property("Tag").toInt()); }); });
+            [this, button] { RunHandler([this, button] { AddUserButtonClick(button->property("Tag").toInt()); }); });
   }
-  connect(select, &QPushButton::clicked, this, [this] { Guard([this] { SelectDatabaseDirButtonClick(); }); });
-  connect(DatabasesListBox, &QListWidget::itemClicked, this, [this] { Guard([this] { DatabasesListBoxClick(); }); });
+  connect(select, &QPushButton::clicked, this, [this] { RunHandler([this] { SelectDatabaseDirButtonClick(); }); });
+  connect(DatabasesListBox, &QListWidget::itemClicked, this, [this] { RunHandler([this] { DatabasesListBoxClick(); }); });
 }
 
 void TConfigMainForm::B_ConnectClick() {

@@ -67,13 +67,7 @@ TDirectorios::TDirectorios(QWidget* parent) : QDialog(parent) {
   connect(Lists, &TDirectoryLists::DirectoryChanged, this, [this](const QString& directory) {
     Data->setText(ConDelimitador(QString::fromStdString(TPathMapper::ToStored(directory.toStdString()))) + ExtraDir);
   });
-  connect(B_Aceptar, &QPushButton::clicked, this, [this] {
-    try {
-      AceptarClick();
-    } catch (...) {
-      HandleApplicationException(std::current_exception());
-    }
-  });
+  connect(B_Aceptar, &QPushButton::clicked, this, [this] { RunHandler([this] { AceptarClick(); }); });
   connect(B_Cancelar, &QPushButton::clicked, this, &QDialog::reject);
 }
 

@@ -43,12 +43,7 @@ TDirectoryLists::TDirectoryLists(QWidget* parent) : QWidget(parent) {
 
   FillDrives();
   connect(DriveCombo, &QComboBox::currentIndexChanged, this, [this](int index) {
-    if (filling_) return;
-    try {
-      DriveChosen(index);
-    } catch (...) {
-      HandleApplicationException(std::current_exception());
-    }
+    if (!filling_) RunHandler([this, index] { DriveChosen(index); });
   });
   connect(DirectoryList, &QListWidget::itemActivated, this,
           [this](QListWidgetItem* item) { EntryActivated(DirectoryList->row(item)); });

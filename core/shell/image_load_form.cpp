@@ -49,11 +49,7 @@ TImageLoadForm::TImageLoadForm(QWidget* parent) : QDialog(parent) {
     const QString file = QFileDialog::getOpenFileName(this, windowTitle(), QString(),
                                                       "|*.BMP||*.JPG||*.GIF||*.ICO||*.PNG");
     if (file.isEmpty() || !QFileInfo::exists(file)) return;
-    try {
-      LoadFile(file);
-    } catch (...) {
-      HandleApplicationException(std::current_exception());
-    }
+    RunHandler([this, &file] { LoadFile(file); });
   });
   connect(B_Borrar, &QPushButton::clicked, this, [this] { BorrarClick(); });
   connect(B_Aceptar, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });

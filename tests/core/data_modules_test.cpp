@@ -29,6 +29,7 @@
 #include "engine/storage/engine_error.h"
 #include "engine/storage/error_codes.h"
 #include "tests/core/core_fixture.h"
+#include "tests/core/installed_company.h"
 #include "tests/support/built_tool.h"
 #include "tests/support/scenario.h"
 #include "tests/support/server_fixture.h"
@@ -120,22 +121,11 @@ namespace {
 
 class DataModulesTest : public CoreTest {
  protected:
-  // One demo company for the suite; each test works on its own copy.
-  static void SetUpTestSuite() {
-    installed = new kelvo_test::TempDir;
-    InstallCompany(installed->File("Kelvo"), true);
-    // The program starts its engine itself, with its own settings.
-    nuxtor::DataEngine()->Reset();
-  }
-  static void TearDownTestSuite() {
-    delete installed;
-    installed = nullptr;
-  }
-
+  // Each test works on its own copy of one demo company.
   void SetUp() override {
     CoreTest::SetUp();
     folder = dir.File("Kelvo");
-    fs::copy(installed->File("Kelvo"), folder, fs::copy_options::recursive);
+    kelvo_test::CopyInstalledCompany(true, folder);
     UseCompany(folder);
     SetMessageDlgHandler([this](const std::string& text, TMsgDlgType, TMsgDlgButtons) {
       prompts.push_back(text);
@@ -152,15 +142,12 @@ class DataModulesTest : public CoreTest {
   TSistemaFiles& sistema() { return modules->SistemaFiles; }
   std::string DataFile(const std::string& name) const { return folder + "/Empre001/Data/" + name; }
 
-  static kelvo_test::TempDir* installed;
   kelvo_test::TempDir dir;
   std::string folder;
   std::vector<std::string> prompts;
   TRecordingTerminator terminator;
   std::unique_ptr<TKelvoDataModules> modules;
 };
-
-kelvo_test::TempDir* DataModulesTest::installed = nullptr;
 
 TEST_F(DataModulesTest, ASecondProcessOpensEveryAreaOfAnInstalledDemoCompany) {
   kelvo_test::TempDir other;

@@ -20,6 +20,7 @@
 #include "engine/storage/data_engine.h"
 #include "engine/storage/os_layer.h"
 #include "tests/core/core_fixture.h"
+#include "tests/core/installed_company.h"
 #include "tests/support/scenario.h"
 #include "tests/support/temp_dir.h"
 
@@ -59,20 +60,10 @@ namespace {
 
 class FieldConfiguratorTest : public CoreTest {
  protected:
-  static void SetUpTestSuite() {
-    installed = new kelvo_test::TempDir;
-    InstallCompany(installed->File("Kelvo"), true);
-    nuxtor::DataEngine()->Reset();
-  }
-  static void TearDownTestSuite() {
-    delete installed;
-    installed = nullptr;
-  }
-
   void SetUp() override {
     CoreTest::SetUp();
     folder = dir.File("Kelvo");
-    fs::copy(installed->File("Kelvo"), folder, fs::copy_options::recursive);
+    kelvo_test::CopyInstalledCompany(true, folder);
     UseCompany(folder);
     SetMessageDlgHandler([this](const std::string& text, TMsgDlgType, TMsgDlgButtons) {
       prompts.push_back(text);
@@ -123,7 +114,6 @@ class FieldConfiguratorTest : public CoreTest {
     configurator->ConfigCloseFiles(number);
   }
 
-  static kelvo_test::TempDir* installed;
   kelvo_test::TempDir dir;
   std::string folder;
   std::vector<std::string> prompts;
@@ -131,8 +121,6 @@ class FieldConfiguratorTest : public CoreTest {
   std::unique_ptr<TKelvoDataModules> modules;
   std::unique_ptr<TFieldConfigurator> configurator;
 };
-
-kelvo_test::TempDir* FieldConfiguratorTest::installed = nullptr;
 
 TEST(FieldNames, FreeNumbersAreReusedAndGrowPast999) {
   EXPECT_EQ(GetFieldNombre({}), "ZZCAMPO_001");

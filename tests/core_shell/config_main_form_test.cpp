@@ -50,6 +50,7 @@
 #include "engine/dataset/nuxtor_table.h"
 #include "engine/storage/data_engine.h"
 #include "engine/storage/engine_error.h"
+#include "tests/core/installed_company.h"
 #include "tests/support/server_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -61,23 +62,13 @@ namespace fs = std::filesystem;
 // order; questions answered from a script (then Yes).
 class ConfigWindowTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    installed = new kelvo_test::TempDir;
-    InstallCompany(installed->File("Kelvo"), false);
-    nuxtor::DataEngine()->Reset();
-  }
-  static void TearDownTestSuite() {
-    delete installed;
-    installed = nullptr;
-  }
-
   void SetUp() override {
     ResetSettings();
     ResetFormatSettings();
     ResetEnvironment();
     ResetPathMapper();
     folder = dir.File("Kelvo");
-    fs::copy(installed->File("Kelvo"), folder, fs::copy_options::recursive);
+    kelvo_test::CopyInstalledCompany(false, folder);
     TKelvoSettings& s = Settings();
     s.DATABASEPATH = folder + "/";
     s.LOCALPATH = folder + "/";
@@ -129,7 +120,6 @@ class ConfigWindowTest : public ::testing::Test {
     return company.FieldByName(field)->AsString();
   }
 
-  static kelvo_test::TempDir* installed;
   kelvo_test::TempDir dir;
   std::string folder;
   std::vector<std::string> shown;
@@ -139,8 +129,6 @@ class ConfigWindowTest : public ::testing::Test {
   std::unique_ptr<TKelvoDataModules> modules;
   std::unique_ptr<TConfigMainForm> form;
 };
-
-kelvo_test::TempDir* ConfigWindowTest::installed = nullptr;
 
 TEST_F(ConfigWindowTest, ConfigurarIsForUserOneOnlyAndTheServerPagesWaitForTheConnection) {
   TConfigMainForm& window = Open();
