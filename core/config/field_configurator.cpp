@@ -275,7 +275,7 @@ void WriteRow(TNUXTORTable& dictionary, const TNodoField& node) {
   set_text("FS_TITULO", Utf8Left(node.TbTitulo, kTituloMaximo));
   set_text("FS_MENSAJE", Utf8Left(node.TbMensaje, kMensajeMaximo));
   set_text("FS_TIPO", node.TbTipoStr);
-  dictionary.FieldByName("FS_LONGITUD")->SetAsInteger(node.TbTipoStr == "Alfanumerico" ? 60 : 0);
+  dictionary.FieldByName("FS_LONGITUD")->SetAsInteger(AnsiSameText(node.TbTipoStr, "Alfanumerico") ? 60 : 0);
   dictionary.FieldByName("FS_DECIMAL")->SetAsInteger(0);
   set_flag("FS_FIJO", false);
   set_flag("FS_EDITPRESENTA", true);

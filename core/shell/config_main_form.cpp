@@ -124,6 +124,7 @@ TConfigMainForm::TConfigMainForm(TKelvoDataModules& modules, QWidget* parent)
   layout->addWidget(LabelUbicacion);
   layout->addWidget(MainPage);
   layout->addLayout(buttons);
+  resize(640, 680);
 
   TimerInit = new QTimer(this);
   TimerInit->setObjectName("TimerInit");
@@ -144,8 +145,9 @@ void TConfigMainForm::BuildBasicPage(QWidget* page) {
   SiglasEdit = NewEdit(page, "SiglasEdit", 40);
   NitEdit = NewEdit(page, "NitEdit", 20);
   RifEdit = NewEdit(page, "RifEdit", 20);
-  LabelNit = new QLabel(page);
-  LabelRif = new QLabel(page);
+  // The fiscal labels take their texts again on show; these size the column.
+  LabelNit = new QLabel(Q(Settings().IdentFiscal1), page);
+  LabelRif = new QLabel(Q(Settings().IdentFiscal2), page);
   Direccion1 = NewMemo(page, "Direccion1");
   Direccion2 = NewMemo(page, "Direccion2");
   TelefonoEdit = NewEdit(page, "TelefonoEdit", 40);
@@ -154,7 +156,7 @@ void TConfigMainForm::BuildBasicPage(QWidget* page) {
   WebsiteEdit = NewEdit(page, "WebsiteEdit", 40);
   EditRepresentante = NewEdit(page, "EditRepresentante", 80);
   EditRifRepresentante = NewEdit(page, "EditRifRepresentante", 20);
-  LabelRepresentante = new QLabel("Representante:", page);
+  LabelRepresentante = new QLabel(Q(Settings().IdentFiscal2) + " Representante:", page);
   Check_TipoConexion = new QCheckBox("Activar conexión cliente servidor", page);
   Check_TipoConexion->setObjectName("Check_TipoConexion");
   CheckLogoReporte = new QCheckBox("Incluir Logo en los reportes", page);
@@ -283,7 +285,10 @@ void TConfigMainForm::FormShow() {
   LabelUbicacion->clear();
   TSistemaFiles& sistema = modules_.SistemaFiles;
   PanelInput->setEnabled(false);
-  if (FileExists(WithPathDelimiter(s.LOCALPATH) + "Sempresas" + s.EXTDATOS)) sistema.EmpresaOpenFiles();
+  if (FileExists(WithPathDelimiter(s.LOCALPATH) + "Sempresas" + s.EXTDATOS)) {
+    sistema.EmpresaOpenFiles();
+    Direccion1->setFocus();
+  }
   BitBtn1->setEnabled(!InsideInstalation);
   // Hidden, "&Grabar" moves into its place in the button row.
   BitBtn1->setVisible(s.ActiveUser == "1");
@@ -297,6 +302,7 @@ void TConfigMainForm::FormShow() {
   LabelRif->setVisible(!ident2.isEmpty());
   RifEdit->setVisible(!ident2.isEmpty());
   if (!ident2.isEmpty()) LabelRepresentante->setText(ident2 + " Representante:");
+  MainPage->widget(0)->layout()->invalidate();
 }
 
 void TConfigMainForm::TimerInitTimer() {

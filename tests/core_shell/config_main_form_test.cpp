@@ -140,6 +140,8 @@ TEST_F(ConfigWindowTest, ConfigurarIsForUserOneOnlyAndTheServerPagesWaitForTheCo
   EXPECT_EQ(window.MainPage->count(), 5) << "no electronic-invoice pages";
   window.Check_TipoConexion->click();
   EXPECT_TRUE(window.MainPage->isTabVisible(window.MainPage->indexOf(window.TabConexion)));
+  // What the user sees, kept in the build folder.
+  EXPECT_TRUE(window.grab().save(QDir(KELVO_SCREENSHOT_DIR).filePath("config_main_form.png")));
   form.reset();
 
   Settings().ActiveUser.clear();
