@@ -93,7 +93,9 @@ std::string BaseNoRemovibleText(std::string_view name) {
 }
 
 std::string ValidarUsuario(std::string_view name, std::string_view password, std::string_view confirmation) {
-  if (TrimI(name, false, ' ').empty() || TrimI(password, false, ' ').empty()) return "Complete los datos para ingresar el usuario.";
+  if (TrimI(name, false, ' ').empty() || TrimI(password, false, ' ').empty()) {
+    return "Complete los datos para ingresar el usuario.";
+  }
   if (password != confirmation) return "Verifique la clave asignada.";
   return {};
 }

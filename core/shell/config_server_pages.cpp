@@ -135,7 +135,8 @@ void TConfigMainForm::BuildDatabasePage(QWidget* page) {
             [this, button] { RunHandler([this, button] { AddUserButtonClick(button->property("Tag").toInt()); }); });
   }
   connect(select, &QPushButton::clicked, this, [this] { RunHandler([this] { SelectDatabaseDirButtonClick(); }); });
-  connect(DatabasesListBox, &QListWidget::itemClicked, this, [this] { RunHandler([this] { DatabasesListBoxClick(); }); });
+  connect(DatabasesListBox, &QListWidget::itemClicked, this,
+          [this] { RunHandler([this] { DatabasesListBoxClick(); }); });
 }
 
 void TConfigMainForm::B_ConnectClick() {

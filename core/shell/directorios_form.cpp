@@ -72,7 +72,8 @@ TDirectorios::TDirectorios(QWidget* parent) : QDialog(parent) {
 }
 
 QString TDirectorios::NativeOf(const QString& text) const {
-  const std::string stored = (IsAbsolute(text) || SourcePath.isEmpty() ? text : ConDelimitador(SourcePath) + text).toStdString();
+  const QString full = IsAbsolute(text) || SourcePath.isEmpty() ? text : ConDelimitador(SourcePath) + text;
+  const std::string stored = full.toStdString();
   try {
     return QString::fromStdString(PathMapper().Resolve(stored));
   } catch (const EPathError&) {

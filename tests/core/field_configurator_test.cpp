@@ -195,7 +195,8 @@ TEST_F(FieldConfiguratorTest, AuthorisedPersonsAndTheirTemplateGetTheSameColumns
   for (const char* ext : {".dat", ".idx", ".blb"})
     fs::copy_file(Data(std::string("Sautorizados") + ext), Data(std::string("SAuto") + ext));
   const std::string tmp = folder + "/Empre001/Tmp/";
-  for (const char* name : {"SAuto.dat", "SAuto.idx", "Sautorizados.dat", "SAutoJUAN.dat"}) std::ofstream(tmp + name) << "x";
+  for (const char* name : {"SAuto.dat", "SAuto.idx", "Sautorizados.dat", "SAutoJUAN.dat"})
+    std::ofstream(tmp + name) << "x";
 
   std::vector<TNodoField> nodes = {Nuevo("Activo", "Booleano"), Nuevo("Clave", "AutoIncrementado")};
   ASSERT_TRUE(configurator->Grabar(0, nodes));

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTimer>
@@ -42,6 +44,7 @@
 #include "core/shell/directorios_form.h"
 #include "core/shell/directory_lists.h"
 #include "core/shell/image_load_form.h"
+#include "core/shell/kelvo_info_form.h"
 #include "core/shell/window_factory.h"
 #include "core/system_messages.h"
 #include "core/text_codec.h"
@@ -429,6 +432,43 @@ TEST_F(ConfigWindowTest, TheLogoKeepsThePictureFilesOwnBytes) {
   company.SetTableName("Sempresas");
   company.Open();
   EXPECT_EQ(company.FieldByName("FE_LOGO")->AsBytes(), bytes);
+}
+
+TEST_F(ConfigWindowTest, TheConsolidatingCompanyIsPickedFromTheAccountingCompanies) {
+  TConfigMainForm& window = Open();
+  const std::string accounting = dir.File("Contab");
+  window.E_DirectorioContabilidad->setText(QString::fromStdString(accounting));
+  window.OvcAttachedButton2Click();
+  EXPECT_EQ(shown, std::vector<std::string>{
+                       "El archivo de Empresas contables no se encuentra en el directorio especificado."});
+
+  fs::create_directories(accounting + "/DataSistema");
+  {
+    nuxtor::TNUXTORTable companies;
+    companies.SetDatabaseName(accounting + "/DataSistema/");
+    companies.SetTableName("qzCEmpresas");
+    for (const char* field : {"CODIGO", "DESCRIPCION", "UBICACION"})
+      companies.NUXTORFieldDefs().Add(field, nuxtor::ftString, 30);
+    companies.CreateTable();
+    companies.Open();
+    for (auto [code, name, place] :
+         {std::tuple{"C01", "Contable Uno", "EMPRE001"}, {"C02", "Contable Dos", "EMPRE002"}}) {
+      companies.Append();
+      companies.FieldByName("CODIGO")->SetAsString(code);
+      companies.FieldByName("DESCRIPCION")->SetAsString(name);
+      companies.FieldByName("UBICACION")->SetAsString(place);
+      companies.Post();
+    }
+  }
+  QTimer::singleShot(0, [] {
+    auto* browser = qobject_cast<TKelvoInfoForm*>(QApplication::activeModalWidget());
+    ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(browser->Titulo->text(), "INFORMACION DE EMPRESAS");
+    ASSERT_EQ(browser->Lista->rowCount(), 2);
+    browser->Choose(1);
+  });
+  window.OvcAttachedButton2Click();
+  EXPECT_EQ(window.Edit_CodeEmpresa->text(), "C02-EMPRE002\\");
 }
 
 // ---- The directory picker --------------------------------------------------
