@@ -129,6 +129,7 @@ std::vector<TNodoField> TFieldConfigurator::GetCampos(int number) {
   std::vector<TNodoField> nodes;
   TNUXTORTable& dictionary = Dictionary(number);
   if (!dictionary.Active()) return nodes;
+  const int32_t count = dictionary.RecordCount();
   for (dictionary.First(); !dictionary.Eof(); dictionary.Next()) {
     TNodoField node;
     node.TbCampo = dictionary.FieldByName("FS_CAMPO")->AsString();
@@ -136,7 +137,9 @@ std::vector<TNodoField> TFieldConfigurator::GetCampos(int number) {
     node.TbMensaje = dictionary.FieldByName("FS_MENSAJE")->AsString();
     node.TbTipoStr = dictionary.FieldByName("FS_TIPO")->AsString();
     nodes.push_back(std::move(node));
+    if (OnProgress && count > 0) OnProgress(static_cast<int>(std::lround(100.0 * nodes.size() / count)));
   }
+  if (OnProgress) OnProgress(-1);
   return nodes;
 }
 
@@ -251,7 +254,7 @@ void RestructureDef(TNUXTORTable& table, const std::string& name, nuxtor::TField
   added->SetFieldNo(0);
 }
 
-void AlterAndRepair(TNUXTORTable& table) {
+void AlterAndRepair(TNUXTORTable& table, const std::function<void(int)>& progress) {
   nuxtor::TNUXTORTableSettings own;
   own.LocaleID = table.LocaleID();
   own.UserMajorVersion = table.UserMajorVersion();
@@ -260,7 +263,11 @@ void AlterAndRepair(TNUXTORTable& table) {
   own.IndexPageSize = table.IndexPageSize();
   own.BlobBlockSize = table.BlobBlockSize();
   table.AlterTable(own, false);
+  if (progress) {
+    table.OnRepairProgress = [&progress](nuxtor::TDataSet&, const std::string&, int32_t percent) { progress(percent); };
+  }
   table.RepairTable(false);
+  table.OnRepairProgress = nullptr;
 }
 
 void WriteRow(TNUXTORTable& dictionary, const TNodoField& node) {
@@ -334,8 +341,9 @@ void TFieldConfigurator::SaveDataTable(int number, std::vector<TNodoField>& node
 
   // The structure next (invariants 2 and 4).
   if (columns) {
-    AlterAndRepair(work);
-    if (with_twin) AlterAndRepair(twin);
+    AlterAndRepair(work, OnProgress);
+    if (with_twin) AlterAndRepair(twin, OnProgress);
+    if (OnProgress) OnProgress(-1);
   }
 
   // Then the rows; a failed one takes the earlier ones back with it.

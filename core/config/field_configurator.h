@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -91,7 +92,7 @@ class TFieldConfigurator {
   void ConfigOpenFiles(int number);
   void ConfigCloseFiles(int number);
   // The dictionary of table `number` read into list nodes (NewField false);
-  // `progress` gets each row's percentage.
+  // OnProgress gets each row's percentage.
   std::vector<TNodoField> GetCampos(int number);
 
   // Steps 2 to 4 of a save of table `number`: exclusive check (message and
@@ -109,6 +110,10 @@ class TFieldConfigurator {
   // Removes the SAuto work copies from TMPPATH: files whose name without
   // extension is "SAuto"; nothing when TMPPATH and DATAPATH are one folder.
   static void DeleteFileAutorizados();
+
+  // The meter: a percentage while the dictionary is read or the table
+  // repaired; -1 when the work is over.
+  std::function<void(int percent)> OnProgress;
 
  private:
   TKelvoDataModules& modules_;

@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTreeWidget>
@@ -121,9 +122,19 @@ TKelvoConfigFilesNewForm::TKelvoConfigFilesNewForm(TKelvoDataModules& modules, Q
   Pages->addWidget(list_page);
   Pages->addWidget(entry_page);
 
+  Meter = new QProgressBar(this);
+  Meter->setObjectName("Meter");
+  Meter->setRange(0, 100);
+  Meter->setVisible(false);
+  configurator_->OnProgress = [this](int percent) {
+    Meter->setVisible(percent >= 0);
+    if (percent >= 0) Meter->setValue(percent);
+  };
+
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(TopPanel);
   layout->addWidget(Pages);
+  layout->addWidget(Meter);
   resize(780, 460);
 
   for (QPushButton* button : {B_Incluir, B_Grabar, B_Borrar, B_Salir, B_Aceptar, B_Cancelar}) {

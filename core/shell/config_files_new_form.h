@@ -20,6 +20,7 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 class QTreeWidget;
@@ -63,6 +64,7 @@ class TKelvoConfigFilesNewForm : public TEForm {
   QLineEdit *EditTitulo = nullptr, *EditMensaje = nullptr;
   QComboBox* ComboTipo = nullptr;
   QPushButton *B_Aceptar = nullptr, *B_Cancelar = nullptr;
+  QProgressBar* Meter = nullptr;  // shown while a dictionary is read or a table restructured
 
  private:
   void ClearLista();

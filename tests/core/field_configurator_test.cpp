@@ -5,6 +5,7 @@
 // taking Sautorizados with them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -163,8 +164,14 @@ TEST_F(FieldConfiguratorTest, NewFieldsTakeTheGapsGetTheirColumnsAndTheRecordsSt
   std::vector<TNodoField> nodes = {{"ZZCAMPO_001", "Uno", "", "Alfanumerico", false},
                                    Nuevo("Color", "Alfanumerico"), Nuevo("Alta", "Fecha")};
 
+  std::vector<int> meter;
+  configurator->OnProgress = [&meter](int percent) { meter.push_back(percent); };
   ASSERT_TRUE(configurator->Grabar(4, nodes));
   EXPECT_EQ(prompts, std::vector<std::string>{std::string(kProcesoConcluidoText)});
+  ASSERT_FALSE(meter.empty());
+  EXPECT_EQ(meter.back(), -1) << "the meter is hidden at the end";
+  EXPECT_NE(std::find(meter.begin(), meter.end(), 100), meter.end());
+  meter.clear();
   EXPECT_EQ(nodes[1].TbCampo, "ZZCAMPO_002");
   EXPECT_EQ(nodes[2].TbCampo, "ZZCAMPO_004");
   EXPECT_FALSE(HayCamposNuevos(nodes));
@@ -172,6 +179,7 @@ TEST_F(FieldConfiguratorTest, NewFieldsTakeTheGapsGetTheirColumnsAndTheRecordsSt
   EXPECT_TRUE(modules->SistemaFiles.F_CONFIGINIT.Active()) << "the settings table is open again";
   EXPECT_EQ(Rows(4), (std::vector<std::string>{"ZZCAMPO_001:Alfanumerico:Uno", "ZZCAMPO_002:Alfanumerico:Color",
                                                 "ZZCAMPO_003:Alfanumerico:Tres", "ZZCAMPO_004:Fecha:Alta"}));
+  EXPECT_EQ(meter, (std::vector<int>{25, 50, 75, 100, -1})) << "reading four rows";
 
   configurator->ConfigOpenFiles(4);
   TNUXTORTable& dictionary = configurator->Dictionary(4);
