@@ -5,6 +5,7 @@
 #include "core/backup/restore_access.h"
 #include "core/data/data_modules.h"
 #include "core/shell/backup_windows.h"
+#include "core/shell/config_main_form.h"
 #include "core/shell/menu_data_module.h"
 #include "core/shell/menu_principal.h"
 #include "core/shell/periodos_anteriores.h"
@@ -47,6 +48,7 @@ void TKelvoComponents::Create(std::string_view class_name) {
     if (main_) InstallPeriodosAnteriores(*main_, *data_);
     restore_access_ = std::make_unique<TSistemaRestoreAccess>(data_->SistemaFiles);
     RegisterBackupWindows(restore_access_.get());
+    RegisterConfigMainForm(*data_);
   } else if (class_name == "TKelvoWaitForm") {
     wait_ = std::make_unique<TKelvoWaitForm>(main_.get());
     TKelvoWaitForm* wait = wait_.get();
@@ -106,6 +108,7 @@ void TKelvoComponents::DestroyAll() {
   UnregisterWindowClass("TCambio_Fecha");
   UnregisterWindowClass("TKelvoReindexForm");
   if (main_) main_->Extensions.ActivePeriodosAnteriores = nullptr;
+  UnregisterWindowClass("TConfigMainForm");
   if (EForm == plain_.get()) EForm = nullptr;
   cambio_fecha_.reset();
   plain_.reset();

@@ -291,6 +291,8 @@ TSchemaTable Dictionary(std::string_view name, std::string_view module, bool inv
   table.Folder = TSchemaFolder::Config;
   table.InventorySuffix = inventory_suffix;
   table.Fields = DictionaryFields();
+  // A field's row is found by a key search for its internal name.
+  table.Primary = "FS_CAMPO";
   return table;
 }
 

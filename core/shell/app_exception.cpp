@@ -84,6 +84,14 @@ void HandleApplicationException(std::exception_ptr error) {
   }
 }
 
+void RunHandler(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (...) {
+    HandleApplicationException(std::current_exception());
+  }
+}
+
 TKelvoApplication::TKelvoApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
 bool TKelvoApplication::notify(QObject* receiver, QEvent* event) {

@@ -40,6 +40,9 @@ void AppOnException(std::exception_ptr error);
 using TExceptionHandler = std::function<void(std::exception_ptr)>;
 void SetApplicationExceptionHandler(TExceptionHandler handler);
 void HandleApplicationException(std::exception_ptr error);
+// Runs an event handler of a window; what it throws goes to
+// HandleApplicationException (a slot must not throw into Qt).
+void RunHandler(const std::function<void()>& handler);
 
 // The engine error's number text: the message, or "Error:" and the run of
 // blanks, "#" and digits from the first "#" on, trimmed.

@@ -1,10 +1,11 @@
 // Fixture of the tests that work on an installed company through the data
-// modules: one demo company installed per suite, a fresh copy for every
+// modules: one demo company installed per test program, a fresh copy for every
 // test with the settings pointed at it, message boxes recorded and answered
 // OK, the program's own engine settings, and the data modules over it.
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,27 @@
 #include "tests/core/core_fixture.h"
 #include "tests/support/temp_dir.h"
 
+namespace kelvo_test {
+
+// Copies a company installed once per test program (a demo company or a
+// bare one) to `folder`, so tests share the cost of installing and never
+// each other's changes.
+inline void CopyInstalledCompany(bool demo, const std::string& folder) {
+  static std::map<bool, std::unique_ptr<TempDir>> installed;
+  std::unique_ptr<TempDir>& source = installed[demo];
+  if (!source) {
+    source = std::make_unique<TempDir>();
+    InstallCompany(source->File("Kelvo"), demo);
+    // No component may keep a session the reset frees; the program starts
+    // its engine itself, with its own settings.
+    nuxtor::FreeDefaultComponents();
+    nuxtor::DataEngine()->Reset();
+  }
+  std::filesystem::copy(source->File("Kelvo"), folder, std::filesystem::copy_options::recursive);
+}
+
+}  // namespace kelvo_test
+
 // Points the settings at the company installed under `folder`, its stored
 // paths in the letter case the program writes, not the one on disk.
 inline void UseCompany(const std::string& folder) {
@@ -32,20 +54,10 @@ inline void UseCompany(const std::string& folder) {
 
 class InstalledCompanyTest : public CoreTest {
  protected:
-  static void SetUpTestSuite() {
-    installed = std::make_unique<kelvo_test::TempDir>();
-    InstallCompany(installed->File("Kelvo"), true);
-    // No component of an earlier suite may keep a session the reset frees;
-    // the program starts its engine itself, with its own settings.
-    nuxtor::FreeDefaultComponents();
-    nuxtor::DataEngine()->Reset();
-  }
-  static void TearDownTestSuite() { installed.reset(); }
-
   void SetUp() override {
     CoreTest::SetUp();
     folder = dir.File("Kelvo");
-    std::filesystem::copy(installed->File("Kelvo"), folder, std::filesystem::copy_options::recursive);
+    kelvo_test::CopyInstalledCompany(true, folder);
     UseCompany(folder);
     CreateModules();
   }
@@ -70,7 +82,6 @@ class InstalledCompanyTest : public CoreTest {
   // The file `name` of the copy's data folder, as it is on disk.
   std::string DataFile(const std::string& name) const { return folder + "/Empre001/Data/" + name; }
 
-  inline static std::unique_ptr<kelvo_test::TempDir> installed;
   kelvo_test::TempDir dir;
   std::string folder;  // the copy's program folder
   std::vector<std::string> prompts;
