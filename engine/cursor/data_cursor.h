@@ -56,6 +56,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -1059,7 +1060,17 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   // Index definitions' steps (index_definitions.cpp).
   void AddIndex(TIndexDefinition Definition, bool Primary, bool RemoveDuplicatesSilently);
   void DeleteNextIndexPage(int32_t IndexPos, int32_t PageNumber, std::vector<bool>& Visited);
-  void RemoveDuplicateRecord(int32_t RecordNumber, int32_t NewIndexPos);
+  // Takes a record that a unique index refused out of the table: its keys
+  // from every index but `IndexesWithoutKey`, its words when `RemoveWords`,
+  // its BLOBs, its slot.
+  void RemoveDuplicateRecord(int32_t RecordNumber, const std::vector<int32_t>& IndexesWithoutKey, bool RemoveWords);
+  // The index-only alteration (table_alter.cpp): the positions in `Changed`
+  // and, with `TextChanged`, the full-text index are rebuilt to `Params`
+  // over every record. REQUIRES open, exclusive, physical order, the
+  // full-text parameters of `Params` already set. False when the
+  // data-lost callback stopped it: the index file is then as before.
+  bool RebuildAlteredIndexes(const TTableCreateParams& Params, const std::vector<int32_t>& Changed, bool TextChanged,
+                             bool SuppressBackups, const std::function<bool(uint8_t, const std::string&)>& Report);
 
   // ---- Filters (cursor_filters.cpp, cursor_filter_bitmaps.cpp). REQUIRE
   // open and local. Expression filters (evaluated through the engine's
