@@ -311,7 +311,9 @@ void TDataCursor::CheckForChangeDetection() {
   CheckForCursorChanges();
 }
 
-void TDataCursor::ReadUnlockTable() { FDataTable->ReadUnlockTable(); }
+void TDataCursor::ReadUnlockTable() {
+  if (!FReadLockHeld) FDataTable->ReadUnlockTable();
+}
 
 void TDataCursor::Refresh() {
   if (GetIsRemote()) RemoteRequest(kRequestRefresh);

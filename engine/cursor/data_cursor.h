@@ -985,6 +985,9 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   bool FAlteringStructure = false;  // fields looked up by FieldNum
   bool FSuppressRecordIDs = false;  // keep caller-supplied record IDs
   bool FNoCursorChangeDetection = false;
+  // A whole-table read (a copy) holds the table read lock to its end: the
+  // reads inside it leave the lock alone.
+  bool FReadLockHeld = false;
   std::unique_ptr<TRecord> FCurrentRecord;  // the current record
   std::unique_ptr<TRecord> FLastRecord;     // saved record of an edit or delete
   std::unique_ptr<TRecord> FScratchRecord;  // record being built by a write
