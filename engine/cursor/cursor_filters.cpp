@@ -16,6 +16,7 @@
 // in the bitmap; in physical order the record walk skips the others; the
 // set's record count is the bitmap's.
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -40,8 +41,8 @@ void TDataCursor::TFilterDeleter::operator()(TFilter* Filter) const {
   delete Filter;
 }
 
-TDataCursor::TFilter* TDataCursor::AddFilter(std::string_view Expression, bool CaseInsensitive,
-                                            bool NoPartialMatch) {
+TDataCursor::TFilter* TDataCursor::AddFilter(std::string_view Expression, bool CaseInsensitive, bool NoPartialMatch,
+                                            bool CalculateCosts) {
   if (GetIsRemote()) RemoteRequest(720);
   if (static_cast<int32_t>(FFilters.size()) >= kMaxFilters) RaiseError(NUXTOR_INTERNALLIMIT);
   TExpressionErrorContext errors;
@@ -54,7 +55,8 @@ TDataCursor::TFilter* TDataCursor::AddFilter(std::string_view Expression, bool C
   TExpressionServices& services = DataEngine()->ExpressionServices();
   filter->Tokens = services.PrepareCursorFilter(Expression, *this, CaseInsensitive, NoPartialMatch, errors);
   services.DescribeFilter(filter->Tokens, filter->Description);
-  filter->Plan = PlanFilterNode(*this, filter->Description, filter->Rewritten);
+  filter->CalculateCosts = CalculateCosts;
+  filter->Plan = PlanFilterNode(*this, filter->Description, CalculateCosts, filter->Rewritten);
   filter->OptimizeLevel = filter->Plan.Level;
   FFilters.push_back(std::move(filter));
   return FFilters.back().get();
@@ -106,7 +108,9 @@ void TDataCursor::ActivateFilter(TFilter* Filter) {
   if (Filter != nullptr) FindFilter(Filter);
   for (auto& filter : FFilters)
     if (Filter == nullptr || filter.get() == Filter) filter->IsActive = true;
+  const auto start = std::chrono::steady_clock::now();
   BuildFilterBitmap();
+  FFilterExecutionTime = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   SetToBegin();
 }
 
@@ -129,6 +133,10 @@ TOptimizeLevel TDataCursor::GetFilterOptimizeLevel(const TFilter* Filter) const 
 }
 
 bool TDataCursor::GetFilterRewritten(const TFilter* Filter) const { return FindFilter(Filter)->Rewritten; }
+
+int32_t TDataCursor::GetFilterOptimizeCount(const TFilter* Filter) const { return FindFilter(Filter)->Plan.Count; }
+
+int64_t TDataCursor::GetFilterOptimizeCost(const TFilter* Filter) const { return FindFilter(Filter)->Plan.Cost; }
 
 TOptimizeLevel TDataCursor::GetFilterOptimizeLevel() const {
   if (FFilters.empty()) return olNone;

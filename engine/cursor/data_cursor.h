@@ -1093,8 +1093,12 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   static constexpr int32_t kMaxFilters = 64;
   // Parses and verifies the expression (10051 on any fault) and adds it,
   // inactive. Text equalities with a trailing "*" compare prefixes unless
-  // `NoPartialMatch`.
-  TFilter* AddFilter(std::string_view Expression, bool CaseInsensitive = false, bool NoPartialMatch = false);
+  // `NoPartialMatch`. With `CalculateCosts` the optimiser counts the keys
+  // each indexed condition selects (GetFilterOptimizeCount / Cost) and
+  // plans by them: an AND evaluates its cheaper side first, and judges the
+  // other per record when that reads fewer bytes than its index would.
+  TFilter* AddFilter(std::string_view Expression, bool CaseInsensitive = false, bool NoPartialMatch = false,
+                     bool CalculateCosts = false);
   // Adds an inactive filter that asks `Callback` about every record (10051
   // for none).
   TFilter* AddCallbackFilter(void* ClientData, TFilterCallback Callback);
@@ -1113,6 +1117,12 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   TOptimizeLevel GetFilterOptimizeLevel(const TFilter* Filter) const;
   // True when the optimiser exchanged the sides of an AND of the filter.
   bool GetFilterRewritten(const TFilter* Filter) const;
+  // The optimiser's estimate of the records the filter selects and of the
+  // bytes read to find them; 0 unless it was added with costs.
+  int32_t GetFilterOptimizeCount(const TFilter* Filter) const;
+  int64_t GetFilterOptimizeCost(const TFilter* Filter) const;
+  // Seconds the last activation took to evaluate its filters.
+  double GetFilterExecutionTime() const { return FFilterExecutionTime; }
 
  private:
   struct TFilterDeleter {
@@ -1131,6 +1141,7 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   void PublishFilterBitmap();
   std::vector<std::unique_ptr<TFilter, TFilterDeleter>> FFilters;
   TDataBitmap FFilterBitmap;  // records that pass all active filters
+  double FFilterExecutionTime = 0;
 };
 
 }  // namespace nuxtor

@@ -354,6 +354,82 @@ TEST_F(CursorFilterUpkeepTest, OptimisationLevelsAndRewriting) {
   EXPECT_EQ(cursor().GetFilterOptimizeLevel(), olPartial);
 }
 
+// With costs the optimiser counts the keys a condition selects without
+// visiting them, and an AND judges its dearer side per record when reading
+// the records of the cheaper side costs less than the dearer side's keys.
+TEST_F(CursorFilterUpkeepTest, CostsCountTheKeysAndDemoteTheDearerSideOfAnAnd) {
+  for (int32_t code = 1; code <= 100; ++code) Append(code, "N" + std::to_string(code % 10), code);
+  const int64_t key_size = cursor().GetIndexDefinition(0).KeySize;
+  const int64_t record_size = cursor().GetPhysicalRecordSize();
+  struct Case {
+    const char* filter;
+    int32_t count;  // the estimate; exact for one indexed condition
+    TOptimizeLevel level;
+    bool rewritten;
+  };
+  const Case cases[] = {
+      {"Code <= 40", 40, olFull, false},
+      {"Code < 40", 39, olFull, false},
+      {"Code > 95", 5, olFull, false},
+      {"Code <> 40", 99, olFull, false},
+      {"Code BETWEEN 10 AND 19", 10, olFull, false},
+      {"Code IN (1, 2, 3, 500)", 3, olFull, false},
+      {"Code NOT IN (1, 2)", 98, olFull, false},
+      {"Name = 'N3'", 10, olFull, false},
+      {"Name = 'N*'", 100, olFull, false},
+      {"Qty > 5", 100, olNone, false},
+      // Reading one record costs less than 100 keys of ByName.
+      {"(Code = 5) AND (Name >= 'N')", 1, olPartial, false},
+      {"(Name >= 'N') AND (Code = 5)", 1, olPartial, true},
+      // Both sides answered by their keys: the cheaper one first; the estimate
+  // is the smaller side.
+      {"(Code <= 90) AND (Code >= 50)", 51, olFull, true},
+  };
+  for (const Case& c : cases) {
+    TDataCursor::TFilter* filter = cursor().AddFilter(c.filter, false, false, true);
+    EXPECT_EQ(cursor().GetFilterOptimizeCount(filter), c.count) << c.filter;
+    EXPECT_EQ(cursor().GetFilterOptimizeLevel(filter), c.level) << c.filter;
+    EXPECT_EQ(cursor().GetFilterRewritten(filter), c.rewritten) << c.filter;
+    cursor().DropFilter(filter);
+  }
+  // Index costs: the keys read and 40 % more for uncompressed keys; per
+  // record evaluation reads whole records.
+  TDataCursor::TFilter* indexed = cursor().AddFilter("Code <= 40", false, false, true);
+  EXPECT_EQ(cursor().GetFilterOptimizeCost(indexed), 40 * key_size + 40 * key_size * 4 / 10);
+  TDataCursor::TFilter* scanned = cursor().AddFilter("Qty > 5", false, false, true);
+  EXPECT_EQ(cursor().GetFilterOptimizeCost(scanned), 100 * record_size);
+  cursor().DropFilter(nullptr);
+  // Without costs both sides keep their indexes, and the set is the same.
+  TDataCursor::TFilter* plain = cursor().AddFilter("(Code = 5) AND (Name >= 'N')");
+  EXPECT_EQ(cursor().GetFilterOptimizeLevel(plain), olFull);
+  EXPECT_EQ(cursor().GetFilterOptimizeCount(plain), 0);
+  cursor().ActivateFilter(plain);
+  EXPECT_EQ(Codes(cursor()), std::vector<int32_t>{5});
+  EXPECT_GT(cursor().GetFilterExecutionTime(), 0.0);
+  cursor().DropFilter(nullptr);
+  TDataCursor::TFilter* costed = cursor().AddFilter("(Name >= 'N') AND (Code = 5)", false, false, true);
+  cursor().ActivateFilter(costed);
+  EXPECT_EQ(Codes(cursor()), std::vector<int32_t>{5});
+}
+
+// A callback may answer differently while the table stays the same: every
+// read lock judges the records again.
+TEST_F(CursorFilterUpkeepTest, CallbackFiltersAreJudgedAgainAtEveryReadLock) {
+  for (int32_t code = 1; code <= 6; ++code) Append(code, "Mesa", code);
+  static int32_t above;
+  above = 4;
+  TDataCursor::TFilter* filter = cursor().AddCallbackFilter(nullptr, [](void*, int32_t, const uint8_t*, int32_t number) {
+    return number > above;
+  });
+  cursor().ActivateFilter(filter);
+  EXPECT_EQ(Codes(cursor()), (std::vector<int32_t>{5, 6}));
+  above = 2;
+  EXPECT_EQ(Codes(cursor()), (std::vector<int32_t>{5, 6}));
+  cursor().ReadLockTable();
+  cursor().ReadUnlockTable();
+  EXPECT_EQ(Codes(cursor()), (std::vector<int32_t>{3, 4, 5, 6}));
+}
+
 // ---- Calculated fields ---------------------------------------------------------
 
 TEST_F(CursorFilterUpkeepTest, CalculatedFieldsFollowTheStoredFields) {
