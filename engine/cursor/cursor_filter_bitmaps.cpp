@@ -1,6 +1,7 @@
 // Filters into record bitmaps: the optimiser's plan of a filter and its
-// evaluation. Comparisons an index answers become key ranges (no record is
-// read for them); AND hands its first side's records to its second side as
+// evaluation. Comparisons an index answers become key ranges, and text
+// searches of a text-indexed field the full-text index's records (no
+// record is read for them); AND hands its first side's records to its second side as
 // the only candidates; what no index answers is evaluated record by record,
 // over the candidates only.
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "engine/cursor/cursor_filter.h"
+#include "engine/cursor/full_text_words.h"
 #include "engine/storage/data_engine.h"
 #include "engine/storage/data_file.h"
 #include "engine/storage/data_table.h"
@@ -53,6 +55,33 @@ bool RightGoesFirst(const TFilterPlan& left, const TFilterPlan& right, bool calc
   return left.Level == olPartial && right.Level == olFull;
 }
 
+// Whether the full-text index gives exactly the records that TEXTSEARCH
+// accepts one by one: that takes a search word the index holds, and no
+// prefix that a stop word (which is never indexed, but which a prefix
+// matches in a value) begins with.
+bool TextIndexAnswersSearch(TDataCursor& cursor, const TFilterNode& node) {
+  if (node.Values.empty()) return false;
+  const TTextIndexParams& params = cursor.GetTextIndexParams();
+  const std::string text(node.Values[0].begin(), node.Values[0].end());
+  TTextWordList words(cursor.GetLocaleID());
+  BuildWordList(cursor.GetProperTableName(), cursor.GetPhysicalFieldDefinitionByPos(node.FieldNumber).FieldName,
+                text, words, params.SpaceChars, params.IncludeChars, false, true);
+  bool indexed = false;
+  for (const TTextWord& word : words.Words()) {
+    if (!word.Word.ends_with('*')) {
+      indexed = indexed || !params.IsStopWord(word.Word);
+      continue;
+    }
+    const std::string_view prefix(word.Word.data(), word.Word.size() - 1);
+    if (prefix.empty()) return false;
+    for (int32_t i = 0; i < params.StopWords.Count(); ++i) {
+      if (TextWordHasPrefix(params.StopWords.Strings(i), prefix, cursor.GetLocaleID())) return false;
+    }
+    indexed = true;
+  }
+  return indexed;
+}
+
 TFilterPlan PlanNode(TDataCursor& cursor, const TFilterNode& node, const TFilterCosts* costs, bool& rewritten) {
   TFilterPlan plan;
   plan.Node = &node;
@@ -78,6 +107,18 @@ TFilterPlan PlanNode(TDataCursor& cursor, const TFilterNode& node, const TFilter
       plan.Cost = ranges.IndexCost(plan.Count) + (all_but_prefix ? costs->Scan(plan.Count) : 0);
       break;
     }
+    case TFilterNode::fkTextSearch:
+      // The full-text index keeps no key statistics: nothing to count, and
+      // its walk is taken as free.
+      plan.IndexPos = FindIndexForFilterNode(cursor, node);
+      if (plan.IndexPos < 0 || !TextIndexAnswersSearch(cursor, node)) {
+        plan.IndexPos = -1;
+        break;
+      }
+      plan.Level = olFull;
+      plan.Count = 0;
+      plan.Cost = 0;
+      break;
     case TFilterNode::fkNot:
       if (node.Children.size() != 1) break;
       plan.Children.push_back(PlanNode(cursor, node.Children[0], costs, rewritten));
@@ -166,6 +207,14 @@ class TFilterEvaluation {
       case TFilterNode::fkIn: {
         TKeyRangeBitmaps ranges(FCursor, plan.IndexPos, FBitCount);
         ranges.Build(node, result);
+        if (candidates != nullptr) result.AndBits(*candidates);
+        return;
+      }
+      case TFilterNode::fkTextSearch: {
+        const std::string words(node.Values.empty() ? std::string() : std::string(node.Values[0].begin(),
+                                                                                   node.Values[0].end()));
+        FCursor.TextSearchIndexedRecords(node.FieldNumber, words, result);
+        result.SetBitCount(FBitCount);
         if (candidates != nullptr) result.AndBits(*candidates);
         return;
       }

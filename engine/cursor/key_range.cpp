@@ -28,6 +28,12 @@ bool IsOrdered(uint8_t data_type) {
 }  // namespace
 
 int32_t FindIndexForFilterNode(TDataCursor& cursor, const TFilterNode& node) {
+  if (node.Kind == TFilterNode::fkTextSearch) {
+    return node.FieldNumber >= 1 && node.FieldNumber <= cursor.GetPhysicalFieldCount() &&
+                   cursor.IsTextIndexed(node.FieldNumber)
+               ? kFullTextIndexPos
+               : -1;
+  }
   if (node.Kind != TFilterNode::fkCompare && node.Kind != TFilterNode::fkBetween && node.Kind != TFilterNode::fkIn)
     return -1;
   if (node.FieldNumber < 1 || node.FieldNumber > cursor.GetFieldCount()) return -1;

@@ -29,7 +29,9 @@ class TDataCursor;
 
 using TFilterNode = TExpressionServices::TFilterNode;
 
-// The index that answers a comparison, BETWEEN or IN on its first key field:
+// The full-text index (position 31) for a text search of a field it
+// indexes. The index that answers a comparison, BETWEEN or IN on its first
+// key field:
 // led by the node's field, ascending or descending; for a text field
 // ordered by bytes (locale 0), not wide, with the node's case sensitivity.
 // Among several the one with the smallest keys, then the lowest position.
