@@ -146,8 +146,51 @@ TOptimizeLevel TDataCursor::GetFilterOptimizeLevel() const {
 }
 
 void TDataCursor::PublishFilterBitmap() {
-  if (FIndexTree != nullptr) FIndexTree->SetFilterBitmap(FFiltersInEffect ? &FFilterBitmap : nullptr,
-                                                          FFilterRecordCount);
+  if (FIndexTree == nullptr) return;
+  FIndexTree->SetFilterBitmap(FFiltersInEffect ? &FFilterBitmap : nullptr, FFilterRecordCount);
+  FIndexTree->SetFilterKeys(FFiltersInEffect && FFilterKeysInUse ? &FFilterKeys : nullptr);
+}
+
+void TDataCursor::RebuildFilterKeys() {
+  FFilterKeys.clear();
+  FFilterKeysInUse = false;
+  const int64_t used = FDataTable->GetPhysicalRecordsUsed();
+  if (!FFiltersInEffect || FIndexTree == nullptr || FIndexTree->RangeInEffect() || used <= 0 ||
+      FFilterRecordCount <= 0 ||
+      int64_t{FFilterRecordCount} * 100 > int64_t{DataEngine()->FilterIndexThreshhold()} * used) {
+    return;
+  }
+  FFilterKeys.reserve(static_cast<size_t>(FFilterRecordCount));
+  std::vector<uint8_t> record(static_cast<size_t>(FRecordSize));
+  int32_t number = 0;
+  while (FFilterBitmap.NextBitSet(number)) {
+    ReadRecordInto(number, record.data(), 1);
+    TFilterKeyBuffer entry;
+    entry.KeyBuffer.resize(static_cast<size_t>(GetKeySize()));
+    entry.RecordNumber = number;
+    GetKeyValues(record.data(), entry.KeyBuffer.data());
+    FFilterKeys.push_back(std::move(entry));
+  }
+  std::sort(FFilterKeys.begin(), FFilterKeys.end(), [&](const TFilterKeyBuffer& a, const TFilterKeyBuffer& b) {
+    return FKeyInformation.CompareKeys(a.KeyBuffer.data(), b.KeyBuffer.data(), GetKeySize()) < 0;
+  });
+  FFilterKeysInUse = true;
+}
+
+void TDataCursor::UpdateRecordFilterKey(int32_t RecordNumber, const uint8_t* RecordBuffer, bool InSet) {
+  if (!FFilterKeysInUse) return;
+  std::erase_if(FFilterKeys, [&](const TFilterKeyBuffer& entry) { return entry.RecordNumber == RecordNumber; });
+  if (!InSet || RecordBuffer == nullptr) return;
+  TFilterKeyBuffer entry;
+  entry.KeyBuffer.resize(static_cast<size_t>(GetKeySize()));
+  entry.RecordNumber = RecordNumber;
+  GetKeyValues(RecordBuffer, entry.KeyBuffer.data());
+  const auto at = std::upper_bound(FFilterKeys.begin(), FFilterKeys.end(), entry,
+                                   [&](const TFilterKeyBuffer& a, const TFilterKeyBuffer& b) {
+                                     return FKeyInformation.CompareKeys(a.KeyBuffer.data(), b.KeyBuffer.data(),
+                                                                        GetKeySize()) < 0;
+                                   });
+  FFilterKeys.insert(at, std::move(entry));
 }
 
 void TDataCursor::BuildFilterBitmap() {
@@ -158,6 +201,8 @@ void TDataCursor::BuildFilterBitmap() {
   if (!FFiltersInEffect) {
     FFilterBitmap.SetBitCount(0);
     FFilterRecordCount = 0;
+    FFilterKeys.clear();
+    FFilterKeysInUse = false;
     PublishFilterBitmap();
     return;
   }
@@ -184,6 +229,7 @@ void TDataCursor::BuildFilterBitmap() {
   FFilterBitmap.Assign(passing);
   FFilterBitmap.SetBitCount(used);
   FFilterRecordCount = FFilterBitmap.TotalBitsSet();
+  RebuildFilterKeys();
   PublishFilterBitmap();
 }
 
@@ -218,6 +264,7 @@ void TDataCursor::RefreshAfterWrite(int32_t RecordNumber, const uint8_t* RecordB
     FFilterBitmap.ClearBit(RecordNumber);
     --FFilterRecordCount;
   }
+  UpdateRecordFilterKey(RecordNumber, RecordBuffer, passes);
   PublishFilterBitmap();
 }
 

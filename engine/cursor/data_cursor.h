@@ -63,6 +63,7 @@
 #include <vector>
 
 #include "engine/cursor/index_key.h"
+#include "engine/cursor/key_range.h"
 #include "engine/storage/data_bitmap.h"
 #include "engine/storage/data_directory.h"
 #include "engine/storage/expression_services.h"
@@ -1123,6 +1124,9 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   int64_t GetFilterOptimizeCost(const TFilter* Filter) const;
   // Seconds the last activation took to evaluate its filters.
   double GetFilterExecutionTime() const { return FFilterExecutionTime; }
+  // The keys kept of a sparse filtered set (see RebuildFilterKeys); 0 when
+  // none are kept.
+  int32_t GetFilterKeyCount() const { return static_cast<int32_t>(FFilterKeys.size()); }
 
  private:
   struct TFilterDeleter {
@@ -1139,7 +1143,17 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   bool FilterAdmits(int32_t RecordNumber) const;
   TFilter* FindFilter(const TFilter* Filter) const;
   void PublishFilterBitmap();
+  // Under an index and without a range, a set of at most the engine's
+  // FilterIndexThreshhold percent of the records in use keeps its records'
+  // keys in index order (FFilterKeys), so that navigation descends from
+  // one to the next instead of walking the keys between.
+  void RebuildFilterKeys();
+  // After a write: record `RecordNumber`'s entry leaves the list, and comes
+  // back at its sorted place when the record (`RecordBuffer`) is in the set.
+  void UpdateRecordFilterKey(int32_t RecordNumber, const uint8_t* RecordBuffer, bool InSet);
   std::vector<std::unique_ptr<TFilter, TFilterDeleter>> FFilters;
+  std::vector<TFilterKeyBuffer> FFilterKeys;
+  bool FFilterKeysInUse = false;  // FFilterKeys is the whole set's
   TDataBitmap FFilterBitmap;  // records that pass all active filters
   double FFilterExecutionTime = 0;
 };

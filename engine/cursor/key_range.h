@@ -29,6 +29,13 @@ class TDataCursor;
 
 using TFilterNode = TExpressionServices::TFilterNode;
 
+// One entry of a cursor's filter key list: the key of a record in the
+// filtered set under the cursor's index, and that record's number.
+struct TFilterKeyBuffer {
+  std::vector<uint8_t> KeyBuffer;
+  int32_t RecordNumber = 0;
+};
+
 // The full-text index (position 31) for a text search of a field it
 // indexes. The index that answers a comparison, BETWEEN or IN on its first
 // key field:

@@ -430,6 +430,53 @@ TEST_F(CursorFilterUpkeepTest, CallbackFiltersAreJudgedAgainAtEveryReadLock) {
   EXPECT_EQ(Codes(cursor()), (std::vector<int32_t>{3, 4, 5, 6}));
 }
 
+// A set of at most 1 % of the records in use keeps its keys in index order:
+// navigation goes from one to the next, and the cursor's own writes move a
+// record's key in and out of the list.
+TEST_F(CursorFilterUpkeepTest, ASparseSetKeepsItsKeysInIndexOrderThroughWrites) {
+  // 1,000 records; Qty 7 on every hundredth (10 records, 1 %), names
+  // running against the codes so that ByName orders them backwards.
+  for (int32_t code = 1; code <= 1000; ++code) {
+    Append(code, "N" + std::to_string(10000 - code), code % 100 == 50 ? 7 : 1);
+  }
+  cursor().SelectIndex("ByName");
+  TDataCursor::TFilter* sparse = cursor().AddFilter("Qty = 7");
+  cursor().ActivateFilter(sparse);
+  EXPECT_EQ(cursor().GetFilterKeyCount(), 10);
+  std::vector<int32_t> expected;
+  for (int32_t code = 950; code > 0; code -= 100) expected.push_back(code);
+  EXPECT_EQ(Codes(cursor()), expected);
+  std::vector<int32_t> backwards;
+  std::vector<uint8_t> record(static_cast<size_t>(cursor().GetRecordSize()));
+  cursor().SetToEnd();
+  while (cursor().GetPriorRecord(record.data()) == 0) {
+    bool blank = true;
+    uint8_t value[4] = {};
+    cursor().GetField(1, record.data(), blank, value);
+    backwards.push_back(ReadI32(value, 0));
+  }
+  EXPECT_EQ(backwards, std::vector<int32_t>(expected.rbegin(), expected.rend()));
+
+  // A record leaves the set and its key the list; a new one takes its
+  // sorted place; a record of the set whose key changes moves.
+  ModifyShown(450, "N9450", 1);
+  EXPECT_EQ(cursor().GetFilterKeyCount(), 9);
+  Append(3000, "N9549", 7);
+  ModifyShown(250, "N9000", 7);
+  EXPECT_EQ(cursor().GetFilterKeyCount(), 10);
+  EXPECT_EQ(Codes(cursor()), (std::vector<int32_t>{250, 950, 850, 750, 650, 550, 3000, 350, 150, 50}));
+  DeleteShown(3000);
+  EXPECT_EQ(cursor().GetFilterKeyCount(), 9);
+  EXPECT_EQ(Codes(cursor()), (std::vector<int32_t>{250, 950, 850, 750, 650, 550, 350, 150, 50}));
+  Append(3001, "N0", 7);
+  Append(3002, "N1", 7);
+  // One record more than 1 % of the slots in use: no keys, the same walk.
+  cursor().DeactivateFilter(sparse);
+  cursor().ActivateFilter(sparse);
+  EXPECT_EQ(cursor().GetFilterKeyCount(), 0);
+  EXPECT_EQ(Codes(cursor()), (std::vector<int32_t>{3001, 3002, 250, 950, 850, 750, 650, 550, 350, 150, 50}));
+}
+
 // ---- Calculated fields ---------------------------------------------------------
 
 TEST_F(CursorFilterUpkeepTest, CalculatedFieldsFollowTheStoredFields) {
