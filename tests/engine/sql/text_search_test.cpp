@@ -35,8 +35,30 @@ struct TextSearchEngine {
 
 class TextSearchFilterTest : public ::testing::Test {
  protected:
+  // "Notas" (Codigo, Titulo, Texto memo) created open and exclusive, the
+  // full-text index over `text_fields`, Codigo the unique primary index
+  // unless the automatic one is asked for.
+  std::unique_ptr<TDataCursor> CreateNotas(std::vector<uint16_t> text_fields, bool code_index) {
+    db_ = session_->OpenDataDirectory("Empresa", dir_.path(), false, false, false);
+    auto cursor = std::make_unique<TDataCursor>(db_);
+    cursor->SetTableName("Notas");
+    cursor->SetExclusive(true);
+    TTableCreateParams params =
+        Table({Field(1, "Codigo", kFieldTypeInteger), Field(2, "Titulo", kFieldTypeString, 0, 40),
+               Field(3, "Texto", kFieldTypeBlob, kMemoSubType)});
+    if (code_index) {
+      params.IndexDefinitions[0].KeyFields[0] = 1;
+      params.IndexDefinitions[0].KeyUnique = true;
+    }
+    for (size_t i = 0; i < text_fields.size(); ++i) params.IndexDefinitions[kFullTextIndexPos].KeyFields[i] = text_fields[i];
+    cursor->CreateTable(params, false, true);
+    return cursor;
+  }
+
   TextSearchEngine engine_;
   kelvo_test::TempDir dir_;
+  std::unique_ptr<TDataSession> session_ = std::make_unique<TDataSession>(DataEngine());
+  TDataDirectory* db_ = nullptr;
 };
 
 void Append(TDataCursor& cursor, int32_t code, const std::string& title, const std::string& memo) {
@@ -57,17 +79,7 @@ void Append(TDataCursor& cursor, int32_t code, const std::string& title, const s
 }
 
 TEST_F(TextSearchFilterTest, FiltersAnswerUnderTheTablesWordRules) {
-  auto session = std::make_unique<TDataSession>(DataEngine());
-  TDataDirectory* db = session->OpenDataDirectory("Empresa", dir_.path(), false, false, false);
-  auto cursor = std::make_unique<TDataCursor>(db);
-  cursor->SetTableName("Notas");
-  cursor->SetExclusive(true);
-  TTableCreateParams params =
-      Table({Field(1, "Codigo", kFieldTypeInteger), Field(2, "Titulo", kFieldTypeString, 0, 40),
-             Field(3, "Texto", kFieldTypeBlob, kMemoSubType)});
-  params.IndexDefinitions[kFullTextIndexPos].KeyFields[0] = 2;
-  params.IndexDefinitions[kFullTextIndexPos].KeyFields[1] = 3;
-  cursor->CreateTable(params, false, true);
+  auto cursor = CreateNotas({2, 3}, false);
   Append(*cursor, 1, "Cars are red", "");
   Append(*cursor, 2, "Bikes are blue", "");
   Append(*cursor, 3, "", "Red, red wine");
@@ -88,7 +100,6 @@ TEST_F(TextSearchFilterTest, FiltersAnswerUnderTheTablesWordRules) {
   EXPECT_EQ(count("TEXTSEARCH('are' IN Titulo)"), 3);
   EXPECT_EQ(count("TEXTOCCURS('are red' IN Titulo) = 1"), 1);
   cursor.reset();
-  session.reset();
 }
 
 // The full-text index answers TEXTSEARCH inside the optimiser (no record is
@@ -96,22 +107,11 @@ TEST_F(TextSearchFilterTest, FiltersAnswerUnderTheTablesWordRules) {
 // gives: a search of stop words only, or a prefix a stop word begins with,
 // is evaluated per record.
 TEST_F(TextSearchFilterTest, TheFullTextIndexAnswersSearchesItCanAnswerExactly) {
-  auto session = std::make_unique<TDataSession>(DataEngine());
-  TDataDirectory* db = session->OpenDataDirectory("Empresa", dir_.path(), false, false, false);
-  auto cursor = std::make_unique<TDataCursor>(db);
-  cursor->SetTableName("Notas");
-  cursor->SetExclusive(true);
-  TTableCreateParams params =
-      Table({Field(1, "Codigo", kFieldTypeInteger), Field(2, "Titulo", kFieldTypeString, 0, 40),
-             Field(3, "Texto", kFieldTypeBlob, kMemoSubType)});
-  params.IndexDefinitions[0].KeyFields[0] = 1;
-  params.IndexDefinitions[0].KeyUnique = true;
-  params.IndexDefinitions[kFullTextIndexPos].KeyFields[0] = 2;
-  cursor->CreateTable(params, false, true);
+  auto cursor = CreateNotas({2}, true);
   const char* titles[] = {"The red car", "A blue car", "Red wine", "", "Cars and theatre", "Thin red line"};
   for (int32_t code = 1; code <= 6; ++code) Append(*cursor, code, titles[code - 1], code % 2 == 0 ? "red car" : "");
-  // Each search through the index and, on the same table with the words
-  // searched in the memo (not text-indexed), record by record.
+  // Each search through the index where the optimiser takes it, and record
+  // by record: the two sets must agree.
   struct Case {
     const char* search;
     TOptimizeLevel level;
@@ -156,7 +156,6 @@ TEST_F(TextSearchFilterTest, TheFullTextIndexAnswersSearchesItCanAnswerExactly) 
   EXPECT_EQ(run("NOT TEXTSEARCH('car' IN Titulo)", level), (std::vector<int32_t>{3, 4, 5, 6}));
   EXPECT_EQ(level, olPartial);
   cursor.reset();
-  session.reset();
 }
 
 }  // namespace
