@@ -35,6 +35,7 @@
 #include "engine/storage/data_file.h"
 #include "engine/storage/data_session.h"
 #include "engine/storage/engine_error.h"
+#include "engine/storage/engine_file.h"
 #include "engine/storage/error_codes.h"
 #include "engine/storage/expression_services.h"
 #include "engine/storage/index_file.h"
@@ -135,10 +136,63 @@ class TDataLossReport {
 
 }  // namespace
 
+namespace {
+
+// An older saved index of the table waits under a held name while the
+// rebuild's own copy takes its name: a rebuild that is stopped, fails or
+// keeps no backup puts it back untouched; one that keeps its copy as the
+// backup drops it.
+class THeldIndexBackup {
+ public:
+  THeldIndexBackup(const TDataDirectory& directory, const std::string& table_name)
+      : FBackupName(directory.GetDirectory() + table_name + DataEngine()->IndexBackupExtension()),
+        FHeldName(directory.GetDirectory() + "~" + table_name + "~held" + DataEngine()->IndexBackupExtension()),
+        FInMemory(directory.GetInMemory()) {
+    TEngineFile backup;
+    Name(backup, FBackupName);
+    if (!backup.Exists()) return;
+    TEngineFile held;
+    Name(held, FHeldName);
+    if (held.Exists()) held.DeleteFile();
+    backup.RenameFile(FHeldName);
+    FHolding = true;
+  }
+  // Puts the older backup back. REQUIRES: the rebuild's copy is gone.
+  void Restore() {
+    if (!FHolding) return;
+    FHolding = false;
+    TEngineFile held;
+    Name(held, FHeldName);
+    held.RenameFile(FBackupName);
+  }
+  // Deletes the older backup: a newer one took its place.
+  void Drop() {
+    if (!FHolding) return;
+    FHolding = false;
+    TEngineFile held;
+    Name(held, FHeldName);
+    held.DeleteFile();
+  }
+
+ private:
+  void Name(TEngineFile& file, const std::string& name) const {
+    file.SetFileName(name);
+    file.SetInMemory(FInMemory);
+  }
+
+  std::string FBackupName;
+  std::string FHeldName;
+  bool FInMemory;
+  bool FHolding = false;
+};
+
+}  // namespace
+
 bool TDataCursor::RebuildAlteredIndexes(const TTableCreateParams& Params, const std::vector<int32_t>& Changed,
                                         bool TextChanged, bool SuppressBackups,
                                         const std::function<bool(uint8_t, const std::string&)>& Report) {
   TIndexFile& index_file = FDataTable->IndexFile();
+  THeldIndexBackup older(*FDataDirectory, FDataTable->GetTableName());
   // The saved index lives beside the table: the work database of an index
   // is the table's own, so the copy needs no move and survives a crash.
   FDataTable->InternalBackupIndex(FDataDirectory);
@@ -228,6 +282,7 @@ bool TDataCursor::RebuildAlteredIndexes(const TTableCreateParams& Params, const 
     }
     if (stopped) {
       restore();
+      older.Restore();
       return false;
     }
     // The refused records leave the table with their keys in the indexes
@@ -238,9 +293,20 @@ bool TDataCursor::RebuildAlteredIndexes(const TTableCreateParams& Params, const 
     LeaveWriteSection();
     backup_pending = false;
     FDataTable->InternalRestoreIndex(FDataDirectory, true, SuppressBackups);
+    if (SuppressBackups) {
+      older.Restore();
+    } else {
+      older.Drop();
+    }
     progress.Finish();
   } catch (...) {
     restore();
+    try {
+      older.Restore();
+    } catch (...) {
+      // The held backup keeps its held name; the error that ended the
+      // rebuild is the one to report.
+    }
     throw;
   }
   return true;

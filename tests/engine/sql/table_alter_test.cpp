@@ -206,6 +206,8 @@ TEST_F(AlterTest, IndexChangesRebuildTheIndexesAloneKeepingTheSavedIndexFile) {
     for (int32_t code = 1; code <= kRows; ++code) AddRow(writer, code, NameOf(code), NotesOf(code));
     if (c.stop) AddRow(writer, 50, NameOf(3), "");
     writer.CloseCursor(false);
+    // An older saved index: replaced by a kept backup, else untouched.
+    WriteWhole(t.Path(".ibk"), "older");
     const std::string data = ReadWhole(t.Path(".dat"));
     const std::string index = ReadWhole(t.Path(".idx"));
     TTableCreateParams params = IndexedClientes();
@@ -218,10 +220,8 @@ TEST_F(AlterTest, IndexChangesRebuildTheIndexesAloneKeepingTheSavedIndexFile) {
     EXPECT_TRUE(ReadWhole(t.Path(".dat")).substr(512) == data.substr(512)) << "files differ";
     EXPECT_EQ(ReadWhole(t.Path(".idx")) == index, c.stop);
     EXPECT_FALSE(std::filesystem::exists(t.Path(".dbk")));
-    EXPECT_EQ(std::filesystem::exists(t.Path(".ibk")), !c.suppress_backups && !c.stop);
-    if (!c.suppress_backups && !c.stop) {
-      EXPECT_TRUE(ReadWhole(t.Path(".ibk")) == index) << "files differ";
-    }
+    const bool kept = !c.suppress_backups && !c.stop;
+    EXPECT_TRUE(ReadWhole(t.Path(".ibk")) == (kept ? index : std::string("older"))) << "files differ";
     EXPECT_EQ(t.Leftovers(), std::vector<std::string>{});
     EXPECT_TRUE(t.Verify());
     TDataCursor& cursor = t.NewCursor("Clientes");
