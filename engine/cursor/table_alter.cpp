@@ -245,7 +245,8 @@ bool TDataCursor::RebuildAlteredIndexes(const TTableCreateParams& Params, const 
     // Every live record into the rebuilt indexes. A record that a unique
     // one refuses is only noted: the walk leaves the data file untouched,
     // so a stop has nothing to undo but the index file.
-    const int32_t used = FDataTable->GetPhysicalRecordsUsed();
+    // Only dropped indexes: nothing to build.
+    const int32_t used = Changed.empty() && !TextChanged ? 0 : FDataTable->GetPhysicalRecordsUsed();
     TRebuildProgress progress(FProgressCallback, FProgressClientData, FDataDirectory->GetProgressPercent(), used);
     std::vector<uint8_t> record(static_cast<size_t>(FRecordSize));
     std::vector<int32_t> duplicates;

@@ -232,6 +232,36 @@ TEST_F(AlterTest, IndexChangesRebuildTheIndexesAloneKeepingTheSavedIndexFile) {
   }
 }
 
+TEST_F(AlterTest, DroppingAnIndexOrChangingTheFullTextWordsTakesTheIndexPath) {
+  TDataCursor& writer = CreateOpen("Clientes", IndexedClientes());
+  for (int32_t code = 1; code <= kRows; ++code) AddRow(writer, code, NameOf(code), NotesOf(code));
+  writer.CloseCursor(false);
+  const std::string records = ReadWhole(Path(".dat")).substr(RecordAt(1));
+  TTableCreateParams params = IndexedClientes();
+  params.NumberOfIndexes = 1;
+  params.IndexDefinitions[2] = {};
+  Alter(params);
+  // New stop words: the name of code 3 is no longer found.
+  TDataCursor& altering = NewCursor("Clientes");
+  altering.SetExclusive(true);
+  const std::vector<std::string> stop_words = {NameOf(3)};
+  TTableCreateParams again = params;
+  altering.AlterTable(again, true, false, false, &stop_words);
+  EXPECT_TRUE(ReadWhole(Path(".dat")).substr(RecordAt(1)) == records) << "files differ";
+  EXPECT_FALSE(std::filesystem::exists(Path(".dbk")));
+  EXPECT_TRUE(Verify());
+  TDataCursor& cursor = NewCursor("Clientes");
+  cursor.OpenCursor();
+  EXPECT_EQ(cursor.GetIndexCount(), 1);
+  TDataBitmap found;
+  ASSERT_TRUE(cursor.TextSearchIndexedRecords(2, NameOf(4), found));
+  EXPECT_EQ(found.TotalBitsSet(), 1);
+  ASSERT_TRUE(cursor.TextSearchIndexedRecords(2, NameOf(3), found));
+  EXPECT_EQ(found.TotalBitsSet(), 0);
+  cursor.CloseCursor(false);
+  EXPECT_EQ(TableRows().size(), static_cast<size_t>(kRows));
+}
+
 TEST_F(AlterTest, ADuplicateOfARebuiltIndexLeavesEveryIndexAndTheFullTextAfterTheWalk) {
   TDataCursor& writer = CreateOpen("Clientes", IndexedClientes());
   for (int32_t code = 1; code <= kRows; ++code) AddRow(writer, code, NameOf(code), NotesOf(code));
