@@ -1068,13 +1068,15 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   // from every index but `IndexesWithoutKey`, its words when `RemoveWords`,
   // its BLOBs, its slot.
   void RemoveDuplicateRecord(int32_t RecordNumber, const std::vector<int32_t>& IndexesWithoutKey, bool RemoveWords);
-  // The index-only alteration (table_alter.cpp): the positions in `Changed`
-  // and, with `TextChanged`, the full-text index are rebuilt to `Params`
-  // over every record. REQUIRES open, exclusive, physical order, the
-  // full-text parameters of `Params` already set. False when the
-  // data-lost callback stopped it: the index file is then as before.
+  // The index-only alteration (table_alter.cpp), on the work copy of a
+  // table: the positions in `Changed` and, with `TextChanged`, the
+  // full-text index are rebuilt to `Params` over every record; records a
+  // unique index refuses are removed after the walk. REQUIRES open,
+  // exclusive, physical order, the full-text parameters of `Params`
+  // already set. False when the data-lost callback stopped it (the copy is
+  // then half-built, to be discarded).
   bool RebuildAlteredIndexes(const TTableCreateParams& Params, const std::vector<int32_t>& Changed, bool TextChanged,
-                             bool SuppressBackups, const std::function<bool(uint8_t, const std::string&)>& Report);
+                             const std::function<bool(uint8_t, const std::string&)>& Report);
 
   // ---- Filters (cursor_filters.cpp, cursor_filter_bitmaps.cpp). REQUIRE
   // open and local. Expression filters (evaluated through the engine's

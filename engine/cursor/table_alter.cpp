@@ -4,11 +4,11 @@
 //  - nothing that records or keys depend on changed (names, descriptions,
 //    user versions, the description of the table, the last auto-increment
 //    value): the definitions and the data header are written in place;
-//  - only index definitions or full-text parameters changed: the index
-//    file is saved beside the table (table + index backup extension), the
-//    changed indexes alone are emptied and rebuilt over the records, and a
-//    stop puts the saved file back; records that a unique index refuses
-//    leave the table only once the walk is complete;
+//  - only index definitions or full-text parameters changed: in a copy of
+//    the table's files the changed indexes alone are emptied and rebuilt
+//    over the records (records that a unique index refuses leave only once
+//    the walk is complete), and the copy is put in place through the safe
+//    replacement;
 //  - anything else: the table is rebuilt whole as a work table beside it,
 //    each record's values converted field by field into the new layout
 //    with its record ID kept, every index built by the appends, and the
@@ -35,7 +35,6 @@
 #include "engine/storage/data_file.h"
 #include "engine/storage/data_session.h"
 #include "engine/storage/engine_error.h"
-#include "engine/storage/engine_file.h"
 #include "engine/storage/error_codes.h"
 #include "engine/storage/expression_services.h"
 #include "engine/storage/index_file.h"
@@ -136,88 +135,13 @@ class TDataLossReport {
 
 }  // namespace
 
-namespace {
-
-// An older saved index of the table waits under a held name while the
-// rebuild's own copy takes its name: a rebuild that is stopped, fails or
-// keeps no backup puts it back untouched; one that keeps its copy as the
-// backup drops it.
-class THeldIndexBackup {
- public:
-  THeldIndexBackup(const TDataDirectory& directory, const std::string& table_name)
-      : FBackupName(directory.GetDirectory() + table_name + DataEngine()->IndexBackupExtension()),
-        FHeldName(directory.GetDirectory() + "~" + table_name + "~held" + DataEngine()->IndexBackupExtension()),
-        FInMemory(directory.GetInMemory()) {
-    TEngineFile backup;
-    Name(backup, FBackupName);
-    if (!backup.Exists()) return;
-    TEngineFile held;
-    Name(held, FHeldName);
-    if (held.Exists()) held.DeleteFile();
-    backup.RenameFile(FHeldName);
-    FHolding = true;
-  }
-  // Puts the older backup back. REQUIRES: the rebuild's copy is gone.
-  void Restore() {
-    if (!FHolding) return;
-    FHolding = false;
-    TEngineFile held;
-    Name(held, FHeldName);
-    held.RenameFile(FBackupName);
-  }
-  // Deletes the older backup: a newer one took its place.
-  void Drop() {
-    if (!FHolding) return;
-    FHolding = false;
-    TEngineFile held;
-    Name(held, FHeldName);
-    held.DeleteFile();
-  }
-
- private:
-  void Name(TEngineFile& file, const std::string& name) const {
-    file.SetFileName(name);
-    file.SetInMemory(FInMemory);
-  }
-
-  std::string FBackupName;
-  std::string FHeldName;
-  bool FInMemory;
-  bool FHolding = false;
-};
-
-}  // namespace
-
 bool TDataCursor::RebuildAlteredIndexes(const TTableCreateParams& Params, const std::vector<int32_t>& Changed,
-                                        bool TextChanged, bool SuppressBackups,
+                                        bool TextChanged,
                                         const std::function<bool(uint8_t, const std::string&)>& Report) {
   TIndexFile& index_file = FDataTable->IndexFile();
-  THeldIndexBackup older(*FDataDirectory, FDataTable->GetTableName());
-  // The saved index lives beside the table: the work database of an index
-  // is the table's own, so the copy needs no move and survives a crash.
-  FDataTable->InternalBackupIndex(FDataDirectory);
-  bool backup_pending = true;
-  bool in_section = false;
-  auto restore = [&] {
-    if (in_section) {
-      in_section = false;
-      try {
-        LeaveWriteSection();
-      } catch (...) {
-        // The error that ended the rebuild is the one to report.
-      }
-    }
-    if (!backup_pending) return;
-    backup_pending = false;
-    FIndexTree.reset();
-    FWriteIndexes.clear();
-    FDataTable->InternalRestoreIndex(FDataDirectory, false, true);
-    FDataTable->FreeBuffers(false, true, true);
-  };
+  if (TextChanged) WriteTextIndexParams();
+  EnterWriteSection();
   try {
-    if (TextChanged) WriteTextIndexParams();
-    EnterWriteSection();
-    in_section = true;
     FIndexTree.reset();
     FWriteIndexes.clear();
     // Surplus positions go from the top down, changed ones are emptied and
@@ -243,8 +167,7 @@ bool TDataCursor::RebuildAlteredIndexes(const TTableCreateParams& Params, const 
     }
 
     // Every live record into the rebuilt indexes. A record that a unique
-    // one refuses is only noted: the walk leaves the data file untouched,
-    // so a stop has nothing to undo but the index file.
+    // one refuses is only noted, and leaves once the walk is complete.
     // Only dropped indexes: nothing to build.
     const int32_t used = Changed.empty() && !TextChanged ? 0 : FDataTable->GetPhysicalRecordsUsed();
     TRebuildProgress progress(FProgressCallback, FProgressClientData, FDataDirectory->GetProgressPercent(), used);
@@ -281,36 +204,23 @@ bool TDataCursor::RebuildAlteredIndexes(const TTableCreateParams& Params, const 
       }
       progress.Step(number);
     }
-    if (stopped) {
-      restore();
-      older.Restore();
-      return false;
+    if (!stopped) {
+      // The refused records leave the table with their keys in the indexes
+      // that were not rebuilt (the rebuilt ones never took them).
+      for (int32_t number : duplicates) RemoveDuplicateRecord(number, Changed, !TextChanged);
+      FlushBuffers(true, false, true, true, FDataTable->HasBlobs());
+      progress.Finish();
     }
-    // The refused records leave the table with their keys in the indexes
-    // that were not rebuilt (the rebuilt ones never took them).
-    for (int32_t number : duplicates) RemoveDuplicateRecord(number, Changed, !TextChanged);
-    FlushBuffers(true, false, true, true, FDataTable->HasBlobs());
-    in_section = false;
     LeaveWriteSection();
-    backup_pending = false;
-    FDataTable->InternalRestoreIndex(FDataDirectory, true, SuppressBackups);
-    if (SuppressBackups) {
-      older.Restore();
-    } else {
-      older.Drop();
-    }
-    progress.Finish();
+    return !stopped;
   } catch (...) {
-    restore();
     try {
-      older.Restore();
+      LeaveWriteSection();
     } catch (...) {
-      // The held backup keeps its held name; the error that ended the
-      // rebuild is the one to report.
+      // The error that ended the rebuild is the one to report.
     }
     throw;
   }
-  return true;
 }
 
 void TDataCursor::AlterTable(TTableCreateParams& Params, bool SuppressBackups, bool /*SendProgress*/,
@@ -395,33 +305,52 @@ void TDataCursor::AlterTable(TTableCreateParams& Params, bool SuppressBackups, b
     const bool indexes_changed =
         !changed_indexes.empty() || text_index_changed || Params.NumberOfIndexes != old.NumberOfIndexes;
 
-    // Names, descriptions, constants and table parameters, in place.
-    auto write_definitions = [&] {
+    // Names, descriptions, constants and table parameters, in place, on
+    // this table or on its copy.
+    auto write_definitions = [&](TDataCursor& cursor) {
       for (size_t i = 0; i < new_fields.size(); ++i) {
-        FDataTable->DataFile().UpdateFieldDefinitionByPos(static_cast<int32_t>(i + 1), new_fields[i]);
+        cursor.FDataTable->DataFile().UpdateFieldDefinitionByPos(static_cast<int32_t>(i + 1), new_fields[i]);
       }
       for (int32_t position = 0; position <= Params.NumberOfIndexes; ++position) {
-        UpdateIndexDefinition(position, Params.IndexDefinitions[static_cast<size_t>(position)]);
+        cursor.UpdateIndexDefinition(position, Params.IndexDefinitions[static_cast<size_t>(position)]);
       }
-      FDataTable->UpdateDataHeader(Params.NewLocaleID, Params.NewUserMajorVersion, Params.NewUserMinorVersion,
-                                   Params.NewEncrypted, Params.NewPassword, Params.NewDescription,
-                                   Params.NewIndexPageSize, Params.NewBlobBlockSize, Params.NewLastAutoIncID);
-      FDataTable->FlushBuffers(false, true, true, false, true);
+      cursor.FDataTable->UpdateDataHeader(Params.NewLocaleID, Params.NewUserMajorVersion,
+                                          Params.NewUserMinorVersion, Params.NewEncrypted, Params.NewPassword,
+                                          Params.NewDescription, Params.NewIndexPageSize, Params.NewBlobBlockSize,
+                                          Params.NewLastAutoIncID);
+      cursor.FDataTable->FlushBuffers(false, true, true, false, true);
     };
     if (!structure_changed && !indexes_changed) {
-      write_definitions();
+      write_definitions(*this);
       CloseCursor(true);
       return;
     }
     if (!structure_changed) {
+      // The indexes are rebuilt in a copy of the table's files, which the
+      // safe replacement puts in place: a stop, an error or a killed
+      // process leaves the table as it was; the old index file stays as
+      // the table's index backup unless backups are suppressed.
+      work.emplace(*FDataDirectory, FTableName);
+      work->CopyFilesOf(*FDataTable);
+      TDataCursor& target = work->Cursor(GetProperTableName());
+      target.SetProgressCallback(progress_data, progress_callback);
+      target.OpenCursor();
+      target.InternalSetIndexPos(kPhysicalOrderPos);
       if (text_index_changed && (stored_text_params || text_params_changed)) {
-        SetTextIndexParams(&new_words, new_space, new_include);
+        target.SetTextIndexParams(&new_words, new_space, new_include);
       }
-      const bool completed = RebuildAlteredIndexes(
-          Params, changed_indexes, text_index_changed, SuppressBackups || FDataDirectory->GetInMemory(),
+      const bool completed = target.RebuildAlteredIndexes(
+          Params, changed_indexes, text_index_changed,
           [&](uint8_t cause, const std::string& context) { return losses.Report(cause, context); });
-      if (completed) write_definitions();
+      if (!completed) {
+        work->Discard();
+        CloseCursor(true);
+        return;
+      }
+      write_definitions(target);
+      target.CloseCursor(false);
       CloseCursor(true);
+      work->ReplaceTable(SuppressBackups || FDataDirectory->GetInMemory());
       return;
     }
 

@@ -219,8 +219,8 @@ TEST_F(AlterTest, IndexChangesRebuildTheIndexesAloneKeepingTheSavedIndexFile) {
     // The records are not rewritten; a stop leaves both files as they were.
     EXPECT_TRUE(ReadWhole(t.Path(".dat")).substr(512) == data.substr(512)) << "files differ";
     EXPECT_EQ(ReadWhole(t.Path(".idx")) == index, c.stop);
-    EXPECT_FALSE(std::filesystem::exists(t.Path(".dbk")));
     const bool kept = !c.suppress_backups && !c.stop;
+    EXPECT_EQ(std::filesystem::exists(t.Path(".dbk")), kept);
     EXPECT_TRUE(ReadWhole(t.Path(".ibk")) == (kept ? index : std::string("older"))) << "files differ";
     EXPECT_EQ(t.Leftovers(), std::vector<std::string>{});
     EXPECT_TRUE(t.Verify());
@@ -248,7 +248,6 @@ TEST_F(AlterTest, DroppingAnIndexOrChangingTheFullTextWordsTakesTheIndexPath) {
   TTableCreateParams again = params;
   altering.AlterTable(again, true, false, false, &stop_words);
   EXPECT_TRUE(ReadWhole(Path(".dat")).substr(RecordAt(1)) == records) << "files differ";
-  EXPECT_FALSE(std::filesystem::exists(Path(".dbk")));
   EXPECT_TRUE(Verify());
   TDataCursor& cursor = NewCursor("Clientes");
   cursor.OpenCursor();
@@ -322,29 +321,37 @@ KELVO_SCENARIO(alter_and_die) {
   SetReplacementStepHook([](TReplacementStep step, const std::string&) {
     if (where == "between renames" && step == TReplacementStep::OldFileAside) _exit(9);
   });
+  // A changed type rebuilds the table, a changed uniqueness its indexes.
   TTableCreateParams params = ClientesTable();
-  params.FieldDefinitions[0].DataType = kFieldTypeString;
-  params.FieldDefinitions[0].Length = 12;
+  if (args.at(2) == "type") {
+    params.FieldDefinitions[0].DataType = kFieldTypeString;
+    params.FieldDefinitions[0].Length = 12;
+  } else {
+    params.IndexDefinitions[1].KeyUnique = true;
+  }
   cursor.AlterTable(params, false, false, false);
   return 0;
 }
 
 TEST_F(AlterTest, AnAlterationKilledAnywhereLeavesTheOldTableOrTheNewOneWhole) {
-  for (const std::string where : {"build", "between renames"}) {
-    SCOPED_TRACE(where);
-    MaintenanceTest t;
-    t.MakeClientes(kRows);
-    EXPECT_EQ(kelvo_test::RunScenario("alter_and_die", {t.dir_.path(), where}), 9);
-    EXPECT_TRUE(t.Verify());
-    const std::vector<Row> rows = t.TableRows();
-    EXPECT_EQ(rows.size(), static_cast<size_t>(kRows));
-    TDataCursor& cursor = t.NewCursor("Clientes");
-    cursor.OpenCursor();
-    const uint8_t type = cursor.GetFieldDefinitionByPos(1).DataType;
-    cursor.CloseCursor(false);
-    // Killed while building: the old table; between the renames: the new.
-    EXPECT_EQ(type, where == "build" ? kFieldTypeInteger : kFieldTypeString);
-    EXPECT_FALSE(std::filesystem::exists(t.Path(".replace")));
+  for (const std::string what : {"type", "index"}) {
+    for (const std::string where : {"build", "between renames"}) {
+      SCOPED_TRACE(what + " " + where);
+      MaintenanceTest t;
+      t.MakeClientes(kRows);
+      EXPECT_EQ(kelvo_test::RunScenario("alter_and_die", {t.dir_.path(), where, what}), 9);
+      EXPECT_TRUE(t.Verify());
+      const std::vector<Row> rows = t.TableRows();
+      EXPECT_EQ(rows.size(), static_cast<size_t>(kRows));
+      TDataCursor& cursor = t.NewCursor("Clientes");
+      cursor.OpenCursor();
+      const bool altered = what == "type" ? cursor.GetFieldDefinitionByPos(1).DataType == kFieldTypeString
+                                          : cursor.GetIndexDefinition(1).KeyUnique;
+      cursor.CloseCursor(false);
+      // Killed while building: the old table; between the renames: the new.
+      EXPECT_EQ(altered, where != "build");
+      EXPECT_FALSE(std::filesystem::exists(t.Path(".replace")));
+    }
   }
 }
 
