@@ -20,6 +20,11 @@ struct TFilterPlan {
   const TFilterNode* Node = nullptr;
   TOptimizeLevel Level = olNone;
   int32_t IndexPos = -1;  // comparisons answered by an index
+  // With costs: the estimated records that satisfy the node and the bytes
+  // read to find them (keys for what an index answers, whole records for
+  // what is evaluated per record).
+  int32_t Count = 0;
+  int64_t Cost = 0;
   std::vector<TFilterPlan> Children;
 };
 
@@ -34,6 +39,7 @@ class TDataCursor::TFilter {
   int32_t RemoteHandle = 0;  // the server's filter, on a remote cursor
   TOptimizeLevel OptimizeLevel = olNone;
   bool Rewritten = false;  // an AND's sides were exchanged
+  bool CalculateCosts = false;
   TFilterNode Description;
   TFilterPlan Plan;
 };
@@ -43,8 +49,11 @@ TOptimizeLevel AndOptimizeLevels(TOptimizeLevel left, TOptimizeLevel right);
 TOptimizeLevel OrOptimizeLevels(TOptimizeLevel left, TOptimizeLevel right);
 
 // The plan of `node` on `cursor`; `rewritten` becomes true when an AND's
-// sides were exchanged.
-TFilterPlan PlanFilterNode(TDataCursor& cursor, const TFilterNode& node, bool& rewritten);
+// sides were exchanged. With `calculate_costs` every node gets its count
+// and cost, an AND evaluates its cheaper side first, and a side whose index
+// walk costs more than reading the records the other side leaves is
+// evaluated per record over those records instead.
+TFilterPlan PlanFilterNode(TDataCursor& cursor, const TFilterNode& node, bool calculate_costs, bool& rewritten);
 
 // The records 1 .. `bit_count` that satisfy `filter`, among `candidates`
 // when given (records known to be live), else among all live records.

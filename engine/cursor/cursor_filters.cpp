@@ -16,6 +16,7 @@
 // in the bitmap; in physical order the record walk skips the others; the
 // set's record count is the bitmap's.
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -50,8 +51,8 @@ void TDataCursor::TFilterDeleter::operator()(TFilter* Filter) const {
   delete Filter;
 }
 
-TDataCursor::TFilter* TDataCursor::AddFilter(std::string_view Expression, bool CaseInsensitive,
-                                            bool NoPartialMatch) {
+TDataCursor::TFilter* TDataCursor::AddFilter(std::string_view Expression, bool CaseInsensitive, bool NoPartialMatch,
+                                            bool CalculateCosts) {
   if (static_cast<int32_t>(FFilters.size()) >= kMaxFilters) RaiseError(NUXTOR_INTERNALLIMIT);
   TExpressionErrorContext errors;
   errors.ErrorCode = NUXTOR_INVALIDFILTER;
@@ -82,7 +83,8 @@ TDataCursor::TFilter* TDataCursor::AddFilter(std::string_view Expression, bool C
     return FFilters.back().get();
   }
   services.DescribeFilter(filter->Tokens, filter->Description);
-  filter->Plan = PlanFilterNode(*this, filter->Description, filter->Rewritten);
+  filter->CalculateCosts = CalculateCosts;
+  filter->Plan = PlanFilterNode(*this, filter->Description, CalculateCosts, filter->Rewritten);
   filter->OptimizeLevel = filter->Plan.Level;
   FFilters.push_back(std::move(filter));
   return FFilters.back().get();
@@ -154,7 +156,9 @@ void TDataCursor::ActivateFilter(TFilter* Filter) {
   if (GetIsRemote()) return RemoteSwitchFilters(Filter, true);
   for (auto& filter : FFilters)
     if (Filter == nullptr || filter.get() == Filter) filter->IsActive = true;
+  const auto start = std::chrono::steady_clock::now();
   BuildFilterBitmap();
+  FFilterExecutionTime = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   SetToBegin();
 }
 
@@ -200,6 +204,10 @@ TOptimizeLevel TDataCursor::GetFilterOptimizeLevel(const TFilter* Filter) const 
 
 bool TDataCursor::GetFilterRewritten(const TFilter* Filter) const { return FindFilter(Filter)->Rewritten; }
 
+int32_t TDataCursor::GetFilterOptimizeCount(const TFilter* Filter) const { return FindFilter(Filter)->Plan.Count; }
+
+int64_t TDataCursor::GetFilterOptimizeCost(const TFilter* Filter) const { return FindFilter(Filter)->Plan.Cost; }
+
 TOptimizeLevel TDataCursor::GetFilterOptimizeLevel() const {
   if (FFilters.empty()) return olNone;
   TOptimizeLevel level = FFilters.front()->OptimizeLevel;
@@ -208,8 +216,51 @@ TOptimizeLevel TDataCursor::GetFilterOptimizeLevel() const {
 }
 
 void TDataCursor::PublishFilterBitmap() {
-  if (FIndexTree != nullptr) FIndexTree->SetFilterBitmap(FFiltersInEffect ? &FFilterBitmap : nullptr,
-                                                          FFilterRecordCount);
+  if (FIndexTree == nullptr) return;
+  FIndexTree->SetFilterBitmap(FFiltersInEffect ? &FFilterBitmap : nullptr, FFilterRecordCount);
+  FIndexTree->SetFilterKeys(FFiltersInEffect && FFilterKeysInUse ? &FFilterKeys : nullptr);
+}
+
+void TDataCursor::RebuildFilterKeys() {
+  FFilterKeys.clear();
+  FFilterKeysInUse = false;
+  const int64_t used = FDataTable->GetPhysicalRecordsUsed();
+  if (!FFiltersInEffect || FIndexTree == nullptr || FIndexTree->RangeInEffect() || used <= 0 ||
+      FFilterRecordCount <= 0 ||
+      int64_t{FFilterRecordCount} * 100 > int64_t{DataEngine()->FilterIndexThreshhold()} * used) {
+    return;
+  }
+  FFilterKeys.reserve(static_cast<size_t>(FFilterRecordCount));
+  std::vector<uint8_t> record(static_cast<size_t>(FRecordSize));
+  int32_t number = 0;
+  while (FFilterBitmap.NextBitSet(number)) {
+    ReadRecordInto(number, record.data(), 1);
+    TFilterKeyBuffer entry;
+    entry.KeyBuffer.resize(static_cast<size_t>(GetKeySize()));
+    entry.RecordNumber = number;
+    GetKeyValues(record.data(), entry.KeyBuffer.data());
+    FFilterKeys.push_back(std::move(entry));
+  }
+  std::sort(FFilterKeys.begin(), FFilterKeys.end(), [&](const TFilterKeyBuffer& a, const TFilterKeyBuffer& b) {
+    return FKeyInformation.CompareKeys(a.KeyBuffer.data(), b.KeyBuffer.data(), GetKeySize()) < 0;
+  });
+  FFilterKeysInUse = true;
+}
+
+void TDataCursor::UpdateRecordFilterKey(int32_t RecordNumber, const uint8_t* RecordBuffer, bool InSet) {
+  if (!FFilterKeysInUse) return;
+  std::erase_if(FFilterKeys, [&](const TFilterKeyBuffer& entry) { return entry.RecordNumber == RecordNumber; });
+  if (!InSet || RecordBuffer == nullptr) return;
+  TFilterKeyBuffer entry;
+  entry.KeyBuffer.resize(static_cast<size_t>(GetKeySize()));
+  entry.RecordNumber = RecordNumber;
+  GetKeyValues(RecordBuffer, entry.KeyBuffer.data());
+  const auto at = std::upper_bound(FFilterKeys.begin(), FFilterKeys.end(), entry,
+                                   [&](const TFilterKeyBuffer& a, const TFilterKeyBuffer& b) {
+                                     return FKeyInformation.CompareKeys(a.KeyBuffer.data(), b.KeyBuffer.data(),
+                                                                        GetKeySize()) < 0;
+                                   });
+  FFilterKeys.insert(at, std::move(entry));
 }
 
 void TDataCursor::BuildFilterBitmap() {
@@ -220,6 +271,8 @@ void TDataCursor::BuildFilterBitmap() {
   if (!FFiltersInEffect) {
     FFilterBitmap.SetBitCount(0);
     FFilterRecordCount = 0;
+    FFilterKeys.clear();
+    FFilterKeysInUse = false;
     PublishFilterBitmap();
     return;
   }
@@ -246,6 +299,7 @@ void TDataCursor::BuildFilterBitmap() {
   FFilterBitmap.Assign(passing);
   FFilterBitmap.SetBitCount(used);
   FFilterRecordCount = FFilterBitmap.TotalBitsSet();
+  RebuildFilterKeys();
   PublishFilterBitmap();
 }
 
@@ -280,6 +334,7 @@ void TDataCursor::RefreshAfterWrite(int32_t RecordNumber, const uint8_t* RecordB
     FFilterBitmap.ClearBit(RecordNumber);
     --FFilterRecordCount;
   }
+  UpdateRecordFilterKey(RecordNumber, RecordBuffer, passes);
   PublishFilterBitmap();
 }
 

@@ -93,8 +93,14 @@ void TDataCursor::WriteUnlockTable() {
 }
 
 void TDataCursor::ReadLockTable() {
-  if (FExclusive || FMarkedReadOnly) return;
-  if (FDataTable->ReadLockTable() || PerformChangeDetection()) ForceRefresh();
+  // A callback's answers may change while the table does not: its filters
+  // are judged again at every lock.
+  const bool callbacks = HasCallbackFilters();
+  if (FExclusive || FMarkedReadOnly) {
+    if (callbacks) ForceRefresh();
+    return;
+  }
+  if (FDataTable->ReadLockTable() || PerformChangeDetection() || callbacks) ForceRefresh();
 }
 
 bool TDataCursor::InternalReadLockTable() {

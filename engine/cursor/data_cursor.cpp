@@ -327,7 +327,9 @@ void TDataCursor::CheckForChangeDetection() {
   CheckForCursorChanges();
 }
 
-void TDataCursor::ReadUnlockTable() { FDataTable->ReadUnlockTable(); }
+void TDataCursor::ReadUnlockTable() {
+  if (!FReadLockHeld) FDataTable->ReadUnlockTable();
+}
 
 void TDataCursor::Refresh() {
   if (GetIsRemote()) return RemotePositioning(kRequestRefresh, [&](TRemoteCodec& codec) { PackPosition(codec); });

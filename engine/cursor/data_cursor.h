@@ -70,6 +70,7 @@
 #include <vector>
 
 #include "engine/cursor/index_key.h"
+#include "engine/cursor/key_range.h"
 #include "engine/storage/data_bitmap.h"
 #include "engine/storage/data_directory.h"
 #include "engine/storage/expression_services.h"
@@ -1086,6 +1087,9 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   TDataCursor* FCacheDataCursor = nullptr;
   TCacheErrorCallback FCacheErrorCallback = nullptr;
   void* FCacheErrorClientData = nullptr;
+  // A whole-table read (a copy) holds the table read lock to its end: the
+  // reads inside it leave the lock alone.
+  bool FReadLockHeld = false;
   std::unique_ptr<TRecord> FCurrentRecord;  // the current record
   std::unique_ptr<TRecord> FLastRecord;     // saved record of an edit or delete
   std::unique_ptr<TRecord> FScratchRecord;  // record being built by a write
@@ -1183,7 +1187,19 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   // Index definitions' steps (index_definitions.cpp).
   void AddIndex(TIndexDefinition Definition, bool Primary, bool RemoveDuplicatesSilently);
   void DeleteNextIndexPage(int32_t IndexPos, int32_t PageNumber, std::vector<bool>& Visited);
-  void RemoveDuplicateRecord(int32_t RecordNumber, int32_t NewIndexPos);
+  // Takes a record that a unique index refused out of the table: its keys
+  // from every index but `IndexesWithoutKey`, its words when `RemoveWords`,
+  // its BLOBs, its slot.
+  void RemoveDuplicateRecord(int32_t RecordNumber, const std::vector<int32_t>& IndexesWithoutKey, bool RemoveWords);
+  // The index-only alteration (table_alter.cpp), on the work copy of a
+  // table: the positions in `Changed` and, with `TextChanged`, the
+  // full-text index are rebuilt to `Params` over every record; records a
+  // unique index refuses are removed after the walk. REQUIRES open,
+  // exclusive, physical order, the full-text parameters of `Params`
+  // already set. False when the data-lost callback stopped it (the copy is
+  // then half-built, to be discarded).
+  bool RebuildAlteredIndexes(const TTableCreateParams& Params, const std::vector<int32_t>& Changed, bool TextChanged,
+                             const std::function<bool(uint8_t, const std::string&)>& Report);
 
   // ---- Filters (cursor_filters.cpp, cursor_filter_bitmaps.cpp). REQUIRE
   // open and local. Expression filters (evaluated through the engine's
@@ -1203,8 +1219,12 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   static constexpr int32_t kMaxFilters = 64;
   // Parses and verifies the expression (10051 on any fault) and adds it,
   // inactive. Text equalities with a trailing "*" compare prefixes unless
-  // `NoPartialMatch`.
-  TFilter* AddFilter(std::string_view Expression, bool CaseInsensitive = false, bool NoPartialMatch = false);
+  // `NoPartialMatch`. With `CalculateCosts` the optimiser counts the keys
+  // each indexed condition selects (GetFilterOptimizeCount / Cost) and
+  // plans by them: an AND evaluates its cheaper side first, and judges the
+  // other per record when that reads fewer bytes than its index would.
+  TFilter* AddFilter(std::string_view Expression, bool CaseInsensitive = false, bool NoPartialMatch = false,
+                     bool CalculateCosts = false);
   // Adds an inactive filter that asks `Callback` about every record (10051
   // for none).
   TFilter* AddCallbackFilter(void* ClientData, TFilterCallback Callback);
@@ -1223,6 +1243,15 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   TOptimizeLevel GetFilterOptimizeLevel(const TFilter* Filter) const;
   // True when the optimiser exchanged the sides of an AND of the filter.
   bool GetFilterRewritten(const TFilter* Filter) const;
+  // The optimiser's estimate of the records the filter selects and of the
+  // bytes read to find them; 0 unless it was added with costs.
+  int32_t GetFilterOptimizeCount(const TFilter* Filter) const;
+  int64_t GetFilterOptimizeCost(const TFilter* Filter) const;
+  // Seconds the last activation took to evaluate its filters.
+  double GetFilterExecutionTime() const { return FFilterExecutionTime; }
+  // The keys kept of a sparse filtered set (see RebuildFilterKeys); 0 when
+  // none are kept.
+  int32_t GetFilterKeyCount() const { return static_cast<int32_t>(FFilterKeys.size()); }
 
  private:
   struct TFilterDeleter {
@@ -1239,7 +1268,17 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   bool FilterAdmits(int32_t RecordNumber) const;
   TFilter* FindFilter(const TFilter* Filter) const;
   void PublishFilterBitmap();
+  // Under an index and without a range, a set of at most the engine's
+  // FilterIndexThreshhold percent of the records in use keeps its records'
+  // keys in index order (FFilterKeys), so that navigation descends from
+  // one to the next instead of walking the keys between.
+  void RebuildFilterKeys();
+  // After a write: record `RecordNumber`'s entry leaves the list, and comes
+  // back at its sorted place when the record (`RecordBuffer`) is in the set.
+  void UpdateRecordFilterKey(int32_t RecordNumber, const uint8_t* RecordBuffer, bool InSet);
   std::vector<std::unique_ptr<TFilter, TFilterDeleter>> FFilters;
+  std::vector<TFilterKeyBuffer> FFilterKeys;
+  bool FFilterKeysInUse = false;  // FFilterKeys is the whole set's
   TDataBitmap FFilterBitmap;  // records that pass all active filters
 
   // ---- Remote cursors (cursor_remote.cpp, remote_cursor_requests.cpp).
@@ -1378,6 +1417,7 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   std::vector<uint8_t> FLocalReceiveBuffer;  // the saved reply
   TReplyHeader FLocalReplyHeader;
   TReplyReader FLocalReader;  // read position in the saved reply
+  double FFilterExecutionTime = 0;
 };
 
 }  // namespace nuxtor

@@ -272,7 +272,7 @@ void TDataCursor::AddIndex(TIndexDefinition Definition, bool Primary, bool Remov
     if (stopped) {
       restore();
     } else {
-      for (int32_t number : duplicates) RemoveDuplicateRecord(number, new_pos);
+      for (int32_t number : duplicates) RemoveDuplicateRecord(number, {new_pos}, true);
       FlushBuffers(true, false, true, true, FDataTable->HasBlobs());
       backup_pending = false;
       FDataTable->InternalRestoreIndex(FDataDirectory, true, true);
@@ -293,18 +293,20 @@ void TDataCursor::AddIndex(TIndexDefinition Definition, bool Primary, bool Remov
   SetToBegin();
 }
 
-void TDataCursor::RemoveDuplicateRecord(int32_t RecordNumber, int32_t NewIndexPos) {
+void TDataCursor::RemoveDuplicateRecord(int32_t RecordNumber, const std::vector<int32_t>& IndexesWithoutKey,
+                                        bool RemoveWords) {
   std::vector<uint8_t> stored(static_cast<size_t>(FRecordSize));
   ReadRecordInto(RecordNumber, stored.data(), 0);
   if (GetRecordStatus(stored.data()) == kRecordDeleted) return;
-  // Every index but the one that refused the record holds its key.
+  // Only indexes that hold the record's key are searched: in a unique index
+  // being built, its key value may be another record's.
   for (int32_t position = 0; position <= GetIndexCount(); ++position) {
-    if (position == NewIndexPos) continue;
+    if (std::find(IndexesWithoutKey.begin(), IndexesWithoutKey.end(), position) != IndexesWithoutKey.end()) continue;
     TWriteIndex& index = WriteIndex(position);
     index.Keys.GetKeyValues({stored.data(), stored.size()}, index.OldKey);
     if (index.Tree->SearchIndexKeys(index.OldKey.data())) index.Tree->RemoveIndexKey(index.OldKey.data());
   }
-  RemoveTextIndexes(stored.data());
+  if (RemoveWords) RemoveTextIndexes(stored.data());
   FDataTable->DataFile().DecRecordCount();
   TRecord* record = nullptr;
   if (!GetRecord(RecordNumber, false, true, record, 0) && !GetRecord(RecordNumber, false, true, record, 0)) {

@@ -46,6 +46,8 @@
 #include <memory>
 #include <vector>
 
+#include "engine/cursor/key_range.h"
+
 namespace nuxtor {
 
 class TDataBitmap;
@@ -118,6 +120,10 @@ class TIndexTree {
   // `record_count` how many do; null turns filtering off. The bitmap stays
   // the cursor's and must outlive its use here.
   void SetFilterBitmap(const TDataBitmap* bitmap, int32_t record_count);
+  // The keys of a sparse set, sorted by this index's key order (null: none
+  // kept). A step then descends to the next listed key instead of walking
+  // the keys between; without a range only. The cursor keeps the list.
+  void SetFilterKeys(const std::vector<TFilterKeyBuffer>* keys) { FFilterKeys = keys; }
   bool FiltersInEffect() const { return FFilterBitmap != nullptr; }
 
   // --- Search and navigation (index_tree_search.cpp).
@@ -245,6 +251,12 @@ class TIndexTree {
   bool Step(bool forward, THeldPage& page, int64_t& sequence, int32_t& counter, bool& restart, bool& moved);
   // True without filters, else when the entry's record passes.
   bool Passes(const TPage& leaf, int32_t counter) const;
+  // With a filter key list: on the next listed key beyond the position
+  // (true), or false with the position kept: `at_end` when the list has no
+  // key beyond it, else (a list out of step with the index) the caller
+  // walks.
+  bool JumpToFilterKey(bool forward, THeldPage& page, int64_t& sequence, int32_t& counter, bool& restart,
+                       bool& at_end);
 
   // Copies the leaf into FCurrentPage with the counter and sequence number.
   void TakePosition(const TPage& leaf, int32_t counter, int64_t sequence);
@@ -299,6 +311,7 @@ class TIndexTree {
   std::vector<uint8_t> FEndBuffer;    // range end, KeySize bytes
   const TDataBitmap* FFilterBitmap = nullptr;  // records that pass; null = no filters
   int32_t FFilterRecordCount = 0;              // records that pass
+  const std::vector<TFilterKeyBuffer>* FFilterKeys = nullptr;  // see SetFilterKeys
 
   // Insertion and deletion path: level 1 is the root; for each level the
   // parent's page number (0 at the root) and the entry chosen there.

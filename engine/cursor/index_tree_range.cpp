@@ -224,8 +224,51 @@ bool TIndexTree::Passes(const TPage& leaf, int32_t counter) const {
   return FFilterBitmap == nullptr || FFilterBitmap->BitSet(leaf.GetRecordNumber(counter));
 }
 
+bool TIndexTree::JumpToFilterKey(bool forward, THeldPage& page, int64_t& sequence, int32_t& counter, bool& restart,
+                                 bool& at_end) {
+  const std::vector<TFilterKeyBuffer>& keys = *FFilterKeys;
+  const std::vector<uint8_t> from(page->GetKey(counter), page->GetKey(counter) + FKeySize);
+  const auto below = [&](const TFilterKeyBuffer& entry, const std::vector<uint8_t>& key) {
+    return Compare(entry.KeyBuffer.data(), key.data(), FKeySize) < 0;
+  };
+  const auto above = [&](const std::vector<uint8_t>& key, const TFilterKeyBuffer& entry) {
+    return Compare(key.data(), entry.KeyBuffer.data(), FKeySize) < 0;
+  };
+  auto target = keys.end();
+  if (forward) {
+    target = std::upper_bound(keys.begin(), keys.end(), from, above);
+  } else {
+    const auto first_not_below = std::lower_bound(keys.begin(), keys.end(), from, below);
+    if (first_not_below != keys.begin()) target = first_not_below - 1;
+  }
+  if (target == keys.end()) {
+    at_end = true;
+    return false;
+  }
+  THeldPage found(FIndexFile);
+  TDescent descent;
+  const TFetch fetched = Descend(found, descent, [&](const TPage& p, int32_t& c, int64_t& s) {
+    return FindScan(p, target->KeyBuffer.data(), false, c, s);
+  });
+  if (fetched == TFetch::Restart) {
+    restart = true;
+    return false;
+  }
+  if (fetched != TFetch::Page || !descent.Found || !Passes(*found, descent.Counter)) return false;
+  page.Swap(found);
+  counter = descent.Counter;
+  sequence = descent.Sequence;
+  return true;
+}
+
 bool TIndexTree::Step(bool forward, THeldPage& page, int64_t& sequence, int32_t& counter, bool& restart,
                       bool& moved) {
+  if (FFilterKeys != nullptr && FFilterBitmap != nullptr && !FRangeInEffect) {
+    // A sparse set: one descent to the next of its keys.
+    bool at_end = false;
+    if (JumpToFilterKey(forward, page, sequence, counter, restart, at_end)) return true;
+    if (restart || at_end) return false;
+  }
   for (;;) {
     const bool stepped = forward ? RangeScanForward(page, sequence, counter, restart, moved)
                                  : RangeScanBackward(page, sequence, counter, restart, moved);

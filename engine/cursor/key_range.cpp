@@ -28,6 +28,12 @@ bool IsOrdered(uint8_t data_type) {
 }  // namespace
 
 int32_t FindIndexForFilterNode(TDataCursor& cursor, const TFilterNode& node) {
+  if (node.Kind == TFilterNode::fkTextSearch) {
+    return node.FieldNumber >= 1 && node.FieldNumber <= cursor.GetPhysicalFieldCount() &&
+                   cursor.IsTextIndexed(node.FieldNumber)
+               ? kFullTextIndexPos
+               : -1;
+  }
   if (node.Kind != TFilterNode::fkCompare && node.Kind != TFilterNode::fkBetween && node.Kind != TFilterNode::fkIn)
     return -1;
   if (node.FieldNumber < 1 || node.FieldNumber > cursor.GetFieldCount()) return -1;
@@ -153,35 +159,108 @@ void TKeyRangeBitmaps::Without(TDataBitmap& result, const TDataBitmap& removed) 
   result.AndBits(kept);
 }
 
-void TKeyRangeBitmaps::Compare(TFilterNode::TCompareOp op, const std::vector<uint8_t>& value, int32_t prefix,
-                               TDataBitmap& result) {
-  std::vector<uint8_t> low;
-  std::vector<uint8_t> high;
+void TKeyRangeBitmaps::CompareStretch(TFilterNode::TCompareOp op, const std::vector<uint8_t>& value, int32_t prefix,
+                                      std::vector<uint8_t>& low, std::vector<uint8_t>& high) const {
   const std::vector<uint8_t> at_least = ValueBytes(value, prefix, 0x00);
   const std::vector<uint8_t> at_most = ValueBytes(value, prefix, 0xFF);
   switch (op) {
-    case TFilterNode::coEQ:
-      Stretch(at_least, at_most, low, high);
-      Collect(low, high, result);
-      return;
     case TFilterNode::coGE:
     case TFilterNode::coGT:
       Stretch(at_least, Filled(1, 0xFF), low, high);
-      break;
+      return;
     case TFilterNode::coLE:
     case TFilterNode::coLT:
       // A null text is the empty text, below every value.
       Stretch(Filled(FText ? 0 : 1, 0x00), at_most, low, high);
-      break;
+      return;
+    case TFilterNode::coEQ:
     case TFilterNode::coNE:
-      AllRecords(result);
-      break;
+      Stretch(at_least, at_most, low, high);
+      return;
   }
-  if (op != TFilterNode::coNE) Collect(low, high, result);
-  if (op == TFilterNode::coGE || op == TFilterNode::coLE) return;
+}
+
+void TKeyRangeBitmaps::Compare(TFilterNode::TCompareOp op, const std::vector<uint8_t>& value, int32_t prefix,
+                               TDataBitmap& result) {
+  std::vector<uint8_t> low;
+  std::vector<uint8_t> high;
+  if (op == TFilterNode::coNE) {
+    AllRecords(result);
+  } else {
+    CompareStretch(op, value, prefix, low, high);
+    Collect(low, high, result);
+  }
+  if (op == TFilterNode::coEQ || op == TFilterNode::coGE || op == TFilterNode::coLE) return;
   TDataBitmap equal;
   Compare(TFilterNode::coEQ, value, prefix, equal);
   Without(result, equal);
+}
+
+int32_t TKeyRangeBitmaps::CountIndexedRecords(const std::vector<uint8_t>& low, const std::vector<uint8_t>& high) {
+  if (FKeys.CompareKeys(low.data(), high.data(), FKeys.KeySize()) > 0) return 0;
+  // The range's sequence numbers, from the lower-key counts of the pages
+  // met on the two descents.
+  TIndexTree tree(&FCursor.GetDataTable()->IndexFile(), FIndexPos, &FKeys, &FCursor);
+  tree.SetTotalRecordCount(FCursor.GetDataTable()->GetRecordCount());
+  tree.SetBeginIndexRange(low.data());
+  tree.SetEndIndexRange(high.data());
+  tree.ActivateRange();
+  tree.UpdateRange();
+  return std::max(tree.GetRecordCount(), 0);
+}
+
+int32_t TKeyRangeBitmaps::CountAll() {
+  std::vector<uint8_t> low;
+  std::vector<uint8_t> high;
+  Stretch(Filled(0, 0x00), Filled(1, 0xFF), low, high);
+  return CountIndexedRecords(low, high);
+}
+
+int32_t TKeyRangeBitmaps::CountCompare(TFilterNode::TCompareOp op, const std::vector<uint8_t>& value,
+                                       int32_t prefix) {
+  std::vector<uint8_t> low;
+  std::vector<uint8_t> high;
+  CompareStretch(op, value, prefix, low, high);
+  const int32_t stretch = CountIndexedRecords(low, high);
+  switch (op) {
+    case TFilterNode::coEQ:
+    case TFilterNode::coGE:
+    case TFilterNode::coLE: return stretch;
+    case TFilterNode::coNE: return std::max(CountAll() - stretch, 0);
+    case TFilterNode::coGT:
+    case TFilterNode::coLT: break;
+  }
+  return std::max(stretch - CountCompare(TFilterNode::coEQ, value, prefix), 0);
+}
+
+int32_t TKeyRangeBitmaps::Count(const TFilterNode& node) {
+  if (FCursor.GetIndexDefinition(FIndexPos).NoKeyStatistics) return 0;
+  int32_t count = 0;
+  switch (node.Kind) {
+    case TFilterNode::fkCompare:
+      if (node.Values.size() != 1) return 0;
+      return CountCompare(node.Operator, node.Values[0], node.PartialLength);
+    case TFilterNode::fkBetween: {
+      if (node.Values.size() != 2) return 0;
+      std::vector<uint8_t> low;
+      std::vector<uint8_t> high;
+      Stretch(ValueBytes(node.Values[0], 0, 0), ValueBytes(node.Values[1], 0, 0), low, high);
+      count = CountIndexedRecords(low, high);
+      break;
+    }
+    case TFilterNode::fkIn:
+      for (const std::vector<uint8_t>& value : node.Values) count += CountCompare(TFilterNode::coEQ, value, 0);
+      break;
+    default: return 0;
+  }
+  return node.Negated ? std::max(CountAll() - count, 0) : count;
+}
+
+int64_t TKeyRangeBitmaps::IndexCost(int32_t count) const {
+  // Compressed keys take fewer bytes per key but cost their expansion.
+  const int64_t bytes = int64_t{count} * FKeys.KeySize();
+  const bool compressed = FCursor.GetIndexDefinition(FIndexPos).KeyCompressionType != 0;
+  return bytes + bytes * (compressed ? 3 : 4) / 10;
 }
 
 void TKeyRangeBitmaps::Build(const TFilterNode& node, TDataBitmap& result) {

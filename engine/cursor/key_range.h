@@ -29,7 +29,16 @@ class TDataCursor;
 
 using TFilterNode = TExpressionServices::TFilterNode;
 
-// The index that answers a comparison, BETWEEN or IN on its first key field:
+// One entry of a cursor's filter key list: the key of a record in the
+// filtered set under the cursor's index, and that record's number.
+struct TFilterKeyBuffer {
+  std::vector<uint8_t> KeyBuffer;
+  int32_t RecordNumber = 0;
+};
+
+// The full-text index (position 31) for a text search of a field it
+// indexes. The index that answers a comparison, BETWEEN or IN on its first
+// key field:
 // led by the node's field, ascending or descending; for a text field
 // ordered by bytes (locale 0), not wide, with the node's case sensitivity.
 // Among several the one with the smallest keys, then the lowest position.
@@ -50,6 +59,15 @@ class TKeyRangeBitmaps {
   void Build(const TFilterNode& node, TDataBitmap& result);
   // Every record that has a key: the table's live records.
   void AllRecords(TDataBitmap& result);
+  // How many records satisfy `node` (as Build), counted from the keys'
+  // lower-key counts without visiting them; 0 when the index keeps no key
+  // statistics.
+  int32_t Count(const TFilterNode& node);
+  // The number of keys between `low` and `high` (whole keys, both
+  // included); 0 when low is above high.
+  int32_t CountIndexedRecords(const std::vector<uint8_t>& low, const std::vector<uint8_t>& high);
+  // The estimated bytes read to walk `count` keys of this index.
+  int64_t IndexCost(int32_t count) const;
   // The records whose keys lie between `low` and `high` (whole keys).
   void Collect(const std::vector<uint8_t>& low, const std::vector<uint8_t>& high, TDataBitmap& result);
   // Low and high key of a stretch of the first field given by its lowest
@@ -62,8 +80,15 @@ class TKeyRangeBitmaps {
   // `prefix`, that many characters, then `fill`.
   std::vector<uint8_t> ValueBytes(const std::vector<uint8_t>& value, int32_t prefix, uint8_t fill) const;
   std::vector<uint8_t> Filled(uint8_t not_null, uint8_t fill) const;
+  // The low and high key of a comparison's stretch: of the values from
+  // the comparison's value up (GE, GT), down (LE, LT), or equal to it (EQ;
+  // also the stretch NE and the strict comparisons take away again).
+  void CompareStretch(TFilterNode::TCompareOp op, const std::vector<uint8_t>& value, int32_t prefix,
+                      std::vector<uint8_t>& low, std::vector<uint8_t>& high) const;
   // Records in the stretch of one comparison with `value`.
   void Compare(TFilterNode::TCompareOp op, const std::vector<uint8_t>& value, int32_t prefix, TDataBitmap& result);
+  int32_t CountCompare(TFilterNode::TCompareOp op, const std::vector<uint8_t>& value, int32_t prefix);
+  int32_t CountAll();
   void Without(TDataBitmap& result, const TDataBitmap& removed);
 
   TDataCursor& FCursor;

@@ -1,9 +1,14 @@
 // TDataCursor::AlterTable: a new structure for an existing table.
 //
-// Two ways, the cheapest that does the job:
+// Three ways, the cheapest that does the job:
 //  - nothing that records or keys depend on changed (names, descriptions,
 //    user versions, the description of the table, the last auto-increment
 //    value): the definitions and the data header are written in place;
+//  - only index definitions or full-text parameters changed: in a copy of
+//    the table's files the changed indexes alone are emptied and rebuilt
+//    over the records (records that a unique index refuses leave only once
+//    the walk is complete), and the copy is put in place through the safe
+//    replacement;
 //  - anything else: the table is rebuilt whole as a work table beside it,
 //    each record's values converted field by field into the new layout
 //    with its record ID kept, every index built by the appends, and the
@@ -129,6 +134,94 @@ class TDataLossReport {
 
 }  // namespace
 
+bool TDataCursor::RebuildAlteredIndexes(const TTableCreateParams& Params, const std::vector<int32_t>& Changed,
+                                        bool TextChanged,
+                                        const std::function<bool(uint8_t, const std::string&)>& Report) {
+  TIndexFile& index_file = FDataTable->IndexFile();
+  if (TextChanged) WriteTextIndexParams();
+  EnterWriteSection();
+  try {
+    FIndexTree.reset();
+    FWriteIndexes.clear();
+    // Surplus positions go from the top down, changed ones are emptied and
+    // take their new definitions, added ones are defined.
+    auto free_pages = [&](int32_t position) {
+      if (index_file.GetRootPageNumber(position) <= 0) return;
+      std::vector<bool> visited;
+      DeleteNextIndexPage(position, index_file.GetRootPageNumber(position), visited);
+      index_file.SetRootPageNumber(position, 0);
+    };
+    for (int32_t position = index_file.GetIndexCount(); position > Params.NumberOfIndexes; --position) {
+      free_pages(position);
+      index_file.DeleteIndex(position, true);
+    }
+    for (int32_t position : Changed) {
+      if (position <= index_file.GetIndexCount()) free_pages(position);
+      index_file.SetIndexDefinition(position, Params.IndexDefinitions[static_cast<size_t>(position)]);
+    }
+    index_file.SetIndexCount(Params.NumberOfIndexes);
+    if (TextChanged) {
+      free_pages(kFullTextIndexPos);
+      index_file.SetIndexDefinition(kFullTextIndexPos, Params.IndexDefinitions[kFullTextIndexPos]);
+    }
+
+    // Every live record into the rebuilt indexes. A record that a unique
+    // one refuses is only noted, and leaves once the walk is complete.
+    // Only dropped indexes: nothing to build.
+    const int32_t used = Changed.empty() && !TextChanged ? 0 : FDataTable->GetPhysicalRecordsUsed();
+    TRebuildProgress progress(FProgressCallback, FProgressClientData, FDataDirectory->GetProgressPercent(), used);
+    std::vector<uint8_t> record(static_cast<size_t>(FRecordSize));
+    std::vector<int32_t> duplicates;
+    bool stopped = false;
+    for (int32_t number = 1; number <= used && !stopped; ++number) {
+      ReadRecordInto(number, record.data(), 1);
+      if (GetRecordStatus(record.data()) == kRecordDeleted) continue;
+      try {
+        for (int32_t position : Changed) {
+          TWriteIndex& index = WriteIndex(position);
+          index.Keys.GetKeyValues({record.data(), record.size()}, index.NewKey);
+          if (index.Keys.KeyUnique() && index.Tree->CheckForKeyViolation(index.NewKey.data())) {
+            index.Tree->RaiseKeyViolationError();
+          }
+        }
+        for (int32_t position : Changed) {
+          TWriteIndex& index = WriteIndex(position);
+          index.Tree->AddIndexKey(index.NewKey.data(), number);
+        }
+        if (TextChanged) CreateTextIndexes(record.data(), number);
+      } catch (const ENUXTOREngineError& error) {
+        if (error.ErrorCode == NUXTOR_READERR || error.ErrorCode == NUXTOR_WRITEERR ||
+            (error.ErrorCode >= 8961 && error.ErrorCode <= 8965)) {
+          throw;
+        }
+        if (error.ErrorCode == NUXTOR_KEYVIOL) {
+          stopped = !Report(kDataLossKeyViolation, error.ErrorIndexName);
+          duplicates.push_back(number);
+        } else {
+          stopped = !Report(kDataLossUnknown, "");
+        }
+      }
+      progress.Step(number);
+    }
+    if (!stopped) {
+      // The refused records leave the table with their keys in the indexes
+      // that were not rebuilt (the rebuilt ones never took them).
+      for (int32_t number : duplicates) RemoveDuplicateRecord(number, Changed, !TextChanged);
+      FlushBuffers(true, false, true, true, FDataTable->HasBlobs());
+      progress.Finish();
+    }
+    LeaveWriteSection();
+    return !stopped;
+  } catch (...) {
+    try {
+      LeaveWriteSection();
+    } catch (...) {
+      // The error that ended the rebuild is the one to report.
+    }
+    throw;
+  }
+}
+
 void TDataCursor::AlterTable(TTableCreateParams& Params, bool SuppressBackups, bool SendProgress,
                              bool SendDataLost, const std::vector<std::string>* NewTextIndexStopWords,
                              const TCharSet* NewTextIndexSpaceChars, const TCharSet* NewTextIndexIncludeChars) {
@@ -192,40 +285,78 @@ void TDataCursor::AlterTable(TTableCreateParams& Params, bool SuppressBackups, b
       }
     }
 
-    bool indexes_changed = false;
+    // The indexes to rebuild when the records stay as they are: changed
+    // definitions, added positions, the full text.
+    std::vector<int32_t> changed_indexes;
+    bool text_index_changed = false;
     if (!structure_changed) {
-      indexes_changed = Params.NumberOfIndexes != old.NumberOfIndexes || text_params_changed;
-      for (int32_t position = 0; !indexes_changed && position <= old.NumberOfIndexes; ++position) {
-        indexes_changed = IndexDefinitionHasChanged(old.IndexDefinitions[static_cast<size_t>(position)],
-                                                    Params.IndexDefinitions[static_cast<size_t>(position)],
-                                                    old.FieldDefinitions, new_fields, raise_unknown);
+      const int32_t common = std::min(old.NumberOfIndexes, Params.NumberOfIndexes);
+      for (int32_t position = 0; position <= Params.NumberOfIndexes; ++position) {
+        if (position > common ||
+            IndexDefinitionHasChanged(old.IndexDefinitions[static_cast<size_t>(position)],
+                                      Params.IndexDefinitions[static_cast<size_t>(position)], old.FieldDefinitions,
+                                      new_fields, raise_unknown)) {
+          changed_indexes.push_back(position);
+        }
       }
-      if (!indexes_changed) {
-        indexes_changed = IndexDefinitionHasChanged(old.IndexDefinitions[kFullTextIndexPos],
-                                                    Params.IndexDefinitions[kFullTextIndexPos],
-                                                    old.FieldDefinitions, new_fields, raise_unknown);
-      }
+      text_index_changed = text_params_changed ||
+                           IndexDefinitionHasChanged(old.IndexDefinitions[kFullTextIndexPos],
+                                                     Params.IndexDefinitions[kFullTextIndexPos], old.FieldDefinitions,
+                                                     new_fields, raise_unknown);
     }
+    const bool indexes_changed =
+        !changed_indexes.empty() || text_index_changed || Params.NumberOfIndexes != old.NumberOfIndexes;
 
-    if (!structure_changed && !indexes_changed) {
-      // In place: names, descriptions, constants and table parameters.
+    // Names, descriptions, constants and table parameters, in place, on
+    // this table or on its copy.
+    auto write_definitions = [&](TDataCursor& cursor) {
       for (size_t i = 0; i < new_fields.size(); ++i) {
-        FDataTable->DataFile().UpdateFieldDefinitionByPos(static_cast<int32_t>(i + 1), new_fields[i]);
+        cursor.FDataTable->DataFile().UpdateFieldDefinitionByPos(static_cast<int32_t>(i + 1), new_fields[i]);
       }
       for (int32_t position = 0; position <= Params.NumberOfIndexes; ++position) {
-        UpdateIndexDefinition(position, Params.IndexDefinitions[static_cast<size_t>(position)]);
+        cursor.UpdateIndexDefinition(position, Params.IndexDefinitions[static_cast<size_t>(position)]);
       }
-      FDataTable->UpdateDataHeader(Params.NewLocaleID, Params.NewUserMajorVersion, Params.NewUserMinorVersion,
-                                   Params.NewEncrypted, Params.NewPassword, Params.NewDescription,
-                                   Params.NewIndexPageSize, Params.NewBlobBlockSize, Params.NewLastAutoIncID);
-      FDataTable->FlushBuffers(false, true, true, false, true);
+      cursor.FDataTable->UpdateDataHeader(Params.NewLocaleID, Params.NewUserMajorVersion,
+                                          Params.NewUserMinorVersion, Params.NewEncrypted, Params.NewPassword,
+                                          Params.NewDescription, Params.NewIndexPageSize, Params.NewBlobBlockSize,
+                                          Params.NewLastAutoIncID);
+      cursor.FDataTable->FlushBuffers(false, true, true, false, true);
+    };
+    if (!structure_changed && !indexes_changed) {
+      write_definitions(*this);
       CloseCursor(true);
       return;
     }
+    if (!structure_changed) {
+      // The indexes are rebuilt in a copy of the table's files, which the
+      // safe replacement puts in place: a stop, an error or a killed
+      // process leaves the table as it was; the old index file stays as
+      // the table's index backup unless backups are suppressed.
+      work.emplace(*FDataDirectory, FTableName);
+      work->CopyFilesOf(*FDataTable);
+      TDataCursor& target = work->Cursor(GetProperTableName());
+      target.SetProgressCallback(progress_data, progress_callback);
+      target.OpenCursor();
+      target.InternalSetIndexPos(kPhysicalOrderPos);
+      if (text_index_changed && (stored_text_params || text_params_changed)) {
+        target.SetTextIndexParams(&new_words, new_space, new_include);
+      }
+      const bool completed = target.RebuildAlteredIndexes(
+          Params, changed_indexes, text_index_changed,
+          [&](uint8_t cause, const std::string& context) { return losses.Report(cause, context); });
+      if (!completed) {
+        work->Discard();
+        CloseCursor(true);
+        return;
+      }
+      write_definitions(target);
+      target.CloseCursor(false);
+      CloseCursor(true);
+      work->ReplaceTable(SuppressBackups || FDataDirectory->GetInMemory());
+      return;
+    }
 
-    // Whole rebuild. Index changes alone take this way too: the new image
-    // is built apart and swapped in, so a stop or a crash half-way never
-    // leaves an index file that matches neither table.
+    // Whole rebuild.
     if (Params.NewEncrypted && !session.CheckForPassword(Params.NewPassword)) {
       session.AddPassword(Params.NewPassword);
       password_added = true;

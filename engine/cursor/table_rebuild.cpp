@@ -36,6 +36,35 @@ void ClearBlobField(const TFieldDefinition& field, uint8_t* record) {
   std::memset(record + field.Offset, 0, 9);
 }
 
+// The table read lock of `cursor` from construction to destruction: no
+// writer changes the table between two of the reads in between.
+class TWholeReadLock {
+ public:
+  explicit TWholeReadLock(TDataCursor& cursor) : FCursor(cursor) {
+    TTableRebuild::ReadLockHeld(FCursor) = true;
+    try {
+      FCursor.ReadLockTable();
+    } catch (...) {
+      Release();
+      throw;
+    }
+  }
+  ~TWholeReadLock() { Release(); }
+  TWholeReadLock(const TWholeReadLock&) = delete;
+  TWholeReadLock& operator=(const TWholeReadLock&) = delete;
+
+ private:
+  void Release() {
+    TTableRebuild::ReadLockHeld(FCursor) = false;
+    try {
+      FCursor.ReadUnlockTable();
+    } catch (...) {
+      // A refused unlock never replaces the copy's own result or error.
+    }
+  }
+  TDataCursor& FCursor;
+};
+
 }  // namespace
 
 // ---- Shared steps ---------------------------------------------------------------------
@@ -261,6 +290,8 @@ void TDataCursor::CopyTable(std::string_view NewDataDirectoryName, std::string_v
 
   const TCursorProgressCallback progress_callback = FProgressCallback;
   void* const progress_data = FProgressClientData;
+  // One state of the table from the first record to the last.
+  TWholeReadLock read_lock(*this);
   // An open database of that directory is shared (its use count raised).
   TDataDirectory* destination = FDataDirectory;
   const bool opened_destination = !destination_name.empty();

@@ -5,6 +5,7 @@
 
 #include "engine/sql/expression_evaluator.h"
 #include "engine/sql/expression_tree_utilities.h"
+#include "engine/sql/expression_verifier.h"
 #include "engine/sql/expression_values.h"
 #include "engine/sql/value_conversion.h"
 #include "engine/storage/field_definition.h"
@@ -109,6 +110,33 @@ bool DescribeComparison(TExpToken* token, TFilterNode& node) {
   return true;
 }
 
+// TEXTSEARCH(words, field) = TRUE, the verifier's form of a bare TEXTSEARCH,
+// with constant words: a full-text index of the field may answer it.
+bool DescribeTextSearch(TExpToken* token, TFilterNode& node) {
+  if (token->TokenType != etBINARY || token->TokenOperator != eoEQ) return false;
+  const TExpToken* search = token->LeftExpToken;
+  const TExpToken* truth = token->RightExpToken;
+  if (!IsTextSearchFunc(search)) std::swap(search, truth);
+  if (!IsTextSearchFunc(search) || truth == nullptr || truth->TokenType != etCONST || truth->IsNull ||
+      truth->DataType != dtBoolean || expression_values::ReadWordValue(*truth) == 0) {
+    return false;
+  }
+  const TExpToken* words = search->GetArgumentExpToken(0);
+  const TExpToken* field = search->GetArgumentExpToken(1);
+  if (words == nullptr || words->TokenType != etCONST || words->IsNull || words->DataType != dtString ||
+      words->DataSize <= 0 || words->DataSize > words->ValueBufferSize() || field == nullptr ||
+      field->TokenType != etFIELD || field->FieldNumber == 0) {
+    return false;
+  }
+  const auto* text = reinterpret_cast<const char*>(words->Value());
+  const size_t length = strnlen(text, static_cast<size_t>(words->DataSize));
+  node.Kind = TFilterNode::fkTextSearch;
+  node.FieldNumber = field->FieldNumber;
+  node.DataType = field->DataType;
+  node.Values.emplace_back(words->Value(), words->Value() + length);
+  return true;
+}
+
 bool DescribePredicate(TExpToken* token, TFilterNode& node) {
   const bool between = token->TokenOperator == eoBETWEEN || token->TokenOperator == eoNOTBETWEEN;
   const bool in = token->TokenOperator == eoIN || token->TokenOperator == eoNOTIN;
@@ -163,7 +191,7 @@ void DescribeFilterTree(TExpToken* filter, TFilterNode& node) {
       }
       [[fallthrough]];
     case etCOMPARE:
-      if (!DescribeComparison(filter, node)) Evaluated(filter, node);
+      if (!DescribeTextSearch(filter, node) && !DescribeComparison(filter, node)) Evaluated(filter, node);
       return;
     case etEXTBINARY:
       if (!DescribePredicate(filter, node)) Evaluated(filter, node);

@@ -134,6 +134,14 @@ class TDataTable : public TTableFileOwner {
   // Restores the index file from that backup (unless remove_only) and
   // removes or moves the backup.
   void InternalRestoreIndex(TDataDirectory* temp_data_directory, bool remove_only, bool remove_backup);
+  // REQUIRES: closed. The three files renamed in their directory to the
+  // backup extensions (an older backup of those names deleted first).
+  void InternalBackupTable() { RenameTable(FDataDirectory, FTableName, true); }
+  // REQUIRES: closed. The files moved into `actual_data_directory` under
+  // `actual_table_name`, with the normal extensions.
+  void InternalRestoreTable(TDataDirectory* actual_data_directory, std::string_view actual_table_name) {
+    RenameTable(actual_data_directory, actual_table_name, false);
+  }
 
   void IncUseCount() { ++FUseCount; }
   void DecUseCount() {

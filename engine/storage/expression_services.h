@@ -77,7 +77,9 @@ class TExpressionServices {
   // field's own type (which an index may answer), parts without fields
   // (already decided), and the rest, evaluated per record.
   struct TFilterNode {
-    enum TKind : uint8_t { fkEvaluate, fkConstant, fkAnd, fkOr, fkNot, fkCompare, fkBetween, fkIn };
+    // fkTextSearch: TEXTSEARCH of constant words in field FieldNumber is
+    // true (Values[0] the search text, without terminator).
+    enum TKind : uint8_t { fkEvaluate, fkConstant, fkAnd, fkOr, fkNot, fkCompare, fkBetween, fkIn, fkTextSearch };
     enum TCompareOp : uint8_t { coEQ, coNE, coLT, coLE, coGT, coGE };
     TKind Kind = fkEvaluate;
     // The node's own subtree: what EvaluateCursorFilter evaluates for a

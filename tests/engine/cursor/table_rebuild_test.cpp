@@ -167,7 +167,18 @@ TEST_F(MaintenanceTest, CopyTakesTheVisibleRecordsAndReplacesAnExistingTableOnly
   source.SetRange(false, low.data(), 1, high.data(), 1);
   const std::vector<Row> seen = Rows(source);
   ASSERT_EQ(seen.size(), 6u);
+  // Writers wait for the whole copy: the read lock stays held between its
+  // reads, and goes with the copy.
+  static std::vector<bool> locked_at_step;
+  static TDataTableLocks* locks;
+  locked_at_step.clear();
+  locks = source.GetDataTable()->GetDataTableLocks();
+  ASSERT_NE(locks, nullptr);
+  source.SetProgressCallback(nullptr, [](void*, uint16_t) { locked_at_step.push_back(locks->HasState(lsReadLocked)); });
   source.CopyTable(other.path(), "Copia", true, false);
+  EXPECT_GE(locked_at_step.size(), 2u);
+  EXPECT_EQ(locked_at_step, std::vector<bool>(locked_at_step.size(), true));
+  EXPECT_FALSE(locks->HasState(lsReadLocked));
   source.CloseCursor(false);
 
   TDataDirectory* destination = session_->OpenDataDirectory("Destino", other.path(), false, false, false);

@@ -354,6 +354,129 @@ TEST_F(CursorFilterUpkeepTest, OptimisationLevelsAndRewriting) {
   EXPECT_EQ(cursor().GetFilterOptimizeLevel(), olPartial);
 }
 
+// With costs the optimiser counts the keys a condition selects without
+// visiting them, and an AND judges its dearer side per record when reading
+// the records of the cheaper side costs less than the dearer side's keys.
+TEST_F(CursorFilterUpkeepTest, CostsCountTheKeysAndDemoteTheDearerSideOfAnAnd) {
+  for (int32_t code = 1; code <= 100; ++code) Append(code, "N" + std::to_string(code % 10), code);
+  const int64_t key_size = cursor().GetIndexDefinition(0).KeySize;
+  const int64_t record_size = cursor().GetPhysicalRecordSize();
+  struct Case {
+    const char* filter;
+    int32_t count;  // the estimate; exact for one indexed condition
+    TOptimizeLevel level;
+    bool rewritten;
+  };
+  const Case cases[] = {
+      {"Code <= 40", 40, olFull, false},
+      {"Code < 40", 39, olFull, false},
+      {"Code > 95", 5, olFull, false},
+      {"Code <> 40", 99, olFull, false},
+      {"Code BETWEEN 10 AND 19", 10, olFull, false},
+      {"Code IN (1, 2, 3, 500)", 3, olFull, false},
+      {"Code NOT IN (1, 2)", 98, olFull, false},
+      {"Name = 'N3'", 10, olFull, false},
+      {"Name = 'N*'", 100, olFull, false},
+      {"Qty > 5", 100, olNone, false},
+      // Reading one record costs less than 100 keys of ByName.
+      {"(Code = 5) AND (Name >= 'N')", 1, olPartial, false},
+      {"(Name >= 'N') AND (Code = 5)", 1, olPartial, true},
+      // Both sides answered by their keys: the cheaper one first; the estimate
+  // is the smaller side.
+      {"(Code <= 90) AND (Code >= 50)", 51, olFull, true},
+  };
+  for (const Case& c : cases) {
+    TDataCursor::TFilter* filter = cursor().AddFilter(c.filter, false, false, true);
+    EXPECT_EQ(cursor().GetFilterOptimizeCount(filter), c.count) << c.filter;
+    EXPECT_EQ(cursor().GetFilterOptimizeLevel(filter), c.level) << c.filter;
+    EXPECT_EQ(cursor().GetFilterRewritten(filter), c.rewritten) << c.filter;
+    cursor().DropFilter(filter);
+  }
+  // Index costs: the keys read and 40 % more for uncompressed keys; per
+  // record evaluation reads whole records.
+  TDataCursor::TFilter* indexed = cursor().AddFilter("Code <= 40", false, false, true);
+  EXPECT_EQ(cursor().GetFilterOptimizeCost(indexed), 40 * key_size + 40 * key_size * 4 / 10);
+  TDataCursor::TFilter* scanned = cursor().AddFilter("Qty > 5", false, false, true);
+  EXPECT_EQ(cursor().GetFilterOptimizeCost(scanned), 100 * record_size);
+  cursor().DropFilter(nullptr);
+  // Without costs both sides keep their indexes, and the set is the same.
+  TDataCursor::TFilter* plain = cursor().AddFilter("(Code = 5) AND (Name >= 'N')");
+  EXPECT_EQ(cursor().GetFilterOptimizeLevel(plain), olFull);
+  EXPECT_EQ(cursor().GetFilterOptimizeCount(plain), 0);
+  cursor().ActivateFilter(plain);
+  EXPECT_EQ(Codes(cursor()), std::vector<int32_t>{5});
+  EXPECT_GT(cursor().GetFilterExecutionTime(), 0.0);
+  cursor().DropFilter(nullptr);
+  TDataCursor::TFilter* costed = cursor().AddFilter("(Name >= 'N') AND (Code = 5)", false, false, true);
+  cursor().ActivateFilter(costed);
+  EXPECT_EQ(Codes(cursor()), std::vector<int32_t>{5});
+}
+
+// A callback may answer differently while the table stays the same: every
+// read lock judges the records again.
+TEST_F(CursorFilterUpkeepTest, CallbackFiltersAreJudgedAgainAtEveryReadLock) {
+  for (int32_t code = 1; code <= 6; ++code) Append(code, "Mesa", code);
+  static int32_t above;
+  above = 4;
+  TDataCursor::TFilter* filter = cursor().AddCallbackFilter(nullptr, [](void*, int32_t, const uint8_t*, int32_t number) {
+    return number > above;
+  });
+  cursor().ActivateFilter(filter);
+  EXPECT_EQ(Codes(cursor()), (std::vector<int32_t>{5, 6}));
+  above = 2;
+  EXPECT_EQ(Codes(cursor()), (std::vector<int32_t>{5, 6}));
+  cursor().ReadLockTable();
+  cursor().ReadUnlockTable();
+  EXPECT_EQ(Codes(cursor()), (std::vector<int32_t>{3, 4, 5, 6}));
+}
+
+// A set of at most 1 % of the records in use keeps its keys in index order:
+// navigation goes from one to the next, and the cursor's own writes move a
+// record's key in and out of the list.
+TEST_F(CursorFilterUpkeepTest, ASparseSetKeepsItsKeysInIndexOrderThroughWrites) {
+  // 1,000 records; Qty 7 on every hundredth (10 records, 1 %), names
+  // running against the codes so that ByName orders them backwards.
+  for (int32_t code = 1; code <= 1000; ++code) {
+    Append(code, "N" + std::to_string(10000 - code), code % 100 == 50 ? 7 : 1);
+  }
+  cursor().SelectIndex("ByName");
+  TDataCursor::TFilter* sparse = cursor().AddFilter("Qty = 7");
+  cursor().ActivateFilter(sparse);
+  EXPECT_EQ(cursor().GetFilterKeyCount(), 10);
+  std::vector<int32_t> expected;
+  for (int32_t code = 950; code > 0; code -= 100) expected.push_back(code);
+  EXPECT_EQ(Codes(cursor()), expected);
+  std::vector<int32_t> backwards;
+  std::vector<uint8_t> record(static_cast<size_t>(cursor().GetRecordSize()));
+  cursor().SetToEnd();
+  while (cursor().GetPriorRecord(record.data()) == 0) {
+    bool blank = true;
+    uint8_t value[4] = {};
+    cursor().GetField(1, record.data(), blank, value);
+    backwards.push_back(ReadI32(value, 0));
+  }
+  EXPECT_EQ(backwards, std::vector<int32_t>(expected.rbegin(), expected.rend()));
+
+  // A record leaves the set and its key the list; a new one takes its
+  // sorted place; a record of the set whose key changes moves.
+  ModifyShown(450, "N9450", 1);
+  EXPECT_EQ(cursor().GetFilterKeyCount(), 9);
+  Append(3000, "N9549", 7);
+  ModifyShown(250, "N9000", 7);
+  EXPECT_EQ(cursor().GetFilterKeyCount(), 10);
+  EXPECT_EQ(Codes(cursor()), (std::vector<int32_t>{250, 950, 850, 750, 650, 550, 3000, 350, 150, 50}));
+  DeleteShown(3000);
+  EXPECT_EQ(cursor().GetFilterKeyCount(), 9);
+  EXPECT_EQ(Codes(cursor()), (std::vector<int32_t>{250, 950, 850, 750, 650, 550, 350, 150, 50}));
+  Append(3001, "N0", 7);
+  Append(3002, "N1", 7);
+  // One record more than 1 % of the slots in use: no keys, the same walk.
+  cursor().DeactivateFilter(sparse);
+  cursor().ActivateFilter(sparse);
+  EXPECT_EQ(cursor().GetFilterKeyCount(), 0);
+  EXPECT_EQ(Codes(cursor()), (std::vector<int32_t>{3001, 3002, 250, 950, 850, 750, 650, 550, 350, 150, 50}));
+}
+
 // ---- Calculated fields ---------------------------------------------------------
 
 TEST_F(CursorFilterUpkeepTest, CalculatedFieldsFollowTheStoredFields) {

@@ -294,6 +294,12 @@ TEST_F(CursorFiltersTest, RandomFiltersCountAndWalkAsABruteForceScan) {
     ExpectWalks(expected, context);
     cursor_->DropFilter(filter);
     EXPECT_FALSE(cursor_->GetFiltersInEffect());
+    // Planned by costs (sides reordered, dearer ones judged per record),
+    // the set is the same.
+    TDataCursor::TFilter* costed = cursor_->AddFilter(condition.text, false, false, true);
+    cursor_->ActivateFilter(costed);
+    EXPECT_EQ(cursor_->GetRecordCount(), expected) << context << " with costs";
+    cursor_->DropFilter(costed);
   }
   // Without filters the whole table is back.
   cursor_->SelectIndex("Primary");

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,11 @@ class AlterTest : private ExpressionEngine, public MaintenanceTest {
   static TTableCreateParams Current() { return ClientesTable(); }
 
   void Alter(TTableCreateParams params, Losses* losses = nullptr, bool suppress_backups = false) {
-    TDataCursor& cursor = NewCursor("Clientes");
+    AlterIn(*this, std::move(params), losses, suppress_backups);
+  }
+  // The same in the directory of `t`.
+  static void AlterIn(MaintenanceTest& t, TTableCreateParams params, Losses* losses, bool suppress_backups) {
+    TDataCursor& cursor = t.NewCursor("Clientes");
     cursor.SetExclusive(true);
     if (losses != nullptr) cursor.SetDataLostCallback(losses, Losses::Report);
     cursor.AlterTable(params, suppress_backups, false, true);
@@ -175,6 +180,120 @@ TEST_F(AlterTest, AUniqueIndexOverDuplicatesDropsTheLaterRecordWhenTheCallbackCo
   EXPECT_TRUE(Verify());
 }
 
+// "Clientes" with a third index (Code descending, above ByName) and a
+// full-text index over Name: keys of every kind that a removed duplicate
+// must leave.
+TTableCreateParams IndexedClientes() {
+  TTableCreateParams params = ClientesTable();
+  params.NumberOfIndexes = 2;
+  params.IndexDefinitions[2].IndexName = "ByCodeDown";
+  params.IndexDefinitions[2].KeyFields[0] = 1;
+  params.IndexDefinitions[2].KeyDescendingFields[0] = true;
+  params.IndexDefinitions[kFullTextIndexPos].KeyFields[0] = 2;
+  return params;
+}
+
+TEST_F(AlterTest, IndexChangesRebuildTheIndexesAloneKeepingTheSavedIndexFile) {
+  struct Case {
+    const char* name;
+    bool suppress_backups;
+    bool stop;  // a duplicate, and the callback stops
+  };
+  for (const Case c : {Case{"kept", false, false}, Case{"suppressed", true, false}, Case{"stopped", false, true}}) {
+    SCOPED_TRACE(c.name);
+    MaintenanceTest t;
+    TDataCursor& writer = t.CreateOpen("Clientes", IndexedClientes());
+    for (int32_t code = 1; code <= kRows; ++code) AddRow(writer, code, NameOf(code), NotesOf(code));
+    if (c.stop) AddRow(writer, 50, NameOf(3), "");
+    writer.CloseCursor(false);
+    // An older saved index: replaced by a kept backup, else untouched.
+    WriteWhole(t.Path(".ibk"), "older");
+    const std::string data = ReadWhole(t.Path(".dat"));
+    const std::string index = ReadWhole(t.Path(".idx"));
+    TTableCreateParams params = IndexedClientes();
+    params.IndexDefinitions[1].KeyUnique = true;
+    params.IndexDefinitions[2].IndexName = "PorCodigo";
+    Losses losses;
+    losses.stop = c.stop;
+    AlterIn(t, params, &losses, c.suppress_backups);
+    // The records are not rewritten; a stop leaves both files as they were.
+    EXPECT_TRUE(ReadWhole(t.Path(".dat")).substr(512) == data.substr(512)) << "files differ";
+    EXPECT_EQ(ReadWhole(t.Path(".idx")) == index, c.stop);
+    const bool kept = !c.suppress_backups && !c.stop;
+    EXPECT_EQ(std::filesystem::exists(t.Path(".dbk")), kept);
+    EXPECT_TRUE(ReadWhole(t.Path(".ibk")) == (kept ? index : std::string("older"))) << "files differ";
+    EXPECT_EQ(t.Leftovers(), std::vector<std::string>{});
+    EXPECT_TRUE(t.Verify());
+    TDataCursor& cursor = t.NewCursor("Clientes");
+    cursor.OpenCursor();
+    EXPECT_EQ(cursor.GetIndexDefinition(1).KeyUnique, !c.stop);
+    EXPECT_EQ(cursor.GetIndexDefinition(2).IndexName, c.stop ? "ByCodeDown" : "PorCodigo");
+    cursor.CloseCursor(false);
+  }
+}
+
+TEST_F(AlterTest, DroppingAnIndexOrChangingTheFullTextWordsTakesTheIndexPath) {
+  TDataCursor& writer = CreateOpen("Clientes", IndexedClientes());
+  for (int32_t code = 1; code <= kRows; ++code) AddRow(writer, code, NameOf(code), NotesOf(code));
+  writer.CloseCursor(false);
+  const std::string records = ReadWhole(Path(".dat")).substr(RecordAt(1));
+  TTableCreateParams params = IndexedClientes();
+  params.NumberOfIndexes = 1;
+  params.IndexDefinitions[2] = {};
+  Alter(params);
+  // New stop words: the name of code 3 is no longer found.
+  TDataCursor& altering = NewCursor("Clientes");
+  altering.SetExclusive(true);
+  const std::vector<std::string> stop_words = {NameOf(3)};
+  TTableCreateParams again = params;
+  altering.AlterTable(again, true, false, false, &stop_words);
+  EXPECT_TRUE(ReadWhole(Path(".dat")).substr(RecordAt(1)) == records) << "files differ";
+  EXPECT_TRUE(Verify());
+  TDataCursor& cursor = NewCursor("Clientes");
+  cursor.OpenCursor();
+  EXPECT_EQ(cursor.GetIndexCount(), 1);
+  TDataBitmap found;
+  ASSERT_TRUE(cursor.TextSearchIndexedRecords(2, NameOf(4), found));
+  EXPECT_EQ(found.TotalBitsSet(), 1);
+  ASSERT_TRUE(cursor.TextSearchIndexedRecords(2, NameOf(3), found));
+  EXPECT_EQ(found.TotalBitsSet(), 0);
+  cursor.CloseCursor(false);
+  EXPECT_EQ(TableRows().size(), static_cast<size_t>(kRows));
+}
+
+TEST_F(AlterTest, ADuplicateOfARebuiltIndexLeavesEveryIndexAndTheFullTextAfterTheWalk) {
+  TDataCursor& writer = CreateOpen("Clientes", IndexedClientes());
+  for (int32_t code = 1; code <= kRows; ++code) AddRow(writer, code, NameOf(code), NotesOf(code));
+  // Two later records repeat names; the first of each name stays.
+  AddRow(writer, 50, NameOf(3), NotesOf(3));
+  AddRow(writer, 51, NameOf(7), "");
+  writer.CloseCursor(false);
+  TTableCreateParams params = IndexedClientes();
+  params.IndexDefinitions[1].KeyUnique = true;
+  Losses losses;
+  Alter(params, &losses);
+  EXPECT_EQ(losses.seen, (std::vector<std::pair<uint8_t, std::string>>{{TDataCursor::kDataLossKeyViolation, "ByName"},
+                                                                       {TDataCursor::kDataLossKeyViolation, "ByName"}}));
+  std::vector<int32_t> codes;
+  for (const Row& row : TableRows()) codes.push_back(row.code);
+  std::vector<int32_t> expected(kRows);
+  std::iota(expected.begin(), expected.end(), 1);
+  EXPECT_EQ(codes, expected);
+  EXPECT_TRUE(Verify());
+  // The freed slot's words are gone from the full text too.
+  TDataCursor& cursor = NewCursor("Clientes");
+  cursor.OpenCursor();
+  TDataBitmap found;
+  ASSERT_TRUE(cursor.TextSearchIndexedRecords(2, NameOf(3), found));
+  EXPECT_EQ(found.TotalBitsSet(), 1);
+  // The slots of the two duplicates are taken again by new records.
+  AddRow(cursor, 60, "Nuevo", "");
+  AddRow(cursor, 61, "Otro", "");
+  EXPECT_EQ(cursor.GetDataTable()->GetPhysicalRecordsUsed(), kRows + 2);
+  cursor.CloseCursor(false);
+  EXPECT_TRUE(Verify());
+}
+
 TEST_F(AlterTest, CopyThroughAFilterTakesOnlyThePassingRecords) {
   MakeClientes(kRows);
   TDataCursor& source = NewCursor("Clientes");
@@ -202,29 +321,37 @@ KELVO_SCENARIO(alter_and_die) {
   SetReplacementStepHook([](TReplacementStep step, const std::string&) {
     if (where == "between renames" && step == TReplacementStep::OldFileAside) _exit(9);
   });
+  // A changed type rebuilds the table, a changed uniqueness its indexes.
   TTableCreateParams params = ClientesTable();
-  params.FieldDefinitions[0].DataType = kFieldTypeString;
-  params.FieldDefinitions[0].Length = 12;
+  if (args.at(2) == "type") {
+    params.FieldDefinitions[0].DataType = kFieldTypeString;
+    params.FieldDefinitions[0].Length = 12;
+  } else {
+    params.IndexDefinitions[1].KeyUnique = true;
+  }
   cursor.AlterTable(params, false, false, false);
   return 0;
 }
 
 TEST_F(AlterTest, AnAlterationKilledAnywhereLeavesTheOldTableOrTheNewOneWhole) {
-  for (const std::string where : {"build", "between renames"}) {
-    SCOPED_TRACE(where);
-    MaintenanceTest t;
-    t.MakeClientes(kRows);
-    EXPECT_EQ(kelvo_test::RunScenario("alter_and_die", {t.dir_.path(), where}), 9);
-    EXPECT_TRUE(t.Verify());
-    const std::vector<Row> rows = t.TableRows();
-    EXPECT_EQ(rows.size(), static_cast<size_t>(kRows));
-    TDataCursor& cursor = t.NewCursor("Clientes");
-    cursor.OpenCursor();
-    const uint8_t type = cursor.GetFieldDefinitionByPos(1).DataType;
-    cursor.CloseCursor(false);
-    // Killed while building: the old table; between the renames: the new.
-    EXPECT_EQ(type, where == "build" ? kFieldTypeInteger : kFieldTypeString);
-    EXPECT_FALSE(std::filesystem::exists(t.Path(".replace")));
+  for (const std::string what : {"type", "index"}) {
+    for (const std::string where : {"build", "between renames"}) {
+      SCOPED_TRACE(what + " " + where);
+      MaintenanceTest t;
+      t.MakeClientes(kRows);
+      EXPECT_EQ(kelvo_test::RunScenario("alter_and_die", {t.dir_.path(), where, what}), 9);
+      EXPECT_TRUE(t.Verify());
+      const std::vector<Row> rows = t.TableRows();
+      EXPECT_EQ(rows.size(), static_cast<size_t>(kRows));
+      TDataCursor& cursor = t.NewCursor("Clientes");
+      cursor.OpenCursor();
+      const bool altered = what == "type" ? cursor.GetFieldDefinitionByPos(1).DataType == kFieldTypeString
+                                          : cursor.GetIndexDefinition(1).KeyUnique;
+      cursor.CloseCursor(false);
+      // Killed while building: the old table; between the renames: the new.
+      EXPECT_EQ(altered, where != "build");
+      EXPECT_FALSE(std::filesystem::exists(t.Path(".replace")));
+    }
   }
 }
 

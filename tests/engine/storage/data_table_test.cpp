@@ -10,6 +10,7 @@
 #include "engine/storage/error_codes.h"
 #include "engine/storage/os_layer.h"
 #include "tests/engine/storage/session_fixture.h"
+#include "tests/engine/storage/storage_test_helpers.h"
 #include "tests/support/scenario.h"
 #include "tests/support/temp_dir.h"
 
@@ -292,6 +293,27 @@ TEST_F(DataTableTest, IndexBackupAndRestoreUseTheTemporaryDatabasesStorage) {
     c.table_db->CloseDataTable(table, false, false, false, false);
   }
   memory->DeleteDataTable("VentasEnMemoria");
+}
+
+TEST_F(DataTableTest, TableBackupRenamesTheFilesAsideAndRestoreMovesAWorkTableIn) {
+  sessions_test::CreateTable(*db_, "Ventas");
+  sessions_test::CreateTable(*db_, "Trabajo");
+  const std::string base = db_->GetDirectory();
+  const TDataEngine& engine = *DataEngine();
+  // An older backup of that name is replaced.
+  { std::ofstream(base + "Ventas" + engine.DataBackupExtension()) << "old"; }
+  const std::string index = storage_test::ReadWhole(base + "Ventas" + engine.IndexExtension());
+
+  TDataTable(db_, "Ventas").InternalBackupTable();
+  EXPECT_FALSE(std::filesystem::exists(base + "Ventas" + engine.DataExtension()));
+  EXPECT_NE(storage_test::ReadWhole(base + "Ventas" + engine.DataBackupExtension()), "old");
+  EXPECT_EQ(storage_test::ReadWhole(base + "Ventas" + engine.IndexBackupExtension()), index);
+
+  TDataTable(db_, "Trabajo").InternalRestoreTable(db_, "Ventas");
+  EXPECT_FALSE(std::filesystem::exists(base + "Trabajo" + engine.DataExtension()));
+  TDataTable* table = OpenShared(*db_, "Ventas");
+  EXPECT_EQ(table->GetRecordCount(), 0);
+  db_->CloseDataTable(table, false, false, false, false);
 }
 
 TEST_F(DataTableTest, CreatedTableHasTheAskedHeader) {
