@@ -1,8 +1,11 @@
 // What the dataset bridge costs over the bare cursor: 10,000 appends and
 // 10,000 edits of the same records, once through a dataset (Append/Post,
 // Edit/Post with field objects) and once through the cursor's own
-// AppendRecord and ModifyRecord. Each benchmark runs once on a fresh table.
+// AppendRecord and ModifyRecord. Each benchmark runs once on a fresh table;
+// the dataset's runs report their ratio to the cursor's ("x_cursor", to be
+// at most 1.3).
 #include <benchmark/benchmark.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -87,6 +90,24 @@ class BenchDatabase {
   TNUXTORDatabase* database_ = nullptr;
 };
 
+// Processor time of the cursor's runs, which the dataset's are measured
+// against (processor time: the machine may be busy with other work).
+double g_cursor_append_seconds = 0;
+double g_cursor_modify_seconds = 0;
+
+double ProcessSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+template <typename Work>
+double Seconds(Work work) {
+  const double start = ProcessSeconds();
+  work();
+  return ProcessSeconds() - start;
+}
+
 void AppendThroughDataSet(TBenchTable& table) {
   TField* name = table.FieldByName("Nombre");
   TField* amount = table.FieldByName("Monto");
@@ -120,11 +141,11 @@ void BM_DataSetAppendPost(benchmark::State& state) {
     table.SetDatabaseName("Bench");
     table.Open();
     state.ResumeTiming();
-    AppendThroughDataSet(table);
+    const double seconds = Seconds([&] { AppendThroughDataSet(table); });
+    if (g_cursor_append_seconds > 0) state.counters["x_cursor"] = seconds / g_cursor_append_seconds;
   }
   state.SetItemsProcessed(state.iterations() * kRecords);
 }
-BENCHMARK(BM_DataSetAppendPost)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_CursorAppendRecord(benchmark::State& state) {
   for (auto _ : state) {
@@ -134,11 +155,10 @@ void BM_CursorAppendRecord(benchmark::State& state) {
     cursor.SetTableName("ventas");
     cursor.OpenCursor();
     state.ResumeTiming();
-    AppendThroughCursor(cursor);
+    g_cursor_append_seconds = Seconds([&] { AppendThroughCursor(cursor); });
   }
   state.SetItemsProcessed(state.iterations() * kRecords);
 }
-BENCHMARK(BM_CursorAppendRecord)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_DataSetEditPost(benchmark::State& state) {
   for (auto _ : state) {
@@ -151,15 +171,17 @@ void BM_DataSetEditPost(benchmark::State& state) {
     table.First();
     TField* amount = table.FieldByName("Monto");
     state.ResumeTiming();
-    for (; !table.Eof(); table.Next()) {
-      table.Edit();
-      amount->SetAsFloat(amount->AsFloat() + 1);
-      table.Post();
-    }
+    const double seconds = Seconds([&] {
+      for (; !table.Eof(); table.Next()) {
+        table.Edit();
+        amount->SetAsFloat(amount->AsFloat() + 1);
+        table.Post();
+      }
+    });
+    if (g_cursor_modify_seconds > 0) state.counters["x_cursor"] = seconds / g_cursor_modify_seconds;
   }
   state.SetItemsProcessed(state.iterations() * kRecords);
 }
-BENCHMARK(BM_DataSetEditPost)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_CursorModifyRecord(benchmark::State& state) {
   for (auto _ : state) {
@@ -172,21 +194,29 @@ void BM_CursorModifyRecord(benchmark::State& state) {
     std::vector<uint8_t> record(static_cast<size_t>(cursor.GetRecordSize()));
     cursor.SetToBegin();
     state.ResumeTiming();
-    while (cursor.GetNextRecord(record.data()) == 0) {
-      cursor.GetCurrentRecord(record.data(), true);
-      bool blank = true;
-      uint8_t amount[8];
-      cursor.GetField(3, record.data(), blank, amount);
-      double value = 0;
-      std::memcpy(&value, amount, sizeof value);
-      value += 1;
-      std::memcpy(amount, &value, sizeof value);
-      cursor.PutField(3, record.data(), amount);
-      cursor.ModifyRecord(record.data());
-    }
+    g_cursor_modify_seconds = Seconds([&] {
+      while (cursor.GetNextRecord(record.data()) == 0) {
+        cursor.GetCurrentRecord(record.data(), true);
+        bool blank = true;
+        uint8_t amount[8];
+        cursor.GetField(3, record.data(), blank, amount);
+        double value = 0;
+        std::memcpy(&value, amount, sizeof value);
+        value += 1;
+        std::memcpy(amount, &value, sizeof value);
+        cursor.PutField(3, record.data(), amount);
+        cursor.ModifyRecord(record.data());
+      }
+    });
   }
   state.SetItemsProcessed(state.iterations() * kRecords);
 }
+
+// The cursor first: each dataset benchmark reports its time over the
+// cursor's doing the same as the counter "x_cursor".
+BENCHMARK(BM_CursorAppendRecord)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DataSetAppendPost)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CursorModifyRecord)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DataSetEditPost)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -101,7 +101,7 @@ std::unique_ptr<TRecord> TDataCursor::CreateRecord() const {
 bool TDataCursor::GetRecord(int32_t RecordNum, bool ReadAhead, bool AssignNumber, TRecord*& Record,
                             int32_t Direction) {
   if (!FDataTable->GetRecord(this, RecordNum, Record, ReadAhead, Direction)) return false;
-  if (AssignNumber && !FCachedUpdates && Record->GetStatus() != kRecordDeleted) {
+  if (AssignNumber && !FCacheCopy && Record->GetStatus() != kRecordDeleted) {
     Record->SetOriginalNumber(RecordNum);
   }
   // Room for the calculated fields behind the stored record.

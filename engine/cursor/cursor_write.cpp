@@ -207,8 +207,10 @@ void TDataCursor::AppendRecord(uint8_t* RecordBuffer, bool RefreshFilter, bool S
 void TDataCursor::InternalAppendRecord(uint8_t* RecordBuffer, bool /*RefreshFilter*/, bool SetRecordHash,
                                        bool SkipKeyChecks, bool SkipAutoInc, bool CopyRecordNo) {
   ClearRecord(FLastRecord->Data());
-  DataEngine()->Trigger(kTriggerBeforeInsert, GetDataSession(), FDataDirectory, this, -1, RecordBuffer,
-                        FLastRecord->Data());
+  if (!FSuppressTriggers) {
+    DataEngine()->Trigger(kTriggerBeforeInsert, GetDataSession(), FDataDirectory, this, -1, RecordBuffer,
+                          FLastRecord->Data());
+  }
   const int32_t physical_size = GetPhysicalRecordSize();
   const std::vector<uint8_t> previous_current(FCurrentRecord->Data(), FCurrentRecord->Data() + FRecordSize);
   int32_t slot = 0;
@@ -268,7 +270,8 @@ void TDataCursor::InternalAppendRecord(uint8_t* RecordBuffer, bool /*RefreshFilt
       if (FDataTable->HasBlobs()) blob_written = PostBlobs(scratch, record->Data());
       std::memcpy(record->Data(), scratch, static_cast<size_t>(physical_size));
       if (FCachedUpdates) record->SetStatus(kRecordCachedUpdate);
-      record->SetNextFreeNumber(0);
+      // The copy of cached updates keeps the source record's number.
+      if (!FCacheCopy) record->SetNextFreeNumber(0);
       record->SetDirty();
     }
     FlushBuffers(true, false, true, true, blob_written);
@@ -291,8 +294,10 @@ void TDataCursor::InternalAppendRecord(uint8_t* RecordBuffer, bool /*RefreshFilt
   }
   if (record_locked) FDataTable->UnlockRecord(slot);
   LeaveWriteSection();
-  DataEngine()->Trigger(kTriggerAfterInsert, GetDataSession(), FDataDirectory, this, slot, FCurrentRecord->Data(),
-                        FLastRecord->Data());
+  if (!FSuppressTriggers) {
+    DataEngine()->Trigger(kTriggerAfterInsert, GetDataSession(), FDataDirectory, this, slot, FCurrentRecord->Data(),
+                          FLastRecord->Data());
+  }
   ClearRecord(FLastRecord->Data());
 }
 
@@ -320,8 +325,10 @@ void TDataCursor::ModifyRecord(uint8_t* RecordBuffer, bool UnlockIt, bool Refres
 void TDataCursor::InternalModifyRecord(uint8_t* RecordBuffer, bool UnlockIt, bool /*RefreshFilter*/,
                                        bool SkipKeyChecks) {
   const int32_t number = GetPhysicalRecordNumber();
-  DataEngine()->Trigger(kTriggerBeforeUpdate, GetDataSession(), FDataDirectory, this, number, RecordBuffer,
-                        FLastRecord->Data());
+  if (!FSuppressTriggers) {
+    DataEngine()->Trigger(kTriggerBeforeUpdate, GetDataSession(), FDataDirectory, this, number, RecordBuffer,
+                          FLastRecord->Data());
+  }
   const bool pessimistic = GetDataSession()->GetLockProtocol() == lpPessimistic;
   const bool shared = !FExclusive && !FMarkedReadOnly;
   const int32_t physical_size = GetPhysicalRecordSize();
@@ -353,7 +360,8 @@ void TDataCursor::InternalModifyRecord(uint8_t* RecordBuffer, bool UnlockIt, boo
     ClearRecord(scratch);
     std::memcpy(scratch, RecordBuffer, static_cast<size_t>(FRecordSize));
     PutRecordStatus(scratch, kRecordActive);
-    PutRecordNo(scratch, 0);
+    // The copy of cached updates keeps the source record's number.
+    PutRecordNo(scratch, FCacheCopy ? GetRecordNo(stored.data()) : 0);
     if (FHasValidityChecks) CheckRecordValidity(scratch);
     if (!FSuppressRecordIDs) PutRecordID(scratch, GetRecordID(stored.data()));
     if (!FCachedUpdates) {
@@ -395,7 +403,7 @@ void TDataCursor::InternalModifyRecord(uint8_t* RecordBuffer, bool UnlockIt, boo
       if (FDataTable->HasBlobs()) blob_written = PostBlobs(scratch, stored.data());
       std::memcpy(record->Data(), scratch, static_cast<size_t>(physical_size));
       if (FCachedUpdates) record->SetStatus(kRecordCachedUpdate);
-      record->SetNextFreeNumber(0);
+      if (!FCacheCopy) record->SetNextFreeNumber(0);
       record->SetDirty();
     }
     FlushBuffers(true, false, true, index_changed, blob_written);
@@ -417,8 +425,10 @@ void TDataCursor::InternalModifyRecord(uint8_t* RecordBuffer, bool UnlockIt, boo
     throw;
   }
   LeaveWriteSection();
-  DataEngine()->Trigger(kTriggerAfterUpdate, GetDataSession(), FDataDirectory, this, number, FScratchRecord->Data(),
-                        FLastRecord->Data());
+  if (!FSuppressTriggers) {
+    DataEngine()->Trigger(kTriggerAfterUpdate, GetDataSession(), FDataDirectory, this, number, FScratchRecord->Data(),
+                          FLastRecord->Data());
+  }
   ClearRecord(FLastRecord->Data());
 }
 
@@ -449,8 +459,10 @@ void TDataCursor::InternalDeleteRecord(uint8_t* RecordBuffer, bool /*RefreshFilt
   const int32_t number = GetPhysicalRecordNumber();
   std::memcpy(FLastRecord->Data(), FCurrentRecord->Data(), static_cast<size_t>(FRecordSize));
   PutRecordNo(FLastRecord->Data(), number);
-  DataEngine()->Trigger(kTriggerBeforeDelete, GetDataSession(), FDataDirectory, this, number,
-                        FCurrentRecord->Data(), FLastRecord->Data());
+  if (!FSuppressTriggers) {
+    DataEngine()->Trigger(kTriggerBeforeDelete, GetDataSession(), FDataDirectory, this, number,
+                          FCurrentRecord->Data(), FLastRecord->Data());
+  }
   const bool shared = !FExclusive && !FMarkedReadOnly;
   const std::vector<uint8_t> previous_current(FCurrentRecord->Data(), FCurrentRecord->Data() + FRecordSize);
   bool locked_here = false;
@@ -516,8 +528,10 @@ void TDataCursor::InternalDeleteRecord(uint8_t* RecordBuffer, bool /*RefreshFilt
   LeaveWriteSection();
   ClearRecord(FScratchRecord->Data());
   PutRecordNo(FScratchRecord->Data(), number);
-  DataEngine()->Trigger(kTriggerAfterDelete, GetDataSession(), FDataDirectory, this, number, FScratchRecord->Data(),
-                        FLastRecord->Data());
+  if (!FSuppressTriggers) {
+    DataEngine()->Trigger(kTriggerAfterDelete, GetDataSession(), FDataDirectory, this, number, FScratchRecord->Data(),
+                          FLastRecord->Data());
+  }
   ClearRecord(FLastRecord->Data());
 }
 

@@ -148,6 +148,7 @@ void TDataCursor::OpenCursor(bool /*NoRemoteCall*/, bool InitializeOnly) {
 
 void TDataCursor::CloseCursor(bool FreeIfTemporary) {
   if (!FIsOpen) return;
+  FreeCachedUpdates();
   // Changed full-text parameters are the table's: written before it goes.
   if (FTextParamsDirty) WriteTextIndexParams();
   FTextParams.reset();

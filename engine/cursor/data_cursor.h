@@ -25,6 +25,8 @@
 //   cursor_filters.cpp       filters and the record set they select
 //                            (cursor_filter_bitmaps.cpp: their evaluation;
 //                            key_range.cpp: key ranges from constants)
+//   cached_updates.cpp       the private copy of cached updates and the
+//                            application of its changes
 //
 // States: created (closed) -> open (OpenCursor) -> closed (CloseCursor),
 // any number of times -> Reset -> destroyed.
@@ -56,6 +58,7 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -158,6 +161,11 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   void SetSuppressRecordIDs(bool Value) { FSuppressRecordIDs = Value; }
   bool GetNoCursorChangeDetection() const { return FNoCursorChangeDetection; }
   void SetNoCursorChangeDetection(bool Value) { FNoCursorChangeDetection = Value; }
+  // The engine's trigger hook is not called for this cursor's writes.
+  bool GetSuppressTriggers() const { return FSuppressTriggers; }
+  void SetSuppressTriggers(bool Value) { FSuppressTriggers = Value; }
+  // True for the private copy of cached updates.
+  bool GetCachedUpdates() const { return FCachedUpdates; }
 
   // ---- Properties.
   bool GetIsRemote() const;
@@ -822,13 +830,69 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   // The engine's stream image of the records the cursor delivers
   // (table_stream.cpp): signature, version, field descriptions, then one
   // entry a record; mode 1 adds each record's number, ID, hash and status.
-  // 11313 beyond 2^31 - 1 bytes. Mode 2 (cached updates) is unsupported.
+  // 11313 beyond 2^31 - 1 bytes. Mode 2 writes, with the same statistics,
+  // the changed records of the copy of cached updates in physical order
+  // (the values of a deleted one left out); on any other table it writes
+  // no record, so that free slots never travel as deletions.
   void SaveToStream(std::vector<uint8_t>& DestBuffer, uint8_t Mode, bool SendProgress);
   // Reads such an image into the table: mode 0 appends, mode 1 appends
-  // keeping numbers, IDs and hashes. Fields match by name; other types and
-  // sizes are converted. A damaged image is 11312 (9985 for an unknown
-  // field); records loaded before the damage stay.
+  // keeping numbers, IDs and hashes, mode 2 applies each entry as an
+  // insert, a modification or a deletion of the record of that number
+  // (8708 when its hash is not the entry's), failures going to the cache
+  // error callback. Fields match by name; other types and sizes are
+  // converted. A damaged image is 11312 (9985 for an unknown field);
+  // records loaded before the damage stay.
   void LoadFromStream(const uint8_t* SourceBuffer, int64_t SourceBufferSize, uint8_t Mode, bool SendProgress);
+  // ---- Cached updates (cached_updates.cpp). The source cursor keeps a
+  // private copy of the records it shows: a temporary table of the
+  // in-memory database "Memory" in a session of its own, whose cursor is
+  // exclusive, suppresses triggers and names the source table in its
+  // errors. Each copy record carries in its header the source record's
+  // physical number (0 for one inserted into the copy), ID and hash; its
+  // status says unchanged (0), inserted or modified (3) or deleted (1,
+  // the slot and contents kept). A modification in the copy keeps the
+  // hash the record was read with, so that applying it detects a change
+  // made by someone else meanwhile (8708).
+  //
+  // The cache error callback is offered each change that fails while it
+  // is applied: the source record number (0 for an insert), the record
+  // size, the record with the values to apply (the callback may correct
+  // them), the record as it now is in the destination (all zero when there
+  // is none), the error, the operation and whether the change is being
+  // retried. `Response` starts at kCacheFail.
+  using TCacheErrorCallback = void (*)(void* client_data, int32_t RecordNumber, int32_t RecordSize,
+                                       uint8_t* RecordBuffer, uint8_t* OldRecordBuffer, const std::exception& Error,
+                                       uint8_t OperationType, bool Retrying, uint8_t& Response);
+  static constexpr uint8_t kCacheInsert = 0;
+  static constexpr uint8_t kCacheModify = 1;
+  static constexpr uint8_t kCacheDelete = 2;
+  static constexpr uint8_t kCacheFail = 0;   // the error propagates, the apply stops
+  static constexpr uint8_t kCacheAbort = 1;  // the apply ends with EAbort
+  static constexpr uint8_t kCacheRetry = 2;  // the change is applied again
+  static constexpr uint8_t kCacheSkip = 3;   // the change stays unapplied, the apply goes on
+  // REQUIRES open. Creates the copy once (a failure leaves none behind),
+  // then fills it again from the records this cursor shows, discarding
+  // the changes it held. Returns the copy's cursor, owned by this cursor.
+  TDataCursor* GetCachedUpdatesCursor();
+  // Empties the copy and reloads it from this cursor (nothing without a
+  // copy); the copy's auto-increment counter becomes the source's.
+  void PopulateCachedUpdates();
+  // On the copy's cursor: applies its changes, in physical order, to
+  // `Destination` (nothing when this cursor is not a copy). Changes applied
+  // before a failure stay applied.
+  void ApplyCachedUpdatesToCursor(TDataCursor& Destination);
+  // On the destination cursor: the callback of the next applies.
+  void SetCacheErrorCallback(void* client_data, TCacheErrorCallback callback);
+  // Offers a failing change to the callback and answers its response
+  // (kCacheFail without a callback, and for any unknown value); BLOB values
+  // the callback opened on `OldRecordBuffer` are released.
+  uint8_t CacheError(int32_t RecordNumber, uint8_t* RecordBuffer, uint8_t* OldRecordBuffer,
+                     const std::exception& Error, uint8_t OperationType, bool Retrying);
+  // Closes and frees the copy, its database and its session. Also done by
+  // CloseCursor.
+  void FreeCachedUpdates();
+  TDataCursor* GetCacheDataCursor() const { return FCacheDataCursor; }
+
   // Data-loss causes of an alteration and the callback that decides
   // whether it goes on. `StopAsking` set: the callback is not asked again.
   static constexpr uint8_t kDataLossUnknown = 0;
@@ -866,10 +930,26 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   // Bytes of the BLOB file in use: the blocks of every value plus the free
   // chain. REQUIRES open.
   int64_t GetBlobSpaceUsed();
+  // REQUIRES closed, exclusive, not read-only (table_upgrade.cpp).
+  // Converts a table of format version 0 to 5 to the current version: the
+  // three new files are built beside the table, their indexes filled by a
+  // repair, and then put in place together, the old files kept under the
+  // upgrade extensions. A table of the current or an unknown newer version
+  // is left as it is, with a log line. Answers the version the table had.
+  // 12035 for an encrypted old table, 15878 for a locale the engine lacks,
+  // 8961 (8963 in the BLOB file) for damage; each before anything changed.
+  uint8_t UpgradeTable(bool SendProgress, bool SendLog);
+  // An old default, minimum or maximum of a field of type `FieldType` in
+  // the current text form: NOW, DATE and TIME become CURRENT_TIMESTAMP,
+  // CURRENT_DATE and CURRENT_TIME, texts in the form of the process's
+  // locale settings the ANSI texts. An unreadable FLOAT or DECIMAL text
+  // raises the conversion error; other unreadable texts stay as they are.
+  static std::string ConvertExpressionToAnsi(std::string_view ExprStr, uint8_t FieldType);
 
  private:
   friend class TTableRepair;
   friend class TTableRebuild;
+  friend class TTableUpgrade;
   TDataLostCallback FDataLostCallback = nullptr;
   void* FDataLostClientData = nullptr;
 
@@ -980,10 +1060,22 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   bool FTemporary = false;
   bool FSystemOpen = false;       // opened by the engine itself
   bool FCachedUpdates = false;    // the in-memory table of cached updates
+  // The copy of cached updates for its whole life (FCachedUpdates is off
+  // while it is refilled): its records' headers keep their source numbers.
+  bool FCacheCopy = false;
   bool FRepairing = false;        // no header checks, no index selected
   bool FAlteringStructure = false;  // fields looked up by FieldNum
   bool FSuppressRecordIDs = false;  // keep caller-supplied record IDs
   bool FNoCursorChangeDetection = false;
+  bool FSuppressTriggers = false;
+  // Cached updates: the copy's session, database and cursor (the database
+  // owns the cursor, the engine's session list the session), and the
+  // callback of a destination.
+  TDataSession* FCacheDataSession = nullptr;
+  TDataDirectory* FCacheDataDirectory = nullptr;
+  TDataCursor* FCacheDataCursor = nullptr;
+  TCacheErrorCallback FCacheErrorCallback = nullptr;
+  void* FCacheErrorClientData = nullptr;
   std::unique_ptr<TRecord> FCurrentRecord;  // the current record
   std::unique_ptr<TRecord> FLastRecord;     // saved record of an edit or delete
   std::unique_ptr<TRecord> FScratchRecord;  // record being built by a write
@@ -1056,6 +1148,28 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   void RemoveTextKeyValues(uint16_t FieldNum, std::string_view FieldName, std::string_view Text, int32_t RecordID);
   bool VerifyTextKeyValues(uint16_t FieldNum, std::string_view FieldName, std::string_view Text, int32_t RecordID,
                            int32_t RecordNumber);
+  // Cached updates' steps (cached_updates.cpp).
+  void CreateCachedUpdates();
+  // The selected index, range, filters and current record of a cursor
+  // switched to physical order for a walk over every slot.
+  struct TSavedOrder {
+    uint8_t IndexPos = kIndexPosOpening;
+    bool RangeInEffect = false;
+    bool FiltersInEffect = false;
+    std::vector<uint8_t> BeginKey;
+    std::vector<uint8_t> EndKey;
+    std::vector<uint8_t> CurrentRecord;
+    int32_t RecordNumber = 0;
+  };
+  // Physical order without range or filters until RestoreOrder.
+  void EnterPhysicalOrder(TSavedOrder& Saved);
+  void RestoreOrder(const TSavedOrder& Saved);
+  // Applies one entry of a mode-2 stream, offering failures to the cache
+  // error callback until it is applied, skipped or given up.
+  void ApplyCachedChange(uint8_t* RecordBuffer, int32_t RecordNumber, uint8_t Status);
+  // Makes physical record `RecordNumber` current for a change and reads it
+  // into `Stored`: 8708 when it is gone.
+  void PositionForChange(int32_t RecordNumber, uint8_t* Stored);
   // Index definitions' steps (index_definitions.cpp).
   void AddIndex(TIndexDefinition Definition, bool Primary, bool RemoveDuplicatesSilently);
   void DeleteNextIndexPage(int32_t IndexPos, int32_t PageNumber, std::vector<bool>& Visited);

@@ -68,6 +68,46 @@ TTableCreateParams TTableRebuild::ParamsOf(TDataCursor& cursor) {
   return params;
 }
 
+TTableCreateParams TTableRebuild::CopyParamsOf(TDataCursor& cursor, bool copy_indexes,
+                                              std::vector<int32_t>& source_positions) {
+  // Field definitions: the visible fields in order, calculated ones stored.
+  TTableCreateParams params = ParamsOf(cursor);
+  params.FieldDefinitions.clear();
+  source_positions.clear();
+  for (int32_t position = 1; position <= cursor.GetFieldCount(); ++position) {
+    TFieldDefinition field = cursor.GetFieldDefinitionByPos(position);
+    if (field.Hidden) continue;
+    field.ExpressionField = false;
+    field.ExpressionTokens = nullptr;
+    field.FieldOrigin.clear();
+    field.FieldDatabaseOrigin.clear();
+    field.OriginFieldNum = 0;
+    field.FieldPos = 0;
+    field.FieldNum = static_cast<uint16_t>(params.FieldDefinitions.size() + 1);
+    params.FieldDefinitions.push_back(field);
+    source_positions.push_back(position);
+  }
+  const int32_t field_count = static_cast<int32_t>(params.FieldDefinitions.size());
+  std::array<TIndexDefinition, kIndexSlotCount> indexes{};
+  int32_t taken = 0;
+  if (copy_indexes) {
+    for (int32_t position = 0; position <= params.NumberOfIndexes; ++position) {
+      const TIndexDefinition& index = params.IndexDefinitions[static_cast<size_t>(position)];
+      bool fits = true;
+      for (int32_t i = 0; i < index.KeyFieldCount && i < kMaxKeyFields; ++i) {
+        const uint16_t number = index.KeyFields[static_cast<size_t>(i)];
+        if (number != kRecordIDKeyField && number != kRecordHashKeyField && number > field_count) fits = false;
+      }
+      if (fits) indexes[static_cast<size_t>(taken++)] = index;
+    }
+    indexes[kFullTextIndexPos] = params.IndexDefinitions[kFullTextIndexPos];
+  }
+  if (taken == 0) indexes = {};
+  params.IndexDefinitions = indexes;
+  params.NumberOfIndexes = taken > 0 ? taken - 1 : 0;
+  return params;
+}
+
 std::vector<uint8_t> TTableRebuild::ReadBlob(TDataCursor& source, int32_t source_field, uint8_t* source_record,
                                              bool physical) {
   int32_t size = 0;
@@ -215,41 +255,9 @@ void TDataCursor::CopyTable(std::string_view NewDataDirectoryName, std::string_v
   while (!destination_name.empty() && (destination_name.back() == '\\' || destination_name.back() == '/')) {
     destination_name.pop_back();
   }
-  // Field definitions: the visible fields in order, calculated ones stored.
-  TTableCreateParams params = TTableRebuild::ParamsOf(*this);
-  params.FieldDefinitions.clear();
   std::vector<int32_t> source_positions;
-  for (int32_t position = 1; position <= FFieldCount; ++position) {
-    TFieldDefinition field = GetFieldDefinitionByPos(position);
-    if (field.Hidden) continue;
-    field.ExpressionField = false;
-    field.ExpressionTokens = nullptr;
-    field.FieldOrigin.clear();
-    field.FieldDatabaseOrigin.clear();
-    field.OriginFieldNum = 0;
-    field.FieldPos = 0;
-    field.FieldNum = static_cast<uint16_t>(params.FieldDefinitions.size() + 1);
-    params.FieldDefinitions.push_back(field);
-    source_positions.push_back(position);
-  }
+  TTableCreateParams params = TTableRebuild::CopyParamsOf(*this, CopyIndexes, source_positions);
   const int32_t field_count = static_cast<int32_t>(params.FieldDefinitions.size());
-  std::array<TIndexDefinition, kIndexSlotCount> indexes{};
-  int32_t taken = 0;
-  if (CopyIndexes) {
-    for (int32_t position = 0; position <= params.NumberOfIndexes; ++position) {
-      const TIndexDefinition& index = params.IndexDefinitions[static_cast<size_t>(position)];
-      bool fits = true;
-      for (int32_t i = 0; i < index.KeyFieldCount && i < kMaxKeyFields; ++i) {
-        const uint16_t number = index.KeyFields[static_cast<size_t>(i)];
-        if (number != kRecordIDKeyField && number != kRecordHashKeyField && number > field_count) fits = false;
-      }
-      if (fits) indexes[static_cast<size_t>(taken++)] = index;
-    }
-    indexes[kFullTextIndexPos] = params.IndexDefinitions[kFullTextIndexPos];
-  }
-  if (taken == 0) indexes = {};
-  params.IndexDefinitions = indexes;
-  params.NumberOfIndexes = taken > 0 ? taken - 1 : 0;
 
   const TCursorProgressCallback progress_callback = FProgressCallback;
   void* const progress_data = FProgressClientData;

@@ -18,6 +18,13 @@ class TTableRebuild {
   // The open table's parameters, field definitions and index definitions
   // (0 .. the index count, and the full-text one), as CreateTable takes them.
   static TTableCreateParams ParamsOf(TDataCursor& cursor);
+  // The parameters of a copy of what `cursor` shows: its visible fields in
+  // order (calculated ones stored), and with `copy_indexes` the indexes
+  // whose key fields all remain, the first kept one primary, and the
+  // full-text one. `source_positions` gets each copied field's position
+  // in the cursor.
+  static TTableCreateParams CopyParamsOf(TDataCursor& cursor, bool copy_indexes,
+                                         std::vector<int32_t>& source_positions);
   // The whole value of BLOB field `source_field` of `source_record` (a
   // record of `source`; `physical` numbering), empty for none.
   static std::vector<uint8_t> ReadBlob(TDataCursor& source, int32_t source_field, uint8_t* source_record,
@@ -34,6 +41,11 @@ class TTableRebuild {
   // The full-text parameters of `source` (open) become those of `target`
   // (open), written into its index file.
   static void CopyTextIndexParams(TDataCursor& source, TDataCursor& target);
+  // Repairs the closed table of `cursor` (exclusive) in place, its log and
+  // progress to the cursor's callbacks, and closes it; true when it was
+  // found valid. What the caller puts in place is its own affair.
+  static bool RepairClosed(TDataCursor& cursor, bool FixBlobSignatures, bool RecoverDeletedRecords,
+                           bool ForceIndexRebuild);
   // The stop words of a parameter set as a list.
   static std::vector<std::string> StopWordsOf(const TTextIndexParams& params);
   static int32_t RecordSize(const TDataCursor& cursor) { return cursor.FRecordSize; }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/cursor/cursor_read_section.h"
 #include "engine/cursor/data_cursor.h"
 #include "engine/cursor/table_rebuild.h"
 #include "engine/storage/data_engine.h"
@@ -17,6 +18,8 @@ namespace nuxtor {
 
 namespace {
 
+constexpr uint16_t kRequestLoadFromStream = 580;
+constexpr uint16_t kRequestSaveToStream = 590;
 constexpr int64_t kStreamVersion = 43200;       // 4.32 as currency
 constexpr int64_t kWideSizeVersion = 40200;     // 2-byte data sizes from 4.02
 constexpr int64_t kRecordHashVersion = 41800;   // record hashes from 4.18
@@ -66,13 +69,13 @@ struct TStreamField {
 }  // namespace
 
 void TDataCursor::SaveToStream(std::vector<uint8_t>& DestBuffer, uint8_t Mode, bool SendProgress) {
+  if (GetIsRemote()) RemoteRequest(kRequestSaveToStream);
   const std::string remote = GetDataSession()->GetRemoteLocation();
   auto fail = [&](const std::string& message) {
     DataEngine()->RaiseError(NUXTOR_SAVESTREAMERROR, remote, "", GetProperDataDirectoryName(), GetProperTableName(),
                              "", "", message, "", "", 0, 0);
   };
-  // Mode 2 carries cached updates, which this engine does not keep.
-  if (Mode > 1) RaiseError(NUXTOR_UNSUPPORTED);
+  if (Mode > 2) RaiseError(NUXTOR_UNSUPPORTED);
   std::vector<uint8_t> out;
   const TMD5Digest& signature = DataEngine()->SignatureDigest();
   out.insert(out.end(), signature.begin(), signature.end());
@@ -89,42 +92,43 @@ void TDataCursor::SaveToStream(std::vector<uint8_t>& DestBuffer, uint8_t Mode, b
     out.insert(out.end(), name.begin(), name.end());
   }
 
-  const int32_t total = GetRecordCount();
-  TRebuildProgress progress(SendProgress ? FProgressCallback : nullptr, FProgressClientData,
-                            FDataDirectory->GetProgressPercent(), total);
-  std::vector<uint8_t> record(static_cast<size_t>(FRecordSize));
   std::vector<uint8_t> blob;
   constexpr auto kLimit = static_cast<size_t>(std::numeric_limits<int32_t>::max());
-  int32_t done = 0;
-  SetToBegin();
-  while (GetNextRecord(record.data()) == 0) {
-    if (Mode == 1) {
-      Append<int32_t>(out, GetRecordNumber());
-      Append<int32_t>(out, GetRecordID(record.data()));
-      const TMD5Digest hash = GetRecordHash(record.data());
+  // One entry: the statistics (modes 1 and 2), then the fields; a deleted
+  // record of a cache travels without values, which loading skips anyway.
+  const auto write_entry = [&](uint8_t* record, int32_t number) {
+    const uint8_t status = GetRecordStatus(record);
+    if (Mode != 0) {
+      Append<int32_t>(out, number);
+      Append<int32_t>(out, GetRecordID(record));
+      const TMD5Digest hash = GetRecordHash(record);
       out.insert(out.end(), hash.begin(), hash.end());
-      Append<uint8_t>(out, GetRecordStatus(record.data()));
+      Append<uint8_t>(out, status);
     }
     for (int32_t position = 1; position <= field_count; ++position) {
       const TFieldDefinition& field = GetFieldDefinitionByPos(position);
       bool blank = true;
+      if (Mode == 2 && status == kRecordDeleted) {
+        Append<uint8_t>(out, 0);
+        continue;
+      }
       if (field.DataType == kFieldTypeBlob) {
-        InternalGetField(field, record.data(), blank, nullptr);
+        InternalGetField(field, record, blank, nullptr);
         if (blank) {
           Append<uint8_t>(out, 0);
           continue;
         }
         int32_t size = 0;
-        OpenBlob(position, record.data(), kBlobRead, false, true, size);
+        OpenBlob(position, record, kBlobRead, false, true, size);
         blob.assign(static_cast<size_t>(std::max(size, 0)), 0);
         int32_t count = 0;
         try {
-          if (size > 0) GetBlob(position, record.data(), 0, blob.data(), size, count);
+          if (size > 0) GetBlob(position, record, 0, blob.data(), size, count);
         } catch (...) {
-          FreeBlob(position, record.data(), false, true);
+          FreeBlob(position, record, false, true);
           throw;
         }
-        FreeBlob(position, record.data(), false, true);
+        FreeBlob(position, record, false, true);
         blob.resize(static_cast<size_t>(std::max(count, 0)));
         if (out.size() + 5 + blob.size() > kLimit) fail("The stream would exceed 2,147,483,647 bytes");
         Append<uint8_t>(out, 1);
@@ -132,15 +136,54 @@ void TDataCursor::SaveToStream(std::vector<uint8_t>& DestBuffer, uint8_t Mode, b
         out.insert(out.end(), blob.begin(), blob.end());
         continue;
       }
-      InternalGetField(field, record.data(), blank, nullptr);
+      InternalGetField(field, record, blank, nullptr);
       Append<uint8_t>(out, blank ? 0 : 1);
       if (!blank) {
-        const uint8_t* value = record.data() + field.Offset + 1;
+        const uint8_t* value = record + field.Offset + 1;
         out.insert(out.end(), value, value + field.DataSize);
       }
     }
     // The size travels as 32 bits: refuse rather than wrap.
     if (out.size() > kLimit) fail("The stream would exceed 2,147,483,647 bytes");
+  };
+
+  std::vector<uint8_t> record(static_cast<size_t>(FRecordSize));
+  int32_t done = 0;
+  if (Mode == 2) {
+    // Every slot of the copy, whatever the index, range and filters; the
+    // header number of a copy record is its source record's.
+    const int32_t used = FCachedUpdates ? FDataTable->GetPhysicalRecordsUsed() : 0;
+    TRebuildProgress progress(SendProgress ? FProgressCallback : nullptr, FProgressClientData,
+                              FDataDirectory->GetProgressPercent(), used);
+    TSavedOrder saved;
+    EnterPhysicalOrder(saved);
+    try {
+      for (int32_t slot = 1; slot <= used; ++slot) {
+        {
+          TCursorReadSection section(*this);
+          ReadRecordInto(slot, record.data(), 1);
+        }
+        if (GetRecordStatus(record.data()) != kRecordActive) write_entry(record.data(), GetRecordNo(record.data()));
+        progress.Step(++done);
+      }
+    } catch (...) {
+      try {
+        RestoreOrder(saved);
+      } catch (...) {
+        // The save's own error is the one to report.
+      }
+      throw;
+    }
+    RestoreOrder(saved);
+    progress.Finish();
+    DestBuffer = std::move(out);
+    return;
+  }
+  TRebuildProgress progress(SendProgress ? FProgressCallback : nullptr, FProgressClientData,
+                            FDataDirectory->GetProgressPercent(), GetRecordCount());
+  SetToBegin();
+  while (GetNextRecord(record.data()) == 0) {
+    write_entry(record.data(), GetPhysicalRecordNumber());
     progress.Step(++done);
   }
   progress.Finish();
@@ -149,6 +192,7 @@ void TDataCursor::SaveToStream(std::vector<uint8_t>& DestBuffer, uint8_t Mode, b
 
 void TDataCursor::LoadFromStream(const uint8_t* SourceBuffer, int64_t SourceBufferSize, uint8_t Mode,
                                  bool SendProgress) {
+  if (GetIsRemote()) RemoteRequest(kRequestLoadFromStream);
   const std::string remote = GetDataSession()->GetRemoteLocation();
   auto fail = [&](const std::string& message, std::string_view field_name = "") {
     DataEngine()->RaiseError(NUXTOR_LOADSTREAMERROR, remote, "", GetProperDataDirectoryName(), GetProperTableName(),
@@ -160,8 +204,7 @@ void TDataCursor::LoadFromStream(const uint8_t* SourceBuffer, int64_t SourceBuff
     progress.Finish();
     return;
   }
-  // Mode 2 carries cached updates, which this engine does not keep.
-  if (Mode > 1) RaiseError(NUXTOR_UNSUPPORTED);
+  if (Mode > 2) RaiseError(NUXTOR_UNSUPPORTED);
   TStreamReader in(SourceBuffer, SourceBufferSize);
   if (!in.Has(16)) fail("Invalid signature in stream data");
   TMD5Digest signature;
@@ -193,10 +236,10 @@ void TDataCursor::LoadFromStream(const uint8_t* SourceBuffer, int64_t SourceBuff
     return;
   }
 
-  const bool with_statistics = Mode == 1;
+  const bool with_statistics = Mode != 0;
   const bool with_hash = version >= kRecordHashVersion;
   const bool was_suppressing = FSuppressRecordIDs;
-  if (with_statistics) FSuppressRecordIDs = true;
+  if (Mode == 1) FSuppressRecordIDs = true;
   struct TRestore {
     bool& flag;
     bool value;
@@ -206,6 +249,22 @@ void TDataCursor::LoadFromStream(const uint8_t* SourceBuffer, int64_t SourceBuff
   size_t value_size = kStreamConversionSize;
   for (const TStreamField& field : fields)
     value_size = std::max<size_t>({value_size, field.DataSize + 1u, field.Target->DataSize + 1u});
+  // Mode 2 walks the table by record number, whatever its order, range
+  // and filters, which come back at the end.
+  TSavedOrder saved;
+  if (Mode == 2) EnterPhysicalOrder(saved);
+  struct TRestoreOrder {
+    TDataCursor& cursor;
+    const TSavedOrder* saved;
+    ~TRestoreOrder() {
+      try {
+        if (saved != nullptr) cursor.RestoreOrder(*saved);
+        if (saved != nullptr) cursor.Refresh();
+      } catch (...) {
+        // The load's own result or error is the one to report.
+      }
+    }
+  } restore_order{*this, Mode == 2 ? &saved : nullptr};
   std::vector<uint8_t> record(static_cast<size_t>(FRecordSize));
   std::vector<uint8_t> value(value_size);
   TExpressionServices& conversions = DataEngine()->ExpressionServices();
@@ -266,7 +325,12 @@ void TDataCursor::LoadFromStream(const uint8_t* SourceBuffer, int64_t SourceBuff
         }
         InternalPutField(target, record.data(), value.data(), false, false);
       }
-      if (with_statistics) {
+      if (Mode == 2) {
+        PutRecordNo(record.data(), number);
+        PutRecordID(record.data(), id);
+        PutRecordHash(record.data(), hash);
+        ApplyCachedChange(record.data(), number, status);
+      } else if (with_statistics) {
         PutRecordNo(record.data(), number);
         PutRecordID(record.data(), id);
         if (with_hash) PutRecordHash(record.data(), hash);

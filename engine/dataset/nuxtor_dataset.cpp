@@ -10,6 +10,8 @@
 #include "engine/dataset/engine_instance.h"
 #include "engine/dataset/nuxtor_blob_stream.h"
 #include "engine/dataset/nuxtor_defs.h"
+#include "engine/dataset/nuxtor_record_dataset.h"
+#include "engine/dataset/nuxtor_update_object.h"
 #include "engine/storage/ansi_codec.h"
 #include "engine/storage/byte_order.h"
 #include "engine/storage/data_session.h"
@@ -92,6 +94,7 @@ TNUXTORDataSet::~TNUXTORDataSet() {
     }
   }
   DestroyHandle();
+  SetUpdateObject(nullptr);
 }
 
 std::unique_ptr<TDataCursor> TNUXTORDataSet::CreateHandle() { return nullptr; }
@@ -113,6 +116,8 @@ void TNUXTORDataSet::OpenCursor(bool info_query) {
 }
 
 void TNUXTORDataSet::CloseCursor() {
+  // Closing drops the collected changes: the source cursor is the one closed.
+  if (FCachingUpdates) EndCaching();
   DetachBlobStreams();
   try {
     TNUXTORBaseDataSet::CloseCursor();
@@ -149,6 +154,24 @@ void TNUXTORDataSet::InternalOpen() {
   FOldRecordBuffer = AllocRecordBuffer();
   PrepareCursor();
   FHandle->SetToBegin();
+}
+
+void TNUXTORDataSet::SetUpdateObject(TNUXTORDataSetUpdateObject* value) {
+  if (value == FUpdateObject) return;
+  if (FUpdateObject != nullptr) {
+    if (FUpdateObject->FDataSet == this) FUpdateObject->FDataSet = nullptr;
+    RemoveFreeNotification(FUpdateObject);
+  }
+  FUpdateObject = value;
+  if (value == nullptr) return;
+  if (value->FDataSet != nullptr && value->FDataSet != this) value->FDataSet->SetUpdateObject(nullptr);
+  value->FDataSet = this;
+  FreeNotification(value);
+}
+
+void TNUXTORDataSet::Notification(TComponent* component, TOperation operation) {
+  TNUXTORBaseDataSet::Notification(component, operation);
+  if (operation == TOperation::opRemove && component == FUpdateObject) FUpdateObject = nullptr;
 }
 
 void TNUXTORDataSet::InternalClose() {
@@ -580,6 +603,13 @@ void TNUXTORDataSet::InternalDelete() {
 
 void TNUXTORDataSet::InternalRefresh() {
   DetachBlobStreams();
+  // While caching, a refresh shows the table again: the copy is refilled
+  // and the changes it held are gone.
+  if (FCachingUpdates) {
+    FCachedHandle->Refresh();
+    FCachedHandle->PopulateCachedUpdates();
+    return;
+  }
   FHandle->Refresh();
 }
 

@@ -37,6 +37,8 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -48,6 +50,12 @@ namespace nuxtor {
 
 class TDataCursor;
 class TNUXTORBlobStream;
+class TNUXTORRecord;
+class TNUXTORDataSetUpdateObject;
+
+// The kind of a cached change and what an update handler answers about it.
+enum TUpdateKind : uint8_t { ukModify, ukInsert, ukDelete };
+enum TUpdateAction : uint8_t { uaFail, uaAbort, uaSkip, uaRetry, uaApplied };
 
 inline constexpr std::string_view kNotEditingTableText = "Table is not in edit or insert mode";
 inline constexpr std::string_view kCreateHandleText = "Error creating table handle";
@@ -142,6 +150,39 @@ class TNUXTORDataSet : public TNUXTORBaseDataSet {
   // Releases the field's BLOB value on the current state's buffer.
   void CloseBlob(TField* field);
 
+  // ---- Cached updates (nuxtor_cached_updates.cpp). While caching, the
+  // dataset works on the engine's private copy of the records it showed
+  // when caching began (the source cursor waits in FCachedHandle); the
+  // range and filters are put aside meanwhile.
+  //
+  // Offered each change that fails while applying: the record view shows
+  // the values to apply (writable: a retry applies them as left) and, as
+  // old values, the record as the table holds it now. `action` starts at
+  // uaFail; uaSkip and uaApplied leave the change unapplied and go on.
+  using TUpdateErrorEvent = std::function<void(TDataSet& dataset, TNUXTORRecord& record, const std::exception& error,
+                                               TUpdateKind kind, TUpdateAction& action)>;
+  // A provider's update of one record (PSUpdateRecord): `action` starts at
+  // uaFail; uaApplied means the handler applied it.
+  using TUpdateRecordEvent = std::function<void(TDataSet& delta, TUpdateKind kind, TUpdateAction& action)>;
+  // REQUIRES open; nothing while caching. A pending edit is posted first.
+  // A failure leaves the dataset on its own cursor.
+  void BeginCachedUpdates();
+  // Nothing unless caching. Applies the collected changes to the table and
+  // ends caching, also when applying fails (the error is passed on).
+  void ApplyCachedUpdates();
+  // Nothing unless caching. Ends caching, dropping the collected changes;
+  // the dataset shows the table again with its range and filters.
+  void CancelCachedUpdates();
+  bool CachingUpdates() const { return FCachingUpdates; }
+  const TUpdateErrorEvent& OnCachedUpdateError() const { return FOnCachedUpdateError; }
+  void SetOnCachedUpdateError(TUpdateErrorEvent value) { FOnCachedUpdateError = std::move(value); }
+  const TUpdateRecordEvent& OnUpdateRecord() const { return FOnUpdateRecord; }
+  void SetOnUpdateRecord(TUpdateRecordEvent value) { FOnUpdateRecord = std::move(value); }
+  TNUXTORDataSetUpdateObject* UpdateObject() const { return FUpdateObject; }
+  // Lets go of the previous object (when it served this dataset) and makes
+  // `value` serve this dataset alone (taken from any other).
+  void SetUpdateObject(TNUXTORDataSetUpdateObject* value);
+
  protected:
   // The cursor to open, open; null means "Error creating table handle".
   virtual std::unique_ptr<TDataCursor> CreateHandle();
@@ -195,6 +236,12 @@ class TNUXTORDataSet : public TNUXTORBaseDataSet {
   // Recomputes the buffer offsets; with `read_sizes` the record and
   // bookmark sizes are read from the cursor again.
   void InitBufferPointers(bool read_sizes);
+  // The range and filters a descendant keeps, put aside while caching.
+  virtual void SaveRangeAndFilterData() {}
+  virtual void ClearRangeAndFilterData() {}
+  virtual void RestoreRangeAndFilterData() {}
+  void DoBeforeClose() override;
+  void Notification(TComponent* component, TOperation operation) override;
 
   uint8_t* FFilterBuffer = nullptr;  // the record being filtered
 
@@ -204,7 +251,22 @@ class TNUXTORDataSet : public TNUXTORBaseDataSet {
   // The buffer RecNo, RecordID and RecordHash look at.
   const uint8_t* InfoBuffer() const;
 
+  // Shows `cursor`'s records in place of FHandle's, on the record shown
+  // when both hold it.
+  void SwitchHandle(TDataCursor* cursor);
+  // Back to the source cursor; the range and filters stay as they are.
+  void EndCaching();
+  static void CacheErrorCallback(void* client_data, int32_t record_number, int32_t record_size,
+                                 uint8_t* record_buffer, uint8_t* old_record_buffer, const std::exception& error,
+                                 uint8_t operation, bool retrying, uint8_t& response);
+
   std::unique_ptr<TDataCursor> FCursor;  // what FHandle points to while owned
+  bool FCachingUpdates = false;
+  TDataCursor* FCachedHandle = nullptr;  // the source cursor while caching
+  TUpdateErrorEvent FOnCachedUpdateError;
+  TUpdateRecordEvent FOnUpdateRecord;
+  std::unique_ptr<TNUXTORRecord> FCacheErrorRecord;  // made on first use
+  TNUXTORDataSetUpdateObject* FUpdateObject = nullptr;  // not owned
   int32_t FRecordSize = 0;
   int32_t FBookmarkSize = 0;
   int32_t FRecInfoOfs = 0;

@@ -137,6 +137,20 @@ void TNUXTORDBDataSet::PSReset() {
   Refresh();
 }
 
+bool TNUXTORDBDataSet::PSUpdateRecord(TUpdateKind kind, TDataSet& delta) {
+  if (!OnUpdateRecord()) return false;
+  TUpdateAction action = uaFail;
+  OnUpdateRecord()(delta, kind, action);
+  return action == uaApplied;
+}
+
+EUpdateError TNUXTORDBDataSet::PSGetUpdateException(const std::exception& error,
+                                                    const EUpdateError* previous) const {
+  const int32_t previous_code = previous != nullptr ? previous->ErrorCode() : 0;
+  const auto* engine = dynamic_cast<const ENUXTOREngineError*>(&error);
+  return EUpdateError(error.what(), engine != nullptr ? engine->ErrorCode : 0, previous_code);
+}
+
 void TNUXTORDBDataSet::OpenCursor(bool info_query) {
   const int32_t flag = info_query ? 4 : 0;
   SetDBFlag(flag, true);

@@ -16,17 +16,32 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <string_view>
 
 #include "engine/dataset/custom_connection.h"
 #include "engine/dataset/nuxtor_dataset.h"
+#include "engine/storage/engine_error.h"
 
 namespace nuxtor {
 
 class TDataDirectory;
 class TNUXTORDatabase;
 class TNUXTORSession;
+
+// A failed record update as the provider layer reports it.
+class EUpdateError : public EDatabaseError {
+ public:
+  EUpdateError(const std::string& message, int32_t error_code, int32_t previous_error)
+      : EDatabaseError(message), FErrorCode(error_code), FPreviousError(previous_error) {}
+  int32_t ErrorCode() const { return FErrorCode; }
+  int32_t PreviousError() const { return FPreviousError; }
+
+ private:
+  int32_t FErrorCode;
+  int32_t FPreviousError;
+};
 
 class TNUXTORDBDataSet : public TNUXTORDataSet, public TConnectionDataSet {
  public:
@@ -74,6 +89,14 @@ class TNUXTORDBDataSet : public TNUXTORDataSet, public TConnectionDataSet {
   int32_t PSExecuteStatement(std::string_view sql);
   // Re-reads the records around the current one from a refreshed cursor.
   void PSReset();
+  // Hands one record update to OnUpdateRecord (with `delta`, the record
+  // to apply); true when the handler answered uaApplied, false without a
+  // handler or for any other answer.
+  bool PSUpdateRecord(TUpdateKind kind, TDataSet& delta);
+  // The update error that reports `error`: an engine error's message and
+  // code, any other error's message with code 0; the previous update
+  // error's code (0 without one) goes with it.
+  EUpdateError PSGetUpdateException(const std::exception& error, const EUpdateError* previous) const;
 
  protected:
   void OpenCursor(bool info_query) override;

@@ -79,6 +79,7 @@ struct TKeyBuffer {
 using TKeyValues = std::vector<Variant>;
 
 class TMasterDataLink;
+class TNUXTORParams;
 class TStream;
 struct TTableCreateParams;
 class TDataSource;
@@ -209,13 +210,34 @@ class TNUXTORTable : public TNUXTORDBDataSet {
 
   // Cached updates take the range, the filters and the master link away
   // for a while and give them back.
-  void SaveRangeAndFilterData();
-  void ClearRangeAndFilterData();
-  void RestoreRangeAndFilterData();
+  void SaveRangeAndFilterData() override;
+  void ClearRangeAndFilterData() override;
+  void RestoreRangeAndFilterData() override;
 
   // Positions on the record `table` shows; both must name one physical
   // table ("Source and destination tables are incompatible").
   void GotoCurrent(TNUXTORTable& table);
+
+  // ---- Provider support (nuxtor_table_provider.cpp). Only indexes whose
+  // fields are all fields of the table component count.
+  std::string PSGetTableName() const { return FTableName; }
+  // A text that is not empty becomes TableName (REQUIRES closed then).
+  void PSSetCommandText(std::string_view text);
+  // A copy of the index of IndexName or IndexFieldNames, else of the first
+  // primary, else of the first unique index; null when none fits.
+  std::unique_ptr<TIndexDef> PSGetDefaultOrder();
+  // `defs` gets copies of the refreshed indexes that have one of `types`
+  // (every index when `types` is empty).
+  void PSGetIndexDefs(TIndexDefs& defs, TIndexOptions types);
+  // The fields of the first unique index of an existing table whose
+  // fields the component has (none while closed without persistent
+  // fields), else empty.
+  std::string PSGetKeyFields();
+  // With parameters the table is opened and ranged from and to their
+  // values (a named one for the index field of its name, an unnamed one
+  // for the index field at its position); without, an open table's range
+  // goes. Then PSReset.
+  void PSSetParams(const TNUXTORParams& params);
 
   // ---- Table information and locks. REQUIRE open, except Exists.
   // Open, or the table's files exist in its database.
@@ -257,8 +279,9 @@ class TNUXTORTable : public TNUXTORDBDataSet {
   void OptimizeTable(std::string_view index_name = {}, bool suppress_backups = false);
   bool VerifyTable();
   bool RepairTable(bool force_index_rebuild = false);
-  // Table files of an older format: the engine cannot convert them yet
-  // (11308, the files untouched).
+  // Table files of an older format become files of the current one, the
+  // old ones kept under the upgrade extensions; a table of the current or
+  // a newer format stays as it is (the log says so).
   void UpgradeTable();
   // Events of the long operations, asked of the cursor only while
   // assigned. Data lost: the cause, its context, whether to go on and
@@ -267,8 +290,8 @@ class TNUXTORTable : public TNUXTORDBDataSet {
   using TLogEvent = std::function<void(TDataSet& dataset, const std::string& message)>;
   using TDataLostEvent = std::function<void(TDataSet& dataset, uint8_t cause, const std::string& context,
                                             bool& go_on, bool& stop_asking)>;
-  TSteppedProgressEvent OnVerifyProgress, OnRepairProgress;
-  TLogEvent OnVerifyLog, OnRepairLog;
+  TSteppedProgressEvent OnVerifyProgress, OnRepairProgress, OnUpgradeProgress;
+  TLogEvent OnVerifyLog, OnRepairLog, OnUpgradeLog;
   TDataLostEvent OnDataLost;
 
   // Delimited text files and the engine's stream image. Field lists hold

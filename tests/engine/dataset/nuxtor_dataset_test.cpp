@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "engine/dataset/nuxtor_blob_stream.h"
 #include "engine/dataset/nuxtor_cursor.h"
 #include "engine/dataset/nuxtor_database.h"
+#include "engine/dataset/nuxtor_update_object.h"
 #include "engine/storage/ansi_codec.h"
 #include "engine/storage/byte_order.h"
 #include "engine/storage/data_engine.h"
@@ -380,6 +382,52 @@ TEST_F(NuxtorDataSetTest, ProviderCallsHoldTheDatabaseOnlyWhileTheyRun) {
   EXPECT_FALSE(table->DBFlag(6));
   table->Close();
   EXPECT_EQ(table->Database(), nullptr);
+}
+
+TEST_F(NuxtorDataSetTest, RecordUpdatesGoToTheHandlerAndTheirErrorsCarryTheCodes) {
+  auto table = NewTable();
+  auto delta = NewTable();
+  EXPECT_FALSE(table->PSUpdateRecord(ukModify, *delta));
+  std::vector<TUpdateKind> kinds;
+  TUpdateAction answer = uaFail;
+  table->SetOnUpdateRecord([&](TDataSet& given, TUpdateKind kind, TUpdateAction& action) {
+    EXPECT_EQ(&given, delta.get());
+    EXPECT_EQ(action, uaFail);
+    kinds.push_back(kind);
+    action = answer;
+  });
+  EXPECT_FALSE(table->PSUpdateRecord(ukInsert, *delta));
+  answer = uaSkip;
+  EXPECT_FALSE(table->PSUpdateRecord(ukDelete, *delta));
+  answer = uaApplied;
+  EXPECT_TRUE(table->PSUpdateRecord(ukModify, *delta));
+  EXPECT_EQ(kinds, (std::vector<TUpdateKind>{ukInsert, ukDelete, ukModify}));
+
+  const EUpdateError first = table->PSGetUpdateException(ENUXTOREngineError(NUXTOR_KEYVIOL), nullptr);
+  EXPECT_EQ(first.ErrorCode(), NUXTOR_KEYVIOL);
+  EXPECT_EQ(first.PreviousError(), 0);
+  EXPECT_EQ(std::string(first.what()), ENUXTOREngineError(NUXTOR_KEYVIOL).what());
+  const EUpdateError second = table->PSGetUpdateException(std::runtime_error("otro"), &first);
+  EXPECT_EQ(second.ErrorCode(), 0);
+  EXPECT_EQ(second.PreviousError(), NUXTOR_KEYVIOL);
+  EXPECT_EQ(std::string(second.what()), "otro");
+}
+
+TEST_F(NuxtorDataSetTest, AnUpdateObjectServesOneDatasetAndEitherForgetsTheOther) {
+  auto first = NewTable();
+  auto second = NewTable();
+  auto object = std::make_unique<TNUXTORDataSetUpdateObject>();
+  first->SetUpdateObject(object.get());
+  EXPECT_EQ(object->DataSet(), first.get());
+  // Taken by another dataset, it leaves the first.
+  object->SetDataSet(second.get());
+  EXPECT_EQ(first->UpdateObject(), nullptr);
+  EXPECT_EQ(second->UpdateObject(), object.get());
+  second.reset();
+  EXPECT_EQ(object->DataSet(), nullptr);
+  first->SetUpdateObject(object.get());
+  object.reset();
+  EXPECT_EQ(first->UpdateObject(), nullptr);
 }
 
 TEST_F(NuxtorDataSetTest, OldValueAfterEditIsWhatAnotherProcessWroteAfterTheRowWasShown) {
