@@ -244,16 +244,27 @@ TEST_F(NuxtorQueryTest, PreparedStatementKeepsFlagAndTakesRowLimitAtOnce) {
 
 TEST_F(NuxtorQueryTest, ReadOnlyResultMakesTheQueryReadOnlyUntilReset) {
   Run({"INSERT INTO t VALUES (1, 'a')"});
-  auto query = NewQuery({"SELECT COUNT(*) AS n FROM t"});
+  auto query = NewQuery({"SELECT a, b FROM t"});
   query->Open();
-  const bool read_only = query->Handle()->GetReadOnly();
-  EXPECT_EQ(query->ReadOnly(), read_only);
-  EXPECT_EQ(query->CanModify(), !read_only);
-  EXPECT_EQ(DatabaseErrorOf([&] { query->SetReadOnly(false); }),
-            "Cannot perform this operation on an open dataset");
+  EXPECT_FALSE(query->ReadOnly());
+  EXPECT_TRUE(query->CanModify());
+  query->Close();
+  // The engine hands out a read-only result: the query stays read-only.
+  query->AfterExecute = [&](TDataSet&) { query->StmtHandle()->GetResultTable()->SetReadOnly(true); };
+  query->Open();
+  EXPECT_TRUE(query->ReadOnly());
+  EXPECT_FALSE(query->CanModify());
+  EXPECT_EQ(DatabaseErrorOf([&] { query->SetReadOnly(false); }), std::string(kDataSetOpenText));
+  query->Close();
+  query->AfterExecute = nullptr;
+  query->Open();
+  EXPECT_TRUE(query->ReadOnly());
+  EXPECT_FALSE(query->CanModify());
   query->Close();
   query->SetReadOnly(false);
-  EXPECT_FALSE(query->ReadOnly());
+  query->Open();
+  EXPECT_TRUE(query->CanModify());
+  query->Close();
   // A live result edits its source table.
   auto live = NewQuery({"SELECT * FROM t"});
   live->SetRequestLive(true);
