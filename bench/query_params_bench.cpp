@@ -9,21 +9,17 @@
 // query's run reports its processor-time ratio to the statement's
 // ("x_statement", to be at most 1.3).
 #include <benchmark/benchmark.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "engine/dataset/engine_component.h"
 #include "engine/dataset/nuxtor_database.h"
 #include "engine/dataset/nuxtor_params.h"
 #include "engine/dataset/nuxtor_query.h"
-#include "engine/dataset/nuxtor_session.h"
 #include "engine/sql/query_statement.h"
 #include "engine/storage/field_definition.h"
+#include "bench/bench_database.h"
 
 namespace {
 
@@ -68,40 +64,21 @@ constexpr int32_t kFirstDay = 740000;  // a day number of the engine
 // ventas(codigo INTEGER, nombre VARCHAR(30), monto FLOAT, fecha DATE).
 class QueryBenchDatabase {
  public:
-  explicit QueryBenchDatabase(const std::string& name)
-      : directory_(std::filesystem::temp_directory_path() /
-                   ("query_bench_" + std::to_string(getpid()) + "_" + name)) {
-    std::filesystem::remove_all(directory_);
-    std::filesystem::create_directories(directory_);
-    FreeDefaultComponents();
-    InstallSessionComponentFactory();
-    database_ = new TNUXTORDatabase(dynamic_cast<TNUXTORSession*>(Session()));  // the session owns it
-    database_->SetDatabaseName("Bench");
-    database_->SetDirectory(directory_.string());
-    database_->Open();
+  explicit QueryBenchDatabase(const std::string& name) : component_("query_bench_", name) {
     TNUXTORQuery create;
     create.SetDatabaseName("Bench");
     create.SetSQL({"CREATE TABLE ventas (codigo INTEGER, nombre VARCHAR(30), monto FLOAT, fecha DATE)"});
     create.ExecSQL();
   }
-  ~QueryBenchDatabase() {
-    FreeDefaultComponents();
-    std::filesystem::remove_all(directory_);
-  }
-  TDataDirectory* Handle() const { return database_->Handle(); }
+  TDataDirectory* Handle() const { return component_.Handle(); }
 
  private:
-  std::filesystem::path directory_;
-  TNUXTORDatabase* database_ = nullptr;
+  kelvo_bench::BenchDatabaseComponent component_;
 };
 
 double g_statement_seconds = 0;
 
-double ProcessSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
+using kelvo_bench::ProcessSeconds;
 
 void BM_StatementPreparedInsert(benchmark::State& state) {
   for (auto _ : state) {

@@ -1,5 +1,6 @@
 #include "engine/dataset/nuxtor_query.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <iterator>
@@ -442,12 +443,7 @@ TDataCursor* TNUXTORQuery::ExecuteCurrent() {
   TNativeParamBuffer buffer;
   const int32_t count = FParams.GetNativeBuffer(buffer);
   PlaceBlobPointers(buffer);
-  std::vector<uint8_t> packed(static_cast<size_t>(count) * kFieldDefinitionSize);
-  std::vector<const uint8_t*> definitions(static_cast<size_t>(count));
-  for (size_t i = 0; i < definitions.size(); ++i) {
-    definitions[i] = packed.data() + i * kFieldDefinitionSize;
-    PackFieldDefinition(buffer.Definitions[i], packed.data() + i * kFieldDefinitionSize, TFieldPacking::Complete);
-  }
+  PackDefinitions(buffer.Definitions);
   TDataCursor* result = nullptr;
   std::string plan;
   TQueryStatement& statement = *FStmtHandle;
@@ -459,7 +455,7 @@ TDataCursor* TNUXTORQuery::ExecuteCurrent() {
       query.FExecutionTime += statement.GetExecutionTime();
     }
   } totals{*this, statement};
-  statement.ExecuteStatement(result, static_cast<uint16_t>(count), definitions.data(),
+  statement.ExecuteStatement(result, static_cast<uint16_t>(count), FDefinitionPointers.data(),
                              buffer.Data.empty() ? nullptr : buffer.Data.data(), FGeneratePlan, plan,
                              static_cast<bool>(OnQueryProgress), static_cast<bool>(OnDataLost), false);
   FPlan.clear();
@@ -471,6 +467,24 @@ TDataCursor* TNUXTORQuery::ExecuteCurrent() {
     start = end + 2;
   }
   return result;
+}
+
+void TNUXTORQuery::PackDefinitions(const std::vector<TFieldDefinition>& definitions) {
+  // A statement run again with values of the same types keeps its packing.
+  auto same = [](const TFieldDefinition& a, const TFieldDefinition& b) {
+    return a.FieldNum == b.FieldNum && a.DataType == b.DataType && a.SubType == b.SubType &&
+           a.DataSize == b.DataSize && a.DataDecimals == b.DataDecimals && a.Offset == b.Offset &&
+           a.FieldName == b.FieldName;
+  };
+  if (std::equal(definitions.begin(), definitions.end(), FPackedDefinitions.begin(), FPackedDefinitions.end(), same))
+    return;
+  FPackedDefinitions = definitions;
+  FPackedBytes.assign(definitions.size() * kFieldDefinitionSize, 0);
+  FDefinitionPointers.resize(definitions.size());
+  for (size_t i = 0; i < definitions.size(); ++i) {
+    FDefinitionPointers[i] = FPackedBytes.data() + i * kFieldDefinitionSize;
+    PackFieldDefinition(definitions[i], FPackedBytes.data() + i * kFieldDefinitionSize, TFieldPacking::Complete);
+  }
 }
 
 void TNUXTORQuery::RollbackScriptTransaction(bool script_transaction) {

@@ -189,6 +189,9 @@ class TNUXTORQuery : public TNUXTORDBDataSet {
   void ClearCallbacks();
   // Executes the prepared statement with the parameters.
   TDataCursor* ExecuteCurrent();
+  // The engine's packed form of the parameter definitions, kept while
+  // they stay the same.
+  void PackDefinitions(const std::vector<TFieldDefinition>& definitions);
   // Rolls back when the database is in a transaction the script started.
   void RollbackScriptTransaction(bool script_transaction);
   bool Rebuilding() const { return FParamCheck; }
@@ -206,6 +209,9 @@ class TNUXTORQuery : public TNUXTORDBDataSet {
   bool FReadOnly = false;
   int32_t FRowsAffected = 0;
   double FExecutionTime = 0;
+  std::vector<TFieldDefinition> FPackedDefinitions;
+  std::vector<uint8_t> FPackedBytes;
+  std::vector<const uint8_t*> FDefinitionPointers;
   // A SELECT's result that ExecSQL hands to the opening.
   TDataCursor* FExecResult = nullptr;
 };
