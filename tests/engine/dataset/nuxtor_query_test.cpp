@@ -312,6 +312,38 @@ TEST_F(NuxtorQueryTest, DetailQueryReopensWithEachMasterRecord) {
             "Circular data links are not allowed");
 }
 
+TEST_F(NuxtorQueryTest, EventsAndPlanOfAStatement) {
+  Run({"INSERT INTO t VALUES (1, 'a'); INSERT INTO t VALUES (2, 'b')"});
+  auto query = NewQuery({"SELECT b FROM t WHERE a = :a"});
+  std::vector<std::string> calls;
+  query->OnGetParams = [&](TDataSet&) {
+    calls.push_back("params");
+    query->ParamByName("a")->SetAsInteger(2);
+  };
+  query->BeforeExecute = [&](TDataSet&) { calls.push_back("before"); };
+  query->AfterExecute = [&](TDataSet&) { calls.push_back("after"); };
+  bool progress = false;
+  query->OnQueryProgress = [&](TDataSet&, int32_t percent, bool& abort) {
+    progress = true;
+    EXPECT_FALSE(abort);
+    EXPECT_LE(percent, 100);
+  };
+  query->SetGeneratePlan(true);
+  query->Open();
+  EXPECT_EQ(calls, (std::vector<std::string>{"params", "before", "after"}));
+  EXPECT_EQ(Column(*query, "b"), (std::vector<std::string>{"b"}));
+  EXPECT_TRUE(progress);
+  EXPECT_FALSE(query->Plan().empty());
+  EXPECT_FALSE(query->StmtHandle()->GetPlan().empty());
+  query->Close();
+  // Statements without parameters do not ask for them.
+  calls.clear();
+  auto plain = NewQuery({"SELECT b FROM t"});
+  plain->OnGetParams = [&](TDataSet&) { calls.push_back("params"); };
+  plain->Open();
+  EXPECT_TRUE(calls.empty());
+}
+
 TEST_F(NuxtorQueryTest, SaveToTableCopiesTheResult) {
   Run({"INSERT INTO t VALUES (1, 'a'); INSERT INTO t VALUES (2, 'b')"});
   auto query = NewQuery({"SELECT a, b, a * 2 AS doble FROM t WHERE a > 1"});
