@@ -567,6 +567,44 @@ std::string TNUXTORQuery::PSGetTableName() const {
   return {};
 }
 
+std::unique_ptr<TIndexDef> TNUXTORQuery::PSGetDefaultOrder() const {
+  const std::string& text = FScript.Text();
+  const size_t order = AfterWord(text, "ORDER");
+  if (order == std::string_view::npos) return nullptr;
+  const size_t by = AfterWord(std::string_view(text).substr(order), "BY");
+  if (by == std::string_view::npos) return nullptr;
+  std::string fields;
+  std::string desc_fields;
+  size_t at = order + by;
+  while (at < text.size()) {
+    std::string name = NameAt(text, at);
+    if (name.empty()) break;
+    at = text.find(name, at) + name.size();
+    if (at < text.size() && (text[at] == '"' || text[at] == ']')) ++at;
+    // A qualified name orders by its column.
+    if (const size_t dot = name.rfind('.'); dot != std::string::npos) name.erase(0, dot + 1);
+    // A column number names a column of the open result.
+    if (name.find_first_not_of("0123456789") == std::string::npos) {
+      const TField* field = name.size() < 5 ? Fields().FieldByNumber(std::stoi(name)) : nullptr;
+      if (field == nullptr) return nullptr;
+      name = field->FieldName();
+    }
+    std::string word = NameAt(text, at);
+    for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (word == "ASC" || word == "DESC") at = text.find_first_not_of(" \t\r\n", at) + word.size();
+    fields += (fields.empty() ? "" : ";") + name;
+    if (word == "DESC") desc_fields += (desc_fields.empty() ? "" : ";") + name;
+    at = text.find_first_not_of(" \t\r\n", at);
+    if (at == std::string::npos || text[at] != ',') break;
+    ++at;
+  }
+  if (fields.empty()) return nullptr;
+  auto index = std::make_unique<TIndexDef>();
+  index->SetFields(fields);
+  index->SetDescFields(desc_fields);
+  return index;
+}
+
 int32_t TNUXTORQuery::PSExecute() {
   ExecSQL();
   return FRowsAffected;

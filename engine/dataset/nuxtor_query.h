@@ -156,6 +156,9 @@ class TNUXTORQuery : public TNUXTORDBDataSet {
   void PSSetParams(const TNUXTORParams& params);
   // The table named after FROM, INTO or UPDATE in the current statement.
   std::string PSGetTableName() const;
+  // The order the current statement's ORDER BY names (its columns, the
+  // descending ones as DescFields); null without one.
+  std::unique_ptr<TIndexDef> PSGetDefaultOrder() const;
   int32_t PSExecute();
   // A text that is not empty becomes the SQL.
   void PSSetCommandText(std::string_view text);

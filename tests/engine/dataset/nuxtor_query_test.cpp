@@ -371,6 +371,16 @@ TEST_F(NuxtorQueryTest, ProviderSupport) {
   given.CreateParam(ftInteger, "a")->SetAsInteger(4);
   query->PSSetParams(given);
   EXPECT_EQ(query->PSGetParams()->ParamByName("a")->AsInteger(), 4);
+  EXPECT_EQ(query->PSGetDefaultOrder(), nullptr);
+  query->PSSetCommandText("SELECT * FROM t ORDER BY t.a DESC, [b] ASC");
+  const std::unique_ptr<TIndexDef> order = query->PSGetDefaultOrder();
+  ASSERT_NE(order, nullptr);
+  EXPECT_EQ(order->Fields(), "a;b");
+  EXPECT_EQ(order->DescFields(), "a");
+  query->PSSetCommandText("SELECT b, a FROM t ORDER BY 2");
+  EXPECT_EQ(query->PSGetDefaultOrder(), nullptr);  // closed: no columns yet
+  query->Open();
+  EXPECT_EQ(query->PSGetDefaultOrder()->Fields(), "a");
   query->PSSetCommandText("INSERT INTO t VALUES (:a, 'x')");
   query->ParamByName("a")->SetAsInteger(9);
   EXPECT_EQ(query->PSExecute(), 1);
