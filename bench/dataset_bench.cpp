@@ -5,12 +5,9 @@
 // the dataset's runs report their ratio to the cursor's ("x_cursor", to be
 // at most 1.3).
 #include <benchmark/benchmark.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +20,7 @@
 #include "engine/storage/byte_order.h"
 #include "engine/storage/data_engine.h"
 #include "engine/storage/data_table.h"
+#include "bench/bench_database.h"
 
 namespace {
 
@@ -46,18 +44,7 @@ std::string NameOf(int32_t i) { return "Cliente " + std::to_string(i); }
 // ventas(Codigo auto-increment primary, Nombre string 30, Monto float).
 class BenchDatabase {
  public:
-  explicit BenchDatabase(const std::string& name)
-      : directory_(std::filesystem::temp_directory_path() /
-                   ("dataset_bench_" + std::to_string(getpid()) + "_" + name)) {
-    std::filesystem::remove_all(directory_);
-    std::filesystem::create_directories(directory_);
-    FreeDefaultComponents();
-    InstallSessionComponentFactory();
-    auto* session = dynamic_cast<TNUXTORSession*>(Session());
-    database_ = new TNUXTORDatabase(session);  // the session owns it
-    database_->SetDatabaseName("Bench");
-    database_->SetDirectory(directory_.string());
-    database_->Open();
+  explicit BenchDatabase(const std::string& name) : component_("dataset_bench_", name) {
     TTableCreateParams params;
     params.FieldDefinitions.resize(3);
     params.FieldDefinitions[0].FieldNum = 1;
@@ -74,20 +61,15 @@ class BenchDatabase {
     params.IndexDefinitions[0].KeyUnique = true;
     params.IndexDefinitions[0].KeyFieldCount = 1;
     params.IndexDefinitions[0].KeyFields[0] = 1;
-    TDataCursor creator(database_->Handle());
+    TDataCursor creator(component_.Handle());
     creator.SetTableName("ventas");
     creator.SetExclusive(true);
     creator.CreateTable(params, false, false);
   }
-  ~BenchDatabase() {
-    FreeDefaultComponents();
-    std::filesystem::remove_all(directory_);
-  }
-  TDataDirectory* Handle() const { return database_->Handle(); }
+  TDataDirectory* Handle() const { return component_.Handle(); }
 
  private:
-  std::filesystem::path directory_;
-  TNUXTORDatabase* database_ = nullptr;
+  kelvo_bench::BenchDatabaseComponent component_;
 };
 
 // Processor time of the cursor's runs, which the dataset's are measured
@@ -95,11 +77,7 @@ class BenchDatabase {
 double g_cursor_append_seconds = 0;
 double g_cursor_modify_seconds = 0;
 
-double ProcessSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
+using kelvo_bench::ProcessSeconds;
 
 template <typename Work>
 double Seconds(Work work) {

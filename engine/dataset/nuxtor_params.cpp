@@ -18,6 +18,18 @@ namespace {
 // Parameter names compared without regard to case, letters of the code
 // page (Ñ, É) included.
 bool SameName(std::string_view a, std::string_view b) {
+  // Plain ASCII names, the usual case, compare without a conversion.
+  auto ascii = [](std::string_view text) {
+    for (char c : text)
+      if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+  };
+  if (ascii(a) && ascii(b)) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (UpperCaseChar(a[i]) != UpperCaseChar(b[i])) return false;
+    return true;
+  }
   const std::string left = Utf8ToAnsi(a);
   const std::string right = Utf8ToAnsi(b);
   if (left.size() != right.size()) return false;

@@ -449,14 +449,18 @@ bool TNUXTORTable::Ranged() const { return FHandle != nullptr && FHandle->GetRan
 
 TDataSource* TNUXTORTable::MasterSource() const { return FMasterLink->DataSource(); }
 
-void TNUXTORTable::SetMasterSource(TDataSource* value) {
+void CheckNotCircular(const TDataSource* value, const TDataSet& detail) {
   for (const TDataSource* source = value; source != nullptr;) {
     const TDataSet* dataset = source->DataSet();
     if (dataset == nullptr) break;
-    if (dataset == this) DatabaseErrorFmt(kCircularDataLinksText, {}, this);
+    if (dataset == &detail) DatabaseErrorFmt(kCircularDataLinksText, {}, &detail);
     source = dataset->GetDataSource();
     if (source == value) break;  // a loop that does not pass here
   }
+}
+
+void TNUXTORTable::SetMasterSource(TDataSource* value) {
+  CheckNotCircular(value, *this);
   FMasterLink->SetDataSource(value);
 }
 

@@ -111,6 +111,10 @@ void EncodeFieldDefinition(const TNUXTORFieldDef& definition, TFieldDefinition& 
 void EncodeIndexDefinition(const TNUXTORIndexDef& definition, const TNUXTORFieldDefs& fields,
                            TIndexDefinition& encoded);
 
+// "Circular data links are not allowed" when the data source `value`
+// leads back to `detail` through the masters of its datasets.
+void CheckNotCircular(const TDataSource* value, const TDataSet& detail);
+
 class TNUXTORTable : public TNUXTORDBDataSet {
  public:
   explicit TNUXTORTable(TComponent* owner = nullptr);

@@ -1,0 +1,55 @@
+// A database component "Bench" of the default session on a fresh
+// temporary directory, with every default component freed before and
+// after; the directory goes with it. And the processor time that
+// benchmarks comparing two ways of one work measure.
+#pragma once
+
+#include <time.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "engine/dataset/engine_component.h"
+#include "engine/dataset/nuxtor_database.h"
+#include "engine/dataset/nuxtor_session.h"
+
+namespace kelvo_bench {
+
+// Processor time of the process so far (the machine may be busy with other
+// work, so ratios are taken on processor time).
+inline double ProcessSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+class BenchDatabaseComponent {
+ public:
+  // `prefix` and `name` make the directory's name unique to the run.
+  BenchDatabaseComponent(const std::string& prefix, const std::string& name)
+      : directory_(std::filesystem::temp_directory_path() / (prefix + std::to_string(getpid()) + "_" + name)) {
+    std::filesystem::remove_all(directory_);
+    std::filesystem::create_directories(directory_);
+    nuxtor::FreeDefaultComponents();
+    nuxtor::InstallSessionComponentFactory();
+    // The session owns the database component.
+    database_ = new nuxtor::TNUXTORDatabase(dynamic_cast<nuxtor::TNUXTORSession*>(nuxtor::Session()));
+    database_->SetDatabaseName("Bench");
+    database_->SetDirectory(directory_.string());
+    database_->Open();
+  }
+  ~BenchDatabaseComponent() {
+    nuxtor::FreeDefaultComponents();
+    std::filesystem::remove_all(directory_);
+  }
+  BenchDatabaseComponent(const BenchDatabaseComponent&) = delete;
+  BenchDatabaseComponent& operator=(const BenchDatabaseComponent&) = delete;
+  nuxtor::TDataDirectory* Handle() const { return database_->Handle(); }
+
+ private:
+  std::filesystem::path directory_;
+  nuxtor::TNUXTORDatabase* database_ = nullptr;
+};
+
+}  // namespace kelvo_bench
