@@ -61,17 +61,6 @@ void DataLostRoutine(void* client, TDataLossCause cause, const std::string& cont
   query.OnDataLost(query, cause, AnsiToUtf8(context), go_on, stop_asking);
 }
 
-// The statement reads a BLOB slot's pointer right after its 32-bit length;
-// the parameter buffer keeps it at 8 bytes from the slot's data. Moves each
-// pointer of a non-null BLOB where the statement looks for it.
-void PlaceBlobPointers(TNativeParamBuffer& buffer) {
-  for (const TFieldDefinition& definition : buffer.Definitions) {
-    if (definition.DataType != kFieldTypeBlob) continue;
-    uint8_t* slot = buffer.Data.data() + definition.Offset;
-    if (slot[0] != 0) std::memmove(slot + 1 + 4, slot + 1 + 8, 8);
-  }
-}
-
 // Skips blanks, then reads one name: a quoted or bracketed one whole, any
 // other up to a blank, "(", "," or ";".
 std::string NameAt(std::string_view text, size_t at) {
@@ -442,7 +431,6 @@ TDataCursor* TNUXTORQuery::ExecuteCurrent() {
   FPlan.clear();
   TNativeParamBuffer buffer;
   const int32_t count = FParams.GetNativeBuffer(buffer);
-  PlaceBlobPointers(buffer);
   PackDefinitions(buffer.Definitions);
   TDataCursor* result = nullptr;
   std::string plan;

@@ -231,11 +231,12 @@ void TQueryStatement::SetStatementParameters(uint16_t param_count, const uint8_t
       std::memcpy(token.Value(), slot + 1, definition.DataSize);
       continue;
     }
-    // A BLOB travels as its 32-bit length and an 8-byte pointer.
+    // A BLOB's slot is the 16 bytes the parameter buffer writes: its 32-bit
+    // length, zero padding, and at 8 the pointer to the bytes.
     int32_t length = 0;
     const uint8_t* data = nullptr;
     std::memcpy(&length, slot + 1, 4);
-    std::memcpy(&data, slot + 5, sizeof data);
+    std::memcpy(&data, slot + 1 + 8, sizeof data);
     if (length < 0 || (length > 0 && data == nullptr)) length = 0;
     const bool memo = definition.SubType == stMemo;
     token.SetDataSize(memo ? length + 1 : length);

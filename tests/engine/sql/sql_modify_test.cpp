@@ -115,8 +115,8 @@ TEST_F(ModifyTest, MemoParameterReadsBackIntact) {
   ASSERT_EQ(statement->GetParametersCount(), 2);
   std::string text(70000, ' ');
   for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + i % 26);
-  const ParamDefinitions params({{kFieldTypeInteger, 0, 4, 0}, {kFieldTypeBlob, stMemo, 12, 5}});
-  std::vector<uint8_t> buffer(5 + 13, 0);
+  const ParamDefinitions params({{kFieldTypeInteger, 0, 4, 0}, {kFieldTypeBlob, stMemo, 16, 5}});
+  std::vector<uint8_t> buffer(5 + 17, 0);
   buffer[0] = 1;
   const int32_t seven = 7;
   std::memcpy(&buffer[1], &seven, 4);
@@ -124,7 +124,7 @@ TEST_F(ModifyTest, MemoParameterReadsBackIntact) {
   const int32_t length = static_cast<int32_t>(text.size());
   const char* data = text.data();
   std::memcpy(&buffer[6], &length, 4);
-  std::memcpy(&buffer[10], &data, sizeof data);
+  std::memcpy(&buffer[14], &data, sizeof data);
   TDataCursor* result = nullptr;
   std::string plan;
   statement->ExecuteStatement(result, 2, params.pointers.data(), buffer.data(), false, plan);
