@@ -437,6 +437,9 @@ class TNUXTORTable : public TNUXTORDBDataSet {
   bool FLoadingDefs = false;
   std::vector<std::string> FTextIndexStopWords;
   std::unique_ptr<TMasterDataLink> FMasterLink;
+  // The range in effect is the master link's: only that one goes when the
+  // link is cut or its master closes, never a range the caller set.
+  bool FMasterRanged = false;
 
   std::array<TKeyBuffer, 6> FKeyBuffers;  // invariant 1
   TKeyBuffer* FKeyBuffer = nullptr;
