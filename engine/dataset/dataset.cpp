@@ -169,6 +169,7 @@ void TDataSet::BindFields(bool binding) {
       continue;
     }
     if (field->InCalcArea() || field->FFieldKind == fkAggregate) {
+      if (field->FFieldKind == fkLookup) field->BindLookup();
       field->FFieldNo = -1;
       if (field->FFieldKind != fkAggregate) {
         field->FOffset = FCalcFieldsSize;

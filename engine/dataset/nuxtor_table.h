@@ -206,7 +206,7 @@ class TNUXTORTable : public TNUXTORDBDataSet {
   bool Locate(std::string_view key_fields, const Variant& key_values, TLocateOptions options = {});
   // The value of `result_fields` (an array for several) of the record that
   // matches; Null when none. The record shown stays where it was.
-  Variant Lookup(std::string_view key_fields, const Variant& key_values, std::string_view result_fields);
+  Variant Lookup(std::string_view key_fields, const Variant& key_values, std::string_view result_fields) override;
 
   // Cached updates take the range, the filters and the master link away
   // for a while and give them back.
