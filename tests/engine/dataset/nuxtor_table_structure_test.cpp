@@ -162,7 +162,6 @@ TEST_F(TableStructureTest, AlterTableNumbersNewFieldsAfterTheHighestAndKeepsTheD
   ASSERT_EQ(table->NUXTORFieldDefs().Count(), 4);
   table->NUXTORFieldDefs().Items(1)->SetName("RazonSocial");  // renamed: number 2 carries the data
   TNUXTORFieldDef* added = table->NUXTORFieldDefs().Add("Ciudad", ftString, 20);
-  added->SetFieldNo(0);
   EXPECT_TRUE(table->StoreDefs());
   table->IndexDefs().SetUpdated(false);
   table->UpdateIndexDefs();
@@ -174,6 +173,39 @@ TEST_F(TableStructureTest, AlterTableNumbersNewFieldsAfterTheHighestAndKeepsTheD
   ASSERT_TRUE(table->FindKey({"C1003"}));
   EXPECT_EQ(table->FieldByName("RazonSocial")->AsString(), "cliente 3");
   EXPECT_TRUE(table->FieldByName("Ciudad")->IsNull());
+}
+
+TEST_F(TableStructureTest, AFieldAddedAfterADeletedOneNeverTakesAKeptFieldsNumber) {
+  auto table = NewTable();
+  DefineClientes(*table);
+  table->IndexDefs().Add("", "Codigo", {ixPrimary, ixUnique});
+  table->CreateTable();
+  table->Open();
+  table->Append();
+  table->FieldByName("Codigo")->SetAsString("C1000");
+  table->FieldByName("Nombre")->SetAsString("cliente");
+  table->FieldByName("Saldo")->SetAsCurrency(Currency::Parse("12.5"));
+  table->FieldByName("Notas")->SetAsString("nota guardada");
+  table->Post();
+  table->Close();
+
+  table->InitFieldDefs();
+  TNUXTORFieldDefs& fields = table->NUXTORFieldDefs();
+  fields.Delete(1);  // Nombre, number 2
+  TNUXTORFieldDef* phone = fields.Add("Telefono", ftString, 20);
+  EXPECT_EQ(phone->FieldNo(), 5);  // not 4, which carries Notas
+  fields.Delete(fields.IndexOf("Telefono"));
+  fields.Delete(fields.IndexOf("Notas"));  // the highest number goes too
+  TNUXTORFieldDef* city = fields.Add("Ciudad", ftString, 20);
+  EXPECT_EQ(city->FieldNo(), 6);  // above every number held, deleted ones included
+  table->AlterTable();
+
+  table->Open();
+  ASSERT_TRUE(table->FindKey({"C1000"}));
+  EXPECT_EQ(table->FieldByName("Saldo")->AsCurrency(), Currency::Parse("12.5"));
+  EXPECT_TRUE(table->FieldByName("Ciudad")->IsNull());
+  EXPECT_EQ(table->FindField("Nombre"), nullptr);
+  EXPECT_EQ(table->FindField("Notas"), nullptr);
 }
 
 TEST_F(TableStructureTest, IndexesAddedAndDeletedThroughTheOpenTable) {
