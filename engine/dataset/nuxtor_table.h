@@ -291,6 +291,11 @@ class TNUXTORTable : public TNUXTORDBDataSet {
   using TDataLostEvent = std::function<void(TDataSet& dataset, uint8_t cause, const std::string& context,
                                             bool& go_on, bool& stop_asking)>;
   TSteppedProgressEvent OnVerifyProgress, OnRepairProgress, OnUpgradeProgress;
+  // Percent done of AddIndex, CopyTable, OptimizeTable, AlterTable,
+  // ImportTable, ExportTable, LoadFromStream and SaveToStream.
+  using TProgressEvent = std::function<void(TDataSet& dataset, int32_t percent)>;
+  TProgressEvent OnIndexProgress, OnCopyProgress, OnOptimizeProgress, OnAlterProgress, OnImportProgress,
+      OnExportProgress, OnLoadFromStreamProgress, OnSaveToStreamProgress;
   TLogEvent OnVerifyLog, OnRepairLog, OnUpgradeLog;
   TDataLostEvent OnDataLost;
 

@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/dataset/nuxtor_database.h"
 #include "engine/dataset/nuxtor_table.h"
+#include "engine/dataset/streams.h"
 #include "engine/storage/error_codes.h"
 #include "tests/engine/cursor/old_table_writer.h"
 #include "tests/engine/dataset/session_fixture.h"
@@ -351,6 +353,75 @@ TEST_F(TableStructureTest, TransfersCheckTheirFieldLists) {
   // An empty table with headers: "Codigo,Nombre" and CR LF.
   table->ExportTable(dir.path() + "/x.txt", ',', true, &known, "", "", '.');
   EXPECT_EQ(std::filesystem::file_size(dir.path() + "/x.txt"), 15u);
+}
+
+// Each long operation reports its percent done through its own event,
+// ending at 100, and only that event hears of it.
+TEST_F(TableStructureTest, LongOperationsReportTheirProgressThroughTheirOwnEvent) {
+  auto table = NewTable();
+  DefineClientes(*table);
+  table->IndexDefs().Add("", "Codigo", {ixPrimary, ixUnique});
+  table->CreateTable();
+  Fill(*table, 50);
+  const std::string file = dir.path() + "/clientes.txt";
+  TMemoryStream stream;
+  using Event = TNUXTORTable::TProgressEvent TNUXTORTable::*;
+  struct Case {
+    const char* name;
+    Event event;
+    std::function<void()> run;
+  };
+  const std::vector<Case> cases = {
+      {"index", &TNUXTORTable::OnIndexProgress, [&] { table->AddIndex("PorNombre", "Nombre", {}); }},
+      {"copy", &TNUXTORTable::OnCopyProgress, [&] { table->CopyTable("", "copia"); }},
+      {"export", &TNUXTORTable::OnExportProgress, [&] { table->ExportTable(file, ',', true, nullptr, "", "", '.'); }},
+      {"save", &TNUXTORTable::OnSaveToStreamProgress, [&] { table->SaveToStream(stream); }},
+      {"load", &TNUXTORTable::OnLoadFromStreamProgress,
+       [&] {
+         table->EmptyTable();
+         stream.SetPosition(0);
+         table->LoadFromStream(stream);
+       }},
+      {"import", &TNUXTORTable::OnImportProgress,
+       [&] {
+         table->EmptyTable();
+         table->ImportTable(file, ',', true, nullptr, "", "", '.');
+       }},
+      {"optimize", &TNUXTORTable::OnOptimizeProgress, [&] { table->OptimizeTable(); }},
+      {"alter", &TNUXTORTable::OnAlterProgress,
+       [&] {
+         table->InitFieldDefs();
+         table->NUXTORFieldDefs().Add("Ciudad", ftString, 20);
+         table->IndexDefs().SetUpdated(false);
+         table->UpdateIndexDefs();
+         table->AlterTable();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<int32_t> heard;
+    std::vector<std::string> others;
+    for (const Case& other : cases) {
+      (*table).*other.event = [&, name = other.name](TDataSet&, int32_t percent) {
+        if (other.event == c.event) heard.push_back(percent);
+        else others.push_back(name);
+      };
+    }
+    // Optimizing and altering need the table closed; the others run on it
+    // open and exclusive.
+    if (std::string(c.name) != "optimize" && std::string(c.name) != "alter") {
+      table->SetExclusive(true);
+      table->Open();
+    }
+    c.run();
+    table->Close();
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.back(), 100);
+    EXPECT_TRUE(others.empty()) << others.front();
+  }
+  table->Open();
+  EXPECT_EQ(table->RecordCount(), 50);
+  EXPECT_TRUE(table->FindField("Ciudad") != nullptr);
 }
 
 }  // namespace
