@@ -303,7 +303,8 @@ class TNUXTORTable : public TNUXTORDBDataSet {
   // at most 1,024 names ("Too many fields for import or export"); a list
   // naming a field the table lacks is engine error 9985; no list means
   // every field. Names and formats are UTF-8, the file's text
-  // Windows-1252. Streams carry the image from the stream's position on.
+  // Windows-1252. LoadFromStream reads the whole stream from position 0;
+  // SaveToStream replaces the stream's contents once the image exists.
   void ImportTable(std::string_view file_name, char delimiter, bool read_headers,
                    const std::vector<std::string>* field_names, std::string_view date_format,
                    std::string_view time_format, char decimal_separator);

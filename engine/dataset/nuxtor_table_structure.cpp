@@ -596,7 +596,8 @@ void TNUXTORTable::ExportTable(std::string_view file_name, char delimiter, bool 
 
 void TNUXTORTable::LoadFromStream(TStream& stream) {
   if (Active()) CheckBrowseMode();
-  // The image is the rest of the stream from its position.
+  // The image is the whole stream, wherever its position was left.
+  stream.SetPosition(0);
   const std::vector<uint8_t> image = stream.ReadAll();
   WithCursor(3, false, true, [&](TDataCursor& cursor, bool own) {
     struct TShowLoaded {
@@ -630,6 +631,9 @@ void TNUXTORTable::SaveToStream(TStream& stream) {
     const TProgressScope progress(cursor, *this, OnSaveToStreamProgress);
     cursor.SaveToStream(image, 0, progress.Wanted());
   });
+  // The image replaces what the stream held, only once it exists.
+  stream.SetSize(0);
+  stream.SetPosition(0);
   stream.WriteBuffer(image.data(), static_cast<int64_t>(image.size()));
 }
 

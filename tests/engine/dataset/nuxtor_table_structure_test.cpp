@@ -424,6 +424,61 @@ TEST_F(TableStructureTest, LongOperationsReportTheirProgressThroughTheirOwnEvent
   EXPECT_TRUE(table->FindField("Ciudad") != nullptr);
 }
 
+// Rows of a table as text, in key order, for comparing copies.
+std::vector<std::string> RowsOf(TNUXTORTable& table) {
+  std::vector<std::string> rows;
+  table.Open();
+  for (table.First(); !table.Eof(); table.Next())
+    rows.push_back(table.FieldByName("Codigo")->AsString() + "|" + table.FieldByName("Nombre")->AsString() + "|" +
+                   table.FieldByName("Saldo")->AsCurrency().ToPlainString());
+  table.Close();
+  return rows;
+}
+
+TEST_F(TableStructureTest, ExportedRowsImportIntoAnEmptyCloneAndStreamsCarryTheWholeImage) {
+  auto table = NewTable();
+  DefineClientes(*table);
+  table->IndexDefs().Add("", "Codigo", {ixPrimary, ixUnique});
+  table->CreateTable();
+  table->Open();
+  for (int i = 0; i < 30; ++i) {
+    table->Append();
+    table->FieldByName("Codigo")->SetAsString("C" + std::to_string(1000 + i));
+    table->FieldByName("Nombre")->SetAsString("Compañía " + std::to_string(i));
+    table->FieldByName("Saldo")->SetAsCurrency(Currency::Parse(std::to_string(i) + ".25"));
+    table->Post();
+  }
+  table->Close();
+  const std::vector<std::string> rows = RowsOf(*table);
+  ASSERT_EQ(rows.size(), 30u);
+
+  auto clone = NewTable("clon");
+  DefineClientes(*clone);
+  clone->IndexDefs().Add("", "Codigo", {ixPrimary, ixUnique});
+  clone->CreateTable();
+  const std::string file = dir.path() + "/clientes.txt";
+  table->ExportTable(file, ',', true, nullptr, "", "", '.');
+  clone->ImportTable(file, ',', true, nullptr, "", "", '.');
+  EXPECT_EQ(RowsOf(*clone), rows);
+
+  // The image replaces what the stream held, and loading reads it whole
+  // wherever the position was left.
+  TMemoryStream stream;
+  const std::string junk = "contenido anterior que debe desaparecer";
+  stream.WriteBuffer(junk.data(), static_cast<int64_t>(junk.size()));
+  table->SaveToStream(stream);
+  TMemoryStream fresh;
+  table->SaveToStream(fresh);
+  EXPECT_EQ(stream.Size(), fresh.Size());
+  auto loaded = NewTable("cargado");
+  DefineClientes(*loaded);
+  loaded->IndexDefs().Add("", "Codigo", {ixPrimary, ixUnique});
+  loaded->CreateTable();
+  EXPECT_EQ(stream.Position(), stream.Size());
+  loaded->LoadFromStream(stream);
+  EXPECT_EQ(RowsOf(*loaded), rows);
+}
+
 }  // namespace
 
 }  // namespace nuxtor::table_test
