@@ -197,17 +197,17 @@ TEST_F(TableStructureTest, AFieldAddedAfterADeletedOneNeverTakesAKeptFieldsNumbe
   TNUXTORFieldDef* phone = fields.Add("Telefono", ftString, 20);
   EXPECT_EQ(phone->FieldNo(), 5);  // not 4, which carries Notas
   fields.Delete(fields.IndexOf("Telefono"));
-  fields.Delete(fields.IndexOf("Notas"));  // the highest number goes too
   TNUXTORFieldDef* city = fields.Add("Ciudad", ftString, 20);
   EXPECT_EQ(city->FieldNo(), 6);  // above every number held, deleted ones included
   table->AlterTable();
 
+  // The memo now stands at place 3 with number 4: its value moves too.
   table->Open();
   ASSERT_TRUE(table->FindKey({"C1000"}));
   EXPECT_EQ(table->FieldByName("Saldo")->AsCurrency(), Currency::Parse("12.5"));
+  EXPECT_EQ(table->FieldByName("Notas")->AsString(), "nota guardada");
   EXPECT_TRUE(table->FieldByName("Ciudad")->IsNull());
   EXPECT_EQ(table->FindField("Nombre"), nullptr);
-  EXPECT_EQ(table->FindField("Notas"), nullptr);
 }
 
 TEST_F(TableStructureTest, IndexesAddedAndDeletedThroughTheOpenTable) {
