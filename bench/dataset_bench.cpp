@@ -1,14 +1,16 @@
 // What the dataset bridge costs over the bare cursor: 10,000 appends and
 // 10,000 edits of the same records, once through a dataset (Append/Post,
 // Edit/Post with field objects) and once through the cursor's own
-// AppendRecord and ModifyRecord. Each benchmark runs once on a fresh table;
-// the dataset's runs report their ratio to the cursor's ("x_cursor", to be
-// at most 1.3).
+// AppendRecord and ModifyRecord; and what the table component costs when
+// walking, searching keys and ranging (at the end). Each benchmark runs
+// once on a fresh table; the dataset's runs report their ratio to the
+// cursor's ("x_cursor", to be at most 1.3).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "engine/dataset/engine_component.h"
 #include "engine/dataset/nuxtor_database.h"
 #include "engine/dataset/nuxtor_session.h"
+#include "engine/dataset/nuxtor_table.h"
 #include "engine/storage/byte_order.h"
 #include "engine/storage/data_engine.h"
 #include "engine/storage/data_table.h"
@@ -40,29 +43,34 @@ class TBenchTable : public TNUXTORDBDataSet {
 
 std::string NameOf(int32_t i) { return "Cliente " + std::to_string(i); }
 
-// A database component "Bench" on a fresh directory holding table
+TFieldDefinition BenchField(uint16_t number, const char* name, uint8_t type, uint16_t length = 0) {
+  TFieldDefinition field;
+  field.FieldNum = number;
+  field.FieldName = name;
+  field.DataType = type;
+  field.Length = length;
+  return field;
+}
+
 // ventas(Codigo auto-increment primary, Nombre string 30, Monto float).
+TTableCreateParams VentasParams() {
+  TTableCreateParams params;
+  params.FieldDefinitions = {BenchField(1, "Codigo", kFieldTypeInteger), BenchField(2, "Nombre", kFieldTypeString, 30),
+                             BenchField(3, "Monto", kFieldTypeFloat)};
+  params.FieldDefinitions[0].SubType = 29;  // auto-increment
+  params.IndexDefinitions[0].KeyUnique = true;
+  params.IndexDefinitions[0].KeyFieldCount = 1;
+  params.IndexDefinitions[0].KeyFields[0] = 1;
+  return params;
+}
+
+// A database component "Bench" on a fresh directory holding one table.
 class BenchDatabase {
  public:
-  explicit BenchDatabase(const std::string& name) : component_("dataset_bench_", name) {
-    TTableCreateParams params;
-    params.FieldDefinitions.resize(3);
-    params.FieldDefinitions[0].FieldNum = 1;
-    params.FieldDefinitions[0].FieldName = "Codigo";
-    params.FieldDefinitions[0].DataType = kFieldTypeInteger;
-    params.FieldDefinitions[0].SubType = 29;  // auto-increment
-    params.FieldDefinitions[1].FieldNum = 2;
-    params.FieldDefinitions[1].FieldName = "Nombre";
-    params.FieldDefinitions[1].DataType = kFieldTypeString;
-    params.FieldDefinitions[1].Length = 30;
-    params.FieldDefinitions[2].FieldNum = 3;
-    params.FieldDefinitions[2].FieldName = "Monto";
-    params.FieldDefinitions[2].DataType = kFieldTypeFloat;
-    params.IndexDefinitions[0].KeyUnique = true;
-    params.IndexDefinitions[0].KeyFieldCount = 1;
-    params.IndexDefinitions[0].KeyFields[0] = 1;
+  BenchDatabase(const std::string& name, const char* table = "ventas", TTableCreateParams params = VentasParams())
+      : component_("dataset_bench_", name) {
     TDataCursor creator(component_.Handle());
-    creator.SetTableName("ventas");
+    creator.SetTableName(table);
     creator.SetExclusive(true);
     creator.CreateTable(params, false, false);
   }
@@ -196,5 +204,260 @@ BENCHMARK(BM_CursorAppendRecord)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DataSetAppendPost)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CursorModifyRecord)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DataSetEditPost)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// ---- The table component over the cursor: 100,000 products walked from
+// first to last reading three fields, 10,000 random key searches, and
+// 1,000 ranges of 100 products walked. Each table benchmark reports its
+// processor time over the cursor's doing the same ("x_cursor", at most
+// 1.3).
+
+constexpr int32_t kProducts = 100000;
+constexpr int32_t kGroupSize = 100;
+constexpr int32_t kSearches = 10000;
+constexpr int32_t kRanges = 1000;
+
+// productos(Codigo integer primary, Nombre string 30, Precio float, Grupo
+// integer); "PorGrupo" on Grupo;Codigo, kGroupSize products a group.
+TTableCreateParams ProductosParams() {
+  TTableCreateParams params;
+  params.FieldDefinitions = {BenchField(1, "Codigo", kFieldTypeInteger), BenchField(2, "Nombre", kFieldTypeString, 30),
+                             BenchField(3, "Precio", kFieldTypeFloat), BenchField(4, "Grupo", kFieldTypeInteger)};
+  params.IndexDefinitions[0].KeyUnique = true;
+  params.IndexDefinitions[0].KeyFieldCount = 1;
+  params.IndexDefinitions[0].KeyFields[0] = 1;
+  TIndexDefinition& group = params.IndexDefinitions[1];
+  group.IndexName = "PorGrupo";
+  group.KeyFieldCount = 2;
+  group.KeyFields[0] = 4;
+  group.KeyFields[1] = 1;
+  params.NumberOfIndexes = 1;
+  return params;
+}
+
+template <typename T>
+void PutValue(TDataCursor& cursor, int32_t field, uint8_t* record, T value) {
+  uint8_t bytes[sizeof(T)];
+  std::memcpy(bytes, &value, sizeof value);
+  cursor.PutField(field, record, bytes);
+}
+
+// A database with the products filled in.
+struct ProductosDatabase : BenchDatabase {
+  explicit ProductosDatabase(const std::string& name) : BenchDatabase(name, "productos", ProductosParams()) {
+    TDataCursor cursor(Handle());
+    cursor.SetTableName("productos");
+    cursor.OpenCursor();
+    std::vector<uint8_t> record(static_cast<size_t>(cursor.GetRecordSize()));
+    for (int32_t i = 0; i < kProducts; ++i) {
+      cursor.InitRecord(record.data());
+      PutValue<int32_t>(cursor, 1, record.data(), i);
+      const std::string name = "Producto " + std::to_string(i);
+      cursor.PutField(2, record.data(), reinterpret_cast<const uint8_t*>(name.c_str()));
+      PutValue<double>(cursor, 3, record.data(), i * 0.25);
+      PutValue<int32_t>(cursor, 4, record.data(), i / kGroupSize);
+      cursor.AppendRecord(record.data());
+    }
+  }
+};
+
+// The same codes for both sides of the key search.
+std::vector<int32_t> SearchCodes() {
+  std::mt19937 random(20261212);
+  std::uniform_int_distribution<int32_t> code(0, kProducts - 1);
+  std::vector<int32_t> codes(kSearches);
+  for (int32_t& value : codes) value = code(random);
+  return codes;
+}
+
+double g_cursor_walk_seconds = 0;
+double g_cursor_find_seconds = 0;
+double g_cursor_range_seconds = 0;
+
+// What the walks read of each record, so the compiler keeps the reads.
+struct WalkSums {
+  int64_t codes = 0;
+  size_t name_bytes = 0;
+  double prices = 0;
+};
+
+void ReadThrough(TDataCursor& cursor, const uint8_t* record, WalkSums& sums) {
+  bool blank = true;
+  int32_t code = 0;
+  cursor.GetField(1, record, blank, reinterpret_cast<uint8_t*>(&code));
+  char name[31] = {};
+  cursor.GetField(2, record, blank, reinterpret_cast<uint8_t*>(name));
+  double price = 0;
+  cursor.GetField(3, record, blank, reinterpret_cast<uint8_t*>(&price));
+  sums.codes += code;
+  sums.name_bytes += std::strlen(name);
+  sums.prices += price;
+}
+
+struct TableFields {
+  explicit TableFields(TNUXTORTable& table)
+      : code(table.FieldByName("Codigo")), name(table.FieldByName("Nombre")), price(table.FieldByName("Precio")) {}
+  void Read(WalkSums& sums) const {
+    sums.codes += code->AsInteger();
+    sums.name_bytes += name->AsString().size();
+    sums.prices += price->AsFloat();
+  }
+  TField* code;
+  TField* name;
+  TField* price;
+};
+
+void OpenProductos(TNUXTORTable& table, const char* index = "") {
+  table.SetDatabaseName("Bench");
+  table.SetTableName("productos");
+  table.SetIndexName(index);
+  table.Open();
+}
+
+void BM_CursorWalk(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    ProductosDatabase database("walk_cursor");
+    TDataCursor cursor(database.Handle());
+    cursor.SetTableName("productos");
+    cursor.OpenCursor();
+    std::vector<uint8_t> record(static_cast<size_t>(cursor.GetRecordSize()));
+    WalkSums sums;
+    state.ResumeTiming();
+    g_cursor_walk_seconds = Seconds([&] {
+      cursor.SetToBegin();
+      while (cursor.GetNextRecord(record.data()) == 0) ReadThrough(cursor, record.data(), sums);
+    });
+    benchmark::DoNotOptimize(sums);
+  }
+  state.SetItemsProcessed(state.iterations() * kProducts);
+}
+
+void BM_TableWalk(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    ProductosDatabase database("walk_table");
+    TNUXTORTable table;
+    OpenProductos(table);
+    const TableFields fields(table);
+    WalkSums sums;
+    state.ResumeTiming();
+    const double seconds = Seconds([&] {
+      for (table.First(); !table.Eof(); table.Next()) fields.Read(sums);
+    });
+    benchmark::DoNotOptimize(sums);
+    if (g_cursor_walk_seconds > 0) state.counters["x_cursor"] = seconds / g_cursor_walk_seconds;
+  }
+  state.SetItemsProcessed(state.iterations() * kProducts);
+}
+
+void BM_CursorFind(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    ProductosDatabase database("find_cursor");
+    TDataCursor cursor(database.Handle());
+    cursor.SetTableName("productos");
+    cursor.OpenCursor();
+    const std::vector<int32_t> codes = SearchCodes();
+    std::vector<uint8_t> record(static_cast<size_t>(cursor.GetRecordSize()));
+    std::vector<uint8_t> found(record.size());
+    std::vector<uint8_t> key(cursor.GetKeySize());
+    int32_t hits = 0;
+    state.ResumeTiming();
+    g_cursor_find_seconds = Seconds([&] {
+      for (const int32_t code : codes) {
+        cursor.InitRecord(record.data());
+        PutValue<int32_t>(cursor, 1, record.data(), code);
+        cursor.GetKeyValues(record.data(), key.data());
+        if (cursor.Find(true, key.data(), 1, false, 0, found.data())) ++hits;
+      }
+    });
+    if (hits != kSearches) state.SkipWithError("a key was not found");
+  }
+  state.SetItemsProcessed(state.iterations() * kSearches);
+}
+
+void BM_TableFindKey(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    ProductosDatabase database("find_table");
+    TNUXTORTable table;
+    OpenProductos(table);
+    const std::vector<int32_t> codes = SearchCodes();
+    int32_t hits = 0;
+    state.ResumeTiming();
+    const double seconds = Seconds([&] {
+      for (const int32_t code : codes)
+        if (table.FindKey({Variant(code)})) ++hits;
+    });
+    if (hits != kSearches) state.SkipWithError("a key was not found");
+    if (g_cursor_find_seconds > 0) state.counters["x_cursor"] = seconds / g_cursor_find_seconds;
+  }
+  state.SetItemsProcessed(state.iterations() * kSearches);
+}
+
+void BM_CursorSetRange(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    ProductosDatabase database("range_cursor");
+    TDataCursor cursor(database.Handle());
+    cursor.SetTableName("productos");
+    cursor.OpenCursor();
+    cursor.SetIndexName("PorGrupo");
+    std::vector<uint8_t> record(static_cast<size_t>(cursor.GetRecordSize()));
+    std::vector<uint8_t> key(cursor.GetKeySize());
+    WalkSums sums;
+    int32_t walked = 0;
+    state.ResumeTiming();
+    g_cursor_range_seconds = Seconds([&] {
+      for (int32_t group = 0; group < kRanges; ++group) {
+        cursor.InitRecord(record.data());
+        PutValue<int32_t>(cursor, 4, record.data(), group);
+        cursor.GetKeyValues(record.data(), key.data());
+        cursor.SetRange(true, key.data(), 1, key.data(), 1);
+        cursor.SetToBegin();
+        while (cursor.GetNextRecord(record.data()) == 0) {
+          ReadThrough(cursor, record.data(), sums);
+          ++walked;
+        }
+      }
+    });
+    benchmark::DoNotOptimize(sums);
+    if (walked != kRanges * kGroupSize) state.SkipWithError("a range was not walked whole");
+  }
+  state.SetItemsProcessed(state.iterations() * kRanges);
+}
+
+void BM_TableSetRange(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    ProductosDatabase database("range_table");
+    TNUXTORTable table;
+    OpenProductos(table, "PorGrupo");
+    const TableFields fields(table);
+    WalkSums sums;
+    int32_t walked = 0;
+    state.ResumeTiming();
+    const double seconds = Seconds([&] {
+      for (int32_t group = 0; group < kRanges; ++group) {
+        table.SetRange({Variant(group)}, {Variant(group)});
+        for (table.First(); !table.Eof(); table.Next()) {
+          fields.Read(sums);
+          ++walked;
+        }
+      }
+    });
+    benchmark::DoNotOptimize(sums);
+    if (walked != kRanges * kGroupSize) state.SkipWithError("a range was not walked whole");
+    if (g_cursor_range_seconds > 0) state.counters["x_cursor"] = seconds / g_cursor_range_seconds;
+  }
+  state.SetItemsProcessed(state.iterations() * kRanges);
+}
+
+BENCHMARK(BM_CursorWalk)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TableWalk)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CursorFind)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TableFindKey)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CursorSetRange)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TableSetRange)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

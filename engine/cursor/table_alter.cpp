@@ -418,8 +418,10 @@ void TDataCursor::AlterTable(TTableCreateParams& Params, bool SuppressBackups, b
         }
         if (from.DataType == kFieldTypeBlob) {
           if (to->DataType == kFieldTypeBlob) {
-            TTableRebuild::WriteBlob(target, to_position, record.data(),
-                                     TTableRebuild::ReadBlob(*this, position, source.data(), true));
+            // By field number: the new fields carry the alteration's
+            // numbers, which differ from their places after a deleted one.
+            TTableRebuild::WriteBlob(target, to->FieldNum, record.data(),
+                                     TTableRebuild::ReadBlob(*this, from.FieldNum, source.data(), true));
           } else {
             stopped = !losses.Report(kDataLossFieldConversion, from.FieldName);
           }

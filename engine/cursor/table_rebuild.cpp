@@ -163,7 +163,7 @@ void TTableRebuild::FreeWrittenBlobs(TDataCursor& target, uint8_t* record) {
   for (int32_t position = 1; position <= file.GetFieldCount(); ++position) {
     const TFieldDefinition& field = *file.GetFieldDefinitionByPos(position);
     if (field.DataType == kFieldTypeBlob && ReadI32({record + field.Offset + 1, 8}, 0) < 0) {
-      target.FreeBlob(position, record, true);
+      target.FreeBlob(field.FieldNum, record, true);
     }
   }
 }

@@ -169,6 +169,7 @@ void TDataSet::BindFields(bool binding) {
       continue;
     }
     if (field->InCalcArea() || field->FFieldKind == fkAggregate) {
+      if (field->FFieldKind == fkLookup) field->BindLookup();
       field->FFieldNo = -1;
       if (field->FFieldKind != fkAggregate) {
         field->FOffset = FCalcFieldsSize;
@@ -335,6 +336,7 @@ bool TDataSet::IsLinkedTo(const TDataSource* data_source) const {
 }
 
 void TDataSet::Notify(TDataEvent event, intptr_t info) {
+  if (FDataSources.empty()) return;  // each record walked passes here
   const std::vector<TDataSource*> sources = FDataSources;
   for (TDataSource* source : sources) {
     if (std::find(FDataSources.begin(), FDataSources.end(), source) != FDataSources.end())

@@ -109,6 +109,13 @@ class TDataSet : public TComponent, public TDefsDataSet {
   TField* FindField(std::string_view name) const { return FFields.FindField(name); }
   // "Field '%s' not found" when there is none.
   TField* FieldByName(std::string_view name) const { return FFields.FieldByName(name); }
+  // The value of `result_fields` (an array for several, names separated by
+  // ";") in the record whose `key_fields` equal `key_values`; Null when
+  // none matches or the dataset cannot search. Lookup fields read through it.
+  virtual Variant Lookup(std::string_view key_fields, const Variant& key_values, std::string_view result_fields) {
+    (void)key_fields, (void)key_values, (void)result_fields;
+    return Variant::Null();
+  }
   // True when the fields were made at Open from the definitions.
   bool DefaultFields() const { return FDefaultFields; }
   // Bytes of the calculated area: 1 + DataSize per field kept there.

@@ -216,6 +216,8 @@ void TDataSet::GetCalcFields(uint8_t* buffer) {
   FCalcBuffer = buffer;
   try {
     ClearCalcFields(buffer);
+    for (TField* field : FFields.FList)
+      if (field->FFieldKind == fkLookup) field->CalcLookupValue();
     DoOnCalcFields();
   } catch (...) {
     FCalcBuffer = saved;

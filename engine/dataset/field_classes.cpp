@@ -22,6 +22,17 @@ T Load(const std::vector<uint8_t>& native) {
   return value;
 }
 
+// The native form of a field of at most eight bytes, read without a heap
+// copy (fields are read once per record on every walk); 0 when null.
+template <typename T>
+T LoadSmall(const TField& field) {
+  uint8_t native[8] = {};
+  if (field.DataSize() > 8 || field.DataSize() < static_cast<int32_t>(sizeof(T)) || !field.GetData(native)) return T{};
+  T value;
+  std::memcpy(&value, native, sizeof(T));
+  return value;
+}
+
 template <typename T>
 std::vector<uint8_t> Store(T value, size_t size = sizeof(T)) {
   std::vector<uint8_t> native(std::max(size, sizeof(T)));
@@ -74,10 +85,17 @@ void TStringField::CheckSize(int32_t value) const {
 }
 
 std::string TStringField::AsString() const {
-  const std::vector<uint8_t> native = ReadNative();
-  if (native.empty()) return {};
-  const size_t length = strnlen(reinterpret_cast<const char*>(native.data()), static_cast<size_t>(Size()));
-  return AnsiToUtf8(std::string_view(reinterpret_cast<const char*>(native.data()), length));
+  // Most texts are short: read them on the stack, longer ones on the heap.
+  uint8_t small[256];
+  std::vector<uint8_t> large;
+  uint8_t* native = small;
+  if (DataSize() > static_cast<int32_t>(sizeof small)) {
+    large.resize(static_cast<size_t>(DataSize()));
+    native = large.data();
+  }
+  if (!GetData(native)) return {};
+  const size_t length = strnlen(reinterpret_cast<const char*>(native), static_cast<size_t>(Size()));
+  return AnsiToUtf8(std::string_view(reinterpret_cast<const char*>(native), length));
 }
 
 void TStringField::SetAsString(std::string_view value) {
@@ -232,17 +250,15 @@ int32_t TIntegerField::DataSize() const {
 }
 
 int64_t TIntegerField::AsLargeInt() const {
-  const std::vector<uint8_t> native = ReadNative();
-  if (native.empty()) return 0;
   switch (DataType()) {
     case ftSmallint:
-      return Load<int16_t>(native);
+      return LoadSmall<int16_t>(*this);
     case ftWord:
-      return Load<uint16_t>(native);
+      return LoadSmall<uint16_t>(*this);
     case ftLargeint:
-      return Load<int64_t>(native);
+      return LoadSmall<int64_t>(*this);
     default:
-      return Load<int32_t>(native);
+      return LoadSmall<int32_t>(*this);
   }
 }
 
@@ -314,10 +330,7 @@ TFloatField::TFloatField(TComponent* owner) : TFloatField(owner, ftFloat) {}
 TFloatField::TFloatField(TComponent* owner, TFieldType data_type) : TNumericField(owner, data_type) {}
 TCurrencyField::TCurrencyField(TComponent* owner) : TFloatField(owner, ftCurrency) {}
 
-double TFloatField::AsFloat() const {
-  const std::vector<uint8_t> native = ReadNative();
-  return native.empty() ? 0.0 : Load<double>(native);
-}
+double TFloatField::AsFloat() const { return LoadSmall<double>(*this); }
 
 void TFloatField::SetAsFloat(double value) {
   if (!std::isfinite(value)) RangeError(AnsiFloatToStr(value), "-1.7E308", "1.7E308");

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/dataset/dataset.h"
+#include "engine/dataset/db_defs.h"
 #include "engine/dataset/field_classes.h"
 #include <memory>
 
@@ -66,6 +67,55 @@ void TField::SetDataSet(TDataSet* value) {
   }
   if (FDataSet != nullptr) FDataSet->RemoveField(this);
   if (value != nullptr) value->AddField(this);
+}
+
+void TField::SetLookupDataSet(TDataSet* value) {
+  if (value == FLookupDataSet) return;
+  if (FDataSet != nullptr) FDataSet->CheckInactive();
+  if (FLookupDataSet != nullptr) FLookupDataSet->RemoveFreeNotification(this);
+  FLookupDataSet = value;
+  if (value != nullptr) value->FreeNotification(this);
+}
+
+void TField::SetKeyFields(std::string_view value) {
+  if (FDataSet != nullptr) FDataSet->CheckInactive();
+  FKeyFields = std::string(value);
+}
+
+void TField::SetLookupKeyFields(std::string_view value) {
+  if (FDataSet != nullptr) FDataSet->CheckInactive();
+  FLookupKeyFields = std::string(value);
+}
+
+void TField::SetLookupResultField(std::string_view value) {
+  if (FDataSet != nullptr) FDataSet->CheckInactive();
+  FLookupResultField = std::string(value);
+}
+
+void TField::Notification(TComponent* component, TOperation operation) {
+  TComponent::Notification(component, operation);
+  if (operation == TOperation::opRemove && component == FLookupDataSet) FLookupDataSet = nullptr;
+}
+
+void TField::BindLookup() {
+  if (FLookupDataSet == nullptr || FKeyFields.empty() || FLookupKeyFields.empty() || FLookupResultField.empty())
+    DatabaseErrorFmt("Lookup information for field '%s' is incomplete", {DisplayName()}, FDataSet);
+  // A lookup into its own dataset would move the record being calculated.
+  if (FLookupDataSet == FDataSet) DatabaseErrorFmt("Circular data links are not allowed", {}, FDataSet);
+  for (const std::string& name : SplitNameList(FKeyFields)) FDataSet->FieldByName(name);
+  FLookupDataSet->Open();
+  for (const std::string& name : SplitNameList(FLookupKeyFields)) FLookupDataSet->FieldByName(name);
+  FLookupDataSet->FieldByName(FLookupResultField);
+}
+
+void TField::CalcLookupValue() {
+  if (FLookupDataSet == nullptr || !FLookupDataSet->Active()) return;
+  const std::vector<std::string> names = SplitNameList(FKeyFields);
+  std::vector<Variant> keys;
+  keys.reserve(names.size());
+  for (const std::string& name : names) keys.push_back(FDataSet->FieldByName(name)->AsVariant());
+  const Variant key = keys.size() == 1 ? keys.front() : Variant::Array(std::move(keys));
+  SetAsVariant(FLookupDataSet->Lookup(FLookupKeyFields, key, FLookupResultField));
 }
 
 bool TField::CanModify() const {

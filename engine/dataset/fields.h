@@ -142,6 +142,20 @@ class TField : public TComponent {
   Variant NewValue() const;
   Variant CurValue() const;
 
+  // ---- Lookup fields: the value of LookupResultField in the record of
+  // LookupDataSet whose LookupKeyFields equal this dataset's KeyFields
+  // (names separated by ";"), taken each time the calculated fields are.
+  // Set while the dataset is closed; opening checks them and opens the
+  // lookup dataset ("Lookup information for field '%s' is incomplete").
+  TDataSet* LookupDataSet() const { return FLookupDataSet; }
+  void SetLookupDataSet(TDataSet* value);
+  const std::string& KeyFields() const { return FKeyFields; }
+  void SetKeyFields(std::string_view value);
+  const std::string& LookupKeyFields() const { return FLookupKeyFields; }
+  void SetLookupKeyFields(std::string_view value);
+  const std::string& LookupResultField() const { return FLookupResultField; }
+  void SetLookupResultField(std::string_view value);
+
   // Runs OnValidate with `buffer` as the value to be stored (invariant 3).
   void Validate(const void* buffer);
   // Asks the views to put the focus on the field's control.
@@ -153,6 +167,8 @@ class TField : public TComponent {
 
  protected:
   TField(TComponent* owner, TFieldType data_type, int32_t size);
+  // Forgets a lookup dataset that goes away.
+  void Notification(TComponent* component, TOperation operation) override;
   [[noreturn]] void AccessError(std::string_view type_name) const;
   // Raises "Invalid field size" unless `value` suits the field's type.
   virtual void CheckSize(int32_t value) const;
@@ -165,6 +181,10 @@ class TField : public TComponent {
   friend TField* CreateField(const TFieldDef& definition, TDataSet& dataset);
   // Called by the dataset after the field's value was stored.
   void Change();
+  // Opening: checks the lookup settings and opens the lookup dataset.
+  void BindLookup();
+  // In the calculation step: the lookup dataset's value for this record.
+  void CalcLookupValue();
 
   TDataSet* FDataSet = nullptr;
   std::string FFieldName;
@@ -178,6 +198,10 @@ class TField : public TComponent {
   bool FRequired = false;
   bool FReadOnly = false;
   bool FVisible = true;
+  TDataSet* FLookupDataSet = nullptr;
+  std::string FKeyFields;
+  std::string FLookupKeyFields;
+  std::string FLookupResultField;
   // While OnValidate runs: the value about to be stored (null pointer when
   // it is null).
   bool FValidating = false;

@@ -64,6 +64,9 @@ void TNUXTORBaseDataSet::DetachBlobStreams(const uint8_t* buffer) {
 void TNUXTORBaseDataSet::ReleaseBlobs(uint8_t* buffer) {
   std::erase_if(FModifiedBlobs, [&](const auto& entry) { return entry.first == buffer; });
   if (FHandle == nullptr || !FHandle->GetIsOpen() || buffer == nullptr) return;
+  // Every record fetched passes here: a local table without BLOBs has
+  // nothing to release.
+  if (!FHandle->GetIsRemote() && FHandle->GetBlobFieldCount() == 0) return;
   for (int32_t position = 1; position <= FHandle->GetFieldCount(); ++position) {
     if (FHandle->GetFieldDefinition(position).DataType != kFieldTypeBlob) continue;
     // Each open of the value counted one use; the last release gives the

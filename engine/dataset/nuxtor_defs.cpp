@@ -148,6 +148,7 @@ TNUXTORFieldDef::TNUXTORFieldDef(TDefCollection* collection, std::string_view na
 
 void TNUXTORFieldDef::SetFieldNo(int32_t value) {
   FFieldNo = value;
+  if (auto* fields = dynamic_cast<TNUXTORFieldDefs*>(Collection())) fields->NoteFieldNo(value);
   Changed();
 }
 
@@ -259,10 +260,13 @@ TNUXTORFieldDef* TNUXTORFieldDefs::AddOrInsert(int32_t insert_pos, int32_t field
                                                std::string_view max_value, std::string_view description,
                                                TFieldCharCase char_case, uint8_t compression) {
   if (name.empty()) DatabaseError("Field name missing", DataSetComponent());
+  if (Count() == 0) FHighestFieldNo = 0;
+  for (int32_t i = 0; i < Count(); ++i) NoteFieldNo(Items(i)->FieldNo());
+  const int32_t number = field_no >= 0 ? field_no : FHighestFieldNo + 1;
   BeginUpdate();
   auto* def = static_cast<TNUXTORFieldDef*>(InsertItem(std::make_unique<TNUXTORFieldDef>(this), insert_pos));
   try {
-    def->SetFieldNo(field_no >= 0 ? field_no : def->Index() + 1);
+    def->SetFieldNo(number);
     def->SetName(name);
     def->SetDataType(data_type);
     def->SetSize(size);

@@ -8,6 +8,7 @@
 // half-built by a failing Add or Insert is freed.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -110,8 +111,10 @@ class TNUXTORFieldDefs : public TDefCollection {
   // Raise "Field name missing" for an empty name. Otherwise the new item's
   // FieldNo, name, DataType, Size, Required, texts, CharCase and Compression
   // are set in that order (Size after DataType: no size gives 0); a setter
-  // that raises leaves no item behind. Without a field number the item's
-  // position plus 1 is taken.
+  // that raises leaves no item behind. Without a field number the item
+  // takes one above every number the collection has held since it was
+  // last empty: a kept number carries its field's data through AlterTable,
+  // so a new field must never reuse one, not even a deleted field's.
   TNUXTORFieldDef* Add(std::string_view name, TFieldType data_type, int32_t size = 0, bool required = false,
                        std::string_view default_value = {}, std::string_view min_value = {},
                        std::string_view max_value = {}, std::string_view description = {},
@@ -144,6 +147,11 @@ class TNUXTORFieldDefs : public TDefCollection {
   void Update();
 
  private:
+  friend class TNUXTORFieldDef;
+  // The highest field number given to an item since the collection was
+  // last empty.
+  int32_t FHighestFieldNo = 0;
+  void NoteFieldNo(int32_t value) { FHighestFieldNo = std::max(FHighestFieldNo, value); }
   TNUXTORFieldDef* AddOrInsert(int32_t insert_pos, int32_t field_no, std::string_view name, TFieldType data_type,
                                int32_t size, bool required, std::string_view default_value,
                                std::string_view min_value, std::string_view max_value,

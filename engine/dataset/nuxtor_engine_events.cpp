@@ -5,6 +5,7 @@
 #include <cstring>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "engine/cursor/data_cursor.h"
 #include "engine/dataset/engine_instance.h"
@@ -32,17 +33,52 @@ TNUXTOREngineInstance& Instance(void* client) { return *static_cast<TNUXTOREngin
 class TRecordHolder : public TDataCursor::THostObject {
  public:
   TNUXTORRecord Record;
+  // A copy of the record an update or delete replaces, its BLOBs read
+  // into memory before the write frees or rewrites their blocks, so that
+  // the before- and after-trigger both read the stored values as old ones.
+  std::vector<uint8_t> OldCopy;
+  std::vector<int32_t> CopiedBlobs;  // physical field numbers open on OldCopy
+
+  uint8_t* CopyOldBlobs(TDataCursor& cursor, const uint8_t* old_buffer) {
+    ReleaseOldBlobs(cursor);
+    OldCopy.assign(old_buffer, old_buffer + cursor.GetRecordSize());
+    for (int32_t position = 1; position <= cursor.GetPhysicalFieldCount(); ++position) {
+      const TFieldDefinition& field = cursor.GetPhysicalFieldDefinitionByPos(position);
+      if (field.DataType != kFieldTypeBlob) continue;
+      int32_t size = 0;
+      cursor.OpenBlob(field.FieldNum, OldCopy.data(), TDataCursor::kBlobCopy, true, false, size);
+      CopiedBlobs.push_back(field.FieldNum);
+    }
+    return OldCopy.data();
+  }
+
+  uint8_t* OldBlobCopy() { return OldCopy.empty() ? nullptr : OldCopy.data(); }
+
+  void ReleaseOldBlobs(TDataCursor& cursor) {
+    for (const int32_t field_no : CopiedBlobs) {
+      try {
+        // The cursor may have let go of every value meanwhile (closing).
+        while (cursor.ValidBlobHandle(field_no, OldCopy.data(), true)) cursor.FreeBlob(field_no, OldCopy.data(), true);
+      } catch (...) {
+        // A copy that cannot be released is the cursor's to free.
+      }
+    }
+    CopiedBlobs.clear();
+    OldCopy.clear();
+  }
 };
 
-TNUXTORRecord& RecordOf(TDataCursor& cursor) {
+TRecordHolder& HolderOf(TDataCursor& cursor) {
   auto* holder = dynamic_cast<TRecordHolder*>(cursor.GetHostObject());
   if (holder == nullptr) {
     auto created = std::make_unique<TRecordHolder>();
     holder = created.get();
     cursor.SetHostObject(std::move(created));
   }
-  return holder->Record;
+  return *holder;
 }
+
+TNUXTORRecord& RecordOf(TDataCursor& cursor) { return HolderOf(cursor).Record; }
 
 TNUXTORRecord* ExistingRecordOf(TDataCursor* cursor) {
   if (cursor == nullptr) return nullptr;
@@ -117,12 +153,30 @@ void TriggerRoutine(void* client, uint8_t trigger_type, TEngineCallbackSession* 
   TNUXTORSession* session_component = nullptr;
   TNUXTORDatabase* database_component = nullptr;
   FindComponents(instance, session, database, session_component, database_component);
-  TNUXTORRecord& record = RecordOf(*cursor);
+  TRecordHolder& holder = HolderOf(*cursor);
+  TNUXTORRecord& record = holder.Record;
   const std::string table_name = AnsiToUtf8(cursor->GetTableName());
-  // The old values: the stored record where the engine gives one.
-  uint8_t* const old_buffer =
-      previous_record_buffer != nullptr ? const_cast<uint8_t*>(previous_record_buffer) : record_buffer;
   const TNUXTOREngineInstance::TTriggerEvent& event = *events[trigger_type];
+  // The old values: the stored record where the engine gives one. An
+  // update or delete that a trigger watches reads its BLOBs first, while
+  // their blocks still hold them.
+  const bool replaces = trigger_type >= kTriggerBeforeUpdate;
+  const bool watched = replaces && (*events[trigger_type & ~1] || *events[trigger_type | 1]);
+  uint8_t* old_buffer =
+      previous_record_buffer != nullptr ? const_cast<uint8_t*>(previous_record_buffer) : record_buffer;
+  if (trigger_type % 2 == 0 && watched && previous_record_buffer != nullptr && cursor->GetBlobFieldCount() > 0)
+    old_buffer = holder.CopyOldBlobs(*cursor, previous_record_buffer);
+  else if (trigger_type % 2 == 1 && holder.OldBlobCopy() != nullptr)
+    old_buffer = holder.OldBlobCopy();
+  // The copies last until the after-trigger has read them.
+  struct TReleaseCopies {
+    TRecordHolder& holder;
+    TDataCursor& cursor;
+    bool after;
+    ~TReleaseCopies() {
+      if (after) holder.ReleaseOldBlobs(cursor);
+    }
+  } release{holder, *cursor, trigger_type % 2 == 1};
 
   if (trigger_type % 2 == 0) {
     if (!event) return;

@@ -109,6 +109,7 @@ void TNUXTORTable::CloseCursor() {
   FFuncFilter = nullptr;
   FInternalFiltered = false;
   for (TKeyBuffer& buffer : FKeyBuffers) buffer = TKeyBuffer();
+  FMasterRanged = false;
   FKeyBuffer = nullptr;
   FIndexFieldCount = 0;
   FIndexFieldMap.fill(0);
@@ -433,6 +434,7 @@ bool TNUXTORTable::SetCursorRange() {
 bool TNUXTORTable::ResetCursorRange() {
   if (FHandle == nullptr || !FHandle->GetRangeInEffect()) return false;
   FHandle->ResetRange();
+  FMasterRanged = false;
   for (TKeyIndex index : {kiRangeStart, kiRangeEnd, kiCurRangeStart, kiCurRangeEnd}) ClearKeyBuffer(FKeyBuffers[index]);
   return true;
 }
@@ -477,6 +479,7 @@ void TNUXTORTable::SetLinkRanges(const std::vector<TField*>& master_fields) {
   FKeyBuffer->Modified = true;
   FKeyBuffer->FieldCount = static_cast<int32_t>(master_fields.size());
   FKeyBuffers[kiRangeEnd] = *FKeyBuffer;
+  FMasterRanged = true;
 }
 
 void TNUXTORTable::CheckMasterRange() {
@@ -492,7 +495,9 @@ void TNUXTORTable::MasterChanged() {
   ApplyRange();
 }
 
-void TNUXTORTable::MasterDisabled() { CancelRange(); }
+void TNUXTORTable::MasterDisabled() {
+  if (FMasterRanged) CancelRange();
+}
 
 void TNUXTORTable::SetMasterValues() {
   if (!FMasterLink->Active()) return;

@@ -210,7 +210,7 @@ class TNUXTORTable : public TNUXTORDBDataSet {
   bool Locate(std::string_view key_fields, const Variant& key_values, TLocateOptions options = {});
   // The value of `result_fields` (an array for several) of the record that
   // matches; Null when none. The record shown stays where it was.
-  Variant Lookup(std::string_view key_fields, const Variant& key_values, std::string_view result_fields);
+  Variant Lookup(std::string_view key_fields, const Variant& key_values, std::string_view result_fields) override;
 
   // Cached updates take the range, the filters and the master link away
   // for a while and give them back.
@@ -295,6 +295,11 @@ class TNUXTORTable : public TNUXTORDBDataSet {
   using TDataLostEvent = std::function<void(TDataSet& dataset, uint8_t cause, const std::string& context,
                                             bool& go_on, bool& stop_asking)>;
   TSteppedProgressEvent OnVerifyProgress, OnRepairProgress, OnUpgradeProgress;
+  // Percent done of AddIndex, CopyTable, OptimizeTable, AlterTable,
+  // ImportTable, ExportTable, LoadFromStream and SaveToStream.
+  using TProgressEvent = std::function<void(TDataSet& dataset, int32_t percent)>;
+  TProgressEvent OnIndexProgress, OnCopyProgress, OnOptimizeProgress, OnAlterProgress, OnImportProgress,
+      OnExportProgress, OnLoadFromStreamProgress, OnSaveToStreamProgress;
   TLogEvent OnVerifyLog, OnRepairLog, OnUpgradeLog;
   TDataLostEvent OnDataLost;
 
@@ -302,7 +307,8 @@ class TNUXTORTable : public TNUXTORDBDataSet {
   // at most 1,024 names ("Too many fields for import or export"); a list
   // naming a field the table lacks is engine error 9985; no list means
   // every field. Names and formats are UTF-8, the file's text
-  // Windows-1252. Streams carry the image from the stream's position on.
+  // Windows-1252. LoadFromStream reads the whole stream from position 0;
+  // SaveToStream replaces the stream's contents once the image exists.
   void ImportTable(std::string_view file_name, char delimiter, bool read_headers,
                    const std::vector<std::string>* field_names, std::string_view date_format,
                    std::string_view time_format, char decimal_separator);
@@ -441,6 +447,9 @@ class TNUXTORTable : public TNUXTORDBDataSet {
   bool FLoadingDefs = false;
   std::vector<std::string> FTextIndexStopWords;
   std::unique_ptr<TMasterDataLink> FMasterLink;
+  // The range in effect is the master link's: only that one goes when the
+  // link is cut or its master closes, never a range the caller set.
+  bool FMasterRanged = false;
 
   std::array<TKeyBuffer, 6> FKeyBuffers;  // invariant 1
   TKeyBuffer* FKeyBuffer = nullptr;

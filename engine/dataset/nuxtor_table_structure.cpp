@@ -345,6 +345,32 @@ void LogRoutine(void* client, const std::string& text) {
   if (*events.Log) (*events.Log)(*events.Table, AnsiToUtf8(text));
 }
 
+// Percent done for the length of one operation: asked of the cursor only
+// while the handler is assigned, and taken back on every path (the cursor
+// may be the table's own, which outlives the call).
+class TProgressScope {
+ public:
+  TProgressScope(TDataCursor& cursor, TNUXTORTable& table, const TNUXTORTable::TProgressEvent& event)
+      : FCursor(cursor), FTable(table), FEvent(event) {
+    if (FEvent) FCursor.SetProgressCallback(this, Routine);
+  }
+  ~TProgressScope() {
+    if (FEvent) FCursor.SetProgressCallback(nullptr, nullptr);
+  }
+  TProgressScope(const TProgressScope&) = delete;
+  TProgressScope& operator=(const TProgressScope&) = delete;
+  bool Wanted() const { return static_cast<bool>(FEvent); }
+
+ private:
+  static void Routine(void* client, uint16_t percent) {
+    auto& scope = *static_cast<TProgressScope*>(client);
+    if (scope.FEvent) scope.FEvent(scope.FTable, percent);
+  }
+  TDataCursor& FCursor;
+  TNUXTORTable& FTable;
+  const TNUXTORTable::TProgressEvent& FEvent;
+};
+
 // Asks the cursor for progress and log lines only where a handler wants them.
 void InstallMaintenanceEvents(TDataCursor& cursor, TMaintenanceEvents& events) {
   if (*events.Progress) cursor.SetSteppedProgressCallback(&events, SteppedProgressRoutine);
@@ -361,9 +387,10 @@ void TNUXTORTable::AlterTable(const TNUXTORTableSettings& settings, bool suppres
     std::unique_ptr<TDataCursor> cursor = GetTempCursor(true, false);
     cursor->SetReadOnly(false);
     if (OnDataLost) cursor->SetDataLostCallback(this, DataLostRoutine);
+    const TProgressScope progress(*cursor, *this, OnAlterProgress);
     const TCharSet space = StringToCharSet(Utf8ToAnsi(settings.SpaceChars));
     const TCharSet include = StringToCharSet(Utf8ToAnsi(settings.IncludeChars));
-    cursor->AlterTable(params, suppress_backups, false, static_cast<bool>(OnDataLost), settings.StopWords,
+    cursor->AlterTable(params, suppress_backups, progress.Wanted(), static_cast<bool>(OnDataLost), settings.StopWords,
                        settings.SpaceChars.empty() ? nullptr : &space,
                        settings.IncludeChars.empty() ? nullptr : &include);
   });
@@ -393,6 +420,7 @@ void TNUXTORTable::AddIndex(std::string_view name, std::string_view fields, TInd
       TDataCursor& cursor;
       ~TForget() { cursor.SetDataLostCallback(nullptr, nullptr); }
     } forget{cursor};
+    const TProgressScope progress(cursor, *this, OnIndexProgress);
     if (options.Contains(ixPrimary)) cursor.AddPrimaryIndex(encoded);
     else cursor.AddSecondaryIndex(encoded);
     if (own) Resync(0);
@@ -467,7 +495,8 @@ void TNUXTORTable::CopyTable(std::string_view new_database_name, std::string_vie
       CheckBrowseMode();
       UpdateCursorPos();
     }
-    cursor.CopyTable(Utf8ToAnsi(new_database_name), Utf8ToAnsi(new_table_name), true, false);
+    const TProgressScope progress(cursor, *this, OnCopyProgress);
+    cursor.CopyTable(Utf8ToAnsi(new_database_name), Utf8ToAnsi(new_table_name), true, progress.Wanted());
     if (own) CursorPosChanged();
   });
 }
@@ -476,7 +505,8 @@ void TNUXTORTable::OptimizeTable(std::string_view index_name, bool suppress_back
   CheckInactive();
   WithDBFlag(3, [&] {
     std::unique_ptr<TDataCursor> cursor = GetTempCursor(true, false);
-    cursor->OptimizeTable(Utf8ToAnsi(index_name), suppress_backups, false);
+    const TProgressScope progress(*cursor, *this, OnOptimizeProgress);
+    cursor->OptimizeTable(Utf8ToAnsi(index_name), suppress_backups, progress.Wanted());
   });
 }
 
@@ -530,8 +560,9 @@ void TNUXTORTable::ImportTable(std::string_view file_name, char delimiter, bool 
         table.DataEvent(deDataSetChange, 0);
       }
     } show{*this, own};
+    const TProgressScope progress(cursor, *this, OnImportProgress);
     cursor.ImportTable(file_name, delimiter, names, Utf8ToAnsi(date_format), Utf8ToAnsi(time_format),
-                       decimal_separator, read_headers, false);
+                       decimal_separator, read_headers, progress.Wanted());
   });
 }
 
@@ -557,14 +588,16 @@ void TNUXTORTable::ExportTable(std::string_view file_name, char delimiter, bool 
         if (own) table.CursorPosChanged();
       }
     } restore{*this, own};
+    const TProgressScope progress(cursor, *this, OnExportProgress);
     cursor.ExportTable(file_name, delimiter, names, Utf8ToAnsi(date_format), Utf8ToAnsi(time_format),
-                       decimal_separator, write_headers, false);
+                       decimal_separator, write_headers, progress.Wanted());
   });
 }
 
 void TNUXTORTable::LoadFromStream(TStream& stream) {
   if (Active()) CheckBrowseMode();
-  // The image is the rest of the stream from its position.
+  // The image is the whole stream, wherever its position was left.
+  stream.SetPosition(0);
   const std::vector<uint8_t> image = stream.ReadAll();
   WithCursor(3, false, true, [&](TDataCursor& cursor, bool own) {
     struct TShowLoaded {
@@ -578,7 +611,8 @@ void TNUXTORTable::LoadFromStream(TStream& stream) {
         table.DataEvent(deDataSetChange, 0);
       }
     } show{*this, own};
-    cursor.LoadFromStream(image.data(), static_cast<int64_t>(image.size()), 0, false);
+    const TProgressScope progress(cursor, *this, OnLoadFromStreamProgress);
+    cursor.LoadFromStream(image.data(), static_cast<int64_t>(image.size()), 0, progress.Wanted());
   });
 }
 
@@ -594,8 +628,12 @@ void TNUXTORTable::SaveToStream(TStream& stream) {
         if (own) table.CursorPosChanged();
       }
     } restore{*this, own};
-    cursor.SaveToStream(image, 0, false);
+    const TProgressScope progress(cursor, *this, OnSaveToStreamProgress);
+    cursor.SaveToStream(image, 0, progress.Wanted());
   });
+  // The image replaces what the stream held, only once it exists.
+  stream.SetSize(0);
+  stream.SetPosition(0);
   stream.WriteBuffer(image.data(), static_cast<int64_t>(image.size()));
 }
 

@@ -101,9 +101,14 @@ bool Utf8ToAnsiExact(std::string_view text, std::string& out) {
 }
 
 std::string AnsiToUtf8(std::string_view text) {
+  // ASCII is the same in both: copied whole up to the first other byte.
+  std::size_t ascii = 0;
+  while (ascii < text.size() && static_cast<unsigned char>(text[ascii]) < 0x80) ++ascii;
+  if (ascii == text.size()) return std::string(text);
   std::string out;
   out.reserve(text.size() + text.size() / 4);
-  for (char c : text) AppendUtf8(out, CodePointForAnsiByte(static_cast<unsigned char>(c)));
+  out.append(text.substr(0, ascii));
+  for (char c : text.substr(ascii)) AppendUtf8(out, CodePointForAnsiByte(static_cast<unsigned char>(c)));
   return out;
 }
 

@@ -61,7 +61,7 @@ TEST(FieldDefs, AddSetsTheSizeAfterTheType) {
 
   TNUXTORFieldDef* codigo = defs.Insert(0, "FX_CODIGO", ftInteger);
   EXPECT_EQ(defs.Items(0), codigo);
-  EXPECT_EQ(codigo->FieldNo(), 1);
+  EXPECT_EQ(codigo->FieldNo(), 8);  // above every number in use, whatever its place
   EXPECT_EQ(defs.Find("fx_saldo"), saldo);
   EXPECT_EQ(ErrorOf([&] { defs.Find("FX_OTRO"); }), "Clientes: Field 'FX_OTRO' not found");
   EXPECT_EQ(ErrorOf([&] { defs.Add("", ftInteger); }), "Clientes: Field name missing");

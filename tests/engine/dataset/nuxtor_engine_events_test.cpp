@@ -198,6 +198,57 @@ TEST_F(EngineEventsTest, AnInsertErrorHandlerCanRetryWithAnotherKeyOrAbort) {
 }
 
 
+// The stored BLOB is what a before-update or before-delete handler reads as
+// the old value, however the write changes it.
+TEST_F(EngineEventsTest, UpdateAndDeleteTriggersReadTheStoredBlobAsTheOldValue) {
+  std::string old_text, new_text, deleted_text, after_old_text, after_deleted_text;
+  instance().BeforeUpdateTrigger = [&](TNUXTOREngineInstance&, TNUXTORSession*, TNUXTORDatabase*,
+                                       const std::string&, TNUXTORRecord& record) {
+    old_text = record.FieldByName("Texto")->OldValue().AsString();
+    new_text = record.FieldByName("Texto")->AsString();
+  };
+  instance().AfterUpdateTrigger = [&](TNUXTOREngineInstance&, TNUXTORSession*, TNUXTORDatabase*,
+                                      const std::string&, TNUXTORRecord& record) {
+    after_old_text = record.FieldByName("Texto")->OldValue().AsString();
+  };
+  instance().BeforeDeleteTrigger = [&](TNUXTOREngineInstance&, TNUXTORSession*, TNUXTORDatabase*,
+                                       const std::string&, TNUXTORRecord& record) {
+    deleted_text = record.FieldByName("Texto")->AsString();
+  };
+  instance().AfterDeleteTrigger = [&](TNUXTOREngineInstance&, TNUXTORSession*, TNUXTORDatabase*,
+                                      const std::string&, TNUXTORRecord& record) {
+    after_deleted_text = record.FieldByName("Texto")->OldValue().AsString();
+  };
+  TNUXTORTable table;
+  table.SetDatabaseName("Prueba");
+  table.SetTableName("notas");
+  table.NUXTORFieldDefs().Add("Codigo", ftString, 10);
+  table.NUXTORFieldDefs().Add("Texto", ftMemo);
+  table.CreateTable();
+  table.Open();
+  const std::string stored = "nota guardada " + std::string(1500, 'a');
+  table.Append();
+  table.FieldByName("Codigo")->SetAsString("A");
+  table.FieldByName("Texto")->SetAsString(stored);
+  table.Post();
+
+  for (const std::string& changed : {std::string("corta"), std::string()}) {
+    SCOPED_TRACE(changed.empty() ? "emptied" : "shortened");
+    table.Edit();
+    table.FieldByName("Texto")->SetAsString(changed);
+    table.Post();
+    EXPECT_EQ(old_text, stored);
+    EXPECT_EQ(new_text, changed);
+    EXPECT_EQ(after_old_text, stored);
+    table.Edit();
+    table.FieldByName("Texto")->SetAsString(stored);
+    table.Post();
+  }
+  table.Delete();
+  EXPECT_EQ(deleted_text, stored);
+  EXPECT_EQ(after_deleted_text, stored);
+}
+
 TEST_F(EngineEventsTest, ClearingOnCompressBringsTheEnginesOwnCompressionBack) {
   int compressed = 0;
   auto reverse = [](const uint8_t* input, size_t size, std::vector<uint8_t>& output) {

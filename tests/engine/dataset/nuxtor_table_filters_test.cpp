@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/dataset/dataset_errors.h"
+#include "engine/dataset/field_classes.h"
 #include "engine/dataset/nuxtor_table.h"
 #include "engine/storage/error_codes.h"
 #include "tests/engine/dataset/productos_fixture.h"
@@ -258,6 +259,62 @@ TEST_F(NuxtorTableTest, RangeAndFiltersSavedAwayComeBackWhenRestored) {
   table->First();
   EXPECT_EQ(table->RecordCount(), 50);
   EXPECT_EQ(Current(*table), "P0004");
+}
+
+// Lines whose "Producto" lookup field names the product of their document
+// code; the products table is the lookup dataset.
+TEST_F(NuxtorTableTest, LookupFieldsTakeTheirValueWhenTheRecordIsCalculated) {
+  CreateLineas(*database->Handle());
+  auto products = NewTable();
+  TNUXTORTable lines;
+  lines.SetDatabaseName("Prueba");
+  lines.SetTableName("lineas");
+  auto* document = new TStringField(&lines);
+  document->SetSize(10);
+  document->SetFieldName("Documento");
+  document->SetDataSet(&lines);
+  auto* line = new TIntegerField(&lines);
+  line->SetFieldName("Linea");
+  line->SetDataSet(&lines);
+  auto* product = new TStringField(&lines);
+  product->SetSize(30);
+  product->SetFieldName("Producto");
+  product->SetFieldKind(fkLookup);
+  product->SetDataSet(&lines);
+  product->SetKeyFields("Documento");
+  product->SetLookupKeyFields("Codigo");
+  EXPECT_EQ(DatabaseErrorOf([&] { lines.Open(); }), "Lookup information for field 'Producto' is incomplete");
+  product->SetLookupDataSet(products.get());
+  product->SetLookupResultField("Nombre");
+
+  lines.Open();  // opens the lookup dataset too
+  ASSERT_TRUE(products->Active());
+  products->MoveBy(5);
+  for (const char* code : {"P0042", "P0043", "X0001"}) {
+    lines.Append();
+    document->SetAsString(code);
+    line->SetAsInteger(1);
+    lines.Post();
+  }
+  lines.First();
+  EXPECT_EQ(product->AsString(), "producto 0042");
+  lines.Next();
+  EXPECT_EQ(product->AsString(), "PRODUCTO 0043");
+  lines.Next();
+  EXPECT_TRUE(product->IsNull());  // no such product
+
+  // A key changed while editing reads the new product at once.
+  lines.Edit();
+  document->SetAsString("P0100");
+  EXPECT_EQ(product->AsString(), "producto 0100");
+  lines.Cancel();
+  EXPECT_TRUE(product->IsNull());
+  EXPECT_EQ(Current(*products), "P0005");  // the products table never moved
+
+  // A lookup dataset that goes away is forgotten, not read.
+  lines.Close();
+  products.reset();
+  EXPECT_EQ(product->LookupDataSet(), nullptr);
 }
 
 }  // namespace

@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/dataset/nuxtor_database.h"
 #include "engine/dataset/nuxtor_table.h"
+#include "engine/dataset/streams.h"
 #include "engine/storage/error_codes.h"
 #include "tests/engine/cursor/old_table_writer.h"
 #include "tests/engine/dataset/session_fixture.h"
@@ -162,7 +164,6 @@ TEST_F(TableStructureTest, AlterTableNumbersNewFieldsAfterTheHighestAndKeepsTheD
   ASSERT_EQ(table->NUXTORFieldDefs().Count(), 4);
   table->NUXTORFieldDefs().Items(1)->SetName("RazonSocial");  // renamed: number 2 carries the data
   TNUXTORFieldDef* added = table->NUXTORFieldDefs().Add("Ciudad", ftString, 20);
-  added->SetFieldNo(0);
   EXPECT_TRUE(table->StoreDefs());
   table->IndexDefs().SetUpdated(false);
   table->UpdateIndexDefs();
@@ -174,6 +175,39 @@ TEST_F(TableStructureTest, AlterTableNumbersNewFieldsAfterTheHighestAndKeepsTheD
   ASSERT_TRUE(table->FindKey({"C1003"}));
   EXPECT_EQ(table->FieldByName("RazonSocial")->AsString(), "cliente 3");
   EXPECT_TRUE(table->FieldByName("Ciudad")->IsNull());
+}
+
+TEST_F(TableStructureTest, AFieldAddedAfterADeletedOneNeverTakesAKeptFieldsNumber) {
+  auto table = NewTable();
+  DefineClientes(*table);
+  table->IndexDefs().Add("", "Codigo", {ixPrimary, ixUnique});
+  table->CreateTable();
+  table->Open();
+  table->Append();
+  table->FieldByName("Codigo")->SetAsString("C1000");
+  table->FieldByName("Nombre")->SetAsString("cliente");
+  table->FieldByName("Saldo")->SetAsCurrency(Currency::Parse("12.5"));
+  table->FieldByName("Notas")->SetAsString("nota guardada");
+  table->Post();
+  table->Close();
+
+  table->InitFieldDefs();
+  TNUXTORFieldDefs& fields = table->NUXTORFieldDefs();
+  fields.Delete(1);  // Nombre, number 2
+  TNUXTORFieldDef* phone = fields.Add("Telefono", ftString, 20);
+  EXPECT_EQ(phone->FieldNo(), 5);  // not 4, which carries Notas
+  fields.Delete(fields.IndexOf("Telefono"));
+  TNUXTORFieldDef* city = fields.Add("Ciudad", ftString, 20);
+  EXPECT_EQ(city->FieldNo(), 6);  // above every number held, deleted ones included
+  table->AlterTable();
+
+  // The memo now stands at place 3 with number 4: its value moves too.
+  table->Open();
+  ASSERT_TRUE(table->FindKey({"C1000"}));
+  EXPECT_EQ(table->FieldByName("Saldo")->AsCurrency(), Currency::Parse("12.5"));
+  EXPECT_EQ(table->FieldByName("Notas")->AsString(), "nota guardada");
+  EXPECT_TRUE(table->FieldByName("Ciudad")->IsNull());
+  EXPECT_EQ(table->FindField("Nombre"), nullptr);
 }
 
 TEST_F(TableStructureTest, IndexesAddedAndDeletedThroughTheOpenTable) {
@@ -319,6 +353,130 @@ TEST_F(TableStructureTest, TransfersCheckTheirFieldLists) {
   // An empty table with headers: "Codigo,Nombre" and CR LF.
   table->ExportTable(dir.path() + "/x.txt", ',', true, &known, "", "", '.');
   EXPECT_EQ(std::filesystem::file_size(dir.path() + "/x.txt"), 15u);
+}
+
+// Each long operation reports its percent done through its own event,
+// ending at 100, and only that event hears of it.
+TEST_F(TableStructureTest, LongOperationsReportTheirProgressThroughTheirOwnEvent) {
+  auto table = NewTable();
+  DefineClientes(*table);
+  table->IndexDefs().Add("", "Codigo", {ixPrimary, ixUnique});
+  table->CreateTable();
+  Fill(*table, 50);
+  const std::string file = dir.path() + "/clientes.txt";
+  TMemoryStream stream;
+  using Event = TNUXTORTable::TProgressEvent TNUXTORTable::*;
+  struct Case {
+    const char* name;
+    Event event;
+    std::function<void()> run;
+  };
+  const std::vector<Case> cases = {
+      {"index", &TNUXTORTable::OnIndexProgress, [&] { table->AddIndex("PorNombre", "Nombre", {}); }},
+      {"copy", &TNUXTORTable::OnCopyProgress, [&] { table->CopyTable("", "copia"); }},
+      {"export", &TNUXTORTable::OnExportProgress, [&] { table->ExportTable(file, ',', true, nullptr, "", "", '.'); }},
+      {"save", &TNUXTORTable::OnSaveToStreamProgress, [&] { table->SaveToStream(stream); }},
+      {"load", &TNUXTORTable::OnLoadFromStreamProgress,
+       [&] {
+         table->EmptyTable();
+         stream.SetPosition(0);
+         table->LoadFromStream(stream);
+       }},
+      {"import", &TNUXTORTable::OnImportProgress,
+       [&] {
+         table->EmptyTable();
+         table->ImportTable(file, ',', true, nullptr, "", "", '.');
+       }},
+      {"optimize", &TNUXTORTable::OnOptimizeProgress, [&] { table->OptimizeTable(); }},
+      {"alter", &TNUXTORTable::OnAlterProgress,
+       [&] {
+         table->InitFieldDefs();
+         table->NUXTORFieldDefs().Add("Ciudad", ftString, 20);
+         table->IndexDefs().SetUpdated(false);
+         table->UpdateIndexDefs();
+         table->AlterTable();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<int32_t> heard;
+    std::vector<std::string> others;
+    for (const Case& other : cases) {
+      (*table).*other.event = [&, name = other.name](TDataSet&, int32_t percent) {
+        if (other.event == c.event) heard.push_back(percent);
+        else others.push_back(name);
+      };
+    }
+    // Optimizing and altering need the table closed; the others run on it
+    // open and exclusive.
+    if (std::string(c.name) != "optimize" && std::string(c.name) != "alter") {
+      table->SetExclusive(true);
+      table->Open();
+    }
+    c.run();
+    table->Close();
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.back(), 100);
+    EXPECT_TRUE(others.empty()) << others.front();
+  }
+  table->Open();
+  EXPECT_EQ(table->RecordCount(), 50);
+  EXPECT_TRUE(table->FindField("Ciudad") != nullptr);
+}
+
+// Rows of a table as text, in key order, for comparing copies.
+std::vector<std::string> RowsOf(TNUXTORTable& table) {
+  std::vector<std::string> rows;
+  table.Open();
+  for (table.First(); !table.Eof(); table.Next())
+    rows.push_back(table.FieldByName("Codigo")->AsString() + "|" + table.FieldByName("Nombre")->AsString() + "|" +
+                   table.FieldByName("Saldo")->AsCurrency().ToPlainString());
+  table.Close();
+  return rows;
+}
+
+TEST_F(TableStructureTest, ExportedRowsImportIntoAnEmptyCloneAndStreamsCarryTheWholeImage) {
+  auto table = NewTable();
+  DefineClientes(*table);
+  table->IndexDefs().Add("", "Codigo", {ixPrimary, ixUnique});
+  table->CreateTable();
+  table->Open();
+  for (int i = 0; i < 30; ++i) {
+    table->Append();
+    table->FieldByName("Codigo")->SetAsString("C" + std::to_string(1000 + i));
+    table->FieldByName("Nombre")->SetAsString("Compañía " + std::to_string(i));
+    table->FieldByName("Saldo")->SetAsCurrency(Currency::Parse(std::to_string(i) + ".25"));
+    table->Post();
+  }
+  table->Close();
+  const std::vector<std::string> rows = RowsOf(*table);
+  ASSERT_EQ(rows.size(), 30u);
+
+  auto clone = NewTable("clon");
+  DefineClientes(*clone);
+  clone->IndexDefs().Add("", "Codigo", {ixPrimary, ixUnique});
+  clone->CreateTable();
+  const std::string file = dir.path() + "/clientes.txt";
+  table->ExportTable(file, ',', true, nullptr, "", "", '.');
+  clone->ImportTable(file, ',', true, nullptr, "", "", '.');
+  EXPECT_EQ(RowsOf(*clone), rows);
+
+  // The image replaces what the stream held, and loading reads it whole
+  // wherever the position was left.
+  TMemoryStream stream;
+  const std::string junk = "contenido anterior que debe desaparecer";
+  stream.WriteBuffer(junk.data(), static_cast<int64_t>(junk.size()));
+  table->SaveToStream(stream);
+  TMemoryStream fresh;
+  table->SaveToStream(fresh);
+  EXPECT_EQ(stream.Size(), fresh.Size());
+  auto loaded = NewTable("cargado");
+  DefineClientes(*loaded);
+  loaded->IndexDefs().Add("", "Codigo", {ixPrimary, ixUnique});
+  loaded->CreateTable();
+  EXPECT_EQ(stream.Position(), stream.Size());
+  loaded->LoadFromStream(stream);
+  EXPECT_EQ(RowsOf(*loaded), rows);
 }
 
 }  // namespace

@@ -365,6 +365,32 @@ TEST_F(NuxtorTableTest, ADetailFollowsItsMasterAndTakesItsKeyOnNewRecords) {
   EXPECT_FALSE(detail.Ranged());
 }
 
+TEST_F(NuxtorTableTest, CuttingAMasterLinkTakesOnlyTheRangeTheLinkSet) {
+  auto table = NewTable();
+  table->SetIndexName("PorCategoria");
+  table->Open();
+  table->SetRange({"C04"}, {"C04"});
+  // No master: clearing the link settings leaves the caller's range alone.
+  table->SetMasterSource(nullptr);
+  table->SetMasterFields("");
+  EXPECT_TRUE(table->Ranged());
+  EXPECT_EQ(table->RecordCount(), 100);
+  EXPECT_EQ(table->FieldByName("Categoria")->AsString(), "C04");
+
+  // The link's own range goes with the link.
+  auto master = NewTable();
+  master->Open();
+  TDataSource master_source;
+  master_source.SetDataSet(master.get());
+  table->SetMasterFields("Categoria");
+  table->SetMasterSource(&master_source);
+  EXPECT_EQ(table->FieldByName("Categoria")->AsString(), "C00");
+  EXPECT_EQ(table->RecordCount(), 100);
+  table->SetMasterSource(nullptr);
+  EXPECT_FALSE(table->Ranged());
+  EXPECT_EQ(table->RecordCount(), kRows);
+}
+
 TEST_F(NuxtorTableTest, ARowAnotherProcessAppendsInsideTheRangeShowsAfterRefresh) {
   auto table = NewTable();
   table->SetIndexName("PorCategoria");
