@@ -629,6 +629,7 @@ TEST_F(RemoteCursorTest, StatementRequestsOpenTheResultSetAndReadTheExecution) {
   TRemoteStatementCallbacks callbacks;
   callbacks.ClientData = &percents;
   callbacks.AbortProgress = StopAtHalf;
+  callbacks.WantProgress = true;
   const TRemoteExecution execution =
       ExecuteRemoteStatement(*database, handle, 1, TParameterBlock(), true, callbacks, prepared.ResultCursor);
   EXPECT_EQ(execution.RowsAffected, 2);
