@@ -52,7 +52,7 @@ TRemoteSession::TCallbackServer StatementCallbacks(TRemoteSession& remote, const
       }
       case kCallbackAbortProgress: {
         const uint16_t percent = codec.UnpackU16();
-        bool abort = false;
+        bool abort = codec.UnpackBool();  // in and out: the callback may clear it
         if (callbacks.AbortProgress != nullptr) callbacks.AbortProgress(data, percent, abort);
         remote.SendCallbackResponse([&] { codec.PackBool(abort); });
         return true;
