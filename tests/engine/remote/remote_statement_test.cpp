@@ -73,6 +73,9 @@ class RemoteStatementTest : public testing::Test {
     InstallRemoteClient(*DataEngine());
     DataEngine()->Initialize("");
     image = remote_test::MakeTableImage();
+    NewSession();
+  }
+  void NewSession() {
     session = std::make_unique<TDataSession>(DataEngine());
     session->SetIsRemote(true);
     session->SetAddress("127.0.0.1");
@@ -113,6 +116,16 @@ class RemoteStatementTest : public testing::Test {
     remote().Login();
     database = session->OpenDataDirectory("Ventas", "", false, false, false);
   }
+  // Ends the peer and session of the previous case and starts afresh.
+  void TearDownPeer() {
+    if (database == nullptr) return;
+    remote().Disconnect();
+    peer.Join();
+    NewSession();
+    database = nullptr;
+    seen.clear();
+    kinds.clear();
+  }
   void Finish() {
     remote().Disconnect();
     peer.Join();
@@ -143,6 +156,7 @@ class RemoteStatementTest : public testing::Test {
   std::unique_ptr<TDataSession> session;
   TDataDirectory* database = nullptr;
   std::vector<TReceivedRequest> seen;
+  std::vector<uint8_t> kinds;  // of the statements prepared
 };
 
 // Caller's parameters: 768-byte definitions and a buffer holding each slot
@@ -316,6 +330,147 @@ TEST_F(RemoteStatementTest, TheServersSyntaxErrorKeepsItsLineAndColumn) {
   } catch (const ENUXTOREngineError& error) {
     EXPECT_EQ(error.ErrorCode, NUXTOR_SQLEXEC);
   }
+}
+
+// What a server of each version sends and reads: offsets from 4.09, the
+// execute flags (and the plan) from 4.11, the parameter count above 4.03,
+// the table name from 4.01, the transaction's tables from 4.06. The
+// database here follows the server's transaction.
+TEST_F(RemoteStatementTest, OlderServersNeitherSendNorReadTheirLaterItems) {
+  struct TCase {
+    int64_t version;
+    size_t prepare_items, execute_items;
+    int32_t parameters;
+    const char* table;
+    size_t transaction_tables;
+  };
+  const TCase cases[] = {
+      {43200, 7, 6, 1, "Articulos", 2}, {41100, 7, 6, 1, "Articulos", 2}, {41000, 7, 2, 1, "Articulos", 2},
+      {40800, 5, 2, 1, "Articulos", 2}, {40500, 5, 2, 1, "Articulos", 0}, {40300, 5, 2, 0, "Articulos", 0},
+      {40000, 5, 2, 0, "", 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.version);
+    TearDownPeer();
+    Start(c.version, [&](TScriptedPeer& p, int connection, const TReceivedRequest& request) {
+      if (request.Code == 800) {
+        const Bytes& text = request.Items.at(2);
+        kinds.push_back(text == Text("START TRANSACTION") ? 18 : text == Text("COMMIT") ? 20 : 2);
+      }
+      const uint8_t kind = kinds.empty() ? 0 : kinds.back();
+      p.Reply(connection, 0, [&](TRemoteCodec& codec) {
+        if (request.Code == 790) {
+          codec.PackI32(30 + static_cast<int32_t>(kinds.size()));
+        } else if (request.Code == 800) {
+          codec.PackU8(kind);
+          for (int flag = 0; flag < 3; ++flag) codec.PackBool(true);
+          if (c.version > 40300) codec.PackI32(1);
+          if (c.version >= 40100) codec.PackString(kind == 2 ? "Articulos" : "");
+        } else if (request.Code == 810) {
+          codec.PackDouble(0.25);
+          codec.PackI32(kind == 18 ? 0 : 1);
+          if (request.Items.size() == 6 && request.Items[2] == Bytes{1}) {
+            codec.PackI32(2);
+            codec.PackString("pl");
+          }
+          if (kind == 18 && c.version >= 40600) {
+            codec.PackI32(2);
+            codec.PackString("Articulos");
+            codec.PackString("Clientes");
+          }
+        }
+      });
+    });
+    TDataCursor* result_set = nullptr;
+    std::string plan;
+    {
+      TQueryStatement insert(database);
+      insert.PrepareStatement("INSERT INTO Articulos (Codigo) VALUES (?)", 1, 1);
+      EXPECT_EQ(insert.GetStatementType(), 2);
+      EXPECT_EQ(insert.GetParametersCount(), c.parameters);
+      EXPECT_EQ(insert.GetTableName(), c.table);
+      EXPECT_TRUE(insert.ExecuteStatement(result_set, 0, nullptr, nullptr, true, plan, true, true, true));
+      EXPECT_EQ(result_set, nullptr);
+      EXPECT_EQ(plan, c.execute_items == 6 ? "pl" : "");
+      EXPECT_EQ(insert.GetRowsAffected(), 1);
+    }
+    TQueryStatement start(database);
+    start.PrepareStatement("START TRANSACTION", 1, 1);
+    start.ExecuteStatement(result_set, 0, nullptr, nullptr, false, plan);
+    EXPECT_TRUE(database->GetInTransaction());
+    EXPECT_EQ(database->GetTransactionDataTables().size(), c.transaction_tables);
+    TQueryStatement commit(database);
+    commit.PrepareStatement("COMMIT", 1, 1);
+    commit.ExecuteStatement(result_set, 0, nullptr, nullptr, false, plan);
+    EXPECT_FALSE(database->GetInTransaction());
+    ASSERT_GE(seen.size(), 3u);
+    EXPECT_EQ(seen[1].Items.size(), c.prepare_items);
+    EXPECT_EQ(seen[2].Items.size(), c.execute_items);
+  }
+}
+
+// A live result opens on the server's database: one this session holds
+// keeps its handle (older servers send none); the fields the statement
+// selects replace the table's, and closing the result leaves the database
+// open for its other users.
+TEST_F(RemoteStatementTest, ALiveResultOpensOnTheServersDatabaseWithTheSelectedFields) {
+  for (const int64_t version : {43200, 42300}) {
+    SCOPED_TRACE(version);
+    TearDownPeer();
+    Start(version, [&](TScriptedPeer& p, int connection, const TReceivedRequest& request) {
+      p.Reply(connection, 0, [&](TRemoteCodec& codec) {
+        if (request.Code == 790) {
+          codec.PackI32(21);
+        } else if (request.Code == 800) {
+          codec.PackU8(1);
+          codec.PackBool(true);   // live
+          codec.PackBool(true);   // in place
+          codec.PackBool(false);  // chosen columns
+          codec.PackI32(0);
+          codec.PackString("Ventas");
+          if (version >= 42400) codec.PackI32(8);
+          codec.PackI32(12);
+          codec.PackString("Articulos");
+          for (bool flag : {false, false, false, true}) codec.PackBool(flag);
+          for (const Bytes& item : image.Items) codec.Pack(item.data(), item.size());
+          PackCursorInfo(codec, 0, 0, 3, Bookmark(0), true, false);
+          codec.PackU8(0);
+          codec.PackU16(2);  // Nombre, then Codigo
+          codec.Pack(image.Items[5].data(), image.Items[5].size());
+          codec.Pack(image.Items[4].data(), image.Items[4].size());
+        }
+      });
+    });
+    {
+      TQueryStatement statement(database);
+      statement.SetWantLiveResult(true);
+      statement.PrepareStatement("SELECT Nombre, Codigo FROM Articulos", 1, 1);
+      EXPECT_TRUE(statement.GetIsLiveResult());
+      TDataCursor* result = statement.GetResultTable();
+      ASSERT_NE(result, nullptr);
+      EXPECT_EQ(result->GetDataDirectory(), database);
+      EXPECT_EQ(database->GetRemoteID(), 3);
+      ASSERT_EQ(result->GetFieldCount(), 2);
+      EXPECT_EQ(result->GetFieldDefinitionByPos(1).FieldName, "Nombre");
+      EXPECT_EQ(result->GetRecordCount(), 3);
+    }
+    EXPECT_EQ(session->DataDirectoryCount(), 1);
+    EXPECT_EQ(database->GetUseCount(), 1);
+    EXPECT_EQ(Codes(), (std::vector<uint16_t>{790, 800, 820}));  // the server frees its cursor itself
+  }
+}
+
+// A statement whose session lost its server sends nothing when freed: the
+// server dropped it with the session.
+TEST_F(RemoteStatementTest, FreeingAfterTheConnectionWentSendsNothing) {
+  Start(43200, [&](TScriptedPeer& p, int connection, const TReceivedRequest&) {
+    p.Reply(connection, 0, [](TRemoteCodec& codec) { codec.PackI32(21); });
+  });
+  auto statement = std::make_unique<TQueryStatement>(database);
+  remote().Disconnect();
+  peer.Join();
+  statement.reset();
+  EXPECT_EQ(Codes(), (std::vector<uint16_t>{790}));
 }
 
 }  // namespace
