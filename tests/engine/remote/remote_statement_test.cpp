@@ -473,4 +473,45 @@ TEST_F(RemoteStatementTest, FreeingAfterTheConnectionWentSendsNothing) {
   EXPECT_EQ(Codes(), (std::vector<uint16_t>{790}));
 }
 
+bool KeepAll(void*, int32_t, const uint8_t*, int32_t) { return true; }
+
+// Running the statement again starts the server's result afresh: the
+// filters the caller put on the result are gone here too, without a
+// request for each.
+TEST_F(RemoteStatementTest, RunningAgainDropsTheResultsFiltersHere) {
+  Start(43200, [&](TScriptedPeer& p, int connection, const TReceivedRequest& request) {
+    p.Reply(connection, 0, [&](TRemoteCodec& codec) {
+      switch (request.Code) {
+        case 790: codec.PackI32(21); break;
+        case 730: codec.PackI32(5); break;
+        case 800: PackCopiedSelect(codec, 0); break;
+        case 810:
+          codec.PackDouble(0.1);
+          codec.PackI32(2);
+          PackCursorInfo(codec, 0, 0, 2, Bookmark(0), true, false);
+          break;
+        default: break;
+      }
+    });
+  });
+  {
+    TQueryStatement statement(database);
+    statement.PrepareStatement("SELECT * FROM Articulos", 1, 1);
+    TDataCursor* result = nullptr;
+    std::string plan;
+    statement.ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
+    ASSERT_NE(result, nullptr);
+    TDataCursor::TFilter* filter = result->AddCallbackFilter(nullptr, KeepAll);
+    statement.ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
+    try {
+      result->DropFilter(filter);
+      ADD_FAILURE() << "the filter outlived the new run";
+    } catch (const ENUXTOREngineError& error) {
+      EXPECT_EQ(error.ErrorCode, NUXTOR_NOSUCHFILTER);
+    }
+  }
+  Finish();
+  EXPECT_EQ(Codes(), (std::vector<uint16_t>{790, 800, 810, 730, 810, 820}));
+}
+
 }  // namespace
