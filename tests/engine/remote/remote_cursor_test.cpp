@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "engine/cursor/data_cursor.h"
-#include "engine/remote/client_socket.h"
 #include "engine/sql/remote_statement.h"
 #include "engine/storage/blob_header.h"
 #include "engine/storage/data_directory.h"
@@ -35,39 +34,13 @@ using remote_test::LittleEndian;
 using remote_test::PackCursorInfo;
 using remote_test::TReceivedRequest;
 using remote_test::TScriptedPeer;
-using remote_test::TTableImage;
-using remote_test::MakeTableImage;
 
 namespace {
 
 Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
-class RemoteCursorTest : public testing::Test {
+class RemoteCursorTest : public remote_test::TRemoteClientTest {
  protected:
-  RemoteCursorTest() {
-    if (DataEngine()->Initialized()) DataEngine()->Reset();
-    InstallRemoteClient(*DataEngine());
-    DataEngine()->Initialize("");
-    image = MakeTableImage();
-    session = std::make_unique<TDataSession>(DataEngine());
-    session->SetIsRemote(true);
-    session->SetAddress("127.0.0.1");
-    remote().SetPort(peer.Port());
-    remote().SetTimeOut(5);
-    remote().SetUserName("ab");
-    remote().SetPassword("xyz");
-  }
-  ~RemoteCursorTest() override {
-    // Nothing more to the server: the cursors go without requests.
-    if (session) remote().Disconnect();
-    peer.Join();
-    session.reset();
-    DataEngine()->Reset();
-  }
-
-  TRemoteSession& remote() { return session->Remote(); }
-
-  Bytes Bookmark(uint8_t value) const { return Bytes(image.BookmarkSize, value); }
   // Record `n`: every byte after the record header is n.
   Bytes Record(uint8_t n) const {
     Bytes record(image.RecordSize, 0);
@@ -122,9 +95,6 @@ class RemoteCursorTest : public testing::Test {
     }
   }
 
-  TScriptedPeer peer;
-  TTableImage image;
-  std::unique_ptr<TDataSession> session;
   TDataDirectory* database = nullptr;
   TDataCursor* cursor = nullptr;  // owned by the database
   std::vector<TReceivedRequest> opening;

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "engine/cursor/data_cursor.h"
-#include "engine/remote/client_socket.h"
 #include "engine/sql/query_statement.h"
 #include "engine/storage/data_directory.h"
 #include "engine/storage/data_engine.h"
@@ -35,12 +34,6 @@ using remote_test::TScriptedPeer;
 namespace {
 
 Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
-
-Bytes Concat(std::initializer_list<Bytes> parts) {
-  Bytes all;
-  for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
-  return all;
-}
 
 // What the statement's callbacks were told, in order.
 struct TCalls {
@@ -66,34 +59,8 @@ void OnDataLost(void* data, TDataLossCause cause, const std::string& context, bo
   stop_asking = true;
 }
 
-class RemoteStatementTest : public testing::Test {
+class RemoteStatementTest : public remote_test::TRemoteClientTest {
  protected:
-  RemoteStatementTest() {
-    if (DataEngine()->Initialized()) DataEngine()->Reset();
-    InstallRemoteClient(*DataEngine());
-    DataEngine()->Initialize("");
-    image = remote_test::MakeTableImage();
-    NewSession();
-  }
-  void NewSession() {
-    session = std::make_unique<TDataSession>(DataEngine());
-    session->SetIsRemote(true);
-    session->SetAddress("127.0.0.1");
-    remote().SetPort(peer.Port());
-    remote().SetTimeOut(5);
-    remote().SetUserName("ab");
-    remote().SetPassword("xyz");
-  }
-  ~RemoteStatementTest() override {
-    if (session) remote().Disconnect();
-    peer.Join();
-    session.reset();
-    DataEngine()->Reset();
-  }
-
-  TRemoteSession& remote() { return session->Remote(); }
-  Bytes Bookmark(uint8_t value) const { return Bytes(image.BookmarkSize, value); }
-
   // Peer side: a server of `version` serves the connection, the login and
   // the database's open (handle 3); then every request goes to `serve`,
   // which answers it (its interim replies first), and is kept in `seen`.
@@ -151,9 +118,6 @@ class RemoteStatementTest : public testing::Test {
     codec.PackU8(0);
   }
 
-  TScriptedPeer peer;
-  remote_test::TTableImage image;
-  std::unique_ptr<TDataSession> session;
   TDataDirectory* database = nullptr;
   std::vector<TReceivedRequest> seen;
   std::vector<uint8_t> kinds;  // of the statements prepared
@@ -512,6 +476,57 @@ TEST_F(RemoteStatementTest, RunningAgainDropsTheResultsFiltersHere) {
   }
   Finish();
   EXPECT_EQ(Codes(), (std::vector<uint16_t>{790, 800, 810, 730, 810, 820}));
+}
+
+// The server's questions about lost rows and its step reports reach the
+// statement's callbacks; the answers go back in the order asked.
+TEST_F(RemoteStatementTest, AnAlterAsksAboutLostRowsAndAVerifyReportsItsSteps) {
+  Start(43200, [&](TScriptedPeer& p, int connection, const TReceivedRequest& request) {
+    if (request.Code == 800) kinds.push_back(request.Items.at(2).front() == 'A' ? 6 : 11);
+    if (request.Code == 810 && kinds.back() == 6) {
+      p.Reply(connection, NUXTOR_REMOTECALLBACK, [](TRemoteCodec& codec) {
+        codec.PackU16(6);
+        codec.PackU8(1);
+        codec.PackString("clave duplicada");
+        codec.PackBool(false);
+        codec.PackBool(false);
+      });
+      if (auto answer = p.Read(connection)) seen.push_back(*answer);
+    } else if (request.Code == 810) {
+      p.Reply(connection, NUXTOR_REMOTECALLBACK, [](TRemoteCodec& codec) {
+        codec.PackU16(4);
+        codec.PackString("Verificando");
+        codec.PackU16(50);
+      });
+    }
+    p.Reply(connection, 0, [&](TRemoteCodec& codec) {
+      if (request.Code == 790) codec.PackI32(21);
+      if (request.Code == 800) {
+        codec.PackU8(kinds.back());
+        for (int flag = 0; flag < 3; ++flag) codec.PackBool(false);
+        codec.PackI32(0);
+        codec.PackString("Articulos");
+      }
+      if (request.Code == 810) {
+        codec.PackDouble(1);
+        codec.PackI32(0);
+      }
+    });
+  });
+  TCalls calls;
+  TDataCursor* result_set = nullptr;
+  std::string plan;
+  for (const char* text : {"ALTER TABLE Articulos DROP Notas", "VERIFY TABLE Articulos"}) {
+    TQueryStatement statement(database);
+    statement.SetDataLostCallback(&calls, OnDataLost);
+    statement.SetSteppedProgressCallback(&calls, OnStep);
+    statement.PrepareStatement(text, 1, 1);
+    EXPECT_TRUE(statement.ExecuteStatement(result_set, 0, nullptr, nullptr, false, plan, true, true, false));
+  }
+  Finish();
+  EXPECT_EQ(calls.Lines, (std::vector<std::string>{"lost 1 clave duplicada", "step Verificando 50"}));
+  EXPECT_EQ(Codes(), (std::vector<uint16_t>{790, 800, 810, 780, 820, 790, 800, 810, 820}));
+  EXPECT_EQ(seen[3].Items, (std::vector<Bytes>{{1}, {1}}));  // go on, and stop asking
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "tests/engine/remote/remote_table_image.h"
 
 #include "engine/cursor/data_cursor.h"
+#include "engine/remote/client_socket.h"
 #include "engine/storage/blob_header.h"
 #include "engine/storage/data_directory.h"
 #include "engine/storage/data_engine.h"
@@ -9,6 +10,7 @@
 #include "engine/storage/field_definition.h"
 #include "engine/storage/index_definition.h"
 #include "engine/storage/index_header.h"
+#include "engine/storage/remote_session.h"
 #include "tests/support/temp_dir.h"
 
 using namespace nuxtor;
@@ -82,6 +84,31 @@ void PackCursorInfo(TRemoteCodec& codec, int32_t sequence, int32_t physical, int
   codec.Pack(bookmark.data(), bookmark.size());
   codec.PackBool(bof);
   codec.PackBool(eof);
+}
+
+TRemoteClientTest::TRemoteClientTest() {
+  if (DataEngine()->Initialized()) DataEngine()->Reset();
+  InstallRemoteClient(*DataEngine());
+  DataEngine()->Initialize("");
+  image = MakeTableImage();
+  NewSession();
+}
+
+TRemoteClientTest::~TRemoteClientTest() {
+  if (session) remote().Disconnect();
+  peer.Join();
+  session.reset();
+  DataEngine()->Reset();
+}
+
+void TRemoteClientTest::NewSession() {
+  session = std::make_unique<TDataSession>(DataEngine());
+  session->SetIsRemote(true);
+  session->SetAddress("127.0.0.1");
+  remote().SetPort(peer.Port());
+  remote().SetTimeOut(5);
+  remote().SetUserName("ab");
+  remote().SetPassword("xyz");
 }
 
 }  // namespace remote_test
