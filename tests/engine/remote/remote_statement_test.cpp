@@ -529,4 +529,43 @@ TEST_F(RemoteStatementTest, AnAlterAsksAboutLostRowsAndAVerifyReportsItsSteps) {
   EXPECT_EQ(seen[3].Items, (std::vector<Bytes>{{1}, {1}}));  // go on, and stop asking
 }
 
+// An execution whose connection broke after it went out whole may have run
+// on the server: the session comes back, but the statement is not sent
+// again, and the caller hears the connection was lost.
+TEST_F(RemoteStatementTest, AnExecutionLostAfterSendingIsNotSentAgain) {
+  Start(43200, [&](TScriptedPeer& p, int connection, const TReceivedRequest& request) {
+    if (request.Code != 810) {
+      p.Reply(connection, 0, [&](TRemoteCodec& codec) {
+        if (request.Code == 790) codec.PackI32(21);
+        if (request.Code != 800) return;
+        codec.PackU8(3);
+        for (int flag = 0; flag < 3; ++flag) codec.PackBool(false);
+        codec.PackI32(0);
+        codec.PackString("Articulos");
+      });
+      return;
+    }
+    p.Close(connection);
+    const int again = p.Accept();
+    while (auto more = p.Read(again)) {
+      seen.push_back(*more);
+      p.Reply(again, 0);
+    }
+  });
+  {
+    TQueryStatement statement(database);
+    statement.PrepareStatement("UPDATE Articulos SET Codigo = Codigo + 1", 1, 1);
+    TDataCursor* result_set = nullptr;
+    std::string plan;
+    try {
+      statement.ExecuteStatement(result_set, 0, nullptr, nullptr, false, plan);
+      ADD_FAILURE() << "the lost execution was not reported";
+    } catch (const ENUXTOREngineError& error) {
+      EXPECT_EQ(error.ErrorCode, NUXTOR_REMOTECOMMLOST);
+    }
+  }
+  Finish();
+  EXPECT_EQ(Codes(), (std::vector<uint16_t>{790, 800, 810, 10, 820}));
+}
+
 }  // namespace
