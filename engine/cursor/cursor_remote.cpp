@@ -7,6 +7,7 @@
 
 #include "engine/cursor/cursor_filter.h"
 #include "engine/cursor/data_cursor.h"
+#include "engine/storage/blob_buffer.h"
 #include "engine/storage/data_engine.h"
 #include "engine/storage/data_session.h"
 #include "engine/storage/data_table.h"
@@ -239,6 +240,22 @@ void TDataCursor::UnpackResultSetCursorInfo(TReplyReader& Reader) {
   InternalSetIndexPos(position[0]);
   UnpackCursorInfo(Reader);
   Reader.SkipUnpack();
+}
+
+void TDataCursor::ResetRemoteResultSet(TReplyReader& Reader) {
+  const int32_t remote_id = FRemoteID;  // the server's cursor stays
+  ReleaseRemoteResultSet();
+  FRemoteID = remote_id;
+  UnpackCursorInfo(Reader);
+}
+
+void TDataCursor::ReleaseRemoteResultSet() {
+  FBlobBuffers.clear();
+  FFilters.clear();
+  FFiltersInEffect = false;
+  FRangeInEffect = false;
+  ResizeLocalReceiveBuffer(0);
+  FRemoteID = 0;
 }
 
 void TDataCursor::RemoteCloseCursor(uint16_t Code) {

@@ -1315,6 +1315,13 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   void UnpackResultSetCursorInfo(TReplyReader& Reader);
   // The cursor information that ends most replies.
   void UnpackCursorInfo(TReplyReader& Reader);
+  // A result set after the server ran its statement again, which dropped
+  // the server cursor's filters, range and BLOB values: the copies here go
+  // without requests, as does the saved reply; then the new position.
+  void ResetRemoteResultSet(TReplyReader& Reader);
+  // A result set whose statement the server has freed, and the cursor with
+  // it: closing or freeing the cursor here sends nothing.
+  void ReleaseRemoteResultSet();
 
  private:
   using TRemotePacker = std::function<void(TRemoteCodec&)>;

@@ -7,6 +7,7 @@
 #include "engine/sql/data_query.h"
 #include "engine/sql/expression_values.h"
 #include "engine/sql/expression_verifier.h"
+#include "engine/sql/remote_statement.h"
 #include "engine/sql/source_table.h"
 #include "engine/storage/data_engine.h"
 #include "engine/storage/data_session.h"
@@ -17,8 +18,6 @@ namespace nuxtor {
 
 namespace {
 
-constexpr uint16_t kRequestCreateStatement = 790;
-
 // Positions are counted from a starting line and column of at least 1 and
 // kept far enough below the 32-bit limit that counting lines cannot wrap.
 constexpr int32_t kMaxStatementOffset = 1000000000;
@@ -28,10 +27,11 @@ int32_t ClampOffset(int32_t offset) { return std::clamp(offset, 1, kMaxStatement
 }  // namespace
 
 TQueryStatement::TQueryStatement(TDataDirectory* owner) : FDataDirectory(owner) {
-  if (owner->GetIsRemote())
-    DataEngine()->RaiseNoRemoteClient(kRequestCreateStatement, owner->GetDataSession()->GetRemoteLocation(),
-                                      owner->GetName());
-  CreateLocalObjects();
+  if (owner->GetIsRemote()) {
+    FRemoteID = CreateRemoteStatement(*owner);
+  } else {
+    CreateLocalObjects();
+  }
   owner->AddQueryStatement(this);
 }
 
@@ -50,6 +50,7 @@ void TQueryStatement::CreateLocalObjects() {
 }
 
 void TQueryStatement::Reset() {
+  if (FDataDirectory->GetIsRemote()) return RemoteReset();
   // The query goes first: its trees hold the parameter tokens.
   FDataQuery.reset();
   FConstantParameters.clear();
@@ -156,6 +157,7 @@ void TQueryStatement::ParseStatement(const std::string& sql_text, int32_t sql_li
 
 void TQueryStatement::PrepareStatement(const std::string& sql_text, int32_t sql_line_offset,
                                        int32_t sql_column_offset) {
+  if (FDataDirectory->GetIsRemote()) return RemotePrepareStatement(sql_text, sql_line_offset, sql_column_offset);
   if (FDataQuery && FDataQuery->FIsOpen) return;
   ParseStatement(sql_text, sql_line_offset, sql_column_offset);
   TDataQuery& query = *FDataQuery;
@@ -186,7 +188,11 @@ void TQueryStatement::PrepareStatement(const std::string& sql_text, int32_t sql_
 
 bool TQueryStatement::ExecuteStatement(TDataCursor*& result_set, uint16_t param_count,
                                        const uint8_t* const* param_definitions, const uint8_t* param_buffer,
-                                       bool generate_plan, std::string& plan_text, bool, bool, bool) {
+                                       bool generate_plan, std::string& plan_text, bool want_progress,
+                                       bool want_data_lost, bool want_log) {
+  if (FDataDirectory->GetIsRemote())
+    return RemoteExecuteStatement(result_set, param_count, param_definitions, param_buffer, generate_plan, plan_text,
+                                  want_progress, want_data_lost, want_log);
   result_set = nullptr;
   plan_text.clear();
   if (!FDataQuery || FStatementType == 0)
@@ -231,13 +237,9 @@ void TQueryStatement::SetStatementParameters(uint16_t param_count, const uint8_t
       std::memcpy(token.Value(), slot + 1, definition.DataSize);
       continue;
     }
-    // A BLOB's slot is the 16 bytes the parameter buffer writes: its 32-bit
-    // length, zero padding, and at 8 the pointer to the bytes.
     int32_t length = 0;
     const uint8_t* data = nullptr;
-    std::memcpy(&length, slot + 1, 4);
-    std::memcpy(&data, slot + 1 + 8, sizeof data);
-    if (length < 0 || (length > 0 && data == nullptr)) length = 0;
+    ReadBlobParameter(slot, length, data);
     const bool memo = definition.SubType == stMemo;
     token.SetDataSize(memo ? length + 1 : length);
     token.DataDecimals = 0;
@@ -247,7 +249,18 @@ void TQueryStatement::SetStatementParameters(uint16_t param_count, const uint8_t
   }
 }
 
-TDataCursor* TQueryStatement::GetResultTable() const { return FDataQuery ? FDataQuery->FResultTable : nullptr; }
+void TQueryStatement::ReadBlobParameter(const uint8_t* slot, int32_t& length, const uint8_t*& data) {
+  // The 16 bytes the parameter buffer writes after the not-null byte: the
+  // 32-bit length, zero padding, and at 8 the pointer to the bytes.
+  std::memcpy(&length, slot + 1, 4);
+  std::memcpy(&data, slot + 1 + 8, sizeof data);
+  if (length < 0 || (length > 0 && data == nullptr)) length = 0;
+}
+
+TDataCursor* TQueryStatement::GetResultTable() const {
+  if (FDataDirectory->GetIsRemote()) return FRemoteResultTable;
+  return FDataQuery ? FDataQuery->FResultTable : nullptr;
+}
 
 int32_t TQueryStatement::GetLocaleID() const {
   if (FStatementType != kStatementSelect) return 0;
@@ -256,7 +269,9 @@ int32_t TQueryStatement::GetLocaleID() const {
 }
 
 void TQueryStatement::SaveResultToTable(const std::string& new_data_directory_name, const std::string& new_table_name,
-                                        bool) {
+                                        bool send_progress) {
+  if (FDataDirectory->GetIsRemote())
+    return RemoteSaveResultToTable(new_data_directory_name, new_table_name, send_progress);
   TDataCursor* result = GetResultTable();
   if (result == nullptr || !result->GetIsOpen())
     DataEngine()->RaiseError(NUXTOR_SQLEXEC, "", "", GetProperDataDirectoryName(), "", "", "",

@@ -10,8 +10,10 @@
 // leaves the statement unprepared: the partial query is freed with the
 // parameter list (the parameter tokens belonged to its trees).
 //
-// Remote statements go through the remote client, which is not built in:
-// creating one on a remote database raises the unsupported-operation error.
+// On a remote database the statement owns none of that: the server holds
+// the statement (query_statement_remote.cpp); the handle keeps the server's
+// handle, what the prepare reply said, and a cursor over the server's
+// result set on a database opened for it without a request.
 #pragma once
 
 #include <cstdint>
@@ -43,13 +45,15 @@ using TStatementDataLostCallback = void (*)(void* client_data, TDataLossCause ca
 
 class TQueryStatement : public TSafeObject, public TDataDirectoryMember, public TExpressionParserOwner {
  public:
-  // Registers with `owner`. On a remote database raises the
-  // unsupported-operation error before registering.
+  // Registers with `owner`; on a remote database first creates the
+  // statement on the server.
   explicit TQueryStatement(TDataDirectory* owner);
   // Unregisters from the database, then resets.
   ~TQueryStatement() override;
 
-  // Frees the query object, the parameter list, parser, verifier and plan.
+  // Frees the query object, the parameter list, parser, verifier and plan;
+  // remote: frees the server's statement (a failure counts as freed), the
+  // result cursor and its database.
   void Reset() override;
   // Gives every set callback the new client object.
   void CheckCallbacks(void* client_data) override;
@@ -76,7 +80,8 @@ class TQueryStatement : public TSafeObject, public TDataDirectoryMember, public 
   bool ExecuteStatement(TDataCursor*& result_set, uint16_t param_count, const uint8_t* const* param_definitions,
                         const uint8_t* param_buffer, bool generate_plan, std::string& plan_text,
                         bool want_progress = false, bool want_data_lost = false, bool want_log = false);
-  // The result cursor of the query, or none.
+  // The result cursor of the query (remote: of the server's result), or
+  // none.
   TDataCursor* GetResultTable() const;
   // The locale of a SELECT's result; 0 for every other statement.
   int32_t GetLocaleID() const;
@@ -102,6 +107,9 @@ class TQueryStatement : public TSafeObject, public TDataDirectoryMember, public 
   const std::string& GetTableName() const { return FTableName; }
   TDataQuery* GetDataQuery() const { return FDataQuery.get(); }
   TDataDirectory* GetDataDirectory() const { return FDataDirectory; }
+  // The statement's handle on the server; 0 for a local statement or once
+  // freed.
+  int32_t GetRemoteID() const { return FRemoteID; }
   TDataSession* GetDataSession() const;
   std::string GetProperDataDirectoryName() const;
   uint16_t GetProgressPercent() const;
@@ -127,6 +135,11 @@ class TQueryStatement : public TSafeObject, public TDataDirectoryMember, public 
   void DoDataLost(TDataLossCause cause, const std::string& context_info, bool& continue_, bool& stop_asking);
   void DoLog(const std::string& message);
 
+  // The BLOB a parameter slot holds: after the has-value byte a 32-bit
+  // length, padding, and at 8 an 8-byte pointer; a negative length, or
+  // bytes without an address, count as empty.
+  static void ReadBlobParameter(const uint8_t* slot, int32_t& length, const uint8_t*& data);
+
   // Raises engine error 11950 with `message`, naming the database.
   [[noreturn]] void ExecuteError(const std::string& message) const;
 
@@ -147,7 +160,20 @@ class TQueryStatement : public TSafeObject, public TDataDirectoryMember, public 
   // Raises 11949 at the first zero byte of `text`, if it holds one.
   void CheckForZeroByte(const std::string& text, int32_t line_offset, int32_t column_offset) const;
 
+  // ---- The remote statement (query_statement_remote.cpp).
+  void RemoteReset();
+  void RemotePrepareStatement(const std::string& sql_text, int32_t sql_line_offset, int32_t sql_column_offset);
+  bool RemoteExecuteStatement(TDataCursor*& result_set, uint16_t param_count, const uint8_t* const* param_definitions,
+                              const uint8_t* param_buffer, bool generate_plan, std::string& plan_text,
+                              bool want_progress, bool want_data_lost, bool want_log);
+  void RemoteSaveResultToTable(const std::string& new_data_directory_name, const std::string& new_table_name,
+                               bool send_progress);
+  // Frees the result cursor (the server frees its own with the statement)
+  // and closes the database opened for it.
+  void FreeRemoteResult();
+
   TDataDirectory* FDataDirectory;  // set at creation, never changed
+  int32_t FRemoteID = 0;
   std::unique_ptr<TExpressionParser> FExpressionParser;
   std::unique_ptr<TExpressionVerifier> FExpressionVerifier;
   std::unique_ptr<TDataQuery> FDataQuery;
@@ -172,6 +198,8 @@ class TQueryStatement : public TSafeObject, public TDataDirectoryMember, public 
   bool FSelectAllColumns = false;
   std::string FTableName;
   int32_t FRowsAffected = 0;
+  TDataDirectory* FRemoteResultDataDirectory = nullptr;  // opened for the result
+  TDataCursor* FRemoteResultTable = nullptr;             // owned through its database
   bool FGeneratePlan = false;
   std::vector<std::string> FPlan;
 };

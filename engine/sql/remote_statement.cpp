@@ -19,6 +19,17 @@ constexpr uint16_t kRequestExecuteStatement = 810;
 constexpr uint16_t kRequestFreeStatement = 820;
 constexpr uint16_t kRequestSaveResult = 830;
 
+// Server versions from which an item travels.
+constexpr int64_t kVersionPrepareTableName = 40100;
+constexpr int64_t kVersionWithoutParametersCount = 40300;  // sent above it
+constexpr int64_t kVersionTransactionTables = 40600;
+constexpr int64_t kVersionPrepareOffsets = 40900;
+constexpr int64_t kVersionExecuteFlags = 41100;
+constexpr int64_t kVersionResultDatabaseHandle = 42400;
+
+// The database a copied result's cursor is opened on.
+constexpr std::string_view kRemoteQueryDatabase = "Remote_Query";
+
 // Interim replies of a running statement.
 constexpr uint16_t kCallbackProgress = 2;
 constexpr uint16_t kCallbackAbortProgress = 3;
@@ -27,6 +38,8 @@ constexpr uint16_t kCallbackLog = 5;
 constexpr uint16_t kCallbackDataLost = 6;
 
 TRemoteSession& RemoteOf(TDataDirectory& database) { return database.GetDataSession()->Remote(); }
+
+int64_t PeerVersion(TDataDirectory& database) { return database.GetDataSession()->GetRemoteEngineVersion(); }
 
 TRemoteSession::TCallbackServer StatementCallbacks(TRemoteSession& remote, const TRemoteStatementCallbacks& callbacks) {
   return [&remote, &callbacks](uint16_t type, TRemoteCodec& codec) {
@@ -39,7 +52,7 @@ TRemoteSession::TCallbackServer StatementCallbacks(TRemoteSession& remote, const
       }
       case kCallbackAbortProgress: {
         const uint16_t percent = codec.UnpackU16();
-        bool abort = false;
+        bool abort = codec.UnpackBool();  // in and out: the callback may clear it
         if (callbacks.AbortProgress != nullptr) callbacks.AbortProgress(data, percent, abort);
         remote.SendCallbackResponse([&] { codec.PackBool(abort); });
         return true;
@@ -73,34 +86,45 @@ TRemoteSession::TCallbackServer StatementCallbacks(TRemoteSession& remote, const
   };
 }
 
-// Which progress a statement of `type` reports, as the server installs it.
-bool ProgressWanted(uint8_t type, const TRemoteStatementCallbacks& callbacks) {
-  if (type >= kStatementSelect && type <= kStatementDelete) return callbacks.AbortProgress != nullptr;
-  if (type >= kStatementVerifyTable && type <= kStatementUpgradeTable) return callbacks.SteppedProgress != nullptr;
-  return callbacks.Progress != nullptr;
-}
-
 // The result set of a prepared SELECT: its database, cursor and position.
-TDataCursor* OpenResultSet(TDataDirectory& database, TReplyReader& reader, bool live, bool select_all_columns) {
-  TDataDirectory* result_database = &database;
-  if (live) {
+void OpenResultSet(TDataDirectory& database, TReplyReader& reader, TRemotePreparedStatement& prepared) {
+  TDataSession& session = *database.GetDataSession();
+  const int64_t version = session.GetRemoteEngineVersion();
+  // The server opened the result's database for the statement: no request
+  // of ours opens it here.
+  TDataDirectory* result_database = nullptr;
+  if (prepared.LiveResult) {
     const std::string name = reader.UnpackText();
-    const int32_t handle = reader.UnpackI32();
-    // The server opened it for the statement: no request of ours.
-    result_database = database.GetDataSession()->OpenDataDirectory(name, "", false, true, false);
-    result_database->SetRemoteState(handle, result_database->GetReadOnly());
+    const int32_t handle = version >= kVersionResultDatabaseHandle ? reader.UnpackI32() : 0;
+    result_database = session.OpenDataDirectory(name, "", false, true, false);
+    // A database this session already holds keeps its own handle.
+    if (result_database->GetRemoteID() == 0) result_database->SetRemoteState(handle, result_database->GetReadOnly());
+  } else {
+    result_database = session.OpenDataDirectory(kRemoteQueryDatabase, "", false, true, false);
   }
-  auto* cursor = new TDataCursor(result_database, true);  // the database owns it
+  TDataCursor* cursor = nullptr;
   try {
+    cursor = new TDataCursor(result_database, true);  // the database owns it
     cursor->UnpackResultSetInfo(reader);
     cursor->OpenCursor(true);
-    if (live && !select_all_columns)
-      UnpackResultSetFields(*cursor, reader, database.GetDataSession()->GetRemoteEngineVersion());
+    if (prepared.LiveResult) {
+      if (prepared.SelectAllColumns) {
+        cursor->SetDefaultFieldMapping();
+      } else {
+        UnpackResultSetFields(*cursor, reader, version);
+      }
+    }
   } catch (...) {
-    delete cursor;
+    // The server frees its cursor with the statement.
+    if (cursor != nullptr) {
+      cursor->ReleaseRemoteResultSet();
+      delete cursor;
+    }
+    session.CloseDataDirectory(result_database, true);
     throw;
   }
-  return cursor;
+  prepared.ResultCursor = cursor;
+  prepared.ResultDatabase = result_database;
 }
 
 }  // namespace
@@ -119,6 +143,7 @@ TRemotePreparedStatement PrepareRemoteStatement(TDataDirectory& database, int32_
                                                 int32_t column_offset) {
   TRemoteSession& remote = RemoteOf(database);
   TRemoteCodec& codec = remote.Codec();
+  const int64_t version = PeerVersion(database);
   TRemotePreparedStatement prepared;
   remote.Exchange(
       kRequestPrepareStatement,
@@ -128,19 +153,20 @@ TRemotePreparedStatement PrepareRemoteStatement(TDataDirectory& database, int32_
         codec.PackString(sql_text);
         codec.PackBool(want_live_result);
         codec.PackI32(max_rows);
-        codec.PackI32(line_offset);
-        codec.PackI32(column_offset);
+        if (version >= kVersionPrepareOffsets) {
+          codec.PackI32(line_offset);
+          codec.PackI32(column_offset);
+        }
       },
       [&] {
         prepared.StatementType = codec.UnpackU8();
         prepared.LiveResult = codec.UnpackBool();
         prepared.InplaceResult = codec.UnpackBool();
         prepared.SelectAllColumns = codec.UnpackBool();
-        prepared.ParametersCount = codec.UnpackI32();
+        if (version > kVersionWithoutParametersCount) prepared.ParametersCount = codec.UnpackI32();
         if (prepared.StatementType == kStatementSelect) {
-          prepared.ResultCursor =
-              OpenResultSet(database, codec.Reader(), prepared.LiveResult, prepared.SelectAllColumns);
-        } else {
+          OpenResultSet(database, codec.Reader(), prepared);
+        } else if (version >= kVersionPrepareTableName) {
           prepared.TableName = codec.UnpackText();
         }
       });
@@ -152,28 +178,32 @@ TRemoteExecution ExecuteRemoteStatement(TDataDirectory& database, int32_t handle
                                         const TRemoteStatementCallbacks& callbacks, TDataCursor* result_cursor) {
   TRemoteSession& remote = RemoteOf(database);
   TRemoteCodec& codec = remote.Codec();
+  const int64_t version = PeerVersion(database);
+  const bool with_flags = version >= kVersionExecuteFlags;
   TRemoteExecution execution;
   remote.Exchange(
       kRequestExecuteStatement,
       [&] {
         codec.PackI32(handle);
         remote.PackParameters(parameters);
-        codec.PackBool(generate_plan);
-        codec.PackBool(ProgressWanted(statement_type, callbacks));
-        codec.PackBool(callbacks.DataLost != nullptr);
-        codec.PackBool(callbacks.Log != nullptr);
+        if (with_flags) {
+          codec.PackBool(generate_plan);
+          codec.PackBool(callbacks.WantProgress);
+          codec.PackBool(callbacks.WantDataLost);
+          codec.PackBool(callbacks.WantLog);
+        }
       },
       [&] {
         execution.ExecutionTime = codec.UnpackDouble();
         execution.RowsAffected = codec.UnpackI32();
-        if (generate_plan) {
+        if (with_flags && generate_plan) {
           const int32_t length = codec.UnpackI32();
           codec.UnpackString(execution.Plan);
           if (length < 0 || static_cast<size_t>(length) != execution.Plan.size()) NUXTORError(NUXTOR_UNCOMPRESS);
         }
         if (statement_type == kStatementSelect && result_cursor != nullptr) {
-          result_cursor->UnpackCursorInfo(codec.Reader());
-        } else if (statement_type == kStatementStartTransaction) {
+          result_cursor->ResetRemoteResultSet(codec.Reader());
+        } else if (statement_type == kStatementStartTransaction && version >= kVersionTransactionTables) {
           const int32_t count = codec.UnpackI32();
           if (count < 0 || count > codec.RemainingReplySize() / 4) NUXTORError(NUXTOR_UNCOMPRESS);
           for (int32_t i = 0; i < count; ++i) execution.TransactionTables.push_back(codec.UnpackText());
@@ -189,7 +219,7 @@ void FreeRemoteStatement(TDataDirectory& database, int32_t handle) {
 }
 
 void SaveRemoteResult(TDataDirectory& database, int32_t handle, std::string_view target_database,
-                      std::string_view new_table_name, const TRemoteStatementCallbacks& callbacks) {
+                      std::string_view new_table_name, bool send_progress, const TRemoteStatementCallbacks& callbacks) {
   TRemoteSession& remote = RemoteOf(database);
   TRemoteCodec& codec = remote.Codec();
   remote.Exchange(
@@ -198,7 +228,7 @@ void SaveRemoteResult(TDataDirectory& database, int32_t handle, std::string_view
         codec.PackI32(handle);
         codec.PackString(target_database);
         codec.PackString(new_table_name);
-        codec.PackBool(callbacks.Progress != nullptr);
+        codec.PackBool(send_progress);
       },
       [] {}, StatementCallbacks(remote, callbacks));
 }

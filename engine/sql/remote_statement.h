@@ -24,10 +24,12 @@ struct TRemotePreparedStatement {
   bool InplaceResult = false;
   bool SelectAllColumns = false;
   int32_t ParametersCount = 0;
-  // A SELECT: the result set's cursor, open on its database, which owns it.
-  // A live result's database was opened once more for it (without a
-  // request): the caller closes it again with no remote call.
+  // A SELECT: the result set's cursor, open on `ResultDatabase`, which owns
+  // it. That database was opened once more for it without a request
+  // ("Remote_Query" for a copied result, the server's database of a live
+  // one): the caller closes it again with no remote call.
   TDataCursor* ResultCursor = nullptr;
+  TDataDirectory* ResultDatabase = nullptr;
   // Any other statement: the table it works on.
   std::string TableName;
 };
@@ -40,9 +42,12 @@ struct TRemoteExecution {
   std::vector<std::string> TransactionTables;    // START TRANSACTION
 };
 
-// The statement's callbacks the server may call back while it runs (only
-// those set are asked for).
+// The statement's callbacks the server may call back while it runs, and
+// which kinds the server is asked to send.
 struct TRemoteStatementCallbacks {
+  bool WantProgress = false;
+  bool WantDataLost = false;
+  bool WantLog = false;
   void* ClientData = nullptr;
   TStatementAbortProgressCallback AbortProgress = nullptr;  // SELECT .. DELETE
   TStatementProgressCallback Progress = nullptr;
@@ -53,12 +58,17 @@ struct TRemoteStatementCallbacks {
 
 // 790: a statement on `database`; its handle.
 int32_t CreateRemoteStatement(TDataDirectory& database);
+// Items a server older than the version the wire tables name for them
+// neither sends nor reads are left out, and what they would have said is
+// taken as empty. Replies are read through the bounded reader (15002).
+//
 // 800: prepares `sql_text` (line and column offsets for its errors).
 TRemotePreparedStatement PrepareRemoteStatement(TDataDirectory& database, int32_t handle, std::string_view sql_text,
                                                 bool want_live_result, int32_t max_rows, int32_t line_offset,
                                                 int32_t column_offset);
 // 810: runs the prepared statement of `statement_type` with `parameters`;
-// a SELECT's `result_cursor` takes its position from the reply.
+// a SELECT's `result_cursor` forgets its filters, range and BLOB values and
+// takes its position from the reply.
 TRemoteExecution ExecuteRemoteStatement(TDataDirectory& database, int32_t handle, uint8_t statement_type,
                                         const TParameterBlock& parameters, bool generate_plan,
                                         const TRemoteStatementCallbacks& callbacks, TDataCursor* result_cursor);
@@ -66,6 +76,6 @@ TRemoteExecution ExecuteRemoteStatement(TDataDirectory& database, int32_t handle
 void FreeRemoteStatement(TDataDirectory& database, int32_t handle);
 // 830: the result into table `new_table_name` of `target_database`.
 void SaveRemoteResult(TDataDirectory& database, int32_t handle, std::string_view target_database,
-                      std::string_view new_table_name, const TRemoteStatementCallbacks& callbacks);
+                      std::string_view new_table_name, bool send_progress, const TRemoteStatementCallbacks& callbacks);
 
 }  // namespace nuxtor

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "engine/cursor/data_cursor.h"
-#include "engine/remote/client_socket.h"
 #include "engine/sql/remote_statement.h"
 #include "engine/storage/blob_header.h"
 #include "engine/storage/data_directory.h"
@@ -23,6 +22,7 @@
 #include "engine/storage/index_definition.h"
 #include "engine/storage/index_header.h"
 #include "engine/storage/remote_session.h"
+#include "tests/engine/remote/remote_table_image.h"
 #include "tests/engine/remote/scripted_peer.h"
 #include "tests/engine/storage/storage_test_helpers.h"
 #include "tests/support/temp_dir.h"
@@ -31,6 +31,7 @@ using namespace nuxtor;
 using storage_test::ErrorOf;
 using remote_test::Bytes;
 using remote_test::LittleEndian;
+using remote_test::PackCursorInfo;
 using remote_test::TReceivedRequest;
 using remote_test::TScriptedPeer;
 
@@ -38,112 +39,8 @@ namespace {
 
 Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
-// The structure of a real table (Codigo integer, Nombre string of 20, Notas
-// BLOB) as a
-// server sends it with the first open, and the sizes that follow from it.
-struct TTableImage {
-  std::vector<Bytes> Items;
-  size_t BookmarkSize = 0;
-  size_t RecordSize = 0;
-  size_t BlobOffset = 0;  // of Notas in the record
-};
-
-TTableImage MakeTableImage() {
-  kelvo_test::TempDir dir;
-  TDataSession local(DataEngine());
-  TDataDirectory* database = local.OpenDataDirectory("Local", dir.path(), false, false, false);
-  auto* cursor = new TDataCursor(database);  // the database owns it
-  cursor->SetTableName("Articulos");
-  cursor->SetExclusive(true);
-  TTableCreateParams params;
-  params.NewIndexPageSize = 4096;
-  params.NewBlobBlockSize = 512;
-  TFieldDefinition code;
-  code.FieldNum = 1;
-  code.FieldName = "Codigo";
-  code.DataType = kFieldTypeInteger;
-  TFieldDefinition name;
-  name.FieldNum = 2;
-  name.FieldName = "Nombre";
-  name.DataType = kFieldTypeString;
-  name.Length = 20;
-  TFieldDefinition notes;
-  notes.FieldNum = 3;
-  notes.FieldName = "Notas";
-  notes.DataType = kFieldTypeBlob;
-  params.FieldDefinitions = {code, name, notes};
-  cursor->CreateTable(params, false, true);
-
-  TTableImage image;
-  TDataTable* table = cursor->GetDataTable();
-  Bytes area(512);
-  image.Items.push_back({0});  // read-only
-  image.Items.push_back({0});  // marked read-only
-  PackDataHeader(table->DataFile().GetHeader(), area.data());
-  image.Items.push_back(area);
-  image.Items.push_back({});  // password
-  for (int32_t position = 1; position <= table->GetFieldCount(); ++position) {
-    Bytes definition(768);
-    PackFieldDefinition(*table->DataFile().GetFieldDefinitionByPos(position), definition.data(),
-                        TFieldPacking::Complete);
-    image.Items.push_back(definition);
-  }
-  PackIndexHeader(table->IndexFile().GetHeader(), area.data());
-  image.Items.push_back(area);
-  for (int32_t position : {0, 31}) {
-    Bytes definition(768);
-    PackIndexDefinition(table->IndexFile().GetIndexDefinition(position), definition.data());
-    image.Items.push_back(definition);
-  }
-  PackBlobHeader(table->GetBlobHeader(), area.data());
-  image.Items.push_back(area);
-  image.BookmarkSize = static_cast<size_t>(cursor->GetBookmarkSize());
-  image.RecordSize = static_cast<size_t>(cursor->GetRecordSize());
-  image.BlobOffset = cursor->GetFieldDefinitionByPos(3).Offset;
-  return image;
-}
-
-// Cursor information written item by item as a server does.
-void PackCursorInfo(TRemoteCodec& codec, int32_t sequence, int32_t physical, int32_t count, const Bytes& bookmark,
-                    bool bof, bool eof) {
-  codec.PackI32(sequence);
-  codec.PackI32(physical);
-  codec.PackI32(count);
-  codec.PackI32(count);  // physical records used
-  codec.PackI32(0);      // last auto-increment value
-  codec.PackDouble(46000.5);
-  codec.PackI32(count);  // total records
-  codec.Pack(bookmark.data(), bookmark.size());
-  codec.PackBool(bof);
-  codec.PackBool(eof);
-}
-
-class RemoteCursorTest : public testing::Test {
+class RemoteCursorTest : public remote_test::TRemoteClientTest {
  protected:
-  RemoteCursorTest() {
-    if (DataEngine()->Initialized()) DataEngine()->Reset();
-    InstallRemoteClient(*DataEngine());
-    DataEngine()->Initialize("");
-    image = MakeTableImage();
-    session = std::make_unique<TDataSession>(DataEngine());
-    session->SetIsRemote(true);
-    session->SetAddress("127.0.0.1");
-    remote().SetPort(peer.Port());
-    remote().SetTimeOut(5);
-    remote().SetUserName("ab");
-    remote().SetPassword("xyz");
-  }
-  ~RemoteCursorTest() override {
-    // Nothing more to the server: the cursors go without requests.
-    if (session) remote().Disconnect();
-    peer.Join();
-    session.reset();
-    DataEngine()->Reset();
-  }
-
-  TRemoteSession& remote() { return session->Remote(); }
-
-  Bytes Bookmark(uint8_t value) const { return Bytes(image.BookmarkSize, value); }
   // Record `n`: every byte after the record header is n.
   Bytes Record(uint8_t n) const {
     Bytes record(image.RecordSize, 0);
@@ -198,9 +95,6 @@ class RemoteCursorTest : public testing::Test {
     }
   }
 
-  TScriptedPeer peer;
-  TTableImage image;
-  std::unique_ptr<TDataSession> session;
   TDataDirectory* database = nullptr;
   TDataCursor* cursor = nullptr;  // owned by the database
   std::vector<TReceivedRequest> opening;
@@ -589,6 +483,7 @@ TEST_F(RemoteCursorTest, StatementRequestsOpenTheResultSetAndReadTheExecution) {
         p.Reply(connection, NUXTOR_REMOTECALLBACK, [](TRemoteCodec& codec) {
           codec.PackU16(3);
           codec.PackU16(50);
+          codec.PackBool(false);
         });
         if (auto answer = p.Read(connection)) seen.push_back(*answer);
       }
@@ -629,6 +524,7 @@ TEST_F(RemoteCursorTest, StatementRequestsOpenTheResultSetAndReadTheExecution) {
   TRemoteStatementCallbacks callbacks;
   callbacks.ClientData = &percents;
   callbacks.AbortProgress = StopAtHalf;
+  callbacks.WantProgress = true;
   const TRemoteExecution execution =
       ExecuteRemoteStatement(*database, handle, 1, TParameterBlock(), true, callbacks, prepared.ResultCursor);
   EXPECT_EQ(execution.RowsAffected, 2);
