@@ -254,7 +254,13 @@ TFileListBox::TFileListBox(QWidget* parent) : QListWidget(parent) {
 void TFileListBox::SetDirectory(const std::string& native, const QString& mask) {
   directory_ = native;
   clear();
-  for (const std::string& name : FindFiles(native, mask.toStdString())) addItem(QString::fromStdString(name));
+  // "*.*" is every file, names without an extension too, as on the file
+  // system the masks were written for; hidden ones are left out, as in the
+  // directory list.
+  const std::string pattern = mask.toStdString();
+  for (const std::string& name : FindFiles(native, pattern == "*.*" ? "*" : pattern)) {
+    if (name.front() != '.') addItem(QString::fromStdString(name));
+  }
 }
 
 QStringList TFileListBox::SelectedNames() const {

@@ -91,8 +91,9 @@ class TFileListBox : public QListWidget {
   Q_OBJECT
  public:
   explicit TFileListBox(QWidget* parent = nullptr);
-  // Lists the regular files of `native` matching `mask`, in
-  // case-insensitive order; nothing selected.
+  // Lists the regular files of `native` matching `mask` ("*.*" all of
+  // them), hidden ones left out, in case-insensitive order; nothing
+  // selected.
   void SetDirectory(const std::string& native, const QString& mask = QStringLiteral("*.*"));
   const std::string& Directory() const { return directory_; }
   QStringList SelectedNames() const;
