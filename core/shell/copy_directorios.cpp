@@ -50,10 +50,10 @@ TCopyDirectorios::TCopyDirectorios(QWidget* parent) : TEForm(parent) {
   SetComponentTag(Desmarcar, 1);
   for (QPushButton* button : {B_Aceptar, B_Cancelar, Marcar, Desmarcar}) button->setAutoDefault(false);
 
+  DirectoryListBox1->SetFileList(FileListBox1);
+  DriveComboBox1->SetDirList(DirectoryListBox1);
   connect(DirectoryListBox1, &TDirectoryListBox::DirectoryChanged, this, [this](const QString& native) {
-    FileListBox1->SetDirectory(native.toStdString());
     Data->setText(StoredDirectory(native.toStdString()));
-    DriveComboBox1->SetDrive(TDriveComboBox::DriveOf(native.toStdString()));
     UpdateMarking();
   });
   connect(DriveComboBox1, &TDriveComboBox::DriveChosen, this, &TCopyDirectorios::DriveComboBox1Change);
@@ -114,11 +114,9 @@ void TCopyDirectorios::SetDirectory(const QString& stored) {
 }
 
 void TCopyDirectorios::DriveComboBox1Change(const QString& drive) {
-  const QString previous = TDriveComboBox::DriveOf(DirectoryListBox1->Directory());
   try {
-    DirectoryListBox1->SetDirectory(TDriveComboBox::DriveDirectory(drive));
+    DriveComboBox1->ChangeDrive(drive);
   } catch (const EVolumeError& error) {
-    DriveComboBox1->SetDrive(previous);
     MessageDlg(error.what(), mtError, mbOK);
   }
 }

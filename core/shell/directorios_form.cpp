@@ -7,14 +7,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/backup/backup_volumes.h"
 #include "core/path_mapper.h"
 #include "core/prompt_service.h"
 #include "core/shell/app_exception.h"
-#include "core/shell/directory_lists.h"
+#include "core/widgets/directory_lists.h"
 
 namespace {
 
@@ -39,7 +39,20 @@ TDirectorios::TDirectorios(QWidget* parent) : QDialog(parent) {
   Data = new QLineEdit(this);
   Data->setObjectName("Data");
   data_label->setBuddy(Data);
-  Lists = new TDirectoryLists(this);
+  auto* directory_label = new QLabel("Directorios", this);
+  DirectoryListBox1 = new TDirectoryListBox(this);
+  DirectoryListBox1->setObjectName("DirectoryListBox1");
+  directory_label->setBuddy(DirectoryListBox1);
+  auto* drive_label = new QLabel("Unidad  :", this);
+  DriveComboBox1 = new TDriveComboBox(this);
+  DriveComboBox1->setObjectName("DriveComboBox1");
+  drive_label->setBuddy(DriveComboBox1);
+  FilesLabel = new QLabel("Archivo de datos", this);
+  FileListBox1 = new TFileListBox(this);
+  FileListBox1->setObjectName("FileListBox1");
+  FilesLabel->setBuddy(FileListBox1);
+  DirectoryListBox1->SetFileList(FileListBox1);
+  DriveComboBox1->SetDirList(DirectoryListBox1);
   auto* filter_label = new QLabel("Filtro :", this);
   auto* filter = new QComboBox(this);
   filter->setObjectName("FilterComboBox1");
@@ -61,12 +74,16 @@ TDirectorios::TDirectorios(QWidget* parent) : QDialog(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(data_label);
   layout->addWidget(Data);
-  layout->addWidget(Lists);
+  for (QWidget* widget : std::initializer_list<QWidget*>{directory_label, DirectoryListBox1, drive_label,
+                                                          DriveComboBox1, FilesLabel, FileListBox1}) {
+    layout->addWidget(widget);
+  }
   layout->addLayout(buttons);
 
-  connect(Lists, &TDirectoryLists::DirectoryChanged, this, [this](const QString& directory) {
+  connect(DirectoryListBox1, &TDirectoryListBox::DirectoryChanged, this, [this](const QString& directory) {
     Data->setText(ConDelimitador(QString::fromStdString(TPathMapper::ToStored(directory.toStdString()))) + ExtraDir);
   });
+  connect(DriveComboBox1, &TDriveComboBox::DriveChosen, this, &TDirectorios::DriveComboBox1Change);
   connect(B_Aceptar, &QPushButton::clicked, this, [this] { RunHandler([this] { AceptarClick(); }); });
   connect(B_Cancelar, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -81,25 +98,38 @@ QString TDirectorios::NativeOf(const QString& text) const {
   }
 }
 
+void TDirectorios::ShowDirectory(const std::string& directory) {
+  const QString text = Data->text();
+  DirectoryListBox1->SetDirectory(directory);
+  Data->setText(text);
+}
+
 void TDirectorios::Start(const QString& text) {
   Data->setText(text);
   const QString native = NativeOf(text);
-  if (!native.isEmpty() && std::filesystem::is_directory(native.toStdString())) {
-    // The list announces its directory; the caller's text stays as written.
-    const QSignalBlocker block(Lists);
-    Lists->SetDirectory(native);
-  }
+  // The lists move there; the caller's text stays as written.
+  if (!native.isEmpty()) ShowDirectory(native.toStdString());
 }
 
 void TDirectorios::showEvent(QShowEvent* event) {
-  Lists->SetFilesVisible(!IsOnlyDirectory);
-  Lists->FileList->setSelectionMode(IsOnlyDirectory ? QAbstractItemView::SingleSelection
-                                                    : QAbstractItemView::ExtendedSelection);
-  if (Lists->Directory().isEmpty()) {
-    const QSignalBlocker block(Lists);
-    Lists->SetDirectory(NativeOf(SourcePath.isEmpty() ? QString("/") : SourcePath));
+  FilesLabel->setVisible(!IsOnlyDirectory);
+  FileListBox1->setVisible(!IsOnlyDirectory);
+  FileListBox1->setSelectionMode(IsOnlyDirectory ? QAbstractItemView::SingleSelection
+                                                 : QAbstractItemView::MultiSelection);
+  if (DirectoryListBox1->Directory().empty()) {
+    ShowDirectory(NativeOf(SourcePath.isEmpty() ? QString("/") : SourcePath).toStdString());
   }
   QDialog::showEvent(event);
+}
+
+void TDirectorios::DriveComboBox1Change(const QString& drive) {
+  RunHandler([this, &drive] {
+    try {
+      DriveComboBox1->ChangeDrive(drive);
+    } catch (const EVolumeError& error) {
+      throw ErrorMessages(error.what());
+    }
+  });
 }
 
 void TDirectorios::AceptarClick() {
@@ -112,12 +142,11 @@ void TDirectorios::AceptarClick() {
         if (native.isEmpty()) throw ErrorMessages(kNoCreado);
         std::filesystem::create_directories(native.toStdString(), error);
         if (error || !std::filesystem::is_directory(native.toStdString())) throw ErrorMessages(kNoCreado);
-        const QSignalBlocker block(Lists);
-        Lists->SetDirectory(native);
+        ShowDirectory(native.toStdString());
       }
     }
   }
-  const QStringList files = Lists->SelectedFiles();
+  const QStringList files = FileListBox1->SelectedNames();
   _FileTarget = files.isEmpty() ? QString() : files.first();
   done(QDialog::Accepted);
 }

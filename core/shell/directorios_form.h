@@ -8,12 +8,17 @@
 // Data's text (callers add a trailing delimiter).
 #pragma once
 
+#include <string>
+
 #include <QDialog>
 #include <QString>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
-class TDirectoryLists;
+class TDirectoryListBox;
+class TDriveComboBox;
+class TFileListBox;
 
 class TDirectorios : public QDialog {
   Q_OBJECT
@@ -32,16 +37,26 @@ class TDirectorios : public QDialog {
   QString NativeOf(const QString& text) const;
 
   QLineEdit* Data = nullptr;  // "Nombre del directorio"
-  TDirectoryLists* Lists = nullptr;
+  TDirectoryListBox* DirectoryListBox1 = nullptr;  // "Directorios"
+  TDriveComboBox* DriveComboBox1 = nullptr;        // "Unidad  :"
+  QLabel* FilesLabel = nullptr;                    // "Archivo de datos"
+  TFileListBox* FileListBox1 = nullptr;
   QPushButton* B_Aceptar = nullptr;
   QPushButton* B_Cancelar = nullptr;
 
   // "&Aceptar": the existence check and creation offer, then OK. Raises
   // "El directorio propuesto no pudo ser creado" (the dialog stays open).
   void AceptarClick();
+  // The user chose `drive`: the lists move there; a drive that cannot be
+  // read puts the previous one back and raises "Unidad no disponible".
+  void DriveComboBox1Change(const QString& drive);
 
  protected:
   void showEvent(QShowEvent* event) override;
+
+ private:
+  // Moves the lists to the native `directory`, Data keeping its text.
+  void ShowDirectory(const std::string& directory);
 };
 
 // The text of a directory as the company window stores it: ends in "\".

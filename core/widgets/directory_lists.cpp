@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <vector>
+
+#include <QKeyEvent>
+#include <QStorageInfo>
 
 #include "core/backup/backup_volumes.h"
 #include "core/path_mapper.h"
@@ -27,6 +31,11 @@ bool Below(const std::string& native, std::string directory, std::string& rest) 
     rest.clear();
     return true;
   }
+  if (directory == "/") {
+    if (native.empty() || native.front() != '/') return false;
+    rest = native.substr(1);
+    return true;
+  }
   if (native.size() > directory.size() && native.compare(0, directory.size(), directory) == 0 &&
       native[directory.size()] == '/') {
     rest = native.substr(directory.size() + 1);
@@ -39,6 +48,26 @@ std::string Normal(const std::string& native) {
   std::string path = fs::path(native).lexically_normal().string();
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   return path;
+}
+
+// A directory the lists can show: it exists and may be listed and entered.
+bool Readable(const std::string& directory) {
+  std::error_code error;
+  return fs::is_directory(directory, error) && ::access(directory.c_str(), R_OK | X_OK) == 0;
+}
+
+// The directory of a drive of the list, "" when it has none now.
+std::string RootOf(const QString& drive) {
+  const std::string text = drive.toStdString();
+  if (text.empty()) return {};
+  if (text.front() == '/') return Normal(text);
+  try {
+    if (const char disk = DiskDrive(text); disk != 0) return BackupVolumes().MountPoint(disk);
+    return Normal(PathMapper().ToNative(text));
+  } catch (const EVolumeError&) {
+  } catch (const EPathError&) {
+  }
+  return {};
 }
 
 }  // namespace
@@ -78,10 +107,19 @@ void TDriveComboBox::Refresh() {
     if (IsDriveLetter(entry.first) && !drives.contains(drive)) drives.append(drive);
   }
   std::sort(drives.begin(), drives.end());
-  drives.append(QStringLiteral("/"));
+  QStringList volumes = {QStringLiteral("/")};
+  for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
+    if (!volume.isValid() || !volume.isReady()) continue;
+    // Single files mounted into a container are no drives.
+    const std::string root = Normal(volume.rootPath().toStdString());
+    std::error_code error;
+    const QString text = QString::fromStdString(root);
+    if (fs::is_directory(root, error) && !volumes.contains(text)) volumes.append(text);
+  }
+  std::sort(volumes.begin(), volumes.end());
   const QSignalBlocker blocker(this);
   clear();
-  addItems(drives);
+  addItems(drives + volumes);
   if (!shown.isEmpty()) SetDrive(shown);
 }
 
@@ -95,53 +133,81 @@ void TDriveComboBox::SetDrive(const QString& drive) {
   setCurrentIndex(index);
 }
 
-QString TDriveComboBox::DriveOf(const std::string& native) {
+QString TDriveComboBox::DriveOf(const std::string& native) const {
   const std::string path = Normal(native);
-  for (char drive : {'A', 'B'}) {
-    try {
-      std::string rest;
-      if (Below(path, BackupVolumes().MountPoint(drive), rest)) return QString(QChar(drive)) + ':';
-    } catch (const EVolumeError&) {
-    }
-  }
-  for (const auto& [prefix, directory] : PathMapper().Prefixes()) {
+  // The deepest directory wins; on a tie the earlier entry (a drive letter
+  // before the volume it lies on).
+  QString best = QStringLiteral("/");
+  std::size_t depth = 0;
+  for (int i = 0; i < count(); ++i) {
+    const std::string root = RootOf(itemText(i));
     std::string rest;
-    if (IsDriveLetter(prefix) && !directory.empty() && Below(path, Normal(directory), rest)) {
-      return QString::fromStdString(AnsiUpperCase(prefix));
+    if (!root.empty() && root.size() > depth && Below(path, root, rest)) {
+      best = itemText(i);
+      depth = root.size();
     }
   }
-  return QStringLiteral("/");
+  return best;
 }
 
 std::string TDriveComboBox::DriveDirectory(const QString& drive) {
-  if (drive == QStringLiteral("/")) return "/";
   const std::string text = drive.toUpper().toStdString();
   if (const char disk = DiskDrive(text); disk != 0) return BackupVolumes().MountPoint(disk);
   std::string directory;
   try {
-    directory = PathMapper().ToNative(text);
+    directory = Normal(text.empty() || text.front() == '/' ? drive.toStdString() : PathMapper().ToNative(text));
   } catch (const EPathError&) {
     throw EVolumeError(kUnidadNoDisponible);
   }
-  std::error_code error;
-  if (!fs::is_directory(directory, error) || ::access(directory.c_str(), R_OK | X_OK) != 0) {
-    throw EVolumeError(kUnidadNoDisponible);
+  if (!Readable(directory)) throw EVolumeError(kUnidadNoDisponible);
+  return directory;
+}
+
+void TDriveComboBox::SetDirList(TDirectoryListBox* list) {
+  dir_list_ = list;
+  connect(list, &TDirectoryListBox::DirectoryChanged, this,
+          [this](const QString& native) { SetDrive(DriveOf(native.toStdString())); });
+}
+
+void TDriveComboBox::ChangeDrive(const QString& drive) {
+  if (dir_list_ == nullptr) return;
+  try {
+    if (dir_list_->SetDirectory(DriveDirectory(drive))) return;
+  } catch (const EVolumeError&) {
   }
-  return Normal(directory);
+  SetDrive(DriveOf(dir_list_->Directory()));
+  throw EVolumeError(kUnidadNoDisponible);
 }
 
 // ---- Directories -----------------------------------------------------------
 
 TDirectoryListBox::TDirectoryListBox(QWidget* parent) : QListWidget(parent) {
-  connect(this, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
-    const std::string path = item->data(kPathRole).toString().toStdString();
-    SetDirectory(path);
-    emit DirectoryDoubleClicked(QString::fromStdString(path));
-  });
+  connect(this, &QListWidget::itemDoubleClicked, this, &TDirectoryListBox::Open);
 }
 
-void TDirectoryListBox::SetDirectory(const std::string& native) {
-  directory_ = Normal(native.empty() ? "/" : native);
+void TDirectoryListBox::Open(QListWidgetItem* item) {
+  if (item != nullptr) SetDirectory(item->data(kPathRole).toString().toStdString());
+}
+
+void TDirectoryListBox::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    // Taken here, so that the window's default button does not fire too.
+    Open(currentItem());
+    event->accept();
+    return;
+  }
+  QListWidget::keyPressEvent(event);
+}
+
+void TDirectoryListBox::SetFileList(TFileListBox* list) {
+  file_list_ = list;
+  if (!directory_.empty()) file_list_->SetDirectory(directory_);
+}
+
+bool TDirectoryListBox::SetDirectory(const std::string& native) {
+  const std::string directory = Normal(native.empty() ? "/" : native);
+  if (!Readable(directory)) return false;
+  directory_ = directory;
   clear();
   // The ancestors, from the root down to the directory itself.
   std::vector<fs::path> chain;
@@ -162,7 +228,8 @@ void TDirectoryListBox::SetDirectory(const std::string& native) {
   std::error_code error;
   for (fs::directory_iterator it(directory_, error), end; !error && it != end; it.increment(error)) {
     const std::string name = it->path().filename().string();
-    if (!name.empty() && name.front() != '.' && it->is_directory(error)) children.push_back(name);
+    std::error_code entry_error;  // one unreadable entry does not end the listing
+    if (!name.empty() && name.front() != '.' && it->is_directory(entry_error)) children.push_back(name);
   }
   std::sort(children.begin(), children.end(), [](const std::string& a, const std::string& b) {
     const std::string ka = AnsiUpperCase(a);
@@ -173,7 +240,9 @@ void TDirectoryListBox::SetDirectory(const std::string& native) {
     auto* item = new QListWidgetItem(QString(level * 2, ' ') + QString::fromStdString(name), this);
     item->setData(kPathRole, QString::fromStdString((fs::path(directory_) / name).string()));
   }
+  if (file_list_ != nullptr) file_list_->SetDirectory(directory_);
   emit DirectoryChanged(QString::fromStdString(directory_));
+  return true;
 }
 
 // ---- Files -----------------------------------------------------------------
@@ -185,7 +254,13 @@ TFileListBox::TFileListBox(QWidget* parent) : QListWidget(parent) {
 void TFileListBox::SetDirectory(const std::string& native, const QString& mask) {
   directory_ = native;
   clear();
-  for (const std::string& name : FindFiles(native, mask.toStdString())) addItem(QString::fromStdString(name));
+  // "*.*" is every file, names without an extension too, as on the file
+  // system the masks were written for; hidden ones are left out, as in the
+  // directory list.
+  const std::string pattern = mask.toStdString();
+  for (const std::string& name : FindFiles(native, pattern == "*.*" ? "*" : pattern)) {
+    if (name.front() != '.') addItem(QString::fromStdString(name));
+  }
 }
 
 QStringList TFileListBox::SelectedNames() const {

@@ -42,12 +42,12 @@
 #include "core/shell/config_files_new_form.h"
 #include "core/shell/config_main_form.h"
 #include "core/shell/directorios_form.h"
-#include "core/shell/directory_lists.h"
 #include "core/shell/image_load_form.h"
 #include "core/shell/kelvo_info_form.h"
 #include "core/shell/window_factory.h"
 #include "core/system_messages.h"
 #include "core/text_codec.h"
+#include "core/widgets/directory_lists.h"
 #include "engine/dataset/nuxtor_server_admin.h"
 #include "engine/dataset/nuxtor_session.h"
 #include "engine/dataset/nuxtor_table.h"
@@ -480,7 +480,7 @@ TEST_F(ConfigWindowTest, ThePickerCreatesANestedDirectoryOnYesAndNeverMovesTheWo
   picker.SourcePath = QString::fromStdString(folder);
   picker.Start("Nuevo\\Datos\\2026\\");
   picker.show();
-  EXPECT_FALSE(picker.Lists->FileList->isVisible());
+  EXPECT_FALSE(picker.FileListBox1->isVisible());
   picker.B_Aceptar->click();
   EXPECT_EQ(shown, std::vector<std::string>{"El directorio de datos no existe. Desea crearlo ?  "});
   EXPECT_TRUE(fs::is_directory(folder + "/Nuevo/Datos/2026"));
@@ -513,9 +513,9 @@ TEST_F(ConfigWindowTest, BrowsingKeepsTheEditOnCancelAndTakesTheListsDirectoryOn
   QTimer::singleShot(0, [this] {
     auto* picker = qobject_cast<TDirectorios*>(QApplication::activeModalWidget());
     ASSERT_NE(picker, nullptr);
-    EXPECT_EQ(QDir(picker->Lists->Directory()).canonicalPath(),
+    EXPECT_EQ(QDir(QString::fromStdString(picker->DirectoryListBox1->Directory())).canonicalPath(),
               QDir(QString::fromStdString(folder + "/Empre001/Historia")).canonicalPath());
-    picker->Lists->SetDirectory(QString::fromStdString(folder + "/Empre001/Data"));
+    picker->DirectoryListBox1->SetDirectory(folder + "/Empre001/Data");
     picker->B_Aceptar->click();
   });
   window.S1Click(window.E_DirectorioHistoria);
@@ -525,14 +525,19 @@ TEST_F(ConfigWindowTest, BrowsingKeepsTheEditOnCancelAndTakesTheListsDirectoryOn
 
 TEST_F(ConfigWindowTest, AnUnreadableDriveGoesBackWithUnidadNoDisponible) {
   PathMapper().MapPrefix("Q:", folder + "/no-existe");
-  TDirectoryLists lists;
-  ASSERT_TRUE(lists.SetDirectory(QString::fromStdString(folder)));
-  ASSERT_EQ(lists.DriveCombo->itemText(0), "Q:");
-  const int before = lists.DriveCombo->currentIndex();
-  lists.DriveCombo->setCurrentIndex(0);
+  TDirectorios picker;
+  picker.Start(QString::fromStdString(folder));
+  ASSERT_EQ(picker.DirectoryListBox1->Directory(), folder);
+  TDriveComboBox& drives = *picker.DriveComboBox1;
+  const int unreadable = drives.findText("Q:");
+  ASSERT_GE(unreadable, 0);
+  const QString before = drives.Drive();
+  // As the user picks it: the box shows it, then reports the choice.
+  drives.setCurrentIndex(unreadable);
+  emit drives.activated(unreadable);
   EXPECT_EQ(errors, std::vector<std::string>{"Unidad no disponible"});
-  EXPECT_EQ(lists.DriveCombo->currentIndex(), before);
-  EXPECT_EQ(lists.Directory(), QDir::cleanPath(QString::fromStdString(folder)));
+  EXPECT_EQ(drives.Drive(), before);
+  EXPECT_EQ(picker.DirectoryListBox1->Directory(), folder);
 }
 
 }  // namespace
