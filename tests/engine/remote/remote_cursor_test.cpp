@@ -664,29 +664,37 @@ void RecordDataLoss(void* data, uint8_t cause, const std::string& context, bool&
   stop_asking = true;
 }
 
+// The server's side of an index build: the request, a progress report at
+// 40% when `progress`, one duplicate-key question (go on, keep asking) and
+// its answer, then the cursor information on `bookmark`.
+std::function<void(TScriptedPeer&, int)> ServeIndexBuild(std::vector<TReceivedRequest>& seen, bool progress,
+                                                         Bytes bookmark) {
+  return [&seen, progress, bookmark](TScriptedPeer& p, int connection) {
+    auto request = p.Read(connection);
+    if (!request) return;
+    seen.push_back(*request);
+    if (progress) {
+      p.Reply(connection, NUXTOR_REMOTECALLBACK, [](TRemoteCodec& codec) {
+        codec.PackU16(2);
+        codec.PackU16(40);
+      });
+    }
+    p.Reply(connection, NUXTOR_REMOTECALLBACK, [](TRemoteCodec& codec) {
+      codec.PackU16(6);
+      codec.PackU8(1);
+      codec.PackString("clave duplicada");
+      codec.PackBool(true);
+      codec.PackBool(false);
+    });
+    if (auto response = p.Read(connection)) seen.push_back(*response);
+    p.Reply(connection, 0, [&](TRemoteCodec& codec) { PackCursorInfo(codec, 1, 1, 3, bookmark, false, false); });
+  };
+}
+
 TEST_F(RemoteCursorTest, AnIndexBuildReportsProgressAndAsksAboutLostData) {
   Bytes answer;
   std::vector<TReceivedRequest> seen;
-  Start(
-      [&](TScriptedPeer& p, int connection) {
-        auto request = p.Read(connection);
-        if (!request) return;
-        seen.push_back(*request);
-        p.Reply(connection, NUXTOR_REMOTECALLBACK, [](TRemoteCodec& codec) {
-          codec.PackU16(2);
-          codec.PackU16(40);
-        });
-        p.Reply(connection, NUXTOR_REMOTECALLBACK, [](TRemoteCodec& codec) {
-          codec.PackU16(6);
-          codec.PackU8(1);
-          codec.PackString("clave duplicada");
-          codec.PackBool(true);
-          codec.PackBool(false);
-        });
-        if (auto response = p.Read(connection)) seen.push_back(*response);
-        p.Reply(connection, 0, [&](TRemoteCodec& codec) { PackCursorInfo(codec, 1, 1, 3, Bookmark(1), false, false); });
-      },
-      true);
+  Start(ServeIndexBuild(seen, true, Bookmark(1)), true);
   TCallbackLog log;
   cursor->SetProgressCallback(&log, RecordPercent);
   cursor->SetDataLostCallback(&log, RecordDataLoss);
@@ -716,22 +724,7 @@ TEST_F(RemoteCursorTest, AnIndexBuildReportsProgressAndAsksAboutLostData) {
 // and the client answers every question with go on.
 TEST_F(RemoteCursorTest, ASilentIndexBuildAnswersTheServerWithGoOn) {
   std::vector<TReceivedRequest> seen;
-  Start(
-      [&](TScriptedPeer& p, int connection) {
-        auto request = p.Read(connection);
-        if (!request) return;
-        seen.push_back(*request);
-        p.Reply(connection, NUXTOR_REMOTECALLBACK, [](TRemoteCodec& codec) {
-          codec.PackU16(6);
-          codec.PackU8(1);
-          codec.PackString("clave duplicada");
-          codec.PackBool(true);
-          codec.PackBool(false);
-        });
-        if (auto response = p.Read(connection)) seen.push_back(*response);
-        p.Reply(connection, 0, [&](TRemoteCodec& codec) { PackCursorInfo(codec, 1, 1, 2, Bookmark(1), false, false); });
-      },
-      true);
+  Start(ServeIndexBuild(seen, false, Bookmark(1)), true);
   TIndexDefinition index;
   index.IndexName = "PorNombre";
   index.KeyUnique = true;
