@@ -730,9 +730,12 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   // index file's own registration rules. A duplicate of a unique index is
   // offered to the data-lost callback (cause 1, the 9729 message): going
   // on removes the duplicate record from the table, stopping leaves the
-  // three files as they were. Without a callback duplicates are removed
-  // silently. Read, write and corruption errors stop the add (the index
-  // file restored) and are raised.
+  // three files as they were. RemoveDuplicatesSilently removes them
+  // without asking. Without a callback and without that flag a duplicate,
+  // like any other error, fails the add with the three files as they were:
+  // records leave only when the caller asked for it. Read, write and
+  // corruption errors stop the add (the index file restored) and are
+  // raised.
   void AddPrimaryIndex(TIndexDefinition Definition, bool RemoveDuplicatesSilently = false);
   void AddSecondaryIndex(TIndexDefinition Definition, bool RemoveDuplicatesSilently = false);
   // The automatic primary index over record IDs, built over every record.

@@ -7,7 +7,9 @@
 // walk. Once the walk is complete they leave the table (their keys in every
 // other index, their words and BLOBs, their slots); a walk stopped through
 // the data-lost callback, or broken by a read, write or corruption error,
-// puts the backup back and leaves the data and BLOB files untouched.
+// puts the backup back and leaves the data and BLOB files untouched. With
+// no callback to ask, the first duplicate fails the add in the same way
+// unless the caller asked for duplicates to be removed silently.
 #include <algorithm>
 #include <cstring>
 #include <exception>
@@ -171,7 +173,10 @@ void TDataCursor::AddIndex(TIndexDefinition Definition, bool Primary, bool Remov
           PackIndexDefinition(Definition, area.data());
           codec.Pack(area.data(), area.size());
           codec.PackBool(FProgressCallback != nullptr);
-          codec.PackBool(FDataLostCallback != nullptr);
+          // The server removes duplicates only when the client answers; a
+          // client with no callback answers continue, which is what asking
+          // for silent removal means.
+          codec.PackBool(FDataLostCallback != nullptr || RemoveDuplicatesSilently);
         },
         [&](TReplyReader& reader) {
           // The client's copy of the structure follows the server's.
@@ -249,14 +254,16 @@ void TDataCursor::AddIndex(TIndexDefinition Definition, bool Primary, bool Remov
             }
           }
         } catch (const ENUXTOREngineError& error) {
-          if (IsFileError(error.ErrorCode)) throw;
+          // Only the caller decides that records may go: without a callback
+          // to ask, the add fails and the backup puts the index file back.
+          if (IsFileError(error.ErrorCode) || FDataLostCallback == nullptr) throw;
           bool go_on = true;
           if (error.ErrorCode == NUXTOR_KEYVIOL) {
-            if (!stop_asking && FDataLostCallback != nullptr) {
+            if (!stop_asking) {
               FDataLostCallback(FDataLostClientData, kDataLossKeyViolation, error.what(), go_on, stop_asking);
             }
             if (go_on) duplicates.push_back(number);
-          } else if (!stop_asking && FDataLostCallback != nullptr) {
+          } else if (!stop_asking) {
             FDataLostCallback(FDataLostClientData, kDataLossUnknown, "", go_on, stop_asking);
           }
           if (!go_on) stopped = true;

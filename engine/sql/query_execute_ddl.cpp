@@ -114,22 +114,6 @@ void ForwardDataLost(void* client, uint8_t cause, const std::string& context, bo
   static_cast<TDataQuery*>(client)->DataLost(cause, context, go_on, stop_asking);
 }
 
-// Adding a unique index over duplicate keys must fail, not drop the rows
-// that repeat a key: the first key violation stops the add.
-struct TIndexAdd {
-  TDataQuery* query;
-  bool violation = false;
-};
-void IndexDataLost(void* client, uint8_t cause, const std::string& context, bool& go_on, bool& stop_asking) {
-  auto& add = *static_cast<TIndexAdd*>(client);
-  if (cause == TDataCursor::kDataLossKeyViolation) {
-    add.violation = true;
-    go_on = false;
-    return;
-  }
-  add.query->DataLost(cause, context, go_on, stop_asking);
-}
-
 void AttachCallbacks(TDataCursor& cursor, TDataQuery* query) {
   cursor.SetProgressCallback(query, ForwardProgress);
   cursor.SetSteppedProgressCallback(query, ForwardSteppedProgress);
@@ -353,14 +337,11 @@ void TDataQuery::ExecuteTableStatement() {
       target.CloseCursor(false);
       target.SetExclusive(true);
       target.OpenCursor();
-      // Duplicate keys in a unique index fail: they are not removed.
-      TIndexAdd add{this};
+      // No data-lost callback: a duplicate key in a unique index fails the
+      // statement (9729) and the table is left as it was.
       target.SetProgressCallback(this, ForwardProgress);
-      target.SetDataLostCallback(&add, IndexDataLost);
+      target.SetDataLostCallback(nullptr, nullptr);
       target.AddSecondaryIndex(index, false);
-      if (add.violation)
-        DataEngine()->RaiseError(NUXTOR_KEYVIOL, "", "", GetQueryStatement()->GetProperDataDirectoryName(),
-                                 target.GetTableName(), "", index.IndexName, "", "", "", 0, 0);
       return;
     }
     case kStatementDropIndex: {

@@ -13,6 +13,8 @@
 #include "engine/storage/data_directory.h"
 #include "engine/storage/data_engine.h"
 #include "engine/storage/data_session.h"
+#include "engine/storage/engine_error.h"
+#include "engine/storage/error_codes.h"
 #include "engine/storage/index_definition.h"
 #include "engine/storage/os_layer.h"
 #include "engine/storage/text_helpers.h"
@@ -72,19 +74,6 @@ std::vector<std::string> SplitList(const std::string& text) {
   return items;
 }
 
-// The data-lost callback of an add without --remove-duplicates: the first
-// duplicate stops it.
-struct StopAtDuplicate {
-  std::string context;
-  bool hit = false;
-  static void Callback(void* client, uint8_t /*cause*/, const std::string& context, bool& go_on, bool& /*stop*/) {
-    auto* self = static_cast<StopAtDuplicate*>(client);
-    self->hit = true;
-    self->context = context;
-    go_on = false;
-  }
-};
-
 int AddIndexCommand(const std::vector<std::string>& args) {
   std::vector<std::string> positional;
   bool primary = false, unique = false, case_insensitive = false, descending = false, remove_duplicates = false;
@@ -122,15 +111,17 @@ int AddIndexCommand(const std::vector<std::string>& args) {
     definition.KeyFields[i] = static_cast<uint16_t>(cursor.GetPhysicalFieldNumber(field.FieldName));
     definition.KeyDescendingFields[i] = descending;
   }
-  StopAtDuplicate stop;
-  if (!remove_duplicates) cursor.SetDataLostCallback(&stop, StopAtDuplicate::Callback);
+  // No data-lost callback: unless asked to remove them, the engine refuses
+  // the first duplicate and leaves the table as it was.
   const int32_t before = cursor.GetRecordCount();
-  if (primary)
-    cursor.AddPrimaryIndex(definition, remove_duplicates);
-  else
-    cursor.AddSecondaryIndex(definition, remove_duplicates);
-  if (stop.hit) {
-    std::cerr << "nxtool: duplicate key, nothing added: " << stop.context << "\n";
+  try {
+    if (primary)
+      cursor.AddPrimaryIndex(definition, remove_duplicates);
+    else
+      cursor.AddSecondaryIndex(definition, remove_duplicates);
+  } catch (const ENUXTOREngineError& error) {
+    if (error.ErrorCode != NUXTOR_KEYVIOL) throw;
+    std::cerr << "nxtool: duplicate key, nothing added: " << error.what() << "\n";
     return 1;
   }
   const int32_t removed = before - cursor.GetRecordCount();
@@ -242,8 +233,10 @@ int TextParamsCommand(const std::vector<std::string>& args) {
 
 NXTOOL_COMMAND("add-index",
                "<dir> <table> <name> <field>[,<field>...] [--primary] [--unique] [--case-insensitive] [--descending] "
-               "[--remove-duplicates]  (builds the index over the records; without --remove-duplicates the first "
-               "duplicate key stops it, table unchanged. Exit 0 done, 1 an engine error or a duplicate, 2 usage; "
+               "[--remove-duplicates]  (builds the index over the records; a unique index over a key that repeats "
+               "fails at the first duplicate and leaves the table unchanged, unless --remove-duplicates is given: "
+               "then every record after the first with the same key is deleted from the table and the count "
+               "reported. Exit 0 done, 1 an engine error or a duplicate, 2 usage; "
                "the same for the index commands below)",
                AddIndexCommand);
 NXTOOL_COMMAND("delete-index", "<dir> <table> <name>|--all  (the primary index falls back to record-ID order)",

@@ -160,7 +160,7 @@ TEST_F(IndexDefinitionsTest, PrimaryOverDuplicatesLeavesEveryIndexValid) {
   TDataCursor& cursor = CreateClients(true);
   Fill(cursor);
   TIndexDefinition primary = CityIndex("");
-  cursor.AddPrimaryIndex(primary);  // no callback: duplicates leave silently
+  cursor.AddPrimaryIndex(primary, true);  // duplicates leave without asking
   EXPECT_FALSE(cursor.GetAutoPrimaryIndex());
   EXPECT_EQ(cursor.GetRecordCount(), 7);
   ExpectIndexesValid(cursor);
@@ -192,6 +192,68 @@ TEST_F(IndexDefinitionsTest, StoppingAtTheFirstDuplicateLeavesTheFilesAsTheyWere
   EXPECT_EQ(FileBytes(base + ".idx"), index);
   EXPECT_EQ(FileBytes(base + ".blb"), blob);
   ExpectIndexesValid(cursor);
+}
+
+// Records leave a table only when the caller asks for it: through the
+// silent-removal flag or by answering the data-lost callback to go on.
+// Otherwise the add fails with 9729 and the three files keep every byte.
+TEST_F(IndexDefinitionsTest, DuplicatesLeaveOnlyWhenTheCallerAsks) {
+  enum class Answer { kNoCallback, kGoOn, kStop };
+  struct Case {
+    const char* name;
+    Answer answer;
+    bool silently;
+    int32_t error;  // 0: the index is added
+    std::vector<int32_t> codes;  // the records afterwards, in the new index's order when added
+  };
+  const Case cases[] = {
+      {"no callback", Answer::kNoCallback, false, NUXTOR_KEYVIOL, {1, 2, 3}},
+      {"no callback, silently", Answer::kNoCallback, true, 0, {1, 2}},
+      {"callback goes on", Answer::kGoOn, false, 0, {1, 2}},
+      {"callback stops", Answer::kStop, false, 0, {1, 2, 3}},
+  };
+  int table = 0;
+  for (const Case& c : cases) {
+    for (bool primary : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (primary ? ", primary" : ", secondary"));
+      const std::string name = "Dup" + std::to_string(++table);
+      TDataCursor& cursor = CreateClients(false, name);
+      Append(cursor, 1, "Caracas", "primera nota");
+      Append(cursor, 2, "Coro");
+      Append(cursor, 3, "Caracas", "nota repetida");
+      cursor.FlushBuffers(true, false, true, true, true);
+      const std::string base = dir_.path() + "/" + name;
+      const std::vector<char> data = FileBytes(base + ".dat");
+      const std::vector<char> index = FileBytes(base + ".idx");
+      const std::vector<char> blob = FileBytes(base + ".blb");
+      LossLog log;
+      log.go_on = c.answer == Answer::kGoOn;
+      if (c.answer != Answer::kNoCallback) cursor.SetDataLostCallback(&log, LossLog::Callback);
+      const int32_t error = ErrorOf([&] {
+        if (primary)
+          cursor.AddPrimaryIndex(CityIndex(""), c.silently);
+        else
+          cursor.AddSecondaryIndex(CityIndex(), c.silently);
+      });
+      EXPECT_EQ(error, c.error);
+      EXPECT_EQ(log.reports.size(), c.answer == Answer::kNoCallback ? 0u : 1u);
+      const bool added = c.error == 0 && c.answer != Answer::kStop;
+      EXPECT_EQ(primary ? !cursor.GetAutoPrimaryIndex() : cursor.GetIndexCount() == 1, added);
+      EXPECT_EQ(cursor.GetRecordCount(), static_cast<int32_t>(c.codes.size()));
+      if (added) {
+        cursor.SetIndexName(primary ? "" : "Ciudades");
+        EXPECT_EQ(Walk(cursor), c.codes);
+      } else {
+        EXPECT_EQ(FileBytes(base + ".dat"), data);
+        EXPECT_EQ(FileBytes(base + ".idx"), index);
+        EXPECT_EQ(FileBytes(base + ".blb"), blob);
+        EXPECT_EQ(Walk(cursor), c.codes);
+      }
+      ExpectIndexesValid(cursor);
+      cursor.SetDataLostCallback(nullptr, nullptr);
+      cursor.CloseCursor();
+    }
+  }
 }
 
 TEST_F(IndexDefinitionsTest, RefusalsLeaveTheTableAsItWas) {

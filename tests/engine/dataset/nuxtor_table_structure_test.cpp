@@ -233,6 +233,19 @@ TEST_F(TableStructureTest, IndexesAddedAndDeletedThroughTheOpenTable) {
   EXPECT_EQ(table->FieldByName("Codigo")->AsString(), "C1000");
   EXPECT_EQ(table->RecordCount(), 5);
   EXPECT_EQ(EngineErrorOf([&] { table->DeleteIndex("NoExiste"); }), NUXTOR_INVALIDINDEXNAME);
+
+  // Every Saldo is blank: a unique index over it keeps the records unless
+  // the data-lost event lets them go.
+  EXPECT_EQ(EngineErrorOf([&] { table->AddIndex("PorSaldo", "Saldo", {ixUnique}); }), NUXTOR_KEYVIOL);
+  EXPECT_EQ(table->RecordCount(), 5);
+  int asked = 0;
+  table->OnDataLost = [&](TDataSet&, uint8_t, const std::string&, bool& go_on, bool&) {
+    ++asked;
+    go_on = true;
+  };
+  table->AddIndex("PorSaldo", "Saldo", {ixUnique});
+  EXPECT_EQ(asked, 4);
+  EXPECT_EQ(table->RecordCount(), 1);
 }
 
 TEST_F(TableStructureTest, EmptyRenameCopyOptimizeAndVerify) {

@@ -560,29 +560,37 @@ void RecordDataLoss(void* data, uint8_t cause, const std::string& context, bool&
   stop_asking = true;
 }
 
+// The server's side of an index build: the request, a progress report at
+// 40% when `progress`, one duplicate-key question (go on, keep asking) and
+// its answer, then the cursor information on `bookmark`.
+std::function<void(TScriptedPeer&, int)> ServeIndexBuild(std::vector<TReceivedRequest>& seen, bool progress,
+                                                         Bytes bookmark) {
+  return [&seen, progress, bookmark](TScriptedPeer& p, int connection) {
+    auto request = p.Read(connection);
+    if (!request) return;
+    seen.push_back(*request);
+    if (progress) {
+      p.Reply(connection, NUXTOR_REMOTECALLBACK, [](TRemoteCodec& codec) {
+        codec.PackU16(2);
+        codec.PackU16(40);
+      });
+    }
+    p.Reply(connection, NUXTOR_REMOTECALLBACK, [](TRemoteCodec& codec) {
+      codec.PackU16(6);
+      codec.PackU8(1);
+      codec.PackString("clave duplicada");
+      codec.PackBool(true);
+      codec.PackBool(false);
+    });
+    if (auto response = p.Read(connection)) seen.push_back(*response);
+    p.Reply(connection, 0, [&](TRemoteCodec& codec) { PackCursorInfo(codec, 1, 1, 3, bookmark, false, false); });
+  };
+}
+
 TEST_F(RemoteCursorTest, AnIndexBuildReportsProgressAndAsksAboutLostData) {
   Bytes answer;
   std::vector<TReceivedRequest> seen;
-  Start(
-      [&](TScriptedPeer& p, int connection) {
-        auto request = p.Read(connection);
-        if (!request) return;
-        seen.push_back(*request);
-        p.Reply(connection, NUXTOR_REMOTECALLBACK, [](TRemoteCodec& codec) {
-          codec.PackU16(2);
-          codec.PackU16(40);
-        });
-        p.Reply(connection, NUXTOR_REMOTECALLBACK, [](TRemoteCodec& codec) {
-          codec.PackU16(6);
-          codec.PackU8(1);
-          codec.PackString("clave duplicada");
-          codec.PackBool(true);
-          codec.PackBool(false);
-        });
-        if (auto response = p.Read(connection)) seen.push_back(*response);
-        p.Reply(connection, 0, [&](TRemoteCodec& codec) { PackCursorInfo(codec, 1, 1, 3, Bookmark(1), false, false); });
-      },
-      true);
+  Start(ServeIndexBuild(seen, true, Bookmark(1)), true);
   TCallbackLog log;
   cursor->SetProgressCallback(&log, RecordPercent);
   cursor->SetDataLostCallback(&log, RecordDataLoss);
@@ -606,6 +614,26 @@ TEST_F(RemoteCursorTest, AnIndexBuildReportsProgressAndAsksAboutLostData) {
   EXPECT_EQ(cursor->GetIndexCount(), 1);
   EXPECT_EQ(cursor->GetIndexDefinition(1).IndexName, "PorNombre");
   EXPECT_EQ(cursor->GetRecordNumber(), 1);
+}
+
+// Asking for silent removal without a callback: the server is told to ask,
+// and the client answers every question with go on.
+TEST_F(RemoteCursorTest, ASilentIndexBuildAnswersTheServerWithGoOn) {
+  std::vector<TReceivedRequest> seen;
+  Start(ServeIndexBuild(seen, false, Bookmark(1)), true);
+  TIndexDefinition index;
+  index.IndexName = "PorNombre";
+  index.KeyUnique = true;
+  index.KeyFields[0] = 2;
+  cursor->AddSecondaryIndex(index, true);
+  remote().Disconnect();
+  peer.Join();
+  ASSERT_EQ(seen.size(), 2u);
+  ASSERT_EQ(seen[0].Items.size(), 7u);
+  EXPECT_EQ(seen[0].Items[5], Bytes{0});  // no progress wanted
+  EXPECT_EQ(seen[0].Items[6], Bytes{1});  // data-loss questions wanted
+  EXPECT_EQ(seen[1].Code, 780);
+  EXPECT_EQ(seen[1].Items, (std::vector<Bytes>{{1}, {0}}));  // go on, keep asking
 }
 
 void RecordStep(void* data, const std::string& text, uint16_t percent) {

@@ -62,7 +62,7 @@ TEST_F(TableStatementTest, CreateTableNeverReplacesAndCreateIndexKeepsUniqueKeys
   EXPECT_TRUE(cursor.GetAutoPrimaryIndex());
   cursor.CloseCursor();
 
-  EXPECT_EQ(Run("CREATE UNIQUE INDEX ByB ON t (b)").front().substr(0, 6), "error ");
+  EXPECT_EQ(Run("CREATE UNIQUE INDEX ByB ON t (b)").front().rfind("error " + std::to_string(NUXTOR_KEYVIOL), 0), 0u);
   cursor.OpenCursor();
   EXPECT_FALSE(cursor.IndexExists("ByB"));
   cursor.CloseCursor();
