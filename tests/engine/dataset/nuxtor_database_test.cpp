@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/dataset/nuxtor_query.h"
 #include "engine/storage/error_codes.h"
 #include "tests/engine/dataset/session_fixture.h"
+#include "tests/support/scenario.h"
 
 namespace nuxtor::session_test {
 namespace {
@@ -210,8 +212,52 @@ TEST_F(NUXTORDatabaseTest, TransactionsBackupAndSqlCheckFirstAndChangeNothing) {
   database->Rollback();
   EXPECT_FALSE(database->InTransaction());
   EXPECT_EQ(events, "SCSR");
+}
 
-  EXPECT_EQ(EngineErrorOf([&] { database->Execute("DELETE FROM Clientes"); }), NUXTOR_UNSUPPORTED);
+// Rows written by Execute inside a transaction reach another process only
+// once committed.
+TEST_F(NUXTORDatabaseTest, ExecuteRunsSqlAndTransactionsHideItFromOthersUntilCommit) {
+  database->SetDirectory(dir.path());
+  EXPECT_EQ(database->Execute("CREATE TABLE t (a INTEGER, b VARCHAR(20))"), 0);
+  EXPECT_TRUE(database->Connected()) << "Execute opens the database";
+  auto others_see = [&] { return kelvo_test::RunScenario("query_count_rows", {dir.path(), "t"}); };
+
+  database->StartTransaction();
+  EXPECT_EQ(database->Execute("INSERT INTO t VALUES (1, 'uno')"), 1);
+  EXPECT_EQ(others_see(), 0);
+  database->Commit();
+  EXPECT_EQ(others_see(), 1);
+
+  database->StartTransaction();
+  TNUXTORParams params;
+  params.CreateParam(ftInteger, "clave")->SetAsInteger(2);
+  params.CreateParam(ftString, "nombre")->SetAsString("dos");
+  EXPECT_EQ(database->Execute("INSERT INTO t\r\n  VALUES (:clave, :nombre)", &params), 1);
+  EXPECT_EQ(others_see(), 1);
+  database->Rollback();
+  EXPECT_EQ(others_see(), 1);
+  params.Clear();
+  params.CreateParam(ftString, "nombre")->SetAsString("José");
+  params.CreateParam(ftInteger, "clave")->SetAsInteger(1);
+  EXPECT_EQ(database->Execute("UPDATE t SET b = :nombre\nWHERE a = :clave", &params), 1);
+
+  // A query handed in is closed, pointed at this database and keeps the
+  // result of a SELECT.
+  TNUXTORQuery query;
+  query.SetSQLText("SELECT 1 FROM t");
+  EXPECT_EQ(database->Execute("SELECT a, b FROM t", nullptr, &query), 1);
+  ASSERT_TRUE(query.Active());
+  EXPECT_EQ(query.DatabaseName(), "qzDBData");
+  EXPECT_EQ(query.SessionName(), "qzSession");
+  EXPECT_EQ(query.FieldByName("b")->AsString(), "José");
+  EXPECT_EQ(database->Execute("DELETE FROM t", nullptr, &query), 1);
+  EXPECT_FALSE(query.Active());
+  EXPECT_EQ(others_see(), 0);
+
+  // A failing statement frees the query made for it (ASan) and changes
+  // nothing.
+  EXPECT_THROW(database->Execute("INSERT INTO falta VALUES (1)"), ENUXTOREngineError);
+  EXPECT_EQ(DatabaseErrorOf([&] { database->Execute(""); }), "No SQL statement available");
 }
 
 TEST_F(NUXTORDatabaseTest, BackupInfoAndRestoreGoThroughTheEngineWithTheirEvents) {
