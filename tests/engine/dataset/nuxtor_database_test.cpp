@@ -175,7 +175,7 @@ TEST_F(NUXTORDatabaseTest, MemoryDatabase) {
   EXPECT_EQ(names, std::vector<std::string>{"Temporal"});
 }
 
-TEST_F(NUXTORDatabaseTest, TransactionsBackupAndSqlCheckFirstAndChangeNothing) {
+TEST_F(NUXTORDatabaseTest, TransactionsAndBackupCheckFirstAndCallTheirEvents) {
   std::string events;
   database->OnStartTransaction = [&](TNUXTORDatabase& sender) {
     events += sender.InTransaction() ? "S!" : "S";  // runs before the start
@@ -250,9 +250,24 @@ TEST_F(NUXTORDatabaseTest, ExecuteRunsSqlAndTransactionsHideItFromOthersUntilCom
   EXPECT_EQ(query.DatabaseName(), "qzDBData");
   EXPECT_EQ(query.SessionName(), "qzSession");
   EXPECT_EQ(query.FieldByName("b")->AsString(), "José");
-  EXPECT_EQ(database->Execute("DELETE FROM t", nullptr, &query), 1);
+  EXPECT_EQ(database->Execute("DELETE FROM t WHERE a = 1", nullptr, &query), 1);
   EXPECT_FALSE(query.Active());
   EXPECT_EQ(others_see(), 0);
+
+  // A dataset's provider statement goes the same way, its result in a new
+  // query when one is asked for; its provider flag is back as it was.
+  database->Execute("INSERT INTO t VALUES (3, 'tres')");
+  TNUXTORQuery provider;
+  provider.SetSessionName("qzSession");
+  provider.SetDatabaseName("qzDBData");
+  std::unique_ptr<TNUXTORQuery> result;
+  EXPECT_EQ(provider.PSExecuteStatement("SELECT b FROM t", nullptr, &result), 1);
+  ASSERT_NE(result, nullptr);
+  ASSERT_TRUE(result->Active());
+  EXPECT_EQ(result->FieldByName("b")->AsString(), "tres");
+  result.reset();
+  EXPECT_EQ(provider.PSExecuteStatement("DELETE FROM t"), 1);
+  EXPECT_FALSE(provider.DBFlag(6));
 
   // A failing statement frees the query made for it (ASan) and changes
   // nothing.
@@ -264,6 +279,7 @@ TEST_F(NUXTORDatabaseTest, BackupInfoAndRestoreGoThroughTheEngineWithTheirEvents
   database->SetDirectory(dir.path());
   database->Open();
   CreateTable(*database->Handle(), "Clientes");
+  EXPECT_EQ(database->Execute("INSERT INTO Clientes (Codigo) VALUES (5)"), 1);
   const std::string file = dir.path() + "/copia.nbk";
 
   // Without a log handler the engine sends no log lines.
@@ -284,8 +300,14 @@ TEST_F(NUXTORDatabaseTest, BackupInfoAndRestoreGoThroughTheEngineWithTheirEvents
 
   std::vector<std::string> restore_log;
   database->OnRestoreLog = [&](TNUXTORDatabase&, const std::string& line) { restore_log.push_back(line); };
+  EXPECT_EQ(database->Execute("DELETE FROM Clientes"), 1);
   EXPECT_TRUE(database->Restore(file, {"Clientes"}));
   EXPECT_FALSE(restore_log.empty());
+  TNUXTORQuery rows;
+  database->Execute("SELECT Codigo FROM Clientes", nullptr, &rows);
+  EXPECT_EQ(rows.RecordCount(), 1) << "the restore brings the row back";
+  EXPECT_EQ(rows.FieldByName("Codigo")->AsInteger(), 5);
+  rows.Close();
   EXPECT_FALSE(database->Restore(dir.path() + "/no_existe.nbk", {"Clientes"}));
 }
 
