@@ -1,10 +1,12 @@
 #include "engine/dataset/nuxtor_database.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "engine/dataset/ansi_text.h"
 #include "engine/dataset/engine_component.h"
+#include "engine/dataset/nuxtor_query.h"
 #include "engine/dataset/nuxtor_session.h"
 #include "engine/storage/data_directory.h"
 #include "engine/storage/data_session.h"
@@ -332,6 +334,20 @@ bool TNUXTORDatabase::Restore(std::string_view backup_name, const std::vector<st
                           static_cast<bool>(OnRestoreLog));
 }
 
-int32_t TNUXTORDatabase::Execute(std::string_view) { DataEngine()->RaiseUnsupported("SQL through the query component"); }
+int32_t TNUXTORDatabase::Execute(std::string_view sql, const TNUXTORParams* params, TNUXTORQuery* query) {
+  Open();
+  std::unique_ptr<TNUXTORQuery> temporary;
+  if (query == nullptr) {
+    temporary = std::make_unique<TNUXTORQuery>();
+    query = temporary.get();
+  }
+  query->Close();
+  query->SetSessionName(FSession->SessionName());
+  query->SetDatabaseName(FDatabaseName);
+  query->SetSQLText(sql);
+  if (params != nullptr) query->Params().Assign(*params);
+  query->ExecSQL();
+  return query->RowsAffected();
+}
 
 }  // namespace nuxtor

@@ -33,6 +33,8 @@
 namespace nuxtor {
 
 class TDataDirectory;
+class TNUXTORParams;
+class TNUXTORQuery;
 class TNUXTORSession;
 
 class TNUXTORDatabase : public TCustomConnection {
@@ -91,26 +93,28 @@ class TNUXTORDatabase : public TCustomConnection {
   // ---- Transactions. Closed: "Cannot perform this operation on a closed
   // database". A second start raises "Database '<name>' already has an
   // active transaction", a commit or rollback without one "Database
-  // '<name>' has no active transaction" (no event called). Transactions
-  // are not built: a request that passes these checks raises
-  // NUXTOR_UNSUPPORTED (11308) and changes nothing.
-  // `tables`: null for the whole database.
+  // '<name>' has no active transaction" (no event called).
+  // OnStartTransaction runs before the start, OnCommit and OnRollback after
+  // a successful end. `tables`: null for the whole database.
   void StartTransaction(const std::vector<std::string>* tables = nullptr);
   void Commit(bool force_flush = true);
   void Rollback();
   bool InTransaction() const;
 
   // ---- Backup and restore. Closed: "Cannot perform this operation on a
-  // closed database". Not built: NUXTOR_UNSUPPORTED (11308) otherwise.
+  // closed database". The engine's progress and log lines reach the events
+  // only while they are assigned; the result says whether it succeeded.
   bool Backup(std::string_view backup_name, std::string_view backup_description, uint8_t compression,
               const std::vector<std::string>& backup_tables);
   bool BackupInfo(std::string_view backup_name, std::string& backup_description, double& backup_date_time,
                   std::vector<std::string>& backup_tables);
   bool Restore(std::string_view backup_name, const std::vector<std::string>& backup_tables);
 
-  // SQL through a query component, which is not built: raises
-  // NUXTOR_UNSUPPORTED (11308) and opens nothing.
-  int32_t Execute(std::string_view sql);
+  // Opens the database and runs `sql` through `query`, or through a query
+  // made for the call and freed on every path: the query is closed, set to
+  // this database and session and given the text; `params`, when given,
+  // become its parameters (bound in their order). The rows affected.
+  int32_t Execute(std::string_view sql, const TNUXTORParams* params = nullptr, TNUXTORQuery* query = nullptr);
 
   TDatabaseNotifyEvent OnStartTransaction;
   TDatabaseNotifyEvent OnCommit;

@@ -5,6 +5,7 @@
 #include "engine/dataset/engine_component.h"
 #include "engine/dataset/engine_instance.h"
 #include "engine/dataset/nuxtor_database.h"
+#include "engine/dataset/nuxtor_query.h"
 #include "engine/dataset/nuxtor_session.h"
 
 namespace nuxtor {
@@ -118,12 +119,18 @@ void TNUXTORDBDataSet::PSEndTransaction(bool commit) {
   SetDBFlag(kProviderFlag, false);
 }
 
-int32_t TNUXTORDBDataSet::PSExecuteStatement(std::string_view sql) {
+int32_t TNUXTORDBDataSet::PSExecuteStatement(std::string_view sql, const TNUXTORParams* params,
+                                             std::unique_ptr<TNUXTORQuery>* result) {
   const bool was_set = DBFlag(kProviderFlag);
   SetDBFlag(kProviderFlag, true);
   int32_t rows = 0;
   try {
-    rows = FDatabase->Execute(sql);
+    TNUXTORQuery* query = nullptr;
+    if (result != nullptr) {
+      *result = std::make_unique<TNUXTORQuery>();
+      query = result->get();
+    }
+    rows = FDatabase->Execute(sql, params, query);
   } catch (...) {
     SetDBFlag(kProviderFlag, was_set);
     throw;

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,8 @@ namespace nuxtor {
 
 class TDataDirectory;
 class TNUXTORDatabase;
+class TNUXTORParams;
+class TNUXTORQuery;
 class TNUXTORSession;
 
 // A failed record update as the provider layer reports it.
@@ -84,9 +87,11 @@ class TNUXTORDBDataSet : public TNUXTORDataSet, public TConnectionDataSet {
   void PSStartTransaction();
   // Commits or rolls back; flag 6 goes off also after an error.
   void PSEndTransaction(bool commit);
-  // Runs `sql` on the database under flag 6 (its earlier state restored);
-  // the rows affected.
-  int32_t PSExecuteStatement(std::string_view sql);
+  // Runs `sql` with `params` (when given) on the database under flag 6 (its
+  // earlier state restored); with `result`, through a new query left there,
+  // which shows a SELECT's rows. The rows affected.
+  int32_t PSExecuteStatement(std::string_view sql, const TNUXTORParams* params = nullptr,
+                             std::unique_ptr<TNUXTORQuery>* result = nullptr);
   // Re-reads the records around the current one from a refreshed cursor.
   void PSReset();
   // Hands one record update to OnUpdateRecord (with `delta`, the record

@@ -16,6 +16,10 @@
 //   ftBytes, ftVarBytes            n  the bytes
 //   BLOB kinds, long strings      16  32-bit length, zeros, address at 8
 //   other strings              len+1  zero-terminated Windows-1252 text
+//
+// The wire form of server procedures (TParameterBlock) is the same buffer,
+// except that a BLOB slot names its copy by index at byte 4 of its data,
+// where the buffer has zero padding, and carries no address.
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -26,6 +30,7 @@
 #include "engine/dataset/nuxtor_params.h"
 #include "engine/storage/bcd.h"
 #include "engine/storage/byte_order.h"
+#include "engine/storage/remote_session.h"
 
 namespace nuxtor {
 
@@ -41,6 +46,12 @@ constexpr uint8_t kMoneySubType = 21;
 constexpr uint8_t kFirstBlobSubType = 22;
 constexpr uint8_t kLastBlobSubType = 36;
 constexpr uint8_t kBCDDecimals = 4;
+// Within the data of a BLOB slot: the length at 0, the wire form's copy
+// index at 4, the buffer's address at 8.
+constexpr size_t kBlobIndexData = 4;
+constexpr size_t kBlobAddressData = 8;
+// The least data a BLOB slot of the wire form holds: length and index.
+constexpr size_t kMinWireBlobData = 8;
 
 bool IsBlobKind(TFieldType type) {
   switch (type) {
@@ -470,6 +481,66 @@ void TNUXTORParams::ReadBinaryData(std::span<const uint8_t> data) {
     Clear();
     throw;
   }
+}
+
+int32_t TNUXTORParams::GetParameterBlock(TParameterBlock& block, int32_t definition_slots) const {
+  TNativeParamBuffer native;
+  const int32_t count = GetNativeBuffer(native, definition_slots);
+  TParameterBlock result;
+  result.Definitions = std::move(native.Definitions);
+  result.Record = std::move(native.Data);
+  const std::span<uint8_t> record(result.Record);
+  size_t copy = 0;  // the buffer has one copy per BLOB that is not null, in order
+  for (const TFieldDefinition& definition : result.Definitions) {
+    if (definition.DataType != kFieldTypeBlob) continue;
+    const size_t data = static_cast<size_t>(definition.Offset) + 1;
+    // An address of this process means nothing to the server.
+    WriteU64(record, data + kBlobAddressData, 0);
+    if (record[definition.Offset] == 0) continue;
+    const uint32_t length = ReadU32(std::span<const uint8_t>(record), data);
+    const uint8_t* bytes = native.BlobCopies[copy++].get();
+    WriteU32(record, data + kBlobIndexData, static_cast<uint32_t>(result.Blobs.size()));
+    result.Blobs.emplace_back(bytes, bytes + length);
+  }
+  block = std::move(result);
+  return count;
+}
+
+void TNUXTORParams::PutParameterBlock(const TParameterBlock& block) {
+  Clear();
+  // The buffer PutNativeBuffer reads: every slot copied, BLOB slots widened
+  // to the buffer's size with the address of their copy in the block.
+  std::vector<TFieldDefinition> definitions = block.Definitions;
+  std::vector<uint8_t> data;
+  const std::span<const uint8_t> record(block.Record);
+  for (TFieldDefinition& definition : definitions) {
+    const std::string name = AnsiToUtf8(definition.FieldName);
+    const size_t slot_size = size_t{1} + definition.DataSize;
+    const bool blob = definition.DataType == kFieldTypeBlob;
+    if (!FieldFits(record.size(), definition.Offset, slot_size) || (blob && slot_size < kMinWireBlobData + 1))
+      Damaged(name, FOwner);
+    const size_t offset = data.size();
+    const size_t native_size = blob ? size_t{1} + kNativeBlobSlotSize : slot_size;
+    if (offset + native_size > static_cast<size_t>(kMaxNativeDataSize)) DoesNotFit(name, FOwner);
+    const auto slot = record.subspan(definition.Offset, slot_size);
+    if (!blob) {
+      data.insert(data.end(), slot.begin(), slot.end());
+    } else {
+      data.resize(offset + native_size, 0);
+      const std::span<uint8_t> widened(data);
+      widened[offset] = slot[0];
+      const uint32_t index = ReadU32(slot, 1 + kBlobIndexData);
+      if (slot[0] != 0 && index < block.Blobs.size()) {
+        const std::vector<uint8_t>& bytes = block.Blobs[index];
+        WriteU32(widened, offset + 1, static_cast<uint32_t>(bytes.size()));
+        WriteU64(widened, offset + 1 + kBlobAddressData,
+                 static_cast<uint64_t>(reinterpret_cast<uintptr_t>(bytes.data())));
+      }
+      definition.DataSize = static_cast<uint16_t>(kNativeBlobSlotSize);
+    }
+    definition.Offset = static_cast<uint16_t>(offset);
+  }
+  PutNativeBuffer(static_cast<int32_t>(definitions.size()), definitions, data);
 }
 
 }  // namespace nuxtor

@@ -41,6 +41,7 @@ class TComponent;
 class TField;
 class TNUXTORParams;
 class TStream;
+struct TParameterBlock;
 
 // Parameter values longer than this many characters (Windows-1252) travel
 // as memo BLOBs.
@@ -238,6 +239,15 @@ class TNUXTORParams {
   // buffer. Definitions whose data lie outside `data` raise and leave the
   // list empty.
   void PutNativeBuffer(int32_t count, std::span<const TFieldDefinition> definitions, std::span<const uint8_t> data);
+
+  // The wire form of server procedures: the native buffer with every BLOB
+  // copy held in the block and named by its index where the buffer has its
+  // address. Fills `block` as GetNativeBuffer does (same refusals) and
+  // returns the parameter count.
+  int32_t GetParameterBlock(TParameterBlock& block, int32_t definition_slots = kDefaultNativeSlots) const;
+  // Rebuilds the list from a block in that form. A slot outside the record
+  // raises and leaves the list empty.
+  void PutParameterBlock(const TParameterBlock& block);
 
   // Reads the stored "Data" form of a parameter list. Lengths or counts past
   // the data raise and leave the list empty.

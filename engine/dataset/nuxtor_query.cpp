@@ -160,7 +160,10 @@ void TNUXTORQuery::SetSQL(std::vector<std::string> lines) {
 }
 
 void TNUXTORQuery::PSSetCommandText(std::string_view text) {
-  if (text.empty()) return;
+  if (!text.empty()) SetSQLText(text);
+}
+
+void TNUXTORQuery::SetSQLText(std::string_view text) {
   std::vector<std::string> lines;
   size_t start = 0;
   while (start <= text.size()) {

@@ -85,6 +85,9 @@ class TNUXTORQuery : public TNUXTORDBDataSet {
   // (parameters rebuilt when ParamCheck). A text Windows-1252 cannot hold
   // is refused and the query stays as it was.
   void SetSQL(std::vector<std::string> lines);
+  // SetSQL with the lines of `text` (split at "\n", a "\r" before it
+  // dropped).
+  void SetSQLText(std::string_view text);
   // The current statement with its references replaced by "?".
   const std::string& Text() const { return FScript.Text(); }
   TNUXTORParams& Params() { return FParams; }

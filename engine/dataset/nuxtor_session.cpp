@@ -36,6 +36,8 @@ constexpr std::string_view kInactiveSessionText = "Cannot perform this operation
 constexpr uint16_t kMinimumRemoteTimeout = 60;
 constexpr uint16_t kMinimumPingInterval = 30;
 constexpr uint16_t kMaximumProgressSteps = 100;
+// The parameters one server procedure call carries at most.
+constexpr int32_t kMaxProcedureParams = 1023;
 
 [[noreturn]] void Raise(std::string_view message) { throw EDatabaseError(std::string(message)); }
 
@@ -559,9 +561,13 @@ int32_t TNUXTORSession::CurrentRemoteID() const {
   return FHandle->Remote().GetRemoteID();
 }
 
-void TNUXTORSession::CallRemoteProcedure(std::string_view) {
+void TNUXTORSession::CallRemoteProcedure(std::string_view procedure_name) {
   CheckActive();
-  DataEngine()->RaiseUnsupported("remote procedures need the query parameters");
+  TParameterBlock input;
+  FRemoteParams.GetParameterBlock(input, kMaxProcedureParams);
+  TParameterBlock output;
+  FHandle->Remote().CallRemoteProcedure(Utf8ToAnsi(procedure_name), input, output);
+  FRemoteParams.PutParameterBlock(output);
 }
 
 void TNUXTORSession::SendProcedureProgress(std::string_view, uint16_t, bool&) {

@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "engine/dataset/component.h"
+#include "engine/dataset/nuxtor_params.h"
 #include "engine/dataset/nuxtor_server_admin.h"
 #include "engine/dataset/registered_session.h"
 #include "engine/storage/data_session.h"
@@ -230,8 +231,14 @@ class TNUXTORSession : public TComponent, public TRegisteredSession, public IDBS
   std::string CurrentServerUserAddress() const;
   // The server's ID of this session while active and remote, else 0.
   int32_t CurrentRemoteID() const;
-  // Requires an active session. Server procedures need the query parameters,
-  // which are not built: raises NUXTOR_UNSUPPORTED (11308).
+  // The parameters of server procedures, in and out.
+  TNUXTORParams& RemoteParams() { return FRemoteParams; }
+  // "Parameter '<name>' not found" when there is none.
+  TNUXTORParam* RemoteParamByName(std::string_view name) const { return FRemoteParams.ParamByName(name); }
+  // Requires an active session. Sends RemoteParams (at most 1023) to the
+  // server's procedure and replaces them with the ones it returns; a local
+  // session has no server, so they come back empty. A failed call leaves
+  // them as they were.
   void CallRemoteProcedure(std::string_view procedure_name);
   // Inside a server procedure (server engine, acquired engine session):
   // reports progress to the calling client; otherwise nothing.
@@ -403,6 +410,7 @@ class TNUXTORSession : public TComponent, public TRegisteredSession, public IDBS
   bool FRemotePing = false;
   uint16_t FRemotePingInterval = 60;
   TRemoteTimeoutEvent FOnRemoteTimeout;
+  TNUXTORParams FRemoteParams{this};
 };
 
 }  // namespace nuxtor

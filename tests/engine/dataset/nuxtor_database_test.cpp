@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/dataset/nuxtor_query.h"
 #include "engine/storage/error_codes.h"
 #include "tests/engine/dataset/session_fixture.h"
+#include "tests/support/scenario.h"
 
 namespace nuxtor::session_test {
 namespace {
@@ -173,7 +175,7 @@ TEST_F(NUXTORDatabaseTest, MemoryDatabase) {
   EXPECT_EQ(names, std::vector<std::string>{"Temporal"});
 }
 
-TEST_F(NUXTORDatabaseTest, TransactionsBackupAndSqlCheckFirstAndChangeNothing) {
+TEST_F(NUXTORDatabaseTest, TransactionsAndBackupCheckFirstAndCallTheirEvents) {
   std::string events;
   database->OnStartTransaction = [&](TNUXTORDatabase& sender) {
     events += sender.InTransaction() ? "S!" : "S";  // runs before the start
@@ -210,14 +212,74 @@ TEST_F(NUXTORDatabaseTest, TransactionsBackupAndSqlCheckFirstAndChangeNothing) {
   database->Rollback();
   EXPECT_FALSE(database->InTransaction());
   EXPECT_EQ(events, "SCSR");
+}
 
-  EXPECT_EQ(EngineErrorOf([&] { database->Execute("DELETE FROM Clientes"); }), NUXTOR_UNSUPPORTED);
+// Rows written by Execute inside a transaction reach another process only
+// once committed.
+TEST_F(NUXTORDatabaseTest, ExecuteRunsSqlAndTransactionsHideItFromOthersUntilCommit) {
+  database->SetDirectory(dir.path());
+  EXPECT_EQ(database->Execute("CREATE TABLE t (a INTEGER, b VARCHAR(20))"), 0);
+  EXPECT_TRUE(database->Connected()) << "Execute opens the database";
+  auto others_see = [&] { return kelvo_test::RunScenario("query_count_rows", {dir.path(), "t"}); };
+
+  database->StartTransaction();
+  EXPECT_EQ(database->Execute("INSERT INTO t VALUES (1, 'uno')"), 1);
+  EXPECT_EQ(others_see(), 0);
+  database->Commit();
+  EXPECT_EQ(others_see(), 1);
+
+  database->StartTransaction();
+  TNUXTORParams params;
+  params.CreateParam(ftInteger, "clave")->SetAsInteger(2);
+  params.CreateParam(ftString, "nombre")->SetAsString("dos");
+  EXPECT_EQ(database->Execute("INSERT INTO t\r\n  VALUES (:clave, :nombre)", &params), 1);
+  EXPECT_EQ(others_see(), 1);
+  database->Rollback();
+  EXPECT_EQ(others_see(), 1);
+  params.Clear();
+  params.CreateParam(ftString, "nombre")->SetAsString("José");
+  params.CreateParam(ftInteger, "clave")->SetAsInteger(1);
+  EXPECT_EQ(database->Execute("UPDATE t SET b = :nombre\nWHERE a = :clave", &params), 1);
+
+  // A query handed in is closed, pointed at this database and keeps the
+  // result of a SELECT.
+  TNUXTORQuery query;
+  query.SetSQLText("SELECT 1 FROM t");
+  EXPECT_EQ(database->Execute("SELECT a, b FROM t", nullptr, &query), 1);
+  ASSERT_TRUE(query.Active());
+  EXPECT_EQ(query.DatabaseName(), "qzDBData");
+  EXPECT_EQ(query.SessionName(), "qzSession");
+  EXPECT_EQ(query.FieldByName("b")->AsString(), "José");
+  EXPECT_EQ(database->Execute("DELETE FROM t WHERE a = 1", nullptr, &query), 1);
+  EXPECT_FALSE(query.Active());
+  EXPECT_EQ(others_see(), 0);
+
+  // A dataset's provider statement goes the same way, its result in a new
+  // query when one is asked for; its provider flag is back as it was.
+  database->Execute("INSERT INTO t VALUES (3, 'tres')");
+  TNUXTORQuery provider;
+  provider.SetSessionName("qzSession");
+  provider.SetDatabaseName("qzDBData");
+  std::unique_ptr<TNUXTORQuery> result;
+  EXPECT_EQ(provider.PSExecuteStatement("SELECT b FROM t", nullptr, &result), 1);
+  ASSERT_NE(result, nullptr);
+  ASSERT_TRUE(result->Active());
+  EXPECT_EQ(result->FieldByName("b")->AsString(), "tres");
+  result.reset();
+  EXPECT_EQ(provider.PSExecuteStatement("DELETE FROM t"), 1);
+  EXPECT_FALSE(provider.DBFlag(6));
+
+  // A failing statement frees the query made for it (ASan) and changes
+  // nothing.
+  EXPECT_THROW(database->Execute("INSERT INTO falta VALUES (1)"), ENUXTOREngineError);
+  EXPECT_EQ(DatabaseErrorOf([&] { database->Execute(""); }), "No SQL statement available");
 }
 
 TEST_F(NUXTORDatabaseTest, BackupInfoAndRestoreGoThroughTheEngineWithTheirEvents) {
   database->SetDirectory(dir.path());
   database->Open();
   CreateTable(*database->Handle(), "Clientes");
+  EXPECT_EQ(database->Execute("INSERT INTO Clientes (Codigo) VALUES (5)"), 1);
   const std::string file = dir.path() + "/copia.nbk";
 
   // Without a log handler the engine sends no log lines.
@@ -238,8 +300,14 @@ TEST_F(NUXTORDatabaseTest, BackupInfoAndRestoreGoThroughTheEngineWithTheirEvents
 
   std::vector<std::string> restore_log;
   database->OnRestoreLog = [&](TNUXTORDatabase&, const std::string& line) { restore_log.push_back(line); };
+  EXPECT_EQ(database->Execute("DELETE FROM Clientes"), 1);
   EXPECT_TRUE(database->Restore(file, {"Clientes"}));
   EXPECT_FALSE(restore_log.empty());
+  TNUXTORQuery rows;
+  database->Execute("SELECT Codigo FROM Clientes", nullptr, &rows);
+  EXPECT_EQ(rows.RecordCount(), 1) << "the restore brings the row back";
+  EXPECT_EQ(rows.FieldByName("Codigo")->AsInteger(), 5);
+  rows.Close();
   EXPECT_FALSE(database->Restore(dir.path() + "/no_existe.nbk", {"Clientes"}));
 }
 

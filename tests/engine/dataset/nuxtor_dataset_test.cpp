@@ -370,12 +370,11 @@ TEST_F(NuxtorDataSetTest, ProviderCallsHoldTheDatabaseOnlyWhileTheyRun) {
   table->PSEndTransaction(true);
   EXPECT_FALSE(table->DBFlag(6));
   EXPECT_EQ(table->Database(), nullptr);
-  // SQL is not run by the engine yet: the request is refused and the
-  // database let go again.
-  EXPECT_EQ(EngineErrorOf([&] { table->PSExecuteStatement("DELETE FROM clientes"); }), NUXTOR_UNSUPPORTED);
+  // A statement holds the database while it runs, a failing one too.
+  EXPECT_EQ(table->PSExecuteStatement("DELETE FROM clientes"), 0);
   EXPECT_EQ(table->Database(), nullptr);
   table->Open();
-  EXPECT_EQ(EngineErrorOf([&] { table->PSExecuteStatement("DELETE FROM clientes"); }), NUXTOR_UNSUPPORTED);
+  EXPECT_THROW(table->PSExecuteStatement("DELETE FROM falta"), ENUXTOREngineError);
   EXPECT_TRUE(table->DBFlag(0));
   EXPECT_FALSE(table->DBFlag(6));
   EXPECT_EQ(DatabaseErrorOf([&] { table->PSEndTransaction(true); }), "Database 'Prueba' has no active transaction");

@@ -12,6 +12,7 @@
 
 #include "engine/dataset/nuxtor_params.h"
 #include "engine/storage/engine_error.h"
+#include "engine/storage/remote_session.h"
 
 namespace nuxtor {
 namespace {
@@ -285,6 +286,55 @@ TEST(ParamBufferTest, DefinitionsOutsideTheDataLeaveTheListEmpty) {
   buffer.Definitions[1].DataSize = 2;
   EXPECT_THROW(back.PutNativeBuffer(2, buffer.Definitions, buffer.Data), EDatabaseError);
   EXPECT_EQ(back.Count(), 0);
+}
+
+// The wire form of server procedures: BLOB copies held in the block and
+// named by index at byte 5 of the slot, the address bytes left zero.
+TEST(ParamBufferTest, TheParameterBlockNamesBlobCopiesByIndex) {
+  TNUXTORParams params;
+  params.CreateParam(ftInteger, "Numero")->SetAsInteger(7);
+  params.CreateParam(ftUnknown, "Memo")->SetAsMemo("Señor");
+  params.CreateParam(ftBlob, "Nada");
+  params.CreateParam(ftUnknown, "Blob")->SetAsBlob({9, 8});
+  TParameterBlock block;
+  ASSERT_EQ(params.GetParameterBlock(block), 4);
+  EXPECT_EQ(block.Blobs, (std::vector<Bytes>{{'S', 'e', 0xF1, 'o', 'r'}, {9, 8}}));
+  const size_t memo = block.Definitions[1].Offset;
+  const size_t last = block.Definitions[3].Offset;
+  EXPECT_EQ(Bytes(block.Record.begin() + memo, block.Record.begin() + memo + 17),
+            (Bytes{1, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(Bytes(block.Record.begin() + last, block.Record.begin() + last + 17),
+            (Bytes{1, 2, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+
+  TNUXTORParams back;
+  back.PutParameterBlock(block);
+  ASSERT_EQ(back.Count(), 4);
+  EXPECT_EQ(back.ParamByName("Numero")->AsInteger(), 7);
+  EXPECT_EQ(back.ParamByName("Memo")->AsString(), "Señor");
+  EXPECT_TRUE(back.ParamByName("Nada")->IsNull());
+  EXPECT_EQ(back.ParamByName("Blob")->AsBlob(), (Bytes{9, 8}));
+
+  // A server may send the shortest BLOB slot: length and index.
+  TParameterBlock short_slot;
+  short_slot.Definitions.resize(1);
+  short_slot.Definitions[0].FieldName = "Texto";
+  short_slot.Definitions[0].DataType = 3;
+  short_slot.Definitions[0].SubType = 22;
+  short_slot.Definitions[0].DataSize = 8;
+  short_slot.Record = {1, 4, 0, 0, 0, 0, 0, 0, 0};
+  short_slot.Blobs = {{'h', 'o', 'l', 'a'}};
+  back.PutParameterBlock(short_slot);
+  EXPECT_EQ(back.ParamByName("Texto")->AsString(), "hola");
+
+  for (const auto& damage : std::vector<std::function<void(TParameterBlock&)>>{
+           [](TParameterBlock& b) { b.Definitions[0].Offset = 1; },    // past the record
+           [](TParameterBlock& b) { b.Definitions[0].DataSize = 4; },  // too short for a BLOB
+       }) {
+    TParameterBlock damaged = short_slot;
+    damage(damaged);
+    EXPECT_THROW(back.PutParameterBlock(damaged), EDatabaseError);
+    EXPECT_EQ(back.Count(), 0);
+  }
 }
 
 // The stored form: count, then per parameter name length and name, type

@@ -83,6 +83,8 @@ TEST_F(ServerAdministrationDoors, ALocalSessionAnswersNothing) {
             "Cannot perform this operation on an inactive session");
   EXPECT_EQ(DatabaseErrorOf([&] { session.AddRemoteDatabaseUser("Datos", "ana", {drRead}); }),
             "Cannot perform this operation on an inactive session");
+  EXPECT_EQ(DatabaseErrorOf([&] { session.CallRemoteProcedure("Cierre"); }),
+            "Cannot perform this operation on an inactive session");
   session.Open();
   session.GetRemoteUserNames(names);
   EXPECT_TRUE(names.empty());
@@ -110,7 +112,10 @@ TEST_F(ServerAdministrationDoors, ALocalSessionAnswersNothing) {
   session.GetRemoteConfig(deny, max_connections, numbers[0], numbers[1], numbers[2], numbers[3], temp, allowed,
                           blocked);
   EXPECT_TRUE(allowed.empty() && blocked.empty() && temp.empty());
-  EXPECT_EQ(EngineErrorOf([&] { session.CallRemoteProcedure("Cierre"); }), 11308);
+  // No server to run the procedure: nothing comes back.
+  session.RemoteParams().CreateParam(ftInteger, "Dia")->SetAsInteger(5);
+  session.CallRemoteProcedure("Cierre");
+  EXPECT_EQ(session.RemoteParams().Count(), 0);
 }
 
 TEST_F(ServerAdministrationDoors, TheEngineDoorOutsideServerMode) {

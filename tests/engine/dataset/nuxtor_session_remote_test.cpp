@@ -65,6 +65,22 @@ class RemoteSessionTest : public SessionFixture {
         reply.PackDouble(46000.5);
         return 0;
       }
+      case 1251: {  // a procedure: doubles the first parameter, returns the rest as it came
+        procedures.push_back(request.UnpackText());
+        if (procedures.back() == "Falta") {  // the error's eight names, its line and column
+          for (const char* name : {"admin", "", "", "", "", "", "Falta", ""}) reply.PackString(name);
+          reply.PackI32(0);
+          reply.PackI32(0);
+          return NUXTOR_REMOTENOPROC;
+        }
+        const uint16_t count = request.UnpackU16();
+        procedure_items.clear();
+        while (request.RemainingReplySize() > 0) request.UnpackBytes(procedure_items.emplace_back());
+        procedure_items.at(count).at(1) *= 2;  // after the not-null byte
+        reply.PackU16(count);
+        for (const std::vector<uint8_t>& item : procedure_items) reply.Pack(item.data(), item.size());
+        return 0;
+      }
       default:
         return 0;
     }
@@ -76,6 +92,8 @@ class RemoteSessionTest : public SessionFixture {
   std::unique_ptr<TNUXTORSession> session;
   std::vector<std::string> logins;
   std::vector<uint32_t> stored_masks;
+  std::vector<std::string> procedures;
+  std::vector<std::vector<uint8_t>> procedure_items;  // of the last call, after the count
   bool silent = false;  // requests for user names go unanswered
 };
 
@@ -144,6 +162,42 @@ TEST_F(RemoteSessionTest, AdministrationTravelsAsOneRequestEach) {
 
   session->Close();
   EXPECT_EQ(server.Requests().back(), 30) << "closing logs out";
+}
+
+TEST_F(RemoteSessionTest, AProcedureTakesAndGivesBackTheRemoteParams) {
+  session->SetRemoteUser("admin");
+  session->SetRemotePassword("secreto");
+  session->Open();
+  TNUXTORParams& params = session->RemoteParams();
+  params.CreateParam(ftInteger, "Cantidad")->SetAsInteger(21);
+  const std::string notes = "Año " + std::string(600, 'x');  // a long text travels as a memo
+  params.CreateParam(ftString, "Notas")->SetAsString(notes);
+  params.CreateParam(ftString, "Vacio");
+  params.CreateParam(ftBlob, "Foto")->SetAsBlob({0, 1, 2, 255});
+
+  session->CallRemoteProcedure("Totalizar");
+  EXPECT_EQ(procedures, std::vector<std::string>{"Totalizar"});
+  // Definitions, then the slots; the memo's slot names its copy by index
+  // and carries no address of this process.
+  const std::vector<uint8_t>& memo_slot = procedure_items.at(4 + 1);
+  ASSERT_EQ(memo_slot.size(), 17u);
+  EXPECT_EQ(std::vector<uint8_t>(memo_slot.begin() + 9, memo_slot.end()), std::vector<uint8_t>(8, 0));
+  ASSERT_EQ(params.Count(), 4);
+  EXPECT_EQ(session->RemoteParamByName("Cantidad")->AsInteger(), 42);
+  EXPECT_EQ(session->RemoteParamByName("Notas")->AsString(), notes);
+  EXPECT_TRUE(session->RemoteParamByName("Vacio")->IsNull());
+  EXPECT_EQ(session->RemoteParamByName("Foto")->AsBlob(), (std::vector<uint8_t>{0, 1, 2, 255}));
+
+  // A refused call leaves the parameters as they were.
+  try {
+    session->CallRemoteProcedure("Falta");
+    ADD_FAILURE() << "an unknown procedure";
+  } catch (const ENUXTOREngineError& error) {
+    EXPECT_EQ(error.ErrorCode, NUXTOR_REMOTENOPROC);
+    EXPECT_NE(std::string(error.what()).find("Falta"), std::string::npos) << error.what();
+  }
+  EXPECT_EQ(session->RemoteParamByName("Cantidad")->AsInteger(), 42);
+  EXPECT_THROW(session->RemoteParamByName("Total"), EDatabaseError);
 }
 
 TEST_F(RemoteSessionTest, ALateReplyAsksOnRemoteTimeoutOnlyWhenAssigned) {
