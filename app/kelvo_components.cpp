@@ -5,6 +5,8 @@
 #include "core/data/data_modules.h"
 #include "core/shell/menu_data_module.h"
 #include "core/shell/menu_principal.h"
+#include "core/shell/periodos_anteriores.h"
+#include "core/shell/reindex_form.h"
 #include "core/shell/shell_services.h"
 #include "core/shell/window_factory.h"
 #include "core/startup/data_module_tables.h"
@@ -39,6 +41,8 @@ void TKelvoComponents::Create(std::string_view class_name) {
     // The start-up and login read the company's tables through those
     // modules, so a missing table halts the program once, as anywhere else.
     tables_ = std::make_unique<TDataModuleStartupTables>(*data_, terminator_);
+    RegisterReindexForm(data_->SistemaFiles, data_->InventarioFiles);
+    if (main_) InstallPeriodosAnteriores(*main_, *data_);
   } else if (class_name == "TKelvoWaitForm") {
     wait_ = std::make_unique<TKelvoWaitForm>(main_.get());
     TKelvoWaitForm* wait = wait_.get();
@@ -96,6 +100,8 @@ void TKelvoComponents::DestroyAll() {
   ShellServices().ShowWait = nullptr;
   ShellServices().CloseWait = nullptr;
   UnregisterWindowClass("TCambio_Fecha");
+  UnregisterWindowClass("TKelvoReindexForm");
+  if (main_) main_->Extensions.ActivePeriodosAnteriores = nullptr;
   if (EForm == plain_.get()) EForm = nullptr;
   cambio_fecha_.reset();
   plain_.reset();

@@ -62,7 +62,9 @@ void BuildDesignedMenu(QMenu* menu) {
       parent->addAction(action);
     }
     if (def.Name != nullptr) action->setObjectName(QString::fromLatin1(def.Name));
-    if (def.HelpContext != 0) SetIntegerProperty(action, QStringLiteral("HelpContext"), def.HelpContext);
+    // A dynamic property: the design-time HelpContext is a control's, and
+    // menu items are actions, not controls.
+    if (def.HelpContext != 0) action->setProperty("HelpContext", def.HelpContext);
   }
 }
 

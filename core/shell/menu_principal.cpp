@@ -20,6 +20,7 @@
 #include "core/settings.h"
 #include "core/shell/app_exception.h"
 #include "core/shell/button_text.h"
+#include "core/shell/custom_menus.h"
 #include "core/shell/menu_bar.h"
 #include "core/shell/menu_data_module.h"
 #include "core/shell/module_registry.h"
@@ -95,6 +96,7 @@ TMenuPrincipal::TMenuPrincipal(TMenuDataModule& menus, QWidget* parent)
   LoadDllEmpresa();
   CreateToolButtons();
   CreateCentralControls();
+  InstallCustomMenus(*this);
 
   // Every item runs the handler InitMenu gives it; until then none.
   for (QAction* item : MenuItemsDepthFirst(menus_.AdminMenu())) {

@@ -47,8 +47,8 @@ TRegistry& Registry() {
   return registry;
 }
 
-// The shared object in `folder` whose base name is `base` without regard to
-// case (with or without the "lib" prefix); empty when there is none.
+}  // namespace
+
 QString FindSharedObject(const QString& folder, const QString& base) {
   const QDir dir(folder);
   if (folder.isEmpty() || !dir.exists()) return {};
@@ -65,8 +65,6 @@ QString FindSharedObject(const QString& folder, const QString& base) {
   }
   return {};
 }
-
-}  // namespace
 
 TLoadedModule::~TLoadedModule() {
   GetDllData = nullptr;

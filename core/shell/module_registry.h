@@ -65,6 +65,10 @@ QStringList ModuleSearchFolders();
 // "QZDll00.DLL").
 void ResetModuleRegistry();
 
+// The shared object in `folder` whose base name is `base` without regard to
+// case (with or without the "lib" prefix); empty when there is none.
+QString FindSharedObject(const QString& folder, const QString& base);
+
 // Loads the library; nullptr when there is no such module or it cannot be
 // loaded.
 std::unique_ptr<TLoadedModule> LoadModuleLibrary(std::string_view file_name);

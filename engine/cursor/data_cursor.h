@@ -869,10 +869,26 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   // Bytes of the BLOB file in use: the blocks of every value plus the free
   // chain. REQUIRES open.
   int64_t GetBlobSpaceUsed();
+  // REQUIRES closed, exclusive, not read-only (table_upgrade.cpp).
+  // Converts a table of format version 0 to 5 to the current version: the
+  // three new files are built beside the table, their indexes filled by a
+  // repair, and then put in place together, the old files kept under the
+  // upgrade extensions. A table of the current or an unknown newer version
+  // is left as it is, with a log line. Answers the version the table had.
+  // 12035 for an encrypted old table, 15878 for a locale the engine lacks,
+  // 8961 (8963 in the BLOB file) for damage; each before anything changed.
+  uint8_t UpgradeTable(bool SendProgress, bool SendLog);
+  // An old default, minimum or maximum of a field of type `FieldType` in
+  // the current text form: NOW, DATE and TIME become CURRENT_TIMESTAMP,
+  // CURRENT_DATE and CURRENT_TIME, texts in the form of the process's
+  // locale settings the ANSI texts. An unreadable FLOAT or DECIMAL text
+  // raises the conversion error; other unreadable texts stay as they are.
+  static std::string ConvertExpressionToAnsi(std::string_view ExprStr, uint8_t FieldType);
 
  private:
   friend class TTableRepair;
   friend class TTableRebuild;
+  friend class TTableUpgrade;
   TDataLostCallback FDataLostCallback = nullptr;
   void* FDataLostClientData = nullptr;
 

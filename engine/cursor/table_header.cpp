@@ -7,6 +7,7 @@
 
 #include "engine/cursor/data_cursor.h"
 #include "engine/cursor/index_tree.h"
+#include "engine/cursor/table_upgrade_layouts.h"
 #include "engine/storage/blob_file.h"
 #include "engine/storage/blob_header.h"
 #include "engine/storage/byte_order.h"
@@ -23,19 +24,6 @@
 #include "engine/storage/table_file_header.h"
 
 namespace nuxtor {
-
-namespace {
-
-constexpr int32_t kOldHeaderSize = 127;
-constexpr int32_t kOldIndexPageSize = 4096;
-
-// A short string of the old header: a length byte and `capacity` bytes.
-std::string OldShortString(const uint8_t* area, int32_t capacity) {
-  const int32_t length = std::min<int32_t>(area[0], capacity);
-  return std::string(reinterpret_cast<const char*>(area + 1), static_cast<size_t>(length));
-}
-
-}  // namespace
 
 void TDataCursor::GetDataHeader(TDataHeader& Header, std::string& Password) {
   Password.clear();
@@ -61,7 +49,7 @@ void TDataCursor::GetDataHeader(TDataHeader& Header, std::string& Password) {
   file.CloseFile();
 
   TTableFileHeader common;
-  if (read < kOldHeaderSize) RaiseError(NUXTOR_BADSIGNATURE);
+  if (read < kOldDataHeaderSize) RaiseError(NUXTOR_BADSIGNATURE);
   const uint8_t version = area[8];
   if (version > kDataFileVersion) RaiseError(NUXTOR_BADSIGNATURE);
   if (version == kDataFileVersion) {
@@ -80,37 +68,33 @@ void TDataCursor::GetDataHeader(TDataHeader& Header, std::string& Password) {
   }
 
   // Versions 0-5: the old 127-byte header, mapped onto a current one.
-  const uint8_t* old = area.data();
-  if (old[86] != 0) {
+  const TOldDataHeader old = ReadOldDataHeader(std::span<const uint8_t>(area.data(), kOldDataHeaderSize));
+  if (old.Encrypted) {
     // Its password and description are scrambled with keys this engine
     // does not hold: say so rather than answer scrambled text.
     RaiseError(NUXTOR_OLDVERSION);
   }
   Header = TDataHeader{};
-  Header.UpdateStamp = ReadI32({old, 127}, 0);
+  Header.UpdateStamp = old.UpdateStamp;
   Header.VersionNum = version;
   StartTableFileHeader(common, kDataFileVersion);
   Header.FileSignature = common.FileSignature;
-  Header.BlobBlockSize = ReadI32({old, 127}, 4);
-  Header.NextFreeRecord = ReadI32({old, 127}, 9);
-  Header.NextEndingRecord = ReadI32({old, 127}, 13);
-  Header.LastRecordID = ReadI32({old, 127}, 17);
-  Header.LastAutoIncID = Header.LastRecordID;
+  Header.BlobBlockSize = old.BlobBlockSize;
+  Header.NextFreeRecord = old.NextFreeRecord;
+  Header.NextEndingRecord = old.NextEndingRecord;
+  Header.LastRecordID = old.LastRecordID;
+  Header.LastAutoIncID = old.LastRecordID;
   Header.RecordCount = 0;
-  Header.RecordLength = ReadU16({old, 127}, 21);
-  Header.FieldCount = ReadU16({old, 127}, 23);
-  Header.BlobFieldCount = ReadU16({old, 127}, 25);
-  double last_updated = 0;
-  std::memcpy(&last_updated, old + 27, sizeof(last_updated));
-  Header.LastUpdated = last_updated;
-  Header.Description = OldShortString(old + 35, 50);
+  Header.RecordLength = old.RecordLength;
+  Header.FieldCount = old.FieldCount;
+  Header.BlobFieldCount = old.BlobFieldCount;
+  Header.LastUpdated = old.LastUpdated;
+  Header.Description = old.Description;
   Header.Encrypted = false;
-  const int32_t language_id = ReadU16({old, 127}, 103);
-  const int32_t sort_id = ReadU16({old, 127}, 105);
-  Header.LocaleID = language_id | (sort_id << 16);
-  Header.UserMajorVersion = ReadU16({old, 127}, 107);
-  Header.UserMinorVersion = ReadU16({old, 127}, 109);
-  Header.LastBlobSignature = ReadI32({old, 127}, 112);
+  Header.LocaleID = static_cast<int32_t>(uint32_t{old.LanguageID} | (uint32_t{old.SortID} << 16));
+  Header.UserMajorVersion = old.UserMajorVersion;
+  Header.UserMinorVersion = old.UserMinorVersion;
+  Header.LastBlobSignature = old.LastBlobSignature;
   Header.IndexPageSize = kOldIndexPageSize;
 }
 

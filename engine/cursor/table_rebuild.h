@@ -34,6 +34,11 @@ class TTableRebuild {
   // The full-text parameters of `source` (open) become those of `target`
   // (open), written into its index file.
   static void CopyTextIndexParams(TDataCursor& source, TDataCursor& target);
+  // Repairs the closed table of `cursor` (exclusive) in place, its log and
+  // progress to the cursor's callbacks, and closes it; true when it was
+  // found valid. What the caller puts in place is its own affair.
+  static bool RepairClosed(TDataCursor& cursor, bool FixBlobSignatures, bool RecoverDeletedRecords,
+                           bool ForceIndexRebuild);
   // The stop words of a parameter set as a list.
   static std::vector<std::string> StopWordsOf(const TTextIndexParams& params);
   static int32_t RecordSize(const TDataCursor& cursor) { return cursor.FRecordSize; }

@@ -585,6 +585,20 @@ void TTableRepair::CheckCounters() {
 
 // ---- The public operation -----------------------------------------------------------
 
+bool TTableRebuild::RepairClosed(TDataCursor& cursor, bool FixBlobSignatures, bool RecoverDeletedRecords,
+                                 bool ForceIndexRebuild) {
+  cursor.SetRepairing(true);
+  bool result = false;
+  {
+    TTableRepair run(cursor, false, FixBlobSignatures, RecoverDeletedRecords, ForceIndexRebuild);
+    result = run.Run();
+  }
+  cursor.FlushBuffers(true, false, true, true, true);
+  cursor.CloseCursor(false);
+  cursor.SetRepairing(false);
+  return result;
+}
+
 bool TDataCursor::RepairTable(bool VerifyOnly, bool FixBlobSignatures, bool RecoverDeletedRecords,
                               bool ForceIndexRebuild, bool SendLog, bool SendProgress) {
   CheckTransaction();
@@ -635,15 +649,9 @@ bool TDataCursor::RepairTable(bool VerifyOnly, bool FixBlobSignatures, bool Reco
     work.emplace(*FDataDirectory, FTableName);
     work->CopyFilesOf(*FDataTable);
     TDataCursor& repair = work->Cursor(GetProperTableName());
-    repair.SetRepairing(true);
     repair.SetSteppedProgressCallback(progress_data, progress);
     repair.SetLogCallback(log_data, log);
-    {
-      TTableRepair run(repair, false, FixBlobSignatures, RecoverDeletedRecords, ForceIndexRebuild);
-      result = run.Run();
-    }
-    repair.FlushBuffers(true, false, true, true, true);
-    repair.CloseCursor(false);
+    result = TTableRebuild::RepairClosed(repair, FixBlobSignatures, RecoverDeletedRecords, ForceIndexRebuild);
     changed = !result || ForceIndexRebuild || RecoverDeletedRecords;
     CloseCursor(true);
     FRepairing = false;

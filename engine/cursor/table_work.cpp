@@ -77,7 +77,7 @@ void TTableWork::CopyFilesOf(TDataTable& table) {
   if (table.HasBlobs()) table.BlobFile().CopyToFile(FileName(engine.BlobExtension()), in_memory, 0);
 }
 
-void TTableWork::ReplaceTable(bool suppress_backups) {
+void TTableWork::ReplaceTable(bool suppress_backups, TKeptNames kept) {
   if (FCursor != nullptr) {
     FCursor->CloseCursor(false);
     FCursor.reset();
@@ -93,7 +93,7 @@ void TTableWork::ReplaceTable(bool suppress_backups) {
   FPlaced = true;
   ReplaceTableFiles({FDirectory.GetDirectory(), FTableName, FDirectory.GetInMemory(),
                      FDirectory.GetProperDataDirectoryName()},
-                    files, suppress_backups);
+                    files, suppress_backups, kept);
 }
 
 void TTableWork::Discard() {

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/storage/table_replacement.h"
+
 namespace nuxtor {
 
 class TDataCursor;
@@ -32,15 +34,15 @@ class TTableWork {
   // Copies the open table's three files to the work table's names.
   void CopyFilesOf(TDataTable& table);
   // Puts the work table (its cursor closed) in place of the table through
-  // the safe replacement; the old files stay under the backup extensions
-  // unless `suppress_backups`.
-  void ReplaceTable(bool suppress_backups);
+  // the safe replacement; the old files stay under the backup (or upgrade)
+  // extensions unless `suppress_backups`.
+  void ReplaceTable(bool suppress_backups, TKeptNames kept = TKeptNames::Backup);
+  // The name of the work table's file of that extension.
+  std::string FileName(const std::string& extension) const;
   // Closes the cursor and deletes the work table's files. Raises nothing.
   void Discard();
 
  private:
-  std::string FileName(const std::string& extension) const;
-
   TDataDirectory& FDirectory;
   std::string FTableName;
   std::string FWorkName;

@@ -257,8 +257,9 @@ class TNUXTORTable : public TNUXTORDBDataSet {
   void OptimizeTable(std::string_view index_name = {}, bool suppress_backups = false);
   bool VerifyTable();
   bool RepairTable(bool force_index_rebuild = false);
-  // Table files of an older format: the engine cannot convert them yet
-  // (11308, the files untouched).
+  // Table files of an older format become files of the current one, the
+  // old ones kept under the upgrade extensions; a table of the current or
+  // a newer format stays as it is (the log says so).
   void UpgradeTable();
   // Events of the long operations, asked of the cursor only while
   // assigned. Data lost: the cause, its context, whether to go on and
@@ -267,8 +268,8 @@ class TNUXTORTable : public TNUXTORDBDataSet {
   using TLogEvent = std::function<void(TDataSet& dataset, const std::string& message)>;
   using TDataLostEvent = std::function<void(TDataSet& dataset, uint8_t cause, const std::string& context,
                                             bool& go_on, bool& stop_asking)>;
-  TSteppedProgressEvent OnVerifyProgress, OnRepairProgress;
-  TLogEvent OnVerifyLog, OnRepairLog;
+  TSteppedProgressEvent OnVerifyProgress, OnRepairProgress, OnUpgradeProgress;
+  TLogEvent OnVerifyLog, OnRepairLog, OnUpgradeLog;
   TDataLostEvent OnDataLost;
 
   // Delimited text files and the engine's stream image. Field lists hold

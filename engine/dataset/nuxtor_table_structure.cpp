@@ -601,7 +601,12 @@ void TNUXTORTable::SaveToStream(TStream& stream) {
 
 void TNUXTORTable::UpgradeTable() {
   CheckInactive();
-  NUXTORError(NUXTOR_UNSUPPORTED);
+  WithDBFlag(3, [&] {
+    std::unique_ptr<TDataCursor> cursor = GetTempCursor(true, false);
+    TMaintenanceEvents events{this, &OnUpgradeProgress, &OnUpgradeLog};
+    InstallMaintenanceEvents(*cursor, events);
+    cursor->UpgradeTable(static_cast<bool>(OnUpgradeProgress), static_cast<bool>(OnUpgradeLog));
+  });
 }
 
 // ---- Header properties -------------------------------------------------------------------

@@ -109,7 +109,7 @@ std::string WithoutDirectory(const std::string& name) {
 // One replacement of one table: its names and how far it has come.
 class TTableReplacement {
  public:
-  explicit TTableReplacement(const TReplacementTarget& target);
+  explicit TTableReplacement(const TReplacementTarget& target, TKeptNames kept = TKeptNames::Backup);
   TTableReplacement(const TTableReplacement&) = delete;
   TTableReplacement& operator=(const TTableReplacement&) = delete;
 
@@ -161,12 +161,16 @@ class TTableReplacement {
   TEngineFile FMarker;                           // open exclusively from state 2 to 5
 };
 
-TTableReplacement::TTableReplacement(const TReplacementTarget& target) : FTarget(target) {
+TTableReplacement::TTableReplacement(const TReplacementTarget& target, TKeptNames kept) : FTarget(target) {
   const TDataEngine& engine = *DataEngine();
   const std::array<const std::string*, kKinds> extensions = {&engine.DataExtension(), &engine.IndexExtension(),
                                                              &engine.BlobExtension()};
-  const std::array<const std::string*, kKinds> backup_extensions = {
-      &engine.DataBackupExtension(), &engine.IndexBackupExtension(), &engine.BlobBackupExtension()};
+  const std::array<const std::string*, kKinds> backup_extensions =
+      kept == TKeptNames::Upgrade
+          ? std::array<const std::string*, kKinds>{&engine.DataUpgradeExtension(), &engine.IndexUpgradeExtension(),
+                                                   &engine.BlobUpgradeExtension()}
+          : std::array<const std::string*, kKinds>{&engine.DataBackupExtension(), &engine.IndexBackupExtension(),
+                                                   &engine.BlobBackupExtension()};
   for (size_t k = 0; k < kKinds; ++k) {
     FFinalNames[k] = target.Directory + EnsureFileExt(target.TableName, *extensions[k], *extensions[k]);
     FStagedNames[k] = FFinalNames[k] + kStagedSuffix;
@@ -454,8 +458,9 @@ void TTableReplacement::Complete() {
 
 }  // namespace
 
-void ReplaceTableFiles(const TReplacementTarget& target, const TReplacementFiles& files, bool suppress_backups) {
-  TTableReplacement(target).Replace(files, suppress_backups);
+void ReplaceTableFiles(const TReplacementTarget& target, const TReplacementFiles& files, bool suppress_backups,
+                       TKeptNames kept) {
+  TTableReplacement(target, kept).Replace(files, suppress_backups);
 }
 
 void CompleteTableReplacement(const TReplacementTarget& target) {

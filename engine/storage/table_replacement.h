@@ -25,13 +25,18 @@ struct TReplacementFiles {
   std::string Blob;
 };
 
+// The extensions the old files are kept under: the backup ones, or the
+// upgrade ones when an upgrade to the current format replaced them.
+enum class TKeptNames { Backup, Upgrade };
+
 // Replaces the table's files by `files`. The old files are kept under the
-// backup extensions (an older backup of those names is replaced), or
-// deleted at the end when `suppress_backups`. On failure the table stays
+// `kept` extensions (an older file of those names is replaced), or deleted
+// at the end when `suppress_backups`. On failure the table stays
 // as it was and the new files are deleted; the error is passed on (11013
 // when anyone holds a file of the table open). REQUIRES: this process has
 // the table closed.
-void ReplaceTableFiles(const TReplacementTarget& target, const TReplacementFiles& files, bool suppress_backups);
+void ReplaceTableFiles(const TReplacementTarget& target, const TReplacementFiles& files, bool suppress_backups,
+                       TKeptNames kept = TKeptNames::Backup);
 
 // Finishes the replacement that a killed process left behind its marker;
 // every open of the table calls it before reading anything. Nothing when

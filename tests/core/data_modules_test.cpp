@@ -29,6 +29,7 @@
 #include "engine/storage/engine_error.h"
 #include "engine/storage/error_codes.h"
 #include "tests/core/core_fixture.h"
+#include "tests/core/installed_company.h"
 #include "tests/support/built_tool.h"
 #include "tests/support/scenario.h"
 #include "tests/support/server_fixture.h"
@@ -38,16 +39,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using nuxtor::TNUXTORTable;
-
-// Points the settings at the company installed under `folder`, its stored
-// paths in the letter case the program writes, not the one on disk.
-void UseCompany(const std::string& folder) {
-  TKelvoSettings& settings = Settings();
-  settings.DATABASEPATH = folder + "/";
-  settings.LOCALPATH = folder + "/";
-  settings.DATAPATH = "EMPRE001\\DATA\\";
-  settings.HISTORIADATAPATH = "Empre001\\Data\\";
-}
 
 int Count(TNUXTORTable& table) {
   EXPECT_TRUE(table.Active()) << table.TableName();
@@ -118,49 +109,8 @@ KELVO_SCENARIO(data_modules_open_every_area) {
 
 namespace {
 
-class DataModulesTest : public CoreTest {
- protected:
-  // One demo company for the suite; each test works on its own copy.
-  static void SetUpTestSuite() {
-    installed = new kelvo_test::TempDir;
-    InstallCompany(installed->File("Kelvo"), true);
-    // The program starts its engine itself, with its own settings.
-    nuxtor::DataEngine()->Reset();
-  }
-  static void TearDownTestSuite() {
-    delete installed;
-    installed = nullptr;
-  }
+class DataModulesTest : public InstalledCompanyTest {};
 
-  void SetUp() override {
-    CoreTest::SetUp();
-    folder = dir.File("Kelvo");
-    fs::copy(installed->File("Kelvo"), folder, fs::copy_options::recursive);
-    UseCompany(folder);
-    SetMessageDlgHandler([this](const std::string& text, TMsgDlgType, TMsgDlgButtons) {
-      prompts.push_back(text);
-      return mrOk;
-    });
-    modules = std::make_unique<TKelvoDataModules>(terminator);
-  }
-  void TearDown() override {
-    modules.reset();
-    nuxtor::FreeDefaultComponents();
-    CoreTest::TearDown();
-  }
-
-  TSistemaFiles& sistema() { return modules->SistemaFiles; }
-  std::string DataFile(const std::string& name) const { return folder + "/Empre001/Data/" + name; }
-
-  static kelvo_test::TempDir* installed;
-  kelvo_test::TempDir dir;
-  std::string folder;
-  std::vector<std::string> prompts;
-  TRecordingTerminator terminator;
-  std::unique_ptr<TKelvoDataModules> modules;
-};
-
-kelvo_test::TempDir* DataModulesTest::installed = nullptr;
 
 TEST_F(DataModulesTest, ASecondProcessOpensEveryAreaOfAnInstalledDemoCompany) {
   kelvo_test::TempDir other;

@@ -1,6 +1,7 @@
 // nxtool commands that check or rewrite a whole table:
 //   verify <dir> <table>
 //   repair <dir> <table> [--force-index-rebuild]
+//   upgrade <dir> <table>
 //   optimize <dir> <table> [<index>] [--no-backup]
 //   copy-table <dir> <table> <dest-dir> <new-table> [--with-indexes] [--filter "<expr>"]
 //   empty-table <dir> <table>
@@ -9,8 +10,8 @@
 // Log lines go to standard output, progress to standard error. The password
 // of an encrypted table comes from NUXTOR_TABLE_PASSWORD, never from an
 // argument. Exit codes: 0 done (verify: valid; repair: nothing to repair),
-// 3 verify found problems / repair repaired, 1 an engine error (the table
-// unchanged), 2 a usage error.
+// 3 verify found problems / repair repaired / upgrade met a newer format
+// it left alone, 1 an engine error (the table unchanged), 2 a usage error.
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -27,6 +28,7 @@
 #include "engine/storage/data_session.h"
 #include "engine/storage/data_table.h"
 #include "engine/storage/engine_error.h"
+#include "engine/storage/error_codes.h"
 #include "engine/storage/field_types.h"
 #include "engine/storage/os_layer.h"
 #include "engine/storage/text_helpers.h"
@@ -112,6 +114,39 @@ int RunRepair(const std::vector<std::string>& args, bool verify_only) {
 
 int Verify(const std::vector<std::string>& args) { return RunRepair(args, true); }
 int Repair(const std::vector<std::string>& args) { return RunRepair(args, false); }
+
+// ---- upgrade ----------------------------------------------------------------------
+
+int Upgrade(const std::vector<std::string>& args) {
+  if (args.size() != 2) return Usage("upgrade wants <dir> <table>");
+  MaintenanceCursor tool(args[0], args[1]);
+  TDataCursor& cursor = tool.Cursor();
+  cursor.SetExclusive(true);
+  cursor.SetLogCallback(nullptr, PrintLine);
+  cursor.SetSteppedProgressCallback(nullptr, PrintStep);
+  uint8_t version = 0;
+  try {
+    version = cursor.UpgradeTable(true, true);
+  } catch (const ENUXTOREngineError& error) {
+    if (error.ErrorCode == NUXTOR_OLDVERSION) {
+      std::cerr << "nxtool: the table must first be decrypted with the program that wrote it\n";
+    }
+    throw;
+  }
+  if (version > kDataFileVersion) return kFound;
+  if (version < kDataFileVersion) {
+    const TDataEngine& engine = *DataEngine();
+    const std::string directory = args[0].ends_with("/") ? args[0] : args[0] + "/";
+    std::string kept;
+    for (const std::string* extension :
+         {&engine.DataUpgradeExtension(), &engine.IndexUpgradeExtension(), &engine.BlobUpgradeExtension()}) {
+      if (!std::filesystem::exists(directory + args[1] + *extension)) continue;
+      kept += (kept.empty() ? "" : ", ") + args[1] + *extension;
+    }
+    std::cout << "the table as it was is kept in " << kept << "\n";
+  }
+  return kDone;
+}
 
 // ---- optimize, copy, empty -----------------------------------------------------------
 
@@ -396,6 +431,10 @@ NXTOOL_COMMAND("verify", "<dir> <table>  (log lines; exit 0 valid, 3 problems fo
 NXTOOL_COMMAND("repair", "<dir> <table> [--force-index-rebuild]  (exit 0 nothing to repair, 3 repaired, the old "
                "files kept under the backup extensions)",
                Repair);
+NXTOOL_COMMAND("upgrade", "<dir> <table>  (a table of an older format to the current one; exit 0 now current, 3 a "
+               "newer format left alone, 1 error with the table unchanged; the old files kept under the upgrade "
+               "extensions)",
+               Upgrade);
 NXTOOL_COMMAND("optimize", "<dir> <table> [<index>] [--no-backup]  (rebuilds in that index's order; prints the count)",
                Optimize);
 NXTOOL_COMMAND("copy-table",

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "engine/cursor/data_cursor.h"
 #include "engine/storage/data_table.h"
 #include "engine/storage/field_types.h"
+#include "engine/storage/table_replacement.h"
 #include "tests/engine/cursor/cursor_fixture.h"
 #include "tests/engine/storage/storage_test_helpers.h"
 
@@ -69,6 +71,18 @@ inline void AddRow(TDataCursor& cursor, int32_t code, const std::string& name, c
   if (!notes.empty()) cursor.FreeBlob(3, record.data());
 }
 
+// The whole value of BLOB field `field_name` of a record buffer.
+inline std::string BlobText(TDataCursor& cursor, const std::string& field_name, uint8_t* record) {
+  const int32_t field = cursor.GetPhysicalFieldNumber(field_name);
+  int32_t size = 0;
+  cursor.OpenBlob(field, record, TDataCursor::kBlobRead, false, false, size);
+  std::string text(static_cast<size_t>(size), '\0');
+  int32_t count = 0;
+  if (size > 0) cursor.GetBlob(field, record, 0, reinterpret_cast<uint8_t*>(text.data()), size, count);
+  cursor.FreeBlob(field, record);
+  return text;
+}
+
 // The row of a record buffer of `cursor` (fields by name, so that the
 // tests read altered tables too).
 inline Row RowOf(TDataCursor& cursor, uint8_t* record) {
@@ -85,15 +99,7 @@ inline Row RowOf(TDataCursor& cursor, uint8_t* record) {
     cursor.GetFieldByName("Name", record, blank, value.data());
     if (!blank) row.name = reinterpret_cast<const char*>(value.data());
   }
-  if (cursor.FieldExists("Notes")) {
-    const int32_t field = cursor.GetPhysicalFieldNumber("Notes");
-    int32_t size = 0;
-    cursor.OpenBlob(field, record, TDataCursor::kBlobRead, false, false, size);
-    row.notes.resize(static_cast<size_t>(size));
-    int32_t count = 0;
-    if (size > 0) cursor.GetBlob(field, record, 0, reinterpret_cast<uint8_t*>(row.notes.data()), size, count);
-    cursor.FreeBlob(field, record);
-  }
+  if (cursor.FieldExists("Notes")) row.notes = BlobText(cursor, "Notes", record);
   return row;
 }
 
@@ -114,6 +120,45 @@ inline std::string NotesOf(int32_t code) {
 
 // Names run against the codes, so that the two indexes order differently.
 inline std::string NameOf(int32_t code) { return "N" + std::to_string(1000 - code); }
+
+// ---- Scenario processes that end themselves on the way -----------------------------
+
+// Where a scenario process ends itself (exit code 9): a name of its own
+// ("records", "build") or a replacement step: "marker" (the marker durable),
+// "aside" (the first old file moved aside), "in place" (the first new file
+// in place).
+inline std::string& DieWhere() {
+  static std::string where;
+  return where;
+}
+
+// The scenario's exclusive cursor on `table` of the database at args[0];
+// args[1] names where the process ends itself, at the replacement steps
+// from here on.
+struct DyingScenario {
+  DyingScenario(const std::vector<std::string>& args, const std::string& table)
+      : session(StartedEngine()), database(session.OpenDataDirectory("Empresa", args.at(0), false, false, false)),
+        cursor(database) {
+    DieWhere() = args.at(1);
+    cursor.SetTableName(table);
+    cursor.SetExclusive(true);
+    SetReplacementStepHook([](TReplacementStep step, const std::string&) {
+      const std::string& where = DieWhere();
+      if ((where == "aside" && step == TReplacementStep::OldFileAside) ||
+          (where == "in place" && step == TReplacementStep::NewFileInPlace) ||
+          (where == "marker" && step == TReplacementStep::MarkerWritten)) {
+        _exit(9);
+      }
+    });
+  }
+  static TDataEngine* StartedEngine() {
+    if (!DataEngine()->Initialized()) DataEngine()->Initialize("");
+    return DataEngine();
+  }
+  TDataSession session;
+  TDataDirectory* database;
+  TDataCursor cursor;
+};
 
 // Log lines and stepped progress of a run.
 struct RunLog {

@@ -118,24 +118,11 @@ TEST_F(MaintenanceTest, OptimizeCountsAndSuppressedBackupsAndAnIndexMissingRecor
 }
 
 KELVO_SCENARIO(optimize_and_die) {
-  static std::string where;
-  where = args.at(1);
-  if (!DataEngine()->Initialized()) DataEngine()->Initialize("");
-  TDataSession session(DataEngine());
-  TDataDirectory* database = session.OpenDataDirectory("Empresa", args.at(0), false, false, false);
-  TDataCursor cursor(database);
-  cursor.SetTableName("Clientes");
-  cursor.SetExclusive(true);
-  cursor.SetProgressCallback(nullptr, [](void*, uint16_t percent) {
-    if (where == "build" && percent >= 50) _exit(9);
+  DyingScenario scenario(args, "Clientes");
+  scenario.cursor.SetProgressCallback(nullptr, [](void*, uint16_t percent) {
+    if (DieWhere() == "build" && percent >= 50) _exit(9);
   });
-  SetReplacementStepHook([](TReplacementStep step, const std::string&) {
-    if ((where == "aside" && step == TReplacementStep::OldFileAside) ||
-        (where == "in place" && step == TReplacementStep::NewFileInPlace)) {
-      _exit(9);
-    }
-  });
-  cursor.OptimizeTable("ByName", false, false);
+  scenario.cursor.OptimizeTable("ByName", false, false);
   return 0;
 }
 

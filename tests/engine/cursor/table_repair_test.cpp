@@ -252,25 +252,11 @@ TEST_F(MaintenanceTest, RepairOfATableHeldOpenElsewhereIsRefusedAndChangesNothin
 // Where the scenario process ends itself: "records" in the record pass,
 // or at the replacement step named.
 KELVO_SCENARIO(repair_and_die) {
-  static std::string where;
-  where = args.at(1);
-  if (!DataEngine()->Initialized()) DataEngine()->Initialize("");
-  TDataSession session(DataEngine());
-  TDataDirectory* database = session.OpenDataDirectory("Empresa", args.at(0), false, false, false);
-  TDataCursor cursor(database);
-  cursor.SetTableName("Clientes");
-  cursor.SetExclusive(true);
-  cursor.SetSteppedProgressCallback(nullptr, [](void*, const std::string& text, uint16_t percent) {
-    if (where == "records" && text == "Repairing record, index, and BLOB data" && percent >= 50) _exit(9);
+  DyingScenario scenario(args, "Clientes");
+  scenario.cursor.SetSteppedProgressCallback(nullptr, [](void*, const std::string& text, uint16_t percent) {
+    if (DieWhere() == "records" && text == "Repairing record, index, and BLOB data" && percent >= 50) _exit(9);
   });
-  SetReplacementStepHook([](TReplacementStep step, const std::string&) {
-    if ((where == "aside" && step == TReplacementStep::OldFileAside) ||
-        (where == "in place" && step == TReplacementStep::NewFileInPlace) ||
-        (where == "marker" && step == TReplacementStep::MarkerWritten)) {
-      _exit(9);
-    }
-  });
-  cursor.RepairTable(false, false, false, false, false, false);
+  scenario.cursor.RepairTable(false, false, false, false, false, false);
   return 0;
 }
 

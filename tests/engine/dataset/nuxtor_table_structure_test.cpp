@@ -13,6 +13,7 @@
 #include "engine/dataset/nuxtor_database.h"
 #include "engine/dataset/nuxtor_table.h"
 #include "engine/storage/error_codes.h"
+#include "tests/engine/cursor/old_table_writer.h"
 #include "tests/engine/dataset/session_fixture.h"
 #include "tests/support/built_tool.h"
 
@@ -238,9 +239,35 @@ TEST_F(TableStructureTest, EmptyRenameCopyOptimizeAndVerify) {
   EXPECT_EQ(table->RecordCount(), 0);
   table->Close();
 
-  EXPECT_EQ(EngineErrorOf([&] { table->UpgradeTable(); }), NUXTOR_UNSUPPORTED);
+  std::vector<std::string> log;
+  table->OnUpgradeLog = [&](TDataSet&, const std::string& line) { log.push_back(line); };
+  table->UpgradeTable();
+  EXPECT_EQ(log,
+            std::vector<std::string>{"renombrada is already at the highest table version of 4.00, upgrade aborted"});
   table->DeleteTable();
   EXPECT_FALSE(table->Exists());
+}
+
+TEST_F(TableStructureTest, ATableOfAnOlderFormatIsUpgradedAndThenOpens) {
+  upgrade_test::OldTableWriter(4, 100).Write(dir.path() + "/");
+  auto table = NewTable("Viejos");
+  EXPECT_NE(EngineErrorOf([&] { table->Open(); }), 0);
+  std::vector<std::string> log;
+  std::vector<std::string> steps;
+  table->OnUpgradeLog = [&](TDataSet&, const std::string& line) { log.push_back(line); };
+  table->OnUpgradeProgress = [&](TDataSet&, const std::string& step, int32_t) { steps.push_back(step); };
+  table->UpgradeTable();
+  ASSERT_FALSE(log.empty());
+  EXPECT_TRUE(log.back().starts_with("Upgrade of table Viejos to version 4.00 completed at ")) << log.back();
+  EXPECT_NE(std::find(steps.begin(), steps.end(), "Upgrading records for Viejos"), steps.end());
+  EXPECT_TRUE(std::filesystem::exists(dir.File("Viejos.dup")));
+  table->Open();
+  EXPECT_EQ(table->RecordCount(), 3);
+  EXPECT_EQ(table->FieldByName("Nombre")->AsString(), "Ana");
+  EXPECT_EQ(table->FieldByName("Notas")->AsString(), std::string(700, 'n') + "fin");
+  EXPECT_EQ(table->FieldByName("_RecordID")->AsInteger(), 10);
+  table->Close();
+  EXPECT_TRUE(table->VerifyTable());
 }
 
 TEST_F(TableStructureTest, ADamagedIndexVerifiesFalseAndIsRepaired) {
