@@ -696,12 +696,23 @@ void TTableUpgrade::WriteIndex() {
 
 // ---- The public operations ---------------------------------------------------------
 
-uint8_t TDataCursor::UpgradeTable(bool /*SendProgress*/, bool /*SendLog*/) {
+uint8_t TDataCursor::UpgradeTable(bool SendProgress, bool SendLog) {
   CheckTransaction();
   CheckNotOpen();
   CheckExclusive();
   CheckNotReadOnly();
-  if (GetIsRemote()) RemoteRequest(kRequestUpgradeTable);
+  if (GetIsRemote()) {
+    // The reply does not carry the version the table had.
+    RemoteExchange(
+        kRequestUpgradeTable,
+        [&](TRemoteCodec& codec) {
+          codec.PackString(FTableName);
+          codec.PackBool(SendProgress);
+          codec.PackBool(SendLog);
+        },
+        {});
+    return 0;
+  }
   uint8_t version = 0;
   try {
     TTableUpgrade upgrade(*this);
