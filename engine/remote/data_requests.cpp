@@ -22,15 +22,6 @@ namespace {
 constexpr int64_t kVersionRestrictedTransactions = 40600;
 constexpr int64_t kVersionKeepTablesOpen = 41700;
 
-// Table, index and BLOB file extensions in use, with their temporary,
-// upgrade and backup forms.
-std::vector<const std::string*> TableFileExtensions(const TDataEngine& e) {
-  return {&e.DataExtension(),        &e.IndexExtension(),        &e.BlobExtension(),
-          &e.DataTempExtension(),    &e.IndexTempExtension(),    &e.BlobTempExtension(),
-          &e.DataUpgradeExtension(), &e.IndexUpgradeExtension(), &e.BlobUpgradeExtension(),
-          &e.DataBackupExtension(),  &e.IndexBackupExtension(),  &e.BlobBackupExtension()};
-}
-
 void PackNames(TRemoteCodec& codec, const TNameList& names) {
   codec.PackI32(static_cast<int32_t>(names.size()));
   for (const std::string& name : names) codec.PackString(name);
@@ -127,9 +118,8 @@ void TServerThread::DoDeleteMemoryTables() {
   // Only this address's folders, and never all of them at once.
   if (!name.empty()) {
     const std::string folder = MemoryFolderName(name, FClientAddress);
-    const std::string prefix = folder.substr(0, folder.rfind('@'));
-    for (const std::string* extension : TableFileExtensions(*FDataServer->Engine()))
-      FDataServer->DeleteMemoryTables(prefix + "*@" + FClientAddress + "/*" + *extension);
+    const size_t at = folder.rfind('@');
+    FDataServer->DeleteMemoryTables(std::string_view(folder).substr(0, at), std::string_view(folder).substr(at));
   }
   BeginReply(0);
   EndReply();

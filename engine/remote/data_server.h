@@ -127,8 +127,11 @@ class TDatabaseServer final : public TDataServer {
   };
   bool SessionInfo(int32_t number, TSessionInfo& out);
   void CheckForDeadServerSessions();
-  // Deletes the in-memory files matching `mask`; a file in use is skipped.
-  void DeleteMemoryTables(const std::string& mask);
+  // Deletes the in-memory table files (data, index and BLOB files with
+  // their temporary, upgrade and backup extensions) of every folder whose
+  // name begins with `prefix` and ends with `suffix`; a file in use is
+  // skipped.
+  void DeleteMemoryTables(std::string_view prefix, std::string_view suffix);
   // Every in-memory table file of every in-memory folder.
   void RemoveAllMemoryTables();
   // A fresh 16-byte reconnection token.
