@@ -4,6 +4,7 @@
 // (foreign handles, bad counts, rights a client would not try).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -16,6 +17,7 @@
 #include "engine/storage/os_layer.h"
 #include "tests/engine/remote/server_client.h"
 #include "tests/engine/remote/server_data_fixture.h"
+#include "tests/support/built_tool.h"
 
 namespace {
 
@@ -298,6 +300,35 @@ TEST_F(ServerDataTest, TheInMemoryDatabaseGivesEveryRightAndRequest41DeletesByNa
   }
   EXPECT_EQ(CodeOfRequest(*other, 41, [&](TRemoteCodec& c) { c.PackString(OSGetComputerName()); }), 0);
   EXPECT_FALSE(memory->DataTableExists("Notas", false, false));
+}
+
+// nxtool's table commands on a server database give what they give on
+// the local directory; the password comes from the environment.
+TEST_F(ServerDataTest, NxtoolTableCommandsWorkOnAServerDatabaseAsOnADirectory) {
+  StartServer();
+  setenv("NUXTOR_PASSWORD", kAdminPassword, 1);
+  const std::string remote = "--server 127.0.0.1:" + std::to_string(server->MainPort()) + " --user Admin --database Datos";
+  const std::string local = kelvo_test::ShellQuote(data_dir);
+  int code = -1;
+  for (const std::string command : {"describe {} Articulos", "scan {} Articulos --check-order",
+                                    "scan {} Articulos --index '' --check-order", "find {} Articulos Primary 7",
+                                    "find {} Articulos Primary 77"}) {
+    const size_t at = command.find("{}");
+    const auto with = [&](const std::string& target) {
+      return command.substr(0, at) + target + command.substr(at + 2);
+    };
+    int local_code = -1;
+    const std::string expected = kelvo_test::RunNxtool(with(local), local_code);
+    EXPECT_EQ(kelvo_test::RunNxtool(with(remote), code), expected) << command;
+    EXPECT_EQ(code, local_code) << command;
+  }
+  EXPECT_EQ(kelvo_test::RunNxtool("fill " + remote + " Articulos 5 --seed 4", code),
+            "appended 5 records, " + std::to_string(kArticles + 5) + " in the table\n");
+  EXPECT_EQ(kelvo_test::RunNxtool("scan " + local + " Articulos", code), std::to_string(kArticles + 5) + "\n");
+  // An incomplete set of server options is refused.
+  kelvo_test::RunNxtool("scan --server 127.0.0.1:1 Articulos", code);
+  EXPECT_EQ(code, 2);
+  unsetenv("NUXTOR_PASSWORD");
 }
 
 }  // namespace
