@@ -282,6 +282,7 @@ std::shared_ptr<TBaseSession> TDatabaseServer::ConnectSession(TBaseThread* threa
         std::filesystem::absolute(FConfiguration->TemporaryDirectory(), error).string());
     session->FConfiguration = FConfiguration.get();
     InstallSessionCallbacks(*session);
+    if (FHandleGeneratorFactory) session->FObjects.SetHandleGenerator(FHandleGeneratorFactory());
   }
   std::lock_guard lock(ListSection(is_admin));
   try {

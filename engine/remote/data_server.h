@@ -25,6 +25,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -37,6 +38,7 @@
 #include "engine/remote/scheduled_events.h"
 #include "engine/remote/server_configuration.h"
 #include "engine/remote/server_socket.h"
+#include "engine/remote/session_objects.h"
 #include "engine/storage/md5.h"
 #include "engine/storage/server_services.h"
 #include "engine/storage/thread_timer.h"
@@ -134,6 +136,11 @@ class TDatabaseServer final : public TDataServer {
   void DeleteMemoryTables(std::string_view prefix, std::string_view suffix);
   // Every in-memory table file of every in-memory folder.
   void RemoveAllMemoryTables();
+  // Makes the handle generator of each new server session, so that tests
+  // and fuzzing know handles in advance; without one handles are random.
+  void SetHandleGeneratorFactory(std::function<TSessionObjects::THandleGenerator()> factory) {
+    FHandleGeneratorFactory = std::move(factory);
+  }
   // A fresh 16-byte reconnection token.
   std::vector<uint8_t> NewToken();
 
@@ -188,6 +195,7 @@ class TDatabaseServer final : public TDataServer {
   bool FEncryptedOnly;
   TMD5Digest FEncryptionDigest{};
   std::atomic<int32_t> FLoginFailureDelay{1000};
+  std::function<TSessionObjects::THandleGenerator()> FHandleGeneratorFactory;
   std::unique_ptr<TServerConfiguration> FConfiguration;
   TListener FMainServer;
   TListener FAdminServer;
