@@ -2,10 +2,12 @@
 // side by side in one run, with strict change detection on as the
 // application runs: a keyed find (request 350), an append (270), and a
 // read through record blocks of 100 (1290, then 1270). Items per second
-// count records, so the remote/local ratio of each pair reads directly.
+// count records over wall time (the server works in another process), so
+// the remote/local ratio of each pair reads directly.
 // The server is a child process (an engine serving clients has no client
 // sessions of its own); it is started once and stopped at exit.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,7 +38,7 @@ constexpr int32_t kBlock = 100;
 constexpr const char* kAdmin = "Admin";
 constexpr const char* kAdminPassword = "QWTlerk";
 
-// nxserver as a child, on ports of its choosing, read from its log lines.
+// nxserver as a child, on ports of its choosing.
 class ServerChild {
  public:
   explicit ServerChild(const std::string& directory) {
@@ -50,39 +52,43 @@ class ServerChild {
     const std::string program =
         (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "tools/nxserver/nxserver")
             .string();
-    int errors[2];
-    if (pipe(errors) != 0) throw std::runtime_error("no pipe for nxserver");
+    int lines[2];
+    if (pipe(lines) != 0) throw std::runtime_error("no pipe for nxserver");
     pid_ = fork();
     if (pid_ == 0) {
-      dup2(errors[1], STDERR_FILENO);
-      close(errors[0]);
+      dup2(lines[1], STDOUT_FILENO);
+      const int quiet = open("/dev/null", O_WRONLY);
+      dup2(quiet, STDERR_FILENO);  // its log: nobody reads it here
+      close(lines[0]);
       if (chdir(directory.c_str()) != 0) _exit(127);
       execl(program.c_str(), program.c_str(), settings.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
-    close(errors[1]);
-    errors_ = fdopen(errors[0], "r");
+    close(lines[1]);
+    lines_ = fdopen(lines[0], "r");
+    // It says "main <address>:<port>" and "admin <address>:<port>".
     char line[1024];
-    while ((main_port_ == 0 || admin_port_ == 0) && std::fgets(line, sizeof line, errors_) != nullptr) {
+    while ((main_port_ == 0 || admin_port_ == 0) && std::fgets(line, sizeof line, lines_) != nullptr) {
       const std::string text = line;
-      const size_t port = text.find(" and port ");
-      if (port == std::string::npos) continue;
-      const int value = std::atoi(text.c_str() + port + 10);
-      (text.find("admin server") != std::string::npos ? admin_port_ : main_port_) = value;
+      const size_t colon = text.rfind(':');
+      if (colon == std::string::npos) continue;
+      const int value = std::atoi(text.c_str() + colon + 1);
+      if (text.rfind("main ", 0) == 0) main_port_ = value;
+      if (text.rfind("admin ", 0) == 0) admin_port_ = value;
     }
     if (main_port_ == 0 || admin_port_ == 0) throw std::runtime_error("nxserver did not start: " + program);
   }
   ~ServerChild() {
     kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);
-    if (errors_ != nullptr) fclose(errors_);
+    if (lines_ != nullptr) fclose(lines_);
   }
   int MainPort() const { return main_port_; }
   int AdminPort() const { return admin_port_; }
 
  private:
   pid_t pid_ = -1;
-  FILE* errors_ = nullptr;
+  FILE* lines_ = nullptr;
   int main_port_ = 0;
   int admin_port_ = 0;
 };
@@ -199,7 +205,7 @@ void BM_Find(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
   state.SetLabel(state.range(0) != 0 ? "remote" : "local");
 }
-BENCHMARK(BM_Find)->Arg(0)->Arg(1);
+BENCHMARK(BM_Find)->Arg(0)->Arg(1)->UseRealTime();
 
 void BM_Append(benchmark::State& state) {
   Bench& bench = Shared();
@@ -208,7 +214,7 @@ void BM_Append(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
   state.SetLabel(state.range(0) != 0 ? "remote" : "local");
 }
-BENCHMARK(BM_Append)->Arg(0)->Arg(1);
+BENCHMARK(BM_Append)->Arg(0)->Arg(1)->UseRealTime();
 
 // Every record of the table, a block of 100 at a time.
 void BM_ReadBlocks(benchmark::State& state) {
@@ -228,6 +234,6 @@ void BM_ReadBlocks(benchmark::State& state) {
   state.SetItemsProcessed(read);
   state.SetLabel(state.range(0) != 0 ? "remote" : "local");
 }
-BENCHMARK(BM_ReadBlocks)->Arg(0)->Arg(1);
+BENCHMARK(BM_ReadBlocks)->Arg(0)->Arg(1)->UseRealTime();
 
 }  // namespace
