@@ -155,7 +155,7 @@ void TServerThread::DoCreateCursor() {
   if (database == nullptr) throw TInvalidHandle();
   auto* cursor = new TDataCursor(database->Database);  // the database owns it from here
   try {
-    const int32_t handle = FSession->FObjects.AddCursor({cursor, database_handle, false});
+    const int32_t handle = FSession->FObjects.AddCursor({cursor, database_handle, database->Database, false});
     BeginReply(0);
     FCodec.PackI32(handle);
     EndReply();
@@ -214,7 +214,7 @@ void TServerThread::DoCursorLife(uint16_t code) {
 // ---- Positioning --------------------------------------------------------------------------
 
 void TServerThread::DoPositioning(uint16_t code) {
-  TServerCursor& entry = CursorParam();
+  TServerCursor& entry = OpenCursorParam();
   TDataCursor& cursor = *entry.Cursor;
   bool found = false;
   switch (code) {
@@ -233,7 +233,7 @@ void TServerThread::DoPositioning(uint16_t code) {
       break;
     case 220: {
       ApplyPosition(entry);
-      TServerCursor& source = CursorParam();
+      TServerCursor& source = OpenCursorParam();
       ApplyPosition(source);
       cursor.SetToDataCursor(*source.Cursor);
       break;
@@ -265,7 +265,7 @@ void TServerThread::DoPositioning(uint16_t code) {
 // ---- Reading --------------------------------------------------------------------------------
 
 void TServerThread::DoReadRecords(uint16_t code) {
-  TServerCursor& entry = CursorParam();
+  TServerCursor& entry = OpenCursorParam();
   TDataCursor& cursor = *entry.Cursor;
   ApplyPosition(entry);
   const size_t record_size = static_cast<size_t>(cursor.GetRecordSize());
@@ -299,7 +299,7 @@ void TServerThread::DoReadRecords(uint16_t code) {
 // ---- Searching and ranges -------------------------------------------------------------------
 
 void TServerThread::DoSearch(uint16_t code) {
-  TServerCursor& entry = CursorParam();
+  TServerCursor& entry = OpenCursorParam();
   TDataCursor& cursor = *entry.Cursor;
   ApplyPosition(entry);
   const size_t key_size = cursor.GetKeySize();
@@ -376,7 +376,7 @@ void TServerThread::RaiseInvalidBlobHandle(TDataCursor& cursor) {
 }
 
 void TServerThread::DoWriteRecord(uint16_t code) {
-  TServerCursor& entry = CursorParam();
+  TServerCursor& entry = OpenCursorParam();
   TDataCursor& cursor = *entry.Cursor;
   if (code == 300) {
     cursor.CancelRecord();
@@ -409,7 +409,8 @@ void TServerThread::DoWriteRecord(uint16_t code) {
 // ---- Locks, buffers and headers -----------------------------------------------------------
 
 void TServerThread::DoLocksAndBuffers(uint16_t code) {
-  TServerCursor& entry = CursorParam();
+  // 440 reads a table's header by name through a cursor without a table.
+  TServerCursor& entry = code == 440 ? CursorParam() : OpenCursorParam();
   TDataCursor& cursor = *entry.Cursor;
   switch (code) {
     case 310: {
@@ -468,7 +469,7 @@ void TServerThread::DoLocksAndBuffers(uint16_t code) {
 // ---- BLOB values ----------------------------------------------------------------------------
 
 void TServerThread::DoBlobRequest(uint16_t code) {
-  TServerCursor& entry = CursorParam();
+  TServerCursor& entry = OpenCursorParam();
   TDataCursor& cursor = *entry.Cursor;
   if (code == 660) {
     cursor.FreeAllBlobs(FCodec.UnpackBool());
@@ -548,7 +549,7 @@ void TServerThread::DoBlobRequest(uint16_t code) {
 // ---- Record blocks --------------------------------------------------------------------------
 
 void TServerThread::DoReadBlock(uint16_t code) {
-  TServerCursor& entry = CursorParam();
+  TServerCursor& entry = OpenCursorParam();
   TDataCursor& cursor = *entry.Cursor;
   const size_t record_size = static_cast<size_t>(cursor.GetRecordSize());
   const size_t bookmark_size = static_cast<size_t>(cursor.GetBookmarkSize());
@@ -604,7 +605,7 @@ void TServerThread::UnpackFieldSlots(TDataCursor& cursor, uint8_t* record,
 }
 
 void TServerThread::DoChangeBlock(uint16_t code) {
-  TServerCursor& entry = CursorParam();
+  TServerCursor& entry = OpenCursorParam();
   TDataCursor& cursor = *entry.Cursor;
   TServerDatabase& database = DatabaseOf(entry);
   if (code == 1340) CheckRight(database, drInsert);

@@ -43,6 +43,13 @@ TServerCursor& TServerThread::CursorParam() {
   return *entry;
 }
 
+TServerCursor& TServerThread::OpenCursorParam() {
+  TServerCursor& entry = CursorParam();
+  // A cursor that has no table open yet answers nothing about one.
+  if (!entry.Cursor->GetIsOpen()) throw TInvalidHandle();
+  return entry;
+}
+
 TServerDatabase& TServerThread::DatabaseOf(const TServerCursor& cursor) {
   TServerDatabase* entry = FSession->FObjects.FindDatabase(cursor.DatabaseHandle);
   if (entry == nullptr) throw TInvalidHandle();
@@ -82,7 +89,9 @@ std::vector<std::string> TServerThread::UnpackNames() {
 }
 
 void TServerThread::CheckServerFileName(const TServerDatabase& database, std::string_view file_name) {
-  if (InsideDatabaseFolder(file_name) || FDataServer->Config().CheckForAdministrator(SessionUserName())) return;
+  if (FDataServer->Config().CheckForAdministrator(SessionUserName())) return;
+  // The in-memory database has no folder on disk to hold the file.
+  if (InsideDatabaseFolder(file_name) && !database.Database->GetInMemory()) return;
   FDataServer->Engine()->RaiseError(NUXTOR_REMOTENOTAUTH, "", SessionUserName(), database.Name, "", "", "", "", "",
                                     "", 0, 0);
 }

@@ -249,6 +249,8 @@ class TServerThread final : public TBaseThread {
   // Handles, rights and bounded reads.
   TServerDatabase& DatabaseParam();
   TServerCursor& CursorParam();
+  // A cursor handle whose cursor has a table open (else as unknown).
+  TServerCursor& OpenCursorParam();
   TServerDatabase& DatabaseOf(const TServerCursor& cursor);
   // 11288 naming the database and the user unless the right is held.
   void CheckRight(const TServerDatabase& database, TDatabaseRight right);

@@ -2,8 +2,6 @@
 
 #include <random>
 
-#include "engine/cursor/data_cursor.h"
-
 namespace nuxtor {
 
 TSessionObjects::TSessionObjects() {
@@ -43,7 +41,7 @@ TServerCursor* TSessionObjects::FindCursor(int32_t handle) {
 
 void TSessionObjects::ForgetCursorsOf(const TDataDirectory* database) {
   for (auto it = FCursors.begin(); it != FCursors.end();) {
-    if (it->second.Cursor->GetDataDirectory() == database) {
+    if (it->second.Database == database) {
       it = FCursors.erase(it);
     } else {
       ++it;

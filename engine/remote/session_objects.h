@@ -34,6 +34,7 @@ struct TServerDatabase {
 struct TServerCursor {
   TDataCursor* Cursor = nullptr;
   int32_t DatabaseHandle = 0;
+  TDataDirectory* Database = nullptr;  // its owner, compared without following the cursor
   // The server's position is the client's; cleared after a read of more
   // than one record, so the next request's position is applied again.
   bool Synchronized = false;

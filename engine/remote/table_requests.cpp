@@ -202,7 +202,8 @@ void TServerThread::DoStructureRequest(uint16_t code) {
 }
 
 void TServerThread::DoTableWork(uint16_t code) {
-  TServerCursor& entry = CursorParam();
+  // Emptying and copying work on the open table, the rest on a table name.
+  TServerCursor& entry = code == 510 || code == 550 ? OpenCursorParam() : CursorParam();
   TDataCursor& cursor = *entry.Cursor;
   TServerDatabase& database = DatabaseOf(entry);
   switch (code) {
@@ -292,7 +293,7 @@ void TServerThread::DoTableWork(uint16_t code) {
 }
 
 void TServerThread::DoTransferRequest(uint16_t code) {
-  TServerCursor& entry = CursorParam();
+  TServerCursor& entry = OpenCursorParam();
   TDataCursor& cursor = *entry.Cursor;
   TServerDatabase& database = DatabaseOf(entry);
   if (code == 560) CheckRight(database, drInsert);
@@ -327,7 +328,7 @@ void TServerThread::DoTransferRequest(uint16_t code) {
 }
 
 void TServerThread::DoStreamRequest(uint16_t code) {
-  TServerCursor& entry = CursorParam();
+  TServerCursor& entry = OpenCursorParam();
   TDataCursor& cursor = *entry.Cursor;
   TServerDatabase& database = DatabaseOf(entry);
   if (code == 580) CheckRight(database, drInsert);
@@ -362,7 +363,7 @@ void TServerThread::DoStreamRequest(uint16_t code) {
 }
 
 void TServerThread::DoIndexRequest(uint16_t code) {
-  TServerCursor& entry = CursorParam();
+  TServerCursor& entry = OpenCursorParam();
   TDataCursor& cursor = *entry.Cursor;
   if (code == 710) {
     const TTextIndexParams& params = cursor.GetTextIndexParams();

@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -34,7 +36,9 @@ namespace {
 
 using namespace nuxtor;
 
-constexpr const char* kProcess = "fuzz";
+// Each connection's process text, so each has an in-memory folder of its
+// own and one connection never waits for the other's locks.
+constexpr const char* kProcesses[2] = {"fuzz-plain", "fuzz-enciphered"};
 constexpr const char* kAddress = "127.0.0.1";
 constexpr uint16_t kCallbackReply = 11284;
 
@@ -54,7 +58,7 @@ class Connection {
     Send(0, [&] {
       FCodec.PackI64(kClientEngineVersion);
       FCodec.PackBool(encrypted);
-      FCodec.PackString(kProcess);
+      FCodec.PackString(kProcesses[encrypted ? 1 : 0]);
       FCodec.PackI32(1);
     });
     Expect(0);
@@ -148,7 +152,10 @@ class Connection {
 
  private:
   void Expect(int32_t code) {
-    if (FinalReply() != code) std::abort();
+    const int32_t result = FinalReply();
+    if (result == code) return;
+    std::fprintf(stderr, "setting up the connection: result %d\n", result);
+    std::abort();
   }
 
   int FHandle = -1;
@@ -163,27 +170,29 @@ struct Fixture {
     std::filesystem::create_directories(folder);
     TDataEngine& engine = *DataEngine();
     engine.SetIsServer(true);
-    engine.Initialize("");
+    InstallDataServer(engine);
     TServerSettings settings;
     settings.ConfigFileName = folder + "/fuzz.scf";
-    server = std::make_unique<TDatabaseServer>(&engine, settings);
+    engine.Initialize("", settings);  // the listeners stay closed
+    server = dynamic_cast<TDatabaseServer*>(engine.Server());
+    if (server == nullptr) std::abort();
     server->SetLoginFailureDelay(0);
     server->SetHandleGeneratorFactory([] { return [next = 0]() mutable { return ++next; }; });
     TServerUser user;
     user.Password = "fuzz";
     user.MaxConnections = 1000;
     server->Config().AddUser("fuzz", user);
-    CreateTable();
+    for (const char* process : kProcesses) CreateTable(process);
     plain = std::make_unique<Connection>(*server, false);
     enciphered = std::make_unique<Connection>(*server, true);
   }
 
   // Fuzz(Codigo integer primary, Nombre string 20, Notas BLOB) with three
   // records, in the fuzzer's in-memory folder.
-  static void CreateTable() {
+  static void CreateTable(const char* process) {
     TDataSession local(DataEngine());
     TDataDirectory* memory =
-        local.OpenDataDirectory("Memory", MemoryFolderName(kProcess, kAddress), false, false, false);
+        local.OpenDataDirectory("Memory", MemoryFolderName(process, kAddress), false, false, false);
     TDataCursor cursor(memory);
     cursor.SetTableName("Fuzz");
     cursor.SetExclusive(true);
@@ -213,6 +222,13 @@ struct Fixture {
     cursor.CloseCursor();
   }
 
+  // The connection threads end before the engine that serves them.
+  ~Fixture() {
+    plain.reset();
+    enciphered.reset();
+    DataEngine()->Reset();
+  }
+
   Connection& Pick(bool encrypted) {
     std::unique_ptr<Connection>& connection = encrypted ? enciphered : plain;
     if (!connection->Alive()) {
@@ -222,7 +238,7 @@ struct Fixture {
     return *connection;
   }
 
-  std::unique_ptr<TDatabaseServer> server;
+  TDatabaseServer* server = nullptr;  // the engine's
   std::unique_ptr<Connection> plain;
   std::unique_ptr<Connection> enciphered;
 };
@@ -230,7 +246,11 @@ struct Fixture {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static Fixture* fixture = new Fixture();
+  static Fixture* fixture = [] {
+    auto* made = new Fixture();
+    std::atexit([] { delete fixture; });
+    return made;
+  }();
   if (size < 3) return 0;
   const uint8_t flags = data[0];
   const uint16_t code = static_cast<uint16_t>(data[1] | (data[2] << 8));
@@ -255,6 +275,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       },
       (flags & 1) != 0 ? 6 : 0);
   if (code == 1) return 0;  // a ping is not answered
-  if (connection.FinalReply() < 0) std::abort();  // every request is answered
+  if (connection.FinalReply() < 0) {  // every request is answered
+    std::fprintf(stderr, "no reply to request %u\n", code);
+    std::abort();
+  }
   return 0;
 }
