@@ -31,19 +31,6 @@ constexpr uint16_t kCallbackSteppedProgress = 4;
 constexpr uint16_t kCallbackLog = 5;
 constexpr uint16_t kCallbackDataLost = 6;
 
-std::string CharSetText(const TCharSet& set) {
-  std::string text;
-  for (size_t c = 1; c < set.size(); ++c)
-    if (set.test(c)) text += static_cast<char>(c);
-  return text;
-}
-
-TCharSet TextCharSet(std::string_view text) {
-  TCharSet set;
-  for (const char c : text) set.set(static_cast<uint8_t>(c));
-  return set;
-}
-
 }  // namespace
 
 // ---- Interim callbacks of a cursor ---------------------------------------------------------

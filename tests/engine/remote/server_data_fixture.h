@@ -20,6 +20,7 @@
 #include "engine/storage/field_types.h"
 #include "engine/storage/remote_session.h"
 #include "tests/engine/cursor/cursor_fixture.h"
+#include "tests/engine/remote/server_client.h"
 #include "tests/support/server_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -76,19 +77,7 @@ inline void AddArticles(TDataCursor& cursor, int32_t first, int32_t count) {
   }
 }
 
-// A remote session on 127.0.0.1:`port` of the engine the fixture set up.
-inline std::unique_ptr<TDataSession> Session(int port, const std::string& user, const std::string& password,
-                                      bool encrypted = false) {
-  auto session = std::make_unique<TDataSession>(DataEngine());
-  session->SetIsRemote(true);
-  session->SetAddress("127.0.0.1");
-  session->SetIsEncrypted(encrypted);
-  session->Remote().SetPort(port);
-  session->Remote().SetTimeOut(10);
-  session->Remote().SetUserName(user);
-  session->Remote().SetPassword(password);
-  return session;
-}
+using server_test::MakeSession;
 
 // A cursor open on Articulos of `database` (owned by the database).
 inline TDataCursor& OpenArticles(TDataDirectory* database) {
@@ -124,7 +113,7 @@ class ServerDataTest : public testing::Test {
   void StartServer() {
     std::filesystem::create_directories(dir.path() + "/server");
     server = std::make_unique<kelvo_test::ServerProcess>(dir.path() + "/server");
-    auto admin = Session(server->AdminPort(), kAdmin, kAdminPassword, true);
+    auto admin = MakeSession(server->AdminPort(), kAdmin, kAdminPassword, true);
     admin->Remote().Connect();
     admin->Remote().Login();
     admin->Remote().AddRemoteDatabase("Datos", "", data_dir);
@@ -137,7 +126,7 @@ class ServerDataTest : public testing::Test {
   }
 
   std::unique_ptr<TDataSession> Client(const std::string& user = kAdmin, const std::string& password = kAdminPassword) {
-    auto session = Session(server->MainPort(), user, password);
+    auto session = MakeSession(server->MainPort(), user, password);
     session->Remote().Connect();
     session->Remote().Login();
     return session;

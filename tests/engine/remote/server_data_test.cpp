@@ -190,6 +190,9 @@ TEST_F(ServerDataTest, HandlesRightsAndSizesAreCheckedBeforeTheWork) {
   const std::vector<uint8_t> record(record_size, 0);
   const std::vector<uint8_t> bookmark(static_cast<size_t>(own.GetBookmarkSize()), 0);
 
+  const int32_t bare_cursor =
+      I32(Items(*admin, 140, [&](TRemoteCodec& c) { c.PackI32(own.GetDataDirectory()->GetRemoteID()); })[0]);
+
   struct Case {
     const char* what;
     TDataSession* session;
@@ -253,6 +256,15 @@ TEST_F(ServerDataTest, HandlesRightsAndSizesAreCheckedBeforeTheWork) {
          c.PackI32(1 << 30);
        },
        NUXTOR_UNCOMPRESS},
+      {"a file outside the database's folder", reader.get(), 570,
+       [&](TRemoteCodec& c) {
+         c.PackI32(read_only.GetRemoteID());
+         PackPosition(c, read_only);
+         c.PackString("../fuera.txt");
+       },
+       NUXTOR_REMOTENOTAUTH},
+      {"a cursor without a table", admin.get(), 190, [&](TRemoteCodec& c) { c.PackI32(bare_cursor); },
+       NUXTOR_REMOTEINVREQUEST},
       {"a position with a short bookmark", admin.get(), 330,
        [&](TRemoteCodec& c) {
          c.PackI32(own.GetRemoteID());

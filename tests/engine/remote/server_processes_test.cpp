@@ -25,7 +25,7 @@ constexpr int32_t kRounds = 500;
 std::unique_ptr<TDataSession> ChildSession(int port) {
   InstallRemoteClient(*DataEngine());
   DataEngine()->Initialize("");
-  auto session = Session(port, kAdmin, kAdminPassword);
+  auto session = MakeSession(port, kAdmin, kAdminPassword);
   session->Remote().Connect();
   session->Remote().Login();
   return session;
@@ -127,7 +127,7 @@ TEST_F(ServerProcessesTest, TwoClientsCountAndAppendOnOneTableAtOnce) {
 TEST_F(ServerProcessesTest, AKilledClientLeavesTheServerServingAndItsLockGoesWithItsSession) {
   StartServer();
   {
-    auto admin = Session(server->AdminPort(), kAdmin, kAdminPassword, true);
+    auto admin = MakeSession(server->AdminPort(), kAdmin, kAdminPassword, true);
     admin->Remote().Connect();
     admin->Remote().Login();
     TServerConfig config;
