@@ -9,6 +9,7 @@
 
 #include "engine/cursor/data_cursor.h"
 #include "engine/remote/data_server.h"
+#include "engine/storage/blob_buffer.h"
 #include "engine/remote/server_thread.h"
 #include "engine/storage/blob_header.h"
 #include "engine/storage/byte_order.h"
@@ -133,7 +134,7 @@ bool TServerThread::DoCursorRequest(uint16_t code) {
     case 180: case 190: case 200: case 210: case 220: case 330: case 340: case 380:
       DoPositioning(code);
       return true;
-    case 230: case 250: case 260: DoReadRecords(code); return true;
+    case 230: case 240: case 250: case 260: DoReadRecords(code); return true;
     case 270: case 280: case 290: case 300: DoWriteRecord(code); return true;
     case 350: case 360: case 370: DoSearch(code); return true;
     case 310: case 320: case 390: case 400: case 410: case 420: case 430: case 440: case 451:
@@ -278,6 +279,21 @@ void TServerThread::DoReadRecords(uint16_t code) {
     FCodec.PackU16(status);
     PackCursorInfo(cursor);
     FCodec.Pack(record.data(), record.size());
+    EndReply();
+    return;
+  }
+  if (code == 240) {
+    const uint16_t status = cursor.CloneCurrentRecord(record.data());
+    BeginReply(0);
+    FCodec.PackU16(status);
+    PackCursorInfo(cursor);
+    FCodec.Pack(record.data(), record.size());
+    // Every value the cursor holds open, the clone's new ones last.
+    for (int32_t i = 0; i < cursor.GetOpenBlobCount(); ++i) {
+      const TBlobBuffer& value = cursor.GetOpenBlob(i);
+      FCodec.PackI32(value.Size());
+      if (value.Size() > 0) FCodec.Pack(value.Buffer(), static_cast<size_t>(value.Size()));
+    }
     EndReply();
     return;
   }

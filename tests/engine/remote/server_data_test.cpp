@@ -39,6 +39,10 @@ TEST_F(ServerDataTest, RemoteFindReadAndWriteGiveWhatALocalCursorGives) {
   EXPECT_EQ(GetInteger(cursor, "Codigo", found.data()), 7);
   EXPECT_EQ(GetText(cursor, "Nombre", found.data()), "Articulo 7");
   EXPECT_EQ(cursor.GetRecordNumber(), 7);
+  // A clone of the current record carries its values.
+  std::vector<uint8_t> clone(record.size());
+  ASSERT_EQ(cursor.CloneCurrentRecord(clone.data()), 0);
+  EXPECT_EQ(GetText(cursor, "Nombre", clone.data()), "Articulo 7");
 
   // Read, lock, change and write back; then append one.
   ASSERT_EQ(cursor.GetCurrentRecord(found.data(), true), 0);
