@@ -675,6 +675,9 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   // Releases the engine-owned values, or all with `Force`.
   void FreeAllBlobs(bool Force);
   int32_t GetOpenBlobCount() const { return static_cast<int32_t>(FBlobBuffers.size()); }
+  // The open value at `Index` (0 .. GetOpenBlobCount() - 1), in opening
+  // order: what a server sends along with a cloned record.
+  const TBlobBuffer& GetOpenBlob(int32_t Index) const { return *FBlobBuffers[static_cast<size_t>(Index)].Buffer; }
 
   // ---- Table structure (table_structure.cpp).
   // Verifies and completes `Params` in place (names trimmed, sizes,

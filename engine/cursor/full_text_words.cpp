@@ -190,4 +190,17 @@ int32_t TextOccursValue(const TTextIndexParams& params, int32_t locale_id, std::
   return static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX));
 }
 
+std::string CharSetText(const TCharSet& set) {
+  std::string text;
+  for (size_t c = 1; c < set.size(); ++c)
+    if (set.test(c)) text += static_cast<char>(c);
+  return text;
+}
+
+TCharSet TextCharSet(std::string_view text) {
+  TCharSet set;
+  for (const char c : text) set.set(static_cast<uint8_t>(c));
+  return set;
+}
+
 }  // namespace nuxtor

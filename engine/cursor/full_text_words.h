@@ -79,6 +79,11 @@ struct TTextIndexParams {
 // the punctuation of codes 42-47, 58-62, 92, 96) and the include characters
 // (digits, letters, underscore, 128-254).
 std::vector<std::string> DefaultTextStopWords();
+// A character set as it travels to and from a server: the text of its
+// members (character 0 is never one).
+std::string CharSetText(const TCharSet& set);
+TCharSet TextCharSet(std::string_view text);
+
 TCharSet DefaultTextSpaceChars();
 TCharSet DefaultTextIncludeChars();
 // Fills `params` with the defaults, the stop words under `locale_id`.

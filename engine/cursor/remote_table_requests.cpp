@@ -34,20 +34,6 @@ constexpr uint16_t kRequestLoadFromStream = 580;
 constexpr uint16_t kRequestSaveToStream = 590;
 constexpr uint16_t kRequestTextIndexParams = 710;
 
-// A character set travels as the text of its members.
-std::string CharSetText(const TCharSet& set) {
-  std::string text;
-  for (size_t c = 1; c < set.size(); ++c)
-    if (set.test(c)) text += static_cast<char>(c);
-  return text;
-}
-
-TCharSet TextCharSet(std::string_view text) {
-  TCharSet set;
-  for (const char c : text) set.set(static_cast<uint8_t>(c));
-  return set;
-}
-
 void PackFieldDefinitionItem(TRemoteCodec& codec, const TFieldDefinition& definition) {
   std::vector<uint8_t> area(kFieldDefinitionSize);
   PackFieldDefinition(definition, area.data(), TFieldPacking::Complete);

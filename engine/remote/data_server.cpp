@@ -282,6 +282,7 @@ std::shared_ptr<TBaseSession> TDatabaseServer::ConnectSession(TBaseThread* threa
         std::filesystem::absolute(FConfiguration->TemporaryDirectory(), error).string());
     session->FConfiguration = FConfiguration.get();
     InstallSessionCallbacks(*session);
+    if (FHandleGeneratorFactory) session->FObjects.SetHandleGenerator(FHandleGeneratorFactory());
   }
   std::lock_guard lock(ListSection(is_admin));
   try {
@@ -521,22 +522,30 @@ void TDatabaseServer::CheckForDeadServerSessions() {
   for (const TDataLogRecord& record : removed) LogEvent(record);
 }
 
-void TDatabaseServer::DeleteMemoryTables(const std::string& mask) {
-  std::vector<std::string> names;
-  FileRegistry()->GetFileNames(true, mask, true, true, names);
-  for (const std::string& name : names) FileRegistry()->DeleteFile(name, true);
-}
-
-void TDatabaseServer::RemoveAllMemoryTables() {
+void TDatabaseServer::DeleteMemoryTables(std::string_view prefix, std::string_view suffix) {
   const TDataEngine& e = *FEngine;
   for (const std::string* extension :
        {&e.DataExtension(), &e.IndexExtension(), &e.BlobExtension(), &e.DataTempExtension(),
         &e.IndexTempExtension(), &e.BlobTempExtension(), &e.DataUpgradeExtension(), &e.IndexUpgradeExtension(),
         &e.BlobUpgradeExtension(), &e.DataBackupExtension(), &e.IndexBackupExtension(),
         &e.BlobBackupExtension()}) {
-    DeleteMemoryTables("*/*" + *extension);
+    // Masks match file names only: the folders are picked here.
+    std::vector<std::string> names;
+    FileRegistry()->GetFileNames(true, "*" + *extension, true, true, names);
+    for (const std::string& name : names) {
+      const size_t slash = name.find_last_of('/');
+      if (slash == std::string::npos) continue;
+      const std::string_view folder = std::string_view(name).substr(0, slash);
+      if (folder.size() < prefix.size() + suffix.size() || folder.substr(0, prefix.size()) != prefix ||
+          folder.substr(folder.size() - suffix.size()) != suffix) {
+        continue;
+      }
+      FileRegistry()->DeleteFile(name, true);
+    }
   }
 }
+
+void TDatabaseServer::RemoveAllMemoryTables() { DeleteMemoryTables("", ""); }
 
 void InstallDataServer(TDataEngine& engine) {
   TDataEngine* owner = &engine;

@@ -25,6 +25,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -37,6 +38,7 @@
 #include "engine/remote/scheduled_events.h"
 #include "engine/remote/server_configuration.h"
 #include "engine/remote/server_socket.h"
+#include "engine/remote/session_objects.h"
 #include "engine/storage/md5.h"
 #include "engine/storage/server_services.h"
 #include "engine/storage/thread_timer.h"
@@ -127,10 +129,18 @@ class TDatabaseServer final : public TDataServer {
   };
   bool SessionInfo(int32_t number, TSessionInfo& out);
   void CheckForDeadServerSessions();
-  // Deletes the in-memory files matching `mask`; a file in use is skipped.
-  void DeleteMemoryTables(const std::string& mask);
+  // Deletes the in-memory table files (data, index and BLOB files with
+  // their temporary, upgrade and backup extensions) of every folder whose
+  // name begins with `prefix` and ends with `suffix`; a file in use is
+  // skipped.
+  void DeleteMemoryTables(std::string_view prefix, std::string_view suffix);
   // Every in-memory table file of every in-memory folder.
   void RemoveAllMemoryTables();
+  // Makes the handle generator of each new server session, so that tests
+  // and fuzzing know handles in advance; without one handles are random.
+  void SetHandleGeneratorFactory(std::function<TSessionObjects::THandleGenerator()> factory) {
+    FHandleGeneratorFactory = std::move(factory);
+  }
   // A fresh 16-byte reconnection token.
   std::vector<uint8_t> NewToken();
 
@@ -185,6 +195,7 @@ class TDatabaseServer final : public TDataServer {
   bool FEncryptedOnly;
   TMD5Digest FEncryptionDigest{};
   std::atomic<int32_t> FLoginFailureDelay{1000};
+  std::function<TSessionObjects::THandleGenerator()> FHandleGeneratorFactory;
   std::unique_ptr<TServerConfiguration> FConfiguration;
   TListener FMainServer;
   TListener FAdminServer;

@@ -279,8 +279,7 @@ void TServerThread::HandleReceive(uint16_t request_code, bool in_callback) {
       DoSessionParams();
       return;
     }
-    // Data requests are not served by this server yet.
-    DoInvalidRequest();
+    DoDataRequest(request_code);
   } catch (const std::exception& error) {
     ProcessException(error);
     if (request_code == kCodeConnectParams || request_code == kCodeReconnect) FCloseAfterSend = true;

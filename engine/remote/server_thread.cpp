@@ -10,6 +10,7 @@
 #include "engine/remote/server_configuration.h"
 #include "engine/remote/server_log.h"
 #include "engine/storage/ansi_codec.h"
+#include "engine/storage/data_directory.h"
 #include "engine/storage/data_engine.h"
 #include "engine/storage/data_session.h"
 #include "engine/storage/engine_error.h"
@@ -85,7 +86,7 @@ namespace {
 void SessionDatabasePath(void* client_data, std::string_view database_name, std::string& path) {
   auto* session = static_cast<TBaseSession*>(client_data);
   if (SameTextIgnoringCase(database_name, kMemoryDatabaseName)) {
-    path = session->FUserProcess;
+    path = MemoryFolderName(session->FUserProcess, session->FLastAddress);
     return;
   }
   if (!session->FConfiguration->CheckForDatabase(session->FUserName, database_name, path)) {
@@ -100,11 +101,27 @@ void SessionDatabaseRights(void* client_data, std::string_view database_name, ui
                : session->FConfiguration->GetDatabaseRights(session->FUserName, database_name);
 }
 
+// The rights of a database the client opened are those it was opened
+// with; one the engine opened itself (a statement's source) is asked for.
+void SessionCheckRights(void* client_data, TDataDirectory* database, TDatabaseRight right) {
+  auto* session = static_cast<TBaseSession*>(client_data);
+  uint32_t rights = 0;
+  if (const TServerDatabase* entry = session->FObjects.EntryOf(database)) {
+    rights = entry->Rights;
+  } else {
+    SessionDatabaseRights(client_data, database->GetName(), rights);
+  }
+  if ((rights & (1u << right)) != 0) return;
+  DataEngine()->RaiseError(NUXTOR_REMOTENOTAUTH, "", session->FUserName, database->GetName(), "", "", "", "", "", "",
+                           0, 0);
+}
+
 }  // namespace
 
 void InstallSessionCallbacks(TBaseSession& session) {
   session.FDataSession->SetGetPathCallback(&session, SessionDatabasePath);
   session.FDataSession->SetGetRightsCallback(&session, SessionDatabaseRights);
+  session.FDataSession->SetCheckRightsCallback(&session, SessionCheckRights);
 }
 
 // ---- TBaseThread: life of a connection ---------------------------------------------

@@ -42,14 +42,20 @@
 #include <vector>
 
 #include "engine/remote/server_socket.h"
+#include "engine/remote/session_objects.h"
+#include "engine/storage/data_session.h"
 #include "engine/storage/remote_request.h"
+#include "engine/storage/text_helpers.h"
 
 namespace nuxtor {
 
 class TDatabaseServer;
 class TBaseThread;
+class TDataCursor;
+class TDataDirectory;
 class TDataSession;
 class TServerConfiguration;
+struct TTableCreateParams;
 
 inline constexpr int64_t kServerEngineVersion = 43200;
 inline constexpr int32_t kServerBuildNumber = 1;
@@ -91,6 +97,8 @@ class TBaseSession {
   std::unique_ptr<TDataSession> FDataSession;
   void* FUserData = nullptr;  // what the host's connect hook returned
   TServerConfiguration* FConfiguration = nullptr;  // answers its engine session's path and rights questions
+  // The handles the client holds for the engine session's objects.
+  TSessionObjects FObjects;
 
   bool Connected() const { return FThread != nullptr; }
   // Binds the session and the thread to each other.
@@ -112,10 +120,11 @@ class TBaseSession {
 };
 
 // Installs on the session's engine session the callbacks that answer from
-// the configuration: the path of a database (for "Memory", the client's
-// process identification, so each client process has its own in-memory
-// database; an unknown or unreadable database raises 11294 naming it) and
-// the user's rights on it (all eleven on "Memory"). The session is their
+// the configuration: the path of a database (for "Memory", a folder named
+// after the client's process and address, so each client process has its
+// own in-memory database; an unknown or unreadable database raises 11294
+// naming it), the user's rights on it (all eleven on "Memory") and the
+// check of one right (11288 naming database and user). The session is their
 // client data, so a reconnection needs to move nothing.
 // REQUIRES: session.FDataSession and session.FConfiguration set.
 void InstallSessionCallbacks(TBaseSession& session);
@@ -226,6 +235,119 @@ class TServerThread final : public TBaseThread {
  protected:
   bool IsAdmin() const override { return false; }
   void HandleReceive(uint16_t request_code, bool in_callback) override;
+
+ private:
+  // A handle that names no live object of its kind: the invalid-request
+  // reply, before anything else is read.
+  struct TInvalidHandle {};
+
+  // The data requests (data_requests.cpp, cursor_requests.cpp); a code no
+  // handler serves gets the invalid-request reply.
+  void DoDataRequest(uint16_t code);
+  bool DoCursorRequest(uint16_t code);
+
+  // Handles, rights and bounded reads.
+  TServerDatabase& DatabaseParam();
+  TServerCursor& CursorParam();
+  // A cursor handle whose cursor has a table open (else as unknown).
+  TServerCursor& OpenCursorParam();
+  TServerDatabase& DatabaseOf(const TServerCursor& cursor);
+  // 11288 naming the database and the user unless the right is held.
+  void CheckRight(const TServerDatabase& database, TDatabaseRight right);
+  // A fixed-width item: exactly `width` bytes, else 15002.
+  void UnpackExact(void* buffer, size_t width);
+  // A count of items of at least `smallest_item` bytes each that fits in
+  // what is left of the request and is at most `maximum`; else 15002.
+  int32_t UnpackCount(size_t smallest_item, int32_t maximum);
+  void CheckCount(int64_t count, size_t smallest_item, int64_t maximum);
+  std::vector<std::string> UnpackNames();
+  // 11288 for a file outside the database's folder, unless the user is
+  // an administrator.
+  void CheckServerFileName(const TServerDatabase& database, std::string_view file_name);
+  // How many records a read may send: what was wanted, cut to what
+  // exists and to what a reply holds.
+  int32_t RecordsToSend(TDataCursor& cursor, int32_t wanted, size_t item_size);
+  // The client's position applied to a cursor not synchronised.
+  void ApplyPosition(TServerCursor& entry);
+  void PackCursorInfo(TDataCursor& cursor);
+  void PackTableInfo(TDataCursor& cursor, const TServerDatabase& database);
+  // A table password only when this session supplied it.
+  std::string SuppliedPassword(const std::string& password) const;
+  // Closes one use of the database; when it is gone, its cursors' handles go.
+  void CloseDatabase(TDataDirectory* database);
+
+  // Session, databases, passwords, transactions, backups, the user.
+  void DoDeleteMemoryTables();
+  void DoOpenDatabase();
+  void DoDatabaseRequest(uint16_t code);
+  void DoPasswordRequest(uint16_t code);
+  void DoTransactionRequest(uint16_t code);
+  void DoBackupRequest(uint16_t code);
+  void DoUserRequest(uint16_t code);
+  void DoProcedure();
+
+  // Cursors.
+  void DoCreateCursor();
+  void DoTableExists();
+  void DoCursorLife(uint16_t code);
+  void DoPositioning(uint16_t code);
+  void DoReadRecords(uint16_t code);
+  void DoSearch(uint16_t code);
+  void DoWriteRecord(uint16_t code);
+  void DoLocksAndBuffers(uint16_t code);
+  void DoBlobRequest(uint16_t code);
+  void DoReadBlock(uint16_t code);
+  void DoChangeBlock(uint16_t code);
+  // The BLOB buffers after 270 and 280: each value replaces the one the
+  // record's field holds open.
+  void UnpackBlobBuffers(TDataCursor& cursor, uint8_t* record);
+  [[noreturn]] void RaiseInvalidBlobHandle(TDataCursor& cursor);
+  // The field slots of 1340 and 1350 into `record`; BLOB bytes into
+  // `blob_values`, one per BLOB field in field order.
+  void UnpackFieldSlots(TDataCursor& cursor, uint8_t* record, std::vector<std::vector<uint8_t>>& blob_values);
+
+  // Tables and indexes (table_requests.cpp).
+  bool DoTableRequest(uint16_t code);
+  void DoStructureRequest(uint16_t code);
+  void DoTableWork(uint16_t code);
+  void DoTransferRequest(uint16_t code);
+  void DoStreamRequest(uint16_t code);
+  void DoIndexRequest(uint16_t code);
+  // The table parameters of 470 and 480 up to the full-text parameters;
+  // `text_params_given` when any of those was given.
+  void UnpackTableParams(TTableCreateParams& params, bool& text_params_given, std::vector<std::string>& stop_words,
+                         bool& stop_words_given, TCharSet& space_chars, TCharSet& include_chars);
+  // Fields (at most 1,024), indexes (at most 30 secondary) and the
+  // full-text index definition.
+  void UnpackTableStructure(TTableCreateParams& params);
+
+  // The callbacks of a cursor for one request, sent to the client as
+  // interim replies: progress (2), stepped progress (4), log (5) and the
+  // data-loss question (6, answered by the client).
+  class TCursorCallbacks {
+   public:
+    TCursorCallbacks(TServerThread& thread, TDataCursor& cursor, bool progress, bool stepped, bool log,
+                     bool data_lost);
+    ~TCursorCallbacks();
+    TCursorCallbacks(const TCursorCallbacks&) = delete;
+    TCursorCallbacks& operator=(const TCursorCallbacks&) = delete;
+
+   private:
+    TDataCursor& FCursor;
+  };
+
+  // The stepped-progress and log callbacks of a database for one request,
+  // sent to the client as interim replies (types 4 and 5).
+  class TDatabaseCallbacks {
+   public:
+    TDatabaseCallbacks(TServerThread& thread, TDataDirectory& database, bool progress, bool log);
+    ~TDatabaseCallbacks();
+    TDatabaseCallbacks(const TDatabaseCallbacks&) = delete;
+    TDatabaseCallbacks& operator=(const TDatabaseCallbacks&) = delete;
+
+   private:
+    TDataDirectory& FDatabase;
+  };
 };
 
 class TAdminThread final : public TBaseThread {

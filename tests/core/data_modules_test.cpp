@@ -616,10 +616,11 @@ TEST_F(DataModulesTest, TheServerRouteLogsInAndShowsTheEnginesRefusalWithoutFall
   }
 
   // The login with the company's stored credentials is accepted; the
-  // engine's client does not open server databases yet, and says so.
+  // server refuses the database the program names, which it does not
+  // serve (11294), and the program says so.
   EXPECT_FALSE(sistema().InitConexionesDatos(true));
   ASSERT_EQ(prompts.size(), 1u);
-  EXPECT_EQ(prompts[0], "No es posible establecer la conexión con el servidor de datos. <Error:# 11308>");
+  EXPECT_EQ(prompts[0], "No es posible establecer la conexión con el servidor de datos. <Error:# 11294>");
   EXPECT_TRUE(server.WaitForLog("Login"));
   EXPECT_EQ(server.CountLog("Login denied") + server.CountLog("Invalid login"), 0);
   EXPECT_TRUE(Settings().DB_TIPOSERVIDOR);

@@ -42,6 +42,8 @@ class ScenarioProcess {
   void SendLine(const std::string& line);
   // Waits for the scenario to end; returns its exit code (or 128 + signal).
   int Wait();
+  // The child's process id (-1 once waited for).
+  int Pid() const { return pid_; }
 
  private:
   int pid_ = -1;       // child process id, -1 once waited for

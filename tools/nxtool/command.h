@@ -6,6 +6,11 @@
 #include <string>
 #include <vector>
 
+namespace nuxtor {
+class TDataDirectory;
+class TDataSession;
+}  // namespace nuxtor
+
 namespace nxtool {
 
 // A subcommand receives the arguments after its name and returns the exit
@@ -20,6 +25,23 @@ struct CommandRegistrar {
 // engine's code page. False when `args[index]` held characters the code page
 // cannot (they arrive as "?"): such a text must not be stored.
 bool ArgumentHeldExactly(size_t index);
+
+// A secret from the environment variable, else read from the terminal
+// without echo after `prompt`.
+std::string Secret(const char* variable, const char* prompt);
+
+// `--server host:port --user name --database name` may stand in place of a
+// table command's <dir>: the options are taken out of `args` (and `exact`,
+// kept beside it) and the database name put where they stood. False, with a
+// message, for an incomplete set.
+bool TakeServerOptions(std::vector<std::string>& args, std::vector<bool>& exact);
+// True when the server options were given.
+bool ServerTargetGiven();
+// The database `directory` names: a local directory opened under `name`;
+// with the server options the server's database, `session` made a remote
+// session logged in with the password from NUXTOR_PASSWORD (or asked).
+nuxtor::TDataDirectory* OpenToolDatabase(nuxtor::TDataSession& session, const std::string& name,
+                                         const std::string& directory);
 
 }  // namespace nxtool
 

@@ -38,7 +38,7 @@ int CountCommand(const std::vector<std::string>& args) {
   }
   if (!DataEngine()->Initialized()) DataEngine()->Initialize("");
   auto session = std::make_unique<TDataSession>(DataEngine());
-  TDataDirectory* database = session->OpenDataDirectory("Tool", args[0], false, false, false);
+  TDataDirectory* database = nxtool::OpenToolDatabase(*session, "Tool", args[0]);
   auto cursor = std::make_unique<TDataCursor>(database);
   cursor->SetTableName(args[1]);
   cursor->OpenCursor();

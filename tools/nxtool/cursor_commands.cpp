@@ -68,7 +68,7 @@ class ToolCursor {
   ToolCursor(const std::string& directory, const std::string& table) {
     if (!DataEngine()->Initialized()) DataEngine()->Initialize("");
     FSession = std::make_unique<TDataSession>(DataEngine());
-    FDatabase = FSession->OpenDataDirectory("Tool", directory, false, false, false);
+    FDatabase = OpenToolDatabase(*FSession, "Tool", directory);
     FCursor = std::make_unique<TDataCursor>(FDatabase);
     FCursor->SetTableName(table);
     FCursor->OpenCursor();
@@ -333,11 +333,16 @@ int FindCommand(const std::vector<std::string>& args) {
   }
   std::vector<uint8_t> key(static_cast<size_t>(cursor->GetKeySize()));
   cursor->GetKeyValues(record.data(), key.data());
-  // The first record whose key begins with the given fields.
-  cursor->FindIndexKey(key.data(), true, false);
+  // The first record whose key begins with the given fields (a server's
+  // cursor searches through the request of its client).
+  if (ServerTargetGiven()) {
+    cursor->Find(true, key.data(), static_cast<int32_t>(given), true, 0, nullptr);
+  } else {
+    cursor->FindIndexKey(key.data(), true, false);
+  }
   std::vector<uint8_t> found(record.size());
   if (cursor->GetEOF() || cursor->GetBOF() || cursor->GetPhysicalRecordNumber() == 0) return 1;
-  cursor->RefreshCurrentRecord(0);
+  if (!ServerTargetGiven()) cursor->RefreshCurrentRecord(0);
   if (cursor->GetCurrentRecord(found.data()) != 0) return 1;
   std::vector<uint8_t> found_key(key.size());
   cursor->GetKeyValues(found.data(), found_key.data());
@@ -359,6 +364,9 @@ int ScanCommand(const std::vector<std::string>& args) {
       throw UsageError("unknown option '" + args[i] + "'");
     }
   }
+  // A server's cursor walks an index: the primary one stands for the
+  // physical order there.
+  if (!index && ServerTargetGiven()) index = "";
   ToolCursor cursor(args[0], args[1]);
   if (index) {
     cursor->SelectIndex(*index);

@@ -151,7 +151,7 @@ class TextTable {
   TextTable(const std::string& directory, const std::string& table) {
     if (!DataEngine()->Initialized()) DataEngine()->Initialize("");
     FSession = std::make_unique<TDataSession>(DataEngine());
-    TDataDirectory* database = FSession->OpenDataDirectory("Tool", directory, false, false, false);
+    TDataDirectory* database = OpenToolDatabase(*FSession, "Tool", directory);
     FCursor = std::make_unique<TDataCursor>(database);
     FCursor->SetTableName(table);
     FCursor->OpenCursor();

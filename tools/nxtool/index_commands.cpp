@@ -33,7 +33,7 @@ struct TableAccess {
   TableAccess(const std::string& directory, const std::string& table, bool exclusive) {
     if (!DataEngine()->Initialized()) DataEngine()->Initialize("");
     session = std::make_unique<TDataSession>(DataEngine());
-    TDataDirectory* database = session->OpenDataDirectory("Tool", directory, false, false, false);
+    TDataDirectory* database = OpenToolDatabase(*session, "Tool", directory);
     cursor = std::make_unique<TDataCursor>(database);
     cursor->SetTableName(table);
     cursor->SetExclusive(exclusive);

@@ -105,6 +105,7 @@ int main(int argc, char** argv) {
     arguments.push_back(exact ? converted : nuxtor::Utf8ToAnsi(argv[i]));
     nxtool::ExactArguments().push_back(exact);
   }
+  if (!nxtool::TakeServerOptions(arguments, nxtool::ExactArguments())) return 2;
   // Filters, calculated fields, defaults and constraints evaluate through
   // the expression engine, installed while the engine is still inactive.
   nuxtor::InstallExpressionServices(*nuxtor::DataEngine());

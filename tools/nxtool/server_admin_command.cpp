@@ -37,26 +37,6 @@ const char* const kOperations =
     "USER | list-events | add-event NAME RUNTYPE [INTERVAL] | delete-event NAME | show-config | set-config KEY "
     "VALUE | log [COUNT] | sessions | disconnect-session ID | remove-session ID";
 
-// A secret from the environment, else read from the terminal without echo.
-std::string Secret(const char* variable, const char* prompt) {
-  if (const char* value = std::getenv(variable)) return value;
-  std::cerr << prompt << std::flush;
-  termios saved{};
-  const bool terminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
-  if (terminal) {
-    termios quiet = saved;
-    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
-  }
-  std::string line;
-  std::getline(std::cin, line);
-  if (terminal) {
-    tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-    std::cerr << "\n";
-  }
-  return line;
-}
-
 void PrintList(const TNameList& list) {
   for (const std::string& name : list) std::cout << name << "\n";
 }
@@ -88,7 +68,7 @@ bool Run(TRemoteSession& remote, const std::string& operation, const std::vector
     PrintList(list);
   } else if (operation == "add-user" && need(1)) {
     nuxtor::TServerUser user;
-    user.Password = Secret("NUXTOR_NEW_PASSWORD", "Password of the new user: ");
+    user.Password = nxtool::Secret("NUXTOR_NEW_PASSWORD", "Password of the new user: ");
     user.MaxConnections = 100;
     for (size_t i = 1; i < a.size(); ++i) {
       if (a[i] == "admin") {
@@ -212,7 +192,7 @@ int ServerAdmin(const std::vector<std::string>& args) {
     TRemoteSession& remote = session->Remote();
     remote.SetPort(std::stoi(args[0].substr(colon + 1)));
     remote.SetUserName(args[1]);
-    remote.SetPassword(Secret("NUXTOR_PASSWORD", "Password: "));
+    remote.SetPassword(nxtool::Secret("NUXTOR_PASSWORD", "Password: "));
     remote.Connect();
     remote.Login();
     const bool known = Run(remote, args[2], std::vector<std::string>(args.begin() + 3, args.end()));

@@ -266,7 +266,7 @@ class ToolCursor {
     if (!DataEngine()->Initialized()) DataEngine()->Initialize("");
     // The command's result is on disk when it says so.
     session_.SetForceBufferFlush(true);
-    database_ = session_.OpenDataDirectory(dir, dir, false, false, false);
+    database_ = OpenToolDatabase(session_, dir, dir);
     cursor_ = std::make_unique<TDataCursor>(database_);
   }
   ~ToolCursor() {
@@ -383,7 +383,7 @@ int Describe(const std::vector<std::string>& args) {
   // entry in one.
   TEngineFile probe;
   probe.SetFileName(directory + args[1] + DataEngine()->DataExtension());
-  if (!probe.Exists()) {
+  if (!ServerTargetGiven() && !probe.Exists()) {
     DataEngine()->RaiseError(NUXTOR_OSENOENT, "", "", args[0], args[1], "", "", "", "", "", 0, 0);
   }
   ToolCursor tool(directory);

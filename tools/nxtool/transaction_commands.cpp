@@ -63,7 +63,7 @@ class ToolDatabase {
   explicit ToolDatabase(const std::string& directory) {
     if (!DataEngine()->Initialized()) DataEngine()->Initialize("");
     FSession = std::make_unique<TDataSession>(DataEngine());
-    FDatabase = FSession->OpenDataDirectory("Tool", directory, false, false, false);
+    FDatabase = OpenToolDatabase(*FSession, "Tool", directory);
   }
   ~ToolDatabase() {
     FCursors.clear();

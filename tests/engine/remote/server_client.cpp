@@ -20,7 +20,8 @@ uint16_t CodeOf(const std::function<void()>& action) { return storage_test::Erro
 
 std::unique_ptr<TDataSession> MakeSession(int port, const std::string& user, const std::string& password,
                                           bool encrypted) {
-  InstallRemoteClient(*DataEngine());
+  // An active engine already has its client (installing needs it inactive).
+  if (!DataEngine()->Initialized()) InstallRemoteClient(*DataEngine());
   auto session = std::make_unique<TDataSession>(DataEngine());
   session->SetIsRemote(true);
   session->SetAddress("127.0.0.1");

@@ -272,14 +272,16 @@ TEST_F(ServerConfigurationTest, TheEngineSessionOfAClientAsksTheConfiguration) {
   ASSERT_TRUE(config->AddDatabase("Payroll", "", "", directory_error));
   TBaseSession session(1234, false);
   session.FUserName = "clerk";
-  session.FUserProcess = "HOST4711";
+  session.FUserProcess = "HOST/../4711 x";
+  session.FLastAddress = "10.0.0.7";
   session.FConfiguration = config.get();
   session.FDataSession = std::make_unique<TDataSession>(DataEngine());
   InstallSessionCallbacks(session);
 
   std::string path;
   session.FDataSession->DoGetPath("memory", path);
-  EXPECT_EQ(path, "HOST4711") << "each client process has its own in-memory database";
+  EXPECT_EQ(path, "HOST_.._4711_x@10.0.0.7")
+      << "each client process has its own in-memory folder, which no process text leads out of";
   session.FDataSession->DoGetPath("COMPANY", path);
   EXPECT_EQ(path, dir.File("company"));
   uint16_t code = 0;

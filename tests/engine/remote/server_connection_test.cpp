@@ -70,9 +70,10 @@ TEST_F(ServerConnectionTest, DataRequestsAndRequestsBeforeTheExchangeGetInvalidR
   auto session = MakeSession(server.MainPort(), kAdmin, kAdminPassword);
   session->Remote().Connect();
   session->Remote().Login();
-  // Data requests come later: a database list request is refused for now.
+  // After login data requests are served; a code nobody serves is not.
   TNameList names;
-  EXPECT_EQ(CodeOf([&] { session->Remote().GetRemoteDatabaseNames(names); }), NUXTOR_REMOTEINVREQUEST);
+  EXPECT_EQ(CodeOf([&] { session->Remote().GetRemoteDatabaseNames(names); }), 0);
+  EXPECT_EQ(CodeOf([&] { session->Remote().Exchange(770, [] {}, [] {}); }), NUXTOR_REMOTEINVREQUEST);
   session->Remote().Logout();
 }
 
