@@ -343,7 +343,7 @@ void TBufferedFile::ClearLastBuffer(int32_t index_pos, int32_t number, std::uniq
   if (Exclusive()) {
     if (!FBufferAll) {
       victim = FindBufferToDelete();
-      if (victim == nullptr && FlushBuffers()) victim = FindBufferToDelete();
+      if (victim == nullptr && SpillChanges()) victim = FindBufferToDelete();
     }
   } else if (static_cast<int32_t>(FWriteBuffers.size()) + FReadAheadBuffers < static_cast<int32_t>(FBuffers.size())) {
     victim = FindBufferToDelete();
@@ -368,11 +368,17 @@ void TBufferedFile::ClearLastBuffer(int32_t index_pos, int32_t number, std::uniq
 
 bool TBufferedFile::DeleteLastBuffer() {
   TBuffer* victim = FindBufferToDelete();
-  if (victim == nullptr && Exclusive() && FlushBuffers()) victim = FindBufferToDelete();
+  if (victim == nullptr && Exclusive() && SpillChanges()) victim = FindBufferToDelete();
   if (victim == nullptr) return false;
   DeleteBuffer(victim);
   RemoveFromBuffers(victim);  // freed here
   return true;
+}
+
+bool TBufferedFile::SpillChanges() {
+  // Written alone, this file's blocks would leave the table's three files
+  // disagreeing on disk until the next flush (invariant 9).
+  return FDataTable->MaySpillChanges() && FlushBuffers();
 }
 
 void TBufferedFile::FreeBuffers() {
