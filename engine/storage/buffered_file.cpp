@@ -358,8 +358,12 @@ void TBufferedFile::ClearLastBuffer(int32_t index_pos, int32_t number, std::uniq
     InsertAsFirstBuffer(victim);
     return;
   }
-  // Every buffer is dirty or in use: grow rather than fail.
-  FBufferCapacity += GetBufferExpand();
+  // Every buffer is dirty or in use: grow rather than fail. A cache that
+  // may not spill grows by an eighth at least, so that a long run of
+  // changes does not walk its whole list again for every few new blocks.
+  int32_t expand = GetBufferExpand();
+  if (Exclusive() && !FDataTable->MaySpillChanges()) expand = std::max(expand, FBufferCapacity / 8);
+  FBufferCapacity += expand;
   FBuffers.reserve(static_cast<size_t>(FBufferCapacity));
   TBuffer* created = nullptr;
   CreateNewBuffer(index_pos, number, created);
