@@ -25,6 +25,7 @@ class BenchOwner : public TTableFileOwner {
   bool InTransaction() const override { return false; }
   bool ForceBufferFlush() const override { return false; }
   bool StrictChangeDetection() const override { return true; }
+  bool MaySpillChanges() const override { return true; }
   bool LazyReadLock(TDataCursor*) override { return true; }
   int32_t ReadAheadCount(TDataCursor*, TTableFileKind, int32_t) override { return 64; }
   bool written_to = false;

@@ -5,11 +5,15 @@
 // engine's also in record blocks of 64, one lock and change check a block).
 // SQLite runs in WAL mode with synchronous=NORMAL over the same records and
 // indexes. The find and walk tables hold 100,000 records, built once. Both
-// engines get 2 MB of cache for records and for index pages.
+// engines get 2 MB of cache for records and for index pages. Beside them, a
+// run of 50,000 appends in one transaction on a table opened exclusively,
+// more than its caches hold, committed at its end: its time and how many
+// record and index buffers the caches held at the commit.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -51,7 +55,8 @@ std::string FreshDirectory(const std::string& name) {
 
 class EngineTable {
  public:
-  EngineTable(const std::string& name, int32_t secondary_indexes) : directory_(FreshDirectory(name)) {
+  EngineTable(const std::string& name, int32_t secondary_indexes, bool exclusive = false)
+      : directory_(FreshDirectory(name)) {
     if (!DataEngine()->Initialized()) {
       // The caches SQLite has by default (2 MB of pages), so that both walk
       // from memory.
@@ -87,7 +92,7 @@ class EngineTable {
     cursor_->SetTableName("items");
     cursor_->SetExclusive(true);
     cursor_->CreateTable(params, true, false);
-    cursor_->SetExclusive(false);
+    cursor_->SetExclusive(exclusive);
     cursor_->OpenCursor();
     record_.resize(static_cast<size_t>(cursor_->GetRecordSize()));
     key_.resize(static_cast<size_t>(cursor_->GetKeySize()));
@@ -127,6 +132,16 @@ class EngineTable {
     cursor_->SetToBegin();
     while (cursor_->GetNextRecord(record_.data()) == 0) ++count;
     return count;
+  }
+
+  // Appends `count` records from `first` in one transaction and commits;
+  // the caches' buffer counts just before the commit go to `buffers`.
+  void AppendRun(int64_t first, int64_t count, std::array<int32_t, 2>& buffers) {
+    db_->StartTransaction(false, {});
+    for (int64_t i = first; i < first + count; ++i) Append(i);
+    TDataTable& table = *cursor_->GetDataTable();
+    buffers = {table.DataFile().BufferCount(), table.IndexFile().BufferCount()};
+    db_->CommitTransaction(false, true, false);
   }
 
   int64_t WalkInBlocks() {
@@ -267,5 +282,20 @@ void WalksInBlocks(benchmark::State& state) {
   state.SetItemsProcessed(records);
 }
 BENCHMARK(WalksInBlocks)->Unit(benchmark::kMillisecond);
+
+void ExclusiveAppendRuns(benchmark::State& state) {
+  constexpr int64_t kRun = 50000;
+  EngineTable table("append_run", 3, true);
+  int64_t first = 1;
+  std::array<int32_t, 2> buffers{};
+  for (auto _ : state) {
+    table.AppendRun(first, kRun, buffers);
+    first += kRun;
+  }
+  state.SetItemsProcessed(state.iterations() * kRun);
+  state.counters["data_buffers"] = buffers[0];
+  state.counters["index_buffers"] = buffers[1];
+}
+BENCHMARK(ExclusiveAppendRuns)->Iterations(4)->Unit(benchmark::kMillisecond);
 
 }  // namespace

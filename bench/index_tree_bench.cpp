@@ -38,6 +38,7 @@ class TreeBenchOwner : public TTableFileOwner {
   bool InTransaction() const override { return false; }
   bool ForceBufferFlush() const override { return false; }
   bool StrictChangeDetection() const override { return true; }
+  bool MaySpillChanges() const override { return true; }
   bool LazyReadLock(TDataCursor*) override { return true; }
   int32_t ReadAheadCount(TDataCursor*, TTableFileKind, int32_t) override { return 1; }
   bool written_to = false;

@@ -343,7 +343,7 @@ void TBufferedFile::ClearLastBuffer(int32_t index_pos, int32_t number, std::uniq
   if (Exclusive()) {
     if (!FBufferAll) {
       victim = FindBufferToDelete();
-      if (victim == nullptr && FlushBuffers()) victim = FindBufferToDelete();
+      if (victim == nullptr && SpillChanges()) victim = FindBufferToDelete();
     }
   } else if (static_cast<int32_t>(FWriteBuffers.size()) + FReadAheadBuffers < static_cast<int32_t>(FBuffers.size())) {
     victim = FindBufferToDelete();
@@ -358,8 +358,12 @@ void TBufferedFile::ClearLastBuffer(int32_t index_pos, int32_t number, std::uniq
     InsertAsFirstBuffer(victim);
     return;
   }
-  // Every buffer is dirty or in use: grow rather than fail.
-  FBufferCapacity += GetBufferExpand();
+  // Every buffer is dirty or in use: grow rather than fail. A cache that
+  // may not spill grows by an eighth at least, so that a long run of
+  // changes does not walk its whole list again for every few new blocks.
+  int32_t expand = GetBufferExpand();
+  if (Exclusive() && !FDataTable->MaySpillChanges()) expand = std::max(expand, FBufferCapacity / 8);
+  FBufferCapacity += expand;
   FBuffers.reserve(static_cast<size_t>(FBufferCapacity));
   TBuffer* created = nullptr;
   CreateNewBuffer(index_pos, number, created);
@@ -368,11 +372,17 @@ void TBufferedFile::ClearLastBuffer(int32_t index_pos, int32_t number, std::uniq
 
 bool TBufferedFile::DeleteLastBuffer() {
   TBuffer* victim = FindBufferToDelete();
-  if (victim == nullptr && Exclusive() && FlushBuffers()) victim = FindBufferToDelete();
+  if (victim == nullptr && Exclusive() && SpillChanges()) victim = FindBufferToDelete();
   if (victim == nullptr) return false;
   DeleteBuffer(victim);
   RemoveFromBuffers(victim);  // freed here
   return true;
+}
+
+bool TBufferedFile::SpillChanges() {
+  // Written alone, this file's blocks would leave the table's three files
+  // disagreeing on disk until the next flush (invariant 9).
+  return FDataTable->MaySpillChanges() && FlushBuffers();
 }
 
 void TBufferedFile::FreeBuffers() {

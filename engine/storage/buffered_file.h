@@ -36,6 +36,10 @@
 //     journal puts old contents back; the header is re-learnt whenever it
 //     is read. Another writer cannot change either unseen: every flush
 //     writes the data header with a new stamp.
+//  9. A dirty buffer is written only by FlushBuffers, which the open table
+//     calls in its flush, or by an exclusive file's spill (a full cache
+//     writing its own blocks to make room) when the owner allows one
+//     (MaySpillChanges). A full cache that may not spill grows instead.
 //
 // Block n (n >= 1) starts at GetHeaderSize() + (n - 1) * GetIOBlockSize().
 // The cache has no lock of its own: the owning open table serialises its
@@ -296,6 +300,9 @@ class TBufferedFile : public TEngineFile {
   void GetNewBuffer(int32_t index_pos, int32_t number, std::unique_ptr<TBuffer>& pending);
   void ClearLastBuffer(int32_t index_pos, int32_t number, std::unique_ptr<TBuffer>& pending);
   bool DeleteLastBuffer();
+  // An exclusive file's spill when its owner allows one (invariant 9):
+  // true when it wrote.
+  bool SpillChanges();
   void ReadBuffers(int32_t index_pos, int32_t number, int32_t count, int32_t direction, TBuffer*& buffer);
   void InsertBuffer(std::unique_ptr<TBuffer> buffer);
   // Remembers the read just made for `cursor` (see SequentialReadAhead).

@@ -63,6 +63,8 @@ bool TDataTable::ForceBufferFlush() const { return GetDataSession()->GetForceBuf
 
 bool TDataTable::StrictChangeDetection() const { return GetDataSession()->GetStrictChangeDetection(); }
 
+bool TDataTable::MaySpillChanges() const { return !UsesJournal() && !FInTransaction; }
+
 bool TDataTable::LazyReadLock(TDataCursor* cursor) {
   // The cursor's operation releases this read lock at its end; without a
   // cursor, or under strict change detection, the caller already holds it.

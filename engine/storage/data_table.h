@@ -40,6 +40,10 @@
 //  7. The open of a table and every change detection that finds a new
 //     stamp undo a flush that a killed writer left half done, before
 //     anything else of the files is read.
+//  8. Changed blocks of a table with a journal, or of one in a transaction,
+//     reach the disk only through FlushBuffers: a full cache grows rather
+//     than write them alone, so a killed writer or a rollback never leaves
+//     some of an operation's blocks written and the rest not.
 #pragma once
 
 #include <array>
@@ -342,6 +346,8 @@ class TDataTable : public TTableFileOwner {
   bool InTransaction() const override { return FInTransaction; }
   bool ForceBufferFlush() const override;
   bool StrictChangeDetection() const override;
+  // Only a table without journal outside a transaction (invariant 8).
+  bool MaySpillChanges() const override;
   // Takes the cursor's lazy read lock (false when that found the table
   // changed). REQUIRES without a cursor: the caller already holds the
   // table's read or write lock (or the table lock, or the table alone), as

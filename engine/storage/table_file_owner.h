@@ -42,6 +42,11 @@ class TTableFileOwner {
   virtual bool ForceBufferFlush() const = 0;
   // The session takes the table read lock before every read itself.
   virtual bool StrictChangeDetection() const = 0;
+  // A file whose cache is full of changed blocks may write them itself to
+  // make room (spill them), outside the table's flush: only when nothing
+  // keeps the three files whole (no journal) and no transaction may still
+  // drop the changes. Otherwise the cache grows until the table flushes.
+  virtual bool MaySpillChanges() const = 0;
 
   // Takes the cursor's lazy table read lock before a read from disk (cursor
   // may be null). False when that found the table changed; the caller then

@@ -1,7 +1,8 @@
 // The cursor between real processes: a table filled by one and checked by
 // another, writers appending at the same time, an optimistic edit that
 // another process overtook, a large BLOB, a position whose record another
-// process deleted, and writers killed in the middle of their flush.
+// process deleted, writers killed in the middle of their flush, and a writer
+// of a table held alone killed while its cache overflows with changes.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -61,7 +62,7 @@ std::string NotesOf(int32_t i) { return "nota " + std::to_string(i) + std::strin
 
 // A session and cursor on table "items" of database `directory`.
 struct ItemsCursor {
-  explicit ItemsCursor(const std::string& directory, TLockProtocol protocol = lpPessimistic) {
+  explicit ItemsCursor(const std::string& directory, TLockProtocol protocol = lpPessimistic, bool exclusive = false) {
     if (!DataEngine()->Initialized()) DataEngine()->Initialize("");
     session = std::make_unique<TDataSession>(DataEngine());
     session->SetLockRetries(200);
@@ -70,6 +71,7 @@ struct ItemsCursor {
     db = session->OpenDataDirectory("Empresa", directory, false, false, false);
     cursor = std::make_unique<TDataCursor>(db);
     cursor->SetTableName("items");
+    cursor->SetExclusive(exclusive);
     cursor->OpenCursor();
   }
   ~ItemsCursor() {
@@ -238,6 +240,33 @@ KELVO_SCENARIO(items_killed_in_flush) {
     if (step == killing_step) ::kill(getpid(), SIGKILL);
   });
   AppendItem(*items.cursor, "victima" + args.at(2), 2, NotesOf(250));
+  return 0;
+}
+
+// The records of an append run: codes run-<n>, a note on every fifth.
+constexpr int32_t kRunRecords = 3000;
+void AppendRunItem(TDataCursor& cursor, int32_t n) {
+  AppendItem(cursor, "run-" + std::to_string(n), n, n % 5 == 0 ? NotesOf(n) : "");
+}
+
+// args: directory, flush step (-1: none). Holds the table alone and appends
+// kRunRecords in one transaction, far more than the default caches hold,
+// saying "<n>" after every 100th; then commits, dying (SIGKILL) when the
+// commit's flush reaches the step, and says "committed".
+KELVO_SCENARIO(items_append_run) {
+  ItemsCursor items(args.at(0), lpPessimistic, true);
+  kelvo_test::ScenarioSay(std::to_string(getpid()));
+  items.db->StartTransaction(false, {});
+  for (int32_t n = 0; n < kRunRecords; ++n) {
+    AppendRunItem(*items.cursor, n);
+    if (n % 100 == 99) kelvo_test::ScenarioSay(std::to_string(n));
+  }
+  killing_step = static_cast<TFlushStep>(std::stoi(args.at(1)));
+  SetFlushStepHook([](TFlushStep step) {
+    if (step == killing_step) ::kill(getpid(), SIGKILL);
+  });
+  items.db->CommitTransaction(false, true, false);
+  kelvo_test::ScenarioSay("committed");
   return 0;
 }
 
@@ -465,6 +494,57 @@ TEST_F(CursorProcessesTest, WritersKilledAtRandomKeepEveryAcknowledgedAppend) {
   EXPECT_TRUE(IndexesVerify(cursor));
   for (const std::string& code : acknowledged) EXPECT_TRUE(FindCode(cursor, code)) << code;
   EXPECT_GE(cursor.GetRecordCount(), static_cast<int32_t>(acknowledged.size()));
+}
+
+// The table after an append run that was killed: either as before the run,
+// with the `before` records alone, or with every record of the run, whole.
+// Appends one record more and answers the count then.
+int32_t ExpectBeforeOrAfterTheRun(const std::string& directory, int32_t before) {
+  ItemsCursor items(directory);
+  TDataCursor& cursor = *items.cursor;
+  EXPECT_TRUE(IndexesVerify(cursor));
+  const int32_t count = cursor.GetRecordCount();
+  EXPECT_TRUE(count == before || count == before + kRunRecords) << count;
+  const bool committed = count != before;
+  std::vector<uint8_t> record(static_cast<size_t>(cursor.GetRecordSize()));
+  for (int32_t n : {0, 5, 1234, kRunRecords - 5, kRunRecords - 1}) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(FindCode(cursor, "run-" + std::to_string(n)), committed);
+    if (!committed || cursor.GetCurrentRecord(record.data()) != 0) continue;
+    EXPECT_EQ(QtyField(cursor, record.data()), n);
+    EXPECT_EQ(BlobOf(cursor, record.data()), n % 5 == 0 ? NotesOf(n) : "");
+  }
+  // The table goes on working.
+  AppendItem(cursor, "after-" + std::to_string(count), 1, NotesOf(7));
+  EXPECT_TRUE(IndexesVerify(cursor));
+  return cursor.GetRecordCount();
+}
+
+TEST_F(CursorProcessesTest, ExclusiveWriterKilledWhileItsCacheOverflowsLeavesAFlushedState) {
+  std::mt19937 draw(5);
+  int32_t before = 0;
+  for (int kill = 0; kill < 4; ++kill) {
+    SCOPED_TRACE(kill);
+    kelvo_test::ScenarioProcess writer("items_append_run", {dir_.path(), "-1"});
+    const pid_t pid = static_cast<pid_t>(std::stol(writer.ReadLine()));
+    // Well past the caches' size, somewhere in the run.
+    const int lines = 5 + static_cast<int>(draw() % (kRunRecords / 100 - 5));
+    for (int i = 0; i < lines; ++i) ASSERT_FALSE(writer.ReadLine().empty());
+    ::kill(pid, SIGKILL);
+    writer.Wait();
+    before = ExpectBeforeOrAfterTheRun(dir_.path(), before);
+  }
+  // Killed at each step of the commit's flush: the run is undone whole.
+  for (TFlushStep step : {TFlushStep::JournalWritten, TFlushStep::DataWritten, TFlushStep::IndexWritten,
+                          TFlushStep::FilesWritten}) {
+    SCOPED_TRACE(static_cast<int>(step));
+    EXPECT_EQ(kelvo_test::RunScenario("items_append_run", {dir_.path(), std::to_string(static_cast<int>(step))}),
+              128 + SIGKILL);
+    EXPECT_EQ(ExpectBeforeOrAfterTheRun(dir_.path(), before), before + 1);
+    ++before;
+  }
+  EXPECT_EQ(kelvo_test::RunScenario("items_append_run", {dir_.path(), "-1"}), 0);
+  EXPECT_EQ(ExpectBeforeOrAfterTheRun(dir_.path(), before), before + kRunRecords + 1);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Transactions between real processes: a writer appends to two tables in
 // one transaction while this process watches; its commit shows both at
 // once, its rollback neither, and killing it mid-transaction leaves the
-// committed tables and a lock file nobody waits on.
+// committed tables and a lock file nobody waits on. Tables held alone roll
+// back a transaction larger than their caches whole.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/types.h>
@@ -63,7 +64,7 @@ void AppendEntry(TDataCursor& cursor, int32_t code) {
 
 // A session with one cursor per table of the ledger.
 struct Ledgers {
-  explicit Ledgers(const std::string& directory) {
+  explicit Ledgers(const std::string& directory, bool exclusive = false) {
     if (!DataEngine()->Initialized()) DataEngine()->Initialize("");
     session = std::make_unique<TDataSession>(DataEngine());
     session->SetLockRetries(200);
@@ -72,6 +73,7 @@ struct Ledgers {
     for (const std::string& name : kTables) {
       cursors.push_back(std::make_unique<TDataCursor>(db));
       cursors.back()->SetTableName(name);
+      cursors.back()->SetExclusive(exclusive);
       cursors.back()->OpenCursor();
     }
   }
@@ -202,6 +204,28 @@ TEST_F(CursorTransactionTest, TableMaintenanceCommitsTheTransactionFirst) {
   EXPECT_FALSE(db_->GetInTransaction());
   Ledgers reader(dir_.path());
   EXPECT_EQ(Counts(reader), "6 5");
+}
+
+TEST_F(CursorTransactionTest, TablesHeldAloneRollBackATransactionLargerThanTheirCaches) {
+  {
+    Ledgers writer(dir_.path(), true);
+    writer.db->StartTransaction(false, {});
+    for (int32_t i = 1; i <= 3 * kAppended; ++i) {
+      for (auto& cursor : writer.cursors) AppendEntry(*cursor, kCommitted + i);
+    }
+    // Far more changed records than the default cache holds.
+    for (auto& cursor : writer.cursors) {
+      TDataTable& table = *cursor->GetDataTable();
+      EXPECT_GT(table.GetPhysicalRecordsUsed(), 2 * table.DataFile().CalculateCapacity());
+    }
+    writer.db->RollbackTransaction(false);
+    EXPECT_EQ(Counts(writer), "5 5");
+    EXPECT_TRUE(IndexesVerify(writer));
+    for (auto& cursor : writer.cursors) AppendEntry(*cursor, 100000);
+  }
+  Ledgers reader(dir_.path());
+  EXPECT_EQ(Counts(reader), "6 6");
+  EXPECT_TRUE(IndexesVerify(reader));
 }
 
 }  // namespace

@@ -294,15 +294,24 @@ TEST_F(BufferedFileTest, SharedFileGrowsWhenEveryBufferIsDirtyOrInUse) {
   file_.PutBuffer(held);
 }
 
-TEST_F(BufferedFileTest, ExclusiveFileFlushesToFreeABufferInsteadOfGrowing) {
-  file_.capacity = 2;
-  MakeFile(5, true);
-  Change(1, 'a');
-  Change(2, 'b');
-  EXPECT_EQ(Cached(3), 3);
-  EXPECT_EQ(file_.BufferCapacity(), 2);
-  EXPECT_EQ(OnDisk(1), 'a');
-  EXPECT_EQ(OnDisk(2), 'b');
+TEST_F(BufferedFileTest, ExclusiveFileSpillsToFreeABufferOnlyWhenItsOwnerAllows) {
+  for (bool may_spill : {true, false}) {
+    SCOPED_TRACE(may_spill);
+    owner_.may_spill = may_spill;
+    file_.capacity = 2;
+    MakeFile(5, true);
+    Change(1, 'a');
+    Change(2, 'b');
+    EXPECT_EQ(Cached(3), 3);
+    EXPECT_EQ(file_.BufferCapacity(), may_spill ? 2 : 2 + 4);
+    EXPECT_EQ(OnDisk(1), may_spill ? 'a' : 1);
+    EXPECT_EQ(OnDisk(2), may_spill ? 'b' : 2);
+    // The owner's flush writes what stayed in the cache.
+    file_.FlushBuffers();
+    EXPECT_EQ(OnDisk(1), 'a');
+    EXPECT_EQ(OnDisk(2), 'b');
+    file_.CloseFile();
+  }
 }
 
 TEST_F(BufferedFileTest, FailedFlushKeepsTheChangesQueuedForTheNextFlush) {
