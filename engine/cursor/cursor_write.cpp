@@ -111,6 +111,8 @@ TDataCursor::TWriteIndex& TDataCursor::WriteIndex(int32_t IndexPos) {
 // ---- Write section ------------------------------------------------------------------
 
 void TDataCursor::EnterWriteSection() {
+  // Writes after lost ones would build a table that only looks whole.
+  if (FLostUnflushedWrites) RaiseError(NUXTOR_WRITEERR);
   if (GetInTransaction()) {
     CheckForCursorChanges();
   } else {
@@ -135,6 +137,8 @@ void TDataCursor::DiscardFailedWrite() {
   // Inside a transaction the caches also hold the transaction's earlier
   // writes: its rollback discards the failed one with them.
   if (GetInTransaction()) return;
+  // Unflushed earlier writes go with the failed one.
+  if (!FlushEveryWrite()) FLostUnflushedWrites = true;
   // Dropping comes first and cannot fail; re-reading the headers from the
   // files then undoes the counters this write changed in memory.
   FDataTable->FreeBuffers(false, false, false);

@@ -100,6 +100,7 @@ void TDataCursor::RaiseError(uint16_t code, std::string_view field_name, std::st
 
 void TDataCursor::OpenCursor(bool NoRemoteCall, bool InitializeOnly) {
   if (FIsOpen) return;
+  FLostUnflushedWrites = false;
   if (GetIsRemote()) {
     // A result set's table comes in the reply of its statement, still
     // being read.

@@ -616,11 +616,18 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   void FlushBuffers(bool ForceFlush, bool AdjustBuffers, bool ForceDataHeader, bool ForceIndexHeader,
                     bool ForceBlobHeader);
   void FlushOSBuffers();
-  // Whether a write goes to disk at once: not for a temporary table of
-  // this cursor alone (a statement's result), which no other process
-  // reads and which is removed when closed; its buffers reach the disk
-  // when the cache needs them.
-  bool FlushEveryWrite() const { return !(FTemporary && FExclusive); }
+  // Whether a write goes to disk at once: not for a table of this cursor
+  // alone that no other process sees, a temporary one (a statement's
+  // result, removed when closed) or a rebuild's work table (under a name of
+  // its own until the safe replacement flushes it and puts it in place);
+  // its buffers reach the disk when the cache needs them, and at the end.
+  bool FlushEveryWrite() const { return !((FTemporary || FUnseen) && FExclusive); }
+  // Marks the table as one no other process sees (see FlushEveryWrite).
+  void SetUnseen(bool Value) { FUnseen = Value; }
+  // Whether a failed write had to drop earlier writes that were not yet on
+  // disk (a table that is not flushed after every write): the table then
+  // misses records and must not be put in place.
+  bool GetLostUnflushedWrites() const { return FLostUnflushedWrites; }
   void FreeBuffers(bool AdjustBuffers, bool ReadHeaders, bool ReadIndexes);
   int64_t GetTableSize() const;
   int64_t GetDataFileSize() const;
@@ -1075,6 +1082,8 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   bool FResultSet = false;
   bool FSourceTable = false;
   bool FTemporary = false;
+  bool FUnseen = false;              // no other process sees the table
+  bool FLostUnflushedWrites = false;  // see GetLostUnflushedWrites
   bool FSystemOpen = false;       // opened by the engine itself
   bool FCachedUpdates = false;    // the in-memory table of cached updates
   // The copy of cached updates for its whole life (FCachedUpdates is off

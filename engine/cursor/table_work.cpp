@@ -11,7 +11,9 @@
 #include "engine/storage/data_directory.h"
 #include "engine/storage/data_engine.h"
 #include "engine/storage/data_table.h"
+#include "engine/storage/engine_error.h"
 #include "engine/storage/engine_file.h"
+#include "engine/storage/error_codes.h"
 #include "engine/storage/path_helpers.h"
 #include "engine/storage/table_replacement.h"
 #include "engine/storage/text_forms.h"
@@ -61,6 +63,9 @@ TDataCursor& TTableWork::Cursor(std::string_view error_table_name) {
     FCursor->SetTableName(FWorkName);
     FCursor->SetErrorTableName(error_table_name);
     FCursor->SetExclusive(true);
+    // Nobody else opens the work table: it reaches the disk once, before
+    // the replacement, not after every record.
+    FCursor->SetUnseen(true);
   }
   return *FCursor;
 }
@@ -79,6 +84,8 @@ void TTableWork::CopyFilesOf(TDataTable& table) {
 
 void TTableWork::ReplaceTable(bool suppress_backups, TKeptNames kept) {
   if (FCursor != nullptr) {
+    // A write that failed took unflushed records with it: the table stays.
+    if (FCursor->GetLostUnflushedWrites()) NUXTORError(NUXTOR_WRITEERR);
     FCursor->CloseCursor(false);
     FCursor.reset();
   }

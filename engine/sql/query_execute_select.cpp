@@ -195,6 +195,10 @@ bool TDataQuery::ExecuteSelect() {
       Plan("");
     }
     cursor.DropFilter(nullptr);
+    // Refreshed before the WHERE filter is placed: activating the filter
+    // builds it on the fresh state, and a refresh after it would build it
+    // a second time.
+    cursor.ForceRefresh();
     if (FWhereExpressionTokens) {
       GenerateWherePlan();
       if (plan) {
@@ -222,7 +226,6 @@ bool TDataQuery::ExecuteSelect() {
       }
       cursor.ActivateFilter(filter);
     }
-    cursor.ForceRefresh();
     cursor.SetToBegin();
     FRowsAffected = cursor.GetRecordCount();
     FIsOpen = true;

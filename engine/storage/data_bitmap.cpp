@@ -66,9 +66,23 @@ void TDataBitmap::ClearBit(int32_t record) {
 }
 
 int32_t TDataBitmap::TotalBitsSet() const {
-  int32_t total = 0;
-  for (int32_t w = 0; w < FNumOfWords; ++w) total += std::popcount(Word(w));
-  return total;
+  // Eight bytes at a time, whatever their order (a count does not care),
+  // with the bit-slicing count: without a population-count instruction in
+  // the target, std::popcount is a library call per word.
+  const uint8_t* bytes = FBitmap.data();
+  const size_t length = static_cast<size_t>(FNumOfWords) * 4;
+  int64_t total = 0;
+  size_t at = 0;
+  for (; at + 8 <= length; at += 8) {
+    uint64_t v;
+    std::memcpy(&v, bytes + at, 8);
+    v -= (v >> 1) & 0x5555555555555555ull;
+    v = (v & 0x3333333333333333ull) + ((v >> 2) & 0x3333333333333333ull);
+    v = (v + (v >> 4)) & 0x0f0f0f0f0f0f0f0full;
+    total += static_cast<int64_t>((v * 0x0101010101010101ull) >> 56);
+  }
+  for (; at < length; ++at) total += std::popcount(bytes[at]);
+  return static_cast<int32_t>(total);
 }
 
 bool TDataBitmap::NextBitsSet(int32_t& position, int32_t step) const {

@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "engine/cursor/full_text_words.h"
+#include "engine/cursor/table_work.h"
 #include "engine/storage/data_header.h"
 #include "engine/storage/error_codes.h"
 #include "engine/storage/md5.h"
+#include "engine/storage/os_layer.h"
 #include "engine/storage/table_replacement.h"
 #include "tests/engine/cursor/maintenance_fixture.h"
 #include "tests/support/scenario.h"
@@ -343,6 +345,34 @@ TEST_F(FullTextMaintenanceTest, TextKeysAndParametersSurviveOptimizeRepairAndEmp
   emptier.CloseCursor(false);
   EXPECT_EQ(Found("casa", own), std::vector<int32_t>{});
   EXPECT_TRUE(own);
+}
+
+// A work table reaches the disk only when its cache is full and at the
+// end: a write that fails on it takes the unwritten records with it, so
+// later writes fail and the table is never put in place.
+TEST_F(MaintenanceTest, AWorkTableThatLostUnwrittenRecordsIsNeverPutInPlace) {
+  MakeClientes(kRows);
+  const std::vector<Row> before = TableRows();
+  {
+    TTableWork work(*db_, "Clientes");
+    TDataCursor& target = work.Cursor("Clientes");
+    TTableCreateParams params = ClientesTable();
+    target.CreateTable(params, true, false);
+    target.OpenCursor();
+    // The first write to disk (the cache making room) fails.
+    OSFailNext(TOSFault::Write);
+    int32_t failed_at = 0;
+    for (int32_t code = 1; code <= 5000 && failed_at == 0; ++code) {
+      if (ErrorOf([&] { AddRow(target, code, NameOf(code), NotesOf(code)); }) != 0) failed_at = code;
+    }
+    OSClearFaults();
+    EXPECT_GT(failed_at, 1);
+    EXPECT_EQ(ErrorOf([&] { AddRow(target, 9999, NameOf(1), NotesOf(1)); }), NUXTOR_WRITEERR);
+    target.CloseCursor(false);
+    EXPECT_EQ(ErrorOf([&] { work.ReplaceTable(true); }), NUXTOR_WRITEERR);
+  }
+  EXPECT_EQ(TableRows(), before);
+  EXPECT_TRUE(Leftovers().empty());
 }
 
 }  // namespace
