@@ -198,7 +198,7 @@ const Case kCases[] = {
     {"TAN(0)", "0"},
     {"RAND() >= 0 AND RAND() < 1", "TRUE"},
     {"RAND(10) BETWEEN 0 AND 9", "TRUE"},
-    {"CEILING(RAND(10)) = FLOOR(RAND(1))", "FALSE"},
+    {"RAND(1)", "0"},
     {"LASTAUTOINC('Clientes')", "0"},
     {"LENGTH(CURRENT_GUID)", "38"},
     {"CURRENT_DATE = CURRENT_DATE", "TRUE"},
