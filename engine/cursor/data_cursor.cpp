@@ -112,6 +112,7 @@ void TDataCursor::OpenCursor(bool NoRemoteCall, bool InitializeOnly) {
   if (!InitializeOnly) {
     FDataTable = FDataDirectory->OpenDataTable(FTableName, FErrorTableName, FExclusive, FTemporary, FResultSet,
                                                FSourceTable, FSystemOpen, !(FRepairing || FAlteringStructure));
+    if (FUnseen && FExclusive) FDataTable->SetUnseen(true);
   }
   FIsOpen = true;
   try {

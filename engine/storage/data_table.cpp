@@ -63,7 +63,7 @@ bool TDataTable::ForceBufferFlush() const { return GetDataSession()->GetForceBuf
 
 bool TDataTable::StrictChangeDetection() const { return GetDataSession()->GetStrictChangeDetection(); }
 
-bool TDataTable::MaySpillChanges() const { return !UsesJournal() && !FInTransaction; }
+bool TDataTable::MaySpillChanges() const { return (!UsesJournal() || FUnseen) && !FInTransaction; }
 
 bool TDataTable::LazyReadLock(TDataCursor* cursor) {
   // The cursor's operation releases this read lock at its end; without a

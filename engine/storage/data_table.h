@@ -43,7 +43,9 @@
 //  8. Changed blocks of a table with a journal, or of one in a transaction,
 //     reach the disk only through FlushBuffers: a full cache grows rather
 //     than write them alone, so a killed writer or a rollback never leaves
-//     some of an operation's blocks written and the rest not.
+//     some of an operation's blocks written and the rest not. An unseen
+//     table (a work table put in place only once complete) may write them
+//     alone: what a killed run leaves is never put in place.
 #pragma once
 
 #include <array>
@@ -325,6 +327,10 @@ class TDataTable : public TTableFileOwner {
   bool GetMarkedReadOnly() const { return FMarkedReadOnly; }
   bool GetTemporary() const { return FTemporary; }
   void SetTemporary(bool value) { FTemporary = value; }
+  // A table no other cursor or process opens (a work table built under a
+  // temporary name and put in place only once complete): a full cache may
+  // write its changes out, since a failed run never puts the table in place.
+  void SetUnseen(bool value) { FUnseen = value; }
   bool GetMissingIndex() const { return FMissingIndex; }
   bool GetInTransaction() const { return FInTransaction; }
   // Set by the database's transaction while the table takes part in it.
@@ -346,7 +352,8 @@ class TDataTable : public TTableFileOwner {
   bool InTransaction() const override { return FInTransaction; }
   bool ForceBufferFlush() const override;
   bool StrictChangeDetection() const override;
-  // Only a table without journal outside a transaction (invariant 8).
+  // Only a table without journal, or an unseen one, outside a transaction
+  // (invariant 8).
   bool MaySpillChanges() const override;
   // Takes the cursor's lazy read lock (false when that found the table
   // changed). REQUIRES without a cursor: the caller already holds the
@@ -409,6 +416,7 @@ class TDataTable : public TTableFileOwner {
   bool FReadOnly = false;
   bool FMarkedReadOnly = false;
   bool FTemporary = false;
+  bool FUnseen = false;
   TDataTableLocks* FDataTableLocks = nullptr;  // entry in the database's lock file; see invariant 2
   TDataBitmap FRecordLocks;             // records locked through this database
   TDataBitmap FTransactionRecordLocks;  // unlocked in the transaction, still held
