@@ -16,6 +16,8 @@
 #include "engine/storage/data_session.h"
 #include "engine/storage/engine_error.h"
 #include "engine/storage/error_codes.h"
+#include "engine/storage/field_definition.h"
+#include "engine/storage/field_types.h"
 #include "engine/storage/remote_session.h"
 #include "tests/engine/dataset/procedure_server_access.h"
 #include "tests/engine/dataset/session_fixture.h"
@@ -206,18 +208,81 @@ TEST_F(ServerProcedureTest, AUserWithoutTheRightIsRefused) {
   EXPECT_FALSE(called);
 }
 
+// One 768-byte definition item.
+void PackDefinition(TRemoteCodec& codec, uint8_t data_type, uint16_t data_size, uint16_t offset) {
+  TFieldDefinition definition;
+  definition.FieldName = "P";
+  definition.DataType = data_type;
+  definition.DataSize = data_size;
+  definition.Offset = offset;
+  uint8_t area[kFieldDefinitionSize];
+  PackFieldDefinition(definition, area, TFieldPacking::Complete);
+  codec.Pack(area, sizeof area);
+}
+
 TEST_F(ServerProcedureTest, AMalformedBlockIsRefusedBeforeTheHandler) {
   bool called = false;
   EngineInstance()->SetOnServerProcedure(
       [&](TNUXTOREngineInstance&, TNUXTORSession&, const std::string&) { called = true; });
   Connect();
-  // More parameters than a block may hold.
-  TParameterBlock too_many;
-  too_many.Definitions.resize(kMaxBlockParameters + 1);
-  for (TFieldDefinition& definition : too_many.Definitions) definition.DataSize = 0;
-  too_many.Record.assign(1, 0);
-  TParameterBlock output;
-  EXPECT_EQ(ErrorCodeOf([&] { client->Remote().CallRemoteProcedure("Cierre", too_many, output); }), NUXTOR_UNCOMPRESS);
+  const std::vector<uint8_t> slot5(5, 1);
+  struct Case {
+    const char* what;
+    std::function<void(TRemoteCodec&)> block;
+  };
+  const std::vector<Case> cases = {
+      {"more parameters than a block holds",
+       [](TRemoteCodec& c) {
+         c.PackU16(kMaxBlockParameters + 1);
+         for (int i = 0; i <= kMaxBlockParameters; ++i) PackDefinition(c, kFieldTypeInteger, 4, 0);
+       }},
+      {"a count the request cannot hold", [](TRemoteCodec& c) { c.PackU16(900); }},
+      {"a short definition",
+       [](TRemoteCodec& c) {
+         c.PackU16(1);
+         const std::vector<uint8_t> area(kFieldDefinitionSize - 1, 0);
+         c.Pack(area.data(), area.size());
+       }},
+      {"a slot of the wrong size",
+       [](TRemoteCodec& c) {
+         c.PackU16(1);
+         PackDefinition(c, kFieldTypeInteger, 4, 0);
+         const uint8_t slot[3] = {1, 2, 3};
+         c.Pack(slot, sizeof slot);
+       }},
+      {"a slot outside the record",
+       [&](TRemoteCodec& c) {
+         c.PackU16(1);
+         PackDefinition(c, kFieldTypeInteger, 4, 3);
+         c.Pack(slot5.data(), slot5.size());
+       }},
+      {"a BLOB slot too short for its length and index",
+       [&](TRemoteCodec& c) {
+         c.PackU16(1);
+         PackDefinition(c, kFieldTypeBlob, 4, 0);
+         c.Pack(slot5.data(), slot5.size());
+         c.Pack(slot5.data(), slot5.size());
+       }},
+      {"a missing slot",
+       [](TRemoteCodec& c) {
+         c.PackU16(2);
+         PackDefinition(c, kFieldTypeSmallInt, 2, 0);
+         PackDefinition(c, kFieldTypeSmallInt, 2, 3);
+         const uint8_t slot[3] = {1, 2, 0};
+         c.Pack(slot, sizeof slot);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TRemoteSession& remote = client->Remote();
+    EXPECT_EQ(ErrorCodeOf([&] {
+                remote.Exchange(kRequestProcedure, [&] {
+                  remote.Codec().PackString("Cierre");
+                  c.block(remote.Codec());
+                }, [] {});
+              }),
+              NUXTOR_UNCOMPRESS);
+  }
   EXPECT_FALSE(called);
   // The connection still serves.
   TNUXTORParams params;
