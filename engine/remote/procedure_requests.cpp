@@ -2,7 +2,10 @@
 // parameters come in as a parameter block with its BLOB copies, the host's
 // procedure hook runs them (none installed: no results), its progress goes
 // to the client as interim replies, and the results go back as a block.
+#include <functional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "engine/remote/data_server.h"
 #include "engine/remote/server_thread.h"
