@@ -154,6 +154,12 @@ class TNUXTOREngine : public TComponent, public TNUXTORServerAdministration {
   TNUXTOREngineInstance::TServerScheduledEvent& OnServerScheduledEvent() {
     return FInstance->OnServerScheduledEvent;
   }
+  const TNUXTOREngineInstance::TServerProcedureEvent& OnServerProcedure() const {
+    return FInstance->OnServerProcedure();
+  }
+  void SetOnServerProcedure(TNUXTOREngineInstance::TServerProcedureEvent value) {
+    FInstance->SetOnServerProcedure(std::move(value));
+  }
   const TNUXTOREngineInstance::TTextIndexFilterEvent& OnTextIndexFilter() const {
     return FInstance->OnTextIndexFilter();
   }

@@ -252,6 +252,7 @@ void TNUXTOREngineInstance::RemoveRoutines() {
   FHandle->SetDecryptBlockCallback(nullptr, nullptr);
   FHandle->SetCryptoResetCallback(nullptr, nullptr);
   FHandle->SetCustomFunctionCallback(nullptr, nullptr);
+  FHandle->SetServerProcedureCallback(nullptr, nullptr);
 }
 
 void TNUXTOREngineInstance::SetOnTextIndexFilter(TTextIndexFilterEvent value) noexcept {

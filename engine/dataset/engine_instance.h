@@ -250,6 +250,17 @@ class TNUXTOREngineInstance : public TNUXTORServerAdministration {
   const TCustomFunctionEvent& OnCustomFunction() const { return FOnCustomFunction; }
   void SetOnCustomFunction(TCustomFunctionEvent value) noexcept;
 
+  // A server procedure a client called, installed only while assigned
+  // (none: the server answers no results). `session` wraps the client's
+  // engine session for the call; its RemoteParams hold the parameters that
+  // came in and, after the handler, those that go back. It runs on the
+  // client's server thread; SendProcedureProgress on `session` reaches that
+  // client. What the handler raises is the client's error.
+  using TServerProcedureEvent =
+      std::function<void(TNUXTOREngineInstance& sender, TNUXTORSession& session, const std::string& procedure_name)>;
+  const TServerProcedureEvent& OnServerProcedure() const { return FOnServerProcedure; }
+  void SetOnServerProcedure(TServerProcedureEvent value) noexcept;
+
   // Store the event and install the engine's hook (or remove it for none).
   // Any time; never raise. A handler that raises leaves the engine's value
   // (the text as it was, the word included).
@@ -382,6 +393,7 @@ class TNUXTOREngineInstance : public TNUXTORServerAdministration {
   TCryptoBlockEvent FOnDecryptBlock;
   TCryptoResetEvent FOnCryptoReset;
   TCustomFunctionEvent FOnCustomFunction;
+  TServerProcedureEvent FOnServerProcedure;
   TEngineType FEngineType = TEngineType::etClient;
   std::string FEngineSignature;
   bool FLargeFileSupport = false;

@@ -22,6 +22,7 @@
 #include "engine/storage/data_session.h"
 #include "engine/storage/engine_error.h"
 #include "engine/storage/error_codes.h"
+#include "engine/storage/parameter_block.h"
 
 namespace nuxtor {
 
@@ -381,7 +382,28 @@ void CustomFunctionRoutine(void* client, std::string_view function_name, uint16_
   result = std::move(buffer);
 }
 
+// The server procedure hook: the client's parameters go into the
+// RemoteParams of a session component wrapping the client's engine session,
+// the handler runs, and the parameters it leaves there go back.
+void ServerProcedureRoutine(void* client, TEngineCallbackSession* engine_session, std::string_view procedure_name,
+                            const TParameterBlock& parameters, TParameterBlock& results) {
+  TNUXTOREngineInstance& instance = *static_cast<TNUXTOREngineInstance*>(client);
+  auto* data_session = dynamic_cast<TDataSession*>(engine_session);
+  if (!instance.OnServerProcedure() || data_session == nullptr) return;
+  TNUXTORSession session;
+  session.SetHandle(data_session);
+  session.RemoteParams().PutParameterBlock(parameters);
+  instance.OnServerProcedure()(instance, session, AnsiToUtf8(procedure_name));
+  session.RemoteParams().GetParameterBlock(results, TNUXTORSession::kMaxProcedureParams);
+}
+
 }  // namespace
+
+void TNUXTOREngineInstance::SetOnServerProcedure(TServerProcedureEvent value) noexcept {
+  FOnServerProcedure = std::move(value);
+  FHandle->SetServerProcedureCallback(FOnServerProcedure ? this : nullptr,
+                                      FOnServerProcedure ? ServerProcedureRoutine : nullptr);
+}
 
 void TNUXTOREngineInstance::SetOnCustomFunction(TCustomFunctionEvent value) noexcept {
   FOnCustomFunction = std::move(value);

@@ -36,8 +36,6 @@ constexpr std::string_view kInactiveSessionText = "Cannot perform this operation
 constexpr uint16_t kMinimumRemoteTimeout = 60;
 constexpr uint16_t kMinimumPingInterval = 30;
 constexpr uint16_t kMaximumProgressSteps = 100;
-// The parameters one server procedure call carries at most.
-constexpr int32_t kMaxProcedureParams = 1023;
 
 [[noreturn]] void Raise(std::string_view message) { throw EDatabaseError(std::string(message)); }
 
@@ -570,10 +568,10 @@ void TNUXTORSession::CallRemoteProcedure(std::string_view procedure_name) {
   FRemoteParams.PutParameterBlock(output);
 }
 
-void TNUXTORSession::SendProcedureProgress(std::string_view, uint16_t, bool&) {
+void TNUXTORSession::SendProcedureProgress(std::string_view status, uint16_t percent_done, bool& abort) {
   // Only a procedure running inside a server has a client to tell.
   if (EngineInstance()->EngineType() != TEngineType::etServer || !FAcquiredHandle || !Active()) return;
-  DataEngine()->RaiseUnsupported("procedure progress needs the database server");
+  FHandle->Remote().DoProcedureProgress(Utf8ToAnsi(status), percent_done, abort);
 }
 
 void TNUXTORSession::RemoveAllRemoteMemoryTables() {

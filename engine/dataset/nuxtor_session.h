@@ -235,6 +235,8 @@ class TNUXTORSession : public TComponent, public TRegisteredSession, public IDBS
   TNUXTORParams& RemoteParams() { return FRemoteParams; }
   // "Parameter '<name>' not found" when there is none.
   TNUXTORParam* RemoteParamByName(std::string_view name) const { return FRemoteParams.ParamByName(name); }
+  // The parameters one server procedure call carries at most.
+  static constexpr int32_t kMaxProcedureParams = 1023;
   // Requires an active session. Sends RemoteParams (at most 1023) to the
   // server's procedure and replaces them with the ones it returns; a local
   // session has no server, so they come back empty. A failed call leaves

@@ -345,16 +345,4 @@ void TServerThread::DoUserRequest(uint16_t code) {
   EndReply();
 }
 
-void TServerThread::DoProcedure() {
-  const std::string name = FCodec.UnpackText();
-  if (!FDataServer->Config().CheckForProcedure(SessionUserName(), name)) {
-    FDataServer->Engine()->RaiseError(NUXTOR_REMOTENOPROC, "", SessionUserName(), "", "", "", "", "", name, "", 0,
-                                      0);
-  }
-  // nxserver runs no server procedures: the output block is empty.
-  BeginReply(0);
-  FCodec.PackU16(0);
-  EndReply();
-}
-
 }  // namespace nuxtor

@@ -452,8 +452,7 @@ class TDataEngine {
   // Results are cleared first; the session is marked inside the engine
   // during the call.
   void ServerProcedure(TEngineCallbackSession* session, std::string_view procedure_name,
-                       const std::vector<uint8_t>& parameters, int32_t& result_count,
-                       std::vector<uint8_t>& results);
+                       const TParameterBlock& parameters, TParameterBlock& results);
 
  private:
   void CheckInactive() const;

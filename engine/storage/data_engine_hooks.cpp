@@ -11,6 +11,7 @@
 #include "engine/storage/blowfish.h"
 #include "engine/storage/data_engine.h"
 #include "engine/storage/error_codes.h"
+#include "engine/storage/parameter_block.h"
 
 namespace nuxtor {
 
@@ -386,13 +387,11 @@ void TDataEngine::ServerScheduledEvent(std::string_view event_name, bool& comple
 }
 
 void TDataEngine::ServerProcedure(TEngineCallbackSession* session, std::string_view procedure_name,
-                                  const std::vector<uint8_t>& parameters, int32_t& result_count,
-                                  std::vector<uint8_t>& results) {
-  result_count = 0;
-  results.clear();
+                                  const TParameterBlock& parameters, TParameterBlock& results) {
+  results = TParameterBlock{};
   if (!FIsServer || !FServerProcedure) return;
   TInsideEngineScope inside(session);
-  FServerProcedure.Function(FServerProcedure.Client, session, procedure_name, parameters, result_count, results);
+  FServerProcedure.Function(FServerProcedure.Client, session, procedure_name, parameters, results);
 }
 
 }  // namespace nuxtor

@@ -19,6 +19,7 @@ namespace nuxtor {
 class TDataDirectory;
 class TDataCursor;
 struct TFieldDefinition;
+struct TParameterBlock;
 
 // What the engine needs of a session while a host callback runs for it: the
 // flag that marks the session as working inside the engine. The session
@@ -123,10 +124,11 @@ using TServerLoginCallback = void (*)(void* client, std::string_view user_name, 
 using TServerLogoutCallback = void (*)(void* client, std::string_view user_name, void* user_data);
 using TServerDisconnectCallback = void (*)(void* client, void* user_data, std::string_view last_client_address);
 using TServerScheduledEventCallback = void (*)(void* client, std::string_view event_name, bool& completed);
-// Runs a server procedure: parameters in, results out (cleared first).
+// Runs a server procedure for a client's session: parameters in, results
+// out (empty at the call). What it raises is the client's error.
 using TServerProcedureCallback = void (*)(void* client, TEngineCallbackSession* session,
-                                          std::string_view procedure_name, const std::vector<uint8_t>& parameters,
-                                          int32_t& result_count, std::vector<uint8_t>& results);
+                                          std::string_view procedure_name, const TParameterBlock& parameters,
+                                          TParameterBlock& results);
 
 // A hook: client data and callback, both null while unset.
 template <typename Callback>

@@ -20,10 +20,6 @@ constexpr size_t kMaxUserConnectionsDefault = 100;
 // Width of each part of a schedule as it travels.
 constexpr size_t kDaysWidth = 7;
 constexpr size_t kMonthsWidth = 12;
-// A BLOB slot: null flag, 4-byte length, 4-byte index into the BLOB copies.
-constexpr size_t kBlobLengthOffset = 1;
-constexpr size_t kBlobIndexOffset = 5;
-constexpr size_t kBlobSlotSize = 9;
 
 void PackFixed(TRemoteCodec& codec, const std::string& text, size_t width) {
   std::string value = text.substr(0, width);
@@ -519,69 +515,9 @@ double TRemoteSession::GetRemoteUTCDateTime() {
 
 // ---- Server procedures -------------------------------------------------------------
 
-void TRemoteSession::PackParameters(const TParameterBlock& parameters) {
-  FCodec.PackU16(static_cast<uint16_t>(parameters.Definitions.size()));
-  uint8_t area[kFieldDefinitionSize];
-  for (const TFieldDefinition& definition : parameters.Definitions) {
-    PackFieldDefinition(definition, area, TFieldPacking::Complete);
-    FCodec.Pack(area, sizeof area);
-  }
-  for (const TFieldDefinition& definition : parameters.Definitions) {
-    const size_t slot_size = static_cast<size_t>(definition.DataSize) + 1;
-    if (!FieldFits(parameters.Record.size(), definition.Offset, slot_size)) NUXTORError(NUXTOR_COMPRESS);
-    const uint8_t* slot = parameters.Record.data() + definition.Offset;
-    if (definition.DataType != kFieldTypeBlob) {
-      FCodec.Pack(slot, slot_size);
-      continue;
-    }
-    // The slot names its BLOB by index; the length travels as the copy's own.
-    if (slot_size < kBlobSlotSize) NUXTORError(NUXTOR_COMPRESS);
-    const int32_t index = ReadI32(std::span<const uint8_t>(slot, slot_size), kBlobIndexOffset);
-    static const std::vector<uint8_t> kNoBlob;
-    const std::vector<uint8_t>& blob = slot[0] != 0 && index >= 0 && static_cast<size_t>(index) < parameters.Blobs.size()
-                                           ? parameters.Blobs[static_cast<size_t>(index)]
-                                           : kNoBlob;
-    std::vector<uint8_t> copy(slot, slot + slot_size);
-    WriteI32(copy, kBlobLengthOffset, static_cast<int32_t>(blob.size()));
-    FCodec.Pack(copy.data(), copy.size());
-    FCodec.Pack(blob.data(), blob.size());
-  }
-}
+void TRemoteSession::PackParameters(const TParameterBlock& parameters) { PackParameterBlock(FCodec, parameters); }
 
-void TRemoteSession::UnpackParameters(TParameterBlock& parameters) {
-  parameters = TParameterBlock{};
-  const uint16_t count = FCodec.UnpackU16();
-  std::vector<uint8_t> area;
-  size_t record_size = 0;
-  for (uint16_t i = 0; i < count; ++i) {
-    if (FCodec.UnpackBytes(area) != kFieldDefinitionSize) NUXTORError(NUXTOR_UNCOMPRESS);
-    parameters.Definitions.push_back(UnpackFieldDefinition(area.data(), TFieldPacking::Complete));
-    record_size += static_cast<size_t>(parameters.Definitions.back().DataSize) + 1;
-  }
-  // Every slot travels in the reply: a block claiming more is damage, not
-  // a reason to allocate.
-  if (record_size > static_cast<size_t>(std::max<int64_t>(FCodec.RemainingReplySize(), 0))) {
-    NUXTORError(NUXTOR_UNCOMPRESS);
-  }
-  parameters.Record.assign(record_size, 0);
-  std::vector<uint8_t> slot;
-  for (const TFieldDefinition& definition : parameters.Definitions) {
-    const size_t slot_size = static_cast<size_t>(definition.DataSize) + 1;
-    if (static_cast<size_t>(FCodec.UnpackBytes(slot)) != slot_size ||
-        !FieldFits(record_size, definition.Offset, slot_size)) {
-      NUXTORError(NUXTOR_UNCOMPRESS);
-    }
-    if (definition.DataType == kFieldTypeBlob) {
-      if (slot_size < kBlobSlotSize) NUXTORError(NUXTOR_UNCOMPRESS);
-      std::vector<uint8_t> blob;
-      FCodec.UnpackBytes(blob);
-      WriteI32(slot, kBlobLengthOffset, static_cast<int32_t>(blob.size()));
-      WriteI32(slot, kBlobIndexOffset, static_cast<int32_t>(parameters.Blobs.size()));
-      parameters.Blobs.push_back(std::move(blob));
-    }
-    std::memcpy(parameters.Record.data() + definition.Offset, slot.data(), slot_size);
-  }
-}
+void TRemoteSession::UnpackParameters(TParameterBlock& parameters) { UnpackParameterBlock(FCodec, parameters); }
 
 void TRemoteSession::CallRemoteProcedure(std::string_view procedure_name, const TParameterBlock& input,
                                          TParameterBlock& output) {

@@ -181,6 +181,10 @@ void TRemoteSession::SetProcedureProgressCallback(void* client_data, TProcedureP
   FProcedureProgressCallback = callback;
 }
 
+void TRemoteSession::DoProcedureProgress(std::string_view status, uint16_t percent, bool& abort) {
+  if (FProcedureProgressCallback != nullptr) FProcedureProgressCallback(FProcedureProgressData, status, percent, abort);
+}
+
 // ---- Callbacks ------------------------------------------------------------------
 
 bool TRemoteSession::DoTimeout() {
@@ -637,7 +641,7 @@ void TRemoteSession::Receive(uint16_t& callback_type) {
       std::string status = FCodec.UnpackText();
       const uint16_t percent = FCodec.UnpackU16();
       answer = FCodec.UnpackBool();
-      if (FProcedureProgressCallback != nullptr) FProcedureProgressCallback(FProcedureProgressData, status, percent, answer);
+      DoProcedureProgress(status, percent, answer);
     } else {
       return;
     }

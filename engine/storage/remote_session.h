@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "engine/storage/engine_error.h"
+#include "engine/storage/parameter_block.h"
 #include "engine/storage/field_definition.h"
 #include "engine/storage/remote_connection.h"
 #include "engine/storage/remote_request.h"
@@ -94,15 +95,6 @@ inline constexpr size_t kReconnectTokenSize = 16;
 // sent again after a reconnection.
 bool RequestChangesNothing(uint16_t request_code);
 
-// Parameters of a server procedure or a statement: definitions, a record
-// buffer holding each slot at its definition's offset, and the BLOB copies
-// that BLOB slots point to by index (bytes 5-8 of the 9-byte slot).
-struct TParameterBlock {
-  std::vector<TFieldDefinition> Definitions;
-  std::vector<uint8_t> Record;
-  std::vector<std::vector<uint8_t>> Blobs;
-};
-
 class TRemoteSession {
  public:
   explicit TRemoteSession(TDataSession* owner);
@@ -139,6 +131,10 @@ class TRemoteSession {
   void SetTraceCallback(void* client_data, TTraceCallback callback);
   void SetReconnectCallback(void* client_data, TReconnectCallback callback);
   void SetProcedureProgressCallback(void* client_data, TProcedureProgressCallback callback);
+  // Hands a server procedure's progress to the procedure-progress callback,
+  // if any: on a client, the progress its server reported; on the server,
+  // the progress the running procedure reports for its client.
+  void DoProcedureProgress(std::string_view status, uint16_t percent, bool& abort);
 
   // ---- Connection and login
   // Opens the connection and runs the connection exchange; 11280 when the
