@@ -245,10 +245,14 @@ class TServerThread final : public TBaseThread {
   // handler serves gets the invalid-request reply.
   void DoDataRequest(uint16_t code);
   bool DoCursorRequest(uint16_t code);
+  // SQL statements (statement_requests.cpp); false for a code it does not
+  // serve.
+  bool DoStatementRequest(uint16_t code);
 
   // Handles, rights and bounded reads.
   TServerDatabase& DatabaseParam();
   TServerCursor& CursorParam();
+  TServerStatement& StatementParam();
   // A cursor handle whose cursor has a table open (else as unknown).
   TServerCursor& OpenCursorParam();
   TServerDatabase& DatabaseOf(const TServerCursor& cursor);
@@ -305,6 +309,16 @@ class TServerThread final : public TBaseThread {
   // The field slots of 1340 and 1350 into `record`; BLOB bytes into
   // `blob_values`, one per BLOB field in field order.
   void UnpackFieldSlots(TDataCursor& cursor, uint8_t* record, std::vector<std::vector<uint8_t>>& blob_values);
+
+  // Statements (statement_requests.cpp).
+  void DoPrepareStatement();
+  void DoExecuteStatement();
+  // The result description of a prepared SELECT; registers its cursor.
+  void PackResultDescription(TServerStatement& entry);
+  void ForgetResultCursor(TServerStatement& entry);
+  // The statement's callbacks that `type` takes and the client asked for,
+  // as interim replies; type 0 removes them all.
+  void InstallStatementCallbacks(TQueryStatement& statement, uint8_t type, bool progress, bool data_lost, bool log);
 
   // Tables and indexes (table_requests.cpp).
   bool DoTableRequest(uint16_t code);

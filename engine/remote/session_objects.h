@@ -24,6 +24,7 @@ namespace nuxtor {
 
 class TDataCursor;
 class TDataDirectory;
+class TQueryStatement;
 
 struct TServerDatabase {
   TDataDirectory* Database = nullptr;
@@ -40,6 +41,17 @@ struct TServerCursor {
   bool Synchronized = false;
 };
 
+// A statement the client created; its database owns it (and frees it when
+// closed for good). A prepared SELECT's result cursor has a cursor handle
+// of its own, so the client's cursor requests reach it.
+struct TServerStatement {
+  TQueryStatement* Statement = nullptr;
+  int32_t DatabaseHandle = 0;
+  TDataDirectory* Database = nullptr;
+  int32_t ResultCursorHandle = 0;
+  std::string SqlText;  // as prepared, for the log of a failure
+};
+
 class TSessionObjects {
  public:
   // Gives candidate handles; the table skips 0 and those in use. Tests
@@ -51,12 +63,16 @@ class TSessionObjects {
 
   int32_t AddDatabase(TServerDatabase entry);
   int32_t AddCursor(TServerCursor entry);
+  int32_t AddStatement(TServerStatement entry);
   // Null for an unknown handle.
   TServerDatabase* FindDatabase(int32_t handle);
   TServerCursor* FindCursor(int32_t handle);
+  TServerStatement* FindStatement(int32_t handle);
+  void RemoveStatement(int32_t handle) { FStatements.erase(handle); }
   void RemoveCursor(int32_t handle) { FCursors.erase(handle); }
   void RemoveDatabase(int32_t handle) { FDatabases.erase(handle); }
-  // Drops every cursor entry of `database` (the engine freed them).
+  // Drops every cursor and statement entry of `database` (the engine freed
+  // them).
   void ForgetCursorsOf(const TDataDirectory* database);
   // The entry of a database of the session already opened on `database`.
   TServerDatabase* EntryOf(const TDataDirectory* database);
@@ -67,6 +83,7 @@ class TSessionObjects {
   THandleGenerator FGenerator;
   std::map<int32_t, TServerDatabase> FDatabases;
   std::map<int32_t, TServerCursor> FCursors;
+  std::map<int32_t, TServerStatement> FStatements;
 };
 
 // The in-memory folder of a client process: its process text with every
@@ -77,5 +94,9 @@ std::string MemoryFolderName(std::string_view process, std::string_view address)
 // True when `file_name` names a file inside the database folder: relative,
 // not empty, and no part of it "..".
 bool InsideDatabaseFolder(std::string_view file_name);
+
+// `sql_text` as the log may show it: the password of every ENCRYPTED WITH
+// made "***".
+std::string MaskStatementPasswords(std::string_view sql_text);
 
 }  // namespace nuxtor

@@ -548,33 +548,40 @@ void TRemoteSession::PackParameters(const TParameterBlock& parameters) {
   }
 }
 
-void TRemoteSession::UnpackParameters(TParameterBlock& parameters) {
+void TRemoteSession::UnpackParameters(TParameterBlock& parameters) { UnpackParameterBlock(FCodec, parameters); }
+
+void UnpackParameterBlock(TRemoteCodec& codec, TParameterBlock& parameters) {
   parameters = TParameterBlock{};
-  const uint16_t count = FCodec.UnpackU16();
+  const uint16_t count = codec.UnpackU16();
+  // Each definition travels whole: a count the message cannot hold is
+  // damage, not a reason to allocate.
+  if (count > kMaxParameterCount ||
+      int64_t{count} * static_cast<int64_t>(kFieldDefinitionSize) > codec.RemainingReplySize()) {
+    NUXTORError(NUXTOR_UNCOMPRESS);
+  }
   std::vector<uint8_t> area;
   size_t record_size = 0;
   for (uint16_t i = 0; i < count; ++i) {
-    if (FCodec.UnpackBytes(area) != kFieldDefinitionSize) NUXTORError(NUXTOR_UNCOMPRESS);
+    if (codec.UnpackBytes(area) != kFieldDefinitionSize) NUXTORError(NUXTOR_UNCOMPRESS);
     parameters.Definitions.push_back(UnpackFieldDefinition(area.data(), TFieldPacking::Complete));
     record_size += static_cast<size_t>(parameters.Definitions.back().DataSize) + 1;
   }
-  // Every slot travels in the reply: a block claiming more is damage, not
-  // a reason to allocate.
-  if (record_size > static_cast<size_t>(std::max<int64_t>(FCodec.RemainingReplySize(), 0))) {
+  // Every slot travels in the message: a block claiming more is damage.
+  if (record_size > static_cast<size_t>(std::max<int64_t>(codec.RemainingReplySize(), 0))) {
     NUXTORError(NUXTOR_UNCOMPRESS);
   }
   parameters.Record.assign(record_size, 0);
   std::vector<uint8_t> slot;
   for (const TFieldDefinition& definition : parameters.Definitions) {
     const size_t slot_size = static_cast<size_t>(definition.DataSize) + 1;
-    if (static_cast<size_t>(FCodec.UnpackBytes(slot)) != slot_size ||
+    if (static_cast<size_t>(codec.UnpackBytes(slot)) != slot_size ||
         !FieldFits(record_size, definition.Offset, slot_size)) {
       NUXTORError(NUXTOR_UNCOMPRESS);
     }
     if (definition.DataType == kFieldTypeBlob) {
       if (slot_size < kBlobSlotSize) NUXTORError(NUXTOR_UNCOMPRESS);
       std::vector<uint8_t> blob;
-      FCodec.UnpackBytes(blob);
+      codec.UnpackBytes(blob);
       WriteI32(slot, kBlobLengthOffset, static_cast<int32_t>(blob.size()));
       WriteI32(slot, kBlobIndexOffset, static_cast<int32_t>(parameters.Blobs.size()));
       parameters.Blobs.push_back(std::move(blob));

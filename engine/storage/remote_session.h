@@ -103,6 +103,14 @@ struct TParameterBlock {
   std::vector<std::vector<uint8_t>> Blobs;
 };
 
+// Most parameters a parameter block may carry.
+inline constexpr uint16_t kMaxParameterCount = 1024;
+
+// Reads a parameter block (PackParameters' layout) from `codec` through
+// its bounded reader: more than kMaxParameterCount parameters, a negative
+// size, or a count or slot the message cannot hold raise 15002.
+void UnpackParameterBlock(TRemoteCodec& codec, TParameterBlock& parameters);
+
 class TRemoteSession {
  public:
   explicit TRemoteSession(TDataSession* owner);

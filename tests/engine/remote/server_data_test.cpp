@@ -207,7 +207,7 @@ TEST_F(ServerDataTest, HandlesRightsAndSizesAreCheckedBeforeTheWork) {
   const Case cases[] = {
       {"770 is served by nobody", admin.get(), 770, [&](TRemoteCodec& c) { c.PackI32(own.GetRemoteID()); },
        NUXTOR_REMOTEINVREQUEST},
-      {"790 waits for the SQL engine", admin.get(), 790, [&](TRemoteCodec& c) { c.PackI32(1); },
+      {"790 on an unknown database", admin.get(), 790, [&](TRemoteCodec& c) { c.PackI32(1); },
        NUXTOR_REMOTEINVREQUEST},
       {"another session's cursor", reader.get(), 190, [&](TRemoteCodec& c) { c.PackI32(own.GetRemoteID()); },
        NUXTOR_REMOTEINVREQUEST},
