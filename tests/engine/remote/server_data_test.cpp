@@ -328,7 +328,10 @@ TEST_F(ServerDataTest, NxtoolTableCommandsWorkOnAServerDatabaseAsOnADirectory) {
   int code = -1;
   for (const std::string command : {"describe {} Articulos", "scan {} Articulos --check-order",
                                     "scan {} Articulos --index '' --check-order", "find {} Articulos Primary 7",
-                                    "find {} Articulos Primary 77"}) {
+                                    "find {} Articulos Primary 77",
+                                    "sql {} 'SELECT Codigo, Nombre FROM Articulos WHERE Codigo > 7 ORDER BY Codigo'",
+                                    "sql {} 'UPDATE Articulos SET Contador = 1 WHERE Codigo = 2'",
+                                    "sql {} 'SELECT Codigo FROM Nada'"}) {
     const size_t at = command.find("{}");
     const auto with = [&](const std::string& target) {
       return command.substr(0, at) + target + command.substr(at + 2);
