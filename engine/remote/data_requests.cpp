@@ -114,7 +114,7 @@ void TServerThread::DoDataRequest(uint16_t code) {
       default:
         break;
     }
-    if (!DoStatementRequest(code) && !DoCursorRequest(code)) DoInvalidRequest();
+    if (!DoStatementRequest(code) && !DoFilterRequest(code) && !DoCursorRequest(code)) DoInvalidRequest();
   } catch (const TInvalidHandle&) {
     DoInvalidRequest();
   }

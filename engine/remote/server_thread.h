@@ -245,9 +245,12 @@ class TServerThread final : public TBaseThread {
   // handler serves gets the invalid-request reply.
   void DoDataRequest(uint16_t code);
   bool DoCursorRequest(uint16_t code);
-  // SQL statements (statement_requests.cpp); false for a code it does not
-  // serve.
+  // SQL statements (statement_requests.cpp) and cursor filters
+  // (filter_requests.cpp); false for a code they do not serve.
   bool DoStatementRequest(uint16_t code);
+  bool DoFilterRequest(uint16_t code);
+  void DoAddExpressionFilter();
+  void DoSwitchFilter(uint16_t code);
 
   // Handles, rights and bounded reads.
   TServerDatabase& DatabaseParam();

@@ -15,7 +15,7 @@ int32_t TSessionObjects::NewHandle() {
   for (;;) {
     const int32_t handle = FGenerator();
     if (handle != 0 && FDatabases.count(handle) == 0 && FCursors.count(handle) == 0 &&
-        FStatements.count(handle) == 0) {
+        FStatements.count(handle) == 0 && FFilters.count(handle) == 0) {
       return handle;
     }
   }
@@ -39,6 +39,26 @@ int32_t TSessionObjects::AddStatement(TServerStatement entry) {
   return handle;
 }
 
+int32_t TSessionObjects::AddFilter(TServerFilter entry) {
+  const int32_t handle = NewHandle();
+  FFilters.emplace(handle, entry);
+  return handle;
+}
+
+TServerFilter* TSessionObjects::FindFilter(int32_t handle) {
+  auto it = FFilters.find(handle);
+  return it == FFilters.end() ? nullptr : &it->second;
+}
+
+void TSessionObjects::RemoveCursor(int32_t handle) {
+  ForgetFiltersOf(handle);
+  FCursors.erase(handle);
+}
+
+void TSessionObjects::ForgetFiltersOf(int32_t cursor_handle) {
+  std::erase_if(FFilters, [&](const auto& item) { return item.second.CursorHandle == cursor_handle; });
+}
+
 TServerStatement* TSessionObjects::FindStatement(int32_t handle) {
   auto it = FStatements.find(handle);
   return it == FStatements.end() ? nullptr : &it->second;
@@ -57,6 +77,7 @@ TServerCursor* TSessionObjects::FindCursor(int32_t handle) {
 void TSessionObjects::ForgetCursorsOf(const TDataDirectory* database) {
   for (auto it = FCursors.begin(); it != FCursors.end();) {
     if (it->second.Database == database) {
+      ForgetFiltersOf(it->first);
       it = FCursors.erase(it);
     } else {
       ++it;

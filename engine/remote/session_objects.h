@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/cursor/data_cursor.h"
 #include "engine/storage/data_session.h"
 
 namespace nuxtor {
@@ -52,6 +53,12 @@ struct TServerStatement {
   std::string SqlText;  // as prepared, for the log of a failure
 };
 
+// A filter the client added to one of its cursors; the cursor owns it.
+struct TServerFilter {
+  TDataCursor::TFilter* Filter = nullptr;
+  int32_t CursorHandle = 0;
+};
+
 class TSessionObjects {
  public:
   // Gives candidate handles; the table skips 0 and those in use. Tests
@@ -64,12 +71,18 @@ class TSessionObjects {
   int32_t AddDatabase(TServerDatabase entry);
   int32_t AddCursor(TServerCursor entry);
   int32_t AddStatement(TServerStatement entry);
+  int32_t AddFilter(TServerFilter entry);
   // Null for an unknown handle.
   TServerDatabase* FindDatabase(int32_t handle);
   TServerCursor* FindCursor(int32_t handle);
   TServerStatement* FindStatement(int32_t handle);
   void RemoveStatement(int32_t handle) { FStatements.erase(handle); }
-  void RemoveCursor(int32_t handle) { FCursors.erase(handle); }
+  TServerFilter* FindFilter(int32_t handle);
+  void RemoveFilter(int32_t handle) { FFilters.erase(handle); }
+  // Drops the cursor's entry and those of its filters.
+  void RemoveCursor(int32_t handle);
+  // Drops the entries of the cursor's filters.
+  void ForgetFiltersOf(int32_t cursor_handle);
   void RemoveDatabase(int32_t handle) { FDatabases.erase(handle); }
   // Drops every cursor and statement entry of `database` (the engine freed
   // them).
@@ -84,6 +97,7 @@ class TSessionObjects {
   std::map<int32_t, TServerDatabase> FDatabases;
   std::map<int32_t, TServerCursor> FCursors;
   std::map<int32_t, TServerStatement> FStatements;
+  std::map<int32_t, TServerFilter> FFilters;
 };
 
 // The in-memory folder of a client process: its process text with every
