@@ -338,6 +338,14 @@ class TServerThread final : public TBaseThread {
   // full-text index definition.
   void UnpackTableStructure(TTableCreateParams& params);
 
+  // Interim replies of a running request: progress (2), stepped progress
+  // (4), log (5), and the data-loss question (6), which the client answers
+  // (no answer: nothing is lost).
+  void SendProgressCallback(uint16_t percent);
+  void SendSteppedProgressCallback(const std::string& text, uint16_t percent);
+  void SendLogCallback(const std::string& text);
+  void AskDataLost(uint8_t cause, const std::string& context, bool& go_on, bool& stop_asking);
+
   // The callbacks of a cursor for one request, sent to the client as
   // interim replies: progress (2), stepped progress (4), log (5) and the
   // data-loss question (6, answered by the client).

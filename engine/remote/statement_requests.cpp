@@ -31,11 +31,7 @@ constexpr int64_t kVersionPrepareOffsets = 40900;
 constexpr int64_t kVersionExecuteFlags = 41100;
 constexpr int64_t kVersionResultDatabaseHandle = 42400;
 
-constexpr uint16_t kCallbackProgress = 2;
 constexpr uint16_t kCallbackAbortProgress = 3;
-constexpr uint16_t kCallbackSteppedProgress = 4;
-constexpr uint16_t kCallbackLog = 5;
-constexpr uint16_t kCallbackDataLost = 6;
 
 // A BLOB slot as the statement reads it: after the has-value byte a 32-bit
 // length, padding, and at 8 the address of the bytes.
@@ -324,49 +320,23 @@ void TServerThread::InstallStatementCallbacks(TQueryStatement& statement, uint8_
   }
   if (progress && (restructure || transfer)) {
     statement.SetProgressCallback(this, [](void* data, uint16_t percent) {
-      auto* self = static_cast<TServerThread*>(data);
-      self->SendCallback(kCallbackProgress, [&] { self->FCodec.PackU16(percent); }, false);
+      static_cast<TServerThread*>(data)->SendProgressCallback(percent);
     });
   }
   if (data_lost && restructure) {
     statement.SetDataLostCallback(this, [](void* data, TDataLossCause cause, const std::string& context,
                                            bool& go_on, bool& stop_asking) {
-      auto* self = static_cast<TServerThread*>(data);
-      const bool answered = self->SendCallback(
-          kCallbackDataLost,
-          [&] {
-            self->FCodec.PackU8(cause);
-            self->FCodec.PackString(context);
-            self->FCodec.PackBool(go_on);
-            self->FCodec.PackBool(stop_asking);
-          },
-          true);
-      if (!answered) {
-        // No answer: nothing is lost without the client's say.
-        go_on = false;
-        stop_asking = true;
-        return;
-      }
-      go_on = self->FCodec.UnpackBool();
-      stop_asking = self->FCodec.UnpackBool();
+      static_cast<TServerThread*>(data)->AskDataLost(cause, context, go_on, stop_asking);
     });
   }
   if (progress && checking) {
     statement.SetSteppedProgressCallback(this, [](void* data, const std::string& text, uint16_t percent) {
-      auto* self = static_cast<TServerThread*>(data);
-      self->SendCallback(
-          kCallbackSteppedProgress,
-          [&] {
-            self->FCodec.PackString(text);
-            self->FCodec.PackU16(percent);
-          },
-          false);
+      static_cast<TServerThread*>(data)->SendSteppedProgressCallback(text, percent);
     });
   }
   if (log && checking) {
     statement.SetLogCallback(this, [](void* data, const std::string& text) {
-      auto* self = static_cast<TServerThread*>(data);
-      self->SendCallback(kCallbackLog, [&] { self->FCodec.PackString(text); }, false);
+      static_cast<TServerThread*>(data)->SendLogCallback(text);
     });
   }
 }
