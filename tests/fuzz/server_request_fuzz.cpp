@@ -139,13 +139,14 @@ class Connection {
       const int32_t code = Reply();
       if (code != kCallbackReply) return code;
       const uint16_t type = FCodec.UnpackU16();
-      // The two-way ones wait for an answer: no password, no record, stop.
+      // The two-way ones wait for an answer: no password, no record, stop
+      // (also a statement's abort question).
       if (type == 6) {
         Send(780, [&] {
           FCodec.PackBool(false);
           FCodec.PackBool(true);
         });
-      } else if (type == 0 || type == 1) {
+      } else if (type == 0 || type == 1 || type == 3) {
         Send(780, [&] { FCodec.PackBool(false); });
       }
     }
