@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -124,6 +125,10 @@ TEST_F(ServerDataTest, StatementsNeedTheRightsOfWhatTheyDo) {
 
   auto admin = Client();
   TDataDirectory* own = admin->OpenDataDirectory("Datos", "", false, false, false);
+  // An administrator may name a file anywhere on the server machine.
+  const std::string outside = dir.path() + "/fuera.csv";
+  RunSql(own, "EXPORT TABLE Articulos TO \"" + outside + "\"");
+  EXPECT_TRUE(std::filesystem::exists(outside));
   RunSql(own, "SELECT Codigo INTO Copia FROM Articulos WHERE Codigo < 4");
   EXPECT_EQ(RunSql(own, "SELECT Codigo FROM Copia")->GetResultTable()->GetRecordCount(), 3);
   admin->Remote().Logout();
