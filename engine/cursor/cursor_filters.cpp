@@ -82,7 +82,19 @@ TDataCursor::TFilter* TDataCursor::AddFilter(std::string_view Expression, bool C
     FFilters.push_back(std::move(filter));
     return FFilters.back().get();
   }
-  services.DescribeFilter(filter->Tokens, filter->Description);
+  return PlanAndAddFilter(std::move(filter), CalculateCosts);
+}
+
+TDataCursor::TFilter* TDataCursor::AddFilter(TExpToken* Tokens, bool CalculateCosts) {
+  std::unique_ptr<TFilter, TFilterDeleter> filter(new TFilter);
+  filter->Tokens = Tokens;  // owned from here, also when the limit is reached
+  if (static_cast<int32_t>(FFilters.size()) >= kMaxFilters) RaiseError(NUXTOR_INTERNALLIMIT);
+  return PlanAndAddFilter(std::move(filter), CalculateCosts);
+}
+
+TDataCursor::TFilter* TDataCursor::PlanAndAddFilter(std::unique_ptr<TFilter, TFilterDeleter> filter,
+                                                    bool CalculateCosts) {
+  DataEngine()->ExpressionServices().DescribeFilter(filter->Tokens, filter->Description);
   filter->CalculateCosts = CalculateCosts;
   filter->Plan = PlanFilterNode(*this, filter->Description, CalculateCosts, filter->Rewritten);
   filter->OptimizeLevel = filter->Plan.Level;

@@ -1240,6 +1240,11 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   // other per record when that reads fewer bytes than its index would.
   TFilter* AddFilter(std::string_view Expression, bool CaseInsensitive = false, bool NoPartialMatch = false,
                      bool CalculateCosts = false);
+  // Adds, inactive, a filter tree the expression services prepared and the
+  // caller verified against this cursor's fields (the server's copy of a
+  // client's filter); the cursor owns `Tokens` from the call on. REQUIRES
+  // a local cursor.
+  TFilter* AddFilter(TExpToken* Tokens, bool CalculateCosts);
   // Adds an inactive filter that asks `Callback` about every record (10051
   // for none).
   TFilter* AddCallbackFilter(void* ClientData, TFilterCallback Callback);
@@ -1272,6 +1277,7 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   struct TFilterDeleter {
     void operator()(TFilter* Filter) const;
   };
+  TFilter* PlanAndAddFilter(std::unique_ptr<TFilter, TFilterDeleter> filter, bool CalculateCosts);
   // Recomputes FFilterBitmap and FFilterRecordCount from the active
   // filters and hands the bitmap to the index tree.
   void BuildFilterBitmap();

@@ -114,7 +114,7 @@ void TServerThread::DoDataRequest(uint16_t code) {
       default:
         break;
     }
-    if (!DoCursorRequest(code)) DoInvalidRequest();
+    if (!DoStatementRequest(code) && !DoFilterRequest(code) && !DoCursorRequest(code)) DoInvalidRequest();
   } catch (const TInvalidHandle&) {
     DoInvalidRequest();
   }
@@ -263,20 +263,12 @@ TServerThread::TDatabaseCallbacks::TDatabaseCallbacks(TServerThread& thread, TDa
     : FDatabase(database) {
   if (progress) {
     database.SetSteppedProgressCallback(&thread, [](void* data, const std::string& text, uint16_t percent) {
-      auto* self = static_cast<TServerThread*>(data);
-      self->SendCallback(
-          4,
-          [&] {
-            self->FCodec.PackString(text);
-            self->FCodec.PackU16(percent);
-          },
-          false);
+      static_cast<TServerThread*>(data)->SendSteppedProgressCallback(text, percent);
     });
   }
   if (log) {
     database.SetLogCallback(&thread, [](void* data, const std::string& text) {
-      auto* self = static_cast<TServerThread*>(data);
-      self->SendCallback(5, [&] { self->FCodec.PackString(text); }, false);
+      static_cast<TServerThread*>(data)->SendLogCallback(text);
     });
   }
 }

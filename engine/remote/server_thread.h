@@ -245,10 +245,17 @@ class TServerThread final : public TBaseThread {
   // handler serves gets the invalid-request reply.
   void DoDataRequest(uint16_t code);
   bool DoCursorRequest(uint16_t code);
+  // SQL statements (statement_requests.cpp) and cursor filters
+  // (filter_requests.cpp); false for a code they do not serve.
+  bool DoStatementRequest(uint16_t code);
+  bool DoFilterRequest(uint16_t code);
+  void DoAddExpressionFilter();
+  void DoSwitchFilter(uint16_t code);
 
   // Handles, rights and bounded reads.
   TServerDatabase& DatabaseParam();
   TServerCursor& CursorParam();
+  TServerStatement& StatementParam();
   // A cursor handle whose cursor has a table open (else as unknown).
   TServerCursor& OpenCursorParam();
   TServerDatabase& DatabaseOf(const TServerCursor& cursor);
@@ -306,6 +313,16 @@ class TServerThread final : public TBaseThread {
   // `blob_values`, one per BLOB field in field order.
   void UnpackFieldSlots(TDataCursor& cursor, uint8_t* record, std::vector<std::vector<uint8_t>>& blob_values);
 
+  // Statements (statement_requests.cpp).
+  void DoPrepareStatement();
+  void DoExecuteStatement();
+  // The result description of a prepared SELECT; registers its cursor.
+  void PackResultDescription(TServerStatement& entry);
+  void ForgetResultCursor(TServerStatement& entry);
+  // The statement's callbacks that `type` takes and the client asked for,
+  // as interim replies; type 0 removes them all.
+  void InstallStatementCallbacks(TQueryStatement& statement, uint8_t type, bool progress, bool data_lost, bool log);
+
   // Tables and indexes (table_requests.cpp).
   bool DoTableRequest(uint16_t code);
   void DoStructureRequest(uint16_t code);
@@ -320,6 +337,14 @@ class TServerThread final : public TBaseThread {
   // Fields (at most 1,024), indexes (at most 30 secondary) and the
   // full-text index definition.
   void UnpackTableStructure(TTableCreateParams& params);
+
+  // Interim replies of a running request: progress (2), stepped progress
+  // (4), log (5), and the data-loss question (6), which the client answers
+  // (no answer: nothing is lost).
+  void SendProgressCallback(uint16_t percent);
+  void SendSteppedProgressCallback(const std::string& text, uint16_t percent);
+  void SendLogCallback(const std::string& text);
+  void AskDataLost(uint8_t cause, const std::string& context, bool& go_on, bool& stop_asking);
 
   // The callbacks of a cursor for one request, sent to the client as
   // interim replies: progress (2), stepped progress (4), log (5) and the

@@ -1,5 +1,6 @@
 #include "engine/remote/session_objects.h"
 
+#include <cctype>
 #include <random>
 
 namespace nuxtor {
@@ -13,7 +14,10 @@ TSessionObjects::TSessionObjects() {
 int32_t TSessionObjects::NewHandle() {
   for (;;) {
     const int32_t handle = FGenerator();
-    if (handle != 0 && FDatabases.count(handle) == 0 && FCursors.count(handle) == 0) return handle;
+    if (handle != 0 && FDatabases.count(handle) == 0 && FCursors.count(handle) == 0 &&
+        FStatements.count(handle) == 0 && FFilters.count(handle) == 0) {
+      return handle;
+    }
   }
 }
 
@@ -29,6 +33,37 @@ int32_t TSessionObjects::AddCursor(TServerCursor entry) {
   return handle;
 }
 
+int32_t TSessionObjects::AddStatement(TServerStatement entry) {
+  const int32_t handle = NewHandle();
+  FStatements.emplace(handle, std::move(entry));
+  return handle;
+}
+
+int32_t TSessionObjects::AddFilter(TServerFilter entry) {
+  const int32_t handle = NewHandle();
+  FFilters.emplace(handle, entry);
+  return handle;
+}
+
+TServerFilter* TSessionObjects::FindFilter(int32_t handle) {
+  auto it = FFilters.find(handle);
+  return it == FFilters.end() ? nullptr : &it->second;
+}
+
+void TSessionObjects::RemoveCursor(int32_t handle) {
+  ForgetFiltersOf(handle);
+  FCursors.erase(handle);
+}
+
+void TSessionObjects::ForgetFiltersOf(int32_t cursor_handle) {
+  std::erase_if(FFilters, [&](const auto& item) { return item.second.CursorHandle == cursor_handle; });
+}
+
+TServerStatement* TSessionObjects::FindStatement(int32_t handle) {
+  auto it = FStatements.find(handle);
+  return it == FStatements.end() ? nullptr : &it->second;
+}
+
 TServerDatabase* TSessionObjects::FindDatabase(int32_t handle) {
   auto it = FDatabases.find(handle);
   return it == FDatabases.end() ? nullptr : &it->second;
@@ -42,7 +77,15 @@ TServerCursor* TSessionObjects::FindCursor(int32_t handle) {
 void TSessionObjects::ForgetCursorsOf(const TDataDirectory* database) {
   for (auto it = FCursors.begin(); it != FCursors.end();) {
     if (it->second.Database == database) {
+      ForgetFiltersOf(it->first);
       it = FCursors.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto it = FStatements.begin(); it != FStatements.end();) {
+    if (it->second.Database == database) {
+      it = FStatements.erase(it);
     } else {
       ++it;
     }
@@ -79,6 +122,51 @@ bool InsideDatabaseFolder(std::string_view file_name) {
     if (end == std::string_view::npos) return true;
     start = end + 1;
   }
+}
+
+std::string MaskStatementPasswords(std::string_view sql_text) {
+  const auto upper = [](std::string_view text) {
+    std::string result(text);
+    for (char& c : result) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return result;
+  };
+  const std::string folded = upper(sql_text);
+  const auto skip_blanks = [&](size_t at) {
+    while (at < folded.size() && std::isspace(static_cast<unsigned char>(folded[at]))) ++at;
+    return at;
+  };
+  std::string masked;
+  size_t copied = 0;
+  for (size_t at = folded.find("ENCRYPTED"); at != std::string::npos; at = folded.find("ENCRYPTED", at + 1)) {
+    size_t next = skip_blanks(at + 9);
+    if (folded.compare(next, 4, "WITH") != 0) continue;
+    next = skip_blanks(next + 4);
+    if (next >= folded.size()) break;
+    const char quote = folded[next];
+    size_t end = next + 1;
+    if (quote == '\'' || quote == '"') {
+      // A doubled quote stands for one inside the literal.
+      while (end < folded.size()) {
+        if (folded[end] == quote) {
+          if (end + 1 < folded.size() && folded[end + 1] == quote) {
+            end += 2;
+            continue;
+          }
+          ++end;
+          break;
+        }
+        ++end;
+      }
+    } else {
+      while (end < folded.size() && !std::isspace(static_cast<unsigned char>(folded[end])) && folded[end] != ';') ++end;
+    }
+    masked.append(sql_text.substr(copied, next - copied));
+    masked += "***";
+    copied = end;
+    at = end - 1;
+  }
+  masked.append(sql_text.substr(copied));
+  return masked;
 }
 
 }  // namespace nuxtor

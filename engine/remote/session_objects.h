@@ -18,12 +18,14 @@
 #include <string>
 #include <string_view>
 
+#include "engine/cursor/data_cursor.h"
 #include "engine/storage/data_session.h"
 
 namespace nuxtor {
 
 class TDataCursor;
 class TDataDirectory;
+class TQueryStatement;
 
 struct TServerDatabase {
   TDataDirectory* Database = nullptr;
@@ -40,6 +42,23 @@ struct TServerCursor {
   bool Synchronized = false;
 };
 
+// A statement the client created; its database owns it (and frees it when
+// closed for good). A prepared SELECT's result cursor has a cursor handle
+// of its own, so the client's cursor requests reach it.
+struct TServerStatement {
+  TQueryStatement* Statement = nullptr;
+  int32_t DatabaseHandle = 0;
+  TDataDirectory* Database = nullptr;
+  int32_t ResultCursorHandle = 0;
+  std::string SqlText;  // as prepared, for the log of a failure
+};
+
+// A filter the client added to one of its cursors; the cursor owns it.
+struct TServerFilter {
+  TDataCursor::TFilter* Filter = nullptr;
+  int32_t CursorHandle = 0;
+};
+
 class TSessionObjects {
  public:
   // Gives candidate handles; the table skips 0 and those in use. Tests
@@ -51,12 +70,22 @@ class TSessionObjects {
 
   int32_t AddDatabase(TServerDatabase entry);
   int32_t AddCursor(TServerCursor entry);
+  int32_t AddStatement(TServerStatement entry);
+  int32_t AddFilter(TServerFilter entry);
   // Null for an unknown handle.
   TServerDatabase* FindDatabase(int32_t handle);
   TServerCursor* FindCursor(int32_t handle);
-  void RemoveCursor(int32_t handle) { FCursors.erase(handle); }
+  TServerStatement* FindStatement(int32_t handle);
+  void RemoveStatement(int32_t handle) { FStatements.erase(handle); }
+  TServerFilter* FindFilter(int32_t handle);
+  void RemoveFilter(int32_t handle) { FFilters.erase(handle); }
+  // Drops the cursor's entry and those of its filters.
+  void RemoveCursor(int32_t handle);
+  // Drops the entries of the cursor's filters.
+  void ForgetFiltersOf(int32_t cursor_handle);
   void RemoveDatabase(int32_t handle) { FDatabases.erase(handle); }
-  // Drops every cursor entry of `database` (the engine freed them).
+  // Drops every cursor and statement entry of `database` (the engine freed
+  // them).
   void ForgetCursorsOf(const TDataDirectory* database);
   // The entry of a database of the session already opened on `database`.
   TServerDatabase* EntryOf(const TDataDirectory* database);
@@ -67,6 +96,8 @@ class TSessionObjects {
   THandleGenerator FGenerator;
   std::map<int32_t, TServerDatabase> FDatabases;
   std::map<int32_t, TServerCursor> FCursors;
+  std::map<int32_t, TServerStatement> FStatements;
+  std::map<int32_t, TServerFilter> FFilters;
 };
 
 // The in-memory folder of a client process: its process text with every
@@ -77,5 +108,9 @@ std::string MemoryFolderName(std::string_view process, std::string_view address)
 // True when `file_name` names a file inside the database folder: relative,
 // not empty, and no part of it "..".
 bool InsideDatabaseFolder(std::string_view file_name);
+
+// `sql_text` as the log may show it: the password of every ENCRYPTED WITH
+// made "***".
+std::string MaskStatementPasswords(std::string_view sql_text);
 
 }  // namespace nuxtor

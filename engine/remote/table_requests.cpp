@@ -35,54 +35,66 @@ constexpr uint16_t kCallbackDataLost = 6;
 
 // ---- Interim callbacks of a cursor ---------------------------------------------------------
 
+void TServerThread::SendProgressCallback(uint16_t percent) {
+  SendCallback(kCallbackProgress, [&] { FCodec.PackU16(percent); }, false);
+}
+
+void TServerThread::SendSteppedProgressCallback(const std::string& text, uint16_t percent) {
+  SendCallback(
+      kCallbackSteppedProgress,
+      [&] {
+        FCodec.PackString(text);
+        FCodec.PackU16(percent);
+      },
+      false);
+}
+
+void TServerThread::SendLogCallback(const std::string& text) {
+  SendCallback(kCallbackLog, [&] { FCodec.PackString(text); }, false);
+}
+
+void TServerThread::AskDataLost(uint8_t cause, const std::string& context, bool& go_on, bool& stop_asking) {
+  const bool answered = SendCallback(
+      kCallbackDataLost,
+      [&] {
+        FCodec.PackU8(cause);
+        FCodec.PackString(context);
+        FCodec.PackBool(go_on);
+        FCodec.PackBool(stop_asking);
+      },
+      true);
+  if (!answered) {
+    // No answer: nothing is lost without the client's say.
+    go_on = false;
+    stop_asking = true;
+    return;
+  }
+  go_on = FCodec.UnpackBool();
+  stop_asking = FCodec.UnpackBool();
+}
+
 TServerThread::TCursorCallbacks::TCursorCallbacks(TServerThread& thread, TDataCursor& cursor, bool progress,
                                                   bool stepped, bool log, bool data_lost)
     : FCursor(cursor) {
   if (progress) {
     cursor.SetProgressCallback(&thread, [](void* data, uint16_t percent) {
-      auto* self = static_cast<TServerThread*>(data);
-      self->SendCallback(kCallbackProgress, [&] { self->FCodec.PackU16(percent); }, false);
+      static_cast<TServerThread*>(data)->SendProgressCallback(percent);
     });
   }
   if (stepped) {
     cursor.SetSteppedProgressCallback(&thread, [](void* data, const std::string& text, uint16_t percent) {
-      auto* self = static_cast<TServerThread*>(data);
-      self->SendCallback(
-          kCallbackSteppedProgress,
-          [&] {
-            self->FCodec.PackString(text);
-            self->FCodec.PackU16(percent);
-          },
-          false);
+      static_cast<TServerThread*>(data)->SendSteppedProgressCallback(text, percent);
     });
   }
   if (log) {
     cursor.SetLogCallback(&thread, [](void* data, const std::string& text) {
-      auto* self = static_cast<TServerThread*>(data);
-      self->SendCallback(kCallbackLog, [&] { self->FCodec.PackString(text); }, false);
+      static_cast<TServerThread*>(data)->SendLogCallback(text);
     });
   }
   if (data_lost) {
     cursor.SetDataLostCallback(&thread, [](void* data, uint8_t cause, const std::string& context, bool& go_on,
                                            bool& stop_asking) {
-      auto* self = static_cast<TServerThread*>(data);
-      const bool answered = self->SendCallback(
-          kCallbackDataLost,
-          [&] {
-            self->FCodec.PackU8(cause);
-            self->FCodec.PackString(context);
-            self->FCodec.PackBool(go_on);
-            self->FCodec.PackBool(stop_asking);
-          },
-          true);
-      if (!answered) {
-        // No answer: nothing is lost without the client's say.
-        go_on = false;
-        stop_asking = true;
-        return;
-      }
-      go_on = self->FCodec.UnpackBool();
-      stop_asking = self->FCodec.UnpackBool();
+      static_cast<TServerThread*>(data)->AskDataLost(cause, context, go_on, stop_asking);
     });
   }
 }

@@ -377,8 +377,9 @@ void TDataQuery::ExecuteTableStatement() {
     case kStatementExportTable:
     case kStatementImportTable: {
       // A server session names files on the server machine: only names
-      // inside the database's directory may be used.
-      if (GetDataSession()->GetIsServer()) {
+      // inside the database's directory may be used, unless the user is
+      // an administrator.
+      if (GetDataSession()->GetIsServer() && !GetDataSession()->GetServerAdministrator()) {
         const std::string& file = FResultFile;
         const bool outside = file.empty() || file.front() == '/' || file.front() == '\\' ||
                              (file.size() > 1 && file[1] == ':') || file.find("..") != std::string::npos;

@@ -168,6 +168,10 @@ class TDataSession : public TEngineCallbackSession {
   void DoGetPath(std::string_view database_name, std::string& path);
   void DoGetRights(std::string_view database_name, uint32_t& rights);
   void DoCheckRights(TDataDirectory* database, TDatabaseRight right);
+  // Whether the server session's user is an administrator (who may name
+  // files outside a database's folder); set by the server at login.
+  void SetServerAdministrator(bool value) { FServerAdministrator = value; }
+  bool GetServerAdministrator() const { return FServerAdministrator; }
   int32_t StackedPasswordCount() const { return static_cast<int32_t>(FPasswordStack.size()); }
 
   // ---- Databases.
@@ -232,6 +236,7 @@ class TDataSession : public TEngineCallbackSession {
   TGetRightsCallback FGetRightsCallback = nullptr;
   void* FCheckRightsClientData = nullptr;
   TCheckRightsCallback FCheckRightsCallback = nullptr;
+  bool FServerAdministrator = false;
   int32_t FSessionLastAutoInc = 0;
   // Last member: it is freed first, closing the connection while the
   // settings it reads still exist.

@@ -3,6 +3,8 @@
 // whatever the code and the items, the thread answers with one reply (an
 // error reply for anything malformed; none to a ping or a logout) and
 // neither reads nor writes outside its buffers.
+// Seeds for the statement and filter requests: tests/fuzz/server_request_seeds/
+// (statements take handle 3, the first one 790 gives).
 // Input: a flags byte (bit 0 deflate, bit 1 the enciphered connection),
 // the request code (2 bytes), then items: a length byte (255: the next two
 // bytes are the length) and that many bytes each.
@@ -24,6 +26,7 @@
 #include "engine/remote/data_server.h"
 #include "engine/remote/server_socket.h"
 #include "engine/remote/server_thread.h"
+#include "engine/sql/expression_engine_services.h"
 #include "engine/storage/data_directory.h"
 #include "engine/storage/data_engine.h"
 #include "engine/storage/data_session.h"
@@ -136,13 +139,14 @@ class Connection {
       const int32_t code = Reply();
       if (code != kCallbackReply) return code;
       const uint16_t type = FCodec.UnpackU16();
-      // The two-way ones wait for an answer: no password, no record, stop.
+      // The two-way ones wait for an answer: no password, no record, stop
+      // (also a statement's abort question).
       if (type == 6) {
         Send(780, [&] {
           FCodec.PackBool(false);
           FCodec.PackBool(true);
         });
-      } else if (type == 0 || type == 1) {
+      } else if (type == 0 || type == 1 || type == 3) {
         Send(780, [&] { FCodec.PackBool(false); });
       }
     }
@@ -171,6 +175,7 @@ struct Fixture {
     TDataEngine& engine = *DataEngine();
     engine.SetIsServer(true);
     InstallDataServer(engine);
+    InstallExpressionServices(engine);  // filters are evaluated on the server
     TServerSettings settings;
     settings.ConfigFileName = folder + "/fuzz.scf";
     engine.Initialize("", settings);  // the listeners stay closed

@@ -47,6 +47,7 @@
 
 #include "engine/remote/data_server.h"
 #include "engine/remote/server_log.h"
+#include "engine/sql/expression_engine_services.h"
 #include "engine/storage/data_engine.h"
 
 namespace {
@@ -270,6 +271,8 @@ int main(int argc, char** argv) {
   try {
     engine.SetIsServer(true);
     nuxtor::InstallDataServer(engine);
+    // Client filters are evaluated here.
+    nuxtor::InstallExpressionServices(engine);
     engine.SetServerLogEventCallback(&log, AppendRecord);
     engine.SetServerLogCountCallback(&log, CountRecords);
     engine.SetServerLogRecordCallback(&log, ReadRecord);

@@ -234,7 +234,7 @@ int SqlCommand(const std::vector<std::string>& args) {
     TDataSession session(engine);
     session.SetPrivateDirectory(private_dir);
     try {
-      TDataDirectory* database = session.OpenDataDirectory("Tool", args[0], false, false, false);
+      TDataDirectory* database = OpenToolDatabase(session, "Tool", args[0]);
       for (const ScriptStatement& statement : statements)
         if (!RunStatement(database, statement, plan)) {
           code = 1;

@@ -22,10 +22,12 @@
 #include "engine/storage/field_definition.h"
 #include "engine/storage/remote_session.h"
 #include "tests/engine/remote/remote_table_image.h"
+#include "tests/engine/remote/caller_parameters.h"
 #include "tests/engine/remote/scripted_peer.h"
 
 using namespace nuxtor;
 using remote_test::Bytes;
+using remote_test::TCallerParameters;
 using remote_test::LittleEndian;
 using remote_test::PackCursorInfo;
 using remote_test::TReceivedRequest;
@@ -121,41 +123,6 @@ class RemoteStatementTest : public remote_test::TRemoteClientTest {
   TDataDirectory* database = nullptr;
   std::vector<TReceivedRequest> seen;
   std::vector<uint8_t> kinds;  // of the statements prepared
-};
-
-// Caller's parameters: 768-byte definitions and a buffer holding each slot
-// at its definition's offset (a BLOB's: length, padding, and at 8 an 8-byte
-// pointer).
-struct TCallerParameters {
-  std::vector<Bytes> Definitions;
-  std::vector<const uint8_t*> Pointers;
-  Bytes Buffer;
-  void Add(uint8_t type, uint8_t sub_type, int32_t size, const Bytes& slot) {
-    TFieldDefinition field;
-    field.DataType = type;
-    field.SubType = sub_type;
-    field.DataSize = size;
-    field.Offset = static_cast<int32_t>(Buffer.size());
-    Definitions.emplace_back(768);
-    PackFieldDefinition(field, Definitions.back().data(), TFieldPacking::Complete);
-    Buffer.insert(Buffer.end(), slot.begin(), slot.end());
-  }
-  void AddBlob(uint8_t sub_type, const std::string* text) {
-    Bytes slot(17, 0);
-    if (text != nullptr) {
-      slot[0] = 1;
-      const int32_t length = static_cast<int32_t>(text->size());
-      const char* data = text->data();
-      std::memcpy(&slot[1], &length, 4);
-      std::memcpy(&slot[9], &data, sizeof data);
-    }
-    Add(3, sub_type, 16, slot);
-  }
-  const uint8_t* const* Table() {
-    Pointers.clear();
-    for (const Bytes& definition : Definitions) Pointers.push_back(definition.data());
-    return Pointers.data();
-  }
 };
 
 TEST_F(RemoteStatementTest, ASelectRunsOnTheServerWithItsParametersResultAndCallbacks) {

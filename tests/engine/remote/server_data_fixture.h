@@ -13,6 +13,7 @@
 
 #include "engine/cursor/data_cursor.h"
 #include "engine/remote/client_socket.h"
+#include "engine/sql/expression_engine_services.h"
 #include "engine/storage/data_directory.h"
 #include "engine/storage/data_engine.h"
 #include "engine/storage/data_session.h"
@@ -92,6 +93,7 @@ class ServerDataTest : public testing::Test {
   ServerDataTest() {
     if (DataEngine()->Initialized()) DataEngine()->Reset();
     InstallRemoteClient(*DataEngine());
+    InstallExpressionServices(*DataEngine());
     DataEngine()->Initialize("");
     data_dir = dir.path() + "/datos";
     std::filesystem::create_directories(data_dir);

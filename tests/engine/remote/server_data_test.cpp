@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/cursor/cursor_filter.h"
 #include "engine/storage/error_codes.h"
+#include "engine/storage/expression_services.h"
 #include "engine/storage/os_layer.h"
 #include "tests/engine/remote/server_client.h"
 #include "tests/engine/remote/server_data_fixture.h"
@@ -207,7 +209,7 @@ TEST_F(ServerDataTest, HandlesRightsAndSizesAreCheckedBeforeTheWork) {
   const Case cases[] = {
       {"770 is served by nobody", admin.get(), 770, [&](TRemoteCodec& c) { c.PackI32(own.GetRemoteID()); },
        NUXTOR_REMOTEINVREQUEST},
-      {"790 waits for the SQL engine", admin.get(), 790, [&](TRemoteCodec& c) { c.PackI32(1); },
+      {"790 on an unknown database", admin.get(), 790, [&](TRemoteCodec& c) { c.PackI32(1); },
        NUXTOR_REMOTEINVREQUEST},
       {"another session's cursor", reader.get(), 190, [&](TRemoteCodec& c) { c.PackI32(own.GetRemoteID()); },
        NUXTOR_REMOTEINVREQUEST},
@@ -267,6 +269,34 @@ TEST_F(ServerDataTest, HandlesRightsAndSizesAreCheckedBeforeTheWork) {
          c.PackString("../fuera.txt");
        },
        NUXTOR_REMOTENOTAUTH},
+      {"720 with a damaged tree", admin.get(), 720,
+       [&](TRemoteCodec& c) {
+         const uint8_t damaged[] = {9, 9, 9};
+         c.PackI32(own.GetRemoteID());
+         c.PackI32(3);
+         c.Pack(damaged, sizeof damaged);
+         for (int flag = 0; flag < 3; ++flag) c.PackBool(false);
+       },
+       NUXTOR_UNCOMPRESS},
+      {"720 naming a field the table lacks", admin.get(), 720,
+       [&](TRemoteCodec& c) {
+         TExpressionServices& services = DataEngine()->ExpressionServices();
+         TExpToken* tree = services.ParseExpression("Falta > 1", 1, 1, true, TExpressionErrorContext{});
+         const std::vector<uint8_t> packed = services.PackExpressionTokens(tree);
+         services.FreeExpressionTokens(tree);
+         c.PackI32(own.GetRemoteID());
+         c.PackI32(static_cast<int32_t>(packed.size()));
+         c.Pack(packed.data(), packed.size());
+         for (int flag = 0; flag < 3; ++flag) c.PackBool(false);
+       },
+       NUXTOR_INVALIDFILTER},
+      {"750 naming no filter of the session", admin.get(), 750,
+       [&](TRemoteCodec& c) {
+         c.PackI32(own.GetRemoteID());
+         PackPosition(c, own);
+         c.PackI32(424242);
+       },
+       NUXTOR_REMOTEINVREQUEST},
       {"a cursor without a table", admin.get(), 190, [&](TRemoteCodec& c) { c.PackI32(bare_cursor); },
        NUXTOR_REMOTEINVREQUEST},
       {"a position with a short bookmark", admin.get(), 330,
@@ -289,6 +319,45 @@ TEST_F(ServerDataTest, HandlesRightsAndSizesAreCheckedBeforeTheWork) {
   // Both sessions still work.
   EXPECT_EQ(CodeOf([&] { read_only.SetToEnd(); }), 0);
   EXPECT_EQ(CodeOf([&] { own.SetToEnd(); }), 0);
+}
+
+TEST_F(ServerDataTest, FiltersOfARemoteCursorSelectTheRecordsOnTheServer) {
+  StartServer();
+  auto session = Client();
+  TDataCursor& cursor = OpenArticles(session->OpenDataDirectory("Datos", "", false, false, false));
+  const auto codes = [&] {
+    std::vector<int32_t> seen;
+    std::vector<uint8_t> record(static_cast<size_t>(cursor.GetRecordSize()));
+    cursor.SetToBegin();
+    while (cursor.GetNextRecord(record.data()) == 0) seen.push_back(GetInteger(cursor, "Codigo", record.data()));
+    return seen;
+  };
+  auto* above = cursor.AddFilter("Codigo > 7 AND Nombre <> 'Articulo 9'");
+  EXPECT_EQ(cursor.GetFilterOptimizeLevel(above), olPartial);
+  cursor.ActivateFilter(above);
+  EXPECT_EQ(cursor.GetRecordCount(), 2);
+  EXPECT_EQ(codes(), (std::vector<int32_t>{8, 10}));
+  cursor.DeactivateFilter(above);
+  EXPECT_EQ(cursor.GetRecordCount(), kArticles);
+  auto* low = cursor.AddFilter("Codigo <= 8");
+  cursor.ActivateFilter(nullptr);
+  EXPECT_EQ(codes(), (std::vector<int32_t>{8}));
+  cursor.DropFilter(above);
+  EXPECT_EQ(cursor.GetRecordCount(), 8);
+
+  // Another session's filter is not this one's to switch.
+  auto other = Client();
+  TDataCursor& theirs = OpenArticles(other->OpenDataDirectory("Datos", "", false, false, false));
+  EXPECT_EQ(CodeOfRequest(*other, 760,
+                          [&](TRemoteCodec& c) {
+                            c.PackI32(theirs.GetRemoteID());
+                            PackPosition(c, theirs);
+                            c.PackI32(low->RemoteHandle);
+                          }),
+            NUXTOR_REMOTEINVREQUEST);
+  EXPECT_EQ(cursor.GetRecordCount(), 8);
+  cursor.DropFilter(nullptr);
+  EXPECT_EQ(cursor.GetRecordCount(), kArticles);
 }
 
 TEST_F(ServerDataTest, TheInMemoryDatabaseGivesEveryRightAndRequest41DeletesByName) {
@@ -328,7 +397,12 @@ TEST_F(ServerDataTest, NxtoolTableCommandsWorkOnAServerDatabaseAsOnADirectory) {
   int code = -1;
   for (const std::string command : {"describe {} Articulos", "scan {} Articulos --check-order",
                                     "scan {} Articulos --index '' --check-order", "find {} Articulos Primary 7",
-                                    "find {} Articulos Primary 77"}) {
+                                    "find {} Articulos Primary 77",
+                                    "sql {} 'SELECT Codigo, Nombre FROM Articulos WHERE Codigo > 7 ORDER BY Codigo'",
+                                    "sql {} 'UPDATE Articulos SET Contador = 1 WHERE Codigo = 2'",
+                                    "sql {} 'SELECT Codigo FROM Nada'",
+                                    "count {} Articulos 'Codigo > 3 AND Contador = 0'",
+                                    "count {} Articulos 'Nombre = \"Articulo 2\"'"}) {
     const size_t at = command.find("{}");
     const auto with = [&](const std::string& target) {
       return command.substr(0, at) + target + command.substr(at + 2);
