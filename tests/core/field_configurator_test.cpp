@@ -42,21 +42,6 @@ TNodoField Nuevo(const std::string& titulo, const std::string& tipo) {
 
 }  // namespace
 
-// args: program folder. Holds the settings table open (shared) until told.
-KELVO_SCENARIO(configurator_holds_settings) {
-  ResetSettings();
-  UseCompanyFolder(args.at(0));
-  TRecordingTerminator terminator;
-  {
-    TKelvoDataModules modules(terminator);
-    modules.SistemaFiles.InitConexionesDatos(false);
-    modules.SistemaFiles.SistemaOpenFiles();
-    kelvo_test::ScenarioSay(modules.SistemaFiles.F_CONFIGINIT.Active() ? "abierto" : "cerrado");
-    kelvo_test::ScenarioWait();
-  }
-  return 0;
-}
-
 namespace {
 
 class FieldConfiguratorTest : public CoreTest {
@@ -233,7 +218,7 @@ TEST_F(FieldConfiguratorTest, WithTheTemporaryFolderInTheDataFolderNothingIsRemo
 }
 
 TEST_F(FieldConfiguratorTest, ACompanyInUseElsewhereIsLeftAlone) {
-  kelvo_test::ScenarioProcess other("configurator_holds_settings", {folder});
+  kelvo_test::ScenarioProcess other("company_system_tables_held", {folder});
   ASSERT_EQ(other.ReadLine(), "abierto");
   std::vector<TNodoField> nodes = {Nuevo("Color", "Alfanumerico")};
   EXPECT_FALSE(configurator->Grabar(4, nodes));

@@ -27,9 +27,9 @@ int Count(nuxtor::TNUXTORTable& table) {
 
 }  // namespace
 
-// args: program folder. Holds the company's system tables open until told
-// to stop.
-KELVO_SCENARIO(restore_access_hold_company) {
+// args: program folder. Holds the company's system tables open (shared)
+// until told to stop; the restore and configurator tests use it.
+KELVO_SCENARIO(company_system_tables_held) {
   ResetSettings();
   UseCompany(args.at(0));
   TRecordingTerminator terminator;
@@ -85,7 +85,7 @@ TEST_F(RestoreAccessTest, DataDirectoryIsRestoredWithTheTablesClosedAndReopenedA
 }
 
 TEST_F(RestoreAccessTest, CompanyInUseElsewhereIsNotRestored) {
-  kelvo_test::ScenarioProcess child("restore_access_hold_company", {folder});
+  kelvo_test::ScenarioProcess child("company_system_tables_held", {folder});
   ASSERT_EQ(child.ReadLine(), "abierto");
   TSistemaFiles& sistema = modules->SistemaFiles;
   const int users = Count(sistema.F_USUARIOS);
