@@ -73,6 +73,21 @@ void TDataEngine::Initialize(std::string_view lock_file_name, const TServerSetti
 }
 
 void TDataEngine::Reset() {
+  // The server's connection threads reach the sessions and the server
+  // through this engine until they are joined: stop them first, while the
+  // engine still points at the server (the destructor runs only after the
+  // pointer is cleared).
+  if (FServer) {
+    try {
+      FServer->StopMainServer();
+    } catch (const std::exception&) {
+      // Logged by the server; the rest of the shutdown still runs.
+    }
+    try {
+      FServer->StopAdminServer();
+    } catch (const std::exception&) {
+    }
+  }
   FreeDataSessions();
   FreeFunctions();
   FServer.reset();
