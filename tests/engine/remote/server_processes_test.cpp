@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,7 +21,13 @@ using server_test::CodeOf;
 
 namespace {
 
-constexpr int32_t kRounds = 500;
+// Clients and rounds of the counting test: two clients of 500 rounds in
+// the suite; KELVO_SERVER_CLIENTS and KELVO_SERVER_ROUNDS raise them for a
+// run by hand (eight clients of 1,000 under ThreadSanitizer).
+int32_t FromEnvironment(const char* name, int32_t fallback) {
+  const char* text = std::getenv(name);
+  return text != nullptr && std::atoi(text) > 0 ? std::atoi(text) : fallback;
+}
 
 // A logged-in session of a scenario child on the test's server.
 std::unique_ptr<TDataSession> ChildSession(int port) {
@@ -53,13 +61,14 @@ void CountOnce(TDataCursor& cursor, std::vector<uint8_t>& record) {
 
 // args: port, first key of its appends.
 KELVO_SCENARIO(ServerCountingClient) {
+  const int32_t rounds = std::stoi(args[2]);
   auto session = ChildSession(std::stoi(args[0]));
   TDataCursor& cursor = OpenArticles(session->OpenDataDirectory("Datos", "", false, false, false));
   std::vector<uint8_t> record(static_cast<size_t>(cursor.GetRecordSize()));
   kelvo_test::ScenarioSay("ready");
   kelvo_test::ScenarioWait();
-  for (int32_t round = 0; round < kRounds; ++round) CountOnce(cursor, record);
-  AddArticles(cursor, std::stoi(args[1]), kRounds);
+  for (int32_t round = 0; round < rounds; ++round) CountOnce(cursor, record);
+  AddArticles(cursor, std::stoi(args[1]), rounds);
   session->Remote().Logout();
   return 0;
 }
@@ -97,16 +106,19 @@ namespace {
 class ServerProcessesTest : public ServerDataTest {};
 
 TEST_F(ServerProcessesTest, TwoClientsCountAndAppendOnOneTableAtOnce) {
+  const int32_t clients = FromEnvironment("KELVO_SERVER_CLIENTS", 2);
+  const int32_t rounds = FromEnvironment("KELVO_SERVER_ROUNDS", 500);
   StartServer();
   const std::string port = std::to_string(server->MainPort());
-  ScenarioProcess first("ServerCountingClient", {port, "1001"});
-  ScenarioProcess second("ServerCountingClient", {port, "2001"});
-  ASSERT_EQ(first.ReadLine(), "ready");
-  ASSERT_EQ(second.ReadLine(), "ready");
-  first.SendLine("go");
-  second.SendLine("go");
-  EXPECT_EQ(first.Wait(), 0);
-  EXPECT_EQ(second.Wait(), 0);
+  std::vector<std::unique_ptr<ScenarioProcess>> children;
+  for (int32_t client = 1; client <= clients; ++client) {
+    children.push_back(std::make_unique<ScenarioProcess>(
+        "ServerCountingClient",
+        std::vector<std::string>{port, std::to_string(client * 10000 + 1), std::to_string(rounds)}));
+  }
+  for (auto& child : children) ASSERT_EQ(child->ReadLine(), "ready");
+  for (auto& child : children) child->SendLine("go");
+  for (auto& child : children) EXPECT_EQ(child->Wait(), 0);
   EXPECT_EQ(server->Stop(), 0);
 
   TDataSession local(DataEngine());
@@ -114,13 +126,14 @@ TEST_F(ServerProcessesTest, TwoClientsCountAndAppendOnOneTableAtOnce) {
   std::vector<uint8_t> record(static_cast<size_t>(cursor.GetRecordSize()));
   ASSERT_EQ(cursor.GetNextRecord(record.data()), 0);
   EXPECT_EQ(GetInteger(cursor, "Codigo", record.data()), 1);
-  EXPECT_EQ(GetInteger(cursor, "Contador", record.data()), 2 * kRounds);
+  EXPECT_EQ(GetInteger(cursor, "Contador", record.data()), clients * rounds);
   std::vector<int32_t> codes{1};
   while (cursor.GetNextRecord(record.data()) == 0) codes.push_back(GetInteger(cursor, "Codigo", record.data()));
   std::vector<int32_t> expected;
   for (int32_t code = 1; code <= kArticles; ++code) expected.push_back(code);
-  for (int32_t code = 1001; code < 1001 + kRounds; ++code) expected.push_back(code);
-  for (int32_t code = 2001; code < 2001 + kRounds; ++code) expected.push_back(code);
+  for (int32_t client = 1; client <= clients; ++client) {
+    for (int32_t code = client * 10000 + 1; code < client * 10000 + 1 + rounds; ++code) expected.push_back(code);
+  }
   EXPECT_EQ(codes, expected);
 }
 
