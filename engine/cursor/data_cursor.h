@@ -1172,6 +1172,10 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   std::string TextIndexMemoValue(const TFieldDefinition& Field, const uint8_t* RecordBuffer);
   // The text of a text-indexed string or memo field, empty when blank.
   std::string TextIndexFieldValue(const TFieldDefinition& Field, const uint8_t* RecordBuffer);
+  // Builds the full-text keys of `Text` (stop words left out) and hands each
+  // to `Visit` with the full-text tree; false as soon as `Visit` answers false.
+  bool ForEachTextKey(uint16_t FieldNum, std::string_view FieldName, std::string_view Text, int32_t RecordID,
+                      const std::function<bool(TIndexTree&, const uint8_t*)>& Visit);
   void AddTextKeyValues(uint16_t FieldNum, std::string_view FieldName, std::string_view Text, int32_t RecordID,
                         int32_t RecordNumber);
   void RemoveTextKeyValues(uint16_t FieldNum, std::string_view FieldName, std::string_view Text, int32_t RecordID);

@@ -316,8 +316,8 @@ struct TTextTree {
 
 }  // namespace
 
-void TDataCursor::AddTextKeyValues(uint16_t FieldNum, std::string_view FieldName, std::string_view Text,
-                                   int32_t RecordID, int32_t RecordNumber) {
+bool TDataCursor::ForEachTextKey(uint16_t FieldNum, std::string_view FieldName, std::string_view Text,
+                                 int32_t RecordID, const std::function<bool(TIndexTree&, const uint8_t*)>& Visit) {
   const TTextIndexParams& params = GetTextIndexParams();
   const std::string filtered = DataEngine()->TextIndexFilter(GetProperTableName(), FieldName, Text);
   TTextWordList words(FLocaleID);
@@ -327,39 +327,32 @@ void TDataCursor::AddTextKeyValues(uint16_t FieldNum, std::string_view FieldName
   for (const TTextWord& word : words.Words()) {
     if (params.IsStopWord(word.Word)) continue;
     BuildTextKey(FieldNum, word.Word, RecordID, FLocaleID, text.key);
-    text.tree->AddIndexKey(text.key, RecordNumber);
+    if (!Visit(*text.tree, text.key)) return false;
   }
+  return true;
+}
+
+void TDataCursor::AddTextKeyValues(uint16_t FieldNum, std::string_view FieldName, std::string_view Text,
+                                   int32_t RecordID, int32_t RecordNumber) {
+  ForEachTextKey(FieldNum, FieldName, Text, RecordID, [&](TIndexTree& tree, const uint8_t* key) {
+    tree.AddIndexKey(key, RecordNumber);
+    return true;
+  });
 }
 
 void TDataCursor::RemoveTextKeyValues(uint16_t FieldNum, std::string_view FieldName, std::string_view Text,
                                       int32_t RecordID) {
-  const TTextIndexParams& params = GetTextIndexParams();
-  const std::string filtered = DataEngine()->TextIndexFilter(GetProperTableName(), FieldName, Text);
-  TTextWordList words(FLocaleID);
-  BuildWordList(GetProperTableName(), FieldName, filtered, words, params.SpaceChars, params.IncludeChars, false,
-                false);
-  TTextTree text(*this, *FDataTable);
-  for (const TTextWord& word : words.Words()) {
-    if (params.IsStopWord(word.Word)) continue;
-    BuildTextKey(FieldNum, word.Word, RecordID, FLocaleID, text.key);
-    if (text.tree->SearchIndexKeys(text.key)) text.tree->RemoveIndexKey(text.key);
-  }
+  ForEachTextKey(FieldNum, FieldName, Text, RecordID, [&](TIndexTree& tree, const uint8_t* key) {
+    if (tree.SearchIndexKeys(key)) tree.RemoveIndexKey(key);
+    return true;
+  });
 }
 
 bool TDataCursor::VerifyTextKeyValues(uint16_t FieldNum, std::string_view FieldName, std::string_view Text,
                                       int32_t RecordID, int32_t RecordNumber) {
-  const TTextIndexParams& params = GetTextIndexParams();
-  const std::string filtered = DataEngine()->TextIndexFilter(GetProperTableName(), FieldName, Text);
-  TTextWordList words(FLocaleID);
-  BuildWordList(GetProperTableName(), FieldName, filtered, words, params.SpaceChars, params.IncludeChars, false,
-                false);
-  TTextTree text(*this, *FDataTable);
-  for (const TTextWord& word : words.Words()) {
-    if (params.IsStopWord(word.Word)) continue;
-    BuildTextKey(FieldNum, word.Word, RecordID, FLocaleID, text.key);
-    if (!text.tree->VerifyIndexKey(text.key, RecordNumber)) return false;
-  }
-  return true;
+  return ForEachTextKey(FieldNum, FieldName, Text, RecordID, [&](TIndexTree& tree, const uint8_t* key) {
+    return tree.VerifyIndexKey(key, RecordNumber);
+  });
 }
 
 // ---- Records ------------------------------------------------------------------------------

@@ -82,6 +82,7 @@ class TMasterDataLink;
 class TNUXTORParams;
 class TStream;
 struct TTableCreateParams;
+struct TDataHeader;
 class TDataSource;
 
 // The settings a table is created or restructured with; the defaults are
@@ -404,6 +405,8 @@ class TNUXTORTable : public TNUXTORDBDataSet {
   // Runs `work` on the own cursor when open, else on a temporary one.
   template <typename Work>
   auto WithCursor(int32_t flag, bool exclusive, bool open, Work&& work);
+  // The table's data header, read without opening a closed table.
+  TDataHeader ReadDataHeader();
   TTableCreateParams BuildCreateParams(const TNUXTORTableSettings& settings, bool alter);
   void CheckForEmptyFieldDefs();
   void FillNUXTORFieldDefs(TDataCursor& cursor);

@@ -678,32 +678,20 @@ int32_t TNUXTORTable::LastAutoIncValue() {
   return WithCursor(3, false, false, [&](TDataCursor& cursor, bool) { return cursor.GetLastAutoIncID(); });
 }
 
-int32_t TNUXTORTable::LocaleID() {
+TDataHeader TNUXTORTable::ReadDataHeader() {
   return WithCursor(3, false, false, [&](TDataCursor& cursor, bool) {
     TDataHeader header;
     std::string password;
     cursor.GetDataHeader(header, password);
-    return header.LocaleID;
+    return header;
   });
 }
 
-int32_t TNUXTORTable::IndexPageSize() {
-  return WithCursor(3, false, false, [&](TDataCursor& cursor, bool) {
-    TDataHeader header;
-    std::string password;
-    cursor.GetDataHeader(header, password);
-    return header.IndexPageSize;
-  });
-}
+int32_t TNUXTORTable::LocaleID() { return ReadDataHeader().LocaleID; }
 
-int32_t TNUXTORTable::BlobBlockSize() {
-  return WithCursor(3, false, false, [&](TDataCursor& cursor, bool) {
-    TDataHeader header;
-    std::string password;
-    cursor.GetDataHeader(header, password);
-    return header.BlobBlockSize;
-  });
-}
+int32_t TNUXTORTable::IndexPageSize() { return ReadDataHeader().IndexPageSize; }
+
+int32_t TNUXTORTable::BlobBlockSize() { return ReadDataHeader().BlobBlockSize; }
 
 std::string TNUXTORTable::TextIndexFields() {
   return WithCursor(3, false, true, [&](TDataCursor& cursor, bool) {
