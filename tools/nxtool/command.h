@@ -7,6 +7,7 @@
 #include <vector>
 
 namespace nuxtor {
+class ENUXTOREngineError;
 class TDataDirectory;
 class TDataSession;
 }  // namespace nuxtor
@@ -25,6 +26,11 @@ struct CommandRegistrar {
 // engine's code page. False when `args[index]` held characters the code page
 // cannot (they arrive as "?"): such a text must not be stored.
 bool ArgumentHeldExactly(size_t index);
+
+// Prints an engine error as "error <code> at line <l>, column <c>: <text>"
+// on standard error (the text given back in the engine's code page, which
+// the output stream turns into UTF-8).
+void PrintPositionedError(const nuxtor::ENUXTOREngineError& error);
 
 // A secret from the environment variable, else read from the terminal
 // without echo after `prompt`.

@@ -72,6 +72,12 @@ CommandRegistrar::CommandRegistrar(const char* name, const char* usage, CommandF
 
 bool ArgumentHeldExactly(size_t index) { return index >= ExactArguments().size() || ExactArguments()[index]; }
 
+void PrintPositionedError(const nuxtor::ENUXTOREngineError& error) {
+  const std::string text = error.ErrorMessage.empty() ? std::string(error.what()) : error.ErrorMessage;
+  std::cerr << "error " << error.ErrorCode << " at line " << error.ErrorLine << ", column " << error.ErrorColumn
+            << ": " << nuxtor::Utf8ToAnsi(text) << "\n";
+}
+
 NXTOOL_COMMAND("help", "  (every command with its usage)", Help);
 
 }  // namespace nxtool

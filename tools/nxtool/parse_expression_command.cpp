@@ -61,8 +61,7 @@ int ParseExpressionCommand(const std::vector<std::string>& args) {
     }
     return 0;
   } catch (const nuxtor::ENUXTOREngineError& error) {
-    std::cerr << "error " << error.ErrorCode << " at line " << error.ErrorLine << ", column " << error.ErrorColumn
-              << ": " << nuxtor::Utf8ToAnsi(error.ErrorMessage) << "\n";  // the stream re-encodes
+    PrintPositionedError(error);
     return 1;
   }
 }

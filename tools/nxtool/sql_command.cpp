@@ -183,9 +183,7 @@ bool RunStatement(TDataDirectory* database, const ScriptStatement& statement, bo
       std::cout << text << "\n";
     }
   } catch (const ENUXTOREngineError& error) {
-    std::cerr << "error " << error.ErrorCode << " at line " << error.ErrorLine << ", column " << error.ErrorColumn
-              << ": " << Utf8ToAnsi(error.ErrorMessage.empty() ? std::string(error.what()) : error.ErrorMessage)
-              << "\n";  // the stream re-encodes
+    PrintPositionedError(error);
     return false;
   }
   return true;

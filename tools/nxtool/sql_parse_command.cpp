@@ -35,8 +35,7 @@ int SqlParseCommand(const std::vector<std::string>& args) {
   try {
     owner.statement->ParseStatement(args[0], 1, 1);
   } catch (const nuxtor::ENUXTOREngineError& error) {
-    std::cerr << "error " << error.ErrorCode << " at line " << error.ErrorLine << ", column " << error.ErrorColumn
-              << ": " << error.ErrorMessage << "\n";
+    PrintPositionedError(error);
     return 1;
   }
   std::cout << nuxtor::DumpQueryStatement(*owner.statement);

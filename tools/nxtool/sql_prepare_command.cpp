@@ -40,8 +40,7 @@ int SqlPrepareCommand(const std::vector<std::string>& args) {
     owner.statement->PrepareStatement(args[1], 1, 1);
     dump = nuxtor::DumpPreparedStatement(*owner.statement);
   } catch (const nuxtor::ENUXTOREngineError& error) {
-    std::cerr << "error " << error.ErrorCode << " at line " << error.ErrorLine << ", column " << error.ErrorColumn
-              << ": " << error.ErrorMessage << "\n";
+    PrintPositionedError(error);
     return 1;
   }
   std::cout << dump;

@@ -37,6 +37,11 @@ TEST(SqlParseCommand, PrintsTheQueryObjectOrThePositionedError) {
             "error 11949 at line 1, column 25: Expected UPDATE table name but instead found u in UPDATE SQL "
             "statement\n");
 
+  // The error's own text comes out in UTF-8 like the rest of the output.
+  EXPECT_EQ(kelvo_test::RunNxtool("sql-parse \"SELECT a FROM t WHERE x = 'año\"", exit_code),
+            "error 11949 at line 1, column 27: Expected ' but instead found 'añ in SELECT SQL statement\n");
+  EXPECT_EQ(exit_code, 1);
+
   kelvo_test::RunNxtool("sql-parse", exit_code);
   EXPECT_EQ(exit_code, 2);
 }
