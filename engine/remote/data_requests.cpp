@@ -62,6 +62,22 @@ void TServerThread::CheckRight(const TServerDatabase& database, TDatabaseRight r
                                     "", 0, 0);
 }
 
+std::string TServerThread::CopyDestination(const std::string& target) {
+  if (target.empty()) return target;
+  const TServerDatabase* destination = nullptr;
+  for (int32_t i = 0; i < FSession->FDataSession->DataDirectoryCount() && destination == nullptr; ++i) {
+    TDataDirectory* open = FSession->FDataSession->DataDirectory(i);
+    if (SameTextIgnoringCase(open->GetName(), target)) destination = FSession->FObjects.EntryOf(open);
+  }
+  if (destination == nullptr)
+    FDataServer->Engine()->RaiseError(NUXTOR_REMOTENODB, "", "", target, "", "", "", "", "", "", 0, 0);
+  CheckRight(*destination, drCreate);
+  // The engine's copy opens its destination by directory, and a database's
+  // name means nothing as a path on the server.
+  const TDataDirectory& open = *destination->Database;
+  return open.GetInMemory() ? open.GetName() : open.GetDirectory();
+}
+
 void TServerThread::UnpackExact(void* buffer, size_t width) {
   if (FCodec.Unpack(buffer, width) != static_cast<int32_t>(width)) NUXTORError(NUXTOR_UNCOMPRESS);
 }

@@ -261,6 +261,12 @@ class TServerThread final : public TBaseThread {
   TServerDatabase& DatabaseOf(const TServerCursor& cursor);
   // 11288 naming the database and the user unless the right is held.
   void CheckRight(const TServerDatabase& database, TDatabaseRight right);
+  // A copy or a saved result lands in a database of this session: with a
+  // `target` named, the session's open database of that name must grant the
+  // create right (the caller checks the source's first). Returns what the
+  // copy is given: empty for the source's own database, else the target's
+  // directory.
+  std::string CopyDestination(const std::string& target);
   // A fixed-width item: exactly `width` bytes, else 15002.
   void UnpackExact(void* buffer, size_t width);
   // A count of items of at least `smallest_item` bytes each that fits in

@@ -135,16 +135,19 @@ bool TServerThread::DoStatementRequest(uint16_t code) {
     }
     case 830: {
       TServerStatement& entry = StatementParam();
-      const std::string database_name = FCodec.UnpackText();
-      const std::string table_name = FCodec.UnpackText();
-      const bool send_progress = FCodec.UnpackBool();
       TServerDatabase* database = FSession->FObjects.FindDatabase(entry.DatabaseHandle);
       if (database == nullptr) throw TInvalidHandle();
       CheckRight(*database, drCreate);
+      const std::string database_name = FCodec.UnpackText();
+      const std::string table_name = FCodec.UnpackText();
+      const bool send_progress = FCodec.UnpackBool();
+      // Like a table copy: a named target database must grant the create
+      // right as well.
+      const std::string target_name = CopyDestination(database_name);
       TQueryStatement& statement = *entry.Statement;
       InstallStatementCallbacks(statement, kStatementOptimizeTable, send_progress, false, false);
       try {
-        statement.SaveResultToTable(database_name, table_name, send_progress);
+        statement.SaveResultToTable(target_name, table_name, send_progress);
       } catch (...) {
         InstallStatementCallbacks(statement, 0, false, false, false);
         throw;

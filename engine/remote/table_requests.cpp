@@ -269,18 +269,7 @@ void TServerThread::DoTableWork(uint16_t code) {
       const bool copy_indexes = FCodec.UnpackBool();
       const bool send_progress = FCodec.UnpackBool();
       // The copy lands in a database of this session, with its rights.
-      std::string target_name = database.Database->GetName();
-      if (!target.empty()) {
-        const TServerDatabase* destination = nullptr;
-        for (int32_t i = 0; i < FSession->FDataSession->DataDirectoryCount() && destination == nullptr; ++i) {
-          TDataDirectory* open = FSession->FDataSession->DataDirectory(i);
-          if (SameTextIgnoringCase(open->GetName(), target)) destination = FSession->FObjects.EntryOf(open);
-        }
-        if (destination == nullptr)
-          FDataServer->Engine()->RaiseError(NUXTOR_REMOTENODB, "", "", target, "", "", "", "", "", "", 0, 0);
-        CheckRight(*destination, drCreate);
-        target_name = target;
-      }
+      const std::string target_name = CopyDestination(target);
       TCursorCallbacks callbacks(*this, cursor, send_progress, false, false, false);
       cursor.CopyTable(target_name, new_name, copy_indexes, send_progress);
       BeginReply(0);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/remote/server_configuration.h"
 #include "engine/remote/session_objects.h"
 #include "engine/sql/query_statement.h"
 #include "engine/storage/error_codes.h"
@@ -132,6 +133,46 @@ TEST_F(ServerDataTest, StatementsNeedTheRightsOfWhatTheyDo) {
   RunSql(own, "SELECT Codigo INTO Copia FROM Articulos WHERE Codigo < 4");
   EXPECT_EQ(RunSql(own, "SELECT Codigo FROM Copia")->GetResultTable()->GetRecordCount(), 3);
   admin->Remote().Logout();
+}
+
+// A saved result lands in the named database: the create right there is
+// needed as well as on the statement's own.
+TEST_F(ServerDataTest, SavedResultsNeedTheCreateRightWhereTheyLand) {
+  StartServer();
+  const std::string archive_dir = dir.path() + "/archivo";
+  std::filesystem::create_directories(archive_dir);
+  {
+    auto admin = MakeSession(server->AdminPort(), kAdmin, kAdminPassword, true);
+    admin->Remote().Connect();
+    admin->Remote().Login();
+    admin->Remote().AddRemoteDatabase("Archivo", "", archive_dir);
+    TServerUser writer;
+    writer.Password = "escritor-clave";
+    writer.MaxConnections = 4;
+    admin->Remote().AddRemoteUser("escritor", writer);
+    admin->Remote().AddRemoteDatabaseUser("Datos", "escritor", kAllDatabaseRights);
+    admin->Remote().AddRemoteDatabaseUser("Archivo", "escritor", 1u << drRead);
+    admin->Remote().Logout();
+  }
+  auto session = Client("escritor", "escritor-clave");
+  TDataDirectory* database = session->OpenDataDirectory("Datos", "", false, false, false);
+  session->OpenDataDirectory("Archivo", "", false, false, false);
+  auto statement = RunSql(database, "SELECT Codigo FROM Articulos WHERE Codigo <= 5");
+  EXPECT_EQ(ErrorOf([&] { statement->SaveResultToTable("Archivo", "Copia", false); }), NUXTOR_REMOTENOTAUTH);
+  EXPECT_FALSE(std::filesystem::exists(archive_dir + "/Copia.DAT"));
+  EXPECT_EQ(ErrorOf([&] { statement->SaveResultToTable("Nadie", "Copia", false); }), NUXTOR_REMOTENODB);
+  statement->SaveResultToTable("Datos", "Copia", false);
+  EXPECT_EQ(RunSql(database, "SELECT Codigo FROM Copia")->GetResultTable()->GetRecordCount(), 5);
+  statement.reset();
+  // A table copy follows the same rule; without a target it stays home.
+  TDataCursor cursor(database);
+  cursor.SetTableName("Articulos");
+  cursor.OpenCursor();
+  EXPECT_EQ(ErrorOf([&] { cursor.CopyTable("Archivo", "Otra", true, false); }), NUXTOR_REMOTENOTAUTH);
+  cursor.CopyTable("", "Otra", true, false);
+  cursor.CloseCursor();
+  EXPECT_EQ(RunSql(database, "SELECT Codigo FROM Otra")->GetResultTable()->GetRecordCount(), kArticles);
+  session->Remote().Logout();
 }
 
 TEST(StatementLogTest, PasswordsOfEncryptedWithAreMasked) {
