@@ -3,6 +3,7 @@
 // against the server cursor's own fields before the cursor evaluates it.
 // Filter handles live beside the cursor handles; the cursor owns the
 // filters.
+#include <algorithm>
 #include <vector>
 
 #include "engine/cursor/data_cursor.h"
@@ -23,15 +24,17 @@ namespace {
 
 constexpr int64_t kVersionWithoutIOCheck = 41100;
 constexpr int64_t kVersionFilterExecutionTime = 40600;
+constexpr uint16_t kCallbackFilter = 1;
 
 }  // namespace
 
 bool TServerThread::DoFilterRequest(uint16_t code) {
   switch (code) {
     case 720: DoAddExpressionFilter(); return true;
+    case 730: DoAddCallbackFilter(); return true;
     case 740: case 750: case 760: DoSwitchFilter(code); return true;
     default:
-      return false;  // 730 and 770: no server side
+      return false;  // 770: no server side
   }
 }
 
@@ -78,6 +81,45 @@ void TServerThread::DoAddExpressionFilter() {
   FCodec.PackI32(handle);
   FCodec.PackU8(cursor.GetFilterOptimizeLevel(filter));
   EndReply();
+}
+
+void TServerThread::DoAddCallbackFilter() {
+  const int32_t cursor_handle = FCodec.UnpackI32();
+  TServerCursor* entry = FSession->FObjects.FindCursor(cursor_handle);
+  if (entry == nullptr || !entry->Cursor->GetIsOpen()) throw TInvalidHandle();
+  TDataCursor& cursor = *entry->Cursor;
+  FCodec.UnpackBool();  // use-existing-bitmaps: every filter is planned afresh
+  if (FClientVersion < kVersionWithoutIOCheck) FCodec.UnpackBool();
+  FCodec.UnpackBool();  // get-counts: a callback filter has no key counts
+  // The session, not this thread: a reconnected session goes on with its
+  // cursors on another connection.
+  TDataCursor::TFilter* filter = cursor.AddCallbackFilter(FSession.get(), AskClientFilter);
+  int32_t handle = 0;
+  try {
+    handle = FSession->FObjects.AddFilter({filter, cursor_handle});
+  } catch (...) {
+    cursor.DropFilter(filter);
+    throw;
+  }
+  BeginReply(0);
+  FCodec.PackI32(handle);
+  EndReply();
+}
+
+bool TServerThread::AskClientFilter(void* session_data, int32_t record_size, const uint8_t* record,
+                                    int32_t record_number) {
+  // The filter runs inside a request of the session's own connection.
+  auto* thread = dynamic_cast<TServerThread*>(static_cast<TBaseSession*>(session_data)->FThread);
+  if (thread == nullptr) return false;
+  const bool answered = thread->SendCallback(
+      kCallbackFilter,
+      [&] {
+        thread->FCodec.Pack(record, static_cast<size_t>(std::max(record_size, 0)));
+        thread->FCodec.PackI32(record_number);
+      },
+      true);
+  // No answer: the record does not pass.
+  return answered && thread->FCodec.UnpackBool();
 }
 
 void TServerThread::DoSwitchFilter(uint16_t code) {

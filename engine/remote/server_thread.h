@@ -250,6 +250,10 @@ class TServerThread final : public TBaseThread {
   bool DoStatementRequest(uint16_t code);
   bool DoFilterRequest(uint16_t code);
   void DoAddExpressionFilter();
+  // A filter whose decisions come from the client, record by record, as
+  // interim callbacks of the request that moves the cursor.
+  void DoAddCallbackFilter();
+  static bool AskClientFilter(void* session_data, int32_t record_size, const uint8_t* record, int32_t record_number);
   void DoSwitchFilter(uint16_t code);
 
   // Handles, rights and bounded reads.

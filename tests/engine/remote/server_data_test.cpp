@@ -358,6 +358,28 @@ TEST_F(ServerDataTest, FiltersOfARemoteCursorSelectTheRecordsOnTheServer) {
   EXPECT_EQ(cursor.GetRecordCount(), 8);
   cursor.DropFilter(nullptr);
   EXPECT_EQ(cursor.GetRecordCount(), kArticles);
+
+  // A callback filter: the server asks this client about every record it
+  // considers, with the record image and number.
+  struct TAsked {
+    TDataCursor* Cursor;
+    int32_t Calls = 0;
+  } asked{&cursor};
+  auto* even = cursor.AddCallbackFilter(&asked, [](void* data, int32_t size, const uint8_t* record, int32_t) {
+    auto& state = *static_cast<TAsked*>(data);
+    ++state.Calls;
+    EXPECT_EQ(size, state.Cursor->GetRecordSize());
+    return GetInteger(*state.Cursor, "Codigo", record) % 2 == 0;
+  });
+  EXPECT_NE(even->RemoteHandle, 0);
+  cursor.ActivateFilter(even);
+  EXPECT_EQ(codes(), (std::vector<int32_t>{2, 4, 6, 8, 10}));
+  EXPECT_GE(asked.Calls, kArticles);
+  // With an expression filter beside it, both must pass.
+  cursor.ActivateFilter(cursor.AddFilter("Codigo > 5"));
+  EXPECT_EQ(codes(), (std::vector<int32_t>{6, 8, 10}));
+  cursor.DropFilter(nullptr);
+  EXPECT_EQ(codes().size(), static_cast<size_t>(kArticles));
 }
 
 TEST_F(ServerDataTest, TheInMemoryDatabaseGivesEveryRightAndRequest41DeletesByName) {
