@@ -125,7 +125,7 @@ void TDataSocket::Receive(uint8_t* data, size_t size, int32_t timeout_seconds) {
 
 bool TDataSocket::WaitForData(int32_t milliseconds) {
   if (FHandle < 0) return false;
-  return WaitReadable(FHandle, milliseconds < 0 ? -1 : milliseconds) > 0;
+  return WaitReadable(FHandle, milliseconds < 0 ? -1 : milliseconds, kReplySpinTime) > 0;
 }
 
 size_t TDataSocket::ReceiveSome(uint8_t* data, size_t size) {

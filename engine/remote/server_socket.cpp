@@ -64,7 +64,7 @@ bool TDataClientSocket::IsLoopback() const {
 
 bool TDataClientSocket::WaitForData(int32_t milliseconds) {
   if (!Connected()) return false;
-  return WaitReadable(FHandle, milliseconds) > 0;
+  return WaitReadable(FHandle, milliseconds, kRequestSpinTime) > 0;
 }
 
 size_t TDataClientSocket::ReceiveSome(uint8_t* data, size_t size) {

@@ -17,16 +17,16 @@ int PollSocket(int handle, short events, int32_t timeout_ms) {
   }
 }
 
-int WaitReadable(int handle, int32_t timeout_ms) {
+int WaitReadable(int handle, int32_t timeout_ms, std::chrono::microseconds spin) {
   using Clock = std::chrono::steady_clock;
   if (timeout_ms == 0) return PollSocket(handle, POLLIN, 0);
   const Clock::time_point start = Clock::now();
-  Clock::duration spin = kSocketSpinTime;
-  if (timeout_ms > 0) spin = std::min(spin, Clock::duration(std::chrono::milliseconds(timeout_ms)));
+  Clock::duration look = spin;
+  if (timeout_ms > 0) look = std::min(look, Clock::duration(std::chrono::milliseconds(timeout_ms)));
   for (;;) {
     const int ready = PollSocket(handle, POLLIN, 0);
     if (ready != 0) return ready;
-    if (Clock::now() - start >= spin) break;
+    if (Clock::now() - start >= look) break;
     // Another thread of this processor (the peer, on a busy machine) goes first.
     sched_yield();
   }

@@ -16,15 +16,18 @@
 
 namespace nuxtor {
 
-// How long a reader looks for bytes before it sleeps.
-inline constexpr std::chrono::microseconds kSocketSpinTime{50};
+// How long a reader looks for bytes before it sleeps: a client for the
+// reply to its request (the server's work on it included), the server for
+// the client's next request (only the client's own work in between).
+inline constexpr std::chrono::microseconds kReplySpinTime{200};
+inline constexpr std::chrono::microseconds kRequestSpinTime{50};
 
 // poll for `events` on `handle`, restarted after signals; `timeout_ms` < 0
 // waits without bound. >0 ready, 0 time-out, <0 failure (errno set).
 int PollSocket(int handle, short events, int32_t timeout_ms);
 
-// PollSocket for POLLIN after looking for up to kSocketSpinTime (never
-// longer than `timeout_ms`) without sleeping.
-int WaitReadable(int handle, int32_t timeout_ms);
+// PollSocket for POLLIN after looking for up to `spin` (never longer than
+// `timeout_ms`) without sleeping.
+int WaitReadable(int handle, int32_t timeout_ms, std::chrono::microseconds spin);
 
 }  // namespace nuxtor

@@ -43,16 +43,16 @@ class SocketPair {
 
 TEST(SocketWaitTest, AReaderSeesNothingDataAndAClosedPeer) {
   SocketPair pair;
-  EXPECT_EQ(WaitReadable(pair.Reader(), 0), 0);
-  EXPECT_EQ(WaitReadable(pair.Reader(), 1), 0);  // the look never outlasts the time-out
+  EXPECT_EQ(WaitReadable(pair.Reader(), 0, kReplySpinTime), 0);
+  EXPECT_EQ(WaitReadable(pair.Reader(), 1, kReplySpinTime), 0);  // the look never outlasts the time-out
   const char byte = 'x';
   ASSERT_EQ(write(pair.Writer(), &byte, 1), 1);
-  EXPECT_GT(WaitReadable(pair.Reader(), 0), 0);
-  EXPECT_GT(WaitReadable(pair.Reader(), -1), 0);
+  EXPECT_GT(WaitReadable(pair.Reader(), 0, kReplySpinTime), 0);
+  EXPECT_GT(WaitReadable(pair.Reader(), -1, kReplySpinTime), 0);
   char read_back = 0;
   ASSERT_EQ(read(pair.Reader(), &read_back, 1), 1);
   pair.CloseWriter();
-  EXPECT_GT(WaitReadable(pair.Reader(), -1), 0);  // the close wakes the reader
+  EXPECT_GT(WaitReadable(pair.Reader(), -1, kReplySpinTime), 0);  // the close wakes the reader
 }
 
 // A peer that accepts and never reads: once its window is full, a send
