@@ -3,7 +3,9 @@
 // application runs: a keyed find (request 350), an append (270), and a
 // read through record blocks of 100 (1290, then 1270). Items per second
 // count records over wall time (the server works in another process), so
-// the remote/local ratio of each pair reads directly.
+// the remote/local ratio of each pair reads directly. Appends go to a
+// table of their own: the table that is found in and read stays at its
+// 5,000 records, whatever number of appends ran before.
 // The server is a child process (an engine serving clients has no client
 // sessions of its own); it is started once and stopped at exit.
 #include <benchmark/benchmark.h>
@@ -106,8 +108,8 @@ std::unique_ptr<TDataSession> RemoteSession(int port, bool encrypted) {
   return session;
 }
 
-// One table, a local session on its folder and a remote one through the
-// server; each has a cursor on it.
+// Two tables of one layout, a local session on their folder and a remote
+// one through the server; each session has a cursor on each table.
 class Bench {
  public:
   Bench() : directory_(std::filesystem::temp_directory_path() / ("remote_bench_" + std::to_string(getpid()))) {
@@ -119,9 +121,45 @@ class Bench {
     local_ = std::make_unique<TDataSession>(DataEngine());
     local_->SetStrictChangeDetection(true);
     TDataDirectory* database = local_->OpenDataDirectory("Datos", directory_ + "/datos", false, false, false);
-    local_cursor_ = std::make_unique<TDataCursor>(database);
-    local_cursor_->SetTableName("Articulos");
-    local_cursor_->SetExclusive(true);
+    local_cursor_ = CreateTable(database, "Articulos", kRecords);
+    local_append_ = CreateTable(database, "Movimientos", 0);
+
+    server_ = std::make_unique<ServerChild>(directory_);
+    auto admin = RemoteSession(server_->AdminPort(), true);
+    admin->Remote().AddRemoteDatabase("Datos", "", directory_ + "/datos");
+    admin->Remote().Logout();
+    remote_ = RemoteSession(server_->MainPort(), false);
+    remote_->SetStrictChangeDetection(true);
+    TDataDirectory* remote_database = remote_->OpenDataDirectory("Datos", "", false, false, false);
+    remote_cursor_ = std::make_unique<TDataCursor>(remote_database);
+    remote_cursor_->SetTableName("Articulos");
+    remote_cursor_->OpenCursor();
+    remote_append_ = std::make_unique<TDataCursor>(remote_database);
+    remote_append_->SetTableName("Movimientos");
+    remote_append_->OpenCursor();
+  }
+  ~Bench() {
+    remote_append_.reset();
+    remote_cursor_.reset();
+    if (remote_) remote_->Remote().Logout();
+    remote_.reset();
+    server_.reset();
+    local_append_.reset();
+    local_cursor_.reset();
+    local_.reset();
+    std::filesystem::remove_all(directory_);
+  }
+
+  TDataCursor& Cursor(bool remote) { return remote ? *remote_cursor_ : *local_cursor_; }
+  TDataCursor& AppendCursor(bool remote) { return remote ? *remote_append_ : *local_append_; }
+  int32_t NextKey() { return ++last_key_; }
+
+  // A new table with keys 1 to `records`, open shared as the server's is.
+  static std::unique_ptr<TDataCursor> CreateTable(TDataDirectory* database, const char* table_name,
+                                                  int32_t records) {
+    auto cursor = std::make_unique<TDataCursor>(database);
+    cursor->SetTableName(table_name);
+    cursor->SetExclusive(true);
     TTableCreateParams params;
     TFieldDefinition code, name;
     code.FieldNum = 1;
@@ -135,34 +173,13 @@ class Bench {
     params.IndexDefinitions[0].KeyUnique = true;
     params.IndexDefinitions[0].KeyFieldCount = 1;
     params.IndexDefinitions[0].KeyFields[0] = 1;
-    local_cursor_->CreateTable(params, false, true);
-    for (int32_t key = 1; key <= kRecords; ++key) Append(*local_cursor_, key);
-    local_cursor_->CloseCursor();
-    local_cursor_->SetExclusive(false);
-    local_cursor_->OpenCursor();
-
-    server_ = std::make_unique<ServerChild>(directory_);
-    auto admin = RemoteSession(server_->AdminPort(), true);
-    admin->Remote().AddRemoteDatabase("Datos", "", directory_ + "/datos");
-    admin->Remote().Logout();
-    remote_ = RemoteSession(server_->MainPort(), false);
-    remote_->SetStrictChangeDetection(true);
-    remote_cursor_ = std::make_unique<TDataCursor>(remote_->OpenDataDirectory("Datos", "", false, false, false));
-    remote_cursor_->SetTableName("Articulos");
-    remote_cursor_->OpenCursor();
+    cursor->CreateTable(params, false, true);
+    for (int32_t key = 1; key <= records; ++key) Append(*cursor, key);
+    cursor->CloseCursor();
+    cursor->SetExclusive(false);
+    cursor->OpenCursor();
+    return cursor;
   }
-  ~Bench() {
-    remote_cursor_.reset();
-    if (remote_) remote_->Remote().Logout();
-    remote_.reset();
-    server_.reset();
-    local_cursor_.reset();
-    local_.reset();
-    std::filesystem::remove_all(directory_);
-  }
-
-  TDataCursor& Cursor(bool remote) { return remote ? *remote_cursor_ : *local_cursor_; }
-  int32_t NextKey() { return ++last_key_; }
 
   static void Append(TDataCursor& cursor, int32_t key) {
     std::vector<uint8_t> record(static_cast<size_t>(cursor.GetRecordSize()));
@@ -177,9 +194,11 @@ class Bench {
   std::string directory_;
   std::unique_ptr<TDataSession> local_;
   std::unique_ptr<TDataCursor> local_cursor_;
+  std::unique_ptr<TDataCursor> local_append_;
   std::unique_ptr<ServerChild> server_;
   std::unique_ptr<TDataSession> remote_;
   std::unique_ptr<TDataCursor> remote_cursor_;
+  std::unique_ptr<TDataCursor> remote_append_;
   int32_t last_key_ = 1000000;
 };
 
@@ -209,7 +228,7 @@ BENCHMARK(BM_Find)->Arg(0)->Arg(1)->UseRealTime();
 
 void BM_Append(benchmark::State& state) {
   Bench& bench = Shared();
-  TDataCursor& cursor = bench.Cursor(state.range(0) != 0);
+  TDataCursor& cursor = bench.AppendCursor(state.range(0) != 0);
   for (auto _ : state) Bench::Append(cursor, bench.NextKey());
   state.SetItemsProcessed(state.iterations());
   state.SetLabel(state.range(0) != 0 ? "remote" : "local");
@@ -237,3 +256,14 @@ void BM_ReadBlocks(benchmark::State& state) {
 BENCHMARK(BM_ReadBlocks)->Arg(0)->Arg(1)->UseRealTime();
 
 }  // namespace
+
+// Measured in Release on loopback (8 virtual processors, load average 4 to
+// 5, median of 3 repetitions, three runs): find 1.5 µs local, 11.8 µs
+// remote, 7.5 times; append 14.6 µs local, 26.3 µs remote, 1.8 times;
+// blocks of 100 4.9 M records/s local, 2.5 M/s remote, 1.9 times. Each
+// operation is one request and one reply. Before the readers looked for
+// their bytes before sleeping, every round trip paid two wake-ups of a
+// sleeping thread (some 40 to 80 µs on this machine): 40, 7.4 and 6.5
+// times. What is left is the kernel's loopback path (a bare round trip
+// of these sizes takes 7 to 12 µs here) and, for blocks, the packing on
+// both sides; the server's own work is the local cursor's.

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <string>
 
+#include "engine/remote/socket_wait.h"
 #include "engine/storage/data_engine.h"
 #include "engine/storage/error_codes.h"
 
@@ -20,16 +21,6 @@ namespace {
 
 // Milliseconds for poll: -1 waits without bound.
 int PollTimeout(int32_t seconds) { return seconds <= 0 ? -1 : seconds * 1000; }
-
-// Waits for `events` on `handle`; 0 on time-out, <0 on failure.
-int PollFor(int handle, short events, int timeout_ms) {
-  pollfd entry{handle, events, 0};
-  for (;;) {
-    const int result = poll(&entry, 1, timeout_ms);
-    if (result < 0 && errno == EINTR) continue;
-    return result;
-  }
-}
 
 // Connects one resolved address within the time-out; the handle, or -1.
 int ConnectAddress(const addrinfo& address, int32_t timeout_seconds, int& error_number) {
@@ -42,7 +33,7 @@ int ConnectAddress(const addrinfo& address, int32_t timeout_seconds, int& error_
   fcntl(handle, F_SETFL, flags | O_NONBLOCK);
   int result = connect(handle, address.ai_addr, address.ai_addrlen);
   if (result < 0 && errno == EINPROGRESS) {
-    result = PollFor(handle, POLLOUT, PollTimeout(timeout_seconds));
+    result = PollSocket(handle, POLLOUT, PollTimeout(timeout_seconds));
     if (result > 0) {
       int socket_error = 0;
       socklen_t length = sizeof socket_error;
@@ -109,15 +100,16 @@ void TDataSocket::Send(const uint8_t* data, size_t size) {
   if (FHandle < 0) Lost(ENOTCONN);
   size_t sent = 0;
   while (sent < size) {
-    // A peer that stops reading cannot hold a send for longer than the time-out.
-    const int ready = PollFor(FHandle, POLLOUT, PollTimeout(FTimeOut));
-    if (ready <= 0) Lost(ready == 0 ? ETIMEDOUT : errno);
     const ssize_t count = send(FHandle, data + sent, size - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (count < 0) {
-      if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
-      Lost(errno);
+    if (count >= 0) {
+      sent += static_cast<size_t>(count);
+      continue;
     }
-    sent += static_cast<size_t>(count);
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) Lost(errno);
+    // A peer that stops reading cannot hold a send for longer than the time-out.
+    const int ready = PollSocket(FHandle, POLLOUT, PollTimeout(FTimeOut));
+    if (ready <= 0) Lost(ready == 0 ? ETIMEDOUT : errno);
   }
 }
 
@@ -133,7 +125,7 @@ void TDataSocket::Receive(uint8_t* data, size_t size, int32_t timeout_seconds) {
 
 bool TDataSocket::WaitForData(int32_t milliseconds) {
   if (FHandle < 0) return false;
-  return PollFor(FHandle, POLLIN, milliseconds < 0 ? -1 : milliseconds) > 0;
+  return WaitReadable(FHandle, milliseconds < 0 ? -1 : milliseconds, kReplySpinTime) > 0;
 }
 
 size_t TDataSocket::ReceiveSome(uint8_t* data, size_t size) {
@@ -144,7 +136,7 @@ size_t TDataSocket::ReceiveSome(uint8_t* data, size_t size) {
     if (errno == EINTR) continue;
     if (errno == EAGAIN || errno == EWOULDBLOCK) {
       // Readiness was promised; wait once more within the bound.
-      if (PollFor(FHandle, POLLIN, PollTimeout(FTimeOut)) > 0) continue;
+      if (PollSocket(FHandle, POLLIN, PollTimeout(FTimeOut)) > 0) continue;
       Lost(ETIMEDOUT);
     }
     Lost(errno);

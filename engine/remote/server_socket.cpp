@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "engine/remote/socket_wait.h"
 #include "engine/storage/data_engine.h"
 #include "engine/storage/engine_error.h"
 #include "engine/storage/error_codes.h"
@@ -45,15 +46,6 @@ int32_t PortOf(const sockaddr_storage& address) {
   return 0;
 }
 
-bool PollFor(int handle, short events, int32_t milliseconds) {
-  pollfd entry{handle, events, 0};
-  for (;;) {
-    const int result = ::poll(&entry, 1, milliseconds < 0 ? -1 : milliseconds);
-    if (result < 0 && errno == EINTR) continue;
-    return result > 0;
-  }
-}
-
 }  // namespace
 
 // ---- TDataClientSocket ----------------------------------------------------------
@@ -72,7 +64,7 @@ bool TDataClientSocket::IsLoopback() const {
 
 bool TDataClientSocket::WaitForData(int32_t milliseconds) {
   if (!Connected()) return false;
-  return PollFor(FHandle, POLLIN, milliseconds);
+  return WaitReadable(FHandle, milliseconds, kRequestSpinTime) > 0;
 }
 
 size_t TDataClientSocket::ReceiveSome(uint8_t* data, size_t size) {
@@ -90,17 +82,17 @@ bool TDataClientSocket::SendAll(const uint8_t* data, size_t size, int32_t timeou
   size_t sent = 0;
   while (sent < size) {
     if (!Connected()) return false;
-    if (!PollFor(FHandle, POLLOUT, timeout_ms)) {
-      Close();
-      return false;
-    }
     const ssize_t n = ::send(FHandle, data + sent, size - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (n < 0) {
-      if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+    if (n >= 0) {
+      sent += static_cast<size_t>(n);
+      continue;
+    }
+    if (errno == EINTR) continue;
+    // Room is waited for only when the peer's window is full.
+    if ((errno != EAGAIN && errno != EWOULDBLOCK) || PollSocket(FHandle, POLLOUT, timeout_ms) <= 0) {
       Close();
       return false;
     }
-    sent += static_cast<size_t>(n);
   }
   return true;
 }
@@ -170,7 +162,7 @@ void TBindServerSocket::Close() {
 }
 
 std::unique_ptr<TDataClientSocket> TBindServerSocket::Accept(int32_t milliseconds) {
-  if (FHandle < 0 || !PollFor(FHandle, POLLIN, milliseconds)) return nullptr;
+  if (FHandle < 0 || PollSocket(FHandle, POLLIN, milliseconds) <= 0) return nullptr;
   sockaddr_storage peer{};
   socklen_t length = sizeof peer;
   const int handle = ::accept4(FHandle, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC);

@@ -25,8 +25,6 @@ constexpr uint16_t kKeyOrRecordDeleted = 8708;
 constexpr uint16_t kNoCurrentRecord = 8709;
 constexpr uint16_t kRecordNotFound = 8710;
 constexpr uint16_t kKeyViolation = 9729;
-// Size of the first 20 bytes: digest and total size.
-constexpr size_t kFramePrefix = 20;
 
 }  // namespace
 
@@ -213,12 +211,10 @@ int32_t TBaseThread::Receive(int32_t wait_ms) {
     const std::span<uint8_t> space = FCodec.IncomingSpace();
     const size_t count = FSocket->ReceiveSome(space.data(), space.size());
     if (count == 0) return 2;
-    const size_t before = FCodec.IncomingReceivedSize();
     const TIncomingState state = FCodec.IncomingReceived(count);
     if (state == TIncomingState::Rejected) {
-      // Reads never cross the end of the digest, so a rejection past it is
-      // a size that breaks the limits: the sender hears why.
-      if (before >= kFramePrefix - 4) ReplyToBadFrame();
+      // A frame of ours whose size breaks the limits: the sender hears why.
+      if (FCodec.IncomingSigned()) ReplyToBadFrame();
       return 2;
     }
     if (state == TIncomingState::Complete) return 1;

@@ -22,8 +22,11 @@ constexpr size_t kTotalSizeOffset = 16;
 constexpr size_t kCompressionOffset = 20;
 constexpr size_t kCodeOffset = 21;
 constexpr size_t kBodySizeOffset = 23;
-// Bytes read before the total size is known.
+// Bytes that carry the digest and the total size.
 constexpr size_t kPrefixSize = 20;
+// No message is shorter (a header padded to 8 bytes): the first read may
+// take this much at once without reaching into the next message.
+constexpr size_t kSmallestMessage = 32;
 
 int64_t RoundUpToStep(int64_t value) {
   const int64_t step = static_cast<int64_t>(kRemoteBufferStep);
@@ -242,14 +245,14 @@ void TRemoteCodec::RestoreRequest(TSavedRequest saved) {
 void TRemoteCodec::ResetIncoming() {
   FIncomingReceived = 0;
   FIncomingTotal = 0;
+  FIncomingSigned = false;
 }
 
 std::span<uint8_t> TRemoteCodec::IncomingSpace() {
   size_t wanted;
-  if (FIncomingReceived < kTotalSizeOffset) {
-    wanted = kTotalSizeOffset - FIncomingReceived;
-  } else if (FIncomingReceived < kPrefixSize) {
-    wanted = kPrefixSize - FIncomingReceived;
+  if (FIncomingTotal == 0) {
+    // Digest, total and what follows in one read.
+    wanted = kSmallestMessage - FIncomingReceived;
   } else {
     // Up to the next step boundary, so the buffer holds only what came.
     wanted = std::min(static_cast<size_t>(FIncomingTotal) - FIncomingReceived,
@@ -271,6 +274,7 @@ TIncomingState TRemoteCodec::IncomingReceived(size_t count) {
     if (!matches(FEngine->SignatureDigest()) && !matches(TDataEngine::DefaultSignatureDigest())) {
       return TIncomingState::Rejected;
     }
+    FIncomingSigned = true;
   }
   if (before < kPrefixSize && FIncomingReceived >= kPrefixSize) {
     const int32_t total = ReadI32(FReceiveBuffer, kTotalSizeOffset);

@@ -191,14 +191,18 @@ class TRemoteCodec {
   // ---- Receiving an incoming message in pieces
   // Forgets any partly received message.
   void ResetIncoming();
-  // Where the next bytes go: at most what the message still lacks and at
-  // most 65,536 bytes; the buffer has grown to hold them.
+  // Where the next bytes go: at most what the message still lacks (before
+  // its total is known, what the smallest message lacks) and at most
+  // 65,536 bytes; the buffer has grown to hold them.
   std::span<uint8_t> IncomingSpace();
   // Accounts for `count` bytes written into IncomingSpace. Rejected: the
   // signature is not the engine's (or its default's) or the total size
   // breaks invariant 1.
   TIncomingState IncomingReceived(size_t count);
   size_t IncomingReceivedSize() const { return FIncomingReceived; }
+  // The message's digest has arrived and is the engine's (or its default's):
+  // a rejection after this is one of its size.
+  bool IncomingSigned() const { return FIncomingSigned; }
   // The total size once known, else 0.
   int32_t IncomingTotalSize() const { return FIncomingTotal; }
   // For tests and fuzzing: takes a whole message as if received.
@@ -256,6 +260,7 @@ class TRemoteCodec {
   int32_t FIncomingLimit = kMaxRemoteMessageSize;
   size_t FIncomingReceived = 0;  // bytes of the incoming message so far
   int32_t FIncomingTotal = 0;    // its total size once read, else 0
+  bool FIncomingSigned = false;  // its digest arrived and matched
 };
 
 }  // namespace nuxtor

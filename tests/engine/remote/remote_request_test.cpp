@@ -194,18 +194,53 @@ TEST(RemoteRequestTest, MalformedFramesAreRefusedBeforeAnythingIsAllocated) {
     TRemoteCodec codec(DataEngine());
     EXPECT_EQ(codec.SetIncoming(c.frame), TIncomingState::Rejected);
     EXPECT_LE(codec.ReceiveBufferSize(), kRemoteBufferStep);
+    // Ours, refused for its size: the server tells the sender why.
+    EXPECT_TRUE(codec.IncomingSigned());
   }
-  // A foreign signature is refused at byte 16.
+  // A foreign signature is refused at byte 16, and is not ours.
   Bytes foreign = Frame(0, {});
   foreign[0] ^= 0xFF;
   TRemoteCodec codec(DataEngine());
   EXPECT_EQ(codec.SetIncoming(foreign), TIncomingState::Rejected);
+  EXPECT_FALSE(codec.IncomingSigned());
   // One that claims the limit but has sent 20 bytes holds one step only.
   Bytes prefix = with_total(kMaxRemoteMessageSize);
   prefix.resize(20);
   EXPECT_EQ(codec.SetIncoming(prefix), TIncomingState::Incomplete);
   static_cast<void>(codec.IncomingSpace());
   EXPECT_EQ(codec.ReceiveBufferSize(), kRemoteBufferStep);
+}
+
+TEST(RemoteRequestTest, TheFirstReadTakesASmallestMessageWholeAndNeverMore) {
+  TRemoteCodec codec(DataEngine());
+  codec.ResetIncoming();
+  EXPECT_EQ(codec.IncomingSpace().size(), 32u);
+  // Two messages back to back (a callback reply, then the final one): each
+  // is read to its own end and no byte of the next.
+  const Bytes first = Frame(11284, {});
+  Bytes second_body;
+  AppendItem(second_body, std::string(100, 'x'));
+  const Bytes second = Frame(0, second_body);
+  Bytes wire = first;
+  wire.insert(wire.end(), second.begin(), second.end());
+  size_t offset = 0;
+  for (const Bytes* expected : {&first, &second}) {
+    codec.ResetIncoming();
+    TIncomingState state = TIncomingState::Incomplete;
+    int reads = 0;
+    while (state == TIncomingState::Incomplete) {
+      const auto space = codec.IncomingSpace();
+      ASSERT_LE(offset + space.size(), wire.size());
+      std::memcpy(space.data(), wire.data() + offset, space.size());
+      offset += space.size();
+      state = codec.IncomingReceived(space.size());
+      ++reads;
+    }
+    EXPECT_EQ(state, TIncomingState::Complete);
+    EXPECT_EQ(codec.IncomingReceivedSize(), expected->size());
+    EXPECT_EQ(reads, expected->size() == 32 ? 1 : 2);
+  }
+  EXPECT_EQ(offset, wire.size());
 }
 
 TEST(RemoteRequestTest, DamagedBodiesRaise15002) {
