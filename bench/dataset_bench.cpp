@@ -222,7 +222,7 @@ constexpr int32_t kProducts = 100000;
 constexpr int32_t kGroupSize = 100;
 constexpr int32_t kSearches = 10000;
 constexpr int32_t kRanges = 1000;
-constexpr int kPasses = 9;
+constexpr int kPasses = 15;
 
 // productos(Codigo integer primary, Nombre string 30, Precio float, Grupo
 // integer); "PorGrupo" on Grupo;Codigo, kGroupSize products a group.

@@ -62,7 +62,8 @@ void TNUXTORBaseDataSet::DetachBlobStreams(const uint8_t* buffer) {
 }
 
 void TNUXTORBaseDataSet::ReleaseBlobs(uint8_t* buffer) {
-  std::erase_if(FModifiedBlobs, [&](const auto& entry) { return entry.first == buffer; });
+  if (!FModifiedBlobs.empty())
+    std::erase_if(FModifiedBlobs, [&](const auto& entry) { return entry.first == buffer; });
   if (FHandle == nullptr || !FHandle->GetIsOpen() || buffer == nullptr) return;
   // Every record fetched passes here: a local table without BLOBs has
   // nothing to release.
@@ -466,6 +467,16 @@ void TNUXTORDataSet::FlushBuffers() {
 }
 
 // --------------------------------------------------------------- Fields
+
+bool TNUXTORDataSet::GetFieldData(const TField* field, void* buffer) {
+  // Every field read of a walk is a stored field of the record shown while
+  // browsing: read from the active buffer without the state dispatch.
+  if (State() == dsBrowse && field->FieldNo() > 0) {
+    const uint8_t* record = ActiveBuffer();
+    return record != nullptr && GetStoredFieldData(record, *field, buffer);
+  }
+  return TNUXTORBaseDataSet::GetFieldData(field, buffer);
+}
 
 bool TNUXTORDataSet::GetStoredFieldData(const uint8_t* buffer, const TField& field, void* destination) {
   bool blank = true;

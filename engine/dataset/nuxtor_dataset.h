@@ -142,6 +142,7 @@ class TNUXTORDataSet : public TNUXTORBaseDataSet {
   void FlushBuffers();
 
   // ---- Fields.
+  bool GetFieldData(const TField* field, void* buffer) override;
   // The BLOB of stored field `field_no` in the current state's buffer
   // into `bytes` (enlarged when shorter); returns its size, 0 without a
   // buffer.
@@ -224,9 +225,9 @@ class TNUXTORDataSet : public TNUXTORBaseDataSet {
   bool GetCanModify() const override { return FCanModify; }
   void InternalSetRecNo(int32_t value) override;
   uint8_t* CalcFieldArea(uint8_t* buffer) const override { return buffer + FRecordSize; }
-  bool GetStoredFieldData(const uint8_t* buffer, const TField& field, void* destination) override;
+  bool GetStoredFieldData(const uint8_t* buffer, const TField& field, void* destination) final;
   void PutStoredFieldData(uint8_t* buffer, const TField& field, const void* value) override;
-  uint8_t* GetActiveRecBuf() const override;
+  uint8_t* GetActiveRecBuf() const final;
   std::string_view NotEditingText() const override { return kNotEditingTableText; }
   void NotifyFieldChange(TField* field) override;
   void DoBeforeDelete() override;

@@ -83,6 +83,16 @@ TEST_F(FieldsTest, LongTextIsCutOnItsWindows1252Form) {
   EXPECT_EQ(F("Corto").AsString(), "ñañañ");
 }
 
+TEST_F(FieldsTest, TextReadsBackWholeUpToTheFieldSize) {
+  dataset.Open();
+  dataset.Edit();
+  // Filling the field leaves no terminator; a converted byte may be the last.
+  for (const char* text : {"abcde", "abcdñ", "ñabcd", "ñ", "a", ""}) {
+    F("Corto").SetAsString(text);
+    EXPECT_EQ(F("Corto").AsString(), text);
+  }
+}
+
 TEST_F(FieldsTest, AmountsStayExact) {
   dataset.Open();
   // A stored double reads as the decimal a person typed.
