@@ -53,8 +53,7 @@ void TNUXTORBaseDataSet::AddFieldDefinition(int32_t field_no, const std::string&
   definition->SetRequired(required);
 }
 
-void TNUXTORBaseDataSet::DetachBlobStreams(const uint8_t* buffer) {
-  if (FBlobStreams.empty()) return;
+void TNUXTORBaseDataSet::DetachLiveBlobStreams(const uint8_t* buffer) {
   const std::vector<TNUXTORBlobStream*> streams = FBlobStreams;
   for (TNUXTORBlobStream* stream : streams) {
     if (buffer == nullptr || stream->FBuffer == buffer) stream->Detach();
@@ -135,6 +134,7 @@ void TNUXTORDataSet::CloseCursor() {
 void TNUXTORDataSet::DestroyHandle() {
   if (FHandle == nullptr) return;
   FHandle = nullptr;
+  FBloblessHandle = nullptr;
   // The engine database frees its cursors when it is freed itself; such a
   // cursor is gone already. A result set belongs to its statement.
   if (!TSafeObject::IsObject(static_cast<TSafeObject*>(FCursor.get())) || FCursor->GetResultSet()) {
@@ -149,6 +149,7 @@ void TNUXTORDataSet::InternalOpen() {
   FRecordSize = FHandle->GetRecordSize();
   FBookmarkSize = FHandle->GetBookmarkSize();
   FCanModify = !FHandle->GetReadOnly();
+  NoteBlobFields();
   InternalInitFieldDefs();
   if (DefaultFields()) CreateFields();
   BindFields(true);
@@ -185,6 +186,10 @@ void TNUXTORDataSet::InternalClose() {
   BindFields(false);
   DestroyFields();
   FCanModify = false;
+}
+
+void TNUXTORDataSet::NoteBlobFields() {
+  FBloblessHandle = !FHandle->GetIsRemote() && FHandle->GetBlobFieldCount() == 0 ? FHandle : nullptr;
 }
 
 void TNUXTORDataSet::InitBufferPointers(bool read_sizes) {
@@ -313,7 +318,7 @@ TGetResult TNUXTORDataSet::GetRecord(uint8_t* buffer, TGetMode mode, bool do_che
   if (FHandle == nullptr) return grError;
   // The buffer is about to hold another record (invariant 3).
   DetachBlobStreams();
-  ReleaseBlobs(buffer);
+  if (FHandle != FBloblessHandle) ReleaseBlobs(buffer);
   uint16_t code = 0;
   std::exception_ptr failure;
   try {
