@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "engine/dataset/dataset.h"
@@ -99,6 +100,13 @@ std::string TStringField::AsString() const {
   const char* text = reinterpret_cast<const char*>(native);
   const size_t limit = static_cast<size_t>(Size());
   size_t length = 0;
+  // Whole words while they hold neither the end nor a byte to convert.
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kHighBits = 0x8080808080808080u;
+  for (uint64_t word = 0; length + sizeof word <= limit; length += sizeof word) {
+    std::memcpy(&word, text + length, sizeof word);
+    if ((word & kHighBits) != 0 || ((word - kOnes) & ~word & kHighBits) != 0) break;
+  }
   unsigned char high = 0;
   for (; length < limit && text[length] != '\0'; ++length) high |= static_cast<unsigned char>(text[length]);
   if (high < 0x80) return std::string(text, length);
