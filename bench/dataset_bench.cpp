@@ -313,12 +313,14 @@ double Median(std::vector<double> values) {
 }
 
 // A cursor benchmark: one untimed pass, then one timed pass an iteration.
-template <typename Pass>
-void RunPasses(benchmark::State& state, Pass& pass, int64_t items) {
-  pass();
-  for (auto _ : state) pass();
-  if (!pass.Complete()) state.SkipWithError(Pass::kIncomplete);
-  state.SetItemsProcessed(state.iterations() * items);
+template <typename CursorPass>
+void RunPasses(benchmark::State& state) {
+  ProductosDatabase database;
+  CursorPass cursor(database.Handle());
+  cursor();
+  for (auto _ : state) cursor();
+  if (cursor.done != CursorPass::kDone) state.SkipWithError(CursorPass::kIncomplete);
+  state.SetItemsProcessed(state.iterations() * CursorPass::kItems);
 }
 
 // A table benchmark: each iteration times one pass of the table and, with
@@ -327,7 +329,10 @@ void RunPasses(benchmark::State& state, Pass& pass, int64_t items) {
 // median of the table's passes' processor time over the median of the
 // cursor's.
 template <typename CursorPass, typename TablePass>
-void RunPairs(benchmark::State& state, CursorPass& cursor, TablePass& table, int64_t items) {
+void RunPairs(benchmark::State& state) {
+  ProductosDatabase database;
+  CursorPass cursor(database.Handle());
+  TablePass table;
   cursor();
   table();
   std::vector<double> cursor_seconds;
@@ -338,10 +343,10 @@ void RunPairs(benchmark::State& state, CursorPass& cursor, TablePass& table, int
     state.ResumeTiming();
     table_seconds.push_back(Seconds([&] { table(); }));
   }
-  if (!cursor.Complete() || !table.Complete()) state.SkipWithError(TablePass::kIncomplete);
+  if (cursor.done != CursorPass::kDone || table.done != CursorPass::kDone) state.SkipWithError(CursorPass::kIncomplete);
   const double cursor_median = Median(cursor_seconds);
   if (cursor_median > 0) state.counters["x_cursor"] = Median(table_seconds) / cursor_median;
-  state.SetItemsProcessed(state.iterations() * items);
+  state.SetItemsProcessed(state.iterations() * CursorPass::kItems);
 }
 
 // What the walks read of each record, so the compiler keeps the reads.
@@ -389,122 +394,102 @@ struct ProductosCursor {
   TDataCursor cursor;
   std::vector<uint8_t> record;
   std::vector<uint8_t> key;
+  WalkSums sums;
+  int32_t done = 0;  // records walked or keys found in the last pass
 };
 
 // The products through a table component, in the order of `index`.
 struct ProductosTable {
-  explicit ProductosTable(const char* index) {
+  explicit ProductosTable(const char* index) : fields(Opened(table, index)) {}
+  static TNUXTORTable& Opened(TNUXTORTable& table, const char* index) {
     table.SetDatabaseName("Bench");
     table.SetTableName("productos");
     table.SetIndexName(index);
     table.Open();
+    return table;
   }
   TNUXTORTable table;
+  const TableFields fields;  // after the table: looked up once it is open
+  WalkSums sums;
+  int32_t done = 0;  // records walked or keys found in the last pass
 };
 
 // ---- The walk: every product from first to last, three fields read.
 
 struct CursorWalk : ProductosCursor {
   static constexpr const char* kIncomplete = "the walk missed records";
+  static constexpr int64_t kItems = kProducts;
+  static constexpr int32_t kDone = kProducts;
   explicit CursorWalk(TDataDirectory* database) : ProductosCursor(database, "") {}
   void operator()() {
-    walked = 0;
+    done = 0;
     cursor.SetToBegin();
     while (cursor.GetNextRecord(record.data()) == 0) {
       ReadThrough(cursor, record.data(), sums);
-      ++walked;
+      ++done;
     }
     benchmark::DoNotOptimize(sums);
   }
-  bool Complete() const { return walked == kProducts; }
-  WalkSums sums;
-  int32_t walked = 0;
 };
 
 struct TableWalk : ProductosTable {
-  static constexpr const char* kIncomplete = CursorWalk::kIncomplete;
   TableWalk() : ProductosTable("") {}
   void operator()() {
-    walked = 0;
+    done = 0;
     for (table.First(); !table.Eof(); table.Next()) {
       fields.Read(sums);
-      ++walked;
+      ++done;
     }
     benchmark::DoNotOptimize(sums);
   }
-  bool Complete() const { return walked == kProducts; }
-  const TableFields fields{table};
-  WalkSums sums;
-  int32_t walked = 0;
 };
 
-void BM_CursorWalk(benchmark::State& state) {
-  ProductosDatabase database;
-  CursorWalk cursor(database.Handle());
-  RunPasses(state, cursor, kProducts);
-}
-
-void BM_TableWalk(benchmark::State& state) {
-  ProductosDatabase database;
-  CursorWalk cursor(database.Handle());
-  TableWalk table;
-  RunPairs(state, cursor, table, kProducts);
-}
+void BM_CursorWalk(benchmark::State& state) { RunPasses<CursorWalk>(state); }
+void BM_TableWalk(benchmark::State& state) { RunPairs<CursorWalk, TableWalk>(state); }
 
 // ---- The key search: kSearches random codes on the primary index.
 
 struct CursorFind : ProductosCursor {
   static constexpr const char* kIncomplete = "a key was not found";
+  static constexpr int64_t kItems = kSearches;
+  static constexpr int32_t kDone = kSearches;
   explicit CursorFind(TDataDirectory* database) : ProductosCursor(database, ""), found(record.size()) {}
   void operator()() {
-    hits = 0;
+    done = 0;
     for (const int32_t code : codes) {
       cursor.InitRecord(record.data());
       PutValue<int32_t>(cursor, 1, record.data(), code);
       cursor.GetKeyValues(record.data(), key.data());
-      if (cursor.Find(true, key.data(), 1, false, 0, found.data())) ++hits;
+      if (cursor.Find(true, key.data(), 1, false, 0, found.data())) ++done;
     }
   }
-  bool Complete() const { return hits == kSearches; }
   const std::vector<int32_t> codes = SearchCodes();
   std::vector<uint8_t> found;
-  int32_t hits = 0;
 };
 
 struct TableFindKey : ProductosTable {
-  static constexpr const char* kIncomplete = CursorFind::kIncomplete;
   TableFindKey() : ProductosTable("") {}
   void operator()() {
-    hits = 0;
+    done = 0;
     for (const int32_t code : codes)
-      if (table.FindKey({Variant(code)})) ++hits;
+      if (table.FindKey({Variant(code)})) ++done;
   }
-  bool Complete() const { return hits == kSearches; }
   const std::vector<int32_t> codes = SearchCodes();
-  int32_t hits = 0;
 };
 
-void BM_CursorFind(benchmark::State& state) {
-  ProductosDatabase database;
-  CursorFind cursor(database.Handle());
-  RunPasses(state, cursor, kSearches);
-}
-
-void BM_TableFindKey(benchmark::State& state) {
-  ProductosDatabase database;
-  CursorFind cursor(database.Handle());
-  TableFindKey table;
-  RunPairs(state, cursor, table, kSearches);
-}
+void BM_CursorFind(benchmark::State& state) { RunPasses<CursorFind>(state); }
+void BM_TableFindKey(benchmark::State& state) { RunPairs<CursorFind, TableFindKey>(state); }
 
 // ---- The ranges: each of kRanges groups of "PorGrupo" set as the range
 // and walked whole, three fields read.
 
 struct CursorSetRange : ProductosCursor {
   static constexpr const char* kIncomplete = "a range was not walked whole";
+  static constexpr int64_t kItems = kRanges;
+  static constexpr int32_t kDone = kRanges * kGroupSize;
   explicit CursorSetRange(TDataDirectory* database) : ProductosCursor(database, "PorGrupo") {}
   void operator()() {
-    walked = 0;
+    done = 0;
     for (int32_t group = 0; group < kRanges; ++group) {
       cursor.InitRecord(record.data());
       PutValue<int32_t>(cursor, 4, record.data(), group);
@@ -513,48 +498,30 @@ struct CursorSetRange : ProductosCursor {
       cursor.SetToBegin();
       while (cursor.GetNextRecord(record.data()) == 0) {
         ReadThrough(cursor, record.data(), sums);
-        ++walked;
+        ++done;
       }
     }
     benchmark::DoNotOptimize(sums);
   }
-  bool Complete() const { return walked == kRanges * kGroupSize; }
-  WalkSums sums;
-  int32_t walked = 0;
 };
 
 struct TableSetRange : ProductosTable {
-  static constexpr const char* kIncomplete = CursorSetRange::kIncomplete;
   TableSetRange() : ProductosTable("PorGrupo") {}
   void operator()() {
-    walked = 0;
+    done = 0;
     for (int32_t group = 0; group < kRanges; ++group) {
       table.SetRange({Variant(group)}, {Variant(group)});
       for (table.First(); !table.Eof(); table.Next()) {
         fields.Read(sums);
-        ++walked;
+        ++done;
       }
     }
     benchmark::DoNotOptimize(sums);
   }
-  bool Complete() const { return walked == kRanges * kGroupSize; }
-  const TableFields fields{table};
-  WalkSums sums;
-  int32_t walked = 0;
 };
 
-void BM_CursorSetRange(benchmark::State& state) {
-  ProductosDatabase database;
-  CursorSetRange cursor(database.Handle());
-  RunPasses(state, cursor, kRanges);
-}
-
-void BM_TableSetRange(benchmark::State& state) {
-  ProductosDatabase database;
-  CursorSetRange cursor(database.Handle());
-  TableSetRange table;
-  RunPairs(state, cursor, table, kRanges);
-}
+void BM_CursorSetRange(benchmark::State& state) { RunPasses<CursorSetRange>(state); }
+void BM_TableSetRange(benchmark::State& state) { RunPairs<CursorSetRange, TableSetRange>(state); }
 
 BENCHMARK(BM_CursorWalk)->Iterations(kPasses)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TableWalk)->Iterations(kPasses)->Unit(benchmark::kMillisecond);
