@@ -64,8 +64,7 @@ void TNUXTORBaseDataSet::ReleaseBlobs(uint8_t* buffer) {
   if (!FModifiedBlobs.empty())
     std::erase_if(FModifiedBlobs, [&](const auto& entry) { return entry.first == buffer; });
   if (FHandle == nullptr || !FHandle->GetIsOpen() || buffer == nullptr) return;
-  // Every record fetched passes here: a local table without BLOBs has
-  // nothing to release.
+  // A local table without BLOBs has nothing to release.
   if (!FHandle->GetIsRemote() && FHandle->GetBlobFieldCount() == 0) return;
   for (int32_t position = 1; position <= FHandle->GetFieldCount(); ++position) {
     if (FHandle->GetFieldDefinition(position).DataType != kFieldTypeBlob) continue;
