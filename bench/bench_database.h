@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "engine/dataset/engine_component.h"
 #include "engine/dataset/nuxtor_database.h"
@@ -31,6 +32,24 @@ class BenchDatabaseComponent {
       : directory_(std::filesystem::temp_directory_path() / (prefix + std::to_string(getpid()) + "_" + name)) {
     std::filesystem::remove_all(directory_);
     std::filesystem::create_directories(directory_);
+    OpenDatabase();
+  }
+  // On a directory that outlives it (tables built once for several
+  // benchmarks): opened as it is and left in place.
+  explicit BenchDatabaseComponent(std::filesystem::path existing) : directory_(std::move(existing)), keep_(true) {
+    OpenDatabase();
+  }
+  ~BenchDatabaseComponent() {
+    nuxtor::FreeDefaultComponents();
+    if (!keep_) std::filesystem::remove_all(directory_);
+  }
+  BenchDatabaseComponent(const BenchDatabaseComponent&) = delete;
+  BenchDatabaseComponent& operator=(const BenchDatabaseComponent&) = delete;
+  nuxtor::TDataDirectory* Handle() const { return database_->Handle(); }
+  const std::filesystem::path& Directory() const { return directory_; }
+
+ private:
+  void OpenDatabase() {
     nuxtor::FreeDefaultComponents();
     nuxtor::InstallSessionComponentFactory();
     // The session owns the database component.
@@ -39,16 +58,9 @@ class BenchDatabaseComponent {
     database_->SetDirectory(directory_.string());
     database_->Open();
   }
-  ~BenchDatabaseComponent() {
-    nuxtor::FreeDefaultComponents();
-    std::filesystem::remove_all(directory_);
-  }
-  BenchDatabaseComponent(const BenchDatabaseComponent&) = delete;
-  BenchDatabaseComponent& operator=(const BenchDatabaseComponent&) = delete;
-  nuxtor::TDataDirectory* Handle() const { return database_->Handle(); }
 
- private:
   std::filesystem::path directory_;
+  bool keep_ = false;
   nuxtor::TNUXTORDatabase* database_ = nullptr;
 };
 

@@ -2,13 +2,17 @@
 // 10,000 edits of the same records, once through a dataset (Append/Post,
 // Edit/Post with field objects) and once through the cursor's own
 // AppendRecord and ModifyRecord; and what the table component costs when
-// walking, searching keys and ranging (at the end). Each benchmark runs
-// once on a fresh table; the dataset's runs report their ratio to the
-// cursor's ("x_cursor", to be at most 1.3).
+// walking, searching keys and ranging (at the end, see there). The append
+// and edit benchmarks run once on a fresh table; the dataset's runs report
+// their ratio to the cursor's ("x_cursor", to be at most 1.3).
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
@@ -207,14 +211,18 @@ BENCHMARK(BM_DataSetEditPost)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // ---- The table component over the cursor: 100,000 products walked from
 // first to last reading three fields, 10,000 random key searches, and
-// 1,000 ranges of 100 products walked. Each table benchmark reports its
-// processor time over the cursor's doing the same ("x_cursor", at most
-// 1.3).
+// 1,000 ranges of 100 products walked. The products are built once and
+// every benchmark of a pair opens that same table afresh, makes one
+// untimed pass (so both sides start with the same pages loaded) and then
+// times kPasses passes; the table's runs report the median of their
+// passes' processor time over the median of the cursor's ("x_cursor", at
+// most 1.3).
 
 constexpr int32_t kProducts = 100000;
 constexpr int32_t kGroupSize = 100;
 constexpr int32_t kSearches = 10000;
 constexpr int32_t kRanges = 1000;
+constexpr int kPasses = 15;
 
 // productos(Codigo integer primary, Nombre string 30, Precio float, Grupo
 // integer); "PorGrupo" on Grupo;Codigo, kGroupSize products a group.
@@ -241,10 +249,23 @@ void PutValue(TDataCursor& cursor, int32_t field, uint8_t* record, T value) {
   cursor.PutField(field, record, bytes);
 }
 
-// A database with the products filled in.
-struct ProductosDatabase : BenchDatabase {
-  explicit ProductosDatabase(const std::string& name) : BenchDatabase(name, "productos", ProductosParams()) {
-    TDataCursor cursor(Handle());
+// The directory holding the filled products table, built on first use and
+// removed when the program ends.
+class ProductosFiles {
+ public:
+  ProductosFiles()
+      : directory_(std::filesystem::temp_directory_path() / ("dataset_bench_" + std::to_string(getpid()) + "_productos")) {
+    std::filesystem::remove_all(directory_);
+    std::filesystem::create_directories(directory_);
+    kelvo_bench::BenchDatabaseComponent database(directory_);
+    {
+      TDataCursor creator(database.Handle());
+      creator.SetTableName("productos");
+      creator.SetExclusive(true);
+      TTableCreateParams params = ProductosParams();
+      creator.CreateTable(params, false, false);
+    }
+    TDataCursor cursor(database.Handle());
     cursor.SetTableName("productos");
     cursor.OpenCursor();
     std::vector<uint8_t> record(static_cast<size_t>(cursor.GetRecordSize()));
@@ -258,6 +279,22 @@ struct ProductosDatabase : BenchDatabase {
       cursor.AppendRecord(record.data());
     }
   }
+  ~ProductosFiles() { std::filesystem::remove_all(directory_); }
+  ProductosFiles(const ProductosFiles&) = delete;
+  ProductosFiles& operator=(const ProductosFiles&) = delete;
+  const std::filesystem::path& Directory() const { return directory_; }
+
+ private:
+  std::filesystem::path directory_;
+};
+
+// The database component "Bench" on the products built once.
+struct ProductosDatabase : kelvo_bench::BenchDatabaseComponent {
+  ProductosDatabase() : BenchDatabaseComponent(Files().Directory()) {}
+  static const ProductosFiles& Files() {
+    static const ProductosFiles files;
+    return files;
+  }
 };
 
 // The same codes for both sides of the key search.
@@ -269,9 +306,48 @@ std::vector<int32_t> SearchCodes() {
   return codes;
 }
 
-double g_cursor_walk_seconds = 0;
-double g_cursor_find_seconds = 0;
-double g_cursor_range_seconds = 0;
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// A cursor benchmark: one untimed pass, then one timed pass an iteration.
+template <typename CursorPass>
+void RunPasses(benchmark::State& state) {
+  ProductosDatabase database;
+  CursorPass cursor(database.Handle());
+  cursor();
+  for (auto _ : state) cursor();
+  if (cursor.done != CursorPass::kDone) state.SkipWithError(CursorPass::kIncomplete);
+  state.SetItemsProcessed(state.iterations() * CursorPass::kItems);
+}
+
+// A table benchmark: each iteration times one pass of the table and, with
+// the timer paused, one pass of the cursor doing the same; taking them in
+// turn gives both the same pages, caches and load. "x_cursor" is the
+// median of the table's passes' processor time over the median of the
+// cursor's.
+template <typename CursorPass, typename TablePass>
+void RunPairs(benchmark::State& state) {
+  ProductosDatabase database;
+  CursorPass cursor(database.Handle());
+  TablePass table;
+  cursor();
+  table();
+  std::vector<double> cursor_seconds;
+  std::vector<double> table_seconds;
+  for (auto _ : state) {
+    state.PauseTiming();
+    cursor_seconds.push_back(Seconds([&] { cursor(); }));
+    state.ResumeTiming();
+    table_seconds.push_back(Seconds([&] { table(); }));
+  }
+  if (cursor.done != CursorPass::kDone || table.done != CursorPass::kDone) state.SkipWithError(CursorPass::kIncomplete);
+  const double cursor_median = Median(cursor_seconds);
+  if (cursor_median > 0) state.counters["x_cursor"] = Median(table_seconds) / cursor_median;
+  state.SetItemsProcessed(state.iterations() * CursorPass::kItems);
+}
 
 // What the walks read of each record, so the compiler keeps the reads.
 struct WalkSums {
@@ -306,158 +382,152 @@ struct TableFields {
   TField* price;
 };
 
-void OpenProductos(TNUXTORTable& table, const char* index = "") {
-  table.SetDatabaseName("Bench");
-  table.SetTableName("productos");
-  table.SetIndexName(index);
-  table.Open();
-}
-
-void BM_CursorWalk(benchmark::State& state) {
-  for (auto _ : state) {
-    state.PauseTiming();
-    ProductosDatabase database("walk_cursor");
-    TDataCursor cursor(database.Handle());
+// The products through a cursor of their own, in the order of `index`.
+struct ProductosCursor {
+  ProductosCursor(TDataDirectory* database, const char* index) : cursor(database) {
     cursor.SetTableName("productos");
     cursor.OpenCursor();
-    std::vector<uint8_t> record(static_cast<size_t>(cursor.GetRecordSize()));
-    WalkSums sums;
-    state.ResumeTiming();
-    g_cursor_walk_seconds = Seconds([&] {
+    if (*index != '\0') cursor.SetIndexName(index);
+    record.resize(static_cast<size_t>(cursor.GetRecordSize()));
+    key.resize(cursor.GetKeySize());
+  }
+  TDataCursor cursor;
+  std::vector<uint8_t> record;
+  std::vector<uint8_t> key;
+  WalkSums sums;
+  int32_t done = 0;  // records walked or keys found in the last pass
+};
+
+// The products through a table component, in the order of `index`.
+struct ProductosTable {
+  explicit ProductosTable(const char* index) : fields(Opened(table, index)) {}
+  static TNUXTORTable& Opened(TNUXTORTable& table, const char* index) {
+    table.SetDatabaseName("Bench");
+    table.SetTableName("productos");
+    table.SetIndexName(index);
+    table.Open();
+    return table;
+  }
+  TNUXTORTable table;
+  const TableFields fields;  // after the table: looked up once it is open
+  WalkSums sums;
+  int32_t done = 0;  // records walked or keys found in the last pass
+};
+
+// ---- The walk: every product from first to last, three fields read.
+
+struct CursorWalk : ProductosCursor {
+  static constexpr const char* kIncomplete = "the walk missed records";
+  static constexpr int64_t kItems = kProducts;
+  static constexpr int32_t kDone = kProducts;
+  explicit CursorWalk(TDataDirectory* database) : ProductosCursor(database, "") {}
+  void operator()() {
+    done = 0;
+    cursor.SetToBegin();
+    while (cursor.GetNextRecord(record.data()) == 0) {
+      ReadThrough(cursor, record.data(), sums);
+      ++done;
+    }
+    benchmark::DoNotOptimize(sums);
+  }
+};
+
+struct TableWalk : ProductosTable {
+  TableWalk() : ProductosTable("") {}
+  void operator()() {
+    done = 0;
+    for (table.First(); !table.Eof(); table.Next()) {
+      fields.Read(sums);
+      ++done;
+    }
+    benchmark::DoNotOptimize(sums);
+  }
+};
+
+void BM_CursorWalk(benchmark::State& state) { RunPasses<CursorWalk>(state); }
+void BM_TableWalk(benchmark::State& state) { RunPairs<CursorWalk, TableWalk>(state); }
+
+// ---- The key search: kSearches random codes on the primary index.
+
+struct CursorFind : ProductosCursor {
+  static constexpr const char* kIncomplete = "a key was not found";
+  static constexpr int64_t kItems = kSearches;
+  static constexpr int32_t kDone = kSearches;
+  explicit CursorFind(TDataDirectory* database) : ProductosCursor(database, ""), found(record.size()) {}
+  void operator()() {
+    done = 0;
+    for (const int32_t code : codes) {
+      cursor.InitRecord(record.data());
+      PutValue<int32_t>(cursor, 1, record.data(), code);
+      cursor.GetKeyValues(record.data(), key.data());
+      if (cursor.Find(true, key.data(), 1, false, 0, found.data())) ++done;
+    }
+  }
+  const std::vector<int32_t> codes = SearchCodes();
+  std::vector<uint8_t> found;
+};
+
+struct TableFindKey : ProductosTable {
+  TableFindKey() : ProductosTable("") {}
+  void operator()() {
+    done = 0;
+    for (const int32_t code : codes)
+      if (table.FindKey({Variant(code)})) ++done;
+  }
+  const std::vector<int32_t> codes = SearchCodes();
+};
+
+void BM_CursorFind(benchmark::State& state) { RunPasses<CursorFind>(state); }
+void BM_TableFindKey(benchmark::State& state) { RunPairs<CursorFind, TableFindKey>(state); }
+
+// ---- The ranges: each of kRanges groups of "PorGrupo" set as the range
+// and walked whole, three fields read.
+
+struct CursorSetRange : ProductosCursor {
+  static constexpr const char* kIncomplete = "a range was not walked whole";
+  static constexpr int64_t kItems = kRanges;
+  static constexpr int32_t kDone = kRanges * kGroupSize;
+  explicit CursorSetRange(TDataDirectory* database) : ProductosCursor(database, "PorGrupo") {}
+  void operator()() {
+    done = 0;
+    for (int32_t group = 0; group < kRanges; ++group) {
+      cursor.InitRecord(record.data());
+      PutValue<int32_t>(cursor, 4, record.data(), group);
+      cursor.GetKeyValues(record.data(), key.data());
+      cursor.SetRange(true, key.data(), 1, key.data(), 1);
       cursor.SetToBegin();
-      while (cursor.GetNextRecord(record.data()) == 0) ReadThrough(cursor, record.data(), sums);
-    });
-    benchmark::DoNotOptimize(sums);
-  }
-  state.SetItemsProcessed(state.iterations() * kProducts);
-}
-
-void BM_TableWalk(benchmark::State& state) {
-  for (auto _ : state) {
-    state.PauseTiming();
-    ProductosDatabase database("walk_table");
-    TNUXTORTable table;
-    OpenProductos(table);
-    const TableFields fields(table);
-    WalkSums sums;
-    state.ResumeTiming();
-    const double seconds = Seconds([&] {
-      for (table.First(); !table.Eof(); table.Next()) fields.Read(sums);
-    });
-    benchmark::DoNotOptimize(sums);
-    if (g_cursor_walk_seconds > 0) state.counters["x_cursor"] = seconds / g_cursor_walk_seconds;
-  }
-  state.SetItemsProcessed(state.iterations() * kProducts);
-}
-
-void BM_CursorFind(benchmark::State& state) {
-  for (auto _ : state) {
-    state.PauseTiming();
-    ProductosDatabase database("find_cursor");
-    TDataCursor cursor(database.Handle());
-    cursor.SetTableName("productos");
-    cursor.OpenCursor();
-    const std::vector<int32_t> codes = SearchCodes();
-    std::vector<uint8_t> record(static_cast<size_t>(cursor.GetRecordSize()));
-    std::vector<uint8_t> found(record.size());
-    std::vector<uint8_t> key(cursor.GetKeySize());
-    int32_t hits = 0;
-    state.ResumeTiming();
-    g_cursor_find_seconds = Seconds([&] {
-      for (const int32_t code : codes) {
-        cursor.InitRecord(record.data());
-        PutValue<int32_t>(cursor, 1, record.data(), code);
-        cursor.GetKeyValues(record.data(), key.data());
-        if (cursor.Find(true, key.data(), 1, false, 0, found.data())) ++hits;
+      while (cursor.GetNextRecord(record.data()) == 0) {
+        ReadThrough(cursor, record.data(), sums);
+        ++done;
       }
-    });
-    if (hits != kSearches) state.SkipWithError("a key was not found");
-  }
-  state.SetItemsProcessed(state.iterations() * kSearches);
-}
-
-void BM_TableFindKey(benchmark::State& state) {
-  for (auto _ : state) {
-    state.PauseTiming();
-    ProductosDatabase database("find_table");
-    TNUXTORTable table;
-    OpenProductos(table);
-    const std::vector<int32_t> codes = SearchCodes();
-    int32_t hits = 0;
-    state.ResumeTiming();
-    const double seconds = Seconds([&] {
-      for (const int32_t code : codes)
-        if (table.FindKey({Variant(code)})) ++hits;
-    });
-    if (hits != kSearches) state.SkipWithError("a key was not found");
-    if (g_cursor_find_seconds > 0) state.counters["x_cursor"] = seconds / g_cursor_find_seconds;
-  }
-  state.SetItemsProcessed(state.iterations() * kSearches);
-}
-
-void BM_CursorSetRange(benchmark::State& state) {
-  for (auto _ : state) {
-    state.PauseTiming();
-    ProductosDatabase database("range_cursor");
-    TDataCursor cursor(database.Handle());
-    cursor.SetTableName("productos");
-    cursor.OpenCursor();
-    cursor.SetIndexName("PorGrupo");
-    std::vector<uint8_t> record(static_cast<size_t>(cursor.GetRecordSize()));
-    std::vector<uint8_t> key(cursor.GetKeySize());
-    WalkSums sums;
-    int32_t walked = 0;
-    state.ResumeTiming();
-    g_cursor_range_seconds = Seconds([&] {
-      for (int32_t group = 0; group < kRanges; ++group) {
-        cursor.InitRecord(record.data());
-        PutValue<int32_t>(cursor, 4, record.data(), group);
-        cursor.GetKeyValues(record.data(), key.data());
-        cursor.SetRange(true, key.data(), 1, key.data(), 1);
-        cursor.SetToBegin();
-        while (cursor.GetNextRecord(record.data()) == 0) {
-          ReadThrough(cursor, record.data(), sums);
-          ++walked;
-        }
-      }
-    });
+    }
     benchmark::DoNotOptimize(sums);
-    if (walked != kRanges * kGroupSize) state.SkipWithError("a range was not walked whole");
   }
-  state.SetItemsProcessed(state.iterations() * kRanges);
-}
+};
 
-void BM_TableSetRange(benchmark::State& state) {
-  for (auto _ : state) {
-    state.PauseTiming();
-    ProductosDatabase database("range_table");
-    TNUXTORTable table;
-    OpenProductos(table, "PorGrupo");
-    const TableFields fields(table);
-    WalkSums sums;
-    int32_t walked = 0;
-    state.ResumeTiming();
-    const double seconds = Seconds([&] {
-      for (int32_t group = 0; group < kRanges; ++group) {
-        table.SetRange({Variant(group)}, {Variant(group)});
-        for (table.First(); !table.Eof(); table.Next()) {
-          fields.Read(sums);
-          ++walked;
-        }
+struct TableSetRange : ProductosTable {
+  TableSetRange() : ProductosTable("PorGrupo") {}
+  void operator()() {
+    done = 0;
+    for (int32_t group = 0; group < kRanges; ++group) {
+      table.SetRange({Variant(group)}, {Variant(group)});
+      for (table.First(); !table.Eof(); table.Next()) {
+        fields.Read(sums);
+        ++done;
       }
-    });
+    }
     benchmark::DoNotOptimize(sums);
-    if (walked != kRanges * kGroupSize) state.SkipWithError("a range was not walked whole");
-    if (g_cursor_range_seconds > 0) state.counters["x_cursor"] = seconds / g_cursor_range_seconds;
   }
-  state.SetItemsProcessed(state.iterations() * kRanges);
-}
+};
 
-BENCHMARK(BM_CursorWalk)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TableWalk)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CursorFind)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TableFindKey)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CursorSetRange)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TableSetRange)->Iterations(1)->Unit(benchmark::kMillisecond);
+void BM_CursorSetRange(benchmark::State& state) { RunPasses<CursorSetRange>(state); }
+void BM_TableSetRange(benchmark::State& state) { RunPairs<CursorSetRange, TableSetRange>(state); }
+
+BENCHMARK(BM_CursorWalk)->Iterations(kPasses)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TableWalk)->Iterations(kPasses)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CursorFind)->Iterations(kPasses)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TableFindKey)->Iterations(kPasses)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CursorSetRange)->Iterations(kPasses)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TableSetRange)->Iterations(kPasses)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -230,16 +230,11 @@ void TDataSet::FreeBuffers() {
   FEOF = true;
 }
 
-uint8_t* TDataSet::ActiveBuffer() const {
-  if (FRecordCount == 0 && !IsEditState(FState)) return nullptr;
-  return FBuffers.empty() ? nullptr : FBuffers[static_cast<size_t>(FActiveRecord)].get();
-}
-
 void TDataSet::MoveBuffer(int32_t from, int32_t to) {
-  if (from == to) return;
-  auto buffer = std::move(FBuffers[static_cast<size_t>(from)]);
-  FBuffers.erase(FBuffers.begin() + from);
-  FBuffers.insert(FBuffers.begin() + to, std::move(buffer));
+  // Every record walked past a full window passes here: rotated in place.
+  const auto at = [this](int32_t index) { return FBuffers.begin() + index; };
+  if (from < to) std::rotate(at(from), at(from + 1), at(to + 1));
+  else if (from > to) std::rotate(at(to), at(from), at(from + 1));
 }
 
 void TDataSet::ReallocateBuffers() {
@@ -336,7 +331,6 @@ bool TDataSet::IsLinkedTo(const TDataSource* data_source) const {
 }
 
 void TDataSet::Notify(TDataEvent event, intptr_t info) {
-  if (FDataSources.empty()) return;  // each record walked passes here
   const std::vector<TDataSource*> sources = FDataSources;
   for (TDataSource* source : sources) {
     if (std::find(FDataSources.begin(), FDataSources.end(), source) != FDataSources.end())
@@ -361,7 +355,7 @@ void TDataSet::DataEvent(TDataEvent event, intptr_t info) {
     if (event == deLayoutChange || event == deFieldListChange) FEnableEvent = deLayoutChange;
     return;
   }
-  Notify(event, info);
+  if (!FDataSources.empty()) Notify(event, info);
 }
 
 void TDataSet::DisableControls() {

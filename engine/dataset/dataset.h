@@ -189,7 +189,10 @@ class TDataSet : public TComponent, public TDefsDataSet {
   int32_t BufferedRecordCount() const { return FRecordCount; }
   // The raw active record buffer (RecordSize bytes of the record image
   // first), or null when empty; other pieces copy and compare whole rows.
-  uint8_t* ActiveBuffer() const;
+  uint8_t* ActiveBuffer() const {
+    if (FRecordCount == 0 && !IsEditState(FState)) return nullptr;
+    return FBuffers.empty() ? nullptr : FBuffers[static_cast<size_t>(FActiveRecord)].get();
+  }
   // Bytes of the record image in a buffer.
   virtual int32_t RecordSize() const { return 0; }
   // Tells every data source and link (unless controls are disabled).

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "engine/dataset/dataset.h"
@@ -94,8 +95,22 @@ std::string TStringField::AsString() const {
     native = large.data();
   }
   if (!GetData(native)) return {};
-  const size_t length = strnlen(reinterpret_cast<const char*>(native), static_cast<size_t>(Size()));
-  return AnsiToUtf8(std::string_view(reinterpret_cast<const char*>(native), length));
+  // One pass finds the end and whether any byte needs converting: most
+  // texts are plain ASCII and are taken as they are.
+  const char* text = reinterpret_cast<const char*>(native);
+  const size_t limit = static_cast<size_t>(Size());
+  size_t length = 0;
+  // Whole words while they hold neither the end nor a byte to convert.
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kHighBits = 0x8080808080808080u;
+  for (uint64_t word = 0; length + sizeof word <= limit; length += sizeof word) {
+    std::memcpy(&word, text + length, sizeof word);
+    if ((word & kHighBits) != 0 || ((word - kOnes) & ~word & kHighBits) != 0) break;
+  }
+  unsigned char high = 0;
+  for (; length < limit && text[length] != '\0'; ++length) high |= static_cast<unsigned char>(text[length]);
+  if (high < 0x80) return std::string(text, length);
+  return AnsiToUtf8(std::string_view(text, length));
 }
 
 void TStringField::SetAsString(std::string_view value) {

@@ -114,6 +114,7 @@ void TNUXTORDataSet::SwitchHandle(TDataCursor* cursor) {
   DetachBlobStreams();
   ClearBuffers();
   FHandle = cursor;
+  NoteBlobFields();
   InitBufferPointers(true);
   ReallocateBuffers();
   const bool found = !shown.empty() && FHandle->GetIndexPos() != kPhysicalOrderPos &&

@@ -53,8 +53,7 @@ void TNUXTORBaseDataSet::AddFieldDefinition(int32_t field_no, const std::string&
   definition->SetRequired(required);
 }
 
-void TNUXTORBaseDataSet::DetachBlobStreams(const uint8_t* buffer) {
-  if (FBlobStreams.empty()) return;
+void TNUXTORBaseDataSet::DetachLiveBlobStreams(const uint8_t* buffer) {
   const std::vector<TNUXTORBlobStream*> streams = FBlobStreams;
   for (TNUXTORBlobStream* stream : streams) {
     if (buffer == nullptr || stream->FBuffer == buffer) stream->Detach();
@@ -62,10 +61,10 @@ void TNUXTORBaseDataSet::DetachBlobStreams(const uint8_t* buffer) {
 }
 
 void TNUXTORBaseDataSet::ReleaseBlobs(uint8_t* buffer) {
-  std::erase_if(FModifiedBlobs, [&](const auto& entry) { return entry.first == buffer; });
+  if (!FModifiedBlobs.empty())
+    std::erase_if(FModifiedBlobs, [&](const auto& entry) { return entry.first == buffer; });
   if (FHandle == nullptr || !FHandle->GetIsOpen() || buffer == nullptr) return;
-  // Every record fetched passes here: a local table without BLOBs has
-  // nothing to release.
+  // A local table without BLOBs has nothing to release.
   if (!FHandle->GetIsRemote() && FHandle->GetBlobFieldCount() == 0) return;
   for (int32_t position = 1; position <= FHandle->GetFieldCount(); ++position) {
     if (FHandle->GetFieldDefinition(position).DataType != kFieldTypeBlob) continue;
@@ -134,6 +133,7 @@ void TNUXTORDataSet::CloseCursor() {
 void TNUXTORDataSet::DestroyHandle() {
   if (FHandle == nullptr) return;
   FHandle = nullptr;
+  FBloblessHandle = nullptr;
   // The engine database frees its cursors when it is freed itself; such a
   // cursor is gone already. A result set belongs to its statement.
   if (!TSafeObject::IsObject(static_cast<TSafeObject*>(FCursor.get())) || FCursor->GetResultSet()) {
@@ -148,6 +148,7 @@ void TNUXTORDataSet::InternalOpen() {
   FRecordSize = FHandle->GetRecordSize();
   FBookmarkSize = FHandle->GetBookmarkSize();
   FCanModify = !FHandle->GetReadOnly();
+  NoteBlobFields();
   InternalInitFieldDefs();
   if (DefaultFields()) CreateFields();
   BindFields(true);
@@ -184,6 +185,10 @@ void TNUXTORDataSet::InternalClose() {
   BindFields(false);
   DestroyFields();
   FCanModify = false;
+}
+
+void TNUXTORDataSet::NoteBlobFields() {
+  FBloblessHandle = !FHandle->GetIsRemote() && FHandle->GetBlobFieldCount() == 0 ? FHandle : nullptr;
 }
 
 void TNUXTORDataSet::InitBufferPointers(bool read_sizes) {
@@ -312,7 +317,7 @@ TGetResult TNUXTORDataSet::GetRecord(uint8_t* buffer, TGetMode mode, bool do_che
   if (FHandle == nullptr) return grError;
   // The buffer is about to hold another record (invariant 3).
   DetachBlobStreams();
-  ReleaseBlobs(buffer);
+  if (FHandle != FBloblessHandle) ReleaseBlobs(buffer);
   uint16_t code = 0;
   std::exception_ptr failure;
   try {
@@ -466,6 +471,16 @@ void TNUXTORDataSet::FlushBuffers() {
 }
 
 // --------------------------------------------------------------- Fields
+
+bool TNUXTORDataSet::GetFieldData(const TField* field, void* buffer) {
+  // Every field read of a walk is a stored field of the record shown while
+  // browsing: read from the active buffer without the state dispatch.
+  if (State() == dsBrowse && field->FieldNo() > 0) {
+    const uint8_t* record = ActiveBuffer();
+    return record != nullptr && GetStoredFieldData(record, *field, buffer);
+  }
+  return TNUXTORBaseDataSet::GetFieldData(field, buffer);
+}
 
 bool TNUXTORDataSet::GetStoredFieldData(const uint8_t* buffer, const TField& field, void* destination) {
   bool blank = true;

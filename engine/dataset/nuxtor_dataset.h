@@ -82,7 +82,9 @@ class TNUXTORBaseDataSet : public TDataSet {
 
   // Detaches the live streams on `buffer` (null: all of them), releasing
   // the BLOB values they hold for reading (invariant 3).
-  void DetachBlobStreams(const uint8_t* buffer = nullptr);
+  void DetachBlobStreams(const uint8_t* buffer = nullptr) {
+    if (!FBlobStreams.empty()) DetachLiveBlobStreams(buffer);
+  }
   // Releases every BLOB value still open on `buffer` and forgets which of
   // its fields were written.
   void ReleaseBlobs(uint8_t* buffer);
@@ -96,6 +98,8 @@ class TNUXTORBaseDataSet : public TDataSet {
   TDataCursor* FHandle = nullptr;  // invariant 1
 
  private:
+  void DetachLiveBlobStreams(const uint8_t* buffer);
+
   std::vector<TNUXTORBlobStream*> FBlobStreams;  // live, not owned
   // Fields written through a stream in the current edit, per buffer.
   std::vector<std::pair<const uint8_t*, int32_t>> FModifiedBlobs;
@@ -142,6 +146,7 @@ class TNUXTORDataSet : public TNUXTORBaseDataSet {
   void FlushBuffers();
 
   // ---- Fields.
+  bool GetFieldData(const TField* field, void* buffer) override;
   // The BLOB of stored field `field_no` in the current state's buffer
   // into `bytes` (enlarged when shorter); returns its size, 0 without a
   // buffer.
@@ -224,9 +229,9 @@ class TNUXTORDataSet : public TNUXTORBaseDataSet {
   bool GetCanModify() const override { return FCanModify; }
   void InternalSetRecNo(int32_t value) override;
   uint8_t* CalcFieldArea(uint8_t* buffer) const override { return buffer + FRecordSize; }
-  bool GetStoredFieldData(const uint8_t* buffer, const TField& field, void* destination) override;
+  bool GetStoredFieldData(const uint8_t* buffer, const TField& field, void* destination) final;
   void PutStoredFieldData(uint8_t* buffer, const TField& field, const void* value) override;
-  uint8_t* GetActiveRecBuf() const override;
+  uint8_t* GetActiveRecBuf() const final;
   std::string_view NotEditingText() const override { return kNotEditingTableText; }
   void NotifyFieldChange(TField* field) override;
   void DoBeforeDelete() override;
@@ -260,7 +265,14 @@ class TNUXTORDataSet : public TNUXTORBaseDataSet {
                                  uint8_t* record_buffer, uint8_t* old_record_buffer, const std::exception& error,
                                  uint8_t operation, bool retrying, uint8_t& response);
 
+  // Notes whether FHandle's records can hold BLOB values (a remote cursor
+  // or BLOB fields); called whenever FHandle becomes a cursor to fetch from.
+  void NoteBlobFields();
+
   std::unique_ptr<TDataCursor> FCursor;  // what FHandle points to while owned
+  // The cursor, when FHandle is it, whose records hold no BLOB values:
+  // fetching into a buffer then has none to release.
+  const TDataCursor* FBloblessHandle = nullptr;
   bool FCachingUpdates = false;
   TDataCursor* FCachedHandle = nullptr;  // the source cursor while caching
   TUpdateErrorEvent FOnCachedUpdateError;

@@ -83,6 +83,23 @@ TEST_F(FieldsTest, LongTextIsCutOnItsWindows1252Form) {
   EXPECT_EQ(F("Corto").AsString(), "ñañañ");
 }
 
+TEST_F(FieldsTest, TextReadsBackWholeUpToTheFieldSize) {
+  dataset.Open();
+  dataset.Edit();
+  // Filling the field leaves no terminator; a converted byte may be the
+  // last, and the end or a converted byte may fall on either side of an
+  // eight-byte boundary.
+  for (const char* text : {"abcde", "abcdñ", "ñabcd", "ñ", "a", ""}) {
+    F("Corto").SetAsString(text);
+    EXPECT_EQ(F("Corto").AsString(), text);
+  }
+  for (const char* text : {"abcdefghijklmnopqrst", "abcdefghijklmnopqrsñ", "abcdefg", "abcdefgh", "abcdefghi",
+                           "abcdefgñi", "abcdefghñ", "abcdefghijklmnop", "ñbcdefghijklmnopq"}) {
+    F("Nombre").SetAsString(text);
+    EXPECT_EQ(F("Nombre").AsString(), text);
+  }
+}
+
 TEST_F(FieldsTest, AmountsStayExact) {
   dataset.Open();
   // A stored double reads as the decimal a person typed.
