@@ -42,9 +42,13 @@ class TBlockTable {
   // Stores `buffer` under `number`; false, leaving `buffer` with the
   // caller, when the number is taken.
   bool try_emplace(int32_t number, std::unique_ptr<T>&& buffer) {
-    if (find(number) != nullptr) return false;
     if ((FCount + 1) * 2 > FSlots.size()) Rehash(std::max(FSlots.size() * 2, kMinSlots));
-    Place(number, std::move(buffer));
+    size_t i = Home(number);
+    for (; FSlots[i].Buffer; i = (i + 1) & FMask) {
+      if (FSlots[i].Number == number) return false;
+    }
+    FSlots[i].Number = number;
+    FSlots[i].Buffer = std::move(buffer);
     ++FCount;
     return true;
   }

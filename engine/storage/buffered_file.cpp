@@ -311,8 +311,13 @@ void TBufferedFile::InsertBuffer(std::unique_ptr<TBuffer> buffer) {
 }
 
 std::unique_ptr<TBuffer> TBufferedFile::RemoveFromBuffers(TBuffer* buffer) {
-  if (FBuffers.find(buffer->FNumber) != buffer) CorruptError();
-  return FBuffers.erase(buffer->FNumber);
+  std::unique_ptr<TBuffer> owned = FBuffers.erase(buffer->FNumber);
+  if (owned.get() != buffer) {
+    // Another buffer under that number stays where it was.
+    if (owned != nullptr) FBuffers.try_emplace(owned->FNumber, std::move(owned));
+    CorruptError();
+  }
+  return owned;
 }
 
 void TBufferedFile::CreateNewBuffer(int32_t index_pos, int32_t number, TBuffer*& buffer) {
