@@ -8,7 +8,9 @@
 // primary-key tree in key order (its walk reads them in file order), and
 // the default layout, a rowid table with an automatic unique index for the
 // primary key, which is this engine's own: records in append order and a
-// separate primary index. The find and walk tables hold 100,000 records, built once. Both
+// separate primary index. The engine's counterpart of WITHOUT ROWID is a
+// table rewritten in primary-key order (OptimizeTable, "nxtool optimize"):
+// its walk is measured beside the others. The find and walk tables hold 100,000 records, built once. Both
 // engines get 2 MB of cache for records and for index pages. Beside them, a
 // run of 50,000 appends in one transaction on a table opened exclusively,
 // more than its caches hold, committed at its end: its time and how many
@@ -147,6 +149,16 @@ class EngineTable {
     TDataTable& table = *cursor_->GetDataTable();
     buffers = {table.DataFile().BufferCount(), table.IndexFile().BufferCount()};
     db_->CommitTransaction(false, true, false);
+  }
+
+  // Rewrites the table in primary-key order, as "nxtool optimize" does
+  // (closed and held alone meanwhile), and opens it shared again.
+  void OptimizeInKeyOrder() {
+    cursor_->CloseCursor(false);
+    cursor_->SetExclusive(true);
+    cursor_->OptimizeTable("", true, false);
+    cursor_->SetExclusive(false);
+    cursor_->OpenCursor();
   }
 
   int64_t WalkInBlocks() {
@@ -297,6 +309,20 @@ void WalksInBlocks(benchmark::State& state) {
   state.SetItemsProcessed(records);
 }
 BENCHMARK(WalksInBlocks)->Unit(benchmark::kMillisecond);
+
+// The same records in a table rewritten in primary-key order, built once.
+void WalksOfOptimizedTable(benchmark::State& state) {
+  static EngineTable* table = [] {
+    auto* filled = new EngineTable("lookup_optimized", 3);
+    for (int64_t i = 1; i <= kLookupRecords; ++i) filled->Append(i);
+    filled->OptimizeInKeyOrder();
+    return filled;
+  }();
+  int64_t records = 0;
+  for (auto _ : state) records += table->Walk();
+  state.SetItemsProcessed(records);
+}
+BENCHMARK(WalksOfOptimizedTable)->Unit(benchmark::kMillisecond);
 
 void ExclusiveAppendRuns(benchmark::State& state) {
   constexpr int64_t kRun = 50000;
