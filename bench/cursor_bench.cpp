@@ -4,7 +4,13 @@
 // by the primary key, and a walk of every record in primary-key order (the
 // engine's also in record blocks of 64, one lock and change check a block).
 // SQLite runs in WAL mode with synchronous=NORMAL over the same records and
-// indexes. The find and walk tables hold 100,000 records, built once. Both
+// indexes, in two layouts: a table WITHOUT ROWID, whose records sit in the
+// primary-key tree in key order (its walk reads them in file order), and
+// the default layout, a rowid table with an automatic unique index for the
+// primary key, which is this engine's own: records in append order and a
+// separate primary index. The engine's counterpart of WITHOUT ROWID is a
+// table rewritten in primary-key order (OptimizeTable, "nxtool optimize"):
+// its walk is measured beside the others. The find and walk tables hold 100,000 records, built once. Both
 // engines get 2 MB of cache for records and for index pages. Beside them, a
 // run of 50,000 appends in one transaction on a table opened exclusively,
 // more than its caches hold, committed at its end: its time and how many
@@ -20,6 +26,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/cursor/data_cursor.h"
@@ -144,6 +151,16 @@ class EngineTable {
     db_->CommitTransaction(false, true, false);
   }
 
+  // Rewrites the table in primary-key order, as "nxtool optimize" does
+  // (closed and held alone meanwhile), and opens it shared again.
+  void OptimizeInKeyOrder() {
+    cursor_->CloseCursor(false);
+    cursor_->SetExclusive(true);
+    cursor_->OptimizeTable("", true, false);
+    cursor_->SetExclusive(false);
+    cursor_->OpenCursor();
+  }
+
   int64_t WalkInBlocks() {
     constexpr int32_t kBlock = 64;
     std::vector<uint8_t> records(static_cast<size_t>(kBlock) * record_.size());
@@ -170,13 +187,16 @@ class EngineTable {
 
 // ---- SQLite ------------------------------------------------------------------------
 
-class SqliteTable {
+template <bool WithoutRowid>
+class SqliteTableOf {
  public:
-  SqliteTable(const std::string& name, int32_t secondary_indexes) : directory_(FreshDirectory(name)) {
+  SqliteTableOf(const std::string& name, int32_t secondary_indexes)
+      : directory_(FreshDirectory(name + (WithoutRowid ? "_sqlite" : "_sqlite_plain"))) {
     sqlite3_open((directory_ + "/items.db").c_str(), &db_);
     Exec("PRAGMA journal_mode=WAL");
     Exec("PRAGMA synchronous=NORMAL");
-    Exec("CREATE TABLE items(Code TEXT PRIMARY KEY, Qty INTEGER, Zone INTEGER, Name TEXT) WITHOUT ROWID");
+    Exec(std::string("CREATE TABLE items(Code TEXT PRIMARY KEY, Qty INTEGER, Zone INTEGER, Name TEXT)") +
+         (WithoutRowid ? " WITHOUT ROWID" : ""));
     const char* columns[] = {"Qty", "Zone", "Name"};
     for (int32_t i = 0; i < secondary_indexes; ++i) {
       Exec("CREATE INDEX I" + std::to_string(i + 1) + " ON items(" + columns[i] + ")");
@@ -185,7 +205,7 @@ class SqliteTable {
     sqlite3_prepare_v2(db_, "SELECT Code, Qty, Zone, Name FROM items WHERE Code = ?", -1, &find_, nullptr);
     sqlite3_prepare_v2(db_, "SELECT Code, Qty, Zone, Name FROM items ORDER BY Code", -1, &walk_, nullptr);
   }
-  ~SqliteTable() {
+  ~SqliteTableOf() {
     sqlite3_finalize(insert_);
     sqlite3_finalize(find_);
     sqlite3_finalize(walk_);
@@ -229,6 +249,9 @@ class SqliteTable {
   sqlite3_stmt* walk_ = nullptr;
 };
 
+using SqliteTable = SqliteTableOf<true>;
+using SqlitePlainTable = SqliteTableOf<false>;
+
 // ---- Benchmarks --------------------------------------------------------------------
 
 template <typename Table>
@@ -244,9 +267,10 @@ template <typename Table>
 Table& LookupTable() {
   static Table* table = [] {
     auto* filled = new Table("lookup", 3);
-    if constexpr (std::is_same_v<Table, SqliteTable>) filled->Exec("BEGIN");
+    constexpr bool sqlite = !std::is_same_v<Table, EngineTable>;
+    if constexpr (sqlite) filled->Exec("BEGIN");
     for (int64_t i = 1; i <= kLookupRecords; ++i) filled->Append(i);
-    if constexpr (std::is_same_v<Table, SqliteTable>) filled->Exec("COMMIT");
+    if constexpr (sqlite) filled->Exec("COMMIT");
     return filled;
   }();
   return *table;
@@ -270,10 +294,13 @@ void Walks(benchmark::State& state) {
 
 BENCHMARK_TEMPLATE(Appends, EngineTable)->Arg(0)->Arg(3)->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(Appends, SqliteTable)->Arg(0)->Arg(3)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(Appends, SqlitePlainTable)->Arg(0)->Arg(3)->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(Finds, EngineTable)->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(Finds, SqliteTable)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(Finds, SqlitePlainTable)->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(Walks, EngineTable)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(Walks, SqliteTable)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(Walks, SqlitePlainTable)->Unit(benchmark::kMillisecond);
 
 void WalksInBlocks(benchmark::State& state) {
   EngineTable& table = LookupTable<EngineTable>();
@@ -282,6 +309,20 @@ void WalksInBlocks(benchmark::State& state) {
   state.SetItemsProcessed(records);
 }
 BENCHMARK(WalksInBlocks)->Unit(benchmark::kMillisecond);
+
+// The same records in a table rewritten in primary-key order, built once.
+void WalksOfOptimizedTable(benchmark::State& state) {
+  static EngineTable* table = [] {
+    auto* filled = new EngineTable("lookup_optimized", 3);
+    for (int64_t i = 1; i <= kLookupRecords; ++i) filled->Append(i);
+    filled->OptimizeInKeyOrder();
+    return filled;
+  }();
+  int64_t records = 0;
+  for (auto _ : state) records += table->Walk();
+  state.SetItemsProcessed(records);
+}
+BENCHMARK(WalksOfOptimizedTable)->Unit(benchmark::kMillisecond);
 
 void ExclusiveAppendRuns(benchmark::State& state) {
   constexpr int64_t kRun = 50000;

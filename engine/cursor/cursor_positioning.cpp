@@ -254,10 +254,33 @@ void TDataCursor::ReadRecordInto(int32_t number, uint8_t* destination, int32_t d
   PutRecord(record);
 }
 
+void TDataCursor::ReadAheadAlongIndex(int32_t Direction) {
+  // A walk in physical order reads runs of records at once; under an index
+  // the records lie anywhere in the file, one read each, and what a read
+  // ahead saves is the lock, change check and unlock every miss of a walk
+  // would take on its own. The first miss of a walk reads a few records
+  // ahead, each following miss twice as many, up to a leaf's worth.
+  constexpr int32_t kFirstReadAhead = 4;
+  constexpr int32_t kMostReadAhead = 256;
+  FIndexReadAhead = FIndexReadAheadDirection == Direction
+                        ? std::min(kMostReadAhead, std::max(kFirstReadAhead, 2 * FIndexReadAhead))
+                        : kFirstReadAhead;
+  FIndexReadAheadDirection = Direction;
+  FIndexTree->FollowingRecordNumbers(Direction, FIndexReadAhead, FReadAheadNumbers);
+  FDataTable->DataFile().ReadBlocksAhead(this, 0, FReadAheadNumbers);
+}
+
 void TDataCursor::RefreshCurrentRecord(int32_t Direction) {
   const int32_t number = GetPhysicalRecordNumber();
   if (number != 0) {
+    // Only a shared cursor under lazy change detection pays a lock and a
+    // header read for a miss; strict detection pays them for every read.
+    const bool read_ahead = Direction != 0 && FIndexTree != nullptr && !FExclusive &&
+                            !GetDataSession()->GetStrictChangeDetection() &&
+                            !FDataTable->DataFile().HasBuffer(number);
+    if (Direction == 0) FIndexReadAheadDirection = 0;
     ReadRecordInto(number, FCurrentRecord->Data(), Direction);
+    if (read_ahead) ReadAheadAlongIndex(Direction);
   } else {
     ClearRecord(FCurrentRecord->Data());
   }

@@ -998,6 +998,9 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   // Reads record `number` (one repeat when the read found the table
   // changed) and copies it into `destination` (FRecordSize bytes).
   void ReadRecordInto(int32_t number, uint8_t* destination, int32_t direction);
+  // After a walk's miss under an index: reads the records of the entries
+  // that follow on the leaf, under the lock and change check of that miss.
+  void ReadAheadAlongIndex(int32_t Direction);
   // Places the cursor on the record in the current-record buffer, whose
   // physical number is `RecordNumber` (after it was written), off any crack.
   void PositionOnRecord(int32_t RecordNumber);
@@ -1143,6 +1146,11 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   bool FHasAutoIncFields = false;
   bool FCalculatingFields = false;  // guard while calculated fields are evaluated
   int32_t FReadAheadBlocks = 0;     // BLOB blocks the next read may read ahead
+  // Records the last miss of a walk under an index read ahead, and the
+  // walk's direction (0 after a jump); see ReadAheadAlongIndex.
+  int32_t FIndexReadAhead = 0;
+  int32_t FIndexReadAheadDirection = 0;
+  std::vector<int32_t> FReadAheadNumbers;
   // Trees and key information of every index, for the writes.
   std::vector<std::unique_ptr<TWriteIndex>> FWriteIndexes;
   bool FWriteLocked = false;  // this cursor's write section holds the write lock

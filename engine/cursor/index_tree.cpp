@@ -119,6 +119,18 @@ int32_t TIndexTree::GetPhysicalRecordNumber() const {
   return FCurrentPage->GetRecordNumber(FCurKeyCounter);
 }
 
+void TIndexTree::FollowingRecordNumbers(int32_t direction, int32_t max, std::vector<int32_t>& numbers) const {
+  numbers.clear();
+  if (direction == 0 || FSequenceNumber <= 0 || FCurKeyCounter < 1) return;
+  const int32_t keys = FCurrentPage->GetNumberOfKeys();
+  const int32_t step = direction == 2 ? -1 : 1;
+  int64_t left = direction == 2 ? FSequenceNumber - FBeginSequenceNumber : FEndSequenceNumber - FSequenceNumber;
+  for (int32_t c = FCurKeyCounter + step; c >= 1 && c <= keys && left > 0; c += step, --left) {
+    if (static_cast<int32_t>(numbers.size()) >= max) break;
+    if (Passes(*FCurrentPage, c)) numbers.push_back(FCurrentPage->GetRecordNumber(c));
+  }
+}
+
 const uint8_t* TIndexTree::GetKey() const { return FCurrentPage->GetKey(FCurKeyCounter); }
 
 void TIndexTree::ResetIndexPosition() {

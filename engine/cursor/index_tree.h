@@ -82,6 +82,10 @@ class TIndexTree {
   int32_t GetRecordNumber() const;
   // The record number of the current entry, 0 without a position.
   int32_t GetPhysicalRecordNumber() const;
+  // The record numbers of up to `max` entries that follow the position in
+  // `direction` (1 forward, 2 backward) on its leaf, inside the set (range
+  // and filters): the records a walk reads next. None past the leaf.
+  void FollowingRecordNumbers(int32_t direction, int32_t max, std::vector<int32_t>& numbers) const;
 
   // --- Position.
   // No position: both crack flags set, the numbers 0, the page copy empty.

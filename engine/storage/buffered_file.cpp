@@ -121,7 +121,6 @@ void TBufferedFile::InitializeBuffers() {
   FReads = 0;
   FWrites = 0;
   FBufferCapacity = std::max<int32_t>(1, CalculateCapacity());
-  FBuffers.reserve(static_cast<size_t>(FBufferCapacity));
   FReadAheadBuffers = CalculateReadAhead();
 }
 
@@ -200,9 +199,9 @@ void TBufferedFile::PlanBlockWrites(std::vector<TFileRegion>& regions) {
   FPlanned.clear();
   if (Exclusive()) {
     // What FlushBuffers takes for an exclusive file.
-    for (const auto& [number, b] : FBuffers) {
-      if (b->FWriteFlag && b->FUseCount == 0) FPlanned.push_back(b.get());
-    }
+    FBuffers.for_each([&](int32_t, TBuffer* b) {
+      if (b->FWriteFlag && b->FUseCount == 0) FPlanned.push_back(b);
+    });
   } else {
     FPlanned = FWriteBuffers;
   }
@@ -258,8 +257,7 @@ int32_t TBufferedFile::CapacityFor(int32_t budget, int32_t count, int32_t object
 // Lists
 
 TBuffer* TBufferedFile::FindBuffer(int32_t number) const {
-  auto found = FBuffers.find(number);
-  return found == FBuffers.end() ? nullptr : found->second.get();
+  return FBuffers.find(number);
 }
 
 bool TBufferedFile::FindFirstBuffer(int32_t number, TBuffer*& buffer) const {
@@ -306,17 +304,19 @@ TBuffer* TBufferedFile::FindBufferToDelete() const {
 void TBufferedFile::InsertBuffer(std::unique_ptr<TBuffer> buffer) {
   // The callers looked the number up first; a second buffer for it would
   // be freed here while the MRU list still points to it.
-  if (!FBuffers.try_emplace(buffer->FNumber, std::move(buffer)).second) {
+  if (!FBuffers.try_emplace(buffer->FNumber, std::move(buffer))) {
     DeleteBuffer(buffer.get());
     CorruptError();
   }
 }
 
 std::unique_ptr<TBuffer> TBufferedFile::RemoveFromBuffers(TBuffer* buffer) {
-  auto found = FBuffers.find(buffer->FNumber);
-  if (found == FBuffers.end() || found->second.get() != buffer) CorruptError();
-  std::unique_ptr<TBuffer> owned = std::move(found->second);
-  FBuffers.erase(found);
+  std::unique_ptr<TBuffer> owned = FBuffers.erase(buffer->FNumber);
+  if (owned.get() != buffer) {
+    // Another buffer under that number stays where it was.
+    if (owned != nullptr) FBuffers.try_emplace(owned->FNumber, std::move(owned));
+    CorruptError();
+  }
   return owned;
 }
 
@@ -364,7 +364,6 @@ void TBufferedFile::ClearLastBuffer(int32_t index_pos, int32_t number, std::uniq
   int32_t expand = GetBufferExpand();
   if (Exclusive() && !FDataTable->MaySpillChanges()) expand = std::max(expand, FBufferCapacity / 8);
   FBufferCapacity += expand;
-  FBuffers.reserve(static_cast<size_t>(FBufferCapacity));
   TBuffer* created = nullptr;
   CreateNewBuffer(index_pos, number, created);
   pending.reset(created);
@@ -394,14 +393,14 @@ void TBufferedFile::FreeBuffers() {
   // A holder may still be working on a buffer (change detection runs in
   // the middle of a get): it leaves the cache but lives until its last
   // PutBuffer, which discards it.
-  for (auto& [number, b] : FBuffers) {
+  FBuffers.for_each_owned([&](std::unique_ptr<TBuffer>& b) {
     b->FNextBuffer = nullptr;
     b->FPrevBuffer = nullptr;
-    if (b->FUseCount == 0) continue;
+    if (b->FUseCount == 0) return;
     b->FOrphaned = true;
     b->FWriteFlag = false;
     FOrphans.push_back(std::move(b));
-  }
+  });
   FBuffers.clear();
 }
 
@@ -518,6 +517,25 @@ void TBufferedFile::ReadBuffers(int32_t index_pos, int32_t number, int32_t count
   }
 }
 
+void TBufferedFile::ReadBlocksAhead(TDataCursor* cursor, int32_t index_pos, std::vector<int32_t>& numbers) {
+  const int32_t used = GetIOBlocksUsed();
+  std::erase_if(numbers, [&](int32_t n) { return n < 1 || n > used || FindBuffer(n) != nullptr; });
+  // More would push out of the cache what the walk reads next.
+  if (static_cast<int32_t>(numbers.size()) > FReadAheadBuffers) numbers.resize(static_cast<size_t>(FReadAheadBuffers));
+  if (numbers.empty()) return;
+  if (!FDataTable->StrictChangeDetection() && !FDataTable->LazyReadLock(cursor)) return;
+  std::sort(numbers.begin(), numbers.end());
+  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+  for (size_t first = 0; first < numbers.size();) {
+    size_t end = first + 1;
+    while (end < numbers.size() && numbers[end] == numbers[end - 1] + 1) ++end;
+    TBuffer* read = nullptr;
+    ReadBuffers(index_pos, numbers[first], static_cast<int32_t>(end - first), 1, read);
+    first = end;
+  }
+  numbers.clear();
+}
+
 // A miss "follows" the previous read when it lies beyond the block that read
 // was for, in the same direction, by no more than the blocks it brought in
 // plus a gap as long again (at least kReadRunGap): a walk that skips
@@ -566,9 +584,9 @@ void TBufferedFile::PutBuffer(TBuffer* buffer) {
 bool TBufferedFile::FlushBuffers() {
   if (Exclusive()) {
     FWriteBuffers.clear();
-    for (const auto& [number, b] : FBuffers) {
-      if (b->FWriteFlag && b->FUseCount == 0) FWriteBuffers.push_back(b.get());
-    }
+    FBuffers.for_each([&](int32_t, TBuffer* b) {
+      if (b->FWriteFlag && b->FUseCount == 0) FWriteBuffers.push_back(b);
+    });
     std::sort(FWriteBuffers.begin(), FWriteBuffers.end(),
               [](const TBuffer* a, const TBuffer* b) { return a->FNumber < b->FNumber; });
   }

@@ -49,9 +49,9 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
+#include "engine/storage/block_table.h"
 #include "engine/storage/engine_file.h"
 #include "engine/storage/file_section_lock.h"
 #include "engine/storage/table_file_header.h"
@@ -199,6 +199,14 @@ class TBufferedFile : public TEngineFile {
   // lock taken before a disk read found the table changed.
   bool GetBuffer(TDataCursor* cursor, int32_t index_pos, int32_t number, bool read_ahead, int32_t direction,
                  TBuffer*& buffer);
+  // Reads into the cache those of blocks `numbers` (in any order) that it
+  // lacks and the file holds, at most the read-ahead buffers of them, one
+  // read per run of adjacent numbers; the lazy read lock first, as for a
+  // miss (a change found ends it, the cache already dropped). For a walk
+  // that knows the blocks it reads next: one lock and change check for all
+  // of them. `numbers` is used up.
+  void ReadBlocksAhead(TDataCursor* cursor, int32_t index_pos, std::vector<int32_t>& numbers);
+  bool HasBuffer(int32_t number) const { return FindBuffer(number) != nullptr; }
   // Releases one use; a dirty buffer is queued for writing once.
   void PutBuffer(TBuffer* buffer);
   // Writes the queued buffers in runs of adjacent blocks, one write per
@@ -317,7 +325,7 @@ class TBufferedFile : public TEngineFile {
   std::vector<uint8_t> FWriteBuffer;    // raw area of the run being written
   TBuffer* FFirstBuffer = nullptr;      // MRU head
   TBuffer* FLastBuffer = nullptr;       // MRU tail
-  std::unordered_map<int32_t, std::unique_ptr<TBuffer>> FBuffers;  // by block number
+  TBlockTable<TBuffer> FBuffers;        // by block number
   std::vector<std::unique_ptr<TBuffer>> FOrphans;  // see invariant 6
   int32_t FBufferCapacity = 1;          // current limit on buffers
   std::vector<TBuffer*> FWriteBuffers;  // queued dirty buffers

@@ -1,7 +1,8 @@
 // Record read-ahead seen from the cursor: walks in physical order read many
 // records per physical read in either direction and still meet every record
-// once, and records read ahead are not served stale after another process
-// changed them.
+// once; walks under an index read the records of the keys that follow on
+// the leaf at their first miss; and records read ahead are not served stale
+// after another process changed them.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -21,6 +22,20 @@ constexpr int32_t kRecords = 600;
 TTableCreateParams NumbersTable() {
   return Table({Field(1, "Codigo", kFieldTypeInteger), Field(2, "Nombre", kFieldTypeString, 0, 20)});
 }
+
+// The same table with its primary index on Codigo.
+TTableCreateParams KeyedNumbersTable() {
+  TTableCreateParams params = NumbersTable();
+  TIndexDefinition& primary = params.IndexDefinitions[0];
+  primary.KeyUnique = true;
+  primary.KeyFieldCount = 1;
+  primary.KeyFields[0] = 1;
+  return params;
+}
+
+// The code the record appended `i`-th gets in a scrambled table: a
+// permutation of 1..kRecords, so that key order and file order differ.
+int32_t ScrambledCode(int32_t i) { return (i * 389) % kRecords + 1; }
 
 std::string NameOf(TDataCursor& cursor, const uint8_t* record) {
   bool blank = true;
@@ -59,10 +74,13 @@ class ReadAheadScanTest : public CursorTest {
  protected:
   // Table "Numeros" with codes 1..kRecords appended in order, and a shared
   // cursor on it in physical order with an empty cache.
-  TDataCursor& Filled() {
-    TDataCursor& writer = CreateOpen("Numeros", NumbersTable());
+  // With `scrambled` the table is keyed on Codigo, record i has code
+  // ScrambledCode(i), and the cursor walks the primary index.
+  TDataCursor& Filled(bool scrambled = false) {
+    TDataCursor& writer = CreateOpen("Numeros", scrambled ? KeyedNumbersTable() : NumbersTable());
     std::vector<uint8_t> record(static_cast<size_t>(writer.GetRecordSize()));
-    for (int32_t code = 1; code <= kRecords; ++code) {
+    for (int32_t i = 1; i <= kRecords; ++i) {
+      const int32_t code = scrambled ? ScrambledCode(i) : i;
       writer.InitRecord(record.data());
       uint8_t value[4];
       WriteI32(value, 0, code);
@@ -74,7 +92,7 @@ class ReadAheadScanTest : public CursorTest {
     writer.CloseCursor();
     TDataCursor& cursor = NewCursor("Numeros");
     cursor.OpenCursor();
-    cursor.InternalSetIndexPos(kPhysicalOrderPos);
+    if (!scrambled) cursor.InternalSetIndexPos(kPhysicalOrderPos);
     return cursor;
   }
 };
@@ -119,6 +137,53 @@ TEST_F(ReadAheadScanTest, RecordsReadAheadAreNotServedStaleAfterAnotherProcessCh
   ASSERT_GE(names.size(), 5u);
   EXPECT_EQ(names[3], "N24");
   EXPECT_EQ(names[4], "cambiado");
+}
+
+// Under an index the records lie all over the file: a miss of a walk also
+// reads the records of the keys that follow on the leaf, so that the walk
+// pays the lock and change check once for them all.
+TEST_F(ReadAheadScanTest, IndexWalksReadTheRecordsOfTheFollowingKeysAtTheirMiss) {
+  TDataCursor& cursor = Filled(true);
+  TDataFile& file = cursor.GetDataTable()->DataFile();
+  std::vector<uint8_t> record(static_cast<size_t>(cursor.GetRecordSize()));
+  for (const bool forward : {true, false}) {
+    SCOPED_TRACE(forward ? "forward" : "backward");
+    file.FreeBuffers();
+    std::vector<int32_t> codes;
+    if (forward) {
+      cursor.SetToBegin();
+      ASSERT_EQ(cursor.GetNextRecord(record.data()), 0);
+    } else {
+      cursor.SetToEnd();
+      ASSERT_EQ(cursor.GetPriorRecord(record.data()), 0);
+    }
+    // The first miss read its record and the next keys' records.
+    EXPECT_GT(file.BufferCount(), 1);
+    codes.push_back(CodeOf(cursor, record.data()));
+    while ((forward ? cursor.GetNextRecord(record.data()) : cursor.GetPriorRecord(record.data())) == 0) {
+      codes.push_back(CodeOf(cursor, record.data()));
+    }
+    ASSERT_EQ(codes.size(), static_cast<size_t>(kRecords));
+    for (int32_t i = 0; i < kRecords; ++i) ASSERT_EQ(codes[static_cast<size_t>(i)], forward ? i + 1 : kRecords - i);
+  }
+}
+
+// Records read ahead along the index sit in the cache like any other: a
+// change by another process is found at the next miss, which drops them.
+TEST_F(ReadAheadScanTest, AnIndexWalkSeesAnotherProcessChangeAtItsNextMiss) {
+  TDataCursor& cursor = Filled(true);
+  std::vector<uint8_t> record(static_cast<size_t>(cursor.GetRecordSize()));
+  cursor.SetToBegin();
+  for (int32_t i = 0; i < 10; ++i) ASSERT_EQ(cursor.GetNextRecord(record.data()), 0);
+  // Far beyond what the walk has read ahead so far.
+  int32_t physical = 1;
+  while (ScrambledCode(physical) != 400) ++physical;
+  ASSERT_EQ(kelvo_test::RunScenario("read_ahead_rename", {dir_.path(), std::to_string(physical), "cambiado"}), 0);
+  std::vector<std::string> names;
+  while (cursor.GetNextRecord(record.data()) == 0) names.push_back(NameOf(cursor, record.data()));
+  ASSERT_EQ(names.size(), static_cast<size_t>(kRecords - 10));
+  EXPECT_EQ(names[400 - 11], "cambiado");
+  EXPECT_EQ(names[399 - 11], "N" + std::to_string(399));
 }
 
 }  // namespace

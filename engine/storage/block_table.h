@@ -1,0 +1,136 @@
+// TBlockTable: the buffers of a block cache by block number, owned. Open
+// addressing with linear probing over a power-of-two array kept at most
+// half full, Fibonacci hashing of the number, and backward-shift deletion
+// (no tombstones), so that a lookup, hit or miss, reads one or two adjacent
+// slots and a removal touches only the run it shortens. The general hash
+// map it replaces cost a bucket walk and a node allocation per buffer,
+// which a walk missing the cache at every record paid twice per record
+// (the recycled block out, the new one in).
+//
+// Numbers are block numbers (any int32_t); a slot is empty when it holds no
+// buffer. The array grows with the buffers held, never ahead of them (a
+// cache's limit may be far above what it ever holds); clear() keeps it for
+// the buffers that come back. Iteration is in slot order, which no caller
+// may rely on.
+#pragma once
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace nuxtor {
+
+template <typename T>
+class TBlockTable {
+ public:
+  size_t size() const { return FCount; }
+  bool empty() const { return FCount == 0; }
+
+  T* find(int32_t number) const {
+    if (FCount == 0) return nullptr;
+    for (size_t i = Home(number);; i = (i + 1) & FMask) {
+      const TSlot& slot = FSlots[i];
+      if (!slot.Buffer) return nullptr;
+      if (slot.Number == number) return slot.Buffer.get();
+    }
+  }
+
+  // Stores `buffer` under `number`; false, leaving `buffer` with the
+  // caller, when the number is taken.
+  bool try_emplace(int32_t number, std::unique_ptr<T>&& buffer) {
+    if ((FCount + 1) * 2 > FSlots.size()) Rehash(std::max(FSlots.size() * 2, kMinSlots));
+    size_t i = Home(number);
+    for (; FSlots[i].Buffer; i = (i + 1) & FMask) {
+      if (FSlots[i].Number == number) return false;
+    }
+    FSlots[i].Number = number;
+    FSlots[i].Buffer = std::move(buffer);
+    ++FCount;
+    return true;
+  }
+
+  // Takes the buffer of `number` out and hands back its ownership; null
+  // when there is none.
+  std::unique_ptr<T> erase(int32_t number) {
+    if (FCount == 0) return nullptr;
+    size_t i = Home(number);
+    for (;; i = (i + 1) & FMask) {
+      if (!FSlots[i].Buffer) return nullptr;
+      if (FSlots[i].Number == number) break;
+    }
+    std::unique_ptr<T> taken = std::move(FSlots[i].Buffer);
+    --FCount;
+    // Backward shift: every later entry of the run that may live in the
+    // hole (its home is not cyclically inside (hole, its slot]) moves up.
+    size_t hole = i;
+    for (size_t j = (i + 1) & FMask; FSlots[j].Buffer; j = (j + 1) & FMask) {
+      const size_t home = Home(FSlots[j].Number);
+      const bool stays = hole <= j ? (hole < home && home <= j) : (hole < home || home <= j);
+      if (stays) continue;
+      FSlots[hole] = std::move(FSlots[j]);
+      hole = j;
+    }
+    return taken;
+  }
+
+  void clear() {
+    for (TSlot& slot : FSlots) slot.Buffer.reset();
+    FCount = 0;
+  }
+
+  // f(number, buffer) for every buffer, buffer as T*.
+  template <typename F>
+  void for_each(F f) const {
+    for (const TSlot& slot : FSlots) {
+      if (slot.Buffer) f(slot.Number, slot.Buffer.get());
+    }
+  }
+  // f(std::unique_ptr<T>&) for every buffer; f may take the buffer out,
+  // after which only clear() is allowed.
+  template <typename F>
+  void for_each_owned(F f) {
+    for (TSlot& slot : FSlots) {
+      if (slot.Buffer) f(slot.Buffer);
+    }
+  }
+
+ private:
+  static constexpr size_t kMinSlots = 16;
+  struct TSlot {
+    int32_t Number = 0;
+    std::unique_ptr<T> Buffer;
+  };
+
+  size_t Home(int32_t number) const {
+    const uint64_t mixed = static_cast<uint64_t>(static_cast<uint32_t>(number)) * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(mixed >> FShift);
+  }
+
+  void Place(int32_t number, std::unique_ptr<T>&& buffer) {
+    size_t i = Home(number);
+    while (FSlots[i].Buffer) i = (i + 1) & FMask;
+    FSlots[i].Number = number;
+    FSlots[i].Buffer = std::move(buffer);
+  }
+
+  void Rehash(size_t slots) {
+    std::vector<TSlot> old = std::move(FSlots);
+    FSlots = std::vector<TSlot>(slots);
+    FMask = slots - 1;
+    FShift = 64 - std::countr_zero(slots);
+    for (TSlot& slot : old) {
+      if (slot.Buffer) Place(slot.Number, std::move(slot.Buffer));
+    }
+  }
+
+  std::vector<TSlot> FSlots;
+  size_t FCount = 0;
+  size_t FMask = 0;
+  int FShift = 64;
+};
+
+}  // namespace nuxtor
