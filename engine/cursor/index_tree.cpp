@@ -3,6 +3,8 @@
 // in index_tree_check.cpp.
 #include "engine/cursor/index_tree.h"
 
+#include <cstring>
+
 #include "engine/cursor/index_key.h"
 #include "engine/cursor/index_tree_pages.h"
 #include "engine/storage/data_engine.h"
@@ -18,7 +20,7 @@ TIndexTree::TIndexTree(TIndexFile* index_file, int32_t index_pos, const TKeyInfo
       FKeys(keys),
       FCursor(cursor),
       FKeySize(keys->KeySize()),
-      FCurrentPage(std::make_unique<TPage>(index_file)),
+      FCurrentKey(static_cast<size_t>(FKeySize)),
       FBeginBuffer(static_cast<size_t>(FKeySize)),
       FEndBuffer(static_cast<size_t>(FKeySize)) {
   ResetIndexPosition();
@@ -115,11 +117,14 @@ int32_t TIndexTree::GetRecordNumber() const {
 }
 
 int32_t TIndexTree::GetPhysicalRecordNumber() const {
-  if (FSequenceNumber <= 0 || FCurKeyCounter < 1 || FCurKeyCounter > FCurrentPage->GetNumberOfKeys()) return 0;
-  return FCurrentPage->GetRecordNumber(FCurKeyCounter);
+  if (FSequenceNumber <= 0 || !FCurrentEntryValid) return 0;
+  return FCurrentRecordNumber;
 }
 
-const uint8_t* TIndexTree::GetKey() const { return FCurrentPage->GetKey(FCurKeyCounter); }
+const uint8_t* TIndexTree::GetKey() const {
+  if (!FCurrentEntryValid) CorruptError();
+  return FCurrentKey.data();
+}
 
 void TIndexTree::ResetIndexPosition() {
   FSequenceNumber = 0;
@@ -128,11 +133,20 @@ void TIndexTree::ResetIndexPosition() {
   FEndSequenceNumber = 0;
   FBOF = true;
   FEOF = true;
-  FCurrentPage->Initialize(FIndexPos);
+  FCurrentPageNumber = 0;
+  FCurrentEntryValid = false;
+  FCurrentRecordNumber = 0;
 }
 
 void TIndexTree::TakePosition(const TPage& leaf, int32_t counter, int64_t sequence) {
-  FCurrentPage->Copy(leaf);
+  FCurrentPageNumber = leaf.Number();
+  FCurrentEntryValid = !leaf.IsDamaged() && counter >= 1 && counter <= leaf.GetNumberOfKeys();
+  if (FCurrentEntryValid) {
+    std::memcpy(FCurrentKey.data(), leaf.GetKey(counter), static_cast<size_t>(FKeySize));
+    FCurrentRecordNumber = leaf.GetRecordNumber(counter);
+  } else {
+    FCurrentRecordNumber = 0;
+  }
   FCurKeyCounter = counter;
   FSequenceNumber = sequence;
 }
