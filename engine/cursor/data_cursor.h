@@ -1118,7 +1118,7 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   void* FLogClientData = nullptr;
   TCursorProgressCallback FProgressCallback = nullptr;
   void* FProgressClientData = nullptr;
-  // Position: in the selected index's tree (FSequenceNumber, FCurrentPage,
+  // Position: in the selected index's tree (FSequenceNumber, the entry of the position,
   // FCurKeyCounter and the crack flags live there); in physical order the
   // record number and the flags below.
   std::unique_ptr<TIndexTree> FIndexTree;

@@ -3,6 +3,8 @@
 // in index_tree_check.cpp.
 #include "engine/cursor/index_tree.h"
 
+#include <cstring>
+
 #include "engine/cursor/index_key.h"
 #include "engine/cursor/index_tree_pages.h"
 #include "engine/storage/data_engine.h"
@@ -18,7 +20,7 @@ TIndexTree::TIndexTree(TIndexFile* index_file, int32_t index_pos, const TKeyInfo
       FKeys(keys),
       FCursor(cursor),
       FKeySize(keys->KeySize()),
-      FCurrentPage(std::make_unique<TPage>(index_file)),
+      FCurrentKey(static_cast<size_t>(FKeySize)),
       FBeginBuffer(static_cast<size_t>(FKeySize)),
       FEndBuffer(static_cast<size_t>(FKeySize)) {
   ResetIndexPosition();
@@ -115,23 +117,41 @@ int32_t TIndexTree::GetRecordNumber() const {
 }
 
 int32_t TIndexTree::GetPhysicalRecordNumber() const {
-  if (FSequenceNumber <= 0 || FCurKeyCounter < 1 || FCurKeyCounter > FCurrentPage->GetNumberOfKeys()) return 0;
-  return FCurrentPage->GetRecordNumber(FCurKeyCounter);
+  if (FSequenceNumber <= 0 || !FCurrentEntryValid) return 0;
+  return FCurrentRecordNumber;
 }
 
 void TIndexTree::FollowingRecordNumbers(int32_t direction, int32_t max, std::vector<int32_t>& numbers) const {
   numbers.clear();
-  if (direction == 0 || FSequenceNumber <= 0 || FCurKeyCounter < 1) return;
-  const int32_t keys = FCurrentPage->GetNumberOfKeys();
+  if (direction == 0 || FSequenceNumber <= 0 || !FCurrentEntryValid) return;
+  // The live leaf of the position, used only while it still holds the
+  // position's entry where it stood: a read ahead is a guess, never a
+  // reason to search again.
+  const int32_t live = FCurrentPageNumber;
+  if (live <= 0 || !FIndexFile->CheckPageNumber(live)) return;
+  THeldPage page(FIndexFile);
+  TBuffer* buffer = nullptr;
+  if (!FIndexFile->GetBuffer(FCursor, FIndexPos, live, false, 0, buffer)) return;
+  page.Hold(static_cast<TPage*>(buffer));
+  const TPage& leaf = *page;
+  if (leaf.IsDamaged() || leaf.KeySize() != FKeySize || !leaf.IsLeaf()) return;
+  const int32_t keys = leaf.GetNumberOfKeys();
+  if (FCurKeyCounter < 1 || FCurKeyCounter > keys || leaf.GetRecordNumber(FCurKeyCounter) != FCurrentRecordNumber ||
+      Compare(leaf.GetKey(FCurKeyCounter), FCurrentKey.data(), FKeySize) != 0) {
+    return;
+  }
   const int32_t step = direction == 2 ? -1 : 1;
   int64_t left = direction == 2 ? FSequenceNumber - FBeginSequenceNumber : FEndSequenceNumber - FSequenceNumber;
   for (int32_t c = FCurKeyCounter + step; c >= 1 && c <= keys && left > 0; c += step, --left) {
     if (static_cast<int32_t>(numbers.size()) >= max) break;
-    if (Passes(*FCurrentPage, c)) numbers.push_back(FCurrentPage->GetRecordNumber(c));
+    if (Passes(leaf, c)) numbers.push_back(leaf.GetRecordNumber(c));
   }
 }
 
-const uint8_t* TIndexTree::GetKey() const { return FCurrentPage->GetKey(FCurKeyCounter); }
+const uint8_t* TIndexTree::GetKey() const {
+  if (!FCurrentEntryValid) CorruptError();
+  return FCurrentKey.data();
+}
 
 void TIndexTree::ResetIndexPosition() {
   FSequenceNumber = 0;
@@ -140,11 +160,20 @@ void TIndexTree::ResetIndexPosition() {
   FEndSequenceNumber = 0;
   FBOF = true;
   FEOF = true;
-  FCurrentPage->Initialize(FIndexPos);
+  FCurrentPageNumber = 0;
+  FCurrentEntryValid = false;
+  FCurrentRecordNumber = 0;
 }
 
 void TIndexTree::TakePosition(const TPage& leaf, int32_t counter, int64_t sequence) {
-  FCurrentPage->Copy(leaf);
+  FCurrentPageNumber = leaf.Number();
+  FCurrentEntryValid = !leaf.IsDamaged() && counter >= 1 && counter <= leaf.GetNumberOfKeys();
+  if (FCurrentEntryValid) {
+    std::memcpy(FCurrentKey.data(), leaf.GetKey(counter), static_cast<size_t>(FKeySize));
+    FCurrentRecordNumber = leaf.GetRecordNumber(counter);
+  } else {
+    FCurrentRecordNumber = 0;
+  }
   FCurKeyCounter = counter;
   FSequenceNumber = sequence;
 }

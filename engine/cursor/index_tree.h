@@ -20,10 +20,12 @@
 //  loops over a cycle of pages or reads outside a page.
 //
 // The position (the cursor's, held here until the cursor holds this class):
-//  - FCurrentPage is a private copy of the leaf page of the position, so
-//    the position survives changes to the cached page; FCurKeyCounter is
-//    the entry in it, FSequenceNumber the key's 1-based number in the whole
-//    index (0 without a position).
+//  - The position keeps its own copy of its entry (key and record number)
+//    with the number of the leaf page it was on, so that it survives
+//    changes to the cached page; FCurKeyCounter is the entry's place in
+//    that page, FSequenceNumber the key's 1-based number in the whole index
+//    (0 without a position). Only the entry is copied: each step of a walk
+//    would otherwise copy the whole leaf.
 //  - FBOF / FEOF: before the first / after the last key; both set means the
 //    set is empty. With one set, the position still names a key (the first
 //    or the last) so that stepping from it works.
@@ -262,7 +264,7 @@ class TIndexTree {
   bool JumpToFilterKey(bool forward, THeldPage& page, int64_t& sequence, int32_t& counter, bool& restart,
                        bool& at_end);
 
-  // Copies the leaf into FCurrentPage with the counter and sequence number.
+  // Takes the leaf's entry `counter` as the position, with the sequence number.
   void TakePosition(const TPage& leaf, int32_t counter, int64_t sequence);
   // Without a range the set is the whole index (with one, UpdateRange keeps
   // the numbers).
@@ -303,8 +305,11 @@ class TIndexTree {
   int32_t FKeySize;
 
   // Position.
-  std::unique_ptr<TPage> FCurrentPage;  // copy of the position's leaf
-  int32_t FCurKeyCounter = 0;           // entry in FCurrentPage
+  int32_t FCurrentPageNumber = 0;       // leaf page of the position
+  int32_t FCurKeyCounter = 0;           // entry in that page
+  bool FCurrentEntryValid = false;      // the counter named an entry of an intact leaf
+  std::vector<uint8_t> FCurrentKey;     // its key, KeySize bytes
+  int32_t FCurrentRecordNumber = 0;     // its record number
   int64_t FSequenceNumber = 0;          // 1-based number of the key, 0 = none
   bool FBOF = true;
   bool FEOF = true;

@@ -368,7 +368,7 @@ void TIndexTree::SkipIndexKeys(int32_t n) {
     // The live page of the position, read as it is now: another cursor may
     // have changed it, emptied it, or freed it for another index.
     THeldPage page(FIndexFile);
-    const int32_t live = FCurrentPage->Number();
+    const int32_t live = FCurrentPageNumber;
     bool usable = live > 0 && FIndexFile->CheckPageNumber(live);
     if (usable) {
       TBuffer* buffer = nullptr;
@@ -379,7 +379,7 @@ void TIndexTree::SkipIndexKeys(int32_t n) {
     const int32_t counter = usable ? std::min<int32_t>(FCurKeyCounter, page->GetNumberOfKeys()) : 0;
     // When it no longer holds the position's key where it stood, the key is
     // found again and the steps start from there.
-    if (!usable || Compare(page->GetKey(counter), FCurrentPage->GetKey(FCurKeyCounter), FKeySize) != 0) {
+    if (!usable || Compare(page->GetKey(counter), GetKey(), FKeySize) != 0) {
       page.Release();
       const std::vector<uint8_t> key(GetKey(), GetKey() + FKeySize);
       const bool exact = FindIndexKey(key.data(), true, false);

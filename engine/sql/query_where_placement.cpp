@@ -142,8 +142,10 @@ void TDataQuery::BuildWhereFilter(bool before_joins, TExpToken* condition, TSour
       table, BuildNextFilterExpression(condition, this, EvaluateExpressionFieldData,
                                        static_cast<uint32_t>(FLocaleID), false, true));
   const TOptimizeLevel level = filter->Level();
-  const std::string literal = BuildExpressionLiteral(condition);
-  const std::string table_text = table->FTableName + " table (" + table->FAliasName + ")";
+  // The texts are for the plan only: a statement run without one spends
+  // nothing on them.
+  const std::string literal = plan ? BuildExpressionLiteral(condition) : std::string();
+  const std::string table_text = plan ? table->FTableName + " table (" + table->FAliasName + ")" : std::string();
 
   const auto place = [&]() {
     const int32_t rows = EstimateRows(*table, *filter);
@@ -163,22 +165,25 @@ void TDataQuery::BuildWhereFilter(bool before_joins, TExpToken* condition, TSour
     table->AddFilter(filter.get());
     FWhereFilters.push_back(std::move(filter));
   };
-  const auto to_temp_scan = [&](const std::string& why) {
+  const auto to_temp_scan = [&](const auto& why) {
     AddTempScanTokens(CopyExpressionTokens(condition));
     if (plan) {
       Plan("The expression:");
       Plan("");
       Plan(literal);
       Plan("");
-      Plan(why);
+      Plan(why());
       Plan("");
     }
   };
-  const std::string outer_text =
-      "will be applied to each candidate row in the result set as the result set is generated due to the " +
-      table_text + " being the target of an OUTER join";
-  const std::string row_text = std::string("is ") + GetOptimizeLevelText(level) + " and will be applied to each candidate row in the " +
-                               table_text + " as the result set is generated";
+  const auto outer_text = [&]() {
+    return "will be applied to each candidate row in the result set as the result set is generated due to the " +
+           table_text + " being the target of an OUTER join";
+  };
+  const auto row_text = [&]() {
+    return std::string("is ") + GetOptimizeLevelText(level) + " and will be applied to each candidate row in the " +
+           table_text + " as the result set is generated";
+  };
 
   if (FLiveResult || FSimpleFunctionResult) {
     place();

@@ -141,7 +141,10 @@ class TSourceTable {
  private:
   // Selects the index and range of the first served filter, or drops the range.
   void ApplyFilters();
-  bool RecordQualifies();
+  // Whether the current record buffer passes the filters and the join
+  // scan; `through_range`: it was read through the cursor's present range.
+  bool RecordQualifies(bool through_range = true);
+  const TSourceTableFilter* ExactRangeFilter() const;
   bool ReadNextRecords();
   bool ReadPriorRecords();
   // Initialises every join; reading backwards the targets start at

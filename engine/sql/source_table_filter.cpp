@@ -53,27 +53,34 @@ TSourceTableFilter::TSourceTableFilter(TSourceTable* table, TExpToken* tokens) :
   std::vector<TExpToken*> terms;
   CollectTerms(FTokens.get(), terms);
   size_t served = 0;
+  size_t on_range = 0;
   for (TExpToken* term : terms) {
     std::vector<TBound> bounds;
     uint16_t field_number = 0;
-    if (!ServedTerm(term, bounds, field_number)) continue;
+    uint8_t field_type = 0;
+    if (!ServedTerm(term, bounds, field_number, field_type)) continue;
     const int32_t index_pos = FindIndex(field_number, bounds);
     if (index_pos < 0) continue;
     ++served;
     if (FRangeIndexPos < 0) {
       FRangeIndexPos = index_pos;
       FRangeFieldNumber = field_number;
+      FRangeFieldType = field_type;
     }
-    if (field_number == FRangeFieldNumber && index_pos == FRangeIndexPos)
+    if (field_number == FRangeFieldNumber && index_pos == FRangeIndexPos) {
       FBounds.insert(FBounds.end(), bounds.begin(), bounds.end());
+      ++on_range;
+    }
   }
+  FAllTermsOnRange = !terms.empty() && on_range == terms.size();
   if (served == 0)
     FLevel = olNone;
   else
     FLevel = served == terms.size() ? olFull : olPartial;
 }
 
-bool TSourceTableFilter::ServedTerm(TExpToken* term, std::vector<TBound>& bounds, uint16_t& field_number) const {
+bool TSourceTableFilter::ServedTerm(TExpToken* term, std::vector<TBound>& bounds, uint16_t& field_number,
+                                    uint8_t& field_type) const {
   if (term->TokenType == etEXTBINARY && term->TokenOperator == eoBETWEEN) {
     TExpToken* field = term->GetArgumentExpToken(0);
     TExpToken* low = term->GetArgumentExpToken(1);
@@ -81,6 +88,7 @@ bool TSourceTableFilter::ServedTerm(TExpToken* term, std::vector<TBound>& bounds
     if (!IsFieldOf(field, FTable) || !IsUsableConstant(low) || !IsUsableConstant(high)) return false;
     if (field->DataType == dtString) return false;
     field_number = field->FieldNumber;
+    field_type = field->DataType;
     bounds.push_back({low, true, false, 0});
     bounds.push_back({high, false, true, 0});
     return true;
@@ -95,14 +103,16 @@ bool TSourceTableFilter::ServedTerm(TExpToken* term, std::vector<TBound>& bounds
   }
   if (!IsFieldOf(field, FTable) || !IsUsableConstant(constant)) return false;
   field_number = field->FieldNumber;
+  field_type = field->DataType;
   const int32_t partial = term->TokenType == etCOMPARE ? term->PartialLength : 0;
   if (field->DataType == dtString && op != eoEQ) return false;
+  const bool nocase = term->CaseInsensitive;
   switch (op) {
-    case eoEQ: bounds.push_back({constant, true, true, partial}); return true;
+    case eoEQ: bounds.push_back({constant, true, true, partial, true, nocase}); return true;
     case eoGT:
-    case eoGE: bounds.push_back({constant, true, false, 0}); return true;
+    case eoGE: bounds.push_back({constant, true, false, 0, op == eoGE, nocase}); return true;
     case eoLT:
-    case eoLE: bounds.push_back({constant, false, true, 0}); return true;
+    case eoLE: bounds.push_back({constant, false, true, 0, op == eoLE, nocase}); return true;
     default: return false;
   }
 }
@@ -140,7 +150,46 @@ bool TSourceTableFilter::Passes(TDataQuery& query) {
   return !root->IsNull && expression_values::ReadWordValue(*root) != 0;
 }
 
+bool TSourceTableFilter::ExactBounds(const TBound* low, const TBound* high, const uint8_t* low_record) const {
+  if (FLevel != olFull || !FAllTermsOnRange || low == nullptr || high == nullptr) return false;
+  // A second bound the same way is tested only by evaluation.
+  size_t lows = 0;
+  size_t highs = 0;
+  for (const TBound& bound : FBounds) {
+    lows += bound.Low ? 1 : 0;
+    highs += bound.High ? 1 : 0;
+  }
+  if (lows != 1 || highs != 1) return false;
+  TDataCursor& cursor = *FTable->FDataCursor;
+  const TFieldDefinition& field = cursor.GetPhysicalFieldDefinition(FRangeFieldNumber);
+  for (const TBound* bound : {low, high}) {
+    const TExpToken& constant = *bound->Constant;
+    if (!bound->Inclusive || bound->PartialLength > 0 || constant.IsNull || constant.InvalidValue ||
+        constant.DataType != FRangeFieldType)
+      return false;
+    if (FRangeFieldType == dtString) {
+      // Keys hold the text's bytes: equal keys are equal texts only when
+      // the text fits the field and both sides compare bytes.
+      const std::string_view text = expression_values::TextValue(constant);
+      if (text.empty() || text.size() >= field.DataSize || bound->CaseInsensitive) return false;
+      if (cursor.GetLocaleID() != 0 || FTable->FDataQuery->FLocaleID != 0 ||
+          cursor.GetIndexDefinition(FRangeIndexPos).KeyCaseInsensitive)
+        return false;
+      // The record the key was built from must hold the text unchanged
+      // (trailing blanks, for one, are not kept).
+      std::vector<uint8_t> stored(static_cast<size_t>(field.DataSize) + 1, 0);
+      bool blank = true;
+      cursor.GetPhysicalField(FRangeFieldNumber, low_record, blank, stored.data());
+      if (blank || std::string_view(reinterpret_cast<const char*>(stored.data())) != text) return false;
+    } else if (!expression_values::IsIntegerType(FRangeFieldType)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 bool TSourceTableFilter::ApplyRange(bool reposition) {
+  FRangeExact = false;
   if (FRangeIndexPos < 0 || FBounds.empty()) return false;
   TDataCursor& cursor = *FTable->FDataCursor;
   const TFieldDefinition& field = cursor.GetPhysicalFieldDefinition(FRangeFieldNumber);
@@ -193,6 +242,7 @@ bool TSourceTableFilter::ApplyRange(bool reposition) {
   }
   cursor.SetRange(false, low != nullptr ? start.data() : nullptr, 1, high != nullptr ? end.data() : nullptr, 1,
                   reposition);
+  FRangeExact = ExactBounds(low, high, start.data());
   return true;
 }
 

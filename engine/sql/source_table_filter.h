@@ -14,9 +14,10 @@
 // The level is olFull when every term is served, olPartial when some are,
 // olNone otherwise.
 //
-// The range is always a superset of the records the condition admits and
-// the whole condition is still evaluated per record, so a served filter
-// never changes what is read, only how much.
+// The range is always a superset of the records the condition admits, so
+// a served filter never changes what is read, only how much. The whole
+// condition is evaluated per record unless the range is exactly the
+// condition (RangeIsExact): then every record the range yields passes.
 //
 // Constants that come from another table's current row keep the expression
 // they came from (ParamExpToken); ResetData evaluates them again for the
@@ -59,6 +60,12 @@ class TSourceTableFilter {
   // bound (then the caller reads without a range). Without `reposition`
   // the cursor's position is left to the caller, who sets it next.
   bool ApplyRange(bool reposition = true);
+  // Whether the range last applied admits exactly the records the
+  // condition admits: every term is an inclusive bound (=, >=, <=,
+  // BETWEEN) on the range field, one bound each way, from non-null
+  // constants of the field's own type that the key holds whole: integers,
+  // or text compared byte by byte (locale 0, both sides case-sensitive).
+  bool RangeIsExact() const { return FRangeExact; }
 
  private:
   struct TBound {
@@ -66,9 +73,14 @@ class TSourceTableFilter {
     bool Low = false;
     bool High = false;
     int32_t PartialLength = 0;  // a text prefix of that many characters
+    bool Inclusive = true;      // the bound's own value is admitted (not > or <)
+    bool CaseInsensitive = false;
   };
+  // RangeIsExact for the bounds `low` and `high` that ApplyRange uses;
+  // `low_record` holds the low bound's value as the key was built from it.
+  bool ExactBounds(const TBound* low, const TBound* high, const uint8_t* low_record) const;
   // Whether `term` can bound the range; appends its bounds when it can.
-  bool ServedTerm(TExpToken* term, std::vector<TBound>& bounds, uint16_t& field_number) const;
+  bool ServedTerm(TExpToken* term, std::vector<TBound>& bounds, uint16_t& field_number, uint8_t& field_type) const;
   // The ascending index led by `field_number` fit for `bounds`; -1 when none.
   int32_t FindIndex(uint16_t field_number, const std::vector<TBound>& bounds) const;
 
@@ -78,6 +90,9 @@ class TSourceTableFilter {
   int32_t FRangeIndexPos = -1;
   uint16_t FRangeFieldNumber = 0;
   std::vector<TBound> FBounds;  // bounds on the range field
+  uint8_t FRangeFieldType = 0;  // the range field's expression type
+  bool FAllTermsOnRange = false;  // every term bounds the range field
+  bool FRangeExact = false;
   uint64_t FValuesVersion = 0;
 };
 

@@ -183,8 +183,9 @@ int32_t TSourceTable::GetFilteredRecordCount() {
   FDataCursor->SetToBegin();
   while (FDataCursor->GetNextRecord(FCurRecordBuffer.data()) == 0) {
     if (TDataCursor::GetRecordStatus(FCurRecordBuffer.data()) != 0) continue;
+    const TSourceTableFilter* exact = ExactRangeFilter();
     if (std::all_of(FFilters.begin(), FFilters.end(),
-                    [&](TSourceTableFilter* filter) { return filter->Passes(*FDataQuery); }))
+                    [&](TSourceTableFilter* filter) { return filter == exact || filter->Passes(*FDataQuery); }))
       ++count;
   }
   return count;
@@ -192,11 +193,22 @@ int32_t TSourceTable::GetFilteredRecordCount() {
 
 // ---- Reading one table --------------------------------------------------------------
 
-bool TSourceTable::RecordQualifies() {
+bool TSourceTable::RecordQualifies(bool through_range) {
   if (TDataCursor::GetRecordStatus(FCurRecordBuffer.data()) != 0) return false;
+  const TSourceTableFilter* exact = through_range ? ExactRangeFilter() : nullptr;
   for (TSourceTableFilter* filter : FFilters)
-    if (!filter->Passes(*FDataQuery)) return false;
+    if (filter != exact && !filter->Passes(*FDataQuery)) return false;
   return EvaluateJoinScanExpression();
+}
+
+// The filter whose range the cursor reads through, when that range admits
+// exactly what the filter does: the records the range yields need no test.
+const TSourceTableFilter* TSourceTable::ExactRangeFilter() const {
+  const TSourceTableFilter* filter = FRangeFilter;
+  if (filter == nullptr || !filter->RangeIsExact() || FRangeVersion != filter->ValuesVersion()) return nullptr;
+  const TDataCursor& cursor = *FDataCursor;
+  if (!cursor.GetRangeInEffect() || cursor.GetIndexPos() != filter->RangeIndexPos()) return nullptr;
+  return filter;
 }
 
 // Only a cursor nobody else positions may run ahead of the rows handed
@@ -329,7 +341,8 @@ bool TSourceTable::PriorRecord() {
 bool TSourceTable::RefreshRecord() {
   if (FCurRecordBuffer.empty()) InitializeCurRecordBuffer();
   SyncCursorPosition();
-  if (FDataCursor->GetCurrentRecord(FCurRecordBuffer.data()) == 0 && RecordQualifies()) return true;
+  // The record as it is now may have left the range: test it whole.
+  if (FDataCursor->GetCurrentRecord(FCurRecordBuffer.data()) == 0 && RecordQualifies(false)) return true;
   return ReadNextRecords();
 }
 

@@ -455,6 +455,32 @@ TEST_F(SmallPageTreeTest, PositioningAtTheEdges) {
   EXPECT_FALSE(tree_->IsBOF() || tree_->IsEOF());
 }
 
+// The position keeps its own entry, not the leaf's: keys added and taken
+// in its leaf by another change shift the entries, and the position still
+// names its key and record and steps to its true neighbours.
+TEST_F(SmallPageTreeTest, PositionSurvivesChangesInItsLeaf) {
+  Model model = NewModel();
+  int32_t record = 0;
+  for (const char* t : {"b", "d", "f", "h"}) Insert(model, Text(t), ++record);
+  tree_->SetTotalRecordCount(4);
+  ASSERT_TRUE(tree_->FindIndexKey(Text("f").data(), false, false));
+  EXPECT_EQ(tree_->GetPhysicalRecordNumber(), 3);
+  Insert(model, Text("a"), 10);
+  Insert(model, Text("c"), 11);
+  Remove(model, Text("h"));
+  Insert(model, Text("g"), 12);
+  tree_->SetTotalRecordCount(6);
+  EXPECT_EQ(std::memcmp(tree_->GetKey(), Text("f").data(), 162), 0);
+  EXPECT_EQ(tree_->GetPhysicalRecordNumber(), 3);
+  tree_->SkipIndexKeys(1);
+  EXPECT_EQ(std::memcmp(tree_->GetKey(), Text("g").data(), 162), 0);
+  EXPECT_EQ(tree_->GetPhysicalRecordNumber(), 12);
+  tree_->SkipIndexKeys(-3);
+  EXPECT_EQ(std::memcmp(tree_->GetKey(), Text("c").data(), 162), 0);
+  EXPECT_EQ(tree_->GetPhysicalRecordNumber(), 11);
+  EXPECT_EQ(tree_->GetRecordNumber(), 3);
+}
+
 TEST_F(SmallPageTreeTest, RangesBoundEveryPosition) {
   Model model = NewModel();
   int32_t record = 0;

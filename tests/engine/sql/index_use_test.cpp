@@ -98,4 +98,53 @@ TEST_F(IndexUseTest, IndexedConditionsAndJoinsAreOptimizedAndDeliverTheSameRows)
             "  1 orders (orders) rows " + std::to_string(kOrders));
 }
 
+// Where the range admits exactly what the condition does, its records are
+// not tested again; everywhere else the test must still catch what the
+// range lets through. Rows near every edge: blank values, texts differing
+// only in case or by a longer tail, bounds just in and out, and constants
+// of another type or longer than the field.
+TEST_F(IndexUseTest, ExactAndInexactRangesDeliverWhatTheConditionAdmits) {
+  CreateTable("edges", {{"Id"}, {"Code", 6}, {"Qty"}, {"CodeCopy", 6}, {"QtyCopy"}},
+              {{"", {1}}, {"ByCode", {2}}, {"ByQty", {3}}});
+  const std::vector<std::pair<Value, Value>> values = {
+      {std::string("AB"), 5},     {std::string("ab"), 10},    {std::string("ABC"), 11},
+      {std::string("ABCDE"), 9},  {std::string("AB "), -3},   {std::nullopt, std::nullopt},
+      {std::string("B"), 20},     {std::nullopt, 0},          {std::string("AB"), std::nullopt},
+      {std::string("ABCDE"), 10}, {std::string("A"), 2147483647}};
+  std::vector<std::vector<Value>> rows;
+  int32_t id = 0;
+  for (const auto& [code, qty] : values) rows.push_back({++id, code, qty, code, qty});
+  Insert("edges", rows);
+  const std::string conditions[] = {
+      "Code = 'AB'",          "Code = 'ab'",          "Code = 'ABCDE'",        "Code = 'ABCDEF'",
+      "Code = 'ABCDEFG'",     "Code = ''",            "Code = 'AB '",          "Qty = 10",
+      "Qty BETWEEN 5 AND 10", "Qty BETWEEN 10 AND 5", "Qty >= 5 AND Qty <= 10", "Qty > 5 AND Qty < 11",
+      "Qty <= 5",             "Qty >= 10",            "Qty >= 5 AND Qty >= 10 AND Qty <= 20",
+      "Qty = 10.0",           "Qty BETWEEN 9 AND 11.0", "Qty = 2147483647",   "Qty = 0",
+      "Qty = 10 AND Code = 'ab'"};
+  for (const std::string& condition : conditions) {
+    std::string copy = condition;
+    for (const std::string field : {"Code", "Qty"})
+      for (size_t at = copy.find(field + " "); at != std::string::npos; at = copy.find(field + " ", at + 1))
+        copy.insert(at + field.size(), "Copy");
+    std::vector<std::string> indexed = PlannedRows("SELECT Id FROM edges WHERE " + condition);
+    std::vector<std::string> scanned = PlannedRows("SELECT Id FROM edges WHERE " + copy);
+    std::sort(indexed.begin(), indexed.end());
+    std::sort(scanned.begin(), scanned.end());
+    EXPECT_EQ(indexed, scanned) << condition << " against " << copy;
+  }
+
+  // A join target read through an exact range per source row.
+  const std::string join = "SELECT e.Id, f.Id FROM edges e, edges f WHERE e.Code = f.Code NOJOINOPTIMIZE";
+  const std::string join_copy =
+      "SELECT e.Id, f.Id FROM edges e, edges f WHERE e.CodeCopy = f.CodeCopy NOJOINOPTIMIZE";
+  EXPECT_EQ(Line(Dump(join), "  e -> f"), "  e -> f INNER OPTIMIZED: e.Code = f.Code");
+  std::vector<std::string> joined = PlannedRows(join);
+  std::vector<std::string> joined_copy = PlannedRows(join_copy);
+  std::sort(joined.begin(), joined.end());
+  std::sort(joined_copy.begin(), joined_copy.end());
+  EXPECT_FALSE(joined.empty());
+  EXPECT_EQ(joined, joined_copy);
+}
+
 }  // namespace
