@@ -26,6 +26,18 @@ constexpr int64_t kVersionWithoutIOCheck = 41100;
 constexpr int64_t kVersionFilterExecutionTime = 40600;
 constexpr uint16_t kCallbackFilter = 1;
 
+// The new filter's handle in the session; the filter is dropped when none
+// can be given.
+int32_t RegisterFilter(TBaseSession& session, TDataCursor& cursor, int32_t cursor_handle,
+                       TDataCursor::TFilter* filter) {
+  try {
+    return session.FObjects.AddFilter({filter, cursor_handle});
+  } catch (...) {
+    cursor.DropFilter(filter);
+    throw;
+  }
+}
+
 }  // namespace
 
 bool TServerThread::DoFilterRequest(uint16_t code) {
@@ -70,18 +82,12 @@ void TServerThread::DoAddExpressionFilter() {
                              "filter expression must be a boolean expression", "", "", 1, 1);
   }
   TDataCursor::TFilter* filter = cursor.AddFilter(tree.release(), get_counts);
-  int32_t handle = 0;
-  try {
-    handle = FSession->FObjects.AddFilter({filter, cursor_handle});
-  } catch (...) {
-    cursor.DropFilter(filter);
-    throw;
-  }
   BeginReply(0);
-  FCodec.PackI32(handle);
+  FCodec.PackI32(RegisterFilter(*FSession, cursor, cursor_handle, filter));
   FCodec.PackU8(cursor.GetFilterOptimizeLevel(filter));
   EndReply();
 }
+
 
 void TServerThread::DoAddCallbackFilter() {
   const int32_t cursor_handle = FCodec.UnpackI32();
@@ -94,15 +100,8 @@ void TServerThread::DoAddCallbackFilter() {
   // The session, not this thread: a reconnected session goes on with its
   // cursors on another connection.
   TDataCursor::TFilter* filter = cursor.AddCallbackFilter(FSession.get(), AskClientFilter);
-  int32_t handle = 0;
-  try {
-    handle = FSession->FObjects.AddFilter({filter, cursor_handle});
-  } catch (...) {
-    cursor.DropFilter(filter);
-    throw;
-  }
   BeginReply(0);
-  FCodec.PackI32(handle);
+  FCodec.PackI32(RegisterFilter(*FSession, cursor, cursor_handle, filter));
   EndReply();
 }
 

@@ -115,16 +115,26 @@ class ServerDataTest : public testing::Test {
   void StartServer() {
     std::filesystem::create_directories(dir.path() + "/server");
     server = std::make_unique<kelvo_test::ServerProcess>(dir.path() + "/server");
+    auto admin = AdminSession();
+    admin->Remote().AddRemoteDatabase("Datos", "", data_dir);
+    AddUser(*admin, "lector", "lector-clave");
+    admin->Remote().AddRemoteDatabaseUser("Datos", "lector", 1u << drRead);
+    admin->Remote().Logout();
+  }
+
+  // Logged in on the server's administration port.
+  std::unique_ptr<TDataSession> AdminSession() {
     auto admin = MakeSession(server->AdminPort(), kAdmin, kAdminPassword, true);
     admin->Remote().Connect();
     admin->Remote().Login();
-    admin->Remote().AddRemoteDatabase("Datos", "", data_dir);
-    TServerUser reader;
-    reader.Password = "lector-clave";
-    reader.MaxConnections = 4;
-    admin->Remote().AddRemoteUser("lector", reader);
-    admin->Remote().AddRemoteDatabaseUser("Datos", "lector", 1u << drRead);
-    admin->Remote().Logout();
+    return admin;
+  }
+
+  static void AddUser(TDataSession& admin, const std::string& name, const std::string& password) {
+    TServerUser user;
+    user.Password = password;
+    user.MaxConnections = 4;
+    admin.Remote().AddRemoteUser(name, user);
   }
 
   std::unique_ptr<TDataSession> Client(const std::string& user = kAdmin, const std::string& password = kAdminPassword) {

@@ -140,9 +140,7 @@ TEST_F(ServerProcessesTest, TwoClientsCountAndAppendOnOneTableAtOnce) {
 TEST_F(ServerProcessesTest, AKilledClientLeavesTheServerServingAndItsLockGoesWithItsSession) {
   StartServer();
   {
-    auto admin = MakeSession(server->AdminPort(), kAdmin, kAdminPassword, true);
-    admin->Remote().Connect();
-    admin->Remote().Login();
+    auto admin = AdminSession();
     TServerConfig config;
     admin->Remote().GetRemoteConfig(config);
     config.DeadSessionExpires = 1;

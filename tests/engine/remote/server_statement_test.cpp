@@ -142,14 +142,9 @@ TEST_F(ServerDataTest, SavedResultsNeedTheCreateRightWhereTheyLand) {
   const std::string archive_dir = dir.path() + "/archivo";
   std::filesystem::create_directories(archive_dir);
   {
-    auto admin = MakeSession(server->AdminPort(), kAdmin, kAdminPassword, true);
-    admin->Remote().Connect();
-    admin->Remote().Login();
+    auto admin = AdminSession();
     admin->Remote().AddRemoteDatabase("Archivo", "", archive_dir);
-    TServerUser writer;
-    writer.Password = "escritor-clave";
-    writer.MaxConnections = 4;
-    admin->Remote().AddRemoteUser("escritor", writer);
+    AddUser(*admin, "escritor", "escritor-clave");
     admin->Remote().AddRemoteDatabaseUser("Datos", "escritor", kAllDatabaseRights);
     admin->Remote().AddRemoteDatabaseUser("Archivo", "escritor", 1u << drRead);
     admin->Remote().Logout();
