@@ -21,6 +21,12 @@ bool IsFieldOf(const TExpToken* token, const TSourceTable* table) {
 
 bool IsUsableConstant(const TExpToken* token) { return token != nullptr && token->TokenType == etCONST; }
 
+// Texts are cut to the field's size; any other value must be of the field's
+// own type to be written into a key.
+bool KeyableConstant(const TExpToken& constant, uint8_t field_type) {
+  return !constant.InvalidValue && (constant.DataType == field_type || constant.DataType == dtString);
+}
+
 // Conjuncts of the top-level AND chain, left to right.
 void CollectTerms(TExpToken* token, std::vector<TExpToken*>& terms) {
   if (token == nullptr) return;
@@ -196,8 +202,9 @@ bool TSourceTableFilter::ApplyRange(bool reposition) {
   const TBound* low = nullptr;
   const TBound* high = nullptr;
   for (const TBound& bound : FBounds) {
-    // A clamped constant no longer says where its records are.
-    if (bound.Constant->InvalidValue) continue;
+    // A clamped constant no longer says where its records are, and one the
+    // field's type cannot hold (Qty >= 9.5, kept a Float) makes no key.
+    if (!KeyableConstant(*bound.Constant, FRangeFieldType)) continue;
     if (bound.Low && low == nullptr) low = &bound;
     if (bound.High && high == nullptr) high = &bound;
   }
