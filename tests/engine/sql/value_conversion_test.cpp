@@ -341,6 +341,37 @@ TEST(ValueConversionTest, ConvertConstantClampsToTheFieldRange) {
   }
 }
 
+TEST(ValueConversionTest, ConvertedConstantIsExactOnlyWhenNothingWasLost) {
+  const struct {
+    uint8_t source;
+    const char* value;
+    int32_t source_decimals;
+    uint8_t dest;
+    int32_t dest_decimals;
+    bool exact;
+  } cases[] = {
+      {dtFloat, "9.5", 0, dtInteger, 0, false},      {dtFloat, "-9.5", 0, dtInteger, 0, false},
+      {dtFloat, "10", 0, dtInteger, 0, true},        {dtFloat, "-0", 0, dtInteger, 0, true},
+      {dtBCD, "7.5", 1, dtLargeInt, 0, false},       {dtBCD, "7.0", 1, dtLargeInt, 0, true},
+      {dtInteger, "70000", 0, dtSmallInt, 0, false}, {dtInteger, "-1", 0, dtWord, 0, false},
+      {dtFloat, "0.1", 0, dtBCD, 2, true},           {dtFloat, "2.555", 0, dtBCD, 2, false},
+      {dtLargeInt, "9007199254740993", 0, dtFloat, 0, false},
+      {dtTimestamp, "2021-08-18 10:00", 0, dtDate, 0, false},
+      {dtTimestamp, "2021-08-18 00:00", 0, dtDate, 0, true},
+      {dtDate, "2021-08-18", 0, dtTimestamp, 0, true},
+      // Pairs outside numbers and dates keep their conversion.
+      {dtInteger, "5", 0, dtBoolean, 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.value) + " " + std::to_string(c.source) + " -> " + std::to_string(c.dest));
+    const std::vector<uint8_t> source = Native(c.source, c.value, c.source_decimals);
+    std::vector<uint8_t> dest(64, 0);
+    bool range_error = false;
+    ConvertConstant(c.source, source, c.dest, c.dest_decimals, dest, range_error);
+    EXPECT_EQ(!range_error && ConvertedConstantIsExact(c.source, source, c.source_decimals, c.dest, dest), c.exact);
+  }
+}
+
 TEST(ValueConversionTest, EvaluateExpressionNullsBlobsAndBooleans) {
   TExpToken source;
   TExpToken result;
