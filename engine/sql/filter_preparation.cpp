@@ -309,8 +309,8 @@ TExpToken* EvaluateConstant(const TExpToken* destination, TExpToken* constant, c
                   range_error);
   // A value the field's type cannot hold keeps its own type: folded, the
   // comparison would change its meaning (Qty >= 9.5 is not Qty >= 9, and
-  // Small = 70000 is not Small = 32767). It is then compared record by
-  // record, and an index range takes no bound from it.
+  // Small = 70000 is not Small = 32767). Records are then compared with it
+  // as it is; an index range on an integer field rounds it outward.
   if (range_error || !ConvertedConstantIsExact(result->DataType, Bytes(*result), result->DataDecimals,
                                                destination->DataType, converted)) {
     result->InvalidValue = false;
