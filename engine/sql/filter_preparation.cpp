@@ -307,13 +307,22 @@ TExpToken* EvaluateConstant(const TExpToken* destination, TExpToken* constant, c
   bool range_error = false;
   ConvertConstant(result->DataType, Bytes(*result), destination->DataType, destination->DataDecimals, converted,
                   range_error);
+  // A value the field's type cannot hold keeps its own type: folded, the
+  // comparison would change its meaning (Qty >= 9.5 is not Qty >= 9, and
+  // Small = 70000 is not Small = 32767). Records are then compared with it
+  // as it is; an index range on an integer field rounds it outward.
+  if (range_error || !ConvertedConstantIsExact(result->DataType, Bytes(*result), result->DataDecimals,
+                                               destination->DataType, converted)) {
+    result->InvalidValue = false;
+    return result.release();
+  }
   result->DataType = destination->DataType;
   result->SubType = destination->SubType;
   result->SetDataSize(size);
   result->DataDecimals = destination->DataDecimals;
   Reserve(*result, std::max(size, 1));
   if (size > 0) std::memcpy(result->Value(), converted.data(), static_cast<size_t>(size));
-  result->InvalidValue = range_error;
+  result->InvalidValue = false;
   return result.release();
 }
 

@@ -1,7 +1,8 @@
 // Filter preparation: before a condition filters records, its tree is
 // rebuilt into a filter tree. Parts that depend on no record are computed
 // once and become constants of the type of the field they are compared
-// with (clamped to that type's range and then marked invalid); a text
+// with, when that type holds their value (a fraction compared with an
+// Integer, or a number past a SmallInt's range, keeps its own type); a text
 // compared with a trailing "*" (cursor filters) or matched with LIKE 'AB%'
 // becomes a partial-length compare; UPPER/LOWER on both sides marks a
 // compare case-insensitive; a compare that matches everything becomes
@@ -29,8 +30,8 @@ TExpToken* BuildNextFilterExpression(const TExpToken* token, void* client, TExpr
                                      uint32_t locale_id, bool is_case_insensitive, bool no_partial_match);
 
 // A new constant holding the value of `constant` (a tree without fields),
-// converted to the type and decimals of `destination` unless it is a String
-// or already of that type; marked invalid when the value was clamped.
+// converted to the type and decimals of `destination` unless it is a String,
+// already of that type, or a value that type cannot hold exactly.
 TExpToken* EvaluateConstant(const TExpToken* destination, TExpToken* constant, const uint8_t* record, void* client,
                             TExpressionFieldValue field_value, uint32_t locale_id);
 

@@ -1,6 +1,8 @@
 #include "engine/sql/source_table_filter.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "engine/cursor/data_cursor.h"
@@ -9,6 +11,7 @@
 #include "engine/sql/expression_values.h"
 #include "engine/sql/filter_preparation.h"
 #include "engine/sql/source_table.h"
+#include "engine/sql/value_conversion.h"
 #include "engine/storage/data_table.h"
 
 namespace nuxtor {
@@ -20,6 +23,55 @@ bool IsFieldOf(const TExpToken* token, const TSourceTable* table) {
 }
 
 bool IsUsableConstant(const TExpToken* token) { return token != nullptr && token->TokenType == etCONST; }
+
+// A number an integer field cannot hold (9.5, or past the field's range)
+// bounds its range rounded outward: up for a low bound, down for a high one,
+// held to the field's range. The range then holds every record the
+// comparison admits, and those records are still tested.
+bool IsRoundedBound(const TExpToken& constant, uint8_t field_type) {
+  using expression_values::IsIntegerType;
+  return IsIntegerType(field_type) &&
+         (IsIntegerType(constant.DataType) || constant.DataType == dtFloat || constant.DataType == dtBCD) &&
+         std::isfinite(ConvertToExtended(constant.DataType, constant.Value()));
+}
+
+void WriteRoundedBound(const TExpToken& constant, uint8_t field_type, bool low, uint8_t* value) {
+  const long double number = ConvertToExtended(constant.DataType, constant.Value());
+  const long double rounded = low ? std::ceil(number) : std::floor(number);
+  const auto held = [&](long double least, long double most) {
+    return static_cast<int64_t>(std::clamp(rounded, least, most));
+  };
+  switch (field_type) {
+    case dtSmallInt: {
+      const auto v = static_cast<int16_t>(held(INT16_MIN, INT16_MAX));
+      std::memcpy(value, &v, sizeof v);
+      break;
+    }
+    case dtWord: {
+      const auto v = static_cast<uint16_t>(held(0, UINT16_MAX));
+      std::memcpy(value, &v, sizeof v);
+      break;
+    }
+    case dtInteger: {
+      const auto v = static_cast<int32_t>(held(INT32_MIN, INT32_MAX));
+      std::memcpy(value, &v, sizeof v);
+      break;
+    }
+    default: {
+      const int64_t v = held(static_cast<long double>(INT64_MIN), static_cast<long double>(INT64_MAX));
+      std::memcpy(value, &v, sizeof v);
+      break;
+    }
+  }
+}
+
+// Texts are cut to the field's size; any other value must be of the field's
+// own type to be written into a key, or a number an integer field rounds.
+bool KeyableConstant(const TExpToken& constant, uint8_t field_type) {
+  if (constant.InvalidValue) return false;
+  if (constant.DataType == field_type || constant.DataType == dtString || constant.IsNull) return true;
+  return IsRoundedBound(constant, field_type);
+}
 
 // Conjuncts of the top-level AND chain, left to right.
 void CollectTerms(TExpToken* token, std::vector<TExpToken*>& terms) {
@@ -196,15 +248,16 @@ bool TSourceTableFilter::ApplyRange(bool reposition) {
   const TBound* low = nullptr;
   const TBound* high = nullptr;
   for (const TBound& bound : FBounds) {
-    // A clamped constant no longer says where its records are.
-    if (bound.Constant->InvalidValue) continue;
+    // A clamped constant no longer says where its records are, nor one of
+    // another type that makes no key of the field's.
+    if (!KeyableConstant(*bound.Constant, FRangeFieldType)) continue;
     if (bound.Low && low == nullptr) low = &bound;
     if (bound.High && high == nullptr) high = &bound;
   }
   if (low == nullptr && high == nullptr) return false;
   const size_t record_size = static_cast<size_t>(cursor.GetRecordSize());
   std::vector<uint8_t> value(std::max<size_t>(field.DataSize, 1) + 1, 0);
-  const auto record_of = [&](const TBound* bound, std::vector<uint8_t>& record) {
+  const auto record_of = [&](const TBound* bound, bool as_low, std::vector<uint8_t>& record) {
     record.assign(record_size, 0);
     cursor.ClearRecord(record.data());
     const TExpToken& constant = *bound->Constant;
@@ -213,7 +266,9 @@ bool TSourceTableFilter::ApplyRange(bool reposition) {
       return;
     }
     std::fill(value.begin(), value.end(), 0);
-    if (field.DataType == dtString) {
+    if (constant.DataType != field.DataType && IsRoundedBound(constant, field.DataType)) {
+      WriteRoundedBound(constant, field.DataType, as_low, value.data());
+    } else if (field.DataType == dtString) {
       const std::string_view text = expression_values::TextValue(constant);
       const size_t length = std::min(text.size(), static_cast<size_t>(field.DataSize) - 1);
       std::memcpy(value.data(), text.data(), length);
@@ -225,8 +280,8 @@ bool TSourceTableFilter::ApplyRange(bool reposition) {
   };
   std::vector<uint8_t> start;
   std::vector<uint8_t> end;
-  if (low != nullptr) record_of(low, start);
-  if (high != nullptr) record_of(high, end);
+  if (low != nullptr) record_of(low, true, start);
+  if (high != nullptr) record_of(high, false, end);
   if (low != nullptr && low->PartialLength > 0) {
     // A prefix: from the prefix itself to the highest key that begins with it.
     std::vector<uint8_t> low_key(cursor.GetKeySize(), 0);

@@ -530,6 +530,32 @@ void ConvertConstant(uint8_t source_type, std::span<const uint8_t> source, uint8
   }
 }
 
+bool ConvertedConstantIsExact(uint8_t source_type, std::span<const uint8_t> source, int32_t source_decimals,
+                              uint8_t dest_type, std::span<const uint8_t> converted) {
+  // Numbers, and dates with timestamps: the pairs ConvertConstant converts
+  // both ways. Every other pair keeps its conversion as it was.
+  const auto numeric = [](uint8_t type) { return IsIntegerType(type) || type == dtFloat || type == dtBCD; };
+  const auto temporal = [](uint8_t type) { return type == dtDate || type == dtTimestamp; };
+  if (source_type == dest_type) return true;
+  if (!(numeric(source_type) && numeric(dest_type)) && !(temporal(source_type) && temporal(dest_type))) return true;
+  if (source.size() < NativeSize(source_type) || converted.size() < NativeSize(dest_type)) return false;
+  // Converted back it must give the source's value again.
+  std::vector<uint8_t> back(std::max<size_t>(NativeSize(source_type), 16), 0);
+  bool range_error = false;
+  ConvertConstant(dest_type, converted, source_type, source_decimals, back, range_error);
+  if (range_error) return false;
+  if (source_type == dtBCD) {
+    try {
+      return ReadMoney(back) == ReadMoney(source);
+    } catch (...) {
+      return false;
+    }
+  }
+  // Compared as numbers: -0.0 is 0.
+  if (source_type == dtFloat || source_type == dtTimestamp) return Load<double>(back) == Load<double>(source);
+  return std::memcmp(back.data(), source.data(), NativeSize(source_type)) == 0;
+}
+
 void EvaluateExpression(TExpToken& result, const TExpToken& source) {
   if (result.ValueBufferSize() < result.DataSize) result.ResizeValueBuffer(result.DataSize);
   auto zero_result = [&] {

@@ -2,7 +2,8 @@
 // layouts (the layouts of record buffers and token value buffers):
 //   ConvertExpression   any type to any other, in place (CAST, assignment
 //                       of results, INSERT/UPDATE into other column types);
-//   ConvertConstant     a filter constant to its field's type, clamped;
+//   ConvertConstant     a filter constant to its field's type, clamped,
+//                       and ConvertedConstantIsExact whether that lost nothing;
 //   EvaluateExpression  one token's value into another token's type;
 //   ConvertToExtended / ConvertToInteger  numeric arguments as numbers.
 // No conversion raises an error: failures are results.
@@ -29,6 +30,12 @@ bool ConvertExpression(uint8_t source_type, int32_t source_size, int32_t source_
 // Pairs it does not handle leave `dest` untouched and `range_error` false.
 void ConvertConstant(uint8_t source_type, std::span<const uint8_t> source, uint8_t dest_type, int32_t dest_decimals,
                      std::span<uint8_t> dest, bool& range_error);
+
+// Whether `converted`, the value ConvertConstant made of `source`, is the
+// same value: false when a fraction, digits or range were lost (9.5 as an
+// Integer is 9, a timestamp past midnight as a Date its day).
+bool ConvertedConstantIsExact(uint8_t source_type, std::span<const uint8_t> source, int32_t source_decimals,
+                              uint8_t dest_type, std::span<const uint8_t> converted);
 
 // Copies the value of `source` into `result`, converted to the result's data
 // type, size and decimals. A null source or a failed conversion makes the

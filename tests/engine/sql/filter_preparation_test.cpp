@@ -14,7 +14,7 @@ using testing_support::TTestRecordSource;
 using testing_support::ValueText;
 
 // The filter tree with what preparation sets: [partial length, ci] on
-// filter comparisons, "ci" on marked nodes, "!" on clamped constants.
+// filter comparisons, "ci" on marked nodes, "!" on constants marked invalid.
 std::string Describe(const TExpToken* token) {
   if (token == nullptr) return "-";
   std::string text;
@@ -98,17 +98,21 @@ TEST_F(FilterPreparationTest, RebuildsConditionsIntoFilterTrees) {
       {"Name LIKE '!%' ESCAPE '!'", false, false, "LIKE(Name, '!%':String, '!':String)"},
       // In SQL "*" is no wildcard, while LIKE 'AB%' still becomes a prefix.
       {"Name LIKE 'AB%'", false, true, "CMP_EQ[2](Name, 'AB':String)"},
-      // Constants take the compared field's type, clamped and marked.
-      {"Small = 70000", false, false, "EQ(Small, 32767:SmallInt!)"},
-      {"Small > -70000", false, false, "GT(Small, -32768:SmallInt!)"},
-      {"Qty > 2.9", false, false, "GT(Qty, 2:Integer)"},
+      // Constants take the compared field's type where it holds their value;
+      // one it cannot hold keeps its own type.
+      {"Small = 70000", false, false, "EQ(Small, 70000:Integer)"},
+      {"Small > -70000", false, false, "GT(Small, -70000:Integer)"},
+      {"Qty > 2.9", false, false, "GT(Qty, 2.9:Float)"},
+      {"Qty > 3.0", false, false, "GT(Qty, 3:Integer)"},
+      {"Amount < 2.5", false, false, "LT(Amount, 2.5:BCD)"},
+      {"Amount < 2.555", false, false, "LT(Amount, 2.555:Float)"},
       {"Rate > 1", false, false, "GT(Rate, 1:Float)"},
       {"Amount = 3", false, false, "EQ(Amount, 3:BCD)"},
       {"-(5) < Qty", false, false, "LT(-5:Integer, Qty)"},
       {"Small > -(5)", false, false, "GT(Small, -5:SmallInt)"},
       {"Qty + 1 * 2 > 3", false, false, "GT(ADD(Qty, 2:Integer), 3:Integer)"},
       {"Qty IN (1 + 1, 3)", false, false, "IN(Qty, 2:Integer, 3:Integer)"},
-      {"Small BETWEEN 0 AND 99999", false, false, "BETWEEN(Small, 0:SmallInt, 32767:SmallInt!)"},
+      {"Small BETWEEN 0 AND 99999", false, false, "BETWEEN(Small, 0:SmallInt, 99999:Integer)"},
       {"UPPER(Name) = UPPER('x')", false, false, "EQ ci(UPPER(Name), 'X':String)"},
       {"UPPER(Name) = LOWER('x')", false, false, "EQ(UPPER(Name), 'x':String)"},
       {"UPPER(Name) IN (UPPER('a'), UPPER('b'))", false, false, "IN ci(UPPER(Name), 'A':String, 'B':String)"},
@@ -143,6 +147,13 @@ TEST_F(FilterPreparationTest, PreparedFiltersSelectTheSameRecords) {
       {"Name = '*'", false, true},
       {"Qty = 7 AND Name = 'A*'", false, true},
       {"Small = 70000", false, false},
+      // Qty is 7: a fraction keeps the comparison's meaning.
+      {"Qty = 7.5", false, false},
+      {"Qty <> 7.5", false, true},
+      {"Qty >= 6.5", false, true},
+      {"Qty > 7.5", false, false},
+      {"Qty < 7.5", false, true},
+      {"Qty <= 6.5", false, false},
       // A CASE whose conditions hold no field keeps its condition list.
       {"CASE WHEN 1 = 0 THEN Name ELSE 'z' END = 'z'", false, true},
       {"CASE WHEN 1 = 1 THEN Name ELSE 'z' END = 'Ana'", false, true},
@@ -151,6 +162,11 @@ TEST_F(FilterPreparationTest, PreparedFiltersSelectTheSameRecords) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(Matches(Prepare(c.text, c.case_insensitive).get()), c.matches);
   }
+  // A value past the field's range is not its largest value.
+  source_.SetInteger(record_, "Small", 32767);
+  EXPECT_FALSE(Matches(Prepare("Small = 70000").get()));
+  EXPECT_TRUE(Matches(Prepare("Small < 70000").get()));
+  EXPECT_FALSE(Matches(Prepare("Small >= 70000").get()));
   // A prepared filter prepared again keeps its filter comparisons.
   TExpTokenTree once = Prepare("Qty = 7 AND Name = 'A*'");
   TExpTokenTree twice(BuildNextFilterExpression(once.get(), &source_, ReadRecordField, 0, false, false));

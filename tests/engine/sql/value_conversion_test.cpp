@@ -284,6 +284,7 @@ struct ConstantCase {
   const char* expected;  // nullptr: destination untouched
   bool range_error;
   int32_t decimals = 0;
+  bool exact = true;  // ConvertedConstantIsExact, where nothing was clamped
 };
 
 const ConstantCase kConstants[] = {
@@ -291,32 +292,37 @@ const ConstantCase kConstants[] = {
     {dtInteger, "-70000", dtSmallInt, "-32768", true},
     {dtWord, "40000", dtSmallInt, "32767", true},
     {dtBoolean, "1", dtSmallInt, "1", false},
-    {dtFloat, "-2.9", dtSmallInt, "-2", false},
-    {dtBCD, "123.99", dtSmallInt, "123", false, 2},
+    {dtFloat, "-2.9", dtSmallInt, "-2", false, 0, false},
+    {dtBCD, "123.99", dtSmallInt, "123", false, 2, false},
     {dtLargeInt, "40000", dtSmallInt, "32767", true},
     {dtSmallInt, "-5", dtInteger, "-5", false},
     {dtWord, "65535", dtInteger, "65535", false},
     {dtLargeInt, "3000000000", dtInteger, "2147483647", true},
     {dtFloat, "-3e9", dtInteger, "-2147483648", true},
-    {dtBCD, "-7.5", dtInteger, "-7", false, 1},
+    {dtBCD, "-7.5", dtInteger, "-7", false, 1, false},
+    {dtBCD, "-7.0", dtInteger, "-7", false, 1},
     {dtBoolean, "0", dtInteger, "0", false},
     {dtSmallInt, "-1", dtWord, "0", true},
     {dtInteger, "-1", dtWord, "0", true},
     {dtInteger, "70000", dtWord, "65535", true},
-    {dtFloat, "1.9", dtWord, "1", false},
+    {dtFloat, "1.9", dtWord, "1", false, 0, false},
+    {dtFloat, "-0", dtWord, "0", false},
     {dtBoolean, "1", dtWord, "1", false},
     {dtBoolean, "1", dtLargeInt, "1", false},
     {dtWord, "65535", dtLargeInt, "65535", false},
-    {dtFloat, "-2.5", dtLargeInt, "-2", false},
-    {dtBCD, "7.5", dtLargeInt, "7", false, 1},
+    {dtFloat, "-2.5", dtLargeInt, "-2", false, 0, false},
+    {dtBCD, "7.5", dtLargeInt, "7", false, 1, false},
     {dtFloat, "1e30", dtLargeInt, "9223372036854775807", true},
     {dtSmallInt, "-3", dtFloat, "-3", false},
     {dtBCD, "1.5", dtFloat, "1.5", false, 1},
     {dtInteger, "3", dtBCD, "3.0000/2", false, 2},
-    {dtFloat, "1.23456", dtBCD, "1.2346/4", false, 4},
+    {dtFloat, "1.23456", dtBCD, "1.2346/4", false, 4, false},
+    {dtFloat, "0.1", dtBCD, "0.1000/2", false, 2},
+    {dtLargeInt, "9007199254740993", dtFloat, "9007199254740992", false, 0, false},
     {dtInteger, "5", dtBoolean, "1", false},
     {dtLargeInt, "0", dtBoolean, "0", false},
-    {dtTimestamp, "2021-08-18 23:59:59.999", dtDate, "2021-08-18", false},
+    {dtTimestamp, "2021-08-18 23:59:59.999", dtDate, "2021-08-18", false, 0, false},
+    {dtTimestamp, "2021-08-18 00:00", dtDate, "2021-08-18", false},
     {dtDate, "2021-08-18", dtTimestamp, "2021-08-18 00:00", false},
     {dtString, "5", dtInteger, nullptr, false},
     {dtFloat, "1", dtDate, nullptr, false},
@@ -325,7 +331,7 @@ const ConstantCase kConstants[] = {
     {dtSmallInt, "-5", dtSmallInt, nullptr, false},
 };
 
-TEST(ValueConversionTest, ConvertConstantClampsToTheFieldRange) {
+TEST(ValueConversionTest, ConvertConstantClampsToTheFieldRangeAndTellsWhatItLost) {
   for (const ConstantCase& c : kConstants) {
     SCOPED_TRACE(std::string(c.value) + " " + std::to_string(c.source) + " -> " + std::to_string(c.dest));
     const std::vector<uint8_t> source = Native(c.source, c.value, c.decimals);
@@ -333,6 +339,9 @@ TEST(ValueConversionTest, ConvertConstantClampsToTheFieldRange) {
     bool range_error = true;
     ConvertConstant(c.source, source, c.dest, c.decimals, dest, range_error);
     EXPECT_EQ(range_error, c.range_error);
+    if (!range_error) {
+      EXPECT_EQ(ConvertedConstantIsExact(c.source, source, c.decimals, c.dest, dest), c.exact);
+    }
     if (c.expected) {
       EXPECT_EQ(Describe(c.dest, dest, SizeOf(c.dest)), c.expected);
     } else {
