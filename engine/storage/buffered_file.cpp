@@ -199,9 +199,9 @@ void TBufferedFile::PlanBlockWrites(std::vector<TFileRegion>& regions) {
   FPlanned.clear();
   if (Exclusive()) {
     // What FlushBuffers takes for an exclusive file.
-    FBuffers.for_each([&](int32_t, TBuffer* b) {
-      if (b->FWriteFlag && b->FUseCount == 0) FPlanned.push_back(b);
-    });
+    for (TBuffer* b : FWriteBuffers) {
+      if (b->FUseCount == 0) FPlanned.push_back(b);
+    }
   } else {
     FPlanned = FWriteBuffers;
   }
@@ -214,7 +214,7 @@ void TBufferedFile::RequeuePlanned() {
     b->FReadFlag = false;
     if (b->FWriteFlag) continue;  // not written: FlushBuffers kept it queued
     b->FWriteFlag = true;
-    if (!Exclusive()) FWriteBuffers.push_back(b);
+    FWriteBuffers.push_back(b);
   }
   FPlanned.clear();
 }
@@ -582,16 +582,18 @@ void TBufferedFile::PutBuffer(TBuffer* buffer) {
 // Writing
 
 bool TBufferedFile::FlushBuffers() {
-  if (Exclusive()) {
-    FWriteBuffers.clear();
-    FBuffers.for_each([&](int32_t, TBuffer* b) {
-      if (b->FWriteFlag && b->FUseCount == 0) FWriteBuffers.push_back(b);
-    });
-    std::sort(FWriteBuffers.begin(), FWriteBuffers.end(),
-              [](const TBuffer* a, const TBuffer* b) { return a->FNumber < b->FNumber; });
-  }
   std::vector<TBuffer*> queued;
   queued.swap(FWriteBuffers);
+  if (Exclusive()) {
+    // Buffers still in use stay queued for the next flush; the rest go in
+    // block order, so that neighbours are written together. The queue, not
+    // the whole cache, is walked: a large cache costs nothing per flush.
+    const auto busy = std::stable_partition(queued.begin(), queued.end(),
+                                            [](const TBuffer* b) { return b->FUseCount == 0; });
+    FWriteBuffers.assign(busy, queued.end());
+    queued.erase(busy, queued.end());
+    std::sort(queued.begin(), queued.end(), [](const TBuffer* a, const TBuffer* b) { return a->FNumber < b->FNumber; });
+  }
   struct WriteAreaRelease {
     TBufferedFile* file;
     ~WriteAreaRelease() { ReleaseArea(file->FWriteBuffer); }
@@ -624,16 +626,15 @@ bool TBufferedFile::FlushBuffers() {
       written = end;
     }
   } catch (...) {
-    // The unwritten buffers keep their changes and stay queued: the write
-    // flag makes an exclusive file's next flush (the one at close too) pick
-    // them up, and a shared file gets them back in release order. Clearing
-    // the flag would leave them dirty forever and never written.
+    // The unwritten buffers keep their changes and stay queued, so that the
+    // next flush (the one at close too) writes them. Clearing the flag
+    // would leave them dirty forever and never written.
     for (size_t i = written; i < queued.size(); ++i) {
       queued[i]->FIsDirty = true;
       queued[i]->FWriteFlag = true;
       queued[i]->FReadFlag = false;
     }
-    if (!Exclusive()) FWriteBuffers.assign(queued.begin() + static_cast<std::ptrdiff_t>(written), queued.end());
+    FWriteBuffers.insert(FWriteBuffers.end(), queued.begin() + static_cast<std::ptrdiff_t>(written), queued.end());
     throw;
   }
   return wrote;

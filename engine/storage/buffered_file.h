@@ -8,10 +8,10 @@
 //     most one buffer per number); a lookup costs no walk of any list.
 //  2. The MRU list (FFirstBuffer .. FLastBuffer) links exactly the buffers
 //     of FBuffers, most recently used first.
-//  3. Every buffer in FWriteBuffers is dirty and has FWriteFlag set, once.
-//     A shared file writes that list in release order; an exclusive file
-//     rebuilds it at each flush from the flagged buffers not in use, sorted
-//     by block number.
+//  3. Every buffer in FWriteBuffers is dirty and has FWriteFlag set, once,
+//     and every buffer with FWriteFlag set is in it. A shared file writes
+//     that list in release order; an exclusive file writes the buffers of
+//     it not in use, sorted by block number, and keeps the others queued.
 //  4. A buffer that is in use (use count > 0) or dirty is never recycled,
 //     refilled from disk or freed by the cache's own trimming.
 //  5. FReadSize / FReadFilePos describe the multi-block read in progress
@@ -23,8 +23,8 @@
 // A buffer moves: free (clean, unused) -> in use (GetBuffer) -> dirty
 // (changed by its holder) -> queued (PutBuffer of a dirty buffer) -> clean
 // again when FlushBuffers wrote it. When a flush fails, the buffers it did
-// not write stay dirty and queued (write flag set, back in FWriteBuffers of
-// a shared file), so that the next flush writes them.
+// not write stay dirty and queued (write flag set, back in FWriteBuffers),
+// so that the next flush writes them.
 //
 //  7. While write regions are set (the open table's journaled flush), every
 //     write of the file lies inside one of them: the journal holds the old
