@@ -85,7 +85,7 @@ std::string TDataCursor::GetProperTableName() const {
   return FErrorTableName.empty() ? FTableName : FErrorTableName;
 }
 
-bool TDataCursor::GetIsRemote() const { return FDataDirectory->GetIsRemote(); }
+bool TDataCursor::DirectoryIsRemote() const { return FDataDirectory->GetIsRemote(); }
 bool TDataCursor::GetIsEncrypted() const { return FDataDirectory->GetIsEncrypted(); }
 bool TDataCursor::GetConnected() const { return FDataDirectory->GetConnected(); }
 TDataSession* TDataCursor::GetDataSession() const { return FDataDirectory->GetDataSession(); }
@@ -101,7 +101,8 @@ void TDataCursor::RaiseError(uint16_t code, std::string_view field_name, std::st
 void TDataCursor::OpenCursor(bool NoRemoteCall, bool InitializeOnly) {
   if (FIsOpen) return;
   FLostUnflushedWrites = false;
-  if (GetIsRemote()) {
+  FOpenedRemote = DirectoryIsRemote();
+  if (FOpenedRemote) {
     // A result set's table comes in the reply of its statement, still
     // being read.
     if (NoRemoteCall) return OpenFromReply(RemoteSession().Codec().Reader());

@@ -176,7 +176,9 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   bool GetCachedUpdates() const { return FCachedUpdates; }
 
   // ---- Properties.
-  bool GetIsRemote() const;
+  // Fixed while the cursor is open (the session cannot change it while
+  // connected); asked at each fetched record, so kept without the hops.
+  bool GetIsRemote() const { return FIsOpen ? FOpenedRemote : DirectoryIsRemote(); }
   bool GetIsEncrypted() const;
   bool GetConnected() const;
   TDataSession* GetDataSession() const;
@@ -976,6 +978,7 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   friend class TTableRepair;
   friend class TTableRebuild;
   friend class TTableUpgrade;
+  bool DirectoryIsRemote() const;
   TDataLostCallback FDataLostCallback = nullptr;
   void* FDataLostClientData = nullptr;
 
@@ -1079,6 +1082,7 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   int32_t FLastIndexUpdateStamp = 0;
   int32_t FLastBlobUpdateStamp = 0;
   bool FIsOpen = false;
+  bool FOpenedRemote = false;  // the session's remote flag when the cursor opened
   bool FExclusive = false;
   bool FReadOnly = false;
   bool FMarkedReadOnly = false;  // table files marked read-only

@@ -104,18 +104,6 @@ void TIndexTree::RefreshSequenceBounds() {
   FEndSequenceNumber = total;
 }
 
-int32_t TIndexTree::GetRecordCount() const {
-  if (FFilterBitmap != nullptr) return FFilterRecordCount;
-  // A range with no key between its ends has its end one before its start.
-  if (FBeginSequenceNumber <= 0 || FEndSequenceNumber < FBeginSequenceNumber) return 0;
-  return static_cast<int32_t>(FEndSequenceNumber - FBeginSequenceNumber + 1);
-}
-
-int32_t TIndexTree::GetRecordNumber() const {
-  if (GetRecordCount() == 0 || FSequenceNumber <= 0) return 0;
-  return static_cast<int32_t>(FSequenceNumber - FBeginSequenceNumber + 1);
-}
-
 int32_t TIndexTree::GetPhysicalRecordNumber() const {
   if (FSequenceNumber <= 0 || !FCurrentEntryValid) return 0;
   return FCurrentRecordNumber;
@@ -146,11 +134,6 @@ void TIndexTree::FollowingRecordNumbers(int32_t direction, int32_t max, std::vec
     if (static_cast<int32_t>(numbers.size()) >= max) break;
     if (Passes(leaf, c)) numbers.push_back(leaf.GetRecordNumber(c));
   }
-}
-
-const uint8_t* TIndexTree::GetKey() const {
-  if (!FCurrentEntryValid) CorruptError();
-  return FCurrentKey.data();
 }
 
 void TIndexTree::ResetIndexPosition() {

@@ -78,10 +78,18 @@ class TIndexTree {
   void DecTotalRecordCount();
   // Keys in the set: with filters the records that pass, else
   // FEndSequenceNumber - FBeginSequenceNumber + 1 (0 for an empty set).
-  int32_t GetRecordCount() const;
+  int32_t GetRecordCount() const {
+    if (FFilterBitmap != nullptr) return FFilterRecordCount;
+    // A range with no key between its ends has its end one before its start.
+    if (FBeginSequenceNumber <= 0 || FEndSequenceNumber < FBeginSequenceNumber) return 0;
+    return static_cast<int32_t>(FEndSequenceNumber - FBeginSequenceNumber + 1);
+  }
   // The logical number of the position (1-based within the set), 0 without
-  // records or position.
-  int32_t GetRecordNumber() const;
+  // records or position. Asked with every record a dataset fetches.
+  int32_t GetRecordNumber() const {
+    if (GetRecordCount() == 0 || FSequenceNumber <= 0) return 0;
+    return static_cast<int32_t>(FSequenceNumber - FBeginSequenceNumber + 1);
+  }
   // The record number of the current entry, 0 without a position.
   int32_t GetPhysicalRecordNumber() const;
   // The record numbers of up to `max` entries that follow the position in
@@ -95,7 +103,10 @@ class TIndexTree {
   bool IsBOF() const { return FBOF; }
   bool IsEOF() const { return FEOF; }
   // The key of the position. REQUIRES: a position (GetRecordNumber() > 0).
-  const uint8_t* GetKey() const;
+  const uint8_t* GetKey() const {
+    if (!FCurrentEntryValid) CorruptError();
+    return FCurrentKey.data();
+  }
   int64_t SequenceNumber() const { return FSequenceNumber; }
 
   // --- Range: the cursor's range operations set it; every positioning

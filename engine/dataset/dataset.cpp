@@ -338,7 +338,7 @@ void TDataSet::Notify(TDataEvent event, intptr_t info) {
   }
 }
 
-void TDataSet::DataEvent(TDataEvent event, intptr_t info) {
+void TDataSet::DispatchDataEvent(TDataEvent event, intptr_t info) {
   if (event == deFieldChange) {
     auto* field = reinterpret_cast<TField*>(info);
     if (field != nullptr && (field->FFieldKind == fkData || field->FFieldKind == fkInternalCalc) &&

@@ -196,7 +196,11 @@ class TDataSet : public TComponent, public TDefsDataSet {
   // Bytes of the record image in a buffer.
   virtual int32_t RecordSize() const { return 0; }
   // Tells every data source and link (unless controls are disabled).
-  void DataEvent(TDataEvent event, intptr_t info = 0);
+  void DataEvent(TDataEvent event, intptr_t info = 0) {
+    // Each move of a dataset no view shows passes here: kept off a call.
+    if (event != deFieldChange && FDisableCount == 0 && FDataSources.empty()) return;
+    DispatchDataEvent(event, info);
+  }
   // True when `data_source` links, directly or through masters, to this.
   bool IsLinkedTo(const TDataSource* data_source) const;
   // The master data source of a detail dataset, or null.
@@ -364,6 +368,7 @@ class TDataSet : public TComponent, public TDefsDataSet {
   void AddField(TField* field);
   void RemoveField(TField* field);
   void Notify(TDataEvent event, intptr_t info);
+  void DispatchDataEvent(TDataEvent event, intptr_t info);
   void AdjustLinkFirstRecords(int32_t delta);
   static void Fire(const TDataSetNotifyEvent& event, TDataSet& dataset) { if (event) event(dataset); }
 
