@@ -11,6 +11,22 @@ TSessionObjects::TSessionObjects() {
   };
 }
 
+namespace {
+
+template <typename Entry>
+int32_t Added(std::map<int32_t, Entry>& entries, int32_t handle, Entry entry) {
+  entries.emplace(handle, std::move(entry));
+  return handle;
+}
+
+template <typename Entry>
+Entry* Found(std::map<int32_t, Entry>& entries, int32_t handle) {
+  auto it = entries.find(handle);
+  return it == entries.end() ? nullptr : &it->second;
+}
+
+}  // namespace
+
 int32_t TSessionObjects::NewHandle() {
   for (;;) {
     const int32_t handle = FGenerator();
@@ -21,34 +37,17 @@ int32_t TSessionObjects::NewHandle() {
   }
 }
 
-int32_t TSessionObjects::AddDatabase(TServerDatabase entry) {
-  const int32_t handle = NewHandle();
-  FDatabases.emplace(handle, std::move(entry));
-  return handle;
-}
+int32_t TSessionObjects::AddDatabase(TServerDatabase entry) { return Added(FDatabases, NewHandle(), std::move(entry)); }
 
-int32_t TSessionObjects::AddCursor(TServerCursor entry) {
-  const int32_t handle = NewHandle();
-  FCursors.emplace(handle, entry);
-  return handle;
-}
+int32_t TSessionObjects::AddCursor(TServerCursor entry) { return Added(FCursors, NewHandle(), std::move(entry)); }
 
 int32_t TSessionObjects::AddStatement(TServerStatement entry) {
-  const int32_t handle = NewHandle();
-  FStatements.emplace(handle, std::move(entry));
-  return handle;
+  return Added(FStatements, NewHandle(), std::move(entry));
 }
 
-int32_t TSessionObjects::AddFilter(TServerFilter entry) {
-  const int32_t handle = NewHandle();
-  FFilters.emplace(handle, entry);
-  return handle;
-}
+int32_t TSessionObjects::AddFilter(TServerFilter entry) { return Added(FFilters, NewHandle(), std::move(entry)); }
 
-TServerFilter* TSessionObjects::FindFilter(int32_t handle) {
-  auto it = FFilters.find(handle);
-  return it == FFilters.end() ? nullptr : &it->second;
-}
+TServerFilter* TSessionObjects::FindFilter(int32_t handle) { return Found(FFilters, handle); }
 
 void TSessionObjects::RemoveCursor(int32_t handle) {
   ForgetFiltersOf(handle);
@@ -59,20 +58,11 @@ void TSessionObjects::ForgetFiltersOf(int32_t cursor_handle) {
   std::erase_if(FFilters, [&](const auto& item) { return item.second.CursorHandle == cursor_handle; });
 }
 
-TServerStatement* TSessionObjects::FindStatement(int32_t handle) {
-  auto it = FStatements.find(handle);
-  return it == FStatements.end() ? nullptr : &it->second;
-}
+TServerStatement* TSessionObjects::FindStatement(int32_t handle) { return Found(FStatements, handle); }
 
-TServerDatabase* TSessionObjects::FindDatabase(int32_t handle) {
-  auto it = FDatabases.find(handle);
-  return it == FDatabases.end() ? nullptr : &it->second;
-}
+TServerDatabase* TSessionObjects::FindDatabase(int32_t handle) { return Found(FDatabases, handle); }
 
-TServerCursor* TSessionObjects::FindCursor(int32_t handle) {
-  auto it = FCursors.find(handle);
-  return it == FCursors.end() ? nullptr : &it->second;
-}
+TServerCursor* TSessionObjects::FindCursor(int32_t handle) { return Found(FCursors, handle); }
 
 void TSessionObjects::ForgetCursorsOf(const TDataDirectory* database) {
   for (auto it = FCursors.begin(); it != FCursors.end();) {

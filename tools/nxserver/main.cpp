@@ -44,6 +44,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "engine/remote/data_server.h"
 #include "engine/remote/server_log.h"
@@ -197,8 +198,20 @@ int Fail(const std::string& message) {
 
 }  // namespace
 
+constexpr const char* kUsage =
+    "usage: nxserver <settings-file>\n"
+    "  The settings file holds \"key = value\" lines: ServerName, Description, MainAddress, MainPort,\n"
+    "  MainThreadCacheSize, AdminAddress, AdminPort, AdminThreadCacheSize, EncryptedOnly,\n"
+    "  EncryptionPassword, ConfigFileName, ConfigPassword, LockFileName, LogFile, LoginFailureDelay,\n"
+    "  EventsDirectory, ScheduledEventInterval. Relative paths start at the settings file's folder.\n"
+    "  Prints \"main <address>:<port>\" and \"admin <address>:<port>\" once listening; SIGTERM stops it.\n";
+
 int main(int argc, char** argv) {
-  if (argc != 2) return Fail("usage: nxserver <settings-file>");
+  if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+    std::cout << kUsage;
+    return 0;
+  }
+  if (argc != 2) return Fail("usage: nxserver <settings-file> (nxserver --help describes the settings)");
   const std::filesystem::path settings_path = argv[1];
   std::ifstream in(settings_path);
   if (!in) return Fail("cannot read " + settings_path.string());

@@ -34,10 +34,9 @@ using remote_test::LittleEndian;
 using remote_test::PackCursorInfo;
 using remote_test::TReceivedRequest;
 using remote_test::TScriptedPeer;
+using remote_test::Text;
 
 namespace {
-
-Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
 class RemoteCursorTest : public remote_test::TRemoteClientTest {
  protected:

@@ -23,10 +23,9 @@ using remote_test::Bytes;
 using remote_test::LittleEndian;
 using remote_test::TReceivedRequest;
 using remote_test::TScriptedPeer;
+using remote_test::Text;
 
 namespace {
-
-Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
 class RemoteSessionTest : public testing::Test {
  protected:

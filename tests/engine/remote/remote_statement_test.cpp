@@ -32,10 +32,9 @@ using remote_test::LittleEndian;
 using remote_test::PackCursorInfo;
 using remote_test::TReceivedRequest;
 using remote_test::TScriptedPeer;
+using remote_test::Text;
 
 namespace {
-
-Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
 // What the statement's callbacks were told, in order.
 struct TCalls {

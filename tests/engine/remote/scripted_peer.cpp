@@ -67,7 +67,7 @@ void AppendItem(Bytes& body, const Bytes& value) {
   body.insert(body.end(), value.begin(), value.end());
 }
 
-void AppendText(Bytes& body, const std::string& text) { AppendItem(body, Bytes(text.begin(), text.end())); }
+void AppendText(Bytes& body, const std::string& text) { AppendItem(body, Text(text)); }
 
 Bytes DecipherWith(const std::string& password, Bytes data) {
   const TMD5Digest digest = MD5String(password);

@@ -73,6 +73,8 @@ Bytes BuildFrame(uint16_t code, const Bytes& body, uint8_t compression = 0);
 // Appends one item (length, bytes) to `body`.
 void AppendItem(Bytes& body, const Bytes& value);
 void AppendText(Bytes& body, const std::string& text);
+// The bytes of a text, as an item carries them.
+inline Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
 // The little-endian bytes of an integer.
 template <typename Integer>
 Bytes LittleEndian(Integer value) {
