@@ -10,8 +10,9 @@
 // primary key, which is this engine's own: records in append order and a
 // separate primary index. The engine's counterpart of WITHOUT ROWID is a
 // table rewritten in primary-key order (OptimizeTable, "nxtool optimize"):
-// its walk is measured beside the others. The find and walk tables hold 100,000 records, built once. Both
-// engines get 2 MB of cache for records and for index pages. Beside them, a
+// its walk is measured beside the others. The find and walk tables hold
+// 100,000 records, built once. Both engines get 2 MB of cache
+// (sqlite_caches.h). Beside them, a
 // run of 50,000 appends in one transaction on a table opened exclusively,
 // more than its caches hold, committed at its end: its time and how many
 // record and index buffers the caches held at the commit.
@@ -29,6 +30,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "bench/sqlite_caches.h"
 #include "engine/cursor/data_cursor.h"
 #include "engine/storage/byte_order.h"
 #include "engine/storage/data_directory.h"
@@ -41,7 +43,6 @@ namespace {
 using namespace nuxtor;
 
 constexpr int32_t kLookupRecords = 100000;
-constexpr int32_t kCacheBytes = 2 << 20;
 
 std::string CodeOf(int64_t i) {
   // Drawn prefix first: keys arrive in random order.
@@ -65,10 +66,7 @@ class EngineTable {
   EngineTable(const std::string& name, int32_t secondary_indexes, bool exclusive = false)
       : directory_(FreshDirectory(name)) {
     if (!DataEngine()->Initialized()) {
-      // The caches SQLite has by default (2 MB of pages), so that both walk
-      // from memory.
-      DataEngine()->SetMaxDataBufferSize(kCacheBytes);
-      DataEngine()->SetMaxIndexBufferSize(kCacheBytes);
+      kelvo_bench::UseSqliteSizedCaches();
       DataEngine()->Initialize("");
     }
     session_ = std::make_unique<TDataSession>(DataEngine());

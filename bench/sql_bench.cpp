@@ -6,7 +6,8 @@
 // Both prepare each statement once. An iteration of ours places the
 // filters (WHERE, join optimisation) and reads every planned row through
 // the join forest; SQLite steps its prepared statement to the end. SQLite
-// runs in WAL mode with synchronous=NORMAL.
+// runs in WAL mode with synchronous=NORMAL; both get 2 MB of cache
+// (sqlite_caches.h).
 //
 // Whole statements through the statement handle (BM_Statement*): each
 // iteration executes the prepared statement and reads its result to the
@@ -26,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/sqlite_caches.h"
 #include "engine/cursor/data_cursor.h"
 #include "engine/sql/expression_engine_services.h"
 #include "engine/sql/query_plan_dump.h"
@@ -66,6 +68,7 @@ std::string FreshDirectory(const std::string& name) {
 void StartEngine() {
   if (DataEngine()->Initialized()) return;
   InstallExpressionServices(*DataEngine());
+  kelvo_bench::UseSqliteSizedCaches();
   DataEngine()->Initialize("");
 }
 
