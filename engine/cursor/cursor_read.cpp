@@ -189,7 +189,7 @@ void TDataCursor::FillSlot(int32_t slot, uint8_t* Records, uint8_t* Bookmarks) {
 }
 
 uint16_t TDataCursor::PopulateRecordBlockForward(int32_t FirstSlot, int32_t& Count, uint8_t* Bookmarks,
-                                                 uint8_t* Records) {
+                                                 uint8_t* Records, bool Positioned) {
   if (Count < FirstSlot) {
     Count = FirstSlot - 1;
     return 0;
@@ -197,7 +197,9 @@ uint16_t TDataCursor::PopulateRecordBlockForward(int32_t FirstSlot, int32_t& Cou
   uint16_t result = 0;
   int32_t filled = FirstSlot - 1;
   for (int32_t slot = FirstSlot; slot <= Count; ++slot) {
-    if (GetBOF()) {
+    if (Positioned && slot == FirstSlot) {
+      // Read where the caller positioned.
+    } else if (GetBOF()) {
       GotoFirstIndexPosition();
       RefreshCurrentRecord(1);
       VerifyCurrentRecord(1);
@@ -218,12 +220,15 @@ uint16_t TDataCursor::PopulateRecordBlockForward(int32_t FirstSlot, int32_t& Cou
   return result;
 }
 
-uint16_t TDataCursor::PopulateRecordBlockBackward(int32_t& Count, uint8_t* Records, bool Shift, uint8_t* Bookmarks) {
+uint16_t TDataCursor::PopulateRecordBlockBackward(int32_t& Count, uint8_t* Records, bool Shift, uint8_t* Bookmarks,
+                                                  bool Positioned) {
   uint16_t result = 0;
   int32_t filled = 0;
   int32_t slot = Count;
   for (; slot >= 1; --slot) {
-    if (GetEOF()) {
+    if (Positioned && slot == Count) {
+      // Read where the caller positioned.
+    } else if (GetEOF()) {
       GotoLastIndexPosition();
       RefreshCurrentRecord(2);
       VerifyCurrentRecord(2);
@@ -256,12 +261,25 @@ uint16_t TDataCursor::PopulateRecordBlockBackward(int32_t& Count, uint8_t* Recor
   return result;
 }
 
+uint16_t TDataCursor::FillFirstRecordBlock(int32_t& Count, uint8_t* Records, uint8_t* Bookmarks) {
+  GotoFirstIndexPosition();
+  if (Count < 1) {
+    // Nothing read: the cursor waits on the crack before the first record.
+    SkipIndexKeys(-1);
+    Count = 0;
+    return 0;
+  }
+  // The first slot is the record just reached: stepping back to the crack
+  // would only have the fill look for the first record a second time.
+  RefreshCurrentRecord(1);
+  VerifyCurrentRecord(1);
+  return PopulateRecordBlockForward(1, Count, Bookmarks, Records, true);
+}
+
 uint16_t TDataCursor::ReadFirstRecordBlock(int32_t& Count, uint8_t* Records, uint8_t* Bookmarks) {
   if (GetIsRemote()) return RemoteReadRecordBlock(kRequestReadFirstRecordBlock, {}, Count, Records, Bookmarks);
   TCursorReadSection section(*this);
-  GotoFirstIndexPosition();
-  SkipIndexKeys(-1);
-  return PopulateRecordBlockForward(1, Count, Bookmarks, Records);
+  return FillFirstRecordBlock(Count, Records, Bookmarks);
 }
 
 uint16_t TDataCursor::ReadNextRecordBlock(int32_t& Count, uint8_t* Records, uint8_t* Bookmarks) {
@@ -280,8 +298,14 @@ uint16_t TDataCursor::ReadLastRecordBlock(int32_t& Count, uint8_t* Records, uint
   if (GetIsRemote()) return RemoteReadRecordBlock(kRequestReadLastRecordBlock, {}, Count, Records, Bookmarks);
   TCursorReadSection section(*this);
   GotoLastIndexPosition();
-  SkipIndexKeys(1);
-  return PopulateRecordBlockBackward(Count, Records, true, Bookmarks);
+  if (Count < 1) {
+    SkipIndexKeys(1);
+    Count = 0;
+    return 0;
+  }
+  RefreshCurrentRecord(2);
+  VerifyCurrentRecord(2);
+  return PopulateRecordBlockBackward(Count, Records, true, Bookmarks, true);
 }
 
 uint16_t TDataCursor::ReadAbsoluteRecordBlock(int32_t ReadOffset, int32_t& Count, uint8_t* Bookmarks,
@@ -292,14 +316,10 @@ uint16_t TDataCursor::ReadAbsoluteRecordBlock(int32_t ReadOffset, int32_t& Count
         Bookmarks);
   }
   TCursorReadSection section(*this);
-  if (ReadOffset - 1 <= 0) {
-    GotoFirstIndexPosition();
-    SkipIndexKeys(-1);
-  } else {
-    GotoRecordNumber(ReadOffset - 1);
-    RefreshCurrentRecord(1);
-    VerifyCurrentRecord(1);
-  }
+  if (ReadOffset - 1 <= 0) return FillFirstRecordBlock(Count, Records, Bookmarks);
+  GotoRecordNumber(ReadOffset - 1);
+  RefreshCurrentRecord(1);
+  VerifyCurrentRecord(1);
   return PopulateRecordBlockForward(1, Count, Bookmarks, Records);
 }
 
