@@ -188,6 +188,16 @@ void TDataCursor::FillSlot(int32_t slot, uint8_t* Records, uint8_t* Bookmarks) {
   if (Bookmarks != nullptr) GetBookmark(Bookmarks + static_cast<size_t>(slot - 1) * GetBookmarkSize());
 }
 
+void TDataCursor::StepInFill(int32_t Direction, bool ReadInThisFill) {
+  const int32_t before = GetPhysicalRecordNumber();
+  SkipIndexKeys(Direction == 1 ? 1 : -1);
+  // A step off the end of the set leaves the position on the record the
+  // fill has just read and verified: reading it again changes nothing.
+  if (ReadInThisFill && (Direction == 1 ? GetEOF() : GetBOF()) && GetPhysicalRecordNumber() == before) return;
+  RefreshCurrentRecord(Direction);
+  VerifyCurrentRecord(Direction);
+}
+
 uint16_t TDataCursor::PopulateRecordBlockForward(int32_t FirstSlot, int32_t& Count, uint8_t* Bookmarks,
                                                  uint8_t* Records, bool Positioned) {
   if (Count < FirstSlot) {
@@ -204,9 +214,7 @@ uint16_t TDataCursor::PopulateRecordBlockForward(int32_t FirstSlot, int32_t& Cou
       RefreshCurrentRecord(1);
       VerifyCurrentRecord(1);
     } else if (!GetEOF()) {
-      SkipIndexKeys(1);
-      RefreshCurrentRecord(1);
-      VerifyCurrentRecord(1);
+      StepInFill(1, slot > FirstSlot);
     }
     if (GetEOF()) {
       for (int32_t rest = slot; rest <= Count; ++rest) ZeroSlot(rest, Records, Bookmarks);
@@ -233,9 +241,7 @@ uint16_t TDataCursor::PopulateRecordBlockBackward(int32_t& Count, uint8_t* Recor
       RefreshCurrentRecord(2);
       VerifyCurrentRecord(2);
     } else if (!GetBOF()) {
-      SkipIndexKeys(-1);
-      RefreshCurrentRecord(2);
-      VerifyCurrentRecord(2);
+      StepInFill(2, slot < Count);
     }
     if (GetBOF()) {
       for (int32_t rest = slot; rest >= 1; --rest) ZeroSlot(rest, Records, Bookmarks);

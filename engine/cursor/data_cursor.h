@@ -1016,6 +1016,9 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   // Reading steps shared by the record and block reads.
   uint16_t CopyCurrentRecord(uint8_t* RecordBuffer) const;
   uint16_t StepAndRead(bool forward);
+  // One step of a block fill (1 forward, 2 backward) and the read of the
+  // record reached; `ReadInThisFill`: the fill read the record stepped from.
+  void StepInFill(int32_t Direction, bool ReadInThisFill);
   // The block from the first record of the set, inside a read section.
   uint16_t FillFirstRecordBlock(int32_t& Count, uint8_t* Records, uint8_t* Bookmarks);
   void FillSlot(int32_t slot, uint8_t* Records, uint8_t* Bookmarks);
