@@ -249,8 +249,8 @@ void TDataCursor::ReadRecordInto(int32_t number, uint8_t* destination, int32_t d
     RaiseError(NUXTOR_HEADERCORRUPT);
   }
   const size_t stored = static_cast<size_t>(std::min(record->Size(), FRecordSize));
-  std::memset(destination, 0, static_cast<size_t>(FRecordSize));
   std::memcpy(destination, record->Data(), stored);
+  std::memset(destination + stored, 0, static_cast<size_t>(FRecordSize) - stored);
   PutRecord(record);
 }
 
@@ -275,12 +275,13 @@ void TDataCursor::RefreshCurrentRecord(int32_t Direction) {
   if (number != 0) {
     // Only a shared cursor under lazy change detection pays a lock and a
     // header read for a miss; strict detection pays them for every read.
+    // The read itself tells whether it missed: no second cache look-up.
     const bool read_ahead = Direction != 0 && FIndexTree != nullptr && !FExclusive &&
-                            !GetDataSession()->GetStrictChangeDetection() &&
-                            !FDataTable->DataFile().HasBuffer(number);
+                            !GetDataSession()->GetStrictChangeDetection();
+    const int32_t misses = FDataTable->DataFile().CacheMisses();
     if (Direction == 0) FIndexReadAheadDirection = 0;
     ReadRecordInto(number, FCurrentRecord->Data(), Direction);
-    if (read_ahead) ReadAheadAlongIndex(Direction);
+    if (read_ahead && FDataTable->DataFile().CacheMisses() != misses) ReadAheadAlongIndex(Direction);
   } else {
     ClearRecord(FCurrentRecord->Data());
   }

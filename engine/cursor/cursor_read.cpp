@@ -188,8 +188,18 @@ void TDataCursor::FillSlot(int32_t slot, uint8_t* Records, uint8_t* Bookmarks) {
   if (Bookmarks != nullptr) GetBookmark(Bookmarks + static_cast<size_t>(slot - 1) * GetBookmarkSize());
 }
 
+void TDataCursor::StepInFill(int32_t Direction, bool ReadInThisFill) {
+  const int32_t before = GetPhysicalRecordNumber();
+  SkipIndexKeys(Direction == 1 ? 1 : -1);
+  // A step off the end of the set leaves the position on the record the
+  // fill has just read and verified: reading it again changes nothing.
+  if (ReadInThisFill && (Direction == 1 ? GetEOF() : GetBOF()) && GetPhysicalRecordNumber() == before) return;
+  RefreshCurrentRecord(Direction);
+  VerifyCurrentRecord(Direction);
+}
+
 uint16_t TDataCursor::PopulateRecordBlockForward(int32_t FirstSlot, int32_t& Count, uint8_t* Bookmarks,
-                                                 uint8_t* Records) {
+                                                 uint8_t* Records, bool Positioned) {
   if (Count < FirstSlot) {
     Count = FirstSlot - 1;
     return 0;
@@ -197,14 +207,14 @@ uint16_t TDataCursor::PopulateRecordBlockForward(int32_t FirstSlot, int32_t& Cou
   uint16_t result = 0;
   int32_t filled = FirstSlot - 1;
   for (int32_t slot = FirstSlot; slot <= Count; ++slot) {
-    if (GetBOF()) {
+    if (Positioned && slot == FirstSlot) {
+      // Read where the caller positioned.
+    } else if (GetBOF()) {
       GotoFirstIndexPosition();
       RefreshCurrentRecord(1);
       VerifyCurrentRecord(1);
     } else if (!GetEOF()) {
-      SkipIndexKeys(1);
-      RefreshCurrentRecord(1);
-      VerifyCurrentRecord(1);
+      StepInFill(1, slot > FirstSlot);
     }
     if (GetEOF()) {
       for (int32_t rest = slot; rest <= Count; ++rest) ZeroSlot(rest, Records, Bookmarks);
@@ -218,19 +228,20 @@ uint16_t TDataCursor::PopulateRecordBlockForward(int32_t FirstSlot, int32_t& Cou
   return result;
 }
 
-uint16_t TDataCursor::PopulateRecordBlockBackward(int32_t& Count, uint8_t* Records, bool Shift, uint8_t* Bookmarks) {
+uint16_t TDataCursor::PopulateRecordBlockBackward(int32_t& Count, uint8_t* Records, bool Shift, uint8_t* Bookmarks,
+                                                  bool Positioned) {
   uint16_t result = 0;
   int32_t filled = 0;
   int32_t slot = Count;
   for (; slot >= 1; --slot) {
-    if (GetEOF()) {
+    if (Positioned && slot == Count) {
+      // Read where the caller positioned.
+    } else if (GetEOF()) {
       GotoLastIndexPosition();
       RefreshCurrentRecord(2);
       VerifyCurrentRecord(2);
     } else if (!GetBOF()) {
-      SkipIndexKeys(-1);
-      RefreshCurrentRecord(2);
-      VerifyCurrentRecord(2);
+      StepInFill(2, slot < Count);
     }
     if (GetBOF()) {
       for (int32_t rest = slot; rest >= 1; --rest) ZeroSlot(rest, Records, Bookmarks);
@@ -256,12 +267,25 @@ uint16_t TDataCursor::PopulateRecordBlockBackward(int32_t& Count, uint8_t* Recor
   return result;
 }
 
+uint16_t TDataCursor::FillFirstRecordBlock(int32_t& Count, uint8_t* Records, uint8_t* Bookmarks) {
+  GotoFirstIndexPosition();
+  if (Count < 1) {
+    // Nothing read: the cursor waits on the crack before the first record.
+    SkipIndexKeys(-1);
+    Count = 0;
+    return 0;
+  }
+  // The first slot is the record just reached: stepping back to the crack
+  // would only have the fill look for the first record a second time.
+  RefreshCurrentRecord(1);
+  VerifyCurrentRecord(1);
+  return PopulateRecordBlockForward(1, Count, Bookmarks, Records, true);
+}
+
 uint16_t TDataCursor::ReadFirstRecordBlock(int32_t& Count, uint8_t* Records, uint8_t* Bookmarks) {
   if (GetIsRemote()) return RemoteReadRecordBlock(kRequestReadFirstRecordBlock, {}, Count, Records, Bookmarks);
   TCursorReadSection section(*this);
-  GotoFirstIndexPosition();
-  SkipIndexKeys(-1);
-  return PopulateRecordBlockForward(1, Count, Bookmarks, Records);
+  return FillFirstRecordBlock(Count, Records, Bookmarks);
 }
 
 uint16_t TDataCursor::ReadNextRecordBlock(int32_t& Count, uint8_t* Records, uint8_t* Bookmarks) {
@@ -280,8 +304,14 @@ uint16_t TDataCursor::ReadLastRecordBlock(int32_t& Count, uint8_t* Records, uint
   if (GetIsRemote()) return RemoteReadRecordBlock(kRequestReadLastRecordBlock, {}, Count, Records, Bookmarks);
   TCursorReadSection section(*this);
   GotoLastIndexPosition();
-  SkipIndexKeys(1);
-  return PopulateRecordBlockBackward(Count, Records, true, Bookmarks);
+  if (Count < 1) {
+    SkipIndexKeys(1);
+    Count = 0;
+    return 0;
+  }
+  RefreshCurrentRecord(2);
+  VerifyCurrentRecord(2);
+  return PopulateRecordBlockBackward(Count, Records, true, Bookmarks, true);
 }
 
 uint16_t TDataCursor::ReadAbsoluteRecordBlock(int32_t ReadOffset, int32_t& Count, uint8_t* Bookmarks,
@@ -292,14 +322,10 @@ uint16_t TDataCursor::ReadAbsoluteRecordBlock(int32_t ReadOffset, int32_t& Count
         Bookmarks);
   }
   TCursorReadSection section(*this);
-  if (ReadOffset - 1 <= 0) {
-    GotoFirstIndexPosition();
-    SkipIndexKeys(-1);
-  } else {
-    GotoRecordNumber(ReadOffset - 1);
-    RefreshCurrentRecord(1);
-    VerifyCurrentRecord(1);
-  }
+  if (ReadOffset - 1 <= 0) return FillFirstRecordBlock(Count, Records, Bookmarks);
+  GotoRecordNumber(ReadOffset - 1);
+  RefreshCurrentRecord(1);
+  VerifyCurrentRecord(1);
   return PopulateRecordBlockForward(1, Count, Bookmarks, Records);
 }
 

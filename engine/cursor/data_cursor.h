@@ -563,8 +563,12 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   // Re-reads each slot by its bookmark: status byte 0 re-read, 1 gone
   // (code 8708 in the 4 bytes after it), 2 failed (the error's code).
   void RefreshRecordBlock(int32_t NumRecords, uint8_t* Records, uint8_t* Bookmarks);
-  uint16_t PopulateRecordBlockForward(int32_t FirstSlot, int32_t& Count, uint8_t* Bookmarks, uint8_t* Records);
-  uint16_t PopulateRecordBlockBackward(int32_t& Count, uint8_t* Records, bool Shift, uint8_t* Bookmarks);
+  // Each slot steps first, unless `Positioned`: the position already names
+  // the record of the first slot, read and verified (the ends' blocks).
+  uint16_t PopulateRecordBlockForward(int32_t FirstSlot, int32_t& Count, uint8_t* Bookmarks, uint8_t* Records,
+                                      bool Positioned = false);
+  uint16_t PopulateRecordBlockBackward(int32_t& Count, uint8_t* Records, bool Shift, uint8_t* Bookmarks,
+                                       bool Positioned = false);
 
   // ---- Writing (cursor_write.cpp). See the invariants there. Each raises
   // 11013 on a read-only cursor or table, and offers every failure to the
@@ -1012,6 +1016,11 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   // Reading steps shared by the record and block reads.
   uint16_t CopyCurrentRecord(uint8_t* RecordBuffer) const;
   uint16_t StepAndRead(bool forward);
+  // One step of a block fill (1 forward, 2 backward) and the read of the
+  // record reached; `ReadInThisFill`: the fill read the record stepped from.
+  void StepInFill(int32_t Direction, bool ReadInThisFill);
+  // The block from the first record of the set, inside a read section.
+  uint16_t FillFirstRecordBlock(int32_t& Count, uint8_t* Records, uint8_t* Bookmarks);
   void FillSlot(int32_t slot, uint8_t* Records, uint8_t* Bookmarks);
   void ZeroSlot(int32_t slot, uint8_t* Records, uint8_t* Bookmarks) const;
 

@@ -2,6 +2,7 @@
 // order, next and prior, record blocks, bookmarks and their comparison.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -166,6 +167,92 @@ TEST_F(CursorNavigationTest, RecordBlocksFillZeroAndShift) {
   EXPECT_EQ(cursor.ReadAbsoluteRecordBlock(2, count, bookmarks.data(), records.data()), 0);
   EXPECT_EQ(Code(cursor, &records[0]), 2);
   EXPECT_EQ(Code(cursor, &records[size]), 3);
+}
+
+// The blocks at the ends of the set read the end record where they stand
+// and leave the cursor where single reads of the same records would: on
+// the block's last record, or on the crack when no slot was asked for.
+TEST_F(CursorNavigationTest, EndBlocksLeaveTheCursorWhereSingleReadsWould) {
+  TDataCursor& cursor = CreateNumbers({30, 10, 50, 20, 40});
+  const size_t size = static_cast<size_t>(cursor.GetRecordSize());
+  std::vector<uint8_t> records(4 * size);
+  std::vector<uint8_t> bookmarks(4 * static_cast<size_t>(cursor.GetBookmarkSize()));
+  std::vector<uint8_t> record(size);
+  struct Order {
+    const char* name;  // nullptr: physical order
+    int32_t low, high;  // range on Codigo, 0: none
+    std::vector<int32_t> codes;
+  };
+  const std::vector<Order> orders = {{"PorCodigo", 0, 0, {10, 20, 30, 40, 50}},
+                                     {nullptr, 0, 0, {30, 10, 50, 20, 40}},
+                                     {"PorCodigo", 20, 40, {20, 30, 40}},
+                                     {"PorCodigo", 31, 39, {}}};
+  for (const Order& order : orders) {
+    SCOPED_TRACE(testing::Message() << (order.name ? order.name : "physical") << " " << order.low);
+    if (order.name != nullptr) {
+      cursor.SelectIndex(order.name);
+    } else {
+      cursor.InternalSetIndexPos(kPhysicalOrderPos);
+    }
+    if (order.low != 0) {
+      std::vector<uint8_t> low(size), high(size);
+      cursor.InitRecord(low.data());
+      cursor.InitRecord(high.data());
+      uint8_t value[4];
+      WriteI32(value, 0, order.low);
+      cursor.PutField(1, low.data(), value);
+      WriteI32(value, 0, order.high);
+      cursor.PutField(1, high.data(), value);
+      cursor.SetRange(false, low.data(), 1, high.data(), 1);
+    }
+    const std::vector<int32_t>& codes = order.codes;
+    const int32_t n = static_cast<int32_t>(codes.size());
+
+    int32_t count = 2;
+    const uint16_t first = cursor.ReadFirstRecordBlock(count, records.data(), bookmarks.data());
+    EXPECT_EQ(first, n < 2 ? NUXTOR_EOF : 0);
+    ASSERT_EQ(count, std::min(n, 2));
+    for (int32_t i = 0; i < count; ++i) EXPECT_EQ(Code(cursor, &records[i * size]), codes[i]);
+    if (n > 2) {
+      ASSERT_EQ(cursor.GetNextRecord(record.data()), 0);
+      EXPECT_EQ(Code(cursor, record.data()), codes[2]);
+    }
+    count = 0;
+    EXPECT_EQ(cursor.ReadFirstRecordBlock(count, records.data(), bookmarks.data()), 0);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(cursor.GetPriorRecord(record.data()), NUXTOR_BOF);
+    count = 0;
+    EXPECT_EQ(cursor.ReadFirstRecordBlock(count, records.data(), bookmarks.data()), 0);
+    if (n > 0) {
+      ASSERT_EQ(cursor.GetNextRecord(record.data()), 0);
+      EXPECT_EQ(Code(cursor, record.data()), codes[0]);
+    }
+
+    count = 2;
+    const uint16_t last = cursor.ReadLastRecordBlock(count, records.data(), bookmarks.data());
+    EXPECT_EQ(last, n < 2 ? NUXTOR_BOF : 0);
+    ASSERT_EQ(count, std::min(n, 2));
+    for (int32_t i = 0; i < count; ++i) EXPECT_EQ(Code(cursor, &records[i * size]), codes[n - count + i]);
+    if (n > 2) {
+      ASSERT_EQ(cursor.GetPriorRecord(record.data()), 0);
+      EXPECT_EQ(Code(cursor, record.data()), codes[n - 3]);
+    }
+    count = 0;
+    EXPECT_EQ(cursor.ReadLastRecordBlock(count, records.data(), bookmarks.data()), 0);
+    EXPECT_EQ(cursor.GetNextRecord(record.data()), NUXTOR_EOF);
+    count = 0;
+    EXPECT_EQ(cursor.ReadLastRecordBlock(count, records.data(), bookmarks.data()), 0);
+    if (n > 0) {
+      ASSERT_EQ(cursor.GetPriorRecord(record.data()), 0);
+      EXPECT_EQ(Code(cursor, record.data()), codes[n - 1]);
+    }
+
+    count = 4;
+    EXPECT_EQ(cursor.ReadAbsoluteRecordBlock(1, count, bookmarks.data(), records.data()), n <= 4 ? NUXTOR_EOF : 0);
+    ASSERT_EQ(count, std::min(n, 4));
+    for (int32_t i = 0; i < count; ++i) EXPECT_EQ(Code(cursor, &records[i * size]), codes[i]);
+    if (order.low != 0) cursor.CancelRange();
+  }
 }
 
 TEST_F(CursorNavigationTest, RefreshRecordBlockMarksGoneRecords) {
