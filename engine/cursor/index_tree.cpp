@@ -93,6 +93,7 @@ void TIndexTree::DecTotalRecordCount() {
 void TIndexTree::SetFilterBitmap(const TDataBitmap* bitmap, int32_t record_count) {
   FFilterBitmap = bitmap;
   FFilterRecordCount = bitmap != nullptr ? record_count : 0;
+  FRangeStart = TRangeStart{};
   RefreshSequenceBounds();
 }
 
