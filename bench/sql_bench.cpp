@@ -2,7 +2,9 @@
 // Planned reads: an indexed lookup (invoices of one customer, about 10 of
 // 100,000 rows; also at 1,000,000 rows, where its time should grow by a
 // small factor, not tenfold), a range on an indexed field, and a join of
-// 10,000 customers with 100,000 invoices filtered by the customers' city.
+// 10,000 customers with 100,000 invoices filtered by the customers' city;
+// the range and the join again with a column outside the index selected
+// (BM_SqlRangeRows, BM_SqlJoinRows), where SQLite too reads the rows.
 // Both prepare each statement once. An iteration of ours places the
 // filters (WHERE, join optimisation) and reads every planned row through
 // the join forest; SQLite steps its prepared statement to the end. SQLite
@@ -216,6 +218,13 @@ const char* const kLookupAll = "SELECT * FROM invoices WHERE Customer = 'C0042'"
 const char* const kRange = "SELECT Id FROM invoices WHERE Amount BETWEEN 5000 AND 5099";
 const char* const kJoin =
     "SELECT c.Code, i.Id FROM customers c JOIN invoices i ON i.Customer = c.Code WHERE c.City = 'Maracay'";
+// The range and the join above select only what SQLite's indexes hold
+// (an index there keeps the row's Id), so it never reads an invoice row;
+// ours reads every invoice the range yields. These select a column outside
+// the index, so that both read the rows.
+const char* const kRangeRows = "SELECT Id, Customer FROM invoices WHERE Amount BETWEEN 5000 AND 5099";
+const char* const kJoinRows =
+    "SELECT c.Code, i.Amount FROM customers c JOIN invoices i ON i.Customer = c.Code WHERE c.City = 'Maracay'";
 
 void RunOurs(benchmark::State& state, const char* text) {
   Databases& databases = DatabasesFor(static_cast<int32_t>(state.range(0)));
@@ -253,6 +262,10 @@ void BM_SqlRange_Ours(benchmark::State& state) { RunOurs(state, kRange); }
 void BM_SqlRange_Sqlite(benchmark::State& state) { RunSqlite(state, kRange); }
 void BM_SqlJoin_Ours(benchmark::State& state) { RunOurs(state, kJoin); }
 void BM_SqlJoin_Sqlite(benchmark::State& state) { RunSqlite(state, kJoin); }
+void BM_SqlRangeRows_Ours(benchmark::State& state) { RunOurs(state, kRangeRows); }
+void BM_SqlRangeRows_Sqlite(benchmark::State& state) { RunSqlite(state, kRangeRows); }
+void BM_SqlJoinRows_Ours(benchmark::State& state) { RunOurs(state, kJoinRows); }
+void BM_SqlJoinRows_Sqlite(benchmark::State& state) { RunSqlite(state, kJoinRows); }
 
 // ---- Whole statements ---------------------------------------------------------------
 
@@ -412,5 +425,9 @@ BENCHMARK(BM_SqlRange_Ours)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SqlRange_Sqlite)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SqlJoin_Ours)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqlJoin_Sqlite)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SqlRangeRows_Ours)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SqlRangeRows_Sqlite)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SqlJoinRows_Ours)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SqlJoinRows_Sqlite)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -224,6 +224,12 @@ void TKeyInformation::Assign(int32_t index_pos, const TIndexDefinition& definiti
   }
   info.FKeySize = GetKeySize(total, definition.KeyUnique);
   if (info.FKeySize != definition.KeySize) RaiseDefinitionDamage();
+  info.FComparesBytes = true;
+  for (int32_t i = 0; i < count; ++i) {
+    const auto at = static_cast<size_t>(i);
+    if (info.FKeyDescendingFields[at] || info.FLocaleTextFields[at] || info.FWideTextFields[at])
+      info.FComparesBytes = false;
+  }
   *this = std::move(info);
 }
 
@@ -276,6 +282,7 @@ int32_t TKeyInformation::CompareFullTextKeys(const uint8_t* key1, const uint8_t*
 }
 
 int32_t TKeyInformation::CompareKeys(const uint8_t* key1, const uint8_t* key2, int32_t length) const {
+  if (FComparesBytes) return CompareByteRuns(key1, key2, length);
   if (FIndexPos == kFullTextIndexPos) return CompareFullTextKeys(key1, key2);
   int32_t offset = 0;
   for (int32_t i = 0; i < FKeyFieldCount && offset < length; ++i) {

@@ -104,6 +104,9 @@ class TKeyInformation {
   bool KeyUnique() const { return FKeyUnique; }
   bool KeyCaseInsensitive() const { return FKeyCaseInsensitive; }
   int32_t LocaleID() const { return FLocaleID; }
+  // True when keys compare as plain bytes (no locale or wide text, nothing
+  // descending): CompareKeys is then one memcmp.
+  bool ComparesBytes() const { return FComparesBytes; }
   // Bytes of key field i (from 0) in a key, its not-null byte included.
   int32_t KeyFieldSize(int32_t i) const { return FKeyFieldSizes[static_cast<size_t>(i)]; }
 
@@ -122,6 +125,7 @@ class TKeyInformation {
   std::array<bool, kMaxKeyFields> FLocaleTextFields{};       // compared under the locale
   std::array<bool, kMaxKeyFields> FWideTextFields{};         // compared by 16-bit units
   int32_t FLocaleID = 0;                                     // 0 = byte order
+  bool FComparesBytes = false;
 };
 
 }  // namespace nuxtor

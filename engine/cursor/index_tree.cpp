@@ -67,6 +67,10 @@ void TIndexTree::CheckSearchPage(const TPage& page) const {
 }
 
 int32_t TIndexTree::Compare(const uint8_t* key1, const uint8_t* key2, int32_t length) const {
+  if (FKeys->ComparesBytes()) {
+    const int order = length > 0 ? std::memcmp(key1, key2, static_cast<size_t>(length)) : 0;
+    return (order > 0) - (order < 0);
+  }
   return FKeys->CompareKeys(key1, key2, length);
 }
 
@@ -93,6 +97,7 @@ void TIndexTree::DecTotalRecordCount() {
 void TIndexTree::SetFilterBitmap(const TDataBitmap* bitmap, int32_t record_count) {
   FFilterBitmap = bitmap;
   FFilterRecordCount = bitmap != nullptr ? record_count : 0;
+  FRangeStart = TRangeStart{};
   RefreshSequenceBounds();
 }
 

@@ -275,6 +275,19 @@ class TIndexTree {
   bool JumpToFilterKey(bool forward, THeldPage& page, int64_t& sequence, int32_t& counter, bool& restart,
                        bool& at_end);
 
+  // The range's last sequence number from the leaf its start was found on
+  // (`counter` the start entry, `begin` its number): false when the end may
+  // lie on a later leaf.
+  bool EndOnStartLeaf(const TPage& leaf, int32_t counter, int64_t begin, int64_t& end) const;
+  // Positions on the range's first key as UpdateRange found it, when no
+  // key of any index changed since and its leaf still shows it first; false
+  // (nothing changed) otherwise.
+  bool TakeRangeStart();
+  // Every change of keys in this process moves the epoch on, so that a
+  // place remembered in a tree is trusted only while no index changed.
+  static uint64_t Epoch();
+  static void NoteIndexChange();
+
   // Takes the leaf's entry `counter` as the position, with the sequence number.
   void TakePosition(const TPage& leaf, int32_t counter, int64_t sequence);
   // Without a range the set is the whole index (with one, UpdateRange keeps
@@ -332,6 +345,16 @@ class TIndexTree {
   const TDataBitmap* FFilterBitmap = nullptr;  // records that pass; null = no filters
   int32_t FFilterRecordCount = 0;              // records that pass
   const std::vector<TFilterKeyBuffer>* FFilterKeys = nullptr;  // see SetFilterKeys
+  // The range's first key where UpdateRange's descent found it: going to
+  // the start of the range then reads one leaf instead of descending again.
+  struct TRangeStart {
+    int32_t Page = 0;  // 0: none kept
+    int32_t Counter = 0;
+    int64_t Sequence = 0;
+    int32_t RecordNumber = 0;
+    uint64_t Epoch = 0;
+  };
+  TRangeStart FRangeStart;
 
   // Insertion and deletion path: level 1 is the root; for each level the
   // parent's page number (0 at the root) and the entry chosen there.

@@ -3,6 +3,7 @@
 // sequence numbers are those of its first and last key, so that counts and
 // record numbers inside it cost one descent like those of the whole index.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "engine/cursor/index_key.h"
@@ -12,24 +13,38 @@
 
 namespace nuxtor {
 
+namespace {
+
+std::atomic<uint64_t> index_changes{0};
+
+}  // namespace
+
+uint64_t TIndexTree::Epoch() { return index_changes.load(std::memory_order_acquire); }
+
+void TIndexTree::NoteIndexChange() { index_changes.fetch_add(1, std::memory_order_acq_rel); }
+
 void TIndexTree::SetBeginIndexRange(const uint8_t* key) {
+  FRangeStart = TRangeStart{};
   std::fill(FBeginBuffer.begin(), FBeginBuffer.end(), uint8_t{0});
   std::memcpy(FBeginBuffer.data(), key, FBeginBuffer.size());
 }
 
 void TIndexTree::SetEndIndexRange(const uint8_t* key) {
+  FRangeStart = TRangeStart{};
   std::fill(FEndBuffer.begin(), FEndBuffer.end(), uint8_t{0});
   std::memcpy(FEndBuffer.data(), key, FEndBuffer.size());
 }
 
 void TIndexTree::CancelRange() {
   FRangeInEffect = false;
+  FRangeStart = TRangeStart{};
   std::fill(FBeginBuffer.begin(), FBeginBuffer.end(), uint8_t{0});
   std::fill(FEndBuffer.begin(), FEndBuffer.end(), uint8_t{0});
   RefreshSequenceBounds();
 }
 
 void TIndexTree::UpdateRange() {
+  FRangeStart = TRangeStart{};
   if (!FRangeInEffect || FFilterBitmap != nullptr) {
     RefreshSequenceBounds();
     return;
@@ -40,6 +55,8 @@ void TIndexTree::UpdateRange() {
     if (Compare(FBeginBuffer.data(), FEndBuffer.data(), FKeySize) > 0) return;
     bool restart = false;
     int64_t begin = 0;
+    int64_t end = 0;
+    bool end_known = false;
     {
       THeldPage page(FIndexFile);
       TDescent descent;
@@ -49,16 +66,25 @@ void TIndexTree::UpdateRange() {
       if (fetched == TFetch::Restart) continue;
       if (fetched == TFetch::NoPage) return;
       begin = descent.Sequence;
-      if (Compare(page->GetKey(descent.Counter), FBeginBuffer.data(), FKeySize) < 0) {
+      int32_t counter = descent.Counter;
+      if (Compare(page->GetKey(counter), FBeginBuffer.data(), FKeySize) < 0) {
         // The whole leaf lies below the start: the first key of the next
         // leaf is the first one not below it, if there is a next leaf.
-        int32_t counter = descent.Counter;
-        begin = GotoRightPage(page, counter, restart) ? begin + 1 : 0;
-        if (restart) continue;
+        if (GotoRightPage(page, counter, restart)) {
+          ++begin;
+        } else {
+          if (restart) continue;
+          // Every key lies below the start, and so the last one is the
+          // last not above the end.
+          end = begin;
+          begin = 0;
+          end_known = true;
+        }
       }
+      if (!end_known) end_known = EndOnStartLeaf(*page, counter, begin, end);
+      if (begin > 0) FRangeStart = TRangeStart{page->Number(), counter, begin, page->GetRecordNumber(counter), Epoch()};
     }
-    int64_t end = 0;
-    {
+    if (!end_known) {
       THeldPage page(FIndexFile);
       TDescent descent;
       const TFetch fetched = Descend(page, descent, [&](const TPage& p, int32_t& counter, int64_t& sequence) {
@@ -77,6 +103,21 @@ void TIndexTree::UpdateRange() {
     FEndSequenceNumber = end;
     return;
   }
+}
+
+bool TIndexTree::EndOnStartLeaf(const TPage& leaf, int32_t counter, int64_t begin, int64_t& end) const {
+  // The keys before the start entry lie below the start and so below the
+  // end; when the end lies before the leaf's last key (or the leaf is the
+  // last), the last key not above it is on this leaf or is the one just
+  // before the start.
+  const int32_t count = leaf.GetNumberOfKeys();
+  if (leaf.GetRightNumber() != 0 && Compare(leaf.GetKey(count), FEndBuffer.data(), FKeySize) <= 0) return false;
+  int32_t lower = 0;
+  int32_t upper = 0;
+  Bounds(leaf, FEndBuffer.data(), FKeySize, lower, upper);
+  // `upper` entries are not above the end; at least counter - 1 of them.
+  end = begin + (upper - counter);
+  return true;
 }
 
 void TIndexTree::NavigateIndexedRecords(const uint8_t* low, const uint8_t* high, TDataBitmap& bitmap) {
@@ -122,6 +163,34 @@ void TIndexTree::FilterSetIndexedBits(THeldPage& page, TDataBitmap& bitmap, cons
     counter = last + 1;
     if (ends_here || !GotoRightPage(page, counter, restart)) return;
   }
+}
+
+bool TIndexTree::TakeRangeStart() {
+  const TRangeStart start = FRangeStart;
+  if (start.Page == 0 || start.Epoch != Epoch() || FFilterBitmap != nullptr) return false;
+  if (!FIndexFile->CheckPageNumber(start.Page)) return false;
+  THeldPage page(FIndexFile);
+  TBuffer* buffer = nullptr;
+  // A change another process made: the caller descends (and starts again).
+  if (!FIndexFile->GetBuffer(FCursor, FIndexPos, start.Page, false, 0, buffer)) {
+    FRangeStart = TRangeStart{};
+    return false;
+  }
+  page.Hold(static_cast<TPage*>(buffer));
+  const TPage& leaf = *page;
+  if (leaf.IsDamaged() || leaf.KeySize() != FKeySize || !leaf.IsLeaf()) return false;
+  const int32_t counter = start.Counter;
+  if (counter < 1 || counter > leaf.GetNumberOfKeys() || leaf.GetRecordNumber(counter) != start.RecordNumber)
+    return false;
+  // Still the first key not below the start, and inside the range.
+  const uint8_t* key = leaf.GetKey(counter);
+  if (Compare(key, FBeginBuffer.data(), FKeySize) < 0 || Compare(key, FEndBuffer.data(), FKeySize) > 0) return false;
+  if (counter > 1 ? Compare(leaf.GetKey(counter - 1), FBeginBuffer.data(), FKeySize) >= 0
+                  : leaf.GetLeftNumber() != 0)
+    return false;
+  TakePosition(leaf, counter, start.Sequence);
+  FBOF = FEOF = false;
+  return true;
 }
 
 // ---------------------------------------------------------------------------

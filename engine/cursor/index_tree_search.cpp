@@ -279,6 +279,7 @@ void TIndexTree::GotoFirstIndexPosition() {
       ResetIndexPosition();
       return;
     }
+    if (FRangeInEffect && TakeRangeStart()) return;
     THeldPage page(FIndexFile);
     TDescent descent;
     const TFetch fetched = Descend(page, descent, [&](const TPage& p, int32_t& counter, int64_t& sequence) {

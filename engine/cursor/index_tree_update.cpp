@@ -24,16 +24,21 @@ int32_t Total(const TPage& page) { return static_cast<int32_t>(page.GetTotalLowe
 
 }  // namespace
 
-void TIndexTree::AddIndexKey(const uint8_t* key, int32_t record_number) { BeginIndexKeyInsert(key, record_number); }
+void TIndexTree::AddIndexKey(const uint8_t* key, int32_t record_number) {
+  NoteIndexChange();
+  BeginIndexKeyInsert(key, record_number);
+}
 
 void TIndexTree::RemoveIndexKey(const uint8_t* key) {
   // Checked before the descent lowers any count on its way down.
   if (!SearchIndexKeys(key)) CorruptError();
+  NoteIndexChange();
   BeginIndexKeyDelete(key);
 }
 
 void TIndexTree::UpdateIndexKey(const uint8_t* old_key, const uint8_t* new_key, int32_t record_number) {
   if (!SearchIndexKeys(old_key)) CorruptError();
+  NoteIndexChange();
   BeginIndexKeyDelete(old_key);
   BeginIndexKeyInsert(new_key, record_number);
 }

@@ -135,7 +135,15 @@ void TSourceTable::ClearFilters() {
   DropReadAhead();
   FRangeFilter = nullptr;
   FFilters.clear();
-  if (FDataCursor != nullptr && FDataCursor->GetIsOpen() && FDataCursor->GetRangeInEffect()) FDataCursor->ResetRange();
+  if (FDataCursor == nullptr || !FDataCursor->GetIsOpen() || !FDataCursor->GetRangeInEffect()) return;
+  // Every reading places its own range and goes to the start or end of the
+  // set: finding the current record again in the whole index would be a
+  // descent for nothing. A remote cursor's range is the server's.
+  if (FDataCursor->GetIsRemote()) {
+    FDataCursor->ResetRange();
+  } else {
+    FDataCursor->CancelRange();
+  }
 }
 
 bool TSourceTable::UseFilterRange(TSourceTableFilter& filter) {

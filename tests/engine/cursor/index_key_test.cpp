@@ -204,6 +204,10 @@ TEST(IndexKeyTest, TextKeysUnderByteOrderCaseAndLocale) {
   EXPECT_GT(Compare(bytes, KeyOf(bytes, text("\xF1" "a")), KeyOf(bytes, text("oa"))), 0);
   // A locale compares letters first: "a" before "B".
   EXPECT_LT(Compare(spanish, KeyOf(spanish, text("a")), KeyOf(spanish, text("B"))), 0);
+  // Only keys whose order is their bytes' take the one-memcmp comparison.
+  EXPECT_TRUE(bytes.ComparesBytes());
+  EXPECT_TRUE(nocase.ComparesBytes());
+  EXPECT_FALSE(spanish.ComparesBytes());
 }
 
 // Prefix lengths: whole fields plus some leading bytes or characters.
@@ -231,6 +235,7 @@ TEST(IndexKeyTest, NullsAndDescendingFieldsAndRecordIDs) {
     const TKeyInformation keys = Keys(fields, {{1}, true, {descending}});
     const int32_t order = Compare(keys, KeyOf(keys, null_value), KeyOf(keys, low));
     EXPECT_EQ(order, descending ? 1 : -1) << "null sorts first ascending, last descending";
+    EXPECT_EQ(keys.ComparesBytes(), !descending);
   }
   // Non-unique: equal values are kept apart by the record ID, ascending
   // whatever the field's direction.
@@ -258,6 +263,7 @@ TEST(IndexKeyTest, WideTextIsKeptAndComparedByCodeUnits) {
     return Record(fields).Set(1, raw.data(), raw.size());
   };
   const TKeyInformation keys = Keys(fields, {{1}});
+  EXPECT_FALSE(keys.ComparesBytes());
   EXPECT_EQ(KeyOf(keys, wide(u"AB")), (Bytes{1, 'A', 0, 'B', 0, 0, 0, 0}));
   EXPECT_NE(KeyOf(keys, wide(u"AB")), KeyOf(keys, wide(u"AC")));
   // U+0141 sorts after "B" although its low byte is smaller.

@@ -559,6 +559,86 @@ TEST_F(SmallPageTreeTest, RangesBoundEveryPosition) {
   EXPECT_EQ(marked("u", "z"), (std::vector<int32_t>{}));
 }
 
+// Every pair of ends, keys or between keys, over three levels of small
+// leaves: the count, the first and last key and their numbers are those of
+// the sorted keys, whether the range ends on the leaf it starts on or not.
+TEST_F(SmallPageTreeTest, EveryRangeCountsAndStartsWhereTheKeysSay) {
+  Model model = NewModel();
+  std::vector<std::string> keys;
+  for (char c = 'b'; c <= 'y'; c += 2) keys.push_back(std::string(1, c));
+  for (char c = 'b'; c <= 'y'; c += 2) keys.push_back(std::string(1, c) + "m");
+  std::sort(keys.begin(), keys.end());
+  int32_t record = 0;
+  for (const std::string& key : keys) Insert(model, Text(key), ++record);
+  const auto total = static_cast<int32_t>(keys.size());
+  tree_->SetTotalRecordCount(total);
+  ASSERT_GE(tree_->GetDepth(), 3);
+  std::vector<std::string> ends;
+  for (char c = 'a'; c <= 'z'; ++c) ends.push_back(std::string(1, c));
+  ends.insert(ends.end(), keys.begin(), keys.end());
+  for (const std::string& begin : ends) {
+    for (const std::string& end : ends) {
+      SCOPED_TRACE(begin + ".." + end);
+      const auto first = std::lower_bound(keys.begin(), keys.end(), begin) - keys.begin();
+      const auto last = std::upper_bound(keys.begin(), keys.end(), end) - keys.begin();
+      const int32_t count = begin <= end ? std::max<int32_t>(0, static_cast<int32_t>(last - first)) : 0;
+      tree_->SetBeginIndexRange(Text(begin).data());
+      tree_->SetEndIndexRange(Text(end).data());
+      tree_->ActivateRange();
+      tree_->UpdateRange();
+      ASSERT_EQ(tree_->GetRecordCount(), count);
+      tree_->GotoFirstIndexPosition();
+      if (count == 0) {
+        ASSERT_TRUE(tree_->IsBOF() && tree_->IsEOF());
+        continue;
+      }
+      ASSERT_EQ(std::memcmp(tree_->GetKey(), Text(keys[static_cast<size_t>(first)]).data(), 162), 0);
+      ASSERT_EQ(tree_->SequenceNumber(), first + 1);
+      ASSERT_EQ(tree_->GetRecordNumber(), 1);
+      tree_->GotoLastIndexPosition();
+      ASSERT_EQ(std::memcmp(tree_->GetKey(), Text(keys[static_cast<size_t>(last - 1)]).data(), 162), 0);
+      ASSERT_EQ(tree_->GetRecordNumber(), count);
+      tree_->GotoFirstIndexPosition();  // again, after moving away
+      ASSERT_EQ(tree_->SequenceNumber(), first + 1);
+    }
+  }
+  tree_->CancelRange();
+  EXPECT_EQ(tree_->GetRecordCount(), total);
+}
+
+// The start a range remembers is not trusted once a key changed: a key
+// written through another tree of the index before the start, in its leaf
+// or in an earlier one, or inside the range, is seen by the next move to
+// the start.
+TEST_F(SmallPageTreeTest, TheRangeStartFollowsKeysWrittenSinceItWasFound) {
+  Model model = NewModel();
+  int32_t record = 0;
+  for (const char* t : {"b", "d", "f", "h", "j", "l", "n", "p", "r", "t", "v", "x"}) Insert(model, Text(t), ++record);
+  TIndexTree writer(&index_, 1, &keys_);
+  struct Case {
+    const char* written;
+    const char* first;  // the range's first key afterwards
+    int64_t sequence;   // its number in the index
+  };
+  for (const Case& c : {Case{"a", "n", 8}, Case{"ma", "ma", 8}, Case{"m", "m", 8}, Case{"c", "m", 9}}) {
+    SCOPED_TRACE(c.written);
+    writer.SetTotalRecordCount(static_cast<int32_t>(model.size()));
+    tree_->SetTotalRecordCount(static_cast<int32_t>(model.size()));
+    tree_->SetBeginIndexRange(Text("m").data());
+    tree_->SetEndIndexRange(Text("q").data());
+    tree_->ActivateRange();
+    tree_->UpdateRange();
+    tree_->GotoFirstIndexPosition();
+    ASSERT_FALSE(tree_->IsEOF());
+    writer.AddIndexKey(Text(c.written).data(), ++record);
+    model.emplace(Text(c.written), record);
+    tree_->SetTotalRecordCount(static_cast<int32_t>(model.size()));
+    tree_->GotoFirstIndexPosition();
+    EXPECT_EQ(std::memcmp(tree_->GetKey(), Text(c.first).data(), 162), 0);
+    EXPECT_EQ(tree_->SequenceNumber(), c.sequence);
+  }
+}
+
 // With filters every position lands on a key whose record passes.
 TEST_F(SmallPageTreeTest, FiltersSkipRecordsThatDoNotPass) {
   Model model = NewModel();

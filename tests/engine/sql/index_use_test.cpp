@@ -148,3 +148,31 @@ TEST_F(IndexUseTest, ExactAndInexactRangesDeliverWhatTheConditionAdmits) {
 }
 
 }  // namespace
+
+// A prepared statement read again drops the ranges its last reading left
+// and places them again: the rows are the same each time, and an order
+// written between two readings is among the next one's rows.
+TEST_F(IndexUseTest, AStatementReadAgainPlacesItsRangesAgain) {
+  std::string error;
+  TQueryStatement* statement = Prepare(
+      "SELECT orders.Id FROM orders, items WHERE orders.Item = items.Code AND items.Qty BETWEEN 10 AND 60 "
+      "NOJOINOPTIMIZE",
+      &error);
+  ASSERT_NE(statement, nullptr) << error;
+  TDataQuery& query = *statement->GetDataQuery();
+  const auto read = [&] {
+    std::vector<std::string> rows;
+    ReadPlannedRows(query, [&] { rows.push_back(CurrentRow(query)); });
+    std::sort(rows.begin(), rows.end());
+    return rows;
+  };
+  const std::vector<std::string> first = read();
+  ASSERT_FALSE(first.empty());
+  EXPECT_LT(first.size(), static_cast<size_t>(kOrders));
+  EXPECT_EQ(read(), first);
+  // Item 15 has Qty 15, inside the range.
+  Insert("orders", {{kOrders + 1, CodeOf(15), CodeOf(15)}});
+  EXPECT_EQ(read().size(), first.size() + 1);
+  delete statement;
+  EXPECT_EQ(PlannedRows("SELECT Id FROM orders").size(), static_cast<size_t>(kOrders + 1));
+}
