@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "engine/storage/byte_order.h"
 #include "engine/storage/error_codes.h"
@@ -11,11 +12,24 @@
 namespace nuxtor {
 namespace {
 
-// Offsets within a slot, after the K key bytes.
+// Offsets within a slot, after the K key bytes: the number in every slot,
+// the count in a branch's, D and T in a compressed leaf's.
 constexpr size_t kSlotNumberAt = 0;
 constexpr size_t kSlotCountAt = 4;
-constexpr size_t kSlotDuplicateAt = 8;
-constexpr size_t kSlotTrailingAt = 9;
+constexpr size_t kSlotDuplicateAt = 4;
+constexpr size_t kSlotTrailingAt = 5;
+// The non-key bytes of a slot by kind.
+constexpr size_t kBranchExtra = 8;
+constexpr size_t kPlainExtra = 4;
+constexpr size_t kCompressedLeafExtra = 6;
+
+bool IsLeafType(uint8_t type) { return type == kLeafPage || type == kRootLeafPage; }
+
+int32_t LoadI32(const uint8_t* at) {
+  uint32_t value = 0;
+  for (size_t i = 0; i < 4; ++i) value |= uint32_t{at[i]} << (8 * i);
+  return static_cast<int32_t>(value);
+}
 // D and T are counted up to this many bytes, so that each fits its byte.
 constexpr int32_t kMaxRunCount = 254;
 // The record ID that ends every key of a non-unique index.
@@ -31,6 +45,11 @@ TPage::TPage(TIndexFile* index_file) : TBuffer(index_file), FIndexFile(index_fil
 
 void TPage::Initialize(int32_t definition_pos) {
   TBuffer::Initialize(definition_pos);
+  TakeKeyProperties(definition_pos);
+}
+
+void TPage::Recycle(int32_t definition_pos) {
+  TBuffer::Recycle(definition_pos);
   TakeKeyProperties(definition_pos);
 }
 
@@ -120,8 +139,32 @@ uint8_t TPage::GetPageType() const {
 void TPage::SetPageType(uint8_t value) {
   CheckIntact();
   if (FHeader.PageType == value) return;
+  const uint8_t old_type = FHeader.PageType;
   FHeader.PageType = value;
+  if (FHeader.NumberOfKeys > 0 && old_type != kDataPage && value != kDataPage &&
+      SlotSizeOf(old_type) != SlotSizeOf(value)) {
+    RelayOutSlots(old_type);
+  }
   SetDirty();
+}
+
+size_t TPage::SlotSizeOf(uint8_t page_type) const {
+  if (IsLeafType(page_type)) return size_t{FKeySize} + (FKeyCompressionType == icNone ? kPlainExtra : kCompressedLeafExtra);
+  return size_t{FKeySize} + (FNoKeyStatistics ? kPlainExtra : kBranchExtra);
+}
+
+void TPage::RelayOutSlots(uint8_t old_type) {
+  // Two kinds whose slots differ share key and number alone: a branch's
+  // count means nothing in a leaf, nor a leaf's D and T in a branch.
+  const size_t count = FHeader.NumberOfKeys;
+  const size_t old_slot = SlotSizeOf(old_type);
+  const size_t new_slot = SlotSize();
+  std::vector<uint8_t> old(count * old_slot, 0);
+  std::memcpy(old.data(), Data(), std::min(old.size(), static_cast<size_t>(Size())));
+  SizeSlots(static_cast<int32_t>(count));
+  std::fill(Data(), Data() + Size(), 0);
+  const size_t kept = size_t{FKeySize} + kPlainExtra;
+  for (size_t c = 0; c < count; ++c) std::memcpy(Data() + c * new_slot, old.data() + c * old_slot, kept);
 }
 
 uint16_t TPage::GetNumberOfKeys() const {
@@ -185,6 +228,10 @@ void TPage::SizeSlots(int32_t count) {
 }
 
 bool TPage::IsCompressedLeaf() const { return IsLeaf() && FKeyCompressionType != icNone; }
+
+bool TPage::KeepsCounts() const { return IsBranch() && !FNoKeyStatistics; }
+
+int32_t TPage::CountOf(int32_t c) const { return LoadI32(Slot(c) + FKeySize + kSlotCountAt); }
 
 std::span<uint8_t> TPage::GetPageData() {
   if (!IsDataPage()) FIndexFile->CorruptError();
@@ -262,7 +309,7 @@ int32_t TPage::GetLowerKeyCount(int32_t c) const {
   if (GetNumberOfKeys() == 0) return 0;
   if (IsLeaf()) return 1;
   CheckEntry(c);
-  return SlotInt(c, kSlotCountAt);
+  return KeepsCounts() ? CountOf(c) : 0;
 }
 
 void TPage::SetLowerKeyCount(int32_t c, int32_t value) {
@@ -290,17 +337,18 @@ int64_t TPage::GetTotalLowerKeyCount() const {
   const int32_t count = GetNumberOfKeys();
   if (IsLeaf()) return count;
   int64_t total = 0;
-  if (IsBranch()) {
-    for (int32_t c = 1; c <= count; ++c) total += SlotInt(c, kSlotCountAt);
+  if (KeepsCounts()) {
+    for (int32_t c = 1; c <= count; ++c) total += CountOf(c);
   }
   return total;
 }
 
 int64_t TPage::GetPageKeyCount(int32_t c) const {
   if (IsLeaf()) return c - 1;
+  if (!KeepsCounts()) return 0;
   const int32_t last = std::min<int32_t>(c - 1, GetNumberOfKeys());
   int64_t total = 0;
-  for (int32_t e = 1; e <= last; ++e) total += SlotInt(e, kSlotCountAt);
+  for (int32_t e = 1; e <= last; ++e) total += CountOf(e);
   return total;
 }
 
@@ -337,22 +385,24 @@ uint8_t TPage::CalculateTrailingByteCount(int32_t c, uint8_t duplicate) const {
 
 uint8_t TPage::GetDuplicateByteCount(int32_t c) const {
   CheckEntry(c);
-  return Slot(c)[FKeySize + kSlotDuplicateAt];
+  return IsCompressedLeaf() ? Slot(c)[FKeySize + kSlotDuplicateAt] : 0;
 }
 
 void TPage::SetDuplicateByteCount(int32_t c, uint8_t value) {
   CheckEntry(c);
+  if (!IsCompressedLeaf()) return;
   Slot(c)[FKeySize + kSlotDuplicateAt] = value;
   SetDirty();
 }
 
 uint8_t TPage::GetTrailingByteCount(int32_t c) const {
   CheckEntry(c);
-  return Slot(c)[FKeySize + kSlotTrailingAt];
+  return IsCompressedLeaf() ? Slot(c)[FKeySize + kSlotTrailingAt] : 0;
 }
 
 void TPage::SetTrailingByteCount(int32_t c, uint8_t value) {
   CheckEntry(c);
+  if (!IsCompressedLeaf()) return;
   Slot(c)[FKeySize + kSlotTrailingAt] = value;
   SetDirty();
 }
@@ -441,28 +491,20 @@ void TPage::CompressPageData(std::span<uint8_t> area) {
   }
   if (count == 0) return;
   const size_t k = FKeySize;
-  const bool leaf = IsLeaf();
   size_t pos = 0;
   auto put = [&](const void* source, size_t length) {
     if (length > area.size() - pos) FIndexFile->CorruptError();  // entries do not fit the page
     std::memcpy(area.data() + pos, source, length);
     pos += length;
   };
+  if (!IsCompressedLeaf()) {
+    put(Data(), static_cast<size_t>(count) * SlotSize());  // the slots are the disk entries
+    return;
+  }
   auto put_byte = [&](uint8_t value) { put(&value, 1); };
   for (int32_t c = 1; c <= count; ++c) {
     const uint8_t* slot = Slot(c);
     const uint8_t* number = slot + k + kSlotNumberAt;
-    if (!leaf) {
-      put(slot, k);
-      put(number, 4);
-      if (!FNoKeyStatistics) put(slot + k + kSlotCountAt, 4);
-      continue;
-    }
-    if (FKeyCompressionType == icNone) {
-      put(slot, k);
-      put(number, 4);
-      continue;
-    }
     // The first entry always stands whole: a reader has nothing to take
     // its leading bytes from.
     uint32_t d = (c == 1 || FKeyCompressionType == icTrailingByte) ? 0 : slot[k + kSlotDuplicateAt];
@@ -493,22 +535,24 @@ void TPage::CompressPageData(std::span<uint8_t> area) {
 bool TPage::UnCompressPageData(std::span<const uint8_t> area) {
   const size_t count = FHeader.NumberOfKeys;
   const size_t k = FKeySize;
-  const bool leaf = FHeader.PageType == kLeafPage || FHeader.PageType == kRootLeafPage;
+  const bool leaf = IsLeafType(FHeader.PageType);
   const uint8_t compression = leaf ? FKeyCompressionType : uint8_t{icNone};
   if (compression > icFull) return false;
-  // The smallest disk entry bounds the count before anything is sized.
-  size_t smallest = 0;
-  if (!leaf) {
-    smallest = k + (FNoKeyStatistics ? 4 : 8);
-  } else if (compression == icNone) {
-    smallest = k + 4;
-  } else {
-    const size_t dropped = compression == icFull ? 2 * kMaxRunCount : kMaxRunCount;
-    const size_t counts = compression == icFull ? 2 : 1;
-    smallest = (k > dropped ? k - dropped : 0) + counts + 4;
+  if (compression == icNone) {
+    // The disk entries are the slots.
+    const size_t bytes = count * SlotSize();
+    if (bytes > area.size()) return false;
+    SetSizeForFill(static_cast<int32_t>(bytes));
+    if (bytes > 0) std::memcpy(Data(), area.data(), bytes);
+    FHeader.CompressedSize = 0;
+    return true;
   }
+  // The smallest disk entry bounds the count before anything is sized.
+  const size_t dropped = compression == icFull ? 2 * kMaxRunCount : kMaxRunCount;
+  const size_t counts = compression == icFull ? 2 : 1;
+  const size_t smallest = (k > dropped ? k - dropped : 0) + counts + 4;
   if (count * smallest > area.size()) return false;
-  SizeSlots(static_cast<int32_t>(count));
+  SetSizeForFill(static_cast<int32_t>(count * SlotSize()));
   std::fill(Data(), Data() + Size(), 0);
   if (count == 0) {
     FHeader.CompressedSize = 0;
@@ -524,11 +568,6 @@ bool TPage::UnCompressPageData(std::span<const uint8_t> area) {
   for (size_t c = 1; c <= count; ++c) {
     uint8_t* slot = Slot(static_cast<int32_t>(c));
     uint8_t* number = slot + k + kSlotNumberAt;
-    if (!leaf || compression == icNone) {
-      if (!take(slot, k) || !take(number, 4)) return false;
-      if (!leaf && !FNoKeyStatistics && !take(slot + k + kSlotCountAt, 4)) return false;
-      continue;
-    }
     uint8_t d = 0;
     uint8_t t = 0;
     if (compression != icTrailingByte && !take(&d, 1)) return false;
@@ -552,7 +591,7 @@ bool TPage::UnCompressPageData(std::span<const uint8_t> area) {
     slot[k + kSlotTrailingAt] = t;
   }
   // The size the entries really take, whatever the header claims.
-  FHeader.CompressedSize = compression == icNone ? 0 : static_cast<uint16_t>(pos);
+  FHeader.CompressedSize = static_cast<uint16_t>(pos);
   return true;
 }
 
