@@ -18,10 +18,8 @@ constexpr size_t kSlotNumberAt = 0;
 constexpr size_t kSlotCountAt = 4;
 constexpr size_t kSlotDuplicateAt = 4;
 constexpr size_t kSlotTrailingAt = 5;
-// The non-key bytes of a slot by kind.
-constexpr size_t kBranchExtra = 8;
+// The non-key bytes of a slot that every kind keeps: the number.
 constexpr size_t kPlainExtra = 4;
-constexpr size_t kCompressedLeafExtra = 6;
 
 bool IsLeafType(uint8_t type) { return type == kLeafPage || type == kRootLeafPage; }
 
@@ -127,9 +125,7 @@ void TPage::AllocateBuffer() { SetSize(FIndexFile->GetBufferSize()); }
 // ---------------------------------------------------------------------------
 // Header
 
-void TPage::CheckIntact() const {
-  if (FDamaged) FIndexFile->CorruptError();
-}
+void TPage::RaiseCorrupt() const { FIndexFile->CorruptError(); }
 
 uint8_t TPage::GetPageType() const {
   CheckIntact();
@@ -148,11 +144,6 @@ void TPage::SetPageType(uint8_t value) {
   SetDirty();
 }
 
-size_t TPage::SlotSizeOf(uint8_t page_type) const {
-  if (IsLeafType(page_type)) return size_t{FKeySize} + (FKeyCompressionType == icNone ? kPlainExtra : kCompressedLeafExtra);
-  return size_t{FKeySize} + (FNoKeyStatistics ? kPlainExtra : kBranchExtra);
-}
-
 void TPage::RelayOutSlots(uint8_t old_type) {
   // Two kinds whose slots differ share key and number alone: a branch's
   // count means nothing in a leaf, nor a leaf's D and T in a branch.
@@ -165,11 +156,6 @@ void TPage::RelayOutSlots(uint8_t old_type) {
   std::fill(Data(), Data() + Size(), 0);
   const size_t kept = size_t{FKeySize} + kPlainExtra;
   for (size_t c = 0; c < count; ++c) std::memcpy(Data() + c * new_slot, old.data() + c * old_slot, kept);
-}
-
-uint16_t TPage::GetNumberOfKeys() const {
-  CheckIntact();
-  return FHeader.NumberOfKeys;
 }
 
 void TPage::SetNumberOfKeys(uint16_t value) {
@@ -241,22 +227,12 @@ std::span<uint8_t> TPage::GetPageData() {
 // ---------------------------------------------------------------------------
 // Entries
 
-void TPage::CheckEntry(int32_t c) const {
-  CheckIntact();
-  if (c < 1 || c > FHeader.NumberOfKeys || FHeader.PageType == kDataPage) FIndexFile->CorruptError();
-}
-
 int32_t TPage::SlotInt(int32_t c, size_t at) const {
   return ReadI32(std::span<const uint8_t>(Slot(c), SlotSize()), FKeySize + at, NUXTOR_INDEXCORRUPT);
 }
 
 void TPage::SetSlotInt(int32_t c, size_t at, int32_t value) {
   WriteI32(std::span<uint8_t>(Slot(c), SlotSize()), FKeySize + at, value, NUXTOR_INDEXCORRUPT);
-}
-
-const uint8_t* TPage::GetKey(int32_t c) const {
-  CheckEntry(c);
-  return Slot(c);
 }
 
 int32_t TPage::GetRecordNumber(int32_t c) const {
@@ -347,8 +323,11 @@ int64_t TPage::GetPageKeyCount(int32_t c) const {
   if (IsLeaf()) return c - 1;
   if (!KeepsCounts()) return 0;
   const int32_t last = std::min<int32_t>(c - 1, GetNumberOfKeys());
+  // Every descent sums these: one stride, no per-entry checks.
+  const size_t slot = SlotSize();
+  const uint8_t* count = Data() + FKeySize + kSlotCountAt;
   int64_t total = 0;
-  for (int32_t e = 1; e <= last; ++e) total += CountOf(e);
+  for (int32_t e = 1; e <= last; ++e, count += slot) total += LoadI32(count);
   return total;
 }
 

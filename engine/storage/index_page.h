@@ -73,7 +73,10 @@ class TPage : public TBuffer {
   // --- Header. Setters mark dirty only when the value changes.
   uint8_t GetPageType() const;
   void SetPageType(uint8_t value);
-  uint16_t GetNumberOfKeys() const;
+  uint16_t GetNumberOfKeys() const {
+    CheckIntact();
+    return FHeader.NumberOfKeys;
+  }
   // Also resizes the slots.
   void SetNumberOfKeys(uint16_t value);
   int32_t GetLeftNumber() const;
@@ -86,7 +89,10 @@ class TPage : public TBuffer {
   bool IsDataPage() const;
 
   // --- Entries (c from 1 to NumberOfKeys; other values raise 8965).
-  const uint8_t* GetKey(int32_t c) const;
+  const uint8_t* GetKey(int32_t c) const {
+    CheckEntry(c);
+    return Slot(c);
+  }
   // 0 when the page has no entries.
   int32_t GetRecordNumber(int32_t c) const;
   // No change when the page has no entries; marks dirty.
@@ -142,11 +148,22 @@ class TPage : public TBuffer {
 
  private:
   void TakeKeyProperties(int32_t definition_pos);
-  void CheckIntact() const;
-  void CheckEntry(int32_t c) const;
+  // Inline: every search step asks them.
+  void CheckIntact() const {
+    if (FDamaged) RaiseCorrupt();
+  }
+  void CheckEntry(int32_t c) const {
+    if (FDamaged || c < 1 || c > FHeader.NumberOfKeys || FHeader.PageType == kDataPage) RaiseCorrupt();
+  }
+  void RaiseCorrupt() const;  // 8965
   // The slot of this page's kind (see above).
   size_t SlotSize() const { return SlotSizeOf(FHeader.PageType); }
-  size_t SlotSizeOf(uint8_t page_type) const;
+  size_t SlotSizeOf(uint8_t page_type) const {
+    if (page_type == kLeafPage || page_type == kRootLeafPage) {
+      return size_t{FKeySize} + (FKeyCompressionType == icNone ? 4 : 6);  // number; D and T
+    }
+    return size_t{FKeySize} + (FNoKeyStatistics ? 4 : 8);  // child; its count
+  }
   // Lays the entries, laid out for a page of `old_type`, out again for the
   // page's type now: key and number kept, count, D and T 0.
   void RelayOutSlots(uint8_t old_type);
