@@ -10,30 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_table_owner.h"
 #include "engine/storage/data_file.h"
 #include "engine/storage/index_file.h"
 
 namespace {
 
 using namespace nuxtor;
-
-class BenchOwner : public TTableFileOwner {
- public:
-  std::string GetProperTableName() const override { return "bench"; }
-  std::string GetProperDataDirectoryName() const override { return ""; }
-  bool IsEncrypted() const override { return false; }
-  void Encrypt(uint8_t*, int32_t) override {}
-  void Decrypt(uint8_t*, int32_t) override {}
-  void VerifyDigest(const TMD5Digest&) override {}
-  bool GetWrittenTo() const override { return false; }
-  void SetWrittenTo() override {}
-  bool InTransaction() const override { return false; }
-  bool ForceBufferFlush() const override { return false; }
-  bool StrictChangeDetection() const override { return true; }
-  bool MaySpillChanges() const override { return true; }
-  bool LazyReadLock(TDataCursor*) override { return true; }
-  int32_t ReadAheadCount(TDataCursor*, TTableFileKind, int32_t) override { return 1; }
-};
 
 constexpr int32_t kPageSize = 4096;
 constexpr uint16_t kKeySize = 24;
@@ -98,7 +81,7 @@ class PageFiles {
 
  private:
   std::string base_;
-  BenchOwner owner_;
+  kelvo_bench::TBenchTableOwner owner_;
   TDataFile data_{&owner_};
   TIndexFile index_{&owner_, &data_};
 };
