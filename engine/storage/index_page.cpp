@@ -544,13 +544,17 @@ bool TPage::UnCompressPageData(std::span<const uint8_t> area) {
     pos += length;
     return true;
   };
-  for (size_t c = 1; c <= count; ++c) {
-    uint8_t* slot = Slot(static_cast<int32_t>(c));
-    uint8_t* number = slot + k + kSlotNumberAt;
-    uint8_t d = 0;
-    uint8_t t = 0;
-    if (compression != icTrailingByte && !take(&d, 1)) return false;
-    if (compression != icDuplicateByte && !take(&t, 1)) return false;
+  const size_t slot_size = SlotSize();
+  const bool has_d = compression != icTrailingByte;
+  const bool has_t = compression != icDuplicateByte;
+  const size_t counts_size = (has_d ? 1 : 0) + (has_t ? 1 : 0);
+  uint8_t* slot = Data();
+  for (size_t c = 1; c <= count; ++c, slot += slot_size) {
+    // The count bytes, read in place: a page holds hundreds of entries.
+    if (counts_size > area.size() - pos) return false;
+    uint8_t d = has_d ? area[pos] : 0;
+    const uint8_t t = has_t ? area[pos + counts_size - 1] : 0;
+    pos += counts_size;
     if (c == 1) d = 0;
     if (d > std::min<size_t>(k, kMaxRunCount) || t > kMaxRunCount) return false;
     if (FKeyUnique || t == 0) {
@@ -558,14 +562,21 @@ bool TPage::UnCompressPageData(std::span<const uint8_t> area) {
     } else if (size_t{d} + t + kRecordIDBytes > k) {
       return false;  // would drop part of the record ID
     }
-    if (d > 0) std::memcpy(slot, slot - SlotSize(), d);
+    // The shared bytes come from the entry just written: eight at a time,
+    // as a string copy's start-up costs more than these few bytes.
+    const uint8_t* previous = slot - slot_size;
+    size_t i = 0;
+    for (; i + 8 <= d; i += 8) std::memcpy(slot + i, previous + i, 8);
+    for (; i < d; ++i) slot[i] = previous[i];
     const size_t kept = k - d - t;
     if (FKeyUnique || t == 0) {
       if (!take(slot + d, kept)) return false;
     } else {
       if (!take(slot + d, kept - kRecordIDBytes) || !take(slot + k - kRecordIDBytes, kRecordIDBytes)) return false;
     }
-    if (!take(number, 4)) return false;
+    if (4 > area.size() - pos) return false;
+    std::memcpy(slot + k + kSlotNumberAt, area.data() + pos, 4);
+    pos += 4;
     slot[k + kSlotDuplicateAt] = d;
     slot[k + kSlotTrailingAt] = t;
   }
