@@ -6,29 +6,16 @@
 #include <string>
 #include <unistd.h>
 
+#include "bench/bench_table_owner.h"
 #include "engine/storage/data_file.h"
 
 namespace {
 
 using namespace nuxtor;
 
-class BenchOwner : public TTableFileOwner {
- public:
-  std::string GetProperTableName() const override { return "bench"; }
-  std::string GetProperDataDirectoryName() const override { return ""; }
-  bool IsEncrypted() const override { return false; }
-  void Encrypt(uint8_t*, int32_t) override {}
-  void Decrypt(uint8_t*, int32_t) override {}
-  void VerifyDigest(const TMD5Digest&) override {}
-  bool GetWrittenTo() const override { return written_to; }
-  void SetWrittenTo() override { written_to = true; }
-  bool InTransaction() const override { return false; }
-  bool ForceBufferFlush() const override { return false; }
-  bool StrictChangeDetection() const override { return true; }
-  bool MaySpillChanges() const override { return true; }
-  bool LazyReadLock(TDataCursor*) override { return true; }
-  int32_t ReadAheadCount(TDataCursor*, TTableFileKind, int32_t) override { return 64; }
-  bool written_to = false;
+// A walk asks to read 64 records ahead.
+struct BenchOwner : kelvo_bench::TBenchTableOwner {
+  BenchOwner() { read_ahead = 64; }
 };
 
 constexpr int32_t kRecords = 10000;

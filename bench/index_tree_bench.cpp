@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/bench_table_owner.h"
 #include "engine/cursor/field_sizes.h"
 #include "engine/cursor/index_key.h"
 #include "engine/cursor/index_tree.h"
@@ -24,25 +25,6 @@
 namespace {
 
 using namespace nuxtor;
-
-class TreeBenchOwner : public TTableFileOwner {
- public:
-  std::string GetProperTableName() const override { return "bench"; }
-  std::string GetProperDataDirectoryName() const override { return ""; }
-  bool IsEncrypted() const override { return false; }
-  void Encrypt(uint8_t*, int32_t) override {}
-  void Decrypt(uint8_t*, int32_t) override {}
-  void VerifyDigest(const TMD5Digest&) override {}
-  bool GetWrittenTo() const override { return written_to; }
-  void SetWrittenTo() override { written_to = true; }
-  bool InTransaction() const override { return false; }
-  bool ForceBufferFlush() const override { return false; }
-  bool StrictChangeDetection() const override { return true; }
-  bool MaySpillChanges() const override { return true; }
-  bool LazyReadLock(TDataCursor*) override { return true; }
-  int32_t ReadAheadCount(TDataCursor*, TTableFileKind, int32_t) override { return 1; }
-  bool written_to = false;
-};
 
 std::vector<uint8_t> IntegerKey(int32_t value) {
   std::vector<uint8_t> key(5);
@@ -114,7 +96,7 @@ class TreeTable {
  private:
   std::string data_path_;
   std::string index_path_;
-  TreeBenchOwner owner_;
+  kelvo_bench::TBenchTableOwner owner_;
   TDataFile data_{&owner_};
   TIndexFile index_{&owner_, &data_};
   TKeyInformation keys_;

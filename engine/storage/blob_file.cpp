@@ -54,6 +54,12 @@ void TBlock::Initialize(int32_t definition_pos) {
   FDamaged = false;
 }
 
+void TBlock::Recycle(int32_t definition_pos) {
+  TBuffer::Recycle(definition_pos);
+  FHeader = TBlockHeader{};
+  FDamaged = false;
+}
+
 void TBlock::Copy(const TBuffer& other) {
   TBuffer::Copy(other);
   if (const auto* block = dynamic_cast<const TBlock*>(&other)) {

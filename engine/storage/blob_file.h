@@ -40,6 +40,7 @@ class TBlock : public TBuffer {
 
   // Zeroes the block and its header.
   void Initialize(int32_t definition_pos) override;
+  void Recycle(int32_t definition_pos) override;
   // The other block's contents and header.
   void Copy(const TBuffer& other) override;
   // Deciphers the raw block in place when the table is encrypted and takes

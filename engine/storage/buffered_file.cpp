@@ -49,8 +49,18 @@ void TBuffer::CopyBuffer(const uint8_t* source) {
 
 void TBuffer::CopyToBuffer(uint8_t* dest) const { std::memcpy(dest, FBuffer.data(), static_cast<size_t>(FSize)); }
 
-void TBuffer::Initialize(int32_t) {
+void TBuffer::SetSizeForFill(int32_t size) {
+  if (size < 0) size = 0;
+  FBuffer.resize(static_cast<size_t>(size));
+  FSize = size;
+}
+
+void TBuffer::Initialize(int32_t index_pos) {
   std::fill(FBuffer.begin(), FBuffer.end(), 0);
+  TBuffer::Recycle(index_pos);
+}
+
+void TBuffer::Recycle(int32_t) {
   FWriteFlag = false;
   FReadFlag = false;
   FIsDirty = false;
@@ -320,25 +330,30 @@ std::unique_ptr<TBuffer> TBufferedFile::RemoveFromBuffers(TBuffer* buffer) {
   return owned;
 }
 
-void TBufferedFile::CreateNewBuffer(int32_t index_pos, int32_t number, TBuffer*& buffer) {
+void TBufferedFile::CreateNewBuffer(int32_t index_pos, int32_t number, bool fill, TBuffer*& buffer) {
   std::unique_ptr<TBuffer> created = CreateBuffer();
-  created->Initialize(index_pos);
+  if (fill) {
+    created->Recycle(index_pos);
+  } else {
+    created->Initialize(index_pos);
+  }
   created->FNumber = number;
   buffer = created.release();
   InsertAsFirstBuffer(buffer);
 }
 
-void TBufferedFile::GetNewBuffer(int32_t index_pos, int32_t number, std::unique_ptr<TBuffer>& pending) {
+void TBufferedFile::GetNewBuffer(int32_t index_pos, int32_t number, bool fill, std::unique_ptr<TBuffer>& pending) {
   if (static_cast<int32_t>(FBuffers.size()) < FBufferCapacity) {
     TBuffer* created = nullptr;
-    CreateNewBuffer(index_pos, number, created);
+    CreateNewBuffer(index_pos, number, fill, created);
     pending.reset(created);
   } else {
-    ClearLastBuffer(index_pos, number, pending);
+    ClearLastBuffer(index_pos, number, fill, pending);
   }
 }
 
-void TBufferedFile::ClearLastBuffer(int32_t index_pos, int32_t number, std::unique_ptr<TBuffer>& pending) {
+void TBufferedFile::ClearLastBuffer(int32_t index_pos, int32_t number, bool fill,
+                                    std::unique_ptr<TBuffer>& pending) {
   TBuffer* victim = nullptr;
   if (Exclusive()) {
     if (!FBufferAll) {
@@ -353,7 +368,11 @@ void TBufferedFile::ClearLastBuffer(int32_t index_pos, int32_t number, std::uniq
     // Out of every list before Initialize, which may raise: `pending` then
     // frees a buffer nothing points to.
     DeleteBuffer(victim);
-    victim->Initialize(index_pos);
+    if (fill) {
+      victim->Recycle(index_pos);
+    } else {
+      victim->Initialize(index_pos);
+    }
     victim->FNumber = number;
     InsertAsFirstBuffer(victim);
     return;
@@ -365,7 +384,7 @@ void TBufferedFile::ClearLastBuffer(int32_t index_pos, int32_t number, std::uniq
   if (Exclusive() && !FDataTable->MaySpillChanges()) expand = std::max(expand, FBufferCapacity / 8);
   FBufferCapacity += expand;
   TBuffer* created = nullptr;
-  CreateNewBuffer(index_pos, number, created);
+  CreateNewBuffer(index_pos, number, fill, created);
   pending.reset(created);
 }
 
@@ -430,7 +449,7 @@ bool TBufferedFile::GetBuffer(TDataCursor* cursor, int32_t index_pos, int32_t nu
     CheckMaxBuffers();
     if (FindBuffer(number) != nullptr) CorruptError();  // a block past the end cannot be cached
     std::unique_ptr<TBuffer> pending;
-    GetNewBuffer(index_pos, number, pending);
+    GetNewBuffer(index_pos, number, false, pending);
     TBuffer* added = pending.get();
     InsertBuffer(std::move(pending));
     added->IncUseCount();
@@ -503,13 +522,23 @@ void TBufferedFile::ReadBuffers(int32_t index_pos, int32_t number, int32_t count
   for (;; block += step) {
     uint8_t* raw = FReadBuffer.data() + static_cast<int64_t>(block - first) * block_size;
     TBuffer* target = FindBuffer(block);
-    if (target == nullptr) {
+    if (target != nullptr) {
+      target->Read(raw);
+    } else {
       std::unique_ptr<TBuffer> pending;
-      GetNewBuffer(index_pos, block, pending);
+      GetNewBuffer(index_pos, block, true, pending);
       target = pending.get();
       InsertBuffer(std::move(pending));
+      try {
+        target->Read(raw);
+      } catch (...) {
+        // A recycled buffer still holds another block's bytes: it must
+        // not stay cached under this number.
+        DeleteBuffer(target);
+        RemoveFromBuffers(target);
+        throw;
+      }
     }
-    target->Read(raw);
     if (block == number) {
       buffer = target;
       break;

@@ -49,6 +49,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/storage/block_table.h"
@@ -60,6 +61,21 @@
 namespace nuxtor {
 
 class TBufferedFile;
+
+// An allocator whose value-less construction leaves bytes unset, so that a
+// buffer refilled from disk is not zeroed first.
+template <typename T>
+struct TUnsetAllocator : std::allocator<T> {
+  using std::allocator<T>::allocator;
+  template <typename U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
 
 // One stretch of a file that a flush writes.
 struct TFileRegion {
@@ -83,6 +99,10 @@ class TBuffer {
   virtual void CopyToBuffer(uint8_t* dest) const;
   // Zeroes the whole contents and clears the write, read and dirty flags.
   virtual void Initialize(int32_t index_pos);
+  // Readies the buffer for a block whose contents a Read overwrites right
+  // after: the flags and the kind's own state as Initialize leaves them,
+  // the bytes left as they are (zeroing them would be wasted on every miss).
+  virtual void Recycle(int32_t index_pos);
   // Fills the buffer from one raw block of GetIOBlockSize() bytes (which
   // may be deciphered in place). Skipped when in use, dirty, or flagged by
   // a flush during this read (the flag is then cleared).
@@ -118,6 +138,9 @@ class TBuffer {
   // The shared test of Read: false when the fill must be skipped (clears
   // the read flag when that was the reason).
   bool TakeFill();
+  // Sizes the contents like SetSize, but leaves every byte unset: the
+  // caller writes each one.
+  void SetSizeForFill(int32_t size);
   void ClearDirty() { FIsDirty = false; }
   void ClearWriteAndDirty() {
     FWriteFlag = false;
@@ -134,7 +157,9 @@ class TBuffer {
   bool FOrphaned = false;          // dropped from the cache while in use
   uint16_t FUseCount = 0;          // holders
   int32_t FNumber = 0;             // block number, 1 = first block
-  std::vector<uint8_t> FBuffer;    // contents; FBuffer.size() is the allocation
+  // Contents. Growing leaves the new bytes unset (SetSizeForFill); SetSize
+  // zeroes them.
+  std::vector<uint8_t, TUnsetAllocator<uint8_t>> FBuffer;
   int32_t FSize = 0;               // logical size of the contents
   TBuffer* FNextBuffer = nullptr;  // towards the least recently used
   TBuffer* FPrevBuffer = nullptr;  // towards the most recently used
@@ -294,7 +319,7 @@ class TBufferedFile : public TEngineFile {
   // The cached buffer of block `number`, or null.
   TBuffer* FindBuffer(int32_t number) const;
   bool FindFirstBuffer(int32_t number, TBuffer*& buffer) const;
-  void CreateNewBuffer(int32_t index_pos, int32_t number, TBuffer*& buffer);
+  void CreateNewBuffer(int32_t index_pos, int32_t number, bool fill, TBuffer*& buffer);
   void InsertAsFirstBuffer(TBuffer* buffer);
   void MoveToFirstBuffer(TBuffer* buffer);
   void DeleteBuffer(TBuffer* buffer);
@@ -305,8 +330,9 @@ class TBufferedFile : public TEngineFile {
   // A buffer for block `number`: a new one while below capacity, else a
   // recycled one. The result heads the MRU list and is not yet in FBuffers
   // (see `pending`).
-  void GetNewBuffer(int32_t index_pos, int32_t number, std::unique_ptr<TBuffer>& pending);
-  void ClearLastBuffer(int32_t index_pos, int32_t number, std::unique_ptr<TBuffer>& pending);
+  // With `fill` the caller reads the block into it at once (see Recycle).
+  void GetNewBuffer(int32_t index_pos, int32_t number, bool fill, std::unique_ptr<TBuffer>& pending);
+  void ClearLastBuffer(int32_t index_pos, int32_t number, bool fill, std::unique_ptr<TBuffer>& pending);
   bool DeleteLastBuffer();
   // An exclusive file's spill when its owner allows one (invariant 9):
   // true when it wrote.

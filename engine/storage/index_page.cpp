@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "engine/storage/byte_order.h"
 #include "engine/storage/error_codes.h"
@@ -11,11 +12,22 @@
 namespace nuxtor {
 namespace {
 
-// Offsets within a slot, after the K key bytes.
+// Offsets within a slot, after the K key bytes: the number in every slot,
+// the count in a branch's, D and T in a compressed leaf's.
 constexpr size_t kSlotNumberAt = 0;
 constexpr size_t kSlotCountAt = 4;
-constexpr size_t kSlotDuplicateAt = 8;
-constexpr size_t kSlotTrailingAt = 9;
+constexpr size_t kSlotDuplicateAt = 4;
+constexpr size_t kSlotTrailingAt = 5;
+// The non-key bytes of a slot that every kind keeps: the number.
+constexpr size_t kPlainExtra = 4;
+
+bool IsLeafType(uint8_t type) { return type == kLeafPage || type == kRootLeafPage; }
+
+int32_t LoadI32(const uint8_t* at) {
+  uint32_t value = 0;
+  for (size_t i = 0; i < 4; ++i) value |= uint32_t{at[i]} << (8 * i);
+  return static_cast<int32_t>(value);
+}
 // D and T are counted up to this many bytes, so that each fits its byte.
 constexpr int32_t kMaxRunCount = 254;
 // The record ID that ends every key of a non-unique index.
@@ -31,6 +43,11 @@ TPage::TPage(TIndexFile* index_file) : TBuffer(index_file), FIndexFile(index_fil
 
 void TPage::Initialize(int32_t definition_pos) {
   TBuffer::Initialize(definition_pos);
+  TakeKeyProperties(definition_pos);
+}
+
+void TPage::Recycle(int32_t definition_pos) {
+  TBuffer::Recycle(definition_pos);
   TakeKeyProperties(definition_pos);
 }
 
@@ -108,9 +125,7 @@ void TPage::AllocateBuffer() { SetSize(FIndexFile->GetBufferSize()); }
 // ---------------------------------------------------------------------------
 // Header
 
-void TPage::CheckIntact() const {
-  if (FDamaged) FIndexFile->CorruptError();
-}
+void TPage::RaiseCorrupt() const { FIndexFile->CorruptError(); }
 
 uint8_t TPage::GetPageType() const {
   CheckIntact();
@@ -120,13 +135,27 @@ uint8_t TPage::GetPageType() const {
 void TPage::SetPageType(uint8_t value) {
   CheckIntact();
   if (FHeader.PageType == value) return;
+  const uint8_t old_type = FHeader.PageType;
   FHeader.PageType = value;
+  if (FHeader.NumberOfKeys > 0 && old_type != kDataPage && value != kDataPage &&
+      SlotSizeOf(old_type) != SlotSizeOf(value)) {
+    RelayOutSlots(old_type);
+  }
   SetDirty();
 }
 
-uint16_t TPage::GetNumberOfKeys() const {
-  CheckIntact();
-  return FHeader.NumberOfKeys;
+void TPage::RelayOutSlots(uint8_t old_type) {
+  // Two kinds whose slots differ share key and number alone: a branch's
+  // count means nothing in a leaf, nor a leaf's D and T in a branch.
+  const size_t count = FHeader.NumberOfKeys;
+  const size_t old_slot = SlotSizeOf(old_type);
+  const size_t new_slot = SlotSize();
+  std::vector<uint8_t> old(count * old_slot, 0);
+  std::memcpy(old.data(), Data(), std::min(old.size(), static_cast<size_t>(Size())));
+  SizeSlots(static_cast<int32_t>(count));
+  std::fill(Data(), Data() + Size(), 0);
+  const size_t kept = size_t{FKeySize} + kPlainExtra;
+  for (size_t c = 0; c < count; ++c) std::memcpy(Data() + c * new_slot, old.data() + c * old_slot, kept);
 }
 
 void TPage::SetNumberOfKeys(uint16_t value) {
@@ -186,6 +215,10 @@ void TPage::SizeSlots(int32_t count) {
 
 bool TPage::IsCompressedLeaf() const { return IsLeaf() && FKeyCompressionType != icNone; }
 
+bool TPage::KeepsCounts() const { return IsBranch() && !FNoKeyStatistics; }
+
+int32_t TPage::CountOf(int32_t c) const { return LoadI32(Slot(c) + FKeySize + kSlotCountAt); }
+
 std::span<uint8_t> TPage::GetPageData() {
   if (!IsDataPage()) FIndexFile->CorruptError();
   return {Data(), static_cast<size_t>(Size())};
@@ -194,22 +227,12 @@ std::span<uint8_t> TPage::GetPageData() {
 // ---------------------------------------------------------------------------
 // Entries
 
-void TPage::CheckEntry(int32_t c) const {
-  CheckIntact();
-  if (c < 1 || c > FHeader.NumberOfKeys || FHeader.PageType == kDataPage) FIndexFile->CorruptError();
-}
-
 int32_t TPage::SlotInt(int32_t c, size_t at) const {
   return ReadI32(std::span<const uint8_t>(Slot(c), SlotSize()), FKeySize + at, NUXTOR_INDEXCORRUPT);
 }
 
 void TPage::SetSlotInt(int32_t c, size_t at, int32_t value) {
   WriteI32(std::span<uint8_t>(Slot(c), SlotSize()), FKeySize + at, value, NUXTOR_INDEXCORRUPT);
-}
-
-const uint8_t* TPage::GetKey(int32_t c) const {
-  CheckEntry(c);
-  return Slot(c);
 }
 
 int32_t TPage::GetRecordNumber(int32_t c) const {
@@ -262,7 +285,7 @@ int32_t TPage::GetLowerKeyCount(int32_t c) const {
   if (GetNumberOfKeys() == 0) return 0;
   if (IsLeaf()) return 1;
   CheckEntry(c);
-  return SlotInt(c, kSlotCountAt);
+  return KeepsCounts() ? CountOf(c) : 0;
 }
 
 void TPage::SetLowerKeyCount(int32_t c, int32_t value) {
@@ -290,17 +313,21 @@ int64_t TPage::GetTotalLowerKeyCount() const {
   const int32_t count = GetNumberOfKeys();
   if (IsLeaf()) return count;
   int64_t total = 0;
-  if (IsBranch()) {
-    for (int32_t c = 1; c <= count; ++c) total += SlotInt(c, kSlotCountAt);
+  if (KeepsCounts()) {
+    for (int32_t c = 1; c <= count; ++c) total += CountOf(c);
   }
   return total;
 }
 
 int64_t TPage::GetPageKeyCount(int32_t c) const {
   if (IsLeaf()) return c - 1;
+  if (!KeepsCounts()) return 0;
   const int32_t last = std::min<int32_t>(c - 1, GetNumberOfKeys());
+  // Every descent sums these: one stride, no per-entry checks.
+  const size_t slot = SlotSize();
+  const uint8_t* count = Data() + FKeySize + kSlotCountAt;
   int64_t total = 0;
-  for (int32_t e = 1; e <= last; ++e) total += SlotInt(e, kSlotCountAt);
+  for (int32_t e = 1; e <= last; ++e, count += slot) total += LoadI32(count);
   return total;
 }
 
@@ -337,22 +364,24 @@ uint8_t TPage::CalculateTrailingByteCount(int32_t c, uint8_t duplicate) const {
 
 uint8_t TPage::GetDuplicateByteCount(int32_t c) const {
   CheckEntry(c);
-  return Slot(c)[FKeySize + kSlotDuplicateAt];
+  return IsCompressedLeaf() ? Slot(c)[FKeySize + kSlotDuplicateAt] : 0;
 }
 
 void TPage::SetDuplicateByteCount(int32_t c, uint8_t value) {
   CheckEntry(c);
+  if (!IsCompressedLeaf()) return;
   Slot(c)[FKeySize + kSlotDuplicateAt] = value;
   SetDirty();
 }
 
 uint8_t TPage::GetTrailingByteCount(int32_t c) const {
   CheckEntry(c);
-  return Slot(c)[FKeySize + kSlotTrailingAt];
+  return IsCompressedLeaf() ? Slot(c)[FKeySize + kSlotTrailingAt] : 0;
 }
 
 void TPage::SetTrailingByteCount(int32_t c, uint8_t value) {
   CheckEntry(c);
+  if (!IsCompressedLeaf()) return;
   Slot(c)[FKeySize + kSlotTrailingAt] = value;
   SetDirty();
 }
@@ -441,28 +470,20 @@ void TPage::CompressPageData(std::span<uint8_t> area) {
   }
   if (count == 0) return;
   const size_t k = FKeySize;
-  const bool leaf = IsLeaf();
   size_t pos = 0;
   auto put = [&](const void* source, size_t length) {
     if (length > area.size() - pos) FIndexFile->CorruptError();  // entries do not fit the page
     std::memcpy(area.data() + pos, source, length);
     pos += length;
   };
+  if (!IsCompressedLeaf()) {
+    put(Data(), static_cast<size_t>(count) * SlotSize());  // the slots are the disk entries
+    return;
+  }
   auto put_byte = [&](uint8_t value) { put(&value, 1); };
   for (int32_t c = 1; c <= count; ++c) {
     const uint8_t* slot = Slot(c);
     const uint8_t* number = slot + k + kSlotNumberAt;
-    if (!leaf) {
-      put(slot, k);
-      put(number, 4);
-      if (!FNoKeyStatistics) put(slot + k + kSlotCountAt, 4);
-      continue;
-    }
-    if (FKeyCompressionType == icNone) {
-      put(slot, k);
-      put(number, 4);
-      continue;
-    }
     // The first entry always stands whole: a reader has nothing to take
     // its leading bytes from.
     uint32_t d = (c == 1 || FKeyCompressionType == icTrailingByte) ? 0 : slot[k + kSlotDuplicateAt];
@@ -493,22 +514,24 @@ void TPage::CompressPageData(std::span<uint8_t> area) {
 bool TPage::UnCompressPageData(std::span<const uint8_t> area) {
   const size_t count = FHeader.NumberOfKeys;
   const size_t k = FKeySize;
-  const bool leaf = FHeader.PageType == kLeafPage || FHeader.PageType == kRootLeafPage;
+  const bool leaf = IsLeafType(FHeader.PageType);
   const uint8_t compression = leaf ? FKeyCompressionType : uint8_t{icNone};
   if (compression > icFull) return false;
-  // The smallest disk entry bounds the count before anything is sized.
-  size_t smallest = 0;
-  if (!leaf) {
-    smallest = k + (FNoKeyStatistics ? 4 : 8);
-  } else if (compression == icNone) {
-    smallest = k + 4;
-  } else {
-    const size_t dropped = compression == icFull ? 2 * kMaxRunCount : kMaxRunCount;
-    const size_t counts = compression == icFull ? 2 : 1;
-    smallest = (k > dropped ? k - dropped : 0) + counts + 4;
+  if (compression == icNone) {
+    // The disk entries are the slots.
+    const size_t bytes = count * SlotSize();
+    if (bytes > area.size()) return false;
+    SetSizeForFill(static_cast<int32_t>(bytes));
+    if (bytes > 0) std::memcpy(Data(), area.data(), bytes);
+    FHeader.CompressedSize = 0;
+    return true;
   }
+  // The smallest disk entry bounds the count before anything is sized.
+  const size_t dropped = compression == icFull ? 2 * kMaxRunCount : kMaxRunCount;
+  const size_t counts = compression == icFull ? 2 : 1;
+  const size_t smallest = (k > dropped ? k - dropped : 0) + counts + 4;
   if (count * smallest > area.size()) return false;
-  SizeSlots(static_cast<int32_t>(count));
+  SetSizeForFill(static_cast<int32_t>(count * SlotSize()));
   std::fill(Data(), Data() + Size(), 0);
   if (count == 0) {
     FHeader.CompressedSize = 0;
@@ -521,18 +544,17 @@ bool TPage::UnCompressPageData(std::span<const uint8_t> area) {
     pos += length;
     return true;
   };
-  for (size_t c = 1; c <= count; ++c) {
-    uint8_t* slot = Slot(static_cast<int32_t>(c));
-    uint8_t* number = slot + k + kSlotNumberAt;
-    if (!leaf || compression == icNone) {
-      if (!take(slot, k) || !take(number, 4)) return false;
-      if (!leaf && !FNoKeyStatistics && !take(slot + k + kSlotCountAt, 4)) return false;
-      continue;
-    }
-    uint8_t d = 0;
-    uint8_t t = 0;
-    if (compression != icTrailingByte && !take(&d, 1)) return false;
-    if (compression != icDuplicateByte && !take(&t, 1)) return false;
+  const size_t slot_size = SlotSize();
+  const bool has_d = compression != icTrailingByte;
+  const bool has_t = compression != icDuplicateByte;
+  const size_t counts_size = (has_d ? 1 : 0) + (has_t ? 1 : 0);
+  uint8_t* slot = Data();
+  for (size_t c = 1; c <= count; ++c, slot += slot_size) {
+    // The count bytes, read in place: a page holds hundreds of entries.
+    if (counts_size > area.size() - pos) return false;
+    uint8_t d = has_d ? area[pos] : 0;
+    const uint8_t t = has_t ? area[pos + counts_size - 1] : 0;
+    pos += counts_size;
     if (c == 1) d = 0;
     if (d > std::min<size_t>(k, kMaxRunCount) || t > kMaxRunCount) return false;
     if (FKeyUnique || t == 0) {
@@ -540,19 +562,26 @@ bool TPage::UnCompressPageData(std::span<const uint8_t> area) {
     } else if (size_t{d} + t + kRecordIDBytes > k) {
       return false;  // would drop part of the record ID
     }
-    if (d > 0) std::memcpy(slot, slot - SlotSize(), d);
+    // The shared bytes come from the entry just written: eight at a time,
+    // as a string copy's start-up costs more than these few bytes.
+    const uint8_t* previous = slot - slot_size;
+    size_t i = 0;
+    for (; i + 8 <= d; i += 8) std::memcpy(slot + i, previous + i, 8);
+    for (; i < d; ++i) slot[i] = previous[i];
     const size_t kept = k - d - t;
     if (FKeyUnique || t == 0) {
       if (!take(slot + d, kept)) return false;
     } else {
       if (!take(slot + d, kept - kRecordIDBytes) || !take(slot + k - kRecordIDBytes, kRecordIDBytes)) return false;
     }
-    if (!take(number, 4)) return false;
+    if (4 > area.size() - pos) return false;
+    std::memcpy(slot + k + kSlotNumberAt, area.data() + pos, 4);
+    pos += 4;
     slot[k + kSlotDuplicateAt] = d;
     slot[k + kSlotTrailingAt] = t;
   }
   // The size the entries really take, whatever the header claims.
-  FHeader.CompressedSize = compression == icNone ? 0 : static_cast<uint16_t>(pos);
+  FHeader.CompressedSize = static_cast<uint16_t>(pos);
   return true;
 }
 

@@ -3,10 +3,14 @@
 // entry takes a fixed slot, so that searching and shifting work on fixed
 // sizes and compression runs only when the page is written.
 //
-// Slot of entry c (c from 1), K = the index's KeySize, K + 10 bytes:
-//   key (K), number (4: record or child page), lower-key count (4),
-//   D (1: leading bytes shared with entry c - 1), T (1: trailing zero
-//   bytes dropped on disk).
+// Slot of entry c (c from 1), K = the index's KeySize, by page kind:
+//   branch: key (K), child page (4), lower-key count (4; absent without
+//     key statistics);
+//   uncompressed leaf: key (K), record (4);
+//   compressed leaf: key (K), record (4), D (1: leading bytes shared with
+//     entry c - 1), T (1: trailing zero bytes dropped on disk).
+// A branch or uncompressed leaf slot is its entry's disk form, so reading
+// and writing such a page is one copy of its entries.
 //
 // Entry on disk, by page kind:
 //   branch (types 0, 1): key, child, count (count absent without key
@@ -19,8 +23,10 @@
 // them.
 //
 // Invariants:
-//  1. A branch or leaf page holds exactly NumberOfKeys slots (Size() ==
-//     NumberOfKeys * (K + 10)); a data page holds its raw area.
+//  1. A branch or leaf page holds exactly NumberOfKeys slots of its kind
+//     (Size() == NumberOfKeys * SlotSize()); a data page holds its raw
+//     area. A change of page type that changes the slot lays the entries
+//     out again.
 //  2. For a compressed leaf, CompressedSize is the disk size of its entries
 //     by their stored D and T, kept by CalculateCompressedSize.
 //  3. A page whose disk image was damaged is remembered as damaged and
@@ -45,6 +51,8 @@ class TPage : public TBuffer {
   // Zeroes the page and takes the key properties of the index at
   // `definition_pos` (none for positions outside 0 .. 31).
   void Initialize(int32_t definition_pos) override;
+  // Takes the key properties as Initialize; the bytes are left to Read.
+  void Recycle(int32_t definition_pos) override;
   // Size, contents, header and key properties of another page.
   void Copy(const TBuffer& other) override;
   // Deciphers the raw page in place when the table is encrypted and
@@ -65,7 +73,10 @@ class TPage : public TBuffer {
   // --- Header. Setters mark dirty only when the value changes.
   uint8_t GetPageType() const;
   void SetPageType(uint8_t value);
-  uint16_t GetNumberOfKeys() const;
+  uint16_t GetNumberOfKeys() const {
+    CheckIntact();
+    return FHeader.NumberOfKeys;
+  }
   // Also resizes the slots.
   void SetNumberOfKeys(uint16_t value);
   int32_t GetLeftNumber() const;
@@ -78,7 +89,10 @@ class TPage : public TBuffer {
   bool IsDataPage() const;
 
   // --- Entries (c from 1 to NumberOfKeys; other values raise 8965).
-  const uint8_t* GetKey(int32_t c) const;
+  const uint8_t* GetKey(int32_t c) const {
+    CheckEntry(c);
+    return Slot(c);
+  }
   // 0 when the page has no entries.
   int32_t GetRecordNumber(int32_t c) const;
   // No change when the page has no entries; marks dirty.
@@ -89,7 +103,8 @@ class TPage : public TBuffer {
   void UpdateKey(const uint8_t* key, int32_t c);
   // Removes entry c; c becomes at most the new number of entries.
   void DeleteKey(int32_t& c);
-  // 1 in a leaf, 0 without entries, else the count of entry c.
+  // 1 in a leaf, 0 without entries or key statistics, else the count of
+  // entry c.
   int32_t GetLowerKeyCount(int32_t c) const;
   // Only on branch pages with key statistics and entries.
   void SetLowerKeyCount(int32_t c, int32_t value);
@@ -108,6 +123,8 @@ class TPage : public TBuffer {
   std::span<uint8_t> GetPageData();
 
   // --- Compression.
+  // D and T are kept by compressed leaves alone: other pages read 0 and
+  // ignore a change.
   // D of key b against key a (0 when a is 0).
   uint8_t CalculateDuplicateByteCount(int32_t a, int32_t b) const;
   // T of key c for a given D.
@@ -130,13 +147,28 @@ class TPage : public TBuffer {
   bool IsDamaged() const { return FDamaged; }
 
  private:
-  // The non-key bytes of a slot: number, count, D and T.
-  static constexpr size_t kSlotExtra = 10;
-
   void TakeKeyProperties(int32_t definition_pos);
-  void CheckIntact() const;
-  void CheckEntry(int32_t c) const;
-  size_t SlotSize() const { return size_t{FKeySize} + kSlotExtra; }
+  // Inline: every search step asks them.
+  void CheckIntact() const {
+    if (FDamaged) RaiseCorrupt();
+  }
+  void CheckEntry(int32_t c) const {
+    if (FDamaged || c < 1 || c > FHeader.NumberOfKeys || FHeader.PageType == kDataPage) RaiseCorrupt();
+  }
+  void RaiseCorrupt() const;  // 8965
+  // The slot of this page's kind (see above).
+  size_t SlotSize() const { return SlotSizeOf(FHeader.PageType); }
+  size_t SlotSizeOf(uint8_t page_type) const {
+    if (page_type == kLeafPage || page_type == kRootLeafPage) {
+      return size_t{FKeySize} + (FKeyCompressionType == icNone ? 4 : 6);  // number; D and T
+    }
+    return size_t{FKeySize} + (FNoKeyStatistics ? 4 : 8);  // child; its count
+  }
+  // Lays the entries, laid out for a page of `old_type`, out again for the
+  // page's type now: key and number kept, count, D and T 0.
+  void RelayOutSlots(uint8_t old_type);
+  // The count of a branch entry; REQUIRES: c valid, key statistics kept.
+  int32_t CountOf(int32_t c) const;
   uint8_t* Slot(int32_t c) { return Data() + static_cast<size_t>(c - 1) * SlotSize(); }
   const uint8_t* Slot(int32_t c) const { return Data() + static_cast<size_t>(c - 1) * SlotSize(); }
   // Sizes the contents for `count` slots.
@@ -144,6 +176,7 @@ class TPage : public TBuffer {
   int32_t SlotInt(int32_t c, size_t at) const;
   void SetSlotInt(int32_t c, size_t at, int32_t value);
   bool IsCompressedLeaf() const;
+  bool KeepsCounts() const;
   // Disk bytes of entry c by its stored D and T.
   int32_t EntryDiskSize(int32_t c) const;
   void SetCompressedSize(int32_t value);

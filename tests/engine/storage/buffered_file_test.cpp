@@ -33,7 +33,16 @@ class FallibleBuffer : public TBuffer {
     if (fail) throw std::runtime_error("cannot lay out the block");
     TBuffer::Initialize(index_pos);
   }
+  void Recycle(int32_t index_pos) override {
+    if (fail) throw std::runtime_error("cannot lay out the block");
+    TBuffer::Recycle(index_pos);
+  }
+  void Read(uint8_t* raw) override {
+    if (fail_read) throw std::runtime_error("cannot take the block");
+    TBuffer::Read(raw);
+  }
   static inline bool fail = false;
+  static inline bool fail_read = false;
 };
 
 // The smallest file kind: a 16-byte header nobody reads, 8-byte blocks,
@@ -280,6 +289,28 @@ TEST_F(BufferedFileTest, AFailedRecycleLeavesTheCacheWhole) {
   FallibleBuffer::fail = false;
   EXPECT_EQ(file_.BufferCount(), 1);
   for (int32_t n : {3, 4, 1, 5}) EXPECT_EQ(Cached(n), n);
+}
+
+// A recycled buffer is not zeroed before a read fills it: it then holds the
+// bytes of the block it held before, and must never be served under the
+// new number unless the read completed.
+TEST_F(BufferedFileTest, RecycledBuffersServeOnlyTheBlockReadIntoThem) {
+  file_.capacity = 2;
+  file_.read_ahead_buffers = 0;
+  MakeFile(6, false);
+  for (int32_t n : {1, 2, 3, 4, 5, 6, 1, 3}) EXPECT_EQ(Cached(n), n);
+  EXPECT_EQ(file_.BufferCount(), 2);
+  FallibleBuffer::fail_read = true;
+  TBuffer* buffer = nullptr;
+  EXPECT_THROW(file_.GetBuffer(nullptr, 0, 5, false, 0, buffer), std::runtime_error);
+  FallibleBuffer::fail_read = false;
+  EXPECT_EQ(file_.BufferCount(), 1);
+  EXPECT_FALSE(file_.HasBuffer(5));
+  for (int32_t n : {5, 3, 2, 6}) EXPECT_EQ(Cached(n), n);
+  // A block appended past the end is still handed out zeroed.
+  ASSERT_TRUE(file_.GetBuffer(nullptr, 0, 7, false, 0, buffer));
+  EXPECT_TRUE(std::all_of(buffer->Data(), buffer->Data() + buffer->Size(), [](uint8_t b) { return b == 0; }));
+  file_.PutBuffer(buffer);
 }
 
 TEST_F(BufferedFileTest, SharedFileGrowsWhenEveryBufferIsDirtyOrInUse) {

@@ -211,6 +211,52 @@ TEST_F(IndexPageTest, RandomPagesOfEveryShapeRoundTripWithoutLoss) {
   EXPECT_EQ(pages, 9 * 4 * 12);
 }
 
+// Slots differ by page kind (a branch keeps counts, a compressed leaf D and
+// T, an uncompressed one neither): a page that changes kind while holding
+// entries keeps every key and number, and its extras start at 0.
+TEST_F(IndexPageTest, PagesChangingKindKeepTheirKeysAndNumbers) {
+  struct Case {
+    uint8_t compression;
+    bool no_statistics;
+  };
+  for (const Case c : {Case{icNone, false}, Case{icNone, true}, Case{icFull, false}, Case{icDuplicateByte, true}}) {
+    SCOPED_TRACE(::testing::Message() << int{c.compression} << " " << c.no_statistics);
+    auto page = NewPage(Shape(6, true, c.compression, c.no_statistics), kRootLeafPage);
+    const std::vector<Key> keys = {{1, 1, 1, 0, 0, 0}, {1, 1, 2, 0, 0, 0}, {1, 2, 2, 2, 2, 0}};
+    for (int32_t e = 0; e < 3; ++e) Insert(*page, keys[static_cast<size_t>(e)], e, 100 + e);
+    auto expect_entries = [&](const TPage& p) {
+      ASSERT_EQ(p.GetNumberOfKeys(), 3);
+      for (int32_t e = 1; e <= 3; ++e) {
+        EXPECT_EQ(Key(p.GetKey(e), p.GetKey(e) + 6), keys[static_cast<size_t>(e - 1)]);
+        EXPECT_EQ(p.GetRecordNumber(e), 99 + e);
+      }
+    };
+    page->SetPageType(kBranchPage);
+    expect_entries(*page);
+    for (int32_t e = 1; e <= 3; ++e) {
+      EXPECT_EQ(page->GetLowerKeyCount(e), 0);
+      EXPECT_EQ(page->GetDuplicateByteCount(e), 0);
+      page->SetLowerKeyCount(e, 7 * e);
+    }
+    EXPECT_EQ(page->GetTotalLowerKeyCount(), c.no_statistics ? 0 : 42);
+    EXPECT_EQ(page->GetPageKeyCount(3), c.no_statistics ? 0 : 21);
+    auto back = RoundTrip(*page);
+    expect_entries(*back);
+    EXPECT_EQ(back->GetLowerKeyCount(2), c.no_statistics ? 0 : 14);
+
+    page->SetPageType(kLeafPage);
+    expect_entries(*page);
+    EXPECT_EQ(page->GetLowerKeyCount(2), 1);
+    for (int32_t e = 1; e <= 3; ++e) page->CalculateCompressedSize(e, true, true);
+    page->RecalculateTotalCompressedSize();
+    back = RoundTrip(*page);
+    expect_entries(*back);
+    if (c.compression != icNone) {
+      EXPECT_EQ(back->GetDuplicateByteCount(2), 2);
+    }
+  }
+}
+
 TEST_F(IndexPageTest, CountsStopAt254AndNeverDropTheRecordID) {
   // Two equal 300-byte keys: the shared run is counted up to 254 only.
   auto page = NewPage(Shape(300, true, icDuplicateByte), kLeafPage);
