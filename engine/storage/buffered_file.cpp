@@ -61,6 +61,7 @@ void TBuffer::Initialize(int32_t index_pos) {
 }
 
 void TBuffer::Recycle(int32_t) {
+  FCold = false;
   FWriteFlag = false;
   FReadFlag = false;
   FIsDirty = false;
@@ -289,6 +290,16 @@ void TBufferedFile::InsertAsFirstBuffer(TBuffer* buffer) {
   if (FLastBuffer == nullptr) FLastBuffer = buffer;
 }
 
+void TBufferedFile::MoveToLastBuffer(TBuffer* buffer) {
+  if (FLastBuffer == buffer) return;
+  DeleteBuffer(buffer);
+  buffer->FPrevBuffer = FLastBuffer;
+  buffer->FNextBuffer = nullptr;
+  if (FLastBuffer != nullptr) FLastBuffer->FNextBuffer = buffer;
+  FLastBuffer = buffer;
+  if (FFirstBuffer == nullptr) FFirstBuffer = buffer;
+}
+
 void TBufferedFile::DeleteBuffer(TBuffer* buffer) {
   if (buffer->FPrevBuffer != nullptr) buffer->FPrevBuffer->FNextBuffer = buffer->FNextBuffer;
   else FFirstBuffer = buffer->FNextBuffer;
@@ -460,7 +471,12 @@ bool TBufferedFile::GetBuffer(TDataCursor* cursor, int32_t index_pos, int32_t nu
   }
   TBuffer* found = nullptr;
   if (FindFirstBuffer(number, found) || (found = FindBuffer(number)) != nullptr) {
-    MoveToFirstBuffer(found);
+    // A block read cold and used again before any other miss is still in
+    // the use that read it: it stays where it is.
+    if (!found->FCold || found->FColdMisses != FCacheMisses) {
+      found->FCold = false;
+      MoveToFirstBuffer(found);
+    }
     ++FCacheHits;
   } else {
     if (!FDataTable->StrictChangeDetection() && !FDataTable->LazyReadLock(cursor)) return false;
@@ -475,8 +491,15 @@ bool TBufferedFile::GetBuffer(TDataCursor* cursor, int32_t index_pos, int32_t nu
       if (direction == 2) count = std::min(count, number);
       count = std::max(count, 1);
     }
+    const bool full = static_cast<int32_t>(FBuffers.size()) >= FBufferCapacity;
     ReadBuffers(index_pos, number, count, direction, found);
     if (read_ahead && direction != 0) NoteRead(cursor, direction, number, count);
+    constexpr uint32_t kReadsToHead = 32;
+    if (found != nullptr && full && count == 1 && ReadsJoinCold() && ++FColdReads % kReadsToHead != 0) {
+      found->FCold = true;
+      found->FColdMisses = FCacheMisses;
+      MoveToLastBuffer(found);
+    }
   }
   if (found == nullptr || found->FNumber != number) CorruptError();
   found->IncUseCount();

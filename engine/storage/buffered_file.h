@@ -155,6 +155,8 @@ class TBuffer {
   bool FWriteFlag = false;         // stands in the write list
   bool FReadFlag = false;          // written during a read covering it
   bool FOrphaned = false;          // dropped from the cache while in use
+  bool FCold = false;              // read to the list's tail (ReadsJoinCold)
+  int32_t FColdMisses = 0;         // the file's miss count when so read
   uint16_t FUseCount = 0;          // holders
   int32_t FNumber = 0;             // block number, 1 = first block
   // Contents. Growing leaves the new bytes unset (SetSizeForFill); SetSize
@@ -193,6 +195,12 @@ class TBufferedFile : public TEngineFile {
   virtual int32_t GetIOBlocksUsed() const = 0;
   virtual int32_t GetLastUpdateStamp() const = 0;
   virtual int32_t GetMRUBuffers() const = 0;
+  // True when a block read on a miss into a full cache joins the recency
+  // list at its tail (all but one read in 32), and moves to the head only
+  // when used again after another miss: a sweep over more blocks than the
+  // cache holds then keeps most of those it holds, where a plain recency
+  // list pushes each out before its next turn.
+  virtual bool ReadsJoinCold() const { return false; }
   virtual int32_t GetBufferExpand() const = 0;
   // Blocks worth reading ahead for the cursor (at most FReadAheadBuffers);
   // 1 by default.
@@ -322,6 +330,7 @@ class TBufferedFile : public TEngineFile {
   void CreateNewBuffer(int32_t index_pos, int32_t number, bool fill, TBuffer*& buffer);
   void InsertAsFirstBuffer(TBuffer* buffer);
   void MoveToFirstBuffer(TBuffer* buffer);
+  void MoveToLastBuffer(TBuffer* buffer);
   void DeleteBuffer(TBuffer* buffer);
   TBuffer* FindBufferToDelete() const;
   // Takes `buffer` out of FBuffers and hands back its ownership;
@@ -357,6 +366,7 @@ class TBufferedFile : public TEngineFile {
   std::vector<TBuffer*> FWriteBuffers;  // queued dirty buffers
   int32_t FCacheHits = 0;
   int32_t FCacheMisses = 0;
+  uint32_t FColdReads = 0;              // reads placed by ReadsJoinCold
   int32_t FReads = 0;
   int64_t FTotalReads = 0;
   int32_t FWrites = 0;

@@ -66,6 +66,9 @@ class TIndexFile : public TBufferedFile {
   int32_t GetLastUpdateStamp() const override { return FHeader.UpdateStamp; }
   int32_t GetMRUBuffers() const override { return 2; }
   int32_t GetBufferExpand() const override { return 4; }
+  // Key ranges spread over an index larger than the cache sweep its
+  // leaves again and again.
+  bool ReadsJoinCold() const override { return true; }
 
   // --- Header.
   void ReadHeader() override;

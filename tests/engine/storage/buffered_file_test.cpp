@@ -66,6 +66,7 @@ class BlockFile : public TBufferedFile {
   int32_t GetMRUBuffers() const override { return 2; }
   int32_t GetBufferExpand() const override { return 4; }
   int32_t GetReadAheadBuffers(TDataCursor*, int32_t) override { return read_ahead; }
+  bool ReadsJoinCold() const override { return cold; }
   void ReadHeader() override {}
   bool WriteHeader(bool) override { return false; }
   void UpdateHeaderStamp() override {}
@@ -75,6 +76,7 @@ class BlockFile : public TBufferedFile {
   int32_t capacity = 16;
   int32_t read_ahead_buffers = 1;
   int32_t read_ahead = 1;
+  bool cold = false;
 };
 
 // A file of `blocks` blocks whose block n holds eight bytes of value n.
@@ -275,6 +277,36 @@ TEST_F(BufferedFileTest, CleanBuffersAreRecycledLeastRecentlyUsedFirst) {
   EXPECT_EQ(file_.Reads(), reads);  // 1 stayed
   EXPECT_EQ(Cached(2), 2);
   EXPECT_EQ(file_.Reads(), reads + 1);  // 2 was recycled
+}
+
+// Sweeps over more blocks than the cache holds, each block used twice in a
+// row as a key range uses its leaf: a plain recency list reads every block
+// again on every sweep; reads joining cold keep most of what the cache holds.
+// Either way every block reads back its own bytes.
+TEST_F(BufferedFileTest, SweepsLargerThanTheCacheKeepMostOfItWhenReadsJoinCold) {
+  for (const bool cold : {false, true}) {
+    SCOPED_TRACE(cold ? "reads join cold" : "plain recency list");
+    file_.CloseFile();
+    file_.capacity = 8;
+    file_.read_ahead_buffers = 0;
+    file_.cold = cold;
+    MakeFile(12, false);
+    int32_t reads = 0;
+    for (int32_t sweep = 1; sweep <= 3; ++sweep) {
+      reads = file_.Reads();
+      for (int32_t n = 1; n <= 12; ++n) {
+        EXPECT_EQ(Cached(n), n);
+        EXPECT_EQ(Cached(n), n);
+      }
+      reads = file_.Reads() - reads;
+    }
+    EXPECT_EQ(file_.BufferCount(), 8);
+    if (cold) {
+      EXPECT_LE(reads, 6);
+    } else {
+      EXPECT_EQ(reads, 12);
+    }
+  }
 }
 
 TEST_F(BufferedFileTest, AFailedRecycleLeavesTheCacheWhole) {
