@@ -21,6 +21,7 @@ inline void UseSqliteSizedCaches() {
   if (engine.Initialized()) return;
   engine.SetMaxDataBufferSize(kSqliteCacheBytes);
   engine.SetMaxIndexBufferSize(kSqliteCacheBytes);
+  // A count no budget of this size can reach: every buffer takes a byte.
   engine.SetMaxDataBufferCount(kSqliteCacheBytes);
   engine.SetMaxIndexBufferCount(kSqliteCacheBytes);
 }

@@ -32,11 +32,16 @@ constexpr bool FieldFits(size_t size, size_t offset, size_t width) {
 namespace byte_order_detail {
 
 template <typename Unsigned>
+Unsigned LoadAt(const uint8_t* at) {
+  Unsigned value = 0;
+  for (size_t i = 0; i < sizeof(Unsigned); ++i) value |= Unsigned(Unsigned(at[i]) << (8 * i));
+  return value;
+}
+
+template <typename Unsigned>
 Unsigned Load(std::span<const uint8_t> buffer, size_t offset, uint16_t damage_code) {
   if (!FieldFits(buffer.size(), offset, sizeof(Unsigned))) RaiseBufferDamage(damage_code);
-  Unsigned value = 0;
-  for (size_t i = 0; i < sizeof(Unsigned); ++i) value |= Unsigned(Unsigned(buffer[offset + i]) << (8 * i));
-  return value;
+  return LoadAt<Unsigned>(buffer.data() + offset);
 }
 
 template <typename Unsigned>
@@ -46,6 +51,10 @@ void Store(std::span<uint8_t> buffer, size_t offset, Unsigned value, uint16_t da
 }
 
 }  // namespace byte_order_detail
+
+// The little-endian 32-bit value at `at`, unchecked: for loops over an
+// area whose bounds the caller has checked once.
+inline int32_t LoadI32(const uint8_t* at) { return static_cast<int32_t>(byte_order_detail::LoadAt<uint32_t>(at)); }
 
 // Integer and float readers: the little-endian value at `offset`.
 inline uint8_t ReadU8(std::span<const uint8_t> b, size_t offset, uint16_t damage_code = kDefaultDamageCode) {

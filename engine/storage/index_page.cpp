@@ -23,11 +23,6 @@ constexpr size_t kPlainExtra = 4;
 
 bool IsLeafType(uint8_t type) { return type == kLeafPage || type == kRootLeafPage; }
 
-int32_t LoadI32(const uint8_t* at) {
-  uint32_t value = 0;
-  for (size_t i = 0; i < 4; ++i) value |= uint32_t{at[i]} << (8 * i);
-  return static_cast<int32_t>(value);
-}
 // D and T are counted up to this many bytes, so that each fits its byte.
 constexpr int32_t kMaxRunCount = 254;
 // The record ID that ends every key of a non-unique index.
