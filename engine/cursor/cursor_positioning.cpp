@@ -270,6 +270,13 @@ void TDataCursor::ReadAheadAlongIndex(int32_t Direction) {
   FDataTable->DataFile().ReadBlocksAhead(this, 0, FReadAheadNumbers);
 }
 
+void TDataCursor::PrefetchFollowingRecords(int32_t Count) {
+  if (Count < 1 || FIndexTree == nullptr) return;
+  FIndexTree->FollowingRecordNumbers(1, Count, FReadAheadNumbers);
+  FDataTable->DataFile().PrefetchBlocks(FReadAheadNumbers);
+  FReadAheadNumbers.clear();
+}
+
 void TDataCursor::RefreshCurrentRecord(int32_t Direction) {
   const int32_t number = GetPhysicalRecordNumber();
   if (number != 0) {
@@ -278,7 +285,7 @@ void TDataCursor::RefreshCurrentRecord(int32_t Direction) {
     // The read itself tells whether it missed: no second cache look-up.
     const bool read_ahead = Direction != 0 && FIndexTree != nullptr && !FExclusive &&
                             !GetDataSession()->GetStrictChangeDetection();
-    const int32_t misses = FDataTable->DataFile().CacheMisses();
+    const uint32_t misses = FDataTable->DataFile().CacheMisses();
     if (Direction == 0) FIndexReadAheadDirection = 0;
     ReadRecordInto(number, FCurrentRecord->Data(), Direction);
     if (read_ahead && FDataTable->DataFile().CacheMisses() != misses) ReadAheadAlongIndex(Direction);

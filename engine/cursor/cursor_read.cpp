@@ -279,6 +279,7 @@ uint16_t TDataCursor::FillFirstRecordBlock(int32_t& Count, uint8_t* Records, uin
   // would only have the fill look for the first record a second time.
   RefreshCurrentRecord(1);
   VerifyCurrentRecord(1);
+  PrefetchFollowingRecords(Count - 1);
   return PopulateRecordBlockForward(1, Count, Bookmarks, Records, true);
 }
 

@@ -1008,6 +1008,9 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   // After a walk's miss under an index: reads the records of the entries
   // that follow on the leaf, under the lock and change check of that miss.
   void ReadAheadAlongIndex(int32_t Direction);
+  // Readies the cache look-ups of the next `Count` records of a forward
+  // fill along the index, so that their memory misses overlap.
+  void PrefetchFollowingRecords(int32_t Count);
   // Places the cursor on the record in the current-record buffer, whose
   // physical number is `RecordNumber` (after it was written), off any crack.
   void PositionOnRecord(int32_t RecordNumber);

@@ -66,14 +66,6 @@ void TIndexTree::CheckSearchPage(const TPage& page) const {
   if (page.GetNumberOfKeys() == 0 || page.IsDataPage()) CorruptError();
 }
 
-int32_t TIndexTree::Compare(const uint8_t* key1, const uint8_t* key2, int32_t length) const {
-  if (FKeys->ComparesBytes()) {
-    const int order = length > 0 ? std::memcmp(key1, key2, static_cast<size_t>(length)) : 0;
-    return (order > 0) - (order < 0);
-  }
-  return FKeys->CompareKeys(key1, key2, length);
-}
-
 // ---------------------------------------------------------------------------
 // Counts and position
 

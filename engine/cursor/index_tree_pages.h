@@ -3,8 +3,10 @@
 // sources include this.
 #pragma once
 
+#include <cstring>
 #include <utility>
 
+#include "engine/cursor/index_key.h"
 #include "engine/cursor/index_tree.h"
 #include "engine/storage/index_file.h"
 #include "engine/storage/index_header.h"
@@ -73,6 +75,15 @@ TIndexTree::TFetch TIndexTree::Descend(THeldPage& page, TDescent& descent, Scan 
     if (type != kBranchPage && type != kLeafPage) CorruptError();
     page.Swap(child);
   }
+}
+
+// Inline: every step of every search compares.
+inline int32_t TIndexTree::Compare(const uint8_t* key1, const uint8_t* key2, int32_t length) const {
+  if (FKeys->ComparesBytes()) {
+    const int order = length > 0 ? std::memcmp(key1, key2, static_cast<size_t>(length)) : 0;
+    return (order > 0) - (order < 0);
+  }
+  return FKeys->CompareKeys(key1, key2, length);
 }
 
 }  // namespace nuxtor

@@ -286,6 +286,10 @@ TExpToken* BuildNextFilterExpression(const TExpToken* token, void* client, TExpr
 TExpToken* EvaluateConstant(const TExpToken* destination, TExpToken* constant, const uint8_t* record, void* client,
                             TExpressionFieldValue field_value, uint32_t locale_id) {
   EvaluateExpressionToken(constant, record, client, field_value, locale_id);
+  return ConvertedConstant(destination, constant);
+}
+
+TExpToken* ConvertedConstant(const TExpToken* destination, const TExpToken* constant) {
   TExpTokenTree result(new TExpToken);
   result->TokenType = etCONST;
   result->TokenOperator = eoCONST;

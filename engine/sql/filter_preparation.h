@@ -34,6 +34,8 @@ TExpToken* BuildNextFilterExpression(const TExpToken* token, void* client, TExpr
 // already of that type, or a value that type cannot hold exactly.
 TExpToken* EvaluateConstant(const TExpToken* destination, TExpToken* constant, const uint8_t* record, void* client,
                             TExpressionFieldValue field_value, uint32_t locale_id);
+// The same for a `constant` already evaluated.
+TExpToken* ConvertedConstant(const TExpToken* destination, const TExpToken* constant);
 
 // Whether `text` ends with an unescaped `wildcard` and every other one is
 // escaped or belongs to the run at its end. `escape` 0 means none.

@@ -89,9 +89,22 @@ void CollectTerms(TExpToken* token, std::vector<TExpToken*>& terms) {
 void ResetLinkedConstants(TExpToken* tree, TDataQuery& query) {
   if (tree == nullptr) return;
   if (tree->TokenType == etCONST && tree->ParamExpToken != nullptr) {
-    TExpTokenTree fresh(EvaluateConstant(tree, tree->ParamExpToken, nullptr, &query,
-                                         TDataQuery::EvaluateExpressionFieldData,
-                                         static_cast<uint32_t>(query.FLocaleID)));
+    TExpToken* source = tree->ParamExpToken;
+    EvaluateExpressionToken(source, nullptr, &query, TDataQuery::EvaluateExpressionFieldData,
+                            static_cast<uint32_t>(query.FLocaleID));
+    // A value that needs no conversion is taken as it is, as the general
+    // path would (which also builds a literal text nobody reads here).
+    if (source->DataType == dtString || source->DataType == tree->DataType) {
+      tree->CopyValue(*source);
+      return;
+    }
+    if (source->IsNull) {
+      const uint8_t type = tree->DataType;
+      tree->CopyValue(*source);
+      tree->DataType = type;
+      return;
+    }
+    TExpTokenTree fresh(ConvertedConstant(tree, source));
     tree->CopyValue(*fresh);
     tree->InvalidValue = fresh->InvalidValue;
     return;
@@ -229,10 +242,10 @@ bool TSourceTableFilter::ExactBounds(const TBound* low, const TBound* high, cons
         return false;
       // The record the key was built from must hold the text unchanged
       // (trailing blanks, for one, are not kept).
-      std::vector<uint8_t> stored(static_cast<size_t>(field.DataSize) + 1, 0);
+      FStored.assign(static_cast<size_t>(field.DataSize) + 1, 0);
       bool blank = true;
-      cursor.GetPhysicalField(FRangeFieldNumber, low_record, blank, stored.data());
-      if (blank || std::string_view(reinterpret_cast<const char*>(stored.data())) != text) return false;
+      cursor.GetPhysicalField(FRangeFieldNumber, low_record, blank, FStored.data());
+      if (blank || std::string_view(reinterpret_cast<const char*>(FStored.data())) != text) return false;
     } else if (!expression_values::IsIntegerType(FRangeFieldType)) {
       return false;
     }
@@ -256,7 +269,8 @@ bool TSourceTableFilter::ApplyRange(bool reposition) {
   }
   if (low == nullptr && high == nullptr) return false;
   const size_t record_size = static_cast<size_t>(cursor.GetRecordSize());
-  std::vector<uint8_t> value(std::max<size_t>(field.DataSize, 1) + 1, 0);
+  std::vector<uint8_t>& value = FValue;
+  value.assign(std::max<size_t>(field.DataSize, 1) + 1, 0);
   const auto record_of = [&](const TBound* bound, bool as_low, std::vector<uint8_t>& record) {
     record.assign(record_size, 0);
     cursor.ClearRecord(record.data());
@@ -278,10 +292,15 @@ bool TSourceTableFilter::ApplyRange(bool reposition) {
     }
     cursor.PutPhysicalField(FRangeFieldNumber, record.data(), value.data());
   };
-  std::vector<uint8_t> start;
-  std::vector<uint8_t> end;
+  std::vector<uint8_t>& start = FStart;
+  std::vector<uint8_t>& end = FEnd;
   if (low != nullptr) record_of(low, true, start);
-  if (high != nullptr) record_of(high, false, end);
+  // An equality bounds both ends with one value; only a rounded bound
+  // differs between its low and its high record.
+  const bool same = low == high && !(low->Constant->DataType != field.DataType &&
+                                     IsRoundedBound(*low->Constant, field.DataType));
+  if (high != nullptr && !same) record_of(high, false, end);
+  const uint8_t* const end_record = same ? start.data() : end.data();
   if (low != nullptr && low->PartialLength > 0) {
     // A prefix: from the prefix itself to the highest key that begins with it.
     std::vector<uint8_t> low_key(cursor.GetKeySize(), 0);
@@ -295,7 +314,7 @@ bool TSourceTableFilter::ApplyRange(bool reposition) {
     cursor.SetRange(true, low_key.data(), 0, high_key.data(), 0, reposition);
     return true;
   }
-  cursor.SetRange(false, low != nullptr ? start.data() : nullptr, 1, high != nullptr ? end.data() : nullptr, 1,
+  cursor.SetRange(false, low != nullptr ? start.data() : nullptr, 1, high != nullptr ? end_record : nullptr, 1,
                   reposition);
   FRangeExact = ExactBounds(low, high, start.data());
   return true;

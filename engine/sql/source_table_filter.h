@@ -94,6 +94,12 @@ class TSourceTableFilter {
   bool FAllTermsOnRange = false;  // every term bounds the range field
   bool FRangeExact = false;
   uint64_t FValuesVersion = 0;
+  // Work areas of ApplyRange and ExactBounds, kept so that placing the
+  // range for every row of a join allocates nothing.
+  std::vector<uint8_t> FValue;
+  std::vector<uint8_t> FStart;
+  std::vector<uint8_t> FEnd;
+  mutable std::vector<uint8_t> FStored;
 };
 
 // Re-evaluates every constant of `tree` that keeps its source expression.

@@ -39,6 +39,12 @@ class TBlockTable {
     }
   }
 
+  // Asks the processor to bring in the slot where a look-up of `number`
+  // starts, so that look-ups of numbers known ahead overlap their misses.
+  void prefetch(int32_t number) const {
+    if (FCount != 0) __builtin_prefetch(&FSlots[Home(number)]);
+  }
+
   // Stores `buffer` under `number`; false, leaving `buffer` with the
   // caller, when the number is taken.
   bool try_emplace(int32_t number, std::unique_ptr<T>&& buffer) {

@@ -61,7 +61,6 @@ void TBuffer::Initialize(int32_t index_pos) {
 }
 
 void TBuffer::Recycle(int32_t) {
-  FCold = false;
   FWriteFlag = false;
   FReadFlag = false;
   FIsDirty = false;
@@ -283,6 +282,7 @@ bool TBufferedFile::FindFirstBuffer(int32_t number, TBuffer*& buffer) const {
 }
 
 void TBufferedFile::InsertAsFirstBuffer(TBuffer* buffer) {
+  buffer->FPlacedAt = FCacheMisses;
   buffer->FPrevBuffer = nullptr;
   buffer->FNextBuffer = FFirstBuffer;
   if (FFirstBuffer != nullptr) FFirstBuffer->FPrevBuffer = buffer;
@@ -471,10 +471,14 @@ bool TBufferedFile::GetBuffer(TDataCursor* cursor, int32_t index_pos, int32_t nu
   }
   TBuffer* found = nullptr;
   if (FindFirstBuffer(number, found) || (found = FindBuffer(number)) != nullptr) {
-    // A block read cold and used again before any other miss is still in
-    // the use that read it: it stays where it is.
-    if (!found->FCold || found->FColdMisses != FCacheMisses) {
-      found->FCold = false;
+    // The list's order matters only when a miss picks a buffer to recycle.
+    // A buffer placed since the last miss is ahead of every buffer placed
+    // before it, so moving it again changes no choice (and touching its
+    // neighbours costs a walk of random records dearly). A block read cold
+    // and used again before any other miss is still in the use that read
+    // it: it stays at the tail for the same reason.
+    if (found->FPlacedAt != FCacheMisses) {
+      found->FPlacedAt = FCacheMisses;
       MoveToFirstBuffer(found);
     }
     ++FCacheHits;
@@ -496,8 +500,6 @@ bool TBufferedFile::GetBuffer(TDataCursor* cursor, int32_t index_pos, int32_t nu
     if (read_ahead && direction != 0) NoteRead(cursor, direction, number, count);
     constexpr uint32_t kReadsToHead = 32;
     if (found != nullptr && full && count == 1 && ReadsJoinCold() && ++FColdReads % kReadsToHead != 0) {
-      found->FCold = true;
-      found->FColdMisses = FCacheMisses;
       MoveToLastBuffer(found);
     }
   }
@@ -566,6 +568,21 @@ void TBufferedFile::ReadBuffers(int32_t index_pos, int32_t number, int32_t count
       buffer = target;
       break;
     }
+  }
+}
+
+void TBufferedFile::PrefetchBlocks(const std::vector<int32_t>& numbers) const {
+  // In passes, so that the misses of each pass overlap: the table slots,
+  // then the buffers they name, then the bytes those hold.
+  for (int32_t number : numbers) FBuffers.prefetch(number);
+  for (int32_t number : numbers) {
+    if (const TBuffer* buffer = FBuffers.find(number)) {
+      __builtin_prefetch(buffer);
+      __builtin_prefetch(reinterpret_cast<const char*>(buffer) + 64);
+    }
+  }
+  for (int32_t number : numbers) {
+    if (const TBuffer* buffer = FBuffers.find(number)) __builtin_prefetch(buffer->Data());
   }
 }
 

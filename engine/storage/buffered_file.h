@@ -155,8 +155,7 @@ class TBuffer {
   bool FWriteFlag = false;         // stands in the write list
   bool FReadFlag = false;          // written during a read covering it
   bool FOrphaned = false;          // dropped from the cache while in use
-  bool FCold = false;              // read to the list's tail (ReadsJoinCold)
-  int32_t FColdMisses = 0;         // the file's miss count when so read
+  uint32_t FPlacedAt = 0;          // the file's miss count when last placed
   uint16_t FUseCount = 0;          // holders
   int32_t FNumber = 0;             // block number, 1 = first block
   // Contents. Growing leaves the new bytes unset (SetSizeForFill); SetSize
@@ -239,6 +238,9 @@ class TBufferedFile : public TEngineFile {
   // that knows the blocks it reads next: one lock and change check for all
   // of them. `numbers` is used up.
   void ReadBlocksAhead(TDataCursor* cursor, int32_t index_pos, std::vector<int32_t>& numbers);
+  // Readies the look-ups of blocks about to be asked for (no read, no
+  // change to the cache).
+  void PrefetchBlocks(const std::vector<int32_t>& numbers) const;
   bool HasBuffer(int32_t number) const { return FindBuffer(number) != nullptr; }
   // Releases one use; a dirty buffer is queued for writing once.
   void PutBuffer(TBuffer* buffer);
@@ -279,8 +281,9 @@ class TBufferedFile : public TEngineFile {
   std::string GetProperDataDirectoryName() const;
   TTableFileOwner* Owner() const { return FDataTable; }
 
-  int32_t CacheHits() const { return FCacheHits; }
-  int32_t CacheMisses() const { return FCacheMisses; }
+  // Counts that wrap: compare them for equality only.
+  uint32_t CacheHits() const { return FCacheHits; }
+  uint32_t CacheMisses() const { return FCacheMisses; }
   int32_t Reads() const { return FReads; }
   int64_t TotalReads() const { return FTotalReads; }
   int32_t Writes() const { return FWrites; }
@@ -364,8 +367,8 @@ class TBufferedFile : public TEngineFile {
   std::vector<std::unique_ptr<TBuffer>> FOrphans;  // see invariant 6
   int32_t FBufferCapacity = 1;          // current limit on buffers
   std::vector<TBuffer*> FWriteBuffers;  // queued dirty buffers
-  int32_t FCacheHits = 0;
-  int32_t FCacheMisses = 0;
+  uint32_t FCacheHits = 0;
+  uint32_t FCacheMisses = 0;
   uint32_t FColdReads = 0;              // reads placed by ReadsJoinCold
   int32_t FReads = 0;
   int64_t FTotalReads = 0;

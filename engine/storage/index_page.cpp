@@ -122,11 +122,6 @@ void TPage::AllocateBuffer() { SetSize(FIndexFile->GetBufferSize()); }
 
 void TPage::RaiseCorrupt() const { FIndexFile->CorruptError(); }
 
-uint8_t TPage::GetPageType() const {
-  CheckIntact();
-  return FHeader.PageType;
-}
-
 void TPage::SetPageType(uint8_t value) {
   CheckIntact();
   if (FHeader.PageType == value) return;
@@ -190,11 +185,6 @@ uint16_t TPage::GetCompressedSize() const {
   return FHeader.CompressedSize;
 }
 
-bool TPage::IsLeaf() const {
-  const uint8_t type = GetPageType();
-  return type == kLeafPage || type == kRootLeafPage;
-}
-
 bool TPage::IsBranch() const {
   const uint8_t type = GetPageType();
   return type == kRootBranchPage || type == kBranchPage;
@@ -228,12 +218,6 @@ int32_t TPage::SlotInt(int32_t c, size_t at) const {
 
 void TPage::SetSlotInt(int32_t c, size_t at, int32_t value) {
   WriteI32(std::span<uint8_t>(Slot(c), SlotSize()), FKeySize + at, value, NUXTOR_INDEXCORRUPT);
-}
-
-int32_t TPage::GetRecordNumber(int32_t c) const {
-  if (GetNumberOfKeys() == 0) return 0;
-  CheckEntry(c);
-  return SlotInt(c, kSlotNumberAt);
 }
 
 void TPage::SetRecordNumber(int32_t c, int32_t value) {

@@ -38,6 +38,7 @@
 #include <span>
 
 #include "engine/storage/buffered_file.h"
+#include "engine/storage/byte_order.h"
 #include "engine/storage/index_header.h"
 
 namespace nuxtor {
@@ -70,8 +71,12 @@ class TPage : public TBuffer {
   // and is marked dirty.
   void Reinitialize(int32_t definition_pos);
 
-  // --- Header. Setters mark dirty only when the value changes.
-  uint8_t GetPageType() const;
+  // --- Header. Setters mark dirty only when the value changes. The
+  // getters every search step asks are inline.
+  uint8_t GetPageType() const {
+    CheckIntact();
+    return FHeader.PageType;
+  }
   void SetPageType(uint8_t value);
   uint16_t GetNumberOfKeys() const {
     CheckIntact();
@@ -84,7 +89,10 @@ class TPage : public TBuffer {
   int32_t GetRightNumber() const;
   void SetRightNumber(int32_t value);
   uint16_t GetCompressedSize() const;
-  bool IsLeaf() const;
+  bool IsLeaf() const {
+    const uint8_t type = GetPageType();
+    return type == kLeafPage || type == kRootLeafPage;
+  }
   bool IsBranch() const;
   bool IsDataPage() const;
 
@@ -94,7 +102,12 @@ class TPage : public TBuffer {
     return Slot(c);
   }
   // 0 when the page has no entries.
-  int32_t GetRecordNumber(int32_t c) const;
+  int32_t GetRecordNumber(int32_t c) const {
+    if (GetNumberOfKeys() == 0) return 0;
+    CheckEntry(c);
+    // Every slot holds its number right after the key.
+    return LoadI32(Slot(c) + FKeySize);
+  }
   // No change when the page has no entries; marks dirty.
   void SetRecordNumber(int32_t c, int32_t value);
   // Inserts an entry after c (0 .. NumberOfKeys) holding the KeySize bytes

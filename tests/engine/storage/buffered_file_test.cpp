@@ -279,6 +279,44 @@ TEST_F(BufferedFileTest, CleanBuffersAreRecycledLeastRecentlyUsedFirst) {
   EXPECT_EQ(file_.Reads(), reads + 1);  // 2 was recycled
 }
 
+// A block used again and again between misses stays cached while new
+// blocks stream through, and every new block costs one read, whether the
+// uses fall before or after the misses that recycle the others.
+TEST_F(BufferedFileTest, ABlockInUseBetweenMissesIsNeverRecycled) {
+  for (const int32_t uses : {1, 3}) {
+    SCOPED_TRACE(::testing::Message() << uses << " uses between misses");
+    file_.CloseFile();
+    file_.capacity = 3;
+    file_.read_ahead_buffers = 0;
+    MakeFile(12, false);
+    EXPECT_EQ(Cached(1), 1);
+    EXPECT_EQ(Cached(2), 2);
+    for (int32_t n = 3; n <= 12; ++n) {
+      const int32_t reads = file_.Reads();
+      for (int32_t use = 0; use < uses; ++use) EXPECT_EQ(Cached(1), 1);
+      EXPECT_EQ(Cached(n), n);
+      EXPECT_EQ(file_.Reads(), reads + 1) << "block " << n;
+    }
+  }
+}
+
+// Readying look-ups ahead reads nothing and changes nothing, for numbers
+// cached or not, out of the file, or on an empty cache.
+TEST_F(BufferedFileTest, PrefetchingLookUpsLeavesTheCacheAsItWas) {
+  MakeFile(6, false);
+  file_.PrefetchBlocks({1, 2, 0, -3, 99});
+  EXPECT_EQ(file_.BufferCount(), 0);
+  EXPECT_EQ(Cached(2), 2);
+  EXPECT_EQ(Cached(4), 4);
+  const int32_t reads = file_.Reads();
+  file_.PrefetchBlocks({4, 2, 3, 0, 7});
+  EXPECT_EQ(file_.Reads(), reads);
+  EXPECT_EQ(file_.BufferCount(), 2);
+  EXPECT_EQ(Cached(2), 2);
+  EXPECT_EQ(Cached(4), 4);
+  EXPECT_EQ(file_.Reads(), reads);
+}
+
 // Sweeps over more blocks than the cache holds, each block used twice in a
 // row as a key range uses its leaf: a plain recency list reads every block
 // again on every sweep; reads joining cold keep most of what the cache holds.
