@@ -126,10 +126,9 @@ class EngineTable {
     cursor_->ClearRecord(record_.data());
     const std::string code = CodeOf(i);
     cursor_->PutField(1, record_.data(), reinterpret_cast<const uint8_t*>(code.c_str()));
-    cursor_->GetKeyValues(record_.data(), key_.data());
-    if (!cursor_->FindIndexKey(key_.data(), false, false)) return false;
-    cursor_->RefreshCurrentRecord(0);
-    return cursor_->GetCurrentRecord(record_.data()) == 0;
+    // The cursor's find: the search and the record's read in one read
+    // section, as nxtool's find and the table component's GotoKey use it.
+    return cursor_->Find(false, record_.data(), 1, false, 0, record_.data());
   }
 
   int64_t Walk() {

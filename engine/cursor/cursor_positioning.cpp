@@ -277,16 +277,17 @@ void TDataCursor::PrefetchFollowingRecords(int32_t Count) {
   FReadAheadNumbers.clear();
 }
 
-void TDataCursor::RefreshCurrentRecord(int32_t Direction) {
+void TDataCursor::RefreshCurrentRecord(int32_t Direction, bool AfterJump) {
   const int32_t number = GetPhysicalRecordNumber();
   if (number != 0) {
     // Only a shared cursor under lazy change detection pays a lock and a
     // header read for a miss; strict detection pays them for every read.
     // The read itself tells whether it missed: no second cache look-up.
-    const bool read_ahead = Direction != 0 && FIndexTree != nullptr && !FExclusive &&
+    // Random finds would otherwise each read ever more records ahead.
+    const bool read_ahead = Direction != 0 && !AfterJump && FIndexTree != nullptr && !FExclusive &&
                             !GetDataSession()->GetStrictChangeDetection();
     const uint32_t misses = FDataTable->DataFile().CacheMisses();
-    if (Direction == 0) FIndexReadAheadDirection = 0;
+    if (Direction == 0 || AfterJump) FIndexReadAheadDirection = 0;
     ReadRecordInto(number, FCurrentRecord->Data(), Direction);
     if (read_ahead && FDataTable->DataFile().CacheMisses() != misses) ReadAheadAlongIndex(Direction);
   } else {
@@ -428,7 +429,7 @@ bool TDataCursor::SetToRecordNumber(int32_t RecordNumber) {
   }
   TCursorReadSection section(*this);
   GotoRecordNumber(RecordNumber);
-  RefreshCurrentRecord(1);
+  RefreshCurrentRecord(1, true);
   VerifyCurrentRecord(1);
   return GetRecordNumber() == RecordNumber && !GetBOF() && !GetEOF();
 }

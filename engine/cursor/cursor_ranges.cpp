@@ -259,11 +259,11 @@ bool TDataCursor::Find(bool KeyProvided, const uint8_t* Buffer, int32_t FieldCou
     std::memcpy(key.data(), &number, sizeof number);
     found = FindIndexKey(key.data(), SoftSeek, false);
   }
-  RefreshCurrentRecord(1);
+  RefreshCurrentRecord(1, true);
   VerifyCurrentRecord(1);
   if (GetEOF()) {
     GotoLastIndexPosition();
-    RefreshCurrentRecord(2);
+    RefreshCurrentRecord(2, true);
     VerifyCurrentRecord(2);
   }
   // Verification may have moved the cursor off the key it found.

@@ -436,8 +436,10 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   // Direction 0 or 1: forward first; 2: backward first.
   void VerifyCurrentRecord(int32_t Direction);
   // Re-reads the record of the position into the current-record buffer (an
-  // empty record without a position).
-  void RefreshCurrentRecord(int32_t Direction);
+  // empty record without a position). `AfterJump`: the position was just
+  // searched for, not stepped to, so its miss says nothing of a walk and
+  // reads nothing ahead along the index.
+  void RefreshCurrentRecord(int32_t Direction, bool AfterJump = false);
   // Reads physical record `RecordNumber` as the current record.
   void SetCurrentRecord(int32_t RecordNumber);
   // Raises `Code` (when not 0) with `Message` as context.

@@ -1,7 +1,8 @@
 // Record read-ahead seen from the cursor: walks in physical order read many
 // records per physical read in either direction and still meet every record
 // once; walks under an index read the records of the keys that follow on
-// the leaf at their first miss; and records read ahead are not served stale
+// the leaf at their first miss, but finds and jumps by record number read
+// only the record they reach; and records read ahead are not served stale
 // after another process changed them.
 #include <gtest/gtest.h>
 
@@ -166,6 +167,39 @@ TEST_F(ReadAheadScanTest, IndexWalksReadTheRecordsOfTheFollowingKeysAtTheirMiss)
     ASSERT_EQ(codes.size(), static_cast<size_t>(kRecords));
     for (int32_t i = 0; i < kRecords; ++i) ASSERT_EQ(codes[static_cast<size_t>(i)], forward ? i + 1 : kRecords - i);
   }
+}
+
+// A find is a jump, not a step of a walk: however many follow one another,
+// each reads at most its own record, and a walk after them still reads ahead.
+TEST_F(ReadAheadScanTest, FindsAndJumpsReadOnlyTheRecordTheyReach) {
+  TDataCursor& cursor = Filled(true);
+  TDataFile& file = cursor.GetDataTable()->DataFile();
+  std::vector<uint8_t> record(static_cast<size_t>(cursor.GetRecordSize()));
+  std::vector<uint8_t> key(static_cast<size_t>(cursor.GetRecordSize()));
+  file.FreeBuffers();
+  for (int32_t n = 0; n < 40; ++n) {
+    const int32_t code = (n * 211) % kRecords + 1;
+    const int32_t reads = file.Reads();
+    const int32_t cached = file.BufferCount();
+    cursor.InitRecord(key.data());
+    uint8_t value[4];
+    WriteI32(value, 0, code);
+    cursor.PutField(1, key.data(), value);
+    ASSERT_TRUE(cursor.Find(false, key.data(), 1, false, 0, record.data())) << code;
+    EXPECT_EQ(CodeOf(cursor, record.data()), code);
+    EXPECT_LE(file.Reads() - reads, 1) << "find " << n;
+    EXPECT_LE(file.BufferCount() - cached, 1) << "find " << n;
+  }
+  for (int32_t n = 0; n < 10; ++n) {
+    const int32_t physical = (n * 97) % kRecords + 1;
+    const int32_t cached = file.BufferCount();
+    ASSERT_TRUE(cursor.SetToRecordNumber(physical));
+    EXPECT_LE(file.BufferCount() - cached, 1) << "jump " << n;
+  }
+  file.FreeBuffers();
+  cursor.SetToBegin();
+  ASSERT_EQ(cursor.GetNextRecord(record.data()), 0);
+  EXPECT_GT(file.BufferCount(), 1);
 }
 
 // Records read ahead along the index sit in the cache like any other: a
