@@ -1,11 +1,22 @@
 // TBlockTable: the buffers of a block cache by block number, owned. Open
 // addressing with linear probing over a power-of-two array kept at most
-// half full, Fibonacci hashing of the number, and backward-shift deletion
-// (no tombstones), so that a lookup, hit or miss, reads one or two adjacent
-// slots and a removal touches only the run it shortens. The general hash
-// map it replaces cost a bucket walk and a node allocation per buffer,
-// which a walk missing the cache at every record paid twice per record
-// (the recycled block out, the new one in).
+// half full, and backward-shift deletion (no tombstones), so that a
+// lookup, hit or miss, reads one or two adjacent slots and a removal
+// touches only the run it shortens. The general hash map it replaces cost
+// a bucket walk and a node allocation per buffer, which a walk missing the
+// cache at every record paid twice per record (the recycled block out, the
+// new one in).
+//
+// A number's home keeps its group of kGroup neighbours together: the group
+// (the number without its low bits) is spread by Fibonacci hashing over
+// the array's pages of kGroup slots, and the low bits pick the slot in the
+// page. A walk in file order then touches one page of slots per kGroup
+// blocks, for its look-ups, the buffers it recycles and those it adds,
+// where spreading every number alone had each of them miss the processor
+// cache. Groups are spread like single numbers were, so no pattern of
+// numbers (strides of any power of two, numbers near either end of the
+// int32_t range) crowds more of them onto a page than single-number
+// hashing would.
 //
 // Numbers are block numbers (any int32_t); a slot is empty when it holds no
 // buffer. The array grows with the buffers held, never ahead of them (a
@@ -83,6 +94,16 @@ class TBlockTable {
     return taken;
   }
 
+  // The farthest any buffer sits from its home, in slots: a look-up of it
+  // reads that many slots past the home.
+  size_t longest_probe() const {
+    size_t longest = 0;
+    for (size_t i = 0; i < FSlots.size(); ++i) {
+      if (FSlots[i].Buffer) longest = std::max(longest, (i - Home(FSlots[i].Number)) & FMask);
+    }
+    return longest;
+  }
+
   void clear() {
     for (TSlot& slot : FSlots) slot.Buffer.reset();
     FCount = 0;
@@ -106,14 +127,18 @@ class TBlockTable {
 
  private:
   static constexpr size_t kMinSlots = 16;
+  // Numbers per page of slots (two processor cache lines of slots, which
+  // processors commonly fetch as a pair).
+  static constexpr uint32_t kGroup = 8;
   struct TSlot {
     int32_t Number = 0;
     std::unique_ptr<T> Buffer;
   };
 
   size_t Home(int32_t number) const {
-    const uint64_t mixed = static_cast<uint64_t>(static_cast<uint32_t>(number)) * 0x9E3779B97F4A7C15ull;
-    return static_cast<size_t>(mixed >> FShift);
+    const uint32_t bits = static_cast<uint32_t>(number);
+    const uint64_t mixed = static_cast<uint64_t>(bits / kGroup) * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(mixed >> FShift) * kGroup + bits % kGroup;
   }
 
   void Place(int32_t number, std::unique_ptr<T>&& buffer) {
@@ -127,7 +152,7 @@ class TBlockTable {
     std::vector<TSlot> old = std::move(FSlots);
     FSlots = std::vector<TSlot>(slots);
     FMask = slots - 1;
-    FShift = 64 - std::countr_zero(slots);
+    FShift = 64 - std::countr_zero(slots / kGroup);
     for (TSlot& slot : old) {
       if (slot.Buffer) Place(slot.Number, std::move(slot.Buffer));
     }

@@ -5,9 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -61,6 +66,40 @@ TEST(BlockTableTest, AgreesWithAnOrderedMapThroughRandomChanges) {
     table.clear();
     EXPECT_EQ(table.size(), 0u);
     for (const auto& [number, value] : expected) EXPECT_EQ(table.find(number), nullptr);
+  }
+}
+
+
+// Patterns of numbers a cache meets, and ones built against a home made of
+// the low bits: none may leave a buffer far from its home, which every
+// look-up of it would pay.
+TEST(BlockTableTest, KeepsProbeRunsShortForStridesAndExtremeNumbers) {
+  constexpr int32_t kCount = 6000;
+  struct TPattern {
+    const char* Name;
+    int64_t First;
+    int64_t Stride;
+  };
+  std::vector<TPattern> patterns = {{"consecutive", 1, 1},
+                                    {"consecutive below INT32_MAX", INT32_MAX - kCount + 1, 1},
+                                    {"consecutive negative", -kCount, 1},
+                                    {"consecutive from INT32_MIN", INT32_MIN, 1},
+                                    {"descending odd stride", 1000003, -7}};
+  for (int shift = 2; shift <= 31; ++shift) patterns.push_back({"power-of-two stride", 1, int64_t{1} << shift});
+  for (int shift = 14; shift <= 24; shift += 5) patterns.push_back({"power-of-two stride below zero", -1, -(int64_t{1} << shift)});
+  for (const TPattern& pattern : patterns) {
+    SCOPED_TRACE(std::string(pattern.Name) + " " + std::to_string(pattern.Stride));
+    TBlockTable<TValue> table;
+    // A stride's numbers are distinct until they wrap round the 32 bits.
+    const int64_t count = std::min<int64_t>(kCount, (int64_t{1} << 32) / std::abs(pattern.Stride));
+    size_t longest = 0;
+    for (int64_t i = 0; i < count; ++i) {
+      // Numbers that leave the int32_t range wrap, as a hostile pattern would.
+      const int32_t number = static_cast<int32_t>(static_cast<uint32_t>(pattern.First + pattern.Stride * i));
+      ASSERT_TRUE(table.try_emplace(number, std::make_unique<TValue>(number)));
+      if (i % 128 == 0 || i + 1 == count) longest = std::max(longest, table.longest_probe());
+    }
+    EXPECT_LE(longest, 32u);
   }
 }
 
