@@ -267,7 +267,7 @@ void TDataCursor::ReadAheadAlongIndex(int32_t Direction) {
                         : kFirstReadAhead;
   FIndexReadAheadDirection = Direction;
   FIndexTree->FollowingRecordNumbers(Direction, FIndexReadAhead, FReadAheadNumbers);
-  FDataTable->DataFile().ReadBlocksAhead(this, 0, FReadAheadNumbers);
+  FDataTable->DataFile().ReadBlocksAhead(this, 0, Direction, FReadAheadNumbers);
 }
 
 void TDataCursor::PrefetchFollowingRecords(int32_t Count) {

@@ -586,7 +586,8 @@ void TBufferedFile::PrefetchBlocks(const std::vector<int32_t>& numbers) const {
   }
 }
 
-void TBufferedFile::ReadBlocksAhead(TDataCursor* cursor, int32_t index_pos, std::vector<int32_t>& numbers) {
+void TBufferedFile::ReadBlocksAhead(TDataCursor* cursor, int32_t index_pos, int32_t direction,
+                                    std::vector<int32_t>& numbers) {
   const int32_t used = GetIOBlocksUsed();
   std::erase_if(numbers, [&](int32_t n) { return n < 1 || n > used || FindBuffer(n) != nullptr; });
   // More would push out of the cache what the walk reads next.
@@ -595,14 +596,28 @@ void TBufferedFile::ReadBlocksAhead(TDataCursor* cursor, int32_t index_pos, std:
   if (!FDataTable->StrictChangeDetection() && !FDataTable->LazyReadLock(cursor)) return;
   std::sort(numbers.begin(), numbers.end());
   numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+  int32_t longest_first = 0;
+  int32_t longest = 1;
   for (size_t first = 0; first < numbers.size();) {
     size_t end = first + 1;
     while (end < numbers.size() && numbers[end] == numbers[end - 1] + 1) ++end;
+    const int32_t count = static_cast<int32_t>(end - first);
     TBuffer* read = nullptr;
-    ReadBuffers(index_pos, numbers[first], static_cast<int32_t>(end - first), 1, read);
+    ReadBuffers(index_pos, numbers[first], count, 1, read);
+    if (count > longest) {
+      longest_first = numbers[first];
+      longest = count;
+    }
     first = end;
   }
   numbers.clear();
+  // Where the index's order follows the file's (a table rewritten in key
+  // order), the walk's next miss lies just past this run: noted as the
+  // cursor's own read, it lets that miss read on in file order, twice as
+  // far, where it would otherwise start again at one block.
+  if (longest_first != 0 && direction != 0) {
+    NoteRead(cursor, direction, direction == 2 ? longest_first + longest - 1 : longest_first, longest);
+  }
 }
 
 // A miss "follows" the previous read when it lies beyond the block that read

@@ -236,8 +236,10 @@ class TBufferedFile : public TEngineFile {
   // read per run of adjacent numbers; the lazy read lock first, as for a
   // miss (a change found ends it, the cache already dropped). For a walk
   // that knows the blocks it reads next: one lock and change check for all
-  // of them. `numbers` is used up.
-  void ReadBlocksAhead(TDataCursor* cursor, int32_t index_pos, std::vector<int32_t>& numbers);
+  // of them. `numbers` is used up. The longest run read (of two blocks or
+  // more) counts as the cursor's read in `direction` (1 forward, 2
+  // backward, 0 none) for SequentialReadAhead.
+  void ReadBlocksAhead(TDataCursor* cursor, int32_t index_pos, int32_t direction, std::vector<int32_t>& numbers);
   // Readies the look-ups of blocks about to be asked for (no read, no
   // change to the cache).
   void PrefetchBlocks(const std::vector<int32_t>& numbers) const;

@@ -176,4 +176,34 @@ TEST_F(ReadAheadTest, InterleavedCursorsKeepTheirOwnRuns) {
   EXPECT_EQ(file_.SequentialReadAhead(nullptr, 1), 1);  // outside a miss
 }
 
+TEST_F(ReadAheadTest, ReadsAlongAnIndexInFileOrderFeedTheRun) {
+  // A walk along an index that follows the file (blocks 10-17 read ahead
+  // in one go): its next miss, just past them, reads twice as far.
+  std::vector<int32_t> numbers = {12, 10, 11, 13, 14, 15, 16, 17};
+  file_.ReadBlocksAhead(const_cast<TDataCursor*>(a_), 0, 1, numbers);
+  EXPECT_TRUE(numbers.empty());
+  EXPECT_EQ(file_.Reads(), 1);
+  Read(a_, 18, 1);
+  ASSERT_EQ(file_.offered.size(), 1u);
+  EXPECT_EQ(file_.offered.back(), 16);
+  // Backward the same, from the run's low end; the longest run counts.
+  numbers = {150, 60, 149, 148, 147, 100};
+  file_.ReadBlocksAhead(const_cast<TDataCursor*>(b_), 0, 2, numbers);
+  Read(b_, 146, 2);
+  EXPECT_EQ(file_.offered.back(), 8);
+  // Scattered blocks (an index unrelated to the file's order) earn a new
+  // cursor nothing, and neither does a read ahead without a direction.
+  const int cursor_c = 0;
+  const TDataCursor* c = reinterpret_cast<const TDataCursor*>(&cursor_c);
+  numbers = {40, 80, 120};
+  file_.ReadBlocksAhead(const_cast<TDataCursor*>(c), 0, 1, numbers);
+  Read(c, 41, 1);
+  EXPECT_EQ(file_.offered.back(), 1);
+  numbers = {170, 171, 172};
+  file_.ReadBlocksAhead(const_cast<TDataCursor*>(c), 0, 0, numbers);
+  Read(c, 173, 1);
+  EXPECT_EQ(file_.offered.back(), 1);
+  for (int32_t n : {10, 17, 150, 147, 40, 120, 172}) Read(a_, n, 0);  // cached with the right bytes
+}
+
 }  // namespace
