@@ -138,7 +138,9 @@ void TDataCursor::GotoLastIndexPosition() {
 
 void TDataCursor::SkipIndexKeys(int32_t Count) {
   if (FIndexTree != nullptr) {
-    SyncRecordCount();
+    // The tree takes its bounds from the table's count at every skip that
+    // moves; a sync would add only the clamp of a count below zero (damage).
+    if (Count == 0 || FDataTable->GetRecordCount() < 0) SyncRecordCount();
     FIndexTree->SkipIndexKeys(Count);
     return;
   }

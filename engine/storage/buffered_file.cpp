@@ -272,7 +272,8 @@ TBuffer* TBufferedFile::FindBuffer(int32_t number) const {
 
 bool TBufferedFile::FindFirstBuffer(int32_t number, TBuffer*& buffer) const {
   TBuffer* b = FFirstBuffer;
-  for (int32_t i = 0; b != nullptr && i < GetMRUBuffers(); ++i, b = b->FNextBuffer) {
+  const int32_t mru = GetMRUBuffers();
+  for (int32_t i = 0; b != nullptr && i < mru; ++i, b = b->FNextBuffer) {
     if (b->FNumber == number) {
       buffer = b;
       return true;
