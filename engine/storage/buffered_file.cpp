@@ -616,23 +616,34 @@ void TBufferedFile::ReadBlocksAhead(TDataCursor* cursor, int32_t index_pos, int3
   // order), the walk's next miss lies just past this run: noted as the
   // cursor's own read, it lets that miss read on in file order, twice as
   // far, where it would otherwise start again at one block.
-  if (longest_first != 0 && direction != 0) {
-    NoteRead(cursor, direction, direction == 2 ? longest_first + longest - 1 : longest_first, longest);
+  // A run that carries on the cursor's earlier one keeps what that one
+  // earned.
+  if (longest_first == 0 || direction == 0) return;
+  const int32_t number = direction == 2 ? longest_first + longest - 1 : longest_first;
+  for (const TReadRun& run : FReadRuns) {
+    if (run.Direction == direction && run.Cursor == cursor && Follows(run, number)) {
+      longest = std::max(longest, run.Count);
+    }
   }
+  NoteRead(cursor, direction, number, longest);
 }
 
 // A miss "follows" the previous read when it lies beyond the block that read
 // was for, in the same direction, by no more than the blocks it brought in
 // plus a gap as long again (at least kReadRunGap): a walk that skips
 // records a filter leaves out still counts as sequential.
-int32_t TBufferedFile::SequentialReadAhead(const TDataCursor* cursor, int32_t direction) const {
+bool TBufferedFile::Follows(const TReadRun& run, int32_t number) {
   constexpr int64_t kReadRunGap = 16;
+  const int64_t distance =
+      run.Direction == 2 ? static_cast<int64_t>(run.Number) - number : static_cast<int64_t>(number) - run.Number;
+  return distance >= 1 && distance <= run.Count + std::max<int64_t>(run.Count, kReadRunGap);
+}
+
+int32_t TBufferedFile::SequentialReadAhead(const TDataCursor* cursor, int32_t direction) const {
   if (FMissNumber <= 0 || direction == 0) return 1;
   for (const TReadRun& run : FReadRuns) {
     if (run.Direction != direction || run.Cursor != cursor) continue;
-    const int64_t distance = direction == 2 ? static_cast<int64_t>(run.Number) - FMissNumber
-                                            : static_cast<int64_t>(FMissNumber) - run.Number;
-    if (distance < 1 || distance > run.Count + std::max<int64_t>(run.Count, kReadRunGap)) return 1;
+    if (!Follows(run, FMissNumber)) return 1;
     return static_cast<int32_t>(std::min<int64_t>(2 * static_cast<int64_t>(run.Count), INT32_MAX));
   }
   return 1;

@@ -391,6 +391,8 @@ class TBufferedFile : public TEngineFile {
     int32_t Count = 0;      // blocks it read
     uint32_t Used = 0;      // FReadRunClock when last touched
   };
+  // True when a miss of `number` follows `run` (see SequentialReadAhead).
+  static bool Follows(const TReadRun& run, int32_t number);
   std::array<TReadRun, 4> FReadRuns{};
   uint32_t FReadRunClock = 0;
   int32_t FMissNumber = 0;  // block of the miss being served, 0 outside one

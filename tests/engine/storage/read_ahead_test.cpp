@@ -186,6 +186,12 @@ TEST_F(ReadAheadTest, ReadsAlongAnIndexInFileOrderFeedTheRun) {
   Read(a_, 18, 1);
   ASSERT_EQ(file_.offered.size(), 1u);
   EXPECT_EQ(file_.offered.back(), 16);
+  // That miss read 18-33; a shorter run carrying on from it keeps what the
+  // walk had earned.
+  numbers = {35, 34};
+  file_.ReadBlocksAhead(const_cast<TDataCursor*>(a_), 0, 1, numbers);
+  Read(a_, 36, 1);
+  EXPECT_EQ(file_.offered.back(), 32);
   // Backward the same, from the run's low end; the longest run counts.
   numbers = {150, 60, 149, 148, 147, 100};
   file_.ReadBlocksAhead(const_cast<TDataCursor*>(b_), 0, 2, numbers);
@@ -195,15 +201,17 @@ TEST_F(ReadAheadTest, ReadsAlongAnIndexInFileOrderFeedTheRun) {
   // cursor nothing, and neither does a read ahead without a direction.
   const int cursor_c = 0;
   const TDataCursor* c = reinterpret_cast<const TDataCursor*>(&cursor_c);
-  numbers = {40, 80, 120};
+  numbers = {90, 110, 130};
   file_.ReadBlocksAhead(const_cast<TDataCursor*>(c), 0, 1, numbers);
-  Read(c, 41, 1);
+  Read(c, 91, 1);
   EXPECT_EQ(file_.offered.back(), 1);
   numbers = {170, 171, 172};
   file_.ReadBlocksAhead(const_cast<TDataCursor*>(c), 0, 0, numbers);
   Read(c, 173, 1);
   EXPECT_EQ(file_.offered.back(), 1);
-  for (int32_t n : {10, 17, 150, 147, 40, 120, 172}) Read(a_, n, 0);  // cached with the right bytes
+  const int32_t misses = static_cast<int32_t>(file_.CacheMisses());
+  for (int32_t n : {10, 17, 34, 150, 147, 90, 130, 172}) Read(a_, n, 0);
+  EXPECT_EQ(static_cast<int32_t>(file_.CacheMisses()), misses);  // all read ahead, with the right bytes  // cached with the right bytes
 }
 
 }  // namespace
