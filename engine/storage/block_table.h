@@ -128,8 +128,7 @@ class TBlockTable {
  private:
   static constexpr size_t kMinSlots = 16;
   // Numbers per page of slots: 128 bytes of slots, about two processor
-  // cache lines (fewer numbers a page measured slower walks, more made
-  // longer probe runs).
+  // cache lines. Larger pages lengthen the probe runs of clumped numbers.
   static constexpr uint32_t kGroup = 8;
   // Two pages at least, so that the page's shift stays below 64.
   static_assert(kMinSlots >= 2 * kGroup && std::has_single_bit(kGroup));
