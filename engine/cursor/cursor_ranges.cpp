@@ -178,27 +178,43 @@ void TDataCursor::SetRange(bool KeysProvided, const uint8_t* StartBuffer, int32_
   }
   TRangeReadSection section(*this);
   if (FIndexTree != nullptr) {
-    const int32_t key_size = GetKeySize();
-    const auto bound = [&](const uint8_t* buffer, int32_t field_count, bool high) {
-      std::vector<uint8_t> key(static_cast<size_t>(key_size), 0);
-      if (buffer == nullptr) {
-        FillKeyFrom(*this, FKeyInformation, key.data(), 0, high);
-        return key;
-      }
+    const size_t key_size = static_cast<size_t>(GetKeySize());
+    const auto values = [&](const uint8_t* buffer, std::vector<uint8_t>& key) {
+      key.assign(key_size, 0);
       if (KeysProvided) {
-        std::memcpy(key.data(), buffer, key.size());
+        std::memcpy(key.data(), buffer, key_size);
       } else {
         GetKeyValues(buffer, key.data());
       }
+    };
+    const auto tail = [&](int32_t field_count, bool high, std::vector<uint8_t>& key) {
       const int32_t key_fields = FKeyInformation.KeyFieldCount();
       if ((field_count > 0 && field_count < key_fields) || !FKeyInformation.KeyUnique()) {
         const int32_t fields = field_count <= 0 ? key_fields : std::min(field_count, key_fields);
         FillKeyFrom(*this, FKeyInformation, key.data(), FieldsLength(FKeyInformation, fields), high);
       }
-      return key;
     };
-    const std::vector<uint8_t> begin = bound(StartBuffer, StartFieldCount, false);
-    const std::vector<uint8_t> end = bound(EndBuffer, EndFieldCount, true);
+    const auto bound = [&](const uint8_t* buffer, int32_t field_count, bool high, std::vector<uint8_t>& key) {
+      if (buffer == nullptr) {
+        key.assign(key_size, 0);
+        FillKeyFrom(*this, FKeyInformation, key.data(), 0, high);
+        return;
+      }
+      values(buffer, key);
+      tail(field_count, high, key);
+    };
+    std::vector<uint8_t>& begin = FRangeStartKey;
+    std::vector<uint8_t>& end = FRangeEndKey;
+    if (StartBuffer != nullptr && StartBuffer == EndBuffer && StartFieldCount == EndFieldCount) {
+      // Both ends from one record (an equality): its key values once.
+      values(StartBuffer, begin);
+      end.assign(begin.begin(), begin.end());
+      tail(StartFieldCount, false, begin);
+      tail(EndFieldCount, true, end);
+    } else {
+      bound(StartBuffer, StartFieldCount, false, begin);
+      bound(EndBuffer, EndFieldCount, true, end);
+    }
     SetBeginIndexRange(begin.data());
     SetEndIndexRange(end.data());
     ActivateRange();

@@ -1169,6 +1169,10 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   int32_t FIndexReadAhead = 0;
   int32_t FIndexReadAheadDirection = 0;
   std::vector<int32_t> FReadAheadNumbers;
+  // SetRange's start and end keys, kept so that a join placing a range for
+  // every row allocates nothing.
+  std::vector<uint8_t> FRangeStartKey;
+  std::vector<uint8_t> FRangeEndKey;
   // Trees and key information of every index, for the writes.
   std::vector<std::unique_ptr<TWriteIndex>> FWriteIndexes;
   bool FWriteLocked = false;  // this cursor's write section holds the write lock
