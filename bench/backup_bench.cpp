@@ -29,7 +29,10 @@ struct TTree {
     std::string data(kFileSize, '\0');
     for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 31 + 7);
     for (int i = 0; i < kFiles; ++i) {
-      std::ofstream(root / "datos" / ("T" + std::to_string(i) + ".DAT"), std::ios::binary) << data;
+      std::string name(1, 'T');
+      name += std::to_string(i);
+      name += ".DAT";
+      std::ofstream(root / "datos" / name, std::ios::binary) << data;
     }
   }
   ~TTree() {

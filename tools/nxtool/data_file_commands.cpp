@@ -229,7 +229,8 @@ std::string FixedCurrency(int64_t scaled, int32_t decimals) {
   std::string fraction = std::to_string(magnitude % 10000);
   fraction.insert(0, 4 - fraction.size(), '0');
   fraction.resize(static_cast<size_t>(decimals));
-  std::string text = (scaled < 0 ? "-" : "") + std::to_string(magnitude / 10000);
+  std::string text = scaled < 0 ? "-" : "";
+  text += std::to_string(magnitude / 10000);
   return decimals > 0 ? text + "." + fraction : text;
 }
 

@@ -195,7 +195,10 @@ std::string SetCodes(const TCharSet& set) {
     while (last + 1 < 256 && set.test(static_cast<size_t>(last + 1))) ++last;
     if (!text.empty()) text += ",";
     text += std::to_string(c);
-    if (last > c) text += "-" + std::to_string(last);
+    if (last > c) {
+      text += '-';
+      text += std::to_string(last);
+    }
     c = last;
   }
   return text;

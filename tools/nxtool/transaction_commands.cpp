@@ -97,7 +97,8 @@ void Generate(TDataCursor& cursor, uint8_t* record, int64_t number) {
     switch (f.DataType) {
       case kFieldTypeString: {
         if (f.SubType == kWideStringSubType) continue;
-        std::string text = "T" + std::to_string(number);
+        std::string text(1, 'T');
+        text += std::to_string(number);
         if (text.size() > f.Length) text.erase(0, text.size() - f.Length);
         std::memcpy(value.data(), text.data(), text.size());
         break;
