@@ -229,8 +229,12 @@ class TIndexTree {
 
   // --- In-page searches (index_tree_search.cpp). `lower`: the number of
   // entries below the key over `length`; `upper`: lower + 1 when the next
-  // entry equals the key, else lower.
-  void Bounds(const TPage& page, const uint8_t* key, int32_t length, int32_t& lower, int32_t& upper) const;
+  // entry equals the key, else lower. `below`: a count of leading entries
+  // the caller knows to lie below the key; the search then gallops on
+  // from them, reading the entries near them first (a short range's end
+  // lies a few entries past its start).
+  void Bounds(const TPage& page, const uint8_t* key, int32_t length, int32_t& lower, int32_t& upper,
+              int32_t below = 0) const;
   bool FindScan(const TPage& page, const uint8_t* key, bool soft_seek, int32_t& counter, int64_t& sequence) const;
   bool SearchScan(const TPage& page, const uint8_t* key, int32_t length, int32_t& counter, int64_t& sequence) const;
   bool GotoRecordScan(const TPage& page, int64_t wanted, int32_t& counter, int64_t& sequence);

@@ -114,7 +114,10 @@ bool TIndexTree::EndOnStartLeaf(const TPage& leaf, int32_t counter, int64_t begi
   if (leaf.GetRightNumber() != 0 && Compare(leaf.GetKey(count), FEndBuffer.data(), FKeySize) <= 0) return false;
   int32_t lower = 0;
   int32_t upper = 0;
-  Bounds(leaf, FEndBuffer.data(), FKeySize, lower, upper);
+  // The entries before the start lie below the end too unless the range
+  // is empty (an end below its start): one look at the last of them tells.
+  const int32_t below = counter > 1 && Compare(leaf.GetKey(counter - 1), FEndBuffer.data(), FKeySize) < 0 ? counter - 1 : 0;
+  Bounds(leaf, FEndBuffer.data(), FKeySize, lower, upper, below);
   // `upper` entries are not above the end; at least counter - 1 of them.
   end = begin + (upper - counter);
   return true;

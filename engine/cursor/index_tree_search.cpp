@@ -17,10 +17,21 @@ namespace nuxtor {
 // ---------------------------------------------------------------------------
 // In-page searches
 
-void TIndexTree::Bounds(const TPage& page, const uint8_t* key, int32_t length, int32_t& lower, int32_t& upper) const {
+void TIndexTree::Bounds(const TPage& page, const uint8_t* key, int32_t length, int32_t& lower, int32_t& upper,
+                        int32_t below) const {
   const int32_t count = page.GetNumberOfKeys();
-  int32_t low = 0;
+  // The answer lies in [low, high]: entries 1 .. low are below the key,
+  // entries past high are not.
+  int32_t low = std::clamp(below, 0, count);
   int32_t high = count;
+  if (low > 0) {
+    int32_t step = 1;
+    while (low + step <= count && Compare(page.GetKey(low + step), key, length) < 0) {
+      low += step;
+      step *= 2;
+    }
+    if (low + step <= count) high = low + step - 1;
+  }
   while (low < high) {  // entries below the key
     const int32_t middle = (low + high) / 2;
     if (Compare(page.GetKey(middle + 1), key, length) < 0) {
