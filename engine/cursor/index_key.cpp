@@ -30,11 +30,6 @@ void StoreBigEndian(uint64_t value, int32_t bytes, uint8_t* dest) {
   }
 }
 
-int32_t Sign(int value) { return (value > 0) - (value < 0); }
-
-int32_t CompareByteRuns(const uint8_t* a, const uint8_t* b, int32_t count) {
-  return count <= 0 ? 0 : Sign(std::memcmp(a, b, static_cast<size_t>(count)));
-}
 
 // Text of a key part: its bytes up to the first zero, at most `limit`.
 std::string_view KeyText(const uint8_t* at, int32_t limit) {
@@ -273,16 +268,16 @@ void TKeyInformation::GetKeyValues(std::span<const uint8_t> record, std::span<ui
 }
 
 int32_t TKeyInformation::CompareFullTextKeys(const uint8_t* key1, const uint8_t* key2) const {
-  int32_t result = CompareByteRuns(key1, key2, kFullTextWordAt);
+  int32_t result = CompareKeyBytes(key1, key2, kFullTextWordAt);
   if (result != 0) return result;
   result = CompareLocaleStrings(static_cast<uint32_t>(FLocaleID), KeyText(key1 + kFullTextWordAt, kFullTextWordBytes),
                                 KeyText(key2 + kFullTextWordAt, kFullTextWordBytes), kFullTextWordBytes, false);
   if (result != 0) return result;
-  return CompareByteRuns(key1 + kFullTextRecordAt, key2 + kFullTextRecordAt, kFullTextKeySize - kFullTextRecordAt);
+  return CompareKeyBytes(key1 + kFullTextRecordAt, key2 + kFullTextRecordAt, kFullTextKeySize - kFullTextRecordAt);
 }
 
 int32_t TKeyInformation::CompareKeys(const uint8_t* key1, const uint8_t* key2, int32_t length) const {
-  if (FComparesBytes) return CompareByteRuns(key1, key2, length);
+  if (FComparesBytes) return CompareKeyBytes(key1, key2, length);
   if (FIndexPos == kFullTextIndexPos) return CompareFullTextKeys(key1, key2);
   int32_t offset = 0;
   for (int32_t i = 0; i < FKeyFieldCount && offset < length; ++i) {
@@ -291,7 +286,7 @@ int32_t TKeyInformation::CompareKeys(const uint8_t* key1, const uint8_t* key2, i
     int32_t result;
     if (FLocaleTextFields[at] || FWideTextFields[at]) {
       // The not-null byte alone, then the text over what the length leaves.
-      result = CompareByteRuns(key1 + offset, key2 + offset, 1);
+      result = CompareKeyBytes(key1 + offset, key2 + offset, 1);
       const int32_t text_bytes = size - 1;
       if (result == 0 && text_bytes > 0) {
         const uint8_t* text1 = key1 + offset + 1;
@@ -302,13 +297,13 @@ int32_t TKeyInformation::CompareKeys(const uint8_t* key1, const uint8_t* key2, i
                                             KeyText(text2, text_bytes), text_bytes, false);
       }
     } else {
-      result = CompareByteRuns(key1 + offset, key2 + offset, size);
+      result = CompareKeyBytes(key1 + offset, key2 + offset, size);
     }
     if (result != 0) return FKeyDescendingFields[at] ? -result : result;
     offset += size;
   }
   // The record ID of a non-unique key: always ascending.
-  return offset < length ? CompareByteRuns(key1 + offset, key2 + offset, length - offset) : 0;
+  return offset < length ? CompareKeyBytes(key1 + offset, key2 + offset, length - offset) : 0;
 }
 
 int32_t TKeyInformation::GetBookmarkSize() const { return FIndexPos == kPhysicalOrderPos ? 4 : FKeySize; }

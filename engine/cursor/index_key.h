@@ -26,6 +26,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -33,6 +34,14 @@
 #include "engine/storage/index_definition.h"
 
 namespace nuxtor {
+
+// Byte order of two key runs of `count` bytes: -1, 0 or 1 (0 for none).
+// Inline: the tree's searches compare keys of byte order with it directly.
+inline int32_t CompareKeyBytes(const uint8_t* a, const uint8_t* b, int32_t count) {
+  if (count <= 0) return 0;
+  const int order = std::memcmp(a, b, static_cast<size_t>(count));
+  return (order > 0) - (order < 0);
+}
 
 class TDataFile;
 

@@ -3,7 +3,6 @@
 // sources include this.
 #pragma once
 
-#include <cstring>
 #include <utility>
 
 #include "engine/cursor/index_key.h"
@@ -79,10 +78,7 @@ TIndexTree::TFetch TIndexTree::Descend(THeldPage& page, TDescent& descent, Scan 
 
 // Inline: every step of every search compares.
 inline int32_t TIndexTree::Compare(const uint8_t* key1, const uint8_t* key2, int32_t length) const {
-  if (FKeys->ComparesBytes()) {
-    const int order = length > 0 ? std::memcmp(key1, key2, static_cast<size_t>(length)) : 0;
-    return (order > 0) - (order < 0);
-  }
+  if (FKeys->ComparesBytes()) return CompareKeyBytes(key1, key2, length);
   return FKeys->CompareKeys(key1, key2, length);
 }
 

@@ -116,7 +116,8 @@ bool TIndexTree::EndOnStartLeaf(const TPage& leaf, int32_t counter, int64_t begi
   int32_t upper = 0;
   // The entries before the start lie below the end too unless the range
   // is empty (an end below its start): one look at the last of them tells.
-  const int32_t below = counter > 1 && Compare(leaf.GetKey(counter - 1), FEndBuffer.data(), FKeySize) < 0 ? counter - 1 : 0;
+  const bool before_below = counter > 1 && Compare(leaf.GetKey(counter - 1), FEndBuffer.data(), FKeySize) < 0;
+  const int32_t below = before_below ? counter - 1 : 0;
   Bounds(leaf, FEndBuffer.data(), FKeySize, lower, upper, below);
   // `upper` entries are not above the end; at least counter - 1 of them.
   end = begin + (upper - counter);

@@ -342,13 +342,17 @@ std::unique_ptr<TBuffer> TBufferedFile::RemoveFromBuffers(TBuffer* buffer) {
   return owned;
 }
 
+void TBufferedFile::PrepareForBlock(TBuffer& buffer, int32_t index_pos, bool fill) {
+  if (fill) {
+    buffer.Recycle(index_pos);
+  } else {
+    buffer.Initialize(index_pos);
+  }
+}
+
 void TBufferedFile::CreateNewBuffer(int32_t index_pos, int32_t number, bool fill, TBuffer*& buffer) {
   std::unique_ptr<TBuffer> created = CreateBuffer();
-  if (fill) {
-    created->Recycle(index_pos);
-  } else {
-    created->Initialize(index_pos);
-  }
+  PrepareForBlock(*created, index_pos, fill);
   created->FNumber = number;
   buffer = created.release();
   InsertAsFirstBuffer(buffer);
@@ -380,11 +384,7 @@ void TBufferedFile::ClearLastBuffer(int32_t index_pos, int32_t number, bool fill
     // Out of every list before Initialize, which may raise: `pending` then
     // frees a buffer nothing points to.
     DeleteBuffer(victim);
-    if (fill) {
-      victim->Recycle(index_pos);
-    } else {
-      victim->Initialize(index_pos);
-    }
+    PrepareForBlock(*victim, index_pos, fill);
     victim->FNumber = number;
     InsertAsFirstBuffer(victim);
     return;

@@ -332,6 +332,9 @@ class TBufferedFile : public TEngineFile {
   // The cached buffer of block `number`, or null.
   TBuffer* FindBuffer(int32_t number) const;
   bool FindFirstBuffer(int32_t number, TBuffer*& buffer) const;
+  // Readies a new or recycled buffer for its block: Recycle when the caller
+  // reads the block into it at once (`fill`), else Initialize.
+  static void PrepareForBlock(TBuffer& buffer, int32_t index_pos, bool fill);
   void CreateNewBuffer(int32_t index_pos, int32_t number, bool fill, TBuffer*& buffer);
   void InsertAsFirstBuffer(TBuffer* buffer);
   void MoveToFirstBuffer(TBuffer* buffer);
