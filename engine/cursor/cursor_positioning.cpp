@@ -261,15 +261,17 @@ void TDataCursor::ReadAheadAlongIndex(int32_t Direction) {
   // the records lie anywhere in the file, one read each, and what a read
   // ahead saves is the lock, change check and unlock every miss of a walk
   // would take on its own. The first miss of a walk reads a few records
-  // ahead, each following miss twice as many, up to a leaf's worth.
+  // ahead, each following miss twice as many, up to a quarter of the
+  // cache: many records at once lie close enough to share reads.
   constexpr int32_t kFirstReadAhead = 4;
-  constexpr int32_t kMostReadAhead = 256;
+  constexpr int32_t kMostReadAhead = 8192;
   FIndexReadAhead = FIndexReadAheadDirection == Direction
                         ? std::min(kMostReadAhead, std::max(kFirstReadAhead, 2 * FIndexReadAhead))
                         : kFirstReadAhead;
   FIndexReadAheadDirection = Direction;
-  FIndexTree->FollowingRecordNumbers(Direction, FIndexReadAhead, FReadAheadNumbers);
-  FDataTable->DataFile().ReadBlocksAhead(this, 0, Direction, FReadAheadNumbers);
+  TDataFile& file = FDataTable->DataFile();
+  FIndexTree->FollowingRecordNumbers(Direction, std::min(FIndexReadAhead, file.ReadAheadBuffers()), FReadAheadNumbers);
+  file.ReadBlocksAhead(this, 0, Direction, FReadAheadNumbers);
 }
 
 void TDataCursor::PrefetchFollowingRecords(int32_t Count) {

@@ -3,6 +3,7 @@
 // in index_tree_check.cpp.
 #include "engine/cursor/index_tree.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/cursor/index_key.h"
@@ -127,9 +128,43 @@ void TIndexTree::FollowingRecordNumbers(int32_t direction, int32_t max, std::vec
   }
   const int32_t step = direction == 2 ? -1 : 1;
   int64_t left = direction == 2 ? FSequenceNumber - FBeginSequenceNumber : FEndSequenceNumber - FSequenceNumber;
-  for (int32_t c = FCurKeyCounter + step; c >= 1 && c <= keys && left > 0; c += step, --left) {
-    if (static_cast<int32_t>(numbers.size()) >= max) break;
-    if (Passes(leaf, c)) numbers.push_back(leaf.GetRecordNumber(c));
+  int32_t c = FCurKeyCounter + step;
+  // On along the leaf chain while the set goes on: a read ahead gathers
+  // enough records to read them in few reads. A neighbour that is not a
+  // leaf of this index linked back to its predecessor ends it, as does a
+  // miss that finds the table changed. The leaves it reads stay within a
+  // quarter of the index cache, so the walk still finds them there.
+  const int32_t most_leaves = std::clamp(FIndexFile->BufferCapacity() / 4, 1, 64);
+  // Under a filter the sequence numbers span the index: the range's end is
+  // found by its key, as the steps find it.
+  const bool keyed_end = FRangeInEffect && FFilterBitmap != nullptr;
+  const auto past_range = [&](const TPage& leaf, int32_t counter) {
+    if (!keyed_end) return false;
+    return direction == 2 ? Compare(leaf.GetKey(counter), FBeginBuffer.data(), FKeySize) < 0
+                          : Compare(leaf.GetKey(counter), FEndBuffer.data(), FKeySize) > 0;
+  };
+  for (int32_t leaves = 1;; ++leaves) {
+    const TPage& current = *page;
+    const int32_t count = current.GetNumberOfKeys();
+    for (; c >= 1 && c <= count && left > 0; c += step, --left) {
+      if (static_cast<int32_t>(numbers.size()) >= max) return;
+      if (past_range(current, c)) return;
+      if (Passes(current, c)) numbers.push_back(current.GetRecordNumber(c));
+    }
+    if (left <= 0 || leaves >= most_leaves || static_cast<int32_t>(numbers.size()) >= max) return;
+    const int32_t next = direction == 2 ? current.GetLeftNumber() : current.GetRightNumber();
+    if (next <= 0 || !FIndexFile->CheckPageNumber(next)) return;
+    const int32_t from = current.Number();
+    THeldPage neighbour(FIndexFile);
+    if (!FIndexFile->GetBuffer(FCursor, FIndexPos, next, false, 0, buffer)) return;
+    neighbour.Hold(static_cast<TPage*>(buffer));
+    const TPage& n = *neighbour;
+    if (n.IsDamaged() || n.KeySize() != FKeySize || !n.IsLeaf() ||
+        (direction == 2 ? n.GetRightNumber() : n.GetLeftNumber()) != from) {
+      return;
+    }
+    page.Swap(neighbour);
+    c = direction == 2 ? page->GetNumberOfKeys() : 1;
   }
 }
 

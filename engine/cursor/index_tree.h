@@ -93,8 +93,9 @@ class TIndexTree {
   // The record number of the current entry, 0 without a position.
   int32_t GetPhysicalRecordNumber() const;
   // The record numbers of up to `max` entries that follow the position in
-  // `direction` (1 forward, 2 backward) on its leaf, inside the set (range
-  // and filters): the records a walk reads next. None past the leaf.
+  // `direction` (1 forward, 2 backward), inside the set (range and
+  // filters): the records a walk reads next, from its leaf on along the
+  // leaf chain (at most 64 leaves).
   void FollowingRecordNumbers(int32_t direction, int32_t max, std::vector<int32_t>& numbers) const;
 
   // --- Position.

@@ -510,10 +510,9 @@ bool TBufferedFile::GetBuffer(TDataCursor* cursor, int32_t index_pos, int32_t nu
   return true;
 }
 
-void TBufferedFile::ReadBuffers(int32_t index_pos, int32_t number, int32_t count, int32_t direction,
-                                TBuffer*& buffer) {
+template <typename Place>
+void TBufferedFile::ReadArea(int32_t first, int32_t count, Place&& place) {
   ++FCacheMisses;
-  const int32_t first = direction == 2 ? number - count + 1 : number;
   const int32_t block_size = GetIOBlockSize();
   FReadSize = static_cast<int64_t>(block_size) * count;
   FReadFilePos = BlockPosition(first);
@@ -540,36 +539,46 @@ void TBufferedFile::ReadBuffers(int32_t index_pos, int32_t number, int32_t count
   std::fill(FReadBuffer.begin() + got, FReadBuffer.begin() + FReadSize, 0);
   ++FReads;
   FTotalReads += got;
+  place(FReadBuffer.data(), block_size);
+}
 
-  // Walk from the far end towards `number`, so that it is handled last and
-  // ends at the head of the MRU list.
-  const int32_t step = direction == 2 ? 1 : -1;
-  int32_t block = direction == 2 ? first : first + count - 1;
-  for (;; block += step) {
-    uint8_t* raw = FReadBuffer.data() + static_cast<int64_t>(block - first) * block_size;
-    TBuffer* target = FindBuffer(block);
-    if (target != nullptr) {
-      target->Read(raw);
-    } else {
-      std::unique_ptr<TBuffer> pending;
-      GetNewBuffer(index_pos, block, true, pending);
-      target = pending.get();
-      InsertBuffer(std::move(pending));
-      try {
-        target->Read(raw);
-      } catch (...) {
-        // A recycled buffer still holds another block's bytes: it must
-        // not stay cached under this number.
-        DeleteBuffer(target);
-        RemoveFromBuffers(target);
-        throw;
+TBuffer* TBufferedFile::PlaceBlock(int32_t index_pos, int32_t block, uint8_t* raw) {
+  TBuffer* target = FindBuffer(block);
+  if (target != nullptr) {
+    target->Read(raw);
+    return target;
+  }
+  std::unique_ptr<TBuffer> pending;
+  GetNewBuffer(index_pos, block, true, pending);
+  target = pending.get();
+  InsertBuffer(std::move(pending));
+  try {
+    target->Read(raw);
+  } catch (...) {
+    // A recycled buffer still holds another block's bytes: it must not
+    // stay cached under this number.
+    DeleteBuffer(target);
+    RemoveFromBuffers(target);
+    throw;
+  }
+  return target;
+}
+
+void TBufferedFile::ReadBuffers(int32_t index_pos, int32_t number, int32_t count, int32_t direction,
+                                TBuffer*& buffer) {
+  const int32_t first = direction == 2 ? number - count + 1 : number;
+  ReadArea(first, count, [&](uint8_t* area, int32_t block_size) {
+    // Walk from the far end towards `number`, so that it is handled last
+    // and ends at the head of the MRU list.
+    const int32_t step = direction == 2 ? 1 : -1;
+    for (int32_t block = direction == 2 ? first : first + count - 1;; block += step) {
+      TBuffer* target = PlaceBlock(index_pos, block, area + static_cast<int64_t>(block - first) * block_size);
+      if (block == number) {
+        buffer = target;
+        break;
       }
     }
-    if (block == number) {
-      buffer = target;
-      break;
-    }
-  }
+  });
 }
 
 void TBufferedFile::PrefetchBlocks(const std::vector<int32_t>& numbers) const {
@@ -597,14 +606,35 @@ void TBufferedFile::ReadBlocksAhead(TDataCursor* cursor, int32_t index_pos, int3
   if (!FDataTable->StrictChangeDetection() && !FDataTable->LazyReadLock(cursor)) return;
   std::sort(numbers.begin(), numbers.end());
   numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+  // A read costs about as much as copying a few kilobytes, so blocks this
+  // close share one read, the gaps between them read and passed over; a
+  // walk's read ahead over thousands of scattered records then needs a
+  // fraction of a read each. Only the listed blocks enter the cache.
+  constexpr int64_t kGapBytes = 4096;
+  constexpr int64_t kMostReadBytes = 256 * 1024;
+  const int64_t block_size = GetIOBlockSize();
+  const int64_t gap = std::max<int64_t>(1, kGapBytes / block_size);
+  const int64_t most = std::max<int64_t>(1, kMostReadBytes / block_size);
+  for (size_t first = 0; first < numbers.size();) {
+    size_t end = first + 1;
+    while (end < numbers.size() && numbers[end] - numbers[end - 1] <= gap &&
+           numbers[end] - numbers[first] < most) {
+      ++end;
+    }
+    const int32_t start = numbers[first];
+    ReadArea(start, numbers[end - 1] - start + 1, [&](uint8_t* area, int32_t size) {
+      for (size_t i = first; i < end; ++i) {
+        PlaceBlock(index_pos, numbers[i], area + static_cast<int64_t>(numbers[i] - start) * size);
+      }
+    });
+    first = end;
+  }
   int32_t longest_first = 0;
   int32_t longest = 1;
   for (size_t first = 0; first < numbers.size();) {
     size_t end = first + 1;
     while (end < numbers.size() && numbers[end] == numbers[end - 1] + 1) ++end;
     const int32_t count = static_cast<int32_t>(end - first);
-    TBuffer* read = nullptr;
-    ReadBuffers(index_pos, numbers[first], count, 1, read);
     if (count > longest) {
       longest_first = numbers[first];
       longest = count;

@@ -355,6 +355,12 @@ class TBufferedFile : public TEngineFile {
   // true when it wrote.
   bool SpillChanges();
   void ReadBuffers(int32_t index_pos, int32_t number, int32_t count, int32_t direction, TBuffer*& buffer);
+  // One read of `count` blocks from `first` (a miss), the raw area handed
+  // to `place(area, block_size)`.
+  template <typename Place>
+  void ReadArea(int32_t first, int32_t count, Place&& place);
+  // Block `block` from `raw` into its cached buffer, or a new one.
+  TBuffer* PlaceBlock(int32_t index_pos, int32_t block, uint8_t* raw);
   void InsertBuffer(std::unique_ptr<TBuffer> buffer);
   // Remembers the read just made for `cursor` (see SequentialReadAhead).
   void NoteRead(const TDataCursor* cursor, int32_t direction, int32_t number, int32_t count);

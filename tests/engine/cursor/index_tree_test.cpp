@@ -694,6 +694,68 @@ TEST_F(SmallPageTreeTest, FiltersSkipRecordsThatDoNotPass) {
   EXPECT_EQ(walk(), "bdfhjlnprtt");
 }
 
+// What a walk reads ahead: the records of the keys that follow the position
+// in its direction, on along the leaf chain, inside the range and the
+// filter, at most as many as asked for.
+TEST_F(SmallPageTreeTest, FollowingRecordNumbersCrossLeavesInsideTheSet) {
+  Model model = NewModel();
+  constexpr int32_t kKeys = 40;
+  // Key i holds record (7 i) mod 40 + 1: file order differs from key order.
+  const auto record_of = [](int32_t i) { return (7 * i) % kKeys + 1; };
+  for (int32_t i = 0; i < kKeys; ++i) {
+    Insert(model, Text("k" + std::to_string(10 + i)), record_of(i));
+  }
+  tree_->SetTotalRecordCount(kKeys);
+  ASSERT_GE(tree_->GetDepth(), 2);  // about five keys a leaf
+  const auto expected = [&](int32_t from, int32_t to) {
+    std::vector<int32_t> records;
+    for (int32_t i = from; from <= to ? i <= to : i >= to; i += from <= to ? 1 : -1) records.push_back(record_of(i));
+    return records;
+  };
+  std::vector<int32_t> numbers;
+  tree_->GotoFirstIndexPosition();
+  tree_->FollowingRecordNumbers(1, 100, numbers);
+  EXPECT_EQ(numbers, expected(1, kKeys - 1));
+  tree_->FollowingRecordNumbers(1, 12, numbers);
+  EXPECT_EQ(numbers, expected(1, 12));
+  tree_->FollowingRecordNumbers(2, 100, numbers);
+  EXPECT_TRUE(numbers.empty());
+  tree_->GotoLastIndexPosition();
+  tree_->FollowingRecordNumbers(2, 100, numbers);
+  EXPECT_EQ(numbers, expected(kKeys - 2, 0));
+  tree_->FollowingRecordNumbers(1, 100, numbers);
+  EXPECT_TRUE(numbers.empty());
+
+  // A range ends it; a filter leaves out what it does not pass.
+  tree_->SetBeginIndexRange(Text("k13").data());
+  tree_->SetEndIndexRange(Text("k31").data());
+  tree_->ActivateRange();
+  tree_->UpdateRange();
+  tree_->GotoFirstIndexPosition();
+  tree_->FollowingRecordNumbers(1, 100, numbers);
+  EXPECT_EQ(numbers, expected(4, 21));
+  tree_->GotoLastIndexPosition();
+  tree_->FollowingRecordNumbers(2, 100, numbers);
+  EXPECT_EQ(numbers, expected(20, 3));
+  TDataBitmap low;
+  low.SetBitCount(kKeys);
+  for (int32_t r = 1; r <= kKeys / 2; ++r) low.SetBit(r);
+  tree_->SetFilterBitmap(&low, kKeys / 2);
+  tree_->GotoFirstIndexPosition();
+  tree_->FollowingRecordNumbers(1, 100, numbers);
+  std::vector<int32_t> passing;
+  for (int32_t r : expected(3, 21)) {
+    if (r <= kKeys / 2) passing.push_back(r);
+  }
+  ASSERT_GE(passing.size(), 2u);
+  EXPECT_EQ(tree_->GetPhysicalRecordNumber(), passing.front());  // the first that passes
+  EXPECT_EQ(numbers, std::vector<int32_t>(passing.begin() + 1, passing.end()));
+  tree_->GotoLastIndexPosition();
+  EXPECT_EQ(tree_->GetPhysicalRecordNumber(), passing.back());
+  tree_->FollowingRecordNumbers(2, 100, numbers);
+  EXPECT_EQ(numbers, std::vector<int32_t>(passing.rbegin() + 1, passing.rend()));
+}
+
 // Damaged trees raise 8965: never a crash, never an endless walk.
 TEST_F(SmallPageTreeTest, DamageIsReportedNotFollowed) {
   Model model = NewModel();

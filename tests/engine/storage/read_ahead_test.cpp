@@ -38,10 +38,10 @@ class RunFile : public TBufferedFile {
   void IncNextBuffer() override {}
   int32_t CalculateCapacity() override { return 64; }
   int32_t CalculateReadAhead() override { return allowance; }
-  int32_t GetIOBlockSize() const override { return kBlock; }
-  int32_t GetBufferSize() const override { return kBlock; }
+  int32_t GetIOBlockSize() const override { return block_size; }
+  int32_t GetBufferSize() const override { return block_size; }
   int64_t GetHeaderSize() const override { return kHeader; }
-  int32_t GetIOBlocksUsed() const override { return kBlocks; }
+  int32_t GetIOBlocksUsed() const override { return blocks; }
   int32_t GetLastUpdateStamp() const override { return 0; }
   int32_t GetMRUBuffers() const override { return 4; }
   int32_t GetBufferExpand() const override { return 8; }
@@ -55,6 +55,8 @@ class RunFile : public TBufferedFile {
   bool CheckForChanges() override { return false; }
 
   int32_t allowance = 16;
+  int32_t block_size = kBlock;
+  int32_t blocks = kBlocks;
   std::vector<int32_t> offered;  // what each miss was offered, in order
 };
 
@@ -212,6 +214,73 @@ TEST_F(ReadAheadTest, ReadsAlongAnIndexInFileOrderFeedTheRun) {
   const int32_t misses = static_cast<int32_t>(file_.CacheMisses());
   for (int32_t n : {10, 17, 34, 150, 147, 90, 130, 172}) Read(a_, n, 0);
   EXPECT_EQ(static_cast<int32_t>(file_.CacheMisses()), misses);  // all read ahead, with the right bytes  // cached with the right bytes
+}
+
+// Records read ahead along an index lie anywhere in the file: blocks a few
+// kilobytes apart or less share one read (the gap read and passed over),
+// farther ones and a read past 256 KB start another, and only the listed
+// blocks enter the cache. Blocks of 1,000 bytes: 4 blocks make the gap.
+TEST(ScatteredReadAheadTest, NearBlocksShareAReadAndOnlyTheListedOnesAreCached) {
+  constexpr int32_t kSize = 1000;
+  constexpr int32_t kCount = 300;
+  kelvo_test::TempDir dir;
+  const std::string path = dir.File("scattered.dat");
+  std::string bytes(kHeader, 'H');
+  for (int32_t n = 1; n <= kCount; ++n) bytes.append(kSize, static_cast<char>(ValueOf(n)));
+  std::ofstream(path, std::ios::binary) << bytes;
+  TableOwnerStub owner;
+  RunFile file(&owner);
+  file.block_size = kSize;
+  file.blocks = kCount;
+  file.allowance = kCount;
+  file.SetFileName(path);
+  file.OpenFile();
+  file.InitializeBuffers();
+  struct Case {
+    std::vector<int32_t> numbers;
+    int32_t reads;
+    int64_t bytes;  // read from the file
+  };
+  const Case cases[] = {
+      {{18, 10, 14, 12}, 1, 9 * kSize},          // gaps of 2 and 4 blocks: one read of 10-18
+      {{30, 35}, 2, 2 * kSize},                  // a gap of 5: two reads
+      {{40, 41, 42, 60, 61}, 2, 5 * kSize},      // runs far apart
+      {{0, 301, -4, 70}, 1, kSize},              // outside the file: left out
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.numbers));
+    file.FreeBuffers();
+    const int32_t reads = file.Reads();
+    const int64_t read_bytes = file.TotalReads();
+    std::vector<int32_t> numbers = c.numbers;
+    file.ReadBlocksAhead(nullptr, 0, 1, numbers);
+    EXPECT_EQ(file.Reads() - reads, c.reads);
+    EXPECT_EQ(file.TotalReads() - read_bytes, c.bytes);
+    int32_t listed = 0;
+    for (int32_t n = 1; n <= kCount; ++n) {
+      const bool wanted = std::find(c.numbers.begin(), c.numbers.end(), n) != c.numbers.end();
+      EXPECT_EQ(file.HasBuffer(n), wanted) << "block " << n;
+      if (!file.HasBuffer(n)) continue;
+      ++listed;
+      TBuffer* cached = nullptr;
+      ASSERT_TRUE(file.GetBuffer(nullptr, 0, n, false, 0, cached));
+      EXPECT_EQ(cached->Data()[0], ValueOf(n));
+      EXPECT_EQ(cached->Data()[kSize - 1], ValueOf(n));
+      file.PutBuffer(cached);
+    }
+    EXPECT_EQ(file.BufferCount(), listed);
+    EXPECT_EQ(file.Reads() - reads, c.reads);  // the checks above were hits
+  }
+  // Every fourth block of the file: one chain of near blocks, cut into
+  // reads of at most 256 KB (262 blocks).
+  file.FreeBuffers();
+  std::vector<int32_t> numbers;
+  for (int32_t n = 1; n <= kCount; n += 4) numbers.push_back(n);
+  const size_t count = numbers.size();
+  const int32_t reads = file.Reads();
+  file.ReadBlocksAhead(nullptr, 0, 1, numbers);
+  EXPECT_EQ(file.Reads() - reads, 2);
+  EXPECT_EQ(file.BufferCount(), static_cast<int32_t>(count));
 }
 
 }  // namespace
