@@ -270,7 +270,8 @@ void TDataCursor::ReadAheadAlongIndex(int32_t Direction) {
                         : kFirstReadAhead;
   FIndexReadAheadDirection = Direction;
   TDataFile& file = FDataTable->DataFile();
-  FIndexTree->FollowingRecordNumbers(Direction, std::min(FIndexReadAhead, file.ReadAheadBuffers()), FReadAheadNumbers);
+  FIndexTree->FollowingRecordNumbers(Direction, std::min(FIndexReadAhead, file.ReadAheadBuffers()), FReadAheadNumbers,
+                                     true);
   file.ReadBlocksAhead(this, 0, Direction, FReadAheadNumbers);
 }
 

@@ -107,7 +107,8 @@ int32_t TIndexTree::GetPhysicalRecordNumber() const {
   return FCurrentRecordNumber;
 }
 
-void TIndexTree::FollowingRecordNumbers(int32_t direction, int32_t max, std::vector<int32_t>& numbers) const {
+void TIndexTree::FollowingRecordNumbers(int32_t direction, int32_t max, std::vector<int32_t>& numbers,
+                                        bool along_chain) const {
   numbers.clear();
   if (direction == 0 || FSequenceNumber <= 0 || !FCurrentEntryValid) return;
   // The live leaf of the position, used only while it still holds the
@@ -134,7 +135,7 @@ void TIndexTree::FollowingRecordNumbers(int32_t direction, int32_t max, std::vec
   // leaf of this index linked back to its predecessor ends it, as does a
   // miss that finds the table changed. The leaves it reads stay within a
   // quarter of the index cache, so the walk still finds them there.
-  const int32_t most_leaves = std::clamp(FIndexFile->BufferCapacity() / 4, 1, 64);
+  const int32_t most_leaves = along_chain ? std::clamp(FIndexFile->BufferCapacity() / 4, 1, 64) : 1;
   // Under a filter the sequence numbers span the index: the range's end is
   // found by its key, as the steps find it.
   const bool keyed_end = FRangeInEffect && FFilterBitmap != nullptr;

@@ -94,9 +94,11 @@ class TIndexTree {
   int32_t GetPhysicalRecordNumber() const;
   // The record numbers of up to `max` entries that follow the position in
   // `direction` (1 forward, 2 backward), inside the set (range and
-  // filters): the records a walk reads next, from its leaf on along the
-  // leaf chain (at most 64 leaves).
-  void FollowingRecordNumbers(int32_t direction, int32_t max, std::vector<int32_t>& numbers) const;
+  // filters): the records a walk reads next, from its leaf on, and with
+  // `along_chain` on along the leaf chain (at most 64 leaves; those may
+  // have to be read, the position's own leaf is nearly always cached).
+  void FollowingRecordNumbers(int32_t direction, int32_t max, std::vector<int32_t>& numbers,
+                              bool along_chain = false) const;
 
   // --- Position.
   // No position: both crack flags set, the numbers 0, the page copy empty.

@@ -714,16 +714,20 @@ TEST_F(SmallPageTreeTest, FollowingRecordNumbersCrossLeavesInsideTheSet) {
   };
   std::vector<int32_t> numbers;
   tree_->GotoFirstIndexPosition();
-  tree_->FollowingRecordNumbers(1, 100, numbers);
+  tree_->FollowingRecordNumbers(1, 100, numbers, true);
   EXPECT_EQ(numbers, expected(1, kKeys - 1));
-  tree_->FollowingRecordNumbers(1, 12, numbers);
+  tree_->FollowingRecordNumbers(1, 12, numbers, true);
   EXPECT_EQ(numbers, expected(1, 12));
-  tree_->FollowingRecordNumbers(2, 100, numbers);
+  tree_->FollowingRecordNumbers(1, 100, numbers);  // its own leaf only
+  ASSERT_FALSE(numbers.empty());
+  EXPECT_LT(numbers.size(), 12u);
+  EXPECT_EQ(numbers, expected(1, static_cast<int32_t>(numbers.size())));
+  tree_->FollowingRecordNumbers(2, 100, numbers, true);
   EXPECT_TRUE(numbers.empty());
   tree_->GotoLastIndexPosition();
-  tree_->FollowingRecordNumbers(2, 100, numbers);
+  tree_->FollowingRecordNumbers(2, 100, numbers, true);
   EXPECT_EQ(numbers, expected(kKeys - 2, 0));
-  tree_->FollowingRecordNumbers(1, 100, numbers);
+  tree_->FollowingRecordNumbers(1, 100, numbers, true);
   EXPECT_TRUE(numbers.empty());
 
   // A range ends it; a filter leaves out what it does not pass.
@@ -732,17 +736,17 @@ TEST_F(SmallPageTreeTest, FollowingRecordNumbersCrossLeavesInsideTheSet) {
   tree_->ActivateRange();
   tree_->UpdateRange();
   tree_->GotoFirstIndexPosition();
-  tree_->FollowingRecordNumbers(1, 100, numbers);
+  tree_->FollowingRecordNumbers(1, 100, numbers, true);
   EXPECT_EQ(numbers, expected(4, 21));
   tree_->GotoLastIndexPosition();
-  tree_->FollowingRecordNumbers(2, 100, numbers);
+  tree_->FollowingRecordNumbers(2, 100, numbers, true);
   EXPECT_EQ(numbers, expected(20, 3));
   TDataBitmap low;
   low.SetBitCount(kKeys);
   for (int32_t r = 1; r <= kKeys / 2; ++r) low.SetBit(r);
   tree_->SetFilterBitmap(&low, kKeys / 2);
   tree_->GotoFirstIndexPosition();
-  tree_->FollowingRecordNumbers(1, 100, numbers);
+  tree_->FollowingRecordNumbers(1, 100, numbers, true);
   std::vector<int32_t> passing;
   for (int32_t r : expected(3, 21)) {
     if (r <= kKeys / 2) passing.push_back(r);
@@ -752,7 +756,7 @@ TEST_F(SmallPageTreeTest, FollowingRecordNumbersCrossLeavesInsideTheSet) {
   EXPECT_EQ(numbers, std::vector<int32_t>(passing.begin() + 1, passing.end()));
   tree_->GotoLastIndexPosition();
   EXPECT_EQ(tree_->GetPhysicalRecordNumber(), passing.back());
-  tree_->FollowingRecordNumbers(2, 100, numbers);
+  tree_->FollowingRecordNumbers(2, 100, numbers, true);
   EXPECT_EQ(numbers, std::vector<int32_t>(passing.rbegin() + 1, passing.rend()));
 }
 
