@@ -340,13 +340,24 @@ int FindCommand(const std::vector<std::string>& args) {
   } else {
     cursor->FindIndexKey(key.data(), true, false);
   }
+  const auto absent = [&] {
+    std::string text;
+    for (size_t i = 3; i < args.size(); ++i) {
+      if (i > 3) text.push_back(' ');
+      text.push_back('\'');
+      text.append(args[i]);
+      text.push_back('\'');
+    }
+    std::cerr << "no record of " << args[1] << " has the key " << text << "\n";
+    return 1;
+  };
   std::vector<uint8_t> found(record.size());
-  if (cursor->GetEOF() || cursor->GetBOF() || cursor->GetPhysicalRecordNumber() == 0) return 1;
+  if (cursor->GetEOF() || cursor->GetBOF() || cursor->GetPhysicalRecordNumber() == 0) return absent();
   if (!ServerTargetGiven()) cursor->RefreshCurrentRecord(0);
-  if (cursor->GetCurrentRecord(found.data()) != 0) return 1;
+  if (cursor->GetCurrentRecord(found.data()) != 0) return absent();
   std::vector<uint8_t> found_key(key.size());
   cursor->GetKeyValues(found.data(), found_key.data());
-  if (keys.CompareKeys(found_key.data(), key.data(), prefix) != 0) return 1;
+  if (keys.CompareKeys(found_key.data(), key.data(), prefix) != 0) return absent();
   PrintRecord(*cursor, found.data());
   return 0;
 }

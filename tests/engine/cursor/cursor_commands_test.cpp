@@ -75,7 +75,9 @@ TEST_F(CursorCommandsTest, FillFindAndScan) {
   EXPECT_EQ(ValueOf(by_qty, "Qty"), ValueOf(stored, "Qty"));
 
   // Absent, misspelt and malformed.
-  EXPECT_EQ((kelvo_test::RunNxtool("find " + kelvo_test::ShellQuote(dir_.path()) + " items '' NADA", status), status), 1);
+  EXPECT_EQ(kelvo_test::RunNxtool("find " + kelvo_test::ShellQuote(dir_.path()) + " items '' NADA", status),
+            "no record of items has the key 'NADA'\n");
+  EXPECT_EQ(status, 1);
   EXPECT_EQ((kelvo_test::RunNxtool("find " + kelvo_test::ShellQuote(dir_.path()) + " items ByQty 12x", status), status), 1);
   EXPECT_EQ((kelvo_test::RunNxtool("find " + kelvo_test::ShellQuote(dir_.path()) + " items NoIndex 1", status), status), 1);
   EXPECT_EQ((kelvo_test::RunNxtool("find " + kelvo_test::ShellQuote(dir_.path()) + " items", status), status), 2);
