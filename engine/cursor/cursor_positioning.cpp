@@ -264,14 +264,12 @@ void TDataCursor::ReadAheadAlongIndex(int32_t Direction) {
   // ahead, each following miss twice as many, up to a quarter of the
   // cache: many records at once lie close enough to share reads.
   constexpr int32_t kFirstReadAhead = 4;
-  constexpr int32_t kMostReadAhead = 8192;
-  FIndexReadAhead = FIndexReadAheadDirection == Direction
-                        ? std::min(kMostReadAhead, std::max(kFirstReadAhead, 2 * FIndexReadAhead))
-                        : kFirstReadAhead;
-  FIndexReadAheadDirection = Direction;
   TDataFile& file = FDataTable->DataFile();
-  FIndexTree->FollowingRecordNumbers(Direction, std::min(FIndexReadAhead, file.ReadAheadBuffers()), FReadAheadNumbers,
-                                     true);
+  FIndexReadAhead = std::min(file.ReadAheadBuffers(), FIndexReadAheadDirection == Direction
+                                                          ? std::max(kFirstReadAhead, 2 * FIndexReadAhead)
+                                                          : kFirstReadAhead);
+  FIndexReadAheadDirection = Direction;
+  FIndexTree->FollowingRecordNumbers(Direction, FIndexReadAhead, FReadAheadNumbers, true);
   file.ReadBlocksAhead(this, 0, Direction, FReadAheadNumbers);
 }
 

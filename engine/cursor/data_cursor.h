@@ -1008,7 +1008,8 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   // changed) and copies it into `destination` (FRecordSize bytes).
   void ReadRecordInto(int32_t number, uint8_t* destination, int32_t direction);
   // After a walk's miss under an index: reads the records of the entries
-  // that follow on the leaf, under the lock and change check of that miss.
+  // that follow, along the leaf chain, under the lock and change check of
+  // that miss.
   void ReadAheadAlongIndex(int32_t Direction);
   // Readies the cache look-ups of the next `Count` records of a forward
   // fill along the index, so that their memory misses overlap.

@@ -30,7 +30,6 @@ void StoreBigEndian(uint64_t value, int32_t bytes, uint8_t* dest) {
   }
 }
 
-
 // Text of a key part: its bytes up to the first zero, at most `limit`.
 std::string_view KeyText(const uint8_t* at, int32_t limit) {
   const char* text = reinterpret_cast<const char*>(at);

@@ -233,12 +233,13 @@ class TBufferedFile : public TEngineFile {
                  TBuffer*& buffer);
   // Reads into the cache those of blocks `numbers` (in any order) that it
   // lacks and the file holds, at most the read-ahead buffers of them, one
-  // read per run of adjacent numbers; the lazy read lock first, as for a
-  // miss (a change found ends it, the cache already dropped). For a walk
-  // that knows the blocks it reads next: one lock and change check for all
-  // of them. `numbers` is used up. The longest run read (of two blocks or
-  // more) counts as the cursor's read in `direction` (1 forward, 2
-  // backward, 0 none) for SequentialReadAhead.
+  // read per stretch of blocks a few kilobytes apart or closer (at most
+  // 256 KB; only the listed blocks are cached); the lazy read lock first,
+  // as for a miss (a change found ends it, the cache already dropped). For
+  // a walk that knows the blocks it reads next: one lock and change check
+  // for all of them. `numbers` is used up. The longest run read (of two
+  // blocks or more) counts as the cursor's read in `direction` (1 forward,
+  // 2 backward, 0 none) for SequentialReadAhead.
   void ReadBlocksAhead(TDataCursor* cursor, int32_t index_pos, int32_t direction, std::vector<int32_t>& numbers);
   // Readies the look-ups of blocks about to be asked for (no read, no
   // change to the cache).

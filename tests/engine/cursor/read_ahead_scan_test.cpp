@@ -1,7 +1,7 @@
 // Record read-ahead seen from the cursor: walks in physical order read many
 // records per physical read in either direction and still meet every record
-// once; walks under an index read the records of the keys that follow on
-// the leaf at their first miss, but finds and jumps by record number read
+// once; walks under an index read the records of the keys that follow at
+// their first miss, many per read, but finds and jumps by record number read
 // only the record they reach; and records read ahead are not served stale
 // after another process changed them.
 #include <gtest/gtest.h>
@@ -141,8 +141,9 @@ TEST_F(ReadAheadScanTest, RecordsReadAheadAreNotServedStaleAfterAnotherProcessCh
 }
 
 // Under an index the records lie all over the file: a miss of a walk also
-// reads the records of the keys that follow on the leaf, so that the walk
-// pays the lock and change check once for them all.
+// reads the records of the keys that follow, so that the walk pays the lock
+// and change check once for them all, and records close in the file share
+// a read.
 TEST_F(ReadAheadScanTest, IndexWalksReadTheRecordsOfTheFollowingKeysAtTheirMiss) {
   TDataCursor& cursor = Filled(true);
   TDataFile& file = cursor.GetDataTable()->DataFile();
@@ -150,6 +151,7 @@ TEST_F(ReadAheadScanTest, IndexWalksReadTheRecordsOfTheFollowingKeysAtTheirMiss)
   for (const bool forward : {true, false}) {
     SCOPED_TRACE(forward ? "forward" : "backward");
     file.FreeBuffers();
+    const int32_t reads_before = file.Reads();
     std::vector<int32_t> codes;
     if (forward) {
       cursor.SetToBegin();
@@ -166,6 +168,9 @@ TEST_F(ReadAheadScanTest, IndexWalksReadTheRecordsOfTheFollowingKeysAtTheirMiss)
     }
     ASSERT_EQ(codes.size(), static_cast<size_t>(kRecords));
     for (int32_t i = 0; i < kRecords; ++i) ASSERT_EQ(codes[static_cast<size_t>(i)], forward ? i + 1 : kRecords - i);
+    // The scattered records of each read ahead lie close enough to share
+    // reads: one read per record before.
+    EXPECT_LT(file.Reads() - reads_before, kRecords / 10);
   }
 }
 
