@@ -125,7 +125,12 @@ void TDataTable::OpenTable(bool system_open, bool do_header_checks) {
         {FDataDirectory->GetDirectory(), FTableName, FDataDirectory->GetInMemory(), GetProperDataDirectoryName()});
     FDataFile->OpenFile();
     OpenIndexFile();
-    if (HasBlobs()) FBlobFile->OpenFile();
+    // An open for verify or repair (no header checks) takes the BLOB file
+    // the field definitions call for, so that a wrong count in the header
+    // can be fixed with the values still there.
+    if (HasBlobs() || (!do_header_checks && FDataFile->DefinesBlobFields() && FBlobFile->Exists())) {
+      FBlobFile->OpenFile();
+    }
     const bool any_read_only = FDataFile->ReadOnly() || FIndexFile->ReadOnly() ||
                                (FBlobFile->IsOpen() && FBlobFile->ReadOnly());
     FMarkedReadOnly = FDataFile->MarkedReadOnly() || FIndexFile->MarkedReadOnly() ||

@@ -89,6 +89,14 @@ void WrongRecordCount(DamagedTable& t) {
   });
 }
 
+void NoBlobFieldCount(DamagedTable& t) {
+  t.EditData([&](std::string& bytes) {
+    TDataHeader header = UnpackDataHeader(reinterpret_cast<const uint8_t*>(bytes.data()));
+    header.BlobFieldCount = 0;
+    PackDataHeader(header, reinterpret_cast<uint8_t*>(bytes.data()));
+  });
+}
+
 void BlobLoop(DamagedTable& t) {
   // Record 6's value spans two blocks: the second is made to point back
   // to the first.
@@ -128,6 +136,10 @@ std::vector<Damage> Damages() {
        [](MaintenanceTest& t) { WrongRecordCount(static_cast<DamagedTable&>(t)); },
        {"Invalid total record count of 12"},
        {"Invalid total record count of 12, error fixed"}},
+      {"BLOB field count",
+       [](MaintenanceTest& t) { NoBlobFieldCount(static_cast<DamagedTable&>(t)); },
+       {"Invalid BLOB field count in table header"},
+       {"Invalid BLOB field count in table header, error fixed"}},
       {"BLOB loop",
        [](MaintenanceTest& t) { BlobLoop(static_cast<DamagedTable&>(t)); },
        {"Recursive intra-block pointer in BLOB file for physical record # 6 (logical record ID of 6)"},
@@ -202,9 +214,9 @@ TEST_F(MaintenanceTest, AForcedRebuildReportsWhatAPlainRepairReportsAndChecksThe
       index_pass = index_pass || text == "Repairing index data";
       rebuilt = rebuilt || text == "Rebuilding indexes" || text == "Repairing indexes";
     }
-    // A damaged record stops the index checks before the structure pass.
-    EXPECT_EQ(index_pass, std::string(damage.name) == "record count" || std::string(damage.name) == "BLOB loop" ||
-                              std::string(damage.name) == "BLOB pointer beyond the file");
+    // A record whose keys do not match stops the index checks before the
+    // structure pass.
+    EXPECT_EQ(index_pass, std::string(damage.name) != "duplicate ID" && std::string(damage.name) != "flipped byte");
     EXPECT_TRUE(rebuilt);
     EXPECT_TRUE(t.Verify());
     EXPECT_EQ(t.TableRows().size(), static_cast<size_t>(kRows));
