@@ -279,6 +279,28 @@ TEST_F(ToolTableTest, DatabaseWhoseLockFileCannotBeWrittenRefusesTheAppendsOfTwo
   EXPECT_EQ(Bytes(), before);
 }
 
+// A field's stored size is not its own: every open recomputes it from the
+// type, so a wrong one changes nothing the tool reads or writes.
+TEST_F(ToolTableTest, AStoredFieldSizeIsRecomputedFromTheTypeOnEveryPath) {
+  Write("new 1 uno 1 TRUE 1 1 1 1 - - - -");
+  const std::string first = Read("1");
+  ASSERT_EQ(Exit(), 0) << first;
+  constexpr size_t kDataSizeAt = 169;
+  std::string bytes = Bytes();
+  bytes.at(512 + kDataSizeAt) = 100;
+  storage_test::WriteWhole(DataFile(), bytes);
+  EXPECT_EQ(Read("1"), first);
+  EXPECT_EQ(Exit(), 0);
+  Write("new 2 dos 2 FALSE 2 2 2 2 - - - -");
+  EXPECT_EQ(Exit(), 0) << output_;
+  EXPECT_NE(Read("2").find(" Codigo=2 Nombre=dos "), std::string::npos) << output_;
+  EXPECT_EQ(Exit(), 0);
+  Run("sql " + dir_.path() + " 'SELECT Codigo, Nombre FROM ventas ORDER BY Codigo'");
+  EXPECT_EQ(output_, "Codigo\tNombre\n1\tuno\n2\tdos\n");
+  Run("verify " + dir_.path() + " ventas");
+  EXPECT_EQ(Exit(), 0) << output_;
+}
+
 // Damaged headers and definitions through the tool's read and write paths,
 // run under the sanitizers: an engine error naming the table, exit code 1,
 // and nothing written.
