@@ -353,3 +353,16 @@ struct RegMail {
   int32_t IndyPuerto = 0;
   uint8_t IndyConexion = 0;
 };
+
+// One entry of a document's line list: its text and, for an item line, the
+// line; the empty entry row at the end of the list (and any other entry
+// that is not a line) has none.
+struct TDocumentEntry {
+  std::string Text;
+  std::shared_ptr<RegItemsProducto> Item;
+};
+using TDocumentEntries = std::vector<TDocumentEntry>;
+
+// The entries with each line (and its cost record and sheet line) copied, so that work on the copy (a posting)
+// leaves the original lines as they were.
+TDocumentEntries CopyDocumentEntries(const TDocumentEntries& entries);
