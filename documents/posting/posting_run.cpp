@@ -210,7 +210,11 @@ void PostingRun::Run() {
   TSistemaFiles& sistema = modules_.SistemaFiles;
   TDocumentTablesOpen documents(modules_);
   TTableOpen config(sistema, sistema.F_CONFIGINIT, "SSistema");
-  TTableOpen vendedores(sistema, modules_.ClientesFiles.FV_VENDEDORE, "Svendedores");
+  // The salesmen only for a collection commission (opened before the
+  // transaction starts, like every table of the run).
+  std::optional<TTableOpen> vendedores;
+  if (EncabezadoOperacion.Total_SaldoOperacion > Currency() && !EncabezadoOperacion.Total_CobradorActivo.str().empty())
+    vendedores.emplace(sistema, modules_.ClientesFiles.FV_VENDEDORE, "Svendedores");
   const int64_t lines = static_cast<int64_t>(ListUpdate.size()) - 1;
   ProgressRange = static_cast<int32_t>(std::max<int64_t>(1, UpdateItemsTrans ? lines : 0));
   ProgressPosition = 0;

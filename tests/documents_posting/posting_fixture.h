@@ -69,6 +69,43 @@ inline std::map<std::string, std::vector<std::string>> CompanySnapshot(TKelvoDat
   return snapshot;
 }
 
+// The invoice of the tests: (a) 3 x P0001 at cost 45.00, real cost 30.00,
+// line discount 5.00; (b) a text line; (c) 1 x P0002 at 80.00 and 60.00;
+// the entry row; paid 100.00 in cash.
+inline std::unique_ptr<TRecordingRun> TestInvoice(TKelvoDataModules& modules) {
+  auto run = std::make_unique<TRecordingRun>(modules);
+  run->TipoOperacion = _Ventas;
+  run->AumentaCorrelativo = true;
+  RegEncOperacion& h = run->EncabezadoOperacion;
+  h.Tipo_Documento = _Ventas;
+  h.NameDocumento = "NO_FACTURA";
+  h.StatusOp = StatusProcesada;
+  h.Dep_Source = 1;
+  h.Total_Bruto = Curr("215");
+  h.Total_Neto = Curr("100");
+  h.Total_RegistroCancelado[0].TipoPago = 0;
+  h.Total_RegistroCancelado[0].MontoPago = Curr("100");
+  auto line = [](const char* code, const char* quantity, const char* cost, const char* real) {
+    auto item = std::make_shared<RegItemsProducto>();
+    item->Code = code;
+    item->Cantidad = Curr(quantity);
+    item->CostoPrecio = Curr(cost);
+    item->CostoReal = Curr(real);
+    item->DepositoUpdateS = 1;
+    return item;
+  };
+  auto a = line("P0001", "3", "45", "30");
+  a->DescuentoParcialMonto = Curr("5");
+  auto b = std::make_shared<RegItemsProducto>();
+  b->Code = "?Entregar por la tarde";
+  b->Descripcion = "Entregar por la tarde";
+  b->TipoNodoItem = 1;
+  b->DepositoUpdateS = 1;
+  auto c = line("P0002", "1", "80", "60");
+  run->ListUpdate = {{"P0001", a}, {"?Entregar por la tarde", b}, {"P0002", c}, {"", nullptr}};
+  return run;
+}
+
 class PostingTest : public InstalledCompanyTest {
  protected:
   void SetUp() override {
@@ -117,42 +154,5 @@ class PostingTest : public InstalledCompanyTest {
     trans.FTI_OPERACIONINV.Refresh();
     trans.FTI_OPERACIONINV.Last();
     return trans.FTI_OPERACIONINV;
-  }
-
-  // The invoice of the tests: (a) 3 x P0001 at cost 45.00, real cost 30.00,
-  // line discount 5.00; (b) a text line; (c) 1 x P0002 at 80.00 and 60.00;
-  // the entry row; paid 100.00 in cash.
-  static std::unique_ptr<TRecordingRun> Invoice(TKelvoDataModules& modules) {
-    auto run = std::make_unique<TRecordingRun>(modules);
-    run->TipoOperacion = _Ventas;
-    run->AumentaCorrelativo = true;
-    RegEncOperacion& h = run->EncabezadoOperacion;
-    h.Tipo_Documento = _Ventas;
-    h.NameDocumento = "NO_FACTURA";
-    h.StatusOp = StatusProcesada;
-    h.Dep_Source = 1;
-    h.Total_Bruto = Curr("215");
-    h.Total_Neto = Curr("100");
-    h.Total_RegistroCancelado[0].TipoPago = 0;
-    h.Total_RegistroCancelado[0].MontoPago = Curr("100");
-    auto line = [](const char* code, const char* quantity, const char* cost, const char* real) {
-      auto item = std::make_shared<RegItemsProducto>();
-      item->Code = code;
-      item->Cantidad = Curr(quantity);
-      item->CostoPrecio = Curr(cost);
-      item->CostoReal = Curr(real);
-      item->DepositoUpdateS = 1;
-      return item;
-    };
-    auto a = line("P0001", "3", "45", "30");
-    a->DescuentoParcialMonto = Curr("5");
-    auto b = std::make_shared<RegItemsProducto>();
-    b->Code = "?Entregar por la tarde";
-    b->Descripcion = "Entregar por la tarde";
-    b->TipoNodoItem = 1;
-    b->DepositoUpdateS = 1;
-    auto c = line("P0002", "1", "80", "60");
-    run->ListUpdate = {{"P0001", a}, {"?Entregar por la tarde", b}, {"P0002", c}, {"", nullptr}};
-    return run;
   }
 };

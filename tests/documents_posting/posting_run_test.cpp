@@ -90,7 +90,7 @@ TEST_F(PostingTest, StatisticsSwitchIsTheRunsOwn) {
 }
 
 TEST_F(PostingTest, InvoiceHeaderRowReadBack) {
-  auto run = Invoice(*modules);
+  auto run = TestInvoice(*modules);
   run->DeriveSwitches();
   run->Run();
   ASSERT_TRUE(run->OkUpdate);
@@ -128,7 +128,7 @@ TEST_F(PostingTest, InvoiceHeaderRowReadBack) {
 }
 
 TEST_F(PostingTest, NxtoolSeesNumberAndKind) {
-  auto run = Invoice(*modules);
+  auto run = TestInvoice(*modules);
   run->DeriveSwitches();
   run->Run();
   modules.reset();
@@ -341,7 +341,7 @@ TEST_F(PostingTest, FailuresWriteNothing) {
   const Case cases[] = {
       {"missing counter",
        [this] {
-         auto run = Invoice(*modules);
+         auto run = TestInvoice(*modules);
          run->EncabezadoOperacion.NameDocumento = "NO_NADA";
          return std::unique_ptr<PostingRun>(std::move(run));
        }},
@@ -361,7 +361,7 @@ TEST_F(PostingTest, FailuresWriteNothing) {
          // database's, as the history tables of a closed period do.
          sistema().Openfiles(modules->DataModuleTrans.FTI_OPERACIONINV, "SOperacionInv" + Settings().EXTDATOS,
                              Settings().DATABASEPATH + Settings().DATAPATH, nullptr, true);
-         return std::unique_ptr<PostingRun>(Invoice(*modules));
+         return std::unique_ptr<PostingRun>(TestInvoice(*modules));
        }},
   };
   for (const Case& c : cases) {
@@ -395,7 +395,7 @@ TEST_F(PostingTest, FailingEveryPostLeavesTheCompanyAsItWas) {
     };
     sistema().F_CONFIGINIT.BeforePost = hook;
     modules->DataModuleTrans.FTI_OPERACIONINV.BeforePost = hook;
-    auto run = Invoice(*modules);
+    auto run = TestInvoice(*modules);
     run->DeriveSwitches();
     bool failed = false;
     try {
@@ -426,7 +426,7 @@ TEST_F(PostingTest, FailingEveryPostLeavesTheCompanyAsItWas) {
 TEST_F(PostingTest, TrainingWritesNothing) {
   const auto before = CompanySnapshot(*modules);
   Settings().InTraining = true;
-  auto run = Invoice(*modules);
+  auto run = TestInvoice(*modules);
   run->DeriveSwitches();
   run->Run();
   EXPECT_TRUE(run->OkUpdate);
@@ -435,7 +435,7 @@ TEST_F(PostingTest, TrainingWritesNothing) {
 }
 
 TEST_F(PostingTest, ASecondRunDoesNothing) {
-  auto run = Invoice(*modules);
+  auto run = TestInvoice(*modules);
   run->DeriveSwitches();
   run->Run();
   run->Run();
