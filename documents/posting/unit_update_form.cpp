@@ -8,8 +8,11 @@
 
 #include "documents/posting/posting_run.h"
 
+TKelvoUnitUpdateForm* KelvoUnitUpdateForm = nullptr;
+
 TKelvoUnitUpdateForm::TKelvoUnitUpdateForm(std::unique_ptr<PostingRun> run, QWidget* parent)
     : TEForm(parent), run_(std::move(run)) {
+  KelvoUnitUpdateForm = this;
   setObjectName("KelvoUnitUpdateForm");
   setWindowTitle("Actualizando ...");
   setFixedSize(360, 110);
@@ -36,7 +39,9 @@ TKelvoUnitUpdateForm::TKelvoUnitUpdateForm(std::unique_ptr<PostingRun> run, QWid
   };
 }
 
-TKelvoUnitUpdateForm::~TKelvoUnitUpdateForm() = default;
+TKelvoUnitUpdateForm::~TKelvoUnitUpdateForm() {
+  if (KelvoUnitUpdateForm == this) KelvoUnitUpdateForm = nullptr;
+}
 
 void TKelvoUnitUpdateForm::FormShowNVisible() {
   CloseFormUpdate = false;

@@ -20,6 +20,11 @@ class QLabel;
 class QProgressBar;
 class QTimer;
 
+class TKelvoUnitUpdateForm;
+// The posting window while it exists (set by its constructor, cleared by its
+// destructor).
+extern TKelvoUnitUpdateForm* KelvoUnitUpdateForm;
+
 class TKelvoUnitUpdateForm : public TEForm {
   Q_OBJECT
 

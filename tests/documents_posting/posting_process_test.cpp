@@ -51,11 +51,20 @@ KELVO_SCENARIO(post_stored_purchases) {
                                                                      false);
   company.modules->SistemaFiles.SistemaOpenFiles();
   kelvo_test::ScenarioWait();  // both children start together
-  for (int i = 0; i < count; ++i) {
+  // A posting that finds the counter locked past the engine's retries rolls
+  // back whole; the station posts it again, as its user would.
+  int refused = 0;
+  for (int i = 0; i < count;) {
     auto run = StoredPurchase(*company.modules);
     run->DeriveSwitches();
-    run->Run();
+    try {
+      run->Run();
+    } catch (const nuxtor::EDatabaseError&) {
+      if (++refused > 100) return 2;
+      continue;
+    }
     if (!run->OkUpdate) return 1;
+    ++i;
   }
   return 0;
 }
