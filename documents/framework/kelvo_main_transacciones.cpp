@@ -69,6 +69,15 @@ std::string MenuCaption(const std::string& object_name) {
   return {};
 }
 
+TWindowClass DocumentWindowClass(TKelvoDataModules& modules,
+                                 std::function<QDialog*(TKelvoDataModules&, const TWindowRequest&)> create) {
+  TWindowClass window_class;
+  window_class.Subsystem = 5;
+  window_class.Create = [&modules, create](const TWindowRequest& request) { return create(modules, request); };
+  window_class.LoadMetrics = [](int kind) { TKelvoMainTransacciones::LoadMetrics(kind); };
+  return window_class;
+}
+
 TKelvoMainTransacciones::TKelvoMainTransacciones(TKelvoDataModules& modules, TOpInventario kind, QWidget* parent)
     : TEForm(parent), modules_(modules) {
   SourceOperacion = kind;
@@ -110,6 +119,7 @@ TKelvoMainTransacciones::TKelvoMainTransacciones(TKelvoDataModules& modules, TOp
   header_model_ = new QStandardItemModel(this);
   TitulosHeader->setModel(header_model_);
   TitulosHeader->setSectionsClickable(false);
+  TitulosHeader->setFixedHeight(TitulosHeader->fontMetrics().height() + 8);
   layout->addWidget(TitulosHeader);
   MasterItems = new TKelvoList(this);
   MasterItems->setObjectName("MasterItems");

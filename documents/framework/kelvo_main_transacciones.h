@@ -48,6 +48,13 @@ class TNUXTORTable;
 // accelerator mark, through SinAmpersand; empty for an unknown name.
 std::string MenuCaption(const std::string& object_name);
 
+struct TWindowClass;
+struct TWindowRequest;
+// The registration of a document window class: `create` makes the window
+// on the data modules given here; the class loads its grid metrics first.
+TWindowClass DocumentWindowClass(TKelvoDataModules& modules,
+                                 std::function<QDialog*(TKelvoDataModules&, const TWindowRequest&)> create);
+
 // "Abandonar sin guardar los cambios ?"
 inline constexpr const char* kAbandonarText = "Abandonar sin guardar los cambios ?";
 

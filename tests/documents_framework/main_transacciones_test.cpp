@@ -13,6 +13,9 @@
 #include <QTimer>
 
 #include "core/numbering_service.h"
+#include "core/path_mapper.h"
+#include "core/print_formats.h"
+#include <fstream>
 #include "documents/framework/kelvo_main_transacciones.h"
 #include "documents/posting/unit_update_form.h"
 #include "tests/documents_posting/posting_fixture.h"
@@ -228,6 +231,28 @@ TEST_F(MainTransaccionesTest, TwoProcessesDrawDistinctNumbers) {
   EXPECT_EQ(numbers.size(), 200u);
   EXPECT_EQ(*numbers.begin(), "00000125");
   EXPECT_EQ(*numbers.rbegin(), "00000324");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainTransaccionesTest, AnUnreadableFormatIsSaidAndTheWindowGoesOn) {
+  const std::string folder_name = PrintFormatFolder(_Traslados, 0);
+  ASSERT_FALSE(folder_name.empty());
+  const std::string formats = ResolvePath(Settings().DATABASEPATH + Settings().REPORTCONFIGPATH + folder_name);
+  std::filesystem::create_directories(formats);
+  std::ofstream(formats + "/Roto.PFG") << "corto";
+  TTestLeaf window(*modules, _Traslados);
+  window.show();
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_TRUE(window.ListaImpresion.empty());
+  ASSERT_EQ(prompts.size(), 1u);
+  EXPECT_NE(prompts[0].find("Roto"), std::string::npos) << prompts[0];
+  window.AddLine("P0001", "2");
+  window.AddLine("P0002", "1");
+  window.resize(900, 400);
+  window.grab().save("kelvo_documento.png");
 }
 
 }  // namespace
