@@ -4,7 +4,12 @@
 // OK, the program's own engine settings, and the data modules over it.
 #pragma once
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <stdexcept>
 #include <map>
 #include <memory>
 #include <string>
@@ -23,21 +28,48 @@
 
 namespace kelvo_test {
 
-// Copies a company installed once per test program (a demo company or a
-// bare one) to `folder`, so tests share the cost of installing and never
-// each other's changes.
-inline void CopyInstalledCompany(bool demo, const std::string& folder) {
-  static std::map<bool, std::unique_ptr<TempDir>> installed;
-  std::unique_ptr<TempDir>& source = installed[demo];
-  if (!source) {
-    source = std::make_unique<TempDir>();
-    InstallCompany(source->File("Kelvo"), demo);
+// The folder of a company installed once for every test process of this
+// build: CTest runs each test in its own process, and installing a demo
+// company costs seconds, so the first process installs it under a lock
+// beside the test program and the others copy it. The folder is keyed by
+// the test program's modification time, so a rebuilt installer reinstalls.
+inline std::filesystem::path SharedInstalledCompany(bool demo) {
+  namespace fs = std::filesystem;
+  const fs::path program = fs::read_symlink("/proc/self/exe");
+  const auto stamp = fs::last_write_time(program).time_since_epoch().count();
+  const fs::path root = program.parent_path() / "installed-companies" /
+                        (program.filename().string() + "-" + std::to_string(stamp));
+  const fs::path ready = root / (demo ? "demo" : "bare");
+  fs::create_directories(root);
+  struct LockFile {
+    int fd;
+    ~LockFile() {
+      if (fd >= 0) ::close(fd);
+    }
+  } lock{::open((root / "lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)};
+  if (lock.fd < 0 || ::flock(lock.fd, LOCK_EX) != 0) {
+    throw std::runtime_error("cannot lock " + (root / "lock").string());
+  }
+  if (!fs::exists(ready / "Kelvo")) {
+    const fs::path building = root / (ready.filename().string() + ".building");
+    fs::remove_all(building);
+    fs::create_directories(building);
+    InstallCompany((building / "Kelvo").string(), demo);
     // No component may keep a session the reset frees; the program starts
     // its engine itself, with its own settings.
     nuxtor::FreeDefaultComponents();
     nuxtor::DataEngine()->Reset();
+    fs::rename(building, ready);
   }
-  std::filesystem::copy(source->File("Kelvo"), folder, std::filesystem::copy_options::recursive);
+  return ready / "Kelvo";
+}
+
+// Copies the shared installed company (a demo company or a bare one) to
+// `folder`, so tests share the cost of installing and never each other's
+// changes.
+inline void CopyInstalledCompany(bool demo, const std::string& folder) {
+  std::filesystem::copy(SharedInstalledCompany(demo), folder,
+                        std::filesystem::copy_options::recursive);
 }
 
 }  // namespace kelvo_test
