@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "core/atomic_file.h"
 #include "core/path_mapper.h"
 #include "core/record_bytes.h"
 #include "core/settings.h"
@@ -159,33 +160,9 @@ RegConfigPrint ReadConfigPrint(std::string_view stored_path) {
 }
 
 void WriteConfigPrint(std::string_view stored_path, const RegConfigPrint& config) {
-  const std::string path = ResolvePath(stored_path);
-  const std::string temporary = path + ".tmp";
   const auto bytes = EncodeConfigPrint(config);
-  int error = 0;
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  if (fd < 0) error = errno;
-  std::size_t written = 0;
-  while (error == 0 && written < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n > 0) {
-      written += static_cast<std::size_t>(n);
-    } else if (n < 0 && errno != EINTR) {
-      error = errno;
-    } else if (n == 0) {
-      error = EIO;
-    }
-  }
-  if (fd >= 0) {
-    if (error == 0 && ::fsync(fd) != 0) error = errno;
-    if (::close(fd) != 0 && error == 0) error = errno;
-  }
-  if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
-  if (error != 0) {
-    ::unlink(temporary.c_str());
-    throw EPrintFormatError("No se puede escribir el formato " + std::string(stored_path) + ": " +
-                            std::strerror(error));
-  }
+  const std::string error = WriteFileReplacing(ResolvePath(stored_path), bytes);
+  if (!error.empty()) throw EPrintFormatError("No se puede escribir el formato " + std::string(stored_path) + ": " + error);
 }
 
 std::string PrintFormatFolder(int kind, uint8_t sub_kind) {
