@@ -409,6 +409,30 @@ TEST_F(ServerDataTest, TheInMemoryDatabaseGivesEveryRightAndRequest41DeletesByNa
   EXPECT_FALSE(memory->DataTableExists("Notas", false, false));
 }
 
+// Reading a backup's contents (132) belongs to a restore: it takes the
+// restore right, not the backup right.
+TEST_F(ServerDataTest, ReadingABackupsContentsTakesTheRestoreRight) {
+  StartServer();
+  {
+    auto admin = AdminSession();
+    AddUser(*admin, "copiador", "copiador-clave");
+    admin->Remote().AddRemoteDatabaseUser("Datos", "copiador", 1u << drRead | 1u << drBackup);
+    AddUser(*admin, "restaurador", "restaurador-clave");
+    admin->Remote().AddRemoteDatabaseUser("Datos", "restaurador", 1u << drRead | 1u << drRestore);
+    admin->Remote().Logout();
+  }
+  for (const auto& [user, refused] : {std::pair<std::string, bool>{"copiador", true}, {"restaurador", false}}) {
+    SCOPED_TRACE(user);
+    auto client = Client(user, user + "-clave");
+    TDataDirectory* database = client->OpenDataDirectory("Datos", "", false, false, false);
+    const uint16_t code = CodeOfRequest(*client, 132, [&](TRemoteCodec& c) {
+      c.PackI32(database->GetRemoteID());
+      c.PackString("copia.nbk");
+    });
+    EXPECT_EQ(code == NUXTOR_REMOTENOTAUTH, refused) << code;
+  }
+}
+
 // nxtool's table commands on a server database give what they give on
 // the local directory; the password comes from the environment.
 TEST_F(ServerDataTest, NxtoolTableCommandsWorkOnAServerDatabaseAsOnADirectory) {
