@@ -73,7 +73,7 @@ TDataCursor::TFilter* TDataCursor::AddFilter(std::string_view Expression, bool C
           codec.Pack(packed.data(), packed.size());
           codec.PackBool(true);   // the server frees its copy of the tokens
           codec.PackBool(false);  // no bitmaps of earlier filters
-          codec.PackBool(false);  // no key counts
+          codec.PackBool(CalculateCosts);  // the server counts keys to weigh costs
         },
         [&](TReplyReader& reader) {
           filter->RemoteHandle = reader.UnpackI32();

@@ -448,7 +448,8 @@ TDataCursor* TNUXTORQuery::ExecuteCurrent() {
   } totals{*this, statement};
   statement.ExecuteStatement(result, static_cast<uint16_t>(count), FDefinitionPointers.data(),
                              buffer.Data.empty() ? nullptr : buffer.Data.data(), FGeneratePlan, plan,
-                             static_cast<bool>(OnQueryProgress), static_cast<bool>(OnDataLost), false);
+                             statement.HasProgressCallback(), statement.HasDataLostCallback(),
+                             statement.HasLogCallback());
   FPlan.clear();
   size_t start = 0;
   while (FGeneratePlan && start < plan.size()) {

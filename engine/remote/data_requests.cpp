@@ -235,7 +235,8 @@ void TServerThread::DoTransactionRequest(uint16_t code) {
 
 void TServerThread::DoBackupRequest(uint16_t code) {
   TServerDatabase& entry = DatabaseParam();
-  CheckRight(entry, code == 133 ? drRestore : drBackup);
+  // Reading a backup's contents (132) is the first step of a restore.
+  CheckRight(entry, code == 131 ? drBackup : drRestore);
   const std::string file_name = FCodec.UnpackText();
   CheckServerFileName(entry, file_name);
   TDataDirectory& database = *entry.Database;

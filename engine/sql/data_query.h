@@ -40,6 +40,7 @@
 
 #include "engine/sql/exp_token.h"
 #include "engine/sql/expression_tokens.h"
+#include "engine/sql/sub_select_values.h"
 
 namespace nuxtor {
 
@@ -503,7 +504,7 @@ class TDataQuery {
   static bool EvaluateResultFieldData(void* client, const uint8_t* record, TExpToken* field);
   void FreeSourceBlobs();
   // Whether this IN sub-query's result holds `value` (a NULL never does).
-  bool SubSelectContains(const TExpToken& value);
+  bool SubSelectContains(const TExpToken& value, uint32_t locale_id);
   // Progress of a row loop over the master table: reports to the abort
   // callback when the driver reaches another physical record.
   struct TRowProgress {
@@ -677,8 +678,7 @@ class TDataQuery {
   bool FContainsCalcFields = false;
   // Values of an IN sub-query's result, gathered at its first test in a run.
   bool FSubSelectValuesRead = false;
-  std::vector<std::string> FSubSelectTexts;  // sorted
-  std::vector<long double> FSubSelectNumbers;  // sorted
+  TSubSelectValues FSubSelectValues;
   // The last percentage reported by a run, for the final 100.
   uint16_t FLastPercent = 0;
   // Filters of WHERE conditions placed on source tables (execution state).

@@ -452,7 +452,7 @@ void EvaluatePredicate(TExpToken& token, const TEvaluation& evaluate) {
       TExpToken* value = RequireArgument(token, 0);
       const TExpToken* select = RequireArgument(token, 1);
       evaluate(value);
-      holds = EvaluateSubSelectMembership(*select, *value);
+      holds = EvaluateSubSelectMembership(*select, *value, evaluate.LocaleID);
       if (token.TokenOperator == eoNOTSUBIN) holds = !holds;
       break;
     }
@@ -526,6 +526,11 @@ void EvaluateBinary(TExpOperator op, const TExpToken* left, const TExpToken* rig
     case eoMOD: EvaluateArithmetic(op, *left, *right, *result); break;
     default: break;
   }
+}
+
+std::optional<int> CompareExpressionValues(const TExpToken& left, const TExpToken& right, bool equality,
+                                           uint32_t locale_id) {
+  return OrderByType(equality ? eoEQ : eoLT, left, right, locale_id);
 }
 
 void EvaluateCompare(TExpOperator op, int32_t partial_length, bool case_insensitive, const TExpToken* left,

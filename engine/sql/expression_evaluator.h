@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "engine/sql/exp_token.h"
 #include "engine/storage/expression_services.h"
@@ -38,6 +39,13 @@ void EvaluateUnary(TExpOperator op, const TExpToken* operand, TExpToken* result)
 // result as it was.
 void EvaluateBinary(TExpOperator op, const TExpToken* left, const TExpToken* right, TExpToken* result,
                     uint32_t locale_id);
+
+// The order of two non-null values as the comparisons decide it: -1, 0,
+// 1, or 2 when unordered (a NaN took part); nothing for a pair of types
+// without a rule. `equality` asks for the rules of = and <>, which some
+// pairs (booleans, bytes) have alone.
+std::optional<int> CompareExpressionValues(const TExpToken& left, const TExpToken& right, bool equality,
+                                           uint32_t locale_id);
 
 // = or <> of two strings with a partial length (0 = whole strings) and a
 // case-insensitive flag: the filter comparison of prepared filters.

@@ -219,8 +219,10 @@ void TDataQuery::VerifyUpdateFields(bool star_allowed) {
                             ? FUpdateValues.size()
                             : 0;
   if (values > 0 && FUpdateFields.size() != values) {
-    const size_t at = FUpdateFields.size() < values ? FUpdateFields.size() : values;
-    TExpToken* token = at >= 1 && at <= FUpdateFields.size() ? FUpdateFields[at - 1]->FExpressionTokens.get() : nullptr;
+    // More values: at the last column; fewer: at the first column without one.
+    const size_t targets = FUpdateFields.size();
+    const size_t at = targets < values ? targets - 1 : values;
+    TExpToken* token = targets > 0 && at < targets ? FUpdateFields[at]->FExpressionTokens.get() : nullptr;
     if (token == nullptr) token = star_token;
     if (token == nullptr && !FUpdateValues.empty()) token = FUpdateValues.back()->FExpressionTokens.get();
     verifier.GeneralError(FirstPositionToken(token), "The number of columns must match match the number of values");

@@ -136,8 +136,7 @@ bool TDataQuery::ExecuteQuery(TDataCursor*& result) {
 bool TDataQuery::ExecuteSelect() {
   const bool plan = GetGeneratePlan();
   FSubSelectValuesRead = false;
-  FSubSelectTexts.clear();
-  FSubSelectNumbers.clear();
+  FSubSelectValues.Clear();
   const auto plan_canned = [&] {
     Plan("Result Set Generation");
     Plan("---------------------");
@@ -765,11 +764,10 @@ void TDataQuery::ExecuteMerge() {
 
 // ---- IN sub-selects ---------------------------------------------------------------------------
 
-bool TDataQuery::SubSelectContains(const TExpToken& value) {
+bool TDataQuery::SubSelectContains(const TExpToken& value, uint32_t locale_id) {
   if (value.IsNull) return false;
   if (!FSubSelectValuesRead) {
-    FSubSelectTexts.clear();
-    FSubSelectNumbers.clear();
+    FSubSelectValues.Clear();
     const TResultField* column = nullptr;
     for (const auto& field : FResultFields)
       if (!field->FIsHidden) {
@@ -781,46 +779,32 @@ bool TDataQuery::SubSelectContains(const TExpToken& value) {
       TCursorRecordSource reader(*cursor);
       std::vector<uint8_t> record(static_cast<size_t>(cursor->GetRecordSize()));
       cursor->SetToBegin();
-      const int32_t number = column->FResultNum;
-      const TFieldDefinition& definition = cursor->GetFieldDefinition(number);
+      const TFieldDefinition& definition = cursor->GetFieldDefinition(column->FResultNum);
       while (cursor->GetNextRecord(record.data()) == 0) {
+        // Typed as a column of a statement is: the comparisons go by type.
         TExpToken item;
-        item.FieldNumber = static_cast<uint16_t>(number);
+        item.FieldNumber = static_cast<uint16_t>(column->FResultNum);
+        item.DataType = definition.DataType;
+        item.SubType = definition.SubType;
+        item.SetDataSize(definition.DataSize);
+        item.DataDecimals = definition.DataDecimals;
         ReadRecordField(&reader, record.data(), &item);
-        if (item.IsNull) continue;
-        if (IsNumericType(definition.DataType) || definition.DataType == dtDate || definition.DataType == dtTime ||
-            definition.DataType == dtTimestamp || definition.DataType == dtBoolean)
-          FSubSelectNumbers.push_back(ConvertToExtended(definition.DataType == dtBoolean ? dtWord
-                                                        : definition.DataType == dtDate || definition.DataType == dtTime
-                                                            ? dtInteger
-                                                        : definition.DataType == dtTimestamp ? dtFloat
-                                                                                             : definition.DataType,
-                                                        item.Value()));
-        else
-          FSubSelectTexts.emplace_back(TextValue(item));
+        FSubSelectValues.Add(item, locale_id);
       }
       cursor->SetToBegin();
     }
-    std::sort(FSubSelectTexts.begin(), FSubSelectTexts.end());
-    std::sort(FSubSelectNumbers.begin(), FSubSelectNumbers.end());
+    FSubSelectValues.Finish(locale_id);
     FSubSelectValuesRead = true;
   }
-  const uint8_t type = value.DataType;
-  if (type == dtString || type == dtBlob)
-    return std::binary_search(FSubSelectTexts.begin(), FSubSelectTexts.end(), std::string(TextValue(value)));
-  const uint8_t as = type == dtBoolean                       ? dtWord
-                     : (type == dtDate || type == dtTime)     ? dtInteger
-                     : type == dtTimestamp                    ? dtFloat
-                                                              : type;
-  return std::binary_search(FSubSelectNumbers.begin(), FSubSelectNumbers.end(), ConvertToExtended(as, value.Value()));
+  return FSubSelectValues.Contains(value, locale_id);
 }
 
-bool EvaluateSubSelectMembership(const TExpToken& select, const TExpToken& value) {
+bool EvaluateSubSelectMembership(const TExpToken& select, const TExpToken& value, uint32_t locale_id) {
   auto* query = static_cast<TDataQuery*>(select.SourceObject);
   // A sub-select outside a statement (a filter, a tree from the wire) has
   // no query to run: refused, never guessed.
   if (query == nullptr) DataEngine()->RaiseUnsupported("sub-queries outside an SQL statement");
-  return query->SubSelectContains(value);
+  return query->SubSelectContains(value, locale_id);
 }
 
 }  // namespace nuxtor

@@ -41,6 +41,6 @@ void DeletePhysicalRecords(TDataCursor& cursor, const std::vector<int32_t>& phys
 bool PutValue(TDataCursor& cursor, uint16_t number, uint8_t* record, const TExpToken& value, bool replace_blob);
 
 // Whether the IN sub-select `select` (its column token) yields `value`.
-bool EvaluateSubSelectMembership(const TExpToken& select, const TExpToken& value);
+bool EvaluateSubSelectMembership(const TExpToken& select, const TExpToken& value, uint32_t locale_id);
 
 }  // namespace nuxtor

@@ -128,6 +128,12 @@ class TQueryStatement : public TSafeObject, public TDataDirectoryMember, public 
   void SetSteppedProgressCallback(void* client_data, TSteppedProgressCallback callback);
   void SetDataLostCallback(void* client_data, TStatementDataLostCallback callback);
   void SetLogCallback(void* client_data, TLogCallback callback);
+  // Whether a callback of the kind is set: the wishes an execution sends.
+  bool HasProgressCallback() const {
+    return FAbortProgressCallback != nullptr || FProgressCallback != nullptr || FSteppedProgressCallback != nullptr;
+  }
+  bool HasDataLostCallback() const { return FDataLostCallback != nullptr; }
+  bool HasLogCallback() const { return FLogCallback != nullptr; }
   // Each calls its routine with its client object when one is set.
   void DoAbortProgress(uint16_t percent_done, bool& abort);
   void DoProgress(uint16_t percent_done);

@@ -334,22 +334,27 @@ int32_t RecordNumber(const std::string& text) {
   return static_cast<int32_t>(*value);
 }
 
+// The table name as given: a plain name inside the database.
+std::string CheckedTableName(const std::vector<std::string>& args) {
+  if (!ArgumentHeldExactly(0) || !ArgumentHeldExactly(1)) {
+    throw std::invalid_argument("the directory or table name holds characters Windows-1252 cannot hold");
+  }
+  const std::string& name = args[1];
+  if (name.empty() || name.find_first_of("/\\") != std::string::npos || name == "." || name == "..") {
+    throw std::invalid_argument("'" + name + "' is not a table name (a plain name inside the database directory)");
+  }
+  return TableKey(name);
+}
+
 // Opens table `table` of database `dir` for the command, through the
 // engine's own session and database; closes everything at the end.
 class ToolTable {
  public:
   ToolTable(const std::vector<std::string>& args, bool header_checks) : session_(DataEngine()) {
-    if (!ArgumentHeldExactly(0) || !ArgumentHeldExactly(1)) {
-      throw std::invalid_argument("the directory or table name holds characters Windows-1252 cannot hold");
-    }
+    const std::string key = CheckedTableName(args);
     const std::string directory = Directory(args[0]);
-    const std::string& name = args[1];
-    if (name.empty() || name.find_first_of("/\\") != std::string::npos || name == "." || name == "..") {
-      throw std::invalid_argument("'" + name + "' is not a table name (a plain name inside the database directory)");
-    }
     // Opening a database creates its lock file, and opening a table lists
     // it there: neither happens for a table that is not there.
-    const std::string key = TableKey(name);
     TEngineFile probe;
     probe.SetFileName(directory + key + DataEngine()->DataExtension());
     if (!probe.Exists()) {
@@ -413,6 +418,22 @@ void NamingTheTable(ToolTable& tool, const std::string& field, Body body) {
   }
 }
 
+// Stands `cursor` on live record `number` (its place in the data file) and
+// reads it into `record`; false when no live record is there.
+bool GotoLiveRecord(TDataCursor& cursor, int32_t number, std::vector<uint8_t>& record) {
+  if (!ServerTargetGiven()) {
+    cursor.InternalSetIndexPos(255);
+    cursor.GotoPhysicalRecordNumber(number);
+    return cursor.GetCurrentRecord(record.data()) == 0 && cursor.GetPhysicalRecordNumber() == number;
+  }
+  // A server's cursor has no physical order: its records are walked.
+  cursor.SetToBegin();
+  while (cursor.GetNextRecord(record.data()) == 0) {
+    if (cursor.GetPhysicalRecordNumber() == number) return true;
+  }
+  return false;
+}
+
 // Writes through the engine's cursor, so that every index follows the
 // record, the write takes its locks and is all-or-nothing, and an edit of
 // an existing record is checked against what another writer stored.
@@ -421,15 +442,18 @@ int WriteRecord(const std::vector<std::string>& args) {
   const bool is_new = args[2] == "new";
   const int32_t asked = is_new ? 0 : RecordNumber(args[2]);
   std::string key;
-  {
+  if (ServerTargetGiven()) {
+    // The server answers for a table that is not there.
+    key = CheckedTableName(args);
+  } else {
     // The name checks, and no lock file for a table that is not there.
     ToolTable checked(args, true);
     key = checked.Table().GetProperTableName();
   }
   TDataSession session(DataEngine());
   session.SetForceBufferFlush(true);
-  const std::string directory = Directory(args[0]);
-  TDataDirectory* database = session.OpenDataDirectory(directory, directory, false, false, false);
+  const std::string directory = ServerTargetGiven() ? args[0] : Directory(args[0]);
+  TDataDirectory* database = OpenToolDatabase(session, directory, directory);
   TDataCursor cursor(database);
   cursor.SetTableName(key);
   cursor.OpenCursor();
@@ -467,9 +491,7 @@ int WriteRecord(const std::vector<std::string>& args) {
     put_values();
     cursor.AppendRecord(record.data());
   } else {
-    cursor.InternalSetIndexPos(255);
-    cursor.GotoPhysicalRecordNumber(asked);
-    if (cursor.GetCurrentRecord(record.data()) != 0 || cursor.GetPhysicalRecordNumber() != asked) {
+    if (!GotoLiveRecord(cursor, asked, record)) {
       throw std::invalid_argument("there is no live record " + args[2] + "; use new to add one");
     }
     cursor.GetCurrentRecord(record.data(), true);
@@ -482,9 +504,35 @@ int WriteRecord(const std::vector<std::string>& args) {
   return 0;
 }
 
+// A live record through a server's cursor, printed as ReadRecord prints it.
+int ReadServerRecord(const std::vector<std::string>& args, int32_t number) {
+  const std::string key = CheckedTableName(args);
+  TDataSession session(DataEngine());
+  TDataDirectory* database = OpenToolDatabase(session, args[0], args[0]);
+  TDataCursor cursor(database);
+  cursor.SetTableName(key);
+  cursor.OpenCursor();
+  std::vector<uint8_t> record(static_cast<size_t>(cursor.GetRecordSize()), 0);
+  if (!GotoLiveRecord(cursor, number, record)) {
+    throw std::invalid_argument("there is no live record " + args[2] + " (a server shows only live records)");
+  }
+  std::string line = "record " + std::to_string(number) + " status " + std::to_string(record[kRecordStatusOffset]) +
+                     " id " + std::to_string(TDataCursor::GetRecordID(record.data()));
+  for (int32_t i = 1; i <= cursor.GetPhysicalFieldCount(); ++i) {
+    const TFieldDefinition& f = cursor.GetPhysicalFieldDefinitionByPos(i);
+    if (int32_t{f.Offset} + f.DataSize + 1 > cursor.GetRecordSize()) {
+      DataEngine()->RaiseError(NUXTOR_HEADERCORRUPT, "", "", args[0], key, f.FieldName, "", "", "", "", 0, 0);
+    }
+    line += " " + f.FieldName + "=" + FieldToText(f, {record.data() + f.Offset, static_cast<size_t>(f.DataSize) + 1});
+  }
+  std::cout << line << "\n";
+  return 0;
+}
+
 int ReadRecord(const std::vector<std::string>& args) {
   if (args.size() != 3) throw std::invalid_argument("usage: read-record <dir> <table> <number>");
   const int32_t number = RecordNumber(args[2]);
+  if (ServerTargetGiven()) return ReadServerRecord(args, number);
   // Without the header checks, so that damaged tables can be looked at;
   // every field is checked against the record before it is read.
   ToolTable tool(args, false);

@@ -1,6 +1,7 @@
 #include <exception>
 #include <iostream>
 #include <map>
+#include <set>
 #include <ostream>
 #include <string>
 #include <streambuf>
@@ -31,9 +32,23 @@ std::vector<bool>& ExactArguments() {
   return exact;
 }
 
+// The commands that work on a server's database as well as on a directory.
+const std::set<std::string>& ServerCommands() {
+  static const std::set<std::string> names = {
+      "add-index", "count",  "create-table", "delete-index", "describe",   "dump-index",  "export",
+      "fill",      "find",   "import",       "index-stats",  "load-stream", "range",      "read-record",
+      "save-stream", "scan", "sql",          "text-params",  "transaction", "write-record"};
+  return names;
+}
+
 void PrintUsage(std::ostream& out) {
   out << "usage: nxtool <command> [arguments]\n";
   for (const auto& [name, command] : Commands()) out << "  " << name << " " << command.usage << "\n";
+  out << "a server's database in place of <dir>: --server <address>:<port> --user <name> --database <name>\n"
+         "  (the three together, where <dir> stands; the password from NUXTOR_PASSWORD or a prompt, an encrypted\n"
+         "  connection with NUXTOR_ENCRYPTION_PASSWORD); read-record shows only live records there. Taken by:\n ";
+  for (const std::string& name : ServerCommands()) out << " " << name;
+  out << "\n";
 }
 
 int Help(const std::vector<std::string>&) {
@@ -112,6 +127,10 @@ int main(int argc, char** argv) {
     nxtool::ExactArguments().push_back(exact);
   }
   if (!nxtool::TakeServerOptions(arguments, nxtool::ExactArguments())) return 2;
+  if (nxtool::ServerTargetGiven() && !nxtool::ServerCommands().contains(argv[1])) {
+    std::cerr << "nxtool: " << argv[1] << " works on a directory only, not on a server's database\n";
+    return 2;
+  }
   // Filters, calculated fields, defaults and constraints evaluate through
   // the expression engine, installed while the engine is still inactive.
   nuxtor::InstallExpressionServices(*nuxtor::DataEngine());

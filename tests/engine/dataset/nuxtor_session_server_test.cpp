@@ -8,10 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/dataset/nuxtor_database.h"
+#include "engine/dataset/nuxtor_query.h"
 #include "engine/dataset/nuxtor_session.h"
 #include "engine/remote/client_socket.h"
 #include "engine/storage/error_codes.h"
@@ -103,6 +106,43 @@ TEST_F(SessionServerTest, AWrongPasswordAnsweredThreeTimesIsAnInvalidLogin) {
   session.Open();
   EXPECT_EQ(session.CurrentRemoteUser(), kAdmin);
   EXPECT_NE(session.CurrentRemoteID(), 0);
+}
+
+// A query over a server asks for what its events take: a VERIFY's log
+// lines and steps come back without OnQueryProgress.
+TEST_F(SessionServerTest, AQueryOverAServerAsksForTheLogAndProgressItsEventsTake) {
+  kelvo_test::ServerProcess server(dir.path());
+  TNUXTORSession& admin = AdminSession(server);
+  std::filesystem::create_directories(dir.File("datos"));
+  admin.AddRemoteDatabase("Datos", "Datos de la empresa", dir.File("datos"));
+  TNUXTORSession& client = NewSession("Cliente", server.MainPort(), false);
+  client.SetRemoteUser(kAdmin);
+  client.SetRemotePassword(kAdminPassword);
+  client.Open();
+  auto* database = new TNUXTORDatabase(&client);  // the session owns it
+  database->SetSessionName("Cliente");
+  database->SetDatabaseName("Remota");
+  database->SetRemoteDatabase("Datos");
+  database->Open();
+  const auto query = [](const std::string& text) {
+    auto made = std::make_unique<TNUXTORQuery>();
+    made->SetSessionName("Cliente");
+    made->SetDatabaseName("Remota");
+    made->SetSQL({text});
+    return made;
+  };
+  query("CREATE TABLE t (a INTEGER)")->ExecSQL();
+  query("INSERT INTO t VALUES (1)")->ExecSQL();
+  std::vector<std::string> lines;
+  std::vector<int32_t> steps;
+  auto verify = query("VERIFY TABLE t");
+  verify->OnVerifyLog = [&](TDataSet&, const std::string& line) { lines.push_back(line); };
+  verify->OnVerifyProgress = [&](TDataSet&, const std::string&, int32_t percent) { steps.push_back(percent); };
+  verify->ExecSQL();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].rfind("Verification of table t started at ", 0), 0u) << lines[0];
+  EXPECT_FALSE(steps.empty());
+  EXPECT_EQ(steps.back(), 100);
 }
 
 TEST_F(SessionServerTest, RightsAndEventDaysAsTheServerStoresThem) {

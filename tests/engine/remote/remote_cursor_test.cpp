@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "engine/cursor/data_cursor.h"
+#include "engine/remote/client_socket.h"
+#include "engine/sql/expression_engine_services.h"
 #include "engine/sql/remote_statement.h"
 #include "engine/storage/blob_header.h"
 #include "engine/storage/data_directory.h"
@@ -336,6 +338,38 @@ TEST_F(RemoteCursorTest, TheServersFilterCallbackIsAnsweredByTheFirstCallbackFil
   // Request 780 carries the answer alone, without a cursor ID.
   EXPECT_EQ(seen[1].Items.size(), 1u);
   EXPECT_EQ(seen[2].Items, (std::vector<Bytes>{LittleEndian(int32_t{9}), {0}, {0}}));
+}
+
+// Request 720 carries the filter's wish for costs in its last flag.
+TEST_F(RemoteCursorTest, AnExpressionFilterSendsItsWishForCosts) {
+  // The client checks a filter against its fields: the expression engine
+  // goes in while the engine is inactive.
+  session.reset();
+  DataEngine()->Reset();
+  InstallRemoteClient(*DataEngine());
+  InstallExpressionServices(*DataEngine());
+  DataEngine()->Initialize("");
+  NewSession();
+  std::vector<TReceivedRequest> seen;
+  Start([&](TScriptedPeer& p, int connection) {
+    while (auto request = p.Read(connection)) {
+      seen.push_back(*request);
+      p.Reply(connection, 0, [](TRemoteCodec& codec) {
+        codec.PackI32(44);
+        codec.PackU8(2);
+      });
+    }
+  });
+  cursor->AddFilter("Codigo > 1", false, false, false);
+  cursor->AddFilter("Codigo > 2", false, false, true);
+  remote().Disconnect();
+  peer.Join();
+  ASSERT_EQ(seen.size(), 2u);
+  for (size_t i = 0; i < seen.size(); ++i) {
+    EXPECT_EQ(seen[i].Code, 720);
+    ASSERT_EQ(seen[i].Items.size(), 6u);
+    EXPECT_EQ(seen[i].Items.back(), (Bytes{static_cast<uint8_t>(i)})) << i;
+  }
 }
 
 TEST_F(RemoteCursorTest, TableInformationShortOfItsFieldsIs15002AndClosesTheServersCursor) {

@@ -409,6 +409,30 @@ TEST_F(ServerDataTest, TheInMemoryDatabaseGivesEveryRightAndRequest41DeletesByNa
   EXPECT_FALSE(memory->DataTableExists("Notas", false, false));
 }
 
+// Reading a backup's contents (132) belongs to a restore: it takes the
+// restore right, not the backup right.
+TEST_F(ServerDataTest, ReadingABackupsContentsTakesTheRestoreRight) {
+  StartServer();
+  {
+    auto admin = AdminSession();
+    AddUser(*admin, "copiador", "copiador-clave");
+    admin->Remote().AddRemoteDatabaseUser("Datos", "copiador", 1u << drRead | 1u << drBackup);
+    AddUser(*admin, "restaurador", "restaurador-clave");
+    admin->Remote().AddRemoteDatabaseUser("Datos", "restaurador", 1u << drRead | 1u << drRestore);
+    admin->Remote().Logout();
+  }
+  for (const auto& [user, refused] : {std::pair<std::string, bool>{"copiador", true}, {"restaurador", false}}) {
+    SCOPED_TRACE(user);
+    auto client = Client(user, user + "-clave");
+    TDataDirectory* database = client->OpenDataDirectory("Datos", "", false, false, false);
+    const uint16_t code = CodeOfRequest(*client, 132, [&](TRemoteCodec& c) {
+      c.PackI32(database->GetRemoteID());
+      c.PackString("copia.nbk");
+    });
+    EXPECT_EQ(code == NUXTOR_REMOTENOTAUTH, refused) << code;
+  }
+}
+
 // nxtool's table commands on a server database give what they give on
 // the local directory; the password comes from the environment.
 TEST_F(ServerDataTest, NxtoolTableCommandsWorkOnAServerDatabaseAsOnADirectory) {
@@ -424,7 +448,8 @@ TEST_F(ServerDataTest, NxtoolTableCommandsWorkOnAServerDatabaseAsOnADirectory) {
                                     "sql {} 'UPDATE Articulos SET Contador = 1 WHERE Codigo = 2'",
                                     "sql {} 'SELECT Codigo FROM Nada'",
                                     "count {} Articulos 'Codigo > 3 AND Contador = 0'",
-                                    "count {} Articulos 'Nombre = \"Articulo 2\"'"}) {
+                                    "count {} Articulos 'Nombre = \"Articulo 2\"'", "read-record {} Articulos 1",
+                                    "read-record {} Articulos 10"}) {
     const size_t at = command.find("{}");
     const auto with = [&](const std::string& target) {
       return command.substr(0, at) + target + command.substr(at + 2);
@@ -437,9 +462,32 @@ TEST_F(ServerDataTest, NxtoolTableCommandsWorkOnAServerDatabaseAsOnADirectory) {
   EXPECT_EQ(kelvo_test::RunNxtool("fill " + remote + " Articulos 5 --seed 4", code),
             "appended 5 records, " + std::to_string(kArticles + 5) + " in the table\n");
   EXPECT_EQ(kelvo_test::RunNxtool("scan " + local + " Articulos", code), std::to_string(kArticles + 5) + "\n");
-  // An incomplete set of server options is refused.
+  // Records written through the server are the ones the directory holds.
+  const int32_t added = kArticles + 6;
+  EXPECT_EQ(kelvo_test::RunNxtool("write-record " + remote + " Articulos new " + std::to_string(added) + " Nuevo 4", code),
+            "record " + std::to_string(added) + " id " + std::to_string(added) + "\n");
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(kelvo_test::RunNxtool("write-record " + remote + " Articulos 2 2 Cambiado 9", code), "record 2 id 2\n");
+  EXPECT_EQ(code, 0);
+  for (const int32_t number : {2, added}) {
+    const std::string shown = kelvo_test::RunNxtool("read-record " + local + " Articulos " + std::to_string(number), code);
+    EXPECT_EQ(kelvo_test::RunNxtool("read-record " + remote + " Articulos " + std::to_string(number), code), shown);
+    EXPECT_EQ(code, 0);
+  }
+  EXPECT_NE(kelvo_test::RunNxtool("read-record " + local + " Articulos 2", code).find(" Nombre=Cambiado Contador=9"),
+            std::string::npos);
+  kelvo_test::RunNxtool("read-record " + remote + " Articulos " + std::to_string(added + 1), code);
+  EXPECT_EQ(code, 1);
+  // An incomplete set of server options is refused, and so are they for a
+  // command that works on a directory only; the help says which take them.
   kelvo_test::RunNxtool("scan --server 127.0.0.1:1 Articulos", code);
   EXPECT_EQ(code, 2);
+  kelvo_test::RunNxtool("verify " + remote + " Articulos", code);
+  EXPECT_EQ(code, 2);
+  const std::string help = kelvo_test::RunNxtool("help", code);
+  EXPECT_NE(help.find("--server <address>:<port> --user <name> --database <name>"), std::string::npos) << help;
+  EXPECT_NE(help.find(" read-record save-stream scan sql text-params transaction write-record"), std::string::npos)
+      << help;
   unsetenv("NUXTOR_PASSWORD");
 }
 

@@ -269,4 +269,50 @@ TEST(LargeResultTest, ARowSetLargerThanTheCacheReadsBackWhole) {
   EXPECT_EQ(sum, expected);
 }
 
+// x IN (SELECT y ...) holds exactly where the join x = y finds a row, for
+// every pair of column types: dates against timestamps, integers against
+// floats and decimals, texts, booleans.
+TEST_F(SqlExecuteTest, AnInSubSelectMatchesWhereTheJoinOfTheSameColumnsDoes) {
+  Exec({"CREATE TABLE p (k INTEGER, i INTEGER, s SMALLINT, w WORD, l LARGEINT, f FLOAT, m MONEY, b DECIMAL(10,4), "
+        "d DATE, t TIME, ts TIMESTAMP, bo BOOLEAN, v VARCHAR(10))",
+        "INSERT INTO p VALUES (1, 2, 2, 2, 2, 2.0, 2, 2, '2024-03-01', '10:00:00', '2024-03-01 00:00:00', TRUE, 'dos')",
+        "INSERT INTO p VALUES (2, 3, 0, 5, 7, 2.5, 2.5, 3, '2024-03-02', '00:00:00', '2024-03-01 10:00:00', FALSE, "
+        "'Dos')",
+        "INSERT INTO p VALUES (3, 0, 3, 0, 3000000000, 3.0, 0.1, 2.5, '2024-03-03', '23:59:59', '2024-03-03 00:00:00', "
+        "TRUE, 'tres')",
+        "INSERT INTO p VALUES (4, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL)"});
+  const std::vector<std::string> columns = {"i", "s", "w", "l", "f", "m", "b", "d", "t", "ts", "bo", "v"};
+  int matched_pairs = 0;
+  for (const std::string& x : columns) {
+    for (const std::string& y : columns) {
+      SCOPED_TRACE(x + " IN " + y);
+      // NULL = NULL holds in a join; a NULL is in no sub-select's result.
+      // NOT (x <> y) is compared row pair by row pair, never as a key.
+      const std::string non_null = "a." + x + " IS NOT NULL AND ";
+      const Rows joined = Run("SELECT DISTINCT a.k FROM p a, p b WHERE " + non_null + "NOT (a." + x + " <> b." + y +
+                              ") ORDER BY a.k");
+      if (!joined.empty() && joined.front().rfind("error", 0) == 0) continue;  // no rule for the pair
+      const Rows key_joined =
+          Run("SELECT DISTINCT a.k FROM p a, p b WHERE " + non_null + "a." + x + " = b." + y + " ORDER BY a.k");
+      // A BOOLEAN looked up as the key of an integer column is its 0 or 1,
+      // where the comparison takes the integer's truth: left to the join.
+      const bool boolean_key = x == "bo" && (y == "i" || y == "s" || y == "w" || y == "l");
+      if (!boolean_key) {
+        EXPECT_EQ(key_joined, joined);
+      }
+      const Rows in = Run("SELECT k FROM p WHERE " + x + " IN (SELECT " + y + " FROM p) ORDER BY k");
+      const Rows not_in = Run("SELECT k FROM p WHERE " + x + " IS NOT NULL AND NOT (" + x + " IN (SELECT " + y +
+                              " FROM p)) ORDER BY k");
+      EXPECT_EQ(in, joined);
+      // Every non-null row is in one of the two answers.
+      Rows both = in;
+      both.insert(both.end(), not_in.begin(), not_in.end());
+      EXPECT_EQ(Sorted(both), (Rows{"1", "2", "3"}));
+      if (!joined.empty()) ++matched_pairs;
+    }
+  }
+  // The pairs above compare across types, not only a column with itself.
+  EXPECT_GT(matched_pairs, 40);
+}
+
 }  // namespace

@@ -101,6 +101,9 @@ TEST_F(ModifyTest, ColumnCountAndTypeMismatches) {
       ": The number of columns must match match the number of values in INSERT SQL statement";
   EXPECT_EQ(Run("INSERT INTO p VALUES (1, 'x')"), (Rows{"error 11949 at 1:13" + count_error}));
   EXPECT_EQ(Run("INSERT INTO p (a) VALUES (1, 2)"), (Rows{"error 11949 at 1:16" + count_error}));
+  // Too few values: at the first column without one.
+  EXPECT_EQ(Run("INSERT INTO p (a, b, d) VALUES (1, 'x')"), (Rows{"error 11949 at 1:22" + count_error}));
+  EXPECT_EQ(Run("INSERT INTO p (d, b, a) VALUES ('2024-01-01')"), (Rows{"error 11949 at 1:19" + count_error}));
   EXPECT_EQ(Run("INSERT INTO p (a, b) VALUES (1, 'abc')"), (Rows{"1 rows affected"}));
   EXPECT_EQ(Run("INSERT INTO p (b, a) SELECT a, b FROM p"),
             (Rows{"error 11950: Internal error: type mismatch between column a and constant value b in INSERT "
