@@ -17,6 +17,7 @@
 #include "core/widgets/about_form.h"
 #include "core/widgets/cambio_fecha_form.h"
 #include "core/widgets/eform.h"
+#include "core/widgets/kelvo_icons.h"
 #include "core/widgets/password_form.h"
 #include "core/widgets/wait_form.h"
 
@@ -36,6 +37,8 @@ TKelvoComponents::~TKelvoComponents() { DestroyAll(); }
 void TKelvoComponents::Create(std::string_view class_name) {
   if (class_name == "TMenuDataModule") {
     menus_ = std::make_unique<TMenuDataModule>();
+    // The menu data module holds the shared button image list.
+    InstallButtonGlyphs();
   } else if (class_name == "TMenuPrincipal") {
     main_ = std::make_unique<TMenuPrincipal>(*menus_);
   } else if (class_name == "TBancosFiles") {
@@ -103,6 +106,7 @@ void TKelvoComponents::ShowPasswordForm(TPasswordController& controller) {
 }
 
 void TKelvoComponents::DestroyAll() {
+  SetButtonGlyphSource(nullptr);
   ShellServices().ShowWait = nullptr;
   ShellServices().CloseWait = nullptr;
   UnregisterWindowClass("TCambio_Fecha");

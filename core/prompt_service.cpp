@@ -13,10 +13,24 @@ TMessageDlgHandler& Handler() {
   return handler;
 }
 
+TCaptionedMessageHandler& CaptionedHandler() {
+  static TCaptionedMessageHandler handler;
+  return handler;
+}
+
 }  // namespace
 
 void SetMessageDlgHandler(TMessageDlgHandler handler) {
   Handler() = handler ? std::move(handler) : TMessageDlgHandler(CautiousAnswer);
+  CaptionedHandler() = nullptr;
+}
+
+void SetCaptionedMessageHandler(TCaptionedMessageHandler handler) { CaptionedHandler() = std::move(handler); }
+
+TModalResult MessageDlgCaption(const std::string& caption, const std::string& text, TMsgDlgType type,
+                               TMsgDlgButtons buttons) {
+  if (CaptionedHandler()) return CaptionedHandler()(caption, text, type, buttons);
+  return Handler()(text, type, buttons);
 }
 
 TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) {

@@ -38,7 +38,19 @@ enum TModalResult : int32_t {
 
 using TMessageDlgHandler = std::function<TModalResult(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons)>;
 
-// Installs the handler (an empty one restores the cautious default).
+// Installs the handler (an empty one restores the cautious default). It
+// also drops the captioned handler, so that the new handler sees every box.
 void SetMessageDlgHandler(TMessageDlgHandler handler);
 // Shows `text` (UTF-8) and returns the button chosen.
 TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons);
+
+// A box under a caption of its own instead of its kind's ("Error
+// Inicialización" over the start-up failure).
+using TCaptionedMessageHandler = std::function<TModalResult(
+    const std::string& caption, const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons)>;
+// Installs the handler of captioned boxes (empty: they go to the plain
+// handler, without their caption).
+void SetCaptionedMessageHandler(TCaptionedMessageHandler handler);
+// Shows `text` under `caption` and returns the button chosen.
+TModalResult MessageDlgCaption(const std::string& caption, const std::string& text, TMsgDlgType type,
+                               TMsgDlgButtons buttons);

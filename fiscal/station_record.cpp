@@ -486,10 +486,45 @@ void LeerRegistroEstacion(const std::string& archivo) {
   RegEstacion = DecodificarRegistroEstacion(bytes);
 }
 
+namespace {
+
+// The fields the set-up window owns, by their names in the layout.
+constexpr const char* kCamposDeLaVentana[] = {
+    "ModifyClienteName",   "ModifyRifName",        "ModifyNitName",     "ModifyDireccion",       "StringCheques",
+    "StringCiudad",        "PreliminarFiscal",     "ModeloImpresoraFiscal", "PortFiscal",        "GavetaFiscal",
+    "IncluirDetalleItem",  "ProximoNumeroFiscal",  "ProximoReporteZ",   "SerialPrinterFiscal",   "ActivarRecibosStandard",
+    "ImpresionDirectaBMC", "IncludeCode",          "AnchoPrinter",      "ItemsXFactura",         "EsPrinter80Col",
+    "ActivarNoDctoFiscal", "AnchoDescripcion",     "NoSucursal",        "NoTerminal",            "HasarLaser",
+    "TipoFlag21",          "AllowComandoGeneral",  "ActivarNewFirware", "IncluirDescuentoItem"};
+
+bool CampoDeLaVentana(const std::string& nombre) {
+  for (const char* campo : kCamposDeLaVentana) {
+    if (nombre == campo) return true;
+  }
+  return false;
+}
+
+// The bytes a save starts from: the existing record when the file holds one
+// whole, else zeros.
+std::vector<std::uint8_t> RegistroExistente(const std::string& ruta, const std::string& archivo) {
+  struct stat st {};
+  if (::stat(ruta.c_str(), &st) != 0 || st.st_size != kTamanoRegistroEstacion) {
+    return std::vector<std::uint8_t>(kTamanoRegistroEstacion, 0);
+  }
+  TArchivo file(ruta, O_RDONLY, archivo);
+  std::vector<std::uint8_t> bytes = LeerRegistro(file.fd(), archivo);
+  file.Cerrar();
+  return bytes;
+}
+
+}  // namespace
+
 void GrabarRegistroEstacion(const std::string& archivo, const RegNodoEstacion& o) {
   RegEstacion = RegNodoEstacion();
   RegNodoEstacion r;
-  // The fields the set-up window owns; every other field is written as zero.
+  // The fields the set-up window owns; every other byte of an existing
+  // record (the point-of-sale program's passwords, menus, payment names)
+  // is kept as it is, and a new file holds zeros there.
   r.ModifyClienteName = o.ModifyClienteName;
   r.ModifyRifName = o.ModifyRifName;
   r.ModifyNitName = o.ModifyNitName;
@@ -519,11 +554,16 @@ void GrabarRegistroEstacion(const std::string& archivo, const RegNodoEstacion& o
   r.AllowComandoGeneral = o.AllowComandoGeneral;
   r.ActivarNewFirware = o.ActivarNewFirware;
   r.IncluirDescuentoItem = o.IncluirDescuentoItem;
-  std::vector<std::uint8_t> bytes = CodificarRegistroEstacion(r);
+  const std::vector<std::uint8_t> nuevos = CodificarRegistroEstacion(r);
 
   // Written beside the file and renamed over it, so that a failed write
   // never leaves a truncated station file behind.
   std::string ruta = RutaLocal(archivo);
+  std::vector<std::uint8_t> bytes = RegistroExistente(ruta, archivo);
+  for (const TCampoEstacion& campo : CamposRegistroEstacion()) {
+    if (!CampoDeLaVentana(campo.Nombre)) continue;
+    std::copy(nuevos.begin() + campo.Offset, nuevos.begin() + campo.Offset + campo.Ancho, bytes.begin() + campo.Offset);
+  }
   if (Existe(ruta) && ::access(ruta.c_str(), W_OK) != 0) FallaArchivo("escritura", archivo);
   std::string temporal = ruta + ".tmp";
   {

@@ -322,9 +322,10 @@ std::string ArchivoEstacion();
 void LeerRegistroEstacion(const std::string& archivo);
 
 // Writes the set-up of `origen` to the station file as the set-up window
-// does: RegEstacion becomes a zero record carrying only the fields the
-// set-up window owns, taken from `origen`, and that record replaces the file.
-// Throws EFiscalFileError.
+// does: the fields the set-up window owns are taken from `origen`; every
+// other byte of an existing whole record is kept (a missing file, or one
+// that is not a whole record, starts from zeros); that record replaces the
+// file and becomes RegEstacion. Throws EFiscalFileError.
 void GrabarRegistroEstacion(const std::string& archivo, const RegNodoEstacion& origen);
 
 // Re-reads the station file into RegEstacion and adds one to

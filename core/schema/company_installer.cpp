@@ -11,6 +11,7 @@
 #include "core/cost_record.h"
 #include "core/date_time.h"
 #include "core/environment.h"
+#include "core/menu_tables.h"
 #include "core/path_mapper.h"
 #include "core/print_formats.h"
 #include "core/schema/schema_registry.h"
@@ -24,6 +25,12 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The full menu visibility as the bytes of a BLOB.
+std::vector<uint8_t> MenuVisibilityBytes() {
+  const std::string lines = DesignedMenuVisibility();
+  return std::vector<uint8_t>(lines.begin(), lines.end());
+}
 
 // Undoes a run that did not finish: every entry of the program folder that
 // was not there before goes, and the folder itself when the run made it.
@@ -317,7 +324,8 @@ int SeedDemo(const TInstallSession& session) {
   }
   {
     // The administrator the README names: "ADMIN" with key "1234", every
-    // day and hour, valid from today to the end of 2099, default rights.
+    // day and hour, valid from today to the end of 2099, default rights,
+    // every menu item visible.
     TUserRecords rights{};
     InitTransaccionParameters(rights, true, -1);
     auto usuarios = writer(TSchemaFolder::Data, "Susuarios");
@@ -330,6 +338,7 @@ int SeedDemo(const TInstallSession& session) {
         .Date("FechaCreación", today)
         .Date("FechaCaduca", EncodeDate(2099, 12, 31))
         .Boolean("AccesoAdm", true)
+        .Blob("NameMenuADM", MenuVisibilityBytes())
         .Blob("FlagTransaccion", FlagTransaccionImage(rights))
         .Append();
     records += usuarios->Appended();

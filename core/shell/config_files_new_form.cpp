@@ -18,7 +18,7 @@
 #include "core/settings.h"
 #include "core/shell/app_exception.h"
 #include "core/shell/button_text.h"
-#include "core/shell/menu_tables.h"
+#include "core/menu_tables.h"
 #include "engine/dataset/nuxtor_table.h"
 
 namespace {

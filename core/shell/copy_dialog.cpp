@@ -63,7 +63,9 @@ TCopyDialog::TCopyDialog(const QString& caption, const QString& date_caption, co
   Salir = new QPushButton("&Salir", this);
   Salir->setObjectName("Salir");
   for (QPushButton* button : {Help_Source, Help_Target, Iniciar015, Salir}) button->setAutoDefault(false);
-  connect(Help_Source, &QPushButton::clicked, this, [this] { Help_SourceClick(Help_Source); });
+  connect(Help_Source, &QPushButton::clicked, this, [this] {
+    if (Help_SourceClick(Help_Source)) SourceChosen();
+  });
   connect(Help_Target, &QPushButton::clicked, this, [this] { Help_SourceClick(Help_Target); });
   connect(Iniciar015, &QPushButton::clicked, this, [this] { Iniciar015Click(); });
   connect(Salir, &QPushButton::clicked, this, [this] { done(mrCancel); });

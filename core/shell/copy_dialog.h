@@ -34,6 +34,8 @@ class TCopyDialog : public TEForm {
   // hidden, file list disabled) starts at the edit's directory; the edit
   // takes its Original. True when the edit's text changed.
   bool Help_SourceClick(QPushButton* sender);
+  // The source browse button chose another directory.
+  virtual void SourceChosen() {}
   virtual void Iniciar015Click() = 0;
 
   // The date text, FechaSistema when empty.

@@ -19,7 +19,7 @@
 #include "core/shell/button_text.h"
 #include "core/shell/menu_data_module.h"
 #include "core/shell/menu_principal.h"
-#include "core/shell/menu_tables.h"
+#include "core/menu_tables.h"
 #include "core/shell/module_registry.h"
 #include "core/text_codec.h"
 #include "core/widgets/kelvo_prop.h"

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
@@ -67,7 +68,12 @@ TKelvoFileMenuForm::TKelvoFileMenuForm(QWidget* parent) : TEForm(parent) {
   ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
   ToolBar1->setMovable(false);
   ToolBar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-  cool_layout->addWidget(MenuBar1);
+  // The window's command button ends the menu bar's row.
+  auto* menu_row = new QHBoxLayout;
+  menu_row->setContentsMargins(0, 0, 0, 0);
+  menu_row->addWidget(MenuBar1, 1);
+  DockCommandButton(menu_row);
+  cool_layout->addLayout(menu_row);
   cool_layout->addWidget(ToolBar1);
   layout->addWidget(CoolBar1);
 

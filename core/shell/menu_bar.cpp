@@ -1,6 +1,7 @@
 #include "core/shell/menu_bar.h"
 
 #include <QAction>
+#include <QKeySequence>
 #include <QMenu>
 #include <QToolButton>
 
@@ -26,6 +27,10 @@ void TMenuBar::SetMenu(QMenu* menu) {
       button->setPopupMode(QToolButton::InstantPopup);
       button->setAutoRaise(true);
       button->setObjectName(QStringLiteral("Boton_") + item->objectName());
+      // Alt and the caption's marked letter open the menu, as on a menu bar.
+      button->setShortcut(QKeySequence::mnemonic(item->text()));
+      connect(item, &QAction::changed, button,
+              [button, item] { button->setShortcut(QKeySequence::mnemonic(item->text())); });
     }
   }
 }

@@ -9,7 +9,7 @@
 
 #include "core/path_mapper.h"
 #include "core/settings.h"
-#include "core/shell/menu_tables.h"
+#include "core/menu_tables.h"
 #include "core/text_codec.h"
 #include "core/widgets/kelvo_prop.h"
 

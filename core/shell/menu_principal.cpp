@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QProgressBar>
+#include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTimer>
@@ -115,6 +116,8 @@ TMenuPrincipal::TMenuPrincipal(TMenuDataModule& menus, QWidget* parent)
     } catch (...) {
       AppOnException(std::current_exception());
     }
+    // The keyboard comes back to the main window once the login is gone.
+    if (isVisible()) activateWindow();
   });
   auto* alt_u = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_U), this);
   connect(alt_u, &QShortcut::activated, this, [this] {
@@ -129,6 +132,11 @@ TMenuPrincipal::TMenuPrincipal(TMenuDataModule& menus, QWidget* parent)
 }
 
 TMenuPrincipal::~TMenuPrincipal() = default;
+
+QSize TMenuPrincipal::WithinAvailable(const QSize& size) const {
+  const QScreen* where = screen();
+  return where != nullptr ? size.boundedTo(where->availableGeometry().size()) : size;
+}
 
 void TMenuPrincipal::LoadDllEmpresa() {
   company_library_ = LoadModuleLibrary(kCompanyLibrary);
@@ -200,8 +208,7 @@ void TMenuPrincipal::FormCreate() {
   TKelvoFileMenuForm::FormCreate();
   if (main_created_) return;
   main_created_ = true;
-  const QSize screen = ScreenSize();
-  setMinimumSize(screen.width() * 9 / 10, screen.height() * 9 / 10);
+  setMinimumSize(WithinAvailable(ScreenSize() * 9 / 10));
   TKelvoSettings& s = Settings();
   const std::string current = TPathMapper::ToStored(QDir::currentPath().toStdString() + "/");
   s.HELPPATH = current + s.HELPPATH;
@@ -217,8 +224,11 @@ void TMenuPrincipal::showEvent(QShowEvent* event) {
   TKelvoFileMenuForm::showEvent(event);
   if (first_show_) {
     first_show_ = false;
-    const QSize screen = ScreenSize();
-    setMinimumSize(screen);
+    // The window covers the screen as the task bar and panels leave it:
+    // maximised within the available geometry, never wider or taller.
+    setMinimumSize(WithinAvailable(ScreenSize()) * 9 / 10);
+    if (const QScreen* where = screen()) setGeometry(where->availableGeometry());
+    setWindowState(windowState() | Qt::WindowMaximized);
     setFocus();
     if (login_ != nullptr && login_->FormActivate()) TimerPassword->start();
   }
@@ -319,9 +329,8 @@ void TMenuPrincipal::LoadMenuOptions(const std::vector<uint8_t>& name_menu_adm) 
     if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
   }
   if (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast();
-  // A user whose visibility was never stored has no list at all: the menu
-  // stays as designed rather than hiding every item, "&Salir" included.
-  if (!lines.isEmpty()) AddOptions(menus_.AdminMenu(), lines);
+  // Items past the end of the list are hidden; an empty list hides them all.
+  AddOptions(menus_.AdminMenu(), lines);
   ActivarMenuDeSucursales();
   MenuBar1->SetMenu(nullptr);
   MenuBar1->SetMenu(menus_.AdminMenu());

@@ -24,11 +24,12 @@
 #include <string>
 
 #include <QPointer>
+#include <QSize>
 #include <QStringList>
 
 #include "core/shell/file_menu_form.h"
 #include "core/shell/load_cuentas.h"
-#include "core/shell/menu_tables.h"
+#include "core/menu_tables.h"
 #include "core/shell/window_factory.h"
 #include "core/startup/shell_host.h"
 
@@ -54,7 +55,8 @@ class TMenuPrincipal : public TKelvoFileMenuForm, public TShellHost {
   explicit TMenuPrincipal(TMenuDataModule& menus, QWidget* parent = nullptr);
   ~TMenuPrincipal() override;
 
-  // Minimum size 90 % of the screen, help and program paths.
+  // Minimum size 90 % of the screen (within its available area), help and
+  // program paths.
   void FormCreate() override;
 
   TMenuDataModule& Menus() const { return menus_; }
@@ -68,8 +70,9 @@ class TMenuPrincipal : public TKelvoFileMenuForm, public TShellHost {
   // ButtonText for the screen width.
   void AssignButtonView(QAction* item, QAction* button, bool allowed);
   void GetToolBarFont() override;
-  // Applies the stored visibility (AddOptions) unless nothing is stored,
-  // rebuilds the branch menus and shows AdminMenu on the menu bar.
+  // Applies the stored visibility (AddOptions: items past the end of the
+  // list, all of them for an empty list, are hidden), rebuilds the branch
+  // menus and shows AdminMenu on the menu bar.
   void LoadMenuOptions(const std::vector<uint8_t>& name_menu_adm) override;
   void ActivarMenuDeSucursales();
 
@@ -168,6 +171,8 @@ class TMenuPrincipal : public TKelvoFileMenuForm, public TShellHost {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // `size` cut to the available area of the window's screen.
+  QSize WithinAvailable(const QSize& size) const;
   void CreateToolButtons();
   void CreateCentralControls();
   void LoadDllEmpresa();

@@ -9,7 +9,7 @@
 #include "core/settings.h"
 #include "core/shell/active_meses_form.h"
 #include "core/shell/menu_principal.h"
-#include "core/shell/menu_tables.h"
+#include "core/menu_tables.h"
 
 namespace {
 

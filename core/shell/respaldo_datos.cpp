@@ -3,6 +3,7 @@
 #include <exception>
 
 #include <QCheckBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -43,10 +44,16 @@ TRespaldoDatos::TRespaldoDatos(QWidget* parent)
   connect(AllFiles, &QCheckBox::toggled, this, [this](bool checked) { Seleccion->setEnabled(!checked); });
   connect(Seleccion, &QPushButton::clicked, this, &TRespaldoDatos::SeleccionClick);
   connect(BorrarDestino, &QCheckBox::clicked, this, &TRespaldoDatos::BorrarDestinoClick);
-  Extras->addWidget(AllFiles);
-  Extras->addWidget(Seleccion);
-  Extras->addWidget(BorrarDestino);
+  // The choice of files on one row, each control at its own width.
+  auto* files = new QHBoxLayout;
+  files->addWidget(AllFiles);
+  files->addWidget(Seleccion);
+  files->addStretch();
+  files->addWidget(BorrarDestino);
+  Extras->addLayout(files);
 }
+
+void TRespaldoDatos::SourceChosen() { AllFiles->setChecked(true); }
 
 void TRespaldoDatos::FormActivate() {
   TCopyDialog::FormActivate();

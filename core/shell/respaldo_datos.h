@@ -41,6 +41,8 @@ class TRespaldoDatos : public TCopyDialog {
   void SeleccionClick();
   void BorrarDestinoClick(bool checked);
   void Iniciar015Click() override;
+  // A new source directory: every file again ("&Todos los archivos").
+  void SourceChosen() override;
 
   QCheckBox* AllFiles = nullptr;
   QPushButton* Seleccion = nullptr;

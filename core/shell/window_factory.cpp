@@ -1,5 +1,7 @@
 #include "core/shell/window_factory.h"
 
+#include <vector>
+
 #include <map>
 
 #include <QDialog>
@@ -35,6 +37,12 @@ const TWindowClass* FindWindowClass(std::string_view class_name) {
   const auto& classes = Factory().classes;
   const auto found = classes.find(class_name);
   return found == classes.end() ? nullptr : &found->second;
+}
+
+std::vector<std::string> RegisteredWindowClasses() {
+  std::vector<std::string> names;
+  for (const auto& [name, window_class] : Factory().classes) names.push_back(name);
+  return names;
 }
 
 void ResetWindowFactory() {

@@ -23,6 +23,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <QString>
 #include <QVariantMap>
@@ -62,6 +63,8 @@ void RegisterWindowClass(std::string_view class_name, TWindowClass window_class)
 void UnregisterWindowClass(std::string_view class_name);
 // The registration, or nullptr.
 const TWindowClass* FindWindowClass(std::string_view class_name);
+// The names of every registered class, in name order.
+std::vector<std::string> RegisteredWindowClasses();
 // Forgets every registration and the spy.
 void ResetWindowFactory();
 

@@ -51,15 +51,17 @@ bool KelvoMainBlock(TStartupComponents& components, const std::vector<std::strin
   // Only the exact word starts file maintenance.
   if (!parameters.empty() && parameters.front() == "REPARAR") components.RunReindexForm();
   bool loaded = false;
+  std::string cause;
   try {
     loaded = OkEmpresa(components);
   } catch (const std::exception& error) {
-    // A company that cannot be read is a start-up failure, told with the
-    // error that stopped it.
-    MessageDlg(error.what(), mtError, mbOK);
+    // A company that cannot be read is a start-up failure, told in the same
+    // one box together with the error that stopped it.
+    cause = error.what();
   }
   if (!loaded) {
-    MessageDlg(StartupErrorText(), mtError, mbOK);
+    const std::string text = cause.empty() ? StartupErrorText() : StartupErrorText() + "\r\n" + cause;
+    MessageDlgCaption(std::string(kStartupErrorCaption), text, mtError, mbOK);
     components.DestroyAll();
     StartupErrorText().clear();
     return false;

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBoxLayout>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMenu>
@@ -32,6 +33,9 @@ namespace {
 
 // The tools subsystem, whose windows the commands open.
 constexpr int kToolsSubsystem = 16;
+// The command button and the strip reserved for it at the window's top.
+constexpr int kCommandButtonSide = 18;
+constexpr int kCommandStrip = kCommandButtonSide + 2;
 
 TPrintDialogSeam& PrintDialogSeam() {
   static TPrintDialogSeam seam;
@@ -78,7 +82,11 @@ TEForm::TEForm(QWidget* parent) : QDialog(parent) {
   command_button_->setText(QStringLiteral("≡"));
   command_button_->setFocusPolicy(Qt::NoFocus);
   command_button_->setAutoRaise(true);
-  command_button_->setFixedSize(18, 18);
+  command_button_->setFixedSize(kCommandButtonSide, kCommandButtonSide);
+  command_button_->setToolTip(QStringLiteral("Menú de la ventana (Alt+Espacio)"));
+  // The button has a strip of its own above the window's controls, so that
+  // it covers none of them whatever the window's layout.
+  setContentsMargins(0, kCommandStrip, 0, 0);
   connect(command_button_, &QToolButton::clicked, this, [this] {
     command_menu_->popup(command_button_->mapToGlobal(QPoint(0, command_button_->height())));
   });
@@ -309,6 +317,13 @@ void TEForm::showEvent(QShowEvent* event) {
 
 void TEForm::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
-  command_button_->move(width() - command_button_->width(), 0);
+  if (command_button_docked_) return;
+  command_button_->move(width() - command_button_->width() - 1, 1);
   command_button_->raise();
+}
+
+void TEForm::DockCommandButton(QBoxLayout* row) {
+  command_button_docked_ = true;
+  setContentsMargins(0, 0, 0, 0);
+  row->addWidget(command_button_, 0, Qt::AlignRight | Qt::AlignVCenter);
 }

@@ -41,6 +41,7 @@
 #include "core/prompt_service.h"
 
 class QAction;
+class QBoxLayout;
 class QIcon;
 class QMenu;
 class QPrinter;
@@ -114,6 +115,13 @@ class TEForm : public QDialog {
   QAction* FunctionKeyAction(int key_number) const;
   // The command menu (Alt+Space or the small button at the top right).
   QMenu* CommandMenu() const { return command_menu_; }
+  // The small button that opens the command menu. It sits in a strip of
+  // its own at the window's top (the window's contents margin), so that it
+  // covers no control.
+  QToolButton* CommandButton() const { return command_button_; }
+  // For a window with a bar of its own at the top: the button goes to the
+  // end of `row` instead, and the strip is given back to the window.
+  void DockCommandButton(QBoxLayout* row);
   // Adds an entry of a descendant; its number reaches WMSysCommand.
   QAction* AddCommand(const QString& caption, int command);
 
@@ -197,6 +205,7 @@ class TEForm : public QDialog {
   QList<QAction*> action_teclas_;         // F2 … F12
   QMenu* command_menu_ = nullptr;         // the command menu, owned as a child
   QToolButton* command_button_ = nullptr;  // opens the command menu
+  bool command_button_docked_ = false;     // the button lives in a row of the window
 };
 
 // The shared plain tool window, created at start-up.

@@ -34,7 +34,8 @@ QString DisplayText(const std::string& text) {
 
 }  // namespace
 
-TModalResult ShowMessageBox(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) {
+TModalResult ShowMessageBox(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons,
+                            const std::string& caption) {
   static const struct {
     QMessageBox::Icon icon;
     const char* title;
@@ -44,7 +45,8 @@ TModalResult ShowMessageBox(const std::string& text, TMsgDlgType type, TMsgDlgBu
                {QMessageBox::Question, "Confirmación"},
                {QMessageBox::NoIcon, ""}};
   const auto& kind = kinds[type <= mtCustom ? type : mtCustom];
-  QMessageBox box(kind.icon, QString::fromUtf8(kind.title), DisplayText(text), QMessageBox::NoButton,
+  const QString title = QString::fromStdString(caption.empty() ? std::string(kind.title) : caption);
+  QMessageBox box(kind.icon, title, DisplayText(text), QMessageBox::NoButton,
                   QApplication::activeWindow());
   box.setObjectName(QStringLiteral("MessageDlg"));
   if (buttons == 0) buttons = mbOK;
@@ -64,4 +66,12 @@ TModalResult ShowMessageBox(const std::string& text, TMsgDlgType type, TMsgDlgBu
   return mrOk;
 }
 
-void InstallMessageBoxHandler() { SetMessageDlgHandler(ShowMessageBox); }
+void InstallMessageBoxHandler() {
+  SetMessageDlgHandler([](const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) {
+    return ShowMessageBox(text, type, buttons);
+  });
+  SetCaptionedMessageHandler(
+      [](const std::string& caption, const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) {
+        return ShowMessageBox(text, type, buttons, caption);
+      });
+}

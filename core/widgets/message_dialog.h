@@ -9,8 +9,10 @@
 #include "core/prompt_service.h"
 
 // Shows the box and answers the button chosen (Cancel, else No, else OK
-// when it is closed without one).
-TModalResult ShowMessageBox(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons);
+// when it is closed without one). Its caption is `caption`, or the kind's
+// ("Advertencia", "Error", "Información", "Confirmación") when empty.
+TModalResult ShowMessageBox(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons,
+                            const std::string& caption = {});
 
-// Makes ShowMessageBox the handler behind MessageDlg.
+// Makes ShowMessageBox the handler behind MessageDlg and MessageDlgCaption.
 void InstallMessageBoxHandler();

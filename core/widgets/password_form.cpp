@@ -1,5 +1,7 @@
 #include "core/widgets/password_form.h"
 
+#include <algorithm>
+
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -9,7 +11,15 @@
 #include <QVBoxLayout>
 
 #include "core/widgets/kelvo_edit.h"
+#include "core/widgets/kelvo_icons.h"
 #include "core/widgets/kelvo_prop.h"
+
+namespace {
+
+constexpr int kPadlockSide = 48;
+constexpr int kFieldSpacing = 6;
+
+}  // namespace
 
 TKelvoPasswordForm::TKelvoPasswordForm(TPasswordController& controller, QWidget* parent)
     : TEForm(parent), controller_(controller) {
@@ -25,6 +35,7 @@ TKelvoPasswordForm::TKelvoPasswordForm(TPasswordController& controller, QWidget*
   LabelUserName->setBuddy(UserName);
   auto* user_row = new QHBoxLayout(FrameUserName);
   user_row->setContentsMargins(0, 0, 0, 0);
+  user_row->setSpacing(kFieldSpacing);
   user_row->addWidget(LabelUserName);
   user_row->addWidget(UserName);
 
@@ -43,10 +54,12 @@ TKelvoPasswordForm::TKelvoPasswordForm(TPasswordController& controller, QWidget*
     UsersKey->setCursorPosition(cursor);
   });
 
-  ImageLocked = new QLabel(QString::fromUtf8("\xF0\x9F\x94\x92"), this);
+  ImageLocked = new QLabel(this);
   ImageLocked->setObjectName("ImageLocked");
-  ImageUnlocked = new QLabel(QString::fromUtf8("\xF0\x9F\x94\x93"), this);
+  ImageLocked->setPixmap(KelvoPicture(TKelvoPicture::Locked, kPadlockSide));
+  ImageUnlocked = new QLabel(this);
   ImageUnlocked->setObjectName("ImageUnlocked");
+  ImageUnlocked->setPixmap(KelvoPicture(TKelvoPicture::Unlocked, kPadlockSide));
   ImageUnlocked->hide();
   LabelAnswer = new QLabel(this);
   LabelAnswer->setObjectName("LabelAnswer");
@@ -68,7 +81,13 @@ TKelvoPasswordForm::TKelvoPasswordForm(TPasswordController& controller, QWidget*
   TimerPassword->setInterval(500);
   connect(TimerPassword, &QTimer::timeout, this, &TKelvoPasswordForm::TimerPasswordTimer);
 
+  // Both fields start at one left edge: the labels share one width and the
+  // frame's row spaces its label as the grid does.
+  const int label_width = std::max(LabelUserName->sizeHint().width(), key_label->sizeHint().width());
+  LabelUserName->setFixedWidth(label_width);
+  key_label->setFixedWidth(label_width);
   auto* fields = new QGridLayout;
+  fields->setHorizontalSpacing(kFieldSpacing);
   fields->addWidget(ImageLocked, 0, 0, 2, 1);
   fields->addWidget(ImageUnlocked, 0, 0, 2, 1);
   fields->addWidget(FrameUserName, 0, 1, 1, 2);

@@ -19,7 +19,7 @@
 #include "core/numbering_service.h"
 #include "core/path_mapper.h"
 #include "core/settings.h"
-#include "core/shell/menu_tables.h"
+#include "core/menu_tables.h"
 #include "core/shell/shell_services.h"
 #include "core/shell/window_factory.h"
 #include "core/startup/data_module_tables.h"

@@ -23,7 +23,7 @@ const std::vector<std::string> kCreationOrder = {
     "TMenuDataModule",   "TMenuPrincipal",   "TBancosFiles",     "TClientesFiles",     "TInventarioFiles",
     "TProveedoresFiles", "TSistemaFiles",    "TDataModuleTrans", "TKelvoCalculator",   "TKelvoCalendarioForm",
     "TKelvoInfoSystemForm", "TKelvoWaitForm", "TEForm",          "TCambio_Fecha"};
-constexpr const char* kFailureBox = "1|La aplicación no puede ser inicializada";
+constexpr const char* kFailureBox = "Error Inicialización|1|La aplicación no puede ser inicializada";
 
 class CompanyLoadTest : public StartupTest {
  protected:
@@ -116,6 +116,17 @@ TEST_F(CompanyLoadTest, MissingOrEmptyCompanyTableFailsTheStartUp) {
   boxes.clear();
   EXPECT_FALSE(KelvoMainBlock(components, {}));
   EXPECT_EQ(boxes, std::vector<std::string>{kFailureBox});
+}
+
+TEST_F(CompanyLoadTest, AnUnreadableCompanyTableFailsTheStartUpInOneBox) {
+  // A data file whose header is garbage cannot be opened.
+  for (const fs::path& file : CompanyFiles()) {
+    if (file.extension() == ".dat") std::ofstream(file, std::ios::binary) << std::string(4096, 'x');
+  }
+  EXPECT_FALSE(KelvoMainBlock(components, {}));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].rfind(std::string(kFailureBox) + "\r\n", 0), 0u) << boxes[0];
+  EXPECT_GT(boxes[0].size(), std::string(kFailureBox).size() + 2) << "the cause follows";
 }
 
 TEST_F(CompanyLoadTest, OnlyTheExactWordStartsFileMaintenance) {

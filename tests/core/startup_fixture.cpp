@@ -71,6 +71,11 @@ void StartupTest::SetUp() {
     boxes.push_back(std::to_string(static_cast<int>(type)) + "|" + text);
     return mrOk;
   });
+  SetCaptionedMessageHandler(
+      [this](const std::string& caption, const std::string& text, TMsgDlgType type, TMsgDlgButtons) {
+        boxes.push_back(caption + "|" + std::to_string(static_cast<int>(type)) + "|" + text);
+        return mrOk;
+      });
 }
 
 void StartupTest::TearDown() {

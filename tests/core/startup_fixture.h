@@ -142,7 +142,7 @@ class StartupTest : public CoreTest {
   std::string Native(const std::string& relative) const { return folder + "/" + relative; }
   // The company's directories as the start-up derives them.
   void LoadCompany();
-  // Each box as "kind|text".
+  // Each box as "kind|text", a captioned one as "caption|kind|text".
   std::vector<std::string> boxes;
   kelvo_test::TempDir dir;
   std::string folder;

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include "core/backup/backup_texts.h"
@@ -120,6 +121,36 @@ TEST_F(BackupWindowsTest, DirectoryOnlyLayoutHidesTheFiles) {
     chooser.B_Cancelar->click();
   });
   chooser.exec();
+}
+
+TEST_F(BackupWindowsTest, TheSourceChosenInTheChooserStaysAndTicksEveryFileAgain) {
+  const std::string data = dir.File("Empre001/Data");
+  fs::create_directories(data);
+  Settings().DATAPATH = data + "/";
+  TRespaldoDatos dialog;
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  dialog.AllFiles->setChecked(false);
+  QString chosen;
+  WhenShown<TCopyDirectorios>([&chosen, this](TCopyDirectorios& chooser) {
+    // As a double click in the directory list does.
+    chooser.DirectoryListBox1->SetDirectory(dir.File("Sub"));
+    chosen = chooser.Data->text();
+    chooser.B_Aceptar->click();
+  });
+  dialog.Help_Source->click();
+  ASSERT_FALSE(chosen.isEmpty());
+  EXPECT_EQ(dialog.Directorio_Source->text(), chosen.toUpper());
+  // Leaving the edit keeps the choice: it names an existing directory.
+  EXPECT_TRUE(dialog.Directorio_TargetExit(dialog.Directorio_Source));
+  EXPECT_EQ(dialog.Directorio_Source->text(), chosen.toUpper());
+  EXPECT_TRUE(dialog.AllFiles->isChecked());
+  EXPECT_FALSE(dialog.Seleccion->isEnabled());
+  EXPECT_TRUE(shown.empty());
+  // "S&eleccionar" keeps its own width beside the check boxes.
+  EXPECT_LE(dialog.Seleccion->width(), dialog.Seleccion->sizeHint().width());
+  EXPECT_NEAR(dialog.Seleccion->geometry().center().y(), dialog.AllFiles->geometry().center().y(), 2);
+  dialog.close();
 }
 
 TEST_F(BackupWindowsTest, BackupAndRestoreFromTheSystemMenu) {

@@ -8,7 +8,7 @@
 
 #include "core/modules/module_block.h"
 #include "core/record_bytes.h"
-#include "core/shell/menu_tables.h"
+#include "core/menu_tables.h"
 #include "core/widgets/kelvo_prop.h"
 #include "engine/storage/byte_order.h"
 #include "tests/core_shell/shell_fixture.h"

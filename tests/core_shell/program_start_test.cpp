@@ -3,6 +3,9 @@
 // window with its menus and the user's name.
 #include <QAction>
 #include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -39,6 +42,10 @@ class ProgramStartTest : public ShellTest {
         return;
       }
       login_caption = login->windowTitle().toStdString();
+      login_covered = CoveredByCommandButton(*login);
+      login_glyph = !login->B_Aceptar001->icon().isNull();
+      login_padlock = login->ImageLocked->pixmap().toImage();
+      login_edges = {login->UserName->mapTo(login, QPoint(0, 0)).x(), login->UsersKey->mapTo(login, QPoint(0, 0)).x()};
       // The window proposes a user name; it is typed over.
       for (QLineEdit* edit : {static_cast<QLineEdit*>(login->UserName), static_cast<QLineEdit*>(login->UsersKey)}) {
         edit->setFocus();
@@ -51,7 +58,21 @@ class ProgramStartTest : public ShellTest {
 
   kelvo_test::TempDir folder;
   std::string login_caption;
+  QStringList login_covered;
+  bool login_glyph = false;
+  QImage login_padlock;
+  std::pair<int, int> login_edges;
 };
+
+// Whether the picture has something drawn in it (an empty box has not).
+bool HasOpaquePixels(const QImage& image) {
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (qAlpha(image.pixel(x, y)) > 128) return true;
+    }
+  }
+  return false;
+}
 
 TEST_F(ProgramStartTest, TheDemoUserLogsInAndSeesTheMainWindow) {
   TKelvoComponents components;
@@ -64,6 +85,12 @@ TEST_F(ProgramStartTest, TheDemoUserLogsInAndSeesTheMainWindow) {
   main.show();
   QTRY_VERIFY_WITH_TIMEOUT(login.FirstPassword(), 10000);
   EXPECT_EQ(login_caption, "Acceso Restringido");
+  // The login as a person sees it: nothing under the command button, the
+  // buttons' glyphs, a drawn padlock, both fields on one left edge.
+  EXPECT_TRUE(login_covered.isEmpty()) << login_covered.join(u',').toStdString();
+  EXPECT_TRUE(login_glyph);
+  EXPECT_TRUE(HasOpaquePixels(login_padlock));
+  EXPECT_EQ(login_edges.first, login_edges.second);
   EXPECT_EQ(Settings().ActiveUserName, "ADMIN");
   EXPECT_EQ(main.windowTitle().toStdString(), "Módulo Administrativo - " + Settings().Nombre_Empresa);
   EXPECT_EQ(main.PanelText(2).toStdString(), "ADMIN");
@@ -80,6 +107,37 @@ TEST_F(ProgramStartTest, TheDemoUserLogsInAndSeesTheMainWindow) {
   main.Item("Menu_CuentasxCobrar")->trigger();
   EXPECT_EQ(module_calls, (std::vector<TModuleCall>{{"QZDLL08.DLL", 1}}));
   main.SetLoginSequence(nullptr);
+}
+
+TEST_F(ProgramStartTest, TheCommandButtonCoversNoControlOfAnyProgramWindow) {
+  TKelvoComponents components;
+  ASSERT_TRUE(KelvoMainBlock(components, {})) << (shown.empty() ? "" : shown[0].text);
+  TMenuPrincipal& main = components.Main();
+  main.InitMenu();
+  main.ShowMenusWithoutUsers(Settings().TipoSucursal);
+  main.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+  EXPECT_TRUE(CoveredByCommandButton(main).isEmpty()) << CoveredByCommandButton(main).join(u',').toStdString();
+
+  const std::vector<std::string> classes = RegisteredWindowClasses();
+  EXPECT_GE(classes.size(), 6u);
+  for (const std::string& name : classes) {
+    SCOPED_TRACE(name);
+    const TWindowClass* window_class = FindWindowClass(name);
+    TWindowRequest request;
+    request.ClassName = name;
+    request.Owner = &main;
+    QPointer<QDialog> window = window_class->Create(request);
+    ASSERT_NE(window, nullptr);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    auto* form = qobject_cast<TEForm*>(window.data());
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(CoveredByCommandButton(*form).isEmpty()) << CoveredByCommandButton(*form).join(u',').toStdString();
+    window->hide();
+    if (!window_class->LongLived) delete window.data();
+  }
+  main.close();
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QStringList>
+#include <QToolButton>
 #include <QTest>
 
 #include "core/environment.h"
@@ -27,6 +29,26 @@
 #include "core/shell/window_factory.h"
 #include "core/system_messages.h"
 #include "core/widgets/eform.h"
+
+// The visible controls of `form` that its command button covers (their
+// object names, or class names when unnamed). The button's own ancestors
+// hold it and do not count.
+inline QStringList CoveredByCommandButton(const TEForm& form) {
+  QStringList covered;
+  const QWidget* button = form.CommandButton();
+  if (button == nullptr || !button->isVisible()) return {QStringLiteral("<the command button is not visible>")};
+  const QRect area(button->mapTo(&form, QPoint(0, 0)), button->size());
+  for (const QWidget* control : form.findChildren<QWidget*>()) {
+    if (control == button || !control->isVisibleTo(&form) || control->isWindow()) continue;
+    if (control->isAncestorOf(button) || button->isAncestorOf(control)) continue;
+    const QRect place(control->mapTo(&form, QPoint(0, 0)), control->size());
+    if (place.intersects(area)) {
+      covered << (control->objectName().isEmpty() ? QString::fromLatin1(control->metaObject()->className())
+                                                  : control->objectName());
+    }
+  }
+  return covered;
+}
 
 struct TShownMessage {
   std::string text;

@@ -43,3 +43,21 @@ TEST_F(MessageDialogTest, MessageDlgShowsSpanishButtonsAndAnswersTheOneChosen) {
   captions.sort();
   EXPECT_EQ(captions, (QStringList{"&Abortar", "&Aceptar", "&Ignorar", "&Reintentar", "&Todos"}));
 }
+
+TEST_F(MessageDialogTest, ACaptionedBoxShowsItsCaptionInsteadOfTheKinds) {
+  InstallMessageBoxHandler();
+  AnswerWith(QStringLiteral("&Aceptar"));
+  EXPECT_EQ(MessageDlgCaption("Error Inicialización", "La aplicación no puede ser inicializada", mtError, mbOK),
+            mrOk);
+  EXPECT_EQ(title, QStringLiteral("Error Inicialización"));
+  EXPECT_EQ(text, QStringLiteral("La aplicación no puede ser inicializada"));
+
+  // A plain handler installed afterwards sees captioned boxes too.
+  std::vector<std::string> seen;
+  SetMessageDlgHandler([&seen](const std::string& shown_text, TMsgDlgType, TMsgDlgButtons) {
+    seen.push_back(shown_text);
+    return mrOk;
+  });
+  MessageDlgCaption("Título", "Texto", mtWarning, mbOK);
+  EXPECT_EQ(seen, std::vector<std::string>{"Texto"});
+}

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 #include "tests/fiscal/fiscal_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -193,6 +194,55 @@ TEST_F(StationRecordTest, SavingKeepsOnlyTheSetUpFields) {
   SetNombreEstacion("OTRA");
   Settings().PATHFISCAL = "NOFISCAL\\";
   EXPECT_THROW(GrabarRegistroEstacion(ArchivoEstacion(), setup), EFiscalFileError);
+}
+
+TEST_F(StationRecordTest, SavingOverAnExistingRecordKeepsEveryByteOutsideTheSetUpFields) {
+  // The set-up window's 29 fields, as the set-up page lists them.
+  const std::set<std::string> owned = {
+      "ModeloImpresoraFiscal", "PortFiscal",         "SerialPrinterFiscal", "ProximoNumeroFiscal",
+      "ProximoReporteZ",       "ItemsXFactura",      "AnchoPrinter",        "AnchoDescripcion",
+      "TipoFlag21",            "GavetaFiscal",       "IncluirDetalleItem",  "PreliminarFiscal",
+      "ActivarRecibosStandard", "ModifyNitName",     "ModifyDireccion",     "ImpresionDirectaBMC",
+      "IncludeCode",           "EsPrinter80Col",     "ActivarNoDctoFiscal", "HasarLaser",
+      "AllowComandoGeneral",   "ActivarNewFirware",  "IncluirDescuentoItem", "ModifyClienteName",
+      "ModifyRifName",         "NoSucursal",         "NoTerminal",          "StringCheques",
+      "StringCiudad"};
+  ASSERT_EQ(owned.size(), 29u);
+  std::vector<std::uint8_t> original(52080);
+  std::uint32_t seed = 12345;
+  for (auto& byte : original) {
+    seed = seed * 1103515245u + 12345u;
+    byte = static_cast<std::uint8_t>(seed >> 16);
+  }
+  WriteFile(native, original);
+  RegNodoEstacion setup;
+  setup.ModeloImpresoraFiscal = 7;
+  setup.PortFiscal = 1;
+  setup.SerialPrinterFiscal = "Z1B8000123";
+  setup.ProximoNumeroFiscal = 100;
+  setup.ProximoReporteZ = 7;
+  setup.StringCheques = "1020513";
+  GrabarRegistroEstacion(file, setup);
+
+  const std::vector<std::uint8_t> after = ReadFile(native);
+  ASSERT_EQ(after.size(), 52080u);
+  const std::vector<std::uint8_t> encoded = CodificarRegistroEstacion(setup);
+  int seen = 0;
+  for (const TCampoEstacion& field : CamposRegistroEstacion()) {
+    const bool mine = owned.contains(field.Nombre);
+    seen += mine ? 1 : 0;
+    const auto& expected = mine ? encoded : original;
+    for (int i = field.Offset; i < field.Offset + field.Ancho; ++i) {
+      ASSERT_EQ(after[i], expected[i]) << field.Nombre << " byte " << i;
+    }
+  }
+  EXPECT_EQ(seen, 29);
+  EXPECT_EQ(RegEstacion.ProximoNumeroFiscal, 100);
+
+  // A file that is not a whole record is replaced: zeros outside the fields.
+  WriteFile(native, std::vector<std::uint8_t>(original.begin(), original.begin() + 100));
+  GrabarRegistroEstacion(file, setup);
+  EXPECT_EQ(ReadFile(native), encoded);
 }
 
 TEST_F(StationRecordTest, ACounterAdvanceRewritesOnlyItsFourBytes) {

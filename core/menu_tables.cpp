@@ -1,4 +1,8 @@
-#include "core/shell/menu_tables.h"
+#include "core/menu_tables.h"
+
+#include <string_view>
+
+#include "core/text_codec.h"
 
 namespace {
 
@@ -219,6 +223,24 @@ constexpr TMenuItemDef kItems[] = {
 };
 // clang-format on
 
+// Appends the lines of the items under `parent` (nullptr: the top items).
+void AppendVisibility(const char* parent, std::string& lines) {
+  for (const TMenuItemDef& def : kItems) {
+    const bool child = parent == nullptr ? def.Parent == nullptr
+                                         : def.Parent != nullptr && std::string_view(def.Parent) == parent;
+    if (!child) continue;
+    lines += Utf8ToWin1252(def.Caption);
+    lines += "1\r\n";
+    if (def.Name != nullptr) AppendVisibility(def.Name, lines);
+  }
+}
+
 }  // namespace
 
 std::span<const TMenuItemDef> AdminMenuItems() { return kItems; }
+
+std::string DesignedMenuVisibility() {
+  std::string lines;
+  AppendVisibility(nullptr, lines);
+  return lines;
+}

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 // The click handlers of the main window; an item dispatches on its tag.
 enum class TMenuHandler : uint8_t {
@@ -51,6 +52,13 @@ struct TMenuItemDef {
 
 // The whole table, parents before their children.
 std::span<const TMenuItemDef> AdminMenuItems();
+
+// The stored menu visibility (the users' "NameMenuADM") that shows every
+// item of the designed menu: one line per item in depth-first order (an
+// item, then its sub-items), its caption followed by "1", lines ended by
+// CR LF, in the single-byte code page. A list that is too short hides the
+// items past its end, so a user who is to see the menu needs it whole.
+std::string DesignedMenuVisibility();
 
 // Object names of the top items and of the menus the Parts name.
 inline constexpr const char* kMenuMantenimiento = "Principal_Mantenimiento";
