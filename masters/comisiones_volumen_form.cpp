@@ -15,7 +15,7 @@
 #include "core/edit_rules.h"
 #include "core/pascal_format.h"
 #include "core/settings.h"
-#include "core/widgets/color_mapping.h"
+#include "core/widgets/tcolor.h"
 #include "core/widgets/kelvo_prop.h"
 
 namespace {
@@ -43,7 +43,7 @@ class TRangeHeader : public QWidget {
     int x = 0;
     for (int i = 0; i < 4; ++i) {
       const QRect section(x, 0, kSections[i], height());
-      painter.fillRect(section, ColorToQColor(Settings().ColorTitleMaster));
+      painter.fillRect(section, TColorToQColor(Settings().ColorTitleMaster));
       painter.setPen(Qt::white);
       const int indent = font().pointSize();
       painter.drawText(section.adjusted(indent, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop, Sections[i]);
