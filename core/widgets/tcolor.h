@@ -1,12 +1,14 @@
-// TColor, the colour value stored in settings and layout files: a 32-bit
-// number holding blue, green and red bytes (0x00BBGGRR), or, with the high
-// byte 0xFF, the number of a system colour (0xFF000002: the active caption).
+// Stored colours are TColor values: 0x00BBGGRR for a plain colour, or a
+// system colour with the high byte 0xFF and its index in the low byte
+// (clWindow is 0xFF000005, stored as the signed -16777211).
 #pragma once
 
 #include <cstdint>
 
 #include <QColor>
 
-// The colour `color` names; system colours come from the application's
-// palette.
+// The colour a stored TColor stands for; system colours come from the
+// application's palette.
 QColor TColorToQColor(int32_t color);
+// The TColor of a plain colour.
+int32_t QColorToTColor(const QColor& color);
