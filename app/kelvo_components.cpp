@@ -20,6 +20,7 @@
 #include "core/widgets/kelvo_icons.h"
 #include "core/widgets/password_form.h"
 #include "core/widgets/wait_form.h"
+#include "inquiry/info_form.h"
 
 void TApplicationTerminator::Terminate() {
   requested_ = true;
@@ -52,6 +53,8 @@ void TKelvoComponents::Create(std::string_view class_name) {
     restore_access_ = std::make_unique<TSistemaRestoreAccess>(data_->SistemaFiles);
     RegisterBackupWindows(restore_access_.get());
     RegisterConfigMainForm(*data_);
+    RegisterInquiryWindows();
+    InstallBrowserQuerySession(data_->SistemaFiles);
   } else if (class_name == "TKelvoWaitForm") {
     wait_ = std::make_unique<TKelvoWaitForm>(main_.get());
     TKelvoWaitForm* wait = wait_.get();

@@ -219,7 +219,12 @@ std::string Pad(std::string text, int width, bool left_justify) {
   return text;
 }
 
+// A precision above 16 asks for no zeros: "%100.100d" right-justifies a
+// number in 100 characters, "%8.8d" keeps its zeros.
+int IntegerPrecision(int precision) { return precision > 16 ? -1 : precision; }
+
 std::string IntegerText(int64_t value, int precision) {
+  precision = IntegerPrecision(precision);
   const uint64_t magnitude = value < 0 ? ~static_cast<uint64_t>(value) + 1 : static_cast<uint64_t>(value);
   std::string digits = std::to_string(magnitude);
   if (precision > static_cast<int>(digits.size())) digits.insert(0, precision - digits.size(), '0');
@@ -329,7 +334,8 @@ std::string Format(std::string_view format, std::initializer_list<TVarRec> args,
                      : *as_int >= INT32_MIN ? static_cast<uint32_t>(*as_int)
                                             : static_cast<uint64_t>(*as_int);
         text = std::to_string(u);
-        if (precision > static_cast<int>(text.size())) text.insert(0, precision - text.size(), '0');
+        if (IntegerPrecision(precision) > static_cast<int>(text.size()))
+          text.insert(0, precision - text.size(), '0');
         break;
       }
       case 'x': {

@@ -5,7 +5,8 @@
 //
 // Format directives: "%" [index ":"] ["-"] [width] ["." precision] type, with
 // "*" for width or precision taken from the arguments and "%%" for "%".
-//   d, u  integer; precision = minimum digits (zero-filled after the sign)
+//   d, u  integer; precision = minimum digits (zero-filled after the sign); a
+//         precision above 16 is ignored ("%100.100d": no zeros)
 //   x     hexadecimal in upper case; precision = minimum digits
 //   f     fixed; precision = decimals (default 2)
 //   n     as f with thousands separators

@@ -28,7 +28,7 @@
 #include "core/shell/config_files_new_form.h"
 #include "core/shell/directorios_form.h"
 #include "core/shell/image_load_form.h"
-#include "core/shell/kelvo_info_form.h"
+#include "core/shell/record_chooser.h"
 #include "core/shell/window_factory.h"
 #include "core/widgets/image_loader.h"
 #include "engine/dataset/nuxtor_session.h"
@@ -542,18 +542,17 @@ void TConfigMainForm::OvcAttachedButton2Click() {
   companies.SetTableName(location.TableName);
   companies.SetReadOnly(true);
   companies.Open();
-  TKelvoInfoForm browser(this);
-  browser.ActiveMinWidth = 100;
-  browser.SourceName = "INFORMACION DE EMPRESAS";
-  browser.TableSource = &companies;
-  browser.KeyField = "CODIGO";
-  browser.LoadRegister(true);
-  browser.exec();
-  if (browser.RecFile.empty()) return;
+  TRecordChoice choice;
+  choice.SourceName = "INFORMACION DE EMPRESAS";
+  choice.Table = &companies;
+  choice.KeyField = "CODIGO";
+  choice.MinWidth = 100;
+  const std::string chosen = ChooseRecord(this, choice);
+  if (chosen.empty()) return;
   for (companies.First(); !companies.Eof(); companies.Next()) {
-    if (companies.FieldByName("CODIGO")->AsString() != browser.RecFile) continue;
+    if (companies.FieldByName("CODIGO")->AsString() != chosen) continue;
     Edit_CodeEmpresa->setText(
-        ConDelimitador(Q(browser.RecFile + "-" + companies.FieldByName("UBICACION")->AsString())));
+        ConDelimitador(Q(chosen + "-" + companies.FieldByName("UBICACION")->AsString())));
     break;
   }
 }

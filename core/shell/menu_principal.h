@@ -46,6 +46,10 @@ class TMenuDataModule;
 struct TBranchPermissions {
   bool AllowModSistemas = false;
   bool AllowModUsuarios = false;
+  // 36 flags: include, modify, delete for the twelve master entities in
+  // entity order; empty until the head office's file is read.
+  std::string PoliticasMaestras;
+  std::string PrefixCliente;
 };
 
 class TMenuPrincipal : public TKelvoFileMenuForm, public TShellHost {

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "core/data/data_modules.h"
-#include "core/shell/kelvo_info_form.h"
+#include "core/shell/record_chooser.h"
 
 namespace {
 
@@ -21,13 +21,11 @@ class TProductInfoStandIn : public IProductInfoWindow {
   bool SearchInDetalle(int tag) override { return tag == 9 || tag == 10; }
   std::string Choose(QWidget* owner, const std::string& title) override {
     if (source_ == nullptr) return {};
-    TKelvoInfoForm form(owner);
-    form.SourceName = QString::fromStdString(title);
-    form.TableSource = source_;
-    form.KeyField = "FI_CODIGO";
-    form.LoadRegister(true);
-    form.exec();
-    return form.RecFile;
+    TRecordChoice choice;
+    choice.SourceName = QString::fromStdString(title);
+    choice.Table = source_;
+    choice.KeyField = "FI_CODIGO";
+    return ChooseRecord(owner, choice);
   }
   void ShowDetalleItem(const std::string&) override {}
 

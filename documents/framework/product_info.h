@@ -1,8 +1,8 @@
 // The product information window as a document window uses it: a look-up
 // over the product table that also answers the titles of product fields.
-// The inquiry area builds the real window; until it lands the stand-in
-// below browses the products with the shell's TKelvoInfoForm and answers
-// titles from the product field dictionary.
+// The inquiry area builds the product leaf; until it lands the stand-in
+// below browses the products with the record browser (through the shell's
+// record chooser) and answers titles from the product field dictionary.
 #pragma once
 
 #include <memory>

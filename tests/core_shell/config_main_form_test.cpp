@@ -43,7 +43,7 @@
 #include "core/shell/config_main_form.h"
 #include "core/shell/directorios_form.h"
 #include "core/shell/image_load_form.h"
-#include "core/shell/kelvo_info_form.h"
+#include "inquiry/info_form.h"
 #include "core/shell/window_factory.h"
 #include "core/system_messages.h"
 #include "core/text_codec.h"
@@ -460,12 +460,14 @@ TEST_F(ConfigWindowTest, TheConsolidatingCompanyIsPickedFromTheAccountingCompani
       companies.Post();
     }
   }
+  RegisterInquiryWindows();
   QTimer::singleShot(0, [] {
     auto* browser = qobject_cast<TKelvoInfoForm*>(QApplication::activeModalWidget());
     ASSERT_NE(browser, nullptr);
-    EXPECT_EQ(browser->Titulo->text(), "INFORMACION DE EMPRESAS");
-    ASSERT_EQ(browser->Lista->rowCount(), 2);
-    browser->Choose(1);
+    EXPECT_EQ(browser->windowTitle(), "INFORMACION DE EMPRESAS");
+    ASSERT_EQ(browser->Rows().RecordCount(), 2);
+    browser->ListItems->setCurrentIndex(browser->ListItems->model()->index(1, 0));
+    browser->ListItemsDblClick();
   });
   window.OvcAttachedButton2Click();
   EXPECT_EQ(window.Edit_CodeEmpresa->text(), "C02-EMPRE002\\");

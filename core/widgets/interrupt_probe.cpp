@@ -1,0 +1,67 @@
+#include "core/widgets/interrupt_probe.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWidget>
+
+namespace {
+
+constexpr int64_t kProcessEveryMs = 50;
+
+int64_t SteadyMilliseconds() {
+  static QElapsedTimer timer = [] {
+    QElapsedTimer started;
+    started.start();
+    return started;
+  }();
+  return timer.elapsed();
+}
+
+}  // namespace
+
+TInterruptProbe::TInterruptProbe(QWidget* window, QWidget* locked)
+    : window_(window), locked_(locked), clock_(SteadyMilliseconds) {}
+
+TInterruptProbe::~TInterruptProbe() = default;
+
+void TInterruptProbe::Reset() {
+  MsgChar = 0;
+  MsgMouse = false;
+  last_ = INT64_MIN;
+}
+
+bool TInterruptProbe::Interrupted() {
+  if (processing_) return MsgChar != 0 || MsgMouse;
+  const int64_t now = clock_();
+  if (last_ != INT64_MIN && now - last_ < kProcessEveryMs) return MsgChar != 0 || MsgMouse;
+  last_ = now;
+  processing_ = true;
+  const bool was_enabled = locked_ && locked_->updatesEnabled();
+  if (was_enabled) locked_->setUpdatesEnabled(false);
+  qApp->installEventFilter(this);
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  qApp->removeEventFilter(this);
+  if (was_enabled && locked_) locked_->setUpdatesEnabled(true);
+  processing_ = false;
+  ++Processed;
+  return MsgChar != 0 || MsgMouse;
+}
+
+bool TInterruptProbe::eventFilter(QObject* watched, QEvent* event) {
+  if (!processing_ || window_.isNull()) return false;
+  const QEvent::Type type = event->type();
+  if (type != QEvent::KeyPress && type != QEvent::MouseButtonPress) return false;
+  auto* widget = qobject_cast<QWidget*>(watched);
+  if (widget == nullptr || (widget != window_ && !window_->isAncestorOf(widget))) return false;
+  if (type == QEvent::KeyPress) {
+    MsgChar = static_cast<QKeyEvent*>(event)->key();
+    if (MsgChar == 0) MsgChar = -1;
+    return true;
+  }
+  if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) return false;
+  MsgMouse = true;
+  return true;
+}
