@@ -1,0 +1,18 @@
+// The printing tests' main: one QGuiApplication (offscreen unless another
+// platform is chosen), which fonts and images need. Listing the tests needs
+// none.
+#include <gmock/gmock.h>
+
+#include <QGuiApplication>
+
+#include "tests/support/scenario.h"
+
+int main(int argc, char** argv) {
+  int exit_code = 0;
+  if (kelvo_test::RunScenarioIfAsked(argc, argv, exit_code)) return exit_code;
+  ::testing::InitGoogleMock(&argc, argv);
+  if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication application(argc, argv);
+  return RUN_ALL_TESTS();
+}
