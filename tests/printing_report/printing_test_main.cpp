@@ -1,5 +1,6 @@
 // The printing tests' main: one QGuiApplication (offscreen unless another
-// platform is chosen), which fonts and images need. Listing the tests needs
+// platform is chosen), which fonts and images need, under the tests' own
+// font configuration. Listing the tests needs
 // none.
 #include <gmock/gmock.h>
 
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleMock(&argc, argv);
   if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (qEnvironmentVariableIsEmpty("FONTCONFIG_FILE")) qputenv("FONTCONFIG_FILE", KELVO_TEST_FONTCONFIG);
   QGuiApplication application(argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -5,63 +5,27 @@
 #include <QStringList>
 
 #include "tests/printing_report/fake_measurer.h"
+#include "tests/printing_report/rows_report.h"
 
 namespace {
 
 LayoutComponent Label(const QString& name, const QString& caption, double left, double top, double width,
                       double height) {
-  LayoutComponent c;
-  c.Name = name;
-  c.Caption = caption;
-  c.Left = left;
-  c.Top = top;
-  c.Width = width;
-  c.Height = height;
-  return c;
+  return FixtureLabel(name, caption, left, top, width, height);
 }
 
 int AddBand(LayoutDocument& doc, const QString& name, BandType type, double height, const QString& master = {}) {
   return doc.AddBand(LayoutBand{name, type, 0, height, false, master, {}});
 }
 
-LayoutDocument LetterLayout() {
-  LayoutDocument doc;
-  doc.Page.Paper = PaperSize::Letter;
-  doc.Page.LeftMargin = doc.Page.TopMargin = doc.Page.RightMargin = doc.Page.BottomMargin = 48;
-  return doc;
-}
-
-// Letter, margins 48: title 60, page header 40, a SubDetail of 20 per row,
-// page footer 40 with "Página n de m", summary 60.
-struct RowsReport {
-  explicit RowsReport(int rows, bool options) {
-    LayoutDocument doc = LetterLayout();
-    doc.FirstPageHeader = doc.LastPageFooter = options;
-    doc.AddComponent(AddBand(doc, "Titulo", BandType::Title, 60), Label("Tit", "FACTURA", 0, 0, 200, 20));
-    doc.AddComponent(AddBand(doc, "Cabecera", BandType::PageHeader, 40), Label("Cab", "Código", 0, 0, 200, 20));
-    rows_band = AddBand(doc, "Filas", BandType::SubDetail, 20);
-    doc.AddComponent(rows_band, Label("Fila", "", 0, 0, 200, 20));
-    LayoutComponent page;
-    page.Class = ComponentClass::SysData;
-    page.Name = "Pagina";
-    page.Data = SysDataKind::PageOfCount;
-    page.Caption = "Página ";
-    page.Width = 200;
-    page.Height = 20;
-    doc.AddComponent(AddBand(doc, "Pie", BandType::PageFooter, 40), page);
-    doc.AddComponent(AddBand(doc, "Resumen", BandType::Summary, 60), Label("Tot", "TOTAL", 0, 0, 200, 20));
-    runner = std::make_unique<ReportRunner>(doc, measurer);
-    runner->BeforePrint = [this](ReportRunner&) { row = 0; };
-    runner->SetNeedData(rows_band, [this, rows](bool& more) { more = row < rows; });
-    runner->SetBandBeforePrint(rows_band, [this](LayoutBand& band, bool&) {
-      band.Components[0].Caption = QStringLiteral("Fila %1").arg(++row);
-    });
-  }
-
+// The fixture on the fake measurer.
+struct FakeRowsReport {
+  FakeRowsReport(int rows, bool options) : report(rows, options, measurer), runner(report.runner), rows_band(report.rows_band), row(report.row) {}
   FakeMeasurer measurer;
-  std::unique_ptr<ReportRunner> runner;
-  int rows_band = 0;
-  int row = 0;
+  RowsReport report;
+  std::unique_ptr<ReportRunner>& runner;
+  int& rows_band;
+  int& row;
 };
 
 std::vector<int> RowsPerPage(const PreparedPages& pages) {
@@ -71,7 +35,7 @@ std::vector<int> RowsPerPage(const PreparedPages& pages) {
 }
 
 TEST(ReportRunnerTest, RowsFlowOverPagesWithTheOptionsOff) {
-  RowsReport report(120, false);
+  FakeRowsReport report(120, false);
   const PreparedPages pages = report.runner->Run(ReportRunner::Mode::Print);
   ASSERT_EQ(pages.PageCount(), 3);
   EXPECT_EQ(RowsPerPage(pages), (std::vector<int>{43, 44, 33}));
@@ -97,7 +61,7 @@ TEST(ReportRunnerTest, RowsFlowOverPagesWithTheOptionsOff) {
 }
 
 TEST(ReportRunnerTest, RowsFlowOverPagesWithTheOptionsOn) {
-  RowsReport report(120, true);
+  FakeRowsReport report(120, true);
   const PreparedPages pages = report.runner->Run(ReportRunner::Mode::Preview);
   ASSERT_EQ(pages.PageCount(), 3);
   EXPECT_EQ(RowsPerPage(pages), (std::vector<int>{41, 44, 35}));
@@ -159,7 +123,7 @@ TEST(ReportRunnerTest, EventsOfLinesWithSerialsFollowTheGoldenTrace) {
 }
 
 TEST(ReportRunnerTest, NewPageOnAFreshPageAddsNoPage) {
-  RowsReport report(60, false);
+  FakeRowsReport report(60, false);
   ReportRunner& runner = *report.runner;
   runner.SetBandBeforePrint(report.rows_band, [&](LayoutBand& band, bool&) {
     band.Components[0].Caption = QStringLiteral("Fila %1").arg(++report.row);
@@ -196,7 +160,7 @@ TEST(ReportRunnerTest, ABandTallerThanThePageIsClippedAlone) {
 }
 
 TEST(ReportRunnerTest, CapsStopRunawayPasses) {
-  RowsReport report(1000000, false);
+  FakeRowsReport report(1000000, false);
   report.runner->SetRepetitionCap(50);
   try {
     report.runner->Run(ReportRunner::Mode::Print);
@@ -249,7 +213,7 @@ TEST(ReportRunnerTest, AStretchingMemoContinuesOverPagesAtLineBoundaries) {
 }
 
 TEST(ReportRunnerTest, CancelEndsThePassWithItsPagesAndAfterPrint) {
-  RowsReport report(120, false);
+  FakeRowsReport report(120, false);
   bool after_print = false;
   report.runner->OnStartPage = [](ReportRunner& r) {
     if (r.PageNumber() == 3) r.Cancel();

@@ -1,5 +1,30 @@
 #include "printing/report/text_measurer.h"
 
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <cmath>
+
+QFont ReferenceFont(const LayoutFont& font) {
+  QFont result(font.Name);
+  result.setPixelSize(std::max(1, static_cast<int>(std::lround(font.Size * 1200.0 / 72.0))));
+  result.setHintingPreference(QFont::PreferNoHinting);
+  result.setStyleStrategy(QFont::ForceOutline);
+  result.setBold(font.Bold());
+  result.setItalic(font.Italic());
+  result.setUnderline(font.Underline());
+  result.setStrikeOut(font.StrikeOut());
+  return result;
+}
+
+double FontTextMeasurer::TextWidth(const LayoutFont& font, const QString& text) const {
+  return QFontMetricsF(ReferenceFont(font)).horizontalAdvance(text) * kUnitsPerReferencePixel;
+}
+
+double FontTextMeasurer::LineHeight(const LayoutFont& font) const {
+  return QFontMetricsF(ReferenceFont(font)).lineSpacing() * kUnitsPerReferencePixel;
+}
+
+QString FontTextMeasurer::ResolvedFamily(const LayoutFont& font) { return QFontInfo(ReferenceFont(font)).family(); }
 namespace {
 
 // Appends the lines of one paragraph (no line breaks inside).
