@@ -1,25 +1,28 @@
 // layouttool: stored layouts and print settings from the shell.
 //   layouttool help                       what follows
 //   layouttool check <file.SPR>…          loads each layout and lists its faults
-//   layouttool render --layout F.SPR [--rows N] (--pdf out.pdf | --png prefix [--dpi d] | --dump pages.json)
+//   layouttool render --layout F.SPR [--rows N] (--pdf out.pdf | --png prefix [--dpi d] | --dump pages.json | --preview)
 //   layouttool pfg dump F.PFG             the settings record as JSON
 //   layouttool pfg write B.format.json F.PFG
 //   layouttool pack <formats folder> <out.cpp>   the shipped formats as a C++ source
 // Exit codes: 0 done, 1 failure, 2 usage.
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QSaveFile>
 #include <QSet>
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <string_view>
 
 #include "core/print_formats.h"
+#include "inquiry/preview_form.h"
 #include "printing/format_json.h"
 #include "printing/report/font_setup.h"
 #include "printing/report/layout_document.h"
 #include "printing/report/page_painter.h"
+#include "printing/report/printer_catalogue.h"
 #include "printing/report/report_runner.h"
 #include "printing/report/text_measurer.h"
 #include "printing/shipped_formats.h"
@@ -31,8 +34,10 @@ constexpr const char* kHelp =
     "  layouttool help\n"
     "  layouttool check <archivo.SPR>...\n"
     "      Carga cada formato y lista sus faltas: \"archivo: banda B, componente C: motivo\".\n"
-    "  layouttool render --layout F.SPR [--rows N] (--pdf salida.pdf | --png prefijo [--dpi d] | --dump paginas.json)\n"
+    "  layouttool render --layout F.SPR [--rows N] (--pdf salida.pdf | --png prefijo [--dpi d] | --dump paginas.json | --preview)\n"
     "      Imprime los textos del diseno; cada SubDetail se repite N veces (1 sin --rows).\n"
+    "      --preview muestra las paginas en la vista previa; \"Imprimir\" las envia a la impresora\n"
+    "      de la aplicacion (\"PDF\" con PDF=1 en Impresoras.cfg de la carpeta actual).\n"
     "  layouttool pfg dump F.PFG\n"
     "      Muestra el registro de 820 bytes por nombre de campo, en JSON.\n"
     "  layouttool pfg write <Base>.format.json F.PFG\n"
@@ -80,7 +85,9 @@ int Check(const QStringList& files) {
           names.insert(key);
         }
       }
-    } catch (const ELayoutError& error) {
+    } catch (const EPrinterError& error) {
+    std::cerr << "layouttool: " << error.what() << "\n";
+  } catch (const ELayoutError& error) {
       std::cout << Text(file) << ": " << (error.Path().isEmpty() ? "" : Text(error.Path()) + ": ")
                 << Text(error.Reason()) << "\n";
       faults = true;
@@ -93,8 +100,13 @@ int Render(const QStringList& args) {
   QString layout, pdf, png, dump;
   int rows = 1;
   double dpi = 96;
+  bool preview = false;
   for (int i = 0; i < args.size(); ++i) {
     const QString& arg = args[i];
+    if (arg == "--preview") {
+      preview = true;
+      continue;
+    }
     const bool has_value = i + 1 < args.size();
     if (!has_value) return Usage();
     const QString value = args[++i];
@@ -108,7 +120,7 @@ int Render(const QStringList& args) {
     else return Usage();
     if (!ok || rows < 0 || dpi <= 0) return Usage();
   }
-  if (layout.isEmpty() || (pdf.isEmpty() + png.isEmpty() + dump.isEmpty()) != 2) return Usage();
+  if (layout.isEmpty() || (pdf.isEmpty() + png.isEmpty() + dump.isEmpty() + !preview) != 3) return Usage();
   const FontTextMeasurer measurer;
   ReportRunner runner(LayoutDocument::LoadFromFile(layout, QFileInfo(layout).fileName()), measurer);
   std::vector<int> counts(runner.Document().Bands.size(), 0);
@@ -116,6 +128,18 @@ int Render(const QStringList& args) {
   for (std::size_t i = 0; i < runner.Document().Bands.size(); ++i) {
     if (runner.Document().Bands[i].Type != BandType::SubDetail) continue;
     runner.SetNeedData(static_cast<int>(i), [&counts, i, rows](bool& more) { more = counts[i]++ < rows; });
+  }
+  if (preview) {
+    const PreparedPages pages = runner.Run(ReportRunner::Mode::Preview);
+    const QString document = QFileInfo(layout).completeBaseName();
+    TPreview_Form form(pages, [&runner, &document] {
+      const PreparedPages printed = runner.Run(ReportRunner::Mode::Print);
+      const QString file = TPrinterCatalogue::Shared().PrintPages(printed, {}, document);
+      if (!file.isEmpty()) std::cout << "Impreso en " << Text(file) << "\n";
+    });
+    form.setWindowTitle(QStringLiteral("Vista previa: ") + document);
+    form.exec();
+    return 0;
   }
   const PreparedPages pages = runner.Run(ReportRunner::Mode::Export);
   if (!dump.isEmpty()) {
@@ -166,8 +190,11 @@ int Pack(const QStringList& args) {
 
 int main(int argc, char** argv) {
   UseKelvoFonts(argc > 0 ? argv[0] : nullptr);
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication application(argc, argv);
+  // Only the preview needs a screen.
+  bool preview = false;
+  for (int i = 1; i < argc; ++i) preview = preview || std::string_view(argv[i]) == "--preview";
+  if (!preview && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
   QStringList args = application.arguments().mid(1);
   if (args.isEmpty()) return Usage();
   const QString command = args.takeFirst();
@@ -181,6 +208,8 @@ int main(int argc, char** argv) {
     if (command == "pfg") return Pfg(args);
     if (command == "pack") return Pack(args);
     return Usage();
+  } catch (const EPrinterError& error) {
+    std::cerr << "layouttool: " << error.what() << "\n";
   } catch (const ELayoutError& error) {
     std::cerr << "layouttool: " << error.what() << ": " << Text(error.Reason()) << "\n";
   } catch (const std::exception& error) {
