@@ -19,6 +19,7 @@
 #include "core/widgets/eform.h"
 #include "core/widgets/password_form.h"
 #include "core/widgets/wait_form.h"
+#include "inquiry/preview_form.h"
 
 void TApplicationTerminator::Terminate() {
   requested_ = true;
@@ -132,4 +133,7 @@ void RegisterProgramWindows(TCambio_Fecha* cambio_fecha) {
   about.Subsystem = 4;
   about.Create = [](const TWindowRequest& request) { return new TKelvoAboutForm(request.Owner); };
   RegisterWindowClass("TKelvoAboutForm", about);
+
+  // Print jobs show their pages in the report preview.
+  TPreview_Form::InstallAsPreviewSeam();
 }
