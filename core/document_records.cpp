@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "core/cost_record.h"
+#include "core/import_sheet_record.h"
 #include "core/record_bytes.h"
 
 // Offsets of the stored payment line (168 bytes; 137..143 and 161..167 are
@@ -79,4 +81,19 @@ AFormadePago DecodeFormasdePago(std::span<const uint8_t> bytes) {
     pagos[i] = DecodeFormadePago(std::span<const uint8_t>(padded).subspan(i * kRegFormadePagoSize));
   }
   return pagos;
+}
+
+TDocumentEntries CopyDocumentEntries(const TDocumentEntries& entries) {
+  TDocumentEntries copy;
+  copy.reserve(entries.size());
+  for (const TDocumentEntry& entry : entries) {
+    std::shared_ptr<RegItemsProducto> item;
+    if (entry.Item) {
+      item = std::make_shared<RegItemsProducto>(*entry.Item);
+      if (item->NewCostos) item->NewCostos = std::make_shared<RegCostos>(*item->NewCostos);
+      if (item->NewPlanill) item->NewPlanill = std::make_shared<RegPlanillaImportacion>(*item->NewPlanill);
+    }
+    copy.push_back({entry.Text, std::move(item)});
+  }
+  return copy;
 }

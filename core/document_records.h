@@ -353,3 +353,92 @@ struct RegMail {
   int32_t IndyPuerto = 0;
   uint8_t IndyConexion = 0;
 };
+
+// One entry of a document's line list: its text and, for an item line, the
+// line; the empty entry row at the end of the list (and any other entry
+// that is not a line) has none.
+struct TDocumentEntry {
+  std::string Text;
+  std::shared_ptr<RegItemsProducto> Item;
+};
+using TDocumentEntries = std::vector<TDocumentEntry>;
+
+// The entries with each line (and its cost record and sheet line) copied, so that work on the copy (a posting)
+// leaves the original lines as they were.
+TDocumentEntries CopyDocumentEntries(const TDocumentEntries& entries);
+
+// ---- Nodes a document window keeps beside its lines; posting and printing
+// read them too.
+
+// One layaway applied to a document.
+struct TNodosApartados {
+  std::string Documento;
+  Currency Monto;
+};
+
+// One entry of a lot or size/colour picker.
+struct RegItemCombo {
+  uint8_t _Source = 0;  // 1 lot, 2 warehouse stock row or size/colour
+  std::string NLote;
+  std::string Descripcion;
+  int32_t NRandomLote = 0;  // the lot's random id
+  Currency Costo, CostoActual, CostoDolares, Iva1, Iva2, Precio, Oferta;
+  Currency Existencia;
+  bool _ShowDecimal = false;
+  TDateTime Vencimiento = 0;
+  bool WarmVencido = false;  // expired
+  bool NewLote = false;      // the "*NUEVO*" entry
+};
+
+// A serial number as a serial dialog lists it.
+struct TRegBaseSerial {
+  int32_t Origen = 0;
+  std::string Code;  // the serial number
+  bool NoDelete = false;  // came with the stored document
+  int32_t Deposito = 0;
+  bool EstaBorrado = false;
+};
+
+// One serial of a document line (or of a part of a composite line); a
+// line's serials are the nodes whose RandomTrans is its RandomPosTran.
+struct TNodosSeriales {
+  std::string ProductoOrigen;  // the product that carries the serial
+  std::string SubProducto;     // the composite line's product, for a part's serial
+  int32_t AutoIncOrigen = 0;   // source document
+  int32_t RandomTrans = 0;     // the line's serial key
+  bool NoIncluirNuevo = false;  // exists already and is only taken over
+  bool YaExiste = false;        // in stock or sold: cannot be added
+  TRegBaseSerial Data;
+};
+
+// One part of a composite line.
+struct TNodosCompuestos {
+  std::string ProductoOrigen;  // the composite's code
+  std::string SubProducto;     // the part's code
+  int32_t RandomTrans = 0;     // the line's serial key
+  Currency ParteXcantidad;     // total part quantity of the line
+  int32_t DepOrigenComp = 0;   // the line's source warehouse
+  Currency PCantidad;          // part quantity per unit of the composite
+  Currency PCostoPromedioBs;
+  bool PUsaDecimal = false;
+  bool PUsaSeriales = false;
+  int32_t PClasificacion = 0;
+  std::string PDescripcion;
+};
+
+// One entry of a totals window's lists (suppliers, prices, outputs of a
+// transformation).
+struct TNodoTotales {
+  std::string Code;
+  std::string Name;
+  Currency Costo;
+  TDateTime UltFecha = 0;
+  std::string Detalle;
+  uint8_t TipoUnd = 0;
+  Currency Cantidad;
+  Currency Porcent;
+  std::string DetalleTallaLote;
+  int32_t AutoIncLote = 0;
+  bool UsaDecimales = false;
+  Currency CapacidadItem;
+};

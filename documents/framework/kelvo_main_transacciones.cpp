@@ -1,0 +1,542 @@
+#include "documents/framework/kelvo_main_transacciones.h"
+
+#include <algorithm>
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QStandardItemModel>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "core/data/data_modules.h"
+#include "core/data/terminator.h"
+#include "core/kelvo_library.h"
+#include "core/numbering_service.h"
+#include "core/path_mapper.h"
+#include "core/settings.h"
+#include "core/shell/menu_tables.h"
+#include "core/shell/shell_services.h"
+#include "core/shell/window_factory.h"
+#include "core/startup/data_module_tables.h"
+#include "core/startup/password_controller.h"
+#include "core/system_messages.h"
+#include "core/widgets/kelvo_list.h"
+#include "core/widgets/password_form.h"
+#include "documents/framework/metrics_form.h"
+#include "documents/framework/print_form.h"
+#include "documents/framework/product_info.h"
+#include "documents/posting/posting_run.h"
+#include "documents/posting/unit_update_form.h"
+
+using nuxtor::TNUXTORTable;
+
+namespace {
+
+TKelvoMainTransacciones::TPostingRunFactory& RunFactory() {
+  static TKelvoMainTransacciones::TPostingRunFactory factory;
+  return factory;
+}
+
+// Restores a table's index on every exit.
+class TIndexGuard {
+ public:
+  explicit TIndexGuard(TNUXTORTable& table) : table_(table), index_(table.IndexName()) {}
+  ~TIndexGuard() {
+    try {
+      if (table_.Active() && table_.IndexName() != index_) table_.SetIndexName(index_);
+    } catch (...) {
+    }
+  }
+  TIndexGuard(const TIndexGuard&) = delete;
+  TIndexGuard& operator=(const TIndexGuard&) = delete;
+
+ private:
+  TNUXTORTable& table_;
+  std::string index_;
+};
+
+}  // namespace
+
+std::string MenuCaption(const std::string& object_name) {
+  for (const TMenuItemDef& item : AdminMenuItems()) {
+    if (item.Name != nullptr && object_name == item.Name) return SinAmpersand(item.Caption, false);
+  }
+  return {};
+}
+
+TWindowClass DocumentWindowClass(TKelvoDataModules& modules,
+                                 std::function<QDialog*(TKelvoDataModules&, const TWindowRequest&)> create) {
+  TWindowClass window_class;
+  window_class.Subsystem = 5;
+  window_class.Create = [&modules, create](const TWindowRequest& request) { return create(modules, request); };
+  window_class.LoadMetrics = [](int kind) { TKelvoMainTransacciones::LoadMetrics(kind); };
+  return window_class;
+}
+
+TKelvoMainTransacciones::TKelvoMainTransacciones(TKelvoDataModules& modules, TOpInventario kind, QWidget* parent)
+    : TEForm(parent), modules_(modules) {
+  SourceOperacion = kind;
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  ToolBar1 = new QToolBar(this);
+  ToolBar1->setObjectName("ToolBar1");
+  B_Inventario = new QToolButton(ToolBar1);
+  B_Inventario->setObjectName("B_Inventario");
+  B_Inventario->setText("Inventario");
+  B_Reimpresion = new QToolButton(ToolBar1);
+  B_Reimpresion->setObjectName("B_Reimpresion");
+  B_Reimpresion->setText("Reimpresión");
+  B_CodeUnico = new QToolButton(ToolBar1);
+  B_CodeUnico->setObjectName("B_CodeUnico");
+  B_CodeUnico->setText("&Cod.Unico");
+  for (QToolButton* button : {B_Inventario, B_Reimpresion, B_CodeUnico}) ToolBar1->addWidget(button);
+  layout->addWidget(ToolBar1);
+  PanelEncabezado = new QWidget(this);
+  PanelEncabezado->setObjectName("PanelEncabezado");
+  auto* header_layout = new QHBoxLayout(PanelEncabezado);
+  Label_Descripcion = new QLabel("Transferencias", PanelEncabezado);
+  Label_Descripcion->setObjectName("Label_Descripcion");
+  header_layout->addWidget(Label_Descripcion);
+  layout->addWidget(PanelEncabezado);
+  PanelTools = new QWidget(this);
+  PanelTools->setObjectName("PanelTools");
+  auto* tools_layout = new QHBoxLayout(PanelTools);
+  LabelStatus = new QLabel("Linea : 0/0", PanelTools);
+  LabelStatus->setObjectName("LabelStatus");
+  LabelItems = new QLabel("Items : 0", PanelTools);
+  LabelItems->setObjectName("LabelItems");
+  tools_layout->addStretch();
+  tools_layout->addWidget(LabelItems);
+  tools_layout->addWidget(LabelStatus);
+  layout->addWidget(PanelTools);
+  TitulosHeader = new QHeaderView(Qt::Horizontal, this);
+  TitulosHeader->setObjectName("TitulosHeader");
+  header_model_ = new QStandardItemModel(this);
+  TitulosHeader->setModel(header_model_);
+  TitulosHeader->setSectionsClickable(false);
+  TitulosHeader->setFixedHeight(TitulosHeader->fontMetrics().height() + 8);
+  layout->addWidget(TitulosHeader);
+  MasterItems = new TKelvoList(this);
+  MasterItems->setObjectName("MasterItems");
+  layout->addWidget(MasterItems, 1);
+  ItemsPanel = new QWidget(MasterItems);
+  ItemsPanel->setObjectName("ItemsPanel");
+  ItemsPanel->hide();
+  PanelProgress = new QWidget(this);
+  PanelProgress->setObjectName("PanelProgress");
+  auto* progress_layout = new QHBoxLayout(PanelProgress);
+  LabelUpdate = new QLabel("Espere cargando ...", PanelProgress);
+  ProgressBar1 = new QProgressBar(PanelProgress);
+  progress_layout->addWidget(LabelUpdate);
+  progress_layout->addWidget(ProgressBar1);
+  PanelProgress->hide();
+  layout->addWidget(PanelProgress);
+  StatusBar1 = new QStatusBar(this);
+  StatusBar1->setObjectName("StatusBar1");
+  layout->addWidget(StatusBar1);
+  connect(B_Inventario, &QToolButton::clicked, this, [this] {
+    if (B_Inventario->property("Tag").toInt() == 0) ActiveInventario(true, false);
+  });
+  connect(MasterItems, &QListWidget::currentRowChanged, this, [this] { RefreshStatus(); });
+  RefreshLines();
+}
+
+TKelvoMainTransacciones::~TKelvoMainTransacciones() { FormClose(); }
+
+void TKelvoMainTransacciones::LoadMetrics(int kind) { GridMetrics().LoadMetrics(kind); }
+
+void TKelvoMainTransacciones::SetPostingRunFactory(TPostingRunFactory factory) { RunFactory() = std::move(factory); }
+
+// ---- Events.
+
+void TKelvoMainTransacciones::FormCreate() {
+  TEForm::FormCreate();
+  ArrayTitulos = {};
+  SetProductosAllow = {0, 3};
+  NoActivePanel = true;
+  MaxPorcentCode = 0.2;
+  TitElementos = ElementosGrid();
+  NodoOriginal = RegItemsProducto();
+  modules_.SistemaFiles.SistemaOpenFiles();
+  modules_.InventarioFiles.InventarioOpenFiles();
+  modules_.ClientesFiles.ClientesOpenFiles(false);
+  modules_.ProveedoresFiles.ProveedoresOpenFiles(false);
+  modules_.DataModuleTrans.TransaccionesDeInventarioOpenFiles(&modules_.SistemaFiles.qzDataBaseI, false);
+  try {
+    MonedaOperacion = std::stoi(Settings().CodigoMonedaLocal);
+  } catch (...) {
+    MonedaOperacion = 0;
+  }
+}
+
+void TKelvoMainTransacciones::FormShow() {
+  const QSize screen = ScreenSize();
+  resize(static_cast<int>(screen.width() * 0.99), static_cast<int>(screen.height() * 0.95));
+  ListaImpresion.clear();
+  try {
+    LoadTransaccionesForPrint(false, RealOperacion(), RealSubOperacion(), ListaImpresion, false);
+  } catch (const EPrintFormatError& error) {
+    // An unreadable settings file: said once, and the window goes on
+    // without print formats.
+    ListaImpresion.clear();
+    MessageDlg(error.what(), mtError, mbOK);
+  }
+  PrepareGrid();
+  RefreshStatus();
+}
+
+bool TKelvoMainTransacciones::FormCloseQuery() {
+  if (Lines.Count() > 1) return MessageDlg(kAbandonarText, mtConfirmation, mbYes | mbNo) == mrYes;
+  return true;
+}
+
+void TKelvoMainTransacciones::FormClose() {
+  if (closed_) return;
+  closed_ = true;
+  if (info_window_) info_window_->Dispose();
+  info_window_.reset();
+  info_source_.reset();
+  CleanTransaccion();
+  ListaImpresion.clear();
+  modules_.InventarioFiles.InventarioCloseFiles();
+  modules_.ClientesFiles.ClientesCloseFiles();
+  modules_.ProveedoresFiles.ProveedoresCloseFiles();
+  modules_.DataModuleTrans.TransaccionesDeInventarioCloseFiles();
+  modules_.SistemaFiles.SistemaCloseFiles();
+}
+
+void TKelvoMainTransacciones::showEvent(QShowEvent* event) {
+  FormCreate();
+  TEForm::showEvent(event);
+  if (!shown_) {
+    shown_ = true;
+    FormShow();
+  }
+}
+
+void TKelvoMainTransacciones::closeEvent(QCloseEvent* event) {
+  if (!FormCloseQuery()) {
+    event->ignore();
+    return;
+  }
+  TEForm::closeEvent(event);
+}
+
+void TKelvoMainTransacciones::reject() {
+  if (FormCloseQuery()) TEForm::reject();
+}
+
+// ---- Base-window operations.
+
+void TKelvoMainTransacciones::LoadTeclasFuncion() {
+  const TKelvoSettings& s = Settings();
+  if (s.ActiveUser == "1" && DirectoryExists(s.EXECPATH + s.METRICSPATH))
+    AddCommand(QStringLiteral("Parámetros Ventana"), kCmdMetrics);
+}
+
+void TKelvoMainTransacciones::LoadMetricsWindow() {
+  TKelvoMetricsForm form(this);
+  form.SourceMetrics = static_cast<uint8_t>(SourceOperacion);
+  form.SourceColumnas = static_cast<uint8_t>(TitElementos);
+  form.exec();
+}
+
+void TKelvoMainTransacciones::ActiveSeriales() {
+  TWindowRequest request;
+  request.ClassName = "TKelvoConsultaSerialesForm";
+  request.Subsystem = 5;
+  request.Owner = this;
+  request.Properties.insert("ManageSeriales", ManageSeriales);
+  ShowRegisteredWindow(request);
+}
+
+void TKelvoMainTransacciones::ActiveMonedas() {
+  if (!Settings().ManageMonedas) return;
+  TWindowRequest request;
+  request.ClassName = "TKelvoAjusteMonedasNewForm";
+  request.Subsystem = 5;
+  request.Owner = this;
+  request.Properties.insert("FromTransaccion", true);
+  ShowRegisteredWindow(request);
+}
+
+// ---- Hooks.
+
+bool TKelvoMainTransacciones::NoShowModule(bool) { return false; }
+
+bool TKelvoMainTransacciones::MasterPassWordTransaction(const std::string& caption, bool force) {
+  if (UsuarioMasterActivado && !force) return true;
+  TRecordingTerminator terminator;
+  TDataModuleStartupTables tables(modules_, terminator);
+  TPasswordController controller(tables);
+  if (!controller.FormCreate()) return false;
+  controller.Caption = caption.empty() ? "Operación restringida. Clave requerida" : caption;
+  controller.InsideOperation = true;
+  controller.ActiveModulo = 0;
+  controller.ActiveAutoriza = force ? 1 : 0;
+  controller.PassWordOperation = MathUsersTransaccion(SourceOperacion);
+  TKelvoPasswordForm form(controller, this);
+  if (controller.OkFileInstaled) form.exec();
+  return controller.OkKey;
+}
+
+Currency TKelvoMainTransacciones::InsideTheList(const std::string& code, int32_t detail, int32_t warehouse,
+                                                bool flag) {
+  return Lines.InsideTheList(code, detail, warehouse, flag);
+}
+
+void TKelvoMainTransacciones::ActiveInventario(bool, bool) {
+  TNUXTORTable& products = modules_.InventarioFiles.FI_INVENTARIOS;
+  if (!ActiveHelpI) {
+    info_window_ = CreateProductInfoStandIn(modules_);
+    InitParametrosInfo(*info_window_);
+    ActiveHelpI = true;
+    info_source_ = std::make_unique<TNUXTORTable>();
+    const TKelvoSettings& s = Settings();
+    modules_.SistemaFiles.Openfiles(*info_source_, "Sinventario" + s.PREFIJOINV + s.EXTDATOS,
+                                    s.DATABASEPATH + s.DATAPATH, &modules_.SistemaFiles.qzDataBaseI, true);
+    if (!info_source_->Active() || info_source_->IsEmpty()) {
+      UsersMessage(9);
+      return;
+    }
+    if (!info_window_->Prepare(products, *info_source_)) {
+      UsersMessage(9);
+      return;
+    }
+  } else {
+    info_source_->Refresh();
+    if (info_source_->IsEmpty()) {
+      UsersMessage(9);
+      return;
+    }
+    InitParametrosInfo(*info_window_);
+  }
+  const std::string code = info_window_->Choose(this, MenuCaption("Menu_Inventario"));
+  if (code.empty()) return;
+  TIndexGuard guard(*info_source_);
+  info_source_->SetIndexName("");
+  if (info_source_->FindKey({nuxtor::Variant(code)})) ActivarProductoGrid(*info_source_);
+}
+
+void TKelvoMainTransacciones::CleanTransaccion() {
+  PrintEncabezado = RegEncOperacion();
+  ItemsCompuesto.clear();
+  ItemsSeriales.clear();
+  ItemsSerialesCompuesto.clear();
+  ItemsApartados.clear();
+}
+
+void TKelvoMainTransacciones::PrepareGrid() {
+  ActiveBotones();
+  ResizeGrid();
+}
+
+void TKelvoMainTransacciones::ResizeGrid() {
+  GridMetrics().ResizeGrid(TitulosHeader->width(), MaxPorcentCode, HeaderTitle, Sections);
+  header_model_->setColumnCount(static_cast<int>(Sections.size()));
+  for (int i = 0; i < static_cast<int>(Sections.size()); ++i) {
+    header_model_->setHeaderData(i, Qt::Horizontal, QString::fromStdString(Sections[i].Text));
+    TitulosHeader->resizeSection(i, Sections[i].Width);
+  }
+  ArrayTitulos[0] = "Item";
+  ArrayTitulos[1] = Sections.size() > 1 ? Sections[1].Text : std::string();
+  if (info_window_) {
+    ArrayTitulos[2] = info_window_->FindTitleInfo("FI_MARCA", 0);
+    ArrayTitulos[3] = info_window_->FindTitleInfo("FI_MODELO", 0);
+  }
+  std::string stock = Settings().NameExistencia;
+  stock.erase(std::remove(stock.begin(), stock.end(), '.'), stock.end());
+  ArrayTitulos[4] = stock;
+  ArrayTitulos[5] = "Precio";
+  ArrayTitulos[6] = "";
+}
+
+void TKelvoMainTransacciones::LoadEncabezado(PostingRun& run, bool) {
+  run.ListUpdate = CopyDocumentEntries(Lines.Entries);
+  run.FileFormatoOriginal = MainFormatoImpresion;
+}
+
+// ---- Numbering, posting and printing.
+
+std::string TKelvoMainTransacciones::IncrementaNumeroOperacion(const std::string& field, bool draw,
+                                                               std::string& number) {
+  if (field.empty() || !draw) return number;
+  const bool sales = SourceOperacion == _Ventas || SourceOperacion == _DevVentas;
+  NumberingService numbering(modules_.SistemaFiles);
+  number = numbering.Draw(field, sales ? Settings().ActiveSerieVentas : std::string());
+  return number;
+}
+
+void TKelvoMainTransacciones::UpdateCorrelativoOperacion(const std::string&) {
+  if (PrxDocumento.empty()) return;
+  std::string number;
+  IncrementaNumeroOperacion(PrxDocumento, true, number);
+  PrintEncabezado.NumeroDocumento = number;
+}
+
+bool TKelvoMainTransacciones::UpdateTransaccion(int32_t status, bool increment, bool preliminary) {
+  TKelvoSettings& s = Settings();
+  NoAutoXTransformacion = 0;
+  DocumentoxTransformacion.clear();
+  s.InProcesandoLotes = true;
+  bool result = false;
+  std::unique_ptr<TKelvoUnitUpdateForm> form;
+  PostingRun* run = nullptr;
+  TSistemaFiles& sistema = modules_.SistemaFiles;
+  try {
+    std::unique_ptr<PostingRun> made = RunFactory() ? RunFactory()(modules_) : std::make_unique<PostingRun>(modules_);
+    run = made.get();
+    form = std::make_unique<TKelvoUnitUpdateForm>(std::move(made), this);
+    InitVariablesParticulares(*run);
+    sistema.ActivarManager = SourceOperacion == _Compras ? sistema.OpenDataManager(0) : false;
+    run->AdmSerialPrinterFiscal = GetSerialFiscal();
+    run->ActiveTransacction = ActiveTransacctionSave;
+    run->ActivarPreliminar = preliminary ? 1 : 0;
+    run->AllowCambiarPartes = ActivacionPartesDelCompuesto();
+    run->TipoOperacion = SourceOperacion;
+    run->PreliminarLote = EsUnaFacturaPreliminar();
+    run->AumentaCorrelativo = increment;
+    run->UpdateItemsTrans = UpdateItems || status == StatusPendiente;
+    run->EncabezadoOperacion = PrintEncabezado;
+    run->EncabezadoOperacion.StatusOp = status;
+    LoadEncabezado(*run, FirstPrint);
+    if (!increment && !PrintEncabezado.NumeroDocumento.str().empty())
+      run->EncabezadoOperacion.NumeroDocumento = PrintEncabezado.NumeroDocumento;
+    InicializarArchivosPreliminar(*run);
+    if (!preliminary) {
+      form->exec();
+      if (form->Error) std::rethrow_exception(form->Error);
+    } else {
+      form->FormShowNVisible();
+      run->Run();
+    }
+    result = run->OkUpdate;
+    NoReciboCajaOriginal = run->NoReciboCajaUpdate;
+    NoAutoXTransformacion = run->AutoTransformacion;
+    DocumentoxTransformacion = run->DocTransformacion;
+  } catch (...) {
+    result = false;
+  }
+  // Step 10, on every exit.
+  try {
+    sistema.OpenDataManager(1);
+  } catch (...) {
+  }
+  // The header as the run left it; after a failure without the number and
+  // row it drew, which the rollback gave back.
+  if (run != nullptr) {
+    const RegEncOperacion own = PrintEncabezado;
+    PrintEncabezado = run->EncabezadoOperacion;
+    if (!result) {
+      PrintEncabezado.NumeroDocumento = own.NumeroDocumento;
+      PrintEncabezado.Total_NumeroDocumento = own.Total_NumeroDocumento;
+      PrintEncabezado.AutoCode = own.AutoCode;
+    }
+  }
+  LocalListaRetenciones.clear();
+  form.reset();
+  s.InProcesandoLotes = false;
+  return result;
+}
+
+bool TKelvoMainTransacciones::OkLoadPrinterXItems(const RegLoadFormatos& format, const RegItemsProducto& line) {
+  const RegConfigPrint& config = format.DataFile;
+  if (!config.VerificarImpresora || config.PrinterName.str().empty()) return true;
+  TNUXTORTable& products = modules_.InventarioFiles.FI_INVENTARIOS;
+  TNUXTORTable& categories = modules_.InventarioFiles.FD_CATEGORIAS;
+  if (!products.Active()) return false;
+  TIndexGuard product_guard(products);
+  TIndexGuard category_guard(categories);
+  products.SetIndexName("");
+  if (!products.FindKey({nuxtor::Variant(line.RealCode.str())})) return false;
+  const std::string product_printer = products.FieldByName("FI_IMPRESORA")->AsString();
+  std::string category_printer;
+  if (categories.Active()) {
+    categories.SetIndexName("");
+    if (categories.FindKey({nuxtor::Variant(products.FieldByName("FI_CATEGORIA")->AsString())}))
+      category_printer = categories.FieldByName("FD_IMPRESORA")->AsString();
+  }
+  return PrinterAccepts(config, product_printer, category_printer);
+}
+
+bool TKelvoMainTransacciones::PrintTransaccion(bool preliminary, bool sorted, bool preview,
+                                               const std::string& correlativo, bool update_fiscal_number) {
+  TPrintPlan plan;
+  plan.Preliminar = preliminary;
+  plan.Sorted = sorted;
+  plan.Preview = preview;
+  plan.Correlativo = correlativo;
+  plan.UpdateFiscalNumber = update_fiscal_number;
+  plan.InTraining = Settings().InTraining;
+  plan.OkUsandoFiscal = OkUsandoFiscal;
+  plan.PrintDocument = PrintDocument;
+  plan.MainFormatoImpresion = MainFormatoImpresion;
+  plan.NoReciboCajaOriginal = NoReciboCajaOriginal;
+  plan.SourceOperation = GetSourceOperation();
+  plan.PaginasDocumento = PaginasDocumento;
+  const bool result = plan.Run(*this, ListaImpresion, Lines.Entries, PrintEncabezado);
+  PaginasDocumento = plan.PaginasDocumento;
+  return result;
+}
+
+std::unique_ptr<IPrintForm> TKelvoMainTransacciones::CreatePrintForm(const RegLoadFormatos& format, int32_t labels) {
+  return ::CreatePrintForm(format, false, this, labels);
+}
+
+bool TKelvoMainTransacciones::AskRetry(const std::string& error) {
+  return MessageDlg(ErrorImpresionText(error), mtError, mbYes | mbNo) == mrYes;
+}
+
+void TKelvoMainTransacciones::UpdatePaginasDocumento(int32_t row) {
+  if (PaginasDocumento < 2) return;
+  TNUXTORTable& headers = modules_.DataModuleTrans.FTI_OPERACIONINV;
+  TIndexGuard guard(headers);
+  headers.SetIndexName("");
+  if (!headers.FindKey({nuxtor::Variant(row)})) return;
+  headers.Edit();
+  headers.FieldByName("FTI_TOTALPAGINAS")->SetAsInteger(PaginasDocumento);
+  headers.Post();
+}
+
+bool TKelvoMainTransacciones::OkActiveDpto(const std::string& code) {
+  TNUXTORTable& products = modules_.InventarioFiles.FI_INVENTARIOS;
+  TNUXTORTable& categories = modules_.InventarioFiles.FD_CATEGORIAS;
+  bool active = true;
+  {
+    TIndexGuard product_guard(products);
+    TIndexGuard category_guard(categories);
+    products.SetIndexName("");
+    if (products.FindKey({nuxtor::Variant(code)})) {
+      categories.SetIndexName("");
+      if (categories.FindKey({nuxtor::Variant(products.FieldByName("FI_CATEGORIA")->AsString())}))
+        active = categories.FieldByName("FD_STATUS")->AsBoolean();
+    }
+  }
+  if (!active)
+    MessageDlg(MenuCaption("Menu_Categorias") + " inactivo(s) no " + "pueden ser incluidos en la transacción.",
+               mtWarning, mbOK);
+  return active;
+}
+
+void TKelvoMainTransacciones::RefreshStatus() {
+  LabelStatus->setText(QString("Linea : %1/%2").arg(MasterItems->currentRow() + 1).arg(Lines.Count() - 1));
+}
+
+void TKelvoMainTransacciones::RefreshLines() {
+  MasterItems->clear();
+  for (const TDocumentEntry& entry : Lines.Entries) MasterItems->addItem(QString::fromStdString(entry.Text));
+  LabelItems->setText(QString("Items : %1").arg(Lines.Count() - 1));
+  RefreshStatus();
+}
+
+void TKelvoMainTransacciones::ActiveEmulation(bool on) {
+  SetDOSEmulation(on);
+  SetStandardKeyHandling(on);
+  FNoAllowKey = on;
+  FSpecialKey = on;
+}

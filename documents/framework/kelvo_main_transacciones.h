@@ -1,0 +1,202 @@
+// TKelvoMainTransacciones: the root of every document-entry window. It
+// holds what every document window has: the item list MasterItems over the
+// document's lines, the column header, the document kind, the header record
+// posted and printed, the serial, composite and layaway nodes, the kind's
+// print formats, the product information window, and the catalogue of hooks
+// through which each kind changes the common behaviour. It ends a document
+// the same way for every kind: a number from the kind's counter, the
+// posting through a PostingRun in TKelvoUnitUpdateForm, and the printing
+// through the kind's formats (TPrintPlan).
+//
+// The window stays thin: lines are TDocumentLines, grid sizes TGridMetrics,
+// print decisions TPrintPlan, numbers NumberingService.
+//
+// Lifecycle: constructed (controls) → FormCreate (lists, areas opened) →
+// shown (FormShow: size, print formats) → closed (FormCloseQuery asks
+// before abandoning lines; FormClose clears the document and closes the
+// areas). The window gets the data modules given at its registration.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/widgets/eform.h"
+#include "documents/framework/document_lines.h"
+#include "documents/framework/grid_metrics.h"
+#include "documents/framework/print_plan.h"
+#include "documents/framework/transaccion_data.h"
+
+class IProductInfoWindow;
+class PostingRun;
+class QHeaderView;
+class QLabel;
+class QProgressBar;
+class QStandardItemModel;
+class QStatusBar;
+class QToolBar;
+class QToolButton;
+class TKelvoDataModules;
+class TKelvoList;
+class TKelvoUnitUpdateForm;
+namespace nuxtor {
+class TNUXTORTable;
+}
+
+// The caption of a main-menu item (by object name) without its
+// accelerator mark, through SinAmpersand; empty for an unknown name.
+std::string MenuCaption(const std::string& object_name);
+
+struct TWindowClass;
+struct TWindowRequest;
+// The registration of a document window class: `create` makes the window
+// on the data modules given here; the class loads its grid metrics first.
+TWindowClass DocumentWindowClass(TKelvoDataModules& modules,
+                                 std::function<QDialog*(TKelvoDataModules&, const TWindowRequest&)> create);
+
+// "Abandonar sin guardar los cambios ?"
+inline constexpr const char* kAbandonarText = "Abandonar sin guardar los cambios ?";
+
+class TKelvoMainTransacciones : public TEForm, public TTransaccionData, protected TPrintHost {
+  Q_OBJECT
+
+ public:
+  // Makes the PostingRun of a posting (tests record or fail it).
+  using TPostingRunFactory = std::function<std::unique_ptr<PostingRun>(TKelvoDataModules& modules)>;
+
+  // `modules` must outlive the window.
+  TKelvoMainTransacciones(TKelvoDataModules& modules, TOpInventario kind, QWidget* parent = nullptr);
+  ~TKelvoMainTransacciones() override;
+
+  // Class-level: the grid metrics of `kind` (TWindowClass::LoadMetrics).
+  static void LoadMetrics(int kind);
+  // The factory UpdateTransaccion uses; an empty one restores PostingRun.
+  static void SetPostingRunFactory(TPostingRunFactory factory);
+
+  // ---- Controls.
+  QStatusBar* StatusBar1 = nullptr;
+  QWidget* PanelEncabezado = nullptr;
+  QLabel* Label_Descripcion = nullptr;
+  QWidget* PanelTools = nullptr;
+  QLabel* LabelStatus = nullptr;
+  QLabel* LabelItems = nullptr;
+  QToolBar* ToolBar1 = nullptr;
+  QToolButton* B_Inventario = nullptr;
+  QToolButton* B_Reimpresion = nullptr;
+  QToolButton* B_CodeUnico = nullptr;
+  QHeaderView* TitulosHeader = nullptr;
+  TKelvoList* MasterItems = nullptr;
+  QWidget* ItemsPanel = nullptr;
+  QWidget* PanelProgress = nullptr;
+  QLabel* LabelUpdate = nullptr;
+  QProgressBar* ProgressBar1 = nullptr;
+
+  // The document's lines (MasterItems shows them) and the header's
+  // sections as plain widths.
+  TDocumentLines Lines;
+  std::vector<TGridSection> Sections;
+
+  // ---- Events.
+  void FormCreate() override;
+  void FormShow();
+  // Whether the window may close now (asks before abandoning lines).
+  bool FormCloseQuery();
+  void FormClose();
+
+  // ---- Base-window operations replaced.
+  void LoadTeclasFuncion() override;
+  void LoadMetricsWindow() override;
+  void ActiveSeriales() override;
+  void ActiveMonedas() override;
+
+  // ---- Added operations, in the Part's order.
+  virtual TOpInventario GetSourceOperation() { return SourceOperacion; }
+  virtual void ActivarProductoGrid(nuxtor::TNUXTORTable& table) = 0;
+  virtual void InitVariablesParticulares(PostingRun& run) { (void)run; }
+
+  // ---- Hooks 1-33.
+  virtual bool ActivacionPartesDelCompuesto() { return false; }
+  virtual TOpInventario RealOperacion() { return SourceOperacion; }
+  virtual uint8_t RealSubOperacion() { return 0; }
+  virtual int32_t ElementosGrid() { return 3; }
+  Q_INVOKABLE virtual bool NoShowModule(bool argument);
+  virtual bool MasterPassWordTransaction(const std::string& caption, bool force);
+  virtual Currency InsideTheList(const std::string& code, int32_t detail, int32_t warehouse, bool flag);
+  virtual bool UpdateTransaccion(int32_t status, bool increment, bool preliminary);
+  bool OkLoadPrinterXItems(const RegLoadFormatos& format, const RegItemsProducto& line) override;
+  virtual bool PrintTransaccion(bool preliminary, bool sorted, bool preview, const std::string& correlativo,
+                                bool update_fiscal_number);
+  virtual bool InsertItemsControlados(nuxtor::TNUXTORTable& table) { (void)table; return true; }
+  virtual bool LaVentaEsImportada() { return false; }
+  virtual Currency ReturnPrecioImportado(int32_t currency, Currency price, Currency imported) {
+    (void)currency, (void)imported;
+    return price;
+  }
+  virtual Currency ExistenciaEnOtrasOperaciones() { return Currency(); }
+  virtual Currency GetApartadosOperacion(nuxtor::TNUXTORTable& table) { (void)table; return Currency(); }
+  virtual TDateTime GetDateFromVentas(TDateTime date) { return date; }
+  virtual bool EsUnaFacturaPreliminar() { return false; }
+  virtual void ActiveInventario(bool first, bool second);
+  bool UtilizaImpresoraFiscal(bool& already_printed, bool& ok, bool main_format, const std::string& numero) override {
+    (void)already_printed, (void)ok, (void)main_format, (void)numero;
+    return false;
+  }
+  virtual std::string GetSerialFiscal() { return {}; }
+  int32_t GetCopyFormatos(bool flag, const ArrayDetalle& address) override {
+    (void)flag, (void)address;
+    return 1;
+  }
+  std::string InitDataProveedores(int32_t copy, const ArrayDetalle& address) override {
+    (void)copy, (void)address;
+    return {};
+  }
+  virtual void CleanTransaccion();
+  virtual void ActiveBotones() {}
+  virtual void PrepareGrid();
+  virtual void ResizeGrid();
+  virtual void LoadEncabezado(PostingRun& run, bool print_first);
+  virtual void LoadItems(bool flag) { (void)flag; }
+  virtual void SaveItems() {}
+  virtual void InicializarArchivosPreliminar(PostingRun& run) { (void)run; }
+  virtual void DisplayCodeForma(int step) { (void)step; }
+  virtual void MakeImpresionPreliminar(int mode) { (void)mode; }
+  virtual void InitParametrosInfo(IProductInfoWindow& window) { (void)window; }
+
+  // ---- Other operations.
+  // The switch itself: one engine transaction per posting in both modes.
+  bool OkBloqueoTransaccion(bool on) const { return on; }
+  // Draws from `field` when `draw`; invoices and returns on the series row
+  // of ActiveSerieVentas, else the first row.
+  std::string IncrementaNumeroOperacion(const std::string& field, bool draw, std::string& number);
+  void UpdateCorrelativoOperacion(const std::string& correlativo) override;
+  void UpdatePaginasDocumento(int32_t row);
+  // Whether the product's category is active (a missing product or
+  // category is); a refusal is shown.
+  bool OkActiveDpto(const std::string& code);
+  int32_t ExtraWidth() const { return TGridMetrics::ExtraWidth(Sections); }
+  void RefreshStatus();
+  int32_t GetItemsXCapacidad() override { return Lines.GetItemsXCapacidad(); }
+  // Shows the lines in MasterItems.
+  void RefreshLines();
+  void ActiveEmulation(bool on);
+
+  // The product information window, created on first use.
+  IProductInfoWindow* InfoWindow() { return info_window_.get(); }
+  TKelvoDataModules& Modules() { return modules_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void reject() override;
+  std::unique_ptr<IPrintForm> CreatePrintForm(const RegLoadFormatos& format, int32_t labels) override;
+  bool AskRetry(const std::string& error) override;
+
+ private:
+  TKelvoDataModules& modules_;
+  std::unique_ptr<IProductInfoWindow> info_window_;
+  std::unique_ptr<nuxtor::TNUXTORTable> info_source_;
+  QStandardItemModel* header_model_ = nullptr;
+  bool shown_ = false;
+  bool closed_ = false;
+};

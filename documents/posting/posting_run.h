@@ -1,0 +1,234 @@
+// PostingRun: the one writer of finished documents of every kind. A
+// document window (or the requisition processing, the branch import, batch
+// invoicing) fills a run with copies of its header and lines, the run
+// decides from the kind and status which ledgers the document touches and
+// writes, in a fixed order, the number, the header row, the item rows with
+// stock, costs and statistics, the payable and receivable side, the prices
+// edited after a purchase and the charge document of a transformation.
+//
+// States (each call moves one way only):
+//   created      defaults of creation; the caller sets the inputs
+//   derived      DeriveSwitches has set the switches, item table and signs
+//   ran          Run has run once; later calls of Run do nothing
+//
+// Invariants:
+//  1. With OkBloqueoTransaccion(ActiveTransacction) on, every write of the
+//     steps (BeforeSteps first) runs in one TDataTransaction on the data
+//     database: a failure rolls it back and leaves the company as it was,
+//     the drawn number given back. Exempt: the caller's preliminary work
+//     tables and the point-of-sale change log.
+//  2. The run works on its own copies (EncabezadoOperacion, ListUpdate);
+//     after a commit the caller copies back what the steps wrote, after a
+//     failure it keeps its own data, so no rolled-back number or lot stays
+//     in memory.
+//  3. Training mode writes nothing, draws no number and reports success.
+//  4. A later step whose code has not landed raises an error naming it
+//     (never a document without its stock or ledger rows).
+//  5. OkUpdate is true only after the commit (or in training mode).
+//
+// No Qt: the progress window TKelvoUnitUpdateForm shows it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/document_records.h"
+#include "core/money.h"
+
+class TKelvoDataModules;
+class PaymentSession;  // the payment windows' results (payments area)
+
+namespace nuxtor {
+class TNUXTORTable;
+}
+
+// A failure of a posting step (the engine's own errors pass unchanged).
+class EPostingError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// "Paso de actualización no disponible: " + step.
+std::string PasoNoDisponibleText(const std::string& step);
+
+// The general import cost sheet of a purchase, read by the header step.
+class IImportSheet {
+ public:
+  virtual ~IImportSheet() = default;
+  virtual bool IsEmpty() const = 0;
+  virtual std::string NumeroPlanilla() const = 0;  // up to 50 characters
+  virtual Currency Tasa() const = 0;
+  virtual std::array<Currency, 21> ArrayPlanilla() const = 0;
+};
+
+// Statistics slots of the product statistics value (rows of its plane).
+enum EstadInventario : int32_t {
+  CompraUnidades_ = 1,
+  VentasUnidades_ = 3,
+  CargosUnidades_ = 9,
+  DescargoUnidades_ = 11,
+  TrasladosUnidades_ = 13,
+};
+
+class PostingRun {
+ public:
+  // FormCreate: the defaults below, the default tables, UpdateFilePartes,
+  // and the statistics switch of the settings row (NO_USEESTADISTICAS).
+  // `modules` must outlive the run.
+  explicit PostingRun(TKelvoDataModules& modules);
+  virtual ~PostingRun();
+  PostingRun(const PostingRun&) = delete;
+  PostingRun& operator=(const PostingRun&) = delete;
+
+  // ---- Inputs, set by the caller before DeriveSwitches.
+  RegEncOperacion EncabezadoOperacion;  // a copy; NameDocumento names the counter
+  // Copies of the window's entries (CopyDocumentEntries), ending with the
+  // empty entry row: TotalItems = entries − 1.
+  TDocumentEntries ListUpdate;
+  TOpInventario TipoOperacion = _Traslados;
+  bool ActiveTransacction = true;  // the window's ActiveTransacctionSave
+  int32_t ActivarPreliminar = 0;   // 0 full posting, 1 into the caller's work tables
+  bool AumentaCorrelativo = false;
+  bool UpdateItemsTrans = true;
+  bool AllowCambiarPartes = false;
+  bool PreliminarLote = false;
+  bool TransaccionDiferida = false;
+  bool UpdateEstadisticasPtoVenta = true;
+  bool OmitirCuentaPendiente = false;
+  int32_t CodeSucursalOrigen = 0;
+  bool UpdatePrecios = false, EditPrices = false;
+  bool UpdateCostCompuesto = false, UpdatePrecCompuesto = false;
+  bool IncluirFlete = false, AplicarPorcentFlete = false;
+  bool UpdateCostos = false, RecalcPrecios = false;
+  bool ElaborarNotaCredito = false;
+  bool UsingNewFPago = false;
+  std::string AdmSerialPrinterFiscal;
+  std::string FileFormatoOriginal;
+  std::string NoReciboCajaUpdate;
+  nuxtor::TNUXTORTable* LocalTransFile = nullptr;    // preliminary header table
+  nuxtor::TNUXTORTable* LocalDetalleFile = nullptr;  // preliminary item table
+  // Other windows, read only; null when the window does not exist.
+  const PaymentSession* Pagos = nullptr;
+  const IImportSheet* PlanillaImportacion = nullptr;
+  // The caller's actions inside the transaction, before the header (payment
+  // references, consumption of source documents).
+  std::vector<std::function<void(PostingRun&)>> BeforeSteps;
+  // Called with (position, range) as the run advances.
+  std::function<void(int32_t position, int32_t range)> OnProgress;
+
+  // ---- Switches (DeriveSwitches).
+  bool UpdateInv = false;
+  bool UpdateDepositos = false;
+  bool UpdateCtasXPagar = false;
+  bool UpdateCtasXCobrar = false;
+  int32_t StatusOperacion = 0;
+  bool RepitSeriales = false;
+  int32_t PosEstadistics = DescargoUnidades_;
+  bool ExtraEstadistics = false;
+  bool ModifyEstadistics = false;
+  bool ModifyEstadisticsTralados = false;
+  // This run's statistics switch: the settings' _USEESTADISTICAS and
+  // UpdateEstadisticasPtoVenta (the program-wide setting stays as it is).
+  bool UseEstadisticas = true;
+  int16_t SignoSource = -1, SignoTarget = 1, SignoCosto = 1, SignoEstadistics = 1;
+
+  // ---- Tables (not owned). Defaults: the document data module's header,
+  // inventory items, parts and the inventory module's serials.
+  nuxtor::TNUXTORTable* FMainTrans = nullptr;
+  nuxtor::TNUXTORTable* FTransFile = nullptr;
+  nuxtor::TNUXTORTable* FTransCompuestos = nullptr;
+  nuxtor::TNUXTORTable* FMainPartes = nullptr;
+  nuxtor::TNUXTORTable* FMainSeriales = nullptr;
+  bool UpdateFilePartes = false;  // SDetallePartes is installed
+
+  // ---- Working values of the header step.
+  int32_t ActualDepositoOperacion = 0;
+  std::string ActualVendedorOperacion;
+  bool HasMultipleDeposito = false;
+  bool HasMultipleVendedor = false;
+  Currency TotalDescuentoParcial;
+
+  // ---- Results.
+  bool OkUpdate = false;
+  int32_t AutoTransformacion = 0;
+  std::string DocTransformacion;
+  int32_t ProgressPosition = 0;
+  int32_t ProgressRange = 1;
+
+  // FormShowNVisible: the switches, the item table, slot and signs.
+  void DeriveSwitches();
+  // FormActivate: the steps in their order, once per run (REQUIRES:
+  // DeriveSwitches has run). Raises what a step raised, after the rollback.
+  void Run();
+  bool HasRun() const { return ran_; }
+  // The switch, in both modes: one engine transaction per posting.
+  bool OkBloqueoTransaccion(bool on) const { return on; }
+
+  // ---- Numbering and header (first steps).
+  // Draws from `counter` into `number` when `apply` and the counter are
+  // given; the header's series when `use_series`.
+  void IncrementaNumeroOperacion(bool use_series, const std::string& counter, std::string& number, bool apply);
+  void InitEncabezadoOperacion();
+  void TotalizaEncabezados();
+  void GoUpdateEncabezado();
+  // With IGUALARCORRELATIVO on the first settings row: `number` := value
+  // cut to `max_length`, false; else true and nothing changes.
+  bool ActivadoCorrelativoDeDevolucion(std::string& number, std::size_t max_length, const std::string& value);
+
+  // ---- Later steps: each raises PasoNoDisponibleText until its code lands.
+  virtual void UpdateRealCostoDeVentas();
+  virtual void GoUpdateItems();
+  virtual void GoUpdateInventario();
+  virtual void UpdateComisiones();
+  virtual void UpdateProveedoresOperacion();
+  virtual void GoUpdateCuentasXPagar();
+  virtual void UpdateClientesOperacion();
+  virtual void GoUpdateCuentasXCobrar();
+  virtual void UpdateOfertasPresentacionesYCompuestos();
+  virtual void UpdateCargoXTransformacion();
+  // Whether a sales return is settled with credit notes (the note
+  // application window); false while no such window exists here.
+  virtual bool DevolucionesConNotaCredito() const;
+
+  // ---- Shared routines of the steps.
+  static bool GetRealTipoPago(const RegFormadePago& pago, int32_t tipo);
+  bool ExisteFinanciamiento() const;
+  // The header's cascaded global discount of `amount`.
+  Currency DG(Currency amount) const;
+  Currency GetMontoNeto(Currency monto_venta, Currency amount) const;
+  // The date when it is a valid date, else 0.
+  static TDateTime ReviewDate(TDateTime date);
+  int32_t RevisarDepositoTransaccion(int side, int32_t deposito) const;
+  // Advances the progress by one.
+  void StepProgress();
+
+ protected:
+  // Extension points that do nothing here.
+  virtual void UpdateFileAuditoria(const std::string& text) { (void)text; }
+  virtual void IncluirDatosOtrosPaises() {}
+  // The tables the steps write, checked against the transaction's database
+  // (the caller's work tables excluded). Later steps add theirs.
+  virtual std::vector<nuxtor::TNUXTORTable*> TablesToWrite();
+  // The run's steps inside the transaction, in the order of the mode.
+  virtual void RunSteps();
+  [[noreturn]] static void PasoNoDisponible(const std::string& step);
+
+  TKelvoDataModules& modules_;
+
+ private:
+  // The header's address or comment lines: non-blank ones, each ended by a
+  // line break.
+  static std::string MoveMemoLines(const ArrayDetalle& lines);
+  void UpdatePlanillaImportacion(nuxtor::TNUXTORTable& table);
+  void UpdateComisionCobranzas(nuxtor::TNUXTORTable& table);
+  void PostFinanciamiento(nuxtor::TNUXTORTable& table);
+  std::string GetNumeroImportacion() const;
+  // Lines left of the stored document (status 2) in the header numbers.
+  bool NotExisteDocumento();
+
+  bool ran_ = false;
+};

@@ -1,0 +1,162 @@
+// Postings of two processes on one company: numbers drawn under the
+// counter's lock, a number held by an open transaction, and a child killed
+// inside its posting.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <set>
+
+#include "core/data/data_transaction.h"
+#include "core/numbering_service.h"
+#include "tests/documents_posting/posting_fixture.h"
+#include "tests/support/scenario.h"
+
+namespace {
+
+// The child's side: settings and modules on the company of args[0].
+struct ChildCompany {
+  explicit ChildCompany(const std::string& folder) {
+    ResetSettings();
+    UseCompany(folder);
+    Settings()._MAXRETRYCOUNT = 200;
+    Settings()._MAXWAITTIME = 20;
+    SetMessageDlgHandler([](const std::string&, TMsgDlgType, TMsgDlgButtons) { return mrOk; });
+    modules = std::make_unique<TKelvoDataModules>(terminator);
+    ConnectCompany(*modules);
+  }
+  TRecordingTerminator terminator;
+  std::unique_ptr<TKelvoDataModules> modules;
+};
+
+// A stored purchase of one line, numbered from the pending purchase counter.
+std::unique_ptr<TRecordingRun> StoredPurchase(TKelvoDataModules& modules) {
+  auto run = std::make_unique<TRecordingRun>(modules);
+  run->TipoOperacion = _Compras;
+  run->AumentaCorrelativo = true;
+  run->EncabezadoOperacion.NameDocumento = "NO_COMPRAS";
+  run->EncabezadoOperacion.StatusOp = StatusPendiente;
+  auto item = std::make_shared<RegItemsProducto>();
+  item->Code = "P0001";
+  item->Cantidad = Curr("1");
+  run->ListUpdate = {{"P0001", item}, {"", nullptr}};
+  return run;
+}
+
+KELVO_SCENARIO(post_stored_purchases) {
+  ChildCompany company(args.at(0));
+  const int count = std::stoi(args.at(1));
+  // As a document window does, the tables stay open across its postings.
+  company.modules->DataModuleTrans.TransaccionesDeInventarioOpenFiles(&company.modules->SistemaFiles.qzDataBaseI,
+                                                                     false);
+  company.modules->SistemaFiles.SistemaOpenFiles();
+  kelvo_test::ScenarioWait();  // both children start together
+  // A posting that finds the counter locked past the engine's retries rolls
+  // back whole; the station posts it again, as its user would.
+  int refused = 0;
+  for (int i = 0; i < count;) {
+    auto run = StoredPurchase(*company.modules);
+    run->DeriveSwitches();
+    try {
+      run->Run();
+    } catch (const nuxtor::EDatabaseError&) {
+      if (++refused > 100) return 2;
+      continue;
+    }
+    if (!run->OkUpdate) return 1;
+    ++i;
+  }
+  return 0;
+}
+
+// Draws one number inside a transaction and holds it until told to roll
+// back.
+KELVO_SCENARIO(hold_number) {
+  ChildCompany company(args.at(0));
+  TSistemaFiles& sistema = company.modules->SistemaFiles;
+  sistema.SistemaOpenFiles();
+  TDataTransaction transaction(sistema.qzDataBaseI, {&sistema.F_CONFIGINIT});
+  NumberingService numbering(sistema);
+  kelvo_test::ScenarioSay(numbering.Draw("NO_FACTURA", ""));
+  kelvo_test::ScenarioWait();
+  transaction.Rollback();
+  kelvo_test::ScenarioSay("rolled back");
+  kelvo_test::ScenarioWait();
+  return 0;
+}
+
+// Posts the invoice and stops in its last step, inside the transaction.
+KELVO_SCENARIO(post_and_hang) {
+  ChildCompany company(args.at(0));
+  auto run = TestInvoice(*company.modules);
+  run->LastStep = [] {
+    kelvo_test::ScenarioSay("held");
+    kelvo_test::ScenarioWait();
+  };
+  run->DeriveSwitches();
+  run->Run();
+  return 0;
+}
+
+class PostingProcessTest : public PostingTest {};
+
+TEST_F(PostingProcessTest, TwoProcessesDrawDistinctContiguousNumbers) {
+  SetCounter("NO_COMPRASPENDIENTE", 1);
+  modules.reset();
+  kelvo_test::ScenarioProcess first("post_stored_purchases", {folder, "20"});
+  kelvo_test::ScenarioProcess second("post_stored_purchases", {folder, "20"});
+  first.SendLine("go");
+  second.SendLine("go");
+  EXPECT_EQ(first.Wait(), 0);
+  EXPECT_EQ(second.Wait(), 0);
+  CreateModules();
+  ConnectCompany(*modules);
+  EXPECT_EQ(Counter("NO_COMPRASPENDIENTE"), 41);
+  std::set<std::string> numbers;
+  nuxtor::TNUXTORTable& h = LastHeader();
+  for (h.First(); !h.Eof(); h.Next()) numbers.insert(h.FieldByName("FTI_DOCUMENTO")->AsString());
+  ASSERT_EQ(numbers.size(), 40u);
+  EXPECT_EQ(*numbers.begin(), "00000001");
+  EXPECT_EQ(*numbers.rbegin(), "00000040");
+}
+
+TEST_F(PostingProcessTest, AHeldNumberWaitsForTheRollback) {
+  modules.reset();
+  kelvo_test::ScenarioProcess holder("hold_number", {folder});
+  EXPECT_EQ(holder.ReadLine(), "00000125");
+  Settings()._MAXRETRYCOUNT = 2;
+  Settings()._MAXWAITTIME = 10;
+  CreateModules();
+  ConnectCompany(*modules);
+  NumberingService numbering(sistema());
+  try {
+    numbering.Draw("NO_FACTURA", "");
+    ADD_FAILURE() << "drew a number held by another transaction";
+  } catch (const nuxtor::EDatabaseError& error) {
+    // The engine's lock refusal (record locked, or the lock not obtained).
+    const std::string text = error.what();
+    EXPECT_TRUE(text.find("10241") != std::string::npos || text.find("10258") != std::string::npos) << text;
+  }
+  holder.SendLine("rollback");
+  EXPECT_EQ(holder.ReadLine(), "rolled back");
+  EXPECT_EQ(numbering.Draw("NO_FACTURA", ""), "00000125");
+  holder.SendLine("end");
+  EXPECT_EQ(holder.Wait(), 0);
+}
+
+// Only the last step before the commit: the commit itself is not atomic
+// across tables yet, so the kill between its flushes is not tested here.
+TEST_F(PostingProcessTest, AChildKilledBeforeTheCommitLeavesNothing) {
+  const auto before = CompanySnapshot(*modules);
+  modules.reset();
+  kelvo_test::ScenarioProcess child("post_and_hang", {folder});
+  ASSERT_EQ(child.ReadLine(), "held");
+  ::kill(child.Pid(), SIGKILL);
+  child.Wait();
+  CreateModules();
+  ConnectCompany(*modules);
+  EXPECT_EQ(CompanySnapshot(*modules), before);
+  EXPECT_EQ(Counter("NO_FACTURA"), 125);
+}
+
+}  // namespace
