@@ -21,6 +21,7 @@
 #include "core/widgets/password_form.h"
 #include "core/widgets/wait_form.h"
 #include "inquiry/info_form.h"
+#include "inquiry/preview_form.h"
 
 void TApplicationTerminator::Terminate() {
   requested_ = true;
@@ -139,4 +140,7 @@ void RegisterProgramWindows(TCambio_Fecha* cambio_fecha) {
   about.Subsystem = 4;
   about.Create = [](const TWindowRequest& request) { return new TKelvoAboutForm(request.Owner); };
   RegisterWindowClass("TKelvoAboutForm", about);
+
+  // Print jobs show their pages in the report preview.
+  TPreview_Form::InstallAsPreviewSeam();
 }

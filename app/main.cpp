@@ -11,8 +11,10 @@
 #include "core/shell/menu_principal.h"
 #include "core/startup/startup.h"
 #include "core/widgets/message_dialog.h"
+#include "printing/report/font_setup.h"
 
 int main(int argc, char** argv) {
+  UseKelvoFonts(argc > 0 ? argv[0] : nullptr);
   TKelvoApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("kelvo"));
   InstallMessageBoxHandler();

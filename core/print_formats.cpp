@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -224,6 +225,12 @@ std::string PrintFormatFolder(int kind, uint8_t sub_kind) {
   }
 }
 
+bool IsFormulaListName(std::string_view name) {
+  std::string upper;
+  for (char c : name) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return upper.starts_with("VIMP_") && upper.ends_with("F.PFG");
+}
+
 void LoadTransaccionesForPrint(bool include_inactive, int kind, uint8_t sub_kind, TListaFormatos& list,
                                bool filter) {
   const TKelvoSettings& settings = Settings();
@@ -233,6 +240,9 @@ void LoadTransaccionesForPrint(bool include_inactive, int kind, uint8_t sub_kind
   TListaFormatos loaded;
   int32_t position = 0;
   for (const std::string& name : FindFiles(directory, "*" + settings.PRINTCFG)) {
+    // The layout root also holds the formula lists ("VIMP_<family>F.PFG"),
+    // text files that share the settings' extension.
+    if (folder.empty() && IsFormulaListName(name)) continue;
     const std::string stored = directory + name;
     // Formats copied from read-only media must stay usable by the editor.
     const std::string native = ResolvePath(stored);

@@ -92,13 +92,18 @@ using TListaFormatos = std::vector<std::unique_ptr<RegLoadFormatos>>;
 // for a kind or sub-kind that has none.
 std::string PrintFormatFolder(int kind, uint8_t sub_kind);
 
+// Whether a file name of the layout root is a formula list
+// ("VIMP_<family>F.PFG", any case) rather than a format's settings.
+bool IsFormulaListName(std::string_view name);
+
 // Appends to `list` the print formats of `kind`/`sub_kind`: those active (or
 // every one with `include_inactive`), with more than 0 copies, and with
 // `filter` those offered in the customers or authorised-persons module;
 // then orders the whole list by OrdenImpresion, lowest first. Settings files
 // are visited in case-insensitive name order; a read-only one is made
 // writable. A settings or condition file that cannot be read raises
-// EPrintFormatError and leaves `list` as it was.
+// EPrintFormatError and leaves `list` as it was. Listing the layout root
+// leaves the formula lists out.
 void LoadTransaccionesForPrint(bool include_inactive, int kind, uint8_t sub_kind, TListaFormatos& list,
                                bool filter);
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string_view>
@@ -353,7 +354,8 @@ int SeedDemo(const TInstallSession& session) {
 
 }  // namespace
 
-TInstallSummary InstallCompany(const std::string& program_folder, bool demo) {
+TInstallSummary InstallCompany(const std::string& program_folder, bool demo,
+                               const std::vector<TInstallFile>& report_formats) {
   const TKelvoSettings defaults;
   TPathMapper mapper;
   mapper.SetBaseDirectory(program_folder);
@@ -394,6 +396,20 @@ TInstallSummary InstallCompany(const std::string& program_folder, bool demo) {
     }
   }
   for (const std::string& folder : kind_folders) make_folder(defaults.REPORTCONFIGPATH + folder);
+  if (demo) {
+    // The demo station prints to PDF files when the machine has no printer.
+    std::ofstream station(fs::path(program_folder) / "Impresoras.cfg", std::ios::binary | std::ios::trunc);
+    station << "PDF=1\r\n";
+    if (!station.flush()) throw EInstallError("No se pudo escribir Impresoras.cfg en " + program_folder);
+  }
+  for (const TInstallFile& file : report_formats) {
+    const std::string stored = defaults.REPORTCONFIGPATH + file.StoredPath;
+    const std::string::size_type slash = stored.find_last_of('\\');
+    if (slash != std::string::npos) make_folder(stored.substr(0, slash + 1));
+    std::ofstream out(mapper.Resolve(stored), std::ios::binary | std::ios::trunc);
+    out.write(file.Bytes.data(), static_cast<std::streamsize>(file.Bytes.size()));
+    if (!out.flush()) throw EInstallError("No se pudo escribir el formato " + mapper.Resolve(stored));
+  }
 
   {
     TInstallSession session(program_folder, mapper.Resolve(defaults.DATAPATH), mapper.Resolve(defaults.CONFIGPATH));

@@ -17,6 +17,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 // A refusal or failure of the installer, in Spanish for the user.
 class EInstallError : public std::runtime_error {
@@ -30,10 +31,20 @@ struct TInstallSummary {
   int Records = 0;  // records written (the company record and the demo)
 };
 
+// A file every new company receives below its layout root
+// (REPORTCONFIGPATH): the shipped print formats.
+struct TInstallFile {
+  std::string StoredPath;  // relative to the layout root, with "\\"
+  std::string Bytes;
+};
+
 // Installs a company under `program_folder` (created when missing). With
 // `demo` the company gets the demo settings, currencies, warehouses,
 // category, products with their cost records and stock, customers,
 // suppliers and classification. Raises EInstallError for a folder that
 // already holds a company or cannot be written, and passes engine errors on
 // after undoing the run.
-TInstallSummary InstallCompany(const std::string& program_folder, bool demo);
+// `report_formats` are written below the layout root, their folders made as
+// needed.
+TInstallSummary InstallCompany(const std::string& program_folder, bool demo,
+                               const std::vector<TInstallFile>& report_formats = {});

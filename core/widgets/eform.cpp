@@ -47,6 +47,10 @@ TButtonGlyphSource& ButtonGlyphSource() {
   return source;
 }
 
+}  // namespace
+
+void SetPrintDialogSeam(TPrintDialogSeam seam) { PrintDialogSeam() = std::move(seam); }
+
 bool AskPrintDialog(QPrinter& printer, QWidget* parent) {
   if (PrintDialogSeam()) return PrintDialogSeam()(printer, parent);
   QPrintDialog dialog(&printer, parent);
@@ -55,10 +59,6 @@ bool AskPrintDialog(QPrinter& printer, QWidget* parent) {
                     QAbstractPrintDialog::PrintPageRange);
   return dialog.exec() == QDialog::Accepted;
 }
-
-}  // namespace
-
-void SetPrintDialogSeam(TPrintDialogSeam seam) { PrintDialogSeam() = std::move(seam); }
 
 void SetButtonGlyphSource(TButtonGlyphSource source) { ButtonGlyphSource() = std::move(source); }
 

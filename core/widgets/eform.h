@@ -233,6 +233,8 @@ void DisableMeter(QProgressBar* meter, QWidget* panel);
 // printer set up. Tests install their own; nullptr restores QPrintDialog.
 using TPrintDialogSeam = std::function<bool(QPrinter& printer, QWidget* parent)>;
 void SetPrintDialogSeam(TPrintDialogSeam seam);
+// Asks the print dialog through the seam; answers whether to print.
+bool AskPrintDialog(QPrinter& printer, QWidget* parent);
 
 // The glyphs of bit buttons: image n of the shared button image list
 // (nullptr: none).

@@ -1,12 +1,11 @@
 #include "documents/framework/print_plan.h"
 
 #include <algorithm>
-#include <fstream>
 
-#include "core/path_mapper.h"
 #include "core/settings.h"
 #include "core/text_codec.h"
 #include "fiscal/station_record.h"
+#include "printing/stored_formats.h"
 
 namespace {
 
@@ -23,7 +22,7 @@ bool NamesPrinter(const std::string& printer) {
 }
 
 // The labels of a format: GetItemsXCapacidad when its ".CFG" file (beside
-// the layout, in REPORTCONFIGPATH) starts with the line 1.
+// the layout, in REPORTCONFIGPATH) reads 1.
 int32_t LabelsOf(TPrintHost& host, const RegLoadFormatos& format) {
   const TKelvoSettings& s = Settings();
   std::string name = format.FileName;
@@ -31,13 +30,7 @@ int32_t LabelsOf(TPrintHost& host, const RegLoadFormatos& format) {
   const std::size_t slash = name.find_last_of("\\/");
   if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) name.resize(dot);
   const std::string file = s.DATABASEPATH + s.REPORTCONFIGPATH + name + s.EXTCONFIG;
-  if (!FileExists(file)) return 0;
-  std::ifstream in(ResolvePath(file), std::ios::binary);
-  std::string line;
-  std::getline(in, line);
-  while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-  line.erase(0, std::min(line.find_first_not_of(' '), line.size()));
-  return line == "1" ? host.GetItemsXCapacidad() : 0;
+  return ReadCopyCountFile(file) == 1 ? host.GetItemsXCapacidad() : 0;
 }
 
 }  // namespace

@@ -223,3 +223,16 @@ TEST_F(PrintFormatsTest, CleaningEmptiesOrFreesTheList) {
   CleanListaImpresion(list, true);  // nothing to free
   EXPECT_FALSE(list);
 }
+
+TEST_F(PrintFormatsTest, TheRootListingLeavesTheFormulaListsOut) {
+  const std::string root = dir_.File("Empre001/configr");
+  std::ofstream(root + "/VIMP_VENTASF.PFG") << "F1_20_ * 2\r\n";
+  std::ofstream(root + "/vimp_inventariof.pfg") << "F1_01_\r\n";
+  WriteRaw(root + "/Guia.PFG", RawFormat{});
+  TListaFormatos list;
+  LoadTransaccionesForPrint(false, 35, 0, list, false);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0]->FileName, "Guia.SPR");
+  EXPECT_TRUE(IsFormulaListName("VIMP_LIBROVENTASF.PFG"));
+  EXPECT_FALSE(IsFormulaListName("VIMP_VENTAS.PFG"));
+}

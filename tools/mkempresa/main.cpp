@@ -1,8 +1,8 @@
 // mkempresa <carpeta del programa> [--demo]
 //
 // Installs a company: the companies table in the program folder, the
-// "Empre001" tree with every table of the schema registry, empty, and with
-// --demo the demo company. A folder that already holds a company is refused
+// "Empre001" tree with every table of the schema registry, empty, the
+// shipped print formats, and with --demo the demo company. A folder that already holds a company is refused
 // and left as it was; a failed run leaves nothing behind.
 #include <exception>
 #include <iostream>
@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/schema/company_installer.h"
+#include "tools/mkempresa/shipped_formats.h"
 
 int main(int argc, char** argv) {
   std::string folder;
@@ -30,7 +31,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    const TInstallSummary summary = InstallCompany(folder, demo);
+    const TInstallSummary summary = InstallCompany(folder, demo, ShippedFormats());
     std::cout << "Empresa instalada en " << folder << ": " << summary.Tables << " tablas, " << summary.Folders
               << " carpetas, " << summary.Records << (summary.Records == 1 ? " registro" : " registros")
               << (demo ? " (empresa de demostración)" : "") << ".\n";

@@ -1,0 +1,70 @@
+#include "printing/report/text_measurer.h"
+
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <cmath>
+
+QFont ReferenceFont(const LayoutFont& font) {
+  QFont result(font.Name);
+  result.setPixelSize(std::max(1, static_cast<int>(std::lround(font.Size * 1200.0 / 72.0))));
+  result.setHintingPreference(QFont::PreferNoHinting);
+  result.setStyleStrategy(QFont::ForceOutline);
+  result.setBold(font.Bold());
+  result.setItalic(font.Italic());
+  result.setUnderline(font.Underline());
+  result.setStrikeOut(font.StrikeOut());
+  return result;
+}
+
+double FontTextMeasurer::TextWidth(const LayoutFont& font, const QString& text) const {
+  return QFontMetricsF(ReferenceFont(font)).horizontalAdvance(text) * kUnitsPerReferencePixel;
+}
+
+double FontTextMeasurer::LineHeight(const LayoutFont& font) const {
+  return QFontMetricsF(ReferenceFont(font)).lineSpacing() * kUnitsPerReferencePixel;
+}
+
+QString FontTextMeasurer::ResolvedFamily(const LayoutFont& font) { return QFontInfo(ReferenceFont(font)).family(); }
+namespace {
+
+// Appends the lines of one paragraph (no line breaks inside).
+void WrapParagraph(const TextMeasurer& measurer, const LayoutFont& font, const QString& paragraph, double width,
+                   QStringList& lines) {
+  if (measurer.TextWidth(font, paragraph) <= width) {
+    lines.append(paragraph);
+    return;
+  }
+  QString line;
+  const QStringList words = paragraph.split(u' ');
+  for (int i = 0; i < words.size(); ++i) {
+    const QString candidate = line.isEmpty() && i == 0 ? words[i] : line + u' ' + words[i];
+    if (measurer.TextWidth(font, candidate) <= width) {
+      line = candidate;
+      continue;
+    }
+    if (!line.isEmpty() || i > 0) lines.append(line);
+    line = words[i];
+    // A word wider than the box is broken between characters.
+    while (line.size() > 1 && measurer.TextWidth(font, line) > width) {
+      int fit = 1;
+      while (fit < line.size() && measurer.TextWidth(font, line.left(fit + 1)) <= width) ++fit;
+      lines.append(line.left(fit));
+      line = line.mid(fit);
+    }
+  }
+  lines.append(line);
+}
+
+}  // namespace
+
+QStringList WrapText(const TextMeasurer& measurer, const LayoutFont& font, const QString& text, double width,
+                     bool word_wrap) {
+  QString normalised = text;
+  normalised.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  normalised.replace(u'\r', u'\n');
+  const QStringList paragraphs = normalised.split(u'\n');
+  if (!word_wrap) return paragraphs;
+  QStringList lines;
+  for (const QString& paragraph : paragraphs) WrapParagraph(measurer, font, paragraph, width, lines);
+  return lines;
+}

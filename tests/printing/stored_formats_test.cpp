@@ -1,0 +1,170 @@
+#include "printing/stored_formats.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <fstream>
+
+#include "core/path_mapper.h"
+#include "core/print_formats.h"
+#include "core/schema/company_installer.h"
+#include "core/settings.h"
+#include "printing/format_json.h"
+#include "printing/report/layout_document.h"
+#include "printing/report/report_runner.h"
+#include "printing/report/text_measurer.h"
+#include "printing/shipped_formats.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+struct ToolResult {
+  int exit_code = -1;
+  QByteArray out;
+};
+
+ToolResult Layouttool(const QStringList& arguments) {
+  QProcess process;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+  process.setProcessEnvironment(environment);
+  process.start(QStringLiteral(KELVO_LAYOUTTOOL), arguments);
+  if (!process.waitForFinished(120000)) return {};
+  return {process.exitCode(), process.readAllStandardOutput()};
+}
+
+void Write(const std::string& path, const QByteArray& bytes) {
+  QFile file(QString::fromStdString(path));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+}
+
+class StoredFormatsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetPathMapper();
+    PathMapper().SetBaseDirectory(dir_.path());
+  }
+  void TearDown() override { ResetPathMapper(); }
+  kelvo_test::TempDir dir_;
+  QString Path(const std::string& name) const { return QString::fromStdString(dir_.File(name)); }
+};
+
+TEST_F(StoredFormatsTest, CopyCountFileReadsItsFirstLineTrimmed) {
+  const struct {
+    QByteArray text;
+    int expected;
+  } cases[] = {{" 1 \r\n5\r\n", 1}, {"12", 12}, {"x1\r\n", 0}, {"", 0}, {"1.5", 0}, {"\t-3 ", -3}};
+  for (const auto& c : cases) {
+    Write(dir_.File("Factura.CFG"), c.text);
+    EXPECT_EQ(ReadCopyCountFile("Factura.CFG"), c.expected) << c.text.toStdString();
+  }
+  EXPECT_EQ(ReadCopyCountFile("Falta.CFG"), 0);
+}
+
+TEST_F(StoredFormatsTest, FormulaListLinesComeFromWindows1252) {
+  Write(dir_.File("VIMP_VENTASF.PFG"), "F1_20_ * 2\r\nF2_07_\nA\xF1o\r\n");
+  EXPECT_EQ(ReadFormulaList("VIMP_VENTASF.PFG"), (std::vector<std::string>{"F1_20_ * 2", "F2_07_", "Año"}));
+  EXPECT_TRUE(ReadFormulaList("VIMP_COMPRASF.PFG").empty());
+}
+
+TEST_F(StoredFormatsTest, PfgWriteThenDumpRoundTripsByteForByte) {
+  RegConfigPrint config;
+  config.NameReport = "Factura Carta";
+  config.NCopias = 3;
+  config.EstaActivo = true;
+  config.PrinterName = "EPSON";
+  config.MascaraNumerica = "#,##0.00";
+  config.OrdenImpresion = -2;
+  config.DecimalesMonto = 2;
+  config.Dummy[7] = 0xAB;
+  Write(dir_.File("Factura.format.json"), ConfigPrintToJson(config));
+  ASSERT_EQ(Layouttool({"pfg", "write", Path("Factura.format.json"), Path("Factura.PFG")}).exit_code, 0);
+  QFile written(Path("Factura.PFG"));
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+  const auto expected = EncodeConfigPrint(config);
+  EXPECT_EQ(written.readAll(), QByteArray(reinterpret_cast<const char*>(expected.data()), expected.size()));
+  const ToolResult dump = Layouttool({"pfg", "dump", Path("Factura.PFG")});
+  ASSERT_EQ(dump.exit_code, 0);
+  EXPECT_TRUE(ConfigPrintFromJson(dump.out) == config);
+  EXPECT_TRUE(dump.out.contains("\"Dummy\": \"00000000000000ab"));
+  EXPECT_THROW(ConfigPrintFromJson(R"({"NCopia": 1})"), EFormatJsonError);
+  EXPECT_THROW(ConfigPrintFromJson(R"({"NCopias": "1"})"), EFormatJsonError);
+  EXPECT_THROW(ConfigPrintFromJson(R"({"DecimalesMonto": 300})"), EFormatJsonError);
+}
+
+TEST_F(StoredFormatsTest, CheckNamesAnUnknownMasterAndRenderDumpsTheRunnersPages) {
+  Write(dir_.File("Mal.SPR"), R"({"Format":"kelvo-layout","FormatVersion":1,
+    "Bands":[{"Name":"Lineas","BandType":"SubDetail","Master":"Fantasma"}]})");
+  const ToolResult bad = Layouttool({"check", Path("Mal.SPR")});
+  EXPECT_EQ(bad.exit_code, 1);
+  EXPECT_TRUE(bad.out.contains("Bands[0].Master")) << bad.out.toStdString();
+  EXPECT_TRUE(bad.out.contains("Fantasma"));
+
+  LayoutDocument doc;
+  doc.Page.Paper = PaperSize::Letter;
+  const int title = doc.AddBand(LayoutBand{"Titulo", BandType::Title, 0, 40, false, {}, {}});
+  const int lines = doc.AddBand(LayoutBand{"Lineas", BandType::SubDetail, 4, 20, false, {}, {}});
+  LayoutComponent label;
+  label.Name = "Label_2_1_3";
+  label.Caption = "Descripción";
+  label.Width = 200;
+  label.Height = 20;
+  doc.AddComponent(title, label);
+  label.Name = "Label_2_1_4";
+  doc.AddComponent(lines, label);
+  ASSERT_TRUE(doc.SaveToFile(Path("Bien.SPR")));
+  EXPECT_EQ(Layouttool({"check", Path("Bien.SPR")}).exit_code, 0);
+  EXPECT_EQ(Layouttool({"check"}).exit_code, 2);
+
+  ASSERT_EQ(Layouttool({"render", "--layout", Path("Bien.SPR"), "--rows", "70", "--dump", Path("pages.json")}).exit_code,
+            0);
+  const FontTextMeasurer measurer;
+  ReportRunner runner(LayoutDocument::LoadFromFile(Path("Bien.SPR"), "Bien.SPR"), measurer);
+  int row = 0;
+  runner.SetNeedData(lines, [&row](bool& more) { more = row++ < 70; });
+  QFile pages(Path("pages.json"));
+  ASSERT_TRUE(pages.open(QIODevice::ReadOnly));
+  const PreparedPages expected = runner.Run(ReportRunner::Mode::Export);
+  EXPECT_EQ(expected.PageCount(), 2);
+  EXPECT_EQ(pages.readAll(), expected.ToJson());
+}
+
+TEST_F(StoredFormatsTest, ANewCompanyReceivesTheShippedFormats) {
+  const QString shipped = Path("formats");
+  ASSERT_TRUE(QDir().mkpath(shipped + "/FACTURAS"));
+  RegConfigPrint config;
+  config.NameReport = "Factura";
+  config.NCopias = 1;
+  config.EstaActivo = true;
+  Write((shipped + "/FACTURAS/Factura.format.json").toStdString(), ConfigPrintToJson(config));
+  Write((shipped + "/FACTURAS/Factura.SPR").toStdString(), R"({"Format":"kelvo-layout","FormatVersion":1})");
+  Write((shipped + "/FACTURAS/Factura.CON").toStdString(), "V135\n0\nV142\n\n\n\n\n");
+  Write((shipped + "/FACTURAS/Factura.CFG").toStdString(), " 1 \n");
+  Write((shipped + "/VIMP_VENTASF.PFG").toStdString(), "F1_20_ * 2\nAño\n");
+  Write((shipped + "/README.md").toStdString(), "notas");
+  const std::vector<TInstallFile> files = PackShippedFormats(shipped);
+  ASSERT_EQ(files.size(), 5u);
+  EXPECT_EQ(files[0].StoredPath, "FACTURAS\\Factura.CFG");
+
+  InstallCompany(dir_.File("programa"), false, files);
+  PathMapper().SetBaseDirectory(dir_.File("programa"));
+  TListaFormatos list;
+  LoadTransaccionesForPrint(false, 11, 0, list, false);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0]->FileName, "FACTURAS\\Factura.SPR");
+  ASSERT_TRUE(list[0]->Condicionales.has_value());
+  EXPECT_EQ(list[0]->Condicionales->at(0), "V135");
+  const std::string root = Settings().REPORTCONFIGPATH;
+  EXPECT_EQ(ReadCopyCountFile(root + "FACTURAS\\Factura.CFG"), 1);
+  EXPECT_EQ(ReadFormulaList(root + "VIMP_VENTASF.PFG"), (std::vector<std::string>{"F1_20_ * 2", "Año"}));
+  TListaFormatos at_root;
+  EXPECT_NO_THROW(LoadTransaccionesForPrint(false, 35, 0, at_root, false));
+  EXPECT_TRUE(at_root.empty());
+  // The source of the installer's program carries the same bytes.
+  EXPECT_TRUE(ShippedFormatsSource(files).contains("std::string(\"\\x46\" \"\\x41\" \"\\x43"));  // "FAC"
+}
+
+}  // namespace

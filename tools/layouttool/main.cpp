@@ -1,0 +1,219 @@
+// layouttool: stored layouts and print settings from the shell.
+//   layouttool help                       what follows
+//   layouttool check <file.SPR>…          loads each layout and lists its faults
+//   layouttool render --layout F.SPR [--rows N] (--pdf out.pdf | --png prefix [--dpi d] | --dump pages.json | --preview)
+//   layouttool pfg dump F.PFG             the settings record as JSON
+//   layouttool pfg write B.format.json F.PFG
+//   layouttool pack <formats folder> <out.cpp>   the shipped formats as a C++ source
+// Exit codes: 0 done, 1 failure, 2 usage.
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSet>
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <string_view>
+
+#include "core/print_formats.h"
+#include "inquiry/preview_form.h"
+#include "printing/format_json.h"
+#include "printing/report/font_setup.h"
+#include "printing/report/layout_document.h"
+#include "printing/report/page_painter.h"
+#include "printing/report/printer_catalogue.h"
+#include "printing/report/report_runner.h"
+#include "printing/report/text_measurer.h"
+#include "printing/shipped_formats.h"
+
+namespace {
+
+constexpr const char* kHelp =
+    "layouttool: formatos de impresion desde la consola.\n"
+    "  layouttool help\n"
+    "  layouttool check <archivo.SPR>...\n"
+    "      Carga cada formato y lista sus faltas: \"archivo: banda B, componente C: motivo\".\n"
+    "  layouttool render --layout F.SPR [--rows N] (--pdf salida.pdf | --png prefijo [--dpi d] | --dump paginas.json | --preview)\n"
+    "      Imprime los textos del diseno; cada SubDetail se repite N veces (1 sin --rows).\n"
+    "      --preview muestra las paginas en la vista previa; \"Imprimir\" las envia a la impresora\n"
+    "      de la aplicacion (\"PDF\" con PDF=1 en Impresoras.cfg de la carpeta actual).\n"
+    "  layouttool pfg dump F.PFG\n"
+    "      Muestra el registro de 820 bytes por nombre de campo, en JSON.\n"
+    "  layouttool pfg write <Base>.format.json F.PFG\n"
+    "      Escribe el registro desde su JSON.\n"
+    "  layouttool pack <carpeta de formatos> <salida.cpp>\n"
+    "      Genera la fuente con los formatos que instala mkempresa.\n"
+    "Salida: 0 hecho, 1 fallo, 2 uso incorrecto.\n";
+
+int Usage() {
+  std::cerr << kHelp;
+  return 2;
+}
+
+std::string Text(const QString& text) { return text.toStdString(); }
+
+bool WriteFile(const QString& path, const QByteArray& bytes) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  file.write(bytes);
+  return file.commit();
+}
+
+QByteArray ReadFile(const QString& path, bool& ok) {
+  QFile file(path);
+  ok = file.open(QIODevice::ReadOnly);
+  return ok ? file.readAll() : QByteArray();
+}
+
+int Check(const QStringList& files) {
+  if (files.isEmpty()) return Usage();
+  bool faults = false;
+  for (const QString& file : files) {
+    try {
+      const LayoutDocument doc = LayoutDocument::LoadFromFile(file, file);
+      QSet<QString> names;
+      for (const LayoutBand& band : doc.Bands) {
+        for (const LayoutComponent& component : band.Components) {
+          if (component.Name.isEmpty()) continue;
+          const QString key = component.Name.toUpper();
+          if (names.contains(key)) {
+            std::cout << Text(file) << ": banda " << Text(band.Name) << ", componente " << Text(component.Name)
+                      << ": nombre repetido\n";
+            faults = true;
+          }
+          names.insert(key);
+        }
+      }
+    } catch (const EPrinterError& error) {
+    std::cerr << "layouttool: " << error.what() << "\n";
+  } catch (const ELayoutError& error) {
+      std::cout << Text(file) << ": " << (error.Path().isEmpty() ? "" : Text(error.Path()) + ": ")
+                << Text(error.Reason()) << "\n";
+      faults = true;
+    }
+  }
+  return faults ? 1 : 0;
+}
+
+int Render(const QStringList& args) {
+  QString layout, pdf, png, dump;
+  int rows = 1;
+  double dpi = 96;
+  bool preview = false;
+  for (int i = 0; i < args.size(); ++i) {
+    const QString& arg = args[i];
+    if (arg == "--preview") {
+      preview = true;
+      continue;
+    }
+    const bool has_value = i + 1 < args.size();
+    if (!has_value) return Usage();
+    const QString value = args[++i];
+    bool ok = true;
+    if (arg == "--layout") layout = value;
+    else if (arg == "--pdf") pdf = value;
+    else if (arg == "--png") png = value;
+    else if (arg == "--dump") dump = value;
+    else if (arg == "--rows") rows = value.toInt(&ok);
+    else if (arg == "--dpi") dpi = value.toDouble(&ok);
+    else return Usage();
+    if (!ok || rows < 0 || dpi <= 0) return Usage();
+  }
+  if (layout.isEmpty() || (pdf.isEmpty() + png.isEmpty() + dump.isEmpty() + !preview) != 3) return Usage();
+  const FontTextMeasurer measurer;
+  ReportRunner runner(LayoutDocument::LoadFromFile(layout, QFileInfo(layout).fileName()), measurer);
+  std::vector<int> counts(runner.Document().Bands.size(), 0);
+  runner.BeforePrint = [&counts](ReportRunner&) { std::fill(counts.begin(), counts.end(), 0); };
+  for (std::size_t i = 0; i < runner.Document().Bands.size(); ++i) {
+    if (runner.Document().Bands[i].Type != BandType::SubDetail) continue;
+    runner.SetNeedData(static_cast<int>(i), [&counts, i, rows](bool& more) { more = counts[i]++ < rows; });
+  }
+  if (preview) {
+    const PreparedPages pages = runner.Run(ReportRunner::Mode::Preview);
+    const QString document = QFileInfo(layout).completeBaseName();
+    TPreview_Form form(pages, [&runner, &document] {
+      const PreparedPages printed = runner.Run(ReportRunner::Mode::Print);
+      const QString file = TPrinterCatalogue::Shared().PrintPages(printed, {}, document);
+      if (!file.isEmpty()) std::cout << "Impreso en " << Text(file) << "\n";
+    });
+    form.setWindowTitle(QStringLiteral("Vista previa: ") + document);
+    form.exec();
+    return 0;
+  }
+  const PreparedPages pages = runner.Run(ReportRunner::Mode::Export);
+  if (!dump.isEmpty()) {
+    if (!WriteFile(dump, pages.ToJson())) throw std::runtime_error("No se puede escribir " + Text(dump));
+  } else if (!pdf.isEmpty()) {
+    if (!PagePainter::WritePdf(pages, pdf)) throw std::runtime_error("No se puede escribir " + Text(pdf));
+  } else {
+    for (int p = 0; p < pages.PageCount(); ++p) {
+      const QString name = QStringLiteral("%1-%2.png").arg(png).arg(p + 1);
+      if (!PagePainter::RenderImage(pages.Pages[p], dpi).save(name))
+        throw std::runtime_error("No se puede escribir " + Text(name));
+    }
+  }
+  std::cout << pages.PageCount() << (pages.PageCount() == 1 ? " página\n" : " páginas\n");
+  return 0;
+}
+
+int Pfg(const QStringList& args) {
+  if (args.size() == 2 && args[0] == "dump") {
+    bool ok = false;
+    const QByteArray bytes = ReadFile(args[1], ok);
+    if (!ok || bytes.size() < static_cast<qsizetype>(kRegConfigPrintSize))
+      throw std::runtime_error("No se puede leer el registro de " + Text(args[1]));
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
+    std::cout << ConfigPrintToJson(DecodeConfigPrint(std::span(data, kRegConfigPrintSize))).toStdString();
+    return 0;
+  }
+  if (args.size() == 3 && args[0] == "write") {
+    bool ok = false;
+    const QByteArray json = ReadFile(args[1], ok);
+    if (!ok) throw std::runtime_error("No se puede leer " + Text(args[1]));
+    const auto record = EncodeConfigPrint(ConfigPrintFromJson(json));
+    if (!WriteFile(args[2], QByteArray(reinterpret_cast<const char*>(record.data()), record.size())))
+      throw std::runtime_error("No se puede escribir " + Text(args[2]));
+    return 0;
+  }
+  return Usage();
+}
+
+int Pack(const QStringList& args) {
+  if (args.size() != 2) return Usage();
+  if (!WriteFile(args[1], ShippedFormatsSource(PackShippedFormats(args[0]))))
+    throw std::runtime_error("No se puede escribir " + Text(args[1]));
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  UseKelvoFonts(argc > 0 ? argv[0] : nullptr);
+  // Only the preview needs a screen.
+  bool preview = false;
+  for (int i = 1; i < argc; ++i) preview = preview || std::string_view(argv[i]) == "--preview";
+  if (!preview && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  QStringList args = application.arguments().mid(1);
+  if (args.isEmpty()) return Usage();
+  const QString command = args.takeFirst();
+  try {
+    if (command == "help") {
+      std::cout << kHelp;
+      return 0;
+    }
+    if (command == "check") return Check(args);
+    if (command == "render") return Render(args);
+    if (command == "pfg") return Pfg(args);
+    if (command == "pack") return Pack(args);
+    return Usage();
+  } catch (const EPrinterError& error) {
+    std::cerr << "layouttool: " << error.what() << "\n";
+  } catch (const ELayoutError& error) {
+    std::cerr << "layouttool: " << error.what() << ": " << Text(error.Reason()) << "\n";
+  } catch (const std::exception& error) {
+    std::cerr << "layouttool: " << error.what() << "\n";
+  }
+  return 1;
+}
