@@ -223,7 +223,7 @@ void TDataTable::RecreateIndexFile(bool keep_old) {
 
 void TDataTable::CloseFiles() {
   if (UsesJournal() && !FReadOnly && !FJournalPending && FDataFile->IsOpen()) {
-    FJournal->CloseAndDeleteIfVoid(FDataDirectory->GetInMemory());
+    RemoveVoidJournal();
   } else {
     FJournal->Close();
   }
@@ -235,6 +235,29 @@ void TDataTable::CloseFiles() {
   FMissingIndex = false;
   FWrittenTo = false;
   FIsOpen = false;
+}
+
+void TDataTable::RemoveVoidJournal() {
+  FJournal->Close();
+  // The removal's locks (table_journal.h), never waited for: whoever holds
+  // one of them is still using the table, and its own last close removes
+  // the journal.
+  const bool shared = FDataTableLocks != nullptr;
+  if (shared && !FDataTableLocks->TryWriteLockNow()) return;
+  const bool table_locked = shared && FDataFile->LockTable();
+  try {
+    if (!shared || table_locked) FJournal->RemoveIfVoid(FDataDirectory->GetInMemory());
+  } catch (const ENUXTOREngineError&) {
+    // A journal that cannot be removed stays, void, for a later close.
+  }
+  if (table_locked) FDataFile->UnlockTable();
+  if (shared) {
+    try {
+      FDataTableLocks->WriteUnlock(true);
+    } catch (const ENUXTOREngineError&) {
+      // The lock goes with the lock file's close.
+    }
+  }
 }
 
 void TDataTable::ReleaseLocks() {

@@ -396,6 +396,10 @@ class TDataTable : public TTableFileOwner {
   // Closes whatever is open, writing nothing (the clean-up of a failed
   // open or create).
   void CloseFiles();
+  // At the last close: closes the journal and removes it when void, under
+  // the removal's rule (table_journal.h); leaves it when the locks are
+  // taken elsewhere or the removal fails.
+  void RemoveVoidJournal();
   // Releases every lock and semaphore still held (the last close).
   void ReleaseLocks();
   // Calls `try_lock` until it succeeds, the session's retries passed.

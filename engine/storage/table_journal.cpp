@@ -85,25 +85,18 @@ void TTableJournal::DeleteFile(const std::string& name, bool in_memory) {
 
 bool TTableJournal::OpenFile(bool create) {
   if (FFile.IsOpen()) return true;
-  for (int attempt = 0;; ++attempt) {
-    if (!FFile.Exists()) {
-      if (!create) return false;
-      // Created under the table's write lock, so no other writer makes it
-      // meanwhile; readers only open an existing one.
-      FFile.CreateFile();
-      FFile.CloseFile();
-    }
-    try {
-      FFile.OpenFile();
-      return true;
-    } catch (const ENUXTOREngineError& error) {
-      // The last user of another open deleted it in between (DeleteIfVoid).
-      if (error.ErrorCode != NUXTOR_OSENOENT || attempt == 2) throw;
-    }
+  // No removal runs meanwhile (see the rule in the header): what exists
+  // now still exists at the open.
+  if (!FFile.Exists()) {
+    if (!create) return false;
+    FFile.CreateFile();
+    FFile.CloseFile();
   }
+  FFile.OpenFile();
+  return true;
 }
 
-void TTableJournal::CloseAndDeleteIfVoid(bool in_memory) {
+void TTableJournal::RemoveIfVoid(bool in_memory) {
   bool needed = true;
   try {
     needed = Load();
@@ -112,7 +105,8 @@ void TTableJournal::CloseAndDeleteIfVoid(bool in_memory) {
   }
   FFile.CloseFile();
   Clear();
-  // Refused while another open has it: its last close deletes it.
+  // Refused while another open, of this process or another, has it: that
+  // open's last close removes it.
   if (!needed) FileRegistry()->DeleteFile(FFile.FileName(), in_memory);
 }
 

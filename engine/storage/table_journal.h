@@ -37,6 +37,24 @@
 //     no flush is running then, and two readers undoing at once write the
 //     same bytes.
 //
+// The journal file's life, a rule that holds across processes (each open
+// of the file holds its shared share lock, and a removal needs the
+// exclusive one):
+//  - made (when missing) only by a flush, which holds the table's write
+//    lock, its table lock, or the table alone; never made anew over one
+//    that exists;
+//  - opened (to write, or to look for a flush to undo) only by a user that
+//    holds the table's read, write, transaction or table lock, or the table
+//    alone; then kept open until the table closes;
+//  - removed only at a table's last close, and only when it is void, by a
+//    user that holds, taken without waiting, the table's transaction byte
+//    and write region in the lock file and its table lock in the data file
+//    (or the table alone), and that holds the exclusive share lock while it
+//    deletes it (so no open of any process has the file).
+// So a removal never meets a make or an open, and nobody ever writes a
+// journal that is no longer on disk. When the locks are taken elsewhere,
+// the file simply stays (void) for a later close to remove.
+//
 // Layout (little-endian):
 //     0  16  MD5 of the engine signature (zeroed when dropped)
 //    16   1  layout version (1)
@@ -106,10 +124,10 @@ class TTableJournal {
 
   // Closes the journal file.
   void Close() { FFile.CloseFile(); }
-  // Closes the journal file and deletes it when it is void or
-  // incomplete and no other open uses it: a table nobody has open leaves
-  // no journal behind, unless a flush still needs undoing.
-  void CloseAndDeleteIfVoid(bool in_memory);
+  // Closes the journal file, then deletes it when it is void or
+  // incomplete and no open of any process has it (else it stays).
+  // REQUIRES: the locks of a removal (see the rule above).
+  void RemoveIfVoid(bool in_memory);
   // Deletes the journal file of `name` when it exists (a failure is
   // raised). REQUIRES: no open table uses it.
   static void DeleteFile(const std::string& name, bool in_memory);
