@@ -3,6 +3,14 @@
 // secondary index, committed each time (the engine writes its cache out at
 // commit; SQLite runs in WAL mode with synchronous=NORMAL, BEGIN ... COMMIT
 // around the same inserts). Items per second count appended records.
+//
+// The commit of several tables: a one-table commit through the database
+// (which first looks for a commit of several tables) beside the same
+// commit through the table's own commit alone, the path every commit took
+// before; and a three-table commit of 100 appends each with ForceFlush
+// (table journals, commit journal, every step synced) beside SQLite
+// committing the same rows to three tables in one WAL transaction with
+// synchronous=FULL.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -36,7 +44,8 @@ std::string NameOf(int64_t i) { return "Cliente " + std::to_string((i * 7919) % 
 
 class EngineLedger {
  public:
-  explicit EngineLedger(const std::string& name) : directory_(FreshDirectory(name)) {
+  explicit EngineLedger(const std::string& name, std::vector<std::string> tables = {"ledger"}, bool force = false)
+      : directory_(FreshDirectory(name)), tables_(std::move(tables)), force_(force) {
     if (!DataEngine()->Initialized()) DataEngine()->Initialize("");
     session_ = std::make_unique<TDataSession>(DataEngine());
     db_ = session_->OpenDataDirectory("Bench", directory_, false, false, false);
@@ -57,66 +66,91 @@ class EngineLedger {
     params.IndexDefinitions[1].IndexName = "ByName";
     params.IndexDefinitions[1].KeyFieldCount = 1;
     params.IndexDefinitions[1].KeyFields[0] = 2;
-    cursor_ = std::make_unique<TDataCursor>(db_);
-    cursor_->SetTableName("ledger");
-    cursor_->SetExclusive(true);
-    cursor_->CreateTable(params, true, false);
-    cursor_->SetExclusive(false);
-    cursor_->OpenCursor();
-    record_.resize(static_cast<size_t>(cursor_->GetRecordSize()));
+    for (const std::string& table : tables_) {
+      auto cursor = std::make_unique<TDataCursor>(db_);
+      cursor->SetTableName(table);
+      cursor->SetExclusive(true);
+      cursor->CreateTable(params, true, false);
+      cursor->SetExclusive(false);
+      cursor->OpenCursor();
+      cursors_.push_back(std::move(cursor));
+    }
+    record_.resize(static_cast<size_t>(cursors_.front()->GetRecordSize()));
   }
   ~EngineLedger() {
-    cursor_.reset();
+    cursors_.clear();
     session_.reset();
     std::filesystem::remove_all(directory_);
   }
 
   void Transaction(int64_t first, int64_t count) {
-    db_->StartTransaction(false, {"ledger"});
-    for (int64_t i = first; i < first + count; ++i) {
-      cursor_->ClearRecord(record_.data());
-      uint8_t value[4];
-      WriteI32(value, 0, static_cast<int32_t>(i));
-      cursor_->PutField(1, record_.data(), value);
-      const std::string name = NameOf(i);
-      cursor_->PutField(2, record_.data(), reinterpret_cast<const uint8_t*>(name.c_str()));
-      cursor_->AppendRecord(record_.data());
-    }
-    db_->CommitTransaction(false, true, false);
+    Append(first, count);
+    db_->CommitTransaction(force_, true, false);
+  }
+  // The same, committed through each table's own commit, as every commit
+  // was before commits of several tables went through a commit journal.
+  void TableCommitTransaction(int64_t first, int64_t count) {
+    Append(first, count);
+    for (auto& cursor : cursors_) cursor->GetDataTable()->CommitTransaction(force_, true);
+    // The tables are out of the transaction: this only ends the database's.
+    db_->RollbackTransaction(false);
   }
 
  private:
+  void Append(int64_t first, int64_t count) {
+    db_->StartTransaction(false, tables_);
+    for (auto& cursor : cursors_) {
+      for (int64_t i = first; i < first + count; ++i) {
+        cursor->ClearRecord(record_.data());
+        uint8_t value[4];
+        WriteI32(value, 0, static_cast<int32_t>(i));
+        cursor->PutField(1, record_.data(), value);
+        const std::string name = NameOf(i);
+        cursor->PutField(2, record_.data(), reinterpret_cast<const uint8_t*>(name.c_str()));
+        cursor->AppendRecord(record_.data());
+      }
+    }
+  }
+
   std::string directory_;
+  std::vector<std::string> tables_;
+  bool force_;
   std::unique_ptr<TDataSession> session_;
   TDataDirectory* db_ = nullptr;
-  std::unique_ptr<TDataCursor> cursor_;
+  std::vector<std::unique_ptr<TDataCursor>> cursors_;
   std::vector<uint8_t> record_;
 };
 
 class SqliteLedger {
  public:
-  explicit SqliteLedger(const std::string& name) : directory_(FreshDirectory(name)) {
+  explicit SqliteLedger(const std::string& name, std::vector<std::string> tables = {"ledger"}, bool full = false)
+      : directory_(FreshDirectory(name)) {
     sqlite3_open((directory_ + "/ledger.db").c_str(), &db_);
     Exec("PRAGMA journal_mode=WAL");
-    Exec("PRAGMA synchronous=NORMAL");
-    Exec("CREATE TABLE ledger(Code INTEGER PRIMARY KEY, Name TEXT)");
-    Exec("CREATE INDEX ByName ON ledger(Name)");
-    sqlite3_prepare_v2(db_, "INSERT INTO ledger VALUES(?, ?)", -1, &insert_, nullptr);
+    Exec(full ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
+    for (const std::string& table : tables) {
+      Exec(("CREATE TABLE " + table + "(Code INTEGER PRIMARY KEY, Name TEXT)").c_str());
+      Exec(("CREATE INDEX ByName" + table + " ON " + table + "(Name)").c_str());
+      inserts_.emplace_back();
+      sqlite3_prepare_v2(db_, ("INSERT INTO " + table + " VALUES(?, ?)").c_str(), -1, &inserts_.back(), nullptr);
+    }
   }
   ~SqliteLedger() {
-    sqlite3_finalize(insert_);
+    for (sqlite3_stmt* insert : inserts_) sqlite3_finalize(insert);
     sqlite3_close(db_);
     std::filesystem::remove_all(directory_);
   }
 
   void Transaction(int64_t first, int64_t count) {
     Exec("BEGIN");
-    for (int64_t i = first; i < first + count; ++i) {
-      const std::string name = NameOf(i);
-      sqlite3_bind_int64(insert_, 1, i);
-      sqlite3_bind_text(insert_, 2, name.c_str(), -1, SQLITE_TRANSIENT);
-      sqlite3_step(insert_);
-      sqlite3_reset(insert_);
+    for (sqlite3_stmt* insert : inserts_) {
+      for (int64_t i = first; i < first + count; ++i) {
+        const std::string name = NameOf(i);
+        sqlite3_bind_int64(insert, 1, i);
+        sqlite3_bind_text(insert, 2, name.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+      }
     }
     Exec("COMMIT");
   }
@@ -126,7 +160,7 @@ class SqliteLedger {
 
   std::string directory_;
   sqlite3* db_ = nullptr;
-  sqlite3_stmt* insert_ = nullptr;
+  std::vector<sqlite3_stmt*> inserts_;
 };
 
 template <typename Ledger>
@@ -146,5 +180,53 @@ void BM_SqliteTransaction(benchmark::State& state) { BM_Transaction<SqliteLedger
 
 BENCHMARK(BM_EngineTransaction)->Arg(1)->Arg(100);
 BENCHMARK(BM_SqliteTransaction)->Arg(1)->Arg(100);
+
+const std::vector<std::string> kThreeTables = {"ventas", "lineas", "stock"};
+
+// A one-table commit through the database, and through the table's own
+// commit (the comparison: the ratio of the two should stay near 1).
+void BM_OneTableCommitThroughDatabase(benchmark::State& state) {
+  EngineLedger ledger("one_database");
+  int64_t next = 1;
+  for (auto _ : state) {
+    ledger.Transaction(next, state.range(0));
+    next += state.range(0);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+void BM_OneTableCommitThroughTable(benchmark::State& state) {
+  EngineLedger ledger("one_table");
+  int64_t next = 1;
+  for (auto _ : state) {
+    ledger.TableCommitTransaction(next, state.range(0));
+    next += state.range(0);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_OneTableCommitThroughTable)->Arg(1)->Arg(100);
+BENCHMARK(BM_OneTableCommitThroughDatabase)->Arg(1)->Arg(100);
+
+// Three tables, 100 appends each, every step synced (the comparison:
+// SQLite's WAL with synchronous=FULL).
+void BM_ThreeTableCommitForced(benchmark::State& state) {
+  EngineLedger ledger("three_engine", kThreeTables, true);
+  int64_t next = 1;
+  for (auto _ : state) {
+    ledger.Transaction(next, 100);
+    next += 100;
+  }
+  state.SetItemsProcessed(state.iterations() * 300);
+}
+void BM_ThreeTableCommitSqliteFull(benchmark::State& state) {
+  SqliteLedger ledger("three_sqlite", kThreeTables, true);
+  int64_t next = 1;
+  for (auto _ : state) {
+    ledger.Transaction(next, 100);
+    next += 100;
+  }
+  state.SetItemsProcessed(state.iterations() * 300);
+}
+BENCHMARK(BM_ThreeTableCommitSqliteFull);
+BENCHMARK(BM_ThreeTableCommitForced);
 
 }  // namespace

@@ -141,6 +141,19 @@ void TDataTableLocks::WriteUnlock(bool release_trans_byte) {
   }
 }
 
+bool TDataTableLocks::TryWriteLockNow() {
+  if (FLockStates != 0) return false;
+  const TLockLayout& layout = FDataDirectoryLocks->FLayout;
+  if (!FDataDirectoryLocks->WriteLock(TableTransLockByte(layout, FTableID), 1, 0, 0)) return false;
+  if (!FDataDirectoryLocks->WriteLock(TableWriteRegionStart(layout, FTableID), TableWriteRegionLength(layout), 0, 0)) {
+    FDataDirectoryLocks->WriteUnlock(TableTransLockByte(layout, FTableID), 1);
+    return false;
+  }
+  SetState(lsTransLocked);
+  SetState(lsWriteLocked);
+  return true;
+}
+
 bool TDataTableLocks::TransLock() {
   if (HasState(lsTransLocked)) return false;
   const TDataEngine& engine = *DataEngine();

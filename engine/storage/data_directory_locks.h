@@ -49,6 +49,11 @@ class TDataTableLocks {
   bool WriteLock(bool take_trans_byte);
   // Releases the region, and the transaction byte when asked. Raises 10228.
   void WriteUnlock(bool release_trans_byte);
+  // The transaction byte and the write region together, each tried once,
+  // never waiting: true when both are taken (give them back with
+  // WriteUnlock(true)); false, holding nothing, when another user holds
+  // either or this entry already holds a lock.
+  bool TryWriteLockNow();
   // The table's transaction byte. True when it took it; raises 10229.
   bool TransLock();
   // Raises 10230.

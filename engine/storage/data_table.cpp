@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "engine/storage/commit_journal.h"
 #include "engine/storage/data_directory.h"
 #include "engine/storage/data_engine.h"
 #include "engine/storage/data_file_check.h"
@@ -235,7 +236,7 @@ void TDataTable::RecreateIndexFile(bool keep_old) {
 
 void TDataTable::CloseFiles() {
   if (UsesJournal() && !FReadOnly && !FJournalPending && FDataFile->IsOpen()) {
-    FJournal->CloseAndDeleteIfVoid(FDataDirectory->GetInMemory());
+    RemoveVoidJournal();
   } else {
     FJournal->Close();
   }
@@ -247,6 +248,29 @@ void TDataTable::CloseFiles() {
   FMissingIndex = false;
   FWrittenTo = false;
   FIsOpen = false;
+}
+
+void TDataTable::RemoveVoidJournal() {
+  FJournal->Close();
+  // The removal's locks (table_journal.h), never waited for: whoever holds
+  // one of them is still using the table, and its own last close removes
+  // the journal.
+  const bool shared = FDataTableLocks != nullptr;
+  if (shared && !FDataTableLocks->TryWriteLockNow()) return;
+  const bool table_locked = shared && FDataFile->LockTable();
+  try {
+    if (!shared || table_locked) FJournal->RemoveIfVoid(FDataDirectory->GetInMemory());
+  } catch (const ENUXTOREngineError&) {
+    // A journal that cannot be removed stays, void, for a later close.
+  }
+  if (table_locked) FDataFile->UnlockTable();
+  if (shared) {
+    try {
+      FDataTableLocks->WriteUnlock(true);
+    } catch (const ENUXTOREngineError&) {
+      // The lock goes with the lock file's close.
+    }
+  }
 }
 
 void TDataTable::ReleaseLocks() {
@@ -518,54 +542,124 @@ void TDataTable::FlushBuffers(bool adjust_buffers, bool force_data_header, bool 
 }
 
 void TDataTable::WriteChanges(bool force_index_header, bool force_blob_header, bool os_flush) {
-  const bool index_open = FIndexFile->IsOpen();
-  const bool blob_open = HasBlobs() && FBlobFile->IsOpen();
   const bool journaled = UsesJournal();
-  const bool fields_dirty = FDataFile->FieldsAreDirty();
-  const bool indexes_dirty = index_open && FIndexFile->IndexesAreDirty();
-  if (journaled) {
-    // A journal still needed is never overwritten by the next one.
-    if (FJournalPending) RecoverJournal();
-    PlanJournal(force_index_header, force_blob_header);
-    try {
-      FJournal->Write(WrapIncInteger(FDataFile->GetHeader().UpdateStamp), os_flush);
-    } catch (...) {
-      SetWriteRegions(false);
-      throw;
-    }
-    SetWriteRegions(true);
-    ReachFlushStep(TFlushStep::JournalWritten);
-  }
+  FFlushFieldsDirty = FDataFile->FieldsAreDirty();
+  FFlushIndexesDirty = FIndexFile->IsOpen() && FIndexFile->IndexesAreDirty();
+  if (journaled) WriteJournal(force_index_header, force_blob_header, "", os_flush);
   try {
-    // The data header first, with its new stamp: whoever sees that stamp
-    // looks for the journal before reading anything else, and other users
-    // watch only this header's stamp.
-    FDataFile->WriteHeader(true);
-    FDataFile->FlushBuffers();
-    FDataFile->WriteFields();
-    if (os_flush) FDataFile->Flush();
-    if (journaled) ReachFlushStep(TFlushStep::DataWritten);
-    if (index_open) {
-      const bool blocks = FIndexFile->FlushBuffers();
-      const bool header = FIndexFile->WriteHeader(force_index_header || blocks);
-      const bool definitions = FIndexFile->WriteIndexes(false);
-      if ((blocks || header || definitions) && os_flush) FIndexFile->Flush();
-    }
-    if (journaled) ReachFlushStep(TFlushStep::IndexWritten);
-    if (blob_open) {
-      const bool blocks = FBlobFile->FlushBuffers();
-      const bool header = FBlobFile->WriteHeader(force_blob_header || blocks);
-      if ((blocks || header) && os_flush) FBlobFile->Flush();
-    }
+    WriteInPlace(force_index_header, force_blob_header, os_flush);
     if (journaled) {
       ReachFlushStep(TFlushStep::FilesWritten);
       FJournal->Drop(os_flush);
       SetWriteRegions(false);
     }
   } catch (...) {
-    if (journaled) UndoFlush(fields_dirty, indexes_dirty, os_flush);
+    if (journaled) UndoFlush(FFlushFieldsDirty, FFlushIndexesDirty, os_flush);
     throw;
   }
+}
+
+void TDataTable::WriteJournal(bool force_index_header, bool force_blob_header, const std::string& commit_name,
+                              bool os_flush) {
+  // A journal still needed is never overwritten by the next one.
+  if (FJournalPending) RecoverJournal();
+  PlanJournal(force_index_header, force_blob_header);
+  FJournal->SetCommitName(commit_name);
+  try {
+    FJournal->Write(WrapIncInteger(FDataFile->GetHeader().UpdateStamp), os_flush);
+  } catch (...) {
+    SetWriteRegions(false);
+    throw;
+  }
+  SetWriteRegions(true);
+  ReachFlushStep(TFlushStep::JournalWritten);
+}
+
+void TDataTable::WriteInPlace(bool force_index_header, bool force_blob_header, bool os_flush) {
+  const bool index_open = FIndexFile->IsOpen();
+  const bool blob_open = HasBlobs() && FBlobFile->IsOpen();
+  const bool journaled = UsesJournal();
+  // The data header first, with its new stamp: whoever sees that stamp
+  // looks for the journal before reading anything else, and other users
+  // watch only this header's stamp.
+  FDataFile->WriteHeader(true);
+  FDataFile->FlushBuffers();
+  FDataFile->WriteFields();
+  if (os_flush) FDataFile->Flush();
+  if (journaled) ReachFlushStep(TFlushStep::DataWritten);
+  if (index_open) {
+    const bool blocks = FIndexFile->FlushBuffers();
+    const bool header = FIndexFile->WriteHeader(force_index_header || blocks);
+    const bool definitions = FIndexFile->WriteIndexes(false);
+    if ((blocks || header || definitions) && os_flush) FIndexFile->Flush();
+  }
+  if (journaled) ReachFlushStep(TFlushStep::IndexWritten);
+  if (blob_open) {
+    const bool blocks = FBlobFile->FlushBuffers();
+    const bool header = FBlobFile->WriteHeader(force_blob_header || blocks);
+    if ((blocks || header) && os_flush) FBlobFile->Flush();
+  }
+}
+
+// ---- One table's part in a commit of several tables ----------------------------------
+
+namespace {
+
+// Clears the table's transaction flag for the length of a step, so that
+// its files write, and sets it again at the end, also on failure.
+class TOutsideTransaction {
+ public:
+  explicit TOutsideTransaction(TDataTable& table) : FTable(table) { FTable.SetInTransaction(false); }
+  ~TOutsideTransaction() { FTable.SetInTransaction(true); }
+  TOutsideTransaction(const TOutsideTransaction&) = delete;
+  TOutsideTransaction& operator=(const TOutsideTransaction&) = delete;
+
+ private:
+  TDataTable& FTable;
+};
+
+}  // namespace
+
+bool TDataTable::HasJournaledCommitWrite() const {
+  return FInTransaction && !FReadOnly && !IsRemote() && UsesJournal() && FDataFile->IsOpen() && HasUnwrittenChanges();
+}
+
+void TDataTable::JournalCommitWrite(const std::string& commit_name, bool sync) {
+  TOutsideTransaction outside(*this);
+  FFlushFieldsDirty = FDataFile->FieldsAreDirty();
+  FFlushIndexesDirty = FIndexFile->IsOpen() && FIndexFile->IndexesAreDirty();
+  WriteJournal(false, false, commit_name, sync || ForceBufferFlush());
+}
+
+void TDataTable::WriteCommitInPlace(bool sync) {
+  TOutsideTransaction outside(*this);
+  WriteInPlace(false, false, sync || ForceBufferFlush());
+}
+
+void TDataTable::EndCommitWrite(bool sync) {
+  try {
+    FJournal->Drop(sync || ForceBufferFlush());
+  } catch (const ENUXTOREngineError&) {
+    // Complete, but its commit journal is gone: dropped unapplied later.
+  }
+  SetWriteRegions(false);
+}
+
+bool TDataTable::CancelCommitWrite(bool written, bool sync) {
+  TOutsideTransaction outside(*this);
+  const bool os_flush = sync || ForceBufferFlush();
+  if (written) return UndoFlush(FFlushFieldsDirty, FFlushIndexesDirty, os_flush);
+  // Nothing reached the files: only the journal goes.
+  FDataFile->RequeuePlanned();
+  FIndexFile->RequeuePlanned();
+  FBlobFile->RequeuePlanned();
+  SetWriteRegions(false);
+  try {
+    FJournal->Drop(os_flush);
+  } catch (const ENUXTOREngineError&) {
+    // Its data file never got its stamp: it undoes nothing.
+  }
+  return true;
 }
 
 void TDataTable::PlanJournal(bool force_index_header, bool force_blob_header) {
@@ -594,7 +688,7 @@ void TDataTable::SetWriteRegions(bool set) {
   FBlobFile->SetWriteRegions(set ? &FJournal->Regions(TTableFileKind::Blob) : nullptr);
 }
 
-void TDataTable::UndoFlush(bool fields_dirty, bool indexes_dirty, bool os_flush) {
+bool TDataTable::UndoFlush(bool fields_dirty, bool indexes_dirty, bool os_flush) {
   // The changes stay in the caches for the next flush, as when a flush
   // fails before writing anything.
   FDataFile->RequeuePlanned();
@@ -611,7 +705,9 @@ void TDataTable::UndoFlush(bool fields_dirty, bool indexes_dirty, bool os_flush)
     // The write's own failure is what the caller sees; the complete
     // journal on disk is undone by the next lock, open or flush.
     FJournalPending = true;
+    return false;
   }
+  return true;
 }
 
 bool TDataTable::RecoverJournal() {
@@ -620,8 +716,15 @@ bool TDataTable::RecoverJournal() {
     return false;
   }
   // Only a flush that wrote the data header (its first write) changed
-  // anything; any other journal never reached these files.
-  const bool undo = FDataFile->ReadStoredUpdateStamp() == FJournal->NewDataStamp();
+  // anything; any other journal never reached these files. A table's part
+  // of a commit of several tables is undone only while the commit journal
+  // is there and complete (commit_journal.h): gone, the commit finished;
+  // incomplete, it never wrote in place.
+  const std::string commit = FJournal->CommitName();
+  std::vector<std::string> commit_tables;
+  const bool commit_open = !commit.empty() && TCommitJournal::Read(FDataDirectory->GetDirectory() + commit, commit_tables);
+  const bool undo =
+      (commit.empty() || commit_open) && FDataFile->ReadStoredUpdateStamp() == FJournal->NewDataStamp();
   if (FReadOnly) {
     // Half-written files cannot be mended here, nor read as they are.
     if (undo) RaiseError(NUXTOR_OSEACCES);
@@ -640,6 +743,7 @@ bool TDataTable::RecoverJournal() {
   }
   FJournal->Drop(true);
   FJournalPending = false;
+  if (commit_open) TCommitJournal::RemoveWhenRecovered(FDataDirectory->GetDirectory(), commit);
   return undo;
 }
 

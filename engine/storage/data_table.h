@@ -275,6 +275,26 @@ class TDataTable : public TTableFileOwner {
   // fails (whose error is passed on).
   void RollbackTransaction();
 
+  // ---- One table's part in a commit of several tables (CommitTables,
+  // commit_journal.h). REQUIRES: in the transaction, its write lock held.
+  // Each leaves the table in the transaction.
+  // Something of the transaction to write, through the table's journal.
+  bool HasJournaledCommitWrite() const;
+  // Plans the write and writes the table journal naming the commit journal
+  // `commit_name`; nothing in place. A failure leaves nothing to cancel.
+  void JournalCommitWrite(const std::string& commit_name, bool sync);
+  // Writes the planned changes in place; the journal stays.
+  void WriteCommitInPlace(bool sync);
+  // The commit is done: drops the journal (a failure is ignored: its
+  // commit journal is gone, so it undoes nothing).
+  void EndCommitWrite(bool sync);
+  // After a failed commit: puts the files back from the journal when
+  // `written` (the write in place began), queues the changes again and
+  // drops the journal. False when putting back failed: the journal stays
+  // complete and pending, and its commit journal must stay too.
+  bool CancelCommitWrite(bool written, bool sync);
+  const std::string& JournalFileName() const { return FJournal->FileName(); }
+
   // ---- Record, table and semaphore locks (only for shared tables).
   // Locks record n for this database, retrying a refused lock the
   // session's lock retries with its lock wait between tries. Without
@@ -373,6 +393,11 @@ class TDataTable : public TTableFileOwner {
   bool UsesJournal() const;
   // The write of FlushBuffers (invariant 6). REQUIRES: the data file open.
   void WriteChanges(bool force_index_header, bool force_blob_header, bool os_flush);
+  // Its two halves: the journal planned and written (naming a commit
+  // journal unless `commit_name` is empty), the files' writes limited to
+  // its regions; then the files written in place, the journal kept.
+  void WriteJournal(bool force_index_header, bool force_blob_header, const std::string& commit_name, bool os_flush);
+  void WriteInPlace(bool force_index_header, bool force_blob_header, bool os_flush);
   // Names to the journal what the flush will write.
   void PlanJournal(bool force_index_header, bool force_blob_header);
   // Sets (or, with false, clears) the open files' write regions to the
@@ -381,7 +406,8 @@ class TDataTable : public TTableFileOwner {
   // After a failed journaled flush: the files put back, the changes queued
   // again (their definitions dirty as before when `fields_dirty` /
   // `indexes_dirty`).
-  void UndoFlush(bool fields_dirty, bool indexes_dirty, bool os_flush);
+  // False when putting the files back failed (FJournalPending set).
+  bool UndoFlush(bool fields_dirty, bool indexes_dirty, bool os_flush);
   // Undoes the flush a complete journal belongs to when the data header
   // carries that flush's stamp, and drops the journal (invariants 6, 7).
   // True when it undid one. Raises 11013 when a read-only table would need
@@ -396,6 +422,10 @@ class TDataTable : public TTableFileOwner {
   // Closes whatever is open, writing nothing (the clean-up of a failed
   // open or create).
   void CloseFiles();
+  // At the last close: closes the journal and removes it when void, under
+  // the removal's rule (table_journal.h); leaves it when the locks are
+  // taken elsewhere or the removal fails.
+  void RemoveVoidJournal();
   // Releases every lock and semaphore still held (the last close).
   void ReleaseLocks();
   // Calls `try_lock` until it succeeds, the session's retries passed.
@@ -428,6 +458,8 @@ class TDataTable : public TTableFileOwner {
   std::unique_ptr<TBlobFile> FBlobFile;
   std::unique_ptr<TTableJournal> FJournal;  // of the three files above
   bool FJournalPending = false;             // see invariant 6
+  bool FFlushFieldsDirty = false;           // of the flush in progress, for its undo
+  bool FFlushIndexesDirty = false;
   bool FMissingIndex = false;  // the index file was recreated empty at open
   bool FInTransaction = false;
   bool FWrittenTo = false;

@@ -45,13 +45,15 @@
 //     around the write, and restores it when the write fails.
 //  4. A read-only database or table never starts, commits or rolls back.
 //
-// Not guaranteed: a commit over several tables writes them one after the
-// other; a process killed during that write leaves the tables written so
-// far committed and the others as they were, and a table whose own write
-// was cut short may need its header check and repair.
+// A commit that writes several tables is all or nothing across them, also
+// for a process killed half-way: their writes go through one commit
+// journal (commit_journal.h), under the write locks of all of them taken
+// first. A commit that writes one table keeps that table's own journaled
+// flush.
 #include <algorithm>
 #include <exception>
 
+#include "engine/storage/commit_journal.h"
 #include "engine/storage/data_directory.h"
 #include "engine/storage/data_directory_locks.h"
 #include "engine/storage/data_engine.h"
@@ -83,6 +85,43 @@ void Collect(std::exception_ptr& first, Step step) {
 int32_t TableIDOf(const TDataTable* table) {
   const TDataTableLocks* locks = table->GetDataTableLocks();
   return locks == nullptr ? 0 : locks->TableID();
+}
+
+// When two or more of `tables` have changes to write (locally), writes
+// them all or nothing through a commit journal (commit_journal.h), first
+// taking their write locks when `own_locks` (restricted; kept for the
+// tables' own commits to release). A failure leaves every table in the
+// transaction with its changes, the write locks given back.
+void CommitSeveralTables(TDataDirectory& database, const std::vector<TDataTable*>& tables, bool force_flush,
+                         bool own_locks) {
+  if (database.GetIsRemote()) return;
+  std::vector<TDataTable*> writers;
+  for (TDataTable* table : tables) {
+    if (table->HasJournaledCommitWrite()) writers.push_back(table);
+  }
+  // One table alone keeps its own journaled flush.
+  if (writers.size() < 2) return;
+  // Every table's write lock before anything is written, in ascending
+  // table-ID order as the transaction locks were taken; the tables'
+  // commits release them.
+  std::stable_sort(writers.begin(), writers.end(),
+                   [](const TDataTable* a, const TDataTable* b) { return TableIDOf(a) < TableIDOf(b); });
+  std::vector<TDataTableLocks*> taken;
+  try {
+    if (own_locks) {
+      for (TDataTable* table : writers) {
+        TDataTableLocks* locks = table->GetDataTableLocks();
+        if (locks == nullptr || locks->HasState(lsWriteLocked)) continue;
+        locks->WriteLock(false);
+        taken.push_back(locks);
+      }
+    }
+    CommitTables(writers, database.GetDirectory(), force_flush);
+  } catch (...) {
+    std::exception_ptr ignored;
+    for (TDataTableLocks* locks : taken) Collect(ignored, [&] { locks->WriteUnlock(false); });
+    throw;
+  }
 }
 
 }  // namespace
@@ -235,6 +274,7 @@ void TDataDirectory::CommitTransaction(bool force_flush, bool release_locks, boo
     }, {});
   }
   if (FRestrictedTransaction) {
+    CommitSeveralTables(*this, FTransactionDataTableList, force_flush, true);
     for (auto it = FTransactionDataTableList.rbegin(); it != FTransactionDataTableList.rend(); ++it) {
       (*it)->CommitTransaction(force_flush, release_locks);
     }
@@ -243,6 +283,11 @@ void TDataDirectory::CommitTransaction(bool force_flush, bool release_locks, boo
     // Readers of every table are kept out while the caches are written.
     if (local) FLocks->TransWriteLockDataDirectory();
     try {
+      if (local) {
+        std::vector<TDataTable*> tables;
+        for (const auto& table : FDataTableList) tables.push_back(table.get());
+        CommitSeveralTables(*this, tables, force_flush, false);
+      }
       for (auto it = FDataTableList.rbegin(); it != FDataTableList.rend(); ++it) {
         (*it)->CommitTransaction(force_flush, release_locks);
       }

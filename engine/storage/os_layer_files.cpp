@@ -34,6 +34,7 @@
 
 #include "engine/storage/ansi_codec.h"
 #include "engine/storage/os_layer.h"
+#include "engine/storage/os_layer_faults.h"
 #include "engine/storage/pattern_match.h"
 
 namespace nuxtor {
@@ -43,7 +44,8 @@ namespace {
 // ---------------------------------------------------------------------------
 // Injected faults
 
-std::array<std::atomic<int32_t>, 5> pending_faults{};
+std::array<std::atomic<int32_t>, 7> pending_faults{};
+std::array<std::atomic<int32_t>, 7> fault_skips{};
 
 // Records the failure and gives the sentinel.
 template <typename T>
@@ -258,14 +260,31 @@ bool MoveAcrossFileSystems(const std::string& from, const std::string& to) {
 // ---------------------------------------------------------------------------
 // Faults
 
-int32_t OSTakeFault(TOSFault fault) { return pending_faults[static_cast<size_t>(fault)].exchange(0); }
+int32_t OSTakeFault(TOSFault fault) {
+  const size_t kind = static_cast<size_t>(fault);
+  if (pending_faults[kind].load() == 0) return 0;
+  // Calls still to let through before the armed one.
+  int32_t skip = fault_skips[kind].load();
+  while (skip > 0) {
+    if (fault_skips[kind].compare_exchange_weak(skip, skip - 1)) return 0;
+  }
+  return pending_faults[kind].exchange(0);
+}
 
 void OSFailNext(TOSFault fault, int32_t error_number) {
   if (error_number == 0) error_number = fault == TOSFault::Lock ? EAGAIN : fault == TOSFault::Random ? ENOSYS : EIO;
   pending_faults[static_cast<size_t>(fault)].store(error_number);
 }
 
+void OSFailAfter(TOSFault fault, int32_t skip, int32_t error_number) {
+  fault_skips[static_cast<size_t>(fault)].store(skip);
+  OSFailNext(fault, error_number);
+}
+
+bool OSFaultArmed(TOSFault fault) { return pending_faults[static_cast<size_t>(fault)].load() != 0; }
+
 void OSClearFaults() {
+  for (auto& skip : fault_skips) skip.store(0);
   for (auto& fault : pending_faults) fault.store(0);
 }
 
@@ -391,6 +410,7 @@ bool OSFileClose(int32_t handle) {
 }
 
 bool OSFileDelete(std::string_view file_name) {
+  if (const int32_t fault = OSTakeFault(kOSFaultDelete)) return Fail(fault, false);
   std::string path;
   if (!ResolvePath(file_name, path)) return false;
   struct stat status {};
@@ -528,11 +548,13 @@ bool OSSetFileSize(int32_t handle, int64_t size) {
 }
 
 bool OSFileFlush(int32_t handle) {
+  if (const int32_t fault = OSTakeFault(kOSFaultFlush)) return Fail(fault, false);
   if (fdatasync(handle) != 0) return Fail(errno, false);
   return true;
 }
 
 bool OSFlushDirectory(std::string_view directory) {
+  if (const int32_t fault = OSTakeFault(kOSFaultFlush)) return Fail(fault, false);
   std::string path;
   if (!ResolvePath(directory.empty() ? std::string_view(".") : directory, path)) return false;
   const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -26,6 +26,9 @@ constexpr size_t kRegionsAt = 60;
 constexpr size_t kRegionHeaderSize = 13;  // file, position, length
 constexpr size_t kCheckSize = 8;
 constexpr uint8_t kJournalVersion = 1;
+// A journal of a commit of several tables: the commit journal's name (a
+// length byte and its characters) stands between the count and the regions.
+constexpr uint8_t kCommitJournalVersion = 2;
 // Far beyond any flush (a flush writes the dirty blocks of one table's
 // caches); a longer length is damage, never an allocation.
 constexpr int64_t kMaxJournalLength = int64_t{1} << 31;
@@ -34,11 +37,13 @@ constexpr size_t kKeptContents = 256 * 1024;
 
 std::atomic<TFlushStepHook> step_hook{nullptr};
 
+}  // namespace
+
 // The journal's check value: four interleaved multiply-rotate lanes over
 // 64-bit little-endian words. It only has to tell a journal written whole
 // from one cut short or mixed with older bytes, and must cost little beside
 // the writes it guards.
-uint64_t Check(std::span<const uint8_t> bytes) {
+uint64_t JournalCheck(std::span<const uint8_t> bytes) {
   constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
   const auto word = [&](size_t at) {
     uint64_t value = 0;
@@ -58,6 +63,8 @@ uint64_t Check(std::span<const uint8_t> bytes) {
   for (uint64_t lane : lanes) check = std::rotl(check ^ lane, 31) * kMultiplier;
   return check ^ (check >> 32);
 }
+
+namespace {
 
 bool Before(const TFileRegion& a, const TFileRegion& b) { return a.Position < b.Position; }
 
@@ -85,25 +92,18 @@ void TTableJournal::DeleteFile(const std::string& name, bool in_memory) {
 
 bool TTableJournal::OpenFile(bool create) {
   if (FFile.IsOpen()) return true;
-  for (int attempt = 0;; ++attempt) {
-    if (!FFile.Exists()) {
-      if (!create) return false;
-      // Created under the table's write lock, so no other writer makes it
-      // meanwhile; readers only open an existing one.
-      FFile.CreateFile();
-      FFile.CloseFile();
-    }
-    try {
-      FFile.OpenFile();
-      return true;
-    } catch (const ENUXTOREngineError& error) {
-      // The last user of another open deleted it in between (DeleteIfVoid).
-      if (error.ErrorCode != NUXTOR_OSENOENT || attempt == 2) throw;
-    }
+  // No removal runs meanwhile (see the rule in the header): what exists
+  // now still exists at the open.
+  if (!FFile.Exists()) {
+    if (!create) return false;
+    FFile.CreateFile();
+    FFile.CloseFile();
   }
+  FFile.OpenFile();
+  return true;
 }
 
-void TTableJournal::CloseAndDeleteIfVoid(bool in_memory) {
+void TTableJournal::RemoveIfVoid(bool in_memory) {
   bool needed = true;
   try {
     needed = Load();
@@ -112,8 +112,24 @@ void TTableJournal::CloseAndDeleteIfVoid(bool in_memory) {
   }
   FFile.CloseFile();
   Clear();
-  // Refused while another open has it: its last close deletes it.
+  // Refused while another open, of this process or another, has it: that
+  // open's last close removes it.
   if (!needed) FileRegistry()->DeleteFile(FFile.FileName(), in_memory);
+}
+
+bool TTableJournal::MayBelongToCommit(const std::string& name, const std::string& commit_name) {
+  TTableJournal journal({nullptr, nullptr, nullptr});
+  journal.SetFileName(name, true);
+  bool complete = true;
+  try {
+    complete = journal.Load();
+  } catch (const ENUXTOREngineError&) {
+    // Load checks the regions against open files, which a look from
+    // outside the table has not: a complete journal raises there, its
+    // commit's name already read. Any other failure tells nothing.
+    if (journal.CommitName().empty()) return true;
+  }
+  return complete && journal.CommitName() == commit_name;
 }
 
 // ---- One flush ---------------------------------------------------------------------
@@ -126,6 +142,7 @@ void TTableJournal::Clear() {
   FLength = 0;
   FImages.clear();
   FNewDataStamp = 0;
+  FCommitName.clear();
 }
 
 void TTableJournal::AddRegion(TTableFileKind kind, const TFileRegion& region) {
@@ -136,7 +153,8 @@ void TTableJournal::Write(int32_t new_data_stamp, bool sync) {
   FNewDataStamp = new_data_stamp;
   FImages.clear();
   FSizes.fill(-1);
-  size_t length = kRegionsAt;
+  const size_t regions_at = kRegionsAt + (FCommitName.empty() ? 0 : 1 + FCommitName.size());
+  size_t length = regions_at;
   for (size_t k = 0; k < FRegions.size(); ++k) {
     std::vector<TFileRegion>& regions = FRegions[k];
     if (regions.empty()) continue;
@@ -166,10 +184,14 @@ void TTableJournal::Write(int32_t new_data_stamp, bool sync) {
   if (FContents.size() < length) FContents.resize(length);
   FLength = length;
   std::span<uint8_t> bytes(FContents.data(), length);
-  std::fill_n(FContents.begin(), kRegionsAt, 0);
+  std::fill_n(FContents.begin(), regions_at, 0);
   const TMD5Digest& signature = DataEngine()->SignatureDigest();
   WriteBytes(bytes, kSignatureAt, signature.data(), signature.size());
-  WriteU8(bytes, kVersionAt, kJournalVersion);
+  WriteU8(bytes, kVersionAt, FCommitName.empty() ? kJournalVersion : kCommitJournalVersion);
+  if (!FCommitName.empty()) {
+    WriteU8(bytes, kRegionsAt, static_cast<uint8_t>(FCommitName.size()));
+    WriteBytes(bytes, kRegionsAt + 1, FCommitName.data(), FCommitName.size());
+  }
   WriteI32(bytes, kStampAt, new_data_stamp);
   WriteI64(bytes, kLengthAt, static_cast<int64_t>(length));
   for (size_t k = 0; k < FSizes.size(); ++k) WriteI64(bytes, kSizesAt + 8 * k, FSizes[k]);
@@ -186,7 +208,7 @@ void TTableJournal::Write(int32_t new_data_stamp, bool sync) {
     file.Seek(image.Position, SeekFromBeginning);
     file.TEngineFile::Read(dest, image.Length);
   }
-  WriteU64(bytes, length - kCheckSize, Check(bytes.first(length - kCheckSize)));
+  WriteU64(bytes, length - kCheckSize, JournalCheck(bytes.first(length - kCheckSize)));
 
   OpenFile(true);
   {
@@ -254,10 +276,11 @@ bool TTableJournal::Load() {
   }
   const std::span<const uint8_t> header(head, static_cast<size_t>(got));
   const TMD5Digest& signature = DataEngine()->SignatureDigest();
-  if (got < static_cast<int64_t>(kRegionsAt) || std::memcmp(head, signature.data(), signature.size()) != 0 ||
-      ReadU8(header, kVersionAt) != kJournalVersion) {
+  if (got < static_cast<int64_t>(kRegionsAt) || std::memcmp(head, signature.data(), signature.size()) != 0) {
     return false;
   }
+  const uint8_t version = ReadU8(header, kVersionAt);
+  if (version != kJournalVersion && version != kCommitJournalVersion) return false;
   const int64_t length = ReadI64(header, kLengthAt);
   if (length < static_cast<int64_t>(kRegionsAt + kCheckSize) || length > kMaxJournalLength ||
       length > FFile.GetSize()) {
@@ -272,14 +295,20 @@ bool TTableJournal::Load() {
   }
   const std::span<const uint8_t> bytes(FContents.data(), FLength);
   const size_t end = bytes.size() - kCheckSize;
-  if (ReadU64(bytes, end) != Check(bytes.first(end))) {
+  if (ReadU64(bytes, end) != JournalCheck(bytes.first(end))) {
     FLength = 0;
     return false;
+  }
+  size_t at = kRegionsAt;
+  if (version == kCommitJournalVersion) {
+    const size_t name_length = ReadU8(bytes, kRegionsAt);
+    if (kRegionsAt + 1 + name_length > end) FFile.RaiseFileError(NUXTOR_HEADERCORRUPT);
+    FCommitName.assign(reinterpret_cast<const char*>(bytes.data() + kRegionsAt + 1), name_length);
+    at += 1 + name_length;
   }
   FNewDataStamp = ReadI32(bytes, kStampAt);
   for (size_t k = 0; k < FSizes.size(); ++k) FSizes[k] = ReadI64(bytes, kSizesAt + 8 * k);
   const uint32_t count = ReadU32(bytes, kCountAt);
-  size_t at = kRegionsAt;
   for (uint32_t i = 0; i < count; ++i) {
     // The check held, so a region out of bounds was written so: damage.
     if (at + kRegionHeaderSize > end) FFile.RaiseFileError(NUXTOR_HEADERCORRUPT);
@@ -288,7 +317,7 @@ bool TTableJournal::Load() {
     const int64_t image = ReadU32(bytes, at + 9);
     at += kRegionHeaderSize;
     if (file >= FFiles.size() || position < 0 || image > static_cast<int64_t>(end - at) || FSizes[file] < 0 ||
-        !FFiles[file]->IsOpen()) {
+        FFiles[file] == nullptr || !FFiles[file]->IsOpen()) {
       FFile.RaiseFileError(NUXTOR_HEADERCORRUPT);
     }
     FImages.push_back({file, position, at, image});

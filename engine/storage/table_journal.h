@@ -37,15 +37,42 @@
 //     no flush is running then, and two readers undoing at once write the
 //     same bytes.
 //
+// The journal file's life, a rule that holds across processes (each open
+// of the file holds its shared share lock, and a removal needs the
+// exclusive one):
+//  - made (when missing) only by a flush, which holds the table's write
+//    lock, its table lock, or the table alone; never made anew over one
+//    that exists;
+//  - opened (to write, or to look for a flush to undo) only by a user that
+//    holds the table's read, write, transaction or table lock, or the table
+//    alone; then kept open until the table closes. The one look from
+//    outside, a commit's recovery asking whether the journal still belongs
+//    to it (MayBelongToCommit), opens it read-only for a moment and takes
+//    any failure for "yes";
+//  - removed only at a table's last close, and only when it is void, by a
+//    user that holds, taken without waiting, the table's transaction byte
+//    and write region in the lock file and its table lock in the data file
+//    (or the table alone), and that holds the exclusive share lock while it
+//    deletes it (so no open of any process has the file).
+// So a removal never meets a make or an open, and nobody ever writes a
+// journal that is no longer on disk. When the locks are taken elsewhere,
+// the file simply stays (void) for a later close to remove.
+//
+// A flush that is one table's part of a commit of several tables writes
+// its journal naming that commit's journal (commit_journal.h) and is
+// undone only while that journal is there and complete.
+//
 // Layout (little-endian):
 //     0  16  MD5 of the engine signature (zeroed when dropped)
-//    16   1  layout version (1)
+//    16   1  layout version (1; 2 for a part of a commit of several tables)
 //    17   3  zero
 //    20   4  update stamp the flush gives the data header
 //    24   8  length of the journal in bytes, check value included
 //    32  24  old size of the data, index and BLOB file (-1: not written)
 //    56   4  number of regions
-//    60      each region: file (1 byte: 0 data, 1 index, 2 BLOB), position
+//    60      version 2 only: the commit journal's file name (a length
+//            byte and its characters, no directory)
+//   then     each region: file (1 byte: 0 data, 1 index, 2 BLOB), position
 //            (8), length of the old contents kept (4), the contents (the
 //            part of the region past the file's old end is not kept)
 //   end   8  check value of everything before it (see Check in the source)
@@ -53,6 +80,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -83,6 +111,9 @@ class TTableJournal {
   void AddRegion(TTableFileKind kind, const TFileRegion& region);
   // The regions of file `kind`, sorted by position.
   const std::vector<TFileRegion>& Regions(TTableFileKind kind) const { return FRegions[Slot(kind)]; }
+  // The commit journal (a file name in the table's directory) the next
+  // Write names; empty for a flush of this table alone. Clear forgets it.
+  void SetCommitName(const std::string& name) { FCommitName = name; }
   // Reads the old contents of the regions and the files' sizes and writes
   // the journal (its file created when missing), flushed to disk when
   // `sync`. The regions are sorted and merged first.
@@ -101,18 +132,26 @@ class TTableJournal {
   bool Load();
   // Leaves file `kind` out of the next Undo (a file made anew since).
   void Forget(TTableFileKind kind);
+  // The commit journal the journal written or loaded last names; empty
+  // for a flush of its table alone.
+  const std::string& CommitName() const { return FCommitName; }
   // The data header's stamp of the journal written or loaded last.
   int32_t NewDataStamp() const { return FNewDataStamp; }
 
   // Closes the journal file.
   void Close() { FFile.CloseFile(); }
-  // Closes the journal file and deletes it when it is void or
-  // incomplete and no other open uses it: a table nobody has open leaves
-  // no journal behind, unless a flush still needs undoing.
-  void CloseAndDeleteIfVoid(bool in_memory);
+  // Closes the journal file, then deletes it when it is void or
+  // incomplete and no open of any process has it (else it stays).
+  // REQUIRES: the locks of a removal (see the rule above).
+  void RemoveIfVoid(bool in_memory);
   // Deletes the journal file of `name` when it exists (a failure is
   // raised). REQUIRES: no open table uses it.
   static void DeleteFile(const std::string& name, bool in_memory);
+  // True unless the journal file `name` is known to hold no complete
+  // journal naming commit journal `commit_name` (missing, void, short,
+  // damaged or naming another): a file that cannot be read counts as
+  // holding one.
+  static bool MayBelongToCommit(const std::string& name, const std::string& commit_name);
 
  private:
   static size_t Slot(TTableFileKind kind) { return static_cast<size_t>(kind); }
@@ -133,8 +172,13 @@ class TTableJournal {
   };
   std::vector<TImage> FImages;
   int32_t FNewDataStamp = 0;
+  std::string FCommitName;  // see SetCommitName
   TEngineFile FFile;  // the journal file, open from the first flush or look
 };
+
+// The check value that ends a journal (and a commit journal): tells one
+// written whole from one cut short or mixed with older bytes.
+uint64_t JournalCheck(std::span<const uint8_t> bytes);
 
 // Test seam: the hook, when set, is called as a journaled flush reaches
 // each step. A test fails the next write from it through the OS layer's

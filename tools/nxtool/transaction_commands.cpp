@@ -1,5 +1,5 @@
 // nxtool subcommands for transactions and key ranges:
-//   transaction <dir> <count> <table>... --commit|--rollback
+//   transaction <dir> <count> <table>... --commit|--rollback [--kill-after-table N]
 //   range <dir> <table> <index> <low> <high>
 // Exit codes: 0 done, 1 refused by the engine, 2 a usage error.
 //
@@ -8,12 +8,18 @@
 // prints each table's record count afterwards. Generated values follow the
 // record's number (the table's count before it plus one): text fields
 // "T<number>", numbers the number itself, so that keys stay unique; other
-// fields keep their defaults.
+// fields keep their defaults. --kill-after-table N, a test aid, ends the
+// process with SIGKILL right after the commit wrote the Nth of several
+// tables in place, so that a script reaches the moment between two tables
+// without luck.
 //
 // range restricts an index ("" or Primary: the primary index) to the keys
 // whose first field lies between <low> and <high>, both included, and
 // prints how many records the range holds. Values are given in the
 // engine's text forms ("-" for null).
+#include <signal.h>
+#include <unistd.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -28,6 +34,7 @@
 
 #include "engine/cursor/data_cursor.h"
 #include "engine/storage/byte_order.h"
+#include "engine/storage/commit_journal.h"
 #include "engine/storage/convert_error.h"
 #include "engine/storage/data_directory.h"
 #include "engine/storage/data_engine.h"
@@ -117,8 +124,22 @@ void Generate(TDataCursor& cursor, uint8_t* record, int64_t number) {
   }
 }
 
-int TransactionCommand(const std::vector<std::string>& args) {
-  const char* usage = "usage: transaction <dir> <count> <table>... --commit|--rollback";
+int32_t kill_after_table = 0;
+
+int TransactionCommand(const std::vector<std::string>& given) {
+  const char* usage = "usage: transaction <dir> <count> <table>... --commit|--rollback [--kill-after-table N]";
+  std::vector<std::string> args = given;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] != "--kill-after-table") continue;
+    const std::optional<int64_t> n = i + 1 < args.size() ? WholeNumber(args[i + 1]) : std::nullopt;
+    if (!n || *n < 1 || *n > std::numeric_limits<int32_t>::max()) throw UsageError(usage);
+    kill_after_table = static_cast<int32_t>(*n);
+    args.erase(args.begin() + static_cast<std::ptrdiff_t>(i), args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+    SetCommitStepHook([](TCommitStep step, int32_t table) {
+      if (step == TCommitStep::TableWritten && table == kill_after_table) ::kill(::getpid(), SIGKILL);
+    });
+    break;
+  }
   if (args.size() < 4 || (args.back() != "--commit" && args.back() != "--rollback")) throw UsageError(usage);
   const std::optional<int64_t> count = WholeNumber(args[1]);
   if (!count || *count < 0 || *count > std::numeric_limits<int32_t>::max()) {
@@ -243,7 +264,9 @@ int WithUsage(const std::vector<std::string>& args) {
 }  // namespace
 
 NXTOOL_COMMAND("transaction",
-               "<dir> <count> <table>... --commit|--rollback  (appends to each table in one transaction)",
+               "<dir> <count> <table>... --commit|--rollback [--kill-after-table N]  (appends to each table in one "
+               "transaction; a commit of several tables is all or nothing, also when killed; --kill-after-table, a "
+               "test aid, kills the process with SIGKILL right after the commit wrote its Nth table in place)",
                WithUsage<TransactionCommand>);
 NXTOOL_COMMAND("range", "<dir> <table> <index> <low> <high>  (prints the count of the first key field's range)",
                WithUsage<RangeCommand>);

@@ -14,6 +14,7 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -168,6 +169,32 @@ KELVO_SCENARIO(items_append) {
   if (kelvo_test::ScenarioWait() != "go") return 3;
   for (int32_t n = 0; n < count; ++n) AppendItem(*items.cursor, args.at(1) + "-" + std::to_string(n), n, "");
   return 0;
+}
+
+// args: directory, prefix, rounds, "write" or "read". Each round is one
+// short-lived user, as one nxtool run is: a session of its own opens the
+// table, appends <prefix>-<n> (or reads the first record and the count) and
+// closes it again. Says each failure's engine error; exits with their count.
+KELVO_SCENARIO(items_open_close_rounds) {
+  const int32_t rounds = std::stoi(args.at(2));
+  const bool write = args.at(3) == "write";
+  int failures = 0;
+  for (int32_t n = 0; n < rounds; ++n) {
+    try {
+      ItemsCursor items(args.at(0));
+      if (write) {
+        AppendItem(*items.cursor, args.at(1) + "-" + std::to_string(n), n, "");
+      } else if (items.cursor->GetRecordCount() > 0) {
+        std::vector<uint8_t> record(static_cast<size_t>(items.cursor->GetRecordSize()));
+        items.cursor->SetToBegin();
+        if (items.cursor->GetNextRecord(record.data()) != 0) throw std::runtime_error("first record unread");
+      }
+    } catch (const std::exception& error) {
+      kelvo_test::ScenarioSay(error.what());
+      ++failures;
+    }
+  }
+  return failures;
 }
 
 // args: directory, code, new qty. Changes the record's Qty; exits 1 when
@@ -346,6 +373,39 @@ TEST_F(CursorProcessesTest, FourWritersAppendingAtOnceLoseAndRepeatNothing) {
   ASSERT_EQ(codes.size(), static_cast<size_t>(4 * kEach));
   for (int w = 0; w < 4; ++w) {
     for (int32_t n = 0; n < kEach; ++n) EXPECT_EQ(codes.count("w" + std::to_string(w) + "-" + std::to_string(n)), 1u);
+  }
+}
+
+TEST_F(CursorProcessesTest, ShortLivedWritersAndReadersOfManyProcessesNeverFailOnTheJournal) {
+  // Every user's last close may remove the journal while another process
+  // makes, opens or reads it: all of them wait on the table's locks only.
+  constexpr int32_t kRounds = 60;
+  std::vector<std::unique_ptr<kelvo_test::ScenarioProcess>> users;
+  for (int w = 0; w < 4; ++w) {
+    users.push_back(std::make_unique<kelvo_test::ScenarioProcess>(
+        "items_open_close_rounds",
+        std::vector<std::string>{dir_.path(), "w" + std::to_string(w), std::to_string(kRounds), "write"}));
+  }
+  for (int r = 0; r < 2; ++r) {
+    users.push_back(std::make_unique<kelvo_test::ScenarioProcess>(
+        "items_open_close_rounds", std::vector<std::string>{dir_.path(), "", std::to_string(kRounds), "read"}));
+  }
+  for (auto& user : users) {
+    std::string said;
+    for (std::string line = user->ReadLine(); !line.empty(); line = user->ReadLine()) said += line + "\n";
+    EXPECT_EQ(user->Wait(), 0) << said;
+  }
+
+  ItemsCursor items(dir_.path());
+  TDataCursor& cursor = *items.cursor;
+  EXPECT_EQ(cursor.GetRecordCount(), 4 * kRounds);
+  EXPECT_TRUE(IndexesVerify(cursor));
+  std::multiset<std::string> codes;
+  std::vector<uint8_t> record(static_cast<size_t>(cursor.GetRecordSize()));
+  cursor.SetToBegin();
+  while (cursor.GetNextRecord(record.data()) == 0) codes.insert(TextOf(cursor, 1, record.data()));
+  for (int w = 0; w < 4; ++w) {
+    for (int32_t n = 0; n < kRounds; ++n) EXPECT_EQ(codes.count("w" + std::to_string(w) + "-" + std::to_string(n)), 1u);
   }
 }
 

@@ -1,0 +1,326 @@
+// A transaction's commit over three tables is all or nothing: a failure at
+// any write, sync or removal of the commit, a committer killed at any step
+// (between two tables above all), and two processes recovering different
+// tables of a killed commit at once all leave every table with the whole
+// transaction or none of it, each table verifying.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/cursor/index_tree.h"
+#include "engine/storage/byte_order.h"
+#include "engine/storage/commit_journal.h"
+#include "engine/storage/field_types.h"
+#include "engine/storage/os_layer.h"
+#include "engine/storage/os_layer_faults.h"
+#include "engine/storage/table_journal.h"
+#include "tests/engine/cursor/cursor_fixture.h"
+#include "tests/support/built_tool.h"
+#include "tests/support/scenario.h"
+
+using namespace cursor_test;
+
+namespace {
+
+const std::vector<std::string> kTables = {"Ventas", "Lineas", "Stock"};
+
+// Code integer primary, Name string, Notes memo: all three files written.
+TTableCreateParams Ledger() {
+  TTableCreateParams params = Table({Field(1, "Code", kFieldTypeInteger), Field(2, "Name", kFieldTypeString, 0, 24),
+                                     Field(3, "Notes", kFieldTypeBlob, kMemoSubType)});
+  params.IndexDefinitions[0].KeyUnique = true;
+  params.IndexDefinitions[0].KeyFieldCount = 1;
+  params.IndexDefinitions[0].KeyFields[0] = 1;
+  return params;
+}
+
+// One session on the database with a cursor on each of the three tables.
+struct Ledgers {
+  explicit Ledgers(const std::string& directory) {
+    if (!DataEngine()->Initialized()) DataEngine()->Initialize("");
+    session = std::make_unique<TDataSession>(DataEngine());
+    session->SetLockRetries(200);
+    session->SetLockWait(5);
+    db = session->OpenDataDirectory("Empresa", directory, false, false, false);
+    for (const std::string& name : kTables) {
+      cursors.push_back(std::make_unique<TDataCursor>(db));
+      cursors.back()->SetTableName(name);
+      cursors.back()->OpenCursor();
+    }
+  }
+  ~Ledgers() {
+    cursors.clear();
+    session.reset();
+  }
+  // Appends `count` records to every table, codes following its count.
+  void Append(int32_t count) {
+    for (auto& cursor : cursors) {
+      std::vector<uint8_t> record(static_cast<size_t>(cursor->GetRecordSize()));
+      const int32_t first = cursor->GetRecordCount() + 1;
+      for (int32_t code = first; code < first + count; ++code) {
+        cursor->InitRecord(record.data());
+        uint8_t value[4];
+        WriteI32(value, 0, code);
+        cursor->PutField(1, record.data(), value);
+        const std::string name = "registro " + std::to_string(code);
+        cursor->PutField(2, record.data(), reinterpret_cast<const uint8_t*>(name.c_str()));
+        const std::string notes = code % 3 == 0 ? std::string(200 + code % 50, 'n') : "";
+        if (!notes.empty()) {
+          int32_t size = 0;
+          cursor->OpenBlob(3, record.data(), TDataCursor::kBlobWrite, false, false, size);
+          cursor->PutBlob(3, record.data(), 0, reinterpret_cast<const uint8_t*>(notes.data()),
+                          static_cast<int32_t>(notes.size()));
+        }
+        cursor->AppendRecord(record.data());
+        if (!notes.empty()) cursor->FreeBlob(3, record.data());
+      }
+    }
+  }
+  // "<count> <count> <count>", with " bad" after a table whose indexes do
+  // not verify.
+  std::string Counts() {
+    std::string text;
+    for (auto& cursor : cursors) {
+      cursor->Refresh();
+      TDataTable& table = *cursor->GetDataTable();
+      if (!text.empty()) text += " ";
+      text += std::to_string(cursor->GetRecordCount());
+      for (int32_t position = 0; position <= table.GetIndexCount(); ++position) {
+        TKeyInformation keys;
+        keys.Assign(position, table.IndexFile().GetIndexDefinition(position), table.DataFile());
+        TIndexTree tree(&table.IndexFile(), position, &keys);
+        if (!tree.VerifyIndex(table.GetRecordCount(), table.GetPhysicalRecordsUsed())) text += " bad";
+      }
+    }
+    return text;
+  }
+  std::unique_ptr<TDataSession> session;
+  TDataDirectory* db = nullptr;
+  std::vector<std::unique_ptr<TDataCursor>> cursors;
+};
+
+std::string Same(int32_t count) {
+  const std::string one = std::to_string(count);
+  return one + " " + one + " " + one;
+}
+
+// args: directory. Says the three tables' counts (Ledgers::Counts).
+KELVO_SCENARIO(commit_counts) {
+  Ledgers ledgers(args.at(0));
+  kelvo_test::ScenarioSay(ledgers.Counts());
+  return 0;
+}
+
+// args: directory, table. Says "ready", waits for "go", then opens the
+// table alone and says its count.
+KELVO_SCENARIO(commit_one_table_count) {
+  if (!DataEngine()->Initialized()) DataEngine()->Initialize("");
+  TDataSession session(DataEngine());
+  session.SetLockRetries(200);
+  session.SetLockWait(5);
+  TDataDirectory* db = session.OpenDataDirectory("Empresa", args.at(0), false, false, false);
+  kelvo_test::ScenarioSay("ready");
+  if (kelvo_test::ScenarioWait() != "go") return 3;
+  TDataCursor cursor(db);
+  cursor.SetTableName(args.at(1));
+  cursor.OpenCursor();
+  kelvo_test::ScenarioSay(std::to_string(cursor.GetRecordCount()));
+  return 0;
+}
+
+// args: directory, count, kill point. Appends `count` records to each
+// table in one transaction and commits it, dying (SIGKILL) at the given
+// call of the flush and commit step hooks (0: never).
+int32_t hook_calls = 0;
+int32_t kill_at_call = 0;
+void CountHookCall() {
+  if (++hook_calls == kill_at_call) ::kill(::getpid(), SIGKILL);
+}
+KELVO_SCENARIO(commit_killed_at) {
+  Ledgers ledgers(args.at(0));
+  ledgers.db->StartTransaction(false, kTables);
+  ledgers.Append(std::stoi(args.at(1)));
+  kill_at_call = std::stoi(args.at(2));
+  SetFlushStepHook([](TFlushStep) { CountHookCall(); });
+  SetCommitStepHook([](TCommitStep, int32_t) { CountHookCall(); });
+  ledgers.db->CommitTransaction(true, true, false);
+  kelvo_test::ScenarioSay("committed " + std::to_string(hook_calls));
+  return 0;
+}
+
+class CommitJournalTest : public CursorTest {
+ protected:
+  void SetUp() override {
+    for (const std::string& name : kTables) CreateOpen(name, Ledger()).CloseCursor();
+  }
+  std::string SecondProcessCounts() {
+    kelvo_test::ScenarioProcess counts("commit_counts", {dir_.path()});
+    const std::string said = counts.ReadLine();
+    EXPECT_EQ(counts.Wait(), 0);
+    return said;
+  }
+  // No commit journal left in the database.
+  bool NoCommitJournal() {
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+      if (entry.path().extension() == kCommitJournalExtension) return false;
+    }
+    return true;
+  }
+  void ExpectEveryTableVerifies() {
+    for (const std::string& name : kTables) {
+      int status = 0;
+      const std::string out = kelvo_test::RunNxtool("verify '" + dir_.path() + "' " + name, status);
+      EXPECT_EQ(status, 0) << name << ": " << out;
+    }
+  }
+};
+
+TEST_F(CommitJournalTest, AFaultAtAnyWriteSyncOrRemovalOfTheCommitLeavesAllOrNothing) {
+  constexpr int32_t kEach = 7;
+  const struct {
+    const char* name;
+    TOSFault fault;
+  } kinds[] = {{"write", TOSFault::Write}, {"sync", kOSFaultFlush}, {"removal", kOSFaultDelete}};
+  int32_t committed = 0;
+  for (const auto& kind : kinds) {
+    int32_t failures = 0;
+    for (int32_t skip = 0; skip < 200; ++skip) {
+      SCOPED_TRACE(std::string(kind.name) + " " + std::to_string(skip));
+      Ledgers ledgers(dir_.path());
+      ledgers.db->StartTransaction(false, kTables);
+      ledgers.Append(kEach);
+      OSFailAfter(kind.fault, skip);
+      bool failed = false;
+      try {
+        ledgers.db->CommitTransaction(true, true, false);
+      } catch (const ENUXTOREngineError&) {
+        failed = true;
+      }
+      const bool reached = !OSFaultArmed(kind.fault);
+      OSClearFaults();
+      if (failed) {
+        ++failures;
+        // Still in the transaction: another process sees none of it, and
+        // the rollback leaves the tables as they were.
+        EXPECT_TRUE(ledgers.db->GetInTransaction());
+        EXPECT_EQ(SecondProcessCounts(), Same(committed));
+        ledgers.db->RollbackTransaction(false);
+        EXPECT_EQ(ledgers.Counts(), Same(committed));
+      } else {
+        committed += kEach;
+        EXPECT_EQ(ledgers.Counts(), Same(committed));
+        EXPECT_EQ(SecondProcessCounts(), Same(committed));
+      }
+      EXPECT_TRUE(NoCommitJournal());
+      if (!reached) break;
+    }
+    // Every kind has calls in a commit that a failure stops.
+    EXPECT_GT(failures, 0) << kind.name;
+    ExpectEveryTableVerifies();
+  }
+  // The tables go on working: a commit without faults adds to all three.
+  Ledgers ledgers(dir_.path());
+  ledgers.db->StartTransaction(false, kTables);
+  ledgers.Append(1);
+  ledgers.db->CommitTransaction(true, true, false);
+  EXPECT_EQ(SecondProcessCounts(), Same(committed + 1));
+}
+
+TEST_F(CommitJournalTest, ACommitterKilledAtAnyStepLeavesAllOrNothing) {
+  // The hook calls of one commit: counted by a commit that is not killed.
+  kelvo_test::ScenarioProcess counting("commit_killed_at", {dir_.path(), "40", "0"});
+  const std::string said = counting.ReadLine();
+  ASSERT_EQ(counting.Wait(), 0);
+  ASSERT_EQ(said.rfind("committed ", 0), 0u) << said;
+  const int32_t calls = std::stoi(said.substr(10));
+  ASSERT_EQ(calls, 15);  // three tables' flush steps and the commit's own
+  int32_t count = 40;
+  std::mt19937 draw(17);
+  // Every step once, then steps drawn at random: at least 50 kills.
+  for (int32_t round = 0; round < std::max(50, calls + 20); ++round) {
+    const int32_t kill_at = round < calls ? round + 1 : 1 + static_cast<int32_t>(draw() % static_cast<uint32_t>(calls));
+    SCOPED_TRACE(kill_at);
+    EXPECT_EQ(kelvo_test::RunScenario("commit_killed_at", {dir_.path(), "40", std::to_string(kill_at)}),
+              128 + SIGKILL);
+    const std::string counts = SecondProcessCounts();
+    ASSERT_TRUE(counts == Same(count) || counts == Same(count + 40)) << counts;
+    if (counts != Same(count)) count += 40;
+  }
+  {
+    Ledgers ledgers(dir_.path());
+    EXPECT_EQ(ledgers.Counts(), Same(count));
+  }
+  // Every table recovered: nothing of a commit journal remains.
+  EXPECT_TRUE(NoCommitJournal());
+  ExpectEveryTableVerifies();
+}
+
+TEST_F(CommitJournalTest, TwoProcessesRecoveringDifferentTablesOfAKilledCommitAgree) {
+  for (int32_t written : {1, 2, 3}) {
+    SCOPED_TRACE(written);
+    {
+      Ledgers ledgers(dir_.path());
+      ASSERT_EQ(ledgers.Counts(), Same(0));
+    }
+    // Killed right after its `written`th table was written in place: the
+    // commit journal is there, the tables half old, half new. The hook's
+    // calls: a journal written for each table, the commit's first two
+    // steps, then for each table its data and index written and the table
+    // done.
+    const int32_t kill_at = 3 + 2 + 3 * written;
+    EXPECT_EQ(kelvo_test::RunScenario("commit_killed_at", {dir_.path(), "25", std::to_string(kill_at)}), 128 + SIGKILL);
+    EXPECT_FALSE(NoCommitJournal());
+    kelvo_test::ScenarioProcess first("commit_one_table_count", {dir_.path(), kTables.front()});
+    kelvo_test::ScenarioProcess last("commit_one_table_count", {dir_.path(), kTables.back()});
+    ASSERT_EQ(first.ReadLine(), "ready");
+    ASSERT_EQ(last.ReadLine(), "ready");
+    first.SendLine("go");
+    last.SendLine("go");
+    EXPECT_EQ(first.ReadLine(), "0");
+    EXPECT_EQ(last.ReadLine(), "0");
+    EXPECT_EQ(first.Wait(), 0);
+    EXPECT_EQ(last.Wait(), 0);
+    EXPECT_EQ(SecondProcessCounts(), Same(0));
+    EXPECT_TRUE(NoCommitJournal());
+  }
+  ExpectEveryTableVerifies();
+}
+
+TEST_F(CommitJournalTest, NxtoolKilledBetweenTablesLeavesTheOldTotalsAndOtherwiseTheNew) {
+  const std::string db = "'" + dir_.path() + "' ";
+  const auto totals = [&] {
+    std::string text;
+    for (const std::string& name : kTables) {
+      int status = 0;
+      const std::string out = kelvo_test::RunNxtool("scan " + db + name, status);
+      EXPECT_EQ(status, 0) << out;
+      text += (text.empty() ? "" : " ") + out.substr(0, out.find('\n'));
+    }
+    return text;
+  };
+  int status = 0;
+  for (const char* after : {"1", "2"}) {
+    SCOPED_TRACE(after);
+    const std::string out = kelvo_test::RunNxtool(
+        "transaction " + db + "2000 Ventas Lineas Stock --commit --kill-after-table " + after, status);
+    EXPECT_NE(status, 0) << out;
+    EXPECT_EQ(out.find("committed"), std::string::npos) << out;
+    EXPECT_EQ(totals(), Same(0));
+  }
+  const std::string out = kelvo_test::RunNxtool("transaction " + db + "2000 Ventas Lineas Stock --commit", status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_EQ(totals(), Same(2000));
+  EXPECT_TRUE(NoCommitJournal());
+  EXPECT_EQ(kelvo_test::RunNxtool("transaction " + db + "1 Ventas --commit --kill-after-table 0", status).rfind(
+                "nxtool: usage", 0),
+            0u);
+  EXPECT_EQ(status, 2);
+}
+
+}  // namespace
