@@ -247,7 +247,9 @@ void TDataCursor::CalculateExpressionFields(uint8_t* RecordBuffer) {
 
 void TDataCursor::CalcRecordHash(const uint8_t* RecordBuffer, TMD5Digest& Digest) {
   const int32_t physical_size = GetPhysicalRecordSize();
-  if (FDataTable->GetBlobFieldCount() == 0 && !FResultSet) {
+  // The definitions decide, not the header's count of BLOB fields: a
+  // verify reads a damaged count too.
+  if (FDataTable->GetBlobFieldCount() == 0 && !FResultSet && !FDataTable->DataFile().DefinesBlobFields()) {
     Digest = MD5Buffer(RecordBuffer + kRecordHeaderSize, static_cast<size_t>(physical_size - kRecordHeaderSize));
     return;
   }

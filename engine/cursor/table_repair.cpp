@@ -41,6 +41,7 @@
 #include "engine/storage/error_codes.h"
 #include "engine/storage/header_repair_log.h"
 #include "engine/storage/index_file.h"
+#include "engine/storage/number_helpers.h"
 #include "engine/storage/table_replacement.h"
 
 namespace nuxtor {
@@ -135,6 +136,10 @@ class TTableRepair {
   int32_t FHighAutoIncID = 0;
   int32_t FRecordCount = 0;
   int32_t FStartLastRecordID = 0;
+  // The header's record count before any pass, and the records the record
+  // pass counted: an index rebuild resets the header's count as it goes.
+  int32_t FStoredRecordCount = 0;
+  int32_t FCountedRecords = 0;
 };
 
 bool TTableRepair::Run() {
@@ -182,8 +187,12 @@ bool TTableRepair::Run() {
   } else {
     FStartLastRecordID = Data().GetLastRecordID();
     FRunLastRecordID = FStartLastRecordID;
+    FStoredRecordCount = Data().GetRecordCount();
     RecordPass();
-    if (FIndexValid && !FForce) IndexStructurePass();
+    FCountedRecords = FRecordCount;
+    // A forced rebuild checks the indexes first all the same, so that it
+    // reports what a plain repair would; recovered records are in no index.
+    if (FIndexValid && !FRecover) IndexStructurePass();
     if (FForce || !FIndexValid) RebuildIndexes();
     CheckCounters();
   }
@@ -244,12 +253,17 @@ void TTableRepair::CheckRecord(int32_t n, TRecord& record) {
   if (id == 0 || FindRecordID(id, position)) {
     Log("Record ID " + std::to_string(id) + " for physical record # " + std::to_string(n) +
         (FVerify ? " is invalid" : " is invalid, error fixed"));
-    if (FVerify) {
-      id = ++FRunLastRecordID;
-    } else {
-      id = file.GetNextRecordID();
-      record.SetID(id);
-    }
+    // IDs wrap to 1 past the largest: one already met is never handed out
+    // again (the list holds fewer IDs than there are, so this ends).
+    do {
+      if (FVerify) {
+        FRunLastRecordID = WrapIncInteger(FRunLastRecordID);
+        id = FRunLastRecordID;
+      } else {
+        id = file.GetNextRecordID();
+      }
+    } while (FindRecordID(id, position));
+    if (!FVerify) record.SetID(id);
     FResult = false;
     FindRecordID(id, position);
   }
@@ -282,7 +296,7 @@ void TTableRepair::CheckRecord(int32_t n, TRecord& record) {
   }
   ++FRecordCount;
 
-  if (FIndexValid && !FForce) {
+  if (FIndexValid && !FRecover) {
     try {
       for (int32_t index = 0; index < C.WriteIndexCount(); ++index) {
         TDataCursor::TWriteIndex& write = C.WriteIndex(index);
@@ -307,7 +321,7 @@ void TTableRepair::CheckRecord(int32_t n, TRecord& record) {
   }
   if (C.FDataTable->HasBlobs()) CheckBlobFields(n, id, record);
 
-  if (FIndexValid && !FForce) {
+  if (FIndexValid && !FRecover) {
     std::memcpy(buffer.data(), record.Data(), static_cast<size_t>(record.Size()));
     try {
       if (!C.VerifyTextIndexes(buffer.data(), n)) FIndexValid = false;
@@ -572,15 +586,15 @@ void TTableRepair::CheckCounters() {
     if (!FVerify) file.SetLastAutoIncID(FHighAutoIncID);
     FResult = false;
   }
-  if (file.GetRecordCount() != FRecordCount) {
+  if (FStoredRecordCount != FCountedRecords) {
     if (FRecover) {
       Log("Record count adjusted to reflect undeleted records");
     } else {
-      Log("Invalid total record count of " + std::to_string(file.GetRecordCount()) + Fixed());
+      Log("Invalid total record count of " + std::to_string(FStoredRecordCount) + Fixed());
     }
-    if (!FVerify) file.SetRecordCount(FRecordCount);
     FResult = false;
   }
+  if (!FVerify) file.SetRecordCount(FRecordCount);
 }
 
 // ---- The public operation -----------------------------------------------------------

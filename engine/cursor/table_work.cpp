@@ -79,7 +79,7 @@ void TTableWork::CopyFilesOf(TDataTable& table) {
   const bool in_memory = FDirectory.GetInMemory();
   table.DataFile().CopyToFile(FileName(engine.DataExtension()), in_memory, 0);
   table.IndexFile().CopyToFile(FileName(engine.IndexExtension()), in_memory, 0);
-  if (table.HasBlobs()) table.BlobFile().CopyToFile(FileName(engine.BlobExtension()), in_memory, 0);
+  if (table.BlobFile().IsOpen()) table.BlobFile().CopyToFile(FileName(engine.BlobExtension()), in_memory, 0);
 }
 
 void TTableWork::ReplaceTable(bool suppress_backups, TKeptNames kept) {

@@ -438,6 +438,11 @@ bool TDataFile::FieldInRecord(const TFieldDefinition& definition) const {
   return int32_t{definition.Offset} + definition.DataSize + 1 <= int32_t{FHeader.RecordLength};
 }
 
+bool TDataFile::DefinesBlobFields() const {
+  return std::any_of(FFieldDefinitions.begin(), FFieldDefinitions.end(),
+                     [](const TFieldDefinition& field) { return field.DataType == kFieldTypeBlob; });
+}
+
 void TDataFile::CheckFieldInRecord(const TFieldDefinition& definition) const {
   if (!FieldInRecord(definition)) RaiseHeaderError(NUXTOR_HEADERCORRUPT);
 }

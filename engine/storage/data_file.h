@@ -201,6 +201,9 @@ class TDataFile : public TBufferedFile {
 
   int32_t GetFieldCount() const { return FHeader.FieldCount; }
   int32_t GetBlobFieldCount() const { return FHeader.BlobFieldCount; }
+  // Whether a field definition is of a BLOB type, whatever the header's
+  // count of them says.
+  bool DefinesBlobFields() const;
   int32_t GetBlobBlockSize() const { return FHeader.BlobBlockSize; }
   int32_t GetIndexPageSize() const { return FHeader.IndexPageSize; }
   int32_t GetLocaleID() const { return FHeader.LocaleID; }

@@ -125,7 +125,12 @@ void TDataTable::OpenTable(bool system_open, bool do_header_checks) {
         {FDataDirectory->GetDirectory(), FTableName, FDataDirectory->GetInMemory(), GetProperDataDirectoryName()});
     FDataFile->OpenFile();
     OpenIndexFile();
-    if (HasBlobs()) FBlobFile->OpenFile();
+    // An open for verify or repair (no header checks) takes the BLOB file
+    // the field definitions call for, so that a wrong count in the header
+    // can be fixed with the values still there.
+    if (HasBlobs() || (!do_header_checks && FDataFile->DefinesBlobFields() && FBlobFile->Exists())) {
+      FBlobFile->OpenFile();
+    }
     const bool any_read_only = FDataFile->ReadOnly() || FIndexFile->ReadOnly() ||
                                (FBlobFile->IsOpen() && FBlobFile->ReadOnly());
     FMarkedReadOnly = FDataFile->MarkedReadOnly() || FIndexFile->MarkedReadOnly() ||
@@ -174,8 +179,15 @@ void TDataTable::OpenIndexFile() {
 
 void TDataTable::RecreateIndexFile(bool keep_old) {
   const uint16_t failure = keep_old ? NUXTOR_READERR : NUXTOR_OSENOENT;
-  // A read-only database is never written, not even to replace its index.
-  if (FReadOnly) FIndexFile->RaiseFileError(failure);
+  // A read-only database is never written, not even to replace its index:
+  // the error names the index file, since the data file is there.
+  if (FReadOnly) {
+    const std::string file = EnsureFileExt(FTableName, DataEngine()->IndexExtension(), DataEngine()->IndexExtension());
+    const std::string reason = FDataDirectory->GetReadOnly() ? FDataDirectory->GetReadOnlyReason()
+                                                             : "a file of the table cannot be written";
+    DataEngine()->RaiseError(failure, GetDataSession()->GetRemoteLocation(), "", GetProperDataDirectoryName(), file,
+                             "", "", "the index file '" + file + "' is not rebuilt: " + reason, "", "", 0, 0);
+  }
   // Another user of the table would go on with an index file of its own;
   // holding the data file alone proves there is none.
   const bool reopen_shared = !FExclusive;

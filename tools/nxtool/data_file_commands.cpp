@@ -374,9 +374,13 @@ class ToolTable {
   TDataTable& Table() { return *table_; }
   TDataFile& File() { return table_->DataFile(); }
 
-  // The field at `position`, checked against the record first.
+  // The field at `position`, checked against the record first. Its size
+  // and decimals follow from its type, as every open of the table
+  // recomputes them: the stored ones are not read.
   const TFieldDefinition& Field(int32_t position) {
-    const TFieldDefinition& f = *File().GetFieldDefinitionByPos(position);
+    TFieldDefinition& f = *File().GetFieldDefinitionByPos(position);
+    UpdateFieldSize(f);
+    UpdateFieldDecimals(f);
     File().CheckFieldInRecord(f);
     return f;
   }

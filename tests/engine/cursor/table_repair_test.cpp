@@ -89,6 +89,14 @@ void WrongRecordCount(DamagedTable& t) {
   });
 }
 
+void NoBlobFieldCount(DamagedTable& t) {
+  t.EditData([&](std::string& bytes) {
+    TDataHeader header = UnpackDataHeader(reinterpret_cast<const uint8_t*>(bytes.data()));
+    header.BlobFieldCount = 0;
+    PackDataHeader(header, reinterpret_cast<uint8_t*>(bytes.data()));
+  });
+}
+
 void BlobLoop(DamagedTable& t) {
   // Record 6's value spans two blocks: the second is made to point back
   // to the first.
@@ -128,6 +136,10 @@ std::vector<Damage> Damages() {
        [](MaintenanceTest& t) { WrongRecordCount(static_cast<DamagedTable&>(t)); },
        {"Invalid total record count of 12"},
        {"Invalid total record count of 12, error fixed"}},
+      {"BLOB field count",
+       [](MaintenanceTest& t) { NoBlobFieldCount(static_cast<DamagedTable&>(t)); },
+       {"Invalid BLOB field count in table header"},
+       {"Invalid BLOB field count in table header, error fixed"}},
       {"BLOB loop",
        [](MaintenanceTest& t) { BlobLoop(static_cast<DamagedTable&>(t)); },
        {"Recursive intra-block pointer in BLOB file for physical record # 6 (logical record ID of 6)"},
@@ -178,6 +190,64 @@ TEST_F(MaintenanceTest, EachDamageIsReportedUntouchedByVerifyAndRepairedWithTheO
       EXPECT_EQ(rows[i], sound[i]);
     }
   }
+}
+
+TEST_F(MaintenanceTest, AForcedRebuildReportsWhatAPlainRepairReportsAndChecksTheIndexesFirst) {
+  for (const Damage& damage : Damages()) {
+    SCOPED_TRACE(damage.name);
+    DamagedTable t;
+    t.MakeClientes(kRows);
+    damage.apply(t);
+    RunLog plain_log;
+    {
+      DamagedTable plain;
+      plain.MakeClientes(kRows);
+      damage.apply(plain);
+      EXPECT_FALSE(plain.Run(false, plain_log));
+    }
+    RunLog forced;
+    EXPECT_FALSE(t.Run(false, forced, true));
+    EXPECT_EQ(forced.Findings(), plain_log.Findings());
+    bool index_pass = false;
+    bool rebuilt = false;
+    for (const auto& [text, percent] : forced.progress) {
+      index_pass = index_pass || text == "Repairing index data";
+      rebuilt = rebuilt || text == "Rebuilding indexes" || text == "Repairing indexes";
+    }
+    // A record whose keys do not match stops the index checks before the
+    // structure pass.
+    EXPECT_EQ(index_pass, std::string(damage.name) != "duplicate ID" && std::string(damage.name) != "flipped byte");
+    EXPECT_TRUE(rebuilt);
+    EXPECT_TRUE(t.Verify());
+    EXPECT_EQ(t.TableRows().size(), static_cast<size_t>(kRows));
+  }
+}
+
+TEST_F(MaintenanceTest, AReplacementIDAtTheLargestWrapsToTheFirstFreeOne) {
+  MakeClientes(kRows);
+  DuplicateID(*this);
+  EditData([&](std::string& bytes) {
+    TDataHeader header = UnpackDataHeader(reinterpret_cast<const uint8_t*>(bytes.data()));
+    header.LastRecordID = 2147483647;
+    PackDataHeader(header, reinterpret_cast<uint8_t*>(bytes.data()));
+  });
+  // IDs 1 to 4 are taken by the records before: the running ID goes on
+  // from the wrap to 5, the first free one.
+  RunLog verify;
+  EXPECT_FALSE(Verify(verify));
+  EXPECT_EQ(verify.Findings(), (std::vector<std::string>{"Record ID 2 for physical record # 5 is invalid", kIndexLine,
+                                                         "Invalid next available record ID of 5"}));
+  RunLog repair;
+  EXPECT_FALSE(Run(false, repair));
+  const std::vector<std::string> found = repair.Findings();
+  for (const std::string line : {"Record ID 2 for physical record # 5 is invalid, error fixed",
+                                 "Invalid next available record ID of 5, error fixed"}) {
+    EXPECT_NE(std::find(found.begin(), found.end(), line), found.end()) << line;
+  }
+  EXPECT_TRUE(Verify());
+  const std::vector<Row> rows = TableRows();
+  ASSERT_EQ(rows.size(), static_cast<size_t>(kRows));
+  for (int32_t i = 0; i < kRows; ++i) EXPECT_EQ(rows[static_cast<size_t>(i)].id, i + 1);
 }
 
 TEST_F(MaintenanceTest, StaleIndexIsRebuiltAndAForcedRebuildOfASoundTableStaysValid) {

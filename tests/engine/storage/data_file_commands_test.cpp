@@ -279,6 +279,53 @@ TEST_F(ToolTableTest, DatabaseWhoseLockFileCannotBeWrittenRefusesTheAppendsOfTwo
   EXPECT_EQ(Bytes(), before);
 }
 
+// A read-only database whose table lost its index file: every command
+// names the missing file, and nothing is rebuilt until it can be written.
+TEST_F(ToolTableTest, AMissingIndexFileOfAReadOnlyDatabaseIsNamedAndNotRebuilt) {
+  Write("new 1 uno 1 TRUE 1 1 1 1 - - - -");
+  const std::string first = Read("1");
+  const std::string lock_file = dir_.File("nuxtor.lck");
+  const std::string index_file = dir_.File("ventas.idx");
+  ASSERT_EQ(std::remove(index_file.c_str()), 0);
+  ASSERT_EQ(chmod(lock_file.c_str(), 0444), 0);
+  for (const std::string& command : std::vector<std::string>{"read-record " + dir_.path() + " ventas 1",
+                                    "write-record " + dir_.path() + " ventas new 2 dos 1 TRUE 1 1 1 1 - - - -",
+                                    "sql " + dir_.path() + " 'SELECT Codigo FROM ventas'",
+                                    "scan " + dir_.path() + " ventas"}) {
+    SCOPED_TRACE(command);
+    Run(command);
+    EXPECT_EQ(Exit(), 1);
+    EXPECT_NE(output_.find("'ventas.idx'"), std::string::npos) << output_;
+    EXPECT_NE(output_.find("nuxtor.lck' cannot be written"), std::string::npos) << output_;
+    EXPECT_FALSE(std::filesystem::exists(index_file));
+  }
+  ASSERT_EQ(chmod(lock_file.c_str(), 0644), 0);
+  EXPECT_EQ(Read("1"), first);
+  EXPECT_TRUE(std::filesystem::exists(index_file));
+}
+
+// A field's stored size is not its own: every open recomputes it from the
+// type, so a wrong one changes nothing the tool reads or writes.
+TEST_F(ToolTableTest, AStoredFieldSizeIsRecomputedFromTheTypeOnEveryPath) {
+  Write("new 1 uno 1 TRUE 1 1 1 1 - - - -");
+  const std::string first = Read("1");
+  ASSERT_EQ(Exit(), 0) << first;
+  constexpr size_t kDataSizeAt = 169;
+  std::string bytes = Bytes();
+  bytes.at(512 + kDataSizeAt) = 100;
+  storage_test::WriteWhole(DataFile(), bytes);
+  EXPECT_EQ(Read("1"), first);
+  EXPECT_EQ(Exit(), 0);
+  Write("new 2 dos 2 FALSE 2 2 2 2 - - - -");
+  EXPECT_EQ(Exit(), 0) << output_;
+  EXPECT_NE(Read("2").find(" Codigo=2 Nombre=dos "), std::string::npos) << output_;
+  EXPECT_EQ(Exit(), 0);
+  Run("sql " + dir_.path() + " 'SELECT Codigo, Nombre FROM ventas ORDER BY Codigo'");
+  EXPECT_EQ(output_, "Codigo\tNombre\n1\tuno\n2\tdos\n");
+  Run("verify " + dir_.path() + " ventas");
+  EXPECT_EQ(Exit(), 0) << output_;
+}
+
 // Damaged headers and definitions through the tool's read and write paths,
 // run under the sanitizers: an engine error naming the table, exit code 1,
 // and nothing written.

@@ -1,0 +1,32 @@
+// The program's one rounding of price totals: the nine rounding kinds a
+// price level, an offer or a sales panel may name, worked on the scaled
+// integer of the amount so no binary fraction ever decides a cent. Every
+// place that rounds a price by its kind calls Redondear; a kind that comes
+// from stored data is applied as it is.
+#pragma once
+
+#include <cstdint>
+
+#include "core/money.h"
+
+// Kinds by their index in every rounding list, captions in this order.
+inline constexpr int kRoundingKinds = 9;
+inline constexpr const char* kRoundingCaptions[kRoundingKinds] = {
+    "Sin Redondeo",   "Sin Decimales",  "Cinco céntimos",   "Unidad Superior",   "Cinco unidades",
+    "Decena superior", "Centena superior", "Unidad de Mil", "Unidad de Diez Mil"};
+
+// `value` rounded by `kind`:
+//   0 unchanged; 1 the decimals dropped toward zero; 2 the nearest 0.05,
+//   halves upward; 3 the next whole unit above when there is a fraction;
+//   4 the next multiple of 5 above; 5, 6, 7, 8 the next multiple of 10, 100,
+//   1,000, 10,000 above. Kinds 4 to 8 first bring the value to the grid's
+//   precision (thousandths, thousandths, hundredths, tenths, units), halves
+//   to the even neighbour, so an excess below it does not move the value.
+//   Any other kind, and a negative value under kinds 3 to 8, leaves it
+//   unchanged. Raises std::overflow_error when the result is past the
+//   Currency range.
+Currency Redondear(int kind, Currency value);
+
+// numerator ÷ denominator rounded to the nearest whole number, exact halves
+// to the even neighbour. REQUIRES: denominator != 0.
+__int128 DivideRoundedEven(__int128 numerator, __int128 denominator);
