@@ -218,8 +218,11 @@ TSchemaTable Compuestos() {
 TSchemaTable Seriales() {
   // Fields as the program uses them. FS_RANDOMITEM is the serial set of a
   // document line, FS_OPERACIONAUTOINCREMENT the header it belongs to.
+  // FS_TIPO: 2 in stock, 9 moved by a document, 15 on order or reserved.
   TSchemaTable t{.Name = "Sseriales", .Module = kModule, .InventorySuffix = true, .Inferred = true};
+  t.Primary = "FS_TIPO;FS_CODIGOP;FS_SERIAL;BASE_AUTOINCREMENT";
   t.Fields = {
+      {"FS_TIPO", ftSmallint, 0, true},
       {"FS_SERIAL", ftString, 50, true},
       {"FS_CODIGOP", ftString, 30, true},
       {"FS_CODIGOPARTE", ftString, 30},
@@ -227,6 +230,7 @@ TSchemaTable Seriales() {
       {"FS_STATUS", ftSmallint},
       {"FS_DEPOSITO", ftInteger},
       {"FS_LOTE", ftString, 50},
+      {"FS_DOCUMENTO", ftString, 30},
       {"FS_TIPOOPERACION", ftInteger},
       {"FS_OPERACIONAUTOINCREMENT", ftInteger},
       {"FS_RANDOMITEM", ftInteger},

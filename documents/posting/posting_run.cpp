@@ -1,6 +1,7 @@
 #include "documents/posting/posting_run.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 
@@ -14,32 +15,42 @@
 #include "core/path_mapper.h"
 #include "core/settings.h"
 #include "core/text_codec.h"
-#include <cstdio>
+#include "documents/posting/posting_support.h"
 
 using nuxtor::TNUXTORTable;
 
+namespace posting {
+
+TTableOpen::TTableOpen(TSistemaFiles& sistema, TNUXTORTable& table, const std::string& file) : table_(table) {
+  if (table_.Active()) return;
+  const TKelvoSettings& s = Settings();
+  sistema.Openfiles(table_, file + s.EXTDATOS, s.DATABASEPATH + s.DATAPATH, &sistema.qzDataBaseI, true);
+  opened_ = table_.Active();
+}
+
+TTableOpen::~TTableOpen() {
+  if (opened_) table_.Close();
+}
+
+TDateTime FechaSistemaDate() {
+  const std::string& text = Settings().FechaSistema;
+  int day = 0, month = 0, year = 0;
+  TDateTime date = 0;
+  if (std::sscanf(text.c_str(), "%d/%d/%d", &day, &month, &year) == 3 && TryEncodeDate(year, month, day, date))
+    return date;
+  return 0;
+}
+
+std::string Left(const std::string& text, std::size_t length) { return Utf8Left(text, length); }
+
+}  // namespace posting
+
 namespace {
 
-// Opens one table of the data folder for the length of a run, through the
-// data database; closes it again only when it opened it.
-class TTableOpen {
- public:
-  TTableOpen(TSistemaFiles& sistema, TNUXTORTable& table, const std::string& file) : table_(table) {
-    if (table_.Active()) return;
-    const TKelvoSettings& s = Settings();
-    sistema.Openfiles(table_, file + s.EXTDATOS, s.DATABASEPATH + s.DATAPATH, &sistema.qzDataBaseI, true);
-    opened_ = table_.Active();
-  }
-  ~TTableOpen() {
-    if (opened_) table_.Close();
-  }
-  TTableOpen(const TTableOpen&) = delete;
-  TTableOpen& operator=(const TTableOpen&) = delete;
-
- private:
-  TNUXTORTable& table_;
-  bool opened_ = false;
-};
+using posting::FechaSistemaDate;
+using posting::Left;
+using posting::TRowWriter;
+using posting::TTableOpen;
 
 // The document tables for the length of a run (step 3 of the run).
 class TDocumentTablesOpen {
@@ -62,8 +73,6 @@ class TDocumentTablesOpen {
 
 bool StatusPostea(int32_t status) { return status == StatusProcesada || status == StatusTransito; }
 
-std::string Left(const std::string& text, std::size_t length) { return Utf8Left(text, length); }
-
 int32_t StrToIntDefault(const std::string& text, int32_t value) {
   try {
     std::size_t used = 0;
@@ -73,26 +82,6 @@ int32_t StrToIntDefault(const std::string& text, int32_t value) {
     return value;
   }
 }
-
-// The working date "dd/mm/yyyy" as a date (0 when it is not one).
-TDateTime FechaSistemaDate() {
-  const std::string& text = Settings().FechaSistema;
-  int day = 0, month = 0, year = 0;
-  TDateTime date = 0;
-  if (std::sscanf(text.c_str(), "%d/%d/%d", &day, &month, &year) == 3 && TryEncodeDate(year, month, day, date))
-    return date;
-  return 0;
-}
-
-// Field writers of a row being inserted.
-struct TRowWriter {
-  TNUXTORTable& table;
-  void S(const char* name, std::string_view value) { table.FieldByName(name)->SetAsString(value); }
-  void I(const char* name, int32_t value) { table.FieldByName(name)->SetAsInteger(value); }
-  void C(const char* name, Currency value) { table.FieldByName(name)->SetAsCurrency(value); }
-  void B(const char* name, bool value) { table.FieldByName(name)->SetAsBoolean(value); }
-  void D(const char* name, TDateTime value) { table.FieldByName(name)->SetAsDateTime(value); }
-};
 
 }  // namespace
 
@@ -199,6 +188,9 @@ std::vector<TNUXTORTable*> PostingRun::TablesToWrite() {
     tables.push_back(FMainTrans);
     tables.push_back(FTransFile);
   }
+  TInventarioFiles& inventario = modules_.InventarioFiles;
+  for (TNUXTORTable* table : {&inventario.FS_SERIALES, &inventario.FL_INVLOTES})
+    if (table->Active()) tables.push_back(table);
   return tables;
 }
 
@@ -223,6 +215,11 @@ void PostingRun::Run() {
     OkUpdate = true;
     return;
   }
+  OpenItemTables();
+  struct TCloseItemTables {
+    std::vector<std::unique_ptr<posting::TTableOpen>>& tables;
+    ~TCloseItemTables() { tables.clear(); }
+  } close_item_tables{item_tables_};
   std::optional<TDataTransaction> transaction;
   if (OkBloqueoTransaccion(ActiveTransacction)) transaction.emplace(sistema.qzDataBaseI, TablesToWrite());
   for (const auto& step : BeforeSteps) step(*this);
@@ -563,12 +560,7 @@ void PostingRun::PasoNoDisponible(const std::string& step) { throw EPostingError
 void PostingRun::UpdateRealCostoDeVentas() {
   if (TransaccionesDeVentas.Contains(TipoOperacion)) PasoNoDisponible("UpdateRealCostoDeVentas");
 }
-void PostingRun::GoUpdateItems() { PasoNoDisponible("GoUpdateItems"); }
-void PostingRun::GoUpdateInventario() { PasoNoDisponible("GoUpdateInventario"); }
-void PostingRun::UpdateComisiones() { PasoNoDisponible("UpdateComisiones"); }
-void PostingRun::UpdateProveedoresOperacion() { PasoNoDisponible("UpdateProveedoresOperacion"); }
 void PostingRun::GoUpdateCuentasXPagar() { PasoNoDisponible("GoUpdateCuentasXPagar"); }
-void PostingRun::UpdateClientesOperacion() { PasoNoDisponible("UpdateClientesOperacion"); }
 void PostingRun::GoUpdateCuentasXCobrar() { PasoNoDisponible("GoUpdateCuentasXCobrar"); }
 // The price editor of a purchase and the transformation list are inputs of
 // windows not built yet: with neither present these steps have nothing to do.

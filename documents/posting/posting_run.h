@@ -32,6 +32,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -40,6 +41,9 @@
 #include "core/money.h"
 
 class TKelvoDataModules;
+namespace posting {
+class TTableOpen;
+}
 class PaymentSession;  // the payment windows' results (payments area)
 
 namespace nuxtor {
@@ -114,6 +118,10 @@ class PostingRun {
   // Other windows, read only; null when the window does not exist.
   const PaymentSession* Pagos = nullptr;
   const IImportSheet* PlanillaImportacion = nullptr;
+  // The window's serial, composite and layaway nodes; null when none.
+  const std::vector<TNodosSeriales>* ListSerialesUpdate = nullptr;
+  const std::vector<TNodosCompuestos>* ListCompuestosUpdate = nullptr;
+  const std::vector<TNodosApartados>* ListApartadosUpdate = nullptr;
   // The caller's actions inside the transaction, before the header (payment
   // references, consumption of source documents).
   std::vector<std::function<void(PostingRun&)>> BeforeSteps;
@@ -179,14 +187,41 @@ class PostingRun {
   // cut to `max_length`, false; else true and nothing changes.
   bool ActivadoCorrelativoDeDevolucion(std::string& number, std::size_t max_length, const std::string& value);
 
-  // ---- Later steps: each raises PasoNoDisponibleText until its code lands.
-  virtual void UpdateRealCostoDeVentas();
+  // ---- Item step (posting_items.cpp): per line in list order, serials,
+  // the item row (a new lot first), the stock step, the supplier and
+  // customer histories, the branch lots.
   virtual void GoUpdateItems();
-  virtual void GoUpdateInventario();
-  virtual void UpdateComisiones();
-  virtual void UpdateProveedoresOperacion();
+  // Serials of line `line` whose RandomTrans is `line_key`, on lot `lot`.
+  void GoUpdateSeriales(int32_t line, int32_t line_key, const std::string& lot);
+  // A new lot row for line `line` (numbers its NloteMatriz and RandomLote).
+  void InsertLoteDeProductos(int32_t line);
+  // The lot of a branch document's line, when it is not there yet.
+  void RevisarCreacionDeLotes(int32_t line);
+  // Re-costs the lot row the caller has in edit; the caller posts.
+  void CalcularPreciosRedondeoLotes(Currency cost);
+  // Per-unit freight and other costs of line `line`, in the document
+  // currency or (`local`) in local currency.
+  Currency OtrosCostos(int32_t line, bool local) const;
+  // The exchange factor of a line: its sheet's, else the header's.
+  Currency FactorCambioOperacion(int32_t line) const;
+  // A line's unit cost in local currency.
+  Currency FactorCambioXCostoOperacion(int32_t line, Currency cost) const;
+  // The line at `index` of ListUpdate (REQUIRES: an item line).
+  RegItemsProducto& Line(int32_t index) { return *ListUpdate.at(static_cast<std::size_t>(index)).Item; }
+  const RegItemsProducto& Line(int32_t index) const { return *ListUpdate.at(static_cast<std::size_t>(index)).Item; }
+
+  // ---- Later steps: each raises PasoNoDisponibleText when its switches
+  // call it, until its code lands.
+  virtual void UpdateRealCostoDeVentas();
+  // The stock step of line `line` (when UpdateInv or UpdateDepositos).
+  virtual void GoUpdateInventario(int32_t line);
+  // The commission fields of a sales line's row, before its post.
+  virtual void UpdateComisionesDeVenta(nuxtor::TNUXTORTable& row, int32_t line);
+  // The supplier-product history (when UpdateCtasXPagar).
+  virtual void UpdateProveedoresOperacion(int32_t line);
+  // The customer-product history (final invoices with history).
+  virtual void UpdateClientesOperacion(int32_t line);
   virtual void GoUpdateCuentasXPagar();
-  virtual void UpdateClientesOperacion();
   virtual void GoUpdateCuentasXCobrar();
   virtual void UpdateOfertasPresentacionesYCompuestos();
   virtual void UpdateCargoXTransformacion();
@@ -230,5 +265,18 @@ class PostingRun {
   // Lines left of the stored document (status 2) in the header numbers.
   bool NotExisteDocumento();
 
+  // The tables the item step needs, opened before the transaction.
+  void OpenItemTables();
+  // The sales and purchase fields of an item row.
+  void GuardarDetalleUnidades(nuxtor::TNUXTORTable& row, int32_t line);
+  void GuardarDetalleCompras(nuxtor::TNUXTORTable& row, int32_t line);
+  void UpdateCostosOperacion(nuxtor::TNUXTORTable& row, const RegItemsProducto& line);
+  void FillOperacionDeVenta(nuxtor::TNUXTORTable& lots, const RegItemsProducto& line);
+  void UpdateCostoyPrecio(nuxtor::TNUXTORTable& serials, const RegItemsProducto& line);
+  void CopySerial(nuxtor::TNUXTORTable& serials, const RegItemsProducto& line);
+  bool HaSidoVendido(const std::string& product, const std::string& serial);
+  int32_t FindTiempoGarantia(const std::string& product);
+
   bool ran_ = false;
+  std::vector<std::unique_ptr<posting::TTableOpen>> item_tables_;
 };

@@ -15,13 +15,22 @@
 #include "engine/dataset/nuxtor_table.h"
 #include "tests/core/installed_company.h"
 
-// A run whose later steps record their names (the steps other areas build).
+// A run whose later steps (the steps other areas build) record their calls.
 class TRecordingRun : public PostingRun {
  public:
   using PostingRun::PostingRun;
   std::vector<std::string> Steps;
   void UpdateRealCostoDeVentas() override { Steps.push_back("UpdateRealCostoDeVentas"); }
-  void GoUpdateItems() override { Steps.push_back("GoUpdateItems"); }
+  void GoUpdateInventario(int32_t line) override { Steps.push_back("GoUpdateInventario " + std::to_string(line)); }
+  void UpdateComisionesDeVenta(nuxtor::TNUXTORTable&, int32_t line) override {
+    Steps.push_back("UpdateComisionesDeVenta " + std::to_string(line));
+  }
+  void UpdateProveedoresOperacion(int32_t line) override {
+    Steps.push_back("UpdateProveedoresOperacion " + std::to_string(line));
+  }
+  void UpdateClientesOperacion(int32_t line) override {
+    Steps.push_back("UpdateClientesOperacion " + std::to_string(line));
+  }
   void GoUpdateCuentasXPagar() override { Steps.push_back("GoUpdateCuentasXPagar"); }
   void GoUpdateCuentasXCobrar() override { Steps.push_back("GoUpdateCuentasXCobrar"); }
   void UpdateCargoXTransformacion() override {
@@ -62,9 +71,19 @@ inline std::vector<std::string> TableRows(TKelvoDataModules& modules, const std:
 }
 
 // The tables a posting of these tests may write.
+// Every table component a posting of these tests writes through.
+inline std::vector<nuxtor::TNUXTORTable*> PostedTables(TKelvoDataModules& modules) {
+  TDataModuleTrans& t = modules.DataModuleTrans;
+  return {&modules.SistemaFiles.F_CONFIGINIT, &t.FTI_OPERACIONINV, &t.FTI_ITEMSVTA, &t.FTI_ITEMSCOMP, &t.FTI_ITEMINV,
+          &modules.InventarioFiles.FS_SERIALES, &modules.InventarioFiles.FL_INVLOTES};
+}
+
 inline std::map<std::string, std::vector<std::string>> CompanySnapshot(TKelvoDataModules& modules) {
   std::map<std::string, std::vector<std::string>> snapshot;
-  for (const char* name : {"SSistema", "SOperacionInv", "SDetalleVenta", "SDetalleCompra", "SDetalleInv"})
+  const std::string inv = Settings().PREFIJOINV;
+  for (const std::string& name : {std::string("SSistema"), std::string("SOperacionInv"), std::string("SDetalleVenta"),
+                                  std::string("SDetalleCompra"), std::string("SDetalleInv"), "Sseriales" + inv,
+                                  "Sinvlote" + inv})
     snapshot[name] = TableRows(modules, name);
   return snapshot;
 }
@@ -87,7 +106,7 @@ inline std::unique_ptr<TRecordingRun> TestInvoice(TKelvoDataModules& modules) {
   h.Total_RegistroCancelado[0].MontoPago = Curr("100");
   auto line = [](const char* code, const char* quantity, const char* cost, const char* real) {
     auto item = std::make_shared<RegItemsProducto>();
-    item->Code = code;
+    item->Code = item->RealCode = code;
     item->Cantidad = Curr(quantity);
     item->CostoPrecio = Curr(cost);
     item->CostoReal = Curr(real);
@@ -96,8 +115,16 @@ inline std::unique_ptr<TRecordingRun> TestInvoice(TKelvoDataModules& modules) {
   };
   auto a = line("P0001", "3", "45", "30");
   a->DescuentoParcialMonto = Curr("5");
+  a->PrecioSinDescuento = Curr("50");
+  a->DescuentoParcial = Curr("10");
+  a->PrecioConDescuento = Curr("45");
+  a->MontoImpuesto1 = Curr("7.2");
+  a->IVA1 = Curr("16");
+  a->IVA1PORCENT = true;
+  a->PrecioDeVenta = Curr("52.2");
   auto b = std::make_shared<RegItemsProducto>();
-  b->Code = "?Entregar por la tarde";
+  b->Code = b->RealCode = "?Entregar por la tarde";
+  b->DetalleDescr = "?Entregar por la tarde";
   b->Descripcion = "Entregar por la tarde";
   b->TipoNodoItem = 1;
   b->DepositoUpdateS = 1;
@@ -112,6 +139,42 @@ class PostingTest : public InstalledCompanyTest {
     InstalledCompanyTest::SetUp();
     ConnectCompany(*modules);
     SetCounter("NO_FACTURA", 125);
+  }
+
+  // Posts the run `make` gives once to count its posts, then, for every k,
+  // a fresh run from the company as the clean run found it whose k-th post
+  // fails: every table stays as it was. Returns the count.
+  int FailEveryPost(const std::function<std::unique_ptr<PostingRun>()>& make) {
+    auto attempt = [&](int fail_at, int& posts) {
+      posts = 0;
+      for (nuxtor::TNUXTORTable* table : PostedTables(*modules))
+        table->BeforePost = [&posts, fail_at](nuxtor::TDataSet&) {
+          if (++posts == fail_at) throw std::runtime_error("fallo simulado");
+        };
+      auto run = make();
+      run->DeriveSwitches();
+      bool failed = false;
+      try {
+        run->Run();
+      } catch (const std::runtime_error&) {
+        failed = true;
+      }
+      for (nuxtor::TNUXTORTable* table : PostedTables(*modules)) table->BeforePost = nullptr;
+      EXPECT_EQ(run->OkUpdate, !failed);
+      return failed;
+    };
+    const int32_t counter = Counter("NO_FACTURA");
+    int posts = 0;
+    EXPECT_FALSE(attempt(0, posts));
+    for (int k = 1; k <= posts; ++k) {
+      SCOPED_TRACE("post " + std::to_string(k));
+      SetCounter("NO_FACTURA", counter);
+      const auto start = CompanySnapshot(*modules);
+      int seen = 0;
+      EXPECT_TRUE(attempt(k, seen));
+      EXPECT_EQ(CompanySnapshot(*modules), start);
+    }
+    return posts;
   }
 
   // Stores `value` in the counter `name` of the first settings row.

@@ -37,7 +37,7 @@ std::unique_ptr<TRecordingRun> StoredPurchase(TKelvoDataModules& modules) {
   run->EncabezadoOperacion.NameDocumento = "NO_COMPRAS";
   run->EncabezadoOperacion.StatusOp = StatusPendiente;
   auto item = std::make_shared<RegItemsProducto>();
-  item->Code = "P0001";
+  item->Code = item->RealCode = "P0001";
   item->Cantidad = Curr("1");
   run->ListUpdate = {{"P0001", item}, {"", nullptr}};
   return run;

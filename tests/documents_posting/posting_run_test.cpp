@@ -46,6 +46,7 @@ constexpr SwitchCase kSwitches[] = {
 };
 
 TEST_F(PostingTest, SwitchesFollowKindStatusAndDeferral) {
+  sistema().SistemaOpenFiles();  // as a document window keeps it
   for (const SwitchCase& c : kSwitches) {
     for (int status : {1, 2, 4}) {
       for (bool deferred : {false, true}) {
@@ -94,8 +95,12 @@ TEST_F(PostingTest, InvoiceHeaderRowReadBack) {
   run->DeriveSwitches();
   run->Run();
   ASSERT_TRUE(run->OkUpdate);
-  EXPECT_EQ(run->Steps, (std::vector<std::string>{"UpdateRealCostoDeVentas", "GoUpdateItems", "GoUpdateCuentasXCobrar",
-                                                  "UpdateCargoXTransformacion"}));
+  EXPECT_EQ(run->Steps, (std::vector<std::string>{
+                            "UpdateRealCostoDeVentas", "UpdateComisionesDeVenta 0", "GoUpdateInventario 0",
+                            "UpdateProveedoresOperacion 0", "UpdateClientesOperacion 0", "UpdateComisionesDeVenta 1",
+                            "UpdateProveedoresOperacion 1", "UpdateClientesOperacion 1", "UpdateComisionesDeVenta 2",
+                            "GoUpdateInventario 2", "UpdateProveedoresOperacion 2", "UpdateClientesOperacion 2",
+                            "GoUpdateCuentasXCobrar", "UpdateCargoXTransformacion"}));
   EXPECT_EQ(run->EncabezadoOperacion.NumeroDocumento, "00000125");
   EXPECT_EQ(run->EncabezadoOperacion.Total_NumeroDocumento, "00000125");
   EXPECT_EQ(Counter("NO_FACTURA"), 126);
@@ -203,6 +208,7 @@ TEST_F(PostingTest, NumberingPerStatusAndKind) {
     run.EncabezadoOperacion.NumeroDocumento = c.given;
     run.EncabezadoOperacion.Total_NumeroDocumento = c.supplier;
     auto item = std::make_shared<RegItemsProducto>();
+    item->RealCode = "P0001";
     item->DocumentoOrigen = c.origin;
     item->OrigenStatus = 2;
     run.ListUpdate = {{"x", item}, {"", nullptr}};
@@ -388,39 +394,7 @@ TEST_F(PostingTest, FailuresWriteNothing) {
 // Counts the posts of a clean run, then fails the k-th post of a fresh run
 // for every k: the company stays as it was, counters included.
 TEST_F(PostingTest, FailingEveryPostLeavesTheCompanyAsItWas) {
-  auto count_posts = [this](int fail_at) {
-    int posts = 0;
-    auto hook = [&posts, fail_at](nuxtor::TDataSet&) {
-      if (++posts == fail_at) throw std::runtime_error("fallo simulado");
-    };
-    sistema().F_CONFIGINIT.BeforePost = hook;
-    modules->DataModuleTrans.FTI_OPERACIONINV.BeforePost = hook;
-    auto run = TestInvoice(*modules);
-    run->DeriveSwitches();
-    bool failed = false;
-    try {
-      run->Run();
-    } catch (const std::runtime_error&) {
-      failed = true;
-    }
-    sistema().F_CONFIGINIT.BeforePost = nullptr;
-    modules->DataModuleTrans.FTI_OPERACIONINV.BeforePost = nullptr;
-    EXPECT_EQ(failed, fail_at > 0 && fail_at <= posts);
-    EXPECT_EQ(run->OkUpdate, !failed);
-    return posts;
-  };
-  const int posts = count_posts(0);
-  ASSERT_EQ(posts, 2);  // the counter and the header
-  for (int k = 1; k <= posts; ++k) {
-    SCOPED_TRACE("post " + std::to_string(k));
-    CreateModules();
-    ConnectCompany(*modules);
-    // The counter back to where the clean run found it.
-    SetCounter("NO_FACTURA", 125);
-    const auto start = CompanySnapshot(*modules);
-    count_posts(k);
-    EXPECT_EQ(CompanySnapshot(*modules), start);
-  }
+  EXPECT_EQ(FailEveryPost([this] { return std::unique_ptr<PostingRun>(TestInvoice(*modules)); }), 5);
 }
 
 TEST_F(PostingTest, TrainingWritesNothing) {

@@ -19,7 +19,7 @@ std::unique_ptr<TRecordingRun> StoredPurchase(TKelvoDataModules& modules) {
   run->EncabezadoOperacion.NameDocumento = "NO_COMPRAS";
   run->EncabezadoOperacion.StatusOp = StatusPendiente;
   auto item = std::make_shared<RegItemsProducto>();
-  item->Code = "P0001";
+  item->Code = item->RealCode = "P0001";
   item->Cantidad = Curr("2");
   item->CostoPrecio = Curr("1.2");
   run->ListUpdate = {{"P0001", item}, {"", nullptr}};
@@ -49,16 +49,16 @@ TEST_F(UnitUpdateFormTest, PostsAStoredPurchaseAndCloses) {
 }
 
 TEST_F(UnitUpdateFormTest, AFailedRunIsKeptAndTheWindowCloses) {
-  auto run = std::make_unique<PostingRun>(*modules);  // its item step is not available
-  run->TipoOperacion = _Compras;
+  auto run = std::make_unique<PostingRun>(*modules);  // its cost-of-sales step is not available
+  run->TipoOperacion = _Ventas;
   run->AumentaCorrelativo = true;
-  run->EncabezadoOperacion.NameDocumento = "NO_COMPRAS";
+  run->EncabezadoOperacion.NameDocumento = "NO_FACTURA";
   run->EncabezadoOperacion.StatusOp = StatusPendiente;
   run->ListUpdate = {{"", nullptr}};
   TKelvoUnitUpdateForm form(std::move(run));
   EXPECT_EQ(form.exec(), mrCancel);
   EXPECT_TRUE(form.Error);
-  EXPECT_EQ(form.ErrorText.toStdString(), PasoNoDisponibleText("GoUpdateItems"));
+  EXPECT_EQ(form.ErrorText.toStdString(), PasoNoDisponibleText("UpdateRealCostoDeVentas"));
   EXPECT_FALSE(form.Run().OkUpdate);
 }
 

@@ -1,0 +1,619 @@
+// The item step of a posting: per line, in list order, its serials, its item
+// row (a new lot numbered first), the stock step, the supplier and customer
+// histories and the lots of a branch document.
+#include <cstdio>
+
+#include "core/cost_record.h"
+#include "core/data/data_modules.h"
+#include "core/environment.h"
+#include "core/import_sheet_record.h"
+#include "core/kelvo_library.h"
+#include "core/settings.h"
+#include "documents/posting/posting_run.h"
+#include "documents/posting/posting_support.h"
+
+using nuxtor::TNUXTORTable;
+using posting::Left;
+using posting::TIndexRestore;
+using posting::TRowWriter;
+using posting::TTableOpen;
+
+namespace {
+
+bool StatusPostea(int32_t status) { return status == StatusProcesada || status == StatusTransito; }
+
+bool EsLineaDeTexto(const RegItemsProducto& line) { return line.DetalleDescr.str().starts_with("?"); }
+
+Currency Hundred() { return Currency::FromInteger(100); }
+
+// Rounded to the amount decimals.
+Currency Monto(Currency value) { return TruncDecimalAllow(true, value, 0, true); }
+
+Currency SafeDiv(Currency a, Currency b) { return b == Currency() ? Currency() : a / b; }
+
+std::string LoteNumero(int64_t n) {
+  char text[32];
+  const int width = Settings().LenLotes;
+  std::snprintf(text, sizeof text, "%0*lld", width < 0 ? 0 : width, static_cast<long long>(n));
+  return text;
+}
+
+// The working date plus the current time.
+TDateTime FechaConHora(TDateTime emision) {
+  return emision > 0 ? emision : posting::FechaSistemaDate() + TimeOf(Now());
+}
+
+// The fields of a line's cost record that its item row keeps.
+RegCostos MoveRecords(const RegItemsProducto& line) {
+  const RegCostos& from = *line.NewCostos;
+  RegCostos to;
+  to.FechaVencimiento = from.FechaVencimiento;
+  to.VImpuesto1 = from.VImpuesto1;
+  to.VImpuesto2 = from.VImpuesto2;
+  to.CostoAnteriorBs = from.CostoAnteriorBs;
+  to.CostoAnteriorEx = from.CostoAnteriorEx;
+  to.CostoActualBs = from.CostoActualBs;
+  to.CostoReferencia = from.CostoReferencia;
+  to.CostoActualEx = from.CostoActualEx;
+  to.CostoPromedioBs = from.CostoPromedioBs;
+  to.CostoPromedioEx = from.CostoPromedioEx;
+  to.MImpuesto1 = from.MImpuesto1;
+  to.MImpuesto2 = from.MImpuesto2;
+  to.PorcentImp1 = from.PorcentImp1;
+  to.Excento1 = from.Excento1;
+  to.PorcentImp2 = from.PorcentImp2;
+  to.Excento2 = from.Excento2;
+  for (std::size_t i = 0; i < to.Precios.size(); ++i) {
+    const RegUnPrecio& p = from.Precios[i];
+    RegUnPrecio& q = to.Precios[i];
+    q.PorcUtil = p.PorcUtil;
+    q.PorcUtilEx = p.PorcUtilEx;
+    q.Utilidad = p.Utilidad;
+    q.UtilidadEx = p.UtilidadEx;
+    q.SinImpuesto = p.SinImpuesto;
+    q.MtoImpuesto1 = p.MtoImpuesto1;
+    q.MtoImpuesto2 = p.MtoImpuesto2;
+    q.TotalPrecio = p.TotalPrecio;
+    q.TotalPrecioEx = p.TotalPrecioEx;
+    q.TipoRound = p.TipoRound;
+  }
+  to.NumeroDeLote = Left(line.NloteMatriz.str(), 42);
+  return to;
+}
+
+}  // namespace
+
+// ---- Tables.
+
+void PostingRun::OpenItemTables() {
+  const std::string& prefix = Settings().PREFIJOINV;
+  TSistemaFiles& sistema = modules_.SistemaFiles;
+  TInventarioFiles& inventario = modules_.InventarioFiles;
+  bool serials = false, lots = CodeSucursalOrigen > 0, sales_lots = false;
+  for (const TDocumentEntry& entry : ListUpdate) {
+    if (!entry.Item) continue;
+    serials = serials || ((entry.Item->UsaSeriales || entry.Item->PartesUsanSeriales) && ListSerialesUpdate != nullptr &&
+                          !ListSerialesUpdate->empty());
+    lots = lots || entry.Item->NewLoteCompras;
+    sales_lots = sales_lots || (entry.Item->NewLoteCompras && TransaccionesDeVentas.Contains(TipoOperacion));
+  }
+  auto open = [&](TNUXTORTable& table, const std::string& file) {
+    item_tables_.push_back(std::make_unique<TTableOpen>(sistema, table, file));
+  };
+  if (serials) {
+    open(inventario.FS_SERIALES, "Sseriales" + prefix);
+    open(inventario.FI_INVENTARIOS, "Sinventario" + prefix);
+  }
+  if (lots) open(inventario.FL_INVLOTES, "Sinvlote" + prefix);
+  if (sales_lots) open(sistema.FX_FIXED, "SFixed" + prefix);
+}
+
+// ---- The walk.
+
+void PostingRun::GoUpdateItems() {
+  const int32_t kind = TipoOperacion;
+  const RegEncOperacion& h = EncabezadoOperacion;
+  const TKelvoSettings& s = Settings();
+  const bool sales = TransaccionesDeVentas.Contains(kind);
+  for (int32_t i = 0; i < static_cast<int32_t>(ListUpdate.size()); ++i) {
+    if (!ListUpdate[static_cast<std::size_t>(i)].Item) continue;
+    RegItemsProducto& line = Line(i);
+    const bool text_line = EsLineaDeTexto(line);
+    if ((line.UsaSeriales || line.PartesUsanSeriales) && !text_line)
+      GoUpdateSeriales(i, line.RandomPosTran, line.NloteMatriz.str());
+    if (UpdateItemsTrans) {
+      TNUXTORTable& row = *FTransFile;
+      row.Insert();
+      try {
+        TRowWriter w{row};
+        w.I("FDI_TIPOOPERACION", kind);
+        w.D("FDI_FECHAOPERACION", h.TotalF_Emision > 0 ? h.TotalF_Emision : posting::FechaSistemaDate());
+        if (h.TotalF_Libro > 0) w.D("FDI_FECHALIBRO", h.TotalF_Libro);
+        w.S("FDI_CODIGO", Left(line.RealCode.str(), 40));
+        w.I("FDI_LINEA", i);
+        w.S("FDI_DOCUMENTO", Left(h.NumeroDocumento.str(), 30));
+        w.S("FDI_CTOCOSTOSTR", Left(line.CentroDeCosto.str().empty() ? h.Total_CentroCosto : line.CentroDeCosto.str(), 30));
+        w.I("FDI_TIPODOCUMENTOORIGEN", line.OrigenTrans);
+        w.I("FDI_STATUSDOCUMENTOORIGEN", line.OrigenStatus);
+        w.S("FDI_DOCUMENTOORIGEN", Left(line.DocumentoOrigen.str(), 20));
+        w.I("FDI_CLASIFICACION", h.Clasificacion);
+        w.I("FDI_USER", std::atoi(s.ActiveUser.c_str()));
+        w.S("FDI_CLIENTEPROVEEDOR", Left(h.Responsable, 40));
+        w.I("FDI_STATUS", h.StatusOp);
+        w.B("FDI_VISIBLE", true);
+        w.C("FDI_COSTO", line.CostoReal);
+        w.C("FDI_COSTOOPERACION", sales ? line.CostoReal : line.CostoPrecio);
+        w.C("FDI_ALICUOTAFLETEOTROS", OtrosCostos(i, false));
+        w.F("FDI_CANTIDAD", line.Cantidad.ToDouble());
+        w.F("FDI_CANTIDADPENDIENTE", (kind == _Ajustes ? line.CantOriginal : line.Cantidad).ToDouble());
+        w.C("FDI_UNDDESCARGA", Currency::FromInteger(1));
+        if (line.NewLoteCompras) InsertLoteDeProductos(i);
+        w.S("FDI_LOTE", Left(line.NloteMatriz.str(), 100));
+        w.I("FDI_LOTERANDOM", line.RandomLote);
+        w.B("FDI_NEWLOTE", line.NewLoteCompras);
+        if (line.UsaDepositos || line.TipoProducto == 2) {
+          w.I("FDI_DEPOSITOSOURCE", line.DepositoUpdateS);
+          if (kind == _Traslados) w.I("FDI_DEPOSITOTARGET", line.DepositoUpdateD);
+        }
+        w.I("FDI_OPERACION_AUTOINCREMENT", h.AutoCode);
+        w.B("FDI_DECIMALES", line._Decimal);
+        w.B("FDI_DECIMALESPEN", line._Decimal);
+        w.I("FDI_SERIALNUMBER", line.RandomPosTran);
+        w.B("FDI_USASERIALES", line.UsaSeriales);
+        w.B("FDI_USADEPOSITOS", line.UsaDepositos);
+        w.I("FDI_MONEDA", h.MonedaOp);
+        w.C("FDI_FACTORCAMBIO", h.Total_FactorCambio);
+        w.B("FDI_EXISTEDETALLEDECOSTOS", false);
+        w.B("FDI_EXISTEDETALLEIMPORTACION", false);
+        w.C("FDI_IMPUESTO1", line.IVA1);
+        w.C("FDI_IMPUESTO2", line.IVA2);
+        w.B("FDI_PORCENTIMPUESTO1", line.IVA1PORCENT);
+        w.B("FDI_PORCENTIMPUESTO2", line.IVA2PORCENT);
+        const Currency tax1 = h.Total_Excento ? Currency() : line.MontoImpuesto1;
+        const Currency tax2 = h.Total_Excento ? Currency() : line.MontoImpuesto2;
+        w.C("FDI_MONTOIMPUESTO1", tax1);
+        w.C("FDI_MONTOIMPUESTO2", tax2);
+        if (line.NewCostos) UpdateCostosOperacion(row, line);
+        if (line.NewPlanill) {
+          w.C("FDI_FACTORCAMBIO", line.NewPlanill->_FactorCambio);
+          w.B("FDI_EXISTEDETALLEIMPORTACION", true);
+          const auto image = PlanillaImage(*line.NewPlanill);
+          row.FieldByName("FDI_DETALLEPLANILLAIMPORTACION")->SetAsBytes({image.begin(), image.end()});
+        }
+        if (!line.DetalleMemo[0].str().empty()) {
+          std::string memo;
+          for (const auto& text : line.DetalleMemo) {
+            if (text.str().find_first_not_of(" \t") == std::string::npos) continue;
+            memo += text.str() + "\r\n";
+          }
+          w.S("FDI_MEMODETALLE", memo);
+        }
+        w.C("FDI_PORCENTDESCUENTO1", h.Total_Dcto1Porcent);
+        w.C("FDI_PORCENTDESCUENTO2", h.Total_Dcto2Porcent);
+        if (kind == _Ventas || kind == _DevVentas) {
+          // The VAT discount is taken on the price the line's tax was
+          // computed on: the price after the line discount.
+          const Currency rate = h.Total_DctoIVA_Alicuota;
+          Currency tax1_dcto = tax1;
+          Currency price_dcto = line.PrecioDeVenta;
+          if (rate > Currency() && tax1 > Currency()) {
+            const Currency d = Monto(Currency::MulDiv(line.PrecioConDescuento, rate, Hundred()));
+            tax1_dcto = tax1 - d;
+            price_dcto = tax2 + tax1_dcto + line.PrecioConDescuento;
+          }
+          w.F("FDI_DCTOIVA", rate.ToDouble());
+          w.C("FDI_MONTOIMPUESTO1DCTO", tax1_dcto);
+          if (row.FindField("FDI_PRECIODEVENTADCTO") != nullptr) w.C("FDI_PRECIODEVENTADCTO", price_dcto);
+        }
+        GuardarDetalleUnidades(row, i);
+        GuardarDetalleCompras(row, i);
+        if (ProgressPosition < i) {
+          ProgressPosition = i - 1;
+          StepProgress();
+        }
+        row.Post();
+      } catch (...) {
+        if (row.State() == nuxtor::dsInsert) row.Cancel();
+        throw;
+      }
+    }
+    if (!text_line && ActivarPreliminar == 0) GoUpdateInventario(i);
+    UpdateProveedoresOperacion(i);
+    UpdateClientesOperacion(i);
+    if (CodeSucursalOrigen > 0) RevisarCreacionDeLotes(i);
+  }
+}
+
+void PostingRun::GuardarDetalleUnidades(TNUXTORTable& row, int32_t index) {
+  const RegItemsProducto& line = Line(index);
+  TRowWriter w{row};
+  w.B("FDI_UNDDETALLADA", line.VentaDetallada);
+  w.C("FDI_UNDCAPACIDAD", line.Capacity);
+  if (!TransaccionesDeVentas.Contains(TipoOperacion)) {
+    w.C("FDI_UNDDESCARGA", Currency::FromInteger(1));
+    return;
+  }
+  w.C("FDI_UNDDESCARGA", line.CantDescarga);
+  w.I("FDI_ORIGENPRICE", line.OrigenPrice);
+  w.C("FDI_PORCENTDESCPARCIAL", line.DescuentoParcial);
+  w.C("FDI_DESCUENTOPARCIAL", line.DescuentoParcialMonto);
+  w.C("FDI_PRECIOSINDESCUENTO", line.PrecioSinDescuento);
+  w.C("FDI_PRECIOCONDESCUENTO", line.PrecioConDescuento);
+  w.C("FDI_PRECIODEVENTA", line.PrecioDeVenta);
+  w.I("FDI_ROUNDDESCTPARCIAL", line.RoundDesctParcial);
+  w.I("FDI_INDEXPRICES", line.PosIndexPrices);
+  w.B("FDI_PARTESUSANSERIALES", line.PartesUsanSeriales);
+  w.C("FDI_COSTODEVENTAS", line.RealCostoEnVentas);
+  w.S("FDI_DESCRIPCIONOFERTA", Left(line.NombreOferta.str(), 100));
+  w.S("FDI_AUTORIZADO",
+      Left(line.KeyAutorizado >= 1 ? std::to_string(line.KeyAutorizado) : EncabezadoOperacion.Total_Autorizado, 10));
+  w.C("FDI_COSTOACTUALNACIONAL", line.CostoActualMonedaBs);
+  w.C("FDI_COSTOACTUALEXT", line.CostoActualMonedaUS);
+  UpdateComisionesDeVenta(row, index);
+}
+
+void PostingRun::GuardarDetalleCompras(TNUXTORTable& row, int32_t index) {
+  if (!TransaccionesdeCompras.Contains(TipoOperacion)) return;
+  const RegItemsProducto& line = Line(index);
+  TRowWriter w{row};
+  const Currency share = SafeDiv(line.PrecioConDescuento * Currency::FromInteger(100), line.PrecioSinDescuento);
+  w.C("FDI_PORCENTDESCPARCIAL", Monto(Hundred() - share));
+  w.C("FDI_DESCUENTOPARCIAL", line.DescuentoParcialMonto + line.DescuentoParcialMonto2);
+  w.C("FDI_PRECIOSINDESCUENTO", line.PrecioSinDescuento);
+  w.C("FDI_PRECIOCONDESCUENTO", line.PrecioConDescuento);
+}
+
+void PostingRun::UpdateCostosOperacion(TNUXTORTable& row, const RegItemsProducto& line) {
+  const auto image = CostosImage(MoveRecords(line));
+  row.FieldByName("FDI_DETALLECOSTOSIMPORTACION")->SetAsBytes({image.begin(), image.end()});
+  row.FieldByName("FDI_EXISTEDETALLEDECOSTOS")->SetAsBoolean(true);
+}
+
+// ---- Costs of a line.
+
+Currency PostingRun::FactorCambioOperacion(int32_t index) const {
+  if (index >= 0 && Line(index).NewPlanill) return Line(index).NewPlanill->_FactorCambio;
+  return EncabezadoOperacion.Total_FactorCambio;
+}
+
+Currency PostingRun::FactorCambioXCostoOperacion(int32_t index, Currency cost) const {
+  const RegItemsProducto& line = Line(index);
+  if (line.NewCostos && line.NewPlanill) return line.NewCostos->CostoPromedioBs;
+  return cost * EncabezadoOperacion.Total_FactorCambio;
+}
+
+Currency PostingRun::OtrosCostos(int32_t index, bool local) const {
+  const RegEncOperacion& h = EncabezadoOperacion;
+  const RegItemsProducto& line = Line(index);
+  const Currency freight = IncluirFlete ? h.Total_FleteMoneda : Currency();
+  const Currency others = h.Total_OtrosCostos;
+  if (CompareNumber(freight, Currency(), 0) && CompareNumber(others, Currency(), 0)) return Currency();
+  const Currency factor = line.NewPlanill ? line.NewPlanill->_FactorCambio : h.Total_FactorCambio;
+  if (AplicarPorcentFlete) {
+    const Currency unit = Monto(SafeDiv(Currency::MulDiv(line.PorcentFleteItem, freight, Hundred()), line.Cantidad)) +
+                          Monto(SafeDiv(Currency::MulDiv(others, line.PorcentFleteItem, Hundred()), line.Cantidad));
+    return local ? Monto(unit * factor) : unit;
+  }
+  // By value: the line's share of the gross total.
+  const Currency value = line.CostoPrecio * line.Cantidad;
+  const Currency share_freight =
+      h.Total_Bruto == Currency() ? Currency() : Monto(Currency::MulDiv(value, freight, h.Total_Bruto));
+  const Currency share_others =
+      h.Total_Bruto == Currency() ? Currency() : Monto(Currency::MulDiv(value, others, h.Total_Bruto));
+  const Currency share = share_freight + share_others;
+  return Monto(SafeDiv(local ? share * factor : share, line.Cantidad));
+}
+
+// ---- Serials.
+
+void PostingRun::GoUpdateSeriales(int32_t index, int32_t line_key, const std::string& lot) {
+  if (ListSerialesUpdate == nullptr) return;
+  TNUXTORTable& serials = modules_.InventarioFiles.FS_SERIALES;
+  const RegItemsProducto& line = Line(index);
+  const RegEncOperacion& h = EncabezadoOperacion;
+  const int32_t kind = TipoOperacion;
+  const bool sales = TransaccionesDeVentas.Contains(kind);
+  const bool final_status = StatusPostea(h.StatusOp);
+  for (const TNodosSeriales& node : *ListSerialesUpdate) {
+    if (node.RandomTrans != line_key) continue;
+    TIndexRestore restore(serials);
+    serials.SetIndexName("");
+    serials.Refresh();
+    const nuxtor::TKeyValues key{nuxtor::Variant(2), nuxtor::Variant(node.ProductoOrigen),
+                                 nuxtor::Variant(node.Data.Code)};
+    serials.SetRange(key, key);
+    serials.First();
+    const bool found = !serials.Eof();
+    if (found) {
+      serials.Edit();  // the serial in stock
+    } else {
+      serials.CancelRange();
+      serials.Insert();
+    }
+    try {
+      TRowWriter w{serials};
+      UpdateCostoyPrecio(serials, line);
+      if (!found) {
+        w.S("FS_CODIGOP", node.ProductoOrigen);
+        w.S("FS_SERIAL", node.Data.Code);
+      }
+      w.B("FS_VISIBLE", true);
+      w.I("FS_STATUS", h.StatusOp);
+      w.I("FS_OPERACIONAUTOINCREMENT", h.AutoCode);
+      w.I("FS_RANDOMITEM", node.RandomTrans);
+      w.S("FS_CODIGOPARTE", node.SubProducto);
+      if (final_status) {
+        w.I("FS_TIPO", !found && kind == _OrdenCompra ? 15 : 9);
+        w.S("FS_LOTE", lot);
+        w.S("FS_DOCUMENTO", h.NumeroDocumento.str());
+        w.I("FS_TIPOOPERACION", kind);
+        if (sales) {
+          w.S("FS_CLIENTE", Left(h.Responsable, 30));
+          w.S("FS_DOCUMENTOVENTA", h.NumeroDocumento.str());
+          w.D("FS_FECHAVENTA", FechaConHora(h.TotalF_Emision));
+        } else {
+          if (TransaccionesdeCompras.Contains(kind)) w.S("FS_PROVEEDOR", Left(h.Responsable, 30));
+          w.D("FS_FECHACOMPRA", FechaConHora(h.TotalF_Emision));
+        }
+      } else {
+        w.I("FS_TIPO", found ? 2 : 15);
+        w.I("FS_TIPOOPERACION", kind);
+        w.S("FS_LOTE", lot);
+      }
+      serials.Post();
+    } catch (...) {
+      if (serials.State() == nuxtor::dsInsert || serials.State() == nuxtor::dsEdit) serials.Cancel();
+      serials.CancelRange();
+      throw;
+    }
+    serials.CancelRange();
+    if (RepitSeriales && final_status) {
+      bool copy = true;
+      if (!found && h.StatusOp == StatusProcesada && kind == _Compras) {
+        TNUXTORTable& config = modules_.SistemaFiles.F_CONFIGINIT;
+        config.First();
+        const nuxtor::TField* unique = config.FindField("SERIALESUNICOS");
+        if (unique != nullptr && unique->AsBoolean()) copy = !HaSidoVendido(node.ProductoOrigen, node.Data.Code);
+      }
+      if (copy) CopySerial(serials, line);
+    }
+  }
+}
+
+void PostingRun::UpdateCostoyPrecio(TNUXTORTable& serials, const RegItemsProducto& line) {
+  // A value the field cannot hold, or a field the table lacks, leaves it as
+  // it is; the engine's own errors (locks, input/output) end the posting.
+  try {
+    if (TransaccionesdeCompras.Contains(TipoOperacion)) {
+      if (nuxtor::TField* field = serials.FindField("FS_COSTOCOMPRA")) field->SetAsCurrency(line.CostoPrecio);
+    } else if (TransaccionesDeVentas.Contains(TipoOperacion)) {
+      if (nuxtor::TField* field = serials.FindField("FS_PRECIOVENTA")) field->SetAsCurrency(line.PrecioDeVenta);
+    }
+  } catch (const nuxtor::ENUXTOREngineError&) {
+    throw;
+  } catch (const std::exception&) {
+  }
+}
+
+void PostingRun::CopySerial(TNUXTORTable& serials, const RegItemsProducto& line) {
+  std::vector<std::pair<std::string, nuxtor::Variant>> values;
+  for (int32_t f = 0; f < serials.FieldCount(); ++f) {
+    nuxtor::TField* field = serials.Fields()[f];
+    if (field->FieldName() == "BASE_AUTOINCREMENT") continue;
+    values.emplace_back(field->FieldName(), field->AsVariant());
+  }
+  const RegEncOperacion& h = EncabezadoOperacion;
+  const int32_t kind = TipoOperacion;
+  serials.Insert();
+  try {
+    for (const auto& [name, value] : values) serials.FieldByName(name)->SetAsVariant(value);
+    TRowWriter w{serials};
+    w.I("FS_TIPO", 2);
+    const int32_t deposito = kind == _Traslados ? RevisarDepositoTransaccion(1, line.DepositoUpdateD)
+                                                : RevisarDepositoTransaccion(0, line.DepositoUpdateS);
+    w.S("FS_DEPOSITO", std::to_string(deposito));
+    w.I("FS_RANDOMITEM", 0);
+    w.I("FS_OPERACIONAUTOINCREMENT", 0);
+    if (kind == _Compras || kind == _NEntregaCompras) {
+      w.S("FS_PROVEEDOR", Left(h.Responsable, 30));
+      w.S("FS_DOCUMENTOCOMPRA", h.NumeroDocumento.str());
+      w.D("FS_FECHACOMPRA", FechaConHora(h.TotalF_Emision));
+      w.I("FS_GARANTIA", FindTiempoGarantia(serials.FieldByName("FS_CODIGOP")->AsString()));
+    }
+    serials.Post();
+  } catch (...) {
+    if (serials.State() == nuxtor::dsInsert) serials.Cancel();
+    throw;
+  }
+}
+
+bool PostingRun::HaSidoVendido(const std::string& product, const std::string& serial) {
+  TNUXTORTable& serials = modules_.InventarioFiles.FS_SERIALES;
+  TIndexRestore restore(serials);
+  serials.SetIndexName("");
+  serials.SetRange({nuxtor::Variant(9), nuxtor::Variant(product), nuxtor::Variant(serial)},
+                   {nuxtor::Variant(9), nuxtor::Variant(product), nuxtor::Variant(serial)});
+  bool sold = false;
+  for (serials.First(); !serials.Eof() && !sold; serials.Next())
+    sold = serials.FieldByName("FS_TIPOOPERACION")->AsInteger() == _Ventas;
+  serials.CancelRange();
+  return sold;
+}
+
+int32_t PostingRun::FindTiempoGarantia(const std::string& product) {
+  TNUXTORTable& products = modules_.InventarioFiles.FI_INVENTARIOS;
+  if (!products.Active() || !products.FindKey({nuxtor::Variant(product)})) return 0;
+  return products.FieldByName("FI_GARANTIA")->AsInteger();
+}
+
+// ---- Lots.
+
+void PostingRun::InsertLoteDeProductos(int32_t index) {
+  RegItemsProducto& line = Line(index);
+  const RegEncOperacion& h = EncabezadoOperacion;
+  const TKelvoSettings& s = Settings();
+  line.HasCreate = true;
+  TNUXTORTable& lots = modules_.InventarioFiles.FL_INVLOTES;
+  TIndexRestore restore(lots);
+  lots.SetIndexName("");
+  lots.Refresh();
+  if (line.NewCostos && !line.NewCostos->NumeroDeLote.empty()) {
+    line.NloteMatriz = line.NewCostos->NumeroDeLote;
+  } else {
+    for (int64_t n = 1;; ++n) {
+      const std::string number = LoteNumero(n);
+      lots.SetRange({nuxtor::Variant(line.RealCode.str()), nuxtor::Variant(number)},
+                    {nuxtor::Variant(line.RealCode.str()), nuxtor::Variant(number)});
+      lots.First();
+      const bool exists = !lots.Eof();
+      lots.CancelRange();
+      if (!exists) {
+        line.NloteMatriz = number;
+        break;
+      }
+    }
+  }
+  if (line.RandomLote == 0) line.RandomLote = RandomAllow(0, 2147483647);
+  lots.Insert();
+  try {
+    TRowWriter w{lots};
+    w.S("FL_CODIGO", line.RealCode.str());
+    w.S("FL_LOTE", line.NloteMatriz.str());
+    w.I("FL_RANDOM", line.RandomLote);
+    w.I("FL_TIPO", 3);
+    w.B("FL_VISIBLE", true);
+    w.B("FL_STATUS", true);
+    if (TransaccionesDeVentas.Contains(TipoOperacion)) {
+      FillOperacionDeVenta(lots, line);
+    } else {
+      const Currency local = FactorCambioXCostoOperacion(index, line.CostoPrecio);
+      const Currency cost = local - DG(local) + OtrosCostos(index, true);
+      w.C("FL_COSTO", cost);
+      if (line.NewCostos) {
+        const RegCostos& costs = *line.NewCostos;
+        if (ReviewDate(costs.FechaVencimiento) != 0) w.D("FL_VENCIMIENTO", costs.FechaVencimiento);
+        const RegUnPrecio& first = costs.Precios[0];
+        if ((h.Total_FactorCambio != Currency() || line.NewPlanill) && line.MonedaOriginalProd == h.MonedaOp) {
+          w.C("FL_COSTOIMPORTADO", line.CostoPrecio + OtrosCostos(index, false));
+          if (line.NewPlanill) {
+            w.C("FL_PORCENTUTILIDADIMP", line.NewPlanill->PorcentUt[0] ? Currency::FromInteger(1) : Currency());
+            w.C("FL_UTILIDADIMPORTADO", line.NewPlanill->UtilidadImp[0]);
+            w.C("FL_PRECIOIMPORTADO", line.NewPlanill->PreciosImp[0]);
+          }
+        } else if (h.Total_FactorCambio == Currency::FromInteger(1) && s.ManageMonedas &&
+                   std::to_string(line.MonedaOriginalProd) != s.CodigoMonedaLocal &&
+                   TransaccionesdeCompras.Contains(TipoOperacion) && costs.CostoActualEx > Currency()) {
+          w.C("FL_COSTOIMPORTADO", costs.CostoActualEx);
+          w.C("FL_PORCENTUTILIDADIMP", first.PorcUtilEx ? Currency::FromInteger(1) : Currency());
+          w.C("FL_UTILIDADIMPORTADO", first.UtilidadEx);
+          w.C("FL_PRECIOIMPORTADO", first.TotalPrecioEx);
+        }
+        w.C("FL_PORCENTUTILIDAD", first.PorcUtil ? Currency::FromInteger(1) : Currency());
+        w.C("FL_UTILIDAD", first.PorcUtil ? GetEsquemaUtilidad(1, cost, first.SinImpuesto, Currency())
+                                          : first.SinImpuesto - cost);
+        w.C("FL_PRECIOSINIMPUESTO", first.SinImpuesto);
+        w.C("FL_MONTOIMPUESTO1", first.MtoImpuesto1);
+        w.C("FL_MONTOIMPUESTO2", first.MtoImpuesto2);
+        w.C("FL_PRECIO", first.TotalPrecio);
+        w.I("FL_TIPOROUND", first.TipoRound);
+        w.B("FL_IMPUESTO1VISIBLE", costs.VImpuesto1);
+        w.B("FL_IMPUESTO2VISIBLE", costs.VImpuesto2);
+      }
+    }
+    lots.Post();
+  } catch (...) {
+    if (lots.State() == nuxtor::dsInsert) lots.Cancel();
+    throw;
+  }
+}
+
+void PostingRun::FillOperacionDeVenta(TNUXTORTable& lots, const RegItemsProducto& line) {
+  TNUXTORTable& fixed = modules_.SistemaFiles.FX_FIXED;
+  if (!fixed.Active()) return;
+  TIndexRestore restore(fixed);
+  fixed.SetIndexName("");
+  if (!fixed.FindKey({nuxtor::Variant("B"), nuxtor::Variant(line.RealCode.str())})) return;
+  RegCostos costs = CostosFromImage(fixed.FieldByName("FX_COSTOS")->AsBytes());
+  ReadFixedCostos(costs);
+  const Currency f = EncabezadoOperacion.Total_FactorCambio;
+  const Currency one = Currency::FromInteger(1);
+  TRowWriter w{lots};
+  w.B("FL_IMPUESTO1VISIBLE", costs.VImpuesto1 && !costs.Excento1);
+  w.B("FL_IMPUESTO2VISIBLE", costs.VImpuesto2 && !costs.Excento2);
+  w.C("FL_PORCENTUTILIDAD", Settings().AlwaysPorcUtilidad ? one : Currency());
+  w.I("FL_TIPOROUND", 0);
+  w.C("FL_PRECIOSINIMPUESTO", line.PrecioConDescuento * f);
+  w.C("FL_MONTOIMPUESTO1", line.MontoImpuesto1 * f);
+  w.C("FL_MONTOIMPUESTO2", line.MontoImpuesto2 * f);
+  w.C("FL_PRECIO", line.PrecioDeVenta * f);
+  if (f != one) {
+    w.C("FL_PORCENTUTILIDADIMP", Settings().AlwaysPorcUtilidad ? one : Currency());
+    w.C("FL_PRECIOIMPORTADO", line.PrecioConDescuento);
+  }
+}
+
+void PostingRun::RevisarCreacionDeLotes(int32_t index) {
+  const RegItemsProducto& line = Line(index);
+  if (!TransaccionesDeInvent.Contains(TipoOperacion) || line._SourceItem != 1) return;
+  TNUXTORTable& lots = modules_.InventarioFiles.FL_INVLOTES;
+  TIndexRestore restore(lots);
+  lots.SetIndexName("");
+  lots.Refresh();
+  if (lots.FindKey({nuxtor::Variant(line.RealCode.str()), nuxtor::Variant(line.NloteMatriz.str()),
+                    nuxtor::Variant(line.RandomLote)}))
+    return;
+  lots.Insert();
+  try {
+    TRowWriter w{lots};
+    w.S("FL_CODIGO", line.RealCode.str());
+    w.S("FL_LOTE", line.NloteMatriz.str());
+    w.I("FL_RANDOM", line.RandomLote);
+    w.I("FL_TIPO", 3);
+    w.B("FL_VISIBLE", true);
+    w.B("FL_STATUS", true);
+    w.I("FL_TIPOROUND", 0);
+    w.C("FL_PORCENTUTILIDAD", Currency::FromInteger(1));
+    w.C("FL_COSTO", line.CostoReal);
+    w.C("FL_PRECIOSINIMPUESTO", line.PrecioConDescuento);
+    w.C("FL_MONTOIMPUESTO1", line.MontoImpuesto1);
+    w.C("FL_MONTOIMPUESTO2", line.MontoImpuesto2);
+    w.C("FL_PRECIO", line.PrecioDeVenta);
+    w.B("FL_IMPUESTO1VISIBLE", line.IVA1PORCENT);
+    w.B("FL_IMPUESTO2VISIBLE", line.IVA2PORCENT);
+    w.C("FL_UTILIDAD", GetEsquemaUtilidad(1, line.CostoReal, line.PrecioConDescuento, Currency()));
+    if (line.FechaLoteVence > 0) w.D("FL_VENCIMIENTO", line.FechaLoteVence);
+    lots.Post();
+  } catch (...) {
+    if (lots.State() == nuxtor::dsInsert) lots.Cancel();
+    throw;
+  }
+}
+
+void PostingRun::CalcularPreciosRedondeoLotes(Currency cost) {
+  TNUXTORTable& lots = modules_.InventarioFiles.FL_INVLOTES;
+  lots.FieldByName("FL_COSTO")->SetAsCurrency(cost);
+  const Currency price = lots.FieldByName("FL_PRECIOSINIMPUESTO")->AsCurrency();
+  const bool percentage = lots.FieldByName("FL_PORCENTUTILIDAD")->AsCurrency() != Currency();
+  lots.FieldByName("FL_UTILIDAD")->SetAsCurrency(percentage ? GetEsquemaUtilidad(1, cost, price, Currency())
+                                                            : price - cost);
+}
+
+// ---- Steps of other areas, until they land.
+
+void PostingRun::GoUpdateInventario(int32_t) {
+  if (UpdateInv || UpdateDepositos) PasoNoDisponible("GoUpdateInventario");
+}
+
+void PostingRun::UpdateComisionesDeVenta(TNUXTORTable&, int32_t) {
+  if (TransaccionesDeVentas.Contains(TipoOperacion)) PasoNoDisponible("UpdateComisionesDeVenta");
+}
+
+void PostingRun::UpdateProveedoresOperacion(int32_t) {
+  if (UpdateCtasXPagar) PasoNoDisponible("UpdateProveedoresOperacion");
+}
+
+void PostingRun::UpdateClientesOperacion(int32_t) {
+  if (UpdateCtasXCobrar && TipoOperacion == _Ventas && EncabezadoOperacion.StatusOp == StatusProcesada &&
+      EncabezadoOperacion.Total_ActivarHistorico)
+    PasoNoDisponible("UpdateClientesOperacion");
+}

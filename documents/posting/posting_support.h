@@ -1,0 +1,65 @@
+// Helpers the posting steps share (not part of the run's interface).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/date_time.h"
+#include "core/money.h"
+#include "engine/dataset/nuxtor_table.h"
+
+class TKelvoDataModules;
+class TSistemaFiles;
+
+namespace posting {
+
+// Field writers of a row being inserted or edited.
+struct TRowWriter {
+  nuxtor::TNUXTORTable& table;
+  void S(const char* name, std::string_view value) { table.FieldByName(name)->SetAsString(value); }
+  void I(const char* name, int32_t value) { table.FieldByName(name)->SetAsInteger(value); }
+  void C(const char* name, Currency value) { table.FieldByName(name)->SetAsCurrency(value); }
+  void B(const char* name, bool value) { table.FieldByName(name)->SetAsBoolean(value); }
+  void D(const char* name, TDateTime value) { table.FieldByName(name)->SetAsDateTime(value); }
+  void F(const char* name, double value) { table.FieldByName(name)->SetAsFloat(value); }
+};
+
+// Opens one table of the data folder (`file` without extension) through the
+// data database for the length of a scope; closes it only when it opened it.
+class TTableOpen {
+ public:
+  TTableOpen(TSistemaFiles& sistema, nuxtor::TNUXTORTable& table, const std::string& file);
+  ~TTableOpen();
+  TTableOpen(const TTableOpen&) = delete;
+  TTableOpen& operator=(const TTableOpen&) = delete;
+
+ private:
+  nuxtor::TNUXTORTable& table_;
+  bool opened_ = false;
+};
+
+// Puts a table's index back on every exit.
+class TIndexRestore {
+ public:
+  explicit TIndexRestore(nuxtor::TNUXTORTable& table) : table_(table), index_(table.IndexName()) {}
+  ~TIndexRestore() {
+    try {
+      if (table_.Active() && table_.IndexName() != index_) table_.SetIndexName(index_);
+    } catch (...) {
+    }
+  }
+  TIndexRestore(const TIndexRestore&) = delete;
+  TIndexRestore& operator=(const TIndexRestore&) = delete;
+
+ private:
+  nuxtor::TNUXTORTable& table_;
+  std::string index_;
+};
+
+// The working date "dd/mm/yyyy" as a date (0 when it is not one).
+TDateTime FechaSistemaDate();
+// The text cut to `length` characters.
+std::string Left(const std::string& text, std::size_t length);
+
+}  // namespace posting
