@@ -185,23 +185,21 @@ const std::vector<std::string> kThreeTables = {"ventas", "lineas", "stock"};
 
 // A one-table commit through the database, and through the table's own
 // commit (the comparison: the ratio of the two should stay near 1).
-void BM_OneTableCommitThroughDatabase(benchmark::State& state) {
-  EngineLedger ledger("one_database");
+template <void (EngineLedger::*Commit)(int64_t, int64_t)>
+void BM_OneTableCommit(benchmark::State& state, const char* name) {
+  EngineLedger ledger(name);
   int64_t next = 1;
   for (auto _ : state) {
-    ledger.Transaction(next, state.range(0));
+    (ledger.*Commit)(next, state.range(0));
     next += state.range(0);
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
+void BM_OneTableCommitThroughDatabase(benchmark::State& state) {
+  BM_OneTableCommit<&EngineLedger::Transaction>(state, "one_database");
+}
 void BM_OneTableCommitThroughTable(benchmark::State& state) {
-  EngineLedger ledger("one_table");
-  int64_t next = 1;
-  for (auto _ : state) {
-    ledger.TableCommitTransaction(next, state.range(0));
-    next += state.range(0);
-  }
-  state.SetItemsProcessed(state.iterations() * state.range(0));
+  BM_OneTableCommit<&EngineLedger::TableCommitTransaction>(state, "one_table");
 }
 BENCHMARK(BM_OneTableCommitThroughTable)->Arg(1)->Arg(100);
 BENCHMARK(BM_OneTableCommitThroughDatabase)->Arg(1)->Arg(100);

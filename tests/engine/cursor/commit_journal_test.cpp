@@ -159,6 +159,9 @@ class CommitJournalTest : public CursorTest {
   void SetUp() override {
     for (const std::string& name : kTables) CreateOpen(name, Ledger()).CloseCursor();
   }
+  // The counts seen by a session of its own, which opens the tables anew
+  // (recovering them as any other process would).
+  std::string ReopenedCounts() { return Ledgers(dir_.path()).Counts(); }
   std::string SecondProcessCounts() {
     kelvo_test::ScenarioProcess counts("commit_counts", {dir_.path()});
     const std::string said = counts.ReadLine();
@@ -206,22 +209,23 @@ TEST_F(CommitJournalTest, AFaultAtAnyWriteSyncOrRemovalOfTheCommitLeavesAllOrNot
       OSClearFaults();
       if (failed) {
         ++failures;
-        // Still in the transaction: another process sees none of it, and
-        // the rollback leaves the tables as they were.
+        // Still in the transaction: a new open sees none of it, and the
+        // rollback leaves the tables as they were.
         EXPECT_TRUE(ledgers.db->GetInTransaction());
-        EXPECT_EQ(SecondProcessCounts(), Same(committed));
+        EXPECT_EQ(ReopenedCounts(), Same(committed));
         ledgers.db->RollbackTransaction(false);
         EXPECT_EQ(ledgers.Counts(), Same(committed));
       } else {
         committed += kEach;
         EXPECT_EQ(ledgers.Counts(), Same(committed));
-        EXPECT_EQ(SecondProcessCounts(), Same(committed));
+        EXPECT_EQ(ReopenedCounts(), Same(committed));
       }
       EXPECT_TRUE(NoCommitJournal());
       if (!reached) break;
     }
     // Every kind has calls in a commit that a failure stops.
     EXPECT_GT(failures, 0) << kind.name;
+    EXPECT_EQ(SecondProcessCounts(), Same(committed));
     ExpectEveryTableVerifies();
   }
   // The tables go on working: a commit without faults adds to all three.
@@ -234,28 +238,26 @@ TEST_F(CommitJournalTest, AFaultAtAnyWriteSyncOrRemovalOfTheCommitLeavesAllOrNot
 
 TEST_F(CommitJournalTest, ACommitterKilledAtAnyStepLeavesAllOrNothing) {
   // The hook calls of one commit: counted by a commit that is not killed.
-  kelvo_test::ScenarioProcess counting("commit_killed_at", {dir_.path(), "40", "0"});
+  constexpr int32_t kEach = 10;
+  kelvo_test::ScenarioProcess counting("commit_killed_at", {dir_.path(), std::to_string(kEach), "0"});
   const std::string said = counting.ReadLine();
   ASSERT_EQ(counting.Wait(), 0);
   ASSERT_EQ(said.rfind("committed ", 0), 0u) << said;
   const int32_t calls = std::stoi(said.substr(10));
   ASSERT_EQ(calls, 15);  // three tables' flush steps and the commit's own
-  int32_t count = 40;
+  int32_t count = kEach;
   std::mt19937 draw(17);
   // Every step once, then steps drawn at random: at least 50 kills.
   for (int32_t round = 0; round < std::max(50, calls + 20); ++round) {
     const int32_t kill_at = round < calls ? round + 1 : 1 + static_cast<int32_t>(draw() % static_cast<uint32_t>(calls));
     SCOPED_TRACE(kill_at);
-    EXPECT_EQ(kelvo_test::RunScenario("commit_killed_at", {dir_.path(), "40", std::to_string(kill_at)}),
+    EXPECT_EQ(kelvo_test::RunScenario("commit_killed_at", {dir_.path(), std::to_string(kEach), std::to_string(kill_at)}),
               128 + SIGKILL);
-    const std::string counts = SecondProcessCounts();
-    ASSERT_TRUE(counts == Same(count) || counts == Same(count + 40)) << counts;
-    if (counts != Same(count)) count += 40;
+    const std::string counts = ReopenedCounts();
+    ASSERT_TRUE(counts == Same(count) || counts == Same(count + kEach)) << counts;
+    if (counts != Same(count)) count += kEach;
   }
-  {
-    Ledgers ledgers(dir_.path());
-    EXPECT_EQ(ledgers.Counts(), Same(count));
-  }
+  EXPECT_EQ(SecondProcessCounts(), Same(count));
   // Every table recovered: nothing of a commit journal remains.
   EXPECT_TRUE(NoCommitJournal());
   ExpectEveryTableVerifies();
