@@ -198,6 +198,7 @@ bool TBrowserRows::SetUp(int window_client_width, int& window_width) {
     break;
   }
   NCampos = 0;
+  decimals_flag_.clear();
   Sections.clear();
   Items.clear();
   RealWidth = 0;
@@ -312,14 +313,25 @@ void TBrowserRows::FormatRow(TDataSet& dataset, int row) {
   }
 }
 
-int TBrowserRows::DecimalsFor(TDataSet& dataset, const TField& field) const {
-  int decimals = Settings().DecimalAllowMto;
-  if (field.DataType() == nuxtor::ftBCD) return decimals;
-  const std::string flag = FindTitleInfo(field.FieldName(), 4);
-  if (flag.empty()) return decimals;
-  const TField* flag_field = dataset.FindField(flag);
-  if (flag_field == nullptr) return decimals;
-  return flag_field->AsBoolean() ? Settings().DecimalAllowCtd : 0;
+int TBrowserRows::DecimalsFor(TDataSet& dataset, const TField& field) {
+  if (field.DataType() == nuxtor::ftBCD) return Settings().DecimalAllowMto;
+  // The flag field of a column is looked up once per browser.
+  const size_t number = static_cast<size_t>(field.Index());
+  if (decimals_flag_.size() <= number) decimals_flag_.resize(number + 1, kFlagUnknown);
+  if (decimals_flag_[number] == kFlagUnknown) {
+    const std::string flag = FindTitleInfo(field.FieldName(), 4);
+    const TField* flag_field = flag.empty() ? nullptr : dataset.FindField(flag);
+    decimals_flag_[number] = flag_field == nullptr ? kFlagNone : flag_field->Index();
+  }
+  if (decimals_flag_[number] == kFlagNone) return Settings().DecimalAllowMto;
+  return dataset.Fields()[decimals_flag_[number]]->AsBoolean() ? Settings().DecimalAllowCtd : 0;
+}
+
+const std::string& TBrowserRows::NumberFormat(int decimals) {
+  const size_t index = static_cast<size_t>(std::clamp(decimals, 0, 18));
+  if (number_formats_.size() <= index) number_formats_.resize(index + 1);
+  if (number_formats_[index].empty()) number_formats_[index] = "%100." + std::to_string(index) + "N";
+  return number_formats_[index];
 }
 
 std::string TBrowserRows::CellText(TDataSet& dataset, int field_number) {
@@ -334,11 +346,11 @@ std::string TBrowserRows::CellText(TDataSet& dataset, int field_number) {
     case nuxtor::ftBoolean:
       return Settings().SiNo[field.AsBoolean() ? 1 : 0];
     case nuxtor::ftFloat:
-      return Format("%100." + std::to_string(DecimalsFor(dataset, field)) + "N", {field.AsFloat()});
+      return Format(NumberFormat(DecimalsFor(dataset, field)), {field.AsFloat()});
     case nuxtor::ftCurrency:
-      return Format("%100." + std::to_string(DecimalsFor(dataset, field)) + "N", {field.AsCurrency()});
+      return Format(NumberFormat(DecimalsFor(dataset, field)), {field.AsCurrency()});
     case nuxtor::ftBCD:
-      return Format("%100." + std::to_string(Settings().DecimalAllowMto) + "N", {field.AsCurrency()});
+      return Format(NumberFormat(Settings().DecimalAllowMto), {field.AsCurrency()});
     case nuxtor::ftTime:
       return FormatDateTime("hh:mm:ss Am/Pm", field.AsDateTime());
     case nuxtor::ftDateTime: {

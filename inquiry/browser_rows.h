@@ -137,7 +137,13 @@ class TBrowserRows {
  private:
   std::string KeyOf(nuxtor::TDataSet& dataset) const;
   const TNewControl* FirstEntry(std::string_view field_name) const;
-  int DecimalsFor(nuxtor::TDataSet& dataset, const nuxtor::TField& field) const;
+  int DecimalsFor(nuxtor::TDataSet& dataset, const nuxtor::TField& field);
+  const std::string& NumberFormat(int decimals);
+
+  static constexpr int kFlagUnknown = -2;
+  static constexpr int kFlagNone = -1;
+  std::vector<int> decimals_flag_;           // per field: its decimals flag field, kFlagNone, or unknown
+  std::vector<std::string> number_formats_;  // "%100.dN" by decimals
 
   std::unordered_map<std::string, std::string> lookup_cache_;  // (table, field, code) -> text
 };
