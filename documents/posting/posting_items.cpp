@@ -2,6 +2,7 @@
 // row (a new lot numbered first), the stock step, the supplier and customer
 // histories and the lots of a branch document.
 #include <cstdio>
+#include <set>
 
 #include "core/cost_record.h"
 #include "core/data/data_modules.h"
@@ -460,18 +461,16 @@ void PostingRun::InsertLoteDeProductos(int32_t index) {
   if (line.NewCostos && !line.NewCostos->NumeroDeLote.empty()) {
     line.NloteMatriz = line.NewCostos->NumeroDeLote;
   } else {
-    for (int64_t n = 1;; ++n) {
-      const std::string number = LoteNumero(n);
-      lots.SetRange({nuxtor::Variant(line.RealCode.str()), nuxtor::Variant(number)},
-                    {nuxtor::Variant(line.RealCode.str()), nuxtor::Variant(number)});
-      lots.First();
-      const bool exists = !lots.Eof();
-      lots.CancelRange();
-      if (!exists) {
-        line.NloteMatriz = number;
-        break;
-      }
-    }
+    // The first free number: the product's lot numbers read once, so a
+    // product with many lots costs one pass, not one search per number.
+    std::set<std::string> taken;
+    const nuxtor::TKeyValues product{nuxtor::Variant(line.RealCode.str())};
+    lots.SetRange(product, product);
+    for (lots.First(); !lots.Eof(); lots.Next()) taken.insert(lots.FieldByName("FL_LOTE")->AsString());
+    lots.CancelRange();
+    int64_t n = 1;
+    while (taken.count(LoteNumero(n)) != 0) ++n;
+    line.NloteMatriz = LoteNumero(n);
   }
   if (line.RandomLote == 0) line.RandomLote = RandomAllow(0, 2147483647);
   lots.Insert();

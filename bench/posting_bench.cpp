@@ -1,0 +1,171 @@
+// Posting a stored purchase of 50, 500 and 2,000 lines (a tenth with a
+// serial, a twentieth with a new lot) through PostingRun, beside the bare
+// writes of the same rows through the same table components in one
+// transaction ("BareWrites"). The counter "ratio" of the posting is its
+// processor time per line over the bare writes' at the same size, measured
+// in the same run; "per_line" is its processor time per line.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/bench_database.h"
+#include "core/data/data_modules.h"
+#include "core/data/data_transaction.h"
+#include "core/data/terminator.h"
+#include "core/schema/company_installer.h"
+#include "core/settings.h"
+#include "documents/posting/posting_run.h"
+#include "engine/dataset/engine_component.h"
+#include "engine/storage/data_engine.h"
+
+namespace {
+
+// One demo company per process, connected through the data modules the
+// way the program does, its tables kept open as a document window keeps
+// them.
+class TBenchCompany {
+ public:
+  TBenchCompany() : folder_(std::filesystem::temp_directory_path() / ("posting_bench_" + std::to_string(getpid()))) {
+    std::filesystem::remove_all(folder_);
+    InstallCompany(folder_.string(), true);
+    nuxtor::FreeDefaultComponents();
+    nuxtor::DataEngine()->Reset();
+    TKelvoSettings& s = Settings();
+    s.DATABASEPATH = s.LOCALPATH = folder_.string() + "/";
+    s.DATAPATH = s.DATAPATHB = "EMPRE001\\DATA\\";
+    s.HISTORIADATAPATH = "Empre001\\Data\\";
+    s.FechaSistema = "15/03/2026";
+    s.LenLotes = 6;
+    modules = std::make_unique<TKelvoDataModules>(terminator_);
+    modules->SistemaFiles.InitConexionesDatos(false);
+    modules->SistemaFiles.SistemaOpenFiles();
+    modules->InventarioFiles.InventarioOpenFiles();
+    modules->DataModuleTrans.TransaccionesDeInventarioOpenFiles(&modules->SistemaFiles.qzDataBaseI, false);
+  }
+  ~TBenchCompany() {
+    modules.reset();
+    nuxtor::FreeDefaultComponents();
+    std::filesystem::remove_all(folder_);
+  }
+  std::unique_ptr<TKelvoDataModules> modules;
+
+ private:
+  std::filesystem::path folder_;
+  TRecordingTerminator terminator_;
+};
+
+TBenchCompany& Company() {
+  static TBenchCompany company;
+  return company;
+}
+
+int serial_seed = 0;
+
+// A stored purchase of `lines` lines and its serial nodes.
+void FillPurchase(PostingRun& run, int lines, std::vector<TNodosSeriales>& serials) {
+  run.TipoOperacion = _Compras;
+  run.AumentaCorrelativo = true;
+  run.RepitSeriales = true;
+  run.EncabezadoOperacion.NameDocumento = "NO_COMPRAS";
+  run.EncabezadoOperacion.StatusOp = StatusPendiente;
+  run.EncabezadoOperacion.Total_FactorCambio = Curr("1");
+  for (int i = 0; i < lines; ++i) {
+    auto item = std::make_shared<RegItemsProducto>();
+    item->Code = item->RealCode = i % 2 == 0 ? "P0001" : "P0002";
+    item->Cantidad = Curr("2");
+    item->CostoPrecio = item->CostoReal = Curr("1.25");
+    item->RandomPosTran = i + 1;
+    item->DepositoUpdateS = 1;
+    if (i % 10 == 0) {
+      item->UsaSeriales = true;
+      serials.push_back({item->RealCode.str(), "", 0, i + 1, false, false,
+                         {0, "BS" + std::to_string(++serial_seed), false, 0, false}});
+    }
+    item->NewLoteCompras = i % 20 == 5;
+    run.ListUpdate.push_back({item->RealCode.str(), item});
+  }
+  run.ListUpdate.push_back({"", nullptr});
+  run.ListSerialesUpdate = &serials;
+}
+
+std::map<int64_t, double> bare_per_line;  // the comparison, by size
+
+// The same rows as a posting writes, through the same components, in one
+// transaction.
+void BM_BareWrites(benchmark::State& state) {
+  TKelvoDataModules& m = *Company().modules;
+  const int lines = static_cast<int>(state.range(0));
+  double seconds = 0;
+  for (auto _ : state) {
+    const double start = kelvo_bench::ProcessSeconds();
+    TDataTransaction transaction(m.SistemaFiles.qzDataBaseI, {});
+    nuxtor::TNUXTORTable& header = m.DataModuleTrans.FTI_OPERACIONINV;
+    header.Insert();
+    header.FieldByName("FTI_DOCUMENTO")->SetAsString("BARE");
+    header.FieldByName("FTI_TIPO")->SetAsInteger(6);
+    header.Post();
+    nuxtor::TNUXTORTable& rows = m.DataModuleTrans.FTI_ITEMSCOMP;
+    for (int i = 0; i < lines; ++i) {
+      rows.Insert();
+      rows.FieldByName("FDI_CODIGO")->SetAsString(i % 2 == 0 ? "P0001" : "P0002");
+      rows.FieldByName("FDI_TIPOOPERACION")->SetAsInteger(6);
+      rows.FieldByName("FDI_LINEA")->SetAsInteger(i);
+      rows.FieldByName("FDI_DOCUMENTO")->SetAsString("BARE");
+      rows.FieldByName("FDI_CANTIDAD")->SetAsFloat(2);
+      rows.FieldByName("FDI_COSTO")->SetAsCurrency(Curr("1.25"));
+      rows.Post();
+      if (i % 10 == 0) {
+        nuxtor::TNUXTORTable& serials = m.InventarioFiles.FS_SERIALES;
+        serials.Insert();
+        serials.FieldByName("FS_TIPO")->SetAsInteger(15);
+        serials.FieldByName("FS_CODIGOP")->SetAsString("P0001");
+        serials.FieldByName("FS_SERIAL")->SetAsString("BB" + std::to_string(++serial_seed));
+        serials.Post();
+      }
+      if (i % 20 == 5) {
+        nuxtor::TNUXTORTable& lots = m.InventarioFiles.FL_INVLOTES;
+        lots.Insert();
+        lots.FieldByName("FL_TIPO")->SetAsInteger(3);
+        lots.FieldByName("FL_CODIGO")->SetAsString("P0002");
+        lots.FieldByName("FL_LOTE")->SetAsString("B" + std::to_string(++serial_seed));
+        lots.FieldByName("FL_RANDOM")->SetAsInteger(serial_seed);
+        lots.Post();
+      }
+    }
+    transaction.Commit();
+    seconds += kelvo_bench::ProcessSeconds() - start;
+  }
+  bare_per_line[lines] = seconds / static_cast<double>(state.iterations()) / lines;
+  state.counters["per_line"] = bare_per_line[lines];
+}
+
+void BM_PostingRun(benchmark::State& state) {
+  TKelvoDataModules& m = *Company().modules;
+  const int lines = static_cast<int>(state.range(0));
+  double seconds = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    PostingRun run(m);
+    std::vector<TNodosSeriales> serials;
+    FillPurchase(run, lines, serials);
+    run.DeriveSwitches();
+    state.ResumeTiming();
+    const double start = kelvo_bench::ProcessSeconds();
+    run.Run();
+    seconds += kelvo_bench::ProcessSeconds() - start;
+    if (!run.OkUpdate) state.SkipWithError("posting failed");
+  }
+  const double per_line = seconds / static_cast<double>(state.iterations()) / lines;
+  state.counters["per_line"] = per_line;
+  if (bare_per_line.count(lines) != 0) state.counters["ratio"] = per_line / bare_per_line[lines];
+}
+
+BENCHMARK(BM_BareWrites)->Arg(50)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PostingRun)->Arg(50)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
