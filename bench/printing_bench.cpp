@@ -24,10 +24,12 @@ void EnsureApplication() {
   static int argc = 1;
   static char name[] = "kelvo_bench";
   static char* argv[] = {name, nullptr};
-  static std::unique_ptr<QGuiApplication> application;
   if (QGuiApplication::instance() == nullptr) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    application = std::make_unique<QGuiApplication>(argc, argv);
+    // Kept for the whole run: destroying it among the exit handlers, after
+    // Qt's own statics, crashes.
+    static QGuiApplication* application = new QGuiApplication(argc, argv);
+    (void)application;
   }
 }
 
@@ -59,23 +61,24 @@ PreparedPages Prepare(const TextMeasurer& measurer) {
 double BarePass(const PreparedPages& pages, bool pdf, const QString& path) {
   const auto start = std::chrono::steady_clock::now();
   std::unique_ptr<QPdfWriter> writer;
+  QPainter pdf_painter;
   if (pdf) {
     writer = std::make_unique<QPdfWriter>(path);
     writer->setResolution(1200);
+    pdf_painter.begin(writer.get());
   }
+  QFont font(QStringLiteral("Arial"));
+  font.setPixelSize(pdf ? 167 : 13);
+  const double scale = pdf ? 12.5 : 1.0;
   for (std::size_t p = 0; p < pages.Pages.size(); ++p) {
     QImage image;
-    QPainter painter;
-    if (pdf) {
-      if (p == 0) painter.begin(writer.get());
-    } else {
+    QPainter image_painter;
+    if (!pdf) {
       image = QImage(816, 1056, QImage::Format_RGB32);
       image.fill(Qt::white);
-      painter.begin(&image);
+      image_painter.begin(&image);
     }
-    const double scale = pdf ? 12.5 : 1.0;
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(pdf ? 167 : 13);
+    QPainter& painter = pdf ? pdf_painter : image_painter;
     painter.setFont(font);
     for (const PageItem& item : pages.Pages[p].Items)
       painter.drawText(QRectF(item.Rect.x() * scale, item.Rect.y() * scale, item.Rect.width() * scale,
@@ -83,6 +86,7 @@ double BarePass(const PreparedPages& pages, bool pdf, const QString& path) {
                        Qt::AlignLeft | Qt::AlignTop, item.Text);
     if (pdf && p + 1 < pages.Pages.size()) writer->newPage();
   }
+  if (pdf) pdf_painter.end();
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
