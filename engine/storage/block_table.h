@@ -150,11 +150,11 @@ class TBlockTable {
     FSlots[i].Buffer = std::move(buffer);
   }
 
-  void Rehash(size_t slots) {
+  void Rehash(size_t slot_count) {
     std::vector<TSlot> old = std::move(FSlots);
-    FSlots = std::vector<TSlot>(slots);
-    FMask = slots - 1;
-    FShift = 64 - std::countr_zero(slots / kGroup);
+    FSlots = std::vector<TSlot>(slot_count);
+    FMask = slot_count - 1;
+    FShift = 64 - std::countr_zero(slot_count / kGroup);
     for (TSlot& slot : old) {
       if (slot.Buffer) Place(slot.Number, std::move(slot.Buffer));
     }
