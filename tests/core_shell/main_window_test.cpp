@@ -159,7 +159,7 @@ TEST_F(MainWindowTest, BranchMenusFollowTheBranchRole) {
   EXPECT_EQ(requests[0].Caption.toStdString(), "Sucursales - Enviar Transacciones");
   EXPECT_EQ(requests[0].Properties.value("ActivePagina").toInt(), 10);
 
-  window->MainRegistroMatriz = {true, true};
+  window->MainRegistroMatriz = {true, true, "", ""};
   window->Item(kMenuSucursal)->setVisible(false);
   window->ActivarMenuDeSucursales();
   EXPECT_FALSE(window->Item(kMenuSucursal)->isVisible());
