@@ -1,7 +1,7 @@
 // Every caption, tag and accelerator of the main window's menu against the
-// table of the specification of the main window, written out here by hand
-// from it: a caption typed wrong, a tag that opens the wrong window or a
-// lost accelerator letter shows here.
+// main window's designed menu table, written out here by hand: a caption
+// typed wrong, a tag that opens the wrong window or a lost accelerator
+// letter shows here.
 #include <map>
 #include <set>
 #include <string>
@@ -31,7 +31,7 @@ struct TReportItem {
   int32_t tag;
 };
 
-// Items the specification names, with their captions and tags.
+// Named items of the designed menu, with their captions and tags.
 constexpr TNamedItem kNamedItems[] = {
     {"Menu_Categorias", "De&partamentos", 0},
     {"Menu_Inventario", "&Inventario", 1},
