@@ -82,6 +82,17 @@ RegCostos MoveRecords(const RegItemsProducto& line) {
   return to;
 }
 
+// The key and status of a lot row a document creates: the product, the
+// lot, its random part, kind 3, visible and active.
+void WriteLotKeyAndStatus(TRowWriter& w, const RegItemsProducto& line) {
+  w.S("FL_CODIGO", line.RealCode.str());
+  w.S("FL_LOTE", line.NloteMatriz.str());
+  w.I("FL_RANDOM", line.RandomLote);
+  w.I("FL_TIPO", 3);
+  w.B("FL_VISIBLE", true);
+  w.B("FL_STATUS", true);
+}
+
 }  // namespace
 
 // ---- Tables.
@@ -476,12 +487,7 @@ void PostingRun::InsertLoteDeProductos(int32_t index) {
   lots.Insert();
   try {
     TRowWriter w{lots};
-    w.S("FL_CODIGO", line.RealCode.str());
-    w.S("FL_LOTE", line.NloteMatriz.str());
-    w.I("FL_RANDOM", line.RandomLote);
-    w.I("FL_TIPO", 3);
-    w.B("FL_VISIBLE", true);
-    w.B("FL_STATUS", true);
+    WriteLotKeyAndStatus(w, line);
     if (TransaccionesDeVentas.Contains(TipoOperacion)) {
       FillOperacionDeVenta(lots, line);
     } else {
@@ -564,12 +570,7 @@ void PostingRun::RevisarCreacionDeLotes(int32_t index) {
   lots.Insert();
   try {
     TRowWriter w{lots};
-    w.S("FL_CODIGO", line.RealCode.str());
-    w.S("FL_LOTE", line.NloteMatriz.str());
-    w.I("FL_RANDOM", line.RandomLote);
-    w.I("FL_TIPO", 3);
-    w.B("FL_VISIBLE", true);
-    w.B("FL_STATUS", true);
+    WriteLotKeyAndStatus(w, line);
     w.I("FL_TIPOROUND", 0);
     w.C("FL_PORCENTUTILIDAD", Currency::FromInteger(1));
     w.C("FL_COSTO", line.CostoReal);
