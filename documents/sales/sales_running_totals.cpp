@@ -24,25 +24,25 @@ void TSalesRunningTotals::UpdateStatusCosto(const TDocumentEntries& entries, con
   data.ChainOrdenCompra.clear();
   Items = PesoItem = PesoTotal = Currency();
   const bool importada = switches.Moneda.LaVentaEsImportada();
+  const int decimals = settings.DecimalAllowMto;
   for (const TDocumentEntry& entry : entries) {
     const RegItemsProducto* line = entry.Item.get();
     if (line == nullptr) continue;
     const Currency q = line->Cantidad;
     Items += q;
-    PesoItem = GetRealPesoOperacion(*line);
+    PesoItem = line->PesoUnitario == Currency() ? Currency() : GetRealPesoOperacion(*line);
     PesoTotal += PesoItem;
-    data.Impuesto1Operacion += line->MontoImpuesto1 * q;
-    data.Impuesto2Operacion += line->MontoImpuesto2 * q;
+    if (line->MontoImpuesto1 != Currency()) data.Impuesto1Operacion += line->MontoImpuesto1 * q;
+    if (line->MontoImpuesto2 != Currency()) data.Impuesto2Operacion += line->MontoImpuesto2 * q;
     const Currency amount = line->PrecioConDescuento * q;
-    data.CostoOperacion += CutMonto(amount);
+    const Currency cut_amount = TruncDecimalAllow(true, amount, decimals, true);
+    data.CostoOperacion += cut_amount;
     data.CostoOperacionMonedaLocal += importada ? amount * switches.Moneda.FactorCambio : amount;
-    if (EnLaBase(line->MontoImpuesto1, line->IVA1, line->PrecioConDescuento))
-      data.BaseImponibleOperacion += CutMonto(amount);
-    if (EnLaBase(line->MontoImpuesto2, line->IVA2, line->PrecioConDescuento))
-      data.BaseImponibleOperacion2 += CutMonto(amount);
+    if (EnLaBase(line->MontoImpuesto1, line->IVA1, line->PrecioConDescuento)) data.BaseImponibleOperacion += cut_amount;
+    if (EnLaBase(line->MontoImpuesto2, line->IVA2, line->PrecioConDescuento)) data.BaseImponibleOperacion2 += cut_amount;
     const int32_t kind = line->OrigenTrans;
-    if (!line->DocumentoOrigen.str().empty() && line->OrigenStatus == 4 &&
-        (kind == 9 || kind == 10 || kind == 13 || kind == 14))
+    if (line->OrigenStatus == 4 && (kind == 9 || kind == 10 || kind == 13 || kind == 14) &&
+        !line->DocumentoOrigen.str().empty())
       data.ChainOrdenCompra += NoRepitDocumento(kind, line->DocumentoOrigen.str(), data.ChainOrdenCompra);
   }
 
