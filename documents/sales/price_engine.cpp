@@ -77,6 +77,7 @@ void TPriceEngine::GetThePricesNormal(const TPriceEntryRow& row) {
   loading_ = false;
   department_read_ = false;
   department_.reset();
+  stock_.reset();
   context_.DepPresentacion = context_.DepSource;
   reedit_ = nullptr;
   RegItemsProducto* current = context_.LineaActual.get();
@@ -146,8 +147,11 @@ void TPriceEngine::BuildOptions() {
 
 void TPriceEngine::FillProductFields(TRegDetallePrecios& option) {
   option.UndCapacidad = option.UndDescarga = Currency::FromInteger(1);
-  if (!loading_ && context_.Data.ShowExistencia && !context_.SelectDescripcion.Visible)
-    option.ExistNormal = data_.FindExistencia(code_, context_.Data.DepParticularOrigen);
+  if (!loading_ && context_.Data.ShowExistencia && !context_.SelectDescripcion.Visible) {
+    // One product and warehouse per run: every level shows the same stock.
+    if (!stock_) stock_ = data_.FindExistencia(code_, context_.Data.DepParticularOrigen);
+    option.ExistNormal = *stock_;
+  }
   option.ManageExist = product_.Clasificacion == 0 || product_.Clasificacion == 3;
   option.ComisionFija = product_.Comision;
   option.ComisionFijaP = product_.ComisionPorcent;

@@ -7,7 +7,7 @@
 // stored line the same way, without reading stock.
 //
 // A run is one call of GetThePricesNormal or GetThePricesInLoading. Within
-// a run the product's department is read at most once; the option being
+// a run the product's department and its stock are read at most once; the option being
 // built is NodoDetallePrecio until it is added to the list.
 #pragma once
 
@@ -117,4 +117,5 @@ class TPriceEngine {
   RegItemsProducto* reedit_ = nullptr;  // the line a run re-edits
   bool department_read_ = false;
   std::optional<TDepartmentDiscounts> department_;
+  std::optional<Currency> stock_;  // the product's stock, read once per run
 };

@@ -52,6 +52,19 @@ class FakePriceData : public TPriceData {
   TTransaccionData& window_;
 };
 
+// The prices of level "Mayor" (50.00) less its department's 10 %, with tax
+// 1 at 16 %, as a line holds them.
+void ExpectMayorLessTenPercent(const RegItemsProducto& line) {
+  EXPECT_EQ(line.DescuentoParcial, Curr("10"));
+  EXPECT_EQ(line.DescuentoParcialMonto, Curr("5"));
+  EXPECT_EQ(line.PrecioSinDescuento, Curr("50"));
+  EXPECT_EQ(line.PrecioConDescuento, Curr("45"));
+  EXPECT_EQ(line.MontoImpuesto1, Curr("7.20"));
+  EXPECT_EQ(line.PrecioDeVenta, Curr("52.20"));
+  EXPECT_EQ(line.IVA1, Curr("16"));
+  EXPECT_TRUE(line.IVA1PORCENT);
+}
+
 RegUnPrecio Level(const char* price, const char* tax) {
   RegUnPrecio set;
   set.SinImpuesto = Curr(price);
@@ -138,14 +151,7 @@ TEST_F(PriceEngineTest, DepartmentPercentageOnTheSelectedLevel) {
   EXPECT_EQ(data->DepartmentReads, 1) << "the department is read once per run";
 
   const RegItemsProducto line = Accept();
-  EXPECT_EQ(line.DescuentoParcial, Curr("10"));
-  EXPECT_EQ(line.DescuentoParcialMonto, Curr("5"));
-  EXPECT_EQ(line.PrecioSinDescuento, Curr("50"));
-  EXPECT_EQ(line.PrecioConDescuento, Curr("45"));
-  EXPECT_EQ(line.MontoImpuesto1, Curr("7.20"));
-  EXPECT_EQ(line.PrecioDeVenta, Curr("52.20"));
-  EXPECT_EQ(line.IVA1, Curr("16"));
-  EXPECT_TRUE(line.IVA1PORCENT);
+  ExpectMayorLessTenPercent(line);
   EXPECT_EQ(line.OrigenPrice, 4);
   EXPECT_EQ(line.PosIndexPrices, 1);
   EXPECT_EQ(line.PriceForComision, 2);
@@ -307,23 +313,16 @@ TEST_F(PriceEngineTest, LoadingRebuildsAStoredLineWithoutStock) {
   line.Cantidad = Curr("2");
   engine->GetThePricesInLoading(product, line);
   EXPECT_EQ(data->StockReads, 0);
-  EXPECT_EQ(line.DescuentoParcial, Curr("10"));
-  EXPECT_EQ(line.DescuentoParcialMonto, Curr("5"));
-  EXPECT_EQ(line.PrecioSinDescuento, Curr("50"));
-  EXPECT_EQ(line.PrecioConDescuento, Curr("45"));
-  EXPECT_EQ(line.MontoImpuesto1, Curr("7.20"));
-  EXPECT_EQ(line.PrecioDeVenta, Curr("52.20"));
-  EXPECT_EQ(line.IVA1, Curr("16"));
-  EXPECT_TRUE(line.IVA1PORCENT);
+  ExpectMayorLessTenPercent(line);
   EXPECT_EQ(line.CostoPrecio, Curr("45"));
   EXPECT_EQ(line.OrigenPrice, 4);
   EXPECT_EQ(line.CantDescarga, Curr("1"));
   EXPECT_EQ(line.Capacity, Curr("1"));
   EXPECT_EQ(line.PosIndexPrices, 1);
 
-  // The entry row reads the stock of each level.
+  // The entry row shows the stock with each level, read once.
   Run();
-  EXPECT_EQ(data->StockReads, 3);
+  EXPECT_EQ(data->StockReads, 1);
   EXPECT_EQ(engine->DetallePrecios[2].ExistNormal, Curr("7"));
 }
 

@@ -132,24 +132,16 @@ TEST_F(SalesRunningTotalsTest, WeightsAndFractionalCounts) {
 }
 
 TEST_F(SalesRunningTotalsTest, OriginTagsOfOpenSourceDocuments) {
-  for (int i = 0; i < 3; ++i) {
+  auto from = [this](const char* document, int32_t status, int32_t kind) {
     RegItemsProducto& line = Add("1", "1", "0");
-    line.DocumentoOrigen = "00000010";
-    line.OrigenStatus = 4;
-    line.OrigenTrans = 9;
-  }
-  RegItemsProducto& order = Add("1", "1", "0");
-  order.DocumentoOrigen = "00000003";
-  order.OrigenStatus = 4;
-  order.OrigenTrans = 10;
-  RegItemsProducto& posted = Add("1", "1", "0");
-  posted.DocumentoOrigen = "00000004";
-  posted.OrigenStatus = 1;
-  posted.OrigenTrans = 13;
-  RegItemsProducto& invoice = Add("1", "1", "0");
-  invoice.DocumentoOrigen = "00000005";
-  invoice.OrigenStatus = 4;
-  invoice.OrigenTrans = 11;
+    line.DocumentoOrigen = document;
+    line.OrigenStatus = status;
+    line.OrigenTrans = kind;
+  };
+  for (int i = 0; i < 3; ++i) from("00000010", 4, 9);
+  from("00000003", 4, 10);
+  from("00000004", 1, 13);  // posted: not open
+  from("00000005", 4, 11);  // an invoice is no source of a tag
   Update();
   EXPECT_EQ(window.ChainOrdenCompra, "PRE:00000010/PED:00000003/");
 
