@@ -540,3 +540,9 @@ void TKelvoMainTransacciones::ActiveEmulation(bool on) {
   FNoAllowKey = on;
   FSpecialKey = on;
 }
+
+const RegItemsProducto* TKelvoMainTransacciones::LineaAnteriorSeleccionada() {
+  const int row = MasterItems->currentRow() - 1;
+  if (row < 0 || row >= Lines.Count()) return nullptr;
+  return Lines.Entries[row].Item.get();
+}

@@ -26,6 +26,7 @@
 #include "documents/framework/document_lines.h"
 #include "documents/framework/grid_metrics.h"
 #include "documents/framework/print_plan.h"
+#include "documents/framework/stock_lookup.h"
 #include "documents/framework/transaccion_data.h"
 
 class IProductInfoWindow;
@@ -58,7 +59,7 @@ TWindowClass DocumentWindowClass(TKelvoDataModules& modules,
 // "Abandonar sin guardar los cambios ?"
 inline constexpr const char* kAbandonarText = "Abandonar sin guardar los cambios ?";
 
-class TKelvoMainTransacciones : public TEForm, public TTransaccionData, protected TPrintHost {
+class TKelvoMainTransacciones : public TEForm, public TTransaccionData, protected TPrintHost, public IStockLookupHooks {
   Q_OBJECT
 
  public:
@@ -128,12 +129,12 @@ class TKelvoMainTransacciones : public TEForm, public TTransaccionData, protecte
   virtual bool PrintTransaccion(bool preliminary, bool sorted, bool preview, const std::string& correlativo,
                                 bool update_fiscal_number);
   virtual bool InsertItemsControlados(nuxtor::TNUXTORTable& table) { (void)table; return true; }
-  virtual bool LaVentaEsImportada() { return false; }
-  virtual Currency ReturnPrecioImportado(int32_t currency, Currency price, Currency imported) {
+  bool LaVentaEsImportada() override { return false; }
+  Currency ReturnPrecioImportado(int32_t currency, Currency price, Currency imported) override {
     (void)currency, (void)imported;
     return price;
   }
-  virtual Currency ExistenciaEnOtrasOperaciones() { return Currency(); }
+  Currency ExistenciaEnOtrasOperaciones() override { return Currency(); }
   virtual Currency GetApartadosOperacion(nuxtor::TNUXTORTable& table) { (void)table; return Currency(); }
   virtual TDateTime GetDateFromVentas(TDateTime date) { return date; }
   virtual bool EsUnaFacturaPreliminar() { return false; }
@@ -159,7 +160,7 @@ class TKelvoMainTransacciones : public TEForm, public TTransaccionData, protecte
   virtual void LoadItems(bool flag) { (void)flag; }
   virtual void SaveItems() {}
   virtual void InicializarArchivosPreliminar(PostingRun& run) { (void)run; }
-  virtual void DisplayCodeForma(int step) { (void)step; }
+  void DisplayCodeForma(int step) override { (void)step; }
   virtual void MakeImpresionPreliminar(int mode) { (void)mode; }
   virtual void InitParametrosInfo(IProductInfoWindow& window) { (void)window; }
 
@@ -181,6 +182,11 @@ class TKelvoMainTransacciones : public TEForm, public TTransaccionData, protecte
   void RefreshLines();
   void ActiveEmulation(bool on);
 
+  // The line above MasterItems' selected line (nullptr on the first line).
+  const RegItemsProducto* LineaAnteriorSeleccionada() override;
+  // The stock look-ups, costs and pickers of the window.
+  TStockLookup& Stock() { return stock_; }
+
   // The product information window, created on first use.
   IProductInfoWindow* InfoWindow() { return info_window_.get(); }
   TKelvoDataModules& Modules() { return modules_; }
@@ -194,6 +200,7 @@ class TKelvoMainTransacciones : public TEForm, public TTransaccionData, protecte
 
  private:
   TKelvoDataModules& modules_;
+  TStockLookup stock_{modules_, *this, *this};
   std::unique_ptr<IProductInfoWindow> info_window_;
   std::unique_ptr<nuxtor::TNUXTORTable> info_source_;
   QStandardItemModel* header_model_ = nullptr;
