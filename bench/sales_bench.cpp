@@ -1,14 +1,21 @@
 // The running totals of a sale of 1,000 lines (TSalesRunningTotals), beside
-// a bare loop adding the same lines' amounts and taxes ("SalesBareSums").
-// The counter "ratio" is the totals' processor time over the bare loop's,
-// measured in the same run.
+// a bare loop adding the same lines' amounts and taxes ("SalesBareSums");
+// and the price options of a six-level product (GetThePricesNormal on the
+// demo company), beside the bare key searches and the cost-record read the
+// engine needs ("PriceBareReads"). The counter "ratio" is the processor time
+// of each over its comparison's, measured in the same run.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 
+#include "bench/bench_company.h"
 #include "bench/bench_database.h"
+#include "core/cost_record.h"
 #include "core/kelvo_library.h"
 #include "core/settings.h"
+#include "documents/framework/stock_lookup.h"
+#include "documents/sales/price_engine.h"
+#include "documents/sales/price_tables.h"
 #include "documents/sales/sales_running_totals.h"
 
 namespace {
@@ -16,7 +23,8 @@ namespace {
 constexpr int kLines = 1000;
 
 TDocumentEntries SaleLines() {
-  ResetSettings();
+  Settings().DecimalAllowMto = 2;
+  Settings().FactorAplicar = 0;
   TDocumentEntries entries;
   for (int i = 0; i < kLines; ++i) {
     auto line = std::make_shared<RegItemsProducto>();
@@ -75,5 +83,86 @@ void BM_SalesRunningTotals(benchmark::State& state) {
   if (bare_seconds > 0) state.counters["ratio"] = per_pass / bare_seconds;
 }
 BENCHMARK(BM_SalesRunningTotals)->Unit(benchmark::kMicrosecond);
+
+// ---- Prices of one product.
+
+using nuxtor::Variant;
+
+class TLocalSaleHooks : public IStockLookupHooks {
+ public:
+  Currency ExistenciaEnOtrasOperaciones() override { return {}; }
+  bool LaVentaEsImportada() override { return false; }
+  Currency ReturnPrecioImportado(int32_t, Currency price, Currency) override { return price; }
+  void DisplayCodeForma(int) override {}
+  const RegItemsProducto* LineaAnteriorSeleccionada() override { return nullptr; }
+};
+
+double bare_reads_seconds = 0;  // the comparison: one product's reads
+
+void PriceSettings() {
+  Settings().DecimalAllowMto = 2;
+  Settings().Impuesto1 = true;
+  Settings().FactorAplicar = 0;
+}
+
+void BM_PriceBareReads(benchmark::State& state) {
+  TKelvoDataModules& m = *kelvo_bench::Company().modules;
+  PriceSettings();
+  nuxtor::TNUXTORTable& fixed = m.SistemaFiles.FX_FIXED;
+  nuxtor::TNUXTORTable& departments = m.InventarioFiles.FD_CATEGORIAS;
+  nuxtor::TNUXTORTable& stock = m.InventarioFiles.FT_INVDEPO;
+  double seconds = 0;
+  for (auto _ : state) {
+    const double start = kelvo_bench::ProcessSeconds();
+    if (!fixed.FindKey({Variant("B"), Variant("P0001")})) state.SkipWithError("no cost record");
+    RegCostos costos = CostosFromImage(fixed.FieldByName("FX_COSTOS")->AsBytes());
+    ReadFixedCostos(costos);
+    benchmark::DoNotOptimize(costos.Precios[1].SinImpuesto);
+    if (!departments.FindKey({Variant("GEN")})) state.SkipWithError("no department");
+    benchmark::DoNotOptimize(departments.FieldByName("FD_INDEXPORCENT")->AsInteger());
+    if (!stock.FindKey({Variant(4), Variant("P0001"), Variant(1), Variant(""), Variant(0)}))
+      state.SkipWithError("no stock row");
+    benchmark::DoNotOptimize(stock.FieldByName("FT_EXISTENCIA")->AsCurrency());
+    seconds += kelvo_bench::ProcessSeconds() - start;
+  }
+  bare_reads_seconds = seconds / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_PriceBareReads)->Unit(benchmark::kMicrosecond);
+
+void BM_GetThePricesNormal(benchmark::State& state) {
+  TKelvoDataModules& m = *kelvo_bench::Company().modules;
+  PriceSettings();
+  TTransaccionData window;
+  window.FromCodeSelected = true;
+  window.ShowExistencia = true;
+  window.DepParticularOrigen = 1;
+  TLocalSaleHooks hooks;
+  TStockLookup stock(m, window, hooks);
+  TPriceTables tables(m, stock);
+  TPriceContext context(window);
+  TNoPriceSources sources;
+  TPriceEngine engine(context, tables, sources);
+  context.PreciosInv = {"Detal", "Mayor", "Distribuidor", "Oferta", "Especial", "Gobierno"};
+  context.ModifyPrecio = true;
+  engine.InitPrices();
+  context.MasterPrices.ItemIndex = 1;
+  nuxtor::TNUXTORTable& products = m.InventarioFiles.FI_INVENTARIOS;
+  if (!products.FindKey({Variant("P0001")})) state.SkipWithError("no product");
+  const TPriceProduct product = ReadPriceProduct(products, "FI_CODIGO");
+  TPriceEntryRow row;
+  row.CodeText = product.Codigo;
+  row.CodeProduct = &product;
+  double seconds = 0;
+  for (auto _ : state) {
+    const double start = kelvo_bench::ProcessSeconds();
+    engine.GetThePricesNormal(row);
+    benchmark::DoNotOptimize(engine.EditTotal);
+    seconds += kelvo_bench::ProcessSeconds() - start;
+  }
+  if (engine.DetallePrecios.size() != 6) state.SkipWithError("six options expected");
+  const double per_run = seconds / static_cast<double>(state.iterations());
+  if (bare_reads_seconds > 0) state.counters["ratio"] = per_run / bare_reads_seconds;
+}
+BENCHMARK(BM_GetThePricesNormal)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

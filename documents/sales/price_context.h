@@ -10,11 +10,13 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/document_records.h"
 #include "core/money.h"
+#include "documents/framework/stock_lookup.h"
 #include "documents/framework/transaccion_data.h"
 #include "documents/sales/sales_currency.h"
 
@@ -73,17 +75,23 @@ struct TMasterPrices {
   int32_t TotalIndexPrice() const { return Level() - 1; }
 };
 
-// SelectDescripcion: the lot selector of the entry row.
+// SelectDescripcion: the lot selector of the entry row, over the
+// framework's picker entries (the empty first entry has no node).
 struct TLotSelector {
   bool Visible = false;
-  std::vector<RegItemCombo> Items;
+  TItemPicker Items;
   int32_t ItemIndex = -1;
 
+  // The selected entry's node; nullptr with no selection or an entry
+  // without one.
   const RegItemCombo* Selected() const {
-    return ItemIndex >= 0 && ItemIndex < static_cast<int32_t>(Items.size()) ? &Items[ItemIndex] : nullptr;
+    const std::vector<TPickerEntry>& entries = Items.Entries();
+    if (ItemIndex < 0 || ItemIndex >= static_cast<int32_t>(entries.size())) return nullptr;
+    const std::optional<RegItemCombo>& node = entries[ItemIndex].Node;
+    return node ? &*node : nullptr;
   }
   void Clear() {
-    Items.clear();
+    Items.Clear();
     ItemIndex = -1;
   }
 };
@@ -98,7 +106,7 @@ struct TPriceProduct {
   Currency Capacidad;          // FI_CAPACIDAD
   Currency Comision;           // FI_MONTOCOMISION when FI_SUJETOACOMISION, else 0
   bool ComisionPorcent = false;  // FI_MONTOCOMISIONP when FI_SUJETOACOMISION
-  int32_t Moneda = 0;          // FI_MONEDA; 0 when it cannot be read as a number
+  int32_t Moneda = 0;          // FI_MONEDA as CodigoMoneda reads it; 0 when it cannot be read
 };
 
 struct TPriceContext {

@@ -21,6 +21,7 @@ struct TDepartmentDiscounts {
 
 // One lot row (Sinvlote).
 struct TLotRow {
+  std::string Codigo;   // FL_CODIGO
   std::string Lote;     // FL_LOTE
   int32_t Random = 0;   // FL_RANDOM
   bool Visible = false;  // FL_VISIBLE

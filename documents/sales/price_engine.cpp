@@ -1,7 +1,6 @@
 #include "documents/sales/price_engine.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include "core/kelvo_library.h"
 #include "engine/dataset/dataset.h"
@@ -19,10 +18,7 @@ int32_t LevelCount(int32_t handling) {
 int32_t ReadMoneda(const nuxtor::TDataSet& products) {
   const nuxtor::TField* field = products.FindField("FI_MONEDA");
   if (field == nullptr || field->IsNull()) return 0;
-  const std::string text = TrimI(field->AsString(), false, '\0');
-  int32_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return error == std::errc() && end == text.data() + text.size() ? value : 0;
+  return CodigoMoneda(TrimI(field->AsString(), false, '\0'));
 }
 
 }  // namespace
@@ -289,8 +285,7 @@ void TPriceEngine::InitComboLotesPrecios(const std::string& code, const std::str
     entry.Precio = row->PrecioSinImpuesto;
     data_.ReviewPrecioDolares(entry, *row);
   }
-  selector.Items.push_back(entry);
-  selector.ItemIndex = 0;
+  selector.ItemIndex = selector.Items.Add(entry.NLote, entry);
 }
 
 Currency TPriceEngine::InitCostoProducto() const {

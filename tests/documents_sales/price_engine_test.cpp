@@ -266,7 +266,7 @@ TEST_F(PriceEngineTest, GapsInTheLevelNamesKeepEachLevel) {
 
 TEST_F(PriceEngineTest, LotProductHasOneLevel) {
   product.ManejoInventario = 1;
-  data->Lots["P1|L1"] = TLotRow{"L1", 77, true, Curr("8"), Curr("1"), Curr("12"), Curr("0"), Curr("1.92"), {}};
+  data->Lots["P1|L1"] = TLotRow{"P1", "L1", 77, true, Curr("8"), Curr("1"), Curr("12"), Curr("0"), Curr("1.92"), {}};
   engine->InitComboLotesPrecios("P1", "L1");
   ASSERT_NE(context->SelectDescripcion.Selected(), nullptr);
   EXPECT_EQ(context->SelectDescripcion.Selected()->NRandomLote, 77);
