@@ -250,9 +250,27 @@ TEST_F(PriceEngineTest, OneLevelWithoutSelector) {
   EXPECT_EQ(engine->EditPrecio, Curr("45"));
 }
 
+TEST_F(PriceEngineTest, ProductChosenByDescription) {
+  window.FromCodeSelected = false;
+  product.KeyValue = "P1";
+  row.DescriptionProduct = &product;
+  row.DescriptionText = "";
+  engine->GetThePricesNormal(row);
+  EXPECT_TRUE(engine->DetallePrecios.empty()) << "no description and no lot selector: nothing";
+  row.DescriptionText = "Harina";
+  engine->GetThePricesNormal(row);
+  EXPECT_EQ(engine->DetallePrecios.size(), 3u);
+  EXPECT_EQ(engine->Panel.ActualCodeDescuento, "P1") << "the code is the key field's value";
+}
+
 TEST_F(PriceEngineTest, GapsInTheLevelNamesKeepEachLevel) {
+  EXPECT_FALSE(context->MasterPrices.Enabled) << "SelectPrices is off";
+  context->SelectPrices = true;
   context->PreciosInv = {"Detal", "", "Mayor", "", "", ""};
   engine->InitPrices();
+  EXPECT_TRUE(context->MasterPrices.Enabled);
+  EXPECT_EQ(context->MasterPrices.ItemIndex, 0);
+  EXPECT_EQ(context->MasterPrices.Items, (std::vector<std::string>{"Detal", "Mayor"}));
   context->MasterPrices.ItemIndex = 1;
   EXPECT_EQ(context->MasterPrices.Level(), 3);
   EXPECT_EQ(context->MasterPrices.TotalIndexPrice(), 2);
