@@ -369,6 +369,24 @@ bool ClassicPaymentModel::HasFinanciamiento() const {
                      [](const auto& line) { return line->OrigenPago == 0 && line->Tipo == 5; });
 }
 
+std::array<std::string, 4> ClassicPaymentModel::LineTexts(TRegMontoCancelado& line) const {
+  std::array<std::string, 4> texts;
+  texts[0] = FormatMonto(LineValue(line), true);
+  texts[1] = line.NamePago;
+  if (line.NamePago.empty() && line.IndexComboPago == 6) {
+    texts[1] = "Adelanto";
+    line.NoAlterar = true;
+  }
+  const bool withholding = line.OrigenPago == 0 && line.Tipo == 4;
+  if (withholding || TransaccionManejaCheques(line.IndexComboPago, true) ||
+      TransaccionManejaCheques(line.IndexComboPago, false))
+    texts[2] = line.DescripBanco;
+  texts[3] = line.CodeDetalle;
+  if (line.OrigenPago == 1 && line.CodeDetalle.empty() && line.Monto != line.MontoBsViejos)
+    texts[3] = "Monto : " + FormatMonto(line.MontoBsViejos, true);
+  return texts;
+}
+
 void ClassicPaymentModel::ActivePanel(int32_t item) {
   Row.Tag = IsEntryRow(item) ? 1 : 0;
   if (const TRegMontoCancelado* line = LineAt(item); line != nullptr && Row.Tag == 0) {

@@ -28,6 +28,7 @@
 // UsersMessage. Single GUI thread.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -170,6 +171,11 @@ class ClassicPaymentModel {
   TRegMontoCancelado* LineAt(int32_t item) const;
   TRegMontoCancelado* EditedLine() const;
   bool HasFinanciamiento() const;
+  // What the list draws of a line in its four columns ("Monto", "Tipo",
+  // "Banco", "Detalle del documento"). A nameless line at kind position 6
+  // (an advance rebuilt from a stored document) reads "Adelanto" and is
+  // locked from then on.
+  std::array<std::string, 4> LineTexts(TRegMontoCancelado& line) const;
 
   TPaymentLookup Bancos, Tarjetas, Clasificaciones;
 
