@@ -68,7 +68,11 @@ int DocumentPosition(bool compras, TOpInventario kind) {
 
 bool TPaymentLookup::Locate(const std::string& value) {
   if (!Table.Active() || value.empty()) return false;
-  return Table.Locate(LookupField, Variant(value));
+  try {
+    return Table.Locate(LookupField, Variant(value));
+  } catch (const std::exception&) {
+    return false;  // a text that cannot be a value of the field names no row
+  }
 }
 
 std::string TPaymentLookup::FieldOf(const std::string& value, const std::string& field) {
