@@ -81,6 +81,13 @@ std::string TPaymentLookup::FieldOf(const std::string& value, const std::string&
   return f == nullptr ? std::string() : f->AsString();
 }
 
+std::string TPaymentLookup::SelectFirst() {
+  if (!Table.Active()) return {};
+  Table.First();
+  Selected = Table.Eof() ? std::string() : Table.FieldByName(LookupField)->AsString();
+  return Selected;
+}
+
 // ---- Creation.
 
 ClassicPaymentModel::ClassicPaymentModel(TKelvoDataModules& modules, uint8_t origen_modulo)
@@ -136,9 +143,7 @@ void ClassicPaymentModel::InitLookUp(TPaymentLookup& lookup, const std::string& 
     lookup.Table.SetFilter(filter);
     lookup.Table.SetFiltered(true);
   }
-  lookup.Table.First();
-  lookup.Empty = lookup.Table.Eof();
-  if (!lookup.Empty) lookup.Selected = lookup.Table.FieldByName(lookup.LookupField)->AsString();
+  lookup.Empty = lookup.SelectFirst().empty();
 }
 
 std::string ClassicPaymentModel::SettingText(const char* field) {

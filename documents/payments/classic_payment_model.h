@@ -70,6 +70,9 @@ struct TPaymentLookup {
   bool Locate(const std::string& value);
   // The stored `field` of the row with look-up value `value` ("" when none).
   std::string FieldOf(const std::string& value, const std::string& field);
+  // Selects the table's first row again (a refused typed text); "" when
+  // the table is empty.
+  std::string SelectFirst();
 };
 
 // What the third column of the entry row shows for a kind.

@@ -274,8 +274,17 @@ void TKelvoMontoCanceladoForm::BuildControls() {
     PullRow();
     if (model_->EditTipoCloseUp(index)) Push();
   });
-  connect(EditBanco, &TKelvoLookupCombo::NotInList, this, [](const QString&, bool& accept) { accept = false; });
-  connect(EditTarjetas, &TKelvoLookupCombo::NotInList, this, [](const QString&, bool& accept) { accept = false; });
+  // A bank or card typed that is not in the list is refused, and the list
+  // goes back to its first record.
+  const std::pair<TKelvoLookupCombo*, TPaymentLookup*> refusing[] = {{EditBanco, &model_->Bancos},
+                                                                     {EditTarjetas, &model_->Tarjetas}};
+  for (const auto& [combo, lookup] : refusing) {
+    connect(combo, &TKelvoLookupCombo::NotInList, this, [this, combo, lookup](const QString&, bool& accept) {
+      accept = false;
+      const std::string first = lookup->SelectFirst();
+      QTimer::singleShot(0, combo, [combo, first] { combo->SetValue(first); });
+    });
+  }
   connect(EditClasificacion, &TKelvoLookupCombo::NotInList, this, [this](const QString& text, bool& accept) {
     const std::string code = model_->InsertClasificacion(text.toStdString());
     if (code.empty()) return;  // a failing insert is ignored

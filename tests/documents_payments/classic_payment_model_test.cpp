@@ -88,6 +88,29 @@ TEST_F(ClassicPaymentModelTest, WithholdingLineTakesItsPercentageOfTheTaxBase) {
     EXPECT_EQ(model->LineValue(*model->Lines[0]), Currency());
   }
 
+  // The default classification of sales withholdings, and the base in the
+  // payment currency of a foreign-currency document.
+  WriteRow("SSistema", [&](TNUXTORTable& t) { Set(t, "CLASIFICACION_RETENCION_CLIENT", "1"); }, true);
+  {
+    auto model = std::make_unique<ClassicPaymentModel>(*modules, 0);
+    model->EsImportada = true;
+    model->SourceFactor = Curr("4");
+    model->MontoMonedaLocal = Curr("100");
+    model->MontoMonedaExt = Curr("400");
+    model->ActivarRetencionIVA = true;
+    model->IvaBaseRetencion = model->IvaBaseOriginal = model->IvaBaseBolivares = Curr("10");
+    model->InicializarMontoCancelado();
+    ASSERT_EQ(model->Lines.size(), 1u);
+    EXPECT_EQ(model->Lines[0]->CodeBanco, "1");
+    EXPECT_EQ(model->Lines[0]->DescripBanco, "General");
+    model->GroupMonedaClick(0);
+    EXPECT_EQ(model->IvaBaseRetencion, Curr("40"));
+    EXPECT_EQ(model->LineValue(*model->Lines[0]), Curr("30")) << "75 % of 40.00";
+    model->GroupMonedaClick(1);
+    EXPECT_EQ(model->IvaBaseRetencion, Curr("10"));
+    EXPECT_EQ(model->LineValue(*model->Lines[0]), Curr("7.5"));
+  }
+
   // With the sales withholding mode on, an invoice withholds 0 and a return
   // the special percentage.
   WriteRow("SSistema", [&](TNUXTORTable& t) {
@@ -272,6 +295,51 @@ TEST_F(ClassicPaymentModelTest, KindsOfferedFollowTheDocumentTheUserTheCustomerA
   EXPECT_EQ(model->Kinds.front().Nombre, "Efectivo") << "the purchase side has no customer exclusions";
 }
 
+class TRecordingPole : public TPoleDisplay {
+ public:
+  void OutString(int line, const std::string& text) override {
+    Lines.push_back(std::to_string(line) + ":" + text);
+  }
+  std::vector<std::string> Lines;
+};
+
+TEST_F(ClassicPaymentModelTest, AcceptedLinesEchoOnThePoleChequesAreKeptUnprinted) {
+  TRecordingPole pole;
+  auto model = Invoice("100");
+  model->SourceModuleVisor = &pole;
+  model->ActiveImpresionCH = true;
+  ASSERT_TRUE(Accept(*model, "12.5", "Tarjeta Débito"));
+  ASSERT_TRUE(Accept(*model, "20", "Cheque"));
+  EXPECT_EQ(prompts.back(), "Opción no disponible en esta versión: Impresión de Cheques");
+  EXPECT_EQ(model->Lines.size(), 2u) << "the cheque line is kept";
+  model->ImprimirCheque = [](Currency) { return 2; };
+  EXPECT_FALSE(Accept(*model, "5", "Cheque")) << "result 2 discards the line";
+  EXPECT_EQ(model->Lines.size(), 2u);
+  EXPECT_EQ(pole.Lines, (std::vector<std::string>{"1:Tarjeta Debito", "2:12.50", "1:Cheque", "2:20.00"}));
+
+  auto layaway = Invoice("100");
+  layaway->SourceModuleVisor = &pole;
+  layaway->InsertaApartadosOperacion("Apartados", 7, Curr("30"));
+  EXPECT_EQ(pole.Lines.back(), "2:30.00");
+  EXPECT_EQ(pole.Lines[pole.Lines.size() - 2], "1:Apartados Aplicados");
+}
+
+TEST_F(ClassicPaymentModelTest, PurchaseBankMustBeInThePaymentCurrency) {
+  Settings().CodigoMonedaLocal = "2";  // the demo account is in currency 1
+  auto model = std::make_unique<ClassicPaymentModel>(*modules, 1);
+  model->FromCompras = true;
+  model->SourceDocument = _Compras;
+  model->MontoMonedaLocal = Curr("100");
+  model->InicializarMontoCancelado();
+  EXPECT_EQ(model->Bancos.Selected, "0102-0000-00-0000000001");
+  EXPECT_FALSE(Accept(*model, "10", "Cheque"));
+  EXPECT_EQ(prompts.back(), "La moneda del banco no corresponde con la moneda de la transacción");
+  Settings().CodigoMonedaLocal = "1";
+  ASSERT_TRUE(Accept(*model, "10", "Cheque"));
+  EXPECT_EQ(model->Lines[0]->CodeBanco, "0102-0000-00-0000000001");
+  EXPECT_EQ(model->Lines[0]->DescripBanco, "Banco de Venezuela");
+}
+
 TEST_F(ClassicPaymentModelTest, NineLinesAndNoMore) {
   auto model = Invoice("100");
   for (int i = 0; i < 9; ++i) ASSERT_TRUE(Accept(*model, "1", "Efectivo")) << i;
@@ -424,6 +492,13 @@ TEST_F(ClassicPaymentModelTest, StoredRecordsMatchTheLinesAndRebuildThem) {
   EXPECT_EQ(ret->Lines[1]->DescripBanco, "Banco de Venezuela");
   EXPECT_EQ(ret->Lines[2]->DescripBanco, "Visa");
   EXPECT_EQ(ret->LabelCancelado, "198.00");
+  EXPECT_EQ(ret->LineTexts(*ret->Lines[3])[3], "Monto : 2.00") << "a currency line shows its foreign amount";
+  EXPECT_EQ(ret->LineTexts(*ret->Lines[0]), (std::array<std::string, 4>{"100.00", "Efectivo", "", ""}));
+  TRegMontoCancelado advance;
+  advance.IndexComboPago = 6;
+  advance.Monto = Curr("15");
+  EXPECT_EQ(ret->LineTexts(advance)[1], "Adelanto");
+  EXPECT_TRUE(advance.NoAlterar) << "a nameless advance rebuilt from a document is locked";
   std::string name = "sin cambio";
   EXPECT_EQ(ret->GetRealIndexDevoluciones(0, 5, name), 5);
   EXPECT_EQ(name, "Financiamiento");
