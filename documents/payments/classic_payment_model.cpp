@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <set>
 
 #include "core/data/data_modules.h"
 #include "core/kelvo_library.h"
@@ -146,25 +145,20 @@ void ClassicPaymentModel::InitLookUp(TPaymentLookup& lookup, const std::string& 
   lookup.Empty = lookup.SelectFirst().empty();
 }
 
-std::string ClassicPaymentModel::SettingText(const char* field) {
-  if (!sistema_.Active()) return {};
+nuxtor::TField* ClassicPaymentModel::SettingField(const char* field) {
+  if (!sistema_.Active()) return nullptr;
   sistema_.First();
-  nuxtor::TField* f = sistema_.FindField(field);
-  return f == nullptr || sistema_.Eof() ? std::string() : f->AsString();
+  return sistema_.Eof() ? nullptr : sistema_.FindField(field);
 }
 
 Currency ClassicPaymentModel::SettingCurrency(const char* field) {
-  if (!sistema_.Active()) return {};
-  sistema_.First();
-  nuxtor::TField* f = sistema_.FindField(field);
-  return f == nullptr || sistema_.Eof() ? Currency() : f->AsCurrency();
+  nuxtor::TField* f = SettingField(field);
+  return f == nullptr ? Currency() : f->AsCurrency();
 }
 
 int32_t ClassicPaymentModel::SettingInteger(const char* field) {
-  if (!sistema_.Active()) return 0;
-  sistema_.First();
-  nuxtor::TField* f = sistema_.FindField(field);
-  return f == nullptr || sistema_.Eof() ? 0 : f->AsInteger();
+  nuxtor::TField* f = SettingField(field);
+  return f == nullptr ? 0 : f->AsInteger();
 }
 
 // ---- Kinds.

@@ -260,7 +260,8 @@ class ClassicPaymentModel {
   Currency TypedAmount() const;
   bool TypedIsPercent() const;
   void ActiveVisor(const TRegMontoCancelado& line);
-  std::string SettingText(const char* field);
+  // A field of the settings row of SSistema (null when absent).
+  nuxtor::TField* SettingField(const char* field);
   Currency SettingCurrency(const char* field);
   int32_t SettingInteger(const char* field);
   Currency ConvertKind(const TNodoTipoPago& kind, Currency amount, Currency factor) const;
