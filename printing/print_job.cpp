@@ -425,6 +425,9 @@ void TPrintJob::LoadAndPrint() {
   runner_->BeforePrint = [this](ReportRunner&) { QuickReportBeforePrint(); };
   runner_->AfterPrint = [this](ReportRunner& runner) { QuickReportAfterPrint(runner.PageCount()); };
   runner_->OnStartPage = [this](ReportRunner&) { QuickReportStartPage(); };
+  runner_->OnProgress = [this](int) {
+    if (Pump) Pump();
+  };
   if (InstalledBinder()) InstalledBinder()(*this, *runner_);
 
   const RegConfigPrint& config = NodoLocal->DataFile;
@@ -462,6 +465,8 @@ void TPrintJob::Fail(const QString& message) {
 }
 
 void TPrintJob::Run() {
+  if (ran_) return;  // one job per engine
+  ran_ = true;
   try {
     LoadAndPrint();
   } catch (const std::exception& e) {

@@ -149,6 +149,8 @@ class TPrintJob {
   // A warning for the user that does not stop the job ("El archivo no
   // puede ser grabado."); none shown when unset.
   std::function<void(const QString& text)> Warn;
+  // Called between bands of a long pass, so the window stays responsive.
+  std::function<void()> Pump;
   // Runs once when the job is done or abandoned (DisposeResource).
   std::function<void()> OnDispose;
   // The printer list; the program's catalogue when unset.
@@ -166,7 +168,8 @@ class TPrintJob {
   double GetMontoCondicional(const std::string& expression);
 
   // The job: loads the layout, runs its passes, disposes. Errors are kept
-  // in ErrorPrintMsg (OkImpresion false), never raised.
+  // in ErrorPrintMsg (OkImpresion false), never raised. Runs once; later
+  // calls do nothing.
   void Run();
   // As Run with the copies the confirmation page gives: 0 ends the job
   // without printing; above 0 replaces NCopias for the job. `printer`
@@ -238,5 +241,6 @@ class TPrintJob {
   bool first_pass_done_ = false;  // ListaLotesTallas exists
   bool formulas_loaded_ = false;
   bool disposed_ = false;
+  bool ran_ = false;
   bool exported_ = false;  // the job's file is written (and mailed)
 };

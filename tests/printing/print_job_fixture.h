@@ -1,7 +1,7 @@
 // Fixture of the print-job tests: a layout root in a temporary company
 // folder with formats of the invoice kind, layouts whose title shows the
 // pass's mark, a binder that writes the mark and counts passes, a fake
-// printer list and a recorder of printer jobs, previews and mails.
+// printer list as the program's catalogue, and a recorder of printer jobs, previews and mails.
 #pragma once
 
 #include <QDir>
@@ -90,8 +90,8 @@ class PrintJobFixture {
     ResetPathMapper();
     PathMapper().SetBaseDirectory(dir_.path());
     LayoutCache::Shared().Clear();
-    catalogue_ = std::make_unique<TPrinterCatalogue>(
-        std::make_unique<FakePrinters>(QStringList{"Epson FX-890", "EPSON LX-350", "HP LaserJet"}));
+    TPrinterCatalogue::SetShared(std::make_unique<TPrinterCatalogue>(
+        std::make_unique<FakePrinters>(QStringList{"Epson FX-890", "EPSON LX-350", "HP LaserJet"})));
     SetBandBinder([this](TPrintJob& job, ReportRunner& runner) {
       const int title = runner.Document().FindBand("Titulo");
       runner.SetBandBeforePrint(title, [this, &job](LayoutBand& band, bool&) {
@@ -131,6 +131,7 @@ class PrintJobFixture {
     SetBandBinder(nullptr);
     SetPreviewSeam(nullptr);
     TDocumentMailer::Install(nullptr);
+    TPrinterCatalogue::SetShared(nullptr);
     LayoutCache::Shared().Clear();
     ResetPathMapper();
     ResetSettings();
@@ -176,14 +177,13 @@ class PrintJobFixture {
     auto job = std::make_unique<TPrintJob>(PrintJobOptions{&entry, suppress_confirmation, copies}, nullptr);
     job->SourceOpePrint = 11;
     job->FormatEnc.NumeroDocumento = "00000041";
-    job->Catalogue = catalogue_.get();
     job->PrintSink = [this](const PreparedPages& pages, const QString& printer, const QString& document, int n) {
       printed.push_back({pages.TextsOf(0, "Titulo").join(""), printer, document, n, pages.PageCount()});
     };
     return job;
   }
 
-  TPrinterCatalogue& Catalogue() { return *catalogue_; }
+  TPrinterCatalogue& Catalogue() { return TPrinterCatalogue::Shared(); }
 
   std::vector<PrintedJob> printed;
   QStringList previews;
@@ -196,7 +196,6 @@ class PrintJobFixture {
 
  private:
   kelvo_test::TempDir dir_;
-  std::unique_ptr<TPrinterCatalogue> catalogue_;
 };
 
 }  // namespace print_job_test
