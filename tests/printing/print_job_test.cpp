@@ -8,6 +8,9 @@
 #include <map>
 
 #include "core/company_folder.h"
+#include "core/date_time.h"
+#include "printing/document_fixture.h"
+#include "printing/format_json.h"
 #include "printing/stored_formats.h"
 #include "printing/variable_registry.h"
 #include "tests/printing/print_job_fixture.h"
@@ -367,6 +370,87 @@ TEST_F(PrintJobTest, MasksAndFormulaLists) {
   job->LoadVariablesFormulas();
   EXPECT_EQ(job->ActualTipoFormula, 11);
   EXPECT_EQ(job->ListaFormulas, (std::vector<std::string>{"TOTAL=A+B", "NETO=C"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DocumentFixtureTest, FieldsByNameAmountsAsDecimalText) {
+  const TDocumentFixture fixture = ReadDocumentFixture(R"({
+    "Encabezado": {"NumeroDocumento": "00000041", "Total_Neto": "1234.56", "StatusOp": 1,
+                   "TotalF_Emision": "05/03/2021", "Total_Excento": true},
+    "Lineas": [{"Code": "P1", "Cantidad": "2.5", "PrecioDeVenta": "10.10"}]})");
+  EXPECT_EQ(fixture.Header.NumeroDocumento.str(), "00000041");
+  EXPECT_EQ(fixture.Header.Total_Neto, Curr("1234.56"));
+  EXPECT_EQ(fixture.Header.StatusOp, 1);
+  EXPECT_EQ(fixture.Header.TotalF_Emision, EncodeDate(2021, 3, 5));
+  EXPECT_TRUE(fixture.Header.Total_Excento);
+  ASSERT_EQ(fixture.Lines.size(), 2u);
+  EXPECT_EQ(fixture.Lines[0].Item->RealCode.str(), "P1");
+  EXPECT_EQ(fixture.Lines[0].Item->Cantidad, Curr("2.5"));
+  EXPECT_EQ(fixture.Lines[1].Text, "A");
+  EXPECT_EQ(fixture.Lines[1].Item, nullptr);
+
+  const struct {
+    const char* json;
+    const char* error;
+  } refused[] = {
+      {R"({"Encabezado": {"Nada": "1"}})", "Campo desconocido en Encabezado: Nada"},
+      {R"({"Encabezado": {"Total_Neto": 12.5}})", "El campo Encabezado.Total_Neto debe ser un monto en texto decimal"},
+      {R"({"Lineas": [{"Cantidad": "dos"}]})", "El campo Lineas[1].Cantidad debe ser un monto en texto decimal"},
+      {R"({"Encabezado": {"StatusOp": 1.5}})", "El campo Encabezado.StatusOp debe ser un número entero"},
+      {R"({"Otro": 1})", "Campo desconocido: Otro"},
+  };
+  for (const auto& c : refused) {
+    try {
+      ReadDocumentFixture(c.json);
+      ADD_FAILURE() << c.json;
+    } catch (const EDocumentFixtureError& error) {
+      EXPECT_STREQ(error.what(), c.error);
+    }
+  }
+}
+
+TEST(LayouttoolRenderTest, RendersADocumentWithTheJobEveryPassInOnePdf) {
+  kelvo_test::TempDir dir;
+  const QString base = QString::fromStdString(dir.File("Factura"));
+  LayoutDocument layout = print_job_test::MarkLayout();
+  layout.Bands[0].Components[0].Caption = "FACTURA DE PRUEBA";
+  ASSERT_TRUE(layout.SaveToFile(base + ".SPR"));
+  RegConfigPrint config = PrintJobFixture::Config(2);
+  QFile settings(base + ".format.json");
+  ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+  settings.write(ConfigPrintToJson(config));
+  settings.close();
+  QFile doc(QString::fromStdString(dir.File("doc.json")));
+  ASSERT_TRUE(doc.open(QIODevice::WriteOnly));
+  doc.write(R"({"Encabezado": {"NumeroDocumento": "00000041", "Total_Neto": "100.00"}})");
+  doc.close();
+  const QString pdf = QString::fromStdString(dir.File("out.pdf"));
+
+  QProcess tool;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("ASAN_OPTIONS", "detect_leaks=0");
+  tool.setProcessEnvironment(environment);
+  tool.start(KELVO_LAYOUTTOOL, {"render", "--kind", "11", "--doc", doc.fileName(), "--format", base + ".format.json",
+                                "--pdf", pdf});
+  ASSERT_TRUE(tool.waitForFinished(120000));
+  EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+  EXPECT_EQ(tool.readAllStandardOutput(), "2 pasadas, 2 páginas\n");
+  QProcess text;
+  text.start("pdftotext", {pdf, "-"});
+  ASSERT_TRUE(text.waitForFinished(60000));
+  EXPECT_EQ(QString::fromUtf8(text.readAllStandardOutput()).count("FACTURA DE PRUEBA"), 2);
+
+  doc.open(QIODevice::WriteOnly);
+  doc.write(R"({"Encabezado": {"Numero": "1"}})");
+  doc.close();
+  tool.start(KELVO_LAYOUTTOOL, {"render", "--kind", "11", "--doc", doc.fileName(), "--layout", base + ".SPR", "--pdf", pdf});
+  ASSERT_TRUE(tool.waitForFinished(120000));
+  EXPECT_EQ(tool.exitCode(), 1);
+  const QByteArray error = tool.readAllStandardError();
+  EXPECT_TRUE(error.contains("layouttool: Campo desconocido en Encabezado: Numero\n")) << error.toStdString();
 }
 
 }  // namespace
