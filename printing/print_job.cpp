@@ -1,8 +1,11 @@
 #include "printing/print_job.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QSaveFile>
+#include <map>
 #include <stdexcept>
 #include <utility>
 
@@ -61,6 +64,37 @@ QString SanitisedFileName(const QString& name) {
   return result;
 }
 
+// Stored paths of the layout root as file-system paths. Resolving looks
+// at every folder of the path for its case; a job resolves the same few
+// paths again and again, so an answer is kept while it stays true: the file
+// still exists, or (for a file that did not) its folder has not changed.
+std::string ResolvedPath(const std::string& stored, bool* exists = nullptr) {
+  struct Entry {
+    std::string path;
+    bool existed = false;
+    QDateTime folder_modified;
+  };
+  static std::map<std::string, Entry> cache;
+  const std::string key = PathMapper().BaseDirectory() + '\n' + stored;
+  const auto found = cache.find(key);
+  if (found != cache.end()) {
+    const QFileInfo file(QString::fromStdString(found->second.path));
+    if (found->second.existed ? file.exists()
+                              : QFileInfo(file.path()).lastModified() == found->second.folder_modified) {
+      if (exists) *exists = found->second.existed;
+      return found->second.path;
+    }
+  }
+  Entry entry;
+  entry.path = ResolvePath(stored);
+  const QFileInfo file(QString::fromStdString(entry.path));
+  entry.existed = file.exists();
+  entry.folder_modified = QFileInfo(file.path()).lastModified();
+  cache[key] = entry;
+  if (exists) *exists = entry.existed;
+  return entry.path;
+}
+
 QString FolderPath(const std::string& setting) {
   return QString::fromStdString(ResolvePath(CompanyFolder(setting)));
 }
@@ -93,9 +127,17 @@ TPrintJob::TPrintJob(PrintJobOptions options, TKelvoDataModules* data) : options
   FormatNumero = Mask(config.DecimalesMonto != 0 ? config.DecimalesMonto : s.DecimalAllowMto);
   FormatExistencia = Mask(config.DecimalesCantidad != 0 ? config.DecimalesCantidad : s.DecimalAllowCtd);
   needs_confirmation_ = (config.ConfirmPrint || config.MakePausa) && !options_.suppressConfirmation;
-  for (const char* table : {"Scategoria", "Sinventario", "Sdepositos", "Sproveedor", "Sclientes", "Sautorizados",
-                            "Starjetas", "Szonas", "Svendedores", "Sbancos", "Sconceptos", "Sbeneficiario"})
-    LocalFileListaName << QString::fromStdString(table + s.EXTDATOS).toUpper();
+  // The same twelve names for every job while the extension stays.
+  static std::string extension;
+  static QStringList names;
+  if (names.isEmpty() || extension != s.EXTDATOS) {
+    extension = s.EXTDATOS;
+    names.clear();
+    for (const char* table : {"Scategoria", "Sinventario", "Sdepositos", "Sproveedor", "Sclientes", "Sautorizados",
+                              "Starjetas", "Szonas", "Svendedores", "Sbancos", "Sconceptos", "Sbeneficiario"})
+      names << QString::fromStdString(table + extension).toUpper();
+  }
+  LocalFileListaName = names;
 }
 
 TPrintJob::~TPrintJob() = default;
@@ -192,7 +234,10 @@ void TPrintJob::LoadVariablesFormulas() {
   formulas_loaded_ = true;
   const TKelvoSettings& s = Settings();
   const QString name = FormulaListName(SourceOpePrint, &ActualTipoFormula);
-  ListaFormulas = ReadFormulaList(s.DATABASEPATH + s.REPORTCONFIGPATH + name.toStdString() + s.PRINTCFG);
+  bool exists = false;
+  const std::string path = ResolvedPath(s.DATABASEPATH + s.REPORTCONFIGPATH + name.toStdString() + s.PRINTCFG, &exists);
+  ListaFormulas.clear();
+  if (exists) ListaFormulas = ReadFormulaListFile(path);
 }
 
 // ---- Printers.
@@ -409,7 +454,7 @@ void TPrintJob::Preview() {
 void TPrintJob::LoadAndPrint() {
   const TKelvoSettings& s = Settings();
   const QString file_name = QString::fromStdString(NodoLocal->FileName);
-  const QString path = QString::fromStdString(ResolvePath(s.DATABASEPATH + s.REPORTCONFIGPATH + NodoLocal->FileName));
+  const QString path = QString::fromStdString(ResolvedPath(s.DATABASEPATH + s.REPORTCONFIGPATH + NodoLocal->FileName));
   LayoutDocument document = LayoutCache::Shared().Get(path, file_name);
   if (FromReimpresion) FuenteDocumento = QStringLiteral("Reimpresión");
   report_copies_ = 1;

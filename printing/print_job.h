@@ -124,7 +124,6 @@ class TPrintJob {
 
   // ---- Working state.
   RegLoadFormatos* NodoLocal = nullptr;
-  RegEncOperacion FacturaEncabezado;
   QString FuenteDocumento = QStringLiteral("Original");
   QString FormatNumero, FormatExistencia;
   QString FormatEnteros = QStringLiteral("%16.0N");
