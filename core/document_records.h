@@ -377,6 +377,8 @@ struct RegMail {
 struct TDocumentEntry {
   std::string Text;
   std::shared_ptr<RegItemsProducto> Item;
+  // A check list's mark (the invoices a dispatch guide prints).
+  bool Checked = false;
 };
 using TDocumentEntries = std::vector<TDocumentEntry>;
 
@@ -441,6 +443,42 @@ struct TNodosCompuestos {
   bool PUsaSeriales = false;
   int32_t PClasificacion = 0;
   std::string PDescripcion;
+};
+
+// One document of a dispatch guide.
+struct TNodoGuiaDespacho {
+  int32_t AutoOperacion = 0;  // the document's key
+  std::string Documento;
+  std::string SerieDocumento;
+  int32_t NoItems = 0;  // written by the print engine
+};
+
+// One line of a dispatch guide.
+struct TNodoDetalleGuiaDespacho {
+  std::string NoFactura;
+  std::string NoSerie;
+  std::string CodeProducto;
+  std::string DescrProducto;
+  std::string DetallePresenta;
+  int32_t NAutoOperacion = 0;
+  double CantidadOrden = 0;
+  double CantidadGuia = 0;
+  double CantidadEntrega = 0;
+  double PesoItem = 0;
+  bool Marcado = false;
+};
+
+// One accounting line of a bank or payable document.
+struct TKelvoRegCuentas {
+  std::string Code;
+  std::string CtoCosto;
+  std::string Tercero;
+  ShortString<200> Descr;
+  Currency Monto;
+  Currency MtoBaseCta;
+  Currency MtoEfectivo;
+  int8_t SigNo = 1;  // 1 debit, -1 credit
+  ArrayDetalle DescrContab;
 };
 
 // One entry of a totals window's lists (suppliers, prices, outputs of a
