@@ -20,6 +20,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "bench/bench_application.h"
 #include "core/data/data_modules.h"
 #include "core/data/terminator.h"
 #include "core/path_mapper.h"
@@ -39,16 +40,6 @@ namespace {
 constexpr int kEdits = 235;
 constexpr int kLookups = 15;
 
-QApplication& Application() {
-  static int argc = 1;
-  static char name[] = "kelvo_bench";
-  static char* argv[] = {name, nullptr};
-  static std::unique_ptr<QApplication> application = [] {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    return std::make_unique<QApplication>(argc, argv);
-  }();
-  return *application;
-}
 
 class TBenchLeaf : public TKelvoMainFormFiles {
  public:
@@ -73,7 +64,7 @@ class TBenchLeaf : public TKelvoMainFormFiles {
 class TBenchCompany {
  public:
   TBenchCompany() : folder_(std::filesystem::temp_directory_path() / ("master_bench_" + std::to_string(getpid()))) {
-    Application();
+    BenchApplication();
     std::filesystem::remove_all(folder_);
     InstallCompany(folder_.string(), true);
     nuxtor::FreeDefaultComponents();

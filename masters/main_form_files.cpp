@@ -558,14 +558,19 @@ bool TKelvoMainFormFiles::CheckIndices(int mode, const std::string& field) const
 
 std::optional<TDictionaryEntry> TKelvoMainFormFiles::DictionaryEntry(const std::string& field) {
   if (F_ConfigSource == nullptr || !F_ConfigSource->Active() || field.empty()) return std::nullopt;
-  if (!F_ConfigSource->FindKey({nuxtor::Variant(field)})) return std::nullopt;
+  // The dictionary does not change while the window is open: each field's
+  // row is read once.
+  if (const auto known = dictionary_.find(field); known != dictionary_.end()) return known->second;
+  std::optional<TDictionaryEntry>& row = dictionary_[field];
+  if (!F_ConfigSource->FindKey({nuxtor::Variant(field)})) return row;
   const auto text = [&](const char* name) { return F_ConfigSource->FieldByName(name)->AsString(); };
   TDictionaryEntry entry;
   entry.Edit = F_ConfigSource->FieldByName("FS_EDIT")->AsBoolean();
   entry.InfoTitle = F_ConfigSource->FieldByName("FS_INFOTITLE")->AsBoolean();
   entry.Lookup = {text("FS_LOOKUPFILE"), text("FS_LOOKUPFIELD"), text("FS_LOOKUPORDER"), text("FS_LOOKUPFILTER"),
                   text("FS_LOOKUPINDEX")};
-  return entry;
+  row = entry;
+  return row;
 }
 
 bool TKelvoMainFormFiles::CheckEnabledEdit(TNewControl& entry) {

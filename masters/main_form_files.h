@@ -18,6 +18,7 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -242,6 +243,7 @@ class TKelvoMainFormFiles : public TEForm, public TScreenHost {
   int RecordCount() const;
 
   std::vector<std::unique_ptr<nuxtor::TNUXTORTable>> lookup_tables_;
+  std::map<std::string, std::optional<TDictionaryEntry>> dictionary_;  // rows read so far
   std::unique_ptr<TScreenBuilder> builder_;
   QList<QToolButton*> buttons_;  // in bar order, the exit last
   QHBoxLayout* cool_bar_ = nullptr;

@@ -355,8 +355,9 @@ void TScreenBuilder::GenLabel(QWidget* control, QWidget* parent, const QRect& g)
     auto* label = new QLabel(QStringLiteral("Etiqueta"), parent);
     label->setObjectName(control->objectName() + "Label");
     const QFontMetrics metrics(label->font());
-    label_left_ = -(metrics.horizontalAdvance(QStringLiteral("Etiqueta")) + kPixelSeparator);
-    label->adjustSize();
+    const int text_width = metrics.horizontalAdvance(QStringLiteral("Etiqueta"));
+    label_left_ = -(text_width + kPixelSeparator);
+    label->resize(text_width, metrics.height());
     label->move(g.left() + label_left_, g.top() + label_top_ - metrics.height());
     label->setVisible(VisibleComponent);
     Last().Label = label;
