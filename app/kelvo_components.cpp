@@ -18,6 +18,7 @@
 #include "core/widgets/cambio_fecha_form.h"
 #include "core/widgets/eform.h"
 #include "core/widgets/kelvo_icons.h"
+#include "core/widgets/kelvo_prop.h"
 #include "core/widgets/password_form.h"
 #include "core/widgets/wait_form.h"
 #include "inquiry/info_form.h"
@@ -43,6 +44,11 @@ void TKelvoComponents::Create(std::string_view class_name) {
     InstallButtonGlyphs();
   } else if (class_name == "TMenuPrincipal") {
     main_ = std::make_unique<TMenuPrincipal>(*menus_);
+    TMenuPrincipal* main = main_.get();
+    ShellServices().CloseProgram = [main] {
+      SetComponentTag(main, 2147483647);
+      main->close();
+    };
   } else if (class_name == "TBancosFiles") {
     // The data modules are one context, created with its first module.
     data_ = std::make_unique<TKelvoDataModules>(terminator_);
@@ -113,6 +119,7 @@ void TKelvoComponents::DestroyAll() {
   SetButtonGlyphSource(nullptr);
   ShellServices().ShowWait = nullptr;
   ShellServices().CloseWait = nullptr;
+  ShellServices().CloseProgram = nullptr;
   UnregisterWindowClass("TCambio_Fecha");
   UnregisterWindowClass("TKelvoReindexForm");
   if (main_) main_->Extensions.ActivePeriodosAnteriores = nullptr;
