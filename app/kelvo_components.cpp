@@ -20,6 +20,7 @@
 #include "core/widgets/kelvo_icons.h"
 #include "core/widgets/password_form.h"
 #include "core/widgets/wait_form.h"
+#include "documents/framework/kelvo_traslados_form.h"
 #include "inquiry/info_form.h"
 #include "inquiry/preview_form.h"
 
@@ -55,6 +56,7 @@ void TKelvoComponents::Create(std::string_view class_name) {
     RegisterBackupWindows(restore_access_.get());
     RegisterConfigMainForm(*data_);
     RegisterInquiryWindows();
+    RegisterTrasladosForm(*data_);
     InstallBrowserQuerySession(data_->SistemaFiles);
   } else if (class_name == "TKelvoWaitForm") {
     wait_ = std::make_unique<TKelvoWaitForm>(main_.get());
