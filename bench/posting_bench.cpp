@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_company.h"
 #include "bench/bench_database.h"
 #include "core/data/data_modules.h"
 #include "core/data/data_transaction.h"
@@ -25,44 +26,7 @@
 
 namespace {
 
-// One demo company per process, connected through the data modules the
-// way the program does, its tables kept open as a document window keeps
-// them.
-class TBenchCompany {
- public:
-  TBenchCompany() : folder_(std::filesystem::temp_directory_path() / ("posting_bench_" + std::to_string(getpid()))) {
-    std::filesystem::remove_all(folder_);
-    InstallCompany(folder_.string(), true);
-    nuxtor::FreeDefaultComponents();
-    nuxtor::DataEngine()->Reset();
-    TKelvoSettings& s = Settings();
-    s.DATABASEPATH = s.LOCALPATH = folder_.string() + "/";
-    s.DATAPATH = s.DATAPATHB = "EMPRE001\\DATA\\";
-    s.HISTORIADATAPATH = "Empre001\\Data\\";
-    s.FechaSistema = "15/03/2026";
-    s.LenLotes = 6;
-    modules = std::make_unique<TKelvoDataModules>(terminator_);
-    modules->SistemaFiles.InitConexionesDatos(false);
-    modules->SistemaFiles.SistemaOpenFiles();
-    modules->InventarioFiles.InventarioOpenFiles();
-    modules->DataModuleTrans.TransaccionesDeInventarioOpenFiles(&modules->SistemaFiles.qzDataBaseI, false);
-  }
-  ~TBenchCompany() {
-    modules.reset();
-    nuxtor::FreeDefaultComponents();
-    std::filesystem::remove_all(folder_);
-  }
-  std::unique_ptr<TKelvoDataModules> modules;
-
- private:
-  std::filesystem::path folder_;
-  TRecordingTerminator terminator_;
-};
-
-TBenchCompany& Company() {
-  static TBenchCompany company;
-  return company;
-}
+TBenchCompany& Company() { return BenchCompany(); }
 
 int serial_seed = 0;
 
