@@ -14,6 +14,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "core/shell/menu_data_module.h"
+#include "core/shell/menu_principal.h"
 #include "core/shell/window_factory.h"
 #include "core/startup/user_options.h"
 #include "core/widgets/kelvo_lookup_combo.h"
@@ -142,10 +144,11 @@ TEST_F(TrasladosFormTest, TransferenciasOpensTheWindowFromTheMenuAsANewUserSeesI
   const TWindowClass* window_class = FindWindowClass("TKelvoTrasladoInventarioForm");
   ASSERT_NE(window_class, nullptr);
   EXPECT_TRUE(static_cast<bool>(window_class->LoadMetrics));
-  TWindowRequest request;
-  request.ClassName = "TKelvoTrasladoInventarioForm";
-  request.Kind = TWindowKind::Document;
-  request.MetricsKind = 1;
+  // The main window after a login with every item visible, as the program has it.
+  TMenuDataModule menus;
+  TMenuPrincipal main_window(menus);
+  main_window.InitMenu();
+  main_window.ShowMenusWithoutUsers(Settings().TipoSucursal);
   QString title;
   QString label;
   bool seriales_hidden = false;
@@ -169,7 +172,11 @@ TEST_F(TrasladosFormTest, TransferenciasOpensTheWindowFromTheMenuAsANewUserSeesI
     window->grab().save(KELVO_SCREENSHOT_DIR "/transferencias.png");
     window->CloseWindow();
   });
-  EXPECT_TRUE(ShowRegisteredWindow(request));
+  QAction* transferencias = main_window.Item("TransferenciasOption");
+  ASSERT_NE(transferencias, nullptr);
+  EXPECT_EQ(transferencias->text(), "&Transferencias");
+  transferencias->trigger();
+  EXPECT_FALSE(title.isEmpty());  // the window was shown
   EXPECT_EQ(title.trimmed(), "Transferencias");
   EXPECT_EQ(label, "Transferencias");
   EXPECT_TRUE(seriales_hidden);
