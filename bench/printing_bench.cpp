@@ -16,6 +16,7 @@
 #include <chrono>
 #include <memory>
 
+#include "bench/bench_application.h"
 #include "core/path_mapper.h"
 #include "core/settings.h"
 #include "printing/print_job.h"
@@ -27,18 +28,7 @@
 
 namespace {
 
-void EnsureApplication() {
-  static int argc = 1;
-  static char name[] = "kelvo_bench";
-  static char* argv[] = {name, nullptr};
-  if (QGuiApplication::instance() == nullptr) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Kept for the whole run: destroying it among the exit handlers, after
-    // Qt's own statics, crashes.
-    static QGuiApplication* application = new QGuiApplication(argc, argv);
-    (void)application;
-  }
-}
+void EnsureApplication() { BenchApplication(); }
 
 // 1,000 rows of 6 labels.
 LayoutDocument RowsLayout() {

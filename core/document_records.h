@@ -343,6 +343,23 @@ struct TRegMontoCancelado {
   std::string CodeMonedaItem;
 };
 
+// One payment kind offered by a payment window: a built-in kind (origin 0)
+// or a form of payment of the company's table (origin 1).
+struct TNodoTipoPago {
+  uint8_t OrigenPago = 0;
+  uint8_t TipoValida = 0;  // behaviour: built-in code, or the table's origin
+  int32_t Code = 0;
+  std::string Nombre;
+  Currency MtoMinimo;  // 0: no limit
+  Currency MtoMaximo;  // 0: no limit
+  bool SeVerifica = false;  // a reference is required and used once
+  bool NeedClave = false;   // a supervisor key is required
+  std::string CodeMoneda;   // currency kinds: their currency and factor
+  uint8_t OperadorMoneda = 0;
+  Currency MonedaFactor;  // as stored: four decimals
+  int16_t MonedaModo = 0;
+};
+
 // The e-mail account settings of a user.
 struct RegMail {
   ShortString<255> NameCorreo;
