@@ -1,4 +1,5 @@
 #include "app/kelvo_components.h"
+#include "app/report_designer_print_form.h"
 
 #include <QApplication>
 
@@ -66,6 +67,7 @@ void TKelvoComponents::Create(std::string_view class_name) {
     RegisterFiscalWindows();
     RegisterTrasladosForm(*data_);
     InstallBrowserQuerySession(data_->SistemaFiles);
+    InstallReportDesignerPrintForm(data_.get());
   } else if (class_name == "TKelvoWaitForm") {
     wait_ = std::make_unique<TKelvoWaitForm>(main_.get());
     TKelvoWaitForm* wait = wait_.get();
@@ -135,6 +137,7 @@ void TKelvoComponents::DestroyAll() {
   UnregisterBackupWindows();
   restore_access_.reset();
   tables_.reset();
+  InstallReportDesignerPrintForm(nullptr);
   data_.reset();
   main_.reset();
   menus_.reset();

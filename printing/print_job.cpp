@@ -52,15 +52,10 @@ bool HasHeaderRoutine(int kind) {
   return KindBetween(kind, 1, 24) || KindIn(kind, {28, 30, 31, 34, 35});
 }
 
-// A name fit for a file: separators and characters file systems refuse
-// become "_".
+// A name fit for a file; "." and ".." are no names.
 QString SanitisedFileName(const QString& name) {
-  QString result = name;
-  for (QChar& c : result)
-    if (c == u'/' || c == u'\\' || c == u':' || c == u'*' || c == u'?' || c == u'"' || c == u'<' || c == u'>' ||
-        c == u'|' || c.unicode() < 0x20)
-      c = u'_';
-  if (result.isEmpty() || result == QLatin1String(".") || result == QLatin1String("..")) result.replace(u'.', u'_');
+  QString result = SafeFileName(name);
+  if (result == QLatin1String(".") || result == QLatin1String("..")) result.replace(u'.', u'_');
   return result;
 }
 

@@ -124,6 +124,8 @@ class TPrintJob {
 
   // ---- Working state.
   RegLoadFormatos* NodoLocal = nullptr;
+  // The stored header of the invoice a dispatch guide is printing.
+  RegEncOperacion FacturaEncabezado;
   QString FuenteDocumento = QStringLiteral("Original");
   QString FormatNumero, FormatExistencia;
   QString FormatEnteros = QStringLiteral("%16.0N");
