@@ -88,9 +88,15 @@ std::vector<std::string> TKelvoMemoDetalle::Lineas() const {
 
 void TKelvoMemoDetalle::B_Detalle030Click() {
   B_Detalle030->setEnabled(false);
-  TTableStateGuard guard(products_);
-  if (products_.IndexName() != "") products_.SetIndexName("");
-  if (products_.FindKey({nuxtor::Variant(SourceCode)})) LoadDetalleMemo(*products_.FieldByName("FI_DESCRIPCIONDETALLADA"));
+  // The caller's product table keeps its row: the search goes back to it.
+  const nuxtor::TBookmark place = products_.Active() && !products_.IsEmpty() ? products_.GetBookmark() : nuxtor::TBookmark();
+  {
+    TTableStateGuard guard(products_);
+    if (products_.IndexName() != "") products_.SetIndexName("");
+    if (products_.FindKey({nuxtor::Variant(SourceCode)}))
+      LoadDetalleMemo(*products_.FieldByName("FI_DESCRIPCIONDETALLADA"));
+  }
+  if (products_.BookmarkValid(place)) products_.GotoBookmark(place);
 }
 
 void TKelvoMemoDetalle::FormShow() {

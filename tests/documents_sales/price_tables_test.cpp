@@ -50,8 +50,10 @@ class PriceTablesTest : public InstalledCompanyTest {
     context.reset();
     tables.reset();
     stock.reset();
-    modules->InventarioFiles.InventarioCloseFiles();
-    modules->SistemaFiles.SistemaCloseFiles();
+    if (modules) {  // none when the company could not be copied
+      modules->InventarioFiles.InventarioCloseFiles();
+      modules->SistemaFiles.SistemaCloseFiles();
+    }
     InstalledCompanyTest::TearDown();
   }
   // The product row of P0003, after `change` edits it.
