@@ -21,6 +21,8 @@
 #include "core/widgets/kelvo_prop.h"
 #include "core/widgets/password_form.h"
 #include "core/widgets/wait_form.h"
+#include "fiscal/windows/printer_fiscal_form.h"
+#include "documents/framework/kelvo_traslados_form.h"
 #include "inquiry/info_form.h"
 #include "inquiry/preview_form.h"
 
@@ -61,6 +63,8 @@ void TKelvoComponents::Create(std::string_view class_name) {
     RegisterBackupWindows(restore_access_.get());
     RegisterConfigMainForm(*data_);
     RegisterInquiryWindows();
+    RegisterFiscalWindows();
+    RegisterTrasladosForm(*data_);
     InstallBrowserQuerySession(data_->SistemaFiles);
   } else if (class_name == "TKelvoWaitForm") {
     wait_ = std::make_unique<TKelvoWaitForm>(main_.get());

@@ -26,8 +26,11 @@ TTableStateGuard::~TTableStateGuard() {
       if (table_.Filtered()) table_.SetFiltered(false);
     }
     table_.SetOnFilterRecord(event_);
-    table_.SetFilter(filter_);
-    table_.SetFiltered(filtered_);
+    // Setting a filter or its switch moves the cursor to the first row and
+    // reads it; what the routine left as it was is not set again, so a
+    // guarded search costs no extra read.
+    if (saved_ || table_.Filter() != filter_) table_.SetFilter(filter_);
+    if (saved_ || table_.Filtered() != filtered_) table_.SetFiltered(filtered_);
   } catch (...) {
     // See the header: the destructor cannot report.
   }

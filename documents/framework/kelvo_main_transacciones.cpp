@@ -270,18 +270,7 @@ bool TKelvoMainTransacciones::NoShowModule(bool) { return false; }
 
 bool TKelvoMainTransacciones::MasterPassWordTransaction(const std::string& caption, bool force) {
   if (UsuarioMasterActivado && !force) return true;
-  TRecordingTerminator terminator;
-  TDataModuleStartupTables tables(modules_, terminator);
-  TPasswordController controller(tables);
-  if (!controller.FormCreate()) return false;
-  controller.Caption = caption.empty() ? "Operación restringida. Clave requerida" : caption;
-  controller.InsideOperation = true;
-  controller.ActiveModulo = 0;
-  controller.ActiveAutoriza = force ? 1 : 0;
-  controller.PassWordOperation = MathUsersTransaccion(SourceOperacion);
-  TKelvoPasswordForm form(controller, this);
-  if (controller.OkFileInstaled) form.exec();
-  return controller.OkKey;
+  return ::MasterPassWordTransaction(modules_, caption, force ? 1 : 0, SourceOperacion, this);
 }
 
 Currency TKelvoMainTransacciones::InsideTheList(const std::string& code, int32_t detail, int32_t warehouse,

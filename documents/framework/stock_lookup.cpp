@@ -105,14 +105,7 @@ Currency TStockLookup::FindExistencia(Currency& detailed, bool summed, bool by_w
   stock.Refresh();
   TTableStateGuard guard(stock);
   if (stock.IndexName() != "") stock.SetIndexName("");
-  if (!summed) {
-    auto find = [&](int32_t w) {
-      return stock.FindKey({Variant(kTipoExistencia), Variant(code), Variant(w), Variant(lot), Variant(lot_random)});
-    };
-    if (!find(warehouse) && !find(kSinDeposito)) return Currency();
-    detailed = Amount(stock, "FT_EXISTENCIADETALLADA");
-    return Amount(stock, "FT_EXISTENCIA") - hooks_.ExistenciaEnOtrasOperaciones();
-  }
+  if (!summed) return ExistenciaEnFila(detailed, warehouse, code, lot, lot_random);
   const int32_t w = by_warehouse ? warehouse : kSinDeposito;
   const nuxtor::TKeyValues key{Variant(kTipoExistencia), Variant(code), Variant(w)};
   stock.SetRange(key, key);
@@ -124,6 +117,28 @@ Currency TStockLookup::FindExistencia(Currency& detailed, bool summed, bool by_w
   }
   return total;
 }
+
+Currency TStockLookup::ExistenciaEnFila(Currency& detailed, int32_t warehouse, const std::string& code,
+                                        const std::string& lot, int32_t lot_random) {
+  TNUXTORTable& stock = modules_.InventarioFiles.FT_INVDEPO;
+  detailed = Currency();
+  auto find = [&](int32_t w) {
+    return stock.FindKey({Variant(kTipoExistencia), Variant(code), Variant(w), Variant(lot), Variant(lot_random)});
+  };
+  if (!find(warehouse) && !find(kSinDeposito)) return Currency();
+  detailed = Amount(stock, "FT_EXISTENCIADETALLADA");
+  return Amount(stock, "FT_EXISTENCIA") - hooks_.ExistenciaEnOtrasOperaciones();
+}
+
+TStockLookup::TStockWalk::TStockWalk(TStockLookup& lookup)
+    : lookup_(lookup), stock_(lookup.modules_.InventarioFiles.FT_INVDEPO) {
+  stock_.Refresh();
+  guard_.emplace(stock_);
+  if (stock_.IndexName() != "") stock_.SetIndexName("");
+  lookup_.stock_ready_ = true;
+}
+
+TStockLookup::TStockWalk::~TStockWalk() { lookup_.stock_ready_ = false; }
 
 Currency TStockLookup::FindTotalExistencia(bool less_orders, bool less_layaways, Currency& warehouse_stock,
                                            int32_t warehouse, bool per_warehouse, const std::string& code,
@@ -241,11 +256,16 @@ std::optional<RegItemCombo> TStockLookup::BuildNodoLote(int32_t warehouse, const
   TNUXTORTable& stock = modules_.InventarioFiles.FT_INVDEPO;
   Currency detailed;
   Currency existencia;
+  // Inside a walk the stock table is refreshed and on its key once for all
+  // the entries (TStockWalk); alone, FindExistencia does both.
+  auto existencia_de = [&](const std::string& lot, int32_t lot_random) {
+    return stock_ready_ ? ExistenciaEnFila(detailed, warehouse, code, lot, lot_random)
+                        : FindExistencia(detailed, false, false, warehouse, code, lot, lot_random);
+  };
   if (source == 1) {
-    existencia = FindExistencia(detailed, false, false, warehouse, code, lots.FieldByName("FL_LOTE")->AsString(),
-                                lots.FieldByName("FL_RANDOM")->AsInteger());
+    existencia = existencia_de(lots.FieldByName("FL_LOTE")->AsString(), lots.FieldByName("FL_RANDOM")->AsInteger());
   } else if (!name.empty()) {
-    existencia = FindExistencia(detailed, false, false, warehouse, code, name, 0);
+    existencia = existencia_de(name, 0);
   } else {
     existencia = Amount(stock, "FT_EXISTENCIA") - hooks_.ExistenciaEnOtrasOperaciones();
   }
@@ -324,6 +344,7 @@ bool TStockLookup::WalkLotes(int32_t warehouse, TItemPicker& picker, bool lots_e
                  "True" + ")) AND " + "FL_CODIGO  = " + FilterLiteral(code) + " AND " + "FL_TIPO    = " + "3" +
                  " AND " + "FL_VISIBLE = " + "True" + data_.FilterString);
   lots.SetFiltered(true);
+  TStockWalk walk(*this);
   for (lots.First(); !lots.Eof(); lots.Next()) {
     const bool status = lots.FieldByName("FL_STATUS")->AsBoolean();
     if (status != data_.StatusP && !status) continue;
@@ -462,6 +483,7 @@ void TStockLookup::LoadMatricesInventario(int32_t warehouse, TItemPicker& picker
     for (int x = 0; x < nx; ++x)
       for (int y = 0; y < ny; ++y) names.push_back(Item(sizes, x) + "/" + Item(colours, y));
   }
+  TStockWalk walk(*this);
   for (const std::string& name : names) {
     std::optional<RegItemCombo> node =
         BuildNodoLote(warehouse, code, description, show_decimals, 2, name, data_.CostoPromedio, currency);

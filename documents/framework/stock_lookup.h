@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "core/cost_record.h"
+#include "core/data/table_state_guard.h"
 #include "core/document_records.h"
 #include "core/money.h"
 #include "documents/framework/transaccion_data.h"
@@ -166,10 +167,29 @@ class TStockLookup {
   bool LotesVencen(const std::string& category);
   void AddNuevoLote(TItemPicker& picker, const std::string& description);
   bool EsVenta() const;
+  // The not-summed stock of FindExistencia. REQUIRES: the stock table is on
+  // its primary index.
+  Currency ExistenciaEnFila(Currency& detailed, int32_t warehouse, const std::string& code, const std::string& lot,
+                            int32_t lot_random);
+  // For the length of a walk: the stock table refreshed once, on its
+  // primary index, put back at the end.
+  class TStockWalk {
+   public:
+    explicit TStockWalk(TStockLookup& lookup);
+    ~TStockWalk();
+    TStockWalk(const TStockWalk&) = delete;
+    TStockWalk& operator=(const TStockWalk&) = delete;
+
+   private:
+    TStockLookup& lookup_;
+    nuxtor::TNUXTORTable& stock_;
+    std::optional<TTableStateGuard> guard_;
+  };
 
   TKelvoDataModules& modules_;
   TTransaccionData& data_;
   IStockLookupHooks& hooks_;
+  bool stock_ready_ = false;  // a TStockWalk is open
 };
 
 // A currency code as the number the look-ups compare (0 for none).
