@@ -266,6 +266,10 @@ void TKelvoMainFormFiles::CheckRecordExit(QWidget*) {}
 void TKelvoMainFormFiles::qzSendMailWeb(QWidget*) {}
 void TKelvoMainFormFiles::ManageImageForm(QWidget*) { OpcionEnConstruccion(kSubsystem); }
 
+void TKelvoMainFormFiles::LoadBotonesSource(bool clear, bool inherited, int32_t window_tag) {
+  if (inherited) TEForm::LoadBotonesSource(clear, inherited, window_tag);
+}
+
 // --- Building the screen ---
 
 void TKelvoMainFormFiles::AfterCreate() {

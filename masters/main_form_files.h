@@ -182,6 +182,9 @@ class TKelvoMainFormFiles : public TEForm, public TScreenHost {
   virtual void qzSendMailWeb(QWidget* control);
   virtual void ManageImageForm(QWidget* control);
 
+  // The function keys are bound only when a leaf asks with `inherited`.
+  void LoadBotonesSource(bool clear, bool inherited, int32_t window_tag) override;
+
   // --- Operations of the base ---
   // Appends to `destination` the images of `source` at IConosPos[0 … last].
   QList<QIcon>& AddCommonImages(QIcon (*source)(int), int last, QList<QIcon>& destination);

@@ -219,6 +219,9 @@ TEST_F(MainFormFilesTest, ScreenBuiltFromTheLayout) {
   EXPECT_FALSE(window->ToolButton(8)->isEnabled());
   EXPECT_FALSE(window->ToolButton(12)->isEnabled());
   EXPECT_EQ(window->Panels[2]->text(), "   3 Registros.");
+  // Twenty buttons do not fit in 760 pixels: the bar scrolls.
+  EXPECT_TRUE(window->PageScroller1->isVisibleTo(window.get()));
+  EXPECT_EQ(window->PageScroller1->widget(), window->ToolBar1);
   // Menus: standard captions with their accelerators, the leaf's under
   // "&Detalle", then "Salir".
   QStringList files;
@@ -254,8 +257,29 @@ TEST_F(MainFormFilesTest, ScreenBuiltFromTheLayout) {
   EXPECT_EQ(QApplication::focusWidget(), combo);
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
   EXPECT_EQ(QApplication::focusWidget(), Child<QLineEdit>(*window, "EditZona"));
+  EXPECT_EQ(window->Panels[1]->width(), 80);
+  EXPECT_EQ(window->Panels[2]->width(), 100);
   window->grab().save(QStringLiteral(KELVO_SCREENSHOT_DIR "/masters_main_form_files.png"));
   window->close();
+  EXPECT_EQ(window->F_Source, nullptr);  // closing closes the window's own table
+}
+
+TEST_F(MainFormFilesTest, ASlowLoadMayBeCancelled) {
+  auto window = Open();
+  window->show();
+  SetMessageDlgHandler([this](const std::string& text, TMsgDlgType, TMsgDlgButtons) {
+    prompts.push_back(text);
+    return mrNo;
+  });
+  window->TimerLoadTimer();
+  EXPECT_TRUE(window->isVisible());
+  SetMessageDlgHandler([this](const std::string& text, TMsgDlgType, TMsgDlgButtons) {
+    prompts.push_back(text);
+    return mrYes;
+  });
+  window->TimerLoadTimer();
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(prompts.back(), "La configuración no puede ser leida o necesita más tiempo\rCancelar la operación ?");
 }
 
 TEST_F(MainFormFilesTest, CurrencyLookupDefaultsToTheLocalCurrency) {
