@@ -5,10 +5,8 @@
 // the layout's processor time over the direct build's, measured in the same
 // run. Goal: at most 1.5.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <ctime>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -21,18 +19,15 @@
 #include <QVBoxLayout>
 
 #include "bench/bench_application.h"
+#include "bench/bench_company.h"
 #include "core/data/data_modules.h"
-#include "core/data/terminator.h"
 #include "core/path_mapper.h"
-#include "core/schema/company_installer.h"
 #include "core/settings.h"
 #include "core/widgets/kelvo_edit.h"
 #include "core/widgets/kelvo_icons.h"
 #include "core/widgets/kelvo_lookup_combo.h"
 #include "core/widgets/kelvo_shape.h"
-#include "engine/dataset/engine_component.h"
 #include "engine/dataset/fields.h"
-#include "engine/storage/data_engine.h"
 #include "masters/main_form_files.h"
 
 namespace {
@@ -59,25 +54,16 @@ class TBenchLeaf : public TKelvoMainFormFiles {
   bool GetOrigenMensaje(std::string&) override { return false; }
 };
 
-// The demo company with the customer screen's layout and the lookup's
-// dictionary row.
-class TBenchCompany {
+// The benchmarks' shared demo company (one per process: two would clash
+// on the session name), given the customer screen's layout and the
+// lookup's dictionary row.
+class TMasterScreenCompany {
  public:
-  TBenchCompany() : folder_(std::filesystem::temp_directory_path() / ("master_bench_" + std::to_string(getpid()))) {
+  TMasterScreenCompany() : modules(*kelvo_bench::Company().modules) {
     BenchApplication();
-    std::filesystem::remove_all(folder_);
-    InstallCompany(folder_.string(), true);
-    nuxtor::FreeDefaultComponents();
-    nuxtor::DataEngine()->Reset();
-    TKelvoSettings& s = Settings();
-    s.DATABASEPATH = s.LOCALPATH = folder_.string() + "/";
-    s.DATAPATH = s.DATAPATHB = "EMPRE001\\DATA\\";
-    s.HISTORIADATAPATH = "Empre001\\Data\\";
-    s.ActiveUser = "1";
-    modules = std::make_unique<TKelvoDataModules>(terminator_);
-    modules->SistemaFiles.InitConexionesDatos(false);
-    modules->ClientesFiles.ClientesConfigOpenFiles();
-    nuxtor::TNUXTORTable& dictionary = modules->ClientesFiles.FC_CLIENTECONFIG;
+    Settings().ActiveUser = "1";
+    modules.ClientesFiles.ClientesConfigOpenFiles();
+    nuxtor::TNUXTORTable& dictionary = modules.ClientesFiles.FC_CLIENTECONFIG;
     dictionary.Append();
     dictionary.FieldByName("FS_CAMPO")->SetAsString("FC_MONEDA");
     dictionary.FieldByName("FS_EDIT")->SetAsBoolean(true);
@@ -88,21 +74,16 @@ class TBenchCompany {
     dictionary.Post();
     WriteLayout();
   }
-  ~TBenchCompany() {
-    modules.reset();
-    nuxtor::FreeDefaultComponents();
-    std::filesystem::remove_all(folder_);
-  }
 
-  std::unique_ptr<TKelvoDataModules> modules;
+  TKelvoDataModules& modules;
   std::vector<std::string> fields;  // the edits' bound fields, in order
 
  private:
   void WriteLayout() {
     nuxtor::TNUXTORTable table;
     const TKelvoSettings& s = Settings();
-    modules->SistemaFiles.Openfiles(table, "Sclientes" + s.EXTDATOS, s.DATABASEPATH + s.DATAPATH,
-                                    &modules->SistemaFiles.qzDataBaseI, true);
+    modules.SistemaFiles.Openfiles(table, "Sclientes" + s.EXTDATOS, s.DATABASEPATH + s.DATAPATH,
+                                    &modules.SistemaFiles.qzDataBaseI, true);
     std::vector<std::string> names;
     for (int i = 0; i < table.FieldCount(); ++i) {
       const nuxtor::TField* field = table.Fields()[i];
@@ -125,12 +106,10 @@ class TBenchCompany {
     std::ofstream(ResolvePath(s.DATABASEPATH + s.SYSTEMPATH) + "/FMASTER04.SYS", std::ios::binary) << text;
   }
 
-  std::filesystem::path folder_;
-  TRecordingTerminator terminator_;
 };
 
-TBenchCompany& Company() {
-  static TBenchCompany company;
+TMasterScreenCompany& Company() {
+  static TMasterScreenCompany company;
   return company;
 }
 
@@ -139,7 +118,7 @@ double direct_seconds = 0;
 double CpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
 void BM_DirectWidgets(benchmark::State& state) {
-  TBenchCompany& company = Company();
+  TMasterScreenCompany& company = Company();
   const double start = CpuSeconds();
   for (auto _ : state) {
     QDialog window;
@@ -160,8 +139,8 @@ void BM_DirectWidgets(benchmark::State& state) {
       shadow->setGeometry(geometry.translated(3, 3));
       if (lookup) {
         auto table = std::make_unique<nuxtor::TNUXTORTable>();
-        company.modules->SistemaFiles.Openfiles(*table, "Smoneda" + s.EXTDATOS, s.DATABASEPATH + s.DATAPATH,
-                                                &company.modules->SistemaFiles.qzDataBaseI, false);
+        company.modules.SistemaFiles.Openfiles(*table, "Smoneda" + s.EXTDATOS, s.DATABASEPATH + s.DATAPATH,
+                                                &company.modules.SistemaFiles.qzDataBaseI, false);
         table->SetIndexName("FM_KEYDESCRIPCION");
         table->Open();
         auto* combo = new TKelvoLookupCombo(inner);
@@ -188,10 +167,10 @@ void BM_DirectWidgets(benchmark::State& state) {
 }
 
 void BM_MasterWindow(benchmark::State& state) {
-  TBenchCompany& company = Company();
+  TMasterScreenCompany& company = Company();
   const double start = CpuSeconds();
   for (auto _ : state) {
-    TBenchLeaf window(*company.modules);
+    TBenchLeaf window(company.modules);
     window.AfterCreate();
     if (window.NoShowForm) state.SkipWithError("the layout was refused");
     window.show();
