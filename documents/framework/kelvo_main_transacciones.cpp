@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScreen>
 #include <QStandardItemModel>
 #include <QStatusBar>
 #include <QToolBar>
@@ -176,6 +177,13 @@ void TKelvoMainTransacciones::FormCreate() {
 void TKelvoMainTransacciones::FormShow() {
   const QSize screen = ScreenSize();
   resize(static_cast<int>(screen.width() * 0.99), static_cast<int>(screen.height() * 0.95));
+  // Sized after it was placed: centred again, so that the whole window
+  // stays on the screen.
+  if (const QScreen* shown_on = this->screen()) {
+    const QRect area = shown_on->availableGeometry();
+    move(area.left() + std::max(0, (area.width() - width()) / 2),
+         area.top() + std::max(0, (area.height() - height()) / 2));
+  }
   ListaImpresion.clear();
   try {
     LoadTransaccionesForPrint(false, RealOperacion(), RealSubOperacion(), ListaImpresion, false);
