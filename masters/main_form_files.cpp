@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QCloseEvent>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -646,19 +647,12 @@ void TKelvoMainFormFiles::ControlCreated(TNewControl& entry) {
       connect(imager, &TKelvoImager::DoubleClicked, this, [this, imager] { RunHandler([&] { ManageImageForm(imager); }); });
       break;
     }
-    case kControlLookup: {
-      auto* combo = qobject_cast<TKelvoLookupCombo*>(control);
-      // Left without text: the table's first row, when it has one.
-      connect(combo, &QLineEdit::editingFinished, this, [combo] {
-        nuxtor::TNUXTORTable* table = combo->LookupTable();
-        if (!combo->text().isEmpty() || table == nullptr || table->RecordCount() == 0) return;
-        RunHandler([&] {
-          table->First();
-          combo->SetValue(table->FieldByName(combo->LookupField())->AsString());
-        });
-      });
+    case kControlItems:
+    case kControlLookup:
+      // Their exit rule runs on every way of leaving them (Qt only reports
+      // an edit's end when its text changed).
+      control->installEventFilter(this);
       break;
-    }
     default:
       break;
   }
@@ -769,7 +763,27 @@ void TKelvoMainFormFiles::DropPendingEdit() {
   DisabledMessages();
 }
 
+void TKelvoMainFormFiles::wwDBComboBox1Exit(QWidget* control) {
+  if (auto* combo = qobject_cast<TKelvoLookupCombo*>(control)) {
+    // Left without text: the lookup table's first row, when it has one.
+    nuxtor::TNUXTORTable* table = combo->LookupTable();
+    if (!combo->text().isEmpty() || table == nullptr || table->RecordCount() == 0) return;
+    table->First();
+    combo->SetValue(table->FieldByName(combo->LookupField())->AsString());
+  } else if (auto* items = qobject_cast<QComboBox*>(control)) {
+    // Left without a choice: its first item, when it has items.
+    if (items->currentIndex() < 0 && items->count() > 0) items->setCurrentIndex(0);
+  }
+}
+
 bool TKelvoMainFormFiles::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusOut && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+    auto* control = qobject_cast<QWidget*>(watched);
+    const bool combo = std::any_of(ListComponent.begin(), ListComponent.end(), [&](const TNewControl& entry) {
+      return entry._Source == control && (entry._Tipo == kControlItems || entry._Tipo == kControlLookup);
+    });
+    if (combo) RunHandler([&] { wwDBComboBox1Exit(control); });
+  }
   if (guard_hooked_ && TimerLoad->isActive() &&
       (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseMove)) {
     TimerLoad->stop();
