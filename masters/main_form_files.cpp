@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -280,7 +281,9 @@ void TKelvoMainFormFiles::AfterCreate() {
     LoadComponents();
     NoShowForm = NotFieldRequired();
     AssignTabOrder();
-    if (width() < ToolWidth) {
+    // The bar scrolls when it does not fit beside the recent-records list.
+    const int room = width() - Url_Users->minimumWidth() - 40;
+    if (room < std::max(ToolWidth, ToolBar1->sizeHint().width())) {
       ToolBar1->setParent(nullptr);
       PageScroller1->setWidget(ToolBar1);
       PageScroller1->setFixedHeight(ToolBar1->sizeHint().height() + PageScroller1->horizontalScrollBar()->sizeHint().height());
@@ -336,7 +339,13 @@ void TKelvoMainFormFiles::ProcessUsersKey(const std::vector<TUserKey>& keys) {
       keys, image_count, [this](int mode, char flag, int image) { return MostrarPrecios(static_cast<uint8_t>(mode), flag, image); },
       [this](int image, const std::string& text) { return AssignNameAutorizado(image, text); });
   auto* bar = static_cast<QHBoxLayout*>(ToolBar1->layout());
-  ToolWidth = static_cast<int>(keys.size()) * kButtonWidth;
+  // One width for every button, as a bar showing captions sizes them: the
+  // widest caption's, never under the standard width.
+  int button_width = kButtonWidth;
+  const QFontMetrics metrics(font());
+  for (const TPlannedButton& planned : plan.Buttons)
+    button_width = std::max(button_width, metrics.horizontalAdvance(QString::fromStdString(planned.Caption)) + 12);
+  ToolWidth = static_cast<int>(keys.size()) * button_width;
   for (const TToolBarEntry& entry : plan.Order) {
     if (entry.Divider) {
       bar->addWidget(Divider(ToolBar1));
@@ -344,7 +353,7 @@ void TKelvoMainFormFiles::ProcessUsersKey(const std::vector<TUserKey>& keys) {
     }
     auto* button = new QToolButton(ToolBar1);
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    button->setFixedWidth(kButtonWidth);
+    button->setFixedWidth(button_width);
     button->setAutoRaise(true);
     if (entry.Exit) {
       button->setObjectName(QStringLiteral("B_Salida920"));
