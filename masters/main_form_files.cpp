@@ -339,13 +339,13 @@ void TKelvoMainFormFiles::ProcessUsersKey(const std::vector<TUserKey>& keys) {
       keys, image_count, [this](int mode, char flag, int image) { return MostrarPrecios(static_cast<uint8_t>(mode), flag, image); },
       [this](int image, const std::string& text) { return AssignNameAutorizado(image, text); });
   auto* bar = static_cast<QHBoxLayout*>(ToolBar1->layout());
-  // One width for every button, as a bar showing captions sizes them: the
-  // widest caption's, never under the standard width.
-  int button_width = kButtonWidth;
+  // A button is as wide as its caption, never under the standard width.
   const QFontMetrics metrics(font());
-  for (const TPlannedButton& planned : plan.Buttons)
-    button_width = std::max(button_width, metrics.horizontalAdvance(QString::fromStdString(planned.Caption)) + 12);
-  ToolWidth = static_cast<int>(keys.size()) * button_width;
+  const auto button_width = [&metrics](const std::string& caption) {
+    return std::max(kButtonWidth, metrics.horizontalAdvance(QString::fromStdString(caption)) + 12);
+  };
+  ToolWidth = 0;
+  for (const TPlannedButton& planned : plan.Buttons) ToolWidth += button_width(planned.Caption);
   for (const TToolBarEntry& entry : plan.Order) {
     if (entry.Divider) {
       bar->addWidget(Divider(ToolBar1));
@@ -353,7 +353,8 @@ void TKelvoMainFormFiles::ProcessUsersKey(const std::vector<TUserKey>& keys) {
     }
     auto* button = new QToolButton(ToolBar1);
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    button->setFixedWidth(button_width);
+    button->setFixedWidth(entry.Exit ? kButtonWidth
+                                     : button_width(plan.Buttons[static_cast<size_t>(entry.Button)].Caption));
     button->setAutoRaise(true);
     if (entry.Exit) {
       button->setObjectName(QStringLiteral("B_Salida920"));
@@ -656,13 +657,10 @@ void TKelvoMainFormFiles::ControlCreated(TNewControl& entry) {
       connect(imager, &TKelvoImager::DoubleClicked, this, [this, imager] { RunHandler([&] { ManageImageForm(imager); }); });
       break;
     }
-    case kControlItems:
-    case kControlLookup:
-      // Their exit rule runs on every way of leaving them (Qt only reports
-      // an edit's end when its text changed).
-      control->installEventFilter(this);
-      break;
     default:
+      // Combos (kinds 4 and 11) need nothing here: their exit rule runs
+      // from the window's application-wide event filter on every way of
+      // leaving them (Qt reports an edit's end only when its text changed).
       break;
   }
 }

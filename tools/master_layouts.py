@@ -59,7 +59,7 @@ def phones(prefix):
 
 SCREENS = [
     {
-        "number": "00", "table": "Scategoria", "caption": "Archivo de Departamentos", "size": (640, 520),
+        "number": "00", "table": "Scategoria", "caption": "Archivo de Departamentos", "size": (640, 600),
         "leaf": ["Productos", "Utilidad y Descuento", "Comisiones", "Matrices", "Reportes de Inventario",
                  "Estadísticas", "Reporte de Departamentos", None],
         "pages": [("General", [
