@@ -119,6 +119,7 @@ SCREENS = [
             E("FP_RIF", "R.I.F. :", w=180), E("FP_NIT", "N.I.T. :", w=180), K("FP_STATUS", "Activo"),
             E("FP_CONTACTO", "Contacto :"), E("FP_TELEFONO", "Teléfonos :"), E("FP_TELEFAX", "Fax :"),
             E("FP_EMAIL", "Correo :"), E("FP_WEBSITE", "Página web :"),
+        ]), ("Crédito", [
             E("FP_MONEDA", "Moneda :", lookup=CURRENCY, w=200), N("FP_LIMITECREDITO", "Límite crédito :"),
             I("FP_DIASCREDITO", "Días crédito :"), D("FP_FECHAINICIO", "Inicio :"),
             N("FP_PORCRETENCION", "% Retención :"), N("FP_SALDO", "Saldo :", ro=True),
