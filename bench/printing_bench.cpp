@@ -90,6 +90,13 @@ double BarePass(const PreparedPages& pages, bool pdf, const QString& path) {
 void BM_PrepareAndPaintImages(benchmark::State& state) {
   EnsureApplication();
   const FontTextMeasurer measurer;
+  // One untimed pass of each first: the fonts and glyph caches both sides
+  // fill once are not part of either's cost.
+  {
+    const PreparedPages pages = Prepare(measurer);
+    for (const PreparedPage& page : pages.Pages) benchmark::DoNotOptimize(PagePainter::RenderImage(page, 96));
+    BarePass(pages, false, {});
+  }
   double bare = 0;
   double ours = 0;
   for (auto _ : state) {
@@ -101,12 +108,17 @@ void BM_PrepareAndPaintImages(benchmark::State& state) {
   }
   state.counters["x_painter"] = ours / bare;
 }
-BENCHMARK(BM_PrepareAndPaintImages)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PrepareAndPaintImages)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_PrepareAndPaintPdf(benchmark::State& state) {
   EnsureApplication();
   const FontTextMeasurer measurer;
   QTemporaryDir dir;
+  {
+    const PreparedPages pages = Prepare(measurer);
+    PagePainter::WritePdf(pages, dir.filePath(QStringLiteral("ours.pdf")));
+    BarePass(pages, true, dir.filePath(QStringLiteral("bare.pdf")));
+  }
   double bare = 0;
   double ours = 0;
   for (auto _ : state) {
