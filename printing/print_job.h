@@ -135,6 +135,15 @@ class TPrintJob {
   bool InsideReporte = false;
   int RealTotalItems = 0;
   std::vector<TFormulaTotal> ListaTotalFormulas;
+  // The line being printed: its 1-based position in ArrayItems (0 before
+  // the first line).
+  int PosItem = 0;
+  // A dispatch guide's detail lines and the one being printed (0-based).
+  std::vector<TNodoDetalleGuiaDespacho> ListaPartesLoadGuia;
+  int ActualIndexGDespacho = 0;
+  // The accounting line being printed (bank and payable documents); none
+  // outside such a band.
+  const TKelvoRegCuentas* NodoCuentas = nullptr;
   // The table a table-driven layout reads (FromFileUpdate), while a pass runs.
   nuxtor::TNUXTORTable* TableAjuste = nullptr;
 
