@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "core/pascal_format.h"
+#include "engine/storage/date_time_parts.h"
 
 namespace formula_evaluator_internal {
 
@@ -67,34 +68,8 @@ Value Plus(const Value& a, const Value& b) {
 }
 Value Negate(const Value& a) { return {-a.num, a.den, a.date}; }
 
-// Days since 1 January 1970 of a civil date (proleptic Gregorian).
-int64_t DaysFromCivil(int64_t y, int m, int d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
-void CivilFromDays(int64_t z, int64_t& y, int& m, int& d) {
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const int64_t doe = z - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  y = yoe + era * 400;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  y += m <= 2;
-}
-
 bool ValidDate(int y, int m, int d) {
-  if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1) return false;
-  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-  return d <= kDays[m - 1] + (m == 2 && leap ? 1 : 0);
+  return y >= 1 && y <= 9999 && m >= 1 && m <= 12 && d >= 1 && d <= nuxtor::DaysInMonth(y, m);
 }
 
 class Parser {
@@ -144,11 +119,10 @@ class Parser {
   static Value ShiftDate(const Value& date, const Value& days, int sign) {
     if (!days.Whole()) throw EvalError{};
     const Int day = date.num + sign * days.num;
-    int64_t y;
-    int m, d;
+    int32_t y, m, d;
     if (Abs(day) > 4000000) throw EvalError{};
-    CivilFromDays(static_cast<int64_t>(day), y, m, d);
-    if (!ValidDate(static_cast<int>(y), m, d)) throw EvalError{};
+    nuxtor::CivilFromDays(static_cast<int64_t>(day), y, m, d);
+    if (!ValidDate(y, m, d)) throw EvalError{};
     return {day, 1, true};
   }
 
@@ -218,7 +192,7 @@ class Parser {
       return std::nullopt;
     if (!ValidDate(parts[2], parts[1], parts[0])) throw EvalError{};
     pos_ = p;
-    return Value{DaysFromCivil(parts[2], parts[1], parts[0]), 1, true};
+    return Value{nuxtor::DaysFromCivil(parts[2], parts[1], parts[0]), 1, true};
   }
 
   Value Number() {
@@ -267,11 +241,10 @@ std::string WriteNumber(const Value& v) {
 }
 
 std::string WriteDate(const Value& v) {
-  int64_t y;
-  int m, d;
-  CivilFromDays(static_cast<int64_t>(v.num), y, m, d);
+  int32_t y, m, d;
+  nuxtor::CivilFromDays(static_cast<int64_t>(v.num), y, m, d);
   char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%02d/%02d/%04d", d, m, static_cast<int>(y));
+  std::snprintf(buffer, sizeof buffer, "%02d/%02d/%04d", static_cast<int>(d), static_cast<int>(m), static_cast<int>(y));
   return buffer;
 }
 

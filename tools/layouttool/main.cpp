@@ -25,6 +25,7 @@
 #include "core/print_formats.h"
 #include "core/settings.h"
 #include "inquiry/preview_form.h"
+#include "printing/band_events.h"
 #include "printing/document_fixture.h"
 #include "printing/format_json.h"
 #include "printing/print_job.h"
@@ -191,6 +192,7 @@ int RenderDocument(int kind, const QString& doc, const QString& format, QString 
   QDir().mkpath(QFileInfo(copy).path());
   if (!QFile::copy(layout, copy)) throw std::runtime_error("No se puede leer " + Text(layout));
   RegLoadFormatos entry{folder + "Documento.SPR", std::nullopt, config};
+  InstallBandEvents();
   TPrintJob job(PrintJobOptions{&entry, true, 0}, nullptr);
   job.SourceOpePrint = kind;
   job.FormatEnc = fixture.Header;
