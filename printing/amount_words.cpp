@@ -27,27 +27,31 @@ const Table kCentenaEn = {"", "One Hundred", "", "", "", "", "", "", "", ""};
 const std::array<const char*, 3> kMilesEn = {"", " Thousand", " Million"};
 
 // Words of one group of three digits (Procesar).
-std::string Procesar(int h, int t, int u) {
-  std::string words;
-  if (h != 0) words += *kCentena[h] ? std::string(kCentena[h]) + " " : std::string(kUnidad[h]) + "cientos ";
-  if (t != 0 && u == 0) words += kDecena[t];
-  else if (t == 1) words += *kEspecial[u] ? std::string(kEspecial[u]) : std::string("Dieci") + kUnidad[u];
-  else if (t == 2) words += std::string("Veinti") + kUnidad[u];
-  else if (t >= 3) words += std::string(kDecena[t]) + " y " + kUnidad[u];
-  else if (u != 0) words += kUnidad[u];
-  if (words == "Ciento ") words = "Cien";
-  return words;
+void Procesar(int h, int t, int u, std::string& words) {
+  const std::size_t start = words.size();
+  if (h != 0) {
+    if (*kCentena[h]) words.append(kCentena[h]).append(" ");
+    else words.append(kUnidad[h]).append("cientos ");
+  }
+  if (t != 0 && u == 0) words.append(kDecena[t]);
+  else if (t == 1) (*kEspecial[u] ? words.append(kEspecial[u]) : words.append("Dieci").append(kUnidad[u]));
+  else if (t == 2) words.append("Veinti").append(kUnidad[u]);
+  else if (t >= 3) words.append(kDecena[t]).append(" y ").append(kUnidad[u]);
+  else if (u != 0) words.append(kUnidad[u]);
+  if (words.compare(start, std::string::npos, "Ciento ") == 0) words.replace(start, std::string::npos, "Cien");
 }
 
-std::string ProcesarEn(int h, int t, int u) {
-  std::string words;
-  if (h != 0) words += *kCentenaEn[h] ? std::string(kCentenaEn[h]) + " " : std::string(kUnidadEn[h]) + " HUNDRED ";
-  if (t != 0 && u == 0) words += kDecenaEn[t];
-  else if (t == 1) words += kEspecialEn[u];
-  else if (t >= 2) words += std::string(kDecenaEn[t]) + "-" + kUnidadEn[u];
-  else if (u != 0) words += kUnidadEn[u];
-  if (words == "One Hundred ") words = "One Hundred";
-  return words;
+void ProcesarEn(int h, int t, int u, std::string& words) {
+  const std::size_t start = words.size();
+  if (h != 0) {
+    if (*kCentenaEn[h]) words.append(kCentenaEn[h]).append(" ");
+    else words.append(kUnidadEn[h]).append(" HUNDRED ");
+  }
+  if (t != 0 && u == 0) words.append(kDecenaEn[t]);
+  else if (t == 1) words.append(kEspecialEn[u]);
+  else if (t >= 2) words.append(kDecenaEn[t]).append("-").append(kUnidadEn[u]);
+  else if (u != 0) words.append(kUnidadEn[u]);
+  if (words.compare(start, std::string::npos, "One Hundred ") == 0) words.replace(start, std::string::npos, "One Hundred");
 }
 
 // The corrections after each group is appended (case-sensitive, so the
@@ -65,6 +69,7 @@ void Corregir(std::string& phrase) {
 // Trimmed, inner runs of blanks as one, upper case.
 std::string Finish(const std::string& phrase) {
   std::string out;
+  out.reserve(phrase.size());
   for (const char c : phrase) {
     if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
     out.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
@@ -75,11 +80,17 @@ std::string Finish(const std::string& phrase) {
 
 int Digit(const std::string& digits, std::size_t at) { return digits[at] - '0'; }
 
+// `value` as `width` digits with leading zeros.
+std::string Digits(int64_t value, std::size_t width) {
+  std::string digits(width, '0');
+  for (std::size_t at = width; at > 0 && value > 0; --at, value /= 10) digits[at - 1] = static_cast<char>('0' + value % 10);
+  return digits;
+}
+
 std::string SpanishWords(int64_t whole) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%012lld", static_cast<long long>(whole));
-  const std::string digits = buffer;
+  const std::string digits = Digits(whole, 12);
   std::string phrase;
+  phrase.reserve(160);
   const int64_t millardos = whole / 1000000000;
   if (millardos > 0) {
     const std::string words = SpanishWords(millardos);
@@ -90,7 +101,8 @@ std::string SpanishWords(int64_t whole) {
     const std::size_t at = static_cast<std::size_t>(group) * 3;
     const int h = Digit(digits, at), t = Digit(digits, at + 1), u = Digit(digits, at + 2);
     if (h == 0 && t == 0 && u == 0) continue;
-    phrase += Procesar(h, t, u) + kMiles[static_cast<std::size_t>(4 - group) - 1] + " ";
+    Procesar(h, t, u, phrase);
+    phrase.append(kMiles[static_cast<std::size_t>(4 - group) - 1]).append(" ");
     Corregir(phrase);
   }
   if (phrase.empty()) phrase = "Cero";
@@ -98,15 +110,15 @@ std::string SpanishWords(int64_t whole) {
 }
 
 std::string EnglishWords(int64_t whole) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%09lld", static_cast<long long>(whole));
-  const std::string digits = buffer;
+  const std::string digits = Digits(whole, 9);
   std::string phrase;
+  phrase.reserve(160);
   for (int group = 0; group < 3; ++group) {
     const std::size_t at = static_cast<std::size_t>(group) * 3;
     const int h = Digit(digits, at), t = Digit(digits, at + 1), u = Digit(digits, at + 2);
     if (h == 0 && t == 0 && u == 0) continue;
-    phrase += ProcesarEn(h, t, u) + kMilesEn[static_cast<std::size_t>(2 - group)] + " ";
+    ProcesarEn(h, t, u, phrase);
+    phrase.append(kMilesEn[static_cast<std::size_t>(2 - group)]).append(" ");
   }
   if (phrase.empty()) phrase = "Zero";
   return Finish(phrase);
@@ -122,8 +134,7 @@ std::string Words(bool es_moneda, double amount, const std::string& mask, double
   if (rounded.ToDouble() > limit) return AsNumber(amount, mask);
   const int64_t cents_scaled = rounded.Scaled() % Currency::kScale;
   const int64_t whole = rounded.Scaled() / Currency::kScale;
-  char cents[4];
-  std::snprintf(cents, sizeof cents, "%02lld", static_cast<long long>(cents_scaled / 100));
+  const std::string cents = Digits(cents_scaled / 100, 2);
   std::string phrase = english ? EnglishWords(whole) : SpanishWords(whole);
   if (amount < 0 && rounded != Currency()) phrase = (english ? "MINUS " : "MENOS ") + phrase;
   const char* joiner = english ? " AND " : " CON ";
