@@ -302,10 +302,8 @@ void TLayoutFormulas::CalcSumatoria(int index, bool all_lines, const TVariableCl
       binder_.ReviewMontoLetras(target, quantity, quantity != std::trunc(quantity), false, u' ', false);
       take();
     }
-  } else if (const int kind = family == 1 || family == 6 || family == 11 || family == 16 || family == 28
-                                  ? FormulaFamilyKind(family)
-                                  : 0) {
-    const TVariableRoutines* routines = TVariableRegistry::Shared().Find(kind);
+  } else if (family == 1 || family == 6 || family == 11 || family == 16 || family == 28) {
+    const TVariableRoutines* routines = TVariableRegistry::Shared().Find(FormulaFamilyKind(family));
     if (routines && routines->Line && job.ArrayItems) {
       const int saved = job.PosItem;
       const int count = static_cast<int>(job.ArrayItems->size());

@@ -262,6 +262,7 @@ void TValueBinder::ReviewMontoLetras(LayoutComponent& component, double amount, 
     } else if (marker == u'&') {
       text = ProcesarMascara(component, amount, mask, es_porcent);
     } else {
+      // Without a configured factor, the bolívar fuerte's (1,000).
       const Currency value = OkShowBsF() ? ConversionBancoCentraVzla(GetFactorReconversion(1000),
                                                                        Currency::FromDouble(amount))
                                          : Currency::FromDouble(amount);
