@@ -75,6 +75,44 @@ TDocumentAmounts::TDocumentAmounts(TPrintJob& job, SettingsReader settings) : jo
   if (!settings_) settings_ = [this](const std::string& field) { return ReadSettingsTable(job_, field); };
 }
 
+double TDocumentAmounts::GetSaldoCuenta(const std::string& code, int owner, int selection, int field) {
+  TKelvoDataModules* data = job_.Data();
+  if (!data) return 0;
+  const bool customer = owner == 1;
+  nuxtor::TNUXTORTable& ledger = customer ? data->ClientesFiles.FCC_CLIENTE : data->ProveedoresFiles.FCP_PROVEEDORES;
+  if (!ledger.Active()) return 0;
+  const std::string prefix = customer ? "FCC_" : "FCP_";
+  // +1 for an entry type the selection adds, −1 for one it subtracts.
+  const auto sign_of = [customer, selection](int type) {
+    if (type > 255) return 0;
+    switch (selection) {
+      case 0: return type == 6 ? 1 : 0;
+      case 1:
+        if (customer) return type >= 1 && type <= 3 ? 1 : type == 7 ? -1 : 0;
+        return type == 1 || type == 3 || type == 5 ? 1 : type == 8 ? -1 : 0;
+      case 2: return type == 11 ? 1 : 0;
+      default: return 0;
+    }
+  };
+  Currency balance, foreign;
+  {
+    // The entries of the code, on an index the code leads; the guard puts
+    // the index and range back.
+    TTableStateGuard guard(ledger);
+    ledger.SetIndexName(prefix + "KEYTIPO");
+    ledger.SetRange({nuxtor::Variant(code)}, {nuxtor::Variant(code)});
+    for (ledger.First(); !ledger.Eof(); ledger.Next()) {
+      const int sign = sign_of(ledger.FieldByName(prefix + "TIPOTRANSACCION")->AsInteger());
+      if (sign == 0) continue;
+      const Currency document = ledger.FieldByName(prefix + "SALDODOCUMENTO")->AsCurrency();
+      const Currency extranjera = ledger.FieldByName(prefix + "SALDOMONEDAEXT")->AsCurrency();
+      balance = sign > 0 ? balance + document : balance - document;
+      foreign = sign > 0 ? foreign + extranjera : foreign - extranjera;
+    }
+  }
+  return field == 0 ? Amount(balance) : field == 1 ? Amount(foreign) : 0;
+}
+
 double TDocumentAmounts::GetSubTotal(int variable, const LayoutDocument& document, const LayoutComponent& component,
                                      double incoming) {
   const bool on_footer = component.BandIndex >= 0 && component.BandIndex < static_cast<int>(document.Bands.size()) &&

@@ -27,6 +27,11 @@ class TDocumentAmounts {
   // `settings` reads the company's settings table when unset.
   explicit TDocumentAmounts(TPrintJob& job, SettingsReader settings = {});
 
+  // The balance of a customer's (owner 1) or supplier's (owner 0) entries:
+  // selection 1 documents less credit notes, 0 advances, 2 type-11 entries;
+  // field 0 the document balances, 1 the foreign-currency ones. The ledger's
+  // index and range are restored on every path. Raises on a read failure.
+  double GetSaldoCuenta(const std::string& code, int owner, int selection, int field);
   // Page-footer subtotal of `variable` for a component of `document`: a
   // component on any other band answers `incoming`.
   double GetSubTotal(int variable, const LayoutDocument& document, const LayoutComponent& component,

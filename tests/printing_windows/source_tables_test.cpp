@@ -209,4 +209,36 @@ TEST_F(SourceTablesTest, LinePricesComeFromTheCostRecordOncePerLineOrFromTheBatc
   modules->SistemaFiles.SistemaCloseFiles();
 }
 
+TEST_F(SourceTablesTest, AccountBalancesAddAndSubtractByEntryType) {
+  modules->ClientesFiles.ClientesCxCOpenFiles();
+  nuxtor::TNUXTORTable& ledger = modules->ClientesFiles.FCC_CLIENTE;
+  const auto count_rows = [&ledger] {
+    int rows = 0;
+    for (ledger.First(); !ledger.Eof(); ledger.Next()) ++rows;
+    return rows;
+  };
+  const int before = count_rows();
+  for (const auto& [code, type, amount] : {std::tuple{"C0002", 1, "100"}, std::tuple{"C0002", 3, "50"},
+                                           std::tuple{"C0002", 7, "30"}, std::tuple{"C0002", 6, "20"},
+                                           std::tuple{"C0003", 1, "999"}}) {
+    ledger.Append();
+    ledger.FieldByName("FCC_CODIGO")->SetAsString(code);
+    ledger.FieldByName("FCC_TIPOTRANSACCION")->SetAsInteger(type);
+    ledger.FieldByName("FCC_SALDODOCUMENTO")->SetAsCurrency(Curr(amount));
+    ledger.FieldByName("FCC_SALDOMONEDAEXT")->SetAsCurrency(Curr(amount) / Currency::FromInteger(10));
+    ledger.Post();
+  }
+  ledger.SetIndexName("FCC_KEYFECHA");
+  RegLoadFormatos entry;
+  TPrintJob job(PrintJobOptions{&entry, true, 0}, modules.get());
+  TDocumentAmounts amounts(job);
+  EXPECT_DOUBLE_EQ(amounts.GetSaldoCuenta("C0002", 1, 1, 0), 120.0);
+  EXPECT_DOUBLE_EQ(amounts.GetSaldoCuenta("C0002", 1, 1, 1), 12.0);
+  EXPECT_DOUBLE_EQ(amounts.GetSaldoCuenta("C0002", 1, 0, 0), 20.0);
+  EXPECT_DOUBLE_EQ(amounts.GetSaldoCuenta("C0002", 1, 2, 0), 0.0);
+  EXPECT_EQ(ledger.IndexName(), "FCC_KEYFECHA");
+  EXPECT_EQ(count_rows(), before + 5);  // no range left behind
+  modules->ClientesFiles.ClientesCxCCloseFiles();
+}
+
 }  // namespace
