@@ -159,7 +159,7 @@ double TPrintJob::GetMontoCondicional(const std::string& expression) {
   const TVariableRoutines* routines = TVariableRegistry::Shared().Find(SourceOpePrint);
   if (!routines || !routines->Header) return 0;
   LayoutComponent label;
-  routines->Header(*this, 2, variable, label);
+  routines->Header(*this, TVariableCall{2, variable, 0, false, false}, label);
   if (label.Caption.isEmpty()) return 0;
   const std::string plain = Convert_Mask(label.Caption.toStdString(), 0);
   double value = 0;
