@@ -1,9 +1,12 @@
 #include "documents/sales/kelvo_total_ventas_form.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -271,7 +274,11 @@ void TKelvoTotalVentasForm::Push() {
   for (const auto& [name, edit] : AmountEdits) {
     TAmountEdit* e = Calc.EditNamed(name);
     edit->setReadOnly(e->ReadOnly);
-    if (edit->text().toStdString() != e->Text) edit->setText(Q(e->Text));
+    if (e->IsPercent()) {
+      if (edit->text().toStdString() != e->Text) edit->setText(Q(e->Text));
+    } else if (edit->text().isEmpty() || edit->InitText() != e->Value || edit->Value() != e->Value) {
+      edit->SetInitText(e->Value);
+    }
     auto label = DetalleLabels.find(name);
     if (label != DetalleLabels.end()) {
       label->second->setText(Q(e->Label));
@@ -318,6 +325,27 @@ void TKelvoTotalVentasForm::DatesToCalc() {
 }
 
 bool TKelvoTotalVentasForm::eventFilter(QObject* watched, QEvent* event) {
+  // The window's accelerators press their button at once, also from the
+  // amount edits, whose Alt keys the base keeps for their calculator.
+  if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (widget != nullptr && widget->window() == this && widget == QApplication::focusWidget() &&
+        (key->modifiers() & Qt::AltModifier) && !(key->modifiers() & Qt::ControlModifier) &&
+        key->key() >= Qt::Key_A && key->key() <= Qt::Key_Z) {
+      const QString mnemonic = "&" + QString(QChar('a' + (key->key() - Qt::Key_A)));
+      for (QPushButton* button : {DetalleCancelado013, B_Aceptar001, B_Cancelar002, B_Next015}) {
+        if (button->isVisible() && button->isEnabled() && button->text().toLower().contains(mnemonic)) {
+          event->accept();
+          // Pressed once the key has been delivered: the button may open a
+          // modal window, which must not run inside the key's delivery.
+          if (event->type() == QEvent::KeyPress)
+            QMetaObject::invokeMethod(button, &QPushButton::click, Qt::QueuedConnection);
+          return true;
+        }
+      }
+    }
+  }
   if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
     auto* number = qobject_cast<TKelvoNumberEdit*>(watched);
     if (number != nullptr && AmountEdits.count(number->objectName().toStdString()) != 0) {
@@ -325,7 +353,10 @@ bool TKelvoTotalVentasForm::eventFilter(QObject* watched, QEvent* event) {
       if (event->type() == QEvent::FocusIn) {
         TTotalVentasCalculator::Type(*e, number->text().toStdString());
         Calc.EditEnter(*e);
-      } else {
+      } else if (static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason &&
+                 static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+        // Only a field really left recomputes: not one whose window lost
+        // the focus to a payment window or a popup.
         AmountExit(number);
       }
     } else if (event->type() == QEvent::FocusOut && (watched == Edit_FEmision || watched == Edit_FVencimiento)) {

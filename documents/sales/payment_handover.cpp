@@ -259,12 +259,12 @@ std::shared_ptr<TRegMontoCancelado> TPaymentHandover::BuildNodoPago(const TNodoL
 }
 
 void TPaymentHandover::FillFormasPago(TqzNewPagosForm& window) {
-  if (Classic() == nullptr)
-    ActivarMontoCanceldo(false);
-  else
-    Classic()->ClearMontoCancelado(false);
+  if (Classic() == nullptr) ActivarMontoCanceldo(false);
   ClassicPaymentModel* m = Classic();
   if (m == nullptr) return;
+  // Also a window just prepared: its own withholding line would stand beside
+  // the one the new window hands over.
+  m->ClearMontoCancelado(false);
   if (window.ListaPagosEnabled) {
     for (const TNodoLocalPago& node : window.ListaPagos) {
       auto line = BuildNodoPago(node, window);
@@ -376,6 +376,8 @@ bool TPaymentHandover::ActivarNuevaFormaPago(const std::function<void()>& accept
 void TPaymentHandover::TotalNetoChange() {
   const Currency net = t_.Edit_TotalNeto.Value;
   if (net == _CompareNeto || Classic() == nullptr) return;
+  // Never the window that is taking the payment right now.
+  if (session_.KelvoMontoCanceladoForm->isVisible()) return;
   _CompareNeto = net;
   session_.KelvoMontoCanceladoForm.reset();
   session_.KelvoMontoFinanciarForm.reset();
