@@ -271,6 +271,9 @@ void TKelvoTotalVentasForm::showEvent(QShowEvent* event) {
 }
 
 void TKelvoTotalVentasForm::Push() {
+  // A gross above the lines' cannot be typed.
+  if (Calc.Edit_Bruto.MaxValor > Currency())
+    AmountEdits.at("Edit_Bruto")->KelvoNumberObject().SetMaxValor(Calc.Edit_Bruto.MaxValor);
   for (const auto& [name, edit] : AmountEdits) {
     TAmountEdit* e = Calc.EditNamed(name);
     edit->setReadOnly(e->ReadOnly);
