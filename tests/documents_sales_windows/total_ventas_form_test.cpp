@@ -233,6 +233,16 @@ TEST_F(TotalVentasFormTest, WithoutCreditOrPaidFieldTheWholeNetBecomesOneCashLin
   EXPECT_EQ(m->NodoTotal, m->Lines[0].get());
 }
 
+TEST_F(TotalVentasFormTest, PaymentAtOnceAcceptsWhenComplete) {
+  Open("1000", "1000", "160", false);
+  PayCashWhenAsked("1200");
+  form->ShowMontoCancelado();
+  EXPECT_TRUE(form->OkTotal);
+  EXPECT_EQ(form->result(), mrOk);
+  EXPECT_EQ(form->Calc.Edit_Vuelto.Value, Curr("40"));
+  EXPECT_TRUE(form->Session.Classic()->VueltoVisible);
+}
+
 TEST_F(TotalVentasFormTest, NextWithoutTheNewPaymentWindowSaysSoAndChangesNothing) {
   Open("1000", "1000", "160");
   form->Allow21ActivarPago = true;
