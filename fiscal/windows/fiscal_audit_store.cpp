@@ -6,6 +6,7 @@
 #include "core/company_folder.h"
 #include "core/data/data_modules.h"
 #include "core/data/module_support.h"
+#include "core/data/sistema_open.h"
 #include "core/pascal_format.h"
 #include "core/path_mapper.h"
 #include "core/settings.h"
@@ -38,27 +39,6 @@ class THistoryTable {
   nuxtor::TNUXTORTable table_;
 };
 
-// The system table open for one call: opened here only when it was closed.
-class TSistemaAbierto {
- public:
-  explicit TSistemaAbierto(TSistemaFiles& files) : table_(files.F_CONFIGINIT) {
-    if (table_.Active()) return;
-    const TKelvoSettings& s = Settings();
-    files.Openfiles(table_, "SSistema" + s.EXTDATOS, s.DATABASEPATH + s.DATAPATH, &files.qzDataBaseI, true);
-    opened_ = table_.Active();
-  }
-  ~TSistemaAbierto() {
-    if (opened_) table_.Close();
-  }
-  TSistemaAbierto(const TSistemaAbierto&) = delete;
-  TSistemaAbierto& operator=(const TSistemaAbierto&) = delete;
-  nuxtor::TNUXTORTable& Table() { return table_; }
-
- private:
-  nuxtor::TNUXTORTable& table_;
-  bool opened_ = false;
-};
-
 // Whether `numero` of `tipo` is filed already with the series `serie`.
 bool YaArchivado(nuxtor::TNUXTORTable& table, int tipo, const std::string& numero, const std::string& serie) {
   using nuxtor::Variant;
@@ -83,7 +63,7 @@ TFechasAuditoria FechasAuditoria(const TDateTime* desde, const TDateTime* hasta)
 }
 
 std::vector<std::string> TAuditoriaTablas::LeerSeries() {
-  TSistemaAbierto open(modules_.SistemaFiles);
+  TSistemaOpen open(modules_.SistemaFiles);
   nuxtor::TNUXTORTable& table = open.Table();
   table.Refresh();
   std::vector<std::string> keys;
