@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/data/data_modules.h"
+#include "core/data/sistema_open.h"
 #include "core/environment.h"
 #include "core/pascal_format.h"
 #include "core/kelvo_library.h"
@@ -509,21 +510,18 @@ Currency TTotalVentasCalculator::GetSaldoCliente(TKelvoDataModules* modules) {
 }
 
 void TSistemaTotales::Load(TKelvoDataModules& modules) {
-  const TKelvoSettings& s = Settings();
-  nuxtor::TNUXTORTable t;
-  modules.SistemaFiles.Openfiles(t, "SSistema" + s.EXTDATOS, s.DATABASEPATH + s.DATAPATH,
-                                 &modules.SistemaFiles.qzDataBaseI, true);
+  TSistemaOpen open(modules.SistemaFiles);
+  nuxtor::TNUXTORTable& t = open.Table();
+  if (!t.Active()) return;
   t.First();
-  if (!t.Eof()) {
-    auto field = [&t](const char* f) { return t.FindField(f); };
-    if (auto* f = field("MODO_IVA")) ModoIva = f->AsInteger();
-    if (auto* f = field("PORCENT_ESPECIAL")) PorcentEspecial = f->AsCurrency();
-    if (auto* f = field("MODORETENCIONVENTA")) ModoRetencionVenta = f->AsInteger();
-    if (auto* f = field("UTILIZA_FACTOR")) UtilizaFactor = f->AsString();
-    if (auto* f = field("UTILIZA_FACTOR2")) UtilizaFactor2 = f->AsString();
-    if (auto* f = field("CLASIFICACION_RETENCION_CLIENT")) ClasificacionRetencionClient = f->AsInteger();
-  }
-  t.Close();
+  if (t.Eof()) return;
+  auto field = [&t](const char* f) { return t.FindField(f); };
+  if (auto* f = field("MODO_IVA")) ModoIva = f->AsInteger();
+  if (auto* f = field("PORCENT_ESPECIAL")) PorcentEspecial = f->AsCurrency();
+  if (auto* f = field("MODORETENCIONVENTA")) ModoRetencionVenta = f->AsInteger();
+  if (auto* f = field("UTILIZA_FACTOR")) UtilizaFactor = f->AsString();
+  if (auto* f = field("UTILIZA_FACTOR2")) UtilizaFactor2 = f->AsString();
+  if (auto* f = field("CLASIFICACION_RETENCION_CLIENT")) ClasificacionRetencionClient = f->AsInteger();
 }
 
 // ---- Cash split.

@@ -334,11 +334,15 @@ TEST_F(TotalVentasFormTest, ChangeBalanceAndConditions) {
 }
 
 TEST_F(TotalVentasFormTest, WithholdingOfASpecialTaxpayer) {
+  WriteRow("SSistema", [](nuxtor::TNUXTORTable& t) {
+    t.FieldByName("PORCENT_ESPECIAL")->SetAsCurrency(Curr("75"));
+    t.FieldByName("MODORETENCIONVENTA")->SetAsInteger(0);
+  }, true);
   Open("1000", "1000", "160");
   TTotalVentasCalculator& c = form->Calc;
+  EXPECT_EQ(c.Sistema.PorcentEspecial, Curr("75")) << "read from the company's settings";
   c.InitFields();
   c.Reg.T_ClienteEspecial = true;
-  c.Sistema.PorcentEspecial = Curr("75");
   Currency vat;
   EXPECT_EQ(form->Handover.GetMontoRetencion(vat), Curr("120"));
   EXPECT_EQ(vat, Curr("160"));
