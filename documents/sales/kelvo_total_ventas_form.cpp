@@ -316,7 +316,7 @@ void TKelvoTotalVentasForm::Recomputed() {
 void TKelvoTotalVentasForm::AmountExit(TKelvoNumberEdit* edit) {
   TAmountEdit* e = Calc.EditNamed(edit->objectName().toStdString());
   if (e == nullptr || e->ReadOnly) return;
-  TTotalVentasCalculator::Type(*e, edit->text().toStdString());
+  TTotalVentasCalculator::Put(*e, edit->Value(), edit->text().contains('%'));
   Calc.EditExit(*e);
   Recomputed();
 }
@@ -354,7 +354,7 @@ bool TKelvoTotalVentasForm::eventFilter(QObject* watched, QEvent* event) {
     if (number != nullptr && AmountEdits.count(number->objectName().toStdString()) != 0) {
       TAmountEdit* e = Calc.EditNamed(number->objectName().toStdString());
       if (event->type() == QEvent::FocusIn) {
-        TTotalVentasCalculator::Type(*e, number->text().toStdString());
+        TTotalVentasCalculator::Put(*e, number->Value(), number->text().contains('%'));
         Calc.EditEnter(*e);
       } else if (static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason &&
                  static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {

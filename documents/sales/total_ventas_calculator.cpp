@@ -78,6 +78,11 @@ void TTotalVentasCalculator::Type(TAmountEdit& edit, const std::string& text) {
   edit.Value = Currency::TryParse(digits, value) ? value : Currency();
 }
 
+void TTotalVentasCalculator::Put(TAmountEdit& edit, Currency value, bool percent) {
+  SetValue(edit, value);
+  if (percent) edit.Text += "%";
+}
+
 void TTotalVentasCalculator::SetValue(TAmountEdit& edit, Currency value) {
   edit.Value = value;
   edit.Text = value.ToFixedString(std::max(0, Settings().DecimalAllowMto));
@@ -87,12 +92,7 @@ void TTotalVentasCalculator::SetValue(TAmountEdit& edit, Currency value) {
 
 Currency TTotalVentasCalculator::GetMonto(const TAmountEdit& edit) const {
   if (!edit.Visible) return Currency();
-  if (!edit.IsPercent()) return edit.Value;
-  std::string digits;
-  for (char c : edit.Label)
-    if (c != ',' && c != ' ' && c != '%') digits += c;
-  Currency value;
-  return Currency::TryParse(digits, value) ? value : Currency();
+  return edit.IsPercent() ? edit.LabelValue : edit.Value;
 }
 
 Currency TTotalVentasCalculator::CalcPorcent(TAmountEdit& edit, Currency base, Currency preset) {
@@ -102,13 +102,15 @@ Currency TTotalVentasCalculator::CalcPorcent(TAmountEdit& edit, Currency base, C
     amount = edit.Value;
     const Currency rate =
         preset != Currency() ? preset : Round(Currency::MulDiv(amount, kCien, base == Currency() ? kCien : base));
-    edit.Label = FormatMonto(base == Currency() && preset == Currency() ? Currency() : rate) + "%";
+    edit.LabelValue = base == Currency() && preset == Currency() ? Currency() : rate;
+    edit.Label = FormatMonto(edit.LabelValue) + "%";
   } else {
     amount = Round(Currency::MulDiv(edit.Value, base, kCien));
     if (amount < Currency() || edit.Value > kCien) {
       amount = Currency();
       SetValue(edit, Currency());
     }
+    edit.LabelValue = amount;
     edit.Label = FormatMonto(amount);
   }
   edit.LabelVisible = true;

@@ -77,6 +77,7 @@ struct TAmountEdit {
   bool Visible = true, ReadOnly = false;
   bool HasLabel = false;
   std::string Label = "0.00%";
+  Currency LabelValue;  // the number the label shows (an amount or a percentage)
   bool LabelVisible = false;
   std::string Hint;  // the text it held on entering (discounts and freight)
 
@@ -142,6 +143,8 @@ class TTotalVentasCalculator {
   // Puts `text` into an edit as a clerk types it (thousands separators and
   // blanks ignored; "%" kept).
   static void Type(TAmountEdit& edit, const std::string& text);
+  // The same with the number already read: a percentage when `percent`.
+  static void Put(TAmountEdit& edit, Currency value, bool percent);
   // Stores an amount and shows it with the amount decimals.
   static void SetValue(TAmountEdit& edit, Currency value);
   static std::string FormatMonto(Currency value);  // "%20.<d>N", trimmed
