@@ -237,9 +237,8 @@ void TKelvoTotalVentasForm::VisibleComponent() {
     }
   }
   // The attached controls follow their fields.
-  ActivarImpuesto1->setVisible(Calc.Edit_Impuesto1.Editable() || Calc.Edit_Impuesto1.Visible);
-  ActivarImpuesto1->setEnabled(Calc.Edit_Impuesto1.Visible);
-  ActivarImpuesto2->setEnabled(Calc.Edit_Impuesto2.Visible);
+  ActivarImpuesto1->setVisible(Calc.Edit_Impuesto1.Editable());
+  ActivarImpuesto2->setVisible(Calc.Edit_Impuesto2.Editable());
   DetalleCancelado013->setVisible(Calc.Edit_TotalCancelado.Visible && !Allow21ActivarPago);
   B_Aceptar001->setVisible(!Allow21ActivarPago);
   B_Next015->setVisible(Allow21ActivarPago);

@@ -144,6 +144,7 @@ TEST_F(TotalVentasFormTest, CashierTakesPaymentChangesTheNetAndAcceptsAgain) {
   EXPECT_FALSE(form->AmountEdits.at("Edit_Impuesto2")->isVisible());
   EXPECT_TRUE(Edit("Edit_Bruto")->isReadOnly());
   EXPECT_TRUE(Edit("Edit_BaseImponible")->isReadOnly());
+  EXPECT_FALSE(form->ActivarImpuesto1->isVisible()) << "follows a tax that cannot be changed";
   EXPECT_EQ(Shown("Edit_TotalNeto"), "1,160.00");
   ASSERT_EQ(QApplication::focusWidget(), Edit("Edit_Descuento1")) << "the first modifiable field";
 
