@@ -25,6 +25,7 @@
 #include "fiscal/windows/printer_fiscal_form.h"
 #include "documents/framework/kelvo_traslados_form.h"
 #include "inquiry/info_form.h"
+#include "inquiry/info_operaciones_form.h"
 #include "inquiry/preview_form.h"
 
 void TApplicationTerminator::Terminate() {
@@ -64,6 +65,7 @@ void TKelvoComponents::Create(std::string_view class_name) {
     RegisterBackupWindows(restore_access_.get());
     RegisterConfigMainForm(*data_);
     RegisterInquiryWindows();
+    RegisterDocumentBrowser(*data_);
     RegisterFiscalWindows();
     RegisterTrasladosForm(*data_);
     InstallBrowserQuerySession(data_->SistemaFiles);

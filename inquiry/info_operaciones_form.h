@@ -1,0 +1,172 @@
+// TKelvoInfoOperacionesForm: the browser and picker of stored document
+// headers (SOperacionInv), one row per document, chosen by kind and status
+// from the drop-down menu "&Tipo". Its decisions are TDocumentBrowserRules';
+// the window wires the menu, the tool bar, the paging and the delete to them.
+//
+// Calling protocol: create on the data modules; set the public settings;
+// ShowModule(nullptr, true, "", ""); when RectText is not empty, Chosen()
+// (entry RectText of ArrayUnico) describes the chosen document. A closed
+// period the user switched to stays active: the caller puts the data path
+// back after the window is freed.
+//
+// Paging moves the table from the first row shown, step by step: nothing
+// here asks for a record number or for the count of the filtered set.
+//
+// Invariants:
+//   1. ArrayUnico holds exactly one entry per row read into the list.
+//   2. first_shown_ is the bookmark of the list's first row (empty: the
+//      range's first row).
+//   3. On every exit of ShowModule the header table's filter is off, the
+//      lookup tables this window opened are closed, and the document tables
+//      are closed when this window opened them.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/shell/document_browser.h"
+#include "engine/dataset/dataset_states.h"
+#include "inquiry/document_browser_rules.h"
+#include "inquiry/info_form.h"
+
+class QAction;
+class QIcon;
+class TKelvoDataModules;
+
+class TKelvoInfoOperacionesForm : public TKelvoInfoForm {
+  Q_OBJECT
+
+ public:
+  explicit TKelvoInfoOperacionesForm(TKelvoDataModules& modules, QWidget* parent = nullptr);
+  ~TKelvoInfoOperacionesForm() override;
+
+  // ---- Caller settings (defaults as the browser's creation leaves them).
+  TOpInventario ActualOperacion = _None;
+  CheckedType EnabledOpt{1, 2, 3, 4};
+  CheckedType CheckedOpt;
+  CheckedType EnabledStatus{1, 2};
+  CheckedType CheckedStatus;
+  bool AllowShareDocument = false;
+  bool PrivateDocument = false;
+  bool AllowDelete = false;
+  bool ActiveHistorico = false;
+  bool EnabledAll = true;
+  bool AllowEmptyShow = false;
+  bool IncludeIndexFiscal = false;
+  bool VisibleStatus = true;
+  bool VisibleTipo = true;
+  bool InsideLoadSeriales = false;
+  bool ForceActiveTransito = false;
+  bool _NoPanel = false;
+  // Copies every caller setting of `settings`.
+  void Apply(const TDocumentBrowserSettings& settings);
+
+  // ---- Results and state.
+  std::vector<RegUnicoOperacion> ArrayUnico;  // one entry per row shown
+  int InitUser = 0, EndUser = 0;
+  std::string SubFiltered;
+  bool CancelSearch = false;
+  int AntPos = 0;
+  bool StatusPendientes = false, StatusTransito = false;
+  bool OpenT = false;
+  // The entry RectText names; nullptr when RectText names no row read.
+  const RegUnicoOperacion* Chosen() const;
+  // Opens the item browser of a document (the default: not available yet).
+  TItemBrowserOpener ItemBrowserOpener;
+
+  // ---- Operations.
+  // Opens the window modally (answers true), or shows system message 9 when
+  // there is nothing to show (false).
+  bool ShowModule(QObject* sender, bool show, const std::string& text1, const std::string& text2);
+  // The factory's modal show goes through ShowModule.
+  int exec() override;
+  void ConstructUsersFilter(int& init_user, int& end_user) const;
+  void ActiveItems(bool activar_factor, bool include_transito, bool incluir_factor, bool es_venta);
+  // Asks for confirmation, then deletes (tag 0) or annuls (tag 1).
+  void BorrarOperacion(QObject* sender);
+  // Deletes the selected pending document (see the source for the rules).
+  void DeleteTransaccion();
+  void UpdateScrollBar(int from, int to);
+  void PageUpKeys(int rows);
+  // The menu's state as the rules read it.
+  TDocumentMenuState MenuState() const;
+
+  // ---- Hooks of this browser.
+  virtual Currency GetConversionMoneda(nuxtor::TField& field) override;
+  virtual void LoadDetalle();
+  virtual void ConstructFilter();
+  virtual std::vector<std::string> LoadItemsCombo(int mode);
+  virtual void LoadForm();
+  virtual void ReviewOperacionesDisponibles();
+  virtual void AnularTransaccion() {}
+  virtual void CheckStatusPanel();
+
+  // ---- Base hooks.
+  void BusquedaButton1Click(QObject* sender) override;
+  void ItemsButtonClick(QObject* sender) override;
+  std::string CompleteIndexName(const std::string& name) override;
+  std::string GetNameIndexActivo() override;
+  void ReadRecord(bool append_rows, int start) override;
+  void LoadRegister(bool append_rows) override;
+  void LoadIndices() override;
+  void LoadOthersButtons(QWidget* window, QToolBar* tool_bar, bool lookup) override;
+  void SpecialRecord(int row) override;
+  void ApplyDetailRange() override;
+  void LoadImageListFromResource() override;
+  void ActiveProcesadas() override;
+  void DeActiveProcesadas() override;
+  void MoveLastRegistro() override;
+  void AsignarLengthArray(int rows) override;
+  void ListItemsDblClick() override;
+
+  // ---- Components.
+  QMenu* TipoInventario = nullptr;
+  QAction* Title_Transferencia = nullptr;
+  QAction* Title_Cargo = nullptr;
+  QAction* Title_Descargo = nullptr;
+  QAction* Title_Ajuste = nullptr;
+  QAction* Title_Requisiciones = nullptr;
+  QAction* Title_Solicita = nullptr;
+  QAction* Menu_Pendientes = nullptr;
+  QAction* Menu_Transito = nullptr;
+  QAction* Menu_Procesadas = nullptr;
+  QAction* Menu_Anuladas = nullptr;
+  QAction* Menu_MonedaOriginal = nullptr;
+  QAction* Menu_MonedaNacional = nullptr;
+  QToolButton* TipoButton = nullptr;
+  QToolButton* Boton_Borrar = nullptr;
+  QToolButton* Boton_Historico = nullptr;
+
+ protected:
+  void ControlNormal(int key) override;
+  void ScrollVValue(int value) override;
+  // The kind item of `kind` (one of kKindItems).
+  QAction* KindItem(int kind) const;
+  TKelvoDataModules& Modules() { return modules_; }
+
+ private:
+  void BuildCampus(int kind, const std::string& title, const std::string& field, int length,
+                   const std::string& table = {}, const std::string& index = {}, const std::string& key = {},
+                   const std::string& shown = {}, int combo_mode = 0);
+  nuxtor::TNUXTORTable* NewTable(const std::string& name, const std::string& index);
+  void CloseLocalFile();
+  void ShowBorrar();
+  // Moves `distance` rows from the first row shown (negative: back),
+  // stepping and offering to cancel; answers the rows moved.
+  int StepFrom(int distance, bool progress);
+  void ShowFromHere();  // the current row becomes the first shown; reads
+  void FirstPage();
+  void ShowProgress(const QString& caption, int maximum);
+
+  TKelvoDataModules& modules_;
+  std::vector<TNewControl> fields_;  // the searchable fields (AllowField)
+  std::vector<std::unique_ptr<nuxtor::TNUXTORTable>> local_tables_;
+  std::vector<QIcon> images_;  // the window's seven pictures
+  nuxtor::TBookmark first_shown_;
+  int clicked_row_ = -1;
+};
+
+// Registers the browser with the window factory and installs it as the
+// document chooser of the document windows.
+void RegisterDocumentBrowser(TKelvoDataModules& modules);
