@@ -40,7 +40,7 @@ class InfoOperacionesTest : public CoreTest {
     ResetUserOptions();
     UserOptions().TrasladosItem[22] = false;  // transfers private to each user
     folder = dir.File("Kelvo");
-    kelvo_test::CopyInstalledCompany(false, folder);
+    kelvo_test::CopyInstalledCompany(Demo(), folder);
     UseCompany(folder);
     Settings().ActiveUser = "1";
     Settings().HISTORICOPATH = "Empre001\\Historia\\";
@@ -64,6 +64,7 @@ class InfoOperacionesTest : public CoreTest {
     CoreTest::TearDown();
   }
 
+  virtual bool Demo() const { return false; }
   TDataModuleTrans& trans() { return modules->DataModuleTrans; }
 
   // A document numbered `number` ("%8.8d") with `lines` item lines; its key.
@@ -78,6 +79,9 @@ class InfoOperacionesTest : public CoreTest {
     header.FieldByName("FTI_FECHAEMISION")->SetAsDateTime(EncodeDate(2026, 3, 1) + number);
     header.FieldByName("FTI_RESPONSABLE")->SetAsString("Responsable " + std::to_string(number));
     header.FieldByName("FTI_TOTALITEMS")->SetAsInteger(lines);
+    header.FieldByName("FTI_DEPOSITOSOURCE")->SetAsInteger(1);
+    header.FieldByName("FTI_DEPOSITODESTINO")->SetAsInteger(2);
+    header.FieldByName("FTI_TOTALCOSTO")->SetAsCurrency(Currency::FromScaled(int64_t{number} * 1'234'500));
     header.Post();
     const int key = header.FieldByName("FTI_AUTOINCREMENT")->AsInteger();
     nuxtor::TNUXTORTable& items = trans().FTI_ITEMINV;
@@ -380,6 +384,24 @@ TEST_F(InfoOperacionesTest, RegisteredAsTheDocumentChooser) {
   EXPECT_EQ(result.Chosen->U_Code, "00000003");
   SetDocumentBrowser(nullptr);
   UnregisterWindowClass("TKelvoInfoOperacionesForm");
+}
+
+// The browser as a clerk sees it on the demo company: its pending
+// transfers with the warehouses' names, the kind menu open.
+class InfoOperacionesDemoTest : public InfoOperacionesTest {
+ protected:
+  bool Demo() const override { return true; }
+};
+
+TEST_F(InfoOperacionesDemoTest, PictureOnTheDemoCompany) {
+  for (int i = 0; i < 12; ++i) AddDocument(i + 1, 1, 2, 1, 2);
+  modules->SistemaFiles.SistemaOpenFiles();
+  Open([](TKelvoInfoOperacionesForm& browser) { browser.ActiveHistorico = true; });
+  form->resize(1000, form->height());
+  ASSERT_FALSE(form->ArrayUnico.empty());
+  EXPECT_EQ(form->Rows().RecordArray[0][0].size() > 5, true);
+  QApplication::processEvents();  // the list lays its rows out when events run
+  form->grab().save(QString(KELVO_SCREENSHOT_DIR) + "/document_browser.png");
 }
 
 }  // namespace
