@@ -358,8 +358,8 @@ void TKelvoInfoOperacionesForm::LoadIndices() {
 }
 
 void TKelvoInfoOperacionesForm::CheckStatusPanel() {
-  const bool box = ActiveIndex >= 1 && ActiveIndex <= 3;
-  TextSearch->setEnabled(box);
+  // Typed text selects only on the first three indexes.
+  TextSearch->setVisible(ActiveIndex >= 1 && ActiveIndex <= 3);
 }
 
 // ---- Tool bar and menus -----------------------------------------------------------
@@ -506,7 +506,7 @@ void TKelvoInfoOperacionesForm::ApplyDetailRange() {
   if (range) table.SetRange(range->Start, range->End);
   const std::string filter = TDocumentBrowserRules::Filter(PrivateDocument, Settings().ActiveUser, menu, SubFiltered);
   if (table.Filter() != filter) table.SetFilter(filter);
-  first_shown_.clear();
+  pager_.Reset();
   AntPos = 0;
 }
 
@@ -555,8 +555,14 @@ void TKelvoInfoOperacionesForm::SpecialRecord(int row) {
   entry.PersonaContacto = text("FTI_PERSONACONTACTO");
 }
 
+TDocumentPager& TKelvoInfoOperacionesForm::Pager() {
+  pager_.Table = TableSource;
+  pager_.PageRows = std::min(MaxItem(), Rows().MaxRecordBuffer);
+  return pager_;
+}
+
 void TKelvoInfoOperacionesForm::LoadRegister(bool) {
-  first_shown_.clear();
+  pager_.Reset();
   AntPos = 0;
   // Only the range is counted (for the status bar and the scroll bar); a
   // filtered set is never counted.
@@ -570,24 +576,16 @@ void TKelvoInfoOperacionesForm::ReadRecord(bool, int) {
   rows.Items.clear();
   ArrayUnico.clear();
   ListItems->setEnabled(false);
-  if (first_shown_.empty()) {
-    table.First();
-  } else {
-    table.GotoBookmark(first_shown_);
-  }
-  if (!table.Eof()) first_shown_ = table.Bookmark();
-  const int limit = std::min(MaxItem(), rows.MaxRecordBuffer);
-  int row = 0;
-  for (; row < limit && !table.Eof(); ++row, table.Next()) {
+  const int read = Pager().ReadPage([&](int row) {
     rows.RecordArray[1][static_cast<size_t>(row)][0] = table.Fields()[0]->AsString();
     SpecialRecord(row);
     rows.FormatRow(table, row);
     rows.Items.emplace_back(kDataMarker);
-  }
+  });
   rows.MarkRec = table.Bookmark();
-  rows.ListEnabled = row > 0;
-  if (row == 0) rows.Items.emplace_back(kPlaceholderMarker);
-  ActualRecordCount = std::max(ActualRecordCount, row);
+  rows.ListEnabled = read > 0;
+  if (read == 0) rows.Items.emplace_back(kPlaceholderMarker);
+  ActualRecordCount = std::max(ActualRecordCount, read);
   Repaint();
 }
 
@@ -604,40 +602,28 @@ void TKelvoInfoOperacionesForm::ShowProgress(const QString& caption, int maximum
 }
 
 int TKelvoInfoOperacionesForm::StepFrom(int distance, bool progress) {
-  nuxtor::TNUXTORTable& table = *TableSource;
-  if (first_shown_.empty()) {
-    table.First();
-  } else {
-    table.GotoBookmark(first_shown_);
-  }
-  const int step = distance < 0 ? -1 : 1;
-  int moved = 0;
+  TDocumentPager& pager = Pager();
   Probe().Reset();
-  while (moved < std::abs(distance) && !CancelSearch) {
-    if (table.MoveBy(step) == 0) break;
-    ++moved;
+  pager.OnStep = [&](int moved) {
     if (progress) ProgressBar1->setValue(moved);
-    if (step > 0 && Probe().Interrupted()) {
+    if (distance > 0 && Probe().Interrupted()) {
       if (MessageDlg("Cancelar Operación ?", mtConfirmation, mbYes | mbNo) == mrYes) CancelSearch = true;
       Probe().Reset();
     }
-  }
+    return CancelSearch;
+  };
+  const int moved = pager.StepFrom(distance);
+  pager.OnStep = nullptr;
   return moved;
 }
 
 void TKelvoInfoOperacionesForm::ShowFromHere() {
-  nuxtor::TNUXTORTable& table = *TableSource;
-  if (table.Eof()) {
-    first_shown_.clear();
-    MoveLastRegistro();
-    return;
-  }
-  first_shown_ = table.Bookmark();
+  Pager().ShowFromHere();
   ReadRecord(false, 0);
 }
 
 void TKelvoInfoOperacionesForm::FirstPage() {
-  first_shown_.clear();
+  pager_.Reset();
   ReadRecord(false, 0);
   SetScrollSilently(0);
   AntPos = 0;
@@ -657,16 +643,13 @@ void TKelvoInfoOperacionesForm::UpdateScrollBar(int from, int to) {
   StepFrom(to - from, panel);
   ShowFromHere();
   // A page that runs past the last row is the last page.
-  if (to > from && static_cast<int>(ArrayUnico.size()) < MaxItem() && !first_shown_.empty()) MoveLastRegistro();
+  if (to > from && static_cast<int>(ArrayUnico.size()) < MaxItem() && !pager_.FirstShown.empty()) MoveLastRegistro();
   CancelSearch = false;
   PanelProgress->hide();
 }
 
 void TKelvoInfoOperacionesForm::MoveLastRegistro() {
-  nuxtor::TNUXTORTable& table = *TableSource;
-  table.Last();
-  if (!table.Eof() || !table.Bof()) table.MoveBy(-(MaxItem() - 1));
-  first_shown_ = table.Bof() && table.Eof() ? nuxtor::TBookmark() : table.Bookmark();
+  Pager().MoveLast();
   ReadRecord(false, 0);
   if (ScrollV->isVisible()) {
     SetScrollSilently(ScrollV->maximum());

@@ -14,8 +14,8 @@
 //
 // Invariants:
 //   1. ArrayUnico holds exactly one entry per row read into the list.
-//   2. first_shown_ is the bookmark of the list's first row (empty: the
-//      range's first row).
+//   2. The pager's FirstShown is the bookmark of the list's first row
+//      (empty: the range's first row).
 //   3. On every exit of ShowModule the header table's filter is off, the
 //      lookup tables this window opened are closed, and the document tables
 //      are closed when this window opened them.
@@ -28,6 +28,7 @@
 #include "core/shell/document_browser.h"
 #include "engine/dataset/dataset_states.h"
 #include "inquiry/document_browser_rules.h"
+#include "inquiry/document_pager.h"
 #include "inquiry/info_form.h"
 
 class QAction;
@@ -153,9 +154,11 @@ class TKelvoInfoOperacionesForm : public TKelvoInfoForm {
   void CloseLocalFile();
   void ShowBorrar();
   // Moves `distance` rows from the first row shown (negative: back),
-  // stepping and offering to cancel; answers the rows moved.
+  // advancing the progress bar when `progress`; forward, a key or a click
+  // offers to cancel. Answers the rows moved.
   int StepFrom(int distance, bool progress);
   void ShowFromHere();  // the current row becomes the first shown; reads
+  TDocumentPager& Pager();  // the pager on the browsed table and page size
   void FirstPage();
   void ShowProgress(const QString& caption, int maximum);
 
@@ -163,7 +166,7 @@ class TKelvoInfoOperacionesForm : public TKelvoInfoForm {
   std::vector<TNewControl> fields_;  // the searchable fields (AllowField)
   std::vector<std::unique_ptr<nuxtor::TNUXTORTable>> local_tables_;
   std::vector<QIcon> images_;  // the window's seven pictures
-  nuxtor::TBookmark first_shown_;
+  TDocumentPager pager_;
   int clicked_row_ = -1;
 };
 
