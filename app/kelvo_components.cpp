@@ -66,7 +66,7 @@ void TKelvoComponents::Create(std::string_view class_name) {
     RegisterConfigMainForm(*data_);
     RegisterInquiryWindows();
     RegisterDocumentBrowser(*data_);
-    RegisterFiscalWindows();
+    RegisterFiscalWindows(data_.get());
     RegisterTrasladosForm(*data_);
     InstallBrowserQuerySession(data_->SistemaFiles);
     InstallReportDesignerPrintForm(data_.get());
