@@ -70,6 +70,8 @@ TKelvoInfoOperacionesForm::TKelvoInfoOperacionesForm(TKelvoDataModules& modules,
   setObjectName("KelvoInfoOperacionesForm");
   SourceName = "Información de Operaciones";
   FirstIndex = 0;
+  // A change of index reads the new range at once, as a change of kind does.
+  ActivarRegistros = true;
   TipoInventario = new QMenu(this);
   TipoInventario->setObjectName("TipoInventario");
   Title_Transferencia = AddItem(TipoInventario, "Title_Transferencia", "&Transferencias", true);
@@ -355,6 +357,11 @@ void TKelvoInfoOperacionesForm::LoadIndices() {
   }
   search.OneIndex = search.Menu.empty();
   search.InfoButton = search.Menu.size() > 1;
+}
+
+void TKelvoInfoOperacionesForm::SelectIndexClick(int entry) {
+  TKelvoInfoForm::SelectIndexClick(entry);
+  if (!_NoPanel) CheckStatusPanel();
 }
 
 void TKelvoInfoOperacionesForm::CheckStatusPanel() {
@@ -762,6 +769,10 @@ void TKelvoInfoOperacionesForm::DeleteTransaccion() {
                                 : TransaccionesdeCompras.Contains(document.Tipo_Document) ? trans.FTI_ITEMSCOMP
                                                                                            : trans.FTI_ITEMINV;
   enum class TOutcome { Gone, Changed, Deleted } outcome = TOutcome::Gone;
+  struct THide {
+    QWidget* panel;
+    ~THide() { panel->hide(); }
+  } hide_progress{PanelProgress};
   {
     struct TRestore {
       nuxtor::TNUXTORTable& header;
@@ -807,7 +818,6 @@ void TKelvoInfoOperacionesForm::DeleteTransaccion() {
     }
     transaction.Commit();
   }
-  PanelProgress->hide();
   if (outcome == TOutcome::Changed) UsersMessage(44);
   BusquedaButton1Click(nullptr);
   RectText.clear();

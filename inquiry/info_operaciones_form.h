@@ -120,6 +120,7 @@ class TKelvoInfoOperacionesForm : public TKelvoInfoForm {
   void MoveLastRegistro() override;
   void AsignarLengthArray(int rows) override;
   void ListItemsDblClick() override;
+  void SelectIndexClick(int entry) override;
 
   // ---- Components.
   QMenu* TipoInventario = nullptr;

@@ -236,6 +236,26 @@ TEST_F(InfoOperacionesTest, MenuAvailabilityAndTheDeleteButton) {
   EXPECT_FALSE(ShownInToolBar(form->ToolBar1, form->Boton_Borrar));
 }
 
+TEST_F(InfoOperacionesTest, OtherIndexesAndTheSearchBox) {
+  AddTransfers(6);
+  Open();
+  // The contact person is not among the searchable fields: three indexes.
+  ASSERT_EQ(form->Search().Menu.size(), 3u);
+  form->SelectIndexClick(2);
+  EXPECT_EQ(ActiveIndex, 4);
+  EXPECT_EQ(trans().FTI_OPERACIONINV.IndexName(), "FTI_KEYRESPONSABLESHARE");
+  EXPECT_FALSE(form->TextSearch->isVisibleTo(form.get()));
+  EXPECT_EQ(Codes(), (std::vector<std::string>{"00000001", "00000003", "00000005"}));
+  form->SelectIndexClick(1);
+  EXPECT_EQ(trans().FTI_OPERACIONINV.IndexName(), "FTI_KEYFECHASHARE");
+  EXPECT_TRUE(form->TextSearch->isVisibleTo(form.get()));
+  form->SearchText("04/03/2026");
+  EXPECT_EQ(Codes(), (std::vector<std::string>{"00000003", "00000005"}));
+  // A text that is no date leaves the range as it was.
+  form->SearchText("31/02/2026");
+  EXPECT_EQ(Codes(), (std::vector<std::string>{"00000003", "00000005"}));
+}
+
 TEST_F(InfoOperacionesTest, WildcardSearchKeepsTheFilter) {
   AddTransfers(6);
   AddDocument(11, 1, 1, 1);  // processed: outside the pending view
