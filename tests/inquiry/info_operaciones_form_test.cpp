@@ -179,6 +179,11 @@ TEST_F(InfoOperacionesTest, EachUserSeesHisOwnAndPagesFromBookmarks) {
   EXPECT_EQ(form->Chosen()->U_Code, "00000025");
   EXPECT_EQ(form->Chosen()->Tipo_Document, 1);
   EXPECT_EQ(form->Chosen()->Actual_Status, 2);
+  // An index past the rows read names no document.
+  form->RectText = "10";
+  EXPECT_EQ(form->Chosen(), nullptr);
+  form->RectText = "-1";
+  EXPECT_EQ(form->Chosen(), nullptr);
 }
 
 TEST_F(InfoOperacionesTest, LongMoveShowsProgressAndStopsOnAKey) {
