@@ -88,7 +88,11 @@ class TKelvoInfoOperacionesForm : public TKelvoInfoForm {
   void BorrarOperacion(QObject* sender);
   // Deletes the selected pending document (see the source for the rules).
   void DeleteTransaccion();
+  // Moves the page from scroll position `from` to `to` (progress panel
+  // "Espere leyendo ... " past 20 rows; forward, a key or a click offers
+  // "Cancelar Operación ?"); a page past the end becomes the last page.
   void UpdateScrollBar(int from, int to);
+  // Moves the page back `rows` rows (a page when not positive).
   void PageUpKeys(int rows);
   // The menu's state as the rules read it.
   TDocumentMenuState MenuState() const;
