@@ -428,6 +428,8 @@ void TKelvoInfoOperacionesForm::LoadOthersButtons(QWidget*, QToolBar* tool_bar, 
             [this] { RunHandler([&] { ActivarHistorico(Boton_Historico); }); });
   }
   ShowBorrar();
+  // A window shown without ShowModule (the factory's layout check) has no table yet.
+  if (TableSource == nullptr) return;
   ApplyDetailRange();
   ConstructFilter();
   Rows().Items.clear();
