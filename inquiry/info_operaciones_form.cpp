@@ -117,24 +117,10 @@ TKelvoInfoOperacionesForm::TKelvoInfoOperacionesForm(TKelvoDataModules& modules,
 
 TKelvoInfoOperacionesForm::~TKelvoInfoOperacionesForm() = default;
 
-void TKelvoInfoOperacionesForm::Apply(const TDocumentBrowserSettings& settings) {
-  ActualOperacion = settings.ActualOperacion;
-  EnabledOpt = settings.EnabledOpt;
-  CheckedOpt = settings.CheckedOpt;
-  EnabledStatus = settings.EnabledStatus;
-  CheckedStatus = settings.CheckedStatus;
-  AllowShareDocument = settings.AllowShareDocument;
-  PrivateDocument = settings.PrivateDocument;
-  AllowDelete = settings.AllowDelete;
-  ActiveHistorico = settings.ActiveHistorico;
-  EnabledAll = settings.EnabledAll;
-  AllowEmptyShow = settings.AllowEmptyShow;
-  IncludeIndexFiscal = settings.IncludeIndexFiscal;
-  VisibleStatus = settings.VisibleStatus;
-  VisibleTipo = settings.VisibleTipo;
-  InsideLoadSeriales = settings.InsideLoadSeriales;
-  GotoEnd = settings.GotoEnd;
-  SourceName = Q(settings.SourceName);
+void TKelvoInfoOperacionesForm::Apply(const TDocumentBrowserRequest& request) {
+  static_cast<TDocumentBrowserSettings&>(*this) = request;
+  GotoEnd = request.GotoEnd;
+  SourceName = Q(request.SourceName);
 }
 
 void TKelvoInfoOperacionesForm::LoadImageListFromResource() {
@@ -856,9 +842,9 @@ void RegisterDocumentBrowser(TKelvoDataModules& modules) {
   };
   RegisterWindowClass("TKelvoInfoOperacionesForm", std::move(window_class));
   TKelvoDataModules* data = &modules;
-  SetDocumentBrowser([data](QWidget* owner, const TDocumentBrowserSettings& settings) {
+  SetDocumentBrowser([data](QWidget* owner, const TDocumentBrowserRequest& request) {
     TKelvoInfoOperacionesForm browser(*data, owner);
-    browser.Apply(settings);
+    browser.Apply(request);
     TDocumentBrowserResult result;
     browser.ShowModule(nullptr, true, "", "");
     if (const RegUnicoOperacion* chosen = browser.Chosen()) result.Chosen = *chosen;

@@ -35,33 +35,23 @@ class QAction;
 class QIcon;
 class TKelvoDataModules;
 
-class TKelvoInfoOperacionesForm : public TKelvoInfoForm {
+// The caller settings (ActualOperacion, EnabledOpt, CheckedOpt,
+// EnabledStatus, CheckedStatus, AllowShareDocument, PrivateDocument,
+// AllowDelete, ActiveHistorico, EnabledAll, AllowEmptyShow,
+// IncludeIndexFiscal, VisibleStatus, VisibleTipo, InsideLoadSeriales) are
+// the fields of TDocumentBrowserSettings, with its defaults.
+class TKelvoInfoOperacionesForm : public TKelvoInfoForm, public TDocumentBrowserSettings {
   Q_OBJECT
 
  public:
   explicit TKelvoInfoOperacionesForm(TKelvoDataModules& modules, QWidget* parent = nullptr);
   ~TKelvoInfoOperacionesForm() override;
 
-  // ---- Caller settings (defaults as the browser's creation leaves them).
-  TOpInventario ActualOperacion = _None;
-  CheckedType EnabledOpt{1, 2, 3, 4};
-  CheckedType CheckedOpt;
-  CheckedType EnabledStatus{1, 2};
-  CheckedType CheckedStatus;
-  bool AllowShareDocument = false;
-  bool PrivateDocument = false;
-  bool AllowDelete = false;
-  bool ActiveHistorico = false;
-  bool EnabledAll = true;
-  bool AllowEmptyShow = false;
-  bool IncludeIndexFiscal = false;
-  bool VisibleStatus = true;
-  bool VisibleTipo = true;
-  bool InsideLoadSeriales = false;
+  // ---- Caller settings besides TDocumentBrowserSettings'.
   bool ForceActiveTransito = false;
   bool _NoPanel = false;
-  // Copies every caller setting of `settings`.
-  void Apply(const TDocumentBrowserSettings& settings);
+  // Takes every caller setting of `request`.
+  void Apply(const TDocumentBrowserRequest& request);
 
   // ---- Results and state.
   std::vector<RegUnicoOperacion> ArrayUnico;  // one entry per row shown

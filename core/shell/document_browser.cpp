@@ -16,10 +16,10 @@ TDocumentBrowserOpener& Installed() {
 
 void SetDocumentBrowser(TDocumentBrowserOpener opener) { Installed() = std::move(opener); }
 
-TDocumentBrowserResult ChooseStoredDocument(QWidget* owner, const TDocumentBrowserSettings& settings) {
+TDocumentBrowserResult ChooseStoredDocument(QWidget* owner, const TDocumentBrowserRequest& request) {
   if (!Installed()) {
     OpcionEnConstruccion(kInquirySubsystem);
     return {};
   }
-  return Installed()(owner, settings);
+  return Installed()(owner, request);
 }

@@ -48,7 +48,7 @@ struct RegUnicoOperacion {
 };
 
 // What a caller sets between creating the browser and showing it; the
-// defaults are the browser's own.
+// defaults are the browser's own (the browser holds them as its fields).
 struct TDocumentBrowserSettings {
   TOpInventario ActualOperacion = _None;  // the caller's kind; the only one in pending view
   CheckedType EnabledOpt{1, 2, 3, 4};
@@ -65,8 +65,12 @@ struct TDocumentBrowserSettings {
   bool VisibleStatus = true;
   bool VisibleTipo = true;
   bool InsideLoadSeriales = false;
-  bool GotoEnd = false;
-  std::string SourceName = "Información de Operaciones";
+};
+
+// The settings and the two fields a caller sets on the browser's base.
+struct TDocumentBrowserRequest : TDocumentBrowserSettings {
+  std::string SourceName = "Información de Operaciones";  // the caption before a kind is chosen
+  bool GotoEnd = false;                                    // start at the last page
 };
 
 // What the browser hands back when it closes.
@@ -76,11 +80,11 @@ struct TDocumentBrowserResult {
 };
 
 using TDocumentBrowserOpener =
-    std::function<TDocumentBrowserResult(QWidget* owner, const TDocumentBrowserSettings& settings)>;
+    std::function<TDocumentBrowserResult(QWidget* owner, const TDocumentBrowserRequest& request)>;
 
 // Installs the browser (an empty opener removes it).
 void SetDocumentBrowser(TDocumentBrowserOpener opener);
-// Shows the browser modally with `settings`. Without one installed the user
+// Shows the browser modally with `request`. Without one installed the user
 // gets the not-available message and nothing is chosen. A closed period the
 // user switched to stays active (the caller puts the data path back).
-TDocumentBrowserResult ChooseStoredDocument(QWidget* owner, const TDocumentBrowserSettings& settings);
+TDocumentBrowserResult ChooseStoredDocument(QWidget* owner, const TDocumentBrowserRequest& request);

@@ -12,17 +12,19 @@
 #include "core/settings.h"
 #include "core/startup/user_options.h"
 #include "core/text_codec.h"
+#include "tests/inquiry/browser_fixture.h"
 
 namespace {
 
-class DocumentBrowserRulesTest : public ::testing::Test {
+class DocumentBrowserRulesTest : public inquiry_test::BrowserTest {
  protected:
-  void SetUp() override { Reset(); }
-  void TearDown() override { Reset(); }
-  static void Reset() {
-    ResetSettings();
-    ResetFormatSettings();
+  void SetUp() override {
+    BrowserTest::SetUp();
     ResetUserOptions();
+  }
+  void TearDown() override {
+    ResetUserOptions();
+    BrowserTest::TearDown();
   }
   // Transfers checked, pending view.
   static TDocumentMenuState TransfersPending() {

@@ -401,10 +401,10 @@ TEST_F(InfoOperacionesTest, RegisteredAsTheDocumentChooser) {
     browser->ListItems->setCurrentIndex(browser->ListItems->model()->index(1, 0));
     browser->ListItemsDblClick();
   });
-  TDocumentBrowserSettings settings;
-  settings.ActualOperacion = _Traslados;
-  settings.CheckedStatus = {1};
-  const TDocumentBrowserResult result = ChooseStoredDocument(nullptr, settings);
+  TDocumentBrowserRequest request;
+  request.ActualOperacion = _Traslados;
+  request.CheckedStatus = {1};
+  const TDocumentBrowserResult result = ChooseStoredDocument(nullptr, request);
   ASSERT_TRUE(result.Chosen.has_value());
   EXPECT_EQ(result.Chosen->U_Code, "00000003");
   SetDocumentBrowser(nullptr);
