@@ -26,6 +26,7 @@
 #include "printing/band_events.h"
 #include "documents/framework/kelvo_traslados_form.h"
 #include "inquiry/info_form.h"
+#include "inquiry/info_operaciones_form.h"
 #include "inquiry/preview_form.h"
 
 void TApplicationTerminator::Terminate() {
@@ -65,6 +66,7 @@ void TKelvoComponents::Create(std::string_view class_name) {
     RegisterBackupWindows(restore_access_.get());
     RegisterConfigMainForm(*data_);
     RegisterInquiryWindows();
+    RegisterDocumentBrowser(*data_);
     RegisterFiscalWindows(data_.get());
     RegisterTrasladosForm(*data_);
     InstallBrowserQuerySession(data_->SistemaFiles);
