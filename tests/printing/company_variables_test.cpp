@@ -5,6 +5,7 @@
 #include "core/environment.h"
 #include "core/pascal_format.h"
 #include "core/settings.h"
+#include "engine/dataset/nuxtor_table.h"
 #include "printing/print_job.h"
 #include "printing/value_binder.h"
 
@@ -153,6 +154,22 @@ TEST_F(CompanyVariablesTest, LineMemoEntries) {
   LayoutComponent label = Label(QStringLiteral("Label_1_2_9"));
   AddMemoDetalle(*job_, 1, QStringLiteral("?"), lines, label);
   EXPECT_EQ(label.Caption, "Color rojoTalla M");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CompanyVariablesTest, DestinationWarehouseNamesComeFromTheHeaderFirst) {
+  job_->FormatEnc.Dep_Source = 1;
+  job_->FormatEnc.Dep_SourceName = "PRINCIPAL";
+  job_->FormatEnc.Dep_Target = 4;
+  job_->FormatEnc.Dep_TargetName = "TIENDA ESTE";
+  nuxtor::TNUXTORTable closed;  // never read for these codes
+  EXPECT_EQ(GetDepositoDestino(*job_, closed, 1), "PRINCIPAL");
+  EXPECT_EQ(GetDepositoDestino(*job_, closed, 4), "TIENDA ESTE");
+  EXPECT_EQ(GetDepositoDestino(*job_, closed, 0), "");
+  EXPECT_EQ(FindDeposito(closed, -2), "");
 }
 
 }  // namespace
