@@ -24,6 +24,7 @@
 #include "core/widgets/wait_form.h"
 #include "fiscal/windows/printer_fiscal_form.h"
 #include "printing/band_events.h"
+#include "printing/company_variables.h"
 #include "documents/framework/kelvo_traslados_form.h"
 #include "inquiry/info_form.h"
 #include "inquiry/info_operaciones_form.h"
@@ -162,4 +163,5 @@ void RegisterProgramWindows(TCambio_Fecha* cambio_fecha) {
   // by the band events.
   TPreview_Form::InstallAsPreviewSeam();
   InstallBandEvents();
+  RegisterCompanyVariables();
 }
