@@ -76,6 +76,14 @@ void TDataCursor::LockTable() {
   if (FDataTable->LockTable() || PerformChangeDetection()) ForceRefresh();
 }
 
+bool TDataCursor::TryLockTableAtOnce() {
+  if (!FIsOpen || FExclusive || FMarkedReadOnly || GetIsRemote()) return false;
+  bool changed = false;
+  if (!FDataTable->TryLockTableAtOnce(changed)) return false;
+  if (changed || PerformChangeDetection()) ForceRefresh();
+  return true;
+}
+
 void TDataCursor::UnlockTable() {
   if (FExclusive || FMarkedReadOnly) return;
   if (GetIsRemote()) return RemoteExchange(kRequestUnlockTable, {}, {});

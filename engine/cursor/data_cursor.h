@@ -599,6 +599,12 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   void LockRecord(int32_t RecordNumber = 0);
   void UnlockRecord(int32_t RecordNumber = 0);
   void LockTable();
+  // The table lock taken at once, without retries, when nothing of this
+  // database already locks a record or the table and nobody else holds a
+  // record of it: for a statement that changes many rows, so that no row
+  // needs a lock of its own. False (nothing taken) otherwise, also for an
+  // exclusive, read-only or remote cursor; release with UnlockTable.
+  bool TryLockTableAtOnce();
   void UnlockTable();
   void WriteLockTable();
   void WriteUnlockTable();
