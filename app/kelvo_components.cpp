@@ -1,4 +1,5 @@
 #include "app/kelvo_components.h"
+#include "app/report_designer_print_form.h"
 
 #include <QApplication>
 
@@ -18,8 +19,11 @@
 #include "core/widgets/cambio_fecha_form.h"
 #include "core/widgets/eform.h"
 #include "core/widgets/kelvo_icons.h"
+#include "core/widgets/kelvo_prop.h"
 #include "core/widgets/password_form.h"
 #include "core/widgets/wait_form.h"
+#include "fiscal/windows/printer_fiscal_form.h"
+#include "documents/framework/kelvo_traslados_form.h"
 #include "inquiry/info_form.h"
 #include "inquiry/preview_form.h"
 
@@ -43,6 +47,11 @@ void TKelvoComponents::Create(std::string_view class_name) {
     InstallButtonGlyphs();
   } else if (class_name == "TMenuPrincipal") {
     main_ = std::make_unique<TMenuPrincipal>(*menus_);
+    TMenuPrincipal* main = main_.get();
+    ShellServices().CloseProgram = [main] {
+      SetComponentTag(main, 2147483647);
+      main->close();
+    };
   } else if (class_name == "TBancosFiles") {
     // The data modules are one context, created with its first module.
     data_ = std::make_unique<TKelvoDataModules>(terminator_);
@@ -55,7 +64,10 @@ void TKelvoComponents::Create(std::string_view class_name) {
     RegisterBackupWindows(restore_access_.get());
     RegisterConfigMainForm(*data_);
     RegisterInquiryWindows();
+    RegisterFiscalWindows();
+    RegisterTrasladosForm(*data_);
     InstallBrowserQuerySession(data_->SistemaFiles);
+    InstallReportDesignerPrintForm(data_.get());
   } else if (class_name == "TKelvoWaitForm") {
     wait_ = std::make_unique<TKelvoWaitForm>(main_.get());
     TKelvoWaitForm* wait = wait_.get();
@@ -113,6 +125,7 @@ void TKelvoComponents::DestroyAll() {
   SetButtonGlyphSource(nullptr);
   ShellServices().ShowWait = nullptr;
   ShellServices().CloseWait = nullptr;
+  ShellServices().CloseProgram = nullptr;
   UnregisterWindowClass("TCambio_Fecha");
   UnregisterWindowClass("TKelvoReindexForm");
   if (main_) main_->Extensions.ActivePeriodosAnteriores = nullptr;
@@ -124,6 +137,7 @@ void TKelvoComponents::DestroyAll() {
   UnregisterBackupWindows();
   restore_access_.reset();
   tables_.reset();
+  InstallReportDesignerPrintForm(nullptr);
   data_.reset();
   main_.reset();
   menus_.reset();

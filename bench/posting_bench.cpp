@@ -13,56 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_company.h"
 #include "bench/bench_database.h"
 #include "core/data/data_modules.h"
 #include "core/data/data_transaction.h"
-#include "core/data/terminator.h"
-#include "core/schema/company_installer.h"
 #include "core/settings.h"
 #include "documents/posting/posting_run.h"
-#include "engine/dataset/engine_component.h"
-#include "engine/storage/data_engine.h"
 
 namespace {
-
-// One demo company per process, connected through the data modules the
-// way the program does, its tables kept open as a document window keeps
-// them.
-class TBenchCompany {
- public:
-  TBenchCompany() : folder_(std::filesystem::temp_directory_path() / ("posting_bench_" + std::to_string(getpid()))) {
-    std::filesystem::remove_all(folder_);
-    InstallCompany(folder_.string(), true);
-    nuxtor::FreeDefaultComponents();
-    nuxtor::DataEngine()->Reset();
-    TKelvoSettings& s = Settings();
-    s.DATABASEPATH = s.LOCALPATH = folder_.string() + "/";
-    s.DATAPATH = s.DATAPATHB = "EMPRE001\\DATA\\";
-    s.HISTORIADATAPATH = "Empre001\\Data\\";
-    s.FechaSistema = "15/03/2026";
-    s.LenLotes = 6;
-    modules = std::make_unique<TKelvoDataModules>(terminator_);
-    modules->SistemaFiles.InitConexionesDatos(false);
-    modules->SistemaFiles.SistemaOpenFiles();
-    modules->InventarioFiles.InventarioOpenFiles();
-    modules->DataModuleTrans.TransaccionesDeInventarioOpenFiles(&modules->SistemaFiles.qzDataBaseI, false);
-  }
-  ~TBenchCompany() {
-    modules.reset();
-    nuxtor::FreeDefaultComponents();
-    std::filesystem::remove_all(folder_);
-  }
-  std::unique_ptr<TKelvoDataModules> modules;
-
- private:
-  std::filesystem::path folder_;
-  TRecordingTerminator terminator_;
-};
-
-TBenchCompany& Company() {
-  static TBenchCompany company;
-  return company;
-}
 
 int serial_seed = 0;
 
@@ -98,7 +56,7 @@ std::map<int64_t, double> bare_per_line;  // the comparison, by size
 // The same rows as a posting writes, through the same components, in one
 // transaction.
 void BM_BareWrites(benchmark::State& state) {
-  TKelvoDataModules& m = *Company().modules;
+  TKelvoDataModules& m = *kelvo_bench::Company().modules;
   const int lines = static_cast<int>(state.range(0));
   double seconds = 0;
   for (auto _ : state) {
@@ -145,7 +103,7 @@ void BM_BareWrites(benchmark::State& state) {
 }
 
 void BM_PostingRun(benchmark::State& state) {
-  TKelvoDataModules& m = *Company().modules;
+  TKelvoDataModules& m = *kelvo_bench::Company().modules;
   const int lines = static_cast<int>(state.range(0));
   double seconds = 0;
   for (auto _ : state) {

@@ -1,11 +1,14 @@
 // Printing: preparing and painting pages beside a bare QPainter pass drawing
 // the same texts at the same places (counter x_painter, the ratio to that
 // pass), and taking a cached layout copy beside parsing the layout
-// (counter x_parse).
+// (counter x_parse), and whole print jobs of a one-page document beside
+// bare runner passes over the same layout (counter x_runner).
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPdfWriter>
@@ -13,25 +16,19 @@
 #include <chrono>
 #include <memory>
 
+#include "bench/bench_application.h"
+#include "core/path_mapper.h"
+#include "core/settings.h"
+#include "printing/print_job.h"
 #include "printing/report/layout_cache.h"
 #include "printing/report/page_painter.h"
+#include "printing/report/printer_catalogue.h"
 #include "printing/report/report_runner.h"
 #include "printing/report/text_measurer.h"
 
 namespace {
 
-void EnsureApplication() {
-  static int argc = 1;
-  static char name[] = "kelvo_bench";
-  static char* argv[] = {name, nullptr};
-  if (QGuiApplication::instance() == nullptr) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Kept for the whole run: destroying it among the exit handlers, after
-    // Qt's own statics, crashes.
-    static QGuiApplication* application = new QGuiApplication(argc, argv);
-    (void)application;
-  }
-}
+void EnsureApplication() { BenchApplication(); }
 
 // 1,000 rows of 6 labels.
 LayoutDocument RowsLayout() {
@@ -143,5 +140,75 @@ void BM_CachedLayoutCopy(benchmark::State& state) {
   state.counters["x_parse"] = copy / parse;
 }
 BENCHMARK(BM_CachedLayoutCopy)->Unit(benchmark::kMillisecond);
+
+// A station with two printers, so the system's printer service stays out
+// of the measure.
+class BenchPrinters : public TPrinterSource {
+ public:
+  QStringList Printers() const override { return {QStringLiteral("Epson FX-890"), QStringLiteral("HP LaserJet")}; }
+  QString DefaultPrinter() const override { return QStringLiteral("HP LaserJet"); }
+};
+
+// 1,000 jobs of a one-page invoice (layout taken from the cache, the pages
+// handed to a sink that keeps nothing) beside 1,000 bare passes of a runner
+// over a copy of the same layout.
+void BM_PrintJobs(benchmark::State& state) {
+  EnsureApplication();
+  QTemporaryDir dir;
+  ResetPathMapper();
+  PathMapper().SetBaseDirectory(dir.path().toStdString());
+  Settings().DATABASEPATH.clear();
+  const std::string stored = Settings().REPORTCONFIGPATH + "FACTURAS\\Factura.SPR";
+  const QString path = QString::fromStdString(PathMapper().ToNative(stored));
+  QDir().mkpath(QFileInfo(path).path());
+  LayoutDocument layout;
+  const int band = layout.AddBand(LayoutBand{"Titulo", BandType::Title, 0, 200, false, {}, {}});
+  for (int i = 0; i < 10; ++i) {
+    LayoutComponent label;
+    label.Name = QStringLiteral("Label_2_%1").arg(i);
+    label.Caption = QStringLiteral("Factura 0001 linea %1").arg(i);
+    label.Top = i * 18;
+    label.Width = 300;
+    label.Height = 16;
+    layout.AddComponent(band, label);
+  }
+  layout.SaveToFile(path);
+  RegLoadFormatos entry;
+  entry.FileName = "FACTURAS\\Factura.SPR";
+  entry.DataFile.NCopias = 1;
+  entry.DataFile.PrinterName = "EPSON";
+  TPrinterCatalogue printers(std::make_unique<BenchPrinters>());
+  const FontTextMeasurer measurer;
+  double jobs = 0;
+  double bare = 0;
+  // Job and bare pass take turns, so both meet the allocator in the same
+  // state.
+  for (auto _ : state) {
+    for (int i = 0; i < 1000; ++i) {
+      auto start = std::chrono::steady_clock::now();
+      {
+        TPrintJob job(PrintJobOptions{&entry, true, 0}, nullptr);
+        job.SourceOpePrint = 11;
+        job.Measurer = &measurer;
+        job.Catalogue = &printers;
+        job.PrintSink = [](const PreparedPages& pages, const QString&, const QString&, int) {
+          benchmark::DoNotOptimize(pages.PageCount());
+        };
+        job.Run();
+      }
+      jobs += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      start = std::chrono::steady_clock::now();
+      {
+        ReportRunner runner(LayoutCache::Shared().Get(path, QStringLiteral("FACTURAS\\Factura.SPR")), measurer);
+        benchmark::DoNotOptimize(runner.Run(ReportRunner::Mode::Print).PageCount());
+      }
+      bare += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+  }
+  state.counters["x_runner"] = jobs / bare;
+  ResetPathMapper();
+  ResetSettings();
+}
+BENCHMARK(BM_PrintJobs)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

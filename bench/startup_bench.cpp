@@ -13,6 +13,7 @@
 #include <QWindow>
 
 #include "app/kelvo_components.h"
+#include "bench/bench_application.h"
 #include "core/environment.h"
 #include "core/path_mapper.h"
 #include "core/prompt_service.h"
@@ -24,19 +25,9 @@
 
 namespace {
 
-QApplication& Application() {
-  static int argc = 1;
-  static char name[] = "kelvo_bench";
-  static char* argv[] = {name, nullptr};
-  static std::unique_ptr<QApplication> application = [] {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    return std::make_unique<QApplication>(argc, argv);
-  }();
-  return *application;
-}
 
 void BM_StartupToMainWindow(benchmark::State& state) {
-  Application();
+  BenchApplication();
   const std::filesystem::path folder =
       std::filesystem::temp_directory_path() / ("kelvo_startup_bench_" + std::to_string(::getpid()));
   std::filesystem::remove_all(folder);

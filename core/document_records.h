@@ -343,6 +343,23 @@ struct TRegMontoCancelado {
   std::string CodeMonedaItem;
 };
 
+// One payment kind offered by a payment window: a built-in kind (origin 0)
+// or a form of payment of the company's table (origin 1).
+struct TNodoTipoPago {
+  uint8_t OrigenPago = 0;
+  uint8_t TipoValida = 0;  // behaviour: built-in code, or the table's origin
+  int32_t Code = 0;
+  std::string Nombre;
+  Currency MtoMinimo;  // 0: no limit
+  Currency MtoMaximo;  // 0: no limit
+  bool SeVerifica = false;  // a reference is required and used once
+  bool NeedClave = false;   // a supervisor key is required
+  std::string CodeMoneda;   // currency kinds: their currency and factor
+  uint8_t OperadorMoneda = 0;
+  Currency MonedaFactor;  // as stored: four decimals
+  int16_t MonedaModo = 0;
+};
+
 // The e-mail account settings of a user.
 struct RegMail {
   ShortString<255> NameCorreo;
@@ -360,6 +377,8 @@ struct RegMail {
 struct TDocumentEntry {
   std::string Text;
   std::shared_ptr<RegItemsProducto> Item;
+  // A check list's mark (the invoices a dispatch guide prints).
+  bool Checked = false;
 };
 using TDocumentEntries = std::vector<TDocumentEntry>;
 
@@ -424,6 +443,42 @@ struct TNodosCompuestos {
   bool PUsaSeriales = false;
   int32_t PClasificacion = 0;
   std::string PDescripcion;
+};
+
+// One document of a dispatch guide.
+struct TNodoGuiaDespacho {
+  int32_t AutoOperacion = 0;  // the document's key
+  std::string Documento;
+  std::string SerieDocumento;
+  int32_t NoItems = 0;  // written by the print engine
+};
+
+// One line of a dispatch guide.
+struct TNodoDetalleGuiaDespacho {
+  std::string NoFactura;
+  std::string NoSerie;
+  std::string CodeProducto;
+  std::string DescrProducto;
+  std::string DetallePresenta;
+  int32_t NAutoOperacion = 0;
+  double CantidadOrden = 0;
+  double CantidadGuia = 0;
+  double CantidadEntrega = 0;
+  double PesoItem = 0;
+  bool Marcado = false;
+};
+
+// One accounting line of a bank or payable document.
+struct TKelvoRegCuentas {
+  std::string Code;
+  std::string CtoCosto;
+  std::string Tercero;
+  ShortString<200> Descr;
+  Currency Monto;
+  Currency MtoBaseCta;
+  Currency MtoEfectivo;
+  int8_t SigNo = 1;  // 1 debit, -1 credit
+  ArrayDetalle DescrContab;
 };
 
 // One entry of a totals window's lists (suppliers, prices, outputs of a

@@ -58,10 +58,12 @@ DecimalText RoundDigits(bool negative, std::string digits, int exponent, int dec
   DecimalText out;
   out.negative = negative;
   const std::size_t whole_digits = digits.size() - decimals;
-  out.whole = digits.substr(0, whole_digits);
-  out.fraction = digits.substr(whole_digits);
-  const auto first = out.whole.find_first_not_of('0');
-  out.whole = first == std::string::npos ? "0" : out.whole.substr(first);
+  // The whole part without its leading zeros ("0" when all are), taken in
+  // place: a cell of a browsed column formats one of these per row.
+  std::size_t first = 0;
+  while (first < whole_digits && digits[first] == '0') ++first;
+  if (first < whole_digits) out.whole.assign(digits, first, whole_digits - first);
+  out.fraction.assign(digits, whole_digits, std::string::npos);
   if (AllZero(out)) out.negative = false;
   return out;
 }
@@ -207,16 +209,15 @@ std::string General(double value, int precision, const TFormatSettings& s, std::
   return text;
 }
 
-std::string Pad(std::string text, int width, bool left_justify) {
+// Appends `text` padded with blanks to `width` characters, without an
+// intermediate copy: a column of "%100.2N" cells builds one string each.
+void AppendPadded(std::string& out, std::string_view text, int width, bool left_justify) {
   const auto length = static_cast<int>(Utf8Length(text));
-  if (width > length) {
-    if (left_justify) {
-      text.append(width - length, ' ');
-    } else {
-      text.insert(0, width - length, ' ');
-    }
-  }
-  return text;
+  const std::size_t blanks = width > length ? static_cast<std::size_t>(width - length) : 0;
+  if (out.empty()) out.reserve(text.size() + blanks);
+  if (!left_justify) out.append(blanks, ' ');
+  out.append(text);
+  if (left_justify) out.append(blanks, ' ');
 }
 
 // A precision above 16 asks for no zeros: "%100.100d" right-justifies a
@@ -397,7 +398,7 @@ std::string Format(std::string_view format, std::initializer_list<TVarRec> args,
       default:
         FormatError(format);
     }
-    out += Pad(std::move(text), width, left);
+    AppendPadded(out, text, width, left);
   }
   return out;
 }

@@ -36,3 +36,22 @@ TModalResult MessageDlgCaption(const std::string& caption, const std::string& te
 TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) {
   return Handler()(text, type, buttons);
 }
+
+namespace {
+
+TInputQueryHandler& InputHandler() {
+  static TInputQueryHandler handler;
+  return handler;
+}
+
+}  // namespace
+
+void SetInputQueryHandler(TInputQueryHandler handler) { InputHandler() = std::move(handler); }
+
+bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
+  if (!InputHandler()) return false;
+  std::string typed = value;
+  if (!InputHandler()(caption, prompt, typed)) return false;
+  value = typed;
+  return true;
+}

@@ -54,3 +54,12 @@ void SetCaptionedMessageHandler(TCaptionedMessageHandler handler);
 // Shows `text` under `caption` and returns the button chosen.
 TModalResult MessageDlgCaption(const std::string& caption, const std::string& text, TMsgDlgType type,
                                TMsgDlgButtons buttons);
+
+// A one-line input box: `caption` over `prompt`, the edit starting with
+// `value`. True with the typed text in `value` when the user accepts; false,
+// `value` unchanged, when the box is cancelled. The window layer installs a
+// handler showing the box; tests install one that answers as scripted. Until
+// then the box counts as cancelled.
+using TInputQueryHandler = std::function<bool(const std::string& caption, const std::string& prompt, std::string& value)>;
+void SetInputQueryHandler(TInputQueryHandler handler);
+bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value);

@@ -25,6 +25,18 @@ std::string MapUtf8(std::string_view utf8, Map map) {
   out.reserve(utf8.size());
   std::size_t pos = 0;
   while (pos < utf8.size()) {
+    // ASCII, the bulk of stored text, is its own code and its own byte.
+    const auto ascii = static_cast<unsigned char>(utf8[pos]);
+    if (ascii < 0x80) {
+      const unsigned char mapped = map(ascii);
+      if (mapped < 0x80) {
+        out.push_back(static_cast<char>(mapped));
+      } else {
+        AppendUtf8(out, CodePointForAnsiByte(mapped));
+      }
+      ++pos;
+      continue;
+    }
     char32_t cp;
     std::size_t length;
     const bool ok = DecodeOne(utf8, pos, cp, length);
@@ -49,6 +61,11 @@ std::size_t Utf8Length(std::string_view utf8) {
   std::size_t count = 0;
   std::size_t pos = 0;
   while (pos < utf8.size()) {
+    if (static_cast<unsigned char>(utf8[pos]) < 0x80) {  // ASCII: one byte, one character
+      ++pos;
+      ++count;
+      continue;
+    }
     char32_t cp;
     std::size_t length;
     DecodeOne(utf8, pos, cp, length);

@@ -385,8 +385,7 @@ std::string TBrowserRows::ProcessMascara(const TField& field, std::string text) 
 
 std::string TBrowserRows::ReviewField(TDataSet& dataset, int field_number, const std::string& text) {
   TField& field = *dataset.Fields()[field_number];
-  const std::string masked = ProcessMascara(field, text);
-  if (AllowField == nullptr) return masked;
+  if (AllowField == nullptr) return ProcessMascara(field, text);
   const int tag = field_number < static_cast<int>(FieldTag.size()) ? FieldTag[static_cast<size_t>(field_number)] : -1;
   if (tag < 0 || tag >= static_cast<int>(AllowField->size())) return Hooks.GetSpecialFormat(text, field);
   const TNewControl& entry = (*AllowField)[static_cast<size_t>(tag)];
@@ -395,14 +394,14 @@ std::string TBrowserRows::ReviewField(TDataSet& dataset, int field_number, const
   try {
     if (entry._Tipo == kControlItems || entry._Tipo == kControlRadio) {
       const int index = ToInt(text, -1);
-      if (index < 0 || index >= static_cast<int>(entry.Items.size())) return masked;
+      if (index < 0 || index >= static_cast<int>(entry.Items.size())) return ProcessMascara(field, text);
       return entry.Items[static_cast<size_t>(index)];
     }
     if (entry._Tipo == kControlLookup) return LookupText(entry, field, Trimmed(text));
   } catch (const nuxtor::EDatabaseError&) {
-    return masked;
+    return ProcessMascara(field, text);
   }
-  return masked;
+  return ProcessMascara(field, text);
 }
 
 std::string TBrowserRows::IncludeCodigo(std::string_view table, const std::string& code) {
@@ -412,9 +411,16 @@ std::string TBrowserRows::IncludeCodigo(std::string_view table, const std::strin
 }
 
 std::string TBrowserRows::LookupText(const TNewControl& control, TField& field, const std::string& code) {
-  const std::string key = control.LookupTable + '\x1f' + control.LookupDisplayField + '\x1f' + code;
-  auto cached = lookup_cache_.find(key);
+  // The key is built in a buffer kept between cells: a hit, the usual case
+  // while scrolling, allocates nothing but its answer.
+  lookup_key_.assign(control.LookupTable);
+  lookup_key_ += '\x1f';
+  lookup_key_ += control.LookupDisplayField;
+  lookup_key_ += '\x1f';
+  lookup_key_ += code;
+  auto cached = lookup_cache_.find(lookup_key_);
   if (cached != lookup_cache_.end() && !cached->second.empty()) return cached->second;
+  const std::string key = lookup_key_;
   nuxtor::TNUXTORTable* lookup = control.LookupSource;
   if (lookup == nullptr || !lookup->Active()) return {};
   const std::string own_index = lookup->IndexName();

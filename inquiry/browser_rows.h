@@ -146,4 +146,5 @@ class TBrowserRows {
   std::vector<std::string> number_formats_;  // "%100.dN" by decimals
 
   std::unordered_map<std::string, std::string> lookup_cache_;  // (table, field, code) -> text
+  std::string lookup_key_;                                      // the key being looked up
 };

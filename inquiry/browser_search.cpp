@@ -206,17 +206,18 @@ TWildcardTerms TBrowserSearch::ConstructFinder(std::string_view upper_text) {
     if (comma == std::string_view::npos) break;
     start = comma + 1;
   }
+  // Cleaned once here, not for every record the filter tests.
+  for (const std::string& term : terms.Terms) {
+    std::string clean = SinAsterisco(term);
+    if (!clean.empty()) terms.Wanted.push_back(std::move(clean));
+  }
   return terms;
 }
 
 std::string TBrowserSearch::SinAsterisco(std::string_view term) { return ::SinAsterisco(term); }
 
 bool TBrowserSearch::Accepts(nuxtor::TDataSet& dataset, const TWildcardTerms& terms) {
-  std::vector<std::string> wanted;
-  for (const std::string& term : terms.Terms) {
-    std::string clean = SinAsterisco(term);
-    if (!clean.empty()) wanted.push_back(std::move(clean));
-  }
+  const std::vector<std::string>& wanted = terms.Wanted;
   if (wanted.empty()) return false;
   for (const nuxtor::TField* field : dataset.Fields()) {
     std::string text;

@@ -41,8 +41,9 @@ struct TRangeBounds {
 
 // The terms of a wildcard text.
 struct TWildcardTerms {
-  std::vector<std::string> Terms;  // at most five, asterisks kept, non-empty
-  bool AllInOneField = false;      // ",," anywhere: every term in one field
+  std::vector<std::string> Terms;   // at most five, asterisks kept, non-empty
+  bool AllInOneField = false;       // ",," anywhere: every term in one field
+  std::vector<std::string> Wanted;  // the terms as the test looks for them: no asterisks, none empty
 };
 
 inline constexpr int kMaxWildcardTerms = 5;

@@ -8,10 +8,19 @@
 
 #include <QString>
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "core/date_time.h"
+#include "core/document_records.h"
 #include "core/money.h"
+#include "engine/dataset/variant.h"
 #include "printing/report/layout_document.h"
+
+namespace nuxtor {
+class TNUXTORTable;
+}
 
 // The integer mask of amounts (Part of the job's masks).
 inline const QString kFormatEnteros = QStringLiteral("%16.0N");
@@ -42,3 +51,51 @@ QString ConvertFecha(LayoutComponent& component, TDateTime date);
 QString ProcesarLaFecha(const LayoutComponent& component, const QString& date_text);
 // Empties a label's caption or a memo's lines.
 void CleanDataMemo(LayoutComponent& component);
+
+// True when `text` is blank; with `compare`, also when both texts, trimmed
+// and upper-cased, are equal.
+bool CheckOtro(const QString& text, const QString& other, bool compare);
+
+// Positions `table` on the record whose primary key is `key` (the table is
+// refreshed first) and answers that record's `field` as text; "" when not
+// found or `field` is empty. The table's index is restored on every path.
+std::string FindProveedorCliente(nuxtor::TNUXTORTable& table, const std::string& key, const std::string& field);
+// As FindProveedorCliente for a key of any type; true when found.
+bool FindInTable(nuxtor::TNUXTORTable& table, const nuxtor::Variant& key);
+
+// A memo field's text (at most 32,767 bytes, carriage returns and line
+// feeds as blanks) into a label's caption or a memo's lines, unless it is
+// blank and `print_blank` is not set. Source 0 reads the company table at
+// its first record (opened for the read and closed again when it was
+// closed); 1 reads `table` at its current record.
+void AddMemoField(bool print_blank, nuxtor::TNUXTORTable& table, LayoutComponent& target, int source,
+                  const std::string& field);
+
+// Type 0: the header's tax-discount percentage; type 1: that percentage of
+// the line's PrecioSinDescuento, rounded to the amount decimals; else 0.
+Currency GetDescuentoIVA(int type, const RegEncOperacion& header, const RegItemsProducto& line);
+// 0 for every header and type.
+Currency GetPuntosIVA(const RegEncOperacion& header, int type);
+// Mode 1: the due date of the batch (product, batch, batch key) in the
+// batches table `lots`, 0 when there is none; other modes 0.
+TDateTime GetFechaVencimientoLote(nuxtor::TNUXTORTable& lots, const std::string& product, const std::string& batch,
+                                  int mode, int32_t batch_key);
+// The factor of currency "2" in the currencies table, 0 when there is none.
+double GetCambioDolar(nuxtor::TNUXTORTable& currencies);
+// Entries of the withholdings of other periods, 0 without a list.
+template <typename List>
+int CountListaRetenciones(const std::unique_ptr<List>& list) {
+  return list ? static_cast<int>(list->size()) : 0;
+}
+
+// Frees every node of a list and empties it; with `free_list` the list too.
+template <typename List>
+void DisposeNodos(std::unique_ptr<List>& list, bool free_list) {
+  if (!list) return;
+  list->clear();
+  if (free_list) list.reset();
+}
+// The guide's detail lines (DisposeNodosDetalleGuia).
+inline void DisposeNodosDetalleGuia(std::unique_ptr<std::vector<TNodoDetalleGuiaDespacho>>& list, bool free_list) {
+  DisposeNodos(list, free_list);
+}

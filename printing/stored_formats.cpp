@@ -30,8 +30,12 @@ int ReadCopyCountFile(std::string_view stored_path) {
 }
 
 std::vector<std::string> ReadFormulaList(std::string_view stored_path) {
+  return ReadFormulaListFile(ResolvePath(stored_path));
+}
+
+std::vector<std::string> ReadFormulaListFile(const std::string& disk_path) {
   std::vector<std::string> lines;
-  std::ifstream file(ResolvePath(stored_path), std::ios::binary);
+  std::ifstream file(disk_path, std::ios::binary);
   if (!file) return lines;
   std::string line;
   while (std::getline(file, line)) {

@@ -14,3 +14,5 @@ int ReadCopyCountFile(std::string_view stored_path);
 // The lines of a formula list, converted from Windows-1252 to UTF-8 (lines
 // end in CR LF or LF); a missing file gives an empty list.
 std::vector<std::string> ReadFormulaList(std::string_view stored_path);
+// As ReadFormulaList for a file-system path.
+std::vector<std::string> ReadFormulaListFile(const std::string& disk_path);

@@ -1,7 +1,9 @@
 #include "core/data/data_module_trans.h"
 
 #include <exception>
+#include <memory>
 
+#include "core/data/field_cache.h"
 #include "core/data/module_support.h"
 #include "core/data/sistema_files.h"
 #include "core/data/table_paths.h"
@@ -14,10 +16,25 @@ Currency CostoTotalLinea(int32_t kind, double quantity, Currency operation_cost)
   return (Currency::FromDouble(quantity) * operation_cost).RoundTo(4);
 }
 
+namespace {
+
+void CalcCostoTotal(nuxtor::TDataSet& dataset, TFieldCache& fields) {
+  const Currency total = CostoTotalLinea(fields.Field(dataset, "FDI_TIPOOPERACION").AsInteger(),
+                                         fields.Field(dataset, "FDI_CANTIDAD").AsFloat(),
+                                         fields.Field(dataset, "FDI_COSTOOPERACION").AsCurrency());
+  fields.Field(dataset, "FDI_COSTOTOTAL").SetAsCurrency(total);
+}
+
+}  // namespace
+
 TDataModuleTrans::TDataModuleTrans(TSistemaFiles& sistema) : sistema_(sistema) {
   for (nuxtor::TNUXTORTable* table : {&FTI_ITEMINV, &FTI_ITEMSCOMP, &FTI_ITEMSVTA}) {
     table->BeforeOpen = [this, table](nuxtor::TDataSet&) { AddCostoTotalField(*table); };
-    table->OnCalcFields = [this](nuxtor::TDataSet& dataset) { FTI_ITEMINVCalcFields(dataset); };
+    // The event runs for every value written to a line: its four fields
+    // are looked up by name once per table, not four times per value.
+    table->OnCalcFields = [fields = std::make_shared<TFieldCache>()](nuxtor::TDataSet& dataset) {
+      CalcCostoTotal(dataset, *fields);
+    };
   }
 }
 
@@ -55,10 +72,8 @@ void TDataModuleTrans::TransaccionesDeInventarioCloseFiles() {
 }
 
 void TDataModuleTrans::FTI_ITEMINVCalcFields(nuxtor::TDataSet& dataset) {
-  const Currency total = CostoTotalLinea(dataset.FieldByName("FDI_TIPOOPERACION")->AsInteger(),
-                                         dataset.FieldByName("FDI_CANTIDAD")->AsFloat(),
-                                         dataset.FieldByName("FDI_COSTOOPERACION")->AsCurrency());
-  dataset.FieldByName("FDI_COSTOTOTAL")->SetAsCurrency(total);
+  TFieldCache fields;
+  CalcCostoTotal(dataset, fields);
 }
 
 void TDataModuleTrans::AddCostoTotalField(nuxtor::TNUXTORTable& table) {

@@ -346,8 +346,54 @@ int SeedDemo(const TInstallSession& session) {
   }
   {
     auto clasificaciones = writer(TSchemaFolder::Data, "Sclasificacion");
-    clasificaciones->New().Integer("FCL_CODIGO", 1).Text("FCL_NOMBRE", "General").Append();
+    clasificaciones->New().Text("FCL_NOMBRE", "General").Append();
     records += clasificaciones->Appended();
+  }
+  {
+    // What the payment windows offer beside the built-in kinds: a financial
+    // institution, a card, a bank account in the local currency, a mobile
+    // payment that needs a reference used once, and payment in dollars.
+    auto instituciones = writer(TSchemaFolder::Data, "SInstitucion");
+    instituciones->New()
+        .Text("FIF_CODIGO", "BCO01")
+        .Text("FIF_DESCRIPCION", "Banco de Venezuela")
+        .Text("FIF_TELEFONOSCONFORMACION", "0500-0000000")
+        .Append();
+    auto tarjetas = writer(TSchemaFolder::Data, "Starjetas");
+    tarjetas->New().Integer("FTJ_TIPO", 0).Text("FTJ_DESCRIPCION", "Visa").Boolean("FTJ_STATUS", true).Append();
+    auto bancos = writer(TSchemaFolder::Data, "Sbancos");
+    bancos->New()
+        .Text("FB_NOCUENTA", "0102-0000-00-0000000001")
+        .Text("FB_DESCRIPCION", "Banco de Venezuela")
+        .Text("FB_MONEDA", "1")
+        .Integer("FB_TIPOCUENTA", 0)
+        .Boolean("FB_STATUS", true)
+        .Text("FB_CODIGO", "0102")
+        .Append();
+    auto formas = writer(TSchemaFolder::Data, "SFormasPago");
+    formas->New()
+        .Text("PG_CODE", "1")
+        .Text("PG_DESCRIPCION", "Pago Móvil")
+        .Integer("PG_ORIGENPAGO", 1)
+        .Boolean("PG_TRANSACCIONES", true)
+        .Boolean("PG_USUARIO", true)
+        .Boolean("PG_UNICO", true)
+        .Boolean("PG_PUNTOVENTA", true)
+        .Append();
+    formas->New()
+        .Text("PG_CODE", "2")
+        .Text("PG_DESCRIPCION", "Divisas")
+        .Integer("PG_ORIGENPAGO", 3)
+        .Text("PG_MONEDA", "2")
+        .Integer("PG_MONEDATIPO", 0)
+        .Integer("PG_MONEDAMODO", 0)
+        .Boolean("PG_TRANSACCIONES", true)
+        .Boolean("PG_USUARIO", true)
+        .Boolean("PG_PUNTOVENTA", true)
+        .Append();
+    records += instituciones->Appended() + tarjetas->Appended() + bancos->Appended() + formas->Appended();
+    fixed_row("6", "0102-0000-00-0000000001").Append();
+    fixed_row("C", "1").Append();
   }
   return records + fixed.Appended();
 }

@@ -178,9 +178,10 @@ TSchemaTable TransaccionesCuentas() {
 
 TSchemaTable FormasPagoFlag() {
   // Fields as the program uses them: a used payment reference, found by its
-  // five values.
+  // five values (module origin, kind code, behaviour, bank or card, reference),
+  // each reference at most once.
   TSchemaTable t{.Name = "SFormasPagoFlag", .Module = kModule, .Inferred = true};
-  t.Primary = "FPF_TIPO;FPF_CODE;FPF_CODEBANCO;FPF_REFERENCIA;FPF_CODECLIENTE";
+  t.Primary = "FPF_MODULOORIGEN;FPF_CODE;FPF_TIPO;FPF_CODEBANCO;FPF_REFERENCIA";
   t.Fields = {
       {"FPF_TIPO", ftSmallint},         {"FPF_CODE", ftString, 10},        {"FPF_CODEBANCO", ftString, 40},
       {"FPF_REFERENCIA", ftString, 30}, {"FPF_CODECLIENTE", ftString, 30}, {"FPF_FECHA", ftDate},

@@ -334,10 +334,11 @@ TSchemaTable Comisiones() {
 }
 
 TSchemaTable Clasificaciones() {
-  // Fields as the program uses them (document classifications).
+  // Fields as the program uses them (document classifications); the code is
+  // given by the table when a name is typed into a payment line.
   TSchemaTable t{.Name = "Sclasificacion", .Module = kModule, .Inferred = true};
   t.Primary = "FCL_CODIGO";
-  t.Fields = {{"FCL_CODIGO", ftInteger, 0, true},
+  t.Fields = {{"FCL_CODIGO", ftAutoInc, 0, true},
               {"FCL_NOMBRE", ftString, 60, true},
               {"FCL_DESCRIPCION", ftMemo},
               {"BASE_AUTOINCREMENT", ftAutoInc}};

@@ -349,8 +349,8 @@ TSchemaTable FormasPago() {
   t.Fields = {
       {"PG_CODE", ftString, 10, true},     {"PG_DESCRIPCION", ftString, 40},    {"PG_ORIGENPAGO", ftSmallint},
       {"PG_MONEDA", ftString, 10},         {"PG_MONEDATIPO", ftSmallint},       {"PG_MONEDAMODO", ftSmallint},
-      {"PG_MONEDAFACTOR", ftCurrency},     {"PG_TRANSACCIONES", ftBlob},        {"PG_STRINGVENTAS", ftString, 250},
-      {"PG_STRINGCOMPRAS", ftString, 250}, {"PG_STRINGCUENTAS", ftString, 250}, {"PG_USUARIO", ftString, 250},
+      {"PG_MONEDAFACTOR", ftCurrency},     {"PG_TRANSACCIONES", ftBoolean},        {"PG_STRINGVENTAS", ftString, 250},
+      {"PG_STRINGCOMPRAS", ftString, 250}, {"PG_STRINGCUENTAS", ftString, 250}, {"PG_USUARIO", ftBoolean},
       {"PG_MINIMO", ftCurrency},           {"PG_MAXIMO", ftCurrency},           {"PG_UNICO", ftBoolean},
       {"PG_CLAVEAUTORIZA", ftBoolean},     {"PG_PUNTOVENTA", ftBoolean},        {"BASE_AUTOINCREMENT", ftAutoInc},
   };
@@ -358,11 +358,12 @@ TSchemaTable FormasPago() {
 }
 
 TSchemaTable UsersFlag() {
-  // Fields as the program uses them: a row (user, kind, value), kind "2"
-  // forbidding a warehouse to the user.
+  // Fields as the program uses them: a row (user, kind, value), kind "1"
+  // forbidding a payment form to the user, "2" a warehouse, "3" a payment
+  // form to the customer whose row reads "CLT" + code.
   TSchemaTable t{.Name = "SUsersFlag", .Module = kModule, .Inferred = true};
   t.Primary = "FU_CODEUSER;FU_TIPO;FU_CODE";
-  t.Fields = {{"FU_CODEUSER", ftInteger, 0, true}, {"FU_TIPO", ftString, 1, true}, {"FU_CODE", ftString, 30}};
+  t.Fields = {{"FU_CODEUSER", ftString, 30, true}, {"FU_TIPO", ftString, 1, true}, {"FU_CODE", ftString, 30}};
   t.Indexes = {{"FU_INDEXTIPO", "FU_TIPO;FU_CODEUSER;FU_CODE"}};
   return t;
 }

@@ -54,3 +54,7 @@ void CloseWaitWindow() {
 void ShowHelpContext(int context) {
   if (ShellServices().ShowHelp) ShellServices().ShowHelp(context);
 }
+
+void CloseProgram() {
+  if (ShellServices().CloseProgram) ShellServices().CloseProgram();
+}

@@ -21,6 +21,9 @@ struct TShellServices {
   std::function<void()> CloseWait;
   // Opens the help at a context number.
   std::function<void(int context)> ShowHelp;
+  // Ends the program unasked (the inactivity guard): the main window's Tag
+  // becomes 2,147,483,647 and it closes.
+  std::function<void()> CloseProgram;
 };
 
 TShellServices& ShellServices();
@@ -37,3 +40,4 @@ QString WaitText(TWaitKind kind, const QString& caption);
 void ShowWaitWindow(TWaitKind kind, const QString& caption);
 void CloseWaitWindow();
 void ShowHelpContext(int context);
+void CloseProgram();

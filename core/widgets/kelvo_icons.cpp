@@ -324,6 +324,27 @@ QIcon ButtonGlyph(int image_index) {
   return icon;
 }
 
+QIcon Image16x16(int position) {
+  TShape shape = TShape::None;
+  switch (position) {
+    case 0: shape = TShape::ArrowLeft; break;
+    case 1: shape = TShape::ArrowRight; break;
+    case 2: shape = TShape::Cross; break;
+    case 3: shape = TShape::Printer; break;
+    case 4: shape = TShape::Funnel; break;
+    case 5: shape = TShape::Plus; break;
+    case 6: shape = TShape::Sheet; break;
+    case 7: shape = TShape::Bin; break;
+    case 8: shape = TShape::Disk; break;
+    case 27: shape = TShape::Door; break;
+    default: break;
+  }
+  if (shape == TShape::None) return {};
+  QIcon icon;
+  icon.addPixmap(Draw(shape, 16));
+  return icon;
+}
+
 QPixmap KelvoPicture(TKelvoPicture picture, int side) {
   return Draw(picture == TKelvoPicture::Locked ? TShape::Padlock : TShape::PadlockOpen, side);
 }

@@ -67,6 +67,15 @@ QIcon ButtonGlyph(int image_index);
 // The picture at `side` × `side` device-independent pixels.
 QPixmap KelvoPicture(TKelvoPicture picture, int side);
 
+// The shared 16 × 16 tool-bar list (`Image16x16Normal`): the master-file
+// windows take their tool buttons from it by position. Positions 0 to 8 are
+// the standard record operations (previous, next, cancel, print, search,
+// include, modify, delete, save) and 27 the exit; a position the list does
+// not draw is an empty icon. The hot and disabled lists are the same icons
+// in Qt's active and disabled modes.
+inline constexpr int kImage16x16Count = 50;
+QIcon Image16x16(int position);
+
 // Makes ButtonGlyph the source of every TEForm's button glyphs (run once at
 // start-up, after the application object exists).
 void InstallButtonGlyphs();

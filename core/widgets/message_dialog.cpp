@@ -1,6 +1,8 @@
 #include "core/widgets/message_dialog.h"
 
 #include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -74,4 +76,12 @@ void InstallMessageBoxHandler() {
       [](const std::string& caption, const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) {
         return ShowMessageBox(text, type, buttons, caption);
       });
+  SetInputQueryHandler([](const std::string& caption, const std::string& prompt, std::string& value) {
+    bool accepted = false;
+    const QString typed = QInputDialog::getText(QApplication::activeWindow(), QString::fromStdString(caption),
+                                                QString::fromStdString(prompt), QLineEdit::Normal,
+                                                QString::fromStdString(value), &accepted);
+    if (accepted) value = typed.toStdString();
+    return accepted;
+  });
 }

@@ -14,5 +14,6 @@
 TModalResult ShowMessageBox(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons,
                             const std::string& caption = {});
 
-// Makes ShowMessageBox the handler behind MessageDlg and MessageDlgCaption.
+// Makes ShowMessageBox the handler behind MessageDlg and MessageDlgCaption,
+// and a QInputDialog the one behind InputQuery.
 void InstallMessageBoxHandler();

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/widgets/control_access.h"
+
 class QWidget;
 namespace nuxtor {
 class TNUXTORTable;
@@ -50,4 +52,18 @@ struct TNewControl {
   std::string LookupTable;
   std::string LookupKeyField;
   std::string LookupDisplayField;
+
+  // What the master window keeps per control besides (the builder fills
+  // them; record movement reads them).
+  std::string InitValor;        // the default put in by include
+  std::string InitLookUp;       // kind 11: the lookup's default key
+  std::string LookUpFile;       // kind 11: the lookup table and field
+  std::string LookUpField;
+  std::string _Origen;          // the value shown when the record was loaded
+  std::vector<std::string> _OrigenMemo;  // a memo's lines when loaded
+  bool IncludeInfo = false;     // the value joins the record's title
+  std::string Extension;        // a picture's extension
+  QWidget* Label = nullptr;     // the control's label, when it has one (not owned)
+  // The value side of the control (not owned: the screen keeps it).
+  TControlAccess* Access = nullptr;
 };

@@ -10,6 +10,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "core/data/terminator.h"
+#include "core/kelvo_library.h"
+#include "core/startup/data_module_tables.h"
 #include "core/widgets/kelvo_edit.h"
 #include "core/widgets/kelvo_icons.h"
 #include "core/widgets/kelvo_prop.h"
@@ -173,4 +176,20 @@ void TKelvoPasswordForm::done(int result) {
     controller_.FormClose();
   }
   TEForm::done(result);
+}
+
+bool MasterPassWordTransaction(TKelvoDataModules& modules, const std::string& caption, uint8_t autoriza,
+                               TOpInventario kind, QWidget* parent) {
+  TRecordingTerminator terminator;
+  TDataModuleStartupTables tables(modules, terminator);
+  TPasswordController controller(tables);
+  if (!controller.FormCreate()) return false;
+  controller.Caption = caption.empty() ? "Operación restringida. Clave requerida" : caption;
+  controller.InsideOperation = true;
+  controller.ActiveModulo = 0;
+  controller.ActiveAutoriza = autoriza;
+  controller.PassWordOperation = MathUsersTransaccion(kind);
+  TKelvoPasswordForm form(controller, parent);
+  if (controller.OkFileInstaled) form.exec();
+  return controller.OkKey;
 }

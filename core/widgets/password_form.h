@@ -7,10 +7,13 @@
 
 #include <QString>
 
+#include "core/document_kinds.h"
+
 #include "core/startup/password_controller.h"
 #include "core/widgets/eform.h"
 
 class QFrame;
+class TKelvoDataModules;
 class QLabel;
 class QPushButton;
 class QTimer;
@@ -62,3 +65,11 @@ class TKelvoPasswordForm : public TEForm {
   bool upper_case_key_ = true;
   bool finished_ = false;  // FormClose has run
 };
+
+// The supervisor prompt of a restricted operation: the window in
+// authorisation mode with `caption` (or "Operación restringida. Clave
+// requerida" when empty), module 0, the authorisation byte and the rights
+// index of document kind `kind`. Shown only when the users table holds
+// users. Answers whether a supervisor granted the key.
+bool MasterPassWordTransaction(TKelvoDataModules& modules, const std::string& caption, uint8_t autoriza,
+                               TOpInventario kind, QWidget* parent);

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScreen>
 #include <QStandardItemModel>
 #include <QStatusBar>
 #include <QToolBar>
@@ -134,8 +135,7 @@ TKelvoMainTransacciones::TKelvoMainTransacciones(TKelvoDataModules& modules, TOp
   ProgressBar1 = new QProgressBar(PanelProgress);
   progress_layout->addWidget(LabelUpdate);
   progress_layout->addWidget(ProgressBar1);
-  PanelProgress->hide();
-  layout->addWidget(PanelProgress);
+  PanelProgress->hide();  // floats over the item list while a load runs
   StatusBar1 = new QStatusBar(this);
   StatusBar1->setObjectName("StatusBar1");
   layout->addWidget(StatusBar1);
@@ -177,6 +177,13 @@ void TKelvoMainTransacciones::FormCreate() {
 void TKelvoMainTransacciones::FormShow() {
   const QSize screen = ScreenSize();
   resize(static_cast<int>(screen.width() * 0.99), static_cast<int>(screen.height() * 0.95));
+  // Sized after it was placed: centred again, so that the whole window
+  // stays on the screen.
+  if (const QScreen* shown_on = this->screen()) {
+    const QRect area = shown_on->availableGeometry();
+    move(area.left() + std::max(0, (area.width() - width()) / 2),
+         area.top() + std::max(0, (area.height() - height()) / 2));
+  }
   ListaImpresion.clear();
   try {
     LoadTransaccionesForPrint(false, RealOperacion(), RealSubOperacion(), ListaImpresion, false);
@@ -271,18 +278,7 @@ bool TKelvoMainTransacciones::NoShowModule(bool) { return false; }
 
 bool TKelvoMainTransacciones::MasterPassWordTransaction(const std::string& caption, bool force) {
   if (UsuarioMasterActivado && !force) return true;
-  TRecordingTerminator terminator;
-  TDataModuleStartupTables tables(modules_, terminator);
-  TPasswordController controller(tables);
-  if (!controller.FormCreate()) return false;
-  controller.Caption = caption.empty() ? "Operación restringida. Clave requerida" : caption;
-  controller.InsideOperation = true;
-  controller.ActiveModulo = 0;
-  controller.ActiveAutoriza = force ? 1 : 0;
-  controller.PassWordOperation = MathUsersTransaccion(SourceOperacion);
-  TKelvoPasswordForm form(controller, this);
-  if (controller.OkFileInstaled) form.exec();
-  return controller.OkKey;
+  return ::MasterPassWordTransaction(modules_, caption, force ? 1 : 0, SourceOperacion, this);
 }
 
 Currency TKelvoMainTransacciones::InsideTheList(const std::string& code, int32_t detail, int32_t warehouse,
@@ -540,3 +536,27 @@ void TKelvoMainTransacciones::ActiveEmulation(bool on) {
   FNoAllowKey = on;
   FSpecialKey = on;
 }
+
+const RegItemsProducto* TKelvoMainTransacciones::LineaAnteriorSeleccionada() {
+  const int row = MasterItems->currentRow() - 1;
+  if (row < 0 || row >= Lines.Count()) return nullptr;
+  return Lines.Entries[row].Item.get();
+}
+
+void TKelvoMainTransacciones::ProgressStart(int maximum, bool show_panel) {
+  ProgressBar1->setRange(0, std::max(maximum, 1));
+  ProgressBar1->setValue(0);
+  if (!show_panel) return;
+  LabelUpdate->setText("Espere cargando ... ");
+  // Centred over the item list, as a panel floating above it.
+  PanelProgress->adjustSize();
+  const QRect list = MasterItems->geometry();
+  PanelProgress->move(list.left() + (list.width() - PanelProgress->width()) / 2,
+                      (list.top() + list.height() - PanelProgress->height()) / 2);
+  PanelProgress->raise();
+  PanelProgress->show();
+}
+
+void TKelvoMainTransacciones::ProgressStep(int position) { ProgressBar1->setValue(position); }
+
+void TKelvoMainTransacciones::ProgressEnd() { PanelProgress->hide(); }

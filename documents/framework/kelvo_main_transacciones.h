@@ -26,6 +26,8 @@
 #include "documents/framework/document_lines.h"
 #include "documents/framework/grid_metrics.h"
 #include "documents/framework/print_plan.h"
+#include "documents/framework/stock_lookup.h"
+#include "documents/framework/stored_items.h"
 #include "documents/framework/transaccion_data.h"
 
 class IProductInfoWindow;
@@ -58,7 +60,8 @@ TWindowClass DocumentWindowClass(TKelvoDataModules& modules,
 // "Abandonar sin guardar los cambios ?"
 inline constexpr const char* kAbandonarText = "Abandonar sin guardar los cambios ?";
 
-class TKelvoMainTransacciones : public TEForm, public TTransaccionData, protected TPrintHost {
+class TKelvoMainTransacciones : public TEForm, public TTransaccionData, protected TPrintHost, public IStockLookupHooks,
+                                public IStoredItemsHooks {
   Q_OBJECT
 
  public:
@@ -127,15 +130,19 @@ class TKelvoMainTransacciones : public TEForm, public TTransaccionData, protecte
   bool OkLoadPrinterXItems(const RegLoadFormatos& format, const RegItemsProducto& line) override;
   virtual bool PrintTransaccion(bool preliminary, bool sorted, bool preview, const std::string& correlativo,
                                 bool update_fiscal_number);
-  virtual bool InsertItemsControlados(nuxtor::TNUXTORTable& table) { (void)table; return true; }
-  virtual bool LaVentaEsImportada() { return false; }
-  virtual Currency ReturnPrecioImportado(int32_t currency, Currency price, Currency imported) {
+  bool InsertItemsControlados(nuxtor::TNUXTORTable& table, bool& pass_allow, Currency total_apartado,
+                              const TLoadArguments& arguments) override {
+    (void)table, (void)pass_allow, (void)total_apartado, (void)arguments;
+    return true;
+  }
+  bool LaVentaEsImportada() override { return false; }
+  Currency ReturnPrecioImportado(int32_t currency, Currency price, Currency imported) override {
     (void)currency, (void)imported;
     return price;
   }
-  virtual Currency ExistenciaEnOtrasOperaciones() { return Currency(); }
-  virtual Currency GetApartadosOperacion(nuxtor::TNUXTORTable& table) { (void)table; return Currency(); }
-  virtual TDateTime GetDateFromVentas(TDateTime date) { return date; }
+  Currency ExistenciaEnOtrasOperaciones() override { return Currency(); }
+  Currency GetApartadosOperacion(nuxtor::TNUXTORTable& table) override { (void)table; return Currency(); }
+  TDateTime GetDateFromVentas(TDateTime date) override { return date; }
   virtual bool EsUnaFacturaPreliminar() { return false; }
   virtual void ActiveInventario(bool first, bool second);
   bool UtilizaImpresoraFiscal(bool& already_printed, bool& ok, bool main_format, const std::string& numero) override {
@@ -159,7 +166,7 @@ class TKelvoMainTransacciones : public TEForm, public TTransaccionData, protecte
   virtual void LoadItems(bool flag) { (void)flag; }
   virtual void SaveItems() {}
   virtual void InicializarArchivosPreliminar(PostingRun& run) { (void)run; }
-  virtual void DisplayCodeForma(int step) { (void)step; }
+  void DisplayCodeForma(int step) override { (void)step; }
   virtual void MakeImpresionPreliminar(int mode) { (void)mode; }
   virtual void InitParametrosInfo(IProductInfoWindow& window) { (void)window; }
 
@@ -181,6 +188,17 @@ class TKelvoMainTransacciones : public TEForm, public TTransaccionData, protecte
   void RefreshLines();
   void ActiveEmulation(bool on);
 
+  // The line above MasterItems' selected line (nullptr on the first line).
+  const RegItemsProducto* LineaAnteriorSeleccionada() override;
+  // The stock look-ups, costs and pickers of the window.
+  TStockLookup& Stock() { return stock_; }
+  // Loading and consuming stored documents.
+  TStoredItems& Stored() { return stored_; }
+  // The progress of a load (PanelProgress centred over MasterItems).
+  void ProgressStart(int maximum, bool show_panel) override;
+  void ProgressStep(int position) override;
+  void ProgressEnd() override;
+
   // The product information window, created on first use.
   IProductInfoWindow* InfoWindow() { return info_window_.get(); }
   TKelvoDataModules& Modules() { return modules_; }
@@ -194,6 +212,8 @@ class TKelvoMainTransacciones : public TEForm, public TTransaccionData, protecte
 
  private:
   TKelvoDataModules& modules_;
+  TStockLookup stock_{modules_, *this, *this};
+  TStoredItems stored_{modules_, *this, *this};
   std::unique_ptr<IProductInfoWindow> info_window_;
   std::unique_ptr<nuxtor::TNUXTORTable> info_source_;
   QStandardItemModel* header_model_ = nullptr;

@@ -42,10 +42,27 @@ std::string ProductFieldTitle(TKelvoDataModules& modules, const std::string& fie
   const bool opened = !dictionary.Active();
   if (opened) inventario.InventarioConfigOpenFiles();
   std::string answer;
+  std::string title;
+  int32_t width = 0;
+  bool found = false;
   if (dictionary.Active() && dictionary.Locate("FS_CAMPO", nuxtor::Variant(field))) {
-    std::string title = dictionary.FieldByName("FS_TITULO")->AsString();
+    title = dictionary.FieldByName("FS_TITULO")->AsString();
     if (const std::size_t colon = title.find(':'); colon != std::string::npos) title.erase(colon, 1);
-    const int32_t width = dictionary.FieldByName("FS_LONGITUD")->AsInteger();
+    width = dictionary.FieldByName("FS_LONGITUD")->AsInteger();
+    found = true;
+  } else {
+    // A dictionary without the field: the product fields' own titles.
+    struct TDefault {
+      const char* Field;
+      const char* Title;
+      int32_t Width;
+    };
+    for (const TDefault& d : {TDefault{"FI_CODIGO", "Código", 15}, TDefault{"FI_REFERENCIA", "Referencia", 15},
+                              TDefault{"FI_DESCRIPCION", "Descripción", 40}}) {
+      if (field == d.Field) title = d.Title, width = d.Width, found = true;
+    }
+  }
+  if (found) {
     char digits[16];
     std::snprintf(digits, sizeof digits, "%5.5d", width);
     switch (mode) {

@@ -29,6 +29,8 @@ class IProductInfoWindow {
   virtual std::string Choose(QWidget* owner, const std::string& title) = 0;
   // The detail window of the product `code`.
   virtual void ShowDetalleItem(const std::string& code) = 0;
+  // The warehouse whose stock the window shows (DepositoActivoInfo), as text.
+  virtual void SetDepositoActivoInfo(const std::string& warehouse) { (void)warehouse; }
 };
 
 // Field titles of the product dictionary as the stand-in answers them

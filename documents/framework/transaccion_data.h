@@ -15,6 +15,11 @@
 #include "core/money.h"
 #include "core/print_formats.h"
 
+// The header's source and target warehouse codes of the document window in
+// use; every document window keeps them current.
+extern int32_t DepSource;
+extern int32_t DepTarget;
+
 struct TTransaccionData {
   std::string OldIndex;             // index saved while a routine switches a table's
   int32_t RealDeposito = 0;         // warehouse of the pickers; -1 no stock per warehouse

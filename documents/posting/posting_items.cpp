@@ -1,8 +1,8 @@
 // The item step of a posting: per line, in list order, its serials, its item
 // row (a new lot numbered first), the stock step, the supplier and customer
 // histories and the lots of a branch document.
-#include <cstdio>
-#include <set>
+#include <cstdlib>
+#include <string>
 
 #include "core/cost_record.h"
 #include "core/data/data_modules.h"
@@ -32,10 +32,11 @@ Currency Monto(Currency value) { return TruncDecimalAllow(true, value, 0, true);
 
 Currency SafeDiv(Currency a, Currency b) { return b == Currency() ? Currency() : a / b; }
 
+// Lot number n (n >= 1) zero-padded to LenLotes digits.
 std::string LoteNumero(int64_t n) {
-  char text[32];
+  std::string text = std::to_string(n);
   const int width = Settings().LenLotes;
-  std::snprintf(text, sizeof text, "%0*lld", width < 0 ? 0 : width, static_cast<long long>(n));
+  if (width > static_cast<int>(text.size())) text.insert(0, static_cast<std::size_t>(width) - text.size(), '0');
   return text;
 }
 
@@ -137,7 +138,7 @@ void PostingRun::GoUpdateItems() {
       TNUXTORTable& row = *FTransFile;
       row.Insert();
       try {
-        TRowWriter w{row};
+        TRowWriter w{row, &field_cache_};
         w.I("FDI_TIPOOPERACION", kind);
         w.D("FDI_FECHAOPERACION", h.TotalF_Emision > 0 ? h.TotalF_Emision : posting::FechaSistemaDate());
         if (h.TotalF_Libro > 0) w.D("FDI_FECHALIBRO", h.TotalF_Libro);
@@ -238,7 +239,7 @@ void PostingRun::GoUpdateItems() {
 
 void PostingRun::GuardarDetalleUnidades(TNUXTORTable& row, int32_t index) {
   const RegItemsProducto& line = Line(index);
-  TRowWriter w{row};
+  TRowWriter w{row, &field_cache_};
   w.B("FDI_UNDDETALLADA", line.VentaDetallada);
   w.C("FDI_UNDCAPACIDAD", line.Capacity);
   if (!TransaccionesDeVentas.Contains(TipoOperacion)) {
@@ -267,7 +268,7 @@ void PostingRun::GuardarDetalleUnidades(TNUXTORTable& row, int32_t index) {
 void PostingRun::GuardarDetalleCompras(TNUXTORTable& row, int32_t index) {
   if (!TransaccionesdeCompras.Contains(TipoOperacion)) return;
   const RegItemsProducto& line = Line(index);
-  TRowWriter w{row};
+  TRowWriter w{row, &field_cache_};
   const Currency share = SafeDiv(line.PrecioConDescuento * Currency::FromInteger(100), line.PrecioSinDescuento);
   w.C("FDI_PORCENTDESCPARCIAL", Monto(Hundred() - share));
   w.C("FDI_DESCUENTOPARCIAL", line.DescuentoParcialMonto + line.DescuentoParcialMonto2);
@@ -343,7 +344,7 @@ void PostingRun::GoUpdateSeriales(int32_t index, int32_t line_key, const std::st
       serials.Insert();
     }
     try {
-      TRowWriter w{serials};
+      TRowWriter w{serials, &field_cache_};
       UpdateCostoyPrecio(serials, line);
       if (!found) {
         w.S("FS_CODIGOP", node.ProductoOrigen);
@@ -408,18 +409,19 @@ void PostingRun::UpdateCostoyPrecio(TNUXTORTable& serials, const RegItemsProduct
 }
 
 void PostingRun::CopySerial(TNUXTORTable& serials, const RegItemsProducto& line) {
-  std::vector<std::pair<std::string, nuxtor::Variant>> values;
+  // By position: inserting keeps the table's fields where they are.
+  std::vector<std::pair<int32_t, nuxtor::Variant>> values;
   for (int32_t f = 0; f < serials.FieldCount(); ++f) {
     nuxtor::TField* field = serials.Fields()[f];
     if (field->FieldName() == "BASE_AUTOINCREMENT") continue;
-    values.emplace_back(field->FieldName(), field->AsVariant());
+    values.emplace_back(f, field->AsVariant());
   }
   const RegEncOperacion& h = EncabezadoOperacion;
   const int32_t kind = TipoOperacion;
   serials.Insert();
   try {
-    for (const auto& [name, value] : values) serials.FieldByName(name)->SetAsVariant(value);
-    TRowWriter w{serials};
+    for (const auto& [position, value] : values) serials.Fields()[position]->SetAsVariant(value);
+    TRowWriter w{serials, &field_cache_};
     w.I("FS_TIPO", 2);
     const int32_t deposito = kind == _Traslados ? RevisarDepositoTransaccion(1, line.DepositoUpdateD)
                                                 : RevisarDepositoTransaccion(0, line.DepositoUpdateS);
@@ -472,21 +474,12 @@ void PostingRun::InsertLoteDeProductos(int32_t index) {
   if (line.NewCostos && !line.NewCostos->NumeroDeLote.empty()) {
     line.NloteMatriz = line.NewCostos->NumeroDeLote;
   } else {
-    // The first free number: the product's lot numbers read once, so a
-    // product with many lots costs one pass, not one search per number.
-    std::set<std::string> taken;
-    const nuxtor::TKeyValues product{nuxtor::Variant(line.RealCode.str())};
-    lots.SetRange(product, product);
-    for (lots.First(); !lots.Eof(); lots.Next()) taken.insert(lots.FieldByName("FL_LOTE")->AsString());
-    lots.CancelRange();
-    int64_t n = 1;
-    while (taken.count(LoteNumero(n)) != 0) ++n;
-    line.NloteMatriz = LoteNumero(n);
+    line.NloteMatriz = FirstFreeLote(lots, line.RealCode.str());
   }
   if (line.RandomLote == 0) line.RandomLote = RandomAllow(0, 2147483647);
   lots.Insert();
   try {
-    TRowWriter w{lots};
+    TRowWriter w{lots, &field_cache_};
     WriteLotKeyAndStatus(w, line);
     if (TransaccionesDeVentas.Contains(TipoOperacion)) {
       FillOperacionDeVenta(lots, line);
@@ -530,6 +523,48 @@ void PostingRun::InsertLoteDeProductos(int32_t index) {
     if (lots.State() == nuxtor::dsInsert) lots.Cancel();
     throw;
   }
+  const auto numbers = lot_numbers_.find(line.RealCode.str());
+  if (numbers != lot_numbers_.end()) numbers->second.Taken.insert(line.NloteMatriz.str());
+}
+
+// The product's numbered lots (digits only, so they all sort between the
+// number 1 and a field of nines) are read once per run: a purchase that
+// opens many lots of one product, or a product with many lots, costs one
+// pass, not one per new lot. A later lot of the run takes the next number
+// not taken, once a search shows no one has written it since.
+std::string PostingRun::FirstFreeLote(TNUXTORTable& lots, const std::string& product) {
+  auto [entry, fresh] = lot_numbers_.try_emplace(product);
+  TLotNumbers& numbers = entry->second;
+  auto next_free = [&numbers] {
+    int64_t n = numbers.Next;
+    while (numbers.Taken.count(LoteNumero(n)) != 0) ++n;
+    return n;
+  };
+  auto read_all = [&] {
+    numbers = {};
+    const nuxtor::TKeyValues first{nuxtor::Variant(product), nuxtor::Variant(LoteNumero(1))};
+    const std::string nines(static_cast<std::size_t>(lots.FieldByName("FL_LOTE")->Size()), '9');
+    const nuxtor::TKeyValues last{nuxtor::Variant(product), nuxtor::Variant(nines)};
+    lots.SetRange(first, last);
+    nuxtor::TField& lot = *lots.FieldByName("FL_LOTE");
+    for (lots.First(); !lots.Eof(); lots.Next()) numbers.Taken.insert(lot.AsString());
+    lots.CancelRange();
+  };
+  if (fresh) read_all();
+  int64_t n = next_free();
+  if (!fresh) {
+    const nuxtor::TKeyValues key{nuxtor::Variant(product), nuxtor::Variant(LoteNumero(n))};
+    lots.SetRange(key, key);
+    lots.First();
+    const bool written = !lots.Eof();
+    lots.CancelRange();
+    if (written) {
+      read_all();
+      n = next_free();
+    }
+  }
+  numbers.Next = n + 1;
+  return LoteNumero(n);
 }
 
 void PostingRun::FillOperacionDeVenta(TNUXTORTable& lots, const RegItemsProducto& line) {
@@ -542,7 +577,7 @@ void PostingRun::FillOperacionDeVenta(TNUXTORTable& lots, const RegItemsProducto
   ReadFixedCostos(costs);
   const Currency f = EncabezadoOperacion.Total_FactorCambio;
   const Currency one = Currency::FromInteger(1);
-  TRowWriter w{lots};
+  TRowWriter w{lots, &field_cache_};
   w.B("FL_IMPUESTO1VISIBLE", costs.VImpuesto1 && !costs.Excento1);
   w.B("FL_IMPUESTO2VISIBLE", costs.VImpuesto2 && !costs.Excento2);
   w.C("FL_PORCENTUTILIDAD", Settings().AlwaysPorcUtilidad ? one : Currency());
@@ -569,7 +604,7 @@ void PostingRun::RevisarCreacionDeLotes(int32_t index) {
     return;
   lots.Insert();
   try {
-    TRowWriter w{lots};
+    TRowWriter w{lots, &field_cache_};
     WriteLotKeyAndStatus(w, line);
     w.I("FL_TIPOROUND", 0);
     w.C("FL_PORCENTUTILIDAD", Currency::FromInteger(1));

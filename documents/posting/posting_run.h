@@ -32,11 +32,14 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "core/data/field_cache.h"
 #include "core/document_records.h"
 #include "core/money.h"
 
@@ -277,6 +280,18 @@ class PostingRun {
   bool HaSidoVendido(const std::string& product, const std::string& serial);
   int32_t FindTiempoGarantia(const std::string& product);
 
+  // The first free lot number of `product` (lots on the primary index).
+  std::string FirstFreeLote(nuxtor::TNUXTORTable& lots, const std::string& product);
+
   bool ran_ = false;
   std::vector<std::unique_ptr<posting::TTableOpen>> item_tables_;
+  // The fields of the rows the run writes, found by name once per table.
+  TFieldCache field_cache_;
+  // Per product, the numbered lots this run has read or written, and the
+  // number below which every number is taken.
+  struct TLotNumbers {
+    std::set<std::string> Taken;
+    int64_t Next = 1;
+  };
+  std::map<std::string, TLotNumbers> lot_numbers_;
 };

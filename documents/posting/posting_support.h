@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/data/field_cache.h"
 #include "core/date_time.h"
 #include "core/money.h"
 #include "engine/dataset/nuxtor_table.h"
@@ -14,15 +15,20 @@ class TSistemaFiles;
 
 namespace posting {
 
-// Field writers of a row being inserted or edited.
+// Field writers of a row being inserted or edited; with `fields`, the
+// fields are found through that cache (names are literals).
 struct TRowWriter {
   nuxtor::TNUXTORTable& table;
-  void S(const char* name, std::string_view value) { table.FieldByName(name)->SetAsString(value); }
-  void I(const char* name, int32_t value) { table.FieldByName(name)->SetAsInteger(value); }
-  void C(const char* name, Currency value) { table.FieldByName(name)->SetAsCurrency(value); }
-  void B(const char* name, bool value) { table.FieldByName(name)->SetAsBoolean(value); }
-  void D(const char* name, TDateTime value) { table.FieldByName(name)->SetAsDateTime(value); }
-  void F(const char* name, double value) { table.FieldByName(name)->SetAsFloat(value); }
+  TFieldCache* fields = nullptr;
+  void S(const char* name, std::string_view value) { Field(name).SetAsString(value); }
+  void I(const char* name, int32_t value) { Field(name).SetAsInteger(value); }
+  void C(const char* name, Currency value) { Field(name).SetAsCurrency(value); }
+  void B(const char* name, bool value) { Field(name).SetAsBoolean(value); }
+  void D(const char* name, TDateTime value) { Field(name).SetAsDateTime(value); }
+  void F(const char* name, double value) { Field(name).SetAsFloat(value); }
+  nuxtor::TField& Field(const char* name) {
+    return fields != nullptr ? fields->Field(table, name) : *table.FieldByName(name);
+  }
 };
 
 // Opens one table of the data folder (`file` without extension) through the

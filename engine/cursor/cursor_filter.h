@@ -26,6 +26,11 @@ struct TFilterPlan {
   int32_t Count = 0;
   int64_t Cost = 0;
   std::vector<TFilterPlan> Children;
+  // The depth within the AND chain being rewritten.
+  int32_t ChainDepth = 0;
+  // An AND whose sides came from elsewhere in its chain: its own expression
+  // no longer describes them.
+  bool Regrouped = false;
 };
 
 class TDataCursor::TFilter {
@@ -48,11 +53,11 @@ class TDataCursor::TFilter {
 TOptimizeLevel AndOptimizeLevels(TOptimizeLevel left, TOptimizeLevel right);
 TOptimizeLevel OrOptimizeLevels(TOptimizeLevel left, TOptimizeLevel right);
 
-// The plan of `node` on `cursor`; `rewritten` becomes true when an AND's
-// sides were exchanged. With `calculate_costs` every node gets its count
-// and cost, an AND evaluates its cheaper side first, and a side whose index
-// walk costs more than reading the records the other side leaves is
-// evaluated per record over those records instead.
+// The plan of `node` on `cursor`; `rewritten` becomes true when the AND
+// chain at its top was reordered. With `calculate_costs` every node gets its
+// count and cost, and a side of an AND whose index walk costs more than
+// reading the records the other side leaves is evaluated per record over
+// those records instead.
 TFilterPlan PlanFilterNode(TDataCursor& cursor, const TFilterNode& node, bool calculate_costs, bool& rewritten);
 
 // The records 1 .. `bit_count` that satisfy `filter`, among `candidates`

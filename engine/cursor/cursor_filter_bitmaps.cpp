@@ -46,13 +46,15 @@ class TFilterCosts {
   int64_t FRecordSize;
 };
 
-// Which side of an AND goes first: the one an index answers over one
-// evaluated per record (whose cost only holds for the records the other
-// side leaves it), then the cheaper, the left on a tie.
-bool RightGoesFirst(const TFilterPlan& left, const TFilterPlan& right, bool calculate_costs) {
-  if ((left.Level == olNone) != (right.Level == olNone)) return left.Level == olNone;
-  if (calculate_costs && left.Cost != right.Cost) return right.Cost < left.Cost;
-  return left.Level == olPartial && right.Level == olFull;
+// Whether `right` is the cheaper of two conditions: with costs and unequal
+// costs, when it costs less and an index answers it (or neither side is
+// answered by one); otherwise when only it is answered by an index, or it
+// fully and `left` partly.
+bool RightIsCheaper(const TFilterPlan& left, const TFilterPlan& right, bool use_costs) {
+  if (use_costs && left.Cost != right.Cost) {
+    return right.Cost < left.Cost && (right.Level != olNone || left.Level == olNone);
+  }
+  return (left.Level == olNone && right.Level != olNone) || (left.Level == olPartial && right.Level == olFull);
 }
 
 // Whether the full-text index gives exactly the records that TEXTSEARCH
@@ -82,7 +84,29 @@ bool TextIndexAnswersSearch(TDataCursor& cursor, const TFilterNode& node) {
   return indexed;
 }
 
-TFilterPlan PlanNode(TDataCursor& cursor, const TFilterNode& node, const TFilterCosts* costs, bool& rewritten) {
+TFilterPlan PlanNode(TDataCursor& cursor, const TFilterNode& node, const TFilterCosts* costs);
+
+// The AND of two planned sides, in their order. With costs, reading the
+// records the cheaper side leaves may cost less than the dearer side's
+// index walk: then that side is judged per record.
+void CombineAnd(TFilterPlan& plan, const TFilterCosts* costs) {
+  TFilterPlan& left = plan.Children[0];
+  TFilterPlan& right = plan.Children[1];
+  if (costs != nullptr) {
+    TFilterPlan& cheaper = right.Cost < left.Cost ? right : left;
+    TFilterPlan& dearer = right.Cost < left.Cost ? left : right;
+    if (left.Cost != right.Cost && costs->Scan(cheaper.Count) < dearer.Cost) {
+      dearer.Level = olNone;
+      dearer.Count = cheaper.Count;
+      dearer.Cost = costs->Scan(cheaper.Count);
+    }
+    plan.Count = std::min(left.Count, right.Count);
+    plan.Cost = left.Cost == right.Cost ? left.Cost : left.Cost + right.Cost;
+  }
+  plan.Level = AndOptimizeLevels(left.Level, right.Level);
+}
+
+TFilterPlan PlanNode(TDataCursor& cursor, const TFilterNode& node, const TFilterCosts* costs) {
   TFilterPlan plan;
   plan.Node = &node;
   if (costs != nullptr) {
@@ -121,7 +145,7 @@ TFilterPlan PlanNode(TDataCursor& cursor, const TFilterNode& node, const TFilter
       break;
     case TFilterNode::fkNot:
       if (node.Children.size() != 1) break;
-      plan.Children.push_back(PlanNode(cursor, node.Children[0], costs, rewritten));
+      plan.Children.push_back(PlanNode(cursor, node.Children[0], costs));
       // The complement must still leave out the free record slots.
       if (plan.Children[0].Level == olNone) break;
       plan.Level = olPartial;
@@ -132,8 +156,8 @@ TFilterPlan PlanNode(TDataCursor& cursor, const TFilterNode& node, const TFilter
     case TFilterNode::fkAnd:
     case TFilterNode::fkOr: {
       if (node.Children.size() != 2) break;
-      plan.Children.push_back(PlanNode(cursor, node.Children[0], costs, rewritten));
-      plan.Children.push_back(PlanNode(cursor, node.Children[1], costs, rewritten));
+      plan.Children.push_back(PlanNode(cursor, node.Children[0], costs));
+      plan.Children.push_back(PlanNode(cursor, node.Children[1], costs));
       TFilterPlan& left = plan.Children[0];
       TFilterPlan& right = plan.Children[1];
       if (node.Kind == TFilterNode::fkOr) {
@@ -144,25 +168,7 @@ TFilterPlan PlanNode(TDataCursor& cursor, const TFilterNode& node, const TFilter
         }
         break;
       }
-      if (costs != nullptr) {
-        // Reading the records the cheaper side leaves may cost less than
-        // the dearer side's index walk: then that side is judged per record.
-        TFilterPlan& cheaper = right.Cost < left.Cost ? right : left;
-        TFilterPlan& dearer = right.Cost < left.Cost ? left : right;
-        if (left.Cost != right.Cost && costs->Scan(cheaper.Count) < dearer.Cost) {
-          dearer.Level = olNone;
-          dearer.Count = cheaper.Count;
-          dearer.Cost = costs->Scan(cheaper.Count);
-        }
-        plan.Count = std::min(left.Count, right.Count);
-        plan.Cost = left.Cost == right.Cost ? left.Cost : left.Cost + right.Cost;
-      }
-      plan.Level = AndOptimizeLevels(left.Level, right.Level);
-      // The side that goes first limits what the other examines.
-      if (RightGoesFirst(left, right, costs != nullptr)) {
-        std::swap(plan.Children[0], plan.Children[1]);
-        rewritten = true;
-      }
+      CombineAnd(plan, costs);
       break;
     }
     case TFilterNode::fkEvaluate: break;
@@ -170,12 +176,98 @@ TFilterPlan PlanNode(TDataCursor& cursor, const TFilterNode& node, const TFilter
   return plan;
 }
 
+bool IsAndChainNode(const TFilterPlan& plan) {
+  return plan.Node != nullptr && plan.Node->Kind == TFilterNode::fkAnd && plan.Children.size() == 2;
+}
+
+// The cheapest condition of the AND chain below `plan`; every member of the
+// chain learns its depth, counted from the AND being rewritten.
+TFilterPlan* SmallestCost(TFilterPlan& plan, int32_t depth, bool use_costs) {
+  plan.ChainDepth = depth;
+  if (!IsAndChainNode(plan)) return &plan;
+  TFilterPlan* left = SmallestCost(plan.Children[0], depth + 1, use_costs);
+  TFilterPlan* right = SmallestCost(plan.Children[1], depth + 1, use_costs);
+  return RightIsCheaper(*left, *right, use_costs) ? right : left;
+}
+
+// Two conditions of a chain exchange places; each place keeps its depth.
+void SwitchPlaces(TFilterPlan& a, TFilterPlan& b) {
+  std::swap(a, b);
+  std::swap(a.ChainDepth, b.ChainDepth);
+}
+
+// Brings the cheapest condition of an AND chain to its left and as high as
+// it goes, so that it is evaluated first and the others only examine what
+// it leaves. True when the chain changed.
+bool RewriteChain(TFilterPlan& plan, bool use_costs) {
+  if (!IsAndChainNode(plan)) return false;
+  plan.ChainDepth = 1;
+  TFilterPlan* left = SmallestCost(plan.Children[0], 2, use_costs);
+  TFilterPlan* right = SmallestCost(plan.Children[1], 2, use_costs);
+  bool changed = false;
+  if (!RightIsCheaper(*left, *right, use_costs)) {
+    if (right->ChainDepth < left->ChainDepth) {
+      SwitchPlaces(*left, *right);
+      std::swap(plan.Children[0], plan.Children[1]);
+      changed = true;
+    }
+  } else {
+    if (right->ChainDepth > left->ChainDepth) {
+      SwitchPlaces(*left, *right);
+    } else {
+      std::swap(plan.Children[0], plan.Children[1]);
+    }
+    changed = true;
+  }
+  const bool left_changed = RewriteChain(plan.Children[0], use_costs);
+  const bool right_changed = RewriteChain(plan.Children[1], use_costs);
+  return changed || left_changed || right_changed;
+}
+
+// The levels, counts and costs of a rewritten chain, worked out afresh for
+// its new shape.
+void Replan(TDataCursor& cursor, TFilterPlan& plan, const TFilterCosts* costs) {
+  if (!IsAndChainNode(plan)) {
+    plan = PlanNode(cursor, *plan.Node, costs);
+    return;
+  }
+  Replan(cursor, plan.Children[0], costs);
+  Replan(cursor, plan.Children[1], costs);
+  if (costs != nullptr) {
+    plan.Count = costs->Used();
+    plan.Cost = costs->Scan(costs->Used());
+  }
+  CombineAnd(plan, costs);
+}
+
+// An AND whose sides are no longer its own expression's sides cannot be
+// judged per record by that expression: it is judged side by side instead.
+bool MarkRegrouped(TFilterPlan& plan) {
+  if (!IsAndChainNode(plan)) return true;
+  const bool left = MarkRegrouped(plan.Children[0]);
+  const bool right = MarkRegrouped(plan.Children[1]);
+  const TFilterNode* a = plan.Children[0].Node;
+  const TFilterNode* b = plan.Children[1].Node;
+  const TFilterNode* own0 = &plan.Node->Children[0];
+  const TFilterNode* own1 = &plan.Node->Children[1];
+  const bool own = ((a == own0 && b == own1) || (a == own1 && b == own0)) && left && right;
+  plan.Regrouped = !own;
+  return own;
+}
+
 }  // namespace
 
 TFilterPlan PlanFilterNode(TDataCursor& cursor, const TFilterNode& node, bool calculate_costs, bool& rewritten) {
-  if (!calculate_costs) return PlanNode(cursor, node, nullptr, rewritten);
-  const TFilterCosts costs(cursor);
-  return PlanNode(cursor, node, &costs, rewritten);
+  std::optional<TFilterCosts> costs;
+  if (calculate_costs) costs.emplace(cursor);
+  const TFilterCosts* weights = costs ? &*costs : nullptr;
+  TFilterPlan plan = PlanNode(cursor, node, weights);
+  rewritten = RewriteChain(plan, calculate_costs);
+  if (rewritten) {
+    Replan(cursor, plan, weights);
+    MarkRegrouped(plan);
+  }
+  return plan;
 }
 
 namespace {
@@ -189,7 +281,7 @@ class TFilterEvaluation {
   void Evaluate(const TFilterPlan& plan, const TDataBitmap* candidates, TDataBitmap& result) {
     result.SetBitCount(FBitCount);
     if (FBitCount == 0) return;
-    if (plan.Level == olNone || plan.Node == nullptr) {
+    if (plan.Node == nullptr || (plan.Level == olNone && !plan.Regrouped)) {
       PerRecord(plan.Node != nullptr ? plan.Node->Tokens : nullptr, candidates, result);
       return;
     }

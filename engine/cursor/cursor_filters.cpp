@@ -220,6 +220,16 @@ int32_t TDataCursor::GetFilterOptimizeCount(const TFilter* Filter) const { retur
 
 int64_t TDataCursor::GetFilterOptimizeCost(const TFilter* Filter) const { return FindFilter(Filter)->Plan.Cost; }
 
+TDataCursor::TFilterEstimate TDataCursor::EstimateFilter(const TExpressionServices::TFilterNode& description,
+                                                        bool CalculateCosts) {
+  TFilterEstimate estimate;
+  const TFilterPlan plan = PlanFilterNode(*this, description, CalculateCosts, estimate.Rewritten);
+  estimate.Level = plan.Level;
+  estimate.Count = plan.Count;
+  estimate.Cost = plan.Cost;
+  return estimate;
+}
+
 TOptimizeLevel TDataCursor::GetFilterOptimizeLevel() const {
   if (FFilters.empty()) return olNone;
   TOptimizeLevel level = FFilters.front()->OptimizeLevel;

@@ -1308,6 +1308,18 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   // bytes read to find them; 0 unless it was added with costs.
   int32_t GetFilterOptimizeCount(const TFilter* Filter) const;
   int64_t GetFilterOptimizeCost(const TFilter* Filter) const;
+  // The optimiser's judgement of a filter the caller keeps (a query's
+  // condition on this table, described by the expression engine): its
+  // level, whether its AND chain would be reordered, and with costs the
+  // records it selects and the bytes read to find them. REQUIRES a local
+  // cursor.
+  struct TFilterEstimate {
+    TOptimizeLevel Level = olNone;
+    bool Rewritten = false;
+    int32_t Count = 0;
+    int64_t Cost = 0;
+  };
+  TFilterEstimate EstimateFilter(const TExpressionServices::TFilterNode& Description, bool CalculateCosts);
   // Seconds the last activation took to evaluate its filters.
   double GetFilterExecutionTime() const { return FFilterExecutionTime; }
   // The keys kept of a sparse filtered set (see RebuildFilterKeys); 0 when

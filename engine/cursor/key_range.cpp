@@ -55,9 +55,8 @@ int32_t FindIndexForFilterNode(TDataCursor& cursor, const TFilterNode& node) {
       // Text keys give prefixes and order only in byte order, and only
       // with the comparison's own case sensitivity.
       if (keys.LocaleID() != 0 || keys.KeyCaseInsensitive() != node.CaseInsensitive) continue;
-    } else if (node.CaseInsensitive) {
-      continue;
     }
+    // Other keys have no case: any index led by the field serves.
     if (best < 0 || keys.KeySize() < best_size) {
       best = pos;
       best_size = keys.KeySize();

@@ -5,6 +5,7 @@
 
 #include "engine/cursor/data_cursor.h"
 #include "engine/sql/cursor_record_source.h"
+#include "engine/sql/expression_tree_utilities.h"
 #include "engine/sql/expression_evaluator.h"
 #include "engine/sql/expression_parser.h"
 #include "engine/sql/expression_tokens.h"
@@ -18,6 +19,20 @@
 namespace nuxtor {
 
 namespace {
+
+// 5 < Amount becomes Amount > 5 at the filter's top (below NOT too), where
+// the optimiser looks for the field on the left; inside AND and OR a
+// comparison stays as written.
+void NormalizeFilter(TExpToken* token) {
+  while (token != nullptr && token->TokenType == etUNARY) token = token->LeftExpToken;
+  if (token == nullptr || token->TokenType != etBINARY) return;
+  switch (token->TokenOperator) {
+    case eoEQ: case eoNE: case eoGT: case eoLT: case eoGE: case eoLE: break;
+    default: return;
+  }
+  if (!ContainsFields(token->LeftExpToken) && ContainsFields(token->RightExpToken)) ReverseBinaryTokenOperator(token);
+}
+
 
 class TEngineExpressionServices final : public TExpressionServices {
  public:
@@ -75,6 +90,7 @@ class TEngineExpressionServices final : public TExpressionServices {
                                  "filter expression must be a boolean expression", "", "",
                                  parsed != nullptr ? parsed->Line : 1, parsed != nullptr ? parsed->Column : 1);
       }
+      NormalizeFilter(parsed);
       TExpToken* filter = BuildNextFilterExpression(parsed, &source, ReadRecordField, source.GetLocaleID(),
                                                     case_insensitive, no_partial_match);
       nuxtor::FreeExpressionTokens(parsed);

@@ -29,17 +29,6 @@ bool ToCompareOp(TExpOperator op, TFilterNode::TCompareOp& result) {
   }
 }
 
-// The same comparison with its operands exchanged.
-TFilterNode::TCompareOp Mirrored(TFilterNode::TCompareOp op) {
-  switch (op) {
-    case TFilterNode::coLT: return TFilterNode::coGT;
-    case TFilterNode::coLE: return TFilterNode::coGE;
-    case TFilterNode::coGT: return TFilterNode::coLT;
-    case TFilterNode::coGE: return TFilterNode::coLE;
-    default: return op;
-  }
-}
-
 bool IsPlainField(const TExpToken* token) {
   return token != nullptr && token->TokenType == etFIELD && token->FieldNumber != 0 && token->DataSize > 0;
 }
@@ -73,23 +62,40 @@ void Evaluated(TExpToken* token, TFilterNode& node) {
   node.Kind = TFilterNode::fkEvaluate;
 }
 
+// The field a comparison's left side names: the field itself, or, in a
+// comparison made case-insensitive, UPPER or LOWER of it. A constant on the
+// left was moved right when the filter was prepared, and only at its top.
+const TExpToken* FieldOperand(const TExpToken* token, bool case_insensitive) {
+  if (IsPlainField(token)) return token;
+  if (case_insensitive && IsCaseInsensitiveField(token) && IsPlainField(token->GetArgumentExpToken(0)) &&
+      token->GetArgumentExpToken(0)->DataType == dtString) {
+    return token->GetArgumentExpToken(0);
+  }
+  return nullptr;
+}
+
 bool DescribeComparison(TExpToken* token, TFilterNode& node) {
   TFilterNode::TCompareOp op;
   if (!ToCompareOp(token->TokenOperator, op)) return false;
-  const TExpToken* field = token->LeftExpToken;
+  const TExpToken* field = FieldOperand(token->LeftExpToken, token->CaseInsensitive);
   const TExpToken* constant = token->RightExpToken;
-  if (!IsPlainField(field)) {
-    std::swap(field, constant);
-    op = Mirrored(op);
-  }
-  if (!IsPlainField(field)) return false;
+  if (field == nullptr) return false;
   std::vector<uint8_t> value;
   if (!ConstantValue(field, constant, value)) return false;
   const bool text = field->DataType == dtString;
+  if (field != token->LeftExpToken) {
+    // UPPER(field) = 'AB' holds for every case of ab, as a case-insensitive
+    // key finds it; those keys are upper-cased, so they order as UPPER does
+    // but not as LOWER does ('_' lies between the capitals and the small
+    // letters).
+    if (token->LeftExpToken->TokenOperator == eoLOWER && op != TFilterNode::coEQ && op != TFilterNode::coNE)
+      return false;
+    node.CaseInsensitive = true;
+  }
   if (token->TokenType == etCOMPARE) {
     if (!text || (op != TFilterNode::coEQ && op != TFilterNode::coNE)) return false;
     node.PartialLength = std::max(token->PartialLength, 0);
-    node.CaseInsensitive = token->CaseInsensitive;
+    node.CaseInsensitive = node.CaseInsensitive || token->CaseInsensitive;
     // A prefix as long as the constant is the constant; one longer is not a
     // prefix compare a key can answer.
     if (node.PartialLength > static_cast<int32_t>(value.size())) return false;
@@ -141,8 +147,13 @@ bool DescribePredicate(TExpToken* token, TFilterNode& node) {
   const bool between = token->TokenOperator == eoBETWEEN || token->TokenOperator == eoNOTBETWEEN;
   const bool in = token->TokenOperator == eoIN || token->TokenOperator == eoNOTIN;
   if (!between && !in) return false;
-  const TExpToken* field = token->GetArgumentExpToken(0);
-  if (!IsPlainField(field)) return false;
+  const TExpToken* field = FieldOperand(token->GetArgumentExpToken(0), token->CaseInsensitive);
+  if (field == nullptr) return false;
+  if (field != token->GetArgumentExpToken(0)) {
+    // As for a comparison: LOWER's order is not the keys' order.
+    if (between && token->GetArgumentExpToken(0)->TokenOperator == eoLOWER) return false;
+    node.CaseInsensitive = true;
+  }
   if (field->DataType == dtBlob || field->DataType == dtVarBytes) return false;
   // Only ordered types have a BETWEEN a key range can answer.
   if (between && (field->DataType == dtBoolean || field->DataType == dtBytes)) return false;

@@ -27,6 +27,7 @@
 #include "engine/storage/data_engine.h"
 #include "engine/storage/data_session.h"
 #include "engine/storage/data_table.h"
+#include "engine/storage/type_names.h"
 #include "engine/storage/engine_error.h"
 #include "engine/storage/os_layer.h"
 
@@ -200,28 +201,42 @@ bool TDataQuery::ExecuteSelect() {
     cursor.ForceRefresh();
     if (FWhereExpressionTokens) {
       GenerateWherePlan();
-      if (plan) {
-        Plan("The expression:");
-        Plan("");
-        Plan(BuildExpressionLiteral(FWhereExpressionTokens.get()));
-        Plan("");
-        Plan("is UN-OPTIMIZED and will be applied to the " + master.FTableName + " table (" + master.FAliasName +
-             ") before any joins");
-        Plan("");
-      }
+      const std::string literal = BuildExpressionLiteral(FWhereExpressionTokens.get());
       // The cursor's own filter, which its indexes serve, when the condition
       // reads in the cursor's filter language over the result's columns;
       // otherwise (qualified, renamed or unselected columns, sub-selects)
       // the condition is tested on each record.
       TDataCursor::TFilter* filter = nullptr;
       try {
-        filter = cursor.AddFilter(BuildExpressionLiteral(FWhereExpressionTokens.get()), false, true);
+        filter = cursor.AddFilter(literal, false, true);
       } catch (const ENUXTOREngineError&) {
         filter = nullptr;
       }
-      if (filter == nullptr) {
+      const bool callback = filter == nullptr;
+      if (callback) {
         if (master.FCurRecordBuffer.empty()) master.InitializeCurRecordBuffer();
         filter = cursor.AddCallbackFilter(this, LiveWhereFilter);
+      }
+      if (plan) {
+        // The optimiser's estimate comes from a costed twin of the filter;
+        // a callback filter reads every record.
+        int32_t rows = cursor.GetRecordCount();
+        int64_t cost = int64_t{rows} * cursor.GetPhysicalRecordSize();
+        if (!callback) {
+          TDataCursor::TFilter* costed = cursor.AddFilter(literal, false, true, true);
+          rows = cursor.GetFilterOptimizeCount(costed);
+          cost = cursor.GetFilterOptimizeCost(costed);
+          cursor.DropFilter(costed);
+        }
+        Plan("The expression:");
+        Plan("");
+        Plan(literal);
+        Plan("");
+        Plan(std::string(cursor.GetFilterRewritten(filter) ? "has been rewritten and is " : "is ") +
+             GetOptimizeLevelText(cursor.GetFilterOptimizeLevel(filter)) + ", covers " + std::to_string(rows) +
+             " rows or index keys, costs " + std::to_string(cost) + " bytes, and will be applied to the " +
+             master.FTableName + " table (" + master.FAliasName + ") before any joins");
+        Plan("");
       }
       cursor.ActivateFilter(filter);
     }

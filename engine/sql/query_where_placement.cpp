@@ -13,6 +13,7 @@
 #include "engine/sql/expression_evaluator.h"
 #include "engine/sql/expression_tree_utilities.h"
 #include "engine/sql/expression_values.h"
+#include "engine/sql/filter_description.h"
 #include "engine/sql/filter_preparation.h"
 #include "engine/sql/source_table.h"
 #include "engine/sql/source_table_filter.h"
@@ -148,17 +149,23 @@ void TDataQuery::BuildWhereFilter(bool before_joins, TExpToken* condition, TSour
   const std::string table_text = plan ? table->FTableName + " table (" + table->FAliasName + ")" : std::string();
 
   const auto place = [&]() {
+    // Placement weighs the records the filter's range holds; the plan
+    // reports the cursor optimiser's estimate, as a filter of the table
+    // would have it, worked out only when a plan is wanted.
     const int32_t rows = EstimateRows(*table, *filter);
-    const int64_t cost = static_cast<int64_t>(rows) * table->FDataCursor->GetRecordSize();
-    FTotalWhereCost += cost;
+    FTotalWhereCost += static_cast<int64_t>(rows) * table->FDataCursor->GetRecordSize();
     FWhereCostSet = true;
     if (plan) {
+      TExpressionServices::TFilterNode description;
+      DescribeFilterTree(filter->Tokens(), description);
+      const TDataCursor::TFilterEstimate estimate = table->FDataCursor->EstimateFilter(description, true);
       Plan("The expression:");
       Plan("");
       Plan(literal);
       Plan("");
-      Plan(std::string("is ") + GetOptimizeLevelText(level) + ", covers " + std::to_string(rows) +
-           " rows or index keys, costs " + std::to_string(cost) + " bytes, and will be applied to the " + table_text +
+      Plan(std::string(estimate.Rewritten ? "has been rewritten and is " : "is ") + GetOptimizeLevelText(level) +
+           ", covers " + std::to_string(estimate.Count) + " rows or index keys, costs " +
+           std::to_string(estimate.Cost) + " bytes, and will be applied to the " + table_text +
            " before any joins");
       Plan("");
     }

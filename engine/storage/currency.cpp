@@ -1,5 +1,6 @@
 #include "engine/storage/currency.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -12,6 +13,8 @@ namespace nuxtor {
 namespace {
 
 constexpr int64_t kPowersOfTen[] = {1, 10, 100, 1000, 10000};
+// Scaled values below this have at most 15 significant digits.
+constexpr long long kMaxExactScaled = 1'000'000'000'000'000;
 
 int64_t Checked(__int128 value) {
   if (value > std::numeric_limits<int64_t>::max() || value < std::numeric_limits<int64_t>::min()) {
@@ -39,8 +42,12 @@ bool DoubleToDecimal(double value, bool& negative, std::string& digits, int& exp
   if (!std::isfinite(value)) return false;
   negative = std::signbit(value) && value != 0.0;
   char buffer[40];
-  // d.dddddddddddddde±x: 15 significant digits.
-  std::snprintf(buffer, sizeof buffer, "%.14e", std::fabs(value));
+  // d.dddddddddddddde±x: 15 significant digits, correctly rounded as printf
+  // would (to_chars promises printf's digits, without its locale and cost).
+  const auto written =
+      std::to_chars(buffer, buffer + sizeof buffer - 1, std::fabs(value), std::chars_format::scientific, 14);
+  if (written.ec != std::errc()) return false;
+  *written.ptr = '\0';
   digits.clear();
   const char* p = buffer;
   for (; *p && *p != 'e'; ++p) {
@@ -55,6 +62,16 @@ bool DoubleToDecimal(double value, bool& negative, std::string& digits, int& exp
 Currency Currency::FromInteger(int64_t units) { return FromScaled(Checked(static_cast<__int128>(units) * kScale)); }
 
 Currency Currency::FromDouble(double value) {
+  // Most doubles read here are amounts written from a Currency: the nearest
+  // double to a four-decimal value of at most 15 significant digits. Such a
+  // double prints back to 15 digits as that very value, so the decimal
+  // reading below would give the same amount; it is taken without printing.
+  if (std::fabs(value) < 1e11) {
+    const long long candidate = std::llround(value * static_cast<double>(kScale));
+    if (candidate > -kMaxExactScaled && candidate < kMaxExactScaled &&
+        static_cast<double>(candidate) / static_cast<double>(kScale) == value)
+      return FromScaled(candidate);
+  }
   bool negative;
   std::string digits;
   int exponent;

@@ -82,12 +82,17 @@ QString TPrinterCatalogue::AliasFor(const QString& name_in_formats) const {
   return aliases_.value(name_in_formats.toUpper());
 }
 
-QString TPrinterCatalogue::PdfFileFor(const QString& directory, const QString& document_name) {
-  QString name = document_name;
-  for (QChar& c : name)
+QString SafeFileName(const QString& name) {
+  QString result = name;
+  for (QChar& c : result)
     if (c == u'/' || c == u'\\' || c == u':' || c == u'*' || c == u'?' || c == u'"' || c == u'<' || c == u'>' ||
         c == u'|' || c.unicode() < 0x20)
       c = u'_';
+  return result;
+}
+
+QString TPrinterCatalogue::PdfFileFor(const QString& directory, const QString& document_name) {
+  const QString name = SafeFileName(document_name);
   if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
     throw EPrinterError("El nombre del documento \"" + document_name.toStdString() + "\" no es válido");
   const QStringList existing = QDir(directory).entryList(QDir::Files);

@@ -25,6 +25,10 @@ class EPrinterError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A document name fit for a file name: separators and characters file
+// systems refuse become "_".
+QString SafeFileName(const QString& name);
+
 class TPrinterSource {
  public:
   virtual ~TPrinterSource() = default;

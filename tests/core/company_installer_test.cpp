@@ -67,8 +67,13 @@ TEST(CompanyInstallerTest, DemoCompanyOpensInAnotherProcessWithEveryIndexAndItsS
       {"Sclientes", 3},
       {"Sproveedor", 3},
       {"Sclasificacion", 1},
-      // Currencies, warehouses, the category, products, customers, suppliers.
-      {"SFixed", 2 + 2 + 1 + 5 + 3 + 3},
+      {"SInstitucion", 1},
+      {"Starjetas", 1},
+      {"Sbancos", 1},
+      {"SFormasPago", 2},  // "Pago Móvil" and "Divisas"
+      // Currencies, warehouses, the category, products, customers, suppliers,
+      // the bank account and the card.
+      {"SFixed", 2 + 2 + 1 + 5 + 3 + 3 + 1 + 1},
       {"Susuarios", 1},  // the administrator
       {"SOperacionInv", 0},
   };

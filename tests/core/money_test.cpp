@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <stdexcept>
 
@@ -15,6 +16,24 @@ TEST(Money, ReadsDoublesAsTheDecimalsTheyShow) {
       {2.34564999, 23456}, {0.00005, 1},     {0.000049, 0},      {123456789.12345, 1234567891235},
   };
   for (const Case& c : cases) EXPECT_EQ(Currency::FromDouble(c.value).Scaled(), c.scaled) << c.value;
+}
+
+// An amount's own double reads back as the amount without being printed;
+// its neighbouring doubles still go through the decimal reading: both ways
+// must agree.
+TEST(Money, ReadsAnAmountsDoubleAndItsNeighboursAlike) {
+  const int64_t amounts[] = {0,         1,           -1,          5,           12345,           -23457,
+                             1000000,   999999999,   10050,       -30000000001, 999999999999999, -999999999999999,
+                             123456789, 98765432101, 4503599627370, 777777777777777};
+  for (const int64_t scaled : amounts) {
+    const double value = Currency::FromScaled(scaled).ToDouble();
+    EXPECT_EQ(Currency::FromDouble(value).Scaled(), scaled) << scaled;
+    EXPECT_EQ(Currency::FromDouble(std::nextafter(value, 1e300)).Scaled(), scaled) << scaled;
+    EXPECT_EQ(Currency::FromDouble(std::nextafter(value, -1e300)).Scaled(), scaled) << scaled;
+  }
+  // Past 15 significant digits the double is read to 15 digits.
+  EXPECT_EQ(Currency::FromDouble(123456789012.3456).Scaled(), 1234567890123460);
+  EXPECT_EQ(Currency::FromDouble(-0.0).Scaled(), 0);
 }
 
 TEST(Money, ParsesAndPrintsPlainText) {

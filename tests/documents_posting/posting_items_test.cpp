@@ -317,6 +317,34 @@ TEST_F(PostingItemsTest, NewLotsOfAPurchaseAndASale) {
   EXPECT_EQ(Currency::Parse(sale_lots[0].at("FL_PRECIO")), Curr("17.4"));
 }
 
+// Several new lots of one document: each takes the first number free at
+// its turn, a gap first, never one a line before it brought in its cost
+// record; a product without lots starts at 1; a non-numbered lot is no gap.
+TEST_F(PostingItemsTest, NewLotsOfOneDocumentTakeTheNextFreeNumbers) {
+  Settings().LenLotes = 4;
+  AddLot("P0001", "0001");
+  AddLot("P0001", "0003");
+  AddLot("P0001", "X-9");
+  auto lot_line = [](const char* product, const char* lot) {
+    auto item = Item(product, "1", "10");
+    item->NewLoteCompras = true;
+    item->NewCostos = std::make_shared<RegCostos>();
+    item->NewCostos->NumeroDeLote = lot;
+    return item;
+  };
+  auto run = Document(_Compras, 1,
+                      {lot_line("P0001", ""), lot_line("P0001", "0004"), lot_line("P0001", ""),
+                       lot_line("P0002", ""), lot_line("P0001", "")});
+  run->EncabezadoOperacion.Total_NumeroDocumento = "F-12";
+  Post(*run);
+  const char* expected[] = {"0002", "0004", "0005", "0001", "0006"};
+  const size_t rows[] = {1, 1, 1, 2, 1};  // P0001 had a "0001" already
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(run->Line(i).NloteMatriz, expected[i]) << "line " << i;
+    EXPECT_EQ(Rows(Lotes(), "FL_LOTE", expected[i]).size(), rows[i]) << "line " << i;
+  }
+}
+
 TEST_F(PostingItemsTest, WithoutItemRowsSerialsAndStockStillPost) {
   auto line = Item("P0002", "1", "80");
   line->UsaSeriales = true;

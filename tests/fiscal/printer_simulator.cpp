@@ -198,6 +198,10 @@ void TClassicPrinterSimulator::Answer(TFrame& frame, const std::string& raw, std
           fields = {"00000000", "00000000", "00000000", "00000", number, "0000000000000"};
         }
         break;
+      case 0x58:  // set the clock: date YYMMDD, time HHMMSS
+        DateField = Field(0);
+        TimeField = Field(1);
+        break;
       case 0x59:
         fields = {DateField, TimeField};
         break;

@@ -131,12 +131,38 @@ void TBematechPrinterSimulator::Answer(const TBematechFrame& frame, std::int64_t
       break;
     case 21:  // end of a non-fiscal document
       break;
-    case 35: {  // a printer variable; 55 is the last receipt number
+    case 35: {  // a printer variable: 23 its clock, 26 the last Z, 55 the last receipt number
+      const int variable = frame.Parameters.empty() ? -1 : static_cast<unsigned char>(frame.Parameters[0]);
+      if (variable == 23 || variable == 26) {
+        const std::string& stamp = variable == 23 ? Clock : LastZ;
+        for (std::size_t i = 0; i + 1 < stamp.size(); i += 2) data += Bcd((stamp[i] - '0') * 10 + (stamp[i + 1] - '0'));
+        break;
+      }
       char digits[16];
       std::snprintf(digits, sizeof digits, "%06d", ReceiptNumber);
       for (int i = 0; i < 6; i += 2) data += Bcd((digits[i] - '0') * 10 + (digits[i + 1] - '0'));
       break;
     }
+    case 30: {  // the next receipt number, six digits
+      char digits[16];
+      std::snprintf(digits, sizeof digits, "%06d", ReceiptNumber + 1);
+      for (int i = 0; i < 6; i += 2) data += Bcd((digits[i] - '0') * 10 + (digits[i + 1] - '0'));
+      break;
+    }
+    case 7:  // program a rate: "wwhh"
+      if (frame.Parameters.size() == 4) {
+        Rates.emplace_back(std::stoi(frame.Parameters.substr(0, 2)), std::stoi(frame.Parameters.substr(2, 2)));
+      } else {
+        st2 |= 0x04;  // a parameter out of range
+      }
+      break;
+    case 8:   // fiscal memory report by dates or by Z numbers
+      Reports.push_back(frame.Parameters);
+      break;
+    case 70:  // reset after an error
+      ++Resets;
+      ReceiptOpen = false;
+      break;
     default:
       st1 |= 0x04;  // no such command
       break;

@@ -47,6 +47,10 @@ class TBematechPrinterSimulator : public TSimulatedPrinter {
   int XCloses = 0;
   int ZCloses = 0;
   std::vector<std::string> NonFiscalLines;  // parameters of command 20
+  std::vector<std::string> Reports;         // parameters of command 8
+  int Resets = 0;                           // command 70
+  std::string Clock = "140325230500";       // ddmmyyhhnnss, variable 23 of command 35
+  std::string LastZ = "130325220000";       // the same for the last Z, variable 26
   std::map<std::string, std::string> PaymentForms = {{"Efectivo        ", "01"}, {"Tarjeta         ", "04"}};
 
   // Its own byte sum of ESC, command and parameters, modulo 65,536.

@@ -49,6 +49,10 @@ void TVMaxPrinterSimulator::Answer(const std::string& command, std::int64_t now)
     ++DrawerOpenings;
   } else if (command == "Z") {
     ++ZCloses;
+  } else if (command.rfind("W1", 0) == 0 || command.rfind("W2", 0) == 0) {
+    Reports.push_back(command);
+  } else if (command == "b") {
+    ++Resets;
   } else if (command.rfind("L1", 0) == 0) {
     known = !DocumentOpen;
     DocumentOpen = true;

@@ -31,6 +31,8 @@ class TVMaxPrinterSimulator : public TSimulatedPrinter {
   int Cancellations = 0;
   int DrawerOpenings = 0;
   int ZCloses = 0;
+  std::vector<std::string> Reports;  // "W1"/"W2" period reports
+  int Resets = 0;                    // "b"
   std::string LastReceipt = "00000123";
   // Receipts: "L1" opens one, "M" closes it; "O1" answers AmountDue.
   std::string AmountDue = "000000001500";

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/pascal_format.h"
+#include "core/settings.h"
 
 namespace {
 
@@ -50,6 +51,33 @@ TEST(EngineUtilitiesTest, MarksChangeAmountsAndDatesAndStayInTheHint) {
   memo.Lines << "a";
   CleanDataMemo(memo);
   EXPECT_TRUE(memo.Lines.isEmpty());
+}
+
+TEST(EngineUtilitiesTest, FilterChecksAndTaxDiscount) {
+  EXPECT_TRUE(CheckOtro("  ", "X", true));
+  EXPECT_TRUE(CheckOtro(" abc ", "ABC", true));
+  EXPECT_FALSE(CheckOtro("abc", "abd", true));
+  EXPECT_FALSE(CheckOtro("abc", "abc", false));
+
+  Settings().DecimalAllowMto = 2;
+  RegEncOperacion header;
+  RegItemsProducto line;
+  line.PrecioSinDescuento = Curr("123.45");
+  EXPECT_EQ(GetDescuentoIVA(1, header, line), Currency());
+  header.Total_DctoIVA_Alicuota = Curr("3");
+  EXPECT_EQ(GetDescuentoIVA(0, header, line), Curr("3"));
+  EXPECT_EQ(GetDescuentoIVA(1, header, line), Curr("3.70"));  // 3.7035 to the cent
+  EXPECT_EQ(GetDescuentoIVA(2, header, line), Currency());
+  EXPECT_EQ(GetPuntosIVA(header, 1), Currency());
+  auto none = std::unique_ptr<std::vector<TNodoDetalleGuiaDespacho>>();
+  EXPECT_EQ(CountListaRetenciones(none), 0);
+  auto guide = std::make_unique<std::vector<TNodoDetalleGuiaDespacho>>(2);
+  EXPECT_EQ(CountListaRetenciones(guide), 2);
+  DisposeNodosDetalleGuia(guide, false);
+  ASSERT_TRUE(guide);
+  EXPECT_TRUE(guide->empty());
+  DisposeNodosDetalleGuia(guide, true);
+  EXPECT_FALSE(guide);
 }
 
 }  // namespace

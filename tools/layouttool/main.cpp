@@ -2,23 +2,31 @@
 //   layouttool help                       what follows
 //   layouttool check <file.SPR>…          loads each layout and lists its faults
 //   layouttool render --layout F.SPR [--rows N] (--pdf out.pdf | --png prefix [--dpi d] | --dump pages.json | --preview)
+//   layouttool render --kind K --doc document.json (--format B.format.json | --layout F.SPR) --pdf out.pdf
 //   layouttool pfg dump F.PFG             the settings record as JSON
 //   layouttool pfg write B.format.json F.PFG
 //   layouttool pack <formats folder> <out.cpp>   the shipped formats as a C++ source
 // Exit codes: 0 done, 1 failure, 2 usage.
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <exception>
 #include <iostream>
 #include <string_view>
 
+#include "core/path_mapper.h"
 #include "core/print_formats.h"
+#include "core/settings.h"
 #include "inquiry/preview_form.h"
+#include "printing/document_fixture.h"
 #include "printing/format_json.h"
+#include "printing/print_job.h"
 #include "printing/report/font_setup.h"
 #include "printing/report/layout_document.h"
 #include "printing/report/page_painter.h"
@@ -38,6 +46,10 @@ constexpr const char* kHelp =
     "      Imprime los textos del diseno; cada SubDetail se repite N veces (1 sin --rows).\n"
     "      --preview muestra las paginas en la vista previa; \"Imprimir\" las envia a la impresora\n"
     "      de la aplicacion (\"PDF\" con PDF=1 en Impresoras.cfg de la carpeta actual).\n"
+    "  layouttool render --kind K --doc documento.json (--format <Base>.format.json | --layout F.SPR) --pdf salida.pdf\n"
+    "      Imprime el documento del tipo K con el formato (su diseno <Base>.SPR al lado, o F.SPR\n"
+    "      con una copia) como lo hace el programa; cada pasada se agrega al mismo PDF.\n"
+    "      documento.json: {\"Encabezado\": {campo: valor}, \"Lineas\": [{campo: valor}]}, montos en texto.\n"
     "  layouttool pfg dump F.PFG\n"
     "      Muestra el registro de 820 bytes por nombre de campo, en JSON.\n"
     "  layouttool pfg write <Base>.format.json F.PFG\n"
@@ -96,8 +108,59 @@ int Check(const QStringList& files) {
   return faults ? 1 : 0;
 }
 
+// The job of the program over a document fixture, in a temporary layout root.
+int RenderDocument(int kind, const QString& doc, const QString& format, QString layout, const QString& pdf) {
+  bool ok = false;
+  const QByteArray json = ReadFile(doc, ok);
+  if (!ok) throw std::runtime_error("No se puede leer " + Text(doc));
+  TDocumentFixture fixture = ReadDocumentFixture(json);
+  RegConfigPrint config;
+  config.NameReport = "Documento";
+  config.NCopias = 1;
+  config.EstaActivo = true;
+  if (!format.isEmpty()) {
+    const QByteArray settings = ReadFile(format, ok);
+    if (!ok) throw std::runtime_error("No se puede leer " + Text(format));
+    config = ConfigPrintFromJson(settings);
+    if (layout.isEmpty()) {
+      layout = format;
+      layout.replace(QRegularExpression(QStringLiteral("\\.format\\.json$"), QRegularExpression::CaseInsensitiveOption),
+                     QStringLiteral(".SPR"));
+    }
+  }
+  // A preview or a file of the format's own would not reach the PDF.
+  config.SalidaADisco = false;
+  QTemporaryDir root;
+  if (!root.isValid()) throw std::runtime_error("No se puede crear una carpeta temporal");
+  PathMapper().SetBaseDirectory(root.path().toStdString());
+  Settings().DATABASEPATH.clear();
+  const std::string folder = PrintFormatFolder(kind, 0);
+  const std::string stored = Settings().REPORTCONFIGPATH + folder + "Documento.SPR";
+  const QString copy = QString::fromStdString(PathMapper().ToNative(stored));
+  QDir().mkpath(QFileInfo(copy).path());
+  if (!QFile::copy(layout, copy)) throw std::runtime_error("No se puede leer " + Text(layout));
+  RegLoadFormatos entry{folder + "Documento.SPR", std::nullopt, config};
+  TPrintJob job(PrintJobOptions{&entry, true, 0}, nullptr);
+  job.SourceOpePrint = kind;
+  job.FormatEnc = fixture.Header;
+  job.ArrayItems = &fixture.Lines;
+  PreparedPages all;
+  int passes = 0;
+  job.PrintSink = [&all, &passes](const PreparedPages& pages, const QString&, const QString&, int) {
+    all.Pages.insert(all.Pages.end(), pages.Pages.begin(), pages.Pages.end());
+    ++passes;
+  };
+  job.Run();
+  if (!job.OkImpresion) throw std::runtime_error(Text(job.ErrorPrintMsg));
+  if (!PagePainter::WritePdf(all, pdf)) throw std::runtime_error("No se puede escribir " + Text(pdf));
+  std::cout << passes << (passes == 1 ? " pasada, " : " pasadas, ") << all.PageCount()
+            << (all.PageCount() == 1 ? " página\n" : " páginas\n");
+  return 0;
+}
+
 int Render(const QStringList& args) {
-  QString layout, pdf, png, dump;
+  QString layout, pdf, png, dump, doc, format;
+  int kind = -1;
   int rows = 1;
   double dpi = 96;
   bool preview = false;
@@ -116,9 +179,18 @@ int Render(const QStringList& args) {
     else if (arg == "--png") png = value;
     else if (arg == "--dump") dump = value;
     else if (arg == "--rows") rows = value.toInt(&ok);
+    else if (arg == "--kind") kind = value.toInt(&ok);
+    else if (arg == "--doc") doc = value;
+    else if (arg == "--format") format = value;
     else if (arg == "--dpi") dpi = value.toDouble(&ok);
     else return Usage();
     if (!ok || rows < 0 || dpi <= 0) return Usage();
+  }
+  if (kind >= 0 || !doc.isEmpty() || !format.isEmpty()) {
+    if (kind < 0 || kind > 35 || doc.isEmpty() || (layout.isEmpty() && format.isEmpty()) || pdf.isEmpty() ||
+        !png.isEmpty() || !dump.isEmpty() || preview)
+      return Usage();
+    return RenderDocument(kind, doc, format, layout, pdf);
   }
   if (layout.isEmpty() || (pdf.isEmpty() + png.isEmpty() + dump.isEmpty() + !preview) != 3) return Usage();
   const FontTextMeasurer measurer;

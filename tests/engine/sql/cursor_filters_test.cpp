@@ -133,8 +133,17 @@ class CursorFiltersTest : public ::testing::Test {
 struct Condition {
   std::string text;
   std::function<bool(const Row&)> test;
-  TOptimizeLevel level;
+  TOptimizeLevel level;  // as a whole filter
+  // As an operand of AND or OR, where a constant on the left stays there
+  // and no index answers the comparison.
+  TOptimizeLevel nested = level;
 };
+
+// A comparison written with its constant on the left.
+Condition ConstantLeft(Condition condition) {
+  condition.nested = olNone;
+  return condition;
+}
 
 std::optional<int32_t> QtyOf(const Row& r) { return r.qty_null ? std::nullopt : std::optional<int32_t>(r.qty); }
 std::optional<int32_t> PriceOf(const Row& r) {
@@ -154,7 +163,8 @@ Condition NumberComparison(std::mt19937& random, const std::string& field,
     case 2: return {field + " < " + std::to_string(a), [=](const Row& r) { return of(r) && *of(r) < a; }, level};
     case 3: return {field + " <= " + std::to_string(a), [=](const Row& r) { return of(r) && *of(r) <= a; }, level};
     case 4: return {field + " > " + std::to_string(a), [=](const Row& r) { return of(r) && *of(r) > a; }, level};
-    case 5: return {std::to_string(a) + " <= " + field, [=](const Row& r) { return of(r) && *of(r) >= a; }, level};
+    case 5:
+      return ConstantLeft({std::to_string(a) + " <= " + field, [=](const Row& r) { return of(r) && *of(r) >= a; }, level});
     case 6:
       return {field + " BETWEEN " + std::to_string(a) + " AND " + std::to_string(b),
               [=](const Row& r) { return of(r) && *of(r) >= a && *of(r) <= b; }, level};
@@ -184,7 +194,7 @@ Condition NameComparison(std::mt19937& random) {
     case 2: return {"Name <> '" + a + "'", [=](const Row& r) { return r.name != a; }, olFull};
     case 3: return {"Name < '" + a + "'", [=](const Row& r) { return r.name < a; }, olFull};
     case 4: return {"Name >= '" + a + "'", [=](const Row& r) { return r.name >= a; }, olFull};
-    case 5: return {"'" + a + "' >= Name", [=](const Row& r) { return r.name <= a; }, olFull};
+    case 5: return ConstantLeft({"'" + a + "' >= Name", [=](const Row& r) { return r.name <= a; }, olFull});
     case 6: return {"Name LIKE '" + a + "%'", [=](const Row& r) { return !r.name.empty() && starts(r.name, a); }, olFull};
     case 7:
       return {"Name NOT LIKE '" + a + "%'", [=](const Row& r) { return r.name.empty() || !starts(r.name, a); },
@@ -225,17 +235,21 @@ Condition RandomCondition(std::mt19937& random, int depth) {
       Condition right = RandomCondition(random, depth - 1);
       return {"(" + left.text + ") AND (" + right.text + ")",
               [l = left.test, r = right.test](const Row& row) { return l(row) && r(row); },
-              and_level(left.level, right.level)};
+              and_level(left.nested, right.nested)};
     }
     case 1: {
       Condition right = RandomCondition(random, depth - 1);
       return {"(" + left.text + ") OR (" + right.text + ")",
               [l = left.test, r = right.test](const Row& row) { return l(row) || r(row); },
-              or_level(left.level, right.level)};
+              or_level(left.nested, right.nested)};
     }
-    default:
-      return {"NOT (" + left.text + ")", [l = left.test](const Row& row) { return !l(row); },
-              left.level == olNone ? olNone : olPartial};
+    default: {
+      // At the top NOT hands its operand the top's turn of the constant.
+      Condition negated{"NOT (" + left.text + ")", [l = left.test](const Row& row) { return !l(row); },
+                        left.level == olNone ? olNone : olPartial};
+      negated.nested = left.nested == olNone ? olNone : olPartial;
+      return negated;
+    }
   }
 }
 

@@ -122,6 +122,32 @@ TEST_F(SelectExecutionTest, ParametersAndLiveResults) {
   EXPECT_EQ(ResultRows(*result), (Rows{"4", "10"}));
 }
 
+// The plan of a live result tells the cursor filter's level, whether its
+// AND chain was reordered, and the optimiser's estimate: the keys of the
+// integer primary index (5 bytes, 40 % more uncompressed), or every record
+// for a condition tested record by record.
+TEST_F(SelectExecutionTest, TheLiveResultsPlanTellsItsFiltersLevelAndEstimate) {
+  struct Case {
+    const char* statement;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"SELECT * FROM t WHERE id > 6", "is OPTIMIZED, covers 4 rows or index keys, costs 28 bytes, and will be applied"},
+      {"SELECT * FROM t WHERE (n > 0) AND (id > 6)",
+       "has been rewritten and is PARTIALLY-OPTIMIZED, covers 4 rows or index keys,"},
+      {"SELECT id AS k FROM t WHERE n < 2", "is UN-OPTIMIZED, covers 10 rows or index keys, costs "},
+  };
+  for (const Case& c : cases) {
+    TQueryStatement& live = NewStatement();
+    live.SetWantLiveResult(true);
+    live.PrepareStatement(c.statement, 1, 1);
+    TDataCursor* result = nullptr;
+    std::string plan;
+    live.ExecuteStatement(result, 0, nullptr, nullptr, true, plan);
+    EXPECT_NE(plan.find("\r\n" + std::string(c.line)), std::string::npos) << c.statement << "\n" << plan;
+  }
+}
+
 TEST_F(SelectExecutionTest, EveryExecutionStartsClean) {
   TQueryStatement* statement = Prepare("SELECT n FROM t WHERE n > 6 ORDER BY n");
   ASSERT_NE(statement, nullptr);

@@ -1,0 +1,89 @@
+#include "core/widgets/widget_access.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include "core/widgets/kelvo_imager.h"
+#include "core/widgets/kelvo_prop.h"
+#include "core/widgets/kelvo_radio_group.h"
+
+TWidgetAccess::TWidgetAccess(QWidget* control, int kind) : control_(control), kind_(kind) {}
+
+std::string TWidgetAccess::Text() const {
+  if (auto* edit = qobject_cast<QLineEdit*>(control_)) return edit->text().toStdString();
+  if (auto* combo = qobject_cast<QComboBox*>(control_)) return combo->currentText().toStdString();
+  if (auto* memo = qobject_cast<QPlainTextEdit*>(control_)) return memo->toPlainText().toStdString();
+  return {};
+}
+
+void TWidgetAccess::SetText(const std::string& text) {
+  const QString value = QString::fromStdString(text);
+  if (auto* edit = qobject_cast<QLineEdit*>(control_)) {
+    edit->setText(value);
+  } else if (auto* combo = qobject_cast<QComboBox*>(control_)) {
+    combo->setCurrentIndex(combo->findText(value));
+  } else if (auto* memo = qobject_cast<QPlainTextEdit*>(control_)) {
+    memo->setPlainText(value);
+  }
+}
+
+int TWidgetAccess::ItemIndex() const {
+  if (auto* combo = qobject_cast<QComboBox*>(control_)) return combo->currentIndex();
+  if (auto* group = qobject_cast<TKelvoRadioGroup*>(control_)) return group->ItemIndex();
+  return -1;
+}
+
+void TWidgetAccess::SetItemIndex(int index) {
+  if (auto* combo = qobject_cast<QComboBox*>(control_)) {
+    combo->setCurrentIndex(index < combo->count() ? index : -1);
+  } else if (auto* group = qobject_cast<TKelvoRadioGroup*>(control_)) {
+    group->SetItemIndex(index);
+  }
+}
+
+bool TWidgetAccess::Checked() const {
+  auto* box = qobject_cast<QCheckBox*>(control_);
+  return box != nullptr && box->isChecked();
+}
+
+void TWidgetAccess::SetChecked(bool checked) {
+  if (auto* box = qobject_cast<QCheckBox*>(control_)) box->setChecked(checked);
+}
+
+std::vector<std::string> TWidgetAccess::Lines() const {
+  std::vector<std::string> lines;
+  auto* memo = qobject_cast<QPlainTextEdit*>(control_);
+  if (memo == nullptr || memo->toPlainText().isEmpty()) return lines;
+  for (const QString& line : memo->toPlainText().split('\n')) lines.push_back(line.toStdString());
+  return lines;
+}
+
+void TWidgetAccess::SetLines(const std::vector<std::string>& lines) {
+  auto* memo = qobject_cast<QPlainTextEdit*>(control_);
+  if (memo == nullptr) return;
+  QStringList text;
+  for (const std::string& line : lines) text << QString::fromStdString(line);
+  memo->setPlainText(text.join('\n'));
+}
+
+std::vector<uint8_t> TWidgetAccess::Picture() const {
+  auto* imager = qobject_cast<TKelvoImager*>(control_);
+  return imager != nullptr ? imager->Bytes() : std::vector<uint8_t>{};
+}
+
+std::string TWidgetAccess::Extension() const {
+  auto* imager = qobject_cast<TKelvoImager*>(control_);
+  return imager != nullptr ? imager->Extension() : std::string();
+}
+
+void TWidgetAccess::SetPicture(const std::vector<uint8_t>& bytes, const std::string& extension) {
+  if (auto* imager = qobject_cast<TKelvoImager*>(control_)) imager->SetPicture(bytes, extension);
+}
+
+bool TWidgetAccess::Enabled() const { return control_->isEnabled(); }
+
+void TWidgetAccess::SetEnabled(bool enabled) { control_->setEnabled(enabled); }
+
+int TWidgetAccess::Tag() const { return ComponentTag(control_); }

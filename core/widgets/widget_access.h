@@ -1,0 +1,34 @@
+// TWidgetAccess: TControlAccess over the widget the screen builder made for
+// a control of kind 1 to 11 (see new_control.h): line edits and the edits
+// built on them, combo boxes, radio groups, memos, imagers and check boxes.
+// What a kind does not have reads empty and is not written.
+#pragma once
+
+#include "core/widgets/control_access.h"
+
+class QWidget;
+
+class TWidgetAccess : public TControlAccess {
+ public:
+  // `control` must outlive the access.
+  TWidgetAccess(QWidget* control, int kind);
+
+  std::string Text() const override;
+  void SetText(const std::string& text) override;
+  int ItemIndex() const override;
+  void SetItemIndex(int index) override;
+  bool Checked() const override;
+  void SetChecked(bool checked) override;
+  std::vector<std::string> Lines() const override;
+  void SetLines(const std::vector<std::string>& lines) override;
+  std::vector<uint8_t> Picture() const override;
+  std::string Extension() const override;
+  void SetPicture(const std::vector<uint8_t>& bytes, const std::string& extension) override;
+  bool Enabled() const override;
+  void SetEnabled(bool enabled) override;
+  int Tag() const override;
+
+ private:
+  QWidget* control_;
+  int kind_;
+};

@@ -1,0 +1,296 @@
+// TKelvoTrasladosForm: the generic item-entry window every document window
+// with item lines derives from, and itself the transfer window (kind 1,
+// between two warehouses). It adds to the root a header with a source and a
+// target warehouse, the item list with an entry row (ItemsPanel) placed over
+// the list's row, look-ups of products and warehouses, per-line warehouses,
+// the serial dialog, and a second catalogue of hooks through which the
+// leaves change the behaviour.
+//
+// Lifecycle: constructed (controls) → FormCreate (the root's, then icons,
+// counter, caption, options copied from the user's transfer options,
+// PrepareGrid, the serial dialog, created once) → FormShow (buttons, the
+// entry-row placeholder, captions) → closed as the root.
+//
+// Hooks whose bodies belong to later work answer their base behaviour here
+// (nothing, false, true or the root's), as the catalogue below says.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "documents/framework/kelvo_main_transacciones.h"
+#include "engine/dataset/nuxtor_table.h"
+
+class QAction;
+class QComboBox;
+class QMenuBar;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class TKelvoEdit;
+class TKelvoLookupCombo;
+class TKelvoNumberEdit;
+class TKelvoTransSerialesForm;
+
+// The serial dialog of the item editor in use (owned by its window).
+extern TKelvoTransSerialesForm* KelvoTransSerialesForm;
+
+// Registers the transfer window under "TKelvoTrasladoInventarioForm" (the
+// item editor stands for the transfer leaf until that lands).
+void RegisterTrasladosForm(TKelvoDataModules& modules);
+
+// A stock figure kept while a product look-up is open.
+struct TNodoVExistencia {
+  std::string CodeProducto;
+  double TotExDeposito = 0;  // stock in the warehouse
+  double TotExistTotal = 0;  // stock in all warehouses
+  RegCostos* CostoPointer = nullptr;
+};
+
+// The header widths of the item list by column count (description,
+// quantity, cost, total); a count without its own set takes 180/60/60.
+std::vector<int> AnchosPorColumnas(int columns);
+// "Solo " + the allowed kinds of product + " pueden ser incluidos en la
+// transacción."
+std::string SoloProductosText(const std::set<uint8_t>& allowed);
+// The caption of a main-menu entry with its "&" removed (no blank added).
+std::string MenuEntryCaption(const std::string& object_name);
+// Shows or hides a tool-bar button (through its tool-bar action), and
+// whether it is shown.
+void ShowToolButton(QToolButton* button, bool visible);
+bool ToolButtonShown(const QToolButton* button);
+// Whether the main window's entry is visible (true without a main window).
+bool MenuEntryVisible(const std::string& object_name);
+
+class TKelvoTrasladosForm : public TKelvoMainTransacciones {
+  Q_OBJECT
+
+ public:
+  TKelvoTrasladosForm(TKelvoDataModules& modules, TOpInventario kind = _Traslados, QWidget* parent = nullptr);
+  ~TKelvoTrasladosForm() override;
+
+  // ---- Header.
+  QLabel* Label_Deposito = nullptr;
+  TKelvoLookupCombo* DepositoSource = nullptr;
+  QLabel* Label2 = nullptr;
+  TKelvoLookupCombo* DepositoTarget = nullptr;
+  QLabel* EtiquetaDocumento = nullptr;
+  QLabel* Label_Documento = nullptr;
+  QLabel* EtiquetaFecha = nullptr;
+  QLabel* Label_Fecha = nullptr;
+  QLabel* EtiquetaCosto = nullptr;
+  QLabel* Label_Costo = nullptr;
+  // ---- Tool panel.
+  QPushButton* B_Detalle008 = nullptr;
+  QPushButton* B_Insertar009 = nullptr;
+  QPushButton* B_Borrar010 = nullptr;
+  QPushButton* B_Cargar011 = nullptr;
+  QPushButton* B_Guardar012 = nullptr;
+  QPushButton* B_Totalizar013 = nullptr;
+  QPushButton* B_CancelOp002 = nullptr;
+  QPushButton* B_Salir016 = nullptr;
+  // ---- Tool bar (B_Inventario, B_Reimpresion and B_CodeUnico are the root's).
+  QToolButton* B_Proveedores = nullptr;
+  QToolButton* B_Seriales = nullptr;
+  QToolButton* B_Depositos = nullptr;
+  QToolButton* B_CentroCosto = nullptr;
+  QToolButton* B_Consolidar = nullptr;
+  QToolButton* B_Detallado = nullptr;
+  // ---- Entry row (inside ItemsPanel).
+  TKelvoLookupCombo* EditCode = nullptr;
+  QWidget* Separator1 = nullptr;
+  TKelvoLookupCombo* EditDescripcion = nullptr;
+  QComboBox* SelectDescripcion = nullptr;
+  QWidget* Separator2 = nullptr;
+  TKelvoNumberEdit* EditCantidad = nullptr;
+  QSpinBox* LIncrement = nullptr;
+  // ---- Per-line panel.
+  QWidget* PanelDeposito = nullptr;
+  TKelvoLookupCombo* DepositoParticularOrigen = nullptr;
+  TKelvoLookupCombo* DepositoParticularDestino = nullptr;
+  TKelvoEdit* Edit_CentroDeCosto = nullptr;
+  QLabel* Label_DescAsociado = nullptr;
+  QPushButton* B_IncluirUnico009 = nullptr;
+  QPushButton* B_Aceptar001 = nullptr;
+  QPushButton* B_Cancelar002 = nullptr;
+  // ---- Load-from panel.
+  QWidget* PanelTipo = nullptr;
+  QRadioButton* RadioCompras = nullptr;
+  QRadioButton* RadioVentas = nullptr;
+  QRadioButton* RadioCompraReal = nullptr;
+  QPushButton* B_AceptarV001 = nullptr;
+  QPushButton* B_CancelarV002 = nullptr;
+  // ---- Menus.
+  QMenuBar* MainMenu = nullptr;
+  QAction* Menu_Cargar = nullptr;
+  QAction* Menu_Guardar = nullptr;
+  QAction* InventarioMenu = nullptr;
+  QAction* MenuReimpresion = nullptr;
+  QAction* MenuTotalizar = nullptr;
+  QAction* Salir1 = nullptr;
+  QAction* MenuDetalle = nullptr;
+  QAction* MenuInsertar = nullptr;
+  QAction* MenuBorrar = nullptr;
+  QMenu* MenuOtros = nullptr;  // "It&ems"
+  QAction* MenuSeriales = nullptr;
+  QAction* MenuDepositos = nullptr;
+  // ---- Tables.
+  nuxtor::TNUXTORTable TNDescripcion;
+  nuxtor::TNUXTORTable TNCode;
+  nuxtor::TNUXTORTable TNDepositoOrigen;
+  nuxtor::TNUXTORTable TNDepositoDestino;
+
+  // ---- Own fields, in the Part's order.
+  int32_t AntIndexCombo = 0;
+  bool HasModifyParticular = false;
+  bool LoadingPedidoFromC = false;
+  bool ActivarTotalizacion = false;
+  nuxtor::TBookmark MarkRec;
+  bool DropDownCode = false;
+  double FleteFree = 0;
+  double PorcentFlete = 0;
+  int32_t LengthThumb = 0;
+  bool RepitKeyUp = false;
+  QWidget* FleteFocus = nullptr;
+  std::unique_ptr<std::vector<TNodoVExistencia>> ListaExistencia;
+  TNodoVExistencia NodoVExistencia;
+  bool ModificarSerialesNota = false;
+
+  // The serial dialog, created once per window (FormCreate step 7).
+  TKelvoTransSerialesForm* SerialesForm() const { return seriales_form_; }
+
+  // ---- Events.
+  void FormCreate() override;
+  void FormShow();
+
+  // ---- Hooks of the item editor, in the Part's order.
+  virtual bool CompleteOperation();
+  virtual bool SortedActivado() { return false; }
+  virtual bool EnabledGuardar_Cargar();
+  virtual Currency ComboPrecioFunction(double amount) { return Currency::FromDouble(amount); }
+  virtual bool OkNewCost() { return true; }
+  virtual Currency InitCostoProducto() { return Currency(); }
+  virtual bool AllowSaveTransaction() { return true; }
+  virtual bool MatchTransaction(int32_t autoincrement, const std::string& number, const std::string& supplier,
+                                int32_t currency, int32_t source, int32_t target);
+  virtual int OkEditandoPrecios(Currency& price, const RegItemsProducto& line, int32_t previous_random);
+  virtual std::string TituloModuleCosto() { return "Costo"; }
+  virtual bool OkDescuentoParcial(Currency discount, bool flag, Currency price) {
+    (void)discount, (void)flag, (void)price;
+    return true;
+  }
+  virtual bool OkChequeo(nuxtor::TNUXTORTable& table, bool keep, Currency& available, Currency& in_list,
+                         Currency& detailed, Currency& detailed_in_list, Currency capacity);
+  virtual int InsideCompuesto(const std::string& code, int n) {
+    (void)code, (void)n;
+    return 0;
+  }
+  virtual bool IsOrdenCompra() { return false; }
+  virtual bool OkPrecioDeVenta(const RegItemsProducto& line, bool flag, bool from_invoice) {
+    (void)line, (void)flag, (void)from_invoice;
+    return true;
+  }
+  virtual bool LoadingImportado() { return false; }
+  virtual bool AfectaTransito(int kind) {
+    (void)kind;
+    return false;
+  }
+  virtual bool AcceptCantidadCero(Currency quantity, bool flag) { return !flag && quantity != Currency(); }
+  virtual bool CompuestosModificados() { return false; }
+  virtual bool DetalleItemActivado() { return false; }
+  virtual bool PedidosApartadosRebajanDisponible(int which) {
+    (void)which;
+    return false;
+  }
+  virtual void AsignarCodigoCliente(std::string& code) { code.clear(); }
+  virtual bool ElaboroPreliminarFiscal() { return false; }
+  virtual bool OkReimprimiendoTicketFiscal(bool flag, const RegEncOperacion& header, const TDocumentEntries& lines) {
+    (void)flag, (void)header, (void)lines;
+    return false;
+  }
+  virtual bool CanDeleteItems() { return true; }
+  virtual int GetRealStatusOperacion() { return 1; }
+  virtual bool OkParametrosTransaccion(int n) {
+    (void)n;
+    return true;
+  }
+  virtual void GetStringProximaFactura(const std::string& number, std::string& text);
+  virtual void ActiveBotonesProductos() {}
+  virtual void CheckStatusBotones(bool enable_edits, bool refresh_cost) { (void)enable_edits, (void)refresh_cost; }
+  virtual void ActiveOtros() {}
+  virtual void ProcessReturn(int tag, int& key, Qt::KeyboardModifiers shift) { (void)tag, (void)key, (void)shift; }
+  virtual void UpdateStatusCosto() {}
+  virtual void EnabledOtros(bool flag, Currency price, bool flag2) { (void)flag, (void)price, (void)flag2; }
+  virtual void BuildCostoNodo(Currency& cost, Currency& price) { (void)cost, (void)price; }
+  virtual void FocusOtros(int n) { (void)n; }
+  virtual void ModifyRegistro(int index) {
+    (void)index;
+    FromCodeSelected = true;
+  }
+  virtual void CheckExistenciaItems(Currency quantity, bool& ok) { (void)quantity, ok = true; }
+  virtual void RebuildExistenciaVentas() {}
+  virtual void PutVentanaDeTotalizacion(bool flag, int n, const std::string& text) { (void)flag, (void)n, (void)text; }
+  virtual bool LoadSerialesValidos(int source_status, int source_kind) {
+    (void)source_kind;
+    return source_status == 2;
+  }
+  virtual bool OkIncludeSeriales(bool check) {
+    (void)check;
+    return true;
+  }
+  virtual void CleanSeriales(bool clear_memo) { (void)clear_memo; }
+  virtual void CleanOtros(int n) { (void)n; }
+  virtual void CleanOtrosMontos() { CodeLoteTallaUnico.clear(); }
+  virtual void DeleteCompuestos(int32_t line_key) { (void)line_key; }
+  virtual void ActiveItemsVisor(bool flag, int line) { (void)flag, (void)line; }
+  virtual void GoAndUpdateTransaccion() {}
+  virtual void DisposeCostoProducto(TNodoVExistencia& node) { (void)node; }
+  virtual void SaveConsumoInterno() {}
+  virtual void FillOtrosEncabezado() {}
+  virtual void HideMenusLoadInventario(QObject* sender) { (void)sender; }
+  virtual void PritCargoXTransformacion() {}
+
+  // ---- Root operations replaced.
+  void ActiveBotones() override;
+  void PrepareGrid() override;
+  void InitParametrosInfo(IProductInfoWindow& window) override;
+  void LoadBotonesSource(bool clear, bool inherited, int32_t window_tag) override;
+  void ActivarProductoGrid(nuxtor::TNUXTORTable& dataset) override;
+
+  // ---- Virtual operations added.
+  virtual bool LoadOperacionVentasFromTraslados();
+  virtual void GetThePrices() {}
+  virtual void ActiveSerializacionPostVenta() {}
+  virtual void LoadIconosFromResource();
+  virtual void ActivarCostosOperacion() {}
+  virtual void ActiveCantidadDespacho() {}
+  virtual void UpdateCantidadDespacho() {}
+
+  // ---- Operations offered to the leaves.
+  bool ExisteContabInstalada() const;
+  bool NoManejaDetallados(Currency& capacity);
+  bool OkActivarSerie(int kind) const { return kind == _Ventas || kind == _DevVentas; }
+  void DepositoOrigenTransaccion(std::string& text);
+  void UpdateDepositosDestinos(int which);
+  void DisplayMessageCompras();
+  void EnabledDisablesEx(const std::string& name, int mode);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void BuildHeader();
+  void BuildTools();
+  void BuildEntryRow();
+  void BuildPanels();
+  void BuildMenus();
+  // Copies the user's transfer options into the option fields.
+  void CopyOptions();
+  // The warning of equal warehouses of a transfer.
+  void WarnEqualWarehouses();
+
+  TKelvoTransSerialesForm* seriales_form_ = nullptr;  // owned as a child
+  bool editor_created_ = false;
+  bool editor_shown_ = false;
+};

@@ -1,0 +1,350 @@
+#include "documents/framework/stored_items.h"
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "core/data/data_modules.h"
+#include "core/data/data_transaction.h"
+#include "core/data/table_state_guard.h"
+#include "core/filter_text.h"
+#include "core/kelvo_library.h"
+#include "core/startup/user_options.h"
+#include "core/system_messages.h"
+#include "engine/dataset/nuxtor_table.h"
+
+using nuxtor::TNUXTORTable;
+using nuxtor::Variant;
+
+namespace {
+
+constexpr int32_t kStatusFinal = 1;
+constexpr int32_t kStatusRemoved = 3;
+constexpr int32_t kStatusPending = 4;
+
+Currency Amount(const nuxtor::TDataSet& table, const char* field) { return table.FieldByName(field)->AsCurrency(); }
+
+// The text of system message n without its kind digit.
+std::string MessageText(int n) {
+  const std::string& entry = KelvoMessageString()[n];
+  return entry.empty() ? entry : entry.substr(1);
+}
+
+// Hides a row of the item table: removed.
+void MarkRemoved(TNUXTORTable& items) {
+  items.FieldByName("FDI_VISIBLE")->SetAsBoolean(false);
+  items.FieldByName("FDI_STATUS")->SetAsInteger(kStatusRemoved);
+}
+
+}  // namespace
+
+TStoredItems::TStoredItems(TKelvoDataModules& modules, TTransaccionData& data, IStoredItemsHooks& hooks)
+    : modules_(modules), data_(data), hooks_(hooks) {}
+
+TNUXTORTable& TStoredItems::ItemTable(int kind) {
+  TDataModuleTrans& t = modules_.DataModuleTrans;
+  if (TransaccionesDeVentas.Contains(kind)) return t.FTI_ITEMSVTA;
+  if (TransaccionesdeCompras.Contains(kind)) return t.FTI_ITEMSCOMP;
+  return t.FTI_ITEMINV;
+}
+
+bool TStoredItems::PasaPendiente(const nuxtor::TDataSet& items, bool reimprimiendo) const {
+  if (!reimprimiendo || items.FieldByName("FDI_STATUS")->AsInteger() != kStatusPending) return true;
+  const TUserOptions& o = UserOptions();
+  bool option = false;
+  switch (items.FieldByName("FDI_TIPOOPERACION")->AsInteger()) {
+    case _OrdenCompra:
+      option = o.OrdenCompraItem[11];
+      break;
+    case _NEntregaCompras:
+      option = o.NotaEntregaPItem[10];
+      break;
+    case _Presupuestos:
+      option = o.PresupuestoItem[27];
+      break;
+    case _Pedidos:
+      option = o.PedidosItem[27];
+      break;
+    case _NEntregaClientes:
+      option = o.NEntregaItem[27];
+      break;
+    case _Apartados:
+      option = o.ApartadosItem[28];
+      break;
+    case _OrdenServicio:
+      option = o.OrdenServicioItem[10];
+      break;
+    default:
+      return true;
+  }
+  return !option || Amount(items, "FDI_CANTIDADPENDIENTE") > Currency();
+}
+
+bool TStoredItems::ReadAndLoadItems(int kind, int32_t row_number, const std::string& document,
+                                    const TLoadArguments& arguments) {
+  TNUXTORTable& items = ItemTable(kind);
+  struct TProgressEnd {
+    IStoredItemsHooks& hooks;
+    ~TProgressEnd() { hooks.ProgressEnd(); }
+  };
+  TTableStateGuard guard(items);
+  items.SetIndexName("FDI_KEYINFO");
+  items.SetOnFilterRecord(nullptr);
+  items.SetFilter("(FDI_VISIBLE   = True) AND (FDI_DOCUMENTO = " + FilterLiteral(document) + ") AND " +
+                  "(FDI_OPERACION_AUTOINCREMENT = " + std::to_string(row_number) + ")");
+  items.SetFiltered(true);
+  items.SetRange({Variant(row_number)}, {Variant(row_number)});
+  int count = 0;
+  for (items.First(); !items.Eof(); items.Next()) ++count;
+  TProgressEnd end{hooks_};
+  hooks_.ProgressStart(count, count > kFilasSinProgreso);
+  bool pass_allow = false;
+  bool first = true;
+  Currency total_apartado;
+  int handled = 0;
+  int position = 0;
+  for (items.First(); !items.Eof(); items.Next()) {
+    if (!items.FieldByName("FDI_VISIBLE")->AsBoolean() || items.FieldByName("FDI_DOCUMENTO")->AsString() != document ||
+        !PasaPendiente(items, arguments.Reimprimiendo)) {
+      ++handled;
+      continue;
+    }
+    hooks_.ProgressStep(++position);
+    if (first) {
+      total_apartado = arguments.Reimprimiendo ? Currency() : hooks_.GetApartadosOperacion(items);
+      first = false;
+    }
+    if (hooks_.InsertItemsControlados(items, pass_allow, total_apartado, arguments)) ++handled;
+  }
+  const bool all = handled == count;
+  if (!all && data_.PutMessageOnLoad && !arguments.Reimprimiendo) UsersMessage(43);
+  return all;
+}
+
+void TStoredItems::DeleteTransaccion(TOpInventario kind, const std::string& code, int32_t row_number,
+                                     const std::string& document, Currency quantity, int32_t line, bool whole,
+                                     bool& ok, bool give_back_committed, bool free_serials, int committed_kind) {
+  ok = false;
+  TDataModuleTrans& trans = modules_.DataModuleTrans;
+  TSistemaFiles& sistema = modules_.SistemaFiles;
+  std::optional<TDataTransaction> transaction;
+  try {
+    if (!trans.FTI_OPERACIONINV.Active()) trans.TransaccionesDeInventarioOpenFiles(&sistema.qzDataBaseI, false);
+    std::vector<TNUXTORTable*> tables{&trans.FTI_OPERACIONINV, &ItemTable(kind)};
+    TInventarioFiles& inventario = modules_.InventarioFiles;
+    for (TNUXTORTable* table : {&sistema.FX_FIXED, &inventario.FT_INVDEPO, &inventario.FS_SERIALES})
+      if (table->Active()) tables.push_back(table);
+    transaction.emplace(sistema.qzDataBaseI, tables);
+  } catch (const std::exception&) {
+    UsersMessage(39);
+    return;
+  }
+  const bool owner = transaction->Owner();
+  try {
+    DeleteRows(kind, code, row_number, document, quantity, line, whole, give_back_committed, free_serials,
+               committed_kind);
+    transaction->Commit();
+  } catch (const std::exception&) {
+    transaction.reset();  // rolls back what this scope started
+    if (!owner) throw EConsumoFallido(MessageText(40));
+    UsersMessage(40);
+    return;
+  }
+  ok = true;
+}
+
+void TStoredItems::DeleteRows(TOpInventario kind, const std::string& code, int32_t row_number,
+                              const std::string& document, Currency quantity, int32_t line, bool whole,
+                              bool give_back_committed, bool free_serials, int committed_kind) {
+  TNUXTORTable& items = ItemTable(kind);
+  TTableStateGuard guard(items);
+  items.SetIndexName("FDI_KEYDELETE");
+  const std::string document_filter = "( FDI_DOCUMENTO = " + FilterLiteral(document) + ") AND " +
+                                      "( FDI_OPERACION_AUTOINCREMENT = " + std::to_string(row_number) + ")";
+  items.SetOnFilterRecord(nullptr);
+  if (whole) {
+    items.SetFilter(document_filter);
+    items.SetRange({Variant(row_number), Variant(document)}, {Variant(row_number), Variant(document)});
+  } else {
+    items.SetFilter(document_filter + " AND ( FDI_CODIGO = " + FilterLiteral(code) + ") AND ( FDI_LINEA = " +
+                    std::to_string(line) + " )");
+    const nuxtor::TKeyValues key{Variant(row_number), Variant(document), Variant(code), Variant(line)};
+    items.SetRange(key, key);
+  }
+  items.SetFiltered(true);
+
+  Currency taken;
+  Currency cost;
+  bool pending = false;
+  bool pending_exhausted = false;
+  bool gone = false;
+  for (items.First(); !items.Eof(); items.Next()) {
+    if (!items.FieldByName("FDI_VISIBLE")->AsBoolean()) continue;
+    const Currency units = NoZero(Amount(items, "FDI_UNDDESCARGA"), Currency::FromInteger(1));
+    auto give_back = [&](Currency amount) {
+      if (!give_back_committed) return;
+      DecreaseComprometido(items.FieldByName("FDI_CODIGO")->AsString(), amount * units,
+                           Amount(items, "FDI_UNDCAPACIDAD"), committed_kind,
+                           items.FieldByName("FDI_UNDDETALLADA")->AsBoolean(),
+                           items.FieldByName("FDI_DEPOSITOSOURCE")->AsInteger(),
+                           items.FieldByName("FDI_LOTE")->AsString(), items.FieldByName("FDI_LOTERANDOM")->AsInteger());
+    };
+    if (whole) {
+      const Currency amount = Amount(items, "FDI_CANTIDAD");
+      items.Edit();
+      MarkRemoved(items);
+      items.Post();
+      give_back(amount);
+      continue;
+    }
+    if (items.FieldByName("FDI_CODIGO")->AsString() != code) continue;
+    pending = items.FieldByName("FDI_STATUS")->AsInteger() == kStatusPending;
+    const char* field = pending ? "FDI_CANTIDADPENDIENTE" : "FDI_CANTIDAD";
+    const Currency held = Amount(items, field);
+    taken = held >= quantity ? quantity : held;
+    cost = Amount(items, "FDI_COSTO") * taken;
+    const Currency rest = held - quantity;
+    items.Edit();
+    items.FieldByName(field)->SetAsCurrency(rest);
+    bool visible = true;
+    if (rest <= Currency()) {
+      if (pending) {
+        items.FieldByName(field)->SetAsCurrency(Currency());
+        pending_exhausted = true;
+      } else {
+        MarkRemoved(items);
+        visible = false;
+      }
+    }
+    gone = !visible || pending_exhausted;
+    items.Post();
+    give_back(taken);
+    if (free_serials)
+      EliminaSerialesProcesados(items.FieldByName("FDI_CODIGO")->AsString(),
+                                items.FieldByName("FDI_SERIALNUMBER")->AsInteger(),
+                                items.FieldByName("FDI_OPERACION_AUTOINCREMENT")->AsInteger());
+  }
+
+  TNUXTORTable& headers = modules_.DataModuleTrans.FTI_OPERACIONINV;
+  TTableStateGuard header_guard(headers);
+  if (headers.IndexName() != "") headers.SetIndexName("");
+  if (!headers.FindKey({Variant(row_number)})) return;
+  if (whole) {
+    headers.Edit();
+    headers.FieldByName("FTI_VISIBLE")->SetAsBoolean(false);
+    headers.FieldByName("FTI_STATUS")->SetAsInteger(kStatusRemoved);
+    headers.Post();
+    return;
+  }
+  if (taken <= Currency()) return;
+  headers.Edit();
+  if (gone) headers.FieldByName("FTI_TOTALITEMS")->SetAsInteger(headers.FieldByName("FTI_TOTALITEMS")->AsInteger() - 1);
+  if (!pending) headers.FieldByName("FTI_TOTALCOSTO")->SetAsCurrency(Amount(headers, "FTI_TOTALCOSTO") - cost);
+  if (headers.FieldByName("FTI_TOTALITEMS")->AsInteger() < 1) {
+    if (pending_exhausted) {
+      headers.FieldByName("FTI_STATUS")->SetAsInteger(kStatusFinal);
+      headers.FieldByName("FTI_TOTALITEMS")->SetAsInteger(headers.FieldByName("FTI_TOTALITEMSINICIAL")->AsInteger());
+      if (headers.FieldByName("FTI_TIPO")->AsInteger() == _Apartados) {
+        nuxtor::TField* due = headers.FieldByName("FTI_FECHAVENCIDO");
+        due->SetAsDateTime(hooks_.GetDateFromVentas(due->IsNull() ? 0 : due->AsDateTime()));
+      }
+      RestoreConsumedRows(items, row_number, document);
+    } else {
+      headers.FieldByName("FTI_VISIBLE")->SetAsBoolean(false);
+      headers.FieldByName("FTI_STATUS")->SetAsInteger(kStatusRemoved);
+    }
+  }
+  headers.Post();
+}
+
+void TStoredItems::RestoreConsumedRows(TNUXTORTable& items, int32_t row_number, const std::string& document) {
+  items.SetFiltered(false);
+  items.SetRange({Variant(row_number), Variant(document)}, {Variant(row_number), Variant(document)});
+  TNUXTORTable& serials = modules_.InventarioFiles.FS_SERIALES;
+  for (items.First(); !items.Eof(); items.Next()) {
+    items.Edit();
+    items.FieldByName("FDI_STATUS")->SetAsInteger(kStatusFinal);
+    items.Post();
+    if (!items.FieldByName("FDI_USASERIALES")->AsBoolean()) continue;
+    TTableStateGuard guard(serials);
+    serials.SetIndexName("FS_KEYLOAD");
+    const nuxtor::TKeyValues key{Variant(items.FieldByName("FDI_SERIALNUMBER")->AsInteger()),
+                                 Variant(items.FieldByName("FDI_AUTOINCREMENT")->AsInteger())};
+    serials.SetRange(key, key);
+    for (serials.First(); !serials.Eof(); serials.Next()) {
+      serials.Edit();
+      serials.FieldByName("FS_VISIBLE")->SetAsBoolean(true);
+      serials.Post();
+    }
+  }
+}
+
+void TStoredItems::DecreaseComprometido(const std::string& code, Currency quantity, Currency capacity, int kind,
+                                        bool detailed_units, int32_t warehouse, const std::string& lot,
+                                        int32_t lot_random) {
+  const char* fixed_field = nullptr;
+  const char* stock_field = nullptr;
+  Currency amount = quantity;
+  switch (kind) {
+    case _OrdenCompra:
+      fixed_field = "FX_EXISTENCIAORDENCOMPRA";
+      stock_field = "FT_EXISTENCIAORDENCOMPRA";
+      if (detailed_units) amount = DivCero(quantity, capacity);
+      break;
+    case _Pedidos:
+      fixed_field = "FX_EXISTENCIAPEDIDO";
+      stock_field = "FT_EXISTENCIAPEDIDO";
+      break;
+    case _Apartados:
+      fixed_field = "FX_EXISTENCIAAPARTADA";
+      stock_field = "FT_EXISTENCIAAPARTADA";
+      break;
+    default:
+      return;
+  }
+  if (kind != _OrdenCompra && detailed_units) return;
+  TNUXTORTable& fixed = modules_.SistemaFiles.FX_FIXED;
+  TTableStateGuard guard(fixed);
+  if (fixed.IndexName() != "") fixed.SetIndexName("");
+  if (!fixed.FindKey({Variant("B"), Variant(code)})) return;
+  auto lower = [&amount](TNUXTORTable& table, const char* field) {
+    table.FieldByName(field)->SetAsCurrency(std::max(Currency(), Amount(table, field) - amount));
+  };
+  fixed.Edit();
+  lower(fixed, fixed_field);
+  fixed.Post();
+  TNUXTORTable& stock = modules_.InventarioFiles.FT_INVDEPO;
+  if (stock.Active()) {
+    TTableStateGuard stock_guard(stock);
+    if (stock.IndexName() != "") stock.SetIndexName("");
+    auto find = [&](int32_t w) {
+      if (!lot.empty())
+        return stock.FindKey({Variant(4), Variant(code), Variant(w), Variant(lot), Variant(lot_random)});
+      return stock.FindKey({Variant(4), Variant(code), Variant(w)});
+    };
+    if (find(warehouse) || find(-1)) {
+      stock.Edit();
+      lower(stock, stock_field);
+      stock.Post();
+    }
+  }
+}
+
+void TStoredItems::EliminaSerialesProcesados(const std::string& code, int32_t serial_set, int32_t row_number) {
+  TNUXTORTable& serials = modules_.InventarioFiles.FS_SERIALES;
+  TTableStateGuard guard(serials);
+  serials.SetIndexName("FS_KEYLOAD");
+  const nuxtor::TKeyValues key{Variant(serial_set), Variant(row_number)};
+  serials.SetRange(key, key);
+  for (serials.First(); !serials.Eof(); serials.Next()) {
+    if (!serials.FieldByName("FS_VISIBLE")->AsBoolean() || serials.FieldByName("FS_CODIGOP")->AsString() != code)
+      continue;
+    const std::string serial = serials.FieldByName("FS_SERIAL")->AsString();
+    const bool used = std::any_of(data_.ItemsSeriales.begin(), data_.ItemsSeriales.end(),
+                                  [&](const TNodosSeriales& node) { return node.Data.Code == serial; });
+    if (!used) continue;
+    serials.Edit();
+    serials.FieldByName("FS_VISIBLE")->SetAsBoolean(false);
+    serials.Post();
+  }
+}

@@ -1,0 +1,805 @@
+#include "masters/main_form_files.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCloseEvent>
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "core/data/data_modules.h"
+#include "core/path_mapper.h"
+#include "core/pascal_format.h"
+#include "core/settings.h"
+#include "core/shell/app_exception.h"
+#include "core/shell/menu_principal.h"
+#include "core/shell/shell_services.h"
+#include "core/system_messages.h"
+#include "core/under_construction.h"
+#include "core/widgets/kelvo_imager.h"
+#include "core/widgets/kelvo_lookup_combo.h"
+#include "core/widgets/kelvo_number_edit.h"
+#include "core/widgets/kelvo_prop.h"
+#include "masters/layout_properties.h"
+#include "engine/dataset/fields.h"
+#include "engine/dataset/nuxtor_table.h"
+#include "inquiry/time_out_form.h"
+
+namespace {
+
+constexpr int kButtonWidth = 64;
+constexpr int kSubsystem = 13;
+
+QList<TKelvoMainFormFiles*>& Registry() {
+  static QList<TKelvoMainFormFiles*> windows;
+  return windows;
+}
+
+QFrame* Divider(QWidget* parent) {
+  auto* line = new QFrame(parent);
+  line->setFrameShape(QFrame::VLine);
+  line->setFrameShadow(QFrame::Sunken);
+  return line;
+}
+
+// The text of an amount as the number edits take it: without thousands
+// separators and percent sign.
+Currency ConvertMask(const std::string& text) {
+  std::string plain;
+  for (char ch : text)
+    if (ch != FormatSettings().ThousandSeparator && ch != '%' && ch != ' ') plain += ch;
+  Currency value;
+  if (!TryStrToCurr(plain, value)) value = Currency();
+  return value;
+}
+
+}  // namespace
+
+TKelvoMainFormFiles::TKelvoMainFormFiles(TKelvoDataModules& modules, QWidget* parent)
+    : TEForm(parent), modules_(modules) {
+  setWindowTitle(QStringLiteral("Archivo de ..."));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+
+  TimerLoad = new QTimer(this);
+  TimerLoad->setObjectName(QStringLiteral("TimerLoad"));
+  TimerLoad->setInterval(30000);
+
+  auto* cool_bar = new QWidget(this);
+  cool_bar->setObjectName(QStringLiteral("CoolBar1"));
+  cool_bar_ = new QHBoxLayout(cool_bar);
+  cool_bar_->setContentsMargins(2, 2, 2, 2);
+  MenuBar1 = new QMenuBar(cool_bar);
+  MenuBar1->setObjectName(QStringLiteral("MenuBar1"));
+  MenuBar1->setNativeMenuBar(false);
+  MenuArchivos = MenuBar1->addMenu(QStringLiteral("&Archivo"));
+  MenuArchivos->setObjectName(QStringLiteral("MenuArchivos"));
+  MenuDetalles = MenuBar1->addMenu(QStringLiteral("&Detalle"));
+  MenuDetalles->setObjectName(QStringLiteral("MenuDetalles"));
+  ToolBar1 = new QWidget(cool_bar);
+  ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+  auto* tools = new QHBoxLayout(ToolBar1);
+  tools->setContentsMargins(0, 0, 0, 0);
+  tools->setSpacing(0);
+  PageScroller1 = new QScrollArea(cool_bar);
+  PageScroller1->setObjectName(QStringLiteral("PageScroller1"));
+  PageScroller1->setFrameShape(QFrame::NoFrame);
+  PageScroller1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  PageScroller1->setVisible(false);
+  Url_Users = new QComboBox(cool_bar);
+  Url_Users->setObjectName(QStringLiteral("Url_Users"));
+  Url_Users->setMinimumWidth(160);
+  auto* rows = new QVBoxLayout;
+  rows->addWidget(MenuBar1);
+  auto* bar_row = new QHBoxLayout;
+  bar_row->addWidget(ToolBar1, 1);
+  bar_row->addWidget(PageScroller1, 1);
+  bar_row->addWidget(Url_Users, 0, Qt::AlignTop);
+  rows->addLayout(bar_row);
+  cool_bar_->addLayout(rows, 1);
+  DockCommandButton(cool_bar_);
+  layout->addWidget(cool_bar);
+
+  MainPanelProgress = new QWidget(this);
+  MainPanelProgress->setObjectName(QStringLiteral("MainPanelProgress"));
+  auto* progress = new QHBoxLayout(MainPanelProgress);
+  MainLabel1 = new QLabel(QStringLiteral("Incluyendo seriales ..."), MainPanelProgress);
+  MainLabel1->setObjectName(QStringLiteral("MainLabel1"));
+  MainProgressBar1 = new QProgressBar(MainPanelProgress);
+  MainProgressBar1->setObjectName(QStringLiteral("MainProgressBar1"));
+  progress->addWidget(MainLabel1);
+  progress->addWidget(MainProgressBar1, 1);
+  MainPanelProgress->setVisible(false);
+  layout->addWidget(MainPanelProgress);
+
+  Client = new QWidget(this);
+  Client->setObjectName(QStringLiteral("ClientArea"));
+  auto* client = new QVBoxLayout(Client);
+  client->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(Client, 1);
+
+  fcStatusBar1 = new QStatusBar(this);
+  fcStatusBar1->setObjectName(QStringLiteral("fcStatusBar1"));
+  fcStatusBar1->setSizeGripEnabled(false);
+  for (int i = 0; i < 3; ++i) {
+    Panels[static_cast<size_t>(i)] = new QLabel(fcStatusBar1);
+    Panels[static_cast<size_t>(i)]->setObjectName(QStringLiteral("Panel%1").arg(i));
+    fcStatusBar1->addWidget(Panels[static_cast<size_t>(i)], i == 0 ? 1 : 0);
+  }
+  Panels[2]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  layout->addWidget(fcStatusBar1);
+  PanelHint = fcStatusBar1;
+
+  ActiveParent = Client;
+  Registry().append(this);
+}
+
+TKelvoMainFormFiles::~TKelvoMainFormFiles() {
+  Registry().removeAll(this);
+  FormClose();
+  // The controls go before the lookup tables and value sides they use.
+  delete Client;
+  ListComponent.clear();
+}
+
+QList<TKelvoMainFormFiles*> TKelvoMainFormFiles::OpenWindows() { return Registry(); }
+
+void TKelvoMainFormFiles::FormCreate() {
+  TEForm::FormCreate();
+  if (base_created_) return;
+  base_created_ = true;
+  LocalListaImage.clear();
+  ListComponent.clear();
+  SearchSource.clear();
+  ActiveTime = Settings()._MASTERTIMEACTIVE;
+  TimerLoad->setInterval(Settings()._MASTERTIMEDELAY);
+  TimerLoad->stop();
+  for (int i = 0; i <= 8; ++i) IConosPos[static_cast<size_t>(i)] = i;
+}
+
+void TKelvoMainFormFiles::OpenSource(const std::string& name) {
+  const TKelvoSettings& s = Settings();
+  F_Source = std::make_unique<nuxtor::TNUXTORTable>();
+  modules_.SistemaFiles.Openfiles(*F_Source, name + s.EXTDATOS, s.DATABASEPATH + s.DATAPATH,
+                                  &modules_.SistemaFiles.qzDataBaseI, true);
+}
+
+std::string TKelvoMainFormFiles::LayoutFileName(const std::string& screen_number) {
+  const TKelvoSettings& s = Settings();
+  const std::string folder = s.DATABASEPATH + s.SYSTEMPATH;
+  const std::string user = folder + "SCUSER" + screen_number + s.ActiveUser + s.EXTSYSTEM;
+  if (FileExists(user)) return user;
+  return folder + "FMASTER" + screen_number + s.EXTSYSTEM;
+}
+
+// --- The overridable operations ---
+
+bool TKelvoMainFormFiles::OkAllowDelete(uint8_t) { return true; }
+bool TKelvoMainFormFiles::OkIncluir() { return true; }
+std::string TKelvoMainFormFiles::AssignMonedaLocal() { return Settings().MonedaLocal; }
+
+bool TKelvoMainFormFiles::BusquedaRegistros() {
+  OpcionEnConstruccion(kSubsystem);
+  return false;
+}
+
+bool TKelvoMainFormFiles::ActivandoRealPath(nuxtor::TNUXTORTable& table) {
+  // The data module's one way of addressing a table of the data folder:
+  // the main database's session and name when the folder is the company's,
+  // the folder itself otherwise, the server's names on a server.
+  const TKelvoSettings& s = Settings();
+  modules_.SistemaFiles.Openfiles(table, table.TableName(), s.DATABASEPATH + s.DATAPATH,
+                                  &modules_.SistemaFiles.qzDataBaseI, false);
+  return true;
+}
+
+bool TKelvoMainFormFiles::ChequeoEspecial(TNewControl&) { return true; }
+bool TKelvoMainFormFiles::EnabledAutoCode(TNewControl&) { return true; }
+std::string TKelvoMainFormFiles::GetTitleEstadisticas(uint8_t) { return "Estadisticas"; }
+std::string TKelvoMainFormFiles::AssignNameAutorizado(int, const std::string& text) { return text; }
+bool TKelvoMainFormFiles::TieneAutoCode() { return false; }
+std::string TKelvoMainFormFiles::ReviewMatrices(const std::string& item, const std::string&) { return item; }
+
+bool TKelvoMainFormFiles::LocalFindKey(const std::string& code) {
+  return F_Source && F_Source->FindKey({nuxtor::Variant(QString::fromStdString(code).toUpper().toStdString())});
+}
+
+bool TKelvoMainFormFiles::DeleteOtros(uint8_t) { return true; }
+bool TKelvoMainFormFiles::MostrarPrecios(uint8_t mode, char, int) { return mode != 0; }
+bool TKelvoMainFormFiles::ImprimirEtiquetasRegistro(uint8_t, uint8_t, const std::string&, int) { return true; }
+std::string TKelvoMainFormFiles::GetSufixImagen() { return {}; }
+std::string TKelvoMainFormFiles::GetActiveCode() { return {}; }
+bool TKelvoMainFormFiles::EstadisticasDepartamento() { return true; }
+bool TKelvoMainFormFiles::LoadItemsParticulares(QWidget*, const std::string&) { return true; }
+
+void TKelvoMainFormFiles::GetValueCampo(int index, const std::string&, std::string& value, const std::string&) {
+  value = std::to_string(index);
+}
+
+int TKelvoMainFormFiles::GetRealIndexCampo(QWidget*, const std::string& field) {
+  return F_Source->FieldByName(field)->AsInteger();
+}
+
+bool TKelvoMainFormFiles::VerifyRUC() { return true; }
+void TKelvoMainFormFiles::MoveInsideData() {}
+void TKelvoMainFormFiles::ActiveEstadisticas(bool, int) { OpcionEnConstruccion(kSubsystem); }
+void TKelvoMainFormFiles::LoadTools() {}
+void TKelvoMainFormFiles::InsertCombo(const std::string&, const std::string&) {}
+void TKelvoMainFormFiles::GrabarRegistro() { OpcionEnConstruccion(kSubsystem); }
+void TKelvoMainFormFiles::ModificarRegistros() { OpcionEnConstruccion(kSubsystem); }
+void TKelvoMainFormFiles::CancelarOperacion(uint8_t, bool&) { OpcionEnConstruccion(kSubsystem); }
+void TKelvoMainFormFiles::BorrarRegistros() { OpcionEnConstruccion(kSubsystem); }
+void TKelvoMainFormFiles::MoveDataU(bool, bool) {}
+void TKelvoMainFormFiles::MoveDataD() {}
+void TKelvoMainFormFiles::ActivarPasarRif() {}
+void TKelvoMainFormFiles::MoveDataParticular() {}
+
+void TKelvoMainFormFiles::CancelarOtros() {
+  std::fill(DataEstadistics.begin(), DataEstadistics.end(), uint8_t{0});
+  AllowPasar = false;
+}
+
+void TKelvoMainFormFiles::ActiveLookUpCombo(TNewControl&) {}
+void TKelvoMainFormFiles::DeleteFixPart() {}
+void TKelvoMainFormFiles::AssignIncludeCode() {}
+void TKelvoMainFormFiles::ImprimirRegistro() { OpcionEnConstruccion(kSubsystem); }
+void TKelvoMainFormFiles::GetDataEstadisticas(const std::string&) {}
+void TKelvoMainFormFiles::IncluirRegistro() { OpcionEnConstruccion(kSubsystem); }
+void TKelvoMainFormFiles::SigAntRegistro(bool) { OpcionEnConstruccion(kSubsystem); }
+void TKelvoMainFormFiles::CheckRecordExit(QWidget*) {}
+void TKelvoMainFormFiles::qzSendMailWeb(QWidget*) {}
+void TKelvoMainFormFiles::ManageImageForm(QWidget*) { OpcionEnConstruccion(kSubsystem); }
+
+void TKelvoMainFormFiles::LoadBotonesSource(bool clear, bool inherited, int32_t window_tag) {
+  if (inherited) TEForm::LoadBotonesSource(clear, inherited, window_tag);
+}
+
+// --- Building the screen ---
+
+void TKelvoMainFormFiles::AfterCreate() {
+  // Nothing may escape into the opener's meta-call: a refused layout is a
+  // window the opener frees unshown.
+  try {
+    LoadComponents();
+    NoShowForm = NotFieldRequired();
+    AssignTabOrder();
+    if (width() < ToolWidth) {
+      ToolBar1->setParent(nullptr);
+      PageScroller1->setWidget(ToolBar1);
+      PageScroller1->setFixedHeight(ToolBar1->sizeHint().height() + PageScroller1->horizontalScrollBar()->sizeHint().height());
+      PageScroller1->setVisible(true);
+    }
+    InitOperation();
+    LoadMenuLocal();
+    if (HasFixed && F_SourceFix != nullptr) RecordFixCopy.assign(static_cast<size_t>(F_SourceFix->RecordSize()), 0);
+  } catch (...) {
+    NoShowForm = true;
+    HandleApplicationException(std::current_exception());
+  }
+}
+
+void TKelvoMainFormFiles::LoadComponents() {
+  disconnect(TimerLoad, nullptr, this, nullptr);
+  connect(TimerLoad, &QTimer::timeout, this, &TKelvoMainFormFiles::TimerLoadTimer);
+  TimerLoad->start();
+  struct TEnd {
+    TKelvoMainFormFiles& window;
+    ~TEnd() {
+      window.WellLoad = true;
+      window.TimerLoad->stop();
+    }
+  } end{*this};
+  if (!FileExists(NameFormFile)) throw ErrorMessages("No existe el archivo " + NameFormFile);
+  std::ifstream file(ResolvePath(NameFormFile), std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const TLayoutDocument document = ParseLayout(bytes);
+  builder_ = std::make_unique<TScreenBuilder>(*this, *Client, *this);
+  struct TTake {
+    TKelvoMainFormFiles& window;
+    ~TTake() {
+      TScreenBuilder& builder = *window.builder_;
+      window.ListComponent = std::move(builder.ListComponent);
+      builder.ListComponent.clear();
+      window.Plantilla = builder.Plantilla;
+      window.ActiveParent = builder.ActiveParent;
+      window.ActiveShadow = builder.ActiveShadow;
+      window.NextCompo = builder.NextCompo;
+    }
+  } take{*this};
+  builder_->Build(document);
+  if (!document.HasUserKeys) ::DisplayDebugMessage(windowTitle().toStdString(), 1);
+  ProcessUsersKey(document.UserKeys);
+}
+
+void TKelvoMainFormFiles::ProcessUsersKey(const std::vector<TUserKey>& keys) {
+  const std::string caption = windowTitle().toStdString();
+  const int image_count = static_cast<int>(NormalImages.size());
+  if (image_count <= static_cast<int>(keys.size())) ::DisplayDebugMessage(caption, 1);
+  const TToolBarPlan plan(
+      keys, image_count, [this](int mode, char flag, int image) { return MostrarPrecios(static_cast<uint8_t>(mode), flag, image); },
+      [this](int image, const std::string& text) { return AssignNameAutorizado(image, text); });
+  auto* bar = static_cast<QHBoxLayout*>(ToolBar1->layout());
+  ToolWidth = static_cast<int>(keys.size()) * kButtonWidth;
+  for (const TToolBarEntry& entry : plan.Order) {
+    if (entry.Divider) {
+      bar->addWidget(Divider(ToolBar1));
+      continue;
+    }
+    auto* button = new QToolButton(ToolBar1);
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    button->setFixedWidth(kButtonWidth);
+    button->setAutoRaise(true);
+    if (entry.Exit) {
+      button->setObjectName(QStringLiteral("B_Salida920"));
+      button->setText(QStringLiteral("Salir"));
+      button->setToolTip(QStringLiteral("Salir"));
+      button->setIcon(NormalImages.value(plan.ExitImage));
+      SetComponentTag(button, kExitTag);
+      connect(button, &QToolButton::clicked, this, &QWidget::close);
+    } else {
+      const TPlannedButton& planned = plan.Buttons[static_cast<size_t>(entry.Button)];
+      button->setObjectName(QString::fromStdString(planned.Name));
+      button->setText(QString::fromStdString(planned.Caption));
+      button->setToolTip(QString::fromStdString(planned.Hint));
+      button->setIcon(NormalImages.value(planned.Image));
+      SetComponentTag(button, planned.Image);
+      button->setEnabled(planned.Enabled);
+      button->setVisible(planned.Visible);
+      const int tag = planned.Image;
+      connect(button, &QToolButton::clicked, this, [this, tag, button] {
+        RunHandler([&] {
+          if (tag <= kSaveImage) {
+            StandardButton1Click(tag);
+          } else {
+            ToolButton1Click(button);
+          }
+        });
+      });
+    }
+    bar->addWidget(button);
+    buttons_.append(button);
+  }
+  bar->addStretch();
+  EnabledGrabar = plan.EnabledGrabar;
+}
+
+QToolButton* TKelvoMainFormFiles::ToolButton(int tag) const {
+  for (QToolButton* button : buttons_)
+    if (ComponentTag(button) == tag) return button;
+  return nullptr;
+}
+
+void TKelvoMainFormFiles::StandardButton1Click(int tag) {
+  switch (tag) {
+    case 0: SigAntRegistro(false); break;
+    case 1: SigAntRegistro(true); break;
+    case 2: CancelarOperacion(0, DummyFalse); break;
+    case 3: ImprimirRegistro(); break;
+    case 4: BusquedaRegistros(); break;
+    case 5: IncluirRegistro(); break;
+    case 6: ModificarRegistros(); break;
+    case 7: BorrarRegistros(); break;
+    case 8: GrabarRegistro(); break;
+    default: break;
+  }
+}
+
+QList<QIcon>& TKelvoMainFormFiles::AddCommonImages(QIcon (*source)(int), int last, QList<QIcon>& destination) {
+  for (int i = 0; i <= last && i < static_cast<int>(IConosPos.size()); ++i)
+    destination.append(source(IConosPos[static_cast<size_t>(i)]));
+  return destination;
+}
+
+void TKelvoMainFormFiles::AssignTabOrder() {
+  std::vector<TTabEntry> entries;
+  for (TNewControl& entry : ListComponent) {
+    AddTitleInfo(entry);
+    const bool windowed = entry._Tipo != kControlRotatedLabel && entry._Tipo != kControlPanel;
+    if (windowed && entry._Source != nullptr && entry._Tipo != kLayoutContainer)
+      entry._Source->setFocusPolicy(Qt::NoFocus);
+    entries.push_back({entry._Source ? ComponentHelpContext(entry._Source) : 0, entry._Tipo, windowed});
+  }
+  QWidget* previous = nullptr;
+  for (int index : ::AssignTabOrder(entries)) {
+    QWidget* control = ListComponent[static_cast<size_t>(index)]._Source;
+    if (control == nullptr || ListComponent[static_cast<size_t>(index)]._Tipo == kControlGroup) continue;
+    control->setFocusPolicy(Qt::StrongFocus);
+    if (previous != nullptr) QWidget::setTabOrder(previous, control);
+    previous = control;
+  }
+}
+
+int TKelvoMainFormFiles::RecordCount() const { return F_Source && F_Source->Active() ? F_Source->RecordCount() : 0; }
+
+bool TKelvoMainFormFiles::AllowSucursal(int offset) const {
+  // The head office's policies live on the main window, the owner of every
+  // master window; without one there are none.
+  std::string policies;
+  for (QWidget* owner = parentWidget(); owner != nullptr; owner = owner->parentWidget())
+    if (auto* main = qobject_cast<TMenuPrincipal*>(owner)) {
+      policies = main->MainRegistroMatriz.PoliticasMaestras;
+      break;
+    }
+  return ::AllowSucursal(Settings().TipoSucursal, KeyFixed, policies, offset);
+}
+
+void TKelvoMainFormFiles::InitOperation() {
+  const int count = RecordCount();
+  const TBrowseState state = InitOperationState(count, AllowSucursal(0), AllowSucursal(12), AllowSucursal(24),
+                                                InsideComprasVenta);
+  Panels[1]->clear();
+  Panels[2]->setText(QString::fromStdString(state.RecordText));
+  for (int i = 0; i < buttons_.size(); ++i) {
+    QToolButton* button = buttons_[i];
+    const int tag = ComponentTag(button);
+    if (tag == kExitTag) continue;
+    button->setEnabled(false);
+    const auto index = static_cast<uint8_t>(i);
+    switch (tag) {
+      case 0: B_Anterior = index; break;
+      case 1: B_Siguiente = index; break;
+      case 2: B_Cancelar = index; break;
+      case 3: B_Imprimir = index; break;
+      case 4: B_Busqueda = index; button->setEnabled(state.Busqueda); break;
+      case 5: B_Incluir = index; button->setEnabled(state.Incluir); break;
+      case 6: B_Modificar = index; button->setEnabled(state.Modificar); break;
+      case 7: B_Borrar = index; button->setEnabled(state.Borrar); break;
+      case 8: B_Grabar = index; break;
+      default: break;
+    }
+    if (tag >= 4 && tag <= 7) InMenu(button, QString());
+  }
+  RefreshMenu(false, false);
+}
+
+void TKelvoMainFormFiles::LoadMenuLocal() {
+  MenuArchivos->clear();
+  MenuDetalles->clear();
+  bool after_divider = false;
+  auto* bar = ToolBar1->layout();
+  for (int i = 0; i < bar->count(); ++i) {
+    QWidget* widget = bar->itemAt(i)->widget();
+    if (widget == nullptr) continue;
+    if (qobject_cast<QFrame*>(widget) != nullptr && qobject_cast<QToolButton*>(widget) == nullptr) {
+      if (after_divider) break;  // the second divider stands before the exit
+      after_divider = true;
+      continue;
+    }
+    auto* button = qobject_cast<QToolButton*>(widget);
+    if (button == nullptr || button->text().isEmpty() || button->isHidden()) continue;
+    QMenu* menu = after_divider ? MenuDetalles : MenuArchivos;
+    std::vector<std::string> taken;
+    for (QAction* item : menu->actions()) taken.push_back(item->text().toStdString());
+    QAction* item = menu->addAction(QString::fromStdString(AddChar(button->text().toStdString(), taken)));
+    if (after_divider) item->setObjectName("C" + button->objectName());
+    item->setEnabled(button->isEnabled());
+    SetComponentTag(item, ComponentTag(button));
+    connect(item, &QAction::triggered, button, &QToolButton::click);
+  }
+  MenuArchivos->addSeparator();
+  std::vector<std::string> taken;
+  for (QAction* item : MenuArchivos->actions()) taken.push_back(item->text().toStdString());
+  QAction* exit = MenuArchivos->addAction(QString::fromStdString(AddChar("Salir", taken)));
+  exit->setObjectName(QStringLiteral("MenuSalir"));
+  connect(exit, &QAction::triggered, this, &QWidget::close);
+  MenuDetalles->menuAction()->setVisible(!MenuDetalles->actions().isEmpty());
+}
+
+void TKelvoMainFormFiles::InMenu(QToolButton* button, const QString& caption) {
+  if (button == nullptr || button->isHidden()) return;
+  for (QAction* item : MenuArchivos->actions()) {
+    if (item->isSeparator() || ComponentTag(item) != ComponentTag(button)) continue;
+    item->setEnabled(button->isEnabled());
+    if (!caption.isEmpty()) item->setText(caption);
+    return;
+  }
+}
+
+void TKelvoMainFormFiles::RefreshMenu(bool enabled, bool by_name) {
+  for (QAction* item : MenuDetalles->actions())
+    item->setEnabled(enabled && (!by_name || item->objectName().endsWith('1')));
+}
+
+void TKelvoMainFormFiles::DisableTools(bool enabled) {
+  for (QToolButton* button : buttons_)
+    if (ComponentTag(button) > 8) button->setEnabled(enabled);
+}
+
+bool TKelvoMainFormFiles::ExisteDetalle(int tag) const {
+  const QList<QAction*> items = MenuDetalles->actions();
+  for (auto item = items.rbegin(); item != items.rend(); ++item)
+    if (ComponentTag(*item) == tag) return (*item)->isVisible();
+  return false;
+}
+
+const TNewControl* TKelvoMainFormFiles::FindTitle(const std::string& field) const {
+  for (const TNewControl& entry : ListComponent)
+    if (entry.NameCampo == field) return &entry;
+  return nullptr;
+}
+
+std::string TKelvoMainFormFiles::GetNodoString(int mode, const std::string& field) const {
+  if (!F_Source || F_Source->FindField(field) == nullptr) return {};
+  const TNewControl* entry = FindTitle(F_Source->FindField(field)->FieldName());
+  if (entry == nullptr) return {};
+  if (mode == 0) return entry->_Tipo == kControlText && entry->Access ? entry->Access->Text() : std::string();
+  if (mode == 1) {
+    QString caption = QString::fromStdString(entry->LabelCapt).trimmed();
+    if (caption.endsWith(':')) caption.chop(1);
+    return caption.toStdString();
+  }
+  return {};
+}
+
+bool TKelvoMainFormFiles::CheckIndices(int mode, const std::string& field) const {
+  if (!F_Source) return true;
+  std::vector<TIndexInfo> indexes;
+  nuxtor::TNUXTORIndexDefs& defs = F_Source->IndexDefs();
+  defs.Update();
+  for (int i = 0; i < defs.Count(); ++i) {
+    const auto* index = defs.Items(i);
+    indexes.push_back({index->Fields(), index->Options().Contains(nuxtor::ixPrimary) ||
+                                            index->Options().Contains(nuxtor::ixUnique)});
+  }
+  return ::CheckIndices(mode, Operacion, field, indexes);
+}
+
+std::optional<TDictionaryEntry> TKelvoMainFormFiles::DictionaryEntry(const std::string& field) {
+  if (F_ConfigSource == nullptr || !F_ConfigSource->Active() || field.empty()) return std::nullopt;
+  // The dictionary does not change while the window is open: each field's
+  // row is read once.
+  if (const auto known = dictionary_.find(field); known != dictionary_.end()) return known->second;
+  std::optional<TDictionaryEntry>& row = dictionary_[field];
+  if (!F_ConfigSource->FindKey({nuxtor::Variant(field)})) return row;
+  const auto text = [&](const char* name) { return F_ConfigSource->FieldByName(name)->AsString(); };
+  TDictionaryEntry entry;
+  entry.Edit = F_ConfigSource->FieldByName("FS_EDIT")->AsBoolean();
+  entry.InfoTitle = F_ConfigSource->FieldByName("FS_INFOTITLE")->AsBoolean();
+  entry.Lookup = {text("FS_LOOKUPFILE"), text("FS_LOOKUPFIELD"), text("FS_LOOKUPORDER"), text("FS_LOOKUPFILTER"),
+                  text("FS_LOOKUPINDEX")};
+  row = entry;
+  return row;
+}
+
+bool TKelvoMainFormFiles::CheckEnabledEdit(TNewControl& entry) {
+  std::optional<TDictionaryEntry> row;
+  try {
+    row = DictionaryEntry(entry.NameCampo);
+  } catch (const std::exception&) {
+    ::DisplayDebugMessage(windowTitle().toStdString(), 6);
+  }
+  if (!row) return true;
+  if (Operacion == 2 && !row->Edit) return false;
+  return ChequeoEspecial(entry) && EnabledAutoCode(entry);
+}
+
+void TKelvoMainFormFiles::AddTitleInfo(TNewControl& entry) {
+  try {
+    const std::optional<TDictionaryEntry> row = DictionaryEntry(entry.NameCampo);
+    entry.IncludeInfo = row && row->InfoTitle;
+  } catch (const std::exception&) {
+    ::DisplayDebugMessage(windowTitle().toStdString(), 7);
+  }
+}
+
+bool TKelvoMainFormFiles::NotFieldRequired() {
+  if (!F_Source) return false;
+  for (int i = 0; i < F_Source->FieldCount(); ++i) {
+    const nuxtor::TField* field = F_Source->Fields()[i];
+    if (!field->Required() || field->DataType() == nuxtor::ftAutoInc) continue;
+    const bool bound = std::any_of(ListComponent.begin(), ListComponent.end(),
+                                   [&](const TNewControl& entry) { return entry.NameCampo == field->FieldName(); });
+    if (bound) continue;
+    MessageDlg("El campo " + field->DisplayLabel() + " debe ser incluido en la " +
+                   "forma. Este campo es obligatorio, seleccione la configuración " +
+                   "de los usuarios para modificar la forma.",
+               mtWarning, mbOK);
+    hide();
+    return true;
+  }
+  return false;
+}
+
+nuxtor::TNUXTORTable* TKelvoMainFormFiles::NewTable(const std::string& name, const std::string& index, bool& empty) {
+  auto table = std::make_unique<nuxtor::TNUXTORTable>();
+  F_NewFile = table.get();
+  lookup_tables_.push_back(std::move(table));
+  if (!F_NewFile->Active()) {
+    F_NewFile->SetTableName(name + Settings().EXTDATOS);
+    ActivandoRealPath(*F_NewFile);
+    if (!index.empty()) F_NewFile->SetIndexName(index);
+    F_NewFile->Open();
+  }
+  empty = F_NewFile->RecordCount() == 0;
+  return F_NewFile;
+}
+
+void TKelvoMainFormFiles::ControlCreated(TNewControl& entry) {
+  QWidget* control = entry._Source;
+  switch (entry._Tipo) {
+    case kControlText: {
+      auto* edit = qobject_cast<QLineEdit*>(control);
+      if (Settings().ActiveEMail)
+        connect(edit, &QLineEdit::textChanged, this, [this, edit] { RunHandler([&] { qzSendMailWeb(edit); }); });
+      if (!KeyFieldName.empty() && entry.NameCampo == KeyFieldName)
+        connect(edit, &QLineEdit::editingFinished, this, [this, edit] { RunHandler([&] { CheckRecordExit(edit); }); });
+      break;
+    }
+    case kControlPanel: {
+      auto* imager = qobject_cast<TKelvoImager*>(control);
+      connect(imager, &TKelvoImager::DoubleClicked, this, [this, imager] { RunHandler([&] { ManageImageForm(imager); }); });
+      break;
+    }
+    case kControlLookup: {
+      auto* combo = qobject_cast<TKelvoLookupCombo*>(control);
+      // Left without text: the table's first row, when it has one.
+      connect(combo, &QLineEdit::editingFinished, this, [combo] {
+        nuxtor::TNUXTORTable* table = combo->LookupTable();
+        if (!combo->text().isEmpty() || table == nullptr || table->RecordCount() == 0) return;
+        RunHandler([&] {
+          table->First();
+          combo->SetValue(table->FieldByName(combo->LookupField())->AsString());
+        });
+      });
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+// --- Editing state ---
+
+void TKelvoMainFormFiles::ActiveForm(bool enable, bool load_defaults) {
+  if (load_defaults) InitOperation();
+  for (TNewControl& entry : ListComponent) {
+    if (entry._Source == nullptr || entry._Tipo == kLayoutContainer || entry._Tipo == kControlRotatedLabel) continue;
+    bool on = enable && entry.Access != nullptr && entry.Access->Tag() == 1 && CheckIndices(2, entry.NameCampo) &&
+              CheckEnabledEdit(entry);
+    TKelvoLookupCombo* combo = TScreenBuilder::LookupOf(entry);
+    if (on && combo != nullptr) on = combo->LookupTable() != nullptr && combo->LookupTable()->RecordCount() > 0;
+    if (entry.Access != nullptr) entry.Access->SetEnabled(on);
+    if (!load_defaults || entry.Access == nullptr) continue;
+    switch (entry._Tipo) {
+      case kControlText:
+      case kControlDate:
+        entry.Access->SetText(entry.InitValor);
+        break;
+      case kControlNumber:
+        if (auto* number = qobject_cast<TKelvoNumberEdit*>(entry._Source)) number->SetInitText(ConvertMask(entry.InitValor));
+        break;
+      case kControlItems:
+      case kControlRadio: {
+        int index = -1;
+        try {
+          index = std::stoi(entry.InitValor);
+        } catch (const std::exception&) {
+        }
+        entry.Access->SetItemIndex(index);
+        break;
+      }
+      case kControlMemo:
+        entry.Access->SetLines({});
+        break;
+      case kControlPanel:
+        entry.Access->SetPicture({}, {});
+        break;
+      case kControlCheck:
+        entry.Access->SetChecked(entry.InitValor == "1");
+        break;
+      case kControlLookup:
+        if (combo != nullptr) {
+          combo->setText(QString::fromStdString(entry.InitValor));
+          try {
+            nuxtor::TNUXTORTable* table = combo->LookupTable();
+            if (table != nullptr && table->FindKey({nuxtor::Variant(entry.InitValor)}))
+              combo->SetValue(table->FieldByName(combo->LookupField())->AsString());
+          } catch (const std::exception&) {
+            // the default stays as text
+          }
+          ActiveLookUpCombo(entry);
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  if (auto* pages = qobject_cast<QTabWidget*>(ActiveParent)) {
+    if (pages->count() > 0) pages->setCurrentIndex(0);
+  } else if (auto* box = qobject_cast<QScrollArea*>(ActiveParent)) {
+    box->horizontalScrollBar()->setValue(0);
+    box->verticalScrollBar()->setValue(0);
+  }
+}
+
+// --- The inactivity guard ---
+
+void TKelvoMainFormFiles::ActiveMessages() {
+  if (!ActiveTime || !EnabledGrabar) return;
+  disconnect(TimerLoad, nullptr, this, nullptr);
+  connect(TimerLoad, &QTimer::timeout, this, &TKelvoMainFormFiles::NetTimerTimer);
+  TimerLoad->setInterval(Settings()._MASTERTIMEDELAY);
+  TimerLoad->start();
+  guard_hooked_ = true;
+}
+
+void TKelvoMainFormFiles::NetTimerTimer() {
+  if (TimeOutForm != nullptr) return;
+  ShowTimeOut([] {
+    // Each open master window drops its edit unasked: nothing is saved
+    // and its record is free for others; then the program ends.
+    for (TKelvoMainFormFiles* window : OpenWindows()) window->DropPendingEdit();
+    CloseProgram();
+  });
+}
+
+void TKelvoMainFormFiles::DisabledMessages() {
+  if (!TimerLoad->isActive()) return;
+  guard_hooked_ = false;
+  TimerLoad->stop();
+}
+
+void TKelvoMainFormFiles::TimerLoadTimer() {
+  if (MessageDlg("La configuración no puede ser leida o necesita más tiempo\rCancelar la operación ?", mtConfirmation,
+                 mbYes | mbNo) == mrYes)
+    close();
+}
+
+void TKelvoMainFormFiles::DropPendingEdit() {
+  if (F_Source && F_Source->Active() &&
+      (F_Source->State() == nuxtor::dsEdit || F_Source->State() == nuxtor::dsInsert))
+    F_Source->Cancel();
+  Operacion = 0;
+  DisabledMessages();
+}
+
+bool TKelvoMainFormFiles::eventFilter(QObject* watched, QEvent* event) {
+  if (guard_hooked_ && TimerLoad->isActive() &&
+      (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseMove)) {
+    TimerLoad->stop();
+    TimerLoad->start();
+    ++GuardRestarts;
+  }
+  return TEForm::eventFilter(watched, event);
+}
+
+// --- Showing and closing ---
+
+void TKelvoMainFormFiles::showEvent(QShowEvent* event) {
+  TEForm::showEvent(event);
+  if (windowTitle().trimmed().isEmpty()) setWindowTitle(QString::fromStdString(LocalCaption));
+  Panels[0]->setMinimumWidth(std::max(0, width() - 180));
+  Panels[1]->setFixedWidth(80);
+  Panels[2]->setFixedWidth(100);
+}
+
+void TKelvoMainFormFiles::closeEvent(QCloseEvent* event) {
+  TEForm::closeEvent(event);
+  if (event->isAccepted()) FormClose();
+}
+
+void TKelvoMainFormFiles::FormClose() {
+  if (F_Source) {
+    F_Source->Close();
+    F_Source.reset();
+  }
+  for (auto& table : lookup_tables_) table->Close();
+  RecordFixCopy.clear();
+  DisabledMessages();
+}

@@ -1,0 +1,255 @@
+// TKelvoMainFormFiles: the window behind every master-file screen. A leaf
+// fixes the table, the field dictionary, the layout number and its hooks;
+// this base builds the screen from the layout file (TScreenBuilder), the
+// tool bar and the local menus from its user keys (TToolBarPlan), keeps the
+// browse state of the buttons, the branch-office rights and the
+// inactivity guard.
+//
+// Lifecycle: the leaf's constructor runs FormCreate (the base part first:
+// lists, timer, icon positions; then the leaf's tables and NameFormFile);
+// the opener calls AfterCreate, which never throws: a failure sets
+// NoShowForm and goes to the application's exception handler, and the
+// opener frees the window unshown. Closing closes the tables it owns.
+//
+// The record operations behind the standard buttons, the leaf buttons and
+// the control events are virtuals; those whose behaviour another part of
+// the program gives are stand-ins here that tell the user the option is
+// not available yet.
+#pragma once
+
+#include <array>
+#include <map>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QIcon>
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+
+#include "core/widgets/eform.h"
+#include "core/widgets/new_control.h"
+#include "masters/screen_builder.h"
+#include "masters/tool_bar_plan.h"
+
+class QComboBox;
+class QFrame;
+class QHBoxLayout;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QProgressBar;
+class QScrollArea;
+class QStatusBar;
+class QTimer;
+class QToolButton;
+class TKelvoDataModules;
+namespace nuxtor {
+class TNUXTORTable;
+}
+
+// The tag of the exit button, which every scan of the tool bar leaves out.
+inline constexpr int kExitTag = -1;
+
+class TKelvoMainFormFiles : public TEForm, public TScreenHost {
+  Q_OBJECT
+  Q_PROPERTY(bool NoShowForm MEMBER NoShowForm)
+
+ public:
+  // `modules` must outlive the window.
+  explicit TKelvoMainFormFiles(TKelvoDataModules& modules, QWidget* parent = nullptr);
+  ~TKelvoMainFormFiles() override;
+
+  // The base creation steps; leaves call it first from their own.
+  void FormCreate() override;
+
+  // --- Components ---
+  QTimer* TimerLoad = nullptr;
+  QStatusBar* fcStatusBar1 = nullptr;
+  std::array<QLabel*, 3> Panels{};  // Panel0 … Panel2
+  QScrollArea* PageScroller1 = nullptr;
+  QWidget* ToolBar1 = nullptr;
+  QComboBox* Url_Users = nullptr;
+  QMenuBar* MenuBar1 = nullptr;
+  QMenu* MenuArchivos = nullptr;  // "&Archivo"
+  QMenu* MenuDetalles = nullptr;  // "&Detalle"
+  QWidget* MainPanelProgress = nullptr;
+  QLabel* MainLabel1 = nullptr;
+  QProgressBar* MainProgressBar1 = nullptr;
+  QWidget* Client = nullptr;  // where the layout's containers and controls go
+  QList<QIcon> NormalImages, HotImages, DisabledImages;
+
+  // --- Fields ---
+  bool AllowComboEdit = false;
+  bool InCombo = false;
+  uint8_t B_Anterior = 0, B_Siguiente = 0, B_Cancelar = 0, B_Imprimir = 0, B_Busqueda = 0, B_Incluir = 0,
+          B_Modificar = 0, B_Borrar = 0, B_Grabar = 0;
+  int ToolWidth = 0;
+  int NextCompo = 0;
+  bool VisibleComponent = true;
+  bool ActiveShadow = false;
+  std::string OldIndex;
+  std::string LocalCaption;
+  QStringList LocalListaImage;
+  std::string SufixImagen, PrefixImagen;
+  std::string LocalMasterKey;
+  bool AutoIncludeOp = false;
+  std::string LastCodeInclude;
+  QWidget* Plantilla = nullptr;
+  std::string KeyFieldName;
+  std::string UniqIndexKey;
+  std::array<int32_t, 25> IConosPos{};
+  std::vector<uint8_t> DataEstadistics;
+  std::vector<uint8_t> RecordFixCopy;
+  bool HasFixed = false;
+  char KeyFixed = '\0';
+  bool InsideComprasVenta = false;
+  bool NoPostRecord = false, NoVerifyChange = false;
+  QWidget* ActiveParent = nullptr;
+  bool DummyFalse = false;
+  bool EnabledGrabar = false;
+  bool ActiveTime = true;
+  bool NoShowForm = false;
+  uint8_t Operacion = 0;  // 0 browse, 1 include, 2 modify, 3 delete
+  std::vector<TNewControl> ListComponent;
+  bool InsideInfo = false;
+  nuxtor::TNUXTORTable* F_NewFile = nullptr;            // the last lookup table opened
+  nuxtor::TNUXTORTable* F_SourcePersistent = nullptr;   // the data module's table (not owned)
+  std::unique_ptr<nuxtor::TNUXTORTable> F_Source;       // the window's own table
+  nuxtor::TNUXTORTable* F_SourceFix = nullptr;          // SFixed (not owned)
+  nuxtor::TNUXTORTable* F_ConfigSource = nullptr;       // the field dictionary (not owned)
+  std::string TitleInfo;
+  std::string NameFormFile;  // stored form of the layout's path
+  bool WellLoad = false;
+  bool OnlyEdit = true;
+  QStringList SearchSource;
+  bool ChangedNotMade = false;
+
+  // --- The overridable operations, in their order ---
+  virtual bool OkAllowDelete(uint8_t flag);
+  virtual bool OkIncluir();
+  virtual void ToolButton1Click(QObject* sender) = 0;
+  std::string AssignMonedaLocal() override;
+  virtual bool BusquedaRegistros();
+  virtual bool ActivandoRealPath(nuxtor::TNUXTORTable& table);
+  virtual bool ChequeoEspecial(TNewControl& entry);
+  virtual bool EnabledAutoCode(TNewControl& entry);
+  virtual std::string GetTitleEstadisticas(uint8_t index);
+  virtual std::string AssignNameAutorizado(int image, const std::string& text);
+  virtual bool TieneAutoCode();
+  std::string ReviewMatrices(const std::string& item, const std::string& owner) override;
+  virtual bool LocalFindKey(const std::string& code);
+  virtual bool DeleteOtros(uint8_t flag);
+  virtual bool MostrarPrecios(uint8_t mode, char flag, int image);
+  virtual bool ImprimirEtiquetasRegistro(uint8_t a, uint8_t b, const std::string& text, int n);
+  virtual std::string GetSufixImagen();
+  virtual std::string GetActiveCode();
+  virtual bool EstadisticasDepartamento();
+  virtual bool GetOrigenMensaje(std::string& origin) = 0;
+  bool LoadItemsParticulares(QWidget* control, const std::string& field) override;
+  virtual void GetValueCampo(int index, const std::string& field, std::string& value, const std::string& text);
+  virtual int GetRealIndexCampo(QWidget* control, const std::string& field);
+  virtual bool VerifyRUC();
+  virtual void MoveInsideData();
+  virtual void ActiveEstadisticas(bool hide_decimals, int last_column);
+  virtual void LoadTools();
+  virtual void InsertCombo(const std::string& code, const std::string& description);
+  Q_INVOKABLE virtual void AfterCreate();
+  virtual void GrabarRegistro();
+  virtual void ModificarRegistros();
+  virtual void CancelarOperacion(uint8_t mode, bool& can_close);
+  virtual void BorrarRegistros();
+  virtual void MoveDataU(bool import, bool full);
+  virtual void MoveDataD();
+  virtual void ActivarPasarRif();
+  virtual void MoveDataParticular();
+  virtual void CancelarOtros();
+  virtual void ActiveLookUpCombo(TNewControl& entry);
+  virtual void DeleteFixPart();
+  virtual void AssignIncludeCode();
+  virtual void ImprimirRegistro();
+  virtual void GetDataEstadisticas(const std::string& code);
+
+  // Record operations the standard buttons run besides (stand-ins here).
+  virtual void IncluirRegistro();
+  virtual void SigAntRegistro(bool forwards);
+  // Events of the created controls (the code field's exit, a mail field's
+  // change, a picture's double click).
+  virtual void CheckRecordExit(QWidget* control);
+  virtual void qzSendMailWeb(QWidget* control);
+  virtual void ManageImageForm(QWidget* control);
+
+  // The function keys are bound only when a leaf asks with `inherited`.
+  void LoadBotonesSource(bool clear, bool inherited, int32_t window_tag) override;
+
+  // --- Operations of the base ---
+  // Appends to `destination` the images of `source` at IConosPos[0 … last].
+  QList<QIcon>& AddCommonImages(QIcon (*source)(int), int last, QList<QIcon>& destination);
+  void InitOperation();
+  void LoadMenuLocal();
+  // Enables the controls (tag 1, editable, rights) and, with
+  // `load_defaults`, puts in their defaults.
+  void ActiveForm(bool enable, bool load_defaults);
+  bool AllowSucursal(int offset) const;
+  void DisableTools(bool enabled);
+  void InMenu(QToolButton* button, const QString& caption);
+  void RefreshMenu(bool enabled, bool by_name);
+  bool ExisteDetalle(int tag) const;
+  const TNewControl* FindTitle(const std::string& field) const;
+  std::string GetNodoString(int mode, const std::string& field) const;
+  bool CheckIndices(int mode, const std::string& field) const;
+  bool CheckEnabledEdit(TNewControl& entry);
+  void AddTitleInfo(TNewControl& entry);
+  bool NotFieldRequired();
+  // A lookup table of the data folder, owned by the window, kept as F_NewFile.
+  nuxtor::TNUXTORTable* NewTable(const std::string& name, const std::string& index, bool& empty) override;
+  // Reads NameFormFile and builds the screen and the tool bar.
+  void LoadComponents();
+  // The layout's path: the user's "SCUSER" file, else the common "FMASTER".
+  static std::string LayoutFileName(const std::string& screen_number);
+  // The tool button with `tag`, or null.
+  QToolButton* ToolButton(int tag) const;
+
+  // --- The inactivity guard ---
+  void ActiveMessages();
+  void NetTimerTimer();
+  void DisabledMessages();
+  void TimerLoadTimer();
+  // Drops the edit under way without asking: nothing is saved and the
+  // record's lock is released.
+  virtual void DropPendingEdit();
+  int GuardRestarts = 0;  // times activity restarted the guard's timer
+  // The master windows open now.
+  static QList<TKelvoMainFormFiles*> OpenWindows();
+
+  // --- TScreenHost ---
+  std::optional<TDictionaryEntry> DictionaryEntry(const std::string& field) override;
+  void ControlCreated(TNewControl& entry) override;
+
+ protected:
+  // Opens F_Source on the data folder's table `name` (without extension).
+  void OpenSource(const std::string& name);
+  void FormClose();
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+  TKelvoDataModules& modules_;
+
+ private:
+  void ProcessUsersKey(const std::vector<TUserKey>& keys);
+  void StandardButton1Click(int tag);
+  void AssignTabOrder();
+  int RecordCount() const;
+
+  std::vector<std::unique_ptr<nuxtor::TNUXTORTable>> lookup_tables_;
+  std::map<std::string, std::optional<TDictionaryEntry>> dictionary_;  // rows read so far
+  std::unique_ptr<TScreenBuilder> builder_;
+  QList<QToolButton*> buttons_;  // in bar order, the exit last
+  QHBoxLayout* cool_bar_ = nullptr;
+  bool guard_hooked_ = false;  // the application's events reach the guard
+  bool base_created_ = false;
+};

@@ -1,0 +1,180 @@
+#include "printing/document_fixture.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <functional>
+#include <map>
+#include <type_traits>
+
+#include "core/date_time.h"
+#include "core/pascal_format.h"
+
+namespace {
+
+template <typename Record>
+using Setter = std::function<void(Record&, const QJsonValue&, const std::string&)>;
+
+[[noreturn]] void Refuse(const std::string& name, const char* expected) {
+  throw EDocumentFixtureError("El campo " + name + " debe ser " + expected);
+}
+
+template <typename T>
+struct IsShortString : std::false_type {};
+template <std::size_t N>
+struct IsShortString<ShortString<N>> : std::true_type {};
+
+// A member by its type: texts, amounts (decimal text), integers, flags.
+template <typename Record, typename T>
+Setter<Record> Field(T Record::*member) {
+  return [member](Record& record, const QJsonValue& value, const std::string& name) {
+    if constexpr (std::is_same_v<T, std::string> || IsShortString<T>::value) {
+      if (!value.isString()) Refuse(name, "un texto");
+      record.*member = value.toString().toStdString();
+    } else if constexpr (std::is_same_v<T, Currency>) {
+      Currency amount;
+      if (!value.isString() || !Currency::TryParse(value.toString().toStdString(), amount))
+        Refuse(name, "un monto en texto decimal");
+      record.*member = amount;
+    } else if constexpr (std::is_same_v<T, bool>) {
+      if (!value.isBool()) Refuse(name, "verdadero o falso");
+      record.*member = value.toBool();
+    } else {
+      static_assert(std::is_integral_v<T>);
+      if (!value.isDouble() || value.toDouble() != static_cast<double>(value.toInteger()))
+        Refuse(name, "un número entero");
+      record.*member = static_cast<T>(value.toInteger());
+    }
+  };
+}
+
+template <typename Record>
+Setter<Record> Date(TDateTime Record::*member) {
+  return [member](Record& record, const QJsonValue& value, const std::string& name) {
+    TDateTime date = 0;
+    if (!value.isString() || !TryStrToDate(value.toString().toStdString(), date)) Refuse(name, "una fecha dd/mm/aaaa");
+    record.*member = date;
+  };
+}
+
+const std::map<std::string, Setter<RegEncOperacion>>& HeaderFields() {
+  using R = RegEncOperacion;
+  static const std::map<std::string, Setter<R>> fields = {
+      {"NameDocumento", Field(&R::NameDocumento)},
+      {"NumeroDocumento", Field(&R::NumeroDocumento)},
+      {"StatusOp", Field(&R::StatusOp)},
+      {"Dep_Source", Field(&R::Dep_Source)},
+      {"Dep_SourceName", Field(&R::Dep_SourceName)},
+      {"Dep_Target", Field(&R::Dep_Target)},
+      {"Dep_TargetName", Field(&R::Dep_TargetName)},
+      {"Responsable", Field(&R::Responsable)},
+      {"ZonaVenta", Field(&R::ZonaVenta)},
+      {"AutorizadoPor", Field(&R::AutorizadoPor)},
+      {"Proposito", Field(&R::Proposito)},
+      {"MonedaOp", Field(&R::MonedaOp)},
+      {"Total_FactorCambio", Field(&R::Total_FactorCambio)},
+      {"Total_NumeroControl", Field(&R::Total_NumeroControl)},
+      {"Total_OrdenCompra", Field(&R::Total_OrdenCompra)},
+      {"Total_Bruto", Field(&R::Total_Bruto)},
+      {"Total_Dcto1Porcent", Field(&R::Total_Dcto1Porcent)},
+      {"Total_Dcto1Moneda", Field(&R::Total_Dcto1Moneda)},
+      {"Total_Dcto2Porcent", Field(&R::Total_Dcto2Porcent)},
+      {"Total_Dcto2Moneda", Field(&R::Total_Dcto2Moneda)},
+      {"Total_FletePorcent", Field(&R::Total_FletePorcent)},
+      {"Total_FleteMoneda", Field(&R::Total_FleteMoneda)},
+      {"Total_BaseImponible", Field(&R::Total_BaseImponible)},
+      {"Total_BaseImponibleImp2", Field(&R::Total_BaseImponibleImp2)},
+      {"Total_Imp1Porcent", Field(&R::Total_Imp1Porcent)},
+      {"Total_Imp1Moneda", Field(&R::Total_Imp1Moneda)},
+      {"Total_Imp2Porcent", Field(&R::Total_Imp2Porcent)},
+      {"Total_Imp2Moneda", Field(&R::Total_Imp2Moneda)},
+      {"Total_Neto", Field(&R::Total_Neto)},
+      {"Total_SaldoOperacion", Field(&R::Total_SaldoOperacion)},
+      {"TotalF_Emision", Date(&R::TotalF_Emision)},
+      {"TotalF_Vencimiento", Date(&R::TotalF_Vencimiento)},
+      {"Total_HoraEmision", Field(&R::Total_HoraEmision)},
+      {"Total_DiasVcto", Field(&R::Total_DiasVcto)},
+      {"Total_PersonaContacto", Field(&R::Total_PersonaContacto)},
+      {"Total_TelefonoContacto", Field(&R::Total_TelefonoContacto)},
+      {"Total_Autorizado", Field(&R::Total_Autorizado)},
+      {"Total_Excento", Field(&R::Total_Excento)},
+      {"Total_RifCliente", Field(&R::Total_RifCliente)},
+      {"Total_NitCliente", Field(&R::Total_NitCliente)},
+      {"Total_VendedorActivo", Field(&R::Total_VendedorActivo)},
+      {"Total_ZonaActiva", Field(&R::Total_ZonaActiva)},
+      {"Total_Serie", Field(&R::Total_Serie)},
+      {"Total_DctoIVA_Alicuota", Field(&R::Total_DctoIVA_Alicuota)},
+      {"Total_PesoDocumento", Field(&R::Total_PesoDocumento)},
+  };
+  return fields;
+}
+
+const std::map<std::string, Setter<RegItemsProducto>>& LineFields() {
+  using R = RegItemsProducto;
+  static const std::map<std::string, Setter<R>> fields = {
+      {"Code", Field(&R::Code)},
+      {"RealCode", Field(&R::RealCode)},
+      {"Descripcion", Field(&R::Descripcion)},
+      {"Cantidad", Field(&R::Cantidad)},
+      {"CostoReal", Field(&R::CostoReal)},
+      {"CostoPrecio", Field(&R::CostoPrecio)},
+      {"IVA1", Field(&R::IVA1)},
+      {"IVA2", Field(&R::IVA2)},
+      {"PrecioSinDescuento", Field(&R::PrecioSinDescuento)},
+      {"PrecioConDescuento", Field(&R::PrecioConDescuento)},
+      {"PrecioDeVenta", Field(&R::PrecioDeVenta)},
+      {"MontoImpuesto1", Field(&R::MontoImpuesto1)},
+      {"MontoImpuesto2", Field(&R::MontoImpuesto2)},
+      {"DescuentoParcial", Field(&R::DescuentoParcial)},
+      {"DescuentoParcialMonto", Field(&R::DescuentoParcialMonto)},
+      {"NloteMatriz", Field(&R::NloteMatriz)},
+      {"VendedorAsignado", Field(&R::VendedorAsignado)},
+      {"PesoUnitario", Field(&R::PesoUnitario)},
+      {"TipoProducto", Field(&R::TipoProducto)},
+      {"DepositoUpdateS", Field(&R::DepositoUpdateS)},
+  };
+  return fields;
+}
+
+template <typename Record>
+void Fill(Record& record, const QJsonObject& object, const std::map<std::string, Setter<Record>>& fields,
+          const std::string& where) {
+  for (auto it = object.begin(); it != object.end(); ++it) {
+    const std::string name = it.key().toStdString();
+    const auto field = fields.find(name);
+    if (field == fields.end()) throw EDocumentFixtureError("Campo desconocido en " + where + ": " + name);
+    field->second(record, it.value(), where + "." + name);
+  }
+}
+
+}  // namespace
+
+TDocumentFixture ReadDocumentFixture(const QByteArray& json) {
+  QJsonParseError error;
+  const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+  if (error.error != QJsonParseError::NoError || !document.isObject())
+    throw EDocumentFixtureError("El documento no es un objeto JSON: " + error.errorString().toStdString());
+  const QJsonObject root = document.object();
+  TDocumentFixture fixture;
+  for (auto it = root.begin(); it != root.end(); ++it) {
+    if (it.key() == QLatin1String("Encabezado")) {
+      if (!it.value().isObject()) throw EDocumentFixtureError("Encabezado debe ser un objeto");
+      Fill(fixture.Header, it.value().toObject(), HeaderFields(), "Encabezado");
+    } else if (it.key() == QLatin1String("Lineas")) {
+      if (!it.value().isArray()) throw EDocumentFixtureError("Lineas debe ser una lista");
+      int n = 0;
+      for (const QJsonValue& entry : it.value().toArray()) {
+        ++n;
+        if (!entry.isObject()) throw EDocumentFixtureError("Cada línea debe ser un objeto");
+        auto line = std::make_shared<RegItemsProducto>();
+        Fill(*line, entry.toObject(), LineFields(), "Lineas[" + std::to_string(n) + "]");
+        if (line->RealCode.str().empty()) line->RealCode = line->Code;
+        fixture.Lines.push_back({line->Descripcion.str(), line});
+      }
+    } else {
+      throw EDocumentFixtureError("Campo desconocido: " + it.key().toStdString());
+    }
+  }
+  fixture.Lines.push_back({"A", nullptr});
+  return fixture;
+}

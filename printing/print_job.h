@@ -1,0 +1,247 @@
+// TPrintJob: one format of one document put on paper, in a preview, or in a
+// file. The caller fills the inputs, checks OkCondicionales, runs the job
+// (through its window, TReportDesignerForm) and reads the results.
+//
+// Passes. One run of the layout over the document is a pass; the job's
+// copies are either one printer job carrying the copy count (the format's
+// SupportMultiplesCopias) or one pass per copy, marked "Original" and then
+// "Copia"; a reprint marks every pass "Reimpresión". A preview or an export
+// is always one pass. A file is exported, and mailed, once per job however
+// many copies the format asks for.
+//
+// Invariants:
+//   1. OkImpresion is true until a run ends with an error; ErrorPrintMsg
+//      then holds the error's text.
+//   2. Every pass starts with the lines' quantities as the caller handed
+//      them: the first pass saves them, every later one restores them
+//      first, and the end of each pass restores them again.
+//   3. The format entry's NCopias is the stored value again once the job
+//      ends, whatever the confirmation page set for the job.
+//   4. A pass the user cancelled sends nothing to the printer, and the
+//      job's later passes do not run.
+//   5. OnDispose runs exactly once per job, on every path.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/document_records.h"
+#include "core/money.h"
+#include "core/print_formats.h"
+#include "printing/report/layout_document.h"
+#include "printing/report/prepared_pages.h"
+#include "printing/report/report_runner.h"
+#include "printing/report/text_measurer.h"
+
+class TKelvoDataModules;
+class TPrinterCatalogue;
+class TPrintJob;
+
+namespace nuxtor {
+class TNUXTORTable;
+}
+
+// What the caller gives the job at construction.
+struct PrintJobOptions {
+  RegLoadFormatos* format = nullptr;  // the format entry (NodoSource); not owned
+  bool suppressConfirmation = false;  // MakePreview: no confirmation page
+  int copies = 0;                     // SourceCopias: 0 = the format's count
+};
+
+// One formula total of a pass (a named sum the layout shows in a label).
+struct TFormulaTotal {
+  QString Name;
+  Currency Value;
+};
+
+// Binds the job's handlers to the bands of the runner's layout copy
+// (AssignBandasEventos); until one is installed bands print as designed.
+using TBandBinder = std::function<void(TPrintJob& job, ReportRunner& runner)>;
+void SetBandBinder(TBandBinder binder);
+
+// Mails an exported document. Until the program installs one, nothing is
+// sent and the job's OkSendingEmail stays false.
+class TDocumentMailer {
+ public:
+  virtual ~TDocumentMailer() = default;
+  // Sends `folder` + `document_name` (the exported file `file`) to
+  // `recipients`; true when it was sent.
+  virtual bool EnviarCorreo(const QString& folder, const QString& document_name, const QString& file,
+                            const QString& recipients) = 0;
+
+  // The program's mailer (nullptr: none). The caller keeps ownership.
+  static void Install(TDocumentMailer* mailer);
+  static TDocumentMailer* Installed();
+};
+
+class TPrintJob {
+ public:
+  // REQUIRES: options.format is not null and outlives the job. `data` owns
+  // the source tables (none: no source tables are opened, as for a
+  // document rendered from a fixture).
+  TPrintJob(PrintJobOptions options, TKelvoDataModules* data);
+  ~TPrintJob();
+  TPrintJob(const TPrintJob&) = delete;
+  TPrintJob& operator=(const TPrintJob&) = delete;
+
+  // ---- Inputs (set by the caller before the run).
+  int SourceOpePrint = 0;
+  RegEncOperacion FormatEnc;
+  // The document's lines: the caller's list, or PrivateItems(). Ends with
+  // an entry that carries no line ("A" for a private copy).
+  TDocumentEntries* ArrayItems = nullptr;
+  std::vector<TNodosCompuestos>* ArrayCompuesto = nullptr;
+  std::vector<TNodosSeriales>* ArraySeriales = nullptr;
+  std::vector<TKelvoRegCuentas>* ArrayCuentas = nullptr;
+  QString CodeSolicitud;
+  bool DetallarDescripcion = false;
+  bool BeforePreview = false;
+  int NSalidaDisco = 6;
+  bool ForzarADisco = false;
+  QString EMailListEdit;
+  bool FromReimpresion = false;
+  bool VisibleCancel = false;
+  bool FromFileUpdate = false;
+  QString FromFileName;
+  QString OutFiltro;
+  bool ReimpresionDeAjustes = false;
+
+  // A list the job owns, which ArrayItems then points at.
+  TDocumentEntries& PrivateItems();
+
+  // ---- Results.
+  bool OkImpresion = true;
+  QString ErrorPrintMsg;
+  bool ContinuarImpresion = true;
+  bool ImpresionCancelada = false;
+  int TotalPaginas = 0;
+  bool OkSendingEmail = false;
+
+  // ---- Working state.
+  RegLoadFormatos* NodoLocal = nullptr;
+  // The stored header of the invoice a dispatch guide is printing.
+  RegEncOperacion FacturaEncabezado;
+  QString FuenteDocumento = QStringLiteral("Original");
+  QString FormatNumero, FormatExistencia;
+  QString FormatEnteros = QStringLiteral("%16.0N");
+  std::vector<std::string> ListaFormulas;
+  int ActualTipoFormula = 0;
+  QStringList LocalFileListaName;
+  bool InsideReporte = false;
+  int RealTotalItems = 0;
+  std::vector<TFormulaTotal> ListaTotalFormulas;
+  // The table a table-driven layout reads (FromFileUpdate), while a pass runs.
+  nuxtor::TNUXTORTable* TableAjuste = nullptr;
+
+  // The confirmation page applies (ConfirmPrint or MakePausa, not
+  // suppressed), and what it starts with.
+  bool NeedsConfirmation() const { return needs_confirmation_; }
+  int InitialCopies() const;
+
+  // ---- Seams.
+  // Sends a job to a printer; the catalogue's PrintPages when unset.
+  std::function<void(const PreparedPages& pages, const QString& printer, const QString& document_name, int copies)>
+      PrintSink;
+  // A warning for the user that does not stop the job ("El archivo no
+  // puede ser grabado."); none shown when unset.
+  std::function<void(const QString& text)> Warn;
+  // Called between bands of a long pass, so the window stays responsive.
+  std::function<void()> Pump;
+  // Runs once when the job is done or abandoned (DisposeResource).
+  std::function<void()> OnDispose;
+  // The printer list; the program's catalogue when unset.
+  TPrinterCatalogue* Catalogue = nullptr;
+  // The measurer of the passes; the font measurer when unset.
+  const TextMeasurer* Measurer = nullptr;
+
+  // ---- Operations.
+  // The format's conditions hold (true without condition lines). Errors
+  // while reading or computing leave the result as it stood.
+  bool OkCondicionales();
+  // The value of one condition expression: characters 3 and 4 name a
+  // header variable of the kind. Raises std::invalid_argument when they are
+  // not a two-digit number.
+  double GetMontoCondicional(const std::string& expression);
+
+  // The job: loads the layout, runs its passes, disposes. Errors are kept
+  // in ErrorPrintMsg (OkImpresion false), never raised. Runs once; later
+  // calls do nothing.
+  void Run();
+  // As Run with the copies the confirmation page gives: 0 ends the job
+  // without printing; above 0 replaces NCopias for the job. `printer`
+  // becomes the format's PrinterName.
+  void RunConfirmed(int copies, const QString& printer);
+  // "&Cancelar" on the confirmation page.
+  void CancelConfirmation();
+  // The user cancelled the running print (B_CancelarPrint002).
+  void CancelPrinting();
+
+  // The copies logic over the loaded layout. Raises on error.
+  void LoadAndPrint();
+  // Opens and closes the source tables of the kind.
+  void ActiveFileOperation();
+  void DeActiveFileOperation();
+  // The kind's formula list, once per job.
+  void LoadVariablesFormulas();
+  // The formula list's file name for a kind ("VIMP_VENTASF") and its family.
+  static QString FormulaListName(int kind, int* family = nullptr);
+
+  // The printer the report prints on.
+  const QString& ReportPrinter() const { return report_printer_; }
+  // Sets the report's printer from the format (no dialog).
+  void AssignPrinterDefault();
+  void PrinterSetupKelvo();
+  // Whether a listed printer's name begins with a format's printer name,
+  // both upper-cased without blanks and punctuation.
+  static bool PrinterMatches(const QString& printer, const QString& printer_name);
+
+  // The document's file name: the kind's folder word and the number,
+  // sanitised ("FACTURAS00000041").
+  QString GetDocumentoName() const;
+  // Writes the document's file for an output code; returns its path (empty
+  // when the code writes nothing). Raises for codes not available.
+  QString ExportReport(int code, const QString& name);
+  void EnviarCorreo(const QString& folder, const QString& name, const QString& file);
+
+  // The runner while the layout is loaded (band binders reach it).
+  ReportRunner* Runner() { return runner_.get(); }
+
+  // ---- Report events.
+  void QuickReportBeforePrint();
+  void QuickReportAfterPrint(int page_count);
+  void QuickReportStartPage();
+  // 0 saves the lines' quantities, 1 restores them.
+  void InitBandaTallas(int mode);
+
+ private:
+  struct SavedNCopias;
+
+  PreparedPages RunPass(ReportRunner::Mode mode);
+  void SendToPrinter(const PreparedPages& pages, int copies);
+  void ExportAndMail(bool mail);
+  void Preview();
+  void OpenSource(nuxtor::TNUXTORTable& target, const std::string& table, bool inventory_table);
+  void PositionSources();
+  void DisposeResource();
+  void Fail(const QString& message);
+
+  PrintJobOptions options_;
+  TKelvoDataModules* data_;
+  bool needs_confirmation_ = false;
+  std::unique_ptr<TDocumentEntries> private_items_;
+  std::unique_ptr<FontTextMeasurer> own_measurer_;
+  std::unique_ptr<ReportRunner> runner_;
+  std::unique_ptr<nuxtor::TNUXTORTable> table_ajuste_;
+  QString report_printer_;
+  int report_copies_ = 1;
+  bool first_pass_done_ = false;  // ListaLotesTallas exists
+  bool formulas_loaded_ = false;
+  bool disposed_ = false;
+  bool ran_ = false;
+  bool exported_ = false;  // the job's file is written (and mailed)
+};
