@@ -611,6 +611,12 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   void ReadLockTable();
   // True when taking the read lock revealed changes.
   bool InternalReadLockTable();
+  // With `held`, takes the table's read lock and keeps it across this
+  // cursor's operations (which otherwise give it back at their end), so
+  // that no writer changes the table between two of its reads; without,
+  // gives it back. Cursors sharing the open table share its read lock:
+  // release all of them together.
+  void SetReadLockHeld(bool held);
   bool LockSemaphore(int32_t Semaphore);
   bool UnlockSemaphore(int32_t Semaphore);
   // 4 bytes (the physical record number) in physical order, else the
