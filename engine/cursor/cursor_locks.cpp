@@ -63,7 +63,14 @@ void TDataCursor::LockRecord(int32_t RecordNumber) {
   const bool read_locked = locks != nullptr && locks->HasState(lsReadLocked);
   std::optional<TCursorReadSection> release;
   if (!read_locked) release.emplace(*this, false);
-  if (FDataTable->LockRecord(number) || PerformChangeDetection()) ForceRefresh();
+  const bool changed = FDataTable->LockRecord(number);
+  try {
+    if (changed || PerformChangeDetection()) ForceRefresh();
+  } catch (...) {
+    // A lock whose caller sees only the error would outlive it.
+    FDataTable->UnlockRecord(number);
+    throw;
+  }
 }
 
 void TDataCursor::UnlockRecord(int32_t RecordNumber) {
