@@ -467,6 +467,12 @@ void TKelvoInfoOperacionesForm::ItemsButtonClick(QObject* sender) {
         if (other != item) other->setChecked(false);
     }
     BusquedaButton1Click(nullptr);
+    // With a search-field list the tool button at ButtonTools is off after
+    // a menu choice.
+    const QList<QAction*> tools = ToolBar1 != nullptr ? ToolBar1->actions() : QList<QAction*>();
+    if (AllowField != nullptr && ButtonTools >= 0 && ButtonTools < tools.size()) {
+      if (QWidget* button = ToolBar1->widgetForAction(tools[ButtonTools])) button->setEnabled(false);
+    }
   }
   ShowBorrar();
 }

@@ -230,6 +230,8 @@ TEST_F(InfoOperacionesTest, MenuAvailabilityAndTheDeleteButton) {
   EXPECT_TRUE(Codes().empty());
   form->Title_Cargo->trigger();
   EXPECT_EQ(Codes(), std::vector<std::string>{"00000100"});
+  // After a menu choice the search-field button is off.
+  if (form->AllowField != nullptr && form->BusquedaButton != nullptr) EXPECT_FALSE(form->BusquedaButton->isEnabled());
   // Choosing the checked item unchecks it: nothing selected, nothing listed.
   form->Title_Cargo->trigger();
   EXPECT_EQ(form->windowTitle().toStdString(), "Información sin selección");
