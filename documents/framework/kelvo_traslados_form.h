@@ -17,6 +17,8 @@
 
 #include <memory>
 #include <string>
+
+#include <QRect>
 #include <vector>
 
 #include "documents/framework/kelvo_main_transacciones.h"
@@ -24,6 +26,7 @@
 
 class QAction;
 class QComboBox;
+class QPainter;
 class QMenuBar;
 class QPushButton;
 class QRadioButton;
@@ -32,6 +35,7 @@ class TKelvoEdit;
 class TKelvoLookupCombo;
 class TKelvoNumberEdit;
 class TKelvoTransSerialesForm;
+class TKelvoMemoDetalle;
 
 // The serial dialog of the item editor in use (owned by its window).
 extern TKelvoTransSerialesForm* KelvoTransSerialesForm;
@@ -217,10 +221,13 @@ class TKelvoTrasladosForm : public TKelvoMainTransacciones {
   }
   virtual void GetStringProximaFactura(const std::string& number, std::string& text);
   virtual void ActiveBotonesProductos() {}
-  virtual void CheckStatusBotones(bool enable_edits, bool refresh_cost) { (void)enable_edits, (void)refresh_cost; }
+  virtual void CheckStatusBotones(bool enable_edits, bool refresh_cost);
   virtual void ActiveOtros() {}
   virtual void ProcessReturn(int tag, int& key, Qt::KeyboardModifiers shift) { (void)tag, (void)key, (void)shift; }
-  virtual void UpdateStatusCosto() {}
+  virtual void UpdateStatusCosto();
+  // Draws the quantity of `line` into `rect` up to `right` (leaves add their
+  // price and total columns).
+  virtual void PrintCantidadPrecio(QPainter& canvas, int right, QRect rect, const RegItemsProducto& line);
   virtual void EnabledOtros(bool flag, Currency price, bool flag2) { (void)flag, (void)price, (void)flag2; }
   virtual void BuildCostoNodo(Currency& cost, Currency& price) { (void)cost, (void)price; }
   virtual void FocusOtros(int n) { (void)n; }
@@ -228,7 +235,7 @@ class TKelvoTrasladosForm : public TKelvoMainTransacciones {
     (void)index;
     FromCodeSelected = true;
   }
-  virtual void CheckExistenciaItems(Currency quantity, bool& ok) { (void)quantity, ok = true; }
+  virtual void CheckExistenciaItems(Currency quantity, bool& ok);
   virtual void RebuildExistenciaVentas() {}
   virtual void PutVentanaDeTotalizacion(bool flag, int n, const std::string& text) { (void)flag, (void)n, (void)text; }
   virtual bool LoadSerialesValidos(int source_status, int source_kind) {
@@ -257,6 +264,11 @@ class TKelvoTrasladosForm : public TKelvoMainTransacciones {
   void InitParametrosInfo(IProductInfoWindow& window) override;
   void LoadBotonesSource(bool clear, bool inherited, int32_t window_tag) override;
   void ActivarProductoGrid(nuxtor::TNUXTORTable& dataset) override;
+  bool NoShowModule(bool argument) override;
+  void SaveItems() override;
+  void LoadItems(bool flag) override;
+  void CleanTransaccion() override;
+  void RefreshItemCount() override { UpdateStatusCosto(); }
 
   // ---- Virtual operations added.
   virtual bool LoadOperacionVentasFromTraslados();
@@ -276,6 +288,69 @@ class TKelvoTrasladosForm : public TKelvoMainTransacciones {
   void DisplayMessageCompras();
   void EnabledDisablesEx(const std::string& name, int mode);
 
+  // ---- Look-ups (the window's tables; see NoShowModule).
+  // A look-up over a table opened by name (kept by the window until
+  // CloseLocalFile).
+  void InitLookUpS(TKelvoLookupCombo* combo, bool warn_single, bool skip_first, const std::string& table,
+                   const std::string& field, const std::string& index, const std::string& filter,
+                   const std::vector<std::string>& columns, bool select, bool root_filter, bool filtered);
+  // A look-up over one of the window's table components; `mode` 0 products
+  // (`codes` names the titles and widths of the columns), 1 warehouses.
+  void InitLookUpGrid(nuxtor::TNUXTORTable& table, TKelvoLookupCombo* combo, const std::string& table_name,
+                      const std::string& field, const std::string& index, const std::string& filter,
+                      const std::vector<std::string>& columns, bool root_filter, bool filtered,
+                      const std::string& codes, int mode);
+  // The filter event of the warehouse look-ups: warehouses the active user
+  // is denied in SUsersFlag are left out.
+  void TDepositosFilter(nuxtor::TDataSet& dataset, bool& accept);
+  bool ExistenDepositosRestringidos();
+  static std::string GetIndicePrimario(const std::string& field);
+  std::string NameDepositTitle(int column) const;
+  // Closes the tables InitLookUpS opened.
+  void CloseLocalFile();
+  // The width of a look-up column of `field`.
+  int FindFieldSize(const std::string& field, bool use);
+
+  // ---- Entry row, buttons and item list.
+  void ActivePanel(const QRect& rect, bool show, int new_line, int row);
+  void DisablePanel();
+  void InitBotonesMenu();
+  // The common click of the tool buttons and menu entries, by the sender's tag.
+  void B_Salir016Click(QObject* sender);
+  // An item memo: the memo dialog's lines into the current line, a stored
+  // memo field into the memo dialog, or a line's memo into the dialog.
+  void GrabarMemoDetalle(const std::vector<std::string>& memo_lines);
+  void GrabarMemoDetalleCampo(const std::string& field_text);
+  void GrabarMemoDetalle(const RegItemsProducto& line);
+  void DepositoSourceDropDown(TKelvoLookupCombo* combo);
+  void DepositoSourceCloseUp(TKelvoLookupCombo* combo, bool selected);
+  // Whether the lines taken from stored documents can be consumed.
+  bool CheckPreviousLoad();
+  // The line the entry row edits or the selected line (nullptr for the
+  // placeholder).
+  RegItemsProducto* SelectedLine();
+  // The memo dialog of the lines, once one exists.
+  TKelvoMemoDetalle* MemoDetalle = nullptr;
+  // The entries SelectDescripcion shows (lots, sizes), in its order.
+  TItemPicker SelectItems;
+  // The line being built or edited by the entry row.
+  std::shared_ptr<RegItemsProducto> NodosProducto;
+
+  // ---- Code entry (the row prepared for the product current in `lookup`).
+  void ElaborarDescripciones(TKelvoLookupCombo* lookup);
+  // The FI_CODIGO of the code typed in EditCode; empty when not found.
+  std::string GetRealCode();
+  // Clears the entry row (while it is open).
+  void DeleteSelection();
+  // Whether the product look-ups accept the record (the words typed).
+  bool TNDescripcionFilterRecord(nuxtor::TNUXTORTable& table, nuxtor::TDataSet& record);
+  // Drops the serials of the line `key` from ItemsSeriales.
+  void DeleteSeriales(int32_t key, bool keep);
+
+  // ---- Stock checks.
+  double FindFixedDetalle(const std::string& code, int32_t warehouse);
+  bool OkExistenciasDeCompuestos(const std::string& code, int32_t autoincrement, int32_t serial);
+
  protected:
   void showEvent(QShowEvent* event) override;
 
@@ -287,10 +362,21 @@ class TKelvoTrasladosForm : public TKelvoMainTransacciones {
   void BuildMenus();
   // Copies the user's transfer options into the option fields.
   void CopyOptions();
+  void ConnectEntryRow();
+  // The entry row opens where the placeholder or a line being modified is
+  // selected.
+  void MasterItemsSelected();
+  void ResetEntryState();
+  bool CheckExistenciaNormal(const std::string& code);
+  bool CheckExistenciaPartes(int32_t autoincrement, int32_t serial);
+  // One part of a composite: whether its stock covers `per_unit` x the
+  // line's quantity.
+  bool ParteDisponible(const std::string& part, Currency per_unit);
   // The warning of equal warehouses of a transfer.
   void WarnEqualWarehouses();
 
   TKelvoTransSerialesForm* seriales_form_ = nullptr;  // owned as a child
+  std::vector<std::unique_ptr<nuxtor::TNUXTORTable>> local_tables_;  // InitLookUpS's tables
   bool editor_created_ = false;
   bool editor_shown_ = false;
 };
