@@ -35,6 +35,7 @@
 #include "core/widgets/kelvo_number_edit.h"
 #include "core/widgets/kelvo_prop.h"
 #include "core/widgets/tcolor.h"
+#include "documents/framework/memo_detalle_form.h"
 #include "documents/framework/product_info.h"
 #include "documents/framework/trans_seriales_form.h"
 
@@ -385,6 +386,7 @@ void TKelvoTrasladosForm::FormCreate() {
   seriales_form_->SourceList = &ItemsSeriales;
   seriales_form_->InsideEditSeriales = true;
   KelvoTransSerialesForm = seriales_form_;
+  MemoDetalle = new TKelvoMemoDetalle(Modules().InventarioFiles.FI_INVENTARIOS, this);
 }
 
 void TKelvoTrasladosForm::FormShow() {

@@ -15,6 +15,7 @@
 // (nothing, false, true or the root's), as the catalogue below says.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -26,6 +27,7 @@
 
 class QAction;
 class QComboBox;
+class QKeyEvent;
 class QPainter;
 class QMenuBar;
 class QPushButton;
@@ -223,7 +225,7 @@ class TKelvoTrasladosForm : public TKelvoMainTransacciones {
   virtual void ActiveBotonesProductos() {}
   virtual void CheckStatusBotones(bool enable_edits, bool refresh_cost);
   virtual void ActiveOtros() {}
-  virtual void ProcessReturn(int tag, int& key, Qt::KeyboardModifiers shift) { (void)tag, (void)key, (void)shift; }
+  virtual void ProcessReturn(int tag, int& key, Qt::KeyboardModifiers shift);
   virtual void UpdateStatusCosto();
   // Draws the quantity of `line` into `rect` up to `right` (leaves add their
   // price and total columns).
@@ -242,10 +244,7 @@ class TKelvoTrasladosForm : public TKelvoMainTransacciones {
     (void)source_kind;
     return source_status == 2;
   }
-  virtual bool OkIncludeSeriales(bool check) {
-    (void)check;
-    return true;
-  }
+  virtual bool OkIncludeSeriales(bool check);
   virtual void CleanSeriales(bool clear_memo) { (void)clear_memo; }
   virtual void CleanOtros(int n) { (void)n; }
   virtual void CleanOtrosMontos() { CodeLoteTallaUnico.clear(); }
@@ -274,6 +273,8 @@ class TKelvoTrasladosForm : public TKelvoMainTransacciones {
   virtual bool LoadOperacionVentasFromTraslados();
   virtual void GetThePrices() {}
   virtual void ActiveSerializacionPostVenta() {}
+  // When `flag` is false, the accelerated quantity entry.
+  virtual void SelectRealNext(bool flag);
   virtual void LoadIconosFromResource();
   virtual void ActivarCostosOperacion() {}
   virtual void ActiveCantidadDespacho() {}
@@ -346,6 +347,36 @@ class TKelvoTrasladosForm : public TKelvoMainTransacciones {
   bool TNDescripcionFilterRecord(nuxtor::TNUXTORTable& table, nuxtor::TDataSet& record);
   // Drops the serials of the line `key` from ItemsSeriales.
   void DeleteSeriales(int32_t key, bool keep);
+  // Enter, Down, Esc, Up and Page Up of the entry row's fields (and of the
+  // item list); 1500 is a closed combo's Up, 1501 its Down.
+  void EditCodeKeyDown(QObject* sender, int& key, Qt::KeyboardModifiers shift);
+  void ProcessUpKey(int& key, int tag);
+  // The other keys of the row's look-ups; true when the key is consumed.
+  bool EditCodeKeyPress(QObject* sender, QKeyEvent* event);
+  void EditCodeNotInList(QObject* sender);
+  void EditCodeCloseUp(TKelvoLookupCombo* sender, bool selected);
+  void SelectDescripcionCloseUp(bool selected);
+  void SelectDescripcionChange();
+  void EntradaAceleradaCantidad();
+  bool ExisteUnoSolo(const std::string& code);
+  // Pads the typed code with zeros to the field's length (FillCodeInventario).
+  void CheckFillCero();
+
+  // ---- Line acceptance.
+  // Turns the entry row into a line; `sender` holds the quantity.
+  void ActiveItems(TKelvoNumberEdit* sender);
+  void EditCantidadDblClick();
+  // The up/down: one more or one less.
+  void LIncrementClick(bool up);
+  void EditCantidadEnter();
+  void EditCantidadExit();
+  // A "?" description takes the memo's first line.
+  void ReviewDescripcion(RegItemsProducto& line);
+  // Re-opens the selected line for modification.
+  void MasterItemsDblClick();
+  void B_SerialesClick();
+  // Draws the keys of lines (RandomPosTran); tests give their own.
+  std::function<int32_t()> Random;
 
   // ---- Stock checks.
   double FindFixedDetalle(const std::string& code, int32_t warehouse);
@@ -353,8 +384,21 @@ class TKelvoTrasladosForm : public TKelvoMainTransacciones {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // A key of the entry row or the item list; true when it was the row's.
+  bool EntryKey(QWidget* control, QKeyEvent* event);
+  // Searches `text` in the look-up's table; true when it lands on it.
+  bool SearchLookup(TKelvoLookupCombo* combo, const std::string& text);
+  // The quantity is enabled once code and description (and a lot) are there.
+  void EnableCantidad();
+  // Whether a line or node of the document holds the key.
+  bool ClaveOcupada(int32_t key) const;
+  // The product admission checks of acceptance (skipped with LookUpFill).
+  bool ProductoAdmitido(nuxtor::TDataSet& product);
+  // Steps 7 to 16 of acceptance; false when the line was refused.
+  bool AcceptLine(nuxtor::TDataSet& product, Currency q, int mode);
   void BuildHeader();
   void BuildTools();
   void BuildEntryRow();

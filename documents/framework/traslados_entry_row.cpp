@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -124,6 +125,28 @@ void TKelvoTrasladosForm::ConnectEntryRow() {
   for (TKelvoLookupCombo* combo : {DepositoSource, DepositoTarget})
     connect(combo, &TKelvoLookupCombo::CloseUp, this,
             [this, combo](bool selected) { DepositoSourceCloseUp(combo, selected); });
+  for (TKelvoLookupCombo* combo : {EditCode, EditDescripcion}) {
+    connect(combo, &TKelvoLookupCombo::CloseUp, this, [this, combo](bool selected) { EditCodeCloseUp(combo, selected); });
+    connect(combo, &TKelvoLookupCombo::NotInList, this,
+            [this, combo](const QString&, bool& accept) {
+              accept = false;
+              EditCodeNotInList(combo);
+            });
+  }
+  connect(SelectDescripcion, &QComboBox::activated, this, [this] { SelectDescripcionCloseUp(true); });
+  connect(LIncrement, &QSpinBox::valueChanged, this, [this](int value) {
+    if (value == 1) return;
+    {
+      const QSignalBlocker block(LIncrement);
+      LIncrement->setValue(1);  // the up/down is only its two buttons
+    }
+    LIncrementClick(value > 1);
+  });
+  LIncrement->setRange(0, 2);
+  connect(MasterItems, &QListWidget::itemDoubleClicked, this, [this] { MasterItemsDblClick(); });
+  connect(B_Seriales, &QToolButton::clicked, this, [this] { B_SerialesClick(); });
+  connect(MenuSeriales, &QAction::triggered, this, [this] { B_SerialesClick(); });
+  Random = [] { return RandomAllow(-1, 2147483647); };
   connect(B_AceptarV001, &QPushButton::clicked, this, [this] {
     PanelTipo->hide();
     LoadItems(true);

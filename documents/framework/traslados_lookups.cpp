@@ -47,9 +47,12 @@ std::string TKelvoTrasladosForm::NameDepositTitle(int column) const {
 }
 
 int TKelvoTrasladosForm::FindFieldSize(const std::string& field, bool use) {
-  if (field.empty() || !use || InfoWindow() == nullptr) return 40;
+  if (field.empty() || !use) return 40;
+  // Before the product information window exists, the product layout it
+  // lists its widths from.
   try {
-    return std::stoi(InfoWindow()->FindTitleInfo(field, 3));
+    return std::stoi(InfoWindow() != nullptr ? InfoWindow()->FindTitleInfo(field, 3)
+                                             : ProductFieldTitle(Modules(), field, 3));
   } catch (const std::exception&) {
     return 40;
   }
