@@ -213,7 +213,9 @@ void TKelvoTrasladosForm::ActivePanel(const QRect& rect, bool show, int new_line
     } else if (line != nullptr) {
       line->SameNodo = true;
       InternalCode = line->Code.str();
-      EditCode->SetValue(InternalCode);
+      // The code look-up goes to the line's product: the row is prepared,
+      // and the line rebuilt, from that record.
+      FromCodeSelected = SearchLookup(EditCode, InternalCode);
       if (EditCode->Value().empty()) EditCode->setText(QString::fromStdString(InternalCode));
       range.SetDecimales(line->_Decimal ? Settings().DecimalAllowCtd : 0);
       EditCantidad->SetInitText(line->Cantidad);
@@ -223,7 +225,7 @@ void TKelvoTrasladosForm::ActivePanel(const QRect& rect, bool show, int new_line
       if (line->_SourceItem == 0) {
         EditDescripcion->SetValue(line->Descripcion.str());
         if (EditDescripcion->Value().empty()) EditDescripcion->setText(QString::fromStdString(line->Descripcion.str()));
-        ElaborarDescripciones(EditDescripcion);
+        ElaborarDescripciones(FromCodeSelected ? EditCode : EditDescripcion);
       } else {
         LoadingCombo = true;
         ElaborarDescripciones(EditCode);

@@ -24,7 +24,7 @@
 #include "documents/framework/item_editor_rules.h"
 #include "documents/framework/kelvo_traslados_form.h"
 #include "documents/posting/posting_support.h"
-#include "tests/documents_posting/posting_fixture.h"
+#include "tests/documents_framework/traslados_fixture.h"
 
 namespace {
 
@@ -64,27 +64,8 @@ class TTestTraslados : public TKelvoTrasladosForm {
   }
 };
 
-class ItemEditorTest : public PostingTest {
+class ItemEditorTest : public TrasladosWindowTest {
  protected:
-  void SetUp() override {
-    PostingTest::SetUp();
-    TKelvoSettings& s = Settings();
-    s.FechaInitPeriodo = "01/01/2026";
-    s.FechaFinPeriodo = "31/12/2026";
-    s.NamePeriodo = "Período 2026";
-    modules->SistemaFiles.SistemaOpenFiles();
-    modules->InventarioFiles.InventarioOpenFiles();
-  }
-  void TearDown() override {
-    TKelvoMainTransacciones::SetPostingRunFactory(nullptr);
-    modules->InventarioFiles.InventarioCloseFiles();
-    modules->SistemaFiles.SistemaCloseFiles();
-    DepSource = DepTarget = 0;
-    ResetUserOptions();
-    ResetWindowFactory();
-    PostingTest::TearDown();
-  }
-
   // Rows of the company's tables, written before a window opens them.
   void AddWarehouse(const char* name, bool active) {
     nuxtor::TNUXTORTable& t = modules->InventarioFiles.FDP_DEPOSITO;
@@ -121,46 +102,6 @@ class ItemEditorTest : public PostingTest {
     change(w);
     t.Post();
   }
-  void AddStockRow(const char* code, int32_t warehouse, int32_t lot_id, const char* detailed, bool visible) {
-    nuxtor::TNUXTORTable& t = modules->InventarioFiles.FT_INVDEPO;
-    t.Append();
-    posting::TRowWriter w{t};
-    w.I("FT_TIPO", 4);
-    w.S("FT_CODIGOPRODUCTO", code);
-    w.I("FT_CODIGODEPOSITO", warehouse);
-    w.I("FT_LOTEAUTOINCREMENT", lot_id);
-    w.B("FT_VISIBLE", visible);
-    w.C("FT_EXISTENCIA", Curr(detailed));
-    w.C("FT_EXISTENCIADETALLADA", Curr(detailed));
-    t.Post();
-  }
-
-  // Opens "&Transferencias" from the main window as the program does;
-  // `inspect` runs on the window once it shows, then it is closed. Answers
-  // whether it showed.
-  bool OpenTransferencias(const std::function<void(TKelvoTrasladosForm&)>& inspect = {}) {
-    RegisterTrasladosForm(*modules);
-    TMenuDataModule menus;
-    TMenuPrincipal main_window(menus);
-    main_window.InitMenu();
-    main_window.ShowMenusWithoutUsers(Settings().TipoSucursal);
-    bool shown = false;
-    bool armed = true;
-    QTimer::singleShot(0, [&] {
-      if (!armed) return;
-      auto* window = qobject_cast<TKelvoTrasladosForm*>(QApplication::activeModalWidget());
-      if (window == nullptr) return;
-      shown = true;
-      if (inspect) inspect(*window);
-      window->Lines.Clear();  // closing asks nothing
-      window->CloseWindow();
-    });
-    main_window.Item("TransferenciasOption")->trigger();
-    armed = false;
-    QApplication::processEvents();
-    return shown;
-  }
-
   // A clerk's click on a row of the item list.
   static void ClickRow(TKelvoTrasladosForm& w, int row) {
     const QRect rect = w.MasterItems->visualItemRect(w.MasterItems->item(row));

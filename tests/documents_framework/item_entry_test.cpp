@@ -29,7 +29,7 @@
 #include "documents/framework/line_builder.h"
 #include "documents/framework/memo_detalle_form.h"
 #include "documents/posting/posting_support.h"
-#include "tests/documents_posting/posting_fixture.h"
+#include "tests/documents_framework/traslados_fixture.h"
 
 namespace {
 
@@ -123,52 +123,14 @@ TEST(LineBuilderTest, LineKeysAreDrawnAgainWhileTaken) {
 
 // ---- The window, from the menu.
 
-class ItemEntryTest : public PostingTest {
+class ItemEntryTest : public TrasladosWindowTest {
  protected:
   void SetUp() override {
-    PostingTest::SetUp();
-    TKelvoSettings& s = Settings();
-    s.FechaInitPeriodo = "01/01/2026";
-    s.FechaFinPeriodo = "31/12/2026";
-    modules->SistemaFiles.SistemaOpenFiles();
-    modules->InventarioFiles.InventarioOpenFiles();
+    TrasladosWindowTest::SetUp();
     // The demo user's transfer options, as a new user has them.
     UserOptions().TrasladosItem = FlagsAt({4, 5, 26, 27, 28});
     UserOptions().TrasladosItemSpecial = FlagsAt({4});  // accelerated entry
     UserOptions().SpecialTrasladoItem.T_CantidadPorDefecto = 1;
-  }
-  void TearDown() override {
-    modules->InventarioFiles.InventarioCloseFiles();
-    modules->SistemaFiles.SistemaCloseFiles();
-    DepSource = DepTarget = 0;
-    ResetUserOptions();
-    ResetWindowFactory();
-    PostingTest::TearDown();
-  }
-
-  // Opens "&Transferencias"; `drive` runs on the shown window, which is
-  // then closed without asking.
-  bool OpenTransferencias(const std::function<void(TKelvoTrasladosForm&)>& drive) {
-    RegisterTrasladosForm(*modules);
-    TMenuDataModule menus;
-    TMenuPrincipal main_window(menus);
-    main_window.InitMenu();
-    main_window.ShowMenusWithoutUsers(Settings().TipoSucursal);
-    bool shown = false;
-    QTimer::singleShot(0, [&] {
-      auto* window = qobject_cast<TKelvoTrasladosForm*>(QApplication::activeModalWidget());
-      if (window == nullptr) return;
-      shown = true;
-      window->activateWindow();
-      EXPECT_TRUE(QTest::qWaitForWindowActive(window));
-      window->Random = [this] { return next_key_++; };
-      drive(*window);
-      window->Lines.Clear();
-      window->CloseWindow();
-    });
-    main_window.Item("TransferenciasOption")->trigger();
-    QApplication::processEvents();
-    return shown;
   }
 
   // The clerk's keys go to whatever has the focus.
@@ -206,19 +168,7 @@ class ItemEntryTest : public PostingTest {
     return codes;
   }
   void AddProduct(const char* code, const char* description, int manejo = 0, const char* stock = nullptr) {
-    if (stock != nullptr) {
-      nuxtor::TNUXTORTable& s = modules->InventarioFiles.FT_INVDEPO;
-      s.Append();
-      posting::TRowWriter w{s};
-      w.I("FT_TIPO", 4);
-      w.S("FT_CODIGOPRODUCTO", code);
-      w.I("FT_CODIGODEPOSITO", 1);
-      w.B("FT_VISIBLE", true);
-      w.S("FT_LOTE", "");
-      w.I("FT_LOTEAUTOINCREMENT", 0);
-      w.C("FT_EXISTENCIA", Curr(stock));
-      s.Post();
-    }
+    if (stock != nullptr) AddStockRow(code, 1, 0, stock);
     nuxtor::TNUXTORTable& t = modules->InventarioFiles.FI_INVENTARIOS;
     t.Append();
     posting::TRowWriter w{t};
@@ -247,7 +197,6 @@ class ItemEntryTest : public PostingTest {
     ADD_FAILURE() << "no ADMIN";
   }
 
-  int32_t next_key_ = 1000;
 };
 
 TEST_F(ItemEntryTest, CodeEnterQuantityEnter) {
@@ -493,6 +442,7 @@ TEST_F(ItemEntryTest, ItemLimitModificationAndMemo) {
     Key(Qt::Key_Return);
     EXPECT_EQ(Codes(w), (std::vector<std::string>{"P0001 x 5", "P0002 x 1"}));
     EXPECT_NE(w.Lines.Entries[0].Item->RandomPosTran, old_key);
+    EXPECT_EQ(w.Lines.Entries[0].Item->RealCode.str(), "P0001");
     EXPECT_FALSE(w.Lines.Entries[0].Item->IsModify);
     EXPECT_EQ(w.LabelItems->text(), "Items: 6");
     // A refused modification leaves the line exactly as it was.
