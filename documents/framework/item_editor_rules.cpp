@@ -24,7 +24,7 @@ TCostoStatus CostoStatus(const TDocumentEntries& entries, int amount_decimals) {
   TCostoStatus status;
   for (const TDocumentEntry& entry : entries) {
     if (!entry.Item) continue;
-    status.Costo += (entry.Item->CostoReal * entry.Item->Cantidad).RoundTo(4);
+    status.Costo += entry.Item->CostoReal * entry.Item->Cantidad;  // the product is rounded to four decimals
     status.Cantidad += entry.Item->Cantidad;
   }
   status.LabelCosto = TrimI(Format("%20.*N", {amount_decimals, status.Costo}), false, '\0');

@@ -420,6 +420,10 @@ void TKelvoTrasladosForm::FormShow() {
   // The window has its size: the entry row may open from now on.
   NoActivePanel = false;
   UpdateStatusCosto();
+  // Tool-bar buttons are clicked, never focused: Enter belongs to the
+  // fields. The clerk starts at the source warehouse.
+  for (QToolButton* button : ToolBar1->findChildren<QToolButton*>()) button->setFocusPolicy(Qt::NoFocus);
+  SetFocusHInt(DepositoSource->isEnabled() ? static_cast<QWidget*>(DepositoSource) : MasterItems);
 }
 
 void TKelvoTrasladosForm::showEvent(QShowEvent* event) {

@@ -84,10 +84,22 @@ class TItemsDelegate : public QStyledItemDelegate {
       if (edges.size() >= 3) {
         QRect rect = option.rect;
         rect.setRight(edges[1] - 1);
-        form_.PrintCantidadPrecio(*painter, edges[2], rect, *line);
+        // The last column ends where the list's rows do (the header also
+        // spans the scroll bar).
+        const int right = std::min(edges[2], form_.MasterItems->viewport()->width() - 1);
+        form_.PrintCantidadPrecio(*painter, right, rect, *line);
       }
     }
     painter->restore();
+  }
+
+  // Every row spans the header's columns, whatever its text.
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    int width = 0;
+    for (const TGridSection& section : form_.Sections) width += section.Width;
+    size.setWidth(std::max(size.width(), width));
+    return size;
   }
 
  private:
@@ -147,6 +159,9 @@ void TKelvoTrasladosForm::ConnectEntryRow() {
   connect(B_Seriales, &QToolButton::clicked, this, [this] { B_SerialesClick(); });
   connect(MenuSeriales, &QAction::triggered, this, [this] { B_SerialesClick(); });
   Random = [] { return RandomAllow(-1, 2147483647); };
+  // From the header's last field the clerk goes on to the item list.
+  setTabOrder(DepositoSource, DepositoTarget);
+  setTabOrder(DepositoTarget, MasterItems);
   connect(B_AceptarV001, &QPushButton::clicked, this, [this] {
     PanelTipo->hide();
     LoadItems(true);

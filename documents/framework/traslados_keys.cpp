@@ -32,6 +32,13 @@ bool LookupDropped(QWidget* control) {
 }  // namespace
 
 bool TKelvoTrasladosForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == MasterItems && event->type() == QEvent::FocusIn) {
+    // Entering the list: the first entry is selected when none is (the
+    // placeholder of an empty document opens the row there).
+    if (MasterItems->currentRow() < 0 && MasterItems->count() > 0) MasterItems->setCurrentRow(0);
+    if (ItemsPanel->isVisible()) SetFocusHInt(EditCode);
+    ActiveEmulation(true);
+  }
   if (watched == EditCantidad) {
     switch (event->type()) {
       case QEvent::FocusIn: EditCantidadEnter(); break;
