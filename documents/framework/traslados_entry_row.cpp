@@ -432,11 +432,12 @@ bool TKelvoTrasladosForm::CheckPreviousLoad() {
 void TKelvoTrasladosForm::LoadItems(bool) {
   RebuildDepositos = false;
   if (!EnabledGuardar_Cargar()) return;
+  // Taking the chosen document's lines over is not built yet: the browser
+  // is not offered, so that nothing looks loaded.
   TWindowRequest request;
   request.ClassName = "TKelvoInfoOperacionesForm";
   request.Subsystem = 16;
-  request.Owner = this;
-  ShowRegisteredWindow(request);
+  MessageDlg(WindowNotAvailableText(request), mtInformation, mbOK);
 }
 
 void TKelvoTrasladosForm::CleanTransaccion() {
