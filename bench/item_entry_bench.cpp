@@ -52,11 +52,7 @@ void BM_AcceptLine(benchmark::State& state) {
   std::mt19937 random(7);
   std::uniform_int_distribution<int32_t> keys(0, 2147483646);
   auto draw = [&] { return keys(random); };
-  auto taken = [&lines](int32_t key) {
-    for (const TDocumentEntry& e : lines.Entries)
-      if (e.Item && e.Item->RandomPosTran == key) return true;
-    return false;
-  };
+  auto taken = [&lines](int32_t key) { return lines.HoldsKey(key); };
   double seconds = 0;
   for (auto _ : state) {
     const double start = kelvo_bench::ProcessSeconds();
@@ -65,11 +61,11 @@ void BM_AcceptLine(benchmark::State& state) {
     benchmark::DoNotOptimize(in_list);
     auto line = std::make_shared<RegItemsProducto>(
         BuildLine(product, entry, nullptr, [](Currency cost) { return cost; }, key));
-    lines.Entries.insert(lines.Entries.end() - 1, TDocumentEntry{line->DetalleDescr.str(), line});
-    const TCostoStatus status = CostoStatus(lines.Entries, 2);
+    lines.AddLine(line->DetalleDescr.str(), line);
+    const TCostoStatus status = CostoStatus(lines.Costo(), lines.Cantidad(), 2);
     benchmark::DoNotOptimize(status.Costo);
     seconds += kelvo_bench::ProcessSeconds() - start;
-    lines.Entries.erase(lines.Entries.end() - 2);  // the document as it was, for the next pass
+    lines.RemoveLine(lines.Count() - 2);  // the document as it was, for the next pass
   }
   const double per_pass = seconds / static_cast<double>(state.iterations());
   if (state.range(0) == 10) small_seconds = per_pass;

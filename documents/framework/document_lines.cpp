@@ -1,15 +1,60 @@
 #include "documents/framework/document_lines.h"
 
+#include <stdexcept>
+
 #include "core/cost_record.h"
 #include "core/import_sheet_record.h"
 
 void TDocumentLines::AddLine(const std::string& text, std::shared_ptr<RegItemsProducto> item) {
-  Entries.insert(Entries.end() - 1, TDocumentEntry{text, std::move(item)});
+  InsertLine(Count() - 1, text, std::move(item));
+}
+
+void TDocumentLines::InsertLine(int32_t at, const std::string& text, std::shared_ptr<RegItemsProducto> item) {
+  if (at < 0 || at >= Count()) throw std::out_of_range("TDocumentLines::InsertLine");
+  if (item) Tally(*item, 1);
+  Entries.insert(Entries.begin() + at, TDocumentEntry{text, std::move(item)});
+}
+
+void TDocumentLines::ModifyLine(int32_t at, const RegItemsProducto& value) {
+  if (at < 0 || at >= Count() - 1 || !Entries[at].Item) throw std::out_of_range("TDocumentLines::ModifyLine");
+  RegItemsProducto& item = *Entries[at].Item;
+  Tally(item, -1);
+  item = value;
+  Tally(item, 1);
+}
+
+void TDocumentLines::RemoveLine(int32_t at) {
+  if (at < 0 || at >= Count() - 1) throw std::out_of_range("TDocumentLines::RemoveLine");
+  if (Entries[at].Item) Tally(*Entries[at].Item, -1);
+  Entries.erase(Entries.begin() + at);
 }
 
 void TDocumentLines::Clear() {
   Entries.clear();
   Entries.push_back({});
+  Recount();
+}
+
+void TDocumentLines::Recount() {
+  costo_ = cantidad_ = Currency();
+  keys_.clear();
+  for (const TDocumentEntry& entry : Entries)
+    if (entry.Item) Tally(*entry.Item, 1);
+}
+
+void TDocumentLines::Tally(const RegItemsProducto& item, int sign) {
+  // Each product is rounded to four decimals as it is, so adding and taking
+  // away the same line leaves the sums exactly as a full recount gives them.
+  const Currency costo = item.CostoReal * item.Cantidad;
+  if (sign > 0) {
+    costo_ += costo;
+    cantidad_ += item.Cantidad;
+    ++keys_[item.RandomPosTran];
+    return;
+  }
+  costo_ -= costo;
+  cantidad_ -= item.Cantidad;
+  if (auto it = keys_.find(item.RandomPosTran); it != keys_.end() && --it->second == 0) keys_.erase(it);
 }
 
 Currency TDocumentLines::InsideTheList(const std::string& code, int32_t detail, int32_t warehouse, bool) const {

@@ -21,12 +21,19 @@ TBotonesState BotonesState(const TBotonesInput& in) {
 }
 
 TCostoStatus CostoStatus(const TDocumentEntries& entries, int amount_decimals) {
-  TCostoStatus status;
+  Currency costo, cantidad;
   for (const TDocumentEntry& entry : entries) {
     if (!entry.Item) continue;
-    status.Costo += entry.Item->CostoReal * entry.Item->Cantidad;  // the product is rounded to four decimals
-    status.Cantidad += entry.Item->Cantidad;
+    costo += entry.Item->CostoReal * entry.Item->Cantidad;  // the product is rounded to four decimals
+    cantidad += entry.Item->Cantidad;
   }
+  return CostoStatus(costo, cantidad, amount_decimals);
+}
+
+TCostoStatus CostoStatus(Currency costo, Currency cantidad, int amount_decimals) {
+  TCostoStatus status;
+  status.Costo = costo;
+  status.Cantidad = cantidad;
   status.LabelCosto = TrimI(Format("%20.*N", {amount_decimals, status.Costo}), false, '\0');
   const bool fraction = status.Cantidad.TruncTo(0) != status.Cantidad;
   status.LabelItems = "Items: " + (fraction ? TrimI(Format("%20.*N", {amount_decimals, status.Cantidad}), false, '\0')

@@ -40,7 +40,10 @@ struct TCostoStatus {
   std::string LabelItems;  // "Items: " + the quantity
 };
 
+// The full recomputation over `entries`; the window shows the running
+// totals of its lines through the second form, which only formats them.
 TCostoStatus CostoStatus(const TDocumentEntries& entries, int amount_decimals);
+TCostoStatus CostoStatus(Currency costo, Currency cantidad, int amount_decimals);
 
 // The warehouse look-ups' filter: only active warehouses with `status_d`.
 std::string FiltroDepositos(bool status_d);

@@ -91,8 +91,7 @@ bool TKelvoTrasladosForm::OkIncludeSeriales(bool check) {
 }
 
 bool TKelvoTrasladosForm::ClaveOcupada(int32_t key) const {
-  for (const TDocumentEntry& entry : Lines.Entries)
-    if (entry.Item && entry.Item->RandomPosTran == key) return true;
+  if (Lines.HoldsKey(key)) return true;
   for (const auto& node : ItemsSeriales)
     if (node.RandomTrans == key) return true;
   for (const auto& node : ItemsSerialesCompuesto)
@@ -222,7 +221,7 @@ bool TKelvoTrasladosForm::AcceptLine(nuxtor::TDataSet& product, Currency q, int 
   if (line->NewCostos) line->NewCostos->CodeCompra = line->RealCode.str().substr(0, 50);
   const std::vector<std::string> memo = MemoDetalle != nullptr ? MemoDetalle->Lineas() : std::vector<std::string>();
   if (modify) {
-    *current = *line;
+    Lines.ModifyLine(MasterItems->currentRow(), *line);
     if (previous_serials || previous_parts) {
       // The line's serials follow it to its new key.
       for (TNodosSeriales& node : ItemsSeriales)
@@ -245,7 +244,7 @@ bool TKelvoTrasladosForm::AcceptLine(nuxtor::TDataSet& product, Currency q, int 
     if (MemoDetalle != nullptr) GrabarMemoDetalle(memo);
     ReviewDescripcion(*line);
     const int at = mode == 1 ? Lines.Count() - 1 : std::clamp(MasterItems->currentRow(), 0, Lines.Count() - 1);
-    Lines.Entries.insert(Lines.Entries.begin() + at, TDocumentEntry{line->DetalleDescr.str(), line});
+    Lines.InsertLine(at, line->DetalleDescr.str(), line);
     ActiveItemsVisor(false, at);
   }
   NodosProducto.reset();

@@ -384,7 +384,7 @@ void TKelvoTrasladosForm::B_Salir016Click(QObject* sender) {
         DeleteSeriales(key, false);
         DeleteCompuestos(key);
         DisablePanel();
-        Lines.Entries.erase(Lines.Entries.begin() + row);
+        Lines.RemoveLine(row);
         RefreshLines();
         MasterItems->setCurrentRow(std::max(0, row - 1));
       } else {
@@ -464,7 +464,7 @@ void TKelvoTrasladosForm::PrintCantidadPrecio(QPainter& canvas, int right, QRect
 }
 
 void TKelvoTrasladosForm::UpdateStatusCosto() {
-  const TCostoStatus status = CostoStatus(Lines.Entries, Settings().DecimalAllowMto);
+  const TCostoStatus status = CostoStatus(Lines.Costo(), Lines.Cantidad(), Settings().DecimalAllowMto);
   CostoOperacion = status.Costo;
   Label_Costo->setText(QString::fromStdString(status.LabelCosto));
   LabelItems->setText(QString::fromStdString(status.LabelItems));

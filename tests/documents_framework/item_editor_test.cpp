@@ -4,6 +4,8 @@
 // look-ups decide whether it shows), driven with the clerk's keys.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
@@ -176,6 +178,59 @@ TEST(ItemEditorRulesTest, CostAndItemCount) {
   EXPECT_EQ(s.Costo, Curr("2.5667"));  // 2.4 + round4(0.16665)
   EXPECT_EQ(s.LabelItems, "Items: 2.50");
   EXPECT_EQ(CostoStatus({{"", nullptr}}, 2).LabelItems, "Items: 0");
+}
+
+// The running totals and keys of the lines against a full recomputation
+// after every step of adding, inserting, modifying and removing lines.
+TEST(ItemEditorRulesTest, RunningTotalsMatchFullRecount) {
+  TDocumentLines lines;
+  auto check = [&lines](const std::string& step) {
+    const TCostoStatus full = CostoStatus(lines.Entries, 2);
+    const TCostoStatus running = CostoStatus(lines.Costo(), lines.Cantidad(), 2);
+    EXPECT_EQ(running.Costo, full.Costo) << step;
+    EXPECT_EQ(running.Cantidad, full.Cantidad) << step;
+    EXPECT_EQ(running.LabelCosto, full.LabelCosto) << step;
+    EXPECT_EQ(running.LabelItems, full.LabelItems) << step;
+    for (int32_t key : {1, 2, 3, 4, 5}) {
+      bool held = false;
+      for (const TDocumentEntry& e : lines.Entries) held = held || (e.Item && e.Item->RandomPosTran == key);
+      EXPECT_EQ(lines.HoldsKey(key), held) << step << " key " << key;
+    }
+  };
+  auto keyed = [](const char* code, const char* quantity, const char* cost, int32_t key) {
+    auto line = Line(code, quantity, cost);
+    line->RandomPosTran = key;
+    return line;
+  };
+  lines.AddLine("A", keyed("P0001", "3", "1.2", 1));
+  lines.AddLine("B", keyed("P0002", "0.5", "0.3333", 2));  // round4(0.16665) = 0.1667
+  lines.InsertLine(0, "C", keyed("P0003", "2.25", "0.0777", 3));
+  lines.AddLine("D", keyed("P0004", "1", "9.99", 2));  // two lines hold key 2
+  check("added");
+  EXPECT_EQ(lines.Costo(), Curr("13.9315"));  // round4(0.174825) + 3.6 + 0.1667 + 9.99, by hand
+  EXPECT_EQ(lines.Cantidad(), Curr("6.75"));
+  RegItemsProducto changed = *lines.Entries[1].Item;
+  changed.Cantidad = Curr("7");
+  changed.CostoReal = Curr("0.0001");
+  changed.RandomPosTran = 4;
+  lines.ModifyLine(1, changed);
+  check("modified");
+  EXPECT_EQ(lines.Costo(), Curr("10.3322"));  // 0.1748 + 0.0007 + 0.1667 + 9.99
+  lines.RemoveLine(3);  // "D": key 2 is still held by "B"
+  check("removed one of two lines of a key");
+  EXPECT_TRUE(lines.HoldsKey(2));
+  lines.RemoveLine(2);  // "B"
+  check("removed");
+  EXPECT_FALSE(lines.HoldsKey(2));
+  EXPECT_THROW(lines.RemoveLine(lines.Count() - 1), std::out_of_range);  // never the entry row
+  check("refused removal");
+  lines.Entries.insert(lines.Entries.begin(), TDocumentEntry{"E", keyed("P0005", "4", "2.5", 5)});
+  lines.Recount();  // a list replaced as a whole
+  check("recounted");
+  EXPECT_EQ(lines.Costo(), Curr("10.1755"));  // 10 + 0.0007 + 0.1748
+  lines.Clear();
+  check("cleared");
+  EXPECT_EQ(lines.Costo(), Currency());
 }
 
 TEST(ItemEditorRulesTest, FilterAndWarningTexts) {
