@@ -38,6 +38,7 @@ void TDocumentLines::Clear() {
 void TDocumentLines::Recount() {
   costo_ = cantidad_ = Currency();
   keys_.clear();
+  by_code_.clear();
   for (const TDocumentEntry& entry : Entries)
     if (entry.Item) Tally(*entry.Item, 1);
 }
@@ -50,18 +51,24 @@ void TDocumentLines::Tally(const RegItemsProducto& item, int sign) {
     costo_ += costo;
     cantidad_ += item.Cantidad;
     ++keys_[item.RandomPosTran];
+    by_code_[item.RealCode.str()].push_back(&item);
     return;
   }
   costo_ -= costo;
   cantidad_ -= item.Cantidad;
   if (auto it = keys_.find(item.RandomPosTran); it != keys_.end() && --it->second == 0) keys_.erase(it);
+  if (auto it = by_code_.find(item.RealCode.str()); it != by_code_.end()) {
+    std::erase(it->second, &item);
+    if (it->second.empty()) by_code_.erase(it);
+  }
 }
 
 Currency TDocumentLines::InsideTheList(const std::string& code, int32_t detail, int32_t warehouse, bool) const {
   Currency sum;
-  for (const TDocumentEntry& entry : Entries) {
-    const RegItemsProducto* item = entry.Item.get();
-    if (item == nullptr || item->DepositoUpdateS != warehouse || item->RealCode.str() != code) continue;
+  const auto found = by_code_.find(code);
+  if (found == by_code_.end()) return sum;
+  for (const RegItemsProducto* item : found->second) {
+    if (item->DepositoUpdateS != warehouse) continue;
     if (detail >= 0 && item->DetalleItem != detail) continue;
     if (!item->SameNodo) sum += item->Cantidad;
   }

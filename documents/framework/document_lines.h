@@ -3,13 +3,15 @@
 // list view TKelvoList only shows these entries; the posting takes copies of
 // them (CopyDocumentEntries). Entries is read freely; lines are added,
 // replaced and removed through the members below, which keep the cost and
-// quantity totals and the set of line keys up to date, so that accepting a
+// quantity totals, the set of line keys and the lines of each code up to
+// date, so that accepting a
 // line costs the same in a long document as in a short one.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "core/document_records.h"
 #include "core/money.h"
@@ -60,4 +62,6 @@ class TDocumentLines {
 
   Currency costo_, cantidad_;
   std::unordered_map<int32_t, int32_t> keys_;  // key -> lines holding it
+  // RealCode -> its lines; their flags and warehouses are read when asked.
+  std::unordered_map<std::string, std::vector<const RegItemsProducto*>> by_code_;
 };

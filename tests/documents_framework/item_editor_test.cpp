@@ -196,6 +196,12 @@ TEST(ItemEditorRulesTest, RunningTotalsMatchFullRecount) {
       for (const TDocumentEntry& e : lines.Entries) held = held || (e.Item && e.Item->RandomPosTran == key);
       EXPECT_EQ(lines.HoldsKey(key), held) << step << " key " << key;
     }
+    for (const char* code : {"P0001", "P0002", "P0006"}) {
+      Currency in_list;
+      for (const TDocumentEntry& e : lines.Entries)
+        if (e.Item && e.Item->RealCode.str() == code && e.Item->DepositoUpdateS == 1) in_list += e.Item->Cantidad;
+      EXPECT_EQ(lines.InsideTheList(code, -1, 1, false), in_list) << step << " " << code;
+    }
   };
   auto keyed = [](const char* code, const char* quantity, const char* cost, int32_t key) {
     auto line = Line(code, quantity, cost);
@@ -213,6 +219,7 @@ TEST(ItemEditorRulesTest, RunningTotalsMatchFullRecount) {
   changed.Cantidad = Curr("7");
   changed.CostoReal = Curr("0.0001");
   changed.RandomPosTran = 4;
+  changed.RealCode = "P0006";
   lines.ModifyLine(1, changed);
   check("modified");
   EXPECT_EQ(lines.Costo(), Curr("10.3322"));  // 0.1748 + 0.0007 + 0.1667 + 9.99
