@@ -24,8 +24,10 @@
 #include "core/widgets/wait_form.h"
 #include "fiscal/windows/printer_fiscal_form.h"
 #include "printing/band_events.h"
+#include "printing/company_variables.h"
 #include "documents/framework/kelvo_traslados_form.h"
 #include "inquiry/info_form.h"
+#include "inquiry/info_operaciones_form.h"
 #include "inquiry/preview_form.h"
 
 void TApplicationTerminator::Terminate() {
@@ -65,6 +67,7 @@ void TKelvoComponents::Create(std::string_view class_name) {
     RegisterBackupWindows(restore_access_.get());
     RegisterConfigMainForm(*data_);
     RegisterInquiryWindows();
+    RegisterDocumentBrowser(*data_);
     RegisterFiscalWindows(data_.get());
     RegisterTrasladosForm(*data_);
     InstallBrowserQuerySession(data_->SistemaFiles);
@@ -160,4 +163,5 @@ void RegisterProgramWindows(TCambio_Fecha* cambio_fecha) {
   // by the band events.
   TPreview_Form::InstallAsPreviewSeam();
   InstallBandEvents();
+  RegisterCompanyVariables();
 }

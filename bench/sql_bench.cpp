@@ -17,6 +17,9 @@
 // whole row is selected so that the cursor's own filter takes the WHERE) and the
 // join above; GROUP BY of 100,000 sales rows into 1,000 groups; INSERT ...
 // SELECT of those rows into an emptied table; an UPDATE of all of them.
+// The GROUP BY and the UPDATE again at 10,000, 100,000 and 1,000,000 rows
+// (BM_Statement*Scale, the argument), whose time per row should stay
+// about the same.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -274,7 +277,7 @@ constexpr int32_t kSales = 100000;
 // sales (Id primary, Grp = Id mod 1,000, Qty) and an empty copy, in both.
 class SalesDatabases : public BenchDatabases {
  public:
-  SalesDatabases() : BenchDatabases("sales") {
+  explicit SalesDatabases(int32_t sales = kSales) : BenchDatabases("sales" + std::to_string(sales)) {
     for (const char* name : {"sales", "sales_copy"}) {
       TTableCreateParams params;
       params.FieldDefinitions = {Field(1, "Id", kFieldTypeInteger, 0), Field(2, "Grp", kFieldTypeInteger, 0),
@@ -288,7 +291,7 @@ class SalesDatabases : public BenchDatabases {
       cursor.CreateTable(params, false, true);
       if (std::strcmp(name, "sales") != 0) continue;
       std::vector<uint8_t> record(static_cast<size_t>(cursor.GetRecordSize()));
-      for (int32_t n = 0; n < kSales; ++n) {
+      for (int32_t n = 0; n < sales; ++n) {
         cursor.InitRecord(record.data());
         const int32_t group = n % 1000;
         const int32_t qty = n % 37;
@@ -304,7 +307,7 @@ class SalesDatabases : public BenchDatabases {
                  nullptr, nullptr, nullptr);
     sqlite3_stmt* insert = nullptr;
     sqlite3_prepare_v2(sqlite_, "INSERT INTO sales VALUES (?, ?, ?)", -1, &insert, nullptr);
-    for (int32_t n = 0; n < kSales; ++n) {
+    for (int32_t n = 0; n < sales; ++n) {
       sqlite3_bind_int(insert, 1, n);
       sqlite3_bind_int(insert, 2, n % 1000);
       sqlite3_bind_int(insert, 3, n % 37);
@@ -316,9 +319,11 @@ class SalesDatabases : public BenchDatabases {
   }
 };
 
-SalesDatabases& Sales() {
-  static SalesDatabases sales;
-  return sales;
+SalesDatabases& Sales(int32_t rows = kSales) {
+  static std::map<int32_t, std::unique_ptr<SalesDatabases>> built;
+  auto& entry = built[rows];
+  if (!entry) entry = std::make_unique<SalesDatabases>(rows);
+  return *entry;
 }
 
 // Executes the prepared statement each iteration and reads a SELECT's
@@ -407,6 +412,27 @@ void BM_StatementInsertSelect_Sqlite(benchmark::State& state) {
 void BM_StatementUpdate_Ours(benchmark::State& state) { RunStatement(state, Sales().Database(), kUpdate, false); }
 void BM_StatementUpdate_Sqlite(benchmark::State& state) { RunSqliteStatement(state, Sales().Sqlite(), kUpdate); }
 
+// Time per row at each size, for comparing the sizes.
+void PerRow(benchmark::State& state) {
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+void BM_StatementGroupByScale_Ours(benchmark::State& state) {
+  RunStatement(state, Sales(static_cast<int32_t>(state.range(0))).Database(), kGroupBy, false);
+  PerRow(state);
+}
+void BM_StatementGroupByScale_Sqlite(benchmark::State& state) {
+  RunSqliteStatement(state, Sales(static_cast<int32_t>(state.range(0))).Sqlite(), kGroupBy);
+  PerRow(state);
+}
+void BM_StatementUpdateScale_Ours(benchmark::State& state) {
+  RunStatement(state, Sales(static_cast<int32_t>(state.range(0))).Database(), kUpdate, false);
+  PerRow(state);
+}
+void BM_StatementUpdateScale_Sqlite(benchmark::State& state) {
+  RunSqliteStatement(state, Sales(static_cast<int32_t>(state.range(0))).Sqlite(), kUpdate);
+  PerRow(state);
+}
+
 BENCHMARK(BM_StatementLookup_Ours)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StatementLookupLive_Ours)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StatementLookup_Sqlite)->Unit(benchmark::kMicrosecond);
@@ -418,6 +444,10 @@ BENCHMARK(BM_StatementInsertSelect_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StatementInsertSelect_Sqlite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StatementUpdate_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StatementUpdate_Sqlite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StatementGroupByScale_Ours)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StatementGroupByScale_Sqlite)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StatementUpdateScale_Ours)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StatementUpdateScale_Sqlite)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_SqlLookup_Ours)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SqlLookup_Sqlite)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QStandardItemModel>
 #include <QStatusBar>
 #include <QToolBar>
@@ -62,13 +63,6 @@ class TIndexGuard {
 };
 
 }  // namespace
-
-std::string MenuCaption(const std::string& object_name) {
-  for (const TMenuItemDef& item : AdminMenuItems()) {
-    if (item.Name != nullptr && object_name == item.Name) return SinAmpersand(item.Caption, false);
-  }
-  return {};
-}
 
 TWindowClass DocumentWindowClass(TKelvoDataModules& modules,
                                  std::function<QDialog*(TKelvoDataModules&, const TWindowRequest&)> create) {
@@ -286,24 +280,26 @@ Currency TKelvoMainTransacciones::InsideTheList(const std::string& code, int32_t
   return Lines.InsideTheList(code, detail, warehouse, flag);
 }
 
-void TKelvoMainTransacciones::ActiveInventario(bool, bool) {
+bool TKelvoMainTransacciones::PrepareInfoWindow() {
+  if (ActiveHelpI) return info_window_ != nullptr && info_source_ != nullptr && info_source_->Active();
   TNUXTORTable& products = modules_.InventarioFiles.FI_INVENTARIOS;
+  info_window_ = CreateProductInfoStandIn(modules_);
+  InitParametrosInfo(*info_window_);
+  ActiveHelpI = true;
+  info_source_ = std::make_unique<TNUXTORTable>();
+  const TKelvoSettings& s = Settings();
+  modules_.SistemaFiles.Openfiles(*info_source_, "Sinventario" + s.PREFIJOINV + s.EXTDATOS,
+                                  s.DATABASEPATH + s.DATAPATH, &modules_.SistemaFiles.qzDataBaseI, true);
+  if (!info_source_->Active() || info_source_->IsEmpty() || !info_window_->Prepare(products, *info_source_)) {
+    UsersMessage(9);
+    return false;
+  }
+  return true;
+}
+
+void TKelvoMainTransacciones::ActiveInventario(bool, bool) {
   if (!ActiveHelpI) {
-    info_window_ = CreateProductInfoStandIn(modules_);
-    InitParametrosInfo(*info_window_);
-    ActiveHelpI = true;
-    info_source_ = std::make_unique<TNUXTORTable>();
-    const TKelvoSettings& s = Settings();
-    modules_.SistemaFiles.Openfiles(*info_source_, "Sinventario" + s.PREFIJOINV + s.EXTDATOS,
-                                    s.DATABASEPATH + s.DATAPATH, &modules_.SistemaFiles.qzDataBaseI, true);
-    if (!info_source_->Active() || info_source_->IsEmpty()) {
-      UsersMessage(9);
-      return;
-    }
-    if (!info_window_->Prepare(products, *info_source_)) {
-      UsersMessage(9);
-      return;
-    }
+    if (!PrepareInfoWindow()) return;
   } else {
     info_source_->Refresh();
     if (info_source_->IsEmpty()) {
@@ -524,11 +520,20 @@ void TKelvoMainTransacciones::RefreshStatus() {
 }
 
 void TKelvoMainTransacciones::RefreshLines() {
-  MasterItems->clear();
-  for (const TDocumentEntry& entry : Lines.Entries) MasterItems->addItem(QString::fromStdString(entry.Text));
-  LabelItems->setText(QString("Items : %1").arg(Lines.Count() - 1));
+  {
+    // Filling the list is no choice of a row: the selection stays where it
+    // was (within the list), and nothing hears of the filling.
+    const int row = MasterItems->currentRow();
+    QSignalBlocker block(MasterItems);
+    MasterItems->clear();
+    for (const TDocumentEntry& entry : Lines.Entries) MasterItems->addItem(QString::fromStdString(entry.Text));
+    if (row >= 0) MasterItems->setCurrentRow(std::min(row, MasterItems->count() - 1));
+  }
+  RefreshItemCount();
   RefreshStatus();
 }
+
+void TKelvoMainTransacciones::RefreshItemCount() { LabelItems->setText(QString("Items : %1").arg(Lines.Count() - 1)); }
 
 void TKelvoMainTransacciones::ActiveEmulation(bool on) {
   SetDOSEmulation(on);

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "core/menu_tables.h"
 #include "core/widgets/eform.h"
 #include "documents/framework/document_lines.h"
 #include "documents/framework/grid_metrics.h"
@@ -45,10 +46,6 @@ class TKelvoUnitUpdateForm;
 namespace nuxtor {
 class TNUXTORTable;
 }
-
-// The caption of a main-menu item (by object name) without its
-// accelerator mark, through SinAmpersand; empty for an unknown name.
-std::string MenuCaption(const std::string& object_name);
 
 struct TWindowClass;
 struct TWindowRequest;
@@ -184,8 +181,11 @@ class TKelvoMainTransacciones : public TEForm, public TTransaccionData, protecte
   int32_t ExtraWidth() const { return TGridMetrics::ExtraWidth(Sections); }
   void RefreshStatus();
   int32_t GetItemsXCapacidad() override { return Lines.GetItemsXCapacidad(); }
-  // Shows the lines in MasterItems.
+  // Shows the lines in MasterItems, then their count (RefreshItemCount).
   void RefreshLines();
+  // The item count of the status panel; the item editor shows its
+  // quantities and cost instead.
+  virtual void RefreshItemCount();
   void ActiveEmulation(bool on);
 
   // The line above MasterItems' selected line (nullptr on the first line).
@@ -201,6 +201,9 @@ class TKelvoMainTransacciones : public TEForm, public TTransaccionData, protecte
 
   // The product information window, created on first use.
   IProductInfoWindow* InfoWindow() { return info_window_.get(); }
+  // Creates and prepares it when it does not exist yet; false (after
+  // system message 9) when it cannot be used.
+  bool PrepareInfoWindow();
   TKelvoDataModules& Modules() { return modules_; }
 
  protected:

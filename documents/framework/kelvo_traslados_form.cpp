@@ -35,6 +35,7 @@
 #include "core/widgets/kelvo_number_edit.h"
 #include "core/widgets/kelvo_prop.h"
 #include "core/widgets/tcolor.h"
+#include "documents/framework/memo_detalle_form.h"
 #include "documents/framework/product_info.h"
 #include "documents/framework/trans_seriales_form.h"
 
@@ -139,11 +140,13 @@ TKelvoTrasladosForm::TKelvoTrasladosForm(TKelvoDataModules& modules, TOpInventar
   BuildTools();
   BuildEntryRow();
   BuildPanels();
+  ConnectEntryRow();
 }
 
 TKelvoTrasladosForm::~TKelvoTrasladosForm() {
   if (KelvoTransSerialesForm == seriales_form_) KelvoTransSerialesForm = nullptr;
   EnabledDisablesEx("EDITCODE", 1);
+  CloseLocalFile();
 }
 
 void TKelvoTrasladosForm::BuildMenus() {
@@ -165,7 +168,6 @@ void TKelvoTrasladosForm::BuildMenus() {
   MenuSeriales = MenuAction(MenuOtros, "MenuSeriales", "&Seriales", 0);
   MenuDepositos = MenuAction(MenuOtros, "MenuDepositos", "&Depósitos", 0);
   static_cast<QVBoxLayout*>(layout())->setMenuBar(MainMenu);
-  connect(Salir1, &QAction::triggered, this, [this] { CloseWindow(); });
 }
 
 void TKelvoTrasladosForm::BuildHeader() {
@@ -217,7 +219,6 @@ void TKelvoTrasladosForm::BuildTools() {
   B_CancelOp002 = Button(PanelTools, row, "B_CancelOp002", "Ca&ncelar", 9);
   B_Salir016 = Button(PanelTools, row, "B_Salir016", "&Salir", 6);
   tools->insertLayout(0, row);
-  connect(B_Salir016, &QPushButton::clicked, this, [this] { CloseWindow(); });
   B_Proveedores = ToolButton(ToolBar1, "B_Proveedores", "Proveedores");
   ShowToolButton(B_Proveedores, false);
   B_Seriales = ToolButton(ToolBar1, "B_Seriales", "Seriales");
@@ -385,10 +386,12 @@ void TKelvoTrasladosForm::FormCreate() {
   seriales_form_->SourceList = &ItemsSeriales;
   seriales_form_->InsideEditSeriales = true;
   KelvoTransSerialesForm = seriales_form_;
+  MemoDetalle = new TKelvoMemoDetalle(Modules().InventarioFiles.FI_INVENTARIOS, this);
 }
 
 void TKelvoTrasladosForm::FormShow() {
   const TKelvoSettings& s = Settings();
+  InitBotonesMenu();
   Lines.Entries.back().Text.clear();  // the entry-row placeholder of the item list
   RefreshLines();
   ItemsPanel->show();
@@ -414,6 +417,13 @@ void TKelvoTrasladosForm::FormShow() {
   QPalette palette = this->palette();
   palette.setColor(QPalette::Window, TColorToQColor(s.ColorShape));
   setPalette(palette);
+  // The window has its size: the entry row may open from now on.
+  NoActivePanel = false;
+  UpdateStatusCosto();
+  // Tool-bar buttons are clicked, never focused: Enter belongs to the
+  // fields. The clerk starts at the source warehouse.
+  for (QToolButton* button : ToolBar1->findChildren<QToolButton*>()) button->setFocusPolicy(Qt::NoFocus);
+  SetFocusHInt(DepositoSource->isEnabled() ? static_cast<QWidget*>(DepositoSource) : MasterItems);
 }
 
 void TKelvoTrasladosForm::showEvent(QShowEvent* event) {
@@ -484,6 +494,12 @@ void TKelvoTrasladosForm::ActivarProductoGrid(nuxtor::TNUXTORTable& dataset) {
 
 bool TKelvoTrasladosForm::LoadOperacionVentasFromTraslados() {
   if (SourceOperacion < _Traslados || SourceOperacion > _Descargos || !MenuEntryVisible(kMenuVentas)) return false;
+  // A panel floating over the item list, centred on it.
+  PanelTipo->setAutoFillBackground(true);
+  PanelTipo->adjustSize();
+  const QRect list = MasterItems->geometry();
+  PanelTipo->move(list.left() + (list.width() - PanelTipo->width()) / 2,
+                  list.top() + (list.height() - PanelTipo->height()) / 2);
   PanelTipo->show();
   PanelTipo->raise();
   return true;

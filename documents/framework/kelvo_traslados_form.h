@@ -15,8 +15,11 @@
 // (nothing, false, true or the root's), as the catalogue below says.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
+
+#include <QRect>
 #include <vector>
 
 #include "documents/framework/kelvo_main_transacciones.h"
@@ -24,6 +27,8 @@
 
 class QAction;
 class QComboBox;
+class QKeyEvent;
+class QPainter;
 class QMenuBar;
 class QPushButton;
 class QRadioButton;
@@ -32,6 +37,7 @@ class TKelvoEdit;
 class TKelvoLookupCombo;
 class TKelvoNumberEdit;
 class TKelvoTransSerialesForm;
+class TKelvoMemoDetalle;
 
 // The serial dialog of the item editor in use (owned by its window).
 extern TKelvoTransSerialesForm* KelvoTransSerialesForm;
@@ -217,10 +223,13 @@ class TKelvoTrasladosForm : public TKelvoMainTransacciones {
   }
   virtual void GetStringProximaFactura(const std::string& number, std::string& text);
   virtual void ActiveBotonesProductos() {}
-  virtual void CheckStatusBotones(bool enable_edits, bool refresh_cost) { (void)enable_edits, (void)refresh_cost; }
+  virtual void CheckStatusBotones(bool enable_edits, bool refresh_cost);
   virtual void ActiveOtros() {}
-  virtual void ProcessReturn(int tag, int& key, Qt::KeyboardModifiers shift) { (void)tag, (void)key, (void)shift; }
-  virtual void UpdateStatusCosto() {}
+  virtual void ProcessReturn(int tag, int& key, Qt::KeyboardModifiers shift);
+  virtual void UpdateStatusCosto();
+  // Draws the quantity of `line` into `rect` up to `right` (leaves add their
+  // price and total columns).
+  virtual void PrintCantidadPrecio(QPainter& canvas, int right, QRect rect, const RegItemsProducto& line);
   virtual void EnabledOtros(bool flag, Currency price, bool flag2) { (void)flag, (void)price, (void)flag2; }
   virtual void BuildCostoNodo(Currency& cost, Currency& price) { (void)cost, (void)price; }
   virtual void FocusOtros(int n) { (void)n; }
@@ -228,17 +237,14 @@ class TKelvoTrasladosForm : public TKelvoMainTransacciones {
     (void)index;
     FromCodeSelected = true;
   }
-  virtual void CheckExistenciaItems(Currency quantity, bool& ok) { (void)quantity, ok = true; }
+  virtual void CheckExistenciaItems(Currency quantity, bool& ok);
   virtual void RebuildExistenciaVentas() {}
   virtual void PutVentanaDeTotalizacion(bool flag, int n, const std::string& text) { (void)flag, (void)n, (void)text; }
   virtual bool LoadSerialesValidos(int source_status, int source_kind) {
     (void)source_kind;
     return source_status == 2;
   }
-  virtual bool OkIncludeSeriales(bool check) {
-    (void)check;
-    return true;
-  }
+  virtual bool OkIncludeSeriales(bool check);
   virtual void CleanSeriales(bool clear_memo) { (void)clear_memo; }
   virtual void CleanOtros(int n) { (void)n; }
   virtual void CleanOtrosMontos() { CodeLoteTallaUnico.clear(); }
@@ -257,11 +263,18 @@ class TKelvoTrasladosForm : public TKelvoMainTransacciones {
   void InitParametrosInfo(IProductInfoWindow& window) override;
   void LoadBotonesSource(bool clear, bool inherited, int32_t window_tag) override;
   void ActivarProductoGrid(nuxtor::TNUXTORTable& dataset) override;
+  bool NoShowModule(bool argument) override;
+  void SaveItems() override;
+  void LoadItems(bool flag) override;
+  void CleanTransaccion() override;
+  void RefreshItemCount() override { UpdateStatusCosto(); }
 
   // ---- Virtual operations added.
   virtual bool LoadOperacionVentasFromTraslados();
   virtual void GetThePrices() {}
   virtual void ActiveSerializacionPostVenta() {}
+  // When `flag` is false, the accelerated quantity entry.
+  virtual void SelectRealNext(bool flag);
   virtual void LoadIconosFromResource();
   virtual void ActivarCostosOperacion() {}
   virtual void ActiveCantidadDespacho() {}
@@ -276,10 +289,116 @@ class TKelvoTrasladosForm : public TKelvoMainTransacciones {
   void DisplayMessageCompras();
   void EnabledDisablesEx(const std::string& name, int mode);
 
+  // ---- Look-ups (the window's tables; see NoShowModule).
+  // A look-up over a table opened by name (kept by the window until
+  // CloseLocalFile).
+  void InitLookUpS(TKelvoLookupCombo* combo, bool warn_single, bool skip_first, const std::string& table,
+                   const std::string& field, const std::string& index, const std::string& filter,
+                   const std::vector<std::string>& columns, bool select, bool root_filter, bool filtered);
+  // A look-up over one of the window's table components; `mode` 0 products
+  // (`codes` names the titles and widths of the columns), 1 warehouses.
+  void InitLookUpGrid(nuxtor::TNUXTORTable& table, TKelvoLookupCombo* combo, const std::string& table_name,
+                      const std::string& field, const std::string& index, const std::string& filter,
+                      const std::vector<std::string>& columns, bool root_filter, bool filtered,
+                      const std::string& codes, int mode);
+  // The filter event of the warehouse look-ups: warehouses the active user
+  // is denied in SUsersFlag are left out.
+  void TDepositosFilter(nuxtor::TDataSet& dataset, bool& accept);
+  bool ExistenDepositosRestringidos();
+  static std::string GetIndicePrimario(const std::string& field);
+  std::string NameDepositTitle(int column) const;
+  // Closes the tables InitLookUpS opened.
+  void CloseLocalFile();
+  // The width of a look-up column of `field`.
+  int FindFieldSize(const std::string& field, bool use);
+
+  // ---- Entry row, buttons and item list.
+  void ActivePanel(const QRect& rect, bool show, int new_line, int row);
+  void DisablePanel();
+  void InitBotonesMenu();
+  // The common click of the tool buttons and menu entries, by the sender's tag.
+  void B_Salir016Click(QObject* sender);
+  // An item memo: the memo dialog's lines into the current line, a stored
+  // memo field into the memo dialog, or a line's memo into the dialog.
+  void GrabarMemoDetalle(const std::vector<std::string>& memo_lines);
+  void GrabarMemoDetalleCampo(const std::string& field_text);
+  void GrabarMemoDetalle(const RegItemsProducto& line);
+  void DepositoSourceDropDown(TKelvoLookupCombo* combo);
+  void DepositoSourceCloseUp(TKelvoLookupCombo* combo, bool selected);
+  // Whether the lines taken from stored documents can be consumed.
+  bool CheckPreviousLoad();
+  // The line the entry row edits or the selected line (nullptr for the
+  // placeholder).
+  RegItemsProducto* SelectedLine();
+  // The memo dialog of the lines, once one exists.
+  TKelvoMemoDetalle* MemoDetalle = nullptr;
+  // The entries SelectDescripcion shows (lots, sizes), in its order.
+  TItemPicker SelectItems;
+  // The line being built or edited by the entry row.
+  std::shared_ptr<RegItemsProducto> NodosProducto;
+
+  // ---- Code entry (the row prepared for the product current in `lookup`).
+  void ElaborarDescripciones(TKelvoLookupCombo* lookup);
+  // The FI_CODIGO of the code typed in EditCode; empty when not found.
+  std::string GetRealCode();
+  // Clears the entry row (while it is open).
+  void DeleteSelection();
+  // Whether the product look-ups accept the record (the words typed).
+  bool TNDescripcionFilterRecord(nuxtor::TNUXTORTable& table, nuxtor::TDataSet& record);
+  // Drops the serials of the line `key` from ItemsSeriales.
+  void DeleteSeriales(int32_t key, bool keep);
+  // Enter, Down, Esc, Up and Page Up of the entry row's fields (and of the
+  // item list); 1500 is a closed combo's Up, 1501 its Down.
+  void EditCodeKeyDown(QObject* sender, int& key, Qt::KeyboardModifiers shift);
+  void ProcessUpKey(int& key, int tag);
+  // The other keys of the row's look-ups; true when the key is consumed.
+  bool EditCodeKeyPress(QObject* sender, QKeyEvent* event);
+  void EditCodeNotInList(QObject* sender);
+  void EditCodeCloseUp(TKelvoLookupCombo* sender, bool selected);
+  void SelectDescripcionCloseUp(bool selected);
+  void SelectDescripcionChange();
+  void EntradaAceleradaCantidad();
+  bool ExisteUnoSolo(const std::string& code);
+  // Pads the typed code with zeros to the field's length (FillCodeInventario).
+  void CheckFillCero();
+
+  // ---- Line acceptance.
+  // Turns the entry row into a line; `sender` holds the quantity.
+  void ActiveItems(TKelvoNumberEdit* sender);
+  void EditCantidadDblClick();
+  // The up/down: one more or one less.
+  void LIncrementClick(bool up);
+  void EditCantidadEnter();
+  void EditCantidadExit();
+  // A "?" description takes the memo's first line.
+  void ReviewDescripcion(RegItemsProducto& line);
+  // Re-opens the selected line for modification.
+  void MasterItemsDblClick();
+  void B_SerialesClick();
+  // Draws the keys of lines (RandomPosTran); tests give their own.
+  std::function<int32_t()> Random;
+
+  // ---- Stock checks.
+  double FindFixedDetalle(const std::string& code, int32_t warehouse);
+  bool OkExistenciasDeCompuestos(const std::string& code, int32_t autoincrement, int32_t serial);
+
  protected:
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // A key of the entry row or the item list; true when it was the row's.
+  bool EntryKey(QWidget* control, QKeyEvent* event);
+  // Searches `text` in the look-up's table; true when it lands on it.
+  bool SearchLookup(TKelvoLookupCombo* combo, const std::string& text);
+  // The quantity is enabled once code and description (and a lot) are there.
+  void EnableCantidad();
+  // Whether a line or node of the document holds the key.
+  bool ClaveOcupada(int32_t key) const;
+  // The product admission checks of acceptance (skipped with LookUpFill).
+  bool ProductoAdmitido(nuxtor::TDataSet& product);
+  // Steps 7 to 16 of acceptance; false when the line was refused.
+  bool AcceptLine(nuxtor::TDataSet& product, Currency q, int mode);
   void BuildHeader();
   void BuildTools();
   void BuildEntryRow();
@@ -287,10 +406,21 @@ class TKelvoTrasladosForm : public TKelvoMainTransacciones {
   void BuildMenus();
   // Copies the user's transfer options into the option fields.
   void CopyOptions();
+  void ConnectEntryRow();
+  // The entry row opens where the placeholder or a line being modified is
+  // selected.
+  void MasterItemsSelected();
+  void ResetEntryState();
+  bool CheckExistenciaNormal(const std::string& code);
+  bool CheckExistenciaPartes(int32_t autoincrement, int32_t serial);
+  // One part of a composite: whether its stock covers `per_unit` x the
+  // line's quantity.
+  bool ParteDisponible(const std::string& part, Currency per_unit);
   // The warning of equal warehouses of a transfer.
   void WarnEqualWarehouses();
 
   TKelvoTransSerialesForm* seriales_form_ = nullptr;  // owned as a child
+  std::vector<std::unique_ptr<nuxtor::TNUXTORTable>> local_tables_;  // InitLookUpS's tables
   bool editor_created_ = false;
   bool editor_shown_ = false;
 };

@@ -7,6 +7,7 @@
 // change such a table).
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "engine/cursor/cursor_read_section.h"
@@ -55,6 +56,13 @@ void TDataCursor::LockRecord(int32_t RecordNumber) {
     return;
   }
   const int32_t number = RecordNumber == 0 ? GetPhysicalRecordNumber() : RecordNumber;
+  // The record lock takes the table's read lock for its change detection.
+  // Called on its own (not inside a read of this cursor), the read lock is
+  // given back here: held on, it would keep every writer of the table out.
+  const TDataTableLocks* locks = FDataTable->GetDataTableLocks();
+  const bool read_locked = locks != nullptr && locks->HasState(lsReadLocked);
+  std::optional<TCursorReadSection> release;
+  if (!read_locked) release.emplace(*this, false);
   const bool changed = FDataTable->LockRecord(number);
   try {
     if (changed || PerformChangeDetection()) ForceRefresh();
@@ -81,6 +89,14 @@ void TDataCursor::LockTable() {
   if (FExclusive || FMarkedReadOnly) return;
   if (GetIsRemote()) return RemotePositioning(kRequestLockTable);
   if (FDataTable->LockTable() || PerformChangeDetection()) ForceRefresh();
+}
+
+bool TDataCursor::TryLockTableAtOnce() {
+  if (!FIsOpen || FExclusive || FMarkedReadOnly || GetIsRemote()) return false;
+  bool changed = false;
+  if (!FDataTable->TryLockTableAtOnce(changed)) return false;
+  if (changed || PerformChangeDetection()) ForceRefresh();
+  return true;
 }
 
 void TDataCursor::UnlockTable() {

@@ -46,6 +46,11 @@ uint16_t TDataCursor::CopyCurrentRecord(uint8_t* RecordBuffer) const {
 }
 
 bool TDataCursor::HashesDiffer(const uint8_t* RecordBuffer, const uint8_t* StoredRecord) {
+  // The digests cover these bytes only (BLOB and hidden fields blanked in
+  // copies of them): equal bytes hash alike, and a write of a record just
+  // read, the common case, then costs no digest.
+  const size_t hashed = static_cast<size_t>(GetPhysicalRecordSize() - kRecordHeaderSize);
+  if (std::memcmp(RecordBuffer + kRecordHeaderSize, StoredRecord + kRecordHeaderSize, hashed) == 0) return false;
   TMD5Digest given{};
   TMD5Digest stored{};
   CalcRecordHash(RecordBuffer, given);

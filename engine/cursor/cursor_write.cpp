@@ -165,7 +165,11 @@ TRecord* TDataCursor::GetNextFreeRecord(int32_t& RecordNumber) {
   RecordNumber = file.GetNextFreeRecordNumber();
   const int32_t used = FDataTable->GetPhysicalRecordsUsed();
   TRecord* record = nullptr;
-  if (!GetRecord(RecordNumber, false, false, record, 0)) RaiseError(NUXTOR_HEADERCORRUPT);
+  // Rows deleted in order leave a chain that runs from the top down: its
+  // slots are read ahead backwards as a scan's records are, once the
+  // misses show such a run (a chain in any other order reads one slot a
+  // time, as before).
+  if (!GetRecord(RecordNumber, true, false, record, 2)) RaiseError(NUXTOR_HEADERCORRUPT);
   if (RecordNumber <= used) {
     // The head of the free chain: only a deleted slot with a link to
     // another slot (or 0) can be taken.

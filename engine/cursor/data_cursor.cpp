@@ -334,6 +334,23 @@ void TDataCursor::ReadUnlockTable() {
   if (!FReadLockHeld) FDataTable->ReadUnlockTable();
 }
 
+void TDataCursor::SetReadLockHeld(bool held) {
+  if (held == FReadLockHeld) return;
+  FReadLockHeld = held;
+  if (!held) return FDataTable->ReadUnlockTable();
+  try {
+    ReadLockTable();
+  } catch (...) {
+    FReadLockHeld = false;
+    try {
+      FDataTable->ReadUnlockTable();
+    } catch (...) {
+      // The failure of the lock is the one to report.
+    }
+    throw;
+  }
+}
+
 void TDataCursor::Refresh() {
   if (GetIsRemote()) return RemotePositioning(kRequestRefresh, [&](TRemoteCodec& codec) { PackPosition(codec); });
   // Taking the read lock re-reads the headers; a change drops stale

@@ -599,12 +599,24 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   void LockRecord(int32_t RecordNumber = 0);
   void UnlockRecord(int32_t RecordNumber = 0);
   void LockTable();
+  // The table lock taken at once, without retries, when nothing of this
+  // database already locks a record or the table and nobody else holds a
+  // record of it: for a statement that changes many rows, so that no row
+  // needs a lock of its own. False (nothing taken) otherwise, also for an
+  // exclusive, read-only or remote cursor; release with UnlockTable.
+  bool TryLockTableAtOnce();
   void UnlockTable();
   void WriteLockTable();
   void WriteUnlockTable();
   void ReadLockTable();
   // True when taking the read lock revealed changes.
   bool InternalReadLockTable();
+  // With `held`, takes the table's read lock and keeps it across this
+  // cursor's operations (which otherwise give it back at their end), so
+  // that no writer changes the table between two of its reads; without,
+  // gives it back. Cursors sharing the open table share its read lock:
+  // release all of them together.
+  void SetReadLockHeld(bool held);
   bool LockSemaphore(int32_t Semaphore);
   bool UnlockSemaphore(int32_t Semaphore);
   // 4 bytes (the physical record number) in physical order, else the

@@ -40,28 +40,18 @@ void ClearBlobField(const TFieldDefinition& field, uint8_t* record) {
 // writer changes the table between two of the reads in between.
 class TWholeReadLock {
  public:
-  explicit TWholeReadLock(TDataCursor& cursor) : FCursor(cursor) {
-    TTableRebuild::ReadLockHeld(FCursor) = true;
+  explicit TWholeReadLock(TDataCursor& cursor) : FCursor(cursor) { FCursor.SetReadLockHeld(true); }
+  ~TWholeReadLock() {
     try {
-      FCursor.ReadLockTable();
-    } catch (...) {
-      Release();
-      throw;
-    }
-  }
-  ~TWholeReadLock() { Release(); }
-  TWholeReadLock(const TWholeReadLock&) = delete;
-  TWholeReadLock& operator=(const TWholeReadLock&) = delete;
-
- private:
-  void Release() {
-    TTableRebuild::ReadLockHeld(FCursor) = false;
-    try {
-      FCursor.ReadUnlockTable();
+      FCursor.SetReadLockHeld(false);
     } catch (...) {
       // A refused unlock never replaces the copy's own result or error.
     }
   }
+  TWholeReadLock(const TWholeReadLock&) = delete;
+  TWholeReadLock& operator=(const TWholeReadLock&) = delete;
+
+ private:
   TDataCursor& FCursor;
 };
 

@@ -57,7 +57,6 @@ class TTableRebuild {
   }
   static void SetRecordSize(TDataCursor& cursor, int32_t size) { cursor.FRecordSize = size; }
   static bool& AlteringStructure(TDataCursor& cursor) { return cursor.FAlteringStructure; }
-  static bool& ReadLockHeld(TDataCursor& cursor) { return cursor.FReadLockHeld; }
   static TDataCursor::TDataLostCallback DataLostCallback(const TDataCursor& cursor, void*& client_data) {
     client_data = cursor.FDataLostClientData;
     return cursor.FDataLostCallback;

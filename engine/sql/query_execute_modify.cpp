@@ -3,7 +3,11 @@
 // run in a transaction the statement opens itself when none is active,
 // committed every so many rows (keeping its locks) and rolled back on an
 // error or a stop, so that what was committed at the last interval stays.
-// A caller's transaction is never ended by the statement.
+// A caller's transaction is never ended by the statement. In its own
+// transaction the statement holds the table lock for its whole run when it
+// can have it at once, so that no row takes and gives back a lock of its
+// own; when another user holds a record, rows are locked one by one as
+// before (and that record's lock refuses its change as before).
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -54,6 +58,7 @@ class TStatementTransaction {
     FQuery.FTransactionTables->push_back(FCursor.GetTableName());
     database.StartTransaction(false, *FQuery.FTransactionTables);
     FActive = true;
+    FTableHeld = FCursor.TryLockTableAtOnce();
   }
 
   // After each changed row.
@@ -81,6 +86,7 @@ class TStatementTransaction {
     }
     if (!FActive) return;
     FActive = false;
+    ReleaseTable();
     if (stopped) {
       database.RollbackTransaction(false);
       return;
@@ -94,6 +100,11 @@ class TStatementTransaction {
     if (!FOwn || !FActive) return;
     FActive = false;
     try {
+      ReleaseTable();
+    } catch (...) {
+      // Inside the transaction the unlock is only deferred: it does not fail.
+    }
+    try {
       FCursor.GetDataDirectory()->RollbackTransaction(false);
     } catch (...) {
       // The statement's own error is the one to report.
@@ -101,10 +112,19 @@ class TStatementTransaction {
   }
 
  private:
+  // Inside the transaction the unlock is deferred: the commit or rollback
+  // that ends it gives the table back.
+  void ReleaseTable() {
+    if (!FTableHeld) return;
+    FTableHeld = false;
+    FCursor.UnlockTable();
+  }
+
   TDataQuery& FQuery;
   TDataCursor& FCursor;
   bool FOwn = false;
   bool FActive = false;
+  bool FTableHeld = false;
   int32_t FInterval = 0;
   int32_t FCount = 0;
 };

@@ -1,12 +1,17 @@
-// Grouping and aggregates. Groups gather in the canned result table
-// itself: each candidate row becomes a result row, is looked up through the
-// "GroupBy" index and either starts a group or is folded into the group's
-// row. AVG and STDDEV carry hidden count and sum columns and are finished
+// Grouping and aggregates. Groups gather in memory, keyed as the result
+// table's "GroupBy" index orders them: each candidate row either starts a
+// group or is folded into the group's row in place, and the groups go into
+// the canned result table in the order they started, as each would have
+// been appended there. Groups that outgrow the engine's record buffer
+// space, or rows with BLOB columns, gather in the result table itself:
+// each candidate row becomes a result row, is looked up through the index
+// and either starts a group or is folded into the group's stored row. AVG and STDDEV carry hidden count and sum columns and are finished
 // once every row is in; HAVING then removes groups. Integer totals wrap,
 // BCD totals go through currency (four decimals).
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,6 +24,7 @@
 #include "engine/sql/source_table.h"
 #include "engine/sql/value_conversion.h"
 #include "engine/storage/bcd.h"
+#include "engine/storage/data_engine.h"
 #include "engine/storage/os_layer.h"
 
 namespace nuxtor {
@@ -354,14 +360,87 @@ bool TDataQuery::HavingRecord(const uint8_t* group) {
   return !condition->IsNull && ReadWordValue(*condition) != 0;
 }
 
+namespace {
+
+// The groups held in memory: rows in the order their groups started, found
+// by their "GroupBy" key under the index's own comparison.
+class TGroupRows {
+ public:
+  explicit TGroupRows(TDataCursor& result)
+      : FResult(result),
+        FKeySize(result.GetKeySize()),
+        FCompared(result.GetKeyInformation().KeyUnique() ? FKeySize : FKeySize - 4),
+        FIndex(TKeyLess{&result.GetKeyInformation(), FCompared}) {
+    const int64_t per_group = static_cast<int64_t>(result.GetRecordSize()) + FKeySize + kGroupOverhead;
+    FCapacity = std::max<int64_t>(DataEngine()->MaxDataBufferSize() / per_group, 1);
+  }
+
+  // The row of `filled`'s group, or null when it starts one (then kept).
+  // REQUIRES: the result table on its "GroupBy" index.
+  uint8_t* Find(const uint8_t* filled) {
+    FKey.assign(FKeySize, 0);
+    FResult.GetKeyValues(filled, FKey.data());
+    const auto found = FIndex.find(FKey);
+    if (found != FIndex.end()) return FRows[found->second].data();
+    FIndex.emplace(FKey, FRows.size());
+    FRows.emplace_back(filled, filled + FResult.GetRecordSize());
+    return nullptr;
+  }
+
+  bool Full() const { return static_cast<int64_t>(FRows.size()) >= FCapacity; }
+
+  // Appends the groups to the result table in the order they started.
+  void Store() {
+    for (auto& row : FRows) AppendResultRow(FResult, row.data(), true);
+    FRows.clear();
+    FIndex.clear();
+  }
+
+ private:
+  // What the map spends per group beside the row and the key.
+  static constexpr int64_t kGroupOverhead = 96;
+
+  struct TKeyLess {
+    const TKeyInformation* keys;
+    int32_t length;
+    bool operator()(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) const {
+      return keys->CompareKeys(a.data(), b.data(), length) < 0;
+    }
+  };
+
+  TDataCursor& FResult;
+  int32_t FKeySize;
+  int32_t FCompared;
+  std::map<std::vector<uint8_t>, size_t, TKeyLess> FIndex;
+  std::vector<std::vector<uint8_t>> FRows;
+  std::vector<uint8_t> FKey;
+  int64_t FCapacity = 1;
+};
+
+}  // namespace
+
 bool TDataQuery::ExecuteGroupedSelectQuery() {
   TDataCursor& result = *FResultTable;
   std::vector<uint8_t> row(static_cast<size_t>(result.GetRecordSize()));
   std::vector<uint8_t> group(row.size());
   TRowProgress progress;
   result.InternalSetIndexPos(1);
+  std::unique_ptr<TGroupRows> in_memory;
+  if (result.GetBlobFieldCount() == 0 && !result.GetIsRemote()) in_memory = std::make_unique<TGroupRows>(result);
   ReadResultRows(row, progress, [&](uint8_t* filled) {
     if (result.GetIndexPos() != 1) result.InternalSetIndexPos(1);
+    if (in_memory) {
+      if (uint8_t* held = in_memory->Find(filled)) {
+        GroupRecords(filled, held);
+        return;
+      }
+      if (!in_memory->Full()) return;
+      // Past the memory allowed, the groups so far go into the table and
+      // the rest gather there.
+      in_memory->Store();
+      in_memory.reset();
+      return;
+    }
     if (!result.ExactFind(filled, group.data())) {
       AppendResultRow(result, filled, true);
       return;
@@ -379,6 +458,7 @@ bool TDataQuery::ExecuteGroupedSelectQuery() {
     FreeRowBlobs(result, group.data());
     FreeRowBlobs(result, filled);
   });
+  if (in_memory) in_memory->Store();
   if (!progress.stopped) {
     const bool expressions = HasAggregateExpressions(*this);
     if (FHasRunSums) RunSumRecords();

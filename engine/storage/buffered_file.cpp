@@ -718,8 +718,10 @@ bool TBufferedFile::FlushBuffers() {
                                             [](const TBuffer* b) { return b->FUseCount == 0; });
     FWriteBuffers.assign(busy, queued.end());
     queued.erase(busy, queued.end());
-    std::sort(queued.begin(), queued.end(), [](const TBuffer* a, const TBuffer* b) { return a->FNumber < b->FNumber; });
   }
+  // Block order, so that neighbours go in one write: a transaction's
+  // records reused from the free chain come queued from the top down.
+  std::sort(queued.begin(), queued.end(), [](const TBuffer* a, const TBuffer* b) { return a->FNumber < b->FNumber; });
   struct WriteAreaRelease {
     TBufferedFile* file;
     ~WriteAreaRelease() { ReleaseArea(file->FWriteBuffer); }

@@ -310,6 +310,11 @@ class TDataTable : public TTableFileOwner {
   // 10241 when already locked, when records are locked here, or when the
   // retries are used up. True when the table changed.
   bool LockTable();
+  // The table lock in one try, no retries: false, taking nothing, when
+  // remote or without a lock entry, when this database already holds the
+  // table or a record lock on it (current or deferred), or when another
+  // holder refuses it. `changed` as LockTable answers.
+  bool TryLockTableAtOnce(bool& changed);
   // 10242 when not locked or refused; deferred inside a transaction.
   void UnlockTable();
   // Unlocks every record (ascending) and the table: the transaction's

@@ -117,6 +117,23 @@ bool TDataTable::LockTable() {
   return changed;
 }
 
+bool TDataTable::TryLockTableAtOnce(bool& changed) {
+  changed = false;
+  if (IsRemote() || FDataTableLocks == nullptr || FTableLock || FTransactionTableLock ||
+      FRecordLocks.TotalBitsSet() > 0 || FTransactionRecordLocks.TotalBitsSet() > 0) {
+    return false;
+  }
+  if (!FDataFile->LockTable()) return false;
+  try {
+    if (FDataTableLocks->LockStates() == 0) changed = PerformChangeDetection();
+  } catch (...) {
+    FDataFile->UnlockTable();
+    throw;
+  }
+  FTableLock = true;
+  return true;
+}
+
 void TDataTable::UnlockTable() {
   if (!FTableLock && !FTransactionTableLock) RaiseError(NUXTOR_UNLOCKFAILED);
   if (FInTransaction) {

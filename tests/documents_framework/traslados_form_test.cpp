@@ -28,6 +28,12 @@ namespace {
 
 class TrasladosFormTest : public PostingTest {
  protected:
+  void SetUp() override {
+    PostingTest::SetUp();
+    // The period the login reads from the company.
+    Settings().FechaInitPeriodo = "01/01/2026";
+    Settings().FechaFinPeriodo = "31/12/2026";
+  }
   void TearDown() override {
     DepSource = DepTarget = 0;
     ResetUserOptions();
@@ -161,6 +167,8 @@ TEST_F(TrasladosFormTest, TransferenciasOpensTheWindowFromTheMenuAsANewUserSeesI
     EXPECT_EQ(ToolButtonShown(window->B_Consolidar), window->AllowEntradaAcelerada);
     EXPECT_EQ(window->TitulosHeader->model()->headerData(0, Qt::Horizontal).toString(), "Código");
     EXPECT_EQ(window->Label_Fecha->text(), "15/03/2026");
+    EXPECT_EQ(window->DepositoSource->Text(), "Almacén principal");  // the look-ups are filled
+    EXPECT_EQ(window->DepositoTarget->Text(), "Depósito de tienda");
     EXPECT_EQ(window->EditCantidad->KelvoNumberObject().Decimales(), 0);
     EXPECT_EQ(window->TitulosHeader->model()->columnCount(), 3);
     QApplication::processEvents();  // the tool bar lays its buttons out

@@ -26,6 +26,7 @@
 #include "core/settings.h"
 #include "inquiry/preview_form.h"
 #include "printing/band_events.h"
+#include "printing/company_variables.h"
 #include "printing/document_fixture.h"
 #include "printing/format_json.h"
 #include "printing/print_job.h"
@@ -193,6 +194,7 @@ int RenderDocument(int kind, const QString& doc, const QString& format, QString 
   if (!QFile::copy(layout, copy)) throw std::runtime_error("No se puede leer " + Text(layout));
   RegLoadFormatos entry{folder + "Documento.SPR", std::nullopt, config};
   InstallBandEvents();
+  RegisterCompanyVariables();
   TPrintJob job(PrintJobOptions{&entry, true, 0}, nullptr);
   job.SourceOpePrint = kind;
   job.FormatEnc = fixture.Header;

@@ -2,7 +2,8 @@
 // interval and rolled back to the last commit on a stop, a caller's
 // transaction left open, an UPDATE that moves rows ahead in its read order
 // changing each once, the column-count and type-mismatch messages, a memo
-// parameter, and a process killed in the middle of a long UPDATE.
+// parameter, a process killed in the middle of a long UPDATE, another
+// process reading during one, and another user's record lock refusing it.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 
 #include "engine/storage/field_definition.h"
 #include "tests/engine/sql/sql_execute_fixture.h"
+#include "tests/support/scenario.h"
 
 namespace {
 
@@ -138,9 +140,9 @@ TEST_F(ModifyTest, MemoParameterReadsBackIntact) {
   EXPECT_EQ(rows.front(), "7|" + text);
 }
 
-TEST_F(ModifyTest, AKilledUpdateLeavesWholeCommitIntervals) {
-  CreateTable("big", {{"id"}, {"v"}}, {{"", {1}}});
-  TDataCursor cursor(db_);
+// 100,000 rows of "big": id 1 .. 100,000, v 0.
+void FillBig(TDataDirectory* database) {
+  TDataCursor cursor(database);
   cursor.SetTableName("big");
   cursor.OpenCursor();
   std::vector<uint8_t> record(static_cast<size_t>(cursor.GetRecordSize()));
@@ -152,6 +154,95 @@ TEST_F(ModifyTest, AKilledUpdateLeavesWholeCommitIntervals) {
     cursor.AppendRecord(record.data(), false);
   }
   cursor.CloseCursor();
+}
+
+// args: directory, private directory, statement, percent. In a process of
+// its own: runs the statement, saying "running" at its first progress
+// report past 0 %, and dies by SIGKILL once the progress reaches the
+// percent (never when 0).
+uint16_t statement_kill_at = 0;
+bool statement_said_running = false;
+KELVO_SCENARIO(sql_statement_run) {
+  if (!DataEngine()->Initialized()) DataEngine()->Initialize("");
+  statement_kill_at = static_cast<uint16_t>(std::stoi(args.at(3)));
+  TDataSession session(DataEngine());
+  session.SetProgress(100);
+  session.SetPrivateDirectory(args.at(1));
+  TDataDirectory* database = session.OpenDataDirectory("Empresa", args.at(0), false, false, false);
+  auto* statement = new TQueryStatement(database);
+  statement->PrepareStatement(args.at(2), 1, 1);
+  statement->SetAbortProgressCallback(nullptr, [](void*, uint16_t percent, bool&) {
+    if (percent > 0 && !statement_said_running) {
+      statement_said_running = true;
+      kelvo_test::ScenarioSay("running");
+    }
+    if (statement_kill_at > 0 && percent >= statement_kill_at) raise(SIGKILL);
+  });
+  TDataCursor* result = nullptr;
+  std::string plan;
+  statement->ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
+  const int32_t affected = statement->GetRowsAffected();
+  delete statement;
+  return affected == 100000 ? 0 : 1;
+}
+
+// Whether the process has ended, leaving it to be waited for.
+bool ProcessEnded(int pid) {
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+}
+
+TEST_F(ModifyTest, AnotherProcessSeesAllOrNothingOfAnUpdate) {
+  CreateTable("big", {{"id"}, {"v"}}, {{"", {1}}});
+  FillBig(db_);
+  const std::string update = "UPDATE big SET v = 1 COMMIT INTERVAL 0";
+  {
+    // Killed half-way: the table as before the statement.
+    kelvo_test::ScenarioProcess killed("sql_statement_run", {dir_.path(), private_dir(), update, "50"});
+    EXPECT_EQ(killed.ReadLine(), "running");
+    EXPECT_EQ(killed.Wait(), 128 + SIGKILL);
+  }
+  EXPECT_EQ(Count("big", "v = 1"), 0);
+  EXPECT_EQ(Count("big"), 100000);
+  // Read while it runs to the end: every read sees all old or all new.
+  kelvo_test::ScenarioProcess writer("sql_statement_run", {dir_.path(), private_dir(), update, "0"});
+  ASSERT_EQ(writer.ReadLine(), "running");
+  int reads = 0;
+  bool ended = false;
+  while (!ended) {
+    ended = ProcessEnded(writer.Pid());
+    const int32_t changed = Count("big", "v = 1");
+    ++reads;
+    ASSERT_TRUE(changed == 0 || changed == 100000) << changed << " after " << reads << " reads";
+  }
+  EXPECT_EQ(writer.Wait(), 0);
+  EXPECT_EQ(Count("big", "v = 1"), 100000);
+}
+
+TEST_F(ModifyTest, AnotherUsersRecordLockRefusesTheUpdate) {
+  CreateTable("items", {{"code"}, {"qty"}}, {{"", {1}}});
+  for (int32_t i = 1; i <= 10; ++i) Insert("items", {{i, 0}});
+  // Another session of this process holds record 5, as a clerk editing it.
+  TDataSession other(DataEngine());
+  other.SetPrivateDirectory(private_dir());
+  TDataDirectory* database = other.OpenDataDirectory("Otra", dir_.path(), false, false, false);
+  TDataCursor held(database);
+  held.SetTableName("items");
+  held.OpenCursor();
+  held.GotoPhysicalRecordNumber(5);
+  held.LockRecord(0);
+  const Rows refused = Run("UPDATE items SET qty = 1");
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_EQ(refused.front().rfind("error 10258", 0), 0u) << refused.front();
+  EXPECT_EQ(Count("items", "qty = 1"), 0);
+  held.UnlockRecord(0);
+  EXPECT_EQ(Run("UPDATE items SET qty = 1"), (Rows{"10 rows affected"}));
+  EXPECT_EQ(Count("items", "qty = 1"), 10);
+}
+
+TEST_F(ModifyTest, AKilledUpdateLeavesWholeCommitIntervals) {
+  CreateTable("big", {{"id"}, {"v"}}, {{"", {1}}});
+  FillBig(db_);
 
   const pid_t child = fork();
   ASSERT_GE(child, 0);

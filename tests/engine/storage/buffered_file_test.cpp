@@ -129,9 +129,9 @@ TEST_F(BufferedFileTest, DirtyBlocksAreWrittenInRunsOfAdjacentBlocks) {
   const Case cases[] = {
       {{5, 6, 7, 9}, false, 2},
       {{9, 5, 6, 7}, false, 2},
-      {{5, 9, 6, 7}, false, 3},  // release order kept on a shared file
-      {{5, 9, 6, 7}, true, 2},   // an exclusive file sorts first
-      {{7, 6, 5}, false, 3},
+      {{5, 9, 6, 7}, false, 2},  // sorted first, shared
+      {{5, 9, 6, 7}, true, 2},   // or exclusive
+      {{7, 6, 5}, false, 1},     // released from the top down, one write
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.order) + (c.exclusive ? " exclusive" : " shared"));

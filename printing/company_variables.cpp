@@ -1,0 +1,206 @@
+#include "printing/company_variables.h"
+
+#include <array>
+#include <exception>
+
+#include "core/data/data_modules.h"
+#include "core/data/table_state_guard.h"
+#include "core/environment.h"
+#include "core/pascal_format.h"
+#include "core/settings.h"
+#include "printing/document_amounts.h"
+#include "printing/engine_utilities.h"
+#include "printing/print_job.h"
+#include "printing/value_binder.h"
+
+namespace {
+
+const std::array<const char*, 12> kMesActualD = {"Enero", "Febrero", "Marzo",     "Abril",   "Mayo",      "Junio",
+                                                 "Julio", "Agosto",  "Septiembre", "Octubre", "Noviembre", "Diciembre"};
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+// Plain output: a bar code with EsBarra, else the text as it is (no "#" frame).
+void AssignValor(TValueBinder& binder, const TVariableCall& call, LayoutComponent& component, const QString& text) {
+  if (call.EsBarra) {
+    binder.ElaborarCodigoBarra(component, text);
+    return;
+  }
+  if (component.Class == ComponentClass::Memo) component.Lines = QStringList{text};
+  else component.Caption = text;
+}
+
+// A "dd/mm/yyyy" setting as a date; 0 when it does not read as one.
+TDateTime SettingDate(const std::string& text) {
+  TDateTime date = 0;
+  return TryStrToDate(text, date) ? date : 0;
+}
+
+// The address lines: a bar code of the setting, or the company record's memo.
+void AssignAddress(TPrintJob& job, TValueBinder& binder, const TVariableCall& call, LayoutComponent& component,
+                   const std::string& address, const char* memo_field) {
+  if (call.EsBarra) {
+    binder.ElaborarCodigoBarra(component, Q(address));
+    return;
+  }
+  CleanDataMemo(component);
+  if (job.Data()) AddMemoField(false, job.Data()->SistemaFiles.FE_EMPRESA, component, 0, memo_field);
+}
+
+// The page-footer running total of an inventory variable, else the value.
+double SubTotal(TPrintJob& job, int variable, const LayoutComponent& component, double value) {
+  if (!job.Runner()) return value;
+  return TDocumentAmounts(job).GetSubTotal(variable, job.Runner()->Document(), component, value);
+}
+
+}  // namespace
+
+void AssignVariablesGlobales(TPrintJob& job, const TVariableCall& call, LayoutComponent& component) {
+  const TKelvoSettings& s = Settings();
+  const RegEncOperacion& enc = job.FormatEnc;
+  TValueBinder binder(job);
+  const TDateTime working_date = SettingDate(s.FechaSistema);
+  int year = 0, month = 0, day = 0;
+  if (working_date > 0) DecodeDate(working_date, year, month, day);
+  auto plain = [&](const QString& text) { AssignValor(binder, call, component, text); };
+  switch (call.Index) {
+    case 0: plain(Q(s.Nombre_Empresa)); break;
+    case 1: plain(Q(s.Siglas_Empresa)); break;
+    case 2: AssignAddress(job, binder, call, component, s.Direccion01, "FE_DIRECCION1"); break;
+    case 3: AssignAddress(job, binder, call, component, s.Direccion02, "FE_DIRECCION2"); break;
+    case 4: plain(Q(s.NIT)); break;
+    case 5: plain(Q(s.RIF)); break;
+    case 6: plain(Q(s.Telefonos)); break;
+    case 7: plain(Q(s.NumeroFax)); break;
+    case 8: plain(Q(s.E_MailEmpresa)); break;
+    case 9: plain(Q(s.WebSiteEmpresa)); break;
+    case 10: plain(ConvertFecha(component, working_date)); break;
+    case 11: plain(Q(s.ActiveUserName)); break;
+    case 12: {
+      const Currency rate = s.MtoIva1 - GetDescuentoIVA(0, enc, RegItemsProducto());
+      plain(Q(Format(job.FormatNumero.toStdString(), {rate})).trimmed());
+      break;
+    }
+    case 13: plain(Q(Format(job.FormatNumero.toStdString(), {s.MtoIva2})).trimmed()); break;
+    case 14: plain(ConvertFecha(component, SettingDate(s.FechaInitPeriodo))); break;
+    case 15: plain(ConvertFecha(component, SettingDate(s.FechaFinPeriodo))); break;
+    case 16: plain(Q(s.NamePeriodo)); break;
+    case 17: plain(Q(s.MonedaLocal)); break;
+    case 18: plain(Q(s.SimboloMonedaLocal)); break;
+    case 19: plain(working_date > 0 ? QStringLiteral("%1").arg(day, 2, 10, QLatin1Char('0')) : QString()); break;
+    case 20: plain(working_date > 0 ? QString::fromLatin1(kMesActualD[month - 1]) : QString()); break;
+    case 21: plain(working_date > 0 ? QString::number(year) : QString()); break;
+    case 22: plain(working_date > 0 ? Q(s.DiaSemana[DayOfWeek(working_date) - 1]) : QString()); break;
+    case 23: plain(job.FuenteDocumento); break;
+    case 24: {
+      // The currencies table is not among the data modules yet: no factor.
+      binder.ReviewMontoLetras(component, 0, true, true, u' ', false);
+      break;
+    }
+    case 25: plain(Q(s.FechaSistema).mid(3, 2)); break;
+    case 26: plain(Q(enc.NumeroDocumento.str())); break;
+    case 27: binder.ReviewBarDate(component, enc.TotalF_Emision); break;
+    case 28: plain(Q(enc.Total_HoraEmision)); break;
+    case 29: plain(Q(enc.Total_VendedorActivo.str())); break;
+    case 30: plain(Q(enc.Total_ZonaActiva.str())); break;
+    case 31: plain(Q(enc.Dep_SourceName)); break;
+    case 32: plain(Q(enc.Proposito)); break;
+    case 33: plain(Q(enc.AutorizadoPor)); break;
+    case 34: binder.ReviewMontoLetras(component, enc.TotalCosto.ToDouble(), false, false, u' ', false); break;
+    case 35: binder.ReviewMontoLetras(component, enc.TotalCostoReal.ToDouble(), true, false, u' ', false); break;
+    case 36: plain(Q(enc.Total_PersonaContacto)); break;
+    case 37: plain(Q(enc.Total_TelefonoContacto)); break;
+    case 38: binder.AddMemoToComponent(false, component, enc.Total_DetalleComentario); break;
+    case 39: plain(Q(enc.Total_ReciboCaja)); break;
+    case 40: binder.ReviewBarCode(component, Q(enc.Total_XmlAutoriza)); break;
+    case 41: binder.ReviewBarCode(component, Q(enc.Total_ClaveSRI)); break;
+    default: break;
+  }
+}
+
+void AssignVariablesOperacionInventario(TPrintJob& job, const TVariableCall& call, LayoutComponent& component) {
+  try {
+    const RegEncOperacion& enc = job.FormatEnc;
+    TValueBinder binder(job);
+    auto text = [&](const std::string& value) { binder.ReviewBarCode(component, Q(value)); };
+    switch (call.Index) {
+      case 0: text(enc.NumeroDocumento.str()); break;
+      case 1: binder.ReviewBarDate(component, enc.TotalF_Emision); break;
+      case 2:
+        binder.ReviewMontoLetras(component, SubTotal(job, 1, component, enc.TotalCosto.ToDouble()), true, true, u' ',
+                                 false);
+        break;
+      case 3: text(enc.Dep_SourceName); break;
+      case 4: text(enc.Dep_TargetName); break;
+      case 5: text(enc.Responsable); break;
+      case 6: text(enc.AutorizadoPor); break;
+      case 7: text(enc.Proposito); break;
+      case 8: text(enc.DescripClasify); break;
+      case 9: binder.AddMemoToComponent(false, component, enc.Total_DetalleComentario); break;
+      case 10:
+        binder.ReviewMontoLetras(component, SubTotal(job, 0, component, enc.TotalItems), false, false, u' ', false);
+        break;
+      case 11: text(enc.Total_CentroCosto); break;
+      case 12: text(enc.Total_HoraEmision.empty() ? TimeToStr(Now()) : enc.Total_HoraEmision); break;
+      case 13: text(enc.Total_Establecimiento); break;
+      case 14: text(enc.Total_TipoDocumento); break;
+      default: break;
+    }
+  } catch (const std::exception&) {
+    // A value that cannot be computed leaves the component as it was.
+  }
+}
+
+QString FindDeposito(nuxtor::TNUXTORTable& warehouses, int code) {
+  if (code <= 0) return {};
+  TTableStateGuard restore(warehouses);
+  warehouses.SetIndexName("");
+  if (!warehouses.FindKey({nuxtor::Variant(static_cast<int32_t>(code))})) return {};
+  return Q(warehouses.FieldByName("FDP_DESCRIPCION")->AsString());
+}
+
+QString GetDepositoDestino(TPrintJob& job, nuxtor::TNUXTORTable& warehouses, int code) {
+  const RegEncOperacion& enc = job.FormatEnc;
+  if (code == enc.Dep_Source) return Q(enc.Dep_SourceName);
+  if (code == enc.Dep_Target) return Q(enc.Dep_TargetName);
+  return FindDeposito(warehouses, code);
+}
+
+void AddMemoDetalle(TPrintJob& job, int pos_item, const QString& primera_linea, const ArrayDetalle& lines,
+                    LayoutComponent& component) {
+  const std::size_t first = primera_linea.startsWith(u'?') ? 1 : 0;
+  if (component.Class == ComponentClass::Label) {
+    QString joined;
+    for (std::size_t i = first; i < lines.size(); ++i) joined += Q(lines[i].str());
+    component.Caption = joined;
+    return;
+  }
+  if (component.Class != ComponentClass::Memo) return;
+  if (!component.Hint.isEmpty()) {
+    bool ok = false;
+    const int n = component.Hint.trimmed().toInt(&ok);
+    if (!ok || n < 1 || n > static_cast<int>(lines.size())) return;
+    component.Lines.clear();
+    const std::size_t slot = static_cast<std::size_t>(n - 1);
+    if (slot >= first && !lines[slot].str().empty()) component.Lines << Q(lines[slot].str());
+    return;
+  }
+  component.Lines.clear();
+  if (job.DetallarDescripcion && job.Data())
+    AddMemoField(false, job.Data()->DataModuleTrans.FSOURCE_INV, component, 1, "FI_DESCRIPCIONDETALLADA");
+  for (std::size_t i = first; i < lines.size(); ++i)
+    if (!lines[i].str().empty()) component.Lines << Q(lines[i].str());
+  const int entries = job.ArrayItems ? static_cast<int>(job.ArrayItems->size()) : 0;
+  if (!component.Lines.isEmpty() && pos_item < entries - 1) component.Lines << QStringLiteral(" ");
+}
+
+void RegisterCompanyVariables() {
+  TVariableRegistry& registry = TVariableRegistry::Shared();
+  registry.RegisterGlobals(AssignVariablesGlobales);
+  for (const int kind : {1, 2, 3, 4, 17, 30, 31}) {
+    TVariableRoutines routines;
+    if (const TVariableRoutines* known = registry.Find(kind)) routines = *known;
+    routines.Header = AssignVariablesOperacionInventario;
+    registry.Register(kind, std::move(routines));
+  }
+}

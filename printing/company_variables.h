@@ -1,0 +1,40 @@
+// The company values every layout shows (group 0: company data, the working
+// date and the user) and the header values of the inventory documents
+// (transfer, charge, discharge, adjustment, the maximum/minimum worksheet,
+// requisition and quotation request), plus the warehouse names the line
+// routines of several kinds share.
+#pragma once
+
+#include <QString>
+
+#include "core/document_records.h"
+
+#include "printing/variable_registry.h"
+
+namespace nuxtor {
+class TNUXTORTable;
+}
+
+// Group 0, indexes 0–41; any other index writes nothing.
+void AssignVariablesGlobales(TPrintJob& job, const TVariableCall& call, LayoutComponent& component);
+// Group 1 of the inventory documents, indexes 0–14; errors are swallowed.
+void AssignVariablesOperacionInventario(TPrintJob& job, const TVariableCall& call, LayoutComponent& component);
+
+// The description of the warehouse `code` in `warehouses` (its index
+// restored); empty for a code not above 0 or not found.
+QString FindDeposito(nuxtor::TNUXTORTable& warehouses, int code);
+// The header's source name when `code` is its source warehouse, its target
+// name when it is the target, else FindDeposito.
+QString GetDepositoDestino(TPrintJob& job, nuxtor::TNUXTORTable& warehouses, int code);
+
+// The memo output of the line at `pos_item`: `primera_linea` "?" hides
+// entry 0. A memo whose Hint is a number n from 1 to 21 shows only entry
+// n−1 (another Hint leaves it as it was); a memo without Hint shows the
+// product's detailed description when the job asks for it, then every
+// non-empty entry, then a blank line when more lines follow; a label gets
+// the non-empty entries joined.
+void AddMemoDetalle(TPrintJob& job, int pos_item, const QString& primera_linea, const ArrayDetalle& lines,
+                    LayoutComponent& component);
+
+// Registers the group-0 routine and the inventory kinds' header routine.
+void RegisterCompanyVariables();
