@@ -212,6 +212,7 @@ int SeedDemo(const TInstallSession& session) {
         .Date("FECHA_FINALPERIODO", EncodeDate(year, 12, 31))
         .Blob("DESCRIPCIONPERIODOS", PeriodDescriptions(year))
         .Amount("UNIDAD_TRIBUTARIA", Currency::FromInteger(20))
+        .Text("UTILIZA_FACTOR", "2")  // dollars pay in the newer payment window
         .Append();
     records += sistema->Appended();
   }
