@@ -64,7 +64,7 @@ void TKelvoComponents::Create(std::string_view class_name) {
     RegisterBackupWindows(restore_access_.get());
     RegisterConfigMainForm(*data_);
     RegisterInquiryWindows();
-    RegisterFiscalWindows();
+    RegisterFiscalWindows(data_.get());
     RegisterTrasladosForm(*data_);
     InstallBrowserQuerySession(data_->SistemaFiles);
     InstallReportDesignerPrintForm(data_.get());

@@ -2,32 +2,10 @@
 
 #include <cstdio>
 
-#include "core/data/sistema_files.h"
+#include "core/data/sistema_open.h"
 #include "core/settings.h"
 
 namespace {
-
-// Keeps SSistema open for one call: opened here only when it was closed.
-class TSistemaOpen {
- public:
-  explicit TSistemaOpen(TSistemaFiles& sistema) : table_(sistema.F_CONFIGINIT) {
-    if (table_.Active()) return;
-    const TKelvoSettings& settings = Settings();
-    sistema.Openfiles(table_, "SSistema" + settings.EXTDATOS, settings.DATABASEPATH + settings.DATAPATH,
-                      &sistema.qzDataBaseI, true);
-    opened_ = table_.Active();
-  }
-  ~TSistemaOpen() {
-    if (opened_) table_.Close();
-  }
-  TSistemaOpen(const TSistemaOpen&) = delete;
-  TSistemaOpen& operator=(const TSistemaOpen&) = delete;
-  nuxtor::TNUXTORTable& Table() { return table_; }
-
- private:
-  nuxtor::TNUXTORTable& table_;
-  bool opened_ = false;
-};
 
 // Invariants 1 and 2 on the row `table` is on: edit (locked, re-read), read,
 // write the next value, post; an error cancels the edit and passes on.

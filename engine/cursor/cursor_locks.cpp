@@ -55,7 +55,14 @@ void TDataCursor::LockRecord(int32_t RecordNumber) {
     return;
   }
   const int32_t number = RecordNumber == 0 ? GetPhysicalRecordNumber() : RecordNumber;
-  if (FDataTable->LockRecord(number) || PerformChangeDetection()) ForceRefresh();
+  const bool changed = FDataTable->LockRecord(number);
+  try {
+    if (changed || PerformChangeDetection()) ForceRefresh();
+  } catch (...) {
+    // A lock whose caller sees only the error would outlive it.
+    FDataTable->UnlockRecord(number);
+    throw;
+  }
 }
 
 void TDataCursor::UnlockRecord(int32_t RecordNumber) {

@@ -73,7 +73,12 @@ uint16_t TDataCursor::GetCurrentRecord(uint8_t* RecordBuffer, bool LockIt) {
     if (!FExclusive) {
       // The stored record as it is now, not as this cursor last saw it.
       std::vector<uint8_t> stored(static_cast<size_t>(FRecordSize));
-      ReadRecordInto(number, stored.data(), 0);
+      try {
+        ReadRecordInto(number, stored.data(), 0);
+      } catch (...) {
+        if (locked) UnlockRecord(number);
+        throw;
+      }
       const bool gone = GetRecordStatus(stored.data()) == kRecordDeleted;
       if (gone || (RecordBuffer != nullptr && HashesDiffer(RecordBuffer, stored.data()))) {
         if (locked) UnlockRecord(number);

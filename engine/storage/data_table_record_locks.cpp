@@ -66,7 +66,12 @@ bool TDataTable::LockRecord(int32_t record_to_lock) {
   if (record_to_lock <= 0 || CheckForRecordLock(record_to_lock)) RaiseError(NUXTOR_RECLOCKFAILED);
   bool changed = false;
   if (!CheckForTransactionRecordLock(record_to_lock) && !IsRemote()) {
-    const bool read_locked = !StrictChangeDetection();
+    // A read lock the cursor already holds (strict change detection keeps
+    // one for the whole operation) is given up while waiting too: the
+    // holder of the record may be waiting for the write lock, which no
+    // reader may hold, and both would wait for each other.
+    const bool held = FDataTableLocks != nullptr && FDataTableLocks->HasState(lsReadLocked);
+    const bool read_locked = !StrictChangeDetection() || held;
     if (read_locked && ReadLockTable()) changed = true;
     if (!RetryLock([&] { return FDataFile->LockRecord(record_to_lock); }, read_locked, changed)) {
       RaiseError(NUXTOR_RECLOCKFAILED);

@@ -120,9 +120,7 @@ TUPrinterFiscalForm::TUPrinterFiscalForm(QWidget* parent) : TEForm(parent) {
   BuildEncabezados();
   BuildConsultas();
   BuildStatus();
-  TabAuditoria = new QWidget(Pages);
-  TabAuditoria->setObjectName(QStringLiteral("TabAuditoria"));
-  Pages->insertWidget(5, TabAuditoria);
+  BuildAuditoria();
   BuildAlicuotas();
 
   PanelBack = new QFrame(this);
@@ -438,6 +436,18 @@ void TUPrinterFiscalForm::BotonClick(int tag) {
     case 4:
       EjecutarConsultaFiscal();
       break;
+    case 18:
+      BorrarRenglonAuditoria();
+      break;
+    case 19:
+      IncluirDocumentosAuditoria();
+      break;
+    case 20:
+      SalirAuditoria();
+      break;
+    case 21:
+      LoadTransaccionesAudituria();
+      break;
     case 30:
       ActivarAlicuotasIVA();
       [[fallthrough]];
@@ -666,11 +676,12 @@ void TUPrinterFiscalForm::GrabarEncabezados() {
 
 // ---- Registration ---------------------------------------------------------------
 
-void RegisterFiscalWindows() {
+void RegisterFiscalWindows(TKelvoDataModules* modules) {
   TWindowClass printer;
   printer.Subsystem = 10;
-  printer.Create = [](const TWindowRequest& request) {
+  printer.Create = [modules](const TWindowRequest& request) {
     auto* window = new TUPrinterFiscalForm(request.Owner);
+    window->SetModules(modules);
     if (qzPrinterFiscal && qzPrinterFiscal->LocalPrinter_Fiscal) {
       window->Facade = qzPrinterFiscal.get();
       window->Printer_Fiscal = qzPrinterFiscal->LocalPrinter_Fiscal.get();

@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 
 #include "core/widgets/eform.h"
+#include "fiscal/windows/fiscal_audit.h"
 #include "fiscal/windows/station_setup.h"
 
 class QButtonGroup;
@@ -26,8 +27,10 @@ class QCheckBox;
 class QComboBox;
 class QFrame;
 class QGroupBox;
+class QHeaderView;
 class QLabel;
 class QLineEdit;
+class QListView;
 class QListWidget;
 class QProgressBar;
 class QPushButton;
@@ -36,6 +39,8 @@ class QSpinBox;
 class QStackedWidget;
 class QStatusBar;
 class QTimer;
+class TAuditoriaListModel;
+class TKelvoDataModules;
 class TKelvoDateEdit;
 class TPrinter_Fiscal;
 class TqzPrinterFiscal;
@@ -105,6 +110,19 @@ class TUPrinterFiscalForm : public TEForm {
   // The status bar's text panel.
   QString StatusText() const;
 
+  // --- Audit of fiscal numbering (TabAuditoria) ---
+  // The company's tables; without them the audit page says so.
+  TKelvoDataModules* Modules = nullptr;
+  // Takes the tables and fills the series list (LoadSeriesActivas).
+  void SetModules(TKelvoDataModules* modules);
+  void LoadSeriesActivas();
+  void ActivarAuditoria();
+  // 11 on "Facturas", 12 on "Devoluciones".
+  int GetTipoAuditoria() const;
+  void LoadTransaccionesAudituria();
+  void BorrarRenglonAuditoria();
+  void IncluirDocumentosAuditoria();
+
   // --- Components ---
   QStackedWidget* Pages = nullptr;
   QWidget *TabConfiguracion = nullptr, *TabCheques = nullptr, *TabEncabezados = nullptr, *TabConsultas = nullptr,
@@ -168,6 +186,15 @@ class TUPrinterFiscalForm : public TEForm {
   QPushButton *B_Alicuota001 = nullptr, *B_Alicuota002 = nullptr, *B_AceptAli001 = nullptr;
   QListWidget* ListaIVAS = nullptr;
 
+  // TabAuditoria
+  QHeaderView* AuditoriaHeader = nullptr;
+  QListView* ListaAuditoria = nullptr;
+  TAuditoriaListModel* AuditoriaModel = nullptr;
+  QFrame* PanelAuditoria = nullptr;
+  QPushButton *B_Borrar010 = nullptr, *B_Incluir009 = nullptr, *B_SalirA016 = nullptr, *B_Iniciar015 = nullptr;
+  QGroupBox* GroupTipoBox = nullptr;  // "GroupTipo": its column follows the GroupTipo property
+  QRadioButton *TipoFacturas = nullptr, *TipoDevoluciones = nullptr;
+
  protected:
   void showEvent(QShowEvent* event) override;
 
@@ -178,6 +205,8 @@ class TUPrinterFiscalForm : public TEForm {
   void BuildConsultas();
   void BuildStatus();
   void BuildAlicuotas();
+  void BuildAuditoria();
+  void SalirAuditoria();
   void BotonClick(int tag);
   void FormShow();
   void TimerLoadTimer();
@@ -210,6 +239,7 @@ class TUPrinterFiscalForm : public TEForm {
   bool HayImpresora();
   void ProcesarMensajes();
 
+  TAuditoriaFiscal auditoria_;
   bool grown_ = false;
   bool shown_ = false;
 };
@@ -219,5 +249,6 @@ class TUPrinterFiscalForm : public TEForm {
 void AtajoInmediato(QPushButton* button);
 
 // Registers "TUPrinterFiscalForm" (subsystem 10) with the window factory;
-// the window takes the program's facade driver when one exists.
-void RegisterFiscalWindows();
+// the window takes the program's facade driver when one exists, and the
+// company's tables (none: the audit page says it cannot read them).
+void RegisterFiscalWindows(TKelvoDataModules* modules = nullptr);

@@ -24,7 +24,6 @@
 #include "core/prompt_service.h"
 #include "core/settings.h"
 #include "core/shell/app_exception.h"
-#include "core/under_construction.h"
 #include "core/widgets/kelvo_date_edit.h"
 #include "fiscal/printer_fiscal.h"
 #include "fiscal/qz_printer_fiscal.h"
@@ -310,7 +309,7 @@ void TUPrinterFiscalForm::EjecutarConsultaFiscal() {
   const int item = ConsultaElegida();
   if (item < 0) return;
   if (ConsultaDeAuditoria(modelo, item)) {
-    OpcionEnConstruccion(10);
+    ActivarAuditoria();
     return;
   }
   if (!HayImpresora()) return;

@@ -498,10 +498,10 @@ TEST_F(PrinterFiscalFormTest, ClassicQueriesAndAZCloseThatAdvancesTheCounter) {
   ASSERT_GE(line.printer.Frames.size(), 3u);
   EXPECT_EQ(Stored().ProximoReporteZ, 8);
 
-  Choose(form, 6);  // the audit: not built yet
+  Choose(form, 6);  // the audit opens its page
   Alt(form, Qt::Key_A);
-  ASSERT_FALSE(shown.empty());
-  EXPECT_NE(shown.back().text.find("Opción en construcción"), std::string::npos);
+  EXPECT_EQ(form.Pages->currentWidget(), form.TabAuditoria);
+  EXPECT_FALSE(form.PanelBack->isVisible());
 }
 
 TEST_F(PrinterFiscalFormTest, BematechQueriesAndRatePages) {
