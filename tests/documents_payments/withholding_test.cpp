@@ -168,6 +168,16 @@ TEST_F(WithholdingTest, BracketTableReadsFieldByField) {
 
 TEST_F(WithholdingTest, DemoTypesBecomeCandidatesAndEntries) {
   ASSERT_EQ(candidates->UnidadTributaria, Curr("20")) << "the demo's tax unit";
+  // A type whose code is not a whole number is skipped.
+  WriteRow("STipoRetencion", [](nuxtor::TNUXTORTable& t) {
+    Set(t, "FRET_CODIGO", "X1");
+    Set(t, "FRET_DESCRIPCION", "Sin código");
+  });
+  WriteRow("STipoRetencionDetalle", [](nuxtor::TNUXTORTable& t) {
+    Set(t, "FRET_CODIGO", "X1");
+    t.FieldByName("FRETD_TIPOPERSONA")->SetAsInteger(1);
+    t.FieldByName("FRETD_PORCENTAJE")->SetAsCurrency(Curr("1"));
+  });
   candidates->RealBaseRetencion = Curr("15000");
   EXPECT_TRUE(candidates->NoExistenRetencionesGeneradas());
   ASSERT_TRUE(candidates->LoadRetencionesFromFile(vouchers));
