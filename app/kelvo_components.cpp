@@ -23,8 +23,10 @@
 #include "core/widgets/password_form.h"
 #include "core/widgets/wait_form.h"
 #include "fiscal/windows/printer_fiscal_form.h"
+#include "printing/band_events.h"
 #include "documents/framework/kelvo_traslados_form.h"
 #include "inquiry/info_form.h"
+#include "inquiry/info_operaciones_form.h"
 #include "inquiry/preview_form.h"
 
 void TApplicationTerminator::Terminate() {
@@ -64,6 +66,7 @@ void TKelvoComponents::Create(std::string_view class_name) {
     RegisterBackupWindows(restore_access_.get());
     RegisterConfigMainForm(*data_);
     RegisterInquiryWindows();
+    RegisterDocumentBrowser(*data_);
     RegisterFiscalWindows(data_.get());
     RegisterTrasladosForm(*data_);
     InstallBrowserQuerySession(data_->SistemaFiles);
@@ -155,6 +158,8 @@ void RegisterProgramWindows(TCambio_Fecha* cambio_fecha) {
   about.Create = [](const TWindowRequest& request) { return new TKelvoAboutForm(request.Owner); };
   RegisterWindowClass("TKelvoAboutForm", about);
 
-  // Print jobs show their pages in the report preview.
+  // Print jobs show their pages in the report preview, their bands filled
+  // by the band events.
   TPreview_Form::InstallAsPreviewSeam();
+  InstallBandEvents();
 }

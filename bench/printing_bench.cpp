@@ -1,8 +1,11 @@
 // Printing: preparing and painting pages beside a bare QPainter pass drawing
 // the same texts at the same places (counter x_painter, the ratio to that
 // pass), and taking a cached layout copy beside parsing the layout
-// (counter x_parse), and whole print jobs of a one-page document beside
-// bare runner passes over the same layout (counter x_runner).
+// (counter x_parse), whole print jobs of a one-page document beside
+// bare runner passes over the same layout (counter x_runner), and a 500-line
+// invoice with sizes, serials and page-footer subtotals through the band
+// events beside a bare QPainter pass over its pages (counter x_painter), with
+// 2,000 serials beside 1,000 (counter x_serials).
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
@@ -19,7 +22,10 @@
 #include "bench/bench_application.h"
 #include "core/path_mapper.h"
 #include "core/settings.h"
+#include "printing/band_events.h"
+#include "printing/document_amounts.h"
 #include "printing/print_job.h"
+#include "printing/variable_registry.h"
 #include "printing/report/layout_cache.h"
 #include "printing/report/page_painter.h"
 #include "printing/report/printer_catalogue.h"
@@ -90,6 +96,13 @@ double BarePass(const PreparedPages& pages, bool pdf, const QString& path) {
 void BM_PrepareAndPaintImages(benchmark::State& state) {
   EnsureApplication();
   const FontTextMeasurer measurer;
+  // One untimed pass of each first: the fonts and glyph caches both sides
+  // fill once are not part of either's cost.
+  {
+    const PreparedPages pages = Prepare(measurer);
+    for (const PreparedPage& page : pages.Pages) benchmark::DoNotOptimize(PagePainter::RenderImage(page, 96));
+    BarePass(pages, false, {});
+  }
   double bare = 0;
   double ours = 0;
   for (auto _ : state) {
@@ -101,12 +114,17 @@ void BM_PrepareAndPaintImages(benchmark::State& state) {
   }
   state.counters["x_painter"] = ours / bare;
 }
-BENCHMARK(BM_PrepareAndPaintImages)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PrepareAndPaintImages)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_PrepareAndPaintPdf(benchmark::State& state) {
   EnsureApplication();
   const FontTextMeasurer measurer;
   QTemporaryDir dir;
+  {
+    const PreparedPages pages = Prepare(measurer);
+    PagePainter::WritePdf(pages, dir.filePath(QStringLiteral("ours.pdf")));
+    BarePass(pages, true, dir.filePath(QStringLiteral("bare.pdf")));
+  }
   double bare = 0;
   double ours = 0;
   for (auto _ : state) {
@@ -149,18 +167,24 @@ class BenchPrinters : public TPrinterSource {
   QString DefaultPrinter() const override { return QStringLiteral("HP LaserJet"); }
 };
 
+// The disk path of layout `file` of the invoices' folder, in a layout root
+// made in `dir` (the path mapper and settings point there until reset).
+QString InvoiceLayoutPath(const QTemporaryDir& dir, const std::string& file) {
+  ResetPathMapper();
+  PathMapper().SetBaseDirectory(dir.path().toStdString());
+  Settings().DATABASEPATH.clear();
+  const QString path = QString::fromStdString(PathMapper().ToNative(Settings().REPORTCONFIGPATH + "FACTURAS\\" + file));
+  QDir().mkpath(QFileInfo(path).path());
+  return path;
+}
+
 // 1,000 jobs of a one-page invoice (layout taken from the cache, the pages
 // handed to a sink that keeps nothing) beside 1,000 bare passes of a runner
 // over a copy of the same layout.
 void BM_PrintJobs(benchmark::State& state) {
   EnsureApplication();
   QTemporaryDir dir;
-  ResetPathMapper();
-  PathMapper().SetBaseDirectory(dir.path().toStdString());
-  Settings().DATABASEPATH.clear();
-  const std::string stored = Settings().REPORTCONFIGPATH + "FACTURAS\\Factura.SPR";
-  const QString path = QString::fromStdString(PathMapper().ToNative(stored));
-  QDir().mkpath(QFileInfo(path).path());
+  const QString path = InvoiceLayoutPath(dir, "Factura.SPR");
   LayoutDocument layout;
   const int band = layout.AddBand(LayoutBand{"Titulo", BandType::Title, 0, 200, false, {}, {}});
   for (int i = 0; i < 10; ++i) {
@@ -210,5 +234,103 @@ void BM_PrintJobs(benchmark::State& state) {
   ResetSettings();
 }
 BENCHMARK(BM_PrintJobs)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The invoice of BM_BandEvents: 500 lines, pairs of sizes of one product,
+// `serials` serials spread over the lines, a page footer with the subtotal.
+struct BandEventsInvoice {
+  TDocumentEntries items;
+  std::vector<TNodosSeriales> serials;
+
+  explicit BandEventsInvoice(int serial_count) {
+    for (int n = 0; n < 500; ++n) {
+      auto line = std::make_shared<RegItemsProducto>();
+      line->RealCode = "P" + std::to_string(n / 2);
+      line->NloteMatriz = n % 2 == 0 ? "S" : "M";
+      line->Cantidad = Currency::FromInteger(1 + n % 3);
+      line->CostoPrecio = Currency::FromInteger(10 + n % 7);
+      line->RandomPosTran = n + 1;
+      line->UsaSeriales = true;
+      items.push_back({"linea", line});
+    }
+    items.push_back({"A", nullptr});
+    for (int n = 0; n < serial_count; ++n)
+      serials.push_back({"P", {}, 0, 1 + 2 * (n % 250), false, false, {0, "SN" + std::to_string(100000 + n), false, 0, false}});
+  }
+};
+
+LayoutDocument BandEventsLayout() {
+  LayoutDocument doc;
+  doc.Page.Paper = PaperSize::Letter;
+  const auto add = [&doc](const char* name, BandType type, int tag, const char* master, const QString& label,
+                          double width) {
+    const int band = doc.AddBand(LayoutBand{name, type, tag, 16, false, master, {}});
+    LayoutComponent component;
+    component.Name = label;
+    component.Width = width;
+    component.Height = 14;
+    doc.AddComponent(band, component);
+  };
+  add("Pie", BandType::PageFooter, 0, "", "Label_1_2_99", 200);
+  add("Lineas", BandType::SubDetail, 4, "", "Label_1_2_0", 300);
+  add("Tallas", BandType::SubDetail, 10, "Lineas", "Label_1_2_30", 300);
+  add("Seriales", BandType::SubDetail, 5, "Lineas", "Label_1_2_29", 300);
+  return doc;
+}
+
+double RunBandEventsJob(RegLoadFormatos& entry, BandEventsInvoice& invoice, const TextMeasurer& measurer,
+                        PreparedPages& pages) {
+  const auto start = std::chrono::steady_clock::now();
+  TPrintJob job(PrintJobOptions{&entry, true, 0}, nullptr);
+  job.SourceOpePrint = 11;
+  job.Measurer = &measurer;
+  job.ArrayItems = &invoice.items;
+  job.ArraySeriales = &invoice.serials;
+  job.PrintSink = [&pages](const PreparedPages& prepared, const QString&, const QString&, int) { pages = prepared; };
+  job.Run();
+  for (const PreparedPage& page : pages.Pages) benchmark::DoNotOptimize(PagePainter::RenderImage(page, 96));
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_BandEvents(benchmark::State& state) {
+  EnsureApplication();
+  QTemporaryDir dir;
+  const QString path = InvoiceLayoutPath(dir, "Lineas.SPR");
+  BandEventsLayout().SaveToFile(path);
+  RegLoadFormatos entry;
+  entry.FileName = "FACTURAS\\Lineas.SPR";
+  entry.DataFile.NCopias = 1;
+  InstallBandEvents();
+  TVariableRegistry::Shared().Register(
+      11, {{}, [](TPrintJob& job, const TVariableCall& call, LayoutComponent& c) {
+             if (call.Index == 99) {
+               c.Caption = QString::number(TDocumentAmounts(job).GetSubTotal(1, job.Runner()->Document(), c, 0), 'f', 2);
+               return;
+             }
+             const RegItemsProducto& line = *(*job.ArrayItems)[static_cast<std::size_t>(job.PosItem - 1)].Item;
+             if (call.Index == 0) c.Caption = QString::fromStdString(line.RealCode.str());
+             if (call.Index == 29) c.Caption = job.StringSeriales;
+             if (call.Index == 30) c.Caption = job.ListaDeTallas;
+           },
+           {}});
+  const FontTextMeasurer measurer;
+  BandEventsInvoice thousand(1000), two_thousand(2000);
+  double ours = 0, bare = 0, with_1000 = 0, with_2000 = 0;
+  for (auto _ : state) {
+    PreparedPages pages;
+    with_1000 += RunBandEventsJob(entry, thousand, measurer, pages);
+    const double run = RunBandEventsJob(entry, two_thousand, measurer, pages);
+    with_2000 += run;
+    ours += run;
+    bare += BarePass(pages, false, {});
+    state.counters["pages"] = pages.PageCount();
+  }
+  state.counters["x_painter"] = ours / bare;
+  state.counters["x_serials"] = with_2000 / with_1000;
+  TVariableRegistry::Shared().Unregister(11);
+  SetBandBinder(nullptr);
+  ResetPathMapper();
+  ResetSettings();
+}
+BENCHMARK(BM_BandEvents)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

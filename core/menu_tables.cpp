@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "core/kelvo_library.h"
 #include "core/text_codec.h"
 
 namespace {
@@ -238,6 +239,13 @@ void AppendVisibility(const char* parent, std::string& lines) {
 }  // namespace
 
 std::span<const TMenuItemDef> AdminMenuItems() { return kItems; }
+
+std::string MenuCaption(const std::string& object_name) {
+  for (const TMenuItemDef& item : AdminMenuItems()) {
+    if (item.Name != nullptr && object_name == item.Name) return SinAmpersand(item.Caption, false);
+  }
+  return {};
+}
 
 std::string DesignedMenuVisibility() {
   std::string lines;

@@ -53,6 +53,10 @@ struct TMenuItemDef {
 // The whole table, parents before their children.
 std::span<const TMenuItemDef> AdminMenuItems();
 
+// The caption of a main-menu item (by object name) without its
+// accelerator mark, through SinAmpersand; empty for an unknown name.
+std::string MenuCaption(const std::string& object_name);
+
 // The stored menu visibility (the users' "NameMenuADM") that shows every
 // item of the designed menu: one line per item in depth-first order (an
 // item, then its sub-items), its caption followed by "1", lines ended by

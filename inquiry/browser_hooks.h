@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/money.h"
+
 namespace nuxtor {
 class TDataSet;
 class TField;
@@ -36,6 +38,8 @@ class TBrowserHooks {
   virtual std::string GetSpecialString() { return {}; }
   // Called for every row read, with the table on that row's record.
   virtual void SpecialRecord(int row) { (void)row; }
+  // The amount a currency cell shows (a leaf converts it to another currency).
+  virtual Currency GetConversionMoneda(nuxtor::TField& field);
   // Sets the range when ActivePrefijo is set (abstract).
   virtual void ApplyPrefijosAbstractos();
 };

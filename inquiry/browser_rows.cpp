@@ -79,6 +79,8 @@ std::string TBrowserHooks::GetSpecialFormat(const std::string& text, nuxtor::TFi
 
 std::string TBrowserHooks::ExtraField(nuxtor::TField&) { return {}; }
 
+Currency TBrowserHooks::GetConversionMoneda(nuxtor::TField& field) { return field.AsCurrency(); }
+
 void TBrowserHooks::ApplyPrefijosAbstractos() {
   throw DebugMessages("TKelvoInfoForm : ApplyPrefijosAbstractos");
 }
@@ -348,7 +350,7 @@ std::string TBrowserRows::CellText(TDataSet& dataset, int field_number) {
     case nuxtor::ftFloat:
       return Format(NumberFormat(DecimalsFor(dataset, field)), {field.AsFloat()});
     case nuxtor::ftCurrency:
-      return Format(NumberFormat(DecimalsFor(dataset, field)), {field.AsCurrency()});
+      return Format(NumberFormat(DecimalsFor(dataset, field)), {Hooks.GetConversionMoneda(field)});
     case nuxtor::ftBCD:
       return Format(NumberFormat(Settings().DecimalAllowMto), {field.AsCurrency()});
     case nuxtor::ftTime:

@@ -30,6 +30,7 @@
 #include "core/path_mapper.h"
 #include "core/prompt_service.h"
 #include "core/settings.h"
+#include "core/shell/active_meses_form.h"
 #include "core/shell/app_exception.h"
 #include "core/shell/record_chooser.h"
 #include "core/shell/shell_services.h"
@@ -477,6 +478,12 @@ void TKelvoInfoForm::ScrollTo(int first) {
   Repaint();
 }
 
+void TKelvoInfoForm::SetScrollSilently(int value) {
+  moving_scroll_ = true;
+  ScrollV->setValue(value);
+  moving_scroll_ = false;
+}
+
 void TKelvoInfoForm::ScrollVValue(int value) {
   if (moving_scroll_) return;
   ScrollTo(value);
@@ -540,6 +547,42 @@ void TKelvoInfoForm::RefrescarDisplay() {
   BusquedaButton1Click(nullptr);
 }
 
+// ---- Closed periods --------------------------------------------------------------
+
+void TKelvoInfoForm::ActivarHistorico(QObject*) {
+  if (!VerifySimulacion()) return;
+  TKelvoActiveMesesForm chooser(this);
+  if (!chooser.ActivePeriodos()) {
+    UsersMessage(9);
+    return;
+  }
+  chooser.NoLoadPath = true;
+  chooser.exec();
+  TKelvoSettings& settings = Settings();
+  auto switch_tables = [&](const std::string& path, const std::string& prefix) {
+    if (DocumentTables) DocumentTables(false);
+    settings.HISTORIADATAPATH = path;
+    settings.PREFIXHISTORICO = prefix;
+    if (DocumentTables) DocumentTables(true);
+  };
+  if (!chooser.PathReturn.empty()) {
+    InfoPeriodos = chooser.SourcePeriodo;
+    switch_tables(chooser.PathReturn, std::string(kPrefixHistorico));
+    ActiveProcesadas();
+  } else if (!settings.PREFIXHISTORICO.empty()) {
+    DeActiveProcesadas();
+    InfoPeriodos.clear();
+    switch_tables(settings.DATAPATH, "");
+  } else {
+    return;
+  }
+  {
+    const QSignalBlocker block(TextSearch);
+    TextSearch->setEditText(QString());
+  }
+  BusquedaButton1Click(nullptr);
+}
+
 // ---- Keys ----------------------------------------------------------------------
 
 bool TKelvoInfoForm::eventFilter(QObject* watched, QEvent* event) {
@@ -594,11 +637,7 @@ bool TKelvoInfoForm::FormKeyDown(int key) {
 void TKelvoInfoForm::ControlNormal(int key) {
   const bool bar = ScrollV->isVisible();
   const int position = ScrollV->value();
-  auto set_bar = [&](int value) {
-    moving_scroll_ = true;
-    ScrollV->setValue(value);
-    moving_scroll_ = false;
-  };
+  auto set_bar = [&](int value) { SetScrollSilently(value); };
   QScrollBar* horizontal = ScrollBoxTitle->horizontalScrollBar();
   switch (key) {
     case Qt::Key_PageUp: {

@@ -121,10 +121,14 @@ class TKelvoInfoForm : public TEForm, public TBrowserHooks {
   bool OldActive = false;
   bool InTextSearch = false;
   int ButtonTools = 0;
+  std::string InfoPeriodos;  // the closed period browsed, when one is
+  // Closes (false) or opens (true) the document tables around a change of
+  // period; set by the leaves that browse them.
+  std::function<void(bool open)> DocumentTables;
 
   // ---- Operations (Parts' names).
   bool InitForm(QWidget* window);
-  void LoadRegister(bool append_rows);
+  virtual void LoadRegister(bool append_rows);
   void InicializarGrid();
   void ReviewScroll();
   int GetActualRecordCount() const { return ActualRecordCount; }
@@ -157,7 +161,14 @@ class TKelvoInfoForm : public TEForm, public TBrowserHooks {
   void ActivarOtroIndice();
   void ActivePanelProgreso(bool show);
   // Chooses the selected row (double click, Enter on the list).
-  void ListItemsDblClick();
+  virtual void ListItemsDblClick();
+  // Switches the browser to the history tables of a closed period the user
+  // chooses, or back to the current period when none is chosen while one
+  // is active; then searches again.
+  void ActivarHistorico(QObject* sender);
+  // Leaf hooks after switching to and from a closed period.
+  virtual void ActiveProcesadas() {}
+  virtual void DeActiveProcesadas() {}
   // Runs the search with the search box's text, as Enter there does.
   void SearchText(const QString& text);
   std::string ConstruirQueryText() const;
@@ -199,6 +210,13 @@ class TKelvoInfoForm : public TEForm, public TBrowserHooks {
   void showEvent(QShowEvent* event) override;
   void done(int result) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // The keys of the table mode (Page Up, Page Down, End, Home, arrows).
+  virtual void ControlNormal(int key);
+  // The scroll bar's value changed by the user.
+  virtual void ScrollVValue(int value);
+  bool MovingScroll() const { return moving_scroll_; }
+  void SetScrollSilently(int value);
+  void Repaint();
 
  private:
   friend class TBrowserListModel;
@@ -206,13 +224,10 @@ class TKelvoInfoForm : public TEForm, public TBrowserHooks {
   void FormShow();
   void FormClose();
   void BuildHeader();
-  void Repaint();
   bool FormKeyDown(int key);
-  void ControlNormal(int key);
   void ControlSql(int key);
   void ScrollTo(int first);
   void ScrollVAction(int action);
-  void ScrollVValue(int value);
   bool BusquedaSQL();
   void FilterComodin(nuxtor::TDataSet& dataset, bool& accept);
   void DisplayRowsSQL();

@@ -8,6 +8,8 @@
 #include <QComboBox>
 #include <QCloseEvent>
 #include <QEvent>
+#include <QFocusEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -279,7 +281,9 @@ void TKelvoMainFormFiles::AfterCreate() {
     LoadComponents();
     NoShowForm = NotFieldRequired();
     AssignTabOrder();
-    if (width() < ToolWidth) {
+    // The bar scrolls when it does not fit beside the recent-records list.
+    const int room = width() - Url_Users->minimumWidth() - 40;
+    if (room < std::max(ToolWidth, ToolBar1->sizeHint().width())) {
       ToolBar1->setParent(nullptr);
       PageScroller1->setWidget(ToolBar1);
       PageScroller1->setFixedHeight(ToolBar1->sizeHint().height() + PageScroller1->horizontalScrollBar()->sizeHint().height());
@@ -335,7 +339,13 @@ void TKelvoMainFormFiles::ProcessUsersKey(const std::vector<TUserKey>& keys) {
       keys, image_count, [this](int mode, char flag, int image) { return MostrarPrecios(static_cast<uint8_t>(mode), flag, image); },
       [this](int image, const std::string& text) { return AssignNameAutorizado(image, text); });
   auto* bar = static_cast<QHBoxLayout*>(ToolBar1->layout());
-  ToolWidth = static_cast<int>(keys.size()) * kButtonWidth;
+  // A button is as wide as its caption, never under the standard width.
+  const QFontMetrics metrics(font());
+  const auto button_width = [&metrics](const std::string& caption) {
+    return std::max(kButtonWidth, metrics.horizontalAdvance(QString::fromStdString(caption)) + 12);
+  };
+  ToolWidth = 0;
+  for (const TPlannedButton& planned : plan.Buttons) ToolWidth += button_width(planned.Caption);
   for (const TToolBarEntry& entry : plan.Order) {
     if (entry.Divider) {
       bar->addWidget(Divider(ToolBar1));
@@ -343,7 +353,8 @@ void TKelvoMainFormFiles::ProcessUsersKey(const std::vector<TUserKey>& keys) {
     }
     auto* button = new QToolButton(ToolBar1);
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    button->setFixedWidth(kButtonWidth);
+    button->setFixedWidth(entry.Exit ? kButtonWidth
+                                     : button_width(plan.Buttons[static_cast<size_t>(entry.Button)].Caption));
     button->setAutoRaise(true);
     if (entry.Exit) {
       button->setObjectName(QStringLiteral("B_Salida920"));
@@ -646,20 +657,10 @@ void TKelvoMainFormFiles::ControlCreated(TNewControl& entry) {
       connect(imager, &TKelvoImager::DoubleClicked, this, [this, imager] { RunHandler([&] { ManageImageForm(imager); }); });
       break;
     }
-    case kControlLookup: {
-      auto* combo = qobject_cast<TKelvoLookupCombo*>(control);
-      // Left without text: the table's first row, when it has one.
-      connect(combo, &QLineEdit::editingFinished, this, [combo] {
-        nuxtor::TNUXTORTable* table = combo->LookupTable();
-        if (!combo->text().isEmpty() || table == nullptr || table->RecordCount() == 0) return;
-        RunHandler([&] {
-          table->First();
-          combo->SetValue(table->FieldByName(combo->LookupField())->AsString());
-        });
-      });
-      break;
-    }
     default:
+      // Combos (kinds 4 and 11) need nothing here: their exit rule runs
+      // from the window's application-wide event filter on every way of
+      // leaving them (Qt reports an edit's end only when its text changed).
       break;
   }
 }
@@ -769,7 +770,27 @@ void TKelvoMainFormFiles::DropPendingEdit() {
   DisabledMessages();
 }
 
+void TKelvoMainFormFiles::wwDBComboBox1Exit(QWidget* control) {
+  if (auto* combo = qobject_cast<TKelvoLookupCombo*>(control)) {
+    // Left without text: the lookup table's first row, when it has one.
+    nuxtor::TNUXTORTable* table = combo->LookupTable();
+    if (!combo->text().isEmpty() || table == nullptr || table->RecordCount() == 0) return;
+    table->First();
+    combo->SetValue(table->FieldByName(combo->LookupField())->AsString());
+  } else if (auto* items = qobject_cast<QComboBox*>(control)) {
+    // Left without a choice: its first item, when it has items.
+    if (items->currentIndex() < 0 && items->count() > 0) items->setCurrentIndex(0);
+  }
+}
+
 bool TKelvoMainFormFiles::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusOut && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+    auto* control = qobject_cast<QWidget*>(watched);
+    const bool combo = std::any_of(ListComponent.begin(), ListComponent.end(), [&](const TNewControl& entry) {
+      return entry._Source == control && (entry._Tipo == kControlItems || entry._Tipo == kControlLookup);
+    });
+    if (combo) RunHandler([&] { wwDBComboBox1Exit(control); });
+  }
   if (guard_hooked_ && TimerLoad->isActive() &&
       (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseMove)) {
     TimerLoad->stop();

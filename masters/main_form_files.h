@@ -181,6 +181,9 @@ class TKelvoMainFormFiles : public TEForm, public TScreenHost {
   virtual void CheckRecordExit(QWidget* control);
   virtual void qzSendMailWeb(QWidget* control);
   virtual void ManageImageForm(QWidget* control);
+  // Leaving a combo (kinds 4 and 11) without text chooses its first item
+  // or its lookup table's first row.
+  void wwDBComboBox1Exit(QWidget* control);
 
   // The function keys are bound only when a leaf asks with `inherited`.
   void LoadBotonesSource(bool clear, bool inherited, int32_t window_tag) override;

@@ -25,6 +25,7 @@
 #include "core/widgets/kelvo_imager.h"
 #include "core/widgets/kelvo_lookup_combo.h"
 #include "core/widgets/kelvo_number_edit.h"
+#include "core/widgets/kelvo_popup_edit.h"
 #include "core/widgets/kelvo_prop.h"
 #include "core/widgets/kelvo_radio_group.h"
 #include "core/widgets/kelvo_shape.h"
@@ -222,9 +223,13 @@ void TScreenBuilder::CreateComponents(const TLayoutObject& object, QWidget* pare
       QLineEdit* edit = State == kControlText     ? static_cast<QLineEdit*>(new TKelvoEdit(parent))
                         : State == kControlNumber ? static_cast<QLineEdit*>(new TKelvoNumberEdit(parent))
                                                   : static_cast<QLineEdit*>(new TKelvoDateEdit(parent));
+      // Entering an edit of a master screen never selects its text.
       if (auto* text = qobject_cast<TKelvoEdit*>(edit)) {
         const int items = object.Values[5].empty() ? 0 : std::max(0, Integer(object.Values[5]));
         text->Elementos = items;
+        text->AutoSelect = false;
+      } else {
+        static_cast<TKelvoPopupEdit*>(edit)->AutoSelect = false;
       }
       control = edit;
       break;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include <QPointer>
+#include <QRect>
 
 #include "core/widgets/control_access.h"
 #include "core/widgets/new_control.h"

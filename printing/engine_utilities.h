@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/date_time.h"
@@ -70,6 +71,11 @@ bool FindInTable(nuxtor::TNUXTORTable& table, const nuxtor::Variant& key);
 // closed); 1 reads `table` at its current record.
 void AddMemoField(bool print_blank, nuxtor::TNUXTORTable& table, LayoutComponent& target, int source,
                   const std::string& field);
+
+// A memo's text (at most 32,767 bytes) split at every carriage return or
+// line feed: each non-blank piece, cut to 100 characters, fills the next of
+// the 21 slots; the other slots are left empty.
+void GetMemo(std::string_view text, ArrayDetalle& lines);
 
 // Type 0: the header's tax-discount percentage; type 1: that percentage of
 // the line's PrecioSinDescuento, rounded to the amount decimals; else 0.

@@ -18,6 +18,7 @@
 #include "core/settings.h"
 #include "engine/dataset/nuxtor_table.h"
 #include "printing/engine_utilities.h"
+#include "printing/report/file_stamp.h"
 #include "printing/report/layout_cache.h"
 #include "printing/report/page_painter.h"
 #include "printing/report/preview_seam.h"
@@ -66,16 +67,16 @@ QString SanitisedFileName(const QString& name) {
 std::string ResolvedPath(const std::string& stored, bool* exists = nullptr) {
   struct Entry {
     std::string path;
+    std::string folder;
     bool existed = false;
-    QDateTime folder_modified;
+    FileStamp folder_stamp;
   };
   static std::map<std::string, Entry> cache;
   const std::string key = PathMapper().BaseDirectory() + '\n' + stored;
   const auto found = cache.find(key);
   if (found != cache.end()) {
-    const QFileInfo file(QString::fromStdString(found->second.path));
-    if (found->second.existed ? file.exists()
-                              : QFileInfo(file.path()).lastModified() == found->second.folder_modified) {
+    if (found->second.existed ? FileStamp::Of(found->second.path).exists
+                              : FileStamp::Of(found->second.folder) == found->second.folder_stamp) {
       if (exists) *exists = found->second.existed;
       return found->second.path;
     }
@@ -84,7 +85,8 @@ std::string ResolvedPath(const std::string& stored, bool* exists = nullptr) {
   entry.path = ResolvePath(stored);
   const QFileInfo file(QString::fromStdString(entry.path));
   entry.existed = file.exists();
-  entry.folder_modified = QFileInfo(file.path()).lastModified();
+  entry.folder = file.path().toStdString();
+  entry.folder_stamp = FileStamp::Of(entry.folder);
   cache[key] = entry;
   if (exists) *exists = entry.existed;
   return entry.path;
@@ -157,7 +159,7 @@ double TPrintJob::GetMontoCondicional(const std::string& expression) {
   const TVariableRoutines* routines = TVariableRegistry::Shared().Find(SourceOpePrint);
   if (!routines || !routines->Header) return 0;
   LayoutComponent label;
-  routines->Header(*this, 2, variable, label);
+  routines->Header(*this, TVariableCall{2, variable, 0, false, false}, label);
   if (label.Caption.isEmpty()) return 0;
   const std::string plain = Convert_Mask(label.Caption.toStdString(), 0);
   double value = 0;

@@ -24,12 +24,14 @@
 
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/cost_record.h"
 #include "core/document_records.h"
 #include "core/money.h"
 #include "core/print_formats.h"
@@ -57,6 +59,12 @@ struct PrintJobOptions {
 struct TFormulaTotal {
   QString Name;
   Currency Value;
+};
+
+// One charge's running total while the authorised persons' rows print.
+struct TRegCargos {
+  QString Code;
+  double Monto = 0;
 };
 
 // Binds the job's handlers to the bands of the runner's layout copy
@@ -135,6 +143,33 @@ class TPrintJob {
   bool InsideReporte = false;
   int RealTotalItems = 0;
   std::vector<TFormulaTotal> ListaTotalFormulas;
+  // The line being printed: its 1-based position in ArrayItems (0 before
+  // the first line).
+  int PosItem = 0;
+  // A dispatch guide's detail lines and the one being printed (0-based).
+  std::vector<TNodoDetalleGuiaDespacho> ListaPartesLoadGuia;
+  int ActualIndexGDespacho = 0;
+  // The accounting line being printed (bank and payable documents); none
+  // outside such a band.
+  const TKelvoRegCuentas* NodoCuentas = nullptr;
+  // What the band being printed shows beside its line: the merged sizes
+  // ("S:2-M:3"), the serials of a serial band ("SN1-SN2") and the part of a
+  // composite line.
+  QString ListaDeTallas;
+  QString StringSeriales;
+  const TNodosCompuestos* NodoCompuesto = nullptr;
+  // Group, index and sub-index of the last value component met in the band
+  // being filled (field components read them).
+  int Identipo = 0;
+  int IdenPos = 0;
+  int IdenTipoD = 0;
+  // The charges of the authorised person being printed and their total.
+  std::array<TRegCargos, 30> NodoCargos;
+  double TotalCargos = 0;
+  // The cost record of the line being printed; CostosHasLoad is cleared
+  // for every new line.
+  RegCostos CostosProducto;
+  bool CostosHasLoad = false;
   // The table a table-driven layout reads (FromFileUpdate), while a pass runs.
   nuxtor::TNUXTORTable* TableAjuste = nullptr;
 
@@ -210,6 +245,8 @@ class TPrintJob {
 
   // The runner while the layout is loaded (band binders reach it).
   ReportRunner* Runner() { return runner_.get(); }
+  // The source tables' owner (none for a document rendered from a fixture).
+  TKelvoDataModules* Data() const { return data_; }
 
   // ---- Report events.
   void QuickReportBeforePrint();

@@ -15,6 +15,7 @@
 #include "core/menu_tables.h"
 #include "core/path_mapper.h"
 #include "core/print_formats.h"
+#include "core/schema/master_screens_installer.h"
 #include "core/schema/schema_registry.h"
 #include "core/schema/table_writer.h"
 #include "core/settings.h"
@@ -457,7 +458,7 @@ int SeedDemo(const TInstallSession& session) {
 }  // namespace
 
 TInstallSummary InstallCompany(const std::string& program_folder, bool demo,
-                               const std::vector<TInstallFile>& report_formats) {
+                               const std::vector<TInstallFile>& report_formats, const TMasterScreens* screens) {
   const TKelvoSettings defaults;
   TPathMapper mapper;
   mapper.SetBaseDirectory(program_folder);
@@ -526,6 +527,8 @@ TInstallSummary InstallCompany(const std::string& program_folder, bool demo,
       summary.Records += empresas.Appended();
     }
     if (demo) summary.Records += SeedDemo(session);
+    // A new company has no inventory prefix.
+    if (screens != nullptr) InstallMasterScreens(session, mapper.Resolve(defaults.SYSTEMPATH), "", *screens, summary);
     // Every table opens with every index the program sets on it before the
     // company counts as installed.
     for (const TSchemaTable& table : SchemaTables()) {

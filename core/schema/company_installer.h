@@ -29,6 +29,8 @@ struct TInstallSummary {
   int Tables = 0;   // tables created
   int Folders = 0;  // folders created
   int Records = 0;  // records written (the company record and the demo)
+  int Layouts = 0;  // master-screen layouts written
+  int DictionaryRows = 0;  // field-dictionary rows written
 };
 
 // A file every new company receives below its layout root
@@ -38,6 +40,14 @@ struct TInstallFile {
   std::string Bytes;
 };
 
+// The master screens a company receives: the common layouts, named
+// "FMASTERnn.SYS", and per field dictionary "<table>config.tsv" the
+// overrides of its rows (core/schema/master_screens_installer.h).
+struct TMasterScreens {
+  std::vector<TInstallFile> Layouts;
+  std::vector<TInstallFile> Dictionaries;
+};
+
 // Installs a company under `program_folder` (created when missing). With
 // `demo` the company gets the demo settings, currencies, warehouses,
 // category, products with their cost records and stock, customers,
@@ -45,6 +55,8 @@ struct TInstallFile {
 // already holds a company or cannot be written, and passes engine errors on
 // after undoing the run.
 // `report_formats` are written below the layout root, their folders made as
-// needed.
+// needed; `screens`, when given, go into the user-settings folder and the
+// field dictionaries.
 TInstallSummary InstallCompany(const std::string& program_folder, bool demo,
-                               const std::vector<TInstallFile>& report_formats = {});
+                               const std::vector<TInstallFile>& report_formats = {},
+                               const TMasterScreens* screens = nullptr);

@@ -1,5 +1,6 @@
 #include "core/schema/table_writer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/text_codec.h"
@@ -19,7 +20,8 @@ constexpr double kMillisecondsPerDay = 86400000.0;
 
 }  // namespace
 
-TInstallSession::TInstallSession(const std::string& local, const std::string& data, const std::string& config) {
+TInstallSession::TInstallSession(const std::string& local, const std::string& data, const std::string& config)
+    : config_folder_(config) {
   // The program's engine component names its lock file so; the installer
   // leaves the same one behind.
   if (!nuxtor::DataEngine()->Initialized()) nuxtor::DataEngine()->Initialize("qzServer.lck");
@@ -51,6 +53,28 @@ int32_t CheckEngineTable(nuxtor::TDataDirectory* database, const std::string& na
   const int32_t count = cursor.GetRecordCount();
   cursor.CloseCursor(false);
   return count;
+}
+
+std::vector<std::string> ReadTextField(nuxtor::TDataDirectory* database, const std::string& name,
+                                       std::string_view field) {
+  nuxtor::TDataCursor cursor(database);
+  cursor.SetTableName(name);
+  cursor.SetReadOnly(true);
+  cursor.OpenCursor();
+  std::vector<uint8_t> record(static_cast<std::size_t>(cursor.GetRecordSize()));
+  const std::string stored = Utf8ToWin1252(field);
+  const nuxtor::TFieldDefinition& definition = cursor.GetFieldDefinitionByName(stored);
+  std::vector<uint8_t> value(static_cast<std::size_t>(std::max(definition.Length, definition.DataSize)) + 2, 0);
+  std::vector<std::string> texts;
+  cursor.SetToBegin();
+  while (cursor.GetNextRecord(record.data()) == 0) {
+    bool blank = false;
+    std::fill(value.begin(), value.end(), uint8_t{0});
+    cursor.GetFieldByName(stored, record.data(), blank, value.data());
+    texts.push_back(blank ? std::string() : Win1252ToUtf8(reinterpret_cast<const char*>(value.data())));
+  }
+  cursor.CloseCursor(false);
+  return texts;
 }
 
 TTableWriter::TTableWriter(nuxtor::TDataDirectory* database, const std::string& table)

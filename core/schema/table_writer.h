@@ -38,12 +38,15 @@ class TInstallSession {
   nuxtor::TDataDirectory* Local() const { return local_; }
   nuxtor::TDataDirectory* Data() const { return data_; }
   nuxtor::TDataDirectory* Config() const { return config_; }
+  // The dictionaries' folder as given.
+  const std::string& ConfigFolder() const { return config_folder_; }
 
  private:
   std::unique_ptr<nuxtor::TDataSession> session_;
   nuxtor::TDataDirectory* local_ = nullptr;
   nuxtor::TDataDirectory* data_ = nullptr;
   nuxtor::TDataDirectory* config_ = nullptr;
+  std::string config_folder_;
 };
 
 // Creates the table `name` in `database` through the engine's own
@@ -55,6 +58,11 @@ void CreateEngineTable(nuxtor::TDataDirectory* database, const std::string& name
 // index the table lacks is the engine's invalid-index-name error.
 int32_t CheckEngineTable(nuxtor::TDataDirectory* database, const std::string& name,
                          const std::vector<std::string>& indexes);
+
+// The texts of the string field `field` over every record of the table
+// `name` of `database`, as UTF-8, in physical order. Engine errors pass on.
+std::vector<std::string> ReadTextField(nuxtor::TDataDirectory* database, const std::string& name,
+                                       std::string_view field);
 
 // One table open for appending. Field names are UTF-8; a name the table
 // does not have raises the engine's error.

@@ -17,7 +17,9 @@ int32_t EditMaxLength(const QLineEdit& edit) {
 TKelvoEdit::TKelvoEdit(QWidget* parent) : QLineEdit(parent) {}
 
 void TKelvoEdit::focusInEvent(QFocusEvent* event) {
+  const int caret = cursorPosition();
   QLineEdit::focusInEvent(event);
+  if (!AutoSelect && hasSelectedText()) setCursorPosition(caret);
   if (event->reason() != Qt::PopupFocusReason) ShowControlHint(this);
 }
 

@@ -1,7 +1,8 @@
 // TKelvoEdit: the program's text edit. Entering it shows its hint in the base
 // window's status bar; leaving it puts the caret at the start and, with
 // FillCero, pads a non-empty text with leading zeros up to the maximum
-// length (codes "12" → "000012").
+// length (codes "12" → "000012"). Without AutoSelect, entering it by Tab or
+// Enter keeps the caret where it was instead of selecting the whole text.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,7 @@ class TKelvoEdit : public QLineEdit {
   TEdicion TipoEdicion = Simple;
   int32_t Elementos = 0;
   bool FillCero = false;
+  bool AutoSelect = true;
   QStringList Items;  // the item texts of a combo-like edit
 
  protected:

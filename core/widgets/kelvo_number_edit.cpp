@@ -55,7 +55,7 @@ void TKelvoNumberEdit::TextChanged(const QString& text) {
 
 void TKelvoNumberEdit::Entered() {
   setText(QString::fromStdString(NumberEnterText(Utf8(text()), FormatSettings())));
-  selectAll();
+  if (AutoSelect) selectAll();
 }
 
 void TKelvoNumberEdit::focusOutEvent(QFocusEvent* event) {

@@ -1,5 +1,7 @@
 #include "core/widgets/kelvo_popup_edit.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -21,11 +23,13 @@ bool TKelvoPopupEdit::ShowButton() const { return button_->isVisible(); }
 void TKelvoPopupEdit::SetShowButton(bool show) { button_->setVisible(show); }
 
 void TKelvoPopupEdit::focusInEvent(QFocusEvent* event) {
+  const int caret = cursorPosition();
   QLineEdit::focusInEvent(event);
   // Coming back from the edit's own popup is not entering the edit.
   if (event->reason() == Qt::PopupFocusReason) return;
   ShowControlHint(this);
   Entered();
+  if (!AutoSelect && hasSelectedText()) setCursorPosition(std::min(caret, static_cast<int>(text().size())));
 }
 
 void TKelvoPopupEdit::keyPressEvent(QKeyEvent* event) {

@@ -2,7 +2,8 @@
 // that opens a popup (calculator or calendar), the hint shown in the base
 // window's status bar when the edit is entered, Alt keys dropped while the
 // button is hidden, and Alt+Down (or the code 1502 of the base window)
-// opening the popup.
+// opening the popup. Without AutoSelect, entering it keeps the caret where
+// it was instead of selecting the whole text.
 #pragma once
 
 #include <QLineEdit>
@@ -23,6 +24,8 @@ class TKelvoPopupEdit : public QLineEdit {
   virtual void PopupOpen() = 0;
   // Whether the popup is open now.
   virtual bool PopupShown() const = 0;
+
+  bool AutoSelect = true;
 
  protected:
   void focusInEvent(QFocusEvent* event) override;

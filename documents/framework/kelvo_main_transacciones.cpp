@@ -63,13 +63,6 @@ class TIndexGuard {
 
 }  // namespace
 
-std::string MenuCaption(const std::string& object_name) {
-  for (const TMenuItemDef& item : AdminMenuItems()) {
-    if (item.Name != nullptr && object_name == item.Name) return SinAmpersand(item.Caption, false);
-  }
-  return {};
-}
-
 TWindowClass DocumentWindowClass(TKelvoDataModules& modules,
                                  std::function<QDialog*(TKelvoDataModules&, const TWindowRequest&)> create) {
   TWindowClass window_class;

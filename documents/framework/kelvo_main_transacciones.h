@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "core/menu_tables.h"
 #include "core/widgets/eform.h"
 #include "documents/framework/document_lines.h"
 #include "documents/framework/grid_metrics.h"
@@ -45,10 +46,6 @@ class TKelvoUnitUpdateForm;
 namespace nuxtor {
 class TNUXTORTable;
 }
-
-// The caption of a main-menu item (by object name) without its
-// accelerator mark, through SinAmpersand; empty for an unknown name.
-std::string MenuCaption(const std::string& object_name);
 
 struct TWindowClass;
 struct TWindowRequest;

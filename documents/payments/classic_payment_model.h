@@ -239,6 +239,23 @@ class ClassicPaymentModel {
   void UpdateFactorRetencion();
   TRegMontoCancelado* NodoRetencionIVA() const;
 
+  // ---- Set by a totals window that hands over a payment taken elsewhere.
+  // The line that stands for the whole payment ("Cancelación"), or null.
+  TRegMontoCancelado* NodoTotal = nullptr;
+  // Advances chosen in the new payment window, ticked (DisplayAdelantos).
+  struct TNodoAplicarAdelanto {
+    bool Marcado = false;
+    std::string NDocumento, NDetalle, AdelantoMoneda;
+    TDateTime NFecha = 0;
+    Currency NSaldo;
+    int32_t NAutoInc = 0;
+  };
+  std::vector<TNodoAplicarAdelanto> DisplayAdelantos;
+  bool DisplayAdelantosEnabled = false;
+  // 2147483647 marks advances handed over; the hint then holds them.
+  int32_t GroupMonedaTag = 0;
+  std::string GroupMonedaHint;
+
   // ---- Storage.
   // The ten stored records, slot = list position (the entry row's empty).
   AFormadePago FormasDePago() const;

@@ -3,11 +3,11 @@
 // gets its own copy to bind.
 #pragma once
 
-#include <QDateTime>
 #include <QString>
 #include <map>
 #include <memory>
 
+#include "printing/report/file_stamp.h"
 #include "printing/report/layout_document.h"
 
 class LayoutCache {
@@ -25,10 +25,9 @@ class LayoutCache {
 
  private:
   struct Entry {
-    qint64 size = 0;
-    QDateTime modified;
+    FileStamp stamp;
     std::shared_ptr<const LayoutDocument> document;
   };
-  std::map<QString, Entry> entries_;  // by absolute path
+  std::map<QString, Entry> entries_;  // by path as given (absolute) or made absolute
   int parse_count_ = 0;
 };

@@ -1,5 +1,6 @@
 #include "printing/report/page_painter.h"
 
+#include <QHash>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -46,26 +47,54 @@ Qt::Alignment AlignmentOf(TextAlignment alignment) {
   return Qt::AlignLeft;
 }
 
-QPen PenOf(const PageItem& item) {
+// What painting one page keeps between items: colours and fonts are built
+// once per distinct value, not once per item.
+class TPaintCache {
+ public:
+  const QColor& Color(const QString& name) {
+    auto found = colors_.constFind(name);
+    if (found == colors_.constEnd()) found = colors_.insert(name, QColor(name));
+    return *found;
+  }
+  const QFont& Font(const LayoutFont& font) {
+    if (!has_font_ || !(font_key_ == font)) {
+      font_key_ = font;
+      font_ = ReferenceFont(font);
+      has_font_ = true;
+    }
+    return font_;
+  }
+
+ private:
+  QHash<QString, QColor> colors_;
+  LayoutFont font_key_;
+  QFont font_;
+  bool has_font_ = false;
+};
+
+QPen PenOf(const PageItem& item, TPaintCache& cache) {
   if (item.PenColor.isEmpty() || item.PenWidth <= 0) return Qt::NoPen;
-  QPen pen(QColor(item.PenColor), item.PenWidth * kScale);
+  QPen pen(cache.Color(item.PenColor), item.PenWidth * kScale);
   pen.setCapStyle(Qt::FlatCap);
   pen.setJoinStyle(Qt::MiterJoin);
   return pen;
 }
 
-QBrush BrushOf(const PageItem& item) {
-  return item.FillColor.isEmpty() ? QBrush(Qt::NoBrush) : QBrush(QColor(item.FillColor));
+QBrush BrushOf(const PageItem& item, TPaintCache& cache) {
+  return item.FillColor.isEmpty() ? QBrush(Qt::NoBrush) : QBrush(cache.Color(item.FillColor));
 }
 
-void PaintItem(const PageItem& item, QPainter& painter) {
+// Every kind sets the pen, brush and font it paints with, so only a clip
+// (its own or an image's) needs the painter's state kept around it.
+void PaintItem(const PageItem& item, QPainter& painter, TPaintCache& cache) {
   const QRectF rect = ToReference(item.Rect);
-  painter.save();
+  const bool keep_state = !item.Clip.isEmpty() || item.ItemKind == PageItem::Kind::Image;
+  if (keep_state) painter.save();
   if (!item.Clip.isEmpty()) painter.setClipRect(ToReference(item.Clip), Qt::IntersectClip);
   switch (item.ItemKind) {
     case PageItem::Kind::Text:
-      painter.setFont(ReferenceFont(item.Font));
-      painter.setPen(QColor(item.Font.Color));
+      painter.setFont(cache.Font(item.Font));
+      painter.setPen(cache.Color(item.Font.Color));
       painter.drawText(rect, static_cast<int>(AlignmentOf(item.Alignment) | Qt::AlignTop | Qt::TextDontClip),
                        item.Text);
       break;
@@ -83,21 +112,21 @@ void PaintItem(const PageItem& item, QPainter& painter) {
       break;
     }
     case PageItem::Kind::Line:
-      painter.setPen(PenOf(item));
+      painter.setPen(PenOf(item, cache));
       painter.drawLine(rect.topLeft(), rect.bottomRight());
       break;
     case PageItem::Kind::Rectangle:
-      painter.setPen(PenOf(item));
-      painter.setBrush(BrushOf(item));
+      painter.setPen(PenOf(item, cache));
+      painter.setBrush(BrushOf(item, cache));
       painter.drawRect(rect);
       break;
     case PageItem::Kind::Ellipse:
-      painter.setPen(PenOf(item));
-      painter.setBrush(BrushOf(item));
+      painter.setPen(PenOf(item, cache));
+      painter.setBrush(BrushOf(item, cache));
       painter.drawEllipse(rect);
       break;
   }
-  painter.restore();
+  if (keep_state) painter.restore();
 }
 
 }  // namespace
@@ -107,7 +136,8 @@ void PagePainter::Paint(const PreparedPage& page, QPainter& painter, double dpi)
   painter.scale(dpi / 1200.0, dpi / 1200.0);
   painter.setRenderHint(QPainter::Antialiasing, true);
   painter.setRenderHint(QPainter::TextAntialiasing, true);
-  for (const PageItem& item : page.Items) PaintItem(item, painter);
+  TPaintCache cache;
+  for (const PageItem& item : page.Items) PaintItem(item, painter, cache);
   painter.restore();
 }
 

@@ -83,7 +83,12 @@ PreparedPages ReportRunner::Run(Mode mode) {
 }
 
 void ReportRunner::ResolveSysData() {
-  const QDateTime now = now_.isValid() ? now_ : QDateTime::currentDateTime();
+  // The clock (and its time-zone lookup) only for pages that show it.
+  QDateTime now = now_;
+  const auto clock = [&now]() -> const QDateTime& {
+    if (!now.isValid()) now = QDateTime::currentDateTime();
+    return now;
+  };
   const QString count = QString::number(pages_.Pages.size());
   for (const SysDataItem& entry : sys_data_) {
     if (entry.page >= pages_.Pages.size()) continue;
@@ -93,8 +98,8 @@ void ReportRunner::ResolveSysData() {
       case SysDataKind::PageNumber: value = number; break;
       case SysDataKind::PageCount: value = count; break;
       case SysDataKind::PageOfCount: value = number + QStringLiteral(" de ") + count; break;
-      case SysDataKind::Date: value = now.date().toString(QStringLiteral("dd/MM/yyyy")); break;
-      case SysDataKind::Time: value = now.time().toString(QStringLiteral("HH:mm:ss")); break;
+      case SysDataKind::Date: value = clock().date().toString(QStringLiteral("dd/MM/yyyy")); break;
+      case SysDataKind::Time: value = clock().time().toString(QStringLiteral("HH:mm:ss")); break;
     }
     pages_.Pages[entry.page].Items[entry.item].Text = entry.prefix + value;
   }

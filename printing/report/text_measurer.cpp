@@ -16,12 +16,22 @@ QFont ReferenceFont(const LayoutFont& font) {
   return result;
 }
 
+const QFontMetricsF& FontTextMeasurer::Metrics(const LayoutFont& font) const {
+  for (const auto& [key, metrics] : metrics_) {
+    if (key == font) return metrics;
+  }
+  // A layout that keeps changing fonts must not grow the list without end.
+  if (metrics_.size() >= 64) metrics_.clear();
+  metrics_.emplace_back(font, QFontMetricsF(ReferenceFont(font)));
+  return metrics_.back().second;
+}
+
 double FontTextMeasurer::TextWidth(const LayoutFont& font, const QString& text) const {
-  return QFontMetricsF(ReferenceFont(font)).horizontalAdvance(text) * kUnitsPerReferencePixel;
+  return Metrics(font).horizontalAdvance(text) * kUnitsPerReferencePixel;
 }
 
 double FontTextMeasurer::LineHeight(const LayoutFont& font) const {
-  return QFontMetricsF(ReferenceFont(font)).lineSpacing() * kUnitsPerReferencePixel;
+  return Metrics(font).lineSpacing() * kUnitsPerReferencePixel;
 }
 
 QString FontTextMeasurer::ResolvedFamily(const LayoutFont& font) { return QFontInfo(ReferenceFont(font)).family(); }

@@ -2,7 +2,11 @@
 // layout units (1/96 inch), independent of the device the pages end on.
 #pragma once
 
+#include <utility>
+#include <vector>
+
 #include <QFont>
+#include <QFontMetricsF>
 #include <QString>
 #include <QStringList>
 
@@ -35,6 +39,12 @@ class FontTextMeasurer : public TextMeasurer {
   double LineHeight(const LayoutFont& font) const override;
   // The family fontconfig and Qt actually use for `font`.
   static QString ResolvedFamily(const LayoutFont& font);
+
+ private:
+  // The metrics of the fonts measured so far: a layout uses a handful, and
+  // building a font and its metrics costs more than measuring a text.
+  const QFontMetricsF& Metrics(const LayoutFont& font) const;
+  mutable std::vector<std::pair<LayoutFont, QFontMetricsF>> metrics_;
 };
 
 // The lines `text` takes in a box `width` wide: split at line breaks and,

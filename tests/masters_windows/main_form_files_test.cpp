@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -42,7 +43,7 @@ const char* const kKeys[] = {"Anterior", "Siguiente", "Cancelar", "Imprimir", "B
 // The screen: a scroll box, the code, the name, a currency lookup, the zone
 // (Enter order code, name, currency, zone), an object of an unknown class
 // whose lines are skipped, and a memo.
-std::string CustomerLayout(const std::string& extra_code_line = "") {
+std::string CustomerLayout(const std::string& extra_code_line = "", const std::string& extra_objects = "") {
   std::string text =
       "[Sombra]\r\n#Sombra=1\r\n"
       "[Ventana]\r\n6Caption=Archivo de Clientes\r\n1Width=760\r\n1Height=420\r\n"
@@ -58,8 +59,8 @@ std::string CustomerLayout(const std::string& extra_code_line = "") {
       "object Rara: TMiClase, 1, 2, 3, 4, 0, 0, Plantilla, Rara, None,\r\n1Widht=5\r\n"
       "object ComboMoneda: TKelvoEdit, 120, 80, 200, 21, 0, 0, Plantilla, ComboMoneda, FC_MONEDA,\r\n"
       "1HelpContext=2\r\nPTag=1\r\nA=-100\r\nB=15\r\nC=1\r\n9LabelInfo=Moneda:\r\n6Text=\r\n"
-      "object Notas: TMemo, 120, 140, 300, 60, 0, 0, Plantilla, Notas, None,\r\n1HelpContext=4\r\n"
-      "[Controles]\r\n[Teclas]\r\n";
+      "object Notas: TMemo, 120, 140, 300, 60, 0, 0, Plantilla, Notas, None,\r\n1HelpContext=4\r\n" +
+      extra_objects + "[Controles]\r\n[Teclas]\r\n";
   for (int i = 0; i < 20; ++i)
     text += std::to_string(i) + "=1," + (i == 8 ? "1" : "0") +
             QString::fromUtf8(kKeys[i]).toLatin1().toStdString() + "\r\n";
@@ -293,6 +294,56 @@ TEST_F(MainFormFilesTest, CurrencyLookupDefaultsToTheLocalCurrency) {
   auto* combo = Child<TKelvoLookupCombo>(*window, "ComboMoneda");
   EXPECT_EQ(combo->text(), "Dólares");
   EXPECT_EQ(combo->Value(), "2");
+}
+
+TEST_F(MainFormFilesTest, EditsKeepTheirTextUnselectedAndEmptyCombosTakeTheirFirstRow) {
+  WriteLayout("FMASTER04.SYS",
+              CustomerLayout("", "object Limite: TKelvoNumberEdit, 500, 20, 100, 21, 0, 0, Plantilla, Limite, None,\r\n"
+                                 "1HelpContext=5\r\nPTag=1\r\n"
+                                 "object Tipo: TKelvoEdit, 500, 50, 100, 21, 1, 2, Plantilla, Tipo, None,\r\n"
+                                 "1HelpContext=6\r\nPTag=1\r\nC=1\r\nHItems=(\r\nContado\r\nCr\xe9" "dito\r\n)\r\n"));
+  auto window = Open();
+  ASSERT_TRUE(errors.empty()) << errors[0];
+  window->Operacion = 1;
+  window->ActiveForm(true, true);
+  window->show();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  auto* name = Child<QLineEdit>(*window, "EditName");
+  auto* limit = Child<QLineEdit>(*window, "Limite");
+  name->setText("Bodega El Sol");
+  name->setCursorPosition(0);
+  limit->setText("150");
+  // Enter (and Tab) into an edit leaves its text unselected.
+  Child<QLineEdit>(*window, "EditCode")->setFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  ASSERT_EQ(QApplication::focusWidget(), name);
+  EXPECT_FALSE(name->hasSelectedText());
+  EXPECT_EQ(name->cursorPosition(), 0);
+  limit->setFocus(Qt::TabFocusReason);
+  EXPECT_FALSE(limit->hasSelectedText());
+
+  // A list combo left without a choice takes its first item; one with a
+  // choice keeps it.
+  auto* kind = Child<QComboBox>(*window, "Tipo");
+  ASSERT_EQ(kind->count(), 2);
+  kind->setCurrentIndex(-1);
+  kind->setFocus();
+  QTest::keyClick(kind, Qt::Key_Tab);
+  EXPECT_EQ(kind->currentIndex(), 0);
+  kind->setCurrentIndex(1);
+  kind->setFocus();
+  name->setFocus();
+  EXPECT_EQ(kind->currentIndex(), 1);
+  // A lookup combo left empty takes its table's first row, though its
+  // text did not change while it had the focus.
+  auto* combo = Child<TKelvoLookupCombo>(*window, "ComboMoneda");
+  combo->Clear();
+  combo->setFocus();
+  name->setFocus();
+  EXPECT_EQ(combo->text(), "Bolívares");
+  EXPECT_EQ(combo->Value(), "1");
+  window->close();
 }
 
 TEST_F(MainFormFilesTest, OpenedFromADocumentNeverOffersDelete) {

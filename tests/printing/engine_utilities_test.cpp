@@ -81,3 +81,18 @@ TEST(EngineUtilitiesTest, FilterChecksAndTaxDiscount) {
 }
 
 }  // namespace
+
+TEST(EngineUtilitiesTest, MemoTextFillsTheLineSlots) {
+  ArrayDetalle lines{};
+  lines[5] = "viejo";
+  GetMemo("Calle 1\r\n\r\n   \rPiso 2\n" + std::string(120, 'x'), lines);
+  EXPECT_EQ(lines[0], "Calle 1");
+  EXPECT_EQ(lines[1], "Piso 2");
+  EXPECT_EQ(lines[2], std::string(100, 'x'));
+  EXPECT_EQ(lines[3], "");
+  EXPECT_EQ(lines[5], "");
+  std::string many;
+  for (int n = 0; n < 30; ++n) many += "l" + std::to_string(n) + "\n";
+  GetMemo(many, lines);
+  EXPECT_EQ(lines[20], "l20");
+}

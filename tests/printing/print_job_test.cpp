@@ -178,11 +178,13 @@ TEST_F(PrintJobTest, AMissingOrBrokenLayoutFailsTheJobWithItsName) {
 class ConditionsTest : public PrintJobTest {
  protected:
   void SetUp() override {
-    TVariableRegistry::Shared().Register(11, {[this](TPrintJob&, int group, int index, LayoutComponent& label) {
-                                                EXPECT_EQ(group, 2);
-                                                label.Caption = values[index];
-                                              },
-                                              {}});
+    TVariableRegistry::Shared().Register(
+        11, {[this](TPrintJob&, const TVariableCall& call, LayoutComponent& label) {
+               EXPECT_EQ(call.Group, 2);
+               label.Caption = values[call.Index];
+             },
+             {},
+             {}});
   }
   void TearDown() override { TVariableRegistry::Shared().Unregister(11); }
   bool Holds(std::vector<std::string> lines, int kind = 11) {

@@ -95,6 +95,29 @@ TEST_F(StoredFormatsTest, PfgWriteThenDumpRoundTripsByteForByte) {
   EXPECT_THROW(ConfigPrintFromJson(R"({"DecimalesMonto": 300})"), EFormatJsonError);
 }
 
+TEST_F(StoredFormatsTest, CheckReadsEachComponentAndWarnsOfWhatCannotPrintYet) {
+  LayoutDocument doc;
+  const int band = doc.AddBand(LayoutBand{"Lineas", BandType::SubDetail, 0, 20, false, {}, {}});
+  for (const char* name : {"Label_1_2_7", "DFI_DESCRIPCION__1_3", "Label_1_10_1", "Label_1_10_2", ""}) {
+    LayoutComponent label;
+    label.Name = name;
+    label.Hint = "Label_1_10_1";
+    doc.AddComponent(band, label);
+  }
+  ASSERT_TRUE(QDir().mkpath(Path("ConfigR/FACTURAS")));
+  ASSERT_TRUE(doc.SaveToFile(Path("ConfigR/FACTURAS/Factura.SPR")));
+  Write(dir_.File("ConfigR/VIMP_VENTASF.PFG"), "Uno,N,F1_20_\r\nDos,N,F1_21_\r\n");
+  const ToolResult result = Layouttool({"check", "--kind", "11", Path("ConfigR/FACTURAS/Factura.SPR")});
+  EXPECT_EQ(result.exit_code, 0);
+  const QString out = QString::fromUtf8(result.out);
+  EXPECT_TRUE(out.contains("componente Label_1_2_7: valor: grupo 2, indice 7, subindice 0")) << out.toStdString();
+  EXPECT_TRUE(out.contains("componente DFI_DESCRIPCION__1_3: campo FI_DESCRIPCION de la tabla 3\n"));
+  EXPECT_TRUE(out.contains("componente DFI_DESCRIPCION__1_3: aviso: los campos de tablas aun no se llenan"));
+  EXPECT_TRUE(out.contains("componente (sin nombre): total de formula"));
+  EXPECT_FALSE(out.contains("componente Label_1_10_1: aviso"));
+  EXPECT_TRUE(out.contains("componente Label_1_10_2: aviso: la formula 2 no esta en la lista (2 formulas)"));
+}
+
 TEST_F(StoredFormatsTest, CheckNamesAnUnknownMasterAndRenderDumpsTheRunnersPages) {
   Write(dir_.File("Mal.SPR"), R"({"Format":"kelvo-layout","FormatVersion":1,
     "Bands":[{"Name":"Lineas","BandType":"SubDetail","Master":"Fantasma"}]})");

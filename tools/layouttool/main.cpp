@@ -1,6 +1,6 @@
 // layouttool: stored layouts and print settings from the shell.
 //   layouttool help                       what follows
-//   layouttool check <file.SPR>…          loads each layout and lists its faults
+//   layouttool check [--kind K] [--formulas F] <file.SPR>…   faults, readings and warnings
 //   layouttool render --layout F.SPR [--rows N] (--pdf out.pdf | --png prefix [--dpi d] | --dump pages.json | --preview)
 //   layouttool render --kind K --doc document.json (--format B.format.json | --layout F.SPR) --pdf out.pdf
 //   layouttool pfg dump F.PFG             the settings record as JSON
@@ -18,12 +18,14 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <optional>
 #include <string_view>
 
 #include "core/path_mapper.h"
 #include "core/print_formats.h"
 #include "core/settings.h"
 #include "inquiry/preview_form.h"
+#include "printing/band_events.h"
 #include "printing/document_fixture.h"
 #include "printing/format_json.h"
 #include "printing/print_job.h"
@@ -34,14 +36,19 @@
 #include "printing/report/report_runner.h"
 #include "printing/report/text_measurer.h"
 #include "printing/shipped_formats.h"
+#include "printing/stored_formats.h"
+#include "printing/value_binder.h"
 
 namespace {
 
 constexpr const char* kHelp =
     "layouttool: formatos de impresion desde la consola.\n"
     "  layouttool help\n"
-    "  layouttool check <archivo.SPR>...\n"
-    "      Carga cada formato y lista sus faltas: \"archivo: banda B, componente C: motivo\".\n"
+    "  layouttool check [--kind K] [--formulas VIMP_xxxF.PFG] <archivo.SPR>...\n"
+    "      Carga cada formato y lista sus faltas: \"archivo: banda B, componente C: motivo\";\n"
+    "      luego la lectura de cada componente con valor y los avisos: campos de tablas que aun no\n"
+    "      se llenan y formulas fuera de la lista del tipo K (la lista junto a la carpeta del\n"
+    "      formato, o la dada con --formulas).\n"
     "  layouttool render --layout F.SPR [--rows N] (--pdf salida.pdf | --png prefijo [--dpi d] | --dump paginas.json | --preview)\n"
     "      Imprime los textos del diseno; cada SubDetail se repite N veces (1 sin --rows).\n"
     "      --preview muestra las paginas en la vista previa; \"Imprimir\" las envia a la impresora\n"
@@ -78,7 +85,53 @@ QByteArray ReadFile(const QString& path, bool& ok) {
   return ok ? file.readAll() : QByteArray();
 }
 
-int Check(const QStringList& files) {
+// The formula list a layout of `kind` reads: `given`, or the kind's list in
+// the folder above the layout's (the layout root).
+std::optional<std::vector<std::string>> FormulaListFor(const QString& layout, int kind, const QString& given) {
+  if (!given.isEmpty()) return ReadFormulaListFile(Text(given));
+  if (kind < 0) return std::nullopt;
+  const QDir root = QFileInfo(layout).absoluteDir().filePath(QStringLiteral(".."));
+  const QString name = TPrintJob::FormulaListName(kind) + QString::fromStdString(Settings().PRINTCFG);
+  for (const QString& entry : root.entryList(QDir::Files))
+    if (entry.compare(name, Qt::CaseInsensitive) == 0) return ReadFormulaListFile(Text(root.filePath(entry)));
+  return std::vector<std::string>();
+}
+
+// Each component's reading, with warnings for what will not print yet.
+void DescribeComponents(const QString& file, const LayoutDocument& doc,
+                        const std::optional<std::vector<std::string>>& formulas) {
+  for (const LayoutBand& band : doc.Bands) {
+    for (const LayoutComponent& component : band.Components) {
+      const TComponentReading reading = ReadComponent(component);
+      if (reading.Role == TComponentRole::None) continue;
+      const std::string where = Text(file) + ": banda " + Text(band.Name) + ", componente " +
+                                Text(component.Name.isEmpty() ? QStringLiteral("(sin nombre)") : component.Name) + ": ";
+      std::cout << where << Text(DescribeReading(reading)) << "\n";
+      if (reading.Role == TComponentRole::Field && reading.Table != 0)
+        std::cout << where << "aviso: los campos de tablas aun no se llenan; imprime su texto de diseno\n";
+      if (reading.Role == TComponentRole::Value && reading.Group == 10 && formulas &&
+          static_cast<std::size_t>(reading.Index) >= formulas->size())
+        std::cout << where << "aviso: la formula " << reading.Index << " no esta en la lista (" << formulas->size()
+                  << " formulas); imprime 0\n";
+    }
+  }
+}
+
+int Check(const QStringList& args) {
+  QStringList files;
+  QString formulas_file;
+  int kind = -1;
+  for (int i = 0; i < args.size(); ++i) {
+    if (args[i] == "--kind" || args[i] == "--formulas") {
+      if (i + 1 >= args.size()) return Usage();
+      bool ok = true;
+      if (args[i] == "--kind") kind = args[++i].toInt(&ok);
+      else formulas_file = args[++i];
+      if (!ok || kind > 35) return Usage();
+      continue;
+    }
+    files << args[i];
+  }
   if (files.isEmpty()) return Usage();
   bool faults = false;
   for (const QString& file : files) {
@@ -97,9 +150,8 @@ int Check(const QStringList& files) {
           names.insert(key);
         }
       }
-    } catch (const EPrinterError& error) {
-    std::cerr << "layouttool: " << error.what() << "\n";
-  } catch (const ELayoutError& error) {
+      DescribeComponents(file, doc, FormulaListFor(file, kind, formulas_file));
+    } catch (const ELayoutError& error) {
       std::cout << Text(file) << ": " << (error.Path().isEmpty() ? "" : Text(error.Path()) + ": ")
                 << Text(error.Reason()) << "\n";
       faults = true;
@@ -140,6 +192,7 @@ int RenderDocument(int kind, const QString& doc, const QString& format, QString 
   QDir().mkpath(QFileInfo(copy).path());
   if (!QFile::copy(layout, copy)) throw std::runtime_error("No se puede leer " + Text(layout));
   RegLoadFormatos entry{folder + "Documento.SPR", std::nullopt, config};
+  InstallBandEvents();
   TPrintJob job(PrintJobOptions{&entry, true, 0}, nullptr);
   job.SourceOpePrint = kind;
   job.FormatEnc = fixture.Header;

@@ -1,24 +1,33 @@
 // mkempresa <carpeta del programa> [--demo]
+// mkempresa --layouts <carpeta del programa>
 //
 // Installs a company: the companies table in the program folder, the
 // "Empre001" tree with every table of the schema registry, empty, the
-// shipped print formats, and with --demo the demo company. A folder that already holds a company is refused
-// and left as it was; a failed run leaves nothing behind.
+// shipped print formats and master screens (layouts and field
+// dictionaries), and with --demo the demo company. A folder that already
+// holds a company is refused and left as it was; a failed run leaves nothing
+// behind. --layouts adds to an installed company the master-screen layouts
+// and dictionary rows it lacks, overwriting nothing.
 #include <exception>
 #include <iostream>
 #include <string>
 #include <string_view>
 
 #include "core/schema/company_installer.h"
+#include "core/schema/master_screens_installer.h"
+#include "masters/shipped_screens.h"
 #include "tools/mkempresa/shipped_formats.h"
 
 int main(int argc, char** argv) {
   std::string folder;
   bool demo = false;
+  bool layouts = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
     if (argument == "--demo") {
       demo = true;
+    } else if (argument == "--layouts") {
+      layouts = true;
     } else if (folder.empty() && !argument.starts_with("--")) {
       folder = argument;
     } else {
@@ -26,12 +35,25 @@ int main(int argc, char** argv) {
       break;
     }
   }
-  if (folder.empty()) {
-    std::cerr << "Uso: mkempresa <carpeta del programa> [--demo]\n";
+  if (folder.empty() || (layouts && demo)) {
+    std::cerr << "Uso: mkempresa <carpeta del programa> [--demo]\n"
+                 "     mkempresa --layouts <carpeta del programa>\n";
     return 2;
   }
+  const TMasterScreens screens = ShippedMasterScreens();
+  if (layouts) {
+    try {
+      const TInstallSummary summary = AddMasterScreens(folder, screens);
+      std::cout << "Formas de maestros en " << folder << ": " << summary.Layouts << " formas y "
+                << summary.DictionaryRows << " campos de diccionario agregados.\n";
+      return 0;
+    } catch (const std::exception& error) {
+      std::cerr << "mkempresa: " << error.what() << "\n";
+      return 1;
+    }
+  }
   try {
-    const TInstallSummary summary = InstallCompany(folder, demo, ShippedFormats());
+    const TInstallSummary summary = InstallCompany(folder, demo, ShippedFormats(), &screens);
     std::cout << "Empresa instalada en " << folder << ": " << summary.Tables << " tablas, " << summary.Folders
               << " carpetas, " << summary.Records << (summary.Records == 1 ? " registro" : " registros")
               << (demo ? " (empresa de demostración)" : "") << ".\n";

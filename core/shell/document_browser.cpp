@@ -1,0 +1,25 @@
+#include "core/shell/document_browser.h"
+
+#include "core/under_construction.h"
+
+namespace {
+
+// Subsystem of the inquiry windows.
+constexpr int kInquirySubsystem = 16;
+
+TDocumentBrowserOpener& Installed() {
+  static TDocumentBrowserOpener opener;
+  return opener;
+}
+
+}  // namespace
+
+void SetDocumentBrowser(TDocumentBrowserOpener opener) { Installed() = std::move(opener); }
+
+TDocumentBrowserResult ChooseStoredDocument(QWidget* owner, const TDocumentBrowserRequest& request) {
+  if (!Installed()) {
+    OpcionEnConstruccion(kInquirySubsystem);
+    return {};
+  }
+  return Installed()(owner, request);
+}

@@ -1,0 +1,483 @@
+#include "documents/sales/kelvo_total_ventas_form.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "core/data/data_modules.h"
+#include "core/kelvo_library.h"
+#include "core/pascal_format.h"
+#include "core/settings.h"
+#include "core/widgets/kelvo_number_edit.h"
+#include "core/widgets/kelvo_prop.h"
+
+TKelvoTotalVentasForm* KelvoTotalVentasForm = nullptr;
+
+namespace {
+
+// Tab orders of the fields (their bits in the layout masks).
+enum TTab : int {
+  kBruto = 4, kDescuento1 = 5, kDescuento2 = 6, kFlete = 7, kBase = 8, kImpuesto1 = 9, kImpuesto2 = 11,
+  kCuadre = 13, kNeto = 14, kCancelado = 15, kVuelto = 17, kSaldo = 18, kFEmision = 20, kFVencimiento = 22,
+  kCondiciones = 24, kContacto = 25, kFiscal1 = 26, kFiscal2 = 27, kTelefono = 28, kDespacho = 29,
+};
+
+bool Bit(int32_t first, int32_t second, int tab) {
+  return tab <= 31 ? (static_cast<uint32_t>(first) >> tab) & 1u : (static_cast<uint32_t>(second) >> (tab - 31)) & 1u;
+}
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+}  // namespace
+
+TKelvoTotalVentasForm::TKelvoTotalVentasForm(TKelvoDataModules* modules, QWidget* parent)
+    : TEForm(parent), Handover(Calc, Session), modules_(modules) {
+  KelvoTotalVentasForm = this;
+  Handover.Modules = modules;
+  Handover.ShowClassic = [](TKelvoMontoCanceladoForm& form) { form.exec(); };
+  if (modules != nullptr) {
+    Calc.Sistema.Load(*modules);
+    Calc.EscalaIVA = [modules](bool final_consumer, Currency base, TDateTime date) {
+      return Currency::FromDouble(modules->SistemaFiles.GetValueDescuentoIVA(final_consumer, 1, base.ToDouble(), date));
+    };
+  }
+  setObjectName("KelvoTotalVentasForm");
+  setWindowTitle("Total Ventas");
+  BuildControls();
+}
+
+TKelvoTotalVentasForm::~TKelvoTotalVentasForm() {
+  if (KelvoTotalVentasForm == this) KelvoTotalVentasForm = nullptr;
+}
+
+QWidget* TKelvoTotalVentasForm::AddRow(int tab, const QString& caption, QWidget* field,
+                                       std::initializer_list<QWidget*> attached) {
+  auto* row = new QWidget(ScrollArea->widget());
+  row->setObjectName("S" + field->objectName());
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* label = new QLabel(caption, row);
+  label->setObjectName("L" + field->objectName());
+  label->setMinimumWidth(140);
+  label->setBuddy(field);
+  layout->addWidget(label);
+  field->setParent(row);
+  layout->addWidget(field, 1);
+  for (QWidget* w : attached) {
+    w->setParent(row);
+    layout->addWidget(w);
+  }
+  static_cast<QVBoxLayout*>(ScrollArea->widget()->layout())->addWidget(row);
+  rows_[tab] = row;
+  fields_[tab] = field;
+  return row;
+}
+
+void TKelvoTotalVentasForm::BuildControls() {
+  const TKelvoSettings& s = Settings();
+  auto* outer = new QVBoxLayout(this);
+  ScrollArea = new QScrollArea(this);
+  ScrollArea->setWidgetResizable(true);
+  auto* content = new QWidget;
+  auto* column = new QVBoxLayout(content);
+  column->setSpacing(4);
+  ScrollArea->setWidget(content);
+  outer->addWidget(ScrollArea, 1);
+
+  auto number = [this](TAmountEdit& calc_edit, bool percent) {
+    auto* edit = new TKelvoNumberEdit;
+    edit->setObjectName(Q(calc_edit.Name));
+    edit->KelvoNumberObject().SetDecimales(Settings().DecimalAllowMto);
+    edit->KelvoNumberObject().SetMinValor(-Currency::FromInteger(100000000000LL));
+    edit->SetPorcent(percent ? Ambos : Numero);
+    edit->installEventFilter(this);
+    AmountEdits[calc_edit.Name] = edit;
+    return edit;
+  };
+  auto detalle = [this](TAmountEdit& calc_edit, const char* name) {
+    auto* label = new QLabel("0.00%");
+    label->setObjectName(name);
+    label->setMinimumWidth(80);
+    DetalleLabels[calc_edit.Name] = label;
+    return label;
+  };
+  AddRow(kBruto, "Total Bruto :", number(Calc.Edit_Bruto, false));
+  AddRow(kDescuento1, "Descuento 1 :", number(Calc.Edit_Descuento1, true),
+         {detalle(Calc.Edit_Descuento1, "DetalleDescuento1")});
+  AddRow(kDescuento2, "Descuento 2 :", number(Calc.Edit_Descuento2, true),
+         {detalle(Calc.Edit_Descuento2, "DetalleDescuento2")});
+  AddRow(kFlete, Q(s.NameFleteVenta) + " :", number(Calc.Edit_Flete, true), {detalle(Calc.Edit_Flete, "DetalleFlete")});
+  CheckDescuento = new QCheckBox("Descuento de I.V.A.");
+  CheckDescuento->setObjectName("CheckDescuento");
+  AddRow(kBase, "Base Imponible :", number(Calc.Edit_BaseImponible, false), {CheckDescuento});
+  ActivarImpuesto1 = new QCheckBox("Aplicar Impuesto");
+  ActivarImpuesto1->setObjectName("ActivarImpuesto1");
+  ActivarImpuesto1->setChecked(true);
+  AddRow(kImpuesto1, Q(s.TituloImpuesto1) + " :", number(Calc.Edit_Impuesto1, true),
+         {detalle(Calc.Edit_Impuesto1, "DetalleImp1"), ActivarImpuesto1});
+  ActivarImpuesto2 = new QCheckBox("Aplicar Impuesto");
+  ActivarImpuesto2->setObjectName("ActivarImpuesto2");
+  ActivarImpuesto2->setChecked(true);
+  AddRow(kImpuesto2, Q(s.TituloImpuesto2) + " :", number(Calc.Edit_Impuesto2, true),
+         {detalle(Calc.Edit_Impuesto2, "DetalleImp2"), ActivarImpuesto2});
+  AddRow(kCuadre, "Descuento : ", number(Calc.Edit_DescuentoCuadre, false));
+  AddRow(kNeto, "Total Neto :", number(Calc.Edit_TotalNeto, false));
+  DetalleCancelado013 = new QPushButton("&Forma de Pago");
+  DetalleCancelado013->setObjectName("DetalleCancelado013");
+  DetalleCancelado013->setAutoDefault(false);
+  AddRow(kCancelado, "T&otal Cancelado  :", number(Calc.Edit_TotalCancelado, false), {DetalleCancelado013});
+  AddRow(kVuelto, "Vuelto :", number(Calc.Edit_Vuelto, false));
+  AddRow(kSaldo, "Saldo Operación :", number(Calc.Edit_Saldo, false));
+  auto line = [this](const char* name) {
+    auto* edit = new QLineEdit;
+    edit->setObjectName(name);
+    edit->installEventFilter(this);
+    return edit;
+  };
+  Edit_FEmision = line("Edit_FEmision");
+  AddRow(kFEmision, "Fecha Emisión :", Edit_FEmision);
+  Edit_FVencimiento = line("Edit_FVencimiento");
+  Edit_DiasVencimiento = line("Edit_DiasVencimiento");
+  Edit_DiasVencimiento->setMaximumWidth(60);
+  Edit_DiasVencimiento->setValidator(nullptr);
+  auto* dias = new QLabel("Días de Vencimiento :");
+  dias->setObjectName("LEdit_DiasVencimiento");
+  AddRow(kFVencimiento, "Fecha Vencimiento :", Edit_FVencimiento, {dias, Edit_DiasVencimiento});
+  Edit_Condiciones = line("Edit_Condiciones");
+  Edit_Condiciones->setReadOnly(true);
+  AddRow(kCondiciones, "Condiciones de Pago :", Edit_Condiciones);
+  Edit_Contacto = line("Edit_Contacto");
+  AddRow(kContacto, "Cliente : ", Edit_Contacto);
+  Edit_Fiscal1 = line("Edit_Fiscal1");
+  AddRow(kFiscal1, Q(s.IdentFiscal1) + " : ", Edit_Fiscal1);
+  Edit_Fiscal2 = line("Edit_Fiscal2");
+  AddRow(kFiscal2, Q(s.IdentFiscal2) + " : ", Edit_Fiscal2);
+  Edit_Telefono = line("Edit_Telefono");
+  AddRow(kTelefono, "Teléfono contacto :", Edit_Telefono);
+  Memo_Despacho = new QPlainTextEdit;
+  Memo_Despacho->setObjectName("Memo_Despacho");
+  Memo_Despacho->setMaximumHeight(48);
+  Memo_Despacho->setTabChangesFocus(true);
+  AddRow(kDespacho, "Dirección Despacho :", Memo_Despacho);
+  column->addStretch(1);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  auto button = [this, buttons](const char* caption, const char* name, int tag) {
+    auto* b = new QPushButton(caption, this);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    SetComponentTag(b, tag);
+    buttons->addWidget(b);
+    return b;
+  };
+  B_Next015 = button("&Siguiente", "B_Next015", 1);
+  B_Aceptar001 = button("&Aceptar", "B_Aceptar001", 1);
+  B_Cancelar002 = button("&Cancelar", "B_Cancelar002", 0);
+  buttons->addStretch(1);
+  outer->addLayout(buttons);
+
+  connect(B_Aceptar001, &QPushButton::clicked, this, [this] { B_Aceptar001Click(ComponentTag(B_Aceptar001)); });
+  connect(B_Cancelar002, &QPushButton::clicked, this, [this] { B_Cancelar002Click(); });
+  connect(B_Next015, &QPushButton::clicked, this, [this] { B_Next015Click(); });
+  connect(DetalleCancelado013, &QPushButton::clicked, this, [this] { DetalleCancelado013Click(); });
+  for (QCheckBox* box : {ActivarImpuesto1, ActivarImpuesto2}) {
+    connect(box, &QCheckBox::clicked, this, [this] {
+      Calc.ActivarImpuesto1 = ActivarImpuesto1->isChecked();
+      Calc.ActivarImpuesto2 = ActivarImpuesto2->isChecked();
+      Calc.ActivarImpuestoClick();
+      Recomputed();
+    });
+  }
+  connect(CheckDescuento, &QCheckBox::clicked, this, [this] {
+    Calc.CheckDescuento = CheckDescuento->isChecked();
+    Calc.CheckDescuentoClick();
+    Recomputed();
+  });
+  connect(Edit_DiasVencimiento, &QLineEdit::textEdited, this, [this](const QString& text) {
+    if (dates_busy_) return;
+    QString digits;
+    for (QChar c : text)
+      if (c.isDigit()) digits += c;
+    if (digits != text) Edit_DiasVencimiento->setText(digits);
+    Calc.DiasVencimientoChange(digits.toInt());
+    Push();
+  });
+  resize(520, 640);
+}
+
+void TKelvoTotalVentasForm::VisibleComponent() {
+  const TKelvoSettings& s = Settings();
+  for (const auto& [tab, row] : rows_) {
+    bool shown = Bit(RealConfig, RealConfig2, tab);
+    bool enabled = !Bit(RealReadOnly, RealReadOnly2, tab);
+    if (tab == kDescuento2 && UsandoPrinterFiscal) shown = false;
+    if (tab == kCuadre) shown = enabled = !s.ManageCentimos;
+    row->setVisible(shown);
+    TAmountEdit* calc_edit = nullptr;
+    for (const auto& [name, edit] : AmountEdits)
+      if (edit == fields_[tab]) calc_edit = Calc.EditNamed(name);
+    if (calc_edit != nullptr) {
+      calc_edit->Visible = shown;
+      if (!calc_edit->ReadOnly || tab == kCuadre) calc_edit->ReadOnly = tab == kCuadre || !enabled;
+    } else if (auto* edit = qobject_cast<QLineEdit*>(fields_[tab])) {
+      if (edit != Edit_Condiciones) edit->setReadOnly(!enabled);
+    } else if (auto* memo = qobject_cast<QPlainTextEdit*>(fields_[tab])) {
+      memo->setReadOnly(!enabled);
+    }
+  }
+  // The attached controls follow their fields.
+  ActivarImpuesto1->setVisible(Calc.Edit_Impuesto1.Editable());
+  ActivarImpuesto2->setVisible(Calc.Edit_Impuesto2.Editable());
+  DetalleCancelado013->setVisible(Calc.Edit_TotalCancelado.Visible && !Allow21ActivarPago);
+  B_Aceptar001->setVisible(!Allow21ActivarPago);
+  B_Next015->setVisible(Allow21ActivarPago);
+}
+
+void TKelvoTotalVentasForm::PrepareShow() {
+  if (prepared_) return;
+  prepared_ = true;
+  OkTotal = false;
+  VisibleComponent();
+  Calc.InitFields();
+  Calc.CheckDescuentoVisible = Calc.Edit_BaseImponible.Visible && Calc.OkFechaDescuentoIVA();
+  if (Calc.CheckDescuentoVisible) Calc.CalcularTotalForma(kNinguno, kNinguno, true);
+  Handover._CompareNeto = Calc.Edit_TotalNeto.Value;
+  Push();
+}
+
+void TKelvoTotalVentasForm::showEvent(QShowEvent* event) {
+  PrepareShow();
+  TEForm::showEvent(event);
+  for (const auto& [tab, field] : fields_) {
+    if (rows_[tab]->isVisible() && field->isEnabled() && field->focusPolicy() != Qt::NoFocus) {
+      auto* edit = qobject_cast<QLineEdit*>(field);
+      if (edit != nullptr && edit->isReadOnly()) continue;
+      field->setFocus();
+      break;
+    }
+  }
+}
+
+void TKelvoTotalVentasForm::Push() {
+  // A gross above the lines' cannot be typed.
+  if (Calc.Edit_Bruto.MaxValor > Currency())
+    AmountEdits.at("Edit_Bruto")->KelvoNumberObject().SetMaxValor(Calc.Edit_Bruto.MaxValor);
+  for (const auto& [name, edit] : AmountEdits) {
+    TAmountEdit* e = Calc.EditNamed(name);
+    edit->setReadOnly(e->ReadOnly);
+    if (e->IsPercent()) {
+      if (edit->text().toStdString() != e->Text) edit->setText(Q(e->Text));
+    } else if (edit->text().isEmpty() || edit->InitText() != e->Value || edit->Value() != e->Value) {
+      edit->SetInitText(e->Value);
+    }
+    auto label = DetalleLabels.find(name);
+    if (label != DetalleLabels.end()) {
+      label->second->setText(Q(e->Label));
+      label->second->setVisible(e->LabelVisible && e->Visible);
+    }
+  }
+  ActivarImpuesto1->setChecked(Calc.ActivarImpuesto1);
+  ActivarImpuesto2->setChecked(Calc.ActivarImpuesto2);
+  CheckDescuento->setVisible(Calc.CheckDescuentoVisible);
+  CheckDescuento->setChecked(Calc.CheckDescuento);
+  CheckDescuento->setEnabled(Calc.CheckDescuentoEnabled);
+  dates_busy_ = true;
+  Edit_FEmision->setText(Q(FormatDateTime("dd/mm/yyyy", Calc.Edit_FEmision)));
+  Edit_FVencimiento->setText(Q(FormatDateTime("dd/mm/yyyy", Calc.Edit_FVencimiento)));
+  Edit_DiasVencimiento->setText(QString::number(Calc.Edit_DiasVencimiento));
+  dates_busy_ = false;
+  Edit_Condiciones->setText(Q(Calc.Edit_Condiciones));
+  Edit_Contacto->setText(Q(Calc.Edit_Contacto));
+  Edit_Fiscal1->setText(Q(Calc.Edit_Fiscal1));
+  Edit_Fiscal2->setText(Q(Calc.Edit_Fiscal2));
+  Edit_Telefono->setText(Q(Calc.Edit_Telefono));
+  QStringList lines;
+  for (const std::string& l : Calc.Memo_Despacho) lines << Q(l);
+  if (Memo_Despacho->toPlainText() != lines.join('\n')) Memo_Despacho->setPlainText(lines.join('\n'));
+}
+
+void TKelvoTotalVentasForm::Recomputed() {
+  Handover.TotalNetoChange();
+  Push();
+}
+
+void TKelvoTotalVentasForm::AmountExit(TKelvoNumberEdit* edit) {
+  TAmountEdit* e = Calc.EditNamed(edit->objectName().toStdString());
+  if (e == nullptr || e->ReadOnly) return;
+  TTotalVentasCalculator::Put(*e, edit->Value(), edit->text().contains('%'));
+  Calc.EditExit(*e);
+  Recomputed();
+}
+
+void TKelvoTotalVentasForm::DatesToCalc() {
+  TDateTime date = 0;
+  if (TryStrToDate(Edit_FEmision->text().toStdString(), date)) Calc.Edit_FEmision = date;
+  if (TryStrToDate(Edit_FVencimiento->text().toStdString(), date)) Calc.Edit_FVencimiento = date;
+}
+
+bool TKelvoTotalVentasForm::eventFilter(QObject* watched, QEvent* event) {
+  // The window's accelerators press their button at once, also from the
+  // amount edits, whose Alt keys the base keeps for their calculator.
+  if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (widget != nullptr && widget->window() == this && widget == QApplication::focusWidget() &&
+        (key->modifiers() & Qt::AltModifier) && !(key->modifiers() & Qt::ControlModifier) &&
+        key->key() >= Qt::Key_A && key->key() <= Qt::Key_Z) {
+      const QString mnemonic = "&" + QString(QChar('a' + (key->key() - Qt::Key_A)));
+      for (QPushButton* button : {DetalleCancelado013, B_Aceptar001, B_Cancelar002, B_Next015}) {
+        if (button->isVisible() && button->isEnabled() && button->text().toLower().contains(mnemonic)) {
+          event->accept();
+          // Pressed once the key has been delivered: the button may open a
+          // modal window, which must not run inside the key's delivery.
+          if (event->type() == QEvent::KeyPress)
+            QMetaObject::invokeMethod(button, &QPushButton::click, Qt::QueuedConnection);
+          return true;
+        }
+      }
+    }
+  }
+  if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+    auto* number = qobject_cast<TKelvoNumberEdit*>(watched);
+    if (number != nullptr && AmountEdits.count(number->objectName().toStdString()) != 0) {
+      TAmountEdit* e = Calc.EditNamed(number->objectName().toStdString());
+      if (event->type() == QEvent::FocusIn) {
+        TTotalVentasCalculator::Put(*e, number->Value(), number->text().contains('%'));
+        Calc.EditEnter(*e);
+      } else if (static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason &&
+                 static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+        // Only a field really left recomputes: not one whose window lost
+        // the focus to a payment window or a popup.
+        AmountExit(number);
+      }
+    } else if (event->type() == QEvent::FocusOut && (watched == Edit_FEmision || watched == Edit_FVencimiento)) {
+      const TDateTime before_emision = Calc.Edit_FEmision, before_vence = Calc.Edit_FVencimiento;
+      DatesToCalc();
+      if (watched == Edit_FEmision && Calc.Edit_FEmision != before_emision) Calc.FEmisionExit();
+      if (watched == Edit_FVencimiento && Calc.Edit_FVencimiento != before_vence) Calc.FVencimientoExit();
+      Push();
+    }
+  }
+  return TEForm::eventFilter(watched, event);
+}
+
+// ---- Payment.
+
+void TKelvoTotalVentasForm::DetalleCancelado013Click() {
+  Handover.ActivarMontoCanceldo(true);
+  Calc.CalcularTotalForma(kNinguno, kNinguno, true);
+  Handover.ActualizarVuelto();
+  Push();
+}
+
+void TKelvoTotalVentasForm::B_Next015Click() {
+  Handover.ActivarNuevaFormaPago([this] { B_Aceptar001Click(ComponentTag(B_Aceptar001)); });
+  Push();
+}
+
+void TKelvoTotalVentasForm::ShowMontoCancelado() {
+  OkTotal = false;
+  PrepareShow();
+  Handover.SoloVentanaDeTotalizar = true;
+  DetalleCancelado013Click();
+  if (!OkUpdate(true)) {
+    UsersMessage(59);
+    return;
+  }
+  ClassicPaymentModel* m = Handover.Classic();
+  if (Session.KelvoMontoCanceladoForm && Session.KelvoMontoCanceladoForm->OkCancelado && m != nullptr &&
+      OkSaldoOperacion() && OkDescuentosYCostosOperacion() && Ok_Inicial()) {
+    OkTotal = true;
+    Finish(mrOk);
+  }
+}
+
+// ---- Acceptance.
+
+bool TKelvoTotalVentasForm::OkUpdate(bool) { return true; }
+bool TKelvoTotalVentasForm::OkLimiteCredito() { return true; }
+bool TKelvoTotalVentasForm::OkDescuentosYCostosOperacion() { return true; }
+bool TKelvoTotalVentasForm::Ok_Inicial() { return true; }
+bool TKelvoTotalVentasForm::OkApartados() { return true; }
+
+bool TKelvoTotalVentasForm::OkSaldoOperacion() {
+  if (Calc.MonedasReg._AllowCredito) return OkLimiteCredito();
+  if (Calc.Edit_TotalCancelado.Visible) {
+    if (CompareNumber(Calc.Edit_TotalNeto.Value, Calc.Edit_TotalCancelado.Value, 2)) {
+      UsersMessage(71);
+      return false;
+    }
+    return true;
+  }
+  Handover.NoShowCancel = true;
+  Handover.ActivarMontoCanceldo(false);
+  Handover.NoShowCancel = false;
+  Push();
+  return true;
+}
+
+void TKelvoTotalVentasForm::B_Aceptar001Click(int tag) {
+  OkTotal = false;
+  if (QWidget* focus = focusWidget(); focus != nullptr && focus != B_Aceptar001) {
+    B_Aceptar001->setFocus();
+    // The field being left recomputes even where the platform gives no focus event.
+    if (auto* number = qobject_cast<TKelvoNumberEdit*>(focus); number != nullptr && number->hasFocus())
+      AmountExit(number);
+  }
+  if (Calc.Edit_TotalNeto.Value < Currency()) {
+    UsersMessage(56);
+    return;
+  }
+  if (!OkUpdate(tag == 2)) {
+    UsersMessage(59);
+    return;
+  }
+  if (!OkSaldoOperacion() || !OkDescuentosYCostosOperacion() || !Ok_Inicial()) return;
+  OkTotal = true;
+  ImprimirPreliminar = tag == 2;
+  Finish(mrOk);
+}
+
+bool TKelvoTotalVentasForm::FormCloseQuery() {
+  if (Handover.HasShowMonto && Handover.HasChangeMonto && OkTotal) {
+    UsersMessage(68);
+    OkTotal = false;
+    return false;
+  }
+  if (OkTotal) {
+    OkTotal = OkApartados();
+    return OkTotal;
+  }
+  return true;
+}
+
+void TKelvoTotalVentasForm::Finish(TModalResult result) {
+  if (!FormCloseQuery()) return;
+  Calc.UpdateTotalesBolivaresFuertes(Handover.Classic());
+  done(result);
+}
+
+void TKelvoTotalVentasForm::B_Cancelar002Click() {
+  OkTotal = false;
+  Finish(mrCancel);
+}
+
+void TKelvoTotalVentasForm::closeEvent(QCloseEvent* event) {
+  if (!FormCloseQuery()) {
+    event->ignore();
+    return;
+  }
+  Calc.UpdateTotalesBolivaresFuertes(Handover.Classic());
+  TEForm::closeEvent(event);
+}

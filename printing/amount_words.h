@@ -1,0 +1,19 @@
+// Amounts in words, in capitals, with the cents as a fraction: Spanish
+// (Letters) and English (LettersDollar), for cheques, invoices and
+// receipts.
+//
+// The amount is rounded once, half away from zero, to two decimals; the
+// words and the cents both come from that value (1.999 reads "DOS"). A
+// negative amount reads "MENOS " (English "MINUS ") and the words of its
+// absolute value. Amounts past the words' range (Spanish above
+// 999 999 999 999, English above 999 999 999) print as numbers with
+// `mask`, the engine's amount mask, trimmed.
+//
+// With `es_moneda` the cents follow as "CON nn/100" ("AND nn/100");
+// without it they follow as "CON nn" only when they are not zero.
+#pragma once
+
+#include <string>
+
+std::string Letters(bool es_moneda, double amount, const std::string& mask = "%16.2N");
+std::string LettersDollar(bool es_moneda, double amount, const std::string& mask = "%16.2N");

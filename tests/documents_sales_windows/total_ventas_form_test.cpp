@@ -1,0 +1,499 @@
+// "Total Ventas" and its payment hand-over on a copied demo company: the
+// window opened with what an invoice window passes, driven offscreen with a
+// cashier's keys; the classic payment window "Forma de Pago" answered with
+// its own keys; the new payment window faked.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <fstream>
+
+#include "core/pascal_format.h"
+#include "core/widgets/kelvo_number_edit.h"
+#include "documents/sales/kelvo_total_ventas_form.h"
+#include "tests/documents_payments/payment_fixture.h"
+
+namespace {
+
+// Bits of the invoice's default layout: everything but discount 2 (6) and
+// tax 2 (11); gross (4), base (8) and tax 1 (9) not modifiable.
+constexpr int32_t kInvoiceConfig = 0x7FFFFFFF & ~(1 << 6) & ~(1 << 11);
+constexpr int32_t kInvoiceReadOnly = (1 << 4) | (1 << 8) | (1 << 9);
+
+class FakeNewPagos : public TqzNewPagosForm {
+ public:
+  void BuildPanelBotones(const std::string& mask) override { calls.push_back("BuildPanelBotones " + mask); }
+  void InitPanelesPago(uint8_t, const TPagosFormRecord& r, int) override { record = r; }
+  void LoadFormasPago(Currency layaway) override { calls.push_back("LoadFormasPago " + layaway.ToPlainString()); }
+  void RebuildLasFormasDePago(int32_t invoice) override { calls.push_back("Rebuild " + std::to_string(invoice)); }
+  void BuildNodosInicio(const std::string&, int, Currency percent, Currency vat) override {
+    calls.push_back("BuildNodosInicio " + percent.ToPlainString() + " " + vat.ToPlainString());
+  }
+  void GetMontoVuelto(TNodoVuelto& change) override { change.Monto = vuelto; }
+  void GetMtoAdelanto(std::string& text) override { text = "0\t4.5\t10"; }
+  double ConvertirMontoCancelado(uint8_t, const TPagosFormRecord&, double amount) override { return amount * 2; }
+  double ConvertirMonedaOperacion(int which) override { return converted[which]; }
+  std::string GetClasificacioName(int32_t code) override { return "Clasificación " + std::to_string(code); }
+  void ShowModal() override {
+    ShowModalCalls++;
+    OkPagos = answer;
+  }
+
+  std::vector<std::string> calls;
+  TPagosFormRecord record;
+  Currency vuelto;
+  double converted[3] = {0, 0, 0};
+  bool answer = true;
+  int ShowModalCalls = 0;
+};
+
+class TotalVentasFormTest : public PaymentTest {
+ protected:
+  void SetUp() override {
+    PaymentTest::SetUp();
+    TKelvoSettings& s = Settings();
+    s.Impuesto1 = true;
+    s.PorcentImpuesto1 = true;
+    s.MtoIva1 = Curr("16");
+    s.Impuesto2 = false;
+    s.ManageCentimos = true;
+    s.CodigoMonedaLocal = "1";
+  }
+  void TearDown() override {
+    NewPagosFormFactory() = nullptr;
+    form.reset();
+    PaymentTest::TearDown();
+  }
+
+  // The window of an invoice to C0001 as the invoice window fills it.
+  TKelvoTotalVentasForm& Open(const char* gross, const char* base, const char* tax, bool credit = true) {
+    form = std::make_unique<TKelvoTotalVentasForm>(modules.get());
+    TTotalVentasCalculator& c = form->Calc;
+    c.TipoOperacion = _Ventas;
+    c.Reg.T_KeyCliente = "C0001";
+    c.Reg.T_NameCliente = "Inversiones La Esquina, C.A.";
+    c.Reg.T_Neto = Curr(gross);
+    c.Reg.T_BaseImponible = Curr(base);
+    c.Reg.T_Impuesto1 = Curr(tax);
+    c.MonedasReg._TipoOperacion = _Ventas;
+    c.MonedasReg._AllowCredito = credit;
+    c.MonedasReg._FormaDePago = "11111";
+    c.MonedasReg._NameProveedor = "Inversiones La Esquina, C.A.";
+    c.MonedasReg._Monedas[0]._MontoBruto = Curr(gross);
+    c.MonedasReg._Monedas[0]._Simbolo = "Bs";
+    form->RealConfig = kInvoiceConfig;
+    form->RealReadOnly = kInvoiceReadOnly;
+    return *form;
+  }
+  void Show() {
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  }
+  static void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key), modifiers);
+  }
+  // An accelerator: its button is pressed once the key is delivered.
+  static void Alt(int key) {
+    QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key), Qt::AltModifier);
+    QCoreApplication::processEvents();
+  }
+  // The offscreen platform gives the activation back to no window when a
+  // modal one closes.
+  void Reactivate() {
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  }
+  static void Type(const char* text) { QTest::keyClicks(QApplication::focusWidget(), QString::fromUtf8(text)); }
+  TKelvoNumberEdit* Edit(const char* name) { return form->AmountEdits.at(name); }
+  QString Shown(const char* name) { return Edit(name)->text(); }
+
+  // Answers the classic window, once it is shown, with a cash line of
+  // `amount` typed over the rest and "&Aceptar".
+  void PayCashWhenAsked(const char* amount) {
+    QTimer::singleShot(0, form.get(), [this, amount] {
+      TKelvoMontoCanceladoForm* pago = form->Session.KelvoMontoCanceladoForm.get();
+      if (pago == nullptr || !pago->isVisible()) {
+        PayCashWhenAsked(amount);
+        return;
+      }
+      pago->activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(pago));
+      if (QApplication::focusWidget() == nullptr) pago->EditMonto->setFocus();
+      ASSERT_EQ(QApplication::focusWidget(), pago->EditMonto);
+      Type(amount);
+      for (int i = 0; i < 3; ++i) Key(Qt::Key_Return);
+      QTest::mouseClick(pago->B_Aceptar001, Qt::LeftButton);
+    });
+  }
+
+  std::unique_ptr<TKelvoTotalVentasForm> form;
+};
+
+TEST_F(TotalVentasFormTest, CashierTakesPaymentChangesTheNetAndAcceptsAgain) {
+  Open("1000", "1000", "160");
+  Show();
+  EXPECT_EQ(form->windowTitle(), "Total Ventas");
+  EXPECT_EQ(KelvoTotalVentasForm, form.get());
+  EXPECT_FALSE(form->AmountEdits.at("Edit_Descuento2")->isVisible()) << "hidden by the layout";
+  EXPECT_FALSE(form->AmountEdits.at("Edit_Impuesto2")->isVisible());
+  EXPECT_TRUE(Edit("Edit_Bruto")->isReadOnly());
+  EXPECT_TRUE(Edit("Edit_BaseImponible")->isReadOnly());
+  EXPECT_FALSE(form->ActivarImpuesto1->isVisible()) << "follows a tax that cannot be changed";
+  EXPECT_EQ(Shown("Edit_TotalNeto"), "1,160.00");
+  ASSERT_EQ(QApplication::focusWidget(), Edit("Edit_Descuento1")) << "the first modifiable field";
+
+  Type("10%");
+  Key(Qt::Key_Return);
+  EXPECT_EQ(form->DetalleLabels.at("Edit_Descuento1")->text(), "100.00");
+  EXPECT_EQ(form->Calc.Edit_TotalNeto.Value, Curr("1044"));
+  EXPECT_EQ(form->Calc.Edit_Impuesto1.Value, Curr("144"));
+
+  PayCashWhenAsked("1100");
+  Alt(Qt::Key_F);
+  Reactivate();
+  ASSERT_NE(form->Session.Classic(), nullptr);
+  EXPECT_EQ(form->Session.Classic()->MontoMonedaLocal, Curr("1044"));
+  EXPECT_EQ(form->Calc.Edit_TotalCancelado.Value, Curr("1100"));
+  EXPECT_EQ(form->Calc.Edit_Vuelto.Value, Curr("56"));
+  EXPECT_EQ(form->Calc.Edit_Saldo.Value, Currency());
+  EXPECT_EQ(form->Edit_Condiciones->text(), "Contado");
+
+  // Discount 1 changed to 5 %: the net is 1,102.00 and the payment is lost.
+  Edit("Edit_Descuento1")->setFocus();
+  Edit("Edit_Descuento1")->selectAll();
+  Type("5%");
+  Key(Qt::Key_Return);
+  EXPECT_EQ(form->Calc.Edit_TotalNeto.Value, Curr("1102"));
+  EXPECT_EQ(form->Session.Classic(), nullptr) << "the classic window is freed";
+  EXPECT_TRUE(form->Handover.HasChangeMonto);
+
+  prompts.clear();
+  Alt(Qt::Key_A);
+  ASSERT_EQ(prompts.size(), 1u);
+  EXPECT_EQ(prompts[0], "El monto de la Transacción ha cambiado. Seleccione nuevamente la forma de pago.");
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_FALSE(form->OkTotal);
+
+  PayCashWhenAsked("1110");
+  Alt(Qt::Key_F);
+  Reactivate();
+  EXPECT_EQ(form->Calc.Edit_Vuelto.Value, Curr("8"));
+  Alt(Qt::Key_A);
+  EXPECT_TRUE(form->OkTotal);
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_EQ(form->result(), mrOk);
+  EXPECT_FALSE(form->ImprimirPreliminar);
+  ASSERT_NE(form->Session.Classic(), nullptr) << "the document window reads the lines from it";
+  EXPECT_EQ(form->Session.Classic()->FormasDePago()[0].MontoPago, Curr("1110"));
+}
+
+TEST_F(TotalVentasFormTest, WithoutCreditAShortPaymentIsRefusedAndANegativeNetNeverAccepted) {
+  Open("1000", "1000", "160", false);
+  Show();
+  PayCashWhenAsked("500");
+  Key(Qt::Key_Down);  // to the gross, read-only: nothing to recompute
+  QTest::mouseClick(form->DetalleCancelado013, Qt::LeftButton);
+  EXPECT_EQ(form->Calc.Edit_Saldo.Value, Curr("660"));
+  EXPECT_EQ(form->Edit_Condiciones->text(), "Crédito");
+  prompts.clear();
+  QTest::mouseClick(form->B_Aceptar001, Qt::LeftButton);
+  ASSERT_EQ(prompts.size(), 1u);
+  EXPECT_EQ(prompts[0], "No estan autorizadas transacciones a crédito");
+  EXPECT_FALSE(form->OkTotal);
+  EXPECT_TRUE(form->isVisible());
+
+  // A return of a negative net.
+  form.reset();
+  Open("-10", "0", "0");
+  Show();
+  prompts.clear();
+  QTest::mouseClick(form->B_Aceptar001, Qt::LeftButton);
+  ASSERT_EQ(prompts.size(), 1u);
+  EXPECT_EQ(prompts[0], "No se pueden registrar transacciones con montos negativos");
+  EXPECT_FALSE(form->OkTotal);
+}
+
+TEST_F(TotalVentasFormTest, WithoutCreditOrPaidFieldTheWholeNetBecomesOneCashLine) {
+  Open("1000", "1000", "160", false);
+  form->RealConfig = kInvoiceConfig & ~(1 << 15);
+  Show();
+  QTest::mouseClick(form->B_Aceptar001, Qt::LeftButton);
+  EXPECT_TRUE(form->OkTotal);
+  ClassicPaymentModel* m = form->Session.Classic();
+  ASSERT_NE(m, nullptr);
+  ASSERT_EQ(m->Lines.size(), 1u);
+  EXPECT_EQ(m->Lines[0]->NamePago, "Cancelación");
+  EXPECT_EQ(m->Lines[0]->Tipo, 0);
+  EXPECT_EQ(m->Lines[0]->Monto, Curr("1160"));
+  EXPECT_EQ(m->NodoTotal, m->Lines[0].get());
+}
+
+TEST_F(TotalVentasFormTest, PaymentAtOnceAcceptsWhenComplete) {
+  Open("1000", "1000", "160", false);
+  PayCashWhenAsked("1200");
+  form->ShowMontoCancelado();
+  EXPECT_TRUE(form->OkTotal);
+  EXPECT_EQ(form->result(), mrOk);
+  EXPECT_EQ(form->Calc.Edit_Vuelto.Value, Curr("40"));
+  EXPECT_TRUE(form->Session.Classic()->VueltoVisible);
+}
+
+TEST_F(TotalVentasFormTest, NextWithoutTheNewPaymentWindowSaysSoAndChangesNothing) {
+  Open("1000", "1000", "160");
+  form->Allow21ActivarPago = true;
+  Show();
+  EXPECT_FALSE(form->B_Aceptar001->isVisible());
+  EXPECT_FALSE(form->DetalleCancelado013->isVisible());
+  ASSERT_TRUE(form->B_Next015->isVisible());
+  prompts.clear();
+  Alt(Qt::Key_S);
+  ASSERT_EQ(prompts.size(), 1u);
+  EXPECT_NE(prompts[0].find("Opción en construcción"), std::string::npos) << prompts[0];
+  EXPECT_NE(prompts[0].find("TqzNewPagosForm"), std::string::npos);
+  EXPECT_FALSE(form->OkTotal);
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_EQ(form->Session.Classic(), nullptr);
+  EXPECT_EQ(form->Calc.Edit_TotalCancelado.Value, Currency());
+}
+
+TEST_F(TotalVentasFormTest, NewPaymentWindowLinesAreCopiedIntoTheClassicWindowAndAccepted) {
+  Open("1000", "1000", "160");
+  form->Allow21ActivarPago = true;
+  form->Calc.Reg.T_ClienteEspecial = true;
+  form->Calc.Sistema.PorcentEspecial = Curr("75");
+  FakeNewPagos* fake = nullptr;
+  NewPagosFormFactory() = [&fake] {
+    auto window = std::make_unique<FakeNewPagos>();
+    fake = window.get();
+    TNodoLocalPago cash;
+    cash.CodePago = "0";
+    cash.MontoPago = Curr("1040");
+    TNodoLocalPago withholding;
+    withholding.CodePago = "4";
+    withholding.MontoPago = Curr("120");
+    withholding.MontoDivisa = Curr("160");
+    withholding.NoDocumento = "R-1";
+    withholding.DetallePago = "voucher";
+    window->ListaPagos = {cash, withholding};
+    window->ListaAdelantosEnabled = true;
+    TNodoAdelantoPago chosen;
+    chosen.Marcado = true;
+    chosen.NDocumento = "A-7";
+    chosen.NSaldo = Curr("25");
+    TNodoAdelantoPago left_out;
+    left_out.NDocumento = "A-8";
+    window->ListaAdelantos = {chosen, left_out};
+    window->converted[0] = 1160;
+    return std::unique_ptr<TqzNewPagosForm>(std::move(window));
+  };
+  Show();
+  std::vector<std::string> calls;
+  form->Handover.ActivarNuevaFormaPago([&] { calls.push_back("accept"); });
+  ASSERT_NE(fake, nullptr);
+  // The record is taken before the window is freed.
+  ClassicPaymentModel* m = form->Session.Classic();
+  ASSERT_NE(m, nullptr);
+  ASSERT_EQ(m->Lines.size(), 2u);
+  EXPECT_EQ(m->Lines[0]->Tipo, 4) << "inserted first, in the order of the list";
+  EXPECT_TRUE(m->Lines[0]->EsNodoIVA);
+  EXPECT_EQ(m->Lines[0]->MontoBaseRet, Curr("160"));
+  EXPECT_EQ(m->Lines[0]->CodeDetalle.str(), "R-1,voucher");
+  EXPECT_EQ(m->Lines[1]->Monto, Curr("1040"));
+  EXPECT_EQ(m->Lines[1]->MontoBsViejos, Curr("1040"));
+  ASSERT_EQ(m->DisplayAdelantos.size(), 1u);
+  EXPECT_EQ(m->DisplayAdelantos[0].NDocumento, "A-7");
+  EXPECT_EQ(m->GroupMonedaTag, 2147483647);
+  EXPECT_EQ(form->Calc.Edit_TotalCancelado.Value, Curr("1160"));
+  EXPECT_EQ(calls, std::vector<std::string>{"accept"});
+}
+
+// ---- The hand-over without the window's keys.
+
+TEST_F(TotalVentasFormTest, ChangeBalanceAndConditions) {
+  Open("1000", "1000", "160");
+  TTotalVentasCalculator& c = form->Calc;
+  struct Case {
+    const char* paid;
+    const char* change;
+    const char* balance;
+    const char* conditions;
+  } cases[] = {{"1000", "14", "0", "Contado"}, {"500", "0", "486", "Crédito"}, {"986", "0", "0", "Contado"}};
+  for (const Case& k : cases) {
+    TTotalVentasCalculator::SetValue(c.Edit_TotalNeto, Curr("986"));
+    TTotalVentasCalculator::SetValue(c.Edit_TotalCancelado, Curr(k.paid));
+    form->Handover.ActualizarVuelto();
+    EXPECT_EQ(c.Edit_Vuelto.Value, Curr(k.change)) << k.paid;
+    EXPECT_EQ(c.Edit_Saldo.Value, Curr(k.balance)) << k.paid;
+    EXPECT_EQ(c.Edit_Condiciones, k.conditions) << k.paid;
+  }
+}
+
+TEST_F(TotalVentasFormTest, WithholdingOfASpecialTaxpayer) {
+  WriteRow("SSistema", [](nuxtor::TNUXTORTable& t) {
+    t.FieldByName("PORCENT_ESPECIAL")->SetAsCurrency(Curr("75"));
+    t.FieldByName("MODORETENCIONVENTA")->SetAsInteger(0);
+  }, true);
+  Open("1000", "1000", "160");
+  TTotalVentasCalculator& c = form->Calc;
+  EXPECT_EQ(c.Sistema.PorcentEspecial, Curr("75")) << "read from the company's settings";
+  c.InitFields();
+  c.Reg.T_ClienteEspecial = true;
+  Currency vat;
+  EXPECT_EQ(form->Handover.GetMontoRetencion(vat), Curr("120"));
+  EXPECT_EQ(vat, Curr("160"));
+  c.Sistema.ModoRetencionVenta = 1;
+  EXPECT_EQ(form->Handover.GetMontoRetencion(vat), Currency()) << "an invoice, with withholding on returns only";
+  c.TipoOperacion = _DevVentas;
+  EXPECT_EQ(form->Handover.GetMontoRetencion(vat), Curr("120"));
+  c.Reg.T_ClienteEspecial = false;
+  EXPECT_EQ(form->Handover.GetMontoRetencion(vat), Currency());
+}
+
+TEST_F(TotalVentasFormTest, ForeignCurrencyDocumentAndPaymentCurrencies) {
+  Open("200", "0", "0");
+  TTotalVentasCalculator& c = form->Calc;
+  c.MonedasReg._Importada = true;
+  c.MonedasReg._FactorCambio = Curr("4.5");
+  c.MonedasReg._Monedas[1]._MontoBruto = Curr("300");
+  c.MonedasReg._Monedas[1]._Codigo = 2;
+  c.Edit_Impuesto1.Visible = false;
+  c.InitFields();
+  TTotalVentasCalculator::Type(c.Edit_Flete, "10");
+  c.CalcularTotalForma(kNinguno, kNinguno, true);
+  form->Handover.ActivarMontoCanceldo(false);
+  ClassicPaymentModel* m = form->Session.Classic();
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(c._NetoNacional, Curr("10"));
+  EXPECT_EQ(m->MontoMonedaExt, Curr("345")) << "10.00 × 4.5 + 300.00";
+  EXPECT_EQ(m->MontoMonedaLocal, Curr("210"));
+  EXPECT_TRUE(m->EsImportada);
+
+  // Payment currencies: the dollar (code 2) is the customer's, so the
+  // document's factor replaces the table's 36.5; code 99 takes no place.
+  c.Sistema.UtilizaFactor = "2";
+  c.Sistema.UtilizaFactor2 = "99";
+  c.Reg.T_MonedaCliente = "2";
+  TPagosFormRecord record;
+  FakeNewPagos fake;
+  form->Handover.CrearRegistroFPago(record, &fake);
+  EXPECT_EQ(record.CodeMonedaPago[0], "2");
+  EXPECT_EQ(record.MonedaSimbolo[0], "US$");
+  EXPECT_DOUBLE_EQ(record.MonedaFactor[0], 4.5);
+  EXPECT_EQ(record.CodeMonedaPago[1], "");
+  EXPECT_EQ(record.MonedaOrigenFact, "2");
+  EXPECT_DOUBLE_EQ(record.MontoMonedaAdicional, 210);
+  EXPECT_DOUBLE_EQ(record.MontoOperacion, 420) << "the new window's conversion of the net";
+  c.MonedasReg._Importada = false;
+  form->Handover.CrearRegistroFPago(record, &fake);
+  EXPECT_DOUBLE_EQ(record.MonedaFactor[0], 36.5);
+}
+
+TEST_F(TotalVentasFormTest, PaymentNodesOfTheNewWindow) {
+  Open("1000", "1000", "160");
+  FakeNewPagos fake;
+  form->Calc.Sistema.ClasificacionRetencionClient = 3;
+  TNodoLocalPago node;
+  node.OrigenPago = 0;
+  node.CodePago = "4";
+  node.MontoPago = Curr("120");
+  node.MontoDivisa = Curr("160");
+  node.CodeBanco = std::string(40, 'B');
+  auto line = form->Handover.BuildNodoPago(node, fake);
+  EXPECT_TRUE(line->EsNodoIVA);
+  EXPECT_EQ(line->MontoBaseRet, Curr("160"));
+  EXPECT_EQ(line->MontoBsViejos, Curr("120"));
+  EXPECT_EQ(line->CodeBanco.str(), "3");
+  EXPECT_EQ(line->DescripBanco.str(), "Clasificación 3");
+  node.OrigenPago = 1;
+  node.CodePago = "2";
+  node.FactorPago = 36.5;
+  node.MontoDivisa = Curr("10");
+  line = form->Handover.BuildNodoPago(node, fake);
+  EXPECT_FALSE(line->EsNodoIVA);
+  EXPECT_EQ(line->MontoBsViejos, Curr("10"));
+  EXPECT_EQ(line->MontoBaseRet, Curr("36.5"));
+  EXPECT_EQ(line->CodeBanco.str().size(), 30u);
+}
+
+TEST_F(TotalVentasFormTest, ReturnOfOneInvoice) {
+  Open("100", "100", "16");
+  std::vector<RegItemsProducto> items(2);
+  for (RegItemsProducto& item : items) {
+    item.OrigenTrans = _Ventas;
+    item.DocumentoOrigen = "00000012";
+  }
+  items[0].AutoIncOrigen = 41;
+  form->Handover.MasterItems = &items;
+  EXPECT_TRUE(form->Handover.EsUnaSolaDevolucion());
+  EXPECT_EQ(form->Handover.GetAutoDevolucion(), 41);
+  items[1].DocumentoOrigen = "00000013";
+  EXPECT_FALSE(form->Handover.EsUnaSolaDevolucion()) << "two invoices";
+  items[1].DocumentoOrigen = "";
+  items[0].DocumentoOrigen = "";
+  EXPECT_FALSE(form->Handover.EsUnaSolaDevolucion()) << "no invoice";
+}
+
+TEST_F(TotalVentasFormTest, CustomerDataAndOpenBalance) {
+  Open("100", "100", "16");
+  TTotalVentasCalculator& c = form->Calc;
+  Currency limit = Curr("-1");
+  EXPECT_FALSE(c.InitDetalleTotales(*modules, "NOEXISTE", limit));
+  EXPECT_EQ(limit, Curr("-1"));
+  ASSERT_TRUE(c.InitDetalleTotales(*modules, "C0001", limit));
+  EXPECT_EQ(c.Reg.T_RifCliente, "J-30000001-1");
+  const std::pair<int, const char*> rows[] = {{1, "100"}, {2, "20"}, {3, "30"}, {4, "50"}};
+  for (const auto& [kind, amount] : rows) {
+    WriteRow("Scuentasxcobrar", [&](nuxtor::TNUXTORTable& t) {
+      Set(t, "FCC_CODIGO", "C0001");
+      Set(t, "FCC_NUMERO", "D" + std::to_string(kind));
+      t.FieldByName("FCC_TIPOTRANSACCION")->SetAsInteger(kind);
+      t.FieldByName("FCC_SALDODOCUMENTO")->SetAsCurrency(Curr(amount));
+    });
+  }
+  WriteRow("Scuentasxcobrar", [&](nuxtor::TNUXTORTable& t) {
+    Set(t, "FCC_CODIGO", "C0002");
+    Set(t, "FCC_NUMERO", "X1");
+    t.FieldByName("FCC_TIPOTRANSACCION")->SetAsInteger(1);
+    t.FieldByName("FCC_SALDODOCUMENTO")->SetAsCurrency(Curr("999"));
+  });
+  EXPECT_EQ(c.GetSaldoCliente(modules.get()), Curr("150"));
+  c.MonedasReg._CheckLimiteCredito = true;
+  EXPECT_EQ(c.GetSaldoCliente(modules.get()), Currency());
+}
+
+TEST_F(TotalVentasFormTest, CashSplitDuringAReconversion) {
+  Open("150", "0", "0");
+  form->Handover.ActivarMontoCanceldo(false);
+  ClassicPaymentModel* m = form->Session.Classic();
+  ASSERT_NE(m, nullptr);
+  for (const auto& [amount, old] : {std::pair{"100", "100"}, {"50", "50000"}}) {
+    auto line = std::make_shared<TRegMontoCancelado>();
+    line->Monto = Curr(amount);
+    line->MontoBsViejos = Curr(old);
+    m->Lines.push_back(line);
+  }
+  form->Calc.UpdateTotalesBolivaresFuertes(m);
+  EXPECT_EQ(form->Calc.TBolivaresFuertes, Currency()) << "no marker, no simulation";
+  std::ofstream(DataFile("qzConversion.Dat")).put('\n');
+  form->Calc.UpdateTotalesBolivaresFuertes(m);
+  EXPECT_EQ(form->Calc.TBolivaresFuertes, Curr("100"));
+  EXPECT_EQ(form->Calc.TBolivaresNormales, Curr("50000"));
+}
+
+#ifdef KELVO_SCREENSHOT_DIR
+TEST_F(TotalVentasFormTest, Screenshot) {
+  Open("1000", "1000", "160");
+  Show();
+  Type("10%");
+  Key(Qt::Key_Return);
+  EXPECT_TRUE(form->grab().save(QStringLiteral(KELVO_SCREENSHOT_DIR "/total_ventas.png")));
+}
+#endif
+
+}  // namespace
