@@ -5,6 +5,25 @@
 #include "core/data/sistema_open.h"
 #include "core/settings.h"
 
+namespace {
+
+// Invariants 1 and 2 on the row `table` is on: edit (locked, re-read), read,
+// write the next value, post; an error cancels the edit and passes on.
+int32_t DrawOnCurrentRow(nuxtor::TNUXTORTable& table, nuxtor::TField& field) {
+  table.Edit();
+  try {
+    const int32_t value = field.AsInteger();
+    field.SetAsInteger(value + 1);
+    table.Post();
+    return value;
+  } catch (...) {
+    if (table.State() == nuxtor::dsEdit) table.Cancel();
+    throw;
+  }
+}
+
+}  // namespace
+
 std::string FormatNumeroDocumento(int64_t value, int32_t width) {
   char text[32];
   std::snprintf(text, sizeof text, "%0*lld", width < 0 ? 0 : width, static_cast<long long>(value));
@@ -17,17 +36,17 @@ std::string NumberingService::Draw(const std::string& counter, const std::string
   table.Refresh();
   nuxtor::TField* field = table.FieldByName(counter);  // invariant 4
   if (series.empty() || !table.FindKey({nuxtor::Variant(series)})) table.First();
-  table.Edit();  // invariant 1: locked and re-read
-  try {
-    const int32_t value = field->AsInteger();
-    field->SetAsInteger(value + 1);
-    table.Post();
-    table.First();
-    return FormatNumeroDocumento(value, Settings().LenDocument);
-  } catch (...) {
-    if (table.State() == nuxtor::dsEdit) table.Cancel();
-    throw;
-  }
+  const int32_t value = DrawOnCurrentRow(table, *field);
+  table.First();
+  return FormatNumeroDocumento(value, Settings().LenDocument);
+}
+
+std::optional<int32_t> NumberingService::DrawFromRow(nuxtor::TNUXTORTable& table, const nuxtor::TKeyValues& key,
+                                                     const std::string& counter) {
+  nuxtor::TField* field = table.FieldByName(counter);  // invariant 4
+  table.Refresh();
+  if (!table.FindKey(key)) return std::nullopt;
+  return DrawOnCurrentRow(table, *field);
 }
 
 bool NumberingService::Has(const std::string& counter) {

@@ -18,7 +18,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "engine/dataset/nuxtor_table.h"
 
 class TSistemaFiles;
 
@@ -40,6 +43,15 @@ class NumberingService {
   // Whether SSistema has a field `counter` (a pending counter such as
   // "NO_FACTURAPENDIENTE").
   bool Has(const std::string& counter);
+
+  // Draws from the integer field `counter` of the row of `table` found by
+  // `key` in the table's current index (a counter kept in a row of its own,
+  // such as a withholding type's voucher counter), under the same
+  // invariants. Answers the drawn value, or nothing when no row has the key
+  // (nothing locked or changed). The table must be open; its position moves
+  // to the row.
+  static std::optional<int32_t> DrawFromRow(nuxtor::TNUXTORTable& table, const nuxtor::TKeyValues& key,
+                                            const std::string& counter);
 
  private:
   TSistemaFiles& sistema_;

@@ -22,6 +22,7 @@
 #include "core/startup/password_controller.h"
 #include "core/startup/user_options.h"
 #include "core/text_codec.h"
+#include "engine/storage/byte_order.h"
 #include "engine/storage/data_table.h"
 
 namespace fs = std::filesystem;
@@ -211,8 +212,63 @@ int SeedDemo(const TInstallSession& session) {
         .Date("FECHA_INICIOPERIODO", EncodeDate(year, 1, 1))
         .Date("FECHA_FINALPERIODO", EncodeDate(year, 12, 31))
         .Blob("DESCRIPCIONPERIODOS", PeriodDescriptions(year))
+        .Amount("UNIDAD_TRIBUTARIA", Currency::FromInteger(20))
+        .Text("UTILIZA_FACTOR", "2")  // dollars pay in the newer payment window
         .Append();
     records += sistema->Appended();
+  }
+  {
+    // Two withholding types for taxpayer type 1: fees at a flat 3 % with
+    // numbered receivable vouchers, and services on brackets of tax units
+    // (0-500: 0 %, 501-2,000: 5 %, 2,001-99,999: 7 %) over 90 % of the base,
+    // less 8.5 tax units. The bracket table is six records of 16 bytes:
+    // lower and upper bound (32-bit integers), percentage (double).
+    std::vector<uint8_t> brackets(96, 0);
+    struct Bracket {
+      int32_t From, To;
+      double Percent;
+    };
+    std::size_t offset = 0;
+    for (const Bracket& b : {Bracket{0, 500, 0}, Bracket{501, 2000, 5}, Bracket{2001, 99999, 7}}) {
+      nuxtor::WriteI32(brackets, offset, b.From);
+      nuxtor::WriteI32(brackets, offset + 4, b.To);
+      nuxtor::WriteDouble(brackets, offset + 8, b.Percent);
+      offset += 16;
+    }
+    auto tipos = writer(TSchemaFolder::Data, "STipoRetencion");
+    tipos->New()
+        .Text("FRET_CODIGO", "1")
+        .Text("FRET_DESCRIPCION", "Honorarios")
+        .Boolean("FRET_ACTIVARCORRELATIVO", true)
+        .Integer("FRET_CORRELATIVO", 1)
+        .Integer("FRET_CORRELATIVOCXP", 1)
+        .Append();
+    tipos->New()
+        .Text("FRET_CODIGO", "2")
+        .Text("FRET_DESCRIPCION", "Servicios")
+        .Integer("FRET_CORRELATIVO", 1)
+        .Integer("FRET_CORRELATIVOCXP", 1)
+        .Append();
+    auto detalle = writer(TSchemaFolder::Data, "STipoRetencionDetalle");
+    detalle->New()
+        .Text("FRET_CODIGO", "1")
+        .Integer("FRETD_TIPOPERSONA", 1)
+        .Text("FRETD_CODECLASIFICA", "1")
+        .Text("FRETD_REFERENCIA", "HON")
+        .Amount("FRETD_BASE", Currency::FromInteger(100))
+        .Amount("FRETD_PORCENTAJE", Currency::FromInteger(3))
+        .Append();
+    detalle->New()
+        .Text("FRET_CODIGO", "2")
+        .Integer("FRETD_TIPOPERSONA", 1)
+        .Text("FRETD_CODECLASIFICA", "1")
+        .Text("FRETD_REFERENCIA", "SER")
+        .Amount("FRETD_BASE", Currency::FromInteger(90))
+        .Amount("FRETD_SUSTRAENDO", Curr("8.5"))
+        .Integer("FRETD_TIPOSUSTRAENDO", 1)
+        .Blob("FRETD_TABLARETENCION", brackets)
+        .Append();
+    records += tipos->Appended() + detalle->Appended();
   }
   {
     auto monedas = writer(TSchemaFolder::Data, "Smoneda");

@@ -175,6 +175,7 @@ TSchemaTable TiposRetencion() {
       {"FRET_ACTIVARCORRELATIVO", ftBoolean},
       {"FRET_ACTIVARCORRELATIVOCXP", ftBoolean},
       {"FRET_CORRELATIVO", ftInteger},
+      {"FRET_CORRELATIVOCXP", ftInteger},
       {"FRET_CTACOMPRAS", ftString, 30},
       {"FRET_CTAVTAS", ftString, 30},
       {"FRET_FORMATOIMPRESION", ftString, 250},
@@ -187,9 +188,12 @@ TSchemaTable TiposRetencion() {
 
 TSchemaTable TiposRetencionDetalle() {
   // Fields as the program uses them: the rate table of a withholding kind.
+  // One row per kind and taxpayer type.
   TSchemaTable t{.Name = "STipoRetencionDetalle", .Module = kModule, .Inferred = true};
+  t.Primary = "FRET_CODIGO;FRETD_TIPOPERSONA";
   t.Fields = {
-      {"FRET_CODIGO", ftString, 10, true}, {"FRETD_CODECLASIFICA", ftString, 10}, {"FRETD_REFERENCIA", ftString, 30},
+      {"FRET_CODIGO", ftString, 10, true}, {"FRETD_TIPOPERSONA", ftInteger, 0, true},
+      {"FRETD_CODECLASIFICA", ftString, 10}, {"FRETD_REFERENCIA", ftString, 30},
       {"FRETD_BASE", ftCurrency},          {"FRETD_PORCENTAJE", ftCurrency},      {"FRETD_MAYORQUE", ftCurrency},
       {"FRETD_SUSTRAENDO", ftCurrency},    {"FRETD_TIPOSUSTRAENDO", ftSmallint},  {"FRETD_TABLARETENCION", ftBlob},
       {"BASE_AUTOINCREMENT", ftAutoInc},

@@ -1,7 +1,6 @@
 #include "documents/payments/classic_payment_model.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include "core/data/data_modules.h"
 #include "core/kelvo_library.h"
@@ -9,6 +8,7 @@
 #include "core/prompt_service.h"
 #include "core/settings.h"
 #include "core/system_messages.h"
+#include "documents/payments/whole_number.h"
 #include "engine/dataset/fields.h"
 
 using nuxtor::TNUXTORTable;
@@ -37,9 +37,9 @@ constexpr TBuiltInKind kBuiltInKinds[] = {
 };
 
 bool WholeNumber(const std::string& text, int32_t& value) {
-  const char* end = text.data() + text.size();
-  auto [ptr, error] = std::from_chars(text.data(), end, value);
-  return error == std::errc() && ptr == end && !text.empty();
+  const std::optional<int32_t> number = ::WholeNumber(std::string_view(text));
+  if (number) value = *number;
+  return number.has_value();
 }
 
 // The position (from 1) of the document kind in a form of payment's

@@ -8,8 +8,10 @@
 #include "core/prompt_service.h"
 #include "core/settings.h"
 #include "core/shell/window_factory.h"
+#include "core/widgets/kelvo_lookup_combo.h"
 #include "engine/dataset/fields.h"
 #include "engine/dataset/nuxtor_table.h"
+#include "fiscal/station_record.h"
 
 namespace {
 
@@ -27,6 +29,11 @@ TPaymentHandover::TPaymentHandover(TTotalVentasCalculator& totals, PaymentSessio
     if (Modules == nullptr) return nullptr;
     return std::make_unique<TKelvoMontoCanceladoForm>(*Modules, 0);
   };
+  CreateNueva = [this]() -> std::unique_ptr<TqzNewPagosForm> {
+    if (Modules == nullptr) return nullptr;
+    return std::make_unique<TqzNewPagosForm>(*Modules);
+  };
+  ShowNueva = [](TqzNewPagosForm& window) { window.exec(); };
   BuscarMoneda = [this](const std::string& code, TMonedaPago& out) {
     if (Modules == nullptr || code.empty()) return false;
     const TKelvoSettings& s = Settings();
@@ -40,7 +47,7 @@ TPaymentHandover::TPaymentHandover(TTotalVentasCalculator& totals, PaymentSessio
       out.Codigo = code;
       out.Descripcion = table.FieldByName("FM_DESCRIPCION")->AsString();
       out.Simbolo = table.FieldByName("FM_SIMBOLO")->AsString();
-      out.Factor = table.FieldByName("FM_FACTOR")->AsCurrency().ToDouble();
+      out.Factor = table.FieldByName("FM_FACTOR")->AsCurrency();
       out.Tipo = static_cast<uint8_t>(table.FieldByName("FM_TIPO")->AsInteger());
     }
     table.Close();
@@ -182,14 +189,14 @@ std::string TPaymentHandover::GetMonedaOperacion() const {
   return r._Importada ? std::to_string(r._Monedas[1]._Codigo) : Settings().CodigoMonedaLocal;
 }
 
-void TPaymentHandover::CrearRegistroFPago(TPagosFormRecord& record, TqzNewPagosForm* window) {
+void TPaymentHandover::CrearRegistroFPago(TPagosFormRecord& record, const NewPaymentModel* window) {
   const TRegMonedas& r = t_.MonedasReg;
   record = TPagosFormRecord();
   record.OrigenTotal = 0;
   record.CodeTercero = t_.Reg.T_KeyCliente;
-  record.MontoOperacion = t_.Edit_TotalNeto.Value.ToDouble();
+  record.MontoOperacion = t_.Edit_TotalNeto.Value;
   record.MonedaOrigenFact = GetMonedaOperacion();
-  if (r._Importada) record.MontoMonedaAdicional = t_.Edit_TotalNeto.Value.ToDouble();
+  if (r._Importada) record.MontoMonedaAdicional = t_.Edit_TotalNeto.Value;
   std::size_t slot = 0;
   for (const std::string& code : {t_.Sistema.UtilizaFactor, t_.Sistema.UtilizaFactor2}) {
     TMonedaPago moneda;
@@ -201,33 +208,34 @@ void TPaymentHandover::CrearRegistroFPago(TPagosFormRecord& record, TqzNewPagosF
     record.MonedaTipo[slot] = moneda.Tipo;
     if (code == t_.Reg.T_MonedaCliente && code != Settings().CodigoMonedaLocal && r._Importada &&
         r._FactorCambio > Currency())
-      record.MonedaFactor[slot] = r._FactorCambio.ToDouble();
+      record.MonedaFactor[slot] = r._FactorCambio;
     ++slot;
   }
   record.ActiveExtras = false;
   if (r._Importada && window != nullptr)
-    record.MontoOperacion = window->ConvertirMontoCancelado(0, record, t_.Edit_TotalNeto.Value.ToDouble());
+    record.MontoOperacion = window->ConvertirMontoCancelado(false, record, t_.Edit_TotalNeto.Value);
 }
 
-void TPaymentHandover::CrearRegistroEstacion(TqzNewPagosForm& window) {
+void TPaymentHandover::CrearRegistroEstacion(const TqzNewPagosForm& window) {
   const std::string& f = t_.MonedasReg._FormaDePago;
-  TRegNodoEstacionPagos& e = window.Estacion;
+  const bool bancos = window.EditBanco->isEnabled(), tarjetas = window.EditTarjetas->isEnabled();
+  RegNodoEstacion& e = RegEstacion;
   e.GuardarSaldoDolares = Allow21GuardarSaldo;
   e.AllowGestionCambio = Allow21GestionCambio;
   e.Allow_NoMonetario = true;
   e.AllowVuelto = true;
-  e.MaximoVueltoAllow = Currency();
+  e.MaximoVueltoAllow = 0;
   e.AllowCreditos = t_.MonedasReg._AllowCredito;
   e.AllowEfectivoVar = Position(f, 1);
-  e.AllowChequesVar = Position(f, 2) && window.EditBancoEnabled;
-  e.AllowTarjetaDebitoVar = Position(f, 3) && window.EditBancoEnabled;
-  e.AllowTarjetaCreditoVar = Position(f, 4) && window.EditTarjetasEnabled;
+  e.AllowChequesVar = Position(f, 2) && bancos;
+  e.AllowTarjetaDebitoVar = Position(f, 3) && bancos;
+  e.AllowTarjetaCreditoVar = Position(f, 4) && tarjetas;
   e.VendedorDefecto.clear();
   e.CodeClasificacion = 0;
 }
 
 std::shared_ptr<TRegMontoCancelado> TPaymentHandover::BuildNodoPago(const TNodoLocalPago& node,
-                                                                    TqzNewPagosForm& window) const {
+                                                                    NewPaymentModel& window) const {
   auto line = std::make_shared<TRegMontoCancelado>();
   line->OrigenPago = node.OrigenPago;
   line->PorcentMonto = false;
@@ -248,25 +256,25 @@ std::shared_ptr<TRegMontoCancelado> TPaymentHandover::BuildNodoPago(const TNodoL
       if (t_.Sistema.ClasificacionRetencionClient != 0) {
         const int32_t code = t_.Sistema.ClasificacionRetencionClient;
         line->CodeBanco = Left(std::to_string(code), 30);
-        line->DescripBanco = Left(window.GetClasificacioName(code), 50);
+        line->DescripBanco = Left(window.GetClasificacioName(std::to_string(code)), 50);
       }
     }
   } else {
     line->MontoBsViejos = node.MontoDivisa;
-    line->MontoBaseRet = Currency::FromDouble(node.FactorPago);
+    line->MontoBaseRet = node.FactorPago;
   }
   return line;
 }
 
-void TPaymentHandover::FillFormasPago(TqzNewPagosForm& window) {
+void TPaymentHandover::FillFormasPago(NewPaymentModel& window) {
   if (Classic() == nullptr) ActivarMontoCanceldo(false);
   ClassicPaymentModel* m = Classic();
   if (m == nullptr) return;
   // Also a window just prepared: its own withholding line would stand beside
   // the one the new window hands over.
   m->ClearMontoCancelado(false);
-  if (window.ListaPagosEnabled) {
-    for (const TNodoLocalPago& node : window.ListaPagos) {
+  if (window.ListEnabled()) {
+    for (const TNodoLocalPago& node : window.Lines) {
       auto line = BuildNodoPago(node, window);
       line->NamePago = "Cancelación";
       m->Lines.insert(m->Lines.begin(), line);
@@ -275,17 +283,17 @@ void TPaymentHandover::FillFormasPago(TqzNewPagosForm& window) {
   m->UpdateStatusCancelado();
   TTotalVentasCalculator::SetValue(t_.Edit_TotalCancelado, m->GetMontoCancelado());
   ActualizarVuelto();
-  TTotalVentasCalculator::SetValue(t_.Edit_TotalCancelado, Currency::FromDouble(window.ConvertirMonedaOperacion(0)));
-  TTotalVentasCalculator::SetValue(t_.Edit_Saldo, Currency::FromDouble(window.ConvertirMonedaOperacion(1)));
-  TTotalVentasCalculator::SetValue(t_.Edit_Vuelto, Currency::FromDouble(window.ConvertirMonedaOperacion(2)));
+  TTotalVentasCalculator::SetValue(t_.Edit_TotalCancelado, window.ConvertirMonedaOperacion(0));
+  TTotalVentasCalculator::SetValue(t_.Edit_Saldo, window.ConvertirMonedaOperacion(1));
+  TTotalVentasCalculator::SetValue(t_.Edit_Vuelto, window.ConvertirMonedaOperacion(2));
 }
 
 void TPaymentHandover::FillAdelantosAplicados(const std::string& caption, bool flag, const std::string& currency,
-                                              const std::vector<TNodoAdelantoPago>& list, bool enabled) {
+                                              const std::vector<TRegNodoAdelantos>& list) {
   ClassicPaymentModel* m = Classic();
-  if (!enabled || m == nullptr) return;
-  for (const TNodoAdelantoPago& entry : list) {
-    if (!entry.Marcado) continue;
+  if (m == nullptr) return;
+  for (const TRegNodoAdelantos& entry : list) {
+    if (!entry.OkMarcado) continue;
     if (!m->DisplayAdelantosEnabled) {
       m->DisplayAdelantos.clear();
       m->DisplayAdelantosEnabled = true;
@@ -294,11 +302,11 @@ void TPaymentHandover::FillAdelantosAplicados(const std::string& caption, bool f
     m->GroupMonedaHint = caption;
     ClassicPaymentModel::TNodoAplicarAdelanto node;
     node.Marcado = true;
-    node.NDocumento = entry.NDocumento;
-    node.NFecha = entry.NFecha;
-    node.NSaldo = entry.NSaldo;
-    node.NDetalle = entry.NDetalle;
-    node.NAutoInc = entry.NAutoInc;
+    node.NDocumento = entry.Documento;
+    node.NFecha = entry.Fecha;
+    node.NSaldo = entry.SaldoOperacion;
+    node.NDetalle = entry.Descripcion;
+    node.NAutoInc = entry.AutoIncrement;
     node.AdelantoMoneda = flag ? currency : Settings().CodigoMonedaLocal;
     m->DisplayAdelantos.push_back(node);
   }
@@ -321,53 +329,51 @@ int32_t TPaymentHandover::GetAutoDevolucion() const {
 }
 
 bool TPaymentHandover::ActivarNuevaFormaPago(const std::function<void()>& accept) {
-  if (!NewPagosFormFactory()) {
+  std::unique_ptr<TqzNewPagosForm> window = CreateNueva ? CreateNueva() : nullptr;
+  if (!window) {
     TWindowRequest request;
     request.ClassName = "TqzNewPagosForm";
     request.Subsystem = 8;
     MessageDlg(WindowNotAvailableText(request), mtInformation, mbOK);
     return false;
   }
-  std::unique_ptr<TqzNewPagosForm> window = NewPagosFormFactory()();
-  if (!window) return false;
+  NewPaymentModel& m = window->Model();
   const TOpInventario kind = t_.TipoOperacion;
-  window->CodigoMonedaOrigen = GetMonedaOperacion();
-  window->BuildPanelBotones("1011");
+  m.CodigoMonedaOrigen = GetMonedaOperacion();
+  m.InitLookUps();
+  window->FormCreate();
+  m.BuildPanelBotones("1011");
   CrearRegistroEstacion(*window);
   TPagosFormRecord record;
-  CrearRegistroFPago(record, window.get());
-  window->InitPanelesPago(0, record, 0);
-  window->LoadFormasPago(t_.Reg.T_VienenApartados);
-  window->ActivarAdelantos = kind == _Ventas;
-  window->AllowSobregiros = t_.Reg.T_LimiteCredito > Currency() ? t_.MonedasReg._CheckLimiteCredito : true;
-  window->ActivarClienteFile = false;
-  window->KeyCliente = t_.Reg.T_KeyCliente;
-  window->MonedaCliente = t_.Reg.T_MonedaCliente.empty() ? Settings().CodigoMonedaLocal : t_.Reg.T_MonedaCliente;
-  window->ClienteEspecialIVA = t_.Reg.T_ClienteEspecial && Position(t_.MonedasReg._FormaDePago, 5);
-  window->KeyCodeAutorizado = KeyAutorizado;
-  window->LimiteCredito = t_.Reg.T_LimiteCredito;
-  window->EsUnaDevolucion = kind == _DevVentas;
+  CrearRegistroFPago(record, &m);
+  m.InitPanelesPago(false, record, Currency());
+  m.LoadFormasPago(t_.Reg.T_VienenApartados);
+  m.ActivarAdelantos = kind == _Ventas;
+  m.AllowSobregiros = t_.Reg.T_LimiteCredito > Currency() ? t_.MonedasReg._CheckLimiteCredito : true;
+  m.ActivarClienteFile = false;
+  m.KeyCliente = t_.Reg.T_KeyCliente;
+  m.MonedaCliente = t_.Reg.T_MonedaCliente.empty() ? Settings().CodigoMonedaLocal : t_.Reg.T_MonedaCliente;
+  m.ClienteEspecialIVA = t_.Reg.T_ClienteEspecial && Position(t_.MonedasReg._FormaDePago, 5);
+  m.KeyCodeAutorizado = KeyAutorizado;
+  m.LimiteCredito = t_.Reg.T_LimiteCredito;
+  m.EsUnaDevolucion = kind == _DevVentas;
   Currency vat;
-  window->ExternalMtoRetencion = GetMontoRetencion(vat);
-  window->ExternalMontoIVA = vat;
-  if (!window->AllowSobregiros) window->SaldoPendiente = t_.GetSaldoCliente(Modules);
+  m.ExternalMtoRetencion = GetMontoRetencion(vat);
+  m.ExternalMontoIVA = vat;
+  if (!m.AllowSobregiros) m.SaldoPendiente = t_.GetSaldoCliente(Modules);
   if (kind == _Ventas || kind == _DevVentas) {
     if (kind == _DevVentas && EsUnaSolaDevolucion())
-      window->RebuildLasFormasDePago(GetAutoDevolucion());
+      m.RebuildLasFormasDePago(GetAutoDevolucion());
     else
-      window->BuildNodosInicio(window->CodigoMonedaOrigen, 0, t_.Sistema.PorcentEspecial,
-                               t_.Reg.T_ClienteEspecial ? t_.GetMontoIVA() : Currency());
+      m.BuildNodosInicio(m.CodigoMonedaOrigen, 0, t_.Reg.T_ClienteEspecial ? t_.GetMontoIVA() : Currency(),
+                         TPorcentajeRetencion(t_.Sistema.PorcentEspecial));
   }
-  window->ShowModal();
-  if (!window->OkPagos) return true;
-  window->GetMontoVuelto(LocalNodoVuelto);
-  FillFormasPago(*window);
-  FillAdelantosAplicados(Settings().CodigoMonedaLocal, false, Settings().CodigoMonedaLocal, window->ListaAdelantos,
-                         window->ListaAdelantosEnabled);
-  std::string text;
-  window->GetMtoAdelanto(text);
-  FillAdelantosAplicados(text, true, t_.Reg.T_MonedaCliente, window->ListaAdelantoDolar,
-                         window->ListaAdelantoDolarEnabled);
+  if (ShowNueva) ShowNueva(*window);
+  if (!m.OkPagos) return true;
+  m.GetMontoVuelto(LocalNodoVuelto);
+  FillFormasPago(m);
+  FillAdelantosAplicados(Settings().CodigoMonedaLocal, false, Settings().CodigoMonedaLocal, m.ListaAdelantos);
+  FillAdelantosAplicados(m.GetMtoAdelanto(), true, t_.Reg.T_MonedaCliente, m.ListaAdelantoDolar);
   window.reset();
   if (accept) accept();
   return true;

@@ -71,6 +71,8 @@ TEST(CompanyInstallerTest, DemoCompanyOpensInAnotherProcessWithEveryIndexAndItsS
       {"Starjetas", 1},
       {"Sbancos", 1},
       {"SFormasPago", 2},  // "Pago Móvil" and "Divisas"
+      {"STipoRetencion", 2},  // "Honorarios" and "Servicios"
+      {"STipoRetencionDetalle", 2},
       // Currencies, warehouses, the category, products, customers, suppliers,
       // the bank account and the card.
       {"SFixed", 2 + 2 + 1 + 5 + 3 + 3 + 1 + 1},

@@ -1,7 +1,9 @@
 // "Total Ventas" and its payment hand-over on a copied demo company: the
 // window opened with what an invoice window passes, driven offscreen with a
 // cashier's keys; the classic payment window "Forma de Pago" answered with
-// its own keys; the new payment window faked.
+// its own keys; the new payment window "Formas de Pago" answered with its
+// own keys or, to hand over lines a clerk cannot key in one step, filled
+// directly.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -16,6 +18,7 @@
 #include "core/pascal_format.h"
 #include "core/widgets/kelvo_number_edit.h"
 #include "documents/sales/kelvo_total_ventas_form.h"
+#include "fiscal/station_record.h"
 #include "tests/documents_payments/payment_fixture.h"
 
 namespace {
@@ -24,33 +27,6 @@ namespace {
 // tax 2 (11); gross (4), base (8) and tax 1 (9) not modifiable.
 constexpr int32_t kInvoiceConfig = 0x7FFFFFFF & ~(1 << 6) & ~(1 << 11);
 constexpr int32_t kInvoiceReadOnly = (1 << 4) | (1 << 8) | (1 << 9);
-
-class FakeNewPagos : public TqzNewPagosForm {
- public:
-  void BuildPanelBotones(const std::string& mask) override { calls.push_back("BuildPanelBotones " + mask); }
-  void InitPanelesPago(uint8_t, const TPagosFormRecord& r, int) override { record = r; }
-  void LoadFormasPago(Currency layaway) override { calls.push_back("LoadFormasPago " + layaway.ToPlainString()); }
-  void RebuildLasFormasDePago(int32_t invoice) override { calls.push_back("Rebuild " + std::to_string(invoice)); }
-  void BuildNodosInicio(const std::string&, int, Currency percent, Currency vat) override {
-    calls.push_back("BuildNodosInicio " + percent.ToPlainString() + " " + vat.ToPlainString());
-  }
-  void GetMontoVuelto(TNodoVuelto& change) override { change.Monto = vuelto; }
-  void GetMtoAdelanto(std::string& text) override { text = "0\t4.5\t10"; }
-  double ConvertirMontoCancelado(uint8_t, const TPagosFormRecord&, double amount) override { return amount * 2; }
-  double ConvertirMonedaOperacion(int which) override { return converted[which]; }
-  std::string GetClasificacioName(int32_t code) override { return "Clasificación " + std::to_string(code); }
-  void ShowModal() override {
-    ShowModalCalls++;
-    OkPagos = answer;
-  }
-
-  std::vector<std::string> calls;
-  TPagosFormRecord record;
-  Currency vuelto;
-  double converted[3] = {0, 0, 0};
-  bool answer = true;
-  int ShowModalCalls = 0;
-};
 
 class TotalVentasFormTest : public PaymentTest {
  protected:
@@ -65,8 +41,8 @@ class TotalVentasFormTest : public PaymentTest {
     s.CodigoMonedaLocal = "1";
   }
   void TearDown() override {
-    NewPagosFormFactory() = nullptr;
     form.reset();
+    RegEstacion = RegNodoEstacion{};
     PaymentTest::TearDown();
   }
 
@@ -244,13 +220,60 @@ TEST_F(TotalVentasFormTest, PaymentAtOnceAcceptsWhenComplete) {
   EXPECT_TRUE(form->Session.Classic()->VueltoVisible);
 }
 
-TEST_F(TotalVentasFormTest, NextWithoutTheNewPaymentWindowSaysSoAndChangesNothing) {
+TEST_F(TotalVentasFormTest, NextOpensFormasDePagoWhoseCashIsAccepted) {
   Open("1000", "1000", "160");
   form->Allow21ActivarPago = true;
   Show();
   EXPECT_FALSE(form->B_Aceptar001->isVisible());
   EXPECT_FALSE(form->DetalleCancelado013->isVisible());
   ASSERT_TRUE(form->B_Next015->isVisible());
+  SetMessageDlgHandler([this](const std::string& text, TMsgDlgType, TMsgDlgButtons) {
+    prompts.push_back(text);
+    return mrYes;
+  });
+  // The clerk's keys in "Formas de Pago": F2 the local currency, F2 cash
+  // (the rest is offered), "Incluir", "&Siguiente" and Yes.
+  TqzNewPagosForm* seen = nullptr;
+  std::function<void()> pay = [&] {
+    auto* pagos = qobject_cast<TqzNewPagosForm*>(QApplication::activeModalWidget());
+    if (pagos == nullptr || !pagos->isVisible()) {
+      QTimer::singleShot(0, form.get(), pay);
+      return;
+    }
+    seen = pagos;
+    pagos->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(pagos));
+    EXPECT_EQ(pagos->windowTitle(), "Formas de Pago");
+    EXPECT_EQ(pagos->LabelBolivares->text(), "1,160.00");
+    if (QApplication::focusWidget() == nullptr) pagos->B_Bolivares->setFocus();
+    Key(Qt::Key_F2);
+    Key(Qt::Key_F2);
+    EXPECT_EQ(pagos->Model().MontoText, "1,160.00") << "the rest offered";
+    QTest::mouseClick(pagos->B_Incluir, Qt::LeftButton);
+    QTest::mouseClick(pagos->B_Siguiente, Qt::LeftButton);
+  };
+  QTimer::singleShot(0, form.get(), pay);
+  prompts.clear();
+  Alt(Qt::Key_S);
+  ASSERT_NE(seen, nullptr);
+  EXPECT_EQ(prompts.back(), "Procesar el documento, confirme su selección");
+  EXPECT_TRUE(RegEstacion.AllowEfectivoVar) << "the station's switches from the document's \"11111\"";
+  EXPECT_TRUE(form->OkTotal);
+  EXPECT_FALSE(form->isVisible());
+  ClassicPaymentModel* m = form->Session.Classic();
+  ASSERT_NE(m, nullptr);
+  ASSERT_EQ(m->Lines.size(), 1u);
+  EXPECT_EQ(m->Lines[0]->Tipo, 0);
+  EXPECT_EQ(m->Lines[0]->Monto, Curr("1160"));
+  EXPECT_EQ(form->Calc.Edit_TotalCancelado.Value, Curr("1160"));
+  EXPECT_EQ(form->Calc.Edit_Saldo.Value, Currency());
+}
+
+TEST_F(TotalVentasFormTest, WithoutTheNewPaymentWindowNextSaysSoAndChangesNothing) {
+  Open("1000", "1000", "160");
+  form->Allow21ActivarPago = true;
+  form->Handover.CreateNueva = nullptr;
+  Show();
   prompts.clear();
   Alt(Qt::Key_S);
   ASSERT_EQ(prompts.size(), 1u);
@@ -267,10 +290,12 @@ TEST_F(TotalVentasFormTest, NewPaymentWindowLinesAreCopiedIntoTheClassicWindowAn
   form->Allow21ActivarPago = true;
   form->Calc.Reg.T_ClienteEspecial = true;
   form->Calc.Sistema.PorcentEspecial = Curr("75");
-  FakeNewPagos* fake = nullptr;
-  NewPagosFormFactory() = [&fake] {
-    auto window = std::make_unique<FakeNewPagos>();
-    fake = window.get();
+  NewPaymentModel* shown = nullptr;
+  std::vector<TNodoLocalPago> offered;
+  form->Handover.ShowNueva = [&](TqzNewPagosForm& window) {
+    NewPaymentModel& model = window.Model();
+    shown = &model;
+    offered = model.Lines;
     TNodoLocalPago cash;
     cash.CodePago = "0";
     cash.MontoPago = Curr("1040");
@@ -280,22 +305,24 @@ TEST_F(TotalVentasFormTest, NewPaymentWindowLinesAreCopiedIntoTheClassicWindowAn
     withholding.MontoDivisa = Curr("160");
     withholding.NoDocumento = "R-1";
     withholding.DetallePago = "voucher";
-    window->ListaPagos = {cash, withholding};
-    window->ListaAdelantosEnabled = true;
-    TNodoAdelantoPago chosen;
-    chosen.Marcado = true;
-    chosen.NDocumento = "A-7";
-    chosen.NSaldo = Curr("25");
-    TNodoAdelantoPago left_out;
-    left_out.NDocumento = "A-8";
-    window->ListaAdelantos = {chosen, left_out};
-    window->converted[0] = 1160;
-    return std::unique_ptr<TqzNewPagosForm>(std::move(window));
+    model.Lines = {cash, withholding};
+    TRegNodoAdelantos chosen;
+    chosen.OkMarcado = true;
+    chosen.Documento = "A-7";
+    chosen.SaldoOperacion = Curr("25");
+    TRegNodoAdelantos left_out;
+    left_out.Documento = "A-8";
+    model.ListaAdelantos = {chosen, left_out};
+    model.OkPagos = true;
   };
   Show();
   std::vector<std::string> calls;
   form->Handover.ActivarNuevaFormaPago([&] { calls.push_back("accept"); });
-  ASSERT_NE(fake, nullptr);
+  ASSERT_NE(shown, nullptr);
+  // The withholding line offered: 75 % of the VAT of 160.00.
+  ASSERT_EQ(offered.size(), 1u);
+  EXPECT_EQ(offered[0].CodePago, "4");
+  EXPECT_EQ(offered[0].MontoPago, Curr("120"));
   // The record is taken before the window is freed.
   ClassicPaymentModel* m = form->Session.Classic();
   ASSERT_NE(m, nullptr);
@@ -380,41 +407,41 @@ TEST_F(TotalVentasFormTest, ForeignCurrencyDocumentAndPaymentCurrencies) {
   c.Sistema.UtilizaFactor2 = "99";
   c.Reg.T_MonedaCliente = "2";
   TPagosFormRecord record;
-  FakeNewPagos fake;
-  form->Handover.CrearRegistroFPago(record, &fake);
+  NewPaymentModel model(*modules);
+  form->Handover.CrearRegistroFPago(record, &model);
   EXPECT_EQ(record.CodeMonedaPago[0], "2");
   EXPECT_EQ(record.MonedaSimbolo[0], "US$");
-  EXPECT_DOUBLE_EQ(record.MonedaFactor[0], 4.5);
+  EXPECT_EQ(record.MonedaFactor[0], Curr("4.5"));
   EXPECT_EQ(record.CodeMonedaPago[1], "");
   EXPECT_EQ(record.MonedaOrigenFact, "2");
-  EXPECT_DOUBLE_EQ(record.MontoMonedaAdicional, 210);
-  EXPECT_DOUBLE_EQ(record.MontoOperacion, 420) << "the new window's conversion of the net";
+  EXPECT_EQ(record.MontoMonedaAdicional, Curr("210"));
+  EXPECT_EQ(record.MontoOperacion, Curr("945")) << "the new window's conversion of the net: 210.00 × 4.5";
   c.MonedasReg._Importada = false;
-  form->Handover.CrearRegistroFPago(record, &fake);
-  EXPECT_DOUBLE_EQ(record.MonedaFactor[0], 36.5);
+  form->Handover.CrearRegistroFPago(record, &model);
+  EXPECT_EQ(record.MonedaFactor[0], Curr("36.5"));
 }
 
 TEST_F(TotalVentasFormTest, PaymentNodesOfTheNewWindow) {
   Open("1000", "1000", "160");
-  FakeNewPagos fake;
-  form->Calc.Sistema.ClasificacionRetencionClient = 3;
+  NewPaymentModel model(*modules);
+  form->Calc.Sistema.ClasificacionRetencionClient = 1;
   TNodoLocalPago node;
   node.OrigenPago = 0;
   node.CodePago = "4";
   node.MontoPago = Curr("120");
   node.MontoDivisa = Curr("160");
   node.CodeBanco = std::string(40, 'B');
-  auto line = form->Handover.BuildNodoPago(node, fake);
+  auto line = form->Handover.BuildNodoPago(node, model);
   EXPECT_TRUE(line->EsNodoIVA);
   EXPECT_EQ(line->MontoBaseRet, Curr("160"));
   EXPECT_EQ(line->MontoBsViejos, Curr("120"));
-  EXPECT_EQ(line->CodeBanco.str(), "3");
-  EXPECT_EQ(line->DescripBanco.str(), "Clasificación 3");
+  EXPECT_EQ(line->CodeBanco.str(), "1");
+  EXPECT_EQ(line->DescripBanco.str(), "General") << "the company's first classification";
   node.OrigenPago = 1;
   node.CodePago = "2";
-  node.FactorPago = 36.5;
+  node.FactorPago = Curr("36.5");
   node.MontoDivisa = Curr("10");
-  line = form->Handover.BuildNodoPago(node, fake);
+  line = form->Handover.BuildNodoPago(node, model);
   EXPECT_FALSE(line->EsNodoIVA);
   EXPECT_EQ(line->MontoBsViejos, Curr("10"));
   EXPECT_EQ(line->MontoBaseRet, Curr("36.5"));

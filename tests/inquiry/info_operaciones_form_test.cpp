@@ -230,8 +230,10 @@ TEST_F(InfoOperacionesTest, MenuAvailabilityAndTheDeleteButton) {
   EXPECT_TRUE(Codes().empty());
   form->Title_Cargo->trigger();
   EXPECT_EQ(Codes(), std::vector<std::string>{"00000100"});
-  // After a menu choice the search-field button is off.
-  if (form->AllowField != nullptr && form->BusquedaButton != nullptr) EXPECT_FALSE(form->BusquedaButton->isEnabled());
+  // After a menu choice the tool button at ButtonTools is off.
+  ASSERT_NE(form->AllowField, nullptr);
+  ASSERT_LT(form->ButtonTools, form->ToolBar1->actions().size());
+  EXPECT_FALSE(form->ToolBar1->widgetForAction(form->ToolBar1->actions()[form->ButtonTools])->isEnabled());
   // Choosing the checked item unchecks it: nothing selected, nothing listed.
   form->Title_Cargo->trigger();
   EXPECT_EQ(form->windowTitle().toStdString(), "Información sin selección");
