@@ -25,6 +25,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/company_folder.h"
 #include "core/data/sistema_files.h"
 #include "core/kelvo_library.h"
 #include "core/path_mapper.h"
@@ -177,7 +178,8 @@ void InstallBrowserQuerySession(TSistemaFiles& sistema) {
   session.Prepare = [files](nuxtor::TNUXTORQuery& query, nuxtor::TNUXTORTable&) {
     const TKelvoSettings& settings = Settings();
     if (!settings.DB_TIPOSERVIDOR) {
-      files->LocalQuerySession.SetPrivateDir(ResolvePath(settings.TMPPATH));
+      // A relative setting names a folder of the company, not of the working folder.
+      files->LocalQuerySession.SetPrivateDir(ResolvePath(CompanyFolder(settings.TMPPATH)));
       files->LocalQuerySession.SetActive(true);
       query.SetSessionName(files->LocalQuerySession.SessionName());
       query.SetDatabaseName(ResolvePath(settings.DATABASEPATH + settings.DATAPATH));
