@@ -27,6 +27,7 @@
 #include "inquiry/preview_form.h"
 #include "printing/band_events.h"
 #include "printing/company_variables.h"
+#include "printing/sales_variables.h"
 #include "printing/document_fixture.h"
 #include "printing/format_json.h"
 #include "printing/print_job.h"
@@ -195,6 +196,7 @@ int RenderDocument(int kind, const QString& doc, const QString& format, QString 
   RegLoadFormatos entry{folder + "Documento.SPR", std::nullopt, config};
   InstallBandEvents();
   RegisterCompanyVariables();
+  RegisterSalesVariables();
   TPrintJob job(PrintJobOptions{&entry, true, 0}, nullptr);
   job.SourceOpePrint = kind;
   job.FormatEnc = fixture.Header;
