@@ -170,30 +170,30 @@ double GetTotalDepositos(nuxtor::TNUXTORTable& stock, bool evalua_code, const st
                          const std::string& batch, bool usa_depositos, const std::string& code, int warehouse,
                          bool get_all, const std::string& batch_filter) {
   if (!get_all && !usa_depositos) return 0;
+  // The stock table has no index led by product, warehouse and batch: the
+  // rows of one warehouse come by its (warehouse, product) index, those of
+  // every warehouse by a pass over the table; the guard puts the index and
+  // range back.
+  TTableStateGuard restore(stock);
   stock.Refresh();
   if (get_all) {
-    stock.SetRange({nuxtor::Variant(code)}, {nuxtor::Variant(code)});
-  } else if (batch.empty()) {
-    const nuxtor::TKeyValues key = {nuxtor::Variant(code), nuxtor::Variant(static_cast<int32_t>(warehouse))};
-    stock.SetRange(key, key);
+    stock.SetIndexName("");
   } else {
-    const nuxtor::TKeyValues key = {nuxtor::Variant(code), nuxtor::Variant(static_cast<int32_t>(warehouse)),
-                                    nuxtor::Variant(batch)};
+    stock.SetIndexName("FT_KEYLOAD");
+    const nuxtor::TKeyValues key = {nuxtor::Variant(static_cast<int32_t>(warehouse)), nuxtor::Variant(code)};
     stock.SetRange(key, key);
   }
   double sum = 0;
-  try {
-    stock.First();
-    if (!get_all && !stock.Eof()) puesto = Q(stock.FieldByName("FT_PUESTO")->AsString());
-    for (; !stock.Eof(); stock.Next()) {
-      if (evalua_code && !batch_filter.empty() && stock.FieldByName("FT_LOTE")->AsString() != batch_filter) continue;
-      if (stock.FieldByName("FT_VISIBLE")->AsBoolean()) sum += stock.FieldByName(field)->AsFloat();
-    }
-  } catch (...) {
-    stock.CancelRange();
-    throw;
+  bool first = true;
+  for (stock.First(); !stock.Eof(); stock.Next()) {
+    if (stock.FieldByName("FT_CODIGOPRODUCTO")->AsString() != code) continue;
+    const std::string lot = stock.FieldByName("FT_LOTE")->AsString();
+    if (!get_all && !batch.empty() && lot != batch) continue;
+    if (!get_all && first) puesto = Q(stock.FieldByName("FT_PUESTO")->AsString());
+    first = false;
+    if (evalua_code && !batch_filter.empty() && lot != batch_filter) continue;
+    if (stock.FieldByName("FT_VISIBLE")->AsBoolean()) sum += stock.FieldByName(field)->AsFloat();
   }
-  stock.CancelRange();
   return sum;
 }
 

@@ -27,13 +27,13 @@ QString FindDeposito(nuxtor::TNUXTORTable& warehouses, int code);
 // name when it is the target, else FindDeposito.
 QString GetDepositoDestino(TPrintJob& job, nuxtor::TNUXTORTable& warehouses, int code);
 
-// A stock sum over the stock-per-warehouse table `stock` (its current index
-// led by product, warehouse and batch): `get_all` every row of the product;
+// A stock sum over the stock-per-warehouse table `stock`: `get_all` every
+// row of the product;
 // else with `usa_depositos` the rows of the product in `warehouse`,
 // narrowed to `batch` when not empty, and `puesto` takes the first row's
 // place; else 0. Each row adds `field` times its "FT_VISIBLE" (1 or 0); with
 // `evalua_code` and a non-empty `batch_filter`, rows of another batch are
-// skipped. The range is cancelled afterwards.
+// skipped. The table's index and range are put back afterwards.
 double GetTotalDepositos(nuxtor::TNUXTORTable& stock, bool evalua_code, const std::string& field, QString& puesto,
                          const std::string& batch, bool usa_depositos, const std::string& code, int warehouse,
                          bool get_all, const std::string& batch_filter = {});
