@@ -93,8 +93,10 @@ void AssignVariablesGlobales(TPrintJob& job, const TVariableCall& call, LayoutCo
     case 22: plain(working_date > 0 ? Q(s.DiaSemana[DayOfWeek(working_date) - 1]) : QString()); break;
     case 23: plain(job.FuenteDocumento); break;
     case 24: {
-      // The currencies table is not among the data modules yet: no factor.
-      binder.ReviewMontoLetras(component, 0, true, true, u' ', false);
+      TKelvoDataModules* data = job.Data();
+      const bool open = data && data->BancosFiles.FM_MONEDAS.Active();
+      binder.ReviewMontoLetras(component, open ? GetCambioDolar(data->BancosFiles.FM_MONEDAS) : 0, true, true, u' ',
+                               false);
       break;
     }
     case 25: plain(Q(s.FechaSistema).mid(3, 2)); break;

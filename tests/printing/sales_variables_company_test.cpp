@@ -3,6 +3,8 @@
 // figures of a line.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "core/pascal_format.h"
 #include "engine/dataset/fields.h"
 #include "printing/company_variables.h"
@@ -154,6 +156,52 @@ TEST_F(SalesCompanyTest, StockFiguresOfTheLineAndItsPlace) {
   EXPECT_TRUE(GetExistenciasActuales(*job_, stock, 1, 0));
   EXPECT_EQ(job_->RegOtros.ExistDep1, Curr("5"));
   EXPECT_EQ(job_->RegOtros.PuestoDep1, "A-02");
+}
+
+TEST_F(SalesCompanyTest, CurrencyNamesAndTheDollarFactor) {
+  modules->BancosFiles.BancosOpenFiles();
+  nuxtor::TNUXTORTable& currencies = modules->BancosFiles.FM_MONEDAS;
+  std::map<int, std::string> names;
+  for (currencies.First(); !currencies.Eof(); currencies.Next())
+    names[currencies.FieldByName("FM_CODE")->AsInteger()] = currencies.FieldByName("FM_DESCRIPCION")->AsString();
+  const std::string dollar = Append(currencies, [](nuxtor::TNUXTORTable& t) {
+    Set(t, "FM_DESCRIPCION", "DOLAR DE PRUEBA");
+    t.FieldByName("FM_FACTOR")->SetAsCurrency(Curr("36.5"));
+  });
+  names[std::stoi(dollar)] = "DOLAR DE PRUEBA";
+  job_->FormatEnc.MonedaOp = std::stoi(dollar);
+  EXPECT_EQ(Value(1, 5).toStdString(), "DOLAR DE PRUEBA");
+  job_->FormatEnc.Total_MonedaPago = 999;
+  EXPECT_EQ(Value(1, 56), "");
+  // Company variable 24: the factor of currency 2.
+  RegisterCompanyVariables();
+  ASSERT_EQ(names.count(2), 1u);  // the demo company keeps the dollar as currency 2
+  currencies.SetIndexName("");
+  ASSERT_TRUE(currencies.FindKey({nuxtor::Variant(static_cast<int32_t>(2))}));
+  currencies.Edit();
+  currencies.FieldByName("FM_FACTOR")->SetAsCurrency(Curr("40.25"));
+  currencies.Post();
+  EXPECT_EQ(Value(0, 24).trimmed(), "40.25");
+  TVariableRegistry::Shared().RegisterGlobals(nullptr);
+}
+
+TEST_F(SalesCompanyTest, BookRowsAreFoundByTheirKey) {
+  nuxtor::TNUXTORTable& ledger = modules->ClientesFiles.FCC_CLIENTE;
+  const auto entry = [&](const char* document) {
+    Append(ledger, [&](nuxtor::TNUXTORTable& t) {
+      Set(t, "FCC_CODIGO", "C001");
+      Set(t, "FCC_NUMERO", document);
+    });
+    return ledger.FieldByName("FCC_CODIGOUNICO")->AsInteger();
+  };
+  const int32_t first = entry("A-1");
+  entry("A-2");
+  EXPECT_TRUE(LoadRecordQuery(2, first, nullptr, &ledger, "FCC_"));
+  EXPECT_EQ(ledger.FieldByName("FCC_NUMERO")->AsString(), "A-1");
+  // Not found: the query stays where it was.
+  EXPECT_FALSE(LoadRecordQuery(2, 987654, nullptr, &ledger, "FCC_"));
+  EXPECT_EQ(ledger.FieldByName("FCC_NUMERO")->AsString(), "A-1");
+  EXPECT_FALSE(LoadRecordQuery(3, first, &ledger, &ledger, "FCC_"));
 }
 
 }  // namespace
