@@ -714,6 +714,16 @@ void TSalesVariables::AssignVariablesDetalleVentas(int position, int index, Layo
     return data && GetExistenciasActuales(job_, data->InventarioFiles.FT_INVDEPO, position, selector);
   };
   try {
+    if (index >= 37 && index <= 48) {
+      // Price levels 1–6 before and with taxes, in dollars unless the factor is 1.
+      const bool with_taxes = index >= 43;
+      const int level = (index - 37) % 6 + 1;
+      const bool dollars = enc.Total_FactorCambio != Currency::FromInteger(1);
+      const double price =
+          TDocumentAmounts(job_).ReadRegistroBlob(true, with_taxes ? 3 : 2, level, position - 1, dollars);
+      Amount(component, Currency::FromDouble(price), false);
+      return;
+    }
     switch (index) {
       case 0: text(Q(line->Code.str())); break;
       case 1: {
@@ -795,26 +805,6 @@ void TSalesVariables::AssignVariablesDetalleVentas(int position, int index, Layo
         if (component.Class == ComponentClass::Memo) component.Lines = QStringList{job_.ListaDeTallas};
         break;
       case 36: text(Q(line->CentroDeCosto.str())); break;
-      case 37:
-      case 38:
-      case 39:
-      case 40:
-      case 41:
-      case 42:
-      case 43:
-      case 44:
-      case 45:
-      case 46:
-      case 47:
-      case 48: {
-        const bool with_taxes = index >= 43;
-        const int level = (index - 37) % 6 + 1;
-        const bool dollars = enc.Total_FactorCambio != Currency::FromInteger(1);
-        const double price =
-            TDocumentAmounts(job_).ReadRegistroBlob(true, with_taxes ? 3 : 2, level, position - 1, dollars);
-        Amount(component, Currency::FromDouble(price), false);
-        break;
-      }
       case 49: text(TDocumentAmounts(job_).GetNameDetalladas(line->VentaDetallada)); break;
       case 50:
         if (job_.Data())

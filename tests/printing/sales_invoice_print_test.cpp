@@ -21,6 +21,7 @@
 #include "printing/report/printer_catalogue.h"
 #include "printing/sales_variables.h"
 #include "printing/shipped_formats.h"
+#include "printing/value_binder.h"
 #include "tests/printing/sales_invoice_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -196,6 +197,44 @@ TEST_F(SalesInvoicePrintTest, EverySalesKindShipsACleanMainFormat) {
     }
     EXPECT_EQ(main_formats, 1);
   }
+}
+
+TEST_F(SalesInvoicePrintTest, TheShippedSalesFormulasEvaluateOverTheInvoice) {
+  RegLoadFormatos entry;
+  entry.DataFile.NCopias = 1;
+  TPrintJob job(PrintJobOptions{&entry, true, 0}, nullptr);
+  sales_test::LoadInvoice(job);
+  job.LoadVariablesFormulas();
+  ASSERT_EQ(job.ListaFormulas.size(), 2u);
+  const auto formula = [&job](int index) {
+    LayoutComponent label;
+    label.Class = ComponentClass::Label;
+    label.Name = QStringLiteral("Label_f_10_%1").arg(index);
+    TValueBinder(job).Bind(label);
+    return label.Caption.trimmed();
+  };
+  EXPECT_EQ(formula(0), "362.00");  // net less both taxes
+  EXPECT_EQ(formula(1), "6.00");    // the quantities of every line
+}
+
+TEST_F(SalesInvoicePrintTest, SerialsPrintUnderTheirLine) {
+  TListaFormatos formats;
+  LoadTransaccionesForPrint(false, 11, 0, formats, false);
+  ASSERT_FALSE(formats.empty());
+  TPrintJob job(PrintJobOptions{formats[0].get(), true, 1}, nullptr);
+  sales_test::LoadInvoice(job);
+  RegItemsProducto& line = *(*job.ArrayItems)[1].Item;
+  line.UsaSeriales = true;
+  line.RandomPosTran = 77;
+  std::vector<TNodosSeriales> serials = {{"P2", {}, 0, 77, false, false, {0, "SN-1", false, 0, false}},
+                                         {"P2", {}, 0, 77, false, false, {0, "SN-2", false, 0, false}}};
+  job.ArraySeriales = &serials;
+  PreparedPages pages;
+  job.PrintSink = [&pages](const PreparedPages& prepared, const QString&, const QString&, int) { pages = prepared; };
+  job.Run();
+  ASSERT_TRUE(job.OkImpresion) << job.ErrorPrintMsg.toStdString();
+  EXPECT_EQ(pages.TextsOf(0, "Seriales"), (QStringList{"Seriales:", "SN-1-SN-2"}));
+  EXPECT_EQ(pages.CountOf(0, "Seriales"), 1);
 }
 
 }  // namespace
