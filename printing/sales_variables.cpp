@@ -8,6 +8,7 @@
 #include "core/kelvo_library.h"
 #include "core/pascal_format.h"
 #include "core/settings.h"
+#include "core/whole_number.h"
 #include "engine/dataset/nuxtor_table.h"
 #include "printing/charges_matrix.h"
 #include "printing/company_variables.h"
@@ -54,9 +55,9 @@ Currency TimesOver(Currency a, Currency b, Currency c) {
 Currency Over(Currency a, Currency b) { return TimesOver(a, Currency::FromInteger(1), b); }
 
 bool IsWholeNumber(const QString& text, int& value) {
-  bool ok = false;
-  value = text.trimmed().toInt(&ok);
-  return ok;
+  const std::optional<int32_t> number = WholeNumber(text.toStdString());
+  value = number.value_or(0);
+  return number.has_value();
 }
 
 // A field of the row whose primary key is `code`; empty for an empty code,
