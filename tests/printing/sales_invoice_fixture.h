@@ -59,6 +59,21 @@ inline void LoadInvoice(TPrintJob& job) {
   job.FormatExistencia = QStringLiteral("%16.2N");
 }
 
+// A value component of `group`, `index` ("Label_1_g_i", or "Memo_…"),
+// captioned "diseño" so that a component left alone shows.
+inline LayoutComponent ValueComponent(int group, int index, const QString& hint = {},
+                                      ComponentClass type = ComponentClass::Label) {
+  LayoutComponent component;
+  component.Class = type;
+  component.Name = QStringLiteral("%1_1_%2_%3")
+                       .arg(type == ComponentClass::Memo ? QStringLiteral("Memo") : QStringLiteral("Label"))
+                       .arg(group)
+                       .arg(index);
+  component.Hint = hint;
+  component.Caption = QStringLiteral("diseño");
+  return component;
+}
+
 class FakeBills : public TFinancingBills {
  public:
   std::vector<TFinancingBill> Bills() const override { return bills; }

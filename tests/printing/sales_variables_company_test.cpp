@@ -47,12 +47,8 @@ class SalesCompanyTest : public InstalledCompanyTest {
   }
 
   QString Value(int group, int index, ComponentClass type = ComponentClass::Label) {
-    LayoutComponent component;
-    component.Class = type;
-    component.Name = QStringLiteral("%1_1_%2_%3")
-                         .arg(type == ComponentClass::Memo ? QStringLiteral("Memo") : QStringLiteral("Label"))
-                         .arg(group)
-                         .arg(index);
+    LayoutComponent component = sales_test::ValueComponent(group, index, {}, type);
+    component.Caption.clear();
     TValueBinder(*job_).Bind(component);
     return type == ComponentClass::Memo ? component.Lines.join(u'|') : component.Caption;
   }

@@ -44,15 +44,7 @@ class SalesVariablesTest : public ::testing::Test {
   }
   static LayoutComponent Component(int group, int index, const QString& hint = {},
                                    ComponentClass type = ComponentClass::Label) {
-    LayoutComponent component;
-    component.Class = type;
-    component.Name = QStringLiteral("%1_1_%2_%3")
-                         .arg(type == ComponentClass::Memo ? QStringLiteral("Memo") : QStringLiteral("Label"))
-                         .arg(group)
-                         .arg(index);
-    component.Hint = hint;
-    component.Caption = QStringLiteral("diseño");
-    return component;
+    return sales_test::ValueComponent(group, index, hint, type);
   }
 
   RegFormadePago& Slot(int n) { return job_->FormatEnc.Total_RegistroCancelado[static_cast<std::size_t>(n)]; }
