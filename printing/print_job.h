@@ -106,6 +106,10 @@ class TPrintJob {
   std::vector<TNodosCompuestos>* ArrayCompuesto = nullptr;
   std::vector<TNodosSeriales>* ArraySeriales = nullptr;
   std::vector<TKelvoRegCuentas>* ArrayCuentas = nullptr;
+  // A dispatch guide: the quantities being dispatched (its caller's list)
+  // and the number of a stored guide (empty while dispatching).
+  std::vector<TNodoDetalleGuiaDespacho>* ListaPartesGuia = nullptr;
+  std::string NoDocumentoGuiaDespacho;
   QString CodeSolicitud;
   bool DetallarDescripcion = false;
   bool BeforePreview = false;
