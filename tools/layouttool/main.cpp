@@ -199,6 +199,8 @@ int RenderDocument(int kind, const QString& doc, const QString& format, QString 
   job.SourceOpePrint = kind;
   job.FormatEnc = fixture.Header;
   job.ArrayItems = &fixture.Lines;
+  job.ArraySeriales = &fixture.Seriales;
+  job.ArrayCompuesto = &fixture.Partes;
   PreparedPages all;
   int passes = 0;
   job.PrintSink = [&all, &passes](const PreparedPages& pages, const QString&, const QString&, int) {
