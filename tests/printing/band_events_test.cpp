@@ -147,6 +147,14 @@ TEST_F(BandEventsTest, LinesPrintOncePerLineWithTheirFormulaTotals) {
   EXPECT_EQ(total_items_, 3);
   EXPECT_EQ(real_total_items_, 3);
 
+  // The next job reads the formula list again once it has changed.
+  {
+    QFile formulas(QString::fromStdString(ResolvePath(Settings().REPORTCONFIGPATH + "VIMP_VENTASF.PFG")));
+    ASSERT_TRUE(formulas.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    formulas.write("Diez,N,F2_07_ * 10\r\n");
+  }
+  EXPECT_EQ(Print(Layout({}), items).TextsOf(0, "Resumen"), QStringList{"60.00"});
+
   // Kind 31 prints only the instalment lines (its formula list, of the
   // inventory family, is not there: formulas print 0).
   items[1].Item->EsCuota = true;
