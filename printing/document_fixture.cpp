@@ -160,6 +160,21 @@ const std::map<std::string, Setter<RegFormadePago>>& PaymentFields() {
   return fields;
 }
 
+const std::map<std::string, Setter<TRegBaseSerial>>& SerialFields() {
+  static const std::map<std::string, Setter<TRegBaseSerial>> fields = {{"Serial", Field(&TRegBaseSerial::Code)}};
+  return fields;
+}
+
+const std::map<std::string, Setter<TNodosCompuestos>>& PartFields() {
+  using R = TNodosCompuestos;
+  static const std::map<std::string, Setter<R>> fields = {
+      {"SubProducto", Field(&R::SubProducto)},
+      {"PDescripcion", Field(&R::PDescripcion)},
+      {"PCantidad", Field(&R::PCantidad)},
+  };
+  return fields;
+}
+
 template <typename Record>
 void Fill(Record& record, const QJsonObject& object, const std::map<std::string, Setter<Record>>& fields,
           const std::string& where) {
@@ -206,10 +221,45 @@ TDocumentFixture ReadDocumentFixture(const QByteArray& json) {
              "Pagos[" + std::to_string(n + 1) + "]");
         ++n;
       }
-    } else {
+    } else if (it.key() != QLatin1String("Seriales") && it.key() != QLatin1String("Partes")) {
       throw EDocumentFixtureError("Campo desconocido: " + it.key().toStdString());
     }
   }
+  // Each line is its own serial key; serials and parts follow their line.
+  for (std::size_t n = 0; n < fixture.Lines.size(); ++n)
+    if (fixture.Lines[n].Item->RandomPosTran == 0) fixture.Lines[n].Item->RandomPosTran = static_cast<int32_t>(n + 1);
+  const auto nodes = [&root, &fixture](const char* list, const auto& each) {
+    const QJsonValue value = root.value(QLatin1String(list));
+    if (value.isUndefined()) return;
+    if (!value.isArray()) throw EDocumentFixtureError(std::string(list) + " debe ser una lista");
+    int n = 0;
+    for (const QJsonValue& entry : value.toArray()) {
+      const std::string where = std::string(list) + "[" + std::to_string(++n) + "]";
+      if (!entry.isObject()) throw EDocumentFixtureError("Cada elemento de " + std::string(list) + " debe ser un objeto");
+      QJsonObject object = entry.toObject();
+      const QJsonValue line = object.take(QLatin1String("Linea"));
+      if (!line.isDouble() || line.toInteger() < 1 || line.toInteger() > static_cast<qint64>(fixture.Lines.size()) ||
+          line.toDouble() != static_cast<double>(line.toInteger()))
+        throw EDocumentFixtureError("El campo " + where + ".Linea debe ser el número de una línea");
+      each(*fixture.Lines[static_cast<std::size_t>(line.toInteger() - 1)].Item, object, where);
+    }
+  };
+  nodes("Seriales", [&fixture](RegItemsProducto& line, const QJsonObject& object, const std::string& where) {
+    TNodosSeriales serial;
+    serial.ProductoOrigen = line.RealCode.str();
+    serial.RandomTrans = line.RandomPosTran;
+    Fill(serial.Data, object, SerialFields(), where);
+    line.UsaSeriales = true;
+    fixture.Seriales.push_back(serial);
+  });
+  nodes("Partes", [&fixture](RegItemsProducto& line, const QJsonObject& object, const std::string& where) {
+    TNodosCompuestos part;
+    part.ProductoOrigen = line.RealCode.str();
+    part.RandomTrans = line.RandomPosTran;
+    Fill(part, object, PartFields(), where);
+    line.TipoProducto = 2;
+    fixture.Partes.push_back(part);
+  });
   fixture.Lines.push_back({"A", nullptr});
   return fixture;
 }

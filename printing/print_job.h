@@ -115,6 +115,10 @@ class TPrintJob {
   std::vector<TNodosCompuestos>* ArrayCompuesto = nullptr;
   std::vector<TNodosSeriales>* ArraySeriales = nullptr;
   std::vector<TKelvoRegCuentas>* ArrayCuentas = nullptr;
+  // A dispatch guide: the quantities being dispatched (its caller's list)
+  // and the number of a stored guide (empty while dispatching).
+  std::vector<TNodoDetalleGuiaDespacho>* ListaPartesGuia = nullptr;
+  std::string NoDocumentoGuiaDespacho;
   QString CodeSolicitud;
   bool DetallarDescripcion = false;
   bool BeforePreview = false;
@@ -233,7 +237,8 @@ class TPrintJob {
   // Opens and closes the source tables of the kind.
   void ActiveFileOperation();
   void DeActiveFileOperation();
-  // The kind's formula list, once per job.
+  // The kind's formula list, once per job (a pass loads it when the layout
+  // shows formula values, the list's only readers).
   void LoadVariablesFormulas();
   // The formula list's file name for a kind ("VIMP_VENTASF") and its family.
   static QString FormulaListName(int kind, int* family = nullptr);
@@ -290,6 +295,7 @@ class TPrintJob {
   int report_copies_ = 1;
   bool first_pass_done_ = false;  // ListaLotesTallas exists
   bool formulas_loaded_ = false;
+  bool uses_formulas_ = false;  // the layout shows formula values
   bool disposed_ = false;
   bool ran_ = false;
   bool exported_ = false;  // the job's file is written (and mailed)

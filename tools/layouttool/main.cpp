@@ -202,6 +202,8 @@ int RenderDocument(int kind, const QString& doc, const QString& format, QString 
   job.SourceOpePrint = kind;
   job.FormatEnc = fixture.Header;
   job.ArrayItems = &fixture.Lines;
+  job.ArraySeriales = &fixture.Seriales;
+  job.ArrayCompuesto = &fixture.Partes;
   PreparedPages all;
   int passes = 0;
   if (pdf.isEmpty()) {
