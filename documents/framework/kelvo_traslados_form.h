@@ -353,6 +353,9 @@ class TKelvoTrasladosForm : public TKelvoMainTransacciones {
   void ProcessUpKey(int& key, int tag);
   // The other keys of the row's look-ups; true when the key is consumed.
   bool EditCodeKeyPress(QObject* sender, QKeyEvent* event);
+  // Keeps InternalCode (EditCode) or InternalName (EditDescripcion) equal
+  // to the look-up's current value.
+  void EditCodeChange(TKelvoLookupCombo* sender);
   void EditCodeNotInList(QObject* sender);
   void EditCodeCloseUp(TKelvoLookupCombo* sender, bool selected);
   void SelectDescripcionCloseUp(bool selected);
@@ -420,6 +423,9 @@ class TKelvoTrasladosForm : public TKelvoMainTransacciones {
   void WarnEqualWarehouses();
 
   TKelvoTransSerialesForm* seriales_form_ = nullptr;  // owned as a child
+  // The product look-up whose list is open: its value changes only once
+  // the pick has been handled (EditCodeCloseUp compares it first).
+  TKelvoLookupCombo* picking_ = nullptr;
   std::vector<std::unique_ptr<nuxtor::TNUXTORTable>> local_tables_;  // InitLookUpS's tables
   bool editor_created_ = false;
   bool editor_shown_ = false;

@@ -357,8 +357,18 @@ void TKelvoTrasladosForm::B_SerialesClick() {
     UsersMessage(9);
     return;
   }
+  // Kinds that take goods out choose among the serials in stock (of the
+  // line's warehouse when serials are kept per warehouse); the others only
+  // look unless new serials may be created.
+  const bool takes_out =
+      SourceOperacion == _Traslados || SourceOperacion == _Descargos || TransaccionesDeVentas.Contains(SourceOperacion);
+  dialog->_Operation = 1;
   dialog->MainOperacion = SourceOperacion;
+  dialog->_ReadOnly = !NewSeriales && !takes_out;
+  dialog->SourceFilterDeposito = takes_out && Settings().AllowSerialesXDeposito ? std::to_string(DepParticularOrigen) : "";
   dialog->_NoAllowNewSerial = !NewSeriales;
+  if (dialog->_ReadOnly) dialog->_Operation = 2;
+  dialog->MaxSerialesAllow = 2147483647;
   dialog->MaxNewAllow = static_cast<int32_t>(q.RoundTo(0).Scaled() / 10000);
   AsignarCodigoCliente(dialog->ActualCliente);
   dialog->exec();

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTest>
@@ -28,6 +29,7 @@
 #include "documents/framework/kelvo_traslados_form.h"
 #include "documents/framework/line_builder.h"
 #include "documents/framework/memo_detalle_form.h"
+#include "documents/framework/trans_seriales_form.h"
 #include "documents/posting/posting_support.h"
 #include "tests/documents_framework/traslados_fixture.h"
 
@@ -355,6 +357,88 @@ TEST_F(ItemEntryTest, DownUpAndEscInTheRow) {
   }));
 }
 
+TEST_F(ItemEntryTest, DownInTheItemListActsAsEnter) {
+  EXPECT_TRUE(OpenTransferencias([](TKelvoTrasladosForm& w) {
+    OpenRow(w);
+    Type("P0001");
+    Key(Qt::Key_Return);
+    Type("P0002");
+    Key(Qt::Key_Return);
+    // A click on the first line closes the row and leaves the list focused.
+    QTest::mouseClick(w.MasterItems->viewport(), Qt::LeftButton, {},
+                      w.MasterItems->visualItemRect(w.MasterItems->item(0)).center());
+    ASSERT_FALSE(w.ItemsPanel->isVisible());
+    ASSERT_EQ(QApplication::focusWidget(), w.MasterItems);
+    Key(Qt::Key_Down);
+    EXPECT_EQ(w.MasterItems->currentRow(), 0);  // the selection stays
+    ASSERT_TRUE(w.ItemsPanel->isVisible());     // the line opens, as with Enter
+    EXPECT_EQ(ComponentTag(w.ItemsPanel), 0);
+    EXPECT_EQ(w.EditCode->Text(), "P0001");
+    EXPECT_EQ(QApplication::focusWidget(), w.EditCode);
+    // Esc leaves the line as it was; the list has the focus again.
+    Key(Qt::Key_Escape);
+    EXPECT_FALSE(w.ItemsPanel->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), w.MasterItems);
+    EXPECT_EQ(Codes(w), (std::vector<std::string>{"P0001 x 1", "P0002 x 1"}));
+  }));
+}
+
+TEST_F(ItemEntryTest, SerialDialogTakesTheRowsSettings) {
+  UserOptions().TrasladosItemSpecial = FlagsAt({});
+  Settings().AllowSerialesXDeposito = true;
+  AddProduct("S0001", "Taladro percutor", 0, "10");
+  nuxtor::TNUXTORTable& products = modules->InventarioFiles.FI_INVENTARIOS;
+  ASSERT_TRUE(products.FindKey({nuxtor::Variant("S0001")}));
+  products.Edit();
+  products.FieldByName("FI_EXISTDECIMAL")->SetAsBoolean(true);
+  products.Post();
+  nuxtor::TNUXTORTable& serials = modules->InventarioFiles.FS_SERIALES;
+  for (auto [serial, warehouse] : {std::pair{"T-0", 0}, {"T-1", 1}, {"T-2", 2}}) {
+    serials.Append();
+    posting::TRowWriter r{serials};
+    r.I("FS_TIPO", 2);
+    r.S("FS_CODIGOP", "S0001");
+    r.S("FS_SERIAL", serial);
+    r.B("FS_VISIBLE", true);
+    r.I("FS_DEPOSITO", warehouse);
+    serials.Post();
+  }
+  struct TSeen {
+    bool shown = false, read_only = true, no_new = false;
+    int operation = 0, max_new = 0, max_listed = 0;
+    std::string filter, title;
+    std::vector<std::string> available;
+  } seen;
+  EXPECT_TRUE(OpenTransferencias([&](TKelvoTrasladosForm& w) {
+    OpenRow(w);
+    Type("S0001");
+    Key(Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), w.EditCantidad);
+    w.EditCantidad->selectAll();
+    Type("2.6");
+    ASSERT_EQ(w.EditCantidad->Value(), Curr("2.6"));
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<TKelvoTransSerialesForm*>(QApplication::activeModalWidget());
+      if (dialog == nullptr) return;
+      seen = {true, dialog->_ReadOnly, dialog->_NoAllowNewSerial, dialog->_Operation, dialog->MaxNewAllow,
+              dialog->MaxSerialesAllow, dialog->SourceFilterDeposito, dialog->windowTitle().toStdString(), {}};
+      for (int i = 0; i < dialog->ListSeriales->count(); ++i)
+        seen.available.push_back(dialog->ListSeriales->item(i)->text().toStdString());
+      dialog->reject();
+    });
+    w.B_SerialesClick();
+  }));
+  ASSERT_TRUE(seen.shown);
+  EXPECT_EQ(seen.operation, 1);
+  EXPECT_FALSE(seen.read_only);  // a transfer chooses among the serials in stock
+  EXPECT_TRUE(seen.no_new);
+  EXPECT_EQ(seen.max_new, 3);    // 2.6 rounded
+  EXPECT_EQ(seen.max_listed, 2147483647);
+  EXPECT_EQ(seen.filter, "1");   // the row's source warehouse
+  EXPECT_EQ(seen.title, "Taladro percutor");
+  EXPECT_EQ(seen.available, (std::vector<std::string>{"T-0", "T-1"}));
+}
+
 TEST_F(ItemEntryTest, LotsEnableTheQuantityOnceALotIsChosen) {
   UserOptions().TrasladosItemSpecial = FlagsAt({});
   Settings().AllowAutoDropSel = true;
@@ -401,7 +485,8 @@ TEST_F(ItemEntryTest, LotsEnableTheQuantityOnceALotIsChosen) {
     EXPECT_EQ(w.SelectDescripcion->count(), 3);
     EXPECT_EQ(QApplication::focusWidget(), w.SelectDescripcion);
     w.SelectDescripcion->setCurrentIndex(2);
-    Key(Qt::Key_Return);
+    Key(Qt::Key_Down);  // on the closed list Down is Enter: the lot stays
+    EXPECT_EQ(w.SelectDescripcion->currentIndex(), 2);
     EXPECT_TRUE(w.EditCantidad->isEnabled());
     EXPECT_EQ(QApplication::focusWidget(), w.EditCantidad);
     Key(Qt::Key_Return);
@@ -411,6 +496,24 @@ TEST_F(ItemEntryTest, LotsEnableTheQuantityOnceALotIsChosen) {
     EXPECT_EQ(line.RandomLote, 12);
     EXPECT_EQ(line.CostoReal, Curr("2.5"));
     EXPECT_EQ(line.DetalleItem, 2);
+    // Chosen by description, the code follows: going back to the code and
+    // pressing Enter keeps the row as it is, with its lot.
+    SetFocusTo(w.EditDescripcion);
+    Type("Leche en polvo 400 g");
+    Key(Qt::Key_Return);
+    EXPECT_EQ(w.EditCode->Text(), "L0001");
+    EXPECT_EQ(w.InternalCode, "L0001");
+    ASSERT_EQ(QApplication::focusWidget(), w.SelectDescripcion);
+    w.SelectDescripcion->setCurrentIndex(1);
+    Key(Qt::Key_Down);
+    ASSERT_EQ(QApplication::focusWidget(), w.EditCantidad);
+    Key(Qt::Key_Up);
+    Key(Qt::Key_Up);
+    ASSERT_EQ(QApplication::focusWidget(), w.EditCode);
+    Key(Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), w.SelectDescripcion);
+    EXPECT_EQ(w.SelectDescripcion->currentIndex(), 1);
+    EXPECT_TRUE(w.EditCantidad->isEnabled());
   }));
 }
 
