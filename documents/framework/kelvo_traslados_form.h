@@ -265,7 +265,15 @@ class TKelvoTrasladosForm : public TKelvoMainTransacciones {
   void ActivarProductoGrid(nuxtor::TNUXTORTable& dataset) override;
   bool NoShowModule(bool argument) override;
   void SaveItems() override;
-  void LoadItems(bool flag) override;
+  // "Cargar": a document chosen in the browser is taken over (with
+  // `all_kinds`; without it the browser only shows the stored ones).
+  void LoadItems(bool all_kinds) override;
+  // One stored row becomes a line (the product's current data, its lot,
+  // costs, taxes, parts and serials); false when the row was refused.
+  bool InsertItemsControlados(nuxtor::TNUXTORTable& table, bool& pass_allow, Currency total_apartado,
+                              const TLoadArguments& arguments) override;
+  // Whether a line of that document is already in the list.
+  bool ReloadOperation(int32_t autoincrement, const std::string& number);
   void CleanTransaccion() override;
   void RefreshItemCount() override { UpdateStatusCosto(); }
 
@@ -398,6 +406,8 @@ class TKelvoTrasladosForm : public TKelvoMainTransacciones {
   void EnableCantidad();
   // Whether a line or node of the document holds the key.
   bool ClaveOcupada(int32_t key) const;
+  // Adds a taken-over line (its memo, its serials); false when the list is full.
+  bool IncluirNodoProducto(nuxtor::TNUXTORTable& row, const std::shared_ptr<RegItemsProducto>& line, bool reprint);
   // The product admission checks of acceptance (skipped with LookUpFill).
   bool ProductoAdmitido(nuxtor::TDataSet& product);
   // Steps 7 to 16 of acceptance; false when the line was refused.

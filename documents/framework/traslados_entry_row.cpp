@@ -442,17 +442,6 @@ bool TKelvoTrasladosForm::CheckPreviousLoad() {
   return true;
 }
 
-void TKelvoTrasladosForm::LoadItems(bool) {
-  RebuildDepositos = false;
-  if (!EnabledGuardar_Cargar()) return;
-  // Taking the chosen document's lines over is not built yet: the browser
-  // is not offered, so that nothing looks loaded.
-  TWindowRequest request;
-  request.ClassName = "TKelvoInfoOperacionesForm";
-  request.Subsystem = 16;
-  MessageDlg(WindowNotAvailableText(request), mtInformation, mbOK);
-}
-
 void TKelvoTrasladosForm::CleanTransaccion() {
   TKelvoMainTransacciones::CleanTransaccion();
   NoActivePanel = true;

@@ -135,26 +135,6 @@ class ItemEntryTest : public TrasladosWindowTest {
     UserOptions().SpecialTrasladoItem.T_CantidadPorDefecto = 1;
   }
 
-  // The clerk's keys go to whatever has the focus.
-  static QWidget* Focused() {
-    QWidget* focus = QApplication::focusWidget();
-    if (focus == nullptr) ADD_FAILURE() << "nothing has the focus";
-    return focus;
-  }
-  static void Type(const std::string& text) {
-    for (char c : text)
-      if (QWidget* focus = Focused()) QTest::keyClick(focus, c);
-  }
-  static void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    if (QWidget* focus = Focused()) QTest::keyClick(focus, key, modifiers);
-  }
-  // Opens the entry row as the clerk does: a click on the empty row.
-  static void OpenRow(TKelvoTrasladosForm& w) {
-    const int row = w.Lines.Count() - 1;
-    const QRect rect = w.MasterItems->visualItemRect(w.MasterItems->item(row));
-    QTest::mouseClick(w.MasterItems->viewport(), Qt::LeftButton, {}, rect.center());
-    ASSERT_TRUE(w.ItemsPanel->isVisible());
-  }
   // The clerk clicks a line, then double-clicks it.
   static void DoubleClickRow(TKelvoTrasladosForm& w, int row) {
     const QPoint at = w.MasterItems->visualItemRect(w.MasterItems->item(row)).center();
@@ -169,36 +149,6 @@ class ItemEntryTest : public TrasladosWindowTest {
       if (e.Item) codes.push_back(e.Item->Code.str() + " x " + e.Item->Cantidad.ToPlainString());
     return codes;
   }
-  void AddProduct(const char* code, const char* description, int manejo = 0, const char* stock = nullptr) {
-    if (stock != nullptr) AddStockRow(code, 1, 0, stock);
-    nuxtor::TNUXTORTable& t = modules->InventarioFiles.FI_INVENTARIOS;
-    t.Append();
-    posting::TRowWriter w{t};
-    w.S("FI_CODIGO", code);
-    w.S("FI_DESCRIPCION", description);
-    w.S("FI_CATEGORIA", "GEN");
-    w.B("FI_STATUS", true);
-    w.S("FI_MONEDA", "1");
-    w.B("FI_DEPOSITOS", true);
-    w.I("FI_MANEJOINVENTARIO", manejo);
-    t.Post();
-  }
-
-  // The demo administrator may authorise restricted transfers.
-  void GrantAuthorisation() {
-    nuxtor::TNUXTORTable& users = modules->SistemaFiles.F_USUARIOS;
-    for (users.First(); !users.Eof(); users.Next()) {
-      if (users.FieldByName("Nombre")->AsString() != "ADMIN") continue;
-      TUserRecords rights = ReadFlagTransaccion(users.FieldByName("FlagTransaccion")->AsBytes());
-      rights[static_cast<std::size_t>(MathUsersTransaccion(_Traslados))].ValoresDefecto |= 0x200000;
-      users.Edit();
-      users.FieldByName("FlagTransaccion")->SetAsBytes(FlagTransaccionImage(rights));
-      users.Post();
-      return;
-    }
-    ADD_FAILURE() << "no ADMIN";
-  }
-
 };
 
 TEST_F(ItemEntryTest, CodeEnterQuantityEnter) {
