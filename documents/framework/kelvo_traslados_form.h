@@ -245,7 +245,8 @@ class TKelvoTrasladosForm : public TKelvoMainTransacciones {
     return source_status == 2;
   }
   virtual bool OkIncludeSeriales(bool check);
-  virtual void CleanSeriales(bool clear_memo) { (void)clear_memo; }
+  // Empties the serial dialog's lists for the next row.
+  virtual void CleanSeriales(bool clear_memo);
   virtual void CleanOtros(int n) { (void)n; }
   virtual void CleanOtrosMontos() { CodeLoteTallaUnico.clear(); }
   virtual void DeleteCompuestos(int32_t line_key) { (void)line_key; }
@@ -353,8 +354,14 @@ class TKelvoTrasladosForm : public TKelvoMainTransacciones {
   void DeleteSelection();
   // Whether the product look-ups accept the record (the words typed).
   bool TNDescripcionFilterRecord(nuxtor::TNUXTORTable& table, nuxtor::TDataSet& record);
-  // Drops the serials of the line `key` from ItemsSeriales.
+  // Drops the serials of the line `key` from ItemsSeriales; with `keep`
+  // lists them as assigned in the serial dialog instead.
   void DeleteSeriales(int32_t key, bool keep);
+  // The dialog opened on the line `key` of `code`, with its serials assigned.
+  void ReloadSeriales(const std::string& code, int32_t key);
+  // Whether every line taken over from a document has all of its serials
+  // (warns about the first that has not).
+  bool SerialesIncluidos();
   // Enter, Down, Esc, Up and Page Up of the entry row's fields (and of the
   // item list); 1500 is a closed combo's Up, 1501 its Down.
   void EditCodeKeyDown(QObject* sender, int& key, Qt::KeyboardModifiers shift);

@@ -21,6 +21,7 @@
 #include "documents/framework/kelvo_traslados_form.h"
 #include "documents/framework/line_builder.h"
 #include "documents/framework/memo_detalle_form.h"
+#include "documents/framework/serial_lists.h"
 #include "documents/framework/trans_seriales_form.h"
 #include "engine/dataset/nuxtor_table.h"
 
@@ -78,15 +79,6 @@ bool TKelvoTrasladosForm::TNDescripcionFilterRecord(nuxtor::TNUXTORTable& table,
     auto has = [&](const std::string& word) { return value.find(word) != std::string::npos; };
     if (all ? std::all_of(words.begin(), words.end(), has) : std::any_of(words.begin(), words.end(), has)) return true;
   }
-  return false;
-}
-
-bool TKelvoTrasladosForm::OkIncludeSeriales(bool check) {
-  // The serial dialog's lists are not taken into lines in this version: a
-  // product with serials is refused while serials are managed, never
-  // accepted without them.
-  if (!check || !ToolButtonShown(B_Seriales)) return true;
-  UsersMessage(48);
   return false;
 }
 
@@ -222,11 +214,11 @@ bool TKelvoTrasladosForm::AcceptLine(nuxtor::TDataSet& product, Currency q, int 
   const std::vector<std::string> memo = MemoDetalle != nullptr ? MemoDetalle->Lineas() : std::vector<std::string>();
   if (modify) {
     Lines.ModifyLine(MasterItems->currentRow(), *line);
-    if (previous_serials || previous_parts) {
-      // The line's serials follow it to its new key.
-      for (TNodosSeriales& node : ItemsSeriales)
-        if (node.RandomTrans == previous_random) node.RandomTrans = current->RandomPosTran;
-    }
+    // The line's serials go to its new key, as the dialog holds them now.
+    if (previous_serials || previous_parts) DeleteSeriales(previous_random, false);
+    if (previous_serials && SerialesForm() != nullptr)
+      InsertSeriales(ItemsSeriales, SerialesForm()->Asignados, current->RealCode.str(), "", current->RandomPosTran,
+                     current->AutoIncOrigen);
     NodosProducto.reset();
     if (MemoDetalle != nullptr) {
       NodosProducto = Lines.Entries[MasterItems->currentRow()].Item;
@@ -245,6 +237,8 @@ bool TKelvoTrasladosForm::AcceptLine(nuxtor::TDataSet& product, Currency q, int 
     ReviewDescripcion(*line);
     const int at = mode == 1 ? Lines.Count() - 1 : std::clamp(MasterItems->currentRow(), 0, Lines.Count() - 1);
     Lines.InsertLine(at, line->DetalleDescr.str(), line);
+    if (line->UsaSeriales && SerialesForm() != nullptr)
+      InsertSeriales(ItemsSeriales, SerialesForm()->Asignados, line->RealCode.str(), "", line->RandomPosTran, 0);
     ActiveItemsVisor(false, at);
   }
   NodosProducto.reset();
@@ -321,6 +315,7 @@ void TKelvoTrasladosForm::MasterItemsDblClick() {
   CtoCostoOrigen = line->CentroDeCosto.str();
   ModifyRegistro(MasterItems->currentRow());
   line->IsModify = line->SameNodo = true;
+  if (line->UsaSeriales) ReloadSeriales(line->RealCode.str(), line->RandomPosTran);
   if (MemoDetalle != nullptr) GrabarMemoDetalle(*line);
   MasterItems->viewport()->update();
   MasterItemsSelected();

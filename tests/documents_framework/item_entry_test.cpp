@@ -389,6 +389,87 @@ TEST_F(ItemEntryTest, SerialDialogTakesTheRowsSettings) {
   EXPECT_EQ(seen.available, (std::vector<std::string>{"T-0", "T-1"}));
 }
 
+TEST_F(ItemEntryTest, TheRowsSerialsMustMatchItsQuantity) {
+  UserOptions().TrasladosItem = FlagsAt({4, 5, 8, 9, 26, 27, 28});  // serials managed and forced
+  UserOptions().TrasladosItemSpecial = FlagsAt({});
+  Settings().AllowSerialesXDeposito = true;
+  AddProduct("S0001", "Taladro percutor", 0, "10");
+  nuxtor::TNUXTORTable& products = modules->InventarioFiles.FI_INVENTARIOS;
+  ASSERT_TRUE(products.FindKey({nuxtor::Variant("S0001")}));
+  products.Edit();
+  products.FieldByName("FI_SERIALES")->SetAsBoolean(true);
+  products.Post();
+  nuxtor::TNUXTORTable& serials = modules->InventarioFiles.FS_SERIALES;
+  for (const char* serial : {"T-1", "T-2", "T-3", "T-4", "T-5"}) {
+    serials.Append();
+    posting::TRowWriter r{serials};
+    r.I("FS_TIPO", 2);
+    r.S("FS_CODIGOP", "S0001");
+    r.S("FS_SERIAL", serial);
+    r.B("FS_VISIBLE", true);
+    r.I("FS_DEPOSITO", 1);
+    serials.Post();
+  }
+  // What the clerk does in the serial dialog each time it opens.
+  std::vector<std::function<void(TKelvoTransSerialesForm&)>> stages;
+  std::size_t stage = 0;
+  QTimer watcher;
+  watcher.setInterval(0);
+  QObject::connect(&watcher, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<TKelvoTransSerialesForm*>(QApplication::activeModalWidget());
+    if (dialog == nullptr || !dialog->isVisible()) return;
+    if (stage < stages.size()) stages[stage](*dialog);
+    ++stage;
+    dialog->accept();
+  });
+  watcher.start();
+  auto take = [](int count) {
+    return [count](TKelvoTransSerialesForm& d) {
+      for (int i = 0; i < d.ListSeriales->count(); ++i) d.ListSeriales->item(i)->setSelected(i < count);
+      d.ListAsignadosDragDrop();
+    };
+  };
+  auto drop = [](int count) {
+    return [count](TKelvoTransSerialesForm& d) {
+      for (int i = 0; i < count; ++i) {
+        d.ListAsignados->setCurrentRow(0);
+        d.B_BorrarClick();
+      }
+    };
+  };
+  stages = {take(4), drop(2), take(3)};
+  EXPECT_TRUE(OpenTransferencias([&](TKelvoTrasladosForm& w) {
+    ASSERT_TRUE(ToolButtonShown(w.B_Seriales));
+    OpenRow(w);
+    Type("S0001");
+    Key(Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), w.EditCantidad);
+    w.EditCantidad->selectAll();
+    Type("4");
+    w.B_SerialesClick();
+    ASSERT_EQ(w.SerialesForm()->Asignados.size(), 4u);
+    // 3 with 4 serials: message 49 and the dialog; left with 2, message 50.
+    // (The quantity's Enter, as the row's key handling runs it.)
+    w.EditCantidad->SetInitText(Curr("3"));
+    w.ActiveItems(w.EditCantidad);
+    EXPECT_TRUE(Codes(w).empty());
+    // Again: the dialog opens, and with 3 the line is taken with its serials.
+    w.ActiveItems(w.EditCantidad);
+    ASSERT_EQ(Codes(w), std::vector<std::string>{"S0001 x 3"});
+    const int32_t key = w.Lines.Entries[0].Item->RandomPosTran;
+    std::vector<std::string> taken;
+    for (const TNodosSeriales& n : w.ItemsSeriales) {
+      EXPECT_EQ(n.RandomTrans, key);
+      EXPECT_EQ(n.ProductoOrigen, "S0001");
+      taken.push_back(n.Data.Code);
+    }
+    EXPECT_EQ(taken, (std::vector<std::string>{"T-3", "T-4", "T-1"}));
+  }));
+  EXPECT_EQ(stage, 3u);
+  EXPECT_EQ(prompts, (std::vector<std::string>{"La cantidad de seriales es superior a la cantidad de la transacción.",
+                                               "Los seriales de la transacción no estan completos."}));
+}
+
 TEST_F(ItemEntryTest, LotsEnableTheQuantityOnceALotIsChosen) {
   UserOptions().TrasladosItemSpecial = FlagsAt({});
   Settings().AllowAutoDropSel = true;

@@ -200,6 +200,37 @@ TEST_F(StoredLoadTest, AtMostTheItemLimitAndImportedCosts) {
   EXPECT_EQ(prompts[0].rfind("Todos los items", 0), 0u);
 }
 
+TEST_F(StoredLoadTest, ALoadedLineWithoutAllItsSerialsBlocksTotalling) {
+  UserOptions().TrasladosItem = FlagsAt({4, 5, 8, 9, 26, 27, 28});  // serials managed and forced
+  Settings().AllowSerialesXDeposito = true;
+  AddProduct("S0001", "Taladro percutor", 0, "10");
+  AddRow(905, 1, "S0001", "5", [](posting::TRowWriter& w) { w.B("FDI_USASERIALES", true); });
+  nuxtor::TNUXTORTable& serials = modules->InventarioFiles.FS_SERIALES;
+  for (const char* serial : {"T-1", "T-2", "T-3", "T-4"}) {
+    serials.Append();
+    posting::TRowWriter r{serials};
+    r.I("FS_TIPO", 9);
+    r.S("FS_CODIGOP", "S0001");
+    r.S("FS_SERIAL", serial);
+    r.B("FS_VISIBLE", true);
+    r.I("FS_RANDOMITEM", 501);
+    r.I("FS_OPERACIONAUTOINCREMENT", 905);
+    r.I("FS_TIPOOPERACION", _Traslados);
+    serials.Post();
+  }
+  EXPECT_TRUE(OpenTransferencias([&](TKelvoTrasladosForm& w) {
+    ASSERT_TRUE(w.Stored().ReadAndLoadItems(_Traslados, 905, "T-905", {}));
+    ASSERT_EQ(w.ItemsSeriales.size(), 4u);
+    EXPECT_EQ(w.ItemsSeriales[3].Data.Code, "T-4");
+    EXPECT_FALSE(w.SerialesIncluidos());
+    w.ItemsSeriales.push_back(w.ItemsSeriales[0]);
+    w.ItemsSeriales.back().Data.Code = "T-5";
+    EXPECT_TRUE(w.SerialesIncluidos());
+  }));
+  EXPECT_EQ(prompts, std::vector<std::string>{"Los seriales del item Taladro percutor no han sido incluidos. La "
+                                              "operación no puede ser ejecutada."});
+}
+
 TEST_F(StoredLoadTest, CargarTakesOverAParkedTransfer) {
   RegisterDocumentBrowser(*modules);
   // A transfer parked by this user: its header (stored, status 2) and two rows.
