@@ -124,39 +124,8 @@ void LoadPartesDelcompuestoFromFile(TTablasPartes tables, TNUXTORTable& stored_p
 std::shared_ptr<RegCostos> InsertDetalleDeCostos(std::span<const uint8_t> blob, const std::string& code,
                                                  RegCostos& costos_producto) {
   costos_producto = CostosFromImage(blob);
-  const RegCostos& c = costos_producto;
-  auto record = std::make_shared<RegCostos>();
-  RegCostos& n = *record;
-  n.CodeCompra = code.substr(0, 50);
-  n.VImpuesto1 = c.VImpuesto1;
-  n.VImpuesto2 = c.VImpuesto2;
-  n.CostoAnteriorBs = c.CostoAnteriorBs;
-  n.CostoAnteriorEx = c.CostoAnteriorEx;
-  n.CostoActualBs = c.CostoActualBs;
-  n.CostoActualEx = c.CostoActualEx;
-  n.CostoPromedioBs = c.CostoPromedioBs;
-  n.CostoPromedioEx = c.CostoPromedioEx;
-  n.MImpuesto1 = c.MImpuesto1;
-  n.MImpuesto2 = c.MImpuesto2;
-  n.PorcentImp1 = c.PorcentImp1;
-  n.Excento1 = c.Excento1;
-  n.PorcentImp2 = c.PorcentImp2;
-  n.Excento2 = c.Excento2;
-  n.FechaVencimiento = c.FechaVencimiento;
-  for (std::size_t i = 0; i < n.Precios.size(); ++i) {
-    const RegUnPrecio& from = c.Precios[i];
-    RegUnPrecio& to = n.Precios[i];
-    to.PorcUtil = from.PorcUtil;
-    to.PorcUtilEx = from.PorcUtilEx;
-    to.Utilidad = from.Utilidad;
-    to.UtilidadEx = from.UtilidadEx;
-    to.SinImpuesto = from.SinImpuesto;
-    to.MtoImpuesto1 = from.MtoImpuesto1;
-    to.MtoImpuesto2 = from.MtoImpuesto2;
-    to.TotalPrecio = from.TotalPrecio;
-    to.TotalPrecioEx = from.TotalPrecioEx;
-    to.TipoRound = from.TipoRound;
-  }
+  auto record = std::make_shared<RegCostos>(CamposDeLinea(costos_producto));
+  record->CodeCompra = code.substr(0, 50);
   return record;
 }
 
