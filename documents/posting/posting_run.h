@@ -12,8 +12,8 @@
 //   ran          Run has run once; later calls of Run do nothing
 //
 // Invariants:
-//  1. With OkBloqueoTransaccion(ActiveTransacction) on, every write of the
-//     steps (BeforeSteps first) runs in one TDataTransaction on the data
+//  1. Every write of the steps (BeforeSteps first) runs in one
+//     TDataTransaction on the data
 //     database: a failure rolls it back and leaves the company as it was,
 //     the drawn number given back. Exempt: the caller's preliminary work
 //     tables and the point-of-sale change log.
@@ -178,7 +178,9 @@ class PostingRun {
   void Run();
   bool HasRun() const { return ran_; }
   // The switch, in both modes: one engine transaction per posting.
-  bool OkBloqueoTransaccion(bool on) const { return on; }
+  // Always on: a document is never written half, whatever the window's
+  // option (kept in ActiveTransacction) says.
+  bool OkBloqueoTransaccion(bool) const { return true; }
 
   // ---- Numbering and header (first steps).
   // Draws from `counter` into `number` when `apply` and the counter are
