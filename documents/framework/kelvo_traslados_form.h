@@ -443,6 +443,9 @@ class TKelvoTrasladosForm : public TKelvoMainTransacciones {
   // UpdateTransaccion with the consumption of source documents first inside
   // the posting; message 36 unless the consumption failed (it said why).
   bool PostDocumento(bool increment);
+  // Prints a posted document, then clears the window; message 37 and the
+  // document kept when printing fails.
+  bool ImprimirPosteado();
   bool totalizando_ = false;
   bool consumo_fallido_ = false;
   std::string consumo_error_;

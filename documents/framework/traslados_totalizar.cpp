@@ -42,15 +42,7 @@ void TKelvoTrasladosForm::B_Totalizar013Click() {
   if (DocumentoPosteado) {
     // Posted already: only the printing is still owed.
     B_Totalizar013->setEnabled(false);
-    if (!PrintTransaccion(false, false, false, "", false)) {
-      UsersMessage(37);
-      B_Totalizar013->setEnabled(true);
-      return;
-    }
-    DocumentoPosteado = false;
-    PritCargoXTransformacion();
-    CleanTransaccion();
-    RefreshNumeroDocumento();
+    if (ImprimirPosteado()) RefreshNumeroDocumento();
     return;
   }
   if (KelvoTotales == nullptr) {
@@ -165,14 +157,19 @@ void TKelvoTrasladosForm::GoAndUpdateTransaccion() {
   }
   if (!PostDocumento(true)) return;
   DocumentoPosteado = true;
+  ImprimirPosteado();
+}
+
+bool TKelvoTrasladosForm::ImprimirPosteado() {
   if (!PrintTransaccion(false, false, false, "", false)) {
     UsersMessage(37);
     B_Totalizar013->setEnabled(true);
-    return;
+    return false;
   }
   DocumentoPosteado = false;
   PritCargoXTransformacion();
   CleanTransaccion();
+  return true;
 }
 
 void TKelvoTrasladosForm::MakeImpresionPreliminar(int mode) {
