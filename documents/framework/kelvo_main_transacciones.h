@@ -101,7 +101,7 @@ class TKelvoMainTransacciones : public TEForm, public TTransaccionData, protecte
   void FormCreate() override;
   void FormShow();
   // Whether the window may close now (asks before abandoning lines).
-  bool FormCloseQuery();
+  virtual bool FormCloseQuery();
   void FormClose();
 
   // ---- Base-window operations replaced.

@@ -387,6 +387,7 @@ void TKelvoTrasladosForm::FormCreate() {
   seriales_form_->InsideEditSeriales = true;
   KelvoTransSerialesForm = seriales_form_;
   MemoDetalle = new TKelvoMemoDetalle(Modules().InventarioFiles.FI_INVENTARIOS, this);
+  ConnectTotalizar();
 }
 
 void TKelvoTrasladosForm::FormShow() {
@@ -401,6 +402,7 @@ void TKelvoTrasladosForm::FormShow() {
   EditCantidad->KelvoNumberObject().SetDecimales(0);
   EditCantidad->SetInitText(CantidadPorDefecto.RoundTo(0));
   Label_Fecha->setText(QString::fromStdString(s.FechaSistema));
+  RefreshNumeroDocumento();
   ShowToolButton(B_Depositos, DepositoSource->isVisibleTo(this) && ChangeDepositos);
   ShowToolButton(B_CentroCosto, AllowCentrosCosto);
   ShowToolButton(B_Detallado, false);

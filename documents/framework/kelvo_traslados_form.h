@@ -36,6 +36,7 @@ class QSpinBox;
 class TKelvoEdit;
 class TKelvoLookupCombo;
 class TKelvoNumberEdit;
+class TKelvoTotales;
 class TKelvoTransSerialesForm;
 class TKelvoMemoDetalle;
 
@@ -251,7 +252,8 @@ class TKelvoTrasladosForm : public TKelvoMainTransacciones {
   virtual void CleanOtrosMontos() { CodeLoteTallaUnico.clear(); }
   virtual void DeleteCompuestos(int32_t line_key) { (void)line_key; }
   virtual void ActiveItemsVisor(bool flag, int line) { (void)flag, (void)line; }
-  virtual void GoAndUpdateTransaccion() {}
+  // Posts and prints in the order of FirstPrint (traslados_totalizar.cpp).
+  virtual void GoAndUpdateTransaccion();
   virtual void DisposeCostoProducto(TNodoVExistencia& node) { (void)node; }
   virtual void SaveConsumoInterno() {}
   virtual void FillOtrosEncabezado() {}
@@ -400,6 +402,23 @@ class TKelvoTrasladosForm : public TKelvoMainTransacciones {
   double FindFixedDetalle(const std::string& code, int32_t warehouse);
   bool OkExistenciasDeCompuestos(const std::string& code, int32_t autoincrement, int32_t serial);
 
+  // ---- Totalling (traslados_totalizar.cpp).
+  // The totals window, created on the first "Totalizar" (a child).
+  TKelvoTotales* KelvoTotales = nullptr;
+  // Posted, but its printing failed: "Totalizar" only prints it again.
+  bool DocumentoPosteado = false;
+  void B_Totalizar013Click();
+  void MakeImpresionPreliminar(int mode) override;
+  void LoadEncabezado(PostingRun& run, bool print_first) override;
+  // The header's part of this window and of the totals window.
+  void LoadEncabezadoTotales(RegEncOperacion& header);
+  void InitVariablesParticulares(PostingRun& run) override;
+  void RefreshNumeroDocumento();
+  void ActiveProgressBar(int maximum, int position, const std::string& caption);
+  bool FormCloseQuery() override;
+  // Serials of the lines complete (the hidden-B_Seriales branch: true).
+  virtual bool SerialesIncluidos() { return true; }
+
  protected:
   void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -438,6 +457,18 @@ class TKelvoTrasladosForm : public TKelvoMainTransacciones {
   bool ParteDisponible(const std::string& part, Currency per_unit);
   // The warning of equal warehouses of a transfer.
   void WarnEqualWarehouses();
+
+  // Wires "&Totalizar" (FormCreate).
+  void ConnectTotalizar();
+  // UpdateTransaccion with the consumption of source documents first inside
+  // the posting; message 36 unless the consumption failed (it said why).
+  bool PostDocumento(bool increment);
+  // Prints a posted document, then clears the window; message 37 and the
+  // document kept when printing fails.
+  bool ImprimirPosteado();
+  bool totalizando_ = false;
+  bool consumo_fallido_ = false;
+  std::string consumo_error_;
 
   TKelvoTransSerialesForm* seriales_form_ = nullptr;  // owned as a child
   // The product look-up whose list is open: its value changes only once

@@ -29,6 +29,7 @@
 #include "core/widgets/tcolor.h"
 #include "documents/framework/item_editor_rules.h"
 #include "documents/framework/kelvo_traslados_form.h"
+#include "documents/framework/kelvo_totales_form.h"
 #include "documents/framework/memo_detalle_form.h"
 #include "documents/framework/product_info.h"
 #include "engine/dataset/nuxtor_table.h"
@@ -452,6 +453,10 @@ void TKelvoTrasladosForm::CleanTransaccion() {
   MasterItems->setCurrentRow(0);
   NoActivePanel = false;
   PaginasDocumento = 0;
+  if (KelvoTotales != nullptr) {
+    KelvoTotales->ClearBasico();
+    KelvoTotales->ClearTransformacion();
+  }
   UpdateStatusCosto();
   EditCode->setFocus();
 }

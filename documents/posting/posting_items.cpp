@@ -605,10 +605,6 @@ void PostingRun::CalcularPreciosRedondeoLotes(Currency cost) {
 
 // ---- Steps of other areas, until they land.
 
-void PostingRun::GoUpdateInventario(int32_t) {
-  if (UpdateInv || UpdateDepositos) PasoNoDisponible("GoUpdateInventario");
-}
-
 void PostingRun::UpdateComisionesDeVenta(TNUXTORTable&, int32_t) {
   if (TransaccionesDeVentas.Contains(TipoOperacion)) PasoNoDisponible("UpdateComisionesDeVenta");
 }

@@ -16,6 +16,7 @@
 #include "core/settings.h"
 #include "core/text_codec.h"
 #include "documents/posting/posting_support.h"
+#include "documents/posting/stock_poster.h"
 
 using nuxtor::TNUXTORTable;
 
@@ -191,6 +192,8 @@ std::vector<TNUXTORTable*> PostingRun::TablesToWrite() {
   TInventarioFiles& inventario = modules_.InventarioFiles;
   for (TNUXTORTable* table : {&inventario.FS_SERIALES, &inventario.FL_INVLOTES})
     if (table->Active()) tables.push_back(table);
+  if (ActivarPreliminar == 0 && (UpdateInv || UpdateDepositos))
+    for (TNUXTORTable* table : StockPoster().TablesToWrite()) tables.push_back(table);
   return tables;
 }
 
@@ -215,11 +218,17 @@ void PostingRun::Run() {
     OkUpdate = true;
     return;
   }
+  CheckPasosDisponibles();
   OpenItemTables();
   struct TCloseItemTables {
     std::vector<std::unique_ptr<posting::TTableOpen>>& tables;
-    ~TCloseItemTables() { tables.clear(); }
-  } close_item_tables{item_tables_};
+    std::unique_ptr<TStockPoster>& stock;
+    ~TCloseItemTables() {
+      tables.clear();
+      if (stock) stock->Close();
+    }
+  } close_item_tables{item_tables_, stock_poster_};
+  if (ActivarPreliminar == 0 && (UpdateInv || UpdateDepositos)) StockPoster().Open();
   std::optional<TDataTransaction> transaction;
   if (OkBloqueoTransaccion(ActiveTransacction)) transaction.emplace(sistema.qzDataBaseI, TablesToWrite());
   for (const auto& step : BeforeSteps) step(*this);

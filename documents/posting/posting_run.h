@@ -12,8 +12,8 @@
 //   ran          Run has run once; later calls of Run do nothing
 //
 // Invariants:
-//  1. With OkBloqueoTransaccion(ActiveTransacction) on, every write of the
-//     steps (BeforeSteps first) runs in one TDataTransaction on the data
+//  1. Every write of the steps (BeforeSteps first) runs in one
+//     TDataTransaction on the data
 //     database: a failure rolls it back and leaves the company as it was,
 //     the drawn number given back. Exempt: the caller's preliminary work
 //     tables and the point-of-sale change log.
@@ -48,6 +48,7 @@ namespace posting {
 class TTableOpen;
 }
 class PaymentSession;  // the payment windows' results (payments area)
+class TStockPoster;
 
 namespace nuxtor {
 class TNUXTORTable;
@@ -177,7 +178,9 @@ class PostingRun {
   void Run();
   bool HasRun() const { return ran_; }
   // The switch, in both modes: one engine transaction per posting.
-  bool OkBloqueoTransaccion(bool on) const { return on; }
+  // Always on: a document is never written half, whatever the window's
+  // option (kept in ActiveTransacction) says.
+  bool OkBloqueoTransaccion(bool) const { return true; }
 
   // ---- Numbering and header (first steps).
   // Draws from `counter` into `number` when `apply` and the counter are
@@ -216,8 +219,20 @@ class PostingRun {
   // ---- Later steps: each raises PasoNoDisponibleText when its switches
   // call it, until its code lands.
   virtual void UpdateRealCostoDeVentas();
-  // The stock step of line `line` (when UpdateInv or UpdateDepositos).
+  // The stock step of line `line` (when UpdateInv or UpdateDepositos):
+  // TStockPoster.
   virtual void GoUpdateInventario(int32_t line);
+  TStockPoster& StockPoster();
+  // The cost passes and the composite documents the stock step calls (a
+  // later step): each raises PasoNoDisponibleText until it lands.
+  virtual void UpdateCostoOperacion(int32_t line, bool lots);
+  virtual void UpdateCostoOperacionCompras(int32_t line, bool lots);
+  virtual void UpdatePreciosNotasEntrega(int32_t line);
+  virtual void UpdateCostoCompuestosCompras(int32_t line, bool charge);
+  virtual void GenerarDocumentosCompuestos(int32_t line, Currency quantity);
+  // Before anything is written: raises, naming it, the first of those
+  // steps a line of the document needs while it has not landed.
+  virtual void CheckPasosDisponibles();
   // The commission fields of a sales line's row, before its post.
   virtual void UpdateComisionesDeVenta(nuxtor::TNUXTORTable& row, int32_t line);
   // The supplier-product history (when UpdateCtasXPagar).
@@ -285,6 +300,7 @@ class PostingRun {
 
   bool ran_ = false;
   std::vector<std::unique_ptr<posting::TTableOpen>> item_tables_;
+  std::unique_ptr<TStockPoster> stock_poster_;
   // The fields of the rows the run writes, found by name once per table.
   TFieldCache field_cache_;
   // Per product, the numbered lots this run has read or written, and the

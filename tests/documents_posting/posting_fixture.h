@@ -22,6 +22,7 @@ class TRecordingRun : public PostingRun {
   std::vector<std::string> Steps;
   void UpdateRealCostoDeVentas() override { Steps.push_back("UpdateRealCostoDeVentas"); }
   void GoUpdateInventario(int32_t line) override { Steps.push_back("GoUpdateInventario " + std::to_string(line)); }
+  void CheckPasosDisponibles() override {}  // the stock step is recorded too
   void UpdateComisionesDeVenta(nuxtor::TNUXTORTable&, int32_t line) override {
     Steps.push_back("UpdateComisionesDeVenta " + std::to_string(line));
   }

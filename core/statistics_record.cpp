@@ -1,4 +1,4 @@
-#include "masters/statistics_record.h"
+#include "core/statistics_record.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,0 +1,507 @@
+#include "documents/framework/kelvo_totales_form.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "core/data/data_modules.h"
+#include "core/data/table_state_guard.h"
+#include "core/environment.h"
+#include "core/kelvo_library.h"
+#include "core/menu_tables.h"
+#include "core/pascal_format.h"
+#include "core/path_mapper.h"
+#include "core/prompt_service.h"
+#include "core/settings.h"
+#include "core/shell/record_chooser.h"
+#include "core/widgets/kelvo_lookup_combo.h"
+#include "core/widgets/kelvo_prop.h"
+#include "documents/framework/kelvo_main_transacciones.h"
+#include "documents/framework/metrics_form.h"
+
+namespace {
+
+constexpr int kWidth = 470;
+constexpr int kRowsTop = 44;  // the cost-centre edit's top
+constexpr int kMemoHeight = 84;
+
+QPushButton* Boton(QWidget* parent, const char* name, const QString& caption, int tag) {
+  auto* button = new QPushButton(caption, parent);
+  button->setObjectName(name);
+  button->setAutoDefault(false);
+  button->resize(90, 25);
+  SetComponentTag(button, tag);
+  return button;
+}
+
+QLineEdit* Edit(QWidget* parent, const char* name, const QString& hint, int length) {
+  auto* edit = new QLineEdit(parent);
+  edit->setObjectName(name);
+  edit->setToolTip(hint);
+  edit->setMaxLength(length);
+  return edit;
+}
+
+QLabel* Etiqueta(QWidget* parent, const char* name, const QString& text) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(name);
+  return label;
+}
+
+std::string Texto(const QLineEdit* edit) { return edit->text().toStdString(); }
+
+Currency Numero(const QLineEdit* edit) {
+  Currency value;
+  return Currency::TryParse(edit->text().trimmed().toStdString(), value) ? value : Currency();
+}
+
+std::string Monto(double value) {
+  return TrimI(Format("%18.*N", {Settings().DecimalAllowMto, Currency::FromDouble(value)}), false, '\0');
+}
+
+}  // namespace
+
+TKelvoTotales::TKelvoTotales(TKelvoDataModules& modules, QWidget* parent) : TEForm(parent), modules_(modules) {
+  setObjectName("KelvoTotales");
+  setWindowTitle("Totalizar traslado");
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  MainPage = new QStackedWidget(this);
+  MainPage->setObjectName("MainPage");
+  layout->addWidget(MainPage, 1);
+  qzMeter = new QProgressBar(this);
+  qzMeter->setObjectName("qzMeter");
+  qzMeter->hide();
+  layout->addWidget(qzMeter);
+  BuildBasico();
+  BuildTransformacion();
+  MainPage->setCurrentWidget(TabBasico);
+  // Every row shown, the buttons, and the strip of the command button above.
+  resize(kWidth, kRowsTop + 30 * 6 + kMemoHeight + 20 + 25 + 16 + 30);
+  AlturaStandard = height();
+}
+
+TKelvoTotales::~TKelvoTotales() = default;
+
+void TKelvoTotales::BuildBasico() {
+  TabBasico = new QWidget(MainPage);
+  TabBasico->setObjectName("TabBasico");
+  MainPage->addWidget(TabBasico);
+  QWidget* p = TabBasico;
+  L_Calsificacion = Etiqueta(p, "L_Calsificacion", "Clasificación");
+  L_Calsificacion->setGeometry(10, 12, 110, 20);
+  ComboOperacion = new TKelvoLookupCombo(p);
+  ComboOperacion->setObjectName("ComboOperacion");
+  ComboOperacion->setToolTip("Seleccione clasificación de Operación");
+  ComboOperacion->setGeometry(125, 10, 330, 22);
+  connect(ComboOperacion, &TKelvoLookupCombo::DropDown, this, [this] {
+    _DropDown = true;
+    ComboOperacion->RefreshLookup();
+  });
+  connect(ComboOperacion, &TKelvoLookupCombo::CloseUp, this, [this](bool selected) {
+    _DropDown = false;
+    if (selected) ClasificacionElegida();
+  });
+  connect(ComboOperacion, &TKelvoLookupCombo::NotInList, this,
+          [this](const QString& text, bool& accept) { accept = ClasificacionNueva(text); });
+  L_CentroCosto = Etiqueta(p, "L_CentroCosto", "Centro de Costo");
+  Edit_CentroDeCosto = Edit(p, "Edit_CentroDeCosto", "Indique centro de costo", 60);
+  Edit_CentroDeCosto->setReadOnly(true);
+  BInfoCentro_006 = Boton(p, "BInfoCentro_006", "...", 6);
+  BInfoCentro_006->resize(24, 22);
+  connect(BInfoCentro_006, &QPushButton::clicked, this, [this] { BInfoCentroClick(); });
+  L_FEmision = Etiqueta(p, "L_FEmision", "Fecha de Emisión");
+  Edit_FEmision = Edit(p, "Edit_FEmision", "Indique fecha de Emisión", 10);
+  L_Responsable = Etiqueta(p, "L_Responsable", "Responsable");
+  EditResponsable = Edit(p, "EditResponsable", "Indique responsable", 80);
+  L_Autorizado = Etiqueta(p, "L_Autorizado", "Autorizado por");
+  EditAutorizado = Edit(p, "EditAutorizado", "Indique autorizado por", 80);
+  L_Proposito = Etiqueta(p, "L_Proposito", "Propósito");
+  EditProposito = Edit(p, "EditProposito", "Indique propósito de la transacción", 80);
+  L_Serie = Etiqueta(p, "L_Serie", "Serie Activa :");
+  Combo_NameSerie = new QComboBox(p);
+  Combo_NameSerie->setObjectName("Combo_NameSerie");
+  L_Detalle = Etiqueta(p, "L_Detalle", "Detalle");
+  MemoDetalle = new QPlainTextEdit(p);
+  MemoDetalle->setObjectName("MemoDetalle");
+  MemoDetalle->setToolTip("Indique detalle");
+  row_labels_ = {L_CentroCosto, L_FEmision, L_Responsable, L_Autorizado, L_Proposito, L_Serie, L_Detalle};
+  row_edits_ = {Edit_CentroDeCosto, Edit_FEmision, EditResponsable, EditAutorizado, EditProposito, Combo_NameSerie,
+                MemoDetalle};
+  for (QLabel* label : row_labels_) label->resize(110, 20);
+  for (QWidget* edit : row_edits_) edit->resize(330, 22);
+  Edit_CentroDeCosto->resize(302, 22);
+  Edit_FEmision->resize(100, 22);
+  MemoDetalle->resize(330, kMemoHeight);
+  B_Aceptar001 = Boton(p, "B_Aceptar001", "&Aceptar", 0);
+  B_Cancelar002 = Boton(p, "B_Cancelar002", "&Cancelar", 1);
+  B_Preliminar006 = Boton(p, "B_Preliminar006", "Pr&eliminar", 6);
+  ConfigPrinter004 = Boton(p, "ConfigPrinter004", "&Impresoras", 4);
+  ConfigPrinter004->move(10, 10);
+  ConfigPrinter004->hide();
+  B_Proveedores036 = Boton(p, "B_Proveedores036", QString::fromStdString(MenuCaption("Menu_Proveedores")), 36);
+  connect(B_Aceptar001, &QPushButton::clicked, this, [this] { B_Aceptar001Click(0); });
+  connect(B_Cancelar002, &QPushButton::clicked, this, [this] { done(mrCancel); });
+  connect(B_Preliminar006, &QPushButton::clicked, this, [this] { B_Preliminar006Click(); });
+  connect(ConfigPrinter004, &QPushButton::clicked, this, [this] { ConfigPrinter004Click(); });
+  connect(B_Proveedores036, &QPushButton::clicked, this, [] {
+    MessageDlg("Opción en construcción: solicitudes de cotización", mtInformation, mbOK);
+  });
+}
+
+void TKelvoTotales::BuildTransformacion() {
+  TabTransformacion = new QWidget(MainPage);
+  TabTransformacion->setObjectName("TabTransformacion");
+  MainPage->addWidget(TabTransformacion);
+  QWidget* p = TabTransformacion;
+  ListaTransformacion = new QListWidget(p);
+  ListaTransformacion->setObjectName("ListaTransformacion");
+  ListaTransformacion->setGeometry(10, 10, 450, 150);
+  EditCode = Edit(p, "EditCode", "Indique item", 30);
+  EditCode->setGeometry(10, 170, 150, 22);
+  LabelDescripcion = Etiqueta(p, "LabelDescripcion", "");
+  LabelDescripcion->setGeometry(165, 170, 295, 22);
+  DbDetalle = new QComboBox(p);
+  DbDetalle->setObjectName("DbDetalle");
+  DbDetalle->setGeometry(10, 200, 220, 22);
+  DbTipo = new QComboBox(p);
+  DbTipo->setObjectName("DbTipo");
+  DbTipo->addItems({"Unidad Completa", "Unidad Detallada"});
+  DbTipo->setGeometry(240, 200, 220, 22);
+  EditCtd = Edit(p, "EditCtd", "Indique cantidad", 18);
+  EditCtd->setGeometry(10, 230, 100, 22);
+  EditPorcent = Edit(p, "EditPorcent", "Indique porcentaje", 8);
+  EditPorcent->setGeometry(120, 230, 60, 22);
+  LabelTPorcen = Etiqueta(p, "LabelTPorcen", "");
+  LabelTPorcen->setGeometry(200, 230, 80, 22);
+  LabelTMonto = Etiqueta(p, "LabelTMonto", "");
+  LabelTMonto->setGeometry(290, 230, 170, 22);
+  B_TIncluir009 = Boton(p, "B_TIncluir009", "&Incluir", 0);
+  B_TBorrar010 = Boton(p, "B_TBorrar010", "&Borrar", 1);
+  B_TCancelar002 = Boton(p, "B_TCancelar002", "&Cancelar", 2);
+  B_TSiguiente032 = Boton(p, "B_TSiguiente032", "C&ontinuar", 3);
+  int left = 45;
+  for (QPushButton* button : {B_TIncluir009, B_TBorrar010, B_TCancelar002, B_TSiguiente032}) {
+    button->move(left, 270);
+    left += 95;
+  }
+  connect(B_TIncluir009, &QPushButton::clicked, this, [this] {
+    if (OkItemTransformacion()) InsertItemsTransforma();
+  });
+  connect(B_TBorrar010, &QPushButton::clicked, this, [this] { EliminarItemsTransformacion(); });
+  connect(B_TCancelar002, &QPushButton::clicked, this, [this] { done(mrCancel); });
+  connect(B_TSiguiente032, &QPushButton::clicked, this, [this] {
+    if (!VerificarTransformacion()) return;
+    OkTransformacion = true;
+    done(mrOk);
+  });
+  connect(EditCode, &QLineEdit::textEdited, this, [this] {
+    DbDetalle->clear();
+    DbDetalle->setEnabled(false);
+    DbTipo->setCurrentIndex(0);
+    DbTipo->setEnabled(false);
+  });
+  connect(EditCode, &QLineEdit::editingFinished, this, [this] { BuscarProducto(Texto(EditCode)); });
+}
+
+// ---- Show.
+
+void TKelvoTotales::showEvent(QShowEvent* event) {
+  TEForm::showEvent(event);
+  ArrangeBotones();
+  ConfigPrinter004->setEnabled(Dialog_Printer);
+  Edit_FEmision->setText(QString::fromStdString(Settings().FechaSistema));
+  L_Calsificacion->setText(QString::fromStdString(Settings().NameClasificacion));
+  LoadDetalleFromFile();
+  B_Preliminar006->setVisible(ActivePreliminar);
+  B_Proveedores036->setVisible(SourceOperacionTot == 31);
+  std::vector<QPushButton*> buttons{B_Aceptar001, B_Cancelar002};
+  if (ActivePreliminar) buttons.push_back(B_Preliminar006);
+  if (SourceOperacionTot == 31) buttons.push_back(B_Proveedores036);
+  std::vector<int> widths;
+  for (QPushButton* button : buttons) widths.push_back(button->width());
+  const std::vector<int> lefts = CentrarBotones(width(), widths);
+  for (std::size_t i = 0; i < buttons.size(); ++i) buttons[i]->move(lefts[i], buttons[i]->y());
+  ImprimirPreliminar = false;
+  if (MainPage->currentWidget() == TabBasico) ComboOperacion->setFocus();
+}
+
+void TKelvoTotales::ArrangeBotones() {
+  const TTotalesLayout layout = ArrangeTotalesRows(kRowsTop, AlturaStandard, ActiveCentroCosto);
+  for (std::size_t i = 0; i < layout.Rows.size(); ++i) {
+    const TTotalesRow& row = layout.Rows[i];
+    row_labels_[i]->setVisible(row.Visible);
+    row_edits_[i]->setVisible(row.Visible);
+    if (!row.Visible) continue;
+    row_labels_[i]->move(10, row.Top + 2);
+    row_edits_[i]->move(125, row.Top);
+  }
+  BInfoCentro_006->setVisible(layout.Rows[0].Visible);
+  BInfoCentro_006->move(Edit_CentroDeCosto->x() + Edit_CentroDeCosto->width() + 4, Edit_CentroDeCosto->y());
+  const int buttons_top = MemoDetalle->y() + MemoDetalle->height() + 20;
+  for (QPushButton* button : {B_Aceptar001, B_Cancelar002, B_Preliminar006, B_Proveedores036})
+    button->move(button->x(), buttons_top);
+  resize(width(), layout.Height);
+}
+
+void TKelvoTotales::LoadDetalleFromFile() {
+  const std::vector<std::string> lines = DetalleTotales(SourceOperacionTot);
+  if (lines.empty()) return;
+  QStringList text;
+  for (const std::string& line : lines) text << QString::fromStdString(line);
+  MemoDetalle->setPlainText(text.join('\n'));
+}
+
+void TKelvoTotales::LoadTeclasFuncion() {
+  const TKelvoSettings& s = Settings();
+  if (s.ActiveUser == "1" && DirectoryExists(s.EXECPATH + s.METRICSPATH))
+    AddCommand(QStringLiteral("Asignar &Detalles"), kCmdDetalles);
+}
+
+void TKelvoTotales::LoadDetalles() {
+  TKelvoMetricsDetalleForm form(this);
+  form.SourceMetrics = static_cast<uint8_t>(SourceOperacionTot);
+  form.exec();
+}
+
+void TKelvoTotales::InitForma() { MainPage->setCurrentWidget(TabBasico); }
+
+void TKelvoTotales::ClearBasico() {
+  for (QLineEdit* edit : {Edit_CentroDeCosto, EditResponsable, EditAutorizado, EditProposito}) edit->clear();
+  MemoDetalle->clear();
+}
+
+// ---- Classification.
+
+void TKelvoTotales::InitClasificaciones(const std::string& caption) {
+  const TKelvoSettings& s = Settings();
+  if (!clasificaciones_.Active()) {
+    modules_.SistemaFiles.Openfiles(clasificaciones_, "Sclasificacion" + s.EXTDATOS, s.DATABASEPATH + s.DATAPATH,
+                                    &modules_.SistemaFiles.qzDataBaseI, false);
+    clasificaciones_.SetIndexName("FCL_KEYNOMBRE");
+    clasificaciones_.Open();
+  }
+  ComboOperacion->SetLookupTable(&clasificaciones_);
+  ComboOperacion->SetLookupField("FCL_NOMBRE");
+  ComboOperacion->SetSelected({"FCL_NOMBRE\t40"});
+  clasificaciones_.First();
+  const bool any = !clasificaciones_.Eof();
+  ComboOperacion->SetShowButton(any);
+  if (any) {
+    ComboOperacion->SetValue(clasificaciones_.FieldByName("FCL_NOMBRE")->AsString());
+    ClasificacionElegida();
+  } else {
+    ComboOperacion->setText(QString::fromStdString(caption));
+    ClasifyCode = 0;
+  }
+}
+
+void TKelvoTotales::ClasificacionElegida() {
+  if (clasificaciones_.Active() && !clasificaciones_.IsEmpty() && !ComboOperacion->Value().empty())
+    ClasifyCode = clasificaciones_.FieldByName("FCL_CODIGO")->AsInteger();
+}
+
+bool TKelvoTotales::ClasificacionNueva(const QString& text) {
+  const std::string name = text.trimmed().toStdString();
+  if (name.empty() || !clasificaciones_.Active()) return false;
+  try {
+    clasificaciones_.Insert();
+    clasificaciones_.FieldByName("FCL_NOMBRE")->SetAsString(name);
+    clasificaciones_.Post();
+    ClasifyCode = clasificaciones_.FieldByName("FCL_CODIGO")->AsInteger();
+    ComboOperacion->RefreshLookup();
+    return true;
+  } catch (const std::exception&) {
+    // A name that cannot be stored is simply not accepted.
+    if (clasificaciones_.State() == nuxtor::dsInsert) clasificaciones_.Cancel();
+    return false;
+  }
+}
+
+// ---- Acceptance.
+
+bool TKelvoTotales::OkCentroDeCosto(bool preliminary) {
+  if (preliminary || !ActiveCentroCosto || !AllowCObligatorio || !Edit_CentroDeCosto->text().trimmed().isEmpty())
+    return true;
+  UsersMessage(114);
+  BInfoCentro_006->setFocus();
+  return false;
+}
+
+void TKelvoTotales::B_Aceptar001Click(int tag) {
+  if (!OkOperacionTotalizar()) return;
+  if (tag != 0 && tag != 2) return;
+  ImprimirPreliminar = tag == 2;
+  if (!OkCentroDeCosto(tag == 2)) return;
+  if (!ComboOperacion->Value().empty()) ClasificacionElegida();
+  done(mrOk);
+}
+
+void TKelvoTotales::B_Preliminar006Click() {
+  if (ModuloTransaccion != nullptr) ModuloTransaccion->MakeImpresionPreliminar(0);
+}
+
+void TKelvoTotales::ConfigPrinter004Click() {
+  // The program's own printer choice is not built: the standard dialog
+  // stands in for it, with the window's copies.
+  QPrinter printer;
+  printer.setCopyCount(std::max<int32_t>(1, std::min(Numero_Copias, std::max<int32_t>(1, Max_Copias))));
+  QPrintDialog dialog(&printer, this);
+  dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+  dialog.exec();
+}
+
+void TKelvoTotales::BInfoCentroClick() {
+  const TKelvoSettings& s = Settings();
+  nuxtor::TNUXTORTable centros;
+  const std::string folder = s.CONTABILIDADPATH + s.CONTABILIDADEMPRESAPATH + "DATA\\";
+  try {
+    modules_.SistemaFiles.Openfiles(centros, std::string(FC_CENTROS) + s.EXTDATOS, folder,
+                                    &modules_.SistemaFiles.qzDataBaseI, true);
+  } catch (const std::exception&) {
+  }
+  if (!centros.Active() || centros.IsEmpty()) {
+    UsersMessage(9);
+    return;
+  }
+  TRecordChoice choice;
+  choice.SourceName = "INFORMACION DE CENTROS DE COSTO";
+  choice.Table = &centros;
+  const std::string code = ChooseRecord(this, choice);
+  if (code.empty()) return;
+  const nuxtor::TField* movimiento = centros.FindField("MOVIMIENTO");
+  if (movimiento != nullptr && !movimiento->AsBoolean()) {
+    MessageDlg("El centro de costo debe ser de movimiento", mtWarning, mbOK);
+    return;
+  }
+  Edit_CentroDeCosto->setText(QString::fromStdString(code));
+}
+
+// ---- Transformation.
+
+void TKelvoTotales::InitPageTransformacion() {
+  MainPage->setCurrentWidget(TabTransformacion);
+  LabelDescripcion->hide();
+  EditCode->clear();
+  DbDetalle->clear();
+  DbDetalle->setEnabled(false);
+  EditCtd->setText("1");
+  EditPorcent->setText("100");
+  PutTotalTransformacion();
+  EditCode->setFocus();
+}
+
+void TKelvoTotales::BuscarProducto(const std::string& code) {
+  nuxtor::TNUXTORTable& products = modules_.InventarioFiles.FI_INVENTARIOS;
+  if (code.empty() || !products.Active()) return;
+  TTableStateGuard guard(products);
+  products.SetIndexName("");
+  if (!products.FindKey({nuxtor::Variant(code)})) {
+    EditCode->clear();
+    LabelDescripcion->clear();
+    return;
+  }
+  std::string refusal;
+  if (!products.FieldByName("FI_STATUS")->AsBoolean()) refusal = "Item no activo. Transacción no autorizada.";
+  if (const nuxtor::TField* kind = products.FindField("FI_CLASIFICACION"); kind != nullptr && kind->AsInteger() == 2)
+    refusal = "Productos compuestos no pueden ser incluidos.";
+  if (!refusal.empty()) {
+    MessageDlg(refusal, mtError, mbOK);
+    EditCode->clear();
+    return;
+  }
+  LabelDescripcion->setText(QString::fromStdString(products.FieldByName("FI_DESCRIPCION")->AsString()));
+  LabelDescripcion->show();
+  CapContenidoItem = products.FieldByName("FI_CAPACIDAD")->AsFloat();
+  DbTipo->setEnabled(CapContenidoItem > 1);
+  ProductoUsaDecimal = products.FieldByName("FI_EXISTDECIMAL")->AsBoolean();
+  const nuxtor::TField* zextra = products.FindField("FI_ZEXTRA1");
+  const double extra = zextra != nullptr ? zextra->AsFloat() : 0;
+  if (extra != 0) EditPorcent->setText(QString::number(extra));
+  EditPorcent->setReadOnly(extra != 0);
+  EditCtd->setFocus();
+}
+
+bool TKelvoTotales::OkItemTransformacion() {
+  std::string refusal;
+  const Currency percent = Numero(EditPorcent);
+  if (EditCode->text().trimmed().isEmpty()) refusal = kIndiqueItem;
+  if (DbDetalle->isEnabled() && DbDetalle->currentIndex() < 0) refusal = kIndiqueDetalle;
+  if (Numero(EditCtd) == Currency()) refusal = kIndiqueCantidad;
+  if (percent == Currency()) refusal = kIndiquePorcentaje;
+  if (MasDeCienPorcent(percent)) refusal = kExcedeCien;
+  if (refusal.empty()) return true;
+  MessageDlg(refusal, mtWarning, mbOK);
+  return false;
+}
+
+void TKelvoTotales::InsertItemsTransforma() {
+  TNodoTotales node;
+  node.Code = Texto(EditCode);
+  node.Name = LabelDescripcion->text().toStdString();
+  if (DbDetalle->isEnabled()) node.DetalleTallaLote = DbDetalle->currentText().toStdString();
+  node.TipoUnd = static_cast<uint8_t>(std::max(0, DbTipo->currentIndex()));
+  node.Cantidad = Numero(EditCtd);
+  node.Porcent = Numero(EditPorcent);
+  node.UsaDecimales = ProductoUsaDecimal;
+  node.CapacidadItem = Currency::FromDouble(CapContenidoItem);
+  Transformacion.push_back(node);
+  ShowList();
+  PutTotalTransformacion();
+  EditCode->clear();
+  EditCtd->setText("1");
+  const Currency left = Currency::FromInteger(100) - GetTotalPorcent();
+  EditPorcent->setText(QString::fromStdString((left < Currency() ? Currency() : left).ToPlainString()));
+  EditCode->setFocus();
+}
+
+void TKelvoTotales::EliminarItemsTransformacion() {
+  const int row = ListaTransformacion->currentRow();
+  if (row < 0 || row >= static_cast<int>(Transformacion.size())) return;
+  const TNodoTotales& node = Transformacion[static_cast<std::size_t>(row)];
+  if (MessageDlg("Eliminar <" + node.Code + "-" + node.Name + ">. Confirme su selección.", mtConfirmation,
+                 mbYes | mbNo) != mrYes)
+    return;
+  Transformacion.erase(Transformacion.begin() + row);
+  ShowList();
+  PutTotalTransformacion();
+}
+
+bool TKelvoTotales::VerificarTransformacion() {
+  if (TransformacionCompleta(Transformacion)) return true;
+  MessageDlg(kDistribuirCien, mtError, mbOK);
+  return false;
+}
+
+void TKelvoTotales::ClearTransformacion() {
+  Transformacion.clear();
+  OkTransformacion = false;
+  ShowList();
+}
+
+void TKelvoTotales::PutTotalTransformacion() {
+  LabelTPorcen->setText(QString::fromStdString(GetTotalPorcent().ToPlainString() + "%"));
+  double amount = 0;
+  for (const TNodoTotales& node : Transformacion) amount += TotalTransformacion * node.Porcent.ToDouble() / 100;
+  LabelTMonto->setText(QString::fromStdString(Monto(amount)));
+}
+
+void TKelvoTotales::ShowList() {
+  ListaTransformacion->clear();
+  for (const TNodoTotales& node : Transformacion)
+    ListaTransformacion->addItem(QString::fromStdString(node.Code + "-" + node.Name + "  " +
+                                                        node.Cantidad.ToPlainString() + "  " +
+                                                        node.Porcent.ToPlainString() + "%  " +
+                                                        Monto(TotalTransformacion * node.Porcent.ToDouble() / 100)));
+  // An empty list is disabled and shows one empty line.
+  if (Transformacion.empty()) ListaTransformacion->addItem(QString());
+  ListaTransformacion->setEnabled(!Transformacion.empty());
+}

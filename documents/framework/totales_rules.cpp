@@ -1,0 +1,68 @@
+#include "documents/framework/totales_rules.h"
+
+#include <cstdio>
+
+#include "core/kelvo_library.h"
+#include "core/settings.h"
+#include "core/text_codec.h"
+#include "documents/framework/grid_metrics.h"
+
+TTotalesLayout ArrangeTotalesRows(int top, int standard_height, bool centro_costo) {
+  TTotalesLayout layout;
+  // Cost centre, issue date, responsible, authoriser, purpose, series, comment.
+  const bool visible[] = {centro_costo, true, true, true, true, false, true};
+  int y = top;
+  for (bool shown : visible) {
+    TTotalesRow row;
+    row.Visible = shown;
+    row.Top = y;
+    if (shown) {
+      y += 30;
+    } else {
+      ++layout.Hidden;
+    }
+    layout.Rows.push_back(row);
+  }
+  layout.Height = standard_height - 30 * layout.Hidden;
+  return layout;
+}
+
+std::vector<int> CentrarBotones(int window_width, const std::vector<int>& widths) {
+  int total = 0;
+  for (int w : widths) total += w;
+  const int gaps = widths.empty() ? 0 : 5 * (static_cast<int>(widths.size()) - 1);
+  int left = (window_width - total - gaps) / 2;  // C++ division truncates toward zero
+  std::vector<int> lefts;
+  for (int w : widths) {
+    lefts.push_back(left);
+    left += w + 5;
+  }
+  return lefts;
+}
+
+Currency TotalPorcent(const std::vector<TNodoTotales>& nodes) {
+  Currency total;
+  for (const TNodoTotales& node : nodes) total += node.Porcent;
+  return total;
+}
+
+bool TransformacionCompleta(const std::vector<TNodoTotales>& nodes) {
+  const Currency total = TruncDecimalAllow(true, TotalPorcent(nodes), 0, true);
+  return total >= TruncDecimalAllow(true, Curr("99.95"), 0, true);
+}
+
+std::vector<std::string> DetalleTotales(int kind) {
+  std::vector<std::string> lines = TGridMetrics::LoadDetalle(kind);
+  if (lines.size() > 9) lines.resize(9);
+  return lines;
+}
+
+void LoadMemo(const std::vector<std::string>& lines, ArrayDetalle& out) {
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = i < lines.size() ? Utf8Left(lines[i], 100) : std::string();
+}
+
+std::string NumeroConAncho(int32_t counter, int32_t width) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%*.*d", width, width, counter);
+  return text;
+}
