@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "core/al_salir.h"
 #include "core/company_folder.h"
 #include "core/data/data_modules.h"
 #include "core/data/sistema_open.h"
@@ -33,23 +34,12 @@
 #include "core/pascal_format.h"
 #include "core/path_mapper.h"
 #include "core/settings.h"
-#include "core/shell/window_factory.h"
 #include "core/whole_number.h"
+#include "documents/framework/framework_windows.h"
+#include "documents/framework/list_painting.h"
 #include "engine/dataset/nuxtor_query.h"
 
 namespace {
-
-// Runs a step on every way out of a scope.
-class TAlSalir {
- public:
-  explicit TAlSalir(std::function<void()> hecho) : hecho_(std::move(hecho)) {}
-  ~TAlSalir() { hecho_(); }
-  TAlSalir(const TAlSalir&) = delete;
-  TAlSalir& operator=(const TAlSalir&) = delete;
-
- private:
-  std::function<void()> hecho_;
-};
 
 std::string Trimmed(const std::string& text) { return QString::fromStdString(text).trimmed().toStdString(); }
 
@@ -61,12 +51,8 @@ class TMonedasDelegate : public QStyledItemDelegate {
       : QStyledItemDelegate(parent), form_(form), cambios_(cambios) {}
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    const bool selected = option.state & QStyle::State_Selected;
-    const QPalette& palette = option.palette;
     painter->save();
-    painter->fillRect(option.rect, selected ? palette.color(QPalette::Active, QPalette::Highlight)
-                                            : palette.color(QPalette::Base));
-    painter->setPen(selected ? palette.color(QPalette::Active, QPalette::HighlightedText) : QColor(Qt::black));
+    PaintListEntry(*painter, option);
     const QHeaderView* header = cambios_ ? form_.TitulosCambios : form_.TitulosHeader;
     const auto& nodes = cambios_ ? form_.Cambios : form_.Monedas;
     const int row = index.row();
@@ -94,11 +80,7 @@ class TMonedasDelegate : public QStyledItemDelegate {
         cell(3, number(node.NewFactor), true);
       }
     }
-    painter->setPen(QColor(Qt::gray));
-    for (int i = 0; i < header->count(); ++i) {
-      const int x = header->sectionPosition(i) + header->sectionSize(i) - 1;
-      painter->drawLine(x, option.rect.top(), x, option.rect.bottom());
-    }
+    PaintSectionEdges(*painter, option, *header);
     painter->restore();
   }
 
@@ -119,6 +101,7 @@ QHeaderView* NewHeader(QWidget* parent, const char* name) {
   header->setModel(new QStandardItemModel(0, 0, header));
   header->setSectionResizeMode(QHeaderView::Fixed);
   header->setSectionsClickable(false);
+  header->setFixedHeight(header->fontMetrics().height() + 8);
   return header;
 }
 
@@ -143,12 +126,7 @@ QListWidget* NewList(QWidget* parent, const char* name, int tag) {
 }  // namespace
 
 void RegisterAjusteMonedasForm(TKelvoDataModules& modules) {
-  TWindowClass window_class;
-  window_class.Subsystem = 5;
-  window_class.Create = [&modules](const TWindowRequest& request) -> QDialog* {
-    return new TKelvoAjusteMonedasNewForm(modules, request.Owner);
-  };
-  RegisterWindowClass("TKelvoAjusteMonedasNewForm", std::move(window_class));
+  RegisterFrameworkWindow<TKelvoAjusteMonedasNewForm>("TKelvoAjusteMonedasNewForm", modules);
 }
 
 TKelvoAjusteMonedasNewForm::TKelvoAjusteMonedasNewForm(TKelvoDataModules& modules, QWidget* parent)
@@ -298,6 +276,8 @@ void TKelvoAjusteMonedasNewForm::BuildControls() {
     list->installEventFilter(this);
   }
   EditFactor->installEventFilter(this);
+  // The columns follow the header's own width, known only once laid out.
+  TitulosHeader->installEventFilter(this);
 }
 
 void TKelvoAjusteMonedasNewForm::GeneraFields() {
@@ -306,13 +286,11 @@ void TKelvoAjusteMonedasNewForm::GeneraFields() {
 }
 
 void TKelvoAjusteMonedasNewForm::ResizeGrid() {
-  const int width = TitulosHeader->width() > 0 ? TitulosHeader->width() : MainPages->width();
-  SetSections(TitulosHeader, ColumnasMonedas(width, MaxPorcentCode, HeaderTitle));
+  SetSections(TitulosHeader, ColumnasMonedas(TitulosHeader->width(), MaxPorcentCode, HeaderTitle));
 }
 
 void TKelvoAjusteMonedasNewForm::resizeEvent(QResizeEvent* event) {
   TEForm::resizeEvent(event);
-  ResizeGrid();
   if (PanelCambio->isVisible()) PanelCambio->move((width() - PanelCambio->width()) / 2, (height() - PanelCambio->height()) / 2);
 }
 
@@ -430,6 +408,7 @@ void TKelvoAjusteMonedasNewForm::PreparePopup() {
 }
 
 bool TKelvoAjusteMonedasNewForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == TitulosHeader && event->type() == QEvent::Resize) ResizeGrid();
   if (watched == BackList || watched == ListaCambios) {
     if (event->type() == QEvent::FocusIn) ActiveEmulation(false);
     if (event->type() == QEvent::FocusOut) ActiveEmulation(true);

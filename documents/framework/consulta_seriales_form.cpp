@@ -20,7 +20,8 @@
 
 #include "core/data/data_modules.h"
 #include "core/settings.h"
-#include "core/shell/window_factory.h"
+#include "documents/framework/framework_windows.h"
+#include "documents/framework/list_painting.h"
 #include "documents/framework/reporte_seriales_form.h"
 #include "inquiry/select_printer.h"
 #include "printing/report/printer_catalogue.h"
@@ -36,12 +37,8 @@ class TSerialesDelegate : public QStyledItemDelegate {
   TSerialesDelegate(TKelvoConsultaSerialesForm& form, QObject* parent) : QStyledItemDelegate(parent), form_(form) {}
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    const bool selected = option.state & QStyle::State_Selected;
-    const QPalette& palette = option.palette;
     painter->save();
-    painter->fillRect(option.rect, selected ? palette.color(QPalette::Active, QPalette::Highlight)
-                                            : palette.color(QPalette::Base));
-    painter->setPen(selected ? palette.color(QPalette::Active, QPalette::HighlightedText) : QColor(Qt::black));
+    PaintListEntry(*painter, option);
     const QHeaderView* header = form_.TitulosHeader;
     const int row = index.row();
     if (row >= 0 && static_cast<std::size_t>(row) < form_.Rows.size()) {
@@ -66,11 +63,7 @@ class TSerialesDelegate : public QStyledItemDelegate {
                           QString::fromStdString(t.Monto).trimmed());
       }
     }
-    painter->setPen(QColor(Qt::gray));
-    for (int i = 0; i < header->count(); ++i) {
-      const int x = header->sectionPosition(i) + header->sectionSize(i) - 1;
-      painter->drawLine(x, option.rect.top(), x, option.rect.bottom());
-    }
+    PaintSectionEdges(*painter, option, *header);
     painter->restore();
   }
 
@@ -85,12 +78,7 @@ class TSerialesDelegate : public QStyledItemDelegate {
 }  // namespace
 
 void RegisterConsultaSerialesForm(TKelvoDataModules& modules) {
-  TWindowClass window_class;
-  window_class.Subsystem = 5;
-  window_class.Create = [&modules](const TWindowRequest& request) -> QDialog* {
-    return new TKelvoConsultaSerialesForm(modules, request.Owner);
-  };
-  RegisterWindowClass("TKelvoConsultaSerialesForm", std::move(window_class));
+  RegisterFrameworkWindow<TKelvoConsultaSerialesForm>("TKelvoConsultaSerialesForm", modules);
 }
 
 TKelvoConsultaSerialesForm::TKelvoConsultaSerialesForm(TKelvoDataModules& modules, QWidget* parent)
@@ -147,6 +135,7 @@ void TKelvoConsultaSerialesForm::BuildControls() {
   TitulosHeader->setSectionResizeMode(QHeaderView::Fixed);
   TitulosHeader->setSectionsClickable(false);
   TitulosHeader->setStretchLastSection(true);
+  TitulosHeader->setFixedHeight(TitulosHeader->fontMetrics().height() + 8);
   const int widths[] = {150, 95, 95, 380};
   for (int i = 0; i < 4; ++i) TitulosHeader->resizeSection(i, widths[i]);
   layout->addWidget(TitulosHeader);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -114,6 +115,7 @@ TEST_F(AjusteMonedasTest, ClosingWritesEachChangedCurrencyAndTheDisplayFactorAtO
   EXPECT_EQ(QApplication::focusWidget(), form->BackList);
   TypeFactor(*form, "37.25");
   EXPECT_EQ(Settings().FactorAplicar, 36.5);  // nothing written before closing
+  EXPECT_TRUE(form->grab().save(QDir(KELVO_SCREENSHOT_DIR).filePath("ajuste_monedas.png")));
   QTest::keyClick(form->BackList, Qt::Key_Down);
   TypeFactor(*form, "0");  // ignored
   EXPECT_EQ(form->Monedas[1].NewFactor, Curr("39.8"));
@@ -233,6 +235,7 @@ TEST_F(AjusteMonedasTest, RecordedFactorsOfTheMonthNewestFirstWithTheirAverage) 
   EXPECT_EQ(form->LabelPrimedio->text(), "Promedio Cambio Período : 36.30");
   EXPECT_TRUE(form->LabelPrimedio->isVisible());
   EXPECT_EQ(form->Label_Descripcion->text(), "Dólares-Cambios del Período");
+  EXPECT_TRUE(form->grab().save(QDir(KELVO_SCREENSHOT_DIR).filePath("ajuste_monedas_cambios.png")));
   // "&Salir" on the second page goes back to the currencies.
   QTest::mouseClick(form->B_Salir005, Qt::LeftButton);
   EXPECT_EQ(form->MainPages->currentWidget(), form->TabBasico);

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -164,6 +165,7 @@ TEST_F(ConsultaSerialesTest, MovementsOfTheCurrentTable) {
         "Compra de Mercancia ||C-0007|10/01/2026|PR001, Alimentos del Centro, C.A.|120.00|P0001, Harina de maíz 1 kg",
         "Facturas ||00000126|20/02/2026|C001, Ana Pérez|199.99|P0001, Harina de maíz 1 kg"};
     EXPECT_EQ(Lines(form), bought_and_sold);
+    EXPECT_TRUE(form.grab().save(QDir(KELVO_SCREENSHOT_DIR).filePath("consulta_seriales.png")));
     EXPECT_EQ(form.ListSeriales->count(), 2);
     EXPECT_EQ(form.ListSeriales->item(1)->text(), "10/01/2026");  // the purchase date comes first
     EXPECT_EQ(QApplication::focusWidget(), form.ListSeriales);
