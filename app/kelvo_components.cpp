@@ -25,6 +25,7 @@
 #include "fiscal/windows/printer_fiscal_form.h"
 #include "printing/band_events.h"
 #include "printing/company_variables.h"
+#include "printing/sales_variables.h"
 #include "documents/framework/ajuste_monedas_form.h"
 #include "documents/framework/consulta_seriales_form.h"
 #include "documents/framework/kelvo_traslados_form.h"
@@ -168,4 +169,5 @@ void RegisterProgramWindows(TCambio_Fecha* cambio_fecha) {
   TPreview_Form::InstallAsPreviewSeam();
   InstallBandEvents();
   RegisterCompanyVariables();
+  RegisterSalesVariables();
 }

@@ -218,6 +218,7 @@ void TBandEvents::TitleProductosBeforePrint(LayoutBand& band, bool& print) {
   actual_serial_ = 0;
   job_.StringSeriales.clear();
   job_.CostosHasLoad = false;
+  job_.RegOtros = RegVariablesInv();
   print = true;
   TKelvoDataModules* data = job_.Data();
   if (lines_from_table_) {

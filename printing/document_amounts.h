@@ -27,6 +27,8 @@ class TDocumentAmounts {
   // `settings` reads the company's settings table when unset.
   explicit TDocumentAmounts(TPrintJob& job, SettingsReader settings = {});
 
+  // A field of the settings table as text (nullopt: none).
+  std::optional<std::string> Setting(const std::string& field) const { return settings_(field); }
   // The balance of a customer's (owner 1) or supplier's (owner 0) entries:
   // selection 1 documents less credit notes, 0 advances, 2 type-11 entries;
   // field 0 the document balances, 1 the foreign-currency ones. The ledger's

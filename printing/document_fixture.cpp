@@ -105,6 +105,14 @@ const std::map<std::string, Setter<RegEncOperacion>>& HeaderFields() {
       {"Total_Serie", Field(&R::Total_Serie)},
       {"Total_DctoIVA_Alicuota", Field(&R::Total_DctoIVA_Alicuota)},
       {"Total_PesoDocumento", Field(&R::Total_PesoDocumento)},
+      {"Total_MonedaPago", Field(&R::Total_MonedaPago)},
+      {"Total_Vuelto", Field(&R::Total_Vuelto)},
+      {"Total_VueltoST", Field(&R::Total_VueltoST)},
+      {"Total_VtanaPago", Field(&R::Total_VtanaPago)},
+      {"Total_CambioMonto", Field(&R::Total_CambioMonto)},
+      {"Total_IndexPrice", Field(&R::Total_IndexPrice)},
+      {"Total_ReciboCaja", Field(&R::Total_ReciboCaja)},
+      {"TotalItems", Field(&R::TotalItems)},
   };
   return fields;
 }
@@ -132,6 +140,22 @@ const std::map<std::string, Setter<RegItemsProducto>>& LineFields() {
       {"PesoUnitario", Field(&R::PesoUnitario)},
       {"TipoProducto", Field(&R::TipoProducto)},
       {"DepositoUpdateS", Field(&R::DepositoUpdateS)},
+      {"DetalleDescr", Field(&R::DetalleDescr)},
+      {"IVA1EXENTO", Field(&R::IVA1EXENTO)},
+      {"IVA2EXENTO", Field(&R::IVA2EXENTO)},
+      {"_Decimal", Field(&R::_Decimal)},
+      {"KeyAutorizado", Field(&R::KeyAutorizado)},
+  };
+  return fields;
+}
+
+const std::map<std::string, Setter<RegFormadePago>>& PaymentFields() {
+  using R = RegFormadePago;
+  static const std::map<std::string, Setter<R>> fields = {
+      {"TipoPago", Field(&R::TipoPago)},         {"BancoTarjeta", Field(&R::BancoTarjeta)},
+      {"Detalle", Field(&R::Detalle)},           {"OrigenPago", Field(&R::OrigenPago)},
+      {"RetencionIVA", Field(&R::RetencionIVA)}, {"MontoBsViejos", Field(&R::MontoBsViejos)},
+      {"MontoPago", Field(&R::MontoPago)},
   };
   return fields;
 }
@@ -170,6 +194,17 @@ TDocumentFixture ReadDocumentFixture(const QByteArray& json) {
         Fill(*line, entry.toObject(), LineFields(), "Lineas[" + std::to_string(n) + "]");
         if (line->RealCode.str().empty()) line->RealCode = line->Code;
         fixture.Lines.push_back({line->Descripcion.str(), line});
+      }
+    } else if (it.key() == QLatin1String("Pagos")) {
+      const QJsonArray payments = it.value().toArray();
+      if (!it.value().isArray() || payments.size() > static_cast<qsizetype>(fixture.Header.Total_RegistroCancelado.size()))
+        throw EDocumentFixtureError("Pagos debe ser una lista de a lo sumo 10 pagos");
+      std::size_t n = 0;
+      for (const QJsonValue& entry : payments) {
+        if (!entry.isObject()) throw EDocumentFixtureError("Cada pago debe ser un objeto");
+        Fill(fixture.Header.Total_RegistroCancelado[n], entry.toObject(), PaymentFields(),
+             "Pagos[" + std::to_string(n + 1) + "]");
+        ++n;
       }
     } else {
       throw EDocumentFixtureError("Campo desconocido: " + it.key().toStdString());

@@ -1,7 +1,8 @@
 // A document described in JSON, for rendering a format without a company:
 //   {"Encabezado": {"NumeroDocumento": "00000041", "Total_Neto": "1234.50",
 //                   "TotalF_Emision": "05/03/2021", …},
-//    "Lineas": [{"Code": "P1", "Cantidad": "2", "PrecioDeVenta": "10.00"}, …]}
+//    "Lineas": [{"Code": "P1", "Cantidad": "2", "PrecioDeVenta": "10.00"}, …],
+//    "Pagos": [{"TipoPago": 0, "MontoPago": "30.00"}, …]}   (at most 10)
 // Fields go by their names in RegEncOperacion and RegItemsProducto; amounts
 // and quantities are decimal texts (never binary numbers), dates
 // "dd/mm/yyyy", integers and flags JSON numbers and booleans. A name the

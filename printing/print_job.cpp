@@ -369,6 +369,7 @@ void TPrintJob::QuickReportBeforePrint() {
   FormatEnc.TotalItems = 0;
   RealTotalItems = 0;
   ListaTotalFormulas.clear();
+  IxActRetencion = 1;
   if (first_pass_done_) {
     if (InsideReporte) InitBandaTallas(1);
     InitBandaTallas(0);

@@ -67,6 +67,15 @@ struct TRegCargos {
   double Monto = 0;
 };
 
+// The stock figures of the line being printed (cleared for every line).
+struct RegVariablesInv {
+  Currency ExistDep1, ExistDetDep1;  // in the line's source warehouse
+  Currency ExistDep2, ExistDetDep2;  // in its destination warehouse
+  Currency ExistTotal;               // over every warehouse
+  QString PuestoDep1, PuestoDep2;    // the storage places
+  bool YaCalculado = false;
+};
+
 // Binds the job's handlers to the bands of the runner's layout copy
 // (AssignBandasEventos); until one is installed bands print as designed.
 using TBandBinder = std::function<void(TPrintJob& job, ReportRunner& runner)>;
@@ -170,6 +179,9 @@ class TPrintJob {
   // for every new line.
   RegCostos CostosProducto;
   bool CostosHasLoad = false;
+  // The withholding the sales header variables print (1 at every pass).
+  int IxActRetencion = 1;
+  RegVariablesInv RegOtros;
   // The table a table-driven layout reads (FromFileUpdate), while a pass runs.
   nuxtor::TNUXTORTable* TableAjuste = nullptr;
 
