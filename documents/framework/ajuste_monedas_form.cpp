@@ -20,7 +20,6 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QStandardItemModel>
-#include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -36,7 +35,7 @@
 #include "core/settings.h"
 #include "core/whole_number.h"
 #include "documents/framework/framework_windows.h"
-#include "documents/framework/list_painting.h"
+#include "documents/framework/window_parts.h"
 #include "engine/dataset/nuxtor_query.h"
 
 namespace {
@@ -202,15 +201,7 @@ void TKelvoAjusteMonedasNewForm::BuildControls() {
   back_row->addWidget(B_Salir005);
   layout->addWidget(back);
 
-  auto* status = new QStatusBar(this);
-  status->setObjectName("PanelHint");
-  status->setSizeGripEnabled(false);
-  qzMeter = new QProgressBar(status);
-  qzMeter->setObjectName("qzMeter");
-  qzMeter->setRange(0, 100);
-  qzMeter->setVisible(false);
-  status->addPermanentWidget(qzMeter);
-  layout->addWidget(status);
+  qzMeter = AddStatusMeter(*this, *layout);
 
   PanelCambio = new QFrame(this);
   PanelCambio->setObjectName("PanelCambio");

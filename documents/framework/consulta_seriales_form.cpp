@@ -13,7 +13,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStandardItemModel>
-#include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -21,8 +20,8 @@
 #include "core/data/data_modules.h"
 #include "core/settings.h"
 #include "documents/framework/framework_windows.h"
-#include "documents/framework/list_painting.h"
 #include "documents/framework/reporte_seriales_form.h"
+#include "documents/framework/window_parts.h"
 #include "inquiry/select_printer.h"
 #include "printing/report/printer_catalogue.h"
 #include "printing/report/text_measurer.h"
@@ -155,15 +154,7 @@ void TKelvoConsultaSerialesForm::BuildControls() {
   buttons->addWidget(B_Imprimir);
   buttons->addWidget(B_Salir);
   layout->addLayout(buttons);
-  auto* status = new QStatusBar(this);
-  status->setObjectName("PanelHint");
-  status->setSizeGripEnabled(false);
-  qzMeter = new QProgressBar(status);
-  qzMeter->setObjectName("qzMeter");
-  qzMeter->setRange(0, 100);
-  qzMeter->setVisible(false);
-  status->addPermanentWidget(qzMeter);
-  layout->addWidget(status);
+  qzMeter = AddStatusMeter(*this, *layout);
 
   connect(B_Buscar, &QPushButton::clicked, this, &TKelvoConsultaSerialesForm::FindSeriales);
   connect(B_Imprimir, &QPushButton::clicked, this, &TKelvoConsultaSerialesForm::Imprimir);

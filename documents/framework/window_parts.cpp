@@ -1,7 +1,10 @@
-#include "documents/framework/list_painting.h"
+#include "documents/framework/window_parts.h"
 
 #include <QHeaderView>
+#include <QBoxLayout>
 #include <QPainter>
+#include <QProgressBar>
+#include <QStatusBar>
 #include <QStyleOptionViewItem>
 
 void PaintListEntry(QPainter& painter, const QStyleOptionViewItem& option) {
@@ -18,4 +21,17 @@ void PaintSectionEdges(QPainter& painter, const QStyleOptionViewItem& option, co
     const int x = header.sectionPosition(i) + header.sectionSize(i) - 1;
     painter.drawLine(x, option.rect.top(), x, option.rect.bottom());
   }
+}
+
+QProgressBar* AddStatusMeter(QWidget& window, QBoxLayout& layout) {
+  auto* status = new QStatusBar(&window);
+  status->setObjectName("PanelHint");
+  status->setSizeGripEnabled(false);
+  auto* meter = new QProgressBar(status);
+  meter->setObjectName("qzMeter");
+  meter->setRange(0, 100);
+  meter->setVisible(false);
+  status->addPermanentWidget(meter);
+  layout.addWidget(status);
+  return meter;
 }
