@@ -26,6 +26,8 @@
 #include "printing/band_events.h"
 #include "printing/company_variables.h"
 #include "printing/sales_variables.h"
+#include "documents/framework/ajuste_monedas_form.h"
+#include "documents/framework/consulta_seriales_form.h"
 #include "documents/framework/kelvo_traslados_form.h"
 #include "inquiry/info_form.h"
 #include "inquiry/info_operaciones_form.h"
@@ -71,6 +73,8 @@ void TKelvoComponents::Create(std::string_view class_name) {
     RegisterDocumentBrowser(*data_);
     RegisterFiscalWindows(data_.get());
     RegisterTrasladosForm(*data_);
+    RegisterAjusteMonedasForm(*data_);
+    RegisterConsultaSerialesForm(*data_);
     InstallBrowserQuerySession(data_->SistemaFiles);
     InstallReportDesignerPrintForm(data_.get());
   } else if (class_name == "TKelvoWaitForm") {

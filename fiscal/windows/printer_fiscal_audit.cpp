@@ -23,6 +23,7 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include "core/al_salir.h"
 #include "core/document_kinds.h"
 #include "core/pascal_format.h"
 #include "core/prompt_service.h"
@@ -77,19 +78,6 @@ class TAuditoriaDelegate : public QStyledItemDelegate {
  private:
   QHeaderView* header_;
   const TAuditoriaListModel* model_;
-};
-
-// The meter and the panel as a run or a filing leaves them, also after an
-// error.
-class TAlSalir {
- public:
-  explicit TAlSalir(std::function<void()> hecho) : hecho_(std::move(hecho)) {}
-  ~TAlSalir() { hecho_(); }
-  TAlSalir(const TAlSalir&) = delete;
-  TAlSalir& operator=(const TAlSalir&) = delete;
-
- private:
-  std::function<void()> hecho_;
 };
 
 }  // namespace
