@@ -16,17 +16,22 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QTest>
+#include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 
 #include "core/path_mapper.h"
 #include "core/picture_files.h"
 #include "core/shell/app_exception.h"
+#include "core/shell/image_load_form.h"
 #include "core/widgets/kelvo_icons.h"
 #include "core/widgets/kelvo_imager.h"
 #include "engine/dataset/fields.h"
 #include "engine/dataset/nuxtor_blob_stream.h"
 #include "engine/storage/engine_error.h"
+#include "inquiry/info_form.h"
 #include "masters/master_services.h"
 #include "masters/record_mover.h"
 #include "masters/statistics_record.h"
@@ -48,6 +53,8 @@ std::string Layout() {
       "1HelpContext=2\r\nPTag=1\r\n9LabelInfo=Zona\r\n"
       "object EditMail: TKelvoEdit, 120, 110, 200, 21, 0, 0, Plantilla, EditMail, FC_EMAIL,\r\n"
       "1HelpContext=3\r\nPTag=1\r\n9LabelInfo=Correo\r\n"
+      "object Tel1: TKelvoEdit, 120, 140, 120, 21, 0, 0, Plantilla, Tel1, FC_MSGTEXTO1,\r\n"
+      "1HelpContext=5\r\nPTag=1\r\n9LabelInfo=Celular\r\n"
       "object Foto: TPanel, 450, 20, 120, 120, 0, 0, Plantilla, Foto, FC_FOTO,\r\n"
       "DHint=Foto\r\n1HelpContext=4\r\nPTag=1\r\nQInfo=Foto\r\n"
       "[Controles]\r\n[Teclas]\r\n";
@@ -300,7 +307,18 @@ TEST_F(RecordOperationsTest, IncludeStaysInIncludeAndModifyReturnsToBrowse) {
   Click(2);
   EXPECT_EQ(prompts, (std::vector<std::string>{"Cancelar sin guardar los cambios ? "}));
   EXPECT_EQ(window->Operacion, 2);
+  // A required field left empty in modify mode: the message, the record
+  // still in edit state and locked, nothing written; then the save.
+  errors.clear();
+  Edit("EditName")->clear();
   Click(8);
+  EXPECT_EQ(errors, (std::vector<std::string>{"El campo Nombre debe contener un dato válido."}));
+  EXPECT_EQ(window->Operacion, 2);
+  EXPECT_EQ(window->F_Source->State(), nuxtor::dsEdit);
+  EXPECT_EQ(Customer("C0002"), "Bodega El Sol");
+  Edit("EditName")->setText("Bodega El Sol Naciente");
+  Click(8);
+  ASSERT_EQ(errors.size(), 1u) << errors.back();
   EXPECT_EQ(window->Operacion, 0);
   EXPECT_EQ(Edit("EditName")->text(), "");
   EXPECT_EQ(Customer("C0002"), "Bodega El Sol Naciente");
@@ -444,6 +462,7 @@ TEST_F(RecordOperationsTest, PicturesLiveInFilesNamedAfterTheRecord) {
   Choose("C0002");
   Click(6);
   EXPECT_FALSE(imager->Picture().isNull());
+  window->grab().save(QStringLiteral(KELVO_SCREENSHOT_DIR "/masters_record_modify.png"));
   std::string none;
   window->MarkImage(0, imager, none);
   Click(8);
@@ -567,6 +586,79 @@ TEST_F(RecordOperationsTest, StatisticsAndLinks) {
   mail->setText("sin enlace");
   EXPECT_FALSE(label->font().underline());
   Click(2);
+}
+
+TEST_F(RecordOperationsTest, ThePictureEditorAndTextMessages) {
+  Open();
+  Click(5);
+  auto* imager = window->findChild<TKelvoImager*>();
+  const std::string file = dir.File("foto.jpg");
+  {
+    const std::vector<uint8_t> jpg = PictureBytes("JPG", Qt::green);
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(jpg.data()),
+                                                static_cast<std::streamsize>(jpg.size()));
+  }
+  // A file loaded in the editor: the picture changes and is marked with
+  // the file's extension.
+  QTimer::singleShot(0, [file] {
+    auto* editor = qobject_cast<TImageLoadForm*>(QApplication::activeModalWidget());
+    ASSERT_NE(editor, nullptr);
+    editor->LoadFile(QString::fromStdString(file));
+    editor->B_Aceptar->click();
+  });
+  window->ManageImageForm(imager);
+  EXPECT_FALSE(imager->Picture().isNull());
+  std::string extension;
+  window->MarkImage(1, imager, extension);
+  EXPECT_EQ(extension, ".jpg");
+  EXPECT_TRUE(window->IsModify());
+  // Removed in the editor: the control empties.
+  QTimer::singleShot(0, [] {
+    auto* editor = qobject_cast<TImageLoadForm*>(QApplication::activeModalWidget());
+    ASSERT_NE(editor, nullptr);
+    editor->BorrarClick();
+    editor->B_Aceptar->click();
+  });
+  window->ManageImageForm(imager);
+  EXPECT_TRUE(imager->Empty());
+
+  // Text messages: the user's permission, then the phones on the screen.
+  EXPECT_EQ(window->OkMensajeria('C'), "");
+  EXPECT_EQ(prompts.back(), "Operación no disponible.");
+  Settings().AllowMensajes = true;
+  EXPECT_EQ(window->OkMensajeria('C'), "");
+  EXPECT_EQ(prompts.back(), "No existen teléfonos asignados para el servicio.");
+  Edit("Tel1")->setText("0414-1112233");
+  const std::string phones = window->OkMensajeria('C');
+  EXPECT_EQ(phones, "Celular@0414-1112233\t");
+  std::vector<std::string> sent;
+  MasterServices().mensajes = [&](QWidget*, const std::vector<std::string>& list) { sent = list; };
+  window->EnviarMensajesDeTexto(phones);
+  EXPECT_EQ(sent, (std::vector<std::string>{"Celular@0414-1112233"}));
+  Click(2);
+}
+
+TEST_F(RecordOperationsTest, SearchPicksThroughTheRecordBrowser) {
+  Open();
+  QString caption;
+  QTimer::singleShot(0, [&caption] {
+    auto* browser = qobject_cast<TKelvoInfoForm*>(QApplication::activeModalWidget());
+    ASSERT_NE(browser, nullptr);
+    caption = browser->windowTitle();
+    browser->ListItems->setCurrentIndex(browser->ListItems->model()->index(1, 0));
+    QTest::keyClick(browser->ListItems, Qt::Key_Return);
+  });
+  Click(6);
+  EXPECT_EQ(caption, "ARCHIVO DE CLIENTES");  // the browser shows its title
+  EXPECT_EQ(window->Operacion, 2);
+  EXPECT_FALSE(Edit("EditCode")->text().isEmpty());
+  EXPECT_EQ(window->SearchSource, QStringList{Edit("EditCode")->text()});
+  EXPECT_FALSE(window->InsideInfo);
+  // Closing the browser without a choice goes back to browse.
+  Click(2);
+  QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+  Click(6);
+  EXPECT_EQ(window->Operacion, 0);
 }
 
 }  // namespace
