@@ -1,5 +1,5 @@
 // Record movement and automatic codes of the master window on a table of
-// 10,000 customers in a folder of its own:
+// 10,000 customers (automatic, zero-filled codes) in a folder of its own:
 //  - "MoverWalk": next, lock (Edit), the record into six controls through
 //    TRecordMover, release (Cancel), row by row, beside "BareWalk", the same
 //    moves with the six fields read by AsString. Goal: ratio at most 1.5.
@@ -77,9 +77,10 @@ struct TRecordsFolder {
     clientes.CreateTable();
     clientes.Open();
     for (int i = 1; i <= kCustomers; ++i) {
-      const std::string number = std::to_string(100000 + i).substr(1);
+      // Codes as the automatic codes of the company make them.
+      const std::string number = std::to_string(10000000000LL + i).substr(1);
       clientes.Append();
-      clientes.FieldByName("FC_CODIGO")->SetAsString("C" + number);
+      clientes.FieldByName("FC_CODIGO")->SetAsString(number);
       clientes.FieldByName("FC_NOMBRE")->SetAsString("Cliente número " + number);
       clientes.FieldByName("FC_ZONA")->SetAsString("Z" + std::to_string(i % 7));
       clientes.FieldByName("FC_LIMITE")->SetAsCurrency(Currency::FromScaled(int64_t{i} * 12345));

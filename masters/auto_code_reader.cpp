@@ -1,5 +1,6 @@
 #include "masters/auto_code_reader.h"
 
+#include <cctype>
 #include <random>
 
 #include "core/data/table_state_guard.h"
@@ -32,6 +33,26 @@ class TSemaphoreHold {
   nuxtor::TNUXTORTable* table_;
 };
 
+// Puts back the index name (and drops the range) of a table that had no
+// range or filter of its own.
+class TIndexBack {
+ public:
+  explicit TIndexBack(nuxtor::TNUXTORTable& table) : table_(table), index_(table.IndexName()) {}
+  ~TIndexBack() {
+    try {
+      if (table_.Ranged()) table_.CancelRange();
+      if (table_.IndexName() != index_) table_.SetIndexName(index_);
+    } catch (...) {
+    }
+  }
+  TIndexBack(const TIndexBack&) = delete;
+  TIndexBack& operator=(const TIndexBack&) = delete;
+
+ private:
+  nuxtor::TNUXTORTable& table_;
+  std::string index_;
+};
+
 }  // namespace
 
 TAutoCodeReader::TAutoCodeReader(nuxtor::TNUXTORTable& table, nuxtor::TNUXTORTable& sistema)
@@ -49,9 +70,25 @@ std::optional<std::string> TAutoCodeReader::GetAutoCode(const TAutoCodeRequest& 
     const nuxtor::TField* key = table_.FindField(request.KeyField);
     length = key != nullptr ? key->Size() : 0;
   }
-  const nuxtor::TField* fill_field = sistema_.FindField(request.FillField);
-  const bool fill = fill_field != nullptr && fill_field->AsBoolean();
+  if (!fill_ || fill_->first != request.FillField) {
+    const nuxtor::TField* fill_field = sistema_.FindField(request.FillField);
+    fill_.emplace(request.FillField, fill_field != nullptr && fill_field->AsBoolean());
+  }
+  const bool fill = fill_->second;
+  const std::size_t digits =
+      length > static_cast<int>(request.Prefix.size()) ? static_cast<std::size_t>(length) - request.Prefix.size() : 0;
+  const std::string low = request.Prefix + std::string(digits, '0');
+  const std::string high = request.Prefix + std::string(digits, '9');
 
+  // A table without range or filter only needs its index back; the full
+  // guard reapplies its filter settings, which costs a read of its own.
+  std::optional<TTableStateGuard> guard;
+  std::optional<TIndexBack> index_back;
+  if (table_.Ranged() || table_.Filtered()) {
+    guard.emplace(table_);
+  } else {
+    index_back.emplace(table_);
+  }
   std::optional<std::string> last;
   {
     std::optional<TSemaphoreHold> hold;
@@ -60,25 +97,25 @@ std::optional<std::string> TAutoCodeReader::GetAutoCode(const TAutoCodeRequest& 
         if (!TryAgain()) return std::nullopt;
       hold.emplace(sistema_);
     }
-    TTableStateGuard guard(table_);
     table_.SetIndexName("");
     table_.Refresh();
-    if (!request.Prefix.empty()) {
-      const std::size_t digits = length > static_cast<int>(request.Prefix.size())
-                                     ? static_cast<std::size_t>(length) - request.Prefix.size()
-                                     : 0;
-      table_.SetRange({nuxtor::Variant(request.Prefix + std::string(digits, '0'))},
-                      {nuxtor::Variant(request.Prefix + std::string(digits, '9'))});
-    }
+    if (!request.Prefix.empty()) table_.SetRange({nuxtor::Variant(low)}, {nuxtor::Variant(high)});
     table_.Last();
     if (!(table_.Bof() && table_.Eof())) last = table_.FieldByName(request.KeyField)->AsString();
+    if (!request.Prefix.empty()) table_.CancelRange();
   }
   std::string code = NextAutoCode(last, request.Prefix, length, fill, Random());
-  if (request.Lock) {
-    TTableStateGuard guard(table_);
-    table_.SetIndexName("");
-    if (table_.FindKey({nuxtor::Variant(code)}))
-      code = AutoCodeFromNumber(Random(), request.Prefix, length, fill);
-  }
+  if (!request.Lock) return code;
+  // Above the highest code of the range read, and inside that range, the
+  // candidate cannot be taken yet (in either letter case): no look-up.
+  const auto upper = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+  };
+  const bool above = !last || (code > *last && upper(code) > upper(*last));
+  const bool inside = request.Prefix.empty() || (code >= low && code <= high && upper(code) >= upper(low) &&
+                                                 upper(code) <= upper(high));
+  if (above && inside) return code;
+  if (table_.FindKey({nuxtor::Variant(code)})) code = AutoCodeFromNumber(Random(), request.Prefix, length, fill);
   return code;
 }

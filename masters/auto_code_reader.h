@@ -18,6 +18,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace nuxtor {
 class TNUXTORTable;
@@ -48,9 +49,11 @@ class TAutoCodeReader {
   std::function<bool()> TryAgain;
 
   // The next code; nothing when the user gave up waiting for the semaphore.
+  // The fill setting is read once per reader (a reader serves one save).
   std::optional<std::string> GetAutoCode(const TAutoCodeRequest& request);
 
  private:
   nuxtor::TNUXTORTable& table_;
   nuxtor::TNUXTORTable& sistema_;
+  std::optional<std::pair<std::string, bool>> fill_;  // fill field, its value
 };

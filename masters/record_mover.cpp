@@ -198,10 +198,14 @@ void TRecordMover::LoadEntry(TNewControl& entry, nuxtor::TField& field, bool imp
       access.SetChecked(field.AsBoolean());
       entry._Origen = field.AsBoolean() ? "1" : "0";
       break;
-    case kControlLookup:
-      access.SetLookupKey(field.AsString());
+    case kControlLookup: {
+      // A stored key the lookup table no longer has shows nothing, and is
+      // kept as stored unless the user picks another row.
+      const std::string key = field.AsString();
+      if (!access.SetLookupKey(key) && !key.empty()) entry.LoadFailed = true;
       entry._Origen = access.Text();
       break;
+    }
     default:
       break;
   }

@@ -130,13 +130,16 @@ TEST_F(AutoCodeReaderTest, CodesFromTheTable) {
   EXPECT_EQ(reader.GetAutoCode(Request("AB", 0)), "AB00000001");
   Fill(false);
   Rows({"ZZ"});
-  EXPECT_EQ(reader.GetAutoCode(Request("", 10)), "42");
+  EXPECT_EQ(reader.GetAutoCode(Request("", 10)), "0000000042");  // the setting as this reader read it
+  TAutoCodeReader unfilled(clientes, sistema);
+  unfilled.Random = [] { return 42; };
+  EXPECT_EQ(unfilled.GetAutoCode(Request("", 10)), "42");
   // "9" is the highest code; its successor "10" is taken: a random one.
   clientes.First();
   while (!clientes.Eof()) clientes.Delete();
   Rows({"10", "9"});
-  EXPECT_EQ(reader.GetAutoCode(Request("", 10)), "42");
-  EXPECT_EQ(reader.GetAutoCode(Request("", 10, false)), "10");  // shown only: not tested
+  EXPECT_EQ(unfilled.GetAutoCode(Request("", 10)), "42");
+  EXPECT_EQ(unfilled.GetAutoCode(Request("", 10, false)), "10");  // shown only: not tested
   EXPECT_EQ(clientes.IndexName(), "PorNombre");
   EXPECT_FALSE(clientes.Ranged());
 }

@@ -269,6 +269,17 @@ TEST_F(RecordMoverTest, AFailingLookupOrPictureIsEmptiedAndKeepsItsStoredValue) 
   table.Post();
   EXPECT_EQ(Field("FC_MONEDA"), "2");
   EXPECT_EQ(nuxtor::TNUXTORBlobStream(table.FieldByName("FC_FOTO"), nuxtor::bmRead).ReadAll().size(), 3u);
+  // A key the lookup table no longer has: shown empty, kept on save.
+  Access("FC_MONEDA").fail_lookup = false;
+  table.Edit();
+  table.FieldByName("FC_MONEDA")->SetAsString("7");
+  table.Post();
+  EXPECT_EQ(mover->Load(false), 4);  // the picture still fails; the lookup is no error
+  EXPECT_EQ(Access("FC_MONEDA").text, "");
+  table.Edit();
+  mover->Store(false);
+  table.Post();
+  EXPECT_EQ(Field("FC_MONEDA"), "7");
   // A changed entry is written.
   Access("FC_MONEDA").fail_lookup = false;
   Access("FC_MONEDA").SetLookupKey("1");
