@@ -1,7 +1,8 @@
 // Automatic record codes: the next code after the highest one in the table,
 // with an optional prefix, filled with zeros to the code's length or not.
-// Pure; the table reading, the semaphore and the collision check live in the
-// master window, which feeds the last code and a random number in here.
+// Pure; the table reading, the semaphore and the collision check live in
+// TAutoCodeReader (auto_code_reader.h), which feeds the last code and a
+// random number in here.
 #pragma once
 
 #include <cstdint>

@@ -32,12 +32,14 @@
 #include "core/shell/menu_principal.h"
 #include "core/shell/shell_services.h"
 #include "core/system_messages.h"
-#include "core/under_construction.h"
 #include "core/widgets/kelvo_imager.h"
 #include "core/widgets/kelvo_lookup_combo.h"
 #include "core/widgets/kelvo_number_edit.h"
 #include "core/widgets/kelvo_prop.h"
 #include "masters/layout_properties.h"
+#include "masters/record_mover.h"
+#include "masters/record_pictures.h"
+#include "masters/statistics_record.h"
 #include "engine/dataset/fields.h"
 #include "engine/dataset/nuxtor_table.h"
 #include "inquiry/time_out_form.h"
@@ -45,7 +47,6 @@
 namespace {
 
 constexpr int kButtonWidth = 64;
-constexpr int kSubsystem = 13;
 
 QList<TKelvoMainFormFiles*>& Registry() {
   static QList<TKelvoMainFormFiles*> windows;
@@ -149,6 +150,7 @@ TKelvoMainFormFiles::TKelvoMainFormFiles(TKelvoDataModules& modules, QWidget* pa
   PanelHint = fcStatusBar1;
 
   ActiveParent = Client;
+  connect(Url_Users, &QComboBox::activated, this, [this] { RunHandler([&] { Url_UsersChange(); }); });
   Registry().append(this);
 }
 
@@ -170,6 +172,8 @@ void TKelvoMainFormFiles::FormCreate() {
   ListComponent.clear();
   SearchSource.clear();
   ActiveTime = Settings()._MASTERTIMEACTIVE;
+  AllowImagenesExternas = Settings().AllowImagenesExternas;
+  DataEstadistics.assign(TStatisticsRecord::kSize, 0);
   TimerLoad->setInterval(Settings()._MASTERTIMEDELAY);
   TimerLoad->stop();
   for (int i = 0; i <= 8; ++i) IConosPos[static_cast<size_t>(i)] = i;
@@ -195,11 +199,6 @@ std::string TKelvoMainFormFiles::LayoutFileName(const std::string& screen_number
 bool TKelvoMainFormFiles::OkAllowDelete(uint8_t) { return true; }
 bool TKelvoMainFormFiles::OkIncluir() { return true; }
 std::string TKelvoMainFormFiles::AssignMonedaLocal() { return Settings().MonedaLocal; }
-
-bool TKelvoMainFormFiles::BusquedaRegistros() {
-  OpcionEnConstruccion(kSubsystem);
-  return false;
-}
 
 bool TKelvoMainFormFiles::ActivandoRealPath(nuxtor::TNUXTORTable& table) {
   // The data module's one way of addressing a table of the data folder:
@@ -240,33 +239,14 @@ int TKelvoMainFormFiles::GetRealIndexCampo(QWidget*, const std::string& field) {
 
 bool TKelvoMainFormFiles::VerifyRUC() { return true; }
 void TKelvoMainFormFiles::MoveInsideData() {}
-void TKelvoMainFormFiles::ActiveEstadisticas(bool, int) { OpcionEnConstruccion(kSubsystem); }
 void TKelvoMainFormFiles::LoadTools() {}
-void TKelvoMainFormFiles::InsertCombo(const std::string&, const std::string&) {}
-void TKelvoMainFormFiles::GrabarRegistro() { OpcionEnConstruccion(kSubsystem); }
-void TKelvoMainFormFiles::ModificarRegistros() { OpcionEnConstruccion(kSubsystem); }
-void TKelvoMainFormFiles::CancelarOperacion(uint8_t, bool&) { OpcionEnConstruccion(kSubsystem); }
-void TKelvoMainFormFiles::BorrarRegistros() { OpcionEnConstruccion(kSubsystem); }
-void TKelvoMainFormFiles::MoveDataU(bool, bool) {}
-void TKelvoMainFormFiles::MoveDataD() {}
 void TKelvoMainFormFiles::ActivarPasarRif() {}
 void TKelvoMainFormFiles::MoveDataParticular() {}
-
-void TKelvoMainFormFiles::CancelarOtros() {
-  std::fill(DataEstadistics.begin(), DataEstadistics.end(), uint8_t{0});
-  AllowPasar = false;
-}
 
 void TKelvoMainFormFiles::ActiveLookUpCombo(TNewControl&) {}
 void TKelvoMainFormFiles::DeleteFixPart() {}
 void TKelvoMainFormFiles::AssignIncludeCode() {}
-void TKelvoMainFormFiles::ImprimirRegistro() { OpcionEnConstruccion(kSubsystem); }
 void TKelvoMainFormFiles::GetDataEstadisticas(const std::string&) {}
-void TKelvoMainFormFiles::IncluirRegistro() { OpcionEnConstruccion(kSubsystem); }
-void TKelvoMainFormFiles::SigAntRegistro(bool) { OpcionEnConstruccion(kSubsystem); }
-void TKelvoMainFormFiles::CheckRecordExit(QWidget*) {}
-void TKelvoMainFormFiles::qzSendMailWeb(QWidget*) {}
-void TKelvoMainFormFiles::ManageImageForm(QWidget*) { OpcionEnConstruccion(kSubsystem); }
 
 void TKelvoMainFormFiles::LoadBotonesSource(bool clear, bool inherited, int32_t window_tag) {
   if (inherited) TEForm::LoadBotonesSource(clear, inherited, window_tag);
@@ -561,13 +541,7 @@ std::string TKelvoMainFormFiles::GetNodoString(int mode, const std::string& fiel
 bool TKelvoMainFormFiles::CheckIndices(int mode, const std::string& field) const {
   if (!F_Source) return true;
   std::vector<TIndexInfo> indexes;
-  nuxtor::TNUXTORIndexDefs& defs = F_Source->IndexDefs();
-  defs.Update();
-  for (int i = 0; i < defs.Count(); ++i) {
-    const auto* index = defs.Items(i);
-    indexes.push_back({index->Fields(), index->Options().Contains(nuxtor::ixPrimary) ||
-                                            index->Options().Contains(nuxtor::ixUnique)});
-  }
+  for (const std::string& fields : SingleFieldUniqueIndexes(*F_Source)) indexes.push_back({fields, true});
   return ::CheckIndices(mode, Operacion, field, indexes);
 }
 
@@ -767,6 +741,7 @@ void TKelvoMainFormFiles::DropPendingEdit() {
       (F_Source->State() == nuxtor::dsEdit || F_Source->State() == nuxtor::dsInsert))
     F_Source->Cancel();
   Operacion = 0;
+  closing_by_timeout_ = true;
   DisabledMessages();
 }
 
@@ -791,6 +766,9 @@ bool TKelvoMainFormFiles::eventFilter(QObject* watched, QEvent* event) {
     });
     if (combo) RunHandler([&] { wwDBComboBox1Exit(control); });
   }
+  if (event->type() == QEvent::MouseButtonRelease && watched->property("KelvoLinkTag").isValid()) {
+    if (auto* label = qobject_cast<QWidget*>(watched)) ClickMail(label);
+  }
   if (guard_hooked_ && TimerLoad->isActive() &&
       (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseMove)) {
     TimerLoad->stop();
@@ -811,11 +789,23 @@ void TKelvoMainFormFiles::showEvent(QShowEvent* event) {
 }
 
 void TKelvoMainFormFiles::closeEvent(QCloseEvent* event) {
+  if (!close_asked_ && !FormCloseQuery()) {
+    event->ignore();
+    return;
+  }
+  close_asked_ = true;
   TEForm::closeEvent(event);
+  close_asked_ = false;
   if (event->isAccepted()) FormClose();
 }
 
+void TKelvoMainFormFiles::reject() {
+  if (!close_asked_ && !FormCloseQuery()) return;
+  TEForm::reject();
+}
+
 void TKelvoMainFormFiles::FormClose() {
+  mover_.reset();
   if (F_Source) {
     F_Source->Close();
     F_Source.reset();

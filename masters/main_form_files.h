@@ -18,6 +18,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <map>
 #include <cstdint>
 #include <memory>
@@ -47,6 +48,8 @@ class QStatusBar;
 class QTimer;
 class QToolButton;
 class TKelvoDataModules;
+class TRecordMover;
+class TRecordPictures;
 namespace nuxtor {
 class TNUXTORTable;
 }
@@ -181,6 +184,38 @@ class TKelvoMainFormFiles : public TEForm, public TScreenHost {
   virtual void CheckRecordExit(QWidget* control);
   virtual void qzSendMailWeb(QWidget* control);
   virtual void ManageImageForm(QWidget* control);
+
+  // --- Record movement, codes, pictures and links ---
+  // The mover over ListComponent and F_Source (made on first use).
+  TRecordMover& Mover();
+  virtual void ReviewNumberDate();
+  bool IsModify();
+  virtual bool OkCodeNuevo();
+  // The next code; with `lock` taken under the system semaphore. Raises a
+  // quiet EAbort (the save is refused) when the user stops waiting for it.
+  std::string GetAutoCode(const std::string& prefix, bool lock, const std::string& fill_field, int length);
+  // True when the record stays out of edit state (another user has it).
+  virtual bool RegistroBloqueado(nuxtor::TNUXTORTable& table);
+  // Mode 0 marks the picture of `component` changed (recording `extension`
+  // when given); mode 1 gives its recorded extension.
+  void MarkImage(int mode, QWidget* component, std::string& extension);
+  bool LoadImagenesFromDisco(std::string& extension, const std::string& field, QWidget* imager);
+  // Plans the picture files of the saved record (written after the commit).
+  void MoveImagenes(const std::string& code);
+  void DeleteImagenes(const std::string& code);
+  // The record's phones for text messages ("label@phone\t" …), or empty
+  // with a message.
+  std::string OkMensajeria(char letter);
+  void EnviarMensajesDeTexto(const std::string& phones);
+  void ClickMail(QWidget* label);
+  void Url_UsersChange();
+  // Whether the window may close (questions of the current mode).
+  bool FormCloseQuery();
+  // The record browser's choice; tests and leaves may drive it.
+  virtual bool ChooseRecord(std::string& code, std::string& text);
+  bool AllowImagenesExternas = false;
+  // The random numbers of automatic codes (tests fix them).
+  std::function<std::int64_t()> AutoCodeRandom;
   // Leaving a combo (kinds 4 and 11) without text chooses its first item
   // or its lookup table's first row.
   void wwDBComboBox1Exit(QWidget* control);
@@ -238,6 +273,7 @@ class TKelvoMainFormFiles : public TEForm, public TScreenHost {
   void FormClose();
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void reject() override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
   TKelvoDataModules& modules_;
@@ -248,6 +284,27 @@ class TKelvoMainFormFiles : public TEForm, public TScreenHost {
   void AssignTabOrder();
   int RecordCount() const;
 
+  // Record operations (main_form_records.cpp).
+  void SetButton(int tag, bool enabled);
+  void SetSearchCaption(const std::string& caption);
+  void FocusFirstControl();
+  bool CodeIsNew(bool require_text);
+  // After the commit of a save: picture files, the new code's message,
+  // labels, CancelarOtros, AssignIncludeCode.
+  void FinishSave();
+  // The planned picture files; a picture that cannot be written goes back
+  // into the row with a warning.
+  void ApplyPictures();
+  TRecordPictures& Pictures();
+  TNewControl* EntryOf(QWidget* control);
+  bool announce_code_ = false;
+  std::string saved_code_;
+  std::string unwritten_code_;
+
+  std::unique_ptr<TRecordMover> mover_;
+  std::unique_ptr<TRecordPictures> pictures_;
+  bool closing_by_timeout_ = false;
+  bool close_asked_ = false;
   std::vector<std::unique_ptr<nuxtor::TNUXTORTable>> lookup_tables_;
   std::map<std::string, std::optional<TDictionaryEntry>> dictionary_;  // rows read so far
   std::unique_ptr<TScreenBuilder> builder_;

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "core/edit_rules.h"
+#include "core/money.h"
+
 class TControlAccess {
  public:
   virtual ~TControlAccess() = default;
@@ -30,6 +33,20 @@ class TControlAccess {
   virtual std::vector<uint8_t> Picture() const = 0;
   virtual std::string Extension() const = 0;
   virtual void SetPicture(const std::vector<uint8_t>& bytes, const std::string& extension) = 0;
+
+  // Number edits: their bounds, and an amount shown as the edit shows a
+  // value it is given ("%" appended when `percent`). Null: default bounds.
+  virtual const TKelvoNumberObject* NumberRange() const { return nullptr; }
+  virtual void SetAmount(Currency value, bool percent);
+  // Date edits: their bounds (null: none).
+  virtual const TKelvoDateObject* DateRange() const { return nullptr; }
+  // Lookup combos: the stored key of the row shown, and showing the row of
+  // `key` (false when no row has it: the combo is emptied).
+  virtual std::string LookupKey() const { return Text(); }
+  virtual bool SetLookupKey(const std::string& key) {
+    SetText(key);
+    return true;
+  }
 
   virtual bool Enabled() const = 0;
   virtual void SetEnabled(bool enabled) = 0;

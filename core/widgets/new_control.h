@@ -63,6 +63,10 @@ struct TNewControl {
   std::vector<std::string> _OrigenMemo;  // a memo's lines when loaded
   bool IncludeInfo = false;     // the value joins the record's title
   std::string Extension;        // a picture's extension
+  // The stored value could not be shown when the record was loaded: the
+  // control was emptied, and the field is not written back unless the user
+  // changes it.
+  bool LoadFailed = false;
   QWidget* Label = nullptr;     // the control's label, when it has one (not owned)
   // The value side of the control (not owned: the screen keeps it).
   TControlAccess* Access = nullptr;

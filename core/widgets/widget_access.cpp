@@ -5,7 +5,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+#include "core/widgets/kelvo_date_edit.h"
 #include "core/widgets/kelvo_imager.h"
+#include "core/widgets/kelvo_lookup_combo.h"
+#include "core/widgets/kelvo_number_edit.h"
 #include "core/widgets/kelvo_prop.h"
 #include "core/widgets/kelvo_radio_group.h"
 
@@ -80,6 +83,34 @@ std::string TWidgetAccess::Extension() const {
 
 void TWidgetAccess::SetPicture(const std::vector<uint8_t>& bytes, const std::string& extension) {
   if (auto* imager = qobject_cast<TKelvoImager*>(control_)) imager->SetPicture(bytes, extension);
+}
+
+const TKelvoNumberObject* TWidgetAccess::NumberRange() const {
+  auto* number = qobject_cast<TKelvoNumberEdit*>(control_);
+  return number != nullptr ? &number->KelvoNumberObject() : nullptr;
+}
+
+void TWidgetAccess::SetAmount(Currency value, bool percent) {
+  auto* number = qobject_cast<TKelvoNumberEdit*>(control_);
+  if (number == nullptr) return TControlAccess::SetAmount(value, percent);
+  number->SetInitText(value);
+  if (percent && !number->text().endsWith('%')) number->setText(number->text() + '%');
+}
+
+const TKelvoDateObject* TWidgetAccess::DateRange() const {
+  auto* date = qobject_cast<TKelvoDateEdit*>(control_);
+  return date != nullptr ? &date->KelvoDateObject() : nullptr;
+}
+
+std::string TWidgetAccess::LookupKey() const {
+  auto* combo = qobject_cast<TKelvoLookupCombo*>(control_);
+  return combo != nullptr ? combo->Value() : Text();
+}
+
+bool TWidgetAccess::SetLookupKey(const std::string& key) {
+  auto* combo = qobject_cast<TKelvoLookupCombo*>(control_);
+  if (combo == nullptr) return TControlAccess::SetLookupKey(key);
+  return combo->SetValue(key);
 }
 
 bool TWidgetAccess::Enabled() const { return control_->isEnabled(); }

@@ -24,6 +24,11 @@ class TWidgetAccess : public TControlAccess {
   std::vector<uint8_t> Picture() const override;
   std::string Extension() const override;
   void SetPicture(const std::vector<uint8_t>& bytes, const std::string& extension) override;
+  const TKelvoNumberObject* NumberRange() const override;
+  void SetAmount(Currency value, bool percent) override;
+  const TKelvoDateObject* DateRange() const override;
+  std::string LookupKey() const override;
+  bool SetLookupKey(const std::string& key) override;
   bool Enabled() const override;
   void SetEnabled(bool enabled) override;
   int Tag() const override;

@@ -232,13 +232,14 @@ TEST_F(MainFormFilesTest, ScreenBuiltFromTheLayout) {
   EXPECT_EQ(window->MenuDetalles->actions().size(), 11);
   EXPECT_EQ(window->MenuDetalles->actions()[0]->objectName(), "CButton100");
   EXPECT_TRUE(window->ExisteDetalle(9));
-  // A leaf button reaches the leaf; a standard one the not-available message.
+  // A leaf button reaches the leaf; a standard one its record operation.
   window->ToolButton(9)->setEnabled(true);
   window->ToolButton(9)->click();
   EXPECT_EQ(window->leaf_clicks, (std::vector<int>{9}));
   window->ToolButton(5)->click();
-  ASSERT_EQ(prompts.size(), 2u);
-  EXPECT_NE(prompts[1].find("Opción en construcción"), std::string::npos) << prompts[1];
+  EXPECT_EQ(window->Operacion, 1);
+  EXPECT_EQ(window->Panels[1]->text(), "INCLUIR");
+  EXPECT_EQ(prompts.size(), 1u);
 
   // Include: the controls tagged 1 open, defaults go in, and Enter follows
   // the help contexts.
@@ -261,7 +262,13 @@ TEST_F(MainFormFilesTest, ScreenBuiltFromTheLayout) {
   EXPECT_EQ(window->Panels[1]->width(), 80);
   EXPECT_EQ(window->Panels[2]->width(), 100);
   window->grab().save(QStringLiteral(KELVO_SCREENSHOT_DIR "/masters_main_form_files.png"));
+  // Closing while including asks first.
+  SetMessageDlgHandler([this](const std::string& text, TMsgDlgType, TMsgDlgButtons) {
+    prompts.push_back(text);
+    return mrYes;
+  });
   window->close();
+  EXPECT_EQ(prompts.back(), "Abandonar Incluir ? ");
   EXPECT_EQ(window->F_Source, nullptr);  // closing closes the window's own table
 }
 

@@ -153,6 +153,8 @@ TEST_F(ShippedScreensTest, EveryScreenBuildsFromItsInstalledLayoutAndDictionary)
     window.Operacion = 1;
     window.ActiveForm(true, true);
     window.grab().save(QStringLiteral(KELVO_SCREENSHOT_DIR "/masters_shipped_FMASTER%1.png").arg(screen.Number));
+    bool can_close = true;
+    window.CancelarOperacion(250, can_close);  // back to browse: closing asks nothing
     window.close();
   }
 }

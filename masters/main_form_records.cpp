@@ -1,0 +1,739 @@
+// The record operations of the master-file window: include, save, modify,
+// the record lock, delete, search and import, previous and next, print,
+// cancel, closing and the recent-records list; record movement, automatic
+// codes, pictures, statistics, text messages and links.
+//
+// Saves and deletes write in one transaction on the data database; nothing
+// modal runs inside it (the new code's message, the labels, picture files
+// and warnings come after the commit).
+#include <algorithm>
+
+#include <QComboBox>
+#include <QCursor>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+
+#include "core/data/data_modules.h"
+#include "core/data/data_transaction.h"
+#include "core/data/sistema_open.h"
+#include "core/data/table_state_guard.h"
+#include "core/pascal_format.h"
+#include "core/path_mapper.h"
+#include "core/picture_files.h"
+#include "core/settings.h"
+#include "core/shell/app_exception.h"
+#include "core/shell/image_load_form.h"
+#include "core/system_messages.h"
+#include "core/widgets/kelvo_imager.h"
+#include "core/widgets/kelvo_prop.h"
+#include "engine/dataset/fields.h"
+#include "engine/dataset/nuxtor_table.h"
+#include "engine/storage/engine_error.h"
+#include "engine/storage/error_codes.h"
+#include "inquiry/info_form.h"
+#include "masters/auto_code_reader.h"
+#include "masters/main_form_files.h"
+#include "masters/master_links.h"
+#include "masters/master_services.h"
+#include "masters/record_mover.h"
+#include "masters/record_pictures.h"
+#include "masters/statistics_record.h"
+#include "masters/tool_bar_plan.h"
+
+namespace {
+
+constexpr const char* kRegistroEnEdicion =
+    "El registro se encuentra actualmente en edición por otro usuario.\rIntente mas tarde.";
+constexpr const char* kLinkProperty = "KelvoLinkTag";
+
+bool Editing(const nuxtor::TNUXTORTable* table) {
+  return table != nullptr && table->Active() &&
+         (table->State() == nuxtor::dsEdit || table->State() == nuxtor::dsInsert);
+}
+
+void CancelEdit(nuxtor::TNUXTORTable* table) {
+  if (Editing(table)) table->Cancel();
+}
+
+// Another user holds the row (or the table).
+bool IsLockConflict(const nuxtor::ENUXTOREngineError& error) {
+  return error.ErrorCode == nuxtor::NUXTOR_RECLOCKFAILED || error.ErrorCode == nuxtor::NUXTOR_LOCKED;
+}
+
+}  // namespace
+
+// --- Record movement ---
+
+TRecordMover& TKelvoMainFormFiles::Mover() {
+  if (!mover_) {
+    mover_ = std::make_unique<TRecordMover>(ListComponent, *F_Source, FormatSettings().DecimalSeparator);
+    TRecordMoverHooks& hooks = mover_->Hooks;
+    hooks.real_index = [this](TNewControl& entry, nuxtor::TField& field) {
+      return GetRealIndexCampo(entry._Source, field.FieldName());
+    };
+    hooks.value_campo = [this](int index, const std::string& field, std::string& value, const std::string& text) {
+      GetValueCampo(index, field, value, text);
+    };
+    hooks.load_picture_file = [this](TNewControl& entry) {
+      std::string extension;
+      return LoadImagenesFromDisco(extension, entry.NameCampo, entry._Source);
+    };
+    hooks.pictures_to_files = [this] {
+      const TKelvoSettings& s = Settings();
+      return AllowImagenesExternas && DirectoryExists(s.DATABASEPATH + s.DATAPATH + std::string(kFotosPath));
+    };
+    hooks.cancel_insert = [this] {
+      CancelEdit(F_Source.get());
+      if (HasFixed) CancelEdit(F_SourceFix);
+    };
+  }
+  mover_->AllowImagenesExternas = AllowImagenesExternas;
+  return *mover_;
+}
+
+void TKelvoMainFormFiles::MoveDataU(bool import, bool) {
+  if (import) CancelarOtros();
+  TitleInfo.clear();
+  const int failure = Mover().Load(import);
+  TitleInfo = Mover().TitleInfo;
+  if (failure == 0) return;
+  // Every control loaded; the one that failed is empty and marked.
+  try {
+    ::DisplayDebugMessage(windowTitle().toStdString(), failure);
+  } catch (...) {
+    HandleApplicationException(std::current_exception());
+  }
+}
+
+void TKelvoMainFormFiles::MoveDataD() {
+  LocalListaImage.clear();
+  TRecordMover& mover = Mover();
+  mover.Store(Operacion == 1);
+  for (const std::string& line : mover.LocalListaImage) LocalListaImage << QString::fromStdString(line);
+  MoveInsideData();
+  if (!Editing(F_Source.get())) return;
+  announce_code_ = Operacion == 1 && !KeyFieldName.empty() && TieneAutoCode();
+  F_Source->Post();
+  saved_code_ = KeyFieldName.empty() ? std::string() : F_Source->FieldByName(KeyFieldName)->AsString();
+  MoveDataParticular();
+}
+
+void TKelvoMainFormFiles::FinishSave() {
+  ApplyPictures();
+  if (announce_code_) MessageDlg("El nuevo registro creado es el : " + saved_code_, mtInformation, mbOK);
+  announce_code_ = false;
+  ImprimirEtiquetasRegistro(0, 0, {}, 0);
+  CancelarOtros();
+  AssignIncludeCode();
+}
+
+void TKelvoMainFormFiles::ReviewNumberDate() { Mover().ReviewNumberDate(windowTitle().toStdString()); }
+
+bool TKelvoMainFormFiles::IsModify() { return Mover().IsModify(); }
+
+TNewControl* TKelvoMainFormFiles::EntryOf(QWidget* control) {
+  for (TNewControl& entry : ListComponent)
+    if (entry._Source == control && control != nullptr) return &entry;
+  return nullptr;
+}
+
+// --- Codes ---
+
+bool TKelvoMainFormFiles::CodeIsNew(bool require_text) {
+  TNewControl* entry = nullptr;
+  for (TNewControl& candidate : ListComponent)
+    if (candidate.NameCampo == KeyFieldName && candidate.Access != nullptr) entry = &candidate;
+  if (entry == nullptr) return true;
+  const std::string code = entry->Access->Text();
+  if (require_text && code.empty()) return true;
+  bool found = false;
+  {
+    TTableStateGuard guard(*F_Source);
+    F_Source->SetIndexName(UniqIndexKey);
+    F_Source->Refresh();
+    found = LocalFindKey(code);
+  }
+  if (!found) return true;
+  MessageDlg("El registro " + entry->LabelCapt + " " + code + ", ya se encuentra incluido. " +
+                 "Modifique su selección.",
+             mtWarning, mbOK);
+  entry->Access->SetText({});
+  if (entry->_Source != nullptr) entry->_Source->setFocus();
+  return false;
+}
+
+bool TKelvoMainFormFiles::OkCodeNuevo() {
+  if (Operacion != 1 || KeyFieldName.empty() || TieneAutoCode()) return true;
+  return CodeIsNew(false);
+}
+
+void TKelvoMainFormFiles::CheckRecordExit(QWidget*) {
+  if (Operacion != 1 || KeyFieldName.empty()) return;
+  CodeIsNew(true);
+}
+
+std::string TKelvoMainFormFiles::GetAutoCode(const std::string& prefix, bool lock, const std::string& fill_field,
+                                             int length) {
+  TSistemaOpen sistema(modules_.SistemaFiles);
+  nuxtor::TNUXTORTable& table = F_SourcePersistent != nullptr ? *F_SourcePersistent : *F_Source;
+  TAutoCodeReader reader(table, sistema.Table());
+  if (AutoCodeRandom) reader.Random = AutoCodeRandom;
+  const std::optional<std::string> code = reader.GetAutoCode({prefix, lock, fill_field, length, KeyFieldName});
+  if (!code) throw nuxtor::EAbort();
+  return *code;
+}
+
+// --- The record lock ---
+
+bool TKelvoMainFormFiles::RegistroBloqueado(nuxtor::TNUXTORTable& table) {
+  if (!EnabledGrabar) return false;
+  for (;;) {
+    try {
+      table.Edit();
+      return false;
+    } catch (const nuxtor::ENUXTOREngineError& error) {
+      if (IsLockConflict(error)) {
+        if (MessageDlg(kRegistroEnEdicion, mtError, mbCancel) == mrCancel) return true;
+        continue;
+      }
+      // Not a lock (the row is gone, the disk failed): shown once, blocked.
+      HandleApplicationException(std::current_exception());
+      return true;
+    } catch (const std::exception&) {
+      HandleApplicationException(std::current_exception());
+      return true;
+    }
+  }
+}
+
+// --- Tool-bar states ---
+
+void TKelvoMainFormFiles::SetButton(int tag, bool enabled) {
+  QToolButton* button = ToolButton(tag);
+  if (button == nullptr) return;
+  button->setEnabled(enabled);
+  if (tag < 9) InMenu(button, QString());
+}
+
+void TKelvoMainFormFiles::SetSearchCaption(const std::string& caption) {
+  QToolButton* button = ToolButton(4);
+  if (button == nullptr) return;
+  button->setToolTip(QString::fromStdString(caption));
+  std::vector<std::string> taken;
+  for (QAction* item : MenuArchivos->actions())
+    if (ComponentTag(item) != 4) taken.push_back(item->text().toStdString());
+  InMenu(button, QString::fromStdString(AddChar(caption, taken)));
+}
+
+void TKelvoMainFormFiles::FocusFirstControl() {
+  if (ActiveParent == nullptr) return;
+  QWidget* start = ActiveParent;
+  for (QWidget* next = start->nextInFocusChain(); next != nullptr && next != start; next = next->nextInFocusChain()) {
+    if (!ActiveParent->isAncestorOf(next) || !next->isEnabled() || (next->focusPolicy() & Qt::TabFocus) == 0) continue;
+    next->setFocus();
+    return;
+  }
+}
+
+// --- Include, save, modify ---
+
+void TKelvoMainFormFiles::IncluirRegistro() {
+  if (Operacion == 2) {
+    // The record being changed is let go unsaved: a new record never
+    // carries another one's pending changes.
+    CancelarOtros();
+    CancelEdit(F_Source.get());
+    if (HasFixed) CancelEdit(F_SourceFix);
+  }
+  TitleInfo.clear();
+  Operacion = 1;
+  ActivarPasarRif();
+  ActiveForm(true, true);
+  Panels[1]->setText(QStringLiteral("INCLUIR"));
+  for (int tag : {0, 1, 3, 6, 7}) SetButton(tag, false);
+  SetButton(2, true);
+  if (RecordCount() >= 1) {
+    SetButton(4, true);
+    SetSearchCaption("Importar");
+  }
+  if (QToolButton* include = ToolButton(5)) include->setDown(true);
+  if (QToolButton* save = ToolButton(8)) save->setDown(false);
+  SetButton(8, true);
+  for (QToolButton* button : buttons_)
+    if (ComponentTag(button) >= 9) button->setEnabled(button->objectName().endsWith('1'));
+  RefreshMenu(true, true);
+  FocusFirstControl();
+}
+
+void TKelvoMainFormFiles::GrabarRegistro() {
+  if (auto* pages = qobject_cast<QTabWidget*>(ActiveParent); pages != nullptr && pages->count() > 0)
+    pages->setCurrentIndex(0);
+  const bool including = Operacion == 1;
+  if (!OkIncluir() || !OkCodeNuevo() || !VerifyRUC()) {
+    if (including) {
+      CancelEdit(F_Source.get());
+      if (HasFixed) CancelEdit(F_SourceFix);
+    }
+    return;
+  }
+  try {
+    TDataTransaction transaction(modules_.SistemaFiles.qzDataBaseI, {F_Source.get(), HasFixed ? F_SourceFix : nullptr});
+    if (including) {
+      F_Source->Append();
+      if (HasFixed && F_SourceFix != nullptr) F_SourceFix->Append();
+    }
+    ReviewNumberDate();
+    MoveDataD();
+    transaction.Commit();
+  } catch (...) {
+    Pictures().Discard();
+    announce_code_ = false;
+    if (including) {
+      CancelEdit(F_Source.get());
+      if (HasFixed) CancelEdit(F_SourceFix);
+    }
+    throw;
+  }
+  FinishSave();
+  if (including) {
+    IncluirRegistro();
+  } else {
+    bool can_close = true;
+    CancelarOperacion(250, can_close);
+  }
+  DisabledMessages();
+  CancelEdit(F_Source.get());
+  if (HasFixed) CancelEdit(F_SourceFix);
+}
+
+void TKelvoMainFormFiles::ModificarRegistros() {
+  bool can_close = true;
+  CancelarOperacion(250, can_close);
+  if (QToolButton* modify = ToolButton(6)) modify->setDown(true);
+  Operacion = 2;
+  if (!InCombo && !BusquedaRegistros()) {
+    CancelarOperacion(250, can_close);
+    return;
+  }
+  RefreshMenu(true, false);
+  repaint();
+  InCombo = false;
+  if (RegistroBloqueado(*F_Source)) {
+    CancelarOperacion(200, can_close);
+    return;
+  }
+  if (ActiveTime && EnabledGrabar) ActiveMessages();
+  MoveDataU(false, true);
+  ActiveForm(true, false);
+  DisableTools(true);
+  SetButton(3, true);
+  SetButton(8, true);
+  const bool several = RecordCount() > 1;
+  SetButton(0, several);
+  SetButton(1, several);
+  SetButton(2, true);
+  SetButton(4, false);
+  RefreshMenu(true, false);
+  Panels[1]->setText(QStringLiteral("EDITAR"));
+  try {
+    FocusFirstControl();
+  } catch (const std::exception&) {
+  }
+}
+
+// --- Delete ---
+
+void TKelvoMainFormFiles::BorrarRegistros() {
+  bool can_close = true;
+  const bool from_modify = Operacion == 2;
+  bool chosen = true;
+  if (from_modify) {
+    Operacion = 3;
+  } else {
+    ActiveForm(false, true);
+    Operacion = 3;
+    chosen = BusquedaRegistros();
+  }
+  if (QToolButton* remove = ToolButton(7)) remove->setDown(true);
+  if (!chosen) {
+    CancelarOperacion(200, can_close);
+    return;
+  }
+  repaint();
+  if (!from_modify && RegistroBloqueado(*F_Source)) {
+    CancelarOperacion(200, can_close);
+    return;
+  }
+  if (ActiveTime && EnabledGrabar) ActiveMessages();
+  if (MessageDlg("Eliminar registro. Confirme su selección ?", mtConfirmation, mbYes | mbNo) != mrYes ||
+      !OkAllowDelete(1)) {
+    CancelarOperacion(200, can_close);
+    return;
+  }
+  const std::string code = LocalMasterKey.empty() ? std::string() : F_Source->FieldByName(LocalMasterKey)->AsString();
+  const std::string key = KeyFieldName.empty() ? code : F_Source->FieldByName(KeyFieldName)->AsString();
+  try {
+    TDataTransaction transaction(modules_.SistemaFiles.qzDataBaseI, {F_Source.get(), HasFixed ? F_SourceFix : nullptr});
+    DeleteFixPart();
+    if (AllowImagenesExternas && !LocalMasterKey.empty()) DeleteImagenes(code);
+    if (!DeleteOtros(1)) throw nuxtor::EAbort();
+    F_Source->Cancel();
+    F_Source->Delete();
+    transaction.Commit();
+  } catch (...) {
+    // The row and what depends on it stay; the lock is let go.
+    Pictures().Discard();
+    CancelarOperacion(200, can_close);
+    throw;
+  }
+  ApplyPictures();
+  const int index = SearchSource.indexOf(QString::fromStdString(key));
+  if (index >= 0) {
+    AllowComboEdit = true;
+    SearchSource.removeAt(index);
+    Url_Users->removeItem(index);
+    Url_Users->setCurrentIndex(Url_Users->count() > 0 ? 0 : -1);
+    AllowComboEdit = false;
+  }
+  CancelarOperacion(200, can_close);
+}
+
+// --- Search, previous and next, print ---
+
+bool TKelvoMainFormFiles::ChooseRecord(std::string& code, std::string& text) {
+  TKelvoInfoForm info(this);
+  const QString caption = windowTitle().toUpper();
+  info.setWindowTitle(QStringLiteral("INFORMACION ") + caption);
+  info.SourceName = caption;
+  info.AllowField = &ListComponent;
+  info.TableSource = F_Source.get();
+  if (!info.InitForm(&info)) return false;
+  LoadTools();
+  info.LoadRegister(true);
+  info.exec();
+  if (!info.NameIndex.empty() && info.NameIndex != F_Source->IndexName()) F_Source->SetIndexName(info.NameIndex);
+  code = info.RecFile;
+  text = info.RectText;
+  return !code.empty();
+}
+
+bool TKelvoMainFormFiles::BusquedaRegistros() {
+  InsideInfo = true;
+  std::string code, text;
+  bool chosen = false;
+  try {
+    chosen = ChooseRecord(code, text);
+  } catch (...) {
+    InsideInfo = false;
+    throw;
+  }
+  InsideInfo = false;
+  if (!chosen || !F_Source->FindKey({nuxtor::Variant(code)}) || Operacion == 0) return false;
+  MoveDataU(Operacion == 1, true);
+  InsertCombo(code, text);
+  return true;
+}
+
+void TKelvoMainFormFiles::SigAntRegistro(bool forwards) {
+  // The record left is let go as it was before editing: nothing typed on
+  // it is posted by the move.
+  CancelEdit(F_Source.get());
+  if (HasFixed) CancelEdit(F_SourceFix);
+  if (forwards) {
+    F_Source->Next();
+  } else {
+    F_Source->Prior();
+  }
+  const bool at_end = forwards ? F_Source->Eof() : F_Source->Bof();
+  SetButton(forwards ? 1 : 0, !at_end);
+  if (!at_end) SetButton(forwards ? 0 : 1, true);
+  CancelarOtros();
+  bool can_close = true;
+  if (RegistroBloqueado(*F_Source)) {
+    CancelarOperacion(200, can_close);
+    return;
+  }
+  MoveDataU(false, true);
+  ActiveForm(true, false);
+}
+
+void TKelvoMainFormFiles::ImprimirRegistro() {
+  try {
+    MasterServices().reportes(this, GetActiveCode());
+  } catch (const std::exception&) {
+    throw ErrorMessages(
+        "La impresión no puede ser generada. Verifique que el dispositivo de impresión se encuentre  "
+        "adecuadamente instalado.");
+  }
+}
+
+// --- Cancel and close ---
+
+void TKelvoMainFormFiles::CancelarOperacion(uint8_t mode, bool& can_close) {
+  if (Operacion == 2 && (mode == 0 || mode == 1) && IsModify()) {
+    if (mode == 0 && MessageDlg("Cancelar sin guardar los cambios ? ", mtConfirmation, mbYes | mbNo) != mrYes) return;
+    if (mode == 1 && MessageDlg("Salir sin guardar los cambios ? ", mtConfirmation, mbYes | mbNo) != mrYes) {
+      can_close = false;
+      DisabledMessages();
+      return;
+    }
+  }
+  Operacion = 0;
+  ActiveForm(false, true);
+  SetButton(2, true);
+  SetSearchCaption("Búsqueda");
+  for (int tag : {5, 6, 7})
+    if (QToolButton* button = ToolButton(tag)) button->setDown(false);
+  for (QToolButton* button : buttons_) {
+    const int tag = ComponentTag(button);
+    if (tag == kExitTag || tag == 2 || (tag >= 4 && tag <= 7)) continue;
+    SetButton(tag, false);
+  }
+  CancelEdit(F_Source.get());
+  if (HasFixed) CancelEdit(F_SourceFix);
+  if (Settings()._MASTERTIMEACTIVE) DisabledMessages();
+  RefreshMenu(false, false);
+  CancelarOtros();
+  ForceHint(QString());
+}
+
+bool TKelvoMainFormFiles::FormCloseQuery() {
+  bool can_close = true;
+  if (Operacion != 0 && !closing_by_timeout_) {
+    if (Operacion == 1)
+      can_close = MessageDlg("Abandonar Incluir ? ", mtConfirmation, mbYes | mbNo) == mrYes;
+    else if (Operacion == 3)
+      can_close = MessageDlg("Abandonar Borrar  ? ", mtConfirmation, mbYes | mbNo) == mrYes;
+  }
+  if (!can_close) return false;
+  try {
+    CancelarOperacion(1, can_close);
+  } catch (...) {
+    HandleApplicationException(std::current_exception());
+  }
+  return can_close;
+}
+
+// --- Recent records ---
+
+void TKelvoMainFormFiles::InsertCombo(const std::string& code, const std::string& description) {
+  AllowComboEdit = true;
+  Url_Users->setEnabled(true);
+  const int index = SearchSource.indexOf(QString::fromStdString(code));
+  if (index >= 0) {
+    Url_Users->setCurrentIndex(index);
+  } else {
+    Url_Users->addItem(QString::fromStdString(description));
+    SearchSource << QString::fromStdString(code);
+    Url_Users->setCurrentIndex(Url_Users->count() - 1);
+  }
+  AllowComboEdit = false;
+}
+
+void TKelvoMainFormFiles::Url_UsersChange() {
+  if (Url_Users->currentText().isEmpty() || Operacion == 3 || AllowComboEdit) return;
+  const int index = Url_Users->currentIndex();
+  if (index < 0 || index >= SearchSource.size()) return;
+  if (Operacion == 2) {
+    // Changes on the record being edited are asked about, never posted by
+    // the move to another record.
+    bool can_close = true;
+    CancelarOperacion(0, can_close);
+    if (Operacion == 2) return;
+  }
+  try {
+    OldIndex = F_Source->IndexName();
+    F_Source->SetIndexName("");
+    if (F_Source->FindKey({nuxtor::Variant(SearchSource[index].toStdString())})) {
+      CancelarOtros();
+      Operacion = 2;
+      InCombo = true;
+      MoveDataU(false, !EnabledGrabar);
+      F_Source->SetIndexName(OldIndex);
+      ModificarRegistros();
+    } else {
+      F_Source->SetIndexName(OldIndex);
+    }
+  } catch (const std::exception&) {
+  }
+}
+
+// --- Pictures ---
+
+TRecordPictures& TKelvoMainFormFiles::Pictures() {
+  if (!pictures_) {
+    const TKelvoSettings& s = Settings();
+    pictures_ = std::make_unique<TRecordPictures>(PrefixImagen, s.DATABASEPATH + s.DATAPATH);
+  }
+  return *pictures_;
+}
+
+void TKelvoMainFormFiles::ManageImageForm(QWidget* control) {
+  auto* imager = qobject_cast<TKelvoImager*>(control);
+  TNewControl* entry = EntryOf(control);
+  if (imager == nullptr || entry == nullptr) return;
+  TImageLoadForm editor(this);
+  if (!imager->Empty()) editor.SetPicture(imager->Bytes());
+  if (editor.exec() != QDialog::Accepted) return;
+  std::string extension = editor.ActualExtension.toStdString();
+  MarkImage(0, control, extension);
+  if (editor.Picture().empty()) {
+    imager->Clear();
+  } else {
+    imager->SetPicture(editor.Picture(), entry->Extension);
+  }
+}
+
+void TKelvoMainFormFiles::MarkImage(int mode, QWidget* component, std::string& extension) {
+  TNewControl* entry = EntryOf(component);
+  if (entry == nullptr) return;
+  if (mode == 1) {
+    extension = entry->Extension;
+    return;
+  }
+  entry->_Origen = "1";
+  entry->LoadFailed = false;
+  if (!extension.empty()) entry->Extension = extension;
+}
+
+bool TKelvoMainFormFiles::LoadImagenesFromDisco(std::string& extension, const std::string&, QWidget* imager) {
+  TNewControl* entry = EntryOf(imager);
+  if (entry == nullptr || LocalMasterKey.empty()) return false;
+  const std::string code = F_Source->FieldByName(LocalMasterKey)->AsString();
+  if (!Pictures().LoadImagenesFromDisco(*entry, code, GetSufixImagen())) return false;
+  extension = entry->Extension;
+  return true;
+}
+
+void TKelvoMainFormFiles::MoveImagenes(const std::string& code) {
+  Pictures().PlanMoveImagenes(Mover().LocalListaImage, ListComponent, code, SufixImagen);
+  unwritten_code_ = code;
+}
+
+void TKelvoMainFormFiles::DeleteImagenes(const std::string& code) {
+  Pictures().PlanDeleteImagenes(ListComponent, code, GetSufixImagen());
+}
+
+void TKelvoMainFormFiles::ApplyPictures() {
+  if (!pictures_ || !pictures_->Pending()) return;
+  const std::vector<TRecordPictures::TUnwritten> unwritten = pictures_->Apply();
+  if (unwritten.empty()) return;
+  // A picture that found no room on disk stays in the row.
+  std::vector<std::string> folders;
+  try {
+    TDataTransaction transaction(modules_.SistemaFiles.qzDataBaseI, {F_Source.get()});
+    if (!KeyFieldName.empty() && !unwritten_code_.empty()) {
+      TTableStateGuard guard(*F_Source);
+      F_Source->SetIndexName("");
+      if (!F_Source->FindKey({nuxtor::Variant(unwritten_code_)})) return;
+    }
+    F_Source->Edit();
+    for (const TRecordPictures::TUnwritten& picture : unwritten) {
+      nuxtor::TField* field = F_Source->FindField(picture.Field);
+      if (field == nullptr) continue;
+      field->SetAsBytes(PictureAsBmp(picture.Bytes));
+      if (std::find(folders.begin(), folders.end(), picture.Folder) == folders.end()) folders.push_back(picture.Folder);
+    }
+    F_Source->Post();
+    transaction.Commit();
+  } catch (...) {
+    CancelEdit(F_Source.get());
+    throw;
+  }
+  for (const std::string& folder : folders) MessageDlg(ImagenNoGrabadaText(folder), mtWarning, mbOK);
+}
+
+// --- Statistics ---
+
+void TKelvoMainFormFiles::CancelarOtros() {
+  DataEstadistics.assign(TStatisticsRecord::kSize, 0);
+  AllowPasar = false;
+}
+
+void TKelvoMainFormFiles::ActiveEstadisticas(bool hide_decimals, int last_column) {
+  TStatisticsRequest request;
+  request.currency = AssignMonedaLocal();
+  request.hide_decimals = hide_decimals;
+  request.title = TitleInfo;
+  request.caption = "ESTADISTICAS " + TitleInfo;
+  request.editable = EstadisticasDepartamento();
+  request.last_column = last_column;
+  for (int column = 0; column <= last_column; ++column)
+    request.column_titles.push_back(GetTitleEstadisticas(static_cast<uint8_t>(column)));
+  GetDataEstadisticas(GetActiveCode());
+  TStatisticsRecord record = TStatisticsRecord::FromBlob(
+      std::string_view(reinterpret_cast<const char*>(DataEstadistics.data()), DataEstadistics.size()));
+  request.values = record.CopyColumnsOut(last_column);
+  if (!MasterServices().estadisticas(this, request)) return;
+  record.CopyColumnsBack(last_column, request.values);
+  const std::string bytes = record.ToBlob();
+  DataEstadistics.assign(bytes.begin(), bytes.end());
+}
+
+// --- Text messages and links ---
+
+std::string TKelvoMainFormFiles::OkMensajeria(char letter) {
+  if (!Settings().AllowMensajes) {
+    MessageDlg("Operación no disponible.", mtInformation, mbOK);
+    return {};
+  }
+  std::string phones;
+  for (int i = 1; i <= 5; ++i) {
+    const TNewControl* entry = FindTitle(std::string("F") + letter + "_MSGTEXTO" + std::to_string(i));
+    if (entry == nullptr || entry->_Tipo != kControlText || entry->Access == nullptr) continue;
+    const std::string text = entry->Access->Text();
+    if (QString::fromStdString(text).trimmed().isEmpty()) continue;
+    phones += entry->LabelCapt + "@" + text + "\t";
+  }
+  if (phones.empty()) MessageDlg("No existen teléfonos asignados para el servicio.", mtInformation, mbOK);
+  return phones;
+}
+
+void TKelvoMainFormFiles::EnviarMensajesDeTexto(const std::string& phones) {
+  if (phones.empty()) return;
+  std::vector<std::string> list;
+  for (const QString& phone : QString::fromStdString(phones).split('\t', Qt::SkipEmptyParts))
+    list.push_back(phone.toStdString());
+  std::string origin;
+  GetOrigenMensaje(origin);
+  MasterServices().mensajes(this, list);
+}
+
+void TKelvoMainFormFiles::qzSendMailWeb(QWidget* control) {
+  TNewControl* entry = EntryOf(control);
+  auto* edit = qobject_cast<QLineEdit*>(control);
+  auto* label = entry != nullptr ? qobject_cast<QLabel*>(entry->Label) : nullptr;
+  if (edit == nullptr || label == nullptr) return;
+  const TLinkKind kind = ClassifyLinkText(edit->text().toStdString());
+  QFont font = label->font();
+  QPalette palette = label->palette();
+  if (kind != TLinkKind::None) {
+    palette.setColor(QPalette::WindowText, QColor(0x00, 0x00, 0x80));
+    font.setUnderline(true);
+    label->setCursor(Qt::PointingHandCursor);
+    label->setToolTip(edit->text());
+    label->setProperty(kLinkProperty, kind == TLinkKind::Mail ? 1 : 0);
+  } else {
+    palette.setColor(QPalette::WindowText, Qt::black);
+    font.setUnderline(false);
+    label->unsetCursor();
+    label->setProperty(kLinkProperty, QVariant());
+  }
+  label->setPalette(palette);
+  label->setFont(font);
+  QCursor::setPos(QCursor::pos());
+}
+
+void TKelvoMainFormFiles::ClickMail(QWidget* label) {
+  const QVariant tag = label->property(kLinkProperty);
+  if (!tag.isValid()) return;
+  const TLinkKind kind = tag.toInt() == 1 ? TLinkKind::Mail : TLinkKind::Web;
+  try {
+    MasterServices().abrir_enlace(LinkTarget(label->toolTip().toStdString(), kind));
+  } catch (const std::exception&) {
+  }
+}
