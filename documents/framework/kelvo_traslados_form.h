@@ -416,8 +416,6 @@ class TKelvoTrasladosForm : public TKelvoMainTransacciones {
   void RefreshNumeroDocumento();
   void ActiveProgressBar(int maximum, int position, const std::string& caption);
   bool FormCloseQuery() override;
-  // Serials of the lines complete (the hidden-B_Seriales branch: true).
-  virtual bool SerialesIncluidos() { return true; }
 
  protected:
   void showEvent(QShowEvent* event) override;
