@@ -39,7 +39,7 @@
 #include "masters/layout_properties.h"
 #include "masters/record_mover.h"
 #include "masters/record_pictures.h"
-#include "masters/statistics_record.h"
+#include "core/statistics_record.h"
 #include "engine/dataset/fields.h"
 #include "engine/dataset/nuxtor_table.h"
 #include "inquiry/time_out_form.h"

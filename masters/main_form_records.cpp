@@ -41,7 +41,7 @@
 #include "masters/master_services.h"
 #include "masters/record_mover.h"
 #include "masters/record_pictures.h"
-#include "masters/statistics_record.h"
+#include "core/statistics_record.h"
 #include "masters/tool_bar_plan.h"
 
 namespace {

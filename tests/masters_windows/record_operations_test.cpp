@@ -34,7 +34,7 @@
 #include "inquiry/info_form.h"
 #include "masters/master_services.h"
 #include "masters/record_mover.h"
-#include "masters/statistics_record.h"
+#include "core/statistics_record.h"
 #include "tests/documents_posting/posting_fixture.h"
 #include "tests/support/scenario.h"
 
