@@ -26,6 +26,7 @@
 #include "printing/band_events.h"
 #include "printing/company_variables.h"
 #include "documents/framework/kelvo_traslados_form.h"
+#include "documents/sales/kelvo_ventas_facturas_form.h"
 #include "inquiry/info_form.h"
 #include "inquiry/info_operaciones_form.h"
 #include "inquiry/preview_form.h"
@@ -70,6 +71,7 @@ void TKelvoComponents::Create(std::string_view class_name) {
     RegisterDocumentBrowser(*data_);
     RegisterFiscalWindows(data_.get());
     RegisterTrasladosForm(*data_);
+    RegisterVentasFacturasForm(*data_);
     InstallBrowserQuerySession(data_->SistemaFiles);
     InstallReportDesignerPrintForm(data_.get());
   } else if (class_name == "TKelvoWaitForm") {
