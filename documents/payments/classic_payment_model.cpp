@@ -8,7 +8,7 @@
 #include "core/prompt_service.h"
 #include "core/settings.h"
 #include "core/system_messages.h"
-#include "documents/payments/whole_number.h"
+#include "core/whole_number.h"
 #include "engine/dataset/fields.h"
 
 using nuxtor::TNUXTORTable;

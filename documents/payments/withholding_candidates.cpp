@@ -8,7 +8,7 @@
 #include "core/record_bytes.h"
 #include "core/settings.h"
 #include "core/text_codec.h"
-#include "documents/payments/whole_number.h"
+#include "core/whole_number.h"
 #include "engine/dataset/fields.h"
 
 using nuxtor::TNUXTORTable;

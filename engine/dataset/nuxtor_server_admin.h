@@ -28,7 +28,6 @@ using TDatabaseRights = TEnumSet<TDatabaseRight>;
 enum TProcedureRight : uint8_t { prExecute = 0 };
 using TProcedureRights = TEnumSet<TProcedureRight>;
 
-enum TEventRunType : uint8_t { rtOnce = 0, rtHourly = 1, rtDaily = 2, rtWeekly = 3, rtMonthly = 4, rtMinute = 5 };
 // Day d of the week (1-7) is element d - 1; month m (1-12) is element m - 1.
 using TEventDays = std::array<bool, 7>;
 using TEventMonths = std::array<bool, 12>;

@@ -25,8 +25,6 @@ namespace nuxtor {
 
 class TDatabaseServer;
 
-enum TEventRunType : uint8_t { rtOnce = 0, rtHourly = 1, rtDaily = 2, rtWeekly = 3, rtMonthly = 4, rtMinute = 5 };
-
 // The due rules of the event's run type at `now` (a local date-time); the
 // in-progress flag is not consulted. Dates and times outside years 1-9999,
 // an unknown run type, and a last run later than now are never due. A

@@ -39,6 +39,9 @@ struct TServerUser {
   int32_t MaxConnections = 0;
 };
 
+// How often a scheduled event runs: TServerEvent::RunType holds one of these.
+enum TEventRunType : uint8_t { rtOnce = 0, rtHourly = 1, rtDaily = 2, rtWeekly = 3, rtMonthly = 4, rtMinute = 5 };
+
 // Schedule settings of a scheduled server event.
 struct TServerEvent {
   std::string Description;

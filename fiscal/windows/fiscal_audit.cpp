@@ -1,26 +1,11 @@
 #include "fiscal/windows/fiscal_audit.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "core/prompt_service.h"
+#include "core/whole_number.h"
 
 namespace {
-
-// A stored number as a whole number: digits with blanks around them.
-bool Entero(const std::string& texto, std::int64_t& valor) {
-  std::size_t i = texto.find_first_not_of(' ');
-  const std::size_t fin = texto.find_last_not_of(' ');
-  if (i == std::string::npos) return false;
-  std::int64_t v = 0;
-  for (; i <= fin; ++i) {
-    if (!std::isdigit(static_cast<unsigned char>(texto[i]))) return false;
-    if (v > (INT64_MAX - 9) / 10) return false;
-    v = v * 10 + (texto[i] - '0');
-  }
-  valor = v;
-  return true;
-}
 
 std::string Rellenado(std::int64_t numero, int ancho) {
   std::string texto = std::to_string(numero);
@@ -68,9 +53,11 @@ TResultadoAuditoria TAuditoriaFiscal::Recorrer(const std::vector<TFilaAuditoria>
   TResultadoAuditoria r;
   std::int64_t esperado = 0;
   for (const TFilaAuditoria& fila : filas) {
-    std::int64_t n = 0;
-    // A number that does not convert takes no part, not even as the first.
-    if (!Entero(fila.Numero, n)) continue;
+    // A number that does not convert takes no part, not even as the first;
+    // document numbers are never negative.
+    const std::optional<std::int64_t> numero = WholeNumber<std::int64_t>(fila.Numero);
+    if (!numero || *numero < 0) continue;
+    const std::int64_t n = *numero;
     if (!r.HayFilas) {
       r.HayFilas = true;
       r.Primero = fila.Numero;

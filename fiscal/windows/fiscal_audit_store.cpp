@@ -1,6 +1,5 @@
 #include "fiscal/windows/fiscal_audit_store.h"
 
-#include <charconv>
 #include <memory>
 
 #include "core/company_folder.h"
@@ -10,16 +9,11 @@
 #include "core/pascal_format.h"
 #include "core/path_mapper.h"
 #include "core/settings.h"
+#include "core/whole_number.h"
 #include "engine/dataset/nuxtor_query.h"
 #include "engine/dataset/nuxtor_table.h"
 
 namespace {
-
-int32_t Entero(const std::string& text) {
-  int32_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return error == std::errc() && end == text.data() + text.size() ? value : 0;
-}
 
 // A table of its own over `name` of the history folder, closed with it;
 // never the component a document window keeps its position on.
@@ -131,7 +125,7 @@ int TAuditoriaTablas::Incluir(const std::vector<TNodoAuditoria>& nodos, const TD
       set("FTI_FECHAEMISION")->SetAsDateTime(nodo.Fecha);
       set("FTI_FECHALIBRO")->SetAsDateTime(nodo.Fecha);
       set("FTI_DEPOSITOSOURCE")->SetAsInteger(1);
-      set("FTI_MONEDA")->SetAsInteger(Entero(datos.Moneda));
+      set("FTI_MONEDA")->SetAsInteger(WholeNumber(datos.Moneda).value_or(0));
       set("FTI_FACTORCAMBIO")->SetAsCurrency(Curr("1"));
       set("FTI_USER")->SetAsInteger(datos.Usuario);
       if (datos.ConSerie) set("FTI_SERIE")->SetAsString(datos.Serie);

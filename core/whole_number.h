@@ -1,5 +1,5 @@
-// Codes the payment tables keep as texts holding whole numbers (payment
-// kinds, currencies, withholding types, classifications).
+// Codes and numbers the tables keep as texts holding whole numbers (payment
+// kinds, currencies, withholding types, document numbers).
 #pragma once
 
 #include <charconv>
@@ -8,11 +8,12 @@
 #include <string_view>
 
 // The whole number `text` holds (blanks around it allowed); none for any
-// other text.
-inline std::optional<int32_t> WholeNumber(std::string_view text) {
+// other text or one out of the type's range.
+template <typename Int = int32_t>
+std::optional<Int> WholeNumber(std::string_view text) {
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  int32_t value = 0;
+  Int value = 0;
   const char* end = text.data() + text.size();
   const auto [ptr, error] = std::from_chars(text.data(), end, value);
   if (text.empty() || error != std::errc() || ptr != end) return std::nullopt;
