@@ -183,6 +183,8 @@ class TKelvoVentasForm : public TKelvoTrasladosForm, public TSalesSwitches {
   void ConnectSalesControls();
   // The engine's context from the window's state before a run.
   void SyncPriceContext();
+  // Empties the option list and zeroes price and total.
+  void ClearPrices();
   // Shows the engine's results in the row.
   void ShowEnginePrices();
   // The customer set-up steps after a customer was chosen.

@@ -63,7 +63,7 @@ std::string ClienteBloqueadoText(bool disable_activo) {
 
 bool HistoricoActivadoEn(const std::string& user_file, const std::string& master_file) {
   const std::string path = FileExists(user_file) ? user_file : master_file;
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(ResolvePath(path), std::ios::binary);
   if (!in) return false;
   std::string line;
   while (std::getline(in, line)) {

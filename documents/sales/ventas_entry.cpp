@@ -140,6 +140,10 @@ void TKelvoVentasForm::EnabledOtros(bool, Currency, bool recalculate) {
     GetThePrices();
     return;
   }
+  ClearPrices();
+}
+
+void TKelvoVentasForm::ClearPrices() {
   Engine().DetallePrecios.clear();
   Engine().ItemIndex = -1;
   DetallePrecios->clear();
@@ -149,11 +153,7 @@ void TKelvoVentasForm::EnabledOtros(bool, Currency, bool recalculate) {
 
 void TKelvoVentasForm::CleanOtrosMontos() {
   TKelvoTrasladosForm::CleanOtrosMontos();
-  Engine().DetallePrecios.clear();
-  Engine().ItemIndex = -1;
-  DetallePrecios->clear();
-  EditPrecio->SetInitText(Currency());
-  EditTotal->SetInitText(Currency());
+  ClearPrices();
 }
 
 void TKelvoVentasForm::ActiveOtros() {

@@ -4,6 +4,8 @@
 // and the gates that refuse opening, totalling, storing and deleting.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -187,6 +189,11 @@ class FacturasTest : public TrasladosWindowTest {
 };
 
 TEST_F(FacturasTest, AClerkInvoicesTwoProductsFromTheMenu) {
+  {
+    // The shipped customer screen, its price-history page switched on.
+    std::ofstream layout(folder + "/Empre001/UsersConfig/FMASTER04.SYS", std::ios::binary);
+    layout << "[Forma]\r\n  17=1,0Hist\xf3rico de Precios\r\n";
+  }
   const bool shown = OpenFacturas([this](TKelvoVentasFacturasForm& w) {
     EXPECT_EQ(w.windowTitle(), "Facturas ");
     EXPECT_EQ(w.PrxDocumento, "NO_FACTURA");
@@ -196,6 +203,7 @@ TEST_F(FacturasTest, AClerkInvoicesTwoProductsFromTheMenu) {
     EXPECT_EQ(w.EditCode->Columns().back().Field, "FI_PRECIOCLIE");
     EXPECT_EQ(w.MasterPrices->count(), 6);
     EXPECT_TRUE(w.ComboMonedas->isHidden());
+    EXPECT_TRUE(ToolButtonShown(w.B_HistoricoPrecios));
     Choose(w.DepositoSource, "Alm");
     EXPECT_EQ(w.DepositoSource->Text(), "Almacén principal");
     EXPECT_EQ(DepSource, 1);
@@ -359,6 +367,7 @@ TEST_F(FacturasTest, TotalizarRefusesAnInactiveCustomerUnlessTheSupervisorAllows
 
 TEST_F(FacturasTest, StoringAndDeletingRespectPendingLinesAndCharges) {
   EXPECT_TRUE(OpenFacturas([](TKelvoVentasFacturasForm& w) {
+    EXPECT_FALSE(w.ActivacionDeCostos());  // no lines: the adjustment does not open
     auto quote = std::make_shared<RegItemsProducto>();
     quote->Code = quote->RealCode = "P0001";
     quote->Cantidad = Curr("1");
@@ -380,6 +389,8 @@ TEST_F(FacturasTest, StoringAndDeletingRespectPendingLinesAndCharges) {
     ASSERT_TRUE(w.B_Borrar010->isEnabled());
     QTest::mouseClick(w.B_Borrar010, Qt::LeftButton);
     EXPECT_EQ(w.Lines.Count(), 3);  // the charge stays
+    w.AllowModifyByCostos = true;
+    EXPECT_TRUE(w.ActivacionDeCostos());
   }));
   EXPECT_EQ(prompts, (std::vector<std::string>{
                          "La transacción no puede ser guardada ya que contiene una operación de presupuestos  "
