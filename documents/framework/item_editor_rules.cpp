@@ -93,3 +93,5 @@ void ApplyUsersOtros(const RegUsersOtros& r, TTransaccionData& d) {
   d.PutMessageOnLoad = r.T_PutMessageOnLoad;
   d.CantidadPorDefecto = Currency::FromInteger(r.T_CantidadPorDefecto);
 }
+
+int LookupMaxLength(int width) { return width > 0 ? width : 32767; }

@@ -71,3 +71,7 @@ void ApplyEntryFlags(const TOptionFlags& flags, TTransaccionData& data);
 // The user options every document window keeps (item limit, key field,
 // copies, default quantity, ...).
 void ApplyUsersOtros(const RegUsersOtros& options, TTransaccionData& data);
+
+// The most characters a look-up's edit takes for a field listed `width`
+// wide: a width of 0 (or less) sets no limit, as the layouts mean it.
+int LookupMaxLength(int width);

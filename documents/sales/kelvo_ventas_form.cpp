@@ -204,6 +204,7 @@ void TKelvoVentasForm::BuildSalesControls() {
   entry->addWidget(EditPrecio);
   entry->addWidget(AttachList);
   entry->addWidget(EditTotal);
+  for (QWidget* w : std::initializer_list<QWidget*>{EditPrecio, AttachList, EditTotal}) w->setEnabled(false);
 
   // ---- Tool bar and menus.
   B_Proveedores->setText("Clientes");
