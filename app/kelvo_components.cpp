@@ -25,6 +25,7 @@
 #include "fiscal/windows/printer_fiscal_form.h"
 #include "printing/band_events.h"
 #include "printing/company_variables.h"
+#include "printing/sales_variables.h"
 #include "documents/framework/kelvo_traslados_form.h"
 #include "documents/sales/kelvo_ventas_facturas_form.h"
 #include "inquiry/info_form.h"
@@ -166,4 +167,5 @@ void RegisterProgramWindows(TCambio_Fecha* cambio_fecha) {
   TPreview_Form::InstallAsPreviewSeam();
   InstallBandEvents();
   RegisterCompanyVariables();
+  RegisterSalesVariables();
 }

@@ -446,3 +446,37 @@ std::string GenString(int length) {
   for (int i = 0; i < length; ++i) text += static_cast<char>(RandomAllow(1, 250));
   return text;
 }
+
+RegCostos CamposDeLinea(const RegCostos& from) {
+  RegCostos to;
+  to.FechaVencimiento = from.FechaVencimiento;
+  to.VImpuesto1 = from.VImpuesto1;
+  to.VImpuesto2 = from.VImpuesto2;
+  to.CostoAnteriorBs = from.CostoAnteriorBs;
+  to.CostoAnteriorEx = from.CostoAnteriorEx;
+  to.CostoActualBs = from.CostoActualBs;
+  to.CostoActualEx = from.CostoActualEx;
+  to.CostoPromedioBs = from.CostoPromedioBs;
+  to.CostoPromedioEx = from.CostoPromedioEx;
+  to.MImpuesto1 = from.MImpuesto1;
+  to.MImpuesto2 = from.MImpuesto2;
+  to.PorcentImp1 = from.PorcentImp1;
+  to.Excento1 = from.Excento1;
+  to.PorcentImp2 = from.PorcentImp2;
+  to.Excento2 = from.Excento2;
+  for (std::size_t i = 0; i < to.Precios.size(); ++i) {
+    const RegUnPrecio& p = from.Precios[i];
+    RegUnPrecio& q = to.Precios[i];
+    q.PorcUtil = p.PorcUtil;
+    q.PorcUtilEx = p.PorcUtilEx;
+    q.Utilidad = p.Utilidad;
+    q.UtilidadEx = p.UtilidadEx;
+    q.SinImpuesto = p.SinImpuesto;
+    q.MtoImpuesto1 = p.MtoImpuesto1;
+    q.MtoImpuesto2 = p.MtoImpuesto2;
+    q.TotalPrecio = p.TotalPrecio;
+    q.TotalPrecioEx = p.TotalPrecioEx;
+    q.TipoRound = p.TipoRound;
+  }
+  return to;
+}

@@ -143,6 +143,11 @@ std::array<uint8_t, kRegCostosSize> CostosImage(const RegCostos& record);
 // zeros (a BLOB written short, or empty); bytes past 2,307 are ignored.
 RegCostos CostosFromImage(std::span<const uint8_t> image);
 
+// A record holding only the fields a document line keeps of a product's
+// cost record (costs, taxes and, per price level, margins, prices and their
+// rounding); every other field is zero.
+RegCostos CamposDeLinea(const RegCostos& from);
+
 // Turns a working record into its stored form (see the invariants above),
 // in place: afterwards the clear prices are random, so a caller that goes
 // on using the record must read it back first. Draws from the environment's

@@ -93,7 +93,7 @@ TDocumentEntries CopyDocumentEntries(const TDocumentEntries& entries) {
       if (item->NewCostos) item->NewCostos = std::make_shared<RegCostos>(*item->NewCostos);
       if (item->NewPlanill) item->NewPlanill = std::make_shared<RegPlanillaImportacion>(*item->NewPlanill);
     }
-    copy.push_back({entry.Text, std::move(item), entry.Checked});
+    copy.push_back({entry.Text, std::move(item), entry.Checked, entry.Guia});
   }
   return copy;
 }

@@ -371,6 +371,8 @@ struct RegMail {
   uint8_t IndyConexion = 0;
 };
 
+struct TNodoGuiaDespacho;
+
 // One entry of a document's line list: its text and, for an item line, the
 // line; the empty entry row at the end of the list (and any other entry
 // that is not a line) has none.
@@ -379,6 +381,8 @@ struct TDocumentEntry {
   std::shared_ptr<RegItemsProducto> Item;
   // A check list's mark (the invoices a dispatch guide prints).
   bool Checked = false;
+  // The invoice an entry of a dispatch guide's check list names.
+  std::shared_ptr<TNodoGuiaDespacho> Guia = nullptr;
 };
 using TDocumentEntries = std::vector<TDocumentEntry>;
 
@@ -451,6 +455,12 @@ struct TNodoGuiaDespacho {
   std::string Documento;
   std::string SerieDocumento;
   int32_t NoItems = 0;  // written by the print engine
+  // What the guide's check list keeps beside the document: its customer,
+  // the address it goes to (0-2: the customer's first, third or second
+  // address) and its weight.
+  std::string Cliente;
+  int32_t Direccion = 0;
+  Currency Peso;
 };
 
 // One line of a dispatch guide.

@@ -10,6 +10,7 @@
 #include "core/kelvo_library.h"
 #include "core/pascal_format.h"
 #include "engine/dataset/nuxtor_table.h"
+#include "printing/dispatch_guide.h"
 #include "printing/document_amounts.h"
 #include "printing/engine_utilities.h"
 #include "printing/value_binder.h"
@@ -68,6 +69,7 @@ void TBandEvents::StartPass() {
   numero_items_actual_ = numero_auto_actual_ = 0;
   line_in_progress_ = person_in_progress_ = false;
   actual_serial_ = actual_cuenta_ = 0;
+  job_.ActualIndexGDespacho = 0;
   serials_indexed_ = false;
   serials_by_line_.clear();
   if (existe_banda_auto_) SetArchivoAutorizados();
@@ -127,8 +129,12 @@ void TBandEvents::AssignBandasEventos() {
         }
         break;
       case 5:
-        if (kind == 27 || kind == 25 || kind == 26) {
-          // Guide lines and book withholdings come with their lists.
+        if (kind == 27) {
+          runner_.SetNeedData(n, [this](bool& more) { more = n_seriales_ > 0; });
+          runner_.SetBandBeforePrint(n, before(&TBandEvents::BandaProductosGuiaDespacho));
+          runner_.SetBandAfterPrint(n, [this](LayoutBand& band, bool printed) { BandaProductosAfterPrint(band, printed); });
+        } else if (kind == 25 || kind == 26) {
+          // Book withholdings come with their list.
           runner_.SetNeedData(n, nothing);
         } else {
           runner_.SetNeedData(n, [this](bool& more) { more = n_seriales_ > 0; });
@@ -218,6 +224,7 @@ void TBandEvents::TitleProductosBeforePrint(LayoutBand& band, bool& print) {
   actual_serial_ = 0;
   job_.StringSeriales.clear();
   job_.CostosHasLoad = false;
+  job_.RegOtros = RegVariablesInv();
   print = true;
   TKelvoDataModules* data = job_.Data();
   if (lines_from_table_) {
@@ -229,9 +236,19 @@ void TBandEvents::TitleProductosBeforePrint(LayoutBand& band, bool& print) {
         FindProveedorCliente(data->DataModuleTrans.FSOURCE_INV, table->FieldByName("FA_CODIGO")->AsString(), {});
     }
   } else if (job_.SourceOpePrint == 27) {
-    // The guide's invoices are not loaded yet: nothing prints for them.
+    // A checked invoice prints with its guide lines; one without lines
+    // does not print.
     job_.FacturaEncabezado = RegEncOperacion();
-    print = false;
+    job_.ListaPartesLoadGuia.clear();
+    const int entry = job_.PosItem - 1;
+    print = job_.ArrayItems && entry >= 0 && entry < static_cast<int>(job_.ArrayItems->size()) &&
+            (*job_.ArrayItems)[static_cast<std::size_t>(entry)].Checked;
+    if (print) {
+      LoadDataFacturaForPrint(job_, entry);
+      n_seriales_ = TDocumentAmounts(job_).LoadDetalleGuia(entry);
+      job_.FacturaEncabezado.TotalItems = n_seriales_;
+      print = n_seriales_ > 0;
+    }
   } else {
     RegItemsProducto* line = CurrentLine();
     if (!line) {
@@ -356,6 +373,22 @@ void TBandEvents::BandaSerialesBeforePrint(LayoutBand& band, bool& print) {
   print = !text.isEmpty();
   if (!print) n_seriales_ = 0;
   Fill(band, print);
+}
+
+// ---- Dispatch-guide lines.
+
+void TBandEvents::BandaProductosGuiaDespacho(LayoutBand& band, bool& print) {
+  const int count = static_cast<int>(job_.ListaPartesLoadGuia.size());
+  const int index = count - n_seriales_;
+  print = n_seriales_ > 0 && index >= 0 && index < count;
+  if (!print) {
+    n_seriales_ = 0;
+    return;
+  }
+  job_.ActualIndexGDespacho = index;
+  GetDataProducto(job_, job_.ListaPartesLoadGuia[static_cast<std::size_t>(index)].CodeProducto);
+  TitleBandaBeforePrint(band);
+  --n_seriales_;
 }
 
 // ---- Parts of composite lines.

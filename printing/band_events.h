@@ -2,15 +2,18 @@
 // walks (by its Tag and the document kind), whether a band prints, and the
 // filling of its components through the value binder.
 //
-//   Tag 4   document lines (table records for table-driven layouts; account
+//   Tag 4   document lines (table records for table-driven layouts; the
+//           checked invoices of a dispatch guide's check list, which ends
+//           with an entry naming none, as every line list; account
 //           lines for kinds 18-20; "GASTOS" and "PAGOS" bands print nothing)
-//   Tag 5   the serials of the line being printed
+//   Tag 5   the serials of the line being printed; for a dispatch guide
+//           (kind 27) the guide lines of the invoice being printed
 //   Tag 6   the parts of a composite line
 //   Tag 7   the customer's authorised persons
 //   Tag 10  the sizes merged into the line being printed
 // Title, page-header, page-footer and summary bands are filled; the others
 // print as designed. Lists that are not handed to the engine yet (book rows,
-// withholdings, labels, the dispatch guide's invoices) print nothing.
+// withholdings, labels) print nothing.
 //
 // Walking state is reset at the start of every pass, page counters at the
 // start of every page. `PosItem` (the job's) advances in the lines' need
@@ -52,6 +55,7 @@ class TBandEvents {
   void TitleProductosBeforePrint(LayoutBand& band, bool& print);
   void BandaProductosAfterPrint(LayoutBand& band, bool printed);
 
+  void BandaProductosGuiaDespacho(LayoutBand& band, bool& print);
   void SearchCaptionSeriales(int band);
   void BandaSerialesBeforePrint(LayoutBand& band, bool& print);
   void GetPartesDelCompuesto(const RegItemsProducto& line);

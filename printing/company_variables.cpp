@@ -93,8 +93,10 @@ void AssignVariablesGlobales(TPrintJob& job, const TVariableCall& call, LayoutCo
     case 22: plain(working_date > 0 ? Q(s.DiaSemana[DayOfWeek(working_date) - 1]) : QString()); break;
     case 23: plain(job.FuenteDocumento); break;
     case 24: {
-      // The currencies table is not among the data modules yet: no factor.
-      binder.ReviewMontoLetras(component, 0, true, true, u' ', false);
+      TKelvoDataModules* data = job.Data();
+      const bool open = data && data->BancosFiles.FM_MONEDAS.Active();
+      binder.ReviewMontoLetras(component, open ? GetCambioDolar(data->BancosFiles.FM_MONEDAS) : 0, true, true, u' ',
+                               false);
       break;
     }
     case 25: plain(Q(s.FechaSistema).mid(3, 2)); break;
@@ -164,6 +166,75 @@ QString GetDepositoDestino(TPrintJob& job, nuxtor::TNUXTORTable& warehouses, int
   if (code == enc.Dep_Source) return Q(enc.Dep_SourceName);
   if (code == enc.Dep_Target) return Q(enc.Dep_TargetName);
   return FindDeposito(warehouses, code);
+}
+
+double GetTotalDepositos(nuxtor::TNUXTORTable& stock, bool evalua_code, const std::string& field, QString& puesto,
+                         const std::string& batch, bool usa_depositos, const std::string& code, int warehouse,
+                         bool get_all, const std::string& batch_filter) {
+  if (!get_all && !usa_depositos) return 0;
+  // The stock table has no index led by product, warehouse and batch: the
+  // rows of one warehouse come by its (warehouse, product) index, those of
+  // every warehouse by a pass over the table; the guard puts the index and
+  // range back.
+  TTableStateGuard restore(stock);
+  stock.Refresh();
+  if (get_all) {
+    stock.SetIndexName("");
+  } else {
+    stock.SetIndexName("FT_KEYLOAD");
+    const nuxtor::TKeyValues key = {nuxtor::Variant(static_cast<int32_t>(warehouse)), nuxtor::Variant(code)};
+    stock.SetRange(key, key);
+  }
+  double sum = 0;
+  bool first = true;
+  for (stock.First(); !stock.Eof(); stock.Next()) {
+    if (stock.FieldByName("FT_CODIGOPRODUCTO")->AsString() != code) continue;
+    const std::string lot = stock.FieldByName("FT_LOTE")->AsString();
+    if (!get_all && !batch.empty() && lot != batch) continue;
+    if (!get_all && first) puesto = Q(stock.FieldByName("FT_PUESTO")->AsString());
+    first = false;
+    if (evalua_code && !batch_filter.empty() && lot != batch_filter) continue;
+    if (stock.FieldByName("FT_VISIBLE")->AsBoolean()) sum += stock.FieldByName(field)->AsFloat();
+  }
+  return sum;
+}
+
+bool GetExistenciasActuales(TPrintJob& job, nuxtor::TNUXTORTable& stock, int pos_item, int selector) {
+  if (!job.ArrayItems || pos_item < 1 || pos_item > static_cast<int>(job.ArrayItems->size())) return true;
+  const RegItemsProducto* line = (*job.ArrayItems)[static_cast<std::size_t>(pos_item - 1)].Item.get();
+  if (!line || !stock.Active()) return true;
+  RegVariablesInv& otros = job.RegOtros;
+  const std::string code = line->RealCode.str();
+  const std::string batch = line->NloteMatriz.str();
+  const auto sum = [&](const char* field, int warehouse, const std::string& lot, QString& place, bool all) {
+    return Currency::FromDouble(
+        GetTotalDepositos(stock, false, field, place, lot, line->UsaDepositos, code, warehouse, all));
+  };
+  QString unchanged;
+  switch (selector) {
+    case 2:
+      if (!otros.PuestoDep1.isEmpty()) break;
+      [[fallthrough]];
+    case 0: otros.ExistDep1 = sum("FT_EXISTENCIA", line->DepositoUpdateS, batch, otros.PuestoDep1, false); break;
+    case 1: otros.ExistDetDep1 = sum("FT_EXISTENCIADETALLADA", line->DepositoUpdateS, {}, otros.PuestoDep1, false); break;
+    case 5:
+      if (!otros.PuestoDep2.isEmpty()) break;
+      [[fallthrough]];
+    case 3: otros.ExistDep2 = sum("FT_EXISTENCIA", line->DepositoUpdateD, batch, otros.PuestoDep2, false); break;
+    case 4: otros.ExistDetDep2 = sum("FT_EXISTENCIADETALLADA", line->DepositoUpdateD, {}, otros.PuestoDep2, false); break;
+    case 6: otros.ExistTotal = sum("FT_EXISTENCIA", 0, batch, unchanged, true); break;
+    default: break;
+  }
+  return true;
+}
+
+bool LoadRecordQuery(int origen, int32_t auto_incremento, nuxtor::TNUXTORTable* ventas, nuxtor::TNUXTORTable* cxc,
+                     const std::string& prefijo) {
+  if (origen == 1 && ventas && ventas->Active())
+    return ventas->Locate("FTI_AUTOINCREMENT", nuxtor::Variant(auto_incremento));
+  if (origen == 2 && cxc && cxc->Active())
+    return cxc->Locate(prefijo + "CODIGOUNICO", nuxtor::Variant(auto_incremento));
+  return false;
 }
 
 void AddMemoDetalle(TPrintJob& job, int pos_item, const QString& primera_linea, const ArrayDetalle& lines,

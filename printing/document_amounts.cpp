@@ -10,6 +10,7 @@
 #include "core/settings.h"
 #include "engine/dataset/nuxtor_blob_stream.h"
 #include "engine/dataset/nuxtor_table.h"
+#include "printing/dispatch_guide.h"
 
 namespace {
 
@@ -323,6 +324,76 @@ QString TDocumentAmounts::GetNameDetalladas(bool flag) {
   if (!flag) return {};
   const std::optional<std::string> name = settings_("NAME_DETALLE");
   return name && !name->empty() ? QString::fromStdString(*name) : QStringLiteral("*");
+}
+
+int TDocumentAmounts::LoadDetalleGuia(int line_index) {
+  job_.ListaPartesLoadGuia.clear();
+  TKelvoDataModules* data = job_.Data();
+  if (!data || !job_.ArrayItems || line_index < 0 || line_index >= static_cast<int>(job_.ArrayItems->size()))
+    return 0;
+  TNodoGuiaDespacho* document = (*job_.ArrayItems)[static_cast<std::size_t>(line_index)].Guia.get();
+  if (!document) return 0;
+  std::vector<TNodoDetalleGuiaDespacho>& lines = job_.ListaPartesLoadGuia;
+  const auto add = [&lines, document](TNodoDetalleGuiaDespacho node) {
+    lines.push_back(std::move(node));
+    document->NoItems = static_cast<int32_t>(lines.size());
+  };
+  if (!job_.NoDocumentoGuiaDespacho.empty()) {
+    // The guide's products table keys its rows by invoice: the rows of this
+    // guide among them.
+    nuxtor::TNUXTORTable& products = data->ClientesFiles.FC_GUIAPRODUCTOS;
+    if (!products.Active()) return 0;
+    TTableStateGuard guard(products);
+    products.SetIndexName("FGP_KEYFACTURA");
+    const nuxtor::Variant invoice(document->Documento);
+    products.SetRange({invoice}, {invoice});
+    for (products.First(); !products.Eof(); products.Next()) {
+      if (products.FieldByName("FGP_DOCUMENTO")->AsString() != job_.NoDocumentoGuiaDespacho ||
+          !products.FieldByName("FGP_MARCADO")->AsBoolean())
+        continue;
+      TNodoDetalleGuiaDespacho node;
+      node.CodeProducto = products.FieldByName("FGP_PRODUCTO")->AsString();
+      node.DescrProducto = products.FieldByName("FGP_PRODUCTONAME")->AsString();
+      node.CantidadOrden = products.FieldByName("FGP_CANTIDAD")->AsCurrency().ToDouble();
+      node.DetallePresenta = products.FieldByName("FGP_PRESENTACION")->AsString();
+      add(std::move(node));
+    }
+    return static_cast<int>(lines.size());
+  }
+  nuxtor::TNUXTORTable& items = data->DataModuleTrans.FTI_ITEMSVTA;
+  if (!items.Active()) return 0;
+  TTableStateGuard guard(items);
+  items.SetIndexName("FDI_KEYINFO");
+  const nuxtor::Variant key(document->AutoOperacion);
+  items.SetRange({key}, {key});
+  for (items.First(); !items.Eof(); items.Next()) {
+    const std::string code = items.FieldByName("FDI_CODIGO")->AsString();
+    std::string description;
+    // BuscandoCantidades: the quantity being dispatched, when the guide
+    // lists the line.
+    double quantity = items.FieldByName("FDI_CANTIDAD")->AsFloat();
+    if (job_.ListaPartesGuia) {
+      const std::string invoice = items.FieldByName("FDI_DOCUMENTO")->AsString();
+      const int32_t line_key = items.FieldByName("FDI_AUTOINCREMENT")->AsInteger();
+      for (const TNodoDetalleGuiaDespacho& part : *job_.ListaPartesGuia)
+        if (part.NoFactura == invoice && part.CodeProducto == code && part.NAutoOperacion == line_key) {
+          quantity = part.Marcado ? part.CantidadGuia : 0;
+          description = part.DescrProducto;
+          break;
+        }
+    }
+    if (quantity <= 0) continue;
+    if (description.empty() && GetDataProducto(job_, code))
+      description = data->DataModuleTrans.FSOURCE_INV.FieldByName("FI_DESCRIPCION")->AsString();
+    TNodoDetalleGuiaDespacho node;
+    node.CodeProducto = code;
+    node.DescrProducto =
+        QString::fromStdString(items.FieldByName("FDI_LOTE")->AsString() + " " + description).trimmed().toStdString();
+    node.CantidadOrden = quantity;
+    node.DetallePresenta = items.FieldByName("FDI_DESCRIPCIONOFERTA")->AsString();
+    add(std::move(node));
+  }
+  return static_cast<int>(lines.size());
 }
 
 void TDocumentAmounts::MakeEncabezadoTotal() {

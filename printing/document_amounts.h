@@ -27,6 +27,8 @@ class TDocumentAmounts {
   // `settings` reads the company's settings table when unset.
   explicit TDocumentAmounts(TPrintJob& job, SettingsReader settings = {});
 
+  // A field of the settings table as text (nullopt: none).
+  std::optional<std::string> Setting(const std::string& field) const { return settings_(field); }
   // The balance of a customer's (owner 1) or supplier's (owner 0) entries:
   // selection 1 documents less credit notes, 0 advances, 2 type-11 entries;
   // field 0 the document balances, 1 the foreign-currency ones. The ledger's
@@ -53,6 +55,15 @@ class TDocumentAmounts {
   // "NAME_DETALLE" of the settings when the flag is set and the field
   // exists and is not empty, else "*"; empty without the flag.
   QString GetNameDetalladas(bool flag);
+  // Fills the job's ListaPartesLoadGuia with the lines of the guide
+  // document at check-list entry `line_index` (0-based) and answers their
+  // number; each line added numbers the document's NoItems. A stored guide
+  // (NoDocumentoGuiaDespacho) reads its marked products; a guide being
+  // dispatched reads the invoice's item lines with the quantities of
+  // ListaPartesGuia (the line's own quantity when the list has none), and
+  // leaves out lines of quantity 0. Indexes and ranges are restored on
+  // every path; a read failure passes on.
+  int LoadDetalleGuia(int line_index);
   // The header's TotalCosto and TotalCostoReal from the lines (every line
   // object, merged ones too), each product rounded to four decimals.
   void MakeEncabezadoTotal();

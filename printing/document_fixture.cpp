@@ -105,6 +105,14 @@ const std::map<std::string, Setter<RegEncOperacion>>& HeaderFields() {
       {"Total_Serie", Field(&R::Total_Serie)},
       {"Total_DctoIVA_Alicuota", Field(&R::Total_DctoIVA_Alicuota)},
       {"Total_PesoDocumento", Field(&R::Total_PesoDocumento)},
+      {"Total_MonedaPago", Field(&R::Total_MonedaPago)},
+      {"Total_Vuelto", Field(&R::Total_Vuelto)},
+      {"Total_VueltoST", Field(&R::Total_VueltoST)},
+      {"Total_VtanaPago", Field(&R::Total_VtanaPago)},
+      {"Total_CambioMonto", Field(&R::Total_CambioMonto)},
+      {"Total_IndexPrice", Field(&R::Total_IndexPrice)},
+      {"Total_ReciboCaja", Field(&R::Total_ReciboCaja)},
+      {"TotalItems", Field(&R::TotalItems)},
   };
   return fields;
 }
@@ -132,6 +140,37 @@ const std::map<std::string, Setter<RegItemsProducto>>& LineFields() {
       {"PesoUnitario", Field(&R::PesoUnitario)},
       {"TipoProducto", Field(&R::TipoProducto)},
       {"DepositoUpdateS", Field(&R::DepositoUpdateS)},
+      {"DetalleDescr", Field(&R::DetalleDescr)},
+      {"IVA1EXENTO", Field(&R::IVA1EXENTO)},
+      {"IVA2EXENTO", Field(&R::IVA2EXENTO)},
+      {"_Decimal", Field(&R::_Decimal)},
+      {"KeyAutorizado", Field(&R::KeyAutorizado)},
+  };
+  return fields;
+}
+
+const std::map<std::string, Setter<RegFormadePago>>& PaymentFields() {
+  using R = RegFormadePago;
+  static const std::map<std::string, Setter<R>> fields = {
+      {"TipoPago", Field(&R::TipoPago)},         {"BancoTarjeta", Field(&R::BancoTarjeta)},
+      {"Detalle", Field(&R::Detalle)},           {"OrigenPago", Field(&R::OrigenPago)},
+      {"RetencionIVA", Field(&R::RetencionIVA)}, {"MontoBsViejos", Field(&R::MontoBsViejos)},
+      {"MontoPago", Field(&R::MontoPago)},
+  };
+  return fields;
+}
+
+const std::map<std::string, Setter<TRegBaseSerial>>& SerialFields() {
+  static const std::map<std::string, Setter<TRegBaseSerial>> fields = {{"Serial", Field(&TRegBaseSerial::Code)}};
+  return fields;
+}
+
+const std::map<std::string, Setter<TNodosCompuestos>>& PartFields() {
+  using R = TNodosCompuestos;
+  static const std::map<std::string, Setter<R>> fields = {
+      {"SubProducto", Field(&R::SubProducto)},
+      {"PDescripcion", Field(&R::PDescripcion)},
+      {"PCantidad", Field(&R::PCantidad)},
   };
   return fields;
 }
@@ -171,10 +210,56 @@ TDocumentFixture ReadDocumentFixture(const QByteArray& json) {
         if (line->RealCode.str().empty()) line->RealCode = line->Code;
         fixture.Lines.push_back({line->Descripcion.str(), line});
       }
-    } else {
+    } else if (it.key() == QLatin1String("Pagos")) {
+      const QJsonArray payments = it.value().toArray();
+      if (!it.value().isArray() || payments.size() > static_cast<qsizetype>(fixture.Header.Total_RegistroCancelado.size()))
+        throw EDocumentFixtureError("Pagos debe ser una lista de a lo sumo 10 pagos");
+      std::size_t n = 0;
+      for (const QJsonValue& entry : payments) {
+        if (!entry.isObject()) throw EDocumentFixtureError("Cada pago debe ser un objeto");
+        Fill(fixture.Header.Total_RegistroCancelado[n], entry.toObject(), PaymentFields(),
+             "Pagos[" + std::to_string(n + 1) + "]");
+        ++n;
+      }
+    } else if (it.key() != QLatin1String("Seriales") && it.key() != QLatin1String("Partes")) {
       throw EDocumentFixtureError("Campo desconocido: " + it.key().toStdString());
     }
   }
+  // Each line is its own serial key; serials and parts follow their line.
+  for (std::size_t n = 0; n < fixture.Lines.size(); ++n)
+    if (fixture.Lines[n].Item->RandomPosTran == 0) fixture.Lines[n].Item->RandomPosTran = static_cast<int32_t>(n + 1);
+  const auto nodes = [&root, &fixture](const char* list, const auto& each) {
+    const QJsonValue value = root.value(QLatin1String(list));
+    if (value.isUndefined()) return;
+    if (!value.isArray()) throw EDocumentFixtureError(std::string(list) + " debe ser una lista");
+    int n = 0;
+    for (const QJsonValue& entry : value.toArray()) {
+      const std::string where = std::string(list) + "[" + std::to_string(++n) + "]";
+      if (!entry.isObject()) throw EDocumentFixtureError("Cada elemento de " + std::string(list) + " debe ser un objeto");
+      QJsonObject object = entry.toObject();
+      const QJsonValue line = object.take(QLatin1String("Linea"));
+      if (!line.isDouble() || line.toInteger() < 1 || line.toInteger() > static_cast<qint64>(fixture.Lines.size()) ||
+          line.toDouble() != static_cast<double>(line.toInteger()))
+        throw EDocumentFixtureError("El campo " + where + ".Linea debe ser el número de una línea");
+      each(*fixture.Lines[static_cast<std::size_t>(line.toInteger() - 1)].Item, object, where);
+    }
+  };
+  nodes("Seriales", [&fixture](RegItemsProducto& line, const QJsonObject& object, const std::string& where) {
+    TNodosSeriales serial;
+    serial.ProductoOrigen = line.RealCode.str();
+    serial.RandomTrans = line.RandomPosTran;
+    Fill(serial.Data, object, SerialFields(), where);
+    line.UsaSeriales = true;
+    fixture.Seriales.push_back(serial);
+  });
+  nodes("Partes", [&fixture](RegItemsProducto& line, const QJsonObject& object, const std::string& where) {
+    TNodosCompuestos part;
+    part.ProductoOrigen = line.RealCode.str();
+    part.RandomTrans = line.RandomPosTran;
+    Fill(part, object, PartFields(), where);
+    line.TipoProducto = 2;
+    fixture.Partes.push_back(part);
+  });
   fixture.Lines.push_back({"A", nullptr});
   return fixture;
 }

@@ -1,15 +1,22 @@
 // A document described in JSON, for rendering a format without a company:
 //   {"Encabezado": {"NumeroDocumento": "00000041", "Total_Neto": "1234.50",
 //                   "TotalF_Emision": "05/03/2021", …},
-//    "Lineas": [{"Code": "P1", "Cantidad": "2", "PrecioDeVenta": "10.00"}, …]}
+//    "Lineas": [{"Code": "P1", "Cantidad": "2", "PrecioDeVenta": "10.00"}, …],
+//    "Pagos": [{"TipoPago": 0, "MontoPago": "30.00"}, …],   (at most 10)
+//    "Seriales": [{"Linea": 1, "Serial": "SN0001"}, …],
+//    "Partes": [{"Linea": 2, "SubProducto": "PAN", "PDescripcion": "Pan",
+//                "PCantidad": "1"}, …]}
 // Fields go by their names in RegEncOperacion and RegItemsProducto; amounts
 // and quantities are decimal texts (never binary numbers), dates
-// "dd/mm/yyyy", integers and flags JSON numbers and booleans. A name the
-// reader does not know, or a value of the wrong kind, is refused.
+// "dd/mm/yyyy", integers and flags JSON numbers and booleans. Serials and
+// parts name their line by its number (from 1): the line then uses serials,
+// or is a composite. A name the reader does not know, a value of the wrong
+// kind, or a line number past the lines, is refused.
 #pragma once
 
 #include <QByteArray>
 #include <stdexcept>
+#include <vector>
 
 #include "core/document_records.h"
 
@@ -22,6 +29,8 @@ struct TDocumentFixture {
   RegEncOperacion Header;
   // The lines, then the closing entry "A" that carries none.
   TDocumentEntries Lines;
+  std::vector<TNodosSeriales> Seriales;
+  std::vector<TNodosCompuestos> Partes;
 };
 
 // Raises EDocumentFixtureError naming the field at fault.

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <algorithm>
 
+#include "core/data/stored_document.h"
 #include "core/kelvo_library.h"
 #include "core/pascal_format.h"
 #include "engine/dataset/nuxtor_table.h"
@@ -127,19 +128,7 @@ void AddMemoField(bool print_blank, nuxtor::TNUXTORTable& table, LayoutComponent
   else target.Caption = value;
 }
 
-void GetMemo(std::string_view text, ArrayDetalle& lines) {
-  lines.fill(ShortString<100>());
-  text = text.substr(0, 32767);
-  std::size_t slot = 0;
-  std::size_t start = 0;
-  while (start <= text.size() && slot < lines.size()) {
-    std::size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string_view::npos) end = text.size();
-    const QString piece = QString::fromUtf8(text.data() + start, static_cast<qsizetype>(end - start));
-    if (!piece.trimmed().isEmpty()) lines[slot++] = piece.left(100).toStdString();
-    start = end + 1;
-  }
-}
+void GetMemo(std::string_view text, ArrayDetalle& lines) { SplitMemoLines(text, lines); }
 
 Currency GetDescuentoIVA(int type, const RegEncOperacion& header, const RegItemsProducto& line) {
   const Currency percent = header.Total_DctoIVA_Alicuota;

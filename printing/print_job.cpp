@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QFile>
 #include <QSaveFile>
+#include <array>
 #include <map>
 #include <stdexcept>
 #include <utility>
@@ -24,6 +25,7 @@
 #include "printing/report/preview_seam.h"
 #include "printing/report/printer_catalogue.h"
 #include "printing/stored_formats.h"
+#include "printing/value_binder.h"
 #include "printing/variable_registry.h"
 
 namespace {
@@ -38,7 +40,16 @@ TDocumentMailer*& InstalledMailer() {
   return mailer;
 }
 
-QString Mask(int decimals) { return QStringLiteral("%16.%1N").arg(decimals); }
+// "%16.<n>N"; the usual few are made once.
+QString Mask(int decimals) {
+  static const std::array<QString, 11> kMasks = [] {
+    std::array<QString, 11> masks;
+    for (int n = 0; n < 11; ++n) masks[static_cast<std::size_t>(n)] = QStringLiteral("%16.%1N").arg(n);
+    return masks;
+  }();
+  if (decimals >= 0 && decimals < 11) return kMasks[static_cast<std::size_t>(decimals)];
+  return QStringLiteral("%16.%1N").arg(decimals);
+}
 
 bool KindIn(int kind, std::initializer_list<int> kinds) {
   for (int k : kinds)
@@ -64,7 +75,9 @@ QString SanitisedFileName(const QString& name) {
 // at every folder of the path for its case; a job resolves the same few
 // paths again and again, so an answer is kept while it stays true: the file
 // still exists, or (for a file that did not) its folder has not changed.
-std::string ResolvedPath(const std::string& stored, bool* exists = nullptr) {
+// `stamp` receives what the file's entry says now (read once per call, so
+// callers need not look at the file again).
+std::string ResolvedPath(const std::string& stored, bool* exists = nullptr, FileStamp* stamp = nullptr) {
   struct Entry {
     std::string path;
     std::string folder;
@@ -75,21 +88,67 @@ std::string ResolvedPath(const std::string& stored, bool* exists = nullptr) {
   const std::string key = PathMapper().BaseDirectory() + '\n' + stored;
   const auto found = cache.find(key);
   if (found != cache.end()) {
-    if (found->second.existed ? FileStamp::Of(found->second.path).exists
-                              : FileStamp::Of(found->second.folder) == found->second.folder_stamp) {
-      if (exists) *exists = found->second.existed;
-      return found->second.path;
+    const Entry& entry = found->second;
+    if (entry.existed) {
+      const FileStamp now = FileStamp::Of(entry.path);
+      if (now.exists) {
+        if (exists) *exists = true;
+        if (stamp) *stamp = now;
+        return entry.path;
+      }
+    } else if (FileStamp::Of(entry.folder) == entry.folder_stamp) {
+      if (exists) *exists = false;
+      if (stamp) *stamp = FileStamp();
+      return entry.path;
     }
   }
   Entry entry;
   entry.path = ResolvePath(stored);
-  const QFileInfo file(QString::fromStdString(entry.path));
-  entry.existed = file.exists();
-  entry.folder = file.path().toStdString();
+  const FileStamp now = FileStamp::Of(entry.path);
+  entry.existed = now.exists;
+  entry.folder = QFileInfo(QString::fromStdString(entry.path)).path().toStdString();
   entry.folder_stamp = FileStamp::Of(entry.folder);
   cache[key] = entry;
   if (exists) *exists = entry.existed;
+  if (stamp) *stamp = now;
   return entry.path;
+}
+
+// The formula list of a file, read again only when the file's entry says
+// it changed.
+const std::vector<std::string>& FormulaList(const std::string& path, const FileStamp& stamp) {
+  struct Entry {
+    FileStamp stamp;
+    std::vector<std::string> formulas;
+  };
+  static std::map<std::string, Entry> cache;
+  Entry& entry = cache[path];
+  if (!(entry.stamp == stamp) || !stamp.exists) {
+    entry.formulas = ReadFormulaListFile(path);
+    entry.stamp = stamp;
+  }
+  return entry.formulas;
+}
+
+// Whether a layout shows formula values (value components of group 10),
+// the only readers of the formula list; kept per layout file while its
+// stamp stays.
+bool UsesFormulas(const std::string& path, const FileStamp& stamp, const LayoutDocument& document) {
+  struct Entry {
+    FileStamp stamp;
+    bool uses = false;
+  };
+  static std::map<std::string, Entry> cache;
+  const auto found = cache.find(path);
+  if (found != cache.end() && found->second.stamp == stamp) return found->second.uses;
+  bool uses = false;
+  for (const LayoutBand& band : document.Bands)
+    for (const LayoutComponent& component : band.Components) {
+      const TComponentReading reading = ReadComponent(component);
+      uses = uses || (reading.Role == TComponentRole::Value && reading.Group == 10);
+    }
+  cache[path] = Entry{stamp, uses};
+  return uses;
 }
 
 QString FolderPath(const std::string& setting) {
@@ -232,28 +291,38 @@ void TPrintJob::LoadVariablesFormulas() {
   const TKelvoSettings& s = Settings();
   const QString name = FormulaListName(SourceOpePrint, &ActualTipoFormula);
   bool exists = false;
-  const std::string path = ResolvedPath(s.DATABASEPATH + s.REPORTCONFIGPATH + name.toStdString() + s.PRINTCFG, &exists);
+  FileStamp stamp;
+  const std::string path =
+      ResolvedPath(s.DATABASEPATH + s.REPORTCONFIGPATH + name.toStdString() + s.PRINTCFG, &exists, &stamp);
   ListaFormulas.clear();
-  if (exists) ListaFormulas = ReadFormulaListFile(path);
+  if (exists) ListaFormulas = FormulaList(path, stamp);
 }
 
 // ---- Printers.
 
+namespace {
+
+// A printer name upper-cased without blanks and punctuation.
+QString PlainPrinterName(const QString& text) {
+  QString result;
+  result.reserve(text.size());
+  for (const QChar c : text.toUpper())
+    if (c.isLetterOrNumber()) result += c;
+  return result;
+}
+
+}  // namespace
+
 bool TPrintJob::PrinterMatches(const QString& printer, const QString& printer_name) {
-  const auto plain = [](const QString& text) {
-    QString result;
-    for (const QChar c : text.toUpper())
-      if (c.isLetterOrNumber()) result += c;
-    return result;
-  };
-  return plain(printer).startsWith(plain(printer_name));
+  return PlainPrinterName(printer).startsWith(PlainPrinterName(printer_name));
 }
 
 void TPrintJob::PrinterSetupKelvo() {
   TPrinterCatalogue& catalogue = Catalogue ? *Catalogue : TPrinterCatalogue::Shared();
   const QString wanted = QString::fromStdString(NodoLocal->DataFile.PrinterName.str());
+  const QString plain_wanted = PlainPrinterName(wanted);
   for (const QString& printer : catalogue.Printers())
-    if (PrinterMatches(printer, wanted)) {
+    if (PlainPrinterName(printer).startsWith(plain_wanted)) {
       report_printer_ = printer;
       return;
     }
@@ -369,6 +438,7 @@ void TPrintJob::QuickReportBeforePrint() {
   FormatEnc.TotalItems = 0;
   RealTotalItems = 0;
   ListaTotalFormulas.clear();
+  IxActRetencion = 1;
   if (first_pass_done_) {
     if (InsideReporte) InitBandaTallas(1);
     InitBandaTallas(0);
@@ -392,7 +462,8 @@ void TPrintJob::QuickReportBeforePrint() {
   }
   PositionSources();
   InitBandaTallas(0);
-  LoadVariablesFormulas();
+  // A layout without formula values needs no formula list.
+  if (uses_formulas_) LoadVariablesFormulas();
   InsideReporte = true;
 }
 
@@ -451,8 +522,11 @@ void TPrintJob::Preview() {
 void TPrintJob::LoadAndPrint() {
   const TKelvoSettings& s = Settings();
   const QString file_name = QString::fromStdString(NodoLocal->FileName);
-  const QString path = QString::fromStdString(ResolvedPath(s.DATABASEPATH + s.REPORTCONFIGPATH + NodoLocal->FileName));
-  LayoutDocument document = LayoutCache::Shared().Get(path, file_name);
+  FileStamp stamp;
+  const QString path =
+      QString::fromStdString(ResolvedPath(s.DATABASEPATH + s.REPORTCONFIGPATH + NodoLocal->FileName, nullptr, &stamp));
+  LayoutDocument document = LayoutCache::Shared().Get(path, file_name, stamp);
+  uses_formulas_ = UsesFormulas(path.toStdString(), stamp, document);
   if (FromReimpresion) FuenteDocumento = QStringLiteral("Reimpresión");
   report_copies_ = 1;
   FormatEnc.TotalItems = 0;

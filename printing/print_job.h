@@ -67,6 +67,15 @@ struct TRegCargos {
   double Monto = 0;
 };
 
+// The stock figures of the line being printed (cleared for every line).
+struct RegVariablesInv {
+  Currency ExistDep1, ExistDetDep1;  // in the line's source warehouse
+  Currency ExistDep2, ExistDetDep2;  // in its destination warehouse
+  Currency ExistTotal;               // over every warehouse
+  QString PuestoDep1, PuestoDep2;    // the storage places
+  bool YaCalculado = false;
+};
+
 // Binds the job's handlers to the bands of the runner's layout copy
 // (AssignBandasEventos); until one is installed bands print as designed.
 using TBandBinder = std::function<void(TPrintJob& job, ReportRunner& runner)>;
@@ -106,6 +115,10 @@ class TPrintJob {
   std::vector<TNodosCompuestos>* ArrayCompuesto = nullptr;
   std::vector<TNodosSeriales>* ArraySeriales = nullptr;
   std::vector<TKelvoRegCuentas>* ArrayCuentas = nullptr;
+  // A dispatch guide: the quantities being dispatched (its caller's list)
+  // and the number of a stored guide (empty while dispatching).
+  std::vector<TNodoDetalleGuiaDespacho>* ListaPartesGuia = nullptr;
+  std::string NoDocumentoGuiaDespacho;
   QString CodeSolicitud;
   bool DetallarDescripcion = false;
   bool BeforePreview = false;
@@ -170,6 +183,9 @@ class TPrintJob {
   // for every new line.
   RegCostos CostosProducto;
   bool CostosHasLoad = false;
+  // The withholding the sales header variables print (1 at every pass).
+  int IxActRetencion = 1;
+  RegVariablesInv RegOtros;
   // The table a table-driven layout reads (FromFileUpdate), while a pass runs.
   nuxtor::TNUXTORTable* TableAjuste = nullptr;
 
@@ -221,7 +237,8 @@ class TPrintJob {
   // Opens and closes the source tables of the kind.
   void ActiveFileOperation();
   void DeActiveFileOperation();
-  // The kind's formula list, once per job.
+  // The kind's formula list, once per job (a pass loads it when the layout
+  // shows formula values, the list's only readers).
   void LoadVariablesFormulas();
   // The formula list's file name for a kind ("VIMP_VENTASF") and its family.
   static QString FormulaListName(int kind, int* family = nullptr);
@@ -278,6 +295,7 @@ class TPrintJob {
   int report_copies_ = 1;
   bool first_pass_done_ = false;  // ListaLotesTallas exists
   bool formulas_loaded_ = false;
+  bool uses_formulas_ = false;  // the layout shows formula values
   bool disposed_ = false;
   bool ran_ = false;
   bool exported_ = false;  // the job's file is written (and mailed)

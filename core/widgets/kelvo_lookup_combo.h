@@ -80,6 +80,12 @@ class TKelvoLookupCombo : public TKelvoPopupEdit {
   std::string Text() const;
   // Clears the choice and the text.
   void Clear();
+  // Forgets the chosen row and keeps the text (the clerk edited it, so it
+  // names no row until it is searched or chosen again).
+  void ForgetChoice() {
+    value_.clear();
+    chosen_text_.clear();
+  }
 
   int DropDownCount = 8;  // rows the popup shows before it scrolls
   bool AutoDropDown = false;

@@ -10,6 +10,8 @@
 #include <QVBoxLayout>
 
 #include "core/data/table_state_guard.h"
+#include "core/prompt_service.h"
+#include "core/settings.h"
 #include "engine/dataset/nuxtor_table.h"
 
 namespace {
@@ -102,6 +104,8 @@ void TKelvoSerialesForm::ListarDisponibles() {
   SetRangeDisponibles(serials_, Producto);
   for (serials_.First(); !serials_.Eof(); serials_.Next()) {
     if (!serials_.FieldByName("FS_VISIBLE")->AsBoolean()) continue;
+    const int32_t warehouse = serials_.FieldByName("FS_DEPOSITO")->AsInteger();
+    if (!SourceFilterDeposito.empty() && warehouse != 0 && std::to_string(warehouse) != SourceFilterDeposito) continue;
     NodoS = TRegBaseSerial();
     NodoS.Code = serials_.FieldByName("FS_SERIAL")->AsString();
     NodoS.Deposito = serials_.FieldByName("FS_DEPOSITO")->AsInteger();
@@ -109,15 +113,30 @@ void TKelvoSerialesForm::ListarDisponibles() {
   }
 }
 
-void TKelvoSerialesForm::FormShow() { ListarDisponibles(); }
+bool TKelvoSerialesForm::DentroDelLimite() {
+  if (MaxSerialesAllow < 0 || ListSeriales->count() < MaxSerialesAllow) return true;
+  std::string stock = Settings().NameExistencia;
+  if (!stock.empty() && stock.back() == ':') stock.pop_back();
+  MessageDlg("Los seriales existentes superan la " + stock + " disponible.", mtWarning, mbOK);
+  return false;
+}
+
+void TKelvoSerialesForm::FormShow() {
+  // Read-only: nothing is typed, dropped or taken; the prefix is not offered.
+  B_Prefijo->setVisible(!_ReadOnly);
+  ListarDisponibles();
+}
 
 void TKelvoSerialesForm::FormActivate() {}
 
 bool TKelvoSerialesForm::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && _ReadOnly && (watched == EditBuscar || watched == ListSeriales))
+      return true;
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
       if (watched == EditBuscar && !EditBuscar->text().trimmed().isEmpty()) {
+        if (!DentroDelLimite()) return true;
         IncluirOtros(EditBuscar->text().trimmed().toStdString());
         EditBuscar->clear();
         return true;
@@ -137,10 +156,9 @@ bool TKelvoSerialesForm::eventFilter(QObject* watched, QEvent* event) {
 
 void TKelvoSerialesForm::showEvent(QShowEvent* event) {
   TEForm::showEvent(event);
-  if (!activated_) {
-    activated_ = true;
-    FormShow();
-  }
+  // Every showing lists the serials of the product it is shown for (the
+  // window keeps one dialog for all its lines).
+  if (!event->spontaneous()) FormShow();
   FormActivate();
 }
 

@@ -44,6 +44,11 @@ class TKelvoSerialesForm : public TEForm {
   TRegBaseSerial NodoS;       // the current node
   bool LoadSeriales = false;  // the available serials are being listed
   bool _NoAllowNewSerial = false;  // new serials may not be typed
+  // Set by the caller before it shows the dialog.
+  uint8_t _Operation = 0;            // the caller's mode (1 assign, 2 look only), kept for it
+  bool _ReadOnly = false;            // the lists cannot be changed
+  int32_t MaxSerialesAllow = -1;     // how many serials may be listed; negative: no limit
+  std::string SourceFilterDeposito;  // a warehouse code: only its serials and those of none are listed
   // The node of each entry of ListSeriales, row for row.
   std::vector<TRegBaseSerial> Disponibles;
 
@@ -67,8 +72,12 @@ class TKelvoSerialesForm : public TEForm {
   void BuildNodo(const std::string& serial);
   // Shows the progress panel with that maximum.
   virtual void ActiveProgressBar(int maximum);
-  // Lists the product's serials in stock (LoadSeriales while it runs).
+  // Lists the product's serials in stock (LoadSeriales while it runs),
+  // only those of SourceFilterDeposito or of no warehouse when it is set.
   void ListarDisponibles();
+  // Whether a typed serial may still be included under MaxSerialesAllow
+  // (warns with the limit's message when not).
+  bool DentroDelLimite();
 
   virtual void FormShow();
   virtual void FormActivate();
@@ -82,5 +91,4 @@ class TKelvoSerialesForm : public TEForm {
 
  private:
   nuxtor::TNUXTORTable& serials_;
-  bool activated_ = false;
 };

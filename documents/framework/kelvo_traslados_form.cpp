@@ -502,11 +502,6 @@ bool TKelvoTrasladosForm::EnabledGuardar_Cargar() {
   return false;
 }
 
-bool TKelvoTrasladosForm::MatchTransaction(int32_t, const std::string&, const std::string&, int32_t, int32_t,
-                                           int32_t) {
-  return true;
-}
-
 int TKelvoTrasladosForm::OkEditandoPrecios(Currency&, RegItemsProducto&, int32_t) {
   if (SourceOperacion == _Traslados && DepSource == DepTarget) {
     WarnEqualWarehouses();
@@ -518,8 +513,10 @@ int TKelvoTrasladosForm::OkEditandoPrecios(Currency&, RegItemsProducto&, int32_t
 bool TKelvoTrasladosForm::OkChequeo(nuxtor::TNUXTORTable&, bool keep, Currency& available, Currency& in_list,
                                     Currency&, Currency&, Currency) {
   if (keep) return true;
+  // A taken-over quantity is cut to what is left of the stock.
   const Currency cap = available - in_list;
   NodosCombo.Existencia = cap;
+  if (NodosProducto && NodosProducto->Cantidad > cap) NodosProducto->Cantidad = cap;
   return cap > Currency();
 }
 

@@ -246,7 +246,8 @@ class TKelvoTrasladosForm : public TKelvoMainTransacciones {
     return source_status == 2;
   }
   virtual bool OkIncludeSeriales(bool check);
-  virtual void CleanSeriales(bool clear_memo) { (void)clear_memo; }
+  // Empties the serial dialog's lists for the next row.
+  virtual void CleanSeriales(bool clear_memo);
   virtual void CleanOtros(int n) { (void)n; }
   virtual void CleanOtrosMontos() { CodeLoteTallaUnico.clear(); }
   virtual void DeleteCompuestos(int32_t line_key) { (void)line_key; }
@@ -266,7 +267,15 @@ class TKelvoTrasladosForm : public TKelvoMainTransacciones {
   void ActivarProductoGrid(nuxtor::TNUXTORTable& dataset) override;
   bool NoShowModule(bool argument) override;
   void SaveItems() override;
-  void LoadItems(bool flag) override;
+  // "Cargar": a document chosen in the browser is taken over (with
+  // `all_kinds`; without it the browser only shows the stored ones).
+  void LoadItems(bool all_kinds) override;
+  // One stored row becomes a line (the product's current data, its lot,
+  // costs, taxes, parts and serials); false when the row was refused.
+  bool InsertItemsControlados(nuxtor::TNUXTORTable& table, bool& pass_allow, Currency total_apartado,
+                              const TLoadArguments& arguments) override;
+  // Whether a line of that document is already in the list.
+  bool ReloadOperation(int32_t autoincrement, const std::string& number);
   void CleanTransaccion() override;
   void RefreshItemCount() override { UpdateStatusCosto(); }
 
@@ -346,14 +355,23 @@ class TKelvoTrasladosForm : public TKelvoMainTransacciones {
   void DeleteSelection();
   // Whether the product look-ups accept the record (the words typed).
   bool TNDescripcionFilterRecord(nuxtor::TNUXTORTable& table, nuxtor::TDataSet& record);
-  // Drops the serials of the line `key` from ItemsSeriales.
+  // Drops the serials of the line `key` from ItemsSeriales; with `keep`
+  // lists them as assigned in the serial dialog instead.
   void DeleteSeriales(int32_t key, bool keep);
+  // The dialog opened on the line `key` of `code`, with its serials assigned.
+  void ReloadSeriales(const std::string& code, int32_t key);
+  // Whether every line taken over from a document has all of its serials
+  // (warns about the first that has not).
+  bool SerialesIncluidos();
   // Enter, Down, Esc, Up and Page Up of the entry row's fields (and of the
   // item list); 1500 is a closed combo's Up, 1501 its Down.
   void EditCodeKeyDown(QObject* sender, int& key, Qt::KeyboardModifiers shift);
   void ProcessUpKey(int& key, int tag);
   // The other keys of the row's look-ups; true when the key is consumed.
   bool EditCodeKeyPress(QObject* sender, QKeyEvent* event);
+  // Keeps InternalCode (EditCode) or InternalName (EditDescripcion) equal
+  // to the look-up's current value.
+  void EditCodeChange(TKelvoLookupCombo* sender);
   void EditCodeNotInList(QObject* sender);
   void EditCodeCloseUp(TKelvoLookupCombo* sender, bool selected);
   void SelectDescripcionCloseUp(bool selected);
@@ -396,6 +414,8 @@ class TKelvoTrasladosForm : public TKelvoMainTransacciones {
   void EnableCantidad();
   // Whether a line or node of the document holds the key.
   bool ClaveOcupada(int32_t key) const;
+  // Adds a taken-over line (its memo, its serials); false when the list is full.
+  bool IncluirNodoProducto(nuxtor::TNUXTORTable& row, const std::shared_ptr<RegItemsProducto>& line, bool reprint);
   // The product admission checks of acceptance (skipped with LookUpFill).
   bool ProductoAdmitido(nuxtor::TDataSet& product);
   // Steps 7 to 16 of acceptance; false when the line was refused.
@@ -421,6 +441,9 @@ class TKelvoTrasladosForm : public TKelvoMainTransacciones {
   void WarnEqualWarehouses();
 
   TKelvoTransSerialesForm* seriales_form_ = nullptr;  // owned as a child
+  // The product look-up whose list is open: its value changes only once
+  // the pick has been handled (EditCodeCloseUp compares it first).
+  TKelvoLookupCombo* picking_ = nullptr;
   std::vector<std::unique_ptr<nuxtor::TNUXTORTable>> local_tables_;  // InitLookUpS's tables
   bool editor_created_ = false;
   bool editor_shown_ = false;

@@ -197,13 +197,13 @@ bool TKelvoTransSerialesForm::eventFilter(QObject* watched, QEvent* event) {
   if (ListAsignados != nullptr && watched == ListAsignados->viewport()) {
     if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
       auto* drag = static_cast<QDropEvent*>(event);
-      if (drag->source() == ListSeriales) {
+      if (drag->source() == ListSeriales && !_ReadOnly) {
         drag->acceptProposedAction();
         return true;
       }
     } else if (event->type() == QEvent::Drop) {
       auto* drop = static_cast<QDropEvent*>(event);
-      if (drop->source() == ListSeriales) {
+      if (drop->source() == ListSeriales && !_ReadOnly) {
         ListAsignadosDragDrop();
         drop->acceptProposedAction();
         return true;

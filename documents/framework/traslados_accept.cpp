@@ -21,6 +21,7 @@
 #include "documents/framework/kelvo_traslados_form.h"
 #include "documents/framework/line_builder.h"
 #include "documents/framework/memo_detalle_form.h"
+#include "documents/framework/serial_lists.h"
 #include "documents/framework/trans_seriales_form.h"
 #include "engine/dataset/nuxtor_table.h"
 
@@ -78,15 +79,6 @@ bool TKelvoTrasladosForm::TNDescripcionFilterRecord(nuxtor::TNUXTORTable& table,
     auto has = [&](const std::string& word) { return value.find(word) != std::string::npos; };
     if (all ? std::all_of(words.begin(), words.end(), has) : std::any_of(words.begin(), words.end(), has)) return true;
   }
-  return false;
-}
-
-bool TKelvoTrasladosForm::OkIncludeSeriales(bool check) {
-  // The serial dialog's lists are not taken into lines in this version: a
-  // product with serials is refused while serials are managed, never
-  // accepted without them.
-  if (!check || !ToolButtonShown(B_Seriales)) return true;
-  UsersMessage(48);
   return false;
 }
 
@@ -222,11 +214,11 @@ bool TKelvoTrasladosForm::AcceptLine(nuxtor::TDataSet& product, Currency q, int 
   const std::vector<std::string> memo = MemoDetalle != nullptr ? MemoDetalle->Lineas() : std::vector<std::string>();
   if (modify) {
     Lines.ModifyLine(MasterItems->currentRow(), *line);
-    if (previous_serials || previous_parts) {
-      // The line's serials follow it to its new key.
-      for (TNodosSeriales& node : ItemsSeriales)
-        if (node.RandomTrans == previous_random) node.RandomTrans = current->RandomPosTran;
-    }
+    // The line's serials go to its new key, as the dialog holds them now.
+    if (previous_serials || previous_parts) DeleteSeriales(previous_random, false);
+    if (previous_serials && SerialesForm() != nullptr)
+      InsertSeriales(ItemsSeriales, SerialesForm()->Asignados, current->RealCode.str(), "", current->RandomPosTran,
+                     current->AutoIncOrigen);
     NodosProducto.reset();
     if (MemoDetalle != nullptr) {
       NodosProducto = Lines.Entries[MasterItems->currentRow()].Item;
@@ -245,6 +237,8 @@ bool TKelvoTrasladosForm::AcceptLine(nuxtor::TDataSet& product, Currency q, int 
     ReviewDescripcion(*line);
     const int at = mode == 1 ? Lines.Count() - 1 : std::clamp(MasterItems->currentRow(), 0, Lines.Count() - 1);
     Lines.InsertLine(at, line->DetalleDescr.str(), line);
+    if (line->UsaSeriales && SerialesForm() != nullptr)
+      InsertSeriales(ItemsSeriales, SerialesForm()->Asignados, line->RealCode.str(), "", line->RandomPosTran, 0);
     ActiveItemsVisor(false, at);
   }
   NodosProducto.reset();
@@ -321,6 +315,7 @@ void TKelvoTrasladosForm::MasterItemsDblClick() {
   CtoCostoOrigen = line->CentroDeCosto.str();
   ModifyRegistro(MasterItems->currentRow());
   line->IsModify = line->SameNodo = true;
+  if (line->UsaSeriales) ReloadSeriales(line->RealCode.str(), line->RandomPosTran);
   if (MemoDetalle != nullptr) GrabarMemoDetalle(*line);
   MasterItems->viewport()->update();
   MasterItemsSelected();
@@ -357,8 +352,18 @@ void TKelvoTrasladosForm::B_SerialesClick() {
     UsersMessage(9);
     return;
   }
+  // Kinds that take goods out choose among the serials in stock (of the
+  // line's warehouse when serials are kept per warehouse); the others only
+  // look unless new serials may be created.
+  const bool takes_out =
+      SourceOperacion == _Traslados || SourceOperacion == _Descargos || TransaccionesDeVentas.Contains(SourceOperacion);
+  dialog->_Operation = 1;
   dialog->MainOperacion = SourceOperacion;
+  dialog->_ReadOnly = !NewSeriales && !takes_out;
+  dialog->SourceFilterDeposito = takes_out && Settings().AllowSerialesXDeposito ? std::to_string(DepParticularOrigen) : "";
   dialog->_NoAllowNewSerial = !NewSeriales;
+  if (dialog->_ReadOnly) dialog->_Operation = 2;
+  dialog->MaxSerialesAllow = 2147483647;
   dialog->MaxNewAllow = static_cast<int32_t>(q.RoundTo(0).Scaled() / 10000);
   AsignarCodigoCliente(dialog->ActualCliente);
   dialog->exec();

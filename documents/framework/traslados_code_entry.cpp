@@ -95,6 +95,3 @@ void TKelvoTrasladosForm::DeleteSelection() {
   }
 }
 
-void TKelvoTrasladosForm::DeleteSeriales(int32_t key, bool) {
-  std::erase_if(ItemsSeriales, [key](const TNodosSeriales& node) { return node.RandomTrans == key; });
-}

@@ -138,7 +138,17 @@ void TKelvoTrasladosForm::ConnectEntryRow() {
     connect(combo, &TKelvoLookupCombo::CloseUp, this,
             [this, combo](bool selected) { DepositoSourceCloseUp(combo, selected); });
   for (TKelvoLookupCombo* combo : {EditCode, EditDescripcion}) {
-    connect(combo, &TKelvoLookupCombo::CloseUp, this, [this, combo](bool selected) { EditCodeCloseUp(combo, selected); });
+    connect(combo, &TKelvoLookupCombo::DropDown, this, [this, combo] { picking_ = combo; });
+    connect(combo, &TKelvoLookupCombo::CloseUp, this, [this, combo](bool selected) {
+      EditCodeCloseUp(combo, selected);
+      if (picking_ == combo) picking_ = nullptr;
+      EditCodeChange(combo);
+    });
+    connect(combo, &QLineEdit::textChanged, this, [this, combo] { EditCodeChange(combo); });
+    connect(combo, &QLineEdit::textEdited, this, [this, combo] {
+      combo->ForgetChoice();
+      EditCodeChange(combo);
+    });
     connect(combo, &TKelvoLookupCombo::NotInList, this,
             [this, combo](const QString&, bool& accept) {
               accept = false;
@@ -231,7 +241,10 @@ void TKelvoTrasladosForm::ActivePanel(const QRect& rect, bool show, int new_line
       // The code look-up goes to the line's product: the row is prepared,
       // and the line rebuilt, from that record.
       FromCodeSelected = SearchLookup(EditCode, InternalCode);
-      if (EditCode->Value().empty()) EditCode->setText(QString::fromStdString(InternalCode));
+      if (EditCode->Value().empty()) {
+        EditCode->setText(QString::fromStdString(line->Code.str()));
+        InternalCode = line->Code.str();  // the line's code, also without its product
+      }
       range.SetDecimales(line->_Decimal ? Settings().DecimalAllowCtd : 0);
       EditCantidad->SetInitText(line->Cantidad);
       EditCantidad->setEnabled(true);
@@ -427,17 +440,6 @@ bool TKelvoTrasladosForm::CheckPreviousLoad() {
     }
   }
   return true;
-}
-
-void TKelvoTrasladosForm::LoadItems(bool) {
-  RebuildDepositos = false;
-  if (!EnabledGuardar_Cargar()) return;
-  // Taking the chosen document's lines over is not built yet: the browser
-  // is not offered, so that nothing looks loaded.
-  TWindowRequest request;
-  request.ClassName = "TKelvoInfoOperacionesForm";
-  request.Subsystem = 16;
-  MessageDlg(WindowNotAvailableText(request), mtInformation, mbOK);
 }
 
 void TKelvoTrasladosForm::CleanTransaccion() {

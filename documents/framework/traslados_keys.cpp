@@ -68,8 +68,15 @@ bool TKelvoTrasladosForm::EntryKey(QWidget* control, QKeyEvent* event) {
   const Qt::KeyboardModifiers shift = event->modifiers() & ~Qt::KeypadModifier;
   int key = event->key();
   if (control == MasterItems) {
-    // In the item list only Enter is the row's: it opens the selected line.
-    if (!IsEnter(key) || (shift & (Qt::AltModifier | Qt::ControlModifier))) return false;
+    // In the item list Enter, and Down as Enter, open the selected line;
+    // Up and Page Up go back a line; Esc is the window's.
+    if (shift & (Qt::AltModifier | Qt::ControlModifier)) return false;
+    if (key == Qt::Key_Up || key == Qt::Key_PageUp) {
+      EditCodeKeyDown(control, key, shift);
+      return key == 0;
+    }
+    if (!IsEnter(key) && key != Qt::Key_Down) return false;
+    EditCodeKeyDown(control, key, shift);
     if (InsideModuleSeriales)
       ActiveSerializacionPostVenta();
     else
@@ -132,19 +139,18 @@ bool TKelvoTrasladosForm::SearchLookup(TKelvoLookupCombo* combo, const std::stri
   nuxtor::TNUXTORTable* table = combo->LookupTable();
   if (table == nullptr || !table->Active() || text.empty()) return false;
   const std::string& field = combo->LookupField();
-  bool found = table->Locate(field, nuxtor::Variant(text));
-  if (!found) {
-    // Typed in another case: through an index that ignores case, else
-    // along the look-up's rows.
-    try {
-      found = table->Locate(field, nuxtor::Variant(text), {nuxtor::loCaseInsensitive});
-    } catch (const std::exception&) {
-      const std::string wanted = AnsiUpperCase(text);
-      for (table->First(); !table->Eof(); table->Next()) {
-        if (AnsiUpperCase(table->FieldByName(field)->AsString()) != wanted) continue;
-        found = true;
-        break;
-      }
+  bool found = false;
+  try {
+    // As typed, else in another case through an index that ignores case.
+    found = table->Locate(field, nuxtor::Variant(text)) ||
+            table->Locate(field, nuxtor::Variant(text), {nuxtor::loCaseInsensitive});
+  } catch (const std::exception&) {
+    // No index serves the field (the description look-up): along its rows.
+    const std::string wanted = AnsiUpperCase(text);
+    for (table->First(); !table->Eof(); table->Next()) {
+      if (AnsiUpperCase(table->FieldByName(field)->AsString()) != wanted) continue;
+      found = true;
+      break;
     }
   }
   if (!found) return false;
@@ -159,7 +165,8 @@ void TKelvoTrasladosForm::ProcessReturn(int tag, int& key, Qt::KeyboardModifiers
   switch (tag) {
     case 0:
     case 1: {
-      if (_DropDown) return;
+      // The item list shares tag 0: with the row closed its fields are not in use.
+      if (_DropDown || ItemsPanel->isHidden()) return;
       TKelvoLookupCombo* combo = tag == 0 ? EditCode : EditDescripcion;
       std::string& internal = tag == 0 ? InternalCode : InternalName;
       const std::string text = combo->Text();
@@ -285,6 +292,14 @@ bool TKelvoTrasladosForm::EditCodeKeyPress(QObject* sender, QKeyEvent* event) {
       combo->LookupTable()->SetFiltered(Settings().AllwBusquedaxAsterisco);
   }
   return false;  // the key goes on into the field
+}
+
+void TKelvoTrasladosForm::EditCodeChange(TKelvoLookupCombo* sender) {
+  if (sender == picking_) return;
+  if (sender == EditCode)
+    InternalCode = EditCode->Value();
+  else if (sender == EditDescripcion)
+    InternalName = EditDescripcion->Value();
 }
 
 void TKelvoTrasladosForm::EditCodeNotInList(QObject* sender) {

@@ -187,6 +187,12 @@ void TDataCursor::GotoPhysicalRecordNumber(int32_t RecordNumber) {
     FindIndexKey(key.data(), true, false);
     return;
   }
+  // A live record is its own answer: no walk from the first record.
+  if (RecordNumber >= 1 && NextLiveRecord(RecordNumber, true) == RecordNumber) {
+    FCurRecordNumber = RecordNumber;
+    FBOF = FEOF = false;
+    return;
+  }
   const int32_t first = NextLiveRecord(1, true);
   if (first == 0) return ResetIndexPosition();
   if (RecordNumber < first) {

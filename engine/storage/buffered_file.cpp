@@ -12,8 +12,9 @@ namespace {
 
 // The raw areas of reads and writes stay allocated between transfers of a
 // few blocks (the common case); a large one is given back.
+constexpr size_t kKeptArea = 64 * 1024;
+
 void ReleaseArea(std::vector<uint8_t>& area) {
-  constexpr size_t kKeptArea = 64 * 1024;
   if (area.capacity() <= kKeptArea) return;
   area.clear();
   area.shrink_to_fit();
@@ -732,17 +733,27 @@ bool TBufferedFile::FlushBuffers() {
   size_t written = 0;  // entries of `queued` written to disk
   bool wrote = false;
   try {
+    // A run is written in pieces that fit the kept area: a flush of
+    // thousands of neighbouring blocks then neither allocates nor clears
+    // megabytes.
+    const size_t most_blocks = std::max<size_t>(1, kKeptArea / static_cast<size_t>(block_size));
     while (written < queued.size()) {
       size_t end = written + 1;
-      while (end < queued.size() && queued[end]->FNumber == queued[end - 1]->FNumber + 1) ++end;
+      while (end < queued.size() && end - written < most_blocks &&
+             queued[end]->FNumber == queued[end - 1]->FNumber + 1) {
+        ++end;
+      }
       const size_t run = end - written;
       for (size_t i = written; i < end; ++i) {
         if (queued[i]->FUseCount > 0) CorruptError();
       }
-      FWriteBuffer.assign(run * static_cast<size_t>(block_size), 0);
+      FWriteBuffer.resize(run * static_cast<size_t>(block_size));
       for (size_t i = written; i < end; ++i) {
         TBuffer* b = queued[i];
-        b->Write(FWriteBuffer.data() + (i - written) * static_cast<size_t>(block_size));
+        uint8_t* raw = FWriteBuffer.data() + (i - written) * static_cast<size_t>(block_size);
+        // A buffer shorter than its block leaves the rest of it zero.
+        if (b->Size() < block_size) std::memset(raw, 0, static_cast<size_t>(block_size));
+        b->Write(raw);
         int64_t position = BlockPosition(b->FNumber);
         if (FReadSize > 0 && position >= FReadFilePos && position < read_end) b->FReadFlag = true;
       }

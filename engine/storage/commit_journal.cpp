@@ -15,6 +15,7 @@
 #include "engine/storage/error_codes.h"
 #include "engine/storage/file_section_lock.h"
 #include "engine/storage/os_layer.h"
+#include "engine/storage/sync_together.h"
 #include "engine/storage/table_journal.h"
 
 namespace nuxtor {
@@ -40,12 +41,6 @@ std::string FileNameOf(const std::string& path) {
   return separator == std::string::npos ? path : path.substr(separator + 1);
 }
 
-void SyncDirectory(const std::string& directory) {
-  if (!OSFlushDirectory(directory)) {
-    DataEngine()->RaiseError(NUXTOR_WRITEERR, "", "", "", directory, "", "", "", "", "", 0, 0);
-  }
-}
-
 }  // namespace
 
 void SetCommitStepHook(TCommitStepHook hook) { step_hook.store(hook); }
@@ -58,7 +53,7 @@ TCommitJournal::TCommitJournal(std::string directory) : FDirectory(std::move(dir
   FName += kCommitJournalExtension;
 }
 
-void TCommitJournal::Write(const std::vector<std::string>& table_journals, bool sync) {
+void TCommitJournal::Write(const std::vector<std::string>& table_journals, bool sync, TSyncSet& syncs) {
   size_t length = kNamesAt + kCheckSize;
   for (const std::string& name : table_journals) length += 1 + std::min<size_t>(name.size(), 255);
   std::vector<uint8_t> contents(length, 0);
@@ -86,13 +81,19 @@ void TCommitJournal::Write(const std::vector<std::string>& table_journals, bool 
     file.Seek(0, SeekFromBeginning);
     file.Write(contents.data(), static_cast<int64_t>(length));
   }
-  if (sync) file.Flush();
+  // The table journals, this journal and the directory that names them
+  // all reach the disk before anything is written in place; among
+  // themselves their order does not matter, so they sync together.
+  if (sync) {
+    syncs.AddFile(&file);
+    syncs.AddDirectory(FDirectory);
+  }
+  syncs.SyncAll();
   file.CloseFile();
-  if (sync) SyncDirectory(FDirectory);
 }
 
-void TCommitJournal::Remove(bool sync) {
-  if (!FWritten) return;
+bool TCommitJournal::Remove(bool sync) {
+  if (!FWritten) return true;
   TEngineFile file;
   file.SetFileName(Path());
   if (file.Exists()) file.DeleteFile();
@@ -100,7 +101,7 @@ void TCommitJournal::Remove(bool sync) {
   // Once the name is gone the commit point is passed, for every process:
   // a failed directory sync cannot undo it, and must not make a commit
   // that others already see look failed.
-  if (sync) OSFlushDirectory(FDirectory);
+  return !sync || OSFlushDirectory(FDirectory);
 }
 
 bool TCommitJournal::Read(const std::string& path, std::vector<std::string>& table_journals) {
@@ -167,22 +168,27 @@ void CommitTables(const std::vector<TDataTable*>& tables, const std::string& dir
   TCommitJournal commit(directory);
   size_t journaled = 0;  // tables whose journal is written (step 1)
   size_t begun = 0;      // tables whose write in place began (step 3)
+  bool removal_synced = true;
   try {
     std::vector<std::string> names;
+    TSyncSet syncs;
     for (TDataTable* table : tables) {
-      table->JournalCommitWrite(commit.Name(), sync);
+      table->JournalCommitWrite(commit.Name(), sync, syncs);
       ++journaled;
       names.push_back(FileNameOf(table->JournalFileName()));
     }
     Reach(TCommitStep::TableJournalsWritten, 0);
-    commit.Write(names, sync);
+    commit.Write(names, sync, syncs);
     Reach(TCommitStep::CommitJournalWritten, 0);
+    // Every table in place, then all their files synced together: the
+    // journals already on disk undo any of them until the commit point.
     for (TDataTable* table : tables) {
       ++begun;
-      table->WriteCommitInPlace(sync);
+      table->WriteCommitInPlace(sync, syncs);
       Reach(TCommitStep::TableWritten, static_cast<int32_t>(begun));
     }
-    commit.Remove(sync);
+    syncs.SyncAll();
+    removal_synced = commit.Remove(sync);
   } catch (...) {
     // Every table back as it was, its changes queued again; the commit
     // journal goes only when no table journal still needs it.
@@ -201,8 +207,10 @@ void CommitTables(const std::vector<TDataTable*>& tables, const std::string& dir
   }
   Reach(TCommitStep::CommitJournalRemoved, static_cast<int32_t>(begun));
   // Committed: a journal left complete names a commit journal that is
-  // gone, and is dropped unapplied by whoever finds it.
-  for (TDataTable* table : tables) table->EndCommitWrite(sync);
+  // gone, and is dropped unapplied by whoever finds it. Only when the
+  // removal's directory sync failed could the commit journal come back
+  // after a power loss: then the drops must reach the disk themselves.
+  for (TDataTable* table : tables) table->EndCommitWrite(sync, removal_synced);
 }
 
 }  // namespace nuxtor

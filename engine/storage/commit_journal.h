@@ -10,10 +10,14 @@
 //   1. each table plans its write and writes its table journal (the old
 //      contents), naming this commit journal; nothing is written in place;
 //   2. the commit journal is written: the names of those table journals
-//      and a check value, then the directory is synced;
-//   3. the tables are written in place, one after the other;
+//      and a check value; then the table journals, the commit journal and
+//      the directory are synced, side by side (sync_together.h);
+//   3. the tables are written in place, one after the other, then all
+//      their files synced side by side;
 //   4. the commit journal is removed and the directory synced: the commit
-//      point. Then the table journals are dropped.
+//      point. Then the table journals are dropped (not synced: their
+//      commit journal is gone, so they undo nothing, unless that
+//      directory sync failed).
 // A failure in 3 or 4 puts every table back from its journal, drops the
 // journals and removes the commit journal (it stays when a table could
 // not be put back: that table's journal then still undoes it); the tables
@@ -51,6 +55,7 @@
 namespace nuxtor {
 
 class TDataTable;
+class TSyncSet;
 
 // Extension of a commit journal's file.
 inline constexpr const char* kCommitJournalExtension = ".cjn";
@@ -65,12 +70,14 @@ class TCommitJournal {
   std::string Path() const { return FDirectory + FName; }
 
   // Step 2: writes the journal listing `table_journals` (file names in the
-  // directory), flushed and the directory synced when `sync`.
-  void Write(const std::vector<std::string>& table_journals, bool sync);
+  // directory), then makes the syncs in `syncs` (the table journals') and,
+  // when `sync`, its own and the directory's, all together.
+  void Write(const std::vector<std::string>& table_journals, bool sync, TSyncSet& syncs);
   // Step 4 (or the clean-up of a failure): removes the journal when it was
   // written (raising when it cannot), then syncs the directory when `sync`
-  // (a failure there is not raised: the commit point is already passed).
-  void Remove(bool sync);
+  // (a failure there is not raised: the commit point is already passed;
+  // false tells of it).
+  bool Remove(bool sync);
 
   // The table journals of the commit journal at `path` when it exists and
   // is complete; false when it is missing, short or damaged.

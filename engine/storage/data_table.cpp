@@ -12,6 +12,7 @@
 #include "engine/storage/error_codes.h"
 #include "engine/storage/number_helpers.h"
 #include "engine/storage/path_helpers.h"
+#include "engine/storage/sync_together.h"
 #include "engine/storage/table_replacement.h"
 
 namespace nuxtor {
@@ -575,29 +576,36 @@ void TDataTable::WriteJournal(bool force_index_header, bool force_blob_header, c
   ReachFlushStep(TFlushStep::JournalWritten);
 }
 
-void TDataTable::WriteInPlace(bool force_index_header, bool force_blob_header, bool os_flush) {
+void TDataTable::WriteInPlace(bool force_index_header, bool force_blob_header, bool os_flush, TSyncSet* deferred) {
   const bool index_open = FIndexFile->IsOpen();
   const bool blob_open = HasBlobs() && FBlobFile->IsOpen();
   const bool journaled = UsesJournal();
+  const auto flush = [&](TBufferedFile& file) {
+    if (deferred != nullptr) {
+      deferred->AddFile(&file);
+    } else {
+      file.Flush();
+    }
+  };
   // The data header first, with its new stamp: whoever sees that stamp
   // looks for the journal before reading anything else, and other users
   // watch only this header's stamp.
   FDataFile->WriteHeader(true);
   FDataFile->FlushBuffers();
   FDataFile->WriteFields();
-  if (os_flush) FDataFile->Flush();
+  if (os_flush) flush(*FDataFile);
   if (journaled) ReachFlushStep(TFlushStep::DataWritten);
   if (index_open) {
     const bool blocks = FIndexFile->FlushBuffers();
     const bool header = FIndexFile->WriteHeader(force_index_header || blocks);
     const bool definitions = FIndexFile->WriteIndexes(false);
-    if ((blocks || header || definitions) && os_flush) FIndexFile->Flush();
+    if ((blocks || header || definitions) && os_flush) flush(*FIndexFile);
   }
   if (journaled) ReachFlushStep(TFlushStep::IndexWritten);
   if (blob_open) {
     const bool blocks = FBlobFile->FlushBuffers();
     const bool header = FBlobFile->WriteHeader(force_blob_header || blocks);
-    if ((blocks || header) && os_flush) FBlobFile->Flush();
+    if ((blocks || header) && os_flush) flush(*FBlobFile);
   }
 }
 
@@ -624,21 +632,24 @@ bool TDataTable::HasJournaledCommitWrite() const {
   return FInTransaction && !FReadOnly && !IsRemote() && UsesJournal() && FDataFile->IsOpen() && HasUnwrittenChanges();
 }
 
-void TDataTable::JournalCommitWrite(const std::string& commit_name, bool sync) {
+void TDataTable::JournalCommitWrite(const std::string& commit_name, bool sync, TSyncSet& syncs) {
   TOutsideTransaction outside(*this);
   FFlushFieldsDirty = FDataFile->FieldsAreDirty();
   FFlushIndexesDirty = FIndexFile->IsOpen() && FIndexFile->IndexesAreDirty();
-  WriteJournal(false, false, commit_name, sync || ForceBufferFlush());
+  WriteJournal(false, false, commit_name, false);
+  if (sync || ForceBufferFlush()) syncs.AddFile(&FJournal->File());
 }
 
-void TDataTable::WriteCommitInPlace(bool sync) {
+void TDataTable::WriteCommitInPlace(bool sync, TSyncSet& syncs) {
   TOutsideTransaction outside(*this);
-  WriteInPlace(false, false, sync || ForceBufferFlush());
+  WriteInPlace(false, false, sync || ForceBufferFlush(), &syncs);
 }
 
-void TDataTable::EndCommitWrite(bool sync) {
+void TDataTable::EndCommitWrite(bool sync, bool removal_synced) {
   try {
-    FJournal->Drop(sync || ForceBufferFlush());
+    // Once the commit journal's removal is on disk the journal undoes
+    // nothing even if its drop is lost: no sync for it then.
+    FJournal->Drop((sync || ForceBufferFlush()) && !(sync && removal_synced));
   } catch (const ENUXTOREngineError&) {
     // Complete, but its commit journal is gone: dropped unapplied later.
   }

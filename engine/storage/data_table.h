@@ -71,6 +71,7 @@ namespace nuxtor {
 class TDataDirectory;
 class TDataSession;
 class TReplyReader;
+class TSyncSet;
 
 // Everything a new table is made of.
 struct TTableCreateParams {
@@ -282,12 +283,16 @@ class TDataTable : public TTableFileOwner {
   bool HasJournaledCommitWrite() const;
   // Plans the write and writes the table journal naming the commit journal
   // `commit_name`; nothing in place. A failure leaves nothing to cancel.
-  void JournalCommitWrite(const std::string& commit_name, bool sync);
-  // Writes the planned changes in place; the journal stays.
-  void WriteCommitInPlace(bool sync);
+  // The journal's sync, when one is due, is added to `syncs` for the
+  // caller to make together with the others.
+  void JournalCommitWrite(const std::string& commit_name, bool sync, TSyncSet& syncs);
+  // Writes the planned changes in place; the journal stays. The files'
+  // syncs, when due, are added to `syncs`.
+  void WriteCommitInPlace(bool sync, TSyncSet& syncs);
   // The commit is done: drops the journal (a failure is ignored: its
-  // commit journal is gone, so it undoes nothing).
-  void EndCommitWrite(bool sync);
+  // commit journal is gone, so it undoes nothing). `removal_synced`: the
+  // commit journal's removal reached the disk.
+  void EndCommitWrite(bool sync, bool removal_synced);
   // After a failed commit: puts the files back from the journal when
   // `written` (the write in place began), queues the changes again and
   // drops the journal. False when putting back failed: the journal stays
@@ -402,7 +407,8 @@ class TDataTable : public TTableFileOwner {
   // journal unless `commit_name` is empty), the files' writes limited to
   // its regions; then the files written in place, the journal kept.
   void WriteJournal(bool force_index_header, bool force_blob_header, const std::string& commit_name, bool os_flush);
-  void WriteInPlace(bool force_index_header, bool force_blob_header, bool os_flush);
+  // With `deferred`, the syncs os_flush asks for are added there instead.
+  void WriteInPlace(bool force_index_header, bool force_blob_header, bool os_flush, TSyncSet* deferred = nullptr);
   // Names to the journal what the flush will write.
   void PlanJournal(bool force_index_header, bool force_blob_header);
   // Sets (or, with false, clears) the open files' write regions to the

@@ -140,6 +140,8 @@ class TTableJournal {
 
   // Closes the journal file.
   void Close() { FFile.CloseFile(); }
+  // The journal file, for a sync made together with others.
+  TEngineFile& File() { return FFile; }
   // Closes the journal file, then deletes it when it is void or
   // incomplete and no open of any process has it (else it stays).
   // REQUIRES: the locks of a removal (see the rule above).
@@ -162,7 +164,9 @@ class TTableJournal {
   std::array<TBufferedFile*, 3> FFiles;              // data, index, BLOB
   std::array<std::vector<TFileRegion>, 3> FRegions;  // what the flush writes, per file
   std::array<int64_t, 3> FSizes{-1, -1, -1};         // old sizes, -1 when not written
-  std::vector<uint8_t> FContents;  // the journal's bytes (FLength of them): old contents at FImages' offsets
+  // The journal's bytes (FLength of them): old contents at FImages'
+  // offsets. Growing leaves the new bytes unset: Write and Load set each.
+  std::vector<uint8_t, TUnsetAllocator<uint8_t>> FContents;
   size_t FLength = 0;
   struct TImage {
     size_t File;

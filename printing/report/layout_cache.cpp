@@ -8,9 +8,26 @@ LayoutCache& LayoutCache::Shared() {
   return cache;
 }
 
+namespace {
+
+// The entry's key: the path made absolute and clean.
+QString Key(const QString& disk_path) {
+  return QDir::isAbsolutePath(disk_path) ? QDir::cleanPath(disk_path) : QFileInfo(disk_path).absoluteFilePath();
+}
+
+}  // namespace
+
 LayoutDocument LayoutCache::Get(const QString& disk_path, const QString& file_name) {
-  const QString key = QDir::isAbsolutePath(disk_path) ? QDir::cleanPath(disk_path) : QFileInfo(disk_path).absoluteFilePath();
-  const FileStamp stamp = FileStamp::Of(key.toStdString());
+  const QString key = Key(disk_path);
+  return GetByKey(key, disk_path, file_name, FileStamp::Of(key.toStdString()));
+}
+
+LayoutDocument LayoutCache::Get(const QString& disk_path, const QString& file_name, const FileStamp& stamp) {
+  return GetByKey(Key(disk_path), disk_path, file_name, stamp);
+}
+
+LayoutDocument LayoutCache::GetByKey(const QString& key, const QString& disk_path, const QString& file_name,
+                                     const FileStamp& stamp) {
   if (!stamp.is_file) {
     entries_.erase(key);
     throw ELayoutError(file_name, QStringLiteral("el archivo no existe"), {});

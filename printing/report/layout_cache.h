@@ -19,11 +19,17 @@ class LayoutCache {
   // name for error texts. Raises ELayoutError as LayoutDocument does; a
   // refused file is not kept.
   LayoutDocument Get(const QString& disk_path, const QString& file_name);
+  // As Get, with the file's stamp its caller has just read (one look at
+  // the file's entry per use, not two).
+  LayoutDocument Get(const QString& disk_path, const QString& file_name, const FileStamp& stamp);
   // How many files were parsed (for tests and benchmarks).
   int ParseCount() const { return parse_count_; }
   void Clear() { entries_.clear(); }
 
  private:
+  LayoutDocument GetByKey(const QString& key, const QString& disk_path, const QString& file_name,
+                          const FileStamp& stamp);
+
   struct Entry {
     FileStamp stamp;
     std::shared_ptr<const LayoutDocument> document;

@@ -2,11 +2,13 @@
 // and product tables of a copied demo company.
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 
 #include "core/data/data_modules.h"
+#include "core/settings.h"
 #include "core/system_messages.h"
 #include "core/widgets/memo_kelvo.h"
 #include "documents/framework/memo_detalle_form.h"
@@ -37,7 +39,7 @@ class ItemDialogsTest : public PostingTest {
     modules->InventarioFiles.InventarioCloseFiles();
     PostingTest::TearDown();
   }
-  void AddSerial(const std::string& code, const std::string& serial, int kind = 2) {
+  void AddSerial(const std::string& code, const std::string& serial, int kind = 2, int32_t warehouse = 0) {
     nuxtor::TNUXTORTable& s = modules->InventarioFiles.FS_SERIALES;
     s.Append();
     posting::TRowWriter w{s};
@@ -45,7 +47,13 @@ class ItemDialogsTest : public PostingTest {
     w.S("FS_SERIAL", serial);
     w.S("FS_CODIGOP", code);
     w.B("FS_VISIBLE", true);
+    w.I("FS_DEPOSITO", warehouse);
     s.Post();
+  }
+  static std::vector<std::string> Available(const TKelvoTransSerialesForm& form) {
+    std::vector<std::string> serials;
+    for (int i = 0; i < form.ListSeriales->count(); ++i) serials.push_back(form.ListSeriales->item(i)->text().toStdString());
+    return serials;
   }
   std::unique_ptr<TCountingSerialesForm> Dialog(TOpInventario kind, int max) {
     auto form = std::make_unique<TCountingSerialesForm>(modules->InventarioFiles.FS_SERIALES);
@@ -116,6 +124,49 @@ TEST_F(ItemDialogsTest, ShowingListsTheStockAndDroppingMoreThanTwentyShowsProgre
   single->ListSeriales->setCurrentRow(3);
   QTest::keyClick(single->ListSeriales, Qt::Key_Return);
   EXPECT_EQ(Assigned(*single), std::vector<std::string>{"S103"});
+}
+
+TEST_F(ItemDialogsTest, WarehouseFilterReadOnlyAndLimitOfTheCaller) {
+  AddSerial("P0001", "DEP1", 2, 1);
+  AddSerial("P0001", "DEP2", 2, 2);
+  AddSerial("P0001", "SINDEP", 2, 0);
+  AddSerial("P0002", "OTRO", 2, 1);
+  // Serials kept per warehouse: those of the line's warehouse and of none.
+  auto form = Dialog(_Traslados, 5);
+  form->SourceFilterDeposito = "1";
+  form->show();
+  EXPECT_EQ(Available(*form), (std::vector<std::string>{"DEP1", "SINDEP"}));
+  // The one dialog of a window lists anew at every showing.
+  form->hide();
+  form->SourceFilterDeposito.clear();
+  form->Producto = "P0002";
+  form->show();
+  EXPECT_EQ(Available(*form), std::vector<std::string>{"OTRO"});
+
+  // Read-only: nothing typed, taken or dropped, and no prefix.
+  auto look = Dialog(_Compras, 5);
+  look->_ReadOnly = true;
+  look->show();
+  EXPECT_FALSE(look->B_Prefijo->isVisible());
+  look->EditBuscar->setFocus();
+  look->EditBuscar->setText("NUEVO-9");
+  QTest::keyClick(look->EditBuscar, Qt::Key_Return);
+  look->ListSeriales->setCurrentRow(0);
+  QTest::keyClick(look->ListSeriales, Qt::Key_Return);
+  EXPECT_TRUE(Assigned(*look).empty());
+
+  // A limit on the serials listed refuses a typed one with its message.
+  Settings().NameExistencia = "Existencia:";
+  auto limited = Dialog(_Compras, 5);
+  limited->MaxSerialesAllow = 3;  // the three in stock of P0001
+  limited->show();
+  limited->EditBuscar->setText("NUEVO-9");
+  QTest::keyClick(limited->EditBuscar, Qt::Key_Return);
+  EXPECT_TRUE(Assigned(*limited).empty());
+  EXPECT_EQ(prompts, std::vector<std::string>{"Los seriales existentes superan la Existencia disponible."});
+  limited->MaxSerialesAllow = 2147483647;  // what a document passes
+  QTest::keyClick(limited->EditBuscar, Qt::Key_Return);
+  EXPECT_EQ(Assigned(*limited), std::vector<std::string>{"NUEVO-9"});
 }
 
 TEST_F(ItemDialogsTest, OriginalSerialsStayUnlessAllowed) {

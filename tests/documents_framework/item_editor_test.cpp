@@ -626,7 +626,7 @@ TEST_F(ItemEditorTest, GuardarParksTheDocument) {
   EXPECT_EQ(prompts.size(), 1u);
 }
 
-TEST_F(ItemEditorTest, CargarIsNotAvailableYet) {
+TEST_F(ItemEditorTest, CargarWithoutTheBrowserIsNotAvailable) {
   UserOptions().TrasladosItem = FlagsAt({18, 28});
   const bool shown = OpenTransferencias([&](TKelvoTrasladosForm& w) {
     ASSERT_TRUE(w.B_Cargar011->isVisible());
@@ -636,11 +636,11 @@ TEST_F(ItemEditorTest, CargarIsNotAvailableYet) {
       w.RadioCompras->setChecked(true);
       QTest::mouseClick(w.B_AceptarV001, Qt::LeftButton);
     }
+    EXPECT_EQ(w.Lines.Count(), 1);
   });
   EXPECT_TRUE(shown);
   ASSERT_EQ(prompts.size(), 1u);
-  EXPECT_EQ(prompts[0].rfind("Opción en construcción: la ventana TKelvoInfoOperacionesForm (", 0), 0u)
-      << prompts[0];
+  EXPECT_EQ(prompts[0].rfind("Opción en construcción: ", 0), 0u) << prompts[0];
 }
 
 TEST_F(ItemEditorTest, SerialLinesAreSilverUnderManageSeriales) {

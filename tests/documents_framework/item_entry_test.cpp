@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTest>
@@ -28,6 +29,7 @@
 #include "documents/framework/kelvo_traslados_form.h"
 #include "documents/framework/line_builder.h"
 #include "documents/framework/memo_detalle_form.h"
+#include "documents/framework/trans_seriales_form.h"
 #include "documents/posting/posting_support.h"
 #include "tests/documents_framework/traslados_fixture.h"
 
@@ -133,26 +135,6 @@ class ItemEntryTest : public TrasladosWindowTest {
     UserOptions().SpecialTrasladoItem.T_CantidadPorDefecto = 1;
   }
 
-  // The clerk's keys go to whatever has the focus.
-  static QWidget* Focused() {
-    QWidget* focus = QApplication::focusWidget();
-    if (focus == nullptr) ADD_FAILURE() << "nothing has the focus";
-    return focus;
-  }
-  static void Type(const std::string& text) {
-    for (char c : text)
-      if (QWidget* focus = Focused()) QTest::keyClick(focus, c);
-  }
-  static void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    if (QWidget* focus = Focused()) QTest::keyClick(focus, key, modifiers);
-  }
-  // Opens the entry row as the clerk does: a click on the empty row.
-  static void OpenRow(TKelvoTrasladosForm& w) {
-    const int row = w.Lines.Count() - 1;
-    const QRect rect = w.MasterItems->visualItemRect(w.MasterItems->item(row));
-    QTest::mouseClick(w.MasterItems->viewport(), Qt::LeftButton, {}, rect.center());
-    ASSERT_TRUE(w.ItemsPanel->isVisible());
-  }
   // The clerk clicks a line, then double-clicks it.
   static void DoubleClickRow(TKelvoTrasladosForm& w, int row) {
     const QPoint at = w.MasterItems->visualItemRect(w.MasterItems->item(row)).center();
@@ -167,36 +149,6 @@ class ItemEntryTest : public TrasladosWindowTest {
       if (e.Item) codes.push_back(e.Item->Code.str() + " x " + e.Item->Cantidad.ToPlainString());
     return codes;
   }
-  void AddProduct(const char* code, const char* description, int manejo = 0, const char* stock = nullptr) {
-    if (stock != nullptr) AddStockRow(code, 1, 0, stock);
-    nuxtor::TNUXTORTable& t = modules->InventarioFiles.FI_INVENTARIOS;
-    t.Append();
-    posting::TRowWriter w{t};
-    w.S("FI_CODIGO", code);
-    w.S("FI_DESCRIPCION", description);
-    w.S("FI_CATEGORIA", "GEN");
-    w.B("FI_STATUS", true);
-    w.S("FI_MONEDA", "1");
-    w.B("FI_DEPOSITOS", true);
-    w.I("FI_MANEJOINVENTARIO", manejo);
-    t.Post();
-  }
-
-  // The demo administrator may authorise restricted transfers.
-  void GrantAuthorisation() {
-    nuxtor::TNUXTORTable& users = modules->SistemaFiles.F_USUARIOS;
-    for (users.First(); !users.Eof(); users.Next()) {
-      if (users.FieldByName("Nombre")->AsString() != "ADMIN") continue;
-      TUserRecords rights = ReadFlagTransaccion(users.FieldByName("FlagTransaccion")->AsBytes());
-      rights[static_cast<std::size_t>(MathUsersTransaccion(_Traslados))].ValoresDefecto |= 0x200000;
-      users.Edit();
-      users.FieldByName("FlagTransaccion")->SetAsBytes(FlagTransaccionImage(rights));
-      users.Post();
-      return;
-    }
-    ADD_FAILURE() << "no ADMIN";
-  }
-
 };
 
 TEST_F(ItemEntryTest, CodeEnterQuantityEnter) {
@@ -355,6 +307,169 @@ TEST_F(ItemEntryTest, DownUpAndEscInTheRow) {
   }));
 }
 
+TEST_F(ItemEntryTest, DownInTheItemListActsAsEnter) {
+  EXPECT_TRUE(OpenTransferencias([](TKelvoTrasladosForm& w) {
+    OpenRow(w);
+    Type("P0001");
+    Key(Qt::Key_Return);
+    Type("P0002");
+    Key(Qt::Key_Return);
+    // A click on the first line closes the row and leaves the list focused.
+    QTest::mouseClick(w.MasterItems->viewport(), Qt::LeftButton, {},
+                      w.MasterItems->visualItemRect(w.MasterItems->item(0)).center());
+    ASSERT_FALSE(w.ItemsPanel->isVisible());
+    ASSERT_EQ(QApplication::focusWidget(), w.MasterItems);
+    Key(Qt::Key_Down);
+    EXPECT_EQ(w.MasterItems->currentRow(), 0);  // the selection stays
+    ASSERT_TRUE(w.ItemsPanel->isVisible());     // the line opens, as with Enter
+    EXPECT_EQ(ComponentTag(w.ItemsPanel), 0);
+    EXPECT_EQ(w.EditCode->Text(), "P0001");
+    EXPECT_EQ(QApplication::focusWidget(), w.EditCode);
+    // Esc leaves the line as it was; the list has the focus again.
+    Key(Qt::Key_Escape);
+    EXPECT_FALSE(w.ItemsPanel->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), w.MasterItems);
+    EXPECT_EQ(Codes(w), (std::vector<std::string>{"P0001 x 1", "P0002 x 1"}));
+  }));
+}
+
+TEST_F(ItemEntryTest, SerialDialogTakesTheRowsSettings) {
+  UserOptions().TrasladosItemSpecial = FlagsAt({});
+  Settings().AllowSerialesXDeposito = true;
+  AddProduct("S0001", "Taladro percutor", 0, "10");
+  nuxtor::TNUXTORTable& products = modules->InventarioFiles.FI_INVENTARIOS;
+  ASSERT_TRUE(products.FindKey({nuxtor::Variant("S0001")}));
+  products.Edit();
+  products.FieldByName("FI_EXISTDECIMAL")->SetAsBoolean(true);
+  products.Post();
+  nuxtor::TNUXTORTable& serials = modules->InventarioFiles.FS_SERIALES;
+  for (auto [serial, warehouse] : {std::pair{"T-0", 0}, {"T-1", 1}, {"T-2", 2}}) {
+    serials.Append();
+    posting::TRowWriter r{serials};
+    r.I("FS_TIPO", 2);
+    r.S("FS_CODIGOP", "S0001");
+    r.S("FS_SERIAL", serial);
+    r.B("FS_VISIBLE", true);
+    r.I("FS_DEPOSITO", warehouse);
+    serials.Post();
+  }
+  struct TSeen {
+    bool shown = false, read_only = true, no_new = false;
+    int operation = 0, max_new = 0, max_listed = 0;
+    std::string filter, title;
+    std::vector<std::string> available;
+  } seen;
+  EXPECT_TRUE(OpenTransferencias([&](TKelvoTrasladosForm& w) {
+    OpenRow(w);
+    Type("S0001");
+    Key(Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), w.EditCantidad);
+    w.EditCantidad->selectAll();
+    Type("2.6");
+    ASSERT_EQ(w.EditCantidad->Value(), Curr("2.6"));
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<TKelvoTransSerialesForm*>(QApplication::activeModalWidget());
+      if (dialog == nullptr) return;
+      seen = {true, dialog->_ReadOnly, dialog->_NoAllowNewSerial, dialog->_Operation, dialog->MaxNewAllow,
+              dialog->MaxSerialesAllow, dialog->SourceFilterDeposito, dialog->windowTitle().toStdString(), {}};
+      for (int i = 0; i < dialog->ListSeriales->count(); ++i)
+        seen.available.push_back(dialog->ListSeriales->item(i)->text().toStdString());
+      dialog->reject();
+    });
+    w.B_SerialesClick();
+  }));
+  ASSERT_TRUE(seen.shown);
+  EXPECT_EQ(seen.operation, 1);
+  EXPECT_FALSE(seen.read_only);  // a transfer chooses among the serials in stock
+  EXPECT_TRUE(seen.no_new);
+  EXPECT_EQ(seen.max_new, 3);    // 2.6 rounded
+  EXPECT_EQ(seen.max_listed, 2147483647);
+  EXPECT_EQ(seen.filter, "1");   // the row's source warehouse
+  EXPECT_EQ(seen.title, "Taladro percutor");
+  EXPECT_EQ(seen.available, (std::vector<std::string>{"T-0", "T-1"}));
+}
+
+TEST_F(ItemEntryTest, TheRowsSerialsMustMatchItsQuantity) {
+  UserOptions().TrasladosItem = FlagsAt({4, 5, 8, 9, 26, 27, 28});  // serials managed and forced
+  UserOptions().TrasladosItemSpecial = FlagsAt({});
+  Settings().AllowSerialesXDeposito = true;
+  AddProduct("S0001", "Taladro percutor", 0, "10");
+  nuxtor::TNUXTORTable& products = modules->InventarioFiles.FI_INVENTARIOS;
+  ASSERT_TRUE(products.FindKey({nuxtor::Variant("S0001")}));
+  products.Edit();
+  products.FieldByName("FI_SERIALES")->SetAsBoolean(true);
+  products.Post();
+  nuxtor::TNUXTORTable& serials = modules->InventarioFiles.FS_SERIALES;
+  for (const char* serial : {"T-1", "T-2", "T-3", "T-4", "T-5"}) {
+    serials.Append();
+    posting::TRowWriter r{serials};
+    r.I("FS_TIPO", 2);
+    r.S("FS_CODIGOP", "S0001");
+    r.S("FS_SERIAL", serial);
+    r.B("FS_VISIBLE", true);
+    r.I("FS_DEPOSITO", 1);
+    serials.Post();
+  }
+  // What the clerk does in the serial dialog each time it opens.
+  std::vector<std::function<void(TKelvoTransSerialesForm&)>> stages;
+  std::size_t stage = 0;
+  QTimer watcher;
+  watcher.setInterval(0);
+  QObject::connect(&watcher, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<TKelvoTransSerialesForm*>(QApplication::activeModalWidget());
+    if (dialog == nullptr || !dialog->isVisible()) return;
+    if (stage < stages.size()) stages[stage](*dialog);
+    ++stage;
+    dialog->accept();
+  });
+  watcher.start();
+  auto take = [](int count) {
+    return [count](TKelvoTransSerialesForm& d) {
+      for (int i = 0; i < d.ListSeriales->count(); ++i) d.ListSeriales->item(i)->setSelected(i < count);
+      d.ListAsignadosDragDrop();
+    };
+  };
+  auto drop = [](int count) {
+    return [count](TKelvoTransSerialesForm& d) {
+      for (int i = 0; i < count; ++i) {
+        d.ListAsignados->setCurrentRow(0);
+        d.B_BorrarClick();
+      }
+    };
+  };
+  stages = {take(4), drop(2), take(3)};
+  EXPECT_TRUE(OpenTransferencias([&](TKelvoTrasladosForm& w) {
+    ASSERT_TRUE(ToolButtonShown(w.B_Seriales));
+    OpenRow(w);
+    Type("S0001");
+    Key(Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), w.EditCantidad);
+    w.EditCantidad->selectAll();
+    Type("4");
+    w.B_SerialesClick();
+    ASSERT_EQ(w.SerialesForm()->Asignados.size(), 4u);
+    // 3 with 4 serials: message 49 and the dialog; left with 2, message 50.
+    // (The quantity's Enter, as the row's key handling runs it.)
+    w.EditCantidad->SetInitText(Curr("3"));
+    w.ActiveItems(w.EditCantidad);
+    EXPECT_TRUE(Codes(w).empty());
+    // Again: the dialog opens, and with 3 the line is taken with its serials.
+    w.ActiveItems(w.EditCantidad);
+    ASSERT_EQ(Codes(w), std::vector<std::string>{"S0001 x 3"});
+    const int32_t key = w.Lines.Entries[0].Item->RandomPosTran;
+    std::vector<std::string> taken;
+    for (const TNodosSeriales& n : w.ItemsSeriales) {
+      EXPECT_EQ(n.RandomTrans, key);
+      EXPECT_EQ(n.ProductoOrigen, "S0001");
+      taken.push_back(n.Data.Code);
+    }
+    EXPECT_EQ(taken, (std::vector<std::string>{"T-3", "T-4", "T-1"}));
+  }));
+  EXPECT_EQ(stage, 3u);
+  EXPECT_EQ(prompts, (std::vector<std::string>{"La cantidad de seriales es superior a la cantidad de la transacción.",
+                                               "Los seriales de la transacción no estan completos."}));
+}
+
 TEST_F(ItemEntryTest, LotsEnableTheQuantityOnceALotIsChosen) {
   UserOptions().TrasladosItemSpecial = FlagsAt({});
   Settings().AllowAutoDropSel = true;
@@ -401,7 +516,8 @@ TEST_F(ItemEntryTest, LotsEnableTheQuantityOnceALotIsChosen) {
     EXPECT_EQ(w.SelectDescripcion->count(), 3);
     EXPECT_EQ(QApplication::focusWidget(), w.SelectDescripcion);
     w.SelectDescripcion->setCurrentIndex(2);
-    Key(Qt::Key_Return);
+    Key(Qt::Key_Down);  // on the closed list Down is Enter: the lot stays
+    EXPECT_EQ(w.SelectDescripcion->currentIndex(), 2);
     EXPECT_TRUE(w.EditCantidad->isEnabled());
     EXPECT_EQ(QApplication::focusWidget(), w.EditCantidad);
     Key(Qt::Key_Return);
@@ -411,6 +527,24 @@ TEST_F(ItemEntryTest, LotsEnableTheQuantityOnceALotIsChosen) {
     EXPECT_EQ(line.RandomLote, 12);
     EXPECT_EQ(line.CostoReal, Curr("2.5"));
     EXPECT_EQ(line.DetalleItem, 2);
+    // Chosen by description, the code follows: going back to the code and
+    // pressing Enter keeps the row as it is, with its lot.
+    SetFocusTo(w.EditDescripcion);
+    Type("Leche en polvo 400 g");
+    Key(Qt::Key_Return);
+    EXPECT_EQ(w.EditCode->Text(), "L0001");
+    EXPECT_EQ(w.InternalCode, "L0001");
+    ASSERT_EQ(QApplication::focusWidget(), w.SelectDescripcion);
+    w.SelectDescripcion->setCurrentIndex(1);
+    Key(Qt::Key_Down);
+    ASSERT_EQ(QApplication::focusWidget(), w.EditCantidad);
+    Key(Qt::Key_Up);
+    Key(Qt::Key_Up);
+    ASSERT_EQ(QApplication::focusWidget(), w.EditCode);
+    Key(Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), w.SelectDescripcion);
+    EXPECT_EQ(w.SelectDescripcion->currentIndex(), 1);
+    EXPECT_TRUE(w.EditCantidad->isEnabled());
   }));
 }
 

@@ -11,10 +11,12 @@
 #include <QTest>
 #include <QTimer>
 
+#include "core/kelvo_library.h"
 #include "core/shell/menu_data_module.h"
 #include "core/shell/menu_principal.h"
 #include "core/shell/window_factory.h"
 #include "core/startup/user_options.h"
+#include "core/widgets/kelvo_list.h"
 #include "documents/framework/kelvo_traslados_form.h"
 #include "documents/posting/posting_support.h"
 #include "tests/documents_posting/posting_fixture.h"
@@ -65,6 +67,26 @@ class TrasladosWindowTest : public PostingTest {
     return shown;
   }
 
+  // The clerk's keys go to whatever has the focus.
+  static QWidget* Focused() {
+    QWidget* focus = QApplication::focusWidget();
+    if (focus == nullptr) ADD_FAILURE() << "nothing has the focus";
+    return focus;
+  }
+  static void Type(const std::string& text) {
+    for (char c : text)
+      if (QWidget* focus = Focused()) QTest::keyClick(focus, c);
+  }
+  static void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    if (QWidget* focus = Focused()) QTest::keyClick(focus, key, modifiers);
+  }
+  // Opens the entry row as the clerk does: a click on the empty row.
+  static void OpenRow(TKelvoTrasladosForm& w) {
+    const int row = w.Lines.Count() - 1;
+    const QRect rect = w.MasterItems->visualItemRect(w.MasterItems->item(row));
+    QTest::mouseClick(w.MasterItems->viewport(), Qt::LeftButton, {}, rect.center());
+    ASSERT_TRUE(w.ItemsPanel->isVisible());
+  }
   // A stock row of `code` in `warehouse` (lot id `lot_id`, no lot name).
   void AddStockRow(const char* code, int32_t warehouse, int32_t lot_id, const char* stock, bool visible = true) {
     nuxtor::TNUXTORTable& t = modules->InventarioFiles.FT_INVDEPO;
@@ -79,6 +101,36 @@ class TrasladosWindowTest : public PostingTest {
     w.C("FT_EXISTENCIA", Curr(stock));
     w.C("FT_EXISTENCIADETALLADA", Curr(stock));
     t.Post();
+  }
+
+  void AddProduct(const char* code, const char* description, int manejo = 0, const char* stock = nullptr) {
+    if (stock != nullptr) AddStockRow(code, 1, 0, stock);
+    nuxtor::TNUXTORTable& t = modules->InventarioFiles.FI_INVENTARIOS;
+    t.Append();
+    posting::TRowWriter w{t};
+    w.S("FI_CODIGO", code);
+    w.S("FI_DESCRIPCION", description);
+    w.S("FI_CATEGORIA", "GEN");
+    w.B("FI_STATUS", true);
+    w.S("FI_MONEDA", "1");
+    w.B("FI_DEPOSITOS", true);
+    w.I("FI_MANEJOINVENTARIO", manejo);
+    t.Post();
+  }
+
+  // The demo administrator may authorise restricted transfers.
+  void GrantAuthorisation() {
+    nuxtor::TNUXTORTable& users = modules->SistemaFiles.F_USUARIOS;
+    for (users.First(); !users.Eof(); users.Next()) {
+      if (users.FieldByName("Nombre")->AsString() != "ADMIN") continue;
+      TUserRecords rights = ReadFlagTransaccion(users.FieldByName("FlagTransaccion")->AsBytes());
+      rights[static_cast<std::size_t>(MathUsersTransaccion(_Traslados))].ValoresDefecto |= 0x200000;
+      users.Edit();
+      users.FieldByName("FlagTransaccion")->SetAsBytes(FlagTransaccionImage(rights));
+      users.Post();
+      return;
+    }
+    ADD_FAILURE() << "no ADMIN";
   }
 
   int32_t next_key_ = 1000;  // the keys the window draws for its lines

@@ -110,6 +110,7 @@ class BandEventsTest : public ::testing::Test {
     job.ArrayItems = &items;
     job.ArraySeriales = &serials_;
     job.ArrayCompuesto = &parts_;
+    job.ArrayCuentas = &cuentas_;
     PreparedPages result;
     job.PrintSink = [&result](const PreparedPages& pages, const QString&, const QString&, int) { result = pages; };
     job.Run();
@@ -129,6 +130,7 @@ class BandEventsTest : public ::testing::Test {
   kelvo_test::TempDir dir_;
   std::vector<TNodosSeriales> serials_;
   std::vector<TNodosCompuestos> parts_;
+  std::vector<TKelvoRegCuentas> cuentas_;
   int printed_ = 0;
   int total_items_ = 0;
   int real_total_items_ = 0;
@@ -144,6 +146,14 @@ TEST_F(BandEventsTest, LinesPrintOncePerLineWithTheirFormulaTotals) {
   EXPECT_EQ(pages.TextsOf(0, "Resumen"), QStringList{"12.00"});
   EXPECT_EQ(total_items_, 3);
   EXPECT_EQ(real_total_items_, 3);
+
+  // The next job reads the formula list again once it has changed.
+  {
+    QFile formulas(QString::fromStdString(ResolvePath(Settings().REPORTCONFIGPATH + "VIMP_VENTASF.PFG")));
+    ASSERT_TRUE(formulas.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    formulas.write("Diez,N,F2_07_ * 10\r\n");
+  }
+  EXPECT_EQ(Print(Layout({}), items).TextsOf(0, "Resumen"), QStringList{"60.00"});
 
   // Kind 31 prints only the instalment lines (its formula list, of the
   // inventory family, is not there: formulas print 0).
@@ -232,6 +242,36 @@ TEST_F(BandEventsTest, LinesPerPageAndPartsOfCompositeLines) {
   TDocumentEntries with_parts = Entries({combo, Line("P1", "1")});
   const PreparedPages composite = Print(Layout({"Partes"}), with_parts);
   EXPECT_EQ(composite.TextsOf(0, "Partes"), (QStringList{"PAN", "REFRESCO"}));
+}
+
+TEST_F(BandEventsTest, AccountLinesPrintOncePerLineAndExpensesAndPaymentsPrintNothing) {
+  TVariableRegistry::Shared().Register(19, {nullptr, [](TPrintJob& job, const TVariableCall&, LayoutComponent& c) {
+                                              c.Caption = job.NodoCuentas ? QString::fromStdString(job.NodoCuentas->Code)
+                                                                          : QStringLiteral("ninguna");
+                                            }, {}});
+  LayoutDocument layout;
+  for (const char* name : {"Cuentas", "Detalle de Pagos", "GastosVarios"}) {
+    const int band = layout.AddBand(LayoutBand{name, BandType::SubDetail, 4, 16, false, {}, {}});
+    layout.AddComponent(band, Label("Label_1_2_0"));
+  }
+  for (const char* code : {"1101", "2102", "5103"}) {
+    TKelvoRegCuentas line;
+    line.Code = code;
+    cuentas_.push_back(line);
+  }
+  TDocumentEntries items = Entries({});
+  PreparedPages pages = Print(layout, items, 19);
+  ASSERT_EQ(pages.PageCount(), 1);
+  EXPECT_EQ(pages.TextsOf(0, "Cuentas"), (QStringList{"1101", "2102", "5103"}));
+  EXPECT_EQ(pages.CountOf(0, "Detalle de Pagos"), 0);
+  EXPECT_EQ(pages.CountOf(0, "GastosVarios"), 0);
+  EXPECT_EQ(total_items_, 3);
+
+  // A document without account lines prints no account band.
+  cuentas_.clear();
+  pages = Print(layout, items, 19);
+  EXPECT_TRUE(pages.PageCount() == 0 || pages.CountOf(0, "Cuentas") == 0);
+  TVariableRegistry::Shared().Unregister(19);
 }
 
 class DocumentAmountsTest : public BandEventsTest {

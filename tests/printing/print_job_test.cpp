@@ -394,6 +394,24 @@ TEST(DocumentFixtureTest, FieldsByNameAmountsAsDecimalText) {
   EXPECT_EQ(fixture.Lines[1].Text, "A");
   EXPECT_EQ(fixture.Lines[1].Item, nullptr);
 
+  // Serials and parts follow the line they name.
+  const TDocumentFixture composite = ReadDocumentFixture(R"({
+    "Lineas": [{"Code": "TV"}, {"Code": "COMBO"}],
+    "Seriales": [{"Linea": 1, "Serial": "SN1"}, {"Linea": 1, "Serial": "SN2"}],
+    "Partes": [{"Linea": 2, "SubProducto": "PAN", "PCantidad": "2"}]})");
+  const RegItemsProducto& tv = *composite.Lines[0].Item;
+  const RegItemsProducto& combo = *composite.Lines[1].Item;
+  EXPECT_TRUE(tv.UsaSeriales);
+  EXPECT_EQ(combo.TipoProducto, 2);
+  EXPECT_NE(tv.RandomPosTran, combo.RandomPosTran);
+  ASSERT_EQ(composite.Seriales.size(), 2u);
+  EXPECT_EQ(composite.Seriales[1].Data.Code, "SN2");
+  EXPECT_EQ(composite.Seriales[1].RandomTrans, tv.RandomPosTran);
+  ASSERT_EQ(composite.Partes.size(), 1u);
+  EXPECT_EQ(composite.Partes[0].ProductoOrigen, "COMBO");
+  EXPECT_EQ(composite.Partes[0].RandomTrans, combo.RandomPosTran);
+  EXPECT_EQ(composite.Partes[0].PCantidad, Curr("2"));
+
   const struct {
     const char* json;
     const char* error;
@@ -403,6 +421,9 @@ TEST(DocumentFixtureTest, FieldsByNameAmountsAsDecimalText) {
       {R"({"Lineas": [{"Cantidad": "dos"}]})", "El campo Lineas[1].Cantidad debe ser un monto en texto decimal"},
       {R"({"Encabezado": {"StatusOp": 1.5}})", "El campo Encabezado.StatusOp debe ser un número entero"},
       {R"({"Otro": 1})", "Campo desconocido: Otro"},
+      {R"({"Lineas": [{"Code": "P"}], "Seriales": [{"Linea": 2, "Serial": "S"}]})",
+       "El campo Seriales[1].Linea debe ser el número de una línea"},
+      {R"({"Lineas": [{"Code": "P"}], "Partes": [{"Linea": 1, "Parte": "X"}]})", "Campo desconocido en Partes[1]: Parte"},
   };
   for (const auto& c : refused) {
     try {

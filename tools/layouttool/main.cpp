@@ -2,7 +2,7 @@
 //   layouttool help                       what follows
 //   layouttool check [--kind K] [--formulas F] <file.SPR>…   faults, readings and warnings
 //   layouttool render --layout F.SPR [--rows N] (--pdf out.pdf | --png prefix [--dpi d] | --dump pages.json | --preview)
-//   layouttool render --kind K --doc document.json (--format B.format.json | --layout F.SPR) --pdf out.pdf
+//   layouttool render --kind K --doc document.json (--format B.format.json | --layout F.SPR) (--pdf out.pdf | --preview)
 //   layouttool pfg dump F.PFG             the settings record as JSON
 //   layouttool pfg write B.format.json F.PFG
 //   layouttool pack <formats folder> <out.cpp>   the shipped formats as a C++ source
@@ -27,6 +27,7 @@
 #include "inquiry/preview_form.h"
 #include "printing/band_events.h"
 #include "printing/company_variables.h"
+#include "printing/sales_variables.h"
 #include "printing/document_fixture.h"
 #include "printing/format_json.h"
 #include "printing/print_job.h"
@@ -54,9 +55,10 @@ constexpr const char* kHelp =
     "      Imprime los textos del diseno; cada SubDetail se repite N veces (1 sin --rows).\n"
     "      --preview muestra las paginas en la vista previa; \"Imprimir\" las envia a la impresora\n"
     "      de la aplicacion (\"PDF\" con PDF=1 en Impresoras.cfg de la carpeta actual).\n"
-    "  layouttool render --kind K --doc documento.json (--format <Base>.format.json | --layout F.SPR) --pdf salida.pdf\n"
+    "  layouttool render --kind K --doc documento.json (--format <Base>.format.json | --layout F.SPR) (--pdf salida.pdf | --preview)\n"
     "      Imprime el documento del tipo K con el formato (su diseno <Base>.SPR al lado, o F.SPR\n"
-    "      con una copia) como lo hace el programa; cada pasada se agrega al mismo PDF.\n"
+    "      con una copia) como lo hace el programa; cada pasada se agrega al mismo PDF. Con\n"
+    "      --preview muestra la vista previa del programa.\n"
     "      documento.json: {\"Encabezado\": {campo: valor}, \"Lineas\": [{campo: valor}]}, montos en texto.\n"
     "  layouttool pfg dump F.PFG\n"
     "      Muestra el registro de 820 bytes por nombre de campo, en JSON.\n"
@@ -195,12 +197,23 @@ int RenderDocument(int kind, const QString& doc, const QString& format, QString 
   RegLoadFormatos entry{folder + "Documento.SPR", std::nullopt, config};
   InstallBandEvents();
   RegisterCompanyVariables();
+  RegisterSalesVariables();
   TPrintJob job(PrintJobOptions{&entry, true, 0}, nullptr);
   job.SourceOpePrint = kind;
   job.FormatEnc = fixture.Header;
   job.ArrayItems = &fixture.Lines;
+  job.ArraySeriales = &fixture.Seriales;
+  job.ArrayCompuesto = &fixture.Partes;
   PreparedPages all;
   int passes = 0;
+  if (pdf.isEmpty()) {
+    // The job's own preview, as the program shows it before printing.
+    TPreview_Form::InstallAsPreviewSeam();
+    job.BeforePreview = true;
+    job.Run();
+    if (!job.OkImpresion) throw std::runtime_error(Text(job.ErrorPrintMsg));
+    return 0;
+  }
   job.PrintSink = [&all, &passes](const PreparedPages& pages, const QString&, const QString&, int) {
     all.Pages.insert(all.Pages.end(), pages.Pages.begin(), pages.Pages.end());
     ++passes;
@@ -242,8 +255,8 @@ int Render(const QStringList& args) {
     if (!ok || rows < 0 || dpi <= 0) return Usage();
   }
   if (kind >= 0 || !doc.isEmpty() || !format.isEmpty()) {
-    if (kind < 0 || kind > 35 || doc.isEmpty() || (layout.isEmpty() && format.isEmpty()) || pdf.isEmpty() ||
-        !png.isEmpty() || !dump.isEmpty() || preview)
+    if (kind < 0 || kind > 35 || doc.isEmpty() || (layout.isEmpty() && format.isEmpty()) || pdf.isEmpty() == !preview ||
+        !png.isEmpty() || !dump.isEmpty())
       return Usage();
     return RenderDocument(kind, doc, format, layout, pdf);
   }
