@@ -29,6 +29,7 @@
 #include "documents/framework/ajuste_monedas_form.h"
 #include "documents/framework/consulta_seriales_form.h"
 #include "documents/framework/kelvo_traslados_form.h"
+#include "documents/sales/kelvo_ventas_facturas_form.h"
 #include "inquiry/info_form.h"
 #include "inquiry/info_operaciones_form.h"
 #include "inquiry/preview_form.h"
@@ -75,6 +76,7 @@ void TKelvoComponents::Create(std::string_view class_name) {
     RegisterTrasladosForm(*data_);
     RegisterAjusteMonedasForm(*data_);
     RegisterConsultaSerialesForm(*data_);
+    RegisterVentasFacturasForm(*data_);
     InstallBrowserQuerySession(data_->SistemaFiles);
     InstallReportDesignerPrintForm(data_.get());
   } else if (class_name == "TKelvoWaitForm") {

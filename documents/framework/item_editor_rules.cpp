@@ -2,6 +2,7 @@
 
 #include "core/kelvo_library.h"
 #include "core/pascal_format.h"
+#include "documents/framework/transaccion_data.h"
 
 TBotonesState BotonesState(const TBotonesInput& in) {
   TBotonesState state;
@@ -66,3 +67,31 @@ Currency ExcesoEnUnidades(Currency detailed_in_list, Currency detailed_stock, Cu
   const Currency whole = (excess / capacity).TruncTo(0);
   return whole * capacity < excess ? whole + Currency::FromInteger(1) : whole;
 }
+
+void ApplyEntryFlags(const TOptionFlags& f, TTransaccionData& d) {
+  d.StatusD = !f[0];
+  d.StatusP = !f[1];
+  bool* const flags[] = {&d.AllowNegative,        &d.ShowEmpty,          &d.WarmingExist,         &d.ShowExistencia,
+                         &d.AllLotes,             &d.AllTallas,          &d.ManageSeriales,       &d.ForceSeriales,
+                         &d.NewSeriales,          &d.ActiveVencimientos, &d.WarmingVencimientos,  &d.DialogPrinter,
+                         &d.PrintDocument,        &d.Reimpresion,        &d.FirstPrint,           &d.ActiveTransacctionSave,
+                         &d.LoadTransaccion,      &d.SaveTransaccion,    &d.AllowPassWord,        &d.UsuarioMasterActivado,
+                         &d.ShareDocument,        &d.DeleteAfterLoad,    &d.DeleteAfterLoadPartial, &d.AllowNegativeNumber,
+                         &d.AllowModCantidad,     &d.NoBlockItem,        &d.AllowNewCode,         &d.UpdateItems,
+                         &d.LookUpFill,           &d.DeleteGuardadas};
+  for (int i = 0; i < 30; ++i) *flags[i] = f[i + 2];
+}
+
+void ApplyUsersOtros(const RegUsersOtros& r, TTransaccionData& d) {
+  d.MaxNumeroItems = r.T_MaxNumeroItems;
+  d.PrimaryKey = r.T_Primary_Key;
+  d.MaxExistencias = r.T_MaxExistencias;
+  d.StandarDialogPrint = r.T_StandarDialogPrint;
+  d.MaxCopias = r.T_MaxCopias;
+  d.NumeroCopias = r.T_NumeroCopias;
+  d.ProductosSinDeposito = r.T_ProductosSinDeposito;
+  d.PutMessageOnLoad = r.T_PutMessageOnLoad;
+  d.CantidadPorDefecto = Currency::FromInteger(r.T_CantidadPorDefecto);
+}
+
+int LookupMaxLength(int width) { return width > 0 ? width : 32767; }

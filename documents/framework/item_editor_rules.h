@@ -10,6 +10,9 @@
 
 #include "core/document_records.h"
 #include "core/money.h"
+#include "core/startup/user_options.h"
+
+struct TTransaccionData;
 
 // What the enabling of the tool panel depends on.
 struct TBotonesInput {
@@ -60,3 +63,15 @@ std::string AvisoExistenciaText(const std::string& name_existencia, bool show_st
 // `detailed_stock`, in packages of `capacity` (rounded up); 0 when they
 // fit or the capacity is not above 1.
 Currency ExcesoEnUnidades(Currency detailed_in_list, Currency detailed_stock, Currency capacity);
+
+// The 32 entry flags of a kind's policy into the document's option fields
+// (0 and 1 inverted into StatusD and StatusP), the same positions in every
+// kind.
+void ApplyEntryFlags(const TOptionFlags& flags, TTransaccionData& data);
+// The user options every document window keeps (item limit, key field,
+// copies, default quantity, ...).
+void ApplyUsersOtros(const RegUsersOtros& options, TTransaccionData& data);
+
+// The most characters a look-up's edit takes for a field listed `width`
+// wide: a width of 0 (or less) sets no limit, as the layouts mean it.
+int LookupMaxLength(int width);

@@ -35,6 +35,7 @@
 #include "core/widgets/kelvo_number_edit.h"
 #include "core/widgets/kelvo_prop.h"
 #include "core/widgets/tcolor.h"
+#include "documents/framework/item_editor_rules.h"
 #include "documents/framework/memo_detalle_form.h"
 #include "documents/framework/product_info.h"
 #include "documents/framework/trans_seriales_form.h"
@@ -318,28 +319,8 @@ void TKelvoTrasladosForm::BuildPanels() {
 
 void TKelvoTrasladosForm::CopyOptions() {
   const TUserOptions& o = UserOptions();
-  const RegUsersOtros& r = o.SpecialTrasladoItem;
-  MaxNumeroItems = r.T_MaxNumeroItems;
-  PrimaryKey = r.T_Primary_Key;
-  MaxExistencias = r.T_MaxExistencias;
-  StandarDialogPrint = r.T_StandarDialogPrint;
-  MaxCopias = r.T_MaxCopias;
-  NumeroCopias = r.T_NumeroCopias;
-  ProductosSinDeposito = r.T_ProductosSinDeposito;
-  PutMessageOnLoad = r.T_PutMessageOnLoad;
-  CantidadPorDefecto = Currency::FromInteger(r.T_CantidadPorDefecto);
-  const TOptionFlags& f = o.TrasladosItem;
-  StatusD = !f[0];
-  StatusP = !f[1];
-  bool* const flags[] = {&AllowNegative,        &ShowEmpty,          &WarmingExist,         &ShowExistencia,
-                         &AllLotes,             &AllTallas,          &ManageSeriales,       &ForceSeriales,
-                         &NewSeriales,          &ActiveVencimientos, &WarmingVencimientos,  &DialogPrinter,
-                         &PrintDocument,        &Reimpresion,        &FirstPrint,           &ActiveTransacctionSave,
-                         &LoadTransaccion,      &SaveTransaccion,    &AllowPassWord,        &UsuarioMasterActivado,
-                         &ShareDocument,        &DeleteAfterLoad,    &DeleteAfterLoadPartial, &AllowNegativeNumber,
-                         &AllowModCantidad,     &NoBlockItem,        &AllowNewCode,         &UpdateItems,
-                         &LookUpFill,           &DeleteGuardadas};
-  for (int i = 0; i < 30; ++i) *flags[i] = f[i + 2];
+  ApplyUsersOtros(o.SpecialTrasladoItem, *this);
+  ApplyEntryFlags(o.TrasladosItem, *this);
   const TOptionFlags& g = o.TrasladosItemSpecial;
   ChangeDepositos = g[0];
   AllowCentrosCosto = g[1] && ExisteContabInstalada();
@@ -523,7 +504,7 @@ bool TKelvoTrasladosForm::EnabledGuardar_Cargar() {
   return false;
 }
 
-int TKelvoTrasladosForm::OkEditandoPrecios(Currency&, const RegItemsProducto&, int32_t) {
+int TKelvoTrasladosForm::OkEditandoPrecios(Currency&, RegItemsProducto&, int32_t) {
   if (SourceOperacion == _Traslados && DepSource == DepTarget) {
     WarnEqualWarehouses();
     return -1;

@@ -181,7 +181,8 @@ class TKelvoTrasladosForm : public TKelvoMainTransacciones {
   virtual bool AllowSaveTransaction() { return true; }
   virtual bool MatchTransaction(int32_t autoincrement, const std::string& number, const std::string& supplier,
                                 int32_t currency, int32_t source, int32_t target);
-  virtual int OkEditandoPrecios(Currency& price, const RegItemsProducto& line, int32_t previous_random);
+  // May complete `line` (a sales window writes its price into it).
+  virtual int OkEditandoPrecios(Currency& price, RegItemsProducto& line, int32_t previous_random);
   virtual std::string TituloModuleCosto() { return "Costo"; }
   virtual bool OkDescuentoParcial(Currency discount, bool flag, Currency price) {
     (void)discount, (void)flag, (void)price;
@@ -335,7 +336,7 @@ class TKelvoTrasladosForm : public TKelvoMainTransacciones {
   void GrabarMemoDetalleCampo(const std::string& field_text);
   void GrabarMemoDetalle(const RegItemsProducto& line);
   void DepositoSourceDropDown(TKelvoLookupCombo* combo);
-  void DepositoSourceCloseUp(TKelvoLookupCombo* combo, bool selected);
+  virtual void DepositoSourceCloseUp(TKelvoLookupCombo* combo, bool selected);
   // Whether the lines taken from stored documents can be consumed.
   bool CheckPreviousLoad();
   // The line the entry row edits or the selected line (nullptr for the

@@ -98,7 +98,7 @@ void TKelvoTrasladosForm::InitLookUpS(TKelvoLookupCombo* combo, bool warn_single
                                       const std::string& index, const std::string& filter,
                                       const std::vector<std::string>& columns, bool select, bool root_filter,
                                       bool filtered) {
-  combo->setMaxLength(FindFieldSize(field, !select));
+  combo->setMaxLength(LookupMaxLength(FindFieldSize(field, !select)));
   auto owned = std::make_unique<nuxtor::TNUXTORTable>();
   nuxtor::TNUXTORTable& table = *owned;
   local_tables_.push_back(std::move(owned));
@@ -140,7 +140,7 @@ void TKelvoTrasladosForm::InitLookUpGrid(nuxtor::TNUXTORTable& table, TKelvoLook
                                          const std::string& index, const std::string& filter,
                                          const std::vector<std::string>& columns, bool root_filter, bool filtered,
                                          const std::string& codes, int mode) {
-  combo->setMaxLength(mode == 1 ? 30 : FindFieldSize(field, true));
+  combo->setMaxLength(mode == 1 ? 30 : LookupMaxLength(FindFieldSize(field, true)));
   if (!table.Active()) {
     const TKelvoSettings& s = Settings();
     Modules().SistemaFiles.Openfiles(table, table_name + s.EXTDATOS, s.DATABASEPATH + s.DATAPATH,

@@ -100,6 +100,12 @@ TEST_F(ProgramStartTest, TheDemoUserLogsInAndSeesTheMainWindow) {
   EXPECT_TRUE(main.B_Ventas->isVisible());
   RecordModules({"QZDLL08.DLL"});
   requests.clear();
+  // The invoice window is registered: it opens, and is closed at once.
+  QTimer::singleShot(0, [] {
+    if (QWidget* window = QApplication::activeModalWidget();
+        window != nullptr && QString(window->metaObject()->className()) == "TKelvoVentasFacturasForm")
+      window->close();
+  });
   main.Item("Menu_Facturas")->trigger();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].ClassName, "TKelvoVentasFacturasForm");

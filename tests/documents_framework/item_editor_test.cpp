@@ -240,6 +240,14 @@ TEST(ItemEditorRulesTest, RunningTotalsMatchFullRecount) {
   EXPECT_EQ(lines.Costo(), Currency());
 }
 
+TEST(ItemEditorRulesTest, ALayoutWidthOfZeroLimitsNothing) {
+  // The shipped product screen lists the code 0 wide: a clerk must still
+  // be able to type it.
+  EXPECT_EQ(LookupMaxLength(0), 32767);
+  EXPECT_EQ(LookupMaxLength(-1), 32767);
+  EXPECT_EQ(LookupMaxLength(20), 20);
+}
+
 TEST(ItemEditorRulesTest, FilterAndWarningTexts) {
   EXPECT_EQ(FiltroDepositos(true), "((FDP_STATUS = True) OR (FDP_STATUS = True))");
   EXPECT_EQ(FiltroDepositos(false), "((FDP_STATUS = False) OR (FDP_STATUS = True))");

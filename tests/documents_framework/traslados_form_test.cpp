@@ -101,12 +101,13 @@ TEST_F(TrasladosFormTest, EqualWarehousesBlockStoringWithTheProgramsWording) {
   EXPECT_FALSE(window.EnabledGuardar_Cargar());
   EXPECT_FALSE(window.CompleteOperation());
   Currency price;
-  EXPECT_EQ(window.OkEditandoPrecios(price, RegItemsProducto(), 0), -1);
+  RegItemsProducto line;
+  EXPECT_EQ(window.OkEditandoPrecios(price, line, 0), -1);
   EXPECT_EQ(prompts, std::vector<std::string>(
                          3, "Las operaciones de Transferencias deben realizarse entre Depositos  diferentes."));
   DepTarget = 2;
   EXPECT_TRUE(window.EnabledGuardar_Cargar());
-  EXPECT_EQ(window.OkEditandoPrecios(price, RegItemsProducto(), 0), 0);
+  EXPECT_EQ(window.OkEditandoPrecios(price, line, 0), 0);
   EXPECT_TRUE(window.AcceptCantidadCero(Curr("1"), false));
   EXPECT_FALSE(window.AcceptCantidadCero(Curr("1"), true));  // its flag refuses every quantity
   EXPECT_FALSE(window.AcceptCantidadCero(Currency(), false));

@@ -1,0 +1,627 @@
+// The sales entry window's controls, creation, opening, show and closing,
+// and its customer, currency and price-level set-up.
+#include "documents/sales/kelvo_ventas_form.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "core/data/data_modules.h"
+#include "core/data/table_state_guard.h"
+#include "core/kelvo_library.h"
+#include "core/menu_tables.h"
+#include "core/path_mapper.h"
+#include "core/prompt_service.h"
+#include "core/settings.h"
+#include "core/shell/window_factory.h"
+#include "core/under_construction.h"
+#include "core/widgets/kelvo_list.h"
+#include "core/widgets/kelvo_lookup_combo.h"
+#include "core/widgets/kelvo_number_edit.h"
+#include "core/widgets/kelvo_prop.h"
+#include "documents/framework/item_editor_rules.h"
+#include "documents/framework/product_info.h"
+#include "documents/sales/price_engine.h"
+#include "documents/sales/price_tables.h"
+#include "documents/sales/sales_entry_rules.h"
+#include "engine/dataset/nuxtor_table.h"
+
+namespace {
+
+QToolButton* SalesToolButton(QToolBar* bar, const char* name, const char* caption) {
+  auto* button = new QToolButton(bar);
+  button->setObjectName(name);
+  button->setText(QString::fromUtf8(caption));
+  button->setFocusPolicy(Qt::NoFocus);
+  bar->addWidget(button);
+  return button;
+}
+
+QLabel* TotalLabel(QWidget* parent, const char* name, const char* caption, bool amount) {
+  auto* label = new QLabel(QString::fromUtf8(caption), parent);
+  label->setObjectName(name);
+  if (amount) label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  return label;
+}
+
+// Draws an option row in its columns, each separated by a vertical line.
+class TDetallePreciosDelegate : public QStyledItemDelegate {
+ public:
+  explicit TDetallePreciosDelegate(TKelvoVentasForm& form) : QStyledItemDelegate(&form), form_(form) {}
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const std::vector<TRegDetallePrecios>& options = form_.Engine().DetallePrecios;
+    const int row = index.row();
+    if (row < 0 || row >= static_cast<int>(options.size())) return;
+    painter->save();
+    const bool selected = option.state & QStyle::State_Selected;
+    painter->fillRect(option.rect, option.palette.color(selected ? QPalette::Highlight : QPalette::Base));
+    painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+    const bool stock = form_.ShowExistencia && options[row].ManageExist &&
+                       (form_.SelectDescripcion->isHidden() || options[row].EsDetallada);
+    int left = option.rect.left();
+    for (const TColumnaOpcion& column : ColumnasOpcion(options[row], form_.DisplayIVAGrid, stock)) {
+      const int width = option.rect.width() * column.Percent / 100;
+      const QRect cell(left + 3, option.rect.top(), width - 6, option.rect.height());
+      painter->drawText(cell, Qt::AlignVCenter | (column.Percent == 30 ? Qt::AlignRight : Qt::AlignLeft),
+                        QString::fromStdString(column.Text));
+      left += width;
+      painter->drawLine(left - 1, option.rect.top(), left - 1, option.rect.bottom());
+    }
+    painter->restore();
+  }
+
+ private:
+  TKelvoVentasForm& form_;
+};
+
+}  // namespace
+
+std::string TKelvoVentasForm::CustomersCaption() { return CustomersCaptionText(); }
+
+TKelvoVentasForm::TKelvoVentasForm(TKelvoDataModules& modules, TOpInventario kind, QWidget* parent)
+    : TKelvoTrasladosForm(modules, kind, parent) {
+  setObjectName("KelvoVentasForm");
+  price_context_ = std::make_unique<TPriceContext>(*this);
+  price_tables_ = std::make_unique<TPriceTables>(modules, Stock());
+  price_sources_ = std::make_unique<TNoPriceSources>();
+  engine_ = std::make_unique<TPriceEngine>(*price_context_, *price_tables_, *price_sources_);
+  BuildSalesControls();
+  ConnectSalesControls();
+}
+
+TKelvoVentasForm::~TKelvoVentasForm() {
+  Modules().ClientesFiles.ClientesCloseFiles();
+}
+
+void TKelvoVentasForm::BuildSalesControls() {
+  // ---- Header: the customer's button, the price level, the currency
+  // (hidden) and the totals box.
+  auto* grid = PanelEncabezado->findChild<QGridLayout*>();
+  grid->removeWidget(DepositoTarget);
+  auto* customer = new QHBoxLayout;
+  customer->setSpacing(0);
+  customer->addWidget(DepositoTarget, 1);
+  B_InfoClientes006 = new QToolButton(PanelEncabezado);
+  B_InfoClientes006->setObjectName("B_InfoClientes006");
+  B_InfoClientes006->setText("...");
+  customer->addWidget(B_InfoClientes006);
+  grid->addLayout(customer, 1, 1);
+  grid->removeWidget(EtiquetaCosto);
+  grid->removeWidget(Label_Costo);
+  auto* prices_label = new QLabel("Precios :", PanelEncabezado);
+  prices_label->setObjectName("LabelPrecios");
+  MasterPrices = new QComboBox(PanelEncabezado);
+  MasterPrices->setObjectName("MasterPrices");
+  grid->addWidget(prices_label, 2, 0);
+  grid->addWidget(MasterPrices, 2, 1);
+  LabelMonedas = new QLabel("Moneda :", PanelEncabezado);
+  LabelMonedas->setObjectName("LabelMonedas");
+  ComboMonedas = new QComboBox(PanelEncabezado);
+  ComboMonedas->setObjectName("ComboMonedas");
+  ComboMonedas->addItems({"Moneda Local", QString::fromUtf8("Moneda Transacción")});
+  BotonConvert021 = new QPushButton("Convertir", PanelEncabezado);
+  BotonConvert021->setObjectName("BotonConvert021");
+  Edit_FactorCambio = new TKelvoNumberEdit(PanelEncabezado);
+  Edit_FactorCambio->setObjectName("Edit_FactorCambio");
+  Label_FactordeCambio = new QLabel(PanelEncabezado);
+  Label_FactordeCambio->setObjectName("Label_FactordeCambio");
+  grid->addWidget(LabelMonedas, 2, 2);
+  grid->addWidget(ComboMonedas, 2, 3);
+  grid->addWidget(BotonConvert021, 2, 4);
+  grid->addWidget(Label_FactordeCambio, 3, 0, 1, 2);
+  grid->addWidget(Edit_FactorCambio, 3, 2);
+  for (QWidget* w : std::initializer_list<QWidget*>{LabelMonedas, ComboMonedas, BotonConvert021, Edit_FactorCambio,
+                                                   Label_FactordeCambio})
+    w->hide();
+
+  TotalesBox = new QWidget(PanelEncabezado);
+  TotalesBox->setObjectName("TotalesBox");
+  auto* totals = new QGridLayout(TotalesBox);
+  totals->setContentsMargins(4, 2, 4, 2);
+  totals->setVerticalSpacing(2);
+  EtiquetaCosto->setParent(TotalesBox);
+  EtiquetaCosto->setText("Sub-Total :");
+  Label_Costo->setParent(TotalesBox);
+  Label_Costo->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  Etiqueta_Impuesto1 = TotalLabel(TotalesBox, "Etiqueta_Impuesto1", "", false);
+  Label_Impuesto1 = TotalLabel(TotalesBox, "Label_Impuesto1", "0.00", true);
+  Etiqueta_Impuesto2 = TotalLabel(TotalesBox, "Etiqueta_Impuesto2", "", false);
+  Label_Impuesto2 = TotalLabel(TotalesBox, "Label_Impuesto2", "0.00", true);
+  Etiqueta_TotalOperacion = TotalLabel(TotalesBox, "Etiqueta_TotalOperacion", "Total :", false);
+  Label_TotalOperacion = TotalLabel(TotalesBox, "Label_TotalOperacion", "0.00", true);
+  Etiqueta_PesoItem = TotalLabel(TotalesBox, "Etiqueta_PesoItem", "Renglón Peso :", false);
+  Label_PesoItem = TotalLabel(TotalesBox, "Label_PesoItem", "0.00", true);
+  Etiqueta_PesoTotal = TotalLabel(TotalesBox, "Etiqueta_PesoTotal", "Total Peso :", false);
+  Label_PesoTotal = TotalLabel(TotalesBox, "Label_PesoTotal", "0.00", true);
+  const std::pair<QLabel*, QLabel*> rows[] = {{EtiquetaCosto, Label_Costo},
+                                              {Etiqueta_Impuesto1, Label_Impuesto1},
+                                              {Etiqueta_Impuesto2, Label_Impuesto2},
+                                              {Etiqueta_TotalOperacion, Label_TotalOperacion},
+                                              {Etiqueta_PesoItem, Label_PesoItem},
+                                              {Etiqueta_PesoTotal, Label_PesoTotal}};
+  int row = 0;
+  for (const auto& [caption, amount] : rows) {
+    totals->addWidget(caption, row, 0);
+    totals->addWidget(amount, row++, 1);
+  }
+  GroupDivisas = new QWidget(TotalesBox);
+  GroupDivisas->setObjectName("GroupDivisas");
+  auto* divisas = new QHBoxLayout(GroupDivisas);
+  divisas->setContentsMargins(0, 0, 0, 0);
+  LabelDivisasRe = TotalLabel(GroupDivisas, "LabelDivisasRe", "", false);
+  LabelMontoRe = TotalLabel(GroupDivisas, "LabelMontoRe", "0.00", true);
+  divisas->addWidget(LabelDivisasRe);
+  divisas->addWidget(LabelMontoRe);
+  totals->addWidget(GroupDivisas, row, 0, 1, 2);
+  GroupDivisas->hide();
+  grid->addWidget(TotalesBox, 0, 6, 4, 1);
+
+  // ---- Entry row: price, the option-list button and the line total.
+  auto* entry = static_cast<QHBoxLayout*>(ItemsPanel->layout());
+  EditPrecio = new TKelvoNumberEdit(ItemsPanel);
+  EditPrecio->setObjectName("EditPrecio");
+  SetComponentTag(EditPrecio, 6);
+  AttachList = new QToolButton(ItemsPanel);
+  AttachList->setObjectName("AttachList");
+  AttachList->setText("v");
+  AttachList->setFocusPolicy(Qt::NoFocus);
+  EditTotal = new TKelvoNumberEdit(ItemsPanel);
+  EditTotal->setObjectName("EditTotal");
+  SetComponentTag(EditTotal, 7);
+  for (TKelvoNumberEdit* edit : {EditPrecio, EditTotal}) edit->KelvoNumberObject().SetDecimales(Settings().DecimalAllowMto);
+  entry->addWidget(EditPrecio);
+  entry->addWidget(AttachList);
+  entry->addWidget(EditTotal);
+  for (QWidget* w : std::initializer_list<QWidget*>{EditPrecio, AttachList, EditTotal}) w->setEnabled(false);
+
+  // ---- Tool bar and menus.
+  B_Proveedores->setText("Clientes");
+  B_DetalleItem = SalesToolButton(ToolBar1, "B_DetalleItem", "Detalle");
+  B_Descuento = SalesToolButton(ToolBar1, "B_Descuento", "Descuento");
+  B_Vendedores = SalesToolButton(ToolBar1, "B_Vendedores", "Vendedores");
+  B_AbonoApartados = SalesToolButton(ToolBar1, "B_AbonoApartados", "Abonos");
+  B_HistoricoPrecios = SalesToolButton(ToolBar1, "B_HistoricoPrecios", "H.Precios");
+  B_Plantillas = SalesToolButton(ToolBar1, "B_Plantillas", "Plantillas");
+  B_Ventas = SalesToolButton(ToolBar1, "B_Ventas", "Ventas");
+  B_Cargos = SalesToolButton(ToolBar1, "B_Cargos", "&Cargos");
+  for (QToolButton* b : {B_AbonoApartados, B_HistoricoPrecios, B_Plantillas, B_Ventas, B_Cargos})
+    ShowToolButton(b, false);
+  QMenu* archivos = MainMenu->actions().isEmpty() ? nullptr : MainMenu->actions().first()->menu();
+  MenuClientes = archivos != nullptr ? archivos->addAction("Clientes") : nullptr;
+  if (MenuClientes != nullptr) MenuClientes->setObjectName("MenuClientes");
+  MenuDetalleItem = MenuOtros->addAction("Detalle del item");
+  MenuDescuento = MenuOtros->addAction("Descuento");
+  MenuVendedores = MenuOtros->addAction("Vendedores");
+
+  // ---- The discount panel and the option list (hidden until used).
+  PanelDescuento = new QWidget(this);
+  PanelDescuento->setObjectName("PanelDescuento");
+  PanelDescuento->hide();
+  DetallePrecios = new QListWidget(this);
+  DetallePrecios->setObjectName("DetallePrecios");
+  DetallePrecios->setItemDelegate(new TDetallePreciosDelegate(*this));
+  DetallePrecios->setUniformItemSizes(true);
+  DetallePrecios->hide();
+}
+
+void TKelvoVentasForm::ConnectSalesControls() {
+  connect(B_Totalizar013, &QPushButton::clicked, this, [this] { B_Totalizar013Click(); });
+  connect(MenuTotalizar, &QAction::triggered, this, [this] { B_Totalizar013Click(); });
+  connect(AttachList, &QToolButton::clicked, this, [this] { ShowDetallePrecios(); });
+  connect(DetallePrecios, &QListWidget::itemClicked, this, [this] { DetallePreciosClick(); });
+  connect(MasterPrices, &QComboBox::currentIndexChanged, this, [this](int index) {
+    Prices().MasterPrices.ItemIndex = index;
+    if (index >= 0) ActualPrices = Prices().MasterPrices.Level() - 1;
+  });
+  auto customers = [this] {
+    if (NewClientes)
+      OpenWindow("TClientesFile", 13);
+    else
+      OpenWindow("TKelvoInfoClientesForm", 16);
+  };
+  connect(B_Proveedores, &QToolButton::clicked, this, customers);
+  if (MenuClientes != nullptr) connect(MenuClientes, &QAction::triggered, this, customers);
+  connect(B_InfoClientes006, &QToolButton::clicked, this, [this] { OpenWindow("TKelvoInfoClientesForm", 16); });
+  connect(B_Ventas, &QToolButton::clicked, this, [this] { OpenWindow("TqzEstadVentasForm", 16); });
+  connect(B_Plantillas, &QToolButton::clicked, this, [this] { OpenWindow("TqzPlantillaVentasForm", 6); });
+  connect(B_HistoricoPrecios, &QToolButton::clicked, this, [this] { OpenWindow("TKelvoInfoClientesForm", 16); });
+  connect(B_Cargos, &QToolButton::clicked, this, [] { OpcionEnConstruccion(6); });
+  for (QToolButton* b : {B_Descuento, B_Vendedores, B_DetalleItem, B_AbonoApartados})
+    connect(b, &QToolButton::clicked, this, [] { OpcionEnConstruccion(6); });
+}
+
+void TKelvoVentasForm::OpenWindow(const char* class_name, int subsystem) {
+  TWindowRequest request;
+  request.ClassName = class_name;
+  request.Subsystem = subsystem;
+  request.Owner = this;
+  ShowRegisteredWindow(request);
+}
+
+void TKelvoVentasForm::FormCreate() {
+  TKelvoTrasladosForm::FormCreate();
+  if (sales_created_) return;
+  sales_created_ = true;
+  AllowEntradaAcelerada = false;
+  Modules().ClientesFiles.ClientesOpenFiles(false);
+  StandardHeight = PanelEncabezado->height();
+  for (QToolButton* b : {B_Seriales, B_DetalleItem, B_Descuento, B_Vendedores}) b->setEnabled(false);
+  for (QAction* a : {MenuSeriales, MenuDetalleItem, MenuDescuento, MenuVendedores}) a->setEnabled(false);
+  UtilizaCostosImportados = true;
+  SetProductosAllow = {0, 1, 2, 3};
+  setProperty("ExitControl", QVariant::fromValue<QObject*>(DepositoTarget));
+  TaxLabels();
+}
+
+void TKelvoVentasForm::ApplyPolicy(const TSalesPolicy& policy) {
+  static_cast<TSalesSwitches&>(*this) = policy;
+  policy.ApplyTo(*this);
+  ModificarSerialesNota = policy.ModificarSerialesNota;
+  AllowCentrosCosto = AllowCentrosCosto && ExisteContabInstalada();
+  const TKelvoSettings& s = Settings();
+  AllowChangeCompuestos =
+      AllowChangeCompuestos && FileExists(s.DATABASEPATH + s.DATAPATH + "SDetallePartes" + s.EXTDATOS);
+  Prices().ModifyPrecio = ModifyPrecio;
+  Prices().SelectPrices = SelectPrices;
+}
+
+void TKelvoVentasForm::TaxLabels() {
+  const TKelvoSettings& s = Settings();
+  Etiqueta_Impuesto1->setText(QString::fromStdString(s.TituloImpuesto1 + " :"));
+  Etiqueta_Impuesto2->setText(QString::fromStdString(s.TituloImpuesto2 + " :"));
+  // A hidden tax row gives its place to the rows below; the grid closes up.
+  Etiqueta_Impuesto1->setVisible(s.Impuesto1);
+  Label_Impuesto1->setVisible(s.Impuesto1);
+  Etiqueta_Impuesto2->setVisible(s.Impuesto2);
+  Label_Impuesto2->setVisible(s.Impuesto2);
+}
+
+void TKelvoVentasForm::DisplayPesoTransaccion() {
+  std::string name;
+  nuxtor::TNUXTORTable& sistema = Modules().SistemaFiles.F_CONFIGINIT;
+  if (sistema.Active() && !sistema.IsEmpty())
+    if (nuxtor::TField* field = sistema.FindField("NAMEPESO")) name = TrimI(field->AsString(), false, '\0');
+  if (!name.empty()) {
+    Etiqueta_PesoItem->setText(QString::fromStdString("Renglón " + SinPuntos(name) + " :"));
+    Etiqueta_PesoTotal->setText(QString::fromStdString("Total " + SinPuntos(name) + " :"));
+  }
+  for (QWidget* w : std::initializer_list<QWidget*>{Etiqueta_PesoItem, Label_PesoItem, Etiqueta_PesoTotal, Label_PesoTotal})
+    w->setVisible(ShowPesoTransaccion);
+}
+
+bool TKelvoVentasForm::NoMonedasActivas() {
+  const TKelvoSettings& s = Settings();
+  nuxtor::TNUXTORTable monedas;
+  Modules().SistemaFiles.Openfiles(monedas, "Smoneda" + s.EXTDATOS, s.DATABASEPATH + s.DATAPATH,
+                                   &Modules().SistemaFiles.qzDataBaseI, true);
+  bool inactive = false;
+  if (monedas.Active()) {
+    monedas.Refresh();
+    for (monedas.First(); !monedas.Eof(); monedas.Next()) {
+      if (monedas.FieldByName("FM_CODE")->AsString() != s.CodigoMonedaLocal) continue;
+      inactive = !monedas.FieldByName("FM_STATUS")->AsBoolean();
+      break;
+    }
+    monedas.Close();
+  }
+  if (inactive) UsersMessage(54);
+  return inactive;
+}
+
+bool TKelvoVentasForm::AllowCreateClientes(TKelvoLookupCombo* customer_field) {
+  if (!NewClientes) return false;
+  NoExistenClientes = true;
+  customer_field->setEnabled(false);
+  return true;
+}
+
+bool TKelvoVentasForm::NoShowModule(bool) {
+  FormCreate();
+  if (NoMonedasActivas()) return true;
+  const TKelvoSettings& s = Settings();
+  FilterString = FiltroDepositos(StatusD);
+  InitLookUpS(DepositoSource, false, false, "Sdepositos", "FDP_DESCRIPCION", "FDP_KEYDESCRIPCION", FilterString,
+              {"FDP_DESCRIPCION", "FDP_PUESTO", "FDP_EXISTENCIA"}, true, false, true);
+  auto current = [](TKelvoLookupCombo* combo) -> nuxtor::TNUXTORTable* {
+    nuxtor::TNUXTORTable* table = combo->LookupTable();
+    return table != nullptr && table->Active() && !table->IsEmpty() ? table : nullptr;
+  };
+  DepSource = current(DepositoSource) != nullptr ? current(DepositoSource)->FieldByName("FDP_CODIGO")->AsInteger() : 0;
+  InitLookUpS(DepositoTarget, false, false, "Sclientes", "FC_DESCRIPCION", "FC_KEYDESCRIPCION", "",
+              {"FC_DESCRIPCION", "FC_CODIGO"}, true, false, false);
+  InitDatosDelCliente(false);
+  VendedorParticular.clear();
+  int warehouses = 0;
+  if (nuxtor::TNUXTORTable* table = current(DepositoSource)) {
+    TTableStateGuard guard(*table);
+    for (table->First(); !table->Eof(); table->Next()) ++warehouses;
+  }
+  SubFilter.clear();
+  if (warehouses > 0 && !ProductosSinDeposito) SubFilter += " AND FI_DEPOSITOS = True";
+  if (warehouses == 0) SubFilter += " AND FI_DEPOSITOS = False";
+  FilterString = FiltroProductosVentas(StatusP, SubFilter);
+  const std::string inventario = "Sinventario" + s.PREFIJOINV;
+  std::vector<std::string> by_code = {PrimaryKey, "FI_DESCRIPCION", "FI_MARCA", "FI_MODELO"};
+  std::vector<std::string> by_name = {"FI_DESCRIPCION", PrimaryKey, "FI_MARCA", "FI_MODELO"};
+  if (ShowExistencia) {
+    by_code.push_back("FI_EXISTDEP");
+    by_name.push_back("FI_EXISTDEP");
+  }
+  by_code.push_back("FI_PRECIOCLIE");
+  by_name.push_back("FI_PRECIOCLIE");
+  InitLookUpGrid(TNCode, EditCode, inventario, PrimaryKey, GetIndicePrimario(PrimaryKey), FilterString, by_code,
+                 !ShowEmpty, LookUpFill, MapaColumnas(true, ShowExistencia), 0);
+  InitLookUpGrid(TNDescripcion, EditDescripcion, inventario, "FI_DESCRIPCION", "FI_KEYDESCRIPCION", FilterString,
+                 by_name, !ShowEmpty, LookUpFill, MapaColumnas(false, ShowExistencia), 0);
+  bool products = false;
+  {
+    TTableStateGuard guard(TNCode);
+    TNCode.First();
+    products = !TNCode.Eof();
+  }
+  const bool customers = current(DepositoTarget) != nullptr;
+  if ((!products && !AllowCreateProductos()) || (!customers && !AllowCreateClientes(DepositoTarget)) ||
+      warehouses == 0) {
+    UsersMessage(9);
+    CloseLocalFile();
+    return true;
+  }
+  if (FechaPeriodoNoOk(false, "", true)) return true;
+  if (NoExistenCargosFijos()) return true;
+  DepParticularOrigen = DepSource;
+  ActiveGroupMonedas();
+  DisableActivo = false;  // the customer's open balances are not read in this version
+  SaldoPendienteCliente = 0;
+  SyncPriceContext();
+  Engine().InitPrices();
+  {
+    const QSignalBlocker block(MasterPrices);
+    MasterPrices->clear();
+    for (const std::string& name : Prices().MasterPrices.Items) MasterPrices->addItem(QString::fromStdString(name));
+    MasterPrices->setCurrentIndex(Prices().MasterPrices.ItemIndex);
+    MasterPrices->setEnabled(Prices().MasterPrices.Enabled);
+  }
+  DepositoTarget->setToolTip(QString::fromStdString("Seleccione " + SinPuntos(Label2->text().toStdString())));
+  return false;
+}
+
+void TKelvoVentasForm::InitDatosDelCliente(bool) {
+  nuxtor::TNUXTORTable* table = DepositoTarget->LookupTable();
+  if (table == nullptr || !table->Active() || table->IsEmpty() || DepositoTarget->Value().empty()) return;
+  auto text = [&](const char* name) {
+    nuxtor::TField* field = table->FindField(name);
+    return field != nullptr ? field->AsString() : std::string();
+  };
+  auto integer = [&](const char* name) {
+    nuxtor::TField* field = table->FindField(name);
+    return field != nullptr ? field->AsInteger() : 0;
+  };
+  DiasTolerancia = integer("FC_TOLERANCIA");
+  KeyCliente = text("FC_CODIGO");
+  KeyZona = text("FC_ZONA");
+  DiasCrCliente = integer("FC_DIASCREDITO");
+  KeyVendedor = text("FC_VENDEDOR");
+  KeyCobrador = text("FC_COBRADOR");
+  nuxtor::TField* exento = table->FindField("FC_EXENTO");
+  ExcentoImpuestos = exento != nullptr && exento->AsBoolean();
+  nuxtor::TField* maximo = table->FindField("FC_MAXIMODESCUENTO");
+  InitDescuentosMaximos(maximo != nullptr ? maximo->AsCurrency() : Currency());
+  AllowConvenioDolares = text("FC_MONEDACONVENIO") == "1";
+  nuxtor::TField* historico = table->FindField("FC_HISTORICO");
+  ActivarHistoricoPrecio = historico != nullptr && historico->AsBoolean();
+}
+
+void TKelvoVentasForm::ActiveGroupMonedas() {
+  // Steps 1 to 4: the local currency; choosing another one is not offered
+  // in this version, so the combo stays hidden.
+  const QSignalBlocker block(ComboMonedas);
+  ComboMonedas->setItemText(0, "Moneda Local");
+  ComboMonedas->setItemText(1, QString::fromUtf8("Moneda Transacción"));
+  ComboMonedas->setCurrentIndex(0);
+  CodeMonedaCurso = 0;
+  SimboloMonedaCurso.clear();
+  FactorMonedaCurso = Currency::FromInteger(1);
+  Edit_FactorCambio->SetInitText(FactorMonedaCurso);
+  MonedaOperacion = 0;
+  try {
+    MonedaOperacion = std::stoi(Settings().CodigoMonedaLocal);
+  } catch (const std::exception&) {
+    MonedaOperacion = 0;  // a code that is not a number
+  }
+  for (QWidget* w : std::initializer_list<QWidget*>{ComboMonedas, BotonConvert021, LabelMonedas, Label_FactordeCambio,
+                                                   Edit_FactorCambio})
+    w->hide();
+  Prices().Moneda = TSaleCurrency{};
+  Prices().Moneda.FactorCambio = FactorMonedaCurso;
+}
+
+Currency TKelvoVentasForm::MontoEnMonedaNacionalVentas(Currency amount) {
+  if (!Prices().LaVentaEsImportada()) return amount;
+  return (amount * Edit_FactorCambio->Value()).RoundTo(4);
+}
+
+void TKelvoVentasForm::CustomerChosen(bool check_card) {
+  ActiveGroupMonedas();
+  InitDatosDelCliente(check_card);
+  DisableActivo = false;
+  SaldoPendienteCliente = 0;
+  InitPoliticasDePrecios();
+}
+
+void TKelvoVentasForm::DepositoSourceCloseUp(TKelvoLookupCombo* combo, bool selected) {
+  _DropDown = false;
+  nuxtor::TNUXTORTable* table = combo->LookupTable();
+  if (selected && table != nullptr && table->Active() && !table->IsEmpty()) {
+    if (ComponentTag(combo) == 1) {
+      CustomerChosen(true);
+    } else {
+      DepSource = DepParticularOrigen = table->FieldByName("FDP_CODIGO")->AsInteger();
+      UpdateDepositosDestinos(0);
+    }
+  }
+  if (nuxtor::TNUXTORTable* customers = DepositoTarget->LookupTable(); customers != nullptr && customers->Active())
+    customers->SetFiltered(false);
+}
+
+void TKelvoVentasForm::InitPoliticasDePrecios() {
+  ShowToolButton(B_Descuento, AllowDescuentosParcial);
+  MenuDescuento->setVisible(AllowDescuentosParcial);
+  ShowToolButton(B_Vendedores, AllowVendedorParticular);
+  MenuVendedores->setVisible(AllowVendedorParticular);
+  MenuVendedores->setText(QString::fromStdString(MenuEntryCaption("Menu_Vendedores")));
+  // Default warehouse, applied once when the user may change it.
+  nuxtor::TNUXTORTable* warehouses = DepositoSource->LookupTable();
+  bool found = false;
+  if (!DepositoDefecto.empty() && warehouses != nullptr && warehouses->Active() &&
+      warehouses->Locate("FDP_DESCRIPCION", nuxtor::Variant(DepositoDefecto))) {
+    found = true;
+    DepositoSource->SetValue(DepositoDefecto);
+    DepSource = DepParticularOrigen = warehouses->FieldByName("FDP_CODIGO")->AsInteger();
+    DepositoSource->setEnabled(AllowChangeDeposito);
+    if (AllowChangeDeposito) DepositoDefecto.clear();
+  }
+  if (!found) AllowChangeDeposito = true;
+  // Default customer.
+  nuxtor::TNUXTORTable* customers = DepositoTarget->LookupTable();
+  found = false;
+  if (!ClienteDefecto.empty() && customers != nullptr && customers->Active() &&
+      customers->Locate("FC_CODIGO", nuxtor::Variant(ClienteDefecto))) {
+    found = true;
+    ActiveClienteOp = ClienteDefecto;
+    DepositoTarget->SetValue(customers->FieldByName("FC_DESCRIPCION")->AsString());
+    const bool change = AllowChangeCliente && !customers->IsEmpty();
+    DepositoTarget->setEnabled(change);
+    B_InfoClientes006->setEnabled(change);
+    if (AllowChangeCliente) ClienteDefecto.clear();
+    InitDatosDelCliente(false);
+    ActiveGroupMonedas();
+  }
+  if (!found) AllowChangeCliente = true;
+  // Price level of the customer, else the selector's.
+  nuxtor::TField* level = customers != nullptr && customers->Active() && !customers->IsEmpty() &&
+                                  !DepositoTarget->Value().empty()
+                              ? customers->FindField("FC_PRECIODEFECTO")
+                              : nullptr;
+  const int32_t wanted = level != nullptr ? level->AsInteger() : -1;
+  const int32_t count = static_cast<int32_t>(Prices().MasterPrices.Items.size());
+  if (wanted < 0 || wanted > count - 1) {
+    ActualPrices = std::max(0, Prices().MasterPrices.Level() - 1);
+  } else {
+    ActualPrices = wanted;
+    MasterPrices->setCurrentIndex(wanted);
+  }
+  MasterPrices->setEnabled(SelectPrices && MasterPrices->count() >= 2);
+}
+
+bool TKelvoVentasForm::HistoricoActivado() {
+  const TKelvoSettings& s = Settings();
+  const std::string folder = s.DATABASEPATH + s.SYSTEMPATH;
+  return HistoricoActivadoEn(folder + "SCUSER" + "04" + s.ActiveUser + s.EXTSYSTEM,
+                             folder + "FMASTER" + "04" + s.EXTSYSTEM);
+}
+
+void TKelvoVentasForm::FormShow() {
+  const TKelvoSettings& s = Settings();
+  const bool warehouses = !DepositoSource->text().isEmpty() && DepositoSource->isEnabled();
+  Label_Deposito->setVisible(warehouses);
+  DepositoSource->setVisible(warehouses);
+  MenuOtros->menuAction()->setVisible(true);
+  InitPoliticasDePrecios();
+  TotalesBox->setVisible(Sections.size() < 5 || Sections[4].Width > 2);
+  ShowToolButton(B_HistoricoPrecios, HistoricoActivado());
+  ShowToolButton(B_Plantillas, AllowActivarPlantillas);
+  ShowToolButton(B_Ventas, AllowEstadisticasVenta);
+  ShowToolButton(B_Cargos, AllowCargosAutomaticos);
+  ShowToolButton(B_Proveedores, MenuEntryVisible("Menu_Clientes"));
+  (void)s;
+  UpdateStatusCosto();
+}
+
+void TKelvoVentasForm::showEvent(QShowEvent* event) {
+  TKelvoTrasladosForm::showEvent(event);
+  if (!sales_shown_) {
+    sales_shown_ = true;
+    FormShow();
+  }
+}
+
+bool TKelvoVentasForm::FormCloseQuery() { return !PanelDescuento->isVisible(); }
+
+void TKelvoVentasForm::closeEvent(QCloseEvent* event) {
+  if (!FormCloseQuery()) {
+    event->ignore();
+    return;
+  }
+  TKelvoTrasladosForm::closeEvent(event);
+}
+
+void TKelvoVentasForm::ActiveBotones() {
+  TKelvoTrasladosForm::ActiveBotones();
+  Label_Descripcion->setText(QString::fromStdString(MenuCaption("Menu_Facturas")));
+  const std::string customers = CustomersCaption();
+  Label2->setText(QString::fromStdString(customers + " :"));
+  B_Proveedores->setText(QString::fromStdString(MenuEntryCaption("Menu_Clientes")));
+  ShowToolButton(B_Proveedores, MenuEntryVisible("Menu_Clientes"));
+  if (MenuClientes != nullptr) {
+    MenuClientes->setText(B_Proveedores->text());
+    MenuClientes->setVisible(ToolButtonShown(B_Proveedores));
+  }
+}
+
+void TKelvoVentasForm::LoadIconosFromResource() {
+  IConosPos = {};
+  const int positions[] = {11, 35, 24, 22, 19, 48, 40, 10, 36, 18, 49, 50, 20, 33, 18, 26};
+  std::copy(std::begin(positions), std::end(positions), IConosPos.begin());
+}
+
+void TKelvoVentasForm::InitParametrosInfo(IProductInfoWindow& window) {
+  window.SetDepositoActivoInfo(std::to_string(DepSource));
+}
+
+void TKelvoVentasForm::ActiveInventario(bool create, bool keep) {
+  if (create && NewProductos) {
+    OpenWindow("TInventarioFile", 13);
+    return;
+  }
+  TKelvoTrasladosForm::ActiveInventario(create, keep);
+}
+
+bool TKelvoVentasForm::PedidosApartadosRebajanDisponible(int which) {
+  return which == 0 ? IncluirExistApartada : which == 1 ? IncluirExistPedidos : false;
+}
+
+bool TKelvoVentasForm::AfectaTransito(int which) {
+  return which == 0 ? IncluirExistPedidos : which == 1 ? IncluirExistApartada : false;
+}

@@ -1,0 +1,202 @@
+// TKelvoVentasForm: the item-entry window every sales document window
+// derives from; never shown by itself. On the item editor it puts the
+// customer in the target field, prices each entry row through the price
+// engine (EditPrecio, the option list DetallePrecios, EditTotal), keeps the
+// customer's data, the document's currency and price level, shows the
+// running totals of the sale (TSalesRunningTotals) and gates "Totalizar",
+// storing and deleting by the customer's state and the lines' origin.
+//
+// Lifecycle: constructed (controls) → FormCreate (the item editor's, then
+// the sales set-up: customer tables, tax labels, the option list; a leaf
+// then copies its kind's policy) → NoShowModule (refusals, look-ups,
+// customer, currency, price levels) → shown (policies of the header,
+// buttons) → closed (refused while the discount panel shows).
+//
+// The customer, currency and price level are free while the document has
+// no items and frozen once it has some (CheckStatusBotones). Only the
+// local currency is offered in this version: the currency combo stays
+// hidden and the factor is 1.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "documents/framework/kelvo_traslados_form.h"
+#include "documents/sales/price_context.h"
+#include "documents/sales/sales_policy.h"
+#include "documents/sales/sales_running_totals.h"
+
+class QListWidget;
+class TPriceEngine;
+class TPriceTables;
+class TNoPriceSources;
+
+class TKelvoVentasForm : public TKelvoTrasladosForm, public TSalesSwitches {
+  Q_OBJECT
+
+ public:
+  TKelvoVentasForm(TKelvoDataModules& modules, TOpInventario kind, QWidget* parent = nullptr);
+  ~TKelvoVentasForm() override;
+
+  // ---- Controls of the sales window.
+  QComboBox* MasterPrices = nullptr;    // "Precio 1" … "Precio 6"
+  QToolButton* B_InfoClientes006 = nullptr;
+  QComboBox* ComboMonedas = nullptr;    // hidden: local currency only
+  QPushButton* BotonConvert021 = nullptr;
+  TKelvoNumberEdit* Edit_FactorCambio = nullptr;
+  QLabel* Label_FactordeCambio = nullptr;
+  QLabel* LabelMonedas = nullptr;
+  TKelvoNumberEdit* EditPrecio = nullptr;  // tag 6
+  QToolButton* AttachList = nullptr;
+  TKelvoNumberEdit* EditTotal = nullptr;   // tag 7
+  QWidget* TotalesBox = nullptr;
+  QLabel *Etiqueta_Impuesto1 = nullptr, *Label_Impuesto1 = nullptr;
+  QLabel *Etiqueta_Impuesto2 = nullptr, *Label_Impuesto2 = nullptr;
+  QLabel *Etiqueta_TotalOperacion = nullptr, *Label_TotalOperacion = nullptr;
+  QLabel *Etiqueta_PesoItem = nullptr, *Label_PesoItem = nullptr;
+  QLabel *Etiqueta_PesoTotal = nullptr, *Label_PesoTotal = nullptr;
+  QWidget* GroupDivisas = nullptr;
+  QLabel *LabelDivisasRe = nullptr, *LabelMontoRe = nullptr;
+  QWidget* PanelDescuento = nullptr;  // the line discount panel
+  QListWidget* DetallePrecios = nullptr;  // the option list of the entry row
+  QToolButton *B_DetalleItem = nullptr, *B_Descuento = nullptr, *B_Vendedores = nullptr;
+  QToolButton *B_AbonoApartados = nullptr, *B_HistoricoPrecios = nullptr, *B_Plantillas = nullptr;
+  QToolButton *B_Ventas = nullptr, *B_Cargos = nullptr;
+  QAction *MenuClientes = nullptr, *MenuDetalleItem = nullptr, *MenuDescuento = nullptr, *MenuVendedores = nullptr;
+
+  // ---- Run-time fields, in the Part's order.
+  int32_t DiasTolerancia = 0;
+  int32_t ActualPrices = 0;             // price level in force, 0 to 5
+  std::string ActualCodeDescuento;
+  double SaldoPendienteCliente = 0;
+  bool ActiveTotalesDelaTransaccion = false;
+  bool AllowConvenioDolares = false;
+  bool DisableActivo = false;           // blocked by overdue balances (balances not built: false)
+  double _Cant = 0;
+  Currency _Price;
+  bool NoExistenClientes = false;
+  int32_t DiasCrCliente = 0;
+  bool ActivarHistoricoPrecio = false;
+  std::string KeyZona, KeyCliente, KeyVendedor, KeyCobrador;
+  int32_t CodeMonedaCurso = 0;
+  std::string SimboloMonedaCurso;
+  int StandardHeight = 0;
+  std::string ActiveClienteOp;
+
+  // ---- The price engine of the entry row and the running totals.
+  TPriceContext& Prices() { return *price_context_; }
+  TPriceEngine& Engine() { return *engine_; }
+  TSalesRunningTotals Totals;
+
+  // ---- Events.
+  void FormCreate() override;
+  void FormShow();
+  // Whether the window may close (refused while the discount panel shows).
+  bool FormCloseQuery();
+  // Copies `policy` into the window (a leaf's creation step).
+  void ApplyPolicy(const TSalesPolicy& policy);
+
+  // ---- Hooks the sales branch declares.
+  virtual bool AllowCreateClientes(TKelvoLookupCombo* customer_field);
+  virtual bool AllowCreateProductos() { return NewProductos; }
+  virtual Currency MontoEnMonedaNacionalVentas(Currency amount);
+  virtual void AsignarOperacionesDisponibles(std::set<int>& kinds) { kinds = {9, 10, 11, 12, 13, 14}; }
+  virtual bool NoExistenCargosFijos() { return false; }
+  virtual bool OkPasswordOperacion() { return true; }
+  virtual void ActiveGroupMonedas();
+  virtual void TotalizaLaTransaccion() {}
+  virtual void InitDescuentosMaximos(Currency maximum) { (void)maximum; }
+
+  // ---- Framework hooks answered here.
+  int32_t ElementosGrid() override { return 5; }
+  bool NoShowModule(bool argument) override;
+  bool SortedActivado() override { return OrdenarItems; }
+  bool EnabledGuardar_Cargar() override;
+  bool AllowSaveTransaction() override;
+  bool CanDeleteItems() override;
+  void AsignarCodigoCliente(std::string& code) override { code = KeyCliente; }
+  void ActiveBotonesProductos() override;
+  void CheckStatusBotones(bool enable_edits, bool refresh_cost) override;
+  void ActiveOtros() override;
+  void ProcessReturn(int tag, int& key, Qt::KeyboardModifiers shift) override;
+  void EnabledOtros(bool flag, Currency price, bool recalculate) override;
+  void FocusOtros(int tag) override;
+  void CleanOtrosMontos() override;
+  std::string TituloModuleCosto() override { return "Precio"; }
+  void UpdateStatusCosto() override;
+  void PrintCantidadPrecio(QPainter& canvas, int right, QRect rect, const RegItemsProducto& line) override;
+  Currency ComboPrecioFunction(double amount) override;
+  bool OkNewCost() override { return true; }
+  Currency InitCostoProducto() override;
+  int OkEditandoPrecios(Currency& price, RegItemsProducto& line, int32_t previous_random) override;
+  bool PedidosApartadosRebajanDisponible(int which) override;
+  bool AfectaTransito(int which) override;
+  void ActiveBotones() override;
+  void InitParametrosInfo(IProductInfoWindow& window) override;
+  void ActiveInventario(bool create, bool keep) override;
+  void DepositoSourceCloseUp(TKelvoLookupCombo* combo, bool selected) override;
+  void GetThePrices() override;
+  void SelectRealNext(bool flag) override;
+  void LoadIconosFromResource() override;
+  void ActivarCostosOperacion() override;
+
+  // ---- Operations of this window.
+  // The "Totalizar" gate: runs TotalizaLaTransaccion when the customer may
+  // be invoiced (or the supervisor allows it).
+  void B_Totalizar013Click();
+  // The customer lookup's current record into the window's customer data;
+  // the leaf's InitDescuentosMaximos receives FC_MAXIMODESCUENTO.
+  void InitDatosDelCliente(bool check_card);
+  // Defaults and policies of the header: the discount and salesman
+  // buttons, the default warehouse and customer, the price level.
+  void InitPoliticasDePrecios();
+  // Whether the customer screen layout switches its price-history page on.
+  bool HistoricoActivado();
+  bool NoMonedasActivas();
+  // Whether the cost and price adjustment may open.
+  bool ActivacionDeCostos();
+  // The weight labels (ShowPesoTransaccion).
+  void DisplayPesoTransaccion();
+  // Disables (on false) or restores the menus, tool bar, tool panel, header
+  // and, `with_list`, the item list, while the option list is open.
+  void DesactiveControles(bool on, bool with_list);
+  // The option list under the description field / closed again (EditPrecio focused).
+  void ShowDetallePrecios();
+  void HideDetallePrecios();
+  void DetallePreciosClick();
+  // The line total from price × quantity.
+  void UpdateTotalItem();
+  void EditPrecioExit();
+  void EditTotalExit();
+  void EditTotalEnter();
+  // The customers entry's caption text ("Clientes ").
+  static std::string CustomersCaption();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildSalesControls();
+  void ConnectSalesControls();
+  // The engine's context from the window's state before a run.
+  void SyncPriceContext();
+  // Empties the option list and zeroes price and total.
+  void ClearPrices();
+  // Shows the engine's results in the row.
+  void ShowEnginePrices();
+  // The customer set-up steps after a customer was chosen.
+  void CustomerChosen(bool check_card);
+  void OpenWindow(const char* class_name, int subsystem);
+  void TaxLabels();
+
+  std::unique_ptr<TPriceContext> price_context_;
+  std::unique_ptr<TPriceTables> price_tables_;
+  std::unique_ptr<TNoPriceSources> price_sources_;
+  std::unique_ptr<TPriceEngine> engine_;
+  bool sales_created_ = false;
+  bool sales_shown_ = false;
+  bool list_open_ = false;
+};

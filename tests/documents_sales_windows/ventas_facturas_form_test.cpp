@@ -1,0 +1,415 @@
+// The invoice window opened from "&Facturas" of the main window on a copied
+// demo company, driven with the keys a clerk uses: the customer, two
+// products priced by the price engine, the running totals, the option list,
+// and the gates that refuse opening, totalling, storing and deleting.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+
+#include "core/kelvo_library.h"
+#include "core/shell/menu_data_module.h"
+#include "core/shell/menu_principal.h"
+#include "core/shell/window_factory.h"
+#include "core/startup/user_options.h"
+#include "core/widgets/kelvo_edit.h"
+#include "core/widgets/kelvo_list.h"
+#include "core/widgets/kelvo_lookup_combo.h"
+#include "core/widgets/kelvo_number_edit.h"
+#include "core/under_construction.h"
+#include "core/widgets/password_form.h"
+#include "documents/posting/posting_support.h"
+#include "documents/sales/kelvo_ventas_facturas_form.h"
+#include "documents/sales/price_engine.h"
+#include "documents/sales/sales_entry_rules.h"
+#include "tests/documents_framework/traslados_fixture.h"
+
+namespace {
+
+// The invoice window whose totalling only counts its calls.
+class TCountingFacturas : public TKelvoVentasFacturasForm {
+ public:
+  TCountingFacturas(TKelvoDataModules& modules, QWidget* parent, int& calls)
+      : TKelvoVentasFacturasForm(modules, parent), calls_(calls) {}
+  void TotalizaLaTransaccion() override { ++calls_; }
+
+ private:
+  int& calls_;
+};
+
+class FacturasTest : public TrasladosWindowTest {
+ protected:
+  void SetUp() override {
+    TrasladosWindowTest::SetUp();
+    Settings().CodigoMonedaLocal = "1";
+    Settings().DecimalAllowMto = 2;
+    // The demo user's invoice options, as a new user has them.
+    ResetUserOptions();
+    TUserOptions& o = UserOptions();
+    o.FacturaItem = FlagsAt({4, 5, 12, 13, 14, 15, 17, 18, 19, 20, 22, 24, 26, 27, 28, 29});
+    o.FacturaItemSpecial = FlagsAt({1, 5, 8, 9, 12, 13, 15, 18, 19, 22});
+  }
+
+  // Opens "&Facturas"; `drive` runs on the shown window, which is then
+  // closed. `counting` registers the window whose totalling counts.
+  bool OpenFacturas(const std::function<void(TKelvoVentasFacturasForm&)>& drive, bool counting = false) {
+    if (counting) {
+      RegisterWindowClass("TKelvoVentasFacturasForm",
+                          DocumentWindowClass(*modules, [this](TKelvoDataModules& data, const TWindowRequest& request) {
+                            return new TCountingFacturas(data, request.Owner, hook_calls);
+                          }));
+    } else {
+      RegisterVentasFacturasForm(*modules);
+    }
+    TMenuDataModule menus;
+    TMenuPrincipal main_window(menus);
+    main_window.InitMenu();
+    main_window.ShowMenusWithoutUsers(Settings().TipoSucursal);
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+      auto* window = qobject_cast<TKelvoVentasFacturasForm*>(QApplication::activeModalWidget());
+      if (window == nullptr) return;
+      shown = true;
+      window->activateWindow();
+      EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+      window->Random = [this] { return next_key_++; };
+      if (drive) drive(*window);
+      window->Lines.Clear();
+      window->CloseWindow();
+    });
+    main_window.Item("Menu_Facturas")->trigger();
+    QApplication::processEvents();
+    return shown;
+  }
+
+  static QWidget* Focused() {
+    QWidget* focus = QApplication::focusWidget();
+    if (focus == nullptr) ADD_FAILURE() << "nothing has the focus";
+    return focus;
+  }
+  static void Type(const std::string& text) {
+    for (char c : text)
+      if (QWidget* focus = Focused()) QTest::keyClick(focus, c);
+  }
+  static void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    if (QWidget* focus = Focused()) QTest::keyClick(focus, key, modifiers);
+  }
+  static void OpenRow(TKelvoVentasForm& w) {
+    if (w.ItemsPanel->isVisible()) return;
+    const QRect rect = w.MasterItems->visualItemRect(w.MasterItems->item(w.Lines.Count() - 1));
+    QTest::mouseClick(w.MasterItems->viewport(), Qt::LeftButton, {}, rect.center());
+    ASSERT_TRUE(w.ItemsPanel->isVisible());
+  }
+  // A look-up of the header chosen by typing the start of its text.
+  static void Choose(TKelvoLookupCombo* combo, const std::string& start) {
+    QTest::mouseClick(combo, Qt::LeftButton);
+    Type(start);
+    Key(Qt::Key_Return);
+  }
+  // A product with its quantity, priced as the engine proposes.
+  static void Sell(TKelvoVentasForm& w, const std::string& code, const std::string& quantity) {
+    OpenRow(w);
+    ASSERT_EQ(QApplication::focusWidget(), w.EditCode);
+    Type(code);
+    Key(Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), w.EditCantidad);
+    w.EditCantidad->selectAll();
+    Type(quantity);
+    Key(Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), w.EditPrecio);
+  }
+  // Sets a field of every row of a data table whose `key` field is `value`
+  // (all rows when `value` is empty).
+  void SetRows(const std::string& table, const std::string& key, const std::string& value,
+               const std::function<void(nuxtor::TNUXTORTable&)>& change) {
+    nuxtor::TNUXTORTable t;
+    const TKelvoSettings& s = Settings();
+    modules->SistemaFiles.Openfiles(t, table + s.EXTDATOS, s.DATABASEPATH + s.DATAPATH,
+                                    &modules->SistemaFiles.qzDataBaseI, true);
+    for (t.First(); !t.Eof();) {
+      if (!value.empty() && t.FieldByName(key)->AsString() != value) {
+        t.Next();
+        continue;
+      }
+      change(t);
+      if (t.State() == nuxtor::dsEdit) {
+        t.Post();
+        t.Next();
+      }
+    }
+    t.Close();
+  }
+  void GrantAuthorisation() {
+    nuxtor::TNUXTORTable& users = modules->SistemaFiles.F_USUARIOS;
+    for (users.First(); !users.Eof(); users.Next()) {
+      if (users.FieldByName("Nombre")->AsString() != "ADMIN") continue;
+      TUserRecords rights = ReadFlagTransaccion(users.FieldByName("FlagTransaccion")->AsBytes());
+      rights[static_cast<std::size_t>(MathUsersTransaccion(_Ventas))].ValoresDefecto |= 0x200000;
+      users.Edit();
+      users.FieldByName("FlagTransaccion")->SetAsBytes(FlagTransaccionImage(rights));
+      users.Post();
+      return;
+    }
+    ADD_FAILURE() << "no ADMIN";
+  }
+  // Answers the next supervisor window with the demo administrator's key.
+  void AnswerSupervisor() {
+    QTimer::singleShot(0, [this] {
+      auto* form = qobject_cast<TKelvoPasswordForm*>(QApplication::activeModalWidget());
+      if (form == nullptr) return;
+      ++supervisor_asked;
+      form->TimerPassword->setInterval(0);
+      form->UserName->setText("ADMIN");
+      form->UsersKey->setText("1234");
+      QTest::mouseClick(form->B_Aceptar001, Qt::LeftButton);
+    });
+  }
+  // Alt+T as the clerk presses it: the button's mnemonic clicks it a
+  // moment later (its animated click).
+  static void AltT(QWidget& window) { QTest::keyClick(&window, Qt::Key_T, Qt::AltModifier); }
+  // Runs the event loop until `done` holds, for at most two seconds.
+  static bool WaitFor(const std::function<bool()>& done) {
+    for (int i = 0; i < 200 && !done(); ++i) QTest::qWait(10);
+    return done();
+  }
+  bool Prompted(const std::string& text) const { return std::find(prompts.begin(), prompts.end(), text) != prompts.end(); }
+
+  int hook_calls = 0;
+  int supervisor_asked = 0;
+};
+
+TEST_F(FacturasTest, AClerkInvoicesTwoProductsFromTheMenu) {
+  {
+    // The shipped customer screen, its price-history page switched on.
+    std::ofstream layout(folder + "/Empre001/UsersConfig/FMASTER04.SYS", std::ios::binary);
+    layout << "[Forma]\r\n  17=1,0Hist\xf3rico de Precios\r\n";
+  }
+  const bool shown = OpenFacturas([this](TKelvoVentasFacturasForm& w) {
+    EXPECT_EQ(w.windowTitle(), "Facturas ");
+    EXPECT_EQ(w.PrxDocumento, "NO_FACTURA");
+    EXPECT_EQ(w.SourceOperacion, _Ventas);
+    EXPECT_EQ(w.TitulosHeader->model()->columnCount(), 5);
+    EXPECT_EQ(w.TitulosHeader->model()->headerData(3, Qt::Horizontal).toString(), "Precio");
+    EXPECT_EQ(w.EditCode->Columns().back().Field, "FI_PRECIOCLIE");
+    EXPECT_EQ(w.MasterPrices->count(), 6);
+    EXPECT_TRUE(w.ComboMonedas->isHidden());
+    EXPECT_TRUE(ToolButtonShown(w.B_HistoricoPrecios));
+    Choose(w.DepositoSource, "Alm");
+    EXPECT_EQ(w.DepositoSource->Text(), "Almacén principal");
+    EXPECT_EQ(DepSource, 1);
+    Choose(w.DepositoTarget, "Inv");
+    EXPECT_EQ(w.DepositoTarget->Text(), "Inversiones La Esquina, C.A.");
+    EXPECT_EQ(w.KeyCliente, "C0001");
+
+    Sell(w, "P0001", "10");
+    EXPECT_EQ(w.EditPrecio->Value(), Curr("1.74"));  // with tax: DisplayIVAGrid
+    Key(Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), w.EditTotal);
+    EXPECT_EQ(w.EditTotal->Value(), Curr("17.40"));
+    Key(Qt::Key_Return);
+    ASSERT_EQ(w.Lines.Count(), 2);
+    const RegItemsProducto& first = *w.Lines.Entries[0].Item;
+    EXPECT_EQ(first.Cantidad, Curr("10"));
+    EXPECT_EQ(first.PrecioConDescuento, Curr("1.50"));
+    EXPECT_EQ(first.MontoImpuesto1, Curr("0.24"));
+    EXPECT_EQ(first.PrecioDeVenta, Curr("1.74"));
+    EXPECT_EQ(first.CostoPrecio, Curr("1.74"));
+    EXPECT_EQ(first.OrigenPrice, OrigenNivel);
+    EXPECT_EQ(first.IVA1, Curr("16"));
+    EXPECT_EQ(first.DepositoUpdateS, 1);
+    // The header is frozen once the document has a line.
+    EXPECT_FALSE(w.DepositoTarget->isEnabled());
+    EXPECT_FALSE(w.MasterPrices->isEnabled());
+
+    Sell(w, "P0003", "2");
+    Key(Qt::Key_Return);
+    Key(Qt::Key_Return);
+    ASSERT_EQ(w.Lines.Count(), 3);
+    const RegItemsProducto& second = *w.Lines.Entries[1].Item;
+    EXPECT_EQ(second.PrecioConDescuento, Curr("3.80"));
+    EXPECT_EQ(second.MontoImpuesto1, Curr("0.61"));  // 3.80 x 16 % = 0.608
+    EXPECT_EQ(second.PrecioDeVenta, Curr("4.41"));
+    // 10 x 1.50 + 2 x 3.80; 10 x 0.24 + 2 x 0.61; their sum.
+    EXPECT_EQ(w.Label_Costo->text(), "22.60");
+    EXPECT_EQ(w.Label_Impuesto1->text(), "3.62");
+    EXPECT_EQ(w.Label_TotalOperacion->text(), "26.22");
+    EXPECT_EQ(w.LabelItems->text(), "Items: 12");
+    EXPECT_EQ(w.CostoOperacion, Curr("22.60"));
+    EXPECT_EQ(w.BaseImponibleOperacion, Curr("22.60"));
+    QApplication::processEvents();
+    w.grab().save(KELVO_SCREENSHOT_DIR "/facturas.png");
+    QTest::mouseClick(w.B_Totalizar013, Qt::LeftButton);
+  });
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(Prompted("Opción en construcción: " + NombreSubsistema(6) + ". Todavía no está disponible en esta versión."))
+      << (prompts.empty() ? "" : prompts.back());
+}
+
+TEST_F(FacturasTest, TheOptionListOffersEveryLevelWithItsStock) {
+  EXPECT_TRUE(OpenFacturas([](TKelvoVentasFacturasForm& w) {
+    OpenRow(w);
+    Type("P0001");
+    Key(Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), w.EditCantidad);
+    Key(Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(w.DetallePrecios->isVisible());
+    EXPECT_FALSE(w.PanelEncabezado->isEnabled());
+    EXPECT_FALSE(w.ToolBar1->isEnabled());
+    const std::vector<TRegDetallePrecios>& options = w.Engine().DetallePrecios;
+    ASSERT_EQ(options.size(), 6u);
+    ASSERT_EQ(w.DetallePrecios->count(), 6);
+    for (int i = 0; i < 6; ++i) {
+      EXPECT_EQ(options[i].Descripcion, "Precio " + std::to_string(i + 1));
+      EXPECT_EQ(ColumnasOpcion(options[i], true, true)[2].Text, "Exist: 120");
+    }
+    EXPECT_GT(w.DetallePrecios->geometry().top(), w.EditDescripcion->mapTo(&w, QPoint(0, 0)).y());
+    Key(Qt::Key_Down);
+    Key(Qt::Key_Return);
+    EXPECT_FALSE(w.DetallePrecios->isVisible());
+    EXPECT_EQ(w.Engine().ItemIndex, 1);
+    EXPECT_EQ(QApplication::focusWidget(), w.EditPrecio);
+    EXPECT_TRUE(w.PanelEncabezado->isEnabled());
+    Key(Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(w.DetallePrecios->isVisible());
+    Key(Qt::Key_Escape);
+    EXPECT_FALSE(w.DetallePrecios->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), w.EditPrecio);
+    EXPECT_TRUE(w.ItemsPanel->isVisible());  // Esc closed the list, not the row
+    Key(Qt::Key_Return);
+    Key(Qt::Key_Return);
+    ASSERT_EQ(w.Lines.Count(), 2);
+    EXPECT_EQ(w.Lines.Entries[0].Item->PosIndexPrices, 1);
+  }));
+}
+
+TEST_F(FacturasTest, OpeningIsRefusedWithoutWhatTheWindowNeeds) {
+  // The local currency switched off.
+  SetRows("Smoneda", "FM_CODE", "1", [](nuxtor::TNUXTORTable& t) {
+    t.Edit();
+    t.FieldByName("FM_STATUS")->SetAsBoolean(false);
+  });
+  EXPECT_FALSE(OpenFacturas({}));
+  EXPECT_TRUE(Prompted("La moneda por defecto del sistema no se encuentra activa"));
+  SetRows("Smoneda", "FM_CODE", "1", [](nuxtor::TNUXTORTable& t) {
+    t.Edit();
+    t.FieldByName("FM_STATUS")->SetAsBoolean(true);
+  });
+  // A working date outside the period.
+  prompts.clear();
+  Settings().FechaSistema = "15/03/2027";
+  EXPECT_FALSE(OpenFacturas({}));
+  EXPECT_FALSE(prompts.empty());
+  Settings().FechaSistema = "15/03/2026";
+  // No customers, and the user may not create them.
+  SetRows("Sclientes", "FC_CODIGO", "", [](nuxtor::TNUXTORTable& t) { t.Delete(); });
+  UserOptions().FacturaItemSpecial[5] = false;
+  prompts.clear();
+  EXPECT_FALSE(OpenFacturas({}));
+  EXPECT_EQ(prompts, std::vector<std::string>{"Archivo sin información."});
+  // With NewClientes the window opens and "Totalizar" needs no customer.
+  UserOptions().FacturaItemSpecial[5] = true;
+  EXPECT_TRUE(OpenFacturas(
+      [this](TKelvoVentasFacturasForm& w) {
+        EXPECT_TRUE(w.NoExistenClientes);
+        EXPECT_FALSE(w.DepositoTarget->isEnabled());
+        Sell(w, "P0001", "1");
+        Key(Qt::Key_Return);
+        Key(Qt::Key_Return);
+        ASSERT_EQ(w.Lines.Count(), 2);
+        AltT(w);
+        EXPECT_TRUE(WaitFor([this] { return hook_calls == 1; }));
+      },
+      true));
+}
+
+TEST_F(FacturasTest, TotalizarRefusesAnInactiveCustomerUnlessTheSupervisorAllows) {
+  GrantAuthorisation();
+  SetRows("Sclientes", "FC_CODIGO", "C0002", [](nuxtor::TNUXTORTable& t) {
+    t.Edit();
+    t.FieldByName("FC_STATUS")->SetAsBoolean(false);
+  });
+  const std::string inactive = "Clientes  inactivos, no pueden ser incluidos en esta transacción.";
+  auto drive = [this](TKelvoVentasFacturasForm& w) {
+    EXPECT_EQ(w.KeyCliente, "C0002");  // the first customer by name
+    Sell(w, "P0001", "1");
+    Key(Qt::Key_Return);
+    Key(Qt::Key_Return);
+    ASSERT_EQ(w.Lines.Count(), 2);
+    QTest::mouseClick(w.B_Totalizar013, Qt::LeftButton);
+  };
+  UserOptions().FacturaItem[20] = false;  // AllowPassWord
+  EXPECT_TRUE(OpenFacturas(drive, true));
+  EXPECT_TRUE(Prompted(inactive));
+  EXPECT_EQ(hook_calls, 0);
+  EXPECT_EQ(supervisor_asked, 0);
+  UserOptions().FacturaItem[20] = true;
+  prompts.clear();
+  EXPECT_TRUE(OpenFacturas(
+      [&](TKelvoVentasFacturasForm& w) {
+        AnswerSupervisor();
+        drive(w);
+      },
+      true));
+  EXPECT_TRUE(Prompted(inactive));
+  EXPECT_EQ(supervisor_asked, 1);
+  EXPECT_EQ(hook_calls, 1);
+}
+
+TEST_F(FacturasTest, StoringAndDeletingRespectPendingLinesAndCharges) {
+  EXPECT_TRUE(OpenFacturas([](TKelvoVentasFacturasForm& w) {
+    EXPECT_FALSE(w.ActivacionDeCostos());  // no lines: the adjustment does not open
+    auto quote = std::make_shared<RegItemsProducto>();
+    quote->Code = quote->RealCode = "P0001";
+    quote->Cantidad = Curr("1");
+    quote->DocumentoOrigen = "00000012";
+    quote->OrigenStatus = 4;
+    quote->OrigenTrans = 9;
+    auto charge = std::make_shared<RegItemsProducto>();
+    charge->Code = charge->RealCode = "CARGO";
+    charge->Cantidad = Curr("1");
+    charge->UltimaFechaCorte = 46000;
+    w.Lines.InsertLine(0, "Harina", quote);
+    w.Lines.InsertLine(1, "Cargo", charge);
+    w.RefreshLines();
+    // The clerk leaves the row for the list and stores.
+    const QPoint at = w.MasterItems->visualItemRect(w.MasterItems->item(1)).center();
+    QTest::mouseClick(w.MasterItems->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_TRUE(w.B_Guardar012->isEnabled());
+    QTest::mouseClick(w.B_Guardar012, Qt::LeftButton);
+    ASSERT_TRUE(w.B_Borrar010->isEnabled());
+    QTest::mouseClick(w.B_Borrar010, Qt::LeftButton);
+    EXPECT_EQ(w.Lines.Count(), 3);  // the charge stays
+    w.AllowModifyByCostos = true;
+    EXPECT_TRUE(w.ActivacionDeCostos());
+  }));
+  EXPECT_EQ(prompts, (std::vector<std::string>{
+                         "La transacción no puede ser guardada ya que contiene una operación de presupuestos  "
+                         "pendiente por su procesamiento.",
+                         "Los cargos automáticos no pueden ser eliminados de una transacción."}));
+}
+
+TEST_F(FacturasTest, AcceleratedEntryTakesTheDefaultQuantityAtTheCode) {
+  UserOptions().FacturaItemSpecial[25] = true;  // AcelerarEntrada
+  UserOptions().FacturaItem[26] = false;        // AllowModCantidad
+  EXPECT_TRUE(OpenFacturas([](TKelvoVentasFacturasForm& w) {
+    OpenRow(w);
+    Type("P0001");
+    Key(Qt::Key_Return);
+    ASSERT_EQ(w.Lines.Count(), 2);
+    EXPECT_EQ(w.Lines.Entries[0].Item->Cantidad, Curr("1"));
+    EXPECT_EQ(w.Lines.Entries[0].Item->PrecioDeVenta, Curr("1.74"));
+    EXPECT_EQ(QApplication::focusWidget(), w.EditCode);
+  }));
+}
+
+}  // namespace
