@@ -408,7 +408,8 @@ class TKelvoTrasladosForm : public TKelvoMainTransacciones {
   TKelvoTotales* KelvoTotales = nullptr;
   // Posted, but its printing failed: "Totalizar" only prints it again.
   bool DocumentoPosteado = false;
-  void B_Totalizar013Click();
+  // "Totalizar" (button and menu): a kind's window replaces the transfer's.
+  virtual void B_Totalizar013Click();
   void MakeImpresionPreliminar(int mode) override;
   void LoadEncabezado(PostingRun& run, bool print_first) override;
   // The header's part of this window and of the totals window.

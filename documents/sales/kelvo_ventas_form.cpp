@@ -237,8 +237,6 @@ void TKelvoVentasForm::BuildSalesControls() {
 }
 
 void TKelvoVentasForm::ConnectSalesControls() {
-  connect(B_Totalizar013, &QPushButton::clicked, this, [this] { B_Totalizar013Click(); });
-  connect(MenuTotalizar, &QAction::triggered, this, [this] { B_Totalizar013Click(); });
   connect(AttachList, &QToolButton::clicked, this, [this] { ShowDetallePrecios(); });
   connect(DetallePrecios, &QListWidget::itemClicked, this, [this] { DetallePreciosClick(); });
   connect(MasterPrices, &QComboBox::currentIndexChanged, this, [this](int index) {

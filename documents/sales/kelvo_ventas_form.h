@@ -144,7 +144,7 @@ class TKelvoVentasForm : public TKelvoTrasladosForm, public TSalesSwitches {
   // ---- Operations of this window.
   // The "Totalizar" gate: runs TotalizaLaTransaccion when the customer may
   // be invoiced (or the supervisor allows it).
-  void B_Totalizar013Click();
+  void B_Totalizar013Click() override;
   // The customer lookup's current record into the window's customer data;
   // the leaf's InitDescuentosMaximos receives FC_MAXIMODESCUENTO.
   void InitDatosDelCliente(bool check_card);

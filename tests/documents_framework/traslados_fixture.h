@@ -42,17 +42,18 @@ class TrasladosWindowTest : public PostingTest {
     PostingTest::TearDown();
   }
 
-  // Opens "&Transferencias"; `drive` runs on the shown, active window,
-  // which is then closed without asking. Answers whether it showed.
-  bool OpenTransferencias(const std::function<void(TKelvoTrasladosForm&)>& drive = {}) {
-    RegisterTrasladosForm(*modules);
+  // Opens the window of the main menu's `item`; `drive` runs on the shown,
+  // active window, which is then closed without asking. Answers whether a
+  // `Window` showed.
+  template <typename Window>
+  bool OpenFromMenu(const char* item, const std::function<void(Window&)>& drive) {
     TMenuDataModule menus;
     TMenuPrincipal main_window(menus);
     main_window.InitMenu();
     main_window.ShowMenusWithoutUsers(Settings().TipoSucursal);
     bool shown = false;
     QTimer::singleShot(0, [&] {
-      auto* window = qobject_cast<TKelvoTrasladosForm*>(QApplication::activeModalWidget());
+      auto* window = qobject_cast<Window*>(QApplication::activeModalWidget());
       if (window == nullptr) return;
       shown = true;
       window->activateWindow();
@@ -62,9 +63,15 @@ class TrasladosWindowTest : public PostingTest {
       window->Lines.Clear();
       window->CloseWindow();
     });
-    main_window.Item("TransferenciasOption")->trigger();
+    main_window.Item(item)->trigger();
     QApplication::processEvents();
     return shown;
+  }
+
+  // Opens "&Transferencias" as the program does.
+  bool OpenTransferencias(const std::function<void(TKelvoTrasladosForm&)>& drive = {}) {
+    RegisterTrasladosForm(*modules);
+    return OpenFromMenu<TKelvoTrasladosForm>("TransferenciasOption", drive);
   }
 
   // The clerk's keys go to whatever has the focus.
@@ -118,13 +125,13 @@ class TrasladosWindowTest : public PostingTest {
     t.Post();
   }
 
-  // The demo administrator may authorise restricted transfers.
-  void GrantAuthorisation() {
+  // The demo administrator may authorise restricted documents of `kind`.
+  void GrantAuthorisation(int kind = _Traslados) {
     nuxtor::TNUXTORTable& users = modules->SistemaFiles.F_USUARIOS;
     for (users.First(); !users.Eof(); users.Next()) {
       if (users.FieldByName("Nombre")->AsString() != "ADMIN") continue;
       TUserRecords rights = ReadFlagTransaccion(users.FieldByName("FlagTransaccion")->AsBytes());
-      rights[static_cast<std::size_t>(MathUsersTransaccion(_Traslados))].ValoresDefecto |= 0x200000;
+      rights[static_cast<std::size_t>(MathUsersTransaccion(kind))].ValoresDefecto |= 0x200000;
       users.Edit();
       users.FieldByName("FlagTransaccion")->SetAsBytes(FlagTransaccionImage(rights));
       users.Post();

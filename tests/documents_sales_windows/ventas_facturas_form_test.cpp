@@ -71,44 +71,11 @@ class FacturasTest : public TrasladosWindowTest {
     } else {
       RegisterVentasFacturasForm(*modules);
     }
-    TMenuDataModule menus;
-    TMenuPrincipal main_window(menus);
-    main_window.InitMenu();
-    main_window.ShowMenusWithoutUsers(Settings().TipoSucursal);
-    bool shown = false;
-    QTimer::singleShot(0, [&] {
-      auto* window = qobject_cast<TKelvoVentasFacturasForm*>(QApplication::activeModalWidget());
-      if (window == nullptr) return;
-      shown = true;
-      window->activateWindow();
-      EXPECT_TRUE(QTest::qWaitForWindowActive(window));
-      window->Random = [this] { return next_key_++; };
-      if (drive) drive(*window);
-      window->Lines.Clear();
-      window->CloseWindow();
-    });
-    main_window.Item("Menu_Facturas")->trigger();
-    QApplication::processEvents();
-    return shown;
+    return OpenFromMenu<TKelvoVentasFacturasForm>("Menu_Facturas", drive);
   }
 
-  static QWidget* Focused() {
-    QWidget* focus = QApplication::focusWidget();
-    if (focus == nullptr) ADD_FAILURE() << "nothing has the focus";
-    return focus;
-  }
-  static void Type(const std::string& text) {
-    for (char c : text)
-      if (QWidget* focus = Focused()) QTest::keyClick(focus, c);
-  }
-  static void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    if (QWidget* focus = Focused()) QTest::keyClick(focus, key, modifiers);
-  }
   static void OpenRow(TKelvoVentasForm& w) {
-    if (w.ItemsPanel->isVisible()) return;
-    const QRect rect = w.MasterItems->visualItemRect(w.MasterItems->item(w.Lines.Count() - 1));
-    QTest::mouseClick(w.MasterItems->viewport(), Qt::LeftButton, {}, rect.center());
-    ASSERT_TRUE(w.ItemsPanel->isVisible());
+    if (!w.ItemsPanel->isVisible()) TrasladosWindowTest::OpenRow(w);
   }
   // A look-up of the header chosen by typing the start of its text.
   static void Choose(TKelvoLookupCombo* combo, const std::string& start) {
@@ -148,19 +115,6 @@ class FacturasTest : public TrasladosWindowTest {
       }
     }
     t.Close();
-  }
-  void GrantAuthorisation() {
-    nuxtor::TNUXTORTable& users = modules->SistemaFiles.F_USUARIOS;
-    for (users.First(); !users.Eof(); users.Next()) {
-      if (users.FieldByName("Nombre")->AsString() != "ADMIN") continue;
-      TUserRecords rights = ReadFlagTransaccion(users.FieldByName("FlagTransaccion")->AsBytes());
-      rights[static_cast<std::size_t>(MathUsersTransaccion(_Ventas))].ValoresDefecto |= 0x200000;
-      users.Edit();
-      users.FieldByName("FlagTransaccion")->SetAsBytes(FlagTransaccionImage(rights));
-      users.Post();
-      return;
-    }
-    ADD_FAILURE() << "no ADMIN";
   }
   // Answers the next supervisor window with the demo administrator's key.
   void AnswerSupervisor() {
@@ -333,7 +287,7 @@ TEST_F(FacturasTest, OpeningIsRefusedWithoutWhatTheWindowNeeds) {
 }
 
 TEST_F(FacturasTest, TotalizarRefusesAnInactiveCustomerUnlessTheSupervisorAllows) {
-  GrantAuthorisation();
+  GrantAuthorisation(_Ventas);
   SetRows("Sclientes", "FC_CODIGO", "C0002", [](nuxtor::TNUXTORTable& t) {
     t.Edit();
     t.FieldByName("FC_STATUS")->SetAsBoolean(false);
