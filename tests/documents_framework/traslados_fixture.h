@@ -126,7 +126,7 @@ class TrasladosWindowTest : public PostingTest {
   }
 
   // The demo administrator may authorise restricted documents of `kind`.
-  void GrantAuthorisation(int kind = _Traslados) {
+  void GrantAuthorisation(TOpInventario kind = _Traslados) {
     nuxtor::TNUXTORTable& users = modules->SistemaFiles.F_USUARIOS;
     for (users.First(); !users.Eof(); users.Next()) {
       if (users.FieldByName("Nombre")->AsString() != "ADMIN") continue;
