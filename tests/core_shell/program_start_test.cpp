@@ -100,13 +100,20 @@ TEST_F(ProgramStartTest, TheDemoUserLogsInAndSeesTheMainWindow) {
   EXPECT_TRUE(main.B_Ventas->isVisible());
   RecordModules({"QZDLL08.DLL"});
   requests.clear();
-  // The invoice window is registered: it opens, and is closed at once.
-  QTimer::singleShot(0, [] {
+  // The invoice window is registered: it opens, and is closed as soon as it
+  // is the modal window (its opening processes events first).
+  QTimer closer;
+  closer.setInterval(10);
+  QObject::connect(&closer, &QTimer::timeout, [&closer] {
     if (QWidget* window = QApplication::activeModalWidget();
-        window != nullptr && QString(window->metaObject()->className()) == "TKelvoVentasFacturasForm")
+        window != nullptr && QString(window->metaObject()->className()) == "TKelvoVentasFacturasForm") {
+      closer.stop();
       window->close();
+    }
   });
+  closer.start();
   main.Item("Menu_Facturas")->trigger();
+  closer.stop();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].ClassName, "TKelvoVentasFacturasForm");
   EXPECT_EQ(requests[0].MetricsKind, 11);
