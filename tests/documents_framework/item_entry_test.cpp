@@ -342,17 +342,8 @@ TEST_F(ItemEntryTest, SerialDialogTakesTheRowsSettings) {
   products.Edit();
   products.FieldByName("FI_EXISTDECIMAL")->SetAsBoolean(true);
   products.Post();
-  nuxtor::TNUXTORTable& serials = modules->InventarioFiles.FS_SERIALES;
-  for (auto [serial, warehouse] : {std::pair{"T-0", 0}, {"T-1", 1}, {"T-2", 2}}) {
-    serials.Append();
-    posting::TRowWriter r{serials};
-    r.I("FS_TIPO", 2);
-    r.S("FS_CODIGOP", "S0001");
-    r.S("FS_SERIAL", serial);
-    r.B("FS_VISIBLE", true);
-    r.I("FS_DEPOSITO", warehouse);
-    serials.Post();
-  }
+  for (auto [serial, warehouse] : {std::pair{"T-0", 0}, {"T-1", 1}, {"T-2", 2}})
+    AddSerialRow(2, "S0001", serial, [warehouse = warehouse](posting::TRowWriter& r) { r.I("FS_DEPOSITO", warehouse); });
   struct TSeen {
     bool shown = false, read_only = true, no_new = false;
     int operation = 0, max_new = 0, max_listed = 0;
@@ -399,17 +390,8 @@ TEST_F(ItemEntryTest, TheRowsSerialsMustMatchItsQuantity) {
   products.Edit();
   products.FieldByName("FI_SERIALES")->SetAsBoolean(true);
   products.Post();
-  nuxtor::TNUXTORTable& serials = modules->InventarioFiles.FS_SERIALES;
-  for (const char* serial : {"T-1", "T-2", "T-3", "T-4", "T-5"}) {
-    serials.Append();
-    posting::TRowWriter r{serials};
-    r.I("FS_TIPO", 2);
-    r.S("FS_CODIGOP", "S0001");
-    r.S("FS_SERIAL", serial);
-    r.B("FS_VISIBLE", true);
-    r.I("FS_DEPOSITO", 1);
-    serials.Post();
-  }
+  for (const char* serial : {"T-1", "T-2", "T-3", "T-4", "T-5"})
+    AddSerialRow(2, "S0001", serial, [](posting::TRowWriter& r) { r.I("FS_DEPOSITO", 1); });
   // What the clerk does in the serial dialog each time it opens.
   std::vector<std::function<void(TKelvoTransSerialesForm&)>> stages;
   std::size_t stage = 0;

@@ -205,19 +205,12 @@ TEST_F(StoredLoadTest, ALoadedLineWithoutAllItsSerialsBlocksTotalling) {
   Settings().AllowSerialesXDeposito = true;
   AddProduct("S0001", "Taladro percutor", 0, "10");
   AddRow(905, 1, "S0001", "5", [](posting::TRowWriter& w) { w.B("FDI_USASERIALES", true); });
-  nuxtor::TNUXTORTable& serials = modules->InventarioFiles.FS_SERIALES;
-  for (const char* serial : {"T-1", "T-2", "T-3", "T-4"}) {
-    serials.Append();
-    posting::TRowWriter r{serials};
-    r.I("FS_TIPO", 9);
-    r.S("FS_CODIGOP", "S0001");
-    r.S("FS_SERIAL", serial);
-    r.B("FS_VISIBLE", true);
-    r.I("FS_RANDOMITEM", 501);
-    r.I("FS_OPERACIONAUTOINCREMENT", 905);
-    r.I("FS_TIPOOPERACION", _Traslados);
-    serials.Post();
-  }
+  for (const char* serial : {"T-1", "T-2", "T-3", "T-4"})
+    AddSerialRow(9, "S0001", serial, [](posting::TRowWriter& r) {
+      r.I("FS_RANDOMITEM", 501);
+      r.I("FS_OPERACIONAUTOINCREMENT", 905);
+      r.I("FS_TIPOOPERACION", _Traslados);
+    });
   EXPECT_TRUE(OpenTransferencias([&](TKelvoTrasladosForm& w) {
     ASSERT_TRUE(w.Stored().ReadAndLoadItems(_Traslados, 905, "T-905", {}));
     ASSERT_EQ(w.ItemsSeriales.size(), 4u);

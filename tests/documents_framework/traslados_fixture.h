@@ -110,6 +110,20 @@ class TrasladosWindowTest : public PostingTest {
     t.Post();
   }
 
+  // A visible serial of `product` in state `state`; `more` sets the rest.
+  void AddSerialRow(int state, const char* product, const char* serial,
+                    const std::function<void(posting::TRowWriter&)>& more = {}) {
+    nuxtor::TNUXTORTable& t = modules->InventarioFiles.FS_SERIALES;
+    t.Append();
+    posting::TRowWriter w{t};
+    w.I("FS_TIPO", state);
+    w.S("FS_CODIGOP", product);
+    w.S("FS_SERIAL", serial);
+    w.B("FS_VISIBLE", true);
+    if (more) more(w);
+    t.Post();
+  }
+
   void AddProduct(const char* code, const char* description, int manejo = 0, const char* stock = nullptr) {
     if (stock != nullptr) AddStockRow(code, 1, 0, stock);
     nuxtor::TNUXTORTable& t = modules->InventarioFiles.FI_INVENTARIOS;
