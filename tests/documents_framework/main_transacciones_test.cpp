@@ -252,7 +252,7 @@ TEST_F(MainTransaccionesTest, AnUnreadableFormatIsSaidAndTheWindowGoesOn) {
   window.AddLine("P0001", "2");
   window.AddLine("P0002", "1");
   window.resize(900, 400);
-  window.grab().save("kelvo_documento.png");
+  window.grab().save(QStringLiteral(KELVO_SCREENSHOT_DIR "/kelvo_documento.png"));
 }
 
 }  // namespace

@@ -267,7 +267,7 @@ TEST_F(FiscalAuditWindowTest, ListedRemovedAndFiledFromThePage) {
   EXPECT_EQ(form.AuditoriaModel->Nodos()[0].Numero, "00000103");
   EXPECT_TRUE(form.B_Incluir009->isEnabled());
   EXPECT_FALSE(form.B_Borrar010->isEnabled());
-  form.grab().save("fiscal_audit_listed.png");
+  form.grab().save(QStringLiteral(KELVO_SCREENSHOT_DIR "/fiscal_audit_listed.png"));
 
   // 108 and 109 are removed: a click enables "&Borrar".
   for (int i = 0; i < 2; ++i) {
