@@ -241,3 +241,18 @@ void RegisterVatBookVariables() {
     registry.Register(kind, std::move(routines));
   }
 }
+
+QString VatBookComponentWarning(int kind, const LayoutBand& band, const TComponentReading& reading,
+                                const LayoutComponent& component) {
+  if ((kind != 25 && kind != 26) || reading.Role != TComponentRole::Value || reading.Group != 1) return {};
+  const int v = reading.Index;
+  const bool known = kind == 26 ? (v >= 0 && v <= 33 && v != 8 && v != 19) : (v >= 0 && v <= 30 && v != 18);
+  if (!known) return QStringLiteral("la variable %1 del libro no existe; no imprime nada").arg(v);
+  if (band.Type == BandType::SubDetail && v >= 14 && v <= 17) {
+    bool ok = false;
+    const int code = component.Hint.trimmed().toInt(&ok);
+    const bool column = ok && code >= 0 && code <= 22 && code % 10 <= 2;
+    if (!column) return QStringLiteral("la columna \"%1\" no es un codigo de columna (0-2, 10-12, 20-22)").arg(component.Hint);
+  }
+  return {};
+}

@@ -16,3 +16,11 @@ void AssignVariablesOperacionesLibroCompras(TPrintJob& job, TVatBook& book, int 
 // Registers the header routine of kinds 25 and 26 (reading the job's
 // LibroIVA; a job without one writes nothing).
 void RegisterVatBookVariables();
+
+struct TComponentReading;
+
+// What `layouttool check` says against a value component of a book layout
+// (kinds 25 and 26): a group-1 variable the book does not know, or a column
+// of a row band whose Hint is no column code. Empty when nothing.
+QString VatBookComponentWarning(int kind, const LayoutBand& band, const TComponentReading& reading,
+                                const LayoutComponent& component);
