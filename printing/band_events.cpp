@@ -14,6 +14,7 @@
 #include "printing/document_amounts.h"
 #include "printing/engine_utilities.h"
 #include "printing/value_binder.h"
+#include "printing/vat_book_bands.h"
 
 namespace {
 
@@ -168,6 +169,7 @@ void TBandEvents::AssignBandasEventos() {
       default: break;
     }
   }
+  if (BandKindIn(kind, {25, 26})) BindVatBookBands(*this, job_, runner_);
   if (serial_band >= 0) SearchCaptionSeriales(serial_band);
   if (existe_banda_auto_) SetArchivoAutorizados();
 

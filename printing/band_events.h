@@ -12,8 +12,9 @@
 //   Tag 7   the customer's authorised persons
 //   Tag 10  the sizes merged into the line being printed
 // Title, page-header, page-footer and summary bands are filled; the others
-// print as designed. Lists that are not handed to the engine yet (book rows,
-// withholdings, labels) print nothing.
+// print as designed. The VAT books (kinds 25, 26) walk their rows and
+// withholdings (vat_book_bands.h). Lists that are not handed to the engine
+// yet (kind-35 withholdings, labels) print nothing.
 //
 // Walking state is reset at the start of every pass, page counters at the
 // start of every page. `PosItem` (the job's) advances in the lines' need

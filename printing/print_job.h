@@ -43,6 +43,7 @@
 class TKelvoDataModules;
 class TPrinterCatalogue;
 class TPrintJob;
+class TVatBook;
 
 namespace nuxtor {
 class TNUXTORTable;
@@ -188,6 +189,9 @@ class TPrintJob {
   RegVariablesInv RegOtros;
   // The table a table-driven layout reads (FromFileUpdate), while a pass runs.
   nuxtor::TNUXTORTable* TableAjuste = nullptr;
+  // The VAT book a book kind (25, 26) prints: its rows walk the row band
+  // (PrinterFromQuery). Not owned; none for other kinds.
+  TVatBook* LibroIVA = nullptr;
 
   // The confirmation page applies (ConfirmPrint or MakePausa, not
   // suppressed), and what it starts with.

@@ -40,6 +40,7 @@
 #include "printing/shipped_formats.h"
 #include "printing/stored_formats.h"
 #include "printing/value_binder.h"
+#include "printing/vat_book_variables.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ std::optional<std::vector<std::string>> FormulaListFor(const QString& layout, in
 
 // Each component's reading, with warnings for what will not print yet.
 void DescribeComponents(const QString& file, const LayoutDocument& doc,
-                        const std::optional<std::vector<std::string>>& formulas) {
+                        const std::optional<std::vector<std::string>>& formulas, int kind) {
   for (const LayoutBand& band : doc.Bands) {
     for (const LayoutComponent& component : band.Components) {
       const TComponentReading reading = ReadComponent(component);
@@ -116,6 +117,8 @@ void DescribeComponents(const QString& file, const LayoutDocument& doc,
           static_cast<std::size_t>(reading.Index) >= formulas->size())
         std::cout << where << "aviso: la formula " << reading.Index << " no esta en la lista (" << formulas->size()
                   << " formulas); imprime 0\n";
+      if (const QString warning = VatBookComponentWarning(kind, band, reading, component); !warning.isEmpty())
+        std::cout << where << "aviso: " << Text(warning) << "\n";
     }
   }
 }
@@ -153,7 +156,7 @@ int Check(const QStringList& args) {
           names.insert(key);
         }
       }
-      DescribeComponents(file, doc, FormulaListFor(file, kind, formulas_file));
+      DescribeComponents(file, doc, FormulaListFor(file, kind, formulas_file), kind);
     } catch (const ELayoutError& error) {
       std::cout << Text(file) << ": " << (error.Path().isEmpty() ? "" : Text(error.Path()) + ": ")
                 << Text(error.Reason()) << "\n";
