@@ -561,7 +561,10 @@ void AssignVariablesOperacionesEtiquetas(TPrintJob& job, const TVariableCall& ca
     int a = 1, b = 1;
     ProcessHint(component.Hint, a, b);
     const RegEtqSeriales* label = Slot(job, a);
-    if (!label) return;
+    if (!label) {
+      BlankComponent(component);
+      return;
+    }
     TValueBinder binder(job);
     const TLabelRun& run = LabelRun(job);
     const auto text = [&](const QString& value) {
@@ -631,7 +634,10 @@ void AssignVariablesOperacionesEtqCliente(TPrintJob& job, const TVariableCall& c
     ProcessHint(component.Hint, a, b);
     const std::vector<uint8_t>* record = a >= 1 && a <= 10 ? LabelSlotRecord(job, a) : nullptr;
     TNUXTORTable* customers = job.TableAjuste;
-    if (!record || !customers || !customers->Active()) return;
+    if (!record || !customers || !customers->Active()) {
+      BlankComponent(component);
+      return;
+    }
     // The slot of the Hint, like every label variable.
     CopyRecordToTable(*customers, *record);
     const std::string code = S(*customers, "FC_CODIGO");

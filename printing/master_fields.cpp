@@ -309,6 +309,13 @@ void FindValueInFile(TPrintJob& job, const TMasterFieldList* list, nuxtor::TNUXT
   }
 }
 
+void BlankComponent(LayoutComponent& component) {
+  component.Caption.clear();
+  component.Lines.clear();
+  component.Picture.clear();
+  component.PictureImage = QImage();
+}
+
 bool CopyRecordToTable(nuxtor::TNUXTORTable& table, const std::vector<uint8_t>& record) {
   uint8_t* buffer = table.ActiveBuffer();
   const int32_t size = table.RecordSize();
@@ -342,7 +349,10 @@ void AssignMasterField(TPrintJob& job, int table_number, const QString& field, b
     if (!ok) slot = 1;
     // A slot outside 1-10, or one the row does not fill, prints nothing.
     const std::vector<uint8_t>* record = slot >= 1 && slot <= 10 ? LabelSlotRecord(job, slot) : nullptr;
-    if (!record || !CopyRecordToTable(*labels, *record)) return;
+    if (!record || !CopyRecordToTable(*labels, *record)) {
+      BlankComponent(component);
+      return;
+    }
     FindValueInFile(job, list, *labels, field, es_barra, component);
   } catch (const std::exception&) {
     // A value that cannot be read leaves the component as it was.

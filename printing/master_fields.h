@@ -115,6 +115,9 @@ bool TieneDecimales(TPrintJob& job, const TMasterFieldList* list, nuxtor::TNUXTO
 // nullptr outside a label print or for an empty slot (printing/labels.cpp).
 const std::vector<uint8_t>* LabelSlotRecord(TPrintJob& job, int slot);
 
+// Empties what a component shows (a slot without a label prints nothing).
+void BlankComponent(LayoutComponent& component);
+
 // Copies a slot record over `table`'s active buffer and releases its BLOB
 // values; false when there is nothing to copy.
 bool CopyRecordToTable(nuxtor::TNUXTORTable& table, const std::vector<uint8_t>& record);
