@@ -71,7 +71,10 @@ QString FieldText(nuxtor::TField& field) { return QString::fromStdString(field.A
 // The folder word and key field of a picture's table (LocalFileListaName).
 bool PictureFolderOf(TPrintJob& job, nuxtor::TNUXTORTable& table, std::string& word, std::string& key) {
   const QString name = QFileInfo(QString::fromStdString(table.TableName()).replace(u'\\', u'/')).fileName().toUpper();
-  const qsizetype position = job.LocalFileListaName.indexOf(name);
+  // Tables are opened by name with or without their extension.
+  qsizetype position = -1;
+  for (qsizetype i = 0; i < job.LocalFileListaName.size() && position < 0; ++i)
+    if (job.LocalFileListaName[i].section(u'.', 0, 0) == name.section(u'.', 0, 0)) position = i;
   const TKelvoSettings& s = Settings();
   const std::pair<std::string, const char*> folders[] = {
       {"DEPARTAMENTO", "FD_CODIGO"}, {s.FixPrefijoInventario, "FI_CODIGO"},
