@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QRegularExpression>
 #include <cmath>
 #include <exception>
 #include <memory>
@@ -298,8 +299,15 @@ QImage DrawQr(const QByteArray& content, double width, double height) {
 
 TBarCodes& TBarCodes::Of(TPrintJob& job) { return job.Extension<TBarCodes>(); }
 
-bool TBarCodes::EsUnCodigoQR(const LayoutComponent& component) {
-  return component.Hint.left(2).toUpper() == QLatin1String("QR");
+QString TBarCodes::QrHint(const TPrintJob& job, const LayoutComponent& component) {
+  if (job.SourceOpePrint != 21 && job.SourceOpePrint != 22) return component.Hint;
+  static const QRegularExpression slot(QStringLiteral("^\\s*\\d+\\s*-"));
+  QString hint = component.Hint;
+  return hint.remove(slot);
+}
+
+bool TBarCodes::EsUnCodigoQR(const TPrintJob& job, const LayoutComponent& component) {
+  return QrHint(job, component).left(2).toUpper() == QLatin1String("QR");
 }
 
 std::string TBarCodes::ContentFile(const QString& hint) {
@@ -350,7 +358,7 @@ QString TBarCodes::DecodificarQR(TPrintJob& job, const QString& line) {
 }
 
 QString TBarCodes::ConstruirStringQR(TPrintJob& job, const LayoutComponent& component, const QString& text) {
-  const QString hint = component.Hint;
+  const QString hint = QrHint(job, component);
   if (hint.trimmed().compare(QLatin1String("QR"), Qt::CaseInsensitive) == 0) return text;
   const std::string file = ContentFile(hint);
   if (!file.empty()) {
@@ -382,7 +390,7 @@ void TBarCodes::ElaborarCodigoBarra(TPrintJob& job, LayoutComponent& component, 
   const bool second = job.NodoLocal && job.NodoLocal->DataFile.TipoCodigoBarra == 0;
   const qint64 w = std::llround(component.Width * 1000), h = std::llround(component.Height * 1000);
   QImage image;
-  if (EsUnCodigoQR(component)) {
+  if (EsUnCodigoQR(job, component)) {
     QString content = ConstruirStringQR(job, component, text);
     if (content.isEmpty()) content = TextoQRVacio(job);
     const QByteArray bytes = QByteArray::fromStdString(Utf8ToWin1252(content.toStdString()));

@@ -112,8 +112,11 @@ class TBarCodes {
   // ElaborarCodigoBarra: draws `text` into an image component by its
   // HelpContext, Hint and size; other components are left alone.
   void ElaborarCodigoBarra(TPrintJob& job, LayoutComponent& component, const QString& text);
-  // The Hint begins with "QR" in any case.
-  static bool EsUnCodigoQR(const LayoutComponent& component);
+  // The hint that makes a QR code: the Hint, or in a label layout (kinds
+  // 21 and 22) the Hint without a leading slot "n-" ("2-QR": slot 2).
+  static QString QrHint(const TPrintJob& job, const LayoutComponent& component);
+  // That hint begins with "QR" in any case.
+  static bool EsUnCodigoQR(const TPrintJob& job, const LayoutComponent& component);
   // The QR content: the text for a Hint of "QR"; the content file's lines
   // when the file exists; else the Hint without its first two characters.
   QString ConstruirStringQR(TPrintJob& job, const LayoutComponent& component, const QString& text);

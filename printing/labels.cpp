@@ -443,19 +443,6 @@ void TLabels::FillProductSlot(RegEtqSeriales& label) {
   }
 }
 
-// ProcessHint: the slot a (1 when not a number) and b (1 without "-").
-void ProcessHint(const QString& hint, int& a, int& b) {
-  bool ok = false;
-  const qsizetype dash = hint.indexOf(u'-');
-  a = (dash < 0 ? hint : hint.left(dash)).trimmed().toInt(&ok);
-  if (!ok) a = 1;
-  b = 1;
-  if (dash >= 0) {
-    b = hint.mid(dash + 1).trimmed().toInt(&ok);
-    if (!ok) b = 1;
-  }
-}
-
 // The slot a component shows, or null outside the row.
 const RegEtqSeriales* Slot(TPrintJob& job, int a) {
   const TLabelRun& run = LabelRun(job);
@@ -559,7 +546,7 @@ Currency GetThePrecio(const RegEtqSeriales& label, int level, int part, bool alw
 void AssignVariablesOperacionesEtiquetas(TPrintJob& job, const TVariableCall& call, LayoutComponent& component) {
   try {
     int a = 1, b = 1;
-    ProcessHint(component.Hint, a, b);
+    LabelHintNumbers(component.Hint, a, b);
     const RegEtqSeriales* label = Slot(job, a);
     if (!label) {
       BlankComponent(component);
@@ -631,7 +618,7 @@ void AssignVariablesOperacionesEtqCliente(TPrintJob& job, const TVariableCall& c
   try {
     if (call.Index < 0 || call.Index > 5) return;
     int a = 1, b = 1;
-    ProcessHint(component.Hint, a, b);
+    LabelHintNumbers(component.Hint, a, b);
     const std::vector<uint8_t>* record = a >= 1 && a <= 10 ? LabelSlotRecord(job, a) : nullptr;
     TNUXTORTable* customers = job.TableAjuste;
     if (!record || !customers || !customers->Active()) {

@@ -312,6 +312,18 @@ void FindValueInFile(TPrintJob& job, const TMasterFieldList* list, nuxtor::TNUXT
   }
 }
 
+void LabelHintNumbers(const QString& hint, int& slot, int& second) {
+  bool ok = false;
+  const qsizetype dash = hint.indexOf(u'-');
+  slot = (dash < 0 ? hint : hint.left(dash)).trimmed().toInt(&ok);
+  if (!ok) slot = 1;
+  second = 1;
+  if (dash >= 0) {
+    second = hint.mid(dash + 1).trimmed().toInt(&ok);
+    if (!ok) second = 1;
+  }
+}
+
 void BlankComponent(LayoutComponent& component) {
   component.Caption.clear();
   component.Lines.clear();
@@ -347,9 +359,8 @@ void AssignMasterField(TPrintJob& job, int table_number, const QString& field, b
     }
     nuxtor::TNUXTORTable* labels = job.TableAjuste;
     if (!labels || !labels->Active()) return;
-    bool ok = false;
-    int slot = component.Hint.trimmed().toInt(&ok);
-    if (!ok) slot = 1;
+    int slot = 1, second = 1;
+    LabelHintNumbers(component.Hint, slot, second);
     // A slot outside 1-10, or one the row does not fill, prints nothing.
     const std::vector<uint8_t>* record = slot >= 1 && slot <= 10 ? LabelSlotRecord(job, slot) : nullptr;
     if (!record || !CopyRecordToTable(*labels, *record)) {

@@ -111,6 +111,11 @@ void FindValueInFile(TPrintJob& job, const TMasterFieldList* list, nuxtor::TNUXT
 bool TieneDecimales(TPrintJob& job, const TMasterFieldList* list, nuxtor::TNUXTORTable& table, const QString& field,
                     bool es_barra, LayoutComponent& component);
 
+// The slot and second number of a label component's Hint "a-b" (ProcessHint):
+// a is the text before the hyphen (1 when not a number), b the text after
+// it (1 when there is none or it is not a number).
+void LabelHintNumbers(const QString& hint, int& slot, int& second);
+
 // The slot record of the current row of labels (RecordCopy), 1-based;
 // nullptr outside a label print or for an empty slot (printing/labels.cpp).
 const std::vector<uint8_t>* LabelSlotRecord(TPrintJob& job, int slot);

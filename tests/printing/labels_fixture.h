@@ -32,6 +32,7 @@ class LabelsTest : public InstalledCompanyTest {
   void SetUp() override {
     InstalledCompanyTest::SetUp();
     modules->SistemaFiles.InitConexionesDatos(false);
+    modules->SistemaFiles.SistemaOpenFiles();
     modules->InventarioFiles.InventarioOpenFiles();
     modules->ClientesFiles.ClientesOpenFiles(true);
     LayoutCache::Shared().Clear();
