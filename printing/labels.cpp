@@ -636,6 +636,15 @@ void AssignVariablesOperacionesEtqCliente(TPrintJob& job, const TVariableCall& c
   }
 }
 
+void PrepararEtiquetasRegistro(TPrintJob& job, const QString& customer) {
+  job.SourceOpePrint = 22;
+  job.FromFileUpdate = true;
+  job.OutFiltro = customer;
+  TLabelRun& run = LabelRun(job);
+  run.Customers.reset();  // no launcher: every customer of the range passes
+  run.NumTotEtiquetas = 1;
+}
+
 void RegisterLabelVariables() {
   TVariableRegistry& registry = TVariableRegistry::Shared();
   registry.Register(21, TVariableRoutines{AssignVariablesOperacionesEtiquetas, {}, {}});

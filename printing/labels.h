@@ -29,7 +29,6 @@
 #include "printing/variable_registry.h"
 
 class TPrintJob;
-class TKelvoDataModules;
 
 // The inventory report filter (TKelvoReportesFilterInventarioForm).
 struct InventoryFilterOptions {
@@ -153,7 +152,6 @@ Currency GetThePrecio(const RegEtqSeriales& label, int level, int part, bool alw
 // Registers the label variables for kinds 21 and 22.
 void RegisterLabelVariables();
 
-// ImprimirEtiquetasRegistro: the labels of one customer with a customer
-// label format, one copy, through the print engine's window. Answers the
-// job's error text (empty when it printed).
-QString ImprimirEtiquetasRegistro(TKelvoDataModules* data, const QString& customer, const QString& format);
+// The job of the customer and authorised-person windows' record labels
+// (kind 22): the customers table limited to `customer`, one copy.
+void PrepararEtiquetasRegistro(TPrintJob& job, const QString& customer);

@@ -174,6 +174,13 @@ TEST_F(LabelsTest, HintSlotAndWarehouseAndATypedSerial) {
   EXPECT_EQ(Texts().join(u' ').toStdString(), "P0001 120 SN-77 P0002 80 SN-77");
 }
 
+TEST_F(LabelsTest, RecordLabelsPrintOneCopyOfTheCustomerOnScreen) {
+  WriteLayout(22, 2, "FC_CODIGO", 4, {});
+  TPrintJob& customer = MakeJob(0);
+  PrepararEtiquetasRegistro(customer, "C0002");
+  EXPECT_EQ(Texts().join(u' ').toStdString(), "C0002");
+}
+
 TEST(LabelPriceRule, NationalAndForeignParts) {
   ResetSettings();
   Settings().Impuesto1 = true;
