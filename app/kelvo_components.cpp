@@ -23,8 +23,11 @@
 #include "core/widgets/password_form.h"
 #include "core/widgets/wait_form.h"
 #include "fiscal/windows/printer_fiscal_form.h"
+#include "printing/bar_codes.h"
 #include "printing/band_events.h"
 #include "printing/company_variables.h"
+#include "printing/labels.h"
+#include "printing/master_fields.h"
 #include "printing/sales_variables.h"
 #include "documents/framework/ajuste_monedas_form.h"
 #include "documents/framework/consulta_seriales_form.h"
@@ -172,4 +175,7 @@ void RegisterProgramWindows(TCambio_Fecha* cambio_fecha) {
   InstallBandEvents();
   RegisterCompanyVariables();
   RegisterSalesVariables();
+  InstallBarCodes();
+  RegisterMasterFields();
+  RegisterLabelVariables();
 }

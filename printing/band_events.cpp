@@ -13,6 +13,7 @@
 #include "printing/dispatch_guide.h"
 #include "printing/document_amounts.h"
 #include "printing/engine_utilities.h"
+#include "printing/labels.h"
 #include "printing/value_binder.h"
 #include "printing/vat_book_bands.h"
 
@@ -73,6 +74,7 @@ void TBandEvents::StartPass() {
   job_.ActualIndexGDespacho = 0;
   serials_indexed_ = false;
   serials_by_line_.clear();
+  if (BandKindIn(job_.SourceOpePrint, {21, 22})) ResetLabelPass(job_);
   if (existe_banda_auto_) SetArchivoAutorizados();
 }
 
@@ -102,8 +104,16 @@ void TBandEvents::AssignBandasEventos() {
     }
     switch (band.Tag) {
       case 4:
-        if (BandKindIn(kind, {21, 22, 35})) {
-          // Label records and withholding lines are not handed to the engine yet.
+        if (BandKindIn(kind, {21, 22})) {
+          // One row of labels per band (printing/labels.h).
+          runner_.SetNeedData(n, [this](bool& more) { more = GetProximaEtiqueta(job_); });
+          runner_.SetBandBeforePrint(n, [this](LayoutBand& band, bool& print) {
+            print = true;
+            TitleBandaBeforePrint(band);
+          });
+          runner_.SetBandAfterPrint(n, [this](LayoutBand& band, bool printed) { BandaProductosAfterPrint(band, printed); });
+        } else if (kind == 35) {
+          // Withholding lines are not handed to the engine yet.
           runner_.SetNeedData(n, nothing);
         } else if (BandKindIn(kind, {18, 19, 20})) {
           if (name.contains(QLatin1String("GASTOS")) || name.contains(QLatin1String("PAGOS"))) {

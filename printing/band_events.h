@@ -2,7 +2,8 @@
 // walks (by its Tag and the document kind), whether a band prints, and the
 // filling of its components through the value binder.
 //
-//   Tag 4   document lines (table records for table-driven layouts; the
+//   Tag 4   document lines (table records for table-driven layouts, rows
+//           of labels for kinds 21 and 22; the
 //           checked invoices of a dispatch guide's check list, which ends
 //           with an entry naming none, as every line list; account
 //           lines for kinds 18-20; "GASTOS" and "PAGOS" bands print nothing)
@@ -14,7 +15,7 @@
 // Title, page-header, page-footer and summary bands are filled; the others
 // print as designed. The VAT books (kinds 25, 26) walk their rows and
 // withholdings (vat_book_bands.h). Lists that are not handed to the engine
-// yet (kind-35 withholdings, labels) print nothing.
+// yet (kind-35 withholdings) print nothing.
 //
 // Walking state is reset at the start of every pass, page counters at the
 // start of every page. `PosItem` (the job's) advances in the lines' need

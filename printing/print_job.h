@@ -29,6 +29,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "core/cost_record.h"
@@ -198,6 +200,22 @@ class TPrintJob {
   bool NeedsConfirmation() const { return needs_confirmation_; }
   int InitialCopies() const;
 
+  // The per-job state of a unit that keeps its own (bar-code drawings,
+  // label slots, master-field lists): made on first use, released with the
+  // job. T must be default-constructible.
+  template <class T>
+  T& Extension() {
+    std::shared_ptr<void>& slot = extensions_[std::type_index(typeid(T))];
+    if (!slot) slot = std::make_shared<T>();
+    return *static_cast<T*>(slot.get());
+  }
+  // The state when it has been made, else nullptr.
+  template <class T>
+  T* FindExtension() const {
+    const auto found = extensions_.find(std::type_index(typeid(T)));
+    return found == extensions_.end() ? nullptr : static_cast<T*>(found->second.get());
+  }
+
   // ---- Seams.
   // Sends a job to a printer; the catalogue's PrintPages when unset.
   std::function<void(const PreparedPages& pages, const QString& printer, const QString& document_name, int copies)>
@@ -303,4 +321,5 @@ class TPrintJob {
   bool disposed_ = false;
   bool ran_ = false;
   bool exported_ = false;  // the job's file is written (and mailed)
+  std::unordered_map<std::type_index, std::shared_ptr<void>> extensions_;
 };

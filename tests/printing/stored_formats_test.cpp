@@ -98,7 +98,8 @@ TEST_F(StoredFormatsTest, PfgWriteThenDumpRoundTripsByteForByte) {
 TEST_F(StoredFormatsTest, CheckReadsEachComponentAndWarnsOfWhatCannotPrintYet) {
   LayoutDocument doc;
   const int band = doc.AddBand(LayoutBand{"Lineas", BandType::SubDetail, 0, 20, false, {}, {}});
-  for (const char* name : {"Label_1_2_7", "DFI_DESCRIPCION__1_3", "Label_1_10_1", "Label_1_10_2", ""}) {
+  for (const char* name : {"Label_1_2_7", "DFI_DESCRIPCION__1_3", "DFI_DESCRIPCION__1_10", "Label_1_10_1", "Label_1_10_2",
+                           ""}) {
     LayoutComponent label;
     label.Name = name;
     label.Hint = "Label_1_10_1";
@@ -112,7 +113,8 @@ TEST_F(StoredFormatsTest, CheckReadsEachComponentAndWarnsOfWhatCannotPrintYet) {
   const QString out = QString::fromUtf8(result.out);
   EXPECT_TRUE(out.contains("componente Label_1_2_7: valor: grupo 2, indice 7, subindice 0")) << out.toStdString();
   EXPECT_TRUE(out.contains("componente DFI_DESCRIPCION__1_3: campo FI_DESCRIPCION de la tabla 3\n"));
-  EXPECT_TRUE(out.contains("componente DFI_DESCRIPCION__1_3: aviso: los campos de tablas aun no se llenan"));
+  EXPECT_FALSE(out.contains("componente DFI_DESCRIPCION__1_3: aviso"));
+  EXPECT_TRUE(out.contains("componente DFI_DESCRIPCION__1_10: aviso: la tabla 10 no existe; imprime su texto de diseno"));
   EXPECT_TRUE(out.contains("componente (sin nombre): total de formula"));
   EXPECT_FALSE(out.contains("componente Label_1_10_1: aviso"));
   EXPECT_TRUE(out.contains("componente Label_1_10_2: aviso: la formula 2 no esta en la lista (2 formulas)"));

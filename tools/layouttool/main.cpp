@@ -3,6 +3,8 @@
 //   layouttool check [--kind K] [--formulas F] <file.SPR>…   faults, readings and warnings
 //   layouttool render --layout F.SPR [--rows N] (--pdf out.pdf | --png prefix [--dpi d] | --dump pages.json | --preview)
 //   layouttool render --kind K --doc document.json (--format B.format.json | --layout F.SPR) (--pdf out.pdf | --preview)
+//   layouttool render --kind 21|22 --company DIR (--format B.format.json | --layout F.SPR) [--rows N] --pdf out.pdf
+//                                         labels of a company's products or customers, N copies each
 //   layouttool pfg dump F.PFG             the settings record as JSON
 //   layouttool pfg write B.format.json F.PFG
 //   layouttool pack <formats folder> <out.cpp>   the shipped formats as a C++ source
@@ -21,11 +23,16 @@
 #include <optional>
 #include <string_view>
 
+#include "core/data/data_modules.h"
+#include "core/data/terminator.h"
 #include "core/path_mapper.h"
 #include "core/print_formats.h"
 #include "core/settings.h"
 #include "inquiry/preview_form.h"
 #include "printing/band_events.h"
+#include "printing/bar_codes.h"
+#include "printing/labels.h"
+#include "printing/master_fields.h"
 #include "printing/company_variables.h"
 #include "printing/sales_variables.h"
 #include "printing/document_fixture.h"
@@ -57,6 +64,7 @@ constexpr const char* kHelp =
     "      --preview muestra las paginas en la vista previa; \"Imprimir\" las envia a la impresora\n"
     "      de la aplicacion (\"PDF\" con PDF=1 en Impresoras.cfg de la carpeta actual).\n"
     "  layouttool render --kind K --doc documento.json (--format <Base>.format.json | --layout F.SPR) (--pdf salida.pdf | --preview)\n"
+    "  layouttool render --kind 21|22 --company CARPETA (--format <Base>.format.json | --layout F.SPR) [--rows N] --pdf salida.pdf\n"
     "      Imprime el documento del tipo K con el formato (su diseno <Base>.SPR al lado, o F.SPR\n"
     "      con una copia) como lo hace el programa; cada pasada se agrega al mismo PDF. Con\n"
     "      --preview muestra la vista previa del programa.\n"
@@ -111,8 +119,9 @@ void DescribeComponents(const QString& file, const LayoutDocument& doc,
       const std::string where = Text(file) + ": banda " + Text(band.Name) + ", componente " +
                                 Text(component.Name.isEmpty() ? QStringLiteral("(sin nombre)") : component.Name) + ": ";
       std::cout << where << Text(DescribeReading(reading)) << "\n";
-      if (reading.Role == TComponentRole::Field && reading.Table != 0)
-        std::cout << where << "aviso: los campos de tablas aun no se llenan; imprime su texto de diseno\n";
+      if (reading.Role == TComponentRole::Field && reading.Table != 0 &&
+          (reading.Table < 3 || reading.Table > 13 || reading.Table == 10))
+        std::cout << where << "aviso: la tabla " << reading.Table << " no existe; imprime su texto de diseno\n";
       if (reading.Role == TComponentRole::Value && reading.Group == 10 && formulas &&
           static_cast<std::size_t>(reading.Index) >= formulas->size())
         std::cout << where << "aviso: la formula " << reading.Index << " no esta en la lista (" << formulas->size()
@@ -166,26 +175,33 @@ int Check(const QStringList& args) {
   return faults ? 1 : 0;
 }
 
+// The print settings of `format` (defaults without one) and the layout
+// beside it when `layout` is empty.
+RegConfigPrint ReadFormatSettings(const QString& format, QString& layout) {
+  RegConfigPrint config;
+  config.NameReport = "Documento";
+  config.NCopias = 1;
+  config.EstaActivo = true;
+  if (format.isEmpty()) return config;
+  bool ok = false;
+  const QByteArray settings = ReadFile(format, ok);
+  if (!ok) throw std::runtime_error("No se puede leer " + Text(format));
+  config = ConfigPrintFromJson(settings);
+  if (layout.isEmpty()) {
+    layout = format;
+    layout.replace(QRegularExpression(QStringLiteral("\\.format\\.json$"), QRegularExpression::CaseInsensitiveOption),
+                   QStringLiteral(".SPR"));
+  }
+  return config;
+}
+
 // The job of the program over a document fixture, in a temporary layout root.
 int RenderDocument(int kind, const QString& doc, const QString& format, QString layout, const QString& pdf) {
   bool ok = false;
   const QByteArray json = ReadFile(doc, ok);
   if (!ok) throw std::runtime_error("No se puede leer " + Text(doc));
   TDocumentFixture fixture = ReadDocumentFixture(json);
-  RegConfigPrint config;
-  config.NameReport = "Documento";
-  config.NCopias = 1;
-  config.EstaActivo = true;
-  if (!format.isEmpty()) {
-    const QByteArray settings = ReadFile(format, ok);
-    if (!ok) throw std::runtime_error("No se puede leer " + Text(format));
-    config = ConfigPrintFromJson(settings);
-    if (layout.isEmpty()) {
-      layout = format;
-      layout.replace(QRegularExpression(QStringLiteral("\\.format\\.json$"), QRegularExpression::CaseInsensitiveOption),
-                     QStringLiteral(".SPR"));
-    }
-  }
+  RegConfigPrint config = ReadFormatSettings(format, layout);
   // A preview or a file of the format's own would not reach the PDF.
   config.SalidaADisco = false;
   QTemporaryDir root;
@@ -229,8 +245,63 @@ int RenderDocument(int kind, const QString& doc, const QString& format, QString 
   return 0;
 }
 
+// The labels of a company's products (21) or customers (22), `copies` each,
+// through the program's job. The layout is copied for the run into the
+// company's layout folder of the kind and removed afterwards.
+int RenderLabels(int kind, const QString& company, const QString& format, QString layout, int copies,
+                 const QString& pdf) {
+  RegConfigPrint config = ReadFormatSettings(format, layout);
+  config.SalidaADisco = false;
+  TKelvoSettings& s = Settings();
+  s.DATABASEPATH = s.LOCALPATH = QDir(company).absolutePath().toStdString() + "/";
+  const std::string stored = PrintFormatFolder(kind, 0) + "~layouttool.SPR";
+  const QString copy = QString::fromStdString(ResolvePath(s.DATABASEPATH + s.REPORTCONFIGPATH + stored));
+  QDir().mkpath(QFileInfo(copy).path());
+  QFile::remove(copy);
+  if (!QFile::copy(layout, copy)) throw std::runtime_error("No se puede leer " + Text(layout));
+  struct Remove {
+    QString file;
+    ~Remove() { QFile::remove(file); }
+  } remove{copy};
+  TRecordingTerminator terminator;
+  TKelvoDataModules modules(terminator);
+  modules.SistemaFiles.InitConexionesDatos(false);
+  modules.SistemaFiles.SistemaOpenFiles();
+  modules.InventarioFiles.InventarioOpenFiles();
+  modules.ClientesFiles.ClientesOpenFiles(true);
+  RegLoadFormatos entry{stored, std::nullopt, config};
+  InstallBandEvents();
+  RegisterCompanyVariables();
+  InstallBarCodes();
+  RegisterMasterFields();
+  RegisterLabelVariables();
+  TPrintJob job(PrintJobOptions{&entry, true, 0}, &modules);
+  job.SourceOpePrint = kind;
+  job.FromFileUpdate = true;
+  if (kind == 21) {
+    ProductLabelOptions options;
+    options.Cantidad = copies;
+    SetProductLabels(job, options);
+  } else {
+    CustomerLabelOptions options;
+    options.Cantidad = copies;
+    SetCustomerLabels(job, options);
+  }
+  job.ActiveFileOperation();
+  PreparedPages all;
+  job.PrintSink = [&all](const PreparedPages& pages, const QString&, const QString&, int) {
+    all.Pages.insert(all.Pages.end(), pages.Pages.begin(), pages.Pages.end());
+  };
+  job.Run();
+  job.DeActiveFileOperation();
+  if (!job.OkImpresion) throw std::runtime_error(Text(job.ErrorPrintMsg));
+  if (!PagePainter::WritePdf(all, pdf)) throw std::runtime_error("No se puede escribir " + Text(pdf));
+  std::cout << all.PageCount() << (all.PageCount() == 1 ? " página\n" : " páginas\n");
+  return 0;
+}
+
 int Render(const QStringList& args) {
-  QString layout, pdf, png, dump, doc, format;
+  QString layout, pdf, png, dump, doc, format, company;
   int kind = -1;
   int rows = 1;
   double dpi = 96;
@@ -253,9 +324,16 @@ int Render(const QStringList& args) {
     else if (arg == "--kind") kind = value.toInt(&ok);
     else if (arg == "--doc") doc = value;
     else if (arg == "--format") format = value;
+    else if (arg == "--company") company = value;
     else if (arg == "--dpi") dpi = value.toDouble(&ok);
     else return Usage();
     if (!ok || rows < 0 || dpi <= 0) return Usage();
+  }
+  if (!company.isEmpty()) {
+    if ((kind != 21 && kind != 22) || !doc.isEmpty() || (layout.isEmpty() && format.isEmpty()) || pdf.isEmpty() ||
+        preview || !png.isEmpty() || !dump.isEmpty())
+      return Usage();
+    return RenderLabels(kind, company, format, layout, rows, pdf);
   }
   if (kind >= 0 || !doc.isEmpty() || !format.isEmpty()) {
     if (kind < 0 || kind > 35 || doc.isEmpty() || (layout.isEmpty() && format.isEmpty()) || pdf.isEmpty() == !preview ||

@@ -1,0 +1,652 @@
+#include "printing/labels.h"
+
+#include <QDate>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <exception>
+
+#include "core/data/data_modules.h"
+#include "core/data/table_state_guard.h"
+#include "core/kelvo_library.h"
+#include "core/pascal_format.h"
+#include "core/settings.h"
+#include "engine/dataset/nuxtor_table.h"
+#include "printing/company_variables.h"
+#include "printing/document_amounts.h"
+#include "printing/engine_utilities.h"
+#include "printing/master_fields.h"
+#include "printing/print_job.h"
+#include "printing/value_binder.h"
+
+namespace {
+
+using nuxtor::TNUXTORTable;
+using nuxtor::Variant;
+
+constexpr std::size_t kStatisticsSize = 8568;
+constexpr std::size_t kCostosSize = 2307;
+
+std::string S(TNUXTORTable& table, const char* field) {
+  nuxtor::TField* f = table.FindField(field);
+  return f ? f->AsString() : std::string();
+}
+QString Q(TNUXTORTable& table, const char* field) { return QString::fromStdString(S(table, field)); }
+bool B(TNUXTORTable& table, const char* field) {
+  nuxtor::TField* f = table.FindField(field);
+  return f && f->AsBoolean();
+}
+double D(TNUXTORTable& table, const char* field) {
+  nuxtor::TField* f = table.FindField(field);
+  return f ? f->AsFloat() : 0;
+}
+int I(TNUXTORTable& table, const char* field) {
+  nuxtor::TField* f = table.FindField(field);
+  return f ? f->AsInteger() : 0;
+}
+
+// The range test of the launchers: the key's first characters, as many as
+// the bound has, must not sort before EditDesde nor after EditHasta (upper
+// case, ordinal).
+bool InRange(const QString& key, const QString& desde, const QString& hasta) {
+  const QString upper = key.toUpper();
+  if (!desde.isEmpty() && QString::compare(upper.left(desde.size()), desde.toUpper(), Qt::CaseSensitive) < 0)
+    return false;
+  if (!hasta.isEmpty() && QString::compare(upper.left(hasta.size()), hasta.toUpper(), Qt::CaseSensitive) > 0)
+    return false;
+  return true;
+}
+
+bool StatusPasses(bool status, bool r1, bool r2, bool r3) { return status ? (r1 || r3) : (r2 || r3); }
+
+// The product labels and customer labels of one job.
+class TLabels {
+ public:
+  explicit TLabels(TPrintJob& job) : job_(job), run_(LabelRun(job)), data_(job.Data()) {}
+
+  bool NextRow();
+
+ private:
+  TNUXTORTable* Walked() const { return job_.TableAjuste; }
+  int PerRow() const {
+    const int n = job_.NodoLocal ? job_.NodoLocal->DataFile.NEtiquetasLinea : 1;
+    return std::clamp(n, 1, 10);
+  }
+  bool ProductKind() const { return job_.SourceOpePrint == 21; }
+  void MoveNext();
+  void PrepareProduct();
+  bool Test();
+  bool OkParametersInventario();
+  bool OkParametersClientes();
+  bool GetDataEtiquetas();
+  bool EvaluaCostos() const;
+  bool GetTotalDeEtiquetas();
+  void InitSerialesEtiquetas();
+  void InitLotesTallasDeProductos();
+  void FillProductSlot(RegEtqSeriales& label);
+
+  TPrintJob& job_;
+  TLabelRun& run_;
+  TKelvoDataModules* data_;
+};
+
+void TLabels::MoveNext() {
+  Walked()->Next();
+  run_.ActualEtiquetas = 0;
+  if (ProductKind()) PrepareProduct();
+}
+
+void TLabels::PrepareProduct() {
+  if (Walked()->Eof()) return;
+  InitSerialesEtiquetas();
+  InitLotesTallasDeProductos();
+}
+
+bool TLabels::NextRow() {
+  TNUXTORTable* table = Walked();
+  run_.SlotsFilled = 0;
+  for (auto& record : run_.RecordCopy) record.clear();
+  run_.RecordCosto.fill(RegEtqSeriales());
+  if (!table || !table->Active()) return false;
+  if (run_.InitEtiquetas) {
+    run_.InitEtiquetas = false;
+    run_.ActualEtiquetas = 0;
+    table->First();
+    if (ProductKind()) PrepareProduct();
+  } else if (!run_.CurrentRecord.empty() && !table->Eof()) {
+    CopyRecordToTable(*table, run_.CurrentRecord);
+  }
+  bool result = false;
+  int count = 0;
+  while (!table->Eof() && count < PerRow()) {
+    if (!Test()) {
+      MoveNext();
+      continue;
+    }
+    result = true;
+    ++run_.ActualEtiquetas;
+    const uint8_t* buffer = table->ActiveBuffer();
+    run_.RecordCopy[static_cast<std::size_t>(count)].assign(buffer, buffer + table->RecordSize());
+    if (ProductKind()) FillProductSlot(run_.RecordCosto[static_cast<std::size_t>(count)]);
+    ++count;
+    run_.SlotsFilled = count;
+    if (run_.ActualEtiquetas >= run_.NumTotEtiquetas) MoveNext();
+  }
+  if (!table->Eof() && table->ActiveBuffer())
+    run_.CurrentRecord.assign(table->ActiveBuffer(), table->ActiveBuffer() + table->RecordSize());
+  else run_.CurrentRecord.clear();
+  return result;
+}
+
+bool TLabels::Test() { return ProductKind() ? OkParametersInventario() : OkParametersClientes(); }
+
+bool TLabels::OkParametersClientes() {
+  if (!run_.Customers) return true;
+  const CustomerLabelOptions& o = *run_.Customers;
+  TNUXTORTable& t = *Walked();
+  if (!InRange(Q(t, o.Orden_Codigo ? "FC_CODIGO" : "FC_DESCRIPCION"), o.EditDesde, o.EditHasta)) return false;
+  if (!StatusPasses(B(t, "FC_STATUS"), o.R1, o.R2, o.R3)) return false;
+  if (!o.Filter) return true;
+  const CustomerFilterOptions& f = *o.Filter;
+  if (!CheckOtro(f.EditZonas, Q(t, "FC_ZONA"), true)) return false;
+  if (!CheckOtro(f.EditVendedor, Q(t, "FC_VENDEDOR"), true) && !CheckOtro(f.EditVendedor, Q(t, "FC_COBRADOR"), true))
+    return false;
+  if (!f.EditFecha.isEmpty()) {
+    nuxtor::TField* birth = t.FindField("FC_FECHANACIMIENTO");
+    if (!birth) return false;
+    if (!f.CheckMeses) return QString::fromStdString(DateToStr(birth->AsDateTime())) == f.EditFecha;
+    const QDate typed = QDate::fromString(f.EditFecha.trimmed(), QStringLiteral("dd/MM/yyyy"));
+    if (!typed.isValid()) return true;  // a text that is no date leaves the result
+    int year = 0, month = 0, day = 0;
+    DecodeDate(birth->AsDateTime(), year, month, day);
+    return month == typed.month();
+  }
+  return true;
+}
+
+bool TLabels::OkParametersInventario() {
+  TNUXTORTable& t = *Walked();
+  const ProductLabelOptions defaults;
+  const ProductLabelOptions& o = run_.Products ? *run_.Products : defaults;
+  const char* key = o.NIndexP == 2 ? "FI_DESCRIPCION" : o.NIndexP == 4 ? "FI_REFERENCIA" : "FI_CODIGO";
+  if (!InRange(Q(t, key), o.EditDesde, o.EditHasta)) return false;
+  if (o.TipoDeItem != 0 && !B(t, "FI_CODIGOBARRA")) return false;
+  const int clase = I(t, "FI_CLASIFICACION");
+  if ((clase == 0 || clase == 3) && !o.T1) return false;
+  if (clase == 1 && !o.T2) return false;
+  if (clase == 2 && !o.T3) return false;
+  if (!StatusPasses(B(t, "FI_STATUS"), o.R1, o.R2, o.R3)) return false;
+  // The inventory filter is always there (the launcher keeps it open).
+  const InventoryFilterOptions& f = o.Filter;
+  const std::string code = S(t, "FI_CODIGO");
+  if (!CheckOtro(f.Edit_Categorias, Q(t, "FI_CATEGORIA"), true)) return false;
+  if (!f.Edit_Proveedor.isEmpty()) {
+    if (!data_) return false;
+    TNUXTORTable& suppliers = data_->InventarioFiles.FTP_PROVEEDOR;
+    if (!suppliers.Active()) return false;
+    const TTableStateGuard guard(suppliers);
+    suppliers.Refresh();
+    suppliers.SetIndexName("");
+    if (!suppliers.FindKey({Variant(code), Variant(f.Edit_Proveedor.toStdString())})) return false;
+  }
+  const auto attribute = [&](const char* field, const QString& typed) {
+    const QString stored = f.ConvertControl && !typed.isEmpty() ? f.ConvertControl(field, typed) : typed;
+    return CheckOtro(stored, Q(t, field), true);
+  };
+  if (!attribute("FI_MARCA", f.Edit_Marca) || !attribute("FI_SUBCATEGORIA", f.Edit_SubCategoria) ||
+      !attribute("FI_MODELO", f.Edit_Modelo) || !attribute("FI_UNIDAD", f.Edit_Unidad))
+    return false;
+  if (f.EnabledMoneda && Settings().ManageMonedas && f.MonedaCode != I(t, "FI_MONEDA")) return false;
+  // A product without a fixed seller fails any seller filter but a blank one.
+  if (!f.Edit_Vendedor.trimmed().isEmpty() &&
+      !(B(t, "FI_VENDEDORFIJOACTIVO") && CheckOtro(f.Edit_Vendedor, Q(t, "FI_VENDEDORFIJO"), true)))
+    return false;
+  if (!GetDataEtiquetas()) return false;
+  return GetTotalDeEtiquetas();
+}
+
+bool TLabels::GetDataEtiquetas() {
+  TNUXTORTable& t = *Walked();
+  const QString code = Q(t, "FI_CODIGO");
+  if (run_.SourceCode != code || code.isEmpty()) {
+    run_.SourceCode = code;
+    run_.CostosProducto = RegCostos();
+    run_.Estadistica = TLabelStatistics();
+    if (!data_) return true;
+    TNUXTORTable& fixed = data_->SistemaFiles.FX_FIXED;
+    if (!fixed.Active()) return true;
+    const TTableStateGuard guard(fixed);
+    fixed.SetIndexName("");
+    if (!fixed.FindKey({Variant(std::string("B")), Variant(code.toStdString())})) return true;
+    if (nuxtor::TField* costos = fixed.FindField("FX_COSTOS")) {
+      std::vector<uint8_t> bytes = costos->AsBytes();
+      if (bytes.size() > kCostosSize) bytes.resize(kCostosSize);
+      run_.CostosProducto = CostosFromImage(bytes);
+      ReadFixedCostos(run_.CostosProducto);
+    }
+    const bool passes = EvaluaCostos();
+    if (nuxtor::TField* stats = fixed.FindField("FX_ESTADISTICA")) run_.Estadistica = TLabelStatistics::FromRecord(stats->AsBytes());
+    return passes;
+  }
+  return EvaluaCostos();
+}
+
+bool TLabels::EvaluaCostos() const {
+  const TKelvoSettings& s = Settings();
+  const RegCostos& c = run_.CostosProducto;
+  const int radio = run_.Products ? run_.Products->Filter.RadioImpuestos : 2;
+  if (radio == 0) return (s.Impuesto1 && c.Excento1) || (s.Impuesto2 && c.Excento2);
+  if (radio == 1) return (s.Impuesto1 && !c.Excento1) || (s.Impuesto2 && !c.Excento2);
+  return true;
+}
+
+bool TLabels::GetTotalDeEtiquetas() {
+  TNUXTORTable& t = *Walked();
+  const ProductLabelOptions defaults;
+  const ProductLabelOptions& o = run_.Products ? *run_.Products : defaults;
+  const std::string code = S(t, "FI_CODIGO");
+  run_.OfertaCodigoUnico.clear();
+  if (!o.EditOferta.isEmpty()) {
+    if (!data_) return false;
+    TNUXTORTable& offers = data_->InventarioFiles.FII_OFERTAS;
+    if (!offers.Active()) return false;
+    const TTableStateGuard guard(offers);
+    offers.SetIndexName("FO_KEYLOAD");
+    if (!offers.FindKey({Variant(code), Variant(o.EditOferta.toStdString())}) || !B(offers, "FO_VISIBLE")) return false;
+    if (Settings().ActiveCodigoUnico) {
+      TNUXTORTable& codes = data_->InventarioFiles.FDB_CODEBAR;
+      if (codes.Active()) {
+        const TTableStateGuard codes_guard(codes);
+        codes.SetIndexName("KEY_PRODUCTO");
+        codes.SetRange({Variant(code)}, {Variant(code)});
+        for (codes.First(); !codes.Eof(); codes.Next())
+          if (I(codes, "FBARRA_TIPO") == I(offers, "FO_CODE")) {
+            run_.OfertaCodigoUnico = Q(codes, "FBARRA_CODE");
+            break;
+          }
+      }
+    }
+    for (RegUnPrecio& level : run_.CostosProducto.Precios) {
+      level = RegUnPrecio();
+      level.SinImpuesto = offers.FieldByName("FO_PRECIODESC")->AsCurrency();
+      level.MtoImpuesto1 = offers.FieldByName("FO_MTOIMPUESTO1")->AsCurrency();
+      level.MtoImpuesto2 = offers.FieldByName("FO_MTOIMPUESTO2")->AsCurrency();
+      level.TotalPrecio = offers.FieldByName("FO_MTOTOTAL")->AsCurrency();
+    }
+    // The offer's prices stand until the next product is loaded.
+    run_.SourceCode.clear();
+    const double final_date = D(offers, "FO_FECHAFINAL");
+    if (final_date > 0) run_.FechaTopOferta = final_date;
+    const double limited = D(offers, "FO_CANTIDADLIMITADA");
+    if (limited > 0) {
+      run_.NumTotEtiquetas = static_cast<int>(std::trunc(limited));
+      return true;
+    }
+  }
+  if (run_.OriginalEtiquetas > 0) {
+    run_.NumTotEtiquetas = run_.OriginalEtiquetas;
+    return true;
+  }
+  const InventoryFilterOptions& f = o.Filter;
+  double stock = 0;
+  if (data_ && data_->InventarioFiles.FT_INVDEPO.Active()) {
+    const int manejo = I(t, "FI_MANEJOINVENTARIO");
+    QString place;
+    stock = GetTotalDepositos(data_->InventarioFiles.FT_INVDEPO, manejo == 1 || manejo == 2, "FT_EXISTENCIA", place, "",
+                              B(t, "FI_DEPOSITOS"), code, f.Filter_Deposito.trimmed().toInt(),
+                              f.Edit_Depositos.isEmpty());
+  }
+  run_.NumTotEtiquetas = static_cast<int>(std::trunc(stock));
+  return run_.NumTotEtiquetas >= 1 || f.CheckExistencias;
+}
+
+void TLabels::InitSerialesEtiquetas() {
+  run_.NSeriales = 0;
+  run_.FechaTopOferta = 0;
+  if (!data_) return;
+  TNUXTORTable& serials = data_->InventarioFiles.FS_SERIALES;
+  if (!serials.Active()) return;
+  if (!B(*Walked(), "FI_SERIALES")) {
+    serials.CancelRange();
+    return;
+  }
+  const nuxtor::TKeyValues key = {Variant(static_cast<int32_t>(2)), Variant(S(*Walked(), "FI_CODIGO"))};
+  serials.SetIndexName("");
+  serials.SetRange(key, key);
+  serials.First();
+  run_.NSeriales = serials.RecordCount();
+}
+
+void TLabels::InitLotesTallasDeProductos() {
+  run_.ListaLotesTallas.clear();
+  TNUXTORTable& t = *Walked();
+  const int manejo = I(t, "FI_MANEJOINVENTARIO");
+  if ((manejo != 1 && manejo != 2) || !data_) return;
+  const ProductLabelOptions defaults;
+  const ProductLabelOptions& o = run_.Products ? *run_.Products : defaults;
+  const std::string code = S(t, "FI_CODIGO");
+  if (!o.FiltroCodeUnicoAsociado.isEmpty()) {
+    // The count decides the copies; the node carries no batch prices.
+    if (GetTotalDeEtiquetas() && run_.NumTotEtiquetas > 0) {
+      TRegLotesTallas node;
+      node.LoteTalla = o.FiltroTallaLoteAsociado;
+      node.Existencia = run_.NumTotEtiquetas;
+      node.CodigoUAsignado = o.FiltroCodeUnicoAsociado;
+      run_.ListaLotesTallas.push_back(node);
+    }
+    return;
+  }
+  TNUXTORTable& stock = data_->InventarioFiles.FT_INVDEPO;
+  if (!stock.Active()) return;
+  const bool with_empty = o.Filter.CheckExistencias;
+  const QString warehouse = o.Filter.Filter_Deposito.trimmed();
+  const TTableStateGuard guard(stock);
+  stock.Refresh();
+  if (!warehouse.isEmpty()) {
+    stock.SetIndexName("FT_KEYLOAD");
+    const nuxtor::TKeyValues key = {Variant(static_cast<int32_t>(warehouse.toInt())), Variant(code)};
+    stock.SetRange(key, key);
+  } else {
+    stock.SetIndexName("FT_KEYCODIGOLOTE");
+  }
+  for (stock.First(); !stock.Eof(); stock.Next()) {
+    if (S(stock, "FT_CODIGOPRODUCTO") != code) continue;
+    const double units = D(stock, "FT_EXISTENCIA");
+    if ((!(units > 0) && !with_empty) || !B(stock, "FT_VISIBLE")) continue;
+    TRegLotesTallas node;
+    node.LoteTalla = Q(stock, "FT_LOTE");
+    node.Existencia = units;
+    if (Settings().ActiveCodigoUnico) {
+      TNUXTORTable& codes = data_->InventarioFiles.FDB_CODEBAR;
+      if (codes.Active()) {
+        const TTableStateGuard codes_guard(codes);
+        codes.SetIndexName("KEY_PRODUCTO");
+        codes.SetRange({Variant(code)}, {Variant(code)});
+        for (codes.First(); !codes.Eof(); codes.Next())
+          if (Q(codes, "FBARRA_LOTETALLA") == node.LoteTalla) {
+            node.CodigoUAsignado = Q(codes, "FBARRA_CODE");
+            break;
+          }
+      }
+    }
+    if (manejo == 1) {
+      TNUXTORTable& lots = data_->InventarioFiles.FL_INVLOTES;
+      if (lots.Active()) {
+        const TTableStateGuard lots_guard(lots);
+        lots.SetIndexName("");
+        if (lots.FindKey({Variant(code), Variant(node.LoteTalla.toStdString()),
+                          Variant(static_cast<int32_t>(I(stock, "FT_LOTEAUTOINCREMENT")))})) {
+          node.HasPrecios = true;
+          node.Vencimiento = lots.FieldByName("FL_VENCIMIENTO")->AsDateTime();
+          node.PreciosLote.SinImpuesto = lots.FieldByName("FL_PRECIOSINIMPUESTO")->AsCurrency();
+          node.PreciosLote.MtoImpuesto1 = lots.FieldByName("FL_MONTOIMPUESTO1")->AsCurrency();
+          node.PreciosLote.MtoImpuesto2 = lots.FieldByName("FL_MONTOIMPUESTO2")->AsCurrency();
+          node.PreciosLote.TotalPrecio = lots.FieldByName("FL_PRECIO")->AsCurrency();
+          node.LCostoPromedioBs = node.LCostoActualBs = D(lots, "FL_COSTO");
+          node.LCostoActualEx = D(lots, "FL_COSTOIMPORTADO");
+        }
+      }
+    }
+    run_.ListaLotesTallas.push_back(node);
+  }
+}
+
+void TLabels::FillProductSlot(RegEtqSeriales& label) {
+  TNUXTORTable& t = *Walked();
+  const ProductLabelOptions defaults;
+  const ProductLabelOptions& o = run_.Products ? *run_.Products : defaults;
+  const RegCostos& c = run_.CostosProducto;
+  label.EtqPrecios = c.Precios;
+  label.CostoPromedioBs = c.CostoPromedioBs.ToDouble();
+  label.CostoActualBs = c.CostoActualBs.ToDouble();
+  label.CostoActualEx = c.CostoActualEx.ToDouble();
+  label.EtqUndCompradas = run_.Estadistica.UndCompradas;
+  label.EtqBsCompras = run_.Estadistica.BsCompras;
+  label.EtqUndVendidas = run_.Estadistica.UndVendidas;
+  label.EtqBsVendidos = run_.Estadistica.BsVendidos;
+  if (B(t, "FI_SERIALES") && data_) {
+    TNUXTORTable& serials = data_->InventarioFiles.FS_SERIALES;
+    if (serials.Active() && !serials.Eof()) {
+      label.EtqSerial = Q(serials, "FS_SERIAL");
+      label.EtqProveedor = Q(serials, "FS_PROVEEDOR");
+      serials.Next();
+    }
+  }
+  label.EtqFechaHasta = run_.FechaTopOferta;
+  label.EtqRealCode = Q(t, "FI_CODIGO");
+  label.EtqUsaDepositos = B(t, "FI_DEPOSITOS");
+  label.EtqUsaDecimales = B(t, "FI_EXISTDECIMAL");
+  label.EtqCodigoUnico = run_.OfertaCodigoUnico.isEmpty() ? label.EtqRealCode : run_.OfertaCodigoUnico;
+  const int manejo = I(t, "FI_MANEJOINVENTARIO");
+  const auto next = std::find_if(run_.ListaLotesTallas.begin(), run_.ListaLotesTallas.end(),
+                                 [](const TRegLotesTallas& n) { return n.Existencia > 0; });
+  if (manejo == 1 || manejo == 2) {
+    if (next == run_.ListaLotesTallas.end()) return;
+    next->Existencia -= 1;
+    label.EtqLoteTalla = next->LoteTalla;
+    label.EtqCodigoUnico = next->CodigoUAsignado.isEmpty() ? label.EtqCodigoUnico : next->CodigoUAsignado;
+    // A unique-code node without a batch record keeps the product's levels.
+    if (manejo == 1 && next->HasPrecios) {
+      label.EtqVencimiento = next->Vencimiento;
+      for (RegUnPrecio& level : label.EtqPrecios) {
+        level.SinImpuesto = next->PreciosLote.SinImpuesto;
+        level.MtoImpuesto1 = next->PreciosLote.MtoImpuesto1;
+        level.MtoImpuesto2 = next->PreciosLote.MtoImpuesto2;
+        level.TotalPrecio = next->PreciosLote.TotalPrecio;
+      }
+      label.CostoPromedioBs = next->LCostoPromedioBs;
+      label.CostoActualBs = next->LCostoActualBs;
+      label.CostoActualEx = next->LCostoActualEx;
+    }
+  } else if (!o.FiltroCodeUnicoAsociado.isEmpty()) {
+    label.EtqCodigoUnico = o.FiltroCodeUnicoAsociado;
+  }
+}
+
+// The slot a component shows, or null outside the row.
+const RegEtqSeriales* Slot(TPrintJob& job, int a) {
+  const TLabelRun& run = LabelRun(job);
+  if (a < 1 || a > 10 || a > run.SlotsFilled) return nullptr;
+  return &run.RecordCosto[static_cast<std::size_t>(a - 1)];
+}
+
+// BuscarProveedor: another slot's known name, else the supplier table's.
+QString BuscarProveedor(TPrintJob& job, int a) {
+  TLabelRun& run = LabelRun(job);
+  RegEtqSeriales& label = run.RecordCosto[static_cast<std::size_t>(a - 1)];
+  if (label.EtqProveedor.isEmpty()) return {};
+  if (!label.EtqNameProveedor.isEmpty()) return label.EtqNameProveedor;
+  for (int i = 0; i < run.SlotsFilled; ++i) {
+    const RegEtqSeriales& other = run.RecordCosto[static_cast<std::size_t>(i)];
+    if (other.EtqProveedor == label.EtqProveedor && !other.EtqNameProveedor.isEmpty()) return other.EtqNameProveedor;
+  }
+  if (TKelvoDataModules* data = job.Data(); data && data->ProveedoresFiles.FP_PROVEEDOR.Active())
+    label.EtqNameProveedor = QString::fromStdString(
+        FindProveedorCliente(data->ProveedoresFiles.FP_PROVEEDOR, label.EtqProveedor.toStdString(), "FP_DESCRIPCION"));
+  return label.EtqNameProveedor;
+}
+
+Currency CalcImpDolares(Currency base, Currency tax_amount, bool percent, Currency rate) {
+  if (!(tax_amount > Currency())) return Currency();
+  if (!percent) return rate;
+  const Currency value = Currency::FromDouble(base.ToDouble() * rate.ToDouble() / 100.0);
+  return TruncDecimalAllow(true, value, Settings().DecimalAllowMto, true);
+}
+
+}  // namespace
+
+TLabelStatistics TLabelStatistics::FromRecord(const std::vector<uint8_t>& record) {
+  TLabelStatistics s;
+  const auto at = [&](std::size_t offset) {
+    double value = 0;
+    if (record.size() >= offset + sizeof(double)) std::memcpy(&value, record.data() + offset, sizeof(double));
+    return std::isfinite(value) ? value : 0.0;
+  };
+  s.UndCompradas = at(2696);
+  s.BsCompras = at(2704);
+  s.UndVendidas = at(2712);
+  s.BsVendidos = at(2720) - at(2736);
+  return s;
+}
+
+TLabelRun& LabelRun(TPrintJob& job) { return job.Extension<TLabelRun>(); }
+
+void SetProductLabels(TPrintJob& job, ProductLabelOptions options) {
+  TLabelRun& run = LabelRun(job);
+  run.NumTotEtiquetas = run.OriginalEtiquetas = std::max(0, options.Cantidad);
+  run.Products = std::move(options);
+}
+
+void SetCustomerLabels(TPrintJob& job, CustomerLabelOptions options) {
+  TLabelRun& run = LabelRun(job);
+  run.NumTotEtiquetas = std::max(0, options.Cantidad);
+  run.Customers = std::move(options);
+}
+
+bool GetProximaEtiqueta(TPrintJob& job) {
+  try {
+    return TLabels(job).NextRow();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void ResetLabelPass(TPrintJob& job) {
+  TLabelRun& run = LabelRun(job);
+  run.InitEtiquetas = true;
+  run.ActualEtiquetas = 0;
+  run.SlotsFilled = 0;
+  run.CurrentRecord.clear();
+}
+
+const std::vector<uint8_t>* LabelSlotRecord(TPrintJob& job, int slot) {
+  const TLabelRun* run = job.FindExtension<TLabelRun>();
+  if (!run || slot < 1 || slot > run->SlotsFilled) return nullptr;
+  const std::vector<uint8_t>& record = run->RecordCopy[static_cast<std::size_t>(slot - 1)];
+  return record.empty() ? nullptr : &record;
+}
+
+Currency GetThePrecio(const RegEtqSeriales& label, int level, int part, bool always_moneda_nacional) {
+  if (level < 1 || level > kPriceLevels) return Currency();
+  const RegUnPrecio& p = label.EtqPrecios[static_cast<std::size_t>(level - 1)];
+  const TKelvoSettings& s = Settings();
+  Currency base, tax;
+  if (always_moneda_nacional) {
+    base = p.SinImpuesto;
+    if (s.Impuesto1) tax += p.MtoImpuesto1;
+    if (s.Impuesto2) tax += p.MtoImpuesto2;
+  } else {
+    base = p.TotalPrecioEx;
+    if (s.Impuesto1) tax += CalcImpDolares(base, p.MtoImpuesto1, s.PorcentImpuesto1, s.MtoIva1);
+    if (s.Impuesto2) tax += CalcImpDolares(base, p.MtoImpuesto2, s.PorcentImpuesto2, s.MtoIva2);
+  }
+  return part == 0 ? base : part == 1 ? base + tax : tax;
+}
+
+void AssignVariablesOperacionesEtiquetas(TPrintJob& job, const TVariableCall& call, LayoutComponent& component) {
+  try {
+    int a = 1, b = 1;
+    LabelHintNumbers(component.Hint, a, b);
+    const RegEtqSeriales* label = Slot(job, a);
+    if (!label) {
+      BlankComponent(component);
+      return;
+    }
+    TValueBinder binder(job);
+    const TLabelRun& run = LabelRun(job);
+    const auto text = [&](const QString& value) {
+      if (call.EsBarra) binder.ElaborarCodigoBarra(component, value);
+      else binder.ReviewBarCode(component, value);
+    };
+    const auto date = [&](TDateTime value) {
+      text(value > 0 ? QString::fromStdString(DateToStr(value)) : QString());
+    };
+    const auto amount = [&](double value) { binder.ReviewMontoLetras(component, value, true, false, u' ', false); };
+    const bool nacional = job.NodoLocal && job.NodoLocal->DataFile.AlwaysMonedaNacional;
+    const int index = call.Index;
+    if (index >= 1 && index <= 12) {
+      amount(GetThePrecio(*label, (index + 1) / 2, index % 2 == 1 ? 0 : 1, nacional).ToDouble());
+      return;
+    }
+    if (index >= 30 && index <= 35) {
+      amount(GetThePrecio(*label, index - 29, 2, nacional).ToDouble());
+      return;
+    }
+    switch (index) {
+      case 0: text(label->EtqDocumento); break;
+      case 13: text(run.Products ? run.Products->EditOferta : QString()); break;
+      case 14: date(label->EtqFechaHasta); break;
+      case 15: text(label->EtqLoteTalla); break;
+      case 16: date(label->EtqVencimiento); break;
+      case 17: {
+        const QString typed = run.Products ? run.Products->EditSeriales : QString();
+        text(typed.isEmpty() ? label->EtqSerial : typed);
+        break;
+      }
+      case 18: text(label->EtqProveedor); break;
+      case 19: text(BuscarProveedor(job, a)); break;
+      case 20: amount(label->CostoActualBs); break;
+      case 21: amount(label->CostoPromedioBs); break;
+      case 22: amount(label->CostoActualEx); break;
+      case 23: text(label->EtqCodigoUnico); break;
+      case 24: {
+        const QString filter = run.Products ? run.Products->Filter.Filter_Deposito.trimmed() : QString();
+        const int warehouse = filter.isEmpty() ? b : filter.toInt();
+        double stock = 0;
+        TKelvoDataModules* data = job.Data();
+        if (data && data->InventarioFiles.FT_INVDEPO.Active()) {
+          QString place;
+          stock = GetTotalDepositos(data->InventarioFiles.FT_INVDEPO, false, "FT_EXISTENCIA", place, "",
+                                    label->EtqUsaDepositos, label->EtqRealCode.toStdString(), warehouse, warehouse == 0);
+        }
+        binder.ReviewMontoLetras(component, stock, label->EtqUsaDecimales, true, u' ', false);
+        break;
+      }
+      case 25: amount(label->EtqUndCompradas); break;
+      case 26: amount(label->EtqBsCompras); break;
+      case 27: amount(label->EtqUndVendidas); break;
+      case 28: amount(label->EtqBsVendidos); break;
+      case 29: date(label->EtqFechaCompra); break;
+      default: break;
+    }
+  } catch (const std::exception&) {
+    // The component keeps what it had.
+  }
+}
+
+void AssignVariablesOperacionesEtqCliente(TPrintJob& job, const TVariableCall& call, LayoutComponent& component) {
+  try {
+    if (call.Index < 0 || call.Index > 5) return;
+    int a = 1, b = 1;
+    LabelHintNumbers(component.Hint, a, b);
+    const std::vector<uint8_t>* record = a >= 1 && a <= 10 ? LabelSlotRecord(job, a) : nullptr;
+    TNUXTORTable* customers = job.TableAjuste;
+    if (!record || !customers || !customers->Active()) {
+      BlankComponent(component);
+      return;
+    }
+    // The slot of the Hint, like every label variable.
+    CopyRecordToTable(*customers, *record);
+    const std::string code = S(*customers, "FC_CODIGO");
+    static constexpr int selection[] = {1, 1, 0, 0, 2, 2};
+    const double balance = TDocumentAmounts(job).GetSaldoCuenta(code, 1, selection[call.Index], call.Index % 2);
+    TValueBinder(job).ReviewMontoLetras(component, balance, true, true, u' ', false);
+  } catch (const std::exception&) {
+    // The component keeps what it had.
+  }
+}
+
+void PrepararEtiquetasRegistro(TPrintJob& job, const QString& customer) {
+  job.SourceOpePrint = 22;
+  job.FromFileUpdate = true;
+  job.OutFiltro = customer;
+  TLabelRun& run = LabelRun(job);
+  run.Customers.reset();  // no launcher: every customer of the range passes
+  run.NumTotEtiquetas = 1;
+}
+
+void RegisterLabelVariables() {
+  TVariableRegistry& registry = TVariableRegistry::Shared();
+  registry.Register(21, TVariableRoutines{AssignVariablesOperacionesEtiquetas, {}, {}});
+  registry.Register(22, TVariableRoutines{AssignVariablesOperacionesEtqCliente, {}, {}});
+}
