@@ -13,10 +13,6 @@ void PostingRun::GoUpdateInventario(int32_t line) {
   if (UpdateInv || UpdateDepositos) StockPoster().GoUpdateInventario(line);
 }
 
-void PostingRun::UpdateCostoOperacion(int32_t, bool) { PasoNoDisponible("UpdateCostoOperacion"); }
-void PostingRun::UpdateCostoOperacionCompras(int32_t, bool) { PasoNoDisponible("UpdateCostoOperacionCompras"); }
-void PostingRun::UpdatePreciosNotasEntrega(int32_t) { PasoNoDisponible("UpdatePreciosNotasEntrega"); }
-void PostingRun::UpdateCostoCompuestosCompras(int32_t, bool) { PasoNoDisponible("UpdateCostoCompuestosCompras"); }
 namespace {
 const char* PasoCompuesto(int32_t kind) {
   return kind == _Presupuestos || kind == _Pedidos || kind == _Apartados ? "GenerarDescargoPartes" : "GenerarCargo";
@@ -33,9 +29,6 @@ void PostingRun::CheckPasosDisponibles() {
   for (const TDocumentEntry& entry : ListUpdate) {
     const RegItemsProducto* line = entry.Item.get();
     if (line == nullptr || line->DetalleDescr.str().starts_with("?")) continue;
-    if (kind == _Cargos) PasoNoDisponible("UpdateCostoOperacion");
-    if (kind == _Compras || kind == _DevCompras) PasoNoDisponible("UpdateCostoOperacionCompras");
-    if (kind == _NEntregaCompras) PasoNoDisponible("UpdatePreciosNotasEntrega");
     if (line->TipoProducto == 2 && kind >= _Presupuestos && kind <= _Apartados && line->Cantidad != Currency())
       PasoNoDisponible(PasoCompuesto(kind));
   }

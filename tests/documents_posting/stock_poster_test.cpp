@@ -300,7 +300,7 @@ TEST_F(StockPosterTest, SalesReturnSubtractsItsSaleFromTheStatistics) {
   EXPECT_DOUBLE_EQ(Stat("3", "1", VentasUnidades_), -2);
 }
 
-TEST_F(StockPosterTest, ADocumentNeedingACostPassFailsBeforeWritingNamingIt) {
+TEST_F(StockPosterTest, ADocumentNeedingAnUnbuiltStepFailsBeforeWritingNamingIt) {
   const auto start = CompanySnapshot(*modules);
   const auto stock = TableRows(*modules, "SinvDep");
   struct TCheckingRun : TRecordingRun {
@@ -308,16 +308,18 @@ TEST_F(StockPosterTest, ADocumentNeedingACostPassFailsBeforeWritingNamingIt) {
     void CheckPasosDisponibles() override { PostingRun::CheckPasosDisponibles(); }
   };
   auto run = std::make_unique<TCheckingRun>(*modules);
-  run->TipoOperacion = _Compras;
+  run->TipoOperacion = _Ventas;
   run->EncabezadoOperacion.StatusOp = StatusProcesada;
   run->EncabezadoOperacion.NumeroDocumento = "00000001";
-  run->ListUpdate = {{"P0001", Item("P0001", "1")}, {"", nullptr}};
+  auto composite = Item("P0001", "1");
+  composite->TipoProducto = 2;
+  run->ListUpdate = {{"P0001", composite}, {"", nullptr}};
   run->DeriveSwitches();
   try {
     run->Run();
-    FAIL() << "the purchase posted";
+    FAIL() << "the invoice posted";
   } catch (const EPostingError& error) {
-    EXPECT_EQ(error.what(), PasoNoDisponibleText("UpdateCostoOperacionCompras"));
+    EXPECT_EQ(error.what(), PasoNoDisponibleText("GenerarCargo"));
   }
   EXPECT_FALSE(run->OkUpdate);
   EXPECT_TRUE(run->Steps.empty());
