@@ -4,115 +4,17 @@
 // tables. Amounts worked out by hand.
 #include <gtest/gtest.h>
 
-#include "core/cost_record.h"
-#include "core/document_kinds.h"
-#include "documents/posting/stock_poster.h"
-#include "tests/documents_posting/posting_fixture.h"
+#include "tests/documents_posting/posting_steps_fixture.h"
 
 namespace {
 
-// The real stock, cost and cost-of-sale steps; the other areas' steps record.
-class TCostRun : public TRecordingRun {
- public:
-  using TRecordingRun::TRecordingRun;
-  void UpdateRealCostoDeVentas() override { PostingRun::UpdateRealCostoDeVentas(); }
-  void GoUpdateInventario(int32_t line) override { PostingRun::GoUpdateInventario(line); }
-};
-
-std::shared_ptr<RegItemsProducto> Item(const char* code, const char* quantity, const char* cost) {
-  auto item = std::make_shared<RegItemsProducto>();
-  item->Code = item->RealCode = code;
-  item->Cantidad = item->CantOriginal = Curr(quantity);
-  item->CantDescarga = Curr("1");
-  item->Capacity = Curr("1");
-  item->CostoPrecio = Curr(cost);
-  item->UsaDepositos = true;
-  item->DepositoUpdateS = 1;
-  return item;
-}
-
-class PostingCostsTest : public PostingTest {
- protected:
-  std::unique_ptr<TCostRun> Document(TOpInventario kind, std::vector<std::shared_ptr<RegItemsProducto>> lines) {
-    auto run = std::make_unique<TCostRun>(*modules);
-    run->TipoOperacion = kind;
-    RegEncOperacion& h = run->EncabezadoOperacion;
-    h.Tipo_Documento = kind;
-    h.StatusOp = StatusProcesada;
-    h.Dep_Source = 1;
-    h.MonedaOp = 1;
-    h.Total_FactorCambio = Curr("1");
-    h.NumeroDocumento = "C-1";
-    h.Total_NumeroDocumento = "C-1";
-    for (auto& line : lines) run->ListUpdate.push_back({line->Code.str(), line});
-    run->ListUpdate.push_back({"", nullptr});
-    return run;
-  }
-  std::unique_ptr<TCostRun> Post(std::unique_ptr<TCostRun> run) {
-    run->DeriveSwitches();
-    run->Run();
-    return run;
-  }
-
-  nuxtor::TNUXTORTable& Open(nuxtor::TNUXTORTable& table, const std::string& file) {
-    if (table.Active()) table.Close();
-    sistema().Openfiles(table, file + Settings().EXTDATOS, Settings().DATABASEPATH + Settings().DATAPATH,
-                        &sistema().qzDataBaseI, true);
-    return table;
-  }
-  RegCostos Costs(const char* code) {
-    Open(fixed_, "SFixed");
-    EXPECT_TRUE(fixed_.FindKey({nuxtor::Variant("B"), nuxtor::Variant(code)}));
-    RegCostos record = CostosFromImage(fixed_.FieldByName("FX_COSTOS")->AsBytes());
-    ReadFixedCostos(record);
-    fixed_.Close();
-    return record;
-  }
-  // Average `average` (also previous and last cost); level 1 at `price`
-  // with a percentage margin.
-  void SetCosts(const char* code, const char* average, const char* price = "10") {
-    RegCostos record = Costs(code);
-    record.CostoPromedioBs = record.CostoAnteriorBs = record.CostoActualBs = Curr(average);
-    record.Precios[0].SinImpuesto = Curr(price);
-    record.Precios[0].PorcUtil = true;
-    SaveCosts(code, record);
-  }
-  void SaveCosts(const char* code, const RegCostos& record) {
-    Open(fixed_, "SFixed");
-    ASSERT_TRUE(fixed_.FindKey({nuxtor::Variant("B"), nuxtor::Variant(code)}));
-    fixed_.Edit();
-    const auto image = FixedCostosImage(record);
-    fixed_.FieldByName("FX_COSTOS")->SetAsBytes({image.begin(), image.end()});
-    fixed_.Post();
-    fixed_.Close();
-  }
-  void SetStock(const char* code, const char* stock, const char* lot = "", int32_t lot_id = 0) {
-    Open(stock_, "SinvDep");
-    if (stock_.FindKey({nuxtor::Variant(4), nuxtor::Variant(code), nuxtor::Variant(1), nuxtor::Variant(lot),
-                        nuxtor::Variant(lot_id)})) {
-      stock_.Edit();
-    } else {
-      stock_.Insert();
-      stock_.FieldByName("FT_TIPO")->SetAsInteger(4);
-      stock_.FieldByName("FT_CODIGOPRODUCTO")->SetAsString(code);
-      stock_.FieldByName("FT_CODIGODEPOSITO")->SetAsInteger(1);
-      stock_.FieldByName("FT_LOTE")->SetAsString(lot);
-      stock_.FieldByName("FT_LOTEAUTOINCREMENT")->SetAsInteger(lot_id);
-      stock_.FieldByName("FT_VISIBLE")->SetAsBoolean(true);
-    }
-    stock_.FieldByName("FT_EXISTENCIA")->SetAsCurrency(Curr(stock));
-    stock_.FieldByName("FT_EXISTENCIADETALLADA")->SetAsCurrency(Currency());
-    stock_.Post();
-    stock_.Close();
-  }
-
-  nuxtor::TNUXTORTable fixed_, stock_, lots_;
-};
+using PostingCostsTest = PostingStepsTest;
+using TCostRun = TStepsRun;
 
 TEST_F(PostingCostsTest, APurchaseWeighsItsCostAgainstTheStockAndMovesTheMargins) {
   SetStock("P0001", "10");
   SetCosts("P0001", "5");
-  auto line = Item("P0001", "10", "7");
+  auto line = StepItem("P0001", "10", "7");
   auto run = Post(Document(_Compras, {line}));
   const RegCostos c = Costs("P0001");
   EXPECT_EQ(c.CostoPromedioBs, Curr("6"));
@@ -126,7 +28,7 @@ TEST_F(PostingCostsTest, APurchaseWeighsItsCostAgainstTheStockAndMovesTheMargins
   // At the average itself: the average stays, the last cost is set.
   SetStock("P0002", "10");
   SetCosts("P0002", "5");
-  Post(Document(_Compras, {Item("P0002", "10", "5")}));
+  Post(Document(_Compras, {StepItem("P0002", "10", "5")}));
   EXPECT_EQ(Costs("P0002").CostoPromedioBs, Curr("5"));
   EXPECT_EQ(Costs("P0002").CostoActualBs, Curr("5"));
 }
@@ -166,7 +68,7 @@ TEST_F(PostingCostsTest, WeightedAverageCases) {
     SCOPED_TRACE(c.name);
     SetStock("P0003", c.stock);
     SetCosts("P0003", c.average, "20");
-    auto run = Document(c.kind, {Item("P0003", c.quantity, c.cost)});
+    auto run = Document(c.kind, {StepItem("P0003", c.quantity, c.cost)});
     if (c.adjust) c.adjust(*run);
     Post(std::move(run));
     const RegCostos costs = Costs("P0003");
@@ -185,7 +87,7 @@ TEST_F(PostingCostsTest, WithUpdatePreciosThePricesFollowTheCostOrTakeTheEditedO
   first.Utilidad = Curr("30");
   first.TipoRound = 3;
   SaveCosts("P0004", record);
-  auto run = Document(_Compras, {Item("P0004", "1", "75")});
+  auto run = Document(_Compras, {StepItem("P0004", "1", "75")});
   run->UpdatePrecios = true;
   Post(std::move(run));
   RegCostos c = Costs("P0004");
@@ -208,7 +110,7 @@ TEST_F(PostingCostsTest, WithUpdatePreciosThePricesFollowTheCostOrTakeTheEditedO
     set.TipoRound = 0;
   }
   SetStock("P0004", "1");
-  auto line = Item("P0004", "1", "85");
+  auto line = StepItem("P0004", "1", "85");
   line->NewCostos = edited;
   run = Document(_Compras, {line});
   run->UpdatePrecios = true;
@@ -229,7 +131,7 @@ TEST_F(PostingCostsTest, WithUpdatePreciosThePricesFollowTheCostOrTakeTheEditedO
 TEST_F(PostingCostsTest, AChargeSetsTheAverageAndTheReferenceCost) {
   SetStock("P0005", "10");
   SetCosts("P0005", "5");
-  Post(Document(_Cargos, {Item("P0005", "10", "7")}));
+  Post(Document(_Cargos, {StepItem("P0005", "10", "7")}));
   const RegCostos c = Costs("P0005");
   EXPECT_EQ(c.CostoPromedioBs, Curr("6"));
   EXPECT_EQ(c.CostoAnteriorBs, Curr("5"));
@@ -261,7 +163,7 @@ TEST_F(PostingCostsTest, AProductCostedPerLotReCostsItsLot) {
   lots.Close();
   SetStock("P0003", "10", "L1", 77);
   SetCosts("P0003", "3");
-  auto line = Item("P0003", "10", "7");
+  auto line = StepItem("P0003", "10", "7");
   line->NloteMatriz = "L1";
   line->RandomLote = 77;
   auto run = Post(Document(_Compras, {line}));
@@ -320,7 +222,7 @@ TEST_F(PostingCostsTest, APurchaseFailingAtAnyPostLeavesEverythingAsItWas) {
   SetCosts("P0001", "5");
   const int posts = FailEveryPost(
       [this]() -> std::unique_ptr<PostingRun> {
-        auto run = Document(_Compras, {Item("P0001", "10", "7"), Item("P0002", "4", "2")});
+        auto run = Document(_Compras, {StepItem("P0001", "10", "7"), StepItem("P0002", "4", "2")});
         run->UpdatePrecios = true;
         return run;
       },
