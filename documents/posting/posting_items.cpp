@@ -91,7 +91,8 @@ void PostingRun::OpenItemTables() {
     open(inventario.FI_INVENTARIOS, "Sinventario" + prefix);
   }
   if (lots) open(inventario.FL_INVLOTES, "Sinvlote" + prefix);
-  if (costs) open(inventario.FC_COMPUESTOS, "Scompuesto");
+  if (costs || TieneCompuestos()) open(inventario.FC_COMPUESTOS, "Scompuesto");
+  if (TieneCompuestos()) open(modules_.ClientesFiles.FCL_CLASIFICA, "Sclasificacion");
   if (sales_lots) open(sistema.FX_FIXED, "SFixed" + prefix);
   if (TransaccionesDeVentas.Contains(TipoOperacion)) {  // commissions and the salesman's statistics
     open(modules_.ClientesFiles.FV_VENDEDORE, "Svendedores");

@@ -197,6 +197,10 @@ std::vector<TNUXTORTable*> PostingRun::TablesToWrite() {
     for (TNUXTORTable* table : StockPoster().TablesToWrite()) tables.push_back(table);
   if (ActivarPreliminar == 0 && modules_.SistemaFiles.FX_FIXED.Active())  // the salesman's statistics
     tables.push_back(&modules_.SistemaFiles.FX_FIXED);
+  if (ActivarPreliminar == 0 && TieneCompuestos()) {  // the derived documents
+    tables.push_back(FTransCompuestos);
+    if (UpdateFilePartes) tables.push_back(FMainPartes);
+  }
   return tables;
 }
 

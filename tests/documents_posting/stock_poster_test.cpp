@@ -300,33 +300,6 @@ TEST_F(StockPosterTest, SalesReturnSubtractsItsSaleFromTheStatistics) {
   EXPECT_DOUBLE_EQ(Stat("3", "1", VentasUnidades_), -2);
 }
 
-TEST_F(StockPosterTest, ADocumentNeedingAnUnbuiltStepFailsBeforeWritingNamingIt) {
-  const auto start = CompanySnapshot(*modules);
-  const auto stock = TableRows(*modules, "SinvDep");
-  struct TCheckingRun : TRecordingRun {
-    using TRecordingRun::TRecordingRun;
-    void CheckPasosDisponibles() override { PostingRun::CheckPasosDisponibles(); }
-  };
-  auto run = std::make_unique<TCheckingRun>(*modules);
-  run->TipoOperacion = _Ventas;
-  run->EncabezadoOperacion.StatusOp = StatusProcesada;
-  run->EncabezadoOperacion.NumeroDocumento = "00000001";
-  auto composite = Item("P0001", "1");
-  composite->TipoProducto = 2;
-  run->ListUpdate = {{"P0001", composite}, {"", nullptr}};
-  run->DeriveSwitches();
-  try {
-    run->Run();
-    FAIL() << "the invoice posted";
-  } catch (const EPostingError& error) {
-    EXPECT_EQ(error.what(), PasoNoDisponibleText("GenerarCargo"));
-  }
-  EXPECT_FALSE(run->OkUpdate);
-  EXPECT_TRUE(run->Steps.empty());
-  EXPECT_EQ(CompanySnapshot(*modules), start);
-  EXPECT_EQ(TableRows(*modules, "SinvDep"), stock);
-}
-
 TEST_F(StockPosterTest, AFailedStockRowRollsBackTheWholeDocument) {
   const auto start = CompanySnapshot(*modules);
   const auto stock = TableRows(*modules, "SinvDep");
