@@ -72,7 +72,10 @@ void PostingRun::OpenItemTables() {
   const std::string& prefix = Settings().PREFIJOINV;
   TSistemaFiles& sistema = modules_.SistemaFiles;
   TInventarioFiles& inventario = modules_.InventarioFiles;
-  bool serials = false, lots = CodeSucursalOrigen > 0, sales_lots = false;
+  // The cost passes re-cost the lot of a product costed per lot.
+  const bool costs = UpdateInv && (TipoOperacion == _Cargos || TipoOperacion == _Compras ||
+                                   TipoOperacion == _DevCompras || TipoOperacion == _NEntregaCompras);
+  bool serials = false, lots = CodeSucursalOrigen > 0 || costs, sales_lots = false;
   for (const TDocumentEntry& entry : ListUpdate) {
     if (!entry.Item) continue;
     serials = serials || ((entry.Item->UsaSeriales || entry.Item->PartesUsanSeriales) && ListSerialesUpdate != nullptr &&
@@ -88,7 +91,14 @@ void PostingRun::OpenItemTables() {
     open(inventario.FI_INVENTARIOS, "Sinventario" + prefix);
   }
   if (lots) open(inventario.FL_INVLOTES, "Sinvlote" + prefix);
+  if (costs || TieneCompuestos()) open(inventario.FC_COMPUESTOS, "Scompuesto");
+  if (TieneCompuestos()) open(modules_.ClientesFiles.FCL_CLASIFICA, "Sclasificacion");
   if (sales_lots) open(sistema.FX_FIXED, "SFixed" + prefix);
+  if (TransaccionesDeVentas.Contains(TipoOperacion)) {  // commissions and the salesman's statistics
+    open(modules_.ClientesFiles.FV_VENDEDORE, "Svendedores");
+    open(inventario.FD_CATEGORIAS, "Scategoria" + prefix);
+    open(sistema.FX_FIXED, "SFixed" + prefix);
+  }
 }
 
 // ---- The walk.
@@ -205,6 +215,7 @@ void PostingRun::GoUpdateItems() {
     UpdateClientesOperacion(i);
     if (CodeSucursalOrigen > 0) RevisarCreacionDeLotes(i);
   }
+  if (UpdateItemsTrans) UpdateComisionDocumento();
 }
 
 void PostingRun::GuardarDetalleUnidades(TNUXTORTable& row, int32_t index) {
@@ -604,10 +615,6 @@ void PostingRun::CalcularPreciosRedondeoLotes(Currency cost) {
 }
 
 // ---- Steps of other areas, until they land.
-
-void PostingRun::UpdateComisionesDeVenta(TNUXTORTable&, int32_t) {
-  if (TransaccionesDeVentas.Contains(TipoOperacion)) PasoNoDisponible("UpdateComisionesDeVenta");
-}
 
 void PostingRun::UpdateProveedoresOperacion(int32_t) {
   if (UpdateCtasXPagar) PasoNoDisponible("UpdateProveedoresOperacion");

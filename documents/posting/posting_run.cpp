@@ -17,6 +17,7 @@
 #include "core/text_codec.h"
 #include "documents/posting/posting_support.h"
 #include "documents/posting/stock_poster.h"
+#include "inventory/pricing/price_calculator.h"
 
 using nuxtor::TNUXTORTable;
 
@@ -190,10 +191,16 @@ std::vector<TNUXTORTable*> PostingRun::TablesToWrite() {
     tables.push_back(FTransFile);
   }
   TInventarioFiles& inventario = modules_.InventarioFiles;
-  for (TNUXTORTable* table : {&inventario.FS_SERIALES, &inventario.FL_INVLOTES})
+  for (TNUXTORTable* table : {&inventario.FS_SERIALES, &inventario.FL_INVLOTES, &inventario.FC_COMPUESTOS})
     if (table->Active()) tables.push_back(table);
   if (ActivarPreliminar == 0 && (UpdateInv || UpdateDepositos))
     for (TNUXTORTable* table : StockPoster().TablesToWrite()) tables.push_back(table);
+  if (ActivarPreliminar == 0 && modules_.SistemaFiles.FX_FIXED.Active())  // the salesman's statistics
+    tables.push_back(&modules_.SistemaFiles.FX_FIXED);
+  if (ActivarPreliminar == 0 && TieneCompuestos()) {  // the derived documents
+    tables.push_back(FTransCompuestos);
+    if (UpdateFilePartes) tables.push_back(FMainPartes);
+  }
   return tables;
 }
 
@@ -566,9 +573,6 @@ void PostingRun::GoUpdateEncabezado() {
 
 void PostingRun::PasoNoDisponible(const std::string& step) { throw EPostingError(PasoNoDisponibleText(step)); }
 
-void PostingRun::UpdateRealCostoDeVentas() {
-  if (TransaccionesDeVentas.Contains(TipoOperacion)) PasoNoDisponible("UpdateRealCostoDeVentas");
-}
 void PostingRun::GoUpdateCuentasXPagar() { PasoNoDisponible("GoUpdateCuentasXPagar"); }
 void PostingRun::GoUpdateCuentasXCobrar() { PasoNoDisponible("GoUpdateCuentasXCobrar"); }
 // The price editor of a purchase and the transformation list are inputs of

@@ -39,6 +39,7 @@
 #include <string>
 #include <vector>
 
+#include "core/cost_record.h"
 #include "core/data/field_cache.h"
 #include "core/document_records.h"
 #include "core/money.h"
@@ -48,6 +49,7 @@ namespace posting {
 class TTableOpen;
 }
 class PaymentSession;  // the payment windows' results (payments area)
+class PriceCalculatorModel;
 class TStockPoster;
 
 namespace nuxtor {
@@ -247,6 +249,77 @@ class PostingRun {
   // application window); false while no such window exists here.
   virtual bool DevolucionesConNotaCredito() const;
 
+  // ---- Costs and sale prices after a document (posting_costs.cpp).
+  // The cost record the product pass changes (read when the pass starts,
+  // written whole when it ends) and the last line's new cost, which the
+  // composite cost step reads right after the product pass.
+  RegCostos CostosProducto;
+  Currency NewCosto;
+  // The hidden price calculator, one per run.
+  PriceCalculatorModel& FormUpdateCostos();
+  // The part of `q` a line from an open supplier delivery note already put
+  // in stock (mode 1), or the part that enters now (mode 0).
+  Currency CantidadSinNotasEntrega(int mode, int32_t line, Currency q) const;
+  // `x` less the header's two discounts, one after the other.
+  Currency AplicarDescuentos(Currency x) const;
+  // The foreign-currency costs of a product (or of the lot in edit) bought
+  // in its own currency; true when the line is such a purchase.
+  bool CheckCostosImportados(int32_t line, bool lot);
+  void UpdatePreciosDeVenta(bool lot, bool imported, int32_t line);
+  void CalculalosPreciosManteniendoMargen(bool imported, int32_t line);
+  void CalculalosPreciosLotesManteniendoMargen(bool imported, int32_t line);
+
+  // ---- Sales commissions (posting_commissions.cpp).
+  // The commission table of the run: the salesman and category it was
+  // loaded for, levels 1 to 6 and the minimum, each a percentage or not.
+  std::string ActualVendedor, ActualCategoria;
+  std::array<Currency, 7> TablaDeComision{};
+  std::array<bool, 7> TablaDeComisionP{};
+  bool VendedorManageCategoria = false;
+  bool TablaDeComisionCargada = false;
+  // The sum of the lines' commissions.
+  Currency TotalComisionVenta;
+  // Loads the table for the line's salesman (and category) when needed.
+  void GetTabladeComisiones(const RegItemsProducto& line);
+  // The document's commission into its header row, after the item walk.
+  void UpdateComisionDocumento();
+
+  // ---- Composite products (posting_composites.cpp).
+  // One part of the composite being posted.
+  struct TRegUpdatePartes {
+    std::string A_CodeParte, A_Categoria;
+    Currency A_Cantidad;      // part quantity for the posted quantity
+    Currency A_CantidadNota;  // part quantity per composite
+    Currency A_Costo;         // unit cost of the part
+    bool A_Seriales = false, A_Depositos = false, A_Decimales = false;
+    int32_t A_TipoProducto = 0;
+  };
+  // The derived document of the composite itself (nothing when `quantity`
+  // is 0); `slot` is the statistics slot, `sign` the derived sign.
+  void GenerarCargo(const std::string& counter, int32_t line, Currency quantity, int32_t kind, int32_t slot, int sign);
+  // The derived document of the composite's parts (written when `write`),
+  // their stock and statistics, and their composite-parts rows.
+  void GenerarDescargoPartes(const std::string& counter, bool write, int32_t line, Currency quantity, int32_t kind,
+                             int32_t slot, int sign, int return_sign);
+  // The part list of line `line` for `quantity` (the composite's own parts,
+  // or those edited in the window); false when there is none to post.
+  bool ExistenMovimientosDePartes(int32_t line, Currency quantity, std::vector<TRegUpdatePartes>& parts,
+                                  Currency& total_cost);
+  void RegistrarSoloPartesDelCompuesto(int32_t line, int32_t kind, const std::vector<TRegUpdatePartes>& parts);
+  void DescargaDepositoPartes(bool warehouses, const std::string& product, int32_t warehouse, Currency quantity,
+                              int sign, int return_sign);
+  // The product statistics of a derived row (no document line).
+  void UpdateEstadisticsCompuestos(int sign, const std::string& product, int32_t slot, Currency quantity,
+                                   Currency amount);
+  // The classification of a derived header from the settings field `field`.
+  void UpdateClasificacionCompuesto(nuxtor::TNUXTORTable& table, const std::string& field);
+  // A line of a sales document holds a composite (derived documents follow).
+  bool TieneCompuestos() const;
+  // The local currency code as a number (0 when it is not one).
+  static int32_t AsignaMonedaNacional();
+  // "N/E:" for a customer delivery note, else "FACT:".
+  static std::string ReturnTipoOperacion(int32_t kind);
+
   // ---- Shared routines of the steps.
   static bool GetRealTipoPago(const RegFormadePago& pago, int32_t tipo);
   bool ExisteFinanciamiento() const;
@@ -301,6 +374,25 @@ class PostingRun {
   bool ran_ = false;
   std::vector<std::unique_ptr<posting::TTableOpen>> item_tables_;
   std::unique_ptr<TStockPoster> stock_poster_;
+  std::unique_ptr<PriceCalculatorModel> form_update_costos_;
+  // The lot row of a line found and put in edit (false when missing).
+  bool EditLoteDeLinea(int32_t line);
+  // The product's FI_MANEJOINVENTARIO (0 when the product is missing).
+  int32_t ManejoInventario(const std::string& product);
+  // The cost record of the SFixed row in edit, read and written whole.
+  void ReadCostosProducto();
+  void WriteCostosProducto();
+  // Composite documents: the derived header (its FTI_AUTOINCREMENT), an
+  // item row, a composite-parts row, the part nodes of the loaders.
+  int32_t InsertEncabezadoCompuesto(int32_t kind, const std::string& number, int32_t items, Currency cost,
+                                    const std::string& classification, bool lots);
+  void InsertItemCompuesto(int32_t kind, const std::string& number, int32_t header, int32_t source_line,
+                           const std::string& product, int32_t position, Currency cost, Currency quantity,
+                           bool decimals, bool serials, bool warehouses, bool part);
+  void InsertParteCompuesto(int32_t line, const TRegUpdatePartes& part, int32_t position, int32_t kind,
+                            const std::string& number);
+  bool LoadParte(const std::string& product, Currency per_unit, Currency quantity, std::vector<TRegUpdatePartes>& parts,
+                 Currency& total_cost);
   // The fields of the rows the run writes, found by name once per table.
   TFieldCache field_cache_;
   // Per product, the numbered lots this run has read or written, and the

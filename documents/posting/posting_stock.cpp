@@ -1,6 +1,4 @@
-// The stock step of a posting (TStockPoster does the work) and the cost and
-// composite steps it calls, which stay unavailable until they land.
-#include "core/document_kinds.h"
+// The stock step of a posting (TStockPoster does the work).
 #include "documents/posting/posting_run.h"
 #include "documents/posting/stock_poster.h"
 
@@ -13,30 +11,6 @@ void PostingRun::GoUpdateInventario(int32_t line) {
   if (UpdateInv || UpdateDepositos) StockPoster().GoUpdateInventario(line);
 }
 
-void PostingRun::UpdateCostoOperacion(int32_t, bool) { PasoNoDisponible("UpdateCostoOperacion"); }
-void PostingRun::UpdateCostoOperacionCompras(int32_t, bool) { PasoNoDisponible("UpdateCostoOperacionCompras"); }
-void PostingRun::UpdatePreciosNotasEntrega(int32_t) { PasoNoDisponible("UpdatePreciosNotasEntrega"); }
-void PostingRun::UpdateCostoCompuestosCompras(int32_t, bool) { PasoNoDisponible("UpdateCostoCompuestosCompras"); }
-namespace {
-const char* PasoCompuesto(int32_t kind) {
-  return kind == _Presupuestos || kind == _Pedidos || kind == _Apartados ? "GenerarDescargoPartes" : "GenerarCargo";
-}
-}  // namespace
-
-void PostingRun::GenerarDocumentosCompuestos(int32_t, Currency) { PasoNoDisponible(PasoCompuesto(TipoOperacion)); }
-
-// A line needs a cost pass or a composite document only through the product
-// step (UpdateInv), and only as its kind says.
-void PostingRun::CheckPasosDisponibles() {
-  if (ActivarPreliminar != 0 || !UpdateInv) return;
-  const int32_t kind = TipoOperacion;
-  for (const TDocumentEntry& entry : ListUpdate) {
-    const RegItemsProducto* line = entry.Item.get();
-    if (line == nullptr || line->DetalleDescr.str().starts_with("?")) continue;
-    if (kind == _Cargos) PasoNoDisponible("UpdateCostoOperacion");
-    if (kind == _Compras || kind == _DevCompras) PasoNoDisponible("UpdateCostoOperacionCompras");
-    if (kind == _NEntregaCompras) PasoNoDisponible("UpdatePreciosNotasEntrega");
-    if (line->TipoProducto == 2 && kind >= _Presupuestos && kind <= _Apartados && line->Cantidad != Currency())
-      PasoNoDisponible(PasoCompuesto(kind));
-  }
-}
+// Every step the stock step calls has landed: nothing refuses a document
+// before it is written.
+void PostingRun::CheckPasosDisponibles() {}

@@ -11,6 +11,7 @@
 #include "engine/dataset/nuxtor_table.h"
 
 class TKelvoDataModules;
+struct RegCostos;
 class TSistemaFiles;
 
 namespace posting {
@@ -62,6 +63,10 @@ class TIndexRestore {
   nuxtor::TNUXTORTable& table_;
   std::string index_;
 };
+
+// The six margins of a cost record over `cost`: the company's margin
+// scheme for percentage margins, else price less cost (posting_costs.cpp).
+void MargenesSobre(RegCostos& record, Currency cost);
 
 // The working date "dd/mm/yyyy" as a date (0 when it is not one).
 TDateTime FechaSistemaDate();

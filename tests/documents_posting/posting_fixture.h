@@ -41,6 +41,13 @@ class TRecordingRun : public PostingRun {
   std::function<void()> LastStep;  // run inside the transaction, last
 };
 
+// A run one of whose steps has not landed: it refuses every sales document.
+class TUnbuiltStepRun : public PostingRun {
+ public:
+  using PostingRun::PostingRun;
+  void UpdateRealCostoDeVentas() override { PasoNoDisponible("UpdateRealCostoDeVentas"); }
+};
+
 // Points the settings at an installed company and connects the modules the
 // way the program does (the desktop route).
 inline void ConnectCompany(TKelvoDataModules& modules) {
@@ -145,14 +152,21 @@ class PostingTest : public InstalledCompanyTest {
   // Posts the run `make` gives once to count its posts, then, for every k,
   // a fresh run from the company as the clean run found it whose k-th post
   // fails: every table stays as it was. Returns the count.
-  int FailEveryPost(const std::function<std::unique_ptr<PostingRun>()>& make) {
+  // `tables` adds the tables of the run's own components (the stock rows)
+  // to those that fail, `files` the tables compared beside the snapshot.
+  int FailEveryPost(const std::function<std::unique_ptr<PostingRun>()>& make,
+                    const std::function<std::vector<nuxtor::TNUXTORTable*>(PostingRun&)>& tables = nullptr,
+                    const std::vector<std::string>& files = {}) {
     auto attempt = [&](int fail_at, int& posts) {
       posts = 0;
-      for (nuxtor::TNUXTORTable* table : PostedTables(*modules))
+      auto run = make();
+      std::vector<nuxtor::TNUXTORTable*> failing = PostedTables(*modules);
+      if (tables)
+        for (nuxtor::TNUXTORTable* table : tables(*run)) failing.push_back(table);
+      for (nuxtor::TNUXTORTable* table : failing)
         table->BeforePost = [&posts, fail_at](nuxtor::TDataSet&) {
           if (++posts == fail_at) throw std::runtime_error("fallo simulado");
         };
-      auto run = make();
       run->DeriveSwitches();
       bool failed = false;
       try {
@@ -160,7 +174,7 @@ class PostingTest : public InstalledCompanyTest {
       } catch (const std::runtime_error&) {
         failed = true;
       }
-      for (nuxtor::TNUXTORTable* table : PostedTables(*modules)) table->BeforePost = nullptr;
+      for (nuxtor::TNUXTORTable* table : failing) table->BeforePost = nullptr;
       EXPECT_EQ(run->OkUpdate, !failed);
       return failed;
     };
@@ -170,10 +184,15 @@ class PostingTest : public InstalledCompanyTest {
     for (int k = 1; k <= posts; ++k) {
       SCOPED_TRACE("post " + std::to_string(k));
       SetCounter("NO_FACTURA", counter);
-      const auto start = CompanySnapshot(*modules);
+      auto snapshot = [&] {
+        auto rows = CompanySnapshot(*modules);
+        for (const std::string& file : files) rows[file] = TableRows(*modules, file);
+        return rows;
+      };
+      const auto start = snapshot();
       int seen = 0;
       EXPECT_TRUE(attempt(k, seen));
-      EXPECT_EQ(CompanySnapshot(*modules), start);
+      EXPECT_EQ(snapshot(), start);
     }
     return posts;
   }

@@ -353,7 +353,7 @@ TEST_F(PostingTest, FailuresWriteNothing) {
        }},
       {"unbuilt step",
        [this] {
-         auto run = std::make_unique<PostingRun>(*modules);
+         auto run = std::make_unique<TUnbuiltStepRun>(*modules);
          run->TipoOperacion = _Ventas;
          run->AumentaCorrelativo = true;
          run->EncabezadoOperacion.NameDocumento = "NO_FACTURA";

@@ -300,31 +300,6 @@ TEST_F(StockPosterTest, SalesReturnSubtractsItsSaleFromTheStatistics) {
   EXPECT_DOUBLE_EQ(Stat("3", "1", VentasUnidades_), -2);
 }
 
-TEST_F(StockPosterTest, ADocumentNeedingACostPassFailsBeforeWritingNamingIt) {
-  const auto start = CompanySnapshot(*modules);
-  const auto stock = TableRows(*modules, "SinvDep");
-  struct TCheckingRun : TRecordingRun {
-    using TRecordingRun::TRecordingRun;
-    void CheckPasosDisponibles() override { PostingRun::CheckPasosDisponibles(); }
-  };
-  auto run = std::make_unique<TCheckingRun>(*modules);
-  run->TipoOperacion = _Compras;
-  run->EncabezadoOperacion.StatusOp = StatusProcesada;
-  run->EncabezadoOperacion.NumeroDocumento = "00000001";
-  run->ListUpdate = {{"P0001", Item("P0001", "1")}, {"", nullptr}};
-  run->DeriveSwitches();
-  try {
-    run->Run();
-    FAIL() << "the purchase posted";
-  } catch (const EPostingError& error) {
-    EXPECT_EQ(error.what(), PasoNoDisponibleText("UpdateCostoOperacionCompras"));
-  }
-  EXPECT_FALSE(run->OkUpdate);
-  EXPECT_TRUE(run->Steps.empty());
-  EXPECT_EQ(CompanySnapshot(*modules), start);
-  EXPECT_EQ(TableRows(*modules, "SinvDep"), stock);
-}
-
 TEST_F(StockPosterTest, AFailedStockRowRollsBackTheWholeDocument) {
   const auto start = CompanySnapshot(*modules);
   const auto stock = TableRows(*modules, "SinvDep");

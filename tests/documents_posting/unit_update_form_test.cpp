@@ -49,7 +49,7 @@ TEST_F(UnitUpdateFormTest, PostsAStoredPurchaseAndCloses) {
 }
 
 TEST_F(UnitUpdateFormTest, AFailedRunIsKeptAndTheWindowCloses) {
-  auto run = std::make_unique<PostingRun>(*modules);  // its cost-of-sales step is not available
+  auto run = std::make_unique<TUnbuiltStepRun>(*modules);
   run->TipoOperacion = _Ventas;
   run->AumentaCorrelativo = true;
   run->EncabezadoOperacion.NameDocumento = "NO_FACTURA";
