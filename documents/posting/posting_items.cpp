@@ -612,9 +612,3 @@ void PostingRun::UpdateComisionesDeVenta(TNUXTORTable&, int32_t) {
 void PostingRun::UpdateProveedoresOperacion(int32_t) {
   if (UpdateCtasXPagar) PasoNoDisponible("UpdateProveedoresOperacion");
 }
-
-void PostingRun::UpdateClientesOperacion(int32_t) {
-  if (UpdateCtasXCobrar && TipoOperacion == _Ventas && EncabezadoOperacion.StatusOp == StatusProcesada &&
-      EncabezadoOperacion.Total_ActivarHistorico)
-    PasoNoDisponible("UpdateClientesOperacion");
-}

@@ -16,6 +16,7 @@
 #include "core/settings.h"
 #include "core/text_codec.h"
 #include "documents/posting/posting_support.h"
+#include "documents/posting/receivable_poster.h"
 #include "documents/posting/stock_poster.h"
 
 using nuxtor::TNUXTORTable;
@@ -194,6 +195,8 @@ std::vector<TNUXTORTable*> PostingRun::TablesToWrite() {
     if (table->Active()) tables.push_back(table);
   if (ActivarPreliminar == 0 && (UpdateInv || UpdateDepositos))
     for (TNUXTORTable* table : StockPoster().TablesToWrite()) tables.push_back(table);
+  if (CuentasXCobrarActivas())
+    for (TNUXTORTable* table : ReceivablePoster().TablesToWrite()) tables.push_back(table);
   return tables;
 }
 
@@ -229,6 +232,13 @@ void PostingRun::Run() {
     }
   } close_item_tables{item_tables_, stock_poster_};
   if (ActivarPreliminar == 0 && (UpdateInv || UpdateDepositos)) StockPoster().Open();
+  struct TCloseReceivables {
+    std::unique_ptr<TReceivablePoster>& poster;
+    ~TCloseReceivables() {
+      if (poster) poster->Close();
+    }
+  } close_receivables{receivable_poster_};
+  if (CuentasXCobrarActivas()) ReceivablePoster().Open();
   std::optional<TDataTransaction> transaction;
   if (OkBloqueoTransaccion(ActiveTransacction)) transaction.emplace(sistema.qzDataBaseI, TablesToWrite());
   for (const auto& step : BeforeSteps) step(*this);
@@ -570,12 +580,10 @@ void PostingRun::UpdateRealCostoDeVentas() {
   if (TransaccionesDeVentas.Contains(TipoOperacion)) PasoNoDisponible("UpdateRealCostoDeVentas");
 }
 void PostingRun::GoUpdateCuentasXPagar() { PasoNoDisponible("GoUpdateCuentasXPagar"); }
-void PostingRun::GoUpdateCuentasXCobrar() { PasoNoDisponible("GoUpdateCuentasXCobrar"); }
 // The price editor of a purchase and the transformation list are inputs of
 // windows not built yet: with neither present these steps have nothing to do.
 void PostingRun::UpdateOfertasPresentacionesYCompuestos() {}
 void PostingRun::UpdateCargoXTransformacion() {}
-bool PostingRun::DevolucionesConNotaCredito() const { return false; }
 
 // ---- Shared routines.
 
