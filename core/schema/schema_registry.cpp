@@ -240,6 +240,14 @@ FieldList CuentasFields(std::string_view prefix) {
       {"CTOCOSTO", ftString, 30},
       {"MONTOIVA", ftCurrency, 0},
       {"MONTOLIQUIDADO", ftCurrency, 0},
+      // The withholding vouchers' own fields.
+      {"SUSTRAENDO", ftCurrency, 0},
+      {"REFERENCIA", ftString, 30},
+      {"DESCRIPCION", ftString, 100},
+      {"RIF", ftString, 50},
+      {"NIT", ftString, 50},
+      {"TELEFONO", ftString, 100},
+      {"DIRECCION", ftMemo, 0},
   };
   static constexpr Column kReceivables[] = {
       {"CODAUTORIZADO", ftString, 10},    {"DOCUMENTOAPARTADO", ftString, 30}, {"NROVENDEDOR", ftString, 30},

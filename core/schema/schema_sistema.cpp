@@ -317,7 +317,7 @@ TSchemaTable Fixed() {
       {"FX_SALDOADELANTO", ftCurrency},
       {"FX_SALDOADELANTOEXT", ftCurrency},
       {"FX_ULTIMOCORTE", ftDate},
-      {"FX_LASTOPERATION", ftDate},
+      {"FX_LASTOPERATION", ftBlob},  // fifteen 112-byte last operations
       {"FX_HASOPERATION", ftBoolean},
       {"FX_EXISTENCIA", ftCurrency},
       {"FX_EXISTENCIADETALLADA", ftCurrency},

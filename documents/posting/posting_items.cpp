@@ -619,9 +619,3 @@ void PostingRun::CalcularPreciosRedondeoLotes(Currency cost) {
 void PostingRun::UpdateProveedoresOperacion(int32_t) {
   if (UpdateCtasXPagar) PasoNoDisponible("UpdateProveedoresOperacion");
 }
-
-void PostingRun::UpdateClientesOperacion(int32_t) {
-  if (UpdateCtasXCobrar && TipoOperacion == _Ventas && EncabezadoOperacion.StatusOp == StatusProcesada &&
-      EncabezadoOperacion.Total_ActivarHistorico)
-    PasoNoDisponible("UpdateClientesOperacion");
-}

@@ -16,6 +16,7 @@
 #include "core/settings.h"
 #include "core/text_codec.h"
 #include "documents/posting/posting_support.h"
+#include "documents/posting/receivable_poster.h"
 #include "documents/posting/stock_poster.h"
 #include "inventory/pricing/price_calculator.h"
 
@@ -201,6 +202,8 @@ std::vector<TNUXTORTable*> PostingRun::TablesToWrite() {
     tables.push_back(FTransCompuestos);
     if (UpdateFilePartes) tables.push_back(FMainPartes);
   }
+  if (CuentasXCobrarActivas())
+    for (TNUXTORTable* table : ReceivablePoster().TablesToWrite()) tables.push_back(table);
   return tables;
 }
 
@@ -236,6 +239,13 @@ void PostingRun::Run() {
     }
   } close_item_tables{item_tables_, stock_poster_};
   if (ActivarPreliminar == 0 && (UpdateInv || UpdateDepositos)) StockPoster().Open();
+  struct TCloseReceivables {
+    std::unique_ptr<TReceivablePoster>& poster;
+    ~TCloseReceivables() {
+      if (poster) poster->Close();
+    }
+  } close_receivables{receivable_poster_};
+  if (CuentasXCobrarActivas()) ReceivablePoster().Open();
   std::optional<TDataTransaction> transaction;
   if (OkBloqueoTransaccion(ActiveTransacction)) transaction.emplace(sistema.qzDataBaseI, TablesToWrite());
   for (const auto& step : BeforeSteps) step(*this);
@@ -574,12 +584,10 @@ void PostingRun::GoUpdateEncabezado() {
 void PostingRun::PasoNoDisponible(const std::string& step) { throw EPostingError(PasoNoDisponibleText(step)); }
 
 void PostingRun::GoUpdateCuentasXPagar() { PasoNoDisponible("GoUpdateCuentasXPagar"); }
-void PostingRun::GoUpdateCuentasXCobrar() { PasoNoDisponible("GoUpdateCuentasXCobrar"); }
 // The price editor of a purchase and the transformation list are inputs of
 // windows not built yet: with neither present these steps have nothing to do.
 void PostingRun::UpdateOfertasPresentacionesYCompuestos() {}
 void PostingRun::UpdateCargoXTransformacion() {}
-bool PostingRun::DevolucionesConNotaCredito() const { return false; }
 
 // ---- Shared routines.
 

@@ -43,6 +43,7 @@
 #include "core/data/field_cache.h"
 #include "core/document_records.h"
 #include "core/money.h"
+#include "documents/posting/stock_poster.h"
 
 class TKelvoDataModules;
 namespace posting {
@@ -51,6 +52,7 @@ class TTableOpen;
 class PaymentSession;  // the payment windows' results (payments area)
 class PriceCalculatorModel;
 class TStockPoster;
+class TReceivablePoster;
 
 namespace nuxtor {
 class TNUXTORTable;
@@ -319,6 +321,23 @@ class PostingRun {
   static int32_t AsignaMonedaNacional();
   // "N/E:" for a customer delivery note, else "FACT:".
   static std::string ReturnTipoOperacion(int32_t kind);
+  // ---- Receivable side (posting_receivables.cpp, posting_vouchers.cpp,
+  // posting_customers.cpp).
+  TReceivablePoster& ReceivablePoster();
+  // The VAT withheld by the header's payment lines; 0 without the classic
+  // payment window.
+  Currency GetMontoRetencionIVA() const;
+  // The financing plan's amounts (0 without it): 0 handling, extra charge
+  // and financed balance; 1 interest VAT + interest + extra interest; 2
+  // interest + extra interest; 3 interest VAT.
+  Currency GetMontoFinanciamiento(int part) const;
+  // One withholding voucher row into `table` (fields "FC" + `prefix` +
+  // suffix) per withholding line of the classic payment window.
+  void IncluirRetencionIva(nuxtor::TNUXTORTable& table, char prefix, const std::string& counter, int32_t origin);
+  // The series flag of a voucher's number drawing (an extension point).
+  virtual bool AsignarSerieHonduras() const { return false; }
+  // The last operation the receivable step leaves for the statistics.
+  RegUltimasOperaciones RegUpdateUltOperac;
 
   // ---- Shared routines of the steps.
   static bool GetRealTipoPago(const RegFormadePago& pago, int32_t tipo);
@@ -393,6 +412,10 @@ class PostingRun {
                             const std::string& number);
   bool LoadParte(const std::string& product, Currency per_unit, Currency quantity, std::vector<TRegUpdatePartes>& parts,
                  Currency& total_cost);
+  std::unique_ptr<TReceivablePoster> receivable_poster_;
+  // The receivable tables, opened before the transaction when the
+  // receivable step runs.
+  bool CuentasXCobrarActivas() const;
   // The fields of the rows the run writes, found by name once per table.
   TFieldCache field_cache_;
   // Per product, the numbered lots this run has read or written, and the

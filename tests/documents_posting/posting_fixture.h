@@ -99,8 +99,9 @@ inline std::map<std::string, std::vector<std::string>> CompanySnapshot(TKelvoDat
 // The invoice of the tests: (a) 3 x P0001 at cost 45.00, real cost 30.00,
 // line discount 5.00; (b) a text line; (c) 1 x P0002 at 80.00 and 60.00;
 // the entry row; paid 100.00 in cash.
-inline std::unique_ptr<TRecordingRun> TestInvoice(TKelvoDataModules& modules) {
-  auto run = std::make_unique<TRecordingRun>(modules);
+template <typename Run = TRecordingRun>
+std::unique_ptr<Run> TestInvoice(TKelvoDataModules& modules) {
+  auto run = std::make_unique<Run>(modules);
   run->TipoOperacion = _Ventas;
   run->AumentaCorrelativo = true;
   RegEncOperacion& h = run->EncabezadoOperacion;
