@@ -576,6 +576,17 @@ void TInventarioFile::MoveDataParticular() {
     double adjusted = CostoAjustado;
     Editors.Costos->SaveData(save.Costos, adjusted);
   }
+  // The point-of-sale change log is open only around the totals row: its
+  // after-post marks the product for the stations (a stale mark is
+  // harmless, so it stays out of the transaction's check).
+  TSistemaFiles& sistema = modules_.SistemaFiles;
+  struct TChangeLog {
+    TSistemaFiles& files;
+    bool open;
+    ~TChangeLog() {
+      if (open) files.OpenDataManager(1);
+    }
+  } log{sistema, sistema.OpenDataManager(0)};
   if (store.SaveFixed(save, fixed_snapshot_) == TProductStore::TSaveResult::Changed) totals_changed_ = true;
   MoveImagenes(code);
 }

@@ -314,8 +314,7 @@ TEST_F(InventarioFileTest, AFailureAtAnyWriteLeavesEveryTableAsItWas) {
   const std::vector<nuxtor::TNUXTORTable*> written = window->SaveTables();
   int writes = 0, fail_at = 0;
   for (nuxtor::TNUXTORTable* table : written) {
-    table->BeforePost = [&, table](nuxtor::TDataSet&) {
-      if (std::getenv("KELVO_TRACE_WRITES")) fprintf(stderr, "write %d %s\n", writes + 1, table->TableName().c_str());
+    table->BeforePost = [&](nuxtor::TDataSet&) {
       if (++writes == fail_at) throw std::runtime_error("fallo simulado");
     };
   }
@@ -519,6 +518,78 @@ TEST_F(InventarioFileTest, OpensFromTheMenu) {
   QApplication::processEvents();
   EXPECT_TRUE(shown);
   EXPECT_TRUE(errors.empty()) << errors[0];
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(InventarioFileTest, ADepartmentChangeThatDoesNotFitIsRefused) {
+  nuxtor::TNUXTORTable& departments = Open("Scategoria");
+  auto add = [&](const char* code, const char* name, int cost_kind, int classification) {
+    departments.Append();
+    departments.FieldByName("FD_CODIGO")->SetAsString(code);
+    departments.FieldByName("FD_DESCRIPCION")->SetAsString(name);
+    departments.FieldByName("FD_STATUS")->SetAsBoolean(true);
+    departments.FieldByName("FD_DEPOSITOS")->SetAsBoolean(true);
+    departments.FieldByName("FD_SERIALES")->SetAsBoolean(true);
+    departments.FieldByName("FD_MANEJOINVENTARIO")->SetAsInteger(cost_kind);
+    departments.FieldByName("FD_CLASIFICACION")->SetAsInteger(classification);
+    departments.Post();
+  };
+  add("LOT", "Por lotes", 1, 0);
+  add("SRV", "Servicios", 0, 1);
+  Create();
+  Choose("P0001");
+  ASSERT_EQ(window->Operacion, 2);
+  auto* department = qobject_cast<TKelvoLookupCombo*>(window->findChild<QWidget*>("EditCategoria"));
+  ASSERT_NE(department, nullptr);
+  // Another cost kind: back to the product's department, message 27.
+  prompts.clear();
+  ASSERT_TRUE(department->SetValue("LOT"));
+  department->CloseUp(true);
+  EXPECT_EQ(prompts, std::vector<std::string>{"La nueva selección no es compatible con la actual configuración."});
+  EXPECT_EQ(department->Value(), "GEN");
+  // A fitting change of another classification: the save is refused.
+  prompts.clear();
+  ASSERT_TRUE(department->SetValue("SRV"));
+  department->CloseUp(true);
+  EXPECT_TRUE(prompts.empty()) << prompts[0];
+  Click(8);
+  EXPECT_EQ(prompts, std::vector<std::string>{"La modificación hecha en Departamentos  no es permitida, revise la "
+                                              "configuración de Departamentos ."});
+  EXPECT_EQ(window->Operacion, 2);
+  EXPECT_EQ(Product("P0001", "FI_CATEGORIA"), "GEN");
+  // The stock of a service: message 14.
+  prompts.clear();
+  Click(10);
+  EXPECT_EQ(prompts, std::vector<std::string>{"Los Productos compuestos y Servicios no manejan existencias."});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(InventarioFileTest, ACodeTakenAsAnAssociatedCodeIsRefused) {
+  Settings().ActiveCodigoUnico = true;
+  nuxtor::TNUXTORTable& codes = Open("SCodeBar");
+  codes.Append();
+  codes.FieldByName("FBARRA_CODE")->SetAsString("7591234500017");
+  codes.FieldByName("FBARRA_PRODUCTO")->SetAsString("P0001");
+  codes.Post();
+  Create();
+  prompts.clear();
+  // Refused as the code is left, and again by the save.
+  TypeNewProduct("7591234500017");
+  ASSERT_EQ(prompts.size(), 1u);
+  EXPECT_NE(prompts[0].find("7591234500017, ya se encuentra incluido"), std::string::npos) << prompts[0];
+  EXPECT_EQ(Edit("EditCodigo")->text(), "");
+  Edit("EditCodigo")->setText("7591234500017");
+  Click(8);
+  ASSERT_EQ(prompts.size(), 2u);
+  EXPECT_EQ(prompts[1], prompts[0]);
+  EXPECT_EQ(Product("7591234500017", "FI_CODIGO"), "<ninguno>");
+  EXPECT_EQ(Rows("SinvDep", "", "7591234500017"), 0);
 }
 
 }  // namespace
