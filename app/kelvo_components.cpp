@@ -36,6 +36,7 @@
 #include "inquiry/info_form.h"
 #include "inquiry/info_operaciones_form.h"
 #include "inquiry/preview_form.h"
+#include "masters/inventario_file.h"
 
 void TApplicationTerminator::Terminate() {
   requested_ = true;
@@ -80,6 +81,7 @@ void TKelvoComponents::Create(std::string_view class_name) {
     RegisterAjusteMonedasForm(*data_);
     RegisterConsultaSerialesForm(*data_);
     RegisterVentasFacturasForm(*data_);
+    RegisterInventarioFile(*data_);
     InstallBrowserQuerySession(data_->SistemaFiles);
     InstallReportDesignerPrintForm(data_.get());
   } else if (class_name == "TKelvoWaitForm") {

@@ -175,6 +175,9 @@ class TKelvoMainFormFiles : public TEForm, public TScreenHost {
   virtual void AssignIncludeCode();
   virtual void ImprimirRegistro();
   virtual void GetDataEstadisticas(const std::string& code);
+  // Every table a save or delete writes: the transaction checks them all
+  // before it starts. The window's table and its fixed part by default.
+  virtual std::vector<nuxtor::TNUXTORTable*> SaveTables();
 
   // Record operations the standard buttons run besides (stand-ins here).
   virtual void IncluirRegistro();

@@ -281,7 +281,7 @@ void TKelvoMainFormFiles::GrabarRegistro() {
     return;
   }
   try {
-    TDataTransaction transaction(modules_.SistemaFiles.qzDataBaseI, {F_Source.get(), HasFixed ? F_SourceFix : nullptr});
+    TDataTransaction transaction(modules_.SistemaFiles.qzDataBaseI, SaveTables());
     if (including) {
       F_Source->Append();
       if (HasFixed && F_SourceFix != nullptr) F_SourceFix->Append();
@@ -296,6 +296,10 @@ void TKelvoMainFormFiles::GrabarRegistro() {
       CancelEdit(F_Source.get());
       if (HasFixed) CancelEdit(F_SourceFix);
     }
+    // A row left pending by the failed post would be posted by the next
+    // append on that table, outside what the next save means to write.
+    for (nuxtor::TNUXTORTable* table : SaveTables())
+      if (table != F_Source.get() && table != F_SourceFix) CancelEdit(table);
     throw;
   }
   FinishSave();
@@ -377,7 +381,7 @@ void TKelvoMainFormFiles::BorrarRegistros() {
   const std::string code = LocalMasterKey.empty() ? std::string() : F_Source->FieldByName(LocalMasterKey)->AsString();
   const std::string key = KeyFieldName.empty() ? code : F_Source->FieldByName(KeyFieldName)->AsString();
   try {
-    TDataTransaction transaction(modules_.SistemaFiles.qzDataBaseI, {F_Source.get(), HasFixed ? F_SourceFix : nullptr});
+    TDataTransaction transaction(modules_.SistemaFiles.qzDataBaseI, SaveTables());
     DeleteFixPart();
     if (AllowImagenesExternas && !LocalMasterKey.empty()) DeleteImagenes(code);
     if (!DeleteOtros(1)) throw nuxtor::EAbort();
@@ -645,6 +649,10 @@ void TKelvoMainFormFiles::ApplyPictures() {
     throw;
   }
   for (const std::string& folder : folders) MessageDlg(ImagenNoGrabadaText(folder), mtWarning, mbOK);
+}
+
+std::vector<nuxtor::TNUXTORTable*> TKelvoMainFormFiles::SaveTables() {
+  return {F_Source.get(), HasFixed ? F_SourceFix : nullptr};
 }
 
 // --- Statistics ---

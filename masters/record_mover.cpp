@@ -169,11 +169,13 @@ void TRecordMover::LoadEntry(TNewControl& entry, nuxtor::TField& field, bool imp
     }
     case kControlItems:
     case kControlRadio: {
-      entry._Origen = std::to_string(field.AsInteger());
       try {
         access.SetItemIndex(Hooks.real_index ? Hooks.real_index(entry, field) : field.AsInteger());
       } catch (const std::exception&) {
       }
+      // What shows, so that a field stored as text (a printer's name) or
+      // shown at another position is unchanged until the user changes it.
+      entry._Origen = std::to_string(access.ItemIndex());
       break;
     }
     case kControlMemo: {

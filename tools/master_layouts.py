@@ -79,12 +79,15 @@ SCREENS = [
         "number": "01", "table": "Sinventario", "caption": "Archivo de Productos", "size": (780, 600),
         "leaf": ["Costos y Precios", "Existencia", "Sustitutos", "Ofertas y Presentaciones", "Seriales",
                  "Proveedores", "Reportes", "Estadísticas", None, "Códigos Asociados", "Histórico"],
+        # The product's editors are filled while it is being included.
+        "usable": {9, 10, 11, 12, 13, 14, 18},
         "pages": [("General", [
             E("FI_CODIGO", "Código :", code=True), E("FI_DESCRIPCION", "Descripción :", title=True),
             E("FI_CATEGORIA", "Departamento :", lookup=DEPARTMENT, w=250), K("FI_STATUS", "Activo"),
             E("FI_REFERENCIA", "Referencia :"), E("FI_MARCA", "Marca :"), E("FI_MODELO", "Modelo :"),
             E("FI_UNIDAD", "Unidad :", w=120), E("FI_MONEDA", "Moneda :", lookup=CURRENCY, w=200),
-            D("FI_CREACION", "Creación :"), P("FI_IMAGEN", "Imagen"),
+            D("FI_CREACION", "Creación :"), L("FI_IMPRESORA", "Impresora :", ["<Ninguna>"], w=250),
+            P("FI_IMAGEN", "Imagen"),
         ]), ("Detalle", [
             L("FI_CLASIFICACION", "Clasificación :", ["Normal", "Compuesto", "Servicio"]),
             L("FI_MANEJOINVENTARIO", "Inventario :", ["Costo promedio", "Lotes", "Tallas y colores"]),
@@ -380,7 +383,7 @@ def layout(screen):
     captions = STANDARD + screen["leaf"]
     for number, caption in enumerate(captions):
         shown = "0" if caption is None else "1"
-        usable = "1" if number in USABLE_WHILE_EDITING else "0"
+        usable = "1" if number in USABLE_WHILE_EDITING | screen.get("usable", set()) else "0"
         lines.append(f"{number:>4}={shown},{usable}{caption or 'Reservado'}")
     return ("\r\n".join(lines) + "\r\n").encode("cp1252")
 

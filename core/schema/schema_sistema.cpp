@@ -335,7 +335,7 @@ TSchemaTable Fixed() {
       {"FX_COSTODETALLADO", ftCurrency},
       {"FX_DIASENTREGA", ftInteger},
       {"FX_ESTADISTICA", ftBlob},
-      {"FX_COMPRASANO", ftBlob},
+      {"FX_COMPRASANO", ftInteger},
       {"FX_COSTOS", ftBlob},
       {"BASE_AUTOINCREMENT", ftAutoInc},
   };

@@ -1,0 +1,252 @@
+#include "masters/product_store.h"
+
+#include <algorithm>
+
+#include "core/data/table_state_guard.h"
+#include "core/settings.h"
+#include "core/statistics_record.h"
+#include "engine/dataset/fields.h"
+#include "engine/dataset/nuxtor_table.h"
+#include "inventory/pricing/price_calculator.h"
+
+namespace {
+
+Currency Divide(Currency a, Currency b) { return b == Currency() ? Currency() : a / b; }
+
+std::vector<uint8_t> Blob(nuxtor::TNUXTORTable& table, const char* name) { return table.FieldByName(name)->AsBytes(); }
+
+void SetAmount(nuxtor::TNUXTORTable& table, const char* name, Currency value) {
+  table.FieldByName(name)->SetAsCurrency(value);
+}
+
+bool Editing(nuxtor::TNUXTORTable& table) {
+  return table.State() == nuxtor::dsEdit || table.State() == nuxtor::dsInsert;
+}
+
+}  // namespace
+
+TInitialCost InitialCost(const TStockFigures& stock, Currency capacidad, bool list_enabled, Currency costo_promedio) {
+  TInitialCost out;
+  const Currency base = list_enabled ? stock.TotalCostoInv : stock.Existencia * costo_promedio;
+  const Currency unit = Divide(base, stock.Existencia);
+  const Currency detail = Divide(unit, capacidad);
+  out.CostoInicialInv = stock.Detallada * detail + base;
+  out.InventarioInicialCosto = base;
+  return out;
+}
+
+TFixedSnapshot TProductStore::Snapshot(nuxtor::TNUXTORTable& fixed) {
+  TFixedSnapshot snapshot;
+  snapshot.Found = true;
+  for (int i = 0; i < fixed.FieldCount(); ++i) {
+    nuxtor::TField* field = fixed.Fields()[i];
+    std::vector<uint8_t> bytes;
+    if (field->IsNull()) {
+    } else if (field->IsBlob()) {
+      bytes = field->AsBytes();
+    } else {
+      const std::string text = field->AsString();
+      bytes.assign(text.begin(), text.end());
+    }
+    // Each field's length first: two different rows never give the same
+    // bytes by their fields running into each other.
+    const uint32_t size = static_cast<uint32_t>(bytes.size()) + (field->IsNull() ? 0 : 1);
+    for (int shift = 0; shift < 32; shift += 8) snapshot.Bytes.push_back(static_cast<uint8_t>(size >> shift));
+    snapshot.Bytes.insert(snapshot.Bytes.end(), bytes.begin(), bytes.end());
+  }
+  return snapshot;
+}
+
+bool TProductStore::FindFixed(const std::string& code) {
+  nuxtor::TNUXTORTable& fixed = *t_.Fixed;
+  fixed.SetIndexName("");
+  return fixed.FindKey({nuxtor::Variant(std::string(kFixedProductType)), nuxtor::Variant(code)});
+}
+
+TFixedData TProductStore::LoadFixed(const std::string& code, bool skip_statistics) {
+  TFixedData data;
+  nuxtor::TNUXTORTable& fixed = *t_.Fixed;
+  fixed.Refresh();
+  if (!FindFixed(code)) return data;
+  data.Snapshot = Snapshot(fixed);
+  if (!skip_statistics) {
+    data.Statistics = Blob(fixed, "FX_ESTADISTICA");
+    data.Statistics.resize(TStatisticsRecord::kSize, 0);
+  }
+  data.Costos = CostosFromImage(Blob(fixed, "FX_COSTOS"));
+  ReadFixedCostos(data.Costos);
+  TStockFigures& s = data.Stock;
+  s.Minima = fixed.FieldByName("FX_EXISTENCIAMINIMA")->AsCurrency();
+  s.Maxima = fixed.FieldByName("FX_EXISTENCIAMAXIMA")->AsCurrency();
+  if (!skip_statistics) {
+    // The detail units are the product's whatever the editor shows: a save
+    // that never opened it writes them back as they were.
+    s.Detallada = fixed.FieldByName("FX_EXISTENCIADETALLADA")->AsCurrency();
+    s.Existencia = fixed.FieldByName("FX_EXISTENCIA")->AsCurrency();
+    s.NoModify = fixed.FieldByName("FX_HASOPERATION")->AsBoolean();
+    s.OrdenCompra = fixed.FieldByName("FX_EXISTENCIAORDENCOMPRA")->AsCurrency();
+    s.Pedido = fixed.FieldByName("FX_EXISTENCIAPEDIDO")->AsCurrency();
+    s.Apartado = fixed.FieldByName("FX_EXISTENCIAAPARTADA")->AsCurrency();
+    s.DiasEntrega = fixed.FieldByName("FX_DIASENTREGA")->AsInteger();
+    s.ComprasAno = fixed.FieldByName("FX_COMPRASANO")->AsInteger();
+  }
+  return data;
+}
+
+TProductStore::TSaveResult TProductStore::SaveFixed(const TFixedSave& save, const TFixedSnapshot& snapshot) {
+  nuxtor::TNUXTORTable& fixed = *t_.Fixed;
+  bool fresh = save.Including;
+  if (!save.Including) {
+    fixed.Refresh();
+    const bool found = FindFixed(save.Code);
+    if (!found && !snapshot.Found) {
+      // A product that never had its row gets one now.
+      fixed.Append();
+      fresh = true;
+    } else if (!found || Snapshot(fixed).Bytes != snapshot.Bytes) {
+      UpdateExistencias(save.Code);
+      return TSaveResult::Changed;
+    } else {
+      fixed.Edit();
+    }
+  }
+  try {
+    if (fresh) {
+      fixed.FieldByName("FX_VISIBLE")->SetAsBoolean(true);
+      fixed.FieldByName("FX_TIPO")->SetAsString(kFixedProductType);
+      fixed.FieldByName("FX_CODIGO")->SetAsString(save.Code);
+    }
+    std::vector<uint8_t> statistics = save.Statistics;
+    statistics.resize(TStatisticsRecord::kSize, 0);
+    fixed.FieldByName("FX_ESTADISTICA")->SetAsBytes(statistics);
+    const auto image = FixedCostosImage(save.Costos);
+    fixed.FieldByName("FX_COSTOS")->SetAsBytes(std::vector<uint8_t>(image.begin(), image.end()));
+    const TStockFigures& s = save.Stock;
+    fixed.FieldByName("FX_DIASENTREGA")->SetAsInteger(s.DiasEntrega);
+    fixed.FieldByName("FX_COMPRASANO")->SetAsInteger(s.ComprasAno);
+    SetAmount(fixed, "FX_EXISTENCIAMAXIMA", s.Maxima);
+    SetAmount(fixed, "FX_EXISTENCIAMINIMA", s.Minima);
+    SetAmount(fixed, "FX_EXISTENCIAORDENCOMPRA", s.OrdenCompra);
+    SetAmount(fixed, "FX_EXISTENCIAPEDIDO", s.Pedido);
+    SetAmount(fixed, "FX_EXISTENCIAAPARTADA", s.Apartado);
+    SetAmount(fixed, "FX_EXISTENCIA", s.Existencia);
+    SetAmount(fixed, "FX_EXISTENCIADETALLADA", s.Detallada);
+    if (!fixed.FieldByName("FX_HASOPERATION")->AsBoolean()) {
+      SetAmount(fixed, "FX_EXISTENCIAINICIAL", s.Existencia);
+      SetAmount(fixed, "FX_EXISTENCIAINICIALDETALLADA", s.Detallada);
+      SetAmount(fixed, "FX_COSTOINICIALINV",
+                InitialCost(s, save.Capacidad, save.ListEnabled, save.Costos.CostoPromedioBs).CostoInicialInv);
+    }
+    fixed.Post();
+  } catch (...) {
+    if (Editing(fixed)) fixed.Cancel();
+    throw;
+  }
+  return TSaveResult::Saved;
+}
+
+Currency TProductStore::UpdateExistencias(const std::string& code) {
+  Currency sum;
+  {
+    nuxtor::TNUXTORTable& stock = *t_.Stock;
+    TTableStateGuard guard(stock);
+    stock.SetIndexName("");
+    stock.Refresh();
+    stock.SetRange({nuxtor::Variant(4), nuxtor::Variant(code)}, {nuxtor::Variant(4), nuxtor::Variant(code)});
+    for (stock.First(); !stock.Eof(); stock.Next()) sum += stock.FieldByName("FT_EXISTENCIA")->AsCurrency();
+    stock.CancelRange();
+  }
+  nuxtor::TNUXTORTable& fixed = *t_.Fixed;
+  if (Editing(fixed)) fixed.Cancel();
+  if (!FindFixed(code)) return sum;
+  const int decimals = Settings().DecimalAllowMto;
+  if (fixed.FieldByName("FX_EXISTENCIA")->AsCurrency().RoundTo(decimals) == sum.RoundTo(decimals)) return sum;
+  fixed.Edit();
+  try {
+    SetAmount(fixed, "FX_EXISTENCIA", sum);
+    fixed.Post();
+  } catch (...) {
+    if (Editing(fixed)) fixed.Cancel();
+    throw;
+  }
+  return sum;
+}
+
+void TProductStore::UpdateCostosCompuesto(const std::string& part, Currency x,
+                                          const std::function<void(RegCostos&)>& recalc) {
+  nuxtor::TNUXTORTable& parts = *t_.Composites;
+  nuxtor::TNUXTORTable& fixed = *t_.Fixed;
+  TTableStateGuard parts_guard(parts);
+  TTableStateGuard fixed_guard(fixed);
+  parts.Refresh();
+  parts.SetIndexName("FI_KEYCOSTOS");
+  fixed.Refresh();
+  if (!FindFixed(part)) return;
+  const int decimals = Settings().DecimalAllowMto;
+  parts.SetRange({nuxtor::Variant(part)}, {nuxtor::Variant(part)});
+  try {
+    for (parts.First(); !parts.Eof(); parts.Next()) {
+      if (!parts.FieldByName("FC_VISIBLE")->AsBoolean()) continue;
+      const std::string composite = parts.FieldByName("FC_CODIGOC")->AsString();
+      const Currency old = parts.FieldByName("FC_LASTCOSTO")->AsCurrency();
+      if (x.RoundTo(decimals) == old.RoundTo(decimals) || !FindFixed(composite)) continue;
+      const Currency q = parts.FieldByName("FC_CANTIDAD")->AsCurrency();
+      RegCostos record = CostosFromImage(Blob(fixed, "FX_COSTOS"));
+      ReadFixedCostos(record);
+      record.CostoAnteriorBs = record.CostoActualBs;
+      record.CostoActualBs = record.CostoPromedioBs - old * q + x * q;
+      record.CostoPromedioBs = record.CostoActualBs;
+      // Prices first: a composite whose prices cannot be rebuilt keeps its
+      // part rows as they were.
+      recalc(record);
+      parts.Edit();
+      SetAmount(parts, "FC_LASTCOSTO", x);
+      parts.Post();
+      fixed.Edit();
+      const auto image = FixedCostosImage(record);
+      fixed.FieldByName("FX_COSTOS")->SetAsBytes(std::vector<uint8_t>(image.begin(), image.end()));
+      fixed.Post();
+    }
+  } catch (...) {
+    if (Editing(parts)) parts.Cancel();
+    if (Editing(fixed)) fixed.Cancel();
+    parts.CancelRange();
+    throw;
+  }
+  parts.CancelRange();
+}
+
+int TProductStore::CountSerials(const std::string& code) {
+  nuxtor::TNUXTORTable& serials = *t_.Serials;
+  TTableStateGuard guard(serials);
+  serials.SetIndexName("");
+  serials.Refresh();
+  serials.SetRange({nuxtor::Variant(2), nuxtor::Variant(code)}, {nuxtor::Variant(2), nuxtor::Variant(code)});
+  int count = 0;
+  for (serials.First(); !serials.Eof(); serials.Next()) ++count;
+  serials.CancelRange();
+  return count;
+}
+
+void TProductStore::DeleteSerials(const std::string& code, const std::function<void()>& progress) {
+  nuxtor::TNUXTORTable& serials = *t_.Serials;
+  TTableStateGuard guard(serials);
+  serials.SetIndexName("");
+  serials.Refresh();
+  serials.SetRange({nuxtor::Variant(2), nuxtor::Variant(code)}, {nuxtor::Variant(2), nuxtor::Variant(code)});
+  try {
+    for (serials.First(); !serials.Eof();) {
+      serials.Delete();
+      if (progress) progress();
+    }
+  } catch (...) {
+    serials.CancelRange();
+    throw;
+  }
+  serials.CancelRange();
+}
+
+void RecalcCompositePrices(RegCostos& record) {
+  PriceCalculatorModel model;
+  RecalcHeadless(model, record);
+}
