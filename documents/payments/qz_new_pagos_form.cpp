@@ -207,8 +207,9 @@ QWidget* TqzNewPagosForm::BuildAdelantos(int which) {
   layout->addLayout(buttons);
   connect(list, &QListWidget::itemChanged, this, [this, list, which](QListWidgetItem* item) {
     if (pushing_ || (model_->Slot == 0) != (which == 0)) return;
+    // Only the marked sum changes; the list is not rebuilt under its own signal.
     model_->MarcarAdelanto(list->row(item), item->checkState() == Qt::Checked);
-    Push();
+    LabelMarcado[static_cast<std::size_t>(which)]->setText(Q(model_->LabelMontoMarcado));
   });
   return page;
 }
