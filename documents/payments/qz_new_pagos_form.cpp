@@ -21,6 +21,7 @@
 #include "core/widgets/kelvo_lookup_combo.h"
 #include "core/widgets/kelvo_number_edit.h"
 #include "core/widgets/kelvo_prop.h"
+#include "documents/payments/payment_lookup_combo.h"
 
 namespace {
 
@@ -162,6 +163,8 @@ QWidget* TqzNewPagosForm::BuildBolivares() {
   LabelDetalle = NamedLabel(page, "LabelDetalle", QStringLiteral("Detalle :"));
   EditDetalle = new QLineEdit(page);
   EditDetalle->setObjectName(QStringLiteral("EditDetalle"));
+  RefuseUnlistedPaymentLookup(*EditBanco, model_->Bancos);
+  RefuseUnlistedPaymentLookup(*EditTarjetas, model_->Tarjetas);
   int row = 1;
   for (auto [label, edit] : {std::pair<QWidget*, QWidget*>{LabelBanco, EditBanco}, {LabelTarjetas, EditTarjetas},
                              {LabelDocumento, EditDocumento}, {LabelDetalle, EditDetalle}}) {
@@ -279,12 +282,9 @@ void TqzNewPagosForm::FormCreate() {
 void TqzNewPagosForm::showEvent(QShowEvent* event) {
   TEForm::showEvent(event);
   if (!grupos_built_) BuildGrupos();
-  EditBanco->SetLookupTable(&model_->Bancos.Table);
-  EditBanco->SetLookupField(model_->Bancos.LookupField);
-  EditBanco->SetSelected(model_->Bancos.Columns);
-  EditTarjetas->SetLookupTable(&model_->Tarjetas.Table);
-  EditTarjetas->SetLookupField(model_->Tarjetas.LookupField);
-  EditTarjetas->SetSelected(model_->Tarjetas.Columns);
+  // The caller opens the look-ups after creating the window.
+  BindPaymentLookup(*EditBanco, model_->Bancos);
+  BindPaymentLookup(*EditTarjetas, model_->Tarjetas);
   Push();
 }
 
@@ -394,6 +394,10 @@ void TqzNewPagosForm::Push() {
         {m.DetalleVisible, LabelDetalle, EditDetalle}}) {
     label->setVisible(visible);
     edit->setVisible(visible);
+  }
+  if (grupos_built_) {  // shown once: the look-ups are bound then
+    ShowPaymentLookup(*EditBanco, m.Bancos);
+    ShowPaymentLookup(*EditTarjetas, m.Tarjetas);
   }
   if (EditDocumento->text().toStdString() != m.NoDocumento) EditDocumento->setText(Q(m.NoDocumento));
   if (EditDetalle->text().toStdString() != m.Detalle) EditDetalle->setText(Q(m.Detalle));

@@ -144,6 +144,42 @@ TEST_F(NewPagosFormTest, EscapeLeavesWithoutPayment) {
   EXPECT_EQ(form->result(), mrCancel);
 }
 
+// A transfer: the bank field offers the first institution, a bank typed that
+// is not listed goes back to it, and the line keeps the bank and the
+// reference typed.
+TEST_F(NewPagosFormTest, TransferTakesTheBankShown) {
+  Show();
+  TqzNewPagosForm& f = *form;
+  Key(Qt::Key_F2);
+  Key(Qt::Key_F3);  // "Transferencia"
+  ASSERT_TRUE(f.EditBanco->isVisible());
+  EXPECT_EQ(f.EditBanco->Value(), "BCO01");
+  EXPECT_EQ(f.EditBanco->Text(), "Banco de Venezuela");
+  Type("60");
+  Key(Qt::Key_Return);
+  ASSERT_EQ(QApplication::focusWidget(), f.EditBanco);
+  QTest::keyClick(f.EditBanco, Qt::Key_A, Qt::ControlModifier);
+  Type("Banco Inexistente");
+  Key(Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f.EditBanco->Value() == "BCO01"; }, 2000))
+      << "an unlisted bank goes back to the first one";
+  f.EditDocumento->setFocus();
+  Type("REF-123");
+  Key(Qt::Key_Return);
+  ASSERT_EQ(QApplication::focusWidget(), f.EditDetalle);
+  Key(Qt::Key_Return);
+  ASSERT_EQ(QApplication::focusWidget(), f.B_Incluir);
+  Key(Qt::Key_Return);
+  ASSERT_EQ(f.Model().Lines.size(), 1u);
+  const TNodoLocalPago& line = f.Model().Lines[0];
+  EXPECT_EQ(line.CodePago, "8");
+  EXPECT_EQ(line.MontoPago, Curr("60"));
+  EXPECT_EQ(line.CodeBanco, "BCO01");
+  EXPECT_EQ(line.NameBanco, "Banco de Venezuela");
+  EXPECT_EQ(line.NoDocumento, "REF-123");
+  EXPECT_EQ(f.ListaPagos->topLevelItem(0)->text(4), "REF-123");
+}
+
 // A cashier pays part in cash and the rest from two advances, all by keys:
 // Enter walks from the amount to "Incluir", Space marks an advance, Alt+A
 // applies the marked ones.

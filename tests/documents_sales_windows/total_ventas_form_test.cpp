@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <fstream>
 
 #include "core/pascal_format.h"
@@ -292,10 +293,12 @@ TEST_F(TotalVentasFormTest, NewPaymentWindowLinesAreCopiedIntoTheClassicWindowAn
   form->Calc.Sistema.PorcentEspecial = Curr("75");
   NewPaymentModel* shown = nullptr;
   std::vector<TNodoLocalPago> offered;
+  std::vector<int32_t> kinds;
   form->Handover.ShowNueva = [&](TqzNewPagosForm& window) {
     NewPaymentModel& model = window.Model();
     shown = &model;
     offered = model.Lines;
+    for (const TBotonPago& button : model.Grupos[NewPaymentModel::kNacional].Buttons) kinds.push_back(button.Tag);
     TNodoLocalPago cash;
     cash.CodePago = "0";
     cash.MontoPago = Curr("1040");
@@ -323,6 +326,8 @@ TEST_F(TotalVentasFormTest, NewPaymentWindowLinesAreCopiedIntoTheClassicWindowAn
   ASSERT_EQ(offered.size(), 1u);
   EXPECT_EQ(offered[0].CodePago, "4");
   EXPECT_EQ(offered[0].MontoPago, Curr("120"));
+  EXPECT_NE(std::find(kinds.begin(), kinds.end(), 6), kinds.end())
+      << "an invoice offers the customer's advances: the window's fields are set before its buttons";
   // The record is taken before the window is freed.
   ClassicPaymentModel* m = form->Session.Classic();
   ASSERT_NE(m, nullptr);
