@@ -399,6 +399,9 @@ void TqzNewPagosForm::Push() {
     ShowPaymentLookup(*EditBanco, m.Bancos);
     ShowPaymentLookup(*EditTarjetas, m.Tarjetas);
   }
+  // A look-up without rows is disabled: its kinds are not offered.
+  EditBanco->setEnabled(!m.Bancos.Empty);
+  EditTarjetas->setEnabled(!m.Tarjetas.Empty);
   if (EditDocumento->text().toStdString() != m.NoDocumento) EditDocumento->setText(Q(m.NoDocumento));
   if (EditDetalle->text().toStdString() != m.Detalle) EditDetalle->setText(Q(m.Detalle));
   B_Incluir->setEnabled(m.IncluirEnabled);

@@ -218,7 +218,8 @@ void TPaymentHandover::CrearRegistroFPago(TPagosFormRecord& record, const NewPay
 
 void TPaymentHandover::CrearRegistroEstacion(const TqzNewPagosForm& window) {
   const std::string& f = t_.MonedasReg._FormaDePago;
-  const bool bancos = window.EditBanco->isEnabled(), tarjetas = window.EditTarjetas->isEnabled();
+  // The look-ups are enabled when they have rows (the window shows them so).
+  const bool bancos = !window.Model().Bancos.Empty, tarjetas = !window.Model().Tarjetas.Empty;
   RegNodoEstacion& e = RegEstacion;
   e.GuardarSaldoDolares = Allow21GuardarSaldo;
   e.AllowGestionCambio = Allow21GestionCambio;

@@ -180,6 +180,16 @@ TEST_F(NewPagosFormTest, TransferTakesTheBankShown) {
   EXPECT_EQ(f.ListaPagos->topLevelItem(0)->text(4), "REF-123");
 }
 
+// Without cards the card field is disabled and says so.
+TEST_F(NewPagosFormTest, LookupWithoutRowsIsDisabled) {
+  EmptyTable("Starjetas");
+  form->Model().InitLookUps();
+  Show();
+  EXPECT_FALSE(form->EditTarjetas->isEnabled());
+  EXPECT_EQ(form->EditTarjetas->text(), "Archivo sin información");
+  EXPECT_TRUE(form->EditBanco->isEnabled());
+}
+
 // A cashier pays part in cash and the rest from two advances, all by keys:
 // Enter walks from the amount to "Incluir", Space marks an advance, Alt+A
 // applies the marked ones.
