@@ -27,6 +27,7 @@
 #include "core/widgets/kelvo_prop.h"
 #include "core/widgets/kelvo_radio_group.h"
 #include "core/widgets/password_form.h"
+#include "documents/payments/payment_lookup_combo.h"
 
 namespace {
 
@@ -123,9 +124,7 @@ QPushButton* Button(QWidget* parent, const char* name, const QString& caption) {
 TKelvoLookupCombo* LookupCombo(QWidget* parent, const char* name, TPaymentLookup& lookup) {
   auto* combo = new TKelvoLookupCombo(parent);
   combo->setObjectName(QString::fromLatin1(name));
-  combo->SetLookupTable(&lookup.Table);
-  combo->SetLookupField(lookup.LookupField);
-  combo->SetSelected(lookup.Columns);
+  BindPaymentLookup(*combo, lookup);
   combo->setToolTip(QStringLiteral("Seleccione el banco"));
   SetComponentTag(combo, 2);
   return combo;
@@ -276,15 +275,8 @@ void TKelvoMontoCanceladoForm::BuildControls() {
   });
   // A bank or card typed that is not in the list is refused, and the list
   // goes back to its first record.
-  const std::pair<TKelvoLookupCombo*, TPaymentLookup*> refusing[] = {{EditBanco, &model_->Bancos},
-                                                                     {EditTarjetas, &model_->Tarjetas}};
-  for (const auto& [combo, lookup] : refusing) {
-    connect(combo, &TKelvoLookupCombo::NotInList, this, [this, combo, lookup](const QString&, bool& accept) {
-      accept = false;
-      const std::string first = lookup->SelectFirst();
-      QTimer::singleShot(0, combo, [combo, first] { combo->SetValue(first); });
-    });
-  }
+  RefuseUnlistedPaymentLookup(*EditBanco, model_->Bancos);
+  RefuseUnlistedPaymentLookup(*EditTarjetas, model_->Tarjetas);
   connect(EditClasificacion, &TKelvoLookupCombo::NotInList, this, [this](const QString& text, bool& accept) {
     const std::string code = model_->InsertClasificacion(text.toStdString());
     if (code.empty()) return;  // a failing insert is ignored
@@ -384,12 +376,7 @@ void TKelvoMontoCanceladoForm::Push() {
   for (const auto& c : combos) {
     c.Combo->setVisible(c.Visible);
     c.Combo->setEnabled(c.Enabled);
-    if (c.Lookup.Empty) {
-      c.Combo->Clear();
-      c.Combo->setText(QStringLiteral("Archivo sin información"));
-    } else if (c.Combo->Value() != c.Lookup.Selected) {
-      c.Combo->SetValue(c.Lookup.Selected);
-    }
+    ShowPaymentLookup(*c.Combo, c.Lookup);
   }
   header_model_->setHeaderData(2, Qt::Horizontal, Q(row.Third.Caption));
   pushing_ = false;

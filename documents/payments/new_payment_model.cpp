@@ -133,14 +133,18 @@ bool NewPaymentModel::InitPanelesPago(bool adelantos_activado, const TPagosFormR
   LocalRecord = record;
   adelantos_activado_ = adelantos_activado;
   saldo_apartados_ = saldo_apartados;
-  LabelBolivares = FormatMonto(record.MontoOperacion);
-  L_Dolares = FormatMonto(ConvertFactor(0, record.MontoOperacion, Currency()));
-  L_Pesos = FormatMonto(ConvertFactor(1, record.MontoOperacion, Currency()));
+  MostrarMontos(record.MontoOperacion);
   CaptionMonedas = {"F2-" + Settings().MonedaLocal, "F3-" + record.MonedaCaption[0], "F4-" + record.MonedaCaption[1]};
   PesoVisible = !record.MonedaCaption[1].empty();
   DetalleEnabled = record.ActiveExtras;
   LabelTotalDocumentos = LabelBolivares;
   return true;
+}
+
+void NewPaymentModel::MostrarMontos(Currency monto) {
+  LabelBolivares = FormatMonto(monto);
+  L_Dolares = FormatMonto(ConvertFactor(0, monto, Currency()));
+  L_Pesos = FormatMonto(ConvertFactor(1, monto, Currency()));
 }
 
 void NewPaymentModel::LoadFormasPago(Currency apartados) {
@@ -737,9 +741,7 @@ void NewPaymentModel::PrepareTabCambio(int mode) {
     PanelUpVisible = true;
     ActiveCambio = true;
     LabelTotalDocumentos.clear();
-    LabelBolivares = FormatMonto(GlobalCambio);
-    L_Dolares = FormatMonto(ConvertFactor(0, GlobalCambio, Currency()));
-    L_Pesos = FormatMonto(ConvertFactor(1, GlobalCambio, Currency()));
+    MostrarMontos(GlobalCambio);
     SiguienteEnabled = false;
     DetalleEnabled = false;
     DeleteEnabled = false;
@@ -751,7 +753,10 @@ void NewPaymentModel::PrepareTabCambio(int mode) {
   PanelGridVisible = true;
   PanelUpVisible = false;
   ActiveCambio = false;
-  InitPanelesPago(adelantos_activado_, LocalRecord, saldo_apartados_);
+  // Only the amounts return: the currency buttons keep what the kinds
+  // decided (a currency without kinds stays hidden).
+  MostrarMontos(LocalRecord.MontoOperacion);
+  LabelTotalDocumentos = LabelBolivares;
   SiguienteEnabled = true;
   DetalleEnabled = LocalRecord.ActiveExtras;
   DeleteEnabled = ListEnabled();

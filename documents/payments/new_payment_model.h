@@ -221,6 +221,8 @@ class NewPaymentModel {
   void OpenTables();
   void AddBoton(TGrupoPago& group, const std::string& caption, int32_t tag, int32_t origin);
   void AddLine(const TNodoLocalPago& line);
+  // The three currency labels of the currency page for a national amount.
+  void MostrarMontos(Currency monto);
   void ResetGrupo();
   std::string MonedaActiva() const;
   Currency TypedMonto() const;

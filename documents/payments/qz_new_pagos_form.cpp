@@ -21,6 +21,7 @@
 #include "core/widgets/kelvo_lookup_combo.h"
 #include "core/widgets/kelvo_number_edit.h"
 #include "core/widgets/kelvo_prop.h"
+#include "documents/payments/payment_lookup_combo.h"
 
 namespace {
 
@@ -162,6 +163,8 @@ QWidget* TqzNewPagosForm::BuildBolivares() {
   LabelDetalle = NamedLabel(page, "LabelDetalle", QStringLiteral("Detalle :"));
   EditDetalle = new QLineEdit(page);
   EditDetalle->setObjectName(QStringLiteral("EditDetalle"));
+  RefuseUnlistedPaymentLookup(*EditBanco, model_->Bancos);
+  RefuseUnlistedPaymentLookup(*EditTarjetas, model_->Tarjetas);
   int row = 1;
   for (auto [label, edit] : {std::pair<QWidget*, QWidget*>{LabelBanco, EditBanco}, {LabelTarjetas, EditTarjetas},
                              {LabelDocumento, EditDocumento}, {LabelDetalle, EditDetalle}}) {
@@ -207,8 +210,9 @@ QWidget* TqzNewPagosForm::BuildAdelantos(int which) {
   layout->addLayout(buttons);
   connect(list, &QListWidget::itemChanged, this, [this, list, which](QListWidgetItem* item) {
     if (pushing_ || (model_->Slot == 0) != (which == 0)) return;
+    // Only the marked sum changes; the list is not rebuilt under its own signal.
     model_->MarcarAdelanto(list->row(item), item->checkState() == Qt::Checked);
-    Push();
+    LabelMarcado[static_cast<std::size_t>(which)]->setText(Q(model_->LabelMontoMarcado));
   });
   return page;
 }
@@ -278,12 +282,9 @@ void TqzNewPagosForm::FormCreate() {
 void TqzNewPagosForm::showEvent(QShowEvent* event) {
   TEForm::showEvent(event);
   if (!grupos_built_) BuildGrupos();
-  EditBanco->SetLookupTable(&model_->Bancos.Table);
-  EditBanco->SetLookupField(model_->Bancos.LookupField);
-  EditBanco->SetSelected(model_->Bancos.Columns);
-  EditTarjetas->SetLookupTable(&model_->Tarjetas.Table);
-  EditTarjetas->SetLookupField(model_->Tarjetas.LookupField);
-  EditTarjetas->SetSelected(model_->Tarjetas.Columns);
+  // The caller opens the look-ups after creating the window.
+  BindPaymentLookup(*EditBanco, model_->Bancos);
+  BindPaymentLookup(*EditTarjetas, model_->Tarjetas);
   Push();
 }
 
@@ -394,6 +395,13 @@ void TqzNewPagosForm::Push() {
     label->setVisible(visible);
     edit->setVisible(visible);
   }
+  if (grupos_built_) {  // shown once: the look-ups are bound then
+    ShowPaymentLookup(*EditBanco, m.Bancos);
+    ShowPaymentLookup(*EditTarjetas, m.Tarjetas);
+  }
+  // A look-up without rows is disabled: its kinds are not offered.
+  EditBanco->setEnabled(!m.Bancos.Empty);
+  EditTarjetas->setEnabled(!m.Tarjetas.Empty);
   if (EditDocumento->text().toStdString() != m.NoDocumento) EditDocumento->setText(Q(m.NoDocumento));
   if (EditDetalle->text().toStdString() != m.Detalle) EditDetalle->setText(Q(m.Detalle));
   B_Incluir->setEnabled(m.IncluirEnabled);

@@ -37,6 +37,7 @@ class TqzNewPagosForm : public TEForm {
   ~TqzNewPagosForm() override;
 
   NewPaymentModel& Model() { return *model_; }
+  const NewPaymentModel& Model() const { return *model_; }
   bool OkPagos() const { return model_->OkPagos; }
 
   void FormCreate() override;

@@ -218,7 +218,8 @@ void TPaymentHandover::CrearRegistroFPago(TPagosFormRecord& record, const NewPay
 
 void TPaymentHandover::CrearRegistroEstacion(const TqzNewPagosForm& window) {
   const std::string& f = t_.MonedasReg._FormaDePago;
-  const bool bancos = window.EditBanco->isEnabled(), tarjetas = window.EditTarjetas->isEnabled();
+  // The look-ups are enabled when they have rows (the window shows them so).
+  const bool bancos = !window.Model().Bancos.Empty, tarjetas = !window.Model().Tarjetas.Empty;
   RegNodoEstacion& e = RegEstacion;
   e.GuardarSaldoDolares = Allow21GuardarSaldo;
   e.AllowGestionCambio = Allow21GestionCambio;
@@ -340,14 +341,8 @@ bool TPaymentHandover::ActivarNuevaFormaPago(const std::function<void()>& accept
   NewPaymentModel& m = window->Model();
   const TOpInventario kind = t_.TipoOperacion;
   m.CodigoMonedaOrigen = GetMonedaOperacion();
-  m.InitLookUps();
-  window->FormCreate();
-  m.BuildPanelBotones("1011");
-  CrearRegistroEstacion(*window);
-  TPagosFormRecord record;
-  CrearRegistroFPago(record, &m);
-  m.InitPanelesPago(false, record, Currency());
-  m.LoadFormasPago(t_.Reg.T_VienenApartados);
+  // The window's fields come before its kind buttons are built: the advance
+  // buttons depend on them.
   m.ActivarAdelantos = kind == _Ventas;
   m.AllowSobregiros = t_.Reg.T_LimiteCredito > Currency() ? t_.MonedasReg._CheckLimiteCredito : true;
   m.ActivarClienteFile = false;
@@ -361,6 +356,14 @@ bool TPaymentHandover::ActivarNuevaFormaPago(const std::function<void()>& accept
   m.ExternalMtoRetencion = GetMontoRetencion(vat);
   m.ExternalMontoIVA = vat;
   if (!m.AllowSobregiros) m.SaldoPendiente = t_.GetSaldoCliente(Modules);
+  m.InitLookUps();
+  window->FormCreate();
+  m.BuildPanelBotones("1011");
+  CrearRegistroEstacion(*window);
+  TPagosFormRecord record;
+  CrearRegistroFPago(record, &m);
+  m.InitPanelesPago(false, record, Currency());
+  m.LoadFormasPago(t_.Reg.T_VienenApartados);
   if (kind == _Ventas || kind == _DevVentas) {
     if (kind == _DevVentas && EsUnaSolaDevolucion())
       m.RebuildLasFormasDePago(GetAutoDevolucion());

@@ -30,6 +30,23 @@ class NewPaymentFixture : public PaymentTest {
     PaymentTest::TearDown();
   }
 
+  // An advance (kind 6) of `customer` in currency `moneda` with `saldo` open.
+  void AddAdelanto(const std::string& customer, const std::string& number, int moneda, const char* saldo) {
+    WriteRow("Scuentasxcobrar", [&](nuxtor::TNUXTORTable& t) {
+      Set(t, "FCC_CODIGO", customer);
+      t.FieldByName("FCC_TIPOTRANSACCION")->SetAsInteger(6);
+      Set(t, "FCC_NUMERO", number);
+      t.FieldByName("FCC_MONEDA")->SetAsInteger(moneda);
+      const char* local = moneda == 1 ? saldo : "0";
+      const char* ext = moneda == 1 ? "0" : saldo;
+      t.FieldByName("FCC_MONTODOCUMENTO")->SetAsCurrency(Curr(local));
+      t.FieldByName("FCC_SALDODOCUMENTO")->SetAsCurrency(Curr(local));
+      t.FieldByName("FCC_MONTOMONEDAEXT")->SetAsCurrency(Curr(ext));
+      t.FieldByName("FCC_SALDOMONEDAEXT")->SetAsCurrency(Curr(ext));
+      Set(t, "FCC_DESCRIPCIONMOV", "Adelanto " + number);
+    });
+  }
+
   std::vector<TMsgDlgType> kinds;
   TModalResult answer = mrOk;
 };

@@ -78,22 +78,6 @@ class NewPaymentTest : public NewPaymentFixture {
       t.FieldByName("PG_USUARIO")->SetAsBoolean(true);
     });
   }
-  void AddAdelanto(const std::string& customer, const std::string& number, int moneda, const char* saldo) {
-    WriteRow("Scuentasxcobrar", [&](nuxtor::TNUXTORTable& t) {
-      Set(t, "FCC_CODIGO", customer);
-      t.FieldByName("FCC_TIPOTRANSACCION")->SetAsInteger(6);
-      Set(t, "FCC_NUMERO", number);
-      t.FieldByName("FCC_MONEDA")->SetAsInteger(moneda);
-      const char* local = moneda == 1 ? saldo : "0";
-      const char* ext = moneda == 1 ? "0" : saldo;
-      t.FieldByName("FCC_MONTODOCUMENTO")->SetAsCurrency(Curr(local));
-      t.FieldByName("FCC_SALDODOCUMENTO")->SetAsCurrency(Curr(local));
-      t.FieldByName("FCC_MONTOMONEDAEXT")->SetAsCurrency(Curr(ext));
-      t.FieldByName("FCC_SALDOMONEDAEXT")->SetAsCurrency(Curr(ext));
-      Set(t, "FCC_DESCRIPCIONMOV", "Adelanto " + number);
-    });
-  }
-
   std::unique_ptr<NewPaymentModel> model;
   std::function<void(NewPaymentModel&)> configure;
 };
@@ -462,6 +446,25 @@ TEST_F(NewPaymentTest, CurrencySlotsAndFactors) {
   filled.MontoOperacion = Curr("100");
   NewPaymentModel& m = Open(filled);
   EXPECT_FALSE(m.PesoVisible);
+
+  // A second currency without kinds keeps its button hidden, also after
+  // change mode is left.
+  TPagosFormRecord pesos = Record("100");
+  pesos.CodeMonedaPago[1] = "3";
+  pesos.MonedaCaption[1] = "Pesos";
+  pesos.MonedaFactor[1] = Curr("0.01");
+  RegEstacion.AllowGestionCambio = true;
+  NewPaymentModel& p = Open(pesos);
+  EXPECT_FALSE(p.PesoVisible) << "no kind pays in pesos";
+  Pay(p, 0, "Efectivo", "120");
+  p.Siguiente();
+  ASSERT_TRUE(p.ActiveCambio);
+  EXPECT_EQ(p.L_Pesos, "2,000.00") << "20.00 / 0.01";
+  ASSERT_TRUE(p.Cancelar());
+  EXPECT_FALSE(p.PesoVisible);
+  EXPECT_EQ(p.L_Pesos, "10,000.00");
+  EXPECT_EQ(p.LabelTotalDocumentos, "100.00");
+  RegEstacion.AllowGestionCambio = false;
 
   // Factor kind 1 with a factor of 0 converts to 0 both ways.
   EXPECT_EQ(m.ConvertMonto(Curr("10"), 1, Currency()), Currency());

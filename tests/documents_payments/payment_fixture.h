@@ -42,6 +42,14 @@ class PaymentTest : public InstalledCompanyTest {
     table.Post();
     table.Close();
   }
+  // Deletes every row of table `name` of the data folder.
+  void EmptyTable(const std::string& name) {
+    nuxtor::TNUXTORTable table;
+    modules->SistemaFiles.Openfiles(table, name + Settings().EXTDATOS, Settings().DATABASEPATH + Settings().DATAPATH,
+                                    &modules->SistemaFiles.qzDataBaseI, true);
+    for (table.First(); !table.Eof();) table.Delete();
+    table.Close();
+  }
   static void Set(nuxtor::TNUXTORTable& t, const char* field, const std::string& value) {
     t.FieldByName(field)->SetAsString(value);
   }

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
@@ -51,6 +52,18 @@ class NewPagosFormTest : public NewPaymentFixture {
   }
   static void Key(int key) { QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key)); }
   static void Type(const char* text) { QTest::keyClicks(QApplication::focusWidget(), QString::fromUtf8(text)); }
+  // Alt + the button's accelerator; the button clicks once its press is
+  // shown (animateClick), so the test waits for that click.
+  static void Alt(QPushButton* button, int key) {
+    bool clicked = false;
+    const QMetaObject::Connection c = QObject::connect(button, &QPushButton::clicked, [&] { clicked = true; });
+    QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key), Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return clicked; }, 2000)) << button->text().toStdString();
+    QObject::disconnect(c);
+  }
+  static QPushButton* Named(QWidget* parent, const char* name) {
+    return parent->findChild<QPushButton*>(QString::fromLatin1(name));
+  }
 
   std::unique_ptr<TqzNewPagosForm> form;
 };
@@ -129,6 +142,174 @@ TEST_F(NewPagosFormTest, EscapeLeavesWithoutPayment) {
   EXPECT_FALSE(form->isVisible());
   EXPECT_FALSE(form->OkPagos());
   EXPECT_EQ(form->result(), mrCancel);
+}
+
+// A transfer: the bank field offers the first institution, a bank typed that
+// is not listed goes back to it, and the line keeps the bank and the
+// reference typed.
+TEST_F(NewPagosFormTest, TransferTakesTheBankShown) {
+  Show();
+  TqzNewPagosForm& f = *form;
+  Key(Qt::Key_F2);
+  Key(Qt::Key_F3);  // "Transferencia"
+  ASSERT_TRUE(f.EditBanco->isVisible());
+  EXPECT_EQ(f.EditBanco->Value(), "BCO01");
+  EXPECT_EQ(f.EditBanco->Text(), "Banco de Venezuela");
+  Type("60");
+  Key(Qt::Key_Return);
+  ASSERT_EQ(QApplication::focusWidget(), f.EditBanco);
+  QTest::keyClick(f.EditBanco, Qt::Key_A, Qt::ControlModifier);
+  Type("Banco Inexistente");
+  Key(Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f.EditBanco->Value() == "BCO01"; }, 2000))
+      << "an unlisted bank goes back to the first one";
+  f.EditDocumento->setFocus();
+  Type("REF-123");
+  Key(Qt::Key_Return);
+  ASSERT_EQ(QApplication::focusWidget(), f.EditDetalle);
+  Key(Qt::Key_Return);
+  ASSERT_EQ(QApplication::focusWidget(), f.B_Incluir);
+  Key(Qt::Key_Return);
+  ASSERT_EQ(f.Model().Lines.size(), 1u);
+  const TNodoLocalPago& line = f.Model().Lines[0];
+  EXPECT_EQ(line.CodePago, "8");
+  EXPECT_EQ(line.MontoPago, Curr("60"));
+  EXPECT_EQ(line.CodeBanco, "BCO01");
+  EXPECT_EQ(line.NameBanco, "Banco de Venezuela");
+  EXPECT_EQ(line.NoDocumento, "REF-123");
+  EXPECT_EQ(f.ListaPagos->topLevelItem(0)->text(4), "REF-123");
+}
+
+// Without cards the card field is disabled and says so.
+TEST_F(NewPagosFormTest, LookupWithoutRowsIsDisabled) {
+  EmptyTable("Starjetas");
+  form->Model().InitLookUps();
+  Show();
+  EXPECT_FALSE(form->EditTarjetas->isEnabled());
+  EXPECT_EQ(form->EditTarjetas->text(), "Archivo sin información");
+  EXPECT_TRUE(form->EditBanco->isEnabled());
+}
+
+// A cashier pays part in cash and the rest from two advances, all by keys:
+// Enter walks from the amount to "Incluir", Space marks an advance, Alt+A
+// applies the marked ones.
+TEST_F(NewPagosFormTest, AdvancesMarkedWithTheKeyboard) {
+  AddAdelanto("C0001", "A-1", 1, "30");
+  AddAdelanto("C0001", "A-2", 1, "50");
+  Show();
+  TqzNewPagosForm& f = *form;
+  Key(Qt::Key_F2);
+  auto* adelantos = f.GruposPago[0]->findChild<QPushButton*>(QStringLiteral("BotonPago0_2"));
+  ASSERT_NE(adelantos, nullptr);
+  ASSERT_EQ(adelantos->text(), "F4-Adelantos");
+  Key(Qt::Key_F2);  // "Efectivo"
+  Type("40");
+  Key(Qt::Key_Return);
+  ASSERT_EQ(QApplication::focusWidget(), f.B_Incluir);
+  Key(Qt::Key_Return);
+  ASSERT_EQ(f.Model().Lines.size(), 1u);
+  EXPECT_EQ(f.EditMonto->text(), "60.00");
+
+  Key(Qt::Key_F4);
+  ASSERT_EQ(f.Paginas->currentWidget(), f.TabAdelantos);
+  EXPECT_FALSE(f.PanelGrid->isVisible());
+  ASSERT_EQ(QApplication::focusWidget(), f.ListaAdelantos);
+  ASSERT_EQ(f.ListaAdelantos->count(), 2);
+  EXPECT_EQ(f.LabelSaldoAdelantos[0]->text(), "Saldo en Adelantos :             80.00");
+  EXPECT_EQ(f.LabelCanceladoAdelantos[0]->text(), "Monto Cancelado    :             60.00");
+  Key(Qt::Key_Space);
+  Key(Qt::Key_Down);
+  Key(Qt::Key_Space);
+  EXPECT_EQ(f.LabelMarcado[0]->text(), "Monto Marcado      :             80.00");
+  Alt(Named(f.TabAdelantos, "B_AceptarAdelantos"), Qt::Key_A);
+  ASSERT_EQ(f.Model().Lines.size(), 2u);
+  EXPECT_EQ(f.Model().Lines[1].CodePago, "6");
+  EXPECT_EQ(f.Model().Lines[1].MontoPago, Curr("60")) << "80.00 marked, 60.00 left to pay";
+  EXPECT_EQ(f.Paginas->currentWidget(), f.TabMonedas);
+  EXPECT_EQ(f.LabelSaldo->text(), "0.00");
+
+  // A second application in the same currency is refused; Alt+C goes back.
+  Key(Qt::Key_F2);
+  Key(Qt::Key_F4);
+  ASSERT_EQ(f.Paginas->currentWidget(), f.TabAdelantos);
+  Key(Qt::Key_Space);
+  Alt(Named(f.TabAdelantos, "B_AceptarAdelantos"), Qt::Key_A);
+  EXPECT_EQ(prompts.back(), "Ya existen pagos Adelantados Aplicados.");
+  EXPECT_EQ(f.Model().Lines.size(), 2u);
+  Alt(Named(f.TabAdelantos, "B_CancelarAdelantos"), Qt::Key_C);
+  EXPECT_EQ(f.Paginas->currentWidget(), f.TabMonedas);
+  EXPECT_TRUE(f.isVisible()) << "the advances' \"&Cancelar\" does not close the window";
+}
+
+// 120.00 paid for 100.00 with change management: "&Siguiente" enters change
+// mode, "&Cancelar" leaves it, and the 20.00 given back in dollars (0.55 at
+// 36.50) closes the payment.
+TEST_F(NewPagosFormTest, ChangeGivenInDollars) {
+  RegEstacion.AllowGestionCambio = true;
+  Show();
+  TqzNewPagosForm& f = *form;
+  Key(Qt::Key_F2);
+  Key(Qt::Key_F2);
+  Type("120");
+  Key(Qt::Key_Return);
+  Key(Qt::Key_Return);
+  ASSERT_EQ(f.Paginas->currentWidget(), f.TabMonedas);
+  EXPECT_EQ(f.LabelCambio->text(), "20.00");
+  Alt(f.B_Siguiente, Qt::Key_S);
+  ASSERT_TRUE(f.Model().ActiveCambio);
+  EXPECT_TRUE(f.PanelUp->isVisible());
+  EXPECT_FALSE(f.PanelGrid->isVisible());
+  EXPECT_FALSE(f.LabelTotalDocumentos->isVisible());
+  EXPECT_EQ(f.LabelBolivares->text(), "20.00");
+  EXPECT_EQ(f.L_Dolares->text(), "0.55") << "20 / 36.50 = 0.5479";
+  EXPECT_FALSE(f.B_Siguiente->isEnabled());
+  EXPECT_FALSE(f.B_Delete010->isEnabled());
+#ifdef KELVO_SCREENSHOT_DIR
+  f.grab().save(QStringLiteral(KELVO_SCREENSHOT_DIR "/formas_de_pago_cambio.png"));
+#endif
+
+  // The withholding kind cannot give change; "Salir" and "&Cancelar" leave
+  // change mode with the document's amounts back.
+  Key(Qt::Key_F2);
+  EXPECT_TRUE(f.EditMonto->isReadOnly());
+  EXPECT_EQ(f.EditMonto->text(), "20.00");
+  Key(Qt::Key_F5);  // "Retenciones"
+  EXPECT_EQ(prompts.back(), "Operación no válida.");
+  EXPECT_FALSE(f.B_Incluir->isEnabled());
+  QTest::mouseClick(f.B_Salir, Qt::LeftButton);
+  f.B_Bolivares->setFocus();
+  Alt(f.B_Cancelar, Qt::Key_C);
+  ASSERT_FALSE(f.Model().ActiveCambio);
+  EXPECT_TRUE(f.isVisible());
+  EXPECT_TRUE(f.PanelGrid->isVisible());
+  EXPECT_EQ(f.LabelBolivares->text(), "100.00");
+  EXPECT_TRUE(f.LabelTotalDocumentos->isVisible());
+  EXPECT_TRUE(f.B_Siguiente->isEnabled());
+  EXPECT_TRUE(f.B_Delete010->isEnabled());
+
+  Alt(f.B_Siguiente, Qt::Key_S);
+  ASSERT_TRUE(f.Model().ActiveCambio);
+  Key(Qt::Key_F3);
+  EXPECT_EQ(f.EditMonto->text(), "0.55");
+  Key(Qt::Key_F2);  // "Divisas"
+  Key(Qt::Key_Return);
+  ASSERT_EQ(QApplication::focusWidget(), f.EditDetalle);
+  Type("Billete de 1");
+  Key(Qt::Key_Return);
+  ASSERT_EQ(QApplication::focusWidget(), f.B_Incluir);
+  Key(Qt::Key_Return);
+  EXPECT_EQ(prompts.back(), "Procesar el documento, confirme su selección");
+  EXPECT_TRUE(f.OkPagos());
+  EXPECT_EQ(f.result(), mrOk);
+  RegNodoVuelto vuelto;
+  EXPECT_EQ(f.Model().GetMontoVuelto(vuelto), Curr("0.55"));
+  EXPECT_EQ(vuelto.CodeMoneda, "2");
+  EXPECT_EQ(vuelto.SimbolMoneda, "US$");
+  EXPECT_EQ(vuelto.FactorVuelto, 36.5);
+  EXPECT_EQ(vuelto.OrigenVuelto, 1);
+  EXPECT_EQ(vuelto.BancoDetalle, "Billete de 1");
+  ASSERT_EQ(f.Model().Lines.size(), 1u);
+  EXPECT_EQ(f.Model().Lines[0].MontoPago, Curr("120")) << "the change is not a line";
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <fstream>
 
 #include "core/pascal_format.h"
@@ -290,12 +291,15 @@ TEST_F(TotalVentasFormTest, NewPaymentWindowLinesAreCopiedIntoTheClassicWindowAn
   form->Allow21ActivarPago = true;
   form->Calc.Reg.T_ClienteEspecial = true;
   form->Calc.Sistema.PorcentEspecial = Curr("75");
+  EmptyTable("Starjetas");
   NewPaymentModel* shown = nullptr;
   std::vector<TNodoLocalPago> offered;
+  std::vector<int32_t> kinds;
   form->Handover.ShowNueva = [&](TqzNewPagosForm& window) {
     NewPaymentModel& model = window.Model();
     shown = &model;
     offered = model.Lines;
+    for (const TBotonPago& button : model.Grupos[NewPaymentModel::kNacional].Buttons) kinds.push_back(button.Tag);
     TNodoLocalPago cash;
     cash.CodePago = "0";
     cash.MontoPago = Curr("1040");
@@ -323,6 +327,10 @@ TEST_F(TotalVentasFormTest, NewPaymentWindowLinesAreCopiedIntoTheClassicWindowAn
   ASSERT_EQ(offered.size(), 1u);
   EXPECT_EQ(offered[0].CodePago, "4");
   EXPECT_EQ(offered[0].MontoPago, Curr("120"));
+  EXPECT_TRUE(RegEstacion.AllowChequesVar) << "\"11111\" and an institution";
+  EXPECT_FALSE(RegEstacion.AllowTarjetaCreditoVar) << "no card to choose";
+  EXPECT_NE(std::find(kinds.begin(), kinds.end(), 6), kinds.end())
+      << "an invoice offers the customer's advances: the window's fields are set before its buttons";
   // The record is taken before the window is freed.
   ClassicPaymentModel* m = form->Session.Classic();
   ASSERT_NE(m, nullptr);
