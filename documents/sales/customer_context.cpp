@@ -99,3 +99,64 @@ std::optional<std::string> TCustomerContext::CambioRefusal(const TCustomerChange
     return "Las monedas de los " + caption + " son diferentes";
   return std::nullopt;
 }
+
+int32_t CodigoNumerico(const std::string& code) {
+  const std::string text = TrimI(code, false, '\0');
+  if (text.empty()) return 0;
+  int32_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9' || value > 100000000) return 0;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+std::string TCurrencySetup::LabelFactor() const {
+  return "Factor de Cambio Actual : " + Factor.ToFixedString(4) + " " + SimboloMonedaCurso;
+}
+
+TCurrencySetup TCustomerContext::ActiveGroupMonedas(bool manage, const std::string& local_code,
+                                                    const std::string& customer_code,
+                                                    const std::function<std::optional<TMonedaRow>(int32_t)>& find,
+                                                    int32_t previous_code, Currency previous_factor) {
+  TCurrencySetup setup;
+  setup.Local = "Moneda Local";
+  setup.Transaccion = "Moneda Transacción";
+  setup.MonedaOperacion = CodigoNumerico(local_code);
+  const std::string local = TrimI(local_code, false, '\0');
+  const std::string customer = TrimI(customer_code, false, '\0');
+  if (!manage || local.empty() || customer.empty() || customer == local) return setup;
+  // A currency missing from the table is no currency to sell in: local sale.
+  const std::optional<TMonedaRow> row = find(CodigoNumerico(customer));
+  if (!row || !row->Status) return setup;
+  if (const std::optional<TMonedaRow> home = find(setup.MonedaOperacion)) setup.Local = home->Descripcion;
+  setup.Visible = true;
+  setup.Transaccion = row->Descripcion;
+  setup.CodeMonedaCurso = row->Code;
+  setup.SimboloMonedaCurso = row->Simbolo;
+  setup.Factor = row->Code == previous_code ? previous_factor : row->Factor;
+  setup.MonedaOperacion = row->Code;
+  return setup;
+}
+
+std::optional<TMonedaRow> TCustomerContext::FindMoneda(TKelvoDataModules& modules, int32_t code) {
+  const TKelvoSettings& s = Settings();
+  nuxtor::TNUXTORTable t;
+  modules.SistemaFiles.Openfiles(t, "Smoneda" + s.EXTDATOS, s.DATABASEPATH + s.DATAPATH,
+                                 &modules.SistemaFiles.qzDataBaseI, true);
+  std::optional<TMonedaRow> found;
+  if (!t.Active()) return found;
+  for (t.First(); !t.Eof(); t.Next()) {
+    if (t.FieldByName("FM_CODE")->AsInteger() != code) continue;
+    TMonedaRow row;
+    row.Code = code;
+    row.Descripcion = t.FieldByName("FM_DESCRIPCION")->AsString();
+    row.Simbolo = t.FieldByName("FM_SIMBOLO")->AsString();
+    row.Factor = t.FieldByName("FM_FACTOR")->AsCurrency().RoundTo(4);
+    row.Status = t.FieldByName("FM_STATUS")->AsBoolean();
+    found = row;
+    break;
+  }
+  t.Close();
+  return found;
+}

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,6 +58,30 @@ struct TCustomerChange {
   std::string CustomersCaption;
 };
 
+// One currency (Smoneda).
+struct TMonedaRow {
+  int32_t Code = 0;  // FM_CODE
+  std::string Descripcion, Simbolo;
+  Currency Factor;
+  bool Status = false;
+};
+
+// The document's currency for a customer (ActiveGroupMonedas).
+struct TCurrencySetup {
+  bool Visible = false;      // the combo is shown on "Moneda Transacción"
+  std::string Local;         // item 0's text (the local currency's name)
+  std::string Transaccion;   // item 1's text
+  int32_t CodeMonedaCurso = 0;
+  std::string SimboloMonedaCurso;
+  Currency Factor = Currency::FromInteger(1);
+  int32_t MonedaOperacion = 0;  // the local code while the combo is hidden
+  // "Factor de Cambio Actual : " + factor + " " + symbol.
+  std::string LabelFactor() const;
+};
+
+// A currency code as a number; 0 when it is not one.
+int32_t CodigoNumerico(const std::string& code);
+
 class TCustomerContext {
  public:
   // The card warning: "La vigencia del carnet expiró el " + the expiry
@@ -73,4 +98,14 @@ class TCustomerContext {
   // The refusal of a customer change with lines present; nothing when the
   // change is allowed.
   static std::optional<std::string> CambioRefusal(const TCustomerChange& change);
+  // The currency of a sale to a customer whose FC_MONEDA is
+  // `customer_code`: the transaction currency when several are managed and
+  // the customer's is another, found and active; else the local currency.
+  // The factor stays `previous_factor` when the code is `previous_code`.
+  static TCurrencySetup ActiveGroupMonedas(bool manage, const std::string& local_code,
+                                           const std::string& customer_code,
+                                           const std::function<std::optional<TMonedaRow>(int32_t)>& find,
+                                           int32_t previous_code, Currency previous_factor);
+  // The currencies table as `find` reads it: the row of FM_CODE `code`.
+  static std::optional<TMonedaRow> FindMoneda(TKelvoDataModules& modules, int32_t code);
 };
