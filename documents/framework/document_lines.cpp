@@ -75,6 +75,12 @@ Currency TDocumentLines::InsideTheList(const std::string& code, int32_t detail, 
   return sum;
 }
 
+const std::vector<const RegItemsProducto*>& TDocumentLines::LinesOfCode(const std::string& code) const {
+  static const std::vector<const RegItemsProducto*> kNone;
+  const auto found = by_code_.find(code);
+  return found == by_code_.end() ? kNone : found->second;
+}
+
 int32_t TDocumentLines::GetItemsXCapacidad() const {
   int64_t total = 0;
   for (const TDocumentEntry& entry : Entries) {

@@ -50,6 +50,8 @@ class TDocumentLines {
   // (and DetalleItem the detail unit, when that is 0 or more) of each line
   // not marked SameNodo. `flag` is for descendants.
   Currency InsideTheList(const std::string& code, int32_t detail, int32_t warehouse, bool flag) const;
+  // The lines of `code`, in no particular order (none: an empty list).
+  const std::vector<const RegItemsProducto*>& LinesOfCode(const std::string& code) const;
   // Σ trunc(PesoUnitario x Cantidad) over the lines weighing above 0.
   int32_t GetItemsXCapacidad() const;
   // Copies every persistent field of `source` into `target`, except the

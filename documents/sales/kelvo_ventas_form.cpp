@@ -27,11 +27,16 @@
 #include "core/shell/window_factory.h"
 #include "core/under_construction.h"
 #include "core/widgets/kelvo_list.h"
+#include "core/widgets/memo_kelvo.h"
 #include "core/widgets/kelvo_lookup_combo.h"
 #include "core/widgets/kelvo_number_edit.h"
 #include "core/widgets/kelvo_prop.h"
 #include "documents/framework/item_editor_rules.h"
+#include "documents/framework/memo_detalle_form.h"
 #include "documents/framework/product_info.h"
+#include "documents/sales/customer_context.h"
+#include "documents/sales/lookup_prices.h"
+#include "documents/sales/offer_sources.h"
 #include "documents/sales/price_engine.h"
 #include "documents/sales/price_tables.h"
 #include "documents/sales/sales_entry_rules.h"
@@ -95,8 +100,18 @@ TKelvoVentasForm::TKelvoVentasForm(TKelvoDataModules& modules, TOpInventario kin
   setObjectName("KelvoVentasForm");
   price_context_ = std::make_unique<TPriceContext>(*this);
   price_tables_ = std::make_unique<TPriceTables>(modules, Stock());
-  price_sources_ = std::make_unique<TNoPriceSources>();
-  engine_ = std::make_unique<TPriceEngine>(*price_context_, *price_tables_, *price_sources_);
+  offer_rows_ = std::make_unique<TOfferTables>(modules);
+  offer_sources_ = std::make_unique<TOfferSources>(*offer_rows_);
+  offer_sources_->MemoLinea1 = [this](const std::string& text) {
+    // The option's name is line 1 of the entry row's memo.
+    if (MemoDetalle == nullptr) return;
+    QStringList memo = MemoDetalle->MemoKelvo1->toPlainText().split('\n');
+    memo[0] = QString::fromStdString(text);
+    MemoDetalle->MemoKelvo1->setPlainText(memo.join('\n'));
+  };
+  engine_ = std::make_unique<TPriceEngine>(*price_context_, *price_tables_, *offer_sources_);
+  lookup_reader_ = std::make_unique<TLookupPriceTables>(modules);
+  lookup_prices_ = std::make_unique<TLookupPrices>(*lookup_reader_);
   BuildSalesControls();
   ConnectSalesControls();
 }
@@ -242,34 +257,38 @@ void TKelvoVentasForm::ConnectSalesControls() {
   connect(MasterPrices, &QComboBox::currentIndexChanged, this, [this](int index) {
     Prices().MasterPrices.ItemIndex = index;
     if (index >= 0) ActualPrices = Prices().MasterPrices.Level() - 1;
+    LookupPrices().Level = std::max(1, Prices().MasterPrices.Level());
   });
-  auto customers = [this] {
-    if (NewClientes)
-      OpenWindow("TClientesFile", 13);
-    else
-      OpenWindow("TKelvoInfoClientesForm", 16);
-  };
-  connect(B_Proveedores, &QToolButton::clicked, this, customers);
-  if (MenuClientes != nullptr) connect(MenuClientes, &QAction::triggered, this, customers);
-  connect(B_InfoClientes006, &QToolButton::clicked, this, [this] { OpenWindow("TKelvoInfoClientesForm", 16); });
+  connect(B_Proveedores, &QToolButton::clicked, this, [this] { B_ClientesClick(); });
+  if (MenuClientes != nullptr) connect(MenuClientes, &QAction::triggered, this, [this] { B_ClientesClick(); });
+  connect(B_InfoClientes006, &QToolButton::clicked, this, [this] { B_InfoClientes006Click(); });
+  connect(ComboMonedas, &QComboBox::activated, this, [this] {
+    ComboMonedasCloseUp();
+    GroupMonedaClick();
+  });
+  connect(Edit_FactorCambio, &QLineEdit::editingFinished, this, [this] { Edit_FactorCambioExit(); });
+  connect(BotonConvert021, &QPushButton::clicked, this, [this] { ConvierteMontosTransaccion(); });
   connect(B_Ventas, &QToolButton::clicked, this, [this] { OpenWindow("TqzEstadVentasForm", 16); });
   connect(B_Plantillas, &QToolButton::clicked, this, [this] { OpenWindow("TqzPlantillaVentasForm", 6); });
-  connect(B_HistoricoPrecios, &QToolButton::clicked, this, [this] { OpenWindow("TKelvoInfoClientesForm", 16); });
+  connect(B_HistoricoPrecios, &QToolButton::clicked, this, [this] { B_HistoricoPreciosClick(); });
   connect(B_Cargos, &QToolButton::clicked, this, [] { OpcionEnConstruccion(6); });
   for (QToolButton* b : {B_Descuento, B_Vendedores, B_DetalleItem, B_AbonoApartados})
     connect(b, &QToolButton::clicked, this, [] { OpcionEnConstruccion(6); });
 }
 
-void TKelvoVentasForm::OpenWindow(const char* class_name, int subsystem) {
+bool TKelvoVentasForm::OpenWindow(const char* class_name, int subsystem) {
   TWindowRequest request;
   request.ClassName = class_name;
   request.Subsystem = subsystem;
   request.Owner = this;
-  ShowRegisteredWindow(request);
+  return ShowRegisteredWindow(request);
 }
 
 void TKelvoVentasForm::FormCreate() {
   TKelvoTrasladosForm::FormCreate();
+  // The base's creation runs again from NoShowModule and puts back its own
+  // kinds: a sale sells every sellable kind, services included.
+  SetProductosAllow = {0, 1, 2, 3};
   if (sales_created_) return;
   sales_created_ = true;
   AllowEntradaAcelerada = false;
@@ -278,7 +297,6 @@ void TKelvoVentasForm::FormCreate() {
   for (QToolButton* b : {B_Seriales, B_DetalleItem, B_Descuento, B_Vendedores}) b->setEnabled(false);
   for (QAction* a : {MenuSeriales, MenuDetalleItem, MenuDescuento, MenuVendedores}) a->setEnabled(false);
   UtilizaCostosImportados = true;
-  SetProductosAllow = {0, 1, 2, 3};
   setProperty("ExitControl", QVariant::fromValue<QObject*>(DepositoTarget));
   TaxLabels();
 }
@@ -383,6 +401,16 @@ bool TKelvoVentasForm::NoShowModule(bool) {
                  !ShowEmpty, LookUpFill, MapaColumnas(true, ShowExistencia), 0);
   InitLookUpGrid(TNDescripcion, EditDescripcion, inventario, "FI_DESCRIPCION", "FI_KEYDESCRIPCION", FilterString,
                  by_name, !ShowEmpty, LookUpFill, MapaColumnas(false, ShowExistencia), 0);
+  // The price column: the level's price in the document's currency.
+  auto price_text = [this](nuxtor::TDataSet& table) {
+    TLookupProduct product;
+    product.Codigo = table.FieldByName("FI_CODIGO")->AsString();
+    product.ManejoInventario = table.FieldByName("FI_MANEJOINVENTARIO")->AsInteger();
+    product.Moneda = CodigoNumerico(table.FieldByName("FI_MONEDA")->AsString());
+    return TrimI(LookupPrices().Text(product), false, '\0');
+  };
+  EditCode->SetColumnText("FI_PRECIOCLIE", price_text);
+  EditDescripcion->SetColumnText("FI_PRECIOCLIE", price_text);
   bool products = false;
   {
     TTableStateGuard guard(TNCode);
@@ -400,7 +428,7 @@ bool TKelvoVentasForm::NoShowModule(bool) {
   if (NoExistenCargosFijos()) return true;
   DepParticularOrigen = DepSource;
   ActiveGroupMonedas();
-  DisableActivo = false;  // the customer's open balances are not read in this version
+  DisableActivo = false;
   SaldoPendienteCliente = 0;
   SyncPriceContext();
   Engine().InitPrices();
@@ -415,7 +443,7 @@ bool TKelvoVentasForm::NoShowModule(bool) {
   return false;
 }
 
-void TKelvoVentasForm::InitDatosDelCliente(bool) {
+void TKelvoVentasForm::InitDatosDelCliente(bool check_card) {
   nuxtor::TNUXTORTable* table = DepositoTarget->LookupTable();
   if (table == nullptr || !table->Active() || table->IsEmpty() || DepositoTarget->Value().empty()) return;
   auto text = [&](const char* name) {
@@ -439,30 +467,55 @@ void TKelvoVentasForm::InitDatosDelCliente(bool) {
   AllowConvenioDolares = text("FC_MONEDACONVENIO") == "1";
   nuxtor::TField* historico = table->FindField("FC_HISTORICO");
   ActivarHistoricoPrecio = historico != nullptr && historico->AsBoolean();
+  if (check_card) VerificarVencimiento();
 }
 
 void TKelvoVentasForm::ActiveGroupMonedas() {
-  // Steps 1 to 4: the local currency; choosing another one is not offered
-  // in this version, so the combo stays hidden.
-  const QSignalBlocker block(ComboMonedas);
-  ComboMonedas->setItemText(0, "Moneda Local");
-  ComboMonedas->setItemText(1, QString::fromUtf8("Moneda Transacción"));
-  ComboMonedas->setCurrentIndex(0);
-  CodeMonedaCurso = 0;
-  SimboloMonedaCurso.clear();
-  FactorMonedaCurso = Currency::FromInteger(1);
-  Edit_FactorCambio->SetInitText(FactorMonedaCurso);
-  MonedaOperacion = 0;
-  try {
-    MonedaOperacion = std::stoi(Settings().CodigoMonedaLocal);
-  } catch (const std::exception&) {
-    MonedaOperacion = 0;  // a code that is not a number
+  const int32_t previous_code = CodeMonedaCurso;
+  const Currency previous_factor = FactorMonedaCurso;
+  std::string customer_currency;
+  nuxtor::TNUXTORTable* customers = DepositoTarget->LookupTable();
+  if (customers != nullptr && customers->Active() && !customers->IsEmpty() && !DepositoTarget->Value().empty())
+    if (nuxtor::TField* field = customers->FindField("FC_MONEDA")) customer_currency = field->AsString();
+  const TKelvoSettings& s = Settings();
+  const TCurrencySetup setup = TCustomerContext::ActiveGroupMonedas(
+      s.ManageMonedas, s.CodigoMonedaLocal, customer_currency,
+      [this](int32_t code) { return TCustomerContext::FindMoneda(Modules(), code); }, previous_code, previous_factor);
+  {
+    const QSignalBlocker block(ComboMonedas);
+    ComboMonedas->setItemText(0, QString::fromStdString(setup.Local));
+    ComboMonedas->setItemText(1, QString::fromStdString(setup.Transaccion));
+    ComboMonedas->setCurrentIndex(setup.Visible ? 1 : 0);
   }
-  for (QWidget* w : std::initializer_list<QWidget*>{ComboMonedas, BotonConvert021, LabelMonedas, Label_FactordeCambio,
-                                                   Edit_FactorCambio})
-    w->hide();
-  Prices().Moneda = TSaleCurrency{};
-  Prices().Moneda.FactorCambio = FactorMonedaCurso;
+  CodeMonedaCurso = setup.CodeMonedaCurso;
+  SimboloMonedaCurso = setup.SimboloMonedaCurso;
+  FactorMonedaCurso = setup.Factor;
+  Edit_FactorCambio->SetInitText(FactorMonedaCurso);
+  MonedaOperacion = setup.MonedaOperacion;
+  for (QWidget* w : std::initializer_list<QWidget*>{ComboMonedas, BotonConvert021, LabelMonedas})
+    w->setVisible(setup.Visible);
+  Label_FactordeCambio->setText(QString::fromStdString(setup.LabelFactor()));
+  if (setup.Visible)
+    GroupMonedaClick();
+  else
+    for (QWidget* w : std::initializer_list<QWidget*>{Label_FactordeCambio, Edit_FactorCambio}) w->hide();
+  SyncMoneda();
+}
+
+void TKelvoVentasForm::SyncMoneda() {
+  TSaleCurrency& moneda = Prices().Moneda;
+  moneda.SelectorVisible = !ComboMonedas->isHidden();
+  moneda.SelectorIndex = std::max(0, ComboMonedas->currentIndex());
+  moneda.CodeMonedaCurso = CodeMonedaCurso;
+  moneda.FactorCambio = Edit_FactorCambio->Value();
+  TLookupPrices& column = LookupPrices();
+  column.Moneda = moneda;
+  column.DisplayIVAGrid = DisplayIVAGrid;
+  column.Impuesto1 = Settings().Impuesto1;
+  column.Impuesto2 = Settings().Impuesto2;
+  column.FactorAplicar = Currency::FromDouble(Settings().FactorAplicar);
+  column.Decimales = Settings().DecimalAllowMto;
+  column.Level = std::max(1, Prices().MasterPrices.Level());
 }
 
 Currency TKelvoVentasForm::MontoEnMonedaNacionalVentas(Currency amount) {
@@ -473,8 +526,7 @@ Currency TKelvoVentasForm::MontoEnMonedaNacionalVentas(Currency amount) {
 void TKelvoVentasForm::CustomerChosen(bool check_card) {
   ActiveGroupMonedas();
   InitDatosDelCliente(check_card);
-  DisableActivo = false;
-  SaldoPendienteCliente = 0;
+  ActivarSaldosCliente(true, KeyCliente);
   InitPoliticasDePrecios();
 }
 
@@ -525,6 +577,7 @@ void TKelvoVentasForm::InitPoliticasDePrecios() {
     if (AllowChangeCliente) ClienteDefecto.clear();
     InitDatosDelCliente(false);
     ActiveGroupMonedas();
+    ActivarSaldosCliente(false, KeyCliente);
   }
   if (!found) AllowChangeCliente = true;
   // Price level of the customer, else the selector's.

@@ -13,9 +13,12 @@
 // buttons) → closed (refused while the discount panel shows).
 //
 // The customer, currency and price level are free while the document has
-// no items and frozen once it has some (CheckStatusBotones). Only the
-// local currency is offered in this version: the currency combo stays
-// hidden and the factor is 1.
+// no items and frozen once it has some (CheckStatusBotones). A customer
+// whose currency is another active one sells in that currency: the combo
+// shows "Moneda Transacción" and the factor; BotonConvert021 converts the
+// lines between the two. The rules live in display-free classes
+// (TCustomerContext, TLineConversion, TSalesStock, TOfferSources,
+// TLookupPrices); the window gathers their figures and shows their texts.
 #pragma once
 
 #include <memory>
@@ -30,7 +33,10 @@
 class QListWidget;
 class TPriceEngine;
 class TPriceTables;
-class TNoPriceSources;
+class TOfferTables;
+class TOfferSources;
+class TLookupPriceTables;
+class TLookupPrices;
 
 class TKelvoVentasForm : public TKelvoTrasladosForm, public TSalesSwitches {
   Q_OBJECT
@@ -87,6 +93,9 @@ class TKelvoVentasForm : public TKelvoTrasladosForm, public TSalesSwitches {
   // ---- The price engine of the entry row and the running totals.
   TPriceContext& Prices() { return *price_context_; }
   TPriceEngine& Engine() { return *engine_; }
+  TOfferSources& Offers() { return *offer_sources_; }
+  // The price column of the product look-ups.
+  TLookupPrices& LookupPrices() { return *lookup_prices_; }
   TSalesRunningTotals Totals;
 
   // ---- Events.
@@ -140,6 +149,18 @@ class TKelvoVentasForm : public TKelvoTrasladosForm, public TSalesSwitches {
   void SelectRealNext(bool flag) override;
   void LoadIconosFromResource() override;
   void ActivarCostosOperacion() override;
+  // Stock hooks of the framework answered with the sales rules.
+  void CheckExistenciaItems(Currency quantity, bool& ok) override;
+  Currency InsideTheList(const std::string& code, int32_t detail, int32_t warehouse, bool flag) override;
+  int InsideCompuesto(const std::string& code, int warehouse) override;
+  Currency ExistenciaEnOtrasOperaciones() override;
+  bool OkChequeo(nuxtor::TNUXTORTable& table, bool keep, Currency& available, Currency& in_list,
+                 Currency& detailed, Currency& detailed_in_list, Currency capacity) override;
+  void RebuildExistenciaVentas() override;
+  bool LaVentaEsImportada() override { return Prices().LaVentaEsImportada(); }
+  Currency ReturnPrecioImportado(int32_t currency, Currency price, Currency imported) override {
+    return Prices().Moneda.ReturnPrecioImportado(currency, price, imported);
+  }
 
   // ---- Operations of this window.
   // The "Totalizar" gate: runs TotalizaLaTransaccion when the customer may
@@ -173,6 +194,37 @@ class TKelvoVentasForm : public TKelvoTrasladosForm, public TSalesSwitches {
   // The customers entry's caption text ("Clientes ").
   static std::string CustomersCaption();
 
+  // ---- Customer (display-free rules in TCustomerContext).
+  // The card warning for the customer lookup's current record.
+  void VerificarVencimiento();
+  // The customer's balances: DisableActivo, SaldoPendienteCliente and,
+  // `ask`, the question that opens the receivables report selection.
+  void ActivarSaldosCliente(bool ask, const std::string& code);
+  // Whether the customer `code` may replace the current one.
+  bool PuedoCambiarCliente(const std::string& code);
+  // The customer browser as a chooser.
+  void B_InfoClientes006Click();
+  void B_InfoClientes006Exit();
+  // The "Clientes" tool button: the customer master in insert mode (or the
+  // browser to consult).
+  void B_ClientesClick();
+  // The customer to preselect (ActiveClienteOp) after the focus step.
+  void ActivarFocoControl();
+  void B_HistoricoPreciosClick();
+
+  // ---- Currency.
+  void GroupMonedaClick();
+  void ComboMonedasCloseUp();
+  void Edit_FactorCambioExit();
+  // The text of the combo item that is not selected.
+  std::string GetMonedaInversa();
+  // BotonConvert021: every line into the other currency, after asking.
+  void ConvierteMontosTransaccion();
+
+  // ---- Stock.
+  // Ctrl+H in the quantity field: the package list of the product.
+  void ActiveCapacity();
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
@@ -189,12 +241,22 @@ class TKelvoVentasForm : public TKelvoTrasladosForm, public TSalesSwitches {
   void ShowEnginePrices();
   // The customer set-up steps after a customer was chosen.
   void CustomerChosen(bool check_card);
-  void OpenWindow(const char* class_name, int subsystem);
+  // Answers whether a window was shown.
+  bool OpenWindow(const char* class_name, int subsystem);
   void TaxLabels();
+  // The engine's currency from the combo and the factor edit.
+  void SyncMoneda();
+  // The customer lookup's current record is the customer `code`: shown in
+  // the field, then the customer steps (with items present the currency and
+  // level stay).
+  void CustomerFromCode(const std::string& code, bool with_items);
 
   std::unique_ptr<TPriceContext> price_context_;
   std::unique_ptr<TPriceTables> price_tables_;
-  std::unique_ptr<TNoPriceSources> price_sources_;
+  std::unique_ptr<TOfferTables> offer_rows_;
+  std::unique_ptr<TOfferSources> offer_sources_;
+  std::unique_ptr<TLookupPriceTables> lookup_reader_;
+  std::unique_ptr<TLookupPrices> lookup_prices_;
   std::unique_ptr<TPriceEngine> engine_;
   bool sales_created_ = false;
   bool sales_shown_ = false;

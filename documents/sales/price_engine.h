@@ -90,9 +90,15 @@ class TPriceEngine {
 
   // ---- For the price sources.
   TPriceContext& Context() { return context_; }
+  const TPriceContext& Context() const { return context_; }
   const TPriceProduct& Product() const { return product_; }
   const std::string& Code() const { return code_; }
   bool Loading() const { return loading_; }
+  // The fields every level option takes from the product (units, stock,
+  // commission, department); the sources build their options on them.
+  void FillProductFields(TRegDetallePrecios& option);
+  // EditTotal := EditPrecio × EditCantidad.
+  void UpdateTotal() { EditTotal = EditPrecio * EditCantidad; }
   const TRegDetallePrecios* Selected() const {
     return ItemIndex >= 0 && ItemIndex < static_cast<int32_t>(DetallePrecios.size()) ? &DetallePrecios[ItemIndex]
                                                                                      : nullptr;
@@ -103,11 +109,6 @@ class TPriceEngine {
   void BuildOptions();
   // Step 1.6: the level options.
   void AddLevelOptions();
-  // The fields every level option takes from the product.
-  void FillProductFields(TRegDetallePrecios& option);
-  // EditTotal := EditPrecio × EditCantidad.
-  void UpdateTotal() { EditTotal = EditPrecio * EditCantidad; }
-
   TPriceContext& context_;
   TPriceData& data_;
   TPriceSources& sources_;

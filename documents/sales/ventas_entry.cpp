@@ -25,7 +25,9 @@
 #include "core/widgets/kelvo_number_edit.h"
 #include "core/widgets/kelvo_prop.h"
 #include "documents/sales/kelvo_ventas_form.h"
+#include "core/environment.h"
 #include "documents/sales/line_pricing.h"
+#include "documents/sales/offer_sources.h"
 #include "documents/sales/price_engine.h"
 #include "documents/sales/sales_entry_rules.h"
 #include "engine/dataset/nuxtor_table.h"
@@ -80,6 +82,10 @@ bool TKelvoVentasForm::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress && watched == QApplication::focusWidget()) {
     auto* key = static_cast<QKeyEvent*>(event);
     const bool number_field = watched == EditCantidad || watched == EditPrecio || watched == EditTotal;
+    if (watched == EditCantidad && key->key() == Qt::Key_H && (key->modifiers() & Qt::ControlModifier)) {
+      ActiveCapacity();
+      return true;
+    }
     if (number_field && key->key() == Qt::Key_Down && (key->modifiers() & Qt::AltModifier)) {
       int code = kKeyOptionList;
       ProcessReturn(ComponentTag(watched), code, key->modifiers());
@@ -174,6 +180,12 @@ void TKelvoVentasForm::ActiveBotonesProductos() {
 // ---- Prices.
 
 void TKelvoVentasForm::SyncPriceContext() {
+  SyncMoneda();
+  TOfferSources& offers = Offers();
+  offers.KeyCliente = KeyCliente;
+  offers.AllowConvenioDolares = AllowConvenioDolares;
+  TDateTime working = 0;
+  offers.FechaSistema = TryStrToDate(Settings().FechaSistema, working) ? working : Date();
   TPriceContext& c = Prices();
   const TKelvoSettings& s = Settings();
   for (int i = 0; i < kNiveles; ++i) c.PreciosInv[i] = TrimI(SinPuntos(s.PreciosInv[i]), false, '\0');
@@ -229,6 +241,10 @@ Currency TKelvoVentasForm::InitCostoProducto() { return Engine().InitCostoProduc
 
 int TKelvoVentasForm::OkEditandoPrecios(Currency&, RegItemsProducto& line, int32_t) {
   TLinePricing::TakeOption(line, Engine().DetallePrecios, Engine().ItemIndex, Engine().Panel);
+  if (const std::optional<std::string> exhausted = OfertaAgotada(line, Lines.Entries)) {
+    MessageDlg(*exhausted, mtWarning, mbOK);
+    return -1;
+  }
   if (line.TipoProducto == 2) {
     // The parts of a composite are not built: it is refused, never sold without them.
     MessageDlg("Opción no disponible en esta versión: productos compuestos", mtInformation, mbOK);

@@ -8,49 +8,9 @@
 #include "documents/sales/line_pricing.h"
 #include "documents/sales/price_engine.h"
 #include "tests/core/core_fixture.h"
+#include "tests/documents_sales/fake_price_data.h"
 
 namespace {
-
-// The product's data as the framework's stock look-up would give it: the
-// cost record and the rates (zero for an exempt customer or an inactive
-// tax), and counts of the stock reads.
-class FakePriceData : public TPriceData {
- public:
-  explicit FakePriceData(TTransaccionData& window) : window_(window) {}
-  RegCostos Costos;
-  Currency Rate1 = Curr("16");
-  std::map<std::string, TDepartmentDiscounts> Departments;
-  std::map<std::string, TLotRow> Lots;
-  int StockReads = 0;
-  int DepartmentReads = 0;
-
-  void GetCostosProducto(const std::string&) override {
-    window_.CostosProducto = Costos;
-    const bool on = Settings().Impuesto1 && !window_.ExcentoImpuestos;
-    window_.MtoImpuesto1Prd = on ? Rate1 : Currency();
-    window_.MtoImpuesto1Porcent = true;
-    window_.MtoImpuesto2Prd = Currency();
-  }
-  Currency FindExistencia(const std::string&, int32_t) override {
-    ++StockReads;
-    return Curr("7");
-  }
-  std::optional<TDepartmentDiscounts> FindDepartamento(const std::string& category) override {
-    ++DepartmentReads;
-    auto found = Departments.find(category);
-    if (found == Departments.end()) return std::nullopt;
-    return found->second;
-  }
-  std::optional<TLotRow> FindLote(const std::string& code, const std::string& lot) override {
-    auto found = Lots.find(code + "|" + lot);
-    if (found == Lots.end()) return std::nullopt;
-    return found->second;
-  }
-  bool ReviewPrecioDolares(RegItemCombo&, const TLotRow&) override { return false; }
-
- private:
-  TTransaccionData& window_;
-};
 
 // The prices of level "Mayor" (50.00) less its department's 10 %, with tax
 // 1 at 16 %, as a line holds them.

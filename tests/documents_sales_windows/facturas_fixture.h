@@ -1,0 +1,141 @@
+// Fixture of the invoice window's tests: "&Facturas" opened from the main
+// window on a copied demo company, with the demo user's invoice options,
+// and the clerk's moves: choosing in a header look-up, selling a product,
+// answering the supervisor's key, changing rows of a data table.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+
+#include "core/kelvo_library.h"
+#include "core/shell/menu_data_module.h"
+#include "core/shell/menu_principal.h"
+#include "core/shell/window_factory.h"
+#include "core/startup/user_options.h"
+#include "core/widgets/kelvo_edit.h"
+#include "core/widgets/kelvo_list.h"
+#include "core/widgets/kelvo_lookup_combo.h"
+#include "core/widgets/kelvo_number_edit.h"
+#include "core/under_construction.h"
+#include "core/widgets/password_form.h"
+#include "documents/posting/posting_support.h"
+#include "documents/sales/kelvo_ventas_facturas_form.h"
+#include "documents/sales/price_engine.h"
+#include "documents/sales/sales_entry_rules.h"
+#include "tests/documents_framework/traslados_fixture.h"
+
+// The invoice window whose totalling only counts its calls.
+class TCountingFacturas : public TKelvoVentasFacturasForm {
+ public:
+  TCountingFacturas(TKelvoDataModules& modules, QWidget* parent, int& calls)
+      : TKelvoVentasFacturasForm(modules, parent), calls_(calls) {}
+  void TotalizaLaTransaccion() override { ++calls_; }
+
+ private:
+  int& calls_;
+};
+
+class FacturasTest : public TrasladosWindowTest {
+ protected:
+  void SetUp() override {
+    TrasladosWindowTest::SetUp();
+    Settings().CodigoMonedaLocal = "1";
+    Settings().DecimalAllowMto = 2;
+    // The demo user's invoice options, as a new user has them.
+    ResetUserOptions();
+    TUserOptions& o = UserOptions();
+    o.FacturaItem = FlagsAt({4, 5, 12, 13, 14, 15, 17, 18, 19, 20, 22, 24, 26, 27, 28, 29});
+    o.FacturaItemSpecial = FlagsAt({1, 5, 8, 9, 12, 13, 15, 18, 19, 22});
+  }
+
+  // Opens "&Facturas"; `drive` runs on the shown window, which is then
+  // closed. `counting` registers the window whose totalling counts.
+  bool OpenFacturas(const std::function<void(TKelvoVentasFacturasForm&)>& drive, bool counting = false) {
+    if (counting) {
+      RegisterWindowClass("TKelvoVentasFacturasForm",
+                          DocumentWindowClass(*modules, [this](TKelvoDataModules& data, const TWindowRequest& request) {
+                            return new TCountingFacturas(data, request.Owner, hook_calls);
+                          }));
+    } else {
+      RegisterVentasFacturasForm(*modules);
+    }
+    return OpenFromMenu<TKelvoVentasFacturasForm>("Menu_Facturas", drive);
+  }
+
+  static void OpenRow(TKelvoVentasForm& w) {
+    if (!w.ItemsPanel->isVisible()) TrasladosWindowTest::OpenRow(w);
+  }
+  // A look-up of the header chosen by typing the start of its text.
+  static void Choose(TKelvoLookupCombo* combo, const std::string& start) {
+    QTest::mouseClick(combo, Qt::LeftButton);
+    Type(start);
+    Key(Qt::Key_Return);
+  }
+  // A product with its quantity, priced as the engine proposes.
+  static void Sell(TKelvoVentasForm& w, const std::string& code, const std::string& quantity) {
+    OpenRow(w);
+    ASSERT_EQ(QApplication::focusWidget(), w.EditCode);
+    Type(code);
+    Key(Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), w.EditCantidad);
+    w.EditCantidad->selectAll();
+    Type(quantity);
+    Key(Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), w.EditPrecio);
+  }
+  // Sets a field of every row of a data table whose `key` field is `value`
+  // (all rows when `value` is empty).
+  void SetRows(const std::string& table, const std::string& key, const std::string& value,
+               const std::function<void(nuxtor::TNUXTORTable&)>& change) {
+    nuxtor::TNUXTORTable t;
+    const TKelvoSettings& s = Settings();
+    modules->SistemaFiles.Openfiles(t, table + s.EXTDATOS, s.DATABASEPATH + s.DATAPATH,
+                                    &modules->SistemaFiles.qzDataBaseI, true);
+    for (t.First(); !t.Eof();) {
+      if (!value.empty() && t.FieldByName(key)->AsString() != value) {
+        t.Next();
+        continue;
+      }
+      change(t);
+      if (t.State() == nuxtor::dsEdit) {
+        t.Post();
+        t.Next();
+      }
+    }
+    t.Close();
+  }
+  // Answers the next supervisor window with the demo administrator's key.
+  void AnswerSupervisor() {
+    QTimer::singleShot(0, [this] {
+      auto* form = qobject_cast<TKelvoPasswordForm*>(QApplication::activeModalWidget());
+      if (form == nullptr) return;
+      ++supervisor_asked;
+      form->TimerPassword->setInterval(0);
+      form->UserName->setText("ADMIN");
+      form->UsersKey->setText("1234");
+      QTest::mouseClick(form->B_Aceptar001, Qt::LeftButton);
+    });
+  }
+  // Alt+T as the clerk presses it: the button's mnemonic clicks it a
+  // moment later (its animated click).
+  static void AltT(QWidget& window) { QTest::keyClick(&window, Qt::Key_T, Qt::AltModifier); }
+  // Runs the event loop until `done` holds, for at most two seconds.
+  static bool WaitFor(const std::function<bool()>& done) {
+    for (int i = 0; i < 200 && !done(); ++i) QTest::qWait(10);
+    return done();
+  }
+  bool Prompted(const std::string& text) const { return std::find(prompts.begin(), prompts.end(), text) != prompts.end(); }
+
+  int hook_calls = 0;
+  int supervisor_asked = 0;
+};
