@@ -7,6 +7,7 @@
 // in edit: the cost record is read when the pass starts and written whole
 // when it ends. The lot pass edits and posts the lot row itself.
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -93,17 +94,23 @@ void PostingRun::WriteCostosProducto() {
   modules_.SistemaFiles.FX_FIXED.FieldByName("FX_COSTOS")->SetAsBytes({image.begin(), image.end()});
 }
 
-bool PostingRun::EditLoteDeLinea(int32_t index) {
+void PostingRun::OnLoteDeLinea(int32_t index, const std::function<void(TNUXTORTable&)>& update) {
   const RegItemsProducto& line = Line(index);
   TNUXTORTable& lots = modules_.InventarioFiles.FL_INVLOTES;
-  if (!lots.Active()) return false;
+  if (!lots.Active()) return;
   TIndexRestore restore(lots);
   lots.SetIndexName("");
   lots.Refresh();
   if (!lots.FindKey({Variant(line.RealCode.str()), Variant(line.NloteMatriz.str()), Variant(line.RandomLote)}))
-    return false;
+    return;  // a lot that is not there skips the lot pass
   lots.Edit();
-  return true;
+  try {
+    update(lots);
+    lots.Post();
+  } catch (...) {
+    if (lots.State() == nuxtor::dsEdit) lots.Cancel();
+    throw;
+  }
 }
 
 Currency PostingRun::CantidadSinNotasEntrega(int mode, int32_t index, Currency q) const {
@@ -180,20 +187,15 @@ void PostingRun::UpdateCostoOperacion(int32_t index, bool lot) {
   const Currency q = line.Cantidad;
   const Currency divisor_units = line.VentaDetallada ? DivCero(q, line.Capacity) : q;
   if (lot) {
-    if (!per_lot || !EditLoteDeLinea(index)) return;
-    TNUXTORTable& lots = modules_.InventarioFiles.FL_INVLOTES;
-    try {
+    if (!per_lot) return;
+    OnLoteDeLinea(index, [&](TNUXTORTable& lots) {
       const Currency old = lots.FieldByName("FL_COSTO")->AsCurrency();
       line.CostoReal = old;
       const Currency stock =
           StockPoster().FindExistencia(index, true, line.RandomLote, line.NloteMatriz.str(), product, line.Capacity);
       NewCosto = CostoPromedio(stock, old, q, line.CostoPrecio, divisor_units, SignoCosto);
       CalcularPreciosRedondeoLotes(NewCosto);
-      lots.Post();
-    } catch (...) {
-      if (lots.State() == nuxtor::dsEdit) lots.Cancel();
-      throw;
-    }
+    });
     return;
   }
   if (per_lot) return;
@@ -240,9 +242,8 @@ void PostingRun::UpdateCostoOperacionCompras(int32_t index, bool lot) {
   const Currency local = FactorCambioXCostoOperacion(index, price);
   const Currency unit_cost = local - DG(local) + freight;
   if (lot) {
-    if (!per_lot || !EditLoteDeLinea(index)) return;
-    TNUXTORTable& lots = modules_.InventarioFiles.FL_INVLOTES;
-    try {
+    if (!per_lot) return;
+    OnLoteDeLinea(index, [&](TNUXTORTable& lots) {
       const Currency old = lots.FieldByName("FL_COSTO")->AsCurrency();
       line.CostoReal = old;
       NewCosto = old;
@@ -259,11 +260,7 @@ void PostingRun::UpdateCostoOperacionCompras(int32_t index, bool lot) {
         else if (!line.HasCreate)
           UpdatePreciosDeVenta(true, imported, index);
       }
-      lots.Post();
-    } catch (...) {
-      if (lots.State() == nuxtor::dsEdit) lots.Cancel();
-      throw;
-    }
+    });
     return;
   }
   if (per_lot) return;
@@ -466,14 +463,8 @@ void PostingRun::UpdatePreciosNotasEntrega(int32_t index) {
     WriteCostosProducto();
     return;
   }
-  if (!EditLoteDeLinea(index)) return;
-  TNUXTORTable& lots = modules_.InventarioFiles.FL_INVLOTES;
-  try {
+  OnLoteDeLinea(index, [&](TNUXTORTable& lots) {
     NewCosto = lots.FieldByName("FL_COSTO")->AsCurrency();  // a note does not change the cost
     UpdatePreciosDeVenta(true, false, index);
-    lots.Post();
-  } catch (...) {
-    if (lots.State() == nuxtor::dsEdit) lots.Cancel();
-    throw;
-  }
+  });
 }
