@@ -57,6 +57,18 @@ Currency CostoPromedio(Currency stock, Currency old, Currency units, Currency un
   return Monto((s * old + units * unit_cost * static_cast<int64_t>(sign)) / divisor);
 }
 
+// The working fields of a price set (its margin apart): the calculator's
+// result or the prices edited in the purchase; the record's other fields
+// stay.
+void CopiarPrecio(RegUnPrecio& to, const RegUnPrecio& from) {
+  to.PorcUtil = from.PorcUtil;
+  to.SinImpuesto = from.SinImpuesto;
+  to.MtoImpuesto1 = from.MtoImpuesto1;
+  to.MtoImpuesto2 = from.MtoImpuesto2;
+  to.TotalPrecio = from.TotalPrecio;
+  to.TipoRound = from.TipoRound;
+}
+
 bool Difieren(Currency a, Currency b) { return !CompareNumber(a, b, 0); }
 
 }  // namespace
@@ -376,12 +388,7 @@ void PostingRun::UpdatePreciosDeVenta(bool lot, bool imported, int32_t index) {
   for (std::size_t i = 0; i < c.Precios.size(); ++i) {
     RegUnPrecio& set = c.Precios[i];
     const RegUnPrecio& edited_set = from.Precios[i];
-    set.PorcUtil = edited_set.PorcUtil;
-    set.SinImpuesto = edited_set.SinImpuesto;
-    set.MtoImpuesto1 = edited_set.MtoImpuesto1;
-    set.MtoImpuesto2 = edited_set.MtoImpuesto2;
-    set.TotalPrecio = edited_set.TotalPrecio;
-    set.TipoRound = edited_set.TipoRound;
+    CopiarPrecio(set, edited_set);
     set.Utilidad = Margen(set.PorcUtil, c.CostoPromedioBs, set.SinImpuesto);
     if (sheet != nullptr) {
       set.PorcUtilEx = sheet->PorcentUt[i];
@@ -400,15 +407,8 @@ void PostingRun::CalculalosPreciosManteniendoMargen(bool imported, int32_t index
   RegCostos computed = c;
   RecalcHeadless(FormUpdateCostos(), computed);  // raises before anything changes
   for (std::size_t i = 0; i < c.Precios.size(); ++i) {
-    RegUnPrecio& set = c.Precios[i];
-    const RegUnPrecio& from = computed.Precios[i];
-    set.PorcUtil = from.PorcUtil;
-    set.Utilidad = from.Utilidad;
-    set.SinImpuesto = from.SinImpuesto;
-    set.MtoImpuesto1 = from.MtoImpuesto1;
-    set.MtoImpuesto2 = from.MtoImpuesto2;
-    set.TotalPrecio = from.TotalPrecio;
-    set.TipoRound = from.TipoRound;
+    CopiarPrecio(c.Precios[i], computed.Precios[i]);
+    c.Precios[i].Utilidad = computed.Precios[i].Utilidad;
   }
   if (imported) {
     const Currency cost = Line(index).CostoPrecio + OtrosCostos(index, false);
