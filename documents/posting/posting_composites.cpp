@@ -30,6 +30,17 @@ bool FindFixedB(TNUXTORTable& fixed, const std::string& product) {
   return fixed.FindKey({Variant("B"), Variant(product)});
 }
 
+// Cancels a table's range on every exit.
+struct TCancelRange {
+  TNUXTORTable& table;
+  ~TCancelRange() {
+    try {
+      table.CancelRange();
+    } catch (...) {
+    }
+  }
+};
+
 Currency Abs(Currency value) { return value < Currency() ? -value : value; }
 
 // Inserts a row through `fill` and posts it; an insert that fails is
@@ -318,15 +329,7 @@ bool PostingRun::ExistenMovimientosDePartes(int32_t index, Currency quantity, st
   composites.Refresh();
   const nuxtor::TKeyValues key{Variant(line.RealCode.str())};
   composites.SetRange(key, key);
-  struct TCancelRange {
-    TNUXTORTable& table;
-    ~TCancelRange() {
-      try {
-        table.CancelRange();
-      } catch (...) {
-      }
-    }
-  } cancel_range{composites};
+  const TCancelRange cancel_range{composites};
   for (composites.First(); !composites.Eof(); composites.Next()) {
     if (!composites.FieldByName("FC_VISIBLE")->AsBoolean()) continue;
     LoadParte(composites.FieldByName("FC_CODIGOP")->AsString(), composites.FieldByName("FC_CANTIDAD")->AsCurrency(),
@@ -443,15 +446,7 @@ void PostingRun::UpdateCostoCompuestosCompras(int32_t index, bool force) {
   if (!FindFixedB(fixed, part)) return;
   const nuxtor::TKeyValues key{Variant(part)};
   composites.SetRange(key, key);
-  struct TCancelRange {
-    TNUXTORTable& table;
-    ~TCancelRange() {
-      try {
-        table.CancelRange();
-      } catch (...) {
-      }
-    }
-  } cancel_range{composites};
+  const TCancelRange cancel_range{composites};
   const RegCostos kept = CostosProducto;
   for (composites.First(); !composites.Eof(); composites.Next()) {
     if (!composites.FieldByName("FC_VISIBLE")->AsBoolean()) continue;

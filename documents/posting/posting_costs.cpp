@@ -7,6 +7,7 @@
 // in edit: the cost record is read when the pass starts and written whole
 // when it ends. The lot pass edits and posts the lot row itself.
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -56,6 +57,18 @@ Currency CostoPromedio(Currency stock, Currency old, Currency units, Currency un
   return Monto((s * old + units * unit_cost * static_cast<int64_t>(sign)) / divisor);
 }
 
+// The working fields of a price set (its margin apart): the calculator's
+// result or the prices edited in the purchase; the record's other fields
+// stay.
+void CopiarPrecio(RegUnPrecio& to, const RegUnPrecio& from) {
+  to.PorcUtil = from.PorcUtil;
+  to.SinImpuesto = from.SinImpuesto;
+  to.MtoImpuesto1 = from.MtoImpuesto1;
+  to.MtoImpuesto2 = from.MtoImpuesto2;
+  to.TotalPrecio = from.TotalPrecio;
+  to.TipoRound = from.TipoRound;
+}
+
 bool Difieren(Currency a, Currency b) { return !CompareNumber(a, b, 0); }
 
 }  // namespace
@@ -93,17 +106,23 @@ void PostingRun::WriteCostosProducto() {
   modules_.SistemaFiles.FX_FIXED.FieldByName("FX_COSTOS")->SetAsBytes({image.begin(), image.end()});
 }
 
-bool PostingRun::EditLoteDeLinea(int32_t index) {
+void PostingRun::OnLoteDeLinea(int32_t index, const std::function<void(TNUXTORTable&)>& update) {
   const RegItemsProducto& line = Line(index);
   TNUXTORTable& lots = modules_.InventarioFiles.FL_INVLOTES;
-  if (!lots.Active()) return false;
+  if (!lots.Active()) return;
   TIndexRestore restore(lots);
   lots.SetIndexName("");
   lots.Refresh();
   if (!lots.FindKey({Variant(line.RealCode.str()), Variant(line.NloteMatriz.str()), Variant(line.RandomLote)}))
-    return false;
+    return;  // a lot that is not there skips the lot pass
   lots.Edit();
-  return true;
+  try {
+    update(lots);
+    lots.Post();
+  } catch (...) {
+    if (lots.State() == nuxtor::dsEdit) lots.Cancel();
+    throw;
+  }
 }
 
 Currency PostingRun::CantidadSinNotasEntrega(int mode, int32_t index, Currency q) const {
@@ -180,20 +199,15 @@ void PostingRun::UpdateCostoOperacion(int32_t index, bool lot) {
   const Currency q = line.Cantidad;
   const Currency divisor_units = line.VentaDetallada ? DivCero(q, line.Capacity) : q;
   if (lot) {
-    if (!per_lot || !EditLoteDeLinea(index)) return;
-    TNUXTORTable& lots = modules_.InventarioFiles.FL_INVLOTES;
-    try {
+    if (!per_lot) return;
+    OnLoteDeLinea(index, [&](TNUXTORTable& lots) {
       const Currency old = lots.FieldByName("FL_COSTO")->AsCurrency();
       line.CostoReal = old;
       const Currency stock =
           StockPoster().FindExistencia(index, true, line.RandomLote, line.NloteMatriz.str(), product, line.Capacity);
       NewCosto = CostoPromedio(stock, old, q, line.CostoPrecio, divisor_units, SignoCosto);
       CalcularPreciosRedondeoLotes(NewCosto);
-      lots.Post();
-    } catch (...) {
-      if (lots.State() == nuxtor::dsEdit) lots.Cancel();
-      throw;
-    }
+    });
     return;
   }
   if (per_lot) return;
@@ -240,9 +254,8 @@ void PostingRun::UpdateCostoOperacionCompras(int32_t index, bool lot) {
   const Currency local = FactorCambioXCostoOperacion(index, price);
   const Currency unit_cost = local - DG(local) + freight;
   if (lot) {
-    if (!per_lot || !EditLoteDeLinea(index)) return;
-    TNUXTORTable& lots = modules_.InventarioFiles.FL_INVLOTES;
-    try {
+    if (!per_lot) return;
+    OnLoteDeLinea(index, [&](TNUXTORTable& lots) {
       const Currency old = lots.FieldByName("FL_COSTO")->AsCurrency();
       line.CostoReal = old;
       NewCosto = old;
@@ -259,11 +272,7 @@ void PostingRun::UpdateCostoOperacionCompras(int32_t index, bool lot) {
         else if (!line.HasCreate)
           UpdatePreciosDeVenta(true, imported, index);
       }
-      lots.Post();
-    } catch (...) {
-      if (lots.State() == nuxtor::dsEdit) lots.Cancel();
-      throw;
-    }
+    });
     return;
   }
   if (per_lot) return;
@@ -379,12 +388,7 @@ void PostingRun::UpdatePreciosDeVenta(bool lot, bool imported, int32_t index) {
   for (std::size_t i = 0; i < c.Precios.size(); ++i) {
     RegUnPrecio& set = c.Precios[i];
     const RegUnPrecio& edited_set = from.Precios[i];
-    set.PorcUtil = edited_set.PorcUtil;
-    set.SinImpuesto = edited_set.SinImpuesto;
-    set.MtoImpuesto1 = edited_set.MtoImpuesto1;
-    set.MtoImpuesto2 = edited_set.MtoImpuesto2;
-    set.TotalPrecio = edited_set.TotalPrecio;
-    set.TipoRound = edited_set.TipoRound;
+    CopiarPrecio(set, edited_set);
     set.Utilidad = Margen(set.PorcUtil, c.CostoPromedioBs, set.SinImpuesto);
     if (sheet != nullptr) {
       set.PorcUtilEx = sheet->PorcentUt[i];
@@ -403,15 +407,8 @@ void PostingRun::CalculalosPreciosManteniendoMargen(bool imported, int32_t index
   RegCostos computed = c;
   RecalcHeadless(FormUpdateCostos(), computed);  // raises before anything changes
   for (std::size_t i = 0; i < c.Precios.size(); ++i) {
-    RegUnPrecio& set = c.Precios[i];
-    const RegUnPrecio& from = computed.Precios[i];
-    set.PorcUtil = from.PorcUtil;
-    set.Utilidad = from.Utilidad;
-    set.SinImpuesto = from.SinImpuesto;
-    set.MtoImpuesto1 = from.MtoImpuesto1;
-    set.MtoImpuesto2 = from.MtoImpuesto2;
-    set.TotalPrecio = from.TotalPrecio;
-    set.TipoRound = from.TipoRound;
+    CopiarPrecio(c.Precios[i], computed.Precios[i]);
+    c.Precios[i].Utilidad = computed.Precios[i].Utilidad;
   }
   if (imported) {
     const Currency cost = Line(index).CostoPrecio + OtrosCostos(index, false);
@@ -466,14 +463,8 @@ void PostingRun::UpdatePreciosNotasEntrega(int32_t index) {
     WriteCostosProducto();
     return;
   }
-  if (!EditLoteDeLinea(index)) return;
-  TNUXTORTable& lots = modules_.InventarioFiles.FL_INVLOTES;
-  try {
+  OnLoteDeLinea(index, [&](TNUXTORTable& lots) {
     NewCosto = lots.FieldByName("FL_COSTO")->AsCurrency();  // a note does not change the cost
     UpdatePreciosDeVenta(true, false, index);
-    lots.Post();
-  } catch (...) {
-    if (lots.State() == nuxtor::dsEdit) lots.Cancel();
-    throw;
-  }
+  });
 }

@@ -7,6 +7,7 @@
 
 #include "core/data/data_modules.h"
 #include "core/data/data_transaction.h"
+#include "core/data/module_support.h"
 #include "core/data/table_paths.h"
 #include "core/environment.h"
 #include "core/import_sheet_record.h"
@@ -97,7 +98,8 @@ PostingRun::PostingRun(TKelvoDataModules& modules) : modules_(modules) {
   FMainPartes = &modules.DataModuleTrans.FTI_PARTES;
   FMainSeriales = &modules.InventarioFiles.FS_SERIALES;
   const TKelvoSettings& s = Settings();
-  UpdateFilePartes = FileExists(s.DATABASEPATH + s.DATAPATH + "SDetallePartes" + s.EXTDATOS);
+  // Where the document tables open it (the history folder).
+  UpdateFilePartes = FileExists(WithPathDelimiter(HistoryFolder()) + HistoryFile("SDetallePartes"));
   UseEstadisticas = s._USEESTADISTICAS;
   TTableOpen sistema(modules.SistemaFiles, modules.SistemaFiles.F_CONFIGINIT, "SSistema");
   TNUXTORTable& config = modules.SistemaFiles.F_CONFIGINIT;

@@ -394,8 +394,9 @@ class PostingRun {
   std::vector<std::unique_ptr<posting::TTableOpen>> item_tables_;
   std::unique_ptr<TStockPoster> stock_poster_;
   std::unique_ptr<PriceCalculatorModel> form_update_costos_;
-  // The lot row of a line found and put in edit (false when missing).
-  bool EditLoteDeLinea(int32_t line);
+  // Runs `update` on the lot row of a line in edit and posts it; a lot
+  // that is missing is skipped.
+  void OnLoteDeLinea(int32_t line, const std::function<void(nuxtor::TNUXTORTable&)>& update);
   // The product's FI_MANEJOINVENTARIO (0 when the product is missing).
   int32_t ManejoInventario(const std::string& product);
   // The cost record of the SFixed row in edit, read and written whole.

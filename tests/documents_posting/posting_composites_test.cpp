@@ -4,11 +4,50 @@
 // composites, read back from the tables.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include "tests/documents_posting/posting_steps_fixture.h"
+#include "tests/support/scenario.h"
 
 namespace {
 
 using Row = std::map<std::string, std::string>;
+
+// A sales document of `kind` with one line of `quantity` x K (P0005), number
+// 00000125.
+std::unique_ptr<TStepsRun> CompositeSale(TKelvoDataModules& modules, TOpInventario kind, const char* quantity = "2") {
+  auto line = StepItem("P0005", quantity, "0");
+  line->TipoProducto = 2;
+  line->RealCostoEnVentas = Curr("34");
+  line->RandomPosTran = 55;
+  line->PrecioConDescuento = Curr("50");
+  auto run = StepsDocument(modules, kind, {line});
+  RegEncOperacion& h = run->EncabezadoOperacion;
+  h.NumeroDocumento = "00000125";
+  h.Responsable = "C0001";
+  h.Total_PersonaContacto = "Ana";
+  return run;
+}
+
+// A purchase of 5 x A at 14.00 that updates the prices of A and of K.
+std::unique_ptr<TStepsRun> PurchaseWithPrices(TKelvoDataModules& modules) {
+  auto run = StepsDocument(modules, _Compras, {StepItem("P0001", "5", "14")});
+  run->UpdatePrecios = true;
+  run->UpdateCostCompuesto = true;
+  run->UpdatePrecCompuesto = true;
+  return run;
+}
+
+// Posts the composite invoice (args[1] "invoice") or the purchase with
+// prices and stops in its last step, inside the transaction.
+KELVO_SCENARIO(post_composite_and_hang) {
+  ChildCompany company(args.at(0));
+  auto run = args.at(1) == "invoice" ? CompositeSale(*company.modules, _Ventas) : PurchaseWithPrices(*company.modules);
+  HoldInLastStep(*run);
+  run->DeriveSwitches();
+  run->Run();
+  return 0;
+}
 
 // K (P0005) is made of 3 x A (P0001, average 10.00) and 1 x B (P0002,
 // average 4.00); both are stocked per warehouse.
@@ -42,20 +81,7 @@ class PostingCompositesTest : public PostingStepsTest {
     table.Post();
     table.Close();
   }
-  // A sales document of `kind` with one line of 2 x K, number 00000125.
-  std::unique_ptr<TStepsRun> CompositeSale(TOpInventario kind, const char* quantity = "2") {
-    auto line = StepItem("P0005", quantity, "0");
-    line->TipoProducto = 2;
-    line->RealCostoEnVentas = Curr("34");
-    line->RandomPosTran = 55;
-    line->PrecioConDescuento = Curr("50");
-    auto run = Document(kind, {line});
-    RegEncOperacion& h = run->EncabezadoOperacion;
-    h.NumeroDocumento = "00000125";
-    h.Responsable = "C0001";
-    h.Total_PersonaContacto = "Ana";
-    return run;
-  }
+  std::unique_ptr<TStepsRun> CompositeSale(TOpInventario kind) { return ::CompositeSale(*modules, kind); }
   // Every row of `file` whose `field` is `value`, the fields `fields`.
   std::vector<Row> RowsWhere(const std::string& file, const char* field, const std::string& value,
                              const std::vector<std::string>& fields) {
@@ -244,6 +270,29 @@ TEST_F(PostingCompositesTest, FailingAtAnyPostLeavesEverythingAsItWas) {
                                   },
                                   {"SFixed", "SinvDep", "SDetallePartes"});
   EXPECT_GE(posts, 10);
+}
+
+// A child killed inside the composite invoice's posting, or inside a
+// purchase that updates prices, leaves none of it (the kill before the
+// commit: the commit's own flushes are not atomic across tables yet).
+TEST_F(PostingCompositesTest, AChildKilledInsideThePostingLeavesNothing) {
+  for (const char* document : {"invoice", "purchase"}) {
+    SCOPED_TRACE(document);
+    auto snapshot = [this] {
+      auto rows = CompanySnapshot(*modules);
+      for (const char* file : {"SFixed", "SinvDep", "SDetallePartes", "Scompuesto"}) rows[file] = TableRows(*modules, file);
+      return rows;
+    };
+    const auto before = snapshot();
+    modules.reset();
+    kelvo_test::ScenarioProcess child("post_composite_and_hang", {folder, document});
+    ASSERT_EQ(child.ReadLine(), "held");
+    ::kill(child.Pid(), SIGKILL);
+    child.Wait();
+    CreateModules();
+    ConnectCompany(*modules);
+    EXPECT_EQ(snapshot(), before);
+  }
 }
 
 }  // namespace

@@ -128,6 +128,23 @@ TEST_F(PostingCostsTest, WithUpdatePreciosThePricesFollowTheCostOrTakeTheEditedO
   EXPECT_EQ(c.Precios[1].Utilidad, Curr("41"));     // 121 - 80
 }
 
+// A price past the range (99.99 % margin on 100,000,000,000.00) stops the
+// calculator: the posting ends and nothing of the document stays.
+TEST_F(PostingCostsTest, ACalculatorErrorEndsThePostingWithNoPriceHalfComputed) {
+  SetStock("P0004", "0");
+  RegCostos record = Costs("P0004");
+  record.Precios[0].PorcUtil = true;
+  record.Precios[0].Utilidad = Curr("99.99");
+  SaveCosts("P0004", record);
+  const auto start = CompanySnapshot(*modules);
+  const auto fixed = TableRows(*modules, "SFixed");
+  auto run = Document(_Compras, {StepItem("P0004", "1", "100000000000")});
+  run->UpdatePrecios = true;
+  EXPECT_THROW(Post(std::move(run)), std::exception);
+  EXPECT_EQ(CompanySnapshot(*modules), start);
+  EXPECT_EQ(TableRows(*modules, "SFixed"), fixed);
+}
+
 TEST_F(PostingCostsTest, AChargeSetsTheAverageAndTheReferenceCost) {
   SetStock("P0005", "10");
   SetCosts("P0005", "5");

@@ -14,6 +14,7 @@
 #include "documents/posting/posting_run.h"
 #include "engine/dataset/nuxtor_table.h"
 #include "tests/core/installed_company.h"
+#include "tests/support/scenario.h"
 
 // A run whose later steps (the steps other areas build) record their calls.
 class TRecordingRun : public PostingRun {
@@ -57,6 +58,31 @@ inline void ConnectCompany(TKelvoDataModules& modules) {
   s.ActiveUser = "1";
   modules.SistemaFiles.InitConexionesDatos(false);
 }
+
+// The run stops in its last step, inside the transaction, says "held" and
+// waits for the test (a child process of the test).
+inline void HoldInLastStep(TRecordingRun& run) {
+  run.LastStep = [] {
+    kelvo_test::ScenarioSay("held");
+    kelvo_test::ScenarioWait();
+  };
+}
+
+// The side of a child process of a test: settings and modules on the
+// company of `folder`.
+struct ChildCompany {
+  explicit ChildCompany(const std::string& folder) {
+    ResetSettings();
+    UseCompany(folder);
+    Settings()._MAXRETRYCOUNT = 200;
+    Settings()._MAXWAITTIME = 20;
+    SetMessageDlgHandler([](const std::string&, TMsgDlgType, TMsgDlgButtons) { return mrOk; });
+    modules = std::make_unique<TKelvoDataModules>(terminator);
+    ConnectCompany(*modules);
+  }
+  TRecordingTerminator terminator;
+  std::unique_ptr<TKelvoDataModules> modules;
+};
 
 // Every row of a table of the data folder, each field as text, in the
 // primary order.

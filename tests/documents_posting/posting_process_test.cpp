@@ -14,21 +14,6 @@
 
 namespace {
 
-// The child's side: settings and modules on the company of args[0].
-struct ChildCompany {
-  explicit ChildCompany(const std::string& folder) {
-    ResetSettings();
-    UseCompany(folder);
-    Settings()._MAXRETRYCOUNT = 200;
-    Settings()._MAXWAITTIME = 20;
-    SetMessageDlgHandler([](const std::string&, TMsgDlgType, TMsgDlgButtons) { return mrOk; });
-    modules = std::make_unique<TKelvoDataModules>(terminator);
-    ConnectCompany(*modules);
-  }
-  TRecordingTerminator terminator;
-  std::unique_ptr<TKelvoDataModules> modules;
-};
-
 // A stored purchase of one line, numbered from the pending purchase counter.
 std::unique_ptr<TRecordingRun> StoredPurchase(TKelvoDataModules& modules) {
   auto run = std::make_unique<TRecordingRun>(modules);
@@ -89,10 +74,7 @@ KELVO_SCENARIO(hold_number) {
 KELVO_SCENARIO(post_and_hang) {
   ChildCompany company(args.at(0));
   auto run = TestInvoice(*company.modules);
-  run->LastStep = [] {
-    kelvo_test::ScenarioSay("held");
-    kelvo_test::ScenarioWait();
-  };
+  HoldInLastStep(*run);
   run->DeriveSwitches();
   run->Run();
   return 0;

@@ -39,10 +39,10 @@ inline std::shared_ptr<RegItemsProducto> StepItem(const char* code, const char* 
   return item;
 }
 
-class PostingStepsTest : public PostingTest {
- protected:
-  std::unique_ptr<TStepsRun> Document(TOpInventario kind, std::vector<std::shared_ptr<RegItemsProducto>> lines) {
-    auto run = std::make_unique<TStepsRun>(*modules);
+// A processed document of `kind` with `lines`, warehouse 1, number "C-1".
+inline std::unique_ptr<TStepsRun> StepsDocument(TKelvoDataModules& modules, TOpInventario kind,
+                                                std::vector<std::shared_ptr<RegItemsProducto>> lines) {
+    auto run = std::make_unique<TStepsRun>(modules);
     run->TipoOperacion = kind;
     RegEncOperacion& h = run->EncabezadoOperacion;
     h.Tipo_Documento = kind;
@@ -55,6 +55,12 @@ class PostingStepsTest : public PostingTest {
     for (auto& line : lines) run->ListUpdate.push_back({line->Code.str(), line});
     run->ListUpdate.push_back({"", nullptr});
     return run;
+}
+
+class PostingStepsTest : public PostingTest {
+ protected:
+  std::unique_ptr<TStepsRun> Document(TOpInventario kind, std::vector<std::shared_ptr<RegItemsProducto>> lines) {
+    return StepsDocument(*modules, kind, std::move(lines));
   }
   std::unique_ptr<TStepsRun> Post(std::unique_ptr<TStepsRun> run) {
     run->DeriveSwitches();
