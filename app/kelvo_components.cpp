@@ -26,6 +26,7 @@
 #include "printing/band_events.h"
 #include "printing/company_variables.h"
 #include "printing/sales_variables.h"
+#include "printing/vat_book_variables.h"
 #include "documents/framework/ajuste_monedas_form.h"
 #include "documents/framework/consulta_seriales_form.h"
 #include "documents/framework/kelvo_traslados_form.h"
@@ -172,4 +173,5 @@ void RegisterProgramWindows(TCambio_Fecha* cambio_fecha) {
   InstallBandEvents();
   RegisterCompanyVariables();
   RegisterSalesVariables();
+  RegisterVatBookVariables();
 }

@@ -121,6 +121,8 @@ TEST_F(VatBookJobTest, TheSalesBookOfAugustPrintsToPdf) {
   // Class 3: base 1,000 − 200 = 800.00, tax 160 − 32 = 128.00; withheld
   // 120.85 by the voucher row; net tax 7.15.
   EXPECT_EQ(result.TotIVAVentas, Curr("7.15"));
+  // Row numbers, padded to the digits of rows and vouchers (4: one digit).
+  EXPECT_EQ(Column(pages_[0], "Label_num_1_0"), QStringList({"1", "2", "3"}));
   EXPECT_EQ(Column(pages_[0], "Label_c20_1_22"), QStringList({"800.00"}));
   EXPECT_EQ(Column(pages_[0], "Label_c21_1_22"), QStringList({"128.00"}));
   EXPECT_EQ(Column(pages_[0], "Label_c22_1_22"), QStringList({"120.85"}));

@@ -153,6 +153,14 @@ TEST_F(VatBookTest, OneRowPerTaxCountsTheDocumentOnce) {
   EXPECT_EQ(Column(pages, "Label_pct_1_15"), QStringList({"16%", "8%"}));
   EXPECT_EQ(Column(pages, "Label_wret_1_17"), QStringList({"12.00", "6.00"}));
   EXPECT_EQ(Column(pages, "Label_wdoc_1_7"), QStringList({"R1", "R1"}));
+  // With a withholding band, the row band's withheld amount prints white.
+  for (const PageItem& item : pages.Pages[0].Items) {
+    if (item.Component == "Label_ret_1_17") {
+      EXPECT_EQ(item.Font.Color, "#FFFFFF");
+    } else if (item.Component == "Label_wret_1_17") {
+      EXPECT_EQ(item.Font.Color, "#000000");
+    }
+  }
   const auto total = [&pages](const char* name) { return Column(pages, name).value(0); };
   EXPECT_EQ(total("Label_c1_1_20"), "50.00");
   EXPECT_EQ(total("Label_c3_1_22"), "100.00");
