@@ -116,6 +116,7 @@ TEST_F(VatBookJobTest, TheSalesBookOfAugustPrintsToPdf) {
   EXPECT_TRUE(text.contains("RET")) << text.toStdString();
   EXPECT_TRUE(text.contains("-200.00")) << text.toStdString();
   EXPECT_TRUE(text.contains("LIBRO DE VENTAS")) << text.toStdString();
+  EXPECT_TRUE(text.contains("Página 1 de 1")) << text.toStdString();
   EXPECT_TRUE(text.contains("Resumen por alícuota")) << text.toStdString();
   EXPECT_TRUE(text.contains("120.85")) << text.toStdString();
   // Class 3: base 1,000 − 200 = 800.00, tax 160 − 32 = 128.00; withheld
