@@ -170,6 +170,24 @@ TEST_F(VatBookTest, OneRowPerTaxCountsTheDocumentOnce) {
   EXPECT_EQ(total("Label_sexe_1_13"), "50.00");
 }
 
+// NEtiquetasLinea 2: five rows on three pages; the row numbers go on.
+TEST_F(VatBookTest, RowsPerPage) {
+  source_.masters["C1"] = {{"FC_CLASIFICACION", "0"}};
+  TVatBook book(26, Modo("0"), &source_);
+  for (int i = 1; i <= 5; ++i)
+    book.ListaLibros.push_back(AddDocument(source_, {i, "C1", QString::number(i), Day(i), 11, "116", "100", "16", "16"}));
+  RegLoadFormatos entry = company_.Format(26, BookLayout({BookLabel("num", 0)}, {}, {BookLabel("last", 28)}));
+  entry.DataFile.NEtiquetasLinea = 2;
+  company_.Run(book, entry);
+  ASSERT_EQ(company_.printed.size(), 1u);
+  const PreparedPages& pages = company_.printed[0];
+  ASSERT_EQ(pages.PageCount(), 3);
+  EXPECT_EQ(pages.CountOf(0, "DetalledeOperaciones_4"), 2);
+  EXPECT_EQ(pages.CountOf(2, "DetalledeOperaciones_4"), 1);
+  EXPECT_EQ(Column(pages, "Label_num_1_0"), QStringList({"1", "2", "3", "4", "5"}));
+  EXPECT_EQ(Column(pages, "Label_last_1_28"), QStringList({"5"}));
+}
+
 TEST_F(VatBookTest, WithheldAmountsRoundTiesToEvenThenToTheAmountDecimals) {
   EXPECT_EQ(TVatBook::RetencionRedondeada(Curr("161.13"), Curr("75")), Curr("120.85"));  // 120.8475
   EXPECT_EQ(TVatBook::RetencionRedondeada(Curr("160"), Curr("75")), Curr("120"));
