@@ -86,7 +86,8 @@ TEST_F(VatBookJobTest, TheSalesBookOfAugustPrintsToPdf) {
   std::unique_ptr<RegLoadFormatos> format = ShippedFormat(26);
   ASSERT_TRUE(format);
   source_.masters["C1"] = {{"FC_CLASIFICACION", "0"}, {"FC_RIF", "J-11111111-1"}, {"FC_DESCRIPCION", "COMERCIAL UNO"}};
-  source_.masters["C2"] = {{"FC_CLASIFICACION", "0"}, {"FC_RIF", "J-22222222-2"}, {"FC_DESCRIPCION", "DISTRIBUIDORA DOS"}};
+  source_.masters["C2"] = {
+      {"FC_CLASIFICACION", "0"}, {"FC_RIF", "J-22222222-2"}, {"FC_DESCRIPCION", "DISTRIBUIDORA DOS"}};
   TVatBookRequest request = Request(26, *format);
   // The launcher's order: documents by date, then entries.
   Doc a{1, "C1", "00000101", Day(3), 11, "1160", "1000", "160", "16"};
@@ -192,7 +193,8 @@ TEST_F(VatBookJobTest, FailuresPutThePeriodAndTheFormatBack) {
 
 // layouttool knows the books' variables: the shipped layouts pass clean.
 TEST_F(VatBookJobTest, LayouttoolChecksTheShippedBooksClean) {
-  for (const auto& [kind, file] : {std::pair{26, "LIBRODEVENTAS/LibroVentas.SPR"}, {25, "LIBRODECOMPRAS/LibroCompras.SPR"}}) {
+  for (const auto& [kind, file] :
+       {std::pair{26, "LIBRODEVENTAS/LibroVentas.SPR"}, {25, "LIBRODECOMPRAS/LibroCompras.SPR"}}) {
     QProcess tool;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("ASAN_OPTIONS", "detect_leaks=0");
