@@ -29,6 +29,7 @@
 #include "printing/labels.h"
 #include "printing/master_fields.h"
 #include "printing/sales_variables.h"
+#include "printing/vat_book_variables.h"
 #include "documents/framework/ajuste_monedas_form.h"
 #include "documents/framework/consulta_seriales_form.h"
 #include "documents/framework/kelvo_traslados_form.h"
@@ -180,4 +181,5 @@ void RegisterProgramWindows(TCambio_Fecha* cambio_fecha) {
   InstallBarCodes();
   RegisterMasterFields();
   RegisterLabelVariables();
+  RegisterVatBookVariables();
 }

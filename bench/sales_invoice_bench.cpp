@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <chrono>
 
+#include "bench/bare_texts.h"
 #include "bench/bench_application.h"
 #include "core/path_mapper.h"
 #include "core/settings.h"
@@ -52,20 +53,6 @@ struct SerialInvoice {
       serials.push_back({"P", {}, 0, 1 + n % 500, false, false, {0, "SN" + std::to_string(100000 + n), false, 0, false}});
   }
 };
-
-double BareTexts(const PreparedPages& pages) {
-  const auto start = std::chrono::steady_clock::now();
-  QFont font(QStringLiteral("Arial"));
-  font.setPixelSize(12);
-  for (const PreparedPage& page : pages.Pages) {
-    QImage image(816, 1056, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    painter.setFont(font);
-    for (const PageItem& item : page.Items) painter.drawText(item.Rect, Qt::AlignLeft | Qt::AlignTop, item.Text);
-  }
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 void BM_ShippedInvoiceFormat(benchmark::State& state) {
   BenchApplication();

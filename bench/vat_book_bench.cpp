@@ -9,11 +9,11 @@
 
 #include <QDir>
 #include <QFile>
-#include <QImage>
-#include <QPainter>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <chrono>
 
+#include "bench/bare_texts.h"
 #include "bench/bench_application.h"
 #include "core/path_mapper.h"
 #include "core/print_formats.h"
@@ -41,11 +41,12 @@ struct BookCompanyBench {
     InstallBandEvents();
     RegisterCompanyVariables();
     RegisterVatBookVariables();
-    const std::string folder = Settings().REPORTCONFIGPATH + "LIBRODEVENTAS\\";
-    QDir().mkpath(QString::fromStdString(ResolvePath(folder)));
-    QFile::copy(QStringLiteral(KELVO_SHIPPED_FORMATS "/LIBRODEVENTAS/LibroVentas.SPR"),
-                QString::fromStdString(ResolvePath(folder + "LibroVentas.SPR")));
-    entry.FileName = folder + "LibroVentas.SPR";
+    Settings().DATABASEPATH.clear();
+    const QString path =
+        QString::fromStdString(PathMapper().ToNative(Settings().REPORTCONFIGPATH + "LIBRODEVENTAS\\LibroVentas.SPR"));
+    QDir().mkpath(QFileInfo(path).path());
+    QFile::copy(QStringLiteral(KELVO_SHIPPED_FORMATS "/LIBRODEVENTAS/LibroVentas.SPR"), path);
+    entry.FileName = "LIBRODEVENTAS\\LibroVentas.SPR";
     entry.DataFile.NameReport = std::string("Libro de Ventas");
     entry.DataFile.NCopias = 1;
     entry.DataFile.EstaActivo = true;
@@ -115,21 +116,6 @@ double RunBook(BookCompanyBench& company, Period& period, PreparedPages* out) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-double BarePainter(const PreparedPages& pages) {
-  const auto start = std::chrono::steady_clock::now();
-  QFont font(QStringLiteral("Arial"));
-  font.setPixelSize(11);
-  for (const PreparedPage& page : pages.Pages) {
-    QImage image(1056, 816, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    painter.setFont(font);
-    for (const PageItem& item : page.Items)
-      if (item.ItemKind == PageItem::Kind::Text) painter.drawText(item.Rect, item.Text);
-  }
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 void BM_VatBook(benchmark::State& state) {
   BookCompanyBench company;
   Period period;
@@ -139,7 +125,7 @@ void BM_VatBook(benchmark::State& state) {
   for (auto _ : state) {
     PreparedPages pages;
     ours += RunBook(company, period, &pages);
-    bare += BarePainter(pages);
+    bare += BareTexts(pages);
     pages_count += pages.PageCount();
   }
   state.counters["pages_per_s"] = pages_count / ours;

@@ -327,26 +327,39 @@ bool TVatBook::ColumnaCorresponde(char letter, int column_kind, Currency& amount
   return true;
 }
 
-Currency TVatBook::BaseColumn(char letter, int d) {
-  const int sgn = GetSigno();
-  const Currency f = Factor();
+TVatBook::TColumnRow TVatBook::ColumnRow(char letter, bool base_column) {
+  TColumnRow row;
+  row.sgn = GetSigno();
+  row.f = Factor();
   const int b = Compras() ? 1 : 0;
   int e = 0, x = 1;
-  ColumnClasses(true, e, x);
-  const int class1 = 3 + b - e;
-  const int class2 = 3 + x + b - e;
-  const bool document = DocumentRow();
+  ColumnClasses(base_column, e, x);
+  row.class1 = 3 + b - e;
+  row.class2 = 3 + x + b - e;
+  row.document = DocumentRow();
   const std::string p = std::string("FC") + letter;
+  const auto field = [this, &row, &p](const char* document_field, const char* entry_field) {
+    return row.document ? Amount(document_field) : Amount(p + entry_field);
+  };
+  row.b1 = field("FTI_BASEIMPONIBLE", "_BASEIMPONIBLE");
+  row.b2 = field("FTI_BASEIMPONIBLE2", "_BASEIMPONIBLE2");
+  row.t1 = field("FTI_IMPUESTO1MONTO", "_MTOIMPUESTO1");
+  row.t2 = field("FTI_IMPUESTO2MONTO", "_MTOIMPUESTO2");
+  row.rate1 = field("FTI_IMPUESTO1PORCENT", "_IMPUESTO1");
+  row.rate2 = field("FTI_IMPUESTO2PORCENT", "_IMPUESTO2");
+  row.net = field("FTI_TOTALNETO", "_MONTODOCUMENTO");
+  return row;
+}
+
+Currency TVatBook::BaseColumn(char letter, int d) {
+  const TColumnRow r = ColumnRow(letter, true);
+  const int sgn = r.sgn, class1 = r.class1, class2 = r.class2;
+  const Currency f = r.f, b1 = r.b1, b2 = r.b2, t1 = r.t1, t2 = r.t2, rate1 = r.rate1, net = r.net;
+  const bool document = r.document;
   if (!Compras() && Status() == 2) {
     if (d == 2) return Currency();
-    const Currency net = document ? Amount("FTI_TOTALNETO") * f * sgn : Amount(p + "_MONTODOCUMENTO") * sgn;
-    return AcumulaTotales(d == 0, 2, 1, net, Currency());
+    return AcumulaTotales(d == 0, 2, 1, net * f * sgn, Currency());  // entries: f is 1
   }
-  const Currency b1 = document ? Amount("FTI_BASEIMPONIBLE") : Amount(p + "_BASEIMPONIBLE");
-  const Currency b2 = document ? Amount("FTI_BASEIMPONIBLE2") : Amount(p + "_BASEIMPONIBLE2");
-  const Currency t1 = document ? Amount("FTI_IMPUESTO1MONTO") : Amount(p + "_MTOIMPUESTO1");
-  const Currency t2 = document ? Amount("FTI_IMPUESTO2MONTO") : Amount(p + "_MTOIMPUESTO2");
-  const Currency rate1 = document ? Amount("FTI_IMPUESTO1PORCENT") : Amount(p + "_IMPUESTO1");
   const Currency tax1_base = (Positive(t1) ? b1 : Currency()) * f * sgn;
   const Currency tax2_base = (Positive(t2) ? b2 : Currency()) * f * sgn;
   const int reduced = IncluirBaseReducida() ? 1 : 0;
@@ -377,16 +390,11 @@ Currency TVatBook::BaseColumn(char letter, int d) {
   }
 }
 
-void TVatBook::RateColumn(int d, LayoutComponent& component) const {
-  const bool document = DocumentRow();
-  const std::string p = Cxc("");
-  const Currency t1 = document ? Amount("FTI_IMPUESTO1MONTO") : Amount(p + "_MTOIMPUESTO1");
-  const Currency t2 = document ? Amount("FTI_IMPUESTO2MONTO") : Amount(p + "_MTOIMPUESTO2");
-  const Currency b1 = document ? Amount("FTI_BASEIMPONIBLE") : Amount(p + "_BASEIMPONIBLE");
-  const QString text1 =
-      Positive(t1) ? NumberText(document ? Amount("FTI_IMPUESTO1PORCENT") : Amount(p + "_IMPUESTO1")) : QString();
-  const QString text2 =
-      Positive(t2) ? NumberText(document ? Amount("FTI_IMPUESTO2PORCENT") : Amount(p + "_IMPUESTO2")) : QString();
+void TVatBook::RateColumn(int d, LayoutComponent& component) {
+  const TColumnRow r = ColumnRow(Letter(), true);
+  const Currency t1 = r.t1, b1 = r.b1;
+  const QString text1 = Positive(t1) ? NumberText(r.rate1) : QString();
+  const QString text2 = Positive(r.t2) ? NumberText(r.rate2) : QString();
   bool first = false, second = false;
   switch (d) {
     case 1: first = true; break;
@@ -413,20 +421,11 @@ void TVatBook::RateColumn(int d, LayoutComponent& component) const {
 }
 
 Currency TVatBook::TaxColumn(char letter, int d, bool withheld) {
-  const int sgn = GetSigno();
-  const Currency f = Factor();
-  const int b = Compras() ? 1 : 0;
-  int e = 0, x = 1;
-  ColumnClasses(false, e, x);
-  const int class1 = 3 + b - e;
-  const int class2 = 3 + x + b - e;
-  const bool document = DocumentRow();
-  const std::string p = std::string("FC") + letter;
-  const Currency t1 = document ? Amount("FTI_IMPUESTO1MONTO") : Amount(p + "_MTOIMPUESTO1");
-  const Currency t2 = document ? Amount("FTI_IMPUESTO2MONTO") : Amount(p + "_MTOIMPUESTO2");
-  const Currency rate1 = document ? Amount("FTI_IMPUESTO1PORCENT") : Amount(p + "_IMPUESTO1");
-  const Currency v1 = withheld ? nodo_->MontoRetencion15 : t1 * f * sgn;
-  const Currency v2 = withheld ? nodo_->MontoRetencion08 : t2 * f * sgn;
+  const TColumnRow r = ColumnRow(letter, false);
+  const Currency t1 = r.t1, rate1 = r.rate1;
+  const int class1 = r.class1, class2 = r.class2;
+  const Currency v1 = withheld ? nodo_->MontoRetencion15 : r.t1 * r.f * r.sgn;
+  const Currency v2 = withheld ? nodo_->MontoRetencion08 : r.t2 * r.f * r.sgn;
   const int what = withheld ? 3 : 2;
   const auto one = [&] { return AcumulaTotales(false, class1, what, v1, rate1); };
   const auto two = [&] { return AcumulaTotales(false, class2, what, v2, Currency()); };
@@ -468,11 +467,9 @@ Currency TVatBook::VoucherTaxColumn(int d) const {
 Currency TVatBook::VoucherWithheldColumn(int d) {
   const TNodoRetencionIVA* voucher = Voucher();
   const bool tax1 = voucher && voucher->MtoImpuesto01 != kZero;
-  const int b = Compras() ? 1 : 0;
-  int e = 0, x = 1;
-  ColumnClasses(false, e, x);
-  const auto one = [&] { return AcumulaTotales(false, 3 + b - e, 3, nodo_->MontoRetencion15, Currency()); };
-  const auto two = [&] { return AcumulaTotales(false, 3 + x + b - e, 3, nodo_->MontoRetencion08, Currency()); };
+  const TColumnRow r = ColumnRow(Letter(), false);
+  const auto one = [&] { return AcumulaTotales(false, r.class1, 3, nodo_->MontoRetencion15, Currency()); };
+  const auto two = [&] { return AcumulaTotales(false, r.class2, 3, nodo_->MontoRetencion08, Currency()); };
   switch (d) {
     case 0:
       if (AlwaysMonedaNacional()) {

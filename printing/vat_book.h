@@ -226,10 +226,20 @@ class TVatBook {
   bool VoucherRow() const { return nodo_ && nodo_->OrigenFile == 3; }
   int Origin() const { return nodo_ ? nodo_->OrigenFile : 0; }
   Currency Factor() const;
+  // The current row's sign, factor, classes of tax 1 and tax 2 (for the
+  // base column or the tax and withheld columns) and taxable amounts.
+  struct TColumnRow {
+    int sgn = 1;
+    Currency f;
+    int class1 = 3, class2 = 4;
+    bool document = false;
+    Currency b1, b2, t1, t2, rate1, rate2, net;
+  };
+  TColumnRow ColumnRow(char letter, bool base_column);
   bool BelongsToColumn(int code) const;
   void ColumnClasses(bool base_column, int& e, int& x);
   Currency BaseColumn(char letter, int d);
-  void RateColumn(int d, LayoutComponent& component) const;
+  void RateColumn(int d, LayoutComponent& component);
   Currency TaxColumn(char letter, int d, bool withheld);
   Currency VoucherTaxColumn(int d) const;
   Currency VoucherWithheldColumn(int d);

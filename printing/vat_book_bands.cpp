@@ -1,5 +1,7 @@
 #include "printing/vat_book_bands.h"
 
+#include <memory>
+
 #include "printing/band_events.h"
 #include "printing/print_job.h"
 #include "printing/value_binder.h"
@@ -60,18 +62,31 @@ void BindVatBookBands(TBandEvents& events, TPrintJob& job, ReportRunner& runner)
   if (!book) return;
   LayoutDocument& document = runner.Document();
   book->ExisteBandaRetencion = ExisteBandaRetencion(document);
+  // Rows placed on the current page, for the format's rows per page; a row
+  // being placed when a page starts counts on that page.
+  auto on_page = std::make_shared<int>(0);
+  auto placing = std::make_shared<bool>(false);
+  const int per_page = job.NodoLocal ? job.NodoLocal->DataFile.NEtiquetasLinea : 0;
   for (std::size_t b = 0; b < document.Bands.size(); ++b) {
     const LayoutBand& band = document.Bands[b];
     if (band.Type != BandType::SubDetail) continue;
     const int n = static_cast<int>(b);
     if (band.Tag == 4) {
       runner.SetNeedData(n, [&job, book](bool& more) { RowNeedData(job, *book, more); });
-      runner.SetBandBeforePrint(n, [&events, book](LayoutBand& band, bool& print) {
+      runner.SetBandBeforePrint(n, [&events, &runner, book, on_page, placing, per_page](LayoutBand& band, bool& print) {
+        if (per_page > 1 && *on_page == per_page) {
+          *on_page = 0;
+          runner.NewPage();
+        }
         book->NSeriales = 0;
         print = book->NodoLibro() != nullptr;
-        if (print) events.TitleBandaBeforePrint(band);
+        if (!print) return;
+        events.TitleBandaBeforePrint(band);
+        ++*on_page;
+        *placing = true;
       });
-      runner.SetBandAfterPrint(n, [&job, book](LayoutBand& band, bool printed) {
+      runner.SetBandAfterPrint(n, [&job, book, placing](LayoutBand& band, bool printed) {
+        *placing = false;
         RowAfterPrint(job, *book, band, printed);
       });
     } else if (band.Tag == 5) {
@@ -88,9 +103,16 @@ void BindVatBookBands(TBandEvents& events, TPrintJob& job, ReportRunner& runner)
     }
   }
   const auto previous = runner.BeforePrint;
-  runner.BeforePrint = [&job, book, previous](ReportRunner& r) {
+  runner.BeforePrint = [&job, book, previous, on_page, placing](ReportRunner& r) {
     if (previous) previous(r);
     book->InitNodosIVA();
     job.PosItem = 0;
+    *on_page = 0;
+    *placing = false;
+  };
+  const auto previous_page = runner.OnStartPage;
+  runner.OnStartPage = [previous_page, on_page, placing](ReportRunner& r) {
+    if (previous_page) previous_page(r);
+    *on_page = *placing ? 1 : 0;
   };
 }

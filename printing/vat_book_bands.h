@@ -2,7 +2,8 @@
 // sub-detail band with Tag 4) prints once per book row, twice for a row
 // with both taxes when the layout prints one row per tax; the withholding
 // band (Tag 5) prints under a row that has an amount withheld, with the
-// band factor 0 so that its columns add nothing to the totals.
+// band factor 0 so that its columns add nothing to the totals. With the
+// format's NEtiquetasLinea above 1, a page holds at most that many rows.
 #pragma once
 
 class TBandEvents;

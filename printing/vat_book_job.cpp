@@ -48,6 +48,14 @@ TVatBookResult VatBookJob(TVatBookRequest request) {
   if (!reduced) format.DataFile.AlwaysMonedaNacional = false;
   if (request.ToFile) format.DataFile.SalidaADisco = true;
   request.Settings.AlwaysMonedaNacional = format.DataFile.AlwaysMonedaNacional;
+  if (request.Kind == 25) {
+    // Purchase voucher rows print their number after the first date's
+    // year and month.
+    int year = 0, month = 0, day = 0;
+    DecodeDate(request.Desde, year, month, day);
+    request.Settings.PrefijoFechaRet =
+        QStringLiteral("%1%2").arg(year, 4, 10, QLatin1Char('0')).arg(month, 2, 10, QLatin1Char('0'));
+  }
 
   TVatBook book(request.Kind, std::move(request.Settings), request.Source);
   book.ListaLibros = std::move(request.Rows);

@@ -36,7 +36,8 @@ struct TVatBookRequest {
   QString Serie = QStringLiteral("@");  // sales: the series filter ("@" all)
   bool LoadRetenciones = false;         // load the period's vouchers
   TDateTime Desde = 0, Hasta = 0;       // the report's dates
-  TVatBookSettings Settings;            // AlwaysMonedaNacional is the job's
+  // AlwaysMonedaNacional and PrefijoFechaRet are the job's.
+  TVatBookSettings Settings;
   bool Preview = false;
   bool ToFile = false;  // output to a file (the format's disk output)
   TKelvoDataModules* Data = nullptr;

@@ -133,8 +133,10 @@ void TVatBook::InsertRetencionAsItem() {
   // in list order, as one insertion after another would leave them.
   std::vector<TDateTime> running(ListaLibros.size());
   TDateTime top = 0;
-  for (std::size_t r = 0; r < ListaLibros.size(); ++r) running[r] = top = r ? std::max(top, ListaLibros[r].FechaOperacion)
-                                                                             : ListaLibros[r].FechaOperacion;
+  for (std::size_t r = 0; r < ListaLibros.size(); ++r) {
+    top = r ? std::max(top, ListaLibros[r].FechaOperacion) : ListaLibros[r].FechaOperacion;
+    running[r] = top;
+  }
   struct Placed {
     std::size_t slot;
     TNodoLibro row;
@@ -228,7 +230,8 @@ QString TVatBook::GetVariableIvaVentas(int number) {
     case 1: return document ? Text("FTI_NITCLIENTE") : MasterText("FC_NIT");
     case 2:
       if (document) return Text("FTI_PERSONACONTACTO");
-      return Amount("FCC_MONTOORIGINAL") == Currency() ? QStringLiteral("****ANULADO****") : MasterText("FC_DESCRIPCION");
+      if (Amount("FCC_MONTOORIGINAL") == Currency()) return QStringLiteral("****ANULADO****");
+      return MasterText("FC_DESCRIPCION");
     case 4:
       if (!row_band) return QStringLiteral("RET");
       if (document) return type == 12 ? (settings_.IgualarCorrelativo ? settings_.AbreNC : QStringLiteral("DEV"))

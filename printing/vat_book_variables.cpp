@@ -94,7 +94,8 @@ class TBookValues {
       component_.Font.Color = QStringLiteral("#000000");
     } else if (!book_.ExisteBandaRetencion.isEmpty()) {
       // The row band's withheld amount shows only in the withholding band.
-      if (const LayoutBand* band = Band(); band && band->Name == kRowBand) component_.Font.Color = QStringLiteral("#FFFFFF");
+      if (const LayoutBand* band = Band(); band && band->Name == kRowBand)
+        component_.Font.Color = QStringLiteral("#FFFFFF");
     }
   }
 
@@ -252,7 +253,8 @@ QString VatBookComponentWarning(int kind, const LayoutBand& band, const TCompone
     bool ok = false;
     const int code = component.Hint.trimmed().toInt(&ok);
     const bool column = ok && code >= 0 && code <= 22 && code % 10 <= 2;
-    if (!column) return QStringLiteral("la columna \"%1\" no es un codigo de columna (0-2, 10-12, 20-22)").arg(component.Hint);
+    if (!column)
+      return QStringLiteral("la columna \"%1\" no es un codigo de columna (0-2, 10-12, 20-22)").arg(component.Hint);
   }
   return {};
 }

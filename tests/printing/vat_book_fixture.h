@@ -44,7 +44,8 @@ inline LayoutComponent BookLabel(const QString& tag, int variable, const QString
 
 // A book layout: the row band "DetalledeOperaciones_4", the withholding
 // band "DetalledeRetenciones_5" under it, and the summary "Resumen".
-inline LayoutDocument BookLayout(const std::vector<LayoutComponent>& row, const std::vector<LayoutComponent>& withholding,
+inline LayoutDocument BookLayout(const std::vector<LayoutComponent>& row,
+                                 const std::vector<LayoutComponent>& withholding,
                                  const std::vector<LayoutComponent>& summary) {
   LayoutDocument document;
   document.Page.Landscape = true;

@@ -86,7 +86,8 @@ TEST_F(VatBookJobTest, TheSalesBookOfAugustPrintsToPdf) {
   std::unique_ptr<RegLoadFormatos> format = ShippedFormat(26);
   ASSERT_TRUE(format);
   source_.masters["C1"] = {{"FC_CLASIFICACION", "0"}, {"FC_RIF", "J-11111111-1"}, {"FC_DESCRIPCION", "COMERCIAL UNO"}};
-  source_.masters["C2"] = {{"FC_CLASIFICACION", "0"}, {"FC_RIF", "J-22222222-2"}, {"FC_DESCRIPCION", "DISTRIBUIDORA DOS"}};
+  source_.masters["C2"] = {
+      {"FC_CLASIFICACION", "0"}, {"FC_RIF", "J-22222222-2"}, {"FC_DESCRIPCION", "DISTRIBUIDORA DOS"}};
   TVatBookRequest request = Request(26, *format);
   // The launcher's order: documents by date, then entries.
   Doc a{1, "C1", "00000101", Day(3), 11, "1160", "1000", "160", "16"};
@@ -116,11 +117,14 @@ TEST_F(VatBookJobTest, TheSalesBookOfAugustPrintsToPdf) {
   EXPECT_TRUE(text.contains("RET")) << text.toStdString();
   EXPECT_TRUE(text.contains("-200.00")) << text.toStdString();
   EXPECT_TRUE(text.contains("LIBRO DE VENTAS")) << text.toStdString();
+  EXPECT_TRUE(text.contains("Página 1 de 1")) << text.toStdString();
   EXPECT_TRUE(text.contains("Resumen por alícuota")) << text.toStdString();
   EXPECT_TRUE(text.contains("120.85")) << text.toStdString();
   // Class 3: base 1,000 − 200 = 800.00, tax 160 − 32 = 128.00; withheld
   // 120.85 by the voucher row; net tax 7.15.
   EXPECT_EQ(result.TotIVAVentas, Curr("7.15"));
+  // Row numbers, padded to the digits of rows and vouchers (4: one digit).
+  EXPECT_EQ(Column(pages_[0], "Label_num_1_0"), QStringList({"1", "2", "3"}));
   EXPECT_EQ(Column(pages_[0], "Label_c20_1_22"), QStringList({"800.00"}));
   EXPECT_EQ(Column(pages_[0], "Label_c21_1_22"), QStringList({"128.00"}));
   EXPECT_EQ(Column(pages_[0], "Label_c22_1_22"), QStringList({"120.85"}));
@@ -133,12 +137,18 @@ TEST_F(VatBookJobTest, ThePurchaseBookFormatPrints) {
   ASSERT_TRUE(format);
   source_.masters["P1"] = {{"FP_CLASIFICACION", "1"}, {"FP_RIF", "EXT-1"}, {"FP_DESCRIPCION", "IMPORTADORA"}};
   TVatBookRequest request = Request(25, *format);
-  request.Settings.PrefijoFechaRet = "202108";
   request.Rows = {AddDocument(source_, {1, "P1", "F-9", Day(4), 6, "116", "100", "16", "16"})};
+  // A voucher to a supplier for a document of another period.
+  const auto prepare = request.Prepare;
+  request.Prepare = [prepare](TPrintJob& job) {
+    prepare(job);
+    job.LibroIVA->ListaOutRetenciones = {Voucher("P1", "F-1", "1", Day(9), "00000041", "16", "75")};
+    job.LibroIVA->InsertRetencionAsItem();
+  };
   const TVatBookResult result = VatBookJob(std::move(request));
   EXPECT_TRUE(result.Printed);
   ASSERT_EQ(pages_.size(), 1u);
-  EXPECT_EQ(Column(pages_[0], "Label_doc_1_7"), QStringList({"F-9"}));
+  EXPECT_EQ(Column(pages_[0], "Label_doc_1_7"), QStringList({"F-9", "20210800000041"}));
   EXPECT_EQ(Column(pages_[0], "Label_c10_1_20"), QStringList({"100.00"}));  // foreign, tax 1
   EXPECT_EQ(Column(pages_[0], "Label_c11_1_20"), QStringList({"16.00"}));
   EXPECT_EQ(Column(pages_[0], "Label_c30_1_22"), QStringList({"0.00"}));  // national: none
@@ -187,21 +197,33 @@ TEST_F(VatBookJobTest, FailuresPutThePeriodAndTheFormatBack) {
   EXPECT_FALSE(format->DataFile.SalidaADisco);
 }
 
-// layouttool knows the books' variables: the shipped layouts pass clean.
-TEST_F(VatBookJobTest, LayouttoolChecksTheShippedBooksClean) {
-  for (const auto& [kind, file] : {std::pair{26, "LIBRODEVENTAS/LibroVentas.SPR"}, {25, "LIBRODECOMPRAS/LibroCompras.SPR"}}) {
-    QProcess tool;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("ASAN_OPTIONS", "detect_leaks=0");
-    tool.setProcessEnvironment(environment);
-    tool.start(KELVO_LAYOUTTOOL,
-               {"check", "--kind", QString::number(kind), QStringLiteral(KELVO_SHIPPED_FORMATS) + "/" + file});
-    ASSERT_TRUE(tool.waitForFinished(120000));
-    const QString report = QString::fromUtf8(tool.readAllStandardOutput());
-    EXPECT_EQ(tool.exitCode(), 0) << report.toStdString();
+QString Check(int kind, const QString& file) {
+  QProcess tool;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("ASAN_OPTIONS", "detect_leaks=0");
+  tool.setProcessEnvironment(environment);
+  tool.start(KELVO_LAYOUTTOOL, {"check", "--kind", QString::number(kind), file});
+  if (!tool.waitForFinished(120000) || tool.exitCode() != 0) return QStringLiteral("fallo");
+  return QString::fromUtf8(tool.readAllStandardOutput());
+}
+
+// layouttool knows the books' variables: the shipped layouts pass clean; a
+// variable the book has not and a column code that is none are named.
+TEST_F(VatBookJobTest, LayouttoolChecksBookLayouts) {
+  for (const auto& [kind, file] :
+       {std::pair{26, "LIBRODEVENTAS/LibroVentas.SPR"}, {25, "LIBRODECOMPRAS/LibroCompras.SPR"}}) {
+    const QString report = Check(kind, QStringLiteral(KELVO_SHIPPED_FORMATS) + "/" + file);
     EXPECT_TRUE(report.contains("valor: grupo 1, indice 17")) << report.toStdString();
     EXPECT_FALSE(report.contains("aviso")) << report.toStdString();
   }
+  const QString bad = company_.Native(Settings().REPORTPATH + "Malo.SPR");
+  ASSERT_TRUE(BookLayout({BookLabel("a", 19), BookLabel("b", 14, "5")}, {}, {BookLabel("c", 14, "5")}).SaveToFile(bad));
+  const QString report = Check(26, bad);
+  EXPECT_TRUE(report.contains("Label_a_1_19: aviso: la variable 19 del libro no existe")) << report.toStdString();
+  EXPECT_TRUE(report.contains("Label_b_1_14: aviso: la columna \"5\" no es un codigo de columna"))
+      << report.toStdString();
+  EXPECT_FALSE(report.contains("Label_c_1_14: aviso")) << report.toStdString();  // a summary's book total
+  EXPECT_FALSE(Check(25, bad).contains("Label_a_1_19: aviso")) << "purchase variable 19 exists";
 }
 
 }  // namespace

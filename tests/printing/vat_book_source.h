@@ -46,7 +46,9 @@ class FakeBookSource : public TVatBookSource {
   std::map<QString, Record> masters;
 
  private:
-  static int64_t Key(int origen, int32_t key) { return (static_cast<int64_t>(origen) << 32) | static_cast<uint32_t>(key); }
+  static int64_t Key(int origen, int32_t key) {
+    return (static_cast<int64_t>(origen) << 32) | static_cast<uint32_t>(key);
+  }
   static QString Read(const Record* record, std::string_view field) {
     if (!record) return {};
     const auto found = record->find(std::string(field));

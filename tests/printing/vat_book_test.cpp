@@ -133,7 +133,8 @@ TEST_F(VatBookTest, ModoIvaDecidesTheTaxedBase) {
 TEST_F(VatBookTest, OneRowPerTaxCountsTheDocumentOnce) {
   source_.masters["C1"] = {{"FC_CLASIFICACION", "0"}};
   TVatBook book(26, Modo("1", true), &source_);
-  book.ListaLibros = {AddDocument(source_, {1, "C1", "00000001", Day(2), 11, "274", "100", "16", "16", "100", "8", "8"})};
+  book.ListaLibros = {
+      AddDocument(source_, {1, "C1", "00000001", Day(2), 11, "274", "100", "16", "16", "100", "8", "8"})};
   TNodoRetencionIVA voucher = Voucher("C1", "00000001", "1", Day(3), "R1", "16", "75");
   voucher.MtoImpuesto02 = Curr("8");
   book.ListaOutRetenciones = {voucher};
@@ -153,6 +154,14 @@ TEST_F(VatBookTest, OneRowPerTaxCountsTheDocumentOnce) {
   EXPECT_EQ(Column(pages, "Label_pct_1_15"), QStringList({"16%", "8%"}));
   EXPECT_EQ(Column(pages, "Label_wret_1_17"), QStringList({"12.00", "6.00"}));
   EXPECT_EQ(Column(pages, "Label_wdoc_1_7"), QStringList({"R1", "R1"}));
+  // With a withholding band, the row band's withheld amount prints white.
+  for (const PageItem& item : pages.Pages[0].Items) {
+    if (item.Component == "Label_ret_1_17") {
+      EXPECT_EQ(item.Font.Color, "#FFFFFF");
+    } else if (item.Component == "Label_wret_1_17") {
+      EXPECT_EQ(item.Font.Color, "#000000");
+    }
+  }
   const auto total = [&pages](const char* name) { return Column(pages, name).value(0); };
   EXPECT_EQ(total("Label_c1_1_20"), "50.00");
   EXPECT_EQ(total("Label_c3_1_22"), "100.00");
@@ -160,6 +169,25 @@ TEST_F(VatBookTest, OneRowPerTaxCountsTheDocumentOnce) {
   EXPECT_EQ(total("Label_tr_1_26"), "18.00");
   EXPECT_EQ(total("Label_stot_1_12"), "274.00");
   EXPECT_EQ(total("Label_sexe_1_13"), "50.00");
+}
+
+// NEtiquetasLinea 2: five rows on three pages; the row numbers go on.
+TEST_F(VatBookTest, RowsPerPage) {
+  source_.masters["C1"] = {{"FC_CLASIFICACION", "0"}};
+  TVatBook book(26, Modo("0"), &source_);
+  for (int i = 1; i <= 5; ++i)
+    book.ListaLibros.push_back(
+        AddDocument(source_, {i, "C1", QString::number(i), Day(i), 11, "116", "100", "16", "16"}));
+  RegLoadFormatos entry = company_.Format(26, BookLayout({BookLabel("num", 0)}, {}, {BookLabel("last", 28)}));
+  entry.DataFile.NEtiquetasLinea = 2;
+  company_.Run(book, entry);
+  ASSERT_EQ(company_.printed.size(), 1u);
+  const PreparedPages& pages = company_.printed[0];
+  ASSERT_EQ(pages.PageCount(), 3);
+  EXPECT_EQ(pages.CountOf(0, "DetalledeOperaciones_4"), 2);
+  EXPECT_EQ(pages.CountOf(2, "DetalledeOperaciones_4"), 1);
+  EXPECT_EQ(Column(pages, "Label_num_1_0"), QStringList({"1", "2", "3", "4", "5"}));
+  EXPECT_EQ(Column(pages, "Label_last_1_28"), QStringList({"5"}));
 }
 
 TEST_F(VatBookTest, WithheldAmountsRoundTiesToEvenThenToTheAmountDecimals) {
@@ -271,7 +299,8 @@ TEST_F(VatBookTest, PurchaseBookClassesAndDifferences) {
   EXPECT_EQ(Column(pages, "Label_t11_1_16"), QStringList({"", "16.00", "8.00", "", "10.00"}));
   EXPECT_EQ(Column(pages, "Label_exe_1_13"), QStringList({"0.00", "0.00", "0.00", "300.00", "0.00"}));
   EXPECT_EQ(Column(pages, "Label_doc_1_7"), QStringList({"F-1", "F-2", "F-3", "NC-7", "20210800000041"}));
-  EXPECT_EQ(Column(pages, "Label_kind_1_5"), QStringList({"EXTRANJERO", "NACIONAL", "NACIONAL", "NACIONAL", "NACIONAL"}));
+  EXPECT_EQ(Column(pages, "Label_kind_1_5"),
+            QStringList({"EXTRANJERO", "NACIONAL", "NACIONAL", "NACIONAL", "NACIONAL"}));
   const auto total = [&pages](const char* name) { return Column(pages, name).value(0); };
   EXPECT_EQ(total("Label_c1_1_19"), "300.00");
   EXPECT_EQ(total("Label_c2_1_20"), "100.00");
