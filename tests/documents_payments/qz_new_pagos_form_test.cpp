@@ -165,6 +165,9 @@ TEST_F(NewPagosFormTest, TransferTakesTheBankShown) {
       << "an unlisted bank goes back to the first one";
   f.EditDocumento->setFocus();
   Type("REF-123");
+#ifdef KELVO_SCREENSHOT_DIR
+  f.grab().save(QStringLiteral(KELVO_SCREENSHOT_DIR "/formas_de_pago_transferencia.png"));
+#endif
   Key(Qt::Key_Return);
   ASSERT_EQ(QApplication::focusWidget(), f.EditDetalle);
   Key(Qt::Key_Return);
