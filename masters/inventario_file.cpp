@@ -4,6 +4,7 @@
 #include <QComboBox>
 
 #include "core/data/data_modules.h"
+#include "core/data/module_support.h"
 #include "core/menu_tables.h"
 #include "core/prompt_service.h"
 #include "core/settings.h"
@@ -70,6 +71,9 @@ void TInventarioFile::FormCreate() {
   const TKelvoSettings& s = Settings();
   F_SourcePersistent = &modules_.InventarioFiles.FI_INVENTARIOS;
   OpenSource("Sinventario" + s.PREFIJOINV);
+  stock_ = std::make_unique<nuxtor::TNUXTORTable>();
+  sf.Openfiles(*stock_, s.PREFIXHISTORICO + "SinvDep" + s.PREFIJOINV + s.EXTDATOS, HistoryFolder(),
+               HistoryDatabase(sf.qzDataBaseI), true);
   F_SourceFix = &sf.FX_FIXED;
   HasFixed = true;
   KeyFixed = 'B';
@@ -87,12 +91,12 @@ void TInventarioFile::AfterCreate() {
 
 TProductStore TInventarioFile::Store() {
   TInventarioFiles& inv = modules_.InventarioFiles;
-  return TProductStore({F_SourceFix, &inv.FT_INVDEPO, &inv.FS_SERIALES, &inv.FC_COMPUESTOS});
+  return TProductStore({F_SourceFix, stock_.get(), &inv.FS_SERIALES, &inv.FC_COMPUESTOS});
 }
 
 std::vector<nuxtor::TNUXTORTable*> TInventarioFile::SaveTables() {
   TInventarioFiles& inv = modules_.InventarioFiles;
-  return {F_Source.get(),   F_SourceFix,       &inv.FT_INVDEPO,  &inv.FS_SERIALES, &inv.FC_COMPUESTOS,
+  return {F_Source.get(),   F_SourceFix,        stock_.get(),     &inv.FS_SERIALES, &inv.FC_COMPUESTOS,
           &inv.FL_INVLOTES, &inv.FTP_PROVEEDOR, &inv.FII_OFERTAS, &inv.FDB_CODEBAR};
 }
 
@@ -535,13 +539,13 @@ void TInventarioFile::MoveDataParticular() {
   if (including) {
     if (serials) Editors.Seriales->SaveData(inv.FS_SERIALES, code);
     if (d.TipoCosto == 1) Editors.Lotes->SaveData(inv.FL_INVLOTES, code);
-    if (stocked) Editors.Existencias->SaveData(inv.FT_INVDEPO, code, d.Depositos, d.TipoCosto);
+    if (stocked) Editors.Existencias->SaveData(*stock_, code, d.Depositos, d.TipoCosto);
     if (d.Ofertas) Editors.Ofertas->SaveData(code);
     if (Settings().ActiveCodigoUnico) Editors.Codigos->SaveData(code);
   } else {
     if (serials) Editors.Seriales->RebuildData(inv.FS_SERIALES, code);
     if (d.TipoCosto == 1) lots_changed_ = Editors.Lotes->RebuildData(inv.FL_INVLOTES, code);
-    if (stocked) Editors.Existencias->SaveData(inv.FT_INVDEPO, code, d.Depositos, d.TipoCosto);
+    if (stocked) Editors.Existencias->SaveData(*stock_, code, d.Depositos, d.TipoCosto);
     if (d.Ofertas) Editors.Ofertas->ReloadData(code);
     if (Settings().ActiveCodigoUnico) Editors.Codigos->ReloadData(code);
     if (delete_orphans_) store.DeleteSerials(code);

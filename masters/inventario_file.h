@@ -97,6 +97,9 @@ class TInventarioFile : public TKelvoMainFormFiles {
   bool FindDepartment(const std::string& code, TDepartmentSettings& out);
   void FillPrinters();
 
+  // The product's stock rows, through the data database while no closed
+  // period is shown (the data module's own go through the history one).
+  std::unique_ptr<nuxtor::TNUXTORTable> stock_;
   bool department_applied_ = false;
   TFixedSnapshot fixed_snapshot_;
   bool delete_orphans_ = false;    // the user agreed to drop the orphan serials

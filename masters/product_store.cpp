@@ -19,6 +19,13 @@ void SetAmount(nuxtor::TNUXTORTable& table, const char* name, Currency value) {
   table.FieldByName(name)->SetAsCurrency(value);
 }
 
+// Purchases per year; 0 on a company whose field is still the BLOB it was
+// once declared as.
+int32_t ComprasAno(nuxtor::TNUXTORTable& fixed) {
+  nuxtor::TField* field = fixed.FieldByName("FX_COMPRASANO");
+  return field->IsBlob() ? 0 : field->AsInteger();
+}
+
 bool Editing(nuxtor::TNUXTORTable& table) {
   return table.State() == nuxtor::dsEdit || table.State() == nuxtor::dsInsert;
 }
@@ -88,7 +95,7 @@ TFixedData TProductStore::LoadFixed(const std::string& code, bool skip_statistic
     s.Pedido = fixed.FieldByName("FX_EXISTENCIAPEDIDO")->AsCurrency();
     s.Apartado = fixed.FieldByName("FX_EXISTENCIAAPARTADA")->AsCurrency();
     s.DiasEntrega = fixed.FieldByName("FX_DIASENTREGA")->AsInteger();
-    s.ComprasAno = fixed.FieldByName("FX_COMPRASANO")->AsInteger();
+    s.ComprasAno = ComprasAno(fixed);
   }
   return data;
 }
@@ -123,7 +130,9 @@ TProductStore::TSaveResult TProductStore::SaveFixed(const TFixedSave& save, cons
     fixed.FieldByName("FX_COSTOS")->SetAsBytes(std::vector<uint8_t>(image.begin(), image.end()));
     const TStockFigures& s = save.Stock;
     fixed.FieldByName("FX_DIASENTREGA")->SetAsInteger(s.DiasEntrega);
-    fixed.FieldByName("FX_COMPRASANO")->SetAsInteger(s.ComprasAno);
+    // A company made before the field became a number keeps it as it was.
+    if (nuxtor::TField* field = fixed.FieldByName("FX_COMPRASANO"); !field->IsBlob())
+      field->SetAsInteger(s.ComprasAno);
     SetAmount(fixed, "FX_EXISTENCIAMAXIMA", s.Maxima);
     SetAmount(fixed, "FX_EXISTENCIAMINIMA", s.Minima);
     SetAmount(fixed, "FX_EXISTENCIAORDENCOMPRA", s.OrdenCompra);

@@ -31,10 +31,8 @@ void TInventarioFiles::InventarioOpenFiles() {
   sf.Openfiles(FD_CATEGORIAS, "Scategoria" + s.PREFIJOINV + s.EXTDATOS, data, &sf.qzDataBaseI, true);
   sf.Openfiles(FDP_DEPOSITO, "Sdepositos" + s.EXTDATOS, data, &sf.qzDataBaseI, true);
   sf.Openfiles(FTP_PROVEEDOR, "Sprovinvent" + s.EXTDATOS, data, &sf.qzDataBaseI, true);
-  // With no closed period shown the stock rows are the company's own: they
-  // go through the data database, so a save's transaction takes them in.
   sf.Openfiles(FT_INVDEPO, s.PREFIXHISTORICO + "SinvDep" + s.PREFIJOINV + s.EXTDATOS, HistoryFolder(),
-               HistoryDatabase(sf.qzDataBaseI), true);
+               HistoryDatabase(sf.qzDataBaseIII), true);
   sf.Openfiles(FC_COMPUESTOS, "Scompuesto" + s.EXTDATOS, data, &sf.qzDataBaseI, true);
   sf.Openfiles(FS_SERIALES, "Sseriales" + s.PREFIJOINV + s.EXTDATOS, data, &sf.qzDataBaseI, true);
   sf.Openfiles(FL_INVLOTES, "Sinvlote" + s.PREFIJOINV + s.EXTDATOS, data, &sf.qzDataBaseI, true);

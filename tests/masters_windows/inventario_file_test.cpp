@@ -279,6 +279,8 @@ class InventarioFileTest : public CoreTest {
 
 TEST_F(InventarioFileTest, IncludeWritesEveryRowInOneSave) {
   Create();
+  // As a document window opens it: the new code comes back.
+  window->setProperty("RealCodeCompra", "FI_CODIGO");
   TypeNewProduct("N0001");
   ASSERT_TRUE(window->findChild<QCheckBox*>("EditSeriales")->isChecked());
   // An editor still to come says so and changes nothing.
@@ -304,6 +306,7 @@ TEST_F(InventarioFileTest, IncludeWritesEveryRowInOneSave) {
   ReadFixedCostos(stored);
   EXPECT_EQ(stored.CostoPromedioBs, Curr("10"));
   EXPECT_EQ(Product("N0001", "FI_INVENTARIOINICIALCOSTO"), Curr("150").ToPlainString());
+  EXPECT_EQ(window->property("NewCodeCompra").toString(), "N0001");
   // Ready for the next one, the editors emptied.
   EXPECT_EQ(window->Operacion, 1);
   EXPECT_EQ(window->Stock, TStockFigures());
