@@ -168,6 +168,52 @@ std::unique_ptr<Run> TestInvoice(TKelvoDataModules& modules) {
   return run;
 }
 
+// A run with its receivable side whose steps of other areas that have not
+// landed do nothing; LastStep runs inside the transaction, last.
+class TReceivableRun : public PostingRun {
+ public:
+  using PostingRun::PostingRun;
+  void UpdateRealCostoDeVentas() override {}
+  void UpdateComisionesDeVenta(nuxtor::TNUXTORTable&, int32_t) override {}
+  void CheckPasosDisponibles() override {}
+  void UpdateCargoXTransformacion() override {
+    if (LastStep) LastStep();
+  }
+  std::function<void()> LastStep;
+};
+
+// Invoice "00000125" of C0001 with the test invoice's lines: gross 135.00,
+// 5 % discount 6.75, base 128.25, tax 16 % 20.52, net 148.77, balance
+// 48.77, cost of sale 90.00, 100.00 paid in cash, with customer history.
+inline std::unique_ptr<TReceivableRun> CreditInvoice(TKelvoDataModules& modules) {
+  auto run = TestInvoice<TReceivableRun>(modules);
+  RegEncOperacion& h = run->EncabezadoOperacion;
+  h.Responsable = "C0001";
+  h.Total_FactorCambio = Curr("1");
+  TryEncodeDate(2026, 3, 15, h.TotalF_Emision);
+  h.Total_Bruto = Curr("135");
+  h.Total_Dcto1Porcent = Curr("5");
+  h.Total_Dcto1Moneda = Curr("6.75");
+  h.Total_BaseImponible = Curr("128.25");
+  h.Total_Imp1Porcent = Curr("16");
+  h.Total_Imp1Moneda = Curr("20.52");
+  h.Total_Neto = Curr("148.77");
+  h.Total_SaldoOperacion = Curr("48.77");
+  h.Total_CostoDeVenta = Curr("90");
+  h.Total_ActivarHistorico = true;
+  h.Total_RegistroCancelado[0].MontoPago = Curr("100");
+  return run;
+}
+
+// The company's document tables and every table the receivable side writes.
+inline std::map<std::string, std::vector<std::string>> ReceivableSnapshot(TKelvoDataModules& modules) {
+  auto snapshot = CompanySnapshot(modules);
+  for (const char* name : {"Scuentasxcobrar", "SRetencioncliente", "SFixed", "SHistoricoCliente", "Scargosfijos",
+                           "SClientesDetalle", "SinvDep"})
+    snapshot[name] = TableRows(modules, name);
+  return snapshot;
+}
+
 class PostingTest : public InstalledCompanyTest {
  protected:
   void SetUp() override {

@@ -80,6 +80,20 @@ KELVO_SCENARIO(post_and_hang) {
   return 0;
 }
 
+// Posts the credit invoice with its receivable side and stops in its last
+// step, inside the transaction.
+KELVO_SCENARIO(post_credit_invoice_and_hang) {
+  ChildCompany company(args.at(0));
+  auto run = CreditInvoice(*company.modules);
+  run->LastStep = [] {
+    kelvo_test::ScenarioSay("held");
+    kelvo_test::ScenarioWait();
+  };
+  run->DeriveSwitches();
+  run->Run();
+  return 0;
+}
+
 class PostingProcessTest : public PostingTest {};
 
 TEST_F(PostingProcessTest, TwoProcessesDrawDistinctContiguousNumbers) {
@@ -138,6 +152,19 @@ TEST_F(PostingProcessTest, AChildKilledBeforeTheCommitLeavesNothing) {
   CreateModules();
   ConnectCompany(*modules);
   EXPECT_EQ(CompanySnapshot(*modules), before);
+  EXPECT_EQ(Counter("NO_FACTURA"), 125);
+}
+
+TEST_F(PostingProcessTest, AChildKilledInsideACreditInvoiceLeavesNoLedgerRowOrStatistic) {
+  const auto before = ReceivableSnapshot(*modules);
+  modules.reset();
+  kelvo_test::ScenarioProcess child("post_credit_invoice_and_hang", {folder});
+  ASSERT_EQ(child.ReadLine(), "held");
+  ::kill(child.Pid(), SIGKILL);
+  child.Wait();
+  CreateModules();
+  ConnectCompany(*modules);
+  EXPECT_EQ(ReceivableSnapshot(*modules), before);
   EXPECT_EQ(Counter("NO_FACTURA"), 125);
 }
 

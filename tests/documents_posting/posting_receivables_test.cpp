@@ -18,15 +18,6 @@ namespace {
 using nuxtor::TNUXTORTable;
 using nuxtor::Variant;
 
-// The steps of other areas that have not landed do nothing here.
-class TReceivableRun : public PostingRun {
- public:
-  using PostingRun::PostingRun;
-  void UpdateRealCostoDeVentas() override {}
-  void UpdateComisionesDeVenta(TNUXTORTable&, int32_t) override {}
-  void CheckPasosDisponibles() override {}
-};
-
 TDateTime Day(int d) {
   TDateTime date = 0;
   TryEncodeDate(2026, 3, d, date);
@@ -82,26 +73,9 @@ class ReceivablesTest : public PostingTest {
     return line;
   }
 
-  // Invoice "00000125" of C0001: gross 135.00, 5 % discount 6.75, base
-  // 128.25, tax 16 % 20.52, net 148.77, balance 48.77, cost of sale 90.00,
-  // paid 100.00 in cash.
+  // The credit invoice, paid 100.00 in cash through the classic window.
   std::unique_ptr<TReceivableRun> Invoice125(PaymentSession& session) {
-    auto run = TestInvoice<TReceivableRun>(*modules);
-    RegEncOperacion& h = run->EncabezadoOperacion;
-    h.Responsable = "C0001";
-    h.Total_FactorCambio = Curr("1");
-    h.TotalF_Emision = Day(15);
-    h.Total_Bruto = Curr("135");
-    h.Total_Dcto1Porcent = Curr("5");
-    h.Total_Dcto1Moneda = Curr("6.75");
-    h.Total_BaseImponible = Curr("128.25");
-    h.Total_Imp1Porcent = Curr("16");
-    h.Total_Imp1Moneda = Curr("20.52");
-    h.Total_Neto = Curr("148.77");
-    h.Total_SaldoOperacion = Curr("48.77");
-    h.Total_CostoDeVenta = Curr("90");
-    h.Total_ActivarHistorico = true;
-    h.Total_RegistroCancelado[0].MontoPago = Curr("100");
+    auto run = CreditInvoice(*modules);
     Classic(session, {Cash("100")});
     run->Pagos = &session;
     return run;
@@ -265,14 +239,7 @@ class ReceivablesTest : public PostingTest {
             Currency::FromScaled(amount), Currency::FromScaled(factor)};
   }
 
-  // Every table a receivable posting may write, row by row.
-  std::map<std::string, std::vector<std::string>> Snapshot() {
-    auto snapshot = CompanySnapshot(*modules);
-    for (const char* name : {"Scuentasxcobrar", "SRetencioncliente", "SFixed", "SHistoricoCliente", "Scargosfijos",
-                             "SClientesDetalle", "SinvDep"})
-      snapshot[name] = TableRows(*modules, name);
-    return snapshot;
-  }
+  std::map<std::string, std::vector<std::string>> Snapshot() { return ReceivableSnapshot(*modules); }
 
   // The run `make` gives is posted once to count its posts; then, for every
   // k, a fresh run from the company as it was whose k-th post fails leaves
