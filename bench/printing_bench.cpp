@@ -351,6 +351,9 @@ void EnsureLabelProducts(TKelvoDataModules& modules) {
     products.FieldByName("FI_CODIGO")->SetAsString("779" + std::to_string(1000000000 + i).substr(1));
     products.FieldByName("FI_DESCRIPCION")->SetAsString("Producto de prueba " + std::to_string(i));
     products.FieldByName("FI_STATUS")->SetAsBoolean(true);
+    products.FieldByName("FI_CATEGORIA")->SetAsString("GEN");
+    products.FieldByName("FI_UNIDAD")->SetAsString("UND");
+    products.FieldByName("FI_MONEDA")->SetAsString("1");
     products.Post();
   }
 }
