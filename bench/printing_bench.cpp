@@ -5,7 +5,10 @@
 // bare runner passes over the same layout (counter x_runner), and a 500-line
 // invoice with sizes, serials and page-footer subtotals through the band
 // events beside a bare QPainter pass over its pages (counter x_painter), with
-// 2,000 serials beside 1,000 (counter x_serials).
+// 2,000 serials beside 1,000 (counter x_serials), and 10,000 product labels
+// (1,000 products, 10 copies each) of the shipped three-per-row format with
+// an EAN-13 and a QR code on each, beside a bare QPainter pass over their
+// pages' texts (counter x_painter; pages_per_s the job's own rate).
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
@@ -20,6 +23,11 @@
 #include <memory>
 
 #include "bench/bench_application.h"
+#include "bench/bench_company.h"
+#include "printing/bar_codes.h"
+#include "printing/labels.h"
+#include "printing/master_fields.h"
+#include "printing/value_binder.h"
 #include "core/path_mapper.h"
 #include "core/settings.h"
 #include "printing/band_events.h"
@@ -332,5 +340,77 @@ void BM_BandEvents(benchmark::State& state) {
   ResetSettings();
 }
 BENCHMARK(BM_BandEvents)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// 1,000 products with EAN-13 codes ("779" + nine digits), appended once.
+void EnsureLabelProducts(TKelvoDataModules& modules) {
+  nuxtor::TNUXTORTable& products = modules.InventarioFiles.FI_INVENTARIOS;
+  products.SetIndexName("");
+  if (products.FindKey({nuxtor::Variant(std::string("779000000001"))})) return;
+  for (int i = 1; i <= 1000; ++i) {
+    products.Append();
+    products.FieldByName("FI_CODIGO")->SetAsString("779" + std::to_string(1000000000 + i).substr(1));
+    products.FieldByName("FI_DESCRIPCION")->SetAsString("Producto de prueba " + std::to_string(i));
+    products.FieldByName("FI_STATUS")->SetAsBoolean(true);
+    products.FieldByName("FI_CATEGORIA")->SetAsString("GEN");
+    products.FieldByName("FI_UNIDAD")->SetAsString("UND");
+    products.FieldByName("FI_MONEDA")->SetAsString("1");
+    products.Post();
+  }
+}
+
+void BM_ProductLabels(benchmark::State& state) {
+  EnsureApplication();
+  TKelvoDataModules& modules = *kelvo_bench::Company().modules;
+  modules.ClientesFiles.ClientesOpenFiles(true);
+  EnsureLabelProducts(modules);
+  const TKelvoSettings& s = Settings();
+  const std::string stored = "ETIQUETASINV\\Etiquetas.SPR";
+  const QString target = QString::fromStdString(ResolvePath(s.DATABASEPATH + s.REPORTCONFIGPATH + stored));
+  QDir().mkpath(QFileInfo(target).path());
+  QFile::remove(target);
+  QFile::copy(QStringLiteral(KELVO_SHIPPED_FORMATS "/ETIQUETASINV/Etiquetas.SPR"), target);
+  RegLoadFormatos entry;
+  entry.FileName = stored;
+  entry.DataFile.NCopias = 1;
+  entry.DataFile.NEtiquetasLinea = 3;
+  entry.DataFile.TipoCodigoBarra = 1;
+  entry.DataFile.AlwaysMonedaNacional = true;
+  InstallBandEvents();
+  InstallBarCodes();
+  RegisterMasterFields();
+  RegisterLabelVariables();
+  const FontTextMeasurer measurer;
+  double ours = 0, bare = 0;
+  int pages_made = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    TPrintJob job(PrintJobOptions{&entry, true, 0}, &modules);
+    job.SourceOpePrint = 21;
+    job.FromFileUpdate = true;
+    job.Measurer = &measurer;
+    ProductLabelOptions options;
+    options.EditDesde = "779";
+    options.Cantidad = 10;
+    SetProductLabels(job, options);
+    job.ActiveFileOperation();
+    PreparedPages pages;
+    job.PrintSink = [&pages](const PreparedPages& prepared, const QString&, const QString&, int) { pages = prepared; };
+    job.Run();
+    for (const PreparedPage& page : pages.Pages) benchmark::DoNotOptimize(PagePainter::RenderImage(page, 96));
+    ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    job.DeActiveFileOperation();
+    bare += BarePass(pages, false, {});
+    pages_made = pages.PageCount();
+  }
+  state.counters["pages"] = pages_made;
+  state.counters["pages_per_s"] = ours > 0 ? pages_made * static_cast<double>(state.iterations()) / ours : 0;
+  state.counters["x_painter"] = bare > 0 ? ours / bare : 0;
+  TVariableRegistry::Shared().Unregister(21);
+  TVariableRegistry::Shared().Unregister(22);
+  TVariableRegistry::Shared().RegisterFieldValues(nullptr);
+  SetBarCodeRoutine(nullptr);
+  SetBandBinder(nullptr);
+}
+BENCHMARK(BM_ProductLabels)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

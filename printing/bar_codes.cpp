@@ -153,12 +153,20 @@ QImage WhiteImage(double width, double height) {
   const int w = static_cast<int>(std::ceil(width * kBarCodePixelsPerUnit - 1e-6));
   const int h = static_cast<int>(std::ceil(height * kBarCodePixelsPerUnit - 1e-6));
   if (w <= 0 || h <= 0) return {};
-  QImage image(w, h, QImage::Format_RGB32);
+  QImage image(w, h, QImage::Format_Grayscale8);
   image.fill(Qt::white);
   const int dots_per_meter = qRound(1200 / 0.0254);
   image.setDotsPerMeterX(dots_per_meter);
   image.setDotsPerMeterY(dots_per_meter);
   return image;
+}
+
+// One bit per pixel: a page of labels holds many drawings.
+QImage ToMono(const QImage& image) {
+  QImage mono = image.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither | Qt::AvoidDither);
+  mono.setDotsPerMeterX(image.dotsPerMeterX());
+  mono.setDotsPerMeterY(image.dotsPerMeterY());
+  return mono;
 }
 
 // Whole pixels of a length in layout units.
@@ -253,7 +261,8 @@ QImage DrawBars(const TBarShape& shape, double width, double height) {
     const double x = caption.X * sx * kBarCodePixelsPerUnit - metrics.horizontalAdvance(caption.Text) / 2;
     painter.drawText(QPointF(x, caption.Baseline * sy * kBarCodePixelsPerUnit), caption.Text);
   }
-  return image;
+  painter.end();
+  return ToMono(image);
 }
 
 int QrModules(const QByteArray& content) {
@@ -292,7 +301,8 @@ QImage DrawQr(const QByteArray& content, double width, double height) {
       painter.fillRect(QRect(left, top, right - left, bottom - top), Qt::black);
     }
   }
-  return image;
+  painter.end();
+  return ToMono(image);
 }
 
 // ---- The job's drawing state.

@@ -2,9 +2,9 @@
 // the symbology, a Hint beginning with "QR" (any case) makes it a QR code
 // (and may name a content file), its size sets the drawing's size.
 //
-// Drawings are 1200-dpi images of the component's size (layout units are
-// 1/96 inch, so 12.5 pixels per unit), black filled rectangles over white,
-// shown stretched and never smoothed. Module sizes are worked out in layout
+// Drawings are 1200-dpi one-bit images of the component's size (layout
+// units are 1/96 inch, so 12.5 pixels per unit), black filled rectangles
+// over white, shown stretched and never smoothed. Module sizes are worked out in layout
 // units and the rectangles' edges rounded to whole pixels.
 //
 //   QR      libqrencode on the text's Windows-1252 bytes, level M, modes

@@ -67,7 +67,15 @@ class TLabels {
   bool NextRow();
 
  private:
-  TNUXTORTable* Walked() const { return job_.TableAjuste; }
+  // The master table whose records the slots copy; the table walked (the
+  // purchase document's lines for labels by document, else the same).
+  TNUXTORTable* Records() const { return job_.TableAjuste; }
+  TNUXTORTable* Walked() const {
+    return ByDocument() && data_ ? &data_->DataModuleTrans.FTI_ITEMSCOMP : job_.TableAjuste;
+  }
+  bool ByDocument() const {
+    return job_.SourceOpePrint == 21 && run_.Products && !run_.Products->EditDocumento.isEmpty();
+  }
   int PerRow() const {
     const int n = job_.NodoLocal ? job_.NodoLocal->DataFile.NEtiquetasLinea : 1;
     return std::clamp(n, 1, 10);
@@ -84,6 +92,10 @@ class TLabels {
   void InitSerialesEtiquetas();
   void InitLotesTallasDeProductos();
   void FillProductSlot(RegEtqSeriales& label);
+  void EnterLine(bool first);
+  void TakeStatistics(RegEtqSeriales& label) const;
+  void TakeSerial(RegEtqSeriales& label);
+  void FillPurchaseSlot(RegEtqSeriales& label);
 
   TPrintJob& job_;
   TLabelRun& run_;
@@ -93,7 +105,8 @@ class TLabels {
 void TLabels::MoveNext() {
   Walked()->Next();
   run_.ActualEtiquetas = 0;
-  if (ProductKind()) PrepareProduct();
+  if (ByDocument()) EnterLine(false);
+  else if (ProductKind()) PrepareProduct();
 }
 
 void TLabels::PrepareProduct() {
@@ -111,10 +124,16 @@ bool TLabels::NextRow() {
   if (run_.InitEtiquetas) {
     run_.InitEtiquetas = false;
     run_.ActualEtiquetas = 0;
+    if (ByDocument()) {
+      const nuxtor::TKeyValues key = {Variant(run_.Products->KeyDocumento)};
+      table->SetIndexName("FDI_KEYINFO");
+      table->SetRange(key, key);
+    }
     table->First();
-    if (ProductKind()) PrepareProduct();
+    if (ByDocument()) EnterLine(true);
+    else if (ProductKind()) PrepareProduct();
   } else if (!run_.CurrentRecord.empty() && !table->Eof()) {
-    CopyRecordToTable(*table, run_.CurrentRecord);
+    CopyRecordToTable(*Records(), run_.CurrentRecord);
   }
   bool result = false;
   int count = 0;
@@ -125,25 +144,141 @@ bool TLabels::NextRow() {
     }
     result = true;
     ++run_.ActualEtiquetas;
-    const uint8_t* buffer = table->ActiveBuffer();
-    run_.RecordCopy[static_cast<std::size_t>(count)].assign(buffer, buffer + table->RecordSize());
-    if (ProductKind()) FillProductSlot(run_.RecordCosto[static_cast<std::size_t>(count)]);
+    const uint8_t* buffer = Records()->ActiveBuffer();
+    if (buffer) run_.RecordCopy[static_cast<std::size_t>(count)].assign(buffer, buffer + Records()->RecordSize());
+    RegEtqSeriales& label = run_.RecordCosto[static_cast<std::size_t>(count)];
+    if (ByDocument()) FillPurchaseSlot(label);
+    else if (ProductKind()) FillProductSlot(label);
     ++count;
     run_.SlotsFilled = count;
     if (run_.ActualEtiquetas >= run_.NumTotEtiquetas) MoveNext();
   }
-  if (!table->Eof() && table->ActiveBuffer())
-    run_.CurrentRecord.assign(table->ActiveBuffer(), table->ActiveBuffer() + table->RecordSize());
+  if (!table->Eof() && Records()->ActiveBuffer())
+    run_.CurrentRecord.assign(Records()->ActiveBuffer(), Records()->ActiveBuffer() + Records()->RecordSize());
   else run_.CurrentRecord.clear();
   return result;
 }
 
-bool TLabels::Test() { return ProductKind() ? OkParametersInventario() : OkParametersClientes(); }
+bool TLabels::Test() {
+  if (!ProductKind()) return OkParametersClientes();
+  if (!OkParametersInventario()) return false;
+  // Labels by document with a unique code chosen: the line's batch must be its.
+  if (ByDocument() && !run_.Products->FiltroCodeUnicoAsociado.isEmpty())
+    return Q(*Walked(), "FDI_LOTE") == run_.Products->FiltroTallaLoteAsociado;
+  return true;
+}
+
+void TLabels::TakeStatistics(RegEtqSeriales& label) const {
+  label.EtqUndCompradas = run_.Estadistica.UndCompradas;
+  label.EtqBsCompras = run_.Estadistica.BsCompras;
+  label.EtqUndVendidas = run_.Estadistica.UndVendidas;
+  label.EtqBsVendidos = run_.Estadistica.BsVendidos;
+}
+
+// The next serial of the product's (or line's) range, while there is one.
+void TLabels::TakeSerial(RegEtqSeriales& label) {
+  if (!data_) return;
+  TNUXTORTable& serials = data_->InventarioFiles.FS_SERIALES;
+  if (!serials.Active() || serials.Eof()) return;
+  label.EtqSerial = Q(serials, "FS_SERIAL");
+  label.EtqProveedor = Q(serials, "FS_PROVEEDOR");
+  serials.Next();
+}
+
+// Entering a purchase line: its serials, its count, its product and the
+// prices of its batch.
+void TLabels::EnterLine(bool first) {
+  TNUXTORTable& line = *Walked();
+  if (!first) run_.LocalDateVcto = 0;
+  run_.NSeriales = 0;
+  if (line.Eof() || !data_) return;
+  TNUXTORTable& serials = data_->InventarioFiles.FS_SERIALES;
+  if (B(line, "FDI_USASERIALES") && serials.Active()) {
+    const nuxtor::TKeyValues key = {Variant(static_cast<int32_t>(I(line, "FDI_SERIALNUMBER"))),
+                                    Variant(static_cast<int32_t>(I(line, "FDI_OPERACION_AUTOINCREMENT")))};
+    serials.SetIndexName("FS_KEYLOAD");
+    serials.SetRange(key, key);
+    serials.First();
+    run_.NSeriales = serials.RecordCount();
+  }
+  run_.OriginalEtiquetas =
+      run_.OriginalEtiquetasCompra != 0 ? run_.OriginalEtiquetasCompra : static_cast<int>(std::trunc(D(line, "FDI_CANTIDAD")));
+  const std::string code = S(line, "FDI_CODIGO");
+  FindProveedorCliente(*Records(), code, {});
+  run_.CostosLote = RegUnPrecio();
+  if (I(*Records(), "FI_MANEJOINVENTARIO") == 1) {
+    TNUXTORTable& lots = data_->InventarioFiles.FL_INVLOTES;
+    if (lots.Active()) {
+      const TTableStateGuard guard(lots);
+      lots.Refresh();
+      lots.SetIndexName("");
+      if (lots.FindKey({Variant(code), Variant(S(line, "FDI_LOTE")),
+                        Variant(static_cast<int32_t>(I(line, "FDI_LOTERANDOM")))})) {
+        run_.CostosLote.SinImpuesto = lots.FieldByName("FL_PRECIOSINIMPUESTO")->AsCurrency();
+        run_.CostosLote.MtoImpuesto1 = lots.FieldByName("FL_MONTOIMPUESTO1")->AsCurrency();
+        run_.CostosLote.MtoImpuesto2 = lots.FieldByName("FL_MONTOIMPUESTO2")->AsCurrency();
+        run_.CostosLote.TotalPrecio = lots.FieldByName("FL_PRECIO")->AsCurrency();
+      }
+    }
+  }
+}
+
+// The unique code of a product's batch or size, empty when none.
+QString CodigoUnicoDeLote(TKelvoDataModules* data, const std::string& code, const QString& lot) {
+  if (!data || !Settings().ActiveCodigoUnico) return {};
+  TNUXTORTable& codes = data->InventarioFiles.FDB_CODEBAR;
+  if (!codes.Active()) return {};
+  const TTableStateGuard guard(codes);
+  codes.SetIndexName("KEY_PRODUCTO");
+  codes.SetRange({Variant(code)}, {Variant(code)});
+  for (codes.First(); !codes.Eof(); codes.Next())
+    if (Q(codes, "FBARRA_LOTETALLA") == lot) return Q(codes, "FBARRA_CODE");
+  return {};
+}
+
+void TLabels::FillPurchaseSlot(RegEtqSeriales& label) {
+  TNUXTORTable& line = *Walked();
+  const RegCostos& c = run_.CostosProducto;
+  label.EtqPrecios = c.Precios;
+  const double factor = D(line, "FDI_FACTORCAMBIO");
+  label.CostoPromedioBs = factor * D(line, "FDI_COSTO");
+  label.CostoActualBs = factor * D(line, "FDI_COSTOOPERACION");
+  TakeStatistics(label);
+  if (label.CostoPromedioBs == 0) label.CostoPromedioBs = label.CostoActualBs;
+  if (factor != 1) label.CostoActualEx = D(line, "FDI_COSTOOPERACION");
+  if (B(line, "FDI_USASERIALES")) TakeSerial(label);
+  label.EtqFechaHasta = run_.FechaTopOferta;
+  label.EtqDocumento = Q(line, "FDI_DOCUMENTO");
+  label.EtqProveedor = Q(line, "FDI_CLIENTEPROVEEDOR");
+  label.EtqCodigoUnico = label.EtqRealCode = Q(line, "FDI_CODIGO");
+  label.EtqUsaDepositos = B(line, "FDI_USADEPOSITOS");
+  label.EtqUsaDecimales = B(line, "FDI_DECIMALES");
+  if (nuxtor::TField* date = line.FindField("FDI_FECHAOPERACION")) label.EtqFechaCompra = date->AsDateTime();
+  const int manejo = I(*Records(), "FI_MANEJOINVENTARIO");
+  const std::string code = label.EtqRealCode.toStdString();
+  if (manejo == 1 || manejo == 2) {
+    label.EtqLoteTalla = Q(line, "FDI_LOTE");
+    const QString unique = CodigoUnicoDeLote(data_, code, label.EtqLoteTalla);
+    if (!unique.isEmpty()) label.EtqCodigoUnico = unique;
+  }
+  if (manejo == 1) {
+    if (run_.LocalDateVcto == 0 && data_)
+      run_.LocalDateVcto = GetFechaVencimientoLote(data_->InventarioFiles.FL_INVLOTES, code,
+                                                   label.EtqLoteTalla.toStdString(), 1, I(line, "FDI_LOTERANDOM"));
+    label.EtqVencimiento = run_.LocalDateVcto;
+    for (RegUnPrecio& level : label.EtqPrecios) {
+      level.SinImpuesto = run_.CostosLote.SinImpuesto;
+      level.MtoImpuesto1 = run_.CostosLote.MtoImpuesto1;
+      level.MtoImpuesto2 = run_.CostosLote.MtoImpuesto2;
+      level.TotalPrecio = run_.CostosLote.TotalPrecio;
+    }
+  }
+}
 
 bool TLabels::OkParametersClientes() {
   if (!run_.Customers) return true;
   const CustomerLabelOptions& o = *run_.Customers;
-  TNUXTORTable& t = *Walked();
+  TNUXTORTable& t = *Records();
   if (!InRange(Q(t, o.Orden_Codigo ? "FC_CODIGO" : "FC_DESCRIPCION"), o.EditDesde, o.EditHasta)) return false;
   if (!StatusPasses(B(t, "FC_STATUS"), o.R1, o.R2, o.R3)) return false;
   if (!o.Filter) return true;
@@ -165,7 +300,7 @@ bool TLabels::OkParametersClientes() {
 }
 
 bool TLabels::OkParametersInventario() {
-  TNUXTORTable& t = *Walked();
+  TNUXTORTable& t = *Records();
   const ProductLabelOptions defaults;
   const ProductLabelOptions& o = run_.Products ? *run_.Products : defaults;
   const char* key = o.NIndexP == 2 ? "FI_DESCRIPCION" : o.NIndexP == 4 ? "FI_REFERENCIA" : "FI_CODIGO";
@@ -206,7 +341,7 @@ bool TLabels::OkParametersInventario() {
 }
 
 bool TLabels::GetDataEtiquetas() {
-  TNUXTORTable& t = *Walked();
+  TNUXTORTable& t = *Records();
   const QString code = Q(t, "FI_CODIGO");
   if (run_.SourceCode != code || code.isEmpty()) {
     run_.SourceCode = code;
@@ -241,7 +376,7 @@ bool TLabels::EvaluaCostos() const {
 }
 
 bool TLabels::GetTotalDeEtiquetas() {
-  TNUXTORTable& t = *Walked();
+  TNUXTORTable& t = *Records();
   const ProductLabelOptions defaults;
   const ProductLabelOptions& o = run_.Products ? *run_.Products : defaults;
   const std::string code = S(t, "FI_CODIGO");
@@ -306,11 +441,11 @@ void TLabels::InitSerialesEtiquetas() {
   if (!data_) return;
   TNUXTORTable& serials = data_->InventarioFiles.FS_SERIALES;
   if (!serials.Active()) return;
-  if (!B(*Walked(), "FI_SERIALES")) {
+  if (!B(*Records(), "FI_SERIALES")) {
     serials.CancelRange();
     return;
   }
-  const nuxtor::TKeyValues key = {Variant(static_cast<int32_t>(2)), Variant(S(*Walked(), "FI_CODIGO"))};
+  const nuxtor::TKeyValues key = {Variant(static_cast<int32_t>(2)), Variant(S(*Records(), "FI_CODIGO"))};
   serials.SetIndexName("");
   serials.SetRange(key, key);
   serials.First();
@@ -319,7 +454,7 @@ void TLabels::InitSerialesEtiquetas() {
 
 void TLabels::InitLotesTallasDeProductos() {
   run_.ListaLotesTallas.clear();
-  TNUXTORTable& t = *Walked();
+  TNUXTORTable& t = *Records();
   const int manejo = I(t, "FI_MANEJOINVENTARIO");
   if ((manejo != 1 && manejo != 2) || !data_) return;
   const ProductLabelOptions defaults;
@@ -356,19 +491,7 @@ void TLabels::InitLotesTallasDeProductos() {
     TRegLotesTallas node;
     node.LoteTalla = Q(stock, "FT_LOTE");
     node.Existencia = units;
-    if (Settings().ActiveCodigoUnico) {
-      TNUXTORTable& codes = data_->InventarioFiles.FDB_CODEBAR;
-      if (codes.Active()) {
-        const TTableStateGuard codes_guard(codes);
-        codes.SetIndexName("KEY_PRODUCTO");
-        codes.SetRange({Variant(code)}, {Variant(code)});
-        for (codes.First(); !codes.Eof(); codes.Next())
-          if (Q(codes, "FBARRA_LOTETALLA") == node.LoteTalla) {
-            node.CodigoUAsignado = Q(codes, "FBARRA_CODE");
-            break;
-          }
-      }
-    }
+    node.CodigoUAsignado = CodigoUnicoDeLote(data_, code, node.LoteTalla);
     if (manejo == 1) {
       TNUXTORTable& lots = data_->InventarioFiles.FL_INVLOTES;
       if (lots.Active()) {
@@ -392,7 +515,7 @@ void TLabels::InitLotesTallasDeProductos() {
 }
 
 void TLabels::FillProductSlot(RegEtqSeriales& label) {
-  TNUXTORTable& t = *Walked();
+  TNUXTORTable& t = *Records();
   const ProductLabelOptions defaults;
   const ProductLabelOptions& o = run_.Products ? *run_.Products : defaults;
   const RegCostos& c = run_.CostosProducto;
@@ -400,18 +523,8 @@ void TLabels::FillProductSlot(RegEtqSeriales& label) {
   label.CostoPromedioBs = c.CostoPromedioBs.ToDouble();
   label.CostoActualBs = c.CostoActualBs.ToDouble();
   label.CostoActualEx = c.CostoActualEx.ToDouble();
-  label.EtqUndCompradas = run_.Estadistica.UndCompradas;
-  label.EtqBsCompras = run_.Estadistica.BsCompras;
-  label.EtqUndVendidas = run_.Estadistica.UndVendidas;
-  label.EtqBsVendidos = run_.Estadistica.BsVendidos;
-  if (B(t, "FI_SERIALES") && data_) {
-    TNUXTORTable& serials = data_->InventarioFiles.FS_SERIALES;
-    if (serials.Active() && !serials.Eof()) {
-      label.EtqSerial = Q(serials, "FS_SERIAL");
-      label.EtqProveedor = Q(serials, "FS_PROVEEDOR");
-      serials.Next();
-    }
-  }
+  TakeStatistics(label);
+  if (B(t, "FI_SERIALES")) TakeSerial(label);
   label.EtqFechaHasta = run_.FechaTopOferta;
   label.EtqRealCode = Q(t, "FI_CODIGO");
   label.EtqUsaDepositos = B(t, "FI_DEPOSITOS");
@@ -493,7 +606,7 @@ TLabelRun& LabelRun(TPrintJob& job) { return job.Extension<TLabelRun>(); }
 
 void SetProductLabels(TPrintJob& job, ProductLabelOptions options) {
   TLabelRun& run = LabelRun(job);
-  run.NumTotEtiquetas = run.OriginalEtiquetas = std::max(0, options.Cantidad);
+  run.NumTotEtiquetas = run.OriginalEtiquetas = run.OriginalEtiquetasCompra = std::max(0, options.Cantidad);
   run.Products = std::move(options);
 }
 

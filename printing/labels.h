@@ -55,6 +55,11 @@ struct ProductLabelOptions {
   QString EditSeriales;
   int TipoDeItem = 0;  // 1: only products with a bar code
   QString FiltroCodeUnicoAsociado, FiltroTallaLoteAsociado;
+  // Labels by purchase document: its number (not empty selects them) and
+  // its key ("FDI_OPERACION_AUTOINCREMENT" of its lines, which the caller
+  // opens in the transactions' FTI_ITEMSCOMP).
+  QString EditDocumento;
+  int32_t KeyDocumento = 0;
   InventoryFilterOptions Filter;  // the launcher keeps it open
 };
 
@@ -123,6 +128,9 @@ class TLabelRun {
   int ActualEtiquetas = 0;
   int NumTotEtiquetas = 0;
   int OriginalEtiquetas = 0;
+  int OriginalEtiquetasCompra = 0;  // the launcher's count for documents
+  RegUnPrecio CostosLote;           // the purchase line's batch prices
+  TDateTime LocalDateVcto = 0;      // the purchase line's batch due date
   int NSeriales = 0;
   TDateTime FechaTopOferta = 0;
   QString OfertaCodigoUnico;  // BuscarCodigoUnicoOferta of the product

@@ -414,6 +414,8 @@ void TPrintJob::PositionSources() {
     position_if_given(t.FSOURCE_ZON, FormatEnc.ZonaVenta);
   } else if (kind == 31) {
     position(t.FSOURCE_CLIE, CodeSolicitud.toStdString());
+  } else if (kind == 22) {
+    position_if_given(t.FSOURCE_AUTO, FormatEnc.Total_Autorizado);
   }
   if (FormatEnc.Dep_Source > 0 && t.FSOURCE_DEP.Active())
     FindInTable(t.FSOURCE_DEP, nuxtor::Variant(FormatEnc.Dep_Source));

@@ -114,6 +114,7 @@ class LabelsTest : public InstalledCompanyTest {
     EXPECT_TRUE(job->OkImpresion) << job->ErrorPrintMsg.toStdString();
     QStringList texts;
     if (passes.empty()) return texts;
+    pages = passes[0];
     for (int page = 0; page < passes[0].PageCount(); ++page) texts += passes[0].TextsOf(page, "Etiquetas");
     for (QString& text : texts) text = text.trimmed();
     texts.removeAll(QString());
@@ -129,6 +130,7 @@ class LabelsTest : public InstalledCompanyTest {
 
   RegLoadFormatos entry;
   std::unique_ptr<TPrintJob> job;
+  PreparedPages pages;  // the last run's first pass
 };
 
 }  // namespace labels_test

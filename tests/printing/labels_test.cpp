@@ -174,6 +174,35 @@ TEST_F(LabelsTest, HintSlotAndWarehouseAndATypedSerial) {
   EXPECT_EQ(Texts().join(u' ').toStdString(), "P0001 120 SN-77 P0002 80 SN-77");
 }
 
+TEST_F(LabelsTest, PurchaseLinesGiveTheirWholeUnits) {
+  modules->DataModuleTrans.TransaccionesDeInventarioOpenFiles(&modules->SistemaFiles.qzDataBaseI, false);
+  TNUXTORTable& lines = modules->DataModuleTrans.FTI_ITEMSCOMP;
+  const struct {
+    int document;
+    const char* product;
+    double units;
+  } rows[] = {{77, "P0003", 2.5}, {77, "P0001", 1}, {78, "P0002", 4}};
+  int line_number = 0;
+  for (const auto& r : rows) {
+    lines.Append();
+    lines.FieldByName("FDI_TIPOOPERACION")->SetAsInteger(5);
+    lines.FieldByName("FDI_CODIGO")->SetAsString(r.product);
+    lines.FieldByName("FDI_LINEA")->SetAsInteger(++line_number);
+    lines.FieldByName("FDI_DOCUMENTO")->SetAsString("C-" + std::to_string(r.document));
+    lines.FieldByName("FDI_OPERACION_AUTOINCREMENT")->SetAsInteger(r.document);
+    lines.FieldByName("FDI_CANTIDAD")->SetAsFloat(r.units);
+    lines.FieldByName("FDI_FACTORCAMBIO")->SetAsCurrency(Currency::FromInteger(1));
+    lines.Post();
+  }
+  WriteLayout(21, 3, "FI_CODIGO", 3, {0});
+  ProductLabelOptions document;
+  document.EditDocumento = "C-77";
+  document.KeyDocumento = 77;
+  SetProductLabels(MakeJob(21), document);
+  // 2.5 units give 2 labels; the document's number on each.
+  EXPECT_EQ(Texts().join(u' ').toStdString(), "P0003 C-77 P0003 C-77 P0001 C-77");
+}
+
 TEST_F(LabelsTest, RecordLabelsPrintOneCopyOfTheCustomerOnScreen) {
   WriteLayout(22, 2, "FC_CODIGO", 4, {});
   TPrintJob& customer = MakeJob(0);

@@ -164,4 +164,36 @@ TEST_F(MasterFieldsTest, LabelsReadTheirSlotWhateverTheTable) {
   EXPECT_EQ(Texts().join(u'|').toStdString(), "Arroz blanco 1 kg|Aceite vegetal 1 l");
 }
 
+TEST_F(MasterFieldsTest, AuthorisedPersonsOnCustomerLabelsReadTheirTableAsABarCode) {
+  nuxtor::TNUXTORTable& persons = modules->ClientesFiles.FCA_AUTORIZADO;
+  persons.Append();
+  persons.FieldByName("FCA_DESCRIPCION")->SetAsString("ANA");
+  persons.Post();
+  const std::string person = persons.FieldByName("FCA_CODIGOAUTORIZADO")->AsString();
+  WriteLayout(22, 1, "FC_CODIGO", 4, {});
+  LayoutDocument document = LayoutDocument::LoadFromFile(
+      QString::fromStdString(ResolvePath(Settings().DATABASEPATH + Settings().REPORTCONFIGPATH + entry.FileName)), "x");
+  LayoutComponent code;
+  code.Class = ComponentClass::Image;
+  code.Name = "DFCA_DESCRIPCION_BARRA___9";
+  code.HelpContext = 6;  // Code 128 set B
+  code.Top = 30;
+  code.Width = 120;
+  code.Height = 30;
+  document.AddComponent(0, code);
+  ASSERT_TRUE(document.SaveToFile(
+      QString::fromStdString(ResolvePath(Settings().DATABASEPATH + Settings().REPORTCONFIGPATH + entry.FileName))));
+  entry.DataFile.TipoCodigoBarra = 1;
+  CustomerLabelOptions one;
+  one.EditDesde = one.EditHasta = "C0001";
+  SetCustomerLabels(MakeJob(22), one);
+  job->FormatEnc.Total_Autorizado = person;
+  EXPECT_EQ(Texts().join(u' ').toStdString(), "C0001");
+  int codes = 0;
+  for (const PageItem& item : pages.Pages.at(0).Items)
+    if (item.ItemKind == PageItem::Kind::Image && !item.Picture.isNull()) ++codes;
+  EXPECT_EQ(codes, 1);
+  EXPECT_EQ(TBarCodes::Of(*job).LastFirst, TSymbology::Code128B);
+}
+
 }  // namespace
