@@ -631,6 +631,7 @@ void TKelvoVentasForm::FormShow() {
   ShowToolButton(B_Proveedores, MenuEntryVisible("Menu_Clientes"));
   (void)s;
   UpdateStatusCosto();
+  ActivarFocoControl();
 }
 
 void TKelvoVentasForm::showEvent(QShowEvent* event) {

@@ -268,6 +268,29 @@ TEST_F(VentasRulesTest, TheStockOfTheWarehouseLimitsTheLines) {
   EXPECT_EQ(prompts, std::vector<std::string>{warning});
 }
 
+TEST_F(VentasRulesTest, CtrlHInTheQuantityAsksForThePackageList) {
+  Product("X001", "50");
+  Product("X002", "50");
+  SetRows("Sinventario", "FI_CODIGO", "X001", [](nuxtor::TNUXTORTable& t) {
+    t.Edit();
+    t.FieldByName("FI_CAPACIDAD")->SetAsCurrency(Curr("12"));
+  });
+  EXPECT_TRUE(OpenFacturas([](TKelvoVentasFacturasForm& w) {
+    for (const char* code : {"X002", "X001"}) {
+      OpenRow(w);
+      Type(code);
+      Key(Qt::Key_Return);
+      ASSERT_EQ(QApplication::focusWidget(), w.EditCantidad);
+      Key(Qt::Key_H, Qt::ControlModifier);
+      EXPECT_EQ(QApplication::focusWidget(), w.EditCantidad);
+      Key(Qt::Key_Escape);
+    }
+  }));
+  // Only the product sold in packages of 12 asks for its list.
+  ASSERT_EQ(prompts.size(), 1u);
+  EXPECT_TRUE(prompts[0].starts_with("Opción en construcción")) << prompts[0];
+}
+
 TEST_F(VentasRulesTest, OffersAndAgreementsPriceTheRowAndTheLookupShowsPrices) {
   WriteRow("SInvOferta", [](nuxtor::TNUXTORTable& t) {
     t.FieldByName("FO_PRODUCTO")->SetAsString("P0001");
