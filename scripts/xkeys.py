@@ -10,6 +10,7 @@ Each ITEM is one of:
     key:NAME          presses and releases one key (X keysym names: Return,
                       Escape, Tab, F2, Down, ...)
     alt:X / ctrl:X / shift:X   X with that modifier held (X a keysym name)
+    click:X,Y         moves the pointer to X,Y of the screen and clicks there
     sleep:SECONDS     waits (the program needs time to open a window)
 """
 import ctypes
@@ -27,6 +28,8 @@ x11.XKeysymToKeycode.restype = ctypes.c_ubyte
 x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
 x11.XFlush.argtypes = [ctypes.c_void_p]
 xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
+xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
 
 display = x11.XOpenDisplay(None)
 if not display:
@@ -57,6 +60,14 @@ def press(name, modifiers=()):
     time.sleep(0.05)
 
 
+def click(x, y):
+    xtst.XTestFakeMotionEvent(display, -1, x, y, 0)
+    xtst.XTestFakeButtonEvent(display, 1, 1, 0)
+    xtst.XTestFakeButtonEvent(display, 1, 0, 0)
+    x11.XFlush(display)
+    time.sleep(0.05)
+
+
 def type_text(text):
     for character in text:
         if character.isupper():
@@ -79,6 +90,9 @@ for item in sys.argv[1:]:
         press(value, ["Control_L"])
     elif kind == "shift":
         press(value, ["Shift_L"])
+    elif kind == "click":
+        x, _, y = value.partition(",")
+        click(int(x), int(y))
     elif kind == "sleep":
         time.sleep(float(value))
     else:

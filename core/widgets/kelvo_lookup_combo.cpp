@@ -258,8 +258,10 @@ int TKelvoLookupCombo::MatchRow(const QString& text) const {
 }
 
 void TKelvoLookupCombo::SearchTyped() {
+  // Text that starts no row leaves none chosen: Return must not take
+  // whichever row happened to be current for a mistyped code.
   const int row = SearchRow(text());
-  if (row >= 0) grid_->setCurrentIndex(model_->index(row, 0));
+  grid_->setCurrentIndex(row >= 0 ? model_->index(row, 0) : QModelIndex());
 }
 
 void TKelvoLookupCombo::SetDroppedFlag(bool dropped) {

@@ -458,6 +458,9 @@ void TKelvoTrasladosForm::CleanTransaccion() {
     KelvoTotales->ClearTransformacion();
   }
   UpdateStatusCosto();
+  // The empty list's entry row opens again, so the clerk types the next
+  // document's first code at once and keys never land on a hidden field.
+  MasterItemsSelected();
   EditCode->setFocus();
 }
 

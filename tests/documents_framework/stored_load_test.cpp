@@ -13,6 +13,8 @@
 #include "core/settings.h"
 #include "core/widgets/kelvo_list.h"
 #include "core/widgets/kelvo_edit.h"
+#include "core/widgets/kelvo_lookup_combo.h"
+#include "core/widgets/kelvo_number_edit.h"
 #include "core/widgets/password_form.h"
 #include "documents/framework/stored_items.h"
 #include "inquiry/info_operaciones_form.h"
@@ -311,6 +313,53 @@ TEST_F(StoredLoadTest, CargarTakesOverAParkedTransfer) {
     DepSource = 1;
     DepTarget = 2;
   }));
+}
+
+TEST_F(StoredLoadTest, AParkedTransferComesBackWithTheClerksKeys) {
+  RegisterDocumentBrowser(*modules);
+  int browsed = 0;
+  QTimer watcher;  // picks the last stored transfer whenever the browser is up
+  watcher.setInterval(0);
+  QObject::connect(&watcher, &QTimer::timeout, [&] {
+    auto* browser = qobject_cast<TKelvoInfoOperacionesForm*>(QApplication::activeModalWidget());
+    if (browser == nullptr || browser->property("answered").toBool()) return;
+    browser->setProperty("answered", true);
+    ++browsed;
+    if (!browser->Menu_Pendientes->isChecked()) browser->Menu_Pendientes->trigger();
+    const int rows = browser->ListItems->model()->rowCount();
+    if (rows > 0) browser->ListItems->setCurrentIndex(browser->ListItems->model()->index(rows - 1, 0));
+    browser->ListItemsDblClick();
+    if (browser->isVisible()) browser->reject();
+  });
+  watcher.start();
+  EXPECT_TRUE(OpenTransferencias([&](TKelvoTrasladosForm& w) {
+    OpenRow(w);
+    Type("P0001");
+    Key(Qt::Key_Return);
+    // A mistyped code takes no product, however the list stood.
+    Type("9");
+    Key(Qt::Key_Return);
+    ASSERT_EQ(Lines(w), std::vector<std::string>{"P0001 x 1 1>2"});
+    Key(Qt::Key_Escape);
+    Key(Qt::Key_G, Qt::AltModifier);  // "&Guardar": the button's click comes a moment later
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.Lines.Count() == 1; }));
+    // The emptied window is ready for the next document's first code (back
+    // from the posting's progress window, as the window manager would).
+    w.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+    EXPECT_TRUE(w.ItemsPanel->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(w.EditCode));
+    Key(Qt::Key_C, Qt::AltModifier);  // "&Cargar"
+    EXPECT_TRUE(QTest::qWaitFor([&] { return browsed == 1 || w.PanelTipo->isVisible(); }));
+    if (w.PanelTipo->isVisible()) {  // the sales menu is there: the kind is asked first
+      w.RadioCompras->setChecked(true);
+      QTest::mouseClick(w.B_AceptarV001, Qt::LeftButton);
+    }
+    EXPECT_EQ(browsed, 1);
+    EXPECT_EQ(Lines(w), std::vector<std::string>{"P0001 x 1 1>2"});
+    EXPECT_EQ(w.Lines.Entries[0].Item->CostoReal, Curr("1.2"));
+  }));
+  EXPECT_TRUE(prompts.empty()) << prompts.front();
 }
 
 }  // namespace
