@@ -152,17 +152,27 @@ void TKelvoVentasForm::BuildSalesControls() {
   Edit_FactorCambio->setObjectName("Edit_FactorCambio");
   Label_FactordeCambio = new QLabel(PanelEncabezado);
   Label_FactordeCambio->setObjectName("Label_FactordeCambio");
-  grid->addWidget(LabelMonedas, 2, 2);
-  grid->addWidget(ComboMonedas, 2, 3);
-  grid->addWidget(BotonConvert021, 2, 4);
-  grid->addWidget(Label_FactordeCambio, 3, 0, 1, 2);
-  grid->addWidget(Edit_FactorCambio, 3, 2);
+  // The currency rows appear under the price level only for a customer in
+  // another currency: the header grows by them.
+  auto* currency = new QHBoxLayout;
+  currency->setSpacing(4);
+  currency->addWidget(ComboMonedas, 1);
+  currency->addWidget(BotonConvert021);
+  grid->addWidget(LabelMonedas, 3, 0);
+  grid->addLayout(currency, 3, 1);
+  auto* factor = new QHBoxLayout;
+  factor->setSpacing(4);
+  factor->addWidget(Label_FactordeCambio);
+  factor->addWidget(Edit_FactorCambio, 1);
+  grid->addLayout(factor, 4, 0, 1, 2);
   for (QWidget* w : std::initializer_list<QWidget*>{LabelMonedas, ComboMonedas, BotonConvert021, Edit_FactorCambio,
                                                    Label_FactordeCambio})
     w->hide();
 
   TotalesBox = new QWidget(PanelEncabezado);
   TotalesBox->setObjectName("TotalesBox");
+  // The amounts grow with a currency symbol: the box takes the room they need.
+  TotalesBox->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Preferred);
   auto* totals = new QGridLayout(TotalesBox);
   totals->setContentsMargins(4, 2, 4, 2);
   totals->setVerticalSpacing(2);
@@ -201,7 +211,7 @@ void TKelvoVentasForm::BuildSalesControls() {
   divisas->addWidget(LabelMontoRe);
   totals->addWidget(GroupDivisas, row, 0, 1, 2);
   GroupDivisas->hide();
-  grid->addWidget(TotalesBox, 0, 6, 4, 1);
+  grid->addWidget(TotalesBox, 0, 6, 5, 1);
 
   // ---- Entry row: price, the option-list button and the line total.
   auto* entry = static_cast<QHBoxLayout*>(ItemsPanel->layout());
@@ -289,6 +299,9 @@ void TKelvoVentasForm::FormCreate() {
   // The base's creation runs again from NoShowModule and puts back its own
   // kinds: a sale sells every sellable kind, services included.
   SetProductosAllow = {0, 1, 2, 3};
+  // The exchange factor keeps four decimals, whatever the amounts keep.
+  Edit_FactorCambio->KelvoNumberObject().SetDecimales(4);
+  Edit_FactorCambio->SetInitText(Edit_FactorCambio->Value());
   if (sales_created_) return;
   sales_created_ = true;
   AllowEntradaAcelerada = false;
@@ -618,6 +631,7 @@ void TKelvoVentasForm::FormShow() {
   ShowToolButton(B_Proveedores, MenuEntryVisible("Menu_Clientes"));
   (void)s;
   UpdateStatusCosto();
+  ActivarFocoControl();
 }
 
 void TKelvoVentasForm::showEvent(QShowEvent* event) {

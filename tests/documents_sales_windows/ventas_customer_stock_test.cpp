@@ -3,6 +3,8 @@
 // the clerk's keys; what the window decides is read back from its lines.
 #include <gtest/gtest.h>
 
+#include <QToolButton>
+
 #include "core/prompt_service.h"
 #include "core/shell/record_chooser.h"
 #include "documents/sales/lookup_prices.h"
@@ -129,6 +131,8 @@ TEST_F(VentasRulesTest, ConvertingTheDocumentTakesEveryLineToTheOtherCurrency) {
     Accept();
     ASSERT_EQ(w.Lines.Count(), 2);
     EXPECT_EQ(w.Lines.Entries[0].Item->PrecioSinDescuento, Curr("0.38"));
+    QApplication::processEvents();
+    w.grab().save(KELVO_SCREENSHOT_DIR "/facturas_moneda.png");
     ASSERT_TRUE(w.BotonConvert021->isEnabled());
     QTest::mouseClick(w.BotonConvert021, Qt::LeftButton);
     const RegItemsProducto& line = *w.Lines.Entries[0].Item;
@@ -191,6 +195,37 @@ TEST_F(VentasRulesTest, OverdueBalancesAreAnnouncedAndBlockTotalling) {
   EXPECT_EQ(hook_calls, 0);  // "Totalizar" refused the blocked customer
 }
 
+TEST_F(VentasRulesTest, ACustomerChangeWithLinesKeepsTheExemption) {
+  GrantAuthorisation(_Ventas);
+  SetRows("Sclientes", "FC_CODIGO", "C0002", [](nuxtor::TNUXTORTable& t) {
+    t.Edit();
+    t.FieldByName("FC_EXENTO")->SetAsBoolean(true);
+  });
+  std::string offered;
+  SetRecordChooser([&](QWidget*, const TRecordChoice& choice) {
+    offered = choice.Table != nullptr ? choice.Table->TableName() : "";
+    return std::string("C0003");
+  });
+  EXPECT_TRUE(OpenFacturas([this](TKelvoVentasFacturasForm& w) {
+    ASSERT_EQ(w.KeyCliente, "C0002");
+    EXPECT_TRUE(w.ExcentoImpuestos);
+    // Without lines the browser's choice is taken at once.
+    QTest::mouseClick(w.B_InfoClientes006, Qt::LeftButton);
+    EXPECT_EQ(w.KeyCliente, "C0003");
+    EXPECT_FALSE(w.ExcentoImpuestos);
+    Choose(w.DepositoTarget, "Bod");
+    Sell(w, "P0001", "1");
+    Accept();
+    ASSERT_EQ(w.Lines.Count(), 2);
+    AnswerSupervisor();
+    QTest::mouseClick(w.B_InfoClientes006, Qt::LeftButton);
+    EXPECT_EQ(w.KeyCliente, "C0002");  // refused
+  }));
+  EXPECT_NE(offered.find("clientes"), std::string::npos) << offered;
+  EXPECT_EQ(supervisor_asked, 1);
+  EXPECT_TRUE(Prompted(" El clientes  actual es exento de impuestos"));
+}
+
 TEST_F(VentasRulesTest, TheCardOfTheChosenCustomerExpires) {
   WriteSistemaCarnet(1);
   SetRows("Sclientes", "FC_CODIGO", "C0001", [](nuxtor::TNUXTORTable& t) {
@@ -231,6 +266,29 @@ TEST_F(VentasRulesTest, TheStockOfTheWarehouseLimitsTheLines) {
     EXPECT_EQ(w.Lines.Count(), 3);
   }));
   EXPECT_EQ(prompts, std::vector<std::string>{warning});
+}
+
+TEST_F(VentasRulesTest, CtrlHInTheQuantityAsksForThePackageList) {
+  Product("X001", "50");
+  Product("X002", "50");
+  SetRows("Sinventario", "FI_CODIGO", "X001", [](nuxtor::TNUXTORTable& t) {
+    t.Edit();
+    t.FieldByName("FI_CAPACIDAD")->SetAsCurrency(Curr("12"));
+  });
+  EXPECT_TRUE(OpenFacturas([](TKelvoVentasFacturasForm& w) {
+    for (const char* code : {"X002", "X001"}) {
+      OpenRow(w);
+      Type(code);
+      Key(Qt::Key_Return);
+      ASSERT_EQ(QApplication::focusWidget(), w.EditCantidad);
+      Key(Qt::Key_H, Qt::ControlModifier);
+      EXPECT_EQ(QApplication::focusWidget(), w.EditCantidad);
+      Key(Qt::Key_Escape);
+    }
+  }));
+  // Only the product sold in packages of 12 asks for its list.
+  ASSERT_EQ(prompts.size(), 1u);
+  EXPECT_TRUE(prompts[0].starts_with("Opción en construcción")) << prompts[0];
 }
 
 TEST_F(VentasRulesTest, OffersAndAgreementsPriceTheRowAndTheLookupShowsPrices) {
