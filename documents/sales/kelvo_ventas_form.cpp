@@ -101,6 +101,9 @@ TKelvoVentasForm::TKelvoVentasForm(TKelvoDataModules& modules, TOpInventario kin
   price_context_ = std::make_unique<TPriceContext>(*this);
   price_tables_ = std::make_unique<TPriceTables>(modules, Stock());
   offer_rows_ = std::make_unique<TOfferTables>(modules);
+  offer_rows_->DetalleStockOf = [this](const std::string& code, int32_t warehouse) {
+    return Currency::FromDouble(FindFixedDetalle(code, warehouse));
+  };
   offer_sources_ = std::make_unique<TOfferSources>(*offer_rows_);
   offer_sources_->MemoLinea1 = [this](const std::string& text) {
     // The option's name is line 1 of the entry row's memo.

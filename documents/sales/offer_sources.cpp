@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int32_t kTipoExistencia = 4;
-
 TOfertaRow ReadOferta(nuxtor::TDataSet& t, TFieldCache& f) {
   TOfertaRow r;
   r.Id = f.Field(t, "BASE_AUTOINCREMENT").AsInteger();
@@ -107,17 +105,7 @@ int32_t TOfferTables::TipoConvenioValida() {
 }
 
 Currency TOfferTables::DetalleStock(const std::string& code, int32_t warehouse) {
-  nuxtor::TNUXTORTable& stock = modules_.InventarioFiles.FT_INVDEPO;
-  if (!stock.Active()) return Currency();
-  TTableStateGuard guard(stock);
-  stock.SetIndexName("");
-  const nuxtor::TKeyValues key{nuxtor::Variant(kTipoExistencia), nuxtor::Variant(code), nuxtor::Variant(warehouse)};
-  stock.SetRange(key, key);
-  Currency total;
-  for (stock.First(); !stock.Eof(); stock.Next())
-    if (stock.FieldByName("FT_VISIBLE")->AsBoolean())
-      total += Currency::FromDouble(stock.FieldByName("FT_EXISTENCIADETALLADA")->AsFloat());
-  return total;
+  return DetalleStockOf ? DetalleStockOf(code, warehouse) : Currency();
 }
 
 // ---- Rules.

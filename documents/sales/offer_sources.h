@@ -80,6 +80,9 @@ class TOfferRows {
 class TOfferTables final : public TOfferRows {
  public:
   explicit TOfferTables(TKelvoDataModules& modules) : modules_(modules) {}
+  // The loose stock comes from the window's stock rule (FindFixedDetalle);
+  // without one it is 0.
+  std::function<Currency(const std::string& code, int32_t warehouse)> DetalleStockOf;
   std::optional<TConvenioRow> FindConvenio(int32_t tipo, const std::string& cliente, const std::string& key) override;
   void ForEachOferta(const std::string& product, const std::function<bool(const TOfertaRow&)>& visit) override;
   std::optional<TOfertaRow> FindOferta(int32_t id) override;
