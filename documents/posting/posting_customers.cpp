@@ -53,11 +53,15 @@ Currency Hundred() { return Currency::FromInteger(100); }
 Currency Monto(Currency value) { return TruncDecimalAllow(true, value, 0, true); }
 double D(Currency value) { return value.ToDouble(); }
 
-// Edits the current row of `table`, runs `update` and posts; cancels on
-// failure.
+// Edits the current row of `table` (`edit`) or inserts one, runs `update`
+// and posts; cancels on failure.
 template <typename F>
-void EditRow(TNUXTORTable& table, F update) {
-  table.Edit();
+void WriteRow(TNUXTORTable& table, bool edit, F update) {
+  if (edit) {
+    table.Edit();
+  } else {
+    table.Insert();
+  }
   try {
     update();
     table.Post();
@@ -81,12 +85,7 @@ void PostingRun::UpdateClientesOperacion(int32_t index) {
   history.SetIndexName("FHC_KEYLOAD");
   history.Refresh();
   const bool found = history.FindKey({Variant(Left(h.Responsable, 30)), Variant(Left(line.RealCode.str(), 30))});
-  if (found) {
-    history.Edit();
-  } else {
-    history.Insert();
-  }
-  try {
+  WriteRow(history, found, [&] {
     posting::TRowWriter w{history};
     if (!found) {
       w.I("FHC_Tipo", 0);
@@ -105,11 +104,7 @@ void PostingRun::UpdateClientesOperacion(int32_t index) {
     w.S("FHC_OFERTADESCRIPCION", Left(line.NombreOferta.str(), 30));
     w.I("FHC_MONEDAOP", h.MonedaOp);
     w.C("FHC_FACTORCAMBIO", h.Total_FactorCambio);
-    history.Post();
-  } catch (...) {
-    if (history.State() == nuxtor::dsEdit || history.State() == nuxtor::dsInsert) history.Cancel();
-    throw;
-  }
+  });
 }
 
 // ---- Statistics of the receivable step.
@@ -158,7 +153,7 @@ TDateTime TReceivablePoster::BuscarUltimaFechaPago() {
       return e.Item && e.Item->UltimaFechaCorte > 0 && e.Item->RealCode.str() == product;
     });
     if (count <= 0) continue;
-    EditRow(charges, [&] {
+    WriteRow(charges, true, [&] {
       nuxtor::TField& applied = *charges.FieldByName("FCF_CUOTASAPLICADAS");
       applied.SetAsInteger(applied.AsInteger() + static_cast<int32_t>(count));
     });
@@ -181,12 +176,12 @@ void TReceivablePoster::UpdateSaldoEstadisticasClientes(const std::string& custo
     if (last_cut > 0 && (cut.IsNull() || cut.AsDateTime() < last_cut)) cut.SetAsDateTime(last_cut);
   };
   if (balance_local <= Currency() && balance_ext <= Currency() && !run_.ModifyEstadistics) {
-    if (found && last_cut > 0) EditRow(fixed, cut_date);
+    if (found && last_cut > 0) WriteRow(fixed, true, cut_date);
     return;
   }
   if (!found) return;
   const int32_t kind = run_.TipoOperacion;
-  EditRow(fixed, [&] {
+  WriteRow(fixed, true, [&] {
     if (run_.ModifyEstadistics) {
       const double f = factor.ToDouble();
       const double s = run_.SignoEstadistics;
@@ -229,7 +224,7 @@ void TReceivablePoster::UpdateEstadisticasZonas(Currency discounts, Currency fac
   const double f = factor.ToDouble();
   const double s = run_.SignoEstadistics;
   const double cost = D(run_.StockPoster().GetTipoCosto(0, -1));
-  EditRow(fixed, [&] {
+  WriteRow(fixed, true, [&] {
     AddToStatistics([&](auto add) {
       add(ZonasVentasContado, D(CashPart) * f * s);
       add(ZonasVentasCredito, f * D(CreditPart) * s);
@@ -279,7 +274,7 @@ void TReceivablePoster::UpdateEstadisticasDeTarjetas() {
     const Currency paid = pago.MontoPago;
     const Currency r1 = Monto(Currency::MulDiv(cards.FieldByName("FTJ_RETENCION")->AsCurrency(), paid, Hundred()));
     const Currency r2 = GetRetencionISLR(paid);
-    EditRow(fixed, [&] {
+    WriteRow(fixed, true, [&] {
       AddToStatistics([&](auto add) {
         add(TarjetaOperaciones, s);
         add(TarjetasBolivares, s * D(paid));
@@ -305,12 +300,7 @@ void TReceivablePoster::UpdateRegistroDetalleClientes() {
       break;
     }
   }
-  if (found) {
-    detalle_.Edit();
-  } else {
-    detalle_.Insert();
-  }
-  try {
+  WriteRow(detalle_, found, [&] {
     posting::TRowWriter w{detalle_};
     if (!found) {
       w.S("FCH_CLIENTE", customer);
@@ -325,9 +315,5 @@ void TReceivablePoster::UpdateRegistroDetalleClientes() {
     const Currency credit = h.Total_SaldoOperacion * factor;
     nuxtor::TField& max_credit = *detalle_.FieldByName("FCH_MAXCREDITO");
     if (max_credit.IsNull() || credit > max_credit.AsCurrency()) max_credit.SetAsCurrency(credit);
-    detalle_.Post();
-  } catch (...) {
-    if (detalle_.State() == nuxtor::dsEdit || detalle_.State() == nuxtor::dsInsert) detalle_.Cancel();
-    throw;
-  }
+  });
 }

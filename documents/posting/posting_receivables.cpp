@@ -27,28 +27,6 @@ Currency One() { return Currency::FromInteger(1); }
 // Cut to the amount decimals, halves up (the program's rounding).
 Currency Monto(Currency value) { return TruncDecimalAllow(true, value, 0, true); }
 
-int32_t IntegerOf(const std::string& text, int32_t fallback) {
-  try {
-    std::size_t used = 0;
-    const long n = std::stol(text, &used);
-    return used == text.size() ? static_cast<int32_t>(n) : fallback;
-  } catch (...) {
-    return fallback;
-  }
-}
-
-// The logged-in user's code; a code that is not a number is an error.
-int32_t UserCode() {
-  const std::string& user = Settings().ActiveUser;
-  try {
-    std::size_t used = 0;
-    const long n = std::stol(user, &used);
-    if (used == user.size()) return static_cast<int32_t>(n);
-  } catch (...) {
-  }
-  throw EPostingError("El código del usuario activo no es un número: " + user);
-}
-
 TDateTime Emision(const RegEncOperacion& h) {
   return h.TotalF_Emision > 0 ? h.TotalF_Emision : posting::FechaSistemaDate();
 }
@@ -106,7 +84,7 @@ int32_t AddTransaccion(TNUXTORTable& table, const std::string& prefix, const Reg
     }
     amount("COSTOOPERACION", cx.Cx_CostoOpe);
     flag("ESPAGO", cx.Cx_EsPago);
-    if (!Settings().ActiveUser.empty()) field("USUARIO").SetAsInteger(UserCode());
+    if (!Settings().ActiveUser.empty()) field("USUARIO").SetAsInteger(posting::ActiveUserCode());
     flag("ESRETENCION", cx.Cx_MontoRetencion > Currency());
     amount("MONTORETENCION", cx.Cx_MontoRetencion);
     text("CODERETENCION", cx.Cx_CodeRetencion, 10);
@@ -130,7 +108,7 @@ int32_t AddTransaccion(TNUXTORTable& table, const std::string& prefix, const Reg
     field("FORMAPAGO").SetAsBytes(EncodeFormasdePago(cx.Cx_FormadePago));
     // ConvertMontosOperacion: the balance kept in another currency.
     if (!h.Total_MonedaSaldo.empty()) {
-      field("MONEDA").SetAsInteger(IntegerOf(h.Total_MonedaSaldo, 0));
+      field("MONEDA").SetAsInteger(posting::StrToIntDefault(h.Total_MonedaSaldo, 0));
       const Currency factor = Currency::FromDouble(h.Total_FactorSaldo);
       amount("FACTORCAMBIO", factor);
       if (h.Total_FactorTipo == 0) {
@@ -290,6 +268,11 @@ void TReceivablePoster::Write(bool master, int32_t link, int32_t origin) {
   if (master) MasterCode = code;
 }
 
+int32_t TReceivablePoster::Autorizado() const {
+  const std::string& code = run_.EncabezadoOperacion.Total_Autorizado;
+  return code.empty() ? 0 : posting::StrToIntDefault(code, 0);
+}
+
 std::string TReceivablePoster::NextNumber(const std::string& counter) {
   std::string number;
   run_.IncrementaNumeroOperacion(false, counter, number, true);
@@ -343,15 +326,22 @@ void TReceivablePoster::Invoice() {
       run_.IncluirRetencionIva(retenciones_, 'C', "", 2);
     }
   }
-  const Currency discounts = h.Total_Dcto1Moneda + h.Total_Dcto2Moneda;
-  UpdateSaldoEstadisticasClientes(h.Responsable, true, discounts, Factor(), DocBalanceExt, DocBalance);
-  if (!h.Total_ZonaActiva.str().empty() && run_.ModifyEstadistics) UpdateEstadisticasZonas(discounts, Factor());
-  if (CardPayments > Currency() && run_.ModifyEstadistics) UpdateEstadisticasDeTarjetas();
+  Estadisticas(true);
   const bool handed_over = classic != nullptr && classic->GroupMonedaTag == 2147483647;
   if (AdvancesLocal > Currency() || (handed_over && AdvancesForeign > Currency())) UpdateMontoPagosAdelantados();
   UpdateMontoApartados(GetMontoAdelantos());
   IncluirGirosXFinanciamiento();
   if (h.Total_RecordContado && detalle_.Active()) UpdateRegistroDetalleClientes();
+}
+
+// The customer's statistics and last operation, then the zone's and the
+// cards' (steps 5 to 7 of an invoice, 4 of a return).
+void TReceivablePoster::Estadisticas(bool invoice) {
+  const RegEncOperacion& h = run_.EncabezadoOperacion;
+  const Currency discounts = h.Total_Dcto1Moneda + h.Total_Dcto2Moneda;
+  UpdateSaldoEstadisticasClientes(h.Responsable, invoice, discounts, Factor(), DocBalanceExt, DocBalance);
+  if (!h.Total_ZonaActiva.str().empty() && run_.ModifyEstadistics) UpdateEstadisticasZonas(discounts, Factor());
+  if (CardPayments > Currency() && run_.ModifyEstadistics) UpdateEstadisticasDeTarjetas();
 }
 
 void TReceivablePoster::Return() {
@@ -363,10 +353,7 @@ void TReceivablePoster::Return() {
     IncluirPagoGeneral(4, 2, false, false, false, false);
     run_.IncluirRetencionIva(retenciones_, 'C', "", 2);
   }
-  const Currency discounts = h.Total_Dcto1Moneda + h.Total_Dcto2Moneda;
-  UpdateSaldoEstadisticasClientes(h.Responsable, false, discounts, Factor(), DocBalanceExt, DocBalance);
-  if (!h.Total_ZonaActiva.str().empty() && run_.ModifyEstadistics) UpdateEstadisticasZonas(discounts, Factor());
-  if (CardPayments > Currency() && run_.ModifyEstadistics) UpdateEstadisticasDeTarjetas();
+  Estadisticas(false);
   const Currency applied =
       run_.Pagos != nullptr && run_.Pagos->KelvoAplicarNotaForm ? ProcesaLasNotasDeCreditoDisponibles() : Currency();
   if (run_.ExisteFinanciamiento()) {
@@ -397,7 +384,7 @@ void TReceivablePoster::IncluirVentaGeneral(int32_t kind, int32_t origin, bool b
   Clear();
   cx_.Cx_Codigo = h.Responsable;
   cx_.Cx_DocumentoApartado = h.NumeroDocumento.str();
-  if (!h.Total_Autorizado.empty()) cx_.Cx_Autorizado = IntegerOf(h.Total_Autorizado, 0);
+  cx_.Cx_Autorizado = Autorizado();
   cx_.Cx_FechaEmision = Emision(h);
   cx_.Cx_FechaVenc = h.TotalF_Vencimiento;
   cx_.Cx_MonedaOperacion = h.MonedaOp;
@@ -457,7 +444,7 @@ void TReceivablePoster::IncluirPagoGeneral(int32_t kind, int32_t origin, bool co
   const Currency line_factor = LineFactor(cx_.Cx_MonedaOperacion);
   cx_.Cx_Codigo = h.Responsable;
   cx_.Cx_DocumentoApartado = h.NumeroDocumento.str();
-  if (!h.Total_Autorizado.empty()) cx_.Cx_Autorizado = IntegerOf(h.Total_Autorizado, 0);
+  cx_.Cx_Autorizado = Autorizado();
   cx_.Cx_FechaEmision = Emision(h);
   cx_.Cx_FechaVenc = Emision(h);
   if (receipt && write) {
@@ -600,7 +587,7 @@ void TReceivablePoster::GrabarLetras(const std::vector<TDataExtra>& bills, const
     cx_.Cx_FechaVenc = bill.Vencimiento;
     cx_.Cx_Tipo = 3;
     cx_.Cx_Operacion = h.Clasificacion;
-    if (!h.Total_Autorizado.empty()) cx_.Cx_Autorizado = IntegerOf(h.Total_Autorizado, 0);
+    cx_.Cx_Autorizado = Autorizado();
     cx_.Cx_FactorCambio = Factor();
     cx_.Cx_Monto = bill.MontoCuota * line_factor;
     cx_.Cx_Saldo = cx_.Cx_Monto;
@@ -632,7 +619,7 @@ void TReceivablePoster::GrabarNDXIVA(Currency base, Currency vat) {
   cx_.Cx_Numero2 = h.NumeroDocumento.str();
   cx_.Cx_Tipo = 2;
   cx_.Cx_Operacion = h.Clasificacion;
-  if (!h.Total_Autorizado.empty()) cx_.Cx_Autorizado = IntegerOf(h.Total_Autorizado, 0);
+  cx_.Cx_Autorizado = Autorizado();
   cx_.Cx_FactorCambio = Factor();
   cx_.Cx_AfectaLib = true;
   cx_.Cx_Monto = (vat + base) * line_factor;
@@ -673,7 +660,7 @@ void TReceivablePoster::GenerarNotaDeCredito(int review, int open, int32_t kind,
   Clear();
   cx_.Cx_Codigo = h.Responsable;
   cx_.Cx_MonedaOperacion = currency;
-  if (!h.Total_Autorizado.empty()) cx_.Cx_Autorizado = IntegerOf(h.Total_Autorizado, 0);
+  cx_.Cx_Autorizado = Autorizado();
   cx_.Cx_FechaEmision = Emision(h);
   cx_.Cx_FechaVenc = h.TotalF_Vencimiento;
   std::string number;

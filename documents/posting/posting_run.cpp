@@ -47,12 +47,31 @@ TDateTime FechaSistemaDate() {
 
 std::string Left(const std::string& text, std::size_t length) { return Utf8Left(text, length); }
 
+int32_t StrToIntDefault(const std::string& text, int32_t value) {
+  try {
+    std::size_t used = 0;
+    const long n = std::stol(text, &used);
+    return used == text.size() ? static_cast<int32_t>(n) : value;
+  } catch (...) {
+    return value;
+  }
+}
+
+int32_t ActiveUserCode() {
+  const std::string& user = Settings().ActiveUser;
+  constexpr int32_t kNone = -2147483647 - 1;
+  const int32_t code = StrToIntDefault(user, kNone);
+  if (code == kNone) throw EPostingError("El código del usuario activo no es un número: " + user);
+  return code;
+}
+
 }  // namespace posting
 
 namespace {
 
 using posting::FechaSistemaDate;
 using posting::Left;
+using posting::StrToIntDefault;
 using posting::TRowWriter;
 using posting::TTableOpen;
 
@@ -76,16 +95,6 @@ class TDocumentTablesOpen {
 };
 
 bool StatusPostea(int32_t status) { return status == StatusProcesada || status == StatusTransito; }
-
-int32_t StrToIntDefault(const std::string& text, int32_t value) {
-  try {
-    std::size_t used = 0;
-    const long n = std::stol(text, &used);
-    return used == text.size() ? static_cast<int32_t>(n) : value;
-  } catch (...) {
-    return value;
-  }
-}
 
 }  // namespace
 

@@ -70,6 +70,10 @@ void MargenesSobre(RegCostos& record, Currency cost);
 
 // The working date "dd/mm/yyyy" as a date (0 when it is not one).
 TDateTime FechaSistemaDate();
+// The whole number a text holds, else `value`.
+int32_t StrToIntDefault(const std::string& text, int32_t value);
+// The logged-in user's code; EPostingError when it is not a number.
+int32_t ActiveUserCode();
 // The text cut to `length` characters.
 std::string Left(const std::string& text, std::size_t length);
 

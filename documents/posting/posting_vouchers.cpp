@@ -68,16 +68,7 @@ void PostingRun::IncluirRetencionIva(TNUXTORTable& table, char prefix, const std
   auto text = [&](const char* suffix, const std::string& value) { field(suffix).SetAsString(value); };
   auto amount = [&](const char* suffix, Currency value) { field(suffix).SetAsCurrency(value); };
   const TDateTime fecha_emision = h.TotalF_Emision > 0 ? h.TotalF_Emision : posting::FechaSistemaDate();
-  const int32_t user = [&] {
-    const std::string& code = s.ActiveUser;
-    try {
-      std::size_t used = 0;
-      const long n = std::stol(code, &used);
-      if (used == code.size()) return static_cast<int32_t>(n);
-    } catch (...) {
-    }
-    throw EPostingError("El código del usuario activo no es un número: " + code);
-  }();
+  const int32_t user = posting::ActiveUserCode();
   const Currency base_otras =
       modo_iva == 1 ? h.Total_BaseImponible + h.Total_BaseImponibleImp2 : h.Total_BaseImponible;
   for (const auto& entry : classic->Lines) {

@@ -99,6 +99,8 @@ class TReceivablePoster {
   void Write(bool master, int32_t link, int32_t origin);
   std::string NextNumber(const std::string& counter);
 
+  int32_t Autorizado() const;
+  void Estadisticas(bool invoice);
   void Invoice();
   void Return();
   void Layaway();
