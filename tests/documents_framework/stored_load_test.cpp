@@ -24,6 +24,24 @@ namespace {
 
 class StoredLoadTest : public TrasladosWindowTest {
  protected:
+  // Answers the document browser whenever it is up: the stored
+  // ("Pendientes") documents, the last one chosen (closed when there is
+  // none); `browsed` counts its showings.
+  static void ChooseTheLastStored(QTimer& watcher, int& browsed) {
+    watcher.setInterval(0);
+    QObject::connect(&watcher, &QTimer::timeout, [&browsed] {
+      auto* browser = qobject_cast<TKelvoInfoOperacionesForm*>(QApplication::activeModalWidget());
+      if (browser == nullptr || browser->property("answered").toBool()) return;
+      browser->setProperty("answered", true);
+      ++browsed;
+      if (!browser->Menu_Pendientes->isChecked()) browser->Menu_Pendientes->trigger();
+      const int rows = browser->ListItems->model()->rowCount();
+      if (rows > 0) browser->ListItems->setCurrentIndex(browser->ListItems->model()->index(rows - 1, 0));
+      browser->ListItemsDblClick();
+      if (browser->isVisible()) browser->reject();
+    });
+    watcher.start();
+  }
   void SetUp() override {
     TrasladosWindowTest::SetUp();
     UserOptions().TrasladosItem = FlagsAt({4, 5, 18, 19, 26, 27, 28});  // with "Cargar" and "Guardar"
@@ -255,20 +273,8 @@ TEST_F(StoredLoadTest, CargarTakesOverAParkedTransfer) {
   AddStockRow("P0002", 2, 0, "10");
   // In the browser: the stored ("Pendientes") transfers, the last one chosen.
   int browsed = 0;
-  QTimer watcher;  // answers the browser whenever it is up
-  watcher.setInterval(0);
-  QObject::connect(&watcher, &QTimer::timeout, [&] {
-    auto* browser = qobject_cast<TKelvoInfoOperacionesForm*>(QApplication::activeModalWidget());
-    if (browser == nullptr || browser->property("answered").toBool()) return;
-    browser->setProperty("answered", true);
-    ++browsed;
-    if (!browser->Menu_Pendientes->isChecked()) browser->Menu_Pendientes->trigger();
-    const int rows = browser->ListItems->model()->rowCount();
-    if (rows > 0) browser->ListItems->setCurrentIndex(browser->ListItems->model()->index(rows - 1, 0));
-    browser->ListItemsDblClick();
-    if (browser->isVisible()) browser->reject();  // nothing to choose: closed
-  });
-  watcher.start();
+  QTimer watcher;
+  ChooseTheLastStored(watcher, browsed);
   auto cargar = [&](TKelvoTrasladosForm& w) {
     QTest::mouseClick(w.B_Cargar011, Qt::LeftButton);
     if (w.PanelTipo->isVisible()) {  // the sales menu is there: the kind is asked first
@@ -318,20 +324,8 @@ TEST_F(StoredLoadTest, CargarTakesOverAParkedTransfer) {
 TEST_F(StoredLoadTest, AParkedTransferComesBackWithTheClerksKeys) {
   RegisterDocumentBrowser(*modules);
   int browsed = 0;
-  QTimer watcher;  // picks the last stored transfer whenever the browser is up
-  watcher.setInterval(0);
-  QObject::connect(&watcher, &QTimer::timeout, [&] {
-    auto* browser = qobject_cast<TKelvoInfoOperacionesForm*>(QApplication::activeModalWidget());
-    if (browser == nullptr || browser->property("answered").toBool()) return;
-    browser->setProperty("answered", true);
-    ++browsed;
-    if (!browser->Menu_Pendientes->isChecked()) browser->Menu_Pendientes->trigger();
-    const int rows = browser->ListItems->model()->rowCount();
-    if (rows > 0) browser->ListItems->setCurrentIndex(browser->ListItems->model()->index(rows - 1, 0));
-    browser->ListItemsDblClick();
-    if (browser->isVisible()) browser->reject();
-  });
-  watcher.start();
+  QTimer watcher;
+  ChooseTheLastStored(watcher, browsed);
   EXPECT_TRUE(OpenTransferencias([&](TKelvoTrasladosForm& w) {
     OpenRow(w);
     Type("P0001");
