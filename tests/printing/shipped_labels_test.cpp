@@ -70,4 +70,18 @@ TEST_F(ShippedLabelsTest, CustomerLabelsShowTheCustomers) {
   EXPECT_TRUE(text.contains("J-30000001-1"));
 }
 
+TEST_F(ShippedLabelsTest, AFolderWithoutACompanyIsRefusedAndLeftUntouched) {
+  const QString empty = Out("sin_empresa");
+  QDir().mkpath(empty);
+  int code = -1;
+  const QByteArray out =
+      RunProgram(KELVO_LAYOUTTOOL,
+          {"render", "--kind", "21", "--company", empty, "--format",
+           KELVO_SHIPPED_FORMATS "/ETIQUETASINV/Etiquetas.format.json", "--pdf", Out("nada.pdf")},
+          &code);
+  EXPECT_EQ(code, 1) << out.toStdString();  // "No hay una empresa en …" on the error stream
+  EXPECT_TRUE(QDir(empty).isEmpty());
+  EXPECT_FALSE(QFileInfo::exists(Out("nada.pdf")));
+}
+
 }  // namespace

@@ -250,6 +250,10 @@ int RenderDocument(int kind, const QString& doc, const QString& format, QString 
 // company's layout folder of the kind and removed afterwards.
 int RenderLabels(int kind, const QString& company, const QString& format, QString layout, int copies,
                  const QString& pdf) {
+  // A folder without the companies table is no company: nothing is
+  // written into it.
+  if (!QFileInfo::exists(QDir(company).filePath(QStringLiteral("Sempresas.dat"))))
+    throw std::runtime_error("No hay una empresa en " + Text(company));
   RegConfigPrint config = ReadFormatSettings(format, layout);
   config.SalidaADisco = false;
   TKelvoSettings& s = Settings();
