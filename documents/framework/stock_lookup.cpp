@@ -339,11 +339,10 @@ bool TStockLookup::WalkLotes(int32_t warehouse, TItemPicker& picker, bool lots_e
   const nuxtor::TKeyValues key{Variant(kTipoLote), Variant(code)};
   lots.SetRange(key, key);
   const bool had_rows = !lots.IsEmpty();
+  // The range is the product's lot rows (type and code); status and
+  // visibility are judged below, so no filter is compiled for every call.
   lots.SetOnFilterRecord(nullptr);
-  lots.SetFilter("((FL_STATUS = " + std::string(data_.StatusP ? "True" : "False") + ") OR " + "(FL_STATUS = " +
-                 "True" + ")) AND " + "FL_CODIGO  = " + FilterLiteral(code) + " AND " + "FL_TIPO    = " + "3" +
-                 " AND " + "FL_VISIBLE = " + "True" + data_.FilterString);
-  lots.SetFiltered(true);
+  lots.SetFiltered(false);
   TStockWalk walk(*this);
   for (lots.First(); !lots.Eof(); lots.Next()) {
     const bool status = lots.FieldByName("FL_STATUS")->AsBoolean();
