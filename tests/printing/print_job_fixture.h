@@ -8,14 +8,17 @@
 #include <QFile>
 #include <QString>
 #include <QStringList>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/pascal_format.h"
 #include "core/path_mapper.h"
 #include "core/print_formats.h"
 #include "core/settings.h"
 #include "printing/print_job.h"
+#include "printing/variable_registry.h"
 #include "printing/report/layout_cache.h"
 #include "printing/report/preview_seam.h"
 #include "printing/report/printer_catalogue.h"
@@ -81,6 +84,21 @@ inline LayoutDocument MarkLayout(int rows = 0, bool page_per_row = false) {
     document.AddComponent(rows_band, row);
   }
   return document;
+}
+
+// Leaves the printing globals as a fresh process has them: the variables of
+// `kinds` and the globals unregistered, seams and caches cleared, settings reset.
+inline void ResetPrintingGlobals(std::initializer_list<int> kinds) {
+  TVariableRegistry& registry = TVariableRegistry::Shared();
+  for (const int kind : kinds) registry.Unregister(kind);
+  registry.RegisterGlobals(nullptr);
+  SetBandBinder(nullptr);
+  SetPreviewSeam(nullptr);
+  TPrinterCatalogue::SetShared(nullptr);
+  LayoutCache::Shared().Clear();
+  ResetPathMapper();
+  ResetFormatSettings();
+  ResetSettings();
 }
 
 class PrintJobFixture {

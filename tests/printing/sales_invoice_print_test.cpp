@@ -23,6 +23,7 @@
 #include "printing/shipped_formats.h"
 #include "printing/value_binder.h"
 #include "tests/printing/sales_invoice_fixture.h"
+#include "tests/printing/print_job_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -65,16 +66,7 @@ class SalesInvoicePrintTest : public ::testing::Test {
     QDir().mkpath(Native(Settings().REPORTPATH));
   }
   ~SalesInvoicePrintTest() override {
-    TVariableRegistry& registry = TVariableRegistry::Shared();
-    for (const int kind : {1, 2, 3, 4, 9, 10, 11, 12, 13, 14, 15, 17, 27, 30, 31}) registry.Unregister(kind);
-    registry.RegisterGlobals(nullptr);
-    SetBandBinder(nullptr);
-    SetPreviewSeam(nullptr);
-    TPrinterCatalogue::SetShared(nullptr);
-    LayoutCache::Shared().Clear();
-    ResetPathMapper();
-    ResetFormatSettings();
-    ResetSettings();
+    print_job_test::ResetPrintingGlobals({1, 2, 3, 4, 9, 10, 11, 12, 13, 14, 15, 17, 27, 30, 31});
   }
 
   QString Native(const std::string& stored) const { return QString::fromStdString(ResolvePath(stored)); }

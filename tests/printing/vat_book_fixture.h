@@ -27,6 +27,7 @@
 #include "printing/vat_book_variables.h"
 #include "engine/dataset/nuxtor_table.h"
 #include "tests/printing/vat_book_source.h"
+#include "tests/printing/print_job_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace vat_book_test {
@@ -109,16 +110,7 @@ class BookCompany {
     });
   }
   ~BookCompany() {
-    TVariableRegistry& registry = TVariableRegistry::Shared();
-    for (const int kind : {1, 2, 3, 4, 17, 25, 26, 30, 31}) registry.Unregister(kind);
-    registry.RegisterGlobals(nullptr);
-    SetBandBinder(nullptr);
-    SetPreviewSeam(nullptr);
-    TPrinterCatalogue::SetShared(nullptr);
-    LayoutCache::Shared().Clear();
-    ResetPathMapper();
-    ResetFormatSettings();
-    ResetSettings();
+    print_job_test::ResetPrintingGlobals({1, 2, 3, 4, 17, 25, 26, 30, 31});
   }
   BookCompany(const BookCompany&) = delete;
   BookCompany& operator=(const BookCompany&) = delete;
