@@ -479,6 +479,45 @@ struct TNodoDetalleGuiaDespacho {
 };
 
 // One accounting line of a bank or payable document.
+// One line of a value-added-tax withholding voucher: a document whose
+// tax was withheld (TDocumento: 1 and 6 invoices, 5 debit notes, 2, 7 and
+// 8 credit notes).
+struct NodoRetencion {
+  std::string CodeProveedor;
+  std::string RifLocalProv;
+  std::string NoDocumento;
+  std::string NoCorrelativo;
+  std::string NoControl;
+  std::string DocOrigen;
+  std::string DocAfectado;
+  std::string DocumentoIn;
+  TDateTime Fecha = 0;
+  TDateTime FechaFactura = 0;
+  Currency BaseRetencion;
+  Currency IvaRetenido;
+  Currency IvaRetenido1;
+  Currency IvaRetenido2;
+  Currency PorcentRetenc;
+  Currency TotalConIva;
+  Currency MontoExento;
+  Currency BaseImponible;
+  Currency BaseImponible1;
+  Currency BaseImponible2;
+  Currency AlicuotaIVA;
+  Currency AlicuotaIVA2;
+  Currency MontoIVA;
+  Currency MontoIVA1;
+  Currency MontoIVA2;
+  int32_t CodigoUnico = 0;
+  int32_t TNumeroOrigen = 0;
+  uint8_t TDocumento = 0;
+};
+
+struct TNodoRetencion {
+  bool NewNodo = false;
+  NodoRetencion DataFile;
+};
+
 struct TKelvoRegCuentas {
   std::string Code;
   std::string CtoCosto;

@@ -113,8 +113,12 @@ void TBandEvents::AssignBandasEventos() {
           });
           runner_.SetBandAfterPrint(n, [this](LayoutBand& band, bool printed) { BandaProductosAfterPrint(band, printed); });
         } else if (kind == 35) {
-          // Withholding lines are not handed to the engine yet.
-          runner_.SetNeedData(n, nothing);
+          // The voucher's withheld documents, PosItem counted from 0.
+          runner_.SetNeedData(n, [this](bool& more) {
+            more = job_.ListaRetencionesIVA && job_.PosItem < static_cast<int>(job_.ListaRetencionesIVA->size());
+          });
+          runner_.SetBandBeforePrint(n, [this](LayoutBand& band, bool& print) { Fill(band, print); });
+          runner_.SetBandAfterPrint(n, [this](LayoutBand&, bool) { ++job_.PosItem; });
         } else if (BandKindIn(kind, {18, 19, 20})) {
           if (name.contains(QLatin1String("GASTOS")) || name.contains(QLatin1String("PAGOS"))) {
             runner_.SetNeedData(n, nothing);

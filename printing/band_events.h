@@ -6,7 +6,8 @@
 //           of labels for kinds 21 and 22; the
 //           checked invoices of a dispatch guide's check list, which ends
 //           with an entry naming none, as every line list; account
-//           lines for kinds 18-20; "GASTOS" and "PAGOS" bands print nothing)
+//           lines for kinds 18-20; "GASTOS" and "PAGOS" bands print nothing;
+//           the withheld documents of a VAT withholding voucher, kind 35)
 //   Tag 5   the serials of the line being printed; for a dispatch guide
 //           (kind 27) the guide lines of the invoice being printed
 //   Tag 6   the parts of a composite line
@@ -14,8 +15,7 @@
 //   Tag 10  the sizes merged into the line being printed
 // Title, page-header, page-footer and summary bands are filled; the others
 // print as designed. The VAT books (kinds 25, 26) walk their rows and
-// withholdings (vat_book_bands.h). Lists that are not handed to the engine
-// yet (kind-35 withholdings) print nothing.
+// withholdings (vat_book_bands.h).
 //
 // Walking state is reset at the start of every pass, page counters at the
 // start of every page. `PosItem` (the job's) advances in the lines' need

@@ -113,6 +113,17 @@ const std::map<std::string, Setter<RegEncOperacion>>& HeaderFields() {
       {"Total_IndexPrice", Field(&R::Total_IndexPrice)},
       {"Total_ReciboCaja", Field(&R::Total_ReciboCaja)},
       {"TotalItems", Field(&R::TotalItems)},
+      {"TotalCosto", Field(&R::TotalCosto)},
+      {"TotalCostoReal", Field(&R::TotalCostoReal)},
+      {"Total_OtrosCostos", Field(&R::Total_OtrosCostos)},
+      {"Total_Inicial", Field(&R::Total_Inicial)},
+      {"Total_CentroCosto", Field(&R::Total_CentroCosto)},
+      {"Total_NumeroFactLote", Field(&R::Total_NumeroFactLote)},
+      {"Total_VentaBruta", Field(&R::Total_VentaBruta)},
+      {"Total_CostoDeVenta", Field(&R::Total_CostoDeVenta)},
+      {"Total_DescuentoCuadre", Field(&R::Total_DescuentoCuadre)},
+      {"Total_PrecioVenta", Field(&R::Total_PrecioVenta)},
+      {"DescripClasify", Field(&R::DescripClasify)},
   };
   return fields;
 }
@@ -145,6 +156,13 @@ const std::map<std::string, Setter<RegItemsProducto>>& LineFields() {
       {"IVA2EXENTO", Field(&R::IVA2EXENTO)},
       {"_Decimal", Field(&R::_Decimal)},
       {"KeyAutorizado", Field(&R::KeyAutorizado)},
+      {"CantOrigen", Field(&R::CantOrigen)},
+      {"DescuentoParcialMonto2", Field(&R::DescuentoParcialMonto2)},
+      {"DepositoUpdateD", Field(&R::DepositoUpdateD)},
+      {"CostoActualMonedaBs", Field(&R::CostoActualMonedaBs)},
+      {"CostoActualMonedaUS", Field(&R::CostoActualMonedaUS)},
+      {"CentroDeCosto", Field(&R::CentroDeCosto)},
+      {"NombreOferta", Field(&R::NombreOferta)},
   };
   return fields;
 }
@@ -171,6 +189,31 @@ const std::map<std::string, Setter<TNodosCompuestos>>& PartFields() {
       {"SubProducto", Field(&R::SubProducto)},
       {"PDescripcion", Field(&R::PDescripcion)},
       {"PCantidad", Field(&R::PCantidad)},
+  };
+  return fields;
+}
+
+const std::map<std::string, Setter<TKelvoRegCuentas>>& AccountFields() {
+  using R = TKelvoRegCuentas;
+  static const std::map<std::string, Setter<R>> fields = {
+      {"Code", Field(&R::Code)},           {"Descr", Field(&R::Descr)},           {"Monto", Field(&R::Monto)},
+      {"SigNo", Field(&R::SigNo)},         {"Tercero", Field(&R::Tercero)},       {"CtoCosto", Field(&R::CtoCosto)},
+      {"MtoBaseCta", Field(&R::MtoBaseCta)}, {"MtoEfectivo", Field(&R::MtoEfectivo)},
+  };
+  return fields;
+}
+
+const std::map<std::string, Setter<NodoRetencion>>& VoucherFields() {
+  using R = NodoRetencion;
+  static const std::map<std::string, Setter<R>> fields = {
+      {"TDocumento", Field(&R::TDocumento)},     {"FechaFactura", Date(&R::FechaFactura)},
+      {"NoDocumento", Field(&R::NoDocumento)},   {"NoControl", Field(&R::NoControl)},
+      {"DocOrigen", Field(&R::DocOrigen)},       {"DocAfectado", Field(&R::DocAfectado)},
+      {"DocumentoIn", Field(&R::DocumentoIn)},   {"TotalConIva", Field(&R::TotalConIva)},
+      {"MontoExento", Field(&R::MontoExento)},   {"BaseImponible", Field(&R::BaseImponible)},
+      {"AlicuotaIVA", Field(&R::AlicuotaIVA)},   {"AlicuotaIVA2", Field(&R::AlicuotaIVA2)},
+      {"MontoIVA", Field(&R::MontoIVA)},         {"IvaRetenido", Field(&R::IvaRetenido)},
+      {"PorcentRetenc", Field(&R::PorcentRetenc)},
   };
   return fields;
 }
@@ -220,6 +263,32 @@ TDocumentFixture ReadDocumentFixture(const QByteArray& json) {
         Fill(fixture.Header.Total_RegistroCancelado[n], entry.toObject(), PaymentFields(),
              "Pagos[" + std::to_string(n + 1) + "]");
         ++n;
+      }
+    } else if (it.key() == QLatin1String("Cuentas") || it.key() == QLatin1String("Retenciones")) {
+      const bool accounts = it.key() == QLatin1String("Cuentas");
+      const std::string list = it.key().toStdString();
+      if (!it.value().isArray()) throw EDocumentFixtureError(list + " debe ser una lista");
+      int n = 0;
+      for (const QJsonValue& entry : it.value().toArray()) {
+        const std::string where = list + "[" + std::to_string(++n) + "]";
+        if (!entry.isObject()) throw EDocumentFixtureError("Cada elemento de " + list + " debe ser un objeto");
+        if (accounts) {
+          Fill(fixture.Cuentas.emplace_back(), entry.toObject(), AccountFields(), where);
+        } else {
+          Fill(fixture.Retenciones.emplace_back().DataFile, entry.toObject(), VoucherFields(), where);
+        }
+      }
+    } else if (it.key() == QLatin1String("Hoja")) {
+      // Worksheet records: field name to text, checked against the
+      // worksheet's fields where the table is made.
+      if (!it.value().isArray()) throw EDocumentFixtureError("Hoja debe ser una lista");
+      for (const QJsonValue& entry : it.value().toArray()) {
+        if (!entry.isObject()) throw EDocumentFixtureError("Cada registro de Hoja debe ser un objeto");
+        std::map<std::string, QJsonValue> record;
+        const QJsonObject object = entry.toObject();
+        for (auto field = object.begin(); field != object.end(); ++field)
+          record[field.key().toStdString()] = field.value();
+        fixture.Hoja.push_back(std::move(record));
       }
     } else if (it.key() != QLatin1String("Seriales") && it.key() != QLatin1String("Partes")) {
       throw EDocumentFixtureError("Campo desconocido: " + it.key().toStdString());

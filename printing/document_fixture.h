@@ -5,7 +5,13 @@
 //    "Pagos": [{"TipoPago": 0, "MontoPago": "30.00"}, …],   (at most 10)
 //    "Seriales": [{"Linea": 1, "Serial": "SN0001"}, …],
 //    "Partes": [{"Linea": 2, "SubProducto": "PAN", "PDescripcion": "Pan",
-//                "PCantidad": "1"}, …]}
+//                "PCantidad": "1"}, …],
+//    "Cuentas": [{"Code": "1101", "Descr": "Banco", "Monto": "45.00",
+//                 "SigNo": -1}, …],                      (account lines)
+//    "Retenciones": [{"TDocumento": 1, "DocOrigen": "F-1",
+//                     "IvaRetenido": "12.00"}, …],       (voucher lines)
+//    "Hoja": [{"FA_CODIGO": "P1", "FA_EXISTENCIAFISICA": "7"}, …]}
+//                                                        (worksheet records)
 // Fields go by their names in RegEncOperacion and RegItemsProducto; amounts
 // and quantities are decimal texts (never binary numbers), dates
 // "dd/mm/yyyy", integers and flags JSON numbers and booleans. Serials and
@@ -15,6 +21,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonValue>
+#include <map>
+#include <string>
 #include <stdexcept>
 #include <vector>
 
@@ -31,6 +40,11 @@ struct TDocumentFixture {
   TDocumentEntries Lines;
   std::vector<TNodosSeriales> Seriales;
   std::vector<TNodosCompuestos> Partes;
+  std::vector<TKelvoRegCuentas> Cuentas;
+  std::vector<TNodoRetencion> Retenciones;
+  // Worksheet records by field name (texts, numbers as decimal text,
+  // flags as booleans).
+  std::vector<std::map<std::string, QJsonValue>> Hoja;
 };
 
 // Raises EDocumentFixtureError naming the field at fault.

@@ -441,6 +441,11 @@ void TPrintJob::QuickReportBeforePrint() {
   RealTotalItems = 0;
   ListaTotalFormulas.clear();
   IxActRetencion = 1;
+  // A worksheet's total is the sum of the lines this pass prints; a reprint
+  // keeps the stored one.
+  TotalCostoLinea = 0;
+  const bool worksheet = FromFileUpdate && SourceOpePrint != 21 && SourceOpePrint != 22;
+  if (worksheet && !ReimpresionDeAjustes) FormatEnc.TotalCosto = Currency();
   if (first_pass_done_) {
     if (InsideReporte) InitBandaTallas(1);
     InitBandaTallas(0);
@@ -459,7 +464,6 @@ void TPrintJob::QuickReportBeforePrint() {
       data_->SistemaFiles.Openfiles(*table_ajuste_, FromFileName.toStdString() + s.EXTDATOS,
                                     s.DATABASEPATH + s.TMPPATH, nullptr, true);
       TableAjuste = table_ajuste_.get();
-      if (!ReimpresionDeAjustes) FormatEnc.TotalCosto = Currency();
     }
   }
   PositionSources();
@@ -473,7 +477,8 @@ void TPrintJob::QuickReportAfterPrint(int page_count) {
   TotalPaginas = page_count;
   InitBandaTallas(1);
   ListaTotalFormulas.clear();
-  if (FromFileUpdate && table_ajuste_) table_ajuste_->First();
+  // The next pass walks the worksheet from its first record again.
+  if (FromFileUpdate && TableAjuste && SourceOpePrint != 21 && SourceOpePrint != 22) TableAjuste->First();
 }
 
 void TPrintJob::QuickReportStartPage() {}

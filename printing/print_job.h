@@ -134,6 +134,12 @@ class TPrintJob {
   QString FromFileName;
   QString OutFiltro;
   bool ReimpresionDeAjustes = false;
+  // The accounting module is present: account codes print through the
+  // company's account mask.
+  bool ContabInstalada = false;
+  // A VAT withholding voucher's lines (kind 35; its launcher's list, not
+  // owned); none or empty: the voucher prints no line.
+  std::vector<TNodoRetencion>* ListaRetencionesIVA = nullptr;
 
   // A list the job owns, which ArrayItems then points at.
   TDocumentEntries& PrivateItems();
@@ -186,6 +192,14 @@ class TPrintJob {
   // for every new line.
   RegCostos CostosProducto;
   bool CostosHasLoad = false;
+  // A worksheet line's unit cost and units per package (GetCostos), its
+  // theoretical stock in units and retail units, and the line (PosItem)
+  // whose count difference is already in the header's TotalCosto.
+  Currency CostoReal;
+  Currency CapacidadReal = Currency::FromInteger(1);
+  Currency OldExist;
+  Currency OldExistDetallada;
+  int TotalCostoLinea = 0;
   // The withholding the sales header variables print (1 at every pass).
   int IxActRetencion = 1;
   RegVariablesInv RegOtros;

@@ -143,6 +143,8 @@ void TValueBinder::AssignValue(const TVariableCall& call, LayoutComponent& compo
     } else if (call.Group == 10) {
       TLayoutFormulas(*this).EvaluarFormula(call, component);
     }
+  } catch (const EPrintJobFailure&) {
+    throw;
   } catch (const std::exception&) {
     // A value that cannot be computed leaves the component as it was.
   }

@@ -10,10 +10,19 @@
 #include <QString>
 #include <functional>
 #include <map>
+#include <optional>
+#include <stdexcept>
 
 #include "printing/report/layout_document.h"
 
 class TPrintJob;
+
+// Raised by a routine whose failure ends the print job (OkImpresion false
+// with its text) instead of leaving the component as it was.
+class EPrintJobFailure : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 // What a component asks for: the parts of its name and the flags the name
 // raises. The line being printed is the job's PosItem.
@@ -66,3 +75,11 @@ class TVariableRegistry {
   TVariableRoutine globals_;
   TFieldRoutine fields_;
 };
+
+// The last index of group `group` (0 company values, 1 header, 2 lines)
+// that the value routines of document kind `kind` answer; nullopt for a
+// kind this table does not know (labels, books) or a group it has no
+// routine for (-1 when the kind's lines print nothing). Kind 18 answers
+// for its bank documents, the longer of its two tables.
+std::optional<int> LastVariableIndex(int kind, int group);
+

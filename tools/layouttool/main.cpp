@@ -35,7 +35,11 @@
 #include "printing/master_fields.h"
 #include "printing/company_variables.h"
 #include "printing/sales_variables.h"
+#include "printing/account_variables.h"
 #include "printing/document_fixture.h"
+#include "printing/inventory_line_variables.h"
+#include "printing/purchase_variables.h"
+#include "printing/worksheet_variables.h"
 #include "printing/format_json.h"
 #include "printing/print_job.h"
 #include "printing/report/font_setup.h"
@@ -47,6 +51,7 @@
 #include "printing/shipped_formats.h"
 #include "printing/stored_formats.h"
 #include "printing/value_binder.h"
+#include "printing/variable_registry.h"
 #include "printing/vat_book_variables.h"
 
 namespace {
@@ -126,6 +131,10 @@ void DescribeComponents(const QString& file, const LayoutDocument& doc,
           static_cast<std::size_t>(reading.Index) >= formulas->size())
         std::cout << where << "aviso: la formula " << reading.Index << " no esta en la lista (" << formulas->size()
                   << " formulas); imprime 0\n";
+      if (reading.Role == TComponentRole::Value)
+        if (const std::optional<int> last = LastVariableIndex(kind, reading.Group); last && reading.Index > *last)
+          std::cout << where << "aviso: la variable " << reading.Index << " del grupo " << reading.Group
+                    << " no existe para el tipo " << kind << "; no imprime nada\n";
       if (const QString warning = VatBookComponentWarning(kind, band, reading, component); !warning.isEmpty())
         std::cout << where << "aviso: " << Text(warning) << "\n";
     }
@@ -217,12 +226,27 @@ int RenderDocument(int kind, const QString& doc, const QString& format, QString 
   InstallBandEvents();
   RegisterCompanyVariables();
   RegisterSalesVariables();
+  RegisterPurchaseVariables();
+  RegisterAccountVariables();
+  RegisterInventoryLineVariables();
   TPrintJob job(PrintJobOptions{&entry, true, 0}, nullptr);
   job.SourceOpePrint = kind;
   job.FormatEnc = fixture.Header;
   job.ArrayItems = &fixture.Lines;
   job.ArraySeriales = &fixture.Seriales;
   job.ArrayCompuesto = &fixture.Partes;
+  job.ArrayCuentas = &fixture.Cuentas;
+  job.ListaRetencionesIVA = &fixture.Retenciones;
+  // A worksheet prints the records of its working table, made here from
+  // the fixture's sheet.
+  nuxtor::TNUXTORTable sheet;
+  if (kind == 4 || kind == 17) {
+    CreateWorksheetTable(sheet, root.path().toStdString(), "HOJA");
+    for (const auto& record : fixture.Hoja) AppendWorksheetRecord(sheet, record);
+    sheet.First();
+    job.FromFileUpdate = true;
+    job.TableAjuste = &sheet;
+  }
   PreparedPages all;
   int passes = 0;
   if (pdf.isEmpty()) {
