@@ -9,6 +9,7 @@
 #include "engine/dataset/fields.h"
 #include "printing/company_variables.h"
 #include "printing/print_job.h"
+#include "printing/purchase_variables.h"
 #include "printing/sales_variables.h"
 #include "printing/value_binder.h"
 #include "tests/core/installed_company.h"
@@ -198,6 +199,36 @@ TEST_F(SalesCompanyTest, BookRowsAreFoundByTheirKey) {
   EXPECT_FALSE(LoadRecordQuery(2, 987654, nullptr, &ledger, "FCC_"));
   EXPECT_EQ(ledger.FieldByName("FCC_NUMERO")->AsString(), "A-1");
   EXPECT_FALSE(LoadRecordQuery(3, first, &ledger, &ledger, "FCC_"));
+}
+
+}  // namespace
+
+namespace {
+
+// Purchases name the banks of their payments from the bank accounts, where
+// sales use the financial institutions.
+TEST_F(SalesCompanyTest, PurchasePaymentsNameTheirBanksFromTheBankAccounts) {
+  modules->BancosFiles.BancosOpenFiles();
+  modules->BancosFiles.InstitucionOpenFiles();
+  RegisterPurchaseVariables();
+  const std::string account = "0102-0000-00-0000000001";
+  for (int n = 0; n < 3; ++n) Slot(n) = RegFormadePago();
+  const int types[] = {1, 2, 8};
+  const char* details[] = {"CH-1", "TD-2", "TR-3"};
+  for (int n = 0; n < 3; ++n) {
+    Slot(n).TipoPago = types[n];
+    Slot(n).BancoTarjeta = account;
+    Slot(n).Detalle = std::string(details[n]);
+    Slot(n).MontoPago = Curr("10.00");
+  }
+  job_->SourceOpePrint = 6;
+  EXPECT_EQ(Value(1, 33), "Banco de Venezuela:CH-1 ");
+  EXPECT_EQ(Value(1, 37), "Banco de Venezuela:TD-2 ");
+  EXPECT_EQ(Value(1, 62), "Banco de Venezuela:TR-3 ");
+  // The same code is no institution: a sale prints the detail alone.
+  job_->SourceOpePrint = 11;
+  EXPECT_EQ(Value(1, 45), "CH-1");
+  for (const int kind : {5, 6, 7, 8, 23}) TVariableRegistry::Shared().Unregister(kind);
 }
 
 }  // namespace
