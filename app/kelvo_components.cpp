@@ -37,7 +37,10 @@
 #include "inquiry/info_form.h"
 #include "inquiry/info_operaciones_form.h"
 #include "inquiry/preview_form.h"
+#include "masters/bancos_form.h"
+#include "masters/depositos_file.h"
 #include "masters/inventario_file.h"
+#include "masters/zonas_files.h"
 
 void TApplicationTerminator::Terminate() {
   requested_ = true;
@@ -83,6 +86,9 @@ void TKelvoComponents::Create(std::string_view class_name) {
     RegisterConsultaSerialesForm(*data_);
     RegisterVentasFacturasForm(*data_);
     RegisterInventarioFile(*data_);
+    RegisterDepositoFile(*data_);
+    RegisterZonasFiles(*data_);
+    RegisterBancosForm(*data_);
     InstallBrowserQuerySession(data_->SistemaFiles);
     InstallReportDesignerPrintForm(data_.get());
   } else if (class_name == "TKelvoWaitForm") {

@@ -206,6 +206,15 @@ TSchemaTable AuxiliaresContables() {
   return t;
 }
 
+TSchemaTable CuentasContables() {
+  // The accounting product's chart of accounts (read only, not installed):
+  // an account accepts entries when MOVIMIENTO is set.
+  TSchemaTable t{.Name = "qzCCuentas", .Module = kModule, .Folder = TSchemaFolder::Accounting};
+  t.Primary = "CODIGO";
+  t.Fields = {{"CODIGO", ftString, 30, true}, {"DESCRIPCION", ftString, 60}, {"MOVIMIENTO", ftBoolean}};
+  return t;
+}
+
 }  // namespace
 
 std::vector<TSchemaTable> BancosTables() {
@@ -220,6 +229,7 @@ std::vector<TSchemaTable> BancosTables() {
           FormasPagoFlag(),
           IGTF(),
           AuxiliaresContables(),
+          CuentasContables(),
           Dictionary("Sbancos", kModule),
           Dictionary("Smoneda", kModule),
           Dictionary("Sconceptos", kModule),

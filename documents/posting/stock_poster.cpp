@@ -23,47 +23,13 @@ namespace {
 
 constexpr int kPeriodRow = 16;  // the current-period row of plane 0
 constexpr int kCostoVenta = 5, kDescuento = 6, kUtilidad = 7;
-constexpr std::size_t kUltimasSize = 15 * 112;
 
 Currency One() { return Currency::FromInteger(1); }
 Currency Hundred() { return Currency::FromInteger(100); }
 bool Fraccion(Currency value) { return value.Scaled() % 10000 != 0; }
 Currency Entero(Currency value) { return Currency::FromScaled(value.Scaled() / 10000 * 10000); }
 
-void PutI32(std::vector<uint8_t>& b, std::size_t at, int32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF);
-}
-void PutI64(std::vector<uint8_t>& b, std::size_t at, int64_t v) {
-  for (int i = 0; i < 8; ++i) b[at + i] = static_cast<uint8_t>((static_cast<uint64_t>(v) >> (8 * i)) & 0xFF);
-}
-
 }  // namespace
-
-std::vector<uint8_t> UltimasOperacionesImage(std::vector<uint8_t> blob, int32_t entry,
-                                             const RegUltimasOperaciones& value) {
-  blob.resize(kUltimasSize, 0);
-  if (entry < 1 || entry > 15) return blob;
-  const std::size_t at = static_cast<std::size_t>(entry - 1) * 112;
-  std::fill(blob.begin() + static_cast<std::ptrdiff_t>(at), blob.begin() + static_cast<std::ptrdiff_t>(at + 112), 0);
-  const std::string text = Utf8ToWin1252(value.Documento).substr(0, 30);
-  blob[at] = static_cast<uint8_t>(text.size());
-  std::memcpy(blob.data() + at + 1, text.data(), text.size());
-  int64_t date_bits = 0;
-  std::memcpy(&date_bits, &value.Fecha, 8);
-  PutI64(blob, at + 32, date_bits);
-  PutI64(blob, at + 40, value.Monto.Scaled());
-  PutI64(blob, at + 48, value.FactorC.Scaled());
-  PutI32(blob, at + 56, value.User);
-  PutI32(blob, at + 60, value.NoCheques);
-  PutI32(blob, at + 64, value.NoDebitos);
-  PutI32(blob, at + 68, value.NoDepositos);
-  PutI32(blob, at + 72, value.NoCreditos);
-  PutI64(blob, at + 80, value.MtoCheques.Scaled());
-  PutI64(blob, at + 88, value.MtoDebitos.Scaled());
-  PutI64(blob, at + 96, value.MtoDepositos.Scaled());
-  PutI64(blob, at + 104, value.MtoCreditos.Scaled());
-  return blob;
-}
 
 TStockPoster::TStockPoster(PostingRun& run, TKelvoDataModules& modules) : run_(run), modules_(modules) {}
 

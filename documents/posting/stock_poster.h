@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "core/data/field_cache.h"
+#include "core/last_operations.h"
 #include "core/money.h"
 #include "engine/dataset/nuxtor_table.h"
 
@@ -35,22 +36,6 @@ class TKelvoDataModules;
 namespace posting {
 class TTableOpen;
 }
-
-// One entry of the last-operations blob FX_LASTOPERATION (112 bytes).
-struct RegUltimasOperaciones {
-  std::string Documento;  // up to 30 characters
-  double Fecha = 0;
-  Currency Monto;
-  Currency FactorC;
-  int32_t User = 0;
-  int32_t NoCheques = 0, NoDebitos = 0, NoDepositos = 0, NoCreditos = 0;
-  Currency MtoCheques, MtoDebitos, MtoDepositos, MtoCreditos;
-};
-
-// The 1,680-byte blob with entry `entry` (1 to 15) replaced; a missing or
-// short blob reads as zeros.
-std::vector<uint8_t> UltimasOperacionesImage(std::vector<uint8_t> blob, int32_t entry,
-                                             const RegUltimasOperaciones& value);
 
 class TStockPoster {
  public:

@@ -1,0 +1,128 @@
+#include "documents/sales/sales_totalize_flow.h"
+
+namespace {
+
+constexpr int kNoCompletada = 36;
+constexpr int kNoImpresa = 37;
+constexpr int kIncompleta = 59;
+constexpr int kMaxPagos = 10;
+constexpr int kIntentos = 3;
+
+}  // namespace
+
+bool TSalesTotalizeFlow::Checks() {
+  return w_.SerialesIncluidos() && w_.OkTotal() && w_.OkClientes() && w_.OkMontosBematech() && !w_.FechaPeriodoNoOk();
+}
+
+void TSalesTotalizeFlow::TotalizaLaTransaccion() {
+  if (posted_) {
+    // Posted already: only the print is owed.
+    Reprint();
+    return;
+  }
+  if (w_.NoExistenClientes()) return;
+  if (!w_.TotalsWindowExists()) {
+    for (int attempt = 0; attempt < kIntentos && !w_.TotalsWindowExists(); ++attempt) {
+      try {
+        w_.CreateTotalsWindow();
+      } catch (...) {
+        // Tried again; after the last try the document stays as it is.
+      }
+    }
+    if (!w_.TotalsWindowExists()) {
+      w_.UsersMessage(kIncompleta);
+      return;
+    }
+    w_.PrepareTotalsWindow();
+  }
+  bool accepted = false, preliminary = false, completed = false;
+  struct TEnd {
+    TSalesTotalizeFlow& flow;
+    bool& accepted;
+    bool& preliminary;
+    bool& completed;
+    ~TEnd() {
+      // Step 12, whatever happened after the window was made.
+      ISalesTotalizeWindow& w = flow.w_;
+      try {
+        if (accepted) w.EndAccepted(completed);
+        w.FreeTotalsWindow();
+        if (preliminary)
+          w.FocusEntry();
+        else
+          w.RefreshNumeroDocumento();
+      } catch (...) {
+      }
+    }
+  } end{*this, accepted, preliminary, completed};
+  w_.InitDetalleTotal();
+  w_.ShowTotalsWindow();
+  w_.TakeBackTotals();
+  if (!Checks()) {
+    w_.FocusEntry();
+    return;
+  }
+  if (w_.PaymentLineCount() > kMaxPagos) {
+    // The header holds ten lines: none is dropped, the document stays.
+    w_.UsersMessage(kIncompleta);
+    w_.FocusEntry();
+    return;
+  }
+  accepted = true;
+  w_.Accepted();
+  if (w_.ImprimirPreliminar()) {
+    w_.PrintPreliminar();
+    preliminary = true;
+    return;
+  }
+  if (w_.OkPagoAdicional() && w_.OkOpcionesDisponibles()) completed = PrintAndPost();
+  w_.RefreshLookups();
+}
+
+bool TSalesTotalizeFlow::PrintAndPost() {
+  if (w_.FirstPrint()) {
+    if (!w_.PrintTransaccion(true)) {
+      w_.UsersMessage(kNoImpresa);
+      return false;
+    }
+    switch (w_.Post(false)) {
+      case ISalesTotalizeWindow::TPost::Refused:
+        return false;
+      case ISalesTotalizeWindow::TPost::Failed:
+        w_.UsersMessage(kNoCompletada);
+        return false;
+      case ISalesTotalizeWindow::TPost::Posted:
+        break;
+    }
+    Complete();
+    return true;
+  }
+  switch (w_.Post(w_.TieneCorrelativoFiscal())) {
+    case ISalesTotalizeWindow::TPost::Refused:
+      return false;
+    case ISalesTotalizeWindow::TPost::Failed:
+      w_.UsersMessage(kNoCompletada);
+      return false;
+    case ISalesTotalizeWindow::TPost::Posted:
+      break;
+  }
+  posted_ = true;
+  return Reprint();
+}
+
+bool TSalesTotalizeFlow::Reprint() {
+  if (!w_.PrintTransaccion(false)) {
+    w_.UsersMessage(kNoImpresa);
+    return false;
+  }
+  Complete();
+  if (!w_.TotalsWindowExists()) w_.RefreshNumeroDocumento();
+  return true;
+}
+
+void TSalesTotalizeFlow::Complete() {
+  posted_ = false;
+  w_.FollowUps();
+  w_.OpenGaveta();
+  w_.CleanTransaccion();
+}

@@ -1,0 +1,67 @@
+#include "masters/master_screen_parts.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+
+#include "core/system_messages.h"
+#include "engine/dataset/nuxtor_table.h"
+#include "inquiry/info_form.h"
+
+QFrame* MakeProgressPanel(QWidget* window, const QString& caption, QLabel*& label, QProgressBar*& bar) {
+  auto* panel = new QFrame(window);
+  panel->setObjectName(QStringLiteral("PanelProgress"));
+  panel->setFrameShape(QFrame::Panel);
+  panel->setFrameShadow(QFrame::Raised);
+  panel->setAutoFillBackground(true);
+  auto* layout = new QHBoxLayout(panel);
+  label = new QLabel(caption, panel);
+  label->setObjectName(QStringLiteral("LabelUpdate"));
+  bar = new QProgressBar(panel);
+  bar->setObjectName(QStringLiteral("ProgressBar1"));
+  layout->addWidget(label);
+  layout->addWidget(bar);
+  panel->resize(360, 48);
+  panel->hide();
+  return panel;
+}
+
+void ShowProgressPanel(QWidget* window, QFrame* panel) {
+  panel->move((window->width() - panel->width()) / 2, (window->height() - panel->height()) / 2);
+  panel->raise();
+  panel->show();
+  panel->repaint();
+}
+
+std::vector<TNewControl> BrowserColumns(const std::vector<TBrowserColumn>& columns) {
+  std::vector<TNewControl> list;
+  for (const TBrowserColumn& column : columns) {
+    TNewControl entry;
+    entry._Tipo = column.Kind;
+    entry.NameCampo = column.Field;
+    entry.InfoName = column.Title;
+    entry.LabelCapt = column.Title;
+    entry.Items = column.Items;
+    list.push_back(std::move(entry));
+  }
+  return list;
+}
+
+std::string ShowRecordBrowser(QWidget* owner, nuxtor::TNUXTORTable& table, const std::vector<TNewControl>& columns,
+                              const std::string& title) {
+  table.First();
+  if (table.Eof()) {
+    UsersMessage(9);
+    return {};
+  }
+  TKelvoInfoForm info(owner);
+  info.setWindowTitle(QString::fromStdString(title));
+  info.SourceName = QString::fromStdString(title);
+  info.AllowField = &columns;
+  info.TableSource = &table;
+  if (!info.InitForm(&info)) return {};
+  info.LoadRegister(true);
+  info.exec();
+  return info.RecFile;
+}

@@ -1,0 +1,44 @@
+// Small parts the master screens of warehouses, zones and bank accounts (and
+// the money masters after them) share: the progress panel of a long list,
+// browser columns, and showing a table in the record browser as a read-only
+// list (the stand-in of the dedicated information windows).
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <QString>
+
+#include "core/widgets/new_control.h"
+
+class QFrame;
+class QLabel;
+class QProgressBar;
+class QWidget;
+namespace nuxtor {
+class TNUXTORTable;
+}
+
+// A hidden panel with a caption and a progress bar, a child of `window`.
+QFrame* MakeProgressPanel(QWidget* window, const QString& caption, QLabel*& label, QProgressBar*& bar);
+// Centres the panel in the window, raises, shows and paints it.
+void ShowProgressPanel(QWidget* window, QFrame* panel);
+
+// One column: the field and its title (kind: a control kind of
+// TNewControl; combo columns take `items`).
+struct TBrowserColumn {
+  TBrowserColumn(std::string field, std::string title, int kind = kControlText, std::vector<std::string> items = {})
+      : Field(std::move(field)), Title(std::move(title)), Kind(kind), Items(std::move(items)) {}
+  std::string Field;
+  std::string Title;
+  int Kind = kControlText;
+  std::vector<std::string> Items;
+};
+std::vector<TNewControl> BrowserColumns(const std::vector<TBrowserColumn>& columns);
+
+// Lists `table` (its filter and range as they are) in the record browser,
+// titled `title`, modally. An empty table shows "Archivo sin información."
+// (message 9) instead. Answers the code chosen, or empty.
+std::string ShowRecordBrowser(QWidget* owner, nuxtor::TNUXTORTable& table, const std::vector<TNewControl>& columns,
+                              const std::string& title);

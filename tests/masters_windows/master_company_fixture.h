@@ -1,0 +1,164 @@
+// A new demo company with its shipped screens (as mkempresa --demo makes
+// it), its data modules connected, prompts answered from a queue and
+// recorded, application errors recorded: the ground of the master-screen
+// tests that drive a screen by its tool buttons and keys.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include "core/data/data_modules.h"
+#include "core/prompt_service.h"
+#include "core/schema/company_installer.h"
+#include "core/settings.h"
+#include "core/shell/app_exception.h"
+#include "core/shell/window_factory.h"
+#include "engine/dataset/engine_component.h"
+#include "engine/dataset/fields.h"
+#include "engine/dataset/nuxtor_table.h"
+#include "engine/storage/data_engine.h"
+#include "engine/storage/engine_error.h"
+#include "masters/main_form_files.h"
+#include "masters/master_services.h"
+#include "masters/shipped_screens.h"
+#include "tests/core/core_fixture.h"
+#include "tests/documents_posting/posting_fixture.h"
+#include "tests/support/temp_dir.h"
+
+class MasterCompanyTest : public CoreTest {
+ protected:
+  void SetUp() override {
+    CoreTest::SetUp();
+    folder = dir.File("Kelvo");
+    const TMasterScreens screens = ShippedMasterScreens();
+    InstallCompany(folder, true, {}, &screens);
+    nuxtor::FreeDefaultComponents();
+    nuxtor::DataEngine()->Reset();
+    UseCompany(folder);
+    modules = std::make_unique<TKelvoDataModules>(terminator);
+    ConnectCompany(*modules);
+    SetApplicationExceptionHandler([this](std::exception_ptr error) {
+      try {
+        std::rethrow_exception(error);
+      } catch (const nuxtor::EAbort&) {
+      } catch (const std::exception& e) {
+        errors.push_back(e.what());
+      }
+    });
+    SetMessageDlgHandler([this](const std::string& text, TMsgDlgType, TMsgDlgButtons) {
+      prompts.push_back(text);
+      if (answers.empty()) return mrOk;
+      const TModalResult answer = answers.front();
+      answers.pop_front();
+      return answer;
+    });
+    Settings()._MASTERTIMEACTIVE = false;
+  }
+  void TearDown() override {
+    screen.reset();
+    for (auto& table : tables) table->Close();
+    tables.clear();
+    SetApplicationExceptionHandler(nullptr);
+    ResetMasterServices();
+    ResetWindowFactory();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    modules.reset();
+    nuxtor::FreeDefaultComponents();
+    CoreTest::TearDown();
+  }
+
+  // Creates the screen (`make` builds it over the modules) and shows it.
+  void Create(const std::function<std::unique_ptr<TKelvoMainFormFiles>(TKelvoDataModules&)>& make) {
+    screen = make(*modules);
+    screen->AfterCreate();
+    ASSERT_FALSE(screen->NoShowForm) << (errors.empty() ? std::string() : errors[0]);
+    screen->show();
+  }
+  template <class Screen>
+  Screen& As() {
+    return static_cast<Screen&>(*screen);
+  }
+
+  // A second table component over a data table (another station's view).
+  nuxtor::TNUXTORTable& Open(const std::string& name, const std::string& path = {}) {
+    tables.push_back(std::make_unique<nuxtor::TNUXTORTable>());
+    const TKelvoSettings& s = Settings();
+    modules->SistemaFiles.Openfiles(*tables.back(), name + s.EXTDATOS,
+                                    path.empty() ? s.DATABASEPATH + s.DATAPATH : path,
+                                    &modules->SistemaFiles.qzDataBaseI, true);
+    return *tables.back();
+  }
+  QLineEdit* Edit(const char* name) { return screen->findChild<QLineEdit*>(name); }
+  void Click(int tag) {
+    QToolButton* button = screen->ToolButton(tag);
+    ASSERT_NE(button, nullptr) << tag;
+    ASSERT_TRUE(button->isEnabled()) << tag;
+    QTest::mouseClick(button, Qt::LeftButton);
+  }
+  // Chooses the record `code` through the recent-records list (modify).
+  void Choose(const std::string& code) {
+    screen->Url_Users->clear();
+    screen->SearchSource.clear();
+    screen->InsertCombo(code, code);
+    screen->AllowComboEdit = false;
+    screen->Url_Users->setCurrentIndex(0);
+    screen->Url_UsersChange();
+  }
+  void Type(const char* edit, const QString& text) {
+    QLineEdit* control = Edit(edit);
+    ASSERT_NE(control, nullptr) << edit;
+    control->setFocus();
+    control->selectAll();
+    QTest::keyClicks(control, text);
+    QTest::keyClick(control, Qt::Key_Return);
+  }
+  // The running-totals row (type, code) as stored, or null.
+  nuxtor::TNUXTORTable* Fixed(const std::string& type, const std::string& code) {
+    nuxtor::TNUXTORTable& fixed = Open("SFixed");
+    return fixed.FindKey({nuxtor::Variant(type), nuxtor::Variant(code)}) ? &fixed : nullptr;
+  }
+  // Runs `step` on the first modal window of class T that shows up (polled:
+  // a single shot can fire before the window is modal).
+  template <class T>
+  void OnModal(std::function<void(T&)> step) {
+    auto* poll = new QTimer(screen.get());
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, step] {
+      auto* window = qobject_cast<T*>(QApplication::activeModalWidget());
+      if (window == nullptr) return;
+      poll->stop();
+      poll->deleteLater();
+      step(*window);
+    });
+    poll->start();
+  }
+  bool Prompted(const std::string& text) const {
+    for (const std::string& prompt : prompts)
+      if (prompt.find(text) != std::string::npos) return true;
+    return false;
+  }
+
+  kelvo_test::TempDir dir;
+  std::string folder;
+  TRecordingTerminator terminator;
+  std::unique_ptr<TKelvoDataModules> modules;
+  std::unique_ptr<TKelvoMainFormFiles> screen;
+  std::vector<std::unique_ptr<nuxtor::TNUXTORTable>> tables;
+  std::vector<std::string> prompts;
+  std::vector<std::string> errors;
+  std::deque<TModalResult> answers;
+};
+
+inline constexpr const char* kMessage69 = "El registro fue modificado por una transacción";
+inline constexpr const char* kMessage4 = "El registro no puede ser eliminado.";
