@@ -4,10 +4,23 @@
 // posting wrote read back from the company's tables, worked out by hand.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 
+#include "core/path_mapper.h"
+#include "documents/framework/print_form.h"
 #include "documents/payments/kelvo_monto_cancelado_form.h"
 #include "documents/sales/kelvo_total_ventas_form.h"
+#include "printing/band_events.h"
+#include "printing/company_variables.h"
+#include "printing/print_job.h"
+#include "printing/report/layout_cache.h"
+#include "printing/report/printer_catalogue.h"
+#include "printing/sales_variables.h"
+#include "printing/shipped_formats.h"
+#include "printing/variable_registry.h"
 #include "tests/documents_sales_windows/facturas_fixture.h"
 
 namespace {
@@ -32,6 +45,39 @@ void WhenModal(std::function<void(T&)> act) {
   timer->start();
 }
 
+class NoPrinters : public TPrinterSource {
+ public:
+  QStringList Printers() const override { return {}; }
+  QString DefaultPrinter() const override { return {}; }
+};
+
+// The print form of these tests: the print job runs on the format as the
+// program's print window runs it, and its prepared pages are kept.
+class TRecordingPrintForm : public IPrintForm {
+ public:
+  TRecordingPrintForm(const RegLoadFormatos& format, std::vector<PreparedPages>& pages)
+      : entry_(format), pages_(pages) {}
+  bool OkCondicionales(const std::string&, int32_t&) override { return true; }
+  void ShowModal() override {
+    TPrintJob job(PrintJobOptions{&entry_, true, 0}, nullptr);
+    job.SourceOpePrint = SourceOpePrint;
+    job.FormatEnc = FormatEnc;
+    job.ArrayItems = &ArrayItems;
+    job.BeforePreview = BeforePreview;
+    job.PrintSink = [this](const PreparedPages& pages, const QString&, const QString&, int) {
+      pages_.push_back(pages);
+    };
+    job.Run();
+    TotalPaginas = job.TotalPaginas;
+    OkImpresion = job.OkImpresion;
+    ErrorPrintMsg = job.ErrorPrintMsg.toStdString();
+  }
+
+ private:
+  RegLoadFormatos entry_;
+  std::vector<PreparedPages>& pages_;
+};
+
 // One row of a table of the company's data folder, by a field's value.
 struct TRow {
   std::map<std::string, std::string> Text;
@@ -45,7 +91,44 @@ class FacturasTotalizarTest : public FacturasTest {
   void SetUp() override {
     FacturasTest::SetUp();
     SetCounter("NO_FACTURA", 1);  // as the demo company ships
+    // The shipped formats, as the program's installer puts them.
+    const TKelvoSettings& s = Settings();
+    for (const TInstallFile& file : PackShippedFormats(QStringLiteral(KELVO_SHIPPED_FORMATS))) {
+      const QString path = QString::fromStdString(ResolvePath(s.DATABASEPATH + s.REPORTCONFIGPATH + file.StoredPath));
+      QDir().mkpath(QFileInfo(path).path());
+      QFile out(path);
+      ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+      out.write(file.Bytes.data(), static_cast<qint64>(file.Bytes.size()));
+    }
+    LayoutCache::Shared().Clear();
+    auto catalogue = std::make_unique<TPrinterCatalogue>(std::make_unique<NoPrinters>());
+    catalogue->SetPdfPrinter(true);
+    TPrinterCatalogue::SetShared(std::move(catalogue));
+    InstallBandEvents();
+    RegisterCompanyVariables();
+    RegisterSalesVariables();
+    SetPrintFormFactory([this](const RegLoadFormatos& format, bool, QWidget*, int32_t) {
+      return std::make_unique<TRecordingPrintForm>(format, printed);
+    });
   }
+  void TearDown() override {
+    SetPrintFormFactory(nullptr);
+    TVariableRegistry& registry = TVariableRegistry::Shared();
+    for (const int kind : {9, 10, 11, 12, 13, 14}) registry.Unregister(kind);
+    registry.RegisterGlobals(nullptr);
+    SetBandBinder(nullptr);
+    TPrinterCatalogue::SetShared(nullptr);
+    LayoutCache::Shared().Clear();
+    FacturasTest::TearDown();
+  }
+  // The texts of a band on the first page of every pass printed.
+  QString Printed(const char* band) const {
+    QStringList texts;
+    for (const PreparedPages& pages : printed) texts += pages.TextsOf(0, band);
+    return texts.join('|');
+  }
+
+  std::vector<PreparedPages> printed;
 
   std::vector<TRow> Rows(const std::string& name, const std::function<bool(nuxtor::TNUXTORTable&)>& where = {}) {
     nuxtor::TNUXTORTable t;
@@ -139,6 +222,12 @@ TEST_F(FacturasTotalizarTest, AClerkTotalsPostsAndPrintsTheFirstInvoice) {
     EXPECT_EQ(w.Label_Documento->text(), "00000002");
   });
   ASSERT_TRUE(shown);
+  // Printed after posting, under its number, with its lines and totals.
+  ASSERT_FALSE(printed.empty()) << "the invoice was printed";
+  EXPECT_TRUE(Printed("Titulo").contains("00000001")) << Printed("Titulo").toStdString();
+  EXPECT_TRUE(Printed("Lineas").contains("P0001")) << Printed("Lineas").toStdString();
+  EXPECT_TRUE(Printed("Lineas").contains("P0003"));
+  EXPECT_TRUE(Printed("Resumen").contains("26.22")) << Printed("Resumen").toStdString();
   const auto headers = Rows("SOperacionInv");
   ASSERT_EQ(headers.size(), 1u);
   const TRow& h = headers[0];
