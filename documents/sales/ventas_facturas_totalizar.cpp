@@ -2,7 +2,6 @@
 // totals window "Total Ventas", the checks, printing and posting), the
 // header handed to posting and printing, the layaways of the lines, the
 // payment references, and the change panel.
-#include <cstdio>
 #include <memory>
 
 #include <QApplication>
@@ -21,10 +20,12 @@
 #include "core/prompt_service.h"
 #include "core/settings.h"
 #include "core/system_messages.h"
+#include "core/whole_number.h"
 #include "core/widgets/kelvo_list.h"
 #include "core/widgets/kelvo_lookup_combo.h"
 #include "documents/framework/stored_items.h"
 #include "documents/posting/posting_run.h"
+#include "documents/posting/posting_support.h"
 #include "documents/sales/kelvo_total_ventas_form.h"
 #include "documents/sales/kelvo_ventas_facturas_form.h"
 #include "documents/sales/payment_references.h"
@@ -44,24 +45,7 @@ void OpcionNoDisponible(const std::string& what) {
 
 std::string Trimmed(const std::string& text) { return QString::fromStdString(text).trimmed().toStdString(); }
 
-int32_t AsNumber(const std::string& text, int32_t fallback) {
-  try {
-    std::size_t used = 0;
-    const long n = std::stol(text, &used);
-    return used == text.size() ? static_cast<int32_t>(n) : fallback;
-  } catch (...) {
-    return fallback;
-  }
-}
-
-TDateTime FechaSistema() {
-  int day = 0, month = 0, year = 0;
-  TDateTime date = 0;
-  if (std::sscanf(Settings().FechaSistema.c_str(), "%d/%d/%d", &day, &month, &year) == 3 &&
-      TryEncodeDate(year, month, day, date))
-    return date;
-  return 0;
-}
+using posting::FechaSistemaDate;
 
 // A currency of the currency table Smoneda.
 bool BuscarMonedaTabla(TKelvoDataModules& modules, const std::string& code, TMonedaFactor& out) {
@@ -101,10 +85,8 @@ class TLayawayTables : public ILayawaySource {
 
   bool Header(int32_t key, TLayawayHeader& out) override {
     TNUXTORTable& headers = modules_.DataModuleTrans.FTI_OPERACIONINV;
-    if (!headers.Active()) return false;
     TTableStateGuard guard(headers);
-    headers.SetIndexName("");
-    if (!headers.FindKey({Variant(key)})) return false;
+    if (!FindHeader(headers, key)) return false;
     out.Responsable = headers.FieldByName("FTI_RESPONSABLE")->AsString();
     out.Documento = headers.FieldByName("FTI_DOCUMENTO")->AsString();
     const std::vector<uint8_t> bytes = headers.FieldByName("FTI_FORMADEPAGO")->AsBytes();
@@ -135,16 +117,21 @@ class TLayawayTables : public ILayawaySource {
   bool Moneda(const std::string& code, TMonedaFactor& out) override { return BuscarMonedaTabla(modules_, code, out); }
   bool Inicial(int32_t key, Currency& out) override {
     TNUXTORTable& headers = modules_.DataModuleTrans.FTI_OPERACIONINV;
-    if (!headers.Active()) return false;
     TTableStateGuard guard(headers);
-    headers.SetIndexName("");
-    if (!headers.FindKey({Variant(key)})) return false;
+    if (!FindHeader(headers, key)) return false;
     const nuxtor::TField* field = headers.FindField("FTI_FINICIAL");
     out = field != nullptr ? field->AsCurrency() : Currency();
     return true;
   }
 
  private:
+  // The header of key `key` on the primary index (the caller's guard puts
+  // the index back).
+  static bool FindHeader(TNUXTORTable& headers, int32_t key) {
+    if (!headers.Active()) return false;
+    headers.SetIndexName("");
+    return headers.FindKey({Variant(key)});
+  }
   TKelvoDataModules& modules_;
 };
 
@@ -206,7 +193,7 @@ class TFacturasTotalizar : public ISalesTotalizeWindow {
     m._Monedas[0]._Simbolo = s.SimboloMonedaLocal;
     m._Monedas[0]._Descrip = s.MonedaLocal;
     m._Monedas[0]._MontoBruto = round(w_.CostoOperacion);
-    m._Monedas[0]._Codigo = AsNumber(s.CodigoMonedaLocal, m._Monedas[0]._Codigo);
+    m._Monedas[0]._Codigo = WholeNumber(s.CodigoMonedaLocal).value_or(m._Monedas[0]._Codigo);
     m._FactorCambio = Currency::FromInteger(1);
     if (m._Importada) {
       m._FactorCambio = w_.FactorMonedaCurso;
@@ -393,7 +380,7 @@ void TKelvoVentasFacturasForm::InitVariablesParticulares(PostingRun& run) {
   // references, then the source documents the lines consume.
   std::vector<TPaymentReference> references;
   if (Totales != nullptr && Totales->Session.Classic() != nullptr)
-    references = VerifiableReferences(*Totales->Session.Classic(), kModuloFactura, KeyCliente, FechaSistema());
+    references = VerifiableReferences(*Totales->Session.Classic(), kModuloFactura, KeyCliente, FechaSistemaDate());
   // Opened before the transaction starts, closed with the run.
   std::shared_ptr<TNUXTORTable> flags;
   if (!references.empty()) flags = OpenPagoFlags(Modules());
@@ -432,7 +419,7 @@ void TKelvoVentasFacturasForm::CleanTransaccion() {
 
 bool TKelvoVentasFacturasForm::OkPagoAdicional(int32_t module) {
   if (Totales == nullptr || Totales->Session.Classic() == nullptr) return true;
-  const auto references = VerifiableReferences(*Totales->Session.Classic(), module, KeyCliente, FechaSistema());
+  const auto references = VerifiableReferences(*Totales->Session.Classic(), module, KeyCliente, FechaSistemaDate());
   if (references.empty()) return true;
   auto flags = OpenPagoFlags(Modules());
   const TPaymentReference* taken = FindTakenReference(*flags, references);
