@@ -6,7 +6,6 @@
 
 #include "core/menu_tables.h"
 #include "core/shell/window_factory.h"
-#include "core/under_construction.h"
 #include "core/widgets/kelvo_prop.h"
 
 void RegisterVentasFacturasForm(TKelvoDataModules& modules) {
@@ -14,11 +13,6 @@ void RegisterVentasFacturasForm(TKelvoDataModules& modules) {
                       DocumentWindowClass(modules, [](TKelvoDataModules& data, const TWindowRequest& request) {
                         return new TKelvoVentasFacturasForm(data, request.Owner);
                       }));
-}
-
-TKelvoVentasFacturasForm::TKelvoVentasFacturasForm(TKelvoDataModules& modules, QWidget* parent)
-    : TKelvoVentasForm(modules, _Ventas, parent) {
-  setObjectName("KelvoVentasFacturasForm");
 }
 
 void TKelvoVentasFacturasForm::FormCreate() {
@@ -50,8 +44,6 @@ void TKelvoVentasFacturasForm::InitDescuentosMaximos(Currency maximum) {
   MaxDescuentoParcial = r.T_MaxDescuentoParcial;
   MaxDescuentoGlobal = r.T_MaxDescuentoGlobal;
 }
-
-void TKelvoVentasFacturasForm::TotalizaLaTransaccion() { OpcionEnConstruccion(6); }
 
 void TKelvoVentasFacturasForm::showEvent(QShowEvent* event) {
   TKelvoVentasForm::showEvent(event);

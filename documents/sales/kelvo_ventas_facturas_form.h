@@ -1,33 +1,85 @@
 // TKelvoVentasFacturasForm: the invoice window, "Facturas " (kind 11,
 // counter "NO_FACTURA"), a thin leaf of the sales entry window: it copies
 // the user's invoice policy at creation, shows five grid columns and the
-// weight labels, and assigns its function keys at show. Totalling the
-// invoice is reached through TotalizaLaTransaccion.
+// weight labels, and assigns its function keys at show. "Totalizar" runs
+// TSalesTotalizeFlow over the totals window "Total Ventas": the header is
+// built by TSalesHeaderBuilder, the layaways by TSalesLayaways, and the
+// invoice is posted in one engine transaction (payment references and
+// consumed source documents included), then printed.
 #pragma once
 
+#include <memory>
+
+#include "documents/payments/classic_payment_model.h"
 #include "documents/sales/kelvo_ventas_form.h"
+#include "documents/sales/sales_header_builder.h"
+#include "fiscal/point_of_sale_records.h"
+
+class QFrame;
+class TKelvoTotalVentasForm;
+class TSalesTotalizeFlow;
+class TFacturasTotalizar;
 
 // Registers the invoice window under "TKelvoVentasFacturasForm".
 void RegisterVentasFacturasForm(TKelvoDataModules& modules);
 
-class TKelvoVentasFacturasForm : public TKelvoVentasForm {
+class TKelvoVentasFacturasForm : public TKelvoVentasForm, public TPoleDisplay {
   Q_OBJECT
 
  public:
   explicit TKelvoVentasFacturasForm(TKelvoDataModules& modules, QWidget* parent = nullptr);
+  ~TKelvoVentasFacturasForm() override;
 
   void FormCreate() override;
   void ActiveBotones() override;
   // The leaf keeps its maximum discounts: the customer's when above 0,
   // else the user's.
   void InitDescuentosMaximos(Currency maximum) override;
-  // Totalling the invoice is not built in this version: the stand-in says so.
+  // "Totalizar": the totals window, then print and post (TSalesTotalizeFlow).
   void TotalizaLaTransaccion() override;
+
+  // ---- Totalling (ventas_facturas_totalizar.cpp).
+  // The totals window while a totalling runs.
+  std::unique_ptr<TKelvoTotalVentasForm> Totales;
+  // The change the new payment window reported.
+  RegNodoVuelto LocalNodoVuelto;
+  // The header of posting and printing from the window and the totals.
+  void BuildEncabezado(RegEncOperacion& header);
+  void LoadEncabezado(PostingRun& run, bool print_first) override;
+  void InitVariablesParticulares(PostingRun& run) override;
+  void CleanTransaccion() override;
+  // Layaways and prepaid services of the lines.
+  Currency LoadApartadosTransaccion();
+  Currency LoadServiciosGarantias();
+  // The payment references of the document are free (writes nothing).
+  bool OkPagoAdicional(int32_t module);
+  // Whether posting draws the number from the counter.
+  bool TieneCorrelativoFiscal() const { return true; }
+  // Hooks of the customer display and the drawer (no device in this
+  // version: they do nothing but are the one place a device would go).
+  void OutString(int line, const std::string& text) override;
+  void ActiveDespedida(Currency change);
+  // The change panel: the change and the amounts, "&Aceptar" closes it.
+  void PutPanelVuelto(Currency change, Currency net, Currency paid, Currency fuertes, Currency normales);
+  void B_AceptarVen001Click();
+  QFrame* PanelVuelto = nullptr;
+  QLabel *Label4 = nullptr, *LMtoNeto = nullptr, *LMtoCancelado = nullptr, *LMtoFuerte = nullptr,
+         *LMtoViejo = nullptr;
+  QPushButton* B_AceptarVen001 = nullptr;
 
  protected:
   void showEvent(QShowEvent* event) override;
 
  private:
+  friend class TFacturasTotalizar;
+  void BuildPanelVuelto();
   bool invoice_created_ = false;
   bool invoice_shown_ = false;
+  std::unique_ptr<TFacturasTotalizar> totalizar_;
+  std::unique_ptr<TSalesTotalizeFlow> flow_;
+  // Set while "Totalizar" posts: the posting's own first steps.
+  bool posting_ = false;
+  bool consumo_rechazado_ = false;
+  std::string rechazo_;
+  bool pide_gaveta_ = false;
 };

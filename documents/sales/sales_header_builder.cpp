@@ -6,6 +6,7 @@
 #include "core/kelvo_library.h"
 #include "core/settings.h"
 #include "core/text_codec.h"
+#include "core/whole_number.h"
 #include "documents/payments/classic_payment_model.h"
 
 namespace {
@@ -18,16 +19,6 @@ Currency Cut(Currency value) { return TruncDecimalAllow(true, value, 0, true); }
 Currency Aplicar(Currency amount, const TMonedaFactor& m) {
   if (m.Tipo == 0) return Cut(amount * m.Factor);
   return m.Factor == Currency() ? Currency() : Cut(amount / m.Factor);
-}
-
-int32_t AsNumber(const std::string& text, int32_t fallback) {
-  try {
-    std::size_t used = 0;
-    const long n = std::stol(text, &used);
-    return used == text.size() ? static_cast<int32_t>(n) : fallback;
-  } catch (...) {
-    return fallback;
-  }
 }
 
 }  // namespace
@@ -286,7 +277,7 @@ RegCuentasX FillDatosCuentasX(const RegEncOperacion& h, const RegNodoVuelto& vue
   x.Cx_CtoCosto = Utf8Left(c.CentroCosto, 30);
   x.Cx_Descripcion[0] = Utf8Left("Adelanto x Cambio Documento #" + h.NumeroDocumento.str(), 59);
   x.Cx_FechaEmision = x.Cx_FechaRecepcion = x.Cx_FechaVenc = c.FechaSistema;
-  x.Cx_MonedaOperacion = AsNumber(vuelto.CodeMoneda, 0);
+  x.Cx_MonedaOperacion = WholeNumber(vuelto.CodeMoneda).value_or(0);
   x.Cx_Monto = x.Cx_Saldo = vuelto.MontoVuelto;
   const bool foreign = !vuelto.CodeMoneda.empty() && vuelto.CodeMoneda != c.MonedaLocal;
   if (foreign) {

@@ -79,33 +79,30 @@ void TSalesTotalizeFlow::TotalizaLaTransaccion() {
   w_.RefreshLookups();
 }
 
-bool TSalesTotalizeFlow::PrintAndPost() {
-  if (w_.FirstPrint()) {
-    if (!w_.PrintTransaccion(true)) {
-      w_.UsersMessage(kNoImpresa);
-      return false;
-    }
-    switch (w_.Post(false)) {
-      case ISalesTotalizeWindow::TPost::Refused:
-        return false;
-      case ISalesTotalizeWindow::TPost::Failed:
-        w_.UsersMessage(kNoCompletada);
-        return false;
-      case ISalesTotalizeWindow::TPost::Posted:
-        break;
-    }
-    Complete();
-    return true;
-  }
-  switch (w_.Post(w_.TieneCorrelativoFiscal())) {
+bool TSalesTotalizeFlow::Post(bool increment) {
+  switch (w_.Post(increment)) {
     case ISalesTotalizeWindow::TPost::Refused:
-      return false;
+      return false;  // the refusal said why
     case ISalesTotalizeWindow::TPost::Failed:
       w_.UsersMessage(kNoCompletada);
       return false;
     case ISalesTotalizeWindow::TPost::Posted:
       break;
   }
+  return true;
+}
+
+bool TSalesTotalizeFlow::PrintAndPost() {
+  if (w_.FirstPrint()) {
+    if (!w_.PrintTransaccion(true)) {
+      w_.UsersMessage(kNoImpresa);
+      return false;
+    }
+    if (!Post(false)) return false;
+    Complete();
+    return true;
+  }
+  if (!Post(w_.TieneCorrelativoFiscal())) return false;
   posted_ = true;
   return Reprint();
 }

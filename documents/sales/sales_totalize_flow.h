@@ -86,6 +86,8 @@ class TSalesTotalizeFlow {
  private:
   // Step 10; true when the document was printed, posted and cleared.
   bool PrintAndPost();
+  // Posts; message 36 when the posting failed.
+  bool Post(bool increment);
   bool Reprint();
   void Complete();
   bool Checks();

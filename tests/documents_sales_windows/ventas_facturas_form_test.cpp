@@ -70,11 +70,8 @@ TEST_F(FacturasTest, AClerkInvoicesTwoProductsFromTheMenu) {
     EXPECT_EQ(w.BaseImponibleOperacion, Curr("22.60"));
     QApplication::processEvents();
     w.grab().save(KELVO_SCREENSHOT_DIR "/facturas.png");
-    QTest::mouseClick(w.B_Totalizar013, Qt::LeftButton);
   });
   EXPECT_TRUE(shown);
-  EXPECT_TRUE(Prompted("Opción en construcción: " + NombreSubsistema(6) + ". Todavía no está disponible en esta versión."))
-      << (prompts.empty() ? "" : prompts.back());
 }
 
 TEST_F(FacturasTest, TheOptionListOffersEveryLevelWithItsStock) {

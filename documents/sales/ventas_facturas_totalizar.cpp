@@ -1,0 +1,516 @@
+// The invoice's "Totalizar": the window's side of TSalesTotalizeFlow (the
+// totals window "Total Ventas", the checks, printing and posting), the
+// header handed to posting and printing, the layaways of the lines, the
+// payment references, and the change panel.
+#include <memory>
+
+#include <QApplication>
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "core/data/data_modules.h"
+#include "core/data/table_state_guard.h"
+#include "core/kelvo_library.h"
+#include "core/pascal_format.h"
+#include "core/prompt_service.h"
+#include "core/settings.h"
+#include "core/system_messages.h"
+#include "core/whole_number.h"
+#include "core/widgets/kelvo_list.h"
+#include "core/widgets/kelvo_lookup_combo.h"
+#include "documents/framework/stored_items.h"
+#include "documents/posting/posting_run.h"
+#include "documents/posting/posting_support.h"
+#include "documents/sales/kelvo_total_ventas_form.h"
+#include "documents/sales/kelvo_ventas_facturas_form.h"
+#include "documents/sales/payment_references.h"
+#include "documents/sales/sales_totalize_flow.h"
+
+using nuxtor::TNUXTORTable;
+using nuxtor::Variant;
+
+namespace {
+
+constexpr int32_t kModuloFactura = 0;
+
+// "Opción no disponible en esta versión: " + what.
+void OpcionNoDisponible(const std::string& what) {
+  MessageDlg("Opción no disponible en esta versión: " + what, mtInformation, mbOK);
+}
+
+std::string Trimmed(const std::string& text) { return QString::fromStdString(text).trimmed().toStdString(); }
+
+using posting::FechaSistemaDate;
+
+// A currency of the currency table Smoneda.
+bool BuscarMonedaTabla(TKelvoDataModules& modules, const std::string& code, TMonedaFactor& out) {
+  if (code.empty()) return false;
+  const TKelvoSettings& s = Settings();
+  TNUXTORTable table;
+  modules.SistemaFiles.Openfiles(table, "Smoneda" + s.EXTDATOS, s.DATABASEPATH + s.DATAPATH,
+                                 &modules.SistemaFiles.qzDataBaseI, true);
+  bool found = false;
+  for (table.First(); table.Active() && !table.Eof() && !found; table.Next()) {
+    if (table.FieldByName("FM_CODE")->AsString() != code) continue;
+    found = true;
+    out.Factor = table.FieldByName("FM_FACTOR")->AsCurrency();
+    out.Tipo = table.FieldByName("FM_TIPO")->AsInteger();
+  }
+  table.Close();
+  return found;
+}
+
+// The table of payment references used, open on the company's data.
+std::shared_ptr<TNUXTORTable> OpenPagoFlags(TKelvoDataModules& modules) {
+  const TKelvoSettings& s = Settings();
+  auto table = std::shared_ptr<TNUXTORTable>(new TNUXTORTable, [](TNUXTORTable* t) {
+    t->Close();
+    delete t;
+  });
+  modules.SistemaFiles.Openfiles(*table, "SFormasPagoFlag" + s.EXTDATOS, s.DATABASEPATH + s.DATAPATH,
+                                 &modules.SistemaFiles.qzDataBaseI, true);
+  return table;
+}
+
+// The layaways and stored invoices the lines come from, read from the
+// company's document and receivable tables.
+class TLayawayTables : public ILayawaySource {
+ public:
+  explicit TLayawayTables(TKelvoDataModules& modules) : modules_(modules) {}
+
+  bool Header(int32_t key, TLayawayHeader& out) override {
+    TNUXTORTable& headers = modules_.DataModuleTrans.FTI_OPERACIONINV;
+    TTableStateGuard guard(headers);
+    if (!FindHeader(headers, key)) return false;
+    out.Responsable = headers.FieldByName("FTI_RESPONSABLE")->AsString();
+    out.Documento = headers.FieldByName("FTI_DOCUMENTO")->AsString();
+    const std::vector<uint8_t> bytes = headers.FieldByName("FTI_FORMADEPAGO")->AsBytes();
+    out.Pagos = DecodeFormasdePago(bytes);
+    return true;
+  }
+  std::vector<TLayawayDeposit> Deposits(const std::string& customer, const std::string& document) override {
+    std::vector<TLayawayDeposit> deposits;
+    const TKelvoSettings& s = Settings();
+    TNUXTORTable table;
+    modules_.SistemaFiles.Openfiles(table, "Scuentasxcobrar" + s.EXTDATOS, s.DATABASEPATH + s.DATAPATH,
+                                    &modules_.SistemaFiles.qzDataBaseI, true);
+    for (table.First(); table.Active() && !table.Eof(); table.Next()) {
+      if (table.FieldByName("FCC_CODIGO")->AsString() != customer ||
+          table.FieldByName("FCC_DOCUMENTOAPARTADO")->AsString() != document ||
+          table.FieldByName("FCC_TIPOTRANSACCION")->AsInteger() != 11)
+        continue;
+      TLayawayDeposit d;
+      d.VieneDe = table.FieldByName("FCC_VIENEDE")->AsInteger();
+      d.MontoMonedaExt = table.FieldByName("FCC_MONTOMONEDAEXT")->AsCurrency();
+      d.MontoDocumento = table.FieldByName("FCC_MONTODOCUMENTO")->AsCurrency();
+      d.Moneda = table.FieldByName("FCC_MONEDA")->AsString();
+      deposits.push_back(d);
+    }
+    table.Close();
+    return deposits;
+  }
+  bool Moneda(const std::string& code, TMonedaFactor& out) override { return BuscarMonedaTabla(modules_, code, out); }
+  bool Inicial(int32_t key, Currency& out) override {
+    TNUXTORTable& headers = modules_.DataModuleTrans.FTI_OPERACIONINV;
+    TTableStateGuard guard(headers);
+    if (!FindHeader(headers, key)) return false;
+    const nuxtor::TField* field = headers.FindField("FTI_FINICIAL");
+    out = field != nullptr ? field->AsCurrency() : Currency();
+    return true;
+  }
+
+ private:
+  // The header of key `key` on the primary index (the caller's guard puts
+  // the index back).
+  static bool FindHeader(TNUXTORTable& headers, int32_t key) {
+    if (!headers.Active()) return false;
+    headers.SetIndexName("");
+    return headers.FindKey({Variant(key)});
+  }
+  TKelvoDataModules& modules_;
+};
+
+}  // namespace
+
+// The invoice window as the totalling flow sees it.
+class TFacturasTotalizar : public ISalesTotalizeWindow {
+ public:
+  explicit TFacturasTotalizar(TKelvoVentasFacturasForm& w) : w_(w) {}
+
+  bool NoExistenClientes() override { return w_.NoExistenClientes; }
+  bool TotalsWindowExists() override { return w_.Totales != nullptr; }
+  void CreateTotalsWindow() override { w_.Totales = std::make_unique<TKelvoTotalVentasForm>(&w_.Modules(), &w_); }
+  void PrepareTotalsWindow() override {
+    TKelvoTotalVentasForm& t = *w_.Totales;
+    w_.OutString(1, "Total ... ");
+    w_.OutString(2, Trimmed(w_.Label_TotalOperacion->text().toStdString()));
+    TPaymentHandover& h = t.Handover;
+    if (w_.VisorVentas > 0) h.SourceVisorModule = &w_;
+    h.Allow21GuardarSaldo = w_.AllowSaveSaldoDolares;
+    t.Allow21ActivarPago = w_.AllowActivarNewPago;
+    h.Allow21GestionCambio = w_.AllowGestionVuelto;
+    t.UsandoPrinterFiscal = w_.OkUsandoFiscal;
+    h.ActivarFinanciamiento = w_.AllowFinanciamiento;
+    t.RealConfig = w_.InitConfig;
+    t.RealConfig2 = w_.InitConfig2;
+    t.RealReadOnly = w_.InitConfigReadOnly;
+    t.RealReadOnly2 = w_.InitConfigReadOnly2;
+    h.AllowApplyAdelantos = w_.AplicarAdelantos;
+    t.Calc.TIvaCalculoSobreBase = w_.ImpuestoSBaseImponible;
+    h.ActualNumeroDocumento = w_.Label_Documento->text().toStdString();
+    t.Calc.TipoOperacion = _Ventas;
+    t.setWindowTitle("Totalizar " + w_.windowTitle());
+  }
+  void InitDetalleTotal() override {
+    TKelvoTotalVentasForm& t = *w_.Totales;
+    TTotalVentasCalculator& c = t.Calc;
+    const TKelvoSettings& s = Settings();
+    auto round = [](Currency v) { return TruncDecimalAllow(true, v, 0, true); };
+    c.Reg.T_NameCliente = w_.DepositoTarget->Text();
+    c.InitDetalleTotales(w_.Modules(), w_.KeyCliente, c.MonedasReg._LimiteDeCredito);
+    c.Reg.T_Neto = w_.CostoOperacion;
+    c.Reg.T_Impuesto1 = round(w_.Impuesto1Operacion);
+    c.Reg.T_Impuesto2 = round(w_.Impuesto2Operacion);
+    c.Reg.T_BaseImponible = round(w_.BaseImponibleOperacion);
+    c.Reg.T_BaseImponible2 = round(w_.BaseImponibleOperacion2);
+    c.Reg.T_MaxDescuentoAllow = w_.MaxDescuentoGlobal;
+    c.Reg.T_DiasVencimiento = w_.DiasCrCliente != 0 ? w_.DiasCrCliente : w_.MaxDiasDeVencimiento;
+    c.Reg.T_VienenApartados = w_.LoadApartadosTransaccion();
+    c.Reg.T_VienenGarantias = w_.LoadServiciosGarantias();
+    c.ParamSaldoCliente = Currency::FromDouble(w_.SaldoPendienteCliente);
+    TRegMonedas& m = c.MonedasReg;
+    m._FormaDePago = w_.FormasDePago;
+    m._AllowCredito = w_.AllowOperacionCredito;
+    m._CheckLimiteCredito = w_.LimiteExcedido;
+    m._TipoOperacion = _Ventas;
+    m._Importada = w_.LaVentaEsImportada();
+    m._NameProveedor = w_.DepositoTarget->Text();
+    m._Monedas[0]._Simbolo = s.SimboloMonedaLocal;
+    m._Monedas[0]._Descrip = s.MonedaLocal;
+    m._Monedas[0]._MontoBruto = round(w_.CostoOperacion);
+    m._Monedas[0]._Codigo = WholeNumber(s.CodigoMonedaLocal).value_or(m._Monedas[0]._Codigo);
+    m._FactorCambio = Currency::FromInteger(1);
+    if (m._Importada) {
+      m._FactorCambio = w_.FactorMonedaCurso;
+      if (w_.ComboMonedas->count() > 1) m._Monedas[1]._Descrip = w_.ComboMonedas->itemText(1).toStdString();
+      m._Monedas[1]._Codigo = w_.CodeMonedaCurso;
+      m._Monedas[1]._Simbolo = w_.SimboloMonedaCurso;
+      m._Monedas[1]._MontoBruto = round(w_.CostoOperacionMonedaLocal);
+    }
+    t.ImprimirPreliminar = false;
+  }
+  void ShowTotalsWindow() override {
+    TKelvoTotalVentasForm& t = *w_.Totales;
+    if (w_.SoloVentanaTotal)
+      t.ShowMontoCancelado();
+    else
+      t.exec();
+  }
+  void TakeBackTotals() override {
+    TKelvoTotalVentasForm& t = *w_.Totales;
+    TTotalVentasCalculator& c = t.Calc;
+    // The texts of the window's own fields.
+    c.Edit_Contacto = t.Edit_Contacto->text().toStdString();
+    c.Edit_Telefono = t.Edit_Telefono->text().toStdString();
+    c.Edit_Fiscal1 = t.Edit_Fiscal1->text().toStdString();
+    c.Edit_Fiscal2 = t.Edit_Fiscal2->text().toStdString();
+    c.Memo_Despacho.clear();
+    if (!t.Memo_Despacho->toPlainText().isEmpty())
+      for (const QString& line : t.Memo_Despacho->toPlainText().split('\n')) c.Memo_Despacho.push_back(line.toStdString());
+    w_.LocalNodoVuelto = t.Handover.LocalNodoVuelto;
+  }
+  bool SerialesIncluidos() override { return w_.SerialesIncluidos(); }
+  bool OkTotal() override { return w_.Totales->OkTotal; }
+  bool OkClientes() override { return true; }
+  bool OkMontosBematech() override { return true; }  // no fiscal station in this version
+  bool FechaPeriodoNoOk() override {
+    return w_.FechaPeriodoNoOk(true, w_.Totales->Edit_FEmision->text().toStdString(), true);
+  }
+  int PaymentLineCount() override {
+    const ClassicPaymentModel* m = w_.Totales->Session.Classic();
+    return m == nullptr ? 0 : static_cast<int>(m->Lines.size());
+  }
+  void Accepted() override { w_.repaint(); }
+  bool ImprimirPreliminar() override { return w_.Totales->ImprimirPreliminar; }
+  void PrintPreliminar() override {
+    w_.PrintEncabezado.StatusOp = 1;
+    w_.BuildEncabezado(w_.PrintEncabezado);
+    w_.PrintEncabezado.NumeroDocumento = "PRELIMINAR";
+    w_.PrintTransaccion(false, false, true, "", false);
+    w_.B_Totalizar013->setEnabled(true);
+  }
+  bool OkPagoAdicional() override { return w_.OkPagoAdicional(kModuloFactura); }
+  bool OkOpcionesDisponibles() override {
+    // The advance from change needs the receivable posting window.
+    if (EsAdelantoXCambio(w_.AllowActivarNewPago, w_.AllowGestionVuelto, w_.LocalNodoVuelto)) {
+      OpcionNoDisponible("Adelanto x Cambio");
+      return false;
+    }
+    return true;
+  }
+  bool FirstPrint() override { return w_.FirstPrint; }
+  bool TieneCorrelativoFiscal() override { return w_.TieneCorrelativoFiscal(); }
+  bool PrintTransaccion(bool number) override {
+    if (number) {
+      w_.PrintEncabezado.StatusOp = 1;
+      w_.BuildEncabezado(w_.PrintEncabezado);
+    }
+    return w_.PrintTransaccion(false, w_.OrdenarItems, false, "", number);
+  }
+  TPost Post(bool increment) override {
+    w_.posting_ = true;
+    w_.consumo_rechazado_ = false;
+    w_.rechazo_.clear();
+    const bool ok = w_.UpdateTransaccion(1, increment, false);
+    w_.posting_ = false;
+    if (ok) return TPost::Posted;
+    // Said once everything was rolled back.
+    if (!w_.rechazo_.empty()) MessageDlg(w_.rechazo_, mtError, mbOK);
+    return w_.consumo_rechazado_ ? TPost::Refused : TPost::Failed;
+  }
+  void FollowUps() override {
+    // The advance from change was refused before posting; the electronic
+    // invoice and financing bills do nothing in this version; the range
+    // warning of the system module is always empty.
+    w_.UpdatePaginasDocumento(w_.PrintEncabezado.AutoCode);
+  }
+  void OpenGaveta() override {
+    if (w_.pide_gaveta_) w_.OpenGaveta(false);
+  }
+  void CleanTransaccion() override { w_.CleanTransaccion(); }
+  void RefreshLookups() override {
+    w_.EditCode->RefreshLookup();
+    w_.EditDescripcion->RefreshLookup();
+  }
+  void UsersMessage(int n) override { ::UsersMessage(n); }
+  void FocusEntry() override {
+    (w_.ItemsPanel->isVisible() ? static_cast<QWidget*>(w_.EditCode) : w_.MasterItems)->setFocus();
+  }
+  void RefreshNumeroDocumento() override { w_.RefreshNumeroDocumento(); }
+  void EndAccepted(bool completed) override {
+    const TTotalVentasCalculator& c = w_.Totales->Calc;
+    if (completed && c.Edit_Vuelto.Visible && c.Edit_Vuelto.Value > Currency()) {
+      w_.ActiveDespedida(c.Edit_Vuelto.Value);
+      w_.PutPanelVuelto(c.Edit_Vuelto.Value, c.Edit_TotalNeto.Value, c.Edit_TotalCancelado.Value,
+                        c.TBolivaresFuertes, c.TBolivaresNormales);
+    } else if (w_.Lines.Count() <= 1) {
+      w_.ActiveDespedida(Currency());
+      w_.ActiveItemsVisor(true, -1);
+    }
+  }
+  void FreeTotalsWindow() override { w_.Totales.reset(); }
+
+ private:
+  TKelvoVentasFacturasForm& w_;
+};
+
+void TKelvoVentasFacturasForm::TotalizaLaTransaccion() {
+  if (!totalizar_) {
+    totalizar_ = std::make_unique<TFacturasTotalizar>(*this);
+    flow_ = std::make_unique<TSalesTotalizeFlow>(*totalizar_);
+  }
+  flow_->TotalizaLaTransaccion();
+}
+
+// Here, where the totalling's parts are complete types.
+TKelvoVentasFacturasForm::TKelvoVentasFacturasForm(TKelvoDataModules& modules, QWidget* parent)
+    : TKelvoVentasForm(modules, _Ventas, parent) {
+  setObjectName("KelvoVentasFacturasForm");
+}
+
+TKelvoVentasFacturasForm::~TKelvoVentasFacturasForm() = default;
+
+void TKelvoVentasFacturasForm::BuildEncabezado(RegEncOperacion& h) {
+  TSalesHeaderBuilder b;
+  TSalesHeaderWindow& w = b.Window;
+  w.Kind = _Ventas;
+  w.PrxDocumento = PrxDocumento;
+  w.DepSource = DepSource;
+  w.DepTarget = DepTarget;
+  w.DepSourceName = DepositoSource->Text();
+  w.DepTargetName = DepositoTarget->Text();
+  w.MonedaOperacion = MonedaOperacion;
+  w.KeyCliente = KeyCliente;
+  w.KeyZona = KeyZona;
+  w.KeyCobrador = KeyCobrador;
+  w.IndexPrice = MasterPrices->currentIndex();
+  w.MonedasVisible = ComboMonedas->isVisible();
+  w.MonedasIndex = ComboMonedas->currentIndex();
+  w.FactorMonedaCurso = FactorMonedaCurso;
+  w.ExcentoImpuestos = ExcentoImpuestos;
+  w.CostoOperacion = CostoOperacion;
+  w.AllowActivarNewPago = AllowActivarNewPago;
+  w.AllowSaveSaldoDolares = AllowSaveSaldoDolares;
+  w.CodeMonedaCurso = CodeMonedaCurso;
+  w.ActiveSerieVentas = Settings().ActiveSerieVentas;
+  w.ActivarHistoricoPrecio = ActivarHistoricoPrecio;
+  w.OkUsandoFiscal = OkUsandoFiscal;
+  if (Totales != nullptr) {
+    TSalesTotalsSnapshot& s = b.Totals;
+    s.Calc = &Totales->Calc;
+    s.KeyAutorizado = Totales->Handover.KeyAutorizado;
+    s.Pagos = TSalesPayment::From(Totales->Session.Classic());
+    s.Vuelto = LocalNodoVuelto;
+    s.ComboOperacion = windowTitle().toStdString();
+  }
+  b.BuscarMoneda = [this](const std::string& code, TMonedaFactor& out) {
+    return BuscarMonedaTabla(Modules(), code, out);
+  };
+  b.Build(h);
+  pide_gaveta_ = b.PideGaveta;
+}
+
+void TKelvoVentasFacturasForm::LoadEncabezado(PostingRun& run, bool print_first) {
+  TKelvoMainTransacciones::LoadEncabezado(run, print_first);
+  run.ListApartadosUpdate = &ItemsApartados;
+  run.UsingNewFPago = AllowActivarNewPago;
+  run.Pagos = Totales != nullptr ? &Totales->Session : nullptr;
+  BuildEncabezado(run.EncabezadoOperacion);
+}
+
+void TKelvoVentasFacturasForm::InitVariablesParticulares(PostingRun& run) {
+  TKelvoMainTransacciones::InitVariablesParticulares(run);
+  if (!posting_) return;
+  // Inside the posting's transaction, before its header: the payment
+  // references, then the source documents the lines consume.
+  std::vector<TPaymentReference> references;
+  if (Totales != nullptr && Totales->Session.Classic() != nullptr)
+    references = VerifiableReferences(*Totales->Session.Classic(), kModuloFactura, KeyCliente, FechaSistemaDate());
+  // Opened before the transaction starts, closed with the run.
+  std::shared_ptr<TNUXTORTable> flags;
+  if (!references.empty()) flags = OpenPagoFlags(Modules());
+  run.BeforeSteps.insert(run.BeforeSteps.begin(), {[this, references, flags](PostingRun&) {
+                                                      if (references.empty()) return;
+                                                      try {
+                                                        RegisterReferences(*flags, references);
+                                                      } catch (const EReferenciaIncluida& taken) {
+                                                        consumo_rechazado_ = true;
+                                                        rechazo_ = taken.what();
+                                                        throw;
+                                                      }
+                                                    },
+                                                    [this](PostingRun&) {
+                                                      bool ok = false;
+                                                      try {
+                                                        ok = CheckPreviousLoad();
+                                                      } catch (const EConsumoFallido& error) {
+                                                        consumo_rechazado_ = true;
+                                                        rechazo_ = error.what();
+                                                        throw;
+                                                      }
+                                                      if (!ok) {
+                                                        consumo_rechazado_ = true;  // it has said why
+                                                        throw EConsumoFallido("");
+                                                      }
+                                                    }});
+}
+
+void TKelvoVentasFacturasForm::CleanTransaccion() {
+  TKelvoVentasForm::CleanTransaccion();
+  LocalNodoVuelto = RegNodoVuelto();
+  pide_gaveta_ = false;
+  if (flow_) flow_->Forget();
+}
+
+bool TKelvoVentasFacturasForm::OkPagoAdicional(int32_t module) {
+  if (Totales == nullptr || Totales->Session.Classic() == nullptr) return true;
+  const auto references = VerifiableReferences(*Totales->Session.Classic(), module, KeyCliente, FechaSistemaDate());
+  if (references.empty()) return true;
+  auto flags = OpenPagoFlags(Modules());
+  const TPaymentReference* taken = FindTakenReference(*flags, references);
+  if (taken == nullptr) return true;
+  MessageDlg(ReferenciaIncluidaText(*taken), mtConfirmation, mbOK);
+  return false;
+}
+
+Currency TKelvoVentasFacturasForm::LoadApartadosTransaccion() {
+  TLayawayTables tables(Modules());
+  TSalesLayaways layaways(tables, Settings().CodigoMonedaLocal, AllowActivarNewPago);
+  return layaways.LoadApartadosTransaccion(Lines.Entries, ItemsApartados);
+}
+
+Currency TKelvoVentasFacturasForm::LoadServiciosGarantias() {
+  TLayawayTables tables(Modules());
+  TSalesLayaways layaways(tables, Settings().CodigoMonedaLocal, AllowActivarNewPago);
+  return layaways.LoadServiciosGarantias(Lines.Entries);
+}
+
+void TKelvoVentasFacturasForm::OutString(int line, const std::string& text) { (void)line, (void)text; }
+
+void TKelvoVentasFacturasForm::ActiveDespedida(Currency change) {
+  if (VisorVentas == 0) return;
+  if (change > Currency()) {
+    OutString(1, "GRACIAS POR SU COMPRA");
+    OutString(2, "Vuelto:" + Trimmed(Format("%20.*N", {Settings().DecimalAllowMto, change})));
+  } else {
+    OutString(1, "******GRACIAS*******");
+    OutString(2, "***POR SU COMPRA****");
+  }
+}
+
+void TKelvoVentasFacturasForm::BuildPanelVuelto() {
+  PanelVuelto = new QFrame(this);
+  PanelVuelto->setObjectName("PanelVuelto");
+  PanelVuelto->setFrameShape(QFrame::Panel);
+  PanelVuelto->setAutoFillBackground(true);
+  auto* grid = new QGridLayout(PanelVuelto);
+  auto* title = new QLabel("Vuelto", PanelVuelto);
+  title->setObjectName("Title_Vendedores");
+  grid->addWidget(title, 0, 0, 1, 2);
+  Label4 = new QLabel(PanelVuelto);
+  Label4->setObjectName("Label4");
+  QFont big = Label4->font();
+  big.setPointSize(25);
+  Label4->setFont(big);
+  grid->addWidget(Label4, 1, 0, 1, 2);
+  const char* titles[] = {"Total Operación :", "Total Cancelado :", "Total Bs. Fuertes :", "Total Bs."};
+  QLabel** amounts[] = {&LMtoNeto, &LMtoCancelado, &LMtoFuerte, &LMtoViejo};
+  const char* names[] = {"LMtoNeto", "LMtoCancelado", "LMtoFuerte", "LMtoViejo"};
+  for (int i = 0; i < 4; ++i) {
+    grid->addWidget(new QLabel(titles[i], PanelVuelto), 2 + i, 0);
+    *amounts[i] = new QLabel(PanelVuelto);
+    (*amounts[i])->setObjectName(names[i]);
+    (*amounts[i])->setAlignment(Qt::AlignRight);
+    grid->addWidget(*amounts[i], 2 + i, 1);
+  }
+  B_AceptarVen001 = new QPushButton("&Aceptar", PanelVuelto);
+  B_AceptarVen001->setObjectName("B_AceptarVen001");
+  grid->addWidget(B_AceptarVen001, 6, 1);
+  connect(B_AceptarVen001, &QPushButton::clicked, this, [this] { B_AceptarVen001Click(); });
+  PanelVuelto->hide();
+}
+
+void TKelvoVentasFacturasForm::PutPanelVuelto(Currency change, Currency net, Currency paid, Currency fuertes,
+                                              Currency normales) {
+  if (PanelVuelto == nullptr) BuildPanelVuelto();
+  auto amount = [](Currency v) { return QString::fromStdString(Trimmed(Format("%20.2N", {v}))); };
+  Label4->setText("Vuelto : " + amount(change));
+  LMtoNeto->setText(amount(net));
+  LMtoCancelado->setText(amount(paid));
+  LMtoFuerte->setText(amount(fuertes));
+  LMtoViejo->setText(amount(normales));
+  for (QWidget* part : {static_cast<QWidget*>(MasterItems), PanelTools, PanelEncabezado}) part->setEnabled(false);
+  ToolBar1->setEnabled(false);
+  MainMenu->setEnabled(false);  // its "&Archivos" would take Alt+A
+  PanelVuelto->setFixedWidth(360);
+  PanelVuelto->adjustSize();
+  PanelVuelto->move((width() - PanelVuelto->width()) / 2, (height() - PanelVuelto->height()) / 2);
+  PanelVuelto->show();
+  PanelVuelto->raise();
+  B_AceptarVen001->setEnabled(true);
+  B_AceptarVen001->setFocus();
+}
+
+void TKelvoVentasFacturasForm::B_AceptarVen001Click() {
+  ActiveItemsVisor(true, -1);
+  for (QWidget* part : {static_cast<QWidget*>(MasterItems), PanelTools, PanelEncabezado}) part->setEnabled(true);
+  ToolBar1->setEnabled(true);
+  MainMenu->setEnabled(true);
+  PanelVuelto->hide();
+  EditCode->setFocus();
+}
