@@ -23,9 +23,12 @@
 #include "engine/storage/data_table.h"
 #include "core/path_mapper.h"
 #include "core/print_formats.h"
+#include "core/shell/menu_data_module.h"
+#include "core/shell/menu_principal.h"
 #include "core/shell/record_chooser.h"
 #include "core/widgets/kelvo_date_edit.h"
 #include "core/widgets/kelvo_number_edit.h"
+#include "inquiry/info_form.h"
 #include "masters/bancos_form.h"
 #include "masters/bancos_formatos_form.h"
 #include "masters/bancos_saldos_form.h"
@@ -376,6 +379,39 @@ TEST_F(BancosTest, BalancesChangedMeanwhileKeepTheirBytesButTheAccountAndLinksAr
   EXPECT_EQ(Fixed("6", "M-1")->FieldByName("FX_SALDO")->AsCurrency(), Curr("123.45"));
 }
 
+TEST_F(BancosTest, RecalculatingDuringAnEditWritesAtOnceAndTheSaveThenShows69) {
+  CreateBanks();
+  IncludeAccount("RC-1", "1000", "01/02/2024");
+  AddMovements("RC-1", {{"D1", 2, "200"}, {"C1", 0, "50"}});
+  Choose("RC-1");
+  ASSERT_EQ(screen->Operacion, 2);
+  bool recalculated = false;
+  OnModal<TKelvoBancosSaldosForm>([&](TKelvoBancosSaldosForm& window) {
+    recalculated = window.B_Recalcular022->isVisible();
+    window.B_Recalcular022->click();
+    EXPECT_EQ(window.Edit_SaldoActual->Value(), Curr("1150"));
+    EXPECT_EQ(window.Edit_SaldoDisponible->Value(), Curr("1150"));
+    window.B_Aceptar001->click();
+  });
+  Click(9);
+  EXPECT_TRUE(recalculated) << "user 1 modifying sees \"&Recalcular\"";
+  EXPECT_EQ(Fixed("6", "RC-1")->FieldByName("FX_SALDO")->AsCurrency(), Curr("1150")) << "written at once";
+  // The recent transactions: the account's rows in the browser.
+  int listed = 0;
+  OnModal<TKelvoInfoForm>([&](TKelvoInfoForm& info) {
+    nuxtor::TNUXTORTable& table = modules->BancosFiles.FTB_TRANBANCOS;
+    for (table.First(); !table.Eof(); table.Next()) ++listed;
+    info.reject();
+  });
+  Banks().Saldos->B_Ultima006Click();
+  EXPECT_EQ(listed, 3);  // the opening movement and the two
+  prompts.clear();
+  Click(8);
+  ASSERT_TRUE(errors.empty()) << errors[0];
+  EXPECT_TRUE(Prompted(kMessage69));
+  EXPECT_EQ(Fixed("6", "RC-1")->FieldByName("FX_SALDO")->AsCurrency(), Curr("1150"));
+}
+
 TEST_F(BancosTest, AnAccountWithATransactionIsNotDeleted) {
   CreateBanks();
   IncludeAccount("D-1", "0", "01/02/2024");
@@ -385,6 +421,58 @@ TEST_F(BancosTest, AnAccountWithATransactionIsNotDeleted) {
   Click(7);
   EXPECT_TRUE(Prompted(kMessage4));
   EXPECT_TRUE(Open("Sbancos").FindKey({nuxtor::Variant("D-1")}));
+}
+
+TEST_F(BancosTest, OpensFromTheMenuAndIncludesAnAccount) {
+  RegisterBancosForm(*modules);
+  TMenuDataModule menus;
+  TMenuPrincipal main_window(menus);
+  main_window.InitMenu();
+  main_window.ShowMenusWithoutUsers(Settings().TipoSucursal);
+  const char* shots = std::getenv("KELVO_SCREENSHOT");
+  bool shown = false;
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* banks = qobject_cast<TBancosForm*>(QApplication::activeModalWidget());
+    if (banks == nullptr) return;
+    poll.stop();
+    shown = true;
+    EXPECT_EQ(banks->windowTitle().toStdString().rfind("Archivo de Bancos", 0), 0u);
+    QTest::mouseClick(banks->ToolButton(5), Qt::LeftButton);
+    for (const auto& [name, text] : {std::pair{"EditNocuenta", "0134-0001"}, std::pair{"EditDescripcion", "Banesco"},
+                                     std::pair{"EditMoneda", "BOLIVARES"}}) {
+      auto* edit = banks->findChild<QLineEdit*>(name);
+      edit->setFocus();
+      QTest::keyClicks(edit, text);
+      QTest::keyClick(edit, Qt::Key_Return);
+    }
+    answers = {mrYes};
+    QTimer inner;
+    inner.setInterval(10);
+    QObject::connect(&inner, &QTimer::timeout, [&] {
+      auto* balances = qobject_cast<TKelvoBancosSaldosForm*>(QApplication::activeModalWidget());
+      if (balances == nullptr) return;
+      inner.stop();
+      QTest::keyClicks(balances->Edit_SaldoAnterior, "2500");
+      balances->Edit_UltimaConcilacion->setFocus();
+      QTest::keyClicks(balances->Edit_UltimaConcilacion, "01/02/2024");
+      if (shots != nullptr) balances->grab().save(QString::fromUtf8(shots) + "-saldos.png");
+      balances->B_Aceptar001->click();
+    });
+    inner.start();
+    QTest::mouseClick(banks->ToolButton(8), Qt::LeftButton);
+    if (shots != nullptr) banks->grab().save(QString::fromUtf8(shots) + "-bancos.png");
+    answers = {mrYes};  // leave the next include
+    banks->close();
+  });
+  poll.start();
+  main_window.Item("Menu_Bancos")->trigger();
+  QApplication::processEvents();
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(errors.empty()) << errors[0];
+  EXPECT_EQ(Rows("0134-0001").size(), 1u);
+  EXPECT_NE(Fixed("6", "0134-0001"), nullptr);
 }
 
 // --- Print formats ---
