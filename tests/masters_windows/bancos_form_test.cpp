@@ -6,10 +6,13 @@
 // balances row changed meanwhile (message 69, the links still saved), the
 // delete refused by a transaction, the print-format lists, and the ledger
 // links window.
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 
+#include <QAbstractItemModel>
 #include <QComboBox>
+#include <QListView>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -35,6 +38,7 @@
 #include "masters/bank_balances.h"
 #include "masters/cuentas_contables_form.h"
 #include "tests/masters_windows/master_company_fixture.h"
+#include "tests/support/scenario.h"
 
 namespace {
 
@@ -412,6 +416,22 @@ TEST_F(BancosTest, RecalculatingDuringAnEditWritesAtOnceAndTheSaveThenShows69) {
   EXPECT_EQ(Fixed("6", "RC-1")->FieldByName("FX_SALDO")->AsCurrency(), Curr("1150"));
 }
 
+TEST_F(BancosTest, TheSearchListsTheAccountsAndLoadsTheChosenOne) {
+  CreateBanks();
+  IncludeAccount("0001-S", "700", "01/02/2024");  // first in the order of account numbers
+  bool cancel = true;
+  screen->CancelarOperacion(250, cancel);
+  OnModal<TKelvoInfoForm>([&](TKelvoInfoForm& browser) {
+    browser.ListItems->setCurrentIndex(browser.ListItems->model()->index(0, 0));
+    QTest::keyClick(browser.ListItems, Qt::Key_Return);
+  });
+  Click(6);
+  ASSERT_EQ(screen->Operacion, 2);
+  EXPECT_EQ(Edit("EditNocuenta")->text(), "0001-S");
+  EXPECT_EQ(Banks().Saldos->Edit_SaldoAnterior->Value(), Curr("700"));
+  EXPECT_FALSE(screen->InsideInfo);
+}
+
 TEST_F(BancosTest, AnAccountWithATransactionIsNotDeleted) {
   CreateBanks();
   IncludeAccount("D-1", "0", "01/02/2024");
@@ -473,6 +493,63 @@ TEST_F(BancosTest, OpensFromTheMenuAndIncludesAnAccount) {
   EXPECT_TRUE(errors.empty()) << errors[0];
   EXPECT_EQ(Rows("0134-0001").size(), 1u);
   EXPECT_NE(Fixed("6", "0134-0001"), nullptr);
+}
+
+// A new account saved in a child process that stops inside the save, right
+// before the account row (the last write) and the commit.
+KELVO_SCENARIO(bank_include_held) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  int argc = 1;
+  char name[] = "child";
+  char* argv[] = {name, nullptr};
+  QApplication application(argc, argv);
+  ChildCompany child(args.at(0));
+  SetMessageDlgHandler([](const std::string&, TMsgDlgType, TMsgDlgButtons) { return mrYes; });
+  Settings()._MASTERTIMEACTIVE = false;
+  TBancosForm screen(*child.modules);
+  screen.AfterCreate();
+  screen.show();
+  screen.IncluirRegistro();
+  for (TNewControl& entry : screen.ListComponent) {
+    if (entry.Access == nullptr) continue;
+    if (entry.NameCampo == "FB_NOCUENTA") entry.Access->SetText("KILL-1");
+    if (entry.NameCampo == "FB_DESCRIPCION") entry.Access->SetText("Banco");
+  }
+  screen.F_Source->BeforePost = [](nuxtor::TDataSet&) {
+    kelvo_test::ScenarioSay("held");
+    kelvo_test::ScenarioWait();
+  };
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* balances = qobject_cast<TKelvoBancosSaldosForm*>(QApplication::activeModalWidget());
+    if (balances == nullptr) return;
+    poll.stop();
+    balances->Edit_SaldoAnterior->SetInitText(Curr("1500"));
+    balances->B_Aceptar001->click();
+  });
+  poll.start();
+  screen.GrabarRegistro();
+  return 0;
+}
+
+TEST_F(BancosTest, AKilledSaveLeavesEveryTableAsItWas) {
+  auto snapshot = [&] {
+    std::vector<std::string> all;
+    for (const char* name : {"Sbancos", "SFixed", "Stransbanco"})
+      for (const std::string& row : TableRows(*modules, name)) all.push_back(std::string(name) + ":" + row);
+    return all;
+  };
+  const std::vector<std::string> before = snapshot();
+  tables.clear();
+  modules.reset();
+  kelvo_test::ScenarioProcess child("bank_include_held", {folder});
+  ASSERT_EQ(child.ReadLine(), "held");
+  ::kill(child.Pid(), SIGKILL);
+  child.Wait();
+  modules = std::make_unique<TKelvoDataModules>(terminator);
+  ConnectCompany(*modules);
+  EXPECT_EQ(snapshot(), before);
 }
 
 // --- Print formats ---
