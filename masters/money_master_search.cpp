@@ -24,6 +24,9 @@ bool MoneyMasterSearch(TKelvoMainFormFiles& screen) {
     if (!info.InitForm(&info)) return false;
     screen.LoadTools();
     info.InicializarGrid();
+    // The dedicated browsers fill their grid themselves; the record browser
+    // standing in for them is filled here, so the user sees the records.
+    info.LoadRegister(true);
     info.exec();
     if (!info.NameIndex.empty() && info.NameIndex != screen.F_Source->IndexName())
       screen.F_Source->SetIndexName(info.NameIndex);

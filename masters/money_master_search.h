@@ -1,8 +1,9 @@
 // The record search of the money master screens (bank accounts, currencies,
 // cards, payees, bank concepts): the framework's search with four
 // differences. The browser is the screen's own (until the dedicated
-// browsers exist, the record browser); its TablePersistent is the screen's
-// shared table; it is set up with InicializarGrid instead of LoadRegister;
+// browsers exist, the record browser, which is then also filled); its
+// TablePersistent is the screen's shared table; it is set up with
+// InicializarGrid;
 // and a record chosen while the screen is in a mode is loaded with its
 // fixed part only when the save button is not shown.
 #pragma once

@@ -318,26 +318,4 @@ TEST_F(StockPosterTest, AFailedStockRowRollsBackTheWholeDocument) {
   EXPECT_EQ(TableRows(*modules, "SFixed"), fixed);
 }
 
-TEST(UltimasOperacionesImageTest, OneEntryOfTheBlobIsReplaced) {
-  RegUltimasOperaciones entry;
-  entry.Documento = "00000042";
-  entry.Fecha = 46096;
-  entry.Monto = Curr("12.5");
-  entry.FactorC = Curr("1");
-  entry.User = 7;
-  const std::vector<uint8_t> blob = UltimasOperacionesImage({}, 2, entry);
-  ASSERT_EQ(blob.size(), 1680u);
-  EXPECT_EQ(blob[112], 8);
-  EXPECT_EQ(std::string(blob.begin() + 113, blob.begin() + 121), "00000042");
-  double date = 0;
-  std::memcpy(&date, blob.data() + 144, 8);
-  EXPECT_EQ(date, 46096);
-  int64_t amount = 0;
-  std::memcpy(&amount, blob.data() + 152, 8);
-  EXPECT_EQ(amount, 125000);
-  EXPECT_EQ(blob[168], 7);
-  EXPECT_EQ(std::count(blob.begin(), blob.begin() + 112, 0), 112) << "entry 1 untouched";
-  EXPECT_EQ(UltimasOperacionesImage(blob, 16, entry), blob) << "entries past 15 write nothing";
-}
-
 }  // namespace

@@ -6,10 +6,13 @@
 // balances row changed meanwhile (message 69, the links still saved), the
 // delete refused by a transaction, the print-format lists, and the ledger
 // links window.
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 
+#include <QAbstractItemModel>
 #include <QComboBox>
+#include <QListView>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -23,15 +26,19 @@
 #include "engine/storage/data_table.h"
 #include "core/path_mapper.h"
 #include "core/print_formats.h"
+#include "core/shell/menu_data_module.h"
+#include "core/shell/menu_principal.h"
 #include "core/shell/record_chooser.h"
 #include "core/widgets/kelvo_date_edit.h"
 #include "core/widgets/kelvo_number_edit.h"
+#include "inquiry/info_form.h"
 #include "masters/bancos_form.h"
 #include "masters/bancos_formatos_form.h"
 #include "masters/bancos_saldos_form.h"
 #include "masters/bank_balances.h"
 #include "masters/cuentas_contables_form.h"
 #include "tests/masters_windows/master_company_fixture.h"
+#include "tests/support/scenario.h"
 
 namespace {
 
@@ -376,6 +383,55 @@ TEST_F(BancosTest, BalancesChangedMeanwhileKeepTheirBytesButTheAccountAndLinksAr
   EXPECT_EQ(Fixed("6", "M-1")->FieldByName("FX_SALDO")->AsCurrency(), Curr("123.45"));
 }
 
+TEST_F(BancosTest, RecalculatingDuringAnEditWritesAtOnceAndTheSaveThenShows69) {
+  CreateBanks();
+  IncludeAccount("RC-1", "1000", "01/02/2024");
+  AddMovements("RC-1", {{"D1", 2, "200"}, {"C1", 0, "50"}});
+  Choose("RC-1");
+  ASSERT_EQ(screen->Operacion, 2);
+  bool recalculated = false;
+  OnModal<TKelvoBancosSaldosForm>([&](TKelvoBancosSaldosForm& window) {
+    recalculated = window.B_Recalcular022->isVisible();
+    window.B_Recalcular022->click();
+    EXPECT_EQ(window.Edit_SaldoActual->Value(), Curr("1150"));
+    EXPECT_EQ(window.Edit_SaldoDisponible->Value(), Curr("1150"));
+    window.B_Aceptar001->click();
+  });
+  Click(9);
+  EXPECT_TRUE(recalculated) << "user 1 modifying sees \"&Recalcular\"";
+  EXPECT_EQ(Fixed("6", "RC-1")->FieldByName("FX_SALDO")->AsCurrency(), Curr("1150")) << "written at once";
+  // The recent transactions: the account's rows in the browser.
+  int listed = 0;
+  OnModal<TKelvoInfoForm>([&](TKelvoInfoForm& info) {
+    nuxtor::TNUXTORTable& table = modules->BancosFiles.FTB_TRANBANCOS;
+    for (table.First(); !table.Eof(); table.Next()) ++listed;
+    info.reject();
+  });
+  Banks().Saldos->B_Ultima006Click();
+  EXPECT_EQ(listed, 3);  // the opening movement and the two
+  prompts.clear();
+  Click(8);
+  ASSERT_TRUE(errors.empty()) << errors[0];
+  EXPECT_TRUE(Prompted(kMessage69));
+  EXPECT_EQ(Fixed("6", "RC-1")->FieldByName("FX_SALDO")->AsCurrency(), Curr("1150"));
+}
+
+TEST_F(BancosTest, TheSearchListsTheAccountsAndLoadsTheChosenOne) {
+  CreateBanks();
+  IncludeAccount("0001-S", "700", "01/02/2024");  // first in the order of account numbers
+  bool cancel = true;
+  screen->CancelarOperacion(250, cancel);
+  OnModal<TKelvoInfoForm>([&](TKelvoInfoForm& browser) {
+    browser.ListItems->setCurrentIndex(browser.ListItems->model()->index(0, 0));
+    QTest::keyClick(browser.ListItems, Qt::Key_Return);
+  });
+  Click(6);
+  ASSERT_EQ(screen->Operacion, 2);
+  EXPECT_EQ(Edit("EditNocuenta")->text(), "0001-S");
+  EXPECT_EQ(Banks().Saldos->Edit_SaldoAnterior->Value(), Curr("700"));
+  EXPECT_FALSE(screen->InsideInfo);
+}
+
 TEST_F(BancosTest, AnAccountWithATransactionIsNotDeleted) {
   CreateBanks();
   IncludeAccount("D-1", "0", "01/02/2024");
@@ -385,6 +441,115 @@ TEST_F(BancosTest, AnAccountWithATransactionIsNotDeleted) {
   Click(7);
   EXPECT_TRUE(Prompted(kMessage4));
   EXPECT_TRUE(Open("Sbancos").FindKey({nuxtor::Variant("D-1")}));
+}
+
+TEST_F(BancosTest, OpensFromTheMenuAndIncludesAnAccount) {
+  RegisterBancosForm(*modules);
+  TMenuDataModule menus;
+  TMenuPrincipal main_window(menus);
+  main_window.InitMenu();
+  main_window.ShowMenusWithoutUsers(Settings().TipoSucursal);
+  const char* shots = std::getenv("KELVO_SCREENSHOT");
+  bool shown = false;
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* banks = qobject_cast<TBancosForm*>(QApplication::activeModalWidget());
+    if (banks == nullptr) return;
+    poll.stop();
+    shown = true;
+    EXPECT_EQ(banks->windowTitle().toStdString().rfind("Archivo de Bancos", 0), 0u);
+    QTest::mouseClick(banks->ToolButton(5), Qt::LeftButton);
+    for (const auto& [name, text] : {std::pair{"EditNocuenta", "0134-0001"}, std::pair{"EditDescripcion", "Banesco"},
+                                     std::pair{"EditMoneda", "BOLIVARES"}}) {
+      auto* edit = banks->findChild<QLineEdit*>(name);
+      edit->setFocus();
+      QTest::keyClicks(edit, text);
+      QTest::keyClick(edit, Qt::Key_Return);
+    }
+    answers = {mrYes};
+    QTimer inner;
+    inner.setInterval(10);
+    QObject::connect(&inner, &QTimer::timeout, [&] {
+      auto* balances = qobject_cast<TKelvoBancosSaldosForm*>(QApplication::activeModalWidget());
+      if (balances == nullptr) return;
+      inner.stop();
+      QTest::keyClicks(balances->Edit_SaldoAnterior, "2500");
+      balances->Edit_UltimaConcilacion->setFocus();
+      QTest::keyClicks(balances->Edit_UltimaConcilacion, "01/02/2024");
+      if (shots != nullptr) balances->grab().save(QString::fromUtf8(shots) + "-saldos.png");
+      balances->B_Aceptar001->click();
+    });
+    inner.start();
+    QTest::mouseClick(banks->ToolButton(8), Qt::LeftButton);
+    if (shots != nullptr) banks->grab().save(QString::fromUtf8(shots) + "-bancos.png");
+    answers = {mrYes};  // leave the next include
+    banks->close();
+  });
+  poll.start();
+  main_window.Item("Menu_Bancos")->trigger();
+  QApplication::processEvents();
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(errors.empty()) << errors[0];
+  EXPECT_EQ(Rows("0134-0001").size(), 1u);
+  EXPECT_NE(Fixed("6", "0134-0001"), nullptr);
+}
+
+// A new account saved in a child process that stops inside the save, right
+// before the account row (the last write) and the commit.
+KELVO_SCENARIO(bank_include_held) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  int argc = 1;
+  char name[] = "child";
+  char* argv[] = {name, nullptr};
+  QApplication application(argc, argv);
+  ChildCompany child(args.at(0));
+  SetMessageDlgHandler([](const std::string&, TMsgDlgType, TMsgDlgButtons) { return mrYes; });
+  Settings()._MASTERTIMEACTIVE = false;
+  TBancosForm screen(*child.modules);
+  screen.AfterCreate();
+  screen.show();
+  screen.IncluirRegistro();
+  for (TNewControl& entry : screen.ListComponent) {
+    if (entry.Access == nullptr) continue;
+    if (entry.NameCampo == "FB_NOCUENTA") entry.Access->SetText("KILL-1");
+    if (entry.NameCampo == "FB_DESCRIPCION") entry.Access->SetText("Banco");
+  }
+  screen.F_Source->BeforePost = [](nuxtor::TDataSet&) {
+    kelvo_test::ScenarioSay("held");
+    kelvo_test::ScenarioWait();
+  };
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* balances = qobject_cast<TKelvoBancosSaldosForm*>(QApplication::activeModalWidget());
+    if (balances == nullptr) return;
+    poll.stop();
+    balances->Edit_SaldoAnterior->SetInitText(Curr("1500"));
+    balances->B_Aceptar001->click();
+  });
+  poll.start();
+  screen.GrabarRegistro();
+  return 0;
+}
+
+TEST_F(BancosTest, AKilledSaveLeavesEveryTableAsItWas) {
+  auto snapshot = [&] {
+    std::vector<std::string> all;
+    for (const char* name : {"Sbancos", "SFixed", "Stransbanco"})
+      for (const std::string& row : TableRows(*modules, name)) all.push_back(std::string(name) + ":" + row);
+    return all;
+  };
+  const std::vector<std::string> before = snapshot();
+  tables.clear();
+  modules.reset();
+  kelvo_test::ScenarioProcess child("bank_include_held", {folder});
+  ASSERT_EQ(child.ReadLine(), "held");
+  ::kill(child.Pid(), SIGKILL);
+  child.Wait();
+  modules = std::make_unique<TKelvoDataModules>(terminator);
+  ConnectCompany(*modules);
+  EXPECT_EQ(snapshot(), before);
 }
 
 // --- Print formats ---

@@ -7,6 +7,8 @@
 #include <sstream>
 
 #include "core/path_mapper.h"
+#include "core/shell/menu_data_module.h"
+#include "core/shell/menu_principal.h"
 #include "core/statistics_record.h"
 #include "inquiry/info_form.h"
 #include "masters/depositos_file.h"
@@ -196,6 +198,41 @@ TEST_F(DepositosTest, AZoneCodeIsFilledWithZerosToTheEditsLength) {
   AddZone("5", "Sur");
   EXPECT_EQ(ZoneDescription("005"), "Sur");
   EXPECT_NE(Fixed("2", "005"), nullptr);
+}
+
+TEST_F(DepositosTest, BothOpenFromTheMenu) {
+  RegisterDepositoFile(*modules);
+  RegisterZonasFiles(*modules);
+  TMenuDataModule menus;
+  TMenuPrincipal main_window(menus);
+  main_window.InitMenu();
+  main_window.ShowMenusWithoutUsers(Settings().TipoSucursal);
+  const char* shots = std::getenv("KELVO_SCREENSHOT");
+  for (const auto& [item, title] : {std::pair{"Menu_Depositos", "Archivo de Dep"}, std::pair{"Menu_Zonas", "Archivo de Zonas"}}) {
+    SCOPED_TRACE(item);
+    bool shown = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* window = qobject_cast<TKelvoMainFormFiles*>(QApplication::activeModalWidget());
+      if (window == nullptr) return;
+      poll.stop();
+      shown = true;
+      EXPECT_EQ(window->windowTitle().toStdString().rfind(title, 0), 0u) << window->windowTitle().toStdString();
+      QTest::mouseClick(window->ToolButton(5), Qt::LeftButton);
+      auto* description = window->findChild<QLineEdit*>("EditDescripcion");
+      description->setFocus();
+      QTest::keyClicks(description, "Central");
+      if (shots != nullptr) window->grab().save(QString::fromUtf8(shots) + "-" + item + ".png");
+      window->close();
+    });
+    poll.start();
+    answers = {mrYes};  // leave the include
+    main_window.Item(item)->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(shown);
+  }
+  EXPECT_TRUE(errors.empty()) << errors[0];
 }
 
 TEST_F(DepositosTest, ZoneCodeLengths) {
