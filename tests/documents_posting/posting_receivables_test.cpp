@@ -753,6 +753,32 @@ TEST_F(AdvancesTest, LayawayDepositsOfTheLastLayawayFirst) {
   EXPECT_EQ(ledger_test::Row(*modules, "FCC", second_deposit).Saldo, Curr("50"));
 }
 
+// A deposit of 100.00 foreign received at 4.00, used up by an invoice at
+// 4.50: the 50.00 in the customer's favour is a credit note, written while
+// the walk stands on the layaway's range.
+TEST_F(AdvancesTest, AForeignDepositUsedUpAtANewFactorGetsACreditNote) {
+  ledger_test::TSeed seed = ledger_test::AdvanceSeed("C0001", "400", "100", "4", 2);
+  seed.Tipo = 11;
+  seed.Apartado = "A-3";
+  const int32_t deposit = ledger_test::Seed(*modules, "FCC", seed);
+  const std::vector<TNodosApartados> layaways = {{"A-3", Curr("100")}};
+  PaymentSession session;
+  auto run = AdvanceInvoice(session, "4.5", "0", {});
+  RegEncOperacion& h = run->EncabezadoOperacion;
+  h.Total_SaldoOperacion = Currency();
+  h.Total_RegistroCancelado[0].TipoPago = 7;
+  h.Total_RegistroCancelado[0].MontoPago = Curr("100");
+  run->ListApartadosUpdate = &layaways;
+  Post(*run);
+  const ledger_test::TRow row = ledger_test::Row(*modules, "FCC", deposit);
+  EXPECT_EQ(row.SaldoExt, Currency());
+  EXPECT_EQ(row.Saldo, Currency());
+  const auto notes = ledger_test::OfKind(ledger_test::Rows(*modules, "FCC"), 5);
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0].Monto, Curr("50"));
+  EXPECT_EQ(notes[0].Numero, "00000007");
+}
+
 // Each run ticks an advance of its own, so that the clean run (which stays)
 // and every failing run write the same rows, the credit note included.
 TEST_F(AdvancesTest, EveryFailingPostOfAnAdvanceInvoiceLeavesTheCompanyAsItWas) {
