@@ -19,10 +19,10 @@ using nuxtor::TNUXTORTable;
 using nuxtor::Variant;
 using posting::Left;
 using posting::TIndexRestore;
+using posting::WriteRow;
 
 namespace {
 
-constexpr int kPeriodRow = 16;  // the current-period row of plane 0
 // Slots of the customer block.
 enum : int {
   NumeroFacturas = 0,
@@ -52,24 +52,6 @@ enum : int { TarjetaOperaciones = 0, TarjetasBolivares, TarjetasRetencion, Tarje
 Currency Hundred() { return Currency::FromInteger(100); }
 Currency Monto(Currency value) { return TruncDecimalAllow(true, value, 0, true); }
 double D(Currency value) { return value.ToDouble(); }
-
-// Edits the current row of `table` (`edit`) or inserts one, runs `update`
-// and posts; cancels on failure.
-template <typename F>
-void WriteRow(TNUXTORTable& table, bool edit, F update) {
-  if (edit) {
-    table.Edit();
-  } else {
-    table.Insert();
-  }
-  try {
-    update();
-    table.Post();
-  } catch (...) {
-    if (table.State() == nuxtor::dsEdit || table.State() == nuxtor::dsInsert) table.Cancel();
-    throw;
-  }
-}
 
 }  // namespace
 
@@ -112,15 +94,7 @@ void PostingRun::UpdateClientesOperacion(int32_t index) {
 template <typename F>
 void TReceivablePoster::AddToStatistics(F add) {
   TNUXTORTable& fixed = modules_.SistemaFiles.FX_FIXED;
-  nuxtor::TField& field = fields_.Field(fixed, "FX_ESTADISTICA");
-  const std::vector<uint8_t> bytes = field.IsNull() ? std::vector<uint8_t>() : field.AsBytes();
-  TStatisticsRecord record =
-      TStatisticsRecord::FromBlob(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-  add([&record](int slot, double value) {
-    record.Set(0, kPeriodRow, slot, record.Get(0, kPeriodRow, slot) + value);
-  });
-  const std::string blob = record.ToBlob();
-  field.SetAsBytes(std::vector<uint8_t>(blob.begin(), blob.end()));
+  posting::AddToPeriodStatistics(fields_.Field(fixed, "FX_ESTADISTICA"), add);
 }
 
 TDateTime TReceivablePoster::BuscarUltimaFechaPago() {

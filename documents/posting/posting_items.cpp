@@ -613,9 +613,3 @@ void PostingRun::CalcularPreciosRedondeoLotes(Currency cost) {
   lots.FieldByName("FL_UTILIDAD")->SetAsCurrency(percentage ? GetEsquemaUtilidad(1, cost, price, Currency())
                                                             : price - cost);
 }
-
-// ---- Steps of other areas, until they land.
-
-void PostingRun::UpdateProveedoresOperacion(int32_t) {
-  if (UpdateCtasXPagar) PasoNoDisponible("UpdateProveedoresOperacion");
-}

@@ -11,6 +11,7 @@
 #include "core/path_mapper.h"
 #include "core/settings.h"
 #include "documents/payments/payment_session.h"
+#include "documents/posting/advance_consumer.h"
 #include "documents/posting/posting_run.h"
 #include "documents/posting/posting_support.h"
 #include "documents/posting/receivable_poster.h"
@@ -36,7 +37,7 @@ TDateTime Emision(const RegEncOperacion& h) {
 // ---- The ledger row.
 
 int32_t AddTransaccion(TNUXTORTable& table, const std::string& prefix, const RegCuentasX& cx,
-                       const RegEncOperacion& h, int32_t link, int32_t origin) {
+                       const RegEncOperacion& h, int32_t link, int32_t origin, const std::string& control) {
   auto field = [&](const char* suffix) -> nuxtor::TField& { return *table.FieldByName(prefix + "_" + suffix); };
   auto text = [&](const char* suffix, const std::string& value, std::size_t size) {
     field(suffix).SetAsString(Left(value, size));
@@ -52,7 +53,13 @@ int32_t AddTransaccion(TNUXTORTable& table, const std::string& prefix, const Reg
       text("DOCUMENTOAPARTADO", cx.Cx_DocumentoApartado, 30);
     }
     field("FECHAEMISION").SetAsDateTime(cx.Cx_FechaEmision);
-    field("FECHARECEPCION").SetAsDateTime(cx.Cx_FechaEmision);
+    if (receivable) {
+      field("FECHARECEPCION").SetAsDateTime(cx.Cx_FechaEmision);
+    } else {
+      text("CONTROL", control, 30);
+      if (cx.Cx_FechaRecepcion > 0) field("FECHARECEPCION").SetAsDateTime(cx.Cx_FechaRecepcion);
+      field("FECHALIBRO").SetAsDateTime(cx.Cx_FechaLibroCompra > 0 ? cx.Cx_FechaLibroCompra : cx.Cx_FechaEmision);
+    }
     field("MONEDA").SetAsInteger(cx.Cx_MonedaOperacion);
     field("CODIGOUNICO2").SetAsInteger(link);
     text("NUMERO", cx.Cx_Numero, 30);
@@ -64,6 +71,7 @@ int32_t AddTransaccion(TNUXTORTable& table, const std::string& prefix, const Reg
     std::string memo = cx.Cx_FactorCambio != One()
                            ? "Factor:" + cx.Cx_FactorCambio.ToPlainString() + " Doc:" + cx.Cx_Numero
                            : "Doc : " + cx.Cx_Numero;
+    if (!receivable) memo = Left(memo, 36);
     memo += "\r\n";
     for (const auto& line : cx.Cx_Descripcion) {
       if (line.str().empty()) continue;
@@ -81,6 +89,9 @@ int32_t AddTransaccion(TNUXTORTable& table, const std::string& prefix, const Reg
       flag("AFECTACOMISIONES", cx.Cx_AfectaCom);
       flag("AFECTALIBROVENTAS", cx.Cx_AfectaLib);
       flag("DEPOSITADO", cx.Cx_Depositado);
+    } else {
+      flag("AFECTACOMPRASMES", cx.Cx_AfectaCom);
+      flag("AFECTALIBROCOMPRAS", cx.Cx_AfectaLib);
     }
     amount("COSTOOPERACION", cx.Cx_CostoOpe);
     flag("ESPAGO", cx.Cx_EsPago);
@@ -101,8 +112,10 @@ int32_t AddTransaccion(TNUXTORTable& table, const std::string& prefix, const Reg
     amount("IMPUESTO2", cx.Cx_Impuesto2);
     amount("IMPUESTO2PORCENT", cx.Cx_Impuesto2Porc ? One() : Currency());
     field("VIENEDE").SetAsInteger(origin);
-    if (receivable) text("NROVENDEDOR", h.Total_VendedorActivo.str(), 30);
-    text("SERIE", h.Total_Serie, 20);
+    if (receivable) {
+      text("NROVENDEDOR", h.Total_VendedorActivo.str(), 30);
+      text("SERIE", h.Total_Serie, 20);
+    }
     text("CTOCOSTO", h.Total_CentroCosto, 30);
     field("VTANAPAGO").SetAsInteger(h.Total_VtanaPago);
     field("FORMAPAGO").SetAsBytes(EncodeFormasdePago(cx.Cx_FormadePago));
@@ -126,6 +139,62 @@ int32_t AddTransaccion(TNUXTORTable& table, const std::string& prefix, const Reg
     throw;
   }
   return field("CODIGOUNICO").AsInteger();
+}
+
+Currency LowerAppliedDocument(TNUXTORTable& table, const std::string& prefix, const TNodoAplicar& node,
+                              Currency factor) {
+  const Currency amount = node.FactorPago == 1 ? node.Monto * factor : node.Monto;
+  TIndexRestore restore(table);
+  table.SetIndexName(prefix + "_KEYAUTOINC");
+  table.Refresh();
+  if (!table.FindKey({Variant(node.NAuto)})) return amount;
+  posting::WriteRow(table, true, [&] {
+    nuxtor::TField& saldo = *table.FieldByName(prefix + "_SALDODOCUMENTO");
+    saldo.SetAsCurrency(std::max(Currency(), saldo.AsCurrency() - amount));
+    if (table.FieldByName(prefix + "_MONTOMONEDAEXT")->AsCurrency() > Currency()) {
+      nuxtor::TField& ext = *table.FieldByName(prefix + "_SALDOMONEDAEXT");
+      const Currency less = node.FactorPago == 1 ? node.Monto : DivCero(amount, factor);
+      ext.SetAsCurrency(std::max(Currency(), ext.AsCurrency() - less));
+    }
+  });
+  return amount;
+}
+
+void DocumentAmounts(RegCuentasX& cx, const RegEncOperacion& h, Currency factor) {
+  cx.Cx_BaseImponible = Monto(h.Total_BaseImponible) * factor;
+  cx.Cx_BaseImponible2 = Monto(h.Total_BaseImponibleImp2) * factor;
+  if (factor != One()) {
+    cx.Cx_MontoExt = h.Total_Neto;
+    cx.Cx_SaldoExt = h.Total_SaldoOperacion;
+  }
+  cx.Cx_FactorCambio = factor;
+  cx.Cx_MtoImpuesto1 = Monto(h.Total_Imp1Moneda) * factor;
+  cx.Cx_Impuesto1 = h.Total_Imp1Porcent;
+  cx.Cx_Impuesto1Porc = true;
+  cx.Cx_MtoImpuesto2 = Monto(h.Total_Imp2Moneda) * factor;
+  cx.Cx_Impuesto2 = h.Total_Imp2Porcent;
+  cx.Cx_Impuesto2Porc = true;
+}
+
+RegUltimasOperaciones LastOperation(const RegCuentasX& cx, Currency amount) {
+  RegUltimasOperaciones last;
+  last.Documento = cx.Cx_Numero;
+  last.Fecha = cx.Cx_FechaEmision;
+  last.Monto = amount;
+  last.FactorC = cx.Cx_FactorCambio;
+  return last;
+}
+
+void AddAdvanceUsed(const RegFormadePago& pago, Currency line_factor, Currency& local, Currency& foreign) {
+  const std::string code = pago.CodeMoneda.str();
+  if (code.empty()) {
+    local += Monto(pago.MontoPago) * line_factor;
+    foreign += Monto(pago.MontoPago);
+  } else if (code == Settings().CodigoMonedaLocal) {
+    local += Monto(pago.MontoPago);
+  } else {
+    foreign += Monto(pago.MontoPago);
+  }
 }
 
 // ---- Routines of the run.
@@ -402,26 +471,10 @@ void TReceivablePoster::IncluirVentaGeneral(int32_t kind, int32_t origin, bool b
   cx_.Cx_AfectaCom = book;
   cx_.Cx_AfectaLib = book;
   cx_.Cx_CostoOpe = run_.StockPoster().GetTipoCosto(0, -1) * factor;
-  cx_.Cx_BaseImponible = Monto(h.Total_BaseImponible) * factor;
-  cx_.Cx_BaseImponible2 = Monto(h.Total_BaseImponibleImp2) * factor;
-  if (factor != One()) {
-    cx_.Cx_MontoExt = h.Total_Neto;
-    cx_.Cx_SaldoExt = h.Total_SaldoOperacion;
-    DocBalanceExt = h.Total_SaldoOperacion;
-  }
-  cx_.Cx_FactorCambio = factor;
-  cx_.Cx_MtoImpuesto1 = Monto(h.Total_Imp1Moneda) * factor;
-  cx_.Cx_Impuesto1 = h.Total_Imp1Porcent;
-  cx_.Cx_Impuesto1Porc = true;
-  cx_.Cx_MtoImpuesto2 = Monto(h.Total_Imp2Moneda) * factor;
-  cx_.Cx_Impuesto2 = h.Total_Imp2Porcent;
-  cx_.Cx_Impuesto2Porc = true;
+  DocumentAmounts(cx_, h, factor);
+  if (factor != One()) DocBalanceExt = h.Total_SaldoOperacion;
   cx_.Cx_MontoRetencion = run_.GetMontoRetencionIVA();
-  run_.RegUpdateUltOperac = RegUltimasOperaciones{};
-  run_.RegUpdateUltOperac.Documento = cx_.Cx_Numero;
-  run_.RegUpdateUltOperac.Fecha = cx_.Cx_FechaEmision;
-  run_.RegUpdateUltOperac.Monto = h.Total_Neto;
-  run_.RegUpdateUltOperac.FactorC = cx_.Cx_FactorCambio;
+  run_.RegUpdateUltOperac = LastOperation(cx_, h.Total_Neto);
   if (write) Write(true, 0, origin);
 }
 
@@ -485,7 +538,6 @@ void TReceivablePoster::IncluirPagoGeneral(int32_t kind, int32_t origin, bool co
     if (deposit) cx_.Cx_SaldoExt = cx_.Cx_MontoExt;
   }
   cx_.Cx_FactorCambio = factor;
-  const std::string& local = Settings().CodigoMonedaLocal;
   for (std::size_t i = 0; i < h.Total_RegistroCancelado.size(); ++i) {
     const RegFormadePago& pago = h.Total_RegistroCancelado[i];
     RegFormadePago& row = cx_.Cx_FormadePago[i];
@@ -498,17 +550,7 @@ void TReceivablePoster::IncluirPagoGeneral(int32_t kind, int32_t origin, bool co
     }
     if (pago.OrigenPago == 0) {
       if (pago.TipoPago == 3) CardPayments += pago.MontoPago;
-      if (pago.TipoPago == 6) {
-        const std::string code = pago.CodeMoneda.str();
-        if (code.empty()) {
-          AdvancesLocal += Monto(pago.MontoPago) * line_factor;
-          AdvancesForeign += Monto(pago.MontoPago);
-        } else if (code == local) {
-          AdvancesLocal += Monto(pago.MontoPago);
-        } else {
-          AdvancesForeign += Monto(pago.MontoPago);
-        }
-      }
+      if (pago.TipoPago == 6) AddAdvanceUsed(pago, line_factor, AdvancesLocal, AdvancesForeign);
       if (pago.TipoPago == 7) LayawaysUsed += value;
     }
     row.BancoTarjeta = pago.BancoTarjeta;
@@ -699,11 +741,7 @@ void TReceivablePoster::GenerarNotaDeCredito(int review, int open, int32_t kind,
     cx_.Cx_MontoExt = Monto(DivCero(amount, note_factor));
     cx_.Cx_SaldoExt = open == 1 ? cx_.Cx_MontoExt : Currency();
   }
-  run_.RegUpdateUltOperac = RegUltimasOperaciones{};
-  run_.RegUpdateUltOperac.Documento = cx_.Cx_Numero;
-  run_.RegUpdateUltOperac.Fecha = cx_.Cx_FechaEmision;
-  run_.RegUpdateUltOperac.Monto = cx_.Cx_Monto;
-  run_.RegUpdateUltOperac.FactorC = cx_.Cx_FactorCambio;
+  run_.RegUpdateUltOperac = LastOperation(cx_, cx_.Cx_Monto);
   Write(true, 0, origin);
 }
 
@@ -712,40 +750,22 @@ Currency TReceivablePoster::ProcesaLasNotasDeCreditoDisponibles() {
   const Currency factor = Factor();
   for (const TNodoAplicar& node : run_.Pagos->KelvoAplicarNotaForm->ListaTransacciones) {
     if (!node.Marcado || node.Monto <= Currency()) continue;
-    const Currency amount = node.FactorPago == 1 ? node.Monto * factor : node.Monto;
-    {
-      TIndexRestore restore(cuentas_);
-      cuentas_.SetIndexName("FCC_KEYAUTOINC");
-      cuentas_.Refresh();
-      if (cuentas_.FindKey({Variant(node.NAuto)})) {
-        cuentas_.Edit();
-        try {
-          nuxtor::TField& saldo = *cuentas_.FieldByName("FCC_SALDODOCUMENTO");
-          saldo.SetAsCurrency(std::max(Currency(), saldo.AsCurrency() - amount));
-          if (cuentas_.FieldByName("FCC_MONTOMONEDAEXT")->AsCurrency() > Currency()) {
-            nuxtor::TField& ext = *cuentas_.FieldByName("FCC_SALDOMONEDAEXT");
-            const Currency less = node.FactorPago == 1 ? node.Monto : DivCero(amount, factor);
-            ext.SetAsCurrency(std::max(Currency(), ext.AsCurrency() - less));
-          }
-          cuentas_.Post();
-        } catch (...) {
-          if (cuentas_.State() == nuxtor::dsEdit) cuentas_.Cancel();
-          throw;
-        }
-      }
-    }
+    const Currency amount = LowerAppliedDocument(cuentas_, "FCC", node, factor);
     applied += amount;
     GenerarNotaDeCredito(run_.ExisteFinanciamiento() ? 1 : 0, 0, 5, Currency(), Currency(), 2, false, amount);
   }
   return applied;
 }
 
-// ---- Advances and layaway deposits: their step has not landed, so a sale
-// that consumes them is refused whole (the transaction rolls back).
+// ---- Advances and layaway deposits consumed by an invoice.
 
-void TReceivablePoster::UpdateMontoPagosAdelantados() { throw EPostingError(PasoNoDisponibleText("UpdateMontoPagosAdelantados")); }
-
-void TReceivablePoster::UpdateMontoApartados(Currency amount) {
-  const bool listed = run_.ListApartadosUpdate != nullptr && !run_.ListApartadosUpdate->empty();
-  if (amount > Currency() || listed) throw EPostingError(PasoNoDisponibleText("UpdateMontoApartados"));
+TAdvanceConsumer TReceivablePoster::Advances() {
+  return TAdvanceConsumer(run_, modules_, TAdvanceConsumer::TSide::Customers, cuentas_, cx_,
+                          [this] { Write(true, 0, 2); });
 }
+
+void TReceivablePoster::UpdateMontoPagosAdelantados() {
+  Advances().UpdateMontoPagosAdelantados(AdvancesLocal, AdvancesForeign, Factor());
+}
+
+void TReceivablePoster::UpdateMontoApartados(Currency amount) { Advances().UpdateMontoApartados(amount); }

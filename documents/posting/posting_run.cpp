@@ -16,6 +16,7 @@
 #include "core/path_mapper.h"
 #include "core/settings.h"
 #include "core/text_codec.h"
+#include "documents/posting/payable_poster.h"
 #include "documents/posting/posting_support.h"
 #include "documents/posting/receivable_poster.h"
 #include "documents/posting/stock_poster.h"
@@ -215,6 +216,8 @@ std::vector<TNUXTORTable*> PostingRun::TablesToWrite() {
   }
   if (CuentasXCobrarActivas())
     for (TNUXTORTable* table : ReceivablePoster().TablesToWrite()) tables.push_back(table);
+  if (CuentasXPagarActivas())
+    for (TNUXTORTable* table : PayablePoster().TablesToWrite()) tables.push_back(table);
   return tables;
 }
 
@@ -257,6 +260,13 @@ void PostingRun::Run() {
     }
   } close_receivables{receivable_poster_};
   if (CuentasXCobrarActivas()) ReceivablePoster().Open();
+  struct TClosePayables {
+    std::unique_ptr<TPayablePoster>& poster;
+    ~TClosePayables() {
+      if (poster) poster->Close();
+    }
+  } close_payables{payable_poster_};
+  if (CuentasXPagarActivas()) PayablePoster().Open();
   std::optional<TDataTransaction> transaction;
   if (OkBloqueoTransaccion(ActiveTransacction)) transaction.emplace(sistema.qzDataBaseI, TablesToWrite());
   for (const auto& step : BeforeSteps) step(*this);
@@ -349,13 +359,13 @@ void PostingRun::InitEncabezadoOperacion() {
 }
 
 bool PostingRun::ActivadoCorrelativoDeDevolucion(std::string& number, std::size_t max_length,
-                                                 const std::string& value) {
+                                                 const std::string& value, const char* setting) {
   TSistemaFiles& sistema = modules_.SistemaFiles;
   TTableOpen config(sistema, sistema.F_CONFIGINIT, "SSistema");
   TNUXTORTable& table = sistema.F_CONFIGINIT;
   if (!table.Active() || table.IsEmpty()) return true;
   table.First();
-  const nuxtor::TField* field = table.FindField("IGUALARCORRELATIVO");
+  const nuxtor::TField* field = table.FindField(setting);
   if (field == nullptr || !field->AsBoolean()) return true;
   number = Left(value, max_length);
   return false;
@@ -594,7 +604,6 @@ void PostingRun::GoUpdateEncabezado() {
 
 void PostingRun::PasoNoDisponible(const std::string& step) { throw EPostingError(PasoNoDisponibleText(step)); }
 
-void PostingRun::GoUpdateCuentasXPagar() { PasoNoDisponible("GoUpdateCuentasXPagar"); }
 // The price editor of a purchase and the transformation list are inputs of
 // windows not built yet: with neither present these steps have nothing to do.
 void PostingRun::UpdateOfertasPresentacionesYCompuestos() {}

@@ -53,6 +53,8 @@ class PaymentSession;  // the payment windows' results (payments area)
 class PriceCalculatorModel;
 class TStockPoster;
 class TReceivablePoster;
+class TPayablePoster;
+class IOtrasCuentasXPagar;
 
 namespace nuxtor {
 class TNUXTORTable;
@@ -126,6 +128,7 @@ class PostingRun {
   // Other windows, read only; null when the window does not exist.
   const PaymentSession* Pagos = nullptr;
   const IImportSheet* PlanillaImportacion = nullptr;
+  const IOtrasCuentasXPagar* KelvoComprasOtrasCuentasForm = nullptr;  // extra payables of a purchase
   // The window's serial, composite and layaway nodes; null when none.
   const std::vector<TNodosSeriales>* ListSerialesUpdate = nullptr;
   const std::vector<TNodosCompuestos>* ListCompuestosUpdate = nullptr;
@@ -193,9 +196,11 @@ class PostingRun {
   void InitEncabezadoOperacion();
   void TotalizaEncabezados();
   void GoUpdateEncabezado();
-  // With IGUALARCORRELATIVO on the first settings row: `number` := value
-  // cut to `max_length`, false; else true and nothing changes.
-  bool ActivadoCorrelativoDeDevolucion(std::string& number, std::size_t max_length, const std::string& value);
+  // With `setting` (IGUALARCORRELATIVO, or IGUALARCORRELATIVOCOMPRA for
+  // purchases) on the first settings row: `number` := value cut to
+  // `max_length`, false; else true and nothing changes.
+  bool ActivadoCorrelativoDeDevolucion(std::string& number, std::size_t max_length, const std::string& value,
+                                       const char* setting = "IGUALARCORRELATIVO");
 
   // ---- Item step (posting_items.cpp): per line in list order, serials,
   // the item row (a new lot first), the stock step, the supplier and
@@ -339,6 +344,11 @@ class PostingRun {
   // The last operation the receivable step leaves for the statistics.
   RegUltimasOperaciones RegUpdateUltOperac;
 
+  // ---- Payable side (posting_payables.cpp).
+  TPayablePoster& PayablePoster();
+  // What a purchase return applied to the supplier's open documents.
+  Currency MtoNotaCredito;
+
   // ---- Shared routines of the steps.
   static bool GetRealTipoPago(const RegFormadePago& pago, int32_t tipo);
   bool ExisteFinanciamiento() const;
@@ -414,6 +424,10 @@ class PostingRun {
   bool LoadParte(const std::string& product, Currency per_unit, Currency quantity, std::vector<TRegUpdatePartes>& parts,
                  Currency& total_cost);
   std::unique_ptr<TReceivablePoster> receivable_poster_;
+  std::unique_ptr<TPayablePoster> payable_poster_;
+  // The payable tables and the supplier-product history, opened before
+  // the transaction when the payable step runs.
+  bool CuentasXPagarActivas() const;
   // The receivable tables, opened before the transaction when the
   // receivable step runs.
   bool CuentasXCobrarActivas() const;

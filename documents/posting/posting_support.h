@@ -4,10 +4,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/data/field_cache.h"
 #include "core/date_time.h"
 #include "core/money.h"
+#include "core/statistics_record.h"
 #include "engine/dataset/nuxtor_table.h"
 
 class TKelvoDataModules;
@@ -64,6 +66,39 @@ class TIndexRestore {
   std::string index_;
 };
 
+// Edits the current row of `table` (`edit`) or inserts one, runs `update`
+// and posts; cancels on failure.
+template <typename F>
+void WriteRow(nuxtor::TNUXTORTable& table, bool edit, F update) {
+  if (edit) {
+    table.Edit();
+  } else {
+    table.Insert();
+  }
+  try {
+    update();
+    table.Post();
+  } catch (...) {
+    if (table.State() == nuxtor::dsEdit || table.State() == nuxtor::dsInsert) table.Cancel();
+    throw;
+  }
+}
+
+// The statistics value of `field` (short: zeros) with `add` applied to the
+// current-period row of plane 0: add receives a function (slot, value).
+template <typename F>
+void AddToPeriodStatistics(nuxtor::TField& field, F add) {
+  constexpr int kPeriodRow = 16;
+  const std::vector<uint8_t> bytes = field.IsNull() ? std::vector<uint8_t>() : field.AsBytes();
+  TStatisticsRecord record =
+      TStatisticsRecord::FromBlob(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  add([&record](int slot, double value) {
+    record.Set(0, kPeriodRow, slot, record.Get(0, kPeriodRow, slot) + value);
+  });
+  const std::string blob = record.ToBlob();
+  field.SetAsBytes(std::vector<uint8_t>(blob.begin(), blob.end()));
+}
+
 // The six margins of a cost record over `cost`: the company's margin
 // scheme for percentage margins, else price less cost (posting_costs.cpp).
 void MargenesSobre(RegCostos& record, Currency cost);
@@ -72,6 +107,9 @@ void MargenesSobre(RegCostos& record, Currency cost);
 TDateTime FechaSistemaDate();
 // The whole number a text holds, else `value`.
 int32_t StrToIntDefault(const std::string& text, int32_t value);
+// The settings' MODO_IVA (0 when it cannot be read); the settings table is
+// open.
+int32_t ModoIva(TKelvoDataModules& modules);
 // The logged-in user's code; EPostingError when it is not a number.
 int32_t ActiveUserCode();
 // The text cut to `length` characters.

@@ -22,18 +22,6 @@ Currency One() { return Currency::FromInteger(1); }
 Currency Hundred() { return Currency::FromInteger(100); }
 Currency Monto(Currency value) { return TruncDecimalAllow(true, value, 0, true); }
 
-int32_t ModoIva(TKelvoDataModules& modules) {
-  TNUXTORTable& config = modules.SistemaFiles.F_CONFIGINIT;
-  try {
-    if (!config.Active() || config.IsEmpty()) return 0;
-    config.First();
-    const nuxtor::TField* field = config.FindField("MODO_IVA");
-    return field != nullptr && !field->IsNull() ? field->AsInteger() : 0;
-  } catch (...) {
-    return 0;
-  }
-}
-
 bool Blank(const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
 
 template <typename Lines>
@@ -52,10 +40,22 @@ std::string Join(const std::vector<std::string>& lines) {
 
 }  // namespace
 
+int32_t posting::ModoIva(TKelvoDataModules& modules) {
+  TNUXTORTable& config = modules.SistemaFiles.F_CONFIGINIT;
+  try {
+    if (!config.Active() || config.IsEmpty()) return 0;
+    config.First();
+    const nuxtor::TField* field = config.FindField("MODO_IVA");
+    return field != nullptr && !field->IsNull() ? field->AsInteger() : 0;
+  } catch (...) {
+    return 0;
+  }
+}
+
 void PostingRun::IncluirRetencionIva(TNUXTORTable& table, char prefix, const std::string& counter, int32_t origin) {
   const TKelvoSettings& s = Settings();
   const RegEncOperacion& h = EncabezadoOperacion;
-  const int32_t modo_iva = ModoIva(modules_);
+  const int32_t modo_iva = posting::ModoIva(modules_);
   const int64_t sign = TipoOperacion == _DevCompras || TipoOperacion == _DevVentas ? -1 : 1;
   const Currency document_factor = h.Total_FactorCambio == Currency() ? One() : h.Total_FactorCambio;
   const Currency f = h.MonedaOp != h.Total_MonedaPago ? One() : document_factor;

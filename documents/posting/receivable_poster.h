@@ -14,8 +14,7 @@
 // Invariants:
 //  1. Every row builder starts from a cleared working record (RegCuentasX).
 //  2. Balances lowered by a return's notes never go below 0.
-//  3. A dialog that does not exist contributes nothing; advances and
-//     layaway deposits consumed by a sale raise until their step lands.
+//  3. A dialog that does not exist contributes nothing.
 //  4. A statistics blob is read whole (short: zeros) and written whole.
 //
 // No Qt widgets are touched: the dialogs are read through their models.
@@ -29,11 +28,14 @@
 #include "core/cuentas_record.h"
 #include "core/data/field_cache.h"
 #include "core/money.h"
+#include "documents/posting/stock_poster.h"
 #include "engine/dataset/nuxtor_table.h"
 
 class PostingRun;
 class TKelvoDataModules;
 class ClassicPaymentModel;
+class TAdvanceConsumer;
+struct TNodoAplicar;
 class FinancingPlan;
 struct TDataExtra;
 namespace posting {
@@ -41,9 +43,29 @@ class TTableOpen;
 }
 
 // The ledger row of a working record, into `table` whose fields carry
-// `prefix` ("FCC"); the new row's FCC_CODIGOUNICO is returned.
+// `prefix` ("FCC" receivables, "FCP" payables, each with its own fields);
+// the new row's CODIGOUNICO is returned. `control` is a payable's control
+// number.
 int32_t AddTransaccion(nuxtor::TNUXTORTable& table, const std::string& prefix, const RegCuentasX& cx,
-                       const RegEncOperacion& header, int32_t link, int32_t origin);
+                       const RegEncOperacion& header, int32_t link, int32_t origin,
+                       const std::string& control = std::string());
+
+// A return applied to the open document of row code `node.NAuto`, in
+// `table` whose fields carry `prefix`: its balances lowered by the applied
+// amount (never below 0; the amount was entered in the foreign currency
+// when FactorPago is 1), nothing when the row is gone. Returns the applied
+// amount in local currency.
+Currency LowerAppliedDocument(nuxtor::TNUXTORTable& table, const std::string& prefix, const TNodoAplicar& node,
+                              Currency factor);
+
+// The amounts of a document row at `factor`: bases and taxes in local
+// currency, the foreign amount and balance of a foreign document, the factor.
+void DocumentAmounts(RegCuentasX& cx, const RegEncOperacion& header, Currency factor);
+// The last operation a row leaves: its number, date, `amount` and factor.
+RegUltimasOperaciones LastOperation(const RegCuentasX& cx, Currency amount);
+// An advance payment line added to the advances used in local and foreign
+// currency (a line without currency counts in both, at `line_factor`).
+void AddAdvanceUsed(const RegFormadePago& pago, Currency line_factor, Currency& local, Currency& foreign);
 
 class TReceivablePoster {
  public:
@@ -112,7 +134,8 @@ class TReceivablePoster {
   void GenerarNotaDeCredito(int review, int open, int32_t kind, Currency vat, Currency base, int32_t origin, bool book,
                             Currency amount);
   Currency ProcesaLasNotasDeCreditoDisponibles();
-  // Advances and layaway deposits (their step has not landed).
+  // Advances and layaway deposits consumed by an invoice (TAdvanceConsumer).
+  TAdvanceConsumer Advances();
   void UpdateMontoPagosAdelantados();
   void UpdateMontoApartados(Currency amount);
   // The statistics blob of the current SFixed row with `add` applied.

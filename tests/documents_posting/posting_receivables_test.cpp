@@ -11,6 +11,8 @@
 #include "core/statistics_record.h"
 #include "documents/payments/payment_session.h"
 #include "documents/posting/receivable_poster.h"
+#include "tests/documents_posting/advance_documents.h"
+#include "tests/documents_posting/ledger_fixture.h"
 #include "tests/documents_posting/posting_fixture.h"
 
 namespace {
@@ -564,24 +566,229 @@ TEST_F(ReceivablesTest, LayawayAndItsDeposit) {
   EXPECT_EQ(rows[1].Numero, "00000040");
 }
 
-TEST_F(ReceivablesTest, AdvancesAndDepositsConsumedAreRefusedWhole) {
-  for (int32_t kind : {6, 7}) {
-    SCOPED_TRACE(kind);
-    PaymentSession session;
-    auto run = Invoice125(session);
-    run->EncabezadoOperacion.Total_RegistroCancelado[1].TipoPago = kind;
-    run->EncabezadoOperacion.Total_RegistroCancelado[1].MontoPago = Curr("10");
-    const auto start = Snapshot();
-    run->DeriveSwitches();
-    try {
-      run->Run();
-      ADD_FAILURE() << "posted";
-    } catch (const EPostingError& error) {
-      EXPECT_EQ(error.what(),
-                PasoNoDisponibleText(kind == 6 ? "UpdateMontoPagosAdelantados" : "UpdateMontoApartados"));
-    }
-    EXPECT_EQ(Snapshot(), start);
+// ---- Advances and layaway deposits consumed by an invoice.
+
+class AdvancesTest : public ReceivablesTest {
+ protected:
+  void SetUp() override {
+    ReceivablesTest::SetUp();
+    Settings().ManageMonedas = true;
+    SetCounter("NO_NOTASDEBITO", 3);
   }
+  int32_t ForeignAdvance(const char* amount = "100", const char* local = "400") {
+    return CustomerForeignAdvance(*modules, amount, local);
+  }
+  int32_t LocalAdvance(const char* amount) {
+    return ledger_test::Seed(*modules, "FCC", ledger_test::AdvanceSeed("C0001", amount));
+  }
+  std::unique_ptr<TReceivableRun> AdvanceInvoice(PaymentSession& session, const char* factor, const char* used,
+                                                 std::vector<int32_t> ticked) {
+    return ::AdvanceInvoice(*modules, session, factor, used, ticked);
+  }
+  std::pair<Currency, Currency> AdvanceBalances(const std::string& code) {
+    TNUXTORTable table;
+    Open(table, "SFixed");
+    EXPECT_TRUE(table.FindKey({Variant("9"), Variant(code)}));
+    return {table.FieldByName("FX_SALDOADELANTO")->AsCurrency(),
+            table.FieldByName("FX_SALDOADELANTOEXT")->AsCurrency()};
+  }
+};
+
+TEST_F(AdvancesTest, AForeignAdvanceUsedUpAtANewFactorClosesItsDifferenceWithACreditNote) {
+  const int32_t advance = ForeignAdvance();
+  const auto [local0, foreign0] = AdvanceBalances("C0001");
+  PaymentSession session;
+  auto run = AdvanceInvoice(session, "4.5", "100", {advance});
+  Post(*run);
+  const ledger_test::TRow row = ledger_test::Row(*modules, "FCC", advance);
+  EXPECT_EQ(row.SaldoExt, Currency());
+  EXPECT_EQ(row.Saldo, Currency());
+  EXPECT_EQ(row.UltMonto, Curr("100"));
+  EXPECT_EQ(row.UltDcto, "00000125");
+  EXPECT_EQ(row.Origen, "00000125");
+  // 400.00 received, 450.00 used at 4.50: 50.00 in the customer's favour.
+  const auto notes = ledger_test::OfKind(ledger_test::Rows(*modules, "FCC"), 5);
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0].Monto, Curr("50"));
+  EXPECT_EQ(notes[0].Saldo, Currency());
+  EXPECT_EQ(notes[0].Numero, "00000007");
+  EXPECT_EQ(notes[0].VieneDe, 2);
+  EXPECT_EQ(notes[0].Factor, Curr("1"));
+  EXPECT_EQ(ledger_test::FirstLine(notes[0].Memo, 1),
+            "Nota de Crédito  por Diferencial cambiario por un monto de : Bolívares 50");
+  EXPECT_EQ(ledger_test::FirstLine(notes[0].Memo, 2), "Que corresponde a un monto original de Dólares");
+  EXPECT_EQ(ledger_test::FirstLine(notes[0].Memo, 3),
+            "100 sobre documento 00000007 con un factor de cambio original de ");
+  EXPECT_EQ(ledger_test::FirstLine(notes[0].Memo, 4), "Dólares 4 a un nuevo factor de cambio de 4.5");
+  EXPECT_EQ(Counter("NO_NOTASCREDITO"), 8);
+  EXPECT_EQ(Counter("NO_NOTASDEBITO"), 3);
+  const auto [local, foreign] = AdvanceBalances("C0001");
+  EXPECT_EQ(foreign - foreign0, Curr("-100"));
+  EXPECT_EQ(local - local0, Curr("-400"));
+}
+
+TEST_F(AdvancesTest, ForeignAdvanceCases) {
+  struct Case {
+    const char* name;
+    const char* factor;
+    const char* used;
+    const char* advance_local;  // what the advance was worth when received
+    const char* ext;            // left on the advance
+    const char* local;
+    int32_t note_kind;  // 0: none
+    const char* note;
+    bool handed_over = false;
+  };
+  const std::vector<Case> cases = {
+      {"40.00 used: no note", "4.5", "40", "400", "60", "220", 0, nullptr},
+      {"received at 5.00, used at 4.50: a debit note", "4.5", "100", "500", "0", "0", 2, "50"},
+      {"same factor: nothing left, no note", "4", "100", "400", "0", "0", 0, nullptr},
+      // The token's factor 4.5 and amount 100 stand, not the invoice's 5.00
+      // and 30.00; no note for advances handed over.
+      {"handed over with a token", "5", "30", "400", "0", "-50", 0, nullptr, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int32_t advance = ForeignAdvance("100", c.advance_local);
+    const std::size_t notes_before = ledger_test::OfKind(ledger_test::Rows(*modules, "FCC"), 2).size() +
+                                     ledger_test::OfKind(ledger_test::Rows(*modules, "FCC"), 5).size();
+    PaymentSession session;
+    auto run = AdvanceInvoice(session, c.factor, c.used, {advance});
+    if (c.handed_over) {
+      ClassicPaymentModel& model = *session.Classic();
+      model.GroupMonedaTag = 2147483647;
+      model.GroupMonedaHint = "0\t4.5\t100";
+      model.EsImportada = false;
+      run->EncabezadoOperacion.Total_RegistroCancelado[0].CodeMoneda = "2";
+    }
+    Post(*run);
+    const ledger_test::TRow row = ledger_test::Row(*modules, "FCC", advance);
+    EXPECT_EQ(row.SaldoExt, Curr(c.ext));
+    EXPECT_EQ(row.Saldo, Curr(c.local));
+    const auto rows = ledger_test::Rows(*modules, "FCC");
+    const std::size_t notes = ledger_test::OfKind(rows, 2).size() + ledger_test::OfKind(rows, 5).size();
+    EXPECT_EQ(notes - notes_before, c.note_kind == 0 ? 0u : 1u);
+    if (c.note_kind == 2) {
+      const auto debit = ledger_test::OfKind(rows, 2);
+      ASSERT_FALSE(debit.empty());
+      EXPECT_EQ(debit.back().Monto, Curr(c.note));
+      EXPECT_EQ(debit.back().Numero, "00000003");
+      EXPECT_EQ(ledger_test::FirstLine(debit.back().Memo, 1).rfind("Nota de Débito  por Diferencial", 0), 0u);
+    }
+    // Nothing of this advance is left for the next case.
+    TNUXTORTable table;
+    ledger_test::OpenLedger(*modules, table, "FCC");
+    table.SetIndexName("FCC_KEYAUTOINC");
+    ASSERT_TRUE(table.FindKey({Variant(row.Code)}));
+    table.Edit();
+    table.FieldByName("FCC_TIPOTRANSACCION")->SetAsInteger(99);
+    table.Post();
+  }
+}
+
+// The walk in the foreign currency stops with its foreign remainder: the
+// second ticked advance is neither lowered nor stamped.
+TEST_F(AdvancesTest, TheSecondTickedAdvanceIsUntouchedOnceTheAmountIsUsed) {
+  const int32_t first = ForeignAdvance("100", "400");
+  const int32_t second = ForeignAdvance("50", "200");
+  PaymentSession session;
+  auto run = AdvanceInvoice(session, "4.5", "100", {first, second});
+  Post(*run);
+  EXPECT_EQ(ledger_test::Row(*modules, "FCC", first).SaldoExt, Currency());
+  const ledger_test::TRow untouched = ledger_test::Row(*modules, "FCC", second);
+  EXPECT_EQ(untouched.SaldoExt, Curr("50"));
+  EXPECT_EQ(untouched.Saldo, Curr("200"));
+  EXPECT_EQ(untouched.UltDcto, "");
+  EXPECT_EQ(untouched.UltMonto, Currency());
+}
+
+TEST_F(AdvancesTest, LocalAdvancesChosenOrAllOnABatchInvoice) {
+  for (bool batch : {true, false}) {
+    SCOPED_TRACE(batch ? "lote" : "elegido");
+    const int32_t a = LocalAdvance("30");
+    const int32_t b = LocalAdvance("20");
+    const auto [local0, foreign0] = AdvanceBalances("C0001");
+    PaymentSession session;
+    auto run = AdvanceInvoice(session, "1", "45", batch ? std::vector<int32_t>{} : std::vector<int32_t>{b});
+    session.Classic()->EsImportada = false;
+    session.Classic()->GroupMoneda = 0;
+    if (batch) run->EncabezadoOperacion.Total_NumeroFactLote = "L-1";
+    Post(*run);
+    // Batch: both in index order, 30.00 then 15.00; chosen: only b, 20.00.
+    EXPECT_EQ(ledger_test::Row(*modules, "FCC", a).Saldo, batch ? Currency() : Curr("30"));
+    EXPECT_EQ(ledger_test::Row(*modules, "FCC", b).Saldo, batch ? Curr("5") : Currency());
+    EXPECT_EQ(ledger_test::Row(*modules, "FCC", b).UltMonto, batch ? Curr("15") : Curr("20"));
+    const auto [local, foreign] = AdvanceBalances("C0001");
+    EXPECT_EQ(local - local0, batch ? Curr("-45") : Curr("-20"));
+    EXPECT_EQ(foreign, foreign0);
+  }
+}
+
+TEST_F(AdvancesTest, LayawayDepositsOfTheLastLayawayFirst) {
+  auto seed = [&](const char* layaway, int32_t kind, const char* balance) {
+    return ledger_test::Seed(*modules, "FCC", ledger_test::DocumentSeed("C0001", kind, balance, "AP", layaway));
+  };
+  const int32_t first_layaway = seed("A-1", 10, "300");
+  const int32_t first_deposit = seed("A-1", 11, "100");
+  const int32_t second_deposit = seed("A-1", 11, "50");
+  const int32_t last_layaway = seed("A-2", 10, "200");
+  const int32_t last_deposit = seed("A-2", 11, "80");
+  const std::vector<TNodosApartados> layaways = {{"A-1", Curr("300")}, {"A-2", Curr("200")}};
+  PaymentSession session;
+  auto run = AdvanceInvoice(session, "1", "0", {});
+  session.Classic()->EsImportada = false;
+  RegEncOperacion& h = run->EncabezadoOperacion;
+  h.Total_Neto = Curr("300");
+  h.Total_SaldoOperacion = Curr("180");
+  h.Total_RegistroCancelado[0].TipoPago = 7;
+  h.Total_RegistroCancelado[0].MontoPago = Curr("120");
+  run->ListApartadosUpdate = &layaways;
+  Post(*run);
+  // 120.00 of deposits: A-2's 80.00, then 40.00 of A-1's first; the
+  // layaway rows carry the 180.00 left to pay.
+  EXPECT_EQ(ledger_test::Row(*modules, "FCC", last_layaway).Saldo, Curr("20"));
+  EXPECT_EQ(ledger_test::Row(*modules, "FCC", last_deposit).Saldo, Currency());
+  EXPECT_EQ(ledger_test::Row(*modules, "FCC", first_layaway).Saldo, Curr("300"));
+  EXPECT_EQ(ledger_test::Row(*modules, "FCC", first_deposit).Saldo, Curr("60"));
+  EXPECT_EQ(ledger_test::Row(*modules, "FCC", second_deposit).Saldo, Curr("50"));
+}
+
+// A deposit of 100.00 foreign received at 4.00, used up by an invoice at
+// 4.50: the 50.00 in the customer's favour is a credit note, written while
+// the walk stands on the layaway's range.
+TEST_F(AdvancesTest, AForeignDepositUsedUpAtANewFactorGetsACreditNote) {
+  ledger_test::TSeed seed = ledger_test::AdvanceSeed("C0001", "400", "100", "4", 2);
+  seed.Tipo = 11;
+  seed.Apartado = "A-3";
+  const int32_t deposit = ledger_test::Seed(*modules, "FCC", seed);
+  const std::vector<TNodosApartados> layaways = {{"A-3", Curr("100")}};
+  PaymentSession session;
+  auto run = AdvanceInvoice(session, "4.5", "0", {});
+  RegEncOperacion& h = run->EncabezadoOperacion;
+  h.Total_SaldoOperacion = Currency();
+  h.Total_RegistroCancelado[0].TipoPago = 7;
+  h.Total_RegistroCancelado[0].MontoPago = Curr("100");
+  run->ListApartadosUpdate = &layaways;
+  Post(*run);
+  const ledger_test::TRow row = ledger_test::Row(*modules, "FCC", deposit);
+  EXPECT_EQ(row.SaldoExt, Currency());
+  EXPECT_EQ(row.Saldo, Currency());
+  const auto notes = ledger_test::OfKind(ledger_test::Rows(*modules, "FCC"), 5);
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0].Monto, Curr("50"));
+  EXPECT_EQ(notes[0].Numero, "00000007");
+}
+
+// Each run ticks an advance of its own, so that the clean run (which stays)
+// and every failing run write the same rows, the credit note included.
+TEST_F(AdvancesTest, EveryFailingPostOfAnAdvanceInvoiceLeavesTheCompanyAsItWas) {
+  std::vector<int32_t> advances;
+  for (int i = 0; i < 60; ++i) advances.push_back(ForeignAdvance());
+  std::size_t next = 0;
+  PaymentSession session;
+  FailEveryReceivablePost([&] {
+    return std::unique_ptr<PostingRun>(AdvanceInvoice(session, "4.5", "100", {advances.at(next++)}));
+  });
 }
 
 TEST_F(ReceivablesTest, EveryFailingPostOfAnInvoiceLeavesTheCompanyAsItWas) {
