@@ -165,4 +165,45 @@ TEST_F(DescuentoPanelTest, AboveTheMaximumTheKeyDecides) {
   EXPECT_TRUE(shown);
 }
 
+TEST_F(DescuentoPanelTest, ARefusedPriceLeavesAModifiedLineAsItWas) {
+  const bool shown = OpenFacturas([this](TKelvoVentasFacturasForm& w) {
+    Sell(w, "P0001", "1");
+    Key(Qt::Key_Return);
+    Key(Qt::Key_Return);
+    ASSERT_EQ(w.Lines.Count(), 2);
+    const RegItemsProducto before = *w.Lines.Entries[0].Item;
+    ASSERT_EQ(before.PrecioDeVenta, Curr("1.74"));
+    Key(Qt::Key_Escape);
+    DoubleClickRow(w, 0);
+    ASSERT_TRUE(w.ItemsPanel->isVisible());
+    SetFocusTo(w.EditPrecio);
+    // The panel opens on the line being modified.
+    QTest::mouseClick(w.B_Descuento, Qt::LeftButton);
+    TPanelDescuento& panel = *w.PanelDescuento;
+    ASSERT_TRUE(panel.isVisible());
+    EXPECT_EQ(panel.Edit_PrecioFinal->text(), "1.74");
+    Type("15%");
+    Key(Qt::Key_Return);
+    EXPECT_EQ(panel.Edit_PrecioFinal->text(), "1.47");  // 1.27 + 0.20
+    Key(Qt::Key_A, Qt::AltModifier);
+    ASSERT_TRUE(WaitFor([&] { return !panel.isVisible(); }));
+    EXPECT_EQ(w.EditPrecio->Value(), Curr("1.47"));
+    w.activateWindow();  // offscreen, the window is not active again by itself
+    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == w.EditPrecio; }));
+    // 1.27 is below the level's 1.50 and the supervisor refuses.
+    Key(Qt::Key_Return);
+    Supervise(false);
+    Key(Qt::Key_Return);
+    EXPECT_TRUE(Prompted("Precio no válido para la transacción"));
+    const RegItemsProducto& after = *w.Lines.Entries[0].Item;
+    EXPECT_EQ(after.PrecioConDescuento, before.PrecioConDescuento);
+    EXPECT_EQ(after.DescuentoParcial, Currency());
+    EXPECT_EQ(after.PrecioDeVenta, Curr("1.74"));
+    EXPECT_EQ(after.CostoPrecio, before.CostoPrecio);
+    EXPECT_EQ(after.RandomPosTran, before.RandomPosTran);
+  });
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(captions, std::vector<std::string>{"Precio inválido. Clave requerido"});
+}
+
 }  // namespace
