@@ -195,7 +195,7 @@ class TKelvoTrasladosForm : public TKelvoMainTransacciones {
     return 0;
   }
   virtual bool IsOrdenCompra() { return false; }
-  virtual bool OkPrecioDeVenta(const RegItemsProducto& line, bool flag, bool from_invoice) {
+  virtual bool OkPrecioDeVenta(RegItemsProducto& line, bool flag, bool from_invoice) {
     (void)line, (void)flag, (void)from_invoice;
     return true;
   }

@@ -355,7 +355,7 @@ bool TKelvoTrasladosForm::InsertItemsControlados(TNUXTORTable& row, bool& pass_a
     const Currency capacity = Currency::FromDouble(p("FI_CAPACIDAD")->AsFloat());
     passes = OkChequeo(products, negative, available, in_list, detailed_stock, detailed_in_list, capacity);
   }
-  passes = passes && OkDescuentoParcial(line->DescuentoParcial, false, line->PrecioSinDescuento) &&
+  passes = passes && OkDescuentoParcial(line->DescuentoParcial, true, line->PrecioSinDescuento) &&
            AcceptCantidadCero(line->Cantidad, false);
   if (passes) return IncluirNodoProducto(row, line, reprint);
   if (saved == Currency()) return false;

@@ -35,6 +35,9 @@
 #include "documents/framework/memo_detalle_form.h"
 #include "documents/framework/product_info.h"
 #include "documents/sales/customer_context.h"
+#include "documents/sales/line_discounts.h"
+#include "documents/sales/panel_descuento.h"
+#include "documents/sales/price_validation.h"
 #include "documents/sales/lookup_prices.h"
 #include "documents/sales/offer_sources.h"
 #include "documents/sales/price_engine.h"
@@ -113,6 +116,9 @@ TKelvoVentasForm::TKelvoVentasForm(TKelvoDataModules& modules, TOpInventario kin
     MemoDetalle->MemoKelvo1->setPlainText(memo.join('\n'));
   };
   engine_ = std::make_unique<TPriceEngine>(*price_context_, *price_tables_, *offer_sources_);
+  composite_parts_ = std::make_unique<TCompositePartsTables>(modules);
+  validation_ = std::make_unique<TPriceValidation>(*price_context_, *composite_parts_);
+  line_discounts_ = std::make_unique<TLineDiscounts>(*price_context_, *offer_sources_, *price_tables_);
   lookup_reader_ = std::make_unique<TLookupPriceTables>(modules);
   lookup_prices_ = std::make_unique<TLookupPrices>(*lookup_reader_);
   BuildSalesControls();
@@ -254,9 +260,7 @@ void TKelvoVentasForm::BuildSalesControls() {
   MenuVendedores = MenuOtros->addAction("Vendedores");
 
   // ---- The discount panel and the option list (hidden until used).
-  PanelDescuento = new QWidget(this);
-  PanelDescuento->setObjectName("PanelDescuento");
-  PanelDescuento->hide();
+  PanelDescuento = new TPanelDescuento(Engine().Panel, this);
   DetallePrecios = new QListWidget(this);
   DetallePrecios->setObjectName("DetallePrecios");
   DetallePrecios->setItemDelegate(new TDetallePreciosDelegate(*this));
@@ -285,8 +289,15 @@ void TKelvoVentasForm::ConnectSalesControls() {
   connect(B_Plantillas, &QToolButton::clicked, this, [this] { OpenWindow("TqzPlantillaVentasForm", 6); });
   connect(B_HistoricoPrecios, &QToolButton::clicked, this, [this] { B_HistoricoPreciosClick(); });
   connect(B_Cargos, &QToolButton::clicked, this, [] { OpcionEnConstruccion(6); });
-  for (QToolButton* b : {B_Descuento, B_Vendedores, B_DetalleItem, B_AbonoApartados})
+  for (QToolButton* b : {B_Vendedores, B_DetalleItem, B_AbonoApartados})
     connect(b, &QToolButton::clicked, this, [] { OpcionEnConstruccion(6); });
+  connect(B_Descuento, &QToolButton::clicked, this, [this] { B_DescuentoClick(); });
+  connect(MenuDescuento, &QAction::triggered, this, [this] { B_DescuentoClick(); });
+  PanelDescuento->OnAceptar = [this] {
+    B_AceptarDescuento001Click();
+    return !PanelDescuento->isVisible();
+  };
+  PanelDescuento->OnCancelar = [this] { B_CancelarDescuento002Click(); };
 }
 
 bool TKelvoVentasForm::OpenWindow(const char* class_name, int subsystem) {

@@ -37,6 +37,10 @@ class TOfferTables;
 class TOfferSources;
 class TLookupPriceTables;
 class TLookupPrices;
+class TPanelDescuento;
+class TCompositeParts;
+class TPriceValidation;
+class TLineDiscounts;
 
 class TKelvoVentasForm : public TKelvoTrasladosForm, public TSalesSwitches {
   Q_OBJECT
@@ -64,7 +68,7 @@ class TKelvoVentasForm : public TKelvoTrasladosForm, public TSalesSwitches {
   QLabel *Etiqueta_PesoTotal = nullptr, *Label_PesoTotal = nullptr;
   QWidget* GroupDivisas = nullptr;
   QLabel *LabelDivisasRe = nullptr, *LabelMontoRe = nullptr;
-  QWidget* PanelDescuento = nullptr;  // the line discount panel
+  TPanelDescuento* PanelDescuento = nullptr;  // the line discount panel
   QListWidget* DetallePrecios = nullptr;  // the option list of the entry row
   QToolButton *B_DetalleItem = nullptr, *B_Descuento = nullptr, *B_Vendedores = nullptr;
   QToolButton *B_AbonoApartados = nullptr, *B_HistoricoPrecios = nullptr, *B_Plantillas = nullptr;
@@ -89,6 +93,7 @@ class TKelvoVentasForm : public TKelvoTrasladosForm, public TSalesSwitches {
   std::string SimboloMonedaCurso;
   int StandardHeight = 0;
   std::string ActiveClienteOp;
+  QWidget* DescuentoFocus = nullptr;    // focused before the discount panel opened
 
   // ---- The price engine of the entry row and the running totals.
   TPriceContext& Prices() { return *price_context_; }
@@ -96,6 +101,10 @@ class TKelvoVentasForm : public TKelvoTrasladosForm, public TSalesSwitches {
   TOfferSources& Offers() { return *offer_sources_; }
   // The price column of the product look-ups.
   TLookupPrices& LookupPrices() { return *lookup_prices_; }
+  // The price checks of an accepted line.
+  TPriceValidation& Validation() { return *validation_; }
+  // The discounts of lines built outside the discount panel.
+  TLineDiscounts& LineDiscounts() { return *line_discounts_; }
   TSalesRunningTotals Totals;
 
   // ---- Events.
@@ -136,9 +145,14 @@ class TKelvoVentasForm : public TKelvoTrasladosForm, public TSalesSwitches {
   void UpdateStatusCosto() override;
   void PrintCantidadPrecio(QPainter& canvas, int right, QRect rect, const RegItemsProducto& line) override;
   Currency ComboPrecioFunction(double amount) override;
-  bool OkNewCost() override { return true; }
+  // A typed price rebuilds the discount panel from it; always true.
+  bool OkNewCost() override;
   Currency InitCostoProducto() override;
+  // The option and the discount panel into the line, then the refusals in
+  // order (offer limit, price, composite), each restoring a modified line.
   int OkEditandoPrecios(Currency& price, RegItemsProducto& line, int32_t previous_random) override;
+  bool OkPrecioDeVenta(RegItemsProducto& line, bool from_source, bool from_invoice) override;
+  bool OkDescuentoParcial(Currency discount, bool is_percent, Currency price) override;
   bool PedidosApartadosRebajanDisponible(int which) override;
   bool AfectaTransito(int which) override;
   void ActiveBotones() override;
@@ -221,6 +235,19 @@ class TKelvoVentasForm : public TKelvoTrasladosForm, public TSalesSwitches {
   // BotonConvert021: every line into the other currency, after asking.
   void ConvierteMontosTransaccion();
 
+  // ---- The discount panel (the values live in Engine().Panel).
+  // Opens the panel over the disabled window, loaded from the line being
+  // modified, or rebuilt from EditPrecio for another product or a typed
+  // price.
+  void B_DescuentoClick();
+  // "&Aceptar": EditPrecio takes the panel's price and the panel closes,
+  // unless the panel refused.
+  void B_AceptarDescuento001Click();
+  void B_CancelarDescuento002Click();
+  // The grid's current line is being modified and is not a lot line.
+  bool IsInModify();
+  bool CheckPreciosAManopla();
+
   // ---- Stock.
   // Ctrl+H in the quantity field: the package list of the product.
   void ActiveCapacity();
@@ -235,6 +262,10 @@ class TKelvoVentasForm : public TKelvoTrasladosForm, public TSalesSwitches {
   void ConnectSalesControls();
   // The engine's context from the window's state before a run.
   void SyncPriceContext();
+  // The discount panel's and the price checks' switches from the window.
+  void SyncPriceRules();
+  // Closes the discount panel, the window's controls back, the focus where it was.
+  void CloseDescuento();
   // Empties the option list and zeroes price and total.
   void ClearPrices();
   // Shows the engine's results in the row.
@@ -258,6 +289,9 @@ class TKelvoVentasForm : public TKelvoTrasladosForm, public TSalesSwitches {
   std::unique_ptr<TLookupPriceTables> lookup_reader_;
   std::unique_ptr<TLookupPrices> lookup_prices_;
   std::unique_ptr<TPriceEngine> engine_;
+  std::unique_ptr<TCompositeParts> composite_parts_;
+  std::unique_ptr<TPriceValidation> validation_;
+  std::unique_ptr<TLineDiscounts> line_discounts_;
   bool sales_created_ = false;
   bool sales_shown_ = false;
   bool list_open_ = false;

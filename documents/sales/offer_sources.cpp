@@ -219,18 +219,23 @@ void TOfferSources::TakeOption(TPriceEngine& engine, const TRegDetallePrecios& o
   engine.UpdateTotal();
 }
 
-bool TOfferSources::AddConvenio(TPriceEngine& engine) {
-  if (KeyCliente.empty()) return false;
-  const TPriceProduct& product = engine.Product();
-  const std::pair<int32_t, std::string> searches[] = {{2, "0"}, {1, product.Codigo}, {0, product.Categoria}};
+std::optional<TConvenioRow> TOfferSources::BuscarConvenio(const std::string& code, const std::string& category) {
+  if (KeyCliente.empty()) return std::nullopt;
+  const std::pair<int32_t, std::string> searches[] = {{2, "0"}, {1, code}, {0, category}};
   const int32_t tipo = rows_.TipoConvenioValida();
   for (const auto& [kind, key] : searches) {
-    const std::optional<TConvenioRow> row = rows_.FindConvenio(kind, KeyCliente, key);
-    if (!row || !row->Visible || !OkConvenioDate(tipo, row->FechaFin, FechaSistema)) continue;
-    FillConvenio(engine, *row);
-    return true;
+    std::optional<TConvenioRow> row = rows_.FindConvenio(kind, KeyCliente, key);
+    if (row && row->Visible && OkConvenioDate(tipo, row->FechaFin, FechaSistema)) return row;
   }
-  return false;
+  return std::nullopt;
+}
+
+bool TOfferSources::AddConvenio(TPriceEngine& engine) {
+  const TPriceProduct& product = engine.Product();
+  const std::optional<TConvenioRow> row = BuscarConvenio(product.Codigo, product.Categoria);
+  if (!row) return false;
+  FillConvenio(engine, *row);
+  return true;
 }
 
 void TOfferSources::FillConvenio(TPriceEngine& engine, const TConvenioRow& row) {

@@ -130,6 +130,10 @@ class TOfferSources final : public TPriceSources {
   std::function<void(const std::string&)> MemoLinea1;
 
   bool AddConvenio(TPriceEngine& engine) override;
+  // The customer's agreement for a product: general ("0"), then the
+  // product `code`, then its department `category`; the first visible one
+  // in force. Nothing without a customer or an agreement.
+  std::optional<TConvenioRow> BuscarConvenio(const std::string& code, const std::string& category);
   bool AddOfertas(TPriceEngine& engine) override;
   void AddPresentaciones(TPriceEngine& engine) override;
 

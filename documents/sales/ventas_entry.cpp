@@ -26,7 +26,6 @@
 #include "core/widgets/kelvo_prop.h"
 #include "documents/sales/kelvo_ventas_form.h"
 #include "core/environment.h"
-#include "documents/sales/line_pricing.h"
 #include "documents/sales/offer_sources.h"
 #include "documents/sales/price_engine.h"
 #include "documents/sales/sales_entry_rules.h"
@@ -238,20 +237,6 @@ Currency TKelvoVentasForm::ComboPrecioFunction(double) {
 }
 
 Currency TKelvoVentasForm::InitCostoProducto() { return Engine().InitCostoProducto(); }
-
-int TKelvoVentasForm::OkEditandoPrecios(Currency&, RegItemsProducto& line, int32_t) {
-  TLinePricing::TakeOption(line, Engine().DetallePrecios, Engine().ItemIndex, Engine().Panel);
-  if (const std::optional<std::string> exhausted = OfertaAgotada(line, Lines.Entries)) {
-    MessageDlg(*exhausted, mtWarning, mbOK);
-    return -1;
-  }
-  if (line.TipoProducto == 2) {
-    // The parts of a composite are not built: it is refused, never sold without them.
-    MessageDlg("Opción no disponible en esta versión: productos compuestos", mtInformation, mbOK);
-    return -1;  // the line was built on a copy: a line being modified stays as it was
-  }
-  return 0;
-}
 
 void TKelvoVentasForm::UpdateTotalItem() { EditTotal->SetInitText(TotalLinea(EditPrecio->Value(), EditCantidad->Value())); }
 

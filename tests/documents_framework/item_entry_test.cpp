@@ -135,14 +135,6 @@ class ItemEntryTest : public TrasladosWindowTest {
     UserOptions().SpecialTrasladoItem.T_CantidadPorDefecto = 1;
   }
 
-  // The clerk clicks a line, then double-clicks it.
-  static void DoubleClickRow(TKelvoTrasladosForm& w, int row) {
-    const QPoint at = w.MasterItems->visualItemRect(w.MasterItems->item(row)).center();
-    QTest::mouseClick(w.MasterItems->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(w.MasterItems->viewport(), Qt::LeftButton, {}, at);
-  }
-  // A click into a field of the row.
-  static void SetFocusTo(QWidget* field) { QTest::mouseClick(field, Qt::LeftButton); }
   static std::vector<std::string> Codes(TKelvoTrasladosForm& w) {
     std::vector<std::string> codes;
     for (const TDocumentEntry& e : w.Lines.Entries)

@@ -87,6 +87,14 @@ class TrasladosWindowTest : public PostingTest {
   static void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     if (QWidget* focus = Focused()) QTest::keyClick(focus, key, modifiers);
   }
+  // The clerk clicks a line, then double-clicks it.
+  static void DoubleClickRow(TKelvoTrasladosForm& w, int row) {
+    const QPoint at = w.MasterItems->visualItemRect(w.MasterItems->item(row)).center();
+    QTest::mouseClick(w.MasterItems->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(w.MasterItems->viewport(), Qt::LeftButton, {}, at);
+  }
+  // A click into a field of the row.
+  static void SetFocusTo(QWidget* field) { QTest::mouseClick(field, Qt::LeftButton); }
   // Opens the entry row as the clerk does: a click on the empty row.
   static void OpenRow(TKelvoTrasladosForm& w) {
     const int row = w.Lines.Count() - 1;
