@@ -16,7 +16,15 @@ std::string Trim(const std::string& text) {
   return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
-std::string Key(const std::string& serial) { return AnsiUpperCase(Trim(serial)); }
+// Upper case; plain ASCII (nearly every serial) without the code page.
+std::string Key(const std::string& serial) {
+  std::string text = Trim(serial);
+  for (char& ch : text) {
+    if (static_cast<unsigned char>(ch) >= 0x80) return AnsiUpperCase(text);
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  }
+  return text;
+}
 
 int32_t WholeUnits(Currency value) { return static_cast<int32_t>(value.Scaled() / 10000); }
 

@@ -71,7 +71,7 @@ StockLines::TBuild StockLines::ActiveBodegas(bool keep, const TStockSource& sour
   }
   const bool sorted = source.IncludeLote == 1 && source.OkDepositos;
   std::vector<TWarehouse> warehouses = source.Warehouses;
-  if (!source.OkDepositos) warehouses = {{kSinDeposito, source.NameProduct, source.ProductActive}};
+  if (!source.OkDepositos) warehouses = {{kLineaSinDeposito, source.NameProduct, source.ProductActive}};
   std::vector<TExistencia> built;
   std::map<TKey, size_t> where;
   hidden_.clear();

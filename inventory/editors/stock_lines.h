@@ -30,13 +30,13 @@ class TNUXTORTable;
 // FT_TIPO of a stock row.
 inline constexpr int kStockRowType = 4;
 // The warehouse of a product that does not handle warehouses.
-inline constexpr int32_t kSinDeposito = -1;
+inline constexpr int32_t kLineaSinDeposito = -1;
 
 // One line.
 struct TExistencia {
   std::string Texto;       // the list's text
   bool NewRecord = true;
-  int32_t _Deposito = kSinDeposito;
+  int32_t _Deposito = kLineaSinDeposito;
   Currency AntExistenc;    // as read (0 without a row)
   Currency Existencia;     // as possibly typed
   Currency ExistDetallada;
