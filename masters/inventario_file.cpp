@@ -20,7 +20,10 @@
 #include "core/statistics_record.h"
 #include "engine/dataset/fields.h"
 #include "engine/dataset/nuxtor_table.h"
+#include "inventory/editors/existencias_form.h"
+#include "inventory/editors/seriales_form.h"
 #include "masters/auto_code.h"
+#include "masters/supplier_links_editor.h"
 #include "printing/report/printer_catalogue.h"
 
 namespace {
@@ -51,6 +54,9 @@ Currency RateOf(const std::string& text) {
 
 TInventarioFile::TInventarioFile(TKelvoDataModules& modules, QWidget* parent)
     : TKelvoMainFormFiles(modules, parent), Editors(DefaultProductEditors()) {
+  Editors.Existencias = ExistenciasStockEditor(modules, Editors);
+  Editors.Seriales = SerialesEditor(modules, Editors);
+  Editors.Proveedores = ProveedoresLinksEditor(modules);
   FormCreate();
 }
 
@@ -74,6 +80,10 @@ void TInventarioFile::FormCreate() {
   stock_ = std::make_unique<nuxtor::TNUXTORTable>();
   sf.Openfiles(*stock_, s.PREFIXHISTORICO + "SinvDep" + s.PREFIJOINV + s.EXTDATOS, HistoryFolder(),
                HistoryDatabase(sf.qzDataBaseI), true);
+  agreements_ = std::make_unique<nuxtor::TNUXTORTable>();
+  sf.Openfiles(*agreements_, "Sconvenios" + s.EXTDATOS, s.DATABASEPATH + s.DATAPATH, &sf.qzDataBaseI, true);
+  charges_ = std::make_unique<nuxtor::TNUXTORTable>();
+  sf.Openfiles(*charges_, "Scargosfijos" + s.EXTDATOS, s.DATABASEPATH + s.DATAPATH, &sf.qzDataBaseI, true);
   F_SourceFix = &sf.FX_FIXED;
   HasFixed = true;
   KeyFixed = 'B';
@@ -94,10 +104,18 @@ TProductStore TInventarioFile::Store() {
   return TProductStore({F_SourceFix, stock_.get(), &inv.FS_SERIALES, &inv.FC_COMPUESTOS});
 }
 
+TProductDelete TInventarioFile::Deletion() {
+  TInventarioFiles& inv = modules_.InventarioFiles;
+  return TProductDelete(modules_.SistemaFiles,
+                        {F_SourceFix, &inv.FL_INVLOTES, &inv.FII_OFERTAS, &inv.FS_SERIALES, stock_.get(),
+                         &inv.FC_COMPUESTOS, &inv.FTP_PROVEEDOR, agreements_.get(), charges_.get(), &inv.FDB_CODEBAR});
+}
+
 std::vector<nuxtor::TNUXTORTable*> TInventarioFile::SaveTables() {
   TInventarioFiles& inv = modules_.InventarioFiles;
-  return {F_Source.get(),   F_SourceFix,        stock_.get(),     &inv.FS_SERIALES, &inv.FC_COMPUESTOS,
-          &inv.FL_INVLOTES, &inv.FTP_PROVEEDOR, &inv.FII_OFERTAS, &inv.FDB_CODEBAR};
+  return {F_Source.get(),     F_SourceFix,       stock_.get(),         &inv.FS_SERIALES,
+          &inv.FC_COMPUESTOS, &inv.FL_INVLOTES,  &inv.FTP_PROVEEDOR,   &inv.FII_OFERTAS,
+          &inv.FDB_CODEBAR,   agreements_.get(), charges_.get()};
 }
 
 // --- Controls ---
@@ -140,6 +158,27 @@ TEditorContext TInventarioFile::Context(const std::string& caption) {
   context.ReadOnly = InsideInfo;
   context.CostKind = _RegCategoria.TipoCosto;
   context.HideCostos = HideCostosForma;
+  context.Name = ControlText("FI_DESCRIPCION");
+  context.Depositos = _RegCategoria.Depositos;
+  context.Existencia = Stock.Existencia;
+  const bool editing = F_Source && F_Source->Active() && Operacion != 1;
+  if (TNewControl* entry = Entry("FI_STATUS"); entry != nullptr && qobject_cast<QCheckBox*>(entry->_Source) != nullptr) {
+    context.Active = qobject_cast<QCheckBox*>(entry->_Source)->isChecked();
+  } else if (editing) {
+    context.Active = F_Source->FieldByName("FI_STATUS")->AsBoolean();
+  }
+  if (TNewControl* entry = Entry("FI_EXISTDECIMAL"); entry != nullptr && qobject_cast<QCheckBox*>(entry->_Source) != nullptr) {
+    context.SinDecimales = !qobject_cast<QCheckBox*>(entry->_Source)->isChecked();
+  } else if (editing) {
+    context.SinDecimales = !F_Source->FieldByName("FI_EXISTDECIMAL")->AsBoolean();
+  }
+  Currency capacity;
+  const std::string typed = ControlText("FI_CAPACIDAD");
+  if (Currency::TryParse(typed, capacity) || Currency::TryParse(typed, capacity, FormatSettings().DecimalSeparator)) {
+    context.Capacidad = capacity;
+  } else if (editing) {
+    context.Capacidad = F_Source->FieldByName("FI_CAPACIDAD")->AsCurrency();
+  }
   return context;
 }
 
@@ -605,6 +644,46 @@ void TInventarioFile::CancelarOtros() {
   department_applied_ = false;
   fixed_snapshot_ = TFixedSnapshot();
   delete_orphans_ = false;
+}
+
+// --- Delete ---
+
+namespace {
+// The delete found the product in use meanwhile: rolled back, message 4.
+struct TDeleteRefused : std::runtime_error {
+  TDeleteRefused() : std::runtime_error("El registro no puede ser eliminado.") {}
+};
+}  // namespace
+
+TProductKind TInventarioFile::DeletedKind() {
+  TProductKind kind;
+  kind.Code = GetActiveCode();
+  kind.TipoCosto = F_Source->FieldByName("FI_MANEJOINVENTARIO")->AsInteger();
+  kind.Clasificacion = F_Source->FieldByName("FI_CLASIFICACION")->AsInteger();
+  return kind;
+}
+
+bool TInventarioFile::OkAllowDelete(uint8_t flag) {
+  if (Deletion().OkAllowDelete(DeletedKind())) return true;
+  if (flag != 0) ::UsersMessage(4);
+  return false;
+}
+
+void TInventarioFile::DeleteFixPart() {
+  TProductDelete deletion = Deletion();
+  const TProductKind kind = DeletedKind();
+  if (!deletion.Recheck(kind)) throw TDeleteRefused();
+  deletion.DeleteFixPart(kind.Code);
+}
+
+bool TInventarioFile::DeleteOtros(uint8_t flag) { return Deletion().DeleteOtros(DeletedKind(), flag != 0); }
+
+void TInventarioFile::BorrarRegistros() {
+  try {
+    TKelvoMainFormFiles::BorrarRegistros();
+  } catch (const TDeleteRefused&) {
+    ::UsersMessage(4);
+  }
 }
 
 void RegisterInventarioFile(TKelvoDataModules& modules) {

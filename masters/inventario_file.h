@@ -18,6 +18,7 @@
 #include "core/cost_record.h"
 #include "inventory/editors/product_editors.h"
 #include "masters/main_form_files.h"
+#include "masters/product_delete.h"
 #include "masters/product_rules.h"
 #include "masters/product_store.h"
 
@@ -75,12 +76,21 @@ class TInventarioFile : public TKelvoMainFormFiles {
   std::string GetActiveCode() override;
   void GetDataEstadisticas(const std::string& code) override;
   std::vector<nuxtor::TNUXTORTable*> SaveTables() override;
+  // Deletion: refused with message 4 while the product has stock, is in a
+  // document or is still shown by a dependent row; the checks on current
+  // data run again inside the delete's transaction (DeleteFixPart).
+  bool OkAllowDelete(uint8_t flag) override;
+  bool DeleteOtros(uint8_t flag) override;
+  void DeleteFixPart() override;
+  void BorrarRegistros() override;
 
   // Applies the department chosen in the FI_CATEGORIA combo
   // (DBLookupComboMasterChange).
   void ApplyDepartment();
   // The product's store over the data module's tables.
   TProductStore Store();
+  // The deletion's checks and removals over the same tables.
+  TProductDelete Deletion();
 
  private:
   TNewControl* Entry(const std::string& field);
@@ -100,6 +110,10 @@ class TInventarioFile : public TKelvoMainFormFiles {
   // The product's stock rows, through the data database while no closed
   // period is shown (the data module's own go through the history one).
   std::unique_ptr<nuxtor::TNUXTORTable> stock_;
+  // Customer agreements and automatic charges: checked and deleted with
+  // the product.
+  std::unique_ptr<nuxtor::TNUXTORTable> agreements_, charges_;
+  TProductKind DeletedKind();
   bool department_applied_ = false;
   TFixedSnapshot fixed_snapshot_;
   bool delete_orphans_ = false;    // the user agreed to drop the orphan serials

@@ -250,6 +250,7 @@ TSchemaTable Seriales() {
   t.Indexes = {
       {"FS_KEYLOAD", "FS_RANDOMITEM;FS_OPERACIONAUTOINCREMENT"},
       {"FS_KEYSERIAL", "FS_SERIAL;BASE_AUTOINCREMENT"},
+      {"FS_DEPOSITO", "FS_CODIGOP;FS_DEPOSITO"},
   };
   return t;
 }

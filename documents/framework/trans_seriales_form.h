@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/document_kinds.h"
-#include "documents/framework/kelvo_seriales_form.h"
+#include "inventory/editors/seriales_form.h"
 
 class QLabel;
 class QSplitter;

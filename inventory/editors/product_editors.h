@@ -23,6 +23,7 @@
 
 #include "core/cost_record.h"
 #include "core/money.h"
+#include "inventory/editors/stock_lines.h"
 
 class QWidget;
 namespace nuxtor {
@@ -40,6 +41,13 @@ struct TEditorContext {
   bool ReadOnly = false;  // opened from the search window
   int CostKind = 0;       // 0 average, 1 batches, 2 matrix
   bool HideCostos = false;
+  // The product as the stock and serial editors need it.
+  std::string Name;           // FI_DESCRIPCION
+  bool Active = true;         // FI_STATUS
+  bool Depositos = false;     // the department keeps stock per warehouse
+  Currency Capacidad;         // FI_CAPACIDAD
+  bool SinDecimales = false;  // whole quantities (FI_EXISTDECIMAL unchecked)
+  Currency Existencia;        // FX_EXISTENCIA as loaded
 };
 
 class TProductEditor {
@@ -78,6 +86,8 @@ class TStockEditor : public TProductEditor {
   virtual void SaveData(nuxtor::TNUXTORTable& stock, const std::string& code, bool per_warehouse, int cost_kind) = 0;
   // The stock lines listed (the include's rows).
   virtual void CleanLote() = 0;
+  // The lines built (the serial editor's limit), or null while none.
+  virtual const StockLines* Lines() const { return nullptr; }
 };
 
 class TSerialEditor : public TProductEditor {
@@ -90,6 +100,9 @@ class TSerialEditor : public TProductEditor {
 class TLotEditor : public TProductEditor {
  public:
   virtual int Count() const = 0;
+  // The lots listed (the stock editor's lines); none while the list is
+  // disabled.
+  virtual std::vector<TLotLine> LotLines() const { return {}; }
   // Tax rate text (tax 0 or 1) and exempt check.
   virtual std::string TaxText(int tax) const = 0;
   virtual bool Exempt(int tax) const = 0;

@@ -198,6 +198,7 @@ TEST_F(FileMaintenanceTest, HalfDoneDocumentIndexUpgradeCompletesAndThenStays) {
 TEST_F(FileMaintenanceTest, SerialIndexIsAddedOnlyToATableWithThreeIndexes) {
   auto baseline = Table("Sseriales");
   baseline->DeleteIndex("FS_KEYSERIAL");
+  baseline->DeleteIndex("FS_DEPOSITO");  // a table from before either index
   const std::size_t without = baseline->GetIndexNames().size();
   baseline.reset();
   const std::string pristine = dir.File("seriales");

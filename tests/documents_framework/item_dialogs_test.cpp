@@ -77,7 +77,10 @@ TEST_F(ItemDialogsTest, SerialsAreLimitedUniqueWithoutCaseAndNewForGoodsIn) {
   EXPECT_TRUE(invoice->SerialesAsignados->text().startsWith("Seriales Asignados 3 de 3"));
   EXPECT_TRUE(prompts.empty());
 
+  // A serial the product holds in stock is listed once the dialog shows:
+  // goods coming in cannot bring it again.
   auto purchase = Dialog(_Compras, 5);
+  purchase->show();
   purchase->IncluirOtros("EN-STOCK");
   purchase->IncluirOtros("NUEVO-1");
   EXPECT_EQ(Assigned(*purchase), (std::vector<std::string>{"NUEVO-1"}));

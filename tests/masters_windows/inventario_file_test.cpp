@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <filesystem>
 #include <fstream>
 
 #include <QApplication>
@@ -18,7 +19,9 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 
+#include "core/path_mapper.h"
 #include "core/schema/company_installer.h"
 #include "core/shell/app_exception.h"
 #include "core/shell/menu_data_module.h"
@@ -26,11 +29,13 @@
 #include "core/shell/window_factory.h"
 #include "core/statistics_record.h"
 #include "core/widgets/kelvo_lookup_combo.h"
+#include "core/widgets/kelvo_number_edit.h"
 #include "engine/dataset/engine_component.h"
 #include "engine/dataset/fields.h"
 #include "engine/storage/data_engine.h"
 #include "masters/master_services.h"
 #include "masters/shipped_screens.h"
+#include "masters/supplier_links_editor.h"
 #include "tests/core/core_fixture.h"
 #include "tests/documents_posting/posting_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -131,7 +136,8 @@ class InventarioFileTest : public CoreTest {
  protected:
   void SetUp() override {
     CoreTest::SetUp();
-    folder = dir.File("Kelvo");
+    // A test that starts over installs a company of its own.
+    folder = dir.File("Kelvo" + std::to_string(++installs));
     const TMasterScreens screens = ShippedMasterScreens();
     InstallCompany(folder, true, {}, &screens);
     nuxtor::FreeDefaultComponents();
@@ -184,8 +190,8 @@ class InventarioFileTest : public CoreTest {
     return *tables.back();
   }
 
-  void Create() {
-    window = std::make_unique<TInventarioFile>(*modules);
+  void Create(std::unique_ptr<TInventarioFile> made = nullptr) {
+    window = made ? std::move(made) : std::make_unique<TInventarioFile>(*modules);
     window->Editors.Existencias = std::make_unique<TFakeStock>();
     window->Editors.Seriales = std::make_unique<TFakeSerials>();
     window->Editors.Proveedores = std::make_unique<TFakeLinks>();
@@ -240,6 +246,38 @@ class InventarioFileTest : public CoreTest {
     const auto image = FixedCostosImage(record);
     return {image.begin(), image.end()};
   }
+  // Appends a row to a data table.
+  void Add(const std::string& name, const std::function<void(nuxtor::TNUXTORTable&)>& fill) {
+    nuxtor::TNUXTORTable& table = Open(name);
+    table.Append();
+    fill(table);
+    table.Post();
+  }
+  // A document item of `code` in the table `file` (a stored name) of `folder`.
+  void AddItem(const std::string& folder, const std::string& file, const std::string& code, bool visible) {
+    nuxtor::TNUXTORTable items;
+    modules->SistemaFiles.Openfiles(items, file, folder, &modules->SistemaFiles.qzDataBaseI, true);
+    ASSERT_TRUE(items.Active()) << folder << file;
+    items.Append();
+    items.FieldByName("FDI_TIPOOPERACION")->SetAsInteger(11);
+    items.FieldByName("FDI_CODIGO")->SetAsString(code);
+    items.FieldByName("FDI_LINEA")->SetAsInteger(1);
+    items.FieldByName("FDI_DOCUMENTO")->SetAsString("00000099");
+    items.FieldByName("FDI_VISIBLE")->SetAsBoolean(visible);
+    items.Post();
+    items.Close();
+  }
+  // Every stock row of the product holding `stock` and `reserved`.
+  void SetStock(const std::string& code, const char* stock, const char* reserved) {
+    nuxtor::TNUXTORTable& rows = Open("SinvDep" + Settings().PREFIJOINV);
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+      if (rows.FieldByName("FT_CODIGOPRODUCTO")->AsString() != code) continue;
+      rows.Edit();
+      rows.FieldByName("FT_EXISTENCIA")->SetAsCurrency(Curr(stock));
+      rows.FieldByName("FT_EXISTENCIAAPARTADA")->SetAsCurrency(Curr(reserved));
+      rows.Post();
+    }
+  }
   // A new product typed with Enter and saved from the tool bar.
   void TypeNewProduct(const std::string& code) {
     Click(5);
@@ -259,13 +297,16 @@ class InventarioFileTest : public CoreTest {
   std::vector<std::string> Snapshot() {
     std::vector<std::string> all;
     const std::string inv = Settings().PREFIJOINV;
-    for (const std::string& name : {"Sinventario" + inv, std::string("SFixed"), "SinvDep" + inv, "Sseriales" + inv,
-                                    std::string("Sprovinvent")})
+    for (const std::string& name :
+         {"Sinventario" + inv, std::string("SFixed"), "SinvDep" + inv, "Sseriales" + inv, std::string("Sprovinvent"),
+          "Sinvlote" + inv, std::string("SInvOferta"), std::string("Scompuesto"), std::string("Sconvenios"),
+          std::string("Scargosfijos"), std::string("SCodeBar")})
       for (const std::string& row : TableRows(*modules, name)) all.push_back(name + ":" + row);
     return all;
   }
 
   kelvo_test::TempDir dir;
+  int installs = 0;
   std::string folder;
   TRecordingTerminator terminator;
   std::unique_ptr<TKelvoDataModules> modules;
@@ -593,6 +634,366 @@ TEST_F(InventarioFileTest, ACodeTakenAsAnAssociatedCodeIsRefused) {
   EXPECT_EQ(prompts[1], prompts[0]);
   EXPECT_EQ(Product("7591234500017", "FI_CODIGO"), "<ninguno>");
   EXPECT_EQ(Rows("SinvDep", "", "7591234500017"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Deletion. P0001 and P0002 of the demo, their stock set to 0.
+class ProductDeleteTest : public InventarioFileTest {
+ protected:
+  void SetUp() override {
+    InventarioFileTest::SetUp();
+    for (const char* code : {"P0001", "P0002"}) SetStock(code, "0", "0");
+  }
+  bool Allowed(const std::string& code) {
+    TProductKind kind;
+    kind.Code = code;
+    return window->Deletion().OkAllowDelete(kind);
+  }
+  std::string History() {
+    const TKelvoSettings& s = Settings();
+    return s.DATABASEPATH + s.HISTORICOPATH;
+  }
+  // A closed period's copy of the sales items, named in lower case.
+  void CopyItems(const std::string& folder) {
+    const TKelvoSettings& s = Settings();
+    std::filesystem::create_directories(ResolvePath(folder));
+    for (const auto& entry : std::filesystem::directory_iterator(ResolvePath(s.DATABASEPATH + s.DATAPATH))) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("SDetalleVenta.", 0) != 0) continue;
+      std::string copy = "hist_sdetalleventa" + entry.path().extension().string();
+      for (char& ch : copy) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      std::filesystem::copy_file(entry.path(), ResolvePath(folder) + "/" + copy);
+    }
+  }
+  std::string Picture(const std::string& code) {
+    const TKelvoSettings& s = Settings();
+    return s.DATABASEPATH + s.DATAPATH + "IMAGENES\\INVENTARIO\\FI_IMAGEN" + code + ".jpg";
+  }
+  // P0001 with a row in every dependent table that goes with it, and a
+  // picture.
+  void Dependents() {
+    const std::string inv = Settings().PREFIJOINV;
+    {
+      nuxtor::TNUXTORTable& products = Open("Sinventario" + inv);
+      ASSERT_TRUE(products.FindKey({nuxtor::Variant("P0001")}));
+      products.Edit();
+      products.FieldByName("FI_MANEJOINVENTARIO")->SetAsInteger(1);
+      products.Post();
+    }
+    for (const char* serial : {"S-1", "S-2"})
+      Add("Sseriales" + inv, [&](nuxtor::TNUXTORTable& t) {
+        t.FieldByName("FS_TIPO")->SetAsInteger(2);
+        t.FieldByName("FS_CODIGOP")->SetAsString("P0001");
+        t.FieldByName("FS_SERIAL")->SetAsString(serial);
+        t.FieldByName("FS_VISIBLE")->SetAsBoolean(false);
+      });
+    Add("Sinvlote" + inv, [](nuxtor::TNUXTORTable& t) {
+      t.FieldByName("FL_TIPO")->SetAsInteger(3);
+      t.FieldByName("FL_CODIGO")->SetAsString("P0001");
+      t.FieldByName("FL_LOTE")->SetAsString("L-1");
+    });
+    Add("SInvOferta", [](nuxtor::TNUXTORTable& t) {
+      t.FieldByName("FO_PRODUCTO")->SetAsString("P0001");
+      t.FieldByName("FO_DESCRIPCION")->SetAsString("Caja de 12");
+      t.FieldByName("FO_VISIBLE")->SetAsBoolean(true);
+    });
+    for (int type : {0, 1})
+      Add("Sprovinvent", [&](nuxtor::TNUXTORTable& t) {
+        t.FieldByName("FTP_TIPO")->SetAsInteger(type);
+        t.FieldByName("FTP_CODEPRODUCTO")->SetAsString("P0001");
+        t.FieldByName("FTP_CODPROVEEDOR")->SetAsString("PR00" + std::to_string(type + 1));
+      });
+    Add("SCodeBar", [](nuxtor::TNUXTORTable& t) {
+      t.FieldByName("FBARRA_CODE")->SetAsString("7590000000017");
+      t.FieldByName("FBARRA_PRODUCTO")->SetAsString("P0001");
+    });
+    Add("Sconvenios", [](nuxtor::TNUXTORTable& t) {
+      t.FieldByName("FCV_TIPO")->SetAsInteger(1);
+      t.FieldByName("FCV_CLIENTE")->SetAsString("C0001");
+      t.FieldByName("FCV_DPTOPRODUCTO")->SetAsString("P0001");
+      t.FieldByName("FCV_VISIBLE")->SetAsBoolean(false);
+    });
+    Add("Scargosfijos", [](nuxtor::TNUXTORTable& t) {
+      t.FieldByName("FCF_TIPO")->SetAsInteger(0);
+      t.FieldByName("FCF_CLIENTE")->SetAsString("C0001");
+      t.FieldByName("FCF_CODIGOPRODUCTO")->SetAsString("P0001");
+      t.FieldByName("FCF_VISIBLE")->SetAsBoolean(false);
+    });
+    AddItem(Settings().DATABASEPATH + Settings().DATAPATH, "SDetalleVenta" + Settings().EXTDATOS, "P0001", false);
+    std::filesystem::create_directories(ResolvePath(Picture("P0001")).substr(0, ResolvePath(Picture("P0001")).rfind('/')));
+    std::ofstream(ResolvePath(Picture("P0001"))) << "jpg";
+  }
+  // The dependent rows of P0001 that a delete leaves.
+  int Left(const std::string& name) { return Rows(name, "", "P0001"); }
+};
+
+TEST_F(ProductDeleteTest, WhatStillUsesTheProductRefusesIt) {
+  Create();
+  const std::string inv = Settings().PREFIJOINV;
+  // The company's folder: each case installs its own.
+  auto data = [] { return Settings().DATABASEPATH + Settings().DATAPATH; };
+  ASSERT_TRUE(Allowed("P0001"));
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    bool allowed;
+  };
+  const std::vector<Case> cases = {
+      {"una unidad apartada", [&] { SetStock("P0001", "0", "1"); }, false},
+      {"un item oculto", [&] { AddItem(data(), "SDetalleVenta" + Settings().EXTDATOS, "P0001", false); }, true},
+      {"un item visible", [&] { AddItem(data(), "SDetalleInv" + Settings().EXTDATOS, "P0001", true); }, false},
+      {"parte visible de un compuesto",
+       [&] {
+         Add("Scompuesto", [](nuxtor::TNUXTORTable& t) {
+           t.FieldByName("FC_CODIGOC")->SetAsString("P0002");
+           t.FieldByName("FC_CODIGOP")->SetAsString("P0001");
+           t.FieldByName("FC_VISIBLE")->SetAsBoolean(true);
+         });
+       },
+       false},
+      {"serial visible",
+       [&] {
+         Add("Sseriales" + inv, [](nuxtor::TNUXTORTable& t) {
+           t.FieldByName("FS_TIPO")->SetAsInteger(2);
+           t.FieldByName("FS_CODIGOP")->SetAsString("P0001");
+           t.FieldByName("FS_SERIAL")->SetAsString("A1");
+           t.FieldByName("FS_VISIBLE")->SetAsBoolean(true);
+         });
+       },
+       false},
+      {"convenio visible",
+       [&] {
+         Add("Sconvenios", [](nuxtor::TNUXTORTable& t) {
+           t.FieldByName("FCV_TIPO")->SetAsInteger(1);
+           t.FieldByName("FCV_CLIENTE")->SetAsString("C0001");
+           t.FieldByName("FCV_DPTOPRODUCTO")->SetAsString("P0001");
+           t.FieldByName("FCV_VISIBLE")->SetAsBoolean(true);
+         });
+       },
+       false},
+      {"cargo visible",
+       [&] {
+         Add("Scargosfijos", [](nuxtor::TNUXTORTable& t) {
+           t.FieldByName("FCF_TIPO")->SetAsInteger(0);
+           t.FieldByName("FCF_CLIENTE")->SetAsString("C0001");
+           t.FieldByName("FCF_CODIGOPRODUCTO")->SetAsString("P0001");
+           t.FieldByName("FCF_VISIBLE")->SetAsBoolean(true);
+         });
+       },
+       false},
+      {"periodo cerrado",
+       [&] {
+         const std::string folder = History() + "PERIODO_2023\\";
+         CopyItems(folder);
+         AddItem(folder, "HIST_SDetalleVenta" + Settings().EXTDATOS, "P0001", true);
+       },
+       false},
+      {"carpeta que no es periodo",
+       [&] {
+         const std::string folder = History() + "RESPALDO\\";
+         CopyItems(folder);
+         AddItem(folder, "HIST_SDetalleVenta" + Settings().EXTDATOS, "P0001", true);
+       },
+       true},
+  };
+  // Each on a fresh copy of the starting files: the case alone decides.
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    Create();
+    c.make();
+    EXPECT_EQ(Allowed("P0001"), c.allowed);
+  }
+}
+
+TEST_F(ProductDeleteTest, TheProductGoesWithItsDependentRows) {
+  Settings().AllowImagenesExternas = true;
+  Dependents();
+  {
+    nuxtor::TNUXTORTable& products = Open("Sinventario" + Settings().PREFIJOINV);
+    ASSERT_TRUE(products.FindKey({nuxtor::Variant("P0002")}));
+    products.Edit();
+    products.FieldByName("FI_CLASIFICACION")->SetAsInteger(2);
+    products.Post();
+  }
+  // P0002 is a composite of P0001 and P0003.
+  for (const char* part : {"P0001", "P0003"})
+    Add("Scompuesto", [&](nuxtor::TNUXTORTable& t) {
+      t.FieldByName("FC_CODIGOC")->SetAsString("P0002");
+      t.FieldByName("FC_CODIGOP")->SetAsString(part);
+      t.FieldByName("FC_VISIBLE")->SetAsBoolean(true);
+    });
+  Create();
+  // A part of a composite: message 4, nothing goes.
+  Choose("P0001");
+  answers = {mrYes};
+  prompts.clear();
+  Click(7);
+  EXPECT_EQ(prompts.back(), "El registro no puede ser eliminado.");
+  EXPECT_EQ(Product("P0001", "FI_CODIGO"), "P0001");
+  // The composite goes with its own parts.
+  Choose("P0002");
+  answers = {mrYes};
+  Click(7);
+  ASSERT_TRUE(errors.empty()) << errors[0];
+  EXPECT_EQ(Product("P0002", "FI_CODIGO"), "<ninguno>");
+  EXPECT_EQ(Rows("Scompuesto", "", "P0002"), 0);
+  // Now the part goes, with everything of its own.
+  Choose("P0001");
+  answers = {mrYes};
+  prompts.clear();
+  Click(7);
+  ASSERT_TRUE(errors.empty()) << errors[0];
+  EXPECT_EQ(prompts, std::vector<std::string>{"Eliminar registro. Confirme su selección ?"});
+  EXPECT_EQ(Product("P0001", "FI_CODIGO"), "<ninguno>");
+  const std::string inv = Settings().PREFIJOINV;
+  for (const std::string& name : {"SinvDep" + inv, "Sseriales" + inv, "Sinvlote" + inv, std::string("SInvOferta"),
+                                  std::string("SCodeBar"), std::string("Sconvenios"), std::string("Scargosfijos")})
+    EXPECT_EQ(Left(name), 0) << name;
+  EXPECT_EQ(Left("Sprovinvent"), 1);  // the link of another type stays
+  nuxtor::TNUXTORTable& fixed = Open("SFixed");
+  EXPECT_FALSE(fixed.FindKey({nuxtor::Variant("B"), nuxtor::Variant("P0001")}));
+  EXPECT_FALSE(FileExists(Picture("P0001")));
+}
+
+TEST_F(ProductDeleteTest, AFailureAtAnyDeleteLeavesTheProductWhole) {
+  Settings().AllowImagenesExternas = true;
+  Dependents();
+  Create();
+  int deletes = 0, fail_at = 0;
+  for (nuxtor::TNUXTORTable* table : window->SaveTables())
+    table->BeforeDelete = [&](nuxtor::TDataSet&) {
+      if (++deletes == fail_at) throw std::runtime_error("fallo simulado");
+    };
+  const std::vector<std::string> start = Snapshot();
+  for (fail_at = 1;; ++fail_at) {
+    SCOPED_TRACE("delete " + std::to_string(fail_at));
+    deletes = 0;
+    errors.clear();
+    Choose("P0001");
+    answers = {mrYes};
+    Click(7);
+    if (errors.empty()) break;  // every delete done: the clean one
+    ASSERT_EQ(errors, std::vector<std::string>{"fallo simulado"});
+    EXPECT_EQ(Snapshot(), start);
+    EXPECT_TRUE(FileExists(Picture("P0001")));
+    ASSERT_LT(fail_at, 40);
+  }
+  // Fixed row, 2 serials, a lot, an offer, the stock rows, a link, a code,
+  // an agreement, a charge and the product.
+  EXPECT_GE(fail_at, 11);
+  EXPECT_EQ(Product("P0001", "FI_CODIGO"), "<ninguno>");
+  EXPECT_FALSE(FileExists(Picture("P0001")));
+  for (nuxtor::TNUXTORTable* table : window->SaveTables()) table->BeforeDelete = nullptr;
+}
+
+// The product is sold between the check and the delete: the check inside
+// the transaction refuses it.
+class TSoldMeanwhile : public TInventarioFile {
+ public:
+  using TInventarioFile::TInventarioFile;
+  bool OkAllowDelete(uint8_t flag) override {
+    const bool allowed = TInventarioFile::OkAllowDelete(flag);
+    if (allowed && Meanwhile) Meanwhile();
+    return allowed;
+  }
+  std::function<void()> Meanwhile;
+};
+
+TEST_F(ProductDeleteTest, ASaleMeanwhileRefusesInsideTheTransaction) {
+  Dependents();
+  auto made = std::make_unique<TSoldMeanwhile>(*modules);
+  TSoldMeanwhile* sold = made.get();
+  sold->Meanwhile = [&] {
+    AddItem(Settings().DATABASEPATH + Settings().DATAPATH, "SDetalleVenta" + Settings().EXTDATOS, "P0001", true);
+  };
+  Create(std::move(made));
+  Choose("P0001");
+  answers = {mrYes};
+  prompts.clear();
+  const std::vector<std::string> start = Snapshot();
+  Click(7);
+  EXPECT_TRUE(errors.empty()) << errors[0];
+  EXPECT_EQ(prompts, (std::vector<std::string>{"Eliminar registro. Confirme su selección ?",
+                                               "El registro no puede ser eliminado."}));
+  EXPECT_EQ(Snapshot(), start);
+  EXPECT_EQ(window->Operacion, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The link editor on both sides, its duplicates and the rows it writes.
+TEST_F(InventarioFileTest, SupplierLinksRefuseDuplicatesAndWriteBothSides) {
+  nuxtor::TNUXTORTable& links = Open("Sprovinvent");
+  for (auto [type, supplier] : {std::pair{0, "PR001"}, std::pair{1, "PR003"}})
+    Add("Sprovinvent", [&](nuxtor::TNUXTORTable& t) {
+      t.FieldByName("FTP_TIPO")->SetAsInteger(type);
+      t.FieldByName("FTP_CODEPRODUCTO")->SetAsString("P0001");
+      t.FieldByName("FTP_CODPROVEEDOR")->SetAsString(supplier);
+    });
+  TKelvoProveedoresProductosForm form(links);
+  std::deque<std::pair<std::string, std::string>> chosen;
+  form.Choose = [&](std::string& code, std::string& text) {
+    code = chosen.front().first;
+    text = chosen.front().second;
+    chosen.pop_front();
+    return true;
+  };
+  form.FromFile = "P0001";
+  form.ActiveMoneda = true;
+  form.HideCostos = true;
+  form.show();
+  auto enter = [&](const std::string& code, bool foreign) {
+    chosen.push_back({code, code + "-Proveedor " + code});
+    QTest::mouseClick(form.DetallarInventario006, Qt::LeftButton);
+    form.ComboMoneda->setCurrentIndex(foreign ? 1 : 0);
+    if (foreign) form.EditFactor->SetInitText(Currency());
+    QTest::mouseClick(form.B_Grabar012, Qt::LeftButton);
+  };
+  prompts.clear();
+  enter("PR001", false);  // stored already
+  enter("PR002", true);
+  enter("PR002", false);  // listed already
+  enter("PR003", false);  // stored, but of another type
+  EXPECT_EQ(prompts, (std::vector<std::string>{"El item seleccionado ya existe.", "El item seleccionado ya existe."}));
+  ASSERT_EQ(form.List.Nodes.size(), 2u);
+  EXPECT_TRUE(form.ListaProductos->isColumnHidden(2));  // costs hidden
+  form.SaveData("P0001", "2");
+  form.SaveData("P0001", "2");  // unchanged by a save: the same rows again
+  EXPECT_EQ(form.List.Nodes.size(), 2u);
+  nuxtor::TNUXTORTable& stored = Open("Sprovinvent");
+  stored.SetIndexName("FTP_KEYPRODUCTO");
+  ASSERT_TRUE(stored.FindKey({nuxtor::Variant("P0001"), nuxtor::Variant("PR002")}));
+  EXPECT_EQ(stored.FieldByName("FTP_FACTORCAMBIO")->AsCurrency(), Curr("1"));
+  EXPECT_EQ(stored.FieldByName("FTP_MONEDAOP")->AsInteger(), 2);
+  EXPECT_EQ(stored.FieldByName("FTP_TIPO")->AsInteger(), 0);
+  form.close();
+  // The supplier side: the chosen product is the product of the row.
+  TKelvoProveedoresProductosForm products(links);
+  products.TipoOperacion = 0;
+  products.FromFile = "PR009";
+  products.Choose = form.Choose;
+  products.show();
+  chosen.push_back({"O'RE-1", "O'RE-1-Tuerca"});
+  QTest::mouseClick(products.DetallarInventario006, Qt::LeftButton);
+  QTest::mouseClick(products.B_Grabar012, Qt::LeftButton);
+  products.SaveData("PR009", "0");
+  EXPECT_EQ(ProductSuppliers(links, "O'RE-1"), std::vector<std::string>{"PR009"});
+  EXPECT_EQ(ProductSuppliers(links, "P0001"), (std::vector<std::string>{"PR001", "PR002", "PR002", "PR003", "PR003"}));
+  // Deleting the only listed link empties the list.
+  answers = {mrYes};
+  products.SelectLine(0);
+  products.ListaProductos->setCurrentItem(products.ListaProductos->topLevelItem(0));
+  products.SelectLine(0);
+  QTest::mouseClick(products.B_Borrar010, Qt::LeftButton);
+  EXPECT_TRUE(products.List.Nodes.empty());
+  EXPECT_FALSE(products.ListaProductos->isEnabled());
 }
 
 }  // namespace
