@@ -203,6 +203,8 @@ int SeedDemo(const TInstallSession& session) {
         .Boolean("MTO_IMPUESTO2P", true)
         .Text("IDENTIDADFISCAL1", "N.I.T.")
         .Text("IDENTIDADFISCAL2", "R.I.F.")
+        // Sales keep their cents: no rounding of a sale's net to whole units.
+        .Boolean("UTILIZARCTMOSVENTAS", true)
         .Integer("DECIMALESXDEFECTO", 2)
         .Integer("DECIMALES_CANTIDAD", 2)
         .Text("ESTADANO2000", std::to_string(year))
