@@ -47,7 +47,7 @@ const std::vector<Shipped>& Formats() {
       {20, 1, "CUENTASXPAGAR/PAGOS/Pago", {"PP-0000203", "2101", "Proveedores", "116.00"}},
       {20, 6, "CUENTASXPAGAR/RETENCIONES/Retencion", {"RP-0000044", "1102", "116.00"}},
       {20, 7, "CUENTASXPAGAR/RETENCIONESIVA/RetencionIVA", {"RI-0000052", "116.00"}},
-      {18, 0, "BANCOS/CHEQUES/Cheque", {"CH-00004512", "5105", "Gastos de electricidad", "450.00"}},
+      {18, 0, "BANCOS/CHEQUES/Cheque", {"CH-00004512", "SERVICIOS ELÉCTRICOS", "5105", "Gastos de electricidad", "450.00"}},
       {18, 2, "BANCOS/DEPOSITOS/Deposito", {"DP-00000781", "450.00"}},
       {18, 1, "BANCOS/NOTADEBITO/NotaDebito", {"ND-00000090", "450.00"}},
       {18, 3, "BANCOS/NOTACREDITO/NotaCredito", {"NC-00000034", "450.00"}},
