@@ -201,6 +201,15 @@ double TDocumentAmounts::GetSubTotalAutorizado(const QString& text) const {
   return 0;
 }
 
+void CopyBatchPrices(nuxtor::TNUXTORTable& lots, RegCostos& costos) {
+  for (RegUnPrecio& price : costos.Precios) {
+    price.SinImpuesto = lots.FieldByName("FL_PRECIOSINIMPUESTO")->AsCurrency();
+    price.TotalPrecioEx = lots.FieldByName("FL_PRECIOIMPORTADO")->AsCurrency();
+    price.MtoImpuesto1 = lots.FieldByName("FL_MONTOIMPUESTO1")->AsCurrency();
+    price.MtoImpuesto2 = lots.FieldByName("FL_MONTOIMPUESTO2")->AsCurrency();
+  }
+}
+
 int TDocumentAmounts::FindLotePos(const QString& code) const {
   TKelvoDataModules* data = job_.Data();
   if (!data || !job_.ArrayItems) return -1;
@@ -285,12 +294,7 @@ double TDocumentAmounts::ReadRegistroBlob(bool from_line, int what, int level, i
         if (lots.IndexName() != "") lots.SetIndexName("");
         if (lots.FindKey({nuxtor::Variant(line->RealCode.str()), nuxtor::Variant(line->NloteMatriz.str()),
                           nuxtor::Variant(line->RandomLote)}))
-          for (RegUnPrecio& price : costos.Precios) {
-            price.SinImpuesto = lots.FieldByName("FL_PRECIOSINIMPUESTO")->AsCurrency();
-            price.TotalPrecioEx = lots.FieldByName("FL_PRECIOIMPORTADO")->AsCurrency();
-            price.MtoImpuesto1 = lots.FieldByName("FL_MONTOIMPUESTO1")->AsCurrency();
-            price.MtoImpuesto2 = lots.FieldByName("FL_MONTOIMPUESTO2")->AsCurrency();
-          }
+          CopyBatchPrices(lots, costos);
       }
     } else {
       GetBlobCosto(line->RealCode.str());

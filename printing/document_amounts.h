@@ -18,6 +18,11 @@ void InsertarMontoFormula(TPrintJob& job, const LayoutComponent& label);
 // Clears the charges of the authorised persons' rows and their total.
 void ResetCargos(TPrintJob& job);
 
+// Copies the prices of the batch `lots` stands on into all six price levels
+// of `costos` (a product kept by batches sells every level at its batch's
+// price).
+void CopyBatchPrices(nuxtor::TNUXTORTable& lots, RegCostos& costos);
+
 class TDocumentAmounts {
  public:
   // A field of the settings table (SSistema) as text; nullopt when the

@@ -70,14 +70,7 @@ Currency TWorksheetVariables::ReadRegistroBlobAjuste(int tipo, int level) {
   RegCostos& costos = job_.CostosProducto;
   if (!job_.CostosHasLoad) {
     if (sheet->FieldByName("FA_MANEJOINVENTARIO")->AsInteger() == 1) {
-      FindBatch(job_, *sheet, [&costos](nuxtor::TNUXTORTable& lots) {
-        for (RegUnPrecio& price : costos.Precios) {
-          price.SinImpuesto = lots.FieldByName("FL_PRECIOSINIMPUESTO")->AsCurrency();
-          price.TotalPrecioEx = lots.FieldByName("FL_PRECIOIMPORTADO")->AsCurrency();
-          price.MtoImpuesto1 = lots.FieldByName("FL_MONTOIMPUESTO1")->AsCurrency();
-          price.MtoImpuesto2 = lots.FieldByName("FL_MONTOIMPUESTO2")->AsCurrency();
-        }
-      });
+      FindBatch(job_, *sheet, [&costos](nuxtor::TNUXTORTable& lots) { CopyBatchPrices(lots, costos); });
     } else {
       TDocumentAmounts(job_).GetBlobCosto(sheet->FieldByName("FA_CODIGO")->AsString());
     }

@@ -301,7 +301,7 @@ def account_doc(number, accounts=True, **header):
 
 
 def bank_doc(number, **header):
-    enc = {"NumeroDocumento": number, "TotalF_Emision": "14/03/2026", "Total_PersonaContacto": "SERVICIOS ELÉCTRICOS",
+    enc = {"NumeroDocumento": number, "TotalF_Emision": "14/03/2026", "Proposito": "SERVICIOS ELÉCTRICOS",
            "Dep_SourceName": "Banco Central", "Total_OrdenCompra": "REF-" + number, "TotalCosto": "450.00",
            "Total_HoraEmision": "09:15:00"}
     enc.update(header)

@@ -111,6 +111,7 @@ class BandEventsTest : public ::testing::Test {
     job.ArraySeriales = &serials_;
     job.ArrayCompuesto = &parts_;
     job.ArrayCuentas = &cuentas_;
+    job.ListaRetencionesIVA = vouchers_;
     PreparedPages result;
     job.PrintSink = [&result](const PreparedPages& pages, const QString&, const QString&, int) { result = pages; };
     job.Run();
@@ -131,6 +132,7 @@ class BandEventsTest : public ::testing::Test {
   std::vector<TNodosSeriales> serials_;
   std::vector<TNodosCompuestos> parts_;
   std::vector<TKelvoRegCuentas> cuentas_;
+  std::vector<TNodoRetencion>* vouchers_ = nullptr;
   int printed_ = 0;
   int total_items_ = 0;
   int real_total_items_ = 0;
@@ -272,6 +274,31 @@ TEST_F(BandEventsTest, AccountLinesPrintOncePerLineAndExpensesAndPaymentsPrintNo
   pages = Print(layout, items, 19);
   EXPECT_TRUE(pages.PageCount() == 0 || pages.CountOf(0, "Cuentas") == 0);
   TVariableRegistry::Shared().Unregister(19);
+}
+
+TEST_F(BandEventsTest, AVoucherPrintsOneLinePerWithheldDocumentAndNoneWithout) {
+  TVariableRegistry::Shared().Register(35, {nullptr, [](TPrintJob& job, const TVariableCall&, LayoutComponent& c) {
+                                              c.Caption = QString::fromStdString(
+                                                  (*job.ListaRetencionesIVA)[static_cast<std::size_t>(job.PosItem)]
+                                                      .DataFile.DocOrigen);
+                                            }, {}});
+  LayoutDocument layout;
+  const int band = layout.AddBand(LayoutBand{"Retenciones", BandType::SubDetail, 4, 16, false, {}, {}});
+  layout.AddComponent(band, Label("Label_1_2_2"));
+  TDocumentEntries items = Entries({});
+  // No list, or an empty one: no voucher line.
+  PreparedPages pages = Print(layout, items, 35);
+  EXPECT_TRUE(pages.PageCount() == 0 || pages.CountOf(0, "Retenciones") == 0);
+  std::vector<TNodoRetencion> vouchers;
+  vouchers_ = &vouchers;
+  pages = Print(layout, items, 35);
+  EXPECT_TRUE(pages.PageCount() == 0 || pages.CountOf(0, "Retenciones") == 0);
+  for (const char* document : {"F-1", "F-2", "NC-3"}) vouchers.emplace_back().DataFile.DocOrigen = document;
+  pages = Print(layout, items, 35);
+  ASSERT_EQ(pages.PageCount(), 1);
+  EXPECT_EQ(pages.TextsOf(0, "Retenciones"), (QStringList{"F-1", "F-2", "NC-3"}));
+  vouchers_ = nullptr;
+  TVariableRegistry::Shared().Unregister(35);
 }
 
 class DocumentAmountsTest : public BandEventsTest {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -47,7 +48,7 @@ const std::vector<Shipped>& Formats() {
       {20, 1, "CUENTASXPAGAR/PAGOS/Pago", {"PP-0000203", "2101", "Proveedores", "116.00"}},
       {20, 6, "CUENTASXPAGAR/RETENCIONES/Retencion", {"RP-0000044", "1102", "116.00"}},
       {20, 7, "CUENTASXPAGAR/RETENCIONESIVA/RetencionIVA", {"RI-0000052", "116.00"}},
-      {18, 0, "BANCOS/CHEQUES/Cheque", {"CH-00004512", "5105", "Gastos de electricidad", "450.00"}},
+      {18, 0, "BANCOS/CHEQUES/Cheque", {"CH-00004512", "SERVICIOS ELÉCTRICOS", "5105", "Gastos de electricidad", "450.00"}},
       {18, 2, "BANCOS/DEPOSITOS/Deposito", {"DP-00000781", "450.00"}},
       {18, 1, "BANCOS/NOTADEBITO/NotaDebito", {"ND-00000090", "450.00"}},
       {18, 3, "BANCOS/NOTACREDITO/NotaCredito", {"NC-00000034", "450.00"}},
@@ -99,9 +100,13 @@ class ShippedDocumentsTest : public ::testing::Test {
   kelvo_test::TempDir dir_;
 };
 
-TEST_F(ShippedDocumentsTest, EveryFormatListsForItsKindAndPrintsItsFixture) {
+// One test per format, so each stays short.
+class ShippedFormatTest : public ShippedDocumentsTest, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(ShippedFormatTest, ListsForItsKindAndPrintsItsFixture) {
   const QString shipped = QStringLiteral(KELVO_SHIPPED_FORMATS) + "/";
-  for (const Shipped& format : Formats()) {
+  {
+    const Shipped& format = Formats()[GetParam()];
     SCOPED_TRACE(format.path);
     const QString base = shipped + QString::fromLatin1(format.path);
     TListaFormatos listed;
@@ -129,6 +134,25 @@ TEST_F(ShippedDocumentsTest, EveryFormatListsForItsKindAndPrintsItsFixture) {
     const QString page = QString::fromUtf8(text.readAllStandardOutput());
     for (const char* expected : format.texts) EXPECT_TRUE(page.contains(QString::fromUtf8(expected))) << expected << "\n" << page.toStdString();
   }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ShippedFormatTest, ::testing::Range<std::size_t>(0, 29),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                           QString name = QString::fromLatin1(Formats()[info.param].path);
+                           return name.replace(u'/', u'_').toStdString();
+                         });
+
+// Every fixture shipped beside a format is one of the cases above.
+TEST_F(ShippedDocumentsTest, EveryShippedFixtureHasItsCase) {
+  QStringList fixtures;
+  QDirIterator it(QStringLiteral(KELVO_SHIPPED_FORMATS), {QStringLiteral("*.doc.json")}, QDir::Files,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) fixtures << QDir(QStringLiteral(KELVO_SHIPPED_FORMATS)).relativeFilePath(it.next()).chopped(9);
+  QStringList cases;
+  for (const Shipped& format : Formats()) cases << QString::fromLatin1(format.path);
+  fixtures.sort();
+  cases.sort();
+  EXPECT_EQ(fixtures, cases);
 }
 
 // A fixture with a worksheet field the sheet does not have is refused by
