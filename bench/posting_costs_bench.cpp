@@ -56,31 +56,6 @@ void FillPurchase(PostingRun& run, bool prices) {
   run.ListUpdate.push_back({"", nullptr});
 }
 
-// The stock table as the posting opens it: through the data database.
-nuxtor::TNUXTORTable& StockTable() {
-  static nuxtor::TNUXTORTable table;
-  if (!table.Active()) {
-    TKelvoDataModules& m = *kelvo_bench::Company().modules;
-    const TKelvoSettings& s = Settings();
-    m.SistemaFiles.Openfiles(table, "SinvDep" + s.EXTDATOS, s.DATABASEPATH + s.HISTORIADATAPATH,
-                             &m.SistemaFiles.qzDataBaseI, true);
-  }
-  return table;
-}
-
-// Plane 0, row 16, columns 13 and 14 of the statistics blob of the row in
-// edit, written back whole.
-void AddStatistics(nuxtor::TNUXTORTable& fixed, double units, double amount) {
-  nuxtor::TField& field = *fixed.FieldByName("FX_ESTADISTICA");
-  const std::vector<uint8_t> bytes = field.IsNull() ? std::vector<uint8_t>() : field.AsBytes();
-  TStatisticsRecord record =
-      TStatisticsRecord::FromBlob(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-  record.Set(0, 16, 13, record.Get(0, 16, 13) + units);
-  record.Set(0, 16, 14, record.Get(0, 16, 14) + amount);
-  const std::string blob = record.ToBlob();
-  field.SetAsBytes(std::vector<uint8_t>(blob.begin(), blob.end()));
-}
-
 void EditFixed(nuxtor::TNUXTORTable& fixed, const std::string& kind, const std::string& code, double units,
                double amount, bool costs) {
   if (!fixed.FindKey({Variant(kind), Variant(code)})) return;
@@ -94,7 +69,7 @@ void EditFixed(nuxtor::TNUXTORTable& fixed, const std::string& kind, const std::
     const auto image = FixedCostosImage(record);
     fixed.FieldByName("FX_COSTOS")->SetAsBytes({image.begin(), image.end()});
   }
-  AddStatistics(fixed, units, amount);
+  kelvo_bench::AddStatistics(fixed, units, amount);
   fixed.Post();
 }
 
@@ -102,7 +77,7 @@ double bare_per_line = 0;  // the comparison
 
 void BM_BarePurchaseWrites(benchmark::State& state) {
   TKelvoDataModules& m = *kelvo_bench::Company().modules;
-  nuxtor::TNUXTORTable& stock = StockTable();
+  nuxtor::TNUXTORTable& stock = kelvo_bench::HistoryTable("SinvDep");
   nuxtor::TNUXTORTable& fixed = m.SistemaFiles.FX_FIXED;
   nuxtor::TNUXTORTable& header = m.DataModuleTrans.FTI_OPERACIONINV;
   nuxtor::TNUXTORTable& rows = m.DataModuleTrans.FTI_ITEMSCOMP;

@@ -72,20 +72,6 @@ void FillInvoice(PostingRun& run) {
   run.ListUpdate.push_back({"", nullptr});
 }
 
-// A table of the history folder, opened once, as the posting opens it.
-nuxtor::TNUXTORTable& HistoryTable(const std::string& name) {
-  static std::map<std::string, std::unique_ptr<nuxtor::TNUXTORTable>> tables;
-  std::unique_ptr<nuxtor::TNUXTORTable>& table = tables[name];
-  if (!table) {
-    table = std::make_unique<nuxtor::TNUXTORTable>();
-    TKelvoDataModules& m = *kelvo_bench::Company().modules;
-    const TKelvoSettings& s = Settings();
-    m.SistemaFiles.Openfiles(*table, name + s.EXTDATOS, s.DATABASEPATH + s.HISTORIADATAPATH,
-                             &m.SistemaFiles.qzDataBaseI, true);
-  }
-  return *table;
-}
-
 // Columns 13 and 14 of plane 0, row 16 of the statistics of the SFixed row
 // (kind, code), the blob written back whole; `last` rewrites the
 // last-operations blob too.
@@ -93,14 +79,7 @@ void AddStatistics(nuxtor::TNUXTORTable& fixed, const std::string& kind, const s
                    double amount, bool last = false) {
   if (!fixed.FindKey({Variant(kind), Variant(code)})) return;
   fixed.Edit();
-  nuxtor::TField& field = *fixed.FieldByName("FX_ESTADISTICA");
-  const std::vector<uint8_t> bytes = field.IsNull() ? std::vector<uint8_t>() : field.AsBytes();
-  TStatisticsRecord record =
-      TStatisticsRecord::FromBlob(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-  record.Set(0, 16, 13, record.Get(0, 16, 13) + units);
-  record.Set(0, 16, 14, record.Get(0, 16, 14) + amount);
-  const std::string blob = record.ToBlob();
-  field.SetAsBytes(std::vector<uint8_t>(blob.begin(), blob.end()));
+  kelvo_bench::AddStatistics(fixed, units, amount);
   if (last) {
     nuxtor::TField& operations = *fixed.FieldByName("FX_LASTOPERATION");
     if (operations.IsBlob()) {
@@ -121,8 +100,8 @@ void BareInvoice(TKelvoDataModules& m) {
   nuxtor::TNUXTORTable& header = m.DataModuleTrans.FTI_OPERACIONINV;
   nuxtor::TNUXTORTable& rows = m.DataModuleTrans.FTI_ITEMSVTA;
   nuxtor::TNUXTORTable& fixed = m.SistemaFiles.FX_FIXED;
-  nuxtor::TNUXTORTable& stock = HistoryTable("SinvDep");
-  nuxtor::TNUXTORTable& ledger = HistoryTable("Scuentasxcobrar");
+  nuxtor::TNUXTORTable& stock = kelvo_bench::HistoryTable("SinvDep");
+  nuxtor::TNUXTORTable& ledger = kelvo_bench::HistoryTable("Scuentasxcobrar");
   nuxtor::TNUXTORTable& history = m.ClientesFiles.FHC_HISTORICO;
   TDataTransaction transaction(m.SistemaFiles.qzDataBaseI, {&sistema, &stock, &fixed, &ledger, &history});
   sistema.First();
@@ -193,7 +172,7 @@ void BM_BareCreditInvoiceWrites(benchmark::State& state) {
   for (auto _ : state) {
     kelvo_bench::TPostCounter counter({&m.SistemaFiles.F_CONFIGINIT, &m.DataModuleTrans.FTI_OPERACIONINV,
                                        &m.DataModuleTrans.FTI_ITEMSVTA, &m.SistemaFiles.FX_FIXED,
-                                       &HistoryTable("SinvDep"), &HistoryTable("Scuentasxcobrar"),
+                                       &kelvo_bench::HistoryTable("SinvDep"), &kelvo_bench::HistoryTable("Scuentasxcobrar"),
                                        &m.ClientesFiles.FHC_HISTORICO});
     const double start = kelvo_bench::ProcessSeconds();
     for (int n = 0; n < kInvoices; ++n) BareInvoice(m);
