@@ -6,14 +6,20 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/data/data_modules.h"
 #include "core/data/terminator.h"
 #include "core/schema/company_installer.h"
 #include "core/settings.h"
+#include "core/statistics_record.h"
 #include "engine/dataset/engine_component.h"
+#include "engine/dataset/fields.h"
+#include "engine/dataset/nuxtor_table.h"
 #include "engine/storage/data_engine.h"
 
 namespace kelvo_bench {
@@ -55,6 +61,34 @@ class TBenchCompany {
 inline TBenchCompany& Company() {
   static TBenchCompany company;
   return company;
+}
+
+// A table of the company's history folder (stock, ledgers) as a posting
+// opens it, through the data database; opened once, kept open.
+inline nuxtor::TNUXTORTable& HistoryTable(const std::string& name) {
+  static std::map<std::string, std::unique_ptr<nuxtor::TNUXTORTable>> tables;
+  std::unique_ptr<nuxtor::TNUXTORTable>& table = tables[name];
+  if (!table) table = std::make_unique<nuxtor::TNUXTORTable>();
+  if (!table->Active()) {
+    TKelvoDataModules& m = *Company().modules;
+    const TKelvoSettings& s = Settings();
+    m.SistemaFiles.Openfiles(*table, name + s.EXTDATOS, s.DATABASEPATH + s.HISTORIADATAPATH,
+                             &m.SistemaFiles.qzDataBaseI, true);
+  }
+  return *table;
+}
+
+// Plane 0, row 16, columns 13 and 14 of the statistics blob of the SFixed
+// row in edit, the blob written back whole (a missing one read as zeros).
+inline void AddStatistics(nuxtor::TNUXTORTable& fixed, double units, double amount) {
+  nuxtor::TField& field = *fixed.FieldByName("FX_ESTADISTICA");
+  const std::vector<uint8_t> bytes = field.IsNull() ? std::vector<uint8_t>() : field.AsBytes();
+  TStatisticsRecord record =
+      TStatisticsRecord::FromBlob(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  record.Set(0, 16, 13, record.Get(0, 16, 13) + units);
+  record.Set(0, 16, 14, record.Get(0, 16, 14) + amount);
+  const std::string blob = record.ToBlob();
+  field.SetAsBytes(std::vector<uint8_t>(blob.begin(), blob.end()));
 }
 
 }  // namespace kelvo_bench

@@ -46,18 +46,6 @@ void FillTransfer(PostingRun& run, int lines) {
   run.ListUpdate.push_back({"", nullptr});
 }
 
-// The stock table as the posting opens it: through the data database.
-nuxtor::TNUXTORTable& StockTable() {
-  static nuxtor::TNUXTORTable table;
-  if (!table.Active()) {
-    TKelvoDataModules& m = *kelvo_bench::Company().modules;
-    const TKelvoSettings& s = Settings();
-    m.SistemaFiles.Openfiles(table, "SinvDep" + s.EXTDATOS, s.DATABASEPATH + s.HISTORIADATAPATH,
-                             &m.SistemaFiles.qzDataBaseI, true);
-  }
-  return table;
-}
-
 void AddStock(nuxtor::TNUXTORTable& stock, const char* code, int32_t warehouse, Currency q) {
   if (stock.FindKey({nuxtor::Variant(4), nuxtor::Variant(code), nuxtor::Variant(warehouse), nuxtor::Variant(""),
                      nuxtor::Variant(0)})) {
@@ -79,14 +67,7 @@ void AddStock(nuxtor::TNUXTORTable& stock, const char* code, int32_t warehouse, 
 void AddStatistics(nuxtor::TNUXTORTable& fixed, const std::string& warehouse, double units, double amount) {
   if (!fixed.FindKey({nuxtor::Variant("3"), nuxtor::Variant(warehouse)})) return;
   fixed.Edit();
-  nuxtor::TField& field = *fixed.FieldByName("FX_ESTADISTICA");
-  const std::vector<uint8_t> bytes = field.AsBytes();
-  TStatisticsRecord record =
-      TStatisticsRecord::FromBlob(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-  record.Set(0, 16, 13, record.Get(0, 16, 13) + units);
-  record.Set(0, 16, 14, record.Get(0, 16, 14) + amount);
-  const std::string blob = record.ToBlob();
-  field.SetAsBytes(std::vector<uint8_t>(blob.begin(), blob.end()));
+  kelvo_bench::AddStatistics(fixed, units, amount);
   fixed.Post();
 }
 
@@ -95,7 +76,7 @@ std::map<int64_t, double> bare_per_line;
 void BM_BareTransferWrites(benchmark::State& state) {
   TKelvoDataModules& m = *kelvo_bench::Company().modules;
   const int lines = static_cast<int>(state.range(0));
-  nuxtor::TNUXTORTable& stock = StockTable();
+  nuxtor::TNUXTORTable& stock = kelvo_bench::HistoryTable("SinvDep");
   nuxtor::TNUXTORTable& fixed = m.SistemaFiles.FX_FIXED;
   double seconds = 0;
   for (auto _ : state) {

@@ -198,6 +198,8 @@ class TKelvoMainTransacciones : public TEForm, public TTransaccionData, protecte
   void ProgressStart(int maximum, bool show_panel) override;
   void ProgressStep(int position) override;
   void ProgressEnd() override;
+  void LoadBegins() override { stock_.BeginCarga(); }
+  void LoadEnds() override { stock_.EndCarga(); }
 
   // The product information window, created on first use.
   IProductInfoWindow* InfoWindow() { return info_window_.get(); }

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include <QRect>
 #include <vector>
@@ -276,6 +277,9 @@ class TKelvoTrasladosForm : public TKelvoMainTransacciones {
   // costs, taxes, parts and serials); false when the row was refused.
   bool InsertItemsControlados(nuxtor::TNUXTORTable& table, bool& pass_allow, Currency total_apartado,
                               const TLoadArguments& arguments) override;
+  // A load's rows find their optional fields once (LoadBegins to LoadEnds).
+  void LoadBegins() override;
+  void LoadEnds() override;
   // Whether a line of that document is already in the list.
   bool ReloadOperation(int32_t autoincrement, const std::string& number);
   void CleanTransaccion() override;
@@ -469,6 +473,9 @@ class TKelvoTrasladosForm : public TKelvoMainTransacciones {
   bool totalizando_ = false;
   bool consumo_fallido_ = false;
   std::string consumo_error_;
+  // The item table's optional fields as a load found them (null: absent).
+  std::unordered_map<const char*, nuxtor::TField*> load_fields_;
+  bool loading_ = false;
 
   TKelvoTransSerialesForm* seriales_form_ = nullptr;  // owned as a child
   // The product look-up whose list is open: its value changes only once

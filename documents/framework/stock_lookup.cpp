@@ -102,6 +102,8 @@ Currency TStockLookup::FindExistencia(Currency& detailed, bool summed, bool by_w
                                       const std::string& code, const std::string& lot, int32_t lot_random) {
   TNUXTORTable& stock = modules_.InventarioFiles.FT_INVDEPO;
   detailed = Currency();
+  // Inside a load's walk the table is refreshed and on its key already.
+  if (stock_ready_ && !summed) return ExistenciaEnFila(detailed, warehouse, code, lot, lot_random);
   stock.Refresh();
   TTableStateGuard guard(stock);
   if (stock.IndexName() != "") stock.SetIndexName("");
@@ -131,14 +133,16 @@ Currency TStockLookup::ExistenciaEnFila(Currency& detailed, int32_t warehouse, c
 }
 
 TStockLookup::TStockWalk::TStockWalk(TStockLookup& lookup)
-    : lookup_(lookup), stock_(lookup.modules_.InventarioFiles.FT_INVDEPO) {
-  stock_.Refresh();
-  guard_.emplace(stock_);
-  if (stock_.IndexName() != "") stock_.SetIndexName("");
+    : lookup_(lookup), stock_(lookup.modules_.InventarioFiles.FT_INVDEPO), was_ready_(lookup.stock_ready_) {
+  if (!was_ready_) {
+    stock_.Refresh();
+    guard_.emplace(stock_);
+    if (stock_.IndexName() != "") stock_.SetIndexName("");
+  }
   lookup_.stock_ready_ = true;
 }
 
-TStockLookup::TStockWalk::~TStockWalk() { lookup_.stock_ready_ = false; }
+TStockLookup::TStockWalk::~TStockWalk() { lookup_.stock_ready_ = was_ready_; }
 
 Currency TStockLookup::FindTotalExistencia(bool less_orders, bool less_layaways, Currency& warehouse_stock,
                                            int32_t warehouse, bool per_warehouse, const std::string& code,
@@ -182,7 +186,13 @@ void TStockLookup::FilterRecord(nuxtor::TDataSet& products, bool& accept) {
                           DepSource, products.FieldByName("FI_CODIGO")->AsString(), "", 0) > Currency();
 }
 
-void TStockLookup::GetCostosProducto(const std::string& code) {
+void TStockLookup::SetCostosProducto(const std::string& code) {
+  if (carga_.depth > 0) {
+    if (const auto kept = carga_.costos.find(code); kept != carga_.costos.end()) {
+      data_.CostosProducto = kept->second;
+      return;
+    }
+  }
   data_.CostosProducto = RegCostos();
   TNUXTORTable& fixed = modules_.SistemaFiles.FX_FIXED;
   {
@@ -193,6 +203,23 @@ void TStockLookup::GetCostosProducto(const std::string& code) {
       ReadFixedCostos(data_.CostosProducto);
     }
   }
+  if (carga_.depth > 0) carga_.costos.emplace(code, data_.CostosProducto);
+}
+
+void TStockLookup::BeginCarga() {
+  if (carga_.depth++ == 0 && modules_.InventarioFiles.FT_INVDEPO.Active()) carga_.walk.emplace(*this);
+}
+
+void TStockLookup::EndCarga() {
+  if (carga_.depth > 0 && --carga_.depth == 0) {
+    carga_.walk.reset();
+    carga_.costos.clear();
+    carga_.lotes.clear();
+  }
+}
+
+void TStockLookup::GetCostosProducto(const std::string& code) {
+  SetCostosProducto(code);
   const RegCostos& c = data_.CostosProducto;
   const TKelvoSettings& s = Settings();
   data_.MtoImpuesto1Prd = s.Impuesto1 && !c.Excento1 && !data_.ExcentoImpuestos ? c.MImpuesto1 : Currency();
@@ -385,7 +412,17 @@ void TStockLookup::AddLotes(int32_t warehouse, TItemPicker& picker, const std::s
                             const std::string& code, const std::string& description, bool show_decimals,
                             int32_t currency) {
   TInsideCombo inside(data_.InsideCombo);
-  WalkLotes(warehouse, picker, LotesVencen(category), code, description, show_decimals, currency);
+  if (carga_.depth == 0) {
+    WalkLotes(warehouse, picker, LotesVencen(category), code, description, show_decimals, currency);
+    return;
+  }
+  auto kept = carga_.lotes.find({code, warehouse});
+  if (kept == carga_.lotes.end()) {
+    TItemPicker walked;
+    WalkLotes(warehouse, walked, LotesVencen(category), code, description, show_decimals, currency);
+    kept = carga_.lotes.emplace(std::make_pair(code, warehouse), walked.Entries()).first;
+  }
+  for (const TPickerEntry& entry : kept->second) picker.Add(entry.Text, entry.Node);
 }
 
 void TStockLookup::WalkExistencias(TItemPicker& picker, const std::string& code, const std::string& description,

@@ -20,8 +20,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/cost_record.h"
@@ -154,6 +156,15 @@ class TStockLookup {
   // on the working date is).
   bool LoteRechazado(TDateTime expiry, bool lots_expire, bool& expired) const;
 
+  // ---- A stored document's load. Between BeginCarga and EndCarga nothing
+  // writes the products' statistics rows, lots or stock, so a product's
+  // cost record and its lot entries per warehouse (loading form) are read
+  // for its first row and kept for the rest: the rows of a product cost one
+  // read, whatever their number. Pairs nest; EndCarga of the outermost
+  // drops what was kept.
+  void BeginCarga();
+  void EndCarga();
+
  private:
   // The lots of (code) as entries; answers whether the range held any row.
   bool WalkLotes(int32_t warehouse, TItemPicker& picker, bool lots_expire, const std::string& code,
@@ -184,12 +195,27 @@ class TStockLookup {
     TStockLookup& lookup_;
     nuxtor::TNUXTORTable& stock_;
     std::optional<TTableStateGuard> guard_;
+    bool was_ready_ = false;  // an outer walk's
+  };
+
+  // The product's cost record and its window tax fields, the record read
+  // from its statistics row (cleared without one) unless `kept` has it.
+  void SetCostosProducto(const std::string& code);
+
+  // What a load keeps (BeginCarga): the stock table refreshed once and on
+  // its primary index for the whole load, the products' data read.
+  struct TCarga {
+    int depth = 0;
+    std::optional<TStockWalk> walk;
+    std::map<std::string, RegCostos> costos;  // by product
+    std::map<std::pair<std::string, int32_t>, std::vector<TPickerEntry>> lotes;  // by (product, warehouse)
   };
 
   TKelvoDataModules& modules_;
   TTransaccionData& data_;
   IStockLookupHooks& hooks_;
   bool stock_ready_ = false;  // a TStockWalk is open
+  TCarga carga_;
 };
 
 // A currency code as the number the look-ups compare (0 for none).

@@ -87,6 +87,12 @@ bool TStoredItems::ReadAndLoadItems(int kind, int32_t row_number, const std::str
     IStoredItemsHooks& hooks;
     ~TProgressEnd() { hooks.ProgressEnd(); }
   };
+  struct TLoadEnd {
+    IStoredItemsHooks& hooks;
+    ~TLoadEnd() { hooks.LoadEnds(); }
+  };
+  hooks_.LoadBegins();
+  TLoadEnd load_end{hooks_};
   TTableStateGuard guard(items);
   items.SetIndexName("FDI_KEYINFO");
   items.SetOnFilterRecord(nullptr);

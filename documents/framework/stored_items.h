@@ -58,6 +58,10 @@ class IStoredItemsHooks {
   virtual void ProgressStart(int maximum, bool show_panel) = 0;
   virtual void ProgressStep(int position) = 0;
   virtual void ProgressEnd() = 0;
+  // A load begins and ends (also after a failure); in between nothing
+  // writes what the rows read of their products.
+  virtual void LoadBegins() {}
+  virtual void LoadEnds() {}
 };
 
 // Raised by DeleteTransaccion inside a caller's transaction (invariant 1):

@@ -3,6 +3,8 @@
 // turned into a line with the product's current data, and the serials of
 // the loaded lines.
 #include <QComboBox>
+#include <QTextDocument>
+#include <unordered_map>
 
 #include "core/data/data_modules.h"
 #include "core/data/table_state_guard.h"
@@ -25,15 +27,24 @@ using nuxtor::TNUXTORTable;
 
 namespace {
 
-// Optional fields of an item row read with their defaults.
+// Optional fields of an item row read with their defaults. While a load
+// runs, each name is looked up once for all its rows (`known`, keyed by the
+// literal's address).
 struct TFila {
   TNUXTORTable& row;
+  std::unordered_map<const char*, nuxtor::TField*>* known = nullptr;
+  nuxtor::TField* Find(const char* name) const {
+    if (known == nullptr) return row.FindField(name);
+    const auto found = known->find(name);
+    if (found != known->end()) return found->second;
+    return known->emplace(name, row.FindField(name)).first->second;
+  }
   Currency C(const char* name) const {
-    nuxtor::TField* f = row.FindField(name);
+    nuxtor::TField* f = Find(name);
     return f != nullptr ? f->AsCurrency() : Currency();
   }
   int32_t I(const char* name) const {
-    nuxtor::TField* f = row.FindField(name);
+    nuxtor::TField* f = Find(name);
     if (f == nullptr) return 0;
     if (f->DataType() != nuxtor::ftString) return f->AsInteger();
     // A number kept as text (an authorisation key): blank or not a number is none.
@@ -41,16 +52,28 @@ struct TFila {
     return !text.empty() && text.size() <= 9 && text.find_first_not_of("0123456789") == std::string::npos ? std::stoi(text) : 0;
   }
   bool B(const char* name) const {
-    nuxtor::TField* f = row.FindField(name);
+    nuxtor::TField* f = Find(name);
     return f != nullptr && f->AsBoolean();
   }
   std::string S(const char* name) const {
-    nuxtor::TField* f = row.FindField(name);
+    nuxtor::TField* f = Find(name);
     return f != nullptr ? f->AsString() : std::string();
   }
 };
 
 }  // namespace
+
+void TKelvoTrasladosForm::LoadBegins() {
+  TKelvoMainTransacciones::LoadBegins();
+  load_fields_.clear();
+  loading_ = true;
+}
+
+void TKelvoTrasladosForm::LoadEnds() {
+  loading_ = false;
+  load_fields_.clear();
+  TKelvoMainTransacciones::LoadEnds();
+}
 
 bool TKelvoTrasladosForm::ReloadOperation(int32_t autoincrement, const std::string& number) {
   // The line keeps the first 20 characters of the number: compared as stored.
@@ -146,7 +169,7 @@ bool TKelvoTrasladosForm::InsertItemsControlados(TNUXTORTable& row, bool& pass_a
   TNUXTORTable& products = Modules().InventarioFiles.FI_INVENTARIOS;
   TTableStateGuard product_guard(products);  // step 15, on every path
   products.SetIndexName("");
-  const TFila r{row};
+  const TFila r{row, loading_ ? &load_fields_ : nullptr};
   const bool reprint = arguments.Reimprimiendo;
   auto line = std::make_shared<RegItemsProducto>();
   struct TNodo {
@@ -331,8 +354,8 @@ bool TKelvoTrasladosForm::InsertItemsControlados(TNUXTORTable& row, bool& pass_a
   line->PosIndexPrices = r.I("FDI_INDEXPRICES");
   line->PartesUsanSeriales = r.B("FDI_PARTESUSANSERIALES");
   line->RealCostoEnVentas = r.C("FDI_COSTODEVENTAS");
-  if (row.FindField("FDI_COSTOACTUALNACIONAL") != nullptr) line->CostoActualMonedaBs = r.C("FDI_COSTOACTUALNACIONAL");
-  if (row.FindField("FDI_COSTOACTUALEXT") != nullptr) line->CostoActualMonedaUS = r.C("FDI_COSTOACTUALEXT");
+  if (r.Find("FDI_COSTOACTUALNACIONAL") != nullptr) line->CostoActualMonedaBs = r.C("FDI_COSTOACTUALNACIONAL");
+  if (r.Find("FDI_COSTOACTUALEXT") != nullptr) line->CostoActualMonedaUS = r.C("FDI_COSTOACTUALEXT");
   line->NombreOferta = r.S("FDI_DESCRIPCIONOFERTA");
   line->PriceForComision = r.I("FDI_PRICEFORCOMISION");
   line->TipoComision = static_cast<uint8_t>(r.I("FDI_TIPODECOMISION"));
@@ -341,7 +364,7 @@ bool TKelvoTrasladosForm::InsertItemsControlados(TNUXTORTable& row, bool& pass_a
   line->VendedorAsignado = r.S("FDI_VENDEDORASIGNADO");
   line->CentroDeCosto = r.S("FDI_CTOCOSTOSTR");
   line->KeyAutorizado = r.I("FDI_AUTORIZADO");
-  if (row.FindField("FDI_TOTALPESO") != nullptr)
+  if (r.Find("FDI_TOTALPESO") != nullptr)
     line->PesoUnitario = Currency::FromDouble(p("FI_PESOPRODUCTO")->AsFloat());
   line->MontoApartados = total_apartado;
   // Step 11.
@@ -370,7 +393,10 @@ bool TKelvoTrasladosForm::IncluirNodoProducto(TNUXTORTable& row, const std::shar
   if (MaxNumeroItems > 0 && Lines.Count() >= MaxNumeroItems) return false;
   (void)reprint;
   if (MemoDetalle != nullptr) {
-    if (nuxtor::TField* memo = row.FindField("FDI_MEMODETALLE"); memo != nullptr) GrabarMemoDetalleCampo(memo->AsString());
+    // An empty memo over an empty panel changes nothing: its text is not read.
+    nuxtor::TField* memo = TFila{row, loading_ ? &load_fields_ : nullptr}.Find("FDI_MEMODETALLE");
+    if (memo != nullptr && !(memo->IsNull() && MemoDetalle->MemoKelvo1->document()->isEmpty()))
+      GrabarMemoDetalleCampo(memo->AsString());
   }
   Lines.AddLine(line->DetalleDescr.str(), line);
   const bool serial_line = line->UsaSeriales || line->PartesUsanSeriales;

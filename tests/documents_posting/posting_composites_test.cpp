@@ -49,6 +49,17 @@ KELVO_SCENARIO(post_composite_and_hang) {
   return 0;
 }
 
+// The same, killed at the step given in args[2] (commit_kill.h).
+KELVO_SCENARIO(post_composite_killed_at) {
+  ChildCompany company(args.at(0));
+  auto run = args.at(1) == "invoice" ? CompositeSale(*company.modules, _Ventas) : PurchaseWithPrices(*company.modules);
+  run->DeriveSwitches();
+  SameRunEveryTime();
+  kelvo_test::KillAtCommitStep(std::stoi(args.at(2)));
+  run->Run();
+  return run->OkUpdate ? 0 : 1;
+}
+
 // K (P0005) is made of 3 x A (P0001, average 10.00) and 1 x B (P0002,
 // average 4.00); both are stocked per warehouse.
 class PostingCompositesTest : public PostingStepsTest {
@@ -273,8 +284,7 @@ TEST_F(PostingCompositesTest, FailingAtAnyPostLeavesEverythingAsItWas) {
 }
 
 // A child killed inside the composite invoice's posting, or inside a
-// purchase that updates prices, leaves none of it (the kill before the
-// commit: the commit's own flushes are not atomic across tables yet).
+// purchase that updates prices, before its commit, leaves none of it.
 TEST_F(PostingCompositesTest, AChildKilledInsideThePostingLeavesNothing) {
   for (const char* document : {"invoice", "purchase"}) {
     SCOPED_TRACE(document);
@@ -293,6 +303,21 @@ TEST_F(PostingCompositesTest, AChildKilledInsideThePostingLeavesNothing) {
     ConnectCompany(*modules);
     EXPECT_EQ(snapshot(), before);
   }
+}
+
+// Killed at every step of its commit, between the tables written in place
+// too, the composite invoice or the purchase with prices leaves all of it
+// or nothing: documents, derived documents, stock, costs and parts.
+TEST_F(PostingCompositesTest, AChildKilledAtEveryStepOfTheInvoiceCommitLeavesAllOrNothing) {
+  EXPECT_GE(KillAtEveryCommitStep("post_composite_killed_at", {"invoice"},
+                                  {"SFixed", "SinvDep", "SDetallePartes", "Scompuesto"}),
+            5);
+}
+
+TEST_F(PostingCompositesTest, AChildKilledAtEveryStepOfThePurchaseCommitLeavesAllOrNothing) {
+  EXPECT_GE(KillAtEveryCommitStep("post_composite_killed_at", {"purchase"},
+                                  {"SFixed", "SinvDep", "SDetallePartes", "Scompuesto"}),
+            5);
 }
 
 }  // namespace

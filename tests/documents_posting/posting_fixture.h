@@ -4,16 +4,21 @@
 // snapshots of tables to compare row for row.
 #pragma once
 
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/data/data_modules.h"
+#include "core/date_time.h"
+#include "core/environment.h"
 #include "core/settings.h"
 #include "documents/posting/posting_run.h"
 #include "engine/dataset/nuxtor_table.h"
 #include "tests/core/installed_company.h"
+#include "tests/support/commit_kill.h"
 #include "tests/support/scenario.h"
 
 // A run whose later steps (the steps other areas build) record their calls.
@@ -65,6 +70,20 @@ inline void HoldInLastStep(TRecordingRun& run) {
   run.LastStep = [] {
     kelvo_test::ScenarioSay("held");
     kelvo_test::ScenarioWait();
+  };
+}
+
+// A child that must write the same rows in every run (commit_kill.h): the
+// clock stopped at noon of the working date, a fixed random sequence.
+inline void SameRunEveryTime() {
+  TEnvironment& environment = Environment();
+  TDateTime noon = 0;
+  TryEncodeDate(2026, 3, 15, noon);
+  noon += 0.5;
+  environment.Now = [noon] { return noon; };
+  environment.Random = [seed = uint32_t{1}](int32_t range) mutable {
+    seed = seed * 1103515245u + 12345u;
+    return range <= 0 ? 0 : static_cast<int32_t>((seed >> 8) % static_cast<uint32_t>(range));
   };
 }
 
@@ -268,6 +287,44 @@ class PostingTest : public InstalledCompanyTest {
       EXPECT_EQ(snapshot(), start);
     }
     return posts;
+  }
+
+  // Runs the child `scenario` (args: the company's folder, `args`, then
+  // the step to die at) killed at every step of its commit, the company
+  // put back from a copy taken now before each (commit_kill.h); the
+  // snapshot and `files` must show nothing or all of its posting. Returns
+  // the steps tried.
+  int32_t KillAtEveryCommitStep(const std::string& scenario, const std::vector<std::string>& args,
+                                const std::vector<std::string>& files) {
+    using Snapshot = std::map<std::string, std::vector<std::string>>;
+    namespace fs = std::filesystem;
+    modules.reset();
+    const std::string pristine = dir.File("pristine");
+    fs::copy(folder, pristine, fs::copy_options::recursive);
+    const auto restore = [&] {
+      fs::remove_all(folder);
+      fs::copy(pristine, folder, fs::copy_options::recursive);
+    };
+    const auto run_child = [&](int32_t at) {
+      std::vector<std::string> child_args{folder};
+      child_args.insert(child_args.end(), args.begin(), args.end());
+      child_args.push_back(std::to_string(at));
+      kelvo_test::ScenarioProcess child(scenario, child_args);
+      return child.Wait();
+    };
+    const auto snapshot = [&] {
+      CreateModules();
+      ConnectCompany(*modules);
+      Snapshot rows = CompanySnapshot(*modules);
+      for (const std::string& file : files) rows[file] = TableRows(*modules, file);
+      modules.reset();
+      return rows;
+    };
+    const int32_t steps = kelvo_test::ExpectAllOrNothingAtEveryCommitStep<Snapshot>(restore, run_child, snapshot);
+    fs::remove_all(pristine);
+    CreateModules();
+    ConnectCompany(*modules);
+    return steps;
   }
 
   // Stores `value` in the counter `name` of the first settings row.

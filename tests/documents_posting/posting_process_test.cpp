@@ -94,6 +94,17 @@ KELVO_SCENARIO(post_credit_invoice_and_hang) {
   return 0;
 }
 
+// The credit invoice, killed at the step given in args[1] (commit_kill.h).
+KELVO_SCENARIO(post_credit_invoice_killed_at) {
+  ChildCompany company(args.at(0));
+  auto run = CreditInvoice(*company.modules);
+  run->DeriveSwitches();
+  SameRunEveryTime();
+  kelvo_test::KillAtCommitStep(std::stoi(args.at(1)));
+  run->Run();
+  return run->OkUpdate ? 0 : 1;
+}
+
 class PostingProcessTest : public PostingTest {};
 
 TEST_F(PostingProcessTest, TwoProcessesDrawDistinctContiguousNumbers) {
@@ -140,8 +151,7 @@ TEST_F(PostingProcessTest, AHeldNumberWaitsForTheRollback) {
   EXPECT_EQ(holder.Wait(), 0);
 }
 
-// Only the last step before the commit: the commit itself is not atomic
-// across tables yet, so the kill between its flushes is not tested here.
+// Killed in its last step, before the commit.
 TEST_F(PostingProcessTest, AChildKilledBeforeTheCommitLeavesNothing) {
   const auto before = CompanySnapshot(*modules);
   modules.reset();
@@ -166,6 +176,16 @@ TEST_F(PostingProcessTest, AChildKilledInsideACreditInvoiceLeavesNoLedgerRowOrSt
   ConnectCompany(*modules);
   EXPECT_EQ(ReceivableSnapshot(*modules), before);
   EXPECT_EQ(Counter("NO_FACTURA"), 125);
+}
+
+// Killed at every step of its commit, between the tables written in place
+// too: header, lines, ledger rows, statistics and counters all there or
+// none.
+TEST_F(PostingProcessTest, AChildKilledAtEveryStepOfACreditInvoiceCommitLeavesAllOrNothing) {
+  EXPECT_GE(KillAtEveryCommitStep("post_credit_invoice_killed_at", {},
+                                  {"Scuentasxcobrar", "SRetencioncliente", "SFixed", "SHistoricoCliente",
+                                   "Scargosfijos", "SClientesDetalle", "SinvDep"}),
+            5);
 }
 
 }  // namespace

@@ -38,6 +38,8 @@
 #include "masters/supplier_links_editor.h"
 #include "tests/core/core_fixture.h"
 #include "tests/documents_posting/posting_fixture.h"
+#include "tests/support/commit_kill.h"
+#include "tests/support/scenario.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -131,6 +133,72 @@ class TFakeCost : public TCostEditor {
   bool shown = false;
 };
 
+// The screen with the fake editors (the calculator's in `cost`), shown.
+std::unique_ptr<TInventarioFile> ScreenWithFakes(TKelvoDataModules& modules, TFakeCost** cost_editor,
+                                                 std::unique_ptr<TInventarioFile> made = nullptr) {
+  auto window = made ? std::move(made) : std::make_unique<TInventarioFile>(modules);
+  window->Editors.Existencias = std::make_unique<TFakeStock>();
+  window->Editors.Seriales = std::make_unique<TFakeSerials>();
+  window->Editors.Proveedores = std::make_unique<TFakeLinks>();
+  auto cost = std::make_unique<TFakeCost>();
+  cost->record.CostoPromedioBs = Curr("10");
+  *cost_editor = cost.get();
+  window->Editors.Costos = std::move(cost);
+  window->AfterCreate();
+  if (!window->NoShowForm) window->show();
+  return window;
+}
+
+void ClickTool(TInventarioFile& window, int tag) {
+  QToolButton* button = window.ToolButton(tag);
+  ASSERT_NE(button, nullptr) << tag;
+  ASSERT_TRUE(button->isEnabled()) << tag;
+  QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// A new product typed with Enter, its stock editor shown (15 units in two
+// warehouses); "Grabar" is the caller's.
+void TypeProduct(TInventarioFile& window, const std::string& code) {
+  auto edit = [&](const char* name) { return window.findChild<QLineEdit*>(name); };
+  ClickTool(window, 5);
+  ASSERT_EQ(window.Operacion, 1);
+  edit("EditCodigo")->setFocus();
+  QTest::keyClicks(edit("EditCodigo"), QString::fromStdString(code));
+  QTest::keyClick(edit("EditCodigo"), Qt::Key_Return);
+  QTest::keyClicks(edit("EditDescripcion"), "Aceite de soya 1 L");
+  QTest::keyClick(edit("EditDescripcion"), Qt::Key_Return);
+  // The department chosen from its list.
+  auto* department = qobject_cast<TKelvoLookupCombo*>(window.findChild<QWidget*>("EditCategoria"));
+  ASSERT_NE(department, nullptr);
+  ASSERT_TRUE(department->SetValue("GEN"));
+  department->CloseUp(true);
+  ClickTool(window, 10);
+}
+
+// A child that types a new product and saves it, killed at the step given
+// in args[1] (commit_kill.h); its exit code 1 when the save failed.
+KELVO_SCENARIO(save_product_killed_at) {
+  ChildCompany company(args.at(0));
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  int argc = 1;
+  char name[] = "masters_windows_tests";
+  char* argv[] = {name, nullptr};
+  QApplication application(argc, argv);
+  Settings()._MASTERTIMEACTIVE = false;
+  bool failed = false;
+  SetApplicationExceptionHandler([&failed](std::exception_ptr) { failed = true; });
+  TFakeCost* cost = nullptr;
+  std::unique_ptr<TInventarioFile> window = ScreenWithFakes(*company.modules, &cost);
+  if (window->NoShowForm) return 2;
+  TypeProduct(*window, "N0001");
+  SameRunEveryTime();
+  kelvo_test::KillAtCommitStep(std::stoi(args.at(1)), true);
+  ClickTool(*window, 8);
+  window.reset();
+  SetApplicationExceptionHandler(nullptr);
+  return failed ? 1 : 0;
+}
+
 // A new demo company with its shipped screens, as mkempresa --demo makes it.
 class InventarioFileTest : public CoreTest {
  protected:
@@ -191,25 +259,11 @@ class InventarioFileTest : public CoreTest {
   }
 
   void Create(std::unique_ptr<TInventarioFile> made = nullptr) {
-    window = made ? std::move(made) : std::make_unique<TInventarioFile>(*modules);
-    window->Editors.Existencias = std::make_unique<TFakeStock>();
-    window->Editors.Seriales = std::make_unique<TFakeSerials>();
-    window->Editors.Proveedores = std::make_unique<TFakeLinks>();
-    auto cost = std::make_unique<TFakeCost>();
-    cost->record.CostoPromedioBs = Curr("10");
-    cost_ = cost.get();
-    window->Editors.Costos = std::move(cost);
-    window->AfterCreate();
+    window = ScreenWithFakes(*modules, &cost_, std::move(made));
     ASSERT_FALSE(window->NoShowForm) << (errors.empty() ? std::string() : errors[0]);
-    window->show();
   }
   QLineEdit* Edit(const char* name) { return window->findChild<QLineEdit*>(name); }
-  void Click(int tag) {
-    QToolButton* button = window->ToolButton(tag);
-    ASSERT_NE(button, nullptr) << tag;
-    ASSERT_TRUE(button->isEnabled()) << tag;
-    QTest::mouseClick(button, Qt::LeftButton);
-  }
+  void Click(int tag) { ClickTool(*window, tag); }
   void Choose(const std::string& code) {
     window->Url_Users->clear();
     window->SearchSource.clear();
@@ -279,21 +333,7 @@ class InventarioFileTest : public CoreTest {
     }
   }
   // A new product typed with Enter and saved from the tool bar.
-  void TypeNewProduct(const std::string& code) {
-    Click(5);
-    ASSERT_EQ(window->Operacion, 1);
-    Edit("EditCodigo")->setFocus();
-    QTest::keyClicks(Edit("EditCodigo"), QString::fromStdString(code));
-    QTest::keyClick(Edit("EditCodigo"), Qt::Key_Return);
-    QTest::keyClicks(Edit("EditDescripcion"), "Aceite de soya 1 L");
-    QTest::keyClick(Edit("EditDescripcion"), Qt::Key_Return);
-    // The department chosen from its list.
-    auto* department = qobject_cast<TKelvoLookupCombo*>(window->findChild<QWidget*>("EditCategoria"));
-    ASSERT_NE(department, nullptr);
-    ASSERT_TRUE(department->SetValue("GEN"));
-    department->CloseUp(true);
-    Click(10);  // the stock editor: 15 units in two warehouses
-  }
+  void TypeNewProduct(const std::string& code) { TypeProduct(*window, code); }
   std::vector<std::string> Snapshot() {
     std::vector<std::string> all;
     const std::string inv = Settings().PREFIJOINV;
@@ -393,6 +433,37 @@ TEST_F(InventarioFileTest, AFailureAtAnyWriteLeavesEveryTableAsItWas) {
   EXPECT_EQ(Rows("Sseriales", "", "N0002"), 3);
   EXPECT_EQ(Rows("Sprovinvent", "", "N0002"), 2);
   for (nuxtor::TNUXTORTable* table : written) table->BeforePost = nullptr;
+}
+
+// A child killed at every step of the save's commit, between the tables
+// written in place too, leaves the product with its totals, stock rows,
+// serials and links all there or none of them.
+TEST_F(InventarioFileTest, AChildKilledAtEveryStepOfTheCommitLeavesAllOrNothing) {
+  namespace fs = std::filesystem;
+  for (auto& table : tables) table->Close();
+  tables.clear();
+  modules.reset();
+  const std::string pristine = dir.File("pristine");
+  fs::copy(folder, pristine, fs::copy_options::recursive);
+  const auto restore = [&] {
+    fs::remove_all(folder);
+    fs::copy(pristine, folder, fs::copy_options::recursive);
+  };
+  const auto run_child = [&](int32_t at) {
+    kelvo_test::ScenarioProcess child("save_product_killed_at", {folder, std::to_string(at)});
+    return child.Wait();
+  };
+  const auto snapshot = [&] {
+    modules = std::make_unique<TKelvoDataModules>(terminator);
+    ConnectCompany(*modules);
+    std::vector<std::string> rows = Snapshot();
+    modules.reset();
+    return rows;
+  };
+  EXPECT_GE(kelvo_test::ExpectAllOrNothingAtEveryCommitStep<std::vector<std::string>>(restore, run_child, snapshot),
+            6);
+  modules = std::make_unique<TKelvoDataModules>(terminator);
+  ConnectCompany(*modules);
 }
 
 TEST_F(InventarioFileTest, ModifyKeepsDetailUnitsAndWritesTheInitialCost) {
