@@ -37,6 +37,7 @@
 #include "inquiry/info_form.h"
 #include "inquiry/info_operaciones_form.h"
 #include "inquiry/preview_form.h"
+#include "masters/clientes_file.h"
 #include "masters/inventario_file.h"
 
 void TApplicationTerminator::Terminate() {
@@ -83,6 +84,7 @@ void TKelvoComponents::Create(std::string_view class_name) {
     RegisterConsultaSerialesForm(*data_);
     RegisterVentasFacturasForm(*data_);
     RegisterInventarioFile(*data_);
+    RegisterClientesFile(*data_);
     InstallBrowserQuerySession(data_->SistemaFiles);
     InstallReportDesignerPrintForm(data_.get());
   } else if (class_name == "TKelvoWaitForm") {
