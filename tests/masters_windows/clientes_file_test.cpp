@@ -565,6 +565,7 @@ TEST_F(ClientesFileTest, TheDiscountTableIsSavedWithTheCustomer) {
     type(hasta, 1, "30");
     type(result, 2, "150");
     EXPECT_TRUE(result->item(2, 0)->text().isEmpty());
+    if (const char* path = std::getenv("KELVO_SCREENSHOT")) editor->grab().save(QString(path) + ".descuentos.png");
     QTest::keyClick(editor, Qt::Key_A, Qt::AltModifier);
   });
   poll.start();
