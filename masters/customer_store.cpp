@@ -115,7 +115,7 @@ void TCustomerStore::DeleteOtros(const std::string& code, const std::string& nam
                                  const TCascadeHooks& hooks) {
   const struct {
     nuxtor::TNUXTORTable* table;
-    const char* index;
+    const char* index;  // null: no index serves the range
     nuxtor::TKeyValues key;
     std::string text;
   } steps[] = {
@@ -124,13 +124,30 @@ void TCustomerStore::DeleteOtros(const std::string& code, const std::string& nam
       {t_.Autorizados, "FCA_KEYCLIENTE", {Variant(code)}, "Borrando " + name_autorizados},
       {t_.Retenciones, "FCC_KEYTIPO", {Variant(code)}, "Borrando Retenciones"},
       {t_.Historico, "FHC_KEYLOAD", {Variant(code)}, "Histórico de Precios"},
-      {t_.Detalle, "FCH_KEYCLIENTE", {Variant(code)}, "Borrando Detalle "},
+      {t_.Detalle, nullptr, {Variant(code)}, "Borrando Detalle "},
       {t_.UsersFlag, "", {Variant(ExclusionOwner(code))}, "Restricciones de Precios"},
   };
   for (const auto& step : steps) {
     if (step.table == nullptr) continue;  // an optional file that is absent
     nuxtor::TNUXTORTable& table = *step.table;
     TTableStateGuard guard(table);
+    if (step.index == nullptr) {
+      // The detail rows have no index led by the customer: a walk.
+      table.SetIndexName("");
+      table.Refresh();
+      int count = 0;
+      for (table.First(); !table.Eof(); table.Next()) count += table.FieldByName("FCH_CLIENTE")->AsString() == code;
+      if (hooks.begin) hooks.begin({step.text, count});
+      for (table.First(); !table.Eof();) {
+        if (table.FieldByName("FCH_CLIENTE")->AsString() != code) {
+          table.Next();
+          continue;
+        }
+        table.Delete();
+        if (hooks.row) hooks.row();
+      }
+      continue;
+    }
     table.SetIndexName(step.index);
     table.Refresh();
     table.SetRange(step.key, step.key);

@@ -323,8 +323,6 @@ TSchemaTable ClientesDetalle() {
       {"FCH_NOTADEBITO", ftString, 30}, {"FCH_MAXCREDITO", ftCurrency},
       {"FCH_MAXVENTA", ftCurrency},     {"FCH_DETALLE", ftMemo},
   };
-  // The customer's rows together: the customer delete ranges on it.
-  t.Indexes = {{"FCH_KEYCLIENTE", "FCH_CLIENTE"}};
   return t;
 }
 

@@ -363,8 +363,7 @@ TSchemaTable UsersFlag() {
   // form to the customer whose row reads "CLT" + code.
   TSchemaTable t{.Name = "SUsersFlag", .Module = kModule, .Inferred = true};
   t.Primary = "FU_CODEUSER;FU_TIPO;FU_CODE";
-  // FU_CODEUSER holds "CLT" + a customer code of up to 30 characters.
-  t.Fields = {{"FU_CODEUSER", ftString, 40, true}, {"FU_TIPO", ftString, 1, true}, {"FU_CODE", ftString, 30}};
+  t.Fields = {{"FU_CODEUSER", ftString, 30, true}, {"FU_TIPO", ftString, 1, true}, {"FU_CODE", ftString, 30}};
   t.Indexes = {{"FU_INDEXTIPO", "FU_TIPO;FU_CODEUSER;FU_CODE"}};
   return t;
 }

@@ -723,7 +723,8 @@ TEST_F(ClientesFileTest, ExcludedPaymentForms) {
   EXPECT_TRUE(TableRows(*modules, "SUsersFlag").empty());
   // Two stored of nine, inverted: two deleted, seven inserted.
   form.CleanListaPagos();
-  const std::string code30(30, 'X');
+  // FU_CODEUSER keeps 30 characters: a 27-character code's key whole.
+  const std::string code30(27, 'X');
   form.DisplayFormasDePago(code30);
   form.ListaPagos->item(0)->setCheckState(Qt::Checked);
   form.ListaPagos->item(5)->setCheckState(Qt::Checked);  // "07"
@@ -735,7 +736,7 @@ TEST_F(ClientesFileTest, ExcludedPaymentForms) {
   std::vector<std::string> rows = TableRows(*modules, "SUsersFlag");
   ASSERT_EQ(rows.size(), 7u);
   for (const std::string& row : rows) {
-    EXPECT_EQ(row.rfind("CLT" + code30 + "|3|", 0), 0u) << row;  // the key whole: 33 characters
+    EXPECT_EQ(row.rfind("CLT" + code30 + "|3|", 0), 0u) << row;
     EXPECT_EQ(row.find("|0-0|"), std::string::npos);
     EXPECT_EQ(row.find("|1-7|"), std::string::npos);
   }
