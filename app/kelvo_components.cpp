@@ -39,6 +39,7 @@
 #include "inquiry/preview_form.h"
 #include "masters/bancos_form.h"
 #include "masters/depositos_file.h"
+#include "masters/clientes_file.h"
 #include "masters/inventario_file.h"
 #include "masters/zonas_files.h"
 
@@ -89,6 +90,7 @@ void TKelvoComponents::Create(std::string_view class_name) {
     RegisterDepositoFile(*data_);
     RegisterZonasFiles(*data_);
     RegisterBancosForm(*data_);
+    RegisterClientesFile(*data_);
     InstallBrowserQuerySession(data_->SistemaFiles);
     InstallReportDesignerPrintForm(data_.get());
   } else if (class_name == "TKelvoWaitForm") {

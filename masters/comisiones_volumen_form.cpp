@@ -21,7 +21,6 @@
 namespace {
 
 constexpr int kRowHeight = 17;
-constexpr int kSections[] = {120, 55, 116, 140};
 const char* const kConstant = "        -";
 
 bool RowKey(int key) {
@@ -31,28 +30,20 @@ bool RowKey(int key) {
 
 }  // namespace
 
-// The owner-drawn header: sections filled with the title colour, white text.
-class TRangeHeader : public QWidget {
- public:
-  explicit TRangeHeader(QWidget* parent) : QWidget(parent) {}
-  QStringList Sections = {"Valor Inicial", "     Hasta", "Valor Final", "Comisión (% o Moneda)"};
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    int x = 0;
-    for (int i = 0; i < 4; ++i) {
-      const QRect section(x, 0, kSections[i], height());
-      painter.fillRect(section, TColorToQColor(Settings().ColorTitleMaster));
-      painter.setPen(Qt::white);
-      const int indent = font().pointSize();
-      painter.drawText(section.adjusted(indent, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop, Sections[i]);
-      painter.setPen(Qt::gray);
-      painter.drawLine(section.topRight(), section.bottomRight());
-      x += kSections[i];
-    }
+void TRangeHeader::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  int x = 0;
+  for (std::size_t i = 0; i < Widths.size() && i < static_cast<std::size_t>(Sections.size()); ++i) {
+    const QRect section(x, 0, Widths[i], height());
+    painter.fillRect(section, TColorToQColor(Settings().ColorTitleMaster));
+    painter.setPen(Qt::white);
+    const int indent = font().pointSize();
+    painter.drawText(section.adjusted(indent, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop, Sections[static_cast<int>(i)]);
+    painter.setPen(Qt::gray);
+    painter.drawLine(section.topRight(), section.bottomRight());
+    x += Widths[i];
   }
-};
+}
 
 // --- TArrayEditor ---
 
@@ -94,9 +85,10 @@ QWidget* TMaskDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem
   editor->setAlignment(Qt::AlignRight);
   const QString decimal(QChar(FormatSettings().DecimalSeparator));
   const QString pattern = WholeNumbers ? QStringLiteral("\\d{0,4}")
-                                       : QStringLiteral("\\d{0,15}(\\%1\\d{0,%2})?")
+                                       : QStringLiteral("\\d{0,%3}(\\%1\\d{0,%2})?")
                                              .arg(decimal)
-                                             .arg(Settings().DecimalAllowMto);
+                                             .arg(Settings().DecimalAllowMto)
+                                             .arg(IntegerDigits);
   editor->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), editor));
   return editor;
 }
@@ -125,7 +117,8 @@ bool TMaskDelegate::eventFilter(QObject* object, QEvent* event) {
 TKelvoComisionesVolumenForm::TKelvoComisionesVolumenForm(QWidget* parent) : TEForm(parent) {
   setObjectName("KelvoComisionesVolumenForm");
   setWindowTitle("Comisiones por volumen");
-  header_ = new TRangeHeader(this);
+  header_ = new TRangeHeader(this, {120, 55, 116, 140},
+                             {"Valor Inicial", "     Hasta", "Valor Final", "Comisión (% o Moneda)"});
   header_->setObjectName("HeaderControl1");
   header_->setGeometry(0, 0, 431, 20);
   tabs_ = new QTabWidget(this);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include <QStyledItemDelegate>
 #include <QTableWidget>
@@ -17,7 +18,19 @@
 class QCheckBox;
 class QPushButton;
 class QTabWidget;
-class TRangeHeader;
+
+// The owner-drawn header over a table's grids: sections of the given
+// widths filled with the title colour, white text.
+class TRangeHeader : public QWidget {
+ public:
+  TRangeHeader(QWidget* parent, std::vector<int> widths, QStringList sections)
+      : QWidget(parent), Widths(std::move(widths)), Sections(std::move(sections)) {}
+  std::vector<int> Widths;
+  QStringList Sections;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
 
 // One column of the table: 15 rows of 17 pixels, no headers or scroll bars.
 class TArrayEditor : public QTableWidget {
@@ -42,6 +55,7 @@ class TMaskDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
   bool WholeNumbers = false;
+  int IntegerDigits = 15;  // digits before the decimals of an amount
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
  protected:

@@ -69,34 +69,39 @@ void TRangeTableEditor::Accept() {
   VentasResult = DataResult;
 }
 
-void TRangeTableEditor::RebuildData() {
+void RebuildRanges(std::array<Currency, kTablaRows>& desde, std::array<Currency, kTablaRows>& hasta) {
   for (int i = 1; i < kTablaRows; ++i) {
-    if (DataHasta[i] < DataHasta[i - 1] || DataDesde[i] > DataHasta[i]) {
+    if (hasta[i] < hasta[i - 1] || desde[i] > hasta[i]) {
       for (int later = i; later < kTablaRows; ++later) {
-        DataDesde[later] = Currency();
-        DataHasta[later] = Currency();
+        desde[later] = Currency();
+        hasta[later] = Currency();
       }
       return;
     }
   }
 }
 
-void TRangeTableEditor::CheckValue(int row, bool from_previous) {
-  RebuildData();
+void ProposeRange(std::array<Currency, kTablaRows>& desde, std::array<Currency, kTablaRows>& hasta, int row,
+                  bool from_previous) {
+  RebuildRanges(desde, hasta);
   const Currency zero;
   if (!from_previous) {
-    if (row < 0 || row >= kTablaRows - 1 || DataHasta[row] <= zero) return;
+    if (row < 0 || row >= kTablaRows - 1 || hasta[row] <= zero) return;
     const int next = row + 1;
-    if (DataDesde[next] == zero) DataDesde[next] = DataHasta[row];
-    if (DataHasta[next] == zero) DataHasta[next] = DataDesde[next] + (DataHasta[row] - DataDesde[row]);
-    if (DataDesde[next] > DataHasta[next]) DataHasta[next] = zero;
+    if (desde[next] == zero) desde[next] = hasta[row];
+    if (hasta[next] == zero) hasta[next] = desde[next] + (hasta[row] - desde[row]);
+    if (desde[next] > hasta[next]) hasta[next] = zero;
     return;
   }
-  if (row < 1 || row >= kTablaRows || DataHasta[row - 1] <= zero) return;
-  if (DataDesde[row] == zero) DataDesde[row] = DataHasta[row - 1];
-  if (DataHasta[row] == zero) DataHasta[row] = DataHasta[row - 1] * 2 - DataDesde[row - 1];
-  if (DataDesde[row] > DataHasta[row]) DataHasta[row] = zero;
+  if (row < 1 || row >= kTablaRows || hasta[row - 1] <= zero) return;
+  if (desde[row] == zero) desde[row] = hasta[row - 1];
+  if (hasta[row] == zero) hasta[row] = hasta[row - 1] * 2 - desde[row - 1];
+  if (desde[row] > hasta[row]) hasta[row] = zero;
 }
+
+void TRangeTableEditor::RebuildData() { RebuildRanges(DataDesde, DataHasta); }
+
+void TRangeTableEditor::CheckValue(int row, bool from_previous) { ProposeRange(DataDesde, DataHasta, row, from_previous); }
 
 std::string TRangeTableEditor::ResultTitle() const {
   return CheckPorcentaje ? "% Comisión" : Settings().MonedaLocal + " Comisión";

@@ -26,6 +26,18 @@ namespace nuxtor {
 class TDataSet;
 }
 
+// The consistency pass of a stepped table's day or value columns: walking
+// rows 1 to 14, the first row whose to value is below the previous row's,
+// or below its own from value, clears from and to of itself and of every
+// later row (the result columns are never touched).
+void RebuildRanges(std::array<Currency, kTablaRows>& desde, std::array<Currency, kTablaRows>& hasta);
+// Proposes a range after RebuildRanges. Without `from_previous`: when
+// row's to value is positive, the next row's empty from takes it and its
+// empty to keeps the same width. With it: `row` is filled the same way
+// from the row above. A from value past its to value clears that to.
+void ProposeRange(std::array<Currency, kTablaRows>& desde, std::array<Currency, kTablaRows>& hasta, int row,
+                  bool from_previous);
+
 class TRangeTableEditor {
  public:
   using Column = std::array<Currency, kTablaRows>;
