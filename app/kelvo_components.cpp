@@ -38,8 +38,8 @@
 #include "inquiry/info_operaciones_form.h"
 #include "inquiry/preview_form.h"
 #include "masters/bancos_form.h"
-#include "masters/depositos_file.h"
 #include "masters/clientes_file.h"
+#include "masters/depositos_file.h"
 #include "masters/inventario_file.h"
 #include "masters/zonas_files.h"
 

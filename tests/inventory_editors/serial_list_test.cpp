@@ -80,7 +80,7 @@ TEST(SerialListTest, CaseWarehousesAndDeletion) {
   SerialList list;
   EXPECT_TRUE(list.Add({"ab1", "1"}));
   EXPECT_EQ(list.Node(0).Code, "AB1");
-  EXPECT_FALSE(list.Add({"Ab1 "}));
+  EXPECT_FALSE(list.Add({"Ab1 ", ""}));
   EXPECT_EQ(list.Find("aB1"), 0);
   list.Add({"X2", "2"});
   list.Add({"X3", "2", true});
@@ -154,15 +154,15 @@ TEST_F(SerialTableTest, DeleteHidesIncludeAgainShowsWithoutASecondRow) {
   // Included again and saved: the row shows again, no second row.
   SerialList again;
   Load(again);
-  again.Add({"A1"});
-  again.Add({"b2"});
+  again.Add({"A1", ""});
+  again.Add({"b2", ""});
   again.HaCambiado = true;
   again.RebuildData(Serials(), "P0001");
   EXPECT_EQ(Stored(), (std::map<std::string, bool>{{"a1", true}, {"B2", true}, {"C3@2", true}}));
   // Unchanged: nothing is written.
   SerialList unchanged;
   Load(unchanged);
-  unchanged.Add({"D4"});
+  unchanged.Add({"D4", ""});
   unchanged.HaCambiado = false;
   unchanged.SaveData(Serials(), "P0001");
   EXPECT_EQ(Stored().size(), 3u);
@@ -170,7 +170,7 @@ TEST_F(SerialTableTest, DeleteHidesIncludeAgainShowsWithoutASecondRow) {
 
 TEST_F(SerialTableTest, AWriteThatFailsRaises) {
   SerialList list;
-  list.Add({"E5"});
+  list.Add({"E5", ""});
   list.HaCambiado = true;
   Serials().BeforePost = [](nuxtor::TDataSet&) { throw std::runtime_error("fallo simulado"); };
   EXPECT_THROW(list.SaveData(Serials(), "P0001"), std::runtime_error);
