@@ -36,7 +36,7 @@ if not display:
     sys.exit("xkeys.py: no X display (DISPLAY is not set or not reachable)")
 
 # Characters typed with Shift on the US layout that Xvfb starts with.
-SHIFTED = {":": "colon", "_": "underscore", "?": "question"}
+SHIFTED = {":": "colon", "_": "underscore", "?": "question", "%": "percent"}
 PLAIN = {" ": "space", ".": "period", "/": "slash", "-": "minus", "\\": "backslash"}
 
 
