@@ -711,7 +711,7 @@ void TReceivablePoster::GenerarNotaDeCredito(int review, int open, int32_t kind,
   cx_.Cx_DocumentoOrigen = h.NumeroDocumento.str();
   cx_.Cx_Tipo = kind;
   cx_.Cx_Operacion = h.Clasificacion;
-  cx_.Cx_Descripcion[0] = "Nota de crédito x " + MenuCaption("Menu_Devoluciones") + " ";
+  cx_.Cx_Descripcion[0] = "Nota de crédito x " + MenuCaption("Menu_Devoluciones");  // ends in a blank
   cx_.Cx_Descripcion[1] = "Documento origen  " + h.NumeroDocumento.str();
   if (!h.Total_OrdenCompra.str().empty())
     cx_.Cx_Descripcion[2] = "Aplicado sobre el documento : " + h.Total_OrdenCompra.str();

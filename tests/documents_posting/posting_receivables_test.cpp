@@ -538,6 +538,7 @@ TEST_F(ReceivablesTest, ReturnAppliedToAnOpenInvoice) {
       EXPECT_EQ(rows[2].Numero, c.same_number ? "00000003" : "00000007");
       EXPECT_EQ(rows[3].Numero, c.same_number ? "00000003" : "00000008");
       EXPECT_EQ(FirstLine(rows[3].Memo), "Doc : " + rows[3].Numero);
+      EXPECT_EQ(ledger_test::FirstLine(rows[3].Memo, 1), "Nota de crédito x Devoluciones ") << "one blank after the caption";
     }
     EXPECT_EQ(Counter("NO_NOTASCREDITO"), c.notes && !c.same_number ? 9 : 7);
     EXPECT_EQ(LastHeader().FieldByName("FTI_TIPOOPERACIONORIGEN")->AsInteger(), 1);
