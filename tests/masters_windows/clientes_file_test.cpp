@@ -38,6 +38,7 @@
 #include "masters/master_services.h"
 #include "masters/shipped_screens.h"
 #include "tests/core/core_fixture.h"
+#include "tests/masters_windows/master_company_fixture.h"
 #include "tests/documents_posting/posting_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -129,58 +130,18 @@ class TTestClientesFile : public TClientesFile {
   }
 };
 
-class ClientesFileTest : public CoreTest {
+class ClientesFileTest : public MasterCompanyTest {
  protected:
-  void SetUp() override {
-    CoreTest::SetUp();
-    folder = dir.File("Kelvo");
-    const TMasterScreens screens = ShippedMasterScreens();
-    InstallCompany(folder, true, {}, &screens);
-    nuxtor::FreeDefaultComponents();
-    nuxtor::DataEngine()->Reset();
-    UseCompany(folder);
-    modules = std::make_unique<TKelvoDataModules>(terminator);
-    ConnectCompany(*modules);
-    SetApplicationExceptionHandler([this](std::exception_ptr error) {
-      try {
-        std::rethrow_exception(error);
-      } catch (const nuxtor::EAbort&) {
-      } catch (const std::exception& e) {
-        errors.push_back(e.what());
-      }
-    });
-    SetMessageDlgHandler([this](const std::string& text, TMsgDlgType, TMsgDlgButtons) {
-      prompts.push_back(text);
-      if (answers.empty()) return mrOk;
-      const TModalResult answer = answers.front();
-      answers.pop_front();
-      return answer;
-    });
-    Settings()._MASTERTIMEACTIVE = false;
-  }
   void TearDown() override {
     window.reset();
     main_window.reset();
-    for (auto& table : tables) table->Close();
-    tables.clear();
-    SetApplicationExceptionHandler(nullptr);
-    ResetMasterServices();
-    ResetWindowFactory();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     menus.reset();
-    modules.reset();
-    nuxtor::FreeDefaultComponents();
-    CoreTest::TearDown();
+    MasterCompanyTest::TearDown();
   }
 
   // A second table component over a data table (another station's view).
   nuxtor::TNUXTORTable& Open(const std::string& name, bool history = false) {
-    tables.push_back(std::make_unique<nuxtor::TNUXTORTable>());
-    const TKelvoSettings& s = Settings();
-    modules->SistemaFiles.Openfiles(*tables.back(), name + s.EXTDATOS,
-                                    history ? HistoryFolder() : s.DATABASEPATH + s.DATAPATH,
-                                    &modules->SistemaFiles.qzDataBaseI, true);
-    return *tables.back();
+    return MasterCompanyTest::Open(name, history ? HistoryFolder() : std::string());
   }
 
   // The screen; with `branch_prefix`, owned by a main window whose branch
@@ -316,20 +277,12 @@ class ClientesFileTest : public CoreTest {
     Click(7);
   }
 
-  kelvo_test::TempDir dir;
-  std::string folder;
-  TRecordingTerminator terminator;
-  std::unique_ptr<TKelvoDataModules> modules;
   std::unique_ptr<TMenuDataModule> menus;
   std::unique_ptr<TMenuPrincipal> main_window;
-  std::vector<std::string> prompts;
   std::unique_ptr<TTestClientesFile> window;
   TFakeAgreements* agreements_ = nullptr;
   TFakeCharges* charges_ = nullptr;
   TFakePersons* persons_ = nullptr;
-  std::vector<std::unique_ptr<nuxtor::TNUXTORTable>> tables;
-  std::vector<std::string> errors;
-  std::deque<TModalResult> answers;
 };
 
 TEST_F(ClientesFileTest, AutomaticCodesCarryTheBranchPrefix) {
