@@ -1,6 +1,7 @@
 #include "printing/account_variables.h"
 
 #include <exception>
+#include <iterator>
 #include <stdexcept>
 
 #include "core/data/data_modules.h"
@@ -162,46 +163,73 @@ void TAccountVariables::AssignVariablesOperacionesCtasPagar(int index, LayoutCom
   }
 }
 
-void TAccountVariables::AssignVariablesOperacionesBancos(int index, LayoutComponent& component) {
+namespace {
+
+// The values a bank transaction or a payment order prints; the two
+// variable lists order them differently, so each list is a table of these.
+enum BankValue : int {
+  kNumero, kOrdenCompra, kEmision, kVencimiento, kDiasVcto, kCosto, kImp1, kSourceName, kProposito,
+  kComentario, kDcto1, kDcto2, kAutorizado, kTelefono, kFactorCambio, kDescuentoCuadre, kNeto,
+  kSaldo, kOtrosCostos, kHora, kCentroCosto, kClasify, kVentaBruta, kCostoDeVenta, kNumeroFactLote,
+  kSerie,
+  kAccountLine = 100,  // + the account-line value (0–9)
+};
+
+constexpr int kBancos[] = {
+    kNumero, kOrdenCompra, kEmision, kVencimiento, kDiasVcto, kCosto, kImp1, kSourceName, kProposito,
+    kComentario, kDcto1, kDcto2, kAutorizado, kTelefono, kAccountLine + 0, kAccountLine + 1,
+    kAccountLine + 2, kAccountLine + 3, kAccountLine + 4, kFactorCambio, kDescuentoCuadre, kNeto, kSaldo,
+    kOtrosCostos, kAccountLine + 5, kAccountLine + 6, kAccountLine + 7, kAccountLine + 8, kAccountLine + 9,
+    kHora, kCentroCosto, kClasify, kVentaBruta, kCostoDeVenta};
+
+constexpr int kOrdenesPago[] = {
+    kNumero, kEmision, kVencimiento, kProposito, kNumeroFactLote, kSerie, kCosto, kSourceName, kComentario,
+    kDcto1, kDcto2, kAutorizado, kTelefono, kAccountLine + 0, kAccountLine + 1, kAccountLine + 2,
+    kAccountLine + 3, kAccountLine + 4, kFactorCambio, kAccountLine + 5, kAccountLine + 6,
+    kAccountLine + 7, kAccountLine + 8, kAccountLine + 9, kCentroCosto, kClasify};
+
+static_assert(std::size(kBancos) == 34 && std::size(kOrdenesPago) == 26);
+
+}  // namespace
+
+void TAccountVariables::BankTable(const int* values, int count, int index, LayoutComponent& component) {
+  if (index < 0 || index >= count) return;
   const RegEncOperacion& e = job_.FormatEnc;
   const auto text = [&](const std::string& value) { out::Text(job_, component, value); };
   const auto amount = [&](Currency value) { out::Amount(job_, component, value); };
+  const int value = values[index];
   try {
-    switch (index) {
-      case 0: text(e.NumeroDocumento.str()); break;
-      case 1: text(e.Total_OrdenCompra.str()); break;
-      case 2: out::Date(job_, component, e.TotalF_Emision); break;
-      case 3: out::Date(job_, component, e.TotalF_Vencimiento); break;
-      case 4: out::Integer(job_, component, Currency::FromInteger(e.Total_DiasVcto)); break;
-      case 5: amount(e.TotalCosto); break;
-      case 6: amount(e.Total_Imp1Moneda); break;
-      case 7: text(e.Dep_SourceName); break;
-      case 8: text(e.Proposito); break;
-      case 9: out::Memo(job_, component, e.Total_DetalleComentario); break;
-      case 10: amount(e.Total_Dcto1Moneda); break;
-      case 11: amount(e.Total_Dcto2Moneda); break;
-      case 12: text(e.Total_Autorizado); break;
-      case 13: text(e.Total_TelefonoContacto); break;
-      case 14:
-      case 15:
-      case 16:
-      case 17:
-      case 18: AccountLine(index - 14, component); break;
-      case 19: amount(e.Total_FactorCambio); break;
-      case 20: amount(e.Total_DescuentoCuadre); break;
-      case 21: amount(e.Total_Neto); break;
-      case 22: amount(e.Total_SaldoOperacion); break;
-      case 23: amount(e.Total_OtrosCostos); break;
-      case 24:
-      case 25:
-      case 26:
-      case 27:
-      case 28: AccountLine(index - 19, component); break;
-      case 29: out::Text(job_, component, out::HoraEmision(e)); break;
-      case 30: text(e.Total_CentroCosto); break;
-      case 31: text(e.DescripClasify); break;
-      case 32: amount(e.Total_VentaBruta); break;
-      case 33: amount(e.Total_CostoDeVenta); break;
+    if (value >= kAccountLine) {
+      AccountLine(value - kAccountLine, component);
+      return;
+    }
+    switch (value) {
+      case kNumero: text(e.NumeroDocumento.str()); break;
+      case kOrdenCompra: text(e.Total_OrdenCompra.str()); break;
+      case kEmision: out::Date(job_, component, e.TotalF_Emision); break;
+      case kVencimiento: out::Date(job_, component, e.TotalF_Vencimiento); break;
+      case kDiasVcto: out::Integer(job_, component, Currency::FromInteger(e.Total_DiasVcto)); break;
+      case kCosto: amount(e.TotalCosto); break;
+      case kImp1: amount(e.Total_Imp1Moneda); break;
+      case kSourceName: text(e.Dep_SourceName); break;
+      case kProposito: text(e.Proposito); break;
+      case kComentario: out::Memo(job_, component, e.Total_DetalleComentario); break;
+      case kDcto1: amount(e.Total_Dcto1Moneda); break;
+      case kDcto2: amount(e.Total_Dcto2Moneda); break;
+      case kAutorizado: text(e.Total_Autorizado); break;
+      case kTelefono: text(e.Total_TelefonoContacto); break;
+      case kFactorCambio: amount(e.Total_FactorCambio); break;
+      case kDescuentoCuadre: amount(e.Total_DescuentoCuadre); break;
+      case kNeto: amount(e.Total_Neto); break;
+      case kSaldo: amount(e.Total_SaldoOperacion); break;
+      case kOtrosCostos: amount(e.Total_OtrosCostos); break;
+      case kHora: out::Text(job_, component, out::HoraEmision(e)); break;
+      case kCentroCosto: text(e.Total_CentroCosto); break;
+      case kClasify: text(e.DescripClasify); break;
+      case kVentaBruta: amount(e.Total_VentaBruta); break;
+      case kCostoDeVenta: amount(e.Total_CostoDeVenta); break;
+      case kNumeroFactLote: text(e.Total_NumeroFactLote); break;
+      case kSerie: text(e.Total_Serie); break;
       default: break;
     }
   } catch (const std::exception&) {
@@ -209,43 +237,12 @@ void TAccountVariables::AssignVariablesOperacionesBancos(int index, LayoutCompon
   }
 }
 
+void TAccountVariables::AssignVariablesOperacionesBancos(int index, LayoutComponent& component) {
+  BankTable(kBancos, static_cast<int>(std::size(kBancos)), index, component);
+}
+
 void TAccountVariables::AssignVariablesOperacionesOrdenesPago(int index, LayoutComponent& component) {
-  const RegEncOperacion& e = job_.FormatEnc;
-  const auto text = [&](const std::string& value) { out::Text(job_, component, value); };
-  const auto amount = [&](Currency value) { out::Amount(job_, component, value); };
-  try {
-    switch (index) {
-      case 0: text(e.NumeroDocumento.str()); break;
-      case 1: out::Date(job_, component, e.TotalF_Emision); break;
-      case 2: out::Date(job_, component, e.TotalF_Vencimiento); break;
-      case 3: text(e.Proposito); break;
-      case 4: text(e.Total_NumeroFactLote); break;
-      case 5: text(e.Total_Serie); break;
-      case 6: amount(e.TotalCosto); break;
-      case 7: text(e.Dep_SourceName); break;
-      case 8: out::Memo(job_, component, e.Total_DetalleComentario); break;
-      case 9: amount(e.Total_Dcto1Moneda); break;
-      case 10: amount(e.Total_Dcto2Moneda); break;
-      case 11: text(e.Total_Autorizado); break;
-      case 12: text(e.Total_TelefonoContacto); break;
-      case 13:
-      case 14:
-      case 15:
-      case 16:
-      case 17: AccountLine(index - 13, component); break;
-      case 18: amount(e.Total_FactorCambio); break;
-      case 19:
-      case 20:
-      case 21:
-      case 22:
-      case 23: AccountLine(index - 14, component); break;
-      case 24: text(e.Total_CentroCosto); break;
-      case 25: text(e.DescripClasify); break;
-      default: break;
-    }
-  } catch (const std::exception&) {
-    // An account value outside the accounts band leaves the component.
-  }
+  BankTable(kOrdenesPago, static_cast<int>(std::size(kOrdenesPago)), index, component);
 }
 
 void TAccountVariables::AssignVariablesOperacionesPunto(int index, LayoutComponent& component) {

@@ -31,6 +31,9 @@ class TAccountVariables {
   // 3 credit, 4 signed amount, 5 third party, 6 cost centre, 7 base,
   // 8 cash, 9 memo. Raises when no account line is current.
   void AccountLine(int what, LayoutComponent& component);
+  // One value of a bank or payment-order list: `values` maps the list's
+  // indexes to the values both lists share.
+  void BankTable(const int* values, int count, int index, LayoutComponent& component);
 
   TPrintJob& job_;
 };
