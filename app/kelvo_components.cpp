@@ -38,6 +38,10 @@
 #include "inquiry/info_operaciones_form.h"
 #include "inquiry/preview_form.h"
 #include "masters/bancos_form.h"
+#include "masters/beneficiarios_form.h"
+#include "masters/conceptos_form.h"
+#include "masters/monedas_file.h"
+#include "masters/tarjetas_file.h"
 #include "masters/clientes_file.h"
 #include "masters/depositos_file.h"
 #include "masters/inventario_file.h"
@@ -90,6 +94,10 @@ void TKelvoComponents::Create(std::string_view class_name) {
     RegisterDepositoFile(*data_);
     RegisterZonasFiles(*data_);
     RegisterBancosForm(*data_);
+    RegisterMonedasFile(*data_);
+    RegisterTarjetasFile(*data_);
+    RegisterBeneficiariosForm(*data_);
+    RegisterConceptosForm(*data_);
     RegisterClientesFile(*data_);
     InstallBrowserQuerySession(data_->SistemaFiles);
     InstallReportDesignerPrintForm(data_.get());

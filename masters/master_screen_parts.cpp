@@ -6,6 +6,7 @@
 #include <QProgressBar>
 
 #include "core/system_messages.h"
+#include "core/widgets/kelvo_edit.h"
 #include "engine/dataset/nuxtor_table.h"
 #include "inquiry/info_form.h"
 
@@ -64,4 +65,15 @@ std::string ShowRecordBrowser(QWidget* owner, nuxtor::TNUXTORTable& table, const
   info.LoadRegister(true);
   info.exec();
   return info.RecFile;
+}
+
+int CodeLength(int control_kind, int max_length) {
+  return control_kind == kControlText && max_length > 0 ? max_length : 10;
+}
+
+int CodeEditLength(const TNewControl& entry) {
+  int max_length = entry.MaxLength;
+  if (auto* edit = qobject_cast<TKelvoEdit*>(entry._Source); edit != nullptr && max_length <= 0)
+    max_length = edit->maxLength() < 32767 ? edit->maxLength() : 0;  // 32767: Qt's "no maximum"
+  return CodeLength(entry._Tipo, max_length);
 }

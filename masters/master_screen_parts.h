@@ -37,6 +37,13 @@ struct TBrowserColumn {
 };
 std::vector<TNewControl> BrowserColumns(const std::vector<TBrowserColumn>& columns);
 
+// The width of a new record's code: a plain edit's maximum length, 10 when
+// it has none (0) or the control is of another kind.
+int CodeLength(int control_kind, int max_length);
+// The same for the code's control as the layout built it (the layout's
+// maximum length, else the edit's own).
+int CodeEditLength(const TNewControl& entry);
+
 // Lists `table` (its filter and range as they are) in the record browser,
 // titled `title`, modally. An empty table shows "Archivo sin información."
 // (message 9) instead. Answers the code chosen, or empty.

@@ -17,10 +17,6 @@
 #include "masters/master_in_use.h"
 #include "masters/master_screen_parts.h"
 
-int ZoneCodeLength(int control_kind, int max_length) {
-  return control_kind == kControlText && max_length > 0 ? max_length : 10;
-}
-
 TZonasFiles::TZonasFiles(TKelvoDataModules& modules, QWidget* parent) : TKelvoMainFormFiles(modules, parent) {
   FormCreate();
 }
@@ -82,10 +78,7 @@ bool TZonasFiles::GetOrigenMensaje(std::string&) { return false; }
 
 bool TZonasFiles::EnabledAutoCode(TNewControl& entry) {
   if (Operacion != 1 || entry.NameCampo != "FZ_CODIGO") return true;
-  int max_length = entry.MaxLength;
-  if (auto* edit = qobject_cast<TKelvoEdit*>(entry._Source); edit != nullptr && max_length <= 0)
-    max_length = edit->maxLength() < 32767 ? edit->maxLength() : 0;  // 32767: Qt's "no maximum"
-  LenCode = ZoneCodeLength(entry._Tipo, max_length);
+  LenCode = CodeEditLength(entry);
   if (!Settings().AutoCodeZonas) return true;
   // Only a preview: the code is taken again, under the lock, at the save.
   const std::string preview = GetAutoCode("", false, "FILLCODEZONA", LenCode);

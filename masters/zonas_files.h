@@ -49,10 +49,6 @@ class TZonasFiles : public TKelvoMainFormFiles {
   std::unique_ptr<TFixedRow> fixed_;
 };
 
-// The length of a zone code: a plain edit's maximum length, 10 when it has
-// none (0) or the control is of another kind.
-int ZoneCodeLength(int control_kind, int max_length);
-
 // Registers the screen with the window factory (menu tag 7).
 // REQUIRES: `modules` outlives the registration.
 void RegisterZonasFiles(TKelvoDataModules& modules);

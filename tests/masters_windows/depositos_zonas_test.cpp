@@ -13,6 +13,7 @@
 #include "inquiry/info_form.h"
 #include "masters/depositos_file.h"
 #include "masters/master_in_use.h"
+#include "masters/master_screen_parts.h"
 #include "masters/zonas_files.h"
 #include "tests/masters_windows/master_company_fixture.h"
 
@@ -236,9 +237,9 @@ TEST_F(DepositosTest, BothOpenFromTheMenu) {
 }
 
 TEST_F(DepositosTest, ZoneCodeLengths) {
-  EXPECT_EQ(ZoneCodeLength(kControlText, 3), 3);
-  EXPECT_EQ(ZoneCodeLength(kControlText, 0), 10) << "no maximum counts as 10";
-  EXPECT_EQ(ZoneCodeLength(kControlNumber, 5), 10);
+  EXPECT_EQ(CodeLength(kControlText, 3), 3);
+  EXPECT_EQ(CodeLength(kControlText, 0), 10) << "no maximum counts as 10";
+  EXPECT_EQ(CodeLength(kControlNumber, 5), 10);
 }
 
 TEST_F(DepositosTest, StatisticsChangedMeanwhileGive69AfterTheZoneIsSaved) {
