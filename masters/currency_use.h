@@ -10,7 +10,7 @@ namespace nuxtor {
 class TNUXTORTable;
 }
 
-// Whether `table` holds a row with `key` in `index`. The range is cancelled
+// Whether `table` holds a row with `key` in `index`. A range is cancelled
 // and the index restored afterwards, an exception included; the table is
 // left unfiltered (filter switched off, filter text cleared). A filter set
 // before the check is switched off first, so a row it hid still counts.
