@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <map>
 #include <memory>
@@ -33,13 +34,15 @@ namespace kelvo_test {
 // company costs seconds, so the first process installs it under a lock
 // beside the test program and the others copy it. The folder is keyed by
 // the test program's modification time, so a rebuilt installer reinstalls.
-inline std::filesystem::path SharedInstalledCompany(bool demo) {
+// `kind` names the company, `install` installs it into the folder it gets.
+inline std::filesystem::path SharedCompany(const std::string& kind,
+                                           const std::function<void(const std::string&)>& install) {
   namespace fs = std::filesystem;
   const fs::path program = fs::read_symlink("/proc/self/exe");
   const auto stamp = fs::last_write_time(program).time_since_epoch().count();
   const fs::path root = program.parent_path() / "installed-companies" /
                         (program.filename().string() + "-" + std::to_string(stamp));
-  const fs::path ready = root / (demo ? "demo" : "bare");
+  const fs::path ready = root / kind;
   fs::create_directories(root);
   struct LockFile {
     int fd;
@@ -54,7 +57,7 @@ inline std::filesystem::path SharedInstalledCompany(bool demo) {
     const fs::path building = root / (ready.filename().string() + ".building");
     fs::remove_all(building);
     fs::create_directories(building);
-    InstallCompany((building / "Kelvo").string(), demo);
+    install((building / "Kelvo").string());
     // No component may keep a session the reset frees; the program starts
     // its engine itself, with its own settings.
     nuxtor::FreeDefaultComponents();
@@ -62,6 +65,17 @@ inline std::filesystem::path SharedInstalledCompany(bool demo) {
     fs::rename(building, ready);
   }
   return ready / "Kelvo";
+}
+
+// Copies the company SharedCompany keeps as `kind` to `folder`.
+inline void CopyCompany(const std::string& kind, const std::string& folder,
+                        const std::function<void(const std::string&)>& install) {
+  std::filesystem::copy(SharedCompany(kind, install), folder, std::filesystem::copy_options::recursive);
+}
+
+// The shared demo company (or a bare one), as InstallCompany makes it.
+inline std::filesystem::path SharedInstalledCompany(bool demo) {
+  return SharedCompany(demo ? "demo" : "bare", [demo](const std::string& folder) { InstallCompany(folder, demo); });
 }
 
 // Copies the shared installed company (a demo company or a bare one) to

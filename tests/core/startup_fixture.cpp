@@ -6,6 +6,7 @@
 #include "core/schema/table_writer.h"
 #include "core/startup/company_load.h"
 #include "engine/dataset/nuxtor_table.h"
+#include "tests/core/installed_company.h"
 
 namespace startup_test {
 
@@ -46,7 +47,9 @@ kelvo_test::TempDir* StartupTest::installed_ = nullptr;
 void StartupTest::SetUpTestSuite() {
   installed_ = new kelvo_test::TempDir();
   Environment().Now = [] { return Today() + 10.0 / 24; };
-  InstallCompany(installed_->File("Kelvo"), true);
+  // Installed once per test program, on the tests' day (installed_company.h).
+  kelvo_test::CopyCompany("demo-2026-12-15", installed_->File("Kelvo"),
+                          [](const std::string& folder) { InstallCompany(folder, true); });
   ResetEnvironment();
 }
 

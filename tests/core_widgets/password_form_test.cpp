@@ -14,6 +14,7 @@
 #include "core/startup/user_options.h"
 #include "core/widgets/kelvo_edit.h"
 #include "core/widgets/kelvo_prop.h"
+#include "tests/core/installed_company.h"
 #include "tests/core/startup_fixture.h"
 #include "tests/core_widgets/widget_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -42,7 +43,8 @@ class PasswordFormTest : public WidgetTest {
     Environment().Now = [] { return EncodeDate(2026, 12, 15) + 10.0 / 24; };
     Environment().UserName = [] { return std::string("maria"); };
     folder = dir.File("Kelvo");
-    InstallCompany(folder, true);
+    // Installed once per test program on that day (installed_company.h).
+    kelvo_test::CopyCompany("demo-2026-12-15-maria", folder, [](const std::string& to) { InstallCompany(to, true); });
     PathMapper().SetBaseDirectory(folder);
     Settings().FechaSistema = "15/12/2026";
     ASSERT_TRUE(KelvoMainBlock(components, {}));

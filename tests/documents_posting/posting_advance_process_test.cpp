@@ -116,11 +116,10 @@ class PostingAdvanceProcessTest : public PostingStepsTest {
     const int32_t advance = document == "factura" ? CustomerForeignAdvance(*modules) : 0;
     const std::vector<double> before = Observed(document);
     modules.reset();
-    kelvo_test::ScenarioProcess child("post_advance_document_killed_at",
-                                      {folder, document, std::to_string(advance), std::to_string(kill_at)});
-    const std::string line = child.ReadLine();
+    std::vector<std::string> lines;
+    const int status = children_.Run({folder, document, std::to_string(advance), std::to_string(kill_at)}, &lines);
+    const std::string line = lines.empty() ? std::string() : lines.front();
     if (said != nullptr) *said = line;
-    const int status = child.Wait();
     if (killed != nullptr) *killed = status == 128 + SIGKILL;
     EXPECT_TRUE(status == 0 || (kill_at > 0 && status == 128 + SIGKILL)) << status << " " << line;
     CreateModules();
@@ -128,6 +127,9 @@ class PostingAdvanceProcessTest : public PostingStepsTest {
     DocumentSettings();
     return Minus(Observed(document), before);
   }
+
+  // The children, each forked from one started once (scenario.h).
+  kelvo_test::ScenarioServer children_{"post_advance_document_killed_at"};
 };
 
 TEST_F(PostingAdvanceProcessTest, AChildKilledDuringTheCommitLeavesAllOrNothing) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -273,18 +274,26 @@ class PostingTest : public InstalledCompanyTest {
     const int32_t counter = Counter("NO_FACTURA");
     int posts = 0;
     EXPECT_FALSE(attempt(0, posts));
+    auto snapshot = [&] {
+      auto rows = CompanySnapshot(*modules);
+      for (const std::string& file : files) rows[file] = TableRows(*modules, file);
+      return rows;
+    };
+    // The tables as the next run finds them: what the last failing run
+    // left, when that was what it found and nothing was written since.
+    std::optional<std::map<std::string, std::vector<std::string>>> start;
     for (int k = 1; k <= posts; ++k) {
       SCOPED_TRACE("post " + std::to_string(k));
-      SetCounter("NO_FACTURA", counter);
-      auto snapshot = [&] {
-        auto rows = CompanySnapshot(*modules);
-        for (const std::string& file : files) rows[file] = TableRows(*modules, file);
-        return rows;
-      };
-      const auto start = snapshot();
+      if (Counter("NO_FACTURA") != counter) {
+        SetCounter("NO_FACTURA", counter);
+        start.reset();
+      }
+      if (!start) start = snapshot();
       int seen = 0;
       EXPECT_TRUE(attempt(k, seen));
-      EXPECT_EQ(snapshot(), start);
+      const auto after = snapshot();
+      EXPECT_EQ(after, *start);
+      if (after != *start) start.reset();
     }
     return posts;
   }
@@ -305,12 +314,13 @@ class PostingTest : public InstalledCompanyTest {
       fs::remove_all(folder);
       fs::copy(pristine, folder, fs::copy_options::recursive);
     };
+    // Every child forked from one started once (scenario.h).
+    kelvo_test::ScenarioServer children(scenario);
     const auto run_child = [&](int32_t at) {
       std::vector<std::string> child_args{folder};
       child_args.insert(child_args.end(), args.begin(), args.end());
       child_args.push_back(std::to_string(at));
-      kelvo_test::ScenarioProcess child(scenario, child_args);
-      return child.Wait();
+      return children.Run(child_args);
     };
     const auto snapshot = [&] {
       CreateModules();

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <optional>
 
 #include "core/kelvo_library.h"
 #include "core/range_table_record.h"
@@ -250,7 +252,6 @@ class ReceivablesTest : public PostingTest {
     std::vector<std::string> counters{"NO_FACTURA", "NO_RECIBOCAJA", "NO_NOTASCREDITO", "NO_NOTASDEBITO"};
     std::map<std::string, int32_t> start_counters;
     for (const std::string& c : counters) start_counters[c] = Counter(c);
-    const auto start = Snapshot();
     auto attempt = [&](int fail_at) {
       int posts = 0;
       auto run = make();
@@ -278,19 +279,30 @@ class ReceivablesTest : public PostingTest {
     const auto [clean_failed, posts] = attempt(0);
     ASSERT_FALSE(clean_failed);
     ASSERT_GT(posts, 3);
-    // Back to the start for the failing runs.
+    // Back to the start for the failing runs. The tables as a run finds
+    // them are what the last failing run left, when that was what it found
+    // and nothing was written since.
+    std::optional<std::map<std::string, std::vector<std::string>>> before;
     for (int k = 1; k <= posts; ++k) {
       SCOPED_TRACE("post " + std::to_string(k));
-      RestoreSnapshotless(start_counters);
-      const auto before = Snapshot();
+      if (RestoreSnapshotless(start_counters)) before.reset();
+      if (!before) before = Snapshot();
       EXPECT_TRUE(attempt(k).first);
-      EXPECT_EQ(Snapshot(), before);
+      const auto after = Snapshot();
+      EXPECT_EQ(after, *before);
+      if (after != *before) before.reset();
     }
   }
   // The clean run stays in the tables; the failing runs start from there
-  // with the counters as the clean run found them.
-  void RestoreSnapshotless(const std::map<std::string, int32_t>& counters) {
-    for (const auto& [name, value] : counters) SetCounter(name, value);
+  // with the counters as the clean run found them. Whether one was written.
+  bool RestoreSnapshotless(const std::map<std::string, int32_t>& counters) {
+    bool written = false;
+    for (const auto& [name, value] : counters) {
+      if (Counter(name) == value) continue;
+      SetCounter(name, value);
+      written = true;
+    }
+    return written;
   }
 };
 

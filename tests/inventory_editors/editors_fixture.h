@@ -25,7 +25,7 @@ class EditorsTest : public CoreTest {
   void SetUp() override {
     CoreTest::SetUp();
     folder = dir.File("Kelvo");
-    InstallCompany(folder, true, {});
+    kelvo_test::CopyInstalledCompany(true, folder);
     nuxtor::FreeDefaultComponents();
     nuxtor::DataEngine()->Reset();
     UseCompany(folder);

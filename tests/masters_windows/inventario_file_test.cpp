@@ -34,10 +34,10 @@
 #include "engine/dataset/fields.h"
 #include "engine/storage/data_engine.h"
 #include "masters/master_services.h"
-#include "masters/shipped_screens.h"
 #include "masters/supplier_links_editor.h"
 #include "tests/core/core_fixture.h"
 #include "tests/documents_posting/posting_fixture.h"
+#include "tests/masters_windows/screens_company.h"
 #include "tests/support/commit_kill.h"
 #include "tests/support/scenario.h"
 #include "tests/support/temp_dir.h"
@@ -204,10 +204,9 @@ class InventarioFileTest : public CoreTest {
  protected:
   void SetUp() override {
     CoreTest::SetUp();
-    // A test that starts over installs a company of its own.
+    // A test that starts over gets a fresh company of its own.
     folder = dir.File("Kelvo" + std::to_string(++installs));
-    const TMasterScreens screens = ShippedMasterScreens();
-    InstallCompany(folder, true, {}, &screens);
+    CopyDemoCompanyWithScreens(folder);
     nuxtor::FreeDefaultComponents();
     nuxtor::DataEngine()->Reset();
     UseCompany(folder);
@@ -449,10 +448,8 @@ TEST_F(InventarioFileTest, AChildKilledAtEveryStepOfTheCommitLeavesAllOrNothing)
     fs::remove_all(folder);
     fs::copy(pristine, folder, fs::copy_options::recursive);
   };
-  const auto run_child = [&](int32_t at) {
-    kelvo_test::ScenarioProcess child("save_product_killed_at", {folder, std::to_string(at)});
-    return child.Wait();
-  };
+  kelvo_test::ScenarioServer children("save_product_killed_at");
+  const auto run_child = [&](int32_t at) { return children.Run({folder, std::to_string(at)}); };
   const auto snapshot = [&] {
     modules = std::make_unique<TKelvoDataModules>(terminator);
     ConnectCompany(*modules);
@@ -804,7 +801,7 @@ class ProductDeleteTest : public InventarioFileTest {
 TEST_F(ProductDeleteTest, WhatStillUsesTheProductRefusesIt) {
   Create();
   const std::string inv = Settings().PREFIJOINV;
-  // The company's folder: each case installs its own.
+  // The company's folder: each case gets its own.
   auto data = [] { return Settings().DATABASEPATH + Settings().DATAPATH; };
   ASSERT_TRUE(Allowed("P0001"));
   struct Case {

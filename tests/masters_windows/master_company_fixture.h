@@ -31,9 +31,9 @@
 #include "engine/storage/engine_error.h"
 #include "masters/main_form_files.h"
 #include "masters/master_services.h"
-#include "masters/shipped_screens.h"
 #include "tests/core/core_fixture.h"
 #include "tests/documents_posting/posting_fixture.h"
+#include "tests/masters_windows/screens_company.h"
 #include "tests/support/temp_dir.h"
 
 class MasterCompanyTest : public CoreTest {
@@ -41,8 +41,7 @@ class MasterCompanyTest : public CoreTest {
   void SetUp() override {
     CoreTest::SetUp();
     folder = dir.File("Kelvo");
-    const TMasterScreens screens = ShippedMasterScreens();
-    InstallCompany(folder, true, {}, &screens);
+    CopyDemoCompanyWithScreens(folder);
     nuxtor::FreeDefaultComponents();
     nuxtor::DataEngine()->Reset();
     UseCompany(folder);

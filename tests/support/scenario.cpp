@@ -1,9 +1,12 @@
 #include "tests/support/scenario.h"
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <map>
@@ -13,6 +16,67 @@ namespace kelvo_test {
 namespace {
 
 const char kScenarioFlag[] = "--kelvo-scenario=";
+// A scenario named with this prefix is served: the child forks one run of
+// the scenario per line it reads (the arguments separated by the unit
+// separator) and answers each with the run's status.
+const char kServerPrefix[] = "serve:";
+const char kArgumentSeparator = '\x1f';
+const char kLineSeparator = '\x1e';
+
+int RunRegistered(const std::string& name, const ScenarioFunction& function, const std::vector<std::string>& args) {
+  try {
+    return function(args);
+  } catch (const std::exception& error) {
+    std::cerr << "scenario " << name << " failed: " << error.what() << "\n";
+    return 3;
+  }
+}
+
+// The server's loop: a fork per request, its status once it ended.
+int ServeScenario(const std::string& name, const ScenarioFunction& function) {
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    std::vector<std::string> args;
+    if (!line.empty()) {
+      std::string::size_type from = 0;
+      for (;;) {
+        const std::string::size_type end = line.find(kArgumentSeparator, from);
+        args.push_back(line.substr(from, end == std::string::npos ? std::string::npos : end - from));
+        if (end == std::string::npos) break;
+        from = end + 1;
+      }
+    }
+    int output[2];
+    if (pipe(output) != 0) return 4;
+    std::fflush(nullptr);
+    std::cout.flush();
+    const pid_t pid = fork();
+    if (pid < 0) return 4;
+    if (pid == 0) {
+      const int null_input = open("/dev/null", O_RDONLY | O_CLOEXEC);
+      if (null_input >= 0) dup2(null_input, STDIN_FILENO);
+      dup2(output[1], STDOUT_FILENO);
+      close(output[0]);
+      close(output[1]);
+      std::cin.clear();
+      // As a scenario process ends: static destructors and the leak check run.
+      std::exit(RunRegistered(name, function, args));
+    }
+    close(output[1]);
+    // What the run said, its lines joined by the record separator.
+    std::string said;
+    char buffer[256];
+    for (ssize_t got; (got = read(output[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<size_t>(got));
+    close(output[0]);
+    for (char& c : said)
+      if (c == '\n') c = kLineSeparator;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+    std::cout << code << kArgumentSeparator << said << std::endl;
+  }
+  return 0;
+}
 
 std::map<std::string, ScenarioFunction>& Registry() {
   static std::map<std::string, ScenarioFunction> registry;
@@ -28,20 +92,21 @@ bool RegisterScenario(const std::string& name, ScenarioFunction function) {
 
 bool RunScenarioIfAsked(int argc, char** argv, int& exit_code) {
   if (argc < 2 || std::strncmp(argv[1], kScenarioFlag, sizeof(kScenarioFlag) - 1) != 0) return false;
-  const std::string name = argv[1] + sizeof(kScenarioFlag) - 1;
+  std::string name = argv[1] + sizeof(kScenarioFlag) - 1;
+  const bool server = name.rfind(kServerPrefix, 0) == 0;
+  if (server) name.erase(0, sizeof(kServerPrefix) - 1);
   auto found = Registry().find(name);
   if (found == Registry().end()) {
     std::cerr << "unknown scenario " << name << "\n";
     exit_code = 2;
     return true;
   }
-  std::vector<std::string> args(argv + 2, argv + argc);
-  try {
-    exit_code = found->second(args);
-  } catch (const std::exception& error) {
-    std::cerr << "scenario " << name << " failed: " << error.what() << "\n";
-    exit_code = 3;
+  if (server) {
+    exit_code = ServeScenario(name, found->second);
+    return true;
   }
+  std::vector<std::string> args(argv + 2, argv + argc);
+  exit_code = RunRegistered(name, found->second, args);
   return true;
 }
 
@@ -134,6 +199,30 @@ int ScenarioProcess::Wait() {
 int RunScenario(const std::string& name, const std::vector<std::string>& args) {
   ScenarioProcess process(name, args);
   return process.Wait();
+}
+
+ScenarioServer::ScenarioServer(const std::string& name) : process_(kServerPrefix + name, {}) {}
+
+int ScenarioServer::Run(const std::vector<std::string>& args, std::vector<std::string>* said) {
+  std::string line;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (i > 0) line += kArgumentSeparator;
+    line += args[i];
+  }
+  process_.SendLine(line);
+  const std::string reply = process_.ReadLine();
+  const std::string::size_type separator = reply.find(kArgumentSeparator);
+  if (separator == std::string::npos) throw std::runtime_error("the scenario server ended");
+  if (said != nullptr) {
+    said->clear();
+    std::string::size_type from = separator + 1;
+    while (from < reply.size()) {
+      const std::string::size_type end = std::min(reply.find(kLineSeparator, from), reply.size());
+      said->push_back(reply.substr(from, end - from));
+      from = end + 1;
+    }
+  }
+  return std::stoi(reply.substr(0, separator));
 }
 
 }  // namespace kelvo_test

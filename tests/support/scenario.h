@@ -55,6 +55,23 @@ class ScenarioProcess {
 // Convenience: runs a scenario to its end and returns its exit code.
 int RunScenario(const std::string& name, const std::vector<std::string>& args);
 
+// Runs one scenario many times, each run a process of its own as
+// ScenarioProcess starts it, but forked from one child started once: the
+// runs skip loading and starting the test program again, which is most of
+// what a short run costs. The child stays single-threaded and holds nothing
+// open between runs. A run's standard input is empty.
+class ScenarioServer {
+ public:
+  explicit ScenarioServer(const std::string& name);
+  // Runs the scenario with `args` to its end; its exit code (or 128 +
+  // signal), as ScenarioProcess::Wait gives it. `said` gets the lines the
+  // run said (ScenarioSay).
+  int Run(const std::vector<std::string>& args, std::vector<std::string>* said = nullptr);
+
+ private:
+  ScenarioProcess process_;
+};
+
 }  // namespace kelvo_test
 
 #define KELVO_SCENARIO_CONCAT2(a, b) a##b

@@ -247,12 +247,13 @@ TEST_F(CommitJournalTest, ACommitterKilledAtAnyStepLeavesAllOrNothing) {
   ASSERT_EQ(calls, 15);  // three tables' flush steps and the commit's own
   int32_t count = kEach;
   std::mt19937 draw(17);
+  // Every committer forked from one child started once (scenario.h).
+  kelvo_test::ScenarioServer committers("commit_killed_at");
   // Every step once, then steps drawn at random: at least 50 kills.
   for (int32_t round = 0; round < std::max(50, calls + 20); ++round) {
     const int32_t kill_at = round < calls ? round + 1 : 1 + static_cast<int32_t>(draw() % static_cast<uint32_t>(calls));
     SCOPED_TRACE(kill_at);
-    EXPECT_EQ(kelvo_test::RunScenario("commit_killed_at", {dir_.path(), std::to_string(kEach), std::to_string(kill_at)}),
-              128 + SIGKILL);
+    EXPECT_EQ(committers.Run({dir_.path(), std::to_string(kEach), std::to_string(kill_at)}), 128 + SIGKILL);
     const std::string counts = ReopenedCounts();
     ASSERT_TRUE(counts == Same(count) || counts == Same(count + kEach)) << counts;
     if (counts != Same(count)) count += kEach;
