@@ -32,6 +32,7 @@
 #include "core/widgets/kelvo_lookup_combo.h"
 #include "masters/inventario_file.h"
 #include "masters/shipped_screens.h"
+#include "tests/masters_windows/product_editor_fakes.h"
 
 namespace {
 
@@ -41,100 +42,9 @@ constexpr int kStockRows = 20;
 constexpr int kSerials = 50;
 constexpr int kLinks = 3;
 
-void AddStock(nuxtor::TNUXTORTable& stock, const std::string& code, int warehouse) {
-  stock.Append();
-  stock.FieldByName("FT_TIPO")->SetAsInteger(4);
-  stock.FieldByName("FT_CODIGOPRODUCTO")->SetAsString(code);
-  stock.FieldByName("FT_CODIGODEPOSITO")->SetAsInteger(warehouse);
-  stock.FieldByName("FT_LOTEAUTOINCREMENT")->SetAsInteger(0);
-  stock.FieldByName("FT_VISIBLE")->SetAsBoolean(true);
-  stock.FieldByName("FT_EXISTENCIA")->SetAsCurrency(Currency::FromInteger(1));
-  stock.FieldByName("FT_PUESTO")->SetAsString("A-1");
-  stock.Post();
-}
-
-void AddSerial(nuxtor::TNUXTORTable& serials, const std::string& code, int n) {
-  serials.Append();
-  serials.FieldByName("FS_TIPO")->SetAsInteger(2);
-  serials.FieldByName("FS_CODIGOP")->SetAsString(code);
-  serials.FieldByName("FS_SERIAL")->SetAsString(code + "-SN" + std::to_string(n));
-  serials.FieldByName("FS_DEPOSITO")->SetAsInteger(1);
-  serials.FieldByName("FS_VISIBLE")->SetAsBoolean(true);
-  serials.Post();
-}
-
-void AddLink(nuxtor::TNUXTORTable& links, const std::string& code, int n, int currency) {
-  links.Append();
-  links.FieldByName("FTP_TIPO")->SetAsInteger(1);
-  links.FieldByName("FTP_CODEPRODUCTO")->SetAsString(code);
-  links.FieldByName("FTP_CODPROVEEDOR")->SetAsString("PR00" + std::to_string(n));
-  links.FieldByName("FTP_MONEDAOP")->SetAsInteger(currency);
-  links.Post();
-}
-
-// Editors writing the rows of the benchmark.
-class TBenchStock : public TStockEditor {
- public:
-  bool Show(QWidget*, const TEditorContext&) override {
-    shown = true;
-    Figures->Existencia = Currency::FromInteger(kStockRows);
-    Figures->TotalCostoInv = Currency::FromInteger(10 * kStockRows);
-    return true;
-  }
-  bool Shown() const override { return shown; }
-  void CleanForm() override { shown = false; }
-  bool ListEnabled() const override { return true; }
-  void SaveData(nuxtor::TNUXTORTable& stock, const std::string& code, bool, int) override {
-    for (int warehouse = 1; warehouse <= kStockRows; ++warehouse) AddStock(stock, code, warehouse);
-  }
-  void CleanLote() override {}
-  bool shown = false;
-};
-
-class TBenchSerials : public TSerialEditor {
- public:
-  bool Show(QWidget*, const TEditorContext&) override { return true; }
-  bool Shown() const override { return false; }
-  void CleanForm() override {}
-  int Count() const override { return kSerials; }
-  void SaveData(nuxtor::TNUXTORTable& serials, const std::string& code) override {
-    for (int n = 1; n <= kSerials; ++n) AddSerial(serials, code, n);
-  }
-  void RebuildData(nuxtor::TNUXTORTable&, const std::string&) override {}
-};
-
-class TBenchLinks : public TLinksEditor {
- public:
-  bool Show(QWidget*, const TEditorContext&) override { return true; }
-  bool Shown() const override { return false; }
-  void CleanForm() override {}
-  void SaveData(nuxtor::TNUXTORTable& links, const std::string& code, int currency) override {
-    for (int n = 1; n <= kLinks; ++n) AddLink(links, code, n, currency);
-  }
-};
-
-// A calculator holding the loaded record (the real window is modal).
-class TBenchCost : public TCostEditor {
- public:
-  bool Show(QWidget*, const TEditorContext&) override { return shown = true; }
-  bool Shown() const override { return shown; }
-  void CleanForm() override { record = RegCostos(); }
-  void LoadData(const RegCostos& loaded) override { record = loaded; }
-  void SaveData(RegCostos& out, double& adjusted) const override {
-    out = record;
-    adjusted = 0;
-  }
-  bool HasPage(int) const override { return false; }
-  void SetMargin(int, Currency, bool) override {}
-  Currency CostoPromedio() const override { return Currency::FromInteger(10); }
-  Currency SinImpuesto(int) const override { return {}; }
-  Currency TaxAmount(int) const override { return {}; }
-  bool Exempt(int) const override { return false; }
-  std::string TaxText(int) const override { return {}; }
-  bool CanRecalc() const override { return true; }
-  RegCostos record;
-  bool shown = false;
-};
+using product_fakes::AddLinkRow;
+using product_fakes::AddSerialRow;
+using product_fakes::AddStockRow;
 
 // The demo company with its master screens and a department that handles
 // serials, once.
@@ -174,10 +84,9 @@ struct TScreen {
       }
     });
     window = std::make_unique<TInventarioFile>(m);
-    window->Editors.Existencias = std::make_unique<TBenchStock>();
-    window->Editors.Seriales = std::make_unique<TBenchSerials>();
-    window->Editors.Proveedores = std::make_unique<TBenchLinks>();
-    window->Editors.Costos = std::make_unique<TBenchCost>();
+    // The editors writing the benchmark's rows: one unit in each warehouse.
+    product_fakes::GiveFakes(*window, std::vector<Currency>(kStockRows, Currency::FromInteger(1)),
+                             Currency::FromInteger(10), kSerials, kLinks);
     window->AfterCreate();
     window->show();
     QApplication::processEvents();
@@ -245,9 +154,10 @@ void BM_BareProductPosts(benchmark::State& state) {
     products.FieldByName("FI_INVENTARIOINICIALUNIDADES")->SetAsCurrency(Currency::FromInteger(kStockRows));
     products.FieldByName("FI_INVENTARIOINICIALCOSTO")->SetAsCurrency(Currency::FromInteger(10 * kStockRows));
     products.Post();
-    for (int n = 1; n <= kLinks; ++n) AddLink(inv.FTP_PROVEEDOR, code, n, 1);
-    for (int n = 1; n <= kSerials; ++n) AddSerial(inv.FS_SERIALES, code, n);
-    for (int warehouse = 1; warehouse <= kStockRows; ++warehouse) AddStock(inv.FT_INVDEPO, code, warehouse);
+    for (int n = 1; n <= kLinks; ++n) AddLinkRow(inv.FTP_PROVEEDOR, code, n, 1);
+    for (int n = 1; n <= kSerials; ++n) AddSerialRow(inv.FS_SERIALES, code, n);
+    for (int warehouse = 1; warehouse <= kStockRows; ++warehouse)
+      AddStockRow(inv.FT_INVDEPO, code, warehouse, Currency::FromInteger(1));
     fixed.Append();
     fixed.FieldByName("FX_TIPO")->SetAsString("B");
     fixed.FieldByName("FX_CODIGO")->SetAsString(code);

@@ -50,7 +50,10 @@ void TRangeHeader::paintEvent(QPaintEvent*) {
 TArrayEditor::TArrayEditor(QWidget* parent) : QTableWidget(kTablaRows, 1, parent) {
   horizontalHeader()->hide();
   verticalHeader()->hide();
-  horizontalHeader()->setStretchLastSection(true);
+  // The one column fills the grid whatever its width: a column kept at the
+  // header's default width would put right-aligned values out of sight in
+  // a grid narrower than that.
+  horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
   verticalHeader()->setDefaultSectionSize(kRowHeight);
   verticalHeader()->setMinimumSectionSize(kRowHeight);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -29,7 +29,7 @@ TCustomerFixed TCustomerStore::LoadFixed(const std::string& code) {
   data.Statistics.assign(TStatisticsRecord::kSize, 0);
   if (!FindFixed(code)) return data;
   data.Snapshot = TProductStore::Snapshot(fixed);
-  data.Statistics = fixed.FieldByName("FX_ESTADISTICA")->AsBytes();
+  data.Statistics = data.Snapshot.FieldBytes(fixed.FieldByName("FX_ESTADISTICA")->Index());
   data.Statistics.resize(TStatisticsRecord::kSize, 0);
   data.UltimoCorte = fixed.FieldByName("FX_ULTIMOCORTE")->AsDateTime();
   return data;

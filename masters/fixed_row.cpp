@@ -26,7 +26,7 @@ bool TFixedRow::Load(const std::string& code, std::vector<uint8_t>* statistics) 
   if (!Find(code)) return false;
   snapshot_ = TProductStore::Snapshot(fixed_);
   if (statistics != nullptr) {
-    *statistics = fixed_.FieldByName("FX_ESTADISTICA")->AsBytes();
+    *statistics = snapshot_.FieldBytes(fixed_.FieldByName("FX_ESTADISTICA")->Index());
     statistics->resize(TStatisticsRecord::kSize, 0);
   }
   return true;

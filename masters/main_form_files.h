@@ -166,6 +166,10 @@ class TKelvoMainFormFiles : public TEForm, public TScreenHost {
   virtual void CancelarOperacion(uint8_t mode, bool& can_close);
   virtual void BorrarRegistros();
   virtual void MoveDataU(bool import, bool full);
+  // The record a search found into the controls (an import's values while
+  // including, the record itself before a delete); nothing in a modify,
+  // which loads it once the row is locked.
+  void ShowChosenRecord(bool full);
   virtual void MoveDataD();
   virtual void ActivarPasarRif();
   virtual void MoveDataParticular();

@@ -316,7 +316,9 @@ void TKelvoMainFormFiles::GrabarRegistro() {
 
 void TKelvoMainFormFiles::ModificarRegistros() {
   bool can_close = true;
-  CancelarOperacion(250, can_close);
+  // Only an operation under way leaves something to clear: with none, the
+  // controls already stand empty from the cancel that ended the last one.
+  if (Operacion != 0) CancelarOperacion(250, can_close);
   if (QToolButton* modify = ToolButton(6)) modify->setDown(true);
   Operacion = 2;
   if (!InCombo && !BusquedaRegistros()) {
@@ -437,9 +439,16 @@ bool TKelvoMainFormFiles::BusquedaRegistros() {
   }
   InsideInfo = false;
   if (!chosen || !F_Source->FindKey({nuxtor::Variant(code)}) || Operacion == 0) return false;
-  MoveDataU(Operacion == 1, true);
+  ShowChosenRecord(true);
   InsertCombo(code, text);
   return true;
+}
+
+void TKelvoMainFormFiles::ShowChosenRecord(bool full) {
+  // A modify loads the record itself once its row is locked (the lock
+  // rereads the row); loaded here too, it would be read twice.
+  if (Operacion == 2) return;
+  MoveDataU(Operacion == 1, full);
 }
 
 void TKelvoMainFormFiles::SigAntRegistro(bool forwards) {
@@ -553,11 +562,9 @@ void TKelvoMainFormFiles::Url_UsersChange() {
     OldIndex = F_Source->IndexName();
     F_Source->SetIndexName("");
     if (F_Source->FindKey({nuxtor::Variant(SearchSource[index].toStdString())})) {
-      CancelarOtros();
-      Operacion = 2;
-      InCombo = true;
-      MoveDataU(false, !EnabledGrabar);
       F_Source->SetIndexName(OldIndex);
+      // The record chosen is loaded once, by the modify, after its lock.
+      InCombo = true;
       ModificarRegistros();
     } else {
       F_Source->SetIndexName(OldIndex);

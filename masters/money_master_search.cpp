@@ -35,7 +35,7 @@ bool MoneyMasterSearch(TKelvoMainFormFiles& screen) {
   }
   if (code.empty() || !screen.F_Source->FindKey({nuxtor::Variant(code)}) || screen.Operacion == 0) return false;
   QToolButton* save = screen.ToolButton(8);
-  screen.MoveDataU(screen.Operacion == 1, save == nullptr || !save->isVisible());
+  screen.ShowChosenRecord(save == nullptr || !save->isVisible());
   screen.InsertCombo(code, text);
   return true;
 }

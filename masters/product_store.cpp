@@ -64,6 +64,22 @@ TFixedSnapshot TProductStore::Snapshot(nuxtor::TNUXTORTable& fixed) {
   return snapshot;
 }
 
+std::vector<uint8_t> TFixedSnapshot::FieldBytes(int index) const {
+  std::size_t at = 0;
+  for (int i = 0; at + 4 <= Bytes.size(); ++i) {
+    uint32_t size = 0;
+    for (int shift = 0, k = 0; shift < 32; shift += 8, ++k) size |= static_cast<uint32_t>(Bytes[at + k]) << shift;
+    at += 4;
+    const std::size_t length = size == 0 ? 0 : size - 1;
+    if (i == index) {
+      const auto first = Bytes.begin() + static_cast<std::ptrdiff_t>(at);
+      return {first, first + static_cast<std::ptrdiff_t>(length)};
+    }
+    at += length;
+  }
+  return {};
+}
+
 bool TProductStore::FindFixed(const std::string& code) {
   nuxtor::TNUXTORTable& fixed = *t_.Fixed;
   fixed.SetIndexName("");
@@ -76,11 +92,12 @@ TFixedData TProductStore::LoadFixed(const std::string& code, bool skip_statistic
   fixed.Refresh();
   if (!FindFixed(code)) return data;
   data.Snapshot = Snapshot(fixed);
+  const auto loaded = [&](const char* name) { return data.Snapshot.FieldBytes(fixed.FieldByName(name)->Index()); };
   if (!skip_statistics) {
-    data.Statistics = Blob(fixed, "FX_ESTADISTICA");
+    data.Statistics = loaded("FX_ESTADISTICA");
     data.Statistics.resize(TStatisticsRecord::kSize, 0);
   }
-  data.Costos = CostosFromImage(Blob(fixed, "FX_COSTOS"));
+  data.Costos = CostosFromImage(loaded("FX_COSTOS"));
   ReadFixedCostos(data.Costos);
   TStockFigures& s = data.Stock;
   s.Minima = fixed.FieldByName("FX_EXISTENCIAMINIMA")->AsCurrency();

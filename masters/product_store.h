@@ -35,6 +35,9 @@ inline constexpr const char* kFixedProductType = "B";
 struct TFixedSnapshot {
   bool Found = false;
   std::vector<uint8_t> Bytes;
+  // The bytes of field `index` as loaded (a BLOB's content, another
+  // field's text; empty when null): what was read once is not read again.
+  std::vector<uint8_t> FieldBytes(int index) const;
 };
 
 // What LoadFixed reads.

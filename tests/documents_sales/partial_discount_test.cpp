@@ -5,6 +5,7 @@
 #include "core/settings.h"
 #include "documents/sales/partial_discount.h"
 #include "documents/sales/price_validation.h"
+#include "documents/sales/sales_currency.h"
 #include "tests/core/core_fixture.h"
 
 namespace {
@@ -51,6 +52,9 @@ TEST_F(PartialDiscountTest, Computation) {
       {"0", "5", false, "16", "0.00 %", "0", "0", "0"},
       {"12500", "10", true, "16", "1,250.00", "11250", "1800", "13050"},
       {"33.33", "7", true, "16", "2.33", "31", "4.96", "35.96"},  // 2.3331
+      // 5 % of 1.50 is 0.075: the amount itself is cut half-up to 0.08, and
+      // the price less it is 1.42 exactly (not 1.425 shown rounded down).
+      {"1.50", "5", true, "16", "0.08", "1.42", "0.23", "1.65"},
   };
   for (const Case& c : cases) {
     std::string rate = c.rate;
@@ -73,6 +77,23 @@ TEST_F(PartialDiscountTest, Computation) {
     EXPECT_EQ(line.PrecioSinDescuento + Currency() - line.DescuentoParcialMonto, line.PrecioConDescuento) << at;
     EXPECT_EQ(line.PrecioDeVenta, Curr(c.final_price)) << at;
   }
+}
+
+// Every field of the panel shows its value to the amount decimals with a
+// half rounded up (away from zero), the discount and its label as the prices.
+TEST_F(PartialDiscountTest, EveryDisplayRoundsAHalfTheSameWay) {
+  EXPECT_EQ(MontoText(Curr("1.425")), "1.43");
+  EXPECT_EQ(MontoText(Curr("-1.425")), "-1.43");
+  panel.Descuento = Curr("0.075");
+  panel.DescuentoPorcent = false;
+  EXPECT_EQ(panel.DescuentoText(), "0.08");
+  panel.DescuentoPorcent = true;
+  EXPECT_EQ(panel.DescuentoText(), "0.08%");
+  panel.LabelDescuento = Curr("1.425");
+  EXPECT_EQ(panel.LabelDescuentoText(), "1.43");
+  panel.Taxes[0].Rate = Curr("12.125");
+  panel.Taxes[0].Percent = true;
+  EXPECT_EQ(panel.TaxLabelText(1), "12.13 %");
 }
 
 TEST_F(PartialDiscountTest, ALineLoadedAndTakenBackIsUnchanged) {

@@ -39,6 +39,7 @@
 #include "masters/cuentas_contables_form.h"
 #include "tests/masters_windows/master_company_fixture.h"
 #include "tests/support/scenario.h"
+#include "tests/support/write_faults.h"
 
 namespace {
 
@@ -309,51 +310,42 @@ TEST_F(BancosTest, TheOpeningBalanceGivesTheMovementsKind) {
 
 TEST_F(BancosTest, AFailureAtAnyWriteOfAnIncludeLeavesEveryTableAsItWas) {
   CreateBanks();
-  int writes = 0, fail_at = 0;
-  const std::vector<nuxtor::TNUXTORTable*> written = Banks().SaveTables();
-  for (nuxtor::TNUXTORTable* table : written)
-    table->BeforePost = [&](nuxtor::TDataSet&) {
-      if (++writes == fail_at) throw std::runtime_error("fallo simulado");
-    };
+  kelvo_test::TWriteFaults faults(Banks().SaveTables(), false);
   auto snapshot = [&] {
     std::vector<std::string> all;
     for (const char* name : {"Sbancos", "SFixed", "Stransbanco"})
       for (const std::string& row : TableRows(*modules, name)) all.push_back(std::string(name) + ":" + row);
     return all;
   };
-  IncludeAccount("K-0", "100", "01/02/2024");
-  const int total = writes;
+  const int total = faults.Count([&] { IncludeAccount("K-0", "100", "01/02/2024"); });
   ASSERT_EQ(total, 3);  // the movement, the balances row, the account
-  for (fail_at = 1; fail_at <= total; ++fail_at) {
-    SCOPED_TRACE("write " + std::to_string(fail_at));
-    const std::vector<std::string> start = snapshot();
-    writes = 0;
-    if (Edit("EditNocuenta")->text().isEmpty()) {
-      Type("EditNocuenta", "K-1");
-      Type("EditDescripcion", "Banco");
-      Type("EditMoneda", "BOLIVARES");
-    }
-    answers = {mrYes};
-    OnModal<TKelvoBancosSaldosForm>([](TKelvoBancosSaldosForm& window) {
-      QTest::keyClicks(window.Edit_SaldoAnterior, "100");
-      window.B_Aceptar001->click();
-    });
-    Click(8);
-    EXPECT_EQ(errors, std::vector<std::string>{"fallo simulado"});
-    errors.clear();
-    EXPECT_EQ(snapshot(), start);
-    EXPECT_EQ(screen->Operacion, 1);
-  }
+  faults.EachWriteFails(
+      total,
+      [&] {
+        if (Edit("EditNocuenta")->text().isEmpty()) {
+          Type("EditNocuenta", "K-1");
+          Type("EditDescripcion", "Banco");
+          Type("EditMoneda", "BOLIVARES");
+        }
+        answers = {mrYes};
+        OnModal<TKelvoBancosSaldosForm>([](TKelvoBancosSaldosForm& window) {
+          QTest::keyClicks(window.Edit_SaldoAnterior, "100");
+          window.B_Aceptar001->click();
+        });
+      },
+      [&] { Click(8); }, snapshot,
+      [&] {
+        EXPECT_EQ(errors, std::vector<std::string>{kelvo_test::TWriteFaults::kFailure});
+        errors.clear();
+        EXPECT_EQ(screen->Operacion, 1);
+      });
   // Saved whole at last.
-  fail_at = 0;
-  writes = 0;
   answers = {mrYes};
   OnModal<TKelvoBancosSaldosForm>([](TKelvoBancosSaldosForm& window) { window.B_Aceptar001->click(); });
   Click(8);
   ASSERT_TRUE(errors.empty()) << errors[0];
-  EXPECT_EQ(writes, total);
+  EXPECT_EQ(faults.Writes(), total);
   EXPECT_EQ(Rows("K-1").size(), 1u);
-  for (nuxtor::TNUXTORTable* table : written) table->BeforePost = nullptr;
 }
 
 TEST_F(BancosTest, BalancesChangedMeanwhileKeepTheirBytesButTheAccountAndLinksAreSaved) {

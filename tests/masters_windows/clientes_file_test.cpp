@@ -41,6 +41,7 @@
 #include "tests/masters_windows/master_company_fixture.h"
 #include "tests/documents_posting/posting_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/write_faults.h"
 
 namespace {
 
@@ -354,68 +355,51 @@ TEST_F(ClientesFileTest, IncludeWritesTheCustomerAndItsCompanionsInOneSave) {
 
 TEST_F(ClientesFileTest, AFailureAtAnyWriteLeavesEveryTableAsItWas) {
   Create();
-  const std::vector<nuxtor::TNUXTORTable*> written = window->SaveTables();
-  int writes = 0, fail_at = 0;
-  for (nuxtor::TNUXTORTable* table : written) {
-    if (table == nullptr) continue;
-    table->BeforePost = table->BeforeDelete = [&](nuxtor::TDataSet&) {
-      if (++writes == fail_at) throw std::runtime_error("fallo simulado");
-    };
-  }
+  kelvo_test::TWriteFaults faults(window->SaveTables());
+  const auto failed = [&] { ASSERT_EQ(errors, std::vector<std::string>{kelvo_test::TWriteFaults::kFailure}); };
   // The clean include, counted: customer, totals, 3 agreements, 1 flag,
   // 1 charge, 1 person.
-  TypeNewCustomer("N0001");
-  Click(8);
-  ASSERT_TRUE(errors.empty()) << errors[0];
-  const int total = writes;
-  ASSERT_EQ(total, 8);
-  for (fail_at = 1; fail_at <= total; ++fail_at) {
-    SCOPED_TRACE("include, write " + std::to_string(fail_at));
-    if (window->Operacion != 1 || Edit("EditCodigo")->text().isEmpty()) TypeNewCustomer("N0002");
-    const std::vector<std::string> start = Snapshot();
-    writes = 0;
-    errors.clear();
+  const int total = faults.Count([&] {
+    TypeNewCustomer("N0001");
     Click(8);
-    ASSERT_EQ(errors, std::vector<std::string>{"fallo simulado"});
-    EXPECT_EQ(Snapshot(), start);
-    EXPECT_EQ(window->Operacion, 1);
-    EXPECT_EQ(Edit("EditCodigo")->text(), "N0002");
-    EXPECT_TRUE(agreements_->shown);
-  }
-  fail_at = 0;
-  writes = 0;
+  });
+  ASSERT_TRUE(errors.empty()) << errors[0];
+  ASSERT_EQ(total, 8);
+  faults.EachWriteFails(
+      total,
+      [&] {
+        if (window->Operacion != 1 || Edit("EditCodigo")->text().isEmpty()) TypeNewCustomer("N0002");
+        errors.clear();
+      },
+      [&] { Click(8); }, [&] { return Snapshot(); },
+      [&] {
+        failed();
+        EXPECT_EQ(window->Operacion, 1);
+        EXPECT_EQ(Edit("EditCodigo")->text(), "N0002");
+        EXPECT_TRUE(agreements_->shown);
+      });
   errors.clear();
   Click(8);
   ASSERT_TRUE(errors.empty()) << errors[0];
-  EXPECT_EQ(writes, total);
+  EXPECT_EQ(faults.Writes(), total);
   EXPECT_EQ(Rows("Sconvenios", "N0002"), 3);
   // The delete: every companion, then the row; each write failing in turn.
   window->Editors.CleanAll();
   bool can_close = true;
   window->CancelarOperacion(200, can_close);
   GiveCompanions("N0002");
-  writes = 0;
-  fail_at = -1;
-  const std::vector<std::string> start = Snapshot();
   const int rows = Companions("N0002");
   ASSERT_EQ(rows, 16);  // the include's 7 and one of each step (3 agreements)
-  for (fail_at = 1; fail_at <= rows + 1; ++fail_at) {
-    SCOPED_TRACE("delete, write " + std::to_string(fail_at));
-    writes = 0;
-    errors.clear();
-    Delete("N0002");
-    ASSERT_EQ(errors, std::vector<std::string>{"fallo simulado"});
-    EXPECT_EQ(Snapshot(), start);
-    EXPECT_EQ(Companions("N0002"), rows);
-  }
-  fail_at = 0;
-  writes = 0;
+  faults.EachWriteFails(
+      rows + 1, [&] { errors.clear(); }, [&] { Delete("N0002"); }, [&] { return Snapshot(); },
+      [&] {
+        failed();
+        EXPECT_EQ(Companions("N0002"), rows);
+      });
   errors.clear();
   Delete("N0002");
   ASSERT_TRUE(errors.empty()) << errors[0];
-  EXPECT_EQ(writes, rows + 1);
-  for (nuxtor::TNUXTORTable* table : written)
-    if (table != nullptr) table->BeforePost = table->BeforeDelete = nullptr;
+  EXPECT_EQ(faults.Writes(), rows + 1);
 }
 
 TEST_F(ClientesFileTest, TheDeleteRemovesEveryCompanionOrNothing) {

@@ -22,131 +22,31 @@
 #include <QTreeWidget>
 
 #include "core/path_mapper.h"
-#include "core/schema/company_installer.h"
-#include "core/shell/app_exception.h"
 #include "core/shell/menu_data_module.h"
 #include "core/shell/menu_principal.h"
 #include "core/shell/window_factory.h"
 #include "core/statistics_record.h"
 #include "core/widgets/kelvo_lookup_combo.h"
 #include "core/widgets/kelvo_number_edit.h"
-#include "engine/dataset/engine_component.h"
 #include "engine/dataset/fields.h"
-#include "engine/storage/data_engine.h"
 #include "masters/master_services.h"
 #include "masters/supplier_links_editor.h"
-#include "tests/core/core_fixture.h"
 #include "tests/documents_posting/posting_fixture.h"
-#include "tests/masters_windows/screens_company.h"
+#include "tests/masters_windows/master_company_fixture.h"
+#include "tests/masters_windows/product_editor_fakes.h"
 #include "tests/support/commit_kill.h"
 #include "tests/support/scenario.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/write_faults.h"
 
 namespace {
 
-// Fakes of the editors still to come: each writes real rows, and none of
-// its own state changes while writing.
-class TFakeStock : public TStockEditor {
- public:
-  bool Show(QWidget*, const TEditorContext&) override {
-    shown = true;
-    Figures->Existencia = Curr("15");
-    Figures->TotalCostoInv = Curr("150");
-    return true;
-  }
-  bool Shown() const override { return shown; }
-  void CleanForm() override { shown = false; }
-  bool ListEnabled() const override { return true; }
-  void SaveData(nuxtor::TNUXTORTable& stock, const std::string& code, bool, int) override {
-    if (!shown) return;  // it lists nothing
-    for (int warehouse : {1, 2}) {
-      stock.Append();
-      stock.FieldByName("FT_TIPO")->SetAsInteger(4);
-      stock.FieldByName("FT_CODIGOPRODUCTO")->SetAsString(code);
-      stock.FieldByName("FT_CODIGODEPOSITO")->SetAsInteger(warehouse);
-      stock.FieldByName("FT_LOTEAUTOINCREMENT")->SetAsInteger(0);
-      stock.FieldByName("FT_EXISTENCIA")->SetAsCurrency(warehouse == 1 ? Curr("10") : Curr("5"));
-      stock.Post();
-    }
-  }
-  void CleanLote() override {}
-  bool shown = false;
-};
+using product_fakes::TFakeCost;
 
-class TFakeSerials : public TSerialEditor {
- public:
-  bool Show(QWidget*, const TEditorContext&) override { return shown = true; }
-  bool Shown() const override { return shown; }
-  void CleanForm() override { shown = false; }
-  int Count() const override { return 3; }
-  void SaveData(nuxtor::TNUXTORTable& serials, const std::string& code) override {
-    for (int i = 1; i <= 3; ++i) {
-      serials.Append();
-      serials.FieldByName("FS_TIPO")->SetAsInteger(2);
-      serials.FieldByName("FS_CODIGOP")->SetAsString(code);
-      serials.FieldByName("FS_SERIAL")->SetAsString("SN-" + std::to_string(i));
-      serials.FieldByName("FS_DEPOSITO")->SetAsInteger(1);
-      serials.Post();
-    }
-  }
-  void RebuildData(nuxtor::TNUXTORTable&, const std::string&) override {}
-  bool shown = false;
-};
-
-class TFakeLinks : public TLinksEditor {
- public:
-  bool Show(QWidget*, const TEditorContext&) override { return true; }
-  bool Shown() const override { return false; }
-  void CleanForm() override {}
-  void SaveData(nuxtor::TNUXTORTable& links, const std::string& code, int currency) override {
-    for (const char* supplier : {"PR001", "PR002"}) {
-      links.Append();
-      links.FieldByName("FTP_TIPO")->SetAsInteger(1);
-      links.FieldByName("FTP_CODEPRODUCTO")->SetAsString(code);
-      links.FieldByName("FTP_CODPROVEEDOR")->SetAsString(supplier);
-      links.FieldByName("FTP_MONEDAOP")->SetAsInteger(currency);
-      links.Post();
-    }
-  }
-};
-
-// A calculator holding a given record (the real window is modal).
-class TFakeCost : public TCostEditor {
- public:
-  bool Show(QWidget*, const TEditorContext&) override { return shown = true; }
-  bool Shown() const override { return shown; }
-  void CleanForm() override { record = RegCostos(); }
-  void LoadData(const RegCostos& loaded) override { record = loaded; }
-  void SaveData(RegCostos& out, double& adjusted) const override {
-    out = record;
-    adjusted = 0;
-  }
-  bool HasPage(int) const override { return false; }
-  void SetMargin(int, Currency, bool) override {}
-  Currency CostoPromedio() const override { return record.CostoPromedioBs; }
-  Currency SinImpuesto(int) const override { return {}; }
-  Currency TaxAmount(int) const override { return {}; }
-  bool Exempt(int) const override { return false; }
-  std::string TaxText(int) const override { return {}; }
-  bool CanRecalc() const override { return true; }
-  RegCostos record;
-  bool shown = false;
-};
-
-// The screen with the fake editors (the calculator's in `cost`), shown.
-std::unique_ptr<TInventarioFile> ScreenWithFakes(TKelvoDataModules& modules, TFakeCost** cost_editor,
-                                                 std::unique_ptr<TInventarioFile> made = nullptr) {
-  auto window = made ? std::move(made) : std::make_unique<TInventarioFile>(modules);
-  window->Editors.Existencias = std::make_unique<TFakeStock>();
-  window->Editors.Seriales = std::make_unique<TFakeSerials>();
-  window->Editors.Proveedores = std::make_unique<TFakeLinks>();
-  auto cost = std::make_unique<TFakeCost>();
-  cost->record.CostoPromedioBs = Curr("10");
-  *cost_editor = cost.get();
-  window->Editors.Costos = std::move(cost);
-  window->AfterCreate();
-  if (!window->NoShowForm) window->show();
-  return window;
+// The fake editors given to the screen before it is created: 15 units in
+// two warehouses at 10.00, 3 serials, 2 supplier links (the calculator's
+// in `cost`).
+void GiveFakes(TInventarioFile& window, TFakeCost** cost) {
+  product_fakes::GiveFakes(window, {Curr("10"), Curr("5")}, Curr("10"), 3, 2, cost);
 }
 
 void ClickTool(TInventarioFile& window, int tag) {
@@ -188,8 +88,11 @@ KELVO_SCENARIO(save_product_killed_at) {
   bool failed = false;
   SetApplicationExceptionHandler([&failed](std::exception_ptr) { failed = true; });
   TFakeCost* cost = nullptr;
-  std::unique_ptr<TInventarioFile> window = ScreenWithFakes(*company.modules, &cost);
+  auto window = std::make_unique<TInventarioFile>(*company.modules);
+  GiveFakes(*window, &cost);
+  window->AfterCreate();
   if (window->NoShowForm) return 2;
+  window->show();
   TypeProduct(*window, "N0001");
   SameRunEveryTime();
   kelvo_test::KillAtCommitStep(std::stoi(args.at(1)), true);
@@ -199,36 +102,11 @@ KELVO_SCENARIO(save_product_killed_at) {
   return failed ? 1 : 0;
 }
 
-// A new demo company with its shipped screens, as mkempresa --demo makes it.
-class InventarioFileTest : public CoreTest {
+// The shared master company, its department handling serials.
+class InventarioFileTest : public MasterCompanyTest {
  protected:
   void SetUp() override {
-    CoreTest::SetUp();
-    // A test that starts over gets a fresh company of its own.
-    folder = dir.File("Kelvo" + std::to_string(++installs));
-    CopyDemoCompanyWithScreens(folder);
-    nuxtor::FreeDefaultComponents();
-    nuxtor::DataEngine()->Reset();
-    UseCompany(folder);
-    modules = std::make_unique<TKelvoDataModules>(terminator);
-    ConnectCompany(*modules);
-    SetApplicationExceptionHandler([this](std::exception_ptr error) {
-      try {
-        std::rethrow_exception(error);
-      } catch (const nuxtor::EAbort&) {
-      } catch (const std::exception& e) {
-        errors.push_back(e.what());
-      }
-    });
-    SetMessageDlgHandler([this](const std::string& text, TMsgDlgType, TMsgDlgButtons) {
-      prompts.push_back(text);
-      if (answers.empty()) return mrOk;
-      const TModalResult answer = answers.front();
-      answers.pop_front();
-      return answer;
-    });
-    Settings()._MASTERTIMEACTIVE = false;
-    // The demo's department handles serials.
+    MasterCompanyTest::SetUp();
     nuxtor::TNUXTORTable& departments = Open("Scategoria");
     ASSERT_TRUE(departments.FindKey({nuxtor::Variant("GEN")}));
     departments.Edit();
@@ -236,46 +114,28 @@ class InventarioFileTest : public CoreTest {
     departments.Post();
   }
   void TearDown() override {
-    window.reset();
-    for (auto& table : tables) table->Close();
-    tables.clear();
-    SetApplicationExceptionHandler(nullptr);
-    ResetMasterServices();
-    ResetWindowFactory();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    modules.reset();
-    nuxtor::FreeDefaultComponents();
-    CoreTest::TearDown();
+    window = nullptr;
+    MasterCompanyTest::TearDown();
   }
 
-  // A second table component over a data table (another station's view).
-  nuxtor::TNUXTORTable& Open(const std::string& name) {
-    tables.push_back(std::make_unique<nuxtor::TNUXTORTable>());
-    const TKelvoSettings& s = Settings();
-    modules->SistemaFiles.Openfiles(*tables.back(), name + s.EXTDATOS, s.DATABASEPATH + s.DATAPATH,
-                                    &modules->SistemaFiles.qzDataBaseI, true);
-    return *tables.back();
-  }
-
+  // The screen with the fake editors (`made`, or a plain one), shown.
   void Create(std::unique_ptr<TInventarioFile> made = nullptr) {
-    window = ScreenWithFakes(*modules, &cost_, std::move(made));
-    ASSERT_FALSE(window->NoShowForm) << (errors.empty() ? std::string() : errors[0]);
+    MasterCompanyTest::Create([&](TKelvoDataModules& m) -> std::unique_ptr<TKelvoMainFormFiles> {
+      auto created = made ? std::move(made) : std::make_unique<TInventarioFile>(m);
+      GiveFakes(*created, &cost_);
+      return created;
+    });
+    window = &As<TInventarioFile>();
   }
-  QLineEdit* Edit(const char* name) { return window->findChild<QLineEdit*>(name); }
-  void Click(int tag) { ClickTool(*window, tag); }
-  void Choose(const std::string& code) {
-    window->Url_Users->clear();
-    window->SearchSource.clear();
-    window->InsertCombo(code, code);
-    window->AllowComboEdit = false;
-    window->Url_Users->setCurrentIndex(0);
-    window->Url_UsersChange();
+  void CloseScreen() {
+    window = nullptr;
+    screen.reset();
   }
   // The product's running totals as stored.
   nuxtor::TNUXTORTable& Fixed(const std::string& code) {
-    nuxtor::TNUXTORTable& fixed = Open("SFixed");
-    EXPECT_TRUE(fixed.FindKey({nuxtor::Variant("B"), nuxtor::Variant(code)})) << code;
-    return fixed;
+    if (nuxtor::TNUXTORTable* fixed = MasterCompanyTest::Fixed("B", code)) return *fixed;
+    ADD_FAILURE() << code;
+    return Open("SFixed");
   }
   std::string Product(const std::string& code, const char* field) {
     nuxtor::TNUXTORTable& products = Open("Sinventario");
@@ -344,17 +204,8 @@ class InventarioFileTest : public CoreTest {
     return all;
   }
 
-  kelvo_test::TempDir dir;
-  int installs = 0;
-  std::string folder;
-  TRecordingTerminator terminator;
-  std::unique_ptr<TKelvoDataModules> modules;
-  std::vector<std::string> prompts;
-  std::unique_ptr<TInventarioFile> window;
+  TInventarioFile* window = nullptr;
   TFakeCost* cost_ = nullptr;
-  std::vector<std::unique_ptr<nuxtor::TNUXTORTable>> tables;
-  std::vector<std::string> errors;
-  std::deque<TModalResult> answers;
 };
 
 TEST_F(InventarioFileTest, IncludeWritesEveryRowInOneSave) {
@@ -394,44 +245,36 @@ TEST_F(InventarioFileTest, IncludeWritesEveryRowInOneSave) {
 
 TEST_F(InventarioFileTest, AFailureAtAnyWriteLeavesEveryTableAsItWas) {
   Create();
-  const std::vector<nuxtor::TNUXTORTable*> written = window->SaveTables();
-  int writes = 0, fail_at = 0;
-  for (nuxtor::TNUXTORTable* table : written) {
-    table->BeforePost = [&](nuxtor::TDataSet&) {
-      if (++writes == fail_at) throw std::runtime_error("fallo simulado");
-    };
-  }
+  kelvo_test::TWriteFaults faults(window->SaveTables(), false);
   // The clean save, counted.
-  TypeNewProduct("N0001");
-  Click(8);
-  ASSERT_TRUE(errors.empty()) << errors[0];
-  const int total = writes;
-  ASSERT_GE(total, 9);  // product, totals, 2 stock, 3 serials, 2 links
-  for (fail_at = 1; fail_at <= total; ++fail_at) {
-    SCOPED_TRACE("write " + std::to_string(fail_at));
-    if (window->Operacion != 1 || Edit("EditCodigo")->text().isEmpty()) TypeNewProduct("N0002");
-    const std::vector<std::string> start = Snapshot();
-    writes = 0;
-    errors.clear();
+  const int total = faults.Count([&] {
+    TypeNewProduct("N0001");
     Click(8);
-    ASSERT_EQ(errors, std::vector<std::string>{"fallo simulado"});
-    EXPECT_EQ(Snapshot(), start);
-    // The window keeps its mode and what was typed.
-    EXPECT_EQ(window->Operacion, 1);
-    EXPECT_EQ(Edit("EditCodigo")->text(), "N0002");
-    EXPECT_EQ(window->Stock.Existencia, Curr("15"));
-  }
+  });
+  ASSERT_TRUE(errors.empty()) << errors[0];
+  ASSERT_GE(total, 9);  // product, totals, 2 stock, 3 serials, 2 links
+  faults.EachWriteFails(
+      total,
+      [&] {
+        if (window->Operacion != 1 || Edit("EditCodigo")->text().isEmpty()) TypeNewProduct("N0002");
+        errors.clear();
+      },
+      [&] { Click(8); }, [&] { return Snapshot(); },
+      [&] {
+        ASSERT_EQ(errors, std::vector<std::string>{kelvo_test::TWriteFaults::kFailure});
+        // The window keeps its mode and what was typed.
+        EXPECT_EQ(window->Operacion, 1);
+        EXPECT_EQ(Edit("EditCodigo")->text(), "N0002");
+        EXPECT_EQ(window->Stock.Existencia, Curr("15"));
+      });
   // Saving again writes the product whole, as the clean save did.
-  fail_at = 0;
-  writes = 0;
   errors.clear();
   Click(8);
   ASSERT_TRUE(errors.empty()) << errors[0];
-  EXPECT_EQ(writes, total);
+  EXPECT_EQ(faults.Writes(), total);
   EXPECT_EQ(Rows("SinvDep", "", "N0002"), 2);
   EXPECT_EQ(Rows("Sseriales", "", "N0002"), 3);
   EXPECT_EQ(Rows("Sprovinvent", "", "N0002"), 2);
-  for (nuxtor::TNUXTORTable* table : written) table->BeforePost = nullptr;
 }
 
 // A child killed at every step of the save's commit, between the tables
@@ -538,7 +381,7 @@ TEST_F(InventarioFileTest, TotalsChangedMeanwhileGiveMessage69AfterTheCommit) {
     nuxtor::TNUXTORTable& fixed = Fixed("P0001");
     EXPECT_EQ(fixed.FieldByName("FX_COSTOS")->AsBytes(), other);
     EXPECT_EQ(fixed.FieldByName("FX_EXISTENCIA")->AsCurrency(), Curr("120"));  // Σ SinvDep
-    window.reset();
+    CloseScreen();
   }
 }
 

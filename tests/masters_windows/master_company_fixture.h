@@ -40,7 +40,8 @@ class MasterCompanyTest : public CoreTest {
  protected:
   void SetUp() override {
     CoreTest::SetUp();
-    folder = dir.File("Kelvo");
+    // A test that starts over (TearDown, SetUp) gets a company of its own.
+    folder = dir.File("Kelvo" + std::to_string(++installs));
     CopyDemoCompanyWithScreens(folder);
     nuxtor::FreeDefaultComponents();
     nuxtor::DataEngine()->Reset();
@@ -149,6 +150,7 @@ class MasterCompanyTest : public CoreTest {
   }
 
   kelvo_test::TempDir dir;
+  int installs = 0;
   std::string folder;
   TRecordingTerminator terminator;
   std::unique_ptr<TKelvoDataModules> modules;
