@@ -41,6 +41,7 @@
 #include "masters/clientes_file.h"
 #include "masters/depositos_file.h"
 #include "masters/inventario_file.h"
+#include "masters/proveedor_file.h"
 #include "masters/zonas_files.h"
 
 void TApplicationTerminator::Terminate() {
@@ -91,6 +92,7 @@ void TKelvoComponents::Create(std::string_view class_name) {
     RegisterZonasFiles(*data_);
     RegisterBancosForm(*data_);
     RegisterClientesFile(*data_);
+    RegisterProveedorFile(*data_);
     InstallBrowserQuerySession(data_->SistemaFiles);
     InstallReportDesignerPrintForm(data_.get());
   } else if (class_name == "TKelvoWaitForm") {
