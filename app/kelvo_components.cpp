@@ -45,6 +45,7 @@
 #include "masters/clientes_file.h"
 #include "masters/depositos_file.h"
 #include "masters/inventario_file.h"
+#include "masters/proveedor_file.h"
 #include "masters/zonas_files.h"
 
 void TApplicationTerminator::Terminate() {
@@ -99,6 +100,7 @@ void TKelvoComponents::Create(std::string_view class_name) {
     RegisterBeneficiariosForm(*data_);
     RegisterConceptosForm(*data_);
     RegisterClientesFile(*data_);
+    RegisterProveedorFile(*data_);
     InstallBrowserQuerySession(data_->SistemaFiles);
     InstallReportDesignerPrintForm(data_.get());
   } else if (class_name == "TKelvoWaitForm") {

@@ -29,6 +29,7 @@
 #include "engine/dataset/nuxtor_table.h"
 #include "masters/customer_rules.h"
 #include "masters/descuentos_clientes_form.h"
+#include "masters/leaf_support.h"
 #include "printing/windows/record_labels.h"
 
 namespace {
@@ -263,21 +264,10 @@ void TClientesFile::GetDataEstadisticas(const std::string& code) {
 void TClientesFile::ProcesarRifTercero(const QString& text) {
   if (text.isEmpty()) return;
   const TRifTercero rif = ParseRifTercero(text.toStdString());
-  auto put = [this](const char* field, const std::string& value) {
-    TNewControl* entry = Entry(field);
-    if (value.empty() || entry == nullptr || entry->Access == nullptr) return;
-    if (entry->_Tipo == kControlMemo) {
-      if (entry->Access->Lines().empty() || (entry->Access->Lines().size() == 1 && entry->Access->Lines()[0].empty()))
-        entry->Access->SetLines({value});
-    } else {
-      entry->Access->SetText(value);
-    }
-  };
-  put("FC_RIF", QString::fromStdString(rif.Rif).toUpper().toStdString());
-  put("FC_DESCRIPCION", rif.Descripcion);
-  put("FC_DESCRIPCIONDETALLADA", rif.Detallada);
-  if (TNewControl* entry = Entry("FC_ESPECIAL"); rif.Especial && entry != nullptr && entry->Access != nullptr)
-    entry->Access->SetChecked(true);
+  AssignFieldName(*this, "FC_RIF", QString::fromStdString(rif.Rif).toUpper().toStdString());
+  AssignFieldName(*this, "FC_DESCRIPCION", rif.Descripcion);
+  AssignFieldName(*this, "FC_DESCRIPCIONDETALLADA", rif.Detallada);
+  AssignFieldName(*this, "FC_ESPECIAL", rif.Especial ? "1" : "");
 }
 
 // --- The user buttons ---

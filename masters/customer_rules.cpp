@@ -28,6 +28,7 @@ TRifTercero ParseRifTercero(std::string_view text) {
   auto field = [&](int number) { return number <= fields.size() ? fields[number - 1].toStdString() : std::string(); };
   out.Rif = field(1);
   out.Descripcion = field(2);
+  out.Retencion = field(3);
   out.Detallada = field(4);
   out.Especial = fields.size() >= 5 && fields[4].toUpper().contains(QStringLiteral("RETENC"));
   return out;

@@ -23,10 +23,11 @@ std::optional<std::string> CustomerCodeForSave(const std::string& typed, const s
 std::string CodigoExcedeText(const std::string& code);
 
 // A taxpayer-lookup result: tab-separated fields; 1 the tax id, 2 the name,
-// 4 the detailed description; a fifth field holding "retención" (in any
-// case) marks a special taxpayer.
+// 3 the VAT withholding rate, 4 the detailed description; a fifth field
+// holding "retención" (in any case) marks a special taxpayer. An absent
+// field is empty.
 struct TRifTercero {
-  std::string Rif, Descripcion, Detallada;
+  std::string Rif, Descripcion, Retencion, Detallada;
   bool Especial = false;
 };
 TRifTercero ParseRifTercero(std::string_view text);

@@ -286,29 +286,37 @@ class TProveedoresLinks : public TLinksEditor {
   }
 
  private:
-  // A supplier by its code (FP_CODIGO of Sproveedor).
-  bool ChooseSupplier(std::string& code, std::string& text) {
-    std::string typed;
-    if (!InputQuery(SinAmpersand(MenuCaption("Menu_Proveedores"), false), "Código :", typed) || typed.empty())
-      return false;
-    nuxtor::TNUXTORTable& suppliers = modules_.ProveedoresFiles.FP_PROVEEDOR;
-    if (!suppliers.Active()) modules_.ProveedoresFiles.ProveedoresOpenFiles(false);
-    TTableStateGuard guard(suppliers);
-    suppliers.SetIndexName("");
-    if (!suppliers.FindKey({nuxtor::Variant(typed)})) {
-      MessageDlg("El código " + typed + " no existe.", mtWarning, mbOK);
-      return false;
-    }
-    code = suppliers.FieldByName("FP_CODIGO")->AsString();
-    text = code + "-" + suppliers.FieldByName("FP_DESCRIPCION")->AsString();
-    return true;
-  }
+  bool ChooseSupplier(std::string& code, std::string& text) { return ChooseLinkedRecord(modules_, false, code, text); }
   TKelvoDataModules& modules_;
   std::unique_ptr<TKelvoProveedoresProductosForm> form_;
   bool shown_ = false;
 };
 
 }  // namespace
+
+bool ChooseLinkedRecord(TKelvoDataModules& modules, bool product, std::string& code, std::string& text) {
+  std::string typed;
+  const std::string caption = SinAmpersand(MenuCaption(product ? "Menu_Inventario" : "Menu_Proveedores"), false);
+  if (!InputQuery(caption, "Código :", typed) || typed.empty()) return false;
+  nuxtor::TNUXTORTable& table = product ? modules.InventarioFiles.FI_INVENTARIOS : modules.ProveedoresFiles.FP_PROVEEDOR;
+  if (!table.Active()) {
+    if (product) {
+      modules.InventarioFiles.InventarioOpenFiles();
+    } else {
+      modules.ProveedoresFiles.ProveedoresOpenFiles(false);
+    }
+  }
+  const std::string prefix = product ? "FI_" : "FP_";
+  TTableStateGuard guard(table);
+  table.SetIndexName("");
+  if (!table.FindKey({nuxtor::Variant(typed)})) {
+    MessageDlg("El código " + typed + " no existe.", mtWarning, mbOK);
+    return false;
+  }
+  code = table.FieldByName(prefix + "CODIGO")->AsString();
+  text = code + "-" + table.FieldByName(prefix + "DESCRIPCION")->AsString();
+  return true;
+}
 
 std::unique_ptr<TLinksEditor> ProveedoresLinksEditor(TKelvoDataModules& modules) {
   return std::make_unique<TProveedoresLinks>(modules);

@@ -74,6 +74,11 @@ class TKelvoProveedoresProductosForm : public TEForm {
   nuxtor::TNUXTORTable& links_;
 };
 
+// Chooses the record a link names by its code: a product (FI_CODIGO of
+// Sinventario) or a supplier (FP_CODIGO of Sproveedor); gives its code and
+// code + "-" + description, or false (an unknown code is told).
+bool ChooseLinkedRecord(TKelvoDataModules& modules, bool product, std::string& code, std::string& text);
+
 // The product screen's link editor (TipoOperacion 1): suppliers chosen from
 // Sproveedor by code.
 std::unique_ptr<TLinksEditor> ProveedoresLinksEditor(TKelvoDataModules& modules);

@@ -104,11 +104,13 @@ struct ChildCompany {
   std::unique_ptr<TKelvoDataModules> modules;
 };
 
-// Every row of a table of the data folder, each field as text, in the
-// primary order.
-inline std::vector<std::string> TableRows(TKelvoDataModules& modules, const std::string& name) {
+// Every row of a table of the data folder (or of `folder`), each field as
+// text, in the primary order.
+inline std::vector<std::string> TableRows(TKelvoDataModules& modules, const std::string& name,
+                                          const std::string& folder = {}) {
   nuxtor::TNUXTORTable table;
-  modules.SistemaFiles.Openfiles(table, name + Settings().EXTDATOS, Settings().DATABASEPATH + Settings().DATAPATH,
+  modules.SistemaFiles.Openfiles(table, name + Settings().EXTDATOS,
+                                 folder.empty() ? Settings().DATABASEPATH + Settings().DATAPATH : folder,
                                  &modules.SistemaFiles.qzDataBaseI, true);
   std::vector<std::string> rows;
   for (table.First(); !table.Eof(); table.Next()) {

@@ -30,7 +30,7 @@ struct TScreen {
 
 constexpr TScreen kScreens[] = {
     {"00", "Scategoria", 17, false, ""},   {"01", "Sinventario", 20, true, ""},
-    {"02", "Sdepositos", 13, false, ""},   {"03", "Sproveedor", 16, true, "P"},
+    {"02", "Sdepositos", 13, false, ""},   {"03", "Sproveedor", 17, true, "P"},
     {"04", "Sclientes", 20, true, "C"},    {"05", "Sautorizados", 9, false, ""},
     {"06", "Starjetas", 13, false, ""},    {"07", "Szonas", 13, false, ""},
     {"08", "Svendedores", 17, true, "V"}, {"09", "Sbancos", 14, false, ""},
