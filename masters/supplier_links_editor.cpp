@@ -266,7 +266,7 @@ void TKelvoProveedoresProductosForm::showEvent(QShowEvent* event) {
   TEForm::showEvent(event);
   if (event->spontaneous()) return;
   ListaProductos->headerItem()->setText(0, QString::fromStdString(SourceName));
-  LabelInventario->setText(QString::fromStdString(SourceName + " :"));
+  LabelInventario->setText(QString::fromStdString(TrimI(SourceName, false, '\0') + " :"));
   for (QWidget* w : std::initializer_list<QWidget*>{LabelMoneda, ComboMoneda, LabelFactor, EditFactor})
     w->setVisible(ActiveMoneda);
   EditDocumento->setMaxLength(Settings().LenDocument);
