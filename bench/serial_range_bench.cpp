@@ -1,12 +1,13 @@
 // Serial ranges: 10,000 serials included by range into the serial editor's
 // list (expansion, upper case, the duplicate look-up) beside formatting the
-// same texts (counter x_format, the ratio to that pass; goal at most 3).
+// same texts (counter x_format, the ratio of processor times to that pass;
+// goal at most 3).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
+#include "bench/bench_database.h"
 #include "inventory/editors/serial_list.h"
 
 namespace {
@@ -18,17 +19,19 @@ void BM_RangeBesideFormatting(benchmark::State& state) {
   double format = 0;
   std::size_t total = 0;
   for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
+    double start = kelvo_bench::ProcessSeconds();
     SerialList list;
-    SerialList::IncluirSeriales("SN00000", "SN" + std::to_string(kSerials - 1), "", "", false, -1, 0, {},
+    TIncludeHooks hooks;  // as the editor's: room made when the range begins
+    hooks.Begin = [&](int64_t maximum) { list.Reserve(maximum + 1); };
+    SerialList::IncluirSeriales("SN00000", "SN" + std::to_string(kSerials - 1), "", "", false, -1, 0, hooks,
                                 [&](const std::string& serial) {
                                   TSerialNode node;
                                   node.Code = serial;
-                                  list.Add(node);
+                                  list.Add(std::move(node));
                                 });
     total += static_cast<std::size_t>(list.Count());
-    range += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    start = std::chrono::steady_clock::now();
+    range += kelvo_bench::ProcessSeconds() - start;
+    start = kelvo_bench::ProcessSeconds();
     std::vector<std::string> texts;
     for (int n = 0; n < kSerials; ++n) {
       std::string number = std::to_string(n);
@@ -36,7 +39,7 @@ void BM_RangeBesideFormatting(benchmark::State& state) {
       texts.push_back("SN" + number);
     }
     total += texts.size();
-    format += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    format += kelvo_bench::ProcessSeconds() - start;
   }
   benchmark::DoNotOptimize(total);
   state.counters["x_format"] = range / format;

@@ -777,6 +777,19 @@ void TKelvoInfoForm::CreateButtons(QWidget* window, QToolBar* tool_bar, bool loo
   ButtonTools = BusquedaButton != nullptr ? 1 : 0;
 }
 
+QToolButton* TKelvoInfoForm::AddToolButton(QToolBar* tool_bar, const char* name, const QString& caption,
+                                           const QString& hint, const QIcon& icon) {
+  auto* button = new QToolButton(tool_bar);
+  button->setObjectName(name);
+  button->setText(caption);
+  button->setToolTip(hint);
+  button->setIcon(icon);
+  button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  button->setMinimumSize(65, 38);
+  tool_bar->addWidget(button);
+  return button;
+}
+
 void TKelvoInfoForm::SalirDetalleButtonClick() { throw DebugMessages("TKelvoInfoForm : SalirDetalleButtonClick"); }
 
 void TKelvoInfoForm::ItemsDetalleButtonClick(QObject*) {

@@ -34,6 +34,7 @@
 
 class QComboBox;
 class QFrame;
+class QIcon;
 class QLabel;
 class QListView;
 class QMenu;
@@ -153,6 +154,9 @@ class TKelvoInfoForm : public TEForm, public TBrowserHooks {
   virtual void SelectIndexClick(int entry);
   virtual void LoadIndices() { search_.LoadIndices(); }
   virtual void LoadOthersButtons(QWidget*, QToolBar*, bool) {}
+  // A leaf's own tool button (LoadOthersButtons): its text under its icon.
+  static QToolButton* AddToolButton(QToolBar* tool_bar, const char* name, const QString& caption,
+                                    const QString& hint, const QIcon& icon);
   virtual void ApplyDetailRange();
   virtual void ActivarFields(QObject* component, bool append_rows);
   virtual void LoadImageListFromResource();

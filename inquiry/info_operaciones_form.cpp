@@ -393,15 +393,7 @@ void TKelvoInfoOperacionesForm::LoadOthersButtons(QWidget*, QToolBar* tool_bar, 
   Title_Solicita->setChecked(CheckedOpt.Contains(31));
 
   auto add_button = [&](const char* name, const QString& caption, const QString& hint, int image) {
-    auto* button = new QToolButton(tool_bar);
-    button->setObjectName(name);
-    button->setText(caption);
-    button->setToolTip(hint);
-    button->setIcon(images_[static_cast<size_t>(image)]);
-    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    button->setMinimumSize(65, 38);
-    tool_bar->addWidget(button);
-    return button;
+    return AddToolButton(tool_bar, name, caption, hint, images_[static_cast<size_t>(image)]);
   };
   if (AllowDelete) {
     Boton_Borrar = add_button("Boton_Borrar", "B&orrar", "Borrar transacción", 4);

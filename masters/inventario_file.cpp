@@ -24,6 +24,7 @@
 #include "inventory/editors/seriales_form.h"
 #include "masters/auto_code.h"
 #include "masters/supplier_links_editor.h"
+#include "masters/supplier_links_window.h"
 #include "printing/report/printer_catalogue.h"
 
 namespace {
@@ -362,7 +363,7 @@ void TInventarioFile::ToolButton1Click(QObject* sender) {
       case 11: Editors.Sustitutos->Show(this, Context("Sustitutos " + TitleInfo)); break;
       case 12: ActiveOfertas(); break;
       case 13: ActiveSeriales(); break;
-      case 14: Editors.Proveedores->Show(this, Context(LocalCaption + " x " + MenuCaption("Menu_Proveedores"))); break;
+      case 14: ActiveProveedoresButton(); break;
       case 15: OpcionEnConstruccion(kReportsSubsystem); break;
       case 16: {
         TNewControl* entry = Entry("FI_EXISTDECIMAL");
@@ -429,6 +430,39 @@ void TInventarioFile::ActiveSeriales() {
     return;
   }
   Editors.Seriales->Show(this, Context("Seriales " + TitleInfo));
+}
+
+void TInventarioFile::ActiveProveedoresButton() {
+  if (Operacion != 1 && ActiveProveedores()) return;
+  // A new product, or one with no links yet: the editor, its currency the
+  // one chosen on the screen.
+  TEditorContext context = Context(LocalCaption + " x " + MenuCaption("Menu_Proveedores"));
+  const TKelvoSettings& s = Settings();
+  TNewControl* entry = Entry("FI_MONEDA");
+  auto* combo = entry != nullptr ? qobject_cast<TKelvoLookupCombo*>(entry->_Source) : nullptr;
+  context.ActiveMoneda = combo != nullptr && combo->isEnabled() && combo->RowCount() > 0 && s.ManageMonedas &&
+                         !s.CodigoMonedaLocal.empty() && combo->Value() != s.CodigoMonedaLocal &&
+                         CurrencyFactor(modules_, combo->Value(), context.SourceFactor);
+  Editors.Proveedores->Show(this, context);
+}
+
+bool TInventarioFile::ActiveProveedores() {
+  const std::string code = GetActiveCode();
+  if (!ProductHasLinks(modules_, code)) return false;
+  TKelvoInfoProvInv window(modules_, this);
+  window.ProductCode = code;
+  window.ProductTitle = TitleInfo;
+  window.HideCostos = HideCostosForma;
+  window.IncludeNew = [this, &window, code] {
+    TEditorContext context = Context(LocalCaption + " x " + MenuCaption("Menu_Proveedores"));
+    context.Code = code;
+    const TKelvoSettings& s = Settings();
+    const std::string currency = F_Source->FieldByName("FI_MONEDA")->AsString();
+    context.ActiveMoneda = s.ManageMonedas && !s.CodigoMonedaLocal.empty() && currency != s.CodigoMonedaLocal &&
+                           CurrencyFactor(modules_, currency, context.SourceFactor);
+    Editors.Proveedores->Show(&window, context);
+  };
+  return window.ShowLinks();
 }
 
 void TInventarioFile::ActiveCodigosAsociados() {

@@ -104,6 +104,11 @@ class TInventarioFile : public TKelvoMainFormFiles {
   void ActiveOfertas();
   void ActiveSeriales();
   void ActiveCodigosAsociados();
+  // Tool button 14: the product's links window, or the link editor for a
+  // new product or one without links.
+  void ActiveProveedoresButton();
+  // The links window (TKelvoInfoProvInv); false when the product has none.
+  bool ActiveProveedores();
   bool FindDepartment(const std::string& code, TDepartmentSettings& out);
   void FillPrinters();
 

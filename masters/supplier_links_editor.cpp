@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,6 +20,7 @@
 #include "core/pascal_format.h"
 #include "core/prompt_service.h"
 #include "core/settings.h"
+#include "core/shell/record_chooser.h"
 #include "core/widgets/kelvo_number_edit.h"
 #include "engine/dataset/fields.h"
 #include "engine/dataset/nuxtor_table.h"
@@ -58,16 +60,21 @@ TKelvoProveedoresProductosForm::TKelvoProveedoresProductosForm(nuxtor::TNUXTORTa
   auto* chosen = new QHBoxLayout;
   chosen->addWidget(EditInventario, 1);
   chosen->addWidget(DetallarInventario006);
-  grid->addWidget(new QLabel("Proveedor :", this), 0, 0);
+  LabelInventario = new QLabel(this);
+  LabelInventario->setObjectName("LabelInventario");
+  grid->addWidget(LabelInventario, 0, 0);
+  EditInventario->installEventFilter(this);
   grid->addLayout(chosen, 0, 1, 1, 3);
   ComboMoneda = new QComboBox(this);
   ComboMoneda->setObjectName("ComboMoneda");
   ComboMoneda->addItems({"Moneda Nacional", "Moneda Extranjera"});
   EditFactor = NumberEdit(this, "EditFactor", 4);
   EditFactor->setEnabled(false);
-  grid->addWidget(new QLabel("Moneda :", this), 1, 0);
+  LabelMoneda = new QLabel("Moneda :", this);
+  LabelFactor = new QLabel("Factor :", this);
+  grid->addWidget(LabelMoneda, 1, 0);
   grid->addWidget(ComboMoneda, 1, 1);
-  grid->addWidget(new QLabel("Factor :", this), 1, 2);
+  grid->addWidget(LabelFactor, 1, 2);
   grid->addWidget(EditFactor, 1, 3);
   EditFecha = new QLineEdit(this);
   EditFecha->setObjectName("EditFecha");
@@ -239,6 +246,18 @@ void TKelvoProveedoresProductosForm::ShowList() {
   ListaProductos->setColumnHidden(2, HideCostos);
 }
 
+bool TKelvoProveedoresProductosForm::eventFilter(QObject* watched, QEvent* event) {
+  // Backspace empties the chosen record (the edit is read-only).
+  if (watched == EditInventario && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Backspace) {
+    EditInventario->clear();
+    LocalCode.clear();
+    B_Grabar012->setEnabled(false);
+    return true;
+  }
+  return TEForm::eventFilter(watched, event);
+}
+
 void TKelvoProveedoresProductosForm::SaveData(const std::string& code, const std::string& currency) const {
   List.SaveData(links_, code, currency, Settings().CodigoMonedaLocal, TipoOperacion);
 }
@@ -247,11 +266,46 @@ void TKelvoProveedoresProductosForm::showEvent(QShowEvent* event) {
   TEForm::showEvent(event);
   if (event->spontaneous()) return;
   ListaProductos->headerItem()->setText(0, QString::fromStdString(SourceName));
-  for (QWidget* w : std::initializer_list<QWidget*>{ComboMoneda, EditFactor}) w->setVisible(ActiveMoneda);
+  LabelInventario->setText(QString::fromStdString(TrimI(SourceName, false, '\0') + " :"));
+  for (QWidget* w : std::initializer_list<QWidget*>{LabelMoneda, ComboMoneda, LabelFactor, EditFactor})
+    w->setVisible(ActiveMoneda);
   EditDocumento->setMaxLength(Settings().LenDocument);
   B_Borrar010->setEnabled(false);
   B_Grabar012->setEnabled(false);
   IncluirItem();
+}
+
+// --- The chooser ---
+
+std::function<bool(std::string& code, std::string& text)> LinkChooser(TKelvoDataModules& modules,
+                                                                      uint8_t tipo_operacion, QWidget* owner) {
+  return [&modules, tipo_operacion, owner](std::string& code, std::string& text) {
+    const bool products = tipo_operacion == 0;
+    nuxtor::TNUXTORTable& table = products ? modules.InventarioFiles.FI_INVENTARIOS : modules.ProveedoresFiles.FP_PROVEEDOR;
+    if (!table.Active()) {
+      if (products) {
+        modules.InventarioFiles.InventarioOpenFiles();
+      } else {
+        modules.ProveedoresFiles.ProveedoresOpenFiles(false);
+      }
+    }
+    const char* key = products ? "FI_CODIGO" : "FP_CODIGO";
+    const char* description = products ? "FI_DESCRIPCION" : "FP_DESCRIPCION";
+    TTableStateGuard guard(table);
+    TRecordChoice choice;
+    choice.SourceName = QString::fromStdString(
+        "INFORMACION DE " +
+        TrimI(SinAmpersand(MenuCaption(products ? "Menu_Inventario" : "Menu_Proveedores"), true), false, '\0'));
+    choice.Table = &table;
+    choice.KeyField = key;
+    const std::string chosen = ChooseRecord(owner, choice);
+    if (chosen.empty()) return false;
+    table.SetIndexName("");
+    if (!table.FindKey({nuxtor::Variant(chosen)})) return false;
+    code = table.FieldByName(key)->AsString();
+    text = code + "-" + table.FieldByName(description)->AsString();
+    return true;
+  };
 }
 
 // --- The product screen's interface ---
@@ -261,18 +315,22 @@ namespace {
 class TProveedoresLinks : public TLinksEditor {
  public:
   explicit TProveedoresLinks(TKelvoDataModules& modules)
-      : modules_(modules), form_(std::make_unique<TKelvoProveedoresProductosForm>(modules.InventarioFiles.FTP_PROVEEDOR)) {
+      : form_(std::make_unique<TKelvoProveedoresProductosForm>(modules.InventarioFiles.FTP_PROVEEDOR)) {
     form_->TipoOperacion = 1;
-    form_->Choose = [this](std::string& code, std::string& text) { return ChooseSupplier(code, text); };
+    form_->Choose = LinkChooser(modules, 1, form_.get());
   }
   bool Show(QWidget* owner, const TEditorContext& context) override {
     TKelvoProveedoresProductosForm& f = *form_;
     f.SourceName = SinAmpersand(MenuCaption("Menu_Proveedores"), false);
-    f.FromFile = context.Operation == 2 ? context.Code : std::string();
+    f.FromFile = context.Code;
     f.HideCostos = context.HideCostos;
+    f.ActiveMoneda = context.ActiveMoneda;
+    f.SourceFactor = context.ActiveMoneda ? context.SourceFactor : Curr("1");
     f.setWindowTitle(QString::fromStdString(context.Caption));
     if (owner != nullptr) f.setParent(owner, f.windowFlags());
     f.exec();
+    // The editor outlives the window it was opened from.
+    f.setParent(nullptr, f.windowFlags());
     shown_ = true;
     return true;
   }
@@ -286,37 +344,11 @@ class TProveedoresLinks : public TLinksEditor {
   }
 
  private:
-  bool ChooseSupplier(std::string& code, std::string& text) { return ChooseLinkedRecord(modules_, false, code, text); }
-  TKelvoDataModules& modules_;
   std::unique_ptr<TKelvoProveedoresProductosForm> form_;
   bool shown_ = false;
 };
 
 }  // namespace
-
-bool ChooseLinkedRecord(TKelvoDataModules& modules, bool product, std::string& code, std::string& text) {
-  std::string typed;
-  const std::string caption = SinAmpersand(MenuCaption(product ? "Menu_Inventario" : "Menu_Proveedores"), false);
-  if (!InputQuery(caption, "Código :", typed) || typed.empty()) return false;
-  nuxtor::TNUXTORTable& table = product ? modules.InventarioFiles.FI_INVENTARIOS : modules.ProveedoresFiles.FP_PROVEEDOR;
-  if (!table.Active()) {
-    if (product) {
-      modules.InventarioFiles.InventarioOpenFiles();
-    } else {
-      modules.ProveedoresFiles.ProveedoresOpenFiles(false);
-    }
-  }
-  const std::string prefix = product ? "FI_" : "FP_";
-  TTableStateGuard guard(table);
-  table.SetIndexName("");
-  if (!table.FindKey({nuxtor::Variant(typed)})) {
-    MessageDlg("El código " + typed + " no existe.", mtWarning, mbOK);
-    return false;
-  }
-  code = table.FieldByName(prefix + "CODIGO")->AsString();
-  text = code + "-" + table.FieldByName(prefix + "DESCRIPCION")->AsString();
-  return true;
-}
 
 std::unique_ptr<TLinksEditor> ProveedoresLinksEditor(TKelvoDataModules& modules) {
   return std::make_unique<TProveedoresLinks>(modules);

@@ -45,6 +45,7 @@ class TKelvoProveedoresProductosForm : public TEForm {
   uint8_t LocalTipo = 1;      // 1 new link, 2 editing the selected one
   std::string LocalCode;
 
+  QLabel *LabelInventario = nullptr, *LabelMoneda = nullptr, *LabelFactor = nullptr;
   QLineEdit* EditInventario = nullptr;
   QPushButton* DetallarInventario006 = nullptr;
   QComboBox* ComboMoneda = nullptr;
@@ -67,6 +68,7 @@ class TKelvoProveedoresProductosForm : public TEForm {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void ShowList();
@@ -74,11 +76,12 @@ class TKelvoProveedoresProductosForm : public TEForm {
   nuxtor::TNUXTORTable& links_;
 };
 
-// Chooses the record a link names by its code: a product (FI_CODIGO of
-// Sinventario) or a supplier (FP_CODIGO of Sproveedor); gives its code and
-// code + "-" + description, or false (an unknown code is told).
-bool ChooseLinkedRecord(TKelvoDataModules& modules, bool product, std::string& code, std::string& text);
+// The chooser of the link editor's record: with TipoOperacion 0 a product
+// of Sinventario (its FI_DESCRIPCION shown), with 1 a supplier of
+// Sproveedor (FP_DESCRIPCION), each picked in the record browser.
+std::function<bool(std::string& code, std::string& text)> LinkChooser(TKelvoDataModules& modules,
+                                                                      uint8_t tipo_operacion, QWidget* owner);
 
 // The product screen's link editor (TipoOperacion 1): suppliers chosen from
-// Sproveedor by code.
+// Sproveedor in the record browser.
 std::unique_ptr<TLinksEditor> ProveedoresLinksEditor(TKelvoDataModules& modules);

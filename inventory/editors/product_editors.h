@@ -48,6 +48,10 @@ struct TEditorContext {
   Currency Capacidad;         // FI_CAPACIDAD
   bool SinDecimales = false;  // whole quantities (FI_EXISTDECIMAL unchecked)
   Currency Existencia;        // FX_EXISTENCIA as loaded
+  // The link editor: the record's currency is a foreign one (its controls
+  // shown) and its exchange factor.
+  bool ActiveMoneda = false;
+  Currency SourceFactor;
 };
 
 class TProductEditor {

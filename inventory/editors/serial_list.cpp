@@ -1,5 +1,6 @@
 #include "inventory/editors/serial_list.h"
 
+#include <algorithm>
 #include <charconv>
 #include <unordered_set>
 
@@ -16,9 +17,11 @@ std::string Trim(const std::string& text) {
   return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
+bool Blank(char ch) { return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n'; }
+
 // Upper case; plain ASCII (nearly every serial) without the code page.
-std::string Key(const std::string& serial) {
-  std::string text = Trim(serial);
+std::string Key(std::string text) {
+  if (!text.empty() && (Blank(text.front()) || Blank(text.back()))) text = Trim(text);
   for (char& ch : text) {
     if (static_cast<unsigned char>(ch) >= 0x80) return AnsiUpperCase(text);
     if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
@@ -75,11 +78,16 @@ int SerialList::Find(const std::string& serial) const {
 }
 
 bool SerialList::Add(TSerialNode node) {
-  node.Code = Key(node.Code);
-  if (node.Code.empty() || index_.contains(node.Code)) return false;
-  index_.emplace(node.Code, Count());
+  node.Code = Key(std::move(node.Code));
+  if (node.Code.empty() || !index_.try_emplace(node.Code, Count()).second) return false;
   nodes_.push_back(std::move(node));
   return true;
+}
+
+void SerialList::Reserve(int64_t more) {
+  const size_t total = nodes_.size() + static_cast<size_t>(std::clamp<int64_t>(more, 0, 1000000));
+  nodes_.reserve(total);
+  index_.reserve(total);
 }
 
 void SerialList::Remove(int index) {

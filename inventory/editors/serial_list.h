@@ -76,6 +76,8 @@ class SerialList {
   bool ExistKey(const std::string& serial) const { return Find(serial) >= 0; }
   // Appends the node, its text trimmed and upper-cased; false when listed.
   bool Add(TSerialNode node);
+  // Room for `more` serials (a range about to be included).
+  void Reserve(int64_t more);
   // Removes a serial; a stored one is kept in Borrados.
   void Remove(int index);
   // Empties the list and Borrados (CleanList).

@@ -330,7 +330,10 @@ void TKelvoSerialesForm::IncluirSeriales() {
     QWidget* panel;
     ~TPanelOff() { panel->hide(); }
   } panel_off{PanelProgress};
-  hooks.Begin = [this](int64_t maximum) { ActiveProgressBar(static_cast<int>(std::min<int64_t>(maximum, INT32_MAX))); };
+  hooks.Begin = [this](int64_t maximum) {
+    List.Reserve(maximum + 1);
+    ActiveProgressBar(static_cast<int>(std::min<int64_t>(maximum, INT32_MAX)));
+  };
   hooks.Step = [this] { ProgressBar1->setValue(ProgressBar1->value() + 1); };
   probe_->Reset();
   hooks.Stop = [this] {
