@@ -361,7 +361,7 @@ void TProveedorFile::IncludeProductos() {
 }
 
 bool TProveedorFile::ChooseProduct(std::string& code, std::string& text) {
-  return LinkChooser(modules_, 0, KelvoProveedoresProductosForm)(code, text);
+  return LinkChooser(modules_, 0, KelvoProveedoresProductosForm.get())(code, text);
 }
 
 void RegisterProveedorFile(TKelvoDataModules& modules) {
