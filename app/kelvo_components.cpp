@@ -32,6 +32,7 @@
 #include "printing/vat_book_variables.h"
 #include "documents/framework/ajuste_monedas_form.h"
 #include "documents/framework/consulta_seriales_form.h"
+#include "documents/framework/info_operaciones_ventas_form.h"
 #include "documents/framework/kelvo_traslados_form.h"
 #include "documents/sales/kelvo_ventas_facturas_form.h"
 #include "inquiry/info_form.h"
@@ -88,6 +89,7 @@ void TKelvoComponents::Create(std::string_view class_name) {
     RegisterDocumentBrowser(*data_);
     RegisterFiscalWindows(data_.get());
     RegisterTrasladosForm(*data_);
+    RegisterInfoOperacionesVentas(*data_);
     RegisterAjusteMonedasForm(*data_);
     RegisterConsultaSerialesForm(*data_);
     RegisterVentasFacturasForm(*data_);

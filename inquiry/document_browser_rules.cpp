@@ -14,9 +14,9 @@
 
 namespace {
 
-size_t KindPosition(int kind) {
-  const auto* found = std::find(kKindItems.begin(), kKindItems.end(), kind);
-  return static_cast<size_t>(found - kKindItems.begin());
+size_t KindPosition(const std::array<int, kKindItems.size()>& kinds, int kind) {
+  const auto* found = std::find(kinds.begin(), kinds.end(), kind);
+  return static_cast<size_t>(found - kinds.begin());
 }
 
 // The main-menu items whose captions name the kinds.
@@ -37,9 +37,11 @@ constexpr size_t kShareFlag = 22;
 
 }  // namespace
 
-TMenuItemState& TDocumentMenuState::Kind(int kind) { return Kinds.at(KindPosition(kind)); }
+TMenuItemState& TDocumentMenuState::Kind(int kind) { return Kinds.at(KindPosition(KindNumbers, kind)); }
 
-const TMenuItemState& TDocumentMenuState::Kind(int kind) const { return Kinds.at(KindPosition(kind)); }
+const TMenuItemState& TDocumentMenuState::Kind(int kind) const {
+  return Kinds.at(KindPosition(KindNumbers, kind));
+}
 
 int TDocumentBrowserRules::StatusNumber(const TDocumentMenuState& menu) {
   return 2 * menu.Pendientes.On() + menu.Procesadas.On() + 4 * menu.Transito.On();
@@ -47,8 +49,8 @@ int TDocumentBrowserRules::StatusNumber(const TDocumentMenuState& menu) {
 
 int TDocumentBrowserRules::KindNumber(const TDocumentMenuState& menu) {
   int kind = 0;
-  for (size_t i = 0; i < kKindItems.size(); ++i)
-    if (menu.Kinds[i].On()) kind += kKindItems[i];
+  for (size_t i = 0; i < menu.Kinds.size(); ++i)
+    if (menu.Kinds[i].On()) kind += menu.KindNumbers[i];
   return kind;
 }
 
@@ -160,8 +162,8 @@ std::string TDocumentBrowserRules::Filter(bool private_document, const std::stri
   const bool all_four = std::all_of(menu.Kinds.begin(), menu.Kinds.begin() + 4,
                                     [](const TMenuItemState& item) { return item.Checked; });
   if (!all_four) {
-    for (size_t i = 0; i < kKindItems.size(); ++i)
-      if (menu.Kinds[i].Checked) sub_filtered += "(FTI_TIPO  = " + std::to_string(kKindItems[i]) + ") OR ";
+    for (size_t i = 0; i < menu.Kinds.size(); ++i)
+      if (menu.Kinds[i].Checked) sub_filtered += "(FTI_TIPO  = " + std::to_string(menu.KindNumbers[i]) + ") OR ";
     if (!sub_filtered.empty()) {
       filter += " AND ( " + sub_filtered + "(FTI_TIPO  = 0))";
     } else {

@@ -30,10 +30,12 @@ struct TMenuItemState {
 
 // The kind and status items of the menu `TipoInventario`.
 struct TDocumentMenuState {
-  std::array<TMenuItemState, kKindItems.size()> Kinds;  // in kKindItems' order
+  // The kind of each item (a leaf browsing other kinds has its own six).
+  std::array<int, kKindItems.size()> KindNumbers = kKindItems;
+  std::array<TMenuItemState, kKindItems.size()> Kinds;  // in KindNumbers' order
   TMenuItemState Pendientes, Procesadas, Transito, Anuladas;
 
-  // The item of kind `kind`; REQUIRES: `kind` is one of kKindItems.
+  // The item of kind `kind`; REQUIRES: `kind` is one of KindNumbers.
   TMenuItemState& Kind(int kind);
   const TMenuItemState& Kind(int kind) const;
 };

@@ -128,6 +128,8 @@ void TKelvoInfoOperacionesForm::LoadImageListFromResource() {
   for (int shared : kSharedImages) images_.push_back(Image16x16(shared));
 }
 
+const QIcon& TKelvoInfoOperacionesForm::Image(size_t index) const { return images_.at(index); }
+
 const RegUnicoOperacion* TKelvoInfoOperacionesForm::Chosen() const {
   if (RectText.empty()) return nullptr;
   try {
@@ -157,7 +159,8 @@ TDocumentMenuState TKelvoInfoOperacionesForm::MenuState() const {
     return TMenuItemState{item->isEnabled(), item->isChecked(), item->isVisible()};
   };
   TDocumentMenuState menu;
-  for (int kind : kKindItems) menu.Kind(kind) = state(KindItem(kind));
+  menu.KindNumbers = KindNumbers();
+  for (int kind : menu.KindNumbers) menu.Kind(kind) = state(KindItem(kind));
   menu.Pendientes = state(Menu_Pendientes);
   menu.Procesadas = state(Menu_Procesadas);
   menu.Transito = state(Menu_Transito);
@@ -265,11 +268,16 @@ std::vector<std::string> TKelvoInfoOperacionesForm::LoadItemsCombo(int mode) {
   return TDocumentBrowserRules::ComboItems(mode);
 }
 
-void TKelvoInfoOperacionesForm::LoadForm() {
+void TKelvoInfoOperacionesForm::ClearCampus() {
   CloseLocalFile();
   fields_.clear();
   nuxtor::TNUXTORTable& header = *TableSource;
   for (int f = 0; f < header.FieldCount(); ++f) header.Fields()[f]->SetVisible(true);
+  AllowField = &fields_;
+}
+
+void TKelvoInfoOperacionesForm::LoadForm() {
+  ClearCampus();
   if (VisibleTipo) BuildCampus(kControlItems, "Tipo de Transacción", "FTI_TIPO", 0, {}, {}, {}, {}, 0);
   BuildCampus(kControlText, "Documento", "FTI_DOCUMENTO", 0);
   if (VisibleStatus) BuildCampus(kControlItems, "Status     ", "FTI_STATUS", 0, {}, {}, {}, {}, 1);
@@ -448,8 +456,9 @@ void TKelvoInfoOperacionesForm::ItemsButtonClick(QObject* sender) {
     // The items of a group are radio items the user may also uncheck.
     if (item->isChecked()) {
       std::vector<QAction*> group;
-      if (std::any_of(kKindItems.begin(), kKindItems.end(), [&](int kind) { return KindItem(kind) == item; })) {
-        for (int kind : kKindItems) group.push_back(KindItem(kind));
+      const std::array<int, kKindItems.size()> kinds = KindNumbers();
+      if (std::any_of(kinds.begin(), kinds.end(), [&](int kind) { return KindItem(kind) == item; })) {
+        for (int kind : kinds) group.push_back(KindItem(kind));
       } else if (item == Menu_MonedaOriginal || item == Menu_MonedaNacional) {
         group = {Menu_MonedaOriginal, Menu_MonedaNacional};
       } else {
@@ -486,21 +495,39 @@ void TKelvoInfoOperacionesForm::ApplyDetailRange() {
   ReviewOperacionesDisponibles();
   const TDocumentMenuState menu = MenuState();
   const int kind = TDocumentBrowserRules::KindNumber(menu);
-  const int status = TDocumentBrowserRules::StatusNumber(menu);
-  setWindowTitle(Q(TDocumentBrowserRules::Caption(menu, InfoPeriodos)));
-  if (const std::optional<bool> shared = TDocumentBrowserRules::ShareFlag(kind)) AllowShareDocument = *shared;
+  const int status = MenuStatus(menu);
+  setWindowTitle(Q(MenuTitle(menu)));
+  if (const std::optional<bool> shared = KindShareFlag(kind)) AllowShareDocument = *shared;
   nuxtor::TNUXTORTable& table = *TableSource;
   const std::string index = CompleteIndexName(GetNameIndexActivo());
   if (table.IndexName() != index) table.SetIndexName(index);
   ConstructUsersFilter(InitUser, EndUser);
   const std::string text = TextSearch->currentText().toStdString();
   const std::optional<TDocumentRange> range =
-      TDocumentBrowserRules::Range(ActiveIndex, AllowShareDocument, kind, status, InitUser, EndUser, text);
+      SearchRange(ActiveIndex, AllowShareDocument, kind, status, InitUser, EndUser, text);
   if (range) table.SetRange(range->Start, range->End);
   const std::string filter = TDocumentBrowserRules::Filter(PrivateDocument, Settings().ActiveUser, menu, SubFiltered);
   if (table.Filter() != filter) table.SetFilter(filter);
   pager_.Reset();
   AntPos = 0;
+}
+
+int TKelvoInfoOperacionesForm::MenuStatus(const TDocumentMenuState& menu) const {
+  return TDocumentBrowserRules::StatusNumber(menu);
+}
+
+std::string TKelvoInfoOperacionesForm::MenuTitle(const TDocumentMenuState& menu) const {
+  return TDocumentBrowserRules::Caption(menu, InfoPeriodos);
+}
+
+std::optional<bool> TKelvoInfoOperacionesForm::KindShareFlag(int kind) const {
+  return TDocumentBrowserRules::ShareFlag(kind);
+}
+
+std::optional<TDocumentRange> TKelvoInfoOperacionesForm::SearchRange(int mode, bool shared, int kind, int status,
+                                                                     int init_user, int end_user,
+                                                                     std::string_view text) const {
+  return TDocumentBrowserRules::Range(mode, shared, kind, status, init_user, end_user, text);
 }
 
 void TKelvoInfoOperacionesForm::BusquedaButton1Click(QObject* sender) {

@@ -21,8 +21,11 @@
 //      are closed when this window opened them.
 #pragma once
 
+#include <array>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/shell/document_browser.h"
@@ -97,6 +100,17 @@ class TKelvoInfoOperacionesForm : public TKelvoInfoForm, public TDocumentBrowser
   virtual void AnularTransaccion() {}
   virtual void CheckStatusPanel();
 
+  // ---- Rules of the kinds browsed (a leaf over other kinds replaces them).
+  // S of the menu's status items.
+  virtual int MenuStatus(const TDocumentMenuState& menu) const;
+  // The window's caption for the menu's choice.
+  virtual std::string MenuTitle(const TDocumentMenuState& menu) const;
+  // Whether documents of `kind` are shared among users (none: unchanged).
+  virtual std::optional<bool> KindShareFlag(int kind) const;
+  // The key range of search mode `mode` (none: the range stays).
+  virtual std::optional<TDocumentRange> SearchRange(int mode, bool shared, int kind, int status, int init_user,
+                                                    int end_user, std::string_view text) const;
+
   // ---- Base hooks.
   void BusquedaButton1Click(QObject* sender) override;
   void ItemsButtonClick(QObject* sender) override;
@@ -137,16 +151,25 @@ class TKelvoInfoOperacionesForm : public TKelvoInfoForm, public TDocumentBrowser
  protected:
   void ControlNormal(int key) override;
   void ScrollVValue(int value) override;
-  // The kind item of `kind` (one of kKindItems).
-  QAction* KindItem(int kind) const;
+  // The kind item of `kind` (one of KindNumbers()).
+  virtual QAction* KindItem(int kind) const;
+  // The kinds of the menu's six kind items, in menu order.
+  virtual std::array<int, kKindItems.size()> KindNumbers() const { return kKindItems; }
   TKelvoDataModules& Modules() { return modules_; }
 
- private:
+  // One searchable column (the field list LoadForm builds).
   void BuildCampus(int kind, const std::string& title, const std::string& field, int length,
                    const std::string& table = {}, const std::string& index = {}, const std::string& key = {},
                    const std::string& shown = {}, int combo_mode = 0);
+  // A look-up table of the company's data, kept until CloseLocalFile.
   nuxtor::TNUXTORTable* NewTable(const std::string& name, const std::string& index);
   void CloseLocalFile();
+  // LoadForm starts here: no columns, every field of the table visible.
+  void ClearCampus();
+  // The window's pictures (LoadImageListFromResource).
+  const QIcon& Image(size_t index) const;
+
+ private:
   void ShowBorrar();
   // Moves `distance` rows from the first row shown (negative: back),
   // advancing the progress bar when `progress`; forward, a key or a click

@@ -311,7 +311,10 @@ void TKelvoTrasladosForm::BuildPanels() {
   B_CancelarV002 = Button(PanelTipo, tipo_buttons, "B_CancelarV002", "&Cancelar", 0);
   tipo->addLayout(tipo_buttons);
   PanelTipo->hide();
-  connect(B_CancelarV002, &QPushButton::clicked, PanelTipo, &QWidget::hide);
+  RadioCompras->setChecked(true);
+  connect(B_Consolidar, &QToolButton::clicked, this, [this] { B_ConsolidarClick(); });
+  for (QPushButton* button : {B_AceptarV001, B_CancelarV002})
+    connect(button, &QPushButton::clicked, this, [this, button] { B_AceptarV001Click(button); });
 
   for (nuxtor::TNUXTORTable* table : {&TNDescripcion, &TNCode}) table->SetTableName("Sinventario");
   for (nuxtor::TNUXTORTable* table : {&TNDepositoOrigen, &TNDepositoDestino}) table->SetTableName("Sdepositos");
@@ -477,14 +480,7 @@ void TKelvoTrasladosForm::ActivarProductoGrid(nuxtor::TNUXTORTable& dataset) {
 
 bool TKelvoTrasladosForm::LoadOperacionVentasFromTraslados() {
   if (SourceOperacion < _Traslados || SourceOperacion > _Descargos || !MenuEntryVisible(kMenuVentas)) return false;
-  // A panel floating over the item list, centred on it.
-  PanelTipo->setAutoFillBackground(true);
-  PanelTipo->adjustSize();
-  const QRect list = MasterItems->geometry();
-  PanelTipo->move(list.left() + (list.width() - PanelTipo->width()) / 2,
-                  list.top() + (list.height() - PanelTipo->height()) / 2);
-  PanelTipo->show();
-  PanelTipo->raise();
+  ActivePanelCarga(0);
   return true;
 }
 

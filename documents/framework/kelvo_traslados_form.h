@@ -17,12 +17,14 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
 #include <QRect>
 #include <vector>
 
+#include "core/shell/document_browser.h"
 #include "documents/framework/kelvo_main_transacciones.h"
 #include "engine/dataset/nuxtor_table.h"
 
@@ -195,7 +197,10 @@ class TKelvoTrasladosForm : public TKelvoMainTransacciones {
     (void)code, (void)n;
     return 0;
   }
-  virtual bool IsOrdenCompra() { return false; }
+  // Whether the line at `index` consumes its source document, and whether
+  // that gives back committed quantities (`RemoveOrden`); the base is the
+  // purchasing windows' rule (TSourceConsumption::IsOrdenCompraBase).
+  virtual bool IsOrdenCompra(bool& RemoveOrden, int index, bool whole);
   virtual bool OkPrecioDeVenta(RegItemsProducto& line, bool flag, bool from_invoice) {
     (void)line, (void)flag, (void)from_invoice;
     return true;
@@ -341,8 +346,28 @@ class TKelvoTrasladosForm : public TKelvoMainTransacciones {
   void GrabarMemoDetalle(const RegItemsProducto& line);
   void DepositoSourceDropDown(TKelvoLookupCombo* combo);
   virtual void DepositoSourceCloseUp(TKelvoLookupCombo* combo, bool selected);
-  // Whether the lines taken from stored documents can be consumed.
+  // Consumes the stored documents the lines were loaded from (wholly or
+  // line by line, DeleteAfterLoad / DeleteAfterLoadPartial); true when all
+  // were consumed or none is to be. Runs inside the posting's transaction
+  // (the first of its BeforeSteps), where a failure raises EConsumoFallido.
   bool CheckPreviousLoad();
+
+  // ---- Loading source documents (traslados_sources.cpp).
+  // The load-from panel PanelTipo: mode 0 inventory, 1 purchases.
+  void ActivePanelCarga(int mode);
+  // Both buttons of PanelTipo: the accept button loads the checked choice
+  // (1 a stored document of this kind, 2 a sales document, 3 a purchase).
+  void B_AceptarV001Click(QObject* sender);
+  // Loads the lines of a sales document chosen in the sales browser.
+  void LoadOperacionesDeVenta();
+  // Loads the lines of a purchase (the purchase browser is not built yet).
+  void LoadOperacionesDeCompra();
+  // "Consolidar": merges repeated lines (TSourceConsumption::Consolidar).
+  void B_ConsolidarClick();
+  // The sales browser as a chooser; nothing when the user chose nothing.
+  std::optional<RegUnicoOperacion> ChooseSalesDocument(const TDocumentBrowserRequest& request, bool force_transito);
+  // Back to the current period after a browser switched to a closed one.
+  void RestoreHistoryPeriod();
   // The line the entry row edits or the selected line (nullptr for the
   // placeholder).
   RegItemsProducto* SelectedLine();
@@ -426,6 +451,14 @@ class TKelvoTrasladosForm : public TKelvoMainTransacciones {
  protected:
   void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // UpdateTransaccion with the consumption of the source documents as the
+  // posting's first step; a failed consumption's message is shown once
+  // everything was rolled back, and consumo_fallido_ tells it apart.
+  bool PostConsumiendo(int32_t status, bool increment);
+  // Set while a posting or parking consumes the sources.
+  bool consumir_origenes_ = false;
+  bool consumo_fallido_ = false;
+  std::string consumo_error_;
 
  private:
   // A key of the entry row or the item list; true when it was the row's.
@@ -470,9 +503,6 @@ class TKelvoTrasladosForm : public TKelvoMainTransacciones {
   // Prints a posted document, then clears the window; message 37 and the
   // document kept when printing fails.
   bool ImprimirPosteado();
-  bool totalizando_ = false;
-  bool consumo_fallido_ = false;
-  std::string consumo_error_;
   // The item table's optional fields as a load found them (null: absent).
   std::unordered_map<const char*, nuxtor::TField*> load_fields_;
   bool loading_ = false;

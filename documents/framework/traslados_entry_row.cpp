@@ -173,10 +173,6 @@ void TKelvoTrasladosForm::ConnectEntryRow() {
   // From the header's last field the clerk goes on to the item list.
   setTabOrder(DepositoSource, DepositoTarget);
   setTabOrder(DepositoTarget, MasterItems);
-  connect(B_AceptarV001, &QPushButton::clicked, this, [this] {
-    PanelTipo->hide();
-    LoadItems(true);
-  });
 }
 
 void TKelvoTrasladosForm::ResetEntryState() {
@@ -425,22 +421,12 @@ void TKelvoTrasladosForm::B_Salir016Click(QObject* sender) {
 void TKelvoTrasladosForm::SaveItems() {
   if (!EnabledGuardar_Cargar() || !AllowSaveTransaction()) return;
   if (CompuestosModificados()) return;
-  if (!CheckPreviousLoad()) return;
-  if (UpdateTransaccion(2, true, false)) {
+  // The sources are consumed inside the parking's own transaction.
+  if (PostConsumiendo(2, true)) {
     CleanTransaccion();
-  } else {
+  } else if (!consumo_fallido_) {
     UsersMessage(41);
   }
-}
-
-bool TKelvoTrasladosForm::CheckPreviousLoad() {
-  for (const TDocumentEntry& entry : Lines.Entries) {
-    if (entry.Item && !TrimI(entry.Item->DocumentoOrigen.str(), false, '\0').empty()) {
-      MessageDlg("Documentos de origen no disponibles en esta versión.", mtWarning, mbOK);
-      return false;
-    }
-  }
-  return true;
 }
 
 void TKelvoTrasladosForm::CleanTransaccion() {

@@ -19,6 +19,7 @@
 #include "core/widgets/memo_kelvo.h"
 #include "documents/framework/kelvo_traslados_form.h"
 #include "documents/framework/memo_detalle_form.h"
+#include "documents/framework/sales_browser_rules.h"
 #include "documents/framework/serial_lists.h"
 #include "documents/framework/stored_item_takeover.h"
 #include "engine/dataset/nuxtor_table.h"
@@ -105,13 +106,7 @@ void TKelvoTrasladosForm::LoadItems(bool all_kinds) {
     ~TRestore() {
       // A closed period the browser switched to is left; the window stays usable.
       form.NoActivePanel = false;
-      TKelvoSettings& s = Settings();
-      if (s.PREFIXHISTORICO.empty()) return;
-      s.HISTORIADATAPATH = s.DATAPATH;
-      s.PREFIXHISTORICO.clear();
-      TDataModuleTrans& trans = form.Modules().DataModuleTrans;
-      trans.TransaccionesDeInventarioCloseFiles();
-      trans.TransaccionesDeInventarioOpenFiles(&form.Modules().SistemaFiles.qzDataBaseI, false);
+      form.RestoreHistoryPeriod();
     }
   } restore{*this};
   TDocumentBrowserRequest request;
@@ -138,9 +133,24 @@ void TKelvoTrasladosForm::LoadItems(bool all_kinds) {
   request.CheckedOpt = {SourceOperacion};
   request.EnabledStatus = {1, 2};
   request.CheckedStatus = {all_kinds ? 1 : 2};
-  const TDocumentBrowserResult result = ChooseStoredDocument(this, request);
-  if (!result.Chosen || !all_kinds) return;
-  const RegUnicoOperacion& chosen = *result.Chosen;
+  std::optional<RegUnicoOperacion> choice;
+  if (TransaccionesDeVentas.Contains(SourceOperacion)) {
+    // A sales window chooses among the sales documents: every kind whose
+    // menu entry is there, open ones too; finished ones first when loading.
+    CheckedType sales;
+    sales.Include(SourceOperacion);
+    if (all_kinds)
+      for (int kind : kSalesKindItems)
+        if (MenuEntryVisible(TSalesBrowserRules::KindMenuEntry(kind))) sales.Include(kind);
+    request.EnabledOpt = sales;
+    request.EnabledStatus = {1, 2, 4};
+    request.CheckedStatus = {all_kinds ? 2 : 1};
+    choice = ChooseSalesDocument(request, false);
+  } else {
+    choice = ChooseStoredDocument(this, request).Chosen;
+  }
+  if (!choice || !all_kinds) return;
+  const RegUnicoOperacion& chosen = *choice;
   if (!OkParametrosTransaccion(chosen.NAutoInc)) return;
   if (ReloadOperation(chosen.NAutoInc, chosen.U_Code)) {
     UsersMessage(42);

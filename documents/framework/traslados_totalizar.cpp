@@ -106,15 +106,20 @@ void TKelvoTrasladosForm::B_Totalizar013Click() {
   }
 }
 
-bool TKelvoTrasladosForm::PostDocumento(bool increment) {
-  totalizando_ = true;
+bool TKelvoTrasladosForm::PostConsumiendo(int32_t status, bool increment) {
+  consumir_origenes_ = true;
   consumo_fallido_ = false;
   consumo_error_.clear();
-  const bool ok = UpdateTransaccion(GetRealStatusOperacion(), increment, false);
-  totalizando_ = false;
+  const bool ok = UpdateTransaccion(status, increment, false);
+  consumir_origenes_ = false;
+  if (!ok && !consumo_error_.empty()) MessageDlg(consumo_error_, mtError, mbOK);  // said once rolled back
+  return ok;
+}
+
+bool TKelvoTrasladosForm::PostDocumento(bool increment) {
+  const bool ok = PostConsumiendo(GetRealStatusOperacion(), increment);
   if (!ok) {
     if (!consumo_fallido_) UsersMessage(36);
-    if (!consumo_error_.empty()) MessageDlg(consumo_error_, mtError, mbOK);  // said once rolled back
     B_Totalizar013->setEnabled(true);
   }
   return ok;
@@ -122,7 +127,7 @@ bool TKelvoTrasladosForm::PostDocumento(bool increment) {
 
 void TKelvoTrasladosForm::InitVariablesParticulares(PostingRun& run) {
   TKelvoMainTransacciones::InitVariablesParticulares(run);
-  if (!totalizando_) return;
+  if (!consumir_origenes_) return;
   // The source documents are consumed inside the posting's transaction:
   // both land or neither does.
   run.BeforeSteps.insert(run.BeforeSteps.begin(), [this](PostingRun&) {

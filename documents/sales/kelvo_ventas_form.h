@@ -171,6 +171,8 @@ class TKelvoVentasForm : public TKelvoTrasladosForm, public TSalesSwitches {
   bool OkChequeo(nuxtor::TNUXTORTable& table, bool keep, Currency& available, Currency& in_list,
                  Currency& detailed, Currency& detailed_in_list, Currency capacity) override;
   void RebuildExistenciaVentas() override;
+  // The sales rule of consumed sources (TSalesStock::IsOrdenCompra).
+  bool IsOrdenCompra(bool& RemoveOrden, int index, bool whole) override;
   bool LaVentaEsImportada() override { return Prices().LaVentaEsImportada(); }
   Currency ReturnPrecioImportado(int32_t currency, Currency price, Currency imported) override {
     return Prices().Moneda.ReturnPrecioImportado(currency, price, imported);

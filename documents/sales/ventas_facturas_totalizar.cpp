@@ -23,7 +23,6 @@
 #include "core/whole_number.h"
 #include "core/widgets/kelvo_list.h"
 #include "core/widgets/kelvo_lookup_combo.h"
-#include "documents/framework/stored_items.h"
 #include "documents/posting/posting_run.h"
 #include "documents/posting/posting_support.h"
 #include "documents/sales/kelvo_total_ventas_form.h"
@@ -266,12 +265,12 @@ class TFacturasTotalizar : public ISalesTotalizeWindow {
     w_.posting_ = true;
     w_.consumo_rechazado_ = false;
     w_.rechazo_.clear();
-    const bool ok = w_.UpdateTransaccion(1, increment, false);
+    const bool ok = w_.PostConsumiendo(1, increment);
     w_.posting_ = false;
     if (ok) return TPost::Posted;
-    // Said once everything was rolled back.
+    // Said once everything was rolled back (a failed consumption by PostConsumiendo).
     if (!w_.rechazo_.empty()) MessageDlg(w_.rechazo_, mtError, mbOK);
-    return w_.consumo_rechazado_ ? TPost::Refused : TPost::Failed;
+    return w_.consumo_rechazado_ || w_.consumo_fallido_ ? TPost::Refused : TPost::Failed;
   }
   void FollowUps() override {
     // The advance from change was refused before posting; the electronic
@@ -374,40 +373,28 @@ void TKelvoVentasFacturasForm::LoadEncabezado(PostingRun& run, bool print_first)
 }
 
 void TKelvoVentasFacturasForm::InitVariablesParticulares(PostingRun& run) {
-  TKelvoMainTransacciones::InitVariablesParticulares(run);
-  if (!posting_) return;
-  // Inside the posting's transaction, before its header: the payment
-  // references, then the source documents the lines consume.
-  std::vector<TPaymentReference> references;
-  if (Totales != nullptr && Totales->Session.Classic() != nullptr)
-    references = VerifiableReferences(*Totales->Session.Classic(), kModuloFactura, KeyCliente, FechaSistemaDate());
-  // Opened before the transaction starts, closed with the run.
-  std::shared_ptr<TNUXTORTable> flags;
-  if (!references.empty()) flags = OpenPagoFlags(Modules());
-  run.BeforeSteps.insert(run.BeforeSteps.begin(), {[this, references, flags](PostingRun&) {
-                                                      if (references.empty()) return;
-                                                      try {
-                                                        RegisterReferences(*flags, references);
-                                                      } catch (const EReferenciaIncluida& taken) {
-                                                        consumo_rechazado_ = true;
-                                                        rechazo_ = taken.what();
-                                                        throw;
-                                                      }
-                                                    },
-                                                    [this](PostingRun&) {
-                                                      bool ok = false;
-                                                      try {
-                                                        ok = CheckPreviousLoad();
-                                                      } catch (const EConsumoFallido& error) {
-                                                        consumo_rechazado_ = true;
-                                                        rechazo_ = error.what();
-                                                        throw;
-                                                      }
-                                                      if (!ok) {
-                                                        consumo_rechazado_ = true;  // it has said why
-                                                        throw EConsumoFallido("");
-                                                      }
-                                                    }});
+  if (posting_) {
+    // Inside the posting's transaction, before its header: the payment
+    // references (after the consumption the item editor puts first).
+    std::vector<TPaymentReference> references;
+    if (Totales != nullptr && Totales->Session.Classic() != nullptr)
+      references = VerifiableReferences(*Totales->Session.Classic(), kModuloFactura, KeyCliente, FechaSistemaDate());
+    // Opened before the transaction starts, closed with the run.
+    std::shared_ptr<TNUXTORTable> flags;
+    if (!references.empty()) flags = OpenPagoFlags(Modules());
+    run.BeforeSteps.insert(run.BeforeSteps.begin(), [this, references, flags](PostingRun&) {
+      if (references.empty()) return;
+      try {
+        RegisterReferences(*flags, references);
+      } catch (const EReferenciaIncluida& taken) {
+        consumo_rechazado_ = true;
+        rechazo_ = taken.what();
+        throw;
+      }
+    });
+  }
+  // The root's, then the source documents the lines consume, first of all.
+  TKelvoVentasForm::InitVariablesParticulares(run);
 }
 
 void TKelvoVentasFacturasForm::CleanTransaccion() {

@@ -22,6 +22,15 @@ Currency TKelvoVentasForm::InsideTheList(const std::string& code, int32_t detail
   return TSalesStock::InsideTheList(Lines, code, detail, flag ? 1 : 0, warehouse);
 }
 
+bool TKelvoVentasForm::IsOrdenCompra(bool& RemoveOrden, int index, bool whole) {
+  const RegItemsProducto* line = Lines.Entries.at(static_cast<size_t>(index)).Item.get();
+  if (line == nullptr) return false;
+  bool partial = false;
+  const bool answer = TSalesStock::IsOrdenCompra(SourceOperacion, *line, whole, RemoveOrden, partial);
+  if (partial) DeleteAfterLoadPartial = true;
+  return answer;
+}
+
 int TKelvoVentasForm::InsideCompuesto(const std::string& code, int warehouse) {
   // The framework counts whole parts here.
   return static_cast<int>(

@@ -610,16 +610,9 @@ TEST_F(ItemEditorTest, GuardarParksTheDocument) {
   EXPECT_EQ(w.Calls, std::vector<std::string>{"UpdateTransaccion 2 increment"});
   EXPECT_EQ(prompts, std::vector<std::string>{"La transacción no pudo ser guardada."});
   EXPECT_EQ(w.Lines.Count(), 2);
-  // A line from a stored document cannot be consumed in this version.
+  // Equal warehouses refuse with the program's wording.
   w.Calls.clear();
   prompts.clear();
-  w.Lines.Entries[0].Item->DocumentoOrigen = "00000012";
-  w.SaveItems();
-  EXPECT_TRUE(w.Calls.empty());
-  EXPECT_EQ(prompts, std::vector<std::string>{"Documentos de origen no disponibles en esta versión."});
-  // Equal warehouses refuse with the program's wording.
-  prompts.clear();
-  w.Lines.Entries[0].Item->DocumentoOrigen = "";
   DepTarget = DepSource;
   w.SaveItems();
   EXPECT_TRUE(w.Calls.empty());

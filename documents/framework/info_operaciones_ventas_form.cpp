@@ -1,0 +1,528 @@
+#include "documents/framework/info_operaciones_ventas_form.h"
+
+#include <algorithm>
+
+#include <QAction>
+#include <QComboBox>
+#include <QFrame>
+#include <QHeaderView>
+#include <QListView>
+#include <QListWidget>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QStyledItemDelegate>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "core/data/data_modules.h"
+#include "core/data/module_support.h"
+#include "core/shell/app_exception.h"
+#include "core/data/table_state_guard.h"
+#include "core/menu_tables.h"
+#include "core/numbering_service.h"
+#include "core/pascal_format.h"
+#include "core/settings.h"
+#include "core/startup/user_options.h"
+#include "core/shell/window_factory.h"
+#include "core/system_messages.h"
+#include "core/under_construction.h"
+#include "documents/framework/kelvo_traslados_form.h"
+#include "engine/dataset/fields.h"
+#include "engine/dataset/nuxtor_table.h"
+
+using nuxtor::TNUXTORTable;
+using nuxtor::Variant;
+
+namespace {
+
+constexpr int kVoidSubsystem = 5;
+constexpr int kDetalleTag = 50;
+constexpr int kPagoTag = 51;
+constexpr int kTipoTag = 60;
+// The payment list's columns: number, amount, kind, currency, factor, detail.
+constexpr int kPagoColumns[] = {30, 100, 110, 110, 70, 260};
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+// A main-menu item's caption as designed (with its "&").
+QString RawCaption(const std::string& name) {
+  for (const TMenuItemDef& item : AdminMenuItems())
+    if (item.Name != nullptr && name == item.Name) return QString::fromUtf8(item.Caption);
+  return {};
+}
+
+std::string PlainCaption(const std::string& name) { return RawCaption(name).remove('&').toStdString(); }
+
+int TagOf(const QObject* object) { return object == nullptr ? 0 : object->property("Tag").toInt(); }
+
+// ListaFormaPagoDrawItem: the columns along the header's sections,
+// separated by vertical lines; amounts and factors right-aligned.
+class TPagoDelegate : public QStyledItemDelegate {
+ public:
+  TPagoDelegate(TKelvoInfoOperacionesVentasForm& form, QObject* parent) : QStyledItemDelegate(parent), form_(form) {}
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const size_t row = static_cast<size_t>(index.row());
+    if (row >= form_.PaymentLines.size()) return;
+    const TNodoLocalFPago& line = form_.PaymentLines[row];
+    const bool selected = option.state & QStyle::State_Selected;
+    painter->save();
+    painter->fillRect(option.rect, option.palette.brush(selected ? QPalette::Highlight : QPalette::Base));
+    painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+    const int decimals = Settings().DecimalAllowMto;
+    const QString texts[] = {QString::number(index.row() + 1),
+                             Q(TSalesBrowserRules::FormatoMonto(line.SMonto, decimals)).trimmed(),
+                             Q(line.SOrigen),
+                             Q(line.SMoneda),
+                             Q(Format("%10.4N", {line.SFactor})).trimmed(),
+                             Q(line.SDetalle)};
+    const int indent = form_.ListaFormaPago->property("Tag").toInt() == 4 ? 17 : 2;
+    int left = option.rect.left();
+    for (int column = 0; column < 6; ++column) {
+      const int width = form_.HeaderPagos->sectionSize(column);
+      const QRect cell(left + indent, option.rect.top(), width - indent - 4, option.rect.height());
+      const bool right = column == 1 || column == 4;
+      painter->drawText(cell, Qt::AlignVCenter | (right ? Qt::AlignRight : Qt::AlignLeft), texts[column]);
+      left += width;
+      painter->drawLine(left - 1, option.rect.top(), left - 1, option.rect.bottom());
+    }
+    painter->restore();
+  }
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    return {QStyledItemDelegate::sizeHint(option, index).width(), 20};
+  }
+
+ private:
+  TKelvoInfoOperacionesVentasForm& form_;
+};
+
+}  // namespace
+
+TKelvoInfoOperacionesVentasForm::TKelvoInfoOperacionesVentasForm(TKelvoDataModules& modules, QWidget* parent)
+    : TKelvoInfoOperacionesForm(modules, parent) {
+  setObjectName("KelvoInfoOperacionesVentasForm");
+  setWindowTitle("Información de Ventas");
+  SourceName = "Información de Ventas";
+  Title_Pedidos = new QAction(TipoInventario);
+  Title_Pedidos->setObjectName("Title_Pedidos");
+  TipoInventario->insertAction(Title_Cargo, Title_Pedidos);
+  Title_Apartados = new QAction(TipoInventario);
+  Title_Apartados->setObjectName("Title_Apartados");
+  TipoInventario->insertAction(Title_Requisiciones, Title_Apartados);
+  for (QAction* item : {Title_Pedidos, Title_Apartados}) {
+    item->setCheckable(true);
+    connect(item, &QAction::triggered, this, [this, item] { RunHandler([&] { ItemsButtonClick(item); }); });
+  }
+  Title_Requisiciones->setVisible(false);
+  Title_Solicita->setVisible(false);
+  for (int kind : kSalesKindItems) {
+    QAction* item = KindItem(kind);
+    item->setText(RawCaption(TSalesBrowserRules::KindMenuEntry(kind)));
+    item->setChecked(false);
+  }
+  EnabledOpt = CheckedType{9, 10, 11, 12, 13, 14};
+  EnabledStatus = CheckedType{1, 2};
+  Menu_MonedaOriginal->setChecked(true);
+  BuildPanelPago();
+}
+
+TKelvoInfoOperacionesVentasForm::~TKelvoInfoOperacionesVentasForm() = default;
+
+void TKelvoInfoOperacionesVentasForm::BuildPanelPago() {
+  PanelPago = new QFrame(this);
+  PanelPago->setObjectName("PanelPago");
+  PanelPago->setFrameShape(QFrame::Panel);
+  PanelPago->setAutoFillBackground(true);
+  auto* layout = new QVBoxLayout(PanelPago);
+  HeaderPagos = new QHeaderView(Qt::Horizontal, PanelPago);
+  HeaderPagos->setObjectName("HeaderPagos");
+  header_model_ = new QStandardItemModel(0, 6, HeaderPagos);
+  const char* titles[] = {"No.", "Monto", "Forma de Pago", "Moneda", "Factor", "Detalle"};
+  for (int column = 0; column < 6; ++column)
+    header_model_->setHeaderData(column, Qt::Horizontal, QString::fromUtf8(titles[column]));
+  HeaderPagos->setModel(header_model_);
+  for (int column = 0; column < 6; ++column) HeaderPagos->resizeSection(column, kPagoColumns[column]);
+  HeaderPagos->setFixedHeight(22);
+  layout->addWidget(HeaderPagos);
+  ListaFormaPago = new QListWidget(PanelPago);
+  ListaFormaPago->setObjectName("ListaFormaPago");
+  ListaFormaPago->setItemDelegate(new TPagoDelegate(*this, ListaFormaPago));
+  layout->addWidget(ListaFormaPago, 1);
+  B_OkPago001 = new QPushButton("Aceptar", PanelPago);
+  B_OkPago001->setObjectName("B_OkPago001");
+  layout->addWidget(B_OkPago001, 0, Qt::AlignRight);
+  connect(B_OkPago001, &QPushButton::clicked, this, [this] { RunHandler([&] { B_OkPago001Click(); }); });
+  int width = 0;
+  for (int column : kPagoColumns) width += column;
+  PanelPago->resize(width + 24, 240);
+  PanelPago->hide();
+}
+
+QAction* TKelvoInfoOperacionesVentasForm::KindItem(int kind) const {
+  switch (kind) {
+    case 9: return Title_Transferencia;
+    case 10: return Title_Pedidos;
+    case 11: return Title_Cargo;
+    case 12: return Title_Descargo;
+    case 13: return Title_Ajuste;
+    case 14: return Title_Apartados;
+    default: return nullptr;
+  }
+}
+
+// ---- Rules ------------------------------------------------------------------------
+
+int TKelvoInfoOperacionesVentasForm::MenuStatus(const TDocumentMenuState& menu) const {
+  return TSalesBrowserRules::StatusNumber(menu);
+}
+
+std::string TKelvoInfoOperacionesVentasForm::MenuTitle(const TDocumentMenuState& menu) const {
+  const int kind = TDocumentBrowserRules::KindNumber(menu);
+  return TSalesBrowserRules::Caption(PlainCaption(TSalesBrowserRules::KindMenuEntry(kind)), kind,
+                                     TSalesBrowserRules::StatusNumber(menu)) +
+         InfoPeriodos;
+}
+
+std::optional<bool> TKelvoInfoOperacionesVentasForm::KindShareFlag(int kind) const {
+  return TSalesBrowserRules::ShareFlag(kind);
+}
+
+std::optional<TDocumentRange> TKelvoInfoOperacionesVentasForm::SearchRange(int mode, bool shared, int kind, int status,
+                                                                          int init_user, int end_user,
+                                                                          std::string_view text) const {
+  return TSalesBrowserRules::Range(mode, shared, kind, status, init_user, end_user, text);
+}
+
+Currency TKelvoInfoOperacionesVentasForm::GetConversionMoneda(nuxtor::TField& field) {
+  const nuxtor::TField* factor = TableSource != nullptr ? TableSource->FindField("FTI_FACTORCAMBIO") : nullptr;
+  return TSalesBrowserRules::ConversionMoneda(field.AsCurrency(), factor != nullptr ? factor->AsCurrency() : Currency(),
+                                              Menu_MonedaOriginal->isChecked());
+}
+
+std::string TKelvoInfoOperacionesVentasForm::GetSpecialFormat(const std::string& text, nuxtor::TField& field) {
+  if (field.FieldName() != "FTI_DOCUMENTO" || TableSource == nullptr)
+    return TKelvoInfoOperacionesForm::GetSpecialFormat(text, field);
+  const nuxtor::TField* series = TableSource->FindField("FTI_SERIE");
+  const int kind = TableSource->FieldByName("FTI_TIPO")->AsInteger();
+  return TSalesBrowserRules::NumeroDocumento(kind, text, series != nullptr ? series->AsString() : std::string(),
+                                             series != nullptr);
+}
+
+std::vector<std::string> TKelvoInfoOperacionesVentasForm::LoadItemsCombo(int mode) {
+  if (mode != 0) return TDocumentBrowserRules::ComboItems(1);
+  std::vector<std::string> items(9);
+  for (int kind : kSalesKindItems) items.push_back(PlainCaption(TSalesBrowserRules::KindMenuEntry(kind)));
+  return items;
+}
+
+// ---- Columns ------------------------------------------------------------------------
+
+void TKelvoInfoOperacionesVentasForm::LoadForm() {
+  ClearCampus();
+  const TKelvoSettings& s = Settings();
+  if (VisibleTipo) BuildCampus(kControlItems, "Tipo de Transacción", "FTI_TIPO", 0, {}, {}, {}, {}, 0);
+  BuildCampus(kControlText, "Documento", "FTI_DOCUMENTO", 0);
+  BuildCampus(kControlText, "Persona Contacto", "FTI_PERSONACONTACTO", 30);
+  TNUXTORTable* autorizados = NewTable("Sautorizados", {});
+  if (TSalesBrowserRules::AutorizadosVisible(!autorizados->IsEmpty(), ForceAutorizados,
+                                            UserOptions().InitFacturaCamposTotal))
+    BuildCampus(kControlLookup, TSalesBrowserRules::TituloAutorizados(s.NameAutorizados), "FTI_AUTORIZADOS", 40,
+                "Sautorizados", {}, "FCA_CODIGOAUTORIZADO", "FCA_DESCRIPCION;FCA_CEDULA;FCA_STATUS");
+  BuildCampus(kControlLookup, PlainCaption("Menu_Clientes"), "FTI_RESPONSABLE", 0, "Sclientes", {}, "FC_CODIGO",
+              "FC_DESCRIPCION;FC_CODIGO;FC_STATUS");
+  BuildCampus(kControlText, s.NameClasificacion, "FTI_DESCRIPCLASIFY", 40);
+  if (VisibleStatus) BuildCampus(kControlItems, "Status     ", "FTI_STATUS", 0, {}, {}, {}, {}, 1);
+  BuildCampus(kControlDate, "Fecha de Emisión", "FTI_FECHAEMISION", 0);
+  if (Menu_Transito->isChecked()) BuildCampus(kControlDate, "Fecha de Vencimiento", "FTI_FECHAVENCIDO", 0);
+  const std::string warehouses = PlainCaption("Menu_Depositos");
+  if (MenuEntryVisible("Menu_Depositos") && !warehouses.empty()) {
+    TNUXTORTable* depositos = NewTable("Sdepositos", {});
+    if (!depositos->IsEmpty())
+      BuildCampus(kControlLookup, warehouses + " Origen", "FTI_DEPOSITOSOURCE", 0, "Sdepositos", {}, "FDP_CODIGO",
+                  "FDP_DESCRIPCION;FDP_CODIGO;FDP_STATUS");
+  }
+  BuildCampus(kControlLookup, PlainCaption("Menu_Vendedores"), "FTI_VENDEDORASIGNADO", 0, "Svendedores", {},
+              "FV_CODIGO", "FV_DESCRIPCION;FV_CODIGO");
+  BuildCampus(kControlLookup, "Usuario", "FTI_USER", 40, "Susuarios", "CODIGO", "Code", "Nombre;Code;Descripcion");
+  BuildCampus(kControlLookup, PlainCaption("Menu_Monedas"), "FTI_MONEDA", 0, "Smoneda", {}, "FM_CODE",
+              "FM_DESCRIPCION;FM_CODE");
+  BuildCampus(kControlNumber, "No. Items", "FTI_TOTALITEMS", 0);
+  BuildCampus(kControlNumber, "Total Bruto", "FTI_TOTALPRECIO", 0);
+  BuildCampus(kControlCheck, "Items Guardados.", "FTI_UPDATEITEMS", 20);
+  BuildCampus(kControlText, "Documento Origen", "FTI_DOCUMENTOORIGEN", 0);
+}
+
+// ---- Menu and tool bar -----------------------------------------------------------
+
+void TKelvoInfoOperacionesVentasForm::LoadDetalle() {
+  QAction* pago = ToolMenu->addAction("&Detalle de Pago");
+  pago->setObjectName("Detalle_Pago");
+  pago->setProperty("Tag", kPagoTag);
+  TKelvoInfoOperacionesForm::LoadDetalle();
+}
+
+void TKelvoInfoOperacionesVentasForm::LoadOthersButtons(QWidget*, QToolBar* tool_bar, bool) {
+  TipoButton = new QToolButton(tool_bar);
+  TipoButton->setObjectName("TipoButton");
+  TipoButton->setText("&Tipo");
+  TipoButton->setToolTip("Tipo de Transacción");
+  TipoButton->setIcon(Image(3));
+  TipoButton->setProperty("Tag", kTipoTag);
+  TipoButton->setMenu(TipoInventario);
+  TipoButton->setPopupMode(QToolButton::InstantPopup);
+  TipoButton->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  TipoButton->setMinimumSize(65, 38);
+  QAction* tipo = tool_bar->addWidget(TipoButton);
+  tipo->setVisible(!HideSeleccion);
+
+  Menu_Pendientes->setVisible(!InsideLoadSeriales);
+  Menu_Pendientes->setEnabled(EnabledStatus.Contains(1));
+  Menu_Pendientes->setChecked(CheckedStatus.Contains(1));
+  Menu_Procesadas->setEnabled(EnabledStatus.Contains(2));
+  Menu_Procesadas->setChecked(CheckedStatus.Contains(2));
+  Menu_Transito->setEnabled(EnabledStatus.Contains(4));
+  Menu_Transito->setChecked(CheckedStatus.Contains(4));
+  for (int kind : kSalesKindItems) KindItem(kind)->setChecked(CheckedOpt.Contains(kind));
+
+  const bool monedas = Settings().ManageMonedas;
+  for (QAction* item : TipoInventario->actions())
+    if (item->objectName() == "Raya_Moneda") item->setVisible(monedas);
+  Menu_MonedaOriginal->setVisible(monedas);
+  Menu_MonedaNacional->setVisible(monedas);
+
+  auto add_button = [&](const char* name, const QString& caption, const QString& hint, size_t image) {
+    auto* button = new QToolButton(tool_bar);
+    button->setObjectName(name);
+    button->setText(caption);
+    button->setToolTip(hint);
+    button->setIcon(Image(image));
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    button->setMinimumSize(65, 38);
+    tool_bar->addWidget(button);
+    return button;
+  };
+  if (AllowDelete) {
+    Boton_Borrar = add_button("Boton_Borrar", "&Borrar", "Borrar transacción", 4);
+    Boton_Borrar->setProperty("Tag", 0);
+    connect(Boton_Borrar, &QToolButton::clicked, this, [this] { RunHandler([&] { BorrarOperacion(Boton_Borrar); }); });
+  }
+  if (ActiveHistorico) {
+    Boton_Historico = add_button("Boton_Historico", "&Histórico", "Histórico", 5);
+    connect(Boton_Historico, &QToolButton::clicked, this,
+            [this] { RunHandler([&] { ActivarHistorico(Boton_Historico); }); });
+  }
+  if (AllowUnirCuentas) {
+    // As designed, the button changes nothing.
+    Boton_UnirCuentas = add_button("Boton_UnirCuentas", "&Cambiar",
+                                   Q("Presione para cambiar el " + PlainCaption("Menu_Clientes")), 6);
+  }
+  if (TableSource == nullptr) return;
+  ApplyDetailRange();
+  ConstructFilter();
+  Rows().Items.clear();
+  LoadRegister(true);
+}
+
+void TKelvoInfoOperacionesVentasForm::ReviewOperacionesDisponibles() {
+  const bool pending = Menu_Pendientes->isChecked();
+  // Parked documents are the window's own kind; processed and open ones
+  // (the sources a document converts) are offered of every enabled kind.
+  const bool any_kind = Menu_Procesadas->isChecked() || Menu_Transito->isChecked();
+  const int actual = ActualOperacion;
+  if (pending)
+    for (int kind : kSalesKindItems) KindItem(kind)->setChecked(kind == actual);
+  for (int kind : kSalesKindItems)
+    KindItem(kind)->setEnabled(EnabledOpt.Contains(kind) && (any_kind || kind == actual));
+  const TDocumentMenuState menu = MenuState();
+  const int kind = TDocumentBrowserRules::KindNumber(menu);
+  bool transito = false;
+  if (InsideLoadSeriales) {
+    transito = kind == 9 || kind == 10 || kind == 13 || kind == 14;
+  } else if (!HideTransito) {
+    transito = ForceActiveTransito || kind == 9 || kind == 10 || kind == 11 || kind == 13 || kind == 14;
+  }
+  Menu_Transito->setVisible(transito);
+  Menu_Anuladas->setVisible(transito && TSalesBrowserRules::AnuladasVisible(menu, HideAnuladas));
+  if (!Menu_Anuladas->isVisible()) Menu_Anuladas->setChecked(false);
+  ShowBorrarAnular();
+}
+
+void TKelvoInfoOperacionesVentasForm::ShowBorrarAnular() {
+  if (Boton_Borrar == nullptr) return;
+  const bool pending = Menu_Pendientes->isChecked();
+  const bool visible =
+      (pending || Menu_Transito->isChecked()) && !InsideLoadSeriales && !Settings().InTraining;
+  for (QAction* action : ToolBar1->actions())
+    if (ToolBar1->widgetForAction(action) == Boton_Borrar) action->setVisible(visible);
+  Boton_Borrar->setText(pending ? "&Borrar" : "&Anular");
+  Boton_Borrar->setToolTip(pending ? "Borrar transacción" : "Anular transacción");
+  Boton_Borrar->setProperty("Tag", pending ? 0 : 1);
+}
+
+void TKelvoInfoOperacionesVentasForm::CheckStatusPanel() { TextSearch->setVisible(ActiveIndex >= 1 && ActiveIndex <= 5); }
+
+void TKelvoInfoOperacionesVentasForm::ItemsButtonClick(QObject* sender) {
+  switch (TagOf(sender)) {
+    case kPagoTag:
+      if (TieneFormaPago()) DisplayFormaDePago();
+      return;
+    case kDetalleTag: {
+      const RegUnicoOperacion* row = CurrentRow();
+      ActiveItems(Menu_MonedaNacional->isChecked(), Menu_Transito->isChecked(), true,
+                  row != nullptr && row->FactorCambio > Currency::FromInteger(1));
+      return;
+    }
+    case kTipoTag:
+      return;
+    default:
+      TKelvoInfoOperacionesForm::ItemsButtonClick(sender);
+      ShowBorrarAnular();
+  }
+}
+
+void TKelvoInfoOperacionesVentasForm::AnularTransaccion() { OpcionEnConstruccion(kVoidSubsystem); }
+
+// ---- Payments ------------------------------------------------------------------------
+
+const RegUnicoOperacion* TKelvoInfoOperacionesVentasForm::CurrentRow() const {
+  const QModelIndex current = ListItems->currentIndex();
+  if (!current.isValid() || current.row() >= static_cast<int>(ArrayUnico.size())) return nullptr;
+  return &ArrayUnico[static_cast<size_t>(current.row())];
+}
+
+bool TKelvoInfoOperacionesVentasForm::TieneFormaPago() {
+  const RegUnicoOperacion* row = CurrentRow();
+  if (row != nullptr && TSalesBrowserRules::TieneFormaPago(row->Tipo_Document, row->Actual_Status)) return true;
+  UsersMessage(9);
+  return false;
+}
+
+TPagoContexto TKelvoInfoOperacionesVentasForm::PagoContexto(int32_t header_currency, int32_t payment_currency,
+                                                            std::vector<std::unique_ptr<TNUXTORTable>>& tables) {
+  const TKelvoSettings& s = Settings();
+  TPagoContexto context;
+  context.CodigoMonedaLocal = s.CodigoMonedaLocal;
+  context.MonedaLocal = s.MonedaLocal;
+  context.SimboloLocal = s.SimboloMonedaLocal;
+  context.DecimalesMonto = s.DecimalAllowMto;
+  context.HeaderMoneda = header_currency;
+  context.HeaderMonedaPago = payment_currency;
+  context.CaptionApartados = PlainCaption("Menu_Apartados");
+  // Each look-up reads one row of a table opened for this display.
+  auto table = [&](const std::string& name) {
+    auto opened = std::make_unique<TNUXTORTable>();
+    Modules().SistemaFiles.Openfiles(*opened, name + s.EXTDATOS, s.DATABASEPATH + s.DATAPATH,
+                                     &Modules().SistemaFiles.qzDataBaseI, true);
+    opened->SetIndexName("");
+    tables.push_back(std::move(opened));
+    return tables.back().get();
+  };
+  TNUXTORTable* monedas = table("Smoneda");
+  TNUXTORTable* bancos = table("SInstitucion");
+  TNUXTORTable* tarjetas = table("Starjetas");
+  TNUXTORTable* formas = table("SFormasPago");
+  auto integer = [](const std::string& text) -> std::optional<int32_t> {
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+      return std::nullopt;
+    return std::stoi(text);
+  };
+  context.Moneda = [monedas, integer](const std::string& code) -> std::optional<TMonedaPago> {
+    const std::optional<int32_t> key = integer(code);
+    if (!key || !monedas->FindKey({Variant(*key)})) return std::nullopt;
+    return TMonedaPago{monedas->FieldByName("FM_DESCRIPCION")->AsString(),
+                       monedas->FieldByName("FM_FACTOR")->AsCurrency()};
+  };
+  context.Banco = [bancos](const std::string& code) -> std::optional<std::string> {
+    if (code.empty() || !bancos->FindKey({Variant(code)})) return std::nullopt;
+    return bancos->FieldByName("FIF_DESCRIPCION")->AsString();
+  };
+  context.Tarjeta = [tarjetas, integer](const std::string& code) -> std::optional<std::string> {
+    const std::optional<int32_t> key = integer(code);
+    if (!key || !tarjetas->FindKey({Variant(*key)})) return std::nullopt;
+    return tarjetas->FieldByName("FTJ_DESCRIPCION")->AsString();
+  };
+  context.FormaPago = [formas](int32_t code) -> std::optional<TFormaPagoUsuario> {
+    if (!formas->FindKey({Variant(std::to_string(code))})) return std::nullopt;
+    return TFormaPagoUsuario{formas->FieldByName("PG_DESCRIPCION")->AsString(),
+                             formas->FieldByName("PG_ORIGENPAGO")->AsInteger(),
+                             formas->FieldByName("PG_MONEDA")->AsString()};
+  };
+  return context;
+}
+
+void TKelvoInfoOperacionesVentasForm::DisplayFormaDePago() {
+  const RegUnicoOperacion* row = CurrentRow();
+  if (row == nullptr) return;
+  // DbAuxiliar: a private copy of the header table (of the period browsed),
+  // so the browsed one keeps its index, range, filter and position. It and
+  // the look-ups are closed on every path out.
+  std::vector<std::unique_ptr<TNUXTORTable>> tables;
+  struct TClose {
+    std::vector<std::unique_ptr<TNUXTORTable>>& tables;
+    ~TClose() {
+      for (auto& table : tables)
+        if (table->Active()) table->Close();
+    }
+  } close{tables};
+  tables.push_back(std::make_unique<TNUXTORTable>());
+  TNUXTORTable& DbAuxiliar = *tables.back();
+  Modules().SistemaFiles.Openfiles(DbAuxiliar, HistoryFile("SOperacionInv"), HistoryFolder(),
+                                   Settings().PREFIXHISTORICO.empty() ? &Modules().SistemaFiles.qzDataBaseI : nullptr,
+                                   true);
+  ListaFormaPago->clear();
+  PaymentLines.clear();
+  DbAuxiliar.SetIndexName("");
+  if (!DbAuxiliar.FindKey({Variant(static_cast<int32_t>(row->NAutoInc))})) {
+    UsersMessage(9);
+    return;
+  }
+  auto text = [&](const char* field) { return DbAuxiliar.FieldByName(field)->AsString(); };
+  header_model_->setHeaderData(5, Qt::Horizontal,
+                               Q("Detalle " + text("FTI_DOCUMENTO") + "-" + text("FTI_RESPONSABLE") + "-" +
+                                 text("FTI_PERSONACONTACTO")));
+  TotalRegistroCancelado = DecodeFormasdePago(DbAuxiliar.FieldByName("FTI_FORMADEPAGO")->AsBytes());
+  const TPagoContexto context = PagoContexto(DbAuxiliar.FieldByName("FTI_MONEDA")->AsInteger(),
+                                             DbAuxiliar.FieldByName("FTI_MONEDAPAGO")->AsInteger(), tables);
+  PaymentLines = TSalesBrowserRules::LineasDePago(TotalRegistroCancelado, context);
+  if (PaymentLines.empty()) {
+    UsersMessage(9);
+    return;
+  }
+  for (size_t i = 0; i < PaymentLines.size(); ++i) ListaFormaPago->addItem(QString());
+  ListaFormaPago->setCurrentRow(0);
+  HideTitulosPagos(true);
+}
+
+void TKelvoInfoOperacionesVentasForm::HideTitulosPagos(bool show) {
+  if (show) {
+    int natural = 24;
+    for (int column : kPagoColumns) natural += column;
+    PanelPago->resize(std::min(natural, width() - 16), PanelPago->height());
+    PanelPago->move((width() - PanelPago->width()) / 2, (height() - PanelPago->height()) / 2);
+    PanelPago->raise();
+    PanelPago->show();
+    ListaFormaPago->setFocus();
+  } else {
+    PanelPago->hide();
+    ListItems->setFocus();
+  }
+  ToolBar1->setEnabled(!show);
+  TextSearch->setEnabled(!show);
+  Titulos->setVisible(!show);
+}
+
+std::string TKelvoInfoOperacionesVentasForm::IncrementaNumeroOperacion(const std::string& field) {
+  NumberingService numbering(Modules().SistemaFiles);
+  return numbering.Draw(field, "");
+}
+
+void RegisterInfoOperacionesVentas(TKelvoDataModules& modules) {
+  TWindowClass window_class;
+  window_class.Subsystem = kVoidSubsystem;
+  window_class.Create = [&modules](const TWindowRequest& request) -> QDialog* {
+    return new TKelvoInfoOperacionesVentasForm(modules, request.Owner);
+  };
+  RegisterWindowClass("TKelvoInfoOperacionesVentasForm", std::move(window_class));
+}
