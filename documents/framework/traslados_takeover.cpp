@@ -96,32 +96,7 @@ bool TKelvoTrasladosForm::MatchTransaction(int32_t, const std::string&, const st
   return true;
 }
 
-void TKelvoTrasladosForm::LoadItems(bool all_kinds) {
-  RebuildDepositos = false;
-  if (!EnabledGuardar_Cargar()) return;
-  TKelvoSettings& s = Settings();
-  struct TRestore {
-    TKelvoTrasladosForm& form;
-    ~TRestore() {
-      // A closed period the browser switched to is left; the window stays usable.
-      form.NoActivePanel = false;
-      TKelvoSettings& s = Settings();
-      if (s.PREFIXHISTORICO.empty()) return;
-      s.HISTORIADATAPATH = s.DATAPATH;
-      s.PREFIXHISTORICO.clear();
-      TDataModuleTrans& trans = form.Modules().DataModuleTrans;
-      trans.TransaccionesDeInventarioCloseFiles();
-      trans.TransaccionesDeInventarioOpenFiles(&form.Modules().SistemaFiles.qzDataBaseI, false);
-    }
-  } restore{*this};
-  TDocumentBrowserRequest request;
-  request.GotoEnd = true;
-  request.ActiveHistorico = DirectoryExists(s.DATABASEPATH + s.HISTORICOPATH);
-  request.AllowShareDocument = ShareDocument;
-  request.AllowDelete = DeleteGuardadas;
-  request.PrivateDocument = !ShareDocument;
-  request.ActualOperacion = SourceOperacion;
-  request.SourceName = "Información de " + windowTitle().toStdString();
+void TKelvoTrasladosForm::OpcionesDeCarga(bool all_kinds, TDocumentBrowserRequest& request) {
   CheckedType kinds;
   if (all_kinds) {
     const std::pair<int, const char*> entries[] = {{_Cargos, "CargosOption"},
@@ -138,6 +113,46 @@ void TKelvoTrasladosForm::LoadItems(bool all_kinds) {
   request.CheckedOpt = {SourceOperacion};
   request.EnabledStatus = {1, 2};
   request.CheckedStatus = {all_kinds ? 1 : 2};
+}
+
+namespace {
+
+// Puts back what a load changed, once: the panel, and a closed period the
+// browser switched to (the document tables reopened on the working data).
+struct TLoadRestore {
+  TKelvoTrasladosForm& form;
+  bool done = false;
+  void Now() {
+    if (done) return;
+    done = true;
+    form.NoActivePanel = false;
+    TKelvoSettings& s = Settings();
+    if (s.PREFIXHISTORICO.empty()) return;
+    s.HISTORIADATAPATH = s.DATAPATH;
+    s.PREFIXHISTORICO.clear();
+    TDataModuleTrans& trans = form.Modules().DataModuleTrans;
+    trans.TransaccionesDeInventarioCloseFiles();
+    trans.TransaccionesDeInventarioOpenFiles(&form.Modules().SistemaFiles.qzDataBaseI, false);
+  }
+  ~TLoadRestore() { Now(); }
+};
+
+}  // namespace
+
+void TKelvoTrasladosForm::LoadItems(bool all_kinds) {
+  RebuildDepositos = false;
+  if (!EnabledGuardar_Cargar()) return;
+  TKelvoSettings& s = Settings();
+  TLoadRestore restore{*this};
+  TDocumentBrowserRequest request;
+  request.GotoEnd = true;
+  request.ActiveHistorico = DirectoryExists(s.DATABASEPATH + s.HISTORICOPATH);
+  request.AllowShareDocument = ShareDocument;
+  request.AllowDelete = DeleteGuardadas;
+  request.PrivateDocument = !ShareDocument;
+  request.ActualOperacion = SourceOperacion;
+  request.SourceName = "Información de " + windowTitle().toStdString();
+  OpcionesDeCarga(all_kinds, request);
   const TDocumentBrowserResult result = ChooseStoredDocument(this, request);
   if (!result.Chosen || !all_kinds) return;
   const RegUnicoOperacion& chosen = *result.Chosen;
@@ -152,16 +167,20 @@ void TKelvoTrasladosForm::LoadItems(bool all_kinds) {
   ActivarTotalizacion = Lines.Count() <= 1;
   NoActivePanel = true;
   DisablePanel();
+  TLoadArguments arguments;
+  arguments.YaProcesadas = EstaVencida(chosen);  // prices recomputed while the lines load
   TDataModuleTrans& trans = Modules().DataModuleTrans;
   if (!trans.FTI_OPERACIONINV.Active())
     trans.TransaccionesDeInventarioOpenFiles(&Modules().SistemaFiles.qzDataBaseI, false);
-  const bool all = Stored().ReadAndLoadItems(chosen.Tipo_Document, chosen.NAutoInc, chosen.U_Code, TLoadArguments{});
+  const bool all = Stored().ReadAndLoadItems(chosen.Tipo_Document, chosen.NAutoInc, chosen.U_Code, arguments);
   ActivarTotalizacion = ActivarTotalizacion && all;
   RefreshLines();
   UpdateStatusCosto();
   if (MasterItems->currentRow() < 0 && MasterItems->count() > 0) MasterItems->setCurrentRow(0);
   CheckStatusBotones(true, true);
-  if (ActivarTotalizacion) PutVentanaDeTotalizacion(false, chosen.NAutoInc, chosen.U_Code);
+  if (!ActivarTotalizacion) return;
+  restore.Now();
+  PutVentanaDeTotalizacion(true, chosen.NAutoInc, chosen.U_Code);
 }
 
 bool TKelvoTrasladosForm::InsertItemsControlados(TNUXTORTable& row, bool& pass_allow, Currency total_apartado,
