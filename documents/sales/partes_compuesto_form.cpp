@@ -55,7 +55,7 @@ TKelvoPartesCompuestoForm::TKelvoPartesCompuestoForm(TKelvoVentasForm& window, Q
   B_Incluir009 = button("&Incluir", "B_Incluir009");
   B_Borrar010 = button("&Borrar", "B_Borrar010");
   B_Seriales017 = button("&Seriales", "B_Seriales017");
-  B_Salir016 = button("&Salir", "B_Salir016");
+  B_Salir016 = button("Sa&lir", "B_Salir016");
   column->addLayout(entry);
 
   auto* totals = new QHBoxLayout;

@@ -241,6 +241,11 @@ TEST_F(FacturasTotalizarTest, AClerkTotalsPostsAndPrintsTheFirstInvoice) {
 }
 
 TEST_F(FacturasTotalizarTest, APartPaymentLeavesACreditInvoiceWithItsReceivables) {
+  // The customer's credit: a limit of 0 with any balance would be exceeded.
+  SetRows("Sclientes", "FC_CODIGO", "C0001", [](nuxtor::TNUXTORTable& t) {
+    t.Edit();
+    t.FieldByName("FC_LIMITECREDITO")->SetAsCurrency(Curr("1000"));
+  });
   const bool shown = OpenFacturas([this](TKelvoVentasFacturasForm& w) {
     EnterInvoice(w);
     TotalizeAndPay(w, "10", "0", "16.22", "Crédito");
