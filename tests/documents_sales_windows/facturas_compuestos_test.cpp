@@ -118,14 +118,14 @@ TEST_F(FacturasCompuestosTest, AClerkSellsACompositeWithItsPartsSerialsAndChange
       d.ListSustitutos->setCurrentItem(d.ListSustitutos->topLevelItem(0));
       QTest::keyClick(&d, Qt::Key_S, Qt::AltModifier);
       ASSERT_TRUE(QTest::qWaitFor([&] { return seen.serial_windows == 1 && QApplication::activeModalWidget() == &d; }, 5000));
-      d.ListSustitutos->setFocus();
       d.ListSustitutos->setCurrentItem(d.ListSustitutos->topLevelItem(1));
-      Key(Qt::Key_F2);  // B's quantity: 2
+      QTest::keyClick(d.ListSustitutos, Qt::Key_F2);  // B's quantity: 2
       EXPECT_EQ(d.ListSustitutos->topLevelItem(1)->text(3).trimmed(), "2");  // a part without decimals
       d.grab().save(KELVO_SCREENSHOT_DIR "/partes_compuesto.png");
-      Key(Qt::Key_Return);
+      QTest::keyClick(d.ListSustitutos, Qt::Key_Return);
     });
     Key(Qt::Key_Return);
+    Key(Qt::Key_Return);  // price, then total: the line is accepted
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.Lines.Count() == 2; }, 10000));
     const RegItemsProducto& line = *w.Lines.Entries[0].Item;
     EXPECT_EQ(line.Code.str(), "K0001");
@@ -182,6 +182,7 @@ TEST_F(FacturasCompuestosTest, TooFewSerialsRefuseTheLine) {
       ASSERT_TRUE(QTest::qWaitFor([&] { return !d.isVisible(); }, 5000));
     });
     prompts.clear();
+    Key(Qt::Key_Return);
     Key(Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !prompts.empty(); }, 10000));
     EXPECT_EQ(prompts, std::vector<std::string>{"Los seriales asociados deben ser incluidos en este momento."});
