@@ -447,6 +447,10 @@ struct TNodosCompuestos {
   bool PUsaSeriales = false;
   int32_t PClasificacion = 0;
   std::string PDescripcion;
+  Currency PSinImpuesto;    // the part's level-1 price without taxes
+  Currency PCostoActualBs;  // the part's current cost
+  bool PUsaTallas = false;
+  bool PUsaLotes = false;
 };
 
 // One document of a dispatch guide.

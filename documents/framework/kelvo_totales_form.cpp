@@ -24,6 +24,7 @@
 #include "core/shell/record_chooser.h"
 #include "core/widgets/kelvo_lookup_combo.h"
 #include "core/widgets/kelvo_prop.h"
+#include "documents/framework/cost_centre_choice.h"
 #include "documents/framework/kelvo_main_transacciones.h"
 #include "documents/framework/metrics_form.h"
 
@@ -360,29 +361,9 @@ void TKelvoTotales::ConfigPrinter004Click() {
 }
 
 void TKelvoTotales::BInfoCentroClick() {
-  const TKelvoSettings& s = Settings();
-  nuxtor::TNUXTORTable centros;
-  const std::string folder = s.CONTABILIDADPATH + s.CONTABILIDADEMPRESAPATH + "DATA\\";
-  try {
-    modules_.SistemaFiles.Openfiles(centros, std::string(FC_CENTROS) + s.EXTDATOS, folder,
-                                    &modules_.SistemaFiles.qzDataBaseI, true);
-  } catch (const std::exception&) {
-  }
-  if (!centros.Active() || centros.IsEmpty()) {
-    UsersMessage(9);
-    return;
-  }
-  TRecordChoice choice;
-  choice.SourceName = "INFORMACION DE CENTROS DE COSTO";
-  choice.Table = &centros;
-  const std::string code = ChooseRecord(this, choice);
-  if (code.empty()) return;
-  const nuxtor::TField* movimiento = centros.FindField("MOVIMIENTO");
-  if (movimiento != nullptr && !movimiento->AsBoolean()) {
-    MessageDlg("El centro de costo debe ser de movimiento", mtWarning, mbOK);
-    return;
-  }
-  Edit_CentroDeCosto->setText(QString::fromStdString(code));
+  const std::optional<std::string> code =
+      ChooseCentroDeCosto(this, modules_, [this](int n) { UsersMessage(n); });
+  if (code) Edit_CentroDeCosto->setText(QString::fromStdString(*code));
 }
 
 // ---- Transformation.

@@ -278,6 +278,17 @@ class TKelvoTrasladosForm : public TKelvoMainTransacciones {
   // "Cargar": a document chosen in the browser is taken over (with
   // `all_kinds`; without it the browser only shows the stored ones).
   void LoadItems(bool all_kinds) override;
+  // A stored document's rows are being turned into lines (NodosProducto
+  // holds the one being built).
+  bool Loading() const { return loading_; }
+  // The kinds and statuses the browser offers and marks for "Cargar"
+  // (`all_kinds`) or to consult.
+  virtual void OpcionesDeCarga(bool all_kinds, TDocumentBrowserRequest& request);
+  // Whether the chosen document's prices are recomputed while it loads.
+  virtual bool EstaVencida(const RegUnicoOperacion& chosen) {
+    (void)chosen;
+    return false;
+  }
   // One stored row becomes a line (the product's current data, its lot,
   // costs, taxes, parts and serials); false when the row was refused.
   bool InsertItemsControlados(nuxtor::TNUXTORTable& table, bool& pass_allow, Currency total_apartado,

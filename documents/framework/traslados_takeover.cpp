@@ -19,7 +19,6 @@
 #include "core/widgets/memo_kelvo.h"
 #include "documents/framework/kelvo_traslados_form.h"
 #include "documents/framework/memo_detalle_form.h"
-#include "documents/framework/sales_browser_rules.h"
 #include "documents/framework/serial_lists.h"
 #include "documents/framework/stored_item_takeover.h"
 #include "engine/dataset/nuxtor_table.h"
@@ -97,26 +96,7 @@ bool TKelvoTrasladosForm::MatchTransaction(int32_t, const std::string&, const st
   return true;
 }
 
-void TKelvoTrasladosForm::LoadItems(bool all_kinds) {
-  RebuildDepositos = false;
-  if (!EnabledGuardar_Cargar()) return;
-  TKelvoSettings& s = Settings();
-  struct TRestore {
-    TKelvoTrasladosForm& form;
-    ~TRestore() {
-      // A closed period the browser switched to is left; the window stays usable.
-      form.NoActivePanel = false;
-      form.RestoreHistoryPeriod();
-    }
-  } restore{*this};
-  TDocumentBrowserRequest request;
-  request.GotoEnd = true;
-  request.ActiveHistorico = DirectoryExists(s.DATABASEPATH + s.HISTORICOPATH);
-  request.AllowShareDocument = ShareDocument;
-  request.AllowDelete = DeleteGuardadas;
-  request.PrivateDocument = !ShareDocument;
-  request.ActualOperacion = SourceOperacion;
-  request.SourceName = "Información de " + windowTitle().toStdString();
+void TKelvoTrasladosForm::OpcionesDeCarga(bool all_kinds, TDocumentBrowserRequest& request) {
   CheckedType kinds;
   if (all_kinds) {
     const std::pair<int, const char*> entries[] = {{_Cargos, "CargosOption"},
@@ -133,22 +113,44 @@ void TKelvoTrasladosForm::LoadItems(bool all_kinds) {
   request.CheckedOpt = {SourceOperacion};
   request.EnabledStatus = {1, 2};
   request.CheckedStatus = {all_kinds ? 1 : 2};
-  std::optional<RegUnicoOperacion> choice;
-  if (TransaccionesDeVentas.Contains(SourceOperacion)) {
-    // A sales window chooses among the sales documents: every kind whose
-    // menu entry is there, open ones too; finished ones first when loading.
-    CheckedType sales;
-    sales.Include(SourceOperacion);
-    if (all_kinds)
-      for (int kind : kSalesKindItems)
-        if (MenuEntryVisible(TSalesBrowserRules::KindMenuEntry(kind))) sales.Include(kind);
-    request.EnabledOpt = sales;
-    request.EnabledStatus = {1, 2, 4};
-    request.CheckedStatus = {all_kinds ? 2 : 1};
-    choice = ChooseSalesDocument(request, false);
-  } else {
-    choice = ChooseStoredDocument(this, request).Chosen;
+}
+
+namespace {
+
+// Puts back what a load changed, once: the panel, and a closed period the
+// browser switched to (the document tables reopened on the working data).
+struct TLoadRestore {
+  TKelvoTrasladosForm& form;
+  bool done = false;
+  void Now() {
+    if (done) return;
+    done = true;
+    form.NoActivePanel = false;
+    form.RestoreHistoryPeriod();
   }
+  ~TLoadRestore() { Now(); }
+};
+
+}  // namespace
+
+void TKelvoTrasladosForm::LoadItems(bool all_kinds) {
+  RebuildDepositos = false;
+  if (!EnabledGuardar_Cargar()) return;
+  TKelvoSettings& s = Settings();
+  TLoadRestore restore{*this};
+  TDocumentBrowserRequest request;
+  request.GotoEnd = true;
+  request.ActiveHistorico = DirectoryExists(s.DATABASEPATH + s.HISTORICOPATH);
+  request.AllowShareDocument = ShareDocument;
+  request.AllowDelete = DeleteGuardadas;
+  request.PrivateDocument = !ShareDocument;
+  request.ActualOperacion = SourceOperacion;
+  request.SourceName = "Información de " + windowTitle().toStdString();
+  OpcionesDeCarga(all_kinds, request);
+  // A sales window chooses among the sales documents.
+  const std::optional<RegUnicoOperacion> choice = TransaccionesDeVentas.Contains(SourceOperacion)
+                                                      ? ChooseSalesDocument(request, false)
+                                                      : ChooseStoredDocument(this, request).Chosen;
   if (!choice || !all_kinds) return;
   const RegUnicoOperacion& chosen = *choice;
   if (!OkParametrosTransaccion(chosen.NAutoInc)) return;
@@ -162,16 +164,20 @@ void TKelvoTrasladosForm::LoadItems(bool all_kinds) {
   ActivarTotalizacion = Lines.Count() <= 1;
   NoActivePanel = true;
   DisablePanel();
+  TLoadArguments arguments;
+  arguments.YaProcesadas = EstaVencida(chosen);  // prices recomputed while the lines load
   TDataModuleTrans& trans = Modules().DataModuleTrans;
   if (!trans.FTI_OPERACIONINV.Active())
     trans.TransaccionesDeInventarioOpenFiles(&Modules().SistemaFiles.qzDataBaseI, false);
-  const bool all = Stored().ReadAndLoadItems(chosen.Tipo_Document, chosen.NAutoInc, chosen.U_Code, TLoadArguments{});
+  const bool all = Stored().ReadAndLoadItems(chosen.Tipo_Document, chosen.NAutoInc, chosen.U_Code, arguments);
   ActivarTotalizacion = ActivarTotalizacion && all;
   RefreshLines();
   UpdateStatusCosto();
   if (MasterItems->currentRow() < 0 && MasterItems->count() > 0) MasterItems->setCurrentRow(0);
   CheckStatusBotones(true, true);
-  if (ActivarTotalizacion) PutVentanaDeTotalizacion(false, chosen.NAutoInc, chosen.U_Code);
+  if (!ActivarTotalizacion) return;
+  restore.Now();
+  PutVentanaDeTotalizacion(true, chosen.NAutoInc, chosen.U_Code);
 }
 
 bool TKelvoTrasladosForm::InsertItemsControlados(TNUXTORTable& row, bool& pass_allow, Currency total_apartado,

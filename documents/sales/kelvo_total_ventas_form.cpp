@@ -20,6 +20,15 @@
 #include "core/settings.h"
 #include "core/widgets/kelvo_number_edit.h"
 #include "core/widgets/kelvo_prop.h"
+#include "core/data/table_state_guard.h"
+#include "core/filter_text.h"
+#include "core/shell/record_chooser.h"
+#include "core/whole_number.h"
+#include "core/widgets/password_form.h"
+#include "documents/framework/cost_centre_choice.h"
+#include "documents/framework/document_lines.h"
+#include "documents/framework/kelvo_main_transacciones.h"
+#include "engine/dataset/nuxtor_table.h"
 
 TKelvoTotalVentasForm* KelvoTotalVentasForm = nullptr;
 
@@ -27,7 +36,7 @@ namespace {
 
 // Tab orders of the fields (their bits in the layout masks).
 enum TTab : int {
-  kBruto = 4, kDescuento1 = 5, kDescuento2 = 6, kFlete = 7, kBase = 8, kImpuesto1 = 9, kImpuesto2 = 11,
+  kAutorizado = 1, kDocumentoOrigen = 3, kCentroCosto = 34, kBruto = 4, kDescuento1 = 5, kDescuento2 = 6, kFlete = 7, kBase = 8, kImpuesto1 = 9, kImpuesto2 = 11,
   kCuadre = 13, kNeto = 14, kCancelado = 15, kVuelto = 17, kSaldo = 18, kFEmision = 20, kFVencimiento = 22,
   kCondiciones = 24, kContacto = 25, kFiscal1 = 26, kFiscal2 = 27, kTelefono = 28, kDespacho = 29,
 };
@@ -51,6 +60,9 @@ TKelvoTotalVentasForm::TKelvoTotalVentasForm(TKelvoDataModules* modules, QWidget
       return Currency::FromDouble(modules->SistemaFiles.GetValueDescuentoIVA(final_consumer, 1, base.ToDouble(), date));
     };
   }
+  SupervisorKey = [this](const std::string& caption) {
+    return modules_ != nullptr && ::MasterPassWordTransaction(*modules_, caption, 0, Calc.TipoOperacion, this);
+  };
   setObjectName("KelvoTotalVentasForm");
   setWindowTitle("Total Ventas");
   BuildControls();
@@ -111,6 +123,26 @@ void TKelvoTotalVentasForm::BuildControls() {
     DetalleLabels[calc_edit.Name] = label;
     return label;
   };
+  auto plain = [this](const char* name) {
+    auto* edit = new QLineEdit;
+    edit->setObjectName(name);
+    edit->installEventFilter(this);
+    return edit;
+  };
+  auto small = [](const char* caption, const char* name) {
+    auto* b = new QPushButton(caption);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    b->setMaximumWidth(32);
+    return b;
+  };
+  Edit_Autorizado = plain("Edit_Autorizado");
+  Edit_Autorizado->setReadOnly(true);
+  DetalleAutorizados006 = small("...", "DetalleAutorizados006");
+  AddRow(kAutorizado, Q(s.NameAutorizados) + " :", Edit_Autorizado, {DetalleAutorizados006});
+  Edit_DocumentoOrigen = plain("Edit_DocumentoOrigen");
+  Edit_DocumentoOrigen->setMaxLength(40);
+  AddRow(kDocumentoOrigen, "Documento Origen :", Edit_DocumentoOrigen);
   AddRow(kBruto, "Total Bruto :", number(Calc.Edit_Bruto, false));
   AddRow(kDescuento1, "Descuento 1 :", number(Calc.Edit_Descuento1, true),
          {detalle(Calc.Edit_Descuento1, "DetalleDescuento1")});
@@ -169,6 +201,10 @@ void TKelvoTotalVentasForm::BuildControls() {
   Memo_Despacho->setMaximumHeight(48);
   Memo_Despacho->setTabChangesFocus(true);
   AddRow(kDespacho, "Dirección Despacho :", Memo_Despacho);
+  Edit_CentroDeCosto = plain("Edit_CentroDeCosto");
+  Edit_CentroDeCosto->setReadOnly(true);
+  BInfoCentro_006 = small("...", "BInfoCentro_006");
+  AddRow(kCentroCosto, "Centro de Costo :", Edit_CentroDeCosto, {BInfoCentro_006});
   column->addStretch(1);
 
   auto* buttons = new QHBoxLayout;
@@ -184,12 +220,22 @@ void TKelvoTotalVentasForm::BuildControls() {
   B_Next015 = button("&Siguiente", "B_Next015", 1);
   B_Aceptar001 = button("&Aceptar", "B_Aceptar001", 1);
   B_Cancelar002 = button("&Cancelar", "B_Cancelar002", 0);
+  B_Preliminar006 = button("&Preliminar", "B_Preliminar006", 2);
+  B_Imprimir004 = button("&Imprimir", "B_Imprimir004", 4);
   buttons->addStretch(1);
   outer->addLayout(buttons);
 
   connect(B_Aceptar001, &QPushButton::clicked, this, [this] { B_Aceptar001Click(ComponentTag(B_Aceptar001)); });
   connect(B_Cancelar002, &QPushButton::clicked, this, [this] { B_Cancelar002Click(); });
   connect(B_Next015, &QPushButton::clicked, this, [this] { B_Next015Click(); });
+  connect(B_Preliminar006, &QPushButton::clicked, this, [this] { B_Preliminar006Click(); });
+  connect(B_Imprimir004, &QPushButton::clicked, this, [this] { B_Imprimir004Click(); });
+  connect(BInfoCentro_006, &QPushButton::clicked, this, [this] { BInfoCentro_006Click(); });
+  connect(DetalleAutorizados006, &QPushButton::clicked, this, [this] { DetalleAutorizados006Click(); });
+  // What a clerk types stays when the amounts are shown again.
+  for (auto [edit, text] : {std::pair{Edit_Contacto, &Calc.Edit_Contacto}, std::pair{Edit_Fiscal1, &Calc.Edit_Fiscal1},
+                            std::pair{Edit_Fiscal2, &Calc.Edit_Fiscal2}, std::pair{Edit_Telefono, &Calc.Edit_Telefono}})
+    connect(edit, &QLineEdit::textEdited, this, [text](const QString& typed) { *text = typed.toStdString(); });
   connect(DetalleCancelado013, &QPushButton::clicked, this, [this] { DetalleCancelado013Click(); });
   for (QCheckBox* box : {ActivarImpuesto1, ActivarImpuesto2}) {
     connect(box, &QCheckBox::clicked, this, [this] {
@@ -223,6 +269,7 @@ void TKelvoTotalVentasForm::VisibleComponent() {
     bool enabled = !Bit(RealReadOnly, RealReadOnly2, tab);
     if (tab == kDescuento2 && UsandoPrinterFiscal) shown = false;
     if (tab == kCuadre) shown = enabled = !s.ManageCentimos;
+    if (tab == kCentroCosto) shown = ActiveCentroCosto;
     row->setVisible(shown);
     TAmountEdit* calc_edit = nullptr;
     for (const auto& [name, edit] : AmountEdits)
@@ -242,6 +289,8 @@ void TKelvoTotalVentasForm::VisibleComponent() {
   DetalleCancelado013->setVisible(Calc.Edit_TotalCancelado.Visible && !Allow21ActivarPago);
   B_Aceptar001->setVisible(!Allow21ActivarPago);
   B_Next015->setVisible(Allow21ActivarPago);
+  B_Preliminar006->setVisible(ActivePreliminar);
+  B_Imprimir004->setVisible(ExistenDocumentosPreliminares);
 }
 
 void TKelvoTotalVentasForm::PrepareShow() {
@@ -259,7 +308,9 @@ void TKelvoTotalVentasForm::PrepareShow() {
 void TKelvoTotalVentasForm::showEvent(QShowEvent* event) {
   PrepareShow();
   TEForm::showEvent(event);
+  // The cashier starts on the amounts; the header fields are reached by Tab.
   for (const auto& [tab, field] : fields_) {
+    if (tab < kBruto) continue;
     if (rows_[tab]->isVisible() && field->isEnabled() && field->focusPolicy() != Qt::NoFocus) {
       auto* edit = qobject_cast<QLineEdit*>(field);
       if (edit != nullptr && edit->isReadOnly()) continue;
@@ -336,7 +387,8 @@ bool TKelvoTotalVentasForm::eventFilter(QObject* watched, QEvent* event) {
         (key->modifiers() & Qt::AltModifier) && !(key->modifiers() & Qt::ControlModifier) &&
         key->key() >= Qt::Key_A && key->key() <= Qt::Key_Z) {
       const QString mnemonic = "&" + QString(QChar('a' + (key->key() - Qt::Key_A)));
-      for (QPushButton* button : {DetalleCancelado013, B_Aceptar001, B_Cancelar002, B_Next015}) {
+      for (QPushButton* button :
+           {DetalleCancelado013, B_Aceptar001, B_Cancelar002, B_Next015, B_Preliminar006, B_Imprimir004}) {
         if (button->isVisible() && button->isEnabled() && button->text().toLower().contains(mnemonic)) {
           event->accept();
           // Pressed once the key has been delivered: the button may open a
@@ -347,6 +399,11 @@ bool TKelvoTotalVentasForm::eventFilter(QObject* watched, QEvent* event) {
         }
       }
     }
+  }
+  if (watched == Edit_CentroDeCosto && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Backspace) {
+    Edit_CentroDeCosto->clear();
+    return true;
   }
   if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
     auto* number = qobject_cast<TKelvoNumberEdit*>(watched);
@@ -405,26 +462,145 @@ void TKelvoTotalVentasForm::ShowMontoCancelado() {
 
 // ---- Acceptance.
 
-bool TKelvoTotalVentasForm::OkUpdate(bool) { return true; }
-bool TKelvoTotalVentasForm::OkLimiteCredito() { return true; }
-bool TKelvoTotalVentasForm::OkDescuentosYCostosOperacion() { return true; }
-bool TKelvoTotalVentasForm::Ok_Inicial() { return true; }
-bool TKelvoTotalVentasForm::OkApartados() { return true; }
+class TKelvoTotalVentasForm::TPrompts final : public IPolicyPrompts {
+ public:
+  explicit TPrompts(TKelvoTotalVentasForm& form) : form_(form) {}
+  void Message(const std::string& text, TMsgDlgType type) override { MessageDlg(text, type, mbOK); }
+  void UsersMessage(int number) override { form_.UsersMessage(number); }
+  bool SupervisorKey(const std::string& caption) override { return form_.SupervisorKey(caption); }
+  void ForzarPagoContado() override {
+    form_.Handover.NoShowCancel = true;
+    form_.Handover.ActivarMontoCanceldo(false);
+    form_.Handover.NoShowCancel = false;
+    form_.Push();
+  }
+  void FocusCentroDeCosto() override { form_.BInfoCentro_006->setFocus(); }
+
+ private:
+  TKelvoTotalVentasForm& form_;
+};
+
+TPolicyInputs TKelvoTotalVentasForm::PolicyInputs() const {
+  TPolicyInputs in;
+  in.UsuarioMainActivado = UsuarioMainActivado;
+  in.AllowPasswordTotal = AllowPasswordTotal;
+  in.UpdateUnderCosto = UpdateUnderCosto;
+  in.ActiveCentroCosto = ActiveCentroCosto;
+  in.AllowCObligatorio = AllowCObligatorio;
+  in.ActiveUser = Settings().ActiveUser;
+  auto shown = [this](int tab) { return rows_.at(tab)->isVisibleTo(const_cast<TKelvoTotalVentasForm*>(this)); };
+  auto caption = [this](int tab) {
+    auto* label = rows_.at(tab)->findChild<QLabel*>(QString("L") + fields_.at(tab)->objectName());
+    return label != nullptr ? label->text().toStdString() : std::string();
+  };
+  in.Fiscal1Visible = shown(kFiscal1);
+  in.Fiscal2Visible = shown(kFiscal2);
+  in.Fiscal1Caption = caption(kFiscal1);
+  in.Fiscal2Caption = caption(kFiscal2);
+  in.CentroDeCostoVisible = shown(kCentroCosto);
+  in.CentroDeCosto = Edit_CentroDeCosto->text().toStdString();
+  in.DocumentoOrigenVisible = shown(kDocumentoOrigen);
+  in.DocumentoOrigen = Edit_DocumentoOrigen->text().toStdString();
+  in.HasLines = MasterItemsVenta != nullptr;
+  if (MasterItemsVenta != nullptr)
+    for (const TDocumentEntry& entry : MasterItemsVenta->Entries)
+      if (entry.Item) in.CostoDeVentas += entry.Item->RealCostoEnVentas * entry.Item->Cantidad;
+  // Only asked when a balance is left on credit.
+  if (Calc.MonedasReg._AllowCredito && Calc.Edit_Saldo.Value > Currency())
+    in.SaldoCliente = const_cast<TTotalVentasCalculator&>(Calc).GetSaldoCliente(modules_);
+  return in;
+}
+
+bool TKelvoTotalVentasForm::MasterPassWordTransaction(int kind) {
+  const TPolicyInputs in = PolicyInputs();
+  TPrompts prompts(*this);
+  return TPolicyChecker(Calc, in, prompts).MasterPassWordTransaction(kind);
+}
+
+bool TKelvoTotalVentasForm::OkUpdate(bool skip_cost_centre) {
+  const TPolicyInputs in = PolicyInputs();
+  TPrompts prompts(*this);
+  Currency cost;
+  const bool ok = TPolicyChecker(Calc, in, prompts).OkUpdate(skip_cost_centre, cost);
+  Calc.Reg.T_CostoDeVentas = cost;
+  return ok;
+}
+
+bool TKelvoTotalVentasForm::OkDescuentosYCostosOperacion() {
+  const TPolicyInputs in = PolicyInputs();
+  TPrompts prompts(*this);
+  return TPolicyChecker(Calc, in, prompts).OkDescuentosYCostosOperacion();
+}
+
+bool TKelvoTotalVentasForm::Ok_Inicial() {
+  const TPolicyInputs in = PolicyInputs();
+  TPrompts prompts(*this);
+  return TPolicyChecker(Calc, in, prompts).Ok_Inicial();
+}
+
+bool TKelvoTotalVentasForm::OkApartados() {
+  const TPolicyInputs in = PolicyInputs();
+  TPrompts prompts(*this);
+  return TPolicyChecker(Calc, in, prompts).OkApartados();
+}
+
+bool TKelvoTotalVentasForm::OkDatosEntry() {
+  const TPolicyInputs in = PolicyInputs();
+  TPrompts prompts(*this);
+  return TPolicyChecker(Calc, in, prompts).OkDatosEntry();
+}
 
 bool TKelvoTotalVentasForm::OkSaldoOperacion() {
-  if (Calc.MonedasReg._AllowCredito) return OkLimiteCredito();
-  if (Calc.Edit_TotalCancelado.Visible) {
-    if (CompareNumber(Calc.Edit_TotalNeto.Value, Calc.Edit_TotalCancelado.Value, 2)) {
-      UsersMessage(71);
-      return false;
-    }
-    return true;
+  const TPolicyInputs in = PolicyInputs();
+  TPrompts prompts(*this);
+  return TPolicyChecker(Calc, in, prompts).OkSaldoOperacion();
+}
+
+void TKelvoTotalVentasForm::B_Preliminar006Click() {
+  if (ModuloTransaccion != nullptr) ModuloTransaccion->MakeImpresionPreliminar(0);
+}
+
+void TKelvoTotalVentasForm::B_Imprimir004Click() {
+  if (ModuloTransaccion != nullptr) ModuloTransaccion->MakeImpresionPreliminar(1);
+}
+
+void TKelvoTotalVentasForm::BInfoCentro_006Click() {
+  if (modules_ == nullptr) return;
+  const std::optional<std::string> code = ChooseCentroDeCosto(this, *modules_, [this](int n) { UsersMessage(n); });
+  if (code) Edit_CentroDeCosto->setText(Q(*code));
+  B_Aceptar001->setFocus();
+}
+
+void TKelvoTotalVentasForm::DetalleAutorizados006Click() {
+  if (modules_ == nullptr) return;
+  nuxtor::TNUXTORTable& t = modules_->ClientesFiles.FCA_AUTORIZADO;
+  auto clear = [this] {
+    Edit_Autorizado->clear();
+    Handover.KeyAutorizado.clear();
+  };
+  if (!t.Active()) return clear();
+  std::string code;
+  {
+    TTableStateGuard guard(t);
+    t.SetFilter("FCA_CODIGOCLIENTE = " + FilterLiteral(Calc.Reg.T_KeyCliente));
+    t.SetFiltered(true);
+    TRecordChoice choice;
+    choice.SourceName = Q(Settings().NameAutorizados);
+    choice.Table = &t;
+    code = ChooseRecord(this, choice);
   }
-  Handover.NoShowCancel = true;
-  Handover.ActivarMontoCanceldo(false);
-  Handover.NoShowCancel = false;
-  Push();
-  return true;
+  if (code.empty()) return clear();
+  TTableStateGuard guard(t);
+  t.SetIndexName("");
+  const std::optional<int32_t> number = WholeNumber<int32_t>(code);
+  if (!number || !t.FindKey({nuxtor::Variant(*number)})) return clear();
+  if (t.FieldByName("FCA_STATUS")->AsBoolean() || AutorizadosInactive) {
+    Edit_Autorizado->setText(Q(t.FieldByName("FCA_DESCRIPCION")->AsString()));
+    Handover.KeyAutorizado = code.substr(0, 50);
+    return;
+  }
+  MessageDlg(Settings().NameAutorizados + "inactivos no pueden ser incluidos en esta transacción.", mtWarning, mbOK);
+  clear();
 }
 
 void TKelvoTotalVentasForm::B_Aceptar001Click(int tag) {
@@ -435,15 +611,12 @@ void TKelvoTotalVentasForm::B_Aceptar001Click(int tag) {
     if (auto* number = qobject_cast<TKelvoNumberEdit*>(focus); number != nullptr && number->hasFocus())
       AmountExit(number);
   }
-  if (Calc.Edit_TotalNeto.Value < Currency()) {
-    UsersMessage(56);
-    return;
-  }
-  if (!OkUpdate(tag == 2)) {
-    UsersMessage(59);
-    return;
-  }
-  if (!OkSaldoOperacion() || !OkDescuentosYCostosOperacion() || !Ok_Inicial()) return;
+  const TPolicyInputs in = PolicyInputs();
+  TPrompts prompts(*this);
+  TPolicyChecker checker(Calc, in, prompts);
+  const bool accepted = checker.Aceptar(tag == 2);
+  Calc.Reg.T_CostoDeVentas = checker.CostoDeVentas;
+  if (!accepted) return;
   OkTotal = true;
   ImprimirPreliminar = tag == 2;
   Finish(mrOk);

@@ -14,12 +14,14 @@
 #pragma once
 
 #include <map>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "core/widgets/eform.h"
 #include "documents/payments/payment_session.h"
 #include "documents/sales/payment_handover.h"
+#include "documents/sales/policy_checker.h"
 #include "documents/sales/total_ventas_calculator.h"
 
 class QCheckBox;
@@ -29,6 +31,8 @@ class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
 class TKelvoNumberEdit;
+class TDocumentLines;
+class TKelvoMainTransacciones;
 
 class TKelvoTotalVentasForm : public TEForm {
   Q_OBJECT
@@ -46,6 +50,17 @@ class TKelvoTotalVentasForm : public TEForm {
   bool Allow21ActivarPago = false, UsandoPrinterFiscal = false;
   int32_t RealConfig = 0, RealConfig2 = 0, RealReadOnly = 0, RealReadOnly2 = 0;
 
+  // Policy switches (the caller copies them from its policy).
+  bool UsuarioMainActivado = false, AllowPasswordTotal = false, UpdateUnderCosto = false;
+  bool ActiveCentroCosto = false, AllowCObligatorio = false, AutorizadosInactive = false;
+  bool ActivePreliminar = false;
+  // Some print format of the document offers a preliminary print ("&Imprimir").
+  bool ExistenDocumentosPreliminares = false;
+  // The document's lines (T_CostoDeVentas); null: none handed over.
+  const TDocumentLines* MasterItemsVenta = nullptr;
+  // The document window asked for "&Preliminar" and "&Imprimir".
+  TKelvoMainTransacciones* ModuloTransaccion = nullptr;
+
   // Results.
   bool OkTotal = false, ImprimirPreliminar = false;
 
@@ -57,13 +72,22 @@ class TKelvoTotalVentasForm : public TEForm {
   // Opens the payment at once and accepts when it is complete.
   void ShowMontoCancelado();
 
-  // The policy steps of the acceptance that are not built yet pass.
-  virtual bool OkUpdate(bool skip_cost_centre);
-  virtual bool OkLimiteCredito();
-  virtual bool OkDescuentosYCostosOperacion();
-  virtual bool Ok_Inicial();
-  virtual bool OkApartados();
+  // The policy steps of the acceptance (TPolicyChecker over what the window shows).
+  bool OkUpdate(bool skip_cost_centre);
+  bool OkDescuentosYCostosOperacion();
+  bool Ok_Inicial();
+  bool OkApartados();
   bool OkSaldoOperacion();
+  bool OkDatosEntry();
+  // A breach of `kind` (TBreach) lifted by the supervisor's key.
+  bool MasterPassWordTransaction(int kind);
+  // The supervisor's key window with `caption`, owned by this window;
+  // answers whether the key was given. Tests replace it.
+  std::function<bool(const std::string& caption)> SupervisorKey;
+  void B_Preliminar006Click();
+  void B_Imprimir004Click();
+  void BInfoCentro_006Click();
+  void DetalleAutorizados006Click();
   // Message 68 after a net change following payments; else OkApartados.
   bool FormCloseQuery();
 
@@ -75,6 +99,8 @@ class TKelvoTotalVentasForm : public TEForm {
       *Edit_Fiscal1, *Edit_Fiscal2, *Edit_Telefono;
   QPlainTextEdit* Memo_Despacho;
   QPushButton *DetalleCancelado013, *B_Aceptar001, *B_Cancelar002, *B_Next015;
+  QPushButton *B_Preliminar006, *B_Imprimir004, *BInfoCentro_006, *DetalleAutorizados006;
+  QLineEdit *Edit_DocumentoOrigen, *Edit_CentroDeCosto, *Edit_Autorizado;
   QScrollArea* ScrollArea;
 
   // Copies the calculator into the controls.
@@ -94,6 +120,9 @@ class TKelvoTotalVentasForm : public TEForm {
   void Recomputed();
   void DatesToCalc();
   void Finish(TModalResult result);
+  // The checker over the window's present values.
+  TPolicyInputs PolicyInputs() const;
+  class TPrompts;
 
   TKelvoDataModules* modules_;
   std::map<int, QWidget*> rows_;            // by tab order

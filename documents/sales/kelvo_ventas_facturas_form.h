@@ -37,6 +37,11 @@ class TKelvoVentasFacturasForm : public TKelvoVentasForm, public TPoleDisplay {
   void InitDescuentosMaximos(Currency maximum) override;
   // "Totalizar": the totals window, then print and post (TSalesTotalizeFlow).
   void TotalizaLaTransaccion() override;
+  // Open quotes are marked too: an invoice usually converts one.
+  void LoadOperacionesProcesadas(CheckedType& kinds, CheckedType& statuses) override {
+    kinds.Include(_Presupuestos);
+    statuses.Include(4);
+  }
 
   // ---- Totalling (ventas_facturas_totalizar.cpp).
   // The totals window while a totalling runs.

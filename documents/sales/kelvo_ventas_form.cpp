@@ -43,6 +43,7 @@
 #include "documents/sales/price_engine.h"
 #include "documents/sales/price_tables.h"
 #include "documents/sales/sales_entry_rules.h"
+#include "documents/sales/sale_composite_parts.h"
 #include "engine/dataset/nuxtor_table.h"
 
 namespace {

@@ -41,6 +41,10 @@ class TPanelDescuento;
 class TCompositeParts;
 class TPriceValidation;
 class TLineDiscounts;
+class TSaleCompositeParts;
+class ISaleCompositeSource;
+class ISaleCompositeWindow;
+class IPartesCompuestoDialog;
 
 class TKelvoVentasForm : public TKelvoTrasladosForm, public TSalesSwitches {
   Q_OBJECT
@@ -254,6 +258,31 @@ class TKelvoVentasForm : public TKelvoTrasladosForm, public TSalesSwitches {
   // Ctrl+H in the quantity field: the package list of the product.
   void ActiveCapacity();
 
+  // ---- Composites and serials (TSaleCompositeParts).
+  TSaleCompositeParts& CompositeParts();
+  // The parts flow of an accepted composite line; false refuses it.
+  bool SerialesyPartesDelCompuesto(RegItemsProducto& line, int32_t previous_key);
+  // The parts dialog; tests may put a scripted one in (null: the window's own).
+  std::unique_ptr<IPartesCompuestoDialog> PartesDialog;
+  // The serial window for part row `row` of the open parts dialog.
+  void CheckSerialesCompuestosClick(int row);
+  bool CompuestosModificados() override;
+
+  // ---- Loading stored and earlier documents (TSalesLoading).
+  void OpcionesDeCarga(bool load, TDocumentBrowserRequest& request) override;
+  // Lets a document window change the browser's marks (base: none).
+  virtual void LoadOperacionesProcesadas(CheckedType& kinds, CheckedType& statuses) { (void)kinds, (void)statuses; }
+  bool MatchTransaction(int32_t autoincrement, const std::string& number, const std::string& customer,
+                        int32_t currency, int32_t source, int32_t target) override;
+  bool EstaVencida(const RegUnicoOperacion& chosen) override;
+  // Reopens the totals of the loaded document `autoincrement`.
+  void PutVentanaDeTotalizacion(bool reopen, int autoincrement, const std::string& number) override;
+  void LoadOperacionesForReprint(CheckedType& kinds, CheckedType& statuses);
+  bool ActivacionPartesDelCompuesto() override { return AllowChangeCompuestos; }
+  bool LoadSerialesValidos(int source_status, int source_kind) override;
+  void DeleteCompuestos(int32_t line_key) override;
+  void CleanSeriales(bool clear_memo) override;
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
@@ -294,6 +323,9 @@ class TKelvoVentasForm : public TKelvoTrasladosForm, public TSalesSwitches {
   std::unique_ptr<TCompositeParts> composite_parts_;
   std::unique_ptr<TPriceValidation> validation_;
   std::unique_ptr<TLineDiscounts> line_discounts_;
+  std::unique_ptr<ISaleCompositeSource> composite_source_;
+  std::unique_ptr<ISaleCompositeWindow> composite_window_;
+  std::unique_ptr<TSaleCompositeParts> sale_parts_;
   bool sales_created_ = false;
   bool sales_shown_ = false;
   bool list_open_ = false;

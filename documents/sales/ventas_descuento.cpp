@@ -98,7 +98,7 @@ void TKelvoVentasForm::CloseDescuento() {
   DescuentoFocus = nullptr;
 }
 
-int TKelvoVentasForm::OkEditandoPrecios(Currency&, RegItemsProducto& line, int32_t) {
+int TKelvoVentasForm::OkEditandoPrecios(Currency&, RegItemsProducto& line, int32_t previous_random) {
   TLinePricing::TakeOption(line, Engine().DetallePrecios, Engine().ItemIndex, Engine().Panel);
   // The line is built on a copy; a modified line is put back as its
   // editing found it all the same, so nothing of a refused edit stays.
@@ -112,11 +112,7 @@ int TKelvoVentasForm::OkEditandoPrecios(Currency&, RegItemsProducto& line, int32
     return refuse();
   }
   if (!OkPrecioDeVenta(line, false, false)) return refuse();
-  if (line.TipoProducto == 2) {
-    // The parts of a composite are not built: it is refused, never sold without them.
-    MessageDlg("Opción no disponible en esta versión: productos compuestos", mtInformation, mbOK);
-    return refuse();
-  }
+  if (line.TipoProducto == 2 && !SerialesyPartesDelCompuesto(line, previous_random)) return refuse();
   return 0;
 }
 

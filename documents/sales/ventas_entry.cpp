@@ -204,6 +204,12 @@ void TKelvoVentasForm::SyncPriceContext() {
 
 void TKelvoVentasForm::GetThePrices() {
   SyncPriceContext();
+  if (Loading() && NodosProducto) {
+    // An expired document's line priced again from the product as it is now.
+    const nuxtor::TNUXTORTable& products = Modules().InventarioFiles.FI_INVENTARIOS;
+    Engine().GetThePricesInLoading(ReadPriceProduct(products, PrimaryKey), *NodosProducto);
+    return;
+  }
   TPriceProduct by_code, by_name;
   TPriceEntryRow row;
   row.CodeText = EditCode->Text();

@@ -163,6 +163,15 @@ class TFacturasTotalizar : public ISalesTotalizeWindow {
     t.Calc.TIvaCalculoSobreBase = w_.ImpuestoSBaseImponible;
     h.ActualNumeroDocumento = w_.Label_Documento->text().toStdString();
     t.Calc.TipoOperacion = _Ventas;
+    t.UpdateUnderCosto = w_.OperacionSinUtilidad;
+    t.MasterItemsVenta = &w_.Lines;
+    t.AllowPasswordTotal = w_.AllowPassWord;
+    t.UsuarioMainActivado = w_.UsuarioMasterActivado;
+    t.ActiveCentroCosto = w_.AllowCentrosCosto;
+    t.AllowCObligatorio = w_.ObligarCentrosCosto;
+    t.AutorizadosInactive = w_.InactiveClientes;
+    t.ActivePreliminar = w_.AllowPreliminarDoc;
+    t.ModuloTransaccion = &w_;
     t.setWindowTitle("Totalizar " + w_.windowTitle());
   }
   void InitDetalleTotal() override {
@@ -178,6 +187,7 @@ class TFacturasTotalizar : public ISalesTotalizeWindow {
     c.Reg.T_BaseImponible = round(w_.BaseImponibleOperacion);
     c.Reg.T_BaseImponible2 = round(w_.BaseImponibleOperacion2);
     c.Reg.T_MaxDescuentoAllow = w_.MaxDescuentoGlobal;
+    c.Reg.T_MinimaInicial = w_.MinimaInicial;
     c.Reg.T_DiasVencimiento = w_.DiasCrCliente != 0 ? w_.DiasCrCliente : w_.MaxDiasDeVencimiento;
     c.Reg.T_VienenApartados = w_.LoadApartadosTransaccion();
     c.Reg.T_VienenGarantias = w_.LoadServiciosGarantias();

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <map>
 #include <QToolBar>
 
 #include "core/kelvo_library.h"
@@ -33,6 +34,34 @@
 #include "documents/sales/price_engine.h"
 #include "documents/sales/sales_entry_rules.h"
 #include "tests/documents_framework/traslados_fixture.h"
+
+// Runs `act` on the modal window `T` once it is shown.
+template <typename T>
+void WhenModal(std::function<void(T&)> act) {
+  auto* timer = new QTimer;
+  timer->setInterval(10);
+  QObject::connect(timer, &QTimer::timeout, [timer, act] {
+    auto* window = qobject_cast<T*>(QApplication::activeModalWidget());
+    if (window == nullptr || !window->isVisible()) return;
+    timer->stop();
+    timer->deleteLater();
+    // A look-up's list of the window below may still hold the activation
+    // the offscreen platform gave it.
+    QApplication::setActiveWindow(window);
+    window->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+    act(*window);
+  });
+  timer->start();
+}
+
+// One row of a table of the company's data folder, by a field's value.
+struct TRow {
+  std::map<std::string, std::string> Text;
+  std::map<std::string, Currency> Amount;
+  std::string S(const std::string& f) const { return Text.at(f); }
+  Currency C(const std::string& f) const { return Amount.at(f); }
+};
 
 // The invoice window whose totalling only counts its calls.
 class TCountingFacturas : public TKelvoVentasFacturasForm {
@@ -136,6 +165,27 @@ class FacturasTest : public TrasladosWindowTest {
   }
   bool Prompted(const std::string& text) const { return std::find(prompts.begin(), prompts.end(), text) != prompts.end(); }
 
+  // The rows of a table of the company's data folder (`where` chooses).
+  std::vector<TRow> Rows(const std::string& name, const std::function<bool(nuxtor::TNUXTORTable&)>& where = {}) {
+    nuxtor::TNUXTORTable t;
+    const TKelvoSettings& s = Settings();
+    modules->SistemaFiles.Openfiles(t, name + s.EXTDATOS, s.DATABASEPATH + s.DATAPATH,
+                                    &modules->SistemaFiles.qzDataBaseI, true);
+    std::vector<TRow> rows;
+    for (t.First(); !t.Eof(); t.Next()) {
+      if (where && !where(t)) continue;
+      TRow row;
+      for (int i = 0; i < t.FieldCount(); ++i) {
+        nuxtor::TField* f = t.Fields()[i];
+        row.Text[f->FieldName()] = f->IsNull() ? std::string() : f->AsString();
+        if (f->DataType() == nuxtor::ftCurrency || f->DataType() == nuxtor::ftFloat)
+          row.Amount[f->FieldName()] = f->AsCurrency();
+      }
+      rows.push_back(row);
+    }
+    t.Close();
+    return rows;
+  }
   int hook_calls = 0;
   int supervisor_asked = 0;
 };

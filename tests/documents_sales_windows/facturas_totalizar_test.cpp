@@ -25,26 +25,6 @@
 
 namespace {
 
-// Runs `act` on the modal window `T` once it is shown.
-template <typename T>
-void WhenModal(std::function<void(T&)> act) {
-  auto* timer = new QTimer;
-  timer->setInterval(10);
-  QObject::connect(timer, &QTimer::timeout, [timer, act] {
-    auto* window = qobject_cast<T*>(QApplication::activeModalWidget());
-    if (window == nullptr || !window->isVisible()) return;
-    timer->stop();
-    timer->deleteLater();
-    // A look-up's list of the window below may still hold the activation
-    // the offscreen platform gave it.
-    QApplication::setActiveWindow(window);
-    window->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(window));
-    act(*window);
-  });
-  timer->start();
-}
-
 class NoPrinters : public TPrinterSource {
  public:
   QStringList Printers() const override { return {}; }
@@ -76,14 +56,6 @@ class TRecordingPrintForm : public IPrintForm {
  private:
   RegLoadFormatos entry_;
   std::vector<PreparedPages>& pages_;
-};
-
-// One row of a table of the company's data folder, by a field's value.
-struct TRow {
-  std::map<std::string, std::string> Text;
-  std::map<std::string, Currency> Amount;
-  std::string S(const std::string& f) const { return Text.at(f); }
-  Currency C(const std::string& f) const { return Amount.at(f); }
 };
 
 class FacturasTotalizarTest : public FacturasTest {
@@ -130,26 +102,6 @@ class FacturasTotalizarTest : public FacturasTest {
 
   std::vector<PreparedPages> printed;
 
-  std::vector<TRow> Rows(const std::string& name, const std::function<bool(nuxtor::TNUXTORTable&)>& where = {}) {
-    nuxtor::TNUXTORTable t;
-    const TKelvoSettings& s = Settings();
-    modules->SistemaFiles.Openfiles(t, name + s.EXTDATOS, s.DATABASEPATH + s.DATAPATH,
-                                    &modules->SistemaFiles.qzDataBaseI, true);
-    std::vector<TRow> rows;
-    for (t.First(); !t.Eof(); t.Next()) {
-      if (where && !where(t)) continue;
-      TRow row;
-      for (int i = 0; i < t.FieldCount(); ++i) {
-        nuxtor::TField* f = t.Fields()[i];
-        row.Text[f->FieldName()] = f->IsNull() ? std::string() : f->AsString();
-        if (f->DataType() == nuxtor::ftCurrency || f->DataType() == nuxtor::ftFloat)
-          row.Amount[f->FieldName()] = f->AsCurrency();
-      }
-      rows.push_back(row);
-    }
-    t.Close();
-    return rows;
-  }
   Currency Stock(const std::string& product, int32_t warehouse) {
     Currency total;
     for (const TRow& r : Rows("SinvDep", [&](nuxtor::TNUXTORTable& t) {
@@ -289,6 +241,11 @@ TEST_F(FacturasTotalizarTest, AClerkTotalsPostsAndPrintsTheFirstInvoice) {
 }
 
 TEST_F(FacturasTotalizarTest, APartPaymentLeavesACreditInvoiceWithItsReceivables) {
+  // The customer's credit: a limit of 0 with any balance would be exceeded.
+  SetRows("Sclientes", "FC_CODIGO", "C0001", [](nuxtor::TNUXTORTable& t) {
+    t.Edit();
+    t.FieldByName("FC_LIMITECREDITO")->SetAsCurrency(Curr("1000"));
+  });
   const bool shown = OpenFacturas([this](TKelvoVentasFacturasForm& w) {
     EnterInvoice(w);
     TotalizeAndPay(w, "10", "0", "16.22", "Crédito");

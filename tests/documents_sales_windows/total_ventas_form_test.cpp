@@ -18,6 +18,7 @@
 
 #include "core/pascal_format.h"
 #include "core/widgets/kelvo_number_edit.h"
+#include "documents/framework/document_lines.h"
 #include "documents/sales/kelvo_total_ventas_form.h"
 #include "fiscal/station_record.h"
 #include "tests/documents_payments/payment_fixture.h"
@@ -57,6 +58,9 @@ class TotalVentasFormTest : public PaymentTest {
     c.Reg.T_Neto = Curr(gross);
     c.Reg.T_BaseImponible = Curr(base);
     c.Reg.T_Impuesto1 = Curr(tax);
+    c.Reg.T_RifCliente = "J-30000001-1";
+    c.Reg.T_NitCliente = "30000001";
+    c.Reg.T_LimiteCredito = Curr("100000");  // room for every balance these tests leave
     c.MonedasReg._TipoOperacion = _Ventas;
     c.MonedasReg._AllowCredito = credit;
     c.MonedasReg._FormaDePago = "11111";
@@ -500,6 +504,85 @@ TEST_F(TotalVentasFormTest, CustomerDataAndOpenBalance) {
   EXPECT_EQ(c.GetSaldoCliente(modules.get()), Curr("150"));
   c.MonedasReg._CheckLimiteCredito = true;
   EXPECT_EQ(c.GetSaldoCliente(modules.get()), Currency());
+}
+
+TEST_F(TotalVentasFormTest, PolicyBreachesRefuseOrAskForTheSupervisorsKey) {
+  // An invoice of 1,000.00 + 16 % whose lines cost 1,000.01: below cost.
+  TDocumentLines lines;
+  auto line = std::make_shared<RegItemsProducto>();
+  line->Cantidad = Curr("1");
+  line->RealCostoEnVentas = Curr("1000.01");
+  lines.AddLine("P0001", line);
+  Open("1000", "1000", "160");
+  form->MasterItemsVenta = &lines;
+  std::vector<std::string> captions;
+  form->SupervisorKey = [&](const std::string& caption) {
+    captions.push_back(caption);
+    return false;
+  };
+  Show();
+  prompts.clear();
+  Alt(Qt::Key_A);
+  EXPECT_EQ(prompts, (std::vector<std::string>{"Transacción por debajo de costo. Transacción no válida.",
+                                               "Transacción incompleta. La transacción no puede ser actualizada"}));
+  EXPECT_TRUE(captions.empty());
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_FALSE(form->OkTotal);
+  // With the key allowed the supervisor is asked; refused, the breach stands.
+  form->AllowPasswordTotal = true;
+  Settings().ActiveUser = "ADMIN";
+  prompts.clear();
+  Alt(Qt::Key_A);
+  EXPECT_EQ(captions, std::vector<std::string>{"Transacción por debajo de costo.Clave requerida"});
+  EXPECT_EQ(prompts, std::vector<std::string>{"Transacción incompleta. La transacción no puede ser actualizada"});
+  EXPECT_TRUE(form->isVisible());
+  // A discount of 5 % then 6 % against a maximum of 10 % asks for the key
+  // of kind 1 once the cost is lifted; given, the document is accepted.
+  line->RealCostoEnVentas = Curr("500");
+  form->Calc.Reg.T_MaxDescuentoAllow = Curr("10");
+  form->SupervisorKey = [&](const std::string& caption) {
+    captions.push_back(caption);
+    return true;
+  };
+  QTest::mouseClick(Edit("Edit_Descuento1"), Qt::LeftButton);
+  Edit("Edit_Descuento1")->selectAll();
+  Type("5%");
+  Key(Qt::Key_Return);
+  form->Calc.Edit_Descuento2.Visible = true;
+  TTotalVentasCalculator::Type(form->Calc.Edit_Descuento2, "6%");
+  form->Calc.EditExit(form->Calc.Edit_Descuento2);
+  captions.clear();
+  prompts.clear();
+  Alt(Qt::Key_A);
+  EXPECT_EQ(captions, std::vector<std::string>{"Descuento Global Excedido.Clave requerida"});
+  EXPECT_TRUE(prompts.empty());
+  EXPECT_TRUE(form->OkTotal);
+  EXPECT_EQ(form->Calc.Reg.T_CostoDeVentas, Curr("500"));
+  Settings().ActiveUser.clear();
+}
+
+TEST_F(TotalVentasFormTest, CreditLimitAndInitialPaymentThenEscape) {
+  Open("1000", "0", "0");
+  form->Calc.Reg.T_LimiteCredito = Curr("1000");
+  form->Calc.MonedasReg._FactorCambio = Curr("1");
+  form->Calc.ParamSaldoCliente = Curr("900");  // the customer's open balance
+  form->Calc.Reg.T_MinimaInicial = Curr("30");
+  Show();
+  PayCashWhenAsked("250");
+  QTest::mouseClick(form->DetalleCancelado013, Qt::LeftButton);
+  EXPECT_EQ(form->Calc.Edit_Saldo.Value, Curr("750"));
+  Reactivate();
+  prompts.clear();
+  Alt(Qt::Key_A);  // 750.00 more on 900.00 open: above 1,000.00, and no key may be asked
+  EXPECT_EQ(prompts, std::vector<std::string>{"Límite de crédito excedido. Transacción no válida."});
+  form->Calc.Reg.T_LimiteCredito = Curr("2000");
+  prompts.clear();
+  Alt(Qt::Key_A);  // 250.00 of 1,000.00 is below the initial 30 %
+  EXPECT_EQ(prompts, std::vector<std::string>{"La Inicial para la transacción debe ser del    30.00 %"});
+  EXPECT_TRUE(form->isVisible());
+  Key(Qt::Key_Escape);
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_FALSE(form->OkTotal);
 }
 
 TEST_F(TotalVentasFormTest, CashSplitDuringAReconversion) {

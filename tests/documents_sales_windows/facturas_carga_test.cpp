@@ -1,0 +1,207 @@
+// "Cargar" in the invoice window on a copied demo company: a document
+// parked with "Guardar" comes back, an open quote is converted (it brings
+// its customer), documents that do not match are refused, and a closed
+// period the browser switched to is left even when the load fails. The
+// browser answers with the document the clerk would choose.
+#include <QPushButton>
+
+#include "core/data/data_modules.h"
+#include "core/settings.h"
+#include "core/shell/document_browser.h"
+#include "documents/posting/posting_support.h"
+#include "tests/documents_sales_windows/facturas_fixture.h"
+
+namespace {
+
+class FacturasCargaTest : public FacturasTest {
+ protected:
+  void SetUp() override {
+    FacturasTest::SetUp();
+    modules->DataModuleTrans.TransaccionesDeInventarioOpenFiles(&modules->SistemaFiles.qzDataBaseI, false);
+    SetDocumentBrowser([this](QWidget*, const TDocumentBrowserRequest& request) {
+      requests.push_back(request);
+      TDocumentBrowserResult result;
+      if (before_choice) before_choice();
+      if (chosen) result.Chosen = *chosen;
+      return result;
+    });
+  }
+  void TearDown() override {
+    SetDocumentBrowser(nullptr);
+    modules->DataModuleTrans.TransaccionesDeInventarioCloseFiles();
+    FacturasTest::TearDown();
+  }
+
+  // A stored document of `kind` and `status` for `customer` with P0001 × 3
+  // at `price` (without tax); answers its sequence number.
+  int32_t AddDocument(int kind, int status, const char* customer, const char* number, const char* price) {
+    nuxtor::TNUXTORTable& headers = modules->DataModuleTrans.FTI_OPERACIONINV;
+    headers.Append();
+    posting::TRowWriter h{headers};
+    h.S("FTI_DOCUMENTO", number);
+    h.I("FTI_TIPO", kind);
+    h.I("FTI_STATUS", status);
+    h.S("FTI_RESPONSABLE", customer);
+    h.I("FTI_MONEDA", 1);
+    h.I("FTI_DEPOSITOSOURCE", 1);
+    headers.Post();
+    const int32_t sequence = headers.FieldByName("FTI_AUTOINCREMENT")->AsInteger();
+    nuxtor::TNUXTORTable& items = modules->DataModuleTrans.FTI_ITEMSVTA;
+    items.Append();
+    posting::TRowWriter w{items};
+    w.I("FDI_TIPOOPERACION", kind);
+    w.S("FDI_CODIGO", "P0001");
+    w.I("FDI_LINEA", 0);
+    w.S("FDI_DOCUMENTO", number);
+    w.I("FDI_OPERACION_AUTOINCREMENT", sequence);
+    w.I("FDI_STATUS", status);
+    w.B("FDI_VISIBLE", true);
+    w.F("FDI_CANTIDAD", 3);
+    w.F("FDI_CANTIDADPENDIENTE", 3);
+    w.I("FDI_DEPOSITOSOURCE", 1);
+    w.I("FDI_SERIALNUMBER", 900 + sequence);
+    w.I("FDI_MONEDA", 1);
+    w.C("FDI_UNDDESCARGA", Curr("1"));
+    w.C("FDI_PRECIOSINDESCUENTO", Curr(price));
+    w.C("FDI_PRECIOCONDESCUENTO", Curr(price));
+    w.C("FDI_PRECIODEVENTA", Curr(price) * Curr("1.16"));
+    w.C("FDI_IMPUESTO1", Curr("16"));
+    w.B("FDI_PORCENTIMPUESTO1", true);
+    w.C("FDI_MONTOIMPUESTO1", Curr(price) * Curr("0.16"));
+    w.I("FDI_ORIGENPRICE", 3);
+    items.Post();
+    return sequence;
+  }
+  // What the browser hands back for the document `sequence`.
+  void Choose(int32_t sequence, int kind, int status, const char* customer, const char* number,
+              TDateTime due = 0) {
+    RegUnicoOperacion row;
+    row.NAutoInc = sequence;
+    row.Tipo_Document = kind;
+    row.Actual_Status = status;
+    row.U_Code = number;
+    row.U_Proveedor = customer;
+    row.U_Moneda = 1;
+    row.U_DepositoSource = 1;
+    row.FVencimiento = due;
+    chosen = row;
+  }
+  static void Cargar(TKelvoVentasFacturasForm& w) {
+    ASSERT_TRUE(w.B_Cargar011->isEnabled());
+    QTest::mouseClick(w.B_Cargar011, Qt::LeftButton);
+  }
+  static std::vector<std::string> Loaded(TKelvoVentasFacturasForm& w) {
+    std::vector<std::string> out;
+    for (const TDocumentEntry& e : w.Lines.Entries)
+      if (e.Item)
+        out.push_back(e.Item->Code.str() + " x " + e.Item->Cantidad.ToPlainString() + " " +
+                      e.Item->PrecioConDescuento.ToPlainString() + " " + std::to_string(e.Item->OrigenStatus) + "/" +
+                      std::to_string(e.Item->OrigenTrans) + " " + e.Item->DocumentoOrigen.str());
+    return out;
+  }
+
+  std::vector<TDocumentBrowserRequest> requests;
+  std::optional<RegUnicoOperacion> chosen;
+  std::function<void()> before_choice;
+};
+
+TEST_F(FacturasCargaTest, AParkedInvoiceComesBackThroughCargar) {
+  EXPECT_TRUE(OpenFacturas(
+      [this](TKelvoVentasFacturasForm& w) {
+        FacturasTest::Choose(w.DepositoSource, "Alm");
+        FacturasTest::Choose(w.DepositoTarget, "Inv");
+        Sell(w, "P0002", "4");
+        Key(Qt::Key_Return);
+        Key(Qt::Key_Return);
+        ASSERT_EQ(w.Lines.Count(), 2);
+        const QPoint at = w.MasterItems->visualItemRect(w.MasterItems->item(0)).center();
+        QTest::mouseClick(w.MasterItems->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseClick(w.B_Guardar012, Qt::LeftButton);
+        ASSERT_EQ(w.Lines.Count(), 1) << "parked and cleared";
+        const auto parked = Rows("SOperacionInv");
+        ASSERT_EQ(parked.size(), 1u);
+        EXPECT_EQ(parked[0].S("FTI_STATUS"), "2");
+        EXPECT_EQ(parked[0].S("FTI_RESPONSABLE"), "C0001");
+        Choose(std::stoi(parked[0].S("FTI_AUTOINCREMENT")), 11, 2, "C0001", parked[0].S("FTI_DOCUMENTO").c_str());
+        Cargar(w);
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].CheckedOpt, (CheckedType{9, 11}));  // open quotes are marked too
+        EXPECT_EQ(requests[0].CheckedStatus, (CheckedType{1, 4}));
+        EXPECT_EQ(requests[0].EnabledStatus, (CheckedType{1, 2, 4}));
+        EXPECT_EQ(requests[0].SourceName, "Información de " + w.windowTitle().toStdString());
+        ASSERT_EQ(w.Lines.Count(), 2);
+        const RegItemsProducto& line = *w.Lines.Entries[0].Item;
+        EXPECT_EQ(line.Code.str(), "P0002");
+        EXPECT_EQ(line.Cantidad, Curr("4"));
+        EXPECT_EQ(line.OrigenStatus, 2);
+        EXPECT_EQ(line.OrigenTrans, 11);
+        EXPECT_EQ(w.KeyCliente, "C0001");
+        EXPECT_EQ(hook_calls, 1) << "the totals reopen for the loaded document";
+        EXPECT_FALSE(w.ActiveTotalesDelaTransaccion);
+        w.grab().save(KELVO_SCREENSHOT_DIR "/facturas_cargada.png");
+        // The same document again.
+        prompts.clear();
+        Cargar(w);
+        EXPECT_EQ(prompts, std::vector<std::string>{"La Transacción ya ha sido cargada."});
+        EXPECT_EQ(w.Lines.Count(), 2);
+      },
+      true));
+}
+
+TEST_F(FacturasCargaTest, AnOpenQuoteIsConvertedAndWhatDoesNotMatchIsRefused) {
+  const int32_t quote = AddDocument(9, 4, "C0002", "00000012", "1.50");
+  const int32_t other = AddDocument(9, 4, "C0003", "00000013", "1.50");
+  EXPECT_TRUE(OpenFacturas(
+      [&](TKelvoVentasFacturasForm& w) {
+        FacturasTest::Choose(w.DepositoSource, "Alm");
+        Choose(quote, 9, 4, "C0002", "00000012");
+        Cargar(w);
+        EXPECT_EQ(Loaded(w), std::vector<std::string>{"P0001 x 3 1.5 4/9 00000012"});
+        EXPECT_EQ(w.KeyCliente, "C0002");
+        EXPECT_EQ(w.DepositoTarget->Text(), "Bodega El Sol");
+        EXPECT_EQ(hook_calls, 1);
+        // A quote of another customer cannot join these lines.
+        prompts.clear();
+        Choose(other, 9, 4, "C0003", "00000013");
+        Cargar(w);
+        EXPECT_EQ(prompts, std::vector<std::string>{"Los parámetros de la transacción no concuerdan."});
+        EXPECT_EQ(Loaded(w).size(), 1u);
+        EXPECT_EQ(hook_calls, 1) << "lines added to a window with lines do not reopen the totals";
+      },
+      true));
+}
+
+TEST_F(FacturasCargaTest, AClosedPeriodIsLeftEvenWhenTheLoadFails) {
+  const int32_t quote = AddDocument(9, 4, "C0002", "00000012", "1.50");
+  EXPECT_TRUE(OpenFacturas([&](TKelvoVentasFacturasForm& w) {
+    FacturasTest::Choose(w.DepositoSource, "Alm");
+    FacturasTest::Choose(w.DepositoTarget, "Inv");
+    Sell(w, "P0002", "1");
+    Key(Qt::Key_Return);
+    Key(Qt::Key_Return);
+    Choose(quote, 9, 4, "C0002", "00000012");
+    TKelvoSettings& s = Settings();
+    const std::string data = s.DATAPATH;
+    // The browser switched to a closed period.
+    before_choice = [&s] {
+      s.PREFIXHISTORICO = "H2025";
+      s.HISTORIADATAPATH = "HISTORIA\\2025\\";
+    };
+    // The refusal's message fails, as a lost connection would.
+    SetMessageDlgHandler([](const std::string& text, TMsgDlgType, TMsgDlgButtons) -> TModalResult {
+      throw std::runtime_error(text);
+    });
+    EXPECT_THROW(w.LoadItems(true), std::runtime_error);
+    SetMessageDlgHandler([this](const std::string& text, TMsgDlgType, TMsgDlgButtons) {
+      prompts.push_back(text);
+      return mrOk;
+    });
+    EXPECT_TRUE(s.PREFIXHISTORICO.empty());
+    EXPECT_EQ(s.HISTORIADATAPATH, data);
+    EXPECT_FALSE(w.NoActivePanel);
+    EXPECT_TRUE(modules->DataModuleTrans.FTI_OPERACIONINV.Active()) << "the document tables reopened";
+    EXPECT_EQ(w.Lines.Count(), 2);
+  }));
+}
+
+}  // namespace
