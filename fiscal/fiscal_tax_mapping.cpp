@@ -22,7 +22,7 @@ bool Positivo(Currency valor) { return valor > Currency(); }
 
 std::string TqzPrinterFiscal::CodigoReduccion(bool devolucion, Currency reduccion,
                                               const std::string& defecto) const {
-  const std::vector<TNodoReduccionIVA>* lista = datos_ ? datos_->ListaReduccionIVA() : nullptr;
+  const std::vector<TNodoReduccionFiscal>* lista = datos_ ? datos_->ListaReduccionIVA() : nullptr;
   int modelo = RegEstacion.ModeloImpresoraFiscal;
   if (LocalPrinter_Fiscal) return LocalPrinter_Fiscal->GetCharImpresionFiscal(devolucion, lista, modelo, reduccion, defecto);
   TPrinter_Fiscal sin_puerto;

@@ -329,7 +329,7 @@ class TPrinter_Fiscal {
   // The n-th piece (from 1) between separators; the last piece when fewer.
   static std::string SelectSubString(int n, char separador, const std::string& texto);
   // The printer's tax index for a line with the given reduction.
-  std::string GetCharImpresionFiscal(bool devolucion, const std::vector<TNodoReduccionIVA>* lista, int modelo,
+  std::string GetCharImpresionFiscal(bool devolucion, const std::vector<TNodoReduccionFiscal>* lista, int modelo,
                                      Currency reduccion, const std::string& defecto) const;
   // Name of a payment form of the company's list (cached in ListaOtrosPago).
   std::string GetOtrosPagoName(int codigo);

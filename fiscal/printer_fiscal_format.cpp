@@ -215,13 +215,13 @@ std::string TPrinter_Fiscal::SelectSubString(int n, char separador, const std::s
   return piezas[static_cast<std::size_t>(n - 1)];
 }
 
-std::string TPrinter_Fiscal::GetCharImpresionFiscal(bool devolucion, const std::vector<TNodoReduccionIVA>* lista,
+std::string TPrinter_Fiscal::GetCharImpresionFiscal(bool devolucion, const std::vector<TNodoReduccionFiscal>* lista,
                                                     int modelo, Currency reduccion,
                                                     const std::string& defecto) const {
   if (reduccion <= Currency() || lista == nullptr) return defecto;
   bool hallado = false;
   std::string valor;
-  for (const TNodoReduccionIVA& nodo : *lista) {
+  for (const TNodoReduccionFiscal& nodo : *lista) {
     if (nodo.MontoDcto != reduccion) continue;
     std::string indices;
     switch (modelo) {

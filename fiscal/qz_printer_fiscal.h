@@ -69,7 +69,7 @@ class TDatosFiscalesEmpresa {
   virtual std::string ModoIVA() { return "0"; }
   // The company's scale of tax-rate reductions with their printer codes;
   // nullptr: none configured.
-  virtual const std::vector<TNodoReduccionIVA>* ListaReduccionIVA() { return nullptr; }
+  virtual const std::vector<TNodoReduccionFiscal>* ListaReduccionIVA() { return nullptr; }
 };
 
 // One tax rate programmed in a Bematech printer, in the printer's order.

@@ -182,8 +182,14 @@ void TKelvoTrasladosForm::MakeImpresionPreliminar(int mode) {
   LoadEncabezadoTotales(PrintEncabezado);
   PrintEncabezado.NumeroDocumento = "PRELIMINAR";
   if (mode == 0) {
+    // A preliminary the fiscal printer took as a ticket is done; any other
+    // prints on the layouts only: a preliminary is never a fiscal receipt.
+    if (ElaboroPreliminarFiscal()) {
+      B_Totalizar013->setEnabled(true);
+      return;
+    }
     const bool fiscal = OkUsandoFiscal;
-    if (!ElaboroPreliminarFiscal()) OkUsandoFiscal = false;
+    OkUsandoFiscal = false;
     try {
       PrintTransaccion(false, false, true, "", false);
     } catch (...) {

@@ -30,6 +30,13 @@ void TKelvoVentasFacturasForm::FormCreate() {
   DisplayPesoTransaccion();
 }
 
+bool TKelvoVentasFacturasForm::NoShowModule(bool argument) {
+  // The fiscal menu right after creation; a damaged station file raises to
+  // the shell's handler and the window does not open.
+  InitMenuFiscal(true);
+  return TKelvoVentasForm::NoShowModule(argument);
+}
+
 void TKelvoVentasFacturasForm::ActiveBotones() {
   TKelvoVentasForm::ActiveBotones();
   Label_Descripcion->setText(QString::fromStdString(MenuCaption("Menu_Facturas")));

@@ -31,6 +31,7 @@ class TKelvoVentasFacturasForm : public TKelvoVentasForm, public TPoleDisplay {
   ~TKelvoVentasFacturasForm() override;
 
   void FormCreate() override;
+  bool NoShowModule(bool argument) override;
   void ActiveBotones() override;
   // The leaf keeps its maximum discounts: the customer's when above 0,
   // else the user's.
@@ -49,7 +50,8 @@ class TKelvoVentasFacturasForm : public TKelvoVentasForm, public TPoleDisplay {
   // The change the new payment window reported.
   RegNodoVuelto LocalNodoVuelto;
   // The header of posting and printing from the window and the totals.
-  void BuildEncabezado(RegEncOperacion& header);
+  // `first_print`: the header is built for a print before posting.
+  void BuildEncabezado(RegEncOperacion& header, bool first_print = false);
   void LoadEncabezado(PostingRun& run, bool print_first) override;
   void InitVariablesParticulares(PostingRun& run) override;
   void CleanTransaccion() override;
@@ -58,8 +60,13 @@ class TKelvoVentasFacturasForm : public TKelvoVentasForm, public TPoleDisplay {
   Currency LoadServiciosGarantias();
   // The payment references of the document are free (writes nothing).
   bool OkPagoAdicional(int32_t module);
-  // Whether posting draws the number from the counter.
-  bool TieneCorrelativoFiscal() const { return true; }
+  // Whether posting draws the number from the counter: not when the fiscal
+  // printer's receipt number is the invoice number.
+  bool TieneCorrelativoFiscal() const;
+  // The sale, its totals window and its payment window for the fiscal
+  // printer; after the totals window closed, the copy taken when it was
+  // accepted (a print retried after posting).
+  bool DatosFiscales(TFiscalSaleWindow& out) override;
   // Hooks of the customer display and the drawer (no device in this
   // version: they do nothing but are the one place a device would go).
   void OutString(int line, const std::string& text) override;
@@ -87,4 +94,5 @@ class TKelvoVentasFacturasForm : public TKelvoVentasForm, public TPoleDisplay {
   bool consumo_rechazado_ = false;
   std::string rechazo_;
   bool pide_gaveta_ = false;
+  std::unique_ptr<TFiscalSaleWindow> fiscal_;  // the accepted totals' copy
 };

@@ -31,6 +31,10 @@
 #include "documents/sales/sales_running_totals.h"
 
 class QListWidget;
+class QMenu;
+class TKelvoTotalVentasForm;
+struct TFiscalSaleWindow;
+struct TFiscalStation;
 class TPriceEngine;
 class TPriceTables;
 class TOfferTables;
@@ -282,6 +286,52 @@ class TKelvoVentasForm : public TKelvoTrasladosForm, public TSalesSwitches {
   bool LoadSerialesValidos(int source_status, int source_kind) override;
   void DeleteCompuestos(int32_t line_key) override;
   void CleanSeriales(bool clear_memo) override;
+  // ---- Fiscal printer (ventas_fiscal.cpp, ventas_fiscal_menu.cpp).
+  // "&Impresoras Fiscales" and its eight entries (tags 0 to 7).
+  QMenu* Menu_Fiscales = nullptr;
+  QAction *MenuFiscal_Configuracion = nullptr, *MenuFiscal_Consultas = nullptr, *MenuFiscal_Encabezados = nullptr,
+          *MenuFiscal_Status = nullptr, *MenuFiscal_Fecha = nullptr, *MenuFiscal_CorteX = nullptr,
+          *MenuFiscal_CorteZ = nullptr, *JornadaFiscal1 = nullptr;
+  // Reads the station file (OkUsandoFiscal) and sets the menu; with
+  // `recreate`, or when the facade has no printer, a new facade. Raises
+  // EFiscalFileError when the station file cannot be read.
+  void InitMenuFiscal(bool recreate);
+  // The set-up window on `page` (0, 2, 4, 5 or 6).
+  void ActivarConfigFiscal(int page, const std::string& caption);
+  void MenuFiscal_ConfiguracionClick(int tag);
+  // True at once with `sin_clave`, else the supervisor's key.
+  bool VerificarClave(bool sin_clave);
+  // The print hook: a format marked fiscal goes to the fiscal printer once.
+  bool UtilizaImpresoraFiscal(bool& already_printed, bool& ok, bool fiscal_format,
+                              const std::string& numero) override;
+  // Prints the document as a fiscal receipt; false (after saying why) when
+  // the printer refused it, silently when the station prints no receipts.
+  bool ElaboraFacturaFiscal(const std::string& numero);
+  // The document as the fiscal printer's nodes in the facade.
+  void FillRegistroDataFiscal();
+  // The fiscal printer's next receipt number (empty without a printer).
+  std::string NumeroComprobanteFiscal();
+  // Serial of the printer TAB the next Z number; empty without a printer.
+  std::string GetSerialFiscal() override;
+  // The freight-and-discount refusal of models 3 and 6 (said here).
+  bool OkMontosBematech();
+  Currency GetTotalExcluido(Currency dcto2, Currency dcto1) {
+    (void)dcto2, (void)dcto1;
+    return Currency();
+  }
+  Currency FactorExportacion(int kind, Currency value);
+  // The preliminary as a ticket on the fiscal printer, when chosen.
+  bool ElaboroPreliminarFiscal() override;
+  void PrepararPreliminarFiscal();
+  // The reprint of a stored invoice or return as a ticket.
+  bool OkReimprimiendoTicketFiscal(bool flag, const RegEncOperacion& header, const TDocumentEntries& lines) override;
+  // "Reimpresión": a stored document chosen in the browser, reprinted.
+  void B_ReimpresionClick();
+  // The snapshot of the document for the fiscal printer: the sale, the
+  // totals window and the payment window. False when no totals window
+  // was ever open for this document.
+  virtual bool DatosFiscales(TFiscalSaleWindow& out);
+  TFiscalStation EstacionFiscal() const;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -326,6 +376,7 @@ class TKelvoVentasForm : public TKelvoTrasladosForm, public TSalesSwitches {
   std::unique_ptr<ISaleCompositeSource> composite_source_;
   std::unique_ptr<ISaleCompositeWindow> composite_window_;
   std::unique_ptr<TSaleCompositeParts> sale_parts_;
+  QMenu* configuracion_menu_ = nullptr;  // "&Configuración" of the fiscal menu
   bool sales_created_ = false;
   bool sales_shown_ = false;
   bool list_open_ = false;

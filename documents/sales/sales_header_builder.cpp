@@ -114,7 +114,10 @@ void TSalesHeaderBuilder::Build(RegEncOperacion& h) {
   if (Totals.Calc == nullptr) return;
   const TTotalVentasCalculator& c = *Totals.Calc;
   h.NumeroDocumento = std::to_string(RandomNumber ? RandomNumber() : RandomAllow(0, 2147483646));  // 13
-  // 14: the fiscal printer's next receipt number (no fiscal station here).
+  if (w.NumeroFiscal) {  // 14
+    const std::string fiscal = w.NumeroFiscal();
+    if (!fiscal.empty()) h.NumeroDocumento = Utf8Left(fiscal, 30);
+  }
   h.Clasificacion = Totals.ClasifyCode;                               // 15
   h.DescripClasify = Totals.ComboOperacion;
   h.AutorizadoPor = c.Edit_Condiciones;

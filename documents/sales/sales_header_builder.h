@@ -56,9 +56,12 @@ struct TSalesHeaderWindow {
   int32_t CodeMonedaCurso = 0;
   std::string ActiveSerieVentas;
   bool ActivarHistoricoPrecio = false;
-  // The fiscal printer (the fiscal station is not part of this version).
+  // The fiscal printer.
   bool OkUsandoFiscal = false;
   int32_t ProximoNumeroFiscal = 0;
+  // The fiscal printer's next receipt number as the invoice's number, when
+  // the station numbers invoices that way; unset otherwise.
+  std::function<std::string()> NumeroFiscal;
 };
 
 // What the totals window holds beyond its calculator.

@@ -22,13 +22,16 @@
 #include "core/system_messages.h"
 #include "core/whole_number.h"
 #include "core/widgets/kelvo_list.h"
+#include "core/widgets/kelvo_number_edit.h"
 #include "core/widgets/kelvo_lookup_combo.h"
 #include "documents/posting/posting_run.h"
 #include "documents/posting/posting_support.h"
+#include "documents/sales/fiscal_sale_document.h"
 #include "documents/sales/kelvo_total_ventas_form.h"
 #include "documents/sales/kelvo_ventas_facturas_form.h"
 #include "documents/sales/payment_references.h"
 #include "documents/sales/sales_totalize_flow.h"
+#include "fiscal/station_record.h"
 
 using nuxtor::TNUXTORTable;
 using nuxtor::Variant;
@@ -232,11 +235,16 @@ class TFacturasTotalizar : public ISalesTotalizeWindow {
     if (!t.Memo_Despacho->toPlainText().isEmpty())
       for (const QString& line : t.Memo_Despacho->toPlainText().split('\n')) c.Memo_Despacho.push_back(line.toStdString());
     w_.LocalNodoVuelto = t.Handover.LocalNodoVuelto;
+    // The fiscal printer's copy, kept for a print retried after posting.
+    w_.fiscal_.reset();
+    auto fiscal = std::make_unique<TFiscalSaleWindow>();
+    w_.DatosFiscales(*fiscal);
+    w_.fiscal_ = std::move(fiscal);
   }
   bool SerialesIncluidos() override { return w_.SerialesIncluidos(); }
   bool OkTotal() override { return w_.Totales->OkTotal; }
   bool OkClientes() override { return true; }
-  bool OkMontosBematech() override { return true; }  // no fiscal station in this version
+  bool OkMontosBematech() override { return w_.OkMontosBematech(); }
   bool FechaPeriodoNoOk() override {
     return w_.FechaPeriodoNoOk(true, w_.Totales->Edit_FEmision->text().toStdString(), true);
   }
@@ -248,9 +256,21 @@ class TFacturasTotalizar : public ISalesTotalizeWindow {
   bool ImprimirPreliminar() override { return w_.Totales->ImprimirPreliminar; }
   void PrintPreliminar() override {
     w_.PrintEncabezado.StatusOp = 1;
-    w_.BuildEncabezado(w_.PrintEncabezado);
+    w_.BuildEncabezado(w_.PrintEncabezado, true);
     w_.PrintEncabezado.NumeroDocumento = "PRELIMINAR";
-    w_.PrintTransaccion(false, false, true, "", false);
+    // On a fiscal station the preliminary may go as a ticket; otherwise it
+    // prints on the layouts, never as a fiscal receipt.
+    if (!w_.ElaboroPreliminarFiscal()) {
+      const bool fiscal = w_.OkUsandoFiscal;
+      w_.OkUsandoFiscal = false;
+      try {
+        w_.PrintTransaccion(false, false, true, "", false);
+      } catch (...) {
+        w_.OkUsandoFiscal = fiscal;
+        throw;
+      }
+      w_.OkUsandoFiscal = fiscal;
+    }
     w_.B_Totalizar013->setEnabled(true);
   }
   bool OkPagoAdicional() override { return w_.OkPagoAdicional(kModuloFactura); }
@@ -262,12 +282,16 @@ class TFacturasTotalizar : public ISalesTotalizeWindow {
     }
     return true;
   }
-  bool FirstPrint() override { return w_.FirstPrint; }
+  bool FirstPrint() override {
+    // The new Epson numbering its receipts as invoices prints before posting.
+    const bool numera = w_.OkUsandoFiscal && RegEstacion.ModeloImpresoraFiscal == 13 && RegEstacion.ActivarNoDctoFiscal;
+    return w_.FirstPrint || numera;
+  }
   bool TieneCorrelativoFiscal() override { return w_.TieneCorrelativoFiscal(); }
   bool PrintTransaccion(bool number) override {
     if (number) {
       w_.PrintEncabezado.StatusOp = 1;
-      w_.BuildEncabezado(w_.PrintEncabezado);
+      w_.BuildEncabezado(w_.PrintEncabezado, true);
     }
     return w_.PrintTransaccion(false, w_.OrdenarItems, false, "", number);
   }
@@ -334,7 +358,7 @@ TKelvoVentasFacturasForm::TKelvoVentasFacturasForm(TKelvoDataModules& modules, Q
 
 TKelvoVentasFacturasForm::~TKelvoVentasFacturasForm() = default;
 
-void TKelvoVentasFacturasForm::BuildEncabezado(RegEncOperacion& h) {
+void TKelvoVentasFacturasForm::BuildEncabezado(RegEncOperacion& h, bool first_print) {
   TSalesHeaderBuilder b;
   TSalesHeaderWindow& w = b.Window;
   w.Kind = _Ventas;
@@ -359,6 +383,9 @@ void TKelvoVentasFacturasForm::BuildEncabezado(RegEncOperacion& h) {
   w.ActiveSerieVentas = Settings().ActiveSerieVentas;
   w.ActivarHistoricoPrecio = ActivarHistoricoPrecio;
   w.OkUsandoFiscal = OkUsandoFiscal;
+  w.ProximoNumeroFiscal = RegEstacion.ProximoNumeroFiscal;
+  if (h.StatusOp == 1 && !TieneCorrelativoFiscal() && !first_print && RegEstacion.ActivarNoDctoFiscal)
+    w.NumeroFiscal = [this] { return NumeroComprobanteFiscal(); };
   if (Totales != nullptr) {
     TSalesTotalsSnapshot& s = b.Totals;
     s.Calc = &Totales->Calc;
@@ -379,7 +406,7 @@ void TKelvoVentasFacturasForm::LoadEncabezado(PostingRun& run, bool print_first)
   run.ListApartadosUpdate = &ItemsApartados;
   run.UsingNewFPago = AllowActivarNewPago;
   run.Pagos = Totales != nullptr ? &Totales->Session : nullptr;
-  BuildEncabezado(run.EncabezadoOperacion);
+  BuildEncabezado(run.EncabezadoOperacion, print_first);
 }
 
 void TKelvoVentasFacturasForm::InitVariablesParticulares(PostingRun& run) {
@@ -407,8 +434,26 @@ void TKelvoVentasFacturasForm::InitVariablesParticulares(PostingRun& run) {
   TKelvoVentasForm::InitVariablesParticulares(run);
 }
 
+bool TKelvoVentasFacturasForm::TieneCorrelativoFiscal() const { return !(OkUsandoFiscal && RutinaFiscalUpdate()); }
+
+bool TKelvoVentasFacturasForm::DatosFiscales(TFiscalSaleWindow& out) {
+  if (Totales == nullptr) {
+    if (!fiscal_) return false;
+    out = *fiscal_;
+    return true;
+  }
+  TKelvoVentasForm::DatosFiscales(out);
+  out.TakeTotals(Totales->Calc);
+  if (const ClassicPaymentModel* pagos = Totales->Session.Classic()) {
+    out.TakePagos(*pagos);
+    out.F1 = ::FactorExportacion(1, Currency(), LaVentaEsImportada(), Edit_FactorCambio->Value(), pagos->GroupMoneda);
+  }
+  return true;
+}
+
 void TKelvoVentasFacturasForm::CleanTransaccion() {
   TKelvoVentasForm::CleanTransaccion();
+  fiscal_.reset();
   LocalNodoVuelto = RegNodoVuelto();
   pide_gaveta_ = false;
   if (flow_) flow_->Forget();

@@ -56,7 +56,7 @@ TEST_F(TaxMappingTest, TaxCodesOfEveryFamily) {
       {"freight untaxed", 4, 1, false, false, "0", "0", false, false, "0", true, false, " ", "F+0", "1", "0"},
       {"special freight", 9, 1, false, false, "13", "0", false, true, "3", true, false, "V", "F+1", "E", "V"},
   };
-  empresa.Reducciones = {TNodoReduccionIVA{Amount("3"), "R/S", "T3/T4", "V/W", "E/F"}};
+  empresa.Reducciones = {TNodoReduccionFiscal{Amount("3"), "R/S", "T3/T4", "V/W", "E/F"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Settings().FleteSVentas1 = c.flete1;
@@ -100,7 +100,7 @@ TEST_F(TaxMappingTest, BematechIndexesComeFromTheRatesTheyReadOnce) {
   bematech.printer.Rates = {{8, 0}, {12, 0}, {22, 0}};
   TqzPrinterFiscal& f = *bematech.facade;
   f.SetDatosEmpresa(&empresa);
-  empresa.Reducciones = {TNodoReduccionIVA{Amount("3"), "R/S", "T3/T4", "", ""}};
+  empresa.Reducciones = {TNodoReduccionFiscal{Amount("3"), "R/S", "T3/T4", "", ""}};
   Add(f).CharOperacion = 'F';
   RegUnicoFiscal& item = Add(f);
   Add(f).CharOperacion = 'F';

@@ -104,7 +104,7 @@ TEST_F(FieldFormatTest, SmallConversions) {
 }
 
 TEST_F(FieldFormatTest, GetCharImpresionFiscalPicksTheIndexOfTheLastMatch) {
-  std::vector<TNodoReduccionIVA> scale(3);
+  std::vector<TNodoReduccionFiscal> scale(3);
   scale[0].MontoDcto = Curr("2");
   scale[0].IndexFactory = "!/d";
   scale[1].MontoDcto = Curr("4");

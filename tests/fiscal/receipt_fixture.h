@@ -58,13 +58,13 @@ class TEmpresaDePrueba : public TDatosFiscalesEmpresa {
     return true;
   }
   std::string ModoIVA() override { return Modo; }
-  const std::vector<TNodoReduccionIVA>* ListaReduccionIVA() override {
+  const std::vector<TNodoReduccionFiscal>* ListaReduccionIVA() override {
     return Reducciones.empty() ? nullptr : &Reducciones;
   }
 
   std::map<int, std::string> Formas = {{5, "Pago Móvil"}};
   std::string Modo = "1";
-  std::vector<TNodoReduccionIVA> Reducciones;
+  std::vector<TNodoReduccionFiscal> Reducciones;
   int Lecturas = 0;
 };
 

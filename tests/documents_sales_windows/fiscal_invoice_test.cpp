@@ -1,0 +1,423 @@
+// The invoice window on a fiscal station, end to end: the clerk's invoice
+// (P0001 × 10 at 1.50, P0003 × 2 at 3.80, 16 %: gross 22.60, tax 3.62, net
+// 26.22) paid 20.00 in cash, so 6.22 stays due, printed as a fiscal
+// receipt on a simulated printer of each family over a pseudo-terminal and
+// posted; the station file and the posted header read back from disk. Also
+// the printer's refusals, the fiscal menu and its Z close.
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <fstream>
+#include <iterator>
+
+#include "core/path_mapper.h"
+#include "core/environment.h"
+#include "documents/sales/fiscal_menu.h"
+#include "documents/sales/fiscal_ticket.h"
+#include "fiscal/qz_printer_fiscal.h"
+#include "fiscal/serial_port.h"
+#include "fiscal/station_record.h"
+#include "tests/documents_sales_windows/totalizar_fixture.h"
+#include "tests/fiscal/printer_simulator.h"
+#include "tests/fiscal/printer_simulator_bematech.h"
+#include "tests/fiscal/printer_simulator_bmc.h"
+#include "tests/fiscal/printer_simulator_vmax.h"
+
+namespace {
+
+using namespace totalizar_test;
+using namespace fiscal_test;
+
+// What a family's simulator received: one text per frame, whether every
+// frame's check was right, whether a receipt is still open.
+std::vector<std::string> Wire(const TClassicPrinterSimulator& p) {
+  std::vector<std::string> out;
+  for (const TFrame& f : p.Frames) {
+    std::string text = f.Command;
+    for (const std::string& field : f.Fields) text += "|" + field;
+    out.push_back(text);
+  }
+  return out;
+}
+std::vector<std::string> Wire(const TEpsonPrinterSimulator& p) {
+  std::vector<std::string> out;
+  for (const TFrame& f : p.Frames) {
+    std::string text = f.Command + f.Extension;
+    for (const std::string& field : f.Fields) text += "|" + field;
+    out.push_back(text);
+  }
+  return out;
+}
+std::vector<std::string> Wire(const TBematechPrinterSimulator& p) {
+  std::vector<std::string> out;
+  for (const TBematechFrame& f : p.Frames) out.push_back(std::to_string(f.Command) + "|" + f.Parameters);
+  return out;
+}
+std::vector<std::string> Wire(const TBMCPrinterSimulator& p) {
+  std::vector<std::string> out;
+  for (const TBMCFrame& f : p.Frames) out.push_back(f.Text);
+  return out;
+}
+std::vector<std::string> Wire(const TVMaxPrinterSimulator& p) { return p.Frames; }
+
+template <class F>
+bool ChecksOk(const F& frames) {
+  return std::all_of(frames.begin(), frames.end(), [](const auto& f) { return f.ChecksumOk; });
+}
+bool Checked(const TClassicPrinterSimulator& p) { return ChecksOk(p.Frames); }
+bool Checked(const TEpsonPrinterSimulator& p) { return ChecksOk(p.Frames); }
+bool Checked(const TBematechPrinterSimulator& p) { return ChecksOk(p.Frames); }
+bool Checked(const TBMCPrinterSimulator& p) {
+  return std::all_of(p.Frames.begin(), p.Frames.end(), [](const TBMCFrame& f) { return f.Enquiry || f.LrcOk; });
+}
+bool Checked(const TVMaxPrinterSimulator&) { return true; }  // its frames carry no check
+bool Open(const TClassicPrinterSimulator& p) { return p.ReceiptOpen; }
+bool Open(const TEpsonPrinterSimulator& p) { return p.ReceiptOpen; }
+bool Open(const TBematechPrinterSimulator& p) { return p.ReceiptOpen; }
+bool Open(const TBMCPrinterSimulator& p) { return p.ReceiptOpen; }
+bool Open(const TVMaxPrinterSimulator& p) { return p.DocumentOpen; }
+
+std::string Joined(const std::vector<std::string>& wire) {
+  std::string all;
+  for (const std::string& w : wire) all += w + "\n";
+  return all;
+}
+
+class FiscalInvoiceTest : public FacturasTotalizarTest {
+ protected:
+  void SetUp() override {
+    FacturasTotalizarTest::SetUp();
+    SetNombreEstacion("CAJA1");
+    QDir().mkpath(QFileInfo(QString::fromStdString(ResolvePath(ArchivoEstacion()))).path());
+  }
+  void TearDown() override {
+    SetFabricaPrinterFiscal({});
+    qzPrinterFiscal.reset();
+    clock_.reset();
+    RegEstacion = RegNodoEstacion();
+    SetNombreEstacion("");
+    ResetEnvironment();
+    FacturasTotalizarTest::TearDown();
+  }
+
+  // The station file: a printer `model` on COM1, the receipt and Z counters.
+  void Station(int model, const std::function<void(RegNodoEstacion&)>& more = {}) {
+    RegNodoEstacion r;
+    r.ModeloImpresoraFiscal = static_cast<std::uint8_t>(model);
+    r.ProximoNumeroFiscal = 100;
+    r.ProximoReporteZ = 7;
+    r.SerialPrinterFiscal = "ZPA1234567";
+    r.AnchoPrinter = 40;
+    if (more) more(r);
+    GrabarRegistroEstacion(ArchivoEstacion(), r);
+    RegEstacion = RegNodoEstacion();
+  }
+  RegNodoEstacion Stored() {
+    std::ifstream in(ResolvePath(ArchivoEstacion()), std::ios::binary);
+    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    return DecodificarRegistroEstacion(bytes);
+  }
+  // The program's facade talks to `printer` on the simulated clock.
+  template <class Simulator>
+  void Use(Simulator& printer) {
+    SetComDevicePath(1, printer.SlavePath());
+    SetFabricaPrinterFiscal([this, &printer] {
+      return std::make_unique<TqzPrinterFiscal>([this, &printer](TSerialPort& port) -> TTickClock& {
+        clock_ = std::make_unique<TSimulatedClock>(printer, port);
+        return *clock_;
+      });
+    });
+  }
+  // The posted invoice headers.
+  std::vector<TRow> Headers() { return Rows("SOperacionInv"); }
+
+  // The clerk's invoice, paid 20.00 in cash (6.22 due); `before` runs on the
+  // window first.
+  bool Sell(const std::function<void(TKelvoVentasFacturasForm&)>& before = {},
+            const std::function<void(TKelvoVentasFacturasForm&)>& after = {}) {
+    return OpenFacturas([&](TKelvoVentasFacturasForm& w) {
+      if (before) before(w);
+      EnterInvoice(w);
+      TotalizeAndPay(w, "20", "0", "6.22", "Crédito");
+      if (after) after(w);
+    });
+  }
+
+  // The sale on one family's simulator, print-first and post-first: the
+  // receipt closes, every frame's check is right, the items, the balance and
+  // the document number go out; the receipt counter advances on disk, the
+  // posted header holds the printer's serial, and no layout is printed.
+  template <class Simulator>
+  void SaleOnFamily(int model, bool print_first, const std::string& balance_text, Simulator& printer,
+                    const std::function<void(TKelvoVentasFacturasForm&)>& more = {}) {
+    SCOPED_TRACE("model " + std::to_string(model) + (print_first ? " print-first" : " post-first"));
+    Station(model);
+    Use(printer);
+    ASSERT_TRUE(Sell([&](TKelvoVentasFacturasForm& w) {
+      ASSERT_TRUE(w.OkUsandoFiscal);
+      w.FirstPrint = print_first;
+      if (more) more(w);
+    }));
+    const std::string wire = Joined(Wire(printer));
+    EXPECT_FALSE(Open(printer)) << wire;
+    EXPECT_TRUE(Checked(printer)) << Joined(prompts);
+    EXPECT_NE(wire.find("qzDOC#"), std::string::npos) << wire << Joined(prompts);
+    if (!print_first) {
+      EXPECT_NE(wire.find("qzDOC#00000001"), std::string::npos) << wire;
+    }
+    EXPECT_NE(wire.find(balance_text), std::string::npos) << "the balance as entry 90\n" << wire;
+    EXPECT_TRUE(printed.empty()) << "no layout printed";
+    EXPECT_EQ(Stored().ProximoNumeroFiscal, 101);
+    const auto headers = Headers();
+    ASSERT_EQ(headers.size(), 1u);
+    EXPECT_EQ(headers[0].S("FTI_DOCUMENTO"), "00000001");
+    EXPECT_EQ(headers[0].S("FTI_MAQUINAFISCAL"), "ZPA1234567\t00000007");
+    EXPECT_EQ(headers[0].C("FTI_TOTALNETO"), Curr("26.22"));
+    EXPECT_EQ(Counter("NO_FACTURA"), 2);
+  }
+
+  std::unique_ptr<TSimulatedClock> clock_;
+
+  // The preliminary of the clerk's invoice as a ticket on `printer`.
+  template <class Simulator>
+  void Preliminary(int model, Simulator& printer) {
+    SCOPED_TRACE(model);
+    Station(model);
+    Use(printer);
+    ASSERT_TRUE(OpenFacturas([&](TKelvoVentasFacturasForm& w) {
+      EnterInvoice(w);
+      w.Totales = std::make_unique<TKelvoTotalVentasForm>(&w.Modules(), &w);
+      TTotalVentasCalculator& c = w.Totales->Calc;
+      c.Edit_TotalNeto.Value = Curr("26.22");
+      c.Edit_Contacto = "Cliente Contado";
+      w.PrepararPreliminarFiscal();
+      w.Totales.reset();
+    }));
+    const std::string wire = Joined(Wire(printer));
+    EXPECT_NE(wire.find("FACTURAS -PRELIMINAR"), std::string::npos) << wire;
+    EXPECT_NE(wire.find("CLIENTE     : Cliente Contado"), std::string::npos) << wire;
+    EXPECT_NE(wire.find(TicketBuilder::LineaTotal("SubTotal", Curr("22.60"))), std::string::npos) << wire;
+    EXPECT_NE(wire.find(TicketBuilder::LineaTotal(Settings().TituloImpuesto1, Curr("3.62"))), std::string::npos) << wire;
+    EXPECT_NE(wire.find(TicketBuilder::LineaTotal("Total", Curr("26.22"))), std::string::npos) << wire;
+    EXPECT_FALSE(Open(printer));
+    EXPECT_TRUE(Headers().empty());
+    EXPECT_EQ(Stored().ProximoNumeroFiscal, 100) << "a ticket is no receipt";
+  }
+};
+
+TEST_F(FiscalInvoiceTest, ClassicModelSevenPostFirst) {
+  TClassicPrinterSimulator printer;
+  // Two main formats for the fiscal printer: the receipt is printed once.
+  SaleOnFamily(7, false, "6.22", printer, [](TKelvoVentasFacturasForm& w) {
+    ASSERT_FALSE(w.ListaImpresion.empty());
+    auto second = std::make_unique<RegLoadFormatos>(*w.ListaImpresion.front());
+    for (auto* format : {w.ListaImpresion.front().get(), second.get()})
+      format->DataFile.EsUnFormatoPrincipal = format->DataFile.UtilizaPrinterFiscal = true;
+    w.ListaImpresion.push_back(std::move(second));
+  });
+  EXPECT_EQ(printer.Items.size(), 2u) << "one receipt of two items";
+}
+
+TEST_F(FiscalInvoiceTest, ClassicModelSevenPrintFirst) {
+  TClassicPrinterSimulator printer;
+  SaleOnFamily(7, true, "6.22", printer);
+}
+
+TEST_F(FiscalInvoiceTest, NewEpsonModelThirteen) {
+  TEpsonPrinterSimulator printer;
+  SaleOnFamily(13, false, "622", printer);
+}
+
+TEST_F(FiscalInvoiceTest, BematechModelThree) {
+  TBematechPrinterSimulator printer;
+  printer.Rates = {{16, 0}, {9, 0}, {8, 0}};  // the company's general rate is programmed too
+  SaleOnFamily(3, false, "622", printer);
+}
+
+TEST_F(FiscalInvoiceTest, BmcModelFour) {
+  TBMCPrinterSimulator printer;
+  SaleOnFamily(4, false, "622", printer);
+}
+
+TEST_F(FiscalInvoiceTest, FactoryModelTwelve) {
+  TBMCPrinterSimulator printer;
+  SaleOnFamily(12, true, "622", printer);
+}
+
+TEST_F(FiscalInvoiceTest, VMaxModelNine) {
+  TVMaxPrinterSimulator printer;
+  SaleOnFamily(9, false, "622", printer);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Refusals -------------------------------------------------------------------------
+
+const char* const kNoImpreso = "El Comprobante Fiscal no puede ser impreso. <";
+
+class FiscalRefusalTest : public FiscalInvoiceTest {
+ protected:
+  // The message of the printer's refusal, with the driver's text inside.
+  bool RefusalSaid() const {
+    for (const std::string& p : prompts)
+      if (p.rfind(kNoImpreso, 0) == 0 && p.size() > std::string(kNoImpreso).size() + 1 && p.back() == '>') return true;
+    return false;
+  }
+  static TScript Refused() {
+    TScript refused;
+    refused.ErrorField = true;
+    refused.FiscalStatus = "0610";
+    return refused;
+  }
+};
+
+TEST_F(FiscalRefusalTest, PrintFirstPostsNothingWhenThePrinterRefuses) {
+  Station(7);
+  TClassicPrinterSimulator printer;
+  printer.Script = {Refused()};
+  Use(printer);
+  ASSERT_TRUE(Sell([](TKelvoVentasFacturasForm& w) { w.FirstPrint = true; },
+                   [](TKelvoVentasFacturasForm& w) { EXPECT_EQ(w.Lines.Count(), 3) << "the document stays"; }));
+  EXPECT_TRUE(RefusalSaid());
+  EXPECT_TRUE(Headers().empty()) << "nothing posted";
+  EXPECT_EQ(Counter("NO_FACTURA"), 1);
+  EXPECT_EQ(Stored().ProximoNumeroFiscal, 100);
+  EXPECT_TRUE(printed.empty());
+}
+
+TEST_F(FiscalRefusalTest, PostFirstPostsOnceAndARetryOnlyPrints) {
+  Station(7);
+  TClassicPrinterSimulator printer;
+  printer.Script = {Refused()};
+  Use(printer);
+  ASSERT_TRUE(Sell({}, [&](TKelvoVentasFacturasForm& w) {
+    EXPECT_TRUE(RefusalSaid());
+    EXPECT_EQ(Headers().size(), 1u) << "posted";
+    EXPECT_EQ(Stored().ProximoNumeroFiscal, 100);
+    ASSERT_EQ(w.Lines.Count(), 3);
+    // "Totalizar" again: the posted invoice is only printed. The receipt the
+    // printer kept open after its refusal is voided by the first retry.
+    for (int retry = 0; retry < 2 && w.Lines.Count() != 1; ++retry) w.TotalizaLaTransaccion();
+    ASSERT_EQ(w.Lines.Count(), 1) << Joined(prompts);
+  }));
+  EXPECT_EQ(Headers().size(), 1u) << "posted once";
+  EXPECT_EQ(Counter("NO_FACTURA"), 2);
+  EXPECT_EQ(Stored().ProximoNumeroFiscal, 101);
+  const std::string wire = Joined(Wire(printer));
+  EXPECT_NE(wire.find("qzDOC#00000001"), std::string::npos) << wire;
+  EXPECT_NE(wire.find("6.22"), std::string::npos) << "the retry prints the same document";
+}
+
+TEST_F(FiscalRefusalTest, BematechCannotTakeFreightAndDiscountTogether) {
+  Station(3);
+  TBematechPrinterSimulator printer;
+  Use(printer);
+  ASSERT_TRUE(OpenFacturas([&](TKelvoVentasFacturasForm& w) {
+    ASSERT_TRUE(w.OkUsandoFiscal);
+    const std::size_t sent = printer.Frames.size();
+    w.Totales = std::make_unique<TKelvoTotalVentasForm>(&w.Modules(), &w);
+    w.Totales->Calc.Edit_Flete.Value = Curr("3");
+    EXPECT_TRUE(w.OkMontosBematech()) << "freight alone";
+    w.Totales->Calc.Edit_Descuento1.Value = Curr("2.50");
+    EXPECT_FALSE(w.OkMontosBematech());
+    w.Totales.reset();
+    EXPECT_TRUE(Prompted("El manejo de Flete y descuentos al mismo tiempo no es soportado por el dispositivo fiscal."));
+    EXPECT_EQ(printer.Frames.size(), sent) << "nothing sent";
+  }));
+}
+
+TEST_F(FiscalRefusalTest, ADamagedStationFileKeepsTheWindowClosed) {
+  {
+    std::ofstream out(ResolvePath(ArchivoEstacion()), std::ios::binary);
+    out << "corto";
+  }
+  EXPECT_FALSE(OpenFacturas({})) << "the window does not open";
+  const bool said = std::any_of(prompts.begin(), prompts.end(),
+                                [](const std::string& p) { return p.find("Error de archivo (lectura)") != std::string::npos; });
+  EXPECT_TRUE(said) << "the shell shows the read error\n" << Joined(prompts);
+}
+
+// ---- The fiscal menu ---------------------------------------------------------------
+
+TEST_F(FiscalInvoiceTest, TheMenuByUserAndModel) {
+  Settings().ActiveUser = "1";
+  ASSERT_TRUE(OpenFacturas([](TKelvoVentasFacturasForm& w) {
+    EXPECT_FALSE(w.OkUsandoFiscal) << "no station file";
+    EXPECT_TRUE(w.Menu_Fiscales->menuAction()->isVisible());
+    EXPECT_TRUE(w.MenuFiscal_Configuracion->isVisible());
+    EXPECT_EQ(w.MenuFiscal_Configuracion->text(), "&Datos del Equipo");
+    for (QAction* a : {w.MenuFiscal_Consultas, w.MenuFiscal_Encabezados, w.MenuFiscal_Status, w.MenuFiscal_CorteX,
+                       w.MenuFiscal_CorteZ})
+      EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    EXPECT_FALSE(w.JornadaFiscal1->isVisible());
+    w.Menu_Fiscales->popup(w.mapToGlobal(QPoint(40, 20)));
+    QApplication::processEvents();
+    w.grab().save(KELVO_SCREENSHOT_DIR "/facturas_fiscal.png");
+    w.Menu_Fiscales->grab().save(KELVO_SCREENSHOT_DIR "/facturas_menu_fiscal.png");
+    w.Menu_Fiscales->hide();
+  }));
+  Settings().ActiveUser = "2";
+  ASSERT_TRUE(OpenFacturas([](TKelvoVentasFacturasForm& w) {
+    EXPECT_FALSE(w.Menu_Fiscales->menuAction()->isVisible());
+  }));
+  Station(13);
+  TEpsonPrinterSimulator printer;
+  Use(printer);
+  ASSERT_TRUE(OpenFacturas([](TKelvoVentasFacturasForm& w) {
+    EXPECT_TRUE(w.OkUsandoFiscal);
+    EXPECT_TRUE(w.Menu_Fiscales->menuAction()->isVisible());
+    EXPECT_FALSE(w.MenuFiscal_Configuracion->isVisible()) << "user 2";
+    EXPECT_TRUE(w.JornadaFiscal1->isVisible());
+    EXPECT_FALSE(w.MenuFiscal_Fecha->isVisible());
+    EXPECT_TRUE(w.MenuFiscal_CorteZ->isEnabled());
+  }));
+}
+
+TEST_F(FiscalInvoiceTest, AZCloseAsksTheKeyAndAdvancesTheZCounter) {
+  // X without key off: a Z asks the supervisor's key; a refused key sends nothing.
+  Station(7, [](RegNodoEstacion& r) {
+    r.ModifyClienteName = false;
+    r.ModifyRifName = true;
+  });
+  TClassicPrinterSimulator printer;
+  Use(printer);
+  std::vector<std::string> asked;
+  ASSERT_TRUE(OpenFacturas([&](TKelvoVentasFacturasForm& w) {
+    SetMessageDlgHandler([&](const std::string& text, TMsgDlgType, TMsgDlgButtons) {
+      asked.push_back(text);
+      return mrYes;
+    });
+    AnswerSupervisor();
+    w.MenuFiscal_CorteZ->trigger();
+    EXPECT_EQ(supervisor_asked, 1) << "the key was asked";
+    EXPECT_TRUE(printer.Frames.empty()) << "a refused key sends nothing";
+    EXPECT_EQ(Stored().ProximoReporteZ, 7);
+    // With the X-without-key option on, the confirmed Z runs.
+    asked.clear();
+    RegEstacion.ModifyClienteName = true;
+    w.MenuFiscal_CorteZ->trigger();
+    EXPECT_FALSE(w.PanelProgress->isVisible());
+  }));
+  EXPECT_EQ(asked, std::vector<std::string>{"Elaborar corte Z. Confirme su selección ?"});
+  EXPECT_EQ(Stored().ProximoReporteZ, 8);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FiscalInvoiceTest, ThePreliminaryTicketOnClassicAndNewEpson) {
+  {
+    TClassicPrinterSimulator printer;
+    Preliminary(7, printer);
+  }
+  qzPrinterFiscal.reset();
+  TEpsonPrinterSimulator printer;
+  Preliminary(13, printer);
+}
+
+}  // namespace
