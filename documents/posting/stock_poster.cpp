@@ -350,43 +350,51 @@ void TStockPoster::UpdateCantidadOferta(int32_t index, int sign, Currency q) {
   offers.CancelRange();
 }
 
-bool TStockPoster::FindFixedRow(const std::string& kind, const std::string& code) {
-  TNUXTORTable& fixed = modules_.SistemaFiles.FX_FIXED;
-  fixed.SetIndexName("");
-  fixed.Refresh();
-  return fixed.FindKey({Variant(kind), Variant(code)});
-}
-
 template <typename F>
 void TStockPoster::OnFixedRow(const std::string& kind, const std::string& code, F update) {
-  TIndexRestore restore(modules_.SistemaFiles.FX_FIXED);
-  if (FindFixedRow(kind, code)) posting::WriteRow(modules_.SistemaFiles.FX_FIXED, true, update);
-}
-
-const TStockPoster::TProductFacts& TStockPoster::ProductFacts(const std::string& code) {
-  const auto known = products_.find(code);
-  if (known != products_.end()) return known->second;
-  TNUXTORTable& products = modules_.InventarioFiles.FI_INVENTARIOS;
-  TProductFacts facts;
-  TIndexRestore restore(products);
-  products.SetIndexName("");
-  if (products.FindKey({Variant(code)})) {
-    facts.Found = true;
-    facts.Category = products.FieldByName("FI_CATEGORIA")->AsString();
-    facts.Handling = products.FieldByName("FI_MANEJOINVENTARIO")->AsInteger();
+  TNUXTORTable& fixed = modules_.SistemaFiles.FX_FIXED;
+  TIndexRestore restore(fixed);
+  fixed.SetIndexName("");
+  fixed.Refresh();
+  if (!fixed.FindKey({Variant(kind), Variant(code)})) return;
+  fixed.Edit();
+  try {
+    update();
+    fixed.Post();
+  } catch (...) {
+    if (fixed.State() == nuxtor::dsEdit) fixed.Cancel();
+    throw;
   }
-  return products_.emplace(code, std::move(facts)).first->second;
 }
 
 void TStockPoster::UpdateProductos(int32_t index, int sign) {
   PostingRun& r = run_;
   const RegItemsProducto& line = r.Line(index);
   const int32_t kind = r.TipoOperacion;
+  TNUXTORTable& products = modules_.InventarioFiles.FI_INVENTARIOS;
   TNUXTORTable& fixed = modules_.SistemaFiles.FX_FIXED;
-  const TProductFacts& facts = ProductFacts(line.RealCode.str());
-  if (!facts.Found) return;
+  int32_t handling = 0;
+  std::string category;
+  {
+    TIndexRestore restore(products);
+    products.SetIndexName("");
+    if (!products.FindKey({Variant(line.RealCode.str())})) return;
+    category = products.FieldByName("FI_CATEGORIA")->AsString();
+    handling = products.FieldByName("FI_MANEJOINVENTARIO")->AsInteger();
+  }
+  {
+    TIndexRestore restore(fixed);
+    fixed.SetIndexName("");
+    fixed.Refresh();
+    if (!fixed.FindKey({Variant("B"), Variant(line.RealCode.str())})) return;
+  }
+  ActCategoria = category;
   const bool purchase = kind == _Compras || kind == _DevCompras;
-  auto update = [&] {
+  if (handling == 1) {
+    if (kind == _Cargos) r.UpdateCostoOperacion(index, true);
+    if (purchase) r.UpdateCostoOperacionCompras(index, true);
+  }
+  OnFixedRow("B", line.RealCode.str(), [&] {
     if (kind == _Cargos) r.UpdateCostoOperacion(index, false);
     if (purchase) r.UpdateCostoOperacionCompras(index, false);
     if (kind == _NEntregaCompras) r.UpdatePreciosNotasEntrega(index);
@@ -414,22 +422,7 @@ void TStockPoster::UpdateProductos(int32_t index, int sign) {
     if (r.ModifyEstadistics)
       UpdateEstadistics(index, true, GrupoProducto, MontoEstadistica(index), MontoLocal(index), line.Cantidad,
                         r.PosEstadistics, r.SignoEstadistics);
-  };
-  // The lot's cost pass comes between finding the product's row and
-  // editing it; without it the row found is edited in place.
-  const bool lot_costs = facts.Handling == 1 && (kind == _Cargos || purchase);
-  {
-    TIndexRestore restore(fixed);
-    if (!FindFixedRow("B", line.RealCode.str())) return;
-    ActCategoria = facts.Category;
-    if (!lot_costs) {
-      posting::WriteRow(fixed, true, update);
-      return;
-    }
-  }
-  if (kind == _Cargos) r.UpdateCostoOperacion(index, true);
-  if (purchase) r.UpdateCostoOperacionCompras(index, true);
-  OnFixedRow("B", line.RealCode.str(), update);
+  });
   if (purchase && line.Cantidad != Currency()) {
     const Currency gap = r.OtrosCostos(index, false) + line.CostoPrecio - line.CostoReal;
     if (gap != Currency()) r.UpdateCostoCompuestosCompras(index, false);

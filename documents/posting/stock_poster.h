@@ -22,7 +22,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -109,16 +108,6 @@ class TStockPoster {
   // missing row is skipped.
   template <typename F>
   void OnFixedRow(const std::string& kind, const std::string& code, F update);
-  // Positions SFixed (on its primary index, refreshed) on (kind, code).
-  bool FindFixedRow(const std::string& kind, const std::string& code);
-  // What the stock step reads of a product row, read once per run (a
-  // posting changes neither).
-  struct TProductFacts {
-    bool Found = false;
-    std::string Category;
-    int32_t Handling = 0;  // FI_MANEJOINVENTARIO
-  };
-  const TProductFacts& ProductFacts(const std::string& code);
   // Positions the stock cursor on (4, product, warehouse, lot, lot id).
   bool FindStockRow(const std::string& product, int32_t warehouse, const std::string& lot, int32_t lot_id);
 
@@ -128,5 +117,4 @@ class TStockPoster {
   std::vector<std::unique_ptr<posting::TTableOpen>> opened_;
   bool offers_ = false;
   TFieldCache fields_;
-  std::map<std::string, TProductFacts> products_;
 };
