@@ -3,20 +3,28 @@
 // the data modules the way the program does, its tables kept open.
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "bench/bench_database.h"
 #include "core/data/data_modules.h"
+#include "core/data/data_transaction.h"
 #include "core/data/terminator.h"
+#include "core/money.h"
 #include "core/schema/company_installer.h"
 #include "core/settings.h"
 #include "core/statistics_record.h"
+#include "documents/posting/posting_run.h"
 #include "engine/dataset/engine_component.h"
 #include "engine/dataset/fields.h"
 #include "engine/dataset/nuxtor_table.h"
@@ -45,6 +53,7 @@ class TBenchCompany {
     modules->SistemaFiles.SistemaOpenFiles();
     modules->InventarioFiles.InventarioOpenFiles();
     modules->DataModuleTrans.TransaccionesDeInventarioOpenFiles(&modules->SistemaFiles.qzDataBaseI, false);
+    modules->ClientesFiles.ClientesOpenFiles(false);  // as a sales window opens them
   }
   ~TBenchCompany() {
     modules.reset();
@@ -89,6 +98,142 @@ inline void AddStatistics(nuxtor::TNUXTORTable& fixed, double units, double amou
   record.Set(0, 16, 14, record.Get(0, 16, 14) + amount);
   const std::string blob = record.ToBlob();
   field.SetAsBytes(std::vector<uint8_t>(blob.begin(), blob.end()));
+}
+
+// ---- The bare side: the rows a posting writes, each through the same
+// table component, with no rule between them.
+
+// A header row of kind `kind` numbered `number`.
+inline void BareHeader(nuxtor::TNUXTORTable& header, const std::string& number, int32_t kind) {
+  header.Insert();
+  header.FieldByName("FTI_DOCUMENTO")->SetAsString(number);
+  header.FieldByName("FTI_TIPO")->SetAsInteger(kind);
+  header.Post();
+}
+
+// Item row `line` of document `number`: `quantity` of `code` at `cost`.
+inline void BareItemRow(nuxtor::TNUXTORTable& rows, const std::string& code, int32_t kind, int32_t line,
+                        const std::string& number, double quantity, Currency cost) {
+  rows.Insert();
+  rows.FieldByName("FDI_CODIGO")->SetAsString(code);
+  rows.FieldByName("FDI_TIPOOPERACION")->SetAsInteger(kind);
+  rows.FieldByName("FDI_LINEA")->SetAsInteger(line);
+  rows.FieldByName("FDI_DOCUMENTO")->SetAsString(number);
+  rows.FieldByName("FDI_CANTIDAD")->SetAsFloat(quantity);
+  rows.FieldByName("FDI_COSTO")->SetAsCurrency(cost);
+  rows.Post();
+}
+
+// Adds `q` to the stock of `code` in `warehouse` (no lot), the row made when
+// missing; the stock table on its primary index.
+inline void BareStock(nuxtor::TNUXTORTable& stock, const std::string& code, int32_t warehouse, Currency q) {
+  if (stock.FindKey({nuxtor::Variant(4), nuxtor::Variant(code), nuxtor::Variant(warehouse), nuxtor::Variant(""),
+                     nuxtor::Variant(0)})) {
+    stock.Edit();
+    stock.FieldByName("FT_EXISTENCIA")->SetAsCurrency(stock.FieldByName("FT_EXISTENCIA")->AsCurrency() + q);
+  } else {
+    stock.Insert();
+    stock.FieldByName("FT_TIPO")->SetAsInteger(4);
+    stock.FieldByName("FT_CODIGOPRODUCTO")->SetAsString(code);
+    stock.FieldByName("FT_CODIGODEPOSITO")->SetAsInteger(warehouse);
+    stock.FieldByName("FT_LOTE")->SetAsString("");
+    stock.FieldByName("FT_LOTEAUTOINCREMENT")->SetAsInteger(0);
+    stock.FieldByName("FT_VISIBLE")->SetAsBoolean(true);
+    stock.FieldByName("FT_EXISTENCIA")->SetAsCurrency(q);
+  }
+  stock.Post();
+}
+
+// The statistics blob of the SFixed row (`kind`, `code`) rewritten with
+// `units` and `amount` added (AddStatistics); the table on its primary
+// index. False when the row is missing.
+inline bool BareStatistics(nuxtor::TNUXTORTable& fixed, const std::string& kind, const std::string& code,
+                           double units, double amount) {
+  if (!fixed.FindKey({nuxtor::Variant(kind), nuxtor::Variant(code)})) return false;
+  fixed.Edit();
+  AddStatistics(fixed, units, amount);
+  fixed.Post();
+  return true;
+}
+
+// The counter `name` of the first settings row, one up.
+inline void BareCounter(nuxtor::TNUXTORTable& sistema, const std::string& name) {
+  sistema.First();
+  sistema.Edit();
+  sistema.FieldByName(name)->SetAsInteger(sistema.FieldByName(name)->AsInteger() + 1);
+  sistema.Post();
+}
+
+// ---- Timing: processor time, as a ratio of the work to its bare writes
+// measured in the same run.
+
+// The bare writes' processor time per line, by the document's size.
+using TBareTimes = std::map<int64_t, double>;
+
+// Runs `work` once per iteration of `state`, after `setup` (not timed);
+// sets the counter "per_line" and returns it: processor seconds per line.
+// `work` answers false when it failed.
+inline double TimePerLine(benchmark::State& state, int64_t lines, const std::function<void()>& setup,
+                          const std::function<bool()>& work) {
+  double seconds = 0;
+  for (auto _ : state) {
+    if (setup) {
+      state.PauseTiming();
+      setup();
+      state.ResumeTiming();
+    }
+    const double start = ProcessSeconds();
+    const bool done = work();
+    seconds += ProcessSeconds() - start;
+    if (!done) {
+      state.SkipWithError("the work failed");
+      break;
+    }
+  }
+  const double per_line = seconds / static_cast<double>(std::max<int64_t>(1, state.iterations())) /
+                          static_cast<double>(lines);
+  state.counters["per_line"] = per_line;
+  return per_line;
+}
+
+// The bare side: `write` once per iteration inside one transaction over
+// `tables` (the tables the engine is told the commit writes), its time per
+// line kept under `lines` in `bare`.
+inline void TimeBareWrites(benchmark::State& state, TBareTimes& bare, int64_t lines,
+                           const std::vector<nuxtor::TNUXTORTable*>& tables, const std::function<void()>& write) {
+  TKelvoDataModules& m = *Company().modules;
+  bare[lines] = TimePerLine(state, lines, nullptr, [&] {
+    TDataTransaction transaction(m.SistemaFiles.qzDataBaseI, tables);
+    write();
+    transaction.Commit();
+    return true;
+  });
+}
+
+// The counter "ratio": `per_line` over the bare writes' of the same size.
+inline void SetRatio(benchmark::State& state, const TBareTimes& bare, int64_t lines, double per_line) {
+  const auto found = bare.find(lines);
+  if (found != bare.end() && found->second > 0) state.counters["ratio"] = per_line / found->second;
+}
+
+// The posting side: a run `fill` prepares (not timed), DeriveSwitches, then
+// Run timed once per iteration; "per_line" and "ratio" set.
+inline void TimePostingRun(benchmark::State& state, const TBareTimes& bare, int64_t lines,
+                           const std::function<void(PostingRun&)>& fill) {
+  TKelvoDataModules& m = *Company().modules;
+  std::unique_ptr<PostingRun> run;
+  const double per_line = TimePerLine(
+      state, lines,
+      [&] {
+        run = std::make_unique<PostingRun>(m);
+        fill(*run);
+        run->DeriveSwitches();
+      },
+      [&] {
+        run->Run();
+        return run->OkUpdate;
+      });
+  SetRatio(state, bare, lines, per_line);
 }
 
 }  // namespace kelvo_bench

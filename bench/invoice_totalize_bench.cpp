@@ -1,39 +1,32 @@
 // Totalling and posting a cash invoice of 10, 100 and 1,000 lines headless:
 // the totals computed, the header built from them (TSalesHeaderBuilder)
-// and the invoice posted through PostingRun (number, header, lines, stock,
-// costs, statistics, receivables), beside the bare writes of the same rows
-// through the same table components in one transaction (the header, the
-// lines, one stock edit per line, the counter: "BareInvoiceWrites"). The
-// counter "ratio" is the invoice's processor time per line over the bare
-// writes' at the same size, measured in the same run.
+// and the invoice posted through PostingRun, beside the bare writes of the
+// same rows through the same table components in one transaction
+// ("BareInvoiceWrites"): the counter, the header, per line its item row,
+// its stock edit and the statistics of its product, category, warehouse
+// and currency, then the customer's statistics. The counter "ratio" is the
+// invoice's processor time per line over the bare writes' at the same
+// size, measured in the same run; "posts" counts the rows each side posts
+// per invoice, so both are seen to write the same rows.
 #include <benchmark/benchmark.h>
 
-#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/bench_company.h"
-#include "bench/bench_database.h"
+#include "bench/post_counter.h"
 #include "core/data/data_modules.h"
-#include "core/data/data_transaction.h"
+#include "core/last_operations.h"
 #include "core/settings.h"
 #include "documents/posting/posting_run.h"
+#include "documents/posting/receivable_poster.h"
+#include "documents/posting/stock_poster.h"
 #include "documents/sales/sales_header_builder.h"
 
 namespace {
 
 const char* const kCodes[] = {"P0001", "P0002", "P0003", "P0004", "P0005"};
-
-nuxtor::TNUXTORTable& StockTable() {
-  static nuxtor::TNUXTORTable table;
-  if (!table.Active()) {
-    TKelvoDataModules& m = *kelvo_bench::Company().modules;
-    const TKelvoSettings& s = Settings();
-    m.SistemaFiles.Openfiles(table, "SinvDep" + s.EXTDATOS, s.DATABASEPATH + s.HISTORIADATAPATH,
-                             &m.SistemaFiles.qzDataBaseI, true);
-  }
-  return table;
-}
 
 // The invoice of `lines` lines at 1.50 (tax 0.24) each, totalled and paid
 // in cash, into `run`.
@@ -87,69 +80,90 @@ void FillInvoice(PostingRun& run, int lines) {
   run.EncabezadoOperacion.TotalF_Emision = 46096;  // 15/03/2026
 }
 
-std::map<int64_t, double> bare_per_line;
+// Every table component either side writes through (the run's own stock
+// and ledger components on its side), so "posts" shows both write the same
+// rows.
+std::vector<nuxtor::TNUXTORTable*> WrittenTables(TKelvoDataModules& m, nuxtor::TNUXTORTable& stock,
+                                                 nuxtor::TNUXTORTable& ledger) {
+  return {&m.SistemaFiles.F_CONFIGINIT, &m.DataModuleTrans.FTI_OPERACIONINV,
+          &m.DataModuleTrans.FTI_ITEMSVTA, &m.SistemaFiles.FX_FIXED,
+          &stock,  &ledger, &m.ClientesFiles.FHC_HISTORICO};
+}
 
+kelvo_bench::TBareTimes bare;
+int bare_number = 0;
+
+// The rows the posting writes, bare: the counter, the header, per line its
+// item row, its stock edit and the statistics of its product, category,
+// warehouse and currency (cost of sale among them), then the customer's
+// statistics and last operation (an invoice paid in full in cash writes
+// no ledger row).
 void BM_BareInvoiceWrites(benchmark::State& state) {
   TKelvoDataModules& m = *kelvo_bench::Company().modules;
   const int lines = static_cast<int>(state.range(0));
-  nuxtor::TNUXTORTable& stock = StockTable();
+  nuxtor::TNUXTORTable& stock = kelvo_bench::HistoryTable("SinvDep");
+  nuxtor::TNUXTORTable& ledger = kelvo_bench::HistoryTable("Scuentasxcobrar");
   nuxtor::TNUXTORTable& sistema = m.SistemaFiles.F_CONFIGINIT;
-  double seconds = 0;
-  for (auto _ : state) {
-    const double start = kelvo_bench::ProcessSeconds();
-    TDataTransaction transaction(m.SistemaFiles.qzDataBaseI, {&stock, &sistema});
-    sistema.First();
-    sistema.Edit();
-    sistema.FieldByName("NO_FACTURA")->SetAsInteger(sistema.FieldByName("NO_FACTURA")->AsInteger() + 1);
-    sistema.Post();
-    nuxtor::TNUXTORTable& header = m.DataModuleTrans.FTI_OPERACIONINV;
-    header.Insert();
-    header.FieldByName("FTI_DOCUMENTO")->SetAsString("BARE");
-    header.FieldByName("FTI_TIPO")->SetAsInteger(11);
-    header.Post();
-    nuxtor::TNUXTORTable& rows = m.DataModuleTrans.FTI_ITEMSVTA;
+  nuxtor::TNUXTORTable& fixed = m.SistemaFiles.FX_FIXED;
+  kelvo_bench::TPostCounter counter(WrittenTables(m, stock, ledger));
+  kelvo_bench::TimeBareWrites(state, bare, lines, {&stock, &sistema, &fixed}, [&] {
+    const std::string number = "B" + std::to_string(++bare_number);
+    kelvo_bench::BareCounter(sistema, "NO_FACTURA");
+    kelvo_bench::BareHeader(m.DataModuleTrans.FTI_OPERACIONINV, number, _Ventas);
     stock.SetIndexName("");
+    fixed.SetIndexName("");
     for (int i = 0; i < lines; ++i) {
       const char* code = kCodes[i % 5];
-      rows.Insert();
-      rows.FieldByName("FDI_CODIGO")->SetAsString(code);
-      rows.FieldByName("FDI_TIPOOPERACION")->SetAsInteger(11);
-      rows.FieldByName("FDI_LINEA")->SetAsInteger(i);
-      rows.FieldByName("FDI_DOCUMENTO")->SetAsString("BARE");
-      rows.FieldByName("FDI_CANTIDAD")->SetAsFloat(1);
-      rows.FieldByName("FDI_PRECIODEVENTA")->SetAsCurrency(Curr("1.74"));
-      rows.Post();
-      if (stock.FindKey({nuxtor::Variant(4), nuxtor::Variant(code), nuxtor::Variant(1), nuxtor::Variant(""),
-                         nuxtor::Variant(0)})) {
-        stock.Edit();
-        stock.FieldByName("FT_EXISTENCIA")->SetAsCurrency(stock.FieldByName("FT_EXISTENCIA")->AsCurrency() -
-                                                          Curr("1"));
-        stock.Post();
-      }
+      kelvo_bench::BareItemRow(m.DataModuleTrans.FTI_ITEMSVTA, code, _Ventas, i, number, 1, Curr("1.2"));
+      kelvo_bench::BareStock(stock, code, 1, Curr("-1"));
+      kelvo_bench::BareStatistics(fixed, "B", code, 1, 1.5);
+      kelvo_bench::BareStatistics(fixed, "1", "GEN", 1, 1.5);
+      kelvo_bench::BareStatistics(fixed, "3", "1", 1, 1.5);
+      kelvo_bench::BareStatistics(fixed, "4", "1", 1, 1.5);
     }
-    transaction.Commit();
-    seconds += kelvo_bench::ProcessSeconds() - start;
-  }
-  bare_per_line[lines] = seconds / static_cast<double>(state.iterations()) / lines;
-  state.counters["per_line"] = bare_per_line[lines];
+    if (fixed.FindKey({nuxtor::Variant("9"), nuxtor::Variant("C0001")})) {
+      fixed.Edit();
+      kelvo_bench::AddStatistics(fixed, 1, 1.74 * lines);
+      nuxtor::TField& operations = *fixed.FieldByName("FX_LASTOPERATION");
+      RegUltimasOperaciones entry;
+      entry.Documento = number;
+      entry.Monto = Curr("1.74") * static_cast<int64_t>(lines);
+      operations.SetAsBytes(
+          UltimasOperacionesImage(operations.IsNull() ? std::vector<uint8_t>() : operations.AsBytes(), 5, entry));
+      fixed.Post();
+    }
+  });
+  state.counters["posts"] = static_cast<double>(counter.posts) / static_cast<double>(state.iterations());
 }
 
+// The totalling timed with the posting; the run made beforehand.
 void BM_InvoiceTotalizeAndPost(benchmark::State& state) {
   TKelvoDataModules& m = *kelvo_bench::Company().modules;
   const int lines = static_cast<int>(state.range(0));
-  double seconds = 0;
-  for (auto _ : state) {
-    const double start = kelvo_bench::ProcessSeconds();
-    PostingRun run(m);
-    FillInvoice(run, lines);
-    run.DeriveSwitches();
-    run.Run();
-    seconds += kelvo_bench::ProcessSeconds() - start;
-    if (!run.OkUpdate) state.SkipWithError("posting failed");
-  }
-  const double per_line = seconds / static_cast<double>(state.iterations()) / lines;
-  state.counters["per_line"] = per_line;
-  if (bare_per_line.count(lines) != 0) state.counters["ratio"] = per_line / bare_per_line[lines];
+  std::unique_ptr<PostingRun> run;
+  std::unique_ptr<kelvo_bench::TPostCounter> counter;
+  int64_t posts = 0;
+  auto count = [&] {
+    if (counter) posts += counter->posts;
+    counter.reset();
+  };
+  const double per_line = kelvo_bench::TimePerLine(
+      state, lines,
+      [&] {
+        count();
+        run = std::make_unique<PostingRun>(m);
+        counter = std::make_unique<kelvo_bench::TPostCounter>(
+            WrittenTables(m, run->StockPoster().Stock(), run->ReceivablePoster().Cuentas()));
+      },
+      [&] {
+        FillInvoice(*run, lines);
+        run->DeriveSwitches();
+        run->Run();
+        return run->OkUpdate;
+      });
+  count();
+  kelvo_bench::SetRatio(state, bare, lines, per_line);
+  state.counters["posts"] = static_cast<double>(posts) / static_cast<double>(state.iterations());
 }
 
 BENCHMARK(BM_BareInvoiceWrites)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);

@@ -5,18 +5,13 @@
 // processor time per line over the bare writes' at the same size, measured
 // in the same run; "per_line" is its processor time per line.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/bench_company.h"
-#include "bench/bench_database.h"
 #include "core/data/data_modules.h"
-#include "core/data/data_transaction.h"
 #include "core/settings.h"
 #include "documents/posting/posting_run.h"
 
@@ -51,32 +46,18 @@ void FillPurchase(PostingRun& run, int lines, std::vector<TNodosSeriales>& seria
   run.ListSerialesUpdate = &serials;
 }
 
-std::map<int64_t, double> bare_per_line;  // the comparison, by size
+kelvo_bench::TBareTimes bare;  // the comparison, by size
 
 // The same rows as a posting writes, through the same components, in one
 // transaction.
 void BM_BareWrites(benchmark::State& state) {
   TKelvoDataModules& m = *kelvo_bench::Company().modules;
   const int lines = static_cast<int>(state.range(0));
-  double seconds = 0;
-  for (auto _ : state) {
-    const double start = kelvo_bench::ProcessSeconds();
-    TDataTransaction transaction(m.SistemaFiles.qzDataBaseI, {});
-    nuxtor::TNUXTORTable& header = m.DataModuleTrans.FTI_OPERACIONINV;
-    header.Insert();
-    header.FieldByName("FTI_DOCUMENTO")->SetAsString("BARE");
-    header.FieldByName("FTI_TIPO")->SetAsInteger(6);
-    header.Post();
-    nuxtor::TNUXTORTable& rows = m.DataModuleTrans.FTI_ITEMSCOMP;
+  kelvo_bench::TimeBareWrites(state, bare, lines, {}, [&] {
+    kelvo_bench::BareHeader(m.DataModuleTrans.FTI_OPERACIONINV, "BARE", 6);
     for (int i = 0; i < lines; ++i) {
-      rows.Insert();
-      rows.FieldByName("FDI_CODIGO")->SetAsString(i % 2 == 0 ? "P0001" : "P0002");
-      rows.FieldByName("FDI_TIPOOPERACION")->SetAsInteger(6);
-      rows.FieldByName("FDI_LINEA")->SetAsInteger(i);
-      rows.FieldByName("FDI_DOCUMENTO")->SetAsString("BARE");
-      rows.FieldByName("FDI_CANTIDAD")->SetAsFloat(2);
-      rows.FieldByName("FDI_COSTO")->SetAsCurrency(Curr("1.25"));
-      rows.Post();
+      kelvo_bench::BareItemRow(m.DataModuleTrans.FTI_ITEMSCOMP, i % 2 == 0 ? "P0001" : "P0002", 6, i, "BARE", 2,
+                               Curr("1.25"));
       if (i % 10 == 0) {
         nuxtor::TNUXTORTable& serials = m.InventarioFiles.FS_SERIALES;
         serials.Insert();
@@ -95,32 +76,16 @@ void BM_BareWrites(benchmark::State& state) {
         lots.Post();
       }
     }
-    transaction.Commit();
-    seconds += kelvo_bench::ProcessSeconds() - start;
-  }
-  bare_per_line[lines] = seconds / static_cast<double>(state.iterations()) / lines;
-  state.counters["per_line"] = bare_per_line[lines];
+  });
 }
 
 void BM_PostingRun(benchmark::State& state) {
-  TKelvoDataModules& m = *kelvo_bench::Company().modules;
   const int lines = static_cast<int>(state.range(0));
-  double seconds = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    PostingRun run(m);
-    std::vector<TNodosSeriales> serials;
+  std::vector<TNodosSeriales> serials;
+  kelvo_bench::TimePostingRun(state, bare, lines, [&](PostingRun& run) {
+    serials.clear();
     FillPurchase(run, lines, serials);
-    run.DeriveSwitches();
-    state.ResumeTiming();
-    const double start = kelvo_bench::ProcessSeconds();
-    run.Run();
-    seconds += kelvo_bench::ProcessSeconds() - start;
-    if (!run.OkUpdate) state.SkipWithError("posting failed");
-  }
-  const double per_line = seconds / static_cast<double>(state.iterations()) / lines;
-  state.counters["per_line"] = per_line;
-  if (bare_per_line.count(lines) != 0) state.counters["ratio"] = per_line / bare_per_line[lines];
+  });
 }
 
 BENCHMARK(BM_BareWrites)->Arg(50)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);

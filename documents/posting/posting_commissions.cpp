@@ -85,7 +85,7 @@ void PostingRun::UpdateComisionesDeVenta(TNUXTORTable& row, int32_t index) {
       line.Comision_FijaP = TablaDeComisionP[static_cast<std::size_t>(entry)];
     }
   }
-  TRowWriter w{row};
+  TRowWriter w{row, &field_cache_};
   if (row.FindField("FDI_TOTALPESO") != nullptr) {
     Currency weight = line.PesoUnitario * line.Cantidad * line.CantDescarga;
     if (line.VentaDetallada) weight = DivCero(weight, line.Capacity);
@@ -111,11 +111,16 @@ void PostingRun::UpdateComisionesDeVenta(TNUXTORTable& row, int32_t index) {
       CompareNumber(h.Total_SaldoOperacion, Currency(), 2) && Settings().ComisionesVentaAfterCancel);
   w.B("FDI_COMISIONYAPAGADA", false);
   if ((kind != _Ventas && kind != _DevVentas) || !ModifyEstadistics) return;
+  const std::string salesman = line.VendedorAsignado.str();
+  if (salesmen_without_statistics_.count(salesman) != 0) return;
   TNUXTORTable& fixed = modules_.SistemaFiles.FX_FIXED;
   TIndexRestore restore(fixed);
   fixed.SetIndexName("");
   fixed.Refresh();
-  if (!fixed.FindKey({Variant("5"), Variant(line.VendedorAsignado.str())})) return;
+  if (!fixed.FindKey({Variant("5"), Variant(salesman)})) {
+    salesmen_without_statistics_.insert(salesman);
+    return;
+  }
   fixed.Edit();
   try {
     nuxtor::TField& field = *fixed.FieldByName("FX_ESTADISTICA");

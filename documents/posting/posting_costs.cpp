@@ -8,6 +8,7 @@
 // when it ends. The lot pass edits and posts the lot row itself.
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -154,6 +155,7 @@ void PostingRun::UpdateRealCostoDeVentas() {
   TNUXTORTable& fixed = modules_.SistemaFiles.FX_FIXED;
   std::optional<posting::TTableOpen> open_fixed;
   if (!fixed.Active()) open_fixed.emplace(modules_.SistemaFiles, fixed, "SFixed" + Settings().PREFIJOINV);
+  std::map<std::string, std::optional<RegCostos>> costs_of;  // by product; empty: no SFixed row
   for (TDocumentEntry& entry : ListUpdate) {
     if (!entry.Item) continue;
     RegItemsProducto& line = *entry.Item;
@@ -167,17 +169,24 @@ void PostingRun::UpdateRealCostoDeVentas() {
     }
     if (line.RealCostoEnVentas != Currency() || line.PosIndexPrices < 0 || line.PosIndexPrices >= kPriceLevels)
       continue;
-    RegCostos costs;
-    {
+    // Read once per product: this step writes nothing, so the lines of one
+    // product share its record.
+    const std::string code = line.RealCode.str();
+    auto known = costs_of.find(code);
+    if (known == costs_of.end()) {
+      std::optional<RegCostos> read;
       TIndexRestore restore(fixed);
       fixed.SetIndexName("");
       fixed.Refresh();
-      if (!fixed.FindKey({Variant("B"), Variant(line.RealCode.str())})) continue;
-      nuxtor::TField& field = *fixed.FieldByName("FX_COSTOS");
-      costs = CostosFromImage(field.IsNull() ? std::vector<uint8_t>() : field.AsBytes());
-      ReadFixedCostos(costs);
+      if (fixed.FindKey({Variant("B"), Variant(code)})) {
+        nuxtor::TField& field = *fixed.FieldByName("FX_COSTOS");
+        read = CostosFromImage(field.IsNull() ? std::vector<uint8_t>() : field.AsBytes());
+        ReadFixedCostos(*read);
+      }
+      known = costs_of.emplace(code, std::move(read)).first;
     }
-    const RegUnPrecio& set = costs.Precios[static_cast<std::size_t>(line.PosIndexPrices)];
+    if (!known->second) continue;
+    const RegUnPrecio& set = known->second->Precios[static_cast<std::size_t>(line.PosIndexPrices)];
     if (!(set.Utilidad > Currency())) continue;
     // A percentage margin gives the cost by the company's margin scheme
     // (on the price or on the cost), not always as a share of the price.

@@ -433,6 +433,8 @@ class PostingRun {
   bool CuentasXCobrarActivas() const;
   // The fields of the rows the run writes, found by name once per table.
   TFieldCache field_cache_;
+  // Salesmen without a statistics row in SFixed (a posting adds none).
+  std::set<std::string> salesmen_without_statistics_;
   // Per product, the numbered lots this run has read or written, and the
   // number below which every number is taken.
   struct TLotNumbers {

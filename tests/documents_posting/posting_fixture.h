@@ -104,6 +104,34 @@ struct ChildCompany {
   std::unique_ptr<TKelvoDataModules> modules;
 };
 
+// A station of a child process posting beside another: the tables opened
+// as a document window keeps them across its postings, "go" awaited so both
+// start together, then `count` runs of `make` posted. A posting that finds
+// the counter locked past the engine's retries rolls back whole and is
+// posted again, as its user would. Returns the child's exit code: 0, 1 a
+// run refused, 2 locked too often.
+inline int PostSideBySide(ChildCompany& company, int count,
+                          const std::function<std::unique_ptr<PostingRun>(TKelvoDataModules&)>& make) {
+  TKelvoDataModules& modules = *company.modules;
+  modules.DataModuleTrans.TransaccionesDeInventarioOpenFiles(&modules.SistemaFiles.qzDataBaseI, false);
+  modules.SistemaFiles.SistemaOpenFiles();
+  kelvo_test::ScenarioWait();
+  int refused = 0;
+  for (int i = 0; i < count;) {
+    std::unique_ptr<PostingRun> run = make(modules);
+    run->DeriveSwitches();
+    try {
+      run->Run();
+    } catch (const nuxtor::EDatabaseError&) {
+      if (++refused > 100) return 2;
+      continue;
+    }
+    if (!run->OkUpdate) return 1;
+    ++i;
+  }
+  return 0;
+}
+
 // Every row of a table of the data folder (or of `folder`), each field as
 // text, in the primary order.
 inline std::vector<std::string> TableRows(TKelvoDataModules& modules, const std::string& name,

@@ -30,28 +30,7 @@ std::unique_ptr<TRecordingRun> StoredPurchase(TKelvoDataModules& modules) {
 
 KELVO_SCENARIO(post_stored_purchases) {
   ChildCompany company(args.at(0));
-  const int count = std::stoi(args.at(1));
-  // As a document window does, the tables stay open across its postings.
-  company.modules->DataModuleTrans.TransaccionesDeInventarioOpenFiles(&company.modules->SistemaFiles.qzDataBaseI,
-                                                                     false);
-  company.modules->SistemaFiles.SistemaOpenFiles();
-  kelvo_test::ScenarioWait();  // both children start together
-  // A posting that finds the counter locked past the engine's retries rolls
-  // back whole; the station posts it again, as its user would.
-  int refused = 0;
-  for (int i = 0; i < count;) {
-    auto run = StoredPurchase(*company.modules);
-    run->DeriveSwitches();
-    try {
-      run->Run();
-    } catch (const nuxtor::EDatabaseError&) {
-      if (++refused > 100) return 2;
-      continue;
-    }
-    if (!run->OkUpdate) return 1;
-    ++i;
-  }
-  return 0;
+  return PostSideBySide(company, std::stoi(args.at(1)), StoredPurchase);
 }
 
 // Draws one number inside a transaction and holds it until told to roll

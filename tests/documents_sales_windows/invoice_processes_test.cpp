@@ -10,7 +10,6 @@
 #include <set>
 
 #include "documents/sales/sales_header_builder.h"
-#include "engine/storage/commit_journal.h"
 #include "tests/documents_posting/posting_fixture.h"
 #include "tests/support/scenario.h"
 
@@ -86,49 +85,31 @@ std::unique_ptr<TKillableRun> HeadlessInvoice(TKelvoDataModules& modules) {
 
 KELVO_SCENARIO(post_headless_invoices) {
   ChildCompany company(args.at(0));
-  const int count = std::stoi(args.at(1));
-  company.modules->DataModuleTrans.TransaccionesDeInventarioOpenFiles(&company.modules->SistemaFiles.qzDataBaseI,
-                                                                     false);
-  company.modules->SistemaFiles.SistemaOpenFiles();
-  kelvo_test::ScenarioWait();  // both stations start together
-  int refused = 0;
-  for (int i = 0; i < count;) {
-    auto run = HeadlessInvoice(*company.modules);
-    run->DeriveSwitches();
-    try {
-      run->Run();
-    } catch (const nuxtor::EDatabaseError&) {
-      // Locked past the engine's retries: rolled back whole, posted again.
-      if (++refused > 100) return 2;
-      continue;
-    }
-    if (!run->OkUpdate) return 1;
-    ++i;
-  }
-  return 0;
+  return PostSideBySide(company, std::stoi(args.at(1)), HeadlessInvoice);
 }
 
-// Posts one invoice and dies: "before" in its last step, "during" once
-// the commit has written its first table in place.
+// Posts one invoice and dies in its last step, before the commit.
 KELVO_SCENARIO(post_invoice_and_die) {
   ChildCompany company(args.at(0));
   auto run = HeadlessInvoice(*company.modules);
-  if (args.at(1) == "before") {
-    run->KillInLastStep = true;
-  } else {
-    nuxtor::SetCommitStepHook([](nuxtor::TCommitStep step, int32_t table) {
-      if (step == nuxtor::TCommitStep::TableWritten && table == 1) ::kill(::getpid(), SIGKILL);
-    });
-  }
+  run->KillInLastStep = true;
   run->DeriveSwitches();
   run->Run();
   return 0;  // not reached
 }
 
-class InvoiceProcessTest : public PostingTest {
- protected:
-  int Headers() { return static_cast<int>(TableRows(*modules, "SOperacionInv").size()); }
-};
+// Posts one invoice killed at the step given in args[1] (commit_kill.h).
+KELVO_SCENARIO(post_invoice_killed_at) {
+  ChildCompany company(args.at(0));
+  SameRunEveryTime();
+  auto run = HeadlessInvoice(*company.modules);
+  run->DeriveSwitches();
+  kelvo_test::KillAtCommitStep(std::stoi(args.at(1)));
+  run->Run();
+  return run->OkUpdate ? 0 : 1;
+}
+
+class InvoiceProcessTest : public PostingTest {};
 
 TEST_F(InvoiceProcessTest, TwoStationsPostTwentyInvoicesEachWithConsecutiveNumbers) {
   SetCounter("NO_FACTURA", 1);
@@ -156,7 +137,7 @@ TEST_F(InvoiceProcessTest, TwoStationsPostTwentyInvoicesEachWithConsecutiveNumbe
 TEST_F(InvoiceProcessTest, AStationKilledBeforeItsCommitLeavesNothing) {
   const auto before = ReceivableSnapshot(*modules);
   modules.reset();
-  kelvo_test::ScenarioProcess child("post_invoice_and_die", {folder, "before"});
+  kelvo_test::ScenarioProcess child("post_invoice_and_die", {folder});
   EXPECT_EQ(child.Wait(), 128 + SIGKILL);
   CreateModules();
   ConnectCompany(*modules);
@@ -164,24 +145,14 @@ TEST_F(InvoiceProcessTest, AStationKilledBeforeItsCommitLeavesNothing) {
   EXPECT_EQ(Counter("NO_FACTURA"), 125);
 }
 
-TEST_F(InvoiceProcessTest, AStationKilledDuringItsCommitLeavesAllOrNothing) {
-  const auto before = ReceivableSnapshot(*modules);
-  modules.reset();
-  kelvo_test::ScenarioProcess child("post_invoice_and_die", {folder, "during"});
-  EXPECT_EQ(child.Wait(), 128 + SIGKILL);
-  CreateModules();
-  ConnectCompany(*modules);
-  const auto after = ReceivableSnapshot(*modules);
-  if (after == before) {
-    EXPECT_EQ(Counter("NO_FACTURA"), 125);
-    return;
-  }
-  // All of it: the header, both lines, the stock, the number drawn.
-  EXPECT_EQ(Headers(), 1);
-  EXPECT_EQ(TableRows(*modules, "SDetalleVenta").size(), 2u);
-  EXPECT_EQ(Counter("NO_FACTURA"), 126);
-  EXPECT_NE(after.at("SinvDep"), before.at("SinvDep"));
-  EXPECT_NE(after.at("Scuentasxcobrar"), before.at("Scuentasxcobrar"));
+// Killed at every step of its commit, between the tables written in place
+// too: header, lines, stock, ledger rows, statistics and the number all
+// there or none.
+TEST_F(InvoiceProcessTest, AStationKilledAtEveryStepOfItsCommitLeavesAllOrNothing) {
+  EXPECT_GE(KillAtEveryCommitStep("post_invoice_killed_at", {},
+                                  {"Scuentasxcobrar", "SRetencioncliente", "SFixed", "SHistoricoCliente",
+                                   "Scargosfijos", "SClientesDetalle", "SinvDep"}),
+            5);
 }
 
 }  // namespace

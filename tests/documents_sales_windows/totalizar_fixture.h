@@ -24,6 +24,7 @@
 #include "printing/shipped_formats.h"
 #include "printing/variable_registry.h"
 #include "tests/documents_sales_windows/facturas_fixture.h"
+#include "tests/printing/print_job_fixture.h"
 
 namespace totalizar_test {
 
@@ -87,12 +88,7 @@ class FacturasTotalizarTest : public FacturasTest {
   }
   void TearDown() override {
     SetPrintFormFactory(nullptr);
-    TVariableRegistry& registry = TVariableRegistry::Shared();
-    for (const int kind : {9, 10, 11, 12, 13, 14}) registry.Unregister(kind);
-    registry.RegisterGlobals(nullptr);
-    SetBandBinder(nullptr);
-    TPrinterCatalogue::SetShared(nullptr);
-    LayoutCache::Shared().Clear();
+    print_job_test::ResetPrintingSeams({9, 10, 11, 12, 13, 14});
     FacturasTest::TearDown();
   }
   // The texts of a band on the first page of every pass printed.

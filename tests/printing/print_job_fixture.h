@@ -86,9 +86,11 @@ inline LayoutDocument MarkLayout(int rows = 0, bool page_per_row = false) {
   return document;
 }
 
-// Leaves the printing globals as a fresh process has them: the variables of
-// `kinds` and the globals unregistered, seams and caches cleared, settings reset.
-inline void ResetPrintingGlobals(std::initializer_list<int> kinds) {
+// Leaves the printing seams as a fresh process has them: the variables of
+// `kinds` and the globals unregistered, band binder, preview seam and
+// printer catalogue unset, the layout cache cleared. Settings and paths
+// stay (a fixture of another area may still need them).
+inline void ResetPrintingSeams(std::initializer_list<int> kinds) {
   TVariableRegistry& registry = TVariableRegistry::Shared();
   for (const int kind : kinds) registry.Unregister(kind);
   registry.RegisterGlobals(nullptr);
@@ -96,9 +98,20 @@ inline void ResetPrintingGlobals(std::initializer_list<int> kinds) {
   SetPreviewSeam(nullptr);
   TPrinterCatalogue::SetShared(nullptr);
   LayoutCache::Shared().Clear();
+}
+
+// Paths, format settings and settings as a fresh process has them.
+inline void ResetPrintingSettings() {
   ResetPathMapper();
   ResetFormatSettings();
   ResetSettings();
+}
+
+// Leaves the printing globals as a fresh process has them: seams and
+// caches (ResetPrintingSeams) and settings.
+inline void ResetPrintingGlobals(std::initializer_list<int> kinds) {
+  ResetPrintingSeams(kinds);
+  ResetPrintingSettings();
 }
 
 class PrintJobFixture {
