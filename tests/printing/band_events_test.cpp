@@ -238,9 +238,16 @@ TEST_F(BandEventsTest, LinesPerPageAndPartsOfCompositeLines) {
   auto combo = Line("COMBO", "1");
   combo->TipoProducto = 2;
   combo->RandomPosTran = 5;
-  parts_.push_back({"COMBO", "PAN", 5, {}, 0, {}, {}, false, false, 0, {}});
-  parts_.push_back({"OTRO", "X", 5, {}, 0, {}, {}, false, false, 0, {}});
-  parts_.push_back({"COMBO", "REFRESCO", 5, {}, 0, {}, {}, false, false, 0, {}});
+  const auto part = [](const char* composite, const char* sub) {
+    TNodosCompuestos node;
+    node.ProductoOrigen = composite;
+    node.SubProducto = sub;
+    node.RandomTrans = 5;
+    return node;
+  };
+  parts_.push_back(part("COMBO", "PAN"));
+  parts_.push_back(part("OTRO", "X"));
+  parts_.push_back(part("COMBO", "REFRESCO"));
   TDocumentEntries with_parts = Entries({combo, Line("P1", "1")});
   const PreparedPages composite = Print(Layout({"Partes"}), with_parts);
   EXPECT_EQ(composite.TextsOf(0, "Partes"), (QStringList{"PAN", "REFRESCO"}));
