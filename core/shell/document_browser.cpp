@@ -23,3 +23,14 @@ TDocumentBrowserResult ChooseStoredDocument(QWidget* owner, const TDocumentBrows
   }
   return Installed()(owner, request);
 }
+
+namespace {
+TDocumentBrowserOpener& SalesInstalled() {
+  static TDocumentBrowserOpener opener;
+  return opener;
+}
+}  // namespace
+
+void SetSalesDocumentBrowser(TDocumentBrowserOpener opener) { SalesInstalled() = std::move(opener); }
+
+const TDocumentBrowserOpener& SalesDocumentBrowser() { return SalesInstalled(); }

@@ -88,3 +88,8 @@ void SetDocumentBrowser(TDocumentBrowserOpener opener);
 // gets the not-available message and nothing is chosen. A closed period the
 // user switched to stays active (the caller puts the data path back).
 TDocumentBrowserResult ChooseStoredDocument(QWidget* owner, const TDocumentBrowserRequest& request);
+
+// A replacement of the sales windows' own browser of sales documents (an
+// empty opener, the default, leaves theirs); tests answer it with this.
+void SetSalesDocumentBrowser(TDocumentBrowserOpener opener);
+const TDocumentBrowserOpener& SalesDocumentBrowser();

@@ -119,6 +119,7 @@ void TKelvoTrasladosForm::B_AceptarV001Click(QObject* sender) {
 
 std::optional<RegUnicoOperacion> TKelvoTrasladosForm::ChooseSalesDocument(const TDocumentBrowserRequest& request,
                                                                           bool force_transito) {
+  if (const TDocumentBrowserOpener& replaced = SalesDocumentBrowser()) return replaced(this, request).Chosen;
   TKelvoInfoOperacionesVentasForm browser(Modules(), this);
   browser.Apply(request);
   browser.ForceActiveTransito = force_transito;

@@ -18,16 +18,19 @@ class FacturasCargaTest : public FacturasTest {
   void SetUp() override {
     FacturasTest::SetUp();
     modules->DataModuleTrans.TransaccionesDeInventarioOpenFiles(&modules->SistemaFiles.qzDataBaseI, false);
-    SetDocumentBrowser([this](QWidget*, const TDocumentBrowserRequest& request) {
+    const auto browser = [this](QWidget*, const TDocumentBrowserRequest& request) {
       requests.push_back(request);
       TDocumentBrowserResult result;
       if (before_choice) before_choice();
       if (chosen) result.Chosen = *chosen;
       return result;
-    });
+    };
+    SetDocumentBrowser(browser);
+    SetSalesDocumentBrowser(browser);
   }
   void TearDown() override {
     SetDocumentBrowser(nullptr);
+    SetSalesDocumentBrowser(nullptr);
     modules->DataModuleTrans.TransaccionesDeInventarioCloseFiles();
     FacturasTest::TearDown();
   }
