@@ -55,13 +55,12 @@ void TBankAuxiliaryFile::FormCreate() {
   TBancosFiles& banks = modules_.BancosFiles;
   banks.BancosOpenFiles();
   banks.BancosConfigOpenFiles();
-  const bool payees = std::string(kind_.Table) == "Sbeneficiario";
-  F_SourcePersistent = payees ? &banks.FBB_BENEFICIA : &banks.FBC_CONCEPTO;
+  F_SourcePersistent = &(banks.*kind_.Shared);
   OpenSource(kind_.Table);
   F_SourceFix = &sf.FX_FIXED;
   HasFixed = true;
   KeyFixed = kind_.FixedType[0];
-  F_ConfigSource = payees ? &banks.FBB_BENEFICIACONFIG : &banks.FBC_CONCEPTOCONFIG;
+  F_ConfigSource = &(banks.*kind_.Config);
   NameFormFile = LayoutFileName(kind_.Layout);
   KeyFieldName = LocalMasterKey = kind_.CodeField;
 }
@@ -176,9 +175,7 @@ void TBankAuxiliaryFile::GetDataEstadisticas(const std::string& code) {
 bool TBankAuxiliaryFile::OkAllowDelete(uint8_t flag) {
   bool in_use = true;
   try {
-    TBancosFiles& banks = modules_.BancosFiles;
-    nuxtor::TNUXTORTable& blocking =
-        std::string(kind_.BlockingTable) == "Stransbanco" ? banks.FTB_TRANBANCOS : banks.FTB_TRANSCUENTAS;
+    nuxtor::TNUXTORTable& blocking = modules_.BancosFiles.*kind_.Blocking;
     in_use = BankAuxiliaryInUse(blocking, kind_.BlockingIndex, kind_.BlockingLeadingZero, GetActiveCode());
   } catch (...) {
     // A check that cannot be made refuses the delete.

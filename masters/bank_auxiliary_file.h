@@ -20,12 +20,16 @@
 #include "masters/main_form_files.h"
 
 class QLineEdit;
+class TBancosFiles;
 class TKelvoCuentasContablesForm;
 struct TKelvoSettings;
 
 // What sets one screen apart from the other.
 struct TBankAuxiliaryKind {
   const char* Table;        // "Sbeneficiario"
+  // The shared table and its dictionary in the banks data module.
+  nuxtor::TNUXTORTable TBancosFiles::*Shared;
+  nuxtor::TNUXTORTable TBancosFiles::*Config;
   const char* Layout;       // "11"
   const char* CodeField;    // "FBB_CODIGO"
   const char* FixedType;    // "7"
@@ -39,7 +43,7 @@ struct TBankAuxiliaryKind {
   const char* FillField;  // "FILLCODEBENEFICIARIO"
   // The bank transactions that block a delete: table, index, and whether
   // the key starts with 0 (account lines of a concept).
-  const char* BlockingTable;
+  nuxtor::TNUXTORTable TBancosFiles::*Blocking;
   const char* BlockingIndex;
   bool BlockingLeadingZero;
   int Icons[5];

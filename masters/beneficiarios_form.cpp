@@ -1,5 +1,6 @@
 #include "masters/beneficiarios_form.h"
 
+#include "core/data/bancos_files.h"
 #include "core/settings.h"
 #include "core/shell/window_factory.h"
 #include "core/system_messages.h"
@@ -10,6 +11,8 @@ namespace {
 
 const TBankAuxiliaryKind kPayees = {
     .Table = "Sbeneficiario",
+    .Shared = &TBancosFiles::FBB_BENEFICIA,
+    .Config = &TBancosFiles::FBB_BENEFICIACONFIG,
     .Layout = "11",
     .CodeField = "FBB_CODIGO",
     .FixedType = "7",
@@ -20,7 +23,7 @@ const TBankAuxiliaryKind kPayees = {
     .AutoCode = &TKelvoSettings::AutoCodeBeneficiario,
     .FillCode = &TKelvoSettings::FillCodeBeneficiario,
     .FillField = "FILLCODEBENEFICIARIO",
-    .BlockingTable = "Stransbanco",
+    .Blocking = &TBancosFiles::FTB_TRANBANCOS,
     .BlockingIndex = "FTB_KEYREPORT",
     .BlockingLeadingZero = false,
     .Icons = {15, 16, 18, 9, 0},

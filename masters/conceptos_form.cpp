@@ -1,6 +1,7 @@
 #include "masters/conceptos_form.h"
 
 #include "core/prompt_service.h"
+#include "core/data/bancos_files.h"
 #include "core/settings.h"
 #include "core/shell/window_factory.h"
 #include "core/system_messages.h"
@@ -13,6 +14,8 @@ namespace {
 // FE_CODECUENTA (1 marks deferred deposits): only those keep a concept.
 const TBankAuxiliaryKind kConcepts = {
     .Table = "Sconceptos",
+    .Shared = &TBancosFiles::FBC_CONCEPTO,
+    .Config = &TBancosFiles::FBC_CONCEPTOCONFIG,
     .Layout = "10",
     .CodeField = "FBC_CODIGO",
     .FixedType = "8",
@@ -23,7 +26,7 @@ const TBankAuxiliaryKind kConcepts = {
     .AutoCode = &TKelvoSettings::AutoCodeConcepto,
     .FillCode = &TKelvoSettings::FillCodeConcepto,
     .FillField = "FILLCODECONCEPTO",
-    .BlockingTable = "STransCuentas",
+    .Blocking = &TBancosFiles::FTB_TRANSCUENTAS,
     .BlockingIndex = "FE_KEYREPORT",
     .BlockingLeadingZero = true,
     .Icons = {10, 15, 16, 18, 9},
