@@ -61,11 +61,30 @@ function(kelvo_tests name dir label)
   add_executable(${name} ${sources})
   target_compile_options(${name} PRIVATE ${KELVO_WARNINGS})
   target_link_libraries(${name} PRIVATE kelvo_test_support ${ARGN})
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${label}
-    WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+  kelvo_discover_tests(${name} ${label})
+endfunction()
+
+# The CTest tests of a test program: its GoogleTest cases, a suite's run
+# together in groups and the long ones alone (cmake/KelvoTestGroupsAdd.cmake),
+# listed when CTest runs, in the current binary folder. Sets, for the test
+# include files read after it, <target>_TESTS.
+#   kelvo_discover_tests(target label)
+function(kelvo_discover_tests target label)
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_groups_include.cmake")
+  file(GENERATE OUTPUT "${include_file}" CONTENT
+"set(kelvo_exe [==[$<TARGET_FILE:${target}>]==])
+if(EXISTS \"\${kelvo_exe}\")
+  set(kelvo_list_file [==[${CMAKE_CURRENT_BINARY_DIR}/${target}_groups.cmake]==])
+  set(kelvo_tests_variable ${target}_TESTS)
+  set(kelvo_label [==[${label}]==])
+  set(kelvo_workdir [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+  set(kelvo_cost_file [==[${PROJECT_SOURCE_DIR}/tests/test_cost_list.cmake]==])
+  include([==[${PROJECT_SOURCE_DIR}/cmake/KelvoTestGroupsAdd.cmake]==])
+else()
+  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 
 # The names a unit declares at file scope (column 0 in this code's style):
