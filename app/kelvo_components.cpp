@@ -45,6 +45,7 @@
 #include "masters/tarjetas_file.h"
 #include "masters/clientes_file.h"
 #include "masters/config_file.h"
+#include "masters/config_info_form.h"
 #include "masters/depositos_file.h"
 #include "masters/inventario_file.h"
 #include "masters/proveedor_file.h"
@@ -105,6 +106,7 @@ void TKelvoComponents::Create(std::string_view class_name) {
     RegisterClientesFile(*data_);
     RegisterProveedorFile(*data_);
     RegisterConfigFile(*data_);
+    RegisterConfigInfoForm(data_->SistemaFiles);
     InstallBrowserQuerySession(data_->SistemaFiles);
     InstallReportDesignerPrintForm(data_.get());
   } else if (class_name == "TKelvoWaitForm") {
