@@ -322,7 +322,8 @@ bool TKelvoAjusteSeriesForm::WriteRow(int row) {
   if (row < 0 || row >= static_cast<int>(rows_.size())) return true;
   // An editor still open holds what the user typed last.
   for (int column : {kFacturaColumn, kLastColumn})
-    if (auto* delegate = static_cast<TCounterDelegate*>(KelvoGrid->itemDelegateForColumn(column)); delegate->open)
+    if (auto* delegate = static_cast<TCounterDelegate*>(KelvoGrid->itemDelegateForColumn(column));
+        delegate->open && delegate->open->isVisible())
       emit delegate->commitData(delegate->open);
   TSeriesRow& shown = rows_[static_cast<std::size_t>(row)];
   bool all = true;

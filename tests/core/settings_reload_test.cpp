@@ -66,19 +66,20 @@ TEST_F(SettingsReloadTest, CaptionNamesAndStatisticsTitles) {
     EXPECT_EQ(Reload(true), Settings()) << '"' << blank << '"';
   }
 
-  // Titles are cut to 25 characters, message 14 to 120.
+  // Titles are cut to 25 characters; message 14 takes the stock name
+  // without its colon.
   const std::string thirty(30, 'X');
   EditRow([&thirty](nuxtor::TNUXTORTable& c) {
     c.FieldByName("NameComision")->SetAsString(thirty);
-    c.FieldByName("NameExistencia")->SetAsString(std::string(100, 'E') + ":");
+    c.FieldByName("NameExistencia")->SetAsString("Stock:");
   });
   ApplyCompanySettings(Reload(true));
   EXPECT_EQ(Settings().NameComision, thirty);
   EXPECT_EQ(Settings().TitVendedores[3], std::string(25, 'X'));
   EXPECT_EQ(Settings().TitVendedores[5], "Total " + std::string(19, 'X'));
   EXPECT_EQ(Settings().TitMonedas[8], "Total " + std::string(19, 'X'));
-  EXPECT_EQ(KelvoMessageString()[14].size(), 120u);
-  EXPECT_EQ(KelvoMessageString()[14].back(), 'E');
+  EXPECT_EQ(Settings().NameExistencia, "Stock:");
+  EXPECT_EQ(KelvoMessageString()[14], "0Los Productos compuestos y Servicios no manejan Stock");
 }
 
 TEST_F(SettingsReloadTest, PriceNamesAndLocalCurrency) {

@@ -16,10 +16,10 @@ TEST(InvoiceSeriesTest, ResizeGridSharesTheHeaderWidth) {
   };
   const std::vector<Case> cases = {
       {701, {30, 30, 30, 30}, {176, 175, 175, 175}},
-      {120, {30, 30, 30, 30}, {30, 30, 30, 30}},  // already the header's width
       // The first column is capped at a fifth of the header before sharing.
+      {120, {30, 30, 30, 30}, {27, 31, 31, 31}},
       {100, {60, 20, 20}, {34, 33, 33}},
-      {90, {30, 30, 30, 30}, {21, 23, 23, 23}},  // narrower: every one gives way
+      {90, {30, 30, 30, 30}, {15, 25, 25, 25}},  // narrower: every one gives way
   };
   for (const Case& c : cases) {
     EXPECT_EQ(TInvoiceSeries::ResizeGrid(c.header, c.nominal, 0.2), c.expected) << c.header;

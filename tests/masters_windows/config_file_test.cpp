@@ -76,9 +76,19 @@ class ConfigFileTest : public MasterCompanyTest {
     Click(6);
     ASSERT_EQ(screen->Operacion, 2);
   }
+  // Replaces the edit's text by keys (an empty text clears it).
+  void TypeOver(const std::string& edit, const QString& text) {
+    QLineEdit* control = Edit(edit.c_str());
+    ASSERT_NE(control, nullptr) << edit;
+    control->setFocus();
+    control->selectAll();
+    QTest::keyClick(control, Qt::Key_Delete);
+    QTest::keyClicks(control, text);
+    QTest::keyClick(control, Qt::Key_Return);
+  }
   void SetDates(TDateTime start, TDateTime end) {
-    Type("EditFechaInicioperiodo", start > 0 ? QString::fromStdString(DateEntryText(start)) : QString());
-    Type("EditFechaFinalperiodo", end > 0 ? QString::fromStdString(DateEntryText(end)) : QString());
+    TypeOver("EditFechaInicioperiodo", start > 0 ? QString::fromStdString(DateEntryText(start)) : QString());
+    TypeOver("EditFechaFinalperiodo", end > 0 ? QString::fromStdString(DateEntryText(end)) : QString());
   }
   nuxtor::TNUXTORTable& Row() {
     nuxtor::TNUXTORTable& table = Open("SSistema");
@@ -98,11 +108,11 @@ class ConfigFileTest : public MasterCompanyTest {
 TEST_F(ConfigFileTest, PriceNamesCloseUpAndReachTheProgramAtOnce) {
   CreateConfig();
   Modify();
-  Type("EditNombrePrecio1", "Detal");
-  Type("EditNombrePrecio2", "");
-  Type("EditNombrePrecio3", "Mayor");
-  for (int level = 4; level <= 6; ++level) Type(("EditNombrePrecio" + std::to_string(level)).c_str(), "");
-  Type("EditNamecomision", "Bonos:");
+  TypeOver("EditNombrePrecio1", "Detal");
+  TypeOver("EditNombrePrecio2", "");
+  TypeOver("EditNombrePrecio3", "Mayor");
+  for (int level = 4; level <= 6; ++level) TypeOver("EditNombrePrecio" + std::to_string(level), "");
+  TypeOver("EditNamecomision", "Bonos:");
   Click(8);
   ASSERT_TRUE(errors.empty()) << errors[0];
   EXPECT_TRUE(prompts.empty()) << prompts[0];
@@ -117,7 +127,7 @@ TEST_F(ConfigFileTest, PriceNamesCloseUpAndReachTheProgramAtOnce) {
 
   // Six empty names are stored as "Precio 1".
   Modify();
-  for (int level = 1; level <= 6; ++level) Type(("EditNombrePrecio" + std::to_string(level)).c_str(), "");
+  for (int level = 1; level <= 6; ++level) TypeOver("EditNombrePrecio" + std::to_string(level), "");
   Click(8);
   EXPECT_EQ(Stored("NOMBRE_PRECIO1"), "Precio 1");
   EXPECT_EQ(Settings().PreciosInv[0], "Precio 1");
@@ -132,7 +142,7 @@ TEST_F(ConfigFileTest, PeriodDatesAreCheckedBeforeAnythingIsStored) {
   };
   for (const Case& c : {Case{last, first}, Case{0, last}, Case{first, 0}}) {
     Modify();
-    Type("EditNombrePrecio1", "Cambiado");
+    TypeOver("EditNombrePrecio1", "Cambiado");
     SetDates(c.start, c.end);
     prompts.clear();
     Click(8);
@@ -268,14 +278,16 @@ TEST_F(ConfigFileTest, OwnButtonsOpenTheirWindows) {
     QTest::mouseClick(series.B_Salir, Qt::LeftButton);
   });
   Click(10);
-  Click(8);
-  ASSERT_TRUE(errors.empty()) << errors[0];
-  EXPECT_EQ(Row().FieldByName("TIPOSERIE")->AsInteger(), 2);
   OnModal<TKelvoDescuentosClientes>([](TKelvoDescuentosClientes& discounts) {
     EXPECT_EQ(discounts.windowTitle(), "Descuento pronto pago clientes ");
     discounts.reject();
   });
   Click(9);
+  Click(8);
+  ASSERT_TRUE(errors.empty()) << errors[0];
+  EXPECT_EQ(Row().FieldByName("TIPOSERIE")->AsInteger(), 2);
+  // Outside modify mode the screen's own buttons wait.
+  EXPECT_FALSE(screen->ToolButton(10)->isEnabled());
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ class ConfigInfoFormTest : public MasterCompanyTest {
   void SetUp() override {
     MasterCompanyTest::SetUp();
     Settings().ActiveUser = "1";
+    Settings().EXECPATH = Settings().DATABASEPATH;  // the metrics folder inside the test's company
     Settings().ActiveInfoString.clear();
     Settings().PreciosInv = {"Detal:", "Mayor", "Especial", "", " ", ""};
     // Users 2 to 7: 3 and 7 of the group "caja", 5 of "ventas".
@@ -76,9 +77,11 @@ TEST_F(ConfigInfoFormTest, NamedLevelsArePackedAndGiveTheOptionString) {
   EXPECT_EQ(window->CheckApartados->text(), "Rebajar Apartados  en tránsito del disponible.");
 
   window->ComboUtilidad[0]->setCurrentIndex(1);
-  QTest::mouseClick(window->CheckPrecio[1], Qt::LeftButton);  // unchecked: no margin
+  window->ComboUtilidad[1]->setCurrentIndex(2);
+  window->CheckPrecio[1]->click();  // unchecked: no margin
   EXPECT_FALSE(window->ComboUtilidad[1]->isEnabled());
-  QTest::mouseClick(window->CheckPrecio[1], Qt::LeftButton);
+  EXPECT_EQ(window->ComboUtilidad[1]->currentIndex(), 0);
+  window->CheckPrecio[1]->click();
   window->ComboUtilidad[2]->setCurrentIndex(2);
   for (QCheckBox* check : {window->CheckImpuesto, window->CheckExistencias, window->CheckCostoActual,
                            window->CheckCostoPromedio, window->CheckUsuarios})

@@ -76,6 +76,9 @@ class SeriesFormTest : public MasterCompanyTest {
   // Types `keys` into the counter cell (row, column), as the clerk does.
   void TypeCounter(int row, int column, const QString& keys) {
     QTableView* grid = window->KelvoGrid;
+    // Another process run meanwhile may have taken the activation.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     grid->setFocus();
     grid->setCurrentIndex(window->Model()->index(row, column));
     grid->edit(grid->currentIndex());
@@ -169,9 +172,11 @@ TEST_F(SeriesFormTest, CountersTakeDigitsAndAreWrittenOnLeavingTheRow) {
 
 TEST_F(SeriesFormTest, CounterMovedByAnotherProcessGivesMessage44) {
   AddSeries("B");
+  AddSeries("C");  // a row below B to move to
   const int b = Row("B");
-  TypeCounter(b, 2, "300");
+  // Moved by another station after the window showed it.
   ASSERT_EQ(kelvo_test::RunScenario("series_counter_set", {folder, "B", "NO_FACTURA", "42"}), 0);
+  TypeCounter(b, 2, "300");
   LeaveRow();
   EXPECT_EQ(prompts, std::vector<std::string>{kMessage44});
   EXPECT_EQ(Cell(b, 2), 42);
