@@ -272,6 +272,11 @@ TEST_F(ConfigFileTest, FailedReloadLeavesRowAndSettingsAsBefore) {
 
 TEST_F(ConfigFileTest, OwnButtonsOpenTheirWindows) {
   CreateConfig();
+  // One row edited in place: nothing to browse, search, add or delete.
+  for (int tag : {0, 1, 4, 5, 7}) {
+    QToolButton* button = screen->ToolButton(tag);
+    EXPECT_TRUE(button == nullptr || !button->isVisible()) << tag;
+  }
   Modify();
   OnModal<TKelvoAjusteSeriesForm>([](TKelvoAjusteSeriesForm& series) {
     series.SetTipoSerie(2);
