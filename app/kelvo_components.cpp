@@ -44,6 +44,8 @@
 #include "masters/monedas_file.h"
 #include "masters/tarjetas_file.h"
 #include "masters/clientes_file.h"
+#include "masters/config_file.h"
+#include "masters/config_info_form.h"
 #include "masters/depositos_file.h"
 #include "masters/inventario_file.h"
 #include "masters/proveedor_file.h"
@@ -103,6 +105,8 @@ void TKelvoComponents::Create(std::string_view class_name) {
     RegisterConceptosForm(*data_);
     RegisterClientesFile(*data_);
     RegisterProveedorFile(*data_);
+    RegisterConfigFile(*data_);
+    RegisterConfigInfoForm(data_->SistemaFiles);
     InstallBrowserQuerySession(data_->SistemaFiles);
     InstallReportDesignerPrintForm(data_.get());
   } else if (class_name == "TKelvoWaitForm") {

@@ -15,7 +15,8 @@
 // any.
 std::string PosCaracter(std::string_view line, char separator = '#');
 
-// The file's items in order (read as Windows-1252, each line's
+// The file's items in order (read as UTF-8 when the whole file is valid
+// UTF-8, else as Windows-1252; each line's
 // PosCaracter; a final line end adds no item), or nothing when the file is
 // absent.
 std::optional<std::vector<std::string>> LoadPersRetencion();

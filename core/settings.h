@@ -353,6 +353,9 @@ struct TKelvoSettings {
   // of ComDevicePath().
   std::map<int, std::string> ComDevicePaths;
 
+  // Member by member: a reload is checked against a fresh login this way.
+  bool operator==(const TKelvoSettings&) const = default;
+
   static std::array<std::string, 13> StatisticsInventoryTitles() {
     return {"Inventario Inicial $", "Compras Unidades #", "Compras $",          "Ventas Unidades #",
             "Ventas $",             "Costo Ventas $",     "Descuentos $ ",      "Utilidad $",

@@ -226,11 +226,14 @@ SCREENS = [
     {
         "number": "80", "table": "SSistema", "caption": "Configuración de la Empresa", "size": (780, 600),
         "leaf": ["Descuentos Pronto Pago", "Series de Factura", "Períodos Estadísticos"],
+        # One row, edited in place: nothing to browse, search, add or delete.
+        "hidden": {0, 1, 4, 5, 7},
         "pages": [("General", [
             E("RIF", "R.I.F. :", w=150), E("IDENTIDADFISCAL1", "Identidad fiscal 1 :", w=150),
             E("IDENTIDADFISCAL2", "Identidad fiscal 2 :", w=150),
-            E("TIPO_PERSONAJURIDICA", "Persona jurídica :", w=150),
-            E("MONEDA_DEFECTO", "Moneda :", w=100), K("CONTRIBUYENTE_ESPECIAL", "Contribuyente especial"),
+            L("TIPO_PERSONAJURIDICA", "Persona jurídica :", ["Persona Jurídica", "Persona Natural"]),
+            E("MONEDA_DEFECTO", "Moneda :", lookup=CURRENCY, w=200),
+            K("CONTRIBUYENTE_ESPECIAL", "Contribuyente especial"),
             I("DECIMALESXDEFECTO", "Decimales montos :"), I("DECIMALES_CANTIDAD", "Decimales cantidades :"),
             L("TIPOCOSTO", "Costo :", ["Promedio", "Lotes", "Último"]),
             K("UTILIDADENPORCENTAJE", "Utilidad en porcentaje"), K("SERIALESUNICOS", "Seriales únicos"),
@@ -252,6 +255,19 @@ SCREENS = [
             D("FECHA_FINALPERIODO", "Fin período :"), E("NameComision", "Comisiones :", w=200),
             E("NameExistencia", "Existencia :", w=200), E("NameClasificacion", "Clasificación :", w=200),
             E("NameAutorizados", "Autorizados :", w=200), E("NameMatrices", "Matrices :", w=200),
+            E("NameGiros", "Giros :", w=200), E("NameFleteVenta", "Flete ventas :", w=200),
+            E("NameFleteCompra", "Flete compras :", w=200),
+        ]), ("Notas", [
+            E("NameNDCliente", "N/D clientes :", w=200), E("AbreNDCliente", "Abrev. N/D clientes :", w=100),
+            E("NameNCCliente", "N/C clientes :", w=200), E("AbreNCCliente", "Abrev. N/C clientes :", w=100),
+            E("NameNDProveedor", "N/D proveedores :", w=200),
+            E("AbreNDProveedor", "Abrev. N/D proveedores :", w=100),
+            E("NameNCProveedor", "N/C proveedores :", w=200),
+            E("AbreNCProveedor", "Abrev. N/C proveedores :", w=100),
+        ]), ("Precios y años", [
+            *[E(f"NOMBRE_PRECIO{level}", f"Nombre precio {level} :", w=200) for level in range(1, 7)],
+            E("ESTADANO2000", "Año actual :", w=120), E("ESTADANO1999", "Año anterior :", w=120),
+            E("ESTADANO1998", "Año previo :", w=120),
         ])],
     },
     {
@@ -382,7 +398,7 @@ def layout(screen):
     lines += ["[Controles]", "[Teclas]"]
     captions = STANDARD + screen["leaf"]
     for number, caption in enumerate(captions):
-        shown = "0" if caption is None else "1"
+        shown = "0" if caption is None or number in screen.get("hidden", set()) else "1"
         usable = "1" if number in USABLE_WHILE_EDITING | screen.get("usable", set()) else "0"
         lines.append(f"{number:>4}={shown},{usable}{caption or 'Reservado'}")
     return ("\r\n".join(lines) + "\r\n").encode("cp1252")

@@ -93,22 +93,19 @@ void LoadUserSwitches(TNUXTORTable& user) {
 
 bool FindCurrency(TNUXTORTable& monedas, const std::string& code);
 
-void LoadLocalCurrency(TStartupTables& tables, TNUXTORTable& config) {
-  TKelvoSettings& s = Settings();
+void LoadLocalCurrency(TNUXTORTable* monedas, TNUXTORTable& config, TKelvoSettings& s) {
   s.CodigoMonedaLocal = config.FieldByName("MONEDA_DEFECTO")->AsString();
-  TNUXTORTable& monedas = tables.FM_MONEDAS();
-  if (FindCurrency(monedas, s.CodigoMonedaLocal)) {
-    s.FactorMonedaLocal = monedas.FieldByName("FM_FACTOR")->AsFloat();
-    s.MonedaLocal = monedas.FieldByName("FM_DESCRIPCION")->AsString();
-    s.SimboloMonedaLocal = monedas.FieldByName("FM_SIMBOLO")->AsString();
+  if (monedas != nullptr && FindCurrency(*monedas, s.CodigoMonedaLocal)) {
+    s.FactorMonedaLocal = monedas->FieldByName("FM_FACTOR")->AsFloat();
+    s.MonedaLocal = monedas->FieldByName("FM_DESCRIPCION")->AsString();
+    s.SimboloMonedaLocal = monedas->FieldByName("FM_SIMBOLO")->AsString();
   } else {
     s.CodigoMonedaLocal.clear();
   }
   s.ManageMonedas = s.ManageMonedas && !s.CodigoMonedaLocal.empty();
 }
 
-void LoadTaxes(TNUXTORTable& c) {
-  TKelvoSettings& s = Settings();
+void LoadTaxes(TNUXTORTable& c, TKelvoSettings& s) {
   s.Impuesto1 = c.FieldByName("ACTIVAR_IMPUESTO1")->AsBoolean();
   s.TituloImpuesto1 = c.FieldByName("IMPUESTO1")->AsString();
   s.MtoIva1 = c.FieldByName("MTO_IMPUESTO1")->AsCurrency();
@@ -150,8 +147,7 @@ void LoadTaxes(TNUXTORTable& c) {
   s.MasterRedondeoVta = rounding;
 }
 
-void LoadAutomaticCodes(TNUXTORTable& c) {
-  TKelvoSettings& s = Settings();
+void LoadAutomaticCodes(TNUXTORTable& c, TKelvoSettings& s) {
   const std::array<std::pair<const char*, bool*>, 16> codes = {{
       {"AUTOCODECATEGORIA", &s.AutoCodeCategoria},       {"FILLCODECATEGORIA", &s.FillCodeCategoria},
       {"AUTOCODEINVENTARIO", &s.AutoCodeInventario},     {"FILLCODEINVENTARIO", &s.FillCodeInventario},
@@ -165,8 +161,7 @@ void LoadAutomaticCodes(TNUXTORTable& c) {
   for (const auto& [field, target] : codes) *target = c.FieldByName(field)->AsBoolean();
 }
 
-void LoadPeriodTexts(TNUXTORTable& c) {
-  TKelvoSettings& s = Settings();
+void LoadPeriodTexts(TNUXTORTable& c, TKelvoSettings& s) {
   s.StdAno2000 = c.FieldByName("ESTADANO2000")->AsString();
   s.StdAno1999 = c.FieldByName("ESTADANO1999")->AsString();
   s.StdAno1998 = c.FieldByName("ESTADANO1998")->AsString();
@@ -208,8 +203,9 @@ bool FindCurrency(TNUXTORTable& monedas, const std::string& code) {
 
 }  // namespace
 
-void InitDefaultCuentasxCobrar() {
-  TKelvoSettings& s = Settings();
+void InitDefaultCuentasxCobrar() { InitDefaultCuentasxCobrar(Settings()); }
+
+void InitDefaultCuentasxCobrar(TKelvoSettings& s) {
   s.NameNDClientes = "Notas de Débito";
   s.AbreNDClientes = "N/D";
   s.NameNCClientes = "Notas de Crédito";
@@ -221,11 +217,13 @@ void InitDefaultCuentasxCobrar() {
   s.AbreNCProveedores = "N/D";
 }
 
-double ReviewExist(TStartupTables& tables, std::string_view name, std::string* target, int mode) {
-  TNUXTORTable& config = tables.F_CONFIGINIT();
+namespace {
+
+// ReviewExist on `config` into `s`; `monedas` (may be null) for mode 5.
+double ReviewField(TNUXTORTable& config, TNUXTORTable* monedas, std::string_view name, std::string* target, int mode,
+                   TKelvoSettings& s) {
   TField* field = config.FindField(name);
   if (field == nullptr) return 0;
-  TKelvoSettings& s = Settings();
   switch (mode) {
     case 0:
       if (target != nullptr && !Trimmed(SinPuntos(field->AsString())).empty()) *target = field->AsString();
@@ -250,12 +248,11 @@ double ReviewExist(TStartupTables& tables, std::string_view name, std::string* t
       s.NameFactorAplicar.clear();
       s.SimboloMonAplicar.clear();
       const std::string code = field->AsString();
-      if (code.empty() || !tables.BancosOpen()) return 0;
-      TNUXTORTable& monedas = tables.FM_MONEDAS();
-      if (FindCurrency(monedas, code)) {
-        s.FactorAplicar = monedas.FieldByName("FM_FACTOR")->AsFloat();
-        s.SimboloMonAplicar = monedas.FieldByName("FM_SIMBOLO")->AsString();
-        s.NameFactorAplicar = monedas.FieldByName("FM_DESCRIPCION")->AsString() + " (" + s.SimboloMonAplicar + ")";
+      if (code.empty() || monedas == nullptr) return 0;
+      if (FindCurrency(*monedas, code)) {
+        s.FactorAplicar = monedas->FieldByName("FM_FACTOR")->AsFloat();
+        s.SimboloMonAplicar = monedas->FieldByName("FM_SIMBOLO")->AsString();
+        s.NameFactorAplicar = monedas->FieldByName("FM_DESCRIPCION")->AsString() + " (" + s.SimboloMonAplicar + ")";
       }
       return 0;
     }
@@ -264,8 +261,16 @@ double ReviewExist(TStartupTables& tables, std::string_view name, std::string* t
   }
 }
 
-void ArrangeEstadisticasName() {
-  TKelvoSettings& s = Settings();
+}  // namespace
+
+double ReviewExist(TStartupTables& tables, std::string_view name, std::string* target, int mode) {
+  TNUXTORTable* monedas = tables.BancosOpen() ? &tables.FM_MONEDAS() : nullptr;
+  return ReviewField(tables.F_CONFIGINIT(), monedas, name, target, mode, Settings());
+}
+
+void ArrangeEstadisticasName() { ArrangeEstadisticasName(Settings()); }
+
+void ArrangeEstadisticasName(TKelvoSettings& s) {
   const std::string comision = SinPuntos(s.NameComision);
   // The freight entries are found by their position in the designed lists,
   // so a second login finds them again after they were renamed.
@@ -281,23 +286,7 @@ void ArrangeEstadisticasName() {
   s.TitVendedores[5] = Cut25(total);
 }
 
-void InitVariablesGLobales(TStartupTables& tables, bool user_logged_in) {
-  TKelvoSettings& s = Settings();
-  if (user_logged_in) LoadUserSwitches(tables.F_USUARIOS());
-
-  const bool opened_banks = !tables.BancosOpen();
-  if (opened_banks) tables.BancosOpenFiles();
-  struct CloseBanks {
-    TStartupTables& tables;
-    bool opened;
-    ~CloseBanks() {
-      if (opened) tables.BancosCloseFiles();
-    }
-  } close_banks{tables, opened_banks};
-
-  TNUXTORTable& config = tables.F_CONFIGINIT();
-  config.Refresh();
-
+void LoadCompanySettings(TNUXTORTable& config, TNUXTORTable* monedas, bool load_currency, TKelvoSettings& s) {
   bool any_price_name = false;
   for (std::size_t i = 0; i < s.PreciosInv.size(); ++i) {
     s.PreciosInv[i] = Utf8Left(config.FieldByName("NOMBRE_PRECIO" + std::to_string(i + 1))->AsString(), 20);
@@ -305,11 +294,11 @@ void InitVariablesGLobales(TStartupTables& tables, bool user_logged_in) {
   }
   if (!any_price_name) s.PreciosInv[0] = "Precio 1";
 
-  LoadLocalCurrency(tables, config);
-  LoadTaxes(config);
-  InitDefaultCuentasxCobrar();
-  LoadAutomaticCodes(config);
-  LoadPeriodTexts(config);
+  if (load_currency) LoadLocalCurrency(monedas, config, s);
+  LoadTaxes(config, s);
+  InitDefaultCuentasxCobrar(s);
+  LoadAutomaticCodes(config, s);
+  LoadPeriodTexts(config, s);
 
   const std::array<std::pair<const char*, std::string*>, 16> names = {{
       {"NameGiros", &s.NameGiros},
@@ -329,18 +318,51 @@ void InitVariablesGLobales(TStartupTables& tables, bool user_logged_in) {
       {"NameAutorizados", &s.NameAutorizados},
       {"NameMatrices", &s.NameMatrices},
   }};
-  for (const auto& [field, target] : names) ReviewExist(tables, field, target, 0);
-  ReviewExist(tables, "ACTIVAR_CODIGOUNICO", nullptr, 2);
-  ReviewExist(tables, "TIPOCOSTO", nullptr, 3);
-  ReviewExist(tables, "TIPO_CALCULOUTILIDAD", nullptr, 4);
-  ReviewExist(tables, "UTILIZA_FACTOR", nullptr, 5);
+  for (const auto& [field, target] : names) ReviewField(config, monedas, field, target, 0, s);
+  ReviewField(config, monedas, "ACTIVAR_CODIGOUNICO", nullptr, 2, s);
+  ReviewField(config, monedas, "TIPOCOSTO", nullptr, 3, s);
+  ReviewField(config, monedas, "TIPO_CALCULOUTILIDAD", nullptr, 4, s);
+  ReviewField(config, monedas, "UTILIZA_FACTOR", nullptr, 5, s);
   if (config.FindField("MontoFleteDefecto") != nullptr) {
     s.MontoFleteDefecto = config.FieldByName("MontoFleteDefecto")->AsCurrency();
   }
+  ArrangeEstadisticasName(s);
+}
 
-  ArrangeEstadisticasName();
-  KelvoMessageString()[14] =
-      Utf8Left("0Los Productos compuestos y Servicios no manejan " + SinPuntos(s.NameExistencia), 120);
+std::string ExistenciaMessage(const TKelvoSettings& s) {
+  return Utf8Left("0Los Productos compuestos y Servicios no manejan " + SinPuntos(s.NameExistencia), 120);
+}
 
+TKelvoSettings ReloadCompanySettings(TNUXTORTable& row, TNUXTORTable* monedas, bool has_currency_control,
+                                     const TKelvoSettings& current) {
+  TKelvoSettings next = current;
+  LoadCompanySettings(row, monedas, has_currency_control, next);
+  return next;
+}
+
+void ApplyCompanySettings(TKelvoSettings next) {
+  // The message is made first: after the swap nothing is left that can fail.
+  std::string message = ExistenciaMessage(next);
+  std::swap(Settings(), next);
+  KelvoMessageString()[14].swap(message);
+}
+
+void InitVariablesGLobales(TStartupTables& tables, bool user_logged_in) {
+  if (user_logged_in) LoadUserSwitches(tables.F_USUARIOS());
+
+  const bool opened_banks = !tables.BancosOpen();
+  if (opened_banks) tables.BancosOpenFiles();
+  struct CloseBanks {
+    TStartupTables& tables;
+    bool opened;
+    ~CloseBanks() {
+      if (opened) tables.BancosCloseFiles();
+    }
+  } close_banks{tables, opened_banks};
+
+  TNUXTORTable& config = tables.F_CONFIGINIT();
+  config.Refresh();
+  LoadCompanySettings(config, &tables.FM_MONEDAS(), true, Settings());
+  KelvoMessageString()[14] = ExistenciaMessage(Settings());
   LoadPeriodDescriptions(config);
 }
