@@ -217,11 +217,13 @@ void TBaseThread::DoLogin() {
 }
 
 void TBaseThread::DoLogout() {
-  Log(lcInformation, leLogout, "Logout");
+  // A logout has no reply: its log line follows the release of the user's
+  // connection, so whoever reads the log knows the connection is free.
   if (FCountedUser) {
     FDataServer->Config().DisconnectUser(SessionUserName());
     FCountedUser = false;
   }
+  Log(lcInformation, leLogout, "Logout");
   if (FSession) {
     FDataServer->RemoveSession(FSession->FSessionID, IsAdmin(), this);
     FSession.reset();

@@ -30,7 +30,7 @@
 namespace kelvo_test {
 
 // The folder of a company installed once for every test process of this
-// build: CTest runs each test in its own process, and installing a demo
+// build: CTest runs the tests in many processes, and installing a demo
 // company costs seconds, so the first process installs it under a lock
 // beside the test program and the others copy it. The folder is keyed by
 // the test program's modification time, so a rebuilt installer reinstalls.

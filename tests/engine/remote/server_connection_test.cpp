@@ -119,7 +119,10 @@ TEST_F(ServerConnectionTest, RejectionsCarryTheirCodeAndLogText) {
   second->Remote().Connect();
   EXPECT_EQ(CodeOf([&] { second->Remote().Login(); }), NUXTOR_REMOTEMAXCONNECT);
   EXPECT_TRUE(server.WaitForLog("Connection rejected, max user connections reached"));
+  const int logouts = server.CountLog("\tLogout\t");
   first->Remote().Logout();
+  // The logout is not answered: the server gives the connection back when it reads it.
+  EXPECT_TRUE(server.WaitForLogCount("\tLogout\t", logouts + 1));
   auto third = MakeSession(server.MainPort(), "clerk", "clerk-secret");
   third->Remote().Connect();
   EXPECT_EQ(CodeOf([&] { third->Remote().Login(); }), 0) << "the logout gave the connection back";
