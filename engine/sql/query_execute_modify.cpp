@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@
 #include "engine/storage/data_bitmap.h"
 #include "engine/storage/data_directory.h"
 #include "engine/storage/data_engine.h"
+#include "engine/storage/index_definition.h"
 #include "engine/storage/os_layer.h"
 
 namespace nuxtor {
@@ -153,6 +155,22 @@ bool RunInTransaction(TDataQuery& query, TDataCursor& cursor, TDataQuery::TRowPr
   }
   query.FinishRowProgress(progress);
   return !progress.stopped;
+}
+
+// Whether a change of the statement's target fields leaves every row where
+// the cursor reads it: reading in physical order, or through an index none
+// of whose keys the change touches (a key of the record's hash changes
+// with any field).
+bool ReadOrderKept(const TDataCursor& cursor, const std::vector<std::unique_ptr<TUpdateField>>& targets) {
+  if (cursor.GetIsPhysicalNavigation()) return true;
+  const TIndexDefinition& index = cursor.GetIndexDefinition(cursor.GetIndexPos());
+  for (int32_t k = 0; k < index.KeyFieldCount && k < kMaxKeyFields; ++k) {
+    const uint16_t key = index.KeyFields[static_cast<size_t>(k)];
+    if (key == kRecordHashKeyField) return false;
+    for (const auto& target : targets)
+      if (target->FFieldNum == key) return false;
+  }
+  return true;
 }
 
 std::string ValueText(const TExpToken* expression) {
@@ -319,6 +337,16 @@ bool TDataQuery::ExecuteSubSelectInsertQuery() {
   std::vector<uint8_t> row(static_cast<size_t>(source.GetRecordSize()));
   std::vector<uint8_t> record(static_cast<size_t>(cursor.GetRecordSize()));
   TCursorRecordSource reader(source);
+  // One value per column, described once; each row only reads into it.
+  std::vector<TExpToken> values(columns.size());
+  for (size_t i = 0; i < columns.size(); ++i) {
+    const TFieldDefinition& definition = source.GetFieldDefinition(columns[i]->FResultNum);
+    values[i].FieldNumber = columns[i]->FResultNum;
+    values[i].TokenLiteral = columns[i]->FResultName;
+    values[i].DataType = definition.DataType;
+    values[i].SubType = definition.SubType;
+    values[i].DataDecimals = definition.DataDecimals;
+  }
   TRowProgress progress;
   progress.total = source.GetRecordCount();
   int32_t index = 0;
@@ -331,15 +359,9 @@ bool TDataQuery::ExecuteSubSelectInsertQuery() {
       cursor.InitRecord(record.data());
       try {
         for (size_t i = 0; i < columns.size(); ++i) {
-          TExpToken value;
-          value.FieldNumber = columns[i]->FResultNum;
-          const TFieldDefinition& definition = source.GetFieldDefinition(columns[i]->FResultNum);
+          TExpToken& value = values[i];
           ReadRecordField(&reader, row.data(), &value);
-          value.DataType = definition.DataType;
-          value.SubType = definition.SubType;
-          if (definition.DataType != dtBlob) value.DataSize = definition.DataSize;
-          value.DataDecimals = definition.DataDecimals;
-          value.TokenLiteral = columns[i]->FResultName;
+          if (value.DataType != dtBlob) value.DataSize = source.GetFieldDefinition(value.FieldNumber).DataSize;
           WriteTargetValue(*this, cursor, *FUpdateFields[i], record.data(), value, &value, false);
         }
         cursor.AppendRecord(record.data());
@@ -397,12 +419,31 @@ bool TDataQuery::ExecuteUpdateQuery() {
   };
   return RunInTransaction(*this, cursor, progress, [&](TStatementTransaction& transaction) {
     if (!FJoinedResult) {
+      bool found = FirstRecordRead();
+      if (found && ReadOrderKept(cursor, FUpdateFields)) {
+        // No change moves a row in the read order: each row is changed as
+        // it is read, in one pass, the cursor stepping from row to row.
+        master.SetStepByStep(true);
+        struct TBlocksAgain {
+          TSourceTable& table;
+          ~TBlocksAgain() { table.SetStepByStep(false); }
+        } blocks_again{master};
+        master.SyncCursorPosition();
+        while (found) {
+          StepRowProgress(progress, TDataCursor::GetRecordNo(master.FCurRecordBuffer.data()));
+          if (progress.stopped) break;
+          if (EvaluateScanExpression() && EvaluateTempScanExpression()) change_current(transaction);
+          FreeSourceBlobs();
+          found = NextRecordRead();
+        }
+        return;
+      }
       // A change that moves a row ahead in the read order would meet it
       // again, and moving the cursor with the row would skip the rows in
       // between: the rows are chosen first, then changed one by one in
       // physical order, each once.
       std::vector<int32_t> chosen;
-      for (bool found = FirstRecordRead(); found;) {
+      while (found) {
         if (EvaluateScanExpression() && EvaluateTempScanExpression())
           chosen.push_back(TDataCursor::GetRecordNo(master.FCurRecordBuffer.data()));
         FreeSourceBlobs();

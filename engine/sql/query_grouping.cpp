@@ -35,13 +35,19 @@ namespace {
 
 constexpr size_t kCellSize = 1024;
 
+// A cell's bytes are read only after ReadCell cleared them (or after a
+// vector of cells was value-initialised): a row's cells are not cleared
+// whole for every row.
 struct TCell {
   bool blank = true;
-  uint8_t bytes[kCellSize] = {};
+  uint8_t bytes[kCellSize];
 };
 
 void ReadCell(TDataCursor& cursor, uint16_t number, const uint8_t* record, TCell& cell) {
-  std::memset(cell.bytes, 0, sizeof cell.bytes);
+  // The value, a string's terminator, and at least the widest number (a
+  // BCD read whole) lie in the bytes cleared.
+  const size_t size = static_cast<size_t>(std::max<int32_t>(cursor.GetFieldDefinition(number).DataSize, 0));
+  std::memset(cell.bytes, 0, std::min(kCellSize, std::max<size_t>(size + 1, 64)));
   cursor.GetField(number, record, cell.blank, cell.bytes);
 }
 

@@ -119,6 +119,10 @@ class TSourceTable {
   // past the current row; whoever relies on the cursor's position calls
   // this first to put it back on that row.
   void SyncCursorPosition();
+  // Reading record by record, the cursor always on the row handed out: for
+  // a statement that changes each row as it reads it (a block read ahead
+  // would be dropped at every change).
+  void SetStepByStep(bool step_by_step) { FStepByStep = step_by_step; }
 
   TDataQuery* FDataQuery;
   TDataDirectory* FDataDirectory = nullptr;  // opened for this table; closed here
@@ -162,6 +166,7 @@ class TSourceTable {
   std::vector<TSourceTableFilter*> FFilters;
   std::vector<uint8_t> FRecordKeyScratch;
   bool FLive = false;
+  bool FStepByStep = false;
   const TSourceTableFilter* FRangeFilter = nullptr;  // whose range the cursor has, at FRangeVersion
   uint64_t FRangeVersion = 0;
   std::vector<uint8_t> FReadAhead;

@@ -220,9 +220,10 @@ const TSourceTableFilter* TSourceTable::ExactRangeFilter() const {
 }
 
 // Only a cursor nobody else positions may run ahead of the rows handed
-// out: a live result edits the cursor's current record. A remote cursor
-// reads record by record through its requests.
-bool TSourceTable::ReadAheadAllowed() const { return !FLive && !FDataCursor->GetIsRemote(); }
+// out: a live result edits the cursor's current record, and so does a
+// statement changing rows as it reads them. A remote cursor reads record
+// by record through its requests.
+bool TSourceTable::ReadAheadAllowed() const { return !FLive && !FStepByStep && !FDataCursor->GetIsRemote(); }
 
 void TSourceTable::DropReadAhead() {
   FReadAheadCount = 0;

@@ -200,7 +200,14 @@ class TotalizarTest : public TrasladosWindowTest {
 };
 
 TEST_F(TotalizarTest, ATransferTypedTotalledAndPostedAsAClerkDoesIt) {
-  const auto fixed_b = Rows("SFixed", {"FX_TIPO", "FX_CODIGO", "FX_HASOPERATION", "FX_ESTADISTICA"});
+  // The product's own statistics row ("B" + code), which a transfer leaves alone.
+  const auto product_row = [&] {
+    for (const std::string& row : Rows("SFixed", {"FX_TIPO", "FX_CODIGO", "FX_HASOPERATION", "FX_ESTADISTICA"}))
+      if (row.starts_with("B|P0001|")) return row;
+    return std::string("-");
+  };
+  const std::string fixed_b = product_row();
+  ASSERT_NE(fixed_b, "-");
   bool posted = false;
   EXPECT_TRUE(OpenTransferencias([&](TKelvoTrasladosForm& w) {
     EXPECT_EQ(w.DepositoSource->Text(), "Almacén principal");
@@ -257,7 +264,7 @@ TEST_F(TotalizarTest, ATransferTypedTotalledAndPostedAsAClerkDoesIt) {
   EXPECT_DOUBLE_EQ(Stat("1", 2800), -3.6);
   EXPECT_EQ(Stat("2", 2792), 3);
   EXPECT_DOUBLE_EQ(Stat("2", 2800), 3.6);
-  EXPECT_EQ(Rows("SFixed", {"FX_TIPO", "FX_CODIGO", "FX_HASOPERATION", "FX_ESTADISTICA"})[0], fixed_b[0]);
+  EXPECT_EQ(product_row(), fixed_b);
   EXPECT_EQ(Contador(), 2);
   // The same rows through the engine's own tool.
   int exit_code = -1;

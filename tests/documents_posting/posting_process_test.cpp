@@ -1,6 +1,6 @@
 // Postings of two processes on one company: numbers drawn under the
 // counter's lock, a number held by an open transaction, and a child killed
-// inside its posting.
+// inside its posting (an invoice, a long transfer).
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -84,6 +84,39 @@ KELVO_SCENARIO(post_credit_invoice_killed_at) {
   return run->OkUpdate ? 0 : 1;
 }
 
+// A numbered transfer of 200 lines from warehouse 1 to 2 through the real
+// stock step, killed at the step given in args[1] (commit_kill.h).
+KELVO_SCENARIO(post_transfer_killed_at) {
+  ChildCompany company(args.at(0));
+  PostingRun run(*company.modules);
+  run.TipoOperacion = _Traslados;
+  run.AumentaCorrelativo = true;
+  RegEncOperacion& h = run.EncabezadoOperacion;
+  h.Tipo_Documento = _Traslados;
+  h.NameDocumento = "NO_TRANSFERENCIAS";
+  h.StatusOp = StatusProcesada;
+  h.Dep_Source = 1;
+  h.Dep_Target = 2;
+  h.Total_FactorCambio = Curr("1");
+  for (int32_t i = 0; i < 200; ++i) {
+    auto item = std::make_shared<RegItemsProducto>();
+    item->Code = item->RealCode = i % 2 == 0 ? "P0001" : "P0002";
+    item->Cantidad = item->CantOriginal = item->CantDescarga = Curr("1");
+    item->CostoPrecio = item->CostoReal = Curr("1.2");
+    item->UsaDepositos = true;
+    item->DepositoUpdateS = 1;
+    item->DepositoUpdateD = 2;
+    item->RandomPosTran = i + 1;
+    run.ListUpdate.push_back({item->RealCode.str(), item});
+  }
+  run.ListUpdate.push_back({"", nullptr});
+  run.DeriveSwitches();
+  SameRunEveryTime();
+  kelvo_test::KillAtCommitStep(std::stoi(args.at(1)));
+  run.Run();
+  return run.OkUpdate ? 0 : 1;
+}
+
 class PostingProcessTest : public PostingTest {};
 
 TEST_F(PostingProcessTest, TwoProcessesDrawDistinctContiguousNumbers) {
@@ -165,6 +198,12 @@ TEST_F(PostingProcessTest, AChildKilledAtEveryStepOfACreditInvoiceCommitLeavesAl
                                   {"Scuentasxcobrar", "SRetencioncliente", "SFixed", "SHistoricoCliente",
                                    "Scargosfijos", "SClientesDetalle", "SinvDep"}),
             5);
+}
+
+// A 200-line transfer killed at every step of its commit: document, lines,
+// both warehouses' stock, statistics and the counter all there or none.
+TEST_F(PostingProcessTest, AChildKilledAtEveryStepOfALongTransferCommitLeavesAllOrNothing) {
+  EXPECT_GE(KillAtEveryCommitStep("post_transfer_killed_at", {}, {"SinvDep", "SFixed"}), 5);
 }
 
 }  // namespace

@@ -1,12 +1,17 @@
 // A transaction's commit over three tables is all or nothing: a failure at
 // any write, sync or removal of the commit, a committer killed at any step
-// (between two tables above all), and two processes recovering different
-// tables of a killed commit at once all leave every table with the whole
-// transaction or none of it, each table verifying.
+// (between two tables above all) and at random moments of large commits,
+// and two processes recovering different tables of a killed commit at once
+// all leave every table with the whole transaction or none of it, each
+// table verifying.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -134,23 +139,40 @@ KELVO_SCENARIO(commit_one_table_count) {
   return 0;
 }
 
-// args: directory, count, kill point. Appends `count` records to each
-// table in one transaction and commits it, dying (SIGKILL) at the given
-// call of the flush and commit step hooks (0: never).
+// args: directory, count, kill point[, "timer"]. Appends `count` records
+// to each table in one transaction and commits it, dying (SIGKILL) at the
+// given call of the flush and commit step hooks (0: never); says the calls
+// and the commit's microseconds. With "timer" the kill point is a moment,
+// in microseconds from the start of the commit, anywhere inside its
+// writes; a commit that ends first is killed right after.
 int32_t hook_calls = 0;
 int32_t kill_at_call = 0;
 void CountHookCall() {
   if (++hook_calls == kill_at_call) ::kill(::getpid(), SIGKILL);
 }
+void KillSelf(int) { ::kill(::getpid(), SIGKILL); }
 KELVO_SCENARIO(commit_killed_at) {
   Ledgers ledgers(args.at(0));
   ledgers.db->StartTransaction(false, kTables);
   ledgers.Append(std::stoi(args.at(1)));
-  kill_at_call = std::stoi(args.at(2));
-  SetFlushStepHook([](TFlushStep) { CountHookCall(); });
-  SetCommitStepHook([](TCommitStep, int32_t) { CountHookCall(); });
+  const bool timer = args.size() > 3 && args[3] == "timer";
+  if (timer) {
+    std::signal(SIGALRM, KillSelf);
+    const int64_t moment = std::max<int64_t>(std::stoll(args.at(2)), 1);
+    itimerval at{};
+    at.it_value.tv_sec = static_cast<time_t>(moment / 1000000);
+    at.it_value.tv_usec = static_cast<suseconds_t>(moment % 1000000);
+    ::setitimer(ITIMER_REAL, &at, nullptr);
+  } else {
+    kill_at_call = std::stoi(args.at(2));
+    SetFlushStepHook([](TFlushStep) { CountHookCall(); });
+    SetCommitStepHook([](TCommitStep, int32_t) { CountHookCall(); });
+  }
+  const auto start = std::chrono::steady_clock::now();
   ledgers.db->CommitTransaction(true, true, false);
-  kelvo_test::ScenarioSay("committed " + std::to_string(hook_calls));
+  const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+  if (timer) ::kill(::getpid(), SIGKILL);
+  kelvo_test::ScenarioSay("committed " + std::to_string(hook_calls) + " " + std::to_string(took.count()));
   return 0;
 }
 
@@ -246,18 +268,44 @@ TEST_F(CommitJournalTest, ACommitterKilledAtAnyStepLeavesAllOrNothing) {
   const int32_t calls = std::stoi(said.substr(10));
   ASSERT_EQ(calls, 15);  // three tables' flush steps and the commit's own
   int32_t count = kEach;
-  std::mt19937 draw(17);
   // Every committer forked from one child started once (scenario.h).
   kelvo_test::ScenarioServer committers("commit_killed_at");
-  // Every step once, then steps drawn at random: at least 50 kills.
-  for (int32_t round = 0; round < std::max(50, calls + 20); ++round) {
-    const int32_t kill_at = round < calls ? round + 1 : 1 + static_cast<int32_t>(draw() % static_cast<uint32_t>(calls));
+  // Every step once.
+  for (int32_t kill_at = 1; kill_at <= calls; ++kill_at) {
     SCOPED_TRACE(kill_at);
     EXPECT_EQ(committers.Run({dir_.path(), std::to_string(kEach), std::to_string(kill_at)}), 128 + SIGKILL);
     const std::string counts = ReopenedCounts();
     ASSERT_TRUE(counts == Same(count) || counts == Same(count + kEach)) << counts;
     if (counts != Same(count)) count += kEach;
   }
+  // Then 50 large commits, each killed at a moment drawn at random within
+  // the time one takes: inside the writes of a table as well as between
+  // two steps.
+  constexpr int32_t kLarge = 400;
+  EXPECT_EQ(committers.Run({dir_.path(), std::to_string(kLarge), "0"}), 0);
+  count += kLarge;
+  ASSERT_EQ(ReopenedCounts(), Same(count));
+  kelvo_test::ScenarioProcess timing("commit_killed_at", {dir_.path(), std::to_string(kLarge), "0"});
+  const std::string timed = timing.ReadLine();
+  ASSERT_EQ(timing.Wait(), 0);
+  count += kLarge;
+  const int64_t commit_time = std::max<int64_t>(std::stoll(timed.substr(timed.rfind(' ') + 1)), 100);
+  std::mt19937 draw(17);
+  int32_t kept_old = 0;
+  for (int32_t round = 0; round < 50; ++round) {
+    const int64_t moment = 1 + static_cast<int64_t>(draw() % static_cast<uint64_t>(commit_time));
+    SCOPED_TRACE(moment);
+    EXPECT_EQ(committers.Run({dir_.path(), std::to_string(kLarge), std::to_string(moment), "timer"}), 128 + SIGKILL);
+    const std::string counts = ReopenedCounts();
+    ASSERT_TRUE(counts == Same(count) || counts == Same(count + kLarge)) << counts;
+    if (counts == Same(count)) {
+      ++kept_old;
+    } else {
+      count += kLarge;
+    }
+  }
+  // Kills before the commit point did happen.
+  EXPECT_GT(kept_old, 0);
   EXPECT_EQ(SecondProcessCounts(), Same(count));
   // Every table recovered: nothing of a commit journal remains.
   EXPECT_TRUE(NoCommitJournal());

@@ -1,7 +1,8 @@
 // INSERT, UPDATE and DELETE: the statement's transaction committed every
 // interval and rolled back to the last commit on a stop, a caller's
 // transaction left open, an UPDATE that moves rows ahead in its read order
-// changing each once, the column-count and type-mismatch messages, a memo
+// changing each once, one that cannot move them changing each row as it
+// reads it, all or none, the column-count and type-mismatch messages, a memo
 // parameter, a process killed in the middle of a long UPDATE, another
 // process reading during one, and another user's record lock refusing it.
 #include <signal.h>
@@ -74,6 +75,23 @@ TEST_F(ModifyTest, UpdateMovingRowsAheadChangesEachOnce) {
   EXPECT_EQ(Count("items", "qty >= 110 AND qty < 117"), 50);
   EXPECT_EQ(Run("DELETE FROM items WHERE qty > 112"), (Rows{"28 rows affected"}));
   EXPECT_EQ(Count("items"), 22);
+}
+
+// Read through an index whose keys it does not change, an UPDATE changes
+// each row as it reads it: every row once, and a failure half-way (a
+// duplicate of another index's unique key) leaves the table as before.
+TEST_F(ModifyTest, AnUpdateInOnePassChangesEachRowOnceOrNone) {
+  CreateTable("items", {{"code"}, {"qty"}}, {{"", {1}}, {"ByQty", {2}, true}});
+  for (int32_t i = 1; i <= 300; ++i) Insert("items", {{i, i * 10}});
+  // Row 150 becomes 1505, which the last row still holds.
+  Insert("items", {{301, 1505}});
+  const Rows before = Run("SELECT code, qty FROM items");
+  const Rows refused = Run("UPDATE items SET qty = qty + 5 WHERE code >= 1");
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_EQ(refused.front().rfind("error ", 0), 0u) << refused.front();
+  EXPECT_EQ(Run("SELECT code, qty FROM items"), before);
+  EXPECT_EQ(Run("UPDATE items SET qty = qty + 7 WHERE code >= 1"), (Rows{"301 rows affected"}));
+  EXPECT_EQ(Run("SELECT SUM(qty) FROM items"), (Rows{std::to_string(10 * 300 * 301 / 2 + 1505 + 7 * 301)}));
 }
 
 TEST_F(ModifyTest, ACallersTransactionIsNeverEnded) {
