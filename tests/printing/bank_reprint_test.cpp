@@ -4,7 +4,12 @@
 // type empties.
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "core/data/data_modules.h"
+#include "engine/dataset/nuxtor_table.h"
 #include "printing/bank_reprint.h"
+#include "tests/core/installed_company.h"
 
 namespace {
 
@@ -160,6 +165,83 @@ TEST(BankReprintTest, TheRangeAndWhatAChangeEmpties) {
   f.Desde = f.Hasta = "0005";
   f.CambioDeTipo(kBancoNotasDebito);
   EXPECT_TRUE(f.Desde.empty() && f.Hasta.empty() && f.Beneficiario.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The readers over an installed company: a transaction's row and only its
+// account lines, the index and range of the lines table given back.
+class BankReprintTablesTest : public InstalledCompanyTest {
+ protected:
+  void SetUp() override {
+    InstalledCompanyTest::SetUp();
+    modules->SistemaFiles.InitConexionesDatos(false);
+  }
+  nuxtor::TNUXTORTable& Open(const std::string& name) {
+    tables_.push_back(std::make_unique<nuxtor::TNUXTORTable>());
+    const TKelvoSettings& s = Settings();
+    modules->SistemaFiles.Openfiles(*tables_.back(), name + s.EXTDATOS, s.DATABASEPATH + s.DATAPATH,
+                                    &modules->SistemaFiles.qzDataBaseI, true);
+    return *tables_.back();
+  }
+  void TearDown() override {
+    for (auto& t : tables_) t->Close();
+    tables_.clear();
+    InstalledCompanyTest::TearDown();
+  }
+  static void Line(nuxtor::TNUXTORTable& t, int32_t transaction, int32_t kind, const char* amount, bool visible) {
+    t.Append();
+    t.FieldByName("FE_OPERACIONAUTOINC")->SetAsInteger(transaction);
+    t.FieldByName("FE_TIPOTRANSACCION")->SetAsInteger(kind);
+    t.FieldByName("FE_CODECUENTA")->SetAsString("1.1.0" + std::to_string(transaction));
+    t.FieldByName("FE_MONTO")->SetAsCurrency(Curr(amount));
+    t.FieldByName("FE_VISIBLE")->SetAsBoolean(visible);
+    t.FieldByName("FE_DESCRIPCIONCOMPROBANTE")->SetAsString("Comprobante");
+    t.Post();
+  }
+  std::vector<std::unique_ptr<nuxtor::TNUXTORTable>> tables_;
+};
+
+TEST_F(BankReprintTablesTest, ATransactionAndOnlyItsAccountLines) {
+  nuxtor::TNUXTORTable& bank = Open("Stransbanco");
+  bank.Append();
+  bank.FieldByName("FTB_BANCO")->SetAsString("BANCO1");
+  bank.FieldByName("FTB_TIPO")->SetAsInteger(kBancoCheques);
+  bank.FieldByName("FTB_DOCUMENTO")->SetAsString("00012345");
+  bank.FieldByName("FTB_STATUS")->SetAsString("X");
+  bank.FieldByName("FTB_MONTO")->SetAsCurrency(Curr("250.50"));
+  bank.FieldByName("FTB_FECHA")->SetAsDateTime(EncodeDate(2025, 3, 14));
+  bank.FieldByName("FTB_MEMODETALLE")->SetAsString("Pago de alquiler");
+  bank.Post();
+  bank.First();
+  TTransaccionBanco t;
+  t.Leer(bank);
+  EXPECT_EQ(t.Banco, "BANCO1");
+  EXPECT_EQ(t.Documento, "00012345");
+  EXPECT_EQ(t.Monto, Curr("250.50"));
+  EXPECT_EQ(t.Status, "X");
+  EXPECT_EQ(t.Fecha, EncodeDate(2025, 3, 14));
+
+  nuxtor::TNUXTORTable& lines = Open("STransCuentas");
+  Line(lines, t.AutoInc, 0, "250.50", true);
+  Line(lines, t.AutoInc + 1, 0, "99", true);  // another transaction's
+  Line(lines, t.AutoInc, 0, "-250.50", true);
+  Line(lines, t.AutoInc, 0, "7", false);
+  lines.SetIndexName("FE_KEYREPORT");
+  const auto read = LeerCuentasBanco(lines, t.AutoInc);
+  ASSERT_EQ(read.size(), 3u);
+  EXPECT_EQ(lines.IndexName(), "FE_KEYREPORT") << "the index given back";
+  RegEncOperacion h;
+  std::vector<TKelvoRegCuentas> cuentas;
+  FillRegistroImpresion(t, read, {}, h, cuentas);
+  ASSERT_EQ(cuentas.size(), 2u) << "the hidden line is left out";
+  EXPECT_EQ(cuentas[0].DescrContab[0].str(), "Comprobante");
+  EXPECT_EQ(h.Total_Dcto1Moneda, Curr("250.50"));
+  EXPECT_EQ(h.Total_Dcto2Moneda, Curr("250.50"));
+  EXPECT_EQ(h.Total_Autorizado, "DOSCIENTOS CINCUENTA CON 50/100");
+  EXPECT_EQ(h.Total_DetalleComentario[0].str(), "Pago de alquiler");
 }
 
 }  // namespace
