@@ -20,6 +20,12 @@ void TSalesTotalizeFlow::TotalizaLaTransaccion() {
     Reprint();
     return;
   }
+  if (printed_) {
+    // Printed already: only the posting is owed, with the totals and
+    // payments kept from the print.
+    PostPrinted();
+    return;
+  }
   if (w_.NoExistenClientes()) return;
   if (!w_.TotalsWindowExists()) {
     for (int attempt = 0; attempt < kIntentos && !w_.TotalsWindowExists(); ++attempt) {
@@ -46,7 +52,8 @@ void TSalesTotalizeFlow::TotalizaLaTransaccion() {
       ISalesTotalizeWindow& w = flow.w_;
       try {
         if (accepted) w.EndAccepted(completed);
-        w.FreeTotalsWindow();
+        // A document printed but not posted keeps its totals for the posting.
+        if (!flow.printed_) w.FreeTotalsWindow();
         if (preliminary)
           w.FocusEntry();
         else
@@ -98,6 +105,9 @@ bool TSalesTotalizeFlow::PrintAndPost() {
       w_.UsersMessage(kNoImpresa);
       return false;
     }
+    // From here on the document is never printed again (a fiscal receipt
+    // cannot be taken back): a failed posting is retried alone.
+    printed_ = true;
     if (!Post(false)) return false;
     Complete();
     return true;
@@ -105,6 +115,14 @@ bool TSalesTotalizeFlow::PrintAndPost() {
   if (!Post(w_.TieneCorrelativoFiscal())) return false;
   posted_ = true;
   return Reprint();
+}
+
+void TSalesTotalizeFlow::PostPrinted() {
+  if (!Post(false)) return;
+  Complete();
+  w_.EndAccepted(true);
+  w_.FreeTotalsWindow();
+  w_.RefreshNumeroDocumento();
 }
 
 bool TSalesTotalizeFlow::Reprint() {
@@ -118,7 +136,7 @@ bool TSalesTotalizeFlow::Reprint() {
 }
 
 void TSalesTotalizeFlow::Complete() {
-  posted_ = false;
+  posted_ = printed_ = false;
   w_.FollowUps();
   w_.OpenGaveta();
   w_.CleanTransaccion();

@@ -9,6 +9,9 @@
 //    the flow remembers it until the window is cleared, and a later
 //    "Totalizar" only prints it again under its number (after a failed
 //    print, message 37), then runs the follow-up steps and clears.
+//  - A document printed first is never printed twice: when its posting
+//    fails, its totals window (with the payments) is kept and a later
+//    "Totalizar" only posts it, under the number it was printed with.
 //  - More than ten payment lines, or no totals window after three tries:
 //    message 59, nothing printed or posted, the document stays.
 //  - The cash drawer opens only after the document was printed and posted.
@@ -80,8 +83,11 @@ class TSalesTotalizeFlow {
   void TotalizaLaTransaccion();
   // The document was posted and still waits for its print.
   bool Posted() const { return posted_; }
-  // A cleared window forgets the posted document.
-  void Forget() { posted_ = false; }
+  // The document was printed before posting and its posting failed: the
+  // next "Totalizar" only posts it, with the totals window kept.
+  bool Printed() const { return printed_; }
+  // A cleared window forgets the posted or printed document.
+  void Forget() { posted_ = printed_ = false; }
 
  private:
   // Step 10; true when the document was printed, posted and cleared.
@@ -89,9 +95,12 @@ class TSalesTotalizeFlow {
   // Posts; message 36 when the posting failed.
   bool Post(bool increment);
   bool Reprint();
+  // The posting owed by a document printed first.
+  void PostPrinted();
   void Complete();
   bool Checks();
 
   ISalesTotalizeWindow& w_;
   bool posted_ = false;
+  bool printed_ = false;
 };

@@ -456,6 +456,8 @@ void TKelvoVentasFacturasForm::CleanTransaccion() {
   fiscal_.reset();
   LocalNodoVuelto = RegNodoVuelto();
   pide_gaveta_ = false;
+  // A document printed but not posted kept its totals window: dropped with it.
+  if (flow_ && flow_->Printed()) Totales.reset();
   if (flow_) flow_->Forget();
 }
 

@@ -145,8 +145,33 @@ TEST(SalesTotalizeFlowTest, PrintFirstDrawsTheNumberAndPostingKeepsIt) {
   w.post = ISalesTotalizeWindow::TPost::Failed;
   flow.TotalizaLaTransaccion();
   EXPECT_EQ(w.calls, Then(kOpening, {"Accepted", "ImprimirPreliminar", "OkPagoAdicional", "OkOpcionesDisponibles",
-                                     "Print numero 3", "Post", "Message 36", "RefreshLookups", "EndAccepted", "Free",
-                                     "RefreshNumero"}));
+                                     "Print numero 3", "Post", "Message 36", "RefreshLookups", "EndAccepted",
+                                     "RefreshNumero"}))
+      << "the totals window is kept";
+  EXPECT_TRUE(flow.Printed());
+  EXPECT_TRUE(w.exists);
+
+  // "Totalizar" again only posts it, with the kept totals, under the number
+  // printed; still failing, it is still not printed again.
+  w.calls.clear();
+  flow.TotalizaLaTransaccion();
+  EXPECT_EQ(w.calls, (Calls{"Post", "Message 36"}));
+  w.calls.clear();
+  w.post = ISalesTotalizeWindow::TPost::Posted;
+  flow.TotalizaLaTransaccion();
+  EXPECT_EQ(w.calls, (Calls{"Post", "FollowUps", "OpenGaveta", "Clean", "EndCompleted", "Free", "RefreshNumero"}));
+  EXPECT_FALSE(flow.Printed());
+  EXPECT_FALSE(w.exists);
+  EXPECT_EQ(w.number, "3");
+  EXPECT_EQ(w.counter, 4) << "one number drawn for the document";
+  EXPECT_EQ(w.headers, 2);
+
+  // A cleared window forgets a printed document.
+  w.post = ISalesTotalizeWindow::TPost::Failed;
+  flow.TotalizaLaTransaccion();
+  ASSERT_TRUE(flow.Printed());
+  flow.Forget();
+  EXPECT_FALSE(flow.Printed());
 }
 
 TEST(SalesTotalizeFlowTest, FailedOrRefusedPostingPrintsNothing) {

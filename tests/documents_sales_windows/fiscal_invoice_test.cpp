@@ -9,12 +9,17 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <tuple>
 
 #include "core/path_mapper.h"
 #include "core/environment.h"
+#include "documents/posting/posting_run.h"
+#include "documents/posting/stock_poster.h"
 #include "documents/sales/fiscal_menu.h"
+#include "documents/sales/fiscal_reprint.h"
 #include "documents/sales/fiscal_ticket.h"
 #include "fiscal/qz_printer_fiscal.h"
 #include "fiscal/serial_port.h"
@@ -24,6 +29,7 @@
 #include "tests/fiscal/printer_simulator_bematech.h"
 #include "tests/fiscal/printer_simulator_bmc.h"
 #include "tests/fiscal/printer_simulator_vmax.h"
+#include "tests/support/scenario.h"
 
 namespace {
 
@@ -136,11 +142,11 @@ class FiscalInvoiceTest : public FacturasTotalizarTest {
   // The clerk's invoice, paid 20.00 in cash (6.22 due); `before` runs on the
   // window first.
   bool Sell(const std::function<void(TKelvoVentasFacturasForm&)>& before = {},
-            const std::function<void(TKelvoVentasFacturasForm&)>& after = {}) {
+            const std::function<void(TKelvoVentasFacturasForm&)>& after = {}, bool kept = false) {
     return OpenFacturas([&](TKelvoVentasFacturasForm& w) {
       if (before) before(w);
       EnterInvoice(w);
-      TotalizeAndPay(w, "20", "0", "6.22", "Crédito");
+      TotalizeAndPay(w, "20", "0", "6.22", "Crédito", kept);
       if (after) after(w);
     });
   }
@@ -418,6 +424,240 @@ TEST_F(FiscalInvoiceTest, ThePreliminaryTicketOnClassicAndNewEpson) {
   qzPrinterFiscal.reset();
   TEpsonPrinterSimulator printer;
   Preliminary(13, printer);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Printed first, posting failed -----------------------------------------------
+
+TEST_F(FiscalRefusalTest, PrintFirstRetryAfterAFailedPostingPostsWithoutASecondReceipt) {
+  Station(7);
+  TClassicPrinterSimulator printer;
+  Use(printer);
+  int runs = 0;
+  TKelvoMainTransacciones::SetPostingRunFactory([&runs](TKelvoDataModules& m) {
+    auto run = std::make_unique<PostingRun>(m);
+    if (runs++ == 0)
+      run->StockPoster().Stock().BeforePost = [](nuxtor::TDataSet&) { throw std::runtime_error("disco lleno"); };
+    return run;
+  });
+  struct TReset {
+    ~TReset() { TKelvoMainTransacciones::SetPostingRunFactory(nullptr); }
+  } reset;
+  ASSERT_TRUE(Sell([](TKelvoVentasFacturasForm& w) { w.FirstPrint = true; },
+                   [&](TKelvoVentasFacturasForm& w) {
+                     EXPECT_TRUE(Headers().empty()) << "the posting failed";
+                     EXPECT_EQ(Stored().ProximoNumeroFiscal, 101) << "the receipt was printed";
+                     ASSERT_EQ(w.Lines.Count(), 3) << "the document stays";
+                     ASSERT_NE(w.Totales, nullptr) << "its totals and payments kept";
+                     // "Totalizar" again only posts it.
+                     ASSERT_TRUE(w.B_Totalizar013->isEnabled());
+                     QTest::mouseClick(w.B_Totalizar013, Qt::LeftButton);
+                     EXPECT_EQ(w.Lines.Count(), 1) << Joined(prompts);
+                     EXPECT_EQ(w.Totales, nullptr);
+                   },
+                   true));
+  EXPECT_EQ(runs, 2);
+  EXPECT_EQ(printer.Items.size(), 2u) << "one receipt of two items\n" << Joined(Wire(printer));
+  EXPECT_EQ(Stored().ProximoNumeroFiscal, 101);
+  const auto headers = Headers();
+  ASSERT_EQ(headers.size(), 1u);
+  EXPECT_EQ(headers[0].S("FTI_DOCUMENTO"), "00000001") << "the number printed";
+  EXPECT_EQ(headers[0].S("FTI_MAQUINAFISCAL"), "ZPA1234567\t00000007");
+  EXPECT_EQ(Counter("NO_FACTURA"), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- The stored invoice reprinted as a fiscal receipt ----------------------------
+
+class FiscalReprintTest : public FiscalRefusalTest {
+ protected:
+  // The documents table as one more station sees it, on the posted invoice.
+  nuxtor::TNUXTORTable& Station2() {
+    tables_.push_back(std::make_unique<nuxtor::TNUXTORTable>());
+    nuxtor::TNUXTORTable& t = *tables_.back();
+    const TKelvoSettings& s = Settings();
+    modules->SistemaFiles.Openfiles(t, "SOperacionInv" + s.EXTDATOS, s.DATABASEPATH + s.DATAPATH,
+                                    &modules->SistemaFiles.qzDataBaseI, true);
+    t.First();
+    return t;
+  }
+  void TearDown() override {
+    for (auto& t : tables_) t->Close();
+    tables_.clear();
+    FiscalRefusalTest::TearDown();
+  }
+  // The invoice as the reprint rebuilds it: its header row and its lines.
+  static TDocumentoReimpreso Rebuilt(nuxtor::TNUXTORTable& headers) {
+    TDocumentoReimpreso doc;
+    doc.LeerCabecera(headers);
+    for (auto [code, q, price] : {std::tuple{"P0001", "10", "1.50"}, std::tuple{"P0003", "2", "3.80"}}) {
+      RegItemsProducto l;
+      l.RealCode = code;
+      l.DetalleDescr = std::string("Producto ") + code;
+      l.Cantidad = Curr(q);
+      l.PrecioSinDescuento = l.PrecioConDescuento = Curr(price);
+      l.IVA1 = Curr("16");
+      doc.Items.push_back(l);
+    }
+    return doc;
+  }
+  // The invoice sold and posted (its receipt printed), the facade made anew
+  // as the reprint window makes it.
+  void SoldAndPosted() {
+    Station(7);
+    Use(printer);
+    ASSERT_TRUE(Sell());
+    ASSERT_EQ(Headers().size(), 1u);
+    ASSERT_EQ(printer.Items.size(), 2u);
+    // The printer numbers its receipts: the reprint reads its number back.
+    RegNodoEstacion station = Stored();
+    station.ActivarNoDctoFiscal = true;
+    GrabarRegistroEstacion(ArchivoEstacion(), station);
+    ASSERT_TRUE(OkReimpresionFiscal(true, *modules));
+    EXPECT_FALSE(OkReimpresionFiscal(false, *modules)) << "only in the sales mode";
+    ASSERT_TRUE(OkReimpresionFiscal(true, *modules));
+  }
+  FiscalReprint Reprint() { return FiscalReprint(EstacionReimpresion(*modules), TFleteFiscal::FromSettings()); }
+
+  TClassicPrinterSimulator printer;
+  std::vector<std::unique_ptr<nuxtor::TNUXTORTable>> tables_;
+};
+
+// Another station (a process of its own) holds the posted invoice's header
+// row until the test says "go".
+KELVO_SCENARIO(hold_sales_header) {
+  ChildCompany company(args.at(0));
+  nuxtor::TNUXTORTable t;
+  const TKelvoSettings& s = Settings();
+  company.modules->SistemaFiles.Openfiles(t, "SOperacionInv" + s.EXTDATOS, s.DATABASEPATH + s.DATAPATH,
+                                          &company.modules->SistemaFiles.qzDataBaseI, true);
+  t.First();
+  t.Edit();
+  kelvo_test::ScenarioSay("held");
+  kelvo_test::ScenarioWait();
+  t.Cancel();
+  t.Close();
+  return 0;
+}
+
+TEST_F(FiscalReprintTest, OnceAcrossStationsUnderTheRowsLock) {
+  SoldAndPosted();
+  nuxtor::TNUXTORTable& mine = Station2();
+  nuxtor::TNUXTORTable& other = Station2();  // read before the mark is set
+  const TDocumentoReimpreso doc = Rebuilt(mine);
+  EXPECT_EQ(doc.Header.NumeroDocumento.str(), "00000001");
+  FiscalReprint reprint = Reprint();
+
+  // Another station holds the row while it reprints it: nothing sent,
+  // nothing written here.
+  {
+    kelvo_test::ScenarioProcess station("hold_sales_header", {folder});
+    ASSERT_EQ(station.ReadLine(), "held");
+    EXPECT_EQ(reprint.Reimprimir(mine, doc, *qzPrinterFiscal, nullptr), FiscalReprint::TResultado::Ocupado);
+    EXPECT_EQ(reprint.Message(), "El documento está siendo reimpreso en otra estación.");
+    station.SendLine("go");
+    EXPECT_EQ(station.Wait(), 0);
+  }
+  EXPECT_EQ(printer.Items.size(), 2u);
+
+  bool cancelar = false, impreso = false;
+  EXPECT_FALSE(reprint.NoEsUnaFacturaFiscal(true, mine, doc, *qzPrinterFiscal, nullptr, cancelar, impreso));
+  EXPECT_TRUE(impreso) << reprint.Message();
+  EXPECT_TRUE(cancelar) << "the run stops after it";
+  EXPECT_EQ(printer.Items.size(), 4u) << "one more receipt";
+  EXPECT_FALSE(Open(printer));
+  EXPECT_EQ(Stored().ProximoNumeroFiscal, 101) << "a reprint does not advance the counter";
+  char number[16];
+  std::snprintf(number, sizeof number, "%08d", printer.ReceiptNumber);
+  auto headers = Headers();
+  ASSERT_EQ(headers.size(), 1u);
+  EXPECT_EQ(headers[0].S("FTI_DCTOFISCALORIGEN"), number);
+  EXPECT_EQ(headers[0].S("FTI_REIMPRESAFISCAL"), "True");
+  EXPECT_EQ(headers[0].S("FTI_DOCUMENTO"), "00000001");
+
+  // The other station's row was read before: read again under the lock,
+  // it is refused and nothing is sent.
+  const std::size_t frames = printer.Frames.size();
+  prompts.clear();
+  EXPECT_FALSE(reprint.NoEsUnaFacturaFiscal(true, other, doc, *qzPrinterFiscal, nullptr, cancelar, impreso));
+  EXPECT_FALSE(impreso);
+  EXPECT_EQ(prompts, std::vector<std::string>{kYaReimpresoFiscal});
+  EXPECT_EQ(printer.Frames.size(), frames);
+  EXPECT_EQ(Headers()[0].S("FTI_DCTOFISCALORIGEN"), number);
+
+  // "Normal" prints through the layouts.
+  cancelar = false;
+  EXPECT_TRUE(reprint.NoEsUnaFacturaFiscal(false, mine, doc, *qzPrinterFiscal, nullptr, cancelar, impreso));
+  EXPECT_FALSE(cancelar);
+}
+
+TEST_F(FiscalReprintTest, APrinterErrorWritesNothing) {
+  SoldAndPosted();
+  nuxtor::TNUXTORTable& mine = Station2();
+  const TDocumentoReimpreso doc = Rebuilt(mine);
+  printer.Script = {TScript(), Refused()};  // the number read, the receipt refused
+  FiscalReprint reprint = Reprint();
+  EXPECT_EQ(reprint.Reimprimir(mine, doc, *qzPrinterFiscal, nullptr), FiscalReprint::TResultado::Fallido);
+  EXPECT_EQ(reprint.Message().rfind(kNoImpreso, 0), 0u) << reprint.Message();
+  const auto headers = Headers();
+  EXPECT_EQ(headers[0].S("FTI_DCTOFISCALORIGEN"), "");
+  EXPECT_NE(headers[0].S("FTI_REIMPRESAFISCAL"), "True");
+  EXPECT_EQ(Stored().ProximoNumeroFiscal, 101);
+  // The row is free again and the document may be reprinted (the receipt
+  // the printer kept open after its refusal is voided by the first retry).
+  auto result = FiscalReprint::TResultado::Fallido;
+  for (int retry = 0; retry < 2 && result == FiscalReprint::TResultado::Fallido; ++retry) {
+    result = reprint.Reimprimir(mine, doc, *qzPrinterFiscal, nullptr);
+    EXPECT_NE(result, FiscalReprint::TResultado::Ocupado) << "the lock was given back";
+  }
+  EXPECT_EQ(result, FiscalReprint::TResultado::Impreso) << reprint.Message();
+  EXPECT_EQ(Headers()[0].S("FTI_REIMPRESAFISCAL"), "True");
+}
+
+}  // namespace
+
+namespace {
+
+// A return (the return window is not built: its document as the sales window
+// hands it over) on the Factory printer: 'D', the invoice it returns, and the
+// balance as entry 90.
+TEST_F(FiscalInvoiceTest, AReturnOnModelTwelveCarriesItsInvoiceAndItsBalance) {
+  Station(12);
+  TBMCPrinterSimulator printer;
+  Use(printer);
+  NuevoPrinterFiscal(*modules);
+  TFiscalSaleWindow w;
+  w.Kind = 12;
+  w.DocumentoOrigen = "00000007";
+  w.FechaOrigen = "14/03/2025";
+  w.Contacto = "Cliente Contado";
+  w.Fiscal2 = "V-12345678";
+  RegItemsProducto line;
+  line.RealCode = "P0001";
+  line.DetalleDescr = "Producto P0001";
+  line.Cantidad = Curr("10");
+  line.PrecioSinDescuento = line.PrecioConDescuento = Curr("1.50");
+  line.IVA1 = Curr("16");
+  w.Items = {line};
+  w.Bruto.Value = Curr("15");
+  w.TotalNeto.Value = w.Saldo.Value = Curr("17.40");
+  TFiscalStation station;
+  station.Modelo = 12;
+  FiscalSaleDocument(w, station).Fill(*qzPrinterFiscal);
+  ASSERT_TRUE(qzPrinterFiscal->ElaborarComprobanteFiscal(nullptr, true, "00000002", true))
+      << qzPrinterFiscal->DisplayMsgError();
+  const std::string wire = Joined(Wire(printer));
+  EXPECT_FALSE(Open(printer)) << wire;
+  EXPECT_TRUE(Checked(printer));
+  EXPECT_NE(wire.find("iF*00000007"), std::string::npos) << wire;
+  EXPECT_NE(wire.find("1740"), std::string::npos) << "the balance as entry 90\n" << wire;
+  EXPECT_EQ(Stored().ProximoNumeroFiscal, 101);
 }
 
 }  // namespace

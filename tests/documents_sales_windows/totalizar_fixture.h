@@ -123,8 +123,9 @@ class FacturasTotalizarTest : public FacturasTest {
     ASSERT_EQ(w.Lines.Count(), 3);
   }
   // Alt+T, the totals checked, `paid` in cash in "Forma de Pago", accepted.
+  // `kept`: the totals window stays (a document printed whose posting failed).
   void TotalizeAndPay(TKelvoVentasFacturasForm& w, const char* paid, const char* change, const char* balance,
-                      const char* conditions) {
+                      const char* conditions, bool kept = false) {
     bool totals_seen = false;
     WhenModal<TKelvoTotalVentasForm>([&](TKelvoTotalVentasForm& t) {
       totals_seen = true;
@@ -151,7 +152,9 @@ class FacturasTotalizarTest : public FacturasTest {
       Key(Qt::Key_A, Qt::AltModifier);
     });
     AltT(w);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return totals_seen && w.Totales == nullptr; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return totals_seen && (kept ? w.Totales != nullptr && !w.Totales->isVisible() : w.Totales == nullptr); },
+        30000));
   }
 };
 

@@ -69,6 +69,12 @@ void TSimulatedPrinter::Schedule(std::int64_t at, const std::string& bytes) {
   if (!bytes.empty()) pending_.emplace(at, bytes);
 }
 
+void TSimulatedPrinter::Attach() {
+  read_ = 0;
+  sent_ = 0;
+  pending_.clear();
+}
+
 bool TSimulatedPrinter::Pump(const TSerialPort& port, std::int64_t now) {
   bool moved = false;
   while (read_ < port.BytesWritten()) {

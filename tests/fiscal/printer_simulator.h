@@ -35,6 +35,9 @@ class TSimulatedPrinter {
   bool Pump(const TSerialPort& port, std::int64_t now);
   // Bytes written to the line so far.
   std::uint64_t BytesSent() const { return sent_; }
+  // A new port on the line (the program made its facade again): the byte
+  // counts start over with it.
+  void Attach();
   // Bytes received that were not part of any frame (the driver's ACKs).
   const std::string& LooseBytes() const { return loose_; }
 
@@ -57,7 +60,7 @@ class TSimulatedPrinter {
 // The driver's time base in tests, driven by one simulated printer.
 class TSimulatedClock : public TTickClock {
  public:
-  TSimulatedClock(TSimulatedPrinter& printer, TSerialPort& port) : printer_(printer), port_(port) {}
+  TSimulatedClock(TSimulatedPrinter& printer, TSerialPort& port) : printer_(printer), port_(port) { printer_.Attach(); }
   std::int64_t Ticks() override { return ticks_; }
   void WaitForInput(TSerialPort& port) override;
   void Pause() override;
