@@ -24,6 +24,7 @@
 #include "masters/monedas_file.h"
 #include "masters/range_table_editor.h"
 #include "masters/tarjetas_file.h"
+#include "tests/masters_windows/accounting_tables.h"
 #include "tests/masters_windows/master_company_fixture.h"
 #include "tests/support/scenario.h"
 
@@ -396,6 +397,22 @@ TEST_F(MoneyMastersTest, TheConceptAndPayeeButtons) {
   Click(12);
   EXPECT_EQ(prompts, std::vector<std::string>{" No existe enlace con la Contabilidad establecido."});
   EXPECT_TRUE(As<TConceptosForm>().Cuentas->HideConceptos);
+  // With an accounting company: the window, its concept accounts hidden.
+  TKelvoSettings& s = Settings();
+  s.CONTABILIDADPATH = dir.File("Contab") + "/";
+  s.CONTABILIDADEMPRESAPATH = "EMP1/";
+  CreateAccountingTable(s.CONTABILIDADPATH + "EMP1/DATA", "qzCCuentas");
+  bool accounts = false, concepts = true;
+  OnModal<TKelvoCuentasContablesForm>([&](TKelvoCuentasContablesForm& window) {
+    accounts = window.GroupCuentas->isVisible();
+    concepts = window.GroupConceptos->isVisible();
+    window.close();
+  });
+  prompts.clear();
+  Click(12);
+  EXPECT_TRUE(prompts.empty());
+  EXPECT_TRUE(accounts);
+  EXPECT_FALSE(concepts);
   answers = {mrYes};
   screen.reset();
   CreateScreen<TBeneficiariosForm>();
