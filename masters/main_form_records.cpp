@@ -326,7 +326,9 @@ void TKelvoMainFormFiles::ModificarRegistros() {
     return;
   }
   RefreshMenu(true, false);
-  repaint();
+  // Painted by the event loop (a lock conflict's question runs it): a
+  // synchronous repaint of the whole screen cost more than loading the record.
+  update();
   InCombo = false;
   if (RegistroBloqueado(*F_Source)) {
     CancelarOperacion(200, can_close);
@@ -369,7 +371,7 @@ void TKelvoMainFormFiles::BorrarRegistros() {
     CancelarOperacion(200, can_close);
     return;
   }
-  repaint();
+  update();
   if (!from_modify && RegistroBloqueado(*F_Source)) {
     CancelarOperacion(200, can_close);
     return;
