@@ -84,6 +84,7 @@ int StaticPropertyIndex(const QMetaObject* meta, const QByteArray& wanted) {
     // declares a name again wins over its base).
     if (qstricmp(name, wanted.constData()) == 0) index = meta->indexOfProperty(name);
   }
+  key.name = QByteArray(wanted.constData(), wanted.size());  // kept: its own copy of the bytes
   known.emplace(std::move(key), index);
   return index;
 }
@@ -175,10 +176,24 @@ QString GetStringProperty(const QObject* component, const QString& name) {
   return value.canConvert<QString>() ? value.toString() : QString();
 }
 
-int32_t ComponentTag(const QObject* component) { return Read(component, QStringLiteral("Tag")).toInt(); }
+namespace {
+
+// An integer every component carries, read the short way when it is kept
+// as this unit writes it (a dynamic property under the exact name): tool
+// bars and screens ask every control's tag many times over.
+int32_t DesignInteger(const QObject* component, const char* name) {
+  if (component == nullptr) return 0;
+  if (StaticPropertyIndex(component->metaObject(), QByteArray::fromRawData(name, qstrlen(name))) < 0) {
+    const QVariant value = component->property(name);
+    if (value.isValid()) return value.toInt();
+  }
+  return Read(component, QString::fromLatin1(name)).toInt();
+}
+
+}  // namespace
+
+int32_t ComponentTag(const QObject* component) { return DesignInteger(component, "Tag"); }
 
 void SetComponentTag(QObject* component, int32_t tag) { Write(component, QStringLiteral("Tag"), tag); }
 
-int32_t ComponentHelpContext(const QObject* component) {
-  return Read(component, QStringLiteral("HelpContext")).toInt();
-}
+int32_t ComponentHelpContext(const QObject* component) { return DesignInteger(component, "HelpContext"); }

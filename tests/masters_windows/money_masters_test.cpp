@@ -143,8 +143,18 @@ TEST_F(MoneyMastersTest, TheCheckStopsAtTheFirstTableAndCountsRowsAFilterHid) {
                             modules->ProveedoresFiles.FP_PROVEEDOR));
   EXPECT_FALSE(products.Filtered());
   EXPECT_EQ(products.IndexName(), index);
-  EXPECT_FALSE(CurrencyInUse("8", "1", products, modules->ClientesFiles.FC_CLIENTE,
-                             modules->ProveedoresFiles.FP_PROVEEDOR));
+  // Not found: every table stays on its row; a range set before is gone.
+  products.Last();
+  const std::string last = products.FieldByName("FI_CODIGO")->AsString();
+  nuxtor::TNUXTORTable& customers = modules->ClientesFiles.FC_CLIENTE;
+  customers.SetIndexName("");
+  customers.SetRange({nuxtor::Variant("C0002")}, {nuxtor::Variant("C0003")});
+  EXPECT_FALSE(CurrencyInUse("8", "1", products, customers, modules->ProveedoresFiles.FP_PROVEEDOR));
+  EXPECT_EQ(products.FieldByName("FI_CODIGO")->AsString(), last);
+  EXPECT_EQ(products.IndexName(), index);
+  EXPECT_FALSE(customers.Ranged());
+  products.Next();
+  EXPECT_TRUE(products.Eof()) << "the table's own order goes on from its row";
   EXPECT_TRUE(CurrencyInUse("1", "1", products, modules->ClientesFiles.FC_CLIENTE,
                             modules->ProveedoresFiles.FP_PROVEEDOR));
 }
