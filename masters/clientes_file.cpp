@@ -1,5 +1,6 @@
 #include "masters/clientes_file.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include <QCheckBox>
@@ -448,17 +449,23 @@ bool TClientesFile::DeleteOtros(uint8_t) {
   const std::string code = GetActiveCode();
   deleting_code_ = code;
   TCustomerStore::TCascadeHooks hooks;
-  hooks.begin = [this](const TCascadeStep& step) {
+  int deleted = 0;
+  int unshown = 0;  // rows of this step not on the bar yet
+  hooks.begin = [this, &unshown](const TCascadeStep& step) {
     MainLabel1->setText(QString::fromStdString(step.Text));
     ActivePanelBorrar(step.Count);
+    unshown = 0;
   };
-  int deleted = 0;
-  hooks.row = [this, &deleted] {
+  hooks.row = [this, &deleted, &unshown] {
     ++deleted;
-    MainProgressBar1->setValue(MainProgressBar1->value() + 1);
-    // The panel repaints now and then, never with the user's own input.
-    if (MainPanelProgress->isVisible() && deleted % 256 == 0)
-      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    ++unshown;
+    // The bar moves every 256 rows: each move of it repaints it at once,
+    // which row by row cost more than the deletes. The panel repaints then
+    // too, never with the user's own input.
+    if (deleted % 256 != 0) return;
+    MainProgressBar1->setValue(std::min(MainProgressBar1->value() + unshown, MainProgressBar1->maximum()));
+    unshown = 0;
+    if (MainPanelProgress->isVisible()) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   };
   if (AllowImagenesExternas) {
     // The persons' picture files go once the delete is committed.

@@ -14,6 +14,8 @@ class TNUXTORTable;
 // and the index restored afterwards, an exception included; the table is
 // left unfiltered (filter switched off, filter text cleared). A filter set
 // before the check is switched off first, so a row it hid still counts.
+// The index is searched without being made the table's own: when nothing
+// is found the table stays on its row; a row found becomes the current one.
 bool ChecksFilter(nuxtor::TNUXTORTable& table, const std::string& index, const std::string& key);
 
 // `code` is the currency's code as text, `local` the company's local

@@ -326,7 +326,9 @@ void TKelvoMainFormFiles::ModificarRegistros() {
     return;
   }
   RefreshMenu(true, false);
-  repaint();
+  // Painted by the event loop (a lock conflict's question runs it): a
+  // synchronous repaint of the whole screen cost more than loading the record.
+  update();
   InCombo = false;
   if (RegistroBloqueado(*F_Source)) {
     CancelarOperacion(200, can_close);
@@ -369,7 +371,7 @@ void TKelvoMainFormFiles::BorrarRegistros() {
     CancelarOperacion(200, can_close);
     return;
   }
-  repaint();
+  update();
   if (!from_modify && RegistroBloqueado(*F_Source)) {
     CancelarOperacion(200, can_close);
     return;
@@ -726,6 +728,15 @@ void TKelvoMainFormFiles::qzSendMailWeb(QWidget* control) {
   const TLinkKind kind = ClassifyLinkText(edit->text().toStdString());
   QFont font = label->font();
   QPalette palette = label->palette();
+  // A label already showing what the text is keeps its look: restyling it
+  // on every typed or loaded text relaid the screen out each time.
+  const QColor shown = kind != TLinkKind::None ? QColor(0x00, 0x00, 0x80) : QColor(Qt::black);
+  const QVariant link = kind == TLinkKind::None ? QVariant() : QVariant(kind == TLinkKind::Mail ? 1 : 0);
+  if (palette.color(QPalette::WindowText) == shown && font.underline() == (kind != TLinkKind::None) &&
+      label->property(kLinkProperty) == link) {
+    if (kind != TLinkKind::None) label->setToolTip(edit->text());
+    return;
+  }
   if (kind != TLinkKind::None) {
     palette.setColor(QPalette::WindowText, QColor(0x00, 0x00, 0x80));
     font.setUnderline(true);

@@ -48,16 +48,19 @@ TFixedSnapshot TProductStore::Snapshot(nuxtor::TNUXTORTable& fixed) {
   for (int i = 0; i < fixed.FieldCount(); ++i) {
     nuxtor::TField* field = fixed.Fields()[i];
     std::vector<uint8_t> bytes;
-    if (field->IsNull()) {
-    } else if (field->IsBlob()) {
+    // A BLOB is null when empty; it is read once (asking whether it is
+    // null reads it whole too).
+    bool null = false;
+    if (field->IsBlob()) {
       bytes = field->AsBytes();
-    } else {
+      null = bytes.empty();
+    } else if (!(null = field->IsNull())) {
       const std::string text = field->AsString();
       bytes.assign(text.begin(), text.end());
     }
     // Each field's length first: two different rows never give the same
     // bytes by their fields running into each other.
-    const uint32_t size = static_cast<uint32_t>(bytes.size()) + (field->IsNull() ? 0 : 1);
+    const uint32_t size = static_cast<uint32_t>(bytes.size()) + (null ? 0 : 1);
     for (int shift = 0; shift < 32; shift += 8) snapshot.Bytes.push_back(static_cast<uint8_t>(size >> shift));
     snapshot.Bytes.insert(snapshot.Bytes.end(), bytes.begin(), bytes.end());
   }

@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QMetaProperty>
 #include <QWidget>
+#include <functional>
+#include <unordered_map>
 
 namespace {
 
@@ -51,9 +53,41 @@ enum class TKind { Missing, Static, Dynamic, Design };
 
 struct TResolved {
   TKind kind = TKind::Missing;
-  QByteArray name;                          // the Qt name to read or write
+  int index = -1;                           // kind Static: in the class's meta-object
+  QByteArray name;                          // kinds Dynamic and Design: the Qt name
   const TDesignProperty* design = nullptr;  // kind Design
 };
+
+// The first of a class's declared properties whose name matches without
+// regard to case, or -1. Screens read the same few names of the same few
+// classes thousands of times while they load, and a class's properties
+// never change: the answer is kept per class and name (per thread, so no
+// lock is needed).
+int StaticPropertyIndex(const QMetaObject* meta, const QByteArray& wanted) {
+  struct TKey {
+    const QMetaObject* meta;
+    QByteArray name;
+    bool operator==(const TKey&) const = default;
+  };
+  struct THash {
+    size_t operator()(const TKey& key) const noexcept {
+      return std::hash<const void*>()(key.meta) ^ (qHash(key.name) * 31);
+    }
+  };
+  thread_local std::unordered_map<TKey, int, THash> known;
+  TKey key{meta, wanted};
+  if (const auto found = known.find(key); found != known.end()) return found->second;
+  int index = -1;
+  for (int i = 0; i < meta->propertyCount() && index < 0; ++i) {
+    const char* name = meta->property(i).name();
+    // By its exact name, as QObject::property finds it (a class that
+    // declares a name again wins over its base).
+    if (qstricmp(name, wanted.constData()) == 0) index = meta->indexOfProperty(name);
+  }
+  key.name = QByteArray(wanted.constData(), wanted.size());  // kept: its own copy of the bytes
+  known.emplace(std::move(key), index);
+  return index;
+}
 
 TResolved Resolve(const QObject* component, const QString& name) {
   TResolved resolved;
@@ -61,13 +95,11 @@ TResolved Resolve(const QObject* component, const QString& name) {
   const QByteArray wanted = Aliased(component, name);
   if (wanted.isEmpty()) return resolved;
   const QMetaObject* meta = component->metaObject();
-  for (int i = 0; i < meta->propertyCount(); ++i) {
-    const QMetaProperty property = meta->property(i);
-    if (qstricmp(property.name(), wanted.constData()) == 0) {
-      resolved.kind = TKind::Static;
-      resolved.name = property.name();
-      return resolved;
-    }
+  const int index = StaticPropertyIndex(meta, wanted);
+  if (index >= 0) {
+    resolved.kind = TKind::Static;
+    resolved.index = index;
+    return resolved;
   }
   for (const QByteArray& dynamic : component->dynamicPropertyNames()) {
     if (qstricmp(dynamic.constData(), wanted.constData()) == 0) {
@@ -93,6 +125,8 @@ QVariant Read(const QObject* component, const QString& name) {
       return {};
     case TKind::Design:
       return resolved.design->initial;
+    case TKind::Static:
+      return component->metaObject()->property(resolved.index).read(component);
     default:
       return component->property(resolved.name.constData());
   }
@@ -104,7 +138,10 @@ void Write(QObject* component, const QString& name, const QVariant& value) {
   QVariant converted = value;
   if (resolved.design != nullptr && !converted.convert(resolved.design->initial.metaType())) return;
   // A value the property cannot take is left out, as a missing property is.
-  component->setProperty(resolved.name.constData(), converted);
+  if (resolved.kind == TKind::Static)
+    component->metaObject()->property(resolved.index).write(component, converted);
+  else
+    component->setProperty(resolved.name.constData(), converted);
 }
 
 }  // namespace
@@ -139,10 +176,24 @@ QString GetStringProperty(const QObject* component, const QString& name) {
   return value.canConvert<QString>() ? value.toString() : QString();
 }
 
-int32_t ComponentTag(const QObject* component) { return Read(component, QStringLiteral("Tag")).toInt(); }
+namespace {
+
+// An integer every component carries, read the short way when it is kept
+// as this unit writes it (a dynamic property under the exact name): tool
+// bars and screens ask every control's tag many times over.
+int32_t DesignInteger(const QObject* component, const char* name) {
+  if (component == nullptr) return 0;
+  if (StaticPropertyIndex(component->metaObject(), QByteArray::fromRawData(name, qstrlen(name))) < 0) {
+    const QVariant value = component->property(name);
+    if (value.isValid()) return value.toInt();
+  }
+  return Read(component, QString::fromLatin1(name)).toInt();
+}
+
+}  // namespace
+
+int32_t ComponentTag(const QObject* component) { return DesignInteger(component, "Tag"); }
 
 void SetComponentTag(QObject* component, int32_t tag) { Write(component, QStringLiteral("Tag"), tag); }
 
-int32_t ComponentHelpContext(const QObject* component) {
-  return Read(component, QStringLiteral("HelpContext")).toInt();
-}
+int32_t ComponentHelpContext(const QObject* component) { return DesignInteger(component, "HelpContext"); }

@@ -37,6 +37,7 @@
 #include "masters/bancos_saldos_form.h"
 #include "masters/bank_balances.h"
 #include "masters/cuentas_contables_form.h"
+#include "tests/masters_windows/accounting_tables.h"
 #include "tests/masters_windows/master_company_fixture.h"
 #include "tests/support/scenario.h"
 #include "tests/support/write_faults.h"
@@ -588,18 +589,6 @@ TEST_F(BancosTest, FormatListsComeFromTheBankLayouts) {
 }
 
 // --- Ledger links ---
-
-// An accounting product's table, empty, as the registry describes it.
-void CreateAccountingTable(const std::string& folder, const char* name) {
-  std::filesystem::create_directories(folder);
-  nuxtor::TDataSession session(nuxtor::DataEngine());
-  nuxtor::TDataDirectory* database = session.OpenDataDirectory("contab", folder, false, false, false);
-  nuxtor::TDataCursor cursor(database);
-  cursor.SetTableName(name);
-  cursor.SetExclusive(true);
-  nuxtor::TTableCreateParams params = SchemaCreateParams(*FindSchemaTable(name));
-  cursor.CreateTable(params, false, false);
-}
 
 class CuentasContablesTest : public BancosTest {
  protected:

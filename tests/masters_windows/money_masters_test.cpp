@@ -24,6 +24,7 @@
 #include "masters/monedas_file.h"
 #include "masters/range_table_editor.h"
 #include "masters/tarjetas_file.h"
+#include "tests/masters_windows/accounting_tables.h"
 #include "tests/masters_windows/master_company_fixture.h"
 #include "tests/support/scenario.h"
 
@@ -142,8 +143,18 @@ TEST_F(MoneyMastersTest, TheCheckStopsAtTheFirstTableAndCountsRowsAFilterHid) {
                             modules->ProveedoresFiles.FP_PROVEEDOR));
   EXPECT_FALSE(products.Filtered());
   EXPECT_EQ(products.IndexName(), index);
-  EXPECT_FALSE(CurrencyInUse("8", "1", products, modules->ClientesFiles.FC_CLIENTE,
-                             modules->ProveedoresFiles.FP_PROVEEDOR));
+  // Not found: every table stays on its row; a range set before is gone.
+  products.Last();
+  const std::string last = products.FieldByName("FI_CODIGO")->AsString();
+  nuxtor::TNUXTORTable& customers = modules->ClientesFiles.FC_CLIENTE;
+  customers.SetIndexName("");
+  customers.SetRange({nuxtor::Variant("C0002")}, {nuxtor::Variant("C0003")});
+  EXPECT_FALSE(CurrencyInUse("8", "1", products, customers, modules->ProveedoresFiles.FP_PROVEEDOR));
+  EXPECT_EQ(products.FieldByName("FI_CODIGO")->AsString(), last);
+  EXPECT_EQ(products.IndexName(), index);
+  EXPECT_FALSE(customers.Ranged());
+  products.Next();
+  EXPECT_TRUE(products.Eof()) << "the table's own order goes on from its row";
   EXPECT_TRUE(CurrencyInUse("1", "1", products, modules->ClientesFiles.FC_CLIENTE,
                             modules->ProveedoresFiles.FP_PROVEEDOR));
 }
@@ -396,6 +407,22 @@ TEST_F(MoneyMastersTest, TheConceptAndPayeeButtons) {
   Click(12);
   EXPECT_EQ(prompts, std::vector<std::string>{" No existe enlace con la Contabilidad establecido."});
   EXPECT_TRUE(As<TConceptosForm>().Cuentas->HideConceptos);
+  // With an accounting company: the window, its concept accounts hidden.
+  TKelvoSettings& s = Settings();
+  s.CONTABILIDADPATH = dir.File("Contab") + "/";
+  s.CONTABILIDADEMPRESAPATH = "EMP1/";
+  CreateAccountingTable(s.CONTABILIDADPATH + "EMP1/DATA", "qzCCuentas");
+  bool accounts = false, concepts = true;
+  OnModal<TKelvoCuentasContablesForm>([&](TKelvoCuentasContablesForm& window) {
+    accounts = window.GroupCuentas->isVisible();
+    concepts = window.GroupConceptos->isVisible();
+    window.close();
+  });
+  prompts.clear();
+  Click(12);
+  EXPECT_TRUE(prompts.empty());
+  EXPECT_TRUE(accounts);
+  EXPECT_FALSE(concepts);
   answers = {mrYes};
   screen.reset();
   CreateScreen<TBeneficiariosForm>();
