@@ -458,6 +458,7 @@ TEST_F(SourceWindowTest, ThePaymentDetailOfAFinalInvoice) {
     h.Post();
   }
   AddHeader(_Presupuestos, "PRE-0001", 4, 1);
+  AddHeader(_Apartados, "AP-0001", 4, 1);  // a layaway with no payment yet: ten zero records
   auto browse = [&](int kind, int status_bit, const std::function<void(TKelvoInfoOperacionesVentasForm&)>& act) {
     TKelvoInfoOperacionesVentasForm browser(*modules);
     browser.ActualOperacion = _Ventas;
@@ -507,6 +508,13 @@ TEST_F(SourceWindowTest, ThePaymentDetailOfAFinalInvoice) {
     EXPECT_FALSE(b.PanelPago->isVisible());
   });
   EXPECT_EQ(prompts, std::vector<std::string>{Mensaje(9)});
+  // A layaway has a payment detail, but none of its ten records holds an amount.
+  browse(_Apartados, 4, [&](TKelvoInfoOperacionesVentasForm& b) {
+    b.findChild<QAction*>("Detalle_Pago")->trigger();
+    EXPECT_FALSE(b.PanelPago->isVisible());
+    EXPECT_TRUE(b.PaymentLines.empty());
+  });
+  EXPECT_EQ(prompts, (std::vector<std::string>{Mensaje(9), Mensaje(9)}));
 }
 
 TEST_F(SourceWindowTest, ParkingConsumesItsSourcesInItsOwnTransaction) {
