@@ -205,6 +205,8 @@ void LoadInvoice(benchmark::State& state, bool grande) {
   double seconds = 0;
   {
     auto window = std::make_unique<TBenchFacturas>(m);
+    // As the window factory shows it: its look-ups first.
+    if (window->NoShowModule(false)) state.SkipWithError("the invoice window would not open");
     window->show();
     QApplication::processEvents();
     DepSource = 1;
