@@ -517,6 +517,37 @@ TEST_F(SourceWindowTest, ThePaymentDetailOfAFinalInvoice) {
   EXPECT_EQ(prompts, (std::vector<std::string>{Mensaje(9), Mensaje(9)}));
 }
 
+TEST_F(SourceWindowTest, OfSeveralKindsAndStatusesAskedForTheBrowserKeepsOneOfEach) {
+  // An invoice window's "Cargar" marks quotes and invoices, parked and open
+  // documents: the entries are radio items, so one of each stays and the
+  // open quotes are listed (the sums, 20 and 6, would list nothing).
+  AddHeader(_Ventas, "00000001", 2, 1);
+  AddHeader(_Ventas, "00000002", 4, 1);
+  const int32_t quote = AddHeader(_Presupuestos, "PRE-0001", 4, 1);
+  TKelvoInfoOperacionesVentasForm browser(*modules);
+  browser.ActualOperacion = _Ventas;
+  browser.EnabledOpt = CheckedType{9, 10, 11, 12, 13, 14};
+  browser.CheckedOpt = CheckedType{9, 11};
+  browser.EnabledStatus = CheckedType{1, 2, 4};
+  browser.CheckedStatus = CheckedType{1, 4};
+  bool acted = false;
+  QTimer timer;
+  timer.setInterval(10);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    if (acted || QApplication::activeModalWidget() != &browser) return;
+    acted = true;
+    EXPECT_EQ(browser.windowTitle().toStdString(), "Información de Presupuestos Tránsito");
+    EXPECT_FALSE(browser.Menu_Pendientes->isChecked());
+    EXPECT_TRUE(browser.Menu_Transito->isChecked());
+    ASSERT_EQ(browser.ArrayUnico.size(), 1u);
+    EXPECT_EQ(browser.ArrayUnico[0].NAutoInc, quote);
+    browser.reject();
+  });
+  timer.start();
+  browser.ShowModule(nullptr, true, "", "");
+  EXPECT_TRUE(acted);
+}
+
 TEST_F(SourceWindowTest, ParkingConsumesItsSourcesInItsOwnTransaction) {
   UserOptions().TrasladosItem = FlagsAt({18, 19, 24, 27, 28});  // "Guardar", consumed line by line
   const int32_t parked = AddHeader(_Traslados, "T-77", 2, 1);
