@@ -284,7 +284,19 @@ void TKelvoInfoOperacionesVentasForm::LoadOthersButtons(QWidget*, QToolBar* tool
   Menu_Procesadas->setChecked(CheckedStatus.Contains(2));
   Menu_Transito->setEnabled(EnabledStatus.Contains(4));
   Menu_Transito->setChecked(CheckedStatus.Contains(4));
-  for (int kind : kSalesKindItems) KindItem(kind)->setChecked(CheckedOpt.Contains(kind));
+  // The status entries are radio items: of several asked for, the last one
+  // set stays, as the menu keeps one (their sum would name no status): the
+  // open documents a load converts.
+  if (Menu_Transito->isChecked()) Menu_Procesadas->setChecked(false);
+  if (Menu_Transito->isChecked() || Menu_Procesadas->isChecked()) Menu_Pendientes->setChecked(false);
+  // One kind too: the first asked for (a source kind comes before the
+  // window's own, as open quotes before invoices).
+  bool kind_checked = false;
+  for (int kind : kSalesKindItems) {
+    const bool checked = !kind_checked && CheckedOpt.Contains(kind);
+    KindItem(kind)->setChecked(checked);
+    kind_checked = kind_checked || checked;
+  }
 
   const bool monedas = Settings().ManageMonedas;
   for (QAction* item : TipoInventario->actions())

@@ -85,6 +85,10 @@ class TKelvoInfoOperacionesVentasForm : public TKelvoInfoOperacionesForm {
   void B_OkPago001Click() { HideTitulosPagos(false); }
   // The next number of the counter `field` of SSistema (drawn: it moves on).
   std::string IncrementaNumeroOperacion(const std::string& field);
+  // The cost of the void's charge header (Σ NodoCosto of its composite list).
+  static Currency GetTotalCosto(const std::vector<TNodoCompuestoAnular>& lista) {
+    return TSalesBrowserRules::GetTotalCosto(lista);
+  }
 
  private:
   void ShowBorrarAnular();

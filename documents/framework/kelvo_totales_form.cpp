@@ -311,20 +311,11 @@ void TKelvoTotales::ClasificacionElegida() {
 }
 
 bool TKelvoTotales::ClasificacionNueva(const QString& text) {
-  const std::string name = text.trimmed().toStdString();
-  if (name.empty() || !clasificaciones_.Active()) return false;
-  try {
-    clasificaciones_.Insert();
-    clasificaciones_.FieldByName("FCL_NOMBRE")->SetAsString(name);
-    clasificaciones_.Post();
-    ClasifyCode = clasificaciones_.FieldByName("FCL_CODIGO")->AsInteger();
-    ComboOperacion->RefreshLookup();
-    return true;
-  } catch (const std::exception&) {
-    // A name that cannot be stored is simply not accepted.
-    if (clasificaciones_.State() == nuxtor::dsInsert) clasificaciones_.Cancel();
-    return false;
-  }
+  const std::optional<int32_t> code = NuevaClasificacion(clasificaciones_, text.toStdString());
+  if (!code) return false;
+  ClasifyCode = *code;
+  ComboOperacion->RefreshLookup();
+  return true;
 }
 
 // ---- Acceptance.

@@ -137,6 +137,12 @@ bool TSalesBrowserRules::TieneFormaPago(int kind, int status) {
   return kind == 14 || ((kind == 11 || kind == 12) && status == 1);
 }
 
+Currency TSalesBrowserRules::GetTotalCosto(const std::vector<TNodoCompuestoAnular>& lista) {
+  Currency total;
+  for (const TNodoCompuestoAnular& node : lista) total += node.NodoCosto;
+  return total;
+}
+
 std::string TSalesBrowserRules::FormatoMonto(Currency amount, int decimals) {
   return Format("%18.*N", {decimals, amount});
 }

@@ -59,6 +59,15 @@ struct TPagoContexto {
   std::function<std::optional<TFormaPagoUsuario>(int32_t code)> FormaPago;
 };
 
+// One entry of a void's composite lists (TNodoCompuestoAnular): a
+// composite delivered, or one of its parts.
+struct TNodoCompuestoAnular {
+  std::string NodoCodeParte;  // product code
+  Currency NodoCantidad;
+  Currency NodoCosto;
+  Currency NodoEsParte;  // divisor of the cost: 1 for a part, the quantity for a composite
+};
+
 class TSalesBrowserRules {
  public:
   // S: 2·pending + 1·processed + 4·transit + 5·annulled, each counting
@@ -103,6 +112,8 @@ class TSalesBrowserRules {
   static TNodoLocalFPago BuildNodoPago(const RegFormadePago& pago, const TPagoContexto& context);
   // The payment kind's name; completes the line's detail, currency and factor.
   static std::string GetTipoPago(const RegFormadePago& pago, const TPagoContexto& context, TNodoLocalFPago& node);
+  // The cost of a void's charge or discharge header: Σ NodoCosto of its list.
+  static Currency GetTotalCosto(const std::vector<TNodoCompuestoAnular>& lista);
   // An amount as the payment list shows it ("%18.<decimals>N").
   static std::string FormatoMonto(Currency amount, int decimals);
 };

@@ -165,19 +165,17 @@ void TStoredItems::DeleteRows(TOpInventario kind, const std::string& code, int32
   TNUXTORTable& items = ItemTable(kind);
   TTableStateGuard guard(items);
   items.SetIndexName("FDI_KEYDELETE");
-  const std::string document_filter = "( FDI_DOCUMENTO = " + FilterLiteral(document) + ") AND " +
-                                      "( FDI_OPERACION_AUTOINCREMENT = " + std::to_string(row_number) + ")";
+  // The range on the delete key (sequence, document, code, line) holds
+  // exactly the rows consumed; the texts are compared exactly below. No
+  // filter: one set per consumed line would scan the whole table each time.
   items.SetOnFilterRecord(nullptr);
+  items.SetFiltered(false);
   if (whole) {
-    items.SetFilter(document_filter);
     items.SetRange({Variant(row_number), Variant(document)}, {Variant(row_number), Variant(document)});
   } else {
-    items.SetFilter(document_filter + " AND ( FDI_CODIGO = " + FilterLiteral(code) + ") AND ( FDI_LINEA = " +
-                    std::to_string(line) + " )");
     const nuxtor::TKeyValues key{Variant(row_number), Variant(document), Variant(code), Variant(line)};
     items.SetRange(key, key);
   }
-  items.SetFiltered(true);
 
   Currency taken;
   Currency cost;
@@ -185,7 +183,8 @@ void TStoredItems::DeleteRows(TOpInventario kind, const std::string& code, int32
   bool pending_exhausted = false;
   bool gone = false;
   for (items.First(); !items.Eof(); items.Next()) {
-    if (!items.FieldByName("FDI_VISIBLE")->AsBoolean()) continue;
+    if (!items.FieldByName("FDI_VISIBLE")->AsBoolean() || items.FieldByName("FDI_DOCUMENTO")->AsString() != document)
+      continue;
     const Currency units = NoZero(Amount(items, "FDI_UNDDESCARGA"), Currency::FromInteger(1));
     auto give_back = [&](Currency amount) {
       if (!give_back_committed) return;

@@ -6,6 +6,23 @@
 #include "core/settings.h"
 #include "core/text_codec.h"
 #include "documents/framework/grid_metrics.h"
+#include "engine/dataset/nuxtor_table.h"
+
+std::optional<int32_t> NuevaClasificacion(nuxtor::TNUXTORTable& clasificaciones, const std::string& name) {
+  const auto first = name.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos || !clasificaciones.Active()) return std::nullopt;
+  const std::string trimmed = name.substr(first, name.find_last_not_of(" \t\r\n") - first + 1);
+  try {
+    clasificaciones.Insert();
+    clasificaciones.FieldByName("FCL_NOMBRE")->SetAsString(trimmed);
+    clasificaciones.Post();
+    return clasificaciones.FieldByName("FCL_CODIGO")->AsInteger();
+  } catch (const std::exception&) {
+    // A name that cannot be stored is simply not accepted.
+    if (clasificaciones.State() == nuxtor::dsInsert) clasificaciones.Cancel();
+    return std::nullopt;
+  }
+}
 
 TTotalesLayout ArrangeTotalesRows(int top, int standard_height, bool centro_costo) {
   TTotalesLayout layout;

@@ -5,11 +5,21 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/document_records.h"
 #include "core/money.h"
+
+namespace nuxtor {
+class TNUXTORTable;
+}
+
+// A classification typed that is not in the list: added to Sclasificacion
+// (FCL_NOMBRE, trimmed) and its new code (FCL_CODIGO) answered; none for an
+// empty name or one that cannot be stored (nothing is left half-written).
+std::optional<int32_t> NuevaClasificacion(nuxtor::TNUXTORTable& clasificaciones, const std::string& name);
 
 // The rows of the basic page, from the top of the cost-centre edit.
 struct TTotalesRow {

@@ -52,6 +52,12 @@ TEST(SalesBrowserRulesTest, AmountsNumbersStatusAndCaption) {
   EXPECT_FALSE(TSalesBrowserRules::AutorizadosVisible(false, true, 4));
   EXPECT_EQ(TSalesBrowserRules::TituloAutorizados("AUTORIZADOS"), "Autorizados");
 
+  // The void's charge header costs what its composites delivered cost.
+  EXPECT_EQ(TSalesBrowserRules::GetTotalCosto({}), Curr("0"));
+  EXPECT_EQ(TSalesBrowserRules::GetTotalCosto({{"K", Curr("2"), Curr("12.5"), Curr("2")},
+                                               {"M", Curr("1"), Curr("3.7525"), Curr("1")}}),
+            Curr("16.2525"));
+
   ResetUserOptions();
   UserOptions().PedidosItem[22] = true;
   UserOptions().FacturaItem[22] = false;

@@ -458,6 +458,7 @@ TEST_F(SourceWindowTest, ThePaymentDetailOfAFinalInvoice) {
     h.Post();
   }
   AddHeader(_Presupuestos, "PRE-0001", 4, 1);
+  AddHeader(_Apartados, "AP-0001", 4, 1);  // a layaway with no payment yet: ten zero records
   auto browse = [&](int kind, int status_bit, const std::function<void(TKelvoInfoOperacionesVentasForm&)>& act) {
     TKelvoInfoOperacionesVentasForm browser(*modules);
     browser.ActualOperacion = _Ventas;
@@ -507,6 +508,44 @@ TEST_F(SourceWindowTest, ThePaymentDetailOfAFinalInvoice) {
     EXPECT_FALSE(b.PanelPago->isVisible());
   });
   EXPECT_EQ(prompts, std::vector<std::string>{Mensaje(9)});
+  // A layaway has a payment detail, but none of its ten records holds an amount.
+  browse(_Apartados, 4, [&](TKelvoInfoOperacionesVentasForm& b) {
+    b.findChild<QAction*>("Detalle_Pago")->trigger();
+    EXPECT_FALSE(b.PanelPago->isVisible());
+    EXPECT_TRUE(b.PaymentLines.empty());
+  });
+  EXPECT_EQ(prompts, (std::vector<std::string>{Mensaje(9), Mensaje(9)}));
+}
+
+TEST_F(SourceWindowTest, OfSeveralKindsAndStatusesAskedForTheBrowserKeepsOneOfEach) {
+  // An invoice window's "Cargar" marks quotes and invoices, parked and open
+  // documents: the entries are radio items, so one of each stays and the
+  // open quotes are listed (the sums, 20 and 6, would list nothing).
+  AddHeader(_Ventas, "00000001", 2, 1);
+  AddHeader(_Ventas, "00000002", 4, 1);
+  const int32_t quote = AddHeader(_Presupuestos, "PRE-0001", 4, 1);
+  TKelvoInfoOperacionesVentasForm browser(*modules);
+  browser.ActualOperacion = _Ventas;
+  browser.EnabledOpt = CheckedType{9, 10, 11, 12, 13, 14};
+  browser.CheckedOpt = CheckedType{9, 11};
+  browser.EnabledStatus = CheckedType{1, 2, 4};
+  browser.CheckedStatus = CheckedType{1, 4};
+  bool acted = false;
+  QTimer timer;
+  timer.setInterval(10);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    if (acted || QApplication::activeModalWidget() != &browser) return;
+    acted = true;
+    EXPECT_EQ(browser.windowTitle().toStdString(), "Información de Presupuestos Tránsito");
+    EXPECT_FALSE(browser.Menu_Pendientes->isChecked());
+    EXPECT_TRUE(browser.Menu_Transito->isChecked());
+    ASSERT_EQ(browser.ArrayUnico.size(), 1u);
+    EXPECT_EQ(browser.ArrayUnico[0].NAutoInc, quote);
+    browser.reject();
+  });
+  timer.start();
+  browser.ShowModule(nullptr, true, "", "");
+  EXPECT_TRUE(acted);
 }
 
 TEST_F(SourceWindowTest, ParkingConsumesItsSourcesInItsOwnTransaction) {

@@ -1,6 +1,7 @@
 // "Cargar" in the invoice window on a copied demo company: a document
 // parked with "Guardar" comes back, an open quote is converted (it brings
-// its customer), documents that do not match are refused, and a closed
+// its customer), documents that do not match are refused, a final invoice
+// is priced again unless the supervisor keeps its prices, and a closed
 // period the browser switched to is left even when the load fails. The
 // browser answers with the document the clerk would choose.
 #include <QPushButton>
@@ -172,6 +173,40 @@ TEST_F(FacturasCargaTest, AnOpenQuoteIsConvertedAndWhatDoesNotMatchIsRefused) {
         EXPECT_EQ(hook_calls, 1) << "lines added to a window with lines do not reopen the totals";
       },
       true));
+}
+
+TEST_F(FacturasCargaTest, AFinalInvoiceIsPricedAgainUnlessTheSupervisorKeepsItsPrices) {
+  GrantAuthorisation(_Ventas);
+  const int32_t final_invoice = AddDocument(11, 1, "C0001", "00000007", "1.00");
+  for (const bool key : {false, true}) {
+    SCOPED_TRACE(key);
+    UserOptions().FacturaItem[20] = key;  // AllowPassWord (the 19th entry flag)
+    prompts.clear();
+    EXPECT_TRUE(OpenFacturas(
+        [&](TKelvoVentasFacturasForm& w) {
+          FacturasTest::Choose(w.DepositoSource, "Alm");
+          FacturasTest::Choose(w.DepositoTarget, "Inv");
+          Choose(final_invoice, 11, 1, "C0001", "00000007");
+          // The supervisor's window opens after message 78 has been
+          // answered: it is watched for until it shows.
+          if (key)
+            WhenModal<TKelvoPasswordForm>([this](TKelvoPasswordForm& form) {
+              ++supervisor_asked;
+              form.TimerPassword->setInterval(0);
+              form.UserName->setText("ADMIN");
+              form.UsersKey->setText("1234");
+              QTest::mouseClick(form.B_Aceptar001, Qt::LeftButton);
+            });
+          Cargar(w);
+          // A final document is copied: the window's customer stays.
+          EXPECT_EQ(Loaded(w), std::vector<std::string>{std::string("P0001 x 3 ") + (key ? "1" : "1.5") +
+                                                        " 1/11 00000007"});
+          EXPECT_EQ(w.KeyCliente, "C0001");
+        },
+        true));
+    EXPECT_EQ(prompts, std::vector<std::string>{"Documento vencido, los precios serán recalculados"});
+  }
+  EXPECT_EQ(supervisor_asked, 1);
 }
 
 TEST_F(FacturasCargaTest, AClosedPeriodIsLeftEvenWhenTheLoadFails) {
