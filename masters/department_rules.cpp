@@ -1,0 +1,133 @@
+#include "masters/department_rules.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include <QString>
+
+#include "core/data/table_state_guard.h"
+#include "engine/dataset/nuxtor_table.h"
+
+namespace {
+
+constexpr int kComposite = 2;
+constexpr int kService = 1;
+constexpr int kBatches = 1;
+
+std::size_t Slot(int year, int row, int column) {
+  return (static_cast<std::size_t>(year) * TStatisticsRecord::kRows + static_cast<std::size_t>(row)) *
+             TDepartmentStatistics::kSummedColumns +
+         static_cast<std::size_t>(column);
+}
+
+}  // namespace
+
+int CheckDepartmentStructure(TDepartmentStructure& s) {
+  if (s.Clasificacion == kComposite || s.Clasificacion == kService) {
+    if (s.ManejoInventario.has_value() && *s.ManejoInventario != 0) return 6;
+    if (s.Seriales.value_or(false)) return 7;
+    if (s.Depositos.value_or(false)) s.Depositos = false;
+  }
+  if (s.Vencimiento.value_or(false) && s.ManejoInventario != kBatches) return 8;
+  return 0;
+}
+
+bool RestoreDepartmentStructure(TDepartmentStructure& current, const TDepartmentStructure& remembered) {
+  bool restored = false;
+  auto put_back = [&](auto& value, const auto& before) {
+    if (value.has_value() && before.has_value() && value != before) {
+      value = before;
+      restored = true;
+    }
+  };
+  put_back(current.Clasificacion, remembered.Clasificacion);
+  put_back(current.ManejoInventario, remembered.ManejoInventario);
+  put_back(current.Depositos, remembered.Depositos);
+  put_back(current.Seriales, remembered.Seriales);
+  return restored;
+}
+
+bool DepartmentAllowsMatrices(std::optional<int> clasificacion) {
+  return !clasificacion.has_value() || *clasificacion == 0 || *clasificacion == 3;
+}
+
+std::string ReviewMatrixItem(const std::string& item, const std::string& list_name, const std::string& name_matrices) {
+  if (QString::fromStdString(list_name).toUpper() != QStringLiteral("TIPO_DE_COSTO")) return item;
+  return QString::fromStdString(item).toUpper().contains(QStringLiteral("MATRIZ")) ? name_matrices : item;
+}
+
+int DepartmentProductCount(nuxtor::TNUXTORTable& products, const std::string& department) {
+  TTableStateGuard guard(products);
+  const nuxtor::TFilterOptions options = products.FilterOptions();
+  try {
+    products.SetFiltered(false);
+    products.SetFilter("");
+    products.SetIndexName("FI_KEYCAT_CODIGO");
+    products.Refresh();
+    products.SetRange({nuxtor::Variant(department)}, {nuxtor::Variant(department)});
+    const int count = products.RecordCount();
+    products.CancelRange();
+    products.SetFilterOptions(options);
+    return count;
+  } catch (...) {
+    if (products.Ranged()) products.CancelRange();
+    products.SetFilterOptions(options);
+    throw;
+  }
+}
+
+TDepartmentStatistics::TDepartmentStatistics() { Clear(); }
+
+void TDepartmentStatistics::Clear() {
+  sums_.assign(static_cast<std::size_t>(TStatisticsRecord::kYears) * TStatisticsRecord::kRows * kSummedColumns,
+               Currency());
+}
+
+void TDepartmentStatistics::Add(const std::string& product, const TStatisticsRecord& record) {
+  // Checked whole before anything is added: a bad record leaves the sum as it was.
+  std::vector<Currency> values(sums_.size());
+  for (int year = 0; year < TStatisticsRecord::kYears; ++year)
+    for (int row = 0; row < TStatisticsRecord::kRows; ++row)
+      for (int column = 0; column < kSummedColumns; ++column) {
+        const double value = record.Get(year, row, column);
+        // Past 9e14 the four decimals no longer fit the fixed-point amount.
+        if (!std::isfinite(value) || std::fabs(value) > 9e14)
+          throw std::runtime_error("Las estadísticas del producto " + product + " no son válidas.");
+        values[Slot(year, row, column)] = Currency::FromDouble(value);
+      }
+  for (std::size_t i = 0; i < sums_.size(); ++i) {
+    const Currency sum = sums_[i] + values[i];
+    if (std::fabs(sum.ToDouble()) > 9e14)
+      throw std::runtime_error("Las estadísticas del producto " + product + " no son válidas.");
+    values[i] = sum;
+  }
+  sums_ = std::move(values);
+}
+
+TStatisticsRecord TDepartmentStatistics::Result() const {
+  TStatisticsRecord record;
+  for (int year = 0; year < TStatisticsRecord::kYears; ++year)
+    for (int row = 0; row < TStatisticsRecord::kRows; ++row)
+      for (int column = 0; column < kSummedColumns; ++column)
+        record.Set(year, row, column, sums_[Slot(year, row, column)].ToDouble());
+  return record;
+}
+
+std::vector<std::string> DepartmentPrinterItems(const std::vector<std::string>& printers) {
+  std::vector<std::string> items{kNingunaImpresora};
+  items.insert(items.end(), printers.begin(), printers.end());
+  return items;
+}
+
+int DepartmentPrinterIndex(const std::vector<std::string>& items, const std::string& stored) {
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (items[i] == stored) return static_cast<int>(i);
+  return 0;
+}
+
+std::string DepartmentPrinterToStore(const std::vector<std::string>& items, int chosen, int shown,
+                                     const std::string& stored) {
+  if (chosen == shown && !stored.empty()) return stored;
+  if (chosen < 0 || static_cast<std::size_t>(chosen) >= items.size()) return kNingunaImpresora;
+  return items[static_cast<std::size_t>(chosen)];
+}
