@@ -158,6 +158,16 @@ TEST_F(CategoriaFileTest, ANewDepartmentFollowsTheRulesAndKeepsItsOwnRows) {
   ASSERT_TRUE(errors.empty()) << errors[0];
   EXPECT_EQ(Department("D5", "FD_CODIGO"), "<ninguno>");
   EXPECT_EQ(Fixed("1", "D5"), nullptr);
+  // A count that cannot be made refuses it.
+  AddDepartment("D9");
+  Choose("D9");
+  modules->InventarioFiles.FI_INVENTARIOS.Close();
+  answers = {mrYes};
+  Click(7);
+  EXPECT_EQ(errors.size(), 1u);
+  EXPECT_EQ(Department("D9", "FD_CODIGO"), "D9");
+  errors.clear();
+  modules->InventarioFiles.FI_INVENTARIOS.Open();
   // With products it is refused.
   Choose("GEN");
   answers = {mrYes};

@@ -112,6 +112,16 @@ TEST_F(VendedoresFileTest, CustomersKeepTheirSellerAndCodesAreComparedWhole) {
   ASSERT_TRUE(errors.empty()) << errors[0];
   EXPECT_EQ(Seller("1*", "FV_CODIGO"), "<ninguno>");
   EXPECT_EQ(Seller("10", "FV_CODIGO"), "10");
+  // A check that cannot be made refuses the delete.
+  AddSeller("04");
+  Choose("04");
+  modules->ClientesFiles.FC_CLIENTE.Close();
+  answers = {mrYes};
+  Click(7);
+  EXPECT_EQ(errors.size(), 1u);
+  EXPECT_EQ(Seller("04", "FV_CODIGO"), "04");
+  errors.clear();
+  modules->ClientesFiles.FC_CLIENTE.Open();
   // The customers' table as it was.
   EXPECT_FALSE(modules->ClientesFiles.FC_CLIENTE.Filtered());
   EXPECT_EQ(modules->ClientesFiles.FC_CLIENTE.Filter(), "");
@@ -285,6 +295,14 @@ TEST_F(VendedoresFileTest, TheButtonsTakeTheCommissionNameAndReachTheirActions) 
   Edit("EditMsgtexto1")->setText("0414-5550101");
   Click(17);
   EXPECT_EQ(phones, std::vector<std::string>{"Celular@0414-5550101"});
+  // An error inside an action becomes the window's debug message.
+  MasterServices().estadisticas = [](QWidget*, TStatisticsRequest&) -> bool {
+    throw std::runtime_error("fallo simulado");
+  };
+  Click(15);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], screen->windowTitle().toStdString() + " : 0");
+  errors.clear();
   // Tag 16 is reserved: no button shows for it.
   QToolButton* reserved = screen->ToolButton(16);
   EXPECT_TRUE(reserved == nullptr || !reserved->isVisibleTo(screen.get()));
