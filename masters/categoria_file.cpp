@@ -333,41 +333,19 @@ void TCategoriaFile::ActivePanelBorrar(int count) {
 void TCategoriaFile::GetDataEstadisticas(const std::string& code) {
   if (Operacion == 1 || code.empty()) return;
   if (!EstadisticasLoad) {
-    nuxtor::TNUXTORTable& products = modules_.InventarioFiles.FI_INVENTARIOS;
-    TDepartmentStatistics sum;
     TInterruptProbe probe(this, MainPanelProgress);
-    {
-      TTableStateGuard guard(products);
-      products.SetFiltered(false);
-      products.SetIndexName("FI_KEYCAT_CODIGO");
-      products.Refresh();
-      products.SetRange({nuxtor::Variant(code)}, {nuxtor::Variant(code)});
-      struct THide {
-        QWidget* panel;
-        ~THide() { panel->hide(); }
-      } hide{MainPanelProgress};
-      try {
-        ActivePanelBorrar(products.RecordCount());
-        nuxtor::TNUXTORTable& fixed = *product_fixed_;
-        fixed.Refresh();
-        for (products.First(); !products.Eof(); products.Next()) {
+    struct THide {
+      QWidget* panel;
+      ~THide() { panel->hide(); }
+    } hide{MainPanelProgress};
+    const TStatisticsRecord sum = SumDepartmentStatistics(
+        modules_.InventarioFiles.FI_INVENTARIOS, *product_fixed_, code, [this](int count) { ActivePanelBorrar(count); },
+        [this, &probe] {
           MainProgressBar1->setValue(MainProgressBar1->value() + 1);
-          const std::string product = products.FieldByName("FI_CODIGO")->AsString();
-          if (fixed.FindKey({nuxtor::Variant("B"), nuxtor::Variant(product)})) {
-            const std::vector<uint8_t> bytes = fixed.FieldByName("FX_ESTADISTICA")->AsBytes();
-            sum.Add(product, TStatisticsRecord::FromBlob(
-                                 std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
-          }
           // A key or a click stops the sum; the window is not shown.
           if (probe.Interrupted()) throw nuxtor::EAbort();
-        }
-      } catch (...) {
-        products.CancelRange();
-        throw;
-      }
-      products.CancelRange();
-    }
-    const std::string bytes = sum.Result().ToBlob();
+        });
+    const std::string bytes = sum.ToBlob();
     sum_.assign(bytes.begin(), bytes.end());
     EstadisticasLoad = true;
   }

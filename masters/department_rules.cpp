@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "core/data/table_state_guard.h"
+#include "engine/dataset/fields.h"
 #include "engine/dataset/nuxtor_table.h"
 
 namespace {
@@ -74,6 +75,36 @@ int DepartmentProductCount(nuxtor::TNUXTORTable& products, const std::string& de
     products.SetFilterOptions(options);
     throw;
   }
+}
+
+TStatisticsRecord SumDepartmentStatistics(nuxtor::TNUXTORTable& products, nuxtor::TNUXTORTable& fixed,
+                                          const std::string& department, const std::function<void(int)>& begin,
+                                          const std::function<void()>& step) {
+  TDepartmentStatistics sum;
+  TTableStateGuard guard(products);
+  products.SetFiltered(false);
+  products.SetIndexName("FI_KEYCAT_CODIGO");
+  products.Refresh();
+  products.SetRange({nuxtor::Variant(department)}, {nuxtor::Variant(department)});
+  try {
+    if (begin) begin(products.RecordCount());
+    fixed.Refresh();
+    nuxtor::TField* code = products.FieldByName("FI_CODIGO");
+    for (products.First(); !products.Eof(); products.Next()) {
+      const std::string product = code->AsString();
+      if (fixed.FindKey({nuxtor::Variant("B"), nuxtor::Variant(product)})) {
+        const std::vector<uint8_t> bytes = fixed.FieldByName("FX_ESTADISTICA")->AsBytes();
+        sum.Add(product,
+                TStatisticsRecord::FromBlob(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
+      }
+      if (step) step();
+    }
+  } catch (...) {
+    products.CancelRange();
+    throw;
+  }
+  products.CancelRange();
+  return sum.Result();
 }
 
 TDepartmentStatistics::TDepartmentStatistics() { Clear(); }

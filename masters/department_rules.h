@@ -14,6 +14,7 @@
 //     display figure only: nothing here writes a row.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -77,6 +78,15 @@ class TDepartmentStatistics {
  private:
   std::vector<Currency> sums_;  // year, row, column 0-12
 };
+
+// The statistics of the department's products summed: Sinventario ranged
+// on FI_KEYCAT_CODIGO (left as found, an exception included), each
+// product's SFixed row ("B", code) read from `fixed` (a product without one
+// adds nothing). `begin` gets the number of products first; `step` runs
+// after each product and may raise to stop the sum.
+TStatisticsRecord SumDepartmentStatistics(nuxtor::TNUXTORTable& products, nuxtor::TNUXTORTable& fixed,
+                                          const std::string& department, const std::function<void(int)>& begin,
+                                          const std::function<void()>& step);
 
 // The printer combo: "<Ninguna>" and then the station's printers.
 inline constexpr const char* kNingunaImpresora = "<Ninguna>";
