@@ -1,7 +1,11 @@
 #include "masters/department_rules.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include <QString>
 
@@ -94,8 +98,7 @@ TStatisticsRecord SumDepartmentStatistics(nuxtor::TNUXTORTable& products, nuxtor
       const std::string product = code->AsString();
       if (fixed.FindKey({nuxtor::Variant("B"), nuxtor::Variant(product)})) {
         const std::vector<uint8_t> bytes = fixed.FieldByName("FX_ESTADISTICA")->AsBytes();
-        sum.Add(product,
-                TStatisticsRecord::FromBlob(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
+        sum.Add(product, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
       }
       if (step) step();
     }
@@ -115,24 +118,41 @@ void TDepartmentStatistics::Clear() {
 }
 
 void TDepartmentStatistics::Add(const std::string& product, const TStatisticsRecord& record) {
-  // Checked whole before anything is added: a bad record leaves the sum as it was.
-  std::vector<Currency> values(sums_.size());
+  const std::string blob = record.ToBlob();
+  Add(product, std::string_view(blob));
+}
+
+void TDepartmentStatistics::Add(const std::string& product, std::string_view blob) {
+  // Checked whole before anything is added: a bad record leaves the sum as
+  // it was. Most figures are 0 and cost one load.
+  std::vector<std::pair<std::size_t, Currency>> values;
   for (int year = 0; year < TStatisticsRecord::kYears; ++year)
     for (int row = 0; row < TStatisticsRecord::kRows; ++row)
       for (int column = 0; column < kSummedColumns; ++column) {
-        const double value = record.Get(year, row, column);
+        const std::size_t at =
+            ((static_cast<std::size_t>(year) * TStatisticsRecord::kRows + static_cast<std::size_t>(row)) *
+                 TStatisticsRecord::kColumns +
+             static_cast<std::size_t>(column)) *
+            8;
+        if (at + 8 > blob.size()) continue;  // a short record reads as zeros
+        std::uint64_t bits = 0;
+        if constexpr (std::endian::native == std::endian::little) {
+          std::memcpy(&bits, blob.data() + at, 8);
+        } else {
+          for (int i = 7; i >= 0; --i) bits = (bits << 8) | static_cast<unsigned char>(blob[at + static_cast<std::size_t>(i)]);
+        }
+        if ((bits << 1) == 0) continue;  // 0 or -0
+        const double value = std::bit_cast<double>(bits);
         // Past 9e14 the four decimals no longer fit the fixed-point amount.
         if (!std::isfinite(value) || std::fabs(value) > 9e14)
           throw std::runtime_error("Las estadísticas del producto " + product + " no son válidas.");
-        values[Slot(year, row, column)] = Currency::FromDouble(value);
+        const std::size_t slot = Slot(year, row, column);
+        const Currency sum = sums_[slot] + Currency::FromDouble(value);
+        if (std::fabs(sum.ToDouble()) > 9e14)
+          throw std::runtime_error("Las estadísticas del producto " + product + " no son válidas.");
+        values.emplace_back(slot, sum);
       }
-  for (std::size_t i = 0; i < sums_.size(); ++i) {
-    const Currency sum = sums_[i] + values[i];
-    if (std::fabs(sum.ToDouble()) > 9e14)
-      throw std::runtime_error("Las estadísticas del producto " + product + " no son válidas.");
-    values[i] = sum;
-  }
-  sums_ = std::move(values);
+  for (const auto& [slot, sum] : values) sums_[slot] = sum;
 }
 
 TStatisticsRecord TDepartmentStatistics::Result() const {

@@ -17,6 +17,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/money.h"
@@ -73,6 +74,9 @@ class TDepartmentStatistics {
   // Adds one product's record. Raises std::runtime_error naming the product
   // for a figure that is not a finite number or does not fit.
   void Add(const std::string& product, const TStatisticsRecord& record);
+  // The same from a stored FX_ESTADISTICA (a short one reads as zeros past
+  // its end).
+  void Add(const std::string& product, std::string_view blob);
   TStatisticsRecord Result() const;
 
  private:

@@ -27,8 +27,10 @@ bool AnyWith(nuxtor::TNUXTORTable& customers, const char* field, const std::stri
   customers.SetOnFilterRecord(nullptr);
   customers.SetFilterOptions({nuxtor::foNoPartialCompare});
   customers.SetFilter(std::string(field) + " = " + FilterLiteral(code));
-  customers.SetFiltered(true);
+  // What other stations posted, read before the filter applies (refreshing
+  // a filtered table would make one more pass over it).
   customers.Refresh();
+  customers.SetFiltered(true);
   customers.First();
   return !customers.Eof();
 }
