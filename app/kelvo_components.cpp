@@ -38,10 +38,12 @@
 #include "inquiry/info_form.h"
 #include "inquiry/info_operaciones_form.h"
 #include "inquiry/preview_form.h"
+#include "masters/categoria_file.h"
 #include "masters/bancos_form.h"
 #include "masters/beneficiarios_form.h"
 #include "masters/conceptos_form.h"
 #include "masters/monedas_file.h"
+#include "masters/vendedores_file.h"
 #include "masters/tarjetas_file.h"
 #include "masters/clientes_file.h"
 #include "masters/config_file.h"
@@ -107,6 +109,8 @@ void TKelvoComponents::Create(std::string_view class_name) {
     RegisterProveedorFile(*data_);
     RegisterConfigFile(*data_);
     RegisterConfigInfoForm(data_->SistemaFiles);
+    RegisterCategoriaFile(*data_);
+    RegisterVendedoresFile(*data_);
     InstallBrowserQuerySession(data_->SistemaFiles);
     InstallReportDesignerPrintForm(data_.get());
   } else if (class_name == "TKelvoWaitForm") {

@@ -353,6 +353,15 @@ int SeedDemo(const TInstallSession& session) {
     constexpr Party kClientes[] = {{"C0001", "Inversiones La Esquina, C.A.", "J-30000001-1"},
                                    {"C0002", "Bodega El Sol", "V-10000002-2"},
                                    {"C0003", "Distribuidora Oriente, S.R.L.", "J-30000003-3"}};
+    // The counter seller, who serves the first customer.
+    auto vendedores = writer(TSchemaFolder::Data, "Svendedores");
+    vendedores->New()
+        .Text("FV_CODIGO", "01")
+        .Text("FV_DESCRIPCION", "Vendedor de Mostrador")
+        .Boolean("FV_STATUS", true)
+        .Append();
+    records += vendedores->Appended();
+    fixed_row("5", "01").Append();
     for (const Party& c : kClientes) {
       clientes->New()
           .Text("FC_CODIGO", c.Code)
@@ -360,6 +369,7 @@ int SeedDemo(const TInstallSession& session) {
           .Boolean("FC_STATUS", true)
           .Text("FC_RIF", c.Rif)
           .Text("FC_MONEDA", "1")
+          .Text("FC_VENDEDOR", std::string(c.Code) == "C0001" ? "01" : "")
           .Date("FC_FECHAINICIO", today)
           .Append();
       fixed_row("9", c.Code).Append();

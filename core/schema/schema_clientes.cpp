@@ -330,6 +330,8 @@ TSchemaTable Comisiones() {
   // Fields as the program uses them (the sellers' commission cuts).
   TSchemaTable t{.Name = "SComisiones", .Module = kModule, .Inferred = true};
   t.Fields = {{"FCU_CODIGO", ftString, 30, true}, {"FCU_ULTIMOCORTE", ftDate}, {"BASE_AUTOINCREMENT", ftAutoInc}};
+  // A seller's rows, found (and removed with the seller) by its code.
+  t.Indexes = {{"FCU_KEYVENDEDOR", "FCU_CODIGO"}};
   return t;
 }
 

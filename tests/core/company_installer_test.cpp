@@ -66,6 +66,7 @@ TEST(CompanyInstallerTest, DemoCompanyOpensInAnotherProcessWithEveryIndexAndItsS
       {"SinvDep", 5},
       {"Sclientes", 3},
       {"Sproveedor", 3},
+      {"Svendedores", 1},  // the counter seller
       {"Sclasificacion", 1},
       {"SInstitucion", 1},
       {"Starjetas", 1},
@@ -74,8 +75,8 @@ TEST(CompanyInstallerTest, DemoCompanyOpensInAnotherProcessWithEveryIndexAndItsS
       {"STipoRetencion", 2},  // "Honorarios" and "Servicios"
       {"STipoRetencionDetalle", 2},
       // Currencies, warehouses, the category, products, customers, suppliers,
-      // the bank account and the card.
-      {"SFixed", 2 + 2 + 1 + 5 + 3 + 3 + 1 + 1},
+      // the seller, the bank account and the card.
+      {"SFixed", 2 + 2 + 1 + 5 + 3 + 3 + 1 + 1 + 1},
       {"Susuarios", 1},  // the administrator
       {"SOperacionInv", 0},
   };

@@ -33,7 +33,7 @@ constexpr TScreen kScreens[] = {
     {"02", "Sdepositos", 13, false, ""},   {"03", "Sproveedor", 17, true, "P"},
     {"04", "Sclientes", 20, true, "C"},    {"05", "Sautorizados", 9, false, ""},
     {"06", "Starjetas", 13, false, ""},    {"07", "Szonas", 13, false, ""},
-    {"08", "Svendedores", 17, true, "V"}, {"09", "Sbancos", 14, false, ""},
+    {"08", "Svendedores", 18, true, "V"}, {"09", "Sbancos", 14, false, ""},
     {"10", "Sconceptos", 13, false, ""},   {"11", "Sbeneficiario", 12, false, ""},
     {"80", "SSistema", 12, true, ""},      {"81", "Smoneda", 12, false, ""},
 };

@@ -337,12 +337,25 @@ TEST_F(ProveedorFileTest, TheProductsWindowListsDeletesAndFallsBackToTheEditor) 
       AddLink(code, "P0001");
     }
   }
-  Choose("O'BRIEN");
-  OnModal<TKelvoInfoProvInvProveedor>([&](TKelvoInfoProvInvProveedor& products) {
-    EXPECT_EQ(products.GetActualRecordCount(), 1);
-    products.reject();
-  });
-  Click(11);
+  // Nor is "*" a pattern: "PR*" lists its own link, not PR001's.
+  {
+    nuxtor::TNUXTORTable& suppliers = Open("Sproveedor");
+    suppliers.Append();
+    suppliers.FieldByName("FP_CODIGO")->SetAsString("PR*");
+    suppliers.FieldByName("FP_DESCRIPCION")->SetAsString("PR*");
+    suppliers.FieldByName("FP_RIF")->SetAsString("V-2");
+    suppliers.Post();
+    AddLink("PR*", "P0002");
+  }
+  for (const char* code : {"O'BRIEN", "PR*"}) {
+    SCOPED_TRACE(code);
+    Choose(code);
+    OnModal<TKelvoInfoProvInvProveedor>([&](TKelvoInfoProvInvProveedor& products) {
+      EXPECT_EQ(products.GetActualRecordCount(), 1);
+      products.reject();
+    });
+    Click(11);
+  }
   // The links editor's currency: a foreign supplier currency.
   Settings().ManageMonedas = true;
   Settings().CodigoMonedaLocal = "1";

@@ -40,7 +40,7 @@ struct TScreen {
 constexpr TScreen kScreens[] = {
     {"00", "Scategoria", 17}, {"01", "Sinventario", 20}, {"02", "Sdepositos", 13}, {"03", "Sproveedor", 17},
     {"04", "Sclientes", 20},  {"05", "Sautorizados", 9}, {"06", "Starjetas", 13},  {"07", "Szonas", 13},
-    {"08", "Svendedores", 17}, {"09", "Sbancos", 14},    {"10", "Sconceptos", 13}, {"11", "Sbeneficiario", 12},
+    {"08", "Svendedores", 18}, {"09", "Sbancos", 14},    {"10", "Sconceptos", 13}, {"11", "Sbeneficiario", 12},
     {"80", "SSistema", 12},   {"81", "Smoneda", 12},
 };
 
