@@ -1,0 +1,241 @@
+#include "inventory/editors/offers.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+
+#include "core/pascal_format.h"
+#include "engine/dataset/fields.h"
+#include "engine/dataset/nuxtor_table.h"
+
+namespace {
+
+const char* const kWeekdayCaptions[] = {"Inactiva", "Todos los días", "Lunes",  "Martes", "Miercoles",
+                                        "Jueves",   "Viernes",        "Sabado", "Domingo"};
+constexpr int kFixedItems = 2;
+constexpr int kWeekdayItems = 9;
+
+// The digits of `text` read as an integer, blanks trimmed; 0 when they are
+// not one.
+int ReadInt(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return 0;
+  return value;
+}
+
+}  // namespace
+
+bool SameOffer(const TOfferNode& a, const TOfferNode& b) {
+  return a._Code == b._Code && a.Descarga == b.Descarga && a.Descuento == b.Descuento && a.Status == b.Status &&
+         a.DateS == b.DateS && a.DateH == b.DateH && a.Frecuencia == b.Frecuencia && a.DCorte == b.DCorte &&
+         a.PmDia == b.PmDia && a.LoteTalla == b.LoteTalla && a.LocalAutoCode == b.LocalAutoCode &&
+         a.ActivePrice == b.ActivePrice && a.Cuotas == b.Cuotas && a.SinImpuesto == b.SinImpuesto &&
+         a.Impuesto1 == b.Impuesto1 && a.Impuesto2 == b.Impuesto2 && a.Total == b.Total;
+}
+
+bool OkNodoOferta(const std::vector<TOfferNode>& list, const TOfferNode& node) {
+  return std::none_of(list.begin(), list.end(), [&](const TOfferNode& listed) { return SameOffer(listed, node); });
+}
+
+std::string FillTime(std::string_view text) {
+  const char separator = FormatSettings().TimeSeparator;
+  std::string out(text);
+  for (char& c : out) {
+    if ((c < '0' || c > '9') && c != separator) c = '0';
+  }
+  const auto at = out.find(separator);
+  if (at == std::string::npos || at < 2) out.insert(0, "0");
+  return out.substr(0, 5);
+}
+
+std::string HourExit(std::string_view text) {
+  const std::string padded = std::string(text) + "     ";
+  const int hours = std::min(ReadInt(std::string_view(padded).substr(0, 2)), 12);
+  int minutes = ReadInt(std::string_view(padded).substr(3, 2));
+  if (minutes >= 60) minutes = 59;
+  char out[16];
+  std::snprintf(out, sizeof out, "%02d%c%02d", std::max(hours, 0), FormatSettings().TimeSeparator,
+                std::max(minutes, 0));
+  return out;
+}
+
+// --- Weekdays ---
+
+TWeekdayList::TWeekdayList() {
+  Expand();
+  checked_[1] = true;  // a new entry runs every day
+}
+
+void TWeekdayList::Reduce() {
+  items_.resize(kFixedItems);
+  checked_.resize(kFixedItems);
+}
+
+void TWeekdayList::Expand() {
+  items_.assign(kWeekdayCaptions, kWeekdayCaptions + kWeekdayItems);
+  checked_.resize(kWeekdayItems, false);
+}
+
+void TWeekdayList::ClickCheck(int index, bool checked) {
+  if (index != 0 && index != 1) {
+    if (index < static_cast<int>(checked_.size())) checked_[index] = checked;
+    return;
+  }
+  if (checked) {
+    Reduce();
+    checked_ = {index == 0, index == 1};
+    return;
+  }
+  checked_[index] = false;
+  if (static_cast<int>(items_.size()) == kFixedItems) Expand();
+  checked_[1] = false;
+}
+
+void TWeekdayList::FromBits(int32_t bits) {
+  if (bits & 2) {
+    Reduce();
+  } else {
+    Expand();
+  }
+  for (std::size_t i = 0; i < checked_.size(); ++i) checked_[i] = (bits >> i) & 1;
+}
+
+int32_t TWeekdayList::Bits() const {
+  int32_t bits = 0;
+  for (std::size_t i = 0; i < checked_.size(); ++i) {
+    if (checked_[i]) bits |= 1 << i;
+  }
+  return bits;
+}
+
+// --- The offers table's row ---
+
+namespace {
+
+nuxtor::TField& F(nuxtor::TNUXTORTable& table, const char* name) { return *table.FieldByName(name); }
+
+void SetDate(nuxtor::TField& field, TDateTime date) {
+  if (date > 0) {
+    field.SetAsDateTime(date);
+  } else {
+    field.Clear();
+  }
+}
+
+// An hour text as the row's time of day; null when it cannot be read.
+void SetHour(nuxtor::TField& field, const std::string& text) {
+  const std::string hour = FillTime(text).substr(0, 10);
+  const char separator = FormatSettings().TimeSeparator;
+  const auto at = hour.find(separator);
+  TDateTime time = 0;
+  if (at == std::string::npos ||
+      !TryEncodeTime(ReadInt(std::string_view(hour).substr(0, at)), ReadInt(std::string_view(hour).substr(at + 1)),
+                     0, 0, time)) {
+    field.Clear();
+    return;
+  }
+  field.SetAsDateTime(time);
+}
+
+std::string HourText(nuxtor::TField& field) {
+  if (field.IsNull()) return "";
+  int hour, minute, second, millisecond;
+  DecodeTime(field.AsDateTime(), hour, minute, second, millisecond);
+  char out[16];
+  std::snprintf(out, sizeof out, "%02d%c%02d", hour, FormatSettings().TimeSeparator, minute);
+  return FillTime(out);
+}
+
+}  // namespace
+
+void WriteOfferRow(nuxtor::TNUXTORTable& t, const TOfferNode& n, const std::string& product, int line,
+                   const TOfferTaxSource& taxes) {
+  F(t, "FO_TIPO").SetAsInteger(kOfferRowType);
+  F(t, "FO_PRODUCTO").SetAsString(product);
+  F(t, "FO_LINEA").SetAsInteger(line);
+  F(t, "FO_DESCRIPCION").SetAsString(n._Code);
+  F(t, "FO_TIPOPRECIO").SetAsInteger(n.EnPresenta ? 1 : 0);
+  F(t, "FO_TIPOOFERTA").SetAsInteger(n.EnPresenta ? n.DCorte : n.ActivePrice);
+  const bool discount = !n.EnPresenta && n.ActivePrice == 1;
+  F(t, "FO_PRECIODESC").SetAsCurrency(discount ? n.Descuento : n.SinImpuesto);
+  F(t, "FO_MTOIMPUESTO1").SetAsCurrency(n.Impuesto1);
+  F(t, "FO_MTOIMPUESTO2").SetAsCurrency(n.Impuesto2);
+  F(t, "FO_MTOTOTAL").SetAsCurrency(n.Total);
+  if (!n.EnPresenta) {
+    F(t, "FO_PORCENTCHAR").SetAsBoolean(n.PorcentDesc);
+    SetDate(F(t, "FO_FECHAINICIO"), n.DateS);
+    SetDate(F(t, "FO_FECHAFINAL"), n.DateH);
+    if (!n.LoteTalla.empty()) {
+      const auto amp = n.LoteTalla.find('&');
+      SetHour(F(t, "FO_HORAINICIO"), n.LoteTalla.substr(0, amp));
+      SetHour(F(t, "FO_HORAFINAL"), amp == std::string::npos ? "" : n.LoteTalla.substr(amp + 1));
+    }
+    F(t, "FO_INICIOPM").SetAsBoolean(n.DCorte == 1);
+    F(t, "FO_FINALPM").SetAsBoolean(n.PmDia == 1);
+    F(t, "FO_DIASSEMANAOFERTA").SetAsInteger(n.Frecuencia);
+  }
+  F(t, "FO_CANTIDADLIMITADA").SetAsCurrency(n.CtdLimitada);
+  F(t, "FO_CANTIDADVENDIDA").SetAsCurrency(n.CtdMaxima);
+  F(t, "FO_TIPOROUND").SetAsInteger(n.Cuotas);
+  F(t, "FO_UNDDESCARGA").SetAsCurrency(n.Descarga);
+  F(t, "FO_VISIBLE").SetAsBoolean(true);
+  F(t, "FO_SOURCEIMP1").SetAsString(taxes.Rate1Text);
+  F(t, "FO_SOURCEIMP2").SetAsString(taxes.Rate2Text);
+  F(t, "FO_SOURCEIMP1VISIBLE").SetAsBoolean(taxes.Active1);
+  F(t, "FO_SOURCEIMP2VISIBLE").SetAsBoolean(taxes.Active2);
+  F(t, "FO_UNICAOFERTAPRESENTACION").SetAsBoolean(n.UnicoActivo);
+  F(t, "FO_UNICOPUNTOVENTA").SetAsBoolean(n.ExclusivoPto);
+  F(t, "FO_STATUS").SetAsBoolean(n.Status);
+  F(t, "FO_COMISION").SetAsCurrency(n.Comision);
+  F(t, "FO_COMISIONPORCENT").SetAsBoolean(n.PComision);
+  F(t, "FO_CODIGOUNICO").SetAsString(n.LocalAutoCode);
+  F(t, "FO_FACTORPRECIO").SetAsFloat(n.ExistenciaAct);
+}
+
+TOfferNode ReadOfferRow(nuxtor::TNUXTORTable& t, TOfferTaxSource& taxes) {
+  TOfferNode n;
+  n.OldItem = true;
+  n.AutoIncr = F(t, "FO_CODE").AsInteger();
+  n._Code = F(t, "FO_DESCRIPCION").AsString();
+  n.EnPresenta = F(t, "FO_TIPOPRECIO").AsInteger() == 1;
+  const int kind = F(t, "FO_TIPOOFERTA").AsInteger();
+  if (n.EnPresenta) {
+    n.DCorte = kind;
+  } else {
+    n.ActivePrice = kind;
+    n.DCorte = F(t, "FO_INICIOPM").AsBoolean() ? 1 : 0;
+    n.PmDia = F(t, "FO_FINALPM").AsBoolean() ? 1 : 0;
+    n.PorcentDesc = F(t, "FO_PORCENTCHAR").AsBoolean();
+    n.DateS = F(t, "FO_FECHAINICIO").IsNull() ? 0 : F(t, "FO_FECHAINICIO").AsDateTime();
+    n.DateH = F(t, "FO_FECHAFINAL").IsNull() ? 0 : F(t, "FO_FECHAFINAL").AsDateTime();
+    n.Frecuencia = F(t, "FO_DIASSEMANAOFERTA").AsInteger();
+    const std::string start = HourText(F(t, "FO_HORAINICIO"));
+    const std::string end = HourText(F(t, "FO_HORAFINAL"));
+    if (!start.empty() || !end.empty()) n.LoteTalla = start + "&" + end;
+  }
+  n.SinImpuesto = F(t, "FO_PRECIODESC").AsCurrency();
+  if (!n.EnPresenta && n.ActivePrice == 1) n.Descuento = n.SinImpuesto;
+  n.Impuesto1 = F(t, "FO_MTOIMPUESTO1").AsCurrency();
+  n.Impuesto2 = F(t, "FO_MTOIMPUESTO2").AsCurrency();
+  n.Total = F(t, "FO_MTOTOTAL").AsCurrency();
+  n.CtdLimitada = F(t, "FO_CANTIDADLIMITADA").AsCurrency();
+  n.CtdMaxima = F(t, "FO_CANTIDADVENDIDA").AsCurrency();
+  n.Cuotas = F(t, "FO_TIPOROUND").AsInteger();
+  n.Descarga = F(t, "FO_UNDDESCARGA").AsCurrency();
+  n.Status = F(t, "FO_STATUS").AsBoolean();
+  n.UnicoActivo = F(t, "FO_UNICAOFERTAPRESENTACION").AsBoolean();
+  n.ExclusivoPto = F(t, "FO_UNICOPUNTOVENTA").AsBoolean();
+  n.Comision = F(t, "FO_COMISION").AsCurrency();
+  n.PComision = F(t, "FO_COMISIONPORCENT").AsBoolean();
+  n.LocalAutoCode = F(t, "FO_CODIGOUNICO").AsString();
+  n.AntLocalAuto = n.LocalAutoCode;
+  n.ExistenciaAct = F(t, "FO_FACTORPRECIO").AsFloat();
+  taxes.Rate1Text = F(t, "FO_SOURCEIMP1").AsString();
+  taxes.Rate2Text = F(t, "FO_SOURCEIMP2").AsString();
+  taxes.Active1 = F(t, "FO_SOURCEIMP1VISIBLE").AsBoolean();
+  taxes.Active2 = F(t, "FO_SOURCEIMP2VISIBLE").AsBoolean();
+  return n;
+}
