@@ -6,7 +6,9 @@
 #include "core/kelvo_library.h"
 #include "core/pascal_format.h"
 #include "core/price_rounding.h"
+#include "core/prompt_service.h"
 #include "core/settings.h"
+#include "inventory/editors/product_editors.h"
 #include "inventory/pricing/price_arithmetic.h"
 
 namespace {
@@ -48,6 +50,20 @@ Currency TCalculatorCostSource::ResultImpuesto(Currency price, int tax) const {
 }
 
 Currency TCalculatorCostSource::Redondear(int kind, Currency value) const { return ::Redondear(kind, value); }
+
+// --- The lot editor as a source ---
+
+std::string TLotCostSource::RateText(int tax) const { return lots_.TaxText(tax); }
+
+Currency TLotCostSource::RateValue(int tax) const { return PlainValue(RateText(tax)); }
+
+bool TLotCostSource::Exempt(int tax) const { return lots_.Exempt(tax); }
+
+Currency TLotCostSource::ResultImpuesto(Currency price, int tax) const {
+  return ::ResultImpuesto(price, TTaxRate{RateValue(tax), HasPercent(RateText(tax)), Exempt(tax), TaxActive(tax)});
+}
+
+Currency TLotCostSource::Redondear(int kind, Currency value) const { return ::Redondear(kind, value); }
 
 // --- Fields ---
 
@@ -239,6 +255,11 @@ bool OfferPriceModel::CostoQuestion() const {
   // price < cost × descarga ÷ capacity, compared on the exact products.
   const __int128 price = Value(TOfferField::SinImpuesto).Scaled();
   return price * OldCapacidad.Scaled() < static_cast<__int128>(CheckCosto.Scaled()) * EditDescarga.Scaled();
+}
+
+bool OfferPriceModel::OkCosto() const {
+  if (!CostoQuestion()) return true;
+  return MessageDlg(kMsgPrecioMenorCostoOferta, mtConfirmation, mbYes | mbNo) == mrYes;
 }
 
 // --- Stored entries ---

@@ -58,6 +58,23 @@ class TCalculatorCostSource : public TOfferCostSource {
   const PriceCalculatorModel& calculator_;
 };
 
+class TLotEditor;
+
+// The lot editor as an offer's cost source: its rate texts and exempt
+// boxes; taxes and rounding by the shared price rules.
+class TLotCostSource : public TOfferCostSource {
+ public:
+  explicit TLotCostSource(const TLotEditor& lots) : lots_(lots) {}
+  std::string RateText(int tax) const override;
+  Currency RateValue(int tax) const override;
+  bool Exempt(int tax) const override;
+  Currency ResultImpuesto(Currency price, int tax) const override;
+  Currency Redondear(int kind, Currency value) const override;
+
+ private:
+  const TLotEditor& lots_;
+};
+
 // The rounding kinds an offer's list offers (the first seven of the
 // calculator's).
 inline constexpr int kOfferRoundingKinds = 7;
@@ -159,6 +176,9 @@ class OfferPriceModel {
   // menor que el costo, continuar ?": a price entry whose price is below
   // the cost of what it discharges.
   bool CostoQuestion() const;
+  // The cost check when an entry is recorded: true when it may be recorded
+  // (no question, or the clerk answered Yes).
+  bool OkCosto() const;
   // A stored entry's amounts recomputed with the current rates (rounding
   // reset); discounts untouched. Uses the price line as BuildPrices does.
   void Recompute(TOfferAmounts& entry);

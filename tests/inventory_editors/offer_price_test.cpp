@@ -8,7 +8,9 @@
 
 #include <memory>
 
+#include "core/prompt_service.h"
 #include "core/settings.h"
+#include "inventory/editors/product_editors.h"
 #include "tests/core/core_fixture.h"
 
 namespace {
@@ -244,6 +246,66 @@ TEST_F(OfferPriceTest, StoredEntriesRecomputedAfterTaxChange) {
   offer->ChangeExento({&price_offer});
   EXPECT_TRUE(offer->_Excento1);
   EXPECT_EQ(price_offer.Total, Curr("100"));
+}
+
+TEST_F(OfferPriceTest, OkCostoAsksAndTakesTheAnswer) {
+  std::vector<std::string> asked;
+  TModalResult answer = mrNo;
+  SetMessageDlgHandler([&](const std::string& text, TMsgDlgType, TMsgDlgButtons buttons) {
+    asked.push_back(text);
+    EXPECT_EQ(buttons, static_cast<TMsgDlgButtons>(mbYes | mbNo));
+    return answer;
+  });
+  offer->CheckCosto = Curr("80");
+  offer->OldCapacidad = Curr("1");
+  offer->EditDescarga = Curr("6");
+  offer->SetValue(F::SinImpuesto, Curr("450"));
+  EXPECT_FALSE(offer->OkCosto());
+  answer = mrYes;
+  EXPECT_TRUE(offer->OkCosto());
+  offer->SetValue(F::SinImpuesto, Curr("480"));
+  EXPECT_TRUE(offer->OkCosto());
+  EXPECT_EQ(asked, (std::vector<std::string>(2, kMsgPrecioMenorCostoOferta)));
+}
+
+// The lot editor's side an offer reads: rate texts and exempt boxes.
+class FakeLots : public TLotEditor {
+ public:
+  std::string texts[2] = {"16%", "3"};
+  bool exempt[2] = {false, false};
+  bool Show(QWidget*, const TEditorContext&) override { return false; }
+  bool Shown() const override { return true; }
+  void CleanForm() override {}
+  int Count() const override { return 0; }
+  std::string TaxText(int tax) const override { return texts[tax]; }
+  bool Exempt(int tax) const override { return exempt[tax]; }
+  void SetMargin(Currency, bool) override {}
+  void SaveData(nuxtor::TNUXTORTable&, const std::string&) override {}
+  bool RebuildData(nuxtor::TNUXTORTable&, const std::string&) override { return false; }
+};
+
+TEST_F(OfferPriceTest, LotEditorAsSource) {
+  Taxes(true, "16", true, true, "3", false);
+  FakeLots lots;
+  TLotCostSource lot_source(lots);
+  offer->SetSource(&lot_source);
+  offer->SourceCosto = 1;
+  offer->ChangeExento({});
+  EXPECT_EQ(offer->_Impuesto2Mto, "3");
+  // 100.40 + 16.06 + 3.00 = 119.46, to the next five: 120.00, the fixed 3
+  // taken off before the 16 %.
+  Type(F::SinImpuesto, "100.40");
+  offer->TipoRedondeo1Change(4);
+  ExpectLine("100.8621", "16.1379", "3.00", "120.00");
+  // Exempt from tax 1 in the lot editor: the remainder moves to tax 2.
+  lots.exempt[0] = true;
+  TOfferAmounts stored{true, Curr("100"), Curr("16"), Curr("3"), Curr("119"), 4};
+  offer->ChangeExento({&stored});
+  EXPECT_TRUE(offer->_Excento1);
+  EXPECT_EQ(stored.Total, Curr("103"));
+  Type(F::SinImpuesto, "10.37");
+  offer->TipoRedondeo1Change(2);
+  ExpectLine("10.35", "0", "3.00", "13.35");
 }
 
 }  // namespace
