@@ -4,7 +4,12 @@
 #include <charconv>
 #include <cstdio>
 
+#include "core/data/data_modules.h"
 #include "core/pascal_format.h"
+#include "core/prompt_service.h"
+#include "core/settings.h"
+#include "engine/dataset/variant.h"
+#include "inventory/editors/offer_price.h"
 #include "engine/dataset/fields.h"
 #include "engine/dataset/nuxtor_table.h"
 
@@ -238,4 +243,220 @@ TOfferNode ReadOfferRow(nuxtor::TNUXTORTable& t, TOfferTaxSource& taxes) {
   taxes.Active1 = F(t, "FO_SOURCEIMP1VISIBLE").AsBoolean();
   taxes.Active2 = F(t, "FO_SOURCEIMP2VISIBLE").AsBoolean();
   return n;
+}
+
+// --- The store ---
+
+TOfferTaxSource CurrentTaxSource(const OfferPriceModel& prices) {
+  return {prices._Impuesto1Mto, prices._Impuesto2Mto, Settings().Impuesto1, Settings().Impuesto2};
+}
+
+namespace {
+
+std::string Trim(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return std::string(text);
+}
+
+// The offers table ranged on a product's rows by "FO_KEYLOAD"; its index
+// and range restored however the walk ends.
+class TProductRange {
+ public:
+  TProductRange(nuxtor::TNUXTORTable& table, const std::string& code)
+      : table_(table), old_index_(table.IndexName()) {
+    table_.Refresh();
+    table_.SetIndexName("FO_KEYLOAD");
+    const nuxtor::TKeyValues key{nuxtor::Variant(code)};
+    table_.SetRange(key, key);
+  }
+  ~TProductRange() {
+    try {
+      table_.CancelRange();
+      table_.SetIndexName(old_index_);
+    } catch (...) {
+      // The table is left as it is; the walk's own error, if any, goes on.
+    }
+  }
+  TProductRange(const TProductRange&) = delete;
+  TProductRange& operator=(const TProductRange&) = delete;
+
+ private:
+  nuxtor::TNUXTORTable& table_;
+  std::string old_index_;
+};
+
+// The point-of-sale change log open while offers are written.
+class TChangeLogOpen {
+ public:
+  explicit TChangeLogOpen(TSistemaFiles& files) : files_(files) { files_.OpenDataManager(0); }
+  ~TChangeLogOpen() { files_.OpenDataManager(1); }
+  TChangeLogOpen(const TChangeLogOpen&) = delete;
+  TChangeLogOpen& operator=(const TChangeLogOpen&) = delete;
+
+ private:
+  TSistemaFiles& files_;
+};
+
+void InsertCode(nuxtor::TNUXTORTable& codes, const std::string& code, const std::string& product, int32_t row) {
+  codes.SetIndexName("");
+  codes.Append();
+  try {
+    codes.FieldByName("FBARRA_CODE")->SetAsString(code);
+    codes.FieldByName("FBARRA_PRODUCTO")->SetAsString(product);
+    codes.FieldByName("FBARRA_TIPO")->SetAsInteger(row);
+    codes.Post();
+  } catch (...) {
+    codes.Cancel();
+    throw;
+  }
+}
+
+void DeleteCode(nuxtor::TNUXTORTable& codes, const std::string& code) {
+  codes.SetIndexName("");
+  if (codes.FindKey({nuxtor::Variant(code)})) codes.Delete();
+}
+
+// Inserts the row of one entry and gives it its code: the table's
+// auto-increment, which FO_CODE shares.
+int32_t InsertOffer(nuxtor::TNUXTORTable& offers, const TOfferNode& node, const std::string& product, int line,
+                    const TOfferTaxSource& taxes) {
+  offers.Append();
+  try {
+    WriteOfferRow(offers, node, product, line, taxes);
+    offers.Post();
+  } catch (...) {
+    offers.Cancel();
+    throw;
+  }
+  const int32_t code = offers.FieldByName("BASE_AUTOINCREMENT")->AsInteger();
+  offers.Edit();
+  offers.FieldByName("FO_CODE")->SetAsInteger(code);
+  offers.Post();
+  return code;
+}
+
+}  // namespace
+
+void OffersStore::LoadData(TKelvoDataModules& modules, const std::string& code, OfferPriceModel& prices) {
+  nuxtor::TNUXTORTable& offers = modules.InventarioFiles.FII_OFERTAS;
+  std::vector<std::pair<int32_t, TOfferNode>> loaded;
+  {
+    TProductRange range(offers, code);
+    for (offers.First(); !offers.Eof(); offers.Next()) {
+      if (!offers.FieldByName("FO_VISIBLE")->AsBoolean()) continue;
+      TOfferTaxSource written;
+      TOfferNode node = ReadOfferRow(offers, written);
+      const bool moved = written.Active1 != Settings().Impuesto1 || written.Active2 != Settings().Impuesto2;
+      if (moved && !_ReadOnly && node.PriceKind()) {
+        TOfferAmounts amounts{true, node.SinImpuesto, node.Impuesto1, node.Impuesto2, node.Total,
+                              static_cast<uint8_t>(node.Cuotas)};
+        prices.Recompute(amounts);
+        node.Impuesto1 = amounts.Impuesto1;
+        node.Impuesto2 = amounts.Impuesto2;
+        node.Total = amounts.Total;
+        node.Cuotas = amounts.TipoRound;
+      }
+      loaded.emplace_back(offers.FieldByName("FO_LINEA")->AsInteger(), std::move(node));
+    }
+  }
+  std::stable_sort(loaded.begin(), loaded.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  Lines.clear();
+  for (auto& [line, node] : loaded) Lines.push_back(std::move(node));
+}
+
+void OffersStore::SaveData(TKelvoDataModules& modules, const std::string& code, const TOfferTaxSource& taxes) const {
+  TChangeLogOpen log(modules.SistemaFiles);
+  if (!HasShow) return;
+  nuxtor::TNUXTORTable& offers = modules.InventarioFiles.FII_OFERTAS;
+  nuxtor::TNUXTORTable& codes = modules.InventarioFiles.FDB_CODEBAR;
+  for (std::size_t i = 0; i < Lines.size(); ++i) {
+    const TOfferNode& node = Lines[i];
+    if (node.OldItem) continue;
+    const int32_t row = InsertOffer(offers, node, code, static_cast<int>(i), taxes);
+    const std::string unique = Trim(node.LocalAutoCode);
+    if (!unique.empty()) InsertCode(codes, unique, code, row);
+  }
+}
+
+void OffersStore::ReloadData(TKelvoDataModules& modules, const std::string& code,
+                             const TOfferTaxSource& taxes) const {
+  nuxtor::TNUXTORTable& offers = modules.InventarioFiles.FII_OFERTAS;
+  nuxtor::TNUXTORTable& codes = modules.InventarioFiles.FDB_CODEBAR;
+  {
+    TChangeLogOpen log(modules.SistemaFiles);
+    // The visible rows first: writing a row may move it within the index.
+    TProductRange range(offers, code);
+    std::vector<std::pair<int32_t, nuxtor::TBookmark>> rows;
+    for (offers.First(); !offers.Eof(); offers.Next()) {
+      if (offers.FieldByName("FO_VISIBLE")->AsBoolean()) {
+        rows.emplace_back(offers.FieldByName("FO_CODE")->AsInteger(), offers.GetBookmark());
+      }
+    }
+    std::vector<std::pair<std::string, int32_t>> inserts;  // codes, after every delete
+    for (const auto& [row, bookmark] : rows) {
+      const auto listed = std::find_if(Lines.begin(), Lines.end(),
+                                       [&](const TOfferNode& n) { return n.OldItem && n.AutoIncr == row; });
+      if (listed != Lines.end()) {
+        offers.GotoBookmark(bookmark);
+        offers.Edit();
+        try {
+          WriteOfferRow(offers, *listed, code, static_cast<int>(listed - Lines.begin()), taxes);
+          offers.Post();
+        } catch (...) {
+          offers.Cancel();
+          throw;
+        }
+        const std::string now = Trim(listed->LocalAutoCode);
+        const std::string before = Trim(listed->AntLocalAuto);
+        if (now != before) {
+          if (!before.empty()) DeleteCode(codes, before);
+          if (!now.empty()) inserts.emplace_back(now, row);
+        }
+        continue;
+      }
+      const auto deleted = std::find_if(DeleteList.begin(), DeleteList.end(),
+                                        [&](const TOfferNode& n) { return n.AutoIncr == row; });
+      if (deleted == DeleteList.end()) continue;
+      offers.GotoBookmark(bookmark);
+      offers.Edit();
+      offers.FieldByName("FO_VISIBLE")->SetAsBoolean(false);
+      offers.Post();
+      const std::string before = Trim(deleted->AntLocalAuto);
+      if (!before.empty()) DeleteCode(codes, before);
+    }
+    for (const auto& [unique, row] : inserts) InsertCode(codes, unique, code, row);
+  }
+  SaveData(modules, code, taxes);
+}
+
+void OffersStore::Remove(int index) {
+  TOfferNode& node = Lines.at(static_cast<std::size_t>(index));
+  if (node.OldItem) DeleteList.push_back(node);
+  Lines.erase(Lines.begin() + index);
+}
+
+void OffersStore::CleanForm() {
+  Lines.clear();
+  DeleteList.clear();
+  HasShow = false;
+}
+
+bool OffersStore::OkCodigoUnico(bool show_message, bool check_edit, const std::string& code, int index,
+                                const std::string& old_code) const {
+  const std::string unique = Trim(code);
+  if (check_edit && !unique.empty()) {
+    const bool unchanged = !Trim(old_code).empty() && Trim(old_code) == unique;
+    if (!unchanged && CodesCheck && !CodesCheck(show_message, unique)) return false;
+  }
+  if (unique.empty()) return true;
+  for (std::size_t i = 0; i < Lines.size(); ++i) {
+    if (static_cast<int>(i) == index || Trim(Lines[i].LocalAutoCode) != unique) continue;
+    if (show_message) {
+      MessageDlg("El código único asociado ya existe para " + Lines[i]._Code, mtWarning, mbOK);
+    }
+    return false;
+  }
+  return true;
 }

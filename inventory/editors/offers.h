@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@
 namespace nuxtor {
 class TNUXTORTable;
 }
+class TKelvoDataModules;
+class OfferPriceModel;
 
 // Every offer and presentation row of the offers table has this FO_TIPO.
 inline constexpr int32_t kOfferRowType = 8;
@@ -110,6 +113,52 @@ void WriteOfferRow(nuxtor::TNUXTORTable& table, const TOfferNode& node, const st
 // The entry of the current row (OldItem set, the unique code also as the
 // one loaded); `taxes` receives the row's tax sources.
 TOfferNode ReadOfferRow(nuxtor::TNUXTORTable& table, TOfferTaxSource& taxes);
+
+// The tax sources the offer model computes with now.
+TOfferTaxSource CurrentTaxSource(const OfferPriceModel& prices);
+
+// The product's list of offers and presentations between its load and the
+// product's save, and their rows (SInvOferta, FII_OFERTAS) and unique codes
+// (SCodeBar, FDB_CODEBAR).
+//
+// Invariants:
+//  1. Writing (SaveData, ReloadData) changes nothing of the list nor of
+//     DeleteList: a save rolled back runs again whole, and the caller clears
+//     the store after its commit.
+//  2. A row or code row that cannot be written raises: the product's save
+//     fails whole. The point-of-sale change log is closed again in every
+//     case.
+//  3. Rows are never deleted; a deleted entry's row is hidden.
+class OffersStore {
+ public:
+  std::vector<TOfferNode> Lines;       // the list, in order
+  std::vector<TOfferNode> DeleteList;  // deleted entries that have rows
+  bool _ReadOnly = false;
+  bool HasShow = false;  // the window has been shown (new entries exist)
+  // The associated-codes editor's check of a unique code (absent: any code
+  // is free there).
+  std::function<bool(bool show_message, const std::string& code)> CodesCheck;
+
+  // The product's visible rows listed by line; an entry written under
+  // another tax activation recomputed with `prices` (unless read-only).
+  void LoadData(TKelvoDataModules& modules, const std::string& code, OfferPriceModel& prices);
+  // Rows inserted for the entries that have none, and their unique codes.
+  void SaveData(TKelvoDataModules& modules, const std::string& code, const TOfferTaxSource& taxes) const;
+  // An edited product: rows of listed entries rewritten, of deleted ones
+  // hidden; old and removed code rows deleted before new ones are
+  // inserted; then SaveData.
+  void ReloadData(TKelvoDataModules& modules, const std::string& code, const TOfferTaxSource& taxes) const;
+  // Removes line `index`; an entry with a row waits in DeleteList.
+  void Remove(int index);
+  // The list and DeleteList emptied.
+  void CleanForm();
+  // The unique-code check of recording line `index` (−1 a new one) whose
+  // code was `old_code`: an unchanged code passes; another must pass the
+  // codes editor's check (when `check_edit`) and be on no other line
+  // (warning "El código único asociado ya existe para " + its description).
+  bool OkCodigoUnico(bool show_message, bool check_edit, const std::string& code, int index,
+                     const std::string& old_code) const;
+};
 
 inline constexpr const char* kMsgSinDescripcion = "Indique descripción para ser incluida.";
 inline constexpr const char* kMsgOfertaRepetida = "Una oferta con estas caracteristicas ya ha sido incluida.";

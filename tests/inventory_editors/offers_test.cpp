@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "core/pascal_format.h"
+#include "core/prompt_service.h"
+#include "core/settings.h"
+#include "inventory/editors/offer_price.h"
 #include "tests/core/core_fixture.h"
 #include "tests/inventory_editors/editors_fixture.h"
 
@@ -203,6 +208,209 @@ TEST_F(OfferRowTest, DiscountAndPresentationRows) {
   EXPECT_EQ(r.PmDia, 0);
   EXPECT_EQ(r.Total, Curr("11.6"));
   EXPECT_DOUBLE_EQ(r.ExistenciaAct, 1.5);
+}
+
+// --- The store, through the data modules ---
+
+struct TStoredOffer {
+  int32_t Code = 0;
+  int32_t Linea = 0;
+  std::string Descripcion;
+  bool Visible = false;
+  Currency Total;
+};
+
+class OffersStoreTest : public EditorsTest {
+ protected:
+  void SetUp() override {
+    EditorsTest::SetUp();
+    Settings().DecimalAllowMto = 2;
+    prices._Impuesto1Mto = "16%";
+  }
+  static TOfferNode Entry(const char* description, const char* price, const char* unique = "") {
+    TOfferNode n;
+    n._Code = description;
+    n.SinImpuesto = Curr(price);
+    n.Impuesto1 = Curr(price) * Curr("0.16");
+    n.Total = n.SinImpuesto + n.Impuesto1;
+    n.LocalAutoCode = unique;
+    return n;
+  }
+  std::vector<TStoredOffer> Stored(const std::string& product = "P0003") {
+    nuxtor::TNUXTORTable& t = Open("SInvOferta");
+    std::vector<TStoredOffer> out;
+    for (t.First(); !t.Eof(); t.Next()) {
+      if (t.FieldByName("FO_PRODUCTO")->AsString() != product) continue;
+      out.push_back({t.FieldByName("FO_CODE")->AsInteger(), t.FieldByName("FO_LINEA")->AsInteger(),
+                     t.FieldByName("FO_DESCRIPCION")->AsString(), t.FieldByName("FO_VISIBLE")->AsBoolean(),
+                     t.FieldByName("FO_MTOTOTAL")->AsCurrency()});
+    }
+    t.Close();
+    return out;
+  }
+  // The code rows of the product: code → FBARRA_TIPO.
+  std::map<std::string, int32_t> Codes(const std::string& product = "P0003") {
+    nuxtor::TNUXTORTable& t = Open("SCodeBar");
+    std::map<std::string, int32_t> out;
+    for (t.First(); !t.Eof(); t.Next()) {
+      if (t.FieldByName("FBARRA_PRODUCTO")->AsString() == product)
+        out[t.FieldByName("FBARRA_CODE")->AsString()] = t.FieldByName("FBARRA_TIPO")->AsInteger();
+    }
+    t.Close();
+    return out;
+  }
+  void Save(OffersStore& store) { store.SaveData(*modules, "P0003", CurrentTaxSource(prices)); }
+  OffersStore Loaded() {
+    OffersStore store;
+    store.LoadData(*modules, "P0003", prices);
+    return store;
+  }
+
+  OfferPriceModel prices;
+};
+
+TEST_F(OffersStoreTest, NewEntriesInsertedWithTheirCodes) {
+  OffersStore store;
+  store.HasShow = true;
+  store.Lines = {Entry("Promo", "3.50", "PROMO1"), Entry("Caja", "40")};
+  store.Lines[1].EnPresenta = true;
+  Save(store);
+  // Writing leaves the list as it was: a rolled-back save runs again whole.
+  EXPECT_FALSE(store.Lines[0].OldItem);
+  EXPECT_EQ(store.Lines[0].AutoIncr, 0);
+  const std::vector<TStoredOffer> rows = Stored();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_GT(rows[0].Code, 0);
+  EXPECT_NE(rows[0].Code, rows[1].Code);
+  EXPECT_EQ(Codes(), (std::map<std::string, int32_t>{{"PROMO1", rows[0].Code}}));
+
+  const OffersStore again = Loaded();
+  ASSERT_EQ(again.Lines.size(), 2u);
+  EXPECT_EQ(again.Lines[0]._Code, "Promo");
+  EXPECT_TRUE(again.Lines[0].OldItem);
+  EXPECT_EQ(again.Lines[0].AutoIncr, rows[0].Code);
+  EXPECT_EQ(again.Lines[0].AntLocalAuto, "PROMO1");
+  EXPECT_TRUE(again.Lines[1].EnPresenta);
+  EXPECT_EQ(again.Lines[1].Total, Curr("46.40"));
+
+  // After the commit the product screen clears the editor: saving again
+  // inserts nothing.
+  store.CleanForm();
+  store.HasShow = true;
+  Save(store);
+  EXPECT_EQ(Stored().size(), 2u);
+  // Without the window shown nothing is written.
+  OffersStore unseen;
+  unseen.Lines = {Entry("Nunca", "1")};
+  Save(unseen);
+  EXPECT_EQ(Stored().size(), 2u);
+}
+
+TEST_F(OffersStoreTest, ReloadRewritesHidesAndMovesCodes) {
+  OffersStore store;
+  store.HasShow = true;
+  store.Lines = {Entry("A", "10", "X"), Entry("B", "20", "Y"), Entry("C", "30", "Z")};
+  Save(store);
+  const std::vector<TStoredOffer> before = Stored();
+  ASSERT_EQ(before.size(), 3u);
+
+  OffersStore edit = Loaded();
+  edit.HasShow = true;
+  edit.Remove(0);                      // A deleted: row hidden, X gone
+  edit.Lines[0].LocalAutoCode = "Z";   // B takes C's code …
+  edit.Lines[1].LocalAutoCode = "W";   // … and C a new one
+  edit.Lines[0]._Code = "Z B";         // rows move within the product's index
+  edit.Lines[1]._Code = "C nueva";     // "&Grabar" on C keeps its row
+  edit.Lines.push_back(Entry("D", "40"));
+  edit.ReloadData(*modules, "P0003", CurrentTaxSource(prices));
+
+  const std::vector<TStoredOffer> after = Stored();
+  ASSERT_EQ(after.size(), 4u);
+  std::map<int32_t, TStoredOffer> by_code;
+  for (const TStoredOffer& row : after) by_code[row.Code] = row;
+  EXPECT_FALSE(by_code[before[0].Code].Visible);
+  EXPECT_EQ(by_code[before[1].Code].Linea, 0);
+  EXPECT_EQ(by_code[before[2].Code].Linea, 1);
+  EXPECT_EQ(by_code[before[2].Code].Descripcion, "C nueva");
+  EXPECT_EQ(Codes(), (std::map<std::string, int32_t>{{"Z", before[1].Code}, {"W", before[2].Code}}));
+
+  const OffersStore reloaded = Loaded();
+  ASSERT_EQ(reloaded.Lines.size(), 3u);
+  EXPECT_EQ(reloaded.Lines[0]._Code, "Z B");
+  EXPECT_EQ(reloaded.Lines[1]._Code, "C nueva");
+  EXPECT_EQ(reloaded.Lines[2]._Code, "D");
+
+  // A code cleared deletes its row only.
+  OffersStore clear = Loaded();
+  clear.Lines[0].LocalAutoCode = "";
+  clear.ReloadData(*modules, "P0003", CurrentTaxSource(prices));
+  EXPECT_EQ(Codes(), (std::map<std::string, int32_t>{{"W", before[2].Code}}));
+  EXPECT_EQ(Stored().size(), 4u);
+}
+
+TEST_F(OffersStoreTest, CodeRowThatCannotBeWrittenFailsTheSave) {
+  OffersStore store;
+  store.HasShow = true;
+  store.Lines = {Entry("A", "10", "X"), Entry("B", "20", "X")};
+  EXPECT_ANY_THROW(Save(store));
+}
+
+TEST_F(OffersStoreTest, EntriesWrittenUnderAnotherTaxActivationRecomputedOnLoad) {
+  Settings().Impuesto2 = true;
+  prices._Impuesto2Mto = "5%";
+  OffersStore store;
+  store.HasShow = true;
+  TOfferNode offer = Entry("Precio", "100");
+  offer.Impuesto2 = Curr("5");
+  offer.Total = Curr("121");
+  offer.Cuotas = 3;
+  TOfferNode discount = Entry("Descuento", "0");
+  discount.ActivePrice = 1;
+  discount.Descuento = Curr("10");
+  discount.Total = Curr("7");
+  discount.Cuotas = 2;
+  store.Lines = {offer, discount};
+  Save(store);
+
+  Settings().Impuesto2 = false;
+  const OffersStore loaded = Loaded();
+  ASSERT_EQ(loaded.Lines.size(), 2u);
+  EXPECT_EQ(loaded.Lines[0].Impuesto1, Curr("16"));
+  EXPECT_EQ(loaded.Lines[0].Impuesto2, Currency());
+  EXPECT_EQ(loaded.Lines[0].Total, Curr("116"));
+  EXPECT_EQ(loaded.Lines[0].Cuotas, 0);
+  EXPECT_EQ(loaded.Lines[1].Total, Curr("7"));  // a discount stays as stored
+  EXPECT_EQ(loaded.Lines[1].Cuotas, 2);
+  // The read-only instance shows rows as stored.
+  OffersStore help;
+  help._ReadOnly = true;
+  help.LoadData(*modules, "P0003", prices);
+  EXPECT_EQ(help.Lines[0].Total, Curr("121"));
+}
+
+TEST_F(OffersStoreTest, UniqueCodeCheck) {
+  OffersStore store;
+  store.Lines = {Entry("Promo", "1", "X"), Entry("Caja", "2")};
+  std::vector<std::string> asked_codes;
+  bool codes_free = true;
+  store.CodesCheck = [&](bool, const std::string& code) {
+    asked_codes.push_back(code);
+    return codes_free;
+  };
+  // Another line with the code.
+  EXPECT_FALSE(store.OkCodigoUnico(true, true, " X ", -1, ""));
+  EXPECT_EQ(prompts, (std::vector<std::string>{"El código único asociado ya existe para Promo"}));
+  // Its own line keeps it without asking the codes editor.
+  EXPECT_TRUE(store.OkCodigoUnico(true, true, "X", 0, "X"));
+  EXPECT_EQ(asked_codes, (std::vector<std::string>{"X"}));
+  // A code the codes editor refuses.
+  codes_free = false;
+  EXPECT_FALSE(store.OkCodigoUnico(true, true, "Y", 1, ""));
+  // The codes editor's own question: only the list counts.
+  EXPECT_TRUE(store.OkCodigoUnico(false, false, "Y", -1, ""));
+  EXPECT_FALSE(store.OkCodigoUnico(false, false, "X", -1, ""));
+  EXPECT_TRUE(store.OkCodigoUnico(true, true, "", -1, ""));
+  EXPECT_EQ(prompts.size(), 1u);
 }
 
 }  // namespace
