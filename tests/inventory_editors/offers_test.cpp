@@ -4,9 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
+#include <set>
 
 #include "core/pascal_format.h"
+#include "core/schema/schema_registry.h"
+#include "engine/cursor/data_cursor.h"
+#include "engine/storage/data_directory.h"
+#include "engine/storage/data_table.h"
+#include "engine/storage/data_session.h"
 #include "core/prompt_service.h"
 #include "core/settings.h"
 #include "inventory/editors/offer_price.h"
@@ -411,6 +418,39 @@ TEST_F(OffersStoreTest, UniqueCodeCheck) {
   EXPECT_FALSE(store.OkCodigoUnico(false, false, "X", -1, ""));
   EXPECT_TRUE(store.OkCodigoUnico(true, true, "", -1, ""));
   EXPECT_EQ(prompts.size(), 1u);
+}
+
+TEST_F(OffersStoreTest, EveryWrittenOfferReachesTheChangeLog) {
+  // The point-of-sale change log as the point-of-sale product installs it.
+  const std::string manager = dir.File("Caja");
+  std::filesystem::create_directories(manager + "/VUZAZU");
+  {
+    nuxtor::TDataSession session(nuxtor::DataEngine());
+    nuxtor::TDataDirectory* database = session.OpenDataDirectory("caja", manager + "/VUZAZU", false, false, false);
+    nuxtor::TDataCursor cursor(database);
+    cursor.SetTableName("SUpdate");
+    cursor.SetExclusive(true);
+    nuxtor::TTableCreateParams params = SchemaCreateParams(*FindSchemaTable("SUpdate"));
+    cursor.CreateTable(params, false, false);
+  }
+  Settings().PATHMANAGER = manager + "/";
+  OffersStore store;
+  store.HasShow = true;
+  store.Lines = {Entry("A", "10"), Entry("B", "20")};
+  Save(store);
+  OffersStore edit = Loaded();
+  edit.Remove(1);
+  edit.ReloadData(*modules, "P0003", CurrentTaxSource(prices));
+  EXPECT_FALSE(modules->SistemaFiles.ActivarManager);  // closed again
+
+  std::set<std::string> marked;
+  nuxtor::TNUXTORTable& log = modules->SistemaFiles.FManager;
+  ASSERT_TRUE(modules->SistemaFiles.OpenDataManager(0));
+  for (log.First(); !log.Eof(); log.Next()) {
+    if (log.FieldByName("FM_CODE")->AsString() == "P0003") marked.insert(log.FieldByName("FM_CODEOFERTA")->AsString());
+  }
+  modules->SistemaFiles.OpenDataManager(1);
+  for (const TStoredOffer& row : Stored()) EXPECT_TRUE(marked.count(std::to_string(row.Code))) << row.Code;
 }
 
 }  // namespace
