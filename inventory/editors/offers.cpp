@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/data/data_modules.h"
+#include "core/path_mapper.h"
 #include "core/pascal_format.h"
 #include "core/prompt_service.h"
 #include "core/settings.h"
@@ -429,6 +430,41 @@ void OffersStore::ReloadData(TKelvoDataModules& modules, const std::string& code
     for (const auto& [unique, row] : inserts) InsertCode(codes, unique, code, row);
   }
   SaveData(modules, code, taxes);
+}
+
+bool OffersStore::PuedeBorrarPresentaciones(TKelvoDataModules& modules, const std::string& product, int index,
+                                            const std::string& templates_caption) const {
+  const TOfferNode& node = Lines.at(static_cast<std::size_t>(index));
+  if (!node.EnPresenta || product.empty() || !node.OldItem) return true;
+  const TKelvoSettings& s = Settings();
+  const std::string folder = s.DATABASEPATH + s.DATAPATH;
+  const std::string name = "SEnsambles" + s.EXTDATOS;
+  if (!FileExists(folder + name)) return true;
+  nuxtor::TNUXTORTable assemblies;
+  struct TClose {
+    nuxtor::TNUXTORTable& table;
+    ~TClose() {
+      try {
+        table.Close();
+      } catch (...) {
+        // Closing is best effort; the answer stands.
+      }
+    }
+  } close{assemblies};
+  modules.SistemaFiles.Openfiles(assemblies, name, folder, &modules.SistemaFiles.qzDataBaseI, true);
+  if (!assemblies.Active()) return true;
+  assemblies.SetIndexName("FEN_KEYPARTE");
+  const nuxtor::TKeyValues key{nuxtor::Variant(product)};
+  assemblies.SetRange(key, key);
+  const std::string presentation = std::to_string(node.AutoIncr);
+  for (assemblies.First(); !assemblies.Eof(); assemblies.Next()) {
+    if (Trim(assemblies.FieldByName("FEN_CODEPRESENTA")->AsString()) != presentation) continue;
+    std::string caption = templates_caption;
+    caption.erase(std::remove(caption.begin(), caption.end(), '&'), caption.end());
+    MessageDlg("Existen " + caption + " asociadas a esta presentación.", mtWarning, mbOK);
+    return false;
+  }
+  return true;
 }
 
 void OffersStore::Remove(int index) {

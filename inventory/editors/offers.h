@@ -148,6 +148,13 @@ class OffersStore {
   // hidden; old and removed code rows deleted before new ones are
   // inserted; then SaveData.
   void ReloadData(TKelvoDataModules& modules, const std::string& code, const TOfferTaxSource& taxes) const;
+  // Whether line `index` may be deleted: a presentation with a row of a
+  // product being edited (`product` not empty) is kept while an assembly
+  // template of the product names it ("Existen " + `templates_caption`
+  // without its accelerator + " asociadas a esta presentación."). Without
+  // the assembly table anything may go.
+  bool PuedeBorrarPresentaciones(TKelvoDataModules& modules, const std::string& product, int index,
+                                 const std::string& templates_caption) const;
   // Removes line `index`; an entry with a row waits in DeleteList.
   void Remove(int index);
   // The list and DeleteList emptied.

@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 
+#include "core/path_mapper.h"
 #include "core/pascal_format.h"
 #include "core/schema/schema_registry.h"
 #include "engine/cursor/data_cursor.h"
@@ -451,6 +452,35 @@ TEST_F(OffersStoreTest, EveryWrittenOfferReachesTheChangeLog) {
   }
   modules->SistemaFiles.OpenDataManager(1);
   for (const TStoredOffer& row : Stored()) EXPECT_TRUE(marked.count(std::to_string(row.Code))) << row.Code;
+}
+
+TEST_F(OffersStoreTest, PresentationInAnAssemblyTemplateIsKept) {
+  OffersStore saved;
+  saved.HasShow = true;
+  saved.Lines = {Entry("Caja", "40"), Entry("Bulto", "80"), Entry("Promo", "3")};
+  saved.Lines[0].EnPresenta = true;
+  saved.Lines[1].EnPresenta = true;
+  Save(saved);
+  OffersStore store = Loaded();
+  nuxtor::TNUXTORTable& assemblies = Open("SEnsambles");
+  Add(assemblies, [&](nuxtor::TNUXTORTable& t) {
+    t.FieldByName("FEN_CODEPRODUCTO")->SetAsString("P0003");
+    t.FieldByName("FEN_CODEPRESENTA")->SetAsString(std::to_string(store.Lines[0].AutoIncr));
+  });
+  store.Lines.push_back(Entry("Nueva", "5"));
+  store.Lines.back().EnPresenta = true;
+  const char* caption = "&Plantillas de Ensamblaje";
+  EXPECT_FALSE(store.PuedeBorrarPresentaciones(*modules, "P0003", 0, caption));
+  EXPECT_EQ(prompts, (std::vector<std::string>{"Existen Plantillas de Ensamblaje asociadas a esta presentación."}));
+  EXPECT_TRUE(store.PuedeBorrarPresentaciones(*modules, "P0003", 1, caption));
+  EXPECT_TRUE(store.PuedeBorrarPresentaciones(*modules, "P0003", 3, caption));  // never saved
+  EXPECT_TRUE(store.PuedeBorrarPresentaciones(*modules, "", 0, caption));       // a new product
+  EXPECT_EQ(prompts.size(), 1u);
+  // Without the assembly table anything may go.
+  assemblies.Close();
+  const TKelvoSettings& s = Settings();
+  std::filesystem::remove(ResolvePath(s.DATABASEPATH + s.DATAPATH + "SEnsambles" + s.EXTDATOS));
+  EXPECT_TRUE(store.PuedeBorrarPresentaciones(*modules, "P0003", 0, caption));
 }
 
 }  // namespace
