@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <utility>
 
 #include "core/data/data_modules.h"
 #include "core/path_mapper.h"
@@ -322,6 +323,13 @@ void DeleteCode(nuxtor::TNUXTORTable& codes, const std::string& code) {
 // auto-increment, which FO_CODE shares.
 int32_t InsertOffer(nuxtor::TNUXTORTable& offers, const TOfferNode& node, const std::string& product, int line,
                     const TOfferTaxSource& taxes) {
+  // The stations hear of the row once it has its code: the first post,
+  // which draws it, marks nothing.
+  struct TQuietPost {
+    nuxtor::TNUXTORTable& table;
+    decltype(nuxtor::TNUXTORTable::AfterPost) saved;
+    ~TQuietPost() { table.AfterPost = std::move(saved); }
+  } quiet{offers, std::exchange(offers.AfterPost, nullptr)};
   offers.Append();
   try {
     WriteOfferRow(offers, node, product, line, taxes);
@@ -330,6 +338,7 @@ int32_t InsertOffer(nuxtor::TNUXTORTable& offers, const TOfferNode& node, const 
     offers.Cancel();
     throw;
   }
+  offers.AfterPost = quiet.saved;
   const int32_t code = offers.FieldByName("BASE_AUTOINCREMENT")->AsInteger();
   offers.Edit();
   offers.FieldByName("FO_CODE")->SetAsInteger(code);

@@ -448,10 +448,14 @@ TEST_F(OffersStoreTest, EveryWrittenOfferReachesTheChangeLog) {
   nuxtor::TNUXTORTable& log = modules->SistemaFiles.FManager;
   ASSERT_TRUE(modules->SistemaFiles.OpenDataManager(0));
   for (log.First(); !log.Eof(); log.Next()) {
-    if (log.FieldByName("FM_CODE")->AsString() == "P0003") marked.insert(log.FieldByName("FM_CODEOFERTA")->AsString());
+    if (log.FieldByName("FM_TIPO")->AsInteger() == 1 && log.FieldByName("FM_CODE")->AsString() == "P0003")
+      marked.insert(log.FieldByName("FM_CODEOFERTA")->AsString());
   }
   modules->SistemaFiles.OpenDataManager(1);
-  for (const TStoredOffer& row : Stored()) EXPECT_TRUE(marked.count(std::to_string(row.Code))) << row.Code;
+  // Each row once it has its code; no mark before.
+  std::set<std::string> rows;
+  for (const TStoredOffer& row : Stored()) rows.insert(std::to_string(row.Code));
+  EXPECT_EQ(marked, rows);
 }
 
 TEST_F(OffersStoreTest, PresentationInAnAssemblyTemplateIsKept) {
