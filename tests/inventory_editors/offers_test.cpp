@@ -12,6 +12,7 @@
 #include "core/pascal_format.h"
 #include "core/schema/schema_registry.h"
 #include "engine/cursor/data_cursor.h"
+#include "engine/dataset/nuxtor_database.h"
 #include "engine/storage/data_directory.h"
 #include "engine/storage/data_table.h"
 #include "engine/storage/data_session.h"
@@ -485,6 +486,26 @@ TEST_F(OffersStoreTest, PresentationInAnAssemblyTemplateIsKept) {
   const TKelvoSettings& s = Settings();
   std::filesystem::remove(ResolvePath(s.DATABASEPATH + s.DATAPATH + "SEnsambles" + s.EXTDATOS));
   EXPECT_TRUE(store.PuedeBorrarPresentaciones(*modules, "P0003", 0, caption));
+}
+
+TEST_F(OffersStoreTest, RolledBackSaveRunsAgainWhole) {
+  nuxtor::TNUXTORDatabase& database = modules->SistemaFiles.qzDataBaseI;
+  OffersStore store;
+  store.HasShow = true;
+  store.Lines = {Entry("Promo", "3.50", "PROMO1"), Entry("Caja", "40")};
+  database.StartTransaction();
+  Save(store);
+  database.Rollback();
+  modules->InventarioFiles.FII_OFERTAS.Refresh();
+  modules->InventarioFiles.FDB_CODEBAR.Refresh();
+  EXPECT_TRUE(Stored().empty());
+  EXPECT_TRUE(Codes().empty());
+  database.StartTransaction();
+  Save(store);
+  database.Commit();
+  const std::vector<TStoredOffer> rows = Stored();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(Codes(), (std::map<std::string, int32_t>{{"PROMO1", rows[0].Code}}));
 }
 
 }  // namespace
