@@ -1,0 +1,294 @@
+#include "inventory/editors/offer_price.h"
+
+#include <stdexcept>
+
+#include "core/edit_rules.h"
+#include "core/kelvo_library.h"
+#include "core/pascal_format.h"
+#include "core/price_rounding.h"
+#include "core/prompt_service.h"
+#include "core/settings.h"
+#include "inventory/editors/product_editors.h"
+#include "inventory/pricing/price_arithmetic.h"
+
+namespace {
+
+bool HasPercent(const std::string& text) { return text.find('%') != std::string::npos; }
+
+bool TaxActive(int tax) { return tax == 0 ? Settings().Impuesto1 : Settings().Impuesto2; }
+
+// A rate text made plain and read as a number; 0 when it is not one.
+Currency PlainValue(const std::string& text) {
+  Currency value;
+  if (!TryStrToCurr(Convert_Mask(text, 2), value)) return Currency();
+  return value;
+}
+
+std::string FormatAmount(Currency value) {
+  TKelvoNumberObject range;
+  range.SetMinValor(Currency::FromScaled(INT64_MIN + 1));
+  range.SetDecimales(Settings().DecimalAllowMto);
+  return NumberDisplayText(value, range, Numero, false, "", FormatSettings());
+}
+
+}  // namespace
+
+// --- The calculator as a source ---
+
+std::string TCalculatorCostSource::RateText(int tax) const {
+  return calculator_.Number({tax == 0 ? TCostField::MontoImpuesto1 : TCostField::MontoImpuesto2, 0}).Text;
+}
+
+Currency TCalculatorCostSource::RateValue(int tax) const {
+  return calculator_.Number({tax == 0 ? TCostField::MontoImpuesto1 : TCostField::MontoImpuesto2, 0}).Value;
+}
+
+bool TCalculatorCostSource::Exempt(int tax) const { return calculator_.CheckExcento(tax); }
+
+Currency TCalculatorCostSource::ResultImpuesto(Currency price, int tax) const {
+  return ::ResultImpuesto(price, TTaxRate{RateValue(tax), HasPercent(RateText(tax)), Exempt(tax), TaxActive(tax)});
+}
+
+Currency TCalculatorCostSource::Redondear(int kind, Currency value) const { return ::Redondear(kind, value); }
+
+// --- The lot editor as a source ---
+
+std::string TLotCostSource::RateText(int tax) const { return lots_.TaxText(tax); }
+
+Currency TLotCostSource::RateValue(int tax) const { return PlainValue(RateText(tax)); }
+
+bool TLotCostSource::Exempt(int tax) const { return lots_.Exempt(tax); }
+
+Currency TLotCostSource::ResultImpuesto(Currency price, int tax) const {
+  return ::ResultImpuesto(price, TTaxRate{RateValue(tax), HasPercent(RateText(tax)), Exempt(tax), TaxActive(tax)});
+}
+
+Currency TLotCostSource::Redondear(int kind, Currency value) const { return ::Redondear(kind, value); }
+
+// --- Fields ---
+
+std::string OfferPriceModel::Display(Currency value) const { return FormatAmount(value); }
+
+void OfferPriceModel::SetValue(TOfferField field, Currency value) {
+  TCalcNumber& number = Mutable(field);
+  number.Value = value;
+  number.Text = Display(value);
+}
+
+void OfferPriceModel::SetText(TOfferField field, std::string text) { Mutable(field).Text = std::move(text); }
+
+Currency OfferPriceModel::ExitValue(const TCalcNumber& number) const {
+  // A field left as shown keeps its hidden decimals.
+  if (number.Text == Display(number.Value)) return number.Value;
+  Currency value;
+  if (!NumberTextValue(number.Text, FormatSettings(), value)) return Currency();
+  return value;
+}
+
+void OfferPriceModel::SetTipoRedondeo1(int kind) {
+  kind_ = kind;
+  // A kind past the list stays offered only while it is the one shown.
+  extra_kind_ = kind >= kOfferRoundingKinds && kind < kRoundingKinds ? kind : -1;
+}
+
+std::vector<std::string> OfferPriceModel::RoundingItems() const {
+  std::vector<std::string> items(kRoundingCaptions, kRoundingCaptions + kOfferRoundingKinds);
+  if (extra_kind_ >= 0 && kind_ == extra_kind_) items.emplace_back(kRoundingCaptions[extra_kind_]);
+  return items;
+}
+
+// --- Taxes ---
+
+bool OfferPriceModel::Applies(int tax) const { return TaxActive(tax) && !(tax == 0 ? _Excento1 : _Excento2); }
+
+Currency OfferPriceModel::Rate(int tax) const { return PlainValue(tax == 0 ? _Impuesto1Mto : _Impuesto2Mto); }
+
+Currency OfferPriceModel::ResultImpuestoInt(Currency rate, const std::string& rate_text, bool applies) const {
+  if (!applies) return Currency();
+  const int decimals = Settings().DecimalAllowMto;
+  Currency amount = rate;
+  if (HasPercent(rate_text)) {
+    amount = ::ResultImpuesto(Value(TOfferField::SinImpuesto), TTaxRate{rate, true, false, true});
+  }
+  // Int(s × amount) ÷ s is a cut of the scaled integer; its "%20.nf" round
+  // trip leaves an n-decimal value as it is.
+  amount = TruncDecimalAllow(true, amount.TruncTo(decimals), decimals, true);
+  return NoNegative(amount, Currency());
+}
+
+void OfferPriceModel::Taxes() {
+  SetValue(TOfferField::Impuesto1, ResultImpuestoInt(Rate(0), _Impuesto1Mto, Applies(0)));
+  SetValue(TOfferField::Impuesto2, ResultImpuestoInt(Rate(1), _Impuesto2Mto, Applies(1)));
+  SetValue(TOfferField::Total,
+           Value(TOfferField::SinImpuesto) + Value(TOfferField::Impuesto1) + Value(TOfferField::Impuesto2));
+}
+
+// --- Recalculation ---
+
+void OfferPriceModel::SinImpuestoPrecio1Exit(TOfferField sender) {
+  if (_ReadOnly) return;
+  SetValue(sender, ExitValue(Number(sender)));
+  if (sender == TOfferField::Total) ReversePrices();
+  Taxes();
+  if (source_ != nullptr) CheckRoundOferta();
+}
+
+bool OfferPriceModel::SourceCounts(int tax) const {
+  return PlainValue(source_->RateText(tax)) > Currency() && TaxActive(tax) && !source_->Exempt(tax);
+}
+
+Currency OfferPriceModel::CheckRoundOferta() {
+  if (source_ != nullptr && !InsideCombo && RoundFracOf > Currency()) {
+    const Currency parts =
+        Value(TOfferField::SinImpuesto) + Value(TOfferField::Impuesto1) + Value(TOfferField::Impuesto2);
+    const Currency difference = RoundFracOf - parts;
+    if (difference != Currency()) {
+      if (SourceCounts(0)) {
+        SetValue(TOfferField::Impuesto1, NoNegative(Value(TOfferField::Impuesto1) + difference, Currency()));
+      } else if (SourceCounts(1)) {
+        SetValue(TOfferField::Impuesto2, NoNegative(Value(TOfferField::Impuesto2) + difference, Currency()));
+      } else {
+        SetValue(TOfferField::SinImpuesto, Value(TOfferField::SinImpuesto) + difference);
+      }
+    }
+  }
+  SetValue(TOfferField::Total,
+           Value(TOfferField::SinImpuesto) + Value(TOfferField::Impuesto1) + Value(TOfferField::Impuesto2));
+  return Value(TOfferField::Total);
+}
+
+void OfferPriceModel::RebuildPrices() {
+  if (source_ == nullptr) return;
+  const Currency price = Value(TOfferField::SinImpuesto);
+  SetValue(TOfferField::Impuesto1, NoNegative(source_->ResultImpuesto(price, 0), Currency()));
+  SetValue(TOfferField::Impuesto2, NoNegative(source_->ResultImpuesto(price, 1), Currency()));
+  const Currency total = price + Value(TOfferField::Impuesto1) + Value(TOfferField::Impuesto2);
+  SetValue(TOfferField::Total, source_->Redondear(kind_, total));
+  RoundFracOf = Value(TOfferField::Total);
+}
+
+namespace {
+
+// The offer's taxes as the shared arithmetic takes them: a tax that does not
+// apply counts as exempt.
+TTaxRate OfferTax(Currency rate, const std::string& text, bool applies) {
+  return TTaxRate{rate, HasPercent(text), !applies, applies};
+}
+
+}  // namespace
+
+void OfferPriceModel::RecalcMontos() {
+  try {
+    SetValue(TOfferField::SinImpuesto,
+             ::RecalcMontos(Value(TOfferField::Total), OfferTax(Rate(0), _Impuesto1Mto, Applies(0)),
+                            OfferTax(Rate(1), _Impuesto2Mto, Applies(1))));
+  } catch (const std::exception&) {
+    // The price stays as it was.
+  }
+}
+
+void OfferPriceModel::ReversePrices() {
+  SetValue(TOfferField::SinImpuesto,
+           ::ReversePrices(Value(TOfferField::Total), OfferTax(Rate(0), _Impuesto1Mto, Applies(0)),
+                           OfferTax(Rate(1), _Impuesto2Mto, Applies(1))));
+}
+
+void OfferPriceModel::TipoRedondeo1Change(int kind) {
+  if (_ReadOnly || !PriceKind) return;
+  SetTipoRedondeo1(kind);
+  // Without a source there is nothing to round by.
+  if (source_ == nullptr) return;
+  const bool whole = Value(TOfferField::Total).Scaled() % Currency::kScale == 0;
+  if (whole && kind >= 1 && kind <= 3) return;
+  InsideCombo = true;
+  RebuildPrices();
+  if (kind > 0) RecalcMontos();
+  Taxes();
+  InsideCombo = false;
+  if (source_ != nullptr) CheckRoundOferta();
+}
+
+// --- Typing ---
+
+void OfferPriceModel::DeleteKey() { SetTipoRedondeo1(0); }
+
+void OfferPriceModel::KeyPress(char key, char decimal_separator) {
+  const bool digit = key >= '0' && key <= '9';
+  if (!digit && key != '\b' && key != decimal_separator) return;
+  SetTipoRedondeo1(0);
+  RoundFracOf = Currency();
+}
+
+void OfferPriceModel::PastedOrCut(TOfferField sender) {
+  SetTipoRedondeo1(0);
+  RoundFracOf = Currency();
+  if (_ReadOnly) return;
+  if (sender == TOfferField::Total) {
+    SetValue(sender, ExitValue(Number(sender)));
+    ReversePrices();
+  }
+  SinImpuestoPrecio1Exit(sender);
+}
+
+void OfferPriceModel::TipoPresentaChange(bool detallada) {
+  InsideCombo = true;
+  OldCapacidad = detallada ? Capacidad : Currency::FromInteger(1);
+  RoundFracOf = Currency();
+  SetTipoRedondeo1(0);
+  SetValue(TOfferField::SinImpuesto, DivCero(PrecioBase, OldCapacidad));
+  try {
+    SinImpuestoPrecio1Exit(TOfferField::SinImpuesto);
+  } catch (...) {
+    InsideCombo = false;
+    throw;
+  }
+  InsideCombo = false;
+}
+
+void OfferPriceModel::TabChanged() {
+  OldCapacidad = Currency::FromInteger(1);
+  SetValue(TOfferField::SinImpuesto, PrecioBase);
+}
+
+bool OfferPriceModel::CostoQuestion() const {
+  if (!PriceKind || OldCapacidad <= Currency()) return false;
+  // price < cost × descarga ÷ capacity, compared on the exact products.
+  const __int128 price = Value(TOfferField::SinImpuesto).Scaled();
+  return price * OldCapacidad.Scaled() < static_cast<__int128>(CheckCosto.Scaled()) * EditDescarga.Scaled();
+}
+
+bool OfferPriceModel::OkCosto() const {
+  if (!CostoQuestion()) return true;
+  return MessageDlg(kMsgPrecioMenorCostoOferta, mtConfirmation, mbYes | mbNo) == mrYes;
+}
+
+// --- Stored entries ---
+
+void OfferPriceModel::Recompute(TOfferAmounts& entry) {
+  if (!entry.PriceKind) return;
+  SetValue(TOfferField::SinImpuesto, entry.SinImpuesto);
+  entry.TipoRound = 0;
+  entry.Impuesto1 = ResultImpuestoInt(Rate(0), _Impuesto1Mto, Applies(0));
+  entry.Impuesto2 = ResultImpuestoInt(Rate(1), _Impuesto2Mto, Applies(1));
+  entry.Total = entry.SinImpuesto + entry.Impuesto1 + entry.Impuesto2;
+}
+
+void OfferPriceModel::ChangeExento(std::vector<TOfferAmounts*> entries) {
+  if (source_ != nullptr) {
+    _Excento1 = source_->Exempt(0);
+    _Excento2 = source_->Exempt(1);
+    _Impuesto1Mto = source_->RateText(0);
+    _Impuesto2Mto = source_->RateText(1);
+  }
+  for (TOfferAmounts* entry : entries) Recompute(*entry);
+}
+
+void OfferPriceModel::Clear() {
+  for (const TOfferField field :
+       {TOfferField::SinImpuesto, TOfferField::Impuesto1, TOfferField::Impuesto2, TOfferField::Total}) {
+    SetValue(field, Currency());
+  }
+  SetTipoRedondeo1(0);
+  RoundFracOf = Currency();
+  InsideCombo = false;
+}
