@@ -284,7 +284,9 @@ void CostAdjustment::IgualarTotales(Currency diff, Currency target) {
   price = Cut(price - ConvertPrecio(DivCero(diff, Line(e).Cantidad)));
   RecalcularIVA(e, ne.PrecioIVA);
   const Currency total = Totales().Monto;
-  if (d >= 0 && CompareNumber(total, target, 1) && !EsExtranjera) {
+  // Only a total with tax moves with a tax amount: without tax the step would
+  // leave the total as it was and the line's tax off its rate.
+  if (d >= 0 && Precios == 1 && CompareNumber(total, target, 1) && !EsExtranjera) {
     TNodoAjustePrecio& nd = Node(d);
     nd.IVA1 = Cut(nd.IVA1 - ConvertPrecio(DivCero(total - target, Line(d).Cantidad)));
     nd.PrecioIVA = nd.Precio + nd.IVA1 + nd.IVA2;

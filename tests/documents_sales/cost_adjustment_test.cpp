@@ -145,6 +145,32 @@ TEST_F(CostAdjustmentTest, TargetTotalWithTaxEvensOutPriceThenTax) {
   EXPECT_EQ(adj.Totales().Monto, Curr("20"));
 }
 
+TEST_F(CostAdjustmentTest, CentLeftByAPriceOfTwoUnitsGoesToATax) {
+  // 2 × and 1 × 11.60 (16 %) to 20.00: 6.67 each is 20.01; the first line
+  // (two units) cannot give 0.005, so the line of one unit gives the cent
+  // from its tax: 5.75 + 0.91.
+  for (int view : {1, 0}) {
+    SCOPED_TRACE(view);
+    lines.clear();
+    adj = CostAdjustment();
+    adj.Precios = view;
+    AddLine("A", "2", "10", "16");
+    AddLine("B", "1", "10", "16");
+    Load();
+    adj.MakeAjusteXTotal(Curr("20"));
+    EXPECT_EQ(adj.Node(0).PrecioIVA, Curr(view == 1 ? "6.67" : "7.74"));
+    if (view == 1) {
+      EXPECT_EQ(adj.Node(1).IVA1, Curr("0.91"));
+      EXPECT_EQ(adj.Node(1).PrecioIVA, Curr("6.66"));
+      EXPECT_EQ(adj.Totales().Monto, Curr("20"));
+    } else {
+      // Without tax a tax amount cannot move the total: the tax keeps its rate.
+      EXPECT_EQ(adj.Node(1).IVA1, Curr("1.07"));
+      EXPECT_EQ(adj.Totales().Monto, Curr("20.01"));
+    }
+  }
+}
+
 TEST_F(CostAdjustmentTest, PriceWithTaxSplitsIntoBaseAndTaxes) {
   struct Case {
     const char* tax1;
@@ -327,6 +353,19 @@ TEST_F(CostAdjustmentTest, ReferenceCurrencyView) {
   // In a foreign sale the choice is not offered.
   adj.EsExtranjera = true;
   EXPECT_FALSE(adj.ForeignView());
+}
+
+TEST_F(CostAdjustmentTest, CentEvenedOutInTheReferenceCurrency) {
+  for (int i = 0; i < 3; ++i) AddLine("I", "1", "100").MonedaOriginalProd = 2;
+  source.factors[2] = Curr("10");
+  Load();
+  adj.Moneda = 1;  // 10.00 each shown
+  adj.MakeAjusteXTotal(Curr("20"));
+  // 6.67 shown each (66.67 kept); the cent taken off the first is 0.10 kept.
+  EXPECT_EQ(adj.Node(0).Precio, Curr("66.57"));
+  EXPECT_EQ(adj.GetThePrice(0, 0), Curr("6.66"));
+  EXPECT_EQ(adj.Node(1).Precio, Curr("66.67"));
+  EXPECT_EQ(adj.Totales().Monto, Curr("20"));
 }
 
 TEST_F(CostAdjustmentTest, RestoreAndApply) {
