@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@ namespace {
 
 speed_t SpeedOf(int baud) {
   switch (baud) {
+    case 300: return B300;  // cash drawers
     case 1200: return B1200;
     case 2400: return B2400;
     case 4800: return B4800;
@@ -158,6 +160,13 @@ void TSerialPort::PutString(std::string_view bytes) {
     }
     Fail("No se pudo escribir en el puerto", device_path_);
   }
+}
+
+int TSerialPort::OutBuffFree() {
+  Open();
+  int queued = 0;
+  if (::ioctl(fd_, TIOCOUTQ, &queued) != 0) Fail("No se pudo leer el estado del puerto", device_path_);
+  return queued >= out_size_ ? 0 : out_size_ - queued;
 }
 
 bool TSerialPort::CharReady() {

@@ -67,6 +67,8 @@ class TSerialPort {
   void FlushOutBuffer();
   // Writes all the bytes; throws ESerialPortError when the line refuses them.
   void PutString(std::string_view bytes);
+  // OutSize less the bytes the line still holds to send (never below 0).
+  int OutBuffFree();
   // True when at least one byte is waiting.
   bool CharReady();
   // Takes the next waiting byte. REQUIRES: CharReady() returned true.

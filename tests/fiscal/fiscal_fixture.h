@@ -22,6 +22,7 @@
 #include "fiscal/serial_port.h"
 #include "fiscal/station_record.h"
 #include "tests/fiscal/printer_simulator.h"
+#include "tests/support/pty_peer.h"
 
 namespace fiscal_test {
 
@@ -38,38 +39,6 @@ class FiscalTest : public ::testing::Test {
     ResetPathMapper();
     SetMessageDlgHandler({});
   }
-};
-
-// A bare pseudo-terminal: the far end of a port's line.
-class PtyPeer {
- public:
-  PtyPeer() {
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
-    ::grantpt(master_);
-    ::unlockpt(master_);
-    char name[256];
-    ::ptsname_r(master_, name, sizeof name);
-    slave_ = name;
-  }
-  ~PtyPeer() { ::close(master_); }
-  const std::string& SlavePath() const { return slave_; }
-  void Write(const std::string& bytes) { ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
-  std::string Read(std::size_t count) {
-    std::string got;
-    while (got.size() < count) {
-      pollfd p{master_, POLLIN, 0};
-      if (::poll(&p, 1, 5000) <= 0) break;
-      char buffer[512];
-      ssize_t n = ::read(master_, buffer, std::min(sizeof buffer, count - got.size()));
-      if (n <= 0) break;
-      got.append(buffer, static_cast<std::size_t>(n));
-    }
-    return got;
-  }
-
- private:
-  int master_ = -1;
-  std::string slave_;
 };
 
 // A driver talking to a simulated printer on COM1 (PortFiscal 0).
