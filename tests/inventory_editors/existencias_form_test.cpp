@@ -57,6 +57,9 @@ TEST_F(ExistenciasFormTest, KeysTypeAStockAndALocationThatTheSaveWrites) {
       ADD_FAILURE() << "sin lineas";
       return form.done(mrOk);
     }
+    // Focus moves by keys only in the active window; a busy machine may not have activated it yet.
+    form.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
     first = form.ListProductos->item(0, 0)->text().toStdString();
     warehouse = form.Lines.Lines()[0]._Deposito;
     before = form.Lines.Lines()[0].Existencia;
@@ -78,7 +81,8 @@ TEST_F(ExistenciasFormTest, KeysTypeAStockAndALocationThatTheSaveWrites) {
     QTest::keyClicks(form.E_Maxima, "2");
     form.E_Minima->setFocus();
     if (const char* path = std::getenv("KELVO_SCREENSHOT")) form.grab().save(path);
-    QTest::keyClick(form.ListProductos, Qt::Key_Escape);
+    // Esc goes where the clerk's keys go: to the field that has the focus.
+    QTest::keyClick(form.E_Minima, Qt::Key_Escape);
     if (form.isVisible()) {
       ADD_FAILURE() << "Esc no cerró la ventana";
       form.done(mrOk);
