@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "core/data/table_state_guard.h"
+#include "core/date_time.h"
 #include "core/edit_rules.h"
 #include "core/kelvo_library.h"
 #include "core/pascal_format.h"
@@ -456,4 +458,154 @@ void LotCostsModel::SelectLot(int index) {
   SetValue(TLotField::PrecioImp, slot.PrecioImp);
   LoadFromFile = true;
   FieldLeft(TLotField::Costo);
+}
+
+// --- The lot table ---
+
+namespace {
+
+constexpr int kLotRowType = 3;
+
+// The product's rows: a range on the code over the primary index.
+void ProductRange(nuxtor::TNUXTORTable& lots, const std::string& code) {
+  lots.SetIndexName("");
+  const nuxtor::TKeyValues key{nuxtor::Variant(code)};
+  lots.SetRange(key, key);
+}
+
+// A percentage flag: Boolean, or a nonzero amount in a table still
+// holding it as one.
+bool FlagOf(nuxtor::TField* field) {
+  if (field->DataType() == nuxtor::ftBoolean) return field->AsBoolean();
+  return field->AsCurrency() != Currency();
+}
+void SetFlag(nuxtor::TField* field, bool on) {
+  if (field->DataType() == nuxtor::ftBoolean) {
+    field->SetAsBoolean(on);
+  } else {
+    field->SetAsCurrency(on ? Currency::FromInteger(1) : Currency());
+  }
+}
+
+TLotRow ReadRow(nuxtor::TNUXTORTable& lots) {
+  const auto money = [&](const char* name) { return lots.FieldByName(name)->AsCurrency(); };
+  TLotRow row;
+  row.Lote = lots.FieldByName("FL_LOTE")->AsString();
+  row.Random = lots.FieldByName("FL_RANDOM")->AsInteger();
+  row.Costo = money("FL_COSTO");
+  const TDateTime expiry = lots.FieldByName("FL_VENCIMIENTO")->AsDateTime();
+  if (expiry > 0) row.Vencimiento = DateToStr(expiry);
+  row.CostoImportado = money("FL_COSTOIMPORTADO");
+  row.UtilidadImportado = money("FL_UTILIDADIMPORTADO");
+  row.PorcentUtilidadImp = FlagOf(lots.FieldByName("FL_PORCENTUTILIDADIMP"));
+  row.PrecioImportado = money("FL_PRECIOIMPORTADO");
+  row.Utilidad = money("FL_UTILIDAD");
+  row.PorcentUtilidad = FlagOf(lots.FieldByName("FL_PORCENTUTILIDAD"));
+  row.PrecioSinImpuesto = money("FL_PRECIOSINIMPUESTO");
+  row.MontoImpuesto1 = money("FL_MONTOIMPUESTO1");
+  row.MontoImpuesto2 = money("FL_MONTOIMPUESTO2");
+  row.Precio = money("FL_PRECIO");
+  row.TipoRound = lots.FieldByName("FL_TIPOROUND")->AsInteger();
+  row.Visible = lots.FieldByName("FL_VISIBLE")->AsBoolean();
+  row.Status = lots.FieldByName("FL_STATUS")->AsBoolean();
+  return row;
+}
+
+// Every field but the key's and FL_TIPO. An empty expiry is left unset on
+// insert and written as 0 on update.
+void WriteRow(nuxtor::TNUXTORTable& lots, const TLotRow& row, bool inserting) {
+  const auto money = [&](const char* name, Currency value) { lots.FieldByName(name)->SetAsCurrency(value); };
+  money("FL_COSTO", row.Costo);
+  if (!row.Vencimiento.empty()) {
+    lots.FieldByName("FL_VENCIMIENTO")->SetAsDateTime(StrToDate(row.Vencimiento));
+  } else if (!inserting) {
+    lots.FieldByName("FL_VENCIMIENTO")->SetAsDateTime(0);
+  }
+  money("FL_COSTOIMPORTADO", row.CostoImportado);
+  money("FL_UTILIDADIMPORTADO", row.UtilidadImportado);
+  SetFlag(lots.FieldByName("FL_PORCENTUTILIDADIMP"), row.PorcentUtilidadImp);
+  money("FL_PRECIOIMPORTADO", row.PrecioImportado);
+  money("FL_UTILIDAD", row.Utilidad);
+  SetFlag(lots.FieldByName("FL_PORCENTUTILIDAD"), row.PorcentUtilidad);
+  money("FL_PRECIOSINIMPUESTO", row.PrecioSinImpuesto);
+  money("FL_MONTOIMPUESTO1", row.MontoImpuesto1);
+  money("FL_MONTOIMPUESTO2", row.MontoImpuesto2);
+  money("FL_PRECIO", row.Precio);
+  lots.FieldByName("FL_TIPOROUND")->SetAsInteger(row.TipoRound);
+  lots.FieldByName("FL_VISIBLE")->SetAsBoolean(true);
+  lots.FieldByName("FL_IMPUESTO1VISIBLE")->SetAsBoolean(Settings().Impuesto1);
+  lots.FieldByName("FL_IMPUESTO2VISIBLE")->SetAsBoolean(Settings().Impuesto2);
+  lots.FieldByName("FL_STATUS")->SetAsBoolean(row.Status);
+}
+
+}  // namespace
+
+void LotCostsModel::LoadData(const RegCostos& record, nuxtor::TNUXTORTable& /*products*/,
+                             nuxtor::TNUXTORTable& lots, const std::string& code, double adjusted_cost) {
+  std::vector<TLotRow> rows;
+  {
+    TTableStateGuard guard(lots);
+    lots.Refresh();
+    ProductRange(lots, code);
+    for (lots.First(); !lots.Eof(); lots.Next()) {
+      if (lots.FieldByName("FL_TIPO")->AsInteger() != kLotRowType) continue;
+      rows.push_back(ReadRow(lots));
+    }
+    lots.CancelRange();
+  }
+  LoadRows(record, rows, adjusted_cost);
+}
+
+void LotCostsModel::SaveData(nuxtor::TNUXTORTable& lots, const std::string& code) const {
+  if (!ListEnabled() || !HaCambiado) return;
+  for (const RegCostosLote& lot : lots_) {
+    if (!lot.AddNodo) continue;
+    lots.Append();
+    try {
+      lots.FieldByName("FL_CODIGO")->SetAsString(code);
+      lots.FieldByName("FL_LOTE")->SetAsString(lot.Lote);
+      lots.FieldByName("FL_RANDOM")->SetAsInteger(lot.RandomPos);
+      lots.FieldByName("FL_TIPO")->SetAsInteger(kLotRowType);
+      WriteRow(lots, RowOf(lot), true);
+      lots.Post();
+    } catch (...) {
+      lots.Cancel();
+      throw;  // the caller's transaction rolls the whole save back
+    }
+  }
+}
+
+void LotCostsModel::RebuildData(nuxtor::TNUXTORTable& /*products*/, nuxtor::TNUXTORTable& lots,
+                                const std::string& code) {
+  WarningCosto = false;
+  if (HaCambiado) {
+    TTableStateGuard guard(lots);
+    lots.Refresh();
+    ProductRange(lots, code);
+    for (lots.First(); !lots.Eof(); lots.Next()) {
+      if (lots.FieldByName("FL_TIPO")->AsInteger() != kLotRowType) continue;
+      const std::string stored = lots.FieldByName("FL_LOTE")->AsString();
+      const bool visible = lots.FieldByName("FL_VISIBLE")->AsBoolean();
+      for (const RegCostosLote& lot : lots_) {
+        if (lot.Lote != stored || (lot.HasChange != 1 && visible)) continue;
+        lots.Edit();  // re-reads the row under its lock
+        if (lots.FieldByName("FL_COSTO")->AsCurrency() != lot.CostoOrg ||
+            lots.FieldByName("FL_COSTOIMPORTADO")->AsCurrency() != lot.CostoImpOrg) {
+          // Another station changed it since it was read: not overwritten.
+          lots.Cancel();
+          WarningCosto = true;
+          continue;
+        }
+        try {
+          WriteRow(lots, RowOf(lot), false);
+          lots.Post();
+        } catch (...) {
+          lots.Cancel();
+          throw;
+        }
+      }
+    }
+    lots.CancelRange();
+  }
+  SaveData(lots, code);
 }

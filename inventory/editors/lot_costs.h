@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/cost_record.h"
+#include "engine/dataset/nuxtor_table.h"
 #include "core/money.h"
 #include "inventory/pricing/price_calculator.h"
 
@@ -145,6 +146,18 @@ class LotCostsModel {
   // The list from the product's stored rows (those with FL_VISIBLE), the
   // rates and exempt boxes from the product's cost record.
   void LoadRows(const RegCostos& record, const std::vector<TLotRow>& rows, double adjusted_cost);
+  // The product's visible lots read from the lot table (its position and
+  // index kept), then as LoadRows. `products` is the product table, kept for
+  // the callers' signature.
+  void LoadData(const RegCostos& record, nuxtor::TNUXTORTable& products, nuxtor::TNUXTORTable& lots,
+                const std::string& code, double adjusted_cost);
+  // Inserts the rows of the lots added since loading (when the list changed).
+  // Changes no state of the editor; a row that cannot be written raises.
+  void SaveData(nuxtor::TNUXTORTable& lots, const std::string& code) const;
+  // Rewrites the rows of rewritten (or hidden) lots whose stored costs are
+  // still those loaded, re-read under the row's lock; a lot whose row
+  // changed meanwhile is left and sets WarningCosto. Then SaveData.
+  void RebuildData(nuxtor::TNUXTORTable& products, nuxtor::TNUXTORTable& lots, const std::string& code);
   // Cost and price of the lot with the highest cost (the first of equal
   // ones); 0 and 0 when none has a cost above 0.
   void GetPromedio(Currency& cost, Currency& price) const;
