@@ -1,6 +1,11 @@
 #include "inventory/editors/unique_codes.h"
 
+#include <stdexcept>
 #include <utility>
+
+#include "core/data/table_state_guard.h"
+#include "engine/dataset/fields.h"
+#include "engine/dataset/nuxtor_table.h"
 
 #include "core/kelvo_library.h"
 #include "core/text_codec.h"
@@ -167,4 +172,67 @@ std::vector<TCodeRow> UniqueCodesModel::RowsToDelete(const std::vector<TCodeRow>
     rows.push_back(row);
   }
   return rows;
+}
+
+// --- The code table ---
+
+std::vector<TCodeRow> UniqueCodesModel::ProductRows(nuxtor::TNUXTORTable& codes, const std::string& product) {
+  std::vector<TCodeRow> rows;
+  TTableStateGuard guard(codes);
+  codes.SetIndexName("KEY_PRODUCTO");
+  const nuxtor::TKeyValues key{nuxtor::Variant(product)};
+  codes.SetRange(key, key);
+  for (codes.First(); !codes.Eof(); codes.Next()) {
+    rows.push_back({codes.FieldByName("FBARRA_CODE")->AsString(), codes.FieldByName("FBARRA_PRODUCTO")->AsString(),
+                    codes.FieldByName("FBARRA_TIPO")->AsInteger(), codes.FieldByName("FBARRA_LOTETALLA")->AsString()});
+  }
+  codes.CancelRange();
+  return rows;
+}
+
+std::optional<std::string> UniqueCodesModel::OwnerIn(nuxtor::TNUXTORTable& codes, const std::string& code) {
+  TTableStateGuard guard(codes);
+  codes.SetIndexName("");
+  if (!codes.FindKey({nuxtor::Variant(code)})) return std::nullopt;
+  return codes.FieldByName("FBARRA_PRODUCTO")->AsString();
+}
+
+void UniqueCodesModel::SaveData(nuxtor::TNUXTORTable& codes, bool is_new) const {
+  const std::string reference = TrimI(SourceReferencia, false, '\0');
+  for (const TCodeRow& row : RowsToInsert(is_new)) {
+    const bool own = row.Code == SourceCode || row.Code == reference;
+    // Checked first: an insert over an existing key would fail only at the
+    // post, after the engine has complained.
+    if (const std::optional<std::string> owner = OwnerIn(codes, row.Code)) {
+      if (own || *owner == SourceCode) continue;
+      throw std::runtime_error(kCodigoExisteUnico + *owner + "> : " + row.Code);
+    }
+    codes.Append();
+    try {
+      codes.FieldByName("FBARRA_CODE")->SetAsString(row.Code);
+      codes.FieldByName("FBARRA_PRODUCTO")->SetAsString(row.Producto);
+      codes.FieldByName("FBARRA_TIPO")->SetAsInteger(row.Tipo);
+      if (TipoInventario == 1 || TipoInventario == 2) codes.FieldByName("FBARRA_LOTETALLA")->SetAsString(row.LoteTalla);
+      codes.Post();
+    } catch (...) {
+      codes.Cancel();
+      if (own) continue;
+      throw;
+    }
+  }
+}
+
+void UniqueCodesModel::ReloadData(nuxtor::TNUXTORTable& codes) const {
+  if (!HasShow) {
+    SaveData(codes, false);
+    return;
+  }
+  {
+    TTableStateGuard guard(codes);
+    codes.SetIndexName("");
+    for (const TCodeRow& row : RowsToDelete(ProductRows(codes, SourceCode))) {
+      if (codes.FindKey({nuxtor::Variant(row.Code)})) codes.Delete();
+    }
+  }
+  SaveData(codes, true);
 }

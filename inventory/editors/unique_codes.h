@@ -14,6 +14,10 @@
 #include <string>
 #include <vector>
 
+namespace nuxtor {
+class TNUXTORTable;
+}
+
 // One row of the code table.
 struct TCodeRow {
   std::string Code;      // FBARRA_CODE
@@ -78,6 +82,20 @@ class UniqueCodesModel {
   std::string EditLine(int index, const std::string& text);
   // "&Generar": a code for every lot or cell without one.
   void Generar();
+
+  // --- The code table ---
+  // The product's rows (index KEY_PRODUCTO; the table's index kept).
+  static std::vector<TCodeRow> ProductRows(nuxtor::TNUXTORTable& codes, const std::string& product);
+  // The product holding `code`, read on the primary index; none when free.
+  static std::optional<std::string> OwnerIn(nuxtor::TNUXTORTable& codes, const std::string& code);
+  // Inserts RowsToInsert(is_new). The own code or reference already stored
+  // is skipped quietly; a listed code another product took meanwhile raises
+  // std::runtime_error naming it, so the product's save fails whole.
+  void SaveData(nuxtor::TNUXTORTable& codes, bool is_new) const;
+  // Shown since CleanForm: the product's rows no longer listed deleted
+  // (offers' rows kept), then SaveData(true); never shown: SaveData(false).
+  // Changes no state of the editor.
+  void ReloadData(nuxtor::TNUXTORTable& codes) const;
 
   // The rows a save inserts: with `is_new` every listed code not stored yet
   // and the product's own code; always the reference when there is one.
