@@ -323,6 +323,10 @@ void LotCostsModel::RoundingChange(int kind) {
 // --- What the clerk does ---
 
 void LotCostsModel::FieldLeft(TLotField field) {
+  if (field == TLotField::CostoImp || field == TLotField::UtilidadImp || field == TLotField::PrecioImp) {
+    ImportadoLeft(field);
+    return;
+  }
   TCalcNumber& number = Mutable(field);
   // The shown text is what counts: hidden decimals go here.
   Currency typed;
@@ -351,6 +355,51 @@ void LotCostsModel::FieldLeft(TLotField field) {
   if ((tag == 50 || tag == 51) && OffersRateText && ChangeExento && OffersRateText(tag - 50) != number.Text) {
     ChangeExento();
   }
+}
+
+// The imported fields have their own exit: the imported margin follows a
+// typed imported price, and the price follows the margin over the cost.
+void LotCostsModel::ImportadoLeft(TLotField field) {
+  TCalcNumber& number = Mutable(field);
+  Currency typed;
+  if (!NumberTextValue(Convert_Mask(number.Text, 2), FormatSettings(), typed)) typed = Currency();
+  SetValue(field, typed);
+  const Currency cost = Number(TLotField::CostoImp).Value;
+  const TCalcNumber& margin = Number(TLotField::UtilidadImp);
+  try {
+    if (field == TLotField::PrecioImp) {
+      const Currency price = Number(TLotField::PrecioImp).Value;
+      SetValue(TLotField::UtilidadImp,
+               margin.Percent ? EsquemaUtilidad(1, cost, price, Currency()) : price - cost);
+    }
+    if (cost > Currency()) {
+      SetValue(TLotField::PrecioImp,
+               margin.Percent ? EsquemaUtilidad(0, cost, Currency(), margin.Value) : cost + margin.Value);
+    }
+  } catch (const std::overflow_error&) {
+    // As any recalculation: ends without a message.
+  }
+}
+
+void LotCostsModel::ImportadoAbrir() { OldCosto = Number(TLotField::Costo).Value; }
+
+void LotCostsModel::ImportadoAceptar() {
+  if (InInfoShow) return;
+  try {
+    SetValue(TLotField::Costo, Number(TLotField::CostoImp).Value * FactorCambio);
+    ImportadoLeft(TLotField::PrecioImp);
+    SetValue(TLotField::Costo, Number(TLotField::CostoImp).Value * FactorCambio);
+  } catch (const std::overflow_error&) {
+    return;
+  }
+  if (Number(TLotField::Costo).Value != OldCosto) {
+    LoadFromFile = false;
+    ModifyUtilid = true;
+    RoundFrac = Currency();
+    rounding_ = 0;
+    RecalcCostos();
+  }
+  FieldLeft(TLotField::Costo);
 }
 
 void LotCostsModel::KeyPress(TLotField field) {

@@ -187,6 +187,12 @@ class LotCostsModel {
   void SelectLot(int index);
   // Price, taxes and total from the margin (when edited) and the rates.
   void RecalcCostos();
+  // The imported-cost panel: opened (the cost remembered), and its
+  // "&Aceptar": the cost becomes imported cost × FactorCambio, the price
+  // rebuilt from the margin when that changed the cost.
+  void ImportadoAbrir();
+  void ImportadoAceptar();
+  Currency OldCosto;
   // The label beside the margin.
   std::string MarginLabel() const;
 
@@ -199,6 +205,7 @@ class LotCostsModel {
   void RoundingChange(int kind);
   void ExemptHandler();
   void LoadRate(int tax, Currency rate, bool percent);
+  void ImportadoLeft(TLotField field);
 
   std::array<TCalcNumber, kLotFields> fields_{};
   int rounding_ = 0;

@@ -166,6 +166,25 @@ TEST_F(LotCostsTest, LoadedRowsAreMadeToAddUp) {
   }
 }
 
+TEST_F(LotCostsTest, ImportedCostSetsTheCostByTheExchangeFactor) {
+  LotCostsModel model;
+  model.LoadRows(Record(), {}, 0);
+  model.FactorCambio = Curr("36.50");
+  Type(model, TLotField::Costo, "50.00");
+  Type(model, TLotField::Utilidad, "30%");
+  model.ImportadoAbrir();
+  model.SetText(TLotField::UtilidadImp, "20%");
+  model.FieldLeft(TLotField::UtilidadImp);
+  model.SetText(TLotField::CostoImp, "2.00");
+  model.FieldLeft(TLotField::CostoImp);
+  // 2 ÷ (1 − 0.20) = 2.50 abroad.
+  EXPECT_EQ(model.Number(TLotField::PrecioImp).Value, Curr("2.50"));
+  model.ImportadoAceptar();
+  // 2 × 36.50 = 73.00; 73 ÷ 0.7 = 104.2857, 12 % 12.5143 (kind 0).
+  EXPECT_EQ(model.Number(TLotField::Costo).Value, Curr("73.00"));
+  ExpectLine(model, "104.2857", "12.5143", "116.80");
+}
+
 TEST_F(LotCostsTest, HiddenRowsAreNotListed) {
   TLotRow hidden = Row("H", "5.00", "1.00", "0.12", "1.12", 0);
   hidden.Visible = false;
@@ -251,6 +270,15 @@ TEST_F(LotCostsTest, PromedioTakesTheFirstHighestCost) {
   model.GetPromedio(cost, price);
   EXPECT_EQ(cost, Curr("7.00"));
   EXPECT_EQ(price, Curr("9.00"));
+
+  TLotRow twice = Row("C", "9.00", "12.00", "1.44", "13.44", 0);
+  twice.Random = 5;
+  model.LoadRows(Record(), {Row("C", "7.00", "9.50", "1.14", "10.64", 0), twice}, 0);
+  model.FindLote("C", 5, cost, price);  // the lot and its random key
+  EXPECT_EQ(cost, Curr("9.00"));
+  EXPECT_EQ(price, Curr("12.00"));
+  model.FindLote("c", 5, cost, price);  // the number exactly
+  EXPECT_EQ(cost, Currency());
 
   model.LoadRows(Record(), {Row("Z", "0", "3.00", "0.36", "3.36", 0)}, 0);
   model.GetPromedio(cost, price);
