@@ -45,8 +45,8 @@ TDepartmentSettings ReadDepartment(nuxtor::TNUXTORTable& table) {
     if (field != nullptr) d.Margins[k] = field->AsCurrency();
   }
   // An axis is read only when it counts values.
-  if (d.EjeX > 0) d.ValuesX = AxisValues(text("FD_DETALLE_EJEX"));
-  if (d.EjeY > 0) d.ValuesY = AxisValues(text("FD_DETALLE_EJEY"));
+  if (d.EjeX > 0) d.ValuesX = DecodeAxis(text("FD_DETALLE_EJEX"));
+  if (d.EjeY > 0) d.ValuesY = DecodeAxis(text("FD_DETALLE_EJEY"));
   return d;
 }
 
