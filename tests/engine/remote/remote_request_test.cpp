@@ -37,7 +37,7 @@ Bytes Frame(uint16_t code, const Bytes& body, uint8_t compression = 0) {
   return remote_test::BuildFrame(code, body, compression);
 }
 
-void AppendItem(Bytes& body, const std::string& text) { remote_test::AppendText(body, text); }
+void AppendTextItem(Bytes& body, const std::string& text) { remote_test::AppendText(body, text); }
 
 Bytes Deflated(const Bytes& plain, int level) {
   uLongf size = compressBound(plain.size());
@@ -98,14 +98,14 @@ TEST(RemoteRequestTest, CompressionByteFollowsLevelAndPeerVersion) {
 
 TEST(RemoteRequestTest, ReplyByte60IsTakenAsItIsAnd61IsInflated) {
   Bytes body;
-  AppendItem(body, "plain");
+  AppendTextItem(body, "plain");
   TRemoteCodec codec(DataEngine());
   ASSERT_EQ(codec.SetIncoming(Frame(0, body, 60)), TIncomingState::Complete);
   codec.BeginUnpack();
   EXPECT_EQ(codec.UnpackText(), "plain");
 
   Bytes inflated_body;
-  AppendItem(inflated_body, std::string(300, 'z'));
+  AppendTextItem(inflated_body, std::string(300, 'z'));
   ASSERT_EQ(codec.SetIncoming(Frame(0, Deflated(inflated_body, 1), 61)), TIncomingState::Complete);
   codec.BeginUnpack();
   EXPECT_EQ(codec.ReplyHeader().TotalReplySize, static_cast<int32_t>(27 + inflated_body.size()));
@@ -147,7 +147,7 @@ TEST(RemoteRequestTest, ErrorRepliesCarryLineAndColumnFrom409) {
   const char* names[] = {"user", "db", "table", "field", "index", "message", "proc", "event"};
   for (const int64_t version : {40800, 40900}) {
     Bytes body;
-    for (const char* name : names) AppendItem(body, name);
+    for (const char* name : names) AppendTextItem(body, name);
     if (version >= 40900) {
       for (const int32_t value : {12, 34}) {
         const int32_t four = 4;
@@ -219,7 +219,7 @@ TEST(RemoteRequestTest, TheFirstReadTakesASmallestMessageWholeAndNeverMore) {
   // is read to its own end and no byte of the next.
   const Bytes first = Frame(11284, {});
   Bytes second_body;
-  AppendItem(second_body, std::string(100, 'x'));
+  AppendTextItem(second_body, std::string(100, 'x'));
   const Bytes second = Frame(0, second_body);
   Bytes wire = first;
   wire.insert(wire.end(), second.begin(), second.end());
@@ -248,7 +248,7 @@ TEST(RemoteRequestTest, DamagedBodiesRaise15002) {
   const int32_t minus = -5;
   std::memcpy(negative_item.data(), &minus, 4);
   Bytes long_item;
-  AppendItem(long_item, "abc");
+  AppendTextItem(long_item, "abc");
   long_item[0] = 200;  // claims 200 bytes
   const struct {
     const char* name;
@@ -287,7 +287,7 @@ TEST(RemoteRequestTest, ABombIsCutAtTheLimitNotInflatedWhole) {
 
 TEST(RemoteRequestTest, ItemsLongerThanTheirValueAreDamage) {
   Bytes body;
-  AppendItem(body, "12345678");
+  AppendTextItem(body, "12345678");
   TRemoteCodec codec(DataEngine());
   ASSERT_EQ(codec.SetIncoming(Frame(0, body)), TIncomingState::Complete);
   codec.BeginUnpack();
