@@ -135,7 +135,7 @@ void BM_LoadLots(benchmark::State& state) {
   for (auto _ : state) {
     LotCostsModel model;
     const double start = kelvo_bench::ProcessSeconds();
-    model.LoadData(record, products, lots, kLotCode, 0);
+    model.LoadData(record, products, lots, kLotCode, Currency());
     seconds += kelvo_bench::ProcessSeconds() - start;
     if (model.Lots().size() != static_cast<size_t>(kLots)) state.SkipWithError("lots missing");
   }

@@ -125,9 +125,9 @@ void LotCostsModel::LoadRate(int tax, Currency rate, bool percent) {
 
 // --- Interfaces ---
 
-void LotCostsModel::LoadRows(const RegCostos& record, const std::vector<TLotRow>& rows, double adjusted_cost) {
+void LotCostsModel::LoadRows(const RegCostos& record, const std::vector<TLotRow>& rows, Currency adjusted_cost) {
   lots_.clear();
-  SetValue(TLotField::CostoAjustado, Currency::FromDouble(adjusted_cost));
+  SetValue(TLotField::CostoAjustado, adjusted_cost);
   exempt_ = {record.Excento1, record.Excento2};
   LoadRate(0, record.MImpuesto1, record.PorcentImp1);
   LoadRate(1, record.MImpuesto2, record.PorcentImp2);
@@ -590,7 +590,7 @@ void WriteRow(nuxtor::TNUXTORTable& lots, const TLotRow& row, bool inserting) {
 }  // namespace
 
 void LotCostsModel::LoadData(const RegCostos& record, nuxtor::TNUXTORTable& /*products*/,
-                             nuxtor::TNUXTORTable& lots, const std::string& code, double adjusted_cost) {
+                             nuxtor::TNUXTORTable& lots, const std::string& code, Currency adjusted_cost) {
   std::vector<TLotRow> rows;
   {
     TTableStateGuard guard(lots);

@@ -145,12 +145,12 @@ class LotCostsModel {
   // --- Interfaces of other windows ---
   // The list from the product's stored rows (those with FL_VISIBLE), the
   // rates and exempt boxes from the product's cost record.
-  void LoadRows(const RegCostos& record, const std::vector<TLotRow>& rows, double adjusted_cost);
+  void LoadRows(const RegCostos& record, const std::vector<TLotRow>& rows, Currency adjusted_cost);
   // The product's visible lots read from the lot table (its position and
   // index kept), then as LoadRows. `products` is the product table, kept for
   // the callers' signature.
   void LoadData(const RegCostos& record, nuxtor::TNUXTORTable& products, nuxtor::TNUXTORTable& lots,
-                const std::string& code, double adjusted_cost);
+                const std::string& code, Currency adjusted_cost);
   // Inserts the rows of the lots added since loading (when the list changed).
   // Changes no state of the editor; a row that cannot be written raises.
   void SaveData(nuxtor::TNUXTORTable& lots, const std::string& code) const;

@@ -54,14 +54,14 @@ class LotCostsTableTest : public EditorsTest {
 
 TEST_F(LotCostsTableTest, SavedOnceRewrittenUnlessChangedElsewhere) {
   LotCostsModel model;
-  model.LoadData(record, *products, *lots, "L1", 0);
+  model.LoadData(record, *products, *lots, "L1", Currency());
   EXPECT_FALSE(model.ListEnabled());
   Include(model, "A", "7.00");  // 10.00 + 1.20
   Include(model, "B", "14.00");  // 20.00 + 2.40
   model.SaveData(*lots, "L1");
   // Saving changes nothing in the editor; the product screen reloads it
   // after the commit, and a second save then inserts nothing again.
-  model.LoadData(record, *products, *lots, "L1", 0);
+  model.LoadData(record, *products, *lots, "L1", Currency());
   model.SaveData(*lots, "L1");
   EXPECT_EQ(Stored(), (std::vector<std::string>{"A 7.00 11.20 %", "B 14.00 22.40 %"}));
 

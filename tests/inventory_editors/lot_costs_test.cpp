@@ -89,7 +89,7 @@ TEST_F(LotCostsTest, TaxKeepsFourDecimalsOnlyWithoutRounding) {
 
 TEST_F(LotCostsTest, PercentMarginBuildsThePriceAndUnidadSuperiorRoundsTheTotal) {
   LotCostsModel model;
-  model.LoadRows(Record(), {}, 0);
+  model.LoadRows(Record(), {}, Currency());
   Type(model, TLotField::Costo, "7.00");
   Type(model, TLotField::Utilidad, "30%");
   // 7 ÷ (1 − 0.30) = 10.00; 12 % of it 1.20.
@@ -110,7 +110,7 @@ TEST_F(LotCostsTest, PercentMarginBuildsThePriceAndUnidadSuperiorRoundsTheTotal)
 
 TEST_F(LotCostsTest, PercentMarginOnNoCostGivesNoPrice) {
   LotCostsModel model;
-  model.LoadRows(Record(), {}, 0);
+  model.LoadRows(Record(), {}, Currency());
   model.SetValue(TLotField::SinImpuesto, Curr("10.00"));
   Type(model, TLotField::Utilidad, "30%");
   ExpectLine(model, "0", "0", "0");
@@ -118,7 +118,7 @@ TEST_F(LotCostsTest, PercentMarginOnNoCostGivesNoPrice) {
 
 TEST_F(LotCostsTest, TypedTotalGivesThePriceWithoutTax) {
   LotCostsModel model;
-  model.LoadRows(Record(), {}, 0);
+  model.LoadRows(Record(), {}, Currency());
   Type(model, TLotField::Costo, "7.00");
   Type(model, TLotField::Total, "11.20");
   // 11.20 ÷ 1.12 = 10.00; the amount margin over cost 7 is 3.00, the label
@@ -153,7 +153,7 @@ TEST_F(LotCostsTest, LoadedRowsAreMadeToAddUp) {
   for (const Case& c : cases) {
     Settings().FactorAplicar = c.factor;
     LotCostsModel model;
-    model.LoadRows(Record(), {c.row}, 0);
+    model.LoadRows(Record(), {c.row}, Currency());
     ASSERT_EQ(model.Lots().size(), 1u) << c.name;
     const RegUnitCosto& slot = model.Lots()[0].Precios[0];
     EXPECT_EQ(slot.SinImpuesto, Curr(c.price)) << c.name;
@@ -168,7 +168,7 @@ TEST_F(LotCostsTest, LoadedRowsAreMadeToAddUp) {
 
 TEST_F(LotCostsTest, ImportedCostSetsTheCostByTheExchangeFactor) {
   LotCostsModel model;
-  model.LoadRows(Record(), {}, 0);
+  model.LoadRows(Record(), {}, Currency());
   model.FactorCambio = Curr("36.50");
   Type(model, TLotField::Costo, "50.00");
   Type(model, TLotField::Utilidad, "30%");
@@ -189,7 +189,7 @@ TEST_F(LotCostsTest, HiddenRowsAreNotListed) {
   TLotRow hidden = Row("H", "5.00", "1.00", "0.12", "1.12", 0);
   hidden.Visible = false;
   LotCostsModel model;
-  model.LoadRows(Record(), {hidden}, 0);
+  model.LoadRows(Record(), {hidden}, Currency());
   EXPECT_FALSE(model.ListEnabled());
 }
 
@@ -198,7 +198,7 @@ TEST_F(LotCostsTest, ExemptOrANewRateRetaxesEveryLot) {
                                      Row("B", "6.00", "8.93", "1.07", "10.00", 3)};
   {
     LotCostsModel model;
-    model.LoadRows(Record(), rows, 0);
+    model.LoadRows(Record(), rows, Currency());
     model.ExemptClicked(0, true);
     const char* const totals[] = {"10.00", "8.93"};
     for (int lot = 0; lot < 2; ++lot) {
@@ -214,7 +214,7 @@ TEST_F(LotCostsTest, ExemptOrANewRateRetaxesEveryLot) {
     LotCostsModel model;
     int offers_told = 0;
     model.ChangeExento = [&] { ++offers_told; };
-    model.LoadRows(Record(), rows, 0);
+    model.LoadRows(Record(), rows, Currency());
     model.SetText(TLotField::Tasa1, "16%");
     model.RateChanged(0);
     // 16 % of 10.00 = 1.60; of 8.93 = 1.4288, cut 1.43 under the lot's kind 3.
@@ -227,7 +227,7 @@ TEST_F(LotCostsTest, ExemptOrANewRateRetaxesEveryLot) {
 
 TEST_F(LotCostsTest, IncludingRefusesEmptyAndRepeatedNumbers) {
   LotCostsModel model;
-  model.LoadRows(Record(), {}, 0);
+  model.LoadRows(Record(), {}, Currency());
   Type(model, TLotField::Costo, "7.00");
   Type(model, TLotField::Utilidad, "30%");
   model.EditLote = "a";
@@ -266,21 +266,21 @@ TEST_F(LotCostsTest, PromedioTakesTheFirstHighestCost) {
 
   model.LoadRows(Record(), {Row("A", "5.00", "6.00", "0.72", "6.72", 0), Row("B", "7.00", "9.00", "1.08", "10.08", 0),
                             Row("C", "7.00", "9.50", "1.14", "10.64", 0)},
-                 0);
+                 Currency());
   model.GetPromedio(cost, price);
   EXPECT_EQ(cost, Curr("7.00"));
   EXPECT_EQ(price, Curr("9.00"));
 
   TLotRow twice = Row("C", "9.00", "12.00", "1.44", "13.44", 0);
   twice.Random = 5;
-  model.LoadRows(Record(), {Row("C", "7.00", "9.50", "1.14", "10.64", 0), twice}, 0);
+  model.LoadRows(Record(), {Row("C", "7.00", "9.50", "1.14", "10.64", 0), twice}, Currency());
   model.FindLote("C", 5, cost, price);  // the lot and its random key
   EXPECT_EQ(cost, Curr("9.00"));
   EXPECT_EQ(price, Curr("12.00"));
   model.FindLote("c", 5, cost, price);  // the number exactly
   EXPECT_EQ(cost, Currency());
 
-  model.LoadRows(Record(), {Row("Z", "0", "3.00", "0.36", "3.36", 0)}, 0);
+  model.LoadRows(Record(), {Row("Z", "0", "3.00", "0.36", "3.36", 0)}, Currency());
   model.GetPromedio(cost, price);
   EXPECT_EQ(cost, Currency());
   EXPECT_EQ(price, Currency());
