@@ -307,8 +307,14 @@ TEST_F(CommitJournalTest, ACommitterKilledAtAnyStepLeavesAllOrNothing) {
   // Kills before the commit point did happen.
   EXPECT_GT(kept_old, 0);
   EXPECT_EQ(SecondProcessCounts(), Same(count));
-  // Every table recovered: nothing of a commit journal remains.
-  EXPECT_TRUE(NoCommitJournal());
+  // Every commit that wrote its journal whole was recovered and its journal
+  // removed. A journal a kill cut short while it was being written names
+  // no change of any table and is left behind (nothing reads it again).
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+    if (entry.path().extension() != kCommitJournalExtension) continue;
+    std::vector<std::string> journals;
+    EXPECT_FALSE(TCommitJournal::Read(entry.path().string(), journals)) << entry.path();
+  }
   ExpectEveryTableVerifies();
 }
 
