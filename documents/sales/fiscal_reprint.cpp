@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int kLineasDetalle = 20;
 constexpr int kPagoSaldo = 90;
 constexpr std::size_t kPagosAntesDelSaldo = 9;
 constexpr int32_t kDevolucion = 12;
@@ -26,7 +25,6 @@ const char* const kOcupado = "El documento está siendo reimpreso en otra estaci
 
 Currency Cien() { return Currency::FromInteger(100); }
 Currency Cut(Currency amount) { return TruncDecimalAllow(true, amount, 0, true); }
-bool Blank(const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
 
 // Cancels the edit of the header row unless it was posted.
 struct TEdicion {
@@ -119,24 +117,9 @@ std::vector<std::unique_ptr<TqzObjectFiscal>> FiscalReprint::Entries(const TDocu
   entries.push_back(std::move(header));
 
   Currency con_impuesto, sin_impuesto;  // A and B
-  const bool iva2 = ImpuestoDosPermitido(station_.ModoIva);
   for (const RegItemsProducto& line : doc.Items) {
-    auto item = std::make_unique<TqzObjectFiscal>();
-    RegUnicoFiscal& r = item->RegistroFiscal;
-    r.TipoRecord = 1;
-    int n = 1;
-    if (station_.IncluirDetalleItem)
-      for (const auto& memo : line.DetalleMemo)
-        if (!Blank(memo.str()) && n <= kLineasDetalle) r.DetalleDelItem[static_cast<std::size_t>(n++)] = memo.str();
-    if (station_.IncluirSeriales)
-      for (const std::string& serial : LineasSeriales(doc.Seriales, line.RandomPosTran, n))
-        r.DetalleDelItem[static_cast<std::size_t>(n++)] = serial;
-    r.CodeProducto = line.RealCode.str();
-    r.DetalleProducto = line.DetalleDescr.str();
-    r.Cantidad = line.Cantidad;
-    r.PrecioSinDcto = line.PrecioSinDescuento * f;
-    r.PrecioConDcto = line.PrecioConDescuento * f;
-    ImpuestoFiscalDelProducto(line, exento, iva2, TReduccionIVA(), r);
+    auto item = ItemFiscal(station_, line, doc.Seriales, f, exento, TReduccionIVA());
+    const RegUnicoFiscal& r = item->RegistroFiscal;
     const Currency amount = r.PrecioConDcto * r.Cantidad;
     con_impuesto += amount + Cut(Currency::MulDiv(amount, r.Iva1Producto + r.Iva2Producto, Cien()));
     sin_impuesto += amount;

@@ -170,24 +170,30 @@ std::unique_ptr<TqzObjectFiscal> FiscalSaleDocument::Header() const {
   return node;
 }
 
-std::unique_ptr<TqzObjectFiscal> FiscalSaleDocument::Item(const RegItemsProducto& line) const {
+std::unique_ptr<TqzObjectFiscal> ItemFiscal(const TFiscalStation& station, const RegItemsProducto& line,
+                                            const std::vector<TNodosSeriales>& seriales, const Currency& factor,
+                                            bool exento, const TReduccionIVA& reduccion) {
   auto node = std::make_unique<TqzObjectFiscal>();
   RegUnicoFiscal& r = node->RegistroFiscal;
   r.TipoRecord = 1;
   int n = 1;
-  if (station_.IncluirDetalleItem)
+  if (station.IncluirDetalleItem)
     for (const auto& memo : line.DetalleMemo)
       if (!Blank(memo.str()) && n <= kLineasDetalle) r.DetalleDelItem[static_cast<std::size_t>(n++)] = memo.str();
-  if (station_.IncluirSeriales)
-    for (const std::string& serial : LineasSeriales(w_.Seriales, line.RandomPosTran, n))
+  if (station.IncluirSeriales)
+    for (const std::string& serial : LineasSeriales(seriales, line.RandomPosTran, n))
       r.DetalleDelItem[static_cast<std::size_t>(n++)] = serial;
   r.CodeProducto = line.RealCode.str();
   r.DetalleProducto = line.DetalleDescr.str();
   r.Cantidad = line.Cantidad;
-  r.PrecioSinDcto = line.PrecioSinDescuento * w_.F0;
-  r.PrecioConDcto = line.PrecioConDescuento * w_.F0;
-  ImpuestoFiscalDelProducto(line, w_.ExcentoImpuestos, ImpuestoDosPermitido(station_.ModoIva), Reduccion(), r);
+  r.PrecioSinDcto = line.PrecioSinDescuento * factor;
+  r.PrecioConDcto = line.PrecioConDescuento * factor;
+  ImpuestoFiscalDelProducto(line, exento, ImpuestoDosPermitido(station.ModoIva), reduccion, r);
   return node;
+}
+
+std::unique_ptr<TqzObjectFiscal> FiscalSaleDocument::Item(const RegItemsProducto& line) const {
+  return ItemFiscal(station_, line, w_.Seriales, w_.F0, w_.ExcentoImpuestos, Reduccion());
 }
 
 std::unique_ptr<TqzObjectFiscal> FiscalSaleDocument::Totals(Currency base) const {

@@ -95,6 +95,12 @@ void ImpuestoFiscalDelProducto(const RegItemsProducto& line, bool exento, bool i
 std::vector<std::string> LineasSeriales(const std::vector<TNodosSeriales>& seriales, int32_t random_pos,
                                         int primera);
 
+// One sale line as the printer's item record: its memo and serial lines as
+// the station asks, its prices at `factor` and its tax by the rule above.
+std::unique_ptr<TqzObjectFiscal> ItemFiscal(const TFiscalStation& station, const RegItemsProducto& line,
+                                            const std::vector<TNodosSeriales>& seriales, const Currency& factor,
+                                            bool exento, const TReduccionIVA& reduccion);
+
 // FactorExportacion: kind 0 the document's factor, kind 1 the factor only when
 // the payment window's currency group is on its second item, kind 2 `valor`
 // (1 when 0); 1 for a sale in local currency and for any other kind.
