@@ -16,14 +16,36 @@ bool WarehouseHasStock(nuxtor::TNUXTORTable& stock, int32_t warehouse) {
   return any;
 }
 
+bool AnyRowWith(nuxtor::TNUXTORTable& table, const char* field, const std::string& code) {
+  TTableStateGuard guard(table);
+  const nuxtor::TFilterOptions options = table.FilterOptions();
+  struct TClear {
+    nuxtor::TNUXTORTable& table;
+    nuxtor::TFilterOptions options;
+    ~TClear() {
+      try {
+        table.SetFiltered(false);
+        table.SetFilter("");
+        table.SetFilterOptions(options);
+        table.Refresh();
+      } catch (...) {
+        // The guard puts back what it can; nothing is reported from here.
+      }
+    }
+  } clear{table, options};
+  table.SetOnFilterRecord(nullptr);
+  table.SetFilterOptions({nuxtor::foNoPartialCompare});
+  table.SetFilter(std::string(field) + " = " + FilterLiteral(code));
+  // What other stations posted, read before the filter applies (refreshing
+  // a filtered table would make one more pass over it).
+  table.Refresh();
+  table.SetFiltered(true);
+  table.First();
+  return !table.Eof();
+}
+
 bool ZoneHasCustomers(nuxtor::TNUXTORTable& customers, const std::string& zone) {
-  TTableStateGuard guard(customers);
-  customers.SetOnFilterRecord(nullptr);
-  customers.SetFilter("FC_ZONA = " + FilterLiteral(zone));
-  customers.SetFiltered(true);
-  customers.Refresh();
-  customers.First();
-  return !customers.Eof();
+  return AnyRowWith(customers, "FC_ZONA", zone);
 }
 
 TWarehouseProducts::TWarehouseProducts(nuxtor::TNUXTORTable& stock, int32_t warehouse)

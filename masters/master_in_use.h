@@ -19,8 +19,12 @@ class TNUXTORTable;
 // Ranges FT_KEYLOAD on (warehouse .. warehouse).
 bool WarehouseHasStock(nuxtor::TNUXTORTable& stock, int32_t warehouse);
 
-// A customer (Sclientes) of the zone exists: the filter FC_ZONA = the code,
-// the code a quoted literal (quotes doubled).
+// A row of `table` whose `field` equals `code` exists. The code is compared
+// whole: a quote or a "*" in it is only itself. What other stations posted is
+// read; the filter is cleared and the table's state restored on every path.
+bool AnyRowWith(nuxtor::TNUXTORTable& table, const char* field, const std::string& code);
+
+// A customer (Sclientes) of the zone exists (FC_ZONA = the code).
 bool ZoneHasCustomers(nuxtor::TNUXTORTable& customers, const std::string& zone);
 
 // The products of a warehouse: a product (the current row of `products`) is

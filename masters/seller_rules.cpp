@@ -1,41 +1,9 @@
 #include "masters/seller_rules.h"
 
 #include "core/data/table_state_guard.h"
-#include "core/filter_text.h"
+#include "masters/master_in_use.h"
 #include "engine/dataset/nuxtor_table.h"
 
-namespace {
-
-// Whether a row passes "field = code"; the filter is cleared on every path.
-bool AnyWith(nuxtor::TNUXTORTable& customers, const char* field, const std::string& code) {
-  TTableStateGuard guard(customers);
-  const nuxtor::TFilterOptions options = customers.FilterOptions();
-  struct TClear {
-    nuxtor::TNUXTORTable& table;
-    nuxtor::TFilterOptions options;
-    ~TClear() {
-      try {
-        table.SetFiltered(false);
-        table.SetFilter("");
-        table.SetFilterOptions(options);
-        table.Refresh();
-      } catch (...) {
-        // The guard puts back what it can; nothing is reported from here.
-      }
-    }
-  } clear{customers, options};
-  customers.SetOnFilterRecord(nullptr);
-  customers.SetFilterOptions({nuxtor::foNoPartialCompare});
-  customers.SetFilter(std::string(field) + " = " + FilterLiteral(code));
-  // What other stations posted, read before the filter applies (refreshing
-  // a filtered table would make one more pass over it).
-  customers.Refresh();
-  customers.SetFiltered(true);
-  customers.First();
-  return !customers.Eof();
-}
-
-}  // namespace
 
 std::string SellerButtonCaption(int tag, const std::string& name_comision, const std::string& text) {
   std::string name = name_comision;
@@ -50,7 +18,7 @@ std::string SellerButtonCaption(int tag, const std::string& name_comision, const
 }
 
 bool SellerHasCustomers(nuxtor::TNUXTORTable& customers, const std::string& seller) {
-  return AnyWith(customers, "FC_VENDEDOR", seller) || AnyWith(customers, "FC_COBRADOR", seller);
+  return AnyRowWith(customers, "FC_VENDEDOR", seller) || AnyRowWith(customers, "FC_COBRADOR", seller);
 }
 
 int DeleteSellerCommissions(nuxtor::TNUXTORTable& commissions, const std::string& seller) {

@@ -133,6 +133,9 @@ TEST_F(DepositosTest, AZoneUsedByACustomerIsKeptAndListsIt) {
   customers.FieldByName("FC_ZONA")->SetAsString("O'NE");
   customers.Post();
   EXPECT_FALSE(ZoneHasCustomers(modules->ClientesFiles.FC_CLIENTE, "O"));
+  // A "*" is a character of the code, not a wildcard.
+  EXPECT_FALSE(ZoneHasCustomers(modules->ClientesFiles.FC_CLIENTE, "O*"));
+  EXPECT_TRUE(ZoneHasCustomers(modules->ClientesFiles.FC_CLIENTE, "O'NE"));
 
   Choose("O'NE");
   ASSERT_EQ(screen->Operacion, 2);
