@@ -25,6 +25,7 @@
 #include "masters/comision_categoria_form.h"
 #include "masters/comisiones_volumen_form.h"
 #include "masters/leaf_support.h"
+#include "masters/master_screen_parts.h"
 #include "masters/utilidad_descuento_form.h"
 #include "printing/report/printer_catalogue.h"
 
@@ -37,12 +38,6 @@ constexpr const char* kCodeField = "FD_CODIGO";
 constexpr const char* kPrinterField = "FD_IMPRESORA";
 constexpr const char* kFillSetting = "FILLCODECATEGORIA";
 constexpr const char* kStructural[] = {"FD_CLASIFICACION", "FD_MANEJOINVENTARIO", "FD_DEPOSITOS", "FD_SERIALES"};
-
-std::string PlainCaption(const char* item) {
-  std::string caption = MenuCaption(item);
-  while (!caption.empty() && caption.back() == ' ') caption.pop_back();
-  return caption;
-}
 
 bool IsStructural(const std::string& field) {
   for (const char* name : kStructural)
@@ -72,7 +67,7 @@ TCategoriaFile::~TCategoriaFile() {
 void TCategoriaFile::FormCreate() {
   TKelvoMainFormFiles::FormCreate();
   PrefixImagen = "DEPARTAMENTO";
-  LocalCaption = PlainCaption("Menu_Categorias");
+  LocalCaption = PlainMenuCaption("Menu_Categorias");
   for (int i = 9; i <= 16; ++i) IConosPos[static_cast<size_t>(i)] = i + 2;
   IConosPos[17] = 9;
   NormalImages.clear();

@@ -28,9 +28,11 @@
 #include "core/widgets/kelvo_prop.h"
 #include "engine/dataset/fields.h"
 #include "engine/dataset/nuxtor_table.h"
+#include "masters/customer_price_history.h"
 #include "masters/customer_rules.h"
 #include "masters/descuentos_clientes_form.h"
 #include "masters/leaf_support.h"
+#include "masters/master_screen_parts.h"
 #include "printing/windows/record_labels.h"
 
 namespace {
@@ -298,7 +300,7 @@ void TClientesFile::ToolButton1Click(QObject* sender) {
       }
       case 14: OpcionEnConstruccion(kReportsSubsystem); break;
       case 15: ActiveEstadisticas(false, 17); break;
-      case 17: Editors.Historico->Show(this, Context(TitleInfo)); break;
+      case 17: ShowProductos(); break;
       case 18:
       case 19: OpcionEnConstruccion(kInquirySubsystem); break;
       case 20: EnviarMensajesDeTexto(OkMensajeria('C')); break;
@@ -307,6 +309,20 @@ void TClientesFile::ToolButton1Click(QObject* sender) {
   } catch (const std::exception&) {
     ::DisplayDebugMessage(windowTitle().toStdString(), 0);
   }
+}
+
+bool TClientesFile::ShowProductos() {
+  TPriceHistoryContext context;
+  context.Customer = GetActiveCode();
+  context.InventoryCaption = PlainMenuCaption("Menu_Inventario");
+  context.CurrencyCaption = PlainMenuCaption("Menu_Monedas");
+  context.Title = SinAmpersand(context.InventoryCaption, true) + TitleInfo;
+  context.Monedas = Settings().ManageMonedas;
+  context.History = &modules_.ClientesFiles.FHC_HISTORICO;
+  context.OpenTable = [this](const std::string& name) { return OpenPrivateTable(name); };
+  if (ExisteDetalle(15)) context.Estadisticas = [this] { ActiveEstadisticas(false, 17); };
+  TKelvoInfoClieInv window(this, std::move(context));
+  return window.Run();
 }
 
 // --- Load ---

@@ -67,6 +67,8 @@ class TClientesFile : public TKelvoMainFormFiles {
   bool OkAllowDelete(uint8_t flag) override;
   bool OkIncluir() override;
   void ToolButton1Click(QObject* sender) override;
+  // The customer's price history window (tag 17); false when it has none.
+  bool ShowProductos();
   bool ChequeoEspecial(TNewControl& entry) override;
   bool EnabledAutoCode(TNewControl& entry) override;
   std::string GetTitleEstadisticas(uint8_t index) override;

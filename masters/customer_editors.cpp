@@ -41,18 +41,12 @@ class TNullPersons : public TNullEditor<TPersonsEditor> {
   void GrabarAutorizados(nuxtor::TNUXTORTable&, const std::string&) override {}
 };
 
-class TNullHistory : public TNullEditor<TPriceHistoryEditor> {
- public:
-  using TNullEditor::TNullEditor;
-};
-
 }  // namespace
 
 void TCustomerEditors::CleanAll() {
   for (TCustomerEditor* editor : {static_cast<TCustomerEditor*>(Convenios.get()),
                                   static_cast<TCustomerEditor*>(Cargos.get()),
-                                  static_cast<TCustomerEditor*>(Autorizados.get()),
-                                  static_cast<TCustomerEditor*>(Historico.get())})
+                                  static_cast<TCustomerEditor*>(Autorizados.get())})
     if (editor != nullptr) editor->CleanList();
 }
 
@@ -61,6 +55,5 @@ TCustomerEditors DefaultCustomerEditors() {
   editors.Convenios = std::make_unique<TNullAgreements>(kCustomerEditorsSubsystem);
   editors.Cargos = std::make_unique<TNullCharges>(kRecurringInvoicingSubsystem);
   editors.Autorizados = std::make_unique<TNullPersons>(kCustomerEditorsSubsystem);
-  editors.Historico = std::make_unique<TNullHistory>(kCustomerEditorsSubsystem);
   return editors;
 }

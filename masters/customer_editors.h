@@ -1,7 +1,7 @@
 // The customer screen's companions, each reached through one small
 // interface holding exactly the calls the customer screen makes: its price
-// agreements (with the excluded payment forms), its authorised persons, its
-// automatic charges and its price history.
+// agreements (with the excluded payment forms), its authorised persons and
+// its automatic charges.
 //
 // Until an editor's window lands a null editor stands in: showing it tells
 // the user the option is not available yet (Opción en construcción); never
@@ -85,14 +85,10 @@ class TPersonsEditor : public TCustomerEditor {
   virtual void GrabarAutorizados(nuxtor::TNUXTORTable& persons, const std::string& code) = 0;
 };
 
-// The customer's price history window (ShowProductos).
-class TPriceHistoryEditor : public TCustomerEditor {};
-
 struct TCustomerEditors {
   std::unique_ptr<TAgreementsEditor> Convenios;
   std::unique_ptr<TChargesEditor> Cargos;
   std::unique_ptr<TPersonsEditor> Autorizados;
-  std::unique_ptr<TPriceHistoryEditor> Historico;
 
   void CleanAll();
 };

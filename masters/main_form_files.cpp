@@ -615,6 +615,14 @@ nuxtor::TNUXTORTable* TKelvoMainFormFiles::NewTable(const std::string& name, con
   return F_NewFile;
 }
 
+std::unique_ptr<nuxtor::TNUXTORTable> TKelvoMainFormFiles::OpenPrivateTable(const std::string& name) {
+  auto table = std::make_unique<nuxtor::TNUXTORTable>();
+  const TKelvoSettings& s = Settings();
+  modules_.SistemaFiles.Openfiles(*table, name + s.EXTDATOS, s.DATABASEPATH + s.DATAPATH,
+                                  &modules_.SistemaFiles.qzDataBaseI, true);
+  return table;
+}
+
 void TKelvoMainFormFiles::ControlCreated(TNewControl& entry) {
   QWidget* control = entry._Source;
   switch (entry._Tipo) {

@@ -251,6 +251,9 @@ class TKelvoMainFormFiles : public TEForm, public TScreenHost {
   bool NotFieldRequired();
   // A lookup table of the data folder, owned by the window, kept as F_NewFile.
   nuxtor::TNUXTORTable* NewTable(const std::string& name, const std::string& index, bool& empty) override;
+  // Opens a private table of the data folder for a window of this screen
+  // (the caller owns and closes it).
+  std::unique_ptr<nuxtor::TNUXTORTable> OpenPrivateTable(const std::string& name);
   // Reads NameFormFile and builds the screen and the tool bar.
   void LoadComponents();
   // The layout's path: the user's "SCUSER" file, else the common "FMASTER".

@@ -5,7 +5,9 @@
 #include <QLabel>
 #include <QProgressBar>
 
+#include "core/menu_tables.h"
 #include "core/system_messages.h"
+#include "core/text_codec.h"
 #include "core/widgets/kelvo_edit.h"
 #include "engine/dataset/nuxtor_table.h"
 #include "inquiry/info_form.h"
@@ -76,4 +78,40 @@ int CodeEditLength(const TNewControl& entry) {
   if (auto* edit = qobject_cast<TKelvoEdit*>(entry._Source); edit != nullptr && max_length <= 0)
     max_length = edit->maxLength() < 32767 ? edit->maxLength() : 0;  // 32767: Qt's "no maximum"
   return CodeLength(entry._Tipo, max_length);
+}
+
+std::string PlainMenuCaption(const char* item) {
+  std::string caption = MenuCaption(item);
+  while (!caption.empty() && caption.back() == ' ') caption.pop_back();
+  return caption;
+}
+
+void ApplyPrefixSearchRange(nuxtor::TNUXTORTable& table, const char* index, const std::string& prefix,
+                            const std::string& search_text) {
+  table.SetIndexName(index);
+  if (search_text.empty()) {
+    table.SetRange({nuxtor::Variant(prefix)}, {nuxtor::Variant(prefix)});
+    return;
+  }
+  const uint16_t next = TBrowserSearch::Sucesor(search_text);
+  nuxtor::TKeyValues end = {nuxtor::Variant(prefix)};
+  if (next > 0 && next < 256) end.emplace_back(Win1252ToUtf8(std::string(1, static_cast<char>(next))));
+  table.SetRange({nuxtor::Variant(prefix), nuxtor::Variant(search_text)}, end);
+}
+
+void BindProductCurrencyLookups(std::vector<TNewControl>& columns, const std::string& product_field,
+                                const TOpenPrivateTable& open_table,
+                                std::vector<std::unique_ptr<nuxtor::TNUXTORTable>>& lookups) {
+  for (TNewControl& column : columns) {
+    if (column._Tipo != kControlLookup) continue;
+    const bool product = column.NameCampo == product_field;
+    column.LookupTable = product ? "Sinventario" : "Smoneda";
+    column.LookupKeyField = product ? "FI_CODIGO" : "FM_CODE";
+    column.LookupDisplayField = product ? "FI_DESCRIPCION" : "FM_DESCRIPCION";
+    if (product) column.Width = 300;
+    if (open_table) {
+      lookups.push_back(open_table(column.LookupTable));
+      column.LookupSource = lookups.back().get();
+    }
+  }
 }

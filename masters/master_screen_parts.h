@@ -4,6 +4,8 @@
 // list (the stand-in of the dedicated information windows).
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +21,26 @@ class QWidget;
 namespace nuxtor {
 class TNUXTORTable;
 }
+
+// A main-menu entry's caption without its accelerator and the trailing
+// blank MenuCaption adds.
+std::string PlainMenuCaption(const char* item);
+
+// The range a code-prefixed browser sets on `index` (prefix, code): with no
+// search text every row of the prefix; with a text S the rows from
+// (prefix, upper-cased S) to (prefix, the character after S's first one),
+// that end included.
+void ApplyPrefixSearchRange(nuxtor::TNUXTORTable& table, const char* index, const std::string& prefix,
+                            const std::string& search_text);
+
+// Points the lookup columns of a product code (the column `product_field`:
+// Sinventario by FI_CODIGO, 300 wide) and of a currency code (Smoneda by
+// FM_CODE) at private tables opened by `open_table` and kept in `lookups`;
+// without `open_table` they stay unbound.
+using TOpenPrivateTable = std::function<std::unique_ptr<nuxtor::TNUXTORTable>(const std::string& name)>;
+void BindProductCurrencyLookups(std::vector<TNewControl>& columns, const std::string& product_field,
+                                const TOpenPrivateTable& open_table,
+                                std::vector<std::unique_ptr<nuxtor::TNUXTORTable>>& lookups);
 
 // A hidden panel with a caption and a progress bar, a child of `window`.
 QFrame* MakeProgressPanel(QWidget* window, const QString& caption, QLabel*& label, QProgressBar*& bar);

@@ -20,6 +20,7 @@
 #include "masters/customer_rules.h"
 #include "masters/descuentos_clientes_form.h"
 #include "masters/leaf_support.h"
+#include "masters/master_screen_parts.h"
 #include "masters/supplier_links_editor.h"
 #include "masters/supplier_products_window.h"
 
@@ -31,13 +32,6 @@ constexpr int kWindowTag = 14;
 constexpr const char* kCodeField = "FP_CODIGO";
 constexpr const char* kDescuentosField = "FP_DESCUENTOPRONTOPAGO";
 constexpr const char* kFillSetting = "FILLCODEPROVEEDOR";
-
-// A menu caption without its accelerator and the blank MenuCaption adds.
-std::string PlainCaption(const char* item) {
-  std::string caption = MenuCaption(item);
-  while (!caption.empty() && caption.back() == ' ') caption.pop_back();
-  return caption;
-}
 
 }  // namespace
 
@@ -54,7 +48,7 @@ TProveedorFile::~TProveedorFile() {
 void TProveedorFile::FormCreate() {
   TKelvoMainFormFiles::FormCreate();
   PrefixImagen = "PROVEEDORES";
-  LocalCaption = PlainCaption("Menu_Proveedores");
+  LocalCaption = PlainMenuCaption("Menu_Proveedores");
   // Tag 16 (text messages) takes the customer screen's message icon; the
   // exit's stays last.
   const int icons[] = {25, 10, 11, 15, 16, 18, 47, 48, 9};
@@ -94,8 +88,8 @@ void TProveedorFile::AfterCreate() {
       std::make_unique<TKelvoProveedoresProductosForm>(modules_.InventarioFiles.FTP_PROVEEDOR, this);
   TKelvoProveedoresProductosForm& links = *KelvoProveedoresProductosForm;
   links.TipoOperacion = 0;
-  links.SourceName = PlainCaption("Menu_Inventario");
-  links.setWindowTitle(QString::fromStdString(PlainCaption("Menu_Proveedores") + " x " + links.SourceName));
+  links.SourceName = PlainMenuCaption("Menu_Inventario");
+  links.setWindowTitle(QString::fromStdString(PlainMenuCaption("Menu_Proveedores") + " x " + links.SourceName));
   links.Choose = [this](std::string& code, std::string& text) { return ChooseProduct(code, text); };
 }
 
@@ -310,18 +304,12 @@ void TProveedorFile::ActiveProductos() {
 bool TProveedorFile::ShowProductos() {
   TSupplierProductsContext context;
   context.Supplier = GetActiveCode();
-  context.InventoryCaption = PlainCaption("Menu_Inventario");
-  context.CurrencyCaption = PlainCaption("Menu_Monedas");
+  context.InventoryCaption = PlainMenuCaption("Menu_Inventario");
+  context.CurrencyCaption = PlainMenuCaption("Menu_Monedas");
   context.Title = SinAmpersand(context.InventoryCaption, true) + TitleInfo;
   context.Monedas = Settings().ManageMonedas;
   context.Links = &modules_.InventarioFiles.FTP_PROVEEDOR;
-  context.OpenTable = [this](const std::string& name) {
-    auto table = std::make_unique<nuxtor::TNUXTORTable>();
-    const TKelvoSettings& s = Settings();
-    modules_.SistemaFiles.Openfiles(*table, name + s.EXTDATOS, s.DATABASEPATH + s.DATAPATH,
-                                    &modules_.SistemaFiles.qzDataBaseI, true);
-    return table;
-  };
+  context.OpenTable = [this](const std::string& name) { return OpenPrivateTable(name); };
   context.Include = [this] {
     KelvoProveedoresProductosForm->FromFile = GetActiveCode();
     ActiveMonedaFor(F_Source->FieldByName("FP_MONEDA")->AsString());

@@ -51,18 +51,7 @@ void TKelvoInfoProvInvProveedor::BuildColumns() {
   }
   columns.push_back({"FTP_REFERENCIA", "Referencia"});
   Columns = BrowserColumns(columns);
-  for (TNewControl& column : Columns) {
-    if (column._Tipo != kControlLookup) continue;
-    const bool product = column.NameCampo == "FTP_CODEPRODUCTO";
-    column.LookupTable = product ? "Sinventario" : "Smoneda";
-    column.LookupKeyField = product ? "FI_CODIGO" : "FM_CODE";
-    column.LookupDisplayField = product ? "FI_DESCRIPCION" : "FM_DESCRIPCION";
-    if (product) column.Width = 300;
-    if (context_.OpenTable) {
-      lookups_.push_back(context_.OpenTable(column.LookupTable));
-      column.LookupSource = lookups_.back().get();
-    }
-  }
+  BindProductCurrencyLookups(Columns, "FTP_CODEPRODUCTO", context_.OpenTable, lookups_);
 }
 
 bool TKelvoInfoProvInvProveedor::Run() {
@@ -110,17 +99,8 @@ bool TKelvoInfoProvInvProveedor::Run() {
 }
 
 void TKelvoInfoProvInvProveedor::ApplyPrefijosAbstractos() {
-  nuxtor::TNUXTORTable& links = *context_.Links;
-  links.SetIndexName(kIndex);
-  const std::string text = TextSearch != nullptr ? TextSearch->currentText().toUpper().toStdString() : std::string();
-  if (text.empty()) {
-    links.SetRange({nuxtor::Variant(ActivePrefijo)}, {nuxtor::Variant(ActivePrefijo)});
-    return;
-  }
-  const uint16_t next = TBrowserSearch::Sucesor(text);
-  nuxtor::TKeyValues end = {nuxtor::Variant(ActivePrefijo)};
-  if (next > 0 && next < 256) end.emplace_back(Win1252ToUtf8(std::string(1, static_cast<char>(next))));
-  links.SetRange({nuxtor::Variant(ActivePrefijo), nuxtor::Variant(text)}, end);
+  ApplyPrefixSearchRange(*context_.Links, kIndex, ActivePrefijo,
+                         TextSearch != nullptr ? TextSearch->currentText().toUpper().toStdString() : std::string());
 }
 
 void TKelvoInfoProvInvProveedor::LoadImageListFromResource() { IconPositions = {4, 9, 38, 5, 7}; }

@@ -21,6 +21,7 @@
 #include "masters/comision_categoria_form.h"
 #include "masters/comisiones_volumen_form.h"
 #include "masters/leaf_support.h"
+#include "masters/master_screen_parts.h"
 #include "masters/seller_rules.h"
 
 namespace {
@@ -36,12 +37,6 @@ constexpr const char* kFillSetting = "FILLCODEVENDEDOR";
 constexpr const char* kVolumenField = "FV_TABLACOMVOLUMEN";
 constexpr const char* kToleranciaField = "FV_TABLATOLERANCIA";
 constexpr const char* kUtilidadField = "FV_TABLAUTILIDAD";
-
-std::string PlainCaption(const char* item) {
-  std::string caption = MenuCaption(item);
-  while (!caption.empty() && caption.back() == ' ') caption.pop_back();
-  return caption;
-}
 
 // The caption of the clicked tool button or menu entry, without its
 // accelerator.
@@ -68,7 +63,7 @@ TVendedoresFile::~TVendedoresFile() {
 void TVendedoresFile::FormCreate() {
   TKelvoMainFormFiles::FormCreate();
   PrefixImagen = "VENDEDOR";
-  LocalCaption = PlainCaption("Menu_Vendedores");
+  LocalCaption = PlainMenuCaption("Menu_Vendedores");
   // Tag 17 (text messages) takes the exit's image, which stays last.
   const int icons[] = {24, 29, 30, 31, 32, 15, 16, 18, 9, 9};
   for (int i = 0; i < 10; ++i) IConosPos[static_cast<size_t>(9 + i)] = icons[i];

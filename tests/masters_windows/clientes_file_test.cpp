@@ -33,8 +33,10 @@
 #include "engine/dataset/fields.h"
 #include "engine/storage/data_engine.h"
 #include "masters/comisiones_volumen_form.h"
+#include "masters/customer_price_history.h"
 #include "masters/descuentos_clientes_form.h"
 #include "masters/formas_pago_cliente_form.h"
+#include "masters/master_screen_parts.h"
 #include "masters/master_services.h"
 #include "masters/shipped_screens.h"
 #include "tests/core/core_fixture.h"
@@ -697,6 +699,81 @@ TEST_F(ClientesFileTest, TheShippedScreenAndItsPhones) {
   for (int tag : {9, 10, 11, 12, 13, 14, 15, 17, 18, 19})
     EXPECT_NE(window->ToolButton(tag), nullptr) << tag;
   EXPECT_EQ(window->ToolButton(20), nullptr);
+}
+
+// Tag 17: the customer's price history, product by product, ranged to the
+// customer; a typed letter narrows it; without rows message 9 and no window.
+TEST_F(ClientesFileTest, ThePriceHistoryListsTheCustomersProducts) {
+  {
+    nuxtor::TNUXTORTable& history = Open("SHistoricoCliente");
+    const auto add = [&](const std::string& customer, const std::string& product) {
+      history.Append();
+      history.FieldByName("FHC_Tipo")->SetAsInteger(0);
+      history.FieldByName("FHC_CODCLIENTE")->SetAsString(customer);
+      history.FieldByName("FHC_CODEPRODUCTO")->SetAsString(product);
+      history.FieldByName("FHC_DOCUMENTO")->SetAsString("00000001");
+      history.Post();
+    };
+    for (const char* product : {"A1", "B1", "BZ", "C", "C1"}) add("C0002", product);
+    add("C0003", "B2");
+  }
+  std::vector<std::string> titles;
+  MasterServices().estadisticas = [&](QWidget*, TStatisticsRequest& request) {
+    titles = request.column_titles;
+    return false;
+  };
+  Create();
+  Settings().ManageMonedas = false;
+  Choose("C0002");
+  nuxtor::TNUXTORTable& table = modules->ClientesFiles.FHC_HISTORICO;
+  const std::string index = table.IndexName();
+  int shown = 0;
+  std::vector<std::string> listed;
+  OnModal<TKelvoInfoClieInv>([&](TKelvoInfoClieInv& history) {
+    ++shown;
+    EXPECT_EQ(history.Columns.size(), 8u);
+    EXPECT_EQ(history.Columns[0].InfoName, PlainMenuCaption("Menu_Inventario"));
+    EXPECT_EQ(history.GetActualRecordCount(), 5);
+    EXPECT_FALSE(table.FieldByName("FHC_Tipo")->Visible());
+    // "b" lists from B up to the single letter C.
+    history.TextSearch->setEditText("b");
+    history.ApplyPrefijosAbstractos();
+    for (table.First(); !table.Eof(); table.Next()) listed.push_back(table.FieldByName("FHC_CODEPRODUCTO")->AsString());
+    // The demo's customer screen offers statistics: so does the window.
+    ASSERT_NE(history.BotonEstadisticas, nullptr);
+    history.BotonEstadisticas->click();
+    history.reject();
+  });
+  Click(17);
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(listed, (std::vector<std::string>{"B1", "BZ", "C"}));
+  EXPECT_FALSE(titles.empty());
+  // The table as it was.
+  EXPECT_EQ(table.IndexName(), index);
+  EXPECT_FALSE(table.Ranged());
+  EXPECT_TRUE(table.FieldByName("FHC_Tipo")->Visible());
+
+  // With currencies, two more columns; without statistics, no buttons.
+  TPriceHistoryContext context;
+  context.Customer = "C0002";
+  context.History = &table;
+  context.Monedas = true;
+  TKelvoInfoClieInv history(window.get(), context);
+  EXPECT_EQ(history.Columns.size(), 10u);
+  EXPECT_EQ(history.Columns[9].NameCampo, "FHC_FACTORCAMBIO");
+  OnModal<TKelvoInfoClieInv>([&](TKelvoInfoClieInv& shown_history) {
+    EXPECT_EQ(shown_history.BotonEstadisticas, nullptr);
+    shown_history.reject();
+  });
+  EXPECT_TRUE(history.Run());
+
+  // A customer without history: message 9, no window.
+  Choose("C0001");
+  prompts.clear();
+  shown = 0;
+  Click(17);
+  EXPECT_TRUE(Prompted("Archivo sin información."));
+  EXPECT_TRUE(errors.empty()) << errors[0];
 }
 
 TEST_F(ClientesFileTest, OpensFromTheMenu) {
