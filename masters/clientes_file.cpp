@@ -13,6 +13,7 @@
 #include "core/data/data_modules.h"
 #include "core/data/module_support.h"
 #include "core/data/table_state_guard.h"
+#include "core/kelvo_library.h"
 #include "core/menu_tables.h"
 #include "core/path_mapper.h"
 #include "core/picture_files.h"
@@ -28,9 +29,10 @@
 #include "core/widgets/kelvo_prop.h"
 #include "engine/dataset/fields.h"
 #include "engine/dataset/nuxtor_table.h"
-#include "masters/customer_price_history.h"
+#include "masters/autorizados_editor.h"
 #include "masters/customer_rules.h"
 #include "masters/descuentos_clientes_form.h"
+#include "masters/info_clie_inv.h"
 #include "masters/leaf_support.h"
 #include "masters/master_screen_parts.h"
 #include "printing/windows/record_labels.h"
@@ -55,6 +57,19 @@ TClientesFile::TClientesFile(TKelvoDataModules& modules, QWidget* parent)
   PrintLabel = [&modules](QWidget* owner, const TCustomerLabelRequest& request) {
     return PrintThroughEngine(&modules, owner, request);
   };
+  auto persons = std::make_unique<TAutorizadosEditor>(modules, Editors);
+  persons->CustomerCode = [this] { return ControlText("FC_CODIGO"); };
+  persons->PrintLabels = [this](const std::string& customer, const std::string& person, bool flag, bool force) {
+    return PrintLabelFormats(true, customer, person, flag, force);
+  };
+  persons->ProgressBegin = [this](int count) {
+    MainLabel1->setText(QString::fromStdString("Incluyendo " + Settings().NameAutorizados + " ..."));
+    ActivePanelBorrar(count);
+    MainPanelProgress->setVisible(count > 5);
+  };
+  persons->ProgressStep = [this] { MainProgressBar1->setValue(MainProgressBar1->value() + 1); };
+  persons->ProgressEnd = [this] { MainPanelProgress->hide(); };
+  Editors.Autorizados = std::move(persons);
   FormCreate();
 }
 
@@ -320,8 +335,14 @@ bool TClientesFile::ShowProductos() {
   context.Monedas = Settings().ManageMonedas;
   context.History = &modules_.ClientesFiles.FHC_HISTORICO;
   context.OpenTable = [this](const std::string& name) { return OpenPrivateTable(name); };
-  if (ExisteDetalle(15)) context.Estadisticas = [this] { ActiveEstadisticas(false, 17); };
+  ActivarEstad = ExisteDetalle(15);
+  if (ActivarEstad) context.Estadisticas = [this] { ActiveEstadisticas(false, 17); };
   TKelvoInfoClieInv window(this, std::move(context));
+  HelpProducts = &window;
+  struct TForget {
+    TKelvoInfoClieInv*& window;
+    ~TForget() { window = nullptr; }
+  } forget{HelpProducts};
   return window.Run();
 }
 
@@ -433,6 +454,10 @@ void TClientesFile::MoveDataParticular() {
   MoveImagenes(code);
 }
 
+void TClientesFile::SaveCommitted() { Editors.Autorizados->SaveCommitted(); }
+
+void TClientesFile::SaveRolledBack() { Editors.Autorizados->SaveRolledBack(); }
+
 void TClientesFile::CancelarOtros() {
   TKelvoMainFormFiles::CancelarOtros();
   Editors.CleanAll();
@@ -525,18 +550,24 @@ void TClientesFile::BorrarRegistros() {
 // --- Labels ---
 
 bool TClientesFile::ImprimirEtiquetasRegistro(uint8_t modulo, uint8_t flag, const std::string& autorizado, int force) {
-  bool none = true;
-  if ((Operacion != 1 && force == 0) || !ListaFormatos) return none;
+  if (Operacion != 1 && force == 0) return true;
   const std::string code = Operacion == 1 && !LastCodeInclude.empty() ? LastCodeInclude : GetActiveCode();
+  return PrintLabelFormats(modulo != 0, code, autorizado, flag != 0, force != 0);
+}
+
+bool TClientesFile::PrintLabelFormats(bool persons, const std::string& customer, const std::string& person, bool flag,
+                                      bool force) {
+  bool none = true;
+  if (!ListaFormatos) return none;
   for (const std::unique_ptr<RegLoadFormatos>& format : *ListaFormatos) {
     const RegConfigPrint& config = format->DataFile;
-    const bool module = modulo == 0 ? config.ModuleClientes : config.ModuleAutorizados;
-    if (!module || (!config.NewRegistros && force == 0)) continue;
+    const bool module = persons ? config.ModuleAutorizados : config.ModuleClientes;
+    if (!module || (!config.NewRegistros && !force)) continue;
     none = false;
     TCustomerLabelRequest request;
-    request.OutFiltro = code;
-    request.Autorizado = autorizado;
-    request.Flag = flag != 0;
+    request.OutFiltro = customer;
+    request.Autorizado = person;
+    request.Flag = flag;
     request.Format = format.get();
     const std::string error = PrintLabel(this, request);
     if (!error.empty()) MessageDlg(error, mtInformation, mbOK);

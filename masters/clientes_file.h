@@ -28,6 +28,7 @@
 #include "masters/main_form_files.h"
 
 class TKelvoDescuentosClientes;
+class TKelvoInfoClieInv;
 class TKelvoDataModules;
 
 // What the customer screen hands the print engine for one label format.
@@ -69,6 +70,8 @@ class TClientesFile : public TKelvoMainFormFiles {
   void ToolButton1Click(QObject* sender) override;
   // The customer's price history window (tag 17); false when it has none.
   bool ShowProductos();
+  TKelvoInfoClieInv* HelpProducts = nullptr;  // the open history window
+  bool ActivarEstad = false;                  // its statistics offered
   bool ChequeoEspecial(TNewControl& entry) override;
   bool EnabledAutoCode(TNewControl& entry) override;
   std::string GetTitleEstadisticas(uint8_t index) override;
@@ -77,6 +80,12 @@ class TClientesFile : public TKelvoMainFormFiles {
   bool DeleteOtros(uint8_t flag) override;
   // (Modulo, Flag, Autorizado, Force): true when no format was printed.
   bool ImprimirEtiquetasRegistro(uint8_t modulo, uint8_t flag, const std::string& autorizado, int force) override;
+  void SaveCommitted() override;
+  void SaveRolledBack() override;
+  // Prints the customer (or, with `persons`, the authorised-person) label
+  // formats for new records, or all of them with `force`; true when none
+  // was printed.
+  bool PrintLabelFormats(bool persons, const std::string& customer, const std::string& person, bool flag, bool force);
   bool GetOrigenMensaje(std::string& origin) override;
   bool VerifyRUC() override;
   void MoveInsideData() override;

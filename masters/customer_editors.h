@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -75,6 +76,11 @@ class TChargesEditor : public TCustomerEditor {
   virtual void LoadDataCargo(const std::string& code) = 0;
   virtual void SaveDataCargo(nuxtor::TNUXTORTable& charges, const std::string& code) = 0;
   virtual void RebuildDataCargo(nuxtor::TNUXTORTable& charges, const std::string& code) = 0;
+  // UpdateCargosAutomaticos: every line naming an authorised person whose
+  // number is a key of `numbers` (old -> new) gets the new number, each
+  // line looked up once (a new number that is also an old one is not
+  // followed again).
+  virtual void UpdateCargosAutomaticos(const std::map<int32_t, int32_t>& numbers) { (void)numbers; }
 };
 
 // The authorised persons (Sautorizados): a work copy while including.
@@ -83,6 +89,10 @@ class TPersonsEditor : public TCustomerEditor {
   // LoadAutorizados: the persons' window for the customer.
   // GrabarAutorizados: the work copy's persons moved into Sautorizados.
   virtual void GrabarAutorizados(nuxtor::TNUXTORTable& persons, const std::string& code) = 0;
+  // The customer's save that ran GrabarAutorizados was committed, or rolled
+  // back (nothing of it was written).
+  virtual void SaveCommitted() {}
+  virtual void SaveRolledBack() {}
 };
 
 struct TCustomerEditors {

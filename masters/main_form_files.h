@@ -162,6 +162,10 @@ class TKelvoMainFormFiles : public TEForm, public TScreenHost {
   virtual void InsertCombo(const std::string& code, const std::string& description);
   Q_INVOKABLE virtual void AfterCreate();
   virtual void GrabarRegistro();
+  // Right after a save's commit (before the screen is cleared), and after a
+  // save rolled back: for what a leaf keeps outside the data transaction.
+  virtual void SaveCommitted() {}
+  virtual void SaveRolledBack() {}
   virtual void ModificarRegistros();
   virtual void CancelarOperacion(uint8_t mode, bool& can_close);
   virtual void BorrarRegistros();

@@ -290,6 +290,7 @@ void TKelvoMainFormFiles::GrabarRegistro() {
     MoveDataD();
     transaction.Commit();
   } catch (...) {
+    SaveRolledBack();
     Pictures().Discard();
     announce_code_ = false;
     if (including) {
@@ -302,6 +303,7 @@ void TKelvoMainFormFiles::GrabarRegistro() {
       if (table != F_Source.get() && table != F_SourceFix) CancelEdit(table);
     throw;
   }
+  SaveCommitted();
   FinishSave();
   if (including) {
     IncluirRegistro();

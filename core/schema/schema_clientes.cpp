@@ -240,6 +240,14 @@ TSchemaTable Autorizados() {
   return t;
 }
 
+// The template of the per-user work copies of a customer being included:
+// Sautorizados' structure, kept empty.
+TSchemaTable AutorizadosTemplate() {
+  TSchemaTable t = Autorizados();
+  t.Name = "SAuto";
+  return t;
+}
+
 TSchemaTable Convenios() {
   TSchemaTable t{.Name = "Sconvenios", .Module = kModule};
   t.Primary = "FCV_TIPO;FCV_CLIENTE;FCV_DPTOPRODUCTO";
@@ -421,6 +429,7 @@ std::vector<TSchemaTable> ClientesTables() {
           Tarjetas(),
           Vendedores(),
           Autorizados(),
+          AutorizadosTemplate(),
           Convenios(),
           CargosFijos(),
           Ledger("SRetencioncliente"),

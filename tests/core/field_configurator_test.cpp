@@ -186,7 +186,8 @@ TEST_F(FieldConfiguratorTest, NewFieldsTakeTheGapsGetTheirColumnsAndTheRecordsSt
 
 TEST_F(FieldConfiguratorTest, AuthorisedPersonsAndTheirTemplateGetTheSameColumnsAndOnlyWorkCopiesGo) {
   for (const char* ext : {".dat", ".idx", ".blb"})
-    fs::copy_file(Data(std::string("Sautorizados") + ext), Data(std::string("SAuto") + ext));
+    fs::copy_file(Data(std::string("Sautorizados") + ext), Data(std::string("SAuto") + ext),
+                  fs::copy_options::overwrite_existing);
   const std::string tmp = folder + "/Empre001/Tmp/";
   for (const char* name : {"SAuto.dat", "SAuto.idx", "Sautorizados.dat", "SAutoJUAN.dat"})
     std::ofstream(tmp + name) << "x";
@@ -209,7 +210,8 @@ TEST_F(FieldConfiguratorTest, AuthorisedPersonsAndTheirTemplateGetTheSameColumns
 TEST_F(FieldConfiguratorTest, WithTheTemporaryFolderInTheDataFolderNothingIsRemoved) {
   Settings().TMPPATH = "EMPRE001\\DATA\\";
   for (const char* ext : {".dat", ".idx", ".blb"})
-    fs::copy_file(Data(std::string("Sautorizados") + ext), Data(std::string("SAuto") + ext));
+    fs::copy_file(Data(std::string("Sautorizados") + ext), Data(std::string("SAuto") + ext),
+                  fs::copy_options::overwrite_existing);
   std::vector<TNodoField> nodes = {Nuevo("Nota", "Memo")};
   ASSERT_TRUE(configurator->Grabar(0, nodes));
   for (const char* name : {"Sautorizados.dat", "Sautorizados.idx", "SAuto.dat", "SAuto.idx"})

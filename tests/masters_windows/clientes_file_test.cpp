@@ -33,7 +33,7 @@
 #include "engine/dataset/fields.h"
 #include "engine/storage/data_engine.h"
 #include "masters/comisiones_volumen_form.h"
-#include "masters/customer_price_history.h"
+#include "masters/info_clie_inv.h"
 #include "masters/descuentos_clientes_form.h"
 #include "masters/formas_pago_cliente_form.h"
 #include "masters/master_screen_parts.h"

@@ -1,4 +1,4 @@
-#include "masters/customer_price_history.h"
+#include "masters/info_clie_inv.h"
 
 #include <QComboBox>
 #include <QToolBar>
