@@ -4,6 +4,8 @@
 // queue is posting. Its result is the poster's: OkUpdate, Error, and, when
 // the queue ran inside the caller's transaction and failed, the error kept
 // in Failure for the caller to raise (that transaction's owner rolls back).
+// A queue posted inside a document's own transaction is better run through
+// the poster directly: nothing modal may run while a transaction is open.
 #pragma once
 
 #include <exception>

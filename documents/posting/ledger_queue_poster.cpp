@@ -319,7 +319,7 @@ void LedgerQueuePoster::Fill_Record(std::vector<TTransacciones>& list, std::size
     w.S(F("DESCRIPCIONMOV").c_str(), Descripcion(r.Cx_Descripcion));
     S("CONTROL", r.Cx_Control, 30);
     D("FECHAEMISION", r.Cx_FechaEmision);
-    D("FECHAVENCIMIENTO", r.Cx_FechaVenc);
+    if (r.Cx_FechaVenc > 0) D("FECHAVENCIMIENTO", r.Cx_FechaVenc);
     if (r.Cx_FechaProx > 0) D("FECHAPROXIMA", r.Cx_FechaProx);
     C("MONTOORIGINAL", r.Cx_Monto);
     C("MONTODOCUMENTO", r.Cx_Monto);

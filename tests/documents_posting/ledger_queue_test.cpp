@@ -8,6 +8,7 @@
 
 #include <map>
 
+#include <QDir>
 #include <QLabel>
 #include <QProgressBar>
 
@@ -570,6 +571,7 @@ TEST_F(LedgerQueueTest, TheWindowPostsItsQueueOnceAndClosesItself) {
   EXPECT_FALSE(form.Failure);
   EXPECT_EQ(form.PBarUpdate->maximum(), 2);
   EXPECT_EQ(form.PBarUpdate->value(), 2);
+  EXPECT_TRUE(form.grab().save(QDir(KELVO_SCREENSHOT_DIR).filePath("form_update.png")));
   // Both advances share the run's one cash receipt.
   const auto rows = ledger_test::OfKind(ledger_test::Rows(*modules, "FCC"), 6);
   ASSERT_EQ(rows.size(), 2u);
@@ -603,6 +605,24 @@ KELVO_SCENARIO(post_invoice_with_advance_killed_at) {
   kelvo_test::KillAtCommitStep(std::stoi(args.at(1)));
   run->Run();
   return run->OkUpdate ? 0 : 1;
+}
+
+// A queue of its own (a note, an advance and a receipt of C0001), killed at
+// the step given in args[1].
+KELVO_SCENARIO(post_queue_killed_at) {
+  ChildCompany company(args.at(0));
+  Settings().FechaInitPeriodo = "01/03/2026";
+  Settings().FechaFinPeriodo = "31/03/2026";
+  LedgerQueuePoster queue(*company.modules, "FCC");
+  queue.FormadePago[0] = CashLine("30");
+  queue.ListUpdate = {Transaction(5, "C0001", "10"), ChangeAdvance("00000125", "20"), Transaction(4, "C0001", "30")};
+  SameRunEveryTime();
+  kelvo_test::KillAtCommitStep(std::stoi(args.at(1)));
+  return queue.ActualizarTransacciones() ? 0 : 1;
+}
+
+TEST_F(LedgerQueueTest, AChildKilledAtEveryStepOfAQueueCommitLeavesAllOrNothing) {
+  EXPECT_GE(KillAtEveryCommitStep("post_queue_killed_at", {}, {"Scuentasxcobrar", "SFixed"}), 5);
 }
 
 TEST_F(LedgerQueueTest, AChildKilledAtEveryStepOfTheInvoiceWithItsAdvanceLeavesAllOrNothing) {
