@@ -260,6 +260,21 @@ FieldList CuentasFields(std::string_view prefix) {
       {"AFECTACOMPRASMES", ftBoolean, 0},  {"AFECTALIBROCOMPRAS", ftBoolean, 0}, {"SINCREDITOFISCAL", ftBoolean, 0},
       {"DOCUMENTOAFECTADO", ftString, 30}, {"ORDENPAGO", ftString, 30},
   };
+  // The receivable and payable posting window's own fields (change data,
+  // the posting machine, the applied document).
+  static constexpr Column kQueue[] = {
+      {"ESCHEQUE", ftBoolean, 0},         {"FECHAPROXIMA", ftDate, 0},   {"ORIGENCAMBIO", ftSmallint, 0},
+      {"CODECAMBIO", ftString, 10},       {"FACTORVUELTOTIPO", ftSmallint, 0}, {"ADELANTOXCAMBIO", ftSmallint, 0},
+  };
+  static constexpr Column kQueueReceivables[] = {
+      {"ORDENPAGO", ftString, 30},
+      {"DOCUMENTOAFECTADO", ftString, 30},
+  };
+  static constexpr Column kQueuePayables[] = {
+      {"ESCHEQUEDEVUELTO", ftBoolean, 0}, {"MACHINENAME", ftString, 20}, {"MONEDACAMBIO", ftString, 10},
+      {"FACTORVUELTO", ftCurrency, 0},    {"VUELTOORG", ftCurrency, 0},  {"CONVERTED", ftBoolean, 0},
+      {"NROVENDEDOR", ftString, 30},
+  };
   const std::string lead = std::string(prefix) + "_";
   FieldList fields;
   auto add = [&](const Column& column) {
@@ -270,6 +285,12 @@ FieldList CuentasFields(std::string_view prefix) {
     for (const Column& column : kReceivables) add(column);
   } else {
     for (const Column& column : kPayables) add(column);
+  }
+  for (const Column& column : kQueue) add(column);
+  if (prefix == "FCC") {
+    for (const Column& column : kQueueReceivables) add(column);
+  } else {
+    for (const Column& column : kQueuePayables) add(column);
   }
   fields.push_back({"BASE_AUTOINCREMENT", ftAutoInc});
   return fields;

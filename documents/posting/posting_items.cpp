@@ -94,6 +94,12 @@ void PostingRun::OpenItemTables() {
   if (costs || TieneCompuestos()) open(inventario.FC_COMPUESTOS, "Scompuesto");
   if (TieneCompuestos()) open(modules_.ClientesFiles.FCL_CLASIFICA, "Sclasificacion");
   if (sales_lots) open(sistema.FX_FIXED, "SFixed" + prefix);
+  if (TieneTransformacion()) {  // the outputs' stock, costs and statistics
+    open(inventario.FI_INVENTARIOS, "Sinventario" + prefix);
+    open(inventario.FL_INVLOTES, "Sinvlote" + prefix);
+    open(inventario.FD_CATEGORIAS, "Scategoria" + prefix);
+    open(sistema.FX_FIXED, "SFixed" + prefix);
+  }
   if (TransaccionesDeVentas.Contains(TipoOperacion)) {  // commissions and the salesman's statistics
     open(modules_.ClientesFiles.FV_VENDEDORE, "Svendedores");
     open(inventario.FD_CATEGORIAS, "Scategoria" + prefix);

@@ -210,6 +210,7 @@ std::vector<TNUXTORTable*> PostingRun::TablesToWrite() {
     for (TNUXTORTable* table : StockPoster().TablesToWrite()) tables.push_back(table);
   if (ActivarPreliminar == 0 && modules_.SistemaFiles.FX_FIXED.Active())  // the salesman's statistics
     tables.push_back(&modules_.SistemaFiles.FX_FIXED);
+  if (ActivarPreliminar == 0 && TieneTransformacion()) tables.push_back(FTransCompuestos);  // its charge
   if (ActivarPreliminar == 0 && TieneCompuestos()) {  // the derived documents
     tables.push_back(FTransCompuestos);
     if (UpdateFilePartes) tables.push_back(FMainPartes);
@@ -604,10 +605,9 @@ void PostingRun::GoUpdateEncabezado() {
 
 void PostingRun::PasoNoDisponible(const std::string& step) { throw EPostingError(PasoNoDisponibleText(step)); }
 
-// The price editor of a purchase and the transformation list are inputs of
-// windows not built yet: with neither present these steps have nothing to do.
+// The price editor of a purchase is an input of a window not built yet:
+// without it this step has nothing to do.
 void PostingRun::UpdateOfertasPresentacionesYCompuestos() {}
-void PostingRun::UpdateCargoXTransformacion() {}
 
 // ---- Shared routines.
 

@@ -133,6 +133,10 @@ class PostingRun {
   const std::vector<TNodosSeriales>* ListSerialesUpdate = nullptr;
   const std::vector<TNodosCompuestos>* ListCompuestosUpdate = nullptr;
   const std::vector<TNodosApartados>* ListApartadosUpdate = nullptr;
+  // The outputs of a product transformation (a discharge's totals window);
+  // null or empty when the discharge is none.
+  const std::vector<TNodoTotales>* ListaTransformacion = nullptr;
+  std::string MemoDetalle;  // the window's detail lines, for derived headers
   // The caller's actions inside the transaction, before the header (payment
   // references, consumption of source documents).
   std::vector<std::function<void(PostingRun&)>> BeforeSteps;
@@ -251,7 +255,15 @@ class PostingRun {
   virtual void GoUpdateCuentasXPagar();
   virtual void GoUpdateCuentasXCobrar();
   virtual void UpdateOfertasPresentacionesYCompuestos();
+  // The charge document of a transformation's outputs (the run's last
+  // step; posting_transformation.cpp).
   virtual void UpdateCargoXTransformacion();
+  bool TieneTransformacion() const { return ListaTransformacion != nullptr && !ListaTransformacion->empty(); }
+  // The output's quantity in units.
+  Currency GetCtdTransformacion(std::size_t node) const;
+  // An output's stock row and average cost (`handling` FI_MANEJOINVENTARIO).
+  void UpdateExistenciaTransformacion(std::size_t node, int32_t handling);
+  void UpdatePromedioTransformacion(std::size_t node, int32_t handling, Currency cost, Currency capacity);
   // Whether a sales return is settled with credit notes (the note
   // application window); false while no such window exists here.
   virtual bool DevolucionesConNotaCredito() const;
