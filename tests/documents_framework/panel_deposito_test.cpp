@@ -171,4 +171,19 @@ TEST_F(PanelDepositoTest, TheCostCentreModeShowsTheLinesCentreAndKeepsIt) {
   }));
 }
 
+TEST_F(PanelDepositoTest, ACompanyWithoutAccountingHasNoCentresAndTheProgramGoesOn) {
+  Settings().CONTABILIDADPATH = folder + "/SinContabilidad/";
+  EXPECT_TRUE(OpenTransferencias([this](TKelvoTrasladosForm& w) {
+    EnterCode(w, "P0001");
+    w.ActivarDepositosParticulares(2);
+    w.BInfoCentro_006->click();
+    EXPECT_EQ(prompts, std::vector<std::string>{"Archivo sin información."});
+    EXPECT_EQ(terminator.Requests(), 0);
+    EXPECT_FALSE(modules->SistemaFiles.OmitirHalt);
+    EXPECT_TRUE(w.PanelDeposito->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), w.B_Aceptar001);
+    w.B_Cancelar002->click();
+  }));
+}
+
 }  // namespace

@@ -6,9 +6,17 @@
 
 #include <map>
 
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
 #include "core/data/data_modules.h"
 #include "core/data/module_support.h"
 #include "core/document_kinds.h"
+#include "core/prompt_service.h"
+#include "core/system_messages.h"
+#include "documents/framework/info_operaciones_ventas_form.h"
 #include "documents/framework/sales_void.h"
 #include "documents/posting/posting_support.h"
 #include "tests/documents_posting/posting_fixture.h"
@@ -485,6 +493,85 @@ TEST_F(SalesVoidTest, AFailureAtAnyWriteLeavesEveryTableAsItWas) {
     EXPECT_GT(writes, 4);
     EXPECT_EQ(Header(row).FieldByName("FTI_STATUS")->AsInteger(), 5);  // the last run went through
   }
+}
+
+// The browser's "&Anular", as the clerk uses it: the open delivery notes,
+// a row chosen, the button, Yes to the confirmation.
+class SalesVoidBrowserTest : public SalesVoidTest {
+ protected:
+  void SetUp() override {
+    SalesVoidTest::SetUp();
+    TKelvoSettings& s = Settings();
+    s.FechaInitPeriodo = "01/01/2026";
+    s.FechaFinPeriodo = "31/12/2026";
+    modules->SistemaFiles.SistemaOpenFiles();
+    modules->InventarioFiles.InventarioOpenFiles();
+    modules->DataModuleTrans.TransaccionesDeInventarioOpenFiles(&modules->SistemaFiles.qzDataBaseI, false);
+    SetMessageDlgHandler([this](const std::string& text, TMsgDlgType, TMsgDlgButtons) {
+      prompts.push_back(text);
+      return text.ends_with("Confirme su selección ?") ? mrYes : mrOk;
+    });
+  }
+  void TearDown() override {
+    modules->DataModuleTrans.TransaccionesDeInventarioCloseFiles();
+    modules->InventarioFiles.InventarioCloseFiles();
+    modules->SistemaFiles.SistemaCloseFiles();
+    SalesVoidTest::TearDown();
+  }
+  // The open delivery notes in the browser; `before` runs once they are
+  // listed, then the first row is voided with "&Anular".
+  void AnularPrimera(const std::function<void()>& before = {}) {
+    TKelvoInfoOperacionesVentasForm browser(*modules);
+    browser.ActualOperacion = _Ventas;
+    browser.AllowDelete = true;
+    browser.EnabledOpt = CheckedType{9, 10, 11, 12, 13, 14};
+    browser.CheckedOpt = CheckedType{_NEntregaClientes};
+    browser.EnabledStatus = CheckedType{1, 2, 4};
+    browser.CheckedStatus = CheckedType{4};
+    bool acted = false;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      if (acted || QApplication::activeModalWidget() != &browser) return;
+      acted = true;
+      EXPECT_EQ(browser.ArrayUnico.size(), 1u);
+      browser.ListItems->setCurrentIndex(browser.ListItems->model()->index(0, 0));
+      if (before) before();
+      ASSERT_NE(browser.Boton_Borrar, nullptr);
+      EXPECT_EQ(browser.Boton_Borrar->text(), "&Anular");
+      browser.Boton_Borrar->click();
+      QApplication::processEvents();
+      browser.reject();
+    });
+    timer.start();
+    browser.ShowModule(nullptr, true, "", "");
+    EXPECT_TRUE(acted);
+  }
+};
+
+TEST_F(SalesVoidBrowserTest, AnularVoidsTheChosenDeliveryNote) {
+  const Currency total = Fixed("P0001", "FX_EXISTENCIA");
+  const int32_t row = AddDocument(_NEntregaClientes, "NE-20", {{"P0001", "3", "3"}});
+  AnularPrimera();
+  EXPECT_EQ(prompts, std::vector<std::string>{"Anular Transacción. Confirme su selección ?"});
+  EXPECT_EQ(Header(row).FieldByName("FTI_STATUS")->AsInteger(), 5);
+  EXPECT_EQ(Fixed("P0001", "FX_EXISTENCIA"), total + Curr("3"));
+}
+
+TEST_F(SalesVoidBrowserTest, ADocumentConvertedMeanwhileGivesMessage44AndStaysAsItIs) {
+  const int32_t row = AddDocument(_NEntregaClientes, "NE-21", {{"P0001", "3", "3"}});
+  std::map<std::string, std::vector<std::string>> before;
+  AnularPrimera([&] {
+    // Another station converts it after the list was read.
+    TNUXTORTable& h = Header(row);
+    h.Edit();
+    h.FieldByName("FTI_STATUS")->SetAsInteger(1);
+    h.Post();
+    before = Snapshot();
+  });
+  ASSERT_EQ(prompts.size(), 2u);
+  EXPECT_EQ(prompts[1], KelvoMessageString()[44].substr(1));
+  EXPECT_EQ(Snapshot(), before);
 }
 
 TEST(SalesVoidRules, UpdateRealCanceladoPutsTheDifferenceOnCashOrTheNextFreeRecord) {
