@@ -66,6 +66,7 @@ TEST_F(PanelDepositoTest, TheLinesWarehousesRefuseEqualOnesInATransferAndBlockTh
     EXPECT_EQ(w.PanelDeposito->x(), (w.width() - w.PanelDeposito->width()) / 2);
     EXPECT_TRUE(Blocked(w));
     EXPECT_FALSE(w.FormCloseQuery());
+    w.grab().save(KELVO_SCREENSHOT_DIR "/panel_deposito.png");
 
     ASSERT_TRUE(w.DepositoParticularDestino->SetValue("Almacén principal"));
     w.B_Aceptar001->click();
@@ -134,6 +135,7 @@ TEST_F(PanelDepositoTest, AnAssociatedCodeFillsAnEmptyRowAndAnUnknownOneKeepsThe
     w.B_Aceptar001->click();
     EXPECT_TRUE(w.PanelDeposito->isVisible());
     EXPECT_EQ(w.Label_DescAsociado->text(), "Código no existe");
+    w.grab().save(KELVO_SCREENSHOT_DIR "/panel_codigo_asociado.png");
 
     // Esc closes the panel without a check.
     SetFocusTo(w.Edit_CentroDeCosto);
