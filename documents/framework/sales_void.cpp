@@ -324,10 +324,7 @@ void TSalesVoid::IncluirSerialesAsociados(const std::string& code) {
   const nuxtor::TKeyValues key{Variant(items.FieldByName("FDI_SERIALNUMBER")->AsInteger()),
                                Variant(items.FieldByName("FDI_OPERACION_AUTOINCREMENT")->AsInteger())};
   serials.SetRange(key, key);
-  // The serials to free are gathered first: changing FS_TIPO moves a row
-  // in the primary order, never in this range's order, but a second pass
-  // keeps the scan independent of the edits.
-  std::vector<nuxtor::TKeyValues> freed;
+  // FS_TIPO is not part of this index: freeing a serial keeps the scan's order.
   for (serials.First(); !serials.Eof(); serials.Next()) {
     if (!serials.FieldByName("FS_VISIBLE")->AsBoolean() || serials.FieldByName("FS_CODIGOP")->AsString() != code)
       continue;
