@@ -13,12 +13,17 @@ std::optional<std::string> ChooseCentroDeCosto(QWidget* owner, TKelvoDataModules
   const TKelvoSettings& s = Settings();
   nuxtor::TNUXTORTable centros;
   const std::string folder = s.CONTABILIDADPATH + s.CONTABILIDADEMPRESAPATH + "DATA\\";
+  // A company without accounting has no such table: that is an empty
+  // choice, never the missing-file stop of the program.
+  TSistemaFiles& files = modules.SistemaFiles;
+  const bool omitir = files.OmitirHalt;
+  files.OmitirHalt = true;
   try {
-    modules.SistemaFiles.Openfiles(centros, std::string(FC_CENTROS) + s.EXTDATOS, folder,
-                                   &modules.SistemaFiles.qzDataBaseI, true);
+    files.Openfiles(centros, std::string(FC_CENTROS) + s.EXTDATOS, folder, &files.qzDataBaseI, true);
   } catch (const std::exception&) {
-    // No accounting company: the empty answer below.
+    // Unreadable: the empty answer below.
   }
+  files.OmitirHalt = omitir;
   if (!centros.Active() || centros.IsEmpty()) {
     users_message(9);
     return std::nullopt;

@@ -6,11 +6,14 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QHeaderView>
+#include <QLabel>
 #include <QListView>
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QToolBar>
@@ -30,6 +33,9 @@
 #include "core/system_messages.h"
 #include "core/under_construction.h"
 #include "documents/framework/kelvo_traslados_form.h"
+#include "documents/framework/sales_void.h"
+#include "documents/posting/posting_support.h"
+#include "core/environment.h"
 #include "engine/dataset/fields.h"
 #include "engine/dataset/nuxtor_table.h"
 
@@ -394,7 +400,57 @@ void TKelvoInfoOperacionesVentasForm::ItemsButtonClick(QObject* sender) {
   }
 }
 
-void TKelvoInfoOperacionesVentasForm::AnularTransaccion() { OpcionEnConstruccion(kVoidSubsystem); }
+// The void runs without a display (TSalesVoid): the deposits question
+// before its transaction, the progress panel along its items, and its
+// outcome's message once the transaction has ended.
+void TKelvoInfoOperacionesVentasForm::AnularTransaccion() {
+  const RegUnicoOperacion* current = CurrentRow();
+  if (current == nullptr) return;
+  RectText = std::to_string(ListItems->currentIndex().row());
+  const int32_t row = static_cast<int32_t>(current->NAutoInc);
+  const TKelvoSettings& s = Settings();
+  TAnulacionContexto context;
+  context.Fecha = posting::FechaSistemaDate();
+  context.Hora = TimeOf(Now());
+  context.Usuario = posting::StrToIntDefault(s.ActiveUser, 0);
+  context.NombreUsuario = s.ActiveUserName;
+  context.NotasDeEntrega = PlainCaption("Menu_NotasdeEntrega");
+  context.CodigoMonedaLocal = s.CodigoMonedaLocal;
+  context.Maquina = GetComputerName();
+  context.DecimalesMonto = s.DecimalAllowMto;
+  context.Confirmar = [](const std::string& question) {
+    return MessageDlg(question, mtWarning, mbYes | mbNo | mbCancel) == mrYes;
+  };
+  context.ProgressStart = [this](int maximum) {
+    if (maximum <= kItemsSinProgreso) return;
+    LabelUpdate->setText(Q("Espere Borrando ... "));
+    ProgressBar1->setRange(0, maximum);
+    ProgressBar1->setValue(0);
+    PanelProgress->move((width() - PanelProgress->width()) / 2,
+                        ScrollBoxTitle->y() + (ScrollBoxTitle->height() - PanelProgress->height()) / 2);
+    PanelProgress->raise();
+    PanelProgress->show();
+  };
+  context.ProgressStep = [this](int position) {
+    if (PanelProgress->isVisible()) ProgressBar1->setValue(position);
+  };
+  TAnulacion outcome = TAnulacion::NoEncontrada;
+  std::exception_ptr failure;
+  try {
+    TSalesVoid sales_void(Modules(), std::move(context));
+    outcome = sales_void.AnularTransaccion(row);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  PanelProgress->hide();
+  RectText.clear();
+  if (failure) {
+    HandleApplicationException(failure);
+    return;
+  }
+  if (outcome == TAnulacion::Cambiada) UsersMessage(44);
+  if (outcome == TAnulacion::Anulada || outcome == TAnulacion::Cambiada) BusquedaButton1Click(nullptr);
+}
 
 // ---- Payments ------------------------------------------------------------------------
 

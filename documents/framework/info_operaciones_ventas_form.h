@@ -64,7 +64,7 @@ class TKelvoInfoOperacionesVentasForm : public TKelvoInfoOperacionesForm {
   std::vector<std::string> LoadItemsCombo(int mode) override;
   void LoadForm() override;
   void ReviewOperacionesDisponibles() override;
-  // The void of a sales document is not built yet: "not available".
+  // Voids the chosen open document (TSalesVoid); message 44 when it changed.
   void AnularTransaccion() override;
   void CheckStatusPanel() override;
   int MenuStatus(const TDocumentMenuState& menu) const override;

@@ -142,9 +142,14 @@ TKelvoTrasladosForm::TKelvoTrasladosForm(TKelvoDataModules& modules, TOpInventar
   BuildEntryRow();
   BuildPanels();
   ConnectEntryRow();
+  ConnectPanelDeposito();
+  ConnectLotList();
 }
 
 TKelvoTrasladosForm::~TKelvoTrasladosForm() {
+  // The entry row's event hook calls into this window: it goes first, before
+  // the dialog's own teardown moves the focus.
+  delete lot_list_hook_;
   if (KelvoTransSerialesForm == seriales_form_) KelvoTransSerialesForm = nullptr;
   EnabledDisablesEx("EDITCODE", 1);
   CloseLocalFile();
@@ -153,14 +158,14 @@ TKelvoTrasladosForm::~TKelvoTrasladosForm() {
 void TKelvoTrasladosForm::BuildMenus() {
   MainMenu = new QMenuBar(this);
   MainMenu->setObjectName("MainMenu");
-  QMenu* archivos = MainMenu->addMenu("&Archivos");
+  QMenu* archivos = MenuArchivos = MainMenu->addMenu("&Archivos");
   Menu_Cargar = MenuAction(archivos, "Menu_Cargar", "&Cargar", 3);
   Menu_Guardar = MenuAction(archivos, "Menu_Guardar", "&Guardar", 4);
   InventarioMenu = MenuAction(archivos, "InventarioMenu", "&Inventario", 5);
   MenuReimpresion = MenuAction(archivos, "MenuReimpresion", "&Reimpresión", 8);
   MenuTotalizar = MenuAction(archivos, "MenuTotalizar", "&Totalizar", 0);
   Salir1 = MenuAction(archivos, "Salir1", "&Salir", 6);
-  QMenu* editar = MainMenu->addMenu("&Editar");
+  QMenu* editar = MenuEditar = MainMenu->addMenu("&Editar");
   MenuDetalle = MenuAction(editar, "MenuDetalle", "&Detalle", 0);
   MenuInsertar = MenuAction(editar, "MenuInsertar", "&Insertar", 1);
   MenuBorrar = MenuAction(editar, "MenuBorrar", "&Borrar", 2);
@@ -265,31 +270,48 @@ void TKelvoTrasladosForm::BuildEntryRow() {
 }
 
 void TKelvoTrasladosForm::BuildPanels() {
-  PanelDeposito = new QWidget(this);
+  PanelDeposito = new QFrame(this);
   PanelDeposito->setObjectName("PanelDeposito");
+  static_cast<QFrame*>(PanelDeposito)->setFrameShape(QFrame::Panel);
+  static_cast<QFrame*>(PanelDeposito)->setFrameShadow(QFrame::Raised);
+  PanelDeposito->setAutoFillBackground(true);
   auto* deposito = new QGridLayout(PanelDeposito);
-  deposito->addWidget(Label(PanelDeposito, "LabelDepositos", "Depósitos"), 0, 0, 1, 2);
+  Title_Particular = Label(PanelDeposito, "Title_Particular", "");
+  deposito->addWidget(Title_Particular, 0, 0, 1, 3);
+  Label_Origen = Label(PanelDeposito, "Label_Origen", "Origen :");
+  Label_Destino = Label(PanelDeposito, "Label_Destino", "Destino :");
   DepositoParticularOrigen = new TKelvoLookupCombo(PanelDeposito);
   DepositoParticularOrigen->setObjectName("DepositoParticularOrigen");
   DepositoParticularDestino = new TKelvoLookupCombo(PanelDeposito);
   DepositoParticularDestino->setObjectName("DepositoParticularDestino");
-  for (TKelvoLookupCombo* combo : {DepositoParticularOrigen, DepositoParticularDestino})
+  for (TKelvoLookupCombo* combo : {DepositoParticularOrigen, DepositoParticularDestino}) {
     combo->setToolTip("Haga su nueva selección para el item");
-  deposito->addWidget(DepositoParticularOrigen, 1, 0);
-  deposito->addWidget(DepositoParticularDestino, 1, 1);
-  deposito->addWidget(Label(PanelDeposito, "LabelCentroCosto", "Centro de Costo :"), 2, 0);
+    combo->Style = TKelvoLookupCombo::csDropDownList;
+    combo->setMinimumWidth(240);
+  }
+  deposito->addWidget(Label_Origen, 1, 0);
+  deposito->addWidget(DepositoParticularOrigen, 1, 1, 1, 2);
+  deposito->addWidget(Label_Destino, 2, 0);
+  deposito->addWidget(DepositoParticularDestino, 2, 1, 1, 2);
+  Label_CentroCosto = Label(PanelDeposito, "Label_CentroCosto", "Centro de Costo :");
+  deposito->addWidget(Label_CentroCosto, 3, 0);
   Edit_CentroDeCosto = new TKelvoEdit(PanelDeposito);
   Edit_CentroDeCosto->setObjectName("Edit_CentroDeCosto");
   Edit_CentroDeCosto->setReadOnly(true);
   Edit_CentroDeCosto->setMaxLength(60);
-  deposito->addWidget(Edit_CentroDeCosto, 2, 1);
+  Edit_CentroDeCosto->setMinimumWidth(240);
+  deposito->addWidget(Edit_CentroDeCosto, 3, 1);
+  BInfoCentro_006 = new QPushButton("...", PanelDeposito);
+  BInfoCentro_006->setObjectName("BInfoCentro_006");
+  BInfoCentro_006->setFixedWidth(24);
+  deposito->addWidget(BInfoCentro_006, 3, 2);
   Label_DescAsociado = Label(PanelDeposito, "Label_DescAsociado", "");
-  deposito->addWidget(Label_DescAsociado, 3, 0, 1, 2);
+  deposito->addWidget(Label_DescAsociado, 4, 0, 1, 3);
   auto* deposito_buttons = new QHBoxLayout;
   B_IncluirUnico009 = Button(PanelDeposito, deposito_buttons, "B_IncluirUnico009", "&Incluir", 0);
   B_Aceptar001 = Button(PanelDeposito, deposito_buttons, "B_Aceptar001", "&Aceptar", 0);
-  B_Cancelar002 = Button(PanelDeposito, deposito_buttons, "B_Cancelar002", "&Cancelar", 0);
-  deposito->addLayout(deposito_buttons, 4, 0, 1, 2);
+  B_Cancelar002 = Button(PanelDeposito, deposito_buttons, "B_Cancelar002", "&Cancelar", 1);
+  deposito->addLayout(deposito_buttons, 5, 0, 1, 3);
   PanelDeposito->hide();
 
   PanelTipo = new QWidget(this);

@@ -124,6 +124,15 @@ class TKelvoTrasladosForm : public TKelvoMainTransacciones {
   QPushButton* B_IncluirUnico009 = nullptr;
   QPushButton* B_Aceptar001 = nullptr;
   QPushButton* B_Cancelar002 = nullptr;
+  QLabel* Title_Particular = nullptr;
+  QLabel* Label_Origen = nullptr;
+  QLabel* Label_Destino = nullptr;
+  QLabel* Label_CentroCosto = nullptr;
+  QPushButton* BInfoCentro_006 = nullptr;
+  // The control focused when the panel opened (given the focus back).
+  QWidget* ActiveParticular = nullptr;
+  // Mode 9: the descendant's control to focus (ActiveCantidadDespacho sets it).
+  QWidget* FocoParticular = nullptr;
   // ---- Load-from panel.
   QWidget* PanelTipo = nullptr;
   QRadioButton* RadioCompras = nullptr;
@@ -142,6 +151,8 @@ class TKelvoTrasladosForm : public TKelvoMainTransacciones {
   QAction* MenuDetalle = nullptr;
   QAction* MenuInsertar = nullptr;
   QAction* MenuBorrar = nullptr;
+  QMenu* MenuArchivos = nullptr;
+  QMenu* MenuEditar = nullptr;
   QMenu* MenuOtros = nullptr;  // "It&ems"
   QAction* MenuSeriales = nullptr;
   QAction* MenuDepositos = nullptr;
@@ -230,7 +241,8 @@ class TKelvoTrasladosForm : public TKelvoMainTransacciones {
     return true;
   }
   virtual void GetStringProximaFactura(const std::string& number, std::string& text);
-  virtual void ActiveBotonesProductos() {}
+  // Enables the line's detail buttons while the quantity has the focus.
+  virtual void ActiveBotonesProductos();
   virtual void CheckStatusBotones(bool enable_edits, bool refresh_cost);
   virtual void ActiveOtros() {}
   virtual void ProcessReturn(int tag, int& key, Qt::KeyboardModifiers shift);
@@ -343,6 +355,38 @@ class TKelvoTrasladosForm : public TKelvoMainTransacciones {
   void CloseLocalFile();
   // The width of a look-up column of `field`.
   int FindFieldSize(const std::string& field, bool use);
+
+  // ---- The per-line panel PanelDeposito (traslados_panel.cpp). Modes: 1
+  // the line's warehouses, 2 its cost centre, 3 the associated code it was
+  // scanned by, 9 a descendant's own.
+  void B_DepositosClick(int mode) { ActivarDepositosParticulares(mode); }
+  void ActivarDepositosParticulares(int mode);
+  // Accept (`tag` 0) or cancel (1) of the panel.
+  void B_Aceptar001Click(int tag);
+  void DepositoParticularOrigenCloseUp();
+  void Edit_CentroDeCostoExit();
+  void BInfoCentro_006Click();
+  // Checks the associated code typed in the panel; true when it does not
+  // exist. With `fill` an empty entry row takes its product, lot and offer.
+  bool NoExisteCodigoUnico(bool fill);
+  // Shows the warehouse `code` in `combo`.
+  void UpdateLookUpTableDeposito(int32_t code, TKelvoLookupCombo* combo);
+  // The shown stock of `code` in the line's warehouse.
+  void RebuildExistenciasEnCurso(const std::string& code);
+
+  // ---- Lot list, stock columns and item-list events (traslados_lot_list.cpp).
+  // "MOSTRARALLDEPOSITOS" of SSistema (true when the table has no such field).
+  bool MostrarAllDepositos = true;
+  // The stock columns of the product and warehouse look-ups (NoShowModule).
+  void InstallStockColumns();
+  std::string TCodeFI_EXISTDEPGetText(nuxtor::TDataSet& product);
+  // Tag 0 and 2: the stock of the row's warehouse; 1 and 3: its location.
+  std::string FDP_EXISTENCIAGetText(nuxtor::TDataSet& warehouse, int tag);
+  // The cached stock of `code` (warehouse and total), computed on first use.
+  const TNodoVExistencia& InsertNodoExistencia(const std::string& code, bool per_warehouse);
+  void SelectDescripcionExit();
+  // A double click in an empty code repeats the last product.
+  void EditCodeDblClick();
 
   // ---- Entry row, buttons and item list.
   void ActivePanel(const QRect& rect, bool show, int new_line, int row);
@@ -490,6 +534,12 @@ class TKelvoTrasladosForm : public TKelvoMainTransacciones {
   void BuildTools();
   void BuildEntryRow();
   void BuildPanels();
+  // Wires the per-line panel's buttons, menu entry and look-ups.
+  void ConnectPanelDeposito();
+  // The lot list's drawing and the entry row's exits and double clicks.
+  void ConnectLotList();
+  // A key of the per-line panel's controls; true when it was consumed.
+  bool PanelKey(QWidget* control, QKeyEvent* event);
   void BuildMenus();
   // Copies the user's transfer options into the option fields.
   void CopyOptions();
@@ -523,6 +573,7 @@ class TKelvoTrasladosForm : public TKelvoMainTransacciones {
   // the pick has been handled (EditCodeCloseUp compares it first).
   TKelvoLookupCombo* picking_ = nullptr;
   std::vector<std::unique_ptr<nuxtor::TNUXTORTable>> local_tables_;  // InitLookUpS's tables
+  QObject* lot_list_hook_ = nullptr;  // ConnectLotList's event hook
   bool editor_created_ = false;
   bool editor_shown_ = false;
 };

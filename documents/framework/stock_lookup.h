@@ -73,6 +73,8 @@ class TItemPicker {
   int Add(const std::string& text, std::optional<RegItemCombo> node);
   int Count() const { return static_cast<int>(entries_.size()); }
   const std::vector<TPickerEntry>& Entries() const { return entries_; }
+  // An entry to change in place (its stock after a warehouse change).
+  TPickerEntry& Entry(int index) { return entries_.at(static_cast<size_t>(index)); }
 
  private:
   std::vector<TPickerEntry> entries_;

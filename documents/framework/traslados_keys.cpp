@@ -50,6 +50,9 @@ bool TKelvoTrasladosForm::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress && watched == QApplication::focusWidget() && watched->isWidgetType() &&
       static_cast<QWidget*>(watched)->window() == this) {
     auto* widget = static_cast<QWidget*>(watched);
+    if (PanelDeposito->isVisible() && PanelDeposito->isAncestorOf(widget) &&
+        PanelKey(widget, static_cast<QKeyEvent*>(event)))
+      return true;
     const bool entry_row = ItemsPanel->isAncestorOf(widget);
     if (entry_row || widget == MasterItems) {
       try {

@@ -243,6 +243,7 @@ bool TKelvoTrasladosForm::NoShowModule(bool) {
     products = !TNCode.Eof();
   }
   if (warehouse_count > 1 && products) {
+    InstallStockColumns();
     DepParticularOrigen = DepSource;
     DepParticularDestino = DepTarget;
     CtoCostoOrigen.clear();

@@ -356,6 +356,14 @@ TEST_F(ItemEditorTest, RestrictedAndInactiveWarehouses) {
   };
   EXPECT_EQ(listed({}), (std::vector<std::string>{"Almacén principal", "Galpón norte"}));
   EXPECT_TRUE(prompts.empty());
+  {
+    // The line's own warehouses of the per-line panel leave it out too.
+    TKelvoLookupCombo* line = windows.back()->DepositoParticularOrigen;
+    line->RefreshLookup();
+    std::vector<std::string> names;
+    for (int i = 0; i < line->RowCount(); ++i) names.push_back(line->CellText(i, 0));
+    EXPECT_EQ(names, (std::vector<std::string>{"Almacén principal", "Galpón norte"}));
+  }
   nuxtor::TNUXTORTable& t = modules->InventarioFiles.FDP_DEPOSITO;
   t.Refresh();
   t.SetIndexName("");
