@@ -132,14 +132,7 @@ nuxtor::TNUXTORTable* TLoadModule::NewTable(const std::string& name, const std::
 
 std::optional<TDictionaryEntry> TLoadModule::DictionaryEntry(const std::string& field) {
   if (F_LoadSource == nullptr || !F_LoadSource->Active() || field.empty()) return std::nullopt;
-  if (!F_LoadSource->FindKey({nuxtor::Variant(field)})) return std::nullopt;
-  const auto text = [&](const char* name) { return F_LoadSource->FieldByName(name)->AsString(); };
-  TDictionaryEntry entry;
-  entry.Edit = F_LoadSource->FieldByName("FS_EDIT")->AsBoolean();
-  entry.InfoTitle = F_LoadSource->FieldByName("FS_INFOTITLE")->AsBoolean();
-  entry.Lookup = {text("FS_LOOKUPFILE"), text("FS_LOOKUPFIELD"), text("FS_LOOKUPORDER"), text("FS_LOOKUPFILTER"),
-                  text("FS_LOOKUPINDEX")};
-  return entry;
+  return ReadDictionaryEntry(*F_LoadSource, field);
 }
 
 bool TLoadModule::LoadItemsParticulares(QWidget* control, const std::string& field) {

@@ -78,6 +78,17 @@ std::vector<std::string> ProcessLookField(const std::string& order, nuxtor::TNUX
 
 std::string GetLookField(const std::string& column) { return column.substr(0, column.find('\t')); }
 
+std::optional<TDictionaryEntry> ReadDictionaryEntry(nuxtor::TNUXTORTable& dictionary, const std::string& field) {
+  if (!dictionary.FindKey({nuxtor::Variant(field)})) return std::nullopt;
+  const auto text = [&](const char* name) { return dictionary.FieldByName(name)->AsString(); };
+  TDictionaryEntry entry;
+  entry.Edit = dictionary.FieldByName("FS_EDIT")->AsBoolean();
+  entry.InfoTitle = dictionary.FieldByName("FS_INFOTITLE")->AsBoolean();
+  entry.Lookup = {text("FS_LOOKUPFILE"), text("FS_LOOKUPFIELD"), text("FS_LOOKUPORDER"), text("FS_LOOKUPFILTER"),
+                  text("FS_LOOKUPINDEX")};
+  return entry;
+}
+
 TScreenBuilder::TScreenBuilder(QWidget& window, QWidget& client, TScreenHost& host, TBuildProfile profile)
     : window_(window), client_(client), host_(host), profile_(profile) {
   ActiveParent = &client_;

@@ -46,6 +46,9 @@ struct TDictionaryEntry {
   TLookupSettings Lookup;
 };
 
+// The row of `field` in an open field dictionary, or none.
+std::optional<TDictionaryEntry> ReadDictionaryEntry(nuxtor::TNUXTORTable& dictionary, const std::string& field);
+
 class TScreenHost {
  public:
   virtual ~TScreenHost() = default;

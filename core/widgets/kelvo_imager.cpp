@@ -37,6 +37,8 @@ const QImage& TKelvoImager::Drawn() {
   if (!drawn_.isNull() && options_.DrawStyle != TImagerDrawStyle::dsTile && target.size() != drawn_.size() &&
       !target.isEmpty())
     drawn_ = drawn_.scaled(target.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  // The painter's own format: a paint is then a plain copy.
+  if (!drawn_.isNull()) drawn_.convertTo(QImage::Format_ARGB32_Premultiplied);
   drawn_options_ = options_;
   drawn_size_ = size();
   drawn_valid_ = true;

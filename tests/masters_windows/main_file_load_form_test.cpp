@@ -1,7 +1,8 @@
 // The read-only record display on the demo company: a customer shown in
 // its master layout, disabled, without tool bar or menu, closed with Esc;
 // another station locks the row meanwhile; the customer table's files are
-// left as they were; an unknown code shows nothing.
+// left as they were; a product's picture kept in its row shows; an
+// unknown code shows nothing.
 #include "masters/main_file_load_form.h"
 
 #include <filesystem>
@@ -9,9 +10,11 @@
 #include <iterator>
 #include <map>
 
+#include <QBuffer>
 #include <QMenuBar>
 
 #include "core/path_mapper.h"
+#include "core/widgets/kelvo_imager.h"
 #include "tests/masters_windows/master_company_fixture.h"
 
 namespace {
@@ -76,6 +79,7 @@ TEST_F(MainFileLoadFormTest, ACustomerIsShownReadOnlyWhileAnotherStationLocksIt)
     ASSERT_TRUE(other.FindKey({nuxtor::Variant(code)}));
     EXPECT_NO_THROW(other.Edit());
     other.Cancel();
+    window.grab().save(QStringLiteral(KELVO_SCREENSHOT_DIR "/masters_record_display.png"));
     QTest::keyClick(&window, Qt::Key_Escape);
   });
   TKelvoMainFileLoadForm window(*modules);
@@ -86,6 +90,33 @@ TEST_F(MainFileLoadFormTest, ACustomerIsShownReadOnlyWhileAnotherStationLocksIt)
   EXPECT_TRUE(prompts.empty()) << prompts.front();
   window.close();
   EXPECT_TRUE(Files("Sclientes") == before);
+}
+
+TEST_F(MainFileLoadFormTest, AProductShowsThePictureKeptInItsRow) {
+  QImage red(8, 6, QImage::Format_RGB32);
+  red.fill(Qt::red);
+  QByteArray bmp;
+  QBuffer buffer(&bmp);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(red.save(&buffer, "BMP"));
+  nuxtor::TNUXTORTable& products = Open("Sinventario" + Settings().PREFIJOINV);
+  products.First();
+  const std::string code = products.FieldByName("FI_CODIGO")->AsString();
+  products.Edit();
+  products.FieldByName("FI_IMAGEN")->SetAsBytes(std::vector<uint8_t>(bmp.begin(), bmp.end()));
+  products.Post();
+
+  WhenModal([&](TKelvoMainFileLoadForm& window) {
+    auto* imager = window.findChild<TKelvoImager*>("EditImagen");
+    ASSERT_NE(imager, nullptr);
+    EXPECT_EQ(imager->Picture().pixel(3, 3), qRgb(255, 0, 0));
+    EXPECT_EQ(window.findChild<QLineEdit*>("EditCodigo")->text().toStdString(), code);
+    window.close();
+  });
+  TKelvoMainFileLoadForm window(*modules);
+  window.InitDisplayForma('B', code);
+  EXPECT_EQ(shown, 1);
+  EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
 TEST_F(MainFileLoadFormTest, AnUnknownCodeShowsNothing) {
