@@ -1,8 +1,9 @@
 // The read-only record display on the demo company: a customer shown in
 // its master layout, disabled, without tool bar or menu, closed with Esc;
 // another station locks the row meanwhile; the customer table's files are
-// left as they were; a product's picture kept in its row shows; an
-// unknown code shows nothing.
+// left as they were; a product's picture kept in its row shows; a layout
+// without a required field warns and shows nothing; an unknown code shows
+// nothing.
 #include "masters/main_file_load_form.h"
 
 #include <filesystem>
@@ -117,6 +118,21 @@ TEST_F(MainFileLoadFormTest, AProductShowsThePictureKeptInItsRow) {
   window.InitDisplayForma('B', code);
   EXPECT_EQ(shown, 1);
   EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+TEST_F(MainFileLoadFormTest, AUserLayoutWithoutTheCodeWarnsAndShowsNothing) {
+  const TKelvoSettings& s = Settings();
+  std::ofstream(ResolvePath(s.DATABASEPATH + s.SYSTEMPATH) + "/SCUSER04" + s.ActiveUser + s.EXTSYSTEM,
+                std::ios::binary)
+      << "[S]\r\n#S=1\r\n[V]\r\n6Caption=Clientes\r\n[O]\r\n"
+         "object N: TKelvoEdit, 10, 10, 200, 21, 0, 0, , N, FC_DESCRIPCION,\r\n[C]\r\n[T]\r\n";
+  nuxtor::TNUXTORTable& customers = Open("Sclientes");
+  customers.First();
+  WhenModal([](TKelvoMainFileLoadForm& window) { window.close(); });
+  TKelvoMainFileLoadForm window(*modules);
+  window.InitDisplayForma('9', customers.FieldByName("FC_CODIGO")->AsString());
+  EXPECT_EQ(shown, 0);
+  EXPECT_TRUE(Prompted("debe ser incluido en la forma"));
 }
 
 TEST_F(MainFileLoadFormTest, AnUnknownCodeShowsNothing) {
