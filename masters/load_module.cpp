@@ -114,8 +114,10 @@ void TLoadModule::BeforeDestroy() {
 nuxtor::TNUXTORTable* TLoadModule::NewTable(const std::string& name, const std::string& index, bool& empty) {
   const std::string file = name + Settings().EXTDATOS;
   F_NewFile = nullptr;
+  // An open table keeps its name without the extension.
   for (nuxtor::TNUXTORTable* table : SourceTables)
-    if (table != nullptr && Upper(table->TableName()) == Upper(file)) F_NewFile = table;
+    if (table != nullptr && (Upper(table->TableName()) == Upper(file) || Upper(table->TableName()) == Upper(name)))
+      F_NewFile = table;
   if (F_NewFile == nullptr) {
     tables_.push_back(std::make_unique<nuxtor::TNUXTORTable>());
     F_NewFile = tables_.back().get();

@@ -48,7 +48,8 @@ class TLoadModule : public TScreenHost {
   void BeforeDestroy();
 
   // The lookup table named `name` (without extension): one of
-  // SourceTables when its name is the same in capitals, else one opened
+  // SourceTables when its name (with or without the extension) is the same
+  // in capitals, else one opened
   // here on the data folder and kept until BeforeDestroy.
   nuxtor::TNUXTORTable* NewTable(const std::string& name, const std::string& index, bool& empty) override;
 

@@ -135,11 +135,22 @@ TEST_F(LoadModuleTest, TheShippedSupplierLayoutGivesItsBoundControlsAndLeafButto
   modules->SistemaFiles.Openfiles(dictionary, "Sproveedorconfig" + s.EXTDATOS, s.DATABASEPATH + s.CONFIGPATH,
                                   &modules->SistemaFiles.qzDataBaseII, true);
   module->F_LoadSource = &dictionary;
+  // The window's own currency table is reused for the currency lookup.
+  nuxtor::TNUXTORTable& currencies = Open("Smoneda");
+  module->SourceTables = {&currencies};
   module->SourceFileText = TKelvoMainFormFiles::LayoutFileName("03");
   module->LoadComponents();
   ASSERT_TRUE(module->NoLoad);
   // FMASTER03.SYS: 28 object lines, 4 of them pages; every other one bound.
   EXPECT_EQ(module->SourceListComponent.size(), 24u);
+  const auto currency = std::find_if(module->SourceListComponent.begin(), module->SourceListComponent.end(),
+                                     [](const TNewControl& entry) { return entry.NameCampo == "FP_MONEDA"; });
+  ASSERT_NE(currency, module->SourceListComponent.end());
+  EXPECT_EQ(currency->_Tipo, kControlLookup);
+  EXPECT_EQ(currency->LookupSource, &currencies);
+  currencies.First();
+  // The default is the first row's, whatever the local currency is.
+  EXPECT_EQ(currency->InitValor, currencies.FieldByName("FM_DESCRIPCION")->AsString());
   std::vector<int> tags;
   for (QToolButton* button : module->SourceToolBar->findChildren<QToolButton*>(QRegularExpression("^Button")))
     tags.push_back(ComponentTag(button));
