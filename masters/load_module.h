@@ -49,8 +49,8 @@ class TLoadModule : public TScreenHost {
 
   // The lookup table named `name` (without extension): one of
   // SourceTables when its name (with or without the extension) is the same
-  // in capitals, else one opened
-  // here on the data folder and kept until BeforeDestroy.
+  // in capitals, else one opened here on the data folder and kept until
+  // BeforeDestroy.
   nuxtor::TNUXTORTable* NewTable(const std::string& name, const std::string& index, bool& empty) override;
 
   // --- Set by the client ---
