@@ -551,14 +551,7 @@ std::optional<TDictionaryEntry> TKelvoMainFormFiles::DictionaryEntry(const std::
   // row is read once.
   if (const auto known = dictionary_.find(field); known != dictionary_.end()) return known->second;
   std::optional<TDictionaryEntry>& row = dictionary_[field];
-  if (!F_ConfigSource->FindKey({nuxtor::Variant(field)})) return row;
-  const auto text = [&](const char* name) { return F_ConfigSource->FieldByName(name)->AsString(); };
-  TDictionaryEntry entry;
-  entry.Edit = F_ConfigSource->FieldByName("FS_EDIT")->AsBoolean();
-  entry.InfoTitle = F_ConfigSource->FieldByName("FS_INFOTITLE")->AsBoolean();
-  entry.Lookup = {text("FS_LOOKUPFILE"), text("FS_LOOKUPFIELD"), text("FS_LOOKUPORDER"), text("FS_LOOKUPFILTER"),
-                  text("FS_LOOKUPINDEX")};
-  row = entry;
+  row = ReadDictionaryEntry(*F_ConfigSource, field);
   return row;
 }
 

@@ -592,14 +592,19 @@ void TKelvoMainFormFiles::ManageImageForm(QWidget* control) {
   TNewControl* entry = EntryOf(control);
   if (imager == nullptr || entry == nullptr) return;
   TImageLoadForm editor(this);
-  if (!imager->Empty()) editor.SetPicture(imager->Bytes());
+  editor.SetImager(*imager);
   if (editor.exec() != QDialog::Accepted) return;
   std::string extension = editor.ActualExtension.toStdString();
   MarkImage(0, control, extension);
   if (editor.Picture().empty()) {
+    // The empty picture, drawn stretched.
     imager->Clear();
+    TImagerOptions stretched;
+    stretched.DrawStyle = TImagerDrawStyle::dsStretch;
+    imager->SetOptions(stretched);
   } else {
     imager->SetPicture(editor.Picture(), entry->Extension);
+    TImageLoadForm::LoadProperties(*editor.Imagen, *imager);
   }
 }
 

@@ -78,8 +78,19 @@ std::vector<std::string> ProcessLookField(const std::string& order, nuxtor::TNUX
 
 std::string GetLookField(const std::string& column) { return column.substr(0, column.find('\t')); }
 
-TScreenBuilder::TScreenBuilder(QWidget& window, QWidget& client, TScreenHost& host)
-    : window_(window), client_(client), host_(host) {
+std::optional<TDictionaryEntry> ReadDictionaryEntry(nuxtor::TNUXTORTable& dictionary, const std::string& field) {
+  if (!dictionary.FindKey({nuxtor::Variant(field)})) return std::nullopt;
+  const auto text = [&](const char* name) { return dictionary.FieldByName(name)->AsString(); };
+  TDictionaryEntry entry;
+  entry.Edit = dictionary.FieldByName("FS_EDIT")->AsBoolean();
+  entry.InfoTitle = dictionary.FieldByName("FS_INFOTITLE")->AsBoolean();
+  entry.Lookup = {text("FS_LOOKUPFILE"), text("FS_LOOKUPFIELD"), text("FS_LOOKUPORDER"), text("FS_LOOKUPFILTER"),
+                  text("FS_LOOKUPINDEX")};
+  return entry;
+}
+
+TScreenBuilder::TScreenBuilder(QWidget& window, QWidget& client, TScreenHost& host, TBuildProfile profile)
+    : window_(window), client_(client), host_(host), profile_(profile) {
   ActiveParent = &client_;
 }
 
@@ -112,6 +123,10 @@ QWidget* TScreenBuilder::ClientOf(QWidget* parent) {
 }
 
 void TScreenBuilder::Build(const TLayoutDocument& document) {
+  if (Pane()) {
+    BuildPane(document);
+    return;
+  }
   if (document.Shadow) {
     if (document.Shadow->Key.empty() || document.Shadow->Key[0] != '#') {
       Property(*document.Shadow, true);
@@ -136,8 +151,40 @@ void TScreenBuilder::Build(const TLayoutDocument& document) {
   }
 }
 
+void TScreenBuilder::BuildPane(const TLayoutDocument& document) {
+  // Section 0 and the window's own lines have nothing to build here.
+  VisibleComponent = false;
+  for (const TLayoutObject& object : document.Objects) {
+    const QObjectList before = client_.children();
+    const size_t entries = ListComponent.size();
+    try {
+      ObjectLine(object);
+    } catch (const std::exception&) {
+      // A broken object line: nothing of it stays, and its property lines
+      // go with it.
+      unknown_ = true;
+      ListComponent.resize(entries);
+      for (QObject* child : client_.children())
+        if (child->isWidgetType() && !before.contains(child)) delete child;
+    }
+    if (unknown_) continue;
+    font_taken_ = false;
+    for (const TLayoutProperty& property : object.Properties) {
+      try {
+        Property(property, false);
+      } catch (const std::exception&) {
+        // the line is skipped; the control keeps what the others set
+      }
+    }
+  }
+}
+
 void TScreenBuilder::ObjectLine(const TLayoutObject& object) {
   unknown_ = false;
+  if (object.Container && Pane()) {
+    unknown_ = true;
+    return;
+  }
   if (object.Container) {
     const std::string& name = object.ComponentName();
     if (object.ClassName == "TScrollBox") {
@@ -174,6 +221,11 @@ void TScreenBuilder::ObjectLine(const TLayoutObject& object) {
   const int list_flag = value(4).empty() ? 0 : Integer(value(4));
   if (!value(5).empty()) Integer(value(5));
   const int kind = FindClassName(object.ClassName, list_flag);
+  if (Pane() && (kind == 0 || kind == kLayoutContainer || kind == kControlRotatedLabel || kind == kControlGroup ||
+                 object.BoundField().empty())) {
+    unknown_ = true;
+    return;
+  }
   if (kind == 0 || kind == kLayoutContainer) {
     // Mended: the message, no control, and its lines skipped, instead of a
     // control of the previous object's kind.
@@ -188,7 +240,7 @@ void TScreenBuilder::ObjectLine(const TLayoutObject& object) {
   if (State != kControlRotatedLabel && State != kControlGroup && !lookup_.File.empty() && !lookup_.Field.empty())
     State = kControlLookup;
   object_geometry_ = QRect(left, top, width, height);
-  CreateComponents(object, FindParent(object.Parent()));
+  CreateComponents(object, Pane() ? &client_ : FindParent(object.Parent()));
 }
 
 QWidget* TScreenBuilder::FindParent(const std::string& name) const {
@@ -255,6 +307,13 @@ void TScreenBuilder::CreateComponents(const TLayoutObject& object, QWidget* pare
       break;
     }
     case kControlPanel: {
+      if (Pane()) {
+        // The picture fills the pane; no frame to place.
+        auto* imager = new TKelvoImager(parent);
+        imager->SetStretch(true);
+        control = imager;
+        break;
+      }
       auto* panel = new QFrame(parent);
       panel->setObjectName(Q(name + "Panel"));
       panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
@@ -292,6 +351,17 @@ void TScreenBuilder::CreateComponents(const TLayoutObject& object, QWidget* pare
       Fail();
   }
   control->setObjectName(Q(name));
+  if (Pane()) {
+    control->setGeometry(State == kControlPanel ? parent->rect() : g);
+    control->setEnabled(false);
+    control->setVisible(false);
+    EditDin = control;
+    AddEntry(control, State, name);
+    LoadValorDefecto(0, std::string());
+    lookup_.Order.clear();
+    lookup_.Filter.clear();
+    return;
+  }
   if (State != kControlPanel) {
     if (State == kControlRotatedLabel) {
       control->move(g.topLeft());
@@ -386,6 +456,18 @@ void TScreenBuilder::Property(const TLayoutProperty& property, bool window) {
   if (!window && EditDin == nullptr) Fail();
   const char action = key[0];
   const std::string name = key.substr(1);
+  if (Pane()) {
+    switch (action) {
+      case '#': case '$': case '@': case 'A': case 'B': case 'C':
+        return;  // no shadows, scroll ranges or labels on a pane
+      case '9':
+        if (ListComponent.empty()) Fail();
+        LoadValorDefecto(3, property.Value);
+        return;
+      default:
+        break;
+    }
+  }
   QWidget* target = window ? &window_ : EditDin;
   const int kind = window ? kLayoutWindow : State;
   switch (action) {
@@ -705,7 +787,7 @@ std::string TScreenBuilder::LookupDefault(TNewControl& entry) {
   if (table->RecordCount() == 0) return KelvoMessageString()[9].substr(1);  // "Archivo sin información."
   const std::string field = entry.LookupDisplayField;
   table->First();
-  if (IsCurrencyField(entry.NameCampo) && !Settings().CodigoMonedaLocal.empty()) {
+  if (!Pane() && IsCurrencyField(entry.NameCampo) && !Settings().CodigoMonedaLocal.empty()) {
     if (!table->FindKey({nuxtor::Variant(host_.AssignMonedaLocal())})) table->First();
   }
   return table->FieldByName(field)->AsString();
@@ -739,9 +821,9 @@ void TScreenBuilder::LoadValorDefecto(int step, const std::string& text) {
             break;
         }
       } catch (const DebugMessages&) {
-        throw;
+        if (!Pane()) throw;
       } catch (const std::exception&) {
-        DisplayDebugMessage(Caption(), 0);
+        if (!Pane()) DisplayDebugMessage(Caption(), 0);
       }
       break;
     case 2:

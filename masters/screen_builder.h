@@ -46,6 +46,9 @@ struct TDictionaryEntry {
   TLookupSettings Lookup;
 };
 
+// The row of `field` in an open field dictionary, or none.
+std::optional<TDictionaryEntry> ReadDictionaryEntry(nuxtor::TNUXTORTable& dictionary, const std::string& field);
+
 class TScreenHost {
  public:
   virtual ~TScreenHost() = default;
@@ -73,6 +76,16 @@ std::vector<std::string> ProcessLookField(const std::string& order, nuxtor::TNUX
 // A column line's field: its text up to the first tab.
 std::string GetLookField(const std::string& column);
 
+// What a builder makes of a layout. Screen: the whole master screen.
+// Pane: the field controls only, for a window that shows a record's fields
+// in the user's arrangement (TLoadModule): no window properties, no
+// containers (every control on the client), no rotated labels, group
+// boxes, labels, shadows, scroll ranges or events; only controls bound to a
+// field; each built hidden and disabled. A line that cannot be read, or an
+// object of a class outside the table, is skipped without a word, and the
+// next one is built.
+enum class TBuildProfile { Screen, Pane };
+
 class TScreenBuilder {
  public:
   static constexpr int kPixelSeparator = 1;
@@ -82,7 +95,8 @@ class TScreenBuilder {
   // Controls go on `client` (the window's client area) or on the layout's
   // containers; window properties apply to `window`, whose caption (as the
   // layout leaves it) names it in debug messages.
-  TScreenBuilder(QWidget& window, QWidget& client, TScreenHost& host);
+  TScreenBuilder(QWidget& window, QWidget& client, TScreenHost& host,
+                 TBuildProfile profile = TBuildProfile::Screen);
   ~TScreenBuilder();
   TScreenBuilder(const TScreenBuilder&) = delete;
   TScreenBuilder& operator=(const TScreenBuilder&) = delete;
@@ -106,6 +120,8 @@ class TScreenBuilder {
   static QWidget* ClientOf(QWidget* parent);
 
  private:
+  void BuildPane(const TLayoutDocument& document);
+  bool Pane() const { return profile_ == TBuildProfile::Pane; }
   void ObjectLine(const TLayoutObject& object);
   void CreateComponents(const TLayoutObject& object, QWidget* parent);
   void CreateLookupCombo(QWidget* parent, const QRect& geometry);
@@ -131,6 +147,7 @@ class TScreenBuilder {
   QWidget& window_;
   QWidget& client_;
   TScreenHost& host_;
+  TBuildProfile profile_;
   std::vector<std::unique_ptr<TControlAccess>> accesses_;
 
   // The object being read.

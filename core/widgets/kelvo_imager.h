@@ -1,7 +1,8 @@
 // TKelvoImager: the picture control of master screens. It keeps the
-// picture's bytes and their extension (".Bmp", ".jpg") as stored, shows them
-// stretched to its size or at their own size, and tells a double click
-// (which opens the picture editor).
+// picture's bytes and their extension (".Bmp", ".jpg") as stored, draws them
+// through its display options (TImagerOptions: effects and draw style), and
+// tells a double click (which opens the picture editor). The drawn picture
+// is made once per (options, size) and kept until one of them changes.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,8 @@
 
 #include <QImage>
 #include <QWidget>
+
+#include "core/widgets/imager_options.h"
 
 class TKelvoImager : public QWidget {
   Q_OBJECT
@@ -28,8 +31,14 @@ class TKelvoImager : public QWidget {
   // The decoded picture (null when none).
   const QImage& Picture() const { return image_; }
 
-  bool Stretch() const { return stretch_; }
+  // The draw style is stretch (else normal).
+  bool Stretch() const { return options_.DrawStyle == TImagerDrawStyle::dsStretch; }
   void SetStretch(bool stretch);
+
+  const TImagerOptions& Options() const { return options_; }
+  void SetOptions(const TImagerOptions& options);
+  // The picture as drawn at the control's present size (made when needed).
+  const QImage& Drawn();
 
  signals:
   void DoubleClicked();
@@ -42,5 +51,10 @@ class TKelvoImager : public QWidget {
   std::vector<uint8_t> bytes_;
   std::string extension_;
   QImage image_;
-  bool stretch_ = false;
+  TImagerOptions options_;
+  // The drawn picture and what it was made for.
+  QImage drawn_;
+  TImagerOptions drawn_options_;
+  QSize drawn_size_;
+  bool drawn_valid_ = false;
 };

@@ -500,6 +500,22 @@ TEST_F(ConfigWindowTest, ThePickerCreatesANestedDirectoryOnYesAndNeverMovesTheWo
   EXPECT_FALSE(fs::exists(folder + "/Otro"));
 }
 
+TEST_F(ConfigWindowTest, ADirectoryThatCannotBeCreatedRaisesAndThePickerStaysOpen) {
+  // A plain file where a folder of the path should be: nothing can be made
+  // under it, whoever runs the test (the owner of the machine included).
+  std::ofstream(folder + "/archivo") << "x";
+  TDirectorios picker;
+  picker.SourcePath = QString::fromStdString(folder);
+  picker.Start("archivo\\Datos\\");
+  picker.show();
+  answers = {mrYes};
+  picker.B_Aceptar->click();
+  EXPECT_EQ(errors, std::vector<std::string>{"El directorio propuesto no pudo ser creado"});
+  EXPECT_TRUE(picker.isVisible());
+  EXPECT_EQ(picker.result(), 0);
+  EXPECT_FALSE(fs::exists(folder + "/archivo/Datos"));
+}
+
 TEST_F(ConfigWindowTest, BrowsingKeepsTheEditOnCancelAndTakesTheListsDirectoryOnOk) {
   TConfigMainForm& window = Open();
   window.E_DirectorioHistoria->setText("Empre001\\Historia\\");

@@ -19,6 +19,7 @@
 #include <QListView>
 #include <QTest>
 #include <QPushButton>
+#include <QSlider>
 #include <QTimer>
 #include <QToolButton>
 
@@ -604,15 +605,31 @@ TEST_F(RecordOperationsTest, ThePictureEditorAndTextMessages) {
     auto* editor = qobject_cast<TImageLoadForm*>(QApplication::activeModalWidget());
     ASSERT_NE(editor, nullptr);
     editor->LoadFile(QString::fromStdString(file));
+    editor->Track_Lightness->setValue(40);
     editor->B_Aceptar->click();
   });
   window->ManageImageForm(imager);
   EXPECT_FALSE(imager->Picture().isNull());
+  EXPECT_EQ(imager->Options().Lightness, 40);  // the editor's options come back
   std::string extension;
   window->MarkImage(1, imager, extension);
   EXPECT_EQ(extension, ".jpg");
   EXPECT_TRUE(window->IsModify());
-  // Removed in the editor: the control empties.
+  // Esc: the picture and its options stay as they were.
+  const std::vector<uint8_t> kept = imager->Bytes();
+  const TImagerOptions options = imager->Options();
+  QTimer::singleShot(0, [] {
+    auto* editor = qobject_cast<TImageLoadForm*>(QApplication::activeModalWidget());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->Track_Lightness->value(), 40);
+    editor->Track_Lightness->setValue(-60);
+    editor->BorrarClick();
+    QTest::keyClick(editor, Qt::Key_Escape);
+  });
+  window->ManageImageForm(imager);
+  EXPECT_EQ(imager->Bytes(), kept);
+  EXPECT_EQ(imager->Options(), options);
+  // Removed in the editor: the control empties, drawn stretched.
   QTimer::singleShot(0, [] {
     auto* editor = qobject_cast<TImageLoadForm*>(QApplication::activeModalWidget());
     ASSERT_NE(editor, nullptr);
@@ -621,6 +638,8 @@ TEST_F(RecordOperationsTest, ThePictureEditorAndTextMessages) {
   });
   window->ManageImageForm(imager);
   EXPECT_TRUE(imager->Empty());
+  EXPECT_TRUE(imager->Stretch());
+  EXPECT_EQ(imager->Options().Lightness, 0);
 
   // Text messages: the user's permission, then the phones on the screen.
   EXPECT_EQ(window->OkMensajeria('C'), "");
