@@ -160,17 +160,8 @@ bool TAutorizadosFile::ChooseRecord(std::string& code, std::string& text) {
 }
 
 bool TAutorizadosFile::BusquedaRegistros() {
-  InsideInfo = true;
   std::string code, text;
-  bool chosen = false;
-  try {
-    chosen = ChooseRecord(code, text);
-  } catch (...) {
-    InsideInfo = false;
-    throw;
-  }
-  InsideInfo = false;
-  if (!chosen) return false;
+  if (!ChooseInsideInfo(code, text)) return false;
   // The chosen person by its number, the previous index back afterwards.
   const std::string index = F_Source->IndexName();
   F_Source->SetIndexName("");

@@ -88,16 +88,8 @@ bool LoadPersRetencionItems(QWidget* control) {
 }
 
 bool LeafBusquedaRegistros(TKelvoMainFormFiles& screen) {
-  screen.InsideInfo = true;
   std::string code, text;
-  bool chosen = false;
-  try {
-    chosen = screen.ChooseRecord(code, text);
-  } catch (...) {
-    screen.InsideInfo = false;
-    throw;
-  }
-  screen.InsideInfo = false;
+  const bool chosen = screen.ChooseInsideInfo(code, text);
   if (!chosen || !screen.F_Source->FindKey({nuxtor::Variant(code)}) || screen.Operacion == 0) return false;
   QToolButton* save = screen.ToolButton(8);
   screen.MoveDataU(screen.Operacion == 1, save == nullptr || !save->isEnabled());

@@ -224,6 +224,8 @@ class TKelvoMainFormFiles : public TEForm, public TScreenHost {
   bool FormCloseQuery();
   // The record browser's choice; tests and leaves may drive it.
   virtual bool ChooseRecord(std::string& code, std::string& text);
+  // ChooseRecord with InsideInfo set while the browser shows.
+  bool ChooseInsideInfo(std::string& code, std::string& text);
   bool AllowImagenesExternas = false;
   // The random numbers of automatic codes (tests fix them).
   std::function<std::int64_t()> AutoCodeRandom;

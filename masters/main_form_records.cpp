@@ -431,9 +431,8 @@ bool TKelvoMainFormFiles::ChooseRecord(std::string& code, std::string& text) {
   return !code.empty();
 }
 
-bool TKelvoMainFormFiles::BusquedaRegistros() {
+bool TKelvoMainFormFiles::ChooseInsideInfo(std::string& code, std::string& text) {
   InsideInfo = true;
-  std::string code, text;
   bool chosen = false;
   try {
     chosen = ChooseRecord(code, text);
@@ -442,6 +441,12 @@ bool TKelvoMainFormFiles::BusquedaRegistros() {
     throw;
   }
   InsideInfo = false;
+  return chosen;
+}
+
+bool TKelvoMainFormFiles::BusquedaRegistros() {
+  std::string code, text;
+  const bool chosen = ChooseInsideInfo(code, text);
   if (!chosen || !F_Source->FindKey({nuxtor::Variant(code)}) || Operacion == 0) return false;
   ShowChosenRecord(true);
   InsertCombo(code, text);

@@ -15,6 +15,7 @@
 
 using nuxtor::TNUXTORTable;
 using nuxtor::Variant;
+using posting::TCancelRange;
 using posting::Left;
 using posting::TIndexRestore;
 
@@ -32,17 +33,6 @@ std::optional<TDateTime> Fecha(const std::string& text) {
     return date;
   return std::nullopt;
 }
-
-// Cancels a table's range on every exit.
-struct TCancelRange {
-  TNUXTORTable& table;
-  ~TCancelRange() {
-    try {
-      table.CancelRange();
-    } catch (...) {
-    }
-  }
-};
 
 // Slots of the customer block.
 enum : int {

@@ -19,6 +19,7 @@
 
 using nuxtor::TNUXTORTable;
 using nuxtor::Variant;
+using posting::TCancelRange;
 using posting::Left;
 using posting::TIndexRestore;
 using posting::TRowWriter;
@@ -29,17 +30,6 @@ namespace {
 bool FindFixedB(TNUXTORTable& fixed, const std::string& product) {
   return fixed.FindKey({Variant("B"), Variant(product)});
 }
-
-// Cancels a table's range on every exit.
-struct TCancelRange {
-  TNUXTORTable& table;
-  ~TCancelRange() {
-    try {
-      table.CancelRange();
-    } catch (...) {
-    }
-  }
-};
 
 Currency Abs(Currency value) { return value < Currency() ? -value : value; }
 

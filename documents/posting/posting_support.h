@@ -66,6 +66,17 @@ class TIndexRestore {
   std::string index_;
 };
 
+// Cancels a table's range on every exit.
+struct TCancelRange {
+  nuxtor::TNUXTORTable& table;
+  ~TCancelRange() {
+    try {
+      table.CancelRange();
+    } catch (...) {
+    }
+  }
+};
+
 // Edits the current row of `table` (`edit`) or inserts one, runs `update`
 // and posts; cancels on failure.
 template <typename F>

@@ -17,6 +17,7 @@
 
 using nuxtor::TNUXTORTable;
 using nuxtor::Variant;
+using posting::TCancelRange;
 using posting::Left;
 using posting::TIndexRestore;
 using posting::TRowWriter;
@@ -27,17 +28,6 @@ Currency Rounded(Currency value) { return TruncDecimalAllow(true, value, 0, true
 Currency Hundred() { return Currency::FromInteger(100); }
 
 const char* kPropositoTransformacion = "Transformación de Productos";
-
-// Cancels a table's range on every exit.
-struct TCancelRange {
-  TNUXTORTable& table;
-  ~TCancelRange() {
-    try {
-      table.CancelRange();
-    } catch (...) {
-    }
-  }
-};
 
 // Inserts or edits a row through `fill` and posts it; cancels on failure.
 template <typename F>
