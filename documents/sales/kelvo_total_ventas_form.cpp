@@ -114,6 +114,7 @@ void TKelvoTotalVentasForm::BuildControls() {
   auto* outer = new QVBoxLayout(this);
   ScrollArea = new QScrollArea(this);
   ScrollArea->setWidgetResizable(true);
+  ScrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   Label_Config = new QLabel(
       "Seleccione el campo y presione el botón derecho de su mouse para activar o desactivar", this);
   Label_Config->setObjectName("Label_Config");
@@ -122,6 +123,7 @@ void TKelvoTotalVentasForm::BuildControls() {
   outer->addWidget(Label_Config);
   auto* content = new QWidget;
   content->setObjectName("ScrollContent");
+  content->installEventFilter(this);
   ScrollArea->setWidget(content);
   outer->addWidget(ScrollArea, 1);
 
@@ -355,7 +357,7 @@ void TKelvoTotalVentasForm::VisibleComponent() {
   geometry.MaxClientHeight = 740;
   Layout = TotalsLayout::Compute(controls, config, read_only, flags, geometry);
   QWidget* content = ScrollArea->widget();
-  const int width = std::max(content->width(), 500);
+  const int width = std::max(ScrollArea->viewport()->width(), this->width() - 40);
   for (const auto& [tab, row] : rows_) {
     QWidget* field = fields_.at(tab);
     const TLayoutPlace& place = Layout.Places.at(field->objectName().toStdString());
@@ -376,8 +378,13 @@ void TKelvoTotalVentasForm::VisibleComponent() {
       box->setEnabled(on);
     }
   }
-  content->setMinimumSize(width, Layout.ScrollRange);
+  content->setMinimumHeight(Layout.ScrollRange);
   content->resize(width, Layout.ScrollRange);
+  // A column that fits takes its own height and the window shrinks to it.
+  if (Layout.Fits) {
+    ScrollArea->setFixedHeight(Layout.ScrollHeight + 2 * ScrollArea->frameWidth());
+    resize(this->width(), sizeHint().height());
+  }
   // The attached controls follow their fields.
   ActivarImpuesto1->setVisible(Calc.Edit_Impuesto1.Editable());
   ActivarImpuesto2->setVisible(Calc.Edit_Impuesto2.Editable());
@@ -394,6 +401,7 @@ void TKelvoTotalVentasForm::PrepareShow() {
   OkTotal = false;
   VisibleComponent();
   if (ConfigForm) {
+    Calc.InitFields();
     DisablesControles();
     Push();
     return;
@@ -517,6 +525,10 @@ bool TKelvoTotalVentasForm::eventFilter(QObject* watched, QEvent* event) {
         }
       }
     }
+  }
+  if (event->type() == QEvent::Resize && watched == ScrollArea->widget()) {
+    // The rows take the column's width.
+    for (auto& [tab, row] : rows_) row->resize(ScrollArea->widget()->width(), row->height());
   }
   if (event->type() == QEvent::KeyPress && !ConfigForm) {
     auto* key = static_cast<QKeyEvent*>(event);

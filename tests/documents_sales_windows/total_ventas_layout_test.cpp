@@ -25,10 +25,9 @@
 
 namespace {
 
-// Everything but tax 2 (11); the controls of tab orders 36 and 37 (bits 5
-// and 6 of the second mask) follow the layout.
+// Everything but tax 2 (11); nothing of the second mask (the comment memo hidden).
 constexpr int32_t kShown = 0x7FFFFFFF & ~(1 << 11);
-constexpr int32_t kShown2 = (1 << 5) | (1 << 6);
+constexpr int32_t kShown2 = 0;
 constexpr int32_t kReadOnly = (1 << 4) | (1 << 8) | (1 << 9);
 constexpr int32_t kDefaults = kShown & ~(1 << 6);
 constexpr std::size_t kEntry = 5 * kRegUsersConfigEspecialSize;  // the invoice's
@@ -214,6 +213,12 @@ TEST_F(TotalVentasLayoutTest, HidingDiscount2AndGrabarStoresOneBitAndTheNextWind
   EXPECT_EQ(Row(next, "Edit_BaseImponible")->y(), base_top - (discount2_height + 10));
   EXPECT_EQ(Row(next, "Edit_TotalNeto")->y(), net_top - (discount2_height + 10));
   EXPECT_TRUE(next.MemoDetalle->isReadOnly());
+  // Page Down to the last field shown, Page Up to the first.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+  EXPECT_EQ(QApplication::focusWidget()->objectName().toStdString(), next.Layout.Last);
+  EXPECT_EQ(next.Layout.Last, "Memo_Despacho");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageUp);
+  EXPECT_EQ(QApplication::focusWidget()->objectName().toStdString(), next.Layout.First);
 }
 
 TEST_F(TotalVentasLayoutTest, RestoringTheDefaultsAsksAndOnlyYesWritesThemAndCloses) {
