@@ -147,21 +147,26 @@ void TKelvoTotalVentasForm::MenuConfigFormaPopup(QWidget* control) {
 namespace {
 
 // The shown mask of the configuration: the fields switched on and the
-// controls that always follow the layout.
-TMaskPair MaskOfTags(const std::map<int, QWidget*>& fields) {
-  TMaskPair mask;
+// controls that always follow the layout. Bits of tab orders this window
+// has no field for (and the cost centre's, which its flag governs) keep
+// what `stored` says, so a configuration loses nothing it did not show.
+TMaskPair MaskOfTags(const std::map<int, QWidget*>& fields, const TMaskPair& stored) {
+  TMaskPair mask = stored;
   for (int tab : kAnexos) TotalsLayout::SetMenuConfig(mask, tab);
-  for (const auto& [tab, field] : fields)
-    if (ComponentTag(field) == kTagCampo || ComponentTag(field) == kTagAnexo) TotalsLayout::SetMenuConfig(mask, tab);
+  for (const auto& [tab, field] : fields) {
+    if (tab == kCentroCosto) continue;
+    TotalsLayout::SetMenuConfig(mask, tab, ComponentTag(field) == kTagCampo || ComponentTag(field) == kTagAnexo);
+  }
   return mask;
 }
 
-TMaskPair MaskOfMarks(const std::map<int, QWidget*>& fields, bool with_anexos) {
-  TMaskPair mask;
+TMaskPair MaskOfMarks(const std::map<int, QWidget*>& fields, bool with_anexos, const TMaskPair& stored) {
+  TMaskPair mask = stored;
   for (const auto& [tab, field] : fields) {
+    if (tab == kCentroCosto) continue;
     const int tag = ComponentTag(field);
     const bool counted = tag == kTagCampo || tag == kTagCampoApagado || (with_anexos && tag == kTagAnexo);
-    if (counted && field->property("NoModificable").toBool()) TotalsLayout::SetMenuConfig(mask, tab);
+    TotalsLayout::SetMenuConfig(mask, tab, counted && field->property("NoModificable").toBool());
   }
   return mask;
 }
@@ -179,7 +184,7 @@ void TKelvoTotalVentasForm::Ocultar1Click(QAction* item) {
   const bool on = item == Incluir1;
   SetComponentTag(popup_control_, on ? kTagCampo : kTagCampoApagado);
   Apagado(popup_control_, !on);
-  CMenuConfig = MaskOfTags(fields_);
+  CMenuConfig = MaskOfTags(fields_, CMenuConfig);
 }
 
 void TKelvoTotalVentasForm::Nomodificable1Click() {
@@ -187,7 +192,7 @@ void TKelvoTotalVentasForm::Nomodificable1Click() {
   const bool marked = !popup_control_->property("NoModificable").toBool();
   popup_control_->setProperty("NoModificable", marked);
   Nomodificable1->setChecked(marked);
-  CMenuReadOnlyConfig = MaskOfMarks(fields_, false);
+  CMenuReadOnlyConfig = MaskOfMarks(fields_, false, CMenuReadOnlyConfig);
 }
 
 bool TKelvoTotalVentasForm::GrabarConfiguracion(bool defaults) {
@@ -195,8 +200,8 @@ bool TKelvoTotalVentasForm::GrabarConfiguracion(bool defaults) {
     ExitCMenuConfig = ValoresDefecto;
     ExitCReadOnlyConfig = ReadOnlyDefecto;
   } else {
-    ExitCMenuConfig = MaskOfTags(fields_);
-    ExitCReadOnlyConfig = MaskOfMarks(fields_, true);
+    ExitCMenuConfig = MaskOfTags(fields_, CMenuConfig);
+    ExitCReadOnlyConfig = MaskOfMarks(fields_, true, CMenuReadOnlyConfig);
   }
   CMenuConfig = ExitCMenuConfig;
   CMenuReadOnlyConfig = ExitCReadOnlyConfig;

@@ -25,10 +25,13 @@
 
 namespace {
 
-// Everything but tax 2 (11); nothing of the second mask (the comment memo hidden).
+// Everything but tax 2 (11). The second masks hold bits of controls this
+// window has no field for (tab orders 35 to 37) and the cost centre's (34),
+// which a configuration keeps; the comment memo (32, bit 1) is hidden.
 constexpr int32_t kShown = 0x7FFFFFFF & ~(1 << 11);
-constexpr int32_t kShown2 = 0;
+constexpr int32_t kShown2 = (1 << 3) | (1 << 5) | (1 << 6);
 constexpr int32_t kReadOnly = (1 << 4) | (1 << 8) | (1 << 9);
+constexpr int32_t kReadOnly2 = 1 << 4;
 constexpr int32_t kDefaults = kShown & ~(1 << 6);
 constexpr std::size_t kEntry = 5 * kRegUsersConfigEspecialSize;  // the invoice's
 
@@ -65,7 +68,7 @@ class TotalVentasLayoutTest : public PaymentTest {
     Put(flag, kEntry + 12, kShown);
     Put(flag, kEntry + 16, kReadOnly);
     Put(flag, kEntry + 20, kShown2);
-    Put(flag, kEntry + 24, 0);
+    Put(flag, kEntry + 24, kReadOnly2);
     SetFlag(flag);
   }
   void TearDown() override {
@@ -108,7 +111,7 @@ class TotalVentasLayoutTest : public PaymentTest {
     f.RealConfig2 = shown.Second;
     f.RealReadOnly = kReadOnly;
     f.CMenuConfig = f.ExitCMenuConfig = shown;
-    f.CMenuReadOnlyConfig = f.ExitCReadOnlyConfig = TMaskPair{kReadOnly, 0};
+    f.CMenuReadOnlyConfig = f.ExitCReadOnlyConfig = TMaskPair{kReadOnly, kReadOnly2};
     f.ValoresDefecto = TMaskPair{kDefaults, kShown2};
     f.ReadOnlyDefecto = TMaskPair{kReadOnly, 0};
     f.IndexUsersArray = 5;
@@ -191,7 +194,7 @@ TEST_F(TotalVentasLayoutTest, HidingDiscount2AndGrabarStoresOneBitAndTheNextWind
   EXPECT_TRUE(Settings().AllowLoadAsociar);
   EXPECT_EQ(KelvoTotalVentasForm, &f);
   EXPECT_EQ(f.ExitCMenuConfig, (TMaskPair{kShown & ~(1 << 6), kShown2}));
-  EXPECT_EQ(f.ExitCReadOnlyConfig, (TMaskPair{kReadOnly, 1 << 1}));
+  EXPECT_EQ(f.ExitCReadOnlyConfig, (TMaskPair{kReadOnly, kReadOnly2 | (1 << 1)}));
 
   // Only bit 6 of ValoresTotalizar1 (3,202) and bit 1 of ValoresReadOnly2 (3,214) changed.
   const std::vector<uint8_t> after = Flag();
