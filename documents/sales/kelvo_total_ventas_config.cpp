@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QGroupBox>
+#include <QPrinter>
 #include <QPushButton>
 
 #include "core/data/data_modules.h"
@@ -26,6 +28,8 @@
 #include "documents/sales/sales_totals_choices.h"
 #include "documents/sales/totals_stored.h"
 #include "engine/dataset/nuxtor_table.h"
+#include "inquiry/select_printer.h"
+#include "printing/report/printer_catalogue.h"
 
 namespace {
 
@@ -122,7 +126,7 @@ void TKelvoTotalVentasForm::DisablesControles() {
   const std::vector<QWidget*> boxes{ActivarImpuesto1, ActivarImpuesto2, CheckDescuento};
   for (QWidget* w : boxes) w->setEnabled(false);
   const std::vector<QWidget*> hidden{DetalleCancelado013, DetalleAutorizados006, BInfoCentro_006,
-                                     B_Preliminar006, B_Imprimir004, B_Next015};
+                                     B_Preliminar006, B_Imprimir004, B_Next015, B_ConfigPrinter004};
   for (QWidget* w : hidden) w->setVisible(false);
   B_Aceptar001->setVisible(true);
   B_Aceptar001->setText("&Grabar");
@@ -429,6 +433,21 @@ void TKelvoTotalVentasForm::SystemCommand380() {
   request.Properties.insert("KeyCliente", Q(Calc.Reg.T_KeyCliente));
   request.Owner = this;
   ShowRegisteredWindow(request);
+}
+
+void TKelvoTotalVentasForm::B_ConfigPrinter004Click() {
+  if (StandarDialog_Print) {
+    QPrinter printer;
+    printer.setCopyCount(std::max(1, Numero_Copias));
+    if (AskPrintDialog(printer, this)) Numero_Copias = printer.copyCount();
+    return;
+  }
+  TSelectPrinter chooser(TPrinterCatalogue::Shared(), this);
+  chooser.CopiesGroup->setVisible(false);
+  chooser.RangeGroup->setEnabled(false);
+  chooser.MaxCopies = Max_Copias;
+  chooser.NumCopies = Numero_Copias;
+  if (chooser.exec() == mrOk) Numero_Copias = chooser.NumCopies;
 }
 
 void TKelvoTotalVentasForm::LoadTeclasFuncion() {

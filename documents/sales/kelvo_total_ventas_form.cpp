@@ -265,6 +265,7 @@ void TKelvoTotalVentasForm::BuildControls() {
   B_Cancelar002 = button("&Cancelar", "B_Cancelar002", 0);
   B_Preliminar006 = button("&Preliminar", "B_Preliminar006", 2);
   B_Imprimir004 = button("&Imprimir", "B_Imprimir004", 4);
+  B_ConfigPrinter004 = button("&Impresoras", "B_ConfigPrinter004", 0);
   buttons->addStretch(1);
   outer->addLayout(buttons);
 
@@ -273,6 +274,7 @@ void TKelvoTotalVentasForm::BuildControls() {
   connect(B_Next015, &QPushButton::clicked, this, [this] { B_Next015Click(); });
   connect(B_Preliminar006, &QPushButton::clicked, this, [this] { B_Preliminar006Click(); });
   connect(B_Imprimir004, &QPushButton::clicked, this, [this] { B_Imprimir004Click(); });
+  connect(B_ConfigPrinter004, &QPushButton::clicked, this, [this] { B_ConfigPrinter004Click(); });
   connect(BInfoCentro_006, &QPushButton::clicked, this, [this] { BInfoCentro_006Click(); });
   connect(DetalleAutorizados006, &QPushButton::clicked, this, [this] { DetalleAutorizados006Click(); });
   // What a clerk types stays when the amounts are shown again.
@@ -393,6 +395,7 @@ void TKelvoTotalVentasForm::VisibleComponent() {
   B_Next015->setVisible(Allow21ActivarPago);
   B_Preliminar006->setVisible(ActivePreliminar);
   B_Imprimir004->setVisible(ExistenDocumentosPreliminares);
+  B_ConfigPrinter004->setVisible(Dialog_Printer);
 }
 
 void TKelvoTotalVentasForm::PrepareShow() {

@@ -65,6 +65,10 @@ class TKelvoTotalVentasForm : public TEForm {
   bool AllowAssignSeries = false;
   // The salesman may be chosen here.
   bool ActiveLookVendedor = false;
+  // "&Impresoras": shown with Dialog_Printer; the standard dialog with
+  // StandarDialog_Print. The copies chosen come back in Numero_Copias.
+  bool Dialog_Printer = false, StandarDialog_Print = false;
+  int32_t Max_Copias = 1, Numero_Copias = 1;
   // This instance is the configuration copy of `SourceForm`.
   bool ConfigForm = false;
   TKelvoTotalVentasForm* SourceForm = nullptr;
@@ -118,7 +122,7 @@ class TKelvoTotalVentasForm : public TEForm {
       *Edit_Fiscal1, *Edit_Fiscal2, *Edit_Telefono;
   QPlainTextEdit* Memo_Despacho;
   QPushButton *DetalleCancelado013, *B_Aceptar001, *B_Cancelar002, *B_Next015;
-  QPushButton *B_Preliminar006, *B_Imprimir004, *BInfoCentro_006, *DetalleAutorizados006;
+  QPushButton *B_Preliminar006, *B_Imprimir004, *BInfoCentro_006, *DetalleAutorizados006, *B_ConfigPrinter004;
   QLineEdit *Edit_DocumentoOrigen, *Edit_CentroDeCosto, *Edit_Autorizado;
   QScrollArea* ScrollArea;
 
@@ -160,6 +164,7 @@ class TKelvoTotalVentasForm : public TEForm {
   // The first TAB-separated field to the identification, the second to the name.
   void ProcesarRifTercero(const QString& text) override;
   void SystemCommand380() override;
+  void B_ConfigPrinter004Click();
   void LoadTeclasFuncion() override;
   void LoadDetalles() override;
 

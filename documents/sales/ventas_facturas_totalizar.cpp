@@ -187,6 +187,10 @@ class TFacturasTotalizar : public ISalesTotalizeWindow {
     t.ActivePreliminar = w_.AllowPreliminarDoc;
     t.ModuloTransaccion = &w_;
     t.setWindowTitle("Totalizar " + w_.windowTitle());
+    t.Max_Copias = w_.MaxCopias;
+    t.Numero_Copias = w_.NumeroCopias;
+    t.StandarDialog_Print = w_.StandarDialogPrint;
+    t.Dialog_Printer = w_.DialogPrinter;
   }
   void InitDetalleTotal() override {
     TKelvoTotalVentasForm& t = *w_.Totales;

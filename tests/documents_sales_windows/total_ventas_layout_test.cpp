@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -19,6 +20,7 @@
 #include "documents/framework/grid_metrics.h"
 #include "documents/posting/posting_support.h"
 #include "documents/sales/kelvo_total_ventas_form.h"
+#include "inquiry/select_printer.h"
 #include "tests/documents_payments/payment_fixture.h"
 #include "tests/documents_sales_windows/facturas_fixture.h"
 #include "tests/support/scenario.h"
@@ -435,6 +437,34 @@ TEST_F(TotalVentasLayoutTest, AnOccasionalCustomerIsStoredOnCloseAndFoundTheNext
   EXPECT_EQ(third.Edit_Contacto->text(), "Comercial X");
   third.WMSysCommand(kCmdAbstracto380);
   EXPECT_EQ(prompts.back(), "No existen teléfonos asignados para el servicio.");
+}
+
+TEST_F(TotalVentasLayoutTest, ThePrinterButtonOffersThePrinterWithoutRangeOrCopies) {
+  TKelvoTotalVentasForm& f = Open(TMaskPair{kShown, kShown2});
+  f.Max_Copias = 5;
+  f.Numero_Copias = 3;
+  Show(f);
+  EXPECT_FALSE(f.B_ConfigPrinter004->isVisible());
+  f.close();
+  TKelvoTotalVentasForm& g = Open(TMaskPair{kShown, kShown2});
+  g.Dialog_Printer = true;
+  g.Max_Copias = 5;
+  g.Numero_Copias = 3;
+  Show(g);
+  ASSERT_TRUE(g.B_ConfigPrinter004->isVisible());
+  EXPECT_EQ(g.B_ConfigPrinter004->text(), "&Impresoras");
+  bool seen = false;
+  WhenModal<TSelectPrinter>([&](TSelectPrinter& chooser) {
+    seen = true;
+    EXPECT_FALSE(chooser.CopiesGroup->isVisible());
+    EXPECT_FALSE(chooser.RangeGroup->isEnabled());
+    EXPECT_EQ(chooser.MaxCopies, 5);
+    EXPECT_EQ(chooser.NumCopies, 3);
+    QTest::mouseClick(chooser.B_Cancelar, Qt::LeftButton);
+  });
+  g.B_ConfigPrinter004Click();
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(g.Numero_Copias, 3);
 }
 
 }  // namespace
