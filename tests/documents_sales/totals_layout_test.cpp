@@ -209,6 +209,11 @@ TEST(TotalsStoredTest, AReturnsStoredPaymentsAreCappedAtItsNetAndAllTenRead) {
   EXPECT_EQ(r.Lines[1].NamePago, "Forma 1");
   EXPECT_EQ(r.Lines[1].DescripBanco.str(), "Banco 0102");
   EXPECT_EQ(r.Lines[1].CodeDetalle.str(), "Cheque 1234");
+  // A payment left with nothing to cover becomes no line of 0.00.
+  stored[2].MontoPago = Curr("300");
+  r = RebuildReturnPayments(stored, Curr("1000"), Curr("1"), names);
+  EXPECT_EQ(r.Lines.size(), 2u);
+  EXPECT_EQ(r.Total, Curr("1000"));
 
   // Ten lines of 10.00: all ten come back (the tenth too).
   AFormadePago ten{};
