@@ -234,7 +234,6 @@ bool TKelvoTotalVentasForm::WriteToDisk() {
 // ---- Loading.
 
 void TKelvoTotalVentasForm::FillCombos() {
-  if (modules_ == nullptr) return;
   auto fill = [](QComboBox* box, nuxtor::TNUXTORTable& t, const char* code, const char* name) {
     box->clear();
     if (!t.Active()) return;
@@ -246,11 +245,21 @@ void TKelvoTotalVentasForm::FillCombos() {
       box->clear();
     }
   };
-  fill(ComboVendedor, modules_->ClientesFiles.FV_VENDEDORE, "FV_CODIGO", "FV_DESCRIPCION");
-  fill(ComboOperacion, modules_->ClientesFiles.FCL_CLASIFICA, "FCL_CODIGO", "FCL_NOMBRE");
+  if (modules_ != nullptr) {
+    fill(ComboVendedor, modules_->ClientesFiles.FV_VENDEDORE, "FV_CODIGO", "FV_DESCRIPCION");
+    fill(ComboOperacion, modules_->ClientesFiles.FCL_CLASIFICA, "FCL_CODIGO", "FCL_NOMBRE");
+  }
   ComboVendedor->setEnabled(TSalesTotalsChoices::VendedorEnabled(ComboVendedor->isEnabled(),
                                                                  ComboVendedor->count() > 0, ActiveLookVendedor));
-  Combo_NameFormato->setEnabled(Combo_NameFormato->count() > 0 && Shown(30));
+  Combo_NameFormato->clear();
+  if (ListaSourcePrint != nullptr)
+    for (const auto& entry : *ListaSourcePrint)
+      if (entry && entry->DataFile.EsUnFormatoPrincipal) Combo_NameFormato->addItem(Q(entry->DataFile.NameReport.str()));
+  const int chosen = Combo_NameFormato->findText(Q(FormatoNameSource));
+  Combo_NameFormato->setCurrentIndex(chosen >= 0 ? chosen : 0);
+  Combo_NameFormato->setEnabled(Combo_NameFormato->count() > 0);
+  connect(Combo_NameFormato, &QComboBox::currentTextChanged, this,
+          [this](const QString& name) { FormatoNameSource = name.toStdString(); });
 }
 
 void TKelvoTotalVentasForm::LoadDetalleFromFile() {

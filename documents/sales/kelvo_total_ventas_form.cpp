@@ -402,6 +402,7 @@ void TKelvoTotalVentasForm::PrepareShow() {
   if (prepared_) return;
   prepared_ = true;
   OkTotal = false;
+  if (!ConfigForm) FillCombos();
   VisibleComponent();
   if (ConfigForm) {
     Calc.InitFields();
@@ -410,7 +411,6 @@ void TKelvoTotalVentasForm::PrepareShow() {
     return;
   }
   Calc.InitFields();
-  FillCombos();
   // A stored document: a parked one gets the default comment, any other its header back.
   bool reload = false;
   if (RebuildMontoCancelados && modules_ != nullptr) {

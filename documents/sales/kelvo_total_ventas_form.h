@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "core/print_formats.h"
 #include "core/widgets/eform.h"
 #include "documents/payments/payment_session.h"
 #include "documents/sales/payment_handover.h"
@@ -65,6 +66,10 @@ class TKelvoTotalVentasForm : public TEForm {
   bool AllowAssignSeries = false;
   // The salesman may be chosen here.
   bool ActiveLookVendedor = false;
+  // The kind's print formats: the main ones are offered in
+  // Combo_NameFormato, and the one chosen comes back in FormatoNameSource.
+  const TListaFormatos* ListaSourcePrint = nullptr;
+  std::string FormatoNameSource;
   // "&Impresoras": shown with Dialog_Printer; the standard dialog with
   // StandarDialog_Print. The copies chosen come back in Numero_Copias.
   bool Dialog_Printer = false, StandarDialog_Print = false;

@@ -191,6 +191,8 @@ class TFacturasTotalizar : public ISalesTotalizeWindow {
     t.Numero_Copias = w_.NumeroCopias;
     t.StandarDialog_Print = w_.StandarDialogPrint;
     t.Dialog_Printer = w_.DialogPrinter;
+    t.ListaSourcePrint = &w_.ListaImpresion;
+    t.FormatoNameSource = w_.MainFormatoImpresion;
   }
   void InitDetalleTotal() override {
     TKelvoTotalVentasForm& t = *w_.Totales;
@@ -241,6 +243,7 @@ class TFacturasTotalizar : public ISalesTotalizeWindow {
   void TakeBackTotals() override {
     TKelvoTotalVentasForm& t = *w_.Totales;
     TTotalVentasCalculator& c = t.Calc;
+    w_.MainFormatoImpresion = t.FormatoNameSource;
     // A layout configured there applies from the next totals window on.
     w_.InitConfig = t.ExitCMenuConfig.First;
     w_.InitConfig2 = t.ExitCMenuConfig.Second;

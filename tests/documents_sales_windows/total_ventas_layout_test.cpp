@@ -439,6 +439,32 @@ TEST_F(TotalVentasLayoutTest, AnOccasionalCustomerIsStoredOnCloseAndFoundTheNext
   EXPECT_EQ(prompts.back(), "No existen teléfonos asignados para el servicio.");
 }
 
+TEST_F(TotalVentasLayoutTest, TheMainPrintFormatsAreOfferedAndTheOneChosenComesBack) {
+  TListaFormatos formats;
+  for (auto [name, main] : {std::pair{"Factura Carta", true}, std::pair{"Nota interna", false},
+                            std::pair{"Factura Media Carta", true}}) {
+    auto entry = std::make_unique<RegLoadFormatos>();
+    entry->DataFile.NameReport = name;
+    entry->DataFile.EsUnFormatoPrincipal = main;
+    formats.push_back(std::move(entry));
+  }
+  TKelvoTotalVentasForm& f = Open(TMaskPair{kShown, kShown2});
+  f.ListaSourcePrint = &formats;
+  f.FormatoNameSource = "Factura Media Carta";
+  Show(f);
+  ASSERT_EQ(f.Combo_NameFormato->count(), 2);
+  EXPECT_EQ(f.Combo_NameFormato->itemText(0), "Factura Carta");
+  EXPECT_EQ(f.Combo_NameFormato->currentText(), "Factura Media Carta");
+  EXPECT_TRUE(f.Combo_NameFormato->isEnabled());
+  f.Combo_NameFormato->setCurrentIndex(0);
+  EXPECT_EQ(f.FormatoNameSource, "Factura Carta");
+  // Without formats the list is empty and disabled.
+  TKelvoTotalVentasForm& g = Open(TMaskPair{kShown, kShown2});
+  Show(g);
+  EXPECT_EQ(g.Combo_NameFormato->count(), 0);
+  EXPECT_FALSE(g.Combo_NameFormato->isEnabled());
+}
+
 TEST_F(TotalVentasLayoutTest, ThePrinterButtonOffersThePrinterWithoutRangeOrCopies) {
   TKelvoTotalVentasForm& f = Open(TMaskPair{kShown, kShown2});
   f.Max_Copias = 5;
