@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QMenu>
+#include <QScrollBar>
 #include <QCloseEvent>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -28,6 +31,7 @@
 #include "documents/framework/cost_centre_choice.h"
 #include "documents/framework/document_lines.h"
 #include "documents/framework/kelvo_main_transacciones.h"
+#include "documents/sales/occasional_customers.h"
 #include "engine/dataset/nuxtor_table.h"
 
 TKelvoTotalVentasForm* KelvoTotalVentasForm = nullptr;
@@ -36,14 +40,11 @@ namespace {
 
 // Tab orders of the fields (their bits in the layout masks).
 enum TTab : int {
+  kVendedor = 0, kOperacion = 19, kFormato = 30, kSerie = 31, kDetalle = 32,
   kAutorizado = 1, kDocumentoOrigen = 3, kCentroCosto = 34, kBruto = 4, kDescuento1 = 5, kDescuento2 = 6, kFlete = 7, kBase = 8, kImpuesto1 = 9, kImpuesto2 = 11,
   kCuadre = 13, kNeto = 14, kCancelado = 15, kVuelto = 17, kSaldo = 18, kFEmision = 20, kFVencimiento = 22,
   kCondiciones = 24, kContacto = 25, kFiscal1 = 26, kFiscal2 = 27, kTelefono = 28, kDespacho = 29,
 };
-
-bool Bit(int32_t first, int32_t second, int tab) {
-  return tab <= 31 ? (static_cast<uint32_t>(first) >> tab) & 1u : (static_cast<uint32_t>(second) >> (tab - 31)) & 1u;
-}
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
@@ -63,9 +64,21 @@ TKelvoTotalVentasForm::TKelvoTotalVentasForm(TKelvoDataModules* modules, QWidget
   SupervisorKey = [this](const std::string& caption) {
     return modules_ != nullptr && ::MasterPassWordTransaction(*modules_, caption, 0, Calc.TipoOperacion, this);
   };
+  Calc.DisplayVisor = [this](uint8_t index) { DisplayVisorStatus(index); };
   setObjectName("KelvoTotalVentasForm");
   setWindowTitle("Total Ventas");
   BuildControls();
+  MenuConfigForma = new QMenu(this);
+  MenuConfigForma->setObjectName("MenuConfigForma");
+  Incluir1 = MenuConfigForma->addAction("&Incluir");
+  Ocultar1 = MenuConfigForma->addAction("&Ocultar");
+  Nomodificable1 = MenuConfigForma->addAction("&No modificable");
+  MenuConfigForma->addSeparator();
+  Restablecer1 = MenuConfigForma->addAction("&Restablecer valores defecto");
+  for (QAction* a : {Incluir1, Ocultar1, Nomodificable1}) a->setCheckable(true);
+  for (QAction* a : {Incluir1, Ocultar1, Restablecer1})
+    connect(a, &QAction::triggered, this, [this, a] { Ocultar1Click(a); });
+  connect(Nomodificable1, &QAction::triggered, this, [this] { Nomodificable1Click(); });
 }
 
 TKelvoTotalVentasForm::~TKelvoTotalVentasForm() {
@@ -74,13 +87,15 @@ TKelvoTotalVentasForm::~TKelvoTotalVentasForm() {
 
 QWidget* TKelvoTotalVentasForm::AddRow(int tab, const QString& caption, QWidget* field,
                                        std::initializer_list<QWidget*> attached) {
+  // A row is the field with its label and the controls beside it; the
+  // layout places whole rows (TotalsLayout).
   auto* row = new QWidget(ScrollArea->widget());
   row->setObjectName("S" + field->objectName());
   auto* layout = new QHBoxLayout(row);
-  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setContentsMargins(8, 0, 8, 0);
   auto* label = new QLabel(caption, row);
   label->setObjectName("L" + field->objectName());
-  label->setMinimumWidth(140);
+  label->setFixedWidth(TotalsLayout::kFieldColumn - 12);
   label->setBuddy(field);
   layout->addWidget(label);
   field->setParent(row);
@@ -89,7 +104,6 @@ QWidget* TKelvoTotalVentasForm::AddRow(int tab, const QString& caption, QWidget*
     w->setParent(row);
     layout->addWidget(w);
   }
-  static_cast<QVBoxLayout*>(ScrollArea->widget()->layout())->addWidget(row);
   rows_[tab] = row;
   fields_[tab] = field;
   return row;
@@ -100,9 +114,16 @@ void TKelvoTotalVentasForm::BuildControls() {
   auto* outer = new QVBoxLayout(this);
   ScrollArea = new QScrollArea(this);
   ScrollArea->setWidgetResizable(true);
+  ScrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  Label_Config = new QLabel(
+      "Seleccione el campo y presione el botón derecho de su mouse para activar o desactivar", this);
+  Label_Config->setObjectName("Label_Config");
+  Label_Config->setWordWrap(true);
+  Label_Config->setVisible(false);
+  outer->addWidget(Label_Config);
   auto* content = new QWidget;
-  auto* column = new QVBoxLayout(content);
-  column->setSpacing(4);
+  content->setObjectName("ScrollContent");
+  content->installEventFilter(this);
   ScrollArea->setWidget(content);
   outer->addWidget(ScrollArea, 1);
 
@@ -136,6 +157,15 @@ void TKelvoTotalVentasForm::BuildControls() {
     b->setMaximumWidth(32);
     return b;
   };
+  auto combo = [this](const char* name, bool editable) {
+    auto* c = new QComboBox;
+    c->setObjectName(name);
+    c->setEditable(editable);
+    c->installEventFilter(this);
+    return c;
+  };
+  ComboVendedor = combo("ComboVendedor", false);
+  AddRow(kVendedor, "Vendedor :", ComboVendedor);
   Edit_Autorizado = plain("Edit_Autorizado");
   Edit_Autorizado->setReadOnly(true);
   DetalleAutorizados006 = small("...", "DetalleAutorizados006");
@@ -170,6 +200,9 @@ void TKelvoTotalVentasForm::BuildControls() {
   AddRow(kCancelado, "T&otal Cancelado  :", number(Calc.Edit_TotalCancelado, false), {DetalleCancelado013});
   AddRow(kVuelto, "Vuelto :", number(Calc.Edit_Vuelto, false));
   AddRow(kSaldo, "Saldo Operación :", number(Calc.Edit_Saldo, false));
+  ComboOperacion = combo("ComboOperacion", true);
+  AddRow(kOperacion, Q(s.NameClasificacion) + " :",
+         ComboOperacion);
   auto line = [this](const char* name) {
     auto* edit = new QLineEdit;
     edit->setObjectName(name);
@@ -201,11 +234,21 @@ void TKelvoTotalVentasForm::BuildControls() {
   Memo_Despacho->setMaximumHeight(48);
   Memo_Despacho->setTabChangesFocus(true);
   AddRow(kDespacho, "Dirección Despacho :", Memo_Despacho);
+  Combo_NameFormato = combo("Combo_NameFormato", false);
+  AddRow(kFormato, "Formato de Impresión :", Combo_NameFormato);
+  Combo_NameSerie = combo("Combo_NameSerie", false);
+  AddRow(kSerie, "Serie Activa :", Combo_NameSerie);
+  MemoDetalle = new QPlainTextEdit;
+  MemoDetalle->setObjectName("MemoDetalle");
+  MemoDetalle->setFixedHeight(7 * MemoDetalle->fontMetrics().lineSpacing() + 12);
+  MemoDetalle->setTabChangesFocus(true);
+  MemoDetalle->installEventFilter(this);
+  AddRow(kDetalle, "Detalle o Comentario:", MemoDetalle);
   Edit_CentroDeCosto = plain("Edit_CentroDeCosto");
   Edit_CentroDeCosto->setReadOnly(true);
   BInfoCentro_006 = small("...", "BInfoCentro_006");
   AddRow(kCentroCosto, "Centro de Costo :", Edit_CentroDeCosto, {BInfoCentro_006});
-  column->addStretch(1);
+  for (auto& [tab, row] : rows_) row->resize(row->sizeHint());
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
@@ -222,6 +265,7 @@ void TKelvoTotalVentasForm::BuildControls() {
   B_Cancelar002 = button("&Cancelar", "B_Cancelar002", 0);
   B_Preliminar006 = button("&Preliminar", "B_Preliminar006", 2);
   B_Imprimir004 = button("&Imprimir", "B_Imprimir004", 4);
+  B_ConfigPrinter004 = button("&Impresoras", "B_ConfigPrinter004", 0);
   buttons->addStretch(1);
   outer->addLayout(buttons);
 
@@ -230,6 +274,7 @@ void TKelvoTotalVentasForm::BuildControls() {
   connect(B_Next015, &QPushButton::clicked, this, [this] { B_Next015Click(); });
   connect(B_Preliminar006, &QPushButton::clicked, this, [this] { B_Preliminar006Click(); });
   connect(B_Imprimir004, &QPushButton::clicked, this, [this] { B_Imprimir004Click(); });
+  connect(B_ConfigPrinter004, &QPushButton::clicked, this, [this] { B_ConfigPrinter004Click(); });
   connect(BInfoCentro_006, &QPushButton::clicked, this, [this] { BInfoCentro_006Click(); });
   connect(DetalleAutorizados006, &QPushButton::clicked, this, [this] { DetalleAutorizados006Click(); });
   // What a clerk types stays when the amounts are shown again.
@@ -262,26 +307,85 @@ void TKelvoTotalVentasForm::BuildControls() {
   resize(520, 640);
 }
 
+QWidget* TKelvoTotalVentasForm::FieldOfTab(int tab) const {
+  auto it = fields_.find(tab);
+  return it == fields_.end() ? nullptr : it->second;
+}
+
+bool TKelvoTotalVentasForm::Shown(int tab) const {
+  auto it = rows_.find(tab);
+  return it != rows_.end() && !it->second->isHidden();
+}
+
+namespace {
+
+// The tag of a field by its tab order (TotalsLayout's kinds).
+int TagOf(int tab, bool config_form, const TMaskPair& stored) {
+  if (tab == kCentroCosto) return kTagCentroCosto;
+  if (tab == kCuadre || tab == kNeto) return kTagAnexo;
+  if (config_form && !TotalsLayout::HasBit(stored, tab)) return kTagCampoApagado;
+  return kTagCampo;
+}
+
+bool NoModificable(const QWidget* field) { return field->property("NoModificable").toBool(); }
+
+}  // namespace
+
 void TKelvoTotalVentasForm::VisibleComponent() {
   const TKelvoSettings& s = Settings();
+  const TMaskPair config{RealConfig, RealConfig2}, read_only{RealReadOnly, RealReadOnly2};
+  std::vector<TLayoutControl> controls;
   for (const auto& [tab, row] : rows_) {
-    bool shown = Bit(RealConfig, RealConfig2, tab);
-    bool enabled = !Bit(RealReadOnly, RealReadOnly2, tab);
-    if (tab == kDescuento2 && UsandoPrinterFiscal) shown = false;
-    if (tab == kCuadre) shown = enabled = !s.ManageCentimos;
-    if (tab == kCentroCosto) shown = ActiveCentroCosto;
+    QWidget* field = fields_.at(tab);
+    TLayoutControl c;
+    c.Name = field->objectName().toStdString();
+    c.TabOrder = tab;
+    c.Tag = TagOf(tab, false, {});
+    c.Height = row->sizeHint().height();
+    c.NotModifiable = NoModificable(field);
+    if (auto* box = qobject_cast<QComboBox*>(field)) c.CanFocus = box->count() > 0 || box->isEditable();
+    if (field == ComboVendedor) c.CanFocus = c.CanFocus && ActiveLookVendedor;
+    controls.push_back(c);
+  }
+  TLayoutFlags flags;
+  flags.ActiveCentroCosto = ActiveCentroCosto;
+  flags.UsandoPrinterFiscal = UsandoPrinterFiscal;
+  flags.ManageCentimos = s.ManageCentimos;
+  flags.AllowAssignSeries = AllowAssignSeries;
+  flags.ShowShadow = s.ShowShadow;
+  TotalsLayout::TGeometry geometry;
+  geometry.ScrollAreaHeight = 560;
+  geometry.ButtonsHeight = B_Cancelar002->sizeHint().height() + 12;
+  geometry.MaxClientHeight = 740;
+  Layout = TotalsLayout::Compute(controls, config, read_only, flags, geometry);
+  QWidget* content = ScrollArea->widget();
+  const int width = std::max(ScrollArea->viewport()->width(), this->width() - 40);
+  for (const auto& [tab, row] : rows_) {
+    QWidget* field = fields_.at(tab);
+    const TLayoutPlace& place = Layout.Places.at(field->objectName().toStdString());
+    const bool shown = place.Visible, enabled = place.Enabled;
     row->setVisible(shown);
-    TAmountEdit* calc_edit = nullptr;
-    for (const auto& [name, edit] : AmountEdits)
-      if (edit == fields_[tab]) calc_edit = Calc.EditNamed(name);
+    if (shown) row->setGeometry(0, place.Top, width, row->sizeHint().height());
+    TAmountEdit* calc_edit = Calc.EditNamed(field->objectName().toStdString());
     if (calc_edit != nullptr) {
       calc_edit->Visible = shown;
       if (!calc_edit->ReadOnly || tab == kCuadre) calc_edit->ReadOnly = tab == kCuadre || !enabled;
-    } else if (auto* edit = qobject_cast<QLineEdit*>(fields_[tab])) {
-      if (edit != Edit_Condiciones) edit->setReadOnly(!enabled);
-    } else if (auto* memo = qobject_cast<QPlainTextEdit*>(fields_[tab])) {
+    } else if (auto* edit = qobject_cast<QLineEdit*>(field)) {
+      if (edit != Edit_Condiciones && edit != Edit_Autorizado && edit != Edit_CentroDeCosto) edit->setReadOnly(!enabled);
+    } else if (auto* memo = qobject_cast<QPlainTextEdit*>(field)) {
       memo->setReadOnly(!enabled);
+    } else if (auto* box = qobject_cast<QComboBox*>(field)) {
+      bool on = enabled && (box->count() > 0 || box->isEditable());
+      if (box == ComboVendedor) on = on && ActiveLookVendedor;
+      box->setEnabled(on);
     }
+  }
+  content->setMinimumHeight(Layout.ScrollRange);
+  content->resize(width, Layout.ScrollRange);
+  // A column that fits takes its own height and the window shrinks to it.
+  if (Layout.Fits) {
+    ScrollArea->setFixedHeight(Layout.ScrollHeight + 2 * ScrollArea->frameWidth());
+    resize(this->width(), sizeHint().height());
   }
   // The attached controls follow their fields.
   ActivarImpuesto1->setVisible(Calc.Edit_Impuesto1.Editable());
@@ -291,14 +395,36 @@ void TKelvoTotalVentasForm::VisibleComponent() {
   B_Next015->setVisible(Allow21ActivarPago);
   B_Preliminar006->setVisible(ActivePreliminar);
   B_Imprimir004->setVisible(ExistenDocumentosPreliminares);
+  B_ConfigPrinter004->setVisible(Dialog_Printer);
 }
 
 void TKelvoTotalVentasForm::PrepareShow() {
   if (prepared_) return;
   prepared_ = true;
   OkTotal = false;
+  if (!ConfigForm) FillCombos();
   VisibleComponent();
+  if (ConfigForm) {
+    Calc.InitFields();
+    DisablesControles();
+    Push();
+    return;
+  }
   Calc.InitFields();
+  // A stored document: a parked one gets the default comment, any other its header back.
+  bool reload = false;
+  if (RebuildMontoCancelados && modules_ != nullptr) {
+    const nuxtor::TField* status = modules_->DataModuleTrans.FTI_OPERACIONINV.Active()
+                                       ? modules_->DataModuleTrans.FTI_OPERACIONINV.FindField("FTI_STATUS")
+                                       : nullptr;
+    reload = status != nullptr && status->AsInteger() != 2;
+  }
+  if (reload)
+    ReloadMontosFromFile();
+  else if (Shown(kDetalle))
+    LoadDetalleFromFile();
+  if (!Calc.Edit_Contacto.empty() && Calc.Edit_Contacto[0] == '?' && modules_ != nullptr)
+    eventuales_ = std::make_unique<TClientesEventuales>(*modules_);
   Calc.CheckDescuentoVisible = Calc.Edit_BaseImponible.Visible && Calc.OkFechaDescuentoIVA();
   if (Calc.CheckDescuentoVisible) Calc.CalcularTotalForma(kNinguno, kNinguno, true);
   Handover._CompareNeto = Calc.Edit_TotalNeto.Value;
@@ -306,6 +432,9 @@ void TKelvoTotalVentasForm::PrepareShow() {
 }
 
 void TKelvoTotalVentasForm::showEvent(QShowEvent* event) {
+  // The creation pass first: it puts every number edit back to its value,
+  // which would drop a percentage the preparation shows.
+  FormCreate();
   PrepareShow();
   TEForm::showEvent(event);
   // The cashier starts on the amounts; the header fields are reached by Tab.
@@ -400,6 +529,28 @@ bool TKelvoTotalVentasForm::eventFilter(QObject* watched, QEvent* event) {
       }
     }
   }
+  if (event->type() == QEvent::Resize && watched == ScrollArea->widget()) {
+    // The rows take the column's width.
+    for (auto& [tab, row] : rows_) row->resize(ScrollArea->widget()->width(), row->height());
+  }
+  if (event->type() == QEvent::KeyPress && !ConfigForm) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown) {
+      const bool up = key->key() == Qt::Key_PageUp;
+      QScrollBar* bar = ScrollArea->verticalScrollBar();
+      bar->setValue(up ? bar->minimum() : bar->maximum());
+      QWidget* target = findChild<QWidget*>(Q(up ? Layout.First : Layout.Last));
+      if (target != nullptr) target->setFocus();
+      return true;
+    }
+  }
+  if (event->type() == QEvent::FocusIn && watched == MemoDetalle) {
+    // The comment is the last field: the column scrolls to its end.
+    ScrollArea->verticalScrollBar()->setValue(ScrollArea->verticalScrollBar()->maximum());
+  }
+  if (event->type() == QEvent::FocusIn && watched == ComboVendedor)
+    ScrollArea->verticalScrollBar()->setValue(0);
+  if (event->type() == QEvent::FocusOut && watched == Edit_Fiscal2 && !ConfigForm) BuscarClienteEventual();
   if (watched == Edit_CentroDeCosto && event->type() == QEvent::KeyPress &&
       static_cast<QKeyEvent*>(event)->key() == Qt::Key_Backspace) {
     Edit_CentroDeCosto->clear();
@@ -605,6 +756,11 @@ void TKelvoTotalVentasForm::DetalleAutorizados006Click() {
 
 void TKelvoTotalVentasForm::B_Aceptar001Click(int tag) {
   OkTotal = false;
+  if (ConfigForm) {
+    // "&Grabar": a layout that could not be stored keeps the window open.
+    if (GrabarConfiguracion(false)) done(mrOk);
+    return;
+  }
   if (QWidget* focus = focusWidget(); focus != nullptr && focus != B_Aceptar001) {
     B_Aceptar001->setFocus();
     // The field being left recomputes even where the platform gives no focus event.
@@ -637,6 +793,7 @@ bool TKelvoTotalVentasForm::FormCloseQuery() {
 
 void TKelvoTotalVentasForm::Finish(TModalResult result) {
   if (!FormCloseQuery()) return;
+  GuardarClienteEventual();
   Calc.UpdateTotalesBolivaresFuertes(Handover.Classic());
   done(result);
 }
@@ -651,6 +808,7 @@ void TKelvoTotalVentasForm::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  GuardarClienteEventual();
   Calc.UpdateTotalesBolivaresFuertes(Handover.Classic());
   TEForm::closeEvent(event);
 }

@@ -18,13 +18,18 @@
 #include <memory>
 #include <string>
 
+#include "core/print_formats.h"
 #include "core/widgets/eform.h"
 #include "documents/payments/payment_session.h"
 #include "documents/sales/payment_handover.h"
 #include "documents/sales/policy_checker.h"
 #include "documents/sales/total_ventas_calculator.h"
+#include "documents/sales/totals_layout.h"
 
 class QCheckBox;
+class QComboBox;
+class QMenu;
+class TClientesEventuales;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -49,6 +54,29 @@ class TKelvoTotalVentasForm : public TEForm {
   // Set by the caller before showing.
   bool Allow21ActivarPago = false, UsandoPrinterFiscal = false;
   int32_t RealConfig = 0, RealConfig2 = 0, RealReadOnly = 0, RealReadOnly2 = 0;
+  // The user's stored choice, the result of a configuration run and the
+  // kind's defaults (first and second mask of each pair).
+  TMaskPair CMenuConfig, CMenuReadOnlyConfig, ExitCMenuConfig, ExitCReadOnlyConfig;
+  TMaskPair ValoresDefecto, ReadOnlyDefecto;
+  // The user's entry of this document kind in FlagTransaccion.
+  int IndexUsersArray = 0;
+  // A stored document is reloaded (its header is the current row of SOperacionInv).
+  bool RebuildMontoCancelados = false;
+  // Series are assigned (TSalesTotalsChoices::AllowAssignSeries).
+  bool AllowAssignSeries = false;
+  // The salesman may be chosen here.
+  bool ActiveLookVendedor = false;
+  // The kind's print formats: the main ones are offered in
+  // Combo_NameFormato, and the one chosen comes back in FormatoNameSource.
+  const TListaFormatos* ListaSourcePrint = nullptr;
+  std::string FormatoNameSource;
+  // "&Impresoras": shown with Dialog_Printer; the standard dialog with
+  // StandarDialog_Print. The copies chosen come back in Numero_Copias.
+  bool Dialog_Printer = false, StandarDialog_Print = false;
+  int32_t Max_Copias = 1, Numero_Copias = 1;
+  // This instance is the configuration copy of `SourceForm`.
+  bool ConfigForm = false;
+  TKelvoTotalVentasForm* SourceForm = nullptr;
 
   // Policy switches (the caller copies them from its policy).
   bool UsuarioMainActivado = false, AllowPasswordTotal = false, UpdateUnderCosto = false;
@@ -99,12 +127,51 @@ class TKelvoTotalVentasForm : public TEForm {
       *Edit_Fiscal1, *Edit_Fiscal2, *Edit_Telefono;
   QPlainTextEdit* Memo_Despacho;
   QPushButton *DetalleCancelado013, *B_Aceptar001, *B_Cancelar002, *B_Next015;
-  QPushButton *B_Preliminar006, *B_Imprimir004, *BInfoCentro_006, *DetalleAutorizados006;
+  QPushButton *B_Preliminar006, *B_Imprimir004, *BInfoCentro_006, *DetalleAutorizados006, *B_ConfigPrinter004;
   QLineEdit *Edit_DocumentoOrigen, *Edit_CentroDeCosto, *Edit_Autorizado;
   QScrollArea* ScrollArea;
 
+  QComboBox *ComboVendedor, *ComboOperacion, *Combo_NameFormato, *Combo_NameSerie;
+  QPlainTextEdit* MemoDetalle;
+  QLabel* Label_Config;
+  QMenu* MenuConfigForma;  // the configuration pop-up menu
+  QAction *Incluir1, *Ocultar1, *Nomodificable1, *Restablecer1;
+  // The layout last applied.
+  TLayoutResult Layout;
+
   // Copies the calculator into the controls.
   void Push();
+
+  // ---- Layout and configuration.
+  void VisibleComponent();
+  // "&Configurar Ventana": the configuration copy, shown modally.
+  void ConfigurarVentana() override;
+  void DisablesControles();
+  // The pop-up menu's entries over `control` (null: the focused control).
+  void MenuConfigFormaPopup(QWidget* control = nullptr);
+  void Ocultar1Click(QAction* item);
+  void Nomodificable1Click();
+  // "&Grabar" (`defaults`: "&Restablecer valores defecto"); false when the
+  // layout could not be stored (the window stays open).
+  bool GrabarConfiguracion(bool defaults);
+  bool WriteToDisk();
+  // The control whose tab order is `tab` (null when the window has none).
+  QWidget* FieldOfTab(int tab) const;
+
+  // ---- Loading.
+  void LoadDetalleFromFile();
+  void ReloadMontosFromFile();
+  void ReadMemo(const std::string& field, QPlainTextEdit* memo);
+  void DisplayVisorStatus(uint8_t index);
+  // Occasional customers: leaving the identification, and the close.
+  void BuscarClienteEventual();
+  void GuardarClienteEventual();
+  // The first TAB-separated field to the identification, the second to the name.
+  void ProcesarRifTercero(const QString& text) override;
+  void SystemCommand380() override;
+  void B_ConfigPrinter004Click();
+  void LoadTeclasFuncion() override;
+  void LoadDetalles() override;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -114,7 +181,8 @@ class TKelvoTotalVentasForm : public TEForm {
  private:
   void BuildControls();
   QWidget* AddRow(int tab, const QString& caption, QWidget* field, std::initializer_list<QWidget*> attached = {});
-  void VisibleComponent();
+  void FillCombos();
+  bool Shown(int tab) const;
   void PrepareShow();
   void AmountExit(TKelvoNumberEdit* edit);
   void Recomputed();
@@ -129,6 +197,9 @@ class TKelvoTotalVentasForm : public TEForm {
   std::map<int, QWidget*> fields_;          // the field of each row
   bool prepared_ = false;
   bool dates_busy_ = false;
+  bool back_scroll_entered_ = false;
+  std::unique_ptr<TClientesEventuales> eventuales_;  // set when the customer is occasional ("?")
+  QWidget* popup_control_ = nullptr;
 };
 
 // The program-wide reference (null when no totals window exists).

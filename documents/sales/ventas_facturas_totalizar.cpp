@@ -19,6 +19,7 @@
 #include "core/pascal_format.h"
 #include "core/prompt_service.h"
 #include "core/settings.h"
+#include "core/startup/user_options.h"
 #include "core/system_messages.h"
 #include "core/whole_number.h"
 #include "core/widgets/kelvo_list.h"
@@ -146,7 +147,11 @@ class TFacturasTotalizar : public ISalesTotalizeWindow {
 
   bool NoExistenClientes() override { return w_.NoExistenClientes; }
   bool TotalsWindowExists() override { return w_.Totales != nullptr; }
-  void CreateTotalsWindow() override { w_.Totales = std::make_unique<TKelvoTotalVentasForm>(&w_.Modules(), &w_); }
+  void CreateTotalsWindow() override {
+    // "&Configurar Ventana" in its command menu when the user may arrange windows.
+    if (w_.ModifyWindows) TEForm::MenuConfig();
+    w_.Totales = std::make_unique<TKelvoTotalVentasForm>(&w_.Modules(), &w_);
+  }
   void PrepareTotalsWindow() override {
     TKelvoTotalVentasForm& t = *w_.Totales;
     w_.OutString(1, "Total ... ");
@@ -162,6 +167,12 @@ class TFacturasTotalizar : public ISalesTotalizeWindow {
     t.RealConfig2 = w_.InitConfig2;
     t.RealReadOnly = w_.InitConfigReadOnly;
     t.RealReadOnly2 = w_.InitConfigReadOnly2;
+    t.IndexUsersArray = 5;
+    t.CMenuConfig = t.ExitCMenuConfig = TMaskPair{w_.InitConfig, w_.InitConfig2};
+    t.CMenuReadOnlyConfig = t.ExitCReadOnlyConfig = TMaskPair{w_.InitConfigReadOnly, w_.InitConfigReadOnly2};
+    const TUserOptions& o = UserOptions();
+    t.ValoresDefecto = TMaskPair{o.FixFacturaTotal, o.FixFacturaTotal2};
+    t.ReadOnlyDefecto = TMaskPair{o.FixFacturaReadOnly, o.FixFacturaReadOnly2};
     h.AllowApplyAdelantos = w_.AplicarAdelantos;
     t.Calc.TIvaCalculoSobreBase = w_.ImpuestoSBaseImponible;
     h.ActualNumeroDocumento = w_.Label_Documento->text().toStdString();
@@ -176,6 +187,12 @@ class TFacturasTotalizar : public ISalesTotalizeWindow {
     t.ActivePreliminar = w_.AllowPreliminarDoc;
     t.ModuloTransaccion = &w_;
     t.setWindowTitle("Totalizar " + w_.windowTitle());
+    t.Max_Copias = w_.MaxCopias;
+    t.Numero_Copias = w_.NumeroCopias;
+    t.StandarDialog_Print = w_.StandarDialogPrint;
+    t.Dialog_Printer = w_.DialogPrinter;
+    t.ListaSourcePrint = &w_.ListaImpresion;
+    t.FormatoNameSource = w_.MainFormatoImpresion;
   }
   void InitDetalleTotal() override {
     TKelvoTotalVentasForm& t = *w_.Totales;
@@ -226,6 +243,17 @@ class TFacturasTotalizar : public ISalesTotalizeWindow {
   void TakeBackTotals() override {
     TKelvoTotalVentasForm& t = *w_.Totales;
     TTotalVentasCalculator& c = t.Calc;
+    w_.MainFormatoImpresion = t.FormatoNameSource;
+    // A layout configured there applies from the next totals window on.
+    w_.InitConfig = t.ExitCMenuConfig.First;
+    w_.InitConfig2 = t.ExitCMenuConfig.Second;
+    w_.InitConfigReadOnly = t.ExitCReadOnlyConfig.First;
+    w_.InitConfigReadOnly2 = t.ExitCReadOnlyConfig.Second;
+    TUserOptions& o = UserOptions();
+    o.InitFacturaCamposTotal = w_.InitConfig;
+    o.InitFacturaCamposTotal2 = w_.InitConfig2;
+    o.InitFacturaReadOnlyTotal = w_.InitConfigReadOnly;
+    o.InitFacturaReadOnlyTotal2 = w_.InitConfigReadOnly2;
     // The texts of the window's own fields.
     c.Edit_Contacto = t.Edit_Contacto->text().toStdString();
     c.Edit_Telefono = t.Edit_Telefono->text().toStdString();
