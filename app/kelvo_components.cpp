@@ -30,6 +30,7 @@
 #include "printing/master_fields.h"
 #include "printing/sales_variables.h"
 #include "printing/vat_book_variables.h"
+#include "printing/windows/reimpresion_documentos_form.h"
 #include "documents/framework/ajuste_monedas_form.h"
 #include "documents/framework/consulta_seriales_form.h"
 #include "documents/framework/info_operaciones_ventas_form.h"
@@ -113,6 +114,7 @@ void TKelvoComponents::Create(std::string_view class_name) {
     RegisterVendedoresFile(*data_);
     InstallBrowserQuerySession(data_->SistemaFiles);
     InstallReportDesignerPrintForm(data_.get());
+    RegisterReimpresionDocumentosForm(*data_);
   } else if (class_name == "TKelvoWaitForm") {
     wait_ = std::make_unique<TKelvoWaitForm>(main_.get());
     TKelvoWaitForm* wait = wait_.get();

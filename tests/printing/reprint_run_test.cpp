@@ -332,3 +332,94 @@ TEST_F(ReprintRunTest, ARealRunWritesOnePdfPerInvoice) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string Show(const std::vector<nuxtor::Variant>& values) {
+  std::string text;
+  for (const nuxtor::Variant& v : values) text += v.AsString() + ";";
+  return text;
+}
+
+TEST(ReprintSelectionTest, EachFilterCaseGivesItsIndexAndRange) {
+  const TDateTime day = EncodeDate(2026, 3, 2);
+  struct TCase {
+    const char* name;
+    std::function<void(ReprintSelection&)> set;
+    std::string index;
+  };
+  const std::vector<TCase> cases = {
+      {"keys", [](ReprintSelection& s) { s.Desde = s.Hasta = "1"; s.KeyDocumentoInit = "5"; s.KeyDocumentoFinal = "9"; s.Cliente = "C"; }, ""},
+      {"customer", [](ReprintSelection& s) { s.Cliente = "C0001"; s.Usuario = "ANA"; }, "FTI_KEYRESPONSABLE"},
+      {"user and date", [day](ReprintSelection& s) { s.Usuario = "ANA"; s.ActualKeyUsuario = "3"; s.FechaDesde = day; s.Desde = "1"; }, "FTI_KEYFECHASHARE"},
+      {"user and number", [](ReprintSelection& s) { s.Usuario = "ANA"; s.ActualKeyUsuario = "3"; s.Desde = "00000010"; }, "FTI_KEYDOCUMENTOSHARE"},
+      {"user", [](ReprintSelection& s) { s.Usuario = "ANA"; s.ActualKeyUsuario = "3"; }, "FTI_KEYFECHASHARE"},
+      {"date", [day](ReprintSelection& s) { s.FechaDesde = day; s.Desde = "1"; }, "FTI_KEYFECHA"},
+      {"number", [](ReprintSelection& s) { s.Desde = "00000010"; }, "FTI_KEYDOCUMENTO"},
+      {"nothing", [](ReprintSelection&) {}, "FTI_KEYFECHA"},
+  };
+  for (const TCase& c : cases) {
+    ReprintSelection s;
+    s.Kind = 11;
+    s.StatusPosition = 2;
+    c.set(s);
+    EXPECT_EQ(s.Range().Index, c.index) << c.name;
+  }
+  ReprintSelection keys;
+  keys.Desde = keys.Hasta = "1";
+  keys.KeyDocumentoInit = "5";
+  keys.KeyDocumentoFinal = "9";
+  EXPECT_EQ(Show(keys.Range().From), "5;");
+  EXPECT_EQ(Show(keys.Range().To), "9;");
+  // Status position 2 is status 4; an empty "Hasta" ranges to 9999999999.
+  ReprintSelection number;
+  number.Kind = 11;
+  number.StatusPosition = 2;
+  number.Desde = "00000010";
+  EXPECT_EQ(Show(number.Range().From), "11;4;00000010;");
+  EXPECT_EQ(Show(number.Range().To), "11;4;9999999999;");
+  // An empty "Fecha Hasta" ranges to 1 January 3000.
+  ReprintSelection dates;
+  dates.FechaDesde = day;
+  EXPECT_EQ(dates.GetFechaHasta(), EncodeDate(3000, 1, 1));
+  EXPECT_EQ(dates.Range().To.back().AsDateTime(), EncodeDate(3000, 1, 1) + 86399.0 / 86400.0);
+  EXPECT_EQ(ReprintSelection::StatusCode(0), 1);
+  EXPECT_EQ(ReprintSelection::StatusCode(1), 2);
+}
+
+TEST(ReprintSelectionTest, EmailTextsAndTheDestination) {
+  for (const auto& [text, valid] : std::vector<std::pair<std::string, bool>>{
+           {"ana@correo.com", true}, {"ana@correo", false}, {"@correo.com", false}, {"ana@", false},
+           {"ana@@correo.com", false}, {"ana @correo.com", false}, {"ana@correo.com;", false},
+           {"ana@correo.com,b@c.d", false}, {"ana@x.com\r", false}, {"ana.b@x.com", true}})
+    EXPECT_EQ(CheckEmailText(text), valid) << text;
+  EXPECT_EQ(ReprintSelection::GetEmailDisponibles("", true, "C1", "a@b.c"), "");
+  EXPECT_EQ(ReprintSelection::GetEmailDisponibles(kEmailDeLaFicha, true, "", "a@b.c"), "");
+  EXPECT_EQ(ReprintSelection::GetEmailDisponibles(kEmailDeLaFicha, true, "C1", "a@b.c"), "a@b.c");
+  EXPECT_EQ(ReprintSelection::GetEmailDisponibles(kEmailDeLaFicha, true, "C1", std::nullopt), "");
+  EXPECT_EQ(ReprintSelection::GetEmailDisponibles("x@y.z", false, "C1", "a@b.c"), "x@y.z");
+}
+
+TEST_F(ReprintRunTest, SeriesFilterNingunaSkipsADocumentOfASeries) {
+  const int32_t a = Header(11, 1, "00000060");
+  Line(a, 11, 1, "00000060", 1, "P0001", "1");
+  nuxtor::TNUXTORTable& h = modules->DataModuleTrans.FTI_OPERACIONINV;
+  h.SetIndexName("");
+  ASSERT_TRUE(h.FindKey({nuxtor::Variant(a)}));
+  h.Edit();
+  h.FieldByName("FTI_SERIE")->SetAsString("A");
+  h.Post();
+  Line(Header(11, 1, "00000061"), 11, 1, "00000061", 1, "P0001", "1");
+  ReprintSelection selection = Sales(11);
+  selection.Desde = "00000060";
+  selection.Hasta = "00000061";
+  selection.SerieVisible = true;
+  selection.Serie = kSerieNinguna;
+  EXPECT_EQ(Numbers(Run(selection)), std::vector<std::string>{"00000061"});
+  selection.Serie = "A";
+  EXPECT_EQ(Numbers(Run(selection)), std::vector<std::string>{"00000060"});
+  selection.Serie = kSerieTodas;
+  EXPECT_EQ(Numbers(Run(selection)).size(), 2u);
+}
+
+}  // namespace
