@@ -6,7 +6,7 @@
 
 #include "core/kelvo_library.h"
 #include "core/live_menu.h"
-#include "core/startup/user_options.h"
+#include "core/data/stored_document.h"
 #include "engine/dataset/nuxtor_table.h"
 
 namespace {
@@ -186,26 +186,8 @@ int ReprintSelection::LoadFormatosDisponibles(TListaFormatos& list) const {
 }
 
 void ReprintSelection::GetActualMaster(int kind) {
-  const TUserOptions& o = UserOptions();
-  const RegUsersOtros* otros = nullptr;
-  const TOptionFlags* flags = nullptr;
-  switch (kind) {
-    case 5: otros = &o.SpecialOrdenCompraItem; break;
-    case 6: otros = &o.SpecialComprasItem; break;
-    case 7: otros = &o.SpecialDevComprasItem; break;
-    case 8: otros = &o.SpecialNotaEntregaPItem; break;
-    case 9: otros = &o.SpecialPresupuestoItem; flags = &o.PresupuestoItem; break;
-    case 10: otros = &o.SpecialPedidosItem; flags = &o.PedidosItem; break;
-    case 11: otros = &o.SpecialFacturaItem; flags = &o.FacturaItem; break;
-    case 12: otros = &o.SpecialDevolucionItem; flags = &o.DevolucionItem; break;
-    case 13: otros = &o.SpecialNEntregaItem; flags = &o.NEntregaItem; break;
-    case 14: otros = &o.SpecialApartadosItem; flags = &o.ApartadosItem; break;
-    case 23: otros = &o.SpecialOServicioItem; break;
-    default: break;
-  }
-  ActualMaster = otros ? otros->T_FormatoName : std::string();
-  // Position 10 of a sales kind's options sorts its item list.
-  if (flags) SortedActivado = (*flags)[10];
+  ActualMaster = UserFormatoName(kind);
+  if (kind >= 9 && kind <= 14) SortedActivado = UserSortedItems(kind);
 }
 
 bool ReprintSelection::OkFormatoForPrint(const RegLoadFormatos& format) const {

@@ -175,3 +175,43 @@ bool StoredLineReprints(const nuxtor::TDataSet& items) {
   }
   return !option || items.FieldByName("FDI_CANTIDADPENDIENTE")->AsCurrency() > Currency();
 }
+
+namespace {
+
+const RegUsersOtros* UserOtros(int kind) {
+  const TUserOptions& o = UserOptions();
+  switch (kind) {
+    case 5: return &o.SpecialOrdenCompraItem;
+    case 6: return &o.SpecialComprasItem;
+    case 7: return &o.SpecialDevComprasItem;
+    case 8: return &o.SpecialNotaEntregaPItem;
+    case 9: return &o.SpecialPresupuestoItem;
+    case 10: return &o.SpecialPedidosItem;
+    case 11: return &o.SpecialFacturaItem;
+    case 12: return &o.SpecialDevolucionItem;
+    case 13: return &o.SpecialNEntregaItem;
+    case 14: return &o.SpecialApartadosItem;
+    case 23: return &o.SpecialOServicioItem;
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+std::string UserFormatoName(int kind) {
+  const RegUsersOtros* otros = UserOtros(kind);
+  return otros ? otros->T_FormatoName : std::string();
+}
+
+bool UserSortedItems(int kind) {
+  const TUserOptions& o = UserOptions();
+  switch (kind) {
+    case 9: return o.PresupuestoItem[10];
+    case 10: return o.PedidosItem[10];
+    case 11: return o.FacturaItem[10];
+    case 12: return o.DevolucionItem[10];
+    case 13: return o.NEntregaItem[10];
+    case 14: return o.ApartadosItem[10];
+    default: return false;
+  }
+}

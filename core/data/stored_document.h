@@ -37,3 +37,10 @@ std::string StoredWarehouseName(nuxtor::TNUXTORTable& warehouses, int32_t code);
 // service order prints only with a pending quantity when the user's option
 // of its kind asks for that; every other row prints.
 bool StoredLineReprints(const nuxtor::TDataSet& items);
+
+// The user's settings for reprinting a kind: the name of the main format
+// to print (T_FormatoName of the kind's option record; empty for kinds
+// without one: any main format), and for the sales kinds 9 to 14 whether
+// their lines print sorted (option 10 of the kind's flags).
+std::string UserFormatoName(int kind);
+bool UserSortedItems(int kind);

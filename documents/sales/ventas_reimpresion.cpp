@@ -6,7 +6,6 @@
 #include "core/path_mapper.h"
 #include "core/settings.h"
 #include "core/shell/document_browser.h"
-#include "core/under_construction.h"
 #include "documents/sales/kelvo_ventas_form.h"
 
 void TKelvoVentasForm::B_ReimpresionClick() {
@@ -43,7 +42,6 @@ void TKelvoVentasForm::B_ReimpresionClick() {
   request.CheckedStatus = CheckedType{main_kind ? 2 : 4};
   const TDocumentBrowserResult result = ChooseStoredDocument(this, request);
   if (!result.Chosen) return;
-  // Rebuilding and reprinting a stored document belongs to the document
-  // framework's reprint, which calls OkReimprimiendoTicketFiscal.
-  OpcionEnConstruccion(5);
+  // The framework's reprint, which offers the ticket to the fiscal printer.
+  LoadAndReprintDocumentos(false, result.Chosen->NAutoInc, result.Chosen->U_Code, result.Chosen->Tipo_Document);
 }
