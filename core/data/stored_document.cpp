@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/pascal_format.h"
 #include "core/startup/user_options.h"
 #include "engine/dataset/nuxtor_table.h"
 
@@ -92,6 +93,8 @@ void ReadStoredHeader(nuxtor::TNUXTORTable& table, RegEncOperacion& h) {
   h.Total_SaldoOperacion = money("FTI_SALDOOPERACION");
   h.TotalF_Emision = date("FTI_FECHAEMISION");
   h.Total_Hora = date("FTI_HORA");
+  // The time printed is the document's, not the reprint's.
+  if (h.Total_Hora != 0) h.Total_HoraEmision = TimeToStr(h.Total_Hora);
   h.TotalF_Vencimiento = date("FTI_FECHAVENCIDO");
   h.Total_DiasVcto = whole("FTI_DIASVENCIMIENTO");
   h.Total_PersonaContacto = text("FTI_PERSONACONTACTO");

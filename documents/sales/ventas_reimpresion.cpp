@@ -40,8 +40,9 @@ void TKelvoVentasForm::B_ReimpresionClick() {
   request.EnabledStatus = CheckedType{1, 2, 4};
   const bool main_kind = SourceOperacion == _Ventas || SourceOperacion == _DevVentas;
   request.CheckedStatus = CheckedType{main_kind ? 2 : 4};
-  const TDocumentBrowserResult result = ChooseStoredDocument(this, request);
-  if (!result.Chosen) return;
+  // The sales documents' own browser.
+  const std::optional<RegUnicoOperacion> chosen = ChooseSalesDocument(request, false);
+  if (!chosen) return;
   // The framework's reprint, which offers the ticket to the fiscal printer.
-  LoadAndReprintDocumentos(false, result.Chosen->NAutoInc, result.Chosen->U_Code, result.Chosen->Tipo_Document);
+  LoadAndReprintDocumentos(false, chosen->NAutoInc, chosen->U_Code, chosen->Tipo_Document);
 }

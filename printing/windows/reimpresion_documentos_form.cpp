@@ -30,6 +30,11 @@
 
 namespace {
 
+TReprintSalesBrowser& SalesBrowser() {
+  static TReprintSalesBrowser browser;
+  return browser;
+}
+
 QToolButton* LookupButton(QWidget* parent, const char* name, int tag) {
   auto* button = new QToolButton(parent);
   button->setObjectName(QString::fromLatin1(name));
@@ -145,6 +150,7 @@ TKelvoReimpresionDocumentosForm::TKelvoReimpresionDocumentosForm(TKelvoDataModul
   qzMeter->setObjectName(QStringLiteral("qzMeter"));
   qzMeter->setVisible(false);
   grid->addWidget(qzMeter, row++, 0, 1, 3);
+  grid->setRowStretch(row, 1);  // the rows keep their height; the rest goes below
 
   for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{B_Desde, B_Hasta, B_Cliente, B_Usuario,
                                                                         B_Beneficiario, B_Iniciar015, B_Salir005}) {
@@ -364,8 +370,10 @@ void TKelvoReimpresionDocumentosForm::LoadOperaciones(int which) {
     (which == 0 ? EditDesde : EditHasta)->clear();
     (which == 0 ? selection_.KeyDocumentoInit : selection_.KeyDocumentoFinal).clear();
   }
-  const TDocumentBrowserResult result = sales && SalesDocumentBrowser() ? SalesDocumentBrowser()(this, request)
-                                                                        : ChooseStoredDocument(this, request);
+  TDocumentBrowserResult result;
+  if (sales && SalesDocumentBrowser()) result = SalesDocumentBrowser()(this, request);
+  else if (sales && SalesBrowser()) result = SalesBrowser()(this, request, s.StatusPosition == 2);
+  else result = ChooseStoredDocument(this, request);
   if (!result.Chosen) return;
   const RegUnicoOperacion& chosen = *result.Chosen;
   const QString number = QString::fromStdString(chosen.U_Code);
@@ -466,6 +474,8 @@ void TKelvoReimpresionDocumentosForm::ElaborarReimpresion() {
   };
   run.ElaborarReimpresion();
 }
+
+void SetReprintSalesBrowser(TReprintSalesBrowser browser) { SalesBrowser() = std::move(browser); }
 
 void RegisterReimpresionDocumentosForm(TKelvoDataModules& data) {
   TWindowClass window_class;

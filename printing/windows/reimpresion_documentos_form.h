@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/shell/document_browser.h"
 #include "core/widgets/eform.h"
 #include "printing/reprint_selection.h"
 
@@ -100,6 +101,15 @@ class TKelvoReimpresionDocumentosForm : public TEForm {
   };
   std::vector<TArea> opened_;
 };
+
+// The browser of sales documents the "Desde"/"Hasta" look-ups open (the
+// document framework's, installed by the program; `force_transito` shows
+// the documents in transit). Without one the generic document browser is
+// used. A test's replacement of the sales browser (SetSalesDocumentBrowser)
+// comes first.
+using TReprintSalesBrowser =
+    std::function<TDocumentBrowserResult(QWidget* owner, const TDocumentBrowserRequest& request, bool force_transito)>;
+void SetReprintSalesBrowser(TReprintSalesBrowser browser);
 
 // Registers the window with the window factory (subsystem 9).
 void RegisterReimpresionDocumentosForm(TKelvoDataModules& data);

@@ -15,6 +15,7 @@
 #include "core/company_folder.h"
 #include "core/cost_record.h"
 #include "core/data/data_modules.h"
+#include "core/pascal_format.h"
 #include "core/path_mapper.h"
 #include "core/settings.h"
 #include "core/startup/user_options.h"
@@ -37,6 +38,7 @@ struct THanded {
   std::vector<Currency> Costs;
   Currency FirstPayment;
   bool Reimpresion = false;
+  std::string Hora;
 };
 
 class ReprintRunTest : public InstalledCompanyTest {
@@ -91,6 +93,7 @@ class ReprintRunTest : public InstalledCompanyTest {
     h.FieldByName("FTI_MONEDA")->SetAsInteger(currency ? currency : local_);
     h.FieldByName("FTI_FACTORCAMBIO")->SetAsCurrency(Curr(factor));
     h.FieldByName("FTI_NAMEFORMATO")->SetAsString(format);
+    h.FieldByName("FTI_HORA")->SetAsDateTime(EncodeTime(10, 30, 0, 0));
     if (payments) {
       AFormadePago pagos{};
       pagos[0].MontoPago = Curr("150");
@@ -152,6 +155,7 @@ class ReprintRunTest : public InstalledCompanyTest {
       h.Format = format.DataFile.NameReport.str();
       h.Reimpresion = job.FromReimpresion;
       h.FirstPayment = job.FormatEnc.Total_RegistroCancelado[0].MontoPago;
+      h.Hora = job.FormatEnc.Total_HoraEmision;
       for (const TDocumentEntry& entry : *job.ArrayItems) {
         if (!entry.Item) {
           EXPECT_EQ(entry.Text, "A");
@@ -219,6 +223,7 @@ TEST_F(ReprintRunTest, TheRangeOfNumbersPrintsEachDocumentWithItsLinesAndNothing
   ASSERT_FALSE(handed.empty());
   EXPECT_EQ(handed[0].Kind, 11);
   EXPECT_TRUE(handed[0].Reimpresion);
+  EXPECT_EQ(handed[0].Hora, TimeToStr(EncodeTime(10, 30, 0, 0)));  // the document's time, not the reprint's
   EXPECT_EQ(handed[0].Lines, (std::vector<std::pair<std::string, Currency>>{{"P0001", Curr("2")}}));
   EXPECT_TRUE(messages.empty());
   EXPECT_EQ(TablesDigest(), before);
