@@ -71,6 +71,11 @@ bool TKelvoTrasladosForm::LoadAndReprintDocumentos(bool flag, int32_t key, const
       w.Lines = std::move(lines);
       w.ItemsSeriales = std::move(serials);
       w.ItemsCompuesto = std::move(parts);
+      // The grid shows the window's own lines again.
+      try {
+        w.RefreshLines();
+      } catch (const std::exception&) {
+      }
     }
   } aside{*this, ExcentoImpuestos, std::move(Lines), std::move(ItemsSeriales), std::move(ItemsCompuesto)};
   Lines = TDocumentLines();

@@ -356,7 +356,8 @@ void TKelvoReimpresionDocumentosForm::LoadOperaciones(int which) {
   request.ActualOperacion = static_cast<TOpInventario>(s.Kind);
   request.EnabledOpt = CheckedType{s.Kind};
   request.CheckedOpt = request.EnabledOpt;
-  const int status = ReprintSelection::StatusCode(s.StatusPosition);
+  // The browser's status options: 2 processed, 1 pending, 4 in transit.
+  const int status = s.StatusPosition == 1 ? 1 : s.StatusPosition == 2 ? 4 : 2;
   request.EnabledStatus = CheckedType{status};
   request.CheckedStatus = request.EnabledStatus;
   request.SourceName = sales ? "Información de Ventas"

@@ -125,6 +125,7 @@ TEST_F(ReprintWindowTest, AnotherKindPrintsItsReprintFormatsByTheNameOnTheHeader
     EXPECT_TRUE(w.LoadAndReprintDocumentos(false, plain, "00000071", _Ventas));
     EXPECT_EQ(Formats(), (std::set<std::string>{"Y", "Z"}));
     EXPECT_EQ(w.Lines.Count(), own_lines);
+    EXPECT_EQ(w.MasterItems->count(), own_lines);  // the grid shows them again
     EXPECT_TRUE(w.ItemsSeriales.empty());
     // No formats for quotes: message 108, nothing printed.
     printed.clear();

@@ -95,6 +95,8 @@ TEST_F(ReimpresionFormTest, LookupsFillTheNumbersACancelAndBackspaceEmptyThem) {
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].SourceName, "Información de Ventas");
   EXPECT_TRUE(requests[0].CheckedOpt.Contains(static_cast<TOpInventario>(11)));
+  EXPECT_TRUE(requests[0].CheckedStatus.Contains(2));  // the browser's "Procesadas"
+  EXPECT_FALSE(requests[0].CheckedStatus.Contains(1));
   EXPECT_EQ(sales->EditDesde->text(), "00000042");
   EXPECT_EQ(sales->EditHasta->text(), "00000042");
   EXPECT_EQ(sales->FechaHasta->text(), "03/02/2026");
