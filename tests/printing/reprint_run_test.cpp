@@ -226,6 +226,12 @@ TEST_F(ReprintRunTest, TheRangeOfNumbersPrintsEachDocumentWithItsLinesAndNothing
   EXPECT_EQ(handed[0].Hora, TimeToStr(EncodeTime(10, 30, 0, 0)));  // the document's time, not the reprint's
   EXPECT_EQ(handed[0].Lines, (std::vector<std::pair<std::string, Currency>>{{"P0001", Curr("2")}}));
   EXPECT_TRUE(messages.empty());
+  // By customer: the customer's index (the shared one leads with the user).
+  ReprintSelection customer = Sales(11);
+  customer.Cliente = "C0001";
+  EXPECT_EQ(Numbers(Run(customer)).size(), 5u);
+  customer.Cliente = "OTRO";
+  EXPECT_TRUE(Run(customer).empty());
   EXPECT_EQ(TablesDigest(), before);
 }
 
