@@ -15,6 +15,7 @@
 #include "core/company_folder.h"
 #include "core/cost_record.h"
 #include "core/data/data_modules.h"
+#include "core/data/stored_document.h"
 #include "core/pascal_format.h"
 #include "core/path_mapper.h"
 #include "core/settings.h"
@@ -431,6 +432,46 @@ TEST_F(ReprintRunTest, SeriesFilterNingunaSkipsADocumentOfASeries) {
   EXPECT_EQ(Numbers(Run(selection)), std::vector<std::string>{"00000060"});
   selection.Serie = kSerieTodas;
   EXPECT_EQ(Numbers(Run(selection)).size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReprintRunTest, TheStoredHeaderCarriesItsColumnsMemosAndChangeOnlyWhenGiven) {
+  Header(11, 1, "00000080", 0, "2.5");
+  nuxtor::TNUXTORTable& h = modules->DataModuleTrans.FTI_OPERACIONINV;
+  std::string memo;
+  for (int i = 1; i <= 23; ++i) memo += "Linea " + std::to_string(i) + (i == 5 ? "\r\n   \r\n" : "\r\n");
+  memo += "sin salto";
+  h.Edit();
+  h.FieldByName("FTI_DIRECCIONDESPACHO")->SetAsString("Calle 1\r\nPiso 2");
+  h.FieldByName("FTI_DETALLECOMENTARIO")->SetAsString(memo);
+  h.FieldByName("FTI_DCTOIVA")->SetAsFloat(3);
+  h.FieldByName("FTI_VTANAPAGO")->SetAsInteger(2);
+  h.FieldByName("FTI_MONEDACAMBIO")->SetAsString("USD");
+  h.FieldByName("FTI_TOTALNETO")->SetAsCurrency(Curr("116.5"));
+  h.FieldByName("FTI_DEPOSITOSOURCE")->SetAsInteger(1);
+  h.Post();
+  RegEncOperacion header;
+  ReadStoredHeader(h, header);
+  EXPECT_EQ(header.NumeroDocumento.str(), "00000080");
+  EXPECT_EQ(header.Total_FactorCambio, Curr("2.5"));
+  EXPECT_EQ(header.Total_Neto, Curr("116.5"));
+  EXPECT_EQ(header.Total_DireccionDespacho[1].str(), "Piso 2");  // the last line, without a break
+  EXPECT_EQ(header.Total_DetalleComentario[5].str(), "Linea 6");  // the blank line takes no slot
+  EXPECT_EQ(header.Total_DetalleComentario[20].str(), "Linea 21");
+  EXPECT_EQ(header.Total_DctoIVA_Alicuota, Curr("3"));
+  EXPECT_EQ(header.Total_VtanaPago, 2);
+  EXPECT_EQ(header.Total_CambioCodeMoneda, "") << "no change given: the change fields stay empty";
+  h.Edit();
+  h.FieldByName("FTI_VUELTOORG")->SetAsCurrency(Curr("5"));
+  h.Post();
+  ReadStoredHeader(h, header);
+  EXPECT_EQ(header.Total_CambioCodeMoneda, "USD");
+  EXPECT_EQ(header.Total_CambioMonto, Curr("5"));
+  EXPECT_EQ(StoredWarehouseName(modules->InventarioFiles.FDP_DEPOSITO, 1), "Almacén principal");
+  EXPECT_EQ(StoredWarehouseName(modules->InventarioFiles.FDP_DEPOSITO, 999), "");
 }
 
 }  // namespace
