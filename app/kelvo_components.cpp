@@ -30,6 +30,8 @@
 #include "printing/master_fields.h"
 #include "printing/sales_variables.h"
 #include "printing/vat_book_variables.h"
+#include "printing/windows/reimpresion_documentos_form.h"
+#include "documents/framework/info_operaciones_ventas_form.h"
 #include "documents/framework/ajuste_monedas_form.h"
 #include "documents/framework/consulta_seriales_form.h"
 #include "documents/framework/info_operaciones_ventas_form.h"
@@ -113,6 +115,17 @@ void TKelvoComponents::Create(std::string_view class_name) {
     RegisterVendedoresFile(*data_);
     InstallBrowserQuerySession(data_->SistemaFiles);
     InstallReportDesignerPrintForm(data_.get());
+    RegisterReimpresionDocumentosForm(*data_);
+    SetReprintSalesBrowser([data = data_.get()](QWidget* owner, const TDocumentBrowserRequest& request,
+                                                 bool force_transito) {
+      TKelvoInfoOperacionesVentasForm browser(*data, owner);
+      browser.Apply(request);
+      browser.ForceActiveTransito = force_transito;
+      browser.ShowModule(nullptr, true, "", "");
+      TDocumentBrowserResult result;
+      if (const RegUnicoOperacion* chosen = browser.Chosen()) result.Chosen = *chosen;
+      return result;
+    });
   } else if (class_name == "TKelvoWaitForm") {
     wait_ = std::make_unique<TKelvoWaitForm>(main_.get());
     TKelvoWaitForm* wait = wait_.get();
@@ -183,6 +196,7 @@ void TKelvoComponents::DestroyAll() {
   restore_access_.reset();
   tables_.reset();
   InstallReportDesignerPrintForm(nullptr);
+  SetReprintSalesBrowser(nullptr);
   data_.reset();
   main_.reset();
   menus_.reset();

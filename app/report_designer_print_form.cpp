@@ -1,5 +1,6 @@
 #include "app/report_designer_print_form.h"
 
+#include <QLineEdit>
 #include <memory>
 
 #include "documents/framework/print_form.h"
@@ -27,6 +28,7 @@ class TReportDesignerPrintForm : public IPrintForm {
     TotalPaginas = job.TotalPaginas;
     OkImpresion = job.OkImpresion;
     ErrorPrintMsg = job.ErrorPrintMsg.toStdString();
+    ContinuarImpresion = job.ContinuarImpresion;
   }
 
  private:
@@ -44,6 +46,10 @@ class TReportDesignerPrintForm : public IPrintForm {
     job.DetallarDescripcion = DetallarDescripcion;
     job.BeforePreview = BeforePreview;
     job.FromReimpresion = reprint_;
+    job.VisibleCancel = VisibleCancel;
+    job.ArrayCompuesto = ArrayCompuesto.empty() ? nullptr : &ArrayCompuesto;
+    job.ArraySeriales = ArraySeriales.empty() ? nullptr : &ArraySeriales;
+    if (reprint_) form_->Edit_Titulo->setEnabled(false);
     return *form_;
   }
 

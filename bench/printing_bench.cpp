@@ -8,7 +8,8 @@
 // 2,000 serials beside 1,000 (counter x_serials), and 10,000 product labels
 // (1,000 products, 10 copies each) of the shipped three-per-row format with
 // an EAN-13 and a QR code on each, beside a bare QPainter pass over their
-// pages' texts (counter x_painter; pages_per_s the job's own rate).
+// pages' texts (counter x_painter; pages_per_s the job's own rate), and the
+// export files of codes 2, 5 and 6 beside the bare pass (BM_ExportFiles).
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
@@ -32,6 +33,7 @@
 #include "core/settings.h"
 #include "printing/band_events.h"
 #include "printing/document_amounts.h"
+#include "printing/export.h"
 #include "printing/print_job.h"
 #include "printing/variable_registry.h"
 #include "printing/report/layout_cache.h"
@@ -412,5 +414,35 @@ void BM_ProductLabels(benchmark::State& state) {
   SetBandBinder(nullptr);
 }
 BENCHMARK(BM_ProductLabels)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The export files of codes 2 (text grid), 5 (HTML) and 6 (PDF) of the
+// 1,000-row document, written to disk, beside the bare QPainter pass over
+// the same pages (counter x_painter; pages_per_s the export's own rate).
+void BM_ExportFiles(benchmark::State& state) {
+  EnsureApplication();
+  const FontTextMeasurer measurer;
+  const PreparedPages pages = Prepare(measurer);
+  QTemporaryDir dir;
+  const int code = static_cast<int>(state.range(0));
+  const QString path = dir.filePath(QStringLiteral("documento") + ExportExtension(code));
+  const auto export_once = [&] {
+    if (code == 2) WriteFileReplacing(path, ExportTextGrid(pages));
+    else if (code == 5) WriteFileReplacing(path, ExportHtml(pages));
+    else PagePainter::WritePdf(pages, path);
+  };
+  export_once();
+  BarePass(pages, false, {});
+  double bare = 0;
+  double ours = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    export_once();
+    ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    bare += BarePass(pages, false, {});
+  }
+  state.counters["pages_per_s"] = ours > 0 ? pages.PageCount() * static_cast<double>(state.iterations()) / ours : 0;
+  state.counters["x_painter"] = bare > 0 ? ours / bare : 0;
+}
+BENCHMARK(BM_ExportFiles)->Arg(2)->Arg(5)->Arg(6)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "printing/dispatch_guide.h"
 #include "printing/document_amounts.h"
 #include "printing/engine_utilities.h"
+#include "printing/export.h"
 #include "printing/labels.h"
 #include "printing/value_binder.h"
 #include "printing/vat_book_bands.h"
@@ -118,7 +119,10 @@ void TBandEvents::AssignBandasEventos() {
             more = job_.ListaRetencionesIVA && job_.PosItem < static_cast<int>(job_.ListaRetencionesIVA->size());
           });
           runner_.SetBandBeforePrint(n, [this](LayoutBand& band, bool& print) { Fill(band, print); });
-          runner_.SetBandAfterPrint(n, [this](LayoutBand&, bool) { ++job_.PosItem; });
+          runner_.SetBandAfterPrint(n, [this](LayoutBand& band, bool printed) {
+            if (printed) ExportLineaDeDatos(job_, band);
+            ++job_.PosItem;
+          });
         } else if (BandKindIn(kind, {18, 19, 20})) {
           if (name.contains(QLatin1String("GASTOS")) || name.contains(QLatin1String("PAGOS"))) {
             runner_.SetNeedData(n, nothing);
@@ -299,6 +303,7 @@ void TBandEvents::BandaProductosAfterPrint(LayoutBand& band, bool printed) {
   if (!lines_from_table_) ++job_.RealTotalItems;
   if (lines_from_table_ && !BandKindIn(job_.SourceOpePrint, {21, 22}) && job_.TableAjuste) job_.TableAjuste->Next();
   if (!printed) return;
+  ExportLineaDeDatos(job_, band);
   for (const LayoutComponent& component : band.Components) {
     if (component.Class != ComponentClass::Label) continue;
     const TComponentReading reading = ReadComponent(component);

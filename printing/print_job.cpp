@@ -4,8 +4,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
-#include <QSaveFile>
 #include <array>
+#include <cstdio>
 #include <map>
 #include <stdexcept>
 #include <utility>
@@ -19,6 +19,7 @@
 #include "core/settings.h"
 #include "engine/dataset/nuxtor_table.h"
 #include "printing/engine_utilities.h"
+#include "printing/export.h"
 #include "printing/report/file_stamp.h"
 #include "printing/report/layout_cache.h"
 #include "printing/report/page_painter.h"
@@ -622,38 +623,70 @@ void TPrintJob::CancelPrinting() {
 // ---- Files and mail.
 
 QString TPrintJob::GetDocumentoName() const {
-  // Kinds with an entry of their own in the main menu are named by their
-  // folder; the others "FR".
-  const int kind = SourceOpePrint;
-  QString word;
-  if (KindBetween(kind, 1, 23) || KindIn(kind, {28, 30, 31, 34}))
-    word = QString::fromStdString(PrintFormatFolder(kind, 0)).section(u'\\', 0, 0);
-  if (word.isEmpty()) word = QStringLiteral("FR");
-  return SanitisedFileName(word + QString::fromStdString(FormatEnc.NumeroDocumento.str()));
+  const QString name = ::GetDocumentoName(SourceOpePrint, FileEtiquetasName, FormatEnc.NumeroDocumento.str());
+  // A book without a title or a number still needs a file name.
+  return SanitisedFileName(name.isEmpty() ? QStringLiteral("FR") : name);
 }
 
 QString TPrintJob::ExportReport(int code, const QString& name) {
   if (ForzarADisco) code = 6;
-  if ((code >= 2 && code <= 5) || code == 8)
-    throw std::runtime_error("La salida a archivo " + std::to_string(code) + " no está disponible en esta versión");
-  if (code != 6 && code != 7) return {};
+  if (code < 2 || code > 8) return {};
+  const TKelvoSettings& s = Settings();
   const QString file_name = SanitisedFileName(name);
-  const PreparedPages pages = RunPass(ReportRunner::Mode::Export);
-  if (!ContinuarImpresion) return {};
-  if (code == 6) {
-    const QString directory = FolderPath(Settings().REPORTPATH);
-    QDir().mkpath(directory);
-    const QString path = QDir(directory).filePath(file_name + QStringLiteral(".Pdf"));
-    if (!PagePainter::WritePdf(pages, path)) throw std::runtime_error("No se puede escribir el archivo " + path.toStdString());
+  const QString folder = FolderPath(code == 7 ? s.TMPPATH : s.REPORTPATH);
+  const QString path =
+      QDir(folder).filePath(file_name + (code == 7 ? QString::fromStdString(s.EXTSAVEREPORT) : ExportExtension(code)));
+  const auto fail = [&path] { throw std::runtime_error("No se puede escribir el archivo " + path.toStdString()); };
+  if (code == 8) {
+    // The lines come from the after-print handlers while the pass runs.
+    TDataLineExport& lines = Extension<TDataLineExport>();
+    lines.Running = true;
+    lines.Open = true;
+    lines.Lines.clear();
+    struct TClose {
+      TDataLineExport& lines;
+      ~TClose() { lines.Open = false; }
+    } close{lines};
+    RunPass(ReportRunner::Mode::Export);
+    if (!ContinuarImpresion) return {};
+    if (!WriteFileReplacing(path, lines.Lines)) fail();
     return path;
   }
-  const QString directory = FolderPath(Settings().TMPPATH);
-  QDir().mkpath(directory);
-  const QString path = QDir(directory).filePath(file_name + QString::fromStdString(Settings().EXTSAVEREPORT));
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(pages.ToJson()) < 0 || !file.commit()) {
-    if (Warn) Warn(QStringLiteral("El archivo no puede ser grabado."));
-    return {};
+  const PreparedPages pages = RunPass(ReportRunner::Mode::Export);
+  if (!ContinuarImpresion) return {};
+  switch (code) {
+    case 2:
+      if (!WriteFileReplacing(path, ExportTextGrid(pages))) fail();
+      break;
+    case 3:
+      if (!WriteFileReplacing(path, ExportRtf(pages))) fail();
+      break;
+    case 4:
+      if (!WriteFileReplacing(path, ExportSpreadsheet(pages))) fail();
+      break;
+    case 5:
+      if (!WriteFileReplacing(path, ExportHtml(pages))) fail();
+      break;
+    case 6: {
+      // The painter writes beside the file, which is then replaced.
+      QDir().mkpath(folder);
+      const QString temporary = QDir(folder).filePath(QStringLiteral(".") + file_name + QStringLiteral(".pdf.tmp"));
+      if (!PagePainter::WritePdf(pages, temporary)) {
+        QFile::remove(temporary);
+        fail();
+      }
+      if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
+        QFile::remove(temporary);
+        fail();
+      }
+      break;
+    }
+    case 7:
+      if (!WriteFileReplacing(path, pages.ToJson())) {
+        if (Warn) Warn(QStringLiteral("El archivo no puede ser grabado."));
+        return {};
+      }
+      break;
   }
   return path;
 }

@@ -127,6 +127,8 @@ class TPrintJob {
   bool BeforePreview = false;
   int NSalidaDisco = 6;
   bool ForzarADisco = false;
+  // The labels' and books' file title (GetDocumentoName).
+  QString FileEtiquetasName;
   QString EMailListEdit;
   bool FromReimpresion = false;
   bool VisibleCancel = false;
@@ -288,11 +290,13 @@ class TPrintJob {
   // both upper-cased without blanks and punctuation.
   static bool PrinterMatches(const QString& printer, const QString& printer_name);
 
-  // The document's file name: the kind's folder word and the number,
-  // sanitised ("FACTURAS00000041").
+  // The document's file name: the kind's menu title and the number
+  // (printing/export.h), sanitised ("FACTURAS00000041").
   QString GetDocumentoName() const;
-  // Writes the document's file for an output code; returns its path (empty
-  // when the code writes nothing). Raises for codes not available.
+  // Writes the document's file for an output code (printing/export.h);
+  // returns its path (empty when the code writes nothing, or the saved
+  // pages of code 7 could not be written: the user is warned and the job
+  // goes on). Raises when another file cannot be written.
   QString ExportReport(int code, const QString& name);
   void EnviarCorreo(const QString& folder, const QString& name, const QString& file);
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "printing/band_events.h"
+#include "printing/export.h"
 #include "printing/print_job.h"
 #include "printing/value_binder.h"
 #include "printing/vat_book.h"
@@ -39,6 +40,7 @@ void RowNeedData(TPrintJob& job, TVatBook& book, bool& more) {
 
 void RowAfterPrint(TPrintJob& job, TVatBook& book, LayoutBand& band, bool printed) {
   if (!printed) return;
+  ExportLineaDeDatos(job, band);
   ++job.FormatEnc.TotalItems;
   for (const LayoutComponent& component : band.Components) {
     if (component.Class != ComponentClass::Label) continue;
@@ -96,7 +98,8 @@ void BindVatBookBands(TBandEvents& events, TPrintJob& job, ReportRunner& runner)
         book->FactorBanda = 0;
         events.TitleBandaBeforePrint(band);
       });
-      runner.SetBandAfterPrint(n, [book](LayoutBand&, bool printed) {
+      runner.SetBandAfterPrint(n, [&job, book](LayoutBand& band, bool printed) {
+        if (printed) ExportLineaDeDatos(job, band);
         if (printed) --book->NSeriales;
         book->FactorBanda = 1;
       });

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/pascal_format.h"
+#include "core/startup/user_options.h"
 #include "engine/dataset/nuxtor_table.h"
 
 namespace {
@@ -91,6 +93,8 @@ void ReadStoredHeader(nuxtor::TNUXTORTable& table, RegEncOperacion& h) {
   h.Total_SaldoOperacion = money("FTI_SALDOOPERACION");
   h.TotalF_Emision = date("FTI_FECHAEMISION");
   h.Total_Hora = date("FTI_HORA");
+  // The time printed is the document's, not the reprint's.
+  if (h.Total_Hora != 0) h.Total_HoraEmision = TimeToStr(h.Total_Hora);
   h.TotalF_Vencimiento = date("FTI_FECHAVENCIDO");
   h.Total_DiasVcto = whole("FTI_DIASVENCIMIENTO");
   h.Total_PersonaContacto = text("FTI_PERSONACONTACTO");
@@ -99,10 +103,15 @@ void ReadStoredHeader(nuxtor::TNUXTORTable& table, RegEncOperacion& h) {
   h.Total_CentroCosto = text("FTI_CTOCOSTO");
   SplitMemoLines(text("FTI_DETALLECOMENTARIO"), h.Total_DetalleComentario);
   h.Total_MonedaPago = whole("FTI_MONEDAPAGO");
-  // The payment lines: the field's first 1,680 bytes as stored.
-  std::vector<uint8_t> payments = table.FieldByName("FTI_FORMADEPAGO")->AsBytes();
-  if (payments.size() > 1680) payments.resize(1680);
-  h.Total_RegistroCancelado = DecodeFormasdePago(std::span<const uint8_t>(payments));
+  SplitMemoLines(text("FTI_DIRECCIONDESPACHO"), h.Total_DireccionDespacho);
+  // The payment lines, of the kinds that take payments: the field's first
+  // 1,680 bytes as stored.
+  const int32_t kind = whole("FTI_TIPO");
+  if (kind == 6 || kind == 7 || kind == 11 || kind == 12 || kind == 14) {
+    std::vector<uint8_t> payments = table.FieldByName("FTI_FORMADEPAGO")->AsBytes();
+    if (payments.size() > 1680) payments.resize(1680);
+    h.Total_RegistroCancelado = DecodeFormasdePago(std::span<const uint8_t>(payments));
+  }
   h.Total_Vuelto = money("FTI_VUELTO");
   h.Total_VentaBruta = money("FTI_TOTALPRECIO");
   h.Total_Autorizado = std::to_string(whole("FTI_AUTORIZADOS"));
@@ -131,4 +140,81 @@ void ReadStoredHeader(nuxtor::TNUXTORTable& table, RegEncOperacion& h) {
   h.Total_PrimeraCuota = Currency::FromDouble(date("FTI_PRIMERACUOTA"));
   h.Total_CapitalExtra = money("FTI_CAPITALCUOTAEXTRA");
   h.Total_IvaIntereses = money("FTI_IVAINTERESES");
+  h.Total_DctoIVA_Alicuota = Currency::FromDouble(table.FieldByName("FTI_DCTOIVA")->AsFloat());
+  h.Total_VtanaPago = static_cast<uint8_t>(whole("FTI_VTANAPAGO"));
+  // The change given in another currency, when there was any.
+  if (money("FTI_VUELTOORG") > Currency()) {
+    h.Total_CambioCodeMoneda = text("FTI_MONEDACAMBIO");
+    h.Total_CambioMonto = money("FTI_VUELTOORG");
+    h.Total_CambioOrigen = static_cast<uint8_t>(whole("FTI_ORIGENCAMBIO"));
+    h.Total_CambioCodeVuelto = text("FTI_CODECAMBIO");
+    h.Total_TipoFactorCambio = static_cast<int16_t>(whole("FTI_TIPOFACTORCAMBIO"));
+    h.Total_CambioFactor = money("FTI_FACTORVUELTO").ToDouble();
+  }
+}
+
+std::string StoredWarehouseName(nuxtor::TNUXTORTable& warehouses, int32_t code) {
+  const std::string index = warehouses.IndexName();
+  warehouses.SetIndexName("");
+  std::string name;
+  if (warehouses.FindKey({nuxtor::Variant(code)})) name = warehouses.FieldByName("FDP_DESCRIPCION")->AsString();
+  warehouses.SetIndexName(index);
+  return name;
+}
+
+bool StoredLineReprints(const nuxtor::TDataSet& items) {
+  if (items.FieldByName("FDI_STATUS")->AsInteger() != 4) return true;
+  const TUserOptions& o = UserOptions();
+  bool option = false;
+  switch (items.FieldByName("FDI_TIPOOPERACION")->AsInteger()) {
+    case 5: option = o.OrdenCompraItem[11]; break;
+    case 8: option = o.NotaEntregaPItem[10]; break;
+    case 9: option = o.PresupuestoItem[27]; break;
+    case 10: option = o.PedidosItem[27]; break;
+    case 13: option = o.NEntregaItem[27]; break;
+    case 14: option = o.ApartadosItem[28]; break;
+    case 23: option = o.OrdenServicioItem[10]; break;
+    default: return true;
+  }
+  return !option || items.FieldByName("FDI_CANTIDADPENDIENTE")->AsCurrency() > Currency();
+}
+
+namespace {
+
+const RegUsersOtros* UserOtros(int kind) {
+  const TUserOptions& o = UserOptions();
+  switch (kind) {
+    case 5: return &o.SpecialOrdenCompraItem;
+    case 6: return &o.SpecialComprasItem;
+    case 7: return &o.SpecialDevComprasItem;
+    case 8: return &o.SpecialNotaEntregaPItem;
+    case 9: return &o.SpecialPresupuestoItem;
+    case 10: return &o.SpecialPedidosItem;
+    case 11: return &o.SpecialFacturaItem;
+    case 12: return &o.SpecialDevolucionItem;
+    case 13: return &o.SpecialNEntregaItem;
+    case 14: return &o.SpecialApartadosItem;
+    case 23: return &o.SpecialOServicioItem;
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+std::string UserFormatoName(int kind) {
+  const RegUsersOtros* otros = UserOtros(kind);
+  return otros ? otros->T_FormatoName : std::string();
+}
+
+bool UserSortedItems(int kind) {
+  const TUserOptions& o = UserOptions();
+  switch (kind) {
+    case 9: return o.PresupuestoItem[10];
+    case 10: return o.PedidosItem[10];
+    case 11: return o.FacturaItem[10];
+    case 12: return o.DevolucionItem[10];
+    case 13: return o.NEntregaItem[10];
+    case 14: return o.ApartadosItem[10];
+    default: return false;
+  }
 }

@@ -3,11 +3,14 @@
 // record's columns copied into a RegEncOperacion. No display.
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "core/document_records.h"
 
 namespace nuxtor {
+class TDataSet;
 class TNUXTORTable;
 }
 
@@ -19,4 +22,25 @@ void SplitMemoLines(std::string_view text, ArrayDetalle& lines);
 // Copies the stored columns of the documents table's current record into
 // `header`; names are looked up elsewhere (warehouses, the customer). A
 // column the table lacks ("FTI_SERIE" in older companies) is left as it is.
+// The payment lines are read for the kinds that take payments (6, 7, 11,
+// 12, 14) only, the change in another currency only when there was one
+// (FTI_VUELTOORG above 0); the memos keep their last line also without a
+// final line break.
 void ReadStoredHeader(nuxtor::TNUXTORTable& table, RegEncOperacion& header);
+
+// FindDeposito: a warehouse's description by its code (empty when there is
+// none); the table's index is left as it was.
+std::string StoredWarehouseName(nuxtor::TNUXTORTable& warehouses, int32_t code);
+
+// The pending check of a reprint for the item table's current row: an open
+// line (status 4) of an order, layaway, quote, delivery note, purchase or
+// service order prints only with a pending quantity when the user's option
+// of its kind asks for that; every other row prints.
+bool StoredLineReprints(const nuxtor::TDataSet& items);
+
+// The user's settings for reprinting a kind: the name of the main format
+// to print (T_FormatoName of the kind's option record; empty for kinds
+// without one: any main format), and for the sales kinds 9 to 14 whether
+// their lines print sorted (option 10 of the kind's flags).
+std::string UserFormatoName(int kind);
+bool UserSortedItems(int kind);

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "core/kelvo_library.h"
+#include "core/live_menu.h"
 #include "core/path_mapper.h"
 #include "core/settings.h"
 #include "core/shell/app_exception.h"
@@ -98,6 +99,13 @@ TMenuPrincipal::TMenuPrincipal(TMenuDataModule& menus, QWidget* parent)
   CreateToolButtons();
   CreateCentralControls();
   InstallCustomMenus(*this);
+  // Captions and visibility as the user sees them, for the units that
+  // name files or list kinds after the menu.
+  SetLiveMenuSource([this](const std::string& name) -> std::optional<TLiveMenuItem> {
+    const QAction* item = Item(name.c_str());
+    if (item == nullptr) return std::nullopt;
+    return TLiveMenuItem{item->text().toStdString(), item->isVisible()};
+  });
 
   // Every item runs the handler InitMenu gives it; until then none.
   for (QAction* item : MenuItemsDepthFirst(menus_.AdminMenu())) {
@@ -131,7 +139,7 @@ TMenuPrincipal::TMenuPrincipal(TMenuDataModule& menus, QWidget* parent)
   FormCreate();
 }
 
-TMenuPrincipal::~TMenuPrincipal() = default;
+TMenuPrincipal::~TMenuPrincipal() { SetLiveMenuSource(nullptr); }
 
 QSize TMenuPrincipal::WithinAvailable(const QSize& size) const {
   const QScreen* where = screen();

@@ -335,6 +335,8 @@ void TKelvoTrasladosForm::BuildPanels() {
   PanelTipo->hide();
   RadioCompras->setChecked(true);
   connect(B_Consolidar, &QToolButton::clicked, this, [this] { B_ConsolidarClick(); });
+  connect(B_Reimpresion, &QToolButton::clicked, this, [this] { B_ReimpresionClick(); });
+  connect(MenuReimpresion, &QAction::triggered, this, [this] { B_ReimpresionClick(); });
   for (QPushButton* button : {B_AceptarV001, B_CancelarV002})
     connect(button, &QPushButton::clicked, this, [this, button] { B_AceptarV001Click(button); });
 

@@ -423,6 +423,17 @@ class TKelvoTrasladosForm : public TKelvoMainTransacciones {
   std::optional<RegUnicoOperacion> ChooseSalesDocument(const TDocumentBrowserRequest& request, bool force_transito);
   // Back to the current period after a browser switched to a closed one.
   void RestoreHistoryPeriod();
+
+  // ---- Reprint (traslados_reprint.cpp).
+  // "Reimpresión" (B_Reimpresion, MenuReimpresion): a stored document of
+  // the window's kind chosen in the browser, then reprinted; a supervisor
+  // authorises it unless the user's option allows reprints.
+  virtual void B_ReimpresionClick();
+  // Reprints one stored document (its key, number and kind) with the
+  // kind's formats that take part in reprints; `flag` lets the user cancel
+  // the print. The window's own lines, serials, parts and tax exemption
+  // are as they were afterwards. False when the print engine asked to stop.
+  bool LoadAndReprintDocumentos(bool flag, int32_t key, const std::string& number, int kind);
   // The line the entry row edits or the selected line (nullptr for the
   // placeholder).
   RegItemsProducto* SelectedLine();

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/document_records.h"
 #include "core/print_formats.h"
@@ -26,12 +27,17 @@ class IPrintForm {
   bool DetallarDescripcion = false;
   RegEncOperacion FormatEnc;       // the header printed
   TDocumentEntries ArrayItems;     // the lines, the last one "A" or the entry row
+  // A reprint's parts and serials (a window's own print leaves them empty).
+  std::vector<TNodosCompuestos> ArrayCompuesto;
+  std::vector<TNodosSeriales> ArraySeriales;
+  bool VisibleCancel = false;
   bool BeforePreview = false;
   TOpInventario SourceOpePrint = _None;
   // Results of ShowModal.
   int32_t TotalPaginas = 0;
   bool OkImpresion = false;
   std::string ErrorPrintMsg;
+  bool ContinuarImpresion = true;
   // Whether the format's stored conditions hold for the document.
   virtual bool OkCondicionales(const std::string& format_name, int32_t& index) = 0;
   // Prints (or previews) the layout.

@@ -6,6 +6,7 @@
 
 #include "core/data/data_modules.h"
 #include "core/data/data_transaction.h"
+#include "core/data/stored_document.h"
 #include "core/data/table_state_guard.h"
 #include "core/filter_text.h"
 #include "core/kelvo_library.h"
@@ -49,35 +50,7 @@ TNUXTORTable& TStoredItems::ItemTable(int kind) {
 }
 
 bool TStoredItems::PasaPendiente(const nuxtor::TDataSet& items, bool reimprimiendo) const {
-  if (!reimprimiendo || items.FieldByName("FDI_STATUS")->AsInteger() != kStatusPending) return true;
-  const TUserOptions& o = UserOptions();
-  bool option = false;
-  switch (items.FieldByName("FDI_TIPOOPERACION")->AsInteger()) {
-    case _OrdenCompra:
-      option = o.OrdenCompraItem[11];
-      break;
-    case _NEntregaCompras:
-      option = o.NotaEntregaPItem[10];
-      break;
-    case _Presupuestos:
-      option = o.PresupuestoItem[27];
-      break;
-    case _Pedidos:
-      option = o.PedidosItem[27];
-      break;
-    case _NEntregaClientes:
-      option = o.NEntregaItem[27];
-      break;
-    case _Apartados:
-      option = o.ApartadosItem[28];
-      break;
-    case _OrdenServicio:
-      option = o.OrdenServicioItem[10];
-      break;
-    default:
-      return true;
-  }
-  return !option || Amount(items, "FDI_CANTIDADPENDIENTE") > Currency();
+  return !reimprimiendo || StoredLineReprints(items);
 }
 
 bool TStoredItems::ReadAndLoadItems(int kind, int32_t row_number, const std::string& document,

@@ -270,8 +270,6 @@ void TKelvoVentasForm::BuildSalesControls() {
 }
 
 void TKelvoVentasForm::ConnectSalesControls() {
-  connect(B_Reimpresion, &QToolButton::clicked, this, [this] { B_ReimpresionClick(); });
-  connect(MenuReimpresion, &QAction::triggered, this, [this] { B_ReimpresionClick(); });
   connect(AttachList, &QToolButton::clicked, this, [this] { ShowDetallePrecios(); });
   connect(DetallePrecios, &QListWidget::itemClicked, this, [this] { DetallePreciosClick(); });
   connect(MasterPrices, &QComboBox::currentIndexChanged, this, [this](int index) {

@@ -326,7 +326,7 @@ class TKelvoVentasForm : public TKelvoTrasladosForm, public TSalesSwitches {
   // The reprint of a stored invoice or return as a ticket.
   bool OkReimprimiendoTicketFiscal(bool flag, const RegEncOperacion& header, const TDocumentEntries& lines) override;
   // "Reimpresión": a stored document chosen in the browser, reprinted.
-  void B_ReimpresionClick();
+  void B_ReimpresionClick() override;
   // The snapshot of the document for the fiscal printer: the sale, the
   // totals window and the payment window. False when no totals window
   // was ever open for this document.

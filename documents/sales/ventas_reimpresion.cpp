@@ -6,7 +6,6 @@
 #include "core/path_mapper.h"
 #include "core/settings.h"
 #include "core/shell/document_browser.h"
-#include "core/under_construction.h"
 #include "documents/sales/kelvo_ventas_form.h"
 
 void TKelvoVentasForm::B_ReimpresionClick() {
@@ -41,9 +40,9 @@ void TKelvoVentasForm::B_ReimpresionClick() {
   request.EnabledStatus = CheckedType{1, 2, 4};
   const bool main_kind = SourceOperacion == _Ventas || SourceOperacion == _DevVentas;
   request.CheckedStatus = CheckedType{main_kind ? 2 : 4};
-  const TDocumentBrowserResult result = ChooseStoredDocument(this, request);
-  if (!result.Chosen) return;
-  // Rebuilding and reprinting a stored document belongs to the document
-  // framework's reprint, which calls OkReimprimiendoTicketFiscal.
-  OpcionEnConstruccion(5);
+  // The sales documents' own browser.
+  const std::optional<RegUnicoOperacion> chosen = ChooseSalesDocument(request, false);
+  if (!chosen) return;
+  // The framework's reprint, which offers the ticket to the fiscal printer.
+  LoadAndReprintDocumentos(false, chosen->NAutoInc, chosen->U_Code, chosen->Tipo_Document);
 }

@@ -108,7 +108,7 @@ TEST_F(PrintJobTest, DiskOutputIsExportedAndMailedOncePerJob) {
   EXPECT_FALSE(job->OkSendingEmail);
 }
 
-TEST_F(PrintJobTest, OutputCodesNamesAndUnavailableFilters) {
+TEST_F(PrintJobTest, SavedPagesForcedPdfAndNames) {
   const LayoutDocument layout = print_job_test::MarkLayout();
   RegConfigPrint config = Config(1);
   config.SalidaADisco = true;
@@ -116,15 +116,6 @@ TEST_F(PrintJobTest, OutputCodesNamesAndUnavailableFilters) {
   TListaFormatos list;
   LoadTransaccionesForPrint(false, 11, 0, list, false);
   RegLoadFormatos& entry = *list[0];
-
-  for (int code : {2, 3, 4, 5, 8}) {
-    auto job = Job(entry);
-    job->NSalidaDisco = code;
-    job->Run();
-    EXPECT_FALSE(job->OkImpresion);
-    EXPECT_EQ(job->ErrorPrintMsg,
-              QString("La salida a archivo %1 no está disponible en esta versión").arg(code));
-  }
 
   auto saved = Job(entry);
   saved->NSalidaDisco = 7;

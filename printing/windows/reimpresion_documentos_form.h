@@ -1,0 +1,115 @@
+// TKelvoReimpresionDocumentosForm ("Reimpresión"): stored documents of one
+// family chosen by filters and printed again with their kind's stored
+// formats. The main menu's three "Reimpresiones" entries open it with
+// SourceOperacion 0 purchases, 1 sales, 2 banks. The filters live in a
+// ReprintSelection, the run in a ReprintRun; the window only shows them.
+//
+// Not offered yet: the mailing of documents (the e-mail box stays hidden),
+// the fiscal reprint option (hidden), and the banks mode's look-ups and
+// "&Iniciar", which say the option is not available yet.
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/shell/document_browser.h"
+#include "core/widgets/eform.h"
+#include "printing/reprint_selection.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QToolButton;
+class TKelvoDataModules;
+class TKelvoDateEdit;
+namespace nuxtor {
+class TNUXTORTable;
+}
+
+class TKelvoReimpresionDocumentosForm : public TEForm {
+  Q_OBJECT
+  Q_PROPERTY(int SourceOperacion READ GetSourceOperacion WRITE SetSourceOperacion)
+
+ public:
+  TKelvoReimpresionDocumentosForm(TKelvoDataModules& data, QWidget* owner = nullptr);
+  ~TKelvoReimpresionDocumentosForm() override;
+
+  int GetSourceOperacion() const { return selection_.Mode; }
+  void SetSourceOperacion(int mode) { selection_.Mode = mode; }
+
+  QComboBox* DbTipo = nullptr;
+  QComboBox* DbStatus = nullptr;
+  QLabel* LabelCliente = nullptr;
+  QLineEdit* EditCliente = nullptr;
+  QLabel* Label4 = nullptr;
+  QLineEdit* EditDesde = nullptr;
+  QLineEdit* EditHasta = nullptr;
+  QLineEdit* EditUsuario = nullptr;
+  TKelvoDateEdit* FechaDesde = nullptr;
+  TKelvoDateEdit* FechaHasta = nullptr;
+  QLabel* LabelSerie = nullptr;
+  QComboBox* EditSerie = nullptr;
+  QLabel* LabelBeneficiario = nullptr;
+  QLineEdit* EditBeneficiario = nullptr;
+  QLabel* LabelNameBeneficiario = nullptr;
+  QLabel* LabelEmail = nullptr;
+  QComboBox* ComboEmail = nullptr;
+  QLabel* LabelTipoImpresion = nullptr;
+  QComboBox* DbTipoImpresion = nullptr;
+  QToolButton* B_Desde = nullptr;
+  QToolButton* B_Hasta = nullptr;
+  QToolButton* B_Cliente = nullptr;
+  QToolButton* B_Usuario = nullptr;
+  QToolButton* B_Beneficiario = nullptr;
+  QPushButton* B_Iniciar015 = nullptr;
+  QPushButton* B_Salir005 = nullptr;
+  QProgressBar* qzMeter = nullptr;
+
+  bool ContabInstall = false;
+
+  // The dispatcher of the look-up and command buttons by tag.
+  void B_Iniciar015Click(int tag);
+  // The filters as the run takes them.
+  const ReprintSelection& Selection();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void FormShow();
+  void DbTipoChange();
+  void LoadOperaciones(int which);
+  void LoadMaestro();
+  void LoadUsuarios();
+  void PutDataDetalle(const std::string& code);
+  void ElaborarReimpresion();
+  void CloseAreas();
+
+  TKelvoDataModules& data_;
+  ReprintSelection selection_;
+  std::vector<std::string> status_entries_;
+  bool areas_open_ = false;
+  struct TArea {
+    nuxtor::TNUXTORTable* Probe;
+    std::function<void()> Open, Close;
+  };
+  std::vector<TArea> opened_;
+};
+
+// The browser of sales documents the "Desde"/"Hasta" look-ups open (the
+// document framework's, installed by the program; `force_transito` shows
+// the documents in transit). Without one the generic document browser is
+// used. A test's replacement of the sales browser (SetSalesDocumentBrowser)
+// comes first.
+using TReprintSalesBrowser =
+    std::function<TDocumentBrowserResult(QWidget* owner, const TDocumentBrowserRequest& request, bool force_transito)>;
+void SetReprintSalesBrowser(TReprintSalesBrowser browser);
+
+// Registers the window with the window factory (subsystem 9).
+void RegisterReimpresionDocumentosForm(TKelvoDataModules& data);
