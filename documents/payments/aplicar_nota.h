@@ -18,8 +18,8 @@ struct TNodoAplicar {
   uint8_t FactorPago = 0;  // 1: Monto is in the document's foreign currency
   uint8_t TipoDoc = 0;     // 1 invoice, 2 debit note, 3 bill, 5 credit note
   TDateTime Emision = 0, Vencimiento = 0;
-  std::string Numero;
-  Currency Saldo;  // open balance in the payment currency
+  std::string Numero{};
+  Currency Saldo{};  // open balance in the payment currency
 };
 
 struct TAplicarNotaModel {

@@ -26,6 +26,7 @@
 #include "documents/payments/kelvo_monto_cancelado_form.h"
 #include "documents/payments/monto_financiar_form.h"
 #include "documents/payments/otras_cuentas_window.h"
+#include "documents/payments/qz_impresion_cheque_form.h"
 
 namespace {
 
@@ -100,11 +101,22 @@ void TKelvoMontoCanceladoForm::BuildAdelantos(QWidget* lines_page) {
   PanelAdelantos->hide();
   connect(BotonAdelantosAceptar, &QPushButton::clicked, this, [this] { BotonAdelantosClick(0); });
   connect(BotonAdelantosCancelar, &QPushButton::clicked, this, [this] { BotonAdelantosClick(1); });
+}
 
+void TKelvoMontoCanceladoForm::InstallDialogs() {
   StartTimer = [this](int msec, std::function<void()> step) { QTimer::singleShot(msec, this, std::move(step)); };
   ShowModal = [](QDialog& dialog) { return dialog.exec(); };
   model_->DisposeFinanciamiento = [this] {
     if (KelvoMontoFinanciarForm) KelvoMontoFinanciarForm->DisposeFinanciamiento();
+  };
+  ChequePrinter = [] { return FiscalChequePrinter(StationFiscalDriver()); };
+  model_->ImprimirCheque = [this](Currency amount) -> int {
+    std::unique_ptr<TChequeSlipPrinter> printer = ChequePrinter ? ChequePrinter() : nullptr;
+    TqzImpresionChequeForm dialog(this);
+    dialog.SourceMonto = amount;
+    dialog.LocalPrint = printer.get();
+    RunModal(dialog);
+    return dialog.OkPrint;
   };
 }
 

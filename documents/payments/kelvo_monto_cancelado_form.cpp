@@ -28,6 +28,7 @@
 #include "core/widgets/kelvo_prop.h"
 #include "core/widgets/kelvo_radio_group.h"
 #include "core/widgets/password_form.h"
+#include "documents/payments/cheque_slip_printer.h"
 #include "documents/payments/form_retencion.h"
 #include "documents/payments/kelvo_aplicar_nota_form.h"
 #include "documents/payments/monto_financiar_form.h"
@@ -147,6 +148,7 @@ TKelvoMontoCanceladoForm::TKelvoMontoCanceladoForm(TKelvoDataModules& modules, u
     return ::MasterPassWordTransaction(modules_, caption, 1, model_->SourceDocument, this);
   };
   BuildControls();
+  InstallDialogs();
 }
 
 TKelvoMontoCanceladoForm::~TKelvoMontoCanceladoForm() = default;

@@ -22,6 +22,7 @@
 class FinancingPlan;
 class QListWidget;
 class QStackedWidget;
+class TChequeSlipPrinter;
 class TFormRetencion;
 class TKelvoAplicarNotaForm;
 class TKelvoMontoFinanciarForm;
@@ -85,6 +86,9 @@ class TKelvoMontoCanceladoForm : public TEForm {
   std::function<void(int msec, std::function<void()> step)> StartTimer;
   // Runs a dialog modally; tests drive it from here.
   std::function<int(QDialog& dialog)> ShowModal;
+  // The document station a cheque line prints on (the station's fiscal
+  // printer unless a test puts its own).
+  std::function<std::unique_ptr<TChequeSlipPrinter>()> ChequePrinter;
 
   // The dialogs kept while the window lives (null until first used).
   std::unique_ptr<TKelvoAplicarNotaForm> KelvoAplicarNotaForm;
@@ -132,6 +136,7 @@ class TKelvoMontoCanceladoForm : public TEForm {
   void FocusPrevious(QWidget* from);
   void ActiveItems();
   void BuildAdelantos(QWidget* lines_page);
+  void InstallDialogs();
   void ShowPanelAdelantos();
   void CancelarBotonAdelantos();
   void FillDisplayAdelantos();
