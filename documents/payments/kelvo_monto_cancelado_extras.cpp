@@ -34,6 +34,7 @@ QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 // The advances page's sections: "Número", "Fecha", "Saldo", "Descripción".
 constexpr int kAdelantoWidths[4] = {75, 75, 100, 365};
+constexpr int kPanelHeight = 110;
 
 QPushButton* PanelButton(QWidget* parent, const char* name, const QString& caption) {
   auto* button = new QPushButton(caption, parent);
@@ -44,7 +45,7 @@ QPushButton* PanelButton(QWidget* parent, const char* name, const QString& capti
 
 }  // namespace
 
-void TKelvoMontoCanceladoForm::BuildAdelantos(QWidget* lines_page) {
+void TKelvoMontoCanceladoForm::BuildAdelantos() {
   TabAdelantos = new QWidget(Pages);
   TabAdelantos->setObjectName(QStringLiteral("TabAdelantos"));
   auto* layout = new QVBoxLayout(TabAdelantos);
@@ -57,6 +58,7 @@ void TKelvoMontoCanceladoForm::BuildAdelantos(QWidget* lines_page) {
   HeaderAdelantos->setModel(header_model);
   HeaderAdelantos->setSectionResizeMode(QHeaderView::Fixed);
   for (int i = 0; i < 4; ++i) HeaderAdelantos->resizeSection(i, kAdelantoWidths[i]);
+  HeaderAdelantos->setFixedHeight(HeaderAdelantos->sizeHint().height());
   layout->addWidget(HeaderAdelantos);
   DisplayAdelantos = new QListWidget(TabAdelantos);
   DisplayAdelantos->setObjectName(QStringLiteral("DisplayAdelantos"));
@@ -72,7 +74,9 @@ void TKelvoMontoCanceladoForm::BuildAdelantos(QWidget* lines_page) {
     LabelAsignado->setText(Q(model_->MontoAsignado));
   });
 
-  PanelAdelantos = new QFrame(lines_page);
+  // The panel lies over the lines and stays over the advances page.
+  layout->addSpacing(kPanelHeight + 10);
+  PanelAdelantos = new QFrame(this);
   PanelAdelantos->setObjectName(QStringLiteral("PanelAdelantos"));
   PanelAdelantos->setFrameShape(QFrame::Panel);
   PanelAdelantos->setAutoFillBackground(true);
@@ -146,7 +150,7 @@ void TKelvoMontoCanceladoForm::B_AdelantosClick() {
 }
 
 void TKelvoMontoCanceladoForm::TimerLoadTimer() {
-  if (PanelAdelantos->isVisible()) return;
+  if (model_->PanelAdelantos.Visible) return;
   bool opened = false;
   {
     setEnabled(false);
@@ -168,8 +172,8 @@ void TKelvoMontoCanceladoForm::ShowPanelAdelantos() {
   for (QWidget* w : std::initializer_list<QWidget*>{MasterCancel, LabelTitulo, B_OtraCuenta, B_Adelantos, B_Aceptar001,
                                                     B_Cancelar002, B_DetalleGiros, B_Cheque, B_Borrar010, ItemsPanel})
     w->setEnabled(false);
-  const QRect list = MasterCancel->geometry();
-  PanelAdelantos->setGeometry(list.left() + 20, list.top() + 40, list.width() - 40, 120);
+  const QRect pages = Pages->geometry();
+  PanelAdelantos->setGeometry(pages.left() + 20, pages.bottom() - kPanelHeight - 4, pages.width() - 40, kPanelHeight);
   PanelAdelantos->show();
   PanelAdelantos->raise();
   BotonAdelantosAceptar->setEnabled(true);
@@ -211,7 +215,7 @@ void TKelvoMontoCanceladoForm::BotonAdelantosClick(int tag) {
 }
 
 void TKelvoMontoCanceladoForm::TimerAdelantosTimer() {
-  if (!PanelAdelantos->isVisible()) return;
+  if (!model_->PanelAdelantos.Visible) return;
   model_->TimerAdelantosTimer();
   FillDisplayAdelantos();
 }
@@ -240,7 +244,7 @@ void TKelvoMontoCanceladoForm::FillDisplayAdelantos() {
 }
 
 void TKelvoMontoCanceladoForm::closeEvent(QCloseEvent* event) {
-  if (PanelAdelantos->isVisible()) {
+  if (model_->PanelAdelantos.Visible) {
     event->ignore();
     return;
   }
@@ -248,7 +252,7 @@ void TKelvoMontoCanceladoForm::closeEvent(QCloseEvent* event) {
 }
 
 void TKelvoMontoCanceladoForm::reject() {
-  if (PanelAdelantos->isVisible()) return;
+  if (model_->PanelAdelantos.Visible) return;
   TEForm::reject();
 }
 
@@ -320,8 +324,7 @@ void TKelvoMontoCanceladoForm::CalcularYMostrar(bool show) {
   } else {
     // The dialog's acceptance without showing it: the candidates found
     // become the vouchers.
-    if (f.PanelRetenciones->isVisible() || !f.Candidates().NoExistenRetencionesGeneradas())
-      f.GenerarRetencionesAutomaticas(0, m.ActiveCodeRetencion, false);
+    if (!f.PanelRetenciones->isHidden()) f.GenerarRetencionesAutomaticas(0, m.ActiveCodeRetencion, false);
     if (!f.SaveRetencion()) return;
   }
   PullRow();

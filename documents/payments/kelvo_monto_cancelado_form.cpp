@@ -281,7 +281,7 @@ void TKelvoMontoCanceladoForm::BuildControls() {
   connect(B_OtraCuenta, &QPushButton::clicked, this, [this] { B_OtraCuentaClick(); });
   connect(B_Financiar, &QPushButton::clicked, this, [this] { B_FinanciarClick(); });
   connect(B_Retenciones, &QPushButton::clicked, this, [this] { CalcularYMostrar(true); });
-  BuildAdelantos(lines_page);
+  BuildAdelantos();
   connect(EditTipo, &QComboBox::currentIndexChanged, this, [this](int index) {
     if (pushing_) return;
     PullRow();

@@ -135,7 +135,7 @@ class TKelvoMontoCanceladoForm : public TEForm {
   void FocusNext(QWidget* from);
   void FocusPrevious(QWidget* from);
   void ActiveItems();
-  void BuildAdelantos(QWidget* lines_page);
+  void BuildAdelantos();
   void InstallDialogs();
   void ShowPanelAdelantos();
   void CancelarBotonAdelantos();
