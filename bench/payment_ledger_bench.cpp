@@ -2,7 +2,7 @@
 // advances page of the classic payment window (TimerAdelantosTimer) for a
 // customer whose receivables hold 20,000 rows, 5,000 of them open, each
 // beside a bare walk of the same range reading the same fields
-// ("BareNoteWalk", "BareAdvanceWalk"). The counter "ratio" is the
+// ("BareNoteWalk", "BareAdvancePageWalk"). The counter "ratio" is the
 // window's processor time over its bare walk's, measured in the same run.
 #include <benchmark/benchmark.h>
 
@@ -33,7 +33,7 @@ void FillLedger() {
   Settings().CodigoMonedaLocal = "1";
   nuxtor::TNUXTORTable& table = Ledger();
   for (int i = 0; i < kRows; ++i) {
-    const bool open = i % 8 < 4;
+    const bool open = i % 8 < 2;
     TDateTime date = 0;
     TryEncodeDate(2026, 1 + i % 12, 1 + i % 28, date);
     table.Insert();
@@ -95,7 +95,7 @@ void BM_AplicandoNotas(benchmark::State& state) {
     const double start = kelvo_bench::ProcessSeconds();
     spreader.ReadTransacciones();
     seconds += kelvo_bench::ProcessSeconds() - start;
-    if (spreader.ListaTransacciones.size() != kRows / 8) state.SkipWithError("wrong documents listed");
+    if (spreader.ListaTransacciones.size() != kRows / 8) state.SkipWithError(("listed " + std::to_string(spreader.ListaTransacciones.size())).c_str());
   }
   const double per_load = seconds / static_cast<double>(state.iterations());
   state.counters["seconds"] = per_load;
@@ -103,7 +103,7 @@ void BM_AplicandoNotas(benchmark::State& state) {
 }
 
 // The advances page's range and fields, walked by hand.
-void BM_BareAdvanceWalk(benchmark::State& state) {
+void BM_BareAdvancePageWalk(benchmark::State& state) {
   FillLedger();
   nuxtor::TNUXTORTable& t = Ledger();
   double seconds = 0;
@@ -146,7 +146,7 @@ void BM_AdvancesPage(benchmark::State& state) {
     const double start = kelvo_bench::ProcessSeconds();
     model.TimerAdelantosTimer();
     seconds += kelvo_bench::ProcessSeconds() - start;
-    if (model.DisplayAdelantos.size() != kRows / 8) state.SkipWithError("wrong advances listed");
+    if (model.DisplayAdelantos.size() != kRows / 8) state.SkipWithError(("listed " + std::to_string(model.DisplayAdelantos.size())).c_str());
   }
   const double per_fill = seconds / static_cast<double>(state.iterations());
   state.counters["seconds"] = per_fill;
@@ -155,7 +155,7 @@ void BM_AdvancesPage(benchmark::State& state) {
 
 BENCHMARK(BM_BareNoteWalk)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AplicandoNotas)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareAdvanceWalk)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareAdvancePageWalk)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AdvancesPage)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,5 +1,7 @@
 // TKelvoMontoCanceladoForm: the advances panel and page, and the note,
 // withholding, financing and other-payables dialogs the window opens.
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFrame>
@@ -326,6 +328,10 @@ void TKelvoMontoCanceladoForm::CalcularYMostrar(bool show) {
     // become the vouchers.
     if (!f.PanelRetenciones->isHidden()) f.GenerarRetencionesAutomaticas(0, m.ActiveCodeRetencion, false);
     if (!f.SaveRetencion()) return;
+    const auto& entries = f.Vouchers.SourceArray;
+    // Nothing generated: the list and the entry row stay as they are.
+    if (std::none_of(entries.begin(), entries.end(), [](const RegistroRetencion& r) { return r.RRetencion > Currency(); }))
+      return;
   }
   PullRow();
   m.InsertObjectRetenciones(f.Vouchers.SourceArray);

@@ -20,6 +20,7 @@
 #include "documents/payments/kelvo_aplicar_nota_form.h"
 #include "documents/payments/kelvo_monto_cancelado_form.h"
 #include "documents/payments/monto_financiar_form.h"
+#include "documents/payments/otras_cuentas_window.h"
 #include "documents/payments/payment_session.h"
 #include "tests/documents_payments/ledger_rows.h"
 #include "tests/documents_payments/payment_fixture.h"
@@ -135,6 +136,9 @@ TEST_F(PaymentWindowExtrasTest, ReturnOpensTheNoteDialogAndKeepsItsMarks) {
       notes.ListaTransacciones->topLevelItem(0)->setCheckState(0, Qt::Checked);
       EXPECT_EQ(notes.ListaTransacciones->topLevelItem(0)->text(5), "60.00");
       EXPECT_EQ(notes.LabelPorAsignar->text(), "40.00");
+#ifdef KELVO_SCREENSHOT_DIR
+      notes.grab().save(QStringLiteral(KELVO_SCREENSHOT_DIR "/aplicando_notas.png"));
+#endif
     } else {
       EXPECT_TRUE(timers.empty()) << "the list is read once";
       EXPECT_EQ(notes.ListaTransacciones->topLevelItem(0)->checkState(0), Qt::Checked);
@@ -232,6 +236,31 @@ TEST_F(PaymentWindowExtrasTest, FinancingAddsItsLineAndDeletingItUndoesThePlan) 
   EXPECT_EQ(form.LabelInteres->text(), "0.00");
   EXPECT_TRUE(session.Financiamiento()->ListaGiros.empty()) << "the plan is undone";
   std::filesystem::remove(ConfigGirosFile());
+}
+
+class TFakeOtrasCuentas : public TOtrasCuentasWindow {
+ public:
+  explicit TFakeOtrasCuentas(std::string& log) : log_(log) {}
+  void SetSourcePorcentIVA(Currency percentage) override { log_ += "iva " + percentage.ToPlainString() + ";"; }
+  void SetAllowBaseMayor(bool allow) override { log_ += std::string("base ") + (allow ? "1" : "0") + ";"; }
+  void ShowModal() override { log_ += "shown"; }
+
+ private:
+  std::string& log_;
+};
+
+TEST_F(PaymentWindowExtrasTest, OtherPayablesWindowOnlyWhenPurchasingRegistersIt) {
+  TKelvoMontoCanceladoForm& form = Open("100", "P0001", _Compras);
+  form.Model().PorRetencionIVA = Curr("75");
+  form.InicializarMontoCancelado();
+  EXPECT_TRUE(form.Model().OtraCuentaVisible);
+  form.B_OtraCuentaClick();
+  EXPECT_EQ(prompts.back(), "Opción no disponible en esta versión: Otra Cuenta");
+  std::string log;
+  RegisterOtrasCuentasWindow([&log](QWidget*) { return std::make_unique<TFakeOtrasCuentas>(log); });
+  form.B_OtraCuentaClick();
+  RegisterOtrasCuentasWindow({});
+  EXPECT_EQ(log, "iva 75;base 0;shown");
 }
 
 }  // namespace

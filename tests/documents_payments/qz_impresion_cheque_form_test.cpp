@@ -78,6 +78,9 @@ TEST_F(ChequeFormTest, FailedPrintReleasesTheSlipAndF2TriesAgain) {
     after_failure = Commands();
     QTest::mouseClick(cheque.B_F2, Qt::LeftButton);
     f3_caption = cheque.B_F3->text().toStdString();
+#ifdef KELVO_SCREENSHOT_DIR
+    cheque.grab().save(QStringLiteral(KELVO_SCREENSHOT_DIR "/impresion_cheques.png"));
+#endif
     QTest::mouseClick(cheque.B_F3, Qt::LeftButton);
     EXPECT_EQ(cheque.OkPrint, 1);
   });
