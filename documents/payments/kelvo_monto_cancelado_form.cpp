@@ -206,6 +206,7 @@ void TKelvoMontoCanceladoForm::BuildControls() {
   MasterCancel->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   MasterCancel->setEditTriggers(QAbstractItemView::NoEditTriggers);
   lines_layout->addWidget(MasterCancel);
+  lines_layout->addStretch(1);  // header and list stay together when the advances page is taller
   Pages->addWidget(lines_page);
   layout->addWidget(Pages);
 
