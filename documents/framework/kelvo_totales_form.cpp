@@ -59,7 +59,7 @@ QLabel* Etiqueta(QWidget* parent, const char* name, const QString& text) {
 
 std::string Texto(const QLineEdit* edit) { return edit->text().toStdString(); }
 
-Currency Numero(const QLineEdit* edit) {
+Currency NumeroDe(const QLineEdit* edit) {
   Currency value;
   return Currency::TryParse(edit->text().trimmed().toStdString(), value) ? value : Currency();
 }
@@ -404,10 +404,10 @@ void TKelvoTotales::BuscarProducto(const std::string& code) {
 
 bool TKelvoTotales::OkItemTransformacion() {
   std::string refusal;
-  const Currency percent = Numero(EditPorcent);
+  const Currency percent = NumeroDe(EditPorcent);
   if (EditCode->text().trimmed().isEmpty()) refusal = kIndiqueItem;
   if (DbDetalle->isEnabled() && DbDetalle->currentIndex() < 0) refusal = kIndiqueDetalle;
-  if (Numero(EditCtd) == Currency()) refusal = kIndiqueCantidad;
+  if (NumeroDe(EditCtd) == Currency()) refusal = kIndiqueCantidad;
   if (percent == Currency()) refusal = kIndiquePorcentaje;
   if (MasDeCienPorcent(percent)) refusal = kExcedeCien;
   if (refusal.empty()) return true;
@@ -421,8 +421,8 @@ void TKelvoTotales::InsertItemsTransforma() {
   node.Name = LabelDescripcion->text().toStdString();
   if (DbDetalle->isEnabled()) node.DetalleTallaLote = DbDetalle->currentText().toStdString();
   node.TipoUnd = static_cast<uint8_t>(std::max(0, DbTipo->currentIndex()));
-  node.Cantidad = Numero(EditCtd);
-  node.Porcent = Numero(EditPorcent);
+  node.Cantidad = NumeroDe(EditCtd);
+  node.Porcent = NumeroDe(EditPorcent);
   node.UsaDecimales = ProductoUsaDecimal;
   node.CapacidadItem = Currency::FromDouble(CapContenidoItem);
   Transformacion.push_back(node);

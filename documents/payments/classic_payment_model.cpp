@@ -91,6 +91,7 @@ std::string TPaymentLookup::SelectFirst() {
 
 ClassicPaymentModel::ClassicPaymentModel(TKelvoDataModules& modules, uint8_t origen_modulo)
     : OrigenModulo(origen_modulo), modules_(modules) {
+  LabelInteres = std::string("0") + FormatSettings().DecimalSeparator + "00";
   OpenTables();
   if (OrigenModulo == 0) {
     Bancos.LookupField = Bancos.CodeField = "FIF_CODIGO";
@@ -494,6 +495,10 @@ void ClassicPaymentModel::B_Borrar010Click() {
     } else {
       Lines.erase(Lines.begin() + ItemIndex);
       ItemIndex = std::max(0, ItemIndex - 1);
+      if (financing) {
+        LabelInteres = std::string("0") + FormatSettings().DecimalSeparator + "00";
+        if (DisposeFinanciamiento) DisposeFinanciamiento();
+      }
     }
   }
   CheckStatusBotones();
@@ -561,6 +566,11 @@ bool ClassicPaymentModel::OkTransaccion() {
   }
   if (CompareNumber(GetTotalOperacion(false, 0), paid + amount, 4) && !AllowVuelto) {
     UsersMessage(kMontoSuperaTotal);
+    return false;
+  }
+  // The note of a return settles documents with what the payment leaves.
+  if (const Currency nota = NotaAsignada(); nota > Currency() && GetTotalOperacion(false, 0) < nota + paid + amount) {
+    MessageDlg("El monto supera el total de la transacción. Revise la operación.", mtWarning, mbOK);
     return false;
   }
   // The bank's or card's currency must be the payment currency.
@@ -671,13 +681,7 @@ bool ClassicPaymentModel::ActiveItems() {
       return false;
     }
     if (ActiveImpresionCH && line.OrigenPago == 0 && line.Tipo == 1) {
-      int result = 1;
-      if (ImprimirCheque) {
-        result = ImprimirCheque(line.Monto);
-      } else {
-        MessageDlg("Opción no disponible en esta versión: Impresión de Cheques", mtInformation, mbOK);
-      }
-      if (result == 2) return false;
+      if (ImprimirCheque && ImprimirCheque(line.Monto) == 2) return false;
     }
     if (kind.OrigenPago == 1 && kind.SeVerifica) line.NoAlterar = true;
     Lines.push_back(std::make_shared<TRegMontoCancelado>(line));

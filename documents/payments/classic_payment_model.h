@@ -37,6 +37,8 @@
 
 #include "core/document_records.h"
 #include "core/money.h"
+#include "documents/payments/note_spreader.h"
+#include "documents/payments/withholding_vouchers.h"
 #include "engine/dataset/nuxtor_table.h"
 
 class TKelvoDataModules;
@@ -124,19 +126,19 @@ class ClassicPaymentModel {
   bool NoSwithMonedas = false;
   bool ActivarRetencionIVA = false;
   Currency MtoBaseImponible, IvaBaseRetencion, IvaBaseOriginal, IvaBaseBolivares, PorRetencionIVA;
-  std::string ActiveCodeRetencion;  // other-tax withholdings: not built, read by nobody
+  std::string ActiveCodeRetencion;  // the automatic other-tax withholdings at preparation
   TDatosEncRetencion DatosEncRetencion;
   std::string ClienteOrigen, AutorizadoOrigen;
   TDateTime LocalDateEmision = 0;
   TPoleDisplay* SourceModuleVisor = nullptr;  // none: no echo
-  bool WarningAdelantos = false;              // the advance check is not built: read by nobody
+  bool WarningAdelantos = false;              // the automatic advance check after showing
 
   // ---- Hooks the window fills.
   // The supervisor prompt with its caption; true when a supervisor granted
   // the key. Unset: refused.
   std::function<bool(const std::string& caption)> MasterPassWordTransaction;
   // The cheque printing of a cheque line of `amount`; 2 discards the line.
-  // Unset: tells the user cheque printing is not available and answers 1.
+  // The window sets it; unset (no window) the line is kept unprinted.
   std::function<int(Currency amount)> ImprimirCheque;
 
   // ---- Kinds (ActivePricesDisponibles).
@@ -238,6 +240,68 @@ class ClassicPaymentModel {
   void UpdateMontoRetencion();
   void UpdateFactorRetencion();
   TRegMontoCancelado* NodoRetencionIVA() const;
+
+  // ---- Advances chosen in the window ("A&delantos", the advances page).
+  Currency SaldoAdelantos;         // the open advances found
+  std::string DocumentoAdelantos;  // number of the last advance counted
+  struct TPanelAdelantos {
+    bool Visible = false;
+    std::string Saldo;  // currency symbol, a blank and SaldoAdelantos
+    Currency Monto;     // "Monto del pago :"
+    Currency Maximo;    // its ceiling
+  } PanelAdelantos;
+  bool AdelantosFilled = false;   // the page was filled: IncluirAdelantos acts
+  std::string MontoAsignado;      // "Monto Asignado : " and the checked sum
+  // The meter in the status bar while a ledger is read: a percentage, -1
+  // hides it.
+  std::function<void(int percent)> Meter;
+  bool HasAdelanto() const;
+  // The advances button of a sale or purchase: true when the amount panel
+  // opened; otherwise the user was told why.
+  bool B_AdelantosClick();
+  // The automatic check after showing: true when the amount panel opened.
+  bool TimerLoadTimer();
+  // The open advances of the customer or supplier summed into
+  // SaldoAdelantos (ReadVentas / ReadCompras; `by_kind` reads the kind
+  // index, as the automatic check does). The ledger is restored on every
+  // way out.
+  Currency ReadAdelantos(bool by_kind);
+  void ShowPanelAdelantos();
+  // The panel's "&Aceptar" with the amount typed: true when the advances
+  // page is to be filled; otherwise the panel closed.
+  bool PanelAdelantosAceptar(Currency amount);
+  void CancelarBotonAdelantos();
+  // Fills DisplayAdelantos with the open advances in the payment currency.
+  void TimerAdelantosTimer();
+  void CheckAdelanto(std::size_t index, bool checked);
+  // "&Aceptar" of the page: the advance line for the checked advances.
+  bool IncluirAdelantos();
+
+  // ---- Notes of returns ("&Nota Crédito" / "&Nota Débito").
+  // The spread of the note, created on first use, discarded on a switch
+  // of the payment currency.
+  std::unique_ptr<NoteSpreader> Notas;
+  // Prepares the note spread to be shown; null when the documents were
+  // already found missing ("Archivo sin información." told).
+  NoteSpreader* AplicarNotasDeCreditoDebito();
+  // After the note dialog closed: the amount field less the assigned amount.
+  void NotasAplicadas();
+  Currency NotaAsignada() const { return Notas ? Notas->GetAsignado() : Currency(); }
+
+  // ---- Other-tax withholdings: one locked line per voucher.
+  bool HasRetencionesCreadas() const;
+  void DeleteRetencionesCreadas();
+  void InsertObjectRetenciones(const std::array<RegistroRetencion, WithholdingVoucherSet::kEntries>& entries);
+
+  // ---- Financing ("&Financiar").
+  std::string LabelInteres = "0.00";  // interest and handling of the plan
+  // Undoes the plan when its line is deleted.
+  std::function<void()> DisposeFinanciamiento;
+  // What the financing dialog receives; false with "No existe saldo a
+  // financiar." when nothing remains.
+  bool SaldoFinanciar(Currency& inicial, Currency& saldo, Currency& factor);
+  // Adds the financing line of `amount`; false when the list is full.
+  bool InsertFinanciamiento(Currency amount, Currency total_financiamiento);
 
   // ---- Set by a totals window that hands over a payment taken elsewhere.
   // The line that stands for the whole payment ("Cancelación"), or null.

@@ -136,6 +136,7 @@ bool ClassicPaymentModel::EditTipoCloseUp(int32_t index) {
 
 void ClassicPaymentModel::GroupMonedaClick(int32_t position) {
   GroupMoneda = position;
+  Notas.reset();  // its balances were in the other currency
   if (InsideCombo) {
     InsideCombo = false;
     return;

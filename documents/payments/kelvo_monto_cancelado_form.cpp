@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -27,6 +28,10 @@
 #include "core/widgets/kelvo_prop.h"
 #include "core/widgets/kelvo_radio_group.h"
 #include "core/widgets/password_form.h"
+#include "documents/payments/cheque_slip_printer.h"
+#include "documents/payments/form_retencion.h"
+#include "documents/payments/kelvo_aplicar_nota_form.h"
+#include "documents/payments/monto_financiar_form.h"
 #include "documents/payments/payment_lookup_combo.h"
 
 namespace {
@@ -143,6 +148,7 @@ TKelvoMontoCanceladoForm::TKelvoMontoCanceladoForm(TKelvoDataModules& modules, u
     return ::MasterPassWordTransaction(modules_, caption, 1, model_->SourceDocument, this);
   };
   BuildControls();
+  InstallDialogs();
 }
 
 TKelvoMontoCanceladoForm::~TKelvoMontoCanceladoForm() = default;
@@ -176,15 +182,20 @@ void TKelvoMontoCanceladoForm::BuildControls() {
   header_model_ = new QStandardItemModel(0, 4, this);
   header_model_->setHorizontalHeaderLabels({QStringLiteral("Monto"), QStringLiteral("Tipo"), QStringLiteral("Banco"),
                                             QStringLiteral("Detalle del documento")});
-  TitulosHeader = new QHeaderView(Qt::Horizontal, this);
+  Pages = new QStackedWidget(this);
+  Pages->setObjectName(QStringLiteral("Pages"));
+  auto* lines_page = new QWidget(Pages);
+  auto* lines_layout = new QVBoxLayout(lines_page);
+  lines_layout->setContentsMargins(0, 0, 0, 0);
+  TitulosHeader = new QHeaderView(Qt::Horizontal, lines_page);
   TitulosHeader->setObjectName(QStringLiteral("TitulosHeader"));
   TitulosHeader->setModel(header_model_);
   TitulosHeader->setSectionResizeMode(QHeaderView::Fixed);
   for (int i = 0; i < 4; ++i) TitulosHeader->resizeSection(i, kSectionWidths[i]);
   TitulosHeader->setFixedSize(SectionLeft(4) + 4, TitulosHeader->sizeHint().height());
-  layout->addWidget(TitulosHeader);
+  lines_layout->addWidget(TitulosHeader);
 
-  MasterCancel = new QListView(this);
+  MasterCancel = new QListView(lines_page);
   MasterCancel->setObjectName(QStringLiteral("MasterCancel"));
   SetComponentTag(MasterCancel, 4);
   list_model_ = new TMasterCancelModel(*model_, this);
@@ -194,7 +205,10 @@ void TKelvoMontoCanceladoForm::BuildControls() {
   MasterCancel->setFixedSize(SectionLeft(4) + 4, kRowHeight * 10 + 4);
   MasterCancel->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   MasterCancel->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  layout->addWidget(MasterCancel);
+  lines_layout->addWidget(MasterCancel);
+  lines_layout->addStretch(1);  // header and list stay together when the advances page is taller
+  Pages->addWidget(lines_page);
+  layout->addWidget(Pages);
 
   ItemsPanel = new QFrame(MasterCancel->viewport());
   ItemsPanel->setObjectName(QStringLiteral("ItemsPanel"));
@@ -239,6 +253,9 @@ void TKelvoMontoCanceladoForm::BuildControls() {
   sums->addWidget(paid_caption);
   sums->addWidget(LabelCancelado);
   sums->addStretch(1);
+  LabelInteres = new QLabel(this);
+  LabelInteres->setObjectName(QStringLiteral("LabelInteres"));
+  sums->addWidget(LabelInteres);
   sums->addWidget(LabelVuelto);
   layout->addLayout(sums);
 
@@ -261,8 +278,11 @@ void TKelvoMontoCanceladoForm::BuildControls() {
   connect(B_Aceptar001, &QPushButton::clicked, this, [this] { B_Aceptar001Click(); });
   connect(B_Cancelar002, &QPushButton::clicked, this, [this] { B_Cancelar002Click(); });
   connect(B_Borrar010, &QPushButton::clicked, this, [this] { B_Borrar010Click(); });
-  for (QPushButton* b : {B_Adelantos, B_OtraCuenta, B_Financiar, B_Retenciones})
-    connect(b, &QPushButton::clicked, this, [this, b] { NotAvailable(b); });
+  connect(B_Adelantos, &QPushButton::clicked, this, [this] { B_AdelantosClick(); });
+  connect(B_OtraCuenta, &QPushButton::clicked, this, [this] { B_OtraCuentaClick(); });
+  connect(B_Financiar, &QPushButton::clicked, this, [this] { B_FinanciarClick(); });
+  connect(B_Retenciones, &QPushButton::clicked, this, [this] { CalcularYMostrar(true); });
+  BuildAdelantos();
   connect(EditTipo, &QComboBox::currentIndexChanged, this, [this](int index) {
     if (pushing_) return;
     PullRow();
@@ -300,6 +320,7 @@ void TKelvoMontoCanceladoForm::BuildControls() {
     connect(radio, &QRadioButton::toggled, this, [this](bool checked) {
       if (pushing_ || !checked) return;
       PullRow();
+      KelvoAplicarNotaForm.reset();  // the note dialog goes with the spread
       model_->GroupMonedaClick(GroupMoneda->ItemIndex());
       RefreshList();
     });
@@ -315,6 +336,7 @@ void TKelvoMontoCanceladoForm::InicializarMontoCancelado() {
   const QStringList captions = {Q(model_->DescripMonedaLocal), Q(model_->DescripMonedaExt)};
   const QList<QRadioButton*> radios = GroupMoneda->findChildren<QRadioButton*>();
   for (int i = 0; i < radios.size() && i < captions.size(); ++i) radios[i]->setText(captions[i]);
+  if (!model_->ActiveCodeRetencion.empty() && !model_->HasRetencionesCreadas()) CalcularYMostrar(false);
   RefreshList();
 }
 
@@ -323,6 +345,7 @@ void TKelvoMontoCanceladoForm::showEvent(QShowEvent* event) {
   TEForm::showEvent(event);
   InicializarMontoCancelado();
   if (ItemsPanel->isVisible()) EditMonto->setFocus();
+  if (model_->WarningAdelantos && !model_->HasAdelanto()) Timer(500, [this] { TimerLoadTimer(); });
 }
 
 void TKelvoMontoCanceladoForm::PullRow() {
@@ -357,6 +380,9 @@ void TKelvoMontoCanceladoForm::Push() {
   B_DetalleGiros->setVisible(m.OtraCuentaVisible);
   B_Cheque->setVisible(m.OtraCuentaVisible);
   B_Financiar->setVisible(m.ViewFinanciamiento);
+  B_Adelantos->setVisible(m.AdelantosVisible);
+  LabelInteres->setVisible(m.ViewFinanciamiento);
+  LabelInteres->setText(Q(m.LabelInteres));
   B_Adelantos->setText(Q(m.AdelantosCaption));
   B_Cheque->setEnabled(m.Row.ChequeEnabled);
   B_DetalleGiros->setEnabled(m.Row.DetalleGirosEnabled);
@@ -521,10 +547,4 @@ void TKelvoMontoCanceladoForm::B_Borrar010Click() {
   PullRow();
   model_->B_Borrar010Click();
   RefreshList();
-}
-
-void TKelvoMontoCanceladoForm::NotAvailable(QPushButton* button) {
-  QString caption = button->text();
-  caption.remove(QLatin1Char('&'));
-  MessageDlg("Opción no disponible en esta versión: " + caption.toStdString(), mtInformation, mbOK);
 }

@@ -19,18 +19,31 @@ struct PaymentSession {
   std::unique_ptr<TKelvoMontoFinanciarForm> KelvoMontoFinanciarForm;
   // The withholding vouchers dialog of the classic window's "Retenciones".
   std::unique_ptr<TFormRetencion> FormRetencion;
-  // The note application of a return (its window is not built yet).
+  // A note application handed in without the classic window; the window's
+  // own "Aplicando Notas" is read through Notas().
   std::unique_ptr<TAplicarNotaModel> KelvoAplicarNotaForm;
 
   // The classic window's model, or null while the window is absent.
   ClassicPaymentModel* Classic() const {
     return KelvoMontoCanceladoForm ? &KelvoMontoCanceladoForm->Model() : nullptr;
   }
-  // The withholding dialog's ten vouchers, or null while it is absent.
-  const WithholdingVoucherSet* Retenciones() const { return FormRetencion ? &FormRetencion->Vouchers : nullptr; }
-  // The financing plan, or null while the financing dialog is absent.
+  // The withholding dialog's ten vouchers (the session's, else the classic
+  // window's), or null while neither exists.
+  const WithholdingVoucherSet* Retenciones() const {
+    if (FormRetencion) return &FormRetencion->Vouchers;
+    return KelvoMontoCanceladoForm ? KelvoMontoCanceladoForm->Retenciones() : nullptr;
+  }
+  // The financing plan (the session's dialog, else the classic window's),
+  // or null while neither exists.
   const FinancingPlan* Financiamiento() const {
-    return KelvoMontoFinanciarForm ? &KelvoMontoFinanciarForm->Plan : nullptr;
+    if (KelvoMontoFinanciarForm) return &KelvoMontoFinanciarForm->Plan;
+    return KelvoMontoCanceladoForm ? KelvoMontoCanceladoForm->Financiamiento() : nullptr;
+  }
+  // The note of a return spread over open documents: the classic window's
+  // when it has one, else the one handed in; null when none.
+  const TAplicarNotaModel* Notas() const {
+    if (KelvoMontoCanceladoForm && KelvoMontoCanceladoForm->Model().Notas) return KelvoMontoCanceladoForm->Model().Notas.get();
+    return KelvoAplicarNotaForm.get();
   }
   // Frees the classic window and its lines.
   void ClearClassic() { KelvoMontoCanceladoForm.reset(); }

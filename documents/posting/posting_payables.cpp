@@ -184,7 +184,7 @@ void TPayablePoster::Return() {
     IncluirPagoGeneral(false);
     run_.IncluirRetencionIva(retenciones_, 'P', "NO_RETENCIONESPECIAL", 3);
   }
-  run_.MtoNotaCredito = run_.Pagos != nullptr && run_.Pagos->KelvoAplicarNotaForm
+  run_.MtoNotaCredito = run_.Pagos != nullptr && run_.Pagos->Notas()
                             ? ProcesaLasNotasDeDebitoDisponibles()
                             : Currency();
   GenerarNotaDeDebito(true, 1, 8, Mto_Saldo - run_.MtoNotaCredito);
@@ -472,7 +472,7 @@ void TPayablePoster::GenerarNotaDeDebito(bool update_balance, int multiplier, in
 Currency TPayablePoster::ProcesaLasNotasDeDebitoDisponibles() {
   Currency applied;
   const Currency factor = Factor();
-  for (const TNodoAplicar& node : run_.Pagos->KelvoAplicarNotaForm->ListaTransacciones) {
+  for (const TNodoAplicar& node : run_.Pagos->Notas()->ListaTransacciones) {
     if (!node.Marcado || node.Monto <= Currency()) continue;
     const Currency amount = LowerAppliedDocument(cuentas_, "FCP", node, factor);
     GenerarNotaDeDebito(false, 0, 2, amount);

@@ -211,8 +211,8 @@ bool PostingRun::CuentasXCobrarActivas() const {
 void PostingRun::GoUpdateCuentasXCobrar() { ReceivablePoster().GoUpdateCuentasXCobrar(); }
 
 bool PostingRun::DevolucionesConNotaCredito() const {
-  if (TipoOperacion != _DevVentas || Pagos == nullptr || !Pagos->KelvoAplicarNotaForm) return false;
-  const auto& list = Pagos->KelvoAplicarNotaForm->ListaTransacciones;
+  if (TipoOperacion != _DevVentas || Pagos == nullptr || !Pagos->Notas()) return false;
+  const auto& list = Pagos->Notas()->ListaTransacciones;
   return std::any_of(list.begin(), list.end(),
                      [](const TNodoAplicar& node) { return node.Marcado && node.Monto > Currency(); });
 }
@@ -424,7 +424,7 @@ void TReceivablePoster::Return() {
   }
   Estadisticas(false);
   const Currency applied =
-      run_.Pagos != nullptr && run_.Pagos->KelvoAplicarNotaForm ? ProcesaLasNotasDeCreditoDisponibles() : Currency();
+      run_.Pagos != nullptr && run_.Pagos->Notas() ? ProcesaLasNotasDeCreditoDisponibles() : Currency();
   if (run_.ExisteFinanciamiento()) {
     Currency vat_factor = One();
     const Currency note = run_.GetMontoFinanciamiento(0) - applied;
@@ -748,7 +748,7 @@ void TReceivablePoster::GenerarNotaDeCredito(int review, int open, int32_t kind,
 Currency TReceivablePoster::ProcesaLasNotasDeCreditoDisponibles() {
   Currency applied;
   const Currency factor = Factor();
-  for (const TNodoAplicar& node : run_.Pagos->KelvoAplicarNotaForm->ListaTransacciones) {
+  for (const TNodoAplicar& node : run_.Pagos->Notas()->ListaTransacciones) {
     if (!node.Marcado || node.Monto <= Currency()) continue;
     const Currency amount = LowerAppliedDocument(cuentas_, "FCC", node, factor);
     applied += amount;

@@ -310,7 +310,6 @@ TEST_F(ClassicPaymentModelTest, AcceptedLinesEchoOnThePoleChequesAreKeptUnprinte
   model->ActiveImpresionCH = true;
   ASSERT_TRUE(Accept(*model, "12.5", "Tarjeta Débito"));
   ASSERT_TRUE(Accept(*model, "20", "Cheque"));
-  EXPECT_EQ(prompts.back(), "Opción no disponible en esta versión: Impresión de Cheques");
   EXPECT_EQ(model->Lines.size(), 2u) << "the cheque line is kept";
   model->ImprimirCheque = [](Currency) { return 2; };
   EXPECT_FALSE(Accept(*model, "5", "Cheque")) << "result 2 discards the line";

@@ -145,7 +145,7 @@ TEST_F(MontoCanceladoFormTest, LockedDepositDoesNotOpen) {
   EXPECT_FALSE(form.Model().Lines[0]->IsModify);
   EXPECT_FALSE(form.B_Borrar010->isEnabled());
   QTest::mouseClick(form.B_Adelantos, Qt::LeftButton);
-  EXPECT_EQ(prompts.back(), "Opción no disponible en esta versión: Adelantos");
+  EXPECT_EQ(prompts.back(), "Archivo sin información.") << "the customer has no advances";
   QTest::mouseClick(form.B_Cancelar002, Qt::LeftButton);
   EXPECT_FALSE(form.OkCancelado);
   EXPECT_EQ(form.Model().Lines.size(), 1u) << "the lines stay after Cancelar";
