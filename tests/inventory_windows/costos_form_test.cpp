@@ -117,10 +117,11 @@ TEST_F(CostosFormTest, TabsRowsAndButtonsFollowTheSettings) {
   pages->setCurrentIndex(0);
   // 100 − 70 ÷ 50 × 100 = −40 %.
   EXPECT_EQ(form.findChild<QLabel*>("LUtilidadPromedio")->text(), "-40.00%");
-  // The reference-cost tool is not built yet.
-  QTest::mouseClick(form.findChild<QWidget*>("B_CostoReferencia"), Qt::LeftButton);
-  ASSERT_EQ(shown.size(), 1u);
-  EXPECT_NE(shown[0].text.find("Opción en construcción"), std::string::npos);
+  // Without a reference cost "..." changes nothing.
+  const std::string total = form.Model().Number({TCostField::Total, 0}).Text;
+  QTest::mouseClick(form.findChild<QWidget*>("B_Ajustar"), Qt::LeftButton);
+  EXPECT_EQ(form.Model().Number({TCostField::Total, 0}).Text, total);
+  EXPECT_TRUE(shown.empty());
 }
 
 TEST_F(CostosFormTest, PurchaseAndPerceivedTaxChecksKeepTheWindowOpen) {
