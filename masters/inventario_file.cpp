@@ -70,7 +70,7 @@ TInventarioFile::TInventarioFile(TKelvoDataModules& modules, QWidget* parent)
         "INFORMACION DE " + TrimI(SinAmpersand(MenuCaption("Menu_Inventario"), true), false, '\0'));
     choice.Table = &products;
     choice.KeyField = "FI_CODIGO";
-    return ChooseRecord(owner, choice);
+    return ::ChooseRecord(owner, choice);
   };
   Editors.Sustitutos = SustitutosEditor(modules, chooser);
   Editors.Partes = PartesEditor(modules, chooser);
