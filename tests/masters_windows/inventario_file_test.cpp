@@ -28,6 +28,7 @@
 #include "core/statistics_record.h"
 #include "core/widgets/kelvo_lookup_combo.h"
 #include "core/widgets/kelvo_number_edit.h"
+#include "inventory/pricing/windows/sustitutos_form.h"
 #include "engine/dataset/fields.h"
 #include "masters/master_services.h"
 #include "masters/supplier_links_editor.h"
@@ -214,16 +215,31 @@ TEST_F(InventarioFileTest, IncludeWritesEveryRowInOneSave) {
   window->setProperty("RealCodeCompra", "FI_CODIGO");
   TypeNewProduct("N0001");
   ASSERT_TRUE(window->findChild<QCheckBox*>("EditSeriales")->isChecked());
-  // An editor still to come says so and changes nothing.
+  // The substitutes window: one typed and included, then "&Salir".
+  bool substitutes = false;
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* list = qobject_cast<TSustitutosForm*>(QApplication::activeModalWidget());
+    if (list == nullptr) return;
+    poll.stop();
+    substitutes = true;
+    list->EditDesde->setText("P0002");
+    QTest::keyClick(list->EditDesde, Qt::Key_Tab);
+    QTest::keyClick(list->B_Incluir009, Qt::Key_Space);
+    EXPECT_EQ(list->Lista().Count(), 1);
+    list->B_Salir016->click();
+  });
+  poll.start();
   Click(11);
-  ASSERT_EQ(prompts.size(), 1u);
-  EXPECT_NE(prompts[0].find("Opción en construcción"), std::string::npos) << prompts[0];
-  prompts.clear();
+  EXPECT_TRUE(substitutes);
+  EXPECT_TRUE(prompts.empty()) << prompts[0];
   Click(8);
   ASSERT_TRUE(errors.empty()) << errors[0];
   EXPECT_TRUE(prompts.empty()) << prompts[0];
   EXPECT_EQ(Product("N0001", "FI_DESCRIPCION"), "Aceite de soya 1 L");
   EXPECT_EQ(Product("N0001", "FI_SERIALES"), "True");
+  EXPECT_EQ(Product("N0001", "FI_SUSTITUTO1"), "P0002");
   EXPECT_EQ(Rows("SinvDep", "FT_CODIGOPRODUCTO", "N0001"), 2);
   EXPECT_EQ(Rows("Sseriales", "FS_CODIGOP", "N0001"), 3);
   EXPECT_EQ(Rows("Sprovinvent", "FTP_CODEPRODUCTO", "N0001"), 2);
