@@ -209,6 +209,10 @@ void TSustitutosForm::LayoutControls() {
   LabelCosto->setGeometry(w - 230, 4, 120, 18);
   LabelCostoMonto->setGeometry(w - 230, 22, 220, 24);
   OcultarBotones();
+  // "&Recalcular", where a caller shows it, goes after "&Salir".
+  if (!B_Recalcular022->isHidden()) {
+    B_Recalcular022->move(B_Salir016->x() + B_Salir016->width() + 9, B_Salir016->y());
+  }
 }
 
 void TSustitutosForm::OcultarBotones() {
