@@ -13,9 +13,11 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include "core/settings.h"
 #include "core/widgets/kelvo_number_edit.h"
+#include "inventory/editors/related_editors.h"
 #include "tests/inventory_editors/editors_fixture.h"
 
 namespace {
@@ -129,6 +131,42 @@ TEST_F(SustitutosFormTest, SixthSubstituteTurnsIncluirOff) {
   EXPECT_EQ(prompts[0], "El número máximo de sustitutos ha sido alcanzado.");
   EXPECT_FALSE(form.B_Incluir009->isEnabled());
   EXPECT_EQ(form.Lista().Count(), 5);
+}
+
+TEST_F(SustitutosFormTest, TheProductScreensSubstitutesFillTheRowsFields) {
+  // The product row's five substitute fields: a sixth line is refused.
+  std::unique_ptr<TSubstitutesEditor> editor = SustitutosEditor(*modules, nullptr);
+  nuxtor::TNUXTORTable& row = modules->InventarioFiles.FI_INVENTARIOS;
+  row.SetIndexName("");
+  ASSERT_TRUE(row.FindKey({nuxtor::Variant("X")}));
+  ASSERT_EQ(CompositeParts::CamposSustitutos(row), 5);
+  editor->LoadDataSustitutos(row);
+  int listed = -1;
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* form = qobject_cast<TSustitutosForm*>(QApplication::activeModalWidget());
+    if (form == nullptr) return;
+    poll.stop();
+    for (const char* code : {"S1", "S2", "S3", "S4", "S5", "S6"}) {
+      form->B_Incluir009->setEnabled(true);
+      Include(*form, code);
+    }
+    listed = form->Lista().Count();
+    form->B_Salir016->click();
+  });
+  poll.start();
+  TEditorContext context;
+  context.Code = "X";
+  editor->Show(nullptr, context);
+  EXPECT_EQ(listed, 5);
+  EXPECT_EQ(prompts, std::vector<std::string>{"El número máximo de sustitutos ha sido alcanzado."});
+  // Written into the row, in list order.
+  row.Edit();
+  editor->SaveDataSustitutos(row);
+  row.Post();
+  EXPECT_EQ(row.FieldByName("FI_SUSTITUTO1")->AsString(), "S1");
+  EXPECT_EQ(row.FieldByName("FI_SUSTITUTO5")->AsString(), "S5");
 }
 
 }  // namespace
