@@ -23,6 +23,7 @@
 #include "core/widgets/password_form.h"
 #include "core/widgets/wait_form.h"
 #include "fiscal/windows/printer_fiscal_form.h"
+#include "inventory/pricing/windows/sustitutos_form.h"
 #include "printing/bar_codes.h"
 #include "printing/band_events.h"
 #include "printing/company_variables.h"
@@ -100,6 +101,16 @@ void TKelvoComponents::Create(std::string_view class_name) {
     RegisterConsultaSerialesForm(*data_);
     RegisterVentasFacturasForm(*data_);
     RegisterInventarioFile(*data_);
+    {
+      // The related-items window, for the windows that show a composite's
+      // parts read-only (they set the mode, the owner's code and load it).
+      TWindowClass sustitutos;
+      sustitutos.Subsystem = 14;
+      sustitutos.Create = [data = data_.get()](const TWindowRequest& request) -> QDialog* {
+        return new TSustitutosForm(data, request.Owner);
+      };
+      RegisterWindowClass("TSustitutosForm", std::move(sustitutos));
+    }
     RegisterDepositoFile(*data_);
     RegisterZonasFiles(*data_);
     RegisterBancosForm(*data_);

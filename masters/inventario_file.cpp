@@ -20,7 +20,11 @@
 #include "core/statistics_record.h"
 #include "engine/dataset/fields.h"
 #include "engine/dataset/nuxtor_table.h"
+#include "core/data/table_state_guard.h"
+#include "core/kelvo_library.h"
+#include "core/shell/record_chooser.h"
 #include "inventory/editors/existencias_form.h"
+#include "inventory/editors/related_editors.h"
 #include "inventory/editors/seriales_form.h"
 #include "masters/auto_code.h"
 #include "masters/supplier_links_editor.h"
@@ -58,6 +62,19 @@ TInventarioFile::TInventarioFile(TKelvoDataModules& modules, QWidget* parent)
   Editors.Existencias = ExistenciasStockEditor(modules, Editors);
   Editors.Seriales = SerialesEditor(modules, Editors);
   Editors.Proveedores = ProveedoresLinksEditor(modules);
+  // The substitutes and parts editors choose products with the browser.
+  const TProductChooser chooser = [](QWidget* owner, nuxtor::TNUXTORTable& products) {
+    TTableStateGuard guard(products);
+    TRecordChoice choice;
+    choice.SourceName = QString::fromStdString(
+        "INFORMACION DE " + TrimI(SinAmpersand(MenuCaption("Menu_Inventario"), true), false, '\0'));
+    choice.Table = &products;
+    choice.KeyField = "FI_CODIGO";
+    return ::ChooseRecord(owner, choice);
+  };
+  Editors.Sustitutos = SustitutosEditor(modules, chooser);
+  Editors.Partes = PartesEditor(modules, chooser);
+  Editors.Costos->SetParts(Editors.Partes->Window());
   FormCreate();
 }
 
@@ -158,6 +175,7 @@ TEditorContext TInventarioFile::Context(const std::string& caption) {
   context.Caption = caption;
   context.ReadOnly = InsideInfo;
   context.CostKind = _RegCategoria.TipoCosto;
+  context.Compuesto = static_cast<uint8_t>(_RegCategoria.TipoProducto);
   context.HideCostos = HideCostosForma;
   context.Name = ControlText("FI_DESCRIPCION");
   context.Depositos = _RegCategoria.Depositos;
@@ -503,6 +521,7 @@ void TInventarioFile::MoveDataU(bool import, bool full) {
   ApplyDepartment();
   if (_RegCategoria.TipoCosto == 0 || _RegCategoria.TipoCosto == 2) Editors.Costos->LoadData(_RegCostos);
   Editors.Sustitutos->LoadDataSustitutos(*F_Source);
+  if (_RegCategoria.TipoProducto == 2) Editors.Partes->LoadData(code);
   if (DepartmentCombo() != nullptr) OldDepartment = _RegCategoria;
 }
 

@@ -7,6 +7,7 @@
 #include <set>
 #include <string_view>
 #include <system_error>
+#include <tuple>
 #include <vector>
 
 #include "core/cost_record.h"
@@ -468,6 +469,69 @@ int SeedDemo(const TInstallSession& session) {
 }
 
 }  // namespace
+
+int AddDemoComposite(const std::string& program_folder) {
+  const TKelvoSettings defaults;
+  TPathMapper mapper;
+  mapper.SetBaseDirectory(program_folder);
+  TInstallSession session(program_folder, mapper.Resolve(defaults.DATAPATH), mapper.Resolve(defaults.CONFIGPATH));
+  nuxtor::TDataDirectory* data = Database(session, TSchemaFolder::Data);
+  const TDateTime today = Date();
+  int records = 0;
+  {
+    TTableWriter categorias(data, "Scategoria");
+    categorias.New()
+        .Text("FD_CODIGO", "CMP")
+        .Text("FD_DESCRIPCION", "Combos")
+        .Boolean("FD_STATUS", true)
+        .Integer("FD_CLASIFICACION", 2)
+        .Integer("FD_MANEJOINVENTARIO", 0)
+        .Append();
+    records += categorias.Appended();
+  }
+  {
+    TTableWriter productos(data, "Sinventario");
+    productos.New()
+        .Text("FI_CODIGO", "K0001")
+        .Text("FI_DESCRIPCION", "Combo desayuno")
+        .Text("FI_CATEGORIA", "CMP")
+        .Boolean("FI_STATUS", true)
+        .Text("FI_UNIDAD", "UND")
+        .Text("FI_MONEDA", "1")
+        .Integer("FI_CLASIFICACION", 2)
+        .Integer("FI_MANEJOINVENTARIO", 0)
+        .Date("FI_CREACION", today)
+        .Append();
+    records += productos.Appended();
+  }
+  {
+    // Two flour packs and a coffee: 2 × 1.20 + 4.50 = 6.90.
+    TTableWriter partes(data, "Scompuesto");
+    int line = 0;
+    for (const auto& [part, quantity, cost] : {std::tuple{"P0001", 2, "1.20"}, std::tuple{"P0004", 1, "4.50"}}) {
+      partes.New()
+          .Text("FC_CODIGOC", "K0001")
+          .Text("FC_CODIGOP", part)
+          .Amount("FC_CANTIDAD", Currency::FromInteger(quantity))
+          .Amount("FC_LASTCOSTO", Currency::Parse(cost))
+          .Boolean("FC_VISIBLE", true)
+          .Integer("FC_NOL", line++)
+          .Integer("FC_TIPO", 1)
+          .Integer("FC_CLASIFICACION", 0)
+          .Append();
+    }
+    records += partes.Appended();
+  }
+  TTableWriter fixed(data, "SFixed");
+  fixed.New().Text("FX_TIPO", "1").Text("FX_CODIGO", "CMP").Boolean("FX_VISIBLE", true).Append();
+  fixed.New()
+      .Text("FX_TIPO", "B")
+      .Text("FX_CODIGO", "K0001")
+      .Boolean("FX_VISIBLE", true)
+      .Blob("FX_COSTOS", CostRecordImage({"K0001", "Combo desayuno", "6.90", "8.50", 0}))
+      .Append();
+  return records + fixed.Appended();
+}
 
 TInstallSummary InstallCompany(const std::string& program_folder, bool demo,
                                const std::vector<TInstallFile>& report_formats, const TMasterScreens* screens) {

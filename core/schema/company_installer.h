@@ -60,3 +60,7 @@ struct TMasterScreens {
 TInstallSummary InstallCompany(const std::string& program_folder, bool demo,
                                const std::vector<TInstallFile>& report_formats = {},
                                const TMasterScreens* screens = nullptr);
+// Adds to the demo company just installed in `program_folder` a composite
+// product ("K0001", department "CMP") of two of its products; the rows
+// appended. Engine errors pass on.
+int AddDemoComposite(const std::string& program_folder);

@@ -210,6 +210,10 @@ TSchemaTable Compuestos() {
   t.Fields = {
       {"FC_CODIGOC", ftString, 30, true}, {"FC_CODIGOP", ftString, 30, true}, {"FC_CANTIDAD", ftCurrency},
       {"FC_LASTCOSTO", ftCurrency},       {"FC_VISIBLE", ftBoolean},          {"BASE_AUTOINCREMENT", ftAutoInc},
+      // The line of the part in the composite's list, the row's kind (1 a
+      // composite's part) and the part's handling when it was saved.
+      {"FC_NOL", ftInteger},              {"FC_TIPO", ftSmallint},            {"FC_USASERIALES", ftBoolean},
+      {"FC_USATALLAS", ftBoolean},        {"FC_USALOTES", ftBoolean},         {"FC_CLASIFICACION", ftSmallint},
   };
   t.Indexes = {{"FI_KEYPARTE", "FC_CODIGOC;FC_CODIGOP"}, {"FI_KEYCOSTOS", "FC_CODIGOP;FC_CODIGOC"}};
   return t;

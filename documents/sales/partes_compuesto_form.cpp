@@ -131,7 +131,7 @@ void TKelvoPartesCompuestoForm::Refresh() {
   const int quantity_decimals = Settings().DecimalAllowCtd;
   const bool stock = window_.ShowExistencia;
   ListSustitutos->clear();
-  for (const RegPartes& row : p.Rows) {
+  for (const RegParteVenta& row : p.Rows) {
     auto* item = new QTreeWidgetItem(ListSustitutos);
     int c = 0;
     item->setText(c++, Q(row._Code));

@@ -70,7 +70,7 @@ bool TSaleCompositeParts::Flujo(RegItemsProducto& line, int32_t key, bool modify
     ReloadPartesFromList(key);
   else
     LoadPartesNormal(code);
-  for (RegPartes& row : Rows) {
+  for (RegParteVenta& row : Rows) {
     const std::optional<TParteStock> stock = source_.StockParte(row._Code, s.Deposito);
     row.ExistenciaAct = stock ? stock->Available : Currency();
   }
@@ -111,7 +111,7 @@ void TSaleCompositeParts::LoadPartesNormal(const std::string& code) {
 
 bool TSaleCompositeParts::CheckExistenciaDePartes(Currency quantity) {
   const TCompositeSettings& s = Settings;
-  for (const RegPartes& row : Rows) {
+  for (const RegParteVenta& row : Rows) {
     const std::optional<TParteStock> stock = source_.StockParte(row._Code, s.Deposito);
     if (!stock || (stock->Kind != 0 && stock->Kind != 3)) continue;
     Currency in_list = window_.InsideTheList(row._Code, 0) + window_.InsideCompuesto(row._Code);
@@ -138,7 +138,7 @@ void TSaleCompositeParts::InsertaPartesDelcompuesto(int32_t key, Currency quanti
   if (modify && Settings.AllowChangeCompuestos) DeleteCompuestos(key);
   const std::string code = Line != nullptr ? Line->RealCode.str() : SourceCode;
   const int32_t warehouse = Line != nullptr ? Line->DepositoUpdateS : Settings.Deposito;
-  for (const RegPartes& row : Rows) {
+  for (const RegParteVenta& row : Rows) {
     if (modify) {
       auto found = std::find_if(data_.ItemsCompuesto.begin(), data_.ItemsCompuesto.end(), [&](const TNodosCompuestos& n) {
         return n.RandomTrans == key && n.ProductoOrigen == code && n.SubProducto == row._Code;
@@ -186,7 +186,7 @@ void TSaleCompositeParts::ReloadPartesFromList(int32_t key) {
   for (std::size_t i = 0; i < data_.ItemsCompuesto.size(); ++i) {
     const TNodosCompuestos& n = data_.ItemsCompuesto[i];
     if (n.RandomTrans != key) continue;
-    RegPartes row;
+    RegParteVenta row;
     row._Code = n.SubProducto;
     row.Descripcion = TrimI(n.PDescripcion, false, '\0');
     row._Cantidad = n.PCantidad;
@@ -209,7 +209,7 @@ void TSaleCompositeParts::ReloadPartesFromList(int32_t key) {
 
 int32_t TSaleCompositeParts::GetTotSeriales(Currency units) const {
   int64_t total = 0;
-  for (const RegPartes& row : Rows)
+  for (const RegParteVenta& row : Rows)
     if (row.UsaSeriales) total += Whole(units * row._Cantidad);
   return static_cast<int32_t>(total);
 }
@@ -251,9 +251,9 @@ void TSaleCompositeParts::AsignarSeriales(int row, const std::vector<TRegBaseSer
 
 bool TSaleCompositeParts::IncluirParte(const std::string& code) {
   if (ReadOnly || code.empty() || code == SourceCode) return false;
-  for (const RegPartes& row : Rows)
+  for (const RegParteVenta& row : Rows)
     if (row._Code == code) return false;
-  std::optional<RegPartes> part = source_.Parte(code);
+  std::optional<RegParteVenta> part = source_.Parte(code);
   if (!part) return false;
   if (part->_Cantidad == Currency()) part->_Cantidad = Currency::FromInteger(1);
   if (const std::optional<TParteStock> stock = source_.StockParte(code, Settings.Deposito)) part->ExistenciaAct = stock->Available;
@@ -281,7 +281,7 @@ void TSaleCompositeParts::SetCantidad(int row, Currency quantity) {
 Currency TSaleCompositeParts::CostoCompuestoCalculado(int mode) const {
   if (!ListEnabled) return Currency();
   Currency total;
-  for (const RegPartes& row : Rows) {
+  for (const RegParteVenta& row : Rows) {
     if (mode == 0) {
       const Currency factor = Settings.FactorLocal > Currency() ? Settings.FactorLocal : Currency::FromInteger(1);
       total += Currency::MulDiv(row._RegCCosto.CostoPromedioBs, row._Cantidad, factor);
@@ -318,7 +318,7 @@ void TSaleCompositeParts::RecalcularPrecios() {
   ChangedPartes = true;
 }
 
-Currency TSaleCompositeParts::PrecioParte(const RegPartes& row) const {
+Currency TSaleCompositeParts::PrecioParte(const RegParteVenta& row) const {
   const RegUnPrecio& level = row._RegCCosto.Precios[std::clamp<int32_t>(Settings.SenderPrice, 0, kPriceLevels - 1)];
   return IncludeImpuestos ? level.TotalPrecio : level.SinImpuesto;
 }
@@ -330,10 +330,10 @@ bool TSaleCompositeParts::CompuestosModificados(const TDocumentEntries& lines) {
   for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
     const RegItemsProducto* line = lines[i].Item.get();
     if (line == nullptr || line->TipoProducto != 2) continue;
-    const std::vector<RegPartes> standard = source_.PartesNormal(line->RealCode.str());
+    const std::vector<RegParteVenta> standard = source_.PartesNormal(line->RealCode.str());
     const int32_t key = line->RandomPosTran;
     bool modified = false;
-    for (const RegPartes& part : standard) {
+    for (const RegParteVenta& part : standard) {
       const bool kept = std::any_of(data_.ItemsCompuesto.begin(), data_.ItemsCompuesto.end(), [&](const TNodosCompuestos& n) {
         return n.RandomTrans == key && n.SubProducto == part._Code && n.PCantidad == part._Cantidad;
       });
@@ -341,7 +341,7 @@ bool TSaleCompositeParts::CompuestosModificados(const TDocumentEntries& lines) {
     }
     for (const TNodosCompuestos& n : data_.ItemsCompuesto) {
       if (n.RandomTrans != key) continue;
-      if (std::none_of(standard.begin(), standard.end(), [&](const RegPartes& p) { return p._Code == n.SubProducto; }))
+      if (std::none_of(standard.begin(), standard.end(), [&](const RegParteVenta& p) { return p._Code == n.SubProducto; }))
         modified = true;
     }
     if (modified) {

@@ -26,8 +26,9 @@
 
 struct TTransaccionData;
 
-// One part row of the dialog.
-struct RegPartes {
+// One part row of the dialog (the sale's own: the product editors' line
+// node is RegPartes).
+struct RegParteVenta {
   std::string _Code, Descripcion;
   Currency _Cantidad;      // per composite unit
   RegCostos _RegCCosto;    // the part's cost record
@@ -56,10 +57,10 @@ class ISaleCompositeSource {
   virtual ~ISaleCompositeSource() = default;
   // The composite's standard parts (visible rows of Scompuesto) with the
   // parts' data and cost records, in order.
-  virtual std::vector<RegPartes> PartesNormal(const std::string& code) = 0;
+  virtual std::vector<RegParteVenta> PartesNormal(const std::string& code) = 0;
   // A part typed in the dialog, with its data and cost record; nothing
   // when it is not a product.
-  virtual std::optional<RegPartes> Parte(const std::string& code) = 0;
+  virtual std::optional<RegParteVenta> Parte(const std::string& code) = 0;
   // A part product; nothing when it does not exist.
   virtual std::optional<TParteStock> StockParte(const std::string& code, int32_t warehouse) = 0;
   // The composite's cost record (FX_COSTOS of "B" + code, read fixed); zeros without one.
@@ -114,7 +115,7 @@ class TSaleCompositeParts {
   TCompositeSettings Settings;
 
   // ---- The dialog's state while a line is accepted.
-  std::vector<RegPartes> Rows;
+  std::vector<RegParteVenta> Rows;
   bool ListEnabled = true;        // the list holds parts
   bool ReadOnly = false;          // _ReadOnly
   bool IncludePartes = false, IncludeSeriales = false, IncludeImpuestos = false;
@@ -159,7 +160,7 @@ class TSaleCompositeParts {
   Currency CostoCompuestoCalculado(int mode) const;
   void RecalcularPrecios();
   // The part's price at the document's level, with taxes when IncludeImpuestos.
-  Currency PrecioParte(const RegPartes& row) const;
+  Currency PrecioParte(const RegParteVenta& row) const;
 
   // ---- Hooks asked by the framework.
   // Whether a composite line of `lines` (the entry row left out) has parts

@@ -29,23 +29,23 @@ class TSaleCompositeTables final : public ISaleCompositeSource {
  public:
   explicit TSaleCompositeTables(TKelvoVentasForm& form) : form_(form), parts_(form.Modules()) {}
 
-  std::vector<RegPartes> PartesNormal(const std::string& code) override {
-    std::vector<RegPartes> rows;
+  std::vector<RegParteVenta> PartesNormal(const std::string& code) override {
+    std::vector<RegParteVenta> rows;
     for (const TParteCosto& part : parts_.PartesNormal(code)) {
-      std::optional<RegPartes> row = Parte(part.Code);
+      std::optional<RegParteVenta> row = Parte(part.Code);
       if (!row) continue;
       row->_Cantidad = part.Cantidad;
       rows.push_back(std::move(*row));
     }
     return rows;
   }
-  std::optional<RegPartes> Parte(const std::string& code) override {
+  std::optional<RegParteVenta> Parte(const std::string& code) override {
     TNUXTORTable& products = form_.Modules().InventarioFiles.FI_INVENTARIOS;
     if (!products.Active()) return std::nullopt;
     TTableStateGuard guard(products);
     products.SetIndexName("");
     if (!products.FindKey({Variant(code)})) return std::nullopt;
-    RegPartes row;
+    RegParteVenta row;
     row._Code = code;
     row._Cantidad = Currency::FromInteger(1);
     row.Descripcion = products.FieldByName("FI_DESCRIPCION")->AsString();
@@ -155,7 +155,7 @@ void TKelvoVentasForm::CheckSerialesCompuestosClick(int row) {
   TSaleCompositeParts& parts = CompositeParts();
   const int32_t needed = parts.SerialesNecesarios(row);
   if (needed == 0) return;
-  const RegPartes& part = parts.Rows[row];
+  const RegParteVenta& part = parts.Rows[row];
   TNUXTORTable& serials = Modules().InventarioFiles.FS_SERIALES;
   bool in_stock = false;
   if (serials.Active()) {

@@ -103,6 +103,8 @@ class TCalculatorCost : public TCostEditor {
   bool Show(QWidget* owner, const TEditorContext& context) override {
     PriceCalculatorModel& model = form_->Model();
     model._Operation = context.Operation;
+    model._Compuesto = context.Compuesto;
+    form_->InsideInvModule = true;
     model.GoHideCostos = context.HideCostos;
     model.InInfoShow = context.ReadOnly;
     if (owner != nullptr) form_->setParent(owner, form_->windowFlags());
@@ -137,6 +139,7 @@ class TCalculatorCost : public TCostEditor {
     return Number(tax == 0 ? TCostField::MontoImpuesto1 : TCostField::MontoImpuesto2, 0).Text;
   }
   bool CanRecalc() const override { return true; }
+  void SetParts(TSustitutosForm* parts) override { form_->PartesCompuesto = parts; }
 
  private:
   const TCalcNumber& Number(TCostField field, int price) const { return form_->Model().Number({field, price}); }

@@ -26,6 +26,7 @@
 #include "inventory/editors/stock_lines.h"
 
 class QWidget;
+class TSustitutosForm;
 namespace nuxtor {
 class TNUXTORTable;
 }
@@ -40,6 +41,7 @@ struct TEditorContext {
   std::string Caption;
   bool ReadOnly = false;  // opened from the search window
   int CostKind = 0;       // 0 average, 1 batches, 2 matrix
+  uint8_t Compuesto = 0;  // the product's classification (2 composite)
   bool HideCostos = false;
   // The product as the stock and serial editors need it.
   std::string Name;           // FI_DESCRIPCION
@@ -144,6 +146,10 @@ class TSubstitutesEditor : public TProductEditor {
 class TPartsEditor : public TProductEditor {
  public:
   virtual bool AnyPartUsesSerials() const = 0;
+  // The parts of composite `code` listed again (the list emptied first).
+  virtual void LoadData(const std::string& /*code*/) {}
+  // The window the calculator's "&Partes" shows; null while none.
+  virtual TSustitutosForm* Window() { return nullptr; }
   // New product: inserts the parts; edited product: rebuilds them.
   virtual void SaveData(nuxtor::TNUXTORTable& parts, const std::string& code, bool including) = 0;
 };
@@ -166,6 +172,8 @@ class TCostEditor : public TProductEditor {
   // Whether a composite's prices can be rebuilt from a record (the
   // calculator's model is there).
   virtual bool CanRecalc() const = 0;
+  // The parts window "&Partes" opens (null: not available).
+  virtual void SetParts(TSustitutosForm* /*parts*/) {}
 };
 
 // The nine editors of one product screen.

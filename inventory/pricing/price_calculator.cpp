@@ -541,6 +541,122 @@ std::optional<TCloseMessage> PriceCalculatorModel::CloseCheck() const {
   return std::nullopt;
 }
 
+// --- The imported-cost panel, the parts and the reference cost ---
+
+void PriceCalculatorModel::AbrirImportado() {
+  OldCosto = Number(Own(TCostField::CostoPromedio)).Value;
+  PanelImportado = true;
+}
+
+void PriceCalculatorModel::ImportadoKeyPress(TFieldRef field) {
+  if (field.Field == TCostField::UtilidadEx) {
+    ModifyUtilidImp[field.Price] = true;
+  } else if (field.Field == TCostField::CostoPromedioEx || field.Field == TCostField::CostoActualEx) {
+    ModifyUtilidImp.fill(true);
+  }
+}
+
+void PriceCalculatorModel::ImportadoLeft(TFieldRef field) {
+  TCalcNumber& number = Mutable(field);
+  const Currency typed = TextValue(number);
+  if (typed != TextValue({number.Value, Display(field, number.Value, number.Percent), number.Percent})) {
+    number.Value = typed;
+  }
+  number.Text = Display(field, number.Value, number.Percent);
+  try {
+    if (field.Field == TCostField::TotalEx) {
+      const Currency cost = Number(Own(TCostField::CostoPromedioEx)).Value;
+      const TFieldRef margin = Of(TCostField::UtilidadEx, field.Price);
+      SetValue(margin, Number(margin).Percent ? EsquemaUtilidad(1, cost, number.Value, Currency())
+                                              : number.Value - cost);
+    }
+    CalcCostoImportado();
+  } catch (const std::overflow_error&) {
+    if (!StopPassOnError) throw;
+  }
+}
+
+void PriceCalculatorModel::CalcCostoImportado() {
+  const Currency cost = Number(Own(TCostField::CostoPromedioEx)).Value;
+  if (cost <= Currency()) return;
+  for (int price = 0; price < kPriceLevels; ++price) {
+    if (!ModifyUtilidImp[price]) continue;
+    const TCalcNumber& margin = Number(Of(TCostField::UtilidadEx, price));
+    SetValue(Of(TCostField::TotalEx, price),
+             margin.Percent ? EsquemaUtilidad(0, cost, Currency(), margin.Value) : cost + margin.Value);
+    ModifyUtilidImp[price] = false;
+  }
+}
+
+bool PriceCalculatorModel::AceptarImportado() {
+  PanelImportado = false;
+  if (_Operation != 1) return false;
+  const Currency national = Number(Own(TCostField::CostoPromedioEx)).Value * FactorCambio;
+  for (TCostField cost : {TCostField::CostoAnterior, TCostField::CostoActual, TCostField::CostoPromedio}) {
+    SetValue(Own(cost), national);
+  }
+  return true;
+}
+
+void PriceCalculatorModel::RecalcularImportado() {
+  struct TClose {
+    bool& open;
+    ~TClose() { open = false; }
+  } close{PanelImportado};
+  const int page = ActivePage;
+  struct TPage {
+    int& active;
+    int kept;
+    ~TPage() { active = kept; }
+  } keep_page{ActivePage, page};
+  for (int tab = 0; tab < kPriceLevels; ++tab) {
+    const int price = IndexPage[tab];
+    if (price < 0) continue;
+    ActivePage = tab;
+    const int kind = rounding_[price];
+    SetRounding(price, 0, false);
+    KeyPress(Of(TCostField::SinImpuesto, price));
+    SetValue(Of(TCostField::SinImpuesto, price), Number(Of(TCostField::TotalEx, price)).Value * FactorCambio);
+    FieldLeft(Of(TCostField::SinImpuesto, price));
+    SetRounding(price, kind, true);
+  }
+}
+
+void PriceCalculatorModel::AplicarCostoPartes(Currency total) {
+  const TFieldRef average = Own(TCostField::CostoPromedio);
+  SetValue(average, total);
+  if (total != OldCosto) RebuildCalc(-1);
+  FieldLeft(average);
+}
+
+void PriceCalculatorModel::AjustarCostoReferencia(Currency reference) {
+  if (reference <= Currency()) return;
+  const TFieldRef average = Own(TCostField::CostoPromedio);
+  const Currency kept = Number(average).Value;
+  {
+    // The real average cost comes back also when the adjustment fails.
+    struct TRestore {
+      PriceCalculatorModel& model;
+      TFieldRef field;
+      Currency value;
+      ~TRestore() { model.SetValue(field, value); }
+    } restore{*this, average, kept};
+    SetValue(average, reference);
+    KeyPress(average);
+    // A remembered rounded total would pin a price the new cost rebuilds.
+    RebuildCalc(-1);
+    FieldLeft(average);
+  }
+  for (int8_t price : IndexPage) {
+    if (price < 0) continue;
+    SetRounding(price, 0, false);
+    const TFieldRef margin = Of(TCostField::Utilidad, price);
+    const Currency without_tax = Number(Of(TCostField::SinImpuesto, price)).Value;
+    SetValue(margin, Number(margin).Percent ? CutAmount(EsquemaUtilidad(1, kept, without_tax, Currency()))
+                                            : without_tax - kept);
+  }
+}
+
 // --- Labels ---
 
 std::string PriceCalculatorModel::MarginLabel(int price) const {

@@ -118,6 +118,9 @@ class PriceCalculatorModel {
   bool OkPrices = false;     // some price has a name
   bool FirstImportado = false;
   std::array<bool, kPriceLevels> ModifyUtilid{};
+  std::array<bool, kPriceLevels> ModifyUtilidImp{};  // imported price i to rebuild from its margin
+  Currency OldCosto;            // the average cost while a tool runs
+  bool PanelImportado = false;  // the imported-cost panel is open: the window may not close
   std::array<int8_t, kPriceLevels> IndexPage{};  // price on tab k; −1 past the last
   std::array<Currency, kPriceLevels> RoundFrac{};
   std::array<uint8_t, kPriceLevels> FromComprasRound{};
@@ -207,6 +210,35 @@ class PriceCalculatorModel {
   std::optional<TCloseMessage> CloseCheck() const;
   // "&Cancelar": the purchase checks no longer apply.
   void Cancel() { InsideCompras = false; }
+
+  // --- The imported-cost panel, the parts and the reference cost ---
+  // Opens the panel: OldCosto ← the average cost.
+  void AbrirImportado();
+  // Leaving a panel field: its value from its text; an imported price's
+  // margin derived again; then CalcCostoImportado.
+  void ImportadoLeft(TFieldRef field);
+  // A key typed (or a paste) in a panel field: an imported margin marks its
+  // price, the imported average or FOB cost marks all six.
+  void ImportadoKeyPress(TFieldRef field);
+  // Each marked imported price rebuilt from its margin over the imported
+  // average cost (only when that is above 0).
+  void CalcCostoImportado();
+  // "&Aceptar": closes the panel; when adding a product the previous,
+  // current and average costs become the imported average × FactorCambio.
+  // True when the national prices are to be asked for (adding).
+  bool AceptarImportado();
+  // "&Recalcular" answered Yes: each shown price without tax becomes its
+  // imported price × FactorCambio, its margin derived again and its
+  // rounding kind applied again; the panel closes (also on an error, which
+  // is raised).
+  void RecalcularImportado();
+  // "&Partes" returned with the parts' total (as shown): the new average
+  // cost; all prices reset when it differs from OldCosto.
+  void AplicarCostoPartes(Currency total);
+  // "...": every shown price rebuilt from its margin over `reference`, the
+  // average cost kept and the margins derived again over it. Nothing when
+  // `reference` is not above 0.
+  void AjustarCostoReferencia(Currency reference);
 
   // --- Labels ---
   // Under margin i: the margin in the other mode ("" when it cannot be

@@ -13,9 +13,9 @@
 
 namespace {
 
-RegPartes Parte(const char* code, const char* description, const char* quantity, const char* average,
+RegParteVenta Parte(const char* code, const char* description, const char* quantity, const char* average,
                 const char* current, bool serials, int kind = 0) {
-  RegPartes p;
+  RegParteVenta p;
   p._Code = code;
   p.Descripcion = description;
   p._Cantidad = Curr(quantity);
@@ -29,11 +29,11 @@ RegPartes Parte(const char* code, const char* description, const char* quantity,
 
 class TFakeSource final : public ISaleCompositeSource {
  public:
-  std::map<std::string, std::vector<RegPartes>> Composites;
+  std::map<std::string, std::vector<RegParteVenta>> Composites;
   std::map<std::string, TParteStock> Stock;
   RegCostos Costos;
-  std::vector<RegPartes> PartesNormal(const std::string& code) override { return Composites[code]; }
-  std::optional<RegPartes> Parte(const std::string& code) override {
+  std::vector<RegParteVenta> PartesNormal(const std::string& code) override { return Composites[code]; }
+  std::optional<RegParteVenta> Parte(const std::string& code) override {
     if (code == "C") return ::Parte("C", "Tornillo", "1", "0.50", "0.60", false);
     return std::nullopt;
   }

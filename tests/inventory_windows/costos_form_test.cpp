@@ -2,10 +2,16 @@
 #include "inventory/pricing/windows/costos_form.h"
 
 #include <QComboBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <deque>
+#include <tuple>
 #include <QLabel>
 #include <QTabWidget>
 
 #include "core/widgets/kelvo_number_edit.h"
+#include "inventory/pricing/windows/sustitutos_form.h"
 #include "tests/core_widgets/widget_fixture.h"
 
 namespace {
@@ -117,10 +123,11 @@ TEST_F(CostosFormTest, TabsRowsAndButtonsFollowTheSettings) {
   pages->setCurrentIndex(0);
   // 100 − 70 ÷ 50 × 100 = −40 %.
   EXPECT_EQ(form.findChild<QLabel*>("LUtilidadPromedio")->text(), "-40.00%");
-  // The reference-cost tool is not built yet.
-  QTest::mouseClick(form.findChild<QWidget*>("B_CostoReferencia"), Qt::LeftButton);
-  ASSERT_EQ(shown.size(), 1u);
-  EXPECT_NE(shown[0].text.find("Opción en construcción"), std::string::npos);
+  // Without a reference cost "..." changes nothing.
+  const std::string total = form.Model().Number({TCostField::Total, 0}).Text;
+  QTest::mouseClick(form.findChild<QWidget*>("B_Ajustar"), Qt::LeftButton);
+  EXPECT_EQ(form.Model().Number({TCostField::Total, 0}).Text, total);
+  EXPECT_TRUE(shown.empty());
 }
 
 TEST_F(CostosFormTest, PurchaseAndPerceivedTaxChecksKeepTheWindowOpen) {
@@ -179,6 +186,86 @@ TEST_F(CostosFormTest, ScreenshotOfDemoProductP0003) {
   EXPECT_EQ(Text(form, "UtilidadRealPrecio1"), "0.8000");
   EXPECT_EQ(form.findChild<QLabel*>("Label_PorcentUt1")->text(), "21.05%");
   EXPECT_TRUE(form.grab().save(QString(KELVO_SCREENSHOT_DIR) + "/costos_form_P0003.png"));
+}
+
+TEST_F(CostosFormTest, RecalcularAnsweredNoKeepsThePanelAndThePrices) {
+  Settings().ManageMonedas = true;
+  std::deque<TModalResult> answers = {mrNo, mrYes};
+  SetMessageDlgHandler([&](const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) {
+    shown.push_back({text, type, buttons});
+    const TModalResult answer = answers.front();
+    answers.pop_front();
+    return answer;
+  });
+  TKelvoCostosForm form;
+  form.Model()._Importado = true;
+  form.Model().FactorCambio = Curr("36.50");
+  RegCostos record = Record();
+  record.Precios[0].TotalPrecioEx = Curr("2.50");
+  form.LoadData(record);
+  Activate(form);
+  Press("B_Importacion019");
+  auto* panel = form.findChild<QWidget*>("GroupImportado");
+  ASSERT_TRUE(panel != nullptr && panel->isVisible());
+  Press("B_Recalculo021");
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, "Recalcular precios en moneda nacional ");
+  EXPECT_TRUE(panel->isVisible());
+  EXPECT_EQ(Text(form, "SinImpuestoPrecio1"), "50.00");
+  form.done(mrOk);  // no closing while the panel shows
+  EXPECT_TRUE(form.isVisible());
+  // Yes: 2.50 × 36.50 = 91.25 + 14.60 = 105.85.
+  Press("B_Recalculo021");
+  EXPECT_FALSE(panel->isVisible());
+  EXPECT_TRUE(form.updatesEnabled());
+  EXPECT_EQ(Text(form, "SinImpuestoPrecio1"), "91.25");
+  EXPECT_EQ(Text(form, "TotalPrecio1"), "105.85");
+}
+
+TEST_F(CostosFormTest, PartesOpensThePartsWindowAndTakesItsTotal) {
+  TSustitutosForm parts(nullptr);
+  parts.SetTipoOperacion(1);
+  for (const auto& [code, quantity, cost] : {std::tuple{"X", "2", "10"}, std::tuple{"Y", "1", "5"}}) {
+    parts.Lista().Add(LineaRelacionada(1, code, code), [&](RegPartes& nodo) {
+      nodo._Code = code;
+      nodo._Cantidad = Curr(quantity);
+      nodo._RegCCosto.CostoPromedioBs = Curr(cost);
+    });
+  }
+  TKelvoCostosForm form;
+  form.Model()._Compuesto = 2;
+  form.PartesCompuesto = &parts;
+  RegCostos record = Record();
+  record.CostoPromedioBs = Curr("24");
+  // Margin 10.00 as an amount: 34.00 + 5.44 = 39.44.
+  record.Precios[0] = RegUnPrecio{};
+  record.Precios[0].Utilidad = Curr("10");
+  record.Precios[0].SinImpuesto = Curr("34");
+  record.Precios[0].MtoImpuesto1 = Curr("5.44");
+  record.Precios[0].TotalPrecio = Curr("39.44");
+  form.LoadData(record);
+  Activate(form);
+  bool seen = false;
+  auto* poll = new QTimer(&form);
+  poll->setInterval(10);
+  QObject::connect(poll, &QTimer::timeout, [&] {
+    if (QApplication::activeModalWidget() != &parts) return;
+    poll->stop();
+    seen = true;
+    EXPECT_EQ(parts.windowTitle(), "Partes del compuesto");
+    EXPECT_EQ(parts.width(), 620);
+    EXPECT_EQ(parts.MaxSustitutos, kMaxSustitutosLimit);
+    EXPECT_TRUE(parts.B_Recalcular022->isVisible());
+    EXPECT_EQ(parts.LabelCostoMonto->text(), "25.00");
+    parts.B_Salir016->click();
+  });
+  poll->start();
+  Press("B_Compuesto020");
+  EXPECT_TRUE(seen);
+  // 25.00 over 24.00: 25 + 10 = 35.00 + 5.60 = 40.60.
+  EXPECT_EQ(Text(form, "CostoPromedio"), "25.00");
+  EXPECT_EQ(Text(form, "SinImpuestoPrecio1"), "35.00");
+  EXPECT_EQ(Text(form, "TotalPrecio1"), "40.60");
 }
 
 }  // namespace

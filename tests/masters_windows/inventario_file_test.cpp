@@ -11,6 +11,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -28,6 +29,7 @@
 #include "core/statistics_record.h"
 #include "core/widgets/kelvo_lookup_combo.h"
 #include "core/widgets/kelvo_number_edit.h"
+#include "inventory/pricing/windows/sustitutos_form.h"
 #include "engine/dataset/fields.h"
 #include "masters/master_services.h"
 #include "masters/supplier_links_editor.h"
@@ -214,16 +216,31 @@ TEST_F(InventarioFileTest, IncludeWritesEveryRowInOneSave) {
   window->setProperty("RealCodeCompra", "FI_CODIGO");
   TypeNewProduct("N0001");
   ASSERT_TRUE(window->findChild<QCheckBox*>("EditSeriales")->isChecked());
-  // An editor still to come says so and changes nothing.
+  // The substitutes window: one typed and included, then "&Salir".
+  bool substitutes = false;
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* list = qobject_cast<TSustitutosForm*>(QApplication::activeModalWidget());
+    if (list == nullptr) return;
+    poll.stop();
+    substitutes = true;
+    list->EditDesde->setText("P0002");
+    QTest::keyClick(list->EditDesde, Qt::Key_Tab);
+    QTest::keyClick(list->B_Incluir009, Qt::Key_Space);
+    EXPECT_EQ(list->Lista().Count(), 1);
+    list->B_Salir016->click();
+  });
+  poll.start();
   Click(11);
-  ASSERT_EQ(prompts.size(), 1u);
-  EXPECT_NE(prompts[0].find("Opción en construcción"), std::string::npos) << prompts[0];
-  prompts.clear();
+  EXPECT_TRUE(substitutes);
+  EXPECT_TRUE(prompts.empty()) << prompts[0];
   Click(8);
   ASSERT_TRUE(errors.empty()) << errors[0];
   EXPECT_TRUE(prompts.empty()) << prompts[0];
   EXPECT_EQ(Product("N0001", "FI_DESCRIPCION"), "Aceite de soya 1 L");
   EXPECT_EQ(Product("N0001", "FI_SERIALES"), "True");
+  EXPECT_EQ(Product("N0001", "FI_SUSTITUTO1"), "P0002");
   EXPECT_EQ(Rows("SinvDep", "FT_CODIGOPRODUCTO", "N0001"), 2);
   EXPECT_EQ(Rows("Sseriales", "FS_CODIGOP", "N0001"), 3);
   EXPECT_EQ(Rows("Sprovinvent", "FTP_CODEPRODUCTO", "N0001"), 2);
@@ -350,6 +367,93 @@ TEST_F(InventarioFileTest, ModifyKeepsDetailUnitsAndWritesTheInitialCost) {
   EXPECT_EQ(fixed.FieldByName("FX_COSTOINICIALINV")->AsCurrency(), Curr("252"));
   EXPECT_EQ(fixed.FieldByName("FX_EXISTENCIAINICIAL")->AsCurrency(), Curr("10"));
   EXPECT_EQ(Product("P0001", "FI_INVENTARIOINICIALCOSTO"), "240");
+}
+
+TEST_F(InventarioFileTest, AFailedPartRowRollsTheCompositesSaveBack) {
+  // K1, a composite of P0001 × 2 and P0002 × 1.
+  Add("Scategoria", [](nuxtor::TNUXTORTable& t) {
+    t.FieldByName("FD_CODIGO")->SetAsString("CMP");
+    t.FieldByName("FD_DESCRIPCION")->SetAsString("Combos");
+    t.FieldByName("FD_STATUS")->SetAsBoolean(true);
+    t.FieldByName("FD_CLASIFICACION")->SetAsInteger(2);
+  });
+  Add("Sinventario", [](nuxtor::TNUXTORTable& t) {
+    t.FieldByName("FI_CODIGO")->SetAsString("K1");
+    t.FieldByName("FI_DESCRIPCION")->SetAsString("Combo");
+    t.FieldByName("FI_CATEGORIA")->SetAsString("CMP");
+    t.FieldByName("FI_STATUS")->SetAsBoolean(true);
+    t.FieldByName("FI_MONEDA")->SetAsString("1");
+    t.FieldByName("FI_CLASIFICACION")->SetAsInteger(2);
+  });
+  Add("SFixed", [](nuxtor::TNUXTORTable& t) {
+    t.FieldByName("FX_TIPO")->SetAsString("B");
+    t.FieldByName("FX_CODIGO")->SetAsString("K1");
+    t.FieldByName("FX_VISIBLE")->SetAsBoolean(true);
+  });
+  int line = 0;
+  for (const auto& [part, quantity] : {std::pair{"P0001", "2"}, std::pair{"P0002", "1"}}) {
+    Add("Scompuesto", [&](nuxtor::TNUXTORTable& t) {
+      t.FieldByName("FC_CODIGOC")->SetAsString("K1");
+      t.FieldByName("FC_CODIGOP")->SetAsString(part);
+      t.FieldByName("FC_CANTIDAD")->SetAsCurrency(Curr(quantity));
+      t.FieldByName("FC_LASTCOSTO")->SetAsCurrency(Curr(part == std::string("P0001") ? "1.2" : "1.1"));
+      t.FieldByName("FC_VISIBLE")->SetAsBoolean(true);
+      t.FieldByName("FC_NOL")->SetAsInteger(line++);
+      t.FieldByName("FC_TIPO")->SetAsInteger(1);
+    });
+  }
+  Create();
+  // K1 shown (its parts loaded), P0002 removed in the parts window.
+  auto remove_p0002 = [&] {
+    Choose("K1");
+    ASSERT_EQ(window->Operacion, 2);
+    TSustitutosForm* parts = window->Editors.Partes->Window();
+    ASSERT_NE(parts, nullptr);
+    ASSERT_EQ(parts->Lista().Count(), 2);
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (QApplication::activeModalWidget() != parts) return;
+      poll.stop();
+      QTest::mouseClick(parts->ListSustitutos->viewport(), Qt::LeftButton, {},
+                        parts->ListSustitutos->visualItemRect(parts->ListSustitutos->item(1)).center());
+      parts->B_Borrar010->setFocus();
+      QTest::keyClick(parts->B_Borrar010, Qt::Key_Space);
+      parts->B_Salir016->click();
+    });
+    poll.start();
+    window->Editors.Partes->Show(window, TEditorContext{});
+    ASSERT_EQ(parts->Lista().Count(), 1);
+  };
+  const std::vector<std::string> before = TableRows(*modules, "Scompuesto");
+  // Either part row failing rolls the save back: the rows stay as they were.
+  kelvo_test::TWriteFaults faults({&modules->InventarioFiles.FC_COMPUESTOS}, false);
+  for (int k = 1; k <= 2; ++k) {
+    remove_p0002();
+    errors.clear();
+    faults.FailAt(k);
+    Click(8);
+    ASSERT_EQ(errors, std::vector<std::string>{kelvo_test::TWriteFaults::kFailure}) << k;
+    EXPECT_EQ(TableRows(*modules, "Scompuesto"), before) << k;
+  }
+  // The clean save hides P0002's row.
+  remove_p0002();
+  errors.clear();
+  faults.FailAt(0);
+  Click(8);
+  ASSERT_TRUE(errors.empty()) << errors[0];
+  EXPECT_EQ(faults.Writes(), 2);
+  nuxtor::TNUXTORTable& rows = Open("Scompuesto");
+  int visible = 0, hidden = 0;
+  for (rows.First(); !rows.Eof(); rows.Next()) {
+    if (rows.FieldByName("FC_CODIGOC")->AsString() != "K1") continue;
+    (rows.FieldByName("FC_VISIBLE")->AsBoolean() ? visible : hidden) += 1;
+    if (rows.FieldByName("FC_CODIGOP")->AsString() == "P0002") {
+      EXPECT_FALSE(rows.FieldByName("FC_VISIBLE")->AsBoolean());
+    }
+  }
+  EXPECT_EQ(visible, 1);
+  EXPECT_EQ(hidden, 1);
 }
 
 TEST_F(InventarioFileTest, TotalsChangedMeanwhileGiveMessage69AfterTheCommit) {

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,12 +15,14 @@
 #include "core/date_time.h"
 #include "core/environment.h"
 #include "core/kelvo_library.h"
+#include "core/pascal_format.h"
 #include "core/price_rounding.h"
 #include "core/settings.h"
 #include "core/under_construction.h"
 #include "core/widgets/kelvo_date_edit.h"
 #include "core/widgets/kelvo_number_edit.h"
 #include "core/widgets/kelvo_prop.h"
+#include "inventory/pricing/windows/sustitutos_form.h"
 
 namespace {
 
@@ -62,18 +65,30 @@ TKelvoCostosForm::TKelvoCostosForm(QWidget* parent) : TEForm(parent) {
     MoveButtons(page);
     Refresh();
   });
-  // The tools of the imported-cost panel, the parts and the reference cost.
-  int x = 8;
-  for (const auto& [name, caption] : {std::pair{"B_Importado", "&Importado"}, std::pair{"B_Partes", "&Partes"},
-                                      std::pair{"B_CostoReferencia", "Costo &Referencia"}}) {
-    auto* button = new QPushButton(caption, this);
-    button->setObjectName(name);
-    button->setAutoDefault(false);
-    button->setGeometry(x, 432, 120, 26);
-    button->setVisible(std::string_view(name) == "B_CostoReferencia");
-    connect(button, &QPushButton::clicked, this, [] { OpcionEnConstruccion(kInventorySubsystem); });
-    x += 128;
-  }
+  // The tools: the imported-cost panel, the parts and the reference cost.
+  auto* importacion = new QPushButton("&Importación", this);
+  importacion->setObjectName("B_Importacion019");
+  importacion->setGeometry(8, 432, 110, 26);
+  importacion->hide();
+  connect(importacion, &QPushButton::clicked, this, &TKelvoCostosForm::B_Importacion019Click);
+  auto* partes = new QPushButton("&Partes", this);
+  partes->setObjectName("B_Compuesto020");
+  partes->setGeometry(124, 432, 90, 26);
+  partes->hide();
+  connect(partes, &QPushButton::clicked, this, &TKelvoCostosForm::B_Compuesto020Click);
+  auto* referencia = new QLabel("Costo Referencial", this);
+  referencia->setObjectName("LabelCostoReferencia");
+  referencia->setGeometry(250, 437, 110, 16);
+  costo_referencia_ = new TKelvoNumberEdit(this);
+  costo_referencia_->setObjectName("EditCostoReferencia");
+  costo_referencia_->setGeometry(362, 433, 110, 24);
+  costo_referencia_->setAlignment(Qt::AlignRight);
+  costo_referencia_->KelvoNumberObject().SetDecimales(Settings().DecimalAllowMto);
+  auto* ajustar = new QPushButton("...", this);
+  ajustar->setObjectName("B_Ajustar");
+  ajustar->setGeometry(476, 432, 30, 26);
+  connect(ajustar, &QPushButton::clicked, this, &TKelvoCostosForm::B_AjustarClick);
+  for (QPushButton* button : {importacion, partes, ajustar}) button->setAutoDefault(false);
   MoveButtons(0);
   resize(600, 466);
   // Margins keep their own decimals; the creation pass must not feed its
@@ -258,8 +273,9 @@ void TKelvoCostosForm::LayoutRows() {
     first_shown_ = true;
     page_control_->resize(page_control_->width(), page_control_->height() - hidden_first);
     resize(width(), height() - hidden_first);
-    for (auto* button : findChildren<QPushButton*>(QRegularExpression("^B_(Importado|Partes|CostoReferencia)$"))) {
-      button->move(button->x(), page_control_->geometry().bottom() + 6);
+    for (auto* tool : findChildren<QWidget*>(
+             QRegularExpression("^(B_Importacion019|B_Compuesto020|LabelCostoReferencia|EditCostoReferencia|B_Ajustar)$"))) {
+      tool->move(tool->x(), page_control_->geometry().bottom() + 6 + (qobject_cast<QLabel*>(tool) ? 5 : 0));
     }
   }
 }
@@ -281,9 +297,9 @@ void TKelvoCostosForm::showEvent(QShowEvent* event) {
   const bool import_visible = model_._Importado && s.ManageMonedas &&
                               !(model_.InsideCompras && model_.NoModifyCostos);
   model_.PrepareShow(import_visible);
-  findChild<QPushButton*>("B_Importado")->setVisible(import_visible);
+  findChild<QPushButton*>("B_Importacion019")->setVisible(import_visible);
   const bool parts = model_._Compuesto == 2;
-  findChild<QPushButton*>("B_Partes")->setVisible(parts);
+  findChild<QPushButton*>("B_Compuesto020")->setVisible(parts);
   findChild<TKelvoNumberEdit*>("CostoPromedio")->setReadOnly(parts || model_.InsideCompras);
   group_impuestos_->setVisible(s.Impuesto1 || s.Impuesto2);
   group_impuestos_->setEnabled(!model_.InInfoShow && !model_.FromAjustesPrecios &&
@@ -322,9 +338,11 @@ void TKelvoCostosForm::showEvent(QShowEvent* event) {
 
 void TKelvoCostosForm::Refresh() {
   refreshing_ = true;
-  for (const auto& [edit, field] : numbers_) {
-    const QString text = Q(model_.Number(field).Text);
-    if (edit->text() != text && !(edit->hasFocus() && !edit->isReadOnly() && edit->isModified())) edit->setText(text);
+  for (const auto* list : {&numbers_, &import_numbers_}) {
+    for (const auto& [edit, field] : *list) {
+      const QString text = Q(model_.Number(field).Text);
+      if (edit->text() != text && !(edit->hasFocus() && !edit->isReadOnly() && edit->isModified())) edit->setText(text);
+    }
   }
   for (int price = 0; price < kPriceLevels; ++price) {
     tabs_[price].TipoRedondeo->setCurrentIndex(model_.TipoRedondeo(price));
@@ -348,6 +366,21 @@ void TKelvoCostosForm::Act(Operation operation) {
 bool TKelvoCostosForm::eventFilter(QObject* watched, QEvent* event) {
   auto* edit = qobject_cast<TKelvoNumberEdit*>(watched);
   if (edit != nullptr && (event->type() == QEvent::KeyPress || event->type() == QEvent::FocusOut)) {
+    for (const auto& [control, field] : import_numbers_) {
+      if (control != edit || edit->isReadOnly()) continue;
+      if (event->type() == QEvent::FocusOut) {
+        model_.SetText(field, edit->text().toStdString());
+        edit->setModified(false);
+        Act([&] { model_.ImportadoLeft(field); });
+        return TEForm::eventFilter(watched, event);
+      }
+      const auto* key = static_cast<QKeyEvent*>(event);
+      if (!key->text().isEmpty() && (key->text()[0].isPrint() || key->key() == Qt::Key_Backspace)) {
+        edit->setModified(true);
+        model_.ImportadoKeyPress(field);
+      }
+      return TEForm::eventFilter(watched, event);
+    }
     for (const auto& [control, field] : numbers_) {
       if (control != edit || edit->isReadOnly()) continue;
       if (event->type() == QEvent::FocusOut) {
@@ -393,9 +426,193 @@ void TKelvoCostosForm::Cancel() {
 }
 
 void TKelvoCostosForm::done(int result) {
+  if (model_.PanelImportado) return;
   if (const auto message = model_.CloseCheck()) {
     MessageDlg(message->Text, message->Type, mbOK);
     return;
   }
+  costo_referencia_->SetInitText(Currency());
   TEForm::done(result);
+}
+
+// --- The imported-cost panel ---
+
+TKelvoNumberEdit* TKelvoCostosForm::AddImportNumber(QWidget* parent, const QString& name, TFieldRef field, int x,
+                                                    int y) {
+  auto* edit = new TKelvoNumberEdit(parent);
+  edit->setObjectName(name);
+  edit->setGeometry(x, y, 110, 24);
+  edit->setAlignment(Qt::AlignRight);
+  const bool margin = field.Field == TCostField::UtilidadEx;
+  TKelvoNumberObject& range = edit->KelvoNumberObject();
+  range.SetDecimales(margin ? Settings().UtilidadDecimal : Settings().DecimalAllowMto);
+  if (margin) range.SetMinValor(-range.MaxValor());
+  edit->SetPorcent(margin ? Ambos : Numero);
+  edit->installEventFilter(this);
+  edit->OnPaste = [this, field, edit](QObject*) {
+    model_.SetText(field, edit->text().toStdString());
+    model_.ImportadoKeyPress(field);
+    Act([&] { model_.ImportadoLeft(field); });
+  };
+  connect(edit, &QLineEdit::textChanged, this, [this, field](const QString& text) {
+    if (!refreshing_) model_.SetText(field, text.toStdString());
+  });
+  import_numbers_.emplace_back(edit, field);
+  return edit;
+}
+
+void TKelvoCostosForm::BuildImportado() {
+  const TKelvoSettings& s = Settings();
+  group_importado_ = new QGroupBox("Costos Importación", this);
+  group_importado_->setObjectName("GroupImportado");
+  const struct {
+    const char* caption;
+    const char* name;
+    TCostField field;
+  } costs[] = {{"Costo Anterior :", "CostoImportadoAnterior", TCostField::CostoAnteriorEx},
+               {"Costo Actual :", "CostoPromedioImportado", TCostField::CostoPromedioEx},
+               {"Costo F.O.B. :", "CostoFobImportado", TCostField::CostoActualEx}};
+  int y = 24;
+  for (const auto& row : costs) {
+    auto* caption = new QLabel(row.caption, group_importado_);
+    caption->setGeometry(8, y + 4, 120, 16);
+    AddImportNumber(group_importado_, row.name, Own(row.field), 130, y);
+    y += 30;
+  }
+  const int rows_top = y;
+  int shown = 0;
+  for (int price = 0; price < kPriceLevels; ++price) {
+    const std::string& name = s.PreciosInv[price];
+    const QString n = QString::number(price + 1);
+    auto* caption = new QLabel(Q(name), group_importado_);
+    caption->setObjectName("LabelImportadoPrecio" + n);
+    auto* imported = AddImportNumber(group_importado_, "ImportadoPrecio" + n, {TCostField::TotalEx, price}, 130, 0);
+    auto* margin = AddImportNumber(group_importado_, "UtilidadIPrecio" + n, {TCostField::UtilidadEx, price}, 250, 0);
+    margin->setToolTip(Q("Indique utilidad (" + s.MonedaLocal + " o %) para " + name));
+    const bool named = !TrimI(name, false, '\0').empty();
+    caption->setVisible(named);
+    imported->setVisible(named);
+    margin->setVisible(named && !model_.GoHideCostos);
+    if (!named) continue;
+    const int row_y = rows_top + shown * 30;
+    caption->setGeometry(8, row_y + 4, 120, 16);
+    imported->move(130, row_y);
+    margin->move(250, row_y);
+    ++shown;
+  }
+  y = rows_top + shown * 30 + 8;
+  auto* moneda = new QGroupBox("Moneda", group_importado_);
+  moneda->setGeometry(8, y, 352, 48);
+  label_cambio_ = new QLabel(moneda);
+  label_cambio_->setObjectName("LabelCambio");
+  label_cambio_->setGeometry(8, 20, 200, 18);
+  factor_cambio_ = new QLabel(moneda);
+  factor_cambio_->setObjectName("FactorCambio");
+  factor_cambio_->setGeometry(210, 20, 130, 18);
+  factor_cambio_->setAlignment(Qt::AlignRight);
+  y += 56;
+  importado_aceptar_ = new QPushButton("&Aceptar", group_importado_);
+  importado_aceptar_->setObjectName("B_ImportadoAceptar001");
+  importado_aceptar_->setGeometry(60, y, 110, 28);
+  recalculo_ = new QPushButton("&Recalcular", group_importado_);
+  recalculo_->setObjectName("B_Recalculo021");
+  recalculo_->setGeometry(190, y, 110, 28);
+  for (QPushButton* b : {importado_aceptar_, recalculo_}) b->setAutoDefault(false);
+  connect(importado_aceptar_, &QPushButton::clicked, this, &TKelvoCostosForm::B_ImportadoAceptar001Click);
+  connect(recalculo_, &QPushButton::clicked, this, &TKelvoCostosForm::B_Recalculo021Click);
+  group_importado_->resize(370, y + 40);
+  model_.FirstImportado = true;
+}
+
+void TKelvoCostosForm::B_Importacion019Click() {
+  if (group_importado_ == nullptr) BuildImportado();
+  page_control_->setEnabled(false);
+  group_impuestos_->setEnabled(false);
+  group_costos_->setEnabled(false);
+  group_importado_->move((width() - group_importado_->width()) / 2, (height() - group_importado_->height()) / 2);
+  label_cambio_->setText(Q(MonedaDescripcion));
+  factor_cambio_->setText(Q(TrimI(Format("%20.*N", {Settings().DecimalAllowMto, model_.FactorCambio}), false, '\0')));
+  model_.AbrirImportado();
+  importado_aceptar_->setEnabled(true);
+  recalculo_->setEnabled(!model_.InInfoShow);
+  for (const auto& [edit, field] : import_numbers_) edit->setEnabled(!model_.InInfoShow);
+  Refresh();
+  group_importado_->show();
+  group_importado_->raise();
+  group_importado_->findChild<QWidget*>("CostoImportadoAnterior")->setFocus();
+}
+
+void TKelvoCostosForm::CerrarImportado() {
+  model_.PanelImportado = false;
+  group_importado_->hide();
+  importado_aceptar_->setEnabled(false);
+  recalculo_->setEnabled(false);
+  page_control_->setEnabled(true);
+  group_costos_->setEnabled(!model_.InInfoShow);
+  group_impuestos_->setEnabled(!model_.InInfoShow && !model_.FromAjustesPrecios &&
+                               (!model_.InsideCompras || model_.IncludeVencimiento));
+  Refresh();
+  findChild<QWidget*>("CostoPromedio")->setFocus();
+}
+
+void TKelvoCostosForm::B_ImportadoAceptar001Click() {
+  if (QWidget* focused = focusWidget()) focused->clearFocus();  // the field being typed is left first
+  const bool ask = model_.AceptarImportado();
+  Refresh();
+  // Adding a product: the panel is closed whatever the answer.
+  if (ask) B_Recalculo021Click();
+  CerrarImportado();
+}
+
+void TKelvoCostosForm::B_Recalculo021Click() {
+  if (QWidget* focused = focusWidget(); focused != nullptr && focused->parentWidget() == group_importado_) {
+    focused->clearFocus();
+  }
+  if (MessageDlg("Recalcular precios en moneda nacional ", mtConfirmation, mbYes | mbNo | mbCancel) != mrYes) return;
+  struct TPainting {
+    QWidget* window;
+    ~TPainting() { window->setUpdatesEnabled(true); }
+  } painting{this};
+  setUpdatesEnabled(false);
+  try {
+    model_.RecalcularImportado();
+  } catch (const std::exception&) {
+    // The pass ends where it failed; the panel closes as after success.
+  }
+  CerrarImportado();
+}
+
+// --- The composite's parts ---
+
+void TKelvoCostosForm::B_Compuesto020Click() {
+  model_.OldCosto = model_.Number(Own(TCostField::CostoPromedio)).Value;
+  TSustitutosForm* parts = PartesCompuesto;
+  if (parts == nullptr) {
+    OpcionEnConstruccion(kInventorySubsystem);
+    return;
+  }
+  parts->_InsideInvModule = InsideInvModule;
+  parts->HideCostoPartes = model_.GoHideCostos;
+  parts->_ReadOnly = model_.InInfoShow;
+  parts->B_Recalcular022->setVisible(!model_.InInfoShow);
+  parts->setMaximumWidth(620);
+  parts->resize(620, 336);
+  parts->setWindowTitle("Partes del compuesto");
+  parts->SetTipoOperacion(1);
+  parts->MaxSustitutos = kMaxSustitutosLimit;
+  auto* titles = parts->HeaderControl1->model();
+  titles->setHeaderData(0, Qt::Horizontal, QString("Código"));
+  titles->setHeaderData(1, Qt::Horizontal, QString("Descripción"));
+  parts->HeaderControl1->resizeSection(1, 250);
+  parts->exec();
+  if (model_.InInfoShow) return;
+  // The total as the editor shows it, at the amount decimals.
+  Act([&] { model_.AplicarCostoPartes(parts->TotalMostrado().RoundTo(Settings().DecimalAllowMto)); });
+}
+
+// --- The reference cost ---
+
+void TKelvoCostosForm::B_AjustarClick() {
+  costo_referencia_->setModified(false);
+  Act([&] { model_.AjustarCostoReferencia(costo_referencia_->Value()); });
 }

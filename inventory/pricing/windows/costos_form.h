@@ -6,8 +6,9 @@
 // pixels), moves the buttons with the active tab and shows the messages of
 // the close checks.
 //
-// The imported-cost panel, the parts button and the reference-cost button
-// belong to a later tool set: until it lands they tell the user so.
+// Its tools: the imported-cost panel ("&Importación", "Costos
+// Importación"), the composite's parts ("&Partes", the parts editor the
+// owner hands in) and the reference cost ("Costo Referencial", "...").
 #pragma once
 
 #include <array>
@@ -24,6 +25,7 @@ class QPushButton;
 class QTabWidget;
 class TKelvoDateEdit;
 class TKelvoNumberEdit;
+class TSustitutosForm;
 
 class TKelvoCostosForm : public TEForm {
   Q_OBJECT
@@ -44,8 +46,23 @@ class TKelvoCostosForm : public TEForm {
   // Shows the model's fields, lists and boxes in the controls.
   void Refresh();
 
-  // Closes only when the close checks pass (their message is shown).
+  // Closes only when the close checks pass (their message is shown) and
+  // the imported-cost panel is closed; closing clears the reference cost.
   void done(int result) override;
+
+  // The parts editor of the product screen (null: "&Partes" is not
+  // available); the calculator prepares and shows it.
+  TSustitutosForm* PartesCompuesto = nullptr;
+  bool InsideInvModule = false;
+  // The product currency's description, shown in the imported-cost panel.
+  std::string MonedaDescripcion;
+
+  // The tools' handlers.
+  void B_Importacion019Click();
+  void B_ImportadoAceptar001Click();
+  void B_Recalculo021Click();
+  void B_Compuesto020Click();
+  void B_AjustarClick();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -73,7 +90,19 @@ class TKelvoCostosForm : public TEForm {
   template <typename Operation>
   void Act(Operation operation);
 
+  void BuildImportado();
+  TKelvoNumberEdit* AddImportNumber(QWidget* parent, const QString& name, TFieldRef field, int x, int y);
+  // Closes the panel and enables the rest of the window again.
+  void CerrarImportado();
+
   PriceCalculatorModel model_;
+  QGroupBox* group_importado_ = nullptr;
+  QLabel* label_cambio_ = nullptr;
+  QLabel* factor_cambio_ = nullptr;
+  QPushButton* importado_aceptar_ = nullptr;
+  QPushButton* recalculo_ = nullptr;
+  TKelvoNumberEdit* costo_referencia_ = nullptr;
+  std::vector<std::pair<TKelvoNumberEdit*, TFieldRef>> import_numbers_;
   QGroupBox* group_costos_ = nullptr;
   QGroupBox* group_impuestos_ = nullptr;
   QTabWidget* page_control_ = nullptr;

@@ -277,3 +277,132 @@ TEST_F(PriceCalculatorTest, AddingAProductCopiesThePreviousCost) {
 }
 
 }  // namespace
+
+// The tools beyond the price tabs: the imported-cost panel, the parts'
+// total and the reference cost.
+namespace {
+
+class CalculatorToolsTest : public PriceCalculatorTest {
+ protected:
+  // Types `text` into `field` and leaves it, as the panel does.
+  static void TypeImportado(PriceCalculatorModel& model, TFieldRef field, const char* text) {
+    model.ImportadoKeyPress(field);
+    model.SetText(field, text);
+    model.ImportadoLeft(field);
+  }
+  static std::string Shown(const PriceCalculatorModel& model, TCostField field, int price = 0) {
+    return model.Number({field, price}).Text;
+  }
+};
+
+TEST_F(CalculatorToolsTest, ImportedPricesFromTheirMarginsOnlyOverACost) {
+  PriceCalculatorModel model;
+  model.LoadData(Record("60.00", 0));
+  model.AbrirImportado();
+  EXPECT_TRUE(model.PanelImportado);
+  // No imported average cost yet: a margin changes no imported price.
+  TypeImportado(model, Price(TCostField::UtilidadEx), "25%");
+  EXPECT_EQ(model.Number(Price(TCostField::TotalEx)).Value, Currency());
+  // 2.00 ÷ (1 − 0.25) = 2.6667, every price marked by the cost.
+  TypeImportado(model, Own(TCostField::CostoPromedioEx), "2.00");
+  EXPECT_EQ(model.Number(Price(TCostField::TotalEx)).Value, Curr("2.6667"));
+  EXPECT_FALSE(model.ModifyUtilidImp[0]);
+  // A typed imported price derives its margin again: (2.5 − 2) ÷ 2.5 = 20 %.
+  TypeImportado(model, Price(TCostField::TotalEx), "2.50");
+  EXPECT_EQ(Shown(model, TCostField::UtilidadEx), "20.00%");
+}
+
+TEST_F(CalculatorToolsTest, RecalcularTurnsImportedPricesIntoNationalOnes) {
+  const struct {
+    const char* factor;
+    uint8_t kind;
+    const char* price;
+    const char* tax;
+    const char* total;
+    const char* margin;
+  } cases[] = {
+      // 2.50 × 36.50 = 91.25 + 14.60 = 105.85, up to 110.00 by kind 4:
+      // 110 ÷ 1.16 = 94.83, margin (94.83 − 60) ÷ 94.83 = 36.73 %.
+      {"36.50", 4, "94.83", "15.17", "110.00", "36.73%"},
+      // 2.50 × 1,000 = 2,500.00 + 400.00, already a multiple of 5.
+      {"1000", 4, "2,500.00", "400.00", "2,900.00", "97.60%"},
+  };
+  for (const auto& c : cases) {
+    PriceCalculatorModel model;
+    model.LoadData(Record("60.00", c.kind));
+    model.FactorCambio = Curr(c.factor);
+    model.SetValue(Price(TCostField::TotalEx), Curr("2.50"));
+    model.AbrirImportado();
+    model.RecalcularImportado();
+    EXPECT_FALSE(model.PanelImportado);
+    EXPECT_EQ(Shown(model, TCostField::SinImpuesto), c.price) << c.factor;
+    EXPECT_EQ(Shown(model, TCostField::Impuesto1), c.tax) << c.factor;
+    EXPECT_EQ(Shown(model, TCostField::Total), c.total) << c.factor;
+    EXPECT_EQ(Shown(model, TCostField::Utilidad), c.margin) << c.factor;
+    EXPECT_EQ(model.TipoRedondeo(0), c.kind);
+    EXPECT_EQ(model.Number(Own(TCostField::CostoPromedio)).Value, Curr("60"));
+  }
+  // Aceptar while adding: the costs become the imported average × factor,
+  // and the national prices are to be asked for.
+  PriceCalculatorModel adding;
+  adding._Operation = 1;
+  adding.LoadData(Record("60.00", 0));
+  adding.FactorCambio = Curr("36.50");
+  adding.SetValue(Own(TCostField::CostoPromedioEx), Curr("2"));
+  adding.AbrirImportado();
+  EXPECT_TRUE(adding.AceptarImportado());
+  EXPECT_FALSE(adding.PanelImportado);
+  EXPECT_EQ(adding.Number(Own(TCostField::CostoAnterior)).Value, Curr("73"));
+  EXPECT_EQ(adding.Number(Own(TCostField::CostoPromedio)).Value, Curr("73"));
+  PriceCalculatorModel editing;
+  editing.LoadData(Record("60.00", 0));
+  EXPECT_FALSE(editing.AceptarImportado());
+  EXPECT_EQ(editing.Number(Own(TCostField::CostoPromedio)).Value, Curr("60"));
+}
+
+TEST_F(CalculatorToolsTest, PartsTotalAndReferenceCost) {
+  // Parts 2 × 10.00 + 1 × 5.00 = 25.00 over an average of 24.00, margin
+  // 30 %: 25 ÷ 0.7 = 35.71 + 5.71 = 41.42.
+  PriceCalculatorModel parts;
+  parts._Compuesto = 2;
+  parts.LoadData(Record("24.00", 3));
+  parts.OldCosto = Curr("24");
+  parts.AplicarCostoPartes(Curr("25.00"));
+  RegCostos saved;
+  double adjusted = 0;
+  parts.SaveData(saved, adjusted);
+  EXPECT_EQ(saved.CostoPromedioBs, Curr("25"));
+  EXPECT_EQ(saved.Precios[0].SinImpuesto, Curr("35.71"));
+  EXPECT_EQ(saved.Precios[0].MtoImpuesto1, Curr("5.71"));
+  EXPECT_EQ(saved.Precios[0].TotalPrecio, Curr("41.42"));
+  EXPECT_EQ(saved.Precios[0].TipoRound, 0);
+  // A total equal to the average keeps the prices and their kinds.
+  PriceCalculatorModel same;
+  same._Compuesto = 2;
+  same.LoadData(Record("24.00", 3));
+  same.OldCosto = Curr("24");
+  same.AplicarCostoPartes(Curr("24.00"));
+  same.SaveData(saved, adjusted);
+  EXPECT_EQ(saved.Precios[0].TotalPrecio, Curr("116"));
+  EXPECT_EQ(saved.Precios[0].TipoRound, 3);
+
+  // Reference 80.00 over an average of 70.00, margin 30 %: 80 ÷ 0.7 =
+  // 114.29 + 18.29 = 132.58; over 70 again the margin is 38.75 %.
+  PriceCalculatorModel reference;
+  reference.LoadData(Record("70.00", 3));
+  reference.AjustarCostoReferencia(Curr("80"));
+  EXPECT_EQ(Shown(reference, TCostField::SinImpuesto), "114.29");
+  EXPECT_EQ(Shown(reference, TCostField::Impuesto1), "18.29");
+  EXPECT_EQ(Shown(reference, TCostField::Total), "132.58");
+  EXPECT_EQ(Shown(reference, TCostField::Utilidad), "38.75%");
+  EXPECT_EQ(reference.Number(Own(TCostField::CostoPromedio)).Value, Curr("70"));
+  EXPECT_EQ(reference.TipoRedondeo(0), 0);
+  // A reference of 0 does nothing.
+  PriceCalculatorModel none;
+  none.LoadData(Record("70.00", 3));
+  none.AjustarCostoReferencia(Currency());
+  EXPECT_EQ(Shown(none, TCostField::Total), "116.00");
+  EXPECT_EQ(none.TipoRedondeo(0), 3);
+}
+
+}  // namespace
