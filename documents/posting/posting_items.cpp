@@ -93,7 +93,8 @@ void PostingRun::OpenItemTables() {
   if (lots) open(inventario.FL_INVLOTES, "Sinvlote" + prefix);
   if (costs || TieneCompuestos()) open(inventario.FC_COMPUESTOS, "Scompuesto");
   if (TieneCompuestos()) open(modules_.ClientesFiles.FCL_CLASIFICA, "Sclasificacion");
-  if (sales_lots) open(sistema.FX_FIXED, "SFixed" + prefix);
+  if (sales_lots || EscribePreciosEditados()) open(sistema.FX_FIXED, "SFixed" + prefix);
+  if (EscribePreciosEditados()) open(inventario.FII_OFERTAS, "SInvOferta");
   if (TransaccionesDeVentas.Contains(TipoOperacion)) {  // commissions and the salesman's statistics
     open(modules_.ClientesFiles.FV_VENDEDORE, "Svendedores");
     open(inventario.FD_CATEGORIAS, "Scategoria" + prefix);
