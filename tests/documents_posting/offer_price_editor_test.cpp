@@ -4,6 +4,14 @@
 // from it, read back from the tables.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+#include "core/widgets/kelvo_number_edit.h"
+#include "documents/posting/editar_ofertas_form.h"
 #include "documents/posting/offer_price_editor.h"
 #include "documents/posting/posting_support.h"
 #include "tests/documents_posting/posting_steps_fixture.h"
@@ -283,6 +291,55 @@ TEST_F(OfferPriceEditorTest, LeavingATabStoresOnlyAnEntryInProgress) {
   editor.ChangeTab(1, nullptr);
   EXPECT_EQ(node->CostoProducto.Precios[0].SinImpuesto, Curr("40"));
   EXPECT_EQ(node->CostoProducto.Precios[1].SinImpuesto, Curr("45"));
+}
+
+// The window, keys only: the total of the second offer typed, "&Aceptar".
+TEST_F(OfferPriceEditorTest, TheWindowEditsAnOfferWithTheKeys) {
+  std::unique_ptr<TqzEditarOfertasForm> form;
+  TOrigenAjustePrecios origin;
+  origin.CodeProductoOrigen = "P0001";
+  origin.Caption = "Costos y Precios";
+  EXPECT_FALSE(PrepararEditorDePrecios(form, *modules, origin, kListaOfertas, "&Ofertas"));
+  EXPECT_EQ(prompts.back(), "Archivo sin información.");
+  AddOffer("P0001", "A UNIDAD", 0, 0, 0, "10");
+  AddOffer("P0001", "B PROMOCION", 0, 0, 0, "80");
+  ASSERT_TRUE(PrepararEditorDePrecios(form, *modules, origin, kListaOfertas, "&Ofertas"));
+  OfferPriceEditorModel& model = form->Model();
+  model.TaxOrigen = editor.TaxOrigen;
+  model.TaxText = editor.TaxText;
+  model.ActiveIVA1 = true;
+  model.CostoProductoOrigen = Curr("50");
+  EXPECT_EQ(form->windowTitle(), "Ofertas  Costos y Precios");
+  form->show();
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  QListWidget* list = form->Listas[kListaOfertas];
+  ASSERT_TRUE(list->isVisible());
+  EXPECT_EQ(QApplication::focusWidget(), list);
+  QTest::keyClick(list, Qt::Key_Down);
+  EXPECT_EQ(model.ListaOfertas.ItemIndex, 1);
+  EXPECT_EQ(form->EditSinIva->Value(), Curr("80"));
+  QTest::keyClick(list, Qt::Key_Tab);  // the price, then the total: the taxes are skipped
+  ASSERT_EQ(QApplication::focusWidget(), form->EditSinIva);
+  QTest::keyClick(form->EditSinIva, Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), form->EditTotal);
+  form->EditTotal->selectAll();
+  QTest::keyClicks(form->EditTotal, "112");
+  QTest::keyClick(form->EditTotal, Qt::Key_Tab);
+  EXPECT_EQ(form->EditSinIva->Value(), Curr("100"));
+  EXPECT_EQ(form->EditIva1->Value(), Curr("12"));
+  EXPECT_EQ(form->LabelUtilidad->text(), " Utilidad:    50.00%");
+  form->grab().save(QStringLiteral(KELVO_SCREENSHOT_DIR "/editar_precios.png"));
+  bool clicked = false;
+  QObject::connect(form->B_Aceptar001, &QPushButton::clicked, [&] { clicked = true; });
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::AltModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return clicked; }, 2000));
+  const auto& saved = static_cast<const TNodoComprasOferta&>(*model.ListaOfertas.Rows[1]);
+  EXPECT_TRUE(saved.NewPrecio);
+  EXPECT_EQ(saved.TotalPrecio, Curr("112"));
+  EXPECT_FALSE(form->B_Aceptar001->isEnabled());
+  model.InsertarPresentacionesYCompuestos();
+  EXPECT_EQ(model.ListaPreciosVarios.size(), 1u);
 }
 
 class OfferPricePostingTest : public OfferPriceEditorTest {

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
@@ -26,6 +27,7 @@ namespace {
 constexpr int kRowTop[] = {48, 80, 112, 144, 176};
 constexpr int kRowHeight = 32;
 constexpr int kInventorySubsystem = 14;
+constexpr int kPurchasesSubsystem = 11;
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
@@ -74,6 +76,23 @@ TKelvoCostosForm::TKelvoCostosForm(QWidget* parent) : TEForm(parent) {
     connect(button, &QPushButton::clicked, this, [] { OpcionEnConstruccion(kInventorySubsystem); });
     x += 128;
   }
+  // The prices that hang on the purchased product: its offers, presentations
+  // and the composites that hold it.
+  ajustes_ = new QPushButton("A&justes de Precio", this);
+  ajustes_->setObjectName("AjustesdePrecio1");
+  ajustes_->setAutoDefault(false);
+  ajustes_->setGeometry(392, 432, 200, 26);
+  auto* ajustes = new QMenu(ajustes_);
+  const std::array<std::pair<const char*, const char*>, 3> entries{
+      {{"Ofertas1", "Ofertas"}, {"Presentaciones1", "Presentaciones"}, {"ProductosCompuestos1", "Productos Compuestos"}}};
+  for (int kind = 0; kind < 3; ++kind) {
+    if (kind == 2) ajustes->addSeparator();
+    QAction* action = ajustes->addAction(entries[kind].second);
+    action->setObjectName(entries[kind].first);
+    connect(action, &QAction::triggered, this, [this, action, kind] { Ofertas1Click(kind, action->text()); });
+  }
+  ajustes_->setMenu(ajustes);
+  ajustes_->hide();
   MoveButtons(0);
   resize(600, 466);
   // Margins keep their own decimals; the creation pass must not feed its
@@ -86,6 +105,13 @@ TKelvoCostosForm::TKelvoCostosForm(QWidget* parent) : TEForm(parent) {
 }
 
 TKelvoCostosForm::~TKelvoCostosForm() = default;
+
+void TKelvoCostosForm::Ofertas1Click(int kind, const QString& caption) {
+  if (AjustesDePrecio)
+    AjustesDePrecio(kind, caption);
+  else
+    OpcionEnConstruccion(kPurchasesSubsystem);
+}
 
 TKelvoNumberEdit* TKelvoCostosForm::AddNumber(QWidget* parent, const char* name, TFieldRef field, int x, int y) {
   auto* edit = new TKelvoNumberEdit(parent);
@@ -258,7 +284,8 @@ void TKelvoCostosForm::LayoutRows() {
     first_shown_ = true;
     page_control_->resize(page_control_->width(), page_control_->height() - hidden_first);
     resize(width(), height() - hidden_first);
-    for (auto* button : findChildren<QPushButton*>(QRegularExpression("^B_(Importado|Partes|CostoReferencia)$"))) {
+    for (auto* button :
+         findChildren<QPushButton*>(QRegularExpression("^(B_Importado|B_Partes|B_CostoReferencia|AjustesdePrecio1)$"))) {
       button->move(button->x(), page_control_->geometry().bottom() + 6);
     }
   }
@@ -284,6 +311,7 @@ void TKelvoCostosForm::showEvent(QShowEvent* event) {
   findChild<QPushButton*>("B_Importado")->setVisible(import_visible);
   const bool parts = model_._Compuesto == 2;
   findChild<QPushButton*>("B_Partes")->setVisible(parts);
+  ajustes_->setVisible(model_.InsideCompras);
   findChild<TKelvoNumberEdit*>("CostoPromedio")->setReadOnly(parts || model_.InsideCompras);
   group_impuestos_->setVisible(s.Impuesto1 || s.Impuesto2);
   group_impuestos_->setEnabled(!model_.InInfoShow && !model_.FromAjustesPrecios &&
