@@ -375,10 +375,12 @@ TEST_F(OfferPricePostingTest, APurchaseWritesTheChangedPrices) {
 }
 
 TEST_F(OfferPricePostingTest, OtherPurchaseDocumentsWriteNothing) {
+  const std::string offer = OfferRow(offer_code);
+  const RegCostos composite = Costs("P0005");
   for (TOpInventario kind : {_OrdenCompra, _NEntregaCompras}) {
     Post(Purchase(kind));
-    EXPECT_EQ(OfferRow(offer_code), "10 0 10 3");
-    EXPECT_EQ(Costs("P0005").Precios[0].MtoImpuesto1, Currency());
+    EXPECT_EQ(OfferRow(offer_code), offer);
+    EXPECT_EQ(Costs("P0005").Precios, composite.Precios);
   }
 }
 

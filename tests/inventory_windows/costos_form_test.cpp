@@ -3,6 +3,8 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
+#include <QPushButton>
 #include <QTabWidget>
 
 #include "core/widgets/kelvo_number_edit.h"
@@ -179,6 +181,26 @@ TEST_F(CostosFormTest, ScreenshotOfDemoProductP0003) {
   EXPECT_EQ(Text(form, "UtilidadRealPrecio1"), "0.8000");
   EXPECT_EQ(form.findChild<QLabel*>("Label_PorcentUt1")->text(), "21.05%");
   EXPECT_TRUE(form.grab().save(QString(KELVO_SCREENSHOT_DIR) + "/costos_form_P0003.png"));
+}
+
+// In purchase use the calculator offers the price editor of the purchase.
+TEST_F(CostosFormTest, PriceAdjustmentsOfAPurchase) {
+  TKelvoCostosForm form;
+  form.LoadData(Record());
+  form.Model().InsideCompras = true;
+  std::vector<std::pair<int, QString>> calls;
+  form.AjustesDePrecio = [&calls](int kind, const QString& caption) { calls.emplace_back(kind, caption); };
+  Activate(form);
+  auto* button = form.findChild<QPushButton*>("AjustesdePrecio1");
+  ASSERT_NE(button, nullptr);
+  EXPECT_TRUE(button->isVisible());
+  EXPECT_EQ(button->text(), "A&justes de Precio");
+  QStringList entries;
+  for (QAction* action : button->menu()->actions()) entries << (action->isSeparator() ? "-" : action->text());
+  EXPECT_EQ(entries, (QStringList{"Ofertas", "Presentaciones", "-", "Productos Compuestos"}));
+  button->menu()->actions().at(1)->trigger();
+  button->menu()->actions().at(3)->trigger();
+  EXPECT_EQ(calls, (std::vector<std::pair<int, QString>>{{1, "Presentaciones"}, {2, "Productos Compuestos"}}));
 }
 
 }  // namespace
