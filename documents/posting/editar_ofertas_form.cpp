@@ -91,6 +91,7 @@ TqzEditarOfertasForm::TqzEditarOfertasForm(TKelvoDataModules* modules, QWidget* 
   HeaderSeleccion->setSectionResizeMode(QHeaderView::Fixed);
   HeaderSeleccion->resizeSection(0, 250);
   for (int section = 1; section < 4; ++section) HeaderSeleccion->resizeSection(section, 100);
+  HeaderSeleccion->setFixedHeight(HeaderSeleccion->fontMetrics().height() + 8);
   layout->addWidget(HeaderSeleccion);
   const char* names[] = {"ListaOfertas", "ListaPresentaciones", "ListaCompuestos"};
   for (int kind = 0; kind < 3; ++kind) {
@@ -98,6 +99,7 @@ TqzEditarOfertasForm::TqzEditarOfertasForm(TKelvoDataModules* modules, QWidget* 
     list->setObjectName(names[kind]);
     list->setItemDelegate(new TPrecioDelegate(*this, kind));
     list->setMinimumHeight(160);
+    list->setMinimumWidth(552);
     list->hide();
     list->setEnabled(false);
     connect(list, &QListWidget::currentRowChanged, this, [this](int row) {
@@ -181,6 +183,7 @@ TqzEditarOfertasForm::TqzEditarOfertasForm(TKelvoDataModules* modules, QWidget* 
   auto* status = new QStatusBar(this);
   status->setObjectName("StatusBar");
   layout->addWidget(status);
+  resize(580, 470);
 }
 
 TqzEditarOfertasForm::~TqzEditarOfertasForm() = default;

@@ -1,6 +1,9 @@
 // The prices a buyer changed in the price editor during a purchase, written
 // with the purchase: offer and presentation rows of SInvOferta and the price
 // levels of the composites' cost records.
+#include <map>
+#include <string>
+
 #include "core/cost_record.h"
 #include "core/data/data_modules.h"
 #include "core/document_kinds.h"
@@ -25,28 +28,27 @@ void PostingRun::UpdateOfertasPresentacionesYCompuestos() {
   TIndexRestore restore_fixed(fixed);
   offers.SetIndexName("FO_KEYLOAD");
   fixed.SetIndexName("");
-  // The row of an offer: its product's rows, then its code (FO_CODE is no
-  // key of the table).
-  auto find_offer = [&offers](const TNodoPrecio& node) {
-    const nuxtor::TKeyValues key{Variant(node.CodeProducto)};
-    offers.SetRange(key, key);
-    for (offers.First(); !offers.Eof(); offers.Next())
-      if (offers.FieldByName("FO_CODE")->AsInteger() == node.CodeAuto) return true;
-    offers.CancelRange();
-    return false;
+  // The rows of an offer's product, by FO_CODE (no key of the table): read
+  // once per product, so many nodes of one product cost one pass.
+  std::map<std::string, std::map<int32_t, nuxtor::TBookmark>> rows;
+  auto find_offer = [&](const TNodoPrecio& node) {
+    auto product = rows.find(node.CodeProducto);
+    if (product == rows.end()) {
+      product = rows.emplace(node.CodeProducto, std::map<int32_t, nuxtor::TBookmark>()).first;
+      const nuxtor::TKeyValues key{Variant(node.CodeProducto)};
+      offers.SetRange(key, key);
+      nuxtor::TField& code = *offers.FieldByName("FO_CODE");
+      for (offers.First(); !offers.Eof(); offers.Next()) product->second.emplace(code.AsInteger(), offers.GetBookmark());
+      offers.CancelRange();
+    }
+    const auto row = product->second.find(node.CodeAuto);
+    if (row == product->second.end()) return false;
+    offers.GotoBookmark(row->second);
+    return true;
   };
   for (const TNodoPtr& node : EditorPrecios->ListaPreciosVarios) {
     if (const auto* offer = dynamic_cast<const TNodoComprasOferta*>(node.get())) {
       if (!find_offer(*offer)) continue;
-      struct TCancelRange {
-        TNUXTORTable& table;
-        ~TCancelRange() {
-          try {
-            table.CancelRange();
-          } catch (...) {
-          }
-        }
-      } cancel{offers};
       posting::WriteRow(offers, true, [&] {
         TRowWriter w{offers};
         w.C("FO_PRECIODESC", offer->PrecioSinIva);

@@ -14,6 +14,7 @@
 #include "documents/posting/editar_ofertas_form.h"
 #include "documents/posting/offer_price_editor.h"
 #include "documents/posting/posting_support.h"
+#include "inventory/pricing/price_calculator.h"
 #include "tests/documents_posting/posting_steps_fixture.h"
 
 namespace {
@@ -154,6 +155,23 @@ TEST_F(OfferPriceEditorTest, MarginsOverTheCostOfTheUnitsDischarged) {
 }
 
 TEST_F(OfferPriceEditorTest, ATotalIsWorkedBackThroughTheTax) {
+  // The calculator of the purchase line: average 50.00, tax 1 at 12 %.
+  PriceCalculatorModel calculator;
+  calculator._Operation = 2;
+  RegCostos line;
+  line.CostoPromedioBs = line.CostoActualBs = Curr("50");
+  line.MImpuesto1 = Curr("12");
+  line.PorcentImp1 = true;
+  line.VImpuesto1 = true;
+  calculator.LoadData(line);
+  OfferPriceEditorModel opened;
+  opened.SetOrigen(calculator, Curr("1"));
+  EXPECT_TRUE(opened.ActiveIVA1);
+  EXPECT_FALSE(opened.ActiveIVA2);
+  EXPECT_EQ(opened.CostoProductoOrigen, Curr("50"));
+  EXPECT_EQ(opened.TaxOrigen[0].Rate, Curr("12"));
+  EXPECT_TRUE(opened.TaxOrigen[0].Percent);
+  EXPECT_EQ(opened.TaxText[0], "12.00%");
   editor.CostoProductoOrigen = Curr("50");
   Show(editor, kListaOfertas, {Offer("P0001", 1, "80", "9.60")});
   EXPECT_TRUE(editor.EditTotal.Visible);
