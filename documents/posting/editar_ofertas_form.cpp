@@ -12,6 +12,7 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
+#include "core/pascal_format.h"
 #include "core/settings.h"
 #include "core/widgets/kelvo_number_edit.h"
 #include "inventory/pricing/price_calculator.h"
@@ -20,10 +21,10 @@ namespace {
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
-// An amount as the rows show it: thousands grouped, DecimalAllowCtd decimals.
+// An amount as the rows show it: "%18.<DecimalAllowCtd>N", trimmed.
 QString Amount(Currency value) {
-  const int decimals = std::max(0, Settings().DecimalAllowCtd);
-  return QLocale(QLocale::Spanish).toString(value.RoundTo(decimals).ToDouble(), 'f', decimals);
+  const std::string format = "%18." + std::to_string(std::max(0, Settings().DecimalAllowCtd)) + "N";
+  return Q(Format(format, {value})).trimmed();
 }
 
 // Draws a row of the lists from its node: the description in the first
