@@ -16,6 +16,7 @@
 #include "documents/posting/posting_support.h"
 #include "inventory/pricing/price_calculator.h"
 #include "tests/documents_posting/posting_steps_fixture.h"
+#include "tests/support/scenario.h"
 
 namespace {
 
@@ -61,6 +62,29 @@ void Show(OfferPriceEditorModel& editor, uint8_t kind, std::vector<TNodoPtr> row
   editor.InitTabPrecios(kind);
   editor.ArrangeComponentes();
   editor.EditItems(nullptr);
+}
+
+// The editor after a purchase line of P0001: offer `offer_code` at 100 + 12,
+// composite P0005's level 1 at 50 + 8, and an offer whose row is gone.
+void ChangedPrices(OfferPriceEditorModel& editor, int32_t offer_code) {
+  auto composite = Composite("P0005", "P0001", "16", "30", "50");
+  composite->CostoProducto.Precios[0].MtoImpuesto1 = Curr("8");
+  editor.ListaPreciosVarios = {Offer("P0001", offer_code, "100", "12"), composite, Offer("P0001", 999999, "1", "0")};
+}
+
+// A purchase of 5 x P0001 posting the editor's prices (args: company, the
+// offer's code, the commit step to die at).
+KELVO_SCENARIO(post_offer_prices_killed_at) {
+  ChildCompany company(args.at(0));
+  OfferPriceEditorModel editor;
+  ChangedPrices(editor, std::stoi(args.at(1)));
+  auto run = StepsDocument(*company.modules, _Compras, {StepItem("P0001", "5", "14")});
+  run->EditorPrecios = &editor;
+  run->DeriveSwitches();
+  SameRunEveryTime();
+  kelvo_test::KillAtCommitStep(std::stoi(args.at(2)));
+  run->Run();
+  return run->OkUpdate ? 0 : 1;
 }
 
 class OfferPriceEditorTest : public PostingStepsTest {
@@ -366,10 +390,7 @@ class OfferPricePostingTest : public OfferPriceEditorTest {
     OfferPriceEditorTest::SetUp();
     offer_code = AddOffer("P0001", "DOCENA", 0, 0);
     SetCosts("P0005", "30", "50");
-    auto offer = Offer("P0001", offer_code, "100", "12");
-    auto composite = Composite("P0005", "P0001", "16", "30", "50");
-    composite->CostoProducto.Precios[0].MtoImpuesto1 = Curr("8");
-    editor.ListaPreciosVarios = {offer, composite, Offer("P0001", 999999, "1", "0")};  // the last one vanished
+    ChangedPrices(editor, offer_code);
   }
   std::unique_ptr<TStepsRun> Purchase(TOpInventario kind) {
     auto run = Document(kind, {StepItem("P0001", "5", "14")});
@@ -410,6 +431,12 @@ TEST_F(OfferPricePostingTest, AFailingWriteLeavesThePurchaseUnwritten) {
                                   },
                                   {"SFixed", "SInvOferta"});
   EXPECT_GE(posts, 3);
+}
+
+TEST_F(OfferPricePostingTest, AChildKilledAtEveryStepOfTheCommitLeavesAllOrNothing) {
+  EXPECT_GE(KillAtEveryCommitStep("post_offer_prices_killed_at", {std::to_string(offer_code)},
+                                  {"SFixed", "SInvOferta"}),
+            3);
 }
 
 }  // namespace
