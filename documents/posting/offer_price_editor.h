@@ -144,9 +144,15 @@ class OfferPriceEditorModel {
   // The tab at `index` becomes current (the entry in progress is stored in
   // the level being left first).
   void ChangeTab(int index, TKelvoDataModules* modules);
+  // A line accepted: the changed rows of the loaded lists go into
+  // ListaPreciosVarios, over their twin when it is there.
   void InsertarPresentacionesYCompuestos();
+  // A line removed: the offer nodes (`offers`) and the composite nodes
+  // (`composites`) reached through `product`; other products' stay.
   void DeleteNodos(bool offers, bool composites, const std::string& product);
+  // Empties the shown list, or (`all`) the three.
   void DisposeLista(bool all);
+  // The document cleared: every changed price is dropped.
   void DisposeNodosCompra();
 
   // The level the current tab edits in a composite node.
