@@ -1,4 +1,5 @@
 #include "core/cost_record.h"
+#include "core/price_level_image.h"
 
 #include <algorithm>
 #include <bit>
@@ -290,6 +291,18 @@ std::array<uint8_t, kRegCostosSize> CostosImage(const RegCostos& r) {
     WritePrecio(b.subspan(kPreciosOffset + i * kRegUnPrecioSize, kRegUnPrecioSize), r.Precios[i]);
   }
   return image;
+}
+
+std::array<uint8_t, kRegUnPrecioSize> PrecioImage(const RegUnPrecio& level) {
+  std::array<uint8_t, kRegUnPrecioSize> image{};
+  WritePrecio(image, level);
+  return image;
+}
+
+RegUnPrecio PrecioFromImage(std::span<const uint8_t> image) {
+  std::array<uint8_t, kRegUnPrecioSize> padded{};
+  std::copy_n(image.begin(), std::min(image.size(), padded.size()), padded.begin());
+  return ReadPrecio(padded);
 }
 
 RegCostos CostosFromImage(std::span<const uint8_t> image) {

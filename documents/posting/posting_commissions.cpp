@@ -21,7 +21,7 @@ namespace {
 constexpr int kPeriodRow = 16;  // the current-period row of plane 0
 constexpr int kPorcentajeBit = 18;  // bits 18-23 levels 1 to 6, bit 24 the minimum
 
-bool Porcentaje(int32_t flags, int entry) { return (flags & (1 << (kPorcentajeBit + entry))) != 0; }
+bool EsPorcentaje(int32_t flags, int entry) { return (flags & (1 << (kPorcentajeBit + entry))) != 0; }
 
 }  // namespace
 
@@ -44,7 +44,7 @@ void PostingRun::GetTabladeComisiones(const RegItemsProducto& line) {
     for (int entry = 0; entry < 7; ++entry) {
       const std::string name = std::string(prefix) + (entry < 6 ? std::to_string(entry + 1) : "MIN");
       TablaDeComision[entry] = table.FieldByName(name)->AsCurrency();
-      TablaDeComisionP[entry] = Porcentaje(bits, entry);
+      TablaDeComisionP[entry] = EsPorcentaje(bits, entry);
     }
   };
   TNUXTORTable& vendedores = modules_.ClientesFiles.FV_VENDEDORE;

@@ -93,7 +93,8 @@ void PostingRun::OpenItemTables() {
   if (lots) open(inventario.FL_INVLOTES, "Sinvlote" + prefix);
   if (costs || TieneCompuestos()) open(inventario.FC_COMPUESTOS, "Scompuesto");
   if (TieneCompuestos()) open(modules_.ClientesFiles.FCL_CLASIFICA, "Sclasificacion");
-  if (sales_lots) open(sistema.FX_FIXED, "SFixed" + prefix);
+  if (sales_lots || EscribePreciosEditados()) open(sistema.FX_FIXED, "SFixed" + prefix);
+  if (EscribePreciosEditados()) open(inventario.FII_OFERTAS, "SInvOferta");
   if (TieneTransformacion()) {  // the outputs' stock, costs and statistics
     open(inventario.FI_INVENTARIOS, "Sinventario" + prefix);
     open(inventario.FL_INVLOTES, "Sinvlote" + prefix);

@@ -208,9 +208,12 @@ std::vector<TNUXTORTable*> PostingRun::TablesToWrite() {
     if (table->Active()) tables.push_back(table);
   if (ActivarPreliminar == 0 && (UpdateInv || UpdateDepositos))
     for (TNUXTORTable* table : StockPoster().TablesToWrite()) tables.push_back(table);
-  if (ActivarPreliminar == 0 && modules_.SistemaFiles.FX_FIXED.Active())  // the salesman's statistics
+  if (ActivarPreliminar == 0 && modules_.SistemaFiles.FX_FIXED.Active())  // statistics, edited prices
     tables.push_back(&modules_.SistemaFiles.FX_FIXED);
   if (ActivarPreliminar == 0 && TieneTransformacion()) tables.push_back(FTransCompuestos);  // its charge
+  if (ActivarPreliminar == 0 && EscribePreciosEditados() &&
+      std::find(tables.begin(), tables.end(), &inventario.FII_OFERTAS) == tables.end())
+    tables.push_back(&inventario.FII_OFERTAS);
   if (ActivarPreliminar == 0 && TieneCompuestos()) {  // the derived documents
     tables.push_back(FTransCompuestos);
     if (UpdateFilePartes) tables.push_back(FMainPartes);
@@ -605,9 +608,6 @@ void PostingRun::GoUpdateEncabezado() {
 
 void PostingRun::PasoNoDisponible(const std::string& step) { throw EPostingError(PasoNoDisponibleText(step)); }
 
-// The price editor of a purchase is an input of a window not built yet:
-// without it this step has nothing to do.
-void PostingRun::UpdateOfertasPresentacionesYCompuestos() {}
 
 // ---- Shared routines.
 

@@ -51,6 +51,7 @@ class TTableOpen;
 }
 class PaymentSession;  // the payment windows' results (payments area)
 class PriceCalculatorModel;
+class OfferPriceEditorModel;
 class TStockPoster;
 class TReceivablePoster;
 class TPayablePoster;
@@ -129,6 +130,9 @@ class PostingRun {
   const PaymentSession* Pagos = nullptr;
   const IImportSheet* PlanillaImportacion = nullptr;
   const IOtrasCuentasXPagar* KelvoComprasOtrasCuentasForm = nullptr;  // extra payables of a purchase
+  // The purchase window's price editor: the offer, presentation and
+  // composite prices changed during the purchase (written for a purchase).
+  const OfferPriceEditorModel* EditorPrecios = nullptr;
   // The window's serial, composite and layaway nodes; null when none.
   const std::vector<TNodosSeriales>* ListSerialesUpdate = nullptr;
   const std::vector<TNodosCompuestos>* ListCompuestosUpdate = nullptr;
@@ -254,7 +258,11 @@ class PostingRun {
   virtual void UpdateClientesOperacion(int32_t line);
   virtual void GoUpdateCuentasXPagar();
   virtual void GoUpdateCuentasXCobrar();
+  // The editor's changed prices into SInvOferta and the composites' cost
+  // records (posting_offer_prices.cpp); a vanished row is skipped.
   virtual void UpdateOfertasPresentacionesYCompuestos();
+  // Whether that step writes (a purchase with changed prices).
+  bool EscribePreciosEditados() const;
   // The charge document of a transformation's outputs (the run's last
   // step; posting_transformation.cpp).
   virtual void UpdateCargoXTransformacion();

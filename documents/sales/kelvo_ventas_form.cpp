@@ -287,9 +287,10 @@ void TKelvoVentasForm::ConnectSalesControls() {
   connect(Edit_FactorCambio, &QLineEdit::editingFinished, this, [this] { Edit_FactorCambioExit(); });
   connect(BotonConvert021, &QPushButton::clicked, this, [this] { ConvierteMontosTransaccion(); });
   connect(B_Ventas, &QToolButton::clicked, this, [this] { OpenWindow("TqzEstadVentasForm", 16); });
-  connect(B_Plantillas, &QToolButton::clicked, this, [this] { OpenWindow("TqzPlantillaVentasForm", 6); });
+  // The template window comes with batch invoicing.
+  connect(B_Plantillas, &QToolButton::clicked, this, [this] { OpenWindow("TqzPlantillaVentasForm", 19); });
   connect(B_HistoricoPrecios, &QToolButton::clicked, this, [this] { B_HistoricoPreciosClick(); });
-  connect(B_Cargos, &QToolButton::clicked, this, [] { OpcionEnConstruccion(6); });
+  connect(B_Cargos, &QToolButton::clicked, this, [] { OpcionEnConstruccion(19); });
   for (QToolButton* b : {B_Vendedores, B_DetalleItem, B_AbonoApartados})
     connect(b, &QToolButton::clicked, this, [] { OpcionEnConstruccion(6); });
   connect(B_Descuento, &QToolButton::clicked, this, [this] { B_DescuentoClick(); });

@@ -8,6 +8,8 @@
 #include <deque>
 #include <tuple>
 #include <QLabel>
+#include <QMenu>
+#include <QPushButton>
 #include <QTabWidget>
 
 #include "core/widgets/kelvo_number_edit.h"
@@ -266,6 +268,26 @@ TEST_F(CostosFormTest, PartesOpensThePartsWindowAndTakesItsTotal) {
   EXPECT_EQ(Text(form, "CostoPromedio"), "25.00");
   EXPECT_EQ(Text(form, "SinImpuestoPrecio1"), "35.00");
   EXPECT_EQ(Text(form, "TotalPrecio1"), "40.60");
+}
+
+// In purchase use the calculator offers the price editor of the purchase.
+TEST_F(CostosFormTest, PriceAdjustmentsOfAPurchase) {
+  TKelvoCostosForm form;
+  form.LoadData(Record());
+  form.Model().InsideCompras = true;
+  std::vector<std::pair<int, QString>> calls;
+  form.AjustesDePrecio = [&calls](int kind, const QString& caption) { calls.emplace_back(kind, caption); };
+  Activate(form);
+  auto* button = form.findChild<QPushButton*>("AjustesdePrecio1");
+  ASSERT_NE(button, nullptr);
+  EXPECT_TRUE(button->isVisible());
+  EXPECT_EQ(button->text(), "A&justes de Precio");
+  QStringList entries;
+  for (QAction* action : button->menu()->actions()) entries << (action->isSeparator() ? "-" : action->text());
+  EXPECT_EQ(entries, (QStringList{"Ofertas", "Presentaciones", "-", "Productos Compuestos"}));
+  button->menu()->actions().at(1)->trigger();
+  button->menu()->actions().at(3)->trigger();
+  EXPECT_EQ(calls, (std::vector<std::pair<int, QString>>{{1, "Presentaciones"}, {2, "Productos Compuestos"}}));
 }
 
 }  // namespace

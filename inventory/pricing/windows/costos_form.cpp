@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
@@ -29,6 +30,7 @@ namespace {
 constexpr int kRowTop[] = {48, 80, 112, 144, 176};
 constexpr int kRowHeight = 32;
 constexpr int kInventorySubsystem = 14;
+constexpr int kPurchasesSubsystem = 11;
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
@@ -89,6 +91,23 @@ TKelvoCostosForm::TKelvoCostosForm(QWidget* parent) : TEForm(parent) {
   ajustar->setGeometry(476, 432, 30, 26);
   connect(ajustar, &QPushButton::clicked, this, &TKelvoCostosForm::B_AjustarClick);
   for (QPushButton* button : {importacion, partes, ajustar}) button->setAutoDefault(false);
+  // The prices that hang on the purchased product: its offers, presentations
+  // and the composites that hold it.
+  ajustes_ = new QPushButton("A&justes de Precio", this);
+  ajustes_->setObjectName("AjustesdePrecio1");
+  ajustes_->setAutoDefault(false);
+  ajustes_->setGeometry(8, 462, 200, 26);
+  auto* ajustes = new QMenu(ajustes_);
+  const std::array<std::pair<const char*, const char*>, 3> entries{
+      {{"Ofertas1", "Ofertas"}, {"Presentaciones1", "Presentaciones"}, {"ProductosCompuestos1", "Productos Compuestos"}}};
+  for (int kind = 0; kind < 3; ++kind) {
+    if (kind == 2) ajustes->addSeparator();
+    QAction* action = ajustes->addAction(entries[kind].second);
+    action->setObjectName(entries[kind].first);
+    connect(action, &QAction::triggered, this, [this, action, kind] { Ofertas1Click(kind, action->text()); });
+  }
+  ajustes_->setMenu(ajustes);
+  ajustes_->hide();
   MoveButtons(0);
   resize(600, 466);
   // Margins keep their own decimals; the creation pass must not feed its
@@ -101,6 +120,13 @@ TKelvoCostosForm::TKelvoCostosForm(QWidget* parent) : TEForm(parent) {
 }
 
 TKelvoCostosForm::~TKelvoCostosForm() = default;
+
+void TKelvoCostosForm::Ofertas1Click(int kind, const QString& caption) {
+  if (AjustesDePrecio)
+    AjustesDePrecio(kind, caption);
+  else
+    OpcionEnConstruccion(kPurchasesSubsystem);
+}
 
 TKelvoNumberEdit* TKelvoCostosForm::AddNumber(QWidget* parent, const char* name, TFieldRef field, int x, int y) {
   auto* edit = new TKelvoNumberEdit(parent);
@@ -277,7 +303,11 @@ void TKelvoCostosForm::LayoutRows() {
              QRegularExpression("^(B_Importacion019|B_Compuesto020|LabelCostoReferencia|EditCostoReferencia|B_Ajustar)$"))) {
       tool->move(tool->x(), page_control_->geometry().bottom() + 6 + (qobject_cast<QLabel*>(tool) ? 5 : 0));
     }
+    // The price adjustments of a purchase take a row of their own.
+    ajustes_->move(ajustes_->x(), page_control_->geometry().bottom() + 36);
   }
+  if (ajustes_->isVisibleTo(this) && height() < ajustes_->geometry().bottom() + 8)
+    resize(width(), ajustes_->geometry().bottom() + 8);
 }
 
 void TKelvoCostosForm::MoveButtons(int page) {
@@ -300,6 +330,7 @@ void TKelvoCostosForm::showEvent(QShowEvent* event) {
   findChild<QPushButton*>("B_Importacion019")->setVisible(import_visible);
   const bool parts = model_._Compuesto == 2;
   findChild<QPushButton*>("B_Compuesto020")->setVisible(parts);
+  ajustes_->setVisible(model_.InsideCompras);
   findChild<TKelvoNumberEdit*>("CostoPromedio")->setReadOnly(parts || model_.InsideCompras);
   group_impuestos_->setVisible(s.Impuesto1 || s.Impuesto2);
   group_impuestos_->setEnabled(!model_.InInfoShow && !model_.FromAjustesPrecios &&

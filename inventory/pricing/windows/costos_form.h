@@ -12,6 +12,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 
 #include "core/widgets/eform.h"
 #include "inventory/pricing/price_calculator.h"
@@ -21,6 +22,7 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QTabWidget;
 class TKelvoDateEdit;
@@ -63,6 +65,12 @@ class TKelvoCostosForm : public TEForm {
   void B_Recalculo021Click();
   void B_Compuesto020Click();
   void B_AjustarClick();
+  // "A&justes de Precio": the price editor of the purchase that opened the
+  // calculator, for kind 0 offers, 1 presentations, 2 composites, with the
+  // entry's caption. The purchase window sets it; unset, the entries say the
+  // option is not available yet.
+  std::function<void(int kind, const QString& caption)> AjustesDePrecio;
+  void Ofertas1Click(int kind, const QString& caption);
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -115,6 +123,7 @@ class TKelvoCostosForm : public TEForm {
   QPushButton* aceptar_ = nullptr;
   QPushButton* cancelar_ = nullptr;
   QPushButton* detalle_ = nullptr;
+  QPushButton* ajustes_ = nullptr;  // "A&justes de Precio", purchase use only
   std::vector<std::pair<TKelvoNumberEdit*, TFieldRef>> numbers_;
   bool refreshing_ = false;  // the controls are being written from the model
   bool first_shown_ = false;  // FirstAper: the one-time height reduction is done
