@@ -35,6 +35,7 @@
 #include "documents/framework/info_operaciones_ventas_form.h"
 #include "documents/framework/kelvo_traslados_form.h"
 #include "documents/sales/kelvo_ventas_facturas_form.h"
+#include "documents/sales/kelvo_ventas_devoluciones_form.h"
 #include "inquiry/info_form.h"
 #include "inquiry/info_operaciones_form.h"
 #include "inquiry/preview_form.h"
@@ -97,6 +98,7 @@ void TKelvoComponents::Create(std::string_view class_name) {
     RegisterAjusteMonedasForm(*data_);
     RegisterConsultaSerialesForm(*data_);
     RegisterVentasFacturasForm(*data_);
+    RegisterVentasDevolucionesForm(*data_);
     RegisterInventarioFile(*data_);
     RegisterDepositoFile(*data_);
     RegisterZonasFiles(*data_);
