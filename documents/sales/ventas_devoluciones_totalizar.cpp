@@ -59,6 +59,7 @@ void RebajarEnHistoria(const std::string& folder, const std::vector<TPendienteDe
   database.SetDirectory(location.Directory);
   database.Open();
   TNUXTORTable detail;
+  detail.SetSessionName(database.SessionName());
   detail.SetDatabaseName(database.DatabaseName());
   detail.SetTableName(location.TableName);
   detail.Open();

@@ -290,6 +290,16 @@ TEST_F(DevolucionesTest, AClosedPeriodsSourceIsLoweredInItsHistoryTable) {
   EXPECT_EQ(Pending(source, &history), Curr("2"));
   history.Close();
   EXPECT_FALSE(Said("No se pudo rebajar")) << "no warning";
+  // The period's folder is gone: the clerk is warned, the return stands.
+  std::filesystem::remove_all(period);
+  ASSERT_TRUE(OpenDevoluciones([&](TKelvoVentasDevolucionesForm& w) {
+    EnterReturn(w, "1", source, "00000126");
+    w.Lines.Entries[0].Item->OrigenPathHistoria = folder;
+    TotalizeAndRefund(w, "1.74");
+    EXPECT_EQ(w.Lines.Count(), 1);
+  }));
+  EXPECT_TRUE(Said("No se pudo rebajar la cantidad pendiente de la factura 00000126. "));
+  EXPECT_EQ(Returns().size(), 2u);
 }
 
 }  // namespace
