@@ -36,6 +36,9 @@
 #include "documents/framework/kelvo_traslados_form.h"
 #include "documents/sales/kelvo_ventas_facturas_form.h"
 #include "documents/sales/kelvo_ventas_devoluciones_form.h"
+#include "documents/sales/kelvo_ventas_notas_entrega_form.h"
+#include "documents/sales/kelvo_ventas_pedidos_form.h"
+#include "documents/sales/kelvo_ventas_presupuestos_form.h"
 #include "inquiry/info_form.h"
 #include "inquiry/info_operaciones_form.h"
 #include "inquiry/preview_form.h"
@@ -99,6 +102,9 @@ void TKelvoComponents::Create(std::string_view class_name) {
     RegisterConsultaSerialesForm(*data_);
     RegisterVentasFacturasForm(*data_);
     RegisterVentasDevolucionesForm(*data_);
+    RegisterVentasPresupuestosForm(*data_);
+    RegisterVentasNotasEntregaForm(*data_);
+    RegisterVentasPedidosForm(*data_);
     RegisterInventarioFile(*data_);
     RegisterDepositoFile(*data_);
     RegisterZonasFiles(*data_);

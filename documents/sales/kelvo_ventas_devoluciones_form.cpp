@@ -2,7 +2,10 @@
 
 #include <QLabel>
 
+#include "core/data/data_transaction.h"
+#include "core/data/table_paths.h"
 #include "core/data/table_state_guard.h"
+#include "core/prompt_service.h"
 #include "core/menu_tables.h"
 #include "core/pascal_format.h"
 #include "core/settings.h"
@@ -13,6 +16,7 @@
 #include "core/widgets/kelvo_number_edit.h"
 #include "core/widgets/kelvo_prop.h"
 #include "core/widgets/password_form.h"
+#include "engine/dataset/nuxtor_database.h"
 #include "engine/dataset/nuxtor_table.h"
 #include "fiscal/station_record.h"
 
@@ -31,49 +35,23 @@ void RegisterVentasDevolucionesForm(TKelvoDataModules& modules) {
                       }));
 }
 
+TKelvoVentasDevolucionesForm::TKelvoVentasDevolucionesForm(TKelvoDataModules& modules, QWidget* parent)
+    : TKelvoVentasDocumentoForm(modules, _DevVentas, "Menu_Devoluciones", "NO_DEVOLUCION", parent) {
+  setObjectName("KelvoVentasDevolucionesForm");
+}
+
 void TKelvoVentasDevolucionesForm::FormCreate() {
-  TKelvoVentasForm::FormCreate();
+  TKelvoVentasDocumentoForm::FormCreate();
   if (return_created_) return;
   return_created_ = true;
-  PrxDocumento = "NO_DEVOLUCION";
-  SourceOperacion = _DevVentas;
-  setWindowTitle(QString::fromStdString(MenuCaption("Menu_Devoluciones")));
-  Label_Deposito->setText(QString::fromStdString(MenuCaption("Menu_Depositos") + " : "));
-  ApplyPolicy(TSalesPolicy::FromUserOptions(_DevVentas));
   if (RegEstacion.ModeloImpresoraFiscal == 13 && RegEstacion.ActivarNoDctoFiscal) FirstPrint = true;
   AplicarAdelantos = false;
   ActivarClaveDevolucion = UserOptions().DevolucionItemSpecial[kClaveDevolucion];
-  setProperty("ExitControl", QVariant::fromValue<QObject*>(DepositoTarget));
-  TitElementos = 5;
-  PrepareGrid();
-  DisplayPesoTransaccion();
 }
 
 bool TKelvoVentasDevolucionesForm::NoShowModule(bool argument) {
   InitMenuFiscal(true);
-  return TKelvoVentasForm::NoShowModule(argument);
-}
-
-void TKelvoVentasDevolucionesForm::ActiveBotones() {
-  TKelvoVentasForm::ActiveBotones();
-  Label_Descripcion->setText(QString::fromStdString(MenuCaption("Menu_Devoluciones")));
-}
-
-void TKelvoVentasDevolucionesForm::InitDescuentosMaximos(Currency maximum) {
-  if (maximum > Currency()) {
-    MaxDescuentoParcial = MaxDescuentoGlobal = maximum;
-    return;
-  }
-  const RegUsersOtros& r = UserOptions().SpecialDevolucionItem;
-  MaxDescuentoParcial = r.T_MaxDescuentoParcial;
-  MaxDescuentoGlobal = r.T_MaxDescuentoGlobal;
-}
-
-void TKelvoVentasDevolucionesForm::showEvent(QShowEvent* event) {
-  TKelvoVentasForm::showEvent(event);
-  if (return_shown_) return;
-  return_shown_ = true;
-  LoadBotonesSource(false, true, ComponentTag(this));
+  return TKelvoVentasDocumentoForm::NoShowModule(argument);
 }
 
 bool TKelvoVentasDevolucionesForm::EstaVencida(const RegUnicoOperacion& chosen) {
@@ -122,4 +100,67 @@ void TKelvoVentasDevolucionesForm::PutVentanaDeTotalizacion(bool, int autoincrem
     }
   }
   B_Totalizar013Click();
+}
+
+void TKelvoVentasDevolucionesForm::PasosDelPosteo(std::vector<std::function<void(PostingRun&)>>& steps) {
+  // The pending delivery of the current period's source lines is lowered
+  // with the return's rows: a failed posting leaves it as it was.
+  std::vector<TPendienteDevuelto> current;
+  historia_.clear();
+  for (const TPendienteDevuelto& line : PendientesDevueltos(Lines.Entries))
+    (line.Historia.empty() ? current : historia_).push_back(line);
+  steps.push_back([this, current](PostingRun&) {
+    TNUXTORTable& detail = Modules().DataModuleTrans.FTI_ITEMSVTA;
+    for (const TPendienteDevuelto& line : current) RebajarPendiente(detail, line);
+  });
+}
+
+namespace {
+
+// Lowers the pending delivery of `lines` of one closed period, in a
+// transaction of its own on that period's folder (all of them or none).
+void RebajarEnHistoria(const std::string& folder, const std::vector<TPendienteDevuelto>& lines) {
+  const TTableLocation location = LocateTableFile(folder + "HIST_SDetalleVenta" + Settings().EXTDATOS);
+  nuxtor::TNUXTORDatabase database;
+  database.SetDatabaseName("qzDBHistoriaDevolucion");
+  database.SetDirectory(location.Directory);
+  database.Open();
+  TNUXTORTable detail;
+  detail.SetSessionName(database.SessionName());
+  detail.SetDatabaseName(database.DatabaseName());
+  detail.SetTableName(location.TableName);
+  detail.Open();
+  struct TClose {
+    TNUXTORTable& t;
+    ~TClose() {
+      try {
+        t.Close();
+      } catch (...) {
+      }
+    }
+  } close{detail};
+  TDataTransaction transaction(database, {&detail});
+  for (const TPendienteDevuelto& line : lines) RebajarPendiente(detail, line);
+  transaction.Commit();
+}
+
+}  // namespace
+
+void TKelvoVentasDevolucionesForm::RebajarPendientesHistoria() {
+  std::vector<TPendienteDevuelto> pending;
+  pending.swap(historia_);
+  if (Settings().InTraining) return;
+  while (!pending.empty()) {
+    // One period at a time, in its own transaction.
+    const std::string folder = pending.front().Historia;
+    std::vector<TPendienteDevuelto> period;
+    std::vector<TPendienteDevuelto> rest;
+    for (TPendienteDevuelto& line : pending) (line.Historia == folder ? period : rest).push_back(std::move(line));
+    pending.swap(rest);
+    try {
+      RebajarEnHistoria(folder, period);
+    } catch (const std::exception& e) {
+      MessageDlg(PendienteNoRebajadoText(period.front().Documento, e.what()), mtWarning, mbOK);
+    }
+  }
 }

@@ -13,35 +13,26 @@
 // there; when that fails the clerk is warned and the return stands.
 #pragma once
 
-#include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "documents/sales/devolucion_rules.h"
-#include "documents/sales/kelvo_ventas_form.h"
-
-class TKelvoTotalVentasForm;
-class TSalesTotalizeFlow;
-class TDevolucionesTotalizar;
+#include "documents/sales/kelvo_ventas_documento_form.h"
 
 // Registers the return window under "TKelvoVentasDevolucionesForm".
 void RegisterVentasDevolucionesForm(TKelvoDataModules& modules);
 
-class TKelvoVentasDevolucionesForm : public TKelvoVentasForm {
+class TKelvoVentasDevolucionesForm : public TKelvoVentasDocumentoForm {
   Q_OBJECT
 
  public:
   explicit TKelvoVentasDevolucionesForm(TKelvoDataModules& modules, QWidget* parent = nullptr);
-  ~TKelvoVentasDevolucionesForm() override;
 
   // Every return needs the supervisor's key (30th special flag).
   bool ActivarClaveDevolucion = false;
 
   void FormCreate() override;
   bool NoShowModule(bool argument) override;
-  void ActiveBotones() override;
-  void InitDescuentosMaximos(Currency maximum) override;
   void AsignarOperacionesDisponibles(std::set<int>& kinds) override { kinds = {11, 12}; }
   void LoadOperacionesProcesadas(CheckedType& kinds, CheckedType& statuses) override {
     kinds = {11};
@@ -55,34 +46,21 @@ class TKelvoVentasDevolucionesForm : public TKelvoVentasForm {
   void UpdateStatusCosto() override;
   void PutVentanaDeTotalizacion(bool reopen, int autoincrement, const std::string& number) override;
 
-  // ---- Totalling (ventas_devoluciones_totalizar.cpp).
-  std::unique_ptr<TKelvoTotalVentasForm> Totales;
-  void TotalizaLaTransaccion() override;
-  void BuildEncabezado(RegEncOperacion& header, bool first_print = false);
-  void LoadEncabezado(PostingRun& run, bool print_first) override;
-  void InitVariablesParticulares(PostingRun& run) override;
-  void CleanTransaccion() override;
-  bool OkPagoAdicional(int32_t module);
-  bool DatosFiscales(TFiscalSaleWindow& out) override;
-  // The origin in the totals window (Edit_DocumentoOrigen), trimmed.
-  std::string DocumentoOrigen() const;
+  int32_t StatusPosteo() const override { return 1; }
+  bool CadenaEnTotales() const override { return true; }
+  bool SoloTotalPermitido() const override { return true; }
+  bool OkDocumento() override { return OkPasswordOperacion(); }
+  // The current period's source lines lowered with the return's rows.
+  void PasosDelPosteo(std::vector<std::function<void(PostingRun&)>>& steps) override;
+  void Posteado() override { RebajarPendientesHistoria(); }
+  void NoPosteado() override { historia_.clear(); }
+
   // Lowers the pending delivery of the closed periods' source lines, each
   // period in its own transaction; warns for each that fails.
   void RebajarPendientesHistoria();
 
- protected:
-  void showEvent(QShowEvent* event) override;
-
  private:
-  friend class TDevolucionesTotalizar;
   bool return_created_ = false;
-  bool return_shown_ = false;
-  std::unique_ptr<TDevolucionesTotalizar> totalizar_;
-  std::unique_ptr<TSalesTotalizeFlow> flow_;
-  bool posting_ = false;
-  bool consumo_rechazado_ = false;
-  std::string rechazo_;
   // The closed periods' lines of the posting under way.
   std::vector<TPendienteDevuelto> historia_;
-  std::unique_ptr<TFiscalSaleWindow> fiscal_;  // the accepted totals' copy
 };

@@ -1,16 +1,16 @@
-// The return's "Totalizar": the window's side of TSalesTotalizeFlow (the
-// totals window, the return's checks, printing and posting), the header
-// handed to posting and printing, the payment references and the pending
-// delivery taken off the source invoices inside the posting.
+// "Totalizar" of the return, quote, delivery-note and order windows: the
+// window's side of TSalesTotalizeFlow (the totals window, the checks,
+// printing and posting), the header handed to posting and printing, and
+// the payment references registered inside the posting.
 #include <memory>
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "core/data/data_transaction.h"
+#include "core/data/data_modules.h"
 #include "core/kelvo_library.h"
-#include "core/data/table_paths.h"
+#include "core/pascal_format.h"
 #include "core/prompt_service.h"
 #include "core/settings.h"
 #include "core/system_messages.h"
@@ -22,19 +22,16 @@
 #include "documents/posting/posting_support.h"
 #include "documents/sales/fiscal_sale_document.h"
 #include "documents/sales/kelvo_total_ventas_form.h"
-#include "documents/sales/kelvo_ventas_devoluciones_form.h"
+#include "documents/sales/kelvo_ventas_documento_form.h"
 #include "documents/sales/payment_references.h"
 #include "documents/sales/sales_header_builder.h"
 #include "documents/sales/sales_totalize_flow.h"
-#include "engine/dataset/nuxtor_database.h"
 #include "engine/dataset/nuxtor_table.h"
 #include "fiscal/station_record.h"
 
 using nuxtor::TNUXTORTable;
 
 namespace {
-
-constexpr int32_t kModuloDevolucion = 12;
 
 std::string Trimmed(const std::string& text) { return QString::fromStdString(text).trimmed().toStdString(); }
 
@@ -50,39 +47,12 @@ std::shared_ptr<TNUXTORTable> OpenReferencias(TKelvoDataModules& modules) {
   return table;
 }
 
-// Lowers the pending delivery of `lines` of one closed period, in a
-// transaction of its own on that period's folder (all of them or none).
-void RebajarEnHistoria(const std::string& folder, const std::vector<TPendienteDevuelto>& lines) {
-  const TTableLocation location = LocateTableFile(folder + "HIST_SDetalleVenta" + Settings().EXTDATOS);
-  nuxtor::TNUXTORDatabase database;
-  database.SetDatabaseName("qzDBHistoriaDevolucion");
-  database.SetDirectory(location.Directory);
-  database.Open();
-  TNUXTORTable detail;
-  detail.SetSessionName(database.SessionName());
-  detail.SetDatabaseName(database.DatabaseName());
-  detail.SetTableName(location.TableName);
-  detail.Open();
-  struct TClose {
-    TNUXTORTable& t;
-    ~TClose() {
-      try {
-        t.Close();
-      } catch (...) {
-      }
-    }
-  } close{detail};
-  TDataTransaction transaction(database, {&detail});
-  for (const TPendienteDevuelto& line : lines) RebajarPendiente(detail, line);
-  transaction.Commit();
-}
-
 }  // namespace
 
 // The return window as the totalling flow sees it.
-class TDevolucionesTotalizar : public ISalesTotalizeWindow {
+class TDocumentoTotalizar : public ISalesTotalizeWindow {
  public:
-  explicit TDevolucionesTotalizar(TKelvoVentasDevolucionesForm& w) : w_(w) {}
+  explicit TDocumentoTotalizar(TKelvoVentasDocumentoForm& w) : w_(w) {}
 
   bool NoExistenClientes() override { return w_.NoExistenClientes; }
   bool TotalsWindowExists() override { return w_.Totales != nullptr; }
@@ -91,13 +61,13 @@ class TDevolucionesTotalizar : public ISalesTotalizeWindow {
     TKelvoTotalVentasForm& t = *w_.Totales;
     TPaymentHandover& h = t.Handover;
     h.ActivarFinanciamiento = w_.AllowFinanciamiento;
-    h.AllowApplyAdelantos = false;  // a return applies no advances
+    h.AllowApplyAdelantos = false;  // only an invoice applies advances
     t.RealConfig = w_.InitConfig;
     t.RealConfig2 = w_.InitConfig2;
     t.RealReadOnly = w_.InitConfigReadOnly;
     t.RealReadOnly2 = w_.InitConfigReadOnly2;
     t.Calc.TIvaCalculoSobreBase = w_.ImpuestoSBaseImponible;
-    t.Calc.TipoOperacion = _DevVentas;
+    t.Calc.TipoOperacion = static_cast<TOpInventario>(w_.SourceOperacion);
     t.UpdateUnderCosto = w_.OperacionSinUtilidad;
     t.MasterItemsVenta = &w_.Lines;
     t.AllowPasswordTotal = w_.AllowPassWord;
@@ -107,7 +77,7 @@ class TDevolucionesTotalizar : public ISalesTotalizeWindow {
     t.AutorizadosInactive = w_.InactiveClientes;
     t.ActivePreliminar = w_.AllowPreliminarDoc;
     t.ModuloTransaccion = &w_;
-    t.Edit_DocumentoOrigen->setText(QString::fromStdString(w_.ChainOrdenCompra));
+    if (w_.CadenaEnTotales()) t.Edit_DocumentoOrigen->setText(QString::fromStdString(w_.ChainOrdenCompra));
     t.setWindowTitle("Totalizar " + w_.windowTitle());
   }
   void InitDetalleTotal() override {
@@ -129,7 +99,7 @@ class TDevolucionesTotalizar : public ISalesTotalizeWindow {
     m._FormaDePago = w_.FormasDePago;
     m._AllowCredito = w_.AllowOperacionCredito;
     m._CheckLimiteCredito = w_.LimiteExcedido;
-    m._TipoOperacion = _DevVentas;
+    m._TipoOperacion = w_.SourceOperacion;
     m._Importada = w_.LaVentaEsImportada();
     m._NameProveedor = w_.DepositoTarget->Text();
     m._Monedas[0]._Simbolo = s.SimboloMonedaLocal;
@@ -148,7 +118,7 @@ class TDevolucionesTotalizar : public ISalesTotalizeWindow {
   }
   void ShowTotalsWindow() override {
     TKelvoTotalVentasForm& t = *w_.Totales;
-    if (w_.SoloVentanaTotal)
+    if (w_.SoloTotalPermitido() && w_.SoloVentanaTotal)
       t.ShowMontoCancelado();
     else
       t.exec();
@@ -172,12 +142,10 @@ class TDevolucionesTotalizar : public ISalesTotalizeWindow {
   bool OkTotal() override { return w_.Totales->OkTotal; }
   bool OkClientes() override { return true; }
   bool OkMontosBematech() override { return w_.OkMontosBematech(); }
-  // The period check, then the return's own: the supervisor's key for a
-  // second return of the origin (its pending delivery is lowered inside
-  // the posting).
+  // The period check, then the leaf's own checks.
   bool FechaPeriodoNoOk() override {
     if (w_.FechaPeriodoNoOk(true, w_.Totales->Edit_FEmision->text().toStdString(), true)) return true;
-    return !w_.OkPasswordOperacion();
+    return !w_.OkDocumento();
   }
   int PaymentLineCount() override {
     const ClassicPaymentModel* m = w_.Totales->Session.Classic();
@@ -202,34 +170,35 @@ class TDevolucionesTotalizar : public ISalesTotalizeWindow {
     }
     w_.B_Totalizar013->setEnabled(true);
   }
-  bool OkPagoAdicional() override { return w_.OkPagoAdicional(kModuloDevolucion); }
-  bool OkOpcionesDisponibles() override { return true; }
-  bool FirstPrint() override { return w_.FirstPrint; }
-  // A return always draws its number from its counter when posted first.
-  bool TieneCorrelativoFiscal() override { return true; }
+  bool OkPagoAdicional() override { return w_.OkPagoAdicional(w_.SourceOperacion); }
+  bool OkOpcionesDisponibles() override { return w_.AntesDeImprimir(); }
+  // A document keeping its number is printed before it is posted.
+  bool FirstPrint() override { return w_.FirstPrint || w_.NumeroPropio(); }
+  bool TieneCorrelativoFiscal() override { return !w_.NumeroPropio(); }
   bool PrintTransaccion(bool number) override {
     if (number) {
-      w_.PrintEncabezado.StatusOp = 1;
+      const std::string own = w_.PrintEncabezado.NumeroDocumento.str();
+      w_.PrintEncabezado.StatusOp = w_.StatusPosteo();
       w_.BuildEncabezado(w_.PrintEncabezado, true);
+      if (w_.NumeroPropio()) w_.PrintEncabezado.NumeroDocumento = own;
     }
-    return w_.PrintTransaccion(false, w_.OrdenarItems, false, "", number);
+    return w_.PrintTransaccion(false, w_.OrdenarItems, false, "", number && !w_.NumeroPropio());
   }
   TPost Post(bool increment) override {
     w_.posting_ = true;
     w_.consumo_rechazado_ = false;
     w_.rechazo_.clear();
-    w_.historia_.clear();
-    const bool ok = w_.PostConsumiendo(1, increment);
+    const bool ok = w_.PostConsumiendo(w_.StatusPosteo(), increment);
     w_.posting_ = false;
     if (!ok) {
-      w_.historia_.clear();
+      w_.NoPosteado();
       if (!w_.rechazo_.empty()) MessageDlg(w_.rechazo_, mtError, mbOK);
       return w_.consumo_rechazado_ || w_.consumo_fallido_ ? TPost::Refused : TPost::Failed;
     }
-    w_.RebajarPendientesHistoria();
+    w_.Posteado();
     return TPost::Posted;
   }
-  void FollowUps() override { w_.UpdatePaginasDocumento(w_.PrintEncabezado.AutoCode); }
+  void FollowUps() override { w_.Seguimiento(); }
   void OpenGaveta() override {}
   void CleanTransaccion() override { w_.CleanTransaccion(); }
   void RefreshLookups() override {
@@ -245,33 +214,37 @@ class TDevolucionesTotalizar : public ISalesTotalizeWindow {
   void FreeTotalsWindow() override { w_.Totales.reset(); }
 
  private:
-  TKelvoVentasDevolucionesForm& w_;
+  TKelvoVentasDocumentoForm& w_;
 };
 
-void TKelvoVentasDevolucionesForm::TotalizaLaTransaccion() {
+void TKelvoVentasDocumentoForm::TotalizaLaTransaccion() {
   if (!totalizar_) {
-    totalizar_ = std::make_unique<TDevolucionesTotalizar>(*this);
+    totalizar_ = std::make_unique<TDocumentoTotalizar>(*this);
     flow_ = std::make_unique<TSalesTotalizeFlow>(*totalizar_);
   }
   flow_->TotalizaLaTransaccion();
 }
 
-TKelvoVentasDevolucionesForm::TKelvoVentasDevolucionesForm(TKelvoDataModules& modules, QWidget* parent)
-    : TKelvoVentasForm(modules, _DevVentas, parent) {
-  setObjectName("KelvoVentasDevolucionesForm");
-}
+TKelvoVentasDocumentoForm::TKelvoVentasDocumentoForm(TKelvoDataModules& modules, TOpInventario kind,
+                                                     std::string menu_entry, std::string counter, QWidget* parent)
+    : TKelvoVentasForm(modules, kind, parent),
+      kind_(kind),
+      menu_entry_(std::move(menu_entry)),
+      counter_(std::move(counter)) {}
 
-TKelvoVentasDevolucionesForm::~TKelvoVentasDevolucionesForm() = default;
+TKelvoVentasDocumentoForm::~TKelvoVentasDocumentoForm() = default;
 
-std::string TKelvoVentasDevolucionesForm::DocumentoOrigen() const {
+void TKelvoVentasDocumentoForm::Seguimiento() { UpdatePaginasDocumento(PrintEncabezado.AutoCode); }
+
+std::string TKelvoVentasDocumentoForm::DocumentoOrigen() const {
   if (Totales == nullptr) return Trimmed(ChainOrdenCompra);
   return Trimmed(Totales->Edit_DocumentoOrigen->text().toStdString());
 }
 
-void TKelvoVentasDevolucionesForm::BuildEncabezado(RegEncOperacion& h, bool) {
+void TKelvoVentasDocumentoForm::BuildEncabezado(RegEncOperacion& h, bool) {
   TSalesHeaderBuilder b;
   TSalesHeaderWindow& w = b.Window;
-  w.Kind = _DevVentas;
+  w.Kind = static_cast<TOpInventario>(SourceOperacion);
   w.PrxDocumento = PrxDocumento;
   w.DepSource = DepSource;
   w.DepTarget = DepTarget;
@@ -292,7 +265,7 @@ void TKelvoVentasDevolucionesForm::BuildEncabezado(RegEncOperacion& h, bool) {
   w.ActivarHistoricoPrecio = ActivarHistoricoPrecio;
   w.OkUsandoFiscal = OkUsandoFiscal;
   w.ProximoNumeroFiscal = RegEstacion.ProximoNumeroFiscal;
-  // A return's number is never the fiscal printer's receipt number.
+  // Only an invoice takes the fiscal printer's receipt number as its own.
   if (Totales != nullptr) {
     TSalesTotalsSnapshot& s = b.Totals;
     s.Calc = &Totales->Calc;
@@ -312,72 +285,47 @@ void TKelvoVentasDevolucionesForm::BuildEncabezado(RegEncOperacion& h, bool) {
     }
 }
 
-void TKelvoVentasDevolucionesForm::LoadEncabezado(PostingRun& run, bool print_first) {
+void TKelvoVentasDocumentoForm::LoadEncabezado(PostingRun& run, bool print_first) {
   TKelvoMainTransacciones::LoadEncabezado(run, print_first);
   run.Pagos = Totales != nullptr ? &Totales->Session : nullptr;
   BuildEncabezado(run.EncabezadoOperacion, print_first);
 }
 
-void TKelvoVentasDevolucionesForm::InitVariablesParticulares(PostingRun& run) {
+void TKelvoVentasDocumentoForm::InitVariablesParticulares(PostingRun& run) {
   if (posting_) {
     std::vector<TPaymentReference> references;
     if (Totales != nullptr && Totales->Session.Classic() != nullptr)
       references =
-          VerifiableReferences(*Totales->Session.Classic(), kModuloDevolucion, KeyCliente, posting::FechaSistemaDate());
+          VerifiableReferences(*Totales->Session.Classic(), SourceOperacion, KeyCliente, posting::FechaSistemaDate());
+    // Opened before the transaction starts, closed with the run.
     std::shared_ptr<TNUXTORTable> flags;
     if (!references.empty()) flags = OpenReferencias(Modules());
-    // The pending delivery of the current period's source lines is lowered
-    // with the return's rows: a failed posting leaves it as it was.
-    std::vector<TPendienteDevuelto> current;
-    for (const TPendienteDevuelto& line : PendientesDevueltos(Lines.Entries))
-      (line.Historia.empty() ? current : historia_).push_back(line);
-    run.BeforeSteps.insert(run.BeforeSteps.begin(), [this, references, flags, current](PostingRun&) {
-      if (!references.empty()) {
-        try {
-          RegisterReferences(*flags, references);
-        } catch (const EReferenciaIncluida& taken) {
-          consumo_rechazado_ = true;
-          rechazo_ = taken.what();
-          throw;
-        }
+    std::vector<std::function<void(PostingRun&)>> steps;
+    steps.push_back([this, references, flags](PostingRun&) {
+      if (references.empty()) return;
+      try {
+        RegisterReferences(*flags, references);
+      } catch (const EReferenciaIncluida& taken) {
+        consumo_rechazado_ = true;
+        rechazo_ = taken.what();
+        throw;
       }
-      TNUXTORTable& detail = Modules().DataModuleTrans.FTI_ITEMSVTA;
-      for (const TPendienteDevuelto& line : current) RebajarPendiente(detail, line);
     });
+    PasosDelPosteo(steps);
+    run.BeforeSteps.insert(run.BeforeSteps.begin(), steps.begin(), steps.end());
   }
+  // The root's, then the source documents the lines consume, first of all.
   TKelvoVentasForm::InitVariablesParticulares(run);
 }
 
-void TKelvoVentasDevolucionesForm::RebajarPendientesHistoria() {
-  if (Settings().InTraining) {
-    historia_.clear();
-    return;
-  }
-  std::vector<TPendienteDevuelto> pending;
-  pending.swap(historia_);
-  while (!pending.empty()) {
-    // One period at a time, in its own transaction.
-    const std::string folder = pending.front().Historia;
-    std::vector<TPendienteDevuelto> period;
-    std::vector<TPendienteDevuelto> rest;
-    for (TPendienteDevuelto& line : pending) (line.Historia == folder ? period : rest).push_back(std::move(line));
-    pending.swap(rest);
-    try {
-      RebajarEnHistoria(folder, period);
-    } catch (const std::exception& e) {
-      MessageDlg(PendienteNoRebajadoText(period.front().Documento, e.what()), mtWarning, mbOK);
-    }
-  }
-}
-
-void TKelvoVentasDevolucionesForm::CleanTransaccion() {
+void TKelvoVentasDocumentoForm::CleanTransaccion() {
   TKelvoVentasForm::CleanTransaccion();
   fiscal_.reset();
   if (flow_ && flow_->Printed()) Totales.reset();
   if (flow_) flow_->Forget();
 }
 
-bool TKelvoVentasDevolucionesForm::OkPagoAdicional(int32_t module) {
+bool TKelvoVentasDocumentoForm::OkPagoAdicional(int32_t module) {
   if (Totales == nullptr || Totales->Session.Classic() == nullptr) return true;
   const auto references =
       VerifiableReferences(*Totales->Session.Classic(), module, KeyCliente, posting::FechaSistemaDate());
@@ -389,7 +337,7 @@ bool TKelvoVentasDevolucionesForm::OkPagoAdicional(int32_t module) {
   return false;
 }
 
-bool TKelvoVentasDevolucionesForm::DatosFiscales(TFiscalSaleWindow& out) {
+bool TKelvoVentasDocumentoForm::DatosFiscales(TFiscalSaleWindow& out) {
   if (Totales == nullptr) {
     if (!fiscal_) return false;
     out = *fiscal_;
