@@ -38,6 +38,10 @@
 #include "documents/framework/info_operaciones_ventas_form.h"
 #include "documents/framework/kelvo_traslados_form.h"
 #include "documents/sales/kelvo_ventas_facturas_form.h"
+#include "documents/sales/kelvo_ventas_devoluciones_form.h"
+#include "documents/sales/kelvo_ventas_notas_entrega_form.h"
+#include "documents/sales/kelvo_ventas_pedidos_form.h"
+#include "documents/sales/kelvo_ventas_presupuestos_form.h"
 #include "inquiry/info_form.h"
 #include "inquiry/info_operaciones_form.h"
 #include "inquiry/preview_form.h"
@@ -100,6 +104,10 @@ void TKelvoComponents::Create(std::string_view class_name) {
     RegisterAjusteMonedasForm(*data_);
     RegisterConsultaSerialesForm(*data_);
     RegisterVentasFacturasForm(*data_);
+    RegisterVentasDevolucionesForm(*data_);
+    RegisterVentasPresupuestosForm(*data_);
+    RegisterVentasNotasEntregaForm(*data_);
+    RegisterVentasPedidosForm(*data_);
     RegisterInventarioFile(*data_);
     {
       // The related-items window, for the windows that show a composite's

@@ -30,6 +30,7 @@
 #include "tests/fiscal/printer_simulator_bmc.h"
 #include "tests/fiscal/printer_simulator_vmax.h"
 #include "tests/support/scenario.h"
+#include "documents/sales/kelvo_ventas_devoluciones_form.h"
 
 namespace {
 
@@ -658,6 +659,75 @@ TEST_F(FiscalInvoiceTest, AReturnOnModelTwelveCarriesItsInvoiceAndItsBalance) {
   EXPECT_NE(wire.find("iF*00000007"), std::string::npos) << wire;
   EXPECT_NE(wire.find("1740"), std::string::npos) << "the balance as entry 90\n" << wire;
   EXPECT_EQ(Stored().ProximoNumeroFiscal, 101);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- A return on a fiscal station -----------------------------------------------
+
+TEST_F(FiscalInvoiceTest, AReturnPrintsAFiscalReturnReceiptAndIsPosted) {
+  Station(7);
+  TClassicPrinterSimulator printer;
+  Use(printer);
+  SetCounter("NO_DEVOLUCION", 1);
+  UserOptions().DevolucionItem = UserOptions().FacturaItem;
+  UserOptions().DevolucionItemSpecial = UserOptions().FacturaItemSpecial;
+  UserOptions().SpecialDevolucionItem = UserOptions().SpecialFacturaItem;
+  RegisterVentasDevolucionesForm(*modules);
+  ASSERT_TRUE(OpenFromMenu<TKelvoVentasDevolucionesForm>("Menu_Devoluciones", [&](TKelvoVentasDevolucionesForm& w) {
+    ASSERT_TRUE(w.OkUsandoFiscal);
+    Choose(w.DepositoSource, "Alm");
+    Choose(w.DepositoTarget, "Inv");
+    FacturasTest::Sell(w, "P0001", "3");
+    Key(Qt::Key_Return);
+    Key(Qt::Key_Return);
+    RegItemsProducto& line = *w.Lines.Entries[0].Item;
+    line.OrigenTrans = 11;
+    line.OrigenStatus = 1;
+    line.DocumentoOrigen = "00000125";
+    w.UpdateStatusCosto();
+    bool seen = false;
+    WhenModal<TKelvoTotalVentasForm>([&](TKelvoTotalVentasForm& t) {
+      seen = true;
+      EXPECT_EQ(t.Calc.Edit_TotalNeto.Value, Curr("5.22"));
+      EXPECT_EQ(t.Edit_DocumentoOrigen->text(), "FAC:00000125/");
+      WhenModal<TKelvoMontoCanceladoForm>([&](TKelvoMontoCanceladoForm& pago) {
+        if (QApplication::focusWidget() == nullptr) pago.EditMonto->setFocus();
+        pago.EditMonto->selectAll();
+        Type("5.22");
+        for (int i = 0; i < 3; ++i) Key(Qt::Key_Return);
+        Key(Qt::Key_A, Qt::AltModifier);
+      });
+      Key(Qt::Key_F, Qt::AltModifier);
+      ASSERT_TRUE(QTest::qWaitFor(
+          [&] { return t.Session.Classic() != nullptr && !t.Session.KelvoMontoCanceladoForm->isVisible(); }, 10000));
+      t.activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(&t));
+      Key(Qt::Key_A, Qt::AltModifier);
+    });
+    AltT(w);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen && w.Totales == nullptr; }, 30000));
+    EXPECT_EQ(w.Lines.Count(), 1) << Joined(prompts);
+  }));
+  const std::string wire = Joined(Wire(printer));
+  EXPECT_FALSE(Open(printer)) << wire;
+  EXPECT_TRUE(Checked(printer));
+  // Opened as a return ("D") of the invoice named in the totals window.
+  EXPECT_EQ(wire.rfind("@|", 0), 0u) << wire;
+  EXPECT_NE(wire.find("|FAC00000125|ZPA1234567|"), std::string::npos) << wire;
+  EXPECT_NE(wire.find("|D||\n"), std::string::npos) << wire;
+  EXPECT_NE(wire.find("B|Harina de maiz 1 kg|00003000|000000000150|1600|"), std::string::npos) << wire;
+  EXPECT_EQ(Stored().ProximoNumeroFiscal, 101);
+  EXPECT_TRUE(printed.empty()) << "no layout printed";
+  const auto headers = Headers();
+  ASSERT_EQ(headers.size(), 1u);
+  EXPECT_EQ(headers[0].S("FTI_TIPO"), "12");
+  EXPECT_EQ(headers[0].S("FTI_DOCUMENTO"), "00000001");
+  EXPECT_EQ(headers[0].S("FTI_MAQUINAFISCAL"), "ZPA1234567\t00000007");
+  EXPECT_EQ(Counter("NO_DEVOLUCION"), 2);
+  EXPECT_EQ(Counter("NO_FACTURA"), 1) << "the invoices' counter untouched";
 }
 
 }  // namespace

@@ -1,0 +1,305 @@
+// The return window end to end: "&Devoluciones" opened from the main
+// window on a copy of the demo company, a product returned (P0001 × 3 at
+// 1.50, 16 %: 4.50 + 0.72 = 5.22) and refunded in cash, posted and printed;
+// the pending delivery it takes off its source invoice's line, the check
+// against returning one origin twice, and what a failed posting leaves.
+#include <QDir>
+
+#include <QFileInfo>
+#include <filesystem>
+
+#include "core/path_mapper.h"
+#include "core/pascal_format.h"
+#include "documents/posting/posting_run.h"
+#include "documents/posting/stock_poster.h"
+#include "documents/sales/devolucion_rules.h"
+#include "documents/sales/kelvo_ventas_devoluciones_form.h"
+#include "tests/documents_sales_windows/totalizar_fixture.h"
+
+namespace {
+
+using namespace totalizar_test;
+
+class DevolucionesTest : public FacturasTotalizarTest {
+ protected:
+  void SetUp() override {
+    FacturasTotalizarTest::SetUp();
+    SetCounter("NO_DEVOLUCION", 1);
+    TUserOptions& o = UserOptions();
+    o.DevolucionItem = o.FacturaItem;
+    o.DevolucionItemSpecial = o.FacturaItemSpecial;
+    o.SpecialDevolucionItem = o.SpecialFacturaItem;
+    o.InitDevolucionCamposTotal = o.InitFacturaCamposTotal;
+    o.InitDevolucionCamposTotal2 = o.InitFacturaCamposTotal2;
+    o.InitDevolucionReadOnlyTotal = o.InitFacturaReadOnlyTotal;
+    o.InitDevolucionReadOnlyTotal2 = o.InitFacturaReadOnlyTotal2;
+  }
+
+  bool OpenDevoluciones(const std::function<void(TKelvoVentasDevolucionesForm&)>& drive) {
+    RegisterVentasDevolucionesForm(*modules);
+    return OpenFromMenu<TKelvoVentasDevolucionesForm>("Menu_Devoluciones", drive);
+  }
+
+  // A line of posted invoice `document` of `code` still `pending` to deliver;
+  // answers its key.
+  // A table of the company's data folder, open.
+  void OpenData(nuxtor::TNUXTORTable& t, const std::string& name) {
+    const TKelvoSettings& s = Settings();
+    modules->SistemaFiles.Openfiles(t, name + s.EXTDATOS, s.DATABASEPATH + s.DATAPATH,
+                                    &modules->SistemaFiles.qzDataBaseI, true);
+  }
+  int32_t SourceLine(const std::string& document, const std::string& code, const char* pending,
+                     nuxtor::TNUXTORTable* table = nullptr) {
+    nuxtor::TNUXTORTable lines;
+    if (table == nullptr) OpenData(lines, "SDetalleVenta");
+    nuxtor::TNUXTORTable& t = table != nullptr ? *table : lines;
+    t.Append();
+    t.FieldByName("FDI_LINEA")->SetAsInteger(0);
+    t.FieldByName("FDI_OPERACION_AUTOINCREMENT")->SetAsInteger(900);
+    t.FieldByName("FDI_TIPOOPERACION")->SetAsInteger(11);
+    t.FieldByName("FDI_DOCUMENTO")->SetAsString(document);
+    t.FieldByName("FDI_CODIGO")->SetAsString(code);
+    t.FieldByName("FDI_CANTIDAD")->SetAsCurrency(Curr(pending));
+    t.FieldByName("FDI_CANTIDADPENDIENTE")->SetAsCurrency(Curr(pending));
+    t.Post();
+    return t.FieldByName("FDI_AUTOINCREMENT")->AsInteger();
+  }
+  Currency Pending(int32_t key, nuxtor::TNUXTORTable* table = nullptr) {
+    nuxtor::TNUXTORTable lines;
+    if (table == nullptr) OpenData(lines, "SDetalleVenta");
+    nuxtor::TNUXTORTable& t = table != nullptr ? *table : lines;
+    t.SetIndexName("");
+    EXPECT_TRUE(t.FindKey({nuxtor::Variant(key)}));
+    return t.FieldByName("FDI_CANTIDADPENDIENTE")->AsCurrency();
+  }
+  // An earlier final return of `origin`, issued on `date`.
+  void EarlierReturn(const std::string& origin, const char* date) {
+    nuxtor::TNUXTORTable t;
+    OpenData(t, "SOperacionInv");
+    t.Append();
+    t.FieldByName("FTI_TIPO")->SetAsInteger(12);
+    t.FieldByName("FTI_STATUS")->SetAsInteger(1);
+    t.FieldByName("FTI_DOCUMENTO")->SetAsString("00000077");
+    t.FieldByName("FTI_DOCUMENTOORIGEN")->SetAsString(origin);
+    TDateTime d = 0;
+    ASSERT_TRUE(TryStrToDate(date, d));
+    t.FieldByName("FTI_FECHAEMISION")->SetAsDateTime(d);
+    t.Post();
+  }
+
+  // The warehouse, the customer and P0001 × `quantity` returned from line
+  // `source` of invoice "00000125" (0: no source).
+  static void EnterReturn(TKelvoVentasDevolucionesForm& w, const char* quantity, int32_t source,
+                          const std::string& invoice = "00000125") {
+    Choose(w.DepositoSource, "Alm");
+    Choose(w.DepositoTarget, "Inv");
+    Sell(w, "P0001", quantity);
+    Key(Qt::Key_Return);
+    Key(Qt::Key_Return);
+    ASSERT_EQ(w.Lines.Count(), 2);
+    if (source == 0) return;
+    // As the line comes when loaded from the invoice in the browser.
+    RegItemsProducto& line = *w.Lines.Entries[0].Item;
+    line.ActivePosVenta = source;
+    line.OrigenTrans = 11;
+    line.OrigenStatus = 1;
+    line.DocumentoOrigen = invoice;
+    w.UpdateStatusCosto();
+    EXPECT_EQ(w.ChainOrdenCompra, "FAC:" + invoice + "/");
+  }
+  // Alt+T, the totals checked, the refund paid in cash, accepted; answers
+  // the supervisor's key window's caption when one is asked (granted).
+  void TotalizeAndRefund(TKelvoVentasDevolucionesForm& w, const char* net, bool key = false) {
+    bool totals_seen = false;
+    WhenModal<TKelvoTotalVentasForm>([&, net, key](TKelvoTotalVentasForm& t) {
+      totals_seen = true;
+      EXPECT_EQ(t.windowTitle(), "Totalizar Devoluciones ");
+      EXPECT_EQ(t.Calc.Edit_TotalNeto.Value, Curr(net));
+      WhenModal<TKelvoMontoCanceladoForm>([&, net](TKelvoMontoCanceladoForm& pago) {
+        if (QApplication::focusWidget() == nullptr) pago.EditMonto->setFocus();
+        pago.EditMonto->selectAll();
+        Type(net);
+        for (int i = 0; i < 3; ++i) Key(Qt::Key_Return);
+        Key(Qt::Key_A, Qt::AltModifier);
+      });
+      Key(Qt::Key_F, Qt::AltModifier);
+      ASSERT_TRUE(QTest::qWaitFor(
+          [&] { return t.Session.Classic() != nullptr && !t.Session.KelvoMontoCanceladoForm->isVisible(); }, 10000));
+      t.activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(&t));
+      if (key) AnswerKey();
+      Key(Qt::Key_A, Qt::AltModifier);
+    });
+    AltT(w);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return totals_seen && w.Totales == nullptr; }, 30000));
+  }
+  // Answers the next supervisor's key window as the demo administrator and
+  // keeps its caption.
+  void AnswerKey() {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    auto ticks = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [this, timer, ticks] {
+      auto* form = qobject_cast<TKelvoPasswordForm*>(QApplication::activeModalWidget());
+      if (form == nullptr) {
+        // None asked within three seconds: none will be.
+        if (++*ticks > 300) {
+          timer->stop();
+          timer->deleteLater();
+        }
+        return;
+      }
+      timer->stop();
+      timer->deleteLater();
+      key_captions.push_back(form->windowTitle().toStdString());
+      form->TimerPassword->setInterval(0);
+      form->UserName->setText("ADMIN");
+      form->UsersKey->setText("1234");
+      QTest::mouseClick(form->B_Aceptar001, Qt::LeftButton);
+    });
+    timer->start();
+  }
+  std::vector<TRow> Returns() {
+    return Rows("SOperacionInv", [](nuxtor::TNUXTORTable& t) {
+      return t.FieldByName("FTI_TIPO")->AsInteger() == 12 && t.FieldByName("FTI_DOCUMENTO")->AsString() != "00000077";
+    });
+  }
+  bool Said(const std::string& text) const {
+    return std::any_of(prompts.begin(), prompts.end(), [&](const std::string& p) { return p.find(text) != std::string::npos; });
+  }
+  std::vector<std::string> key_captions;
+};
+
+TEST_F(DevolucionesTest, AReturnPostsAndLowersThePendingDeliveryOfItsInvoiceLine) {
+  const Currency stock = Stock("P0001", 1);
+  struct Case {
+    const char *quantity, *net, *left, *invoice;
+  } cases[] = {{"3", "5.22", "2", "00000125"}, {"7", "12.18", "0", "00000126"}};
+  int number = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.quantity);
+    const int32_t source = SourceLine(c.invoice, "P0001", "5");
+    printed.clear();
+    ASSERT_TRUE(OpenDevoluciones([&](TKelvoVentasDevolucionesForm& w) {
+      EXPECT_EQ(w.windowTitle(), "Devoluciones ");
+      EXPECT_EQ(w.SourceOperacion, _DevVentas);
+      EnterReturn(w, c.quantity, source, c.invoice);
+      TotalizeAndRefund(w, c.net);
+      EXPECT_EQ(w.Lines.Count(), 1) << "the window is cleared";
+    }));
+    EXPECT_EQ(Pending(source), Curr(c.left));
+    const auto headers = Returns();
+    ASSERT_EQ(headers.size(), static_cast<size_t>(number));
+    const TRow& h = headers.back();
+    EXPECT_EQ(h.S("FTI_STATUS"), "1");
+    EXPECT_EQ(h.S("FTI_DOCUMENTO"), Format("%.8d", {number}));
+    EXPECT_EQ(h.S("FTI_DOCUMENTOORIGEN"), std::string("FAC:") + c.invoice + "/");
+    EXPECT_EQ(h.C("FTI_TOTALNETO"), Curr(c.net));
+    ASSERT_FALSE(printed.empty()) << "the return was printed";
+    ++number;
+  }
+  EXPECT_EQ(Counter("NO_DEVOLUCION"), 3);
+  EXPECT_EQ(Stock("P0001", 1), stock + Curr("10")) << "the goods came back";
+}
+
+TEST_F(DevolucionesTest, AFailedPostingLeavesThePendingDeliveryAndTheCounter) {
+  const int32_t source = SourceLine("00000125", "P0001", "5");
+  TKelvoMainTransacciones::SetPostingRunFactory([](TKelvoDataModules& m) {
+    auto run = std::make_unique<PostingRun>(m);
+    run->StockPoster().Stock().BeforePost = [](nuxtor::TDataSet&) { throw std::runtime_error("disco lleno"); };
+    return run;
+  });
+  struct TReset {
+    ~TReset() { TKelvoMainTransacciones::SetPostingRunFactory(nullptr); }
+  } reset;
+  ASSERT_TRUE(OpenDevoluciones([&](TKelvoVentasDevolucionesForm& w) {
+    EnterReturn(w, "3", source);
+    TotalizeAndRefund(w, "5.22");
+    EXPECT_EQ(w.Lines.Count(), 2) << "the return stays on screen";
+  }));
+  EXPECT_TRUE(Said("La transacción no pudo ser completada"));
+  EXPECT_EQ(Pending(source), Curr("5"));
+  EXPECT_TRUE(Returns().empty());
+  EXPECT_EQ(Counter("NO_DEVOLUCION"), 1);
+}
+
+TEST_F(DevolucionesTest, ASecondReturnOfOneOriginAsksTheKeyWithTheFirstOnesDate) {
+  const int32_t source = SourceLine("00000125", "P0001", "5");
+  for (const char* stored : {"FAC:00000125/", "00000125"}) {
+    SCOPED_TRACE(stored);
+    // The earlier return keeps its origin as the marker or only its digits.
+    {
+      nuxtor::TNUXTORTable t;
+      OpenData(t, "SOperacionInv");
+      for (t.First(); !t.Eof();) t.Delete();
+    }
+    EarlierReturn(stored, "02/03/2026");
+    key_captions.clear();
+    ASSERT_TRUE(OpenDevoluciones([&](TKelvoVentasDevolucionesForm& w) {
+      EnterReturn(w, "1", source);
+      TotalizeAndRefund(w, "1.74", true);
+      EXPECT_EQ(w.Lines.Count(), 2) << "refused: the return stays on screen";
+    }));
+    ASSERT_EQ(key_captions.size(), 1u);
+    EXPECT_EQ(key_captions[0], "El documento ya ha sido devuelto en Fecha : 02/03/2026, clave requerida.");
+    // The demo administrator holds no key for returns: refused, nothing posted.
+    EXPECT_TRUE(Said("Autorización no válida"));
+    EXPECT_TRUE(Returns().empty());
+    EXPECT_EQ(Pending(source), Curr("5"));
+  }
+  // With the option every return asks, even of an origin never returned.
+  UserOptions().DevolucionItemSpecial[29] = true;
+  key_captions.clear();
+  const int32_t other = SourceLine("00000130", "P0001", "5");
+  ASSERT_TRUE(OpenDevoluciones([&](TKelvoVentasDevolucionesForm& w) {
+    EXPECT_TRUE(w.ActivarClaveDevolucion);
+    EnterReturn(w, "1", other, "00000130");
+    TotalizeAndRefund(w, "1.74", true);
+    EXPECT_EQ(w.Lines.Count(), 2);
+  }));
+  ASSERT_EQ(key_captions.size(), 1u);
+  EXPECT_EQ(key_captions[0], "Operación restringida. Clave requerida");
+}
+
+TEST_F(DevolucionesTest, AClosedPeriodsSourceIsLoweredInItsHistoryTable) {
+  // A closed period: the history copy of the sales lines in its folder.
+  const TKelvoSettings& s = Settings();
+  const std::string data = ResolvePath(s.DATABASEPATH + s.DATAPATH);
+  const std::string period = QFileInfo(QString::fromStdString(data)).path().toStdString() + "/Historia/PERIODO_9";
+  QDir().mkpath(QString::fromStdString(period));
+  for (const auto& entry : std::filesystem::directory_iterator(data)) {
+    std::string name = entry.path().filename().string();
+    std::string upper = name;
+    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    if (upper.rfind("SDETALLEVENTA.", 0) == 0)
+      std::filesystem::copy_file(entry.path(), period + "/HIST_" + name);
+  }
+  nuxtor::TNUXTORTable history;
+  modules->SistemaFiles.Openfiles(history, "HIST_SDetalleVenta" + s.EXTDATOS, period + "/", nullptr, true);
+  ASSERT_TRUE(history.Active());
+  const int32_t source = SourceLine("00000125", "P0001", "5", &history);
+  const std::string folder = history.DatabaseName();
+  history.Close();
+  ASSERT_TRUE(OpenDevoluciones([&](TKelvoVentasDevolucionesForm& w) {
+    EnterReturn(w, "3", source);
+    w.Lines.Entries[0].Item->OrigenPathHistoria = folder;
+    TotalizeAndRefund(w, "5.22");
+  }));
+  EXPECT_EQ(Returns().size(), 1u);
+  history.Open();
+  EXPECT_EQ(Pending(source, &history), Curr("2"));
+  history.Close();
+  EXPECT_FALSE(Said("No se pudo rebajar")) << "no warning";
+  // The period's folder is gone: the clerk is warned, the return stands.
+  std::filesystem::remove_all(period);
+  ASSERT_TRUE(OpenDevoluciones([&](TKelvoVentasDevolucionesForm& w) {
+    EnterReturn(w, "1", source, "00000126");
+    w.Lines.Entries[0].Item->OrigenPathHistoria = folder;
+    TotalizeAndRefund(w, "1.74");
+    EXPECT_EQ(w.Lines.Count(), 1);
+  }));
+  EXPECT_TRUE(Said("No se pudo rebajar la cantidad pendiente de la factura 00000126. "));
+  EXPECT_EQ(Returns().size(), 2u);
+}
+
+}  // namespace
