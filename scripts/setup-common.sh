@@ -6,7 +6,7 @@ KELVO_PACKAGES=(
   clang libclang-rt-14-dev
   qt6-base-dev
   fonts-liberation2 fonts-dejavu-core poppler-utils
-  libqrencode-dev libzint-dev
+  libqrencode-dev libzint-dev libcurl4-openssl-dev
 )
 
 kelvo_jobs() {
