@@ -16,6 +16,7 @@
 #include <QByteArray>
 
 #include "core/path_mapper.h"
+#include "printing/reprint_selection.h"
 
 namespace {
 
@@ -115,14 +116,6 @@ std::string CurlError(CURLcode code, const char* detail) {
 
 }  // namespace
 
-bool DireccionCorreoValida(const std::string& address) {
-  if (address.find_first_of(" \t\r\n,;") != std::string::npos) return false;
-  const auto at = address.find('@');
-  if (at == std::string::npos || at == 0 || address.find('@', at + 1) != std::string::npos) return false;
-  const auto dot = address.find('.', at + 1);
-  return at + 1 < address.size() && dot != std::string::npos && dot > at + 1 && dot + 1 < address.size();
-}
-
 std::vector<std::string> SepararDestinatarios(const std::string& text) {
   std::vector<std::string> out;
   size_t begin = 0;
@@ -141,12 +134,12 @@ std::string ComponerMensaje(const TMensajeCorreo& m, std::time_t fecha, const st
   RefuseBreaks(m.From);
   RefuseBreaks(m.Subject);
   RefuseBreaks(message_id);
-  if (!DireccionCorreoValida(m.From)) throw std::invalid_argument("Dirección de correo no válida: " + m.From);
+  if (!CheckEmailText(m.From)) throw std::invalid_argument("Dirección de correo no válida: " + m.From);
   if (m.To.empty()) throw std::invalid_argument("El correo no tiene destinatarios.");
   std::string to;
   for (const std::string& address : m.To) {
     RefuseBreaks(address);
-    if (!DireccionCorreoValida(address)) throw std::invalid_argument("Dirección de correo no válida: " + address);
+    if (!CheckEmailText(address)) throw std::invalid_argument("Dirección de correo no válida: " + address);
     to += (to.empty() ? "" : ", ") + address;
   }
   std::string attachment, name;

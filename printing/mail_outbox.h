@@ -29,9 +29,6 @@ struct TResultadoCorreo {
 
 inline constexpr const char* kConexionNoDisponible = "Conexión no disponible.";
 
-// An address as the program accepts it: one "@" with text on both sides, a
-// dot after it, no blank, CR, LF, "," or ";".
-bool DireccionCorreoValida(const std::string& address);
 // The recipients of a text, split at "," or ";", blanks around each removed
 // and empty pieces skipped.
 std::vector<std::string> SepararDestinatarios(const std::string& text);

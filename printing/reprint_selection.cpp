@@ -202,7 +202,7 @@ std::string ReprintSelection::GetEmailDisponibles(const std::string& text, bool 
 }
 
 bool CheckEmailText(const std::string& text) {
-  if (text.find_first_of(" \r\n,;") != std::string::npos) return false;
+  if (text.find_first_of(" \t\r\n,;") != std::string::npos) return false;
   const std::size_t at = text.find('@');
   if (at == std::string::npos || at == 0 || text.find('@', at + 1) != std::string::npos) return false;
   const std::size_t dot = text.find('.', at + 1);
