@@ -49,6 +49,29 @@ std::optional<int32_t> NumberingService::DrawFromRow(nuxtor::TNUXTORTable& table
   return DrawOnCurrentRow(table, *field);
 }
 
+bool NumberingService::SetCounter(const std::string& counter, int32_t value) {
+  TSistemaOpen open(sistema_);
+  nuxtor::TNUXTORTable& table = open.Table();
+  table.Refresh();
+  nuxtor::TField* field = table.FieldByName(counter);  // invariant 4
+  table.First();
+  if (field->AsInteger() == value) return false;
+  table.Edit();
+  try {
+    // Another station may have moved the counter since the read above.
+    if (field->AsInteger() == value) {
+      table.Cancel();
+      return false;
+    }
+    field->SetAsInteger(value);
+    table.Post();
+    return true;
+  } catch (...) {
+    if (table.State() == nuxtor::dsEdit) table.Cancel();
+    throw;
+  }
+}
+
 bool NumberingService::Has(const std::string& counter) {
   TSistemaOpen open(sistema_);
   return open.Table().FindField(counter) != nullptr;

@@ -43,6 +43,11 @@ class NumberingService {
   // Whether SSistema has a field `counter` (a pending counter such as
   // "NO_FACTURAPENDIENTE").
   bool Has(const std::string& counter);
+  // Sets `counter` of the first row to `value`, the next number it gives.
+  // Only a different value is written, under the row's record lock (the
+  // row re-read there); answers whether it wrote. Raises the engine's error
+  // (field not found, lock) with nothing changed.
+  bool SetCounter(const std::string& counter, int32_t value);
 
   // Draws from the integer field `counter` of the row of `table` found by
   // `key` in the table's current index (a counter kept in a row of its own,

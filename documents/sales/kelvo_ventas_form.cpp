@@ -37,6 +37,7 @@
 #include "documents/sales/customer_context.h"
 #include "documents/sales/line_discounts.h"
 #include "documents/sales/panel_descuento.h"
+#include "documents/sales/pole_display.h"
 #include "documents/sales/price_validation.h"
 #include "documents/sales/lookup_prices.h"
 #include "documents/sales/offer_sources.h"
@@ -45,6 +46,7 @@
 #include "documents/sales/sales_entry_rules.h"
 #include "documents/sales/sale_composite_parts.h"
 #include "engine/dataset/nuxtor_table.h"
+#include "fiscal/serial_port.h"
 
 namespace {
 
@@ -123,6 +125,7 @@ TKelvoVentasForm::TKelvoVentasForm(TKelvoDataModules& modules, TOpInventario kin
   lookup_reader_ = std::make_unique<TLookupPriceTables>(modules);
   lookup_prices_ = std::make_unique<TLookupPrices>(*lookup_reader_);
   BuildSalesControls();
+  BuildPanelVendedores();
   ConnectSalesControls();
 }
 
@@ -291,8 +294,10 @@ void TKelvoVentasForm::ConnectSalesControls() {
   connect(B_Plantillas, &QToolButton::clicked, this, [this] { OpenWindow("TqzPlantillaVentasForm", 19); });
   connect(B_HistoricoPrecios, &QToolButton::clicked, this, [this] { B_HistoricoPreciosClick(); });
   connect(B_Cargos, &QToolButton::clicked, this, [] { OpcionEnConstruccion(19); });
-  for (QToolButton* b : {B_Vendedores, B_DetalleItem, B_AbonoApartados})
+  for (QToolButton* b : {B_DetalleItem, B_AbonoApartados})
     connect(b, &QToolButton::clicked, this, [] { OpcionEnConstruccion(6); });
+  connect(B_Vendedores, &QToolButton::clicked, this, [this] { B_VendedoresClick(); });
+  connect(MenuVendedores, &QAction::triggered, this, [this] { B_VendedoresClick(); });
   connect(B_Descuento, &QToolButton::clicked, this, [this] { B_DescuentoClick(); });
   connect(MenuDescuento, &QAction::triggered, this, [this] { B_DescuentoClick(); });
   PanelDescuento->OnAceptar = [this] {
@@ -655,10 +660,13 @@ void TKelvoVentasForm::showEvent(QShowEvent* event) {
   if (!sales_shown_) {
     sales_shown_ = true;
     FormShow();
+    InitVisor();
   }
 }
 
-bool TKelvoVentasForm::FormCloseQuery() { return !PanelDescuento->isVisible(); }
+bool TKelvoVentasForm::FormCloseQuery() {
+  return !PanelDescuento->isVisible() && (PanelVendedores == nullptr || !PanelVendedores->isVisible());
+}
 
 void TKelvoVentasForm::closeEvent(QCloseEvent* event) {
   if (!FormCloseQuery()) {
@@ -666,6 +674,7 @@ void TKelvoVentasForm::closeEvent(QCloseEvent* event) {
     return;
   }
   TKelvoTrasladosForm::closeEvent(event);
+  if (event->isAccepted()) CloseVisor();
 }
 
 void TKelvoVentasForm::ActiveBotones() {

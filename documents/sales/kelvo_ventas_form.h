@@ -21,6 +21,7 @@
 // TLookupPrices); the window gathers their figures and shows their texts.
 #pragma once
 
+#include <QPointer>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,10 @@
 #include "documents/sales/sales_policy.h"
 #include "documents/sales/sales_running_totals.h"
 
+class QFrame;
+class TSerialPort;
+class TDeviceLine;
+class PoleDisplay;
 class QListWidget;
 class QMenu;
 class TKelvoTotalVentasForm;
@@ -118,7 +123,8 @@ class TKelvoVentasForm : public TKelvoTrasladosForm, public TSalesSwitches {
   // ---- Events.
   void FormCreate() override;
   void FormShow();
-  // Whether the window may close (refused while the discount panel shows).
+  // Whether the window may close (refused while the discount or salesman
+  // panel shows).
   bool FormCloseQuery();
   // Copies `policy` into the window (a leaf's creation step).
   void ApplyPolicy(const TSalesPolicy& policy);
@@ -262,6 +268,42 @@ class TKelvoVentasForm : public TKelvoTrasladosForm, public TSalesSwitches {
   // Ctrl+H in the quantity field: the package list of the product.
   void ActiveCapacity();
 
+  // ---- The salesman panel (ventas_vendedores.cpp): the salesman of the
+  // lines entered next, or (number mode) the number the next document
+  // takes; the rules of the number are TNumberChange's.
+  QFrame* PanelVendedores = nullptr;
+  QLabel* Title_Vendedores = nullptr;
+  QLabel* Label4 = nullptr;
+  TKelvoLookupCombo* VendedorParticularOrigen = nullptr;
+  TKelvoNumberEdit* EditCorrelativoNumber = nullptr;  // tag: the kind while a number changes
+  QPushButton *B_AceptarVen001 = nullptr, *B_CanVen002 = nullptr;
+  // Opens the panel in salesman mode.
+  void B_VendedoresClick();
+  // Opens the panel in number mode (the quote and order windows' button).
+  void ActivarCambioCorrelativo();
+  // Closes the panel: `button` is B_AceptarVen001 (accept) or B_CanVen002.
+  void B_AceptarVen001Click(QPushButton* button);
+  // Positions `lookup` on the salesman `code` and shows its description.
+  void UpdateLookUpTableVendedores(const std::string& code, TKelvoLookupCombo* lookup);
+  // Stores the counter `field` of the first SSistema row (written only
+  // when it differs).
+  void CambiarCorrelativo(const std::string& field, int32_t number);
+
+  // ---- Pole display and cash drawer (ventas_visor.cpp): both on the
+  // window's serial ports, opened on their first write; a device error
+  // never stops the sale.
+  // Greets on the display (window show).
+  void InitVisor();
+  // The closing texts (window close).
+  void CloseVisor();
+  // One display line; nothing without a display or room in its buffer.
+  void OutStringVisor(int line, const std::string& text);
+  // The greeting, or line `line`'s description and quantity × price.
+  void ActiveItemsVisor(bool flag, int line) override;
+  // Kicks the drawer: `by_key` is the drawer key (Ctrl+A), false the
+  // opening after a finished paid document.
+  void OpenGaveta(bool by_key) override;
+
   // ---- Composites and serials (TSaleCompositeParts).
   TSaleCompositeParts& CompositeParts();
   // The parts flow of an accepted composite line; false refuses it.
@@ -340,6 +382,13 @@ class TKelvoVentasForm : public TKelvoTrasladosForm, public TSalesSwitches {
 
  private:
   void BuildSalesControls();
+  void BuildPanelVendedores();
+  // The salesman look-up's table, opened on first use.
+  void OpenVendedores();
+  // Disables (on false) or restores what the salesman panel covers.
+  void DesactiveVendedores(bool on);
+  // Centres, shows and focuses the panel.
+  void ShowPanelVendedores(QWidget* focus);
   void ConnectSalesControls();
   // The engine's context from the window's state before a run.
   void SyncPriceContext();
@@ -376,6 +425,14 @@ class TKelvoVentasForm : public TKelvoTrasladosForm, public TSalesSwitches {
   std::unique_ptr<ISaleCompositeSource> composite_source_;
   std::unique_ptr<ISaleCompositeWindow> composite_window_;
   std::unique_ptr<TSaleCompositeParts> sale_parts_;
+  std::unique_ptr<nuxtor::TNUXTORTable> vendedores_;
+  std::unique_ptr<TSerialPort> com_visor_, port_gaveta_;
+  // The display on `com_visor_` at port VisorVentas, made on first use.
+  PoleDisplay& Visor();
+  std::unique_ptr<TDeviceLine> visor_line_;
+  std::unique_ptr<PoleDisplay> visor_;
+  std::unique_ptr<TDeviceLine> gaveta_line_;
+  QPointer<QWidget> vendedores_focus_;  // focused before the salesman panel opened
   QMenu* configuracion_menu_ = nullptr;  // "&Configuración" of the fiscal menu
   bool sales_created_ = false;
   bool sales_shown_ = false;

@@ -512,7 +512,7 @@ Currency TKelvoVentasFacturasForm::LoadServiciosGarantias() {
   return layaways.LoadServiciosGarantias(Lines.Entries);
 }
 
-void TKelvoVentasFacturasForm::OutString(int line, const std::string& text) { (void)line, (void)text; }
+void TKelvoVentasFacturasForm::OutString(int line, const std::string& text) { OutStringVisor(line, text); }
 
 void TKelvoVentasFacturasForm::ActiveDespedida(Currency change) {
   if (VisorVentas == 0) return;

@@ -13,6 +13,7 @@
 #include "core/widgets/kelvo_lookup_combo.h"
 #include "core/widgets/kelvo_number_edit.h"
 #include "documents/framework/stock_lookup.h"
+#include "documents/sales/kelvo_help_empaque_form.h"
 #include "documents/sales/kelvo_ventas_form.h"
 #include "documents/sales/price_engine.h"
 #include "documents/sales/sales_stock.h"
@@ -133,6 +134,14 @@ void TKelvoVentasForm::ActiveCapacity() {
   if (products == nullptr || !products->Active() || products->IsEmpty()) return;
   const Currency capacity = products->FieldByName("FI_CAPACIDAD")->AsCurrency();
   if (capacity <= Currency() || capacity == Currency::FromInteger(1)) return;
-  OpenWindow("TKelvoHelpEmpaqueForm", 6);
+  TKelvoHelpEmpaqueForm help(this);
+  help.NCapacidad = capacity;
+  help.LoadCapacidad();
+  // Esc keeps the typed quantity; a closed list gives its choice.
+  if (help.exec() == mrOk) {
+    const Currency chosen = help.Chosen();
+    if (chosen > Currency()) EditCantidad->SetInitText(chosen);
+  }
   EditCantidad->SetInitText(EditCantidad->Value());
+  EditCantidad->setFocus();
 }

@@ -80,6 +80,8 @@ class FacturasTest : public TrasladosWindowTest {
     TrasladosWindowTest::SetUp();
     Settings().CodigoMonedaLocal = "1";
     Settings().DecimalAllowMto = 2;
+    // The drawer and display of a sale never reach a real serial port.
+    for (int com : {1, 2}) Settings().ComDevicePaths[com] = "/nonexistent/kelvo-tty";
     // The demo user's invoice options, as a new user has them.
     ResetUserOptions();
     TUserOptions& o = UserOptions();

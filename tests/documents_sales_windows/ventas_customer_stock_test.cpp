@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include "core/prompt_service.h"
 #include "core/shell/record_chooser.h"
+#include "documents/sales/kelvo_help_empaque_form.h"
 #include "documents/sales/lookup_prices.h"
 #include "tests/documents_sales_windows/facturas_fixture.h"
 
@@ -268,27 +270,74 @@ TEST_F(VentasRulesTest, TheStockOfTheWarehouseLimitsTheLines) {
   EXPECT_EQ(prompts, std::vector<std::string>{warning});
 }
 
-TEST_F(VentasRulesTest, CtrlHInTheQuantityAsksForThePackageList) {
+TEST_F(VentasRulesTest, CtrlHInTheQuantityOpensThePackageList) {
   Product("X001", "50");
   Product("X002", "50");
   SetRows("Sinventario", "FI_CODIGO", "X001", [](nuxtor::TNUXTORTable& t) {
     t.Edit();
-    t.FieldByName("FI_CAPACIDAD")->SetAsCurrency(Curr("12"));
+    t.FieldByName("FI_CAPACIDAD")->SetAsCurrency(Curr("0.5"));
   });
-  EXPECT_TRUE(OpenFacturas([](TKelvoVentasFacturasForm& w) {
-    for (const char* code : {"X002", "X001"}) {
-      OpenRow(w);
-      Type(code);
+  int opened = 0;
+  EXPECT_TRUE(OpenFacturas([&](TKelvoVentasFacturasForm& w) {
+    // A product sold by the unit opens nothing.
+    OpenRow(w);
+    Type("X002");
+    Key(Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), w.EditCantidad);
+    Key(Qt::Key_H, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::focusWidget(), w.EditCantidad);
+    Key(Qt::Key_Escape);
+
+    // Enter on row 5: five packages (origin 0).
+    OpenRow(w);
+    Type("X001");
+    Key(Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), w.EditCantidad);
+    WhenModal<TKelvoHelpEmpaqueForm>([&](TKelvoHelpEmpaqueForm& help) {
+      ++opened;
+      EXPECT_EQ(help.windowTitle(), "Información de Empaque");
+      ASSERT_EQ(help.ListaCapacidad->topLevelItemCount(), 250);
+      EXPECT_EQ(help.ListaCapacidad->headerItem()->text(0), "Cantidad");
+      EXPECT_EQ(help.ListaCapacidad->headerItem()->text(1), "Capacidad o Contenido");
+      EXPECT_EQ(help.ListaCapacidad->columnWidth(0), 110);
+      EXPECT_EQ(help.ListaCapacidad->columnWidth(1), 125);
+      QTreeWidgetItem* last = help.ListaCapacidad->topLevelItem(249);
+      EXPECT_EQ(last->text(0), "250");
+      EXPECT_EQ(last->text(1).trimmed(), "125.000");
+      EXPECT_EQ(QApplication::focusWidget(), help.ListaCapacidad);
+      for (int i = 0; i < 4; ++i) Key(Qt::Key_Down);
       Key(Qt::Key_Return);
-      ASSERT_EQ(QApplication::focusWidget(), w.EditCantidad);
-      Key(Qt::Key_H, Qt::ControlModifier);
-      EXPECT_EQ(QApplication::focusWidget(), w.EditCantidad);
+    });
+    Key(Qt::Key_H, Qt::ControlModifier);
+    w.activateWindow();  // offscreen, the window is not active again by itself
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    EXPECT_EQ(QApplication::focusWidget(), w.EditCantidad);
+    EXPECT_EQ(w.EditCantidad->Value(), Curr("5"));
+
+    // "C&apacidad" on row 12: what twelve packages hold.
+    WhenModal<TKelvoHelpEmpaqueForm>([&](TKelvoHelpEmpaqueForm& help) {
+      ++opened;
+      help.ListaCapacidad->setCurrentItem(help.ListaCapacidad->topLevelItem(11));
+      QTest::mouseClick(help.B_Capacidad, Qt::LeftButton);
+    });
+    Key(Qt::Key_H, Qt::ControlModifier);
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    EXPECT_EQ(w.EditCantidad->Value(), Curr("6"));
+
+    // Esc keeps the quantity.
+    WhenModal<TKelvoHelpEmpaqueForm>([&](TKelvoHelpEmpaqueForm&) {
+      ++opened;
       Key(Qt::Key_Escape);
-    }
+    });
+    Key(Qt::Key_H, Qt::ControlModifier);
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    EXPECT_EQ(w.EditCantidad->Value(), Curr("6"));
+    Key(Qt::Key_Escape);
   }));
-  // Only the product sold in packages of 12 asks for its list.
-  ASSERT_EQ(prompts.size(), 1u);
-  EXPECT_TRUE(prompts[0].starts_with("Opción en construcción")) << prompts[0];
+  EXPECT_EQ(opened, 3);
+  EXPECT_TRUE(prompts.empty());
 }
 
 TEST_F(VentasRulesTest, OffersAndAgreementsPriceTheRowAndTheLookupShowsPrices) {
