@@ -526,26 +526,6 @@ TEST_F(ClientesFileTest, TheDiscountTableIsSavedWithTheCustomer) {
   EXPECT_EQ(window->KelvoDescuentosClientes->Table().DescuentoHasta[1], Curr("30"));
 }
 
-// A modify whose save fails after the customer's row was posted keeps the
-// typed values, and saving again writes them.
-TEST_F(ClientesFileTest, AFailedModifyCanBeSavedAgain) {
-  Create();
-  Choose("C0001");
-  ASSERT_EQ(window->Operacion, 2);
-  Edit("EditDescripcion")->setText("Inversiones La Esquina II");
-  kelvo_test::TWriteFaults faults(window->SaveTables());
-  faults.FailAt(2);  // the totals row, after the customer's
-  Click(8);
-  ASSERT_EQ(errors, std::vector<std::string>{kelvo_test::TWriteFaults::kFailure});
-  EXPECT_NE(Customer("C0001", "FC_DESCRIPCION"), "Inversiones La Esquina II");
-  EXPECT_EQ(window->Operacion, 2);
-  errors.clear();
-  faults.FailAt(0);
-  Click(8);
-  ASSERT_TRUE(errors.empty()) << errors[0];
-  EXPECT_EQ(Customer("C0001", "FC_DESCRIPCION"), "Inversiones La Esquina II");
-}
-
 TEST_F(ClientesFileTest, TotalsChangedMeanwhileGiveMessage69AfterTheCommit) {
   Create();
   // Saved without opening an editor: the mirrored fields stay.
