@@ -522,20 +522,6 @@ void ProductRange(nuxtor::TNUXTORTable& lots, const std::string& code) {
   lots.SetRange(key, key);
 }
 
-// A percentage flag: Boolean, or a nonzero amount in a table still
-// holding it as one.
-bool FlagOf(nuxtor::TField* field) {
-  if (field->DataType() == nuxtor::ftBoolean) return field->AsBoolean();
-  return field->AsCurrency() != Currency();
-}
-void SetFlag(nuxtor::TField* field, bool on) {
-  if (field->DataType() == nuxtor::ftBoolean) {
-    field->SetAsBoolean(on);
-  } else {
-    field->SetAsCurrency(on ? Currency::FromInteger(1) : Currency());
-  }
-}
-
 TLotRow ReadRow(nuxtor::TNUXTORTable& lots) {
   const auto money = [&](const char* name) { return lots.FieldByName(name)->AsCurrency(); };
   TLotRow row;
@@ -546,10 +532,10 @@ TLotRow ReadRow(nuxtor::TNUXTORTable& lots) {
   if (expiry > 0) row.Vencimiento = DateToStr(expiry);
   row.CostoImportado = money("FL_COSTOIMPORTADO");
   row.UtilidadImportado = money("FL_UTILIDADIMPORTADO");
-  row.PorcentUtilidadImp = FlagOf(lots.FieldByName("FL_PORCENTUTILIDADIMP"));
+  row.PorcentUtilidadImp = lots.FieldByName("FL_PORCENTUTILIDADIMP")->AsBoolean();
   row.PrecioImportado = money("FL_PRECIOIMPORTADO");
   row.Utilidad = money("FL_UTILIDAD");
-  row.PorcentUtilidad = FlagOf(lots.FieldByName("FL_PORCENTUTILIDAD"));
+  row.PorcentUtilidad = lots.FieldByName("FL_PORCENTUTILIDAD")->AsBoolean();
   row.PrecioSinImpuesto = money("FL_PRECIOSINIMPUESTO");
   row.MontoImpuesto1 = money("FL_MONTOIMPUESTO1");
   row.MontoImpuesto2 = money("FL_MONTOIMPUESTO2");
@@ -572,10 +558,10 @@ void WriteRow(nuxtor::TNUXTORTable& lots, const TLotRow& row, bool inserting) {
   }
   money("FL_COSTOIMPORTADO", row.CostoImportado);
   money("FL_UTILIDADIMPORTADO", row.UtilidadImportado);
-  SetFlag(lots.FieldByName("FL_PORCENTUTILIDADIMP"), row.PorcentUtilidadImp);
+  lots.FieldByName("FL_PORCENTUTILIDADIMP")->SetAsBoolean(row.PorcentUtilidadImp);
   money("FL_PRECIOIMPORTADO", row.PrecioImportado);
   money("FL_UTILIDAD", row.Utilidad);
-  SetFlag(lots.FieldByName("FL_PORCENTUTILIDAD"), row.PorcentUtilidad);
+  lots.FieldByName("FL_PORCENTUTILIDAD")->SetAsBoolean(row.PorcentUtilidad);
   money("FL_PRECIOSINIMPUESTO", row.PrecioSinImpuesto);
   money("FL_MONTOIMPUESTO1", row.MontoImpuesto1);
   money("FL_MONTOIMPUESTO2", row.MontoImpuesto2);
