@@ -60,3 +60,9 @@ struct TMasterScreens {
 TInstallSummary InstallCompany(const std::string& program_folder, bool demo,
                                const std::vector<TInstallFile>& report_formats = {},
                                const TMasterScreens* screens = nullptr);
+
+// The demo's lot and matrix examples, added to an installed demo company by
+// the installer tool: category "Medicinas" kept by lot with a syrup of two
+// lots, and category "Ropa" (sizes S, M, L by colours Rojo, Azul) with a
+// shirt. Returns the records written.
+int SeedDemoLotsAndMatrix(const std::string& program_folder);

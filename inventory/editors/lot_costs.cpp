@@ -125,7 +125,7 @@ void LotCostsModel::LoadRate(int tax, Currency rate, bool percent) {
 
 // --- Interfaces ---
 
-void LotCostsModel::LoadRows(const RegCostos& record, const std::vector<TLotRow>& rows, Currency adjusted_cost) {
+void LotCostsModel::LoadRows(const RegCostos& record, const std::vector<TStoredLotRow>& rows, Currency adjusted_cost) {
   lots_.clear();
   SetValue(TLotField::CostoAjustado, adjusted_cost);
   exempt_ = {record.Excento1, record.Excento2};
@@ -134,7 +134,7 @@ void LotCostsModel::LoadRows(const RegCostos& record, const std::vector<TLotRow>
   const TKelvoSettings& settings = Settings();
   const bool taxes_moved = settings.Impuesto1 != record.VImpuesto1 || settings.Impuesto2 != record.VImpuesto2;
   const Currency factor = Currency::FromDouble(settings.FactorAplicar);
-  for (const TLotRow& row : rows) {
+  for (const TStoredLotRow& row : rows) {
     if (!row.Visible) continue;
     RegCostosLote lot;
     lot.Lote = row.Lote;
@@ -209,9 +209,9 @@ void LotCostsModel::CleanForm() {
   NNodo = -1;
 }
 
-TLotRow LotCostsModel::RowOf(const RegCostosLote& lot) {
+TStoredLotRow LotCostsModel::RowOf(const RegCostosLote& lot) {
   const RegUnitCosto& slot = lot.Precios[0];
-  TLotRow row;
+  TStoredLotRow row;
   row.Lote = lot.Lote;
   row.Random = lot.RandomPos;
   row.Costo = lot.Costo;
@@ -522,9 +522,9 @@ void ProductRange(nuxtor::TNUXTORTable& lots, const std::string& code) {
   lots.SetRange(key, key);
 }
 
-TLotRow ReadRow(nuxtor::TNUXTORTable& lots) {
+TStoredLotRow ReadRow(nuxtor::TNUXTORTable& lots) {
   const auto money = [&](const char* name) { return lots.FieldByName(name)->AsCurrency(); };
-  TLotRow row;
+  TStoredLotRow row;
   row.Lote = lots.FieldByName("FL_LOTE")->AsString();
   row.Random = lots.FieldByName("FL_RANDOM")->AsInteger();
   row.Costo = money("FL_COSTO");
@@ -548,7 +548,7 @@ TLotRow ReadRow(nuxtor::TNUXTORTable& lots) {
 
 // Every field but the key's and FL_TIPO. An empty expiry is left unset on
 // insert and written as 0 on update.
-void WriteRow(nuxtor::TNUXTORTable& lots, const TLotRow& row, bool inserting) {
+void WriteRow(nuxtor::TNUXTORTable& lots, const TStoredLotRow& row, bool inserting) {
   const auto money = [&](const char* name, Currency value) { lots.FieldByName(name)->SetAsCurrency(value); };
   money("FL_COSTO", row.Costo);
   if (!row.Vencimiento.empty()) {
@@ -577,7 +577,7 @@ void WriteRow(nuxtor::TNUXTORTable& lots, const TLotRow& row, bool inserting) {
 
 void LotCostsModel::LoadData(const RegCostos& record, nuxtor::TNUXTORTable& /*products*/,
                              nuxtor::TNUXTORTable& lots, const std::string& code, Currency adjusted_cost) {
-  std::vector<TLotRow> rows;
+  std::vector<TStoredLotRow> rows;
   {
     TTableStateGuard guard(lots);
     lots.Refresh();

@@ -339,6 +339,13 @@ void TKelvoCostosLoteForm::IncluirClick(bool rewrite) {
     }
   }
   model_.EditLote = EditLote->text().toStdString();
+  // A lot whose expiry is no date could never be written: refused here.
+  model_.EditVencimiento = TrimI(EditVencimiento->text().toStdString(), false, '\0');
+  if (TDateTime date = 0; !model_.EditVencimiento.empty() && !TryStrToDate(model_.EditVencimiento, date)) {
+    MessageDlg(kVencimientoInvalido, mtWarning, mbOK);
+    EditVencimiento->setFocus();
+    return;
+  }
   const int index = rewrite ? ListLotes->currentRow() : -1;
   if (rewrite && (index < 0 || index >= static_cast<int>(model_.Lots().size()))) return;
   const int message = model_.Incluir(index);

@@ -29,6 +29,7 @@ class TLotEditor;
 
 inline constexpr int kCostosLoteTag = 25;
 inline constexpr int kCostosLoteHelp = 14000;
+inline constexpr const char* kVencimientoInvalido = "La fecha de vencimiento no es válida.";
 
 class TKelvoCostosLoteForm : public TEForm {
   Q_OBJECT

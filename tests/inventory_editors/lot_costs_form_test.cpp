@@ -14,6 +14,8 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include "core/date_time.h"
+#include "core/pascal_format.h"
 #include "core/settings.h"
 #include "core/widgets/kelvo_number_edit.h"
 #include "tests/inventory_editors/editors_fixture.h"
@@ -114,6 +116,15 @@ TEST_F(LotCostsFormTest, LotIncludedRewrittenAndWrittenWithKeys) {
   ASSERT_EQ(prompts.size(), 1u);
   EXPECT_NE(prompts[0].find("Indique un número de lote"), std::string::npos) << prompts[0];
   EXPECT_EQ(Listed().size(), 1u);
+  // An expiry that is no date: refused before it reaches the list.
+  form->EditVencimiento->setText("30%");
+  Number("C");
+  prompts.clear();
+  Alt(form->B_Incluir, Qt::Key_I);
+  EXPECT_EQ(prompts, std::vector<std::string>{kVencimientoInvalido});
+  EXPECT_EQ(Listed().size(), 1u);
+  form->EditVencimiento->clear();
+  form->EditLote->clear();
   // Lot A chosen in the list fills the fields; "&Grabar" rewrites it.
   EXPECT_FALSE(form->B_Grabar->isEnabled());
   form->ListLotes->setFocus();
@@ -125,6 +136,7 @@ TEST_F(LotCostsFormTest, LotIncludedRewrittenAndWrittenWithKeys) {
   EXPECT_EQ(form->Model().Number(TLotField::Costo).Value, Curr("7"));
   EXPECT_TRUE(form->B_Grabar->isEnabled());
   CostAndMargin("14", "30%");
+  form->EditVencimiento->setText(QString::fromStdString(DateToStr(EncodeDate(2027, 6, 1))));
   Alt(form->B_Grabar, Qt::Key_G);
   EXPECT_EQ(Listed(), std::vector<std::string>{"A 14.00 20.00 22.40"});
   // Inserted once, read back with its margin a percentage.
@@ -134,6 +146,7 @@ TEST_F(LotCostsFormTest, LotIncludedRewrittenAndWrittenWithKeys) {
   ASSERT_EQ(again.Model().Lots().size(), 1u);
   const RegCostosLote& stored = again.Model().Lots()[0];
   EXPECT_EQ(stored.Costo, Curr("14"));
+  EXPECT_EQ(stored.FechaVcto, DateToStr(EncodeDate(2027, 6, 1)));
   EXPECT_EQ(stored.Precios[0].Total, Curr("22.4"));
   EXPECT_TRUE(LotCostsModel::RowOf(stored).PorcentUtilidad);
   EXPECT_EQ(again.ListLotes->item(0, 3)->text().toStdString().find("22"), 0u);

@@ -53,7 +53,8 @@ int main(int argc, char** argv) {
     }
   }
   try {
-    const TInstallSummary summary = InstallCompany(folder, demo, ShippedFormats(), &screens);
+    TInstallSummary summary = InstallCompany(folder, demo, ShippedFormats(), &screens);
+    if (demo) summary.Records += SeedDemoLotsAndMatrix(folder);
     std::cout << "Empresa instalada en " << folder << ": " << summary.Tables << " tablas, " << summary.Folders
               << " carpetas, " << summary.Records << (summary.Records == 1 ? " registro" : " registros")
               << (demo ? " (empresa de demostración)" : "") << ".\n";
