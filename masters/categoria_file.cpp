@@ -329,7 +329,7 @@ void TCategoriaFile::MoveDataU(bool import, bool full) {
   if (!full) return;
   KelvoUtilidadDescuento->LoadData(*F_Source);
   KelvoComisionCategoria->LoadData(*F_Source, 'D');
-  if (!import) {
+  if (!import && SelectMatriz) {
     SelectMatriz->Model().LoadData(*F_Source);
     SelectMatriz->Refresh();
   }
@@ -407,7 +407,7 @@ void TCategoriaFile::MoveInsideData() {
   IndexBoolean = 0;
   KelvoUtilidadDescuento->SaveData(row, IndexBoolean);
   KelvoComisionCategoria->SaveData(row, IndexBoolean, 'D');
-  SelectMatriz->Model().SaveData(row);
+  if (SelectMatriz) SelectMatriz->Model().SaveData(row);
   row.FieldByName("FD_INDEXPORCENT")->SetAsInteger(static_cast<int32_t>(IndexBoolean));
   Fixed().SaveStatistics(Operacion == 1, code->AsString(), DataEstadistics);
 }
