@@ -22,7 +22,9 @@
 #include "engine/dataset/fields.h"
 #include "engine/dataset/nuxtor_table.h"
 #include "engine/storage/engine_error.h"
+#include "inventory/editors/select_matriz.h"
 #include "masters/comision_categoria_form.h"
+#include "masters/master_screen_parts.h"
 #include "masters/comisiones_volumen_form.h"
 #include "masters/leaf_support.h"
 #include "masters/master_screen_parts.h"
@@ -62,6 +64,7 @@ TCategoriaFile::~TCategoriaFile() {
   KelvoComisionCategoria.reset();
   KelvoComisionesTolerancia.reset();
   KelvoUtilidadDescuento.reset();
+  SelectMatriz.reset();
 }
 
 void TCategoriaFile::FormCreate() {
@@ -99,6 +102,21 @@ void TCategoriaFile::AfterCreate() {
   SetComponentTag(this, kWindowTag);
   LoadBotonesSource(false, true, kWindowTag);
   KelvoUtilidadDescuento = std::make_unique<TKelvoUtilidadDescuento>(this);
+  SelectMatriz = std::make_unique<TSelectMatriz>(this);
+  SelectMatriz->ChooseCategory = [this]() -> nuxtor::TNUXTORTable* {
+    // The pattern comes from a table of its own: the screen's row stays.
+    if (!pattern_) {
+      pattern_ = std::make_unique<nuxtor::TNUXTORTable>();
+      const TKelvoSettings& s = Settings();
+      modules_.SistemaFiles.Openfiles(*pattern_, "Scategoria" + s.PREFIJOINV + s.EXTDATOS, s.DATABASEPATH + s.DATAPATH,
+                                      &modules_.SistemaFiles.qzDataBaseI, true);
+    }
+    pattern_->Refresh();
+    const std::string code = ShowRecordBrowser(SelectMatriz.get(), *pattern_, ListComponent, LocalCaption);
+    if (code.empty() || !pattern_->FindKey({nuxtor::Variant(code)})) return nullptr;
+    if (pattern_->FieldByName("FD_MANEJOINVENTARIO")->AsInteger() != 2) return nullptr;
+    return pattern_.get();
+  };
   KelvoComisionesTolerancia = std::make_unique<TKelvoComisionesVolumenForm>(this);
   TKelvoComisionesVolumenForm& tolerancia = *KelvoComisionesTolerancia;
   tolerancia.setWindowTitle(QString::fromStdString("Documentos Vencidos " + TitleInfo));
@@ -289,16 +307,14 @@ void TCategoriaFile::ActiveMatrices() {
     MessageDlg("Esta configuración no permite manejar " + name, mtWarning, mbOK);
     return;
   }
-  TWindowRequest request;
-  request.ClassName = "TSelectMatriz";
-  request.Subsystem = 14;
-  request.Owner = this;
-  request.Caption = QString::fromStdString(name);
-  request.Properties = {{"_ReadOnly", InsideInfo},
-                        {"_Modify", modify},
-                        {"ImportEnabled", Operacion == 1},
-                        {"SourceCode", QString::fromStdString(GetActiveCode())}};
-  ShowRegisteredWindow(request);
+  TSelectMatriz& window = *SelectMatriz;
+  MatrixAxesModel& model = window.Model();
+  model._ReadOnly = InsideInfo;
+  model._Modify = modify;
+  window.B_Importar->setEnabled(Operacion == 1);
+  window.EjeArray[1]->setEnabled(!(Operacion == 2 && !model.Values(0).empty() && model.Values(1).empty()));
+  window.setWindowTitle(QString::fromStdString(name));
+  window.exec();
 }
 
 // --- Load ---
@@ -308,6 +324,10 @@ void TCategoriaFile::MoveDataU(bool import, bool full) {
   if (!full) return;
   KelvoUtilidadDescuento->LoadData(*F_Source);
   KelvoComisionCategoria->LoadData(*F_Source, 'D');
+  if (!import && SelectMatriz) {
+    SelectMatriz->Model().LoadData(*F_Source);
+    SelectMatriz->Refresh();
+  }
   if (!import) Fixed().Load(F_Source->FieldByName(kCodeField)->AsString(), &DataEstadistics);
 }
 
@@ -382,6 +402,7 @@ void TCategoriaFile::MoveInsideData() {
   IndexBoolean = 0;
   KelvoUtilidadDescuento->SaveData(row, IndexBoolean);
   KelvoComisionCategoria->SaveData(row, IndexBoolean, 'D');
+  if (SelectMatriz) SelectMatriz->Model().SaveData(row);
   row.FieldByName("FD_INDEXPORCENT")->SetAsInteger(static_cast<int32_t>(IndexBoolean));
   Fixed().SaveStatistics(Operacion == 1, code->AsString(), DataEstadistics);
 }
@@ -400,6 +421,7 @@ void TCategoriaFile::CancelarOtros() {
   printer_stored_.clear();
   printer_shown_ = -1;
   if (KelvoUtilidadDescuento) KelvoUtilidadDescuento->CleanForm();
+  if (SelectMatriz) SelectMatriz->CleanForm();
   if (KelvoComisionCategoria) KelvoComisionCategoria->CleanForm();
   if (KelvoComisionesTolerancia) KelvoComisionesTolerancia->CleanForm();
   if (fixed_) fixed_->Forget();

@@ -25,6 +25,7 @@
 class TKelvoComisionCategoria;
 class TKelvoComisionesVolumenForm;
 class TKelvoUtilidadDescuento;
+class TSelectMatriz;
 class TKelvoDataModules;
 
 class TCategoriaFile : public TKelvoMainFormFiles {
@@ -46,6 +47,8 @@ class TCategoriaFile : public TKelvoMainFormFiles {
   std::unique_ptr<TKelvoUtilidadDescuento> KelvoUtilidadDescuento;
   std::unique_ptr<TKelvoComisionCategoria> KelvoComisionCategoria;
   std::unique_ptr<TKelvoComisionesVolumenForm> KelvoComisionesTolerancia;
+  // The size and colour matrix of the category shown, written with its row.
+  std::unique_ptr<TSelectMatriz> SelectMatriz;
 
   // --- The framework's operations ---
   bool OkAllowDelete(uint8_t flag) override;
@@ -95,6 +98,7 @@ class TCategoriaFile : public TKelvoMainFormFiles {
   std::unique_ptr<TFixedRow> fixed_;
   // SFixed read for the products' statistics, apart from the screen's row.
   std::unique_ptr<nuxtor::TNUXTORTable> product_fixed_;
+  std::unique_ptr<nuxtor::TNUXTORTable> pattern_;  // the matrix pattern chosen by "I&mportar"
   std::vector<uint8_t> sum_;           // the products' statistics summed
   std::vector<std::string> printers_;  // the printer combo's items
   std::string printer_stored_;         // FD_IMPRESORA as loaded

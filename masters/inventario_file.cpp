@@ -23,7 +23,9 @@
 #include "core/data/table_state_guard.h"
 #include "core/kelvo_library.h"
 #include "core/shell/record_chooser.h"
+#include "inventory/editors/codigo_unico_form.h"
 #include "inventory/editors/existencias_form.h"
+#include "inventory/editors/lot_costs_form.h"
 #include "inventory/editors/related_editors.h"
 #include "inventory/editors/seriales_form.h"
 #include "masters/auto_code.h"
@@ -61,6 +63,8 @@ TInventarioFile::TInventarioFile(TKelvoDataModules& modules, QWidget* parent)
     : TKelvoMainFormFiles(modules, parent), Editors(DefaultProductEditors()) {
   Editors.Existencias = ExistenciasStockEditor(modules, Editors);
   Editors.Seriales = SerialesEditor(modules, Editors);
+  Editors.Lotes = LotesEditor(modules);
+  Editors.Codigos = CodigoUnicoEditor(modules, Editors);
   Editors.Proveedores = ProveedoresLinksEditor(modules);
   // The substitutes and parts editors choose products with the browser.
   const TProductChooser chooser = [](QWidget* owner, nuxtor::TNUXTORTable& products) {
@@ -178,6 +182,7 @@ TEditorContext TInventarioFile::Context(const std::string& caption) {
   context.Compuesto = static_cast<uint8_t>(_RegCategoria.TipoProducto);
   context.HideCostos = HideCostosForma;
   context.Name = ControlText("FI_DESCRIPCION");
+  context.Referencia = ControlText("FI_REFERENCIA");
   context.Depositos = _RegCategoria.Depositos;
   context.Existencia = Stock.Existencia;
   const bool editing = F_Source && F_Source->Active() && Operacion != 1;
@@ -488,7 +493,9 @@ void TInventarioFile::ActiveCodigosAsociados() {
     MessageDlg("Indique el " + Label("FI_CODIGO") + " del item.", mtWarning, mbOK);
     return;
   }
-  Editors.Codigos->Show(this, Context(TitleInfo));
+  TEditorContext context = Context(TitleInfo);
+  if (context.Code.empty()) context.Code = ControlText("FI_CODIGO");
+  Editors.Codigos->Show(this, context);
 }
 
 // --- Load ---
@@ -520,6 +527,8 @@ void TInventarioFile::MoveDataU(bool import, bool full) {
   _RegCostos = data.Costos;
   ApplyDepartment();
   if (_RegCategoria.TipoCosto == 0 || _RegCategoria.TipoCosto == 2) Editors.Costos->LoadData(_RegCostos);
+  // Another product's lots are never taken over by an import.
+  if (_RegCategoria.TipoCosto == 1 && !import) Editors.Lotes->LoadData(_RegCostos, code, Currency());
   Editors.Sustitutos->LoadDataSustitutos(*F_Source);
   if (_RegCategoria.TipoProducto == 2) Editors.Partes->LoadData(code);
   if (DepartmentCombo() != nullptr) OldDepartment = _RegCategoria;
@@ -633,13 +642,19 @@ void TInventarioFile::MoveDataParticular() {
     if (d.TipoCosto == 1) Editors.Lotes->SaveData(inv.FL_INVLOTES, code);
     if (stocked) Editors.Existencias->SaveData(*stock_, code, d.Depositos, d.TipoCosto);
     if (d.Ofertas) Editors.Ofertas->SaveData(code);
-    if (Settings().ActiveCodigoUnico) Editors.Codigos->SaveData(code);
+    if (Settings().ActiveCodigoUnico) {
+      Editors.Codigos->Prepare(Context(TitleInfo));
+      Editors.Codigos->SaveData(code);
+    }
   } else {
     if (serials) Editors.Seriales->RebuildData(inv.FS_SERIALES, code);
     if (d.TipoCosto == 1) lots_changed_ = Editors.Lotes->RebuildData(inv.FL_INVLOTES, code);
     if (stocked) Editors.Existencias->SaveData(*stock_, code, d.Depositos, d.TipoCosto);
     if (d.Ofertas) Editors.Ofertas->ReloadData(code);
-    if (Settings().ActiveCodigoUnico) Editors.Codigos->ReloadData(code);
+    if (Settings().ActiveCodigoUnico) {
+      Editors.Codigos->Prepare(Context(TitleInfo));
+      Editors.Codigos->ReloadData(code);
+    }
     if (delete_orphans_) store.DeleteSerials(code);
     if (F_Source->FieldByName("FI_MANEJOINVENTARIO")->AsInteger() == 0 &&
         F_Source->FieldByName("FI_CLASIFICACION")->AsInteger() != 2) {

@@ -13,6 +13,7 @@
 #include "core/cost_record.h"
 #include "core/date_time.h"
 #include "core/environment.h"
+#include "core/matrix_cells.h"
 #include "core/menu_tables.h"
 #include "core/path_mapper.h"
 #include "core/print_formats.h"
@@ -531,6 +532,110 @@ int AddDemoComposite(const std::string& program_folder) {
       .Blob("FX_COSTOS", CostRecordImage({"K0001", "Combo desayuno", "6.90", "8.50", 0}))
       .Append();
   return records + fixed.Appended();
+}
+
+namespace {
+
+// A demo table writer on the folder its schema gives it.
+std::unique_ptr<TTableWriter> DemoWriter(const TInstallSession& session, const char* table) {
+  return std::make_unique<TTableWriter>(Database(session, FindSchemaTable(table)->Folder), table);
+}
+
+// The cost record of a lot or matrix product: 16 % VAT, prices from its lots
+// or cells.
+std::vector<uint8_t> ExtraCostImage(const char* cost, const char* price) {
+  const TDemoProduct product{"", "", cost, price, 0};
+  return CostRecordImage(product);
+}
+
+}  // namespace
+
+int SeedDemoLotsAndMatrix(const std::string& program_folder) {
+  const TKelvoSettings defaults;
+  TPathMapper mapper;
+  mapper.SetBaseDirectory(program_folder);
+  TInstallSession session(program_folder, mapper.Resolve(defaults.DATAPATH), mapper.Resolve(defaults.CONFIGPATH));
+  const TDateTime today = Date();
+  auto fixed = DemoWriter(session, "SFixed");
+  auto fixed_row = [&](const char* kind, const std::string& code) -> TTableWriter& {
+    return fixed->New().Text("FX_TIPO", kind).Text("FX_CODIGO", code).Boolean("FX_VISIBLE", true);
+  };
+  auto categorias = DemoWriter(session, "Scategoria");
+  // Medicines kept by lot; clothes in sizes S, M, L and colours red and blue.
+  categorias->New()
+      .Text("FD_CODIGO", "MED")
+      .Text("FD_DESCRIPCION", "Medicinas")
+      .Boolean("FD_STATUS", true)
+      .Integer("FD_MANEJOINVENTARIO", 1)
+      .Boolean("FD_VENCIMIENTO", true)
+      .Append();
+  const std::string sizes = EncodeAxis({"S", "M", "L"});
+  const std::string colours = EncodeAxis({"Rojo", "Azul"});
+  categorias->New()
+      .Text("FD_CODIGO", "ROPA")
+      .Text("FD_DESCRIPCION", "Ropa")
+      .Boolean("FD_STATUS", true)
+      .Integer("FD_MANEJOINVENTARIO", 2)
+      .Text("FD_TALLAS_DESCRX", "Tallas")
+      .Text("FD_TALLAS_DESCRY", "Colores")
+      .Integer("FD_TALLAS_EJEX", 3)
+      .Integer("FD_TALLAS_EJEY", 2)
+      .Blob("FD_DETALLE_EJEX", std::span(reinterpret_cast<const uint8_t*>(sizes.data()), sizes.size()))
+      .Blob("FD_DETALLE_EJEY", std::span(reinterpret_cast<const uint8_t*>(colours.data()), colours.size()))
+      .Append();
+  fixed_row("1", "MED").Append();
+  fixed_row("1", "ROPA").Append();
+  auto productos = DemoWriter(session, "Sinventario");
+  struct Extra {
+    const char* Code;
+    const char* Description;
+    const char* Category;
+    const char* Cost;
+    const char* Price;
+  };
+  for (const Extra& p : {Extra{"P0006", "Jarabe para la tos 120 ml", "MED", "7.00", "10.00"},
+                         Extra{"P0007", "Franela de algodón", "ROPA", "5.00", "8.00"}}) {
+    productos->New()
+        .Text("FI_CODIGO", p.Code)
+        .Text("FI_DESCRIPCION", p.Description)
+        .Text("FI_CATEGORIA", p.Category)
+        .Boolean("FI_STATUS", true)
+        .Text("FI_UNIDAD", "UND")
+        .Text("FI_MONEDA", "1")
+        .Date("FI_CREACION", today)
+        .Append();
+    fixed_row("B", p.Code).Blob("FX_COSTOS", ExtraCostImage(p.Cost, p.Price)).Append();
+  }
+  auto lotes = DemoWriter(session, "Sinvlote");
+  struct Lot {
+    const char* Lote;
+    int32_t Random;
+    const char* Cost;
+    const char* Price;
+    const char* Tax;
+    int Month;
+  };
+  int year = 0, month = 0, day = 0;
+  DecodeDate(today, year, month, day);
+  for (const Lot& l : {Lot{"A100", 1001, "7.00", "10.00", "1.60", 6}, Lot{"B200", 2002, "8.00", "11.50", "1.84", 12}}) {
+    lotes->New()
+        .Text("FL_CODIGO", "P0006")
+        .Text("FL_LOTE", l.Lote)
+        .Integer("FL_RANDOM", l.Random)
+        .Integer("FL_TIPO", 3)
+        .Boolean("FL_STATUS", true)
+        .Boolean("FL_VISIBLE", true)
+        .Date("FL_VENCIMIENTO", EncodeDate(year + 1, l.Month, 1))
+        .Amount("FL_COSTO", Currency::Parse(l.Cost))
+        .Amount("FL_PRECIOSINIMPUESTO", Currency::Parse(l.Price))
+        .Amount("FL_MONTOIMPUESTO1", Currency::Parse(l.Tax))
+        .Amount("FL_PRECIO", Currency::Parse(l.Price) + Currency::Parse(l.Tax))
+        .Amount("FL_UTILIDAD", Currency::Parse(l.Price) - Currency::Parse(l.Cost))
+        .Boolean("FL_PORCENTUTILIDAD", false)
+        .Boolean("FL_IMPUESTO1VISIBLE", true)
+        .Append();
+  }
+  return categorias->Appended() + productos->Appended() + lotes->Appended() + fixed->Appended();
 }
 
 TInstallSummary InstallCompany(const std::string& program_folder, bool demo,

@@ -64,3 +64,9 @@ TInstallSummary InstallCompany(const std::string& program_folder, bool demo,
 // product ("K0001", department "CMP") of two of its products; the rows
 // appended. Engine errors pass on.
 int AddDemoComposite(const std::string& program_folder);
+
+// The demo's lot and matrix examples, added to an installed demo company by
+// the installer tool: category "Medicinas" kept by lot with a syrup of two
+// lots, and category "Ropa" (sizes S, M, L by colours Rojo, Azul) with a
+// shirt. Returns the records written.
+int SeedDemoLotsAndMatrix(const std::string& program_folder);

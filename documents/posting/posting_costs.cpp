@@ -325,7 +325,7 @@ bool PostingRun::CheckCostosImportados(int32_t index, bool lot) {
     TRowWriter w{lots};
     w.C("FL_COSTOIMPORTADO", cost);
     if (!UpdatePrecios) {
-      const bool percent = lots.FieldByName("FL_PORCENTUTILIDADIMP")->AsCurrency() != Currency();
+      const bool percent = lots.FieldByName("FL_PORCENTUTILIDADIMP")->AsBoolean();
       w.C("FL_UTILIDADIMPORTADO", Margen(percent, cost, lots.FieldByName("FL_PRECIOIMPORTADO")->AsCurrency()));
     }
     return true;
@@ -366,7 +366,7 @@ void PostingRun::UpdatePreciosDeVenta(bool lot, bool imported, int32_t index) {
     const RegUnPrecio& first = from.Precios[0];
     w.C("FL_COSTO", NewCosto);
     w.D("FL_VENCIMIENTO", ReviewDate(from.FechaVencimiento));
-    w.C("FL_PORCENTUTILIDAD", first.PorcUtil ? One() : Currency());
+    w.B("FL_PORCENTUTILIDAD", first.PorcUtil);
     w.C("FL_PRECIOSINIMPUESTO", first.SinImpuesto);
     w.C("FL_MONTOIMPUESTO1", first.MtoImpuesto1);
     w.C("FL_MONTOIMPUESTO2", first.MtoImpuesto2);
@@ -378,11 +378,11 @@ void PostingRun::UpdatePreciosDeVenta(bool lot, bool imported, int32_t index) {
     if (sheet != nullptr) {
       w.C("FL_COSTOIMPORTADO", OtrosCostos(index, false) + line.CostoPrecio);
       w.C("FL_UTILIDADIMPORTADO", sheet->UtilidadImp[0]);
-      w.C("FL_PORCENTUTILIDADIMP", sheet->PorcentUt[0] ? One() : Currency());
+      w.B("FL_PORCENTUTILIDADIMP", sheet->PorcentUt[0]);
       w.C("FL_PRECIOIMPORTADO", sheet->PreciosImp[0]);
     } else if (foreign) {
       w.C("FL_COSTOIMPORTADO", from.CostoActualEx);
-      w.C("FL_PORCENTUTILIDADIMP", first.PorcUtilEx ? One() : Currency());
+      w.B("FL_PORCENTUTILIDADIMP", first.PorcUtilEx);
       w.C("FL_UTILIDADIMPORTADO", first.UtilidadEx);
       w.C("FL_PRECIOIMPORTADO", first.TotalPrecioEx);
     }
@@ -439,7 +439,7 @@ void PostingRun::CalculalosPreciosLotesManteniendoMargen(bool imported, int32_t 
   record.PorcentImp2 = Settings().PorcentImpuesto2;
   RegUnPrecio& first = record.Precios[0];
   first.TipoRound = static_cast<uint8_t>(lots.FieldByName("FL_TIPOROUND")->AsInteger());
-  first.PorcUtil = value("FL_PORCENTUTILIDAD") != Currency();
+  first.PorcUtil = lots.FieldByName("FL_PORCENTUTILIDAD")->AsBoolean();
   first.Utilidad = value("FL_UTILIDAD");
   first.SinImpuesto = value("FL_PRECIOSINIMPUESTO");
   first.MtoImpuesto1 = value("FL_MONTOIMPUESTO1");
@@ -456,7 +456,7 @@ void PostingRun::CalculalosPreciosLotesManteniendoMargen(bool imported, int32_t 
   if (imported) {
     const Currency cost = Line(index).CostoPrecio + OtrosCostos(index, false);
     w.C("FL_PRECIOIMPORTADO",
-        PrecioImportado(value("FL_PORCENTUTILIDADIMP") != Currency(), cost, value("FL_UTILIDADIMPORTADO")));
+        PrecioImportado(lots.FieldByName("FL_PORCENTUTILIDADIMP")->AsBoolean(), cost, value("FL_UTILIDADIMPORTADO")));
   }
 }
 

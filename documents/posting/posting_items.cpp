@@ -482,7 +482,7 @@ void PostingRun::InsertLoteDeProductos(int32_t index) {
         if ((h.Total_FactorCambio != Currency() || line.NewPlanill) && line.MonedaOriginalProd == h.MonedaOp) {
           w.C("FL_COSTOIMPORTADO", line.CostoPrecio + OtrosCostos(index, false));
           if (line.NewPlanill) {
-            w.C("FL_PORCENTUTILIDADIMP", line.NewPlanill->PorcentUt[0] ? Currency::FromInteger(1) : Currency());
+            w.B("FL_PORCENTUTILIDADIMP", line.NewPlanill->PorcentUt[0]);
             w.C("FL_UTILIDADIMPORTADO", line.NewPlanill->UtilidadImp[0]);
             w.C("FL_PRECIOIMPORTADO", line.NewPlanill->PreciosImp[0]);
           }
@@ -490,11 +490,11 @@ void PostingRun::InsertLoteDeProductos(int32_t index) {
                    std::to_string(line.MonedaOriginalProd) != s.CodigoMonedaLocal &&
                    TransaccionesdeCompras.Contains(TipoOperacion) && costs.CostoActualEx > Currency()) {
           w.C("FL_COSTOIMPORTADO", costs.CostoActualEx);
-          w.C("FL_PORCENTUTILIDADIMP", first.PorcUtilEx ? Currency::FromInteger(1) : Currency());
+          w.B("FL_PORCENTUTILIDADIMP", first.PorcUtilEx);
           w.C("FL_UTILIDADIMPORTADO", first.UtilidadEx);
           w.C("FL_PRECIOIMPORTADO", first.TotalPrecioEx);
         }
-        w.C("FL_PORCENTUTILIDAD", first.PorcUtil ? Currency::FromInteger(1) : Currency());
+        w.B("FL_PORCENTUTILIDAD", first.PorcUtil);
         w.C("FL_UTILIDAD", first.PorcUtil ? GetEsquemaUtilidad(1, cost, first.SinImpuesto, Currency())
                                           : first.SinImpuesto - cost);
         w.C("FL_PRECIOSINIMPUESTO", first.SinImpuesto);
@@ -568,14 +568,14 @@ void PostingRun::FillOperacionDeVenta(TNUXTORTable& lots, const RegItemsProducto
   TRowWriter w{lots, &field_cache_};
   w.B("FL_IMPUESTO1VISIBLE", costs.VImpuesto1 && !costs.Excento1);
   w.B("FL_IMPUESTO2VISIBLE", costs.VImpuesto2 && !costs.Excento2);
-  w.C("FL_PORCENTUTILIDAD", Settings().AlwaysPorcUtilidad ? one : Currency());
+  w.B("FL_PORCENTUTILIDAD", Settings().AlwaysPorcUtilidad);
   w.I("FL_TIPOROUND", 0);
   w.C("FL_PRECIOSINIMPUESTO", line.PrecioConDescuento * f);
   w.C("FL_MONTOIMPUESTO1", line.MontoImpuesto1 * f);
   w.C("FL_MONTOIMPUESTO2", line.MontoImpuesto2 * f);
   w.C("FL_PRECIO", line.PrecioDeVenta * f);
   if (f != one) {
-    w.C("FL_PORCENTUTILIDADIMP", Settings().AlwaysPorcUtilidad ? one : Currency());
+    w.B("FL_PORCENTUTILIDADIMP", Settings().AlwaysPorcUtilidad);
     w.C("FL_PRECIOIMPORTADO", line.PrecioConDescuento);
   }
 }
@@ -595,7 +595,7 @@ void PostingRun::RevisarCreacionDeLotes(int32_t index) {
     TRowWriter w{lots, &field_cache_};
     WriteLotKeyAndStatus(w, line);
     w.I("FL_TIPOROUND", 0);
-    w.C("FL_PORCENTUTILIDAD", Currency::FromInteger(1));
+    w.B("FL_PORCENTUTILIDAD", true);
     w.C("FL_COSTO", line.CostoReal);
     w.C("FL_PRECIOSINIMPUESTO", line.PrecioConDescuento);
     w.C("FL_MONTOIMPUESTO1", line.MontoImpuesto1);
@@ -616,7 +616,7 @@ void PostingRun::CalcularPreciosRedondeoLotes(Currency cost) {
   TNUXTORTable& lots = modules_.InventarioFiles.FL_INVLOTES;
   lots.FieldByName("FL_COSTO")->SetAsCurrency(cost);
   const Currency price = lots.FieldByName("FL_PRECIOSINIMPUESTO")->AsCurrency();
-  const bool percentage = lots.FieldByName("FL_PORCENTUTILIDAD")->AsCurrency() != Currency();
+  const bool percentage = lots.FieldByName("FL_PORCENTUTILIDAD")->AsBoolean();
   lots.FieldByName("FL_UTILIDAD")->SetAsCurrency(percentage ? GetEsquemaUtilidad(1, cost, price, Currency())
                                                             : price - cost);
 }

@@ -125,7 +125,7 @@ void LotCostsModel::LoadRate(int tax, Currency rate, bool percent) {
 
 // --- Interfaces ---
 
-void LotCostsModel::LoadRows(const RegCostos& record, const std::vector<TLotRow>& rows, Currency adjusted_cost) {
+void LotCostsModel::LoadRows(const RegCostos& record, const std::vector<TStoredLotRow>& rows, Currency adjusted_cost) {
   lots_.clear();
   SetValue(TLotField::CostoAjustado, adjusted_cost);
   exempt_ = {record.Excento1, record.Excento2};
@@ -134,7 +134,7 @@ void LotCostsModel::LoadRows(const RegCostos& record, const std::vector<TLotRow>
   const TKelvoSettings& settings = Settings();
   const bool taxes_moved = settings.Impuesto1 != record.VImpuesto1 || settings.Impuesto2 != record.VImpuesto2;
   const Currency factor = Currency::FromDouble(settings.FactorAplicar);
-  for (const TLotRow& row : rows) {
+  for (const TStoredLotRow& row : rows) {
     if (!row.Visible) continue;
     RegCostosLote lot;
     lot.Lote = row.Lote;
@@ -209,9 +209,9 @@ void LotCostsModel::CleanForm() {
   NNodo = -1;
 }
 
-TLotRow LotCostsModel::RowOf(const RegCostosLote& lot) {
+TStoredLotRow LotCostsModel::RowOf(const RegCostosLote& lot) {
   const RegUnitCosto& slot = lot.Precios[0];
-  TLotRow row;
+  TStoredLotRow row;
   row.Lote = lot.Lote;
   row.Random = lot.RandomPos;
   row.Costo = lot.Costo;
@@ -522,23 +522,9 @@ void ProductRange(nuxtor::TNUXTORTable& lots, const std::string& code) {
   lots.SetRange(key, key);
 }
 
-// A percentage flag: Boolean, or a nonzero amount in a table still
-// holding it as one.
-bool FlagOf(nuxtor::TField* field) {
-  if (field->DataType() == nuxtor::ftBoolean) return field->AsBoolean();
-  return field->AsCurrency() != Currency();
-}
-void SetFlag(nuxtor::TField* field, bool on) {
-  if (field->DataType() == nuxtor::ftBoolean) {
-    field->SetAsBoolean(on);
-  } else {
-    field->SetAsCurrency(on ? Currency::FromInteger(1) : Currency());
-  }
-}
-
-TLotRow ReadRow(nuxtor::TNUXTORTable& lots) {
+TStoredLotRow ReadRow(nuxtor::TNUXTORTable& lots) {
   const auto money = [&](const char* name) { return lots.FieldByName(name)->AsCurrency(); };
-  TLotRow row;
+  TStoredLotRow row;
   row.Lote = lots.FieldByName("FL_LOTE")->AsString();
   row.Random = lots.FieldByName("FL_RANDOM")->AsInteger();
   row.Costo = money("FL_COSTO");
@@ -546,10 +532,10 @@ TLotRow ReadRow(nuxtor::TNUXTORTable& lots) {
   if (expiry > 0) row.Vencimiento = DateToStr(expiry);
   row.CostoImportado = money("FL_COSTOIMPORTADO");
   row.UtilidadImportado = money("FL_UTILIDADIMPORTADO");
-  row.PorcentUtilidadImp = FlagOf(lots.FieldByName("FL_PORCENTUTILIDADIMP"));
+  row.PorcentUtilidadImp = lots.FieldByName("FL_PORCENTUTILIDADIMP")->AsBoolean();
   row.PrecioImportado = money("FL_PRECIOIMPORTADO");
   row.Utilidad = money("FL_UTILIDAD");
-  row.PorcentUtilidad = FlagOf(lots.FieldByName("FL_PORCENTUTILIDAD"));
+  row.PorcentUtilidad = lots.FieldByName("FL_PORCENTUTILIDAD")->AsBoolean();
   row.PrecioSinImpuesto = money("FL_PRECIOSINIMPUESTO");
   row.MontoImpuesto1 = money("FL_MONTOIMPUESTO1");
   row.MontoImpuesto2 = money("FL_MONTOIMPUESTO2");
@@ -562,7 +548,7 @@ TLotRow ReadRow(nuxtor::TNUXTORTable& lots) {
 
 // Every field but the key's and FL_TIPO. An empty expiry is left unset on
 // insert and written as 0 on update.
-void WriteRow(nuxtor::TNUXTORTable& lots, const TLotRow& row, bool inserting) {
+void WriteRow(nuxtor::TNUXTORTable& lots, const TStoredLotRow& row, bool inserting) {
   const auto money = [&](const char* name, Currency value) { lots.FieldByName(name)->SetAsCurrency(value); };
   money("FL_COSTO", row.Costo);
   if (!row.Vencimiento.empty()) {
@@ -572,10 +558,10 @@ void WriteRow(nuxtor::TNUXTORTable& lots, const TLotRow& row, bool inserting) {
   }
   money("FL_COSTOIMPORTADO", row.CostoImportado);
   money("FL_UTILIDADIMPORTADO", row.UtilidadImportado);
-  SetFlag(lots.FieldByName("FL_PORCENTUTILIDADIMP"), row.PorcentUtilidadImp);
+  lots.FieldByName("FL_PORCENTUTILIDADIMP")->SetAsBoolean(row.PorcentUtilidadImp);
   money("FL_PRECIOIMPORTADO", row.PrecioImportado);
   money("FL_UTILIDAD", row.Utilidad);
-  SetFlag(lots.FieldByName("FL_PORCENTUTILIDAD"), row.PorcentUtilidad);
+  lots.FieldByName("FL_PORCENTUTILIDAD")->SetAsBoolean(row.PorcentUtilidad);
   money("FL_PRECIOSINIMPUESTO", row.PrecioSinImpuesto);
   money("FL_MONTOIMPUESTO1", row.MontoImpuesto1);
   money("FL_MONTOIMPUESTO2", row.MontoImpuesto2);
@@ -591,7 +577,7 @@ void WriteRow(nuxtor::TNUXTORTable& lots, const TLotRow& row, bool inserting) {
 
 void LotCostsModel::LoadData(const RegCostos& record, nuxtor::TNUXTORTable& /*products*/,
                              nuxtor::TNUXTORTable& lots, const std::string& code, Currency adjusted_cost) {
-  std::vector<TLotRow> rows;
+  std::vector<TStoredLotRow> rows;
   {
     TTableStateGuard guard(lots);
     lots.Refresh();

@@ -53,7 +53,7 @@ struct RegCostosLote {
 };
 
 // A lot row as stored in the lot table, the fields this editor reads.
-struct TLotRow {
+struct TStoredLotRow {
   std::string Lote;
   int32_t Random = 0;
   Currency Costo;
@@ -145,7 +145,7 @@ class LotCostsModel {
   // --- Interfaces of other windows ---
   // The list from the product's stored rows (those with FL_VISIBLE), the
   // rates and exempt boxes from the product's cost record.
-  void LoadRows(const RegCostos& record, const std::vector<TLotRow>& rows, Currency adjusted_cost);
+  void LoadRows(const RegCostos& record, const std::vector<TStoredLotRow>& rows, Currency adjusted_cost);
   // The product's visible lots read from the lot table (its position and
   // index kept), then as LoadRows. `products` is the product table, kept for
   // the callers' signature.
@@ -170,7 +170,7 @@ class LotCostsModel {
   // above 0. 0 when exempt.
   static Currency ResultImpuesto(Currency base, Currency rate, bool percent, bool exempt, int kind);
   // The stored row of a lot of `code`, as written on save.
-  static TLotRow RowOf(const RegCostosLote& lot);
+  static TStoredLotRow RowOf(const RegCostosLote& lot);
 
   // --- What the clerk does ---
   void FieldLeft(TLotField field);

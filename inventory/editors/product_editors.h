@@ -38,6 +38,7 @@ inline constexpr int kProductEditorsSubsystem = 14;
 struct TEditorContext {
   uint8_t Operation = 0;  // 1 include, 2 modify (the screen's mode)
   std::string Code;       // the product's code (empty while including)
+  std::string Referencia;  // FI_REFERENCIA as typed
   std::string Caption;
   bool ReadOnly = false;  // opened from the search window
   int CostKind = 0;       // 0 average, 1 batches, 2 matrix
@@ -106,6 +107,10 @@ class TSerialEditor : public TProductEditor {
 class TLotEditor : public TProductEditor {
  public:
   virtual int Count() const = 0;
+  // The product's lots read with its cost record (a product shown).
+  virtual void LoadData(const RegCostos& record, const std::string& code, Currency adjusted_cost) {
+    (void)record, (void)code, (void)adjusted_cost;
+  }
   // The lots listed (the stock editor's lines); none while the list is
   // disabled.
   virtual std::vector<TLotLine> LotLines() const { return {}; }
@@ -126,6 +131,9 @@ class TOffersEditor : public TProductEditor {
 
 class TCodesEditor : public TProductEditor {
  public:
+  // The product's code, reference and inventory handling, before showing
+  // and before writing.
+  virtual void Prepare(const TEditorContext& context) { (void)context; }
   virtual void SaveData(const std::string& code) = 0;
   virtual void ReloadData(const std::string& code) = 0;
 };

@@ -174,7 +174,7 @@ TEST_F(PostingCostsTest, AProductCostedPerLotReCostsItsLot) {
   lots.FieldByName("FL_VISIBLE")->SetAsBoolean(true);
   lots.FieldByName("FL_COSTO")->SetAsCurrency(Curr("5"));
   lots.FieldByName("FL_PRECIOSINIMPUESTO")->SetAsCurrency(Curr("10"));
-  lots.FieldByName("FL_PORCENTUTILIDAD")->SetAsCurrency(Curr("1"));
+  lots.FieldByName("FL_PORCENTUTILIDAD")->SetAsBoolean(true);
   lots.FieldByName("FL_UTILIDAD")->SetAsCurrency(Curr("50"));
   lots.Post();
   lots.Close();

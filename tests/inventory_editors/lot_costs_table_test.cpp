@@ -42,7 +42,7 @@ class LotCostsTableTest : public EditorsTest {
       if (t.FieldByName("FL_CODIGO")->AsString() != "L1") continue;
       rows.push_back(t.FieldByName("FL_LOTE")->AsString() + " " + t.FieldByName("FL_COSTO")->AsCurrency().ToFixedString(2) +
                      " " + t.FieldByName("FL_PRECIO")->AsCurrency().ToFixedString(2) +
-                     (t.FieldByName("FL_PORCENTUTILIDAD")->AsCurrency() != Currency() ? " %" : ""));
+                     (t.FieldByName("FL_PORCENTUTILIDAD")->AsBoolean() ? " %" : ""));
     }
     return rows;
   }

@@ -39,9 +39,9 @@ class LotCostsTest : public ::testing::Test {
     record.VImpuesto1 = true;
     return record;
   }
-  static TLotRow Row(const char* lote, const char* cost, const char* price, const char* tax, const char* total,
+  static TStoredLotRow Row(const char* lote, const char* cost, const char* price, const char* tax, const char* total,
                      int kind) {
-    TLotRow row;
+    TStoredLotRow row;
     row.Lote = lote;
     row.Costo = Curr(cost);
     row.PrecioSinImpuesto = Curr(price);
@@ -132,14 +132,14 @@ TEST_F(LotCostsTest, LoadedRowsAreMadeToAddUp) {
   struct Case {
     const char* name;
     double factor;
-    TLotRow row;
+    TStoredLotRow row;
     const char* price;
     const char* tax;
     const char* total;
     int kind;
     const char* margin;
   };
-  TLotRow imported = Row("I", "60.00", "80.00", "9.60", "89.60", 3);
+  TStoredLotRow imported = Row("I", "60.00", "80.00", "9.60", "89.60", 3);
   imported.PrecioImportado = Curr("2.35");
   const Case cases[] = {
       // Consistent: kept as stored, kind too.
@@ -186,7 +186,7 @@ TEST_F(LotCostsTest, ImportedCostSetsTheCostByTheExchangeFactor) {
 }
 
 TEST_F(LotCostsTest, HiddenRowsAreNotListed) {
-  TLotRow hidden = Row("H", "5.00", "1.00", "0.12", "1.12", 0);
+  TStoredLotRow hidden = Row("H", "5.00", "1.00", "0.12", "1.12", 0);
   hidden.Visible = false;
   LotCostsModel model;
   model.LoadRows(Record(), {hidden}, Currency());
@@ -194,7 +194,7 @@ TEST_F(LotCostsTest, HiddenRowsAreNotListed) {
 }
 
 TEST_F(LotCostsTest, ExemptOrANewRateRetaxesEveryLot) {
-  const std::vector<TLotRow> rows = {Row("A", "7.00", "10.00", "1.20", "11.20", 3),
+  const std::vector<TStoredLotRow> rows = {Row("A", "7.00", "10.00", "1.20", "11.20", 3),
                                      Row("B", "6.00", "8.93", "1.07", "10.00", 3)};
   {
     LotCostsModel model;
@@ -271,7 +271,7 @@ TEST_F(LotCostsTest, PromedioTakesTheFirstHighestCost) {
   EXPECT_EQ(cost, Curr("7.00"));
   EXPECT_EQ(price, Curr("9.00"));
 
-  TLotRow twice = Row("C", "9.00", "12.00", "1.44", "13.44", 0);
+  TStoredLotRow twice = Row("C", "9.00", "12.00", "1.44", "13.44", 0);
   twice.Random = 5;
   model.LoadRows(Record(), {Row("C", "7.00", "9.50", "1.14", "10.64", 0), twice}, Currency());
   model.FindLote("C", 5, cost, price);  // the lot and its random key

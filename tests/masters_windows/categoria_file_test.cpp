@@ -10,6 +10,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 
 #include "core/shell/menu_data_module.h"
@@ -17,6 +19,7 @@
 #include "core/shell/window_factory.h"
 #include "core/statistics_record.h"
 #include "engine/dataset/fields.h"
+#include "inventory/editors/select_matriz.h"
 #include "masters/master_services.h"
 #include "printing/report/printer_catalogue.h"
 #include "tests/masters_windows/master_company_fixture.h"
@@ -284,10 +287,23 @@ TEST_F(CategoriaFileTest, TheToolButtonsReachTheirWindows) {
   Click(12);
   EXPECT_EQ(prompts, std::vector<std::string>{"Esta configuración no permite manejar Matrices"});
   Control("FD_MANEJOINVENTARIO").Access->SetItemIndex(2);
+  // The matrix window is the screen's own: values entered there are saved
+  // with the department.
+  TSelectMatriz& matrix = *Screen().SelectMatriz;
+  QTimer::singleShot(0, [&] {
+    for (const char* value : {"S", "M", "L"}) {
+      matrix.Buscar[0]->setText(value);
+      QTest::keyClick(matrix.Buscar[0], Qt::Key_Return);
+    }
+    matrix.done(0);
+  });
   Click(12);
-  ASSERT_EQ(requests.size(), 4u);
-  EXPECT_EQ(requests[3].ClassName, "TSelectMatriz");
-  EXPECT_TRUE(requests[3].Properties.value("_Modify").toBool());
+  EXPECT_EQ(requests.size(), 3u);
+  EXPECT_TRUE(matrix.Model()._Modify);
+  EXPECT_EQ(matrix.Model().Values(0), (std::vector<std::string>{"S", "M", "L"}));
+  Click(8);
+  EXPECT_EQ(Department("D8", "FD_TALLAS_EJEX"), "3");
+  EXPECT_EQ(Department("D8", "FD_DETALLE_EJEX"), std::string("S\r\nM\r\nL\r\n"));
   // The list names the matrix handling by the company's name for it.
   EXPECT_EQ(qobject_cast<QComboBox*>(Control("FD_MANEJOINVENTARIO")._Source)->itemText(2), "Matrices");
   SetWindowFactorySpy({});

@@ -7,11 +7,13 @@
 // leaves its audit row with the stock row, or neither.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <functional>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QCheckBox>
 #include <QListWidget>
 #include <QPushButton>
@@ -24,6 +26,7 @@
 #include "core/widgets/kelvo_lookup_combo.h"
 #include "core/widgets/kelvo_number_edit.h"
 #include "inventory/editors/existencias_form.h"
+#include "inventory/editors/lot_costs_form.h"
 #include "inventory/editors/seriales_form.h"
 #include "masters/inventario_file.h"
 #include "masters/supplier_links_editor.h"
@@ -369,6 +372,112 @@ TEST_F(ProductEditorsSaveTest, AChildKilledAtEveryCommitStepLeavesAllOrNothing) 
             6);
   modules = std::make_unique<TKelvoDataModules>(terminator);
   ConnectCompany(*modules);
+}
+
+// A department kept by lot (MED) as another station created it.
+void AddLotDepartment(TKelvoDataModules& modules) {
+  nuxtor::TNUXTORTable departments;
+  const TKelvoSettings& s = Settings();
+  modules.SistemaFiles.Openfiles(departments, "Scategoria" + s.EXTDATOS, s.DATABASEPATH + s.DATAPATH,
+                                 &modules.SistemaFiles.qzDataBaseI, true);
+  departments.Append();
+  departments.FieldByName("FD_CODIGO")->SetAsString("MED");
+  departments.FieldByName("FD_DESCRIPCION")->SetAsString("Medicinas");
+  departments.FieldByName("FD_STATUS")->SetAsBoolean(true);
+  departments.FieldByName("FD_MANEJOINVENTARIO")->SetAsInteger(1);
+  departments.Post();
+  departments.Close();
+}
+
+// The lot window (tool 9) with lots typed: each cost, Tab, margin 30 %,
+// Tab, the lot's number and Alt+I; Esc closes. False when it did not open.
+bool EnterLots(TInventarioFile& screen, const std::vector<std::pair<const char*, const char*>>& lots) {
+  bool done = false;
+  WhenModal<TKelvoCostosLoteForm>(&screen, [&](TKelvoCostosLoteForm& form) {
+    for (const auto& [lote, cost] : lots) {
+      TKelvoNumberEdit* edit = form.Field(TLotField::Costo);
+      edit->setFocus();
+      edit->selectAll();
+      QTest::keyClicks(edit, cost);
+      QTest::keyClick(edit, Qt::Key_Tab);
+      if (QApplication::focusWidget() == form.EditVencimiento) QTest::keyClick(form.EditVencimiento, Qt::Key_Tab);
+      QWidget* margin = QApplication::focusWidget();
+      qobject_cast<QLineEdit*>(margin)->selectAll();
+      QTest::keyClicks(margin, "30%");
+      QTest::keyClick(margin, Qt::Key_Tab);
+      form.EditLote->setFocus();
+      QTest::keyClicks(form.EditLote, lote);
+      form.B_Incluir->click();
+    }
+    done = form.Model().Lots().size() == lots.size();
+    QTest::keyClick(form.EditLote, Qt::Key_Escape);
+    if (form.isVisible()) form.done(mrOk);
+  });
+  return ClickTool(screen, 9) && done;
+}
+
+// FL_LOTE, cost, price and whether the margin is a percentage, per row.
+std::vector<std::string> StoredLots(nuxtor::TNUXTORTable& lots, const std::string& code) {
+  std::vector<std::string> rows;
+  for (lots.First(); !lots.Eof(); lots.Next()) {
+    if (lots.FieldByName("FL_CODIGO")->AsString() != code) continue;
+    rows.push_back(lots.FieldByName("FL_LOTE")->AsString() + " " + lots.FieldByName("FL_COSTO")->AsCurrency().ToFixedString(2) +
+                   " " + lots.FieldByName("FL_PRECIO")->AsCurrency().ToFixedString(2) +
+                   (lots.FieldByName("FL_PORCENTUTILIDAD")->AsBoolean() ? " %" : ""));
+  }
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+TEST_F(ProductEditorsSaveTest, LotsTypedInTheLotWindowAreWrittenOnceWithTheSave) {
+  AddLotDepartment(*modules);
+  CreateScreen();
+  TInventarioFile& screen = Screen();
+  ASSERT_TRUE(ClickTool(screen, 5));
+  auto* edit_code = screen.findChild<QLineEdit*>("EditCodigo");
+  auto* edit_name = screen.findChild<QLineEdit*>("EditDescripcion");
+  auto* department = qobject_cast<TKelvoLookupCombo*>(screen.findChild<QWidget*>("EditCategoria"));
+  ASSERT_TRUE(edit_code != nullptr && edit_name != nullptr && department != nullptr);
+  edit_code->setFocus();
+  QTest::keyClicks(edit_code, "L0001");
+  QTest::keyClick(edit_code, Qt::Key_Return);
+  QTest::keyClicks(edit_name, "Jarabe 120 ml");
+  QTest::keyClick(edit_name, Qt::Key_Return);
+  ASSERT_TRUE(department->SetValue("MED"));
+  department->CloseUp(true);
+  // 7.00 and 14.00 at 30 % with the fixture's 9 % VAT: 10.00 + 0.90, 20.00 + 1.80.
+  ASSERT_TRUE(EnterLots(screen, {{"A", "7"}, {"B", "14"}}));
+  std::vector<nuxtor::TNUXTORTable*> written = screen.SaveTables();
+  int writes = 0, fail_at = 0;
+  for (nuxtor::TNUXTORTable* table : written)
+    table->BeforePost = [&](nuxtor::TDataSet&) {
+      if (++writes == fail_at) throw std::runtime_error("fallo simulado");
+    };
+  nuxtor::TNUXTORTable& lots = Open("Sinvlote" + Settings().PREFIJOINV);
+  // A failing write rolls the lots back with the product; saving again
+  // writes each lot once.
+  for (fail_at = 1;; ++fail_at) {
+    SCOPED_TRACE("write " + std::to_string(fail_at));
+    writes = 0;
+    errors.clear();
+    Click(8);
+    if (errors.empty()) break;
+    ASSERT_EQ(errors, std::vector<std::string>{"fallo simulado"});
+    lots.Refresh();
+    ASSERT_TRUE(StoredLots(lots, "L0001").empty());
+    ASSERT_LT(fail_at, 40);
+  }
+  for (nuxtor::TNUXTORTable* table : written) table->BeforePost = nullptr;
+  lots.Refresh();
+  EXPECT_EQ(StoredLots(lots, "L0001"), (std::vector<std::string>{"A 7.00 10.90 %", "B 14.00 21.80 %"}));
+  // Shown again and saved again: still one row per lot.
+  Choose("L0001");
+  ASSERT_EQ(screen.Operacion, 2);
+  EXPECT_EQ(screen.Editors.Lotes->Count(), 2);
+  Click(8);
+  ASSERT_TRUE(errors.empty()) << errors[0];
+  lots.Refresh();
+  EXPECT_EQ(StoredLots(lots, "L0001"), (std::vector<std::string>{"A 7.00 10.90 %", "B 14.00 21.80 %"}));
 }
 
 }  // namespace
