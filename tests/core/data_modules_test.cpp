@@ -83,7 +83,7 @@ std::vector<std::string> OpenEveryArea(TKelvoDataModules& modules) {
 
 // mkempresa's demo: the installed one and its composite product.
 const std::vector<std::string> kDemoCounts = {
-    "empresas=1",  "sistema=1",    "productos=6",  "categorias=2", "depositos=2",  "existencias=5",
+    "empresas=1",  "sistema=1",    "productos=8",  "categorias=4", "depositos=2",  "existencias=5",
     "proveedores=3", "clientes=3", "monedas=2",    "documentos=0", "ensambles=0",  "comisiones=0",
 };
 

@@ -194,8 +194,10 @@ void TSustitutosForm::resizeEvent(QResizeEvent* event) {
 void TSustitutosForm::LayoutControls() {
   const int w = width();
   const int h = height();
-  HeaderControl1->setGeometry(0, 0, w, kHeaderHeight);
-  ListSustitutos->setGeometry(0, kHeaderHeight, w, h - kHeaderHeight - kPanelHeight);
+  // Below the command button's strip at the top.
+  const int top = contentsRect().top();
+  HeaderControl1->setGeometry(0, top, w, kHeaderHeight);
+  ListSustitutos->setGeometry(0, top + kHeaderHeight, w, h - top - kHeaderHeight - kPanelHeight);
   Panel1->setGeometry(0, h - kPanelHeight, w, kPanelHeight);
   Label1->setGeometry(8, 4, 300, 18);
   EditDesde->setGeometry(8, 22, 200, 24);
