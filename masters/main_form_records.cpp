@@ -301,6 +301,15 @@ void TKelvoMainFormFiles::GrabarRegistro() {
     // append on that table, outside what the next save means to write.
     for (nuxtor::TNUXTORTable* table : SaveTables())
       if (table != F_Source.get() && table != F_SourceFix) CancelEdit(table);
+    // A modify that failed after its row was posted left the row out of
+    // edit: it is taken again (relocked) so that saving again works.
+    if (!including && EnabledGrabar && F_Source && F_Source->Active() && !Editing(F_Source.get())) {
+      try {
+        F_Source->Edit();
+      } catch (...) {
+        // The next save reports what keeps the row.
+      }
+    }
     throw;
   }
   SaveCommitted();

@@ -35,6 +35,7 @@ set(kelvo_test_costs
   "ToolTableTest.BadValuesAreRefusedNamingFieldAndValueAndTheTableStaysAsItWas 18"
   "StockPosterTest.QuantitiesThatMoveByKind 18"
   "InvoiceProcessTest.TwoStationsPostTwentyInvoicesEachWithConsecutiveNumbers 18"
+  "InventarioFileTest.AFailedModifyIsSavedByTheNextSave 18"
   "FacturasTest.OpeningIsRefusedWithoutWhatTheWindowNeeds 18"
   "ServerAdminTest.ChangesMadeWithNxtoolSurviveARestartAndADamagedFile 17"
   "ProgramStartTest.TheCommandButtonCoversNoControlOfAnyProgramWindow 17"

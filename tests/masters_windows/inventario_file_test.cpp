@@ -456,6 +456,34 @@ TEST_F(InventarioFileTest, AFailedPartRowRollsTheCompositesSaveBack) {
   EXPECT_EQ(hidden, 1);
 }
 
+// A modify whose save fails at any write keeps what was typed, and saving
+// again writes it.
+TEST_F(InventarioFileTest, AFailedModifyIsSavedByTheNextSave) {
+  Create();
+  kelvo_test::TWriteFaults faults(window->SaveTables());
+  Choose("P0001");
+  ASSERT_EQ(window->Operacion, 2);
+  window->findChild<QLineEdit*>("EditDescripcion")->setText("Harina 1");
+  const int writes = faults.Count([&] { Click(8); });
+  ASSERT_TRUE(errors.empty()) << errors[0];
+  ASSERT_GE(writes, 2);
+  for (int k = 1; k <= writes; ++k) {
+    SCOPED_TRACE("write " + std::to_string(k));
+    const std::string typed = "Harina " + std::to_string(k + 1);
+    Choose("P0001");
+    window->findChild<QLineEdit*>("EditDescripcion")->setText(QString::fromStdString(typed));
+    errors.clear();
+    faults.FailAt(k);
+    Click(8);
+    ASSERT_EQ(errors, std::vector<std::string>{kelvo_test::TWriteFaults::kFailure});
+    errors.clear();
+    faults.FailAt(0);
+    Click(8);
+    ASSERT_TRUE(errors.empty()) << errors[0];
+    EXPECT_EQ(Product("P0001", "FI_DESCRIPCION"), typed);
+  }
+}
+
 TEST_F(InventarioFileTest, TotalsChangedMeanwhileGiveMessage69AfterTheCommit) {
   const std::string message69 =
       "El registro fue modificado por una transacción durante el proceso de edición. La operación será cancelada.";
