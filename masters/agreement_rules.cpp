@@ -134,6 +134,11 @@ std::string LeerConvenio(RegPartes& line, int moneda, bool descuento, std::strin
   if (percent && value > Currency::FromInteger(100)) return "El porcentaje de descuento no puede exceder 100.";
   TDateTime date = 0;
   if (!TryStrToDate(Trimmed(fecha), date)) date = DateOf(today);
+  // An amount that was a percentage has no value in the other currency.
+  if (line.Esporcent && !percent) {
+    line._RegCCosto.CostoPromedioBs = Currency();
+    line._RegCCosto.CostoActualEx = Currency();
+  }
   line.Status = descuento;
   line.Esporcent = percent;
   SetValorConvenio(line, moneda, value);
@@ -171,6 +176,9 @@ void InsertarConvenios(nuxtor::TNUXTORTable& convenios, const RelatedItemsList& 
   for (size_t n = 0; n < nodos.size(); ++n) {
     const TNodo& line = nodos[n];
     if (!line || line->OldItem || (n < skip.size() && skip[n])) continue;
+    // The field would cut it, and the agreement would never be found.
+    if (const std::string refused = CodigoConvenioExcedido(line->_Code); !refused.empty())
+      throw std::invalid_argument(refused);
     convenios.Append();
     try {
       convenios.FieldByName("FCV_CLIENTE")->SetAsString(customer);

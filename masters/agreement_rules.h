@@ -95,7 +95,7 @@ using TDescribeConvenio = std::function<std::string(int tipo, const std::string&
 void CargarConvenios(nuxtor::TNUXTORTable& convenios, const std::string& customer, int moneda,
                      const TDescribeConvenio& describe, RelatedItemsList& list);
 // Inserts a row for every line not OldItem and not in `skip` (indexes of
-// lines already written).
+// lines already written); a code too long for the table raises.
 void InsertarConvenios(nuxtor::TNUXTORTable& convenios, const RelatedItemsList& list, const std::string& customer,
                        int moneda, const std::vector<bool>& skip = {});
 // Rewrites every row of `customer` from the first line of the same kind and

@@ -4,6 +4,7 @@
 #include "masters/agreement_rules.h"
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,11 @@ TEST(AgreementRulesTest, APercentageHoldsInBothCurrenciesAnAmountOnlyInItsOwn) {
   EXPECT_EQ(ValorConvenio(price, 0), C("12.5"));
   EXPECT_EQ(ValorConvenio(price, 1), C("0"));
   EXPECT_EQ(TextoEdicionConvenio(price, 0), "12.5");
+
+  // A percentage turned into an amount: the other currency shows 0, not 5.
+  ASSERT_EQ(LeerConvenio(discount, 0, true, "3", "", kToday), "");
+  EXPECT_EQ(ValorConvenio(discount, 0), C("3"));
+  EXPECT_EQ(ValorConvenio(discount, 1), C("0"));
 }
 
 TEST(AgreementRulesTest, NewLinesAndTheDefaultPrice) {
@@ -247,6 +253,18 @@ TEST_F(AgreementRowsTest, AFailingWriteRaisesAndLeavesTheTableUsable) {
   // the caller (the customer's save rolls back) and nothing is left pending.
   EXPECT_ANY_THROW(InsertarConvenios(*table, list, "C1", 0));
   EXPECT_EQ(table->State(), nuxtor::dsBrowse);
+  EXPECT_EQ(Rows().size(), 1u);
+
+  // A code longer than the field is refused, not cut.
+  RelatedItemsList longer;
+  const std::string code(25, 'P');
+  Add(longer, kConvenioProducto, code, "10", false);
+  try {
+    InsertarConvenios(*table, longer, "C1", 0);
+    ADD_FAILURE() << "a 25-character code was written";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_EQ(std::string(e.what()), "El código " + code + " excede la longitud permitida.");
+  }
   EXPECT_EQ(Rows().size(), 1u);
 }
 
