@@ -82,6 +82,8 @@ class TKelvoVentasDocumentoForm : public TKelvoVentasForm {
 
  private:
   friend class TDocumentoTotalizar;
+  template <class>
+  friend class TSalesTotalizeHooks;
   TOpInventario kind_;
   std::string menu_entry_, counter_;
   bool documento_created_ = false;

@@ -84,6 +84,8 @@ class TKelvoVentasFacturasForm : public TKelvoVentasForm, public TPoleDisplay {
 
  private:
   friend class TFacturasTotalizar;
+  template <class>
+  friend class TSalesTotalizeHooks;
   void BuildPanelVuelto();
   bool invoice_created_ = false;
   bool invoice_shown_ = false;

@@ -26,6 +26,7 @@
 #include "documents/sales/payment_references.h"
 #include "documents/sales/sales_header_builder.h"
 #include "documents/sales/sales_totalize_flow.h"
+#include "documents/sales/sales_totalize_hooks.h"
 #include "engine/dataset/nuxtor_table.h"
 #include "fiscal/station_record.h"
 
@@ -49,126 +50,28 @@ std::shared_ptr<TNUXTORTable> OpenReferencias(TKelvoDataModules& modules) {
 
 }  // namespace
 
-// The return window as the totalling flow sees it.
-class TDocumentoTotalizar : public ISalesTotalizeWindow {
+// The return, quote, delivery-note and order windows as the totalling flow
+// sees them: the kind is the window's, and so is the module of its payment
+// references.
+class TDocumentoTotalizar : public TSalesTotalizeHooks<TKelvoVentasDocumentoForm> {
  public:
-  explicit TDocumentoTotalizar(TKelvoVentasDocumentoForm& w) : w_(w) {}
+  explicit TDocumentoTotalizar(TKelvoVentasDocumentoForm& w) : TSalesTotalizeHooks(w) {}
 
-  bool NoExistenClientes() override { return w_.NoExistenClientes; }
-  bool TotalsWindowExists() override { return w_.Totales != nullptr; }
-  void CreateTotalsWindow() override { w_.Totales = std::make_unique<TKelvoTotalVentasForm>(&w_.Modules(), &w_); }
   void PrepareTotalsWindow() override {
     TKelvoTotalVentasForm& t = *w_.Totales;
-    TPaymentHandover& h = t.Handover;
-    h.ActivarFinanciamiento = w_.AllowFinanciamiento;
-    h.AllowApplyAdelantos = false;  // only an invoice applies advances
-    t.RealConfig = w_.InitConfig;
-    t.RealConfig2 = w_.InitConfig2;
-    t.RealReadOnly = w_.InitConfigReadOnly;
-    t.RealReadOnly2 = w_.InitConfigReadOnly2;
-    t.Calc.TIvaCalculoSobreBase = w_.ImpuestoSBaseImponible;
-    t.Calc.TipoOperacion = static_cast<TOpInventario>(w_.SourceOperacion);
-    t.UpdateUnderCosto = w_.OperacionSinUtilidad;
-    t.MasterItemsVenta = &w_.Lines;
-    t.AllowPasswordTotal = w_.AllowPassWord;
-    t.UsuarioMainActivado = w_.UsuarioMasterActivado;
-    t.ActiveCentroCosto = w_.AllowCentrosCosto;
-    t.AllowCObligatorio = w_.ObligarCentrosCosto;
-    t.AutorizadosInactive = w_.InactiveClientes;
-    t.ActivePreliminar = w_.AllowPreliminarDoc;
-    t.ModuloTransaccion = &w_;
+    PrepareShared(t);
+    t.Handover.AllowApplyAdelantos = false;  // only an invoice applies advances
     if (w_.CadenaEnTotales()) t.Edit_DocumentoOrigen->setText(QString::fromStdString(w_.ChainOrdenCompra));
-    t.setWindowTitle("Totalizar " + w_.windowTitle());
   }
-  void InitDetalleTotal() override {
-    TKelvoTotalVentasForm& t = *w_.Totales;
-    TTotalVentasCalculator& c = t.Calc;
-    const TKelvoSettings& s = Settings();
-    auto round = [](Currency v) { return TruncDecimalAllow(true, v, 0, true); };
-    c.Reg.T_NameCliente = w_.DepositoTarget->Text();
-    c.InitDetalleTotales(w_.Modules(), w_.KeyCliente, c.MonedasReg._LimiteDeCredito);
-    c.Reg.T_Neto = w_.CostoOperacion;
-    c.Reg.T_Impuesto1 = round(w_.Impuesto1Operacion);
-    c.Reg.T_Impuesto2 = round(w_.Impuesto2Operacion);
-    c.Reg.T_BaseImponible = round(w_.BaseImponibleOperacion);
-    c.Reg.T_BaseImponible2 = round(w_.BaseImponibleOperacion2);
-    c.Reg.T_MaxDescuentoAllow = w_.MaxDescuentoGlobal;
-    c.Reg.T_DiasVencimiento = w_.DiasCrCliente != 0 ? w_.DiasCrCliente : w_.MaxDiasDeVencimiento;
-    c.ParamSaldoCliente = Currency::FromDouble(w_.SaldoPendienteCliente);
-    TRegMonedas& m = c.MonedasReg;
-    m._FormaDePago = w_.FormasDePago;
-    m._AllowCredito = w_.AllowOperacionCredito;
-    m._CheckLimiteCredito = w_.LimiteExcedido;
-    m._TipoOperacion = w_.SourceOperacion;
-    m._Importada = w_.LaVentaEsImportada();
-    m._NameProveedor = w_.DepositoTarget->Text();
-    m._Monedas[0]._Simbolo = s.SimboloMonedaLocal;
-    m._Monedas[0]._Descrip = s.MonedaLocal;
-    m._Monedas[0]._MontoBruto = round(w_.CostoOperacion);
-    m._Monedas[0]._Codigo = WholeNumber(s.CodigoMonedaLocal).value_or(m._Monedas[0]._Codigo);
-    m._FactorCambio = Currency::FromInteger(1);
-    if (m._Importada) {
-      m._FactorCambio = w_.FactorMonedaCurso;
-      if (w_.ComboMonedas->count() > 1) m._Monedas[1]._Descrip = w_.ComboMonedas->itemText(1).toStdString();
-      m._Monedas[1]._Codigo = w_.CodeMonedaCurso;
-      m._Monedas[1]._Simbolo = w_.SimboloMonedaCurso;
-      m._Monedas[1]._MontoBruto = round(w_.CostoOperacionMonedaLocal);
-    }
-    t.ImprimirPreliminar = false;
-  }
-  void ShowTotalsWindow() override {
-    TKelvoTotalVentasForm& t = *w_.Totales;
-    if (w_.SoloTotalPermitido() && w_.SoloVentanaTotal)
-      t.ShowMontoCancelado();
-    else
-      t.exec();
-  }
+  void ShowTotalsWindow() override { ShowTotals(w_.SoloTotalPermitido() && w_.SoloVentanaTotal); }
   void TakeBackTotals() override {
-    TKelvoTotalVentasForm& t = *w_.Totales;
-    TTotalVentasCalculator& c = t.Calc;
-    c.Edit_Contacto = t.Edit_Contacto->text().toStdString();
-    c.Edit_Telefono = t.Edit_Telefono->text().toStdString();
-    c.Edit_Fiscal1 = t.Edit_Fiscal1->text().toStdString();
-    c.Edit_Fiscal2 = t.Edit_Fiscal2->text().toStdString();
-    c.Memo_Despacho.clear();
-    if (!t.Memo_Despacho->toPlainText().isEmpty())
-      for (const QString& line : t.Memo_Despacho->toPlainText().split('\n')) c.Memo_Despacho.push_back(line.toStdString());
-    // The fiscal printer's copy, kept for a print retried after posting.
-    auto fiscal = std::make_unique<TFiscalSaleWindow>();
-    w_.DatosFiscales(*fiscal);
-    w_.fiscal_ = std::move(fiscal);
+    TakeBackFields();
+    KeepFiscalCopy();
   }
-  bool SerialesIncluidos() override { return w_.SerialesIncluidos(); }
-  bool OkTotal() override { return w_.Totales->OkTotal; }
-  bool OkClientes() override { return true; }
-  bool OkMontosBematech() override { return w_.OkMontosBematech(); }
   // The period check, then the leaf's own checks.
   bool FechaPeriodoNoOk() override {
-    if (w_.FechaPeriodoNoOk(true, w_.Totales->Edit_FEmision->text().toStdString(), true)) return true;
+    if (TSalesTotalizeHooks::FechaPeriodoNoOk()) return true;
     return !w_.OkDocumento();
-  }
-  int PaymentLineCount() override {
-    const ClassicPaymentModel* m = w_.Totales->Session.Classic();
-    return m == nullptr ? 0 : static_cast<int>(m->Lines.size());
-  }
-  void Accepted() override { w_.repaint(); }
-  bool ImprimirPreliminar() override { return w_.Totales->ImprimirPreliminar; }
-  void PrintPreliminar() override {
-    w_.PrintEncabezado.StatusOp = 1;
-    w_.BuildEncabezado(w_.PrintEncabezado, true);
-    w_.PrintEncabezado.NumeroDocumento = "PRELIMINAR";
-    if (!w_.ElaboroPreliminarFiscal()) {
-      const bool fiscal = w_.OkUsandoFiscal;
-      w_.OkUsandoFiscal = false;
-      try {
-        w_.PrintTransaccion(false, false, true, "", false);
-      } catch (...) {
-        w_.OkUsandoFiscal = fiscal;
-        throw;
-      }
-      w_.OkUsandoFiscal = fiscal;
-    }
-    w_.B_Totalizar013->setEnabled(true);
   }
   bool OkPagoAdicional() override { return w_.OkPagoAdicional(w_.SourceOperacion); }
   bool OkOpcionesDisponibles() override { return w_.AntesDeImprimir(); }
@@ -185,36 +88,19 @@ class TDocumentoTotalizar : public ISalesTotalizeWindow {
     return w_.PrintTransaccion(false, w_.OrdenarItems, false, "", number && !w_.NumeroPropio());
   }
   TPost Post(bool increment) override {
-    w_.posting_ = true;
-    w_.consumo_rechazado_ = false;
-    w_.rechazo_.clear();
-    const bool ok = w_.PostConsumiendo(w_.StatusPosteo(), increment);
-    w_.posting_ = false;
-    if (!ok) {
+    if (!PostWith(w_.StatusPosteo(), increment)) {
       w_.NoPosteado();
-      if (!w_.rechazo_.empty()) MessageDlg(w_.rechazo_, mtError, mbOK);
-      return w_.consumo_rechazado_ || w_.consumo_fallido_ ? TPost::Refused : TPost::Failed;
+      return NotPosted();
     }
     w_.Posteado();
     return TPost::Posted;
   }
   void FollowUps() override { w_.Seguimiento(); }
   void OpenGaveta() override {}
-  void CleanTransaccion() override { w_.CleanTransaccion(); }
-  void RefreshLookups() override {
-    w_.EditCode->RefreshLookup();
-    w_.EditDescripcion->RefreshLookup();
-  }
-  void UsersMessage(int n) override { ::UsersMessage(n); }
-  void FocusEntry() override {
-    (w_.ItemsPanel->isVisible() ? static_cast<QWidget*>(w_.EditCode) : w_.MasterItems)->setFocus();
-  }
-  void RefreshNumeroDocumento() override { w_.RefreshNumeroDocumento(); }
   void EndAccepted(bool) override {}
-  void FreeTotalsWindow() override { w_.Totales.reset(); }
 
- private:
-  TKelvoVentasDocumentoForm& w_;
+ protected:
+  TOpInventario Operacion() const override { return w_.SourceOperacion; }
 };
 
 void TKelvoVentasDocumentoForm::TotalizaLaTransaccion() {

@@ -32,6 +32,7 @@
 #include "documents/sales/kelvo_ventas_facturas_form.h"
 #include "documents/sales/payment_references.h"
 #include "documents/sales/sales_totalize_flow.h"
+#include "documents/sales/sales_totalize_hooks.h"
 #include "fiscal/station_record.h"
 
 using nuxtor::TNUXTORTable;
@@ -140,33 +141,28 @@ class TLayawayTables : public ILayawaySource {
 
 }  // namespace
 
-// The invoice window as the totalling flow sees it.
-class TFacturasTotalizar : public ISalesTotalizeWindow {
+// The invoice window as the totalling flow sees it: always a sale, its
+// payment references under the invoice's module.
+class TFacturasTotalizar : public TSalesTotalizeHooks<TKelvoVentasFacturasForm> {
  public:
-  explicit TFacturasTotalizar(TKelvoVentasFacturasForm& w) : w_(w) {}
+  explicit TFacturasTotalizar(TKelvoVentasFacturasForm& w) : TSalesTotalizeHooks(w) {}
 
-  bool NoExistenClientes() override { return w_.NoExistenClientes; }
-  bool TotalsWindowExists() override { return w_.Totales != nullptr; }
   void CreateTotalsWindow() override {
     // "&Configurar Ventana" in its command menu when the user may arrange windows.
     if (w_.ModifyWindows) TEForm::MenuConfig();
-    w_.Totales = std::make_unique<TKelvoTotalVentasForm>(&w_.Modules(), &w_);
+    TSalesTotalizeHooks::CreateTotalsWindow();
   }
   void PrepareTotalsWindow() override {
     TKelvoTotalVentasForm& t = *w_.Totales;
     w_.OutString(1, "Total ... ");
     w_.OutString(2, Trimmed(w_.Label_TotalOperacion->text().toStdString()));
+    PrepareShared(t);
     TPaymentHandover& h = t.Handover;
     if (w_.VisorVentas > 0) h.SourceVisorModule = &w_;
     h.Allow21GuardarSaldo = w_.AllowSaveSaldoDolares;
     t.Allow21ActivarPago = w_.AllowActivarNewPago;
     h.Allow21GestionCambio = w_.AllowGestionVuelto;
     t.UsandoPrinterFiscal = w_.OkUsandoFiscal;
-    h.ActivarFinanciamiento = w_.AllowFinanciamiento;
-    t.RealConfig = w_.InitConfig;
-    t.RealConfig2 = w_.InitConfig2;
-    t.RealReadOnly = w_.InitConfigReadOnly;
-    t.RealReadOnly2 = w_.InitConfigReadOnly2;
     t.IndexUsersArray = 5;
     t.CMenuConfig = t.ExitCMenuConfig = TMaskPair{w_.InitConfig, w_.InitConfig2};
     t.CMenuReadOnlyConfig = t.ExitCReadOnlyConfig = TMaskPair{w_.InitConfigReadOnly, w_.InitConfigReadOnly2};
@@ -174,19 +170,7 @@ class TFacturasTotalizar : public ISalesTotalizeWindow {
     t.ValoresDefecto = TMaskPair{o.FixFacturaTotal, o.FixFacturaTotal2};
     t.ReadOnlyDefecto = TMaskPair{o.FixFacturaReadOnly, o.FixFacturaReadOnly2};
     h.AllowApplyAdelantos = w_.AplicarAdelantos;
-    t.Calc.TIvaCalculoSobreBase = w_.ImpuestoSBaseImponible;
     h.ActualNumeroDocumento = w_.Label_Documento->text().toStdString();
-    t.Calc.TipoOperacion = _Ventas;
-    t.UpdateUnderCosto = w_.OperacionSinUtilidad;
-    t.MasterItemsVenta = &w_.Lines;
-    t.AllowPasswordTotal = w_.AllowPassWord;
-    t.UsuarioMainActivado = w_.UsuarioMasterActivado;
-    t.ActiveCentroCosto = w_.AllowCentrosCosto;
-    t.AllowCObligatorio = w_.ObligarCentrosCosto;
-    t.AutorizadosInactive = w_.InactiveClientes;
-    t.ActivePreliminar = w_.AllowPreliminarDoc;
-    t.ModuloTransaccion = &w_;
-    t.setWindowTitle("Totalizar " + w_.windowTitle());
     t.Max_Copias = w_.MaxCopias;
     t.Numero_Copias = w_.NumeroCopias;
     t.StandarDialog_Print = w_.StandarDialogPrint;
@@ -194,55 +178,9 @@ class TFacturasTotalizar : public ISalesTotalizeWindow {
     t.ListaSourcePrint = &w_.ListaImpresion;
     t.FormatoNameSource = w_.MainFormatoImpresion;
   }
-  void InitDetalleTotal() override {
-    TKelvoTotalVentasForm& t = *w_.Totales;
-    TTotalVentasCalculator& c = t.Calc;
-    const TKelvoSettings& s = Settings();
-    auto round = [](Currency v) { return TruncDecimalAllow(true, v, 0, true); };
-    c.Reg.T_NameCliente = w_.DepositoTarget->Text();
-    c.InitDetalleTotales(w_.Modules(), w_.KeyCliente, c.MonedasReg._LimiteDeCredito);
-    c.Reg.T_Neto = w_.CostoOperacion;
-    c.Reg.T_Impuesto1 = round(w_.Impuesto1Operacion);
-    c.Reg.T_Impuesto2 = round(w_.Impuesto2Operacion);
-    c.Reg.T_BaseImponible = round(w_.BaseImponibleOperacion);
-    c.Reg.T_BaseImponible2 = round(w_.BaseImponibleOperacion2);
-    c.Reg.T_MaxDescuentoAllow = w_.MaxDescuentoGlobal;
-    c.Reg.T_MinimaInicial = w_.MinimaInicial;
-    c.Reg.T_DiasVencimiento = w_.DiasCrCliente != 0 ? w_.DiasCrCliente : w_.MaxDiasDeVencimiento;
-    c.Reg.T_VienenApartados = w_.LoadApartadosTransaccion();
-    c.Reg.T_VienenGarantias = w_.LoadServiciosGarantias();
-    c.ParamSaldoCliente = Currency::FromDouble(w_.SaldoPendienteCliente);
-    TRegMonedas& m = c.MonedasReg;
-    m._FormaDePago = w_.FormasDePago;
-    m._AllowCredito = w_.AllowOperacionCredito;
-    m._CheckLimiteCredito = w_.LimiteExcedido;
-    m._TipoOperacion = _Ventas;
-    m._Importada = w_.LaVentaEsImportada();
-    m._NameProveedor = w_.DepositoTarget->Text();
-    m._Monedas[0]._Simbolo = s.SimboloMonedaLocal;
-    m._Monedas[0]._Descrip = s.MonedaLocal;
-    m._Monedas[0]._MontoBruto = round(w_.CostoOperacion);
-    m._Monedas[0]._Codigo = WholeNumber(s.CodigoMonedaLocal).value_or(m._Monedas[0]._Codigo);
-    m._FactorCambio = Currency::FromInteger(1);
-    if (m._Importada) {
-      m._FactorCambio = w_.FactorMonedaCurso;
-      if (w_.ComboMonedas->count() > 1) m._Monedas[1]._Descrip = w_.ComboMonedas->itemText(1).toStdString();
-      m._Monedas[1]._Codigo = w_.CodeMonedaCurso;
-      m._Monedas[1]._Simbolo = w_.SimboloMonedaCurso;
-      m._Monedas[1]._MontoBruto = round(w_.CostoOperacionMonedaLocal);
-    }
-    t.ImprimirPreliminar = false;
-  }
-  void ShowTotalsWindow() override {
-    TKelvoTotalVentasForm& t = *w_.Totales;
-    if (w_.SoloVentanaTotal)
-      t.ShowMontoCancelado();
-    else
-      t.exec();
-  }
+  void ShowTotalsWindow() override { ShowTotals(w_.SoloVentanaTotal); }
   void TakeBackTotals() override {
     TKelvoTotalVentasForm& t = *w_.Totales;
-    TTotalVentasCalculator& c = t.Calc;
     w_.MainFormatoImpresion = t.FormatoNameSource;
     // A layout configured there applies from the next totals window on.
     w_.InitConfig = t.ExitCMenuConfig.First;
@@ -254,52 +192,10 @@ class TFacturasTotalizar : public ISalesTotalizeWindow {
     o.InitFacturaCamposTotal2 = w_.InitConfig2;
     o.InitFacturaReadOnlyTotal = w_.InitConfigReadOnly;
     o.InitFacturaReadOnlyTotal2 = w_.InitConfigReadOnly2;
-    // The texts of the window's own fields.
-    c.Edit_Contacto = t.Edit_Contacto->text().toStdString();
-    c.Edit_Telefono = t.Edit_Telefono->text().toStdString();
-    c.Edit_Fiscal1 = t.Edit_Fiscal1->text().toStdString();
-    c.Edit_Fiscal2 = t.Edit_Fiscal2->text().toStdString();
-    c.Memo_Despacho.clear();
-    if (!t.Memo_Despacho->toPlainText().isEmpty())
-      for (const QString& line : t.Memo_Despacho->toPlainText().split('\n')) c.Memo_Despacho.push_back(line.toStdString());
+    TakeBackFields();
     w_.LocalNodoVuelto = t.Handover.LocalNodoVuelto;
-    // The fiscal printer's copy, kept for a print retried after posting.
     w_.fiscal_.reset();
-    auto fiscal = std::make_unique<TFiscalSaleWindow>();
-    w_.DatosFiscales(*fiscal);
-    w_.fiscal_ = std::move(fiscal);
-  }
-  bool SerialesIncluidos() override { return w_.SerialesIncluidos(); }
-  bool OkTotal() override { return w_.Totales->OkTotal; }
-  bool OkClientes() override { return true; }
-  bool OkMontosBematech() override { return w_.OkMontosBematech(); }
-  bool FechaPeriodoNoOk() override {
-    return w_.FechaPeriodoNoOk(true, w_.Totales->Edit_FEmision->text().toStdString(), true);
-  }
-  int PaymentLineCount() override {
-    const ClassicPaymentModel* m = w_.Totales->Session.Classic();
-    return m == nullptr ? 0 : static_cast<int>(m->Lines.size());
-  }
-  void Accepted() override { w_.repaint(); }
-  bool ImprimirPreliminar() override { return w_.Totales->ImprimirPreliminar; }
-  void PrintPreliminar() override {
-    w_.PrintEncabezado.StatusOp = 1;
-    w_.BuildEncabezado(w_.PrintEncabezado, true);
-    w_.PrintEncabezado.NumeroDocumento = "PRELIMINAR";
-    // On a fiscal station the preliminary may go as a ticket; otherwise it
-    // prints on the layouts, never as a fiscal receipt.
-    if (!w_.ElaboroPreliminarFiscal()) {
-      const bool fiscal = w_.OkUsandoFiscal;
-      w_.OkUsandoFiscal = false;
-      try {
-        w_.PrintTransaccion(false, false, true, "", false);
-      } catch (...) {
-        w_.OkUsandoFiscal = fiscal;
-        throw;
-      }
-      w_.OkUsandoFiscal = fiscal;
-    }
-    w_.B_Totalizar013->setEnabled(true);
+    KeepFiscalCopy();
   }
   bool OkPagoAdicional() override { return w_.OkPagoAdicional(kModuloFactura); }
   bool OkOpcionesDisponibles() override {
@@ -323,17 +219,7 @@ class TFacturasTotalizar : public ISalesTotalizeWindow {
     }
     return w_.PrintTransaccion(false, w_.OrdenarItems, false, "", number);
   }
-  TPost Post(bool increment) override {
-    w_.posting_ = true;
-    w_.consumo_rechazado_ = false;
-    w_.rechazo_.clear();
-    const bool ok = w_.PostConsumiendo(1, increment);
-    w_.posting_ = false;
-    if (ok) return TPost::Posted;
-    // Said once everything was rolled back (a failed consumption by PostConsumiendo).
-    if (!w_.rechazo_.empty()) MessageDlg(w_.rechazo_, mtError, mbOK);
-    return w_.consumo_rechazado_ || w_.consumo_fallido_ ? TPost::Refused : TPost::Failed;
-  }
+  TPost Post(bool increment) override { return PostWith(1, increment) ? TPost::Posted : NotPosted(); }
   void FollowUps() override {
     // The advance from change was refused before posting; the electronic
     // invoice and financing bills do nothing in this version; the range
@@ -343,16 +229,6 @@ class TFacturasTotalizar : public ISalesTotalizeWindow {
   void OpenGaveta() override {
     if (w_.pide_gaveta_) w_.OpenGaveta(false);
   }
-  void CleanTransaccion() override { w_.CleanTransaccion(); }
-  void RefreshLookups() override {
-    w_.EditCode->RefreshLookup();
-    w_.EditDescripcion->RefreshLookup();
-  }
-  void UsersMessage(int n) override { ::UsersMessage(n); }
-  void FocusEntry() override {
-    (w_.ItemsPanel->isVisible() ? static_cast<QWidget*>(w_.EditCode) : w_.MasterItems)->setFocus();
-  }
-  void RefreshNumeroDocumento() override { w_.RefreshNumeroDocumento(); }
   void EndAccepted(bool completed) override {
     const TTotalVentasCalculator& c = w_.Totales->Calc;
     if (completed && c.Edit_Vuelto.Visible && c.Edit_Vuelto.Value > Currency()) {
@@ -364,10 +240,16 @@ class TFacturasTotalizar : public ISalesTotalizeWindow {
       w_.ActiveItemsVisor(true, -1);
     }
   }
-  void FreeTotalsWindow() override { w_.Totales.reset(); }
 
- private:
-  TKelvoVentasFacturasForm& w_;
+ protected:
+  TOpInventario Operacion() const override { return _Ventas; }
+  // The layaways and prepaid services the lines come from, and the least
+  // down payment.
+  void DetalleParticular(TTotalVentasCalculator& c) override {
+    c.Reg.T_MinimaInicial = w_.MinimaInicial;
+    c.Reg.T_VienenApartados = w_.LoadApartadosTransaccion();
+    c.Reg.T_VienenGarantias = w_.LoadServiciosGarantias();
+  }
 };
 
 void TKelvoVentasFacturasForm::TotalizaLaTransaccion() {
