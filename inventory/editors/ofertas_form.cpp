@@ -78,8 +78,9 @@ void TKelvoOfertasPromocionesForm::BuildControls() {
     return l;
   };
   auto edit = [&](const char* caption, int top, int x = 8) {
-    label(caption, x, top);
+    QLabel* l = label(caption, x, top);
     auto* e = new QLineEdit(this);
+    l->setBuddy(e);
     e->setGeometry(x + 140, top, 150, 22);
     return e;
   };
@@ -100,7 +101,7 @@ void TKelvoOfertasPromocionesForm::BuildControls() {
   y += 28;
   SinImpuestoPrecio1 = edit("Precio :", y);
   KelvoPorcentEdit = edit("Monto Descuento :", y, 300);
-  KelvoPorcentEdit->hide();
+  Shown(KelvoPorcentEdit, false);
   y += 26;
   Impuesto1Precio1 = edit(Settings().TituloImpuesto1.empty() ? "Impuesto 1 :" : (Settings().TituloImpuesto1 + " :").c_str(), y);
   Impuesto1Precio1->setReadOnly(true);
@@ -142,9 +143,8 @@ void TKelvoOfertasPromocionesForm::BuildControls() {
   B_Cancelar002 = button("&Cancelar");
   Bo_Salir016 = button("&Salir");
   y += 32;
-  ListSustitutos->setParent(this);
-  ListSustitutos->setGeometry(8, y, 604, 470 - y - 8);
-  ListSustitutos->show();
+  list_top_ = y;
+  setMinimumSize(620, 470);
 
   PanelAvanzado = new QFrame(this);
   PanelAvanzado->setFrameShape(QFrame::Panel);
@@ -237,6 +237,25 @@ void TKelvoOfertasPromocionesForm::BuildControls() {
   ShowRounding();
 }
 
+void TKelvoOfertasPromocionesForm::Shown(QWidget* edit, bool shown) {
+  edit->setVisible(shown);
+  for (QLabel* label : findChildren<QLabel*>())
+    if (label->buddy() == edit) label->setVisible(shown);
+}
+
+void TKelvoOfertasPromocionesForm::PlaceList() {
+  // The base's strip of entry controls gives way to this window's own.
+  Panel1->hide();
+  if (HeaderControl1 != nullptr) HeaderControl1->hide();
+  ListSustitutos->setGeometry(8, list_top_, width() - 16, height() - list_top_ - 8);
+  ListSustitutos->lower();
+}
+
+void TKelvoOfertasPromocionesForm::resizeEvent(QResizeEvent* event) {
+  TSustitutosForm::resizeEvent(event);
+  PlaceList();
+}
+
 // --- The price line ---
 
 void TKelvoOfertasPromocionesForm::ShowRounding() {
@@ -307,11 +326,11 @@ void TKelvoOfertasPromocionesForm::FormShow() {
                                                     LabelCosto, LabelCostoMonto}) {
     if (w != nullptr) w->hide();
   }
-  if (HeaderControl1 != nullptr) HeaderControl1->hide();
+  PlaceList();
   TipoPresenta->setEnabled(prices_.Capacidad > Currency::FromInteger(1));
-  Impuesto1Precio1->setVisible(Settings().Impuesto1);
-  Impuesto2Precio1->setVisible(Settings().Impuesto2);
-  EditDescarga->setVisible(!EsCompuesto);
+  Shown(Impuesto1Precio1, Settings().Impuesto1);
+  Shown(Impuesto2Precio1, Settings().Impuesto2);
+  Shown(EditDescarga, !EsCompuesto);
   Bo_Salir016->setVisible(!_ReadOnly);
   B_Cancelar002->setVisible(!_ReadOnly);
   for (QWidget* w : std::initializer_list<QWidget*>{Bo_Incluir009, B_Grabar012, Bo_Borrar010, B_Avanzado025})
@@ -346,8 +365,8 @@ void TKelvoOfertasPromocionesForm::PageControl1Change() {
   prices_.OldCapacidad = Currency::FromInteger(1);
   TipoOferta->setVisible(!in_presenta_);
   TipoPresenta->setVisible(in_presenta_);
-  EditCapacidad->setVisible(in_presenta_);
-  EditFactor->setVisible(in_presenta_);
+  Shown(EditCapacidad, in_presenta_);
+  Shown(EditFactor, in_presenta_);
   {
     const QSignalBlocker block(TipoPresenta);
     TipoPresenta->setCurrentIndex(0);
@@ -364,12 +383,12 @@ void TKelvoOfertasPromocionesForm::TipoOfertaChange() {
   prices_.RoundFracOf = Currency();
   const bool discount = TipoOferta->currentIndex() == 1 && !in_presenta_;
   prices_.PriceKind = !discount;
-  KelvoPorcentEdit->setVisible(discount);
+  Shown(KelvoPorcentEdit, discount);
   for (QWidget* w : std::initializer_list<QWidget*>{SinImpuestoPrecio1, TotalPrecio1, EditDescarga})
-    w->setVisible(!discount);
-  Impuesto1Precio1->setVisible(!discount && Settings().Impuesto1);
-  Impuesto2Precio1->setVisible(!discount && Settings().Impuesto2);
-  EditDescarga->setVisible(!discount && !EsCompuesto);
+    Shown(w, !discount);
+  Shown(Impuesto1Precio1, !discount && Settings().Impuesto1);
+  Shown(Impuesto2Precio1, !discount && Settings().Impuesto2);
+  Shown(EditDescarga, !discount && !EsCompuesto);
   if (discount) {
     KelvoPorcentEdit->clear();
     KelvoPorcentEdit->setFocus();
@@ -578,9 +597,9 @@ void TKelvoOfertasPromocionesForm::ShowNode(const TOfferNode& node) {
   if (node.EnPresenta) TipoPresenta->setCurrentIndex(node.DCorte);
   const bool discount = !node.EnPresenta && node.ActivePrice == 1;
   prices_.PriceKind = !discount;
-  KelvoPorcentEdit->setVisible(discount);
-  SinImpuestoPrecio1->setVisible(!discount);
-  TotalPrecio1->setVisible(!discount);
+  Shown(KelvoPorcentEdit, discount);
+  Shown(SinImpuestoPrecio1, !discount);
+  Shown(TotalPrecio1, !discount);
   const int amount = Settings().DecimalAllowMto;
   KelvoPorcentEdit->setText(Q(ShowAmount(node.Descuento, amount) + (node.PorcentDesc ? "%" : "")));
   EditComisiones->setText(Q(ShowAmount(node.Comision, amount) + (node.PComision ? "%" : "")));

@@ -97,9 +97,13 @@ class TKelvoOfertasPromocionesForm : public TSustitutosForm {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void BuildControls();
+  // An entry control shown or hidden with its caption.
+  void Shown(QWidget* edit, bool shown);
+  void PlaceList();
   void FillList();
   void ShowPrices();
   void ShowRounding();
@@ -120,6 +124,7 @@ class TKelvoOfertasPromocionesForm : public TSustitutosForm {
   TWeekdayList weekdays_;
   bool in_presenta_ = false;
   int tab_ = 0;
+  int list_top_ = 0;
 };
 
 // The instances of the product screen and of the product inquiry; null
