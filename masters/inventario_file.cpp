@@ -26,6 +26,7 @@
 #include "inventory/editors/codigo_unico_form.h"
 #include "inventory/editors/existencias_form.h"
 #include "inventory/editors/lot_costs_form.h"
+#include "inventory/editors/ofertas_form.h"
 #include "inventory/editors/related_editors.h"
 #include "inventory/editors/seriales_form.h"
 #include "masters/auto_code.h"
@@ -79,6 +80,7 @@ TInventarioFile::TInventarioFile(TKelvoDataModules& modules, QWidget* parent)
   Editors.Sustitutos = SustitutosEditor(modules, chooser);
   Editors.Partes = PartesEditor(modules, chooser);
   Editors.Costos->SetParts(Editors.Partes->Window());
+  Editors.Ofertas = OfertasEditor(modules, Editors);
   FormCreate();
 }
 
@@ -531,6 +533,7 @@ void TInventarioFile::MoveDataU(bool import, bool full) {
   if (_RegCategoria.TipoCosto == 1 && !import) Editors.Lotes->LoadData(_RegCostos, code, Currency());
   Editors.Sustitutos->LoadDataSustitutos(*F_Source);
   if (_RegCategoria.TipoProducto == 2) Editors.Partes->LoadData(code);
+  if (_RegCategoria.Ofertas) Editors.Ofertas->LoadData(code, _RegCategoria.TipoCosto);
   if (DepartmentCombo() != nullptr) OldDepartment = _RegCategoria;
 }
 

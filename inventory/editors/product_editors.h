@@ -125,6 +125,9 @@ class TLotEditor : public TProductEditor {
 
 class TOffersEditor : public TProductEditor {
  public:
+  // The product's entries listed again (a product shown); `cost_kind` is
+  // its inventory handling (1 batches: the lot editor gives the rates).
+  virtual void LoadData(const std::string& /*code*/, int /*cost_kind*/) {}
   virtual void SaveData(const std::string& code) = 0;
   virtual void ReloadData(const std::string& code) = 0;
 };

@@ -29,6 +29,7 @@
 #include "core/statistics_record.h"
 #include "core/widgets/kelvo_lookup_combo.h"
 #include "core/widgets/kelvo_number_edit.h"
+#include "inventory/editors/ofertas_form.h"
 #include "inventory/pricing/windows/sustitutos_form.h"
 #include "engine/dataset/fields.h"
 #include "masters/master_services.h"
@@ -482,6 +483,75 @@ TEST_F(InventarioFileTest, AFailedModifyIsSavedByTheNextSave) {
     ASSERT_TRUE(errors.empty()) << errors[0];
     EXPECT_EQ(Product("P0001", "FI_DESCRIPCION"), typed);
   }
+}
+
+TEST_F(InventarioFileTest, AFailedOfferRowRollsTheProductSaveBack) {
+  nuxtor::TNUXTORTable& departments = Open("Scategoria");
+  ASSERT_TRUE(departments.FindKey({nuxtor::Variant("GEN")}));
+  departments.Edit();
+  departments.FieldByName("FD_OFERTAS")->SetAsBoolean(true);
+  departments.Post();
+  Create();
+  // P0003 shown, an offer "Promo" at 3.50 recorded in the offers window.
+  auto add_offer = [&] {
+    Choose("P0003");
+    ASSERT_EQ(window->Operacion, 2);
+    TKelvoOfertasPromocionesForm* offers = KelvoOfertasPromocionesForm;
+    ASSERT_NE(offers, nullptr);
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (QApplication::activeModalWidget() != offers) return;
+      poll.stop();
+      offers->DescripOferta->setFocus();
+      QTest::keyClicks(offers->DescripOferta, "Promo");
+      offers->SinImpuestoPrecio1->setFocus();
+      offers->SinImpuestoPrecio1->selectAll();
+      QTest::keyClicks(offers->SinImpuestoPrecio1, "3.50");
+      QTest::keyClick(offers->SinImpuestoPrecio1, Qt::Key_Tab);
+      offers->Bo_Incluir009->click();
+      offers->Bo_Salir016->click();
+    });
+    poll.start();
+    TEditorContext context;
+    context.Operation = 2;
+    context.Code = "P0003";
+    window->Editors.Ofertas->Show(window, context);
+    ASSERT_EQ(offers->Store().Lines.size(), 1u);
+  };
+  const std::vector<std::string> offers_before = TableRows(*modules, "SInvOferta");
+  const std::vector<std::string> products_before = TableRows(*modules, "Sinventario");
+  // Either write of the offer's row (its insert, its code) rolls the save
+  // back.
+  kelvo_test::TWriteFaults faults({&modules->InventarioFiles.FII_OFERTAS}, false);
+  for (int k = 1; k <= 2; ++k) {
+    add_offer();
+    errors.clear();
+    faults.FailAt(k);
+    Click(8);
+    ASSERT_EQ(errors, std::vector<std::string>{kelvo_test::TWriteFaults::kFailure}) << k;
+    EXPECT_EQ(TableRows(*modules, "SInvOferta"), offers_before) << k;
+    EXPECT_EQ(TableRows(*modules, "Sinventario"), products_before) << k;
+  }
+  add_offer();
+  errors.clear();
+  faults.FailAt(0);
+  Click(8);
+  ASSERT_TRUE(errors.empty()) << errors[0];
+  nuxtor::TNUXTORTable& rows = Open("SInvOferta");
+  int count = 0;
+  for (rows.First(); !rows.Eof(); rows.Next()) {
+    if (rows.FieldByName("FO_PRODUCTO")->AsString() != "P0003") continue;
+    ++count;
+    EXPECT_EQ(rows.FieldByName("FO_DESCRIPCION")->AsString(), "Promo");
+    EXPECT_EQ(rows.FieldByName("FO_PRECIODESC")->AsCurrency(), Curr("3.5"));
+    EXPECT_TRUE(rows.FieldByName("FO_VISIBLE")->AsBoolean());
+    EXPECT_GT(rows.FieldByName("FO_CODE")->AsInteger(), 0);
+  }
+  EXPECT_EQ(count, 1);
+  // Shown again, the offer is listed once.
+  Choose("P0003");
+  EXPECT_EQ(KelvoOfertasPromocionesForm->Store().Lines.size(), 1u);
 }
 
 TEST_F(InventarioFileTest, TotalsChangedMeanwhileGiveMessage69AfterTheCommit) {

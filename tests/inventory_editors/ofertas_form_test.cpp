@@ -1,0 +1,187 @@
+// The offers window offscreen, driven by keys: a description, a price, a
+// rounding kind picked with the arrow keys, Alt+I recording the entry; a
+// second entry's advanced panel opened with Alt+A, the window refusing to
+// close until its "&Aceptar"; the entries written and read back.
+#include "inventory/editors/ofertas_form.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QFrame>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+#include "core/price_rounding.h"
+#include "core/settings.h"
+#include "inventory/pricing/price_arithmetic.h"
+#include "tests/inventory_editors/editors_fixture.h"
+
+namespace {
+
+// Tax 1 "16%" applying, tax 2 off.
+class TFixedSource : public TOfferCostSource {
+ public:
+  std::string RateText(int tax) const override { return tax == 0 ? "16%" : ""; }
+  Currency RateValue(int tax) const override { return tax == 0 ? Curr("16") : Currency(); }
+  bool Exempt(int) const override { return false; }
+  Currency ResultImpuesto(Currency price, int tax) const override {
+    return ::ResultImpuesto(price, TTaxRate{RateValue(tax), true, false, tax == 0});
+  }
+  Currency Redondear(int kind, Currency value) const override { return ::Redondear(kind, value); }
+};
+
+class OfertasFormTest : public EditorsTest {
+ protected:
+  void SetUp() override {
+    EditorsTest::SetUp();
+    FormatSettings().ThousandSeparator = ',';
+    FormatSettings().DecimalSeparator = '.';
+    Settings().DecimalAllowMto = 2;
+    Settings().DecimalAllowCtd = 2;
+    Settings().Impuesto1 = true;
+    Settings().Impuesto2 = false;
+  }
+  void Prepare(TKelvoOfertasPromocionesForm& form) {
+    OfferPriceModel& p = form.Precios();
+    p.SetSource(&source);
+    p._Impuesto1Mto = "16%";
+    p._Impuesto2Mto = "";
+    p.Capacidad = Currency::FromInteger(1);
+    p.PrecioBase = Curr("100");
+    p.CheckCosto = Curr("10");
+    form.CodeOrigenPrd = "P0003";
+    form.show();
+    QApplication::setActiveWindow(&form);
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  }
+  static void Type(QLineEdit* edit, const char* text) {
+    QApplication::setActiveWindow(edit->window());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(edit->window()));
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+  }
+
+  // Alt with the button's accelerator, pressed where the focus is; the
+  // button answers once its animation ends.
+  static void Alt(QPushButton* button, int key) {
+    bool clicked = false;
+    const QMetaObject::Connection c = QObject::connect(button, &QPushButton::clicked, [&] { clicked = true; });
+    QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key), Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return clicked; }, 2000)) << button->text().toStdString();
+    QObject::disconnect(c);
+  }
+
+  // A rounding kind chosen in the open list: F4, arrows, Enter.
+  static void PickKind(TKelvoOfertasPromocionesForm& form, int kind) {
+    form.TipoRedondeo1->setFocus();
+    QTest::keyClick(form.TipoRedondeo1, Qt::Key_F4);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.TipoRedondeo1->view()->isVisible(); }, 2000));
+    for (int i = form.TipoRedondeo1->currentIndex(); i < kind; ++i)
+      QTest::keyClick(form.TipoRedondeo1->view(), Qt::Key_Down);
+    QTest::keyClick(form.TipoRedondeo1->view(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.TipoRedondeo1->view()->isVisible(); }, 2000));
+    // The offscreen platform does not give the window back its focus.
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.TipoRedondeo1->setFocus();
+  }
+
+  TFixedSource source;
+};
+
+TEST_F(OfertasFormTest, OfferByKeysRoundedAndWritten) {
+  TKelvoOfertasPromocionesForm form(modules.get());
+  Prepare(form);
+  // The proposed price is the base price with its tax.
+  EXPECT_EQ(form.TotalPrecio1->text(), "116.00");
+
+  Type(form.DescripOferta, "Promo");
+  Type(form.SinImpuestoPrecio1, "100.40");
+  QTest::keyClick(form.SinImpuestoPrecio1, Qt::Key_Tab);
+  EXPECT_EQ(form.Impuesto1Precio1->text(), "16.06");
+  EXPECT_EQ(form.TotalPrecio1->text(), "116.46");
+  PickKind(form, 3);  // "Unidad Superior"
+  EXPECT_EQ(form.TipoRedondeo1->currentIndex(), 3);
+  EXPECT_EQ(form.TotalPrecio1->text(), "117.00");
+  Alt(form.Bo_Incluir009, Qt::Key_I);
+  ASSERT_EQ(form.Store().Lines.size(), 1u);
+  const TOfferNode& promo = form.Store().Lines[0];
+  EXPECT_EQ(promo._Code, "Promo");
+  EXPECT_EQ(promo.SinImpuesto, Curr("100.8621"));
+  EXPECT_EQ(promo.Impuesto1, Curr("16.1379"));
+  EXPECT_EQ(promo.Total, Curr("117"));
+  EXPECT_EQ(promo.Cuotas, 3);
+  EXPECT_EQ(form.ListSustitutos->count(), 1);
+  EXPECT_TRUE(form.DescripOferta->text().isEmpty());  // the entry reset
+
+  // The same offer again is refused.
+  Type(form.DescripOferta, "Promo");
+  Type(form.SinImpuestoPrecio1, "100.40");
+  QTest::keyClick(form.SinImpuestoPrecio1, Qt::Key_Tab);
+  EXPECT_EQ(form.TotalPrecio1->text(), "116.46");
+  PickKind(form, 3);
+  EXPECT_EQ(form.TotalPrecio1->text(), "117.00");
+  Alt(form.Bo_Incluir009, Qt::Key_I);
+  EXPECT_EQ(form.Store().Lines.size(), 1u);
+  ASSERT_FALSE(prompts.empty());
+  EXPECT_EQ(prompts.back(), kMsgOfertaRepetida);
+
+  // No description: refused.
+  prompts.clear();
+  form.DescripOferta->clear();
+  form.B_IncluirClick(0);
+  EXPECT_EQ(prompts.back(), kMsgSinDescripcion);
+
+  // The advanced panel: no closing while it shows.
+  Type(form.DescripOferta, "Tarde");
+  Alt(form.B_Avanzado025, Qt::Key_A);
+  ASSERT_TRUE(form.PanelAvanzado->isVisible());
+  EXPECT_FALSE(form.Bo_Salir016->isVisible());
+  form.B_Salir016Click();
+  EXPECT_TRUE(form.isVisible());
+  Type(form.HoraInicio, "1575");
+  QTest::keyClick(form.HoraInicio, Qt::Key_Tab);
+  EXPECT_EQ(form.HoraInicio->text(), "12:59");
+  Alt(form.B_AceptarAvanzado001, Qt::Key_A);
+  EXPECT_FALSE(form.PanelAvanzado->isVisible());
+  Type(form.SinImpuestoPrecio1, "50");
+  QTest::keyClick(form.SinImpuestoPrecio1, Qt::Key_Tab);
+  Alt(form.Bo_Incluir009, Qt::Key_I);
+  ASSERT_EQ(form.Store().Lines.size(), 2u);
+  EXPECT_EQ(form.Store().Lines[1].LoteTalla, "12:59&11:59");
+  EXPECT_EQ(form.Store().Lines[1].Total, Curr("58"));
+
+  // Enter on the first line brings it back; "&Grabar" keeps it as a line.
+  form.ListSustitutos->setFocus();
+  form.ListSustitutos->setCurrentRow(0);
+  QTest::keyClick(form.ListSustitutos, Qt::Key_Return);
+  EXPECT_EQ(form.DescripOferta->text(), "Promo");
+  EXPECT_EQ(form.TotalPrecio1->text(), "117.00");
+  Type(form.DescripOferta, "Promo 2");
+  Alt(form.B_Grabar012, Qt::Key_G);
+  ASSERT_EQ(form.Store().Lines.size(), 2u);
+  EXPECT_EQ(form.Store().Lines[0]._Code, "Promo 2");
+  EXPECT_EQ(form.Store().Lines[0].Total, Curr("117"));
+
+  form.done(0);
+  EXPECT_FALSE(form.isVisible());
+  form.SaveData("P0003");
+  // Written as the fields hold them, and listed again on loading.
+  TKelvoOfertasPromocionesForm again(modules.get());
+  again.Precios()._Impuesto1Mto = "16%";
+  again.LoadData("P0003");
+  ASSERT_EQ(again.Store().Lines.size(), 2u);
+  EXPECT_EQ(again.Store().Lines[0]._Code, "Promo 2");
+  EXPECT_EQ(again.Store().Lines[0].SinImpuesto, Curr("100.8621"));
+  EXPECT_EQ(again.Store().Lines[0].Total, Curr("117"));
+  EXPECT_EQ(again.Store().Lines[1]._Code, "Tarde");
+  EXPECT_EQ(again.ListSustitutos->count(), 2);
+}
+
+}  // namespace
