@@ -73,6 +73,9 @@ class FacturasAdelantoTest : public FacturasTotalizarTest {
         ASSERT_TRUE(QTest::qWaitFor([&] { return f.Model().ActiveCambio; }, 2000));
         Key(Qt::Key_F2);
         Key(FKey(f, "Adelantos"));
+#ifdef KELVO_SCREENSHOT_DIR
+        f.grab().save(QStringLiteral(KELVO_SCREENSHOT_DIR "/formas_de_pago_adelanto.png"));
+#endif
         for (int i = 0; i < 3 && QApplication::focusWidget() != f.B_Incluir; ++i) Key(Qt::Key_Return);
         ASSERT_EQ(QApplication::focusWidget(), f.B_Incluir);
         Key(Qt::Key_Return);
