@@ -275,6 +275,7 @@ void PostingRun::Run() {
   if (OkBloqueoTransaccion(ActiveTransacction)) transaction.emplace(sistema.qzDataBaseI, TablesToWrite());
   for (const auto& step : BeforeSteps) step(*this);
   RunSteps();
+  for (const auto& step : AfterSteps) step(*this);
   if (transaction) transaction->Commit();
   OkUpdate = true;
 }

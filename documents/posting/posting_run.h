@@ -12,11 +12,11 @@
 //   ran          Run has run once; later calls of Run do nothing
 //
 // Invariants:
-//  1. Every write of the steps (BeforeSteps first) runs in one
-//     TDataTransaction on the data
-//     database: a failure rolls it back and leaves the company as it was,
-//     the drawn number given back. Exempt: the caller's preliminary work
-//     tables and the point-of-sale change log.
+//  1. Every write of the steps (BeforeSteps first, AfterSteps last) runs
+//     in one TDataTransaction on the data database: a failure rolls it
+//     back and leaves the company as it was, the drawn number given back.
+//     Exempt: the caller's preliminary work tables and the point-of-sale
+//     change log.
 //  2. The run works on its own copies (EncabezadoOperacion, ListUpdate);
 //     after a commit the caller copies back what the steps wrote, after a
 //     failure it keeps its own data, so no rolled-back number or lot stays
@@ -144,6 +144,9 @@ class PostingRun {
   // The caller's actions inside the transaction, before the header (payment
   // references, consumption of source documents).
   std::vector<std::function<void(PostingRun&)>> BeforeSteps;
+  // The caller's actions inside the transaction, after the last step, with
+  // the number drawn (the advance an invoice's change leaves).
+  std::vector<std::function<void(PostingRun&)>> AfterSteps;
   // Called with (position, range) as the run advances.
   std::function<void(int32_t position, int32_t range)> OnProgress;
 

@@ -27,6 +27,7 @@
 #include "core/widgets/kelvo_lookup_combo.h"
 #include "documents/posting/posting_run.h"
 #include "documents/posting/posting_support.h"
+#include "documents/sales/adelanto_x_cambio.h"
 #include "documents/sales/fiscal_sale_document.h"
 #include "documents/sales/kelvo_total_ventas_form.h"
 #include "documents/sales/kelvo_ventas_facturas_form.h"
@@ -41,11 +42,6 @@ using nuxtor::Variant;
 namespace {
 
 constexpr int32_t kModuloFactura = 0;
-
-// "Opción no disponible en esta versión: " + what.
-void OpcionNoDisponible(const std::string& what) {
-  MessageDlg("Opción no disponible en esta versión: " + what, mtInformation, mbOK);
-}
 
 std::string Trimmed(const std::string& text) { return QString::fromStdString(text).trimmed().toStdString(); }
 
@@ -198,14 +194,8 @@ class TFacturasTotalizar : public TSalesTotalizeHooks<TKelvoVentasFacturasForm> 
     KeepFiscalCopy();
   }
   bool OkPagoAdicional() override { return w_.OkPagoAdicional(kModuloFactura); }
-  bool OkOpcionesDisponibles() override {
-    // The advance from change needs the receivable posting window.
-    if (EsAdelantoXCambio(w_.AllowActivarNewPago, w_.AllowGestionVuelto, w_.LocalNodoVuelto)) {
-      OpcionNoDisponible("Adelanto x Cambio");
-      return false;
-    }
-    return true;
-  }
+  // The advance from change is posted with the invoice (InitVariablesParticulares).
+  bool OkOpcionesDisponibles() override { return true; }
   bool FirstPrint() override {
     // The new Epson numbering its receipts as invoices prints before posting.
     const bool numera = w_.OkUsandoFiscal && RegEstacion.ModeloImpresoraFiscal == 13 && RegEstacion.ActivarNoDctoFiscal;
@@ -221,7 +211,7 @@ class TFacturasTotalizar : public TSalesTotalizeHooks<TKelvoVentasFacturasForm> 
   }
   TPost Post(bool increment) override { return PostWith(1, increment) ? TPost::Posted : NotPosted(); }
   void FollowUps() override {
-    // The advance from change was refused before posting; the electronic
+    // The advance from change was posted with the invoice; the electronic
     // invoice and financing bills do nothing in this version; the range
     // warning of the system module is always empty.
     w_.UpdatePaginasDocumento(w_.PrintEncabezado.AutoCode);
@@ -342,6 +332,11 @@ void TKelvoVentasFacturasForm::InitVariablesParticulares(PostingRun& run) {
   }
   // The root's, then the source documents the lines consume, first of all.
   TKelvoVentasForm::InitVariablesParticulares(run);
+  // The change left as an advance: the run's last step, in its transaction.
+  if (posting_ && EsAdelantoXCambio(AllowActivarNewPago, AllowGestionVuelto, LocalNodoVuelto))
+    AgregarAdelantoXCambio(run, Modules(), LocalNodoVuelto,
+                           TAdelantoContext{RegEstacion.CodeClasificacion, RegEstacion.CentroCosto, FechaSistemaDate(),
+                                            Settings().CodigoMonedaLocal});
 }
 
 bool TKelvoVentasFacturasForm::TieneCorrelativoFiscal() const { return !(OkUsandoFiscal && RutinaFiscalUpdate()); }
