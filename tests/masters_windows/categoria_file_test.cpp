@@ -312,25 +312,7 @@ TEST_F(CategoriaFileTest, TheToolButtonsReachTheirWindows) {
 
 TEST_F(CategoriaFileTest, OpensFromTheMenu) {
   RegisterCategoriaFile(*modules);
-  TMenuDataModule menu_data;
-  TMenuPrincipal main(menu_data);
-  main.InitMenu();
-  main.ShowMenusWithoutUsers(Settings().TipoSucursal);
-  bool shown = false;
-  QTimer poll;
-  poll.setInterval(10);
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    auto* opened = qobject_cast<TCategoriaFile*>(QApplication::activeModalWidget());
-    if (opened == nullptr) return;
-    poll.stop();
-    shown = true;
-    EXPECT_EQ(opened->windowTitle().toStdString().rfind("Archivo de Departamentos", 0), 0u);
-    opened->close();
-  });
-  poll.start();
-  main.Item("Menu_Categorias")->trigger();
-  QApplication::processEvents();
-  EXPECT_TRUE(shown);
+  EXPECT_EQ(TitleOpenedFromMenu<TCategoriaFile>("Menu_Categorias").rfind("Archivo de Departamentos", 0), 0u);
   EXPECT_TRUE(errors.empty()) << errors[0];
 }
 

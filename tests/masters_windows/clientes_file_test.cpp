@@ -778,26 +778,7 @@ TEST_F(ClientesFileTest, ThePriceHistoryListsTheCustomersProducts) {
 
 TEST_F(ClientesFileTest, OpensFromTheMenu) {
   RegisterClientesFile(*modules);
-  TMenuDataModule menu_data;
-  TMenuPrincipal main(menu_data);
-  main.InitMenu();
-  main.ShowMenusWithoutUsers(Settings().TipoSucursal);
-  bool shown = false;
-  QTimer poll;
-  poll.setInterval(10);
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    auto* screen = qobject_cast<TClientesFile*>(QApplication::activeModalWidget());
-    if (screen == nullptr) return;
-    poll.stop();
-    shown = true;
-    EXPECT_EQ(screen->windowTitle().toStdString().rfind("Archivo de Clientes", 0), 0u);
-    if (const char* path = std::getenv("KELVO_SCREENSHOT")) screen->grab().save(path);
-    screen->close();
-  });
-  poll.start();
-  main.Item("Menu_Clientes")->trigger();
-  QApplication::processEvents();
-  EXPECT_TRUE(shown);
+  EXPECT_EQ(TitleOpenedFromMenu<TClientesFile>("Menu_Clientes").rfind("Archivo de Clientes", 0), 0u);
   EXPECT_TRUE(errors.empty()) << errors[0];
 }
 

@@ -654,26 +654,7 @@ TEST_F(InventarioFileTest, APartsNewCostMovesItsComposites) {
 
 TEST_F(InventarioFileTest, OpensFromTheMenu) {
   RegisterInventarioFile(*modules);
-  TMenuDataModule menus;
-  TMenuPrincipal main_window(menus);
-  main_window.InitMenu();
-  main_window.ShowMenusWithoutUsers(Settings().TipoSucursal);
-  bool shown = false;
-  QTimer poll;
-  poll.setInterval(10);
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    auto* screen = qobject_cast<TInventarioFile*>(QApplication::activeModalWidget());
-    if (screen == nullptr) return;
-    poll.stop();
-    shown = true;
-    EXPECT_EQ(screen->windowTitle().toStdString().rfind("Archivo de Productos", 0), 0u);
-    if (const char* path = std::getenv("KELVO_SCREENSHOT")) screen->grab().save(path);
-    screen->close();
-  });
-  poll.start();
-  main_window.Item("Menu_Inventario")->trigger();
-  QApplication::processEvents();
-  EXPECT_TRUE(shown);
+  EXPECT_EQ(TitleOpenedFromMenu<TInventarioFile>("Menu_Inventario").rfind("Archivo de Productos", 0), 0u);
   EXPECT_TRUE(errors.empty()) << errors[0];
 }
 

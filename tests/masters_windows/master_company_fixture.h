@@ -23,6 +23,8 @@
 #include "core/schema/company_installer.h"
 #include "core/settings.h"
 #include "core/shell/app_exception.h"
+#include "core/shell/menu_data_module.h"
+#include "core/shell/menu_principal.h"
 #include "core/shell/window_factory.h"
 #include "engine/dataset/engine_component.h"
 #include "engine/dataset/fields.h"
@@ -142,6 +144,31 @@ class MasterCompanyTest : public CoreTest {
       step(*window);
     });
     poll->start();
+  }
+  // Triggers the main menu's entry `item` and answers the title of the
+  // modal screen of class T it opened (closed at once, saved to the file
+  // KELVO_SCREENSHOT names when set), or "<ninguna>" when none opened.
+  template <class T>
+  std::string TitleOpenedFromMenu(const char* item) {
+    TMenuDataModule menu_data;
+    TMenuPrincipal main(menu_data);
+    main.InitMenu();
+    main.ShowMenusWithoutUsers(Settings().TipoSucursal);
+    std::string title = "<ninguna>";
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* opened = qobject_cast<T*>(QApplication::activeModalWidget());
+      if (opened == nullptr) return;
+      poll.stop();
+      title = opened->windowTitle().toStdString();
+      if (const char* path = std::getenv("KELVO_SCREENSHOT")) opened->grab().save(path);
+      opened->close();
+    });
+    poll.start();
+    main.Item(item)->trigger();
+    QApplication::processEvents();
+    return title;
   }
   bool Prompted(const std::string& text) const {
     for (const std::string& prompt : prompts)

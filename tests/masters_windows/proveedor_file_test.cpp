@@ -408,26 +408,7 @@ TEST_F(ProveedorFileTest, TheToolButtonsReachTheirWindows) {
 
 TEST_F(ProveedorFileTest, OpensFromTheMenu) {
   RegisterProveedorFile(*modules);
-  TMenuDataModule menu_data;
-  TMenuPrincipal main(menu_data);
-  main.InitMenu();
-  main.ShowMenusWithoutUsers(Settings().TipoSucursal);
-  bool shown = false;
-  QTimer poll;
-  poll.setInterval(10);
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    auto* opened = qobject_cast<TProveedorFile*>(QApplication::activeModalWidget());
-    if (opened == nullptr) return;
-    poll.stop();
-    shown = true;
-    EXPECT_EQ(opened->windowTitle().toStdString().rfind("Archivo de Proveedores", 0), 0u);
-    if (const char* path = std::getenv("KELVO_SCREENSHOT")) opened->grab().save(path);
-    opened->close();
-  });
-  poll.start();
-  main.Item("Menu_Proveedores")->trigger();
-  QApplication::processEvents();
-  EXPECT_TRUE(shown);
+  EXPECT_EQ(TitleOpenedFromMenu<TProveedorFile>("Menu_Proveedores").rfind("Archivo de Proveedores", 0), 0u);
   EXPECT_TRUE(errors.empty()) << errors[0];
 }
 

@@ -312,25 +312,7 @@ TEST_F(VendedoresFileTest, TheButtonsTakeTheCommissionNameAndReachTheirActions) 
 
 TEST_F(VendedoresFileTest, OpensFromTheMenu) {
   RegisterVendedoresFile(*modules);
-  TMenuDataModule menu_data;
-  TMenuPrincipal main(menu_data);
-  main.InitMenu();
-  main.ShowMenusWithoutUsers(Settings().TipoSucursal);
-  bool shown = false;
-  QTimer poll;
-  poll.setInterval(10);
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    auto* opened = qobject_cast<TVendedoresFile*>(QApplication::activeModalWidget());
-    if (opened == nullptr) return;
-    poll.stop();
-    shown = true;
-    EXPECT_EQ(opened->windowTitle().toStdString().rfind("Archivo de Vendedores", 0), 0u);
-    opened->close();
-  });
-  poll.start();
-  main.Item("Menu_Vendedores")->trigger();
-  QApplication::processEvents();
-  EXPECT_TRUE(shown);
+  EXPECT_EQ(TitleOpenedFromMenu<TVendedoresFile>("Menu_Vendedores").rfind("Archivo de Vendedores", 0), 0u);
   EXPECT_TRUE(errors.empty()) << errors[0];
 }
 
