@@ -176,6 +176,8 @@ void TKelvoTotalVentasForm::BuildControls() {
     c->BeforeDropDown = [this, c] { ComboOperacionDropDown(c); };
     c->setObjectName(name);
     c->setEditable(editable);
+    // A name typed is taken by ComboOperacionCloseUp, not by the list itself.
+    c->setInsertPolicy(QComboBox::NoInsert);
     c->installEventFilter(this);
     return c;
   };

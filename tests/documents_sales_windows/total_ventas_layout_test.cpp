@@ -562,6 +562,38 @@ TEST_F(TotalVentasLayoutTest, TheSeriesListAndTheSalesmanRulesOnTheCombos) {
   EXPECT_EQ(g.SerieElegida(), "B");
 }
 
+// The classifications: the first proposed, the list read again when it
+// drops down, a name typed that is not there added and chosen.
+TEST_F(TotalVentasLayoutTest, AClassificationTypedIsAddedAndTheListIsReadAgainOnDropDown) {
+  auto codes = [this] {
+    std::map<std::string, int32_t> out;
+    nuxtor::TNUXTORTable t;
+    modules->SistemaFiles.Openfiles(t, "Sclasificacion" + Settings().EXTDATOS,
+                                    Settings().DATABASEPATH + Settings().DATAPATH, &modules->SistemaFiles.qzDataBaseI, true);
+    for (t.First(); !t.Eof(); t.Next()) out[t.FieldByName("FCL_NOMBRE")->AsString()] = t.FieldByName("FCL_CODIGO")->AsInteger();
+    t.Close();
+    return out;
+  };
+  TKelvoTotalVentasForm& f = Open(TMaskPair{kShown, kShown2});
+  Show(f);
+  EXPECT_EQ(f.ComboOperacion->currentText(), "General");
+  EXPECT_EQ(f.ClasifyCode, codes().at("General"));
+  WriteRow("Sclasificacion", [](nuxtor::TNUXTORTable& t) { Set(t, "FCL_NOMBRE", "Detal"); });
+  f.ComboOperacion->setFocus();
+  QTest::keyClick(f.ComboOperacion, Qt::Key_F4);
+  ASSERT_TRUE(f.ComboOperacion->view()->isVisible());
+  EXPECT_NE(f.ComboOperacion->findText("Detal"), -1) << "another station's classification";
+  QTest::keyClick(f.ComboOperacion->view(), Qt::Key_Escape);
+  f.ComboOperacion->lineEdit()->selectAll();
+  QTest::keyClicks(f.ComboOperacion->lineEdit(), "Mayorista");
+  f.Edit_Telefono->setFocus();
+  const auto after = codes();
+  ASSERT_EQ(after.count("Mayorista"), 1u);
+  EXPECT_EQ(f.ClasifyCode, after.at("Mayorista"));
+  EXPECT_EQ(f.ComboOperacion->currentText(), "Mayorista");
+  EXPECT_EQ(f.ComboOperacion->count(), 3);
+}
+
 // The control number follows the source document on invoices, returns and
 // delivery notes; a return's invoice date shows beside the issue date on
 // a station that asks for it. Coming back into the column with the
