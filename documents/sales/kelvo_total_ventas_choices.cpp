@@ -22,6 +22,8 @@
 
 namespace {
 
+// The salesman combo's tab order.
+constexpr int kTabVendedor = 0;
 // The salesman's series rides on its list entry.
 constexpr int kSerieRole = Qt::UserRole + 1;
 
@@ -194,7 +196,7 @@ void TKelvoTotalVentasForm::TomarEncabezado(TSalesTotalsSnapshot& s, const std::
   s.Control = trimmed(Edit_Control->text());
   s.CentroDeCosto = trimmed(Edit_CentroDeCosto->text());
   s.VendedorCodigo.clear();
-  if (Shown(0) && ComboVendedor->count() > 0 && ComboVendedor->currentIndex() >= 0)
+  if (Shown(kTabVendedor) && ComboVendedor->count() > 0 && ComboVendedor->currentIndex() >= 0)
     s.VendedorCodigo = ComboVendedor->currentData().toString().toStdString();
   s.MemoDetalle.clear();
   if (!MemoDetalle->toPlainText().isEmpty())
