@@ -530,9 +530,12 @@ ReprintRun::TOutcome TKelvoReimpresionDocumentosForm::ShowEngine(RegLoadFormatos
 
 std::string TKelvoReimpresionDocumentosForm::GetEmailDisponibles(const std::string& customer) {
   if (ComboEmail->isHidden()) return {};
-  auto* box = static_cast<TEmailCombo*>(ComboEmail);
-  box->AddTyped();
+  // A valid typed address joins the list; any other text is kept, so the
+  // run lists that document's mail as failed instead of printing it.
   const QString text = ComboEmail->currentText().trimmed();
+  if (!text.isEmpty() && text != ComboEmail->itemText(0) && CheckEmailText(text.toStdString()) &&
+      ComboEmail->findText(text, Qt::MatchFixedString) < 0)
+    ComboEmail->addItem(text);
   const bool first_entry = text == ComboEmail->itemText(0);
   std::optional<std::string> customer_email;
   nuxtor::TNUXTORTable& customers = data_.ClientesFiles.FC_CLIENTE;

@@ -208,8 +208,11 @@ TEST_F(ReimpresionBancosCorreoTest, TheEmailBoxGivesTheCustomersAddressOrTheType
   sales->ComboEmail->setEditText("otro@cliente.com");
   EXPECT_EQ(sales->GetEmailDisponibles(customer), "otro@cliente.com");
   EXPECT_EQ(sales->ComboEmail->count(), 2) << "a valid typed address joins the list";
-  // Opening the list empties a text that is not an address.
+  // A text that is not an address is kept for the mail to fail on (not
+  // printed instead); opening the list empties it.
   sales->ComboEmail->setEditText("no es correo");
+  EXPECT_EQ(sales->GetEmailDisponibles(customer), "no es correo");
+  EXPECT_EQ(sales->ComboEmail->count(), 2);
   sales->ComboEmail->showPopup();
   EXPECT_EQ(sales->ComboEmail->currentText(), "");
   sales->ComboEmail->hidePopup();
