@@ -229,6 +229,14 @@ TEST_F(BankReprintRunTest, AChequePrintsItsWordsOverTwoFieldsAndItsAccountsByCon
   const std::vector<TPrinted> transit = Run(Filtros("BANCO1", kBancoCheques, TStatusBanco::Transito));
   ASSERT_EQ(transit.size(), 1u);
   EXPECT_EQ(transit[0].Numero, "00000101");
+  // The window's dates (the day of both cheques, then another day).
+  TFiltrosBanco dated = Filtros("BANCO1", kBancoCheques);
+  dated.FechaDesde = dated.FechaHasta = EncodeDate(2026, 3, 14);
+  EXPECT_EQ(Run(dated).size(), 2u);
+  dated.FechaDesde = dated.FechaHasta = EncodeDate(2026, 3, 15);
+  EXPECT_TRUE(Run(dated).empty());
+  EXPECT_EQ(messages, std::vector<int>{9});
+  messages.clear();
   EXPECT_TRUE(messages.empty());
 }
 
