@@ -74,6 +74,11 @@ class ConvenioPreciosTest : public MasterCompanyTest {
     QObject::connect(poll, &QTimer::timeout, [&, poll] {
       auto* editor = qobject_cast<TKelvoConvenioPrecios*>(QApplication::activeModalWidget());
       if (editor == nullptr) return;
+      // The keys follow the focus, which only an active window has.
+      if (QApplication::activeWindow() != editor) {
+        editor->activateWindow();
+        return;
+      }
       poll->stop();
       poll->deleteLater();
       shown = true;
