@@ -67,7 +67,8 @@ class ConvenioPreciosTest : public MasterCompanyTest {
   }
   // Opens the agreements from the screen's button, runs `step` on them and
   // leaves with "&Salir".
-  void Agreements(const std::function<void(TKelvoConvenioPrecios&)>& step) {
+  void Agreements(const std::function<void(TKelvoConvenioPrecios&)>& step,
+                  const std::function<void()>& open = {}) {
     bool shown = false;
     auto* poll = new QTimer(window.get());
     poll->setInterval(10);
@@ -86,7 +87,11 @@ class ConvenioPreciosTest : public MasterCompanyTest {
       QTest::mouseClick(editor->B_Salir016, Qt::LeftButton);
     });
     poll->start();
-    Click(13);
+    if (open) {
+      open();
+    } else {
+      Click(13);
+    }
     ASSERT_TRUE(shown);
   }
   static void Key(int key) { QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key)); }
@@ -329,6 +334,30 @@ TEST_F(ConvenioPreciosTest, ASaveThatNeverOpenedTheAgreementsLeavesTheirRowsAlon
   Click(8);
   ASSERT_TRUE(errors.empty()) << errors[0];
   EXPECT_EQ(TableRows(*modules, "Sconvenios"), before);
+}
+
+TEST_F(ConvenioPreciosTest, OutsideAnIncludeOrAModifyTheAgreementsOnlyShow) {
+  AddRow("C0001", kConvenioProducto, "P0001", "10", false, 0);
+  Create();
+  TAgreementsEditor& editor = *window->Editors.Convenios;
+  editor.LoadDataConvenio("C0001");
+  Agreements(
+      [&](TKelvoConvenioPrecios& w) {
+        EXPECT_EQ(w.Lista().Count(), 1);
+        EXPECT_TRUE(w.B_Incluir009->isHidden());
+        EXPECT_TRUE(w.B_Recalcular022->isHidden());
+        EXPECT_FALSE(w.ComboPrecio->isEnabled());
+        EXPECT_FALSE(w.RadioGroup1->isEnabled());
+        w.ListSustitutos->setFocus();
+        w.ListSustitutos->setCurrentRow(0);
+        Key(Qt::Key_Return);
+        EXPECT_FALSE(w.ModList) << "no line opens for editing";
+      },
+      [&] {
+        TCustomerEditorContext context;
+        context.Operation = 0;
+        EXPECT_TRUE(editor.Show(window.get(), context));
+      });
 }
 
 TEST_F(ConvenioPreciosTest, ForeignCurrencyShowsAmountsZeroUntilRecalculatedAndKeepsPercentages) {
