@@ -165,10 +165,10 @@ void TKelvoConvenioPrecios::PlaceControls() {
   CategoriaLookUp->setGeometry(190, 70, 300, 24);
   int x = 8;
   for (QPushButton* b : {B_Incluir009, B_Borrar010, B_Recalcular022, B_Formas021}) {
-    b->setGeometry(x, kButtonsTop, 88, 26);
-    if (!b->isHidden()) x += 93;
+    b->setGeometry(x, kButtonsTop, 96, 26);
+    if (!b->isHidden()) x += 101;
   }
-  B_Salir016->setGeometry(476, kButtonsTop, 88, 26);
+  B_Salir016->setGeometry(476, kButtonsTop, 96, 26);
   if (_ReadOnly) {
     B_Formas021->move(16, kButtonsTop);
     B_Salir016->move(B_Formas021->geometry().right() + 1 + 5, kButtonsTop);
