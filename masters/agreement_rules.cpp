@@ -1,6 +1,8 @@
 #include "masters/agreement_rules.h"
 
+#include <map>
 #include <stdexcept>
+#include <utility>
 
 #include "core/kelvo_library.h"
 #include "core/pascal_format.h"
@@ -196,18 +198,16 @@ void ReconstruirConvenios(nuxtor::TNUXTORTable& convenios, const RelatedItemsLis
                           int moneda) {
   const std::vector<TNodo> nodos = list.Nodos();
   std::vector<bool> matched(nodos.size(), false);
+  // The first line of each kind and code.
+  std::map<std::pair<int, std::string>, size_t> first;
+  for (size_t n = 0; n < nodos.size(); ++n)
+    if (nodos[n]) first.try_emplace({TipoConvenio(*nodos[n]), nodos[n]->_Code}, n);
   {
     TCustomerRange range(convenios, customer);
     for (convenios.First(); !convenios.Eof(); convenios.Next()) {
-      const int tipo = convenios.FieldByName("FCV_TIPO")->AsInteger();
-      const std::string code = convenios.FieldByName("FCV_DPTOPRODUCTO")->AsString();
-      size_t found = nodos.size();
-      for (size_t n = 0; n < nodos.size(); ++n) {
-        if (nodos[n] && nodos[n]->_Code == code && TipoConvenio(*nodos[n]) == tipo) {
-          found = n;
-          break;
-        }
-      }
+      const auto line = first.find(
+          {convenios.FieldByName("FCV_TIPO")->AsInteger(), convenios.FieldByName("FCV_DPTOPRODUCTO")->AsString()});
+      const size_t found = line == first.end() ? nodos.size() : line->second;
       convenios.Edit();
       if (found < nodos.size()) {
         matched[found] = true;

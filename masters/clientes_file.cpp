@@ -30,6 +30,7 @@
 #include "engine/dataset/fields.h"
 #include "engine/dataset/nuxtor_table.h"
 #include "masters/autorizados_editor.h"
+#include "masters/convenio_precios.h"
 #include "masters/customer_rules.h"
 #include "masters/descuentos_clientes_form.h"
 #include "masters/info_clie_inv.h"
@@ -70,6 +71,7 @@ TClientesFile::TClientesFile(TKelvoDataModules& modules, QWidget* parent)
   persons->ProgressStep = [this] { MainProgressBar1->setValue(MainProgressBar1->value() + 1); };
   persons->ProgressEnd = [this] { MainPanelProgress->hide(); };
   Editors.Autorizados = std::move(persons);
+  Editors.Convenios = ConvenioPreciosEditor(modules, this);
   FormCreate();
 }
 
@@ -202,6 +204,7 @@ TCustomerEditorContext TClientesFile::Context(const std::string& caption) {
   context.Caption = caption;
   context.TitCode = Label("FC_CODIGO");
   context.TitDescr = Label("FC_DESCRIPCION");
+  context.ReadOnly = InsideInfo;
   return context;
 }
 

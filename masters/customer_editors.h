@@ -39,6 +39,7 @@ struct TCustomerEditorContext {
   std::string Caption;
   std::string TitCode, TitDescr;  // the code's and name's labels, no colon
   bool MonedasCliente = false;    // ActiveMonedasCliente
+  bool ReadOnly = false;          // the screen only shows (InsideInfo)
 };
 
 class TCustomerEditor {
