@@ -66,7 +66,7 @@ uint64_t JournalCheck(std::span<const uint8_t> bytes) {
 
 namespace {
 
-bool Before(const TFileRegion& a, const TFileRegion& b) { return a.Position < b.Position; }
+constexpr auto Before = [](const TFileRegion& a, const TFileRegion& b) { return a.Position < b.Position; };
 
 }  // namespace
 
@@ -160,7 +160,13 @@ void TTableJournal::Write(int32_t new_data_stamp, bool sync) {
     if (regions.empty()) continue;
     // Sorted and merged: the files' write guard searches them, and an
     // overlap would keep a region's old contents twice.
-    std::sort(regions.begin(), regions.end(), Before);
+    // A change walking the file in order queues its blocks in order, the
+    // header last: then only the unsorted tail is sorted and merged in.
+    const auto tail = std::is_sorted_until(regions.begin(), regions.end(), Before);
+    if (tail != regions.end()) {
+      std::sort(tail, regions.end(), Before);
+      std::inplace_merge(regions.begin(), tail, regions.end(), Before);
+    }
     size_t kept = 0;
     for (size_t i = 1; i < regions.size(); ++i) {
       TFileRegion& last = regions[kept];
