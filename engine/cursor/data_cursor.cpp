@@ -337,9 +337,13 @@ void TDataCursor::ReadUnlockTable() {
 void TDataCursor::SetReadLockHeld(bool held) {
   if (held == FReadLockHeld) return;
   FReadLockHeld = held;
-  if (!held) return FDataTable->ReadUnlockTable();
+  if (!held) {
+    FDataTable->HoldReadLock(false);
+    return FDataTable->ReadUnlockTable();
+  }
   try {
     ReadLockTable();
+    FDataTable->HoldReadLock(true);
   } catch (...) {
     FReadLockHeld = false;
     try {

@@ -275,8 +275,14 @@ bool TIndexTree::SearchIndexKeys(const uint8_t* key) {
   for (;;) {
     THeldPage page(FIndexFile);
     TDescent descent;
-    const TFetch fetched = Descend(page, descent, [&](const TPage& p, int32_t& counter, int64_t& sequence) {
-      return SearchScan(p, key, FKeySize, counter, sequence);
+    // Only whether the key is there: the keys' sequence numbers, summed
+    // over every branch page on the way, are not wanted.
+    const TFetch fetched = Descend(page, descent, [&](const TPage& p, int32_t& counter, int64_t&) {
+      int32_t lower = 0;
+      int32_t upper = 0;
+      Bounds(p, key, FKeySize, lower, upper);
+      counter = upper > lower ? lower + 1 : std::max(lower, 1);
+      return upper > lower;
     });
     if (fetched == TFetch::Restart) continue;
     return fetched == TFetch::Page && descent.Found;

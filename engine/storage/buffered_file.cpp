@@ -722,7 +722,14 @@ bool TBufferedFile::FlushBuffers() {
   }
   // Block order, so that neighbours go in one write: a transaction's
   // records reused from the free chain come queued from the top down.
-  std::sort(queued.begin(), queued.end(), [](const TBuffer* a, const TBuffer* b) { return a->FNumber < b->FNumber; });
+  // Queued in order already when a change walked the file in order: only
+  // an unsorted tail is sorted and merged in.
+  const auto by_number = [](const TBuffer* a, const TBuffer* b) { return a->FNumber < b->FNumber; };
+  const auto tail = std::is_sorted_until(queued.begin(), queued.end(), by_number);
+  if (tail != queued.end()) {
+    std::sort(tail, queued.end(), by_number);
+    std::inplace_merge(queued.begin(), tail, queued.end(), by_number);
+  }
   struct WriteAreaRelease {
     TBufferedFile* file;
     ~WriteAreaRelease() { ReleaseArea(file->FWriteBuffer); }

@@ -162,6 +162,21 @@ void TCommitJournal::RemoveWhenRecovered(const std::string& directory, const std
   }
 }
 
+void TCommitJournal::RemoveCutShort(const std::string& directory, const std::string& name) {
+  try {
+    TEngineFile file;
+    file.SetFileName(directory + name);
+    if (!file.Exists()) return;
+    std::vector<std::string> table_journals;
+    if (Read(directory + name, table_journals)) return;
+    // No sync: come back after a power loss, it is still cut short and
+    // still undoes nothing.
+    if (file.Exists()) file.DeleteFile();
+  } catch (const ENUXTOREngineError&) {
+    // Left for the next recovery that finds it; it undoes nothing.
+  }
+}
+
 // ---- One commit of several tables ------------------------------------------------------
 
 void CommitTables(const std::vector<TDataTable*>& tables, const std::string& directory, bool sync) {

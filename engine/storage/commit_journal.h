@@ -36,7 +36,9 @@
 // its own, before anyone reads it. The commit journal is removed by the
 // recovery that finds none of its table journals still complete (of two
 // recoveries at once at least one does: each drops its own journal before
-// it looks at the others).
+// it looks at the others); one cut short, by the first recovery that finds
+// it so (its committer, which holds the tables' write locks until the end
+// of its commit, is gone by then).
 //
 // Layout (little-endian):
 //     0  16  MD5 of the engine signature
@@ -86,6 +88,12 @@ class TCommitJournal {
   // `name` in `directory` when none of its table journals still holds a
   // complete journal of it. Failures leave it.
   static void RemoveWhenRecovered(const std::string& directory, const std::string& name);
+  // After a recovery of one of its tables: removes the commit journal at
+  // `name` in `directory` when it is there but cut short or damaged (a
+  // committer killed while writing it, which never wrote in place). Every
+  // table journal naming it is dropped unapplied with it or without it.
+  // Failures leave it.
+  static void RemoveCutShort(const std::string& directory, const std::string& name);
 
  private:
   std::string FDirectory;

@@ -754,7 +754,11 @@ bool TDataTable::RecoverJournal() {
   }
   FJournal->Drop(true);
   FJournalPending = false;
-  if (commit_open) TCommitJournal::RemoveWhenRecovered(FDataDirectory->GetDirectory(), commit);
+  if (commit_open) {
+    TCommitJournal::RemoveWhenRecovered(FDataDirectory->GetDirectory(), commit);
+  } else if (!commit.empty()) {
+    TCommitJournal::RemoveCutShort(FDataDirectory->GetDirectory(), commit);
+  }
   return undo;
 }
 

@@ -48,6 +48,7 @@
 //     alone: what a killed run leaves is never put in place.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -335,8 +336,13 @@ class TDataTable : public TTableFileOwner {
   // table is locked.
   bool ReadLockTable();
   bool WriteLockTable();
+  // Nothing while a hold (HoldReadLock) is on the read lock.
   void ReadUnlockTable();
   void WriteUnlockTable();
+  // A statement holding the read lock for its whole run (one hold per
+  // cursor of it): the cursors of a table share its lock, so that no
+  // other cursor's read, nor a wait for a record, may give it up meanwhile.
+  void HoldReadLock(bool hold) { FReadLockHolds = hold ? FReadLockHolds + 1 : std::max(FReadLockHolds - 1, 0); }
   bool CheckForRecordLock(int32_t record_num) const { return FRecordLocks.BitSet(record_num); }
   bool CheckForTransactionRecordLock(int32_t record_num) const { return FTransactionRecordLocks.BitSet(record_num); }
   bool RecordIsLocked(int32_t record_num) const { return record_num != 0 && CheckForRecordLock(record_num); }
@@ -458,6 +464,7 @@ class TDataTable : public TTableFileOwner {
   bool FMarkedReadOnly = false;
   bool FTemporary = false;
   bool FUnseen = false;
+  int32_t FReadLockHolds = 0;  // see HoldReadLock
   TDataTableLocks* FDataTableLocks = nullptr;  // entry in the database's lock file; see invariant 2
   TDataBitmap FRecordLocks;             // records locked through this database
   TDataBitmap FTransactionRecordLocks;  // unlocked in the transaction, still held

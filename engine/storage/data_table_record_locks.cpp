@@ -52,7 +52,7 @@ bool TDataTable::WriteLockTable() {
 }
 
 void TDataTable::ReadUnlockTable() {
-  if (FDataTableLocks == nullptr || FTableLock) return;
+  if (FDataTableLocks == nullptr || FTableLock || FReadLockHolds > 0) return;
   FDataTableLocks->ReadUnlock();
 }
 

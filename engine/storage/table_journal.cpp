@@ -66,7 +66,7 @@ uint64_t JournalCheck(std::span<const uint8_t> bytes) {
 
 namespace {
 
-bool Before(const TFileRegion& a, const TFileRegion& b) { return a.Position < b.Position; }
+constexpr auto Before = [](const TFileRegion& a, const TFileRegion& b) { return a.Position < b.Position; };
 
 }  // namespace
 
@@ -160,7 +160,13 @@ void TTableJournal::Write(int32_t new_data_stamp, bool sync) {
     if (regions.empty()) continue;
     // Sorted and merged: the files' write guard searches them, and an
     // overlap would keep a region's old contents twice.
-    std::sort(regions.begin(), regions.end(), Before);
+    // A change walking the file in order queues its blocks in order, the
+    // header last: then only the unsorted tail is sorted and merged in.
+    const auto tail = std::is_sorted_until(regions.begin(), regions.end(), Before);
+    if (tail != regions.end()) {
+      std::sort(tail, regions.end(), Before);
+      std::inplace_merge(regions.begin(), tail, regions.end(), Before);
+    }
     size_t kept = 0;
     for (size_t i = 1; i < regions.size(); ++i) {
       TFileRegion& last = regions[kept];
@@ -220,17 +226,33 @@ void TTableJournal::Write(int32_t new_data_stamp, bool sync) {
 }
 
 void TTableJournal::Undo(bool sync) {
+  // The data header, with the stamp that tells everyone whether this
+  // journal still has to be undone, is put back last of all: until then
+  // another user finds the flush's stamp and undoes the journal itself
+  // before it reads anything (the same bytes), and one that finds the old
+  // stamp finds every block old too. Put back first, a reader trusting
+  // the old stamp would read blocks not yet put back, and an undo cut
+  // short would leave the rest of them for good (the journal no longer
+  // matching the stamp).
+  const int64_t header_size = FFiles[Slot(TTableFileKind::Data)]->GetHeaderSize();
+  const auto put_back = [&](const TImage& image, int64_t from, int64_t to) {
+    if (to <= from) return;
+    TBufferedFile& file = *FFiles[image.File];
+    TFileSectionLock section(file);
+    file.Seek(image.Position + from, SeekFromBeginning);
+    file.TEngineFile::Write(FContents.data() + image.Offset + from, to - from);
+  };
+  const auto holds_header = [&](const TImage& image) {
+    return image.File == Slot(TTableFileKind::Data) && image.Position < header_size;
+  };
   std::array<bool, 3> touched{};
   for (const TImage& image : FImages) {
-    TBufferedFile& file = *FFiles[image.File];
     // What the file knows of its disk state no longer holds, even when a
     // write below fails.
-    if (!touched[image.File]) file.ForgetStoredState();
+    if (!touched[image.File]) FFiles[image.File]->ForgetStoredState();
     touched[image.File] = true;
-    if (image.Length == 0) continue;
-    TFileSectionLock section(file);
-    file.Seek(image.Position, SeekFromBeginning);
-    file.TEngineFile::Write(FContents.data() + image.Offset, image.Length);
+    const int64_t header_part = holds_header(image) ? std::min(image.Length, header_size - image.Position) : 0;
+    put_back(image, header_part, image.Length);
   }
   for (size_t k = 0; k < FFiles.size(); ++k) {
     if (!touched[k]) continue;
@@ -241,8 +263,16 @@ void TTableJournal::Undo(bool sync) {
       file.Seek(FSizes[k], SeekFromBeginning);
       file.TEngineFile::Write(nullptr, 0);
     }
+    // On disk too, everything else before the header.
     if (sync) file.Flush();
   }
+  bool header_written = false;
+  for (const TImage& image : FImages) {
+    if (!holds_header(image)) continue;
+    put_back(image, 0, std::min(image.Length, header_size - image.Position));
+    header_written = true;
+  }
+  if (sync && header_written) FFiles[Slot(TTableFileKind::Data)]->Flush();
 }
 
 void TTableJournal::Forget(TTableFileKind kind) {

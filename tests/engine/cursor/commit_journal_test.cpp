@@ -307,13 +307,31 @@ TEST_F(CommitJournalTest, ACommitterKilledAtAnyStepLeavesAllOrNothing) {
   // Kills before the commit point did happen.
   EXPECT_GT(kept_old, 0);
   EXPECT_EQ(SecondProcessCounts(), Same(count));
-  // Every commit that wrote its journal whole was recovered and its journal
-  // removed. A journal a kill cut short while it was being written names
-  // no change of any table and is left behind (nothing reads it again).
-  for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
-    if (entry.path().extension() != kCommitJournalExtension) continue;
-    std::vector<std::string> journals;
-    EXPECT_FALSE(TCommitJournal::Read(entry.path().string(), journals)) << entry.path();
+  // Every commit journal was recovered and removed, also one a kill cut
+  // short while it was being written.
+  EXPECT_TRUE(NoCommitJournal());
+  ExpectEveryTableVerifies();
+}
+
+TEST_F(CommitJournalTest, ACommitJournalCutShortIsRemovedByTheRecovery) {
+  // Killed right after the commit journal was written (three table
+  // journals, then the commit's first two steps), its end then cut off as
+  // a kill in the middle of its write leaves it: nothing was written in
+  // place, and the first recovery removes it.
+  constexpr int32_t kJournalWritten = 5;
+  kelvo_test::ScenarioServer committers("commit_killed_at");
+  for (const double kept : {0.0, 0.1, 0.5, 0.99}) {
+    SCOPED_TRACE(kept);
+    EXPECT_EQ(committers.Run({dir_.path(), "25", std::to_string(kJournalWritten)}), 128 + SIGKILL);
+    std::vector<std::filesystem::path> journals;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+      if (entry.path().extension() == kCommitJournalExtension) journals.push_back(entry.path());
+    }
+    ASSERT_EQ(journals.size(), 1u);
+    const auto size = std::filesystem::file_size(journals.front());
+    std::filesystem::resize_file(journals.front(), static_cast<uintmax_t>(static_cast<double>(size) * kept));
+    EXPECT_EQ(SecondProcessCounts(), Same(0));
+    EXPECT_TRUE(NoCommitJournal());
   }
   ExpectEveryTableVerifies();
 }

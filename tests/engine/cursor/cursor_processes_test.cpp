@@ -22,6 +22,7 @@
 #include "engine/storage/byte_order.h"
 #include "engine/storage/error_codes.h"
 #include "engine/storage/field_types.h"
+#include "engine/storage/os_layer_faults.h"
 #include "engine/storage/table_journal.h"
 #include "tests/engine/cursor/cursor_fixture.h"
 #include "tests/support/scenario.h"
@@ -535,6 +536,37 @@ TEST_F(CursorProcessesTest, WriterKilledAtAnyStepOfItsFlushLeavesTheTableAsBefor
   EXPECT_FALSE(FindCode(*items.cursor, "victimax"));
   EXPECT_EQ(items.cursor->GetRecordCount(), count + 2);
   EXPECT_TRUE(IndexesVerify(*items.cursor));
+}
+
+TEST_F(CursorProcessesTest, AnUndoCutShortAtAnyWriteIsFinishedByTheNextOpen) {
+  // A writer killed with its flush written in place; the next open's undo
+  // then fails at each of its writes in turn. Whatever it put back, the
+  // open after it finds the flush still to undo and undoes it whole.
+  kelvo_test::ScenarioServer killed("items_killed_in_flush");
+  int32_t count = 0;
+  for (int32_t skip = 0;; ++skip) {
+    const std::string suffix = "u" + std::to_string(skip);
+    SCOPED_TRACE(suffix);
+    ASSERT_EQ(killed.Run({dir_.path(), std::to_string(static_cast<int>(TFlushStep::FilesWritten)), suffix}),
+              128 + SIGKILL);
+    ++count;
+    OSFailAfter(TOSFault::Write, skip);
+    bool failed = false;
+    try {
+      ItemsCursor cut_short(dir_.path());
+    } catch (const ENUXTOREngineError&) {
+      failed = true;
+    }
+    const bool reached = !OSFaultArmed(TOSFault::Write);
+    OSClearFaults();
+    ItemsCursor items(dir_.path());
+    EXPECT_FALSE(FindCode(*items.cursor, "victima" + suffix));
+    EXPECT_TRUE(FindCode(*items.cursor, "antes" + suffix));
+    EXPECT_EQ(items.cursor->GetRecordCount(), count);
+    EXPECT_TRUE(IndexesVerify(*items.cursor));
+    if (!reached) break;
+    EXPECT_TRUE(failed);
+  }
 }
 
 TEST_F(CursorProcessesTest, WritersKilledAtRandomKeepEveryAcknowledgedAppend) {

@@ -6,11 +6,13 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "engine/storage/byte_order.h"
+#include "engine/storage/data_directory_locks.h"
 #include "engine/storage/data_file.h"
 #include "engine/storage/engine_hooks.h"
 #include "engine/storage/error_codes.h"
@@ -264,6 +266,48 @@ TEST_F(CursorWriteTest, WriteFailingAtAnyStepOfTheFlushIsUndone) {
     }
   }
   SetFlushStepHook(nullptr);
+}
+
+TEST_F(CursorWriteTest, AReadLockHeldForAWholeOperationStaysHeld) {
+  // A statement holds its tables' read locks from its first read to its
+  // last; the cursors of a table share the lock, so no other call on them
+  // may give it back meanwhile (a refresh before the first row once did,
+  // and another process's commit then landed between two of its reads).
+  CreateOpen("Clientes", Clients()).CloseCursor();
+  TDataCursor& held = NewCursor("Clientes");
+  held.OpenCursor();
+  TDataCursor& other = NewCursor("Clientes");
+  other.OpenCursor();
+  for (int32_t code = 1; code <= 20; ++code) {
+    std::vector<uint8_t> record = Record(held, code, code % 3);
+    held.AppendRecord(record.data());
+  }
+  const TDataTableLocks* locks = held.GetDataTable()->GetDataTableLocks();
+  ASSERT_NE(locks, nullptr);
+  std::vector<uint8_t> record(static_cast<size_t>(held.GetRecordSize()));
+  const struct {
+    const char* name;
+    std::function<void()> call;
+  } calls[] = {
+      {"refresh of the holder", [&] { held.Refresh(); }},
+      {"refresh of another cursor", [&] { other.Refresh(); }},
+      {"read of another cursor", [&] {
+         other.SetToBegin();
+         ASSERT_EQ(other.GetNextRecord(record.data()), 0);
+       }},
+      {"read of the holder", [&] {
+         held.SetToBegin();
+         ASSERT_EQ(held.GetNextRecord(record.data()), 0);
+       }},
+  };
+  held.SetReadLockHeld(true);
+  for (const auto& call : calls) {
+    SCOPED_TRACE(call.name);
+    call.call();
+    EXPECT_TRUE(locks->HasState(lsReadLocked));
+  }
+  held.SetReadLockHeld(false);
+  EXPECT_FALSE(locks->HasState(lsReadLocked));
 }
 
 TEST_F(CursorWriteTest, ReadOnlyCursorRefusesEveryWrite) {
