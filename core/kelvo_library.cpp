@@ -84,16 +84,17 @@ Currency TruncDecimalAllow(bool is_amount, Currency value, int decimals, bool ro
   if (decimals >= Currency::kDecimals) return value;  // nothing to cut
   const int64_t scaled = value.Scaled();
   if (scaled % Currency::kScale == 0) return value;  // no decimal part
-  const int64_t unit = kPowersOfTen[Currency::kDecimals - decimals];
-  // Wide arithmetic: the magnitude of the lowest value and a rounding step
-  // at the top of the range do not fit in 64 bits.
-  const __int128 magnitude = scaled < 0 ? -static_cast<__int128>(scaled) : scaled;
+  const uint64_t unit = static_cast<uint64_t>(kPowersOfTen[Currency::kDecimals - decimals]);
+  // Unsigned arithmetic: the magnitude of the lowest value (2^63) and a
+  // rounding step at the top of the range fit there, not in int64_t, and
+  // need no wide division.
+  const uint64_t magnitude = scaled < 0 ? 0 - static_cast<uint64_t>(scaled) : static_cast<uint64_t>(scaled);
   const int next_digit = static_cast<int>((magnitude / (unit / 10)) % 10);
-  __int128 cut = magnitude / unit * unit;
+  uint64_t cut = magnitude / unit * unit;
   if (round && decimals >= 2 && next_digit >= 5) cut += unit;
-  const __int128 result = scaled < 0 ? -cut : cut;
-  if (result > INT64_MAX || result < INT64_MIN) return value;  // never raises: the value stays
-  return Currency::FromScaled(static_cast<int64_t>(result));
+  const uint64_t limit = scaled < 0 ? uint64_t{1} << 63 : static_cast<uint64_t>(INT64_MAX);
+  if (cut > limit) return value;  // never raises: the value stays
+  return Currency::FromScaled(static_cast<int64_t>(scaled < 0 ? 0 - cut : cut));
 }
 
 bool CompareNumber(double n1, double n2, uint8_t operation) {

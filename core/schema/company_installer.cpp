@@ -1,5 +1,6 @@
 #include "core/schema/company_installer.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +25,7 @@
 #include "core/startup/password_controller.h"
 #include "core/startup/user_options.h"
 #include "core/text_codec.h"
+#include "engine/cursor/data_cursor.h"
 #include "engine/storage/byte_order.h"
 #include "engine/storage/data_table.h"
 
@@ -636,6 +638,36 @@ int SeedDemoLotsAndMatrix(const std::string& program_folder) {
         .Append();
   }
   return categorias->Appended() + productos->Appended() + lotes->Appended() + fixed->Appended();
+}
+
+int AllowDemoOffers(const std::string& program_folder) {
+  const TKelvoSettings defaults;
+  TPathMapper mapper;
+  mapper.SetBaseDirectory(program_folder);
+  TInstallSession session(program_folder, mapper.Resolve(defaults.DATAPATH), mapper.Resolve(defaults.CONFIGPATH));
+  nuxtor::TDataCursor cursor(Database(session, FindSchemaTable("Scategoria")->Folder));
+  cursor.SetTableName("Scategoria");
+  cursor.OpenCursor();
+  std::vector<uint8_t> record(static_cast<std::size_t>(cursor.GetRecordSize()));
+  const nuxtor::TFieldDefinition& code_field = cursor.GetFieldDefinitionByName("FD_CODIGO");
+  std::vector<uint8_t> code(static_cast<std::size_t>(std::max(code_field.Length, code_field.DataSize)) + 2, 0);
+  uint8_t yes[2] = {};
+  nuxtor::WriteI16(yes, 0, 1);
+  int changed = 0;
+  cursor.SetToBegin();
+  while (cursor.GetNextRecord(record.data()) == 0) {
+    bool blank = false;
+    std::fill(code.begin(), code.end(), uint8_t{0});
+    cursor.GetFieldByName("FD_CODIGO", record.data(), blank, code.data());
+    if (blank || std::string(reinterpret_cast<const char*>(code.data())) != "GEN") continue;
+    cursor.GetCurrentRecord(record.data(), true);
+    cursor.PutFieldByName("FD_OFERTAS", record.data(), yes);
+    cursor.ModifyRecord(record.data());
+    ++changed;
+    break;
+  }
+  cursor.CloseCursor(false);
+  return changed;
 }
 
 TInstallSummary InstallCompany(const std::string& program_folder, bool demo,

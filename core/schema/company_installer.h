@@ -70,3 +70,7 @@ int AddDemoComposite(const std::string& program_folder);
 // lots, and category "Ropa" (sizes S, M, L by colours Rojo, Azul) with a
 // shirt. Returns the records written.
 int SeedDemoLotsAndMatrix(const std::string& program_folder);
+
+// The demo's department "Víveres" set to handle offers and presentations,
+// so a product of it opens the offers window. Returns the rows changed.
+int AllowDemoOffers(const std::string& program_folder);

@@ -295,8 +295,11 @@ TSchemaTable Lotes() {
 TSchemaTable Ofertas() {
   // Fields as the program uses them (offers and presentations, sales window).
   TSchemaTable t{.Name = "SInvOferta", .Module = kModule, .Inferred = true};
+  // An offer is found by its code (a sale's line keeps it) and by code and
+  // product; FO_CODE takes the table's one counter, as BASE_AUTOINCREMENT.
+  t.Primary = "FO_CODE;FO_PRODUCTO";
   t.Fields = {
-      {"FO_CODE", ftInteger},
+      {"FO_CODE", ftAutoInc},
       {"FO_PRODUCTO", ftString, 30, true},
       {"FO_DESCRIPCION", ftString, 50},
       {"FO_TIPO", ftInteger},

@@ -21,7 +21,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <set>
+#include <unordered_set>
 #include <string>
 #include <vector>
 
@@ -182,5 +182,5 @@ class SalesTemplateLoader {
   const TTemplateState& state_;
   ISalesTemplateWindow& window_;
   ISalesTemplateSource& source_;
-  std::set<int32_t> keys_;
+  std::unordered_set<int32_t> keys_;  // the keys of the document's lines
 };

@@ -305,6 +305,15 @@ class TCodigoUnicoEditor : public TCodesEditor {
     model.TipoInventario = kind;
     model._ReadOnly = context.ReadOnly;
   }
+  bool OkCodigoUnico(bool show_message, const std::string& code, bool check_offers) override {
+    std::string message;
+    if (form_->Model().OkCodigoUnico(code, check_offers, &message)) return true;
+    if (show_message && !message.empty()) MessageDlg(message, mtWarning, mbOK);
+    return false;
+  }
+  void SetOffersCheck(std::function<bool(const std::string& code)> check) override {
+    form_->Model().OffersAccept = std::move(check);
+  }
   bool Show(QWidget* owner, const TEditorContext& context) override {
     Prepare(context);
     if (owner != nullptr) form_->setParent(owner, form_->windowFlags());

@@ -466,6 +466,10 @@ class TLotesEditor : public TLotEditor {
     model.SetValue(TLotField::Utilidad, value);
     form_->Refresh();
   }
+  void SetOffersHooks(const TOffersHooks& hooks) override {
+    form_->Model().OffersRateText = hooks.RateText;
+    form_->Model().ChangeExento = hooks.ChangeExento;
+  }
   void SaveData(nuxtor::TNUXTORTable& lots, const std::string& code) override { form_->Model().SaveData(lots, code); }
   bool RebuildData(nuxtor::TNUXTORTable& lots, const std::string& code) override {
     LotCostsModel& model = form_->Model();

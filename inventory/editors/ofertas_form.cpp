@@ -750,10 +750,29 @@ class TOfertas : public TOffersEditor {
       : form_(std::make_unique<TKelvoOfertasPromocionesForm>(&modules)), source_(editors, lots_), editors_(editors) {
     KelvoOfertasPromocionesForm = form_.get();
     form_->Precios().SetSource(&source_);
-    form_->Store().CodesCheck = nullptr;
+    // The codes this window takes pass the codes editor, and the codes
+    // editor's take no code a listed entry holds.
+    form_->Store().CodesCheck = [this](bool show_message, const std::string& code) {
+      return !editors_.Codigos || editors_.Codigos->OkCodigoUnico(show_message, code, false);
+    };
+    if (editors_.Codigos) {
+      editors_.Codigos->SetOffersCheck(
+          [this](const std::string& code) { return form_->Store().OkCodigoUnico(false, false, code, -1, ""); });
+    }
+    // A rate or exemption changed in the calculator or the lot editor
+    // recomputes the listed entries.
+    const TOffersHooks hooks{[this](int tax) { return tax == 0 ? form_->Precios()._Impuesto1Mto
+                                                                : form_->Precios()._Impuesto2Mto; },
+                             [this] { form_->ChangeExento(); }};
+    if (editors_.Costos) editors_.Costos->SetOffersHooks(hooks);
+    if (editors_.Lotes) editors_.Lotes->SetOffersHooks(hooks);
   }
   ~TOfertas() override {
     if (KelvoOfertasPromocionesForm == form_.get()) KelvoOfertasPromocionesForm = nullptr;
+    // The cost sources outlive this editor on the product screen (the
+    // codes editor does not: it goes first and never calls back).
+    if (editors_.Costos) editors_.Costos->SetOffersHooks({});
+    if (editors_.Lotes) editors_.Lotes->SetOffersHooks({});
   }
   bool Show(QWidget* owner, const TEditorContext& context) override {
     TKelvoOfertasPromocionesForm& f = *form_;
@@ -762,6 +781,7 @@ class TOfertas : public TOffersEditor {
     f.EsCompuesto = context.Compuesto == 2;
     f.SinDecimales = context.SinDecimales;
     Sources(context.CostKind);
+    if (editors_.Codigos) editors_.Codigos->Prepare(context);
     OfferPriceModel& p = f.Precios();
     p.Capacidad = f.EsCompuesto ? Currency() : context.Capacidad;
     p.OldCapacidad = Currency::FromInteger(1);

@@ -69,16 +69,29 @@ Currency TLotCostSource::Redondear(int kind, Currency value) const { return ::Re
 
 std::string OfferPriceModel::Display(Currency value) const { return FormatAmount(value); }
 
-void OfferPriceModel::SetValue(TOfferField field, Currency value) {
-  TCalcNumber& number = Mutable(field);
-  number.Value = value;
-  number.Text = Display(value);
+const TCalcNumber& OfferPriceModel::Number(TOfferField field) const {
+  const int i = Index(field);
+  if (stale_[i]) {
+    fields_[i].Text = Display(fields_[i].Value);
+    stale_[i] = false;
+  }
+  return fields_[i];
 }
 
-void OfferPriceModel::SetText(TOfferField field, std::string text) { Mutable(field).Text = std::move(text); }
+void OfferPriceModel::SetValue(TOfferField field, Currency value) {
+  fields_[Index(field)].Value = value;
+  stale_[Index(field)] = true;
+}
 
-Currency OfferPriceModel::ExitValue(const TCalcNumber& number) const {
+void OfferPriceModel::SetText(TOfferField field, std::string text) {
+  fields_[Index(field)].Text = std::move(text);
+  stale_[Index(field)] = false;
+}
+
+Currency OfferPriceModel::ExitValue(TOfferField field) const {
   // A field left as shown keeps its hidden decimals.
+  if (stale_[Index(field)]) return Value(field);
+  const TCalcNumber& number = fields_[Index(field)];
   if (number.Text == Display(number.Value)) return number.Value;
   Currency value;
   if (!NumberTextValue(number.Text, FormatSettings(), value)) return Currency();
@@ -101,7 +114,15 @@ std::vector<std::string> OfferPriceModel::RoundingItems() const {
 
 bool OfferPriceModel::Applies(int tax) const { return TaxActive(tax) && !(tax == 0 ? _Excento1 : _Excento2); }
 
-Currency OfferPriceModel::Rate(int tax) const { return PlainValue(tax == 0 ? _Impuesto1Mto : _Impuesto2Mto); }
+Currency OfferPriceModel::Rate(int tax) const {
+  const std::string& text = tax == 0 ? _Impuesto1Mto : _Impuesto2Mto;
+  if (!rate_read_[tax] || rate_text_[tax] != text) {
+    rate_text_[tax] = text;
+    rate_value_[tax] = PlainValue(text);
+    rate_read_[tax] = true;
+  }
+  return rate_value_[tax];
+}
 
 Currency OfferPriceModel::ResultImpuestoInt(Currency rate, const std::string& rate_text, bool applies) const {
   if (!applies) return Currency();
@@ -127,14 +148,14 @@ void OfferPriceModel::Taxes() {
 
 void OfferPriceModel::SinImpuestoPrecio1Exit(TOfferField sender) {
   if (_ReadOnly) return;
-  SetValue(sender, ExitValue(Number(sender)));
+  SetValue(sender, ExitValue(sender));
   if (sender == TOfferField::Total) ReversePrices();
   Taxes();
   if (source_ != nullptr) CheckRoundOferta();
 }
 
 bool OfferPriceModel::SourceCounts(int tax) const {
-  return PlainValue(source_->RateText(tax)) > Currency() && TaxActive(tax) && !source_->Exempt(tax);
+  return source_->RateValue(tax) > Currency() && TaxActive(tax) && !source_->Exempt(tax);
 }
 
 Currency OfferPriceModel::CheckRoundOferta() {
@@ -224,7 +245,7 @@ void OfferPriceModel::PastedOrCut(TOfferField sender) {
   RoundFracOf = Currency();
   if (_ReadOnly) return;
   if (sender == TOfferField::Total) {
-    SetValue(sender, ExitValue(Number(sender)));
+    SetValue(sender, ExitValue(sender));
     ReversePrices();
   }
   SinImpuestoPrecio1Exit(sender);

@@ -17,6 +17,8 @@
 //     that applies, never below 0.
 //  3. Without a cost source (the read-only instance) nothing is rounded and
 //     no total is kept.
+//  4. Recomputing formats no text and reads a rate text only when it
+//     changed: texts are made when the window reads them.
 #pragma once
 
 #include <array>
@@ -124,8 +126,10 @@ class OfferPriceModel {
   const TOfferCostSource* Source() const { return source_; }
 
   // --- Fields ---
-  const TCalcNumber& Number(TOfferField field) const { return fields_[Index(field)]; }
-  Currency Value(TOfferField field) const { return Number(field).Value; }
+  // The field with its text (formatted when first read after a value was
+  // put in: a recalculation formats nothing).
+  const TCalcNumber& Number(TOfferField field) const;
+  Currency Value(TOfferField field) const { return fields_[Index(field)].Value; }
   // A value put in a field (its text follows).
   void SetValue(TOfferField field, Currency value);
   // What the clerk typed; the value follows when the field is left.
@@ -190,14 +194,19 @@ class OfferPriceModel {
 
  private:
   static int Index(TOfferField field) { return static_cast<int>(field); }
-  TCalcNumber& Mutable(TOfferField field) { return fields_[Index(field)]; }
   std::string Display(Currency value) const;
   // The value of a field's text, as leaving it reads it.
-  Currency ExitValue(const TCalcNumber& number) const;
+  Currency ExitValue(TOfferField field) const;
   void Taxes();
   bool SourceCounts(int tax) const;
 
-  std::array<TCalcNumber, 4> fields_{};
+  // A field's text is due (stale_) until it is read.
+  mutable std::array<TCalcNumber, 4> fields_{};
+  mutable std::array<bool, 4> stale_{};
+  // The rate texts as last read, and their values.
+  mutable std::array<std::string, 2> rate_text_{};
+  mutable std::array<Currency, 2> rate_value_{};
+  mutable std::array<bool, 2> rate_read_{};
   int kind_ = 0;
   int extra_kind_ = -1;  // a stored kind past the list, while selected
   const TOfferCostSource* source_ = nullptr;

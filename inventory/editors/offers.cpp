@@ -319,17 +319,10 @@ void DeleteCode(nuxtor::TNUXTORTable& codes, const std::string& code) {
   if (codes.FindKey({nuxtor::Variant(code)})) codes.Delete();
 }
 
-// Inserts the row of one entry and gives it its code: the table's
-// auto-increment, which FO_CODE shares.
+// Inserts the row of one entry; the table draws its code (FO_CODE), so the
+// stations hear of the row with it.
 int32_t InsertOffer(nuxtor::TNUXTORTable& offers, const TOfferNode& node, const std::string& product, int line,
                     const TOfferTaxSource& taxes) {
-  // The stations hear of the row once it has its code: the first post,
-  // which draws it, marks nothing.
-  struct TQuietPost {
-    nuxtor::TNUXTORTable& table;
-    decltype(nuxtor::TNUXTORTable::AfterPost) saved;
-    ~TQuietPost() { table.AfterPost = std::move(saved); }
-  } quiet{offers, std::exchange(offers.AfterPost, nullptr)};
   offers.Append();
   try {
     WriteOfferRow(offers, node, product, line, taxes);
@@ -338,12 +331,7 @@ int32_t InsertOffer(nuxtor::TNUXTORTable& offers, const TOfferNode& node, const 
     offers.Cancel();
     throw;
   }
-  offers.AfterPost = quiet.saved;
-  const int32_t code = offers.FieldByName("BASE_AUTOINCREMENT")->AsInteger();
-  offers.Edit();
-  offers.FieldByName("FO_CODE")->SetAsInteger(code);
-  offers.Post();
-  return code;
+  return offers.FieldByName("FO_CODE")->AsInteger();
 }
 
 }  // namespace

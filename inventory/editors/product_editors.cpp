@@ -140,6 +140,10 @@ class TCalculatorCost : public TCostEditor {
   }
   bool CanRecalc() const override { return true; }
   void SetParts(TSustitutosForm* parts) override { form_->PartesCompuesto = parts; }
+  void SetOffersHooks(const TOffersHooks& hooks) override {
+    form_->Model().OffersRateText = hooks.RateText;
+    form_->Model().ChangeExento = hooks.ChangeExento;
+  }
 
  private:
   const TCalcNumber& Number(TCostField field, int price) const { return form_->Model().Number({field, price}); }

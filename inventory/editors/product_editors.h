@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +56,14 @@ struct TEditorContext {
   // shown) and its exchange factor.
   bool ActiveMoneda = false;
   Currency SourceFactor;
+};
+
+// The offers editor as the cost source windows call it: the rate text it
+// holds for tax 0 or 1, and its ChangeExento (a rate or an exemption
+// changed). Empty: no offers editor.
+struct TOffersHooks {
+  std::function<std::string(int tax)> RateText;
+  std::function<void()> ChangeExento;
 };
 
 class TProductEditor {
@@ -118,6 +127,7 @@ class TLotEditor : public TProductEditor {
   virtual std::string TaxText(int tax) const = 0;
   virtual bool Exempt(int tax) const = 0;
   virtual void SetMargin(Currency value, bool percent) = 0;
+  virtual void SetOffersHooks(const TOffersHooks& /*hooks*/) {}
   virtual void SaveData(nuxtor::TNUXTORTable& lots, const std::string& code) = 0;
   // True when batch costs changed meanwhile (message 53 after the save).
   virtual bool RebuildData(nuxtor::TNUXTORTable& lots, const std::string& code) = 0;
@@ -137,6 +147,15 @@ class TCodesEditor : public TProductEditor {
   // The product's code, reference and inventory handling, before showing
   // and before writing.
   virtual void Prepare(const TEditorContext& context) { (void)context; }
+  // Whether `code` may be associated to the product as last prepared (the
+  // warning shown when refused and `show_message`), with the offers
+  // editor's check when `check_offers`. Without the editor any code is
+  // free here.
+  virtual bool OkCodigoUnico(bool /*show_message*/, const std::string& /*code*/, bool /*check_offers*/) {
+    return true;
+  }
+  // The offers editor's check that no listed entry uses a code.
+  virtual void SetOffersCheck(std::function<bool(const std::string& code)> /*check*/) {}
   virtual void SaveData(const std::string& code) = 0;
   virtual void ReloadData(const std::string& code) = 0;
 };
@@ -185,6 +204,7 @@ class TCostEditor : public TProductEditor {
   virtual bool CanRecalc() const = 0;
   // The parts window "&Partes" opens (null: not available).
   virtual void SetParts(TSustitutosForm* /*parts*/) {}
+  virtual void SetOffersHooks(const TOffersHooks& /*hooks*/) {}
 };
 
 // The nine editors of one product screen.

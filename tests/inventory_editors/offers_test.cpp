@@ -292,6 +292,16 @@ TEST_F(OffersStoreTest, NewEntriesInsertedWithTheirCodes) {
   EXPECT_GT(rows[0].Code, 0);
   EXPECT_NE(rows[0].Code, rows[1].Code);
   EXPECT_EQ(Codes(), (std::map<std::string, int32_t>{{"PROMO1", rows[0].Code}}));
+  // The table draws the code as the row's auto-increment; the primary index
+  // finds the row by code and product.
+  nuxtor::TNUXTORTable& table = Open("SInvOferta");
+  table.SetIndexName("");
+  for (const TStoredOffer& row : rows) {
+    ASSERT_TRUE(table.FindKey({nuxtor::Variant(row.Code), nuxtor::Variant("P0003")}));
+    EXPECT_EQ(table.FieldByName("BASE_AUTOINCREMENT")->AsInteger(), row.Code);
+    EXPECT_EQ(table.FieldByName("FO_DESCRIPCION")->AsString(), row.Descripcion);
+  }
+  table.Close();
 
   const OffersStore again = Loaded();
   ASSERT_EQ(again.Lines.size(), 2u);

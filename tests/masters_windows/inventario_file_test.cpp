@@ -521,18 +521,16 @@ TEST_F(InventarioFileTest, AFailedOfferRowRollsTheProductSaveBack) {
   };
   const std::vector<std::string> offers_before = TableRows(*modules, "SInvOferta");
   const std::vector<std::string> products_before = TableRows(*modules, "Sinventario");
-  // Either write of the offer's row (its insert, its code) rolls the save
-  // back.
+  // The write of the offer's row (one post: the table draws its code)
+  // rolls the save back.
   kelvo_test::TWriteFaults faults({&modules->InventarioFiles.FII_OFERTAS}, false);
-  for (int k = 1; k <= 2; ++k) {
-    add_offer();
-    errors.clear();
-    faults.FailAt(k);
-    Click(8);
-    ASSERT_EQ(errors, std::vector<std::string>{kelvo_test::TWriteFaults::kFailure}) << k;
-    EXPECT_EQ(TableRows(*modules, "SInvOferta"), offers_before) << k;
-    EXPECT_EQ(TableRows(*modules, "Sinventario"), products_before) << k;
-  }
+  add_offer();
+  errors.clear();
+  faults.FailAt(1);
+  Click(8);
+  ASSERT_EQ(errors, std::vector<std::string>{kelvo_test::TWriteFaults::kFailure});
+  EXPECT_EQ(TableRows(*modules, "SInvOferta"), offers_before);
+  EXPECT_EQ(TableRows(*modules, "Sinventario"), products_before);
   add_offer();
   errors.clear();
   faults.FailAt(0);

@@ -57,6 +57,7 @@ int main(int argc, char** argv) {
     // The demo a user tries also holds a composite product with its parts.
     if (demo) summary.Records += AddDemoComposite(folder);
     if (demo) summary.Records += SeedDemoLotsAndMatrix(folder);
+    if (demo) AllowDemoOffers(folder);
     std::cout << "Empresa instalada en " << folder << ": " << summary.Tables << " tablas, " << summary.Folders
               << " carpetas, " << summary.Records << (summary.Records == 1 ? " registro" : " registros")
               << (demo ? " (empresa de demostración)" : "") << ".\n";

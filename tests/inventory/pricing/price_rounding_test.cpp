@@ -60,6 +60,15 @@ TEST(DivideRoundedEvenTest, HalvesGoToTheEvenNeighbour) {
   EXPECT_EQ(DivideRoundedEven(7, -2), -4);
   EXPECT_EQ(DivideRoundedEven(10, 3), 3);
   EXPECT_EQ(DivideRoundedEven(-11, 3), -4);
+  // At the ends of 64 bits, and past them.
+  const __int128 top = INT64_MAX;
+  EXPECT_EQ(DivideRoundedEven(INT64_MIN, 2), INT64_MIN / 2);
+  EXPECT_EQ(DivideRoundedEven(-top, 2), -(top / 2 + 1));  // …903.5 to the even …904
+  EXPECT_EQ(DivideRoundedEven(top - 1, top), 1);
+  EXPECT_EQ(DivideRoundedEven(top, -top), -1);
+  EXPECT_EQ(DivideRoundedEven(top * 4 + 2, 4), top + 1);  // top is odd: its half goes up
+  EXPECT_EQ(DivideRoundedEven(top * 4 + 6, 4), top + 1);  // top + 1 is even: its half goes down
+  EXPECT_EQ(DivideRoundedEven(-(top * 4 + 2), 4), -(top + 1));
 }
 
 }  // namespace
