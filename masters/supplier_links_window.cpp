@@ -115,7 +115,8 @@ bool TKelvoInfoProvInv::Prepare() {
   BuildCampus(kControlDate, "FTP_FECHACOMPRA", "Fecha de compra");
   BuildCampus(kControlText, "FTP_DOCUMENTO", "Documento");
   BuildCampus(kControlNumber, "FTP_ULTCANTIDAD", "Cant. Ultima compra");
-  if (!HideCostos) BuildCampus(kControlNumber, "FTP_ULTCOSTO", "Costo Ultima compra");
+  if (!HideCostos)
+    BuildCampus(kControlNumber, "FTP_ULTCOSTO", SoloConsulta ? "Costo. Ultima Compra" : "Costo Ultima compra");
   if (s.ManageMonedas) {
     BuildCampus(kControlLookup, "FTP_MONEDAOP", MenuCaption("Menu_Monedas"), "Smoneda", "FM_CODE",
                 "FM_DESCRIPCION;FM_CODE;FM_STATUS");
@@ -141,6 +142,7 @@ bool TKelvoInfoProvInv::ShowLinks() {
 }
 
 void TKelvoInfoProvInv::LoadOthersButtons(QWidget*, QToolBar* tool_bar, bool) {
+  if (SoloConsulta) return;
   auto add = [&](const char* name, const char* caption, const char* hint, int image) {
     return AddToolButton(tool_bar, name, caption, hint, images_[static_cast<size_t>(image)]);
   };

@@ -473,6 +473,9 @@ class TKelvoTrasladosForm : public TKelvoMainTransacciones {
   void EditCodeCloseUp(TKelvoLookupCombo* sender, bool selected);
   void SelectDescripcionCloseUp(bool selected);
   void SelectDescripcionChange();
+  // A text typed into either product look-up: the quantity follows the
+  // texts, unless a list of the row is dropped down.
+  void EditDescripcionChange();
   void EntradaAceleradaCantidad();
   bool ExisteUnoSolo(const std::string& code);
   // Pads the typed code with zeros to the field's length (FillCodeInventario).
@@ -513,9 +516,14 @@ class TKelvoTrasladosForm : public TKelvoMainTransacciones {
   void RefreshNumeroDocumento();
   void ActiveProgressBar(int maximum, int position, const std::string& caption);
   bool FormCloseQuery() override;
+  // A new size: the list's columns laid out again, an open entry row closed
+  // and opened again on the entry line at the new width, the header's
+  // warehouse look-ups at 30 % of its width.
+  void FormResize();
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   // UpdateTransaccion with the consumption of the source documents as the
   // posting's first step; a failed consumption's message is shown once

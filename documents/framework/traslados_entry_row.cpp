@@ -10,12 +10,14 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QToolButton>
+#include <cmath>
 
 #include "core/kelvo_library.h"
 #include "core/pascal_format.h"
@@ -149,6 +151,7 @@ void TKelvoTrasladosForm::ConnectEntryRow() {
     connect(combo, &QLineEdit::textEdited, this, [this, combo] {
       combo->ForgetChoice();
       EditCodeChange(combo);
+      EditDescripcionChange();
     });
     connect(combo, &TKelvoLookupCombo::NotInList, this,
             [this, combo](const QString&, bool& accept) {
@@ -269,6 +272,44 @@ void TKelvoTrasladosForm::ActivePanel(const QRect& rect, bool show, int new_line
   }
   ActiveEmulation(true);
   CheckStatusBotones(false, false);
+}
+
+void TKelvoTrasladosForm::resizeEvent(QResizeEvent* event) {
+  TKelvoMainTransacciones::resizeEvent(event);
+  // Only a window already shown has a row and lines to lay out again.
+  if (isVisible() && event->oldSize().isValid() && event->oldSize() != event->size()) FormResize();
+}
+
+void TKelvoTrasladosForm::FormResize() {
+  ResizeGrid();
+  const int warehouses = static_cast<int>(std::lround(PanelEncabezado->width() * 0.30));
+  for (TKelvoLookupCombo* combo : {DepositoSource, DepositoTarget}) combo->setFixedWidth(std::max(40, warehouses));
+  // Before the window is ready, or while a document loads, the row stays
+  // as it is: only the layout follows the size.
+  if (NoActivePanel) return;
+  NoActivePanel = ItemsPanel->isHidden();
+  const int remembered = MasterItems->currentRow();
+  {
+    const QSignalBlocker quiet(MasterItems);
+    MasterItems->setCurrentRow(0);
+  }
+  MasterItems->viewport()->update();
+  if (ItemsPanel->isVisible()) {
+    DisablePanel();
+    // The entry line selected again opens the row at the new width.
+    const int last = MasterItems->count() - 1;
+    {
+      const QSignalBlocker quiet(MasterItems);
+      MasterItems->setCurrentRow(last);
+    }
+    NoActivePanel = false;
+    MasterItemsSelected();
+  } else {
+    const QSignalBlocker quiet(MasterItems);
+    MasterItems->setCurrentRow(remembered);
+  }
+  RefreshStatus();
+  NoActivePanel = false;
 }
 
 void TKelvoTrasladosForm::DisablePanel() {
