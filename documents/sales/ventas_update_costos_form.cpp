@@ -529,9 +529,11 @@ void TKelvoVentasUpdateCostosForm::FillReport(TKelvoReporteViewCostosForm& repor
   auto title = [this](int section) {
     return " " + TitulosCostos->model()->headerData(section, Qt::Horizontal).toString().trimmed().toStdString();
   };
+  // Code, description, price and cost take the list's titles.
   report.Titles[0] = title(0);
   report.Titles[1] = title(1);
-  report.Titles[3] = title(3);
+  report.Titles[3] = title(2);
+  report.Titles[4] = title(3);
   report.Label_Tipo = "Tipo de Operación :" + SourceTipoOperacion;
   report.Label_TipoCosto = "Tipo de Costo :" + Costos[static_cast<std::size_t>(Ajuste.Costos)]->text().toStdString();
   report.Label_Iva = "Impuesto :" + Precios[static_cast<std::size_t>(Ajuste.Precios)]->text().toStdString();

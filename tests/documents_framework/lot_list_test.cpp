@@ -195,18 +195,17 @@ TEST_F(LotListWindowTest, TheDropDownMarkHoldsTheQuantityWhileAListIsDown) {
     ASSERT_EQ(QApplication::focusWidget(), w.EditCantidad);
     ASSERT_TRUE(w.EditCantidad->isEnabled());
     w.EditDescripcion->AutoDropDown = false;
-    // Typed into the description with no list down: it no longer names the
-    // product's row, the code's text stays, the quantity stays enabled
-    // while both texts have something.
+    // Typed into the description with no list down: the typing searches
+    // anew (the code goes) and the quantity follows the texts.
     w.EditDescripcion->setFocus();
     QTest::keyClick(w.EditDescripcion, Qt::Key_End);
     Type("x");
-    EXPECT_TRUE(w.EditCantidad->isEnabled());
-    w.EditDescripcion->selectAll();
-    Key(Qt::Key_Backspace);
-    ASSERT_TRUE(w.EditDescripcion->text().isEmpty());
+    EXPECT_TRUE(w.EditCode->text().isEmpty());
     EXPECT_FALSE(w.EditCantidad->isEnabled());
+    w.EditCode->setText("P0001");
     w.EditDescripcion->setText("Harina");
+    w.EditDescripcionChange();
+    EXPECT_TRUE(w.EditCantidad->isEnabled());
     // The lot list: its popup sets the mark and closing it clears it.
     w.SelectItems.Clear();
     w.SelectItems.Add("", std::nullopt);

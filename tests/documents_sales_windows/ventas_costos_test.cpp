@@ -125,6 +125,7 @@ TEST_F(VentasCostosTest, AMarginAndAPriceWithTaxReachTheSaleOnlyOnApply) {
       EXPECT_EQ(d.Ajuste.Node(1).Precio, Curr("10.00"));
       EXPECT_EQ(d.Ajuste.Node(1).IVA1, Curr("1.60"));
       EXPECT_EQ(Shown(d.LabelMonto), "20.30");
+      d.grab().save(QStringLiteral(KELVO_SCREENSHOT_DIR "/actualizacion_costos.png"));
       // Nothing reached the sale yet.
       EXPECT_EQ(w.Lines.Entries[0].Item->PrecioConDescuento, Curr("3.80"));
       QTest::mouseClick(d.B_Aceptar001, Qt::LeftButton);
@@ -209,7 +210,8 @@ TEST_F(VentasCostosTest, TheAdjustmentPrintsToThePdfPrinter) {
   // 20 % margin on its price here; the second 100 − 4.50 ÷ 5.60 × 100.
   for (const char* expected :
        {"Comercial Kelvo de Prueba, C.A.", "Ajuste de Precios", "Tipo de Operación :Facturas",
-        "Tipo de Costo :Costo Promedio", "Impuesto :Sin Impuesto", "Cantidad", "Costo Promedio", "%Utilidad",
+        "Tipo de Costo :Costo Promedio", "Impuesto :Sin Impuesto", "Cantidad", "Precio sin Impuesto",
+        "Costo Promedio", "%Utilidad",
         "P0003", "Aceite vegetal 1 l", "3.75", "3.00", "0.75", "20.00%", "P0004", "Café molido 500 g", "5.60",
         "4.50", "1.10", "19.64%", "Total Items :", "Total Bruto :", "13.10", "10.50", "2.60"}) {
     EXPECT_TRUE(out.contains(QString::fromUtf8(expected))) << expected << "\n" << out.toStdString();
