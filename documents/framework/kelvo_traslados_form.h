@@ -390,6 +390,8 @@ class TKelvoTrasladosForm : public TKelvoMainTransacciones {
 
   // ---- Entry row, buttons and item list.
   void ActivePanel(const QRect& rect, bool show, int new_line, int row);
+  // The entry row over the list entry at `rect`, its fields in the columns.
+  void LayItemsPanel(const QRect& rect);
   void DisablePanel();
   void InitBotonesMenu();
   // The common click of the tool buttons and menu entries, by the sender's tag.
@@ -516,9 +518,8 @@ class TKelvoTrasladosForm : public TKelvoMainTransacciones {
   void RefreshNumeroDocumento();
   void ActiveProgressBar(int maximum, int position, const std::string& caption);
   bool FormCloseQuery() override;
-  // A new size: the list's columns laid out again, an open entry row closed
-  // and opened again on the entry line at the new width, the header's
-  // warehouse look-ups at 30 % of its width.
+  // A new size: the list's columns laid out again, and an open entry row
+  // with them, keeping what it holds.
   void FormResize();
 
  protected:

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QListWidget>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
@@ -17,7 +18,6 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QToolButton>
-#include <cmath>
 
 #include "core/kelvo_library.h"
 #include "core/pascal_format.h"
@@ -202,10 +202,7 @@ void TKelvoTrasladosForm::ActivePanel(const QRect& rect, bool show, int new_line
   LengthThumb = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
   ResetEntryState();
   SetComponentTag(ItemsPanel, new_line);
-  const QPoint origin = MasterItems->viewport()->geometry().topLeft();
-  const int height = std::max(rect.height(), EditCode->sizeHint().height());
-  ItemsPanel->setGeometry(origin.x() + rect.left(), origin.y() + rect.top(), MasterItems->width() - LengthThumb,
-                          height);
+  LayItemsPanel(rect);
   const int item_height = std::max(1, rect.height());
   const int top = std::max(0, MasterItems->indexAt(QPoint(1, 1)).row());
   const int visible = MasterItems->height() / item_height;
@@ -217,11 +214,6 @@ void TKelvoTrasladosForm::ActivePanel(const QRect& rect, bool show, int new_line
   for (QWidget* field : std::initializer_list<QWidget*>{EditDescripcion, SelectDescripcion, EditCantidad, LIncrement})
     field->setFocusPolicy(show ? Qt::StrongFocus : Qt::NoFocus);
   EditCode->setFocusPolicy(show ? Qt::StrongFocus : Qt::TabFocus);
-  auto section = [this](int i) { return i < static_cast<int>(Sections.size()) ? Sections[i].Width : 60; };
-  EditCode->setFixedWidth(std::max(10, section(0) - 2));
-  EditDescripcion->setFixedWidth(std::max(10, section(1) - 2));
-  SelectDescripcion->setFixedWidth(EditDescripcion->width());
-  EditCantidad->setFixedWidth(std::max(10, section(2) - LIncrement->width() - LengthThumb - 1));
   TKelvoNumberObject& range = EditCantidad->KelvoNumberObject();
   range.SetMinValor(AllowNegativeNumber ? Currency::FromInteger(-99999999) : Currency());
   EditCantidad->SetInitText(CantidadPorDefecto);
@@ -274,42 +266,35 @@ void TKelvoTrasladosForm::ActivePanel(const QRect& rect, bool show, int new_line
   CheckStatusBotones(false, false);
 }
 
+void TKelvoTrasladosForm::LayItemsPanel(const QRect& rect) {
+  const QPoint origin = MasterItems->viewport()->geometry().topLeft();
+  const int height = std::max(rect.height(), EditCode->sizeHint().height());
+  ItemsPanel->setGeometry(origin.x() + rect.left(), origin.y() + rect.top(), MasterItems->width() - LengthThumb,
+                          height);
+  auto section = [this](int i) { return i < static_cast<int>(Sections.size()) ? Sections[i].Width : 60; };
+  EditCode->setFixedWidth(std::max(10, section(0) - 2));
+  EditDescripcion->setFixedWidth(std::max(10, section(1) - 2));
+  SelectDescripcion->setFixedWidth(EditDescripcion->width());
+  EditCantidad->setFixedWidth(std::max(10, section(2) - LIncrement->width() - LengthThumb - 1));
+}
+
 void TKelvoTrasladosForm::resizeEvent(QResizeEvent* event) {
   TKelvoMainTransacciones::resizeEvent(event);
-  // Only a window already shown has a row and lines to lay out again.
   if (isVisible() && event->oldSize().isValid() && event->oldSize() != event->size()) FormResize();
 }
 
 void TKelvoTrasladosForm::FormResize() {
   ResizeGrid();
-  const int warehouses = static_cast<int>(std::lround(PanelEncabezado->width() * 0.30));
-  for (TKelvoLookupCombo* combo : {DepositoSource, DepositoTarget}) combo->setFixedWidth(std::max(40, warehouses));
-  // Before the window is ready, or while a document loads, the row stays
-  // as it is: only the layout follows the size.
-  if (NoActivePanel) return;
-  NoActivePanel = ItemsPanel->isHidden();
-  const int remembered = MasterItems->currentRow();
-  {
-    const QSignalBlocker quiet(MasterItems);
-    MasterItems->setCurrentRow(0);
-  }
-  MasterItems->viewport()->update();
-  if (ItemsPanel->isVisible()) {
-    DisablePanel();
-    // The entry line selected again opens the row at the new width.
-    const int last = MasterItems->count() - 1;
-    {
-      const QSignalBlocker quiet(MasterItems);
-      MasterItems->setCurrentRow(last);
-    }
-    NoActivePanel = false;
-    MasterItemsSelected();
-  } else {
-    const QSignalBlocker quiet(MasterItems);
-    MasterItems->setCurrentRow(remembered);
-  }
+  // Before the window is ready, or while a document loads, only the
+  // columns follow the size.
+  if (NoActivePanel || ItemsPanel->isHidden()) return;
+  // The open row takes the list's new columns where it stands, keeping
+  // what the clerk typed: the window also changes size by itself when a
+  // field needs more room, and closing the row then would lose the entry.
+  const int row = MasterItems->currentRow() >= 0 ? MasterItems->currentRow() : MasterItems->count() - 1;
+  if (QListWidgetItem* item = MasterItems->item(row)) LayItemsPanel(MasterItems->visualItemRect(item));
+  ActiveOtros();
   RefreshStatus();
-  NoActivePanel = false;
 }
 
 void TKelvoTrasladosForm::DisablePanel() {

@@ -241,6 +241,8 @@ QWidget* TKelvoVentasUpdateCostosForm::BuildTotals() {
   auto caption = [page](const char* text) { return new QLabel(QString::fromUtf8(text), page); };
   LabelMontoEt = caption("Total Bruto :");
   LabelMontoEt->setObjectName("LabelMontoEt");
+  // Room for the longer caption of the view with tax.
+  LabelMontoEt->setMinimumWidth(LabelMontoEt->fontMetrics().horizontalAdvance("Total con Impuesto :") + 6);
   LabelMonto = Amount(page, "LabelMonto");
   LabelCostoP = Amount(page, "LabelCostoP");
   LabelUtilidadP = Amount(page, "LabelUtilidadP");

@@ -5,7 +5,6 @@
 
 #include <QComboBox>
 #include <QHeaderView>
-#include <cmath>
 
 #include "core/pascal_format.h"
 #include "core/widgets/kelvo_lookup_combo.h"
@@ -242,10 +241,10 @@ TEST_F(LotListWindowTest, TheDropDownMarkHoldsTheQuantityWhileAListIsDown) {
   }));
 }
 
-// A resize lays the list's columns and the header's warehouse look-ups out
-// again; an open entry row closes and opens again on the entry line at the
-// new width, a closed one leaves the selection where it was.
-TEST_F(LotListWindowTest, AResizeOpensTheEntryRowAgainAtTheNewWidth) {
+// A resize lays the list's columns out again, and an open entry row with
+// them where it stands, keeping what the clerk typed; a closed row stays
+// closed with the chosen line.
+TEST_F(LotListWindowTest, AResizeLaysTheOpenEntryRowOutAgainKeepingItsText) {
   EXPECT_TRUE(OpenTransferencias([](TKelvoTrasladosForm& w) {
     OpenRow(w);
     Type("P0001");
@@ -253,20 +252,23 @@ TEST_F(LotListWindowTest, AResizeOpensTheEntryRowAgainAtTheNewWidth) {
     Key(Qt::Key_Return);
     ASSERT_EQ(w.Lines.Count(), 2);
     OpenRow(w);
-    w.EditCode->setText("P00");
+    w.EditCode->AutoDropDown = false;
+    Type("P0002");
+    ASSERT_EQ(w.EditCode->text(), "P0002");
     const int before = w.ItemsPanel->width();
+    const int code_before = w.EditCode->width();
     const int header_before = w.TitulosHeader->sectionSize(1);
     w.resize(w.width() + 200, w.height());
     QApplication::processEvents();
     EXPECT_TRUE(w.ItemsPanel->isVisible());
     EXPECT_EQ(w.MasterItems->currentRow(), 1);  // the entry line
-    EXPECT_TRUE(w.EditCode->text().isEmpty());   // what was typed went with the closed row
+    EXPECT_EQ(w.EditCode->text(), "P0002");
     EXPECT_GT(w.ItemsPanel->width(), before);
     EXPECT_GT(w.TitulosHeader->sectionSize(1), header_before);
-    EXPECT_EQ(w.DepositoSource->width(), static_cast<int>(std::lround(w.PanelEncabezado->width() * 0.30)));
-    EXPECT_EQ(w.DepositoTarget->width(), w.DepositoSource->width());
-    EXPECT_FALSE(w.NoActivePanel);
-    // A closed row: the line chosen stays chosen.
+    EXPECT_EQ(w.EditCode->width(), w.TitulosHeader->sectionSize(0) - 2);
+    EXPECT_GE(w.EditCode->width(), code_before);
+    EXPECT_EQ(w.EditDescripcion->width(), w.TitulosHeader->sectionSize(1) - 2);
+    // A closed row: the line chosen stays chosen, the row closed.
     QTest::mouseClick(w.MasterItems->viewport(), Qt::LeftButton, {},
                       w.MasterItems->visualItemRect(w.MasterItems->item(0)).center());
     ASSERT_FALSE(w.ItemsPanel->isVisible());
