@@ -72,6 +72,10 @@ TKelvoInfoProvInv::~TKelvoInfoProvInv() {
     links_->SetFiltered(false);
     links_->SetFilter("");
   }
+  // The links table and the columns go before the browser's own closing
+  // runs (a window never shown closes in its destructor).
+  TableSource = nullptr;
+  AllowField = nullptr;
 }
 
 void TKelvoInfoProvInv::LoadImageListFromResource() {

@@ -167,6 +167,42 @@ TEST_F(VentasCostosTest, CancelLeavesTheSaleAsItWas) {
   }));
 }
 
+// The list's pop-up inquiries on a line's product: a service has no stock
+// (message 14); the stock window is not there yet; a product without
+// supplier links or substitutes says so (message 9) and opens nothing.
+TEST_F(VentasCostosTest, TheSideInquiriesSayWhatTheyCannotShow) {
+  SetRows("Sinventario", "FI_CODIGO", "P0004", [](nuxtor::TNUXTORTable& t) {
+    t.Edit();
+    t.FieldByName("FI_CLASIFICACION")->SetAsInteger(1);
+  });
+  EXPECT_TRUE(OpenFacturas([this](TKelvoVentasFacturasForm& w) {
+    w.AllowModifyByCostos = true;
+    TwoLines(w);
+    OpenCostos(w, [&](TKelvoVentasUpdateCostosForm& d) {
+      struct TCase {
+        int Row, Tag;
+        std::string Expected;
+      };
+      const std::string sin_informacion = "Archivo sin información.";
+      const std::vector<TCase> cases = {
+          {1, 0, "Los Productos compuestos y Servicios no manejan existencias."},
+          {0, 0, "Opción en construcción: la ventana TKelvoExistenciasForm"},
+          {0, 1, sin_informacion},
+          {0, 2, sin_informacion},
+      };
+      for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Expected);
+        prompts.clear();
+        d.ListaItems->setCurrentRow(c.Row);
+        d.Histrico1Click(c.Tag);
+        ASSERT_EQ(prompts.size(), 1u);
+        EXPECT_TRUE(prompts[0].starts_with(c.Expected)) << prompts[0];
+        EXPECT_EQ(QApplication::activeModalWidget(), &d);
+      }
+    });
+  }));
+}
+
 TEST_F(VentasCostosTest, TheAdjustmentPrintsToThePdfPrinter) {
   class NoPrinters : public TPrinterSource {
    public:
