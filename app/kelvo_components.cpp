@@ -24,6 +24,7 @@
 #include "core/widgets/wait_form.h"
 #include "fiscal/windows/printer_fiscal_form.h"
 #include "inventory/pricing/windows/sustitutos_form.h"
+#include "printing/account_variables.h"
 #include "printing/bar_codes.h"
 #include "printing/band_events.h"
 #include "printing/company_variables.h"
@@ -31,6 +32,7 @@
 #include "printing/master_fields.h"
 #include "printing/sales_variables.h"
 #include "printing/vat_book_variables.h"
+#include "printing/windows/mail_prompts.h"
 #include "printing/windows/reimpresion_documentos_form.h"
 #include "documents/framework/info_operaciones_ventas_form.h"
 #include "documents/framework/ajuste_monedas_form.h"
@@ -135,6 +137,7 @@ void TKelvoComponents::Create(std::string_view class_name) {
     InstallBrowserQuerySession(data_->SistemaFiles);
     InstallReportDesignerPrintForm(data_.get());
     RegisterReimpresionDocumentosForm(*data_);
+    InstallDocumentMailer(data_.get());
     SetReprintSalesBrowser([data = data_.get()](QWidget* owner, const TDocumentBrowserRequest& request,
                                                  bool force_transito) {
       TKelvoInfoOperacionesVentasForm browser(*data, owner);
@@ -215,6 +218,7 @@ void TKelvoComponents::DestroyAll() {
   restore_access_.reset();
   tables_.reset();
   InstallReportDesignerPrintForm(nullptr);
+  InstallDocumentMailer(nullptr);
   SetReprintSalesBrowser(nullptr);
   data_.reset();
   main_.reset();
@@ -239,6 +243,7 @@ void RegisterProgramWindows(TCambio_Fecha* cambio_fecha) {
   InstallBandEvents();
   RegisterCompanyVariables();
   RegisterSalesVariables();
+  RegisterAccountVariables();
   InstallBarCodes();
   RegisterMasterFields();
   RegisterLabelVariables();

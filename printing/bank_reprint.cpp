@@ -54,9 +54,11 @@ TRangoBancos RangoBancos(const TFiltrosBanco& f) {
     r.Desde = {Variant(f.Banco), Variant(static_cast<int32_t>(std::atoi(f.KeyDesde.c_str())))};
     r.Hasta = {Variant(f.Banco), Variant(static_cast<int32_t>(std::atoi(f.KeyHasta.c_str())))};
   } else if (f.FechaDesde != 0) {
+    // The table has no key on bank, type and date: the bank's transactions
+    // of the type, the row check keeping those of the dates.
     r.Rango = true;
-    r.Desde = {Variant(f.Banco), Variant(f.Tipo), Variant(f.FechaDesde)};
-    r.Hasta = {Variant(f.Banco), Variant(f.Tipo), Variant(f.FechaHasta)};
+    r.Index = "FTB_KEYLOTE";
+    r.Desde = r.Hasta = {Variant(f.Banco), Variant(f.Tipo)};
   }
   return r;
 }

@@ -132,6 +132,7 @@ std::vector<std::string> SepararDestinatarios(const std::string& text) {
 
 std::string ComponerMensaje(const TMensajeCorreo& m, std::time_t fecha, const std::string& message_id) {
   RefuseBreaks(m.From);
+  RefuseBreaks(m.FromName);
   RefuseBreaks(m.Subject);
   RefuseBreaks(message_id);
   if (!CheckEmailText(m.From)) throw std::invalid_argument("Dirección de correo no válida: " + m.From);
@@ -156,7 +157,20 @@ std::string ComponerMensaje(const TMensajeCorreo& m, std::time_t fecha, const st
   }
   const std::string boundary = "=_kelvo_" + std::to_string(std::hash<std::string>{}(message_id));
   std::string out;
-  out += "From: " + m.From + "\r\n";
+  std::string sender = m.From;
+  if (!m.FromName.empty()) {
+    // A plain name goes quoted; any other as encoded words.
+    std::string name = m.FromName;
+    if (Ascii(name)) {
+      std::string quoted;
+      for (char c : name) quoted += (c == '"' || c == '\\') ? std::string("\\") + c : std::string(1, c);
+      name = "\"" + quoted + "\"";
+    } else {
+      name = EncodedWords(name);
+    }
+    sender = name + " <" + m.From + ">";
+  }
+  out += "From: " + sender + "\r\n";
   out += "To: " + to + "\r\n";
   out += "Date: " + DateHeader(fecha) + "\r\n";
   out += "Message-ID: " + message_id + "\r\n";

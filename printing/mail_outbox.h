@@ -16,6 +16,7 @@
 // One message, texts in UTF-8.
 struct TMensajeCorreo {
   std::string From;
+  std::string FromName;  // the sender's display name; empty: none
   std::vector<std::string> To;
   std::string Subject;  // the company's name; RFC 2047 when not plain ASCII
   std::string Body;

@@ -694,4 +694,9 @@ QString TPrintJob::ExportReport(int code, const QString& name) {
 void TPrintJob::EnviarCorreo(const QString& folder, const QString& name, const QString& file) {
   TDocumentMailer* mailer = TDocumentMailer::Installed();
   OkSendingEmail = mailer ? mailer->EnviarCorreo(folder, name, file, EMailListEdit) : false;
+  ErrorEmailMsg.clear();
+  if (!OkSendingEmail) {
+    ErrorEmailMsg = mailer ? mailer->UltimoError() : QString();
+    if (ErrorEmailMsg.isEmpty()) ErrorEmailMsg = QStringLiteral("El correo no pudo ser enviado.");
+  }
 }

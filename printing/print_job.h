@@ -93,6 +93,8 @@ class TDocumentMailer {
   // `recipients`; true when it was sent.
   virtual bool EnviarCorreo(const QString& folder, const QString& document_name, const QString& file,
                             const QString& recipients) = 0;
+  // Why the last EnviarCorreo failed (empty: not known).
+  virtual QString UltimoError() const { return {}; }
 
   // The program's mailer (nullptr: none). The caller keeps ownership.
   static void Install(TDocumentMailer* mailer);
@@ -153,6 +155,9 @@ class TPrintJob {
   bool ImpresionCancelada = false;
   int TotalPaginas = 0;
   bool OkSendingEmail = false;
+  // Why the document was not mailed (with EMailListEdit set and
+  // OkSendingEmail false).
+  QString ErrorEmailMsg;
 
   // ---- Working state.
   RegLoadFormatos* NodoLocal = nullptr;

@@ -12,6 +12,12 @@ std::string ReprintErrorText(const QString& engine_message) {
   return "Se ha presentado un error durante la impresión del documento\r" + engine_message.toStdString();
 }
 
+std::string CorreosFallidosText(const std::vector<std::string>& failures) {
+  std::string text = "Los siguientes documentos no pudieron ser enviados por correo:";
+  for (const std::string& failure : failures) text += "\r" + failure;
+  return text;
+}
+
 void ReprintRun::ElaborarReimpresion() {
   const auto message = [this](int number) {
     if (Message) Message(number);
@@ -23,6 +29,7 @@ void ReprintRun::ElaborarReimpresion() {
   HasPrinted = false;
   CancelarReporte = false;
   DocumentsPrinted = 0;
+  CorreosFallidos.clear();
   nuxtor::TNUXTORTable& headers = data_.DataModuleTrans.FTI_OPERACIONINV;
   TListaFormatos formats;
   // The end of a run, on every path: the meter hidden, the range gone.
@@ -55,6 +62,10 @@ void ReprintRun::ElaborarReimpresion() {
     PrintDocument(headers, document, formats, user_master);
   }
   if (!HasPrinted && !CancelarReporte) message(9);
+  if (!CorreosFallidos.empty()) {
+    if (Inform) Inform(CorreosFallidosText(CorreosFallidos));
+    else MessageDlg(CorreosFallidosText(CorreosFallidos), mtInformation, mbOK);
+  }
 }
 
 void ReprintRun::PrintDocument(nuxtor::TNUXTORTable& headers, TReprintedDocument& document, TListaFormatos& formats,
@@ -93,8 +104,13 @@ void ReprintRun::PrintDocument(nuxtor::TNUXTORTable& headers, TReprintedDocument
       outcome.OkImpresion = job.OkImpresion;
       outcome.ErrorPrintMsg = job.ErrorPrintMsg;
       outcome.ContinuarImpresion = job.ContinuarImpresion;
+      outcome.OkSendingEmail = job.OkSendingEmail;
+      outcome.ErrorEmailMsg = job.ErrorEmailMsg;
     }
     if (!outcome.Shown) continue;
+    if (!email.empty() && outcome.OkImpresion && !outcome.OkSendingEmail)
+      CorreosFallidos.push_back(document.Header.NumeroDocumento.str() + " (" + email +
+                                "): " + outcome.ErrorEmailMsg.toStdString());
     if (outcome.OkImpresion) {
       HasPrinted = true;
       printed = true;

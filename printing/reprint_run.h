@@ -13,6 +13,7 @@
 #include <QString>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "printing/reprint_document.h"
 #include "printing/reprint_selection.h"
@@ -38,6 +39,9 @@ class ReprintRun {
     bool OkImpresion = true;
     QString ErrorPrintMsg;
     bool ContinuarImpresion = true;
+    // A mailed document: whether it went, and why not.
+    bool OkSendingEmail = true;
+    QString ErrorEmailMsg;
   };
   std::function<TOutcome(RegLoadFormatos& format, const TFill& fill)> ShowEngine;
   // The meter in percent; -1 hides it.
@@ -58,6 +62,9 @@ class ReprintRun {
   bool HasPrinted = false;
   bool CancelarReporte = false;
   int DocumentsPrinted = 0;
+  // The documents whose mail failed: number, address and reason. The run
+  // ends showing them (Inform).
+  std::vector<std::string> CorreosFallidos;
 
   void ElaborarReimpresion();
 
@@ -71,3 +78,5 @@ class ReprintRun {
 
 // The information text of a failed reprint.
 std::string ReprintErrorText(const QString& engine_message);
+// The closing text of a run whose mails failed, one line per document.
+std::string CorreosFallidosText(const std::vector<std::string>& failures);

@@ -16,6 +16,8 @@
 
 #include "core/data/data_modules.h"
 #include "core/data/table_state_guard.h"
+#include "core/kelvo_library.h"
+#include "core/pascal_format.h"
 #include "core/path_mapper.h"
 #include "core/settings.h"
 #include "core/shell/window_factory.h"
@@ -23,6 +25,7 @@
 #include "core/widgets/kelvo_number_edit.h"
 #include "core/widgets/kelvo_prop.h"
 #include "documents/framework/metrics_form.h"
+#include "documents/payments/financing_plan.h"
 #include "documents/sales/kelvo_total_ventas_form.h"
 #include "documents/sales/occasional_customers.h"
 #include "documents/sales/sales_totals_choices.h"
@@ -92,7 +95,6 @@ void TKelvoTotalVentasForm::ConfigurarVentana() {
   copy.RealConfig = copy.RealConfig2 = kTodosLosCampos;
   copy.ActiveCentroCosto = ActiveCentroCosto;
   copy.Calc.TipoOperacion = Calc.TipoOperacion;
-  copy.AllowAssignSeries = TSalesTotalsChoices::SerieVisible(false, false, true, Calc.TipoOperacion);
   copy.setWindowTitle("Configuración de " + windowTitle());
   copy.move(pos());
   copy.resize(size());
@@ -123,7 +125,7 @@ void TKelvoTotalVentasForm::DisablesControles() {
     });
   }
   for (TAmountEdit* e : Calc.Edits()) e->ReadOnly = true;
-  const std::vector<QWidget*> boxes{ActivarImpuesto1, ActivarImpuesto2, CheckDescuento};
+  const std::vector<QWidget*> boxes{ActivarImpuesto1, ActivarImpuesto2, CheckDescuento, Edit_Control};
   for (QWidget* w : boxes) w->setEnabled(false);
   const std::vector<QWidget*> hidden{DetalleCancelado013, DetalleAutorizados006, BInfoCentro_006,
                                      B_Preliminar006, B_Imprimir004, B_Next015, B_ConfigPrinter004};
@@ -234,23 +236,28 @@ bool TKelvoTotalVentasForm::WriteToDisk() {
 // ---- Loading.
 
 void TKelvoTotalVentasForm::FillCombos() {
-  auto fill = [](QComboBox* box, nuxtor::TNUXTORTable& t, const char* code, const char* name) {
-    box->clear();
-    if (!t.Active()) return;
-    try {
-      TTableStateGuard guard(t);
-      for (t.First(); !t.Eof(); t.Next())
-        box->addItem(Q(t.FieldByName(name)->AsString()), Q(t.FieldByName(code)->AsString()));
-    } catch (const std::exception&) {
-      box->clear();
-    }
-  };
-  if (modules_ != nullptr) {
-    fill(ComboVendedor, modules_->ClientesFiles.FV_VENDEDORE, "FV_CODIGO", "FV_DESCRIPCION");
-    fill(ComboOperacion, modules_->ClientesFiles.FCL_CLASIFICA, "FCL_CODIGO", "FCL_NOMBRE");
-  }
+  FillVendedores();
+  FillClasificaciones();
+  FillSeries();
+  // The user's default salesman, else the customer's; with neither the clerk chooses.
+  int vendedor = -1;
+  for (const std::string& code : {VendedorDefecto, KeyVendedor})
+    if (vendedor < 0 && !code.empty()) vendedor = ComboVendedor->findData(Q(code));
+  if (vendedor >= 0)
+    ComboVendedor->setCurrentIndex(vendedor);
+  else
+    ActiveLookVendedor = true;
   ComboVendedor->setEnabled(TSalesTotalsChoices::VendedorEnabled(ComboVendedor->isEnabled(),
                                                                  ComboVendedor->count() > 0, ActiveLookVendedor));
+  // With classifications the first is proposed.
+  if (ComboOperacion->count() > 0) {
+    ComboOperacion->setCurrentIndex(0);
+    ClasifyCode = ComboOperacion->itemData(0).toString().toInt();
+  }
+  connect(ComboVendedor, &QComboBox::activated, this, [this] { ComboVendedorCloseUp(); });
+  connect(ComboOperacion, &QComboBox::activated, this, [this] { ComboOperacionCloseUp(); });
+  if (ComboOperacion->lineEdit() != nullptr)
+    connect(ComboOperacion->lineEdit(), &QLineEdit::editingFinished, this, [this] { ComboOperacionCloseUp(); });
   Combo_NameFormato->clear();
   if (ListaSourcePrint != nullptr)
     for (const auto& entry : *ListaSourcePrint)
@@ -352,6 +359,10 @@ void TKelvoTotalVentasForm::ReloadMontosFromFile() {
     ClassicPaymentModel* m = Handover.Classic();
     if (m != nullptr) {
       if (Session.KelvoMontoCanceladoForm) Session.KelvoMontoCanceladoForm->InicializarMontoCancelado();
+      // The document's financing, when there is one, on the payment window's label.
+      if (const FinancingPlan* plan = Session.Financiamiento())
+        m->LabelInteres = TrimI(
+            Format("%20." + std::to_string(Settings().DecimalAllowMto) + "N", {plan->TotalFinanciamiento}), false, '\0');
       if (WholeNumber<int32_t>(text("FTI_MONEDA")) != WholeNumber<int32_t>(text("FTI_MONEDAPAGO"))) {
         m->GroupMonedaClick(0);
         if (Calc.MonedasReg._FactorCambio > Currency()) factor = Calc.MonedasReg._FactorCambio;

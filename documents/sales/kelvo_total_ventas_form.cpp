@@ -21,6 +21,7 @@
 #include "core/kelvo_library.h"
 #include "core/pascal_format.h"
 #include "core/settings.h"
+#include "core/widgets/kelvo_date_edit.h"
 #include "core/widgets/kelvo_number_edit.h"
 #include "core/widgets/kelvo_prop.h"
 #include "core/data/table_state_guard.h"
@@ -32,6 +33,8 @@
 #include "documents/framework/document_lines.h"
 #include "documents/framework/kelvo_main_transacciones.h"
 #include "documents/sales/occasional_customers.h"
+#include "documents/sales/sales_header_builder.h"
+#include "documents/sales/sales_totals_choices.h"
 #include "engine/dataset/nuxtor_table.h"
 
 TKelvoTotalVentasForm* KelvoTotalVentasForm = nullptr;
@@ -47,6 +50,16 @@ enum TTab : int {
 };
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+// A look-up combo that reads its list again when it drops down.
+class TDropCombo : public QComboBox {
+ public:
+  std::function<void()> BeforeDropDown;
+  void showPopup() override {
+    if (BeforeDropDown) BeforeDropDown();
+    QComboBox::showPopup();
+  }
+};
 
 }  // namespace
 
@@ -82,6 +95,7 @@ TKelvoTotalVentasForm::TKelvoTotalVentasForm(TKelvoDataModules* modules, QWidget
 }
 
 TKelvoTotalVentasForm::~TKelvoTotalVentasForm() {
+  disconnect(focus_connection_);
   if (KelvoTotalVentasForm == this) KelvoTotalVentasForm = nullptr;
 }
 
@@ -158,9 +172,12 @@ void TKelvoTotalVentasForm::BuildControls() {
     return b;
   };
   auto combo = [this](const char* name, bool editable) {
-    auto* c = new QComboBox;
+    auto* c = new TDropCombo;
+    c->BeforeDropDown = [this, c] { ComboOperacionDropDown(c); };
     c->setObjectName(name);
     c->setEditable(editable);
+    // A name typed is taken by ComboOperacionCloseUp, not by the list itself.
+    c->setInsertPolicy(QComboBox::NoInsert);
     c->installEventFilter(this);
     return c;
   };
@@ -172,7 +189,14 @@ void TKelvoTotalVentasForm::BuildControls() {
   AddRow(kAutorizado, Q(s.NameAutorizados) + " :", Edit_Autorizado, {DetalleAutorizados006});
   Edit_DocumentoOrigen = plain("Edit_DocumentoOrigen");
   Edit_DocumentoOrigen->setMaxLength(40);
-  AddRow(kDocumentoOrigen, "Documento Origen :", Edit_DocumentoOrigen);
+  // The fiscal control number follows the source document, on its row.
+  auto* control = new QLabel("Número de Control");
+  control->setObjectName("LEdit_Control");
+  Edit_Control = plain("Edit_Control");
+  Edit_Control->setMaxLength(15);  // what the header's field holds
+  Edit_Control->setMaximumWidth(120);
+  control->setBuddy(Edit_Control);
+  AddRow(kDocumentoOrigen, "Documento Origen :", Edit_DocumentoOrigen, {control, Edit_Control});
   AddRow(kBruto, "Total Bruto :", number(Calc.Edit_Bruto, false));
   AddRow(kDescuento1, "Descuento 1 :", number(Calc.Edit_Descuento1, true),
          {detalle(Calc.Edit_Descuento1, "DetalleDescuento1")});
@@ -210,7 +234,15 @@ void TKelvoTotalVentasForm::BuildControls() {
     return edit;
   };
   Edit_FEmision = line("Edit_FEmision");
-  AddRow(kFEmision, "Fecha Emisión :", Edit_FEmision);
+  // A return's source invoice date, beside the issue date.
+  auto* fecha_origen = new QLabel("Fecha Factura :");
+  fecha_origen->setObjectName("LEdit_FechaOrigen");
+  Edit_FechaOrigen = new TKelvoDateEdit;
+  Edit_FechaOrigen->setObjectName("Edit_FechaOrigen");
+  Edit_FechaOrigen->setMaximumWidth(110);
+  Edit_FechaOrigen->installEventFilter(this);
+  fecha_origen->setBuddy(Edit_FechaOrigen);
+  AddRow(kFEmision, "Fecha Emisión :", Edit_FEmision, {fecha_origen, Edit_FechaOrigen});
   Edit_FVencimiento = line("Edit_FVencimiento");
   Edit_DiasVencimiento = line("Edit_DiasVencimiento");
   Edit_DiasVencimiento->setMaximumWidth(60);
@@ -304,7 +336,25 @@ void TKelvoTotalVentasForm::BuildControls() {
     Calc.DiasVencimientoChange(digits.toInt());
     Push();
   });
+  // Every control of the column reports how the focus came to it
+  // (BackScrollEnter).
+  for (QWidget* w : content->findChildren<QWidget*>()) w->installEventFilter(this);
+  focus_connection_ = connect(qApp, &QApplication::focusChanged, this,
+                              [this](QWidget* old, QWidget* now) { ColumnFocusChanged(old, now); });
   resize(520, 640);
+}
+
+void TKelvoTotalVentasForm::ColumnFocusChanged(QWidget* old, QWidget* now) {
+  QWidget* content = ScrollArea->widget();
+  if (now == nullptr || !content->isAncestorOf(now) || (old != nullptr && content->isAncestorOf(old))) return;
+  // The first entry is the window's own first focus; coming back into the
+  // column from the buttons with the keyboard lands on its last field.
+  if (++column_entries_ < 2 || ConfigForm || old == nullptr || old->window() != this) return;
+  if (column_reason_ != Qt::TabFocusReason && column_reason_ != Qt::BacktabFocusReason) return;
+  QWidget* last = findChild<QWidget*>(Q(Layout.Last));
+  if (last == nullptr || last == now || !last->isVisible() || !last->isEnabled()) return;
+  QMetaObject::invokeMethod(
+      this, [last] { last->setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
 }
 
 QWidget* TKelvoTotalVentasForm::FieldOfTab(int tab) const {
@@ -351,7 +401,8 @@ void TKelvoTotalVentasForm::VisibleComponent() {
   flags.ActiveCentroCosto = ActiveCentroCosto;
   flags.UsandoPrinterFiscal = UsandoPrinterFiscal;
   flags.ManageCentimos = s.ManageCentimos;
-  flags.AllowAssignSeries = AllowAssignSeries;
+  // Configuring, the series list is offered for invoices and returns.
+  flags.AllowAssignSeries = ConfigForm ? TSalesTotalsChoices::OkUsandoSeries(Calc.TipoOperacion) : AllowAssignSeries();
   flags.ShowShadow = s.ShowShadow;
   TotalsLayout::TGeometry geometry;
   geometry.ScrollAreaHeight = 560;
@@ -387,7 +438,16 @@ void TKelvoTotalVentasForm::VisibleComponent() {
     ScrollArea->setFixedHeight(Layout.ScrollHeight + 2 * ScrollArea->frameWidth());
     resize(this->width(), sizeHint().height());
   }
-  // The attached controls follow their fields.
+  // The attached controls follow their fields: the control number its
+  // source document (invoices, returns, delivery notes), a return's
+  // invoice date the issue date.
+  const int kind = Calc.TipoOperacion;
+  const bool control = Shown(kDocumentoOrigen) && kind >= _Ventas && kind <= _NEntregaClientes;
+  Edit_Control->setVisible(control);
+  findChild<QLabel*>("LEdit_Control")->setVisible(control);
+  const bool fecha = !ConfigForm && kind == _DevVentas && ActivaFechaOrigen && Shown(kFEmision);
+  Edit_FechaOrigen->setVisible(fecha);
+  findChild<QLabel*>("LEdit_FechaOrigen")->setVisible(fecha);
   ActivarImpuesto1->setVisible(Calc.Edit_Impuesto1.Editable());
   ActivarImpuesto2->setVisible(Calc.Edit_Impuesto2.Editable());
   DetalleCancelado013->setVisible(Calc.Edit_TotalCancelado.Visible && !Allow21ActivarPago);
@@ -544,6 +604,8 @@ bool TKelvoTotalVentasForm::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
   }
+  if (event->type() == QEvent::FocusIn)
+    column_reason_ = static_cast<QFocusEvent*>(event)->reason();
   if (event->type() == QEvent::FocusIn && watched == MemoDetalle) {
     // The comment is the last field: the column scrolls to its end.
     ScrollArea->verticalScrollBar()->setValue(ScrollArea->verticalScrollBar()->maximum());

@@ -35,9 +35,14 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
+class TKelvoDateEdit;
 class TKelvoNumberEdit;
 class TDocumentLines;
 class TKelvoMainTransacciones;
+struct TSalesTotalsSnapshot;
+namespace nuxtor {
+class TNUXTORTable;
+}
 
 class TKelvoTotalVentasForm : public TEForm {
   Q_OBJECT
@@ -62,10 +67,20 @@ class TKelvoTotalVentasForm : public TEForm {
   int IndexUsersArray = 0;
   // A stored document is reloaded (its header is the current row of SOperacionInv).
   bool RebuildMontoCancelados = false;
-  // Series are assigned (TSalesTotalsChoices::AllowAssignSeries).
-  bool AllowAssignSeries = false;
+  // The series list: the rows of SSistema by DUMMYKEY beside the counter
+  // `SerieCounter` ("NO_FACTURA", a return's "NO_DEVOLUCION"), starting on
+  // `SerieActiva`; the one chosen comes back through SerieElegida.
+  std::string SerieCounter = "NO_FACTURA", SerieActiva;
+  // The salesman shown: the user's default (`VendedorDefecto`) when the
+  // table has it, else the customer's (`KeyVendedor`); with neither the
+  // clerk chooses one (ActiveLookVendedor). `VendedoresInactivos`: inactive
+  // salesmen are listed too.
+  std::string VendedorDefecto, KeyVendedor;
+  bool VendedoresInactivos = false;
   // The salesman may be chosen here.
   bool ActiveLookVendedor = false;
+  // A return shows the returned invoice's date beside the issue date.
+  bool ActivaFechaOrigen = false;
   // The kind's print formats: the main ones are offered in
   // Combo_NameFormato, and the one chosen comes back in FormatoNameSource.
   const TListaFormatos* ListaSourcePrint = nullptr;
@@ -84,13 +99,16 @@ class TKelvoTotalVentasForm : public TEForm {
   bool ActivePreliminar = false;
   // Some print format of the document offers a preliminary print ("&Imprimir").
   bool ExistenDocumentosPreliminares = false;
-  // The document's lines (T_CostoDeVentas); null: none handed over.
-  const TDocumentLines* MasterItemsVenta = nullptr;
+  // The document's lines (T_CostoDeVentas, the salesman of the lines
+  // taken over); null: none handed over.
+  TDocumentLines* MasterItemsVenta = nullptr;
   // The document window asked for "&Preliminar" and "&Imprimir".
   TKelvoMainTransacciones* ModuloTransaccion = nullptr;
 
   // Results.
   bool OkTotal = false, ImprimirPreliminar = false;
+  // The classification chosen (FCL_CODIGO; 0: none).
+  int32_t ClasifyCode = 0;
 
   // Acceptance and the buttons (`tag` of the accepting control).
   void B_Aceptar001Click(int tag = 0);
@@ -119,6 +137,24 @@ class TKelvoTotalVentasForm : public TEForm {
   // Message 68 after a net change following payments; else OkApartados.
   bool FormCloseQuery();
 
+  // ---- Salesman, series and classification.
+  // Series are used (an invoice or a return and SSistema holds series);
+  // when series follow the salesman the series list takes the chosen
+  // salesman's FV_SERIE.
+  bool AllowAssignSeries();
+  // A salesman chosen: its series, and the lines taken over from another
+  // document may take it (the clerk is asked).
+  void ComboVendedorCloseUp();
+  // A classification chosen, or typed and not in the list (then added).
+  void ComboOperacionCloseUp();
+  // The list of `combo` read again from its table (not while configuring).
+  void ComboOperacionDropDown(QComboBox* combo);
+  // The series chosen (DUMMYKEY; the first row's is empty).
+  std::string SerieElegida() const;
+  // What the document's header takes from this window beyond the amounts;
+  // `caption`: the classification text when there is no classification.
+  void TomarEncabezado(TSalesTotalsSnapshot& s, const std::string& caption) const;
+
   // Controls, named as the window names them.
   std::map<std::string, TKelvoNumberEdit*> AmountEdits;  // by the calculator's names
   std::map<std::string, QLabel*> DetalleLabels;         // "DetalleDescuento1", … by edit name
@@ -128,7 +164,8 @@ class TKelvoTotalVentasForm : public TEForm {
   QPlainTextEdit* Memo_Despacho;
   QPushButton *DetalleCancelado013, *B_Aceptar001, *B_Cancelar002, *B_Next015;
   QPushButton *B_Preliminar006, *B_Imprimir004, *BInfoCentro_006, *DetalleAutorizados006, *B_ConfigPrinter004;
-  QLineEdit *Edit_DocumentoOrigen, *Edit_CentroDeCosto, *Edit_Autorizado;
+  QLineEdit *Edit_DocumentoOrigen, *Edit_CentroDeCosto, *Edit_Autorizado, *Edit_Control;
+  TKelvoDateEdit* Edit_FechaOrigen;
   QScrollArea* ScrollArea;
 
   QComboBox *ComboVendedor, *ComboOperacion, *Combo_NameFormato, *Combo_NameSerie;
@@ -182,6 +219,14 @@ class TKelvoTotalVentasForm : public TEForm {
   void BuildControls();
   QWidget* AddRow(int tab, const QString& caption, QWidget* field, std::initializer_list<QWidget*> attached = {});
   void FillCombos();
+  void FillVendedores();
+  void FillSeries();
+  void FillClasificaciones();
+  // The look-up table `name` (Svendedores, Sclasificacion: the data
+  // module's when open; SSistema: the window's own); null when absent.
+  nuxtor::TNUXTORTable* Tabla(const char* name);
+  // Keyboard entries into the field column (BackScrollEnter).
+  void ColumnFocusChanged(QWidget* old, QWidget* now);
   bool Shown(int tab) const;
   void PrepareShow();
   void AmountExit(TKelvoNumberEdit* edit);
@@ -197,7 +242,10 @@ class TKelvoTotalVentasForm : public TEForm {
   std::map<int, QWidget*> fields_;          // the field of each row
   bool prepared_ = false;
   bool dates_busy_ = false;
-  bool back_scroll_entered_ = false;
+  int column_entries_ = 0;
+  Qt::FocusReason column_reason_ = Qt::OtherFocusReason;
+  QMetaObject::Connection focus_connection_;
+  std::map<std::string, std::unique_ptr<nuxtor::TNUXTORTable>> tablas_;
   std::unique_ptr<TClientesEventuales> eventuales_;  // set when the customer is occasional ("?")
   QWidget* popup_control_ = nullptr;
 };

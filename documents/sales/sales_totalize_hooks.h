@@ -143,11 +143,17 @@ class TSalesTotalizeHooks : public ISalesTotalizeWindow {
     t.AutorizadosInactive = w_.InactiveClientes;
     t.ActivePreliminar = w_.AllowPreliminarDoc;
     t.ModuloTransaccion = &w_;
+    t.SerieActiva = Settings().ActiveSerieVentas;
+    t.VendedorDefecto = w_.VendedorDefecto;
+    t.KeyVendedor = w_.KeyVendedor;
+    t.VendedoresInactivos = w_.VendedoresInactivos;
     t.setWindowTitle("Totalizar " + w_.windowTitle());
   }
   // `solo_pago`: the totals window takes the payment alone.
   void ShowTotals(bool solo_pago) {
     TKelvoTotalVentasForm& t = *w_.Totales;
+    // A stored document being totalled again brings its header's amounts.
+    t.RebuildMontoCancelados = w_.ActiveTotalesDelaTransaccion;
     if (solo_pago)
       t.ShowMontoCancelado();
     else

@@ -17,6 +17,7 @@
 #include "core/whole_number.h"
 #include "core/widgets/kelvo_list.h"
 #include "core/widgets/kelvo_lookup_combo.h"
+#include "core/widgets/kelvo_date_edit.h"
 #include "core/widgets/kelvo_number_edit.h"
 #include "documents/posting/posting_run.h"
 #include "documents/posting/posting_support.h"
@@ -61,10 +62,18 @@ class TDocumentoTotalizar : public TSalesTotalizeHooks<TKelvoVentasDocumentoForm
     TKelvoTotalVentasForm& t = *w_.Totales;
     PrepareShared(t);
     t.Handover.AllowApplyAdelantos = false;  // only an invoice applies advances
+    if (w_.SourceOperacion == _DevVentas) {
+      // A return draws from its own counter; on a fiscal printer that
+      // names the returned invoice its date is asked for.
+      t.SerieCounter = "NO_DEVOLUCION";
+      const int32_t model = RegEstacion.ModeloImpresoraFiscal;
+      t.ActivaFechaOrigen = w_.OkUsandoFiscal && model != 3 && model != 6;
+    }
     if (w_.CadenaEnTotales()) t.Edit_DocumentoOrigen->setText(QString::fromStdString(w_.ChainOrdenCompra));
   }
   void ShowTotalsWindow() override { ShowTotals(w_.SoloTotalPermitido() && w_.SoloVentanaTotal); }
   void TakeBackTotals() override {
+    if (w_.SourceOperacion == _DevVentas) Settings().ActiveSerieVentas = w_.Totales->SerieElegida();
     TakeBackFields();
     KeepFiscalCopy();
   }
@@ -153,22 +162,16 @@ void TKelvoVentasDocumentoForm::BuildEncabezado(RegEncOperacion& h, bool) {
   w.ProximoNumeroFiscal = RegEstacion.ProximoNumeroFiscal;
   // Only an invoice takes the fiscal printer's receipt number as its own.
   if (Totales != nullptr) {
-    TSalesTotalsSnapshot& s = b.Totals;
-    s.Calc = &Totales->Calc;
-    s.KeyAutorizado = Totales->Handover.KeyAutorizado;
-    s.Pagos = TSalesPayment::From(Totales->Session.Classic());
-    s.ComboOperacion = windowTitle().toStdString();
-    s.DocumentoOrigen = DocumentoOrigen();
+    Totales->TomarEncabezado(b.Totals, windowTitle().toStdString());
   }
   b.Build(h);
   h.Total_Excluido = GetTotalExcluido(Currency(), Currency());
   // The date of the returned invoice, when the totals window asks for it.
-  if (Totales != nullptr)
-    if (auto* fecha = Totales->findChild<QLineEdit*>("Edit_FechaOrigen")) {
-      h.Total_FechaFactOrigen = fecha->text().toStdString();
-      TDateTime date = 0;
-      if (TryStrToDate(h.Total_FechaFactOrigen, date)) h.Total_FechaFactura = date;
-    }
+  if (Totales != nullptr && SourceOperacion == _DevVentas) {
+    h.Total_FechaFactOrigen = Trimmed(Totales->Edit_FechaOrigen->text().toStdString());
+    TDateTime date = 0;
+    if (Totales->Edit_FechaOrigen->Date(date)) h.Total_FechaFactura = date;
+  }
 }
 
 void TKelvoVentasDocumentoForm::LoadEncabezado(PostingRun& run, bool print_first) {
@@ -232,7 +235,7 @@ bool TKelvoVentasDocumentoForm::DatosFiscales(TFiscalSaleWindow& out) {
   TKelvoVentasForm::DatosFiscales(out);
   out.TakeTotals(Totales->Calc);
   out.DocumentoOrigen = DocumentoOrigen();
-  if (auto* fecha = Totales->findChild<QLineEdit*>("Edit_FechaOrigen")) out.FechaOrigen = fecha->text().toStdString();
+  out.FechaOrigen = Trimmed(Totales->Edit_FechaOrigen->text().toStdString());
   if (const ClassicPaymentModel* pagos = Totales->Session.Classic()) {
     out.TakePagos(*pagos);
     out.F1 = ::FactorExportacion(1, Currency(), LaVentaEsImportada(), Edit_FactorCambio->Value(), pagos->GroupMoneda);

@@ -173,11 +173,13 @@ class TFacturasTotalizar : public TSalesTotalizeHooks<TKelvoVentasFacturasForm> 
     t.Dialog_Printer = w_.DialogPrinter;
     t.ListaSourcePrint = &w_.ListaImpresion;
     t.FormatoNameSource = w_.MainFormatoImpresion;
+    t.Edit_DocumentoOrigen->setText(QString::fromStdString(w_.ChainOrdenCompra));
   }
   void ShowTotalsWindow() override { ShowTotals(w_.SoloVentanaTotal); }
   void TakeBackTotals() override {
     TKelvoTotalVentasForm& t = *w_.Totales;
     w_.MainFormatoImpresion = t.FormatoNameSource;
+    Settings().ActiveSerieVentas = t.SerieElegida();
     // A layout configured there applies from the next totals window on.
     w_.InitConfig = t.ExitCMenuConfig.First;
     w_.InitConfig2 = t.ExitCMenuConfig.Second;
@@ -287,12 +289,8 @@ void TKelvoVentasFacturasForm::BuildEncabezado(RegEncOperacion& h, bool first_pr
   if (h.StatusOp == 1 && !TieneCorrelativoFiscal() && !first_print && RegEstacion.ActivarNoDctoFiscal)
     w.NumeroFiscal = [this] { return NumeroComprobanteFiscal(); };
   if (Totales != nullptr) {
-    TSalesTotalsSnapshot& s = b.Totals;
-    s.Calc = &Totales->Calc;
-    s.KeyAutorizado = Totales->Handover.KeyAutorizado;
-    s.Pagos = TSalesPayment::From(Totales->Session.Classic());
-    s.Vuelto = LocalNodoVuelto;
-    s.ComboOperacion = windowTitle().toStdString();
+    Totales->TomarEncabezado(b.Totals, windowTitle().toStdString());
+    b.Totals.Vuelto = LocalNodoVuelto;
   }
   b.BuscarMoneda = [this](const std::string& code, TMonedaFactor& out) {
     return BuscarMonedaTabla(Modules(), code, out);

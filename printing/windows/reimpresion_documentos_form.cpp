@@ -1,5 +1,8 @@
 #include "printing/windows/reimpresion_documentos_form.h"
 
+#include <cstdlib>
+
+#include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileInfo>
@@ -22,10 +25,15 @@
 #include "core/shell/record_chooser.h"
 #include "core/shell/window_factory.h"
 #include "core/under_construction.h"
+#include "core/startup/user_options.h"
+#include "core/system_messages.h"
 #include "core/widgets/kelvo_date_edit.h"
 #include "engine/dataset/nuxtor_table.h"
+#include "printing/bank_reprint_run.h"
 #include "printing/print_job.h"
 #include "printing/reprint_run.h"
+#include "printing/windows/bank_transactions_browser.h"
+#include "printing/windows/config_email_form.h"
 #include "printing/windows/report_designer_form.h"
 
 namespace {
@@ -51,6 +59,48 @@ QLineEdit* Edit(QWidget* parent, const char* name, int max_length, bool read_onl
   edit->setReadOnly(read_only);
   return edit;
 }
+
+// The bank options: the program's own beneficiaries even with the
+// accounting data present.
+constexpr int kBeneficiariosPropios = 29;
+
+// The destination box: opening its list first adds a valid typed address
+// (or empties a text that is not one); Delete on an entry after the first
+// removes it while the list is open.
+class TEmailCombo : public QComboBox {
+ public:
+  explicit TEmailCombo(QWidget* parent) : QComboBox(parent) {}
+  void AddTyped() {
+    const QString text = currentText().trimmed();
+    if (text.isEmpty() || text == itemText(0)) return;
+    if (!CheckEmailText(text.toStdString())) {
+      setEditText(QString());
+      return;
+    }
+    if (findText(text, Qt::MatchFixedString) < 0) addItem(text);
+  }
+  void showPopup() override {
+    AddTyped();
+    QComboBox::showPopup();
+    view()->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == view() && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+      const int row = view()->currentIndex().row();
+      if (row > 0) {
+        hidePopup();
+        removeItem(row);
+        showPopup();
+        setEditText(QString());
+        return true;
+      }
+    }
+    return QComboBox::eventFilter(watched, event);
+  }
+};
 
 QString MenuLabel(const char* name) {
   const std::optional<TLiveMenuItem> item = LiveMenuItem(name);
@@ -122,7 +172,7 @@ TKelvoReimpresionDocumentosForm::TKelvoReimpresionDocumentosForm(TKelvoDataModul
   LabelNameBeneficiario->setObjectName(QStringLiteral("LabelNameBeneficiario"));
   grid->addWidget(LabelNameBeneficiario, row++, 1, 1, 2);
   LabelEmail = label(QStringLiteral("Email de Destino :"), row);
-  ComboEmail = new QComboBox(this);
+  ComboEmail = new TEmailCombo(this);
   ComboEmail->setObjectName(QStringLiteral("ComboEmail"));
   ComboEmail->setEditable(true);
   ComboEmail->addItem(QString::fromLatin1(kEmailDeLaFicha));
@@ -168,9 +218,11 @@ TKelvoReimpresionDocumentosForm::TKelvoReimpresionDocumentosForm(TKelvoDataModul
     }
   });
   connect(EditCliente, &QLineEdit::editingFinished, this, [this] {
-    if (selection_.Mode != 2) PutDataDetalle(EditCliente->text().toStdString());
+    PutDataDetalle(EditCliente->text().trimmed().toStdString());
   });
   connect(EditBeneficiario, &QLineEdit::textEdited, this, [this] { LabelNameBeneficiario->clear(); });
+  connect(EditBeneficiario, &QLineEdit::editingFinished, this,
+          [this] { PutBeneficiario(EditBeneficiario->text().trimmed().toStdString()); });
   for (QLineEdit* edit : {EditDesde, EditHasta, EditUsuario}) edit->installEventFilter(this);
   FormCreate();
 }
@@ -252,9 +304,11 @@ void TKelvoReimpresionDocumentosForm::FormShow() {
     w->setVisible(mode == 2);
   FechaDesde->setText(QString::fromStdString(s.FechaSistema));
   FechaHasta->setText(QString::fromStdString(s.FechaSistema));
-  // Mailing and the fiscal reprint are not offered yet.
-  LabelEmail->setVisible(false);
-  ComboEmail->setVisible(false);
+  // The e-mail box only for sales, when the user may mail documents; the
+  // fiscal reprint is not offered yet.
+  const bool email = mode == 1 && s.AllowEnvioEmail;
+  LabelEmail->setVisible(email);
+  ComboEmail->setVisible(email);
   LabelTipoImpresion->setVisible(false);
   DbTipoImpresion->setVisible(false);
 }
@@ -317,29 +371,23 @@ void TKelvoReimpresionDocumentosForm::B_Iniciar015Click(int tag) {
   switch (tag) {
     case 0:
     case 1:
-      if (mode == 2) OpcionEnConstruccion(9);
+      if (mode == 2) LoadOperacionesBanco(tag);
       else LoadOperaciones(tag);
       break;
-    case 2:
-      if (mode == 2) OpcionEnConstruccion(9);
-      else LoadMaestro();
-      break;
+    case 2: LoadMaestro(); break;
     case 3: LoadUsuarios(); break;
-    case 4:
-      if (mode == 2) {
-        OpcionEnConstruccion(9);
-        break;
-      }
+    case 4: {
+      if (mode == 2 && !OkBancoSeleccionado()) break;
       setEnabled(false);
-      try {
-        ElaborarReimpresion();
-      } catch (...) {
-        setEnabled(true);
-        throw;
-      }
-      setEnabled(true);
+      struct TEnable {
+        QWidget* window;
+        ~TEnable() { window->setEnabled(true); }
+      } enable{this};
+      if (mode == 2) ElaborarReimpresionBancos();
+      else ElaborarReimpresion();
       break;
-    case 5: OpcionEnConstruccion(9); break;
+    }
+    case 5: LoadBeneficiarios(); break;
     case 6: close(); break;
     default: break;
   }
@@ -400,6 +448,9 @@ void TKelvoReimpresionDocumentosForm::LoadMaestro() {
   if (selection_.Mode == 0) {
     choice.Table = &data_.ProveedoresFiles.FP_PROVEEDOR;
     choice.SourceName = QStringLiteral("INFORMACION DE PROVEEDORES");
+  } else if (selection_.Mode == 2) {
+    choice.Table = &data_.BancosFiles.FB_BANCO;
+    choice.SourceName = QStringLiteral("INFORMACION DE BANCOS");
   } else {
     choice.Table = &data_.ClientesFiles.FC_CLIENTE;
     choice.SourceName = QStringLiteral("INFORMACION DE CLIENTES");
@@ -409,10 +460,19 @@ void TKelvoReimpresionDocumentosForm::LoadMaestro() {
 }
 
 void TKelvoReimpresionDocumentosForm::PutDataDetalle(const std::string& code) {
-  nuxtor::TNUXTORTable& table =
-      selection_.Mode == 0 ? data_.ProveedoresFiles.FP_PROVEEDOR : data_.ClientesFiles.FC_CLIENTE;
-  const char* field = selection_.Mode == 0 ? "FP_DESCRIPCION" : "FC_DESCRIPCION";
+  const int mode = selection_.Mode;
+  nuxtor::TNUXTORTable& table = mode == 0   ? data_.ProveedoresFiles.FP_PROVEEDOR
+                                : mode == 2 ? data_.BancosFiles.FB_BANCO
+                                            : data_.ClientesFiles.FC_CLIENTE;
+  const char* field = mode == 0 ? "FP_DESCRIPCION" : mode == 2 ? "FB_DESCRIPCION" : "FC_DESCRIPCION";
   if (!table.Active()) return;
+  if (mode == 2 && code != EditCliente->text().trimmed().toStdString()) {
+    // Another bank: its documents are not this one's.
+    EditDesde->clear();
+    EditHasta->clear();
+    selection_.KeyDocumentoInit.clear();
+    selection_.KeyDocumentoFinal.clear();
+  }
   table.Refresh();
   if (!code.empty() && table.FindKey({nuxtor::Variant(code)})) {
     EditCliente->setText(QString::fromStdString(code));
@@ -446,6 +506,49 @@ void TKelvoReimpresionDocumentosForm::LoadUsuarios() {
   users.SetIndexName(index);
 }
 
+ReprintRun::TOutcome TKelvoReimpresionDocumentosForm::ShowEngine(RegLoadFormatos& format,
+                                                                 const ReprintRun::TFill& fill) {
+  ReprintRun::TOutcome outcome;
+  TReportDesignerForm engine(PrintJobOptions{&format, true, 0}, this, &data_);
+  TPrintJob& job = engine.Job();
+  fill(job);
+  job.Warn = [](const QString& text) { MessageDlg(text.toStdString(), mtWarning, mbOK); };
+  outcome.Shown = job.OkCondicionales();
+  if (outcome.Shown) {
+    engine.Edit_Titulo->setEnabled(false);
+    TReportDesignerForm::ReportDesignerForm = &engine;
+    engine.exec();
+    TReportDesignerForm::ReportDesignerForm = nullptr;
+  }
+  outcome.OkImpresion = job.OkImpresion;
+  outcome.ErrorPrintMsg = job.ErrorPrintMsg;
+  outcome.ContinuarImpresion = job.ContinuarImpresion;
+  outcome.OkSendingEmail = job.OkSendingEmail;
+  outcome.ErrorEmailMsg = job.ErrorEmailMsg;
+  return outcome;
+}
+
+std::string TKelvoReimpresionDocumentosForm::GetEmailDisponibles(const std::string& customer) {
+  if (ComboEmail->isHidden()) return {};
+  // A valid typed address joins the list; any other text is kept, so the
+  // run lists that document's mail as failed instead of printing it.
+  const QString text = ComboEmail->currentText().trimmed();
+  if (!text.isEmpty() && text != ComboEmail->itemText(0) && CheckEmailText(text.toStdString()) &&
+      ComboEmail->findText(text, Qt::MatchFixedString) < 0)
+    ComboEmail->addItem(text);
+  const bool first_entry = text == ComboEmail->itemText(0);
+  std::optional<std::string> customer_email;
+  nuxtor::TNUXTORTable& customers = data_.ClientesFiles.FC_CLIENTE;
+  if (first_entry && !customer.empty() && customers.Active()) {
+    const std::string index = customers.IndexName();
+    customers.SetIndexName("");
+    if (customers.FindKey({nuxtor::Variant(customer)}))
+      customer_email = customers.FieldByName("FC_EMAIL")->AsString();
+    customers.SetIndexName(index);
+  }
+  return ReprintSelection::GetEmailDisponibles(text.toStdString(), first_entry, customer, customer_email);
+}
+
 void TKelvoReimpresionDocumentosForm::ElaborarReimpresion() {
   ReprintSelection& selection = selection_;
   Selection();
@@ -455,25 +558,102 @@ void TKelvoReimpresionDocumentosForm::ElaborarReimpresion() {
     qzMeter->setVisible(percent >= 0);
     if (percent >= 0) qzMeter->setValue(percent);
   };
-  run.ShowEngine = [this](RegLoadFormatos& format, const ReprintRun::TFill& fill) {
-    ReprintRun::TOutcome outcome;
-    TReportDesignerForm engine(PrintJobOptions{&format, true, 0}, this, &data_);
-    TPrintJob& job = engine.Job();
-    fill(job);
-    job.Warn = [](const QString& text) { MessageDlg(text.toStdString(), mtWarning, mbOK); };
-    outcome.Shown = job.OkCondicionales();
-    if (outcome.Shown) {
-      engine.Edit_Titulo->setEnabled(false);
-      TReportDesignerForm::ReportDesignerForm = &engine;
-      engine.exec();
-      TReportDesignerForm::ReportDesignerForm = nullptr;
-    }
-    outcome.OkImpresion = job.OkImpresion;
-    outcome.ErrorPrintMsg = job.ErrorPrintMsg;
-    outcome.ContinuarImpresion = job.ContinuarImpresion;
-    return outcome;
-  };
+  run.ShowEngine = [this](RegLoadFormatos& format, const ReprintRun::TFill& fill) { return ShowEngine(format, fill); };
+  run.Email = [this](const std::string& customer) { return GetEmailDisponibles(customer); };
   run.ElaborarReimpresion();
+}
+
+TFiltrosBanco TKelvoReimpresionDocumentosForm::FiltrosBanco() {
+  const ReprintSelection& s = Selection();
+  TFiltrosBanco f;
+  f.Banco = Label4->text().isEmpty() ? std::string() : EditCliente->text().trimmed().toStdString();
+  f.Tipo = std::max(0, DbTipo->currentIndex());
+  const int status = DbStatus->currentIndex();
+  f.Status = status == 0 ? TStatusBanco::Transito : status == 1 ? TStatusBanco::Conciliadas : TStatusBanco::Todas;
+  f.Desde = s.Desde;
+  f.Hasta = s.Hasta;
+  f.KeyDesde = s.KeyDocumentoInit;
+  f.KeyHasta = s.KeyDocumentoFinal;
+  f.Beneficiario = EditBeneficiario->text().trimmed().toStdString();
+  f.FechaDesde = s.FechaDesde;
+  f.FechaHasta = s.FechaHasta;
+  f.PorUsuario = !s.ActualKeyUsuario.empty();
+  f.Usuario = f.PorUsuario ? std::atoi(s.ActualKeyUsuario.c_str()) : 0;
+  return f;
+}
+
+bool TKelvoReimpresionDocumentosForm::OkBancoSeleccionado() {
+  if (!Label4->text().isEmpty()) return true;
+  MessageDlg(kSeleccioneBanco, mtInformation, mbOK);
+  return false;
+}
+
+void TKelvoReimpresionDocumentosForm::LoadOperacionesBanco(int which) {
+  if (!OkBancoSeleccionado()) return;
+  TFiltrosBanco f = FiltrosBanco();
+  if (!::LoadOperacionesBanco(this, data_.BancosFiles.FTB_TRANBANCOS, f,
+                              which == 0 ? kBancoDesde : kBancoHasta))
+    return;
+  EditDesde->setText(QString::fromStdString(f.Desde));
+  EditHasta->setText(QString::fromStdString(f.Hasta));
+  selection_.KeyDocumentoInit = f.KeyDesde;
+  selection_.KeyDocumentoFinal = f.KeyHasta;
+}
+
+bool TKelvoReimpresionDocumentosForm::BeneficiariosPropios() const {
+  return !ContabInstall || UserOptions().CuentasBancoItem[kBeneficiariosPropios];
+}
+
+void TKelvoReimpresionDocumentosForm::LoadBeneficiarios() {
+  nuxtor::TNUXTORTable& table =
+      BeneficiariosPropios() ? data_.BancosFiles.FBB_BENEFICIA : data_.BancosFiles.DbAuxiliarContab;
+  if (!table.Active() || table.RecordCount() == 0) {
+    UsersMessage(9);
+    return;
+  }
+  TRecordChoice choice;
+  choice.Table = &table;
+  choice.SourceName = BeneficiariosPropios() ? QStringLiteral("INFORMACION DE BENEFICIARIOS")
+                                             : QStringLiteral("Información de Terceros");
+  const std::string code = ChooseRecord(this, choice);
+  if (!code.empty()) PutBeneficiario(code);
+}
+
+void TKelvoReimpresionDocumentosForm::PutBeneficiario(const std::string& code) {
+  const bool propios = BeneficiariosPropios();
+  nuxtor::TNUXTORTable& table = propios ? data_.BancosFiles.FBB_BENEFICIA : data_.BancosFiles.DbAuxiliarContab;
+  const std::string name = FindDescr(table, code, propios ? "FBB_DESCRIPCION" : "DESCRIPCION");
+  if (name.empty()) {
+    EditBeneficiario->clear();
+    LabelNameBeneficiario->clear();
+    return;
+  }
+  EditBeneficiario->setText(QString::fromStdString(code));
+  LabelNameBeneficiario->setText(QString::fromStdString(name));
+}
+
+void TKelvoReimpresionDocumentosForm::ElaborarReimpresionBancos() {
+  const TFiltrosBanco filtros = FiltrosBanco();
+  BankReprintRun run(data_, selection_, filtros);
+  run.ContabInstalada = ContabInstall;
+  if (data_.BancosFiles.DbCuentasContab.Active()) run.Cuentas = &data_.BancosFiles.DbCuentasContab;
+  run.Meter = [this](int percent) {
+    qzMeter->setVisible(percent >= 0);
+    if (percent >= 0) qzMeter->setValue(percent);
+  };
+  run.ShowEngine = [this](RegLoadFormatos& format, const ReprintRun::TFill& fill) { return ShowEngine(format, fill); };
+  run.ElaborarReimpresionBancos();
+}
+
+void TKelvoReimpresionDocumentosForm::LoadConfigInfo() {
+  const TKelvoSettings& s = Settings();
+  if (DirectoryExists(s.EXECPATH + s.METRICSPATH)) AddCommand(QStringLiteral("Configurar Correos"), kCmdEmail);
+}
+
+void TKelvoReimpresionDocumentosForm::ConfigurarEmail() {
+  TqzConfigEmailForm form(data_, this);
+  form.setWindowTitle(QStringLiteral("Panel de Configuración"));
+  form.exec();
 }
 
 void SetReprintSalesBrowser(TReprintSalesBrowser browser) { SalesBrowser() = std::move(browser); }

@@ -2,11 +2,12 @@
 // family chosen by filters and printed again with their kind's stored
 // formats. The main menu's three "Reimpresiones" entries open it with
 // SourceOperacion 0 purchases, 1 sales, 2 banks. The filters live in a
-// ReprintSelection, the run in a ReprintRun; the window only shows them.
+// ReprintSelection (TFiltrosBanco in the banks mode), the runs in a
+// ReprintRun and a BankReprintRun; the window only shows them. A sale may
+// be mailed to the address the e-mail box gives; the window's command 410
+// "Configurar Correos" opens the user's mail account.
 //
-// Not offered yet: the mailing of documents (the e-mail box stays hidden),
-// the fiscal reprint option (hidden), and the banks mode's look-ups and
-// "&Iniciar", which say the option is not available yet.
+// Not offered yet: the fiscal reprint option (hidden).
 #pragma once
 
 #include <QString>
@@ -16,6 +17,8 @@
 
 #include "core/shell/document_browser.h"
 #include "core/widgets/eform.h"
+#include "printing/bank_reprint.h"
+#include "printing/reprint_run.h"
 #include "printing/reprint_selection.h"
 
 class QComboBox;
@@ -75,11 +78,18 @@ class TKelvoReimpresionDocumentosForm : public TEForm {
   void B_Iniciar015Click(int tag);
   // The filters as the run takes them.
   const ReprintSelection& Selection();
+  // The banks mode's filters.
+  TFiltrosBanco FiltrosBanco();
+  // GetEmailDisponibles: where a document of `customer` is mailed (empty:
+  // printed); a valid typed address joins the box's list.
+  std::string GetEmailDisponibles(const std::string& customer);
 
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void LoadConfigInfo() override;
+  void ConfigurarEmail() override;
 
  private:
   void FormShow();
@@ -88,7 +98,14 @@ class TKelvoReimpresionDocumentosForm : public TEForm {
   void LoadMaestro();
   void LoadUsuarios();
   void PutDataDetalle(const std::string& code);
+  void PutBeneficiario(const std::string& code);
+  bool OkBancoSeleccionado();
+  void LoadOperacionesBanco(int which);
+  void LoadBeneficiarios();
   void ElaborarReimpresion();
+  void ElaborarReimpresionBancos();
+  ReprintRun::TOutcome ShowEngine(RegLoadFormatos& format, const ReprintRun::TFill& fill);
+  bool BeneficiariosPropios() const;
   void CloseAreas();
 
   TKelvoDataModules& data_;

@@ -5,11 +5,13 @@
 // period the browser switched to is left even when the load fails. The
 // browser answers with the document the clerk would choose.
 #include <QPushButton>
+#include <QTest>
 
 #include "core/data/data_modules.h"
 #include "core/settings.h"
 #include "core/shell/document_browser.h"
 #include "documents/posting/posting_support.h"
+#include "documents/sales/kelvo_total_ventas_form.h"
 #include "tests/documents_sales_windows/facturas_fixture.h"
 
 namespace {
@@ -173,6 +175,38 @@ TEST_F(FacturasCargaTest, AnOpenQuoteIsConvertedAndWhatDoesNotMatchIsRefused) {
         EXPECT_EQ(hook_calls, 1) << "lines added to a window with lines do not reopen the totals";
       },
       true));
+}
+
+TEST_F(FacturasCargaTest, AConvertedQuoteReopensTheTotalsWithItsStoredDiscount) {
+  const int32_t quote = AddDocument(9, 4, "C0002", "00000012", "1.50");
+  {
+    nuxtor::TNUXTORTable& headers = modules->DataModuleTrans.FTI_OPERACIONINV;
+    headers.SetIndexName("");
+    ASSERT_TRUE(headers.FindKey({nuxtor::Variant(quote)}));
+    headers.Edit();
+    posting::TRowWriter h{headers};
+    h.I("FTI_DESCUENTO1ORIGEN", 0);
+    h.C("FTI_DESCUENTO1PORCENT", Curr("10"));
+    h.C("FTI_DESCUENTO1MONTO", Curr("0.45"));
+    h.C("FTI_TOTALNETO", Curr("4.70"));
+    headers.Post();
+  }
+  bool seen = false;
+  EXPECT_TRUE(OpenFacturas([&](TKelvoVentasFacturasForm& w) {
+    FacturasTest::Choose(w.DepositoSource, "Alm");
+    Choose(quote, 9, 4, "C0002", "00000012");
+    WhenModal<TKelvoTotalVentasForm>([&](TKelvoTotalVentasForm& t) {
+      seen = true;
+      EXPECT_TRUE(t.RebuildMontoCancelados);
+      EXPECT_EQ(t.AmountEdits.at("Edit_Descuento1")->text(), "10%") << "the quote's discount, not a new one";
+      EXPECT_EQ(t.Calc.Edit_Descuento1.Label, "0.45");
+      QTest::mouseClick(t.B_Cancelar002, Qt::LeftButton);
+    });
+    Cargar(w);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen && w.Totales == nullptr; }, 30000));
+    EXPECT_FALSE(w.ActiveTotalesDelaTransaccion);
+    EXPECT_EQ(Loaded(w).size(), 1u);
+  }));
 }
 
 TEST_F(FacturasCargaTest, AFinalInvoiceIsPricedAgainUnlessTheSupervisorKeepsItsPrices) {

@@ -91,6 +91,63 @@ TEST_F(FacturasTotalizarTest, AClerkTotalsPostsAndPrintsTheFirstInvoice) {
   EXPECT_EQ(Counter("NO_FACTURA"), 2);
 }
 
+// What the clerk chooses in the totals window reaches the invoice's header:
+// the series (its own counter numbers the invoice), the salesman, the
+// fiscal control number, the comment, the classification proposed.
+TEST_F(FacturasTotalizarTest, TheSeriesSalesmanControlNumberAndCommentChosenReachTheHeader) {
+  AddSeries("B", "NO_FACTURA", 500);
+  {
+    nuxtor::TNUXTORTable t;
+    const TKelvoSettings& s = Settings();
+    modules->SistemaFiles.Openfiles(t, "Svendedores" + s.EXTDATOS, s.DATABASEPATH + s.DATAPATH,
+                                    &modules->SistemaFiles.qzDataBaseI, true);
+    t.Append();
+    t.FieldByName("FV_CODIGO")->SetAsString("02");
+    t.FieldByName("FV_DESCRIPCION")->SetAsString("Ruta Oriente");
+    t.FieldByName("FV_STATUS")->SetAsBoolean(true);
+    t.Post();
+    t.Close();
+  }
+  UserOptions().InitFacturaCamposTotal2 = 1 << 1;  // the comment shown too
+  const bool shown = OpenFacturas([this](TKelvoVentasFacturasForm& w) {
+    EnterInvoice(w, "Bod");  // a customer without a salesman of its own
+    TotalizeAndPay(w, "30", "3.78", "0", "Contado", false, [](TKelvoTotalVentasForm& t) {
+      ASSERT_TRUE(t.Combo_NameSerie->isVisible());
+      EXPECT_EQ(t.Combo_NameSerie->count(), 2);
+      t.Combo_NameSerie->setFocus();
+      Type("B");
+      EXPECT_EQ(t.Combo_NameSerie->currentText(), "B");
+      ASSERT_TRUE(t.ComboVendedor->isEnabled());
+      t.ComboVendedor->setFocus();
+      Type("R");
+      EXPECT_EQ(t.ComboVendedor->currentText(), "Ruta Oriente");
+      ASSERT_TRUE(t.Edit_Control->isVisible());
+      t.Edit_Control->setFocus();
+      Type("00-12345");
+      t.MemoDetalle->setFocus();
+      Type("Entregar en la tarde");
+      EXPECT_EQ(t.ComboOperacion->currentText(), "General");
+      t.AmountEdits.at("Edit_Bruto")->setFocus();
+    });
+  });
+  ASSERT_TRUE(shown);
+  const auto headers = Rows("SOperacionInv");
+  ASSERT_EQ(headers.size(), 1u);
+  const TRow& h = headers[0];
+  EXPECT_EQ(h.S("FTI_SERIE"), "B");
+  EXPECT_EQ(h.S("FTI_DOCUMENTO"), "00000500");
+  EXPECT_EQ(h.S("FTI_RESPONSABLE"), "C0002");
+  EXPECT_EQ(h.S("FTI_VENDEDORASIGNADO"), "02");
+  EXPECT_EQ(h.S("FTI_NUMEROCONTROL"), "00-12345");
+  EXPECT_EQ(h.S("FTI_DESCRIPCLASIFY"), "General");
+  EXPECT_EQ(h.S("FTI_CLASIFICACION"), Rows("Sclasificacion")[0].S("FCL_CODIGO"));
+  EXPECT_NE(h.S("FTI_DETALLECOMENTARIO").find("Entregar en la tarde"), std::string::npos) << h.S("FTI_DETALLECOMENTARIO");
+  EXPECT_EQ(h.C("FTI_TOTALNETO"), Curr("26.22"));
+  EXPECT_EQ(Counter("NO_FACTURA", "B"), 501);
+  EXPECT_EQ(Counter("NO_FACTURA"), 1) << "the company's own counter untouched";
+  EXPECT_EQ(Settings().ActiveSerieVentas, "B") << "the next invoice starts on it";
+}
+
 TEST_F(FacturasTotalizarTest, APartPaymentLeavesACreditInvoiceWithItsReceivables) {
   // The customer's credit: a limit of 0 with any balance would be exceeded.
   SetRows("Sclientes", "FC_CODIGO", "C0001", [](nuxtor::TNUXTORTable& t) {

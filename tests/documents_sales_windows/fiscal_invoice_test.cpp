@@ -693,6 +693,11 @@ TEST_F(FiscalInvoiceTest, AReturnPrintsAFiscalReturnReceiptAndIsPosted) {
       seen = true;
       EXPECT_EQ(t.Calc.Edit_TotalNeto.Value, Curr("5.22"));
       EXPECT_EQ(t.Edit_DocumentoOrigen->text(), "FAC:00000125/");
+      // The returned invoice's date, asked beside the issue date.
+      ASSERT_TRUE(t.Edit_FechaOrigen->isVisible());
+      t.Edit_FechaOrigen->setFocus();
+      Type("14032025");
+      EXPECT_EQ(t.Edit_FechaOrigen->text(), "14/03/2025");
       WhenModal<TKelvoMontoCanceladoForm>([&](TKelvoMontoCanceladoForm& pago) {
         if (QApplication::focusWidget() == nullptr) pago.EditMonto->setFocus();
         pago.EditMonto->selectAll();
@@ -718,6 +723,7 @@ TEST_F(FiscalInvoiceTest, AReturnPrintsAFiscalReturnReceiptAndIsPosted) {
   EXPECT_EQ(wire.rfind("@|", 0), 0u) << wire;
   EXPECT_NE(wire.find("|FAC00000125|ZPA1234567|"), std::string::npos) << wire;
   EXPECT_NE(wire.find("|D||\n"), std::string::npos) << wire;
+  EXPECT_NE(wire.find("|ZPA1234567|14/03/25|"), std::string::npos) << "the invoice's date typed\n" << wire;
   EXPECT_NE(wire.find("B|Harina de maiz 1 kg|00003000|000000000150|1600|"), std::string::npos) << wire;
   EXPECT_EQ(Stored().ProximoNumeroFiscal, 101);
   EXPECT_TRUE(printed.empty()) << "no layout printed";
@@ -726,6 +732,7 @@ TEST_F(FiscalInvoiceTest, AReturnPrintsAFiscalReturnReceiptAndIsPosted) {
   EXPECT_EQ(headers[0].S("FTI_TIPO"), "12");
   EXPECT_EQ(headers[0].S("FTI_DOCUMENTO"), "00000001");
   EXPECT_EQ(headers[0].S("FTI_MAQUINAFISCAL"), "ZPA1234567\t00000007");
+  EXPECT_EQ(headers[0].S("FTI_FECHAFACTURA"), "2025-03-14") << "the returned invoice's date";
   EXPECT_EQ(Counter("NO_DEVOLUCION"), 2);
   EXPECT_EQ(Counter("NO_FACTURA"), 1) << "the invoices' counter untouched";
 }

@@ -5,6 +5,7 @@
 // stack, a stored document reloaded, and occasional customers.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
@@ -12,12 +13,16 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QTimer>
 
 #include "core/startup/user_options.h"
+#include "core/widgets/kelvo_date_edit.h"
 #include "core/widgets/kelvo_number_edit.h"
+#include "documents/framework/document_lines.h"
 #include "documents/framework/grid_metrics.h"
+#include "documents/payments/monto_financiar_form.h"
 #include "documents/posting/posting_support.h"
 #include "documents/sales/kelvo_total_ventas_form.h"
 #include "inquiry/select_printer.h"
@@ -35,6 +40,8 @@ constexpr int32_t kShown2 = (1 << 3) | (1 << 5) | (1 << 6);
 constexpr int32_t kReadOnly = (1 << 4) | (1 << 8) | (1 << 9);
 constexpr int32_t kReadOnly2 = 1 << 4;
 constexpr int32_t kDefaults = kShown & ~(1 << 6);
+// The same with the series list (tab order 31, the sign bit).
+constexpr int32_t kConSerie = static_cast<int32_t>(static_cast<uint32_t>(kShown) | 0x80000000u);
 constexpr std::size_t kEntry = 5 * kRegUsersConfigEspecialSize;  // the invoice's
 
 int32_t At(const std::vector<uint8_t>& b, std::size_t offset) {
@@ -397,6 +404,17 @@ TEST_F(TotalVentasReloadTest, AReturnsStoredPaymentsComeBackCappedAtItsNetAllTen
   EXPECT_EQ(again.Handover.Classic()->Lines.size(), 10u);
   EXPECT_EQ(again.Calc.Edit_TotalCancelado.Value, Curr("100"));
   EXPECT_EQ(again.Calc.Edit_Saldo.Value, Curr("900"));
+  EXPECT_EQ(again.Handover.Classic()->LabelInteres, "0.00") << "no financing";
+  again.close();
+
+  // A financed return: the plan's total on the payment window's label.
+  TKelvoTotalVentasForm& financed = Open(TMaskPair{0x7FFFFFFF, 1 << 1}, "1000", _DevVentas);
+  financed.RebuildMontoCancelados = true;
+  financed.Session.KelvoMontoFinanciarForm = std::make_unique<TKelvoMontoFinanciarForm>();
+  financed.Session.KelvoMontoFinanciarForm->Plan.TotalFinanciamiento = Curr("1234.5");
+  Show(financed);
+  ASSERT_NE(financed.Handover.Classic(), nullptr);
+  EXPECT_EQ(financed.Handover.Classic()->LabelInteres, "1,234.50");
 }
 
 TEST_F(TotalVentasLayoutTest, AnOccasionalCustomerIsStoredOnCloseAndFoundTheNextTime) {
@@ -437,6 +455,193 @@ TEST_F(TotalVentasLayoutTest, AnOccasionalCustomerIsStoredOnCloseAndFoundTheNext
   EXPECT_EQ(third.Edit_Contacto->text(), "Comercial X");
   third.WMSysCommand(kCmdAbstracto380);
   EXPECT_EQ(prompts.back(), "No existen teléfonos asignados para el servicio.");
+}
+
+// The series list: every row of SSistema beside the kind's counter, shown
+// only for invoices and returns once SSistema holds series; series that
+// follow the salesman follow the one chosen, and lines taken over from
+// another document may take the new salesman.
+TEST_F(TotalVentasLayoutTest, TheSeriesListAndTheSalesmanRulesOnTheCombos) {
+  struct Case {
+    const char* name;
+    TOpInventario kind;
+    const char* counter;
+    bool series_row;  // SSistema holds the series "B"
+    bool shown;
+    std::vector<std::string> rows;  // series and counter
+  } cases[] = {
+      {"one row: no series", _Ventas, "NO_FACTURA", false, false, {"|1"}},
+      {"invoice", _Ventas, "NO_FACTURA", true, true, {"|1", "B|500"}},
+      {"return, its own counter", _DevVentas, "NO_DEVOLUCION", true, true, {"|1", "B|70"}},
+      {"quote", _Presupuestos, "NO_FACTURA", true, false, {"|1", "B|500"}},
+  };
+  WriteRow("SSistema", [](nuxtor::TNUXTORTable& t) {
+    t.FieldByName("NO_FACTURA")->SetAsInteger(1);
+    t.FieldByName("NO_DEVOLUCION")->SetAsInteger(1);
+  }, true);
+  bool added = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.series_row && !added) {
+      added = true;
+      WriteRow("SSistema", [](nuxtor::TNUXTORTable& t) {
+        Set(t, "DUMMYKEY", "B");
+        t.FieldByName("NO_FACTURA")->SetAsInteger(500);
+        t.FieldByName("NO_DEVOLUCION")->SetAsInteger(70);
+      });
+    }
+    TKelvoTotalVentasForm& f = Open(TMaskPair{kConSerie, kShown2}, "1000", c.kind);
+    f.SerieCounter = c.counter;
+    f.SerieActiva = "B";
+    Show(f);
+    EXPECT_EQ(Row(f, "Combo_NameSerie")->isVisible(), c.shown);
+    EXPECT_EQ(f.Combo_NameSerie->isEnabled(), c.shown);
+    std::vector<std::string> rows;
+    for (int i = 0; i < f.Combo_NameSerie->count(); ++i)
+      rows.push_back(f.Combo_NameSerie->itemText(i).toStdString() + "|" +
+                     f.Combo_NameSerie->model()->index(i, 1).data().toString().toStdString());
+    EXPECT_EQ(rows, c.rows);
+    // It starts on the active series; one that is not there is kept as it was.
+    EXPECT_EQ(f.SerieElegida(), "B");
+    f.close();
+  }
+
+  // Series by salesman: the second salesman works series "B".
+  WriteRow("SSistema", [](nuxtor::TNUXTORTable& t) { t.FieldByName("TIPOSERIE")->SetAsInteger(2); }, true);
+  WriteRow("Svendedores", [](nuxtor::TNUXTORTable& t) {
+    Set(t, "FV_CODIGO", "02");
+    Set(t, "FV_DESCRIPCION", "Ruta Oriente");
+    Set(t, "FV_SERIE", "B");
+    t.FieldByName("FV_STATUS")->SetAsBoolean(true);
+  });
+  // A line converted from a quote by salesman 01, and one typed here.
+  TDocumentLines lines;
+  for (int origin : {9, 0}) {
+    auto line = std::make_shared<RegItemsProducto>();
+    line->Cantidad = Curr("1");
+    line->VendedorAsignado = "01";
+    line->OrigenTrans = origin;
+    if (origin != 0) line->DocumentoOrigen = "00000012";
+    lines.AddLine("P0001", line);
+  }
+  TKelvoTotalVentasForm& f = Open(TMaskPair{kConSerie, kShown2});
+  f.MasterItemsVenta = &lines;
+  Show(f);
+  ASSERT_TRUE(f.ComboVendedor->isEnabled()) << "no salesman proposed: the clerk chooses";
+  ASSERT_EQ(f.ComboVendedor->count(), 2);
+  f.ComboVendedor->setFocus();
+  prompts.clear();
+  answer = mrYes;
+  QTest::keyClick(f.ComboVendedor, Qt::Key_R);  // the clerk types the name's start
+  EXPECT_EQ(f.ComboVendedor->currentText(), "Ruta Oriente");
+  EXPECT_EQ(f.SerieElegida(), "B");
+  ASSERT_EQ(prompts, std::vector<std::string>{"Los Vendedores asignados a las operaciones cargadas son diferentes, "
+                                              "desea cambiarlos ?"});
+  EXPECT_EQ(types.back(), mtConfirmation);
+  EXPECT_EQ(lines.Entries[0].Item->VendedorAsignado.str(), "02");
+  EXPECT_EQ(lines.Entries[1].Item->VendedorAsignado.str(), "01") << "a line typed here keeps its own";
+  // Back to salesman 01, answered No: the lines stay; the series is 01's (none).
+  answer = mrNo;
+  // The list dropped down (F4), one up, Enter.
+  QTest::keyClick(f.ComboVendedor, Qt::Key_F4);
+  ASSERT_TRUE(f.ComboVendedor->view()->isVisible());
+  QTest::keyClick(f.ComboVendedor->view(), Qt::Key_Up);
+  QTest::keyClick(f.ComboVendedor->view(), Qt::Key_Return);
+  EXPECT_EQ(f.ComboVendedor->currentText(), "Vendedor de Mostrador");
+  EXPECT_EQ(prompts.size(), 2u);
+  EXPECT_EQ(lines.Entries[0].Item->VendedorAsignado.str(), "02");
+  EXPECT_EQ(f.SerieElegida(), "");
+  f.close();
+
+  // A customer's salesman is proposed and may not be changed here.
+  TKelvoTotalVentasForm& g = Open(TMaskPair{kConSerie, kShown2});
+  g.KeyVendedor = "02";
+  Show(g);
+  EXPECT_EQ(g.ComboVendedor->currentText(), "Ruta Oriente");
+  EXPECT_FALSE(g.ComboVendedor->isEnabled());
+  EXPECT_EQ(g.SerieElegida(), "B");
+}
+
+// The classifications: the first proposed, the list read again when it
+// drops down, a name typed that is not there added and chosen.
+TEST_F(TotalVentasLayoutTest, AClassificationTypedIsAddedAndTheListIsReadAgainOnDropDown) {
+  auto codes = [this] {
+    std::map<std::string, int32_t> out;
+    nuxtor::TNUXTORTable t;
+    modules->SistemaFiles.Openfiles(t, "Sclasificacion" + Settings().EXTDATOS,
+                                    Settings().DATABASEPATH + Settings().DATAPATH, &modules->SistemaFiles.qzDataBaseI, true);
+    for (t.First(); !t.Eof(); t.Next()) out[t.FieldByName("FCL_NOMBRE")->AsString()] = t.FieldByName("FCL_CODIGO")->AsInteger();
+    t.Close();
+    return out;
+  };
+  TKelvoTotalVentasForm& f = Open(TMaskPair{kShown, kShown2});
+  Show(f);
+  EXPECT_EQ(f.ComboOperacion->currentText(), "General");
+  EXPECT_EQ(f.ClasifyCode, codes().at("General"));
+  WriteRow("Sclasificacion", [](nuxtor::TNUXTORTable& t) { Set(t, "FCL_NOMBRE", "Detal"); });
+  f.ComboOperacion->setFocus();
+  QTest::keyClick(f.ComboOperacion, Qt::Key_F4);
+  ASSERT_TRUE(f.ComboOperacion->view()->isVisible());
+  EXPECT_NE(f.ComboOperacion->findText("Detal"), -1) << "another station's classification";
+  QTest::keyClick(f.ComboOperacion->view(), Qt::Key_Escape);
+  f.ComboOperacion->lineEdit()->selectAll();
+  QTest::keyClicks(f.ComboOperacion->lineEdit(), "Mayorista");
+  f.Edit_Telefono->setFocus();
+  const auto after = codes();
+  ASSERT_EQ(after.count("Mayorista"), 1u);
+  EXPECT_EQ(f.ClasifyCode, after.at("Mayorista"));
+  EXPECT_EQ(f.ComboOperacion->currentText(), "Mayorista");
+  EXPECT_EQ(f.ComboOperacion->count(), 3);
+}
+
+// The control number follows the source document on invoices, returns and
+// delivery notes; a return's invoice date shows beside the issue date on
+// a station that asks for it. Coming back into the column with the
+// keyboard lands on its last field, not with the mouse.
+TEST_F(TotalVentasLayoutTest, ControlNumberInvoiceDateAndTheWayBackIntoTheColumn) {
+  struct Case {
+    TOpInventario kind;
+    bool fecha_origen;
+    bool control, fecha;
+  } cases[] = {{_Ventas, true, true, false},
+               {_DevVentas, true, true, true},
+               {_DevVentas, false, true, false},
+               {_NEntregaClientes, false, true, false},
+               {_Presupuestos, true, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.kind) + (c.fecha_origen ? " asked" : ""));
+    TKelvoTotalVentasForm& f = Open(TMaskPair{kShown, kShown2}, "1000", c.kind);
+    f.ActivaFechaOrigen = c.fecha_origen;
+    Show(f);
+    EXPECT_EQ(f.Edit_Control->isVisible(), c.control);
+    EXPECT_EQ(f.Edit_FechaOrigen->isVisible(), c.fecha);
+    f.close();
+  }
+  // Without the source document neither shows.
+  TKelvoTotalVentasForm& hidden = Open(TMaskPair{kShown & ~(1 << 3), kShown2}, "1000", _DevVentas);
+  hidden.ActivaFechaOrigen = true;
+  Show(hidden);
+  EXPECT_FALSE(hidden.Edit_Control->isVisible());
+  EXPECT_TRUE(hidden.Edit_FechaOrigen->isVisible()) << "it follows the issue date";
+  hidden.close();
+
+  TKelvoTotalVentasForm& f = Open(TMaskPair{kShown, kShown2});
+  Show(f);
+  QWidget* first = QApplication::focusWidget();
+  ASSERT_NE(first, nullptr);
+  EXPECT_NE(first->objectName().toStdString(), f.Layout.Last) << "the first entry stays where it starts";
+  // The mouse into a field from the buttons: that field.
+  f.B_Aceptar001->setFocus();
+  QTest::mouseClick(f.Edit_Telefono, Qt::LeftButton);
+  QApplication::processEvents();
+  EXPECT_EQ(QApplication::focusWidget(), f.Edit_Telefono);
+  // Tab past the last button into the column again: its last field.
+  f.B_Cancelar002->setFocus();
+  for (int i = 0; i < 5 && !f.ScrollArea->widget()->isAncestorOf(QApplication::focusWidget()); ++i)
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  QApplication::processEvents();
+  ASSERT_NE(QApplication::focusWidget(), nullptr);
+  EXPECT_EQ(QApplication::focusWidget()->objectName().toStdString(), f.Layout.Last);
 }
 
 TEST_F(TotalVentasLayoutTest, TheMainPrintFormatsAreOfferedAndTheOneChosenComesBack) {

@@ -10,10 +10,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 
 #include "core/path_mapper.h"
 #include "documents/framework/print_form.h"
 #include "documents/payments/kelvo_monto_cancelado_form.h"
+#include "core/widgets/kelvo_date_edit.h"
 #include "documents/sales/kelvo_total_ventas_form.h"
 #include "printing/band_events.h"
 #include "printing/company_variables.h"
@@ -110,10 +112,11 @@ class FacturasTotalizarTest : public FacturasTest {
     return total;
   }
 
-  // The clerk's invoice: the warehouse, the customer, P0001 × 10, P0003 × 2.
-  static void EnterInvoice(TKelvoVentasFacturasForm& w) {
+  // The clerk's invoice: the warehouse, the customer (by the start of its
+  // name), P0001 × 10, P0003 × 2.
+  static void EnterInvoice(TKelvoVentasFacturasForm& w, const char* customer = "Inv") {
     Choose(w.DepositoSource, "Alm");
-    Choose(w.DepositoTarget, "Inv");
+    Choose(w.DepositoTarget, customer);
     Sell(w, "P0001", "10");
     Key(Qt::Key_Return);
     Key(Qt::Key_Return);
@@ -124,11 +127,14 @@ class FacturasTotalizarTest : public FacturasTest {
   }
   // Alt+T, the totals checked, `paid` in cash in "Forma de Pago", accepted.
   // `kept`: the totals window stays (a document printed whose posting failed).
+  // `choose`: what the clerk does in the totals window before paying.
   void TotalizeAndPay(TKelvoVentasFacturasForm& w, const char* paid, const char* change, const char* balance,
-                      const char* conditions, bool kept = false) {
+                      const char* conditions, bool kept = false,
+                      const std::function<void(TKelvoTotalVentasForm&)>& choose = {}) {
     bool totals_seen = false;
     WhenModal<TKelvoTotalVentasForm>([&](TKelvoTotalVentasForm& t) {
       totals_seen = true;
+      if (choose) choose(t);
       EXPECT_EQ(t.windowTitle(), "Totalizar Facturas ");
       EXPECT_EQ(t.Calc.Edit_Bruto.Value, Curr("22.60"));
       EXPECT_EQ(t.Calc.Edit_BaseImponible.Value, Curr("22.60"));

@@ -149,8 +149,8 @@ TEST(BankReprintTest, TheRangeAndWhatAChangeEmpties) {
   f.FechaHasta = EncodeDate(2025, 3, 31);
   TRangoBancos r = RangoBancos(f);
   EXPECT_TRUE(r.Rango);
-  EXPECT_EQ(r.Index, "");
-  ASSERT_EQ(r.Desde.size(), 3u);
+  EXPECT_EQ(r.Index, "FTB_KEYLOTE") << "the bank's transactions of the type; the row check keeps the dates";
+  ASSERT_EQ(r.Desde.size(), 2u);
   f.Desde = f.Hasta = "0005";
   f.KeyDesde = f.KeyHasta = "17";
   r = RangoBancos(f);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
+#include <QProcess>
 #include <QDir>
 #include <QFile>
 #include <map>
@@ -21,10 +22,12 @@
 #include "core/settings.h"
 #include "core/startup/user_options.h"
 #include "engine/dataset/nuxtor_table.h"
+#include "printing/document_mailer.h"
 #include "printing/print_job.h"
 #include "printing/report/layout_cache.h"
 #include "tests/core/installed_company.h"
 #include "tests/printing/print_job_fixture.h"
+#include "tests/support/loopback_smtp.h"
 
 namespace {
 
@@ -333,14 +336,140 @@ TEST_F(ReprintRunTest, ARealRunWritesOnePdfPerInvoice) {
   ReprintRun run(*modules, selection);
   run.Message = [this](int number) { messages.push_back(number); };
   run.Inform = [this](const std::string& text) { informed.push_back(text); };
-  // A mailed reprint goes to a PDF (no mailer installed: nothing sent).
+  // A mailed reprint goes to a PDF; no mailer is installed, so the run
+  // ends listing every document as not mailed.
   run.Email = [](const std::string&) { return std::string("cliente@example.com"); };
   run.ElaborarReimpresion();
-  EXPECT_TRUE(informed.empty()) << informed.front();
+  ASSERT_EQ(informed.size(), 1u);
+  EXPECT_EQ(informed[0].rfind("Los siguientes documentos no pudieron ser enviados por correo:", 0), 0u);
+  for (const char* number : {"00000010", "00000011", "00000012"})
+    EXPECT_NE(informed[0].find(std::string("\r") + number + " (cliente@example.com): "), std::string::npos) << number;
   EXPECT_TRUE(run.HasPrinted);
   const QDir reports(QString::fromStdString(ResolvePath(CompanyFolder(Settings().REPORTPATH))));
   for (const char* number : {"00000010", "00000011", "00000012"})
     EXPECT_TRUE(reports.exists(QString("FACTURAS%1.Pdf").arg(number))) << number;
+}
+
+// The reprint of invoice 00000012 (three copies) mailed with the user's
+// account through a loopback server, the PDF attached.
+class MailedReprintTest : public ReprintRunTest {
+ protected:
+  void SetUp() override {
+    ReprintRunTest::SetUp();
+    ClaveCorreoRecordada().clear();
+    // The program folder inside the test's company: the account files go there.
+    Settings().EXECPATH = Settings().DATABASEPATH;
+    const std::string folder = Settings().EXECPATH + Settings().METRICSPATH;
+    QDir().mkpath(QString::fromStdString(ResolvePath(folder)));
+    // The invoice format in three copies, its title a fixed text.
+    const std::string formats = Settings().DATABASEPATH + Settings().REPORTCONFIGPATH + PrintFormatFolder(11, 0);
+    RegConfigPrint config;
+    config.NameReport = "Principal";
+    config.NCopias = 3;
+    config.EstaActivo = true;
+    config.EsUnFormatoPrincipal = true;
+    WriteConfigPrint(formats + "Principal.PFG", config);
+    LayoutDocument layout = print_job_test::MarkLayout();
+    LayoutComponent text;
+    text.Name = "Texto";
+    text.Caption = "Factura reimpresa";
+    text.Top = 20;
+    text.Width = 300;
+    text.Height = 20;
+    layout.AddComponent(0, text);
+    layout.SaveToFile(QString::fromStdString(ResolvePath(formats + "Principal.SPR")));
+    TDocumentMailer::Install(&mailer);
+    mailer.PedirClave = [this](const std::string& nombre) {
+      asked.push_back(nombre);
+      return std::optional<std::string>("s3creta");
+    };
+  }
+  void TearDown() override {
+    TDocumentMailer::Install(nullptr);
+    MailSettings().Spool.clear();
+    ClaveCorreoRecordada().clear();
+    ReprintRunTest::TearDown();
+  }
+  void Account(int port, const std::string& password) {
+    RegMail account;
+    account.NameCorreo = "caja@empresa.com.ve";
+    account.Password = password;
+    account.NameUsuario = "Caja";
+    account.TipoServidor = kOtra;
+    account.IndyHost = "127.0.0.1";
+    account.IndyPuerto = port;
+    account.IndyConexion = kSinCifrar;
+    GuardarCuentaCorreo(ArchivoCuentaCorreo(Settings().ActiveUser), account);
+  }
+  // Reprints the invoices from 00000012 to `hasta`, each to the next address.
+  bool Reprint(const char* hasta, std::vector<std::string> addresses) {
+    ReprintSelection selection = Sales(11);
+    selection.Desde = "00000012";
+    selection.Hasta = hasta;
+    ReprintRun run(*modules, selection);
+    run.Message = [this](int number) { messages.push_back(number); };
+    run.Inform = [this](const std::string& text) { informed.push_back(text); };
+    std::size_t next = 0;
+    run.Email = [&](const std::string&) { return addresses.at(next++); };
+    run.ElaborarReimpresion();
+    return run.HasPrinted;
+  }
+  static QString PdfText(const QByteArray& pdf) {
+    QProcess tool;
+    tool.start("pdftotext", {"-", "-"});
+    tool.write(pdf);
+    tool.closeWriteChannel();
+    if (!tool.waitForFinished(60000)) return {};
+    return QString::fromUtf8(tool.readAllStandardOutput());
+  }
+
+  TAccountMailer mailer;
+  std::vector<std::string> asked;
+};
+
+TEST_F(MailedReprintTest, TheMessageCarriesThePdfAndARefusedAddressIsListedAtTheEnd) {
+  kelvo_test::LoopbackSmtp server("LOGIN", "caja@empresa.com.ve", "s3creta", {"nadie@cliente.com"});
+  Account(server.Port(), "");
+  for (const char* number : {"00000012", "00000013"}) Line(Header(11, 1, number), 11, 1, number, 1, "P0001", "1");
+  EXPECT_TRUE(Reprint("00000013", {"cliente@example.com", "nadie@cliente.com"}));
+  // Asked once for the password, which the second mail reuses.
+  EXPECT_EQ(asked, std::vector<std::string>{"Caja"});
+  ASSERT_EQ(server.Messages().size(), 1u);
+  const std::string message = server.Messages()[0];
+  EXPECT_NE(message.find("To: cliente@example.com\r\n"), std::string::npos);
+  EXPECT_NE(message.find("From: \"Caja\" <caja@empresa.com.ve>\r\n"), std::string::npos);
+  const std::string company = Settings().Nombre_Empresa;
+  EXPECT_TRUE(message.find("Subject: " + company + "\r\n") != std::string::npos ||
+              message.find("Subject: =?UTF-8?B?" + QByteArray::fromStdString(company).toBase64().toStdString()) !=
+                  std::string::npos)
+      << message.substr(0, 400);
+  const std::size_t attachment = message.find("filename=\"FACTURAS00000012.Pdf\"");
+  ASSERT_NE(attachment, std::string::npos);
+  const std::size_t begin = message.find("\r\n\r\n", attachment) + 4;
+  const std::size_t end = message.find("\r\n--", begin);
+  const QByteArray pdf = QByteArray::fromBase64(QByteArray::fromStdString(message.substr(begin, end - begin)));
+  EXPECT_TRUE(pdf.startsWith("%PDF"));
+  EXPECT_TRUE(PdfText(pdf).contains("Factura reimpresa"));
+  ASSERT_EQ(informed.size(), 1u);
+  EXPECT_NE(informed[0].find("\r00000013 (nadie@cliente.com): "), std::string::npos) << informed[0];
+  EXPECT_EQ(informed[0].find("00000012"), std::string::npos);
+}
+
+TEST_F(MailedReprintTest, ThreeCopiesMakeOnePdfAndOneSpooledMessage) {
+  const std::string spool = Settings().DATABASEPATH + "Salida\\";
+  MailSettings().Spool = ResolvePath(spool);
+  Account(1, "guardada");
+  Line(Header(11, 1, "00000012"), 11, 1, "00000012", 1, "P0001", "1");
+  EXPECT_TRUE(Reprint("00000012", {"cliente@example.com"}));
+  EXPECT_TRUE(asked.empty()) << "the stored password is used";
+  EXPECT_TRUE(informed.empty()) << informed.front();
+  const QDir reports(QString::fromStdString(ResolvePath(CompanyFolder(Settings().REPORTPATH))));
+  EXPECT_EQ(reports.entryList({"FACTURAS00000012*"}, QDir::Files), QStringList{"FACTURAS00000012.Pdf"});
+  const QStringList spooled = QDir(QString::fromStdString(MailSettings().Spool)).entryList({"*.eml"}, QDir::Files);
+  ASSERT_EQ(spooled.size(), 1);
+  QFile eml(QDir(QString::fromStdString(MailSettings().Spool)).filePath(spooled[0]));
+  ASSERT_TRUE(eml.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(eml.readAll().contains("filename=\"FACTURAS00000012.Pdf\""));
 }
 
 }  // namespace

@@ -5,12 +5,23 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
+#include "core/data/data_modules.h"
 #include "core/live_menu.h"
+#include "core/path_mapper.h"
+#include "core/settings.h"
+#include "core/shell/record_chooser.h"
+#include "engine/dataset/nuxtor_table.h"
 #include "core/widgets/kelvo_date_edit.h"
 #include "core/shell/document_browser.h"
 #include "tests/core/installed_company.h"
@@ -123,6 +134,119 @@ TEST_F(ReimpresionFormTest, LookupsFillTheNumbersACancelAndBackspaceEmptyThem) {
   QTest::mouseClick(purchases->B_Desde, Qt::LeftButton);
   EXPECT_EQ(purchases->EditDesde->text(), "00000042");
   purchases->close();
+}
+
+}  // namespace
+
+namespace {
+
+// The banks mode, the e-mail box and the mail account command.
+class ReimpresionBancosCorreoTest : public ReimpresionFormTest {
+ protected:
+  void TearDown() override {
+    SetRecordChooser(nullptr);
+    ReimpresionFormTest::TearDown();
+  }
+};
+
+TEST_F(ReimpresionBancosCorreoTest, BanksNeedABankAndThePayeeIsForChequesAlone) {
+  auto banks = Show(2);
+  EXPECT_FALSE(banks->ComboEmail->isVisible());
+  for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{banks->B_Iniciar015, banks->B_Desde}) {
+    prompts.clear();
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(prompts, std::vector<std::string>{"Seleccione un banco primero."});
+  }
+  nuxtor::TNUXTORTable& bancos = modules->BancosFiles.FB_BANCO;
+  bancos.First();
+  ASSERT_FALSE(bancos.Eof()) << "the demo has banks";
+  const QString bank = QString::fromStdString(bancos.FieldByName("FB_NOCUENTA")->AsString());
+  banks->EditCliente->setFocus();
+  QTest::keyClicks(banks->EditCliente, bank);
+  QTest::keyClick(banks->EditCliente, Qt::Key_Return);
+  EXPECT_EQ(banks->Label4->text().toStdString(), bancos.FieldByName("FB_DESCRIPCION")->AsString());
+  EXPECT_EQ(banks->FiltrosBanco().Banco, bank.toStdString());
+
+  nuxtor::TNUXTORTable& payees = modules->BancosFiles.FBB_BENEFICIA;
+  payees.Append();
+  payees.FieldByName("FBB_CODIGO")->SetAsString("B900");
+  payees.FieldByName("FBB_DESCRIPCION")->SetAsString("Servicios Eléctricos");
+  payees.Post();
+  SetRecordChooser([&payees](QWidget*, const TRecordChoice& choice) {
+    EXPECT_EQ(choice.Table, &payees) << "the program's own payees without the accounting data";
+    return std::string("B900");
+  });
+  QTest::mouseClick(banks->B_Beneficiario, Qt::LeftButton);
+  EXPECT_EQ(banks->EditBeneficiario->text(), "B900");
+  EXPECT_EQ(banks->LabelNameBeneficiario->text(), "Servicios Eléctricos");
+  // An unknown code typed and left empties both.
+  banks->EditBeneficiario->setFocus();
+  QTest::keyClick(banks->EditBeneficiario, Qt::Key_X);
+  QTest::keyClick(banks->EditBeneficiario, Qt::Key_Return);
+  EXPECT_EQ(banks->EditBeneficiario->text(), "");
+  EXPECT_EQ(banks->LabelNameBeneficiario->text(), "");
+  QTest::mouseClick(banks->B_Beneficiario, Qt::LeftButton);
+  banks->DbTipo->setCurrentIndex(kBancoDepositos);
+  EXPECT_EQ(banks->EditBeneficiario->text(), "") << "a new type empties the payee";
+  EXPECT_FALSE(banks->B_Beneficiario->isEnabled());
+  banks->close();
+}
+
+TEST_F(ReimpresionBancosCorreoTest, TheEmailBoxGivesTheCustomersAddressOrTheTypedOne) {
+  Settings().AllowEnvioEmail = true;
+  auto sales = Show(1);
+  ASSERT_TRUE(sales->ComboEmail->isVisible());
+  nuxtor::TNUXTORTable& customers = modules->ClientesFiles.FC_CLIENTE;
+  customers.First();
+  ASSERT_FALSE(customers.Eof());
+  const std::string customer = customers.FieldByName("FC_CODIGO")->AsString();
+  customers.Edit();
+  customers.FieldByName("FC_EMAIL")->SetAsString("compras@cliente.com");
+  customers.Post();
+  EXPECT_EQ(sales->GetEmailDisponibles(customer), "compras@cliente.com");
+  EXPECT_EQ(sales->GetEmailDisponibles(""), "");
+  sales->ComboEmail->setEditText("otro@cliente.com");
+  EXPECT_EQ(sales->GetEmailDisponibles(customer), "otro@cliente.com");
+  EXPECT_EQ(sales->ComboEmail->count(), 2) << "a valid typed address joins the list";
+  // A text that is not an address is kept for the mail to fail on (not
+  // printed instead); opening the list empties it.
+  sales->ComboEmail->setEditText("no es correo");
+  EXPECT_EQ(sales->GetEmailDisponibles(customer), "no es correo");
+  EXPECT_EQ(sales->ComboEmail->count(), 2);
+  sales->ComboEmail->showPopup();
+  EXPECT_EQ(sales->ComboEmail->currentText(), "");
+  sales->ComboEmail->hidePopup();
+  sales->close();
+  Settings().AllowEnvioEmail = false;
+  auto plain = Show(1);
+  EXPECT_FALSE(plain->ComboEmail->isVisible());
+  plain->close();
+}
+
+TEST_F(ReimpresionBancosCorreoTest, TheMailCommandOpensTheAccountDialogWhenTheMetricsFolderExists) {
+  Settings().EXECPATH = Settings().DATABASEPATH;
+  const QString metrics = QString::fromStdString(ResolvePath(Settings().EXECPATH + Settings().METRICSPATH));
+  QDir().mkpath(metrics);
+  auto sales = Show(1);
+  QStringList commands;
+  for (QAction* action : sales->findChild<QMenu*>("CommandMenu")->actions())
+    if (action->data().toInt() == kCmdEmail) commands << action->text();
+  EXPECT_EQ(commands, QStringList{"Configurar Correos"});
+  QString title;
+  QTimer::singleShot(0, [&title] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    if (dialog == nullptr) return;
+    title = dialog->windowTitle();
+    QTest::mouseClick(dialog->findChild<QPushButton*>("B_Salida005"), Qt::LeftButton);
+  });
+  sales->WMSysCommand(kCmdEmail);
+  EXPECT_EQ(title, "Panel de Configuración");
+  sales->close();
+  QDir(metrics).removeRecursively();
+  auto without = Show(1);
+  for (QAction* action : without->findChild<QMenu*>("CommandMenu")->actions())
+    EXPECT_NE(action->data().toInt(), kCmdEmail);
+  without->close();
 }
 
 }  // namespace
