@@ -72,6 +72,10 @@ TKelvoInfoProvInv::~TKelvoInfoProvInv() {
     links_->SetFiltered(false);
     links_->SetFilter("");
   }
+  // The links table and the columns go before the browser's own closing
+  // runs (a window never shown closes in its destructor).
+  TableSource = nullptr;
+  AllowField = nullptr;
 }
 
 void TKelvoInfoProvInv::LoadImageListFromResource() {
@@ -115,7 +119,8 @@ bool TKelvoInfoProvInv::Prepare() {
   BuildCampus(kControlDate, "FTP_FECHACOMPRA", "Fecha de compra");
   BuildCampus(kControlText, "FTP_DOCUMENTO", "Documento");
   BuildCampus(kControlNumber, "FTP_ULTCANTIDAD", "Cant. Ultima compra");
-  if (!HideCostos) BuildCampus(kControlNumber, "FTP_ULTCOSTO", "Costo Ultima compra");
+  if (!HideCostos)
+    BuildCampus(kControlNumber, "FTP_ULTCOSTO", SoloConsulta ? "Costo. Ultima Compra" : "Costo Ultima compra");
   if (s.ManageMonedas) {
     BuildCampus(kControlLookup, "FTP_MONEDAOP", MenuCaption("Menu_Monedas"), "Smoneda", "FM_CODE",
                 "FM_DESCRIPCION;FM_CODE;FM_STATUS");
@@ -141,6 +146,7 @@ bool TKelvoInfoProvInv::ShowLinks() {
 }
 
 void TKelvoInfoProvInv::LoadOthersButtons(QWidget*, QToolBar* tool_bar, bool) {
+  if (SoloConsulta) return;
   auto add = [&](const char* name, const char* caption, const char* hint, int image) {
     return AddToolButton(tool_bar, name, caption, hint, images_[static_cast<size_t>(image)]);
   };

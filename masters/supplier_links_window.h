@@ -37,6 +37,9 @@ class TKelvoInfoProvInv : public TKelvoInfoForm {
   std::string ProductCode;
   std::string ProductTitle;  // the product's title text
   bool HideCostos = false;   // no cost column
+  // The inquiry of a sale's price adjustment: no tool buttons, and the
+  // last cost column titled as that inquiry titles it.
+  bool SoloConsulta = false;
   // Opens the link editor (IncludeNuevosProveedores).
   std::function<void()> IncludeNew;
 

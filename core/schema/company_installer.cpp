@@ -172,7 +172,22 @@ std::vector<uint8_t> CostRecordImage(const TDemoProduct& product) {
   return {image.begin(), image.end()};
 }
 
-int SeedDemo(const TInstallSession& session) {
+// What a supervisor holds in every operation: the authorisations a
+// supervisor key gives (kinds 0 and 3, price changes by cost, kind 2), and
+// in the document kinds the deletion of stored documents and the void of
+// open ones from the documents browser (DeleteGuardadas, basic flag 31).
+void GrantSupervisor(TUserRecords& rights) {
+  constexpr int32_t kAutorizaciones = 0x200000 | 0x8000000;
+  constexpr int kDocumentSlots = 15;
+  for (std::size_t slot = 0; slot < rights.size(); ++slot) {
+    RegUsersConfigEspecial& record = rights[slot];
+    record.ValoresDefecto |= kAutorizaciones;
+    record.UpdatePreciosCosto = true;
+    if (slot < kDocumentSlots) record.ValoresNulos |= static_cast<int32_t>(0x80000000u);
+  }
+}
+
+int SeedDemo(const TInstallSession& session, bool supervisor) {
   const TDateTime today = Date();
   int year = 0, month = 0, day = 0;
   DecodeDate(today, year, month, day);
@@ -402,6 +417,7 @@ int SeedDemo(const TInstallSession& session) {
     // every menu item visible.
     TUserRecords rights{};
     InitTransaccionParameters(rights, true, -1);
+    if (supervisor) GrantSupervisor(rights);
     auto usuarios = writer(TSchemaFolder::Data, "Susuarios");
     usuarios->New()
         .Text("Nombre", "ADMIN")
@@ -671,7 +687,8 @@ int AllowDemoOffers(const std::string& program_folder) {
 }
 
 TInstallSummary InstallCompany(const std::string& program_folder, bool demo,
-                               const std::vector<TInstallFile>& report_formats, const TMasterScreens* screens) {
+                               const std::vector<TInstallFile>& report_formats, const TMasterScreens* screens,
+                               bool supervisor) {
   const TKelvoSettings defaults;
   TPathMapper mapper;
   mapper.SetBaseDirectory(program_folder);
@@ -739,7 +756,7 @@ TInstallSummary InstallCompany(const std::string& program_folder, bool demo,
       WriteCompanyRecord(empresas, defaults, demo);
       summary.Records += empresas.Appended();
     }
-    if (demo) summary.Records += SeedDemo(session);
+    if (demo) summary.Records += SeedDemo(session, supervisor);
     // A new company has no inventory prefix.
     if (screens != nullptr) InstallMasterScreens(session, mapper.Resolve(defaults.SYSTEMPATH), "", *screens, summary);
     // Every table opens with every index the program sets on it before the

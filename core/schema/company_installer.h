@@ -57,9 +57,11 @@ struct TMasterScreens {
 // `report_formats` are written below the layout root, their folders made as
 // needed; `screens`, when given, go into the user-settings folder and the
 // field dictionaries.
+// With `supervisor` the demo's ADMIN holds a supervisor's rights in every
+// operation (the program's demo); without it the rights a new user has.
 TInstallSummary InstallCompany(const std::string& program_folder, bool demo,
                                const std::vector<TInstallFile>& report_formats = {},
-                               const TMasterScreens* screens = nullptr);
+                               const TMasterScreens* screens = nullptr, bool supervisor = false);
 // Adds to the demo company just installed in `program_folder` a composite
 // product ("K0001", department "CMP") of two of its products; the rows
 // appended. Engine errors pass on.

@@ -2,8 +2,10 @@
 
 #include <exception>
 
+#include "core/com_ports.h"
 #include "core/environment.h"
 #include "core/pascal_format.h"
+#include "core/path_mapper.h"
 #include "core/prompt_service.h"
 #include "core/settings.h"
 #include "core/startup/company_load.h"
@@ -47,6 +49,8 @@ void ActivarFormatoFechas(TStartupTables& tables, TShellHost& host) {
 
 bool KelvoMainBlock(TStartupComponents& components, const std::vector<std::string>& parameters) {
   StartupErrorText() = std::string(kStartupErrorText);
+  // This computer's serial devices, before any window may open a port.
+  LoadComPortsFile(ResolvePath(kComPortsFile));
   for (const char* class_name : kComponentOrder) components.Create(class_name);
   // Only the exact word starts file maintenance.
   if (!parameters.empty() && parameters.front() == "REPARAR") components.RunReindexForm();

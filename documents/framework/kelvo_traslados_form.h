@@ -390,6 +390,8 @@ class TKelvoTrasladosForm : public TKelvoMainTransacciones {
 
   // ---- Entry row, buttons and item list.
   void ActivePanel(const QRect& rect, bool show, int new_line, int row);
+  // The entry row over the list entry at `rect`, its fields in the columns.
+  void LayItemsPanel(const QRect& rect);
   void DisablePanel();
   void InitBotonesMenu();
   // The common click of the tool buttons and menu entries, by the sender's tag.
@@ -473,6 +475,9 @@ class TKelvoTrasladosForm : public TKelvoMainTransacciones {
   void EditCodeCloseUp(TKelvoLookupCombo* sender, bool selected);
   void SelectDescripcionCloseUp(bool selected);
   void SelectDescripcionChange();
+  // A text typed into either product look-up: the quantity follows the
+  // texts, unless a list of the row is dropped down.
+  void EditDescripcionChange();
   void EntradaAceleradaCantidad();
   bool ExisteUnoSolo(const std::string& code);
   // Pads the typed code with zeros to the field's length (FillCodeInventario).
@@ -513,9 +518,13 @@ class TKelvoTrasladosForm : public TKelvoMainTransacciones {
   void RefreshNumeroDocumento();
   void ActiveProgressBar(int maximum, int position, const std::string& caption);
   bool FormCloseQuery() override;
+  // A new size: the list's columns laid out again, and an open entry row
+  // with them, keeping what it holds.
+  void FormResize();
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   // UpdateTransaccion with the consumption of the source documents as the
   // posting's first step; a failed consumption's message is shown once

@@ -7,9 +7,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QListWidget>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -149,6 +151,7 @@ void TKelvoTrasladosForm::ConnectEntryRow() {
     connect(combo, &QLineEdit::textEdited, this, [this, combo] {
       combo->ForgetChoice();
       EditCodeChange(combo);
+      EditDescripcionChange();
     });
     connect(combo, &TKelvoLookupCombo::NotInList, this,
             [this, combo](const QString&, bool& accept) {
@@ -199,10 +202,7 @@ void TKelvoTrasladosForm::ActivePanel(const QRect& rect, bool show, int new_line
   LengthThumb = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
   ResetEntryState();
   SetComponentTag(ItemsPanel, new_line);
-  const QPoint origin = MasterItems->viewport()->geometry().topLeft();
-  const int height = std::max(rect.height(), EditCode->sizeHint().height());
-  ItemsPanel->setGeometry(origin.x() + rect.left(), origin.y() + rect.top(), MasterItems->width() - LengthThumb,
-                          height);
+  LayItemsPanel(rect);
   const int item_height = std::max(1, rect.height());
   const int top = std::max(0, MasterItems->indexAt(QPoint(1, 1)).row());
   const int visible = MasterItems->height() / item_height;
@@ -214,11 +214,6 @@ void TKelvoTrasladosForm::ActivePanel(const QRect& rect, bool show, int new_line
   for (QWidget* field : std::initializer_list<QWidget*>{EditDescripcion, SelectDescripcion, EditCantidad, LIncrement})
     field->setFocusPolicy(show ? Qt::StrongFocus : Qt::NoFocus);
   EditCode->setFocusPolicy(show ? Qt::StrongFocus : Qt::TabFocus);
-  auto section = [this](int i) { return i < static_cast<int>(Sections.size()) ? Sections[i].Width : 60; };
-  EditCode->setFixedWidth(std::max(10, section(0) - 2));
-  EditDescripcion->setFixedWidth(std::max(10, section(1) - 2));
-  SelectDescripcion->setFixedWidth(EditDescripcion->width());
-  EditCantidad->setFixedWidth(std::max(10, section(2) - LIncrement->width() - LengthThumb - 1));
   TKelvoNumberObject& range = EditCantidad->KelvoNumberObject();
   range.SetMinValor(AllowNegativeNumber ? Currency::FromInteger(-99999999) : Currency());
   EditCantidad->SetInitText(CantidadPorDefecto);
@@ -269,6 +264,37 @@ void TKelvoTrasladosForm::ActivePanel(const QRect& rect, bool show, int new_line
   }
   ActiveEmulation(true);
   CheckStatusBotones(false, false);
+}
+
+void TKelvoTrasladosForm::LayItemsPanel(const QRect& rect) {
+  const QPoint origin = MasterItems->viewport()->geometry().topLeft();
+  const int height = std::max(rect.height(), EditCode->sizeHint().height());
+  ItemsPanel->setGeometry(origin.x() + rect.left(), origin.y() + rect.top(), MasterItems->width() - LengthThumb,
+                          height);
+  auto section = [this](int i) { return i < static_cast<int>(Sections.size()) ? Sections[i].Width : 60; };
+  EditCode->setFixedWidth(std::max(10, section(0) - 2));
+  EditDescripcion->setFixedWidth(std::max(10, section(1) - 2));
+  SelectDescripcion->setFixedWidth(EditDescripcion->width());
+  EditCantidad->setFixedWidth(std::max(10, section(2) - LIncrement->width() - LengthThumb - 1));
+}
+
+void TKelvoTrasladosForm::resizeEvent(QResizeEvent* event) {
+  TKelvoMainTransacciones::resizeEvent(event);
+  if (isVisible() && event->oldSize().isValid() && event->oldSize() != event->size()) FormResize();
+}
+
+void TKelvoTrasladosForm::FormResize() {
+  ResizeGrid();
+  // Before the window is ready, or while a document loads, only the
+  // columns follow the size.
+  if (NoActivePanel || ItemsPanel->isHidden()) return;
+  // The open row takes the list's new columns where it stands, keeping
+  // what the clerk typed: the window also changes size by itself when a
+  // field needs more room, and closing the row then would lose the entry.
+  const int row = MasterItems->currentRow() >= 0 ? MasterItems->currentRow() : MasterItems->count() - 1;
+  if (QListWidgetItem* item = MasterItems->item(row)) LayItemsPanel(MasterItems->visualItemRect(item));
+  ActiveOtros();
+  RefreshStatus();
 }
 
 void TKelvoTrasladosForm::DisablePanel() {

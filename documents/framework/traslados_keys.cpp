@@ -373,6 +373,14 @@ void TKelvoTrasladosForm::EnableCantidad() {
   }
 }
 
+void TKelvoTrasladosForm::EditDescripcionChange() {
+  // While a list of the row is dropped down the typing is its search.
+  if (_DropDown) return;
+  EnableCantidad();
+  CheckStatusBotones(false, false);
+  B_Detallado->setChecked(false);
+}
+
 void TKelvoTrasladosForm::SelectDescripcionCloseUp(bool selected) {
   _DropDown = false;
   if (selected)
@@ -397,6 +405,9 @@ void TKelvoTrasladosForm::SelectDescripcionChange() {
   SelectDescripcion->hide();
   EditDescripcion->show();
   SetFocusHInt(EditDescripcion);
+  // Dropped down, which sets the drop-down mark: the texts emptied here
+  // change nothing until a product is chosen again.
+  EditDescripcion->PopupOpen();
   InternalCode.clear();
   InternalName.clear();
   InternalExist = InternalExistDet = Currency();

@@ -102,6 +102,14 @@ void TKelvoTrasladosForm::ConnectLotList() {
   });
   for (QWidget* widget : std::initializer_list<QWidget*>{SelectDescripcion, EditCode, EditDescripcion})
     widget->installEventFilter(hook);
+  // SelectDescripcionDropDown: the list's popup sets the drop-down mark
+  // while it shows.
+  auto* popup = new TEventHook(SelectDescripcion, [this](QObject*, QEvent* event) {
+    if (event->type() == QEvent::Show) _DropDown = true;
+    if (event->type() == QEvent::Hide) _DropDown = false;
+    return false;
+  });
+  SelectDescripcion->view()->installEventFilter(popup);
   lot_list_hook_ = hook;
 }
 

@@ -262,6 +262,9 @@ void TKelvoVentasForm::BuildSalesControls() {
   MenuDetalleItem = MenuOtros->addAction("Detalle del item");
   MenuDescuento = MenuOtros->addAction("Descuento");
   MenuVendedores = MenuOtros->addAction("Vendedores");
+  MenuCostos = MenuOtros->addAction(QString::fromUtf8("Actualización de &Costos"));
+  MenuCostos->setObjectName("MenuCostos");
+  SetComponentTag(MenuCostos, 10);
 
   // ---- The discount panel and the option list (hidden until used).
   PanelDescuento = new TPanelDescuento(Engine().Panel, this);
@@ -298,6 +301,7 @@ void TKelvoVentasForm::ConnectSalesControls() {
     connect(b, &QToolButton::clicked, this, [] { OpcionEnConstruccion(6); });
   connect(B_Vendedores, &QToolButton::clicked, this, [this] { B_VendedoresClick(); });
   connect(MenuVendedores, &QAction::triggered, this, [this] { B_VendedoresClick(); });
+  connect(MenuCostos, &QAction::triggered, this, [this] { B_Salir016Click(MenuCostos); });
   connect(B_Descuento, &QToolButton::clicked, this, [this] { B_DescuentoClick(); });
   connect(MenuDescuento, &QAction::triggered, this, [this] { B_DescuentoClick(); });
   PanelDescuento->OnAceptar = [this] {

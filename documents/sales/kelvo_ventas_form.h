@@ -87,6 +87,8 @@ class TKelvoVentasForm : public TKelvoTrasladosForm, public TSalesSwitches {
   QToolButton *B_AbonoApartados = nullptr, *B_HistoricoPrecios = nullptr, *B_Plantillas = nullptr;
   QToolButton *B_Ventas = nullptr, *B_Cargos = nullptr;
   QAction *MenuClientes = nullptr, *MenuDetalleItem = nullptr, *MenuDescuento = nullptr, *MenuVendedores = nullptr;
+  // Opens the price adjustment (the framework's dispatch, tag 10).
+  QAction* MenuCostos = nullptr;
 
   // ---- Run-time fields, in the Part's order.
   int32_t DiasTolerancia = 0;

@@ -5,6 +5,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMenuBar>
@@ -25,6 +27,7 @@
 #include "core/widgets/kelvo_number_edit.h"
 #include "core/widgets/kelvo_prop.h"
 #include "documents/sales/kelvo_ventas_form.h"
+#include "documents/sales/ventas_update_costos_form.h"
 #include "core/environment.h"
 #include "documents/sales/offer_sources.h"
 #include "documents/sales/price_engine.h"
@@ -354,14 +357,21 @@ bool TKelvoVentasForm::ActivacionDeCostos() {
 
 void TKelvoVentasForm::ActivarCostosOperacion() {
   if (!ActivacionDeCostos()) return;
-  TWindowRequest request;
-  request.ClassName = "TKelvoVentasUpdateCostosForm";
-  request.Subsystem = 6;
-  request.Owner = this;
-  if (ShowRegisteredWindow(request)) {
-    UpdateStatusCosto();
-    MasterItems->viewport()->update();
-  }
+  TKelvoVentasUpdateCostosForm dialog(Modules(), this);
+  dialog.SourceTipoOperacion = Label_Descripcion->text().toStdString();
+  const QAbstractItemModel* titles = TitulosHeader->model();
+  if (titles != nullptr && titles->columnCount() >= 2)
+    dialog.SetTitulos(titles->headerData(0, Qt::Horizontal).toString(), titles->headerData(1, Qt::Horizontal).toString());
+  dialog.Ajuste.UpdateCIVA = DisplayIVAGrid;
+  for (const TDocumentEntry& entry : Lines.Entries)
+    if (entry.Item) dialog.SourceItems.push_back(entry.Item.get());
+  dialog.Ajuste.EsExtranjera = !ComboMonedas->isHidden() && ComboMonedas->currentIndex() > 0;
+  dialog.Ajuste.MonedaExt = MonedaOperacion;
+  dialog.Ajuste.SourceFactor = FactorMonedaCurso;
+  dialog.exec();
+  if (!dialog.UpdateDone()) return;
+  UpdateStatusCosto();
+  MasterItems->viewport()->update();
 }
 
 // ---- Enabling and gates.

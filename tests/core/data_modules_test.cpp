@@ -20,6 +20,7 @@
 #include "core/schema/company_installer.h"
 #include "core/schema/schema_registry.h"
 #include "core/settings.h"
+#include "core/startup/user_options.h"
 #include "engine/cursor/data_cursor.h"
 #include "engine/dataset/nuxtor_session.h"
 #include "engine/storage/data_directory.h"
@@ -46,6 +47,30 @@ int Count(TNUXTORTable& table) {
   int rows = 0;
   for (table.First(); !table.Eof(); table.Next()) ++rows;
   return rows;
+}
+
+// The rights of the user ADMIN: "supervisor" when every operation holds
+// the supervisor's authorisations and every document kind lets it delete and
+// void (DeleteGuardadas), "usuario" when none does, else "parcial".
+std::string AdminRights(TNUXTORTable& users) {
+  for (users.First(); !users.Eof(); users.Next()) {
+    if (users.FieldByName("Nombre")->AsString() != "ADMIN") continue;
+    const TUserRecords rights = ReadFlagTransaccion(users.FieldByName("FlagTransaccion")->AsBytes());
+    int held = 0, asked = 0;
+    for (std::size_t slot = 0; slot < rights.size(); ++slot) {
+      const RegUsersConfigEspecial& r = rights[slot];
+      held += (r.ValoresDefecto & 0x200000) != 0;
+      held += (r.ValoresDefecto & 0x8000000) != 0;
+      held += r.UpdatePreciosCosto;
+      asked += 3;
+      if (slot < 15) {
+        held += r.ValoresNulos < 0;  // bit 31
+        ++asked;
+      }
+    }
+    return held == asked ? "supervisor" : held == 0 ? "usuario" : "parcial";
+  }
+  return "sin ADMIN";
 }
 
 // Every area of every module opened; the counts of the seeded tables.
@@ -78,6 +103,7 @@ std::vector<std::string> OpenEveryArea(TKelvoDataModules& modules) {
       "documentos=" + std::to_string(Count(modules.DataModuleTrans.FTI_OPERACIONINV)),
       "ensambles=" + std::to_string(Count(modules.DataModuleTrans.FTE_ENSAMBLESERIAL)),
       "comisiones=" + std::to_string(Count(modules.ClientesFiles.FV_COMISIONES)),
+      "administrador=" + AdminRights(sistema.F_USUARIOS),
   };
 }
 
@@ -85,6 +111,7 @@ std::vector<std::string> OpenEveryArea(TKelvoDataModules& modules) {
 const std::vector<std::string> kDemoCounts = {
     "empresas=1",  "sistema=1",    "productos=8",  "categorias=4", "depositos=2",  "existencias=5",
     "proveedores=3", "clientes=3", "monedas=2",    "documentos=0", "ensambles=0",  "comisiones=0",
+    "administrador=supervisor",
 };
 
 }  // namespace
@@ -127,6 +154,15 @@ TEST_F(DataModulesTest, ASecondProcessOpensEveryAreaOfAnInstalledDemoCompany) {
   std::vector<std::string> expected = kDemoCounts;
   expected.push_back("avisos=0 fin=0");
   EXPECT_EQ(lines, expected);
+}
+
+// The tests' demo company keeps a new user's rights for ADMIN; only the
+// program's demo (mkempresa above) makes it the supervisor.
+TEST_F(DataModulesTest, TheTestsDemoAdministratorHasANewUsersRights) {
+  sistema().InitConexionesDatos(false);
+  sistema().SistemaOpenFiles();
+  EXPECT_EQ(AdminRights(sistema().F_USUARIOS), "usuario");
+  sistema().SistemaCloseFiles();
 }
 
 TEST_F(DataModulesTest, EveryRegisteredIndexCanBeSetOnAFreshCompany) {

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "core/backup/restore_swap.h"
+#include "core/com_ports.h"
 #include "core/startup/company_load.h"
 #include "engine/dataset/fields.h"
 #include "engine/dataset/nuxtor_database.h"
@@ -59,6 +60,30 @@ class CompanyLoadTest : public StartupTest {
     return value;
   }
 };
+
+// The station's serial ports come from "Puertos.cfg" of the program folder;
+// lines it cannot read are skipped and leave the default device.
+TEST_F(CompanyLoadTest, ReadsThisComputersSerialPortsAtStart) {
+  {
+    std::ofstream file(Native("puertos.CFG"), std::ios::binary);
+    file << "; pole display and drawer\r\n"
+            "COM1=/dev/ttyUSB0\r\n"
+            "  com2 =  /dev/pts/7  \n"
+            "# COM3=/dev/commented\n"
+            "COM4=\n"
+            "COM0=/dev/zero-port\n"
+            "COMx=/dev/not-a-number\n"
+            "LPT1=/dev/lp0\n"
+            "COM12=/dev/ttyACM0";
+  }
+  EXPECT_TRUE(KelvoMainBlock(components, {}));
+  const std::map<int, std::string> expected{{1, "/dev/ttyUSB0"}, {2, "/dev/pts/7"}, {12, "/dev/ttyACM0"}};
+  EXPECT_EQ(Settings().ComDevicePaths, expected);
+  EXPECT_EQ(ComDevicePath(3), "/dev/ttyS2");
+  EXPECT_EQ(ComDevicePath(4), "/dev/ttyS3");
+  EXPECT_EQ(LoadComPortsFile(Native("no-such-file.cfg")), 0);
+  EXPECT_EQ(Settings().ComDevicePaths, expected);
+}
 
 TEST_F(CompanyLoadTest, LoadsTheDemoCompanyAfterCreatingEverythingInOrder) {
   EXPECT_TRUE(KelvoMainBlock(components, {}));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QHeaderView>
 
 #include "core/pascal_format.h"
 #include "core/widgets/kelvo_lookup_combo.h"
@@ -178,6 +179,103 @@ TEST_F(LotListWindowTest, LeavingTheLotListWithoutAChoiceTakesTheFirstRealEntry)
     w.SelectDescripcion->setFocus();
     w.EditCode->setFocus();  // the clerk leaves the list
     EXPECT_EQ(w.SelectDescripcion->currentIndex(), 1);
+  }));
+}
+
+// The lot list's drop-down sets the mark while it shows; choosing its first
+// entry drops the description look-up down (the mark set), and a text typed
+// while a list is down leaves the quantity alone; typed with none down, the
+// quantity follows the texts.
+TEST_F(LotListWindowTest, TheDropDownMarkHoldsTheQuantityWhileAListIsDown) {
+  EXPECT_TRUE(OpenTransferencias([](TKelvoTrasladosForm& w) {
+    OpenRow(w);
+    Type("P0001");
+    Key(Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), w.EditCantidad);
+    ASSERT_TRUE(w.EditCantidad->isEnabled());
+    w.EditDescripcion->AutoDropDown = false;
+    // Typed into the description with no list down: the typing searches
+    // anew (the code goes) and the quantity follows the texts.
+    w.EditDescripcion->setFocus();
+    QTest::keyClick(w.EditDescripcion, Qt::Key_End);
+    Type("x");
+    EXPECT_TRUE(w.EditCode->text().isEmpty());
+    EXPECT_FALSE(w.EditCantidad->isEnabled());
+    w.EditCode->setText("P0001");
+    w.EditDescripcion->setText("Harina");
+    w.EditDescripcionChange();
+    EXPECT_TRUE(w.EditCantidad->isEnabled());
+    // The lot list: its popup sets the mark and closing it clears it.
+    w.SelectItems.Clear();
+    w.SelectItems.Add("", std::nullopt);
+    RegItemCombo node;
+    node._Source = 1;
+    node.NLote = "L1";
+    w.SelectItems.Add("L1", node);
+    w.InsideCombo = true;
+    for (const TPickerEntry& entry : w.SelectItems.Entries())
+      w.SelectDescripcion->addItem(QString::fromStdString(entry.Text));
+    w.SelectDescripcion->setCurrentIndex(1);
+    w.InsideCombo = false;
+    w.EditDescripcion->hide();
+    w.SelectDescripcion->show();
+    w.SelectDescripcion->showPopup();
+    EXPECT_TRUE(w._DropDown);
+    w.SelectDescripcion->hidePopup();
+    EXPECT_FALSE(w._DropDown);
+    // The first entry: back to the product choice with the look-up down.
+    w.SelectDescripcion->setCurrentIndex(0);
+    w.SelectDescripcionCloseUp(true);
+    EXPECT_TRUE(w.SelectDescripcion->isHidden());
+    EXPECT_TRUE(w.EditDescripcion->PopupShown());
+    EXPECT_TRUE(w._DropDown);
+    EXPECT_FALSE(w.EditCantidad->isEnabled());
+    w.EditCode->setText("P0001");
+    w.EditDescripcion->setText("Harina");
+    w.EditDescripcionChange();  // typing while down: no change
+    EXPECT_FALSE(w.EditCantidad->isEnabled());
+    w.EditDescripcion->PopupClose(false);
+    EXPECT_FALSE(w._DropDown);
+    w.EditDescripcionChange();
+    EXPECT_TRUE(w.EditCantidad->isEnabled());
+  }));
+}
+
+// A resize lays the list's columns out again, and an open entry row with
+// them where it stands, keeping what the clerk typed; a closed row stays
+// closed with the chosen line.
+TEST_F(LotListWindowTest, AResizeLaysTheOpenEntryRowOutAgainKeepingItsText) {
+  EXPECT_TRUE(OpenTransferencias([](TKelvoTrasladosForm& w) {
+    OpenRow(w);
+    Type("P0001");
+    Key(Qt::Key_Return);
+    Key(Qt::Key_Return);
+    ASSERT_EQ(w.Lines.Count(), 2);
+    OpenRow(w);
+    w.EditCode->AutoDropDown = false;
+    Type("P0002");
+    ASSERT_EQ(w.EditCode->text(), "P0002");
+    const int before = w.ItemsPanel->width();
+    const int code_before = w.EditCode->width();
+    const int header_before = w.TitulosHeader->sectionSize(1);
+    w.resize(w.width() + 200, w.height());
+    QApplication::processEvents();
+    EXPECT_TRUE(w.ItemsPanel->isVisible());
+    EXPECT_EQ(w.MasterItems->currentRow(), 1);  // the entry line
+    EXPECT_EQ(w.EditCode->text(), "P0002");
+    EXPECT_GT(w.ItemsPanel->width(), before);
+    EXPECT_GT(w.TitulosHeader->sectionSize(1), header_before);
+    EXPECT_EQ(w.EditCode->width(), w.TitulosHeader->sectionSize(0) - 2);
+    EXPECT_GE(w.EditCode->width(), code_before);
+    EXPECT_EQ(w.EditDescripcion->width(), w.TitulosHeader->sectionSize(1) - 2);
+    // A closed row: the line chosen stays chosen, the row closed.
+    QTest::mouseClick(w.MasterItems->viewport(), Qt::LeftButton, {},
+                      w.MasterItems->visualItemRect(w.MasterItems->item(0)).center());
+    ASSERT_FALSE(w.ItemsPanel->isVisible());
+    w.resize(w.width() - 120, w.height());
+    QApplication::processEvents();
+    EXPECT_FALSE(w.ItemsPanel->isVisible());
+    EXPECT_EQ(w.MasterItems->currentRow(), 0);
   }));
 }
 

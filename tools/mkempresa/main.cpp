@@ -53,7 +53,9 @@ int main(int argc, char** argv) {
     }
   }
   try {
-    TInstallSummary summary = InstallCompany(folder, demo, ShippedFormats(), &screens);
+    // The demo's administrator is its supervisor: its key authorises, and it
+    // may delete stored documents and void open ones.
+    TInstallSummary summary = InstallCompany(folder, demo, ShippedFormats(), &screens, demo);
     // The demo a user tries also holds a composite product with its parts.
     if (demo) summary.Records += AddDemoComposite(folder);
     if (demo) summary.Records += SeedDemoLotsAndMatrix(folder);
