@@ -61,6 +61,11 @@ class TDocumentoTotalizar : public TSalesTotalizeHooks<TKelvoVentasDocumentoForm
     TKelvoTotalVentasForm& t = *w_.Totales;
     PrepareShared(t);
     t.Handover.AllowApplyAdelantos = false;  // only an invoice applies advances
+    if (w_.SourceOperacion == _Apartados) {
+      t.Handover.Allow21GuardarSaldo = w_.AllowSaveSaldoDolares;
+      t.Allow21ActivarPago = w_.AllowActivarNewPago;
+      t.Handover.Allow21GestionCambio = w_.AllowGestionVuelto;
+    }
     if (w_.CadenaEnTotales()) t.Edit_DocumentoOrigen->setText(QString::fromStdString(w_.ChainOrdenCompra));
   }
   void ShowTotalsWindow() override { ShowTotals(w_.SoloTotalPermitido() && w_.SoloVentanaTotal); }
@@ -73,7 +78,7 @@ class TDocumentoTotalizar : public TSalesTotalizeHooks<TKelvoVentasDocumentoForm
     if (TSalesTotalizeHooks::FechaPeriodoNoOk()) return true;
     return !w_.OkDocumento();
   }
-  bool OkPagoAdicional() override { return w_.OkPagoAdicional(w_.SourceOperacion); }
+  bool OkPagoAdicional() override { return w_.OkPagoAdicional(w_.ModuloPagos()); }
   bool OkOpcionesDisponibles() override { return w_.AntesDeImprimir(); }
   // A document keeping its number is printed before it is posted.
   bool FirstPrint() override { return w_.FirstPrint || w_.NumeroPropio(); }
@@ -101,6 +106,8 @@ class TDocumentoTotalizar : public TSalesTotalizeHooks<TKelvoVentasDocumentoForm
 
  protected:
   TOpInventario Operacion() const override { return w_.SourceOperacion; }
+  // The least first payment of a layaway (0 for the other kinds).
+  void DetalleParticular(TTotalVentasCalculator& c) override { c.Reg.T_MinimaInicial = w_.MinimaInicial; }
 };
 
 void TKelvoVentasDocumentoForm::TotalizaLaTransaccion() {
@@ -182,7 +189,7 @@ void TKelvoVentasDocumentoForm::InitVariablesParticulares(PostingRun& run) {
     std::vector<TPaymentReference> references;
     if (Totales != nullptr && Totales->Session.Classic() != nullptr)
       references =
-          VerifiableReferences(*Totales->Session.Classic(), SourceOperacion, KeyCliente, posting::FechaSistemaDate());
+          VerifiableReferences(*Totales->Session.Classic(), ModuloPagos(), KeyCliente, posting::FechaSistemaDate());
     // Opened before the transaction starts, closed with the run.
     std::shared_ptr<TNUXTORTable> flags;
     if (!references.empty()) flags = OpenReferencias(Modules());
@@ -199,6 +206,9 @@ void TKelvoVentasDocumentoForm::InitVariablesParticulares(PostingRun& run) {
     });
     PasosDelPosteo(steps);
     run.BeforeSteps.insert(run.BeforeSteps.begin(), steps.begin(), steps.end());
+    std::vector<std::function<void(PostingRun&)>> last;
+    PasosFinales(last);
+    run.AfterSteps.insert(run.AfterSteps.end(), last.begin(), last.end());
   }
   // The root's, then the source documents the lines consume, first of all.
   TKelvoVentasForm::InitVariablesParticulares(run);

@@ -212,9 +212,10 @@ class TFacturasTotalizar : public TSalesTotalizeHooks<TKelvoVentasFacturasForm> 
   TPost Post(bool increment) override { return PostWith(1, increment) ? TPost::Posted : NotPosted(); }
   void FollowUps() override {
     // The advance from change was posted with the invoice; the electronic
-    // invoice and financing bills do nothing in this version; the range
-    // warning of the system module is always empty.
+    // invoice does nothing in this version; the range warning of the system
+    // module is always empty.
     w_.UpdatePaginasDocumento(w_.PrintEncabezado.AutoCode);
+    if (w_.Totales) w_.PrintGirosXFinanciamiento(*w_.Totales);
   }
   void OpenGaveta() override {
     if (w_.pide_gaveta_) w_.OpenGaveta(false);

@@ -1,0 +1,317 @@
+// The layaway window: a layaway posted open under "NO_APARTADO", and
+// "Abonos" (F5) taking deposits on an open layaway: the receivable row of
+// kind 11 read back from the table, the cash-receipt number drawn, the
+// receipt's header, and every way a deposit is refused writing nothing.
+#include <QDir>
+#include <QShortcut>
+#include <QToolButton>
+
+#include "core/path_mapper.h"
+#include "core/print_formats.h"
+#include "core/shell/document_browser.h"
+#include "documents/sales/abono_apartado.h"
+#include "documents/sales/kelvo_ventas_apartados_form.h"
+#include "tests/documents_sales_windows/totalizar_fixture.h"
+
+namespace {
+
+using namespace totalizar_test;
+
+// The receipt's print form: keeps the header handed to it; fails while
+// `failures` is above 0.
+class TReceiptForm : public IPrintForm {
+ public:
+  TReceiptForm(std::vector<RegEncOperacion>& headers, std::vector<int>& kinds, int& failures)
+      : headers_(headers), kinds_(kinds), failures_(failures) {}
+  bool OkCondicionales(const std::string&, int32_t&) override { return true; }
+  void ShowModal() override {
+    headers_.push_back(FormatEnc);
+    kinds_.push_back(SourceOpePrint);
+    OkImpresion = failures_ <= 0;
+    if (failures_ > 0) {
+      --failures_;
+      ErrorPrintMsg = "sin papel";
+    }
+  }
+
+ private:
+  std::vector<RegEncOperacion>& headers_;
+  std::vector<int>& kinds_;
+  int& failures_;
+};
+
+class ApartadosTest : public FacturasTotalizarTest {
+ protected:
+  void SetUp() override {
+    FacturasTotalizarTest::SetUp();
+    TUserOptions& o = UserOptions();
+    o.ApartadosItem = o.FacturaItem;
+    o.ApartadosItemSpecial = TOptionFlags{};
+    o.SpecialApartadosItem = o.SpecialFacturaItem;
+    o.InitApartadoCamposTotal = o.InitFacturaCamposTotal;
+    o.InitApartadoCamposTotal2 = o.InitFacturaCamposTotal2;
+    o.InitApartadosReadOnlyTotal = o.InitFacturaReadOnlyTotal;
+    o.InitApartadosReadOnlyTotal2 = o.InitFacturaReadOnlyTotal2;
+    SetCounter("NO_APARTADO", 7);
+    SetCounter("NO_RECIBOCAJA", 31);
+    SetMessageDlgHandler([this](const std::string& text, TMsgDlgType, TMsgDlgButtons buttons) {
+      prompts.push_back(text);
+      if (text.rfind("Aplicar un abono", 0) == 0) return answer;
+      return (buttons & mbYes) != 0 ? mrNo : mrOk;
+    });
+    SetSalesDocumentBrowser([this](QWidget*, const TDocumentBrowserRequest& request) {
+      browsed = request;
+      TDocumentBrowserResult result;
+      if (chosen != 0) {
+        RegUnicoOperacion row;
+        row.NAutoInc = chosen;
+        result.Chosen = row;
+      }
+      return result;
+    });
+    SetPrintFormFactory([this](const RegLoadFormatos&, bool, QWidget*, int32_t) {
+      return std::make_unique<TReceiptForm>(receipts, receipt_kinds, print_failures);
+    });
+  }
+  void TearDown() override {
+    SetSalesDocumentBrowser(nullptr);
+    Settings().InTraining = false;
+    FacturasTotalizarTest::TearDown();
+  }
+
+  void OpenData(nuxtor::TNUXTORTable& t, const std::string& name) {
+    const TKelvoSettings& s = Settings();
+    modules->SistemaFiles.Openfiles(t, name + s.EXTDATOS, s.DATABASEPATH + s.DATAPATH,
+                                    &modules->SistemaFiles.qzDataBaseI, true);
+  }
+  // An open layaway "00000005" of customer C0001, net 500.00 with 100.00
+  // paid at posting (`factor` its exchange factor); with `cuenta` its
+  // receivable rows: kind 10 (balance 400.00) and the down payment, kind 11
+  // entered by posting. Its header key.
+  int32_t Layaway(const char* factor = "1", bool cuenta = true) {
+    nuxtor::TNUXTORTable h, c;
+    OpenData(h, "SOperacionInv");
+    h.Append();
+    h.FieldByName("FTI_TIPO")->SetAsInteger(14);
+    h.FieldByName("FTI_STATUS")->SetAsInteger(4);
+    h.FieldByName("FTI_DOCUMENTO")->SetAsString("00000005");
+    h.FieldByName("FTI_RESPONSABLE")->SetAsString("C0001");
+    h.FieldByName("FTI_PERSONACONTACTO")->SetAsString("Ana Rivas");
+    h.FieldByName("FTI_MONEDA")->SetAsInteger(1);
+    h.FieldByName("FTI_MONEDAPAGO")->SetAsInteger(1);
+    h.FieldByName("FTI_TOTALNETO")->SetAsCurrency(Curr("500"));
+    h.FieldByName("FTI_SALDOOPERACION")->SetAsCurrency(Curr("400"));
+    h.FieldByName("FTI_FACTORCAMBIO")->SetAsCurrency(Curr(factor));
+    h.Post();
+    const int32_t key = h.FieldByName("FTI_AUTOINCREMENT")->AsInteger();
+    h.Close();
+    if (!cuenta) return key;
+    OpenData(c, "Scuentasxcobrar");
+    for (const auto& [kind, amount, from] : {std::tuple{10, "400", 6}, std::tuple{11, "100", 6}}) {
+      c.Append();
+      c.FieldByName("FCC_CODIGO")->SetAsString("C0001");
+      c.FieldByName("FCC_DOCUMENTOAPARTADO")->SetAsString("00000005");
+      c.FieldByName("FCC_NUMERO")->SetAsString("00000005");
+      c.FieldByName("FCC_TIPOTRANSACCION")->SetAsInteger(kind);
+      c.FieldByName("FCC_MONTODOCUMENTO")->SetAsCurrency(Curr(amount));
+      c.FieldByName("FCC_SALDODOCUMENTO")->SetAsCurrency(Curr(amount));
+      c.FieldByName("FCC_VIENEDE")->SetAsInteger(from);
+      c.Post();
+    }
+    cuenta_key = 0;
+    c.First();
+    cuenta_key = c.FieldByName("FCC_CODIGOUNICO")->AsInteger();
+    c.Close();
+    return key;
+  }
+  // The receipt format of layaway deposits, active with one copy.
+  void ReceiptFormat() {
+    const TKelvoSettings& s = Settings();
+    const std::string folder = s.DATABASEPATH + s.REPORTCONFIGPATH + "CUENTASXCOBRAR\\APARTADOS\\";
+    QDir().mkpath(QString::fromStdString(ResolvePath(folder)));
+    RegConfigPrint config;
+    config.NameReport = "Recibo de abono";
+    config.NCopias = 1;
+    config.EstaActivo = true;
+    WriteConfigPrint(folder + "RECIBO" + s.PRINTCFG, config);
+  }
+  std::vector<TRow> Deposits() {
+    return Rows("Scuentasxcobrar", [](nuxtor::TNUXTORTable& t) {
+      return t.FieldByName("FCC_TIPOTRANSACCION")->AsInteger() == 11 && t.FieldByName("FCC_VIENEDE")->AsInteger() == 1;
+    });
+  }
+  // F5 in the window, `amount` paid in cash in "Forma de Pago", accepted.
+  void Deposit(TKelvoVentasApartadosForm& w, const char* amount, const char* pending) {
+    bool seen = false;
+    WhenModal<TKelvoMontoCanceladoForm>([&](TKelvoMontoCanceladoForm& pago) {
+      seen = true;
+      EXPECT_EQ(pago.EditMonto->text().toStdString(), pending) << "the pending amount offered";
+      if (QApplication::focusWidget() == nullptr) pago.EditMonto->setFocus();
+      pago.EditMonto->selectAll();
+      Type(amount);
+      for (int i = 0; i < 3; ++i) Key(Qt::Key_Return);
+      Key(Qt::Key_A, Qt::AltModifier);
+    });
+    QTest::keyClick(&w, Qt::Key_F5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen && w.KelvoMontoCanceladoForm == nullptr; }, 10000));
+  }
+  bool OpenApartados(const std::function<void(TKelvoVentasApartadosForm&)>& drive) {
+    RegisterVentasApartadosForm(*modules);
+    return OpenFromMenu<TKelvoVentasApartadosForm>("Menu_Apartados", drive);
+  }
+
+  TModalResult answer = mrYes;
+  int32_t chosen = 0;
+  int32_t cuenta_key = 0;
+  TDocumentBrowserRequest browsed;
+  std::vector<RegEncOperacion> receipts;
+  std::vector<int> receipt_kinds;
+  int print_failures = 0;
+};
+
+TEST_F(ApartadosTest, DepositsAreWrittenUnderTheirReceiptNumbersAndPrinted) {
+  chosen = Layaway();
+  ReceiptFormat();
+  ASSERT_TRUE(OpenApartados([&](TKelvoVentasApartadosForm& w) {
+    EXPECT_EQ(w.windowTitle(), "Apartados ");
+    ASSERT_TRUE(w.B_AbonoApartados->isVisible());
+    EXPECT_EQ(w.B_AbonoApartados->text(), "Abonos");
+    Deposit(w, "150", "400.00");
+    EXPECT_EQ(w.NumeroReciboCaja, "00000031");
+    Deposit(w, "300", "250.00");
+    EXPECT_EQ(w.NumeroReciboCaja, "00000032");
+    EXPECT_EQ(w.Lines.Count(), 1) << "the entry is left as it was";
+  }));
+  EXPECT_EQ(browsed.SourceName, "Abonos de Apartados ");
+  EXPECT_EQ(browsed.CheckedOpt, (CheckedType{14}));
+  EXPECT_EQ(browsed.CheckedStatus, (CheckedType{4}));
+  EXPECT_TRUE(Prompted("Aplicar un abono por el monto de :150.00"));
+  EXPECT_TRUE(Prompted("Aplicar un abono por el monto de :300.00"));
+
+  const auto rows = Deposits();
+  ASSERT_EQ(rows.size(), 2u);
+  const struct {
+    const char* numero;
+    const char* monto;
+    const char* resto;
+  } expected[] = {{"00000031", "150", "250"}, {"00000032", "300", "0"}};
+  for (size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(expected[i].numero);
+    const TRow& r = rows[i];
+    EXPECT_EQ(r.S("FCC_NUMERO"), expected[i].numero);
+    EXPECT_EQ(r.S("FCC_CODIGO"), "C0001");
+    EXPECT_EQ(r.S("FCC_DOCUMENTOAPARTADO"), "00000005");
+    EXPECT_EQ(r.S("FCC_CODIGOUNICO2"), std::to_string(cuenta_key));
+    EXPECT_EQ(r.S("FCC_NUMERO2"), "00000005");
+    EXPECT_EQ(r.S("FCC_DOCUMENTOORIGEN"), "00000005");
+    EXPECT_EQ(r.S("FCC_TIPOOPERACION"), "0");
+    EXPECT_EQ(r.S("FCC_DESCRIPCIONMOV"), "Abono a Apartados  Documento : 00000005\r\nAna Rivas");
+    for (const char* f : {"FCC_MONTODOCUMENTO", "FCC_MONTOORIGINAL", "FCC_SALDODOCUMENTO"})
+      EXPECT_EQ(r.C(f), Curr(expected[i].monto)) << f;
+    for (const char* f : {"FCC_MONTOMONEDAEXT", "FCC_MONTOORIGINALEXT", "FCC_SALDOMONEDAEXT"})
+      EXPECT_EQ(r.C(f), Currency()) << f << ": a layaway in local currency";
+    EXPECT_EQ(r.C("FCC_FACTORCAMBIO"), Curr("1"));
+    EXPECT_EQ(r.S("FCC_AFECTAVENTASMES"), "True");
+    const RegEncOperacion& h = receipts.at(i);
+    EXPECT_EQ(h.NumeroDocumento.str(), expected[i].numero);
+    EXPECT_EQ(h.Total_CentroCosto, "00000005");
+    EXPECT_EQ(h.Total_Neto, Curr(expected[i].monto));
+    EXPECT_EQ(h.TotalCosto, Curr(expected[i].monto));
+    EXPECT_EQ(h.Total_PrecioVenta, Curr(expected[i].resto)) << "what remains owed";
+    EXPECT_EQ(h.Total_RegistroCancelado[0].MontoPago, Curr(expected[i].monto));
+    EXPECT_EQ(h.Total_DetalleComentario[1].str(), "Ana Rivas");
+    EXPECT_EQ(receipt_kinds.at(i), 19);
+  }
+  EXPECT_EQ(Counter("NO_RECIBOCAJA"), 33);
+}
+
+TEST_F(ApartadosTest, AForeignLayawayStoresTheLocalAmountBesideTheDeposit) {
+  chosen = Layaway("4");
+  ASSERT_TRUE(OpenApartados([&](TKelvoVentasApartadosForm& w) { Deposit(w, "10", "400.00"); }));
+  const auto rows = Deposits();
+  ASSERT_EQ(rows.size(), 1u);
+  for (const char* f : {"FCC_MONTODOCUMENTO", "FCC_MONTOORIGINAL", "FCC_SALDODOCUMENTO"})
+    EXPECT_EQ(rows[0].C(f), Curr("40")) << f;
+  for (const char* f : {"FCC_MONTOMONEDAEXT", "FCC_MONTOORIGINALEXT", "FCC_SALDOMONEDAEXT"})
+    EXPECT_EQ(rows[0].C(f), Curr("10")) << f;
+  EXPECT_EQ(rows[0].C("FCC_FACTORCAMBIO"), Curr("4"));
+  EXPECT_TRUE(receipts.empty()) << "no receipt format: the deposit stands unprinted";
+}
+
+TEST_F(ApartadosTest, ARefusedDepositWritesNothingAndDrawsNoNumber) {
+  const struct {
+    const char* why;
+    TModalResult answer;
+    bool training;
+    bool cuenta;
+    const char* message;
+  } cases[] = {
+      {"No", mrNo, false, true, ""},
+      {"Cancel", mrCancel, false, true, ""},
+      {"training mode", mrYes, true, true, ""},
+      {"no receivable of the layaway", mrYes, false, false,
+       "No existe la cuenta por cobrar del apartado 00000005. El abono no fue registrado."},
+  };
+  ReceiptFormat();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    chosen = Layaway("1", c.cuenta);
+    answer = c.answer;
+    Settings().InTraining = c.training;
+    prompts.clear();
+    ASSERT_TRUE(OpenApartados([&](TKelvoVentasApartadosForm& w) { Deposit(w, "150", "400.00"); }));
+    Settings().InTraining = false;
+    EXPECT_TRUE(Deposits().empty());
+    EXPECT_EQ(Counter("NO_RECIBOCAJA"), 31);
+    EXPECT_TRUE(receipts.empty()) << "nothing printed";
+    if (*c.message != '\0') EXPECT_TRUE(Prompted(c.message));
+    SetRows("SOperacionInv", "FTI_DOCUMENTO", "00000005", [](nuxtor::TNUXTORTable& t) { t.Delete(); });
+    SetRows("Scuentasxcobrar", "FCC_DOCUMENTOAPARTADO", "00000005", [](nuxtor::TNUXTORTable& t) { t.Delete(); });
+  }
+}
+
+TEST_F(ApartadosTest, AFullyPaidLayawayTakesNoDeposit) {
+  chosen = Layaway();
+  SetRows("SOperacionInv", "FTI_DOCUMENTO", "00000005",
+          [](nuxtor::TNUXTORTable& t) {
+            t.Edit();
+            t.FieldByName("FTI_SALDOOPERACION")->SetAsCurrency(Currency());
+          });
+  ASSERT_TRUE(OpenApartados([&](TKelvoVentasApartadosForm& w) { QTest::keyClick(&w, Qt::Key_F5); }));
+  EXPECT_TRUE(Prompted("La transacción no tiene saldo pendiente"));
+  EXPECT_TRUE(Deposits().empty());
+}
+
+TEST_F(ApartadosTest, AFailedReceiptIsOfferedAgainAndTheDepositStands) {
+  chosen = Layaway();
+  ReceiptFormat();
+  print_failures = 1;
+  SetMessageDlgHandler([this](const std::string& text, TMsgDlgType, TMsgDlgButtons) {
+    prompts.push_back(text);
+    return mrYes;  // the deposit, then the retry
+  });
+  ASSERT_TRUE(OpenApartados([&](TKelvoVentasApartadosForm& w) { Deposit(w, "150", "400.00"); }));
+  EXPECT_EQ(receipts.size(), 2u) << "printed again after Yes";
+  EXPECT_TRUE(Prompted(ErrorImpresionText("sin papel")));
+  EXPECT_EQ(Deposits().size(), 1u);
+}
+
+// The deposit's transaction: a row write that fails rolls back the receipt
+// number with it.
+TEST_F(ApartadosTest, AFailedRowWriteRollsTheNumberBack) {
+  Layaway();
+  TAbono abono;
+  abono.Apartado.Documento = "00000005";
+  abono.Apartado.Responsable = "C0001";
+  abono.Apartado.FactorCambio = Curr("1");
+  abono.Monto = Curr("150");
+  abono.Descripcion = "Apartados ";
+  EXPECT_THROW(RegistrarAbono(*modules, abono, [](nuxtor::TNUXTORTable&) { throw std::runtime_error("disco lleno"); }),
+               std::runtime_error);
+  EXPECT_TRUE(Deposits().empty());
+  EXPECT_EQ(Counter("NO_RECIBOCAJA"), 31);
+  EXPECT_EQ(RegistrarAbono(*modules, abono), "00000031") << "the same number, once it works";
+  EXPECT_EQ(Deposits().size(), 1u);
+}
+
+}  // namespace
