@@ -5,6 +5,7 @@
 #include "core/settings.h"
 #include "engine/dataset/nuxtor_table.h"
 #include "documents/framework/print_plan.h"
+#include "documents/payments/classic_payment_model.h"
 
 namespace {
 
@@ -78,6 +79,30 @@ void LoadFinanciamientoFromFile(FinancingPlan& plan, const TFinanciamientoGuarda
   }
   plan.BuildCuotaExtra(g.CapitalExtra);
   plan.MakeCalculoInteres();
+}
+
+void FillDataFinanciamiento(RegEncOperacion& h, const FinancingPlan& plan, const ClassicPaymentModel& pagos) {
+  bool financed = false;
+  for (const auto& line : pagos.Lines) financed = financed || line->Tipo == 5;
+  if (!financed) return;
+  h.Total_Inicial = plan.EditInicial;
+  h.Total_Intereses = plan.LabelAmount(plan.LabelInteres);
+  h.Total_InteresPorcent = plan.EditIntereses;
+  h.Total_Manejo = plan.LabelAmount(plan.LabelManejo);
+  h.Total_ManejoPorcent = plan.EditManejo;
+  h.Total_CuotasExtras = plan.EditExtraOrdinaria;
+  h.Total_InteresesExtas = plan.EditIntExtras;
+  h.Total_NumeroCuotasExtra = static_cast<int32_t>(plan.ListaEspeciales.size());
+  h.Total_MontoCuota = plan.LabelAmount(plan.LabelCuota);
+  h.Total_NumeroCuotas = static_cast<int32_t>(plan.ListaGiros.size());
+  h.Total_MontoCobranza = plan.LabelAmount(plan.LabelExtra);
+  h.Total_Financiamiento = plan.EditTotal;
+  h.Total_SaldoAFinanciar = plan.EditSaldo;
+  TDateTime first = 0;
+  h.Total_PrimeraCuota = TryStrToDate(plan.EditFirstCuota, first) ? Currency::FromInteger(static_cast<int64_t>(first))
+                                                                   : Currency();
+  h.Total_CapitalExtra = plan.GetCapitalMontoExtras();
+  h.Total_IvaIntereses = plan.LabelAmount(plan.LabelMtoIntIVA);
 }
 
 RegEncOperacion FillEncabezadoReporte(const TDataExtra& bill, int position, int count, const TGirosDocumento& doc) {

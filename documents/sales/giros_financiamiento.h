@@ -18,6 +18,7 @@
 #include "core/print_formats.h"
 #include "documents/payments/financing_plan.h"
 
+class ClassicPaymentModel;
 class IPrintForm;
 namespace nuxtor {
 class TNUXTORTable;
@@ -43,6 +44,11 @@ TFinanciamientoGuardado LeerFinanciamiento(const nuxtor::TNUXTORTable& headers);
 // not loaded yet) and recomputes the plan and its bills; the plan is left
 // out of manual mode also when this fails.
 void LoadFinanciamientoFromFile(FinancingPlan& plan, const TFinanciamientoGuardado& stored);
+
+// FillDataFinanciamiento: the financing figures of the document header from
+// `plan`, when a payment line of `pagos` is financed (kind 5); otherwise the
+// header is left alone.
+void FillDataFinanciamiento(RegEncOperacion& header, const FinancingPlan& plan, const ClassicPaymentModel& pagos);
 
 // What a bill's header takes from the document windows.
 struct TGirosDocumento {

@@ -1,5 +1,6 @@
 #include "documents/sales/kelvo_ventas_apartados_form.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QShortcut>
 #include <QToolButton>
@@ -79,7 +80,7 @@ void TKelvoVentasApartadosForm::B_AbonoApartadosClick() {
   request.ActualOperacion = _Apartados;
   request.PrivateDocument = !ShareDocument;
   request.EnabledAll = false;
-  request.EnabledOpt.insert(_Apartados);
+  request.EnabledOpt.Include(_Apartados);
   request.CheckedOpt = {_Apartados};
   request.EnabledStatus = {kStatusTransito};
   request.CheckedStatus = {kStatusTransito};
@@ -202,7 +203,7 @@ void TKelvoVentasApartadosForm::PrintReciboCaja(const TAbono& abono, Currency re
   const RegEncOperacion header = EncabezadoRecibo(abono, NumeroReciboCaja, remaining);
   for (const auto& formato : formatos) {
     for (;;) {
-      std::unique_ptr<IPrintForm> form = CreatePrintForm(*formato, false, this, 0);
+      std::unique_ptr<IPrintForm> form = ::CreatePrintForm(*formato, false, this, 0);
       form->SourceOpePrint = static_cast<TOpInventario>(kFormatosCxC);
       form->FormatEnc = header;
       form->ShowModal();

@@ -21,6 +21,7 @@
 #include "documents/posting/posting_run.h"
 #include "documents/posting/posting_support.h"
 #include "documents/sales/fiscal_sale_document.h"
+#include "documents/sales/giros_financiamiento.h"
 #include "documents/sales/kelvo_total_ventas_form.h"
 #include "documents/sales/kelvo_ventas_documento_form.h"
 #include "documents/sales/payment_references.h"
@@ -168,6 +169,8 @@ void TKelvoVentasDocumentoForm::BuildEncabezado(RegEncOperacion& h, bool) {
     s.DocumentoOrigen = DocumentoOrigen();
   }
   b.Build(h);
+  if (Totales != nullptr && Totales->Session.Financiamiento() != nullptr && Totales->Session.Classic() != nullptr)
+    FillDataFinanciamiento(h, *Totales->Session.Financiamiento(), *Totales->Session.Classic());
   h.Total_Excluido = GetTotalExcluido(Currency(), Currency());
   // The date of the returned invoice, when the totals window asks for it.
   if (Totales != nullptr)

@@ -29,6 +29,7 @@
 #include "documents/posting/posting_support.h"
 #include "documents/sales/adelanto_x_cambio.h"
 #include "documents/sales/fiscal_sale_document.h"
+#include "documents/sales/giros_financiamiento.h"
 #include "documents/sales/kelvo_total_ventas_form.h"
 #include "documents/sales/kelvo_ventas_facturas_form.h"
 #include "documents/sales/payment_references.h"
@@ -299,6 +300,8 @@ void TKelvoVentasFacturasForm::BuildEncabezado(RegEncOperacion& h, bool first_pr
     return BuscarMonedaTabla(Modules(), code, out);
   };
   b.Build(h);
+  if (Totales != nullptr && Totales->Session.Financiamiento() != nullptr && Totales->Session.Classic() != nullptr)
+    FillDataFinanciamiento(h, *Totales->Session.Financiamiento(), *Totales->Session.Classic());
   pide_gaveta_ = b.PideGaveta;
 }
 

@@ -47,7 +47,7 @@ void TKelvoVentasForm::PrintGirosXFinanciamiento(const TKelvoTotalVentasForm& to
     d.Vendedor = totales.ComboVendedor->currentText().toStdString();
   d.MonedaOp = MonedaOperacion;
   if (ComboMonedas->isVisible() && ComboMonedas->currentIndex() > 0) d.FactorCambio = FactorMonedaCurso;
-  run.CreatePrintForm = [this](const RegLoadFormatos& format) { return CreatePrintForm(format, false, this, 0); };
+  run.CreatePrintForm = [this](const RegLoadFormatos& format) { return ::CreatePrintForm(format, false, this, 0); };
 
   TListaFormatos formats;
   try {

@@ -182,8 +182,11 @@ TEST_F(GirosTest, AStoredFinancingIsPutBackIntoThePlan) {
     EXPECT_EQ(plan.EditIntereses, Currency::FromInteger(12));
     EXPECT_EQ(plan.EditExtra, Currency::Parse("1.67"));
     EXPECT_EQ(plan.EditFirstCuota, FormatDateTime("dd/mm/yyyy", 46030));
-    if (!c.fijo) EXPECT_EQ(plan.EditCuotas, c.cuotas);
-    if (c.fijo) EXPECT_EQ(plan.PeriodoIndex, c.periodo);
+    if (c.fijo) {
+      EXPECT_EQ(plan.PeriodoIndex, c.periodo);
+    } else {
+      EXPECT_EQ(plan.EditCuotas, c.cuotas);
+    }
   }
   FinancingPlan untouched;
   LoadFinanciamientoFromFile(untouched, TFinanciamientoGuardado{});

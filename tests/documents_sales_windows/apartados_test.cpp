@@ -12,10 +12,27 @@
 #include "documents/sales/abono_apartado.h"
 #include "documents/sales/kelvo_ventas_apartados_form.h"
 #include "tests/documents_sales_windows/totalizar_fixture.h"
+#include "tests/support/commit_kill.h"
+#include "tests/support/scenario.h"
 
 namespace {
 
 using namespace totalizar_test;
+
+// The deposit of 150.00 on the layaway "00000005", killed at a step of its
+// commit (args: the company, the step).
+KELVO_SCENARIO(abono_killed_at) {
+  ChildCompany company(args.at(0));
+  TAbono abono;
+  abono.Apartado.Documento = "00000005";
+  abono.Apartado.Responsable = "C0001";
+  abono.Apartado.FactorCambio = Currency::FromInteger(1);
+  abono.Monto = Currency::FromInteger(150);
+  abono.Descripcion = "Apartados ";
+  kelvo_test::KillAtCommitStep(std::stoi(args.at(1)));
+  RegistrarAbono(*company.modules, abono);
+  return 0;
+}
 
 // The receipt's print form: keeps the header handed to it; fails while
 // `failures` is above 0.
@@ -264,7 +281,9 @@ TEST_F(ApartadosTest, ARefusedDepositWritesNothingAndDrawsNoNumber) {
     EXPECT_TRUE(Deposits().empty());
     EXPECT_EQ(Counter("NO_RECIBOCAJA"), 31);
     EXPECT_TRUE(receipts.empty()) << "nothing printed";
-    if (*c.message != '\0') EXPECT_TRUE(Prompted(c.message));
+    if (*c.message != '\0') {
+      EXPECT_TRUE(Prompted(c.message));
+    }
     SetRows("SOperacionInv", "FTI_DOCUMENTO", "00000005", [](nuxtor::TNUXTORTable& t) { t.Delete(); });
     SetRows("Scuentasxcobrar", "FCC_DOCUMENTOAPARTADO", "00000005", [](nuxtor::TNUXTORTable& t) { t.Delete(); });
   }
@@ -312,6 +331,11 @@ TEST_F(ApartadosTest, AFailedRowWriteRollsTheNumberBack) {
   EXPECT_EQ(Counter("NO_RECIBOCAJA"), 31);
   EXPECT_EQ(RegistrarAbono(*modules, abono), "00000031") << "the same number, once it works";
   EXPECT_EQ(Deposits().size(), 1u);
+}
+
+TEST_F(ApartadosTest, AKilledDepositLeavesTheRowAndTheNumberTogetherOrNeither) {
+  Layaway();
+  EXPECT_GE(KillAtEveryCommitStep("abono_killed_at", {}, {"Scuentasxcobrar", "SSistema"}), 3);
 }
 
 }  // namespace
