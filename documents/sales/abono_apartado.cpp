@@ -19,36 +19,36 @@ using nuxtor::Variant;
 
 namespace {
 
-constexpr int32_t kCuentaApartado = 10;  // the layaway's own receivable
-constexpr int32_t kAbonoApartado = 11;   // a deposit on it
-constexpr int32_t kDesdeApartados = 1;   // FCC_VIENEDE: entered from the layaway window
+constexpr int32_t kAbonoCuentaApartado = 10;  // the layaway's own receivable
+constexpr int32_t kAbonoTipo = 11;   // a deposit on it
+constexpr int32_t kAbonoDesdeApartados = 1;   // FCC_VIENEDE: entered from the layaway window
 
-std::string Trimmed(const std::string& text) {
+std::string AbonoTrimmed(const std::string& text) {
   const auto first = text.find_first_not_of(' ');
   if (first == std::string::npos) return {};
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-std::string Left(const std::string& text, std::size_t size) { return text.substr(0, std::min(size, text.size())); }
+std::string AbonoLeft(const std::string& text, std::size_t size) { return text.substr(0, std::min(size, text.size())); }
 
-Currency One() { return Currency::FromInteger(1); }
+Currency AbonoOne() { return Currency::FromInteger(1); }
 
 // The receivables, the payment references and the settings row, open on
 // the data database from before the transaction until the deposit ends.
-struct TAbonoTables {
-  explicit TAbonoTables(TKelvoDataModules& modules, bool referencias) : sistema(modules.SistemaFiles) {
+struct TAbonoApartadoTables {
+  explicit TAbonoApartadoTables(TKelvoDataModules& modules, bool referencias) : sistema(modules.SistemaFiles) {
     const TKelvoSettings& s = Settings();
     TSistemaFiles& files = modules.SistemaFiles;
     files.Openfiles(cuentas, "Scuentasxcobrar" + s.EXTDATOS, s.DATABASEPATH + s.DATAPATH, &files.qzDataBaseI, true);
     if (referencias)
       files.Openfiles(flags, "SFormasPagoFlag" + s.EXTDATOS, s.DATABASEPATH + s.DATAPATH, &files.qzDataBaseI, true);
   }
-  ~TAbonoTables() {
+  ~TAbonoApartadoTables() {
     for (TNUXTORTable* t : {&cuentas, &flags})
       if (t->Active()) t->Close();
   }
-  TAbonoTables(const TAbonoTables&) = delete;
-  TAbonoTables& operator=(const TAbonoTables&) = delete;
+  TAbonoApartadoTables(const TAbonoApartadoTables&) = delete;
+  TAbonoApartadoTables& operator=(const TAbonoApartadoTables&) = delete;
   std::vector<TNUXTORTable*> Written() {
     std::vector<TNUXTORTable*> tables{&cuentas, &sistema.Table()};
     if (flags.Active()) tables.push_back(&flags);
@@ -81,7 +81,7 @@ std::optional<TApartadoAbono> LeerApartado(TNUXTORTable& headers, int32_t key) {
   a.TotalNeto = amount("FTI_TOTALNETO");
   a.SaldoOperacion = amount("FTI_SALDOOPERACION");
   a.FactorCambio = amount("FTI_FACTORCAMBIO");
-  if (a.FactorCambio == Currency()) a.FactorCambio = One();
+  if (a.FactorCambio == Currency()) a.FactorCambio = AbonoOne();
   return a;
 }
 
@@ -89,11 +89,11 @@ Currency AcumuladoCtasxCobrar(TNUXTORTable& receivables, const std::string& cust
   if (!receivables.Active()) return Currency();
   TTableStateGuard guard(receivables);
   receivables.SetIndexName("FCC_KEYAPARTADOS");
-  const nuxtor::TKeyValues key{Variant(customer), Variant(document), Variant(kAbonoApartado)};
+  const nuxtor::TKeyValues key{Variant(customer), Variant(document), Variant(kAbonoTipo)};
   receivables.SetRange(key, key);
   Currency total;
   for (receivables.First(); !receivables.Eof(); receivables.Next()) {
-    if (receivables.FieldByName("FCC_VIENEDE")->AsInteger() != kDesdeApartados) continue;
+    if (receivables.FieldByName("FCC_VIENEDE")->AsInteger() != kAbonoDesdeApartados) continue;
     const Currency foreign = receivables.FieldByName("FCC_MONTOMONEDAEXT")->AsCurrency();
     total += foreign > Currency() ? foreign : receivables.FieldByName("FCC_MONTODOCUMENTO")->AsCurrency();
   }
@@ -117,7 +117,7 @@ AFormadePago PagosDelAbono(const ClassicPaymentModel& pagos) {
 }
 
 std::string PreguntaAbonoText(Currency amount) {
-  return "Aplicar un abono por el monto de :" + Trimmed(Format("%20.2N", {amount}));
+  return "Aplicar un abono por el monto de :" + AbonoTrimmed(Format("%20.2N", {amount}));
 }
 
 std::string SinCuentaApartadoText(const std::string& document) {
@@ -132,13 +132,13 @@ std::string DescripcionAbono(const TAbono& abono) {
 std::string RegistrarAbono(TKelvoDataModules& modules, const TAbono& abono,
                            const std::function<void(TNUXTORTable&)>& before_post) {
   const TApartadoAbono& a = abono.Apartado;
-  TAbonoTables tables(modules, !abono.Referencias.empty());
+  TAbonoApartadoTables tables(modules, !abono.Referencias.empty());
   TNUXTORTable& cuentas = tables.cuentas;
   TDataTransaction transaction(modules.SistemaFiles.qzDataBaseI, tables.Written());
 
   // The layaway's own row first: without it nothing is drawn.
   cuentas.SetIndexName("FCC_KEYAPARTADOS");
-  if (!cuentas.FindKey({Variant(a.Responsable), Variant(a.Documento), Variant(kCuentaApartado)}))
+  if (!cuentas.FindKey({Variant(a.Responsable), Variant(a.Documento), Variant(kAbonoCuentaApartado)}))
     throw EAbonoSinCuenta(SinCuentaApartadoText(a.Documento));
   const int32_t codigo = cuentas.FieldByName("FCC_CODIGOUNICO")->AsInteger();
   const std::string numero = cuentas.FieldByName("FCC_NUMERO")->AsString();
@@ -148,13 +148,13 @@ std::string RegistrarAbono(TKelvoDataModules& modules, const TAbono& abono,
 
   const Currency factor = a.FactorCambio;
   const Currency local = abono.Monto * factor;
-  const Currency foreign = factor != One() ? abono.Monto : Currency();
+  const Currency foreign = factor != AbonoOne() ? abono.Monto : Currency();
   int32_t user = a.User;
   if (const auto code = WholeNumber(abono.ActiveUser)) user = *code;
 
   cuentas.Insert();
   try {
-    auto text = [&](const char* f, const std::string& v, std::size_t n) { cuentas.FieldByName(f)->SetAsString(Left(v, n)); };
+    auto text = [&](const char* f, const std::string& v, std::size_t n) { cuentas.FieldByName(f)->SetAsString(AbonoLeft(v, n)); };
     auto amount = [&](const char* f, Currency v) { cuentas.FieldByName(f)->SetAsCurrency(v); };
     auto whole = [&](const char* f, int32_t v) { cuentas.FieldByName(f)->SetAsInteger(v); };
     text("FCC_CODIGO", a.Responsable, 30);
@@ -166,7 +166,7 @@ std::string RegistrarAbono(TKelvoDataModules& modules, const TAbono& abono,
     whole("FCC_CODIGOUNICO2", codigo);
     text("FCC_NUMERO2", numero, 30);
     text("FCC_DOCUMENTOORIGEN", numero, 30);
-    whole("FCC_TIPOTRANSACCION", kAbonoApartado);
+    whole("FCC_TIPOTRANSACCION", kAbonoTipo);
     text("FCC_TIPOOPERACION", "0", 10);
     cuentas.FieldByName("FCC_DESCRIPCIONMOV")->SetAsString(DescripcionAbono(abono));
     for (const char* f : {"FCC_MONTODOCUMENTO", "FCC_MONTOORIGINAL", "FCC_SALDODOCUMENTO"}) amount(f, local);
@@ -174,7 +174,7 @@ std::string RegistrarAbono(TKelvoDataModules& modules, const TAbono& abono,
     for (const char* f : {"FCC_MONTOMONEDAEXT", "FCC_MONTOORIGINALEXT", "FCC_SALDOMONEDAEXT"}) amount(f, foreign);
     cuentas.FieldByName("FCC_AFECTAVENTASMES")->SetAsBoolean(true);
     amount("FCC_FACTORCAMBIO", factor);
-    whole("FCC_VIENEDE", kDesdeApartados);
+    whole("FCC_VIENEDE", kAbonoDesdeApartados);
     cuentas.FieldByName("FCC_FORMAPAGO")->SetAsBytes(EncodeFormasdePago(abono.Pagos));
     whole("FCC_USUARIO", user);
     whole("FCC_MONEDA", a.Moneda);
@@ -194,15 +194,15 @@ RegEncOperacion EncabezadoRecibo(const TAbono& abono, const std::string& numero,
   RegEncOperacion h;
   h.Responsable = a.Responsable;
   h.Total_Autorizado = std::to_string(a.Autorizados);
-  h.NumeroDocumento = Left(numero, 30);
+  h.NumeroDocumento = AbonoLeft(numero, 30);
   h.Total_CentroCosto = a.Documento;
   h.TotalF_Emision = h.TotalF_Vencimiento = abono.Fecha;
   h.TotalCosto = h.Total_Neto = abono.Monto;
   h.Total_PrecioVenta = remaining;
   h.Total_FactorCambio = a.FactorCambio;
   h.MonedaOp = h.Total_MonedaPago = a.Moneda;
-  h.Total_DetalleComentario[0] = Left("Abono a " + abono.Descripcion + " Documento : " + a.Documento, 100);
-  h.Total_DetalleComentario[1] = Left(a.PersonaContacto, 100);
+  h.Total_DetalleComentario[0] = AbonoLeft("Abono a " + abono.Descripcion + " Documento : " + a.Documento, 100);
+  h.Total_DetalleComentario[1] = AbonoLeft(a.PersonaContacto, 100);
   h.Total_RegistroCancelado = abono.Pagos;
   return h;
 }

@@ -9,9 +9,9 @@
 
 namespace {
 
-constexpr int kFormatosCxC = 19;
+constexpr int kGiroFormatosCxC = 19;
 
-std::string Left(const std::string& text, std::size_t size) { return text.substr(0, std::min(size, text.size())); }
+std::string GiroLeft(const std::string& text, std::size_t size) { return text.substr(0, std::min(size, text.size())); }
 
 }  // namespace
 
@@ -107,16 +107,16 @@ void FillDataFinanciamiento(RegEncOperacion& h, const FinancingPlan& plan, const
 
 RegEncOperacion FillEncabezadoReporte(const TDataExtra& bill, int position, int count, const TGirosDocumento& doc) {
   RegEncOperacion h;
-  h.NumeroDocumento = Left(bill.Documento, 30);
+  h.NumeroDocumento = GiroLeft(bill.Documento, 30);
   h.Responsable = doc.Responsable;
   h.Total_Autorizado = doc.KeyAutorizado;
   h.TotalF_Emision = doc.Emision;
   h.TotalF_Vencimiento = bill.Vencimiento;
   h.TotalCosto = h.Total_SaldoOperacion = h.Total_Neto = bill.MontoCuota;
-  h.Total_DetalleComentario[0] = Left(bill.Detalle, 100);
+  h.Total_DetalleComentario[0] = GiroLeft(bill.Detalle, 100);
   h.Dep_Source = position;
   h.Dep_Target = count;
-  h.Total_VendedorActivo = Left(doc.Vendedor, 50);
+  h.Total_VendedorActivo = GiroLeft(doc.Vendedor, 50);
   h.DescripClasify = doc.Clasificacion;
   h.MonedaOp = doc.MonedaOp;
   h.Total_FactorCambio = doc.FactorCambio;
@@ -143,7 +143,7 @@ int TGirosRun::Print(const TListaFormatos& formats) const {
       if (Progress) Progress();
       std::unique_ptr<IPrintForm> form = CreatePrintForm(format);
       form->VisibleCancel = true;
-      form->SourceOpePrint = static_cast<TOpInventario>(kFormatosCxC);
+      form->SourceOpePrint = static_cast<TOpInventario>(kGiroFormatosCxC);
       form->FormatEnc = FillEncabezadoReporte((*bills)[static_cast<std::size_t>(i)], i + 1, count, Documento);
       int32_t index = 0;
       if (!form->OkCondicionales(format.DataFile.NameReport.str(), index)) continue;

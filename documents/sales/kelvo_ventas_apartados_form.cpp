@@ -24,11 +24,11 @@
 
 namespace {
 
-constexpr int32_t kStatusTransito = 4;
-constexpr uint8_t kRecibosApartados = 7;  // receivable formats of layaway deposits
-constexpr int kFormatosCxC = 19;
+constexpr int32_t kApartadoTransito = 4;
+constexpr uint8_t kApartadoRecibos = 7;  // receivable formats of layaway deposits
+constexpr int kApartadoFormatosCxC = 19;
 
-std::string Trimmed(const std::string& text) { return QString::fromStdString(text).trimmed().toStdString(); }
+std::string ApartadoTrimmed(const std::string& text) { return QString::fromStdString(text).trimmed().toStdString(); }
 
 }  // namespace
 
@@ -53,7 +53,6 @@ void TKelvoVentasApartadosForm::FormCreate() {
   B_AbonoApartados->setProperty("abonos", true);
   B_AbonoApartados->setText("Abonos");
   B_AbonoApartados->disconnect(this);
-  disconnect(B_AbonoApartados, nullptr, nullptr, nullptr);
   connect(B_AbonoApartados, &QToolButton::clicked, this, [this] { B_AbonoApartadosClick(); });
   ShowToolButton(B_AbonoApartados, true);
   auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
@@ -82,8 +81,8 @@ void TKelvoVentasApartadosForm::B_AbonoApartadosClick() {
   request.EnabledAll = false;
   request.EnabledOpt.Include(_Apartados);
   request.CheckedOpt = {_Apartados};
-  request.EnabledStatus = {kStatusTransito};
-  request.CheckedStatus = {kStatusTransito};
+  request.EnabledStatus = {kApartadoTransito};
+  request.CheckedStatus = {kApartadoTransito};
   std::optional<RegUnicoOperacion> chosen;
   if (const TDocumentBrowserOpener& replaced = SalesDocumentBrowser()) {
     chosen = replaced(this, request).Chosen;
@@ -109,7 +108,16 @@ Currency TKelvoVentasApartadosForm::AcumuladoCtasxCobrar(const TApartadoAbono& a
 }
 
 void TKelvoVentasApartadosForm::TryApplyAdelanto(int32_t key) {
-  const std::optional<TApartadoAbono> apartado = LeerApartado(Modules().DataModuleTrans.FTI_OPERACIONINV, key);
+  std::optional<TApartadoAbono> apartado;
+  {
+    // A cursor of its own, so the window's header table keeps its place.
+    const TKelvoSettings& s = Settings();
+    nuxtor::TNUXTORTable headers;
+    Modules().SistemaFiles.Openfiles(headers, "SOperacionInv" + s.EXTDATOS, s.DATABASEPATH + s.DATAPATH,
+                                     &Modules().SistemaFiles.qzDataBaseI, true);
+    apartado = LeerApartado(headers, key);
+    headers.Close();
+  }
   if (!apartado) return;
   const Currency pendiente = apartado->SaldoOperacion - AcumuladoCtasxCobrar(*apartado);
   if (pendiente <= Currency()) {
@@ -125,7 +133,7 @@ void TKelvoVentasApartadosForm::TryApplyAdelanto(int32_t key) {
   TKelvoMontoCanceladoForm& pago = *KelvoMontoCanceladoForm;
   ClassicPaymentModel& m = pago.Model();
   pago.setWindowTitle(QString::fromStdString("Monto Original de la Transacción : " +
-                                             Trimmed(Format("%20.2N", {apartado->TotalNeto}))));
+                                             ApartadoTrimmed(Format("%20.2N", {apartado->TotalNeto}))));
   m.VueltoVisible = false;
   m.AdelantosVisible = false;
   m.OtraCuentaVisible = false;
@@ -157,6 +165,8 @@ void TKelvoVentasApartadosForm::TryApplyAdelanto(int32_t key) {
   if (!pago.OkCancelado) return;
 
   const Currency pagado = pago.GetMontoCancelado();
+  // Accepted with nothing paid: there is no deposit to number.
+  if (pagado <= Currency()) return;
   if (MessageDlg(PreguntaAbonoText(pagado), mtConfirmation, mbYes | mbNo | mbCancel) != mrYes) return;
   if (s.InTraining) return;
   TAbono abono;
@@ -195,7 +205,7 @@ void TKelvoVentasApartadosForm::TryApplyAdelanto(int32_t key) {
 void TKelvoVentasApartadosForm::PrintReciboCaja(const TAbono& abono, Currency remaining) {
   TListaFormatos formatos;
   try {
-    LoadTransaccionesForPrint(false, kFormatosCxC, kRecibosApartados, formatos, false);
+    LoadTransaccionesForPrint(false, kApartadoFormatosCxC, kApartadoRecibos, formatos, false);
   } catch (const std::exception& failure) {
     MessageDlg(failure.what(), mtError, mbOK);
     return;
@@ -204,7 +214,7 @@ void TKelvoVentasApartadosForm::PrintReciboCaja(const TAbono& abono, Currency re
   for (const auto& formato : formatos) {
     for (;;) {
       std::unique_ptr<IPrintForm> form = ::CreatePrintForm(*formato, false, this, 0);
-      form->SourceOpePrint = static_cast<TOpInventario>(kFormatosCxC);
+      form->SourceOpePrint = static_cast<TOpInventario>(kApartadoFormatosCxC);
       form->FormatEnc = header;
       form->ShowModal();
       if (form->OkImpresion) break;

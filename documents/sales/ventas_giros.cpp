@@ -15,9 +15,9 @@
 
 namespace {
 
-constexpr int kFormatosCxC = 19;
-constexpr uint8_t kGiros = 5;  // receivable formats of bills
-constexpr int32_t kPagoFinanciado = 5;
+constexpr int kVentasGirosCxC = 19;
+constexpr uint8_t kVentasGiros = 5;  // receivable formats of bills
+constexpr int32_t kVentasPagoFinanciado = 5;
 
 }  // namespace
 
@@ -34,7 +34,7 @@ void TKelvoVentasForm::PrintGirosXFinanciamiento(const TKelvoTotalVentasForm& to
     MessageDlg(failure.what(), mtError, mbOK);
     return;
   }
-  for (const auto& line : pagos->Lines) run.PagoFinanciado = run.PagoFinanciado || line->Tipo == kPagoFinanciado;
+  for (const auto& line : pagos->Lines) run.PagoFinanciado = run.PagoFinanciado || line->Tipo == kVentasPagoFinanciado;
   run.Giros = &plan->ListaGiros;
   run.Especiales = &plan->ListaEspeciales;
   if (!run.Imprime()) return;
@@ -51,7 +51,7 @@ void TKelvoVentasForm::PrintGirosXFinanciamiento(const TKelvoTotalVentasForm& to
 
   TListaFormatos formats;
   try {
-    LoadTransaccionesForPrint(false, kFormatosCxC, kGiros, formats, false);
+    LoadTransaccionesForPrint(false, kVentasGirosCxC, kVentasGiros, formats, false);
   } catch (const std::exception& failure) {
     MessageDlg(failure.what(), mtError, mbOK);
     return;

@@ -3,6 +3,7 @@
 // kind 11 read back from the table, the cash-receipt number drawn, the
 // receipt's header, and every way a deposit is refused writing nothing.
 #include <QDir>
+#include <set>
 #include <QShortcut>
 #include <QToolButton>
 
@@ -56,6 +57,29 @@ class TReceiptForm : public IPrintForm {
   std::vector<int>& kinds_;
   int& failures_;
 };
+
+// Ten deposits of 1.00 on the layaway "00000005" once "go" arrives; a
+// deposit that finds the counter locked past the engine's retries is taken
+// again, as its clerk would (args: the company).
+KELVO_SCENARIO(abonos_side_by_side) {
+  ChildCompany company(args.at(0));
+  TAbono abono;
+  abono.Apartado.Documento = "00000005";
+  abono.Apartado.Responsable = "C0001";
+  abono.Apartado.FactorCambio = Currency::FromInteger(1);
+  abono.Monto = Currency::FromInteger(1);
+  kelvo_test::ScenarioWait();
+  int refused = 0;
+  for (int i = 0; i < 10;) {
+    try {
+      RegistrarAbono(*company.modules, abono);
+      ++i;
+    } catch (const nuxtor::EDatabaseError&) {
+      if (++refused > 100) return 2;
+    }
+  }
+  return 0;
+}
 
 class ApartadosTest : public FacturasTotalizarTest {
  protected:
@@ -141,16 +165,13 @@ class ApartadosTest : public FacturasTotalizarTest {
     c.Close();
     return key;
   }
-  // The receipt format of layaway deposits, active with one copy.
-  void ReceiptFormat() {
+  // The company without receipt formats of layaway deposits (the shipped
+  // one, "Abono", is installed with the others).
+  void NoReceiptFormats() {
     const TKelvoSettings& s = Settings();
-    const std::string folder = s.DATABASEPATH + s.REPORTCONFIGPATH + "CUENTASXCOBRAR\\APARTADOS\\";
-    QDir().mkpath(QString::fromStdString(ResolvePath(folder)));
-    RegConfigPrint config;
-    config.NameReport = "Recibo de abono";
-    config.NCopias = 1;
-    config.EstaActivo = true;
-    WriteConfigPrint(folder + "RECIBO" + s.PRINTCFG, config);
+    QDir folder(QString::fromStdString(ResolvePath(s.DATABASEPATH + s.REPORTCONFIGPATH + "CUENTASXCOBRAR\\APARTADOS\\")));
+    for (const QString& name : folder.entryList({"*" + QString::fromStdString(s.PRINTCFG)}, QDir::Files))
+      ASSERT_TRUE(folder.remove(name));
   }
   std::vector<TRow> Deposits() {
     return Rows("Scuentasxcobrar", [](nuxtor::TNUXTORTable& t) {
@@ -169,6 +190,9 @@ class ApartadosTest : public FacturasTotalizarTest {
       for (int i = 0; i < 3; ++i) Key(Qt::Key_Return);
       Key(Qt::Key_A, Qt::AltModifier);
     });
+    // The clerk is back in the window after the last deposit.
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     QTest::keyClick(&w, Qt::Key_F5);
     ASSERT_TRUE(QTest::qWaitFor([&] { return seen && w.KelvoMontoCanceladoForm == nullptr; }, 10000));
   }
@@ -188,14 +212,13 @@ class ApartadosTest : public FacturasTotalizarTest {
 
 TEST_F(ApartadosTest, DepositsAreWrittenUnderTheirReceiptNumbersAndPrinted) {
   chosen = Layaway();
-  ReceiptFormat();
   ASSERT_TRUE(OpenApartados([&](TKelvoVentasApartadosForm& w) {
     EXPECT_EQ(w.windowTitle(), "Apartados ");
     ASSERT_TRUE(w.B_AbonoApartados->isVisible());
     EXPECT_EQ(w.B_AbonoApartados->text(), "Abonos");
     Deposit(w, "150", "400.00");
     EXPECT_EQ(w.NumeroReciboCaja, "00000031");
-    Deposit(w, "300", "250.00");
+    Deposit(w, "250", "250.00");
     EXPECT_EQ(w.NumeroReciboCaja, "00000032");
     EXPECT_EQ(w.Lines.Count(), 1) << "the entry is left as it was";
   }));
@@ -203,7 +226,7 @@ TEST_F(ApartadosTest, DepositsAreWrittenUnderTheirReceiptNumbersAndPrinted) {
   EXPECT_EQ(browsed.CheckedOpt, (CheckedType{14}));
   EXPECT_EQ(browsed.CheckedStatus, (CheckedType{4}));
   EXPECT_TRUE(Prompted("Aplicar un abono por el monto de :150.00"));
-  EXPECT_TRUE(Prompted("Aplicar un abono por el monto de :300.00"));
+  EXPECT_TRUE(Prompted("Aplicar un abono por el monto de :250.00"));
 
   const auto rows = Deposits();
   ASSERT_EQ(rows.size(), 2u);
@@ -211,7 +234,7 @@ TEST_F(ApartadosTest, DepositsAreWrittenUnderTheirReceiptNumbersAndPrinted) {
     const char* numero;
     const char* monto;
     const char* resto;
-  } expected[] = {{"00000031", "150", "250"}, {"00000032", "300", "0"}};
+  } expected[] = {{"00000031", "150", "250"}, {"00000032", "250", "0"}};
   for (size_t i = 0; i < 2; ++i) {
     SCOPED_TRACE(expected[i].numero);
     const TRow& r = rows[i];
@@ -244,6 +267,7 @@ TEST_F(ApartadosTest, DepositsAreWrittenUnderTheirReceiptNumbersAndPrinted) {
 
 TEST_F(ApartadosTest, AForeignLayawayStoresTheLocalAmountBesideTheDeposit) {
   chosen = Layaway("4");
+  NoReceiptFormats();
   ASSERT_TRUE(OpenApartados([&](TKelvoVentasApartadosForm& w) { Deposit(w, "10", "400.00"); }));
   const auto rows = Deposits();
   ASSERT_EQ(rows.size(), 1u);
@@ -258,25 +282,26 @@ TEST_F(ApartadosTest, AForeignLayawayStoresTheLocalAmountBesideTheDeposit) {
 TEST_F(ApartadosTest, ARefusedDepositWritesNothingAndDrawsNoNumber) {
   const struct {
     const char* why;
+    const char* amount;
     TModalResult answer;
     bool training;
     bool cuenta;
     const char* message;
   } cases[] = {
-      {"No", mrNo, false, true, ""},
-      {"Cancel", mrCancel, false, true, ""},
-      {"training mode", mrYes, true, true, ""},
-      {"no receivable of the layaway", mrYes, false, false,
+      {"No", "150", mrNo, false, true, ""},
+      {"Cancel", "150", mrCancel, false, true, ""},
+      {"training mode", "150", mrYes, true, true, ""},
+      {"no receivable of the layaway", "150", mrYes, false, false,
        "No existe la cuenta por cobrar del apartado 00000005. El abono no fue registrado."},
+      {"more than is owed", "500", mrYes, false, true, "El monto supera el total de la operación"},
   };
-  ReceiptFormat();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
     chosen = Layaway("1", c.cuenta);
     answer = c.answer;
     Settings().InTraining = c.training;
     prompts.clear();
-    ASSERT_TRUE(OpenApartados([&](TKelvoVentasApartadosForm& w) { Deposit(w, "150", "400.00"); }));
+    ASSERT_TRUE(OpenApartados([&](TKelvoVentasApartadosForm& w) { Deposit(w, c.amount, "400.00"); }));
     Settings().InTraining = false;
     EXPECT_TRUE(Deposits().empty());
     EXPECT_EQ(Counter("NO_RECIBOCAJA"), 31);
@@ -303,14 +328,13 @@ TEST_F(ApartadosTest, AFullyPaidLayawayTakesNoDeposit) {
 
 TEST_F(ApartadosTest, AFailedReceiptIsOfferedAgainAndTheDepositStands) {
   chosen = Layaway();
-  ReceiptFormat();
   print_failures = 1;
   SetMessageDlgHandler([this](const std::string& text, TMsgDlgType, TMsgDlgButtons) {
     prompts.push_back(text);
     return mrYes;  // the deposit, then the retry
   });
   ASSERT_TRUE(OpenApartados([&](TKelvoVentasApartadosForm& w) { Deposit(w, "150", "400.00"); }));
-  EXPECT_EQ(receipts.size(), 2u) << "printed again after Yes";
+  EXPECT_EQ(receipts.size(), 2u) << "the shipped receipt printed again after Yes";
   EXPECT_TRUE(Prompted(ErrorImpresionText("sin papel")));
   EXPECT_EQ(Deposits().size(), 1u);
 }
@@ -331,6 +355,27 @@ TEST_F(ApartadosTest, AFailedRowWriteRollsTheNumberBack) {
   EXPECT_EQ(Counter("NO_RECIBOCAJA"), 31);
   EXPECT_EQ(RegistrarAbono(*modules, abono), "00000031") << "the same number, once it works";
   EXPECT_EQ(Deposits().size(), 1u);
+}
+
+TEST_F(ApartadosTest, TwoStationsTakingDepositsGetNumbersOfTheirOwn) {
+  Layaway();
+  modules.reset();
+  {
+    kelvo_test::ScenarioProcess first("abonos_side_by_side", {folder});
+    kelvo_test::ScenarioProcess second("abonos_side_by_side", {folder});
+    first.SendLine("go");
+    second.SendLine("go");
+    EXPECT_EQ(first.Wait(), 0);
+    EXPECT_EQ(second.Wait(), 0);
+  }
+  CreateModules();
+  ConnectCompany(*modules);
+  std::set<std::string> numbers;
+  for (const TRow& r : Deposits()) numbers.insert(r.S("FCC_NUMERO"));
+  EXPECT_EQ(numbers.size(), 20u) << "twenty deposits, twenty numbers";
+  EXPECT_EQ(*numbers.begin(), "00000031");
+  EXPECT_EQ(*numbers.rbegin(), "00000050");
+  EXPECT_EQ(Counter("NO_RECIBOCAJA"), 51);
 }
 
 TEST_F(ApartadosTest, AKilledDepositLeavesTheRowAndTheNumberTogetherOrNeither) {
