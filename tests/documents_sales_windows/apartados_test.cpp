@@ -265,6 +265,63 @@ TEST_F(ApartadosTest, DepositsAreWrittenUnderTheirReceiptNumbersAndPrinted) {
   EXPECT_EQ(Counter("NO_RECIBOCAJA"), 33);
 }
 
+// The clerk's layaway: P0001 × 2 (3.48), 1.00 paid in cash; then a deposit
+// of the 2.48 it still owes, on the layaway just posted.
+TEST_F(ApartadosTest, ALayawayPostedOpenTakesItsDeposit) {
+  NoReceiptFormats();
+  UserOptions().ApartadosItemSpecial[13] = true;  // LimiteExcedido: the balance goes on credit
+  ASSERT_TRUE(OpenApartados([&](TKelvoVentasApartadosForm& w) {
+    Choose(w.DepositoSource, "Alm");
+    Choose(w.DepositoTarget, "Inv");
+    Sell(w, "P0001", "2");
+    Key(Qt::Key_Return);
+    Key(Qt::Key_Return);
+    ASSERT_EQ(w.Lines.Count(), 2);
+    bool seen = false;
+    WhenModal<TKelvoTotalVentasForm>([&](TKelvoTotalVentasForm& t) {
+      seen = true;
+      EXPECT_EQ(t.windowTitle(), "Totalizar Apartados ");
+      EXPECT_EQ(t.Calc.Edit_TotalNeto.Value, Curr("3.48"));
+      WhenModal<TKelvoMontoCanceladoForm>([](TKelvoMontoCanceladoForm& pago) {
+        if (QApplication::focusWidget() == nullptr) pago.EditMonto->setFocus();
+        pago.EditMonto->selectAll();
+        Type("1");
+        for (int i = 0; i < 3; ++i) Key(Qt::Key_Return);
+        Key(Qt::Key_A, Qt::AltModifier);
+      });
+      Key(Qt::Key_F, Qt::AltModifier);
+      ASSERT_TRUE(QTest::qWaitFor(
+          [&] { return t.Session.Classic() != nullptr && !t.Session.KelvoMontoCanceladoForm->isVisible(); }, 10000));
+      t.activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(&t));
+      EXPECT_EQ(t.Calc.Edit_Saldo.Value, Curr("2.48"));
+      Key(Qt::Key_A, Qt::AltModifier);
+    });
+    AltT(w);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen && w.Totales == nullptr; }, 30000));
+    const auto layaways = Rows("SOperacionInv", [](nuxtor::TNUXTORTable& t) { return t.FieldByName("FTI_TIPO")->AsInteger() == 14; });
+    ASSERT_EQ(layaways.size(), 1u);
+    EXPECT_EQ(layaways[0].S("FTI_DOCUMENTO"), "00000007");
+    EXPECT_EQ(layaways[0].S("FTI_STATUS"), "4");
+    EXPECT_EQ(layaways[0].C("FTI_SALDOOPERACION"), Curr("2.48"));
+    chosen = std::stoi(layaways[0].S("FTI_AUTOINCREMENT"));
+    Deposit(w, "2.48", "2.48");
+    // 00000031 went to the down payment's receipt when the layaway posted.
+    EXPECT_EQ(w.NumeroReciboCaja, "00000032");
+  }));
+  EXPECT_EQ(Counter("NO_APARTADO"), 8);
+  const auto own = Rows("Scuentasxcobrar", [](nuxtor::TNUXTORTable& t) {
+    return t.FieldByName("FCC_TIPOTRANSACCION")->AsInteger() == 10 &&
+           t.FieldByName("FCC_DOCUMENTOAPARTADO")->AsString() == "00000007";
+  });
+  ASSERT_EQ(own.size(), 1u) << "the layaway's own receivable";
+  const auto deposits = Deposits();
+  ASSERT_EQ(deposits.size(), 1u);
+  EXPECT_EQ(deposits[0].S("FCC_DOCUMENTOAPARTADO"), "00000007");
+  EXPECT_EQ(deposits[0].S("FCC_CODIGOUNICO2"), own[0].S("FCC_CODIGOUNICO"));
+  EXPECT_EQ(deposits[0].C("FCC_MONTODOCUMENTO"), Curr("2.48"));
+}
+
 TEST_F(ApartadosTest, AForeignLayawayStoresTheLocalAmountBesideTheDeposit) {
   chosen = Layaway("4");
   NoReceiptFormats();
