@@ -42,6 +42,7 @@
 #include "documents/sales/kelvo_ventas_facturas_form.h"
 #include "documents/sales/kelvo_ventas_devoluciones_form.h"
 #include "documents/sales/kelvo_ventas_notas_entrega_form.h"
+#include "documents/sales/kelvo_ventas_apartados_form.h"
 #include "documents/sales/kelvo_ventas_pedidos_form.h"
 #include "documents/sales/kelvo_ventas_presupuestos_form.h"
 #include "inquiry/info_form.h"
@@ -110,6 +111,7 @@ void TKelvoComponents::Create(std::string_view class_name) {
     RegisterVentasPresupuestosForm(*data_);
     RegisterVentasNotasEntregaForm(*data_);
     RegisterVentasPedidosForm(*data_);
+    RegisterVentasApartadosForm(*data_);
     RegisterInventarioFile(*data_);
     {
       // The related-items window, for the windows that show a composite's

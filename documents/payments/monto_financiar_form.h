@@ -36,6 +36,8 @@ class TKelvoMontoFinanciarForm : public TEForm {
   void DisposeFinanciamiento();
   void BuildCuotaExtra(Currency amount) { Plan.BuildCuotaExtra(amount); }
   bool OkFinanciamiento() const { return Plan.OkFinanciamiento; }
+  // The plan into the controls (after the plan was changed directly).
+  void Push();
   Currency TotalFinanciamiento() const { return Plan.TotalFinanciamiento; }
 
   void LoadTeclasFuncion() override;
@@ -70,7 +72,6 @@ class TKelvoMontoFinanciarForm : public TEForm {
   void BuildMain();
   void BuildExtras();
   void BuildGiros();
-  void Push();   // the plan into the controls
   void Pull();   // the user's entries into the plan
   void Recalc();
   void ButtonClick(int tag);

@@ -29,6 +29,8 @@
 #include "documents/sales/kelvo_total_ventas_form.h"
 #include "documents/sales/occasional_customers.h"
 #include "documents/sales/sales_totals_choices.h"
+#include "documents/payments/monto_financiar_form.h"
+#include "documents/sales/giros_financiamiento.h"
 #include "documents/sales/totals_stored.h"
 #include "engine/dataset/nuxtor_table.h"
 #include "inquiry/select_printer.h"
@@ -348,6 +350,27 @@ void TKelvoTotalVentasForm::ReloadMontosFromFile() {
   TTotalVentasCalculator::SetValue(Calc.Edit_TotalNeto, amount("FTI_TOTALNETO"));
   if (Calc.TipoOperacion != _DevVentas || !Shown(kCancelado)) return;
 
+  // The return's financing first, into the financing window (made for it).
+  const TFinanciamientoGuardado financing = LeerFinanciamiento(h);
+  if (financing.Existe()) {
+    if (!Session.KelvoMontoFinanciarForm) Session.KelvoMontoFinanciarForm = std::make_unique<TKelvoMontoFinanciarForm>(this);
+    TKelvoMontoFinanciarForm& f = *Session.KelvoMontoFinanciarForm;
+    struct TEnable {
+      TKelvoMontoFinanciarForm& f;
+      ~TEnable() {
+        f.ButtonIncluirCuota->setEnabled(true);
+        f.ButtonMostrarGiros->setEnabled(true);
+      }
+    } enable{f};
+    f.ButtonIncluirCuota->setEnabled(false);
+    f.ButtonMostrarGiros->setEnabled(false);
+    try {
+      LoadFinanciamientoFromFile(f.Plan, financing);
+    } catch (const std::exception& error) {
+      MessageDlg(error.what(), mtError, mbOK);
+    }
+    f.Push();
+  }
   // The return's payments, rebuilt in the payment window without showing it.
   const Currency net = Calc.Edit_TotalNeto.Value;
   Currency total, factor = Currency::FromInteger(1);

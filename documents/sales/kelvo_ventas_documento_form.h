@@ -57,6 +57,8 @@ class TKelvoVentasDocumentoForm : public TKelvoVentasForm {
   // ---- Where the leaves differ.
   // Status of the posted document: 1 final, 4 open.
   virtual int32_t StatusPosteo() const { return 4; }
+  // The module the payment references are checked and registered under.
+  virtual int32_t ModuloPagos() const { return SourceOperacion; }
   // Edit_DocumentoOrigen of the totals window shows ChainOrdenCompra.
   virtual bool CadenaEnTotales() const { return false; }
   // The totals window may take the payment alone (SoloVentanaTotal).
@@ -71,6 +73,9 @@ class TKelvoVentasDocumentoForm : public TKelvoVentasForm {
   virtual bool NumeroPropio() const { return false; }
   // The leaf's writes inside the posting's transaction, before its header.
   virtual void PasosDelPosteo(std::vector<std::function<void(PostingRun&)>>& steps) { (void)steps; }
+  // The leaf's writes inside the posting's transaction, after its header
+  // and lines, with the number drawn.
+  virtual void PasosFinales(std::vector<std::function<void(PostingRun&)>>& steps) { (void)steps; }
   // After the posting was committed / failed.
   virtual void Posteado() {}
   virtual void NoPosteado() {}

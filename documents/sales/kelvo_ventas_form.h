@@ -359,6 +359,9 @@ class TKelvoVentasForm : public TKelvoTrasladosForm, public TSalesSwitches {
   std::string GetSerialFiscal() override;
   // The freight-and-discount refusal of models 3 and 6 (said here).
   bool OkMontosBematech();
+  // The financing bills of the document just posted, on every bill format
+  // (folder "CUENTASXCOBRAR\GIROS\"), from the plan of `totales`.
+  void PrintGirosXFinanciamiento(const TKelvoTotalVentasForm& totales);
   Currency GetTotalExcluido(Currency dcto2, Currency dcto1) {
     (void)dcto2, (void)dcto1;
     return Currency();

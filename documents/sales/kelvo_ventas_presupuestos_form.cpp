@@ -39,7 +39,7 @@ bool TKelvoVentasPresupuestosForm::AntesDeImprimir() {
   return true;
 }
 
-void TKelvoVentasPresupuestosForm::PasosDelPosteo(std::vector<std::function<void(PostingRun&)>>& steps) {
+void TKelvoVentasPresupuestosForm::PasosFinales(std::vector<std::function<void(PostingRun&)>>& steps) {
   if (!reemplazo_) return;
   const TPresupuestoOriginal q = *reemplazo_;
   steps.push_back([this, q](PostingRun&) {

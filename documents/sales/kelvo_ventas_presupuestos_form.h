@@ -3,8 +3,8 @@
 // quote built from the lines of an open quote replaces it: it keeps the
 // earlier quote's number (printed first without drawing one, posted
 // without advancing the counter), and the earlier quote's header, lines and
-// composite parts are deleted inside the new quote's posting, so a failed
-// print or posting loses nothing.
+// composite parts are deleted inside the new quote's posting, once its
+// header and lines are written, so a failed print or posting loses nothing.
 #pragma once
 
 #include <optional>
@@ -26,7 +26,7 @@ class TKelvoVentasPresupuestosForm : public TKelvoVentasDocumentoForm {
   bool ActivarModificacion(std::string& number);
   bool AntesDeImprimir() override;
   bool NumeroPropio() const override { return reemplazo_.has_value(); }
-  void PasosDelPosteo(std::vector<std::function<void(PostingRun&)>>& steps) override;
+  void PasosFinales(std::vector<std::function<void(PostingRun&)>>& steps) override;
   void CleanTransaccion() override;
 
  protected:

@@ -22,6 +22,7 @@
 #include "documents/posting/posting_run.h"
 #include "documents/posting/posting_support.h"
 #include "documents/sales/fiscal_sale_document.h"
+#include "documents/sales/giros_financiamiento.h"
 #include "documents/sales/kelvo_total_ventas_form.h"
 #include "documents/sales/kelvo_ventas_documento_form.h"
 #include "documents/sales/payment_references.h"
@@ -69,6 +70,11 @@ class TDocumentoTotalizar : public TSalesTotalizeHooks<TKelvoVentasDocumentoForm
       const int32_t model = RegEstacion.ModeloImpresoraFiscal;
       t.ActivaFechaOrigen = w_.OkUsandoFiscal && model != 3 && model != 6;
     }
+    if (w_.SourceOperacion == _Apartados) {
+      t.Handover.Allow21GuardarSaldo = w_.AllowSaveSaldoDolares;
+      t.Allow21ActivarPago = w_.AllowActivarNewPago;
+      t.Handover.Allow21GestionCambio = w_.AllowGestionVuelto;
+    }
     if (w_.CadenaEnTotales()) t.Edit_DocumentoOrigen->setText(QString::fromStdString(w_.ChainOrdenCompra));
   }
   void ShowTotalsWindow() override { ShowTotals(w_.SoloTotalPermitido() && w_.SoloVentanaTotal); }
@@ -82,7 +88,7 @@ class TDocumentoTotalizar : public TSalesTotalizeHooks<TKelvoVentasDocumentoForm
     if (TSalesTotalizeHooks::FechaPeriodoNoOk()) return true;
     return !w_.OkDocumento();
   }
-  bool OkPagoAdicional() override { return w_.OkPagoAdicional(w_.SourceOperacion); }
+  bool OkPagoAdicional() override { return w_.OkPagoAdicional(w_.ModuloPagos()); }
   bool OkOpcionesDisponibles() override { return w_.AntesDeImprimir(); }
   // A document keeping its number is printed before it is posted.
   bool FirstPrint() override { return w_.FirstPrint || w_.NumeroPropio(); }
@@ -110,6 +116,8 @@ class TDocumentoTotalizar : public TSalesTotalizeHooks<TKelvoVentasDocumentoForm
 
  protected:
   TOpInventario Operacion() const override { return w_.SourceOperacion; }
+  // The least first payment of a layaway (0 for the other kinds).
+  void DetalleParticular(TTotalVentasCalculator& c) override { c.Reg.T_MinimaInicial = w_.MinimaInicial; }
 };
 
 void TKelvoVentasDocumentoForm::TotalizaLaTransaccion() {
@@ -165,6 +173,8 @@ void TKelvoVentasDocumentoForm::BuildEncabezado(RegEncOperacion& h, bool) {
     Totales->TomarEncabezado(b.Totals, windowTitle().toStdString());
   }
   b.Build(h);
+  if (Totales != nullptr && Totales->Session.Financiamiento() != nullptr && Totales->Session.Classic() != nullptr)
+    FillDataFinanciamiento(h, *Totales->Session.Financiamiento(), *Totales->Session.Classic());
   h.Total_Excluido = GetTotalExcluido(Currency(), Currency());
   // The date of the returned invoice, when the totals window asks for it.
   if (Totales != nullptr && SourceOperacion == _DevVentas) {
@@ -185,7 +195,7 @@ void TKelvoVentasDocumentoForm::InitVariablesParticulares(PostingRun& run) {
     std::vector<TPaymentReference> references;
     if (Totales != nullptr && Totales->Session.Classic() != nullptr)
       references =
-          VerifiableReferences(*Totales->Session.Classic(), SourceOperacion, KeyCliente, posting::FechaSistemaDate());
+          VerifiableReferences(*Totales->Session.Classic(), ModuloPagos(), KeyCliente, posting::FechaSistemaDate());
     // Opened before the transaction starts, closed with the run.
     std::shared_ptr<TNUXTORTable> flags;
     if (!references.empty()) flags = OpenReferencias(Modules());
@@ -202,6 +212,9 @@ void TKelvoVentasDocumentoForm::InitVariablesParticulares(PostingRun& run) {
     });
     PasosDelPosteo(steps);
     run.BeforeSteps.insert(run.BeforeSteps.begin(), steps.begin(), steps.end());
+    std::vector<std::function<void(PostingRun&)>> last;
+    PasosFinales(last);
+    run.AfterSteps.insert(run.AfterSteps.end(), last.begin(), last.end());
   }
   // The root's, then the source documents the lines consume, first of all.
   TKelvoVentasForm::InitVariablesParticulares(run);

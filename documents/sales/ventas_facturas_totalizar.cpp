@@ -29,6 +29,7 @@
 #include "documents/posting/posting_support.h"
 #include "documents/sales/adelanto_x_cambio.h"
 #include "documents/sales/fiscal_sale_document.h"
+#include "documents/sales/giros_financiamiento.h"
 #include "documents/sales/kelvo_total_ventas_form.h"
 #include "documents/sales/kelvo_ventas_facturas_form.h"
 #include "documents/sales/payment_references.h"
@@ -214,9 +215,10 @@ class TFacturasTotalizar : public TSalesTotalizeHooks<TKelvoVentasFacturasForm> 
   TPost Post(bool increment) override { return PostWith(1, increment) ? TPost::Posted : NotPosted(); }
   void FollowUps() override {
     // The advance from change was posted with the invoice; the electronic
-    // invoice and financing bills do nothing in this version; the range
-    // warning of the system module is always empty.
+    // invoice does nothing in this version; the range warning of the system
+    // module is always empty.
     w_.UpdatePaginasDocumento(w_.PrintEncabezado.AutoCode);
+    if (w_.Totales) w_.PrintGirosXFinanciamiento(*w_.Totales);
   }
   void OpenGaveta() override {
     if (w_.pide_gaveta_) w_.OpenGaveta(false);
@@ -296,6 +298,8 @@ void TKelvoVentasFacturasForm::BuildEncabezado(RegEncOperacion& h, bool first_pr
     return BuscarMonedaTabla(Modules(), code, out);
   };
   b.Build(h);
+  if (Totales != nullptr && Totales->Session.Financiamiento() != nullptr && Totales->Session.Classic() != nullptr)
+    FillDataFinanciamiento(h, *Totales->Session.Financiamiento(), *Totales->Session.Classic());
   pide_gaveta_ = b.PideGaveta;
 }
 

@@ -3,6 +3,7 @@
 // composite parts are gone, the counter stays; a failed posting leaves the
 // earlier quote whole. Also the order and delivery-note windows posting
 // open documents under their own counters.
+#include "core/data/table_state_guard.h"
 #include "documents/posting/posting_run.h"
 #include "documents/posting/stock_poster.h"
 #include "documents/sales/kelvo_ventas_notas_entrega_form.h"
@@ -164,7 +165,7 @@ TEST_F(PresupuestosTest, AFailedPostingKeepsTheEarlierQuoteWhole) {
   TKelvoMainTransacciones::SetPostingRunFactory([&runs](TKelvoDataModules& m) {
     ++runs;
     auto run = std::make_unique<PostingRun>(m);
-    // After the deletion of the earlier quote, inside the same transaction.
+    // Before the new quote's header, inside the same transaction.
     run->BeforeSteps.push_back([](PostingRun&) { throw std::runtime_error("disco lleno"); });
     return run;
   });
@@ -187,6 +188,51 @@ TEST_F(PresupuestosTest, AFailedPostingKeepsTheEarlierQuoteWhole) {
                           [](const std::string& p) { return p.find("no pudo ser completada") != std::string::npos; }));
   EXPECT_EQ(EarlierRows(key), (std::array<size_t, 3>{1, 2, 1})) << "nothing of it lost";
   EXPECT_EQ(Headers(9).size(), 1u);
+  EXPECT_EQ(Counter("NO_PRESUPUESTO"), 11);
+}
+
+// The earlier quote goes once the new one's header and lines are written;
+// a failure there rolls the new quote and the deletion back together.
+TEST_F(PresupuestosTest, TheEarlierQuoteIsDeletedAfterTheNewHeaderAndWithIt) {
+  const int32_t key = EarlierQuote();
+  bool header_first = false;
+  TKelvoMainTransacciones::SetPostingRunFactory([&header_first](TKelvoDataModules& m) {
+    auto run = std::make_unique<PostingRun>(m);
+    nuxtor::TNUXTORTable& parts = m.DataModuleTrans.FTI_PARTES;
+    parts.BeforeDelete = [&m, &header_first](nuxtor::TDataSet&) {
+      // The new quote's header is already in the transaction.
+      nuxtor::TNUXTORTable& headers = m.DataModuleTrans.FTI_OPERACIONINV;
+      int quotes = 0;
+      TTableStateGuard guard(headers);
+      headers.CancelRange();
+      for (headers.First(); !headers.Eof(); headers.Next())
+        quotes += headers.FieldByName("FTI_TIPO")->AsInteger() == 9 ? 1 : 0;
+      header_first = quotes == 1;
+      throw std::runtime_error("disco lleno");
+    };
+    return run;
+  });
+  struct TReset {
+    TKelvoDataModules& m;
+    ~TReset() {
+      m.DataModuleTrans.FTI_PARTES.BeforeDelete = nullptr;
+      TKelvoMainTransacciones::SetPostingRunFactory(nullptr);
+    }
+  } reset{*modules};
+  ASSERT_TRUE(Open<TKelvoVentasPresupuestosForm>("Menu_Presupuestos", [&](TKelvoVentasPresupuestosForm& w) {
+    Enter(w, key);
+    bool seen = false;
+    WhenModal<TKelvoTotalVentasForm>([&](TKelvoTotalVentasForm& t) {
+      seen = true;
+      PayAndAccept(t);
+    });
+    AltT(w);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen && (w.Totales == nullptr || !w.Totales->isVisible()); }, 30000));
+    EXPECT_EQ(w.Lines.Count(), 2) << "the quote stays";
+  }));
+  EXPECT_TRUE(header_first);
+  EXPECT_EQ(EarlierRows(key), (std::array<size_t, 3>{1, 2, 1})) << "nothing of it lost";
+  EXPECT_EQ(Headers(9).size(), 1u) << "the new quote rolled back";
   EXPECT_EQ(Counter("NO_PRESUPUESTO"), 11);
 }
 
