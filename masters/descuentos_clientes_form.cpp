@@ -128,10 +128,11 @@ void TKelvoDescuentosClientes::SaveData(nuxtor::TDataSet& table, std::string_vie
 
 void TKelvoDescuentosClientes::CleanForm() {
   table_.CleanForm();
+  if (isVisible()) {  // hidden, it is filled when shown
+    check_porcentaje_->setChecked(true);
+    ShowData();
+  }
   for (TArrayEditor* grid : {hasta_, result_, result2_}) grid->setCurrentCell(0, 0);
-  if (!isVisible()) return;  // filled when shown
-  check_porcentaje_->setChecked(true);
-  ShowData();
 }
 
 void TKelvoDescuentosClientes::CheckPorcentajeClick() {
