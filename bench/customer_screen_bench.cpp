@@ -83,6 +83,19 @@ TKelvoDataModules& CustomerCompany() {
   return m;
 }
 
+// "P00042": the companions' keys sort as they are written. Each delete
+// frees the rows' slots and the next customer takes them again; with keys
+// in written order the rows lie in one run of slots, in the same order,
+// for every customer of either benchmark. Keys that sort otherwise ("P10"
+// before "P2") scatter them differently from one customer to the next,
+// and the record locks of a scattered run cost several times more: the
+// ratio then told which benchmark ran first, not what the screen costs.
+std::string Key(const char* prefix, int n) {
+  char key[16];
+  std::snprintf(key, sizeof key, "%s%05d", prefix, n);
+  return key;
+}
+
 // A customer `code` with the benchmark's companions, written in one
 // transaction (outside the measured time).
 void AddBigCustomer(TKelvoDataModules& m, const std::string& code) {
@@ -106,7 +119,7 @@ void AddBigCustomer(TKelvoDataModules& m, const std::string& code) {
   for (int n = 0; n < kHistoryRows; ++n) {
     cf.FHC_HISTORICO.Append();
     cf.FHC_HISTORICO.FieldByName("FHC_Tipo")->SetAsInteger(0);
-    cf.FHC_HISTORICO.FieldByName("FHC_CODEPRODUCTO")->SetAsString("P" + std::to_string(n));
+    cf.FHC_HISTORICO.FieldByName("FHC_CODEPRODUCTO")->SetAsString(Key("P", n));
     cf.FHC_HISTORICO.FieldByName("FHC_CODCLIENTE")->SetAsString(code);
     cf.FHC_HISTORICO.FieldByName("FHC_DOCUMENTO")->SetAsString(std::to_string(n));
     cf.FHC_HISTORICO.Post();
@@ -115,14 +128,14 @@ void AddBigCustomer(TKelvoDataModules& m, const std::string& code) {
     cf.FCV_CONVENIO.Append();
     cf.FCV_CONVENIO.FieldByName("FCV_TIPO")->SetAsInteger(n % 3);
     cf.FCV_CONVENIO.FieldByName("FCV_CLIENTE")->SetAsString(code);
-    cf.FCV_CONVENIO.FieldByName("FCV_DPTOPRODUCTO")->SetAsString("P" + std::to_string(n));
+    cf.FCV_CONVENIO.FieldByName("FCV_DPTOPRODUCTO")->SetAsString(Key("P", n));
     cf.FCV_CONVENIO.Post();
   }
   for (int n = 0; n < kFlagRows; ++n) {
     flags.Append();
     flags.FieldByName("FU_CODEUSER")->SetAsString("CLT" + code);
     flags.FieldByName("FU_TIPO")->SetAsString("3");
-    flags.FieldByName("FU_CODE")->SetAsString("0-" + std::to_string(n));
+    flags.FieldByName("FU_CODE")->SetAsString(Key("0-", n));
     flags.Post();
   }
   transaction.Commit();

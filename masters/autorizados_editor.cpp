@@ -65,6 +65,7 @@ bool TAutorizadosEditor::Show(QWidget* owner, const TCustomerEditorContext& cont
   TAutorizadosFile screen(modules_, std::move(setup), owner);
   screen.AfterCreate();
   screen.setWindowTitle(QString::fromStdString(context.Caption));
+  folder_clean_ = false;
   if (!screen.NoShowForm) screen.exec();
   shown_ = true;
   return true;
@@ -83,7 +84,9 @@ void TAutorizadosEditor::CleanList() {
     work_->First();
     if (!work_->Eof()) EmptyWorkCopy();
   }
+  if (folder_clean_) return;
   CleanPictureFolder(PersonsPictureFolder(true));
+  folder_clean_ = true;
 }
 
 void TAutorizadosEditor::GrabarAutorizados(nuxtor::TNUXTORTable& persons, const std::string& code) {
@@ -123,6 +126,7 @@ void TAutorizadosEditor::SaveCommitted() {
   }
   EmptyWorkCopy();
   CleanPictureFolder(PersonsPictureFolder(true));
+  folder_clean_ = true;
 }
 
 void TAutorizadosEditor::SaveRolledBack() {

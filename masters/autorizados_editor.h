@@ -56,4 +56,8 @@ class TAutorizadosEditor : public TPersonsEditor {
   std::string moved_customer_;
   std::vector<std::string> picture_fields_;
   bool shown_ = false;
+  // The work pictures' folder was emptied and the persons screen, the only
+  // one that puts files there, has not been shown since: stepping through
+  // customers need not list the folder again for every one.
+  bool folder_clean_ = false;
 };

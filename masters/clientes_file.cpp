@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -495,18 +496,21 @@ bool TClientesFile::DeleteOtros(uint8_t) {
   TCustomerStore::TCascadeHooks hooks;
   int deleted = 0;
   int unshown = 0;  // rows of this step not on the bar yet
+  QElapsedTimer since_shown;
+  since_shown.start();
   hooks.begin = [this, &unshown](const TCascadeStep& step) {
     MainLabel1->setText(QString::fromStdString(step.Text));
     ActivePanelBorrar(step.Count);
     unshown = 0;
   };
-  hooks.row = [this, &deleted, &unshown] {
+  hooks.row = [this, &deleted, &unshown, &since_shown] {
     ++deleted;
     ++unshown;
-    // The bar moves every 256 rows: each move of it repaints it at once,
-    // which row by row cost more than the deletes. The panel repaints then
-    // too, never with the user's own input.
-    if (deleted % 256 != 0) return;
+    // The bar moves at most ten times a second: each move of it repaints it
+    // at once, which row by row cost more than the deletes. The panel
+    // repaints then too, never with the user's own input.
+    if (deleted % 64 != 0 || since_shown.elapsed() < 100) return;
+    since_shown.restart();
     MainProgressBar1->setValue(std::min(MainProgressBar1->value() + unshown, MainProgressBar1->maximum()));
     unshown = 0;
     if (MainPanelProgress->isVisible()) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

@@ -115,6 +115,9 @@ TKelvoDescuentosClientes::~TKelvoDescuentosClientes() {
 
 void TKelvoDescuentosClientes::LoadData(nuxtor::TDataSet& table, std::string_view field) {
   table_.LoadData(table, field);
+  // Hidden, the grids wait for the show, which fills them from the table:
+  // an owner stepping through its records loads one table per record.
+  if (!isVisible()) return;
   check_porcentaje_->setChecked(table_.CheckPorcentaje);
   ShowData();
 }
@@ -125,8 +128,10 @@ void TKelvoDescuentosClientes::SaveData(nuxtor::TDataSet& table, std::string_vie
 
 void TKelvoDescuentosClientes::CleanForm() {
   table_.CleanForm();
-  check_porcentaje_->setChecked(true);
-  ShowData();
+  if (isVisible()) {  // hidden, it is filled when shown
+    check_porcentaje_->setChecked(true);
+    ShowData();
+  }
   for (TArrayEditor* grid : {hasta_, result_, result2_}) grid->setCurrentCell(0, 0);
 }
 

@@ -365,15 +365,21 @@ void TKelvoMainFormFiles::ProcessUsersKey(const std::vector<TUserKey>& keys) {
     }
     bar->addWidget(button);
     buttons_.append(button);
+    button_tags_.push_back(ComponentTag(button));
   }
   bar->addStretch();
   EnabledGrabar = plan.EnabledGrabar;
 }
 
 QToolButton* TKelvoMainFormFiles::ToolButton(int tag) const {
-  for (QToolButton* button : buttons_)
-    if (ComponentTag(button) == tag) return button;
+  for (size_t i = 0; i < button_tags_.size(); ++i)
+    if (button_tags_[i] == tag) return buttons_[static_cast<int>(i)];
   return nullptr;
+}
+
+int TKelvoMainFormFiles::MenuTag(const QAction* item) const {
+  const auto known = menu_tags_.constFind(item);
+  return known != menu_tags_.cend() ? *known : ComponentTag(item);
 }
 
 void TKelvoMainFormFiles::StandardButton1Click(int tag) {
@@ -438,7 +444,7 @@ void TKelvoMainFormFiles::InitOperation() {
   Panels[2]->setText(QString::fromStdString(state.RecordText));
   for (int i = 0; i < buttons_.size(); ++i) {
     QToolButton* button = buttons_[i];
-    const int tag = ComponentTag(button);
+    const int tag = button_tags_[static_cast<size_t>(i)];
     if (tag == kExitTag) continue;
     button->setEnabled(false);
     const auto index = static_cast<uint8_t>(i);
@@ -462,6 +468,7 @@ void TKelvoMainFormFiles::InitOperation() {
 void TKelvoMainFormFiles::LoadMenuLocal() {
   MenuArchivos->clear();
   MenuDetalles->clear();
+  menu_tags_.clear();
   bool after_divider = false;
   auto* bar = ToolBar1->layout();
   for (int i = 0; i < bar->count(); ++i) {
@@ -480,7 +487,9 @@ void TKelvoMainFormFiles::LoadMenuLocal() {
     QAction* item = menu->addAction(QString::fromStdString(AddChar(button->text().toStdString(), taken)));
     if (after_divider) item->setObjectName("C" + button->objectName());
     item->setEnabled(button->isEnabled());
-    SetComponentTag(item, ComponentTag(button));
+    const int tag = ComponentTag(button);
+    SetComponentTag(item, tag);
+    menu_tags_.insert(item, tag);
     connect(item, &QAction::triggered, button, &QToolButton::click);
   }
   MenuArchivos->addSeparator();
@@ -488,14 +497,17 @@ void TKelvoMainFormFiles::LoadMenuLocal() {
   for (QAction* item : MenuArchivos->actions()) taken.push_back(item->text().toStdString());
   QAction* exit = MenuArchivos->addAction(QString::fromStdString(AddChar("Salir", taken)));
   exit->setObjectName(QStringLiteral("MenuSalir"));
+  menu_tags_.insert(exit, ComponentTag(exit));
   connect(exit, &QAction::triggered, this, &QWidget::close);
   MenuDetalles->menuAction()->setVisible(!MenuDetalles->actions().isEmpty());
 }
 
 void TKelvoMainFormFiles::InMenu(QToolButton* button, const QString& caption) {
   if (button == nullptr || button->isHidden()) return;
+  const int at = static_cast<int>(buttons_.indexOf(button));
+  const int tag = at >= 0 ? button_tags_[static_cast<size_t>(at)] : ComponentTag(button);
   for (QAction* item : MenuArchivos->actions()) {
-    if (item->isSeparator() || ComponentTag(item) != ComponentTag(button)) continue;
+    if (item->isSeparator() || MenuTag(item) != tag) continue;
     item->setEnabled(button->isEnabled());
     if (!caption.isEmpty()) item->setText(caption);
     return;
@@ -508,14 +520,14 @@ void TKelvoMainFormFiles::RefreshMenu(bool enabled, bool by_name) {
 }
 
 void TKelvoMainFormFiles::DisableTools(bool enabled) {
-  for (QToolButton* button : buttons_)
-    if (ComponentTag(button) > 8) button->setEnabled(enabled);
+  for (size_t i = 0; i < button_tags_.size(); ++i)
+    if (button_tags_[i] > 8) buttons_[static_cast<int>(i)]->setEnabled(enabled);
 }
 
 bool TKelvoMainFormFiles::ExisteDetalle(int tag) const {
   const QList<QAction*> items = MenuDetalles->actions();
   for (auto item = items.rbegin(); item != items.rend(); ++item)
-    if (ComponentTag(*item) == tag) return (*item)->isVisible();
+    if (MenuTag(*item) == tag) return (*item)->isVisible();
   return false;
 }
 
@@ -539,10 +551,15 @@ std::string TKelvoMainFormFiles::GetNodoString(int mode, const std::string& fiel
 }
 
 bool TKelvoMainFormFiles::CheckIndices(int mode, const std::string& field) const {
-  if (!F_Source) return true;
-  std::vector<TIndexInfo> indexes;
-  for (const std::string& fields : SingleFieldUniqueIndexes(*F_Source)) indexes.push_back({fields, true});
-  return ::CheckIndices(mode, Operacion, field, indexes);
+  if (!F_Source || mode != Operacion) return true;
+  // A table's indexes stay as they are while the window has it open: read
+  // once, not for every control at every change of mode.
+  if (unique_indexes_source_ != F_Source.get()) {
+    unique_indexes_.clear();
+    for (const std::string& fields : SingleFieldUniqueIndexes(*F_Source)) unique_indexes_.push_back({fields, true});
+    unique_indexes_source_ = F_Source.get();
+  }
+  return ::CheckIndices(mode, Operacion, field, unique_indexes_);
 }
 
 std::optional<TDictionaryEntry> TKelvoMainFormFiles::DictionaryEntry(const std::string& field) {

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include <QHash>
 #include <QIcon>
 #include <QList>
 #include <QPointer>
@@ -36,6 +37,7 @@
 #include "masters/screen_builder.h"
 #include "masters/tool_bar_plan.h"
 
+class QAction;
 class QComboBox;
 class QFrame;
 class QHBoxLayout;
@@ -325,6 +327,14 @@ class TKelvoMainFormFiles : public TEForm, public TScreenHost {
   std::map<std::string, std::optional<TDictionaryEntry>> dictionary_;  // rows read so far
   std::unique_ptr<TScreenBuilder> builder_;
   QList<QToolButton*> buttons_;  // in bar order, the exit last
+  // The buttons' tags in the same order, and the tags of the menu items the
+  // buttons got: every change of mode reads them many times over, and a
+  // tag kept as a dynamic property is a lookup by name each time.
+  std::vector<int> button_tags_;
+  mutable std::vector<TIndexInfo> unique_indexes_;  // of F_Source, read once
+  mutable const nuxtor::TNUXTORTable* unique_indexes_source_ = nullptr;
+  QHash<const QAction*, int> menu_tags_;
+  int MenuTag(const QAction* item) const;
   QHBoxLayout* cool_bar_ = nullptr;
   bool guard_hooked_ = false;  // the application's events reach the guard
   bool base_created_ = false;

@@ -225,7 +225,7 @@ void TKelvoMainFormFiles::SetSearchCaption(const std::string& caption) {
   button->setToolTip(QString::fromStdString(caption));
   std::vector<std::string> taken;
   for (QAction* item : MenuArchivos->actions())
-    if (ComponentTag(item) != 4) taken.push_back(item->text().toStdString());
+    if (MenuTag(item) != 4) taken.push_back(item->text().toStdString());
   InMenu(button, QString::fromStdString(AddChar(caption, taken)));
 }
 
@@ -263,8 +263,10 @@ void TKelvoMainFormFiles::IncluirRegistro() {
   if (QToolButton* include = ToolButton(5)) include->setDown(true);
   if (QToolButton* save = ToolButton(8)) save->setDown(false);
   SetButton(8, true);
-  for (QToolButton* button : buttons_)
-    if (ComponentTag(button) >= 9) button->setEnabled(button->objectName().endsWith('1'));
+  for (size_t i = 0; i < button_tags_.size(); ++i) {
+    QToolButton* button = buttons_[static_cast<int>(i)];
+    if (button_tags_[i] >= 9) button->setEnabled(button->objectName().endsWith('1'));
+  }
   RefreshMenu(true, true);
   FocusFirstControl();
 }
@@ -519,8 +521,7 @@ void TKelvoMainFormFiles::CancelarOperacion(uint8_t mode, bool& can_close) {
   SetSearchCaption("Búsqueda");
   for (int tag : {5, 6, 7})
     if (QToolButton* button = ToolButton(tag)) button->setDown(false);
-  for (QToolButton* button : buttons_) {
-    const int tag = ComponentTag(button);
+  for (const int tag : button_tags_) {
     if (tag == kExitTag || tag == 2 || (tag >= 4 && tag <= 7)) continue;
     SetButton(tag, false);
   }

@@ -11,6 +11,7 @@
 #include <QTableView>
 
 #include "core/widgets/eform.h"
+#include "core/widgets/widget_access.h"
 #include "engine/dataset/nuxtor_table.h"
 
 namespace {
@@ -132,7 +133,7 @@ bool TKelvoLookupCombo::SetValue(const std::string& value) {
     if (rows_[i].Value == value) {
       value_ = value;
       chosen_text_ = FromUtf8(rows_[i].Texts.empty() ? value : rows_[i].Texts[0]);
-      setText(chosen_text_);
+      SetEditText(this, chosen_text_);
       return true;
     }
   }

@@ -10,6 +10,7 @@
 
 #include "core/pascal_format.h"
 #include "core/widgets/kelvo_popup_calculator.h"
+#include "core/widgets/widget_access.h"
 
 namespace {
 
@@ -29,8 +30,8 @@ TKelvoNumberEdit::~TKelvoNumberEdit() = default;
 void TKelvoNumberEdit::SetInitText(Currency value) {
   const QString previous = text();
   init_text_ = value;
-  setText(QString::fromStdString(
-      NumberDisplayText(value, range_, porcent_, hide_separator_, Utf8(previous), FormatSettings())));
+  SetEditText(this, QString::fromStdString(NumberDisplayText(value, range_, porcent_, hide_separator_,
+                                                           Utf8(previous), FormatSettings())));
 }
 
 void TKelvoNumberEdit::SetPorcent(TPorcent porcent) {

@@ -4,6 +4,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include "core/widgets/kelvo_date_edit.h"
 #include "core/widgets/kelvo_imager.h"
@@ -11,6 +13,31 @@
 #include "core/widgets/kelvo_number_edit.h"
 #include "core/widgets/kelvo_prop.h"
 #include "core/widgets/kelvo_radio_group.h"
+
+void SetEditText(QLineEdit* edit, const QString& text) {
+  if (edit->text() != text || edit->isModified() || edit->isUndoAvailable() || edit->isRedoAvailable()) {
+    edit->setText(text);
+    return;
+  }
+  // What setText leaves besides the text: nothing selected, the cursor at the end.
+  if (edit->hasSelectedText()) edit->deselect();
+  if (edit->cursorPosition() != text.size()) edit->setCursorPosition(static_cast<int>(text.size()));
+}
+
+void SetMemoText(QPlainTextEdit* memo, const QString& text) {
+  const QTextDocument* document = memo->document();
+  if (document->isModified() || document->isUndoAvailable() || document->isRedoAvailable() ||
+      memo->toPlainText() != text) {
+    memo->setPlainText(text);
+    return;
+  }
+  // What setPlainText leaves besides the text: the cursor at the start, nothing selected.
+  QTextCursor cursor = memo->textCursor();
+  if (cursor.position() != 0 || cursor.hasSelection()) {
+    cursor.setPosition(0);
+    memo->setTextCursor(cursor);
+  }
+}
 
 TWidgetAccess::TWidgetAccess(QWidget* control, int kind) : control_(control), kind_(kind) {}
 
@@ -24,11 +51,11 @@ std::string TWidgetAccess::Text() const {
 void TWidgetAccess::SetText(const std::string& text) {
   const QString value = QString::fromStdString(text);
   if (auto* edit = qobject_cast<QLineEdit*>(control_)) {
-    edit->setText(value);
+    SetEditText(edit, value);
   } else if (auto* combo = qobject_cast<QComboBox*>(control_)) {
     combo->setCurrentIndex(combo->findText(value));
   } else if (auto* memo = qobject_cast<QPlainTextEdit*>(control_)) {
-    memo->setPlainText(value);
+    SetMemoText(memo, value);
   }
 }
 
@@ -68,7 +95,7 @@ void TWidgetAccess::SetLines(const std::vector<std::string>& lines) {
   if (memo == nullptr) return;
   QStringList text;
   for (const std::string& line : lines) text << QString::fromStdString(line);
-  memo->setPlainText(text.join('\n'));
+  SetMemoText(memo, text.join('\n'));
 }
 
 std::vector<uint8_t> TWidgetAccess::Picture() const {
@@ -117,4 +144,10 @@ bool TWidgetAccess::Enabled() const { return control_->isEnabled(); }
 
 void TWidgetAccess::SetEnabled(bool enabled) { control_->setEnabled(enabled); }
 
-int TWidgetAccess::Tag() const { return ComponentTag(control_); }
+int TWidgetAccess::Tag() const {
+  if (!tag_read_) {
+    tag_ = ComponentTag(control_);
+    tag_read_ = true;
+  }
+  return tag_;
+}

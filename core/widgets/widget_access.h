@@ -6,7 +6,18 @@
 
 #include "core/widgets/control_access.h"
 
+class QLineEdit;
+class QPlainTextEdit;
+class QString;
 class QWidget;
+
+// Writes `text` into the edit as QLineEdit::setText does, without laying
+// the text out again when the edit already shows it untouched (nothing
+// typed, nothing to undo): a screen loading a record writes every control,
+// and most keep what the last record had.
+void SetEditText(QLineEdit* edit, const QString& text);
+// The same for a memo's whole text.
+void SetMemoText(QPlainTextEdit* memo, const QString& text);
 
 class TWidgetAccess : public TControlAccess {
  public:
@@ -36,4 +47,8 @@ class TWidgetAccess : public TControlAccess {
  private:
   QWidget* control_;
   int kind_;
+  // The control's tag, read once: screens give it while they build the
+  // control, and every change of mode asks it of every control again.
+  mutable int tag_ = 0;
+  mutable bool tag_read_ = false;
 };

@@ -8,6 +8,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -86,6 +88,70 @@ TEST(WidgetAccessTest, TheImagerKeepsWhatIsStored) {
   QSignalSpy clicks(&imager, &TKelvoImager::DoubleClicked);
   QTest::mouseDClick(&imager, Qt::LeftButton);
   EXPECT_EQ(clicks.count(), 1);
+}
+
+// Writing a control leaves it as Qt's own setText and setPlainText do,
+// whatever the control held before: the same text untouched, typed, or
+// selected, and another text.
+TEST(WidgetAccessTest, WritingAControlLeavesItAsQtsOwnWriteDoes) {
+  struct TCase {
+    const char* name;
+    const char* shown;  // set first
+    const char* typed;  // then typed at the end
+    bool select;        // then the first two characters selected
+    const char* written;
+  };
+  const TCase cases[] = {
+      {"same text untouched", "Ana", "", false, "Ana"},
+      {"same text typed", "An", "a", false, "Ana"},
+      {"same text selected", "Ana", "", true, "Ana"},
+      {"same text typed back", "Ana", "x\b", false, "Ana"},
+      {"another text", "Ana", "", true, "Luis"},
+      {"emptied", "Ana", "", false, ""},
+  };
+  const auto prepare_edit = [](QLineEdit& edit, const TCase& c) {
+    edit.setText(c.shown);
+    edit.setCursorPosition(static_cast<int>(edit.text().size()));
+    QTest::keyClicks(&edit, c.typed);
+    if (c.select) edit.setSelection(0, 2);
+  };
+  const auto prepare_memo = [](QPlainTextEdit& memo, const TCase& c) {
+    memo.setPlainText(c.shown);
+    QTextCursor end = memo.textCursor();
+    end.movePosition(QTextCursor::End);
+    memo.setTextCursor(end);
+    QTest::keyClicks(&memo, c.typed);
+    if (c.select) {
+      QTextCursor first = memo.textCursor();
+      first.setPosition(0);
+      first.setPosition(2, QTextCursor::KeepAnchor);
+      memo.setTextCursor(first);
+    }
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    QLineEdit expected, edit;
+    prepare_edit(expected, c);
+    prepare_edit(edit, c);
+    expected.setText(c.written);
+    SetEditText(&edit, c.written);
+    EXPECT_EQ(edit.text(), expected.text());
+    EXPECT_EQ(edit.cursorPosition(), expected.cursorPosition());
+    EXPECT_EQ(edit.hasSelectedText(), expected.hasSelectedText());
+    EXPECT_EQ(edit.isModified(), expected.isModified());
+    EXPECT_EQ(edit.isUndoAvailable(), expected.isUndoAvailable());
+
+    QPlainTextEdit expected_memo, memo;
+    prepare_memo(expected_memo, c);
+    prepare_memo(memo, c);
+    expected_memo.setPlainText(c.written);
+    SetMemoText(&memo, c.written);
+    EXPECT_EQ(memo.toPlainText(), expected_memo.toPlainText());
+    EXPECT_EQ(memo.textCursor().position(), expected_memo.textCursor().position());
+    EXPECT_EQ(memo.textCursor().hasSelection(), expected_memo.textCursor().hasSelection());
+    EXPECT_EQ(memo.document()->isModified(), expected_memo.document()->isModified());
+    EXPECT_EQ(memo.document()->isUndoAvailable(), expected_memo.document()->isUndoAvailable());
+  }
 }
 
 }  // namespace
