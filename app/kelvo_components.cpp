@@ -24,13 +24,11 @@
 #include "core/widgets/wait_form.h"
 #include "fiscal/windows/printer_fiscal_form.h"
 #include "inventory/pricing/windows/sustitutos_form.h"
-#include "printing/account_variables.h"
 #include "printing/bar_codes.h"
 #include "printing/band_events.h"
-#include "printing/company_variables.h"
+#include "printing/document_variables.h"
 #include "printing/labels.h"
 #include "printing/master_fields.h"
-#include "printing/sales_variables.h"
 #include "printing/vat_book_variables.h"
 #include "printing/windows/mail_prompts.h"
 #include "printing/windows/reimpresion_documentos_form.h"
@@ -243,9 +241,7 @@ void RegisterProgramWindows(TCambio_Fecha* cambio_fecha) {
   // by the band events.
   TPreview_Form::InstallAsPreviewSeam();
   InstallBandEvents();
-  RegisterCompanyVariables();
-  RegisterSalesVariables();
-  RegisterAccountVariables();
+  RegisterDocumentVariables();
   InstallBarCodes();
   RegisterMasterFields();
   RegisterLabelVariables();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/pascal_format.h"
+#include "core/money.h"
 #include "printing/amount_words.h"
 
 namespace {
@@ -13,7 +14,9 @@ namespace {
 constexpr int kAmounts = 1000000;
 
 // Amounts spread over every group of digits, with cents.
-double AmountAt(int i) { return static_cast<double>((static_cast<long long>(i) * 7919LL) % 999999999LL) + (i % 100) / 100.0; }
+Currency AmountAt(int i) {
+  return Currency::FromScaled(((static_cast<long long>(i) * 7919LL) % 999999999LL) * Currency::kScale + (i % 100) * 100);
+}
 
 void BM_LettersBesideMask(benchmark::State& state) {
   double words = 0;

@@ -313,7 +313,8 @@ void BM_BandEvents(benchmark::State& state) {
   TVariableRegistry::Shared().Register(
       11, {{}, [](TPrintJob& job, const TVariableCall& call, LayoutComponent& c) {
              if (call.Index == 99) {
-               c.Caption = QString::number(TDocumentAmounts(job).GetSubTotal(1, job.Runner()->Document(), c, 0), 'f', 2);
+               c.Caption = QString::fromStdString(
+                   TDocumentAmounts(job).GetSubTotal(1, job.Runner()->Document(), c, Currency()).ToFixedString(2));
                return;
              }
              const RegItemsProducto& line = *(*job.ArrayItems)[static_cast<std::size_t>(job.PosItem - 1)].Item;

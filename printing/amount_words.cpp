@@ -2,7 +2,7 @@
 
 #include <QString>
 #include <array>
-#include <cmath>
+#include <cctype>
 #include <cstdint>
 
 #include "core/money.h"
@@ -124,19 +124,21 @@ std::string EnglishWords(int64_t whole) {
   return Finish(phrase);
 }
 
-std::string AsNumber(double amount, const std::string& mask) {
+std::string AsNumber(Currency amount, const std::string& mask) {
   return QString::fromStdString(Format(mask, {amount})).trimmed().toStdString();
 }
 
-std::string Words(bool es_moneda, double amount, const std::string& mask, double limit, bool english) {
-  if (!std::isfinite(amount) || std::fabs(amount) > limit) return AsNumber(amount, mask);
-  const Currency rounded = Currency::FromDouble(std::fabs(amount)).RoundTo(2);
-  if (rounded.ToDouble() > limit) return AsNumber(amount, mask);
+std::string Words(bool es_moneda, Currency amount, const std::string& mask, Currency limit, bool english) {
+  const bool negative = amount < Currency();
+  const Currency magnitude = negative ? -amount : amount;
+  if (magnitude > limit) return AsNumber(amount, mask);
+  const Currency rounded = magnitude.RoundTo(2);
+  if (rounded > limit) return AsNumber(amount, mask);
   const int64_t cents_scaled = rounded.Scaled() % Currency::kScale;
   const int64_t whole = rounded.Scaled() / Currency::kScale;
   const std::string cents = Digits(cents_scaled / 100, 2);
   std::string phrase = english ? EnglishWords(whole) : SpanishWords(whole);
-  if (amount < 0 && rounded != Currency()) phrase = (english ? "MINUS " : "MENOS ") + phrase;
+  if (negative && rounded != Currency()) phrase = (english ? "MINUS " : "MENOS ") + phrase;
   const char* joiner = english ? " AND " : " CON ";
   if (es_moneda) return phrase + joiner + cents + "/100";
   if (cents_scaled != 0) return phrase + joiner + cents;
@@ -145,10 +147,10 @@ std::string Words(bool es_moneda, double amount, const std::string& mask, double
 
 }  // namespace amount_words_internal
 
-std::string Letters(bool es_moneda, double amount, const std::string& mask) {
-  return amount_words_internal::Words(es_moneda, amount, mask, 999999999999.0, false);
+std::string Letters(bool es_moneda, Currency amount, const std::string& mask) {
+  return amount_words_internal::Words(es_moneda, amount, mask, Currency::FromInteger(999999999999), false);
 }
 
-std::string LettersDollar(bool es_moneda, double amount, const std::string& mask) {
-  return amount_words_internal::Words(es_moneda, amount, mask, 999999999.0, true);
+std::string LettersDollar(bool es_moneda, Currency amount, const std::string& mask) {
+  return amount_words_internal::Words(es_moneda, amount, mask, Currency::FromInteger(999999999), true);
 }

@@ -2,8 +2,10 @@
 // (Letters) and English (LettersDollar), for cheques, invoices and
 // receipts.
 //
-// The amount is rounded once, half away from zero, to two decimals; the
-// words and the cents both come from that value (1.999 reads "DOS"). A
+// The amount is the fixed-point amount itself, so the words and cents are
+// those of the decimal value (2.675 reads "CON 68/100" at any size). It is
+// rounded once, half away from zero, to two decimals; the words and the
+// cents both come from that value (1.999 reads "DOS"). A
 // negative amount reads "MENOS " (English "MINUS ") and the words of its
 // absolute value. Amounts past the words' range (Spanish above
 // 999 999 999 999, English above 999 999 999) print as numbers with
@@ -15,5 +17,7 @@
 
 #include <string>
 
-std::string Letters(bool es_moneda, double amount, const std::string& mask = "%16.2N");
-std::string LettersDollar(bool es_moneda, double amount, const std::string& mask = "%16.2N");
+#include "core/money.h"
+
+std::string Letters(bool es_moneda, Currency amount, const std::string& mask = "%16.2N");
+std::string LettersDollar(bool es_moneda, Currency amount, const std::string& mask = "%16.2N");

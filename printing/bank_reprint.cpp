@@ -156,7 +156,7 @@ std::vector<TKelvoRegCuentas> ListaCuentasBanco(const std::vector<TLineaCuentaBa
 }
 
 void AlignMontoLetras(Currency amount, RegEncOperacion& h) {
-  const std::string words = Letters(true, amount.ToDouble());
+  const std::string words = Letters(true, amount);
   std::size_t p = std::min(kCorteLetras, words.size());
   if (words.size() > kCorteLetras && words[kCorteLetras - 1] != ' ') {
     const std::size_t blank = words.find(' ', kCorteLetras);

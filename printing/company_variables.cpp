@@ -48,7 +48,7 @@ void AssignAddress(TPrintJob& job, TValueBinder& binder, const TVariableCall& ca
 }
 
 // The page-footer running total of an inventory variable, else the value.
-double SubTotal(TPrintJob& job, int variable, const LayoutComponent& component, double value) {
+Currency SubTotal(TPrintJob& job, int variable, const LayoutComponent& component, Currency value) {
   if (!job.Runner()) return value;
   return TDocumentAmounts(job).GetSubTotal(variable, job.Runner()->Document(), component, value);
 }
@@ -95,7 +95,7 @@ void AssignVariablesGlobales(TPrintJob& job, const TVariableCall& call, LayoutCo
     case 24: {
       TKelvoDataModules* data = job.Data();
       const bool open = data && data->BancosFiles.FM_MONEDAS.Active();
-      binder.ReviewMontoLetras(component, open ? GetCambioDolar(data->BancosFiles.FM_MONEDAS) : 0, true, true, u' ',
+      binder.ReviewMontoLetras(component, Currency::FromDouble(open ? GetCambioDolar(data->BancosFiles.FM_MONEDAS) : 0), true, true, u' ',
                                false);
       break;
     }
@@ -108,8 +108,8 @@ void AssignVariablesGlobales(TPrintJob& job, const TVariableCall& call, LayoutCo
     case 31: plain(Q(enc.Dep_SourceName)); break;
     case 32: plain(Q(enc.Proposito)); break;
     case 33: plain(Q(enc.AutorizadoPor)); break;
-    case 34: binder.ReviewMontoLetras(component, enc.TotalCosto.ToDouble(), false, false, u' ', false); break;
-    case 35: binder.ReviewMontoLetras(component, enc.TotalCostoReal.ToDouble(), true, false, u' ', false); break;
+    case 34: binder.ReviewMontoLetras(component, enc.TotalCosto, false, false, u' ', false); break;
+    case 35: binder.ReviewMontoLetras(component, enc.TotalCostoReal, true, false, u' ', false); break;
     case 36: plain(Q(enc.Total_PersonaContacto)); break;
     case 37: plain(Q(enc.Total_TelefonoContacto)); break;
     case 38: binder.AddMemoToComponent(false, component, enc.Total_DetalleComentario); break;
@@ -129,7 +129,7 @@ void AssignVariablesOperacionInventario(TPrintJob& job, const TVariableCall& cal
       case 0: text(enc.NumeroDocumento.str()); break;
       case 1: binder.ReviewBarDate(component, enc.TotalF_Emision); break;
       case 2:
-        binder.ReviewMontoLetras(component, SubTotal(job, 1, component, enc.TotalCosto.ToDouble()), true, true, u' ',
+        binder.ReviewMontoLetras(component, SubTotal(job, 1, component, enc.TotalCosto), true, true, u' ',
                                  false);
         break;
       case 3: text(enc.Dep_SourceName); break;
@@ -140,7 +140,7 @@ void AssignVariablesOperacionInventario(TPrintJob& job, const TVariableCall& cal
       case 8: text(enc.DescripClasify); break;
       case 9: binder.AddMemoToComponent(false, component, enc.Total_DetalleComentario); break;
       case 10:
-        binder.ReviewMontoLetras(component, SubTotal(job, 0, component, enc.TotalItems), false, false, u' ', false);
+        binder.ReviewMontoLetras(component, SubTotal(job, 0, component, Currency::FromInteger(enc.TotalItems)), false, false, u' ', false);
         break;
       case 11: text(enc.Total_CentroCosto); break;
       case 12: text(enc.Total_HoraEmision.empty() ? TimeToStr(Now()) : enc.Total_HoraEmision); break;

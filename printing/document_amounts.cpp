@@ -114,20 +114,20 @@ double TDocumentAmounts::GetSaldoCuenta(const std::string& code, int owner, int 
   return field == 0 ? Amount(balance) : field == 1 ? Amount(foreign) : 0;
 }
 
-double TDocumentAmounts::GetSubTotal(int variable, const LayoutDocument& document, const LayoutComponent& component,
-                                     double incoming) {
+Currency TDocumentAmounts::GetSubTotal(int variable, const LayoutDocument& document, const LayoutComponent& component,
+                                       Currency incoming) {
   const bool on_footer = component.BandIndex >= 0 && component.BandIndex < static_cast<int>(document.Bands.size()) &&
                          document.Bands[static_cast<std::size_t>(component.BandIndex)].Type == BandType::PageFooter;
   if (!on_footer) return incoming;
-  if (job_.SourceOpePrint == 27 || variable == 0) return job_.FormatEnc.TotalItems;
-  if (job_.FromFileUpdate) return Amount(job_.FormatEnc.TotalCosto);
+  if (job_.SourceOpePrint == 27 || variable == 0) return Currency::FromInteger(job_.FormatEnc.TotalItems);
+  if (job_.FromFileUpdate) return job_.FormatEnc.TotalCosto;
   bool modo_iva_cero = false;
   if (variable == 5 || variable == 43) {
     const std::optional<std::string> modo = settings_("MODO_IVA");
     modo_iva_cero = modo && *modo == "0";
   }
   const int serial_kind = static_cast<int>(job_.FormatEnc.SourceOpeSerial);
-  double sum = 0;
+  Currency sum;
   if (!job_.ArrayItems) return sum;
   for (const TDocumentEntry& entry : *job_.ArrayItems) {
     const RegItemsProducto* line = entry.Item.get();
@@ -182,12 +182,11 @@ double TDocumentAmounts::GetSubTotal(int variable, const LayoutDocument& documen
         break;
       case 52:
         if (line->VentaDetallada && line->Capacity != Currency())
-          sum += Amount(line->Cantidad) * Amount(line->PesoUnitario) * Amount(line->CantDescarga) /
-                 Amount(line->Capacity);
+          sum += Currency::MulDiv(line->Cantidad * line->PesoUnitario, line->CantDescarga, line->Capacity);
         break;
       default: break;
     }
-    if (field) sum += Amount(*field) * Amount(line->Cantidad);
+    if (field) sum += *field * line->Cantidad;
   }
   return sum;
 }

@@ -41,8 +41,10 @@ class TDocumentAmounts {
   double GetSaldoCuenta(const std::string& code, int owner, int selection, int field);
   // Page-footer subtotal of `variable` for a component of `document`: a
   // component on any other band answers `incoming`.
-  double GetSubTotal(int variable, const LayoutDocument& document, const LayoutComponent& component,
-                     double incoming);
+  // Each line's cost times quantity is the fixed-point product the line
+  // itself shows, so the footer adds up to the cent of the lines above it.
+  Currency GetSubTotal(int variable, const LayoutDocument& document, const LayoutComponent& component,
+                       Currency incoming);
   // The charge total named by `text` from its sixth character on.
   double GetSubTotalAutorizado(const QString& text) const;
   // The 1-based position of the first line of product `code` (ignoring

@@ -321,7 +321,7 @@ void AssignVariablesDetalleGuia(TPrintJob& job, int index, LayoutComponent& comp
     case 3: {
       const Currency quantity = Currency::FromDouble(line.CantidadOrden);
       const bool fraction = quantity != quantity.TruncTo(0);
-      TValueBinder(job).ReviewMontoLetras(component, quantity.ToDouble(), fraction, false, u' ', false);
+      TValueBinder(job).ReviewMontoLetras(component, quantity, fraction, false, u' ', false);
       break;
     }
     case 4: out::Text(job, component, line.DetallePresenta); break;

@@ -582,7 +582,7 @@ QString BuscarProveedor(TPrintJob& job, int a) {
 Currency CalcImpDolares(Currency base, Currency tax_amount, bool percent, Currency rate) {
   if (!(tax_amount > Currency())) return Currency();
   if (!percent) return rate;
-  const Currency value = Currency::FromDouble(base.ToDouble() * rate.ToDouble() / 100.0);
+  const Currency value = Currency::MulDiv(base, rate, Currency::FromInteger(100));
   return TruncDecimalAllow(true, value, Settings().DecimalAllowMto, true);
 }
 
@@ -674,15 +674,15 @@ void AssignVariablesOperacionesEtiquetas(TPrintJob& job, const TVariableCall& ca
     const auto date = [&](TDateTime value) {
       text(value > 0 ? QString::fromStdString(DateToStr(value)) : QString());
     };
-    const auto amount = [&](double value) { binder.ReviewMontoLetras(component, value, true, false, u' ', false); };
+    const auto amount = [&](Currency value) { binder.ReviewMontoLetras(component, value, true, false, u' ', false); };
     const bool nacional = job.NodoLocal && job.NodoLocal->DataFile.AlwaysMonedaNacional;
     const int index = call.Index;
     if (index >= 1 && index <= 12) {
-      amount(GetThePrecio(*label, (index + 1) / 2, index % 2 == 1 ? 0 : 1, nacional).ToDouble());
+      amount(GetThePrecio(*label, (index + 1) / 2, index % 2 == 1 ? 0 : 1, nacional));
       return;
     }
     if (index >= 30 && index <= 35) {
-      amount(GetThePrecio(*label, index - 29, 2, nacional).ToDouble());
+      amount(GetThePrecio(*label, index - 29, 2, nacional));
       return;
     }
     switch (index) {
@@ -698,9 +698,9 @@ void AssignVariablesOperacionesEtiquetas(TPrintJob& job, const TVariableCall& ca
       }
       case 18: text(label->EtqProveedor); break;
       case 19: text(BuscarProveedor(job, a)); break;
-      case 20: amount(label->CostoActualBs); break;
-      case 21: amount(label->CostoPromedioBs); break;
-      case 22: amount(label->CostoActualEx); break;
+      case 20: amount(Currency::FromDouble(label->CostoActualBs)); break;
+      case 21: amount(Currency::FromDouble(label->CostoPromedioBs)); break;
+      case 22: amount(Currency::FromDouble(label->CostoActualEx)); break;
       case 23: text(label->EtqCodigoUnico); break;
       case 24: {
         const QString filter = run.Products ? run.Products->Filter.Filter_Deposito.trimmed() : QString();
@@ -712,13 +712,13 @@ void AssignVariablesOperacionesEtiquetas(TPrintJob& job, const TVariableCall& ca
           stock = GetTotalDepositos(data->InventarioFiles.FT_INVDEPO, false, "FT_EXISTENCIA", place, "",
                                     label->EtqUsaDepositos, label->EtqRealCode.toStdString(), warehouse, warehouse == 0);
         }
-        binder.ReviewMontoLetras(component, stock, label->EtqUsaDecimales, true, u' ', false);
+        binder.ReviewMontoLetras(component, Currency::FromDouble(stock), label->EtqUsaDecimales, true, u' ', false);
         break;
       }
-      case 25: amount(label->EtqUndCompradas); break;
-      case 26: amount(label->EtqBsCompras); break;
-      case 27: amount(label->EtqUndVendidas); break;
-      case 28: amount(label->EtqBsVendidos); break;
+      case 25: amount(Currency::FromDouble(label->EtqUndCompradas)); break;
+      case 26: amount(Currency::FromDouble(label->EtqBsCompras)); break;
+      case 27: amount(Currency::FromDouble(label->EtqUndVendidas)); break;
+      case 28: amount(Currency::FromDouble(label->EtqBsVendidos)); break;
       case 29: date(label->EtqFechaCompra); break;
       default: break;
     }
@@ -743,7 +743,7 @@ void AssignVariablesOperacionesEtqCliente(TPrintJob& job, const TVariableCall& c
     const std::string code = S(*customers, "FC_CODIGO");
     static constexpr int selection[] = {1, 1, 0, 0, 2, 2};
     const double balance = TDocumentAmounts(job).GetSaldoCuenta(code, 1, selection[call.Index], call.Index % 2);
-    TValueBinder(job).ReviewMontoLetras(component, balance, true, true, u' ', false);
+    TValueBinder(job).ReviewMontoLetras(component, Currency::FromDouble(balance), true, true, u' ', false);
   } catch (const std::exception&) {
     // The component keeps what it had.
   }

@@ -220,7 +220,7 @@ void TLayoutFormulas::EvaluarFormula(const TVariableCall& call, LayoutComponent&
   }
   double value = 0;
   if (TryStrToFloat(Convert_Mask(result.toStdString(), 1), value)) {
-    binder_.ReviewMontoLetras(component, value, true, false, u' ', false);
+    binder_.ReviewMontoLetras(component, Currency::FromDouble(value), true, false, u' ', false);
   } else {
     write_text(result);
   }
@@ -299,7 +299,7 @@ void TLayoutFormulas::CalcSumatoria(int index, bool all_lines, const TVariableCl
     for (std::size_t n = all_lines ? 0 : current; n < nodes.size() && (all_lines || n == current); ++n) {
       clear();
       const double quantity = nodes[n].CantidadOrden;
-      binder_.ReviewMontoLetras(target, quantity, quantity != std::trunc(quantity), false, u' ', false);
+      binder_.ReviewMontoLetras(target, Currency::FromDouble(quantity), quantity != std::trunc(quantity), false, u' ', false);
       take();
     }
   } else if (family == 1 || family == 6 || family == 11 || family == 16 || family == 28) {

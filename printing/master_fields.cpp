@@ -261,7 +261,7 @@ void FindValueInFile(TPrintJob& job, const TMasterFieldList* list, nuxtor::TNUXT
     nuxtor::TField* source = table.FindField(field.toStdString());
     if (!source) return;
     TValueBinder binder(job);
-    const auto number = [&](double value, bool use_decimal) {
+    const auto number = [&](Currency value, bool use_decimal) {
       try {
         if (es_barra) binder.ElaborarCodigoBarra(component, QString::fromStdString(source->AsString()));
         else binder.ReviewMontoLetras(component, value, use_decimal, false, u' ', false);
@@ -277,7 +277,7 @@ void FindValueInFile(TPrintJob& job, const TMasterFieldList* list, nuxtor::TNUXT
       case nuxtor::ftInteger:
       case nuxtor::ftWord:
       case nuxtor::ftAutoInc:
-      case nuxtor::ftLargeint: number(static_cast<double>(source->AsLargeInt()), false); break;
+      case nuxtor::ftLargeint: number(Currency::FromInteger(source->AsLargeInt()), false); break;
       case nuxtor::ftBoolean:
         PutText(job, component, QString::fromStdString(Settings().SiNo[source->AsBoolean() ? 1 : 0]), es_barra);
         break;
@@ -285,7 +285,10 @@ void FindValueInFile(TPrintJob& job, const TMasterFieldList* list, nuxtor::TNUXT
       case nuxtor::ftCurrency:
       case nuxtor::ftBCD: {
         LayoutComponent probe;  // the presentation's answer only
-        number(source->AsFloat(), TieneDecimales(job, list, table, field, false, probe));
+        // A money field is read as the amount it holds, not through a double.
+        const Currency value = source->DataType() == nuxtor::ftFloat ? Currency::FromDouble(source->AsFloat())
+                                                                      : source->AsCurrency();
+        number(value, TieneDecimales(job, list, table, field, false, probe));
         break;
       }
       case nuxtor::ftDate:

@@ -156,14 +156,8 @@ bool TReprintDocumentLoader::InsertItemsControlados(TNUXTORTable& row, TReprinte
     default: break;
   }
   line->OrigenStatus = status;
-  line->OrigenTrans = r.I("FDI_TIPOOPERACION");
-  line->OrigenLinea = r.I("FDI_LINEA");
+  ReadStoredLineColumns(r, *line);
   line->CantOrigen = line->Cantidad;
-  line->UsaSeriales = r.B("FDI_USASERIALES");
-  line->UsaDepositos = r.B("FDI_USADEPOSITOS");
-  line->RandomPosTran = r.I("FDI_SERIALNUMBER");
-  line->DocumentoOrigen = Utf8Left(r.S("FDI_DOCUMENTO"), 20);
-  line->AutoIncOrigen = r.I("FDI_OPERACION_AUTOINCREMENT");
   if (r.B("FDI_EXISTEDETALLEDECOSTOS")) {
     // The line's own cost detail (an import): the fields a line keeps.
     const RegCostos stored = CostosFromImage(row.FieldByName("FDI_DETALLECOSTOSIMPORTACION")->AsBytes());
@@ -177,30 +171,8 @@ bool TReprintDocumentLoader::InsertItemsControlados(TNUXTORTable& row, TReprinte
   line->MontoImpuesto1 = s.Impuesto1 ? r.C("FDI_MONTOIMPUESTO1") : Currency();
   line->IVA2 = s.Impuesto2 ? r.C("FDI_IMPUESTO2") : Currency();
   line->MontoImpuesto2 = s.Impuesto2 ? r.C("FDI_MONTOIMPUESTO2") : Currency();
-  line->IVA1PORCENT = r.B("FDI_PORCENTIMPUESTO1");
-  line->IVA2PORCENT = r.B("FDI_PORCENTIMPUESTO2");
-  line->OrigenPrice = r.I("FDI_ORIGENPRICE");
-  line->DescuentoParcial = r.C("FDI_PORCENTDESCPARCIAL");
-  line->DescuentoParcialMonto = r.C("FDI_DESCUENTOPARCIAL");
-  line->PrecioSinDescuento = r.C("FDI_PRECIOSINDESCUENTO");
-  line->PrecioConDescuento = r.C("FDI_PRECIOCONDESCUENTO");
-  line->PrecioDeVenta = r.C("FDI_PRECIODEVENTA");
-  line->RoundDesctParcial = r.I("FDI_ROUNDDESCTPARCIAL");
-  line->CantDescarga = r.C("FDI_UNDDESCARGA");
-  line->Capacity = r.C("FDI_UNDCAPACIDAD");
-  line->VentaDetallada = r.B("FDI_UNDDETALLADA");
-  line->PosIndexPrices = r.I("FDI_INDEXPRICES");
-  line->PartesUsanSeriales = r.B("FDI_PARTESUSANSERIALES");
-  line->RealCostoEnVentas = r.C("FDI_COSTODEVENTAS");
   line->CostoActualMonedaBs = r.C("FDI_COSTOACTUALNACIONAL");
   line->CostoActualMonedaUS = r.C("FDI_COSTOACTUALEXT");
-  line->NombreOferta = Utf8Left(r.S("FDI_DESCRIPCIONOFERTA"), 100);
-  line->PriceForComision = r.I("FDI_PRICEFORCOMISION");
-  line->TipoComision = static_cast<uint8_t>(r.I("FDI_TIPODECOMISION"));
-  line->Comision_Fija = r.C("FDI_COMISIONFIJA");
-  line->Comision_FijaP = r.B("FDI_COMISIONFIJAP");
-  line->VendedorAsignado = r.S("FDI_VENDEDORASIGNADO");
-  line->CentroDeCosto = r.S("FDI_CTOCOSTOSTR");
   // The memo (GrabarMemoDetalle): a "?" description takes the first line;
   // the lines up to the first empty one, at most 21, go to the line.
   const std::string memo = row.FieldByName("FDI_MEMODETALLE")->AsString();

@@ -126,13 +126,11 @@ const RegItemsProducto* TSalesVariables::Line(int position) const {
 
 Currency TSalesVariables::SubTotal(int code, const LayoutComponent& component, Currency amount) const {
   if (!job_.Runner()) return amount;
-  const double total =
-      TDocumentAmounts(job_).GetSubTotal(code, job_.Runner()->Document(), component, amount.ToDouble());
-  return Currency::FromDouble(total);
+  return TDocumentAmounts(job_).GetSubTotal(code, job_.Runner()->Document(), component, amount);
 }
 
 void TSalesVariables::Amount(LayoutComponent& component, Currency value, bool es_moneda, QChar suffix) {
-  TValueBinder(job_).ReviewMontoLetras(component, value.ToDouble(), true, es_moneda, suffix, false);
+  TValueBinder(job_).ReviewMontoLetras(component, value, true, es_moneda, suffix, false);
 }
 
 void TSalesVariables::Text(LayoutComponent& component, const QString& text) {
@@ -140,7 +138,7 @@ void TSalesVariables::Text(LayoutComponent& component, const QString& text) {
 }
 
 void TSalesVariables::Quantity(LayoutComponent& component, Currency value, bool decimal) {
-  TValueBinder(job_).ReviewMontoLetras(component, value.ToDouble(), decimal, false, u' ', decimal);
+  TValueBinder(job_).ReviewMontoLetras(component, value, decimal, false, u' ', decimal);
 }
 
 // ---- Currency conversion.
@@ -281,9 +279,9 @@ Currency TSalesVariables::GetCancelado(int mode, int kind_code, bool review_fact
   if (review_factor) value = ReviewFactor(value, apply_factor, g);
   if (component) {
     if (apply_factor) {
-      TValueBinder(job_).ReviewMontoLetras(*component, Times(value, g).ToDouble(), true, true, suffix, false);
+      TValueBinder(job_).ReviewMontoLetras(*component, Times(value, g), true, true, suffix, false);
     } else {
-      TValueBinder(job_).ReviewMontoLetras(*component, raw.ToDouble(), false, false, suffix, false);
+      TValueBinder(job_).ReviewMontoLetras(*component, raw, false, false, suffix, false);
     }
     return Currency();
   }
@@ -531,7 +529,7 @@ void TSalesVariables::AssignVariablesOperacionesVenta(int index, LayoutComponent
     sub_conv(code, by_rate);
   };
   const auto integer = [&](Currency value) {
-    binder.ReviewMontoLetras(component, value.ToDouble(), false, false, u' ', false);
+    binder.ReviewMontoLetras(component, value, false, false, u' ', false);
   };
   try {
     switch (index) {
@@ -815,7 +813,7 @@ void TSalesVariables::AssignVariablesDetalleVentas(int position, int index, Layo
         break;
       case 51: {
         const Currency value = Over(Times(line->Cantidad, line->CantDescarga), FindCapacidad());
-        binder.ReviewMontoLetras(component, value.ToDouble(), line->_Decimal, false, u' ', false);
+        binder.ReviewMontoLetras(component, value, line->_Decimal, false, u' ', false);
         break;
       }
       default: break;

@@ -223,34 +223,39 @@ bool TValueBinder::OkShowBsF() {
   return !QFileInfo::exists(QString::fromStdString(ResolvePath(DataFolder() + "qzConversion.Dat")));
 }
 
-QString TValueBinder::Masked(const QString& mask, double amount) const {
-  return QString::fromStdString(Format(mask.toStdString(), {Currency::FromDouble(amount)})).trimmed();
+QString TValueBinder::Masked(const QString& mask, Currency amount) const {
+  return QString::fromStdString(Format(mask.toStdString(), {amount})).trimmed();
 }
 
-QString TValueBinder::ProcesarMascara(LayoutComponent& component, double amount, const QString& mask, QChar suffix) {
+namespace {
+
+// The amount as FloatToStr writes it: every significant decimal, none
+// trailing, the settings' separator.
+std::string PlainAmount(Currency amount) { return amount.ToPlainString(FormatSettings().DecimalSeparator); }
+
+}  // namespace
+
+QString TValueBinder::ProcesarMascara(LayoutComponent& component, Currency amount, const QString& mask, QChar suffix) {
   const std::string digits_mask = job_.NodoLocal ? job_.NodoLocal->DataFile.MascaraNumerica.str() : std::string();
-  if (digits_mask.size() != 10)
-    return Masked(GetRealMask(component, mask), GetRealMonto(component, Currency::FromDouble(amount)).ToDouble()) +
-           suffix;
-  const std::string plain = FloatToStr(GetRealMonto(component, Currency::FromDouble(amount)).ToDouble());
+  if (digits_mask.size() != 10) return Masked(GetRealMask(component, mask), GetRealMonto(component, amount)) + suffix;
+  const std::string plain = PlainAmount(GetRealMonto(component, amount));
   QString out;
   for (const char c : plain)
     out += (c >= '0' && c <= '9') ? QChar::fromLatin1(digits_mask[static_cast<std::size_t>(c - '0')]) : QChar::fromLatin1(c);
   return out;
 }
 
-void TValueBinder::ReviewMontoLetras(LayoutComponent& component, double amount, bool use_decimal, bool es_moneda,
+void TValueBinder::ReviewMontoLetras(LayoutComponent& component, Currency amount, bool use_decimal, bool es_moneda,
                                      QChar es_porcent, bool es_existencia) {
   const QString mask = !use_decimal ? job_.FormatEnteros : es_existencia ? job_.FormatExistencia : job_.FormatNumero;
   try {
     if (component.Class != ComponentClass::Label) {
-      ElaborarCodigoBarra(component, QString::fromStdString(FloatToStr(amount)));
+      ElaborarCodigoBarra(component, QString::fromStdString(PlainAmount(amount)));
       return;
     }
     const QChar marker = GetIndexConvert(component);
     if (marker.isNull()) {
-      const Currency value = GetRealMonto(component, Currency::FromDouble(amount));
-      component.Caption = Masked(GetRealMask(component, mask), value.ToDouble()) + es_porcent;
+      component.Caption = Masked(GetRealMask(component, mask), GetRealMonto(component, amount)) + es_porcent;
       return;
     }
     QString text;
@@ -265,9 +270,8 @@ void TValueBinder::ReviewMontoLetras(LayoutComponent& component, double amount, 
       text = ProcesarMascara(component, amount, mask, es_porcent);
     } else {
       // Without a configured factor, the bolívar fuerte's (1,000).
-      const Currency value = OkShowBsF() ? ConversionBancoCentraVzla(GetFactorReconversion(1000),
-                                                                       Currency::FromDouble(amount))
-                                         : Currency::FromDouble(amount);
+      const Currency value =
+          OkShowBsF() ? ConversionBancoCentraVzla(GetFactorReconversion(1000), amount) : amount;
       text = QString::fromStdString(Format(mask.toStdString(), {value})).trimmed();
     }
     component.Caption = text;

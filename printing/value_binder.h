@@ -97,8 +97,9 @@ class TValueBinder {
   void ReviewBarDate(LayoutComponent& component, TDateTime date);
   // An amount, with the integer mask (use_decimal false), the quantity
   // mask (es_existencia) or the amount mask, the label's marker and the
-  // suffix `es_porcent` (a blank or "%").
-  void ReviewMontoLetras(LayoutComponent& component, double amount, bool use_decimal, bool es_moneda,
+  // suffix `es_porcent` (a blank or "%"). The amount stays fixed-point
+  // down to the words and the mask, so no cent is lost on the way.
+  void ReviewMontoLetras(LayoutComponent& component, Currency amount, bool use_decimal, bool es_moneda,
                          QChar es_porcent, bool es_existencia);
   // Memo lines: the given lines, or the current account line's
   // description (inc_cuentas, when its first line is not empty).
@@ -118,8 +119,8 @@ class TValueBinder {
  private:
   bool LabelKind() const;
   void KeepMarker(LayoutComponent& component, QChar marker) const;
-  QString ProcesarMascara(LayoutComponent& component, double amount, const QString& mask, QChar suffix);
-  QString Masked(const QString& mask, double amount) const;
+  QString ProcesarMascara(LayoutComponent& component, Currency amount, const QString& mask, QChar suffix);
+  QString Masked(const QString& mask, Currency amount) const;
 
   TPrintJob& job_;
   LayoutDocument* document_;

@@ -25,15 +25,15 @@ void Memo(TPrintJob& job, LayoutComponent& component, const ArrayDetalle& lines,
 }
 
 void Amount(TPrintJob& job, LayoutComponent& component, Currency value, bool es_moneda, QChar suffix) {
-  TValueBinder(job).ReviewMontoLetras(component, value.ToDouble(), true, es_moneda, suffix, false);
+  TValueBinder(job).ReviewMontoLetras(component, value, true, es_moneda, suffix, false);
 }
 
 void Integer(TPrintJob& job, LayoutComponent& component, Currency value) {
-  TValueBinder(job).ReviewMontoLetras(component, value.ToDouble(), false, false, u' ', false);
+  TValueBinder(job).ReviewMontoLetras(component, value, false, false, u' ', false);
 }
 
 void Quantity(TPrintJob& job, LayoutComponent& component, Currency value, bool decimal) {
-  TValueBinder(job).ReviewMontoLetras(component, value.ToDouble(), decimal, false, u' ', decimal);
+  TValueBinder(job).ReviewMontoLetras(component, value, decimal, false, u' ', decimal);
 }
 
 void FractionQuantity(TPrintJob& job, LayoutComponent& component, Currency value) {
@@ -43,8 +43,7 @@ void FractionQuantity(TPrintJob& job, LayoutComponent& component, Currency value
 
 Currency SubTotal(TPrintJob& job, int code, const LayoutComponent& component, Currency amount) {
   if (!job.Runner()) return amount;
-  return Currency::FromDouble(
-      TDocumentAmounts(job).GetSubTotal(code, job.Runner()->Document(), component, amount.ToDouble()));
+  return TDocumentAmounts(job).GetSubTotal(code, job.Runner()->Document(), component, amount);
 }
 
 QString HoraEmision(const RegEncOperacion& header) {

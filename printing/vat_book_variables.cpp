@@ -30,7 +30,7 @@ class TBookValues {
     return &document->Bands[static_cast<std::size_t>(component_.BandIndex)];
   }
 
-  void Amount(Currency value) { binder_.ReviewMontoLetras(component_, value.ToDouble(), true, true, u' ', false); }
+  void Amount(Currency value) { binder_.ReviewMontoLetras(component_, value, true, true, u' ', false); }
   void Text(const QString& text) { binder_.ReviewBarCode(component_, text); }
   void Date(TDateTime date) { binder_.ReviewBarDate(component_, date); }
 

@@ -28,6 +28,45 @@ void SplitMemoLines(std::string_view text, ArrayDetalle& lines);
 // final line break.
 void ReadStoredHeader(nuxtor::TNUXTORTable& table, RegEncOperacion& header);
 
+// The columns of a stored item row that a line in memory takes as they
+// are, read alike when a window takes the document over and when it is
+// reprinted: origin, serial and warehouse flags, tax percentage flags,
+// prices and discounts, units, commission, salesman, cost centre. Taxes,
+// costs, quantities and the authorised person depend on the reader and
+// stay with it. `row` answers S, I, B and C by column name.
+template <class Row>
+void ReadStoredLineColumns(const Row& row, RegItemsProducto& line) {
+  line.OrigenTrans = row.I("FDI_TIPOOPERACION");
+  line.OrigenLinea = row.I("FDI_LINEA");
+  line.UsaSeriales = row.B("FDI_USASERIALES");
+  line.UsaDepositos = row.B("FDI_USADEPOSITOS");
+  line.RandomPosTran = row.I("FDI_SERIALNUMBER");
+  line.DocumentoOrigen = row.S("FDI_DOCUMENTO");
+  line.AutoIncOrigen = row.I("FDI_OPERACION_AUTOINCREMENT");
+  line.IVA1PORCENT = row.B("FDI_PORCENTIMPUESTO1");
+  line.IVA2PORCENT = row.B("FDI_PORCENTIMPUESTO2");
+  line.OrigenPrice = row.I("FDI_ORIGENPRICE");
+  line.DescuentoParcial = row.C("FDI_PORCENTDESCPARCIAL");
+  line.DescuentoParcialMonto = row.C("FDI_DESCUENTOPARCIAL");
+  line.PrecioSinDescuento = row.C("FDI_PRECIOSINDESCUENTO");
+  line.PrecioConDescuento = row.C("FDI_PRECIOCONDESCUENTO");
+  line.PrecioDeVenta = row.C("FDI_PRECIODEVENTA");
+  line.RoundDesctParcial = row.I("FDI_ROUNDDESCTPARCIAL");
+  line.CantDescarga = row.C("FDI_UNDDESCARGA");
+  line.Capacity = row.C("FDI_UNDCAPACIDAD");
+  line.VentaDetallada = row.B("FDI_UNDDETALLADA");
+  line.PosIndexPrices = row.I("FDI_INDEXPRICES");
+  line.PartesUsanSeriales = row.B("FDI_PARTESUSANSERIALES");
+  line.RealCostoEnVentas = row.C("FDI_COSTODEVENTAS");
+  line.NombreOferta = row.S("FDI_DESCRIPCIONOFERTA");
+  line.PriceForComision = row.I("FDI_PRICEFORCOMISION");
+  line.TipoComision = static_cast<uint8_t>(row.I("FDI_TIPODECOMISION"));
+  line.Comision_Fija = row.C("FDI_COMISIONFIJA");
+  line.Comision_FijaP = row.B("FDI_COMISIONFIJAP");
+  line.VendedorAsignado = row.S("FDI_VENDEDORASIGNADO");
+  line.CentroDeCosto = row.S("FDI_CTOCOSTOSTR");
+}
+
 // FindDeposito: a warehouse's description by its code (empty when there is
 // none); the table's index is left as it was.
 std::string StoredWarehouseName(nuxtor::TNUXTORTable& warehouses, int32_t code);

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "core/data/data_modules.h"
+#include "core/data/stored_document.h"
 #include "core/data/table_state_guard.h"
 #include "core/kelvo_library.h"
 #include "core/menu_tables.h"
@@ -331,18 +332,12 @@ bool TKelvoTrasladosForm::InsertItemsControlados(TNUXTORTable& row, bool& pass_a
   // Step 10.
   BuildCostoNodo(line->CostoReal, line->CostoPrecio);
   line->OrigenStatus = status;
-  line->OrigenTrans = r.I("FDI_TIPOOPERACION");
-  line->OrigenLinea = r.I("FDI_LINEA");
+  ReadStoredLineColumns(r, *line);
   line->CantOrigen = line->Cantidad;
-  line->UsaSeriales = r.B("FDI_USASERIALES");
-  line->UsaDepositos = r.B("FDI_USADEPOSITOS");
-  line->RandomPosTran = r.I("FDI_SERIALNUMBER");
-  line->DocumentoOrigen = r.S("FDI_DOCUMENTO");
   if (nuxtor::TField* pos = products.FindField("FI_POSENTREGA"); pos != nullptr && pos->AsBoolean()) {
     line->ActivePosVenta = r.I("FDI_AUTOINCREMENT");
     if (row.TableName().find("HIST_") != std::string::npos) line->OrigenPathHistoria = row.DatabaseName();
   }
-  line->AutoIncOrigen = r.I("FDI_OPERACION_AUTOINCREMENT");
   if (r.B("FDI_EXISTEDETALLEDECOSTOS"))
     line->NewCostos = InsertDetalleDeCostos(row.FieldByName("FDI_DETALLECOSTOSIMPORTACION")->AsBytes(),
                                             line->RealCode.str(), CostosProducto);
@@ -352,33 +347,11 @@ bool TKelvoTrasladosForm::InsertItemsControlados(TNUXTORTable& row, bool& pass_a
   const Currency tax1 = exempt * Currency::FromInteger(s.Impuesto1 ? 1 : 0);
   const Currency tax2 = exempt * Currency::FromInteger(s.Impuesto2 ? 1 : 0);
   line->IVA1 = r.C("FDI_IMPUESTO1") * tax1;
-  line->IVA1PORCENT = r.B("FDI_PORCENTIMPUESTO1");
   line->MontoImpuesto1 = r.C("FDI_MONTOIMPUESTO1") * tax1;
   line->IVA2 = r.C("FDI_IMPUESTO2") * tax2;
-  line->IVA2PORCENT = r.B("FDI_PORCENTIMPUESTO2");
   line->MontoImpuesto2 = r.C("FDI_MONTOIMPUESTO2") * tax2;
-  line->OrigenPrice = r.I("FDI_ORIGENPRICE");
-  line->DescuentoParcial = r.C("FDI_PORCENTDESCPARCIAL");
-  line->DescuentoParcialMonto = r.C("FDI_DESCUENTOPARCIAL");
-  line->PrecioSinDescuento = r.C("FDI_PRECIOSINDESCUENTO");
-  line->PrecioConDescuento = r.C("FDI_PRECIOCONDESCUENTO");
-  line->PrecioDeVenta = r.C("FDI_PRECIODEVENTA");
-  line->RoundDesctParcial = r.I("FDI_ROUNDDESCTPARCIAL");
-  line->CantDescarga = r.C("FDI_UNDDESCARGA");
-  line->Capacity = r.C("FDI_UNDCAPACIDAD");
-  line->VentaDetallada = r.B("FDI_UNDDETALLADA");
-  line->PosIndexPrices = r.I("FDI_INDEXPRICES");
-  line->PartesUsanSeriales = r.B("FDI_PARTESUSANSERIALES");
-  line->RealCostoEnVentas = r.C("FDI_COSTODEVENTAS");
   if (r.Find("FDI_COSTOACTUALNACIONAL") != nullptr) line->CostoActualMonedaBs = r.C("FDI_COSTOACTUALNACIONAL");
   if (r.Find("FDI_COSTOACTUALEXT") != nullptr) line->CostoActualMonedaUS = r.C("FDI_COSTOACTUALEXT");
-  line->NombreOferta = r.S("FDI_DESCRIPCIONOFERTA");
-  line->PriceForComision = r.I("FDI_PRICEFORCOMISION");
-  line->TipoComision = static_cast<uint8_t>(r.I("FDI_TIPODECOMISION"));
-  line->Comision_Fija = r.C("FDI_COMISIONFIJA");
-  line->Comision_FijaP = r.B("FDI_COMISIONFIJAP");
-  line->VendedorAsignado = r.S("FDI_VENDEDORASIGNADO");
-  line->CentroDeCosto = r.S("FDI_CTOCOSTOSTR");
   line->KeyAutorizado = r.I("FDI_AUTORIZADO");
   if (r.Find("FDI_TOTALPESO") != nullptr)
     line->PesoUnitario = Currency::FromDouble(p("FI_PESOPRODUCTO")->AsFloat());

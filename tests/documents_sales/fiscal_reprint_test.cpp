@@ -10,8 +10,11 @@
 #include "documents/sales/fiscal_reprint.h"
 #include "fiscal/qz_printer_fiscal.h"
 #include "tests/core/core_fixture.h"
+#include "tests/documents_sales/fiscal_item_line.h"
 
 namespace {
+
+using fiscal_sale_test::Line;
 
 class FiscalReprintTest : public CoreTest {
  protected:
@@ -37,18 +40,6 @@ class FiscalReprintTest : public CoreTest {
     doc.Header.TotalF_Vencimiento = 46000;
     doc.Header.Total_DetalleComentario[0] = "Gracias";
     doc.Items.push_back(Line("P1", "Arroz", "2", "100", "16", 11));
-  }
-  static RegItemsProducto Line(const char* code, const char* name, const char* q, const char* price,
-                               const char* rate, int32_t random) {
-    RegItemsProducto l;
-    l.RealCode = code;
-    l.DetalleDescr = name;
-    l.Cantidad = Curr(q);
-    l.PrecioSinDescuento = l.PrecioConDescuento = Curr(price);
-    l.IVA1 = Curr(rate);
-    l.MontoImpuesto1 = (l.PrecioConDescuento * l.IVA1 / Curr("100")).RoundTo(2);
-    l.RandomPosTran = random;
-    return l;
   }
   static RegFormadePago Paid(int32_t kind, const char* amount) {
     RegFormadePago p;

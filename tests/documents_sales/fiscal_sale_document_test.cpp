@@ -10,8 +10,11 @@
 #include "documents/sales/fiscal_ticket.h"
 #include "fiscal/qz_printer_fiscal.h"
 #include "tests/core/core_fixture.h"
+#include "tests/documents_sales/fiscal_item_line.h"
 
 namespace {
+
+using fiscal_sale_test::Line;
 
 class FiscalSaleTest : public CoreTest {
  protected:
@@ -40,18 +43,6 @@ class FiscalSaleTest : public CoreTest {
     sale.Contacto = "José Pérez";
     sale.Fiscal2 = "V-12345678";
     sale.Pagos = {{0, 0, " ", Curr("20")}, {0, 3, "Visa 1234", Curr("5")}};
-  }
-  static RegItemsProducto Line(const char* code, const char* name, const char* q, const char* price,
-                               const char* rate, int32_t random) {
-    RegItemsProducto l;
-    l.RealCode = code;
-    l.DetalleDescr = name;
-    l.Cantidad = Curr(q);
-    l.PrecioSinDescuento = l.PrecioConDescuento = Curr(price);
-    l.IVA1 = Curr(rate);
-    l.MontoImpuesto1 = (l.PrecioConDescuento * l.IVA1 / Curr("100")).RoundTo(2);
-    l.RandomPosTran = random;
-    return l;
   }
   static void Amount(TAmountEdit& edit, const char* text) {
     edit.Text = text;

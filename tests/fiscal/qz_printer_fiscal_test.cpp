@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "fiscal/qz_printer_fiscal.h"
+#include "tests/fiscal/facade_line.h"
 #include "tests/fiscal/fiscal_fixture.h"
 #include "tests/fiscal/printer_simulator_bematech.h"
 #include "tests/fiscal/printer_simulator_bmc.h"
@@ -18,26 +19,6 @@ namespace fiscal_test {
 namespace {
 
 using Fields = std::vector<std::string>;
-
-Currency Amount(const char* text) { return StrToCurr(text); }
-
-// The facade of a station whose printer is a simulator; the facade's own
-// port runs on the simulated clock.
-template <class Simulator>
-struct FacadeLine {
-  Simulator printer;
-  std::unique_ptr<TSimulatedClock> clock;
-  std::unique_ptr<TqzPrinterFiscal> facade;
-
-  FacadeLine() {
-    SetComDevicePath(1, printer.SlavePath());
-    facade = std::make_unique<TqzPrinterFiscal>([this](TSerialPort& port) -> TTickClock& {
-      clock = std::make_unique<TSimulatedClock>(printer, port);
-      return *clock;
-    });
-  }
-  TPrinter_Fiscal& driver() { return *facade->LocalPrinter_Fiscal; }
-};
 
 // A stand-in for the classic formatter: open, one item per line, the
 // payment, and the close with the payment lines and the foot.
@@ -230,7 +211,7 @@ TEST_F(FacadeTest, WithoutAPrinterAReceiptIsRefusedAndTheDocumentEmptied) {
 
 TEST_F(FacadeTest, AClassicReceiptReachesThePrinterWholeAndAdvancesTheCounter) {
   Station(7);
-  FacadeLine<TClassicPrinterSimulator> line;
+  TFacadeLine<TClassicPrinterSimulator> line;
   ASSERT_TRUE(line.facade->OkDataFiscal());
   line.facade->Formateadores[TFamiliaFiscal::Clasica] = HarnessClassicFormatter;
   FillSale(*line.facade);
@@ -261,7 +242,7 @@ TEST_F(FacadeTest, AClassicReceiptReachesThePrinterWholeAndAdvancesTheCounter) {
 
 TEST_F(FacadeTest, AReprintPrintsTheDocumentNumberAndNeverAdvancesTheCounter) {
   Station(7);
-  FacadeLine<TClassicPrinterSimulator> line;
+  TFacadeLine<TClassicPrinterSimulator> line;
   line.facade->Formateadores[TFamiliaFiscal::Clasica] = HarnessClassicFormatter;
   FillSale(*line.facade);
 
@@ -274,7 +255,7 @@ TEST_F(FacadeTest, AReprintPrintsTheDocumentNumberAndNeverAdvancesTheCounter) {
 
 TEST_F(FacadeTest, ARefusedItemFailsTheReceiptAndKeepsTheCounter) {
   Station(7);
-  FacadeLine<TClassicPrinterSimulator> line;
+  TFacadeLine<TClassicPrinterSimulator> line;
   line.facade->Formateadores[TFamiliaFiscal::Clasica] = HarnessClassicFormatter;
   FillSale(*line.facade);
   TScript ok, refused;
@@ -292,7 +273,7 @@ TEST_F(FacadeTest, ARefusedItemFailsTheReceiptAndKeepsTheCounter) {
 
 TEST_F(FacadeTest, AFormatterExceptionPassesWithTheDocumentEmptiedAndNoCounter) {
   Station(7);
-  FacadeLine<TClassicPrinterSimulator> line;
+  TFacadeLine<TClassicPrinterSimulator> line;
   line.facade->Formateadores[TFamiliaFiscal::Clasica] = [](TqzPrinterFiscal&, TProgresoFiscal*, bool) {
     throw std::runtime_error("falla");
   };
@@ -306,7 +287,7 @@ TEST_F(FacadeTest, ReceiptsRefusedBeforeTheyOpen) {
   // A family whose formatter is not built yet.
   {
     Station(9);
-    FacadeLine<TVMaxPrinterSimulator> line;
+    TFacadeLine<TVMaxPrinterSimulator> line;
     line.facade->Formateadores.erase(TFamiliaFiscal::VMax);
     FillSale(*line.facade);
     EXPECT_FALSE(line.facade->ElaborarComprobanteFiscal(nullptr, true, "1", true));
@@ -315,7 +296,7 @@ TEST_F(FacadeTest, ReceiptsRefusedBeforeTheyOpen) {
     EXPECT_TRUE(line.printer.Frames.empty());
   }
   Station(7);
-  FacadeLine<TClassicPrinterSimulator> line;
+  TFacadeLine<TClassicPrinterSimulator> line;
   line.facade->Formateadores[TFamiliaFiscal::Clasica] = HarnessClassicFormatter;
   // A text the printer's code page lacks.
   FillSale(*line.facade);
@@ -334,7 +315,7 @@ TEST_F(FacadeTest, ReceiptsRefusedBeforeTheyOpen) {
 
 TEST_F(FacadeTest, AFactoryPrinterThatDoesNotAnswerItsStatusPrintsNothing) {
   Station(12);
-  FacadeLine<TBMCPrinterSimulator> line;
+  TFacadeLine<TBMCPrinterSimulator> line;
   bool formatted = false;
   line.facade->Formateadores[TFamiliaFiscal::Factory] = [&](TqzPrinterFiscal&, TProgresoFiscal*, bool) {
     formatted = true;
@@ -351,7 +332,7 @@ TEST_F(FacadeTest, AFactoryPrinterThatDoesNotAnswerItsStatusPrintsNothing) {
 
 TEST_F(FacadeTest, ABematechReceiptLeftOpenIsVoidedAndCounted) {
   Station(3);
-  FacadeLine<TBematechPrinterSimulator> line;
+  TFacadeLine<TBematechPrinterSimulator> line;
   line.printer.ReceiptOpen = true;
   line.facade->VerificarComprobanteAbierto();
   ASSERT_EQ(line.printer.Frames.size(), 3u);
@@ -377,7 +358,7 @@ TEST_F(FacadeTest, TheCompanysPaymentFormsReachThePaymentLines) {
     int reads = 0;
   } forms;
   Station(13);
-  FacadeLine<TEpsonPrinterSimulator> line;
+  TFacadeLine<TEpsonPrinterSimulator> line;
   line.facade->SetDatosEmpresa(&forms);
   AFormadePago payments{};
   payments[0].OrigenPago = 1;
@@ -395,7 +376,7 @@ TEST_F(FacadeTest, TheCompanysPaymentFormsReachThePaymentLines) {
 
 TEST_F(FacadeTest, DelayImpresionWaitsItsTicksAndLetsTheWindowWork) {
   Station(9);
-  FacadeLine<TVMaxPrinterSimulator> line;
+  TFacadeLine<TVMaxPrinterSimulator> line;
   int calls = 0;
   line.facade->ProcesarMensajes = [&] { ++calls; };
   std::int64_t start = line.clock->Ticks();
@@ -410,7 +391,7 @@ template <class Simulator>
 void CheckZClose(int model, std::function<void(Simulator&)> refuse, const std::string& message,
                  std::function<RegNodoEstacion()> stored) {
   SCOPED_TRACE(model);
-  FacadeLine<Simulator> line;
+  TFacadeLine<Simulator> line;
   ASSERT_TRUE(line.facade->OkDataFiscal());
   EXPECT_TRUE(CorteZ(*line.facade)) << line.facade->DisplayMsgError();
   EXPECT_EQ(stored().ProximoReporteZ, 8);

@@ -14,6 +14,7 @@
 #include "core/environment.h"
 #include "core/settings.h"
 #include "fiscal/qz_printer_fiscal.h"
+#include "tests/fiscal/facade_line.h"
 #include "tests/fiscal/fiscal_fixture.h"
 #include "tests/fiscal/printer_simulator_bematech.h"
 #include "tests/fiscal/printer_simulator_bmc.h"
@@ -21,31 +22,6 @@
 #include "tests/support/temp_dir.h"
 
 namespace fiscal_test {
-
-inline Currency Amount(const char* text) { return StrToCurr(text); }
-
-// The facade of a station whose printer is a simulator; the facade's own
-// port runs on the simulated clock.
-template <class Simulator>
-struct TFacadeLine {
-  Simulator printer;
-  std::unique_ptr<TSimulatedClock> clock;
-  std::unique_ptr<TqzPrinterFiscal> facade;
-
-  TFacadeLine() {
-    SetComDevicePath(1, printer.SlavePath());
-    facade = std::make_unique<TqzPrinterFiscal>([this](TSerialPort& port) -> TTickClock& {
-      clock = std::make_unique<TSimulatedClock>(printer, port);
-      return *clock;
-    });
-  }
-  TPrinter_Fiscal& driver() { return *facade->LocalPrinter_Fiscal; }
-  // Lets the printer read what was sent last without a wait after it.
-  void Drain() {
-    while (printer.Pump(*facade->LocalPort, clock->Ticks())) {
-    }
-  }
-};
 
 // The company data the facade reads: payment forms, MODO_IVA, reductions.
 class TEmpresaDePrueba : public TDatosFiscalesEmpresa {

@@ -343,17 +343,17 @@ TEST_F(DocumentAmountsTest, SubtotalsTotalsAndMarkers) {
   });
   const LayoutComponent& footer = On(footer_);
   const LayoutComponent& summary = On(summary_);
-  EXPECT_DOUBLE_EQ(amounts.GetSubTotal(1, document_, footer, 0), 380.0);
-  EXPECT_DOUBLE_EQ(amounts.GetSubTotal(1, document_, summary, 12.5), 12.5);
-  EXPECT_DOUBLE_EQ(amounts.GetSubTotal(8, document_, footer, 0), 32.0);
+  EXPECT_EQ(amounts.GetSubTotal(1, document_, footer, Curr("0")), Curr("380.0"));
+  EXPECT_EQ(amounts.GetSubTotal(1, document_, summary, Curr("12.5")), Curr("12.5"));
+  EXPECT_EQ(amounts.GetSubTotal(8, document_, footer, Curr("0")), Curr("32.0"));
   // Variable 5: the tax-2-only line is exempt only outside mode "0".
-  EXPECT_DOUBLE_EQ(amounts.GetSubTotal(5, document_, footer, 0), 150.0);
+  EXPECT_EQ(amounts.GetSubTotal(5, document_, footer, Curr("0")), Curr("150.0"));
   modo = "1";
-  EXPECT_DOUBLE_EQ(amounts.GetSubTotal(5, document_, footer, 0), 180.0);
+  EXPECT_EQ(amounts.GetSubTotal(5, document_, footer, Curr("0")), Curr("180.0"));
   items_[1].Item->RecordYaProcesado = true;
-  EXPECT_DOUBLE_EQ(amounts.GetSubTotal(1, document_, footer, 0), 230.0);
+  EXPECT_EQ(amounts.GetSubTotal(1, document_, footer, Curr("0")), Curr("230.0"));
   job_.FormatEnc.TotalItems = 7;
-  EXPECT_DOUBLE_EQ(amounts.GetSubTotal(0, document_, footer, 0), 7.0);
+  EXPECT_EQ(amounts.GetSubTotal(0, document_, footer, Curr("0")), Curr("7.0"));
 
   // Recomputed, merged lines too, whatever the header held.
   job_.FormatEnc.TotalCosto = Curr("999");

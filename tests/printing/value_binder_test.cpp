@@ -50,11 +50,11 @@ class ValueBinderTest : public ::testing::Test {
   }
 
   // Amount output into a label with `caption` and `hint`.
-  QString Amount(double amount, const QString& caption, const QString& hint = {}, QChar suffix = u' ') {
+  QString Amount(const char* amount, const QString& caption, const QString& hint = {}, QChar suffix = u' ') {
     LayoutComponent label;
     label.Caption = caption;
     label.Hint = hint;
-    TValueBinder(*job_).ReviewMontoLetras(label, amount, true, true, suffix, false);
+    TValueBinder(*job_).ReviewMontoLetras(label, Curr(amount), true, true, suffix, false);
     return label.Caption;
   }
 
@@ -155,44 +155,49 @@ TEST_F(ValueBinderTest, MarkersDecideTheFormAndStayInTheHint) {
   LayoutComponent framed;
   framed.Caption = "Monto #";
   TValueBinder binder(*job_);
-  binder.ReviewMontoLetras(framed, 1234.5, true, false, u'%', false);
+  binder.ReviewMontoLetras(framed, Curr("1234.5"), true, false, u'%', false);
   EXPECT_EQ(framed.Caption, "*****1,234.50%");
   EXPECT_EQ(framed.Hint, "#");
   binder.ReviewBarCode(framed, "texto");
   EXPECT_EQ(framed.Caption, "*****texto*****");
 
-  EXPECT_EQ(Amount(1500.5, "@"), "UN MIL QUINIENTOS CON 50/100 ");
+  EXPECT_EQ(Amount("1500.5", "@"), "UN MIL QUINIENTOS CON 50/100 ");
   Settings().FechaInglesActivada = true;
-  EXPECT_EQ(Amount(100, "x", "@ en letras"), "ONE HUNDRED AND 00/100 ");
+  EXPECT_EQ(Amount("100", "x", "@ en letras"), "ONE HUNDRED AND 00/100 ");
   Settings().FechaInglesActivada = false;
 
   entry_.DataFile.MascaraNumerica = "ABCDEFGHIJ";
-  EXPECT_EQ(Amount(120.5, "&"), "BCA.F");
+  EXPECT_EQ(Amount("120.5", "&"), "BCA.F");
   entry_.DataFile.MascaraNumerica = "ABCDEFGHI";
-  EXPECT_EQ(Amount(120.5, "&", {}, u'%'), "120.50%");
+  EXPECT_EQ(Amount("120.5", "&", {}, u'%'), "120.50%");
 
   Settings().FactorReconversion = 100000;
-  EXPECT_EQ(Amount(1234567.89, QString(QChar(0x00A1))), "12.35");
+  EXPECT_EQ(Amount("1234567.89", QString(QChar(0x00A1))), "12.35");
   Settings().SimulandoBsF = true;
-  EXPECT_EQ(Amount(1234567.89, QString(QChar(0x00A1))), "1,234,567.89");
+  EXPECT_EQ(Amount("1234567.89", QString(QChar(0x00A1))), "1,234,567.89");
   Settings().SimulandoBsF = false;
   const QString marker_file = QString::fromStdString(ResolvePath(DataFolder() + "qzConversion.Dat"));
   ASSERT_TRUE(QDir().mkpath(QFileInfo(marker_file).path()));
   QFile file(marker_file);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.close();
-  EXPECT_EQ(Amount(1234567.89, "x", QString(QChar(0x00A1))), "1,234,567.89");
+  EXPECT_EQ(Amount("1234567.89", "x", QString(QChar(0x00A1))), "1,234,567.89");
 
   // No marker: the mask and the suffix; "/" prints whole units.
-  EXPECT_EQ(Amount(1234.567, "Total"), "1,234.57 ");
-  EXPECT_EQ(Amount(1234.567, "Total", "/"), "1,234 ");
+  EXPECT_EQ(Amount("1234.567", "Total"), "1,234.57 ");
+  EXPECT_EQ(Amount("1234.567", "Total", "/"), "1,234 ");
+  // Past the digits a double carries, the fourth decimal still decides the cent.
+  EXPECT_EQ(Amount("123456789012.3449", "Total"), "123,456,789,012.34 ");
+  EXPECT_EQ(Amount("123456789012.3449", "@"),
+            "CIENTO VEINTITRES MIL CUATROCIENTOS CINCUENTA Y SEIS MILLONES SETECIENTOS OCHENTA Y NUEVE MIL DOCE CON "
+            "34/100 ");
 
   // The label kinds keep the marker in the Tag.
   job_->SourceOpePrint = 21;
   LayoutComponent tagged;
   tagged.Tag = '#';
   tagged.Hint = "Etiqueta 3";
-  binder.ReviewMontoLetras(tagged, 5, false, false, u' ', false);
+  binder.ReviewMontoLetras(tagged, Curr("5"), false, false, u' ', false);
   EXPECT_EQ(tagged.Caption, "*****5 ");
   EXPECT_EQ(tagged.Hint, "Etiqueta 3");
   EXPECT_EQ(tagged.Tag, '#');
@@ -203,7 +208,7 @@ TEST_F(ValueBinderTest, TextDatesAndMemosByComponentClass) {
   LayoutComponent image;
   image.Class = ComponentClass::Image;
   image.Width = 120;
-  binder.ReviewMontoLetras(image, 12.5, true, false, u' ', false);
+  binder.ReviewMontoLetras(image, Curr("12.5"), true, false, u' ', false);
   EXPECT_EQ(image.Class, ComponentClass::Label);
   EXPECT_EQ(image.Caption, "12.5");
   EXPECT_EQ(image.Width, 120);

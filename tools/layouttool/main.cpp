@@ -34,11 +34,8 @@
 #include "printing/labels.h"
 #include "printing/master_fields.h"
 #include "printing/company_variables.h"
-#include "printing/sales_variables.h"
-#include "printing/account_variables.h"
 #include "printing/document_fixture.h"
-#include "printing/inventory_line_variables.h"
-#include "printing/purchase_variables.h"
+#include "printing/document_variables.h"
 #include "printing/worksheet_variables.h"
 #include "printing/format_json.h"
 #include "printing/print_job.h"
@@ -224,11 +221,7 @@ int RenderDocument(int kind, const QString& doc, const QString& format, QString 
   if (!QFile::copy(layout, copy)) throw std::runtime_error("No se puede leer " + Text(layout));
   RegLoadFormatos entry{folder + "Documento.SPR", std::nullopt, config};
   InstallBandEvents();
-  RegisterCompanyVariables();
-  RegisterSalesVariables();
-  RegisterPurchaseVariables();
-  RegisterAccountVariables();
-  RegisterInventoryLineVariables();
+  RegisterDocumentVariables();
   TPrintJob job(PrintJobOptions{&entry, true, 0}, nullptr);
   job.SourceOpePrint = kind;
   job.FormatEnc = fixture.Header;
