@@ -30,6 +30,7 @@
 //     and no live record is overwritten.
 //  5. Every lock taken by a write is released on every path; the after
 //     trigger fires only once all of them are.
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <vector>
@@ -223,6 +224,15 @@ void TDataCursor::AppendRecord(uint8_t* RecordBuffer, bool RefreshFilter, bool S
   }
 }
 
+// A result table's key that holds the RecordID cannot repeat on an append:
+// the new record's ID is past every stored one. Its search is skipped.
+bool TDataCursor::HoldsFreshRecordID(const TKeyInformation& Keys) const {
+  if (!FResultSet || FSuppressRecordIDs || FDataTable->DataFile().GetLastRecordID() == INT32_MAX) return false;
+  for (int32_t i = 0; i < Keys.KeyFieldCount(); ++i)
+    if (Keys.KeyField(i) == kRecordIDKeyField) return true;
+  return false;
+}
+
 // Filters (RefreshFilter) are not built yet: the range is refreshed after
 // every write and the position follows the written record.
 void TDataCursor::InternalAppendRecord(uint8_t* RecordBuffer, bool /*RefreshFilter*/, bool SetRecordHash,
@@ -262,7 +272,7 @@ void TDataCursor::InternalAppendRecord(uint8_t* RecordBuffer, bool /*RefreshFilt
     if (!SkipKeyChecks) {
       for (int32_t position = 0; position < WriteIndexCount(); ++position) {
         TWriteIndex& index = WriteIndex(position);
-        if (!index.Keys.KeyUnique()) continue;
+        if (!index.Keys.KeyUnique() || HoldsFreshRecordID(index.Keys)) continue;
         index.Keys.GetKeyValues({scratch, static_cast<size_t>(FRecordSize)}, index.NewKey);
         if (index.Tree->CheckForKeyViolation(index.NewKey.data())) index.Tree->RaiseKeyViolationError();
       }

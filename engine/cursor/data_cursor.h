@@ -1051,6 +1051,7 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
     std::vector<uint8_t> NewKey;
   };
   TWriteIndex& WriteIndex(int32_t IndexPos);
+  bool HoldsFreshRecordID(const TKeyInformation& Keys) const;
   int32_t WriteIndexCount() const;
   void EnterWriteSection();
   void LeaveWriteSection();
