@@ -324,7 +324,7 @@ TEST_F(SalesVoidTest, AVoidGivesBackWhatEachKindsPostingTookAndNothingElse) {
     int32_t status;
     const char* stock_field;  // of the warehouse row
     const char* fixed_field;  // of the product's totals; "" none
-    const char* posted;       // the warehouse field after the posting
+    const char* posted;       // what the posting moved in the warehouse field
     TAnulacion result;
   };
   const std::vector<Case> cases = {
@@ -351,8 +351,11 @@ TEST_F(SalesVoidTest, AVoidGivesBackWhatEachKindsPostingTookAndNothingElse) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(total_stock(), Curr("120"));
     ASSERT_EQ(Fixed("P0001", "FX_EXISTENCIA"), Curr("120"));
-    SetStock("P0001", 1, c.stock_field, "0");
-    if (*c.fixed_field) SetFixed("P0001", c.fixed_field, "0");
+    if (*c.fixed_field) {
+      SetStock("P0001", 1, c.stock_field, "0");
+      SetFixed("P0001", c.fixed_field, "0");
+    }
+    const Currency start = Stock("P0001", 1, c.stock_field);
     const auto statistics_before = statistics();
 
     TStockRun run(*modules);
@@ -383,23 +386,29 @@ TEST_F(SalesVoidTest, AVoidGivesBackWhatEachKindsPostingTookAndNothingElse) {
     const int32_t row = header.FieldByName("FTI_AUTOINCREMENT")->AsInteger();
 
     const Currency moved = Curr(c.posted);
-    EXPECT_EQ(Stock("P0001", 1, c.stock_field), moved);
-    if (*c.fixed_field) EXPECT_EQ(Fixed("P0001", c.fixed_field), Curr("3"));
+    EXPECT_EQ(Stock("P0001", 1, c.stock_field), start + moved);
+    if (*c.fixed_field) {
+      EXPECT_EQ(Fixed("P0001", c.fixed_field), Curr("3"));
+    }
     const Currency stock_posted = c.stock_field == std::string("FT_EXISTENCIA") ? Curr("117") : Curr("120");
     EXPECT_EQ(total_stock(), stock_posted);
     EXPECT_EQ(Fixed("P0001", "FX_EXISTENCIA"), Curr("120"));  // the posting keeps no total stock
     const auto statistics_posted = statistics();
-    if (c.kind != _Ventas) EXPECT_EQ(statistics_posted, statistics_before);
+    if (c.kind != _Ventas) {
+      EXPECT_EQ(statistics_posted, statistics_before);
+    }
 
     EXPECT_EQ(Void(row), c.result);
 
     const bool voided = c.result == TAnulacion::Anulada;
-    EXPECT_EQ(Stock("P0001", 1, c.stock_field), voided ? Currency() : moved);
-    if (*c.fixed_field) EXPECT_EQ(Fixed("P0001", c.fixed_field), Currency());
+    EXPECT_EQ(Stock("P0001", 1, c.stock_field), voided ? start : start + moved);
+    if (*c.fixed_field) {
+      EXPECT_EQ(Fixed("P0001", c.fixed_field), Currency());
+    }
     EXPECT_EQ(total_stock(), voided ? Curr("120") : stock_posted);
     EXPECT_EQ(Fixed("P0001", "FX_EXISTENCIA"), Curr("120"));
     EXPECT_EQ(statistics(), statistics_posted);
-    if (!voided) SetStock("P0001", 1, c.stock_field, "0");  // back to the demo's 120
+    if (!voided) SetStock("P0001", 1, c.stock_field, start.ToPlainString().c_str());  // back to the demo's 120
   }
 }
 
