@@ -227,13 +227,15 @@ void TSalesVoid::AnularItems(int32_t row) {
           if (!detailed) UpdateProducto(true, code, "FX_EXISTENCIAPEDIDO", pending, "FT_EXISTENCIAPEDIDO", false);
           break;
         case _NEntregaClientes: {
+          // The note's posting took the units from the warehouse rows only
+          // (a product's stock is the sum of its rows, SFixed keeps no
+          // total of it): they go back there and nowhere else.
           const Currency q = -pending;
-          const std::string total_field = detailed ? "FT_EXISTENCIADETALLADA" : "FX_EXISTENCIA";
-          const std::string stock_field = detailed ? "" : "FT_EXISTENCIA";
-          const bool composite =
-              EsCompuesto(code, row, items.FieldByName("FDI_SERIALNUMBER")->AsInteger(), q, total_field, stock_field);
+          const std::string stock_field = detailed ? "FT_EXISTENCIADETALLADA" : "FT_EXISTENCIA";
+          const int32_t serial_key = items.FieldByName("FDI_SERIALNUMBER")->AsInteger();
+          const bool composite = EsCompuesto(code, row, serial_key, q, stock_field);
           if (!composite) {
-            UpdateProducto(false, code, total_field, q, stock_field, false);
+            UpdateProducto(false, code, "", q, stock_field, false);
             if (items.FieldByName("FDI_USASERIALES")->AsBoolean()) IncluirSerialesAsociados(code);
           }
           break;
@@ -253,10 +255,6 @@ void TSalesVoid::AnularItems(int32_t row) {
 
 void TSalesVoid::UpdateProducto(bool subtract, const std::string& code, const std::string& fixed_field, Currency q,
                                 const std::string& stock_field, bool part) {
-  if (fixed_field == "FT_EXISTENCIADETALLADA") {
-    DecreaseDepositos(subtract, code, fixed_field, q, part);
-    return;
-  }
   TNUXTORTable& fixed = tables_->fixed;
   if (!fixed_field.empty() && fixed.FindKey({Variant("B"), Variant(code)})) UpdateField(fixed, fixed_field, q, subtract);
   if (!stock_field.empty()) DecreaseDepositos(subtract, code, stock_field, q, part);
@@ -285,7 +283,7 @@ void TSalesVoid::UpdateField(TNUXTORTable& table, const std::string& field, Curr
 }
 
 bool TSalesVoid::EsCompuesto(const std::string& code, int32_t document_key, int32_t serial_key, Currency q,
-                             const std::string& fixed_field, const std::string& stock_field) {
+                             const std::string& stock_field) {
   TNUXTORTable& composites = tables_->composites;
   composites.SetIndexName("FI_KEYPARTE");
   composites.SetRange({Variant(code)}, {Variant(code)});
@@ -303,7 +301,7 @@ bool TSalesVoid::EsCompuesto(const std::string& code, int32_t document_key, int3
     found = true;
     const std::string part = parts.FieldByName("FDC_CODEPARTE")->AsString();
     const Currency quantity = Amount(parts, "FDC_CANTIDADPRODUCTO") * q;
-    UpdateProducto(false, part, fixed_field, quantity, stock_field, true);
+    UpdateProducto(false, part, "", quantity, stock_field, true);
     if (parts.FieldByName("FDC_USASERIALES")->AsBoolean()) IncluirSerialesAsociados(part);
     const Currency unit_cost = Amount(parts, "FDC_COSTOOPERACION");
     lista_partes_.push_back({part, Abs(quantity), unit_cost, Currency::FromInteger(1)});

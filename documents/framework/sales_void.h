@@ -23,6 +23,11 @@
 //     (a kind that keeps no stock) does not.
 //  6. Only a layaway's deposits are cancelled: the receivables of another
 //     kind's document are never touched.
+//  7. A void gives back only what the posting took: an order's and a
+//     layaway's committed quantities on both the product's totals and its
+//     warehouse row; a delivery note's units on the warehouse rows alone,
+//     as its posting moved no total stock (FX_EXISTENCIA is not touched).
+//     No product statistics: these kinds post none.
 #pragma once
 
 #include <cstdint>
@@ -107,13 +112,14 @@ class TSalesVoid {
   void AnularItems(int32_t row);
   // The line's pending quantity in units: FDI_CANTIDADPENDIENTE × FDI_UNDDESCARGA.
   static Currency GetRealCantidad(nuxtor::TNUXTORTable& items);
-  // `stock_code` empty: the line's own product row (with its lot).
+  // `fixed_field` empty: only the warehouse row; `part` false: the line's
+  // own product row (with its lot).
   void UpdateProducto(bool subtract, const std::string& code, const std::string& fixed_field, Currency q,
                       const std::string& stock_field, bool part);
   void DecreaseDepositos(bool subtract, const std::string& code, const std::string& field, Currency q, bool part);
   static void UpdateField(nuxtor::TNUXTORTable& table, const std::string& field, Currency q, bool subtract);
   bool EsCompuesto(const std::string& code, int32_t document_key, int32_t serial_key, Currency q,
-                   const std::string& fixed_field, const std::string& stock_field);
+                   const std::string& stock_field);
   void IncluirSerialesAsociados(const std::string& code);
   void GenerarCargoXAnulacion(const std::string& counter, int kind, const std::vector<TNodoCompuestoAnular>& lista);
 

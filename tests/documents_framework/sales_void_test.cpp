@@ -297,12 +297,119 @@ TEST_F(SalesVoidTest, ADeliveryNoteReturnsItsLotToTheWarehouseAndFreesSerialsNot
   EXPECT_EQ(Void(row), TAnulacion::Anulada);
 
   EXPECT_EQ(Stock("P0001", 2, "FT_EXISTENCIA", "L1", 7), Curr("8"));
-  EXPECT_EQ(Fixed("P0001", "FX_EXISTENCIA"), total + Curr("3"));
+  EXPECT_EQ(Fixed("P0001", "FX_EXISTENCIA"), total);
   EXPECT_EQ(SerialTipos("S1"), (std::map<int, int>{{_NEntregaClientes, 2}}));
   EXPECT_EQ(SerialTipos("S2"), (std::map<int, int>{{_NEntregaClientes, 9}, {_Ventas, 9}}));
   header.Refresh();
   EXPECT_EQ(header.RecordCount(), headers + 1);  // no charge or discharge without composites
   EXPECT_EQ(LineStatus(row), (std::vector<int>{5}));
+}
+
+// A run whose stock step is the real one; the other later steps record.
+class TStockRun : public TRecordingRun {
+ public:
+  using TRecordingRun::TRecordingRun;
+  void GoUpdateInventario(int32_t line) override { PostingRun::GoUpdateInventario(line); }
+};
+
+// Each kind posted through the run (3 x P0001 from warehouse 1), then voided:
+// the void gives back exactly what the posting took, on the same rows. The
+// demo's P0001 holds 120 units, all counted in FX_EXISTENCIA; neither the
+// posting nor the void moves that total, so after the void it is again the
+// sum of the warehouse rows. The product's statistics are the posting's.
+TEST_F(SalesVoidTest, AVoidGivesBackWhatEachKindsPostingTookAndNothingElse) {
+  struct Case {
+    const char* name;
+    TOpInventario kind;
+    int32_t status;
+    const char* stock_field;  // of the warehouse row
+    const char* fixed_field;  // of the product's totals; "" none
+    const char* posted;       // what the posting moved in the warehouse field
+    TAnulacion result;
+  };
+  const std::vector<Case> cases = {
+      {"delivery note", _NEntregaClientes, StatusTransito, "FT_EXISTENCIA", "", "-3", TAnulacion::Anulada},
+      {"order", _Pedidos, StatusTransito, "FT_EXISTENCIAPEDIDO", "FX_EXISTENCIAPEDIDO", "3", TAnulacion::Anulada},
+      {"layaway", _Apartados, StatusTransito, "FT_EXISTENCIAAPARTADA", "FX_EXISTENCIAAPARTADA", "3",
+       TAnulacion::Anulada},
+      {"invoice (not open: refused)", _Ventas, StatusProcesada, "FT_EXISTENCIA", "", "-3", TAnulacion::Cambiada},
+  };
+  auto total_stock = [&] {
+    Currency sum;
+    stock.Refresh();
+    stock.SetRange({Variant(4), Variant("P0001")}, {Variant(4), Variant("P0001")});
+    for (stock.First(); !stock.Eof(); stock.Next()) sum += stock.FieldByName("FT_EXISTENCIA")->AsCurrency();
+    stock.CancelRange();
+    return sum;
+  };
+  auto statistics = [&] {
+    fixed.Refresh();
+    EXPECT_TRUE(fixed.FindKey({Variant("B"), Variant("P0001")}));
+    return fixed.FieldByName("FX_ESTADISTICA")->AsBytes();
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(total_stock(), Curr("120"));
+    ASSERT_EQ(Fixed("P0001", "FX_EXISTENCIA"), Curr("120"));
+    if (*c.fixed_field) {
+      SetStock("P0001", 1, c.stock_field, "0");
+      SetFixed("P0001", c.fixed_field, "0");
+    }
+    const Currency start = Stock("P0001", 1, c.stock_field);
+    const auto statistics_before = statistics();
+
+    TStockRun run(*modules);
+    run.TipoOperacion = c.kind;
+    RegEncOperacion& h = run.EncabezadoOperacion;
+    h.Tipo_Documento = c.kind;
+    h.StatusOp = c.status;
+    h.Dep_Source = 1;
+    h.MonedaOp = 1;
+    h.Total_FactorCambio = Curr("1");
+    h.Responsable = "C0001";
+    h.NumeroDocumento = "00000001";
+    auto line = std::make_shared<RegItemsProducto>();
+    line->Code = line->RealCode = "P0001";
+    line->Cantidad = line->CantOriginal = Curr("3");
+    line->CantDescarga = line->Capacity = Curr("1");
+    line->CostoPrecio = line->CostoReal = Curr("10");
+    line->UsaDepositos = true;
+    line->DepositoUpdateS = 1;
+    run.ListUpdate = {{"P0001", line}, {"", nullptr}};
+    run.DeriveSwitches();
+    run.Run();
+    ASSERT_TRUE(run.OkUpdate);
+    header.Refresh();
+    header.SetIndexName("");
+    header.Last();
+    ASSERT_EQ(header.FieldByName("FTI_TIPO")->AsInteger(), c.kind);
+    const int32_t row = header.FieldByName("FTI_AUTOINCREMENT")->AsInteger();
+
+    const Currency moved = Curr(c.posted);
+    EXPECT_EQ(Stock("P0001", 1, c.stock_field), start + moved);
+    if (*c.fixed_field) {
+      EXPECT_EQ(Fixed("P0001", c.fixed_field), Curr("3"));
+    }
+    const Currency stock_posted = c.stock_field == std::string("FT_EXISTENCIA") ? Curr("117") : Curr("120");
+    EXPECT_EQ(total_stock(), stock_posted);
+    EXPECT_EQ(Fixed("P0001", "FX_EXISTENCIA"), Curr("120"));  // the posting keeps no total stock
+    const auto statistics_posted = statistics();
+    if (c.kind != _Ventas) {
+      EXPECT_EQ(statistics_posted, statistics_before);
+    }
+
+    EXPECT_EQ(Void(row), c.result);
+
+    const bool voided = c.result == TAnulacion::Anulada;
+    EXPECT_EQ(Stock("P0001", 1, c.stock_field), voided ? start : start + moved);
+    if (*c.fixed_field) {
+      EXPECT_EQ(Fixed("P0001", c.fixed_field), Currency());
+    }
+    EXPECT_EQ(total_stock(), voided ? Curr("120") : stock_posted);
+    EXPECT_EQ(Fixed("P0001", "FX_EXISTENCIA"), Curr("120"));
+    EXPECT_EQ(statistics(), statistics_posted);
+    if (!voided) SetStock("P0001", 1, c.stock_field, start.ToPlainString().c_str());  // back to the demo's 120
+  }
 }
 
 TEST_F(SalesVoidTest, ADeliveredCompositeReturnsItsPartsAndRecordsADischargeThenACharge) {
@@ -319,8 +426,8 @@ TEST_F(SalesVoidTest, ADeliveredCompositeReturnsItsPartsAndRecordsADischargeThen
 
   EXPECT_EQ(Void(row), TAnulacion::Anulada);
 
-  EXPECT_EQ(Fixed("P0003", "FX_EXISTENCIA"), p3 + Curr("6"));
-  EXPECT_EQ(Fixed("P0004", "FX_EXISTENCIA"), p4 + Curr("6"));
+  EXPECT_EQ(Fixed("P0003", "FX_EXISTENCIA"), p3);  // the parts' stock is their rows'
+  EXPECT_EQ(Fixed("P0004", "FX_EXISTENCIA"), p4);
   EXPECT_EQ(Stock("P0003", 1, "FT_EXISTENCIA"), Curr("16"));
   EXPECT_EQ(Stock("P0004", 1, "FT_EXISTENCIA"), Curr("26"));
   EXPECT_EQ(Fixed("P0005", "FX_EXISTENCIA"), p5);  // the composite keeps no stock
@@ -551,11 +658,13 @@ class SalesVoidBrowserTest : public SalesVoidTest {
 
 TEST_F(SalesVoidBrowserTest, AnularVoidsTheChosenDeliveryNote) {
   const Currency total = Fixed("P0001", "FX_EXISTENCIA");
+  const Currency warehouse = Stock("P0001", 1, "FT_EXISTENCIA");
   const int32_t row = AddDocument(_NEntregaClientes, "NE-20", {{"P0001", "3", "3"}});
   AnularPrimera();
   EXPECT_EQ(prompts, std::vector<std::string>{"Anular Transacción. Confirme su selección ?"});
   EXPECT_EQ(Header(row).FieldByName("FTI_STATUS")->AsInteger(), 5);
-  EXPECT_EQ(Fixed("P0001", "FX_EXISTENCIA"), total + Curr("3"));
+  EXPECT_EQ(Stock("P0001", 1, "FT_EXISTENCIA"), warehouse + Curr("3"));
+  EXPECT_EQ(Fixed("P0001", "FX_EXISTENCIA"), total);
 }
 
 TEST_F(SalesVoidBrowserTest, ADocumentConvertedMeanwhileGivesMessage44AndStaysAsItIs) {
