@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -81,7 +82,10 @@ class Variant {
  private:
   using Storage = std::variant<std::monostate, int64_t, double, Currency, bool, std::string, std::vector<uint8_t>,
                                std::vector<Variant>>;
-  Variant(TVarType type, Storage value) : FType(type), FValue(std::move(value)) {}
+  // The value is built in place: moving a whole temporary variant in makes
+  // g++ warn of its unused alternatives when optimising.
+  template <class T>
+  Variant(TVarType type, T&& value) : FType(type), FValue(std::forward<T>(value)) {}
   [[noreturn]] void ConversionError(std::string_view target) const;
 
   TVarType FType = varEmpty;
