@@ -1,11 +1,16 @@
 #include "documents/framework/kelvo_descargos_form.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QLabel>
 #include <QLayout>
+#include <QListWidget>
 
 #include "core/settings.h"
 #include "core/shell/window_factory.h"
+#include "core/widgets/kelvo_list.h"
+#include "core/widgets/kelvo_lookup_combo.h"
 #include "core/startup/user_options.h"
 #include "documents/framework/item_editor_rules.h"
 #include "documents/framework/kelvo_totales_form.h"
@@ -28,8 +33,9 @@ TKelvoDescargosForm::TKelvoDescargosForm(TKelvoDataModules& modules, QWidget* pa
   Combo_Tipo->setObjectName("Combo_Tipo");
   Combo_Tipo->addItems({"Normal", "Autoconsumo", "Retiro", "Transformación"});
   Combo_Tipo->setToolTip("Indique el tipo de descargo");
-  PanelEncabezado->layout()->replaceWidget(Label2, LabelTipo);
-  PanelEncabezado->layout()->replaceWidget(DepositoTarget, Combo_Tipo);
+  // The layout hands back the replaced items, ours to free.
+  delete PanelEncabezado->layout()->replaceWidget(Label2, LabelTipo);
+  delete PanelEncabezado->layout()->replaceWidget(DepositoTarget, Combo_Tipo);
   Label2->hide();
   DepositoTarget->hide();
 }

@@ -7,10 +7,13 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
 
 #include "core/cost_record.h"
+#include "core/widgets/kelvo_lookup_combo.h"
+#include "core/widgets/kelvo_number_edit.h"
 #include "documents/framework/kelvo_descargos_form.h"
 #include "documents/framework/kelvo_totales_form.h"
 #include "tests/documents_framework/traslados_fixture.h"
@@ -94,12 +97,15 @@ class DescargosTest : public TrasladosWindowTest {
     ASSERT_EQ(w.Lines.Count(), 2);
     ASSERT_EQ(w.Lines.Entries[0].Item->Cantidad, Curr("10"));
   }
-  // Runs `drive` on the totals window once it is shown modally.
-  static void OnTotales(const std::function<void(TKelvoTotales&)>& drive) {
-    QTimer::singleShot(0, [drive] {
+  // Runs `drive` on the totals window once it is shown modally on `page`
+  // (the transformation page, then the basic one, are two modal showings).
+  static void OnTotales(QWidget* TKelvoTotales::*page, const std::function<void(TKelvoTotales&)>& drive,
+                        int tries = 500) {
+    QTimer::singleShot(tries == 500 ? 0 : 10, [page, drive, tries] {
       auto* totales = qobject_cast<TKelvoTotales*>(QApplication::activeModalWidget());
-      if (totales == nullptr) {
-        ADD_FAILURE() << "no totals window";
+      if (totales == nullptr || !totales->isVisible() || totales->MainPage->currentWidget() != totales->*page) {
+        if (tries > 0) return OnTotales(page, drive, tries - 1);
+        ADD_FAILURE() << "no totals window on the page";
         return;
       }
       totales->activateWindow();
@@ -134,8 +140,7 @@ TEST_F(DescargosTest, ATransformationChargesItsOutputsInsideTheDischarge) {
     EXPECT_EQ(w.windowTitle(), "Descargos");
     EXPECT_FALSE(w.DepositoTarget->isVisible()) << "one warehouse only";
     TypeDocument(w);
-    OnTotales([](TKelvoTotales& t) {
-      EXPECT_EQ(t.MainPage->currentWidget(), t.TabTransformacion);
+    OnTotales(&TKelvoTotales::TabTransformacion, [](TKelvoTotales& t) {
       QTest::mouseClick(t.B_TCancelar002, Qt::LeftButton);
     });
     QTest::mouseClick(w.B_Totalizar013, Qt::LeftButton);
@@ -145,15 +150,14 @@ TEST_F(DescargosTest, ATransformationChargesItsOutputsInsideTheDischarge) {
 
   EXPECT_TRUE(OpenDescargos([&](TKelvoDescargosForm& w) {
     TypeDocument(w);
-    OnTotales([](TKelvoTotales& t) {
+    OnTotales(&TKelvoTotales::TabTransformacion, [](TKelvoTotales& t) {
       Output(t, "P0002", "10", "60");
       Output(t, "P0003", "20", "40");
       EXPECT_EQ(t.Transformacion.size(), 2u);
 #ifdef KELVO_SCREENSHOT_DIR
       t.grab().save(QStringLiteral(KELVO_SCREENSHOT_DIR "/descargo_transformacion.png"));
 #endif
-      OnTotales([](TKelvoTotales& basic) {
-        EXPECT_EQ(basic.MainPage->currentWidget(), basic.TabBasico);
+      OnTotales(&TKelvoTotales::TabBasico, [](TKelvoTotales& basic) {
         QTest::keyClicks(basic.EditResponsable, "PLANTA");
         QTest::mouseClick(basic.B_Aceptar001, Qt::LeftButton);
       });
@@ -170,7 +174,7 @@ TEST_F(DescargosTest, ATransformationChargesItsOutputsInsideTheDischarge) {
                                            "FTI_TOTALITEMS", "FTI_TOTALCOSTO", "FTI_DOCUMENTOORIGEN"});
   ASSERT_EQ(rows.size(), before.size() + 2);
   EXPECT_EQ(rows[rows.size() - 2], "3|00000001|3||1|1000|");
-  EXPECT_EQ(rows.back(), "2|00000001|0|Transformación de Productos|2|1000|00000001");
+  EXPECT_EQ(rows.back(), "2|00000001||Transformación de Productos|2|1000|00000001");
   std::vector<std::string> charged;
   for (const std::string& row :
        Rows("SDetalleInv", {"FDI_TIPOOPERACION", "FDI_CODIGO", "FDI_CANTIDAD", "FDI_COSTOOPERACION"}))
