@@ -190,4 +190,28 @@ TEST_F(DescargosTest, ATransformationChargesItsOutputsInsideTheDischarge) {
   EXPECT_EQ(Costs("P0003").CostoActualBs, Curr("20"));
 }
 
+TEST_F(DescargosTest, AWithdrawalGoesStraightToTheTotalsAndKeepsItsType) {
+  const auto before = Rows("SOperacionInv", {"FTI_TIPO"});
+  EXPECT_TRUE(OpenDescargos([&](TKelvoDescargosForm& w) {
+    w.Combo_Tipo->setFocus();
+    QTest::keyClick(w.Combo_Tipo, Qt::Key_R);  // the entry by its initial
+    ASSERT_EQ(w.Combo_Tipo->currentText(), "Retiro");
+    const QRect empty_row = w.MasterItems->visualItemRect(w.MasterItems->item(0));
+    QTest::mouseClick(w.MasterItems->viewport(), Qt::LeftButton, {}, empty_row.center());
+    Type("P0001");
+    Key(Qt::Key_Return);
+    Key(Qt::Key_Escape);
+    ASSERT_EQ(w.Lines.Count(), 2);
+    OnTotales(&TKelvoTotales::TabBasico,
+              [](TKelvoTotales& t) { QTest::mouseClick(t.B_Aceptar001, Qt::LeftButton); });
+    QTest::mouseClick(w.B_Totalizar013, Qt::LeftButton);
+    EXPECT_EQ(w.Lines.Count(), 1);
+    EXPECT_EQ(w.NoAutoXTransformacion, 0) << "no charge";
+  }));
+  const auto rows = Rows("SOperacionInv", {"FTI_TIPO", "FTI_AUTORIZADOS"});
+  ASSERT_EQ(rows.size(), before.size() + 1);
+  EXPECT_EQ(rows.back(), "3|2");
+  EXPECT_EQ(Stock("P0001"), Curr("119"));
+}
+
 }  // namespace
