@@ -36,6 +36,7 @@
 #include "documents/framework/ajuste_monedas_form.h"
 #include "documents/framework/consulta_seriales_form.h"
 #include "documents/framework/info_operaciones_ventas_form.h"
+#include "documents/framework/kelvo_descargos_form.h"
 #include "documents/framework/kelvo_traslados_form.h"
 #include "documents/sales/kelvo_ventas_facturas_form.h"
 #include "documents/sales/kelvo_ventas_devoluciones_form.h"
@@ -101,6 +102,7 @@ void TKelvoComponents::Create(std::string_view class_name) {
     RegisterDocumentBrowser(*data_);
     RegisterFiscalWindows(data_.get());
     RegisterTrasladosForm(*data_);
+    RegisterDescargosForm(*data_);
     RegisterInfoOperacionesVentas(*data_);
     RegisterAjusteMonedasForm(*data_);
     RegisterConsultaSerialesForm(*data_);

@@ -274,7 +274,8 @@ class TKelvoTrasladosForm : public TKelvoMainTransacciones {
   // Posts and prints in the order of FirstPrint (traslados_totalizar.cpp).
   virtual void GoAndUpdateTransaccion();
   virtual void DisposeCostoProducto(TNodoVExistencia& node) { (void)node; }
-  virtual void SaveConsumoInterno() {}
+  // Records the leaf's own data in the header of a final document.
+  virtual void SaveConsumoInterno(RegEncOperacion& header) { (void)header; }
   virtual void FillOtrosEncabezado() {}
   virtual void HideMenusLoadInventario(QObject* sender) { (void)sender; }
   virtual void PritCargoXTransformacion() {}
@@ -523,6 +524,8 @@ class TKelvoTrasladosForm : public TKelvoMainTransacciones {
   void FormResize();
 
  protected:
+  // Active warehouses the window needs to open (a transfer moves between two).
+  virtual int MinimoDepositos() const { return 2; }
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -242,14 +242,14 @@ bool TKelvoTrasladosForm::NoShowModule(bool) {
     TNCode.First();
     products = !TNCode.Eof();
   }
-  if (warehouse_count > 1 && products) {
+  if (warehouse_count >= MinimoDepositos() && products) {
     InstallStockColumns();
     DepParticularOrigen = DepSource;
     DepParticularDestino = DepTarget;
     CtoCostoOrigen.clear();
     return FechaPeriodoNoOk(false, "", true);
   }
-  if (warehouse_count != 1) UsersMessage(9);
+  if (warehouse_count != 1 || MinimoDepositos() == 1) UsersMessage(9);
   CloseLocalFile();
   return true;
 }

@@ -236,7 +236,7 @@ void TKelvoTrasladosForm::LoadEncabezadoTotales(RegEncOperacion& h) {
     const std::string date = t.Edit_FEmision->text().trimmed().toStdString();
     TDateTime emision = 0;
     if (!date.empty() && FechaTexto(date, emision)) h.TotalF_Emision = emision;
-    SaveConsumoInterno();
+    SaveConsumoInterno(h);
   }
 }
 

@@ -30,6 +30,7 @@ TFormUpdate::TFormUpdate(std::unique_ptr<LedgerQueuePoster> poster, QWidget* par
   poster_->OnProgress = [this](int32_t position, int32_t range) {
     PBarUpdate->setRange(0, range);
     PBarUpdate->setValue(std::min(position, range));
+    if (isVisible()) PBarUpdate->repaint();  // no event loop may run meanwhile
   };
 }
 
@@ -46,6 +47,21 @@ void TFormUpdate::FormActivate() {
   }
   closing_allowed_ = true;
   MTimer->start();
+}
+
+bool TFormUpdate::PostShown() {
+  posted_ = true;  // the activation's own posting does nothing now
+  struct THide {
+    TFormUpdate& form;
+    ~THide() {
+      form.closing_allowed_ = true;
+      form.hide();
+    }
+  } hide_after{*this};
+  show();
+  LabelUpdate->repaint();
+  PBarUpdate->repaint();
+  return poster_->ActualizarTransacciones();
 }
 
 void TFormUpdate::showEvent(QShowEvent* event) {

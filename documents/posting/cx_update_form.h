@@ -4,8 +4,8 @@
 // queue is posting. Its result is the poster's: OkUpdate, Error, and, when
 // the queue ran inside the caller's transaction and failed, the error kept
 // in Failure for the caller to raise (that transaction's owner rolls back).
-// A queue posted inside a document's own transaction is better run through
-// the poster directly: nothing modal may run while a transaction is open.
+// A queue posted inside a document's own transaction is shown with
+// PostShown: no modal loop runs while that transaction is open.
 #pragma once
 
 #include <exception>
@@ -30,6 +30,11 @@ class TFormUpdate : public TEForm {
   // FormActivate: the queue, once, then the timer that closes the window.
   void FormActivate();
   bool Posted() const { return posted_; }
+  // Shows the window, posts the queue at once (no event loop runs) and
+  // hides it again: for a queue joined to the caller's open transaction.
+  // Answers the poster's result; an error of that transaction passes on to
+  // its owner, the window hidden all the same.
+  bool PostShown();
 
   std::exception_ptr Failure;  // an error of the caller's transaction
 

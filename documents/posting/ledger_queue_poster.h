@@ -60,8 +60,10 @@ class LedgerQueuePoster {
   LedgerQueuePoster& operator=(const LedgerQueuePoster&) = delete;
 
   // ---- Set by the caller.
-  // The caller's wish for a transaction (element 11 of CuentasPorItem); the
-  // queue always runs in one, since a queue written half is never wanted.
+  // The caller's copy of element 11 of CuentasPorItem (the invoice's
+  // advance sets it). The posting decides by that element itself, which
+  // asks for a transaction in both modes; this program never posts a queue
+  // outside one (invariant 1), so neither reads this copy.
   bool ActiveTrans = true;
   // The master, ledger and voucher tables; a null ledger or voucher table
   // is opened by the poster for the prefix (through the data database).

@@ -6,6 +6,7 @@
 #include "core/data/data_modules.h"
 #include "core/data/module_support.h"
 #include "core/settings.h"
+#include "core/startup/user_options.h"
 #include "documents/posting/ledger_queue_poster.h"
 #include "documents/posting/posting_run.h"
 #include "documents/posting/posting_support.h"
@@ -37,17 +38,26 @@ struct TAdelantoTables {
 }  // namespace
 
 void AgregarAdelantoXCambio(PostingRun& run, TKelvoDataModules& modules, const RegNodoVuelto& vuelto,
-                            const TAdelantoContext& context) {
+                            const TAdelantoContext& context, TAdelantoQueueRunner runner) {
   auto tables = std::make_shared<TAdelantoTables>(modules);
-  run.AfterSteps.push_back([&modules, vuelto, context, tables](PostingRun& posted) {
-    LedgerQueuePoster queue(modules, "FCC");
-    queue.FileCx = &tables->Cuentas;
+  run.AfterSteps.push_back([&modules, vuelto, context, tables, runner](PostingRun& posted) {
+    auto queue = std::make_unique<LedgerQueuePoster>(modules, "FCC");
+    queue->ActiveTrans = UserOptions().CuentasPorItem[11];
+    queue->FileCx = &tables->Cuentas;
     TTransacciones advance;
     advance.TransCuentasX = FillDatosCuentasX(posted.EncabezadoOperacion, vuelto, context);
-    queue.FormadePago = advance.TransCuentasX.Cx_FormadePago;
-    queue.ListUpdate.push_back(advance);
+    queue->FormadePago = advance.TransCuentasX.Cx_FormadePago;
+    queue->ListUpdate.push_back(advance);
     // Joined to the invoice's transaction, the queue raises its error for
     // the run to roll everything back; a false answer is one all the same.
-    if (!queue.ActualizarTransacciones()) throw EPostingError(queue.Error);
+    std::string error;
+    bool posted_ok = false;
+    if (runner) {
+      posted_ok = runner(std::move(queue), error);
+    } else {
+      posted_ok = queue->ActualizarTransacciones();
+      error = queue->Error;
+    }
+    if (!posted_ok) throw EPostingError(error);
   });
 }

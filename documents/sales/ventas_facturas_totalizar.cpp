@@ -25,6 +25,8 @@
 #include "core/widgets/kelvo_list.h"
 #include "core/widgets/kelvo_number_edit.h"
 #include "core/widgets/kelvo_lookup_combo.h"
+#include "documents/posting/cx_update_form.h"
+#include "documents/posting/ledger_queue_poster.h"
 #include "documents/posting/posting_run.h"
 #include "documents/posting/posting_support.h"
 #include "documents/sales/adelanto_x_cambio.h"
@@ -338,7 +340,14 @@ void TKelvoVentasFacturasForm::InitVariablesParticulares(PostingRun& run) {
   if (posting_ && EsAdelantoXCambio(AllowActivarNewPago, AllowGestionVuelto, LocalNodoVuelto))
     AgregarAdelantoXCambio(run, Modules(), LocalNodoVuelto,
                            TAdelantoContext{RegEstacion.CodeClasificacion, RegEstacion.CentroCosto, FechaSistemaDate(),
-                                            Settings().CodigoMonedaLocal});
+                                            Settings().CodigoMonedaLocal},
+                           [this](std::unique_ptr<LedgerQueuePoster> queue, std::string& error) {
+                             LedgerQueuePoster& poster = *queue;
+                             TFormUpdate window(std::move(queue), this);
+                             const bool ok = window.PostShown();
+                             error = poster.Error;
+                             return ok;
+                           });
 }
 
 bool TKelvoVentasFacturasForm::TieneCorrelativoFiscal() const { return !(OkUsandoFiscal && RutinaFiscalUpdate()); }

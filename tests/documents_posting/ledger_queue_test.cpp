@@ -592,6 +592,38 @@ TEST_F(LedgerQueueTest, TheWindowPostsItsQueueOnceAndClosesItself) {
   EXPECT_EQ(Snapshot(), before);
 }
 
+// Inside a document's open transaction the window shows while the queue
+// posts, with no modal loop, and hides again; the owner decides.
+TEST_F(LedgerQueueTest, TheWindowShownInsideAnOpenTransactionLeavesTheOutcomeToItsOwner) {
+  const auto before = Snapshot();
+  for (const bool fails : {false, true}) {
+    SCOPED_TRACE(fails ? "failing" : "posting");
+    auto poster = std::make_unique<LedgerQueuePoster>(*modules);
+    poster->FormadePago[0] = CashLine("20");
+    TTransacciones advance = ChangeAdvance("00000125", "20");
+    if (fails) advance.TransCuentasX.Cx_Posicion = 3;  // a link forward: refused
+    poster->ListUpdate = {advance};
+    TFormUpdate form(std::move(poster));
+    bool shown_while_posting = false;
+    const auto progress = form.Poster().OnProgress;
+    form.Poster().OnProgress = [&, progress](int32_t position, int32_t range) {
+      progress(position, range);
+      shown_while_posting = shown_while_posting || form.isVisible();
+    };
+    TDataTransaction document(sistema().qzDataBaseI, {});
+    if (fails) {
+      EXPECT_ANY_THROW(form.PostShown());
+    } else {
+      EXPECT_TRUE(form.PostShown()) << form.Poster().Error;
+      EXPECT_EQ(ledger_test::OfKind(ledger_test::Rows(*modules, "FCC"), 6).size(), 1u) << "written, not committed";
+    }
+    EXPECT_TRUE(shown_while_posting);
+    EXPECT_FALSE(form.isVisible());
+    document.Rollback();  // the owner's choice: nothing of the queue stays
+    EXPECT_EQ(Snapshot(), before);
+  }
+}
+
 // ---- kill -9.
 
 KELVO_SCENARIO(post_invoice_with_advance_killed_at) {
