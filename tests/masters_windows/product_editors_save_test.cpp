@@ -402,6 +402,7 @@ void AddLotDepartment(TKelvoDataModules& modules) {
 bool EnterLots(TInventarioFile& screen, const std::vector<std::pair<const char*, const char*>>& lots) {
   bool done = false;
   WhenModal<TKelvoCostosLoteForm>(&screen, [&](TKelvoCostosLoteForm& form) {
+    EXPECT_EQ(QApplication::focusWidget(), form.Field(TLotField::Costo)) << "the cost is typed first";
     for (const auto& [lote, cost] : lots) {
       TKelvoNumberEdit* edit = form.Field(TLotField::Costo);
       edit->setFocus();
