@@ -67,7 +67,9 @@ std::unique_ptr<TInventarioFile> ProductScreen(TKelvoDataModules& modules) {
 }
 
 // Runs `step` on the first modal window of class T to show up (polled: a
-// single shot can fire before the window is modal).
+// single shot can fire before the window is modal), once it is the active
+// window: the platform's activation is queued behind the poll, and before it
+// keys reach no focus and leaving a field sends no focus-out.
 template <class T>
 void WhenModal(QObject* owner, std::function<void(T&)> step) {
   auto* poll = new QTimer(owner);
@@ -77,6 +79,12 @@ void WhenModal(QObject* owner, std::function<void(T&)> step) {
     if (window == nullptr) return;
     poll->stop();
     poll->deleteLater();
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window)) {
+      ADD_FAILURE() << window->objectName().toStdString() << " never became the active window";
+      window->reject();
+      return;
+    }
     step(*window);
   });
   poll->start();
@@ -394,6 +402,7 @@ void AddLotDepartment(TKelvoDataModules& modules) {
 bool EnterLots(TInventarioFile& screen, const std::vector<std::pair<const char*, const char*>>& lots) {
   bool done = false;
   WhenModal<TKelvoCostosLoteForm>(&screen, [&](TKelvoCostosLoteForm& form) {
+    EXPECT_EQ(QApplication::focusWidget(), form.Field(TLotField::Costo)) << "the cost is typed first";
     for (const auto& [lote, cost] : lots) {
       TKelvoNumberEdit* edit = form.Field(TLotField::Costo);
       edit->setFocus();
@@ -401,8 +410,9 @@ bool EnterLots(TInventarioFile& screen, const std::vector<std::pair<const char*,
       QTest::keyClicks(edit, cost);
       QTest::keyClick(edit, Qt::Key_Tab);
       if (QApplication::focusWidget() == form.EditVencimiento) QTest::keyClick(form.EditVencimiento, Qt::Key_Tab);
-      QWidget* margin = QApplication::focusWidget();
-      qobject_cast<QLineEdit*>(margin)->selectAll();
+      auto* margin = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+      if (margin == nullptr) break;  // Tab did not reach the margin: no lots, the test fails
+      margin->selectAll();
       QTest::keyClicks(margin, "30%");
       QTest::keyClick(margin, Qt::Key_Tab);
       form.EditLote->setFocus();
