@@ -67,14 +67,16 @@ std::unique_ptr<TInventarioFile> ProductScreen(TKelvoDataModules& modules) {
 }
 
 // Runs `step` on the first modal window of class T to show up (polled: a
-// single shot can fire before the window is modal).
+// single shot can fire before the window is modal), once it is active: the
+// focus of a window not yet active moves nowhere, and a busy machine
+// activates it late.
 template <class T>
 void WhenModal(QObject* owner, std::function<void(T&)> step) {
   auto* poll = new QTimer(owner);
   poll->setInterval(10);
   QObject::connect(poll, &QTimer::timeout, [poll, step] {
     auto* window = qobject_cast<T*>(QApplication::activeModalWidget());
-    if (window == nullptr) return;
+    if (window == nullptr || !window->isActiveWindow()) return;
     poll->stop();
     poll->deleteLater();
     step(*window);
