@@ -410,8 +410,10 @@ TEST_F(AutorizadosTest, AChildKilledAtEveryStepOfAnIncludeMovesItsPersonsOnce) {
     for (const std::string& row : Persons()) seen.push_back("Sautorizados:" + row);
     for (const std::string& row : TableRows(*modules, "Sclientes"))
       seen.push_back("Sclientes:" + row.substr(0, row.find('|')));
-    for (const std::string& file : Files(Temporary())) seen.push_back("temporary:" + file + " " + Read(fs::path(Temporary()) / file));
-    for (const std::string& file : Files(Final())) seen.push_back("final:" + file + " " + Read(fs::path(Final()) / file));
+    for (const std::string& file : Files(Temporary()))
+      seen.push_back("temporary:" + file + " " + Read(fs::path(Temporary()) / file));
+    for (const std::string& file : Files(Final()))
+      seen.push_back("final:" + file + " " + Read(fs::path(Final()) / file));
     for (auto& table : tables) table->Close();
     tables.clear();
     modules.reset();
