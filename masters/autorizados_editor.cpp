@@ -32,7 +32,7 @@ bool TAutorizadosEditor::Show(QWidget* owner, const TCustomerEditorContext& cont
   std::string index;
   if (setup.NewClient) {
     if (!OpenWorkCopy()) return false;
-    setup.CodeCliente = "0000";
+    setup.CodeCliente = kUnclaimedPersons;
     setup.WorkCopy = work_.get();
   } else {
     setup.CodeCliente = context.Code;
@@ -103,6 +103,9 @@ void TAutorizadosEditor::GrabarAutorizados(nuxtor::TNUXTORTable& persons, const 
       if (end) end();
     }
   } end{ProgressEnd};
+  // Claimed before the move: a program stopped after the commit leaves
+  // rows the next open knows as moved.
+  ClaimPersons(*work_, code);
   TPersonNumbers numbers = MovePersons(*work_, persons, code, ProgressStep);
   // The charges saved next in this transaction name the final numbers.
   editors_.Cargos->UpdateCargosAutomaticos(numbers);
@@ -124,12 +127,26 @@ void TAutorizadosEditor::SaveCommitted() {
     // The persons are saved; only the pictures not copied are missing.
     MessageDlg(std::string("Las imágenes no pudieron ser copiadas: ") + error.what(), mtWarning, mbOK);
   }
-  EmptyWorkCopy();
+  // The pictures' folder before the rows: while a claimed row is left, the
+  // next open settles it (its pictures copied already).
   CleanPictureFolder(PersonsPictureFolder(true));
   folder_clean_ = true;
+  try {
+    EmptyWorkCopy();
+  } catch (...) {
+    // Opened again, the copy settles what is left.
+    work_.reset();
+    throw;
+  }
 }
 
 void TAutorizadosEditor::SaveRolledBack() {
+  try {
+    if (work_ && work_->Active()) ClaimPersons(*work_, kUnclaimedPersons);
+  } catch (...) {
+    // Left claimed: the next open of the copy releases them.
+    work_.reset();
+  }
   if (moved_.empty()) return;
   // The charge lines name the provisional numbers again.
   std::map<int32_t, int32_t> back;

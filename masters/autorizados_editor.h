@@ -5,8 +5,10 @@
 // transaction (GrabarAutorizados); only once that save is committed are the
 // labels printed, the pictures copied to their final names and the work
 // copy and its picture folder emptied. A save rolled back keeps the copy and
-// its pictures for the next save and puts the charge lines' person numbers
-// back.
+// its pictures for the next save (its rows released) and puts the charge
+// lines' person numbers back. The rows are claimed for the customer before
+// the move, so what a stop after the commit leaves is settled by the next
+// open of the copy, never moved again.
 #pragma once
 
 #include <functional>

@@ -1,5 +1,6 @@
 #include "masters/autorizados_move.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 
@@ -25,6 +26,38 @@ std::vector<std::pair<std::string, int>> Shape(nuxtor::TNUXTORTable& table) {
   return shape;
 }
 
+// Runs `work` over `table` in its primary order (a claim edits a field of
+// the other keys), the index it had put back afterwards.
+template <typename Work>
+auto InPrimaryOrder(nuxtor::TNUXTORTable& table, Work work) {
+  const std::string index = table.IndexName();
+  if (!index.empty()) table.SetIndexName("");
+  struct TBack {
+    nuxtor::TNUXTORTable& table;
+    const std::string& index;
+    ~TBack() {
+      try {
+        if (!index.empty() && table.Active()) table.SetIndexName(index);
+      } catch (...) {
+        // The next use sets its own index.
+      }
+    }
+  } back{table, index};
+  return work();
+}
+
+// Settles a copy with rows against the data folder's Sautorizados.
+bool SettleWorkCopy(TSistemaFiles& sistema, nuxtor::TNUXTORTable& copy) {
+  const TKelvoSettings& s = Settings();
+  nuxtor::TNUXTORTable persons;
+  sistema.Openfiles(persons, "Sautorizados" + s.EXTDATOS, s.DATABASEPATH + s.DATAPATH, &sistema.qzDataBaseI, true);
+  if (!persons.Active()) return false;  // the halt message was given
+  SettleClaimedPersons(copy, persons);
+  persons.Close();
+  copy.First();
+  return true;
+}
+
 }  // namespace
 
 std::string PersonsWorkCopyName(const std::string& user) { return "SAuto" + user; }
@@ -42,7 +75,7 @@ bool OpenPersonsWorkCopy(TSistemaFiles& sistema, nuxtor::TNUXTORTable& copy) {
     if (!copy.Active()) return false;
     copy.First();
     make = copy.Eof() && Shape(copy) != Shape(model);
-    if (!make) return true;
+    if (!make) return copy.Eof() || SettleWorkCopy(sistema, copy);
     copy.Close();
     copy.DeleteTable();
   }
@@ -58,6 +91,60 @@ bool OpenPersonsWorkCopy(TSistemaFiles& sistema, nuxtor::TNUXTORTable& copy) {
     copy.Open();
   }
   return true;
+}
+
+void ClaimPersons(nuxtor::TNUXTORTable& copy, const std::string& customer) {
+  InPrimaryOrder(copy, [&] {
+    nuxtor::TField* field = copy.FieldByName(kCustomerField);
+    for (copy.First(); !copy.Eof(); copy.Next()) {
+      if (field->AsString() == customer) continue;
+      copy.Edit();
+      field->SetAsString(customer);
+      copy.Post();
+    }
+  });
+}
+
+int SettleClaimedPersons(nuxtor::TNUXTORTable& copy, nuxtor::TNUXTORTable& persons) {
+  return InPrimaryOrder(copy, [&] {
+    copy.Refresh();
+    nuxtor::TField* number = copy.FieldByName(kNumberField);
+    nuxtor::TField* customer = copy.FieldByName(kCustomerField);
+    nuxtor::TField* name = copy.FieldByName("FCA_DESCRIPCION");
+    persons.SetIndexName("FCA_KEYDESCR");
+    TPersonNumbers moved;
+    std::vector<int32_t> claimed;
+    int32_t rows = 0;
+    for (copy.First(); !copy.Eof(); copy.Next()) {
+      ++rows;
+      const std::string code = customer->AsString();
+      if (code.empty() || code == kUnclaimedPersons) continue;
+      if (persons.FindKey({nuxtor::Variant(name->AsString()), nuxtor::Variant(code)}))
+        moved[number->AsInteger()] = persons.FieldByName(kNumberField)->AsInteger();
+      else
+        claimed.push_back(number->AsInteger());
+    }
+    if (!moved.empty()) {
+      // Pictures first: a stop before the rows go copies them again.
+      const std::string temporary = PersonsPictureFolder(true);
+      CopyMovedPictures(temporary, PersonsPictureFolder(false), PersonPictureFields(copy), moved);
+      if (static_cast<int32_t>(moved.size()) == rows) CleanPictureFolder(temporary);
+    }
+    for (copy.First(); !copy.Eof();) {
+      const int32_t row = number->AsInteger();
+      if (moved.count(row) != 0) {
+        copy.Delete();
+        continue;
+      }
+      if (std::find(claimed.begin(), claimed.end(), row) != claimed.end()) {
+        copy.Edit();
+        customer->SetAsString(kUnclaimedPersons);
+        copy.Post();
+      }
+      copy.Next();
+    }
+    return static_cast<int>(moved.size());
+  });
 }
 
 std::string PersonsPictureFolder(bool temporary) {

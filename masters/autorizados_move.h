@@ -10,7 +10,14 @@
 //  2. MovePersons writes Sautorizados only and changes nothing else, the
 //     work copy included: a save rolled back leaves the copy whole for the
 //     next save; the copy is emptied only once the save is committed.
-//  3. Every picture field moves: field + provisional number + extension
+//  3. The work copy lives outside the data folder, so no data transaction
+//     can empty it: before the move its rows are claimed for the customer
+//     being saved (written at once, before the save commits). A claimed
+//     row that Sautorizados holds under that customer and name was moved
+//     by a committed save; the work copy's open drops it (its pictures
+//     copied first) and releases every other claim, so a program stopped
+//     at any moment never moves a person twice.
+//  4. Every picture field moves: field + provisional number + extension
 //     becomes field + final number + extension, byte for byte.
 #pragma once
 
@@ -25,14 +32,29 @@ namespace nuxtor {
 class TNUXTORTable;
 }
 
+// The customer code of the work copy's rows not claimed by a save.
+inline constexpr const char kUnclaimedPersons[] = "0000";
+
 // "SAuto" + user: the work copy's table name, without extension.
 std::string PersonsWorkCopyName(const std::string& user);
 
 // Opens `copy` on the active user's work copy in DATABASEPATH + TMPPATH.
 // A missing copy, or an empty one whose fields differ from the template's,
 // is made again, empty, from the data folder's template SAuto. A missing
-// template stops the program (HaltFileNotExists) and answers false.
+// template stops the program (HaltFileNotExists) and answers false. A copy
+// with rows is settled first (SettleClaimedPersons against Sautorizados).
 bool OpenPersonsWorkCopy(TSistemaFiles& sistema, nuxtor::TNUXTORTable& copy);
+
+// Claims every row of `copy` for `customer` (kUnclaimedPersons releases
+// them), each row posted at once.
+void ClaimPersons(nuxtor::TNUXTORTable& copy, const std::string& customer);
+
+// What a save stopped before its end left in `copy` (invariant 3): the
+// claimed rows `persons` holds under their customer and name have their
+// pictures copied to the final numbers (the temporary folder emptied when
+// nothing else is left), then are deleted; the other claimed rows are
+// released. Answers the rows deleted.
+int SettleClaimedPersons(nuxtor::TNUXTORTable& copy, nuxtor::TNUXTORTable& persons);
 
 // The persons' picture folder (stored form, with its trailing "\"): the
 // final one, or the active user's temporary one.

@@ -18,6 +18,7 @@ set(kelvo_test_costs
   "ReceivablesTest.EveryFailingPostOfAnInvoiceLeavesTheCompanyAsItWas 46"
   "ModifyTest.AnotherProcessSeesAllOrNothingOfAnUpdate 41"
   "PostingCompositesTest.AChildKilledAtEveryStepOfThePurchaseCommitLeavesAllOrNothing 40"
+  "AutorizadosTest.AChildKilledAtEveryStepOfAnIncludeMovesItsPersonsOnce 38"
   "PostingProcessTest.AChildKilledAtEveryStepOfALongTransferCommitLeavesAllOrNothing 38"
   "ReceivablesTest.EveryFailingPostOfAReturnLeavesTheCompanyAsItWas 38"
   "PayablesTest.EveryFailingPostOfAReturnLeavesTheCompanyAsItWas 36"

@@ -9,6 +9,7 @@
 #include "core/path_mapper.h"
 #include "core/prompt_service.h"
 #include "core/settings.h"
+#include "core/system_messages.h"
 
 class CoreTest : public ::testing::Test {
  protected:
@@ -18,6 +19,8 @@ class CoreTest : public ::testing::Test {
  private:
   static void ResetAll() {
     ResetSettings();
+    // Some texts are made from the company's settings at login.
+    ResetKelvoMessageString();
     ResetFormatSettings();
     ResetEnvironment();
     ResetPathMapper();

@@ -2,7 +2,8 @@
 // and on the user's work copy of a customer being included, the move of
 // the work copy into Sautorizados inside the customer's save (numbers,
 // charge lines, pictures), a failure at every write of that save, the
-// cancel, and the template missing.
+// cancel, the template missing, and a child killed at every step of an
+// include's save, the work copy's persons moved once whatever the stop.
 #include "masters/autorizados_file.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,8 @@
 #include "masters/autorizados_move.h"
 #include "masters/clientes_file.h"
 #include "tests/masters_windows/master_company_fixture.h"
+#include "tests/support/commit_kill.h"
+#include "tests/support/scenario.h"
 #include "tests/support/write_faults.h"
 
 namespace {
@@ -48,6 +51,38 @@ class TChargeLines : public TChargesEditor {
   }
   std::vector<int32_t> persons;
 };
+
+// A child that includes customer args[1] of `args[0]` as user 1, whose
+// work copy holds persons already, killed at step args[2] of the save
+// (commit_kill.h, the work copy's flushes too); exit code 1 when the save
+// failed, 2 when the screen did not open.
+KELVO_SCENARIO(customer_include_killed_at) {
+  ChildCompany company(args.at(0));
+  Settings().ActiveUser = "1";
+  Settings()._MASTERTIMEACTIVE = false;
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  int argc = 1;
+  char name[] = "masters_windows_tests";
+  char* argv[] = {name, nullptr};
+  QApplication application(argc, argv);
+  bool failed = false;
+  SetApplicationExceptionHandler([&failed](std::exception_ptr) { failed = true; });
+  auto window = std::make_unique<TClientesFile>(*company.modules);
+  window->Editors.Cargos = std::make_unique<TChargeLines>();
+  window->AfterCreate();
+  if (window->NoShowForm) return 2;
+  window->show();
+  window->ToolButton(5)->click();
+  if (window->Operacion != 1) return 2;
+  window->findChild<QLineEdit*>("EditCodigo")->setText(QString::fromStdString(args.at(1)));
+  window->findChild<QLineEdit*>("EditDescripcion")->setText("Ferreteria Central");
+  SameRunEveryTime();
+  kelvo_test::KillAtCommitStep(std::stoi(args.at(2)), true);
+  window->ToolButton(8)->click();
+  window.reset();
+  SetApplicationExceptionHandler(nullptr);
+  return failed ? 1 : 0;
+}
 
 class AutorizadosTest : public MasterCompanyTest {
  protected:
@@ -325,6 +360,76 @@ TEST_F(AutorizadosTest, AWorkCopyOfAnotherShapeIsMadeAgainAndNoTemplateStopsTheP
   EXPECT_FALSE(OpenPersonsWorkCopy(modules->SistemaFiles, copy));
   EXPECT_TRUE(Prompted(SistemaNoInstaladoText(s.DATABASEPATH + s.DATAPATH + "SAuto" + s.EXTDATOS)))
       << (prompts.empty() ? "" : prompts[0]);
+}
+
+}  // namespace
+
+namespace {
+
+// Stopped anywhere, the include leaves its person in the work copy (its
+// picture kept) and the customer unsaved, or the person moved once under
+// the customer with its picture, the copy empty: the open of the copy by
+// the next include finds nothing to move again.
+TEST_F(AutorizadosTest, AChildKilledAtEveryStepOfAnIncludeMovesItsPersonsOnce) {
+  int32_t provisional = 0;
+  {
+    nuxtor::TNUXTORTable copy;
+    ASSERT_TRUE(OpenPersonsWorkCopy(modules->SistemaFiles, copy));
+    copy.Append();
+    copy.FieldByName("FCA_DESCRIPCION")->SetAsString("ANA");
+    copy.FieldByName("FCA_CODIGOCLIENTE")->SetAsString(kUnclaimedPersons);
+    copy.Post();
+    provisional = copy.FieldByName("FCA_CODIGOAUTORIZADO")->AsInteger();
+    copy.Close();
+  }
+  Touch(fs::path(Temporary()) / ("FCA_FOTOAUTORIZADOS" + std::to_string(provisional) + ".jpg"), "foto de ana");
+  for (auto& table : tables) table->Close();
+  tables.clear();
+  modules.reset();
+  const std::string pristine = dir.File("pristine");
+  fs::copy(folder, pristine, fs::copy_options::recursive);
+  const auto restore = [&] {
+    fs::remove_all(folder);
+    fs::copy(pristine, folder, fs::copy_options::recursive);
+  };
+  kelvo_test::ScenarioServer children("customer_include_killed_at");
+  const auto run_child = [&](int32_t at) { return children.Run({folder, "N0001", std::to_string(at)}); };
+  const auto snapshot = [&] {
+    modules = std::make_unique<TKelvoDataModules>(terminator);
+    ConnectCompany(*modules);
+    std::vector<std::string> seen;
+    {
+      // As the next include opens it.
+      nuxtor::TNUXTORTable copy;
+      EXPECT_TRUE(OpenPersonsWorkCopy(modules->SistemaFiles, copy));
+      for (copy.First(); !copy.Eof(); copy.Next())
+        seen.push_back("copy:" + copy.FieldByName("FCA_CODIGOAUTORIZADO")->AsString() + " " +
+                       copy.FieldByName("FCA_CODIGOCLIENTE")->AsString() + " " +
+                       copy.FieldByName("FCA_DESCRIPCION")->AsString());
+    }
+    for (const std::string& row : Persons()) seen.push_back("Sautorizados:" + row);
+    for (const std::string& row : TableRows(*modules, "Sclientes"))
+      seen.push_back("Sclientes:" + row.substr(0, row.find('|')));
+    for (const std::string& file : Files(Temporary()))
+      seen.push_back("temporary:" + file + " " + Read(fs::path(Temporary()) / file));
+    for (const std::string& file : Files(Final()))
+      seen.push_back("final:" + file + " " + Read(fs::path(Final()) / file));
+    for (auto& table : tables) table->Close();
+    tables.clear();
+    modules.reset();
+    return seen;
+  };
+  EXPECT_GE(kelvo_test::ExpectAllOrNothingAtEveryCommitStep<std::vector<std::string>>(restore, run_child, snapshot),
+            6);
+  // The last child ran unkilled: Ana moved once, the copy empty.
+  const std::vector<std::string> all = snapshot();
+  EXPECT_EQ(std::count_if(all.begin(), all.end(),
+                          [](const std::string& row) { return row.find(" N0001 ANA") != std::string::npos; }),
+            1);
+  EXPECT_EQ(std::count_if(all.begin(), all.end(), [](const std::string& row) { return row.rfind("copy:", 0) == 0; }),
+            0);
+  modules = std::make_unique<TKelvoDataModules>(terminator);
+  ConnectCompany(*modules);
 }
 
 }  // namespace

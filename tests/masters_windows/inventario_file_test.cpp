@@ -222,8 +222,10 @@ TEST_F(InventarioFileTest, IncludeWritesEveryRowInOneSave) {
   QTimer poll;
   poll.setInterval(10);
   QObject::connect(&poll, &QTimer::timeout, [&] {
+    // Active first: keys that move the focus of a window not yet active
+    // end no edit, and what was typed is never read.
     auto* list = qobject_cast<TSustitutosForm*>(QApplication::activeModalWidget());
-    if (list == nullptr) return;
+    if (list == nullptr || !list->isActiveWindow()) return;
     poll.stop();
     substitutes = true;
     list->EditDesde->setText("P0002");
@@ -414,7 +416,7 @@ TEST_F(InventarioFileTest, AFailedPartRowRollsTheCompositesSaveBack) {
     QTimer poll;
     poll.setInterval(10);
     QObject::connect(&poll, &QTimer::timeout, [&] {
-      if (QApplication::activeModalWidget() != parts) return;
+      if (QApplication::activeModalWidget() != parts || !parts->isActiveWindow()) return;
       poll.stop();
       QTest::mouseClick(parts->ListSustitutos->viewport(), Qt::LeftButton, {},
                         parts->ListSustitutos->visualItemRect(parts->ListSustitutos->item(1)).center());
@@ -501,7 +503,8 @@ TEST_F(InventarioFileTest, AFailedOfferRowRollsTheProductSaveBack) {
     QTimer poll;
     poll.setInterval(10);
     QObject::connect(&poll, &QTimer::timeout, [&] {
-      if (QApplication::activeModalWidget() != offers) return;
+      // Active first: the price is read when its edit loses the focus.
+      if (QApplication::activeModalWidget() != offers || !offers->isActiveWindow()) return;
       poll.stop();
       offers->DescripOferta->setFocus();
       QTest::keyClicks(offers->DescripOferta, "Promo");
@@ -517,7 +520,7 @@ TEST_F(InventarioFileTest, AFailedOfferRowRollsTheProductSaveBack) {
     context.Operation = 2;
     context.Code = "P0003";
     window->Editors.Ofertas->Show(window, context);
-    ASSERT_EQ(offers->Store().Lines.size(), 1u);
+    ASSERT_EQ(offers->Store().Lines.size(), 1u) << ::testing::PrintToString(prompts);
   };
   const std::vector<std::string> offers_before = TableRows(*modules, "SInvOferta");
   const std::vector<std::string> products_before = TableRows(*modules, "Sinventario");

@@ -131,14 +131,16 @@ class MasterCompanyTest : public CoreTest {
     return fixed.FindKey({nuxtor::Variant(type), nuxtor::Variant(code)}) ? &fixed : nullptr;
   }
   // Runs `step` on the first modal window of class T that shows up (polled:
-  // a single shot can fire before the window is modal).
+  // a single shot can fire before the window is modal), once it is active:
+  // the focus of a window not yet active moves nowhere, and a busy machine
+  // activates it late.
   template <class T>
   void OnModal(std::function<void(T&)> step) {
     auto* poll = new QTimer(screen.get());
     poll->setInterval(10);
     QObject::connect(poll, &QTimer::timeout, [poll, step] {
       auto* window = qobject_cast<T*>(QApplication::activeModalWidget());
-      if (window == nullptr) return;
+      if (window == nullptr || !window->isActiveWindow()) return;
       poll->stop();
       poll->deleteLater();
       step(*window);
