@@ -55,3 +55,40 @@ void AlinearTitulos(bool& done, LayoutComponent& image, LayoutComponent& title, 
   }
   if (fourth != nullptr) fourth->Left = title.Left;
 }
+
+LayoutComponent ReportLabel(const QString& name, const QString& caption, double left, double top, double width,
+                            double size, bool bold) {
+  LayoutComponent c;
+  c.Name = name;
+  c.Caption = caption;
+  c.Left = left;
+  c.Top = top;
+  c.Width = width;
+  c.Height = size * 1.8;
+  c.Font.Size = size;
+  if (bold) c.Font.Style = "B";
+  return c;
+}
+
+LayoutComponent ReportSysData(const QString& name, const QString& prefix, SysDataKind kind, double left,
+                              double top, double width) {
+  LayoutComponent c = ReportLabel(name, prefix, left, top, width);
+  c.Class = ComponentClass::SysData;
+  c.Data = kind;
+  return c;
+}
+
+void AddCompanyHeading(LayoutDocument& layout, int band, double width) {
+  LayoutComponent logo;
+  logo.Class = ComponentClass::Image;
+  logo.Name = "ImageLogo";
+  logo.Width = 90;
+  logo.Height = 70;
+  logo.Stretch = true;
+  logo.Visible = false;
+  layout.AddComponent(band, logo);
+  layout.AddComponent(band, ReportLabel("Nombre_Empresa", {}, 0, 0, width, 12, true));
+  layout.AddComponent(band, ReportLabel("Direccion01", {}, 0, 22, width));
+  layout.AddComponent(band, ReportLabel("Direccion02", {}, 0, 38, width));
+  layout.AddComponent(band, ReportLabel("Telefonos", {}, 0, 54, width));
+}

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-struct LayoutComponent;
+#include <QString>
+
+#include "printing/report/layout_document.h"
 
 // The picture `bytes` holds into `image` (its PictureImage); the image is
 // visible only when a picture loads. Answers whether it did.
@@ -20,3 +22,14 @@ bool LoadImagen(const std::vector<uint8_t>& bytes, LayoutComponent& image);
 // `fourth` (when given) that left. Otherwise nothing moves.
 void AlinearTitulos(bool& done, LayoutComponent& image, LayoutComponent& title, LayoutComponent& second,
                     LayoutComponent* third = nullptr, LayoutComponent* fourth = nullptr);
+
+// A label of a report built in code: its height follows the font size.
+LayoutComponent ReportLabel(const QString& name, const QString& caption, double left, double top, double width,
+                            double size = 9, bool bold = false);
+// A system-data field (page number, time) of a report built in code.
+LayoutComponent ReportSysData(const QString& name, const QString& prefix, SysDataKind kind, double left,
+                              double top, double width);
+// The company heading of a report built in code on `band`: the hidden logo
+// (ImageLogo), the company name (bold, 12) and the two address and phone
+// lines, each `width` wide.
+void AddCompanyHeading(LayoutDocument& layout, int band, double width);

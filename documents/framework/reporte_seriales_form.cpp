@@ -6,20 +6,6 @@
 
 namespace {
 
-LayoutComponent Label(const char* name, const QString& caption, double left, double top, double width,
-                      double size = 9, bool bold = false) {
-  LayoutComponent c;
-  c.Name = name;
-  c.Caption = caption;
-  c.Left = left;
-  c.Top = top;
-  c.Width = width;
-  c.Height = size * 1.8;
-  c.Font.Size = size;
-  if (bold) c.Font.Style = "B";
-  return c;
-}
-
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
@@ -31,39 +17,28 @@ TKelvoReporteSerialesForm::TKelvoReporteSerialesForm(const TextMeasurer& measure
     return layout_.AddBand(LayoutBand{name, type, 0, height, false, {}, {}});
   };
   const int title = band("BandaTitulo", BandType::Title, 150);
-  LayoutComponent logo;
-  logo.Class = ComponentClass::Image;
-  logo.Name = "ImageLogo";
-  logo.Width = 90;
-  logo.Height = 70;
-  logo.Stretch = true;
-  logo.Visible = false;
-  layout_.AddComponent(title, logo);
-  layout_.AddComponent(title, Label("Nombre_Empresa", {}, 0, 0, 520, 12, true));
-  layout_.AddComponent(title, Label("Direccion01", {}, 0, 22, 520));
-  layout_.AddComponent(title, Label("Direccion02", {}, 0, 38, 520));
-  layout_.AddComponent(title, Label("Telefonos", {}, 0, 54, 520));
-  layout_.AddComponent(title, Label("FechaSistema", {}, 560, 0, 160));
-  layout_.AddComponent(title, Label("Titulo", "Consulta de Seriales", 0, 84, 400, 12, true));
-  layout_.AddComponent(title, Label("LabelSerial", {}, 0, 106, 400, 10, true));
-  layout_.AddComponent(title, Label("QRLabel10", {}, 0, 126, 720));
+  AddCompanyHeading(layout_, title, 520);
+  layout_.AddComponent(title, ReportLabel("FechaSistema", {}, 560, 0, 160));
+  layout_.AddComponent(title, ReportLabel("Titulo", "Consulta de Seriales", 0, 84, 400, 12, true));
+  layout_.AddComponent(title, ReportLabel("LabelSerial", {}, 0, 106, 400, 10, true));
+  layout_.AddComponent(title, ReportLabel("QRLabel10", {}, 0, 126, 720));
   const int header = band("BandaColumnas", BandType::ColumnHeader, 22);
   for (auto [name, caption, left, width] :
        {std::tuple{"TitOperacion", "Operación", 0.0, 150.0}, {"TitNumero", "Número", 150.0, 95.0},
         {"TitFecha", "Fecha", 245.0, 95.0}, {"TitDescripcion", "Cliente / Proveedor", 340.0, 380.0}}) {
-    LayoutComponent c = Label(name, caption, left, 2, width, 9, true);
+    LayoutComponent c = ReportLabel(name, caption, left, 2, width, 9, true);
     c.Frame = "B";
     layout_.AddComponent(header, c);
   }
   items_band_ = band("BandaItems", BandType::SubDetail, 36);
-  layout_.AddComponent(items_band_, Label("Label_Operacion", {}, 0, 0, 150));
-  layout_.AddComponent(items_band_, Label("Label_Estado", {}, 0, 17, 150));
-  layout_.AddComponent(items_band_, Label("Label_Numero", {}, 150, 0, 95));
-  layout_.AddComponent(items_band_, Label("Label_FechaOp", {}, 245, 0, 95));
-  layout_.AddComponent(items_band_, Label("LabelDescripcion", {}, 340, 0, 380));
-  layout_.AddComponent(items_band_, Label("Label_Monto", {}, 150, 17, 190));
+  layout_.AddComponent(items_band_, ReportLabel("Label_Operacion", {}, 0, 0, 150));
+  layout_.AddComponent(items_band_, ReportLabel("Label_Estado", {}, 0, 17, 150));
+  layout_.AddComponent(items_band_, ReportLabel("Label_Numero", {}, 150, 0, 95));
+  layout_.AddComponent(items_band_, ReportLabel("Label_FechaOp", {}, 245, 0, 95));
+  layout_.AddComponent(items_band_, ReportLabel("LabelDescripcion", {}, 340, 0, 380));
+  layout_.AddComponent(items_band_, ReportLabel("Label_Monto", {}, 150, 17, 190));
   layout_.FindComponent("Label_Monto")->Alignment = TextAlignment::Right;
-  layout_.AddComponent(items_band_, Label("Label_ProductoItem", {}, 340, 17, 380));
+  layout_.AddComponent(items_band_, ReportLabel("Label_ProductoItem", {}, 340, 17, 380));
 }
 
 PreparedPages TKelvoReporteSerialesForm::Prepare() {

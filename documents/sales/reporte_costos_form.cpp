@@ -9,28 +9,6 @@
 
 namespace {
 
-LayoutComponent Label(const QString& name, const QString& caption, double left, double top, double width,
-                      double size = 9, bool bold = false) {
-  LayoutComponent c;
-  c.Name = name;
-  c.Caption = caption;
-  c.Left = left;
-  c.Top = top;
-  c.Width = width;
-  c.Height = size * 1.8;
-  c.Font.Size = size;
-  if (bold) c.Font.Style = "B";
-  return c;
-}
-
-LayoutComponent SysData(const QString& name, const QString& prefix, SysDataKind kind, double left, double top,
-                        double width) {
-  LayoutComponent c = Label(name, prefix, left, top, width);
-  c.Class = ComponentClass::SysData;
-  c.Data = kind;
-  return c;
-}
-
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 // The seven columns: left edge and width on a 960-unit line.
@@ -49,47 +27,37 @@ TKelvoReporteViewCostosForm::TKelvoReporteViewCostosForm(const TextMeasurer& mea
   };
   auto titles = [this](int into, const QString& prefix, double top) {
     for (std::size_t i = 0; i < kColumns.size(); ++i) {
-      LayoutComponent c = Label(prefix + QString::number(i), {}, kColumns[i].first, top, kColumns[i].second, 9, true);
+      LayoutComponent c =
+          ReportLabel(prefix + QString::number(i), {}, kColumns[i].first, top, kColumns[i].second, 9, true);
       c.Frame = "B";
       if (i >= 2) c.Alignment = TextAlignment::Right;
       layout_.AddComponent(into, c);
     }
   };
   const int header = band("PageHeaderBand1", BandType::PageHeader, 48);
-  layout_.AddComponent(header, Label("QRLabelAjuste", "Ajuste de Precios", 0, 0, 400, 11, true));
-  layout_.AddComponent(header, SysData("QRSysPagina", "Pág : ", SysDataKind::PageNumber, 820, 0, 140));
+  layout_.AddComponent(header, ReportLabel("QRLabelAjuste", "Ajuste de Precios", 0, 0, 400, 11, true));
+  layout_.AddComponent(header, ReportSysData("QRSysPagina", "Pág : ", SysDataKind::PageNumber, 820, 0, 140));
   titles(header, "TitleCopia", 24);
 
   const int title = band("TitleBand1", BandType::Title, 210);
-  LayoutComponent logo;
-  logo.Class = ComponentClass::Image;
-  logo.Name = "ImageLogo";
-  logo.Width = 90;
-  logo.Height = 70;
-  logo.Stretch = true;
-  logo.Visible = false;
-  layout_.AddComponent(title, logo);
-  layout_.AddComponent(title, Label("Nombre_Empresa", {}, 0, 0, 600, 12, true));
-  layout_.AddComponent(title, Label("Direccion01", {}, 0, 22, 600));
-  layout_.AddComponent(title, Label("Direccion02", {}, 0, 38, 600));
-  layout_.AddComponent(title, Label("Telefonos", {}, 0, 54, 600));
-  layout_.AddComponent(title, Label("QRLabelFecha", "Fecha :", 760, 0, 60));
-  layout_.AddComponent(title, Label("LabelFecha", {}, 820, 0, 140));
-  layout_.AddComponent(title, SysData("QRSysHora", "Hora : ", SysDataKind::Time, 760, 18, 200));
-  layout_.AddComponent(title, SysData("QRSysPag", "Pág : ", SysDataKind::PageNumber, 760, 36, 200));
-  layout_.AddComponent(title, Label("QRLabelTitulo", "Ajuste de Precios", 0, 84, 400, 12, true));
-  layout_.AddComponent(title, Label("Label_Tipo", {}, 0, 108, 480));
-  layout_.AddComponent(title, Label("Label_TipoCosto", {}, 0, 126, 480));
-  layout_.AddComponent(title, Label("Label_Iva", {}, 0, 144, 480));
-  layout_.AddComponent(title, Label("Label_Moneda", {}, 500, 126, 300));
-  layout_.AddComponent(title, Label("Label_Factor", {}, 500, 144, 300));
+  AddCompanyHeading(layout_, title, 600);
+  layout_.AddComponent(title, ReportLabel("QRLabelFecha", "Fecha :", 760, 0, 60));
+  layout_.AddComponent(title, ReportLabel("LabelFecha", {}, 820, 0, 140));
+  layout_.AddComponent(title, ReportSysData("QRSysHora", "Hora : ", SysDataKind::Time, 760, 18, 200));
+  layout_.AddComponent(title, ReportSysData("QRSysPag", "Pág : ", SysDataKind::PageNumber, 760, 36, 200));
+  layout_.AddComponent(title, ReportLabel("QRLabelTitulo", "Ajuste de Precios", 0, 84, 400, 12, true));
+  layout_.AddComponent(title, ReportLabel("Label_Tipo", {}, 0, 108, 480));
+  layout_.AddComponent(title, ReportLabel("Label_TipoCosto", {}, 0, 126, 480));
+  layout_.AddComponent(title, ReportLabel("Label_Iva", {}, 0, 144, 480));
+  layout_.AddComponent(title, ReportLabel("Label_Moneda", {}, 500, 126, 300));
+  layout_.AddComponent(title, ReportLabel("Label_Factor", {}, 500, 144, 300));
   titles(title, "Title", 186);
 
   detail_band_ = band("DetailBand1", BandType::SubDetail, 18);
   const char* const fields[] = {"EditCode",  "EditDescripcion", "Label_Cantidad", "EditPrecio",
                                 "EditCosto", "EditUtilidad",    "EditPorcen"};
   for (std::size_t i = 0; i < kColumns.size(); ++i) {
-    LayoutComponent c = Label(fields[i], {}, kColumns[i].first + 2, 0, kColumns[i].second - 6);
+    LayoutComponent c = ReportLabel(fields[i], {}, kColumns[i].first + 2, 0, kColumns[i].second - 6);
     if (i >= 2) c.Alignment = TextAlignment::Right;
     layout_.AddComponent(detail_band_, c);
   }
@@ -112,12 +80,12 @@ TKelvoReporteViewCostosForm::TKelvoReporteViewCostosForm(const TextMeasurer& mea
       {"QRLabelUtilidadA", "Utilidad :", "LMUtilidad_Actual", "LPUtilidad_Actual"}};
   double top = 8;
   for (const auto& [caption_name, caption, value, margin] : lines) {
-    layout_.AddComponent(summary, Label(caption_name, caption, 495, top, 160, 9, true));
-    LayoutComponent amount = Label(value, {}, 655, top, 150);
+    layout_.AddComponent(summary, ReportLabel(caption_name, caption, 495, top, 160, 9, true));
+    LayoutComponent amount = ReportLabel(value, {}, 655, top, 150);
     amount.Alignment = TextAlignment::Right;
     layout_.AddComponent(summary, amount);
     if (margin != nullptr) {
-      LayoutComponent percent = Label(margin, {}, 830, top, 130);
+      LayoutComponent percent = ReportLabel(margin, {}, 830, top, 130);
       percent.Alignment = TextAlignment::Right;
       layout_.AddComponent(summary, percent);
     }
