@@ -305,7 +305,10 @@ void TKelvoLookupCombo::keyPressEvent(QKeyEvent* event) {
 
 void TKelvoLookupCombo::focusOutEvent(QFocusEvent* event) {
   TKelvoPopupEdit::focusOutEvent(event);
-  if (event->reason() == Qt::PopupFocusReason || PopupShown()) return;
+  // Only the clerk leaving the field checks it: another window or a message
+  // box coming up must not wipe a code half typed.
+  const Qt::FocusReason reason = event->reason();
+  if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason || PopupShown()) return;
   CheckInList();
 }
 

@@ -174,6 +174,35 @@ TEST_F(LookupComboTest, LeavingWithAnUnknownTextAsksNotInList) {
   EXPECT_EQ(table.FieldByName("FDP_CODIGO")->AsInteger(), 3);
 }
 
+TEST_F(LookupComboTest, AnotherWindowComingUpKeepsAPartlyTypedCode) {
+  int asked = 0;
+  QObject::connect(combo, &TKelvoLookupCombo::NotInList, [&](const QString&, bool& answer) {
+    ++asked;
+    answer = false;
+  });
+  ASSERT_TRUE(combo->SetValue("1"));
+  Activate(window);
+  combo->setFocus();
+  combo->selectAll();
+  QTest::keyClicks(combo, "Dep");
+
+  QWidget box;  // a message box or another window taking the activation
+  Activate(box);
+  ASSERT_FALSE(window.isActiveWindow());
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(combo->text(), QString("Dep"));
+  box.close();
+  Activate(window);
+  EXPECT_EQ(QApplication::focusWidget(), combo);
+  EXPECT_EQ(combo->text(), QString("Dep"));
+
+  QTest::keyClick(combo, Qt::Key_Tab);  // leaving the field checks it as before
+  EXPECT_EQ(QApplication::focusWidget(), other);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(combo->text(), QString("Almacén principal"));
+  EXPECT_EQ(combo->Value(), "1");
+}
+
 TEST_F(LookupComboTest, RowsFollowTheFilterAndColumnTextsAndKeepThePosition) {
   table.SetFilter("FDP_CODIGO > 1");
   table.SetFiltered(true);
