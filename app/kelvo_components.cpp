@@ -38,6 +38,7 @@
 #include "documents/framework/info_operaciones_ventas_form.h"
 #include "documents/framework/kelvo_descargos_form.h"
 #include "documents/framework/kelvo_traslados_form.h"
+#include "documents/sales/fiscal_reprint.h"
 #include "documents/sales/kelvo_ventas_facturas_form.h"
 #include "documents/sales/kelvo_ventas_devoluciones_form.h"
 #include "documents/sales/kelvo_ventas_notas_entrega_form.h"
@@ -140,6 +141,7 @@ void TKelvoComponents::Create(std::string_view class_name) {
     InstallReportDesignerPrintForm(data_.get());
     RegisterReimpresionDocumentosForm(*data_);
     InstallDocumentMailer(data_.get());
+    SetReimpresionFiscal(MakeReimpresionFiscal);
     SetReprintSalesBrowser([data = data_.get()](QWidget* owner, const TDocumentBrowserRequest& request,
                                                  bool force_transito) {
       TKelvoInfoOperacionesVentasForm browser(*data, owner);
@@ -222,6 +224,7 @@ void TKelvoComponents::DestroyAll() {
   InstallReportDesignerPrintForm(nullptr);
   InstallDocumentMailer(nullptr);
   SetReprintSalesBrowser(nullptr);
+  SetReimpresionFiscal(nullptr);
   data_.reset();
   main_.reset();
   menus_.reset();

@@ -12,6 +12,7 @@
 #include "engine/dataset/nuxtor_table.h"
 #include "fiscal/qz_printer_fiscal.h"
 #include "fiscal/station_record.h"
+#include "printing/reprint_document.h"
 
 namespace {
 
@@ -54,13 +55,6 @@ TFiscalStation EstacionReimpresion(TKelvoDataModules& modules) {
   s.IncluirSeriales = RegEstacion.ModifyNitName;
   s.ModoIva = ModoIvaEmpresa(modules);
   return s;
-}
-
-bool ReimpresionFiscalHabilitada(bool posible, int32_t kind, bool procesada, const std::string& desde,
-                                 const std::string& hasta) {
-  // By kind, not by the kind list's position: with a sales entry hidden the
-  // list's positions name other kinds.
-  return posible && (kind == kFactura || kind == kDevolucion) && procesada && !desde.empty() && desde == hasta;
 }
 
 void TDocumentoReimpreso::LeerCabecera(nuxtor::TNUXTORTable& headers) {
@@ -206,4 +200,36 @@ bool FiscalReprint::NoEsUnaFacturaFiscal(bool como_fiscal, nuxtor::TNUXTORTable&
   impreso = Reimprimir(headers, doc, facade, barra) == TResultado::Impreso;
   if (!impreso) MessageDlg(message_, mtInformation, mbOK);
   return false;
+}
+
+namespace {
+
+// The reprint window's side: the rebuilt document's lines and serials
+// under the header as stored, printed on the program's facade.
+class TReimpresionFiscalVentas : public TReimpresionFiscal {
+ public:
+  explicit TReimpresionFiscalVentas(TKelvoDataModules& modules)
+      : reprint_(EstacionReimpresion(modules), TFleteFiscal::FromSettings()) {}
+
+  bool Reimprimir(nuxtor::TNUXTORTable& headers, const TReprintedDocument& document) override {
+    TDocumentoReimpreso doc;
+    doc.LeerCabecera(headers);
+    for (const TDocumentEntry& entry : document.Items)
+      if (entry.Item) doc.Items.push_back(*entry.Item);
+    doc.Seriales = document.Seriales;
+    bool cancelar = false, impreso = false;
+    if (!qzPrinterFiscal) return false;
+    reprint_.NoEsUnaFacturaFiscal(true, headers, doc, *qzPrinterFiscal, nullptr, cancelar, impreso);
+    return impreso;
+  }
+
+ private:
+  FiscalReprint reprint_;
+};
+
+}  // namespace
+
+std::unique_ptr<TReimpresionFiscal> MakeReimpresionFiscal(TKelvoDataModules& modules, bool modo_ventas) {
+  if (!OkReimpresionFiscal(modo_ventas, modules)) return nullptr;
+  return std::make_unique<TReimpresionFiscalVentas>(modules);
 }

@@ -25,6 +25,7 @@
 #include "core/money.h"
 #include "documents/sales/fiscal_sale_document.h"
 #include "fiscal/fiscal_document.h"
+#include "printing/reprint_fiscal.h"
 
 namespace nuxtor {
 class TNUXTORTable;
@@ -40,11 +41,10 @@ bool OkReimpresionFiscal(bool modo_ventas, TKelvoDataModules& modules);
 // The station's options and the company's MODO_IVA, as the facade read them.
 TFiscalStation EstacionReimpresion(TKelvoDataModules& modules);
 
-// The option "Como Documento Fiscal" is enabled: the fiscal reprint is
-// possible on the station, the chosen kind is an invoice (11) or a return
-// (12), the status is "Procesada" and one single document is named.
-bool ReimpresionFiscalHabilitada(bool posible, int32_t kind, bool procesada, const std::string& desde,
-                                 const std::string& hasta);
+// The reprint window's fiscal reprint on this station (sales mode, a
+// printer model named), or none; the program installs it with
+// SetReimpresionFiscal.
+std::unique_ptr<TReimpresionFiscal> MakeReimpresionFiscal(TKelvoDataModules& modules, bool modo_ventas);
 
 // The stored document as the reprint rebuilt it.
 struct TDocumentoReimpreso {

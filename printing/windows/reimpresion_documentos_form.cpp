@@ -208,6 +208,9 @@ TKelvoReimpresionDocumentosForm::TKelvoReimpresionDocumentosForm(TKelvoDataModul
     connect(button, &QAbstractButton::clicked, this, [this, tag] { B_Iniciar015Click(tag); });
   }
   connect(DbTipo, &QComboBox::currentIndexChanged, this, [this] { DbTipoChange(); });
+  connect(DbStatus, &QComboBox::currentIndexChanged, this, [this] { ReviewStatusFiscal(); });
+  connect(EditDesde, &QLineEdit::textChanged, this, [this] { ReviewStatusFiscal(); });
+  connect(EditHasta, &QLineEdit::textChanged, this, [this] { ReviewStatusFiscal(); });
   connect(EditCliente, &QLineEdit::textEdited, this, [this] {
     Label4->clear();
     if (selection_.Mode == 2) {
@@ -305,12 +308,25 @@ void TKelvoReimpresionDocumentosForm::FormShow() {
   FechaDesde->setText(QString::fromStdString(s.FechaSistema));
   FechaHasta->setText(QString::fromStdString(s.FechaSistema));
   // The e-mail box only for sales, when the user may mail documents; the
-  // fiscal reprint is not offered yet.
+  // fiscal reprint only on a station with a fiscal printer.
   const bool email = mode == 1 && s.AllowEnvioEmail;
   LabelEmail->setVisible(email);
   ComboEmail->setVisible(email);
-  LabelTipoImpresion->setVisible(false);
-  DbTipoImpresion->setVisible(false);
+  fiscal_ = NuevaReimpresionFiscal(data_, mode == 1);
+  LabelTipoImpresion->setVisible(fiscal_ != nullptr);
+  DbTipoImpresion->setVisible(fiscal_ != nullptr);
+  ReviewStatusFiscal();
+}
+
+void TKelvoReimpresionDocumentosForm::ReviewStatusFiscal() {
+  const bool enabled =
+      selection_.Mode != 2 &&
+      ReimpresionFiscalHabilitada(fiscal_ != nullptr,
+                                  ReprintSelection::EntryKind(DbTipo->currentData().toString().toStdString()),
+                                  DbStatus->currentIndex() == 0, EditDesde->text().toStdString(),
+                                  EditHasta->text().toStdString());
+  DbTipoImpresion->setEnabled(enabled);
+  if (!enabled) DbTipoImpresion->setCurrentIndex(0);
 }
 
 void TKelvoReimpresionDocumentosForm::CloseAreas() {
@@ -318,6 +334,7 @@ void TKelvoReimpresionDocumentosForm::CloseAreas() {
   areas_open_ = false;
   for (auto area = opened_.rbegin(); area != opened_.rend(); ++area) area->Close();
   opened_.clear();
+  fiscal_.reset();
 }
 
 void TKelvoReimpresionDocumentosForm::closeEvent(QCloseEvent* event) {
@@ -347,6 +364,7 @@ void TKelvoReimpresionDocumentosForm::DbTipoChange() {
     for (const std::string& entry : status_entries_) DbStatus->addItem(QString::fromStdString(entry));
   }
   DbStatus->setCurrentIndex(std::max(0, position));
+  ReviewStatusFiscal();
 }
 
 const ReprintSelection& TKelvoReimpresionDocumentosForm::Selection() {
@@ -560,6 +578,15 @@ void TKelvoReimpresionDocumentosForm::ElaborarReimpresion() {
   };
   run.ShowEngine = [this](RegLoadFormatos& format, const ReprintRun::TFill& fill) { return ShowEngine(format, fill); };
   run.Email = [this](const std::string& customer) { return GetEmailDisponibles(customer); };
+  // "Como Documento Fiscal": the one document goes to the fiscal printer
+  // instead of the layouts, and the run ends after it.
+  if (fiscal_ && DbTipoImpresion->isEnabledTo(this) && DbTipoImpresion->currentIndex() == 1) {
+    run.NormalPrint = [this, &run](nuxtor::TNUXTORTable& headers, const TReprintedDocument& document) {
+      run.CancelarReporte = true;
+      if (fiscal_->Reimprimir(headers, document)) run.HasPrinted = true;
+      return false;
+    };
+  }
   run.ElaborarReimpresion();
 }
 

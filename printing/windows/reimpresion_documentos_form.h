@@ -5,19 +5,21 @@
 // ReprintSelection (TFiltrosBanco in the banks mode), the runs in a
 // ReprintRun and a BankReprintRun; the window only shows them. A sale may
 // be mailed to the address the e-mail box gives; the window's command 410
-// "Configurar Correos" opens the user's mail account.
-//
-// Not offered yet: the fiscal reprint option (hidden).
+// "Configurar Correos" opens the user's mail account. On a station with a
+// fiscal printer the sales mode offers "Como Documento Fiscal" for one
+// processed invoice or return (printing/reprint_fiscal.h).
 #pragma once
 
 #include <QString>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/shell/document_browser.h"
 #include "core/widgets/eform.h"
 #include "printing/bank_reprint.h"
+#include "printing/reprint_fiscal.h"
 #include "printing/reprint_run.h"
 #include "printing/reprint_selection.h"
 
@@ -94,6 +96,9 @@ class TKelvoReimpresionDocumentosForm : public TEForm {
  private:
   void FormShow();
   void DbTipoChange();
+  // ReviewStatusFiscal: the fiscal option enabled for the current filters,
+  // otherwise back on "Normal".
+  void ReviewStatusFiscal();
   void LoadOperaciones(int which);
   void LoadMaestro();
   void LoadUsuarios();
@@ -111,6 +116,7 @@ class TKelvoReimpresionDocumentosForm : public TEForm {
   TKelvoDataModules& data_;
   ReprintSelection selection_;
   std::vector<std::string> status_entries_;
+  std::unique_ptr<TReimpresionFiscal> fiscal_;  // set while the option shows
   bool areas_open_ = false;
   struct TArea {
     nuxtor::TNUXTORTable* Probe;
