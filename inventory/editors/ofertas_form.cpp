@@ -21,6 +21,7 @@
 #include "core/prompt_service.h"
 #include "core/settings.h"
 #include "core/system_messages.h"
+#include "core/widgets/kelvo_date_edit.h"
 #include "core/widgets/kelvo_lookup_combo.h"
 #include "inventory/editors/product_editors.h"
 #include "inventory/pricing/price_arithmetic.h"
@@ -43,10 +44,18 @@ std::string ShowAmount(Currency value, int decimals) {
   return value.ToFixedString(decimals, FormatSettings().DecimalSeparator);
 }
 
-TDateTime ReadDate(const QString& text) {
+// An empty or unreadable date is none.
+TDateTime ReadDate(const TKelvoDateEdit* edit) {
   TDateTime value = 0;
-  if (!TryStrToDate(S(text.trimmed()), value)) return 0;
-  return value;
+  return edit->Date(value) ? value : 0;
+}
+
+void ShowDate(TKelvoDateEdit* edit, TDateTime date) {
+  if (date > 0) {
+    edit->SetDate(date);
+  } else {
+    edit->clear();
+  }
 }
 
 std::string TrimmedCode(const std::string& text) { return S(Q(text).trimmed().toUpper()); }
@@ -150,15 +159,18 @@ void TKelvoOfertasPromocionesForm::BuildControls() {
   PanelAvanzado->setFrameShape(QFrame::Panel);
   PanelAvanzado->setAutoFillBackground(true);
   PanelAvanzado->setGeometry(8, 25, 604, 300);
-  auto pedit = [&](const char* caption, int px, int top) {
+  auto place = [&](auto* edit, const char* caption, int px, int top) {
     auto* l = new QLabel(caption, PanelAvanzado);
     l->setGeometry(px, top, 100, 22);
-    auto* e = new QLineEdit(PanelAvanzado);
-    e->setGeometry(px + 100, top, 100, 22);
-    return e;
+    edit->setGeometry(px + 100, top, 100, 22);
+    return edit;
   };
-  FechaInicio = pedit("Fecha Inicio :", 8, 8);
-  FechaFinal = pedit("Fecha Final :", 8, 36);
+  auto pedit = [&](const char* caption, int px, int top) {
+    return place(new QLineEdit(PanelAvanzado), caption, px, top);
+  };
+  // Empty dates leave the offer unbounded on that side.
+  FechaInicio = place(new TKelvoDateEdit(PanelAvanzado), "Fecha Inicio :", 8, 8);
+  FechaFinal = place(new TKelvoDateEdit(PanelAvanzado), "Fecha Final :", 8, 36);
   HoraInicio = pedit("Hora Inicio :", 8, 64);
   HoraFinal = pedit("Hora Final :", 8, 92);
   for (QLineEdit* hour : {HoraInicio, HoraFinal}) hour->setInputMask("99:99");
@@ -413,9 +425,8 @@ void TKelvoOfertasPromocionesForm::InitSelection(bool focus) {
     const QSignalBlocker block(e);
     e->clear();
   }
-  const std::string today = DateToStr(Date());
-  FechaInicio->setText(Q(today));
-  FechaFinal->setText(Q(today));
+  FechaInicio->clear();
+  FechaFinal->clear();
   CheckExclusivo->setChecked(false);
   CheckExclusivoPunto->setChecked(false);
   EditDescarga->setText(Q(ShowAmount(Currency::FromInteger(1), SinDecimales ? 0 : Settings().DecimalAllowCtd)));
@@ -507,8 +518,8 @@ TOfferNode TKelvoOfertasPromocionesForm::EntryNode() const {
   n.CtdLimitada = Currency::FromInteger(EditLimitada->text().trimmed().toLongLong());
   n.CtdMaxima = Currency::FromInteger(EditMaxima->text().trimmed().toLongLong());
   n.ExistenciaAct = ReadAmount(S(EditFactor->text())).ToDouble();
-  n.DateS = ReadDate(FechaInicio->text());
-  n.DateH = ReadDate(FechaFinal->text());
+  n.DateS = ReadDate(FechaInicio);
+  n.DateH = ReadDate(FechaFinal);
   n.Frecuencia = weekdays_.Bits();
   n.DCorte = in_presenta_ ? TipoPresenta->currentIndex() : BoxAM->currentIndex();
   n.PmDia = BoxPM->currentIndex();
@@ -614,8 +625,8 @@ void TKelvoOfertasPromocionesForm::ShowNode(const TOfferNode& node) {
   EditFactor->setText(Q(ShowAmount(Currency::FromDouble(node.ExistenciaAct), 3)));
   EditLimitada->setText(QString::number(node.CtdLimitada.ToDouble(), 'f', 0));
   EditMaxima->setText(QString::number(node.CtdMaxima.ToDouble(), 'f', 0));
-  FechaInicio->setText(node.DateS > 0 ? Q(DateToStr(node.DateS)) : QString());
-  FechaFinal->setText(node.DateH > 0 ? Q(DateToStr(node.DateH)) : QString());
+  ShowDate(FechaInicio, node.DateS);
+  ShowDate(FechaFinal, node.DateH);
   weekdays_.FromBits(node.Frecuencia);
   FillWeekdays();
   BoxAM->setCurrentIndex(node.EnPresenta ? 0 : node.DCorte);

@@ -19,6 +19,7 @@
 class QCheckBox;
 class QComboBox;
 class QTabBar;
+class TKelvoDateEdit;
 class TOffersEditor;
 struct TProductEditors;
 
@@ -70,8 +71,8 @@ class TKelvoOfertasPromocionesForm : public TSustitutosForm {
   QPushButton* B_Cancelar002 = nullptr;
   QPushButton* Bo_Salir016 = nullptr;
   QFrame* PanelAvanzado = nullptr;
-  QLineEdit* FechaInicio = nullptr;
-  QLineEdit* FechaFinal = nullptr;
+  TKelvoDateEdit* FechaInicio = nullptr;
+  TKelvoDateEdit* FechaFinal = nullptr;
   QLineEdit* HoraInicio = nullptr;
   QLineEdit* HoraFinal = nullptr;
   QComboBox* BoxAM = nullptr;

@@ -1,7 +1,8 @@
 // The offers window offscreen, driven by keys: a description, a price, a
 // rounding kind picked with the arrow keys, Alt+I recording the entry; a
 // second entry's advanced panel opened with Alt+A, the window refusing to
-// close until its "&Aceptar"; the entries written and read back.
+// close until its "&Aceptar"; the entries written and read back. Dates left
+// empty are written null, typed ones as typed.
 #include "inventory/editors/ofertas_form.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +16,13 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <map>
+#include <optional>
+#include <utility>
+
 #include "core/price_rounding.h"
 #include "core/settings.h"
+#include "core/widgets/kelvo_date_edit.h"
 #include "inventory/pricing/price_arithmetic.h"
 #include "tests/inventory_editors/editors_fixture.h"
 
@@ -182,6 +188,102 @@ TEST_F(OfertasFormTest, OfferByKeysRoundedAndWritten) {
   EXPECT_EQ(again.Store().Lines[0].Total, Curr("117"));
   EXPECT_EQ(again.Store().Lines[1]._Code, "Tarde");
   EXPECT_EQ(again.ListSustitutos->count(), 2);
+}
+
+// The offer's dates as written, by description; nullopt for a null field.
+using TStoredDates = std::map<std::string, std::pair<std::optional<TDateTime>, std::optional<TDateTime>>>;
+
+TEST_F(OfertasFormTest, EmptyDatesAreWrittenNullAndTypedOnesKept) {
+  auto stored = [this] {
+    nuxtor::TNUXTORTable& t = Open("SInvOferta");
+    TStoredDates out;
+    auto date = [&](const char* name) -> std::optional<TDateTime> {
+      nuxtor::TField* f = t.FieldByName(name);
+      if (f->IsNull()) return std::nullopt;
+      return f->AsDateTime();
+    };
+    for (t.First(); !t.Eof(); t.Next())
+      if (t.FieldByName("FO_PRODUCTO")->AsString() == "P0003")
+        out[t.FieldByName("FO_DESCRIPCION")->AsString()] = {date("FO_FECHAINICIO"), date("FO_FECHAFINAL")};
+    t.Close();
+    return out;
+  };
+  {
+    TKelvoOfertasPromocionesForm form(modules.get());
+    Prepare(form);
+    // Recorded without opening the advanced panel: no dates at all.
+    Type(form.DescripOferta, "Siempre");
+    Type(form.SinImpuestoPrecio1, "50");
+    QTest::keyClick(form.SinImpuestoPrecio1, Qt::Key_Tab);
+    Alt(form.Bo_Incluir009, Qt::Key_I);
+    // Dates typed in the panel; it opens with both empty.
+    Type(form.DescripOferta, "Marzo");
+    Alt(form.B_Avanzado025, Qt::Key_A);
+    EXPECT_TRUE(form.FechaInicio->text().isEmpty());
+    EXPECT_TRUE(form.FechaFinal->text().isEmpty());
+    Type(form.FechaInicio, "01032026");
+    Type(form.FechaFinal, "31032026");
+    QTest::keyClick(form.FechaFinal, Qt::Key_Tab);
+    EXPECT_EQ(form.FechaFinal->text(), "31/03/2026");
+    Alt(form.B_AceptarAvanzado001, Qt::Key_A);
+    Type(form.SinImpuestoPrecio1, "40");
+    QTest::keyClick(form.SinImpuestoPrecio1, Qt::Key_Tab);
+    Alt(form.Bo_Incluir009, Qt::Key_I);
+    // Only an end date; an impossible start is cleared when left.
+    Type(form.DescripOferta, "Hasta");
+    Alt(form.B_Avanzado025, Qt::Key_A);
+    EXPECT_TRUE(form.FechaFinal->text().isEmpty()) << "the previous entry's date stays behind";
+    Type(form.FechaInicio, "31022026");
+    Type(form.FechaFinal, "15042026");
+    QTest::keyClick(form.FechaFinal, Qt::Key_Tab);
+    EXPECT_TRUE(form.FechaInicio->text().isEmpty());
+    Alt(form.B_AceptarAvanzado001, Qt::Key_A);
+    Type(form.SinImpuestoPrecio1, "30");
+    QTest::keyClick(form.SinImpuestoPrecio1, Qt::Key_Tab);
+    Alt(form.Bo_Incluir009, Qt::Key_I);
+    ASSERT_EQ(form.Store().Lines.size(), 3u);
+    form.done(0);
+    form.SaveData("P0003");
+  }
+  const std::optional<TDateTime> none;
+  const TStoredDates written = {
+      {"Siempre", {none, none}},
+      {"Marzo", {EncodeDate(2026, 3, 1), EncodeDate(2026, 3, 31)}},
+      {"Hasta", {none, EncodeDate(2026, 4, 15)}},
+  };
+  EXPECT_EQ(stored(), written);
+
+  // Loaded again, the undated offer shows empty dates and stays undated
+  // when recorded and written again.
+  TKelvoOfertasPromocionesForm again(modules.get());
+  Prepare(again);
+  again.LoadData("P0003");
+  ASSERT_EQ(again.ListSustitutos->count(), 3);
+  again.ListSustitutos->setFocus();
+  again.ListSustitutos->setCurrentRow(0);
+  QTest::keyClick(again.ListSustitutos, Qt::Key_Return);
+  ASSERT_EQ(again.DescripOferta->text(), "Siempre");
+  Alt(again.B_Avanzado025, Qt::Key_A);
+  EXPECT_TRUE(again.FechaInicio->text().isEmpty());
+  EXPECT_TRUE(again.FechaFinal->text().isEmpty());
+  Alt(again.B_AceptarAvanzado001, Qt::Key_A);
+  Type(again.DescripOferta, "Siempre 2");
+  Alt(again.B_Grabar012, Qt::Key_G);
+  // A dated one keeps its dates through the same round.
+  again.ListSustitutos->setFocus();
+  again.ListSustitutos->setCurrentRow(1);
+  QTest::keyClick(again.ListSustitutos, Qt::Key_Return);
+  ASSERT_EQ(again.DescripOferta->text(), "Marzo");
+  Type(again.DescripOferta, "Marzo 2");
+  Alt(again.B_Grabar012, Qt::Key_G);
+  again.done(0);
+  again.ReloadData("P0003");
+  const TStoredDates rewritten = {
+      {"Siempre 2", {none, none}},
+      {"Marzo 2", {EncodeDate(2026, 3, 1), EncodeDate(2026, 3, 31)}},
+      {"Hasta", {none, EncodeDate(2026, 4, 15)}},
+  };
+  EXPECT_EQ(stored(), rewritten);
 }
 
 }  // namespace
