@@ -173,10 +173,7 @@ bool TAutorizadosFile::BusquedaRegistros() {
     return false;
   }
   const bool found = F_Source->FindKey({nuxtor::Variant(number)});
-  if (found && Operacion != 0) {
-    ShowChosenRecord(true);
-    InsertCombo(code, text);
-  }
+  if (found) TakeChosenRecord(code, text, true);
   F_Source->SetIndexName(index);
-  return found && Operacion != 0;
+  return found;
 }

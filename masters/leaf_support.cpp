@@ -90,9 +90,8 @@ bool LoadPersRetencionItems(QWidget* control) {
 bool LeafBusquedaRegistros(TKelvoMainFormFiles& screen) {
   std::string code, text;
   const bool chosen = screen.ChooseInsideInfo(code, text);
-  if (!chosen || !screen.F_Source->FindKey({nuxtor::Variant(code)}) || screen.Operacion == 0) return false;
+  if (!chosen || !screen.F_Source->FindKey({nuxtor::Variant(code)})) return false;
   QToolButton* save = screen.ToolButton(8);
-  screen.MoveDataU(screen.Operacion == 1, save == nullptr || !save->isEnabled());
-  screen.InsertCombo(code, text);
+  screen.TakeChosenRecord(code, text, save == nullptr || !save->isEnabled());
   return true;
 }

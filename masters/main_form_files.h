@@ -172,10 +172,12 @@ class TKelvoMainFormFiles : public TEForm, public TScreenHost {
   virtual void CancelarOperacion(uint8_t mode, bool& can_close);
   virtual void BorrarRegistros();
   virtual void MoveDataU(bool import, bool full);
-  // The record a search found into the controls (an import's values while
-  // including, the record itself before a delete); nothing in a modify,
-  // which loads it once the row is locked.
-  void ShowChosenRecord(bool full);
+  // The record a search chose (F_Source stands on it) into the controls and
+  // its key into the recent records: an import's values while including,
+  // the record before a delete, and while browsing the record to look at
+  // (the controls stay read-only); nothing loaded in a modify, which loads
+  // it once the row is locked.
+  void TakeChosenRecord(const std::string& code, const std::string& text, bool full);
   virtual void MoveDataD();
   virtual void ActivarPasarRif();
   virtual void MoveDataParticular();

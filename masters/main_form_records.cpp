@@ -458,17 +458,16 @@ bool TKelvoMainFormFiles::ChooseInsideInfo(std::string& code, std::string& text)
 bool TKelvoMainFormFiles::BusquedaRegistros() {
   std::string code, text;
   const bool chosen = ChooseInsideInfo(code, text);
-  if (!chosen || !F_Source->FindKey({nuxtor::Variant(code)}) || Operacion == 0) return false;
-  ShowChosenRecord(true);
-  InsertCombo(code, text);
+  if (!chosen || !F_Source->FindKey({nuxtor::Variant(code)})) return false;
+  TakeChosenRecord(code, text, true);
   return true;
 }
 
-void TKelvoMainFormFiles::ShowChosenRecord(bool full) {
+void TKelvoMainFormFiles::TakeChosenRecord(const std::string& code, const std::string& text, bool full) {
   // A modify loads the record itself once its row is locked (the lock
   // rereads the row); loaded here too, it would be read twice.
-  if (Operacion == 2) return;
-  MoveDataU(Operacion == 1, full);
+  if (Operacion != 2) MoveDataU(Operacion == 1, full);
+  InsertCombo(code, text);
 }
 
 void TKelvoMainFormFiles::SigAntRegistro(bool forwards) {

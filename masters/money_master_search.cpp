@@ -33,9 +33,8 @@ bool MoneyMasterSearch(TKelvoMainFormFiles& screen) {
     code = info.RecFile;
     text = info.RectText;
   }
-  if (code.empty() || !screen.F_Source->FindKey({nuxtor::Variant(code)}) || screen.Operacion == 0) return false;
+  if (code.empty() || !screen.F_Source->FindKey({nuxtor::Variant(code)})) return false;
   QToolButton* save = screen.ToolButton(8);
-  screen.ShowChosenRecord(save == nullptr || !save->isVisible());
-  screen.InsertCombo(code, text);
+  screen.TakeChosenRecord(code, text, save == nullptr || !save->isVisible());
   return true;
 }
