@@ -17,7 +17,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QListView>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -30,7 +29,6 @@
 #include "core/statistics_record.h"
 #include "core/widgets/kelvo_lookup_combo.h"
 #include "core/widgets/kelvo_number_edit.h"
-#include "inquiry/info_form.h"
 #include "inventory/editors/ofertas_form.h"
 #include "inventory/pricing/windows/sustitutos_form.h"
 #include "engine/dataset/fields.h"
@@ -665,61 +663,11 @@ TEST_F(InventarioFileTest, OpensFromTheMenu) {
 // its row) shows on the screen, which stays read-only.
 TEST_F(InventarioFileTest, TheSearchShowsTheProductPickedByEnterOrDoubleClick) {
   RegisterInventarioFile(*modules);
-  TMenuDataModule menus;
-  TMenuPrincipal main_window(menus);
-  main_window.InitMenu();
-  main_window.ShowMenusWithoutUsers(Settings().TipoSucursal);
   for (const bool by_enter : {true, false}) {
     SCOPED_TRACE(by_enter ? "Enter" : "doble clic");
-    std::string index, code, name;
-    int operation = -1;
-    bool read_only = false;
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-      auto* window = qobject_cast<TInventarioFile*>(QApplication::activeModalWidget());
-      if (window == nullptr || !window->isActiveWindow()) return;
-      poll.stop();
-      auto* browse = new QTimer(window);
-      browse->setInterval(10);
-      QObject::connect(browse, &QTimer::timeout, [&, browse] {
-        auto* info = qobject_cast<TKelvoInfoForm*>(QApplication::activeModalWidget());
-        if (info == nullptr || !info->isActiveWindow()) return;
-        browse->stop();
-        index = info->TableSource->IndexName();
-        QListView* list = info->ListItems;
-        const QPoint second = list->visualRect(list->model()->index(1, 0)).center();
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second);
-        if (by_enter)
-          QTest::keyClick(list, Qt::Key_Return);
-        else
-          QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, second);
-        if (info->isVisible()) info->reject();
-      });
-      browse->start();
-      QTest::mouseClick(window->ToolButton(4), Qt::LeftButton);
-      code = window->findChild<QLineEdit*>("EditCodigo")->text().toStdString();
-      name = window->findChild<QLineEdit*>("EditDescripcion")->text().toStdString();
-      operation = window->Operacion;
-      read_only = !window->findChild<QLineEdit*>("EditCodigo")->isEnabled();
-      window->close();
-    });
-    poll.start();
-    main_window.Item("Menu_Inventario")->trigger();
-    QApplication::processEvents();
-    auto trim = [](const std::string& text) { return QString::fromStdString(text).trimmed().toStdString(); };
-    // The second product in the browser's order.
-    nuxtor::TNUXTORTable& products = Open("Sinventario");
-    products.SetIndexName(index);
-    products.First();
-    const std::string first = products.FieldByName("FI_CODIGO")->AsString();
-    products.Next();
-    ASSERT_FALSE(products.Eof());
-    ASSERT_NE(products.FieldByName("FI_CODIGO")->AsString(), first);
-    EXPECT_EQ(trim(code), trim(products.FieldByName("FI_CODIGO")->AsString()));
-    EXPECT_EQ(trim(name), trim(products.FieldByName("FI_DESCRIPCION")->AsString()));
-    EXPECT_EQ(operation, 0);
-    EXPECT_TRUE(read_only);
+    const auto [shown, expected] =
+        PickSecondInSearch("Menu_Inventario", by_enter, "Sinventario", {"FI_CODIGO", "FI_DESCRIPCION"});
+    EXPECT_EQ(shown, expected);
   }
   EXPECT_TRUE(errors.empty()) << errors[0];
 }

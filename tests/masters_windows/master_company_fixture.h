@@ -10,10 +10,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QListView>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -31,6 +33,7 @@
 #include "engine/dataset/nuxtor_table.h"
 #include "engine/storage/data_engine.h"
 #include "engine/storage/engine_error.h"
+#include "inquiry/info_form.h"
 #include "masters/main_form_files.h"
 #include "masters/master_services.h"
 #include "tests/core/core_fixture.h"
@@ -171,6 +174,70 @@ class MasterCompanyTest : public CoreTest {
     main.Item(item)->trigger();
     QApplication::processEvents();
     return title;
+  }
+  // Opens the screen of the menu entry `item`, presses its search tool
+  // button while browsing and picks the browser's second row by Enter or
+  // by a double click; answers what the controls of `fields` then show,
+  // trimmed, followed by the mode and "read-only" when the first control
+  // stays disabled, and the same fields of the second row of `table` in
+  // the browser's order (the oracle).
+  std::pair<std::vector<std::string>, std::vector<std::string>> PickSecondInSearch(
+      const char* item, bool by_enter, const std::string& table, const std::vector<std::string>& fields) {
+    auto trim = [](const std::string& text) { return QString::fromStdString(text).trimmed().toStdString(); };
+    TMenuDataModule menu_data;
+    TMenuPrincipal main(menu_data);
+    main.InitMenu();
+    main.ShowMenusWithoutUsers(Settings().TipoSucursal);
+    std::vector<std::string> shown;
+    std::string index;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* window = qobject_cast<TKelvoMainFormFiles*>(QApplication::activeModalWidget());
+      if (window == nullptr || !window->isActiveWindow()) return;
+      poll.stop();
+      auto* browse = new QTimer(window);
+      browse->setInterval(10);
+      QObject::connect(browse, &QTimer::timeout, [&, browse] {
+        auto* info = qobject_cast<TKelvoInfoForm*>(QApplication::activeModalWidget());
+        if (info == nullptr || !info->isActiveWindow()) return;
+        browse->stop();
+        index = info->TableSource->IndexName();
+        QListView* list = info->ListItems;
+        const QPoint second = list->visualRect(list->model()->index(1, 0)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second);
+        if (by_enter)
+          QTest::keyClick(list, Qt::Key_Return);
+        else
+          QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, second);
+        if (info->isVisible()) info->reject();
+      });
+      browse->start();
+      QTest::mouseClick(window->ToolButton(4), Qt::LeftButton);
+      QLineEdit* first = nullptr;
+      for (const std::string& field : fields)
+        for (const TNewControl& entry : window->ListComponent)
+          if (auto* edit = qobject_cast<QLineEdit*>(entry._Source); edit != nullptr && entry.NameCampo == field) {
+            shown.push_back(trim(edit->text().toStdString()));
+            if (first == nullptr) first = edit;
+            break;
+          }
+      shown.push_back(std::to_string(window->Operacion));
+      if (first != nullptr && !first->isEnabled()) shown.push_back("read-only");
+      window->close();
+    });
+    poll.start();
+    main.Item(item)->trigger();
+    QApplication::processEvents();
+    std::vector<std::string> expected;
+    nuxtor::TNUXTORTable& rows = Open(table);
+    rows.SetIndexName(index);
+    rows.First();
+    if (!rows.Eof()) rows.Next();
+    if (rows.Eof()) return {shown, {"<no hay segundo registro>"}};
+    for (const std::string& field : fields) expected.push_back(trim(rows.FieldByName(field)->AsString()));
+    expected.insert(expected.end(), {"0", "read-only"});
+    return {shown, expected};
   }
   bool Prompted(const std::string& text) const {
     for (const std::string& prompt : prompts)

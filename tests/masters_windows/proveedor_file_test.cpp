@@ -412,4 +412,16 @@ TEST_F(ProveedorFileTest, OpensFromTheMenu) {
   EXPECT_TRUE(errors.empty()) << errors[0];
 }
 
+// The supplier picked in the search while browsing shows on the screen.
+TEST_F(ProveedorFileTest, TheSearchShowsTheSupplierPickedByEnterOrDoubleClick) {
+  RegisterProveedorFile(*modules);
+  for (const bool by_enter : {true, false}) {
+    SCOPED_TRACE(by_enter ? "Enter" : "doble clic");
+    const auto [shown, expected] =
+        PickSecondInSearch("Menu_Proveedores", by_enter, "Sproveedor", {"FP_CODIGO", "FP_DESCRIPCION"});
+    EXPECT_EQ(shown, expected);
+  }
+  EXPECT_TRUE(errors.empty()) << errors[0];
+}
+
 }  // namespace
