@@ -137,13 +137,19 @@ Currency OfferPriceModel::LineTax(const TTaxRate& tax) const {
   if (!tax.Active) return Currency();
   const int decimals = Settings().DecimalAllowMto;
   Currency amount = tax.Rate;
+  // A percentage's amount comes cut to the same decimals already, so a
+  // second cut changes nothing; only at the ends of the range, where a cut
+  // leaves the value as it is, is it made again.
+  bool cut = true;
   if (tax.Percent) {
     amount = ::ResultImpuesto(Value(TOfferField::SinImpuesto), TTaxRate{tax.Rate, true, false, true});
+    constexpr int64_t kEdge = INT64_MAX - Currency::kScale;
+    cut = amount.Scaled() > kEdge || amount.Scaled() < -kEdge;
   }
   // Int(s × amount) ÷ s is a cut of the scaled integer toward zero; its
   // "%20.nf" round trip leaves an n-decimal value as it is, so the cut is
   // all there is to do.
-  amount = TruncDecimalAllow(true, amount, decimals, false);
+  if (cut) amount = TruncDecimalAllow(true, amount, decimals, false);
   return NoNegative(amount, Currency());
 }
 
