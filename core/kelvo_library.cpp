@@ -78,23 +78,39 @@ int64_t ConvertBound(TDateTime value, uint8_t status) {
 
 // --- Numbers ---
 
+namespace {
+
+// The cut at `kUnit` raw units (10^(4 − decimals)): fixed when compiling, so
+// its divisions are multiplications.
+template <uint64_t kUnit>
+Currency CutAtUnit(int64_t scaled, bool round_five) {
+  // Unsigned arithmetic: the magnitude of the lowest value (2^63) and a
+  // rounding step at the top of the range fit there, not in int64_t, and
+  // need no wide division.
+  const uint64_t magnitude = scaled < 0 ? 0 - static_cast<uint64_t>(scaled) : static_cast<uint64_t>(scaled);
+  const int next_digit = static_cast<int>((magnitude / (kUnit / 10)) % 10);
+  uint64_t cut = magnitude / kUnit * kUnit;
+  if (round_five && next_digit >= 5) cut += kUnit;
+  const uint64_t limit = scaled < 0 ? uint64_t{1} << 63 : static_cast<uint64_t>(INT64_MAX);
+  if (cut > limit) return Currency::FromScaled(scaled);  // never raises: the value stays
+  return Currency::FromScaled(static_cast<int64_t>(scaled < 0 ? 0 - cut : cut));
+}
+
+}  // namespace
+
 Currency TruncDecimalAllow(bool is_amount, Currency value, int decimals, bool round) {
   if (decimals == 0) decimals = is_amount ? Settings().DecimalAllowMto : Settings().DecimalAllowCtd;
   if (decimals < 0) decimals = 0;
   if (decimals >= Currency::kDecimals) return value;  // nothing to cut
   const int64_t scaled = value.Scaled();
   if (scaled % Currency::kScale == 0) return value;  // no decimal part
-  const uint64_t unit = static_cast<uint64_t>(kPowersOfTen[Currency::kDecimals - decimals]);
-  // Unsigned arithmetic: the magnitude of the lowest value (2^63) and a
-  // rounding step at the top of the range fit there, not in int64_t, and
-  // need no wide division.
-  const uint64_t magnitude = scaled < 0 ? 0 - static_cast<uint64_t>(scaled) : static_cast<uint64_t>(scaled);
-  const int next_digit = static_cast<int>((magnitude / (unit / 10)) % 10);
-  uint64_t cut = magnitude / unit * unit;
-  if (round && decimals >= 2 && next_digit >= 5) cut += unit;
-  const uint64_t limit = scaled < 0 ? uint64_t{1} << 63 : static_cast<uint64_t>(INT64_MAX);
-  if (cut > limit) return value;  // never raises: the value stays
-  return Currency::FromScaled(static_cast<int64_t>(scaled < 0 ? 0 - cut : cut));
+  static_assert(Currency::kDecimals == 4);
+  switch (decimals) {
+    case 0: return CutAtUnit<10000>(scaled, false);
+    case 1: return CutAtUnit<1000>(scaled, false);
+    case 2: return CutAtUnit<100>(scaled, round);
+    default: return CutAtUnit<10>(scaled, round);
+  }
 }
 
 bool CompareNumber(double n1, double n2, uint8_t operation) {

@@ -12,17 +12,20 @@ Currency Checked(__int128 scaled) {
   return Currency::FromScaled(static_cast<int64_t>(scaled));
 }
 
-// Kinds 4 to 8: the value brought to `precision` (raw units per step), then
-// read in blocks of `block` whole units; `half` allows a stop half way
-// (kind 4's five).
-Currency NextOnGrid(int64_t raw, int64_t precision, int64_t block, bool half) {
-  const __int128 t = DivideRoundedEven(raw, precision);  // v at the grid's precision
-  const __int128 steps = static_cast<__int128>(block) * kScale / precision;  // t per block
-  const __int128 whole = t / steps;
-  const __int128 rest = t % steps;
+// Kinds 4 to 8: the value brought to `kPrecision` (raw units per step),
+// then read in blocks of `kBlock` whole units; `half` allows a stop half way
+// (kind 4's five). Steps fixed when compiling keep every division a
+// multiplication.
+template <int64_t kPrecision, int64_t kBlock>
+Currency NextOnGrid(int64_t raw, bool half) {
+  constexpr int64_t kSteps = kBlock * kScale / kPrecision;  // t per block
+  // |raw| ÷ precision, rounded, fits in 64 bits.
+  const auto t = static_cast<int64_t>(DivideRoundedEvenBy<kPrecision>(raw));  // v at the grid's precision
+  const int64_t whole = t / kSteps;
+  const int64_t rest = t % kSteps;
   if (rest <= 0) return Currency::FromScaled(raw);
-  __int128 units = whole * block + block;
-  if (half && rest * 2 <= steps) units = whole * block + block / 2;
+  __int128 units = static_cast<__int128>(whole) * kBlock + kBlock;
+  if (half && rest * 2 <= kSteps) units = static_cast<__int128>(whole) * kBlock + kBlock / 2;
   return Checked(units * kScale);
 }
 
@@ -60,20 +63,24 @@ Currency Redondear(int kind, Currency value) {
       return Currency::FromScaled(raw / kScale * kScale);
     case 2:
       // Int((r + 250) × 20 / 10,000) steps of 0.05.
+      if (raw <= INT64_MAX - 250) {
+        const int64_t shifted = raw + 250;
+        return Checked(static_cast<__int128>(shifted / 500) * 500);
+      }
       return Checked((static_cast<__int128>(raw) + 250) / 500 * 500);
     case 3:
       if (raw % kScale <= 0) return value;
       return Checked((static_cast<__int128>(raw / kScale) + 1) * kScale);
     case 4:
-      return NextOnGrid(raw, 10, 10, true);
+      return NextOnGrid<10, 10>(raw, true);
     case 5:
-      return NextOnGrid(raw, 10, 10, false);
+      return NextOnGrid<10, 10>(raw, false);
     case 6:
-      return NextOnGrid(raw, 100, 100, false);
+      return NextOnGrid<100, 100>(raw, false);
     case 7:
-      return NextOnGrid(raw, 1000, 1000, false);
+      return NextOnGrid<1000, 1000>(raw, false);
     case 8:
-      return NextOnGrid(raw, 10000, 10000, false);
+      return NextOnGrid<10000, 10000>(raw, false);
     default:
       return value;
   }

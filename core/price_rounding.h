@@ -30,3 +30,17 @@ Currency Redondear(int kind, Currency value);
 // numerator ÷ denominator rounded to the nearest whole number, exact halves
 // to the even neighbour. REQUIRES: denominator != 0.
 __int128 DivideRoundedEven(__int128 numerator, __int128 denominator);
+
+// The same by a divisor fixed when compiling: within 64 bits the division is
+// a multiplication, not a divide instruction.
+template <int64_t kDenominator>
+inline __int128 DivideRoundedEvenBy(__int128 numerator) {
+  static_assert(kDenominator > 0 && kDenominator <= INT64_MAX / 2);
+  if (numerator < INT64_MIN || numerator > INT64_MAX) return DivideRoundedEven(numerator, kDenominator);
+  const int64_t n = static_cast<int64_t>(numerator);
+  int64_t quotient = n / kDenominator;
+  const int64_t remainder = n % kDenominator;
+  const int64_t twice = (remainder < 0 ? -remainder : remainder) * 2;
+  if (twice > kDenominator || (twice == kDenominator && quotient % 2 != 0)) quotient += remainder < 0 ? -1 : 1;
+  return quotient;
+}

@@ -31,6 +31,16 @@ std::string FormatAmount(Currency value) {
   return NumberDisplayText(value, range, Numero, false, "", FormatSettings());
 }
 
+// a + b + c, raising past the range as Currency's own sums do, without a
+// call per sum: the line adds its parts several times per recalculation.
+Currency Sum(Currency a, Currency b, Currency c) {
+  int64_t ab = 0, abc = 0;
+  if (__builtin_add_overflow(a.Scaled(), b.Scaled(), &ab) || __builtin_add_overflow(ab, c.Scaled(), &abc)) {
+    throw std::overflow_error("Currency: valor fuera de rango");
+  }
+  return Currency::FromScaled(abc);
+}
+
 }  // namespace
 
 // --- The calculator as a source ---
@@ -78,11 +88,6 @@ const TCalcNumber& OfferPriceModel::Number(TOfferField field) const {
   return fields_[i];
 }
 
-void OfferPriceModel::SetValue(TOfferField field, Currency value) {
-  fields_[Index(field)].Value = value;
-  stale_[Index(field)] = true;
-}
-
 void OfferPriceModel::SetText(TOfferField field, std::string text) {
   fields_[Index(field)].Text = std::move(text);
   stale_[Index(field)] = false;
@@ -125,23 +130,42 @@ Currency OfferPriceModel::Rate(int tax) const {
 }
 
 Currency OfferPriceModel::ResultImpuestoInt(Currency rate, const std::string& rate_text, bool applies) const {
-  if (!applies) return Currency();
+  return LineTax(TTaxRate{rate, HasPercent(rate_text), !applies, applies});
+}
+
+Currency OfferPriceModel::LineTax(const TTaxRate& tax) const {
+  if (!tax.Active) return Currency();
   const int decimals = Settings().DecimalAllowMto;
-  Currency amount = rate;
-  if (HasPercent(rate_text)) {
-    amount = ::ResultImpuesto(Value(TOfferField::SinImpuesto), TTaxRate{rate, true, false, true});
+  Currency amount = tax.Rate;
+  // A percentage's amount comes cut to the same decimals already, so a
+  // second cut changes nothing; only at the ends of the range, where a cut
+  // leaves the value as it is, is it made again.
+  bool cut = true;
+  if (tax.Percent) {
+    amount = ::ResultImpuesto(Value(TOfferField::SinImpuesto), TTaxRate{tax.Rate, true, false, true});
+    constexpr int64_t kEdge = INT64_MAX - Currency::kScale;
+    cut = amount.Scaled() > kEdge || amount.Scaled() < -kEdge;
   }
-  // Int(s × amount) ÷ s is a cut of the scaled integer; its "%20.nf" round
-  // trip leaves an n-decimal value as it is.
-  amount = TruncDecimalAllow(true, amount.TruncTo(decimals), decimals, true);
+  // Int(s × amount) ÷ s is a cut of the scaled integer toward zero; its
+  // "%20.nf" round trip leaves an n-decimal value as it is, so the cut is
+  // all there is to do.
+  if (cut) amount = TruncDecimalAllow(true, amount, decimals, false);
   return NoNegative(amount, Currency());
 }
 
-void OfferPriceModel::Taxes() {
-  SetValue(TOfferField::Impuesto1, ResultImpuestoInt(Rate(0), _Impuesto1Mto, Applies(0)));
-  SetValue(TOfferField::Impuesto2, ResultImpuestoInt(Rate(1), _Impuesto2Mto, Applies(1)));
+std::array<TTaxRate, 2> OfferPriceModel::LineTaxes() const {
+  const bool applies1 = Applies(0), applies2 = Applies(1);
+  return {TTaxRate{Rate(0), HasPercent(_Impuesto1Mto), !applies1, applies1},
+          TTaxRate{Rate(1), HasPercent(_Impuesto2Mto), !applies2, applies2}};
+}
+
+void OfferPriceModel::Taxes() { Taxes(LineTaxes()); }
+
+void OfferPriceModel::Taxes(const std::array<TTaxRate, 2>& taxes) {
+  SetValue(TOfferField::Impuesto1, LineTax(taxes[0]));
+  SetValue(TOfferField::Impuesto2, LineTax(taxes[1]));
   SetValue(TOfferField::Total,
-           Value(TOfferField::SinImpuesto) + Value(TOfferField::Impuesto1) + Value(TOfferField::Impuesto2));
+           Sum(Value(TOfferField::SinImpuesto), Value(TOfferField::Impuesto1), Value(TOfferField::Impuesto2)));
 }
 
 // --- Recalculation ---
@@ -161,7 +185,7 @@ bool OfferPriceModel::SourceCounts(int tax) const {
 Currency OfferPriceModel::CheckRoundOferta() {
   if (source_ != nullptr && !InsideCombo && RoundFracOf > Currency()) {
     const Currency parts =
-        Value(TOfferField::SinImpuesto) + Value(TOfferField::Impuesto1) + Value(TOfferField::Impuesto2);
+        Sum(Value(TOfferField::SinImpuesto), Value(TOfferField::Impuesto1), Value(TOfferField::Impuesto2));
     const Currency difference = RoundFracOf - parts;
     if (difference != Currency()) {
       if (SourceCounts(0)) {
@@ -174,7 +198,7 @@ Currency OfferPriceModel::CheckRoundOferta() {
     }
   }
   SetValue(TOfferField::Total,
-           Value(TOfferField::SinImpuesto) + Value(TOfferField::Impuesto1) + Value(TOfferField::Impuesto2));
+           Sum(Value(TOfferField::SinImpuesto), Value(TOfferField::Impuesto1), Value(TOfferField::Impuesto2)));
   return Value(TOfferField::Total);
 }
 
@@ -183,35 +207,24 @@ void OfferPriceModel::RebuildPrices() {
   const Currency price = Value(TOfferField::SinImpuesto);
   SetValue(TOfferField::Impuesto1, NoNegative(source_->ResultImpuesto(price, 0), Currency()));
   SetValue(TOfferField::Impuesto2, NoNegative(source_->ResultImpuesto(price, 1), Currency()));
-  const Currency total = price + Value(TOfferField::Impuesto1) + Value(TOfferField::Impuesto2);
+  const Currency total = Sum(price, Value(TOfferField::Impuesto1), Value(TOfferField::Impuesto2));
   SetValue(TOfferField::Total, source_->Redondear(kind_, total));
   RoundFracOf = Value(TOfferField::Total);
 }
 
-namespace {
+void OfferPriceModel::RecalcMontos() { RecalcMontos(LineTaxes()); }
 
-// The offer's taxes as the shared arithmetic takes them: a tax that does not
-// apply counts as exempt.
-TTaxRate OfferTax(Currency rate, const std::string& text, bool applies) {
-  return TTaxRate{rate, HasPercent(text), !applies, applies};
-}
-
-}  // namespace
-
-void OfferPriceModel::RecalcMontos() {
+void OfferPriceModel::RecalcMontos(const std::array<TTaxRate, 2>& taxes) {
   try {
-    SetValue(TOfferField::SinImpuesto,
-             ::RecalcMontos(Value(TOfferField::Total), OfferTax(Rate(0), _Impuesto1Mto, Applies(0)),
-                            OfferTax(Rate(1), _Impuesto2Mto, Applies(1))));
+    SetValue(TOfferField::SinImpuesto, ::RecalcMontos(Value(TOfferField::Total), taxes[0], taxes[1]));
   } catch (const std::exception&) {
     // The price stays as it was.
   }
 }
 
 void OfferPriceModel::ReversePrices() {
-  SetValue(TOfferField::SinImpuesto,
-           ::ReversePrices(Value(TOfferField::Total), OfferTax(Rate(0), _Impuesto1Mto, Applies(0)),
-                           OfferTax(Rate(1), _Impuesto2Mto, Applies(1))));
+  const std::array<TTaxRate, 2> taxes = LineTaxes();
+  SetValue(TOfferField::SinImpuesto, ::ReversePrices(Value(TOfferField::Total), taxes[0], taxes[1]));
 }
 
 void OfferPriceModel::TipoRedondeo1Change(int kind) {
@@ -222,9 +235,10 @@ void OfferPriceModel::TipoRedondeo1Change(int kind) {
   const bool whole = Value(TOfferField::Total).Scaled() % Currency::kScale == 0;
   if (whole && kind >= 1 && kind <= 3) return;
   InsideCombo = true;
+  const std::array<TTaxRate, 2> taxes = LineTaxes();
   RebuildPrices();
-  if (kind > 0) RecalcMontos();
-  Taxes();
+  if (kind > 0) RecalcMontos(taxes);
+  Taxes(taxes);
   InsideCombo = false;
   if (source_ != nullptr) CheckRoundOferta();
 }
@@ -289,9 +303,10 @@ void OfferPriceModel::Recompute(TOfferAmounts& entry) {
   if (!entry.PriceKind) return;
   SetValue(TOfferField::SinImpuesto, entry.SinImpuesto);
   entry.TipoRound = 0;
-  entry.Impuesto1 = ResultImpuestoInt(Rate(0), _Impuesto1Mto, Applies(0));
-  entry.Impuesto2 = ResultImpuestoInt(Rate(1), _Impuesto2Mto, Applies(1));
-  entry.Total = entry.SinImpuesto + entry.Impuesto1 + entry.Impuesto2;
+  const std::array<TTaxRate, 2> taxes = LineTaxes();
+  entry.Impuesto1 = LineTax(taxes[0]);
+  entry.Impuesto2 = LineTax(taxes[1]);
+  entry.Total = Sum(entry.SinImpuesto, entry.Impuesto1, entry.Impuesto2);
 }
 
 void OfferPriceModel::ChangeExento(std::vector<TOfferAmounts*> entries) {

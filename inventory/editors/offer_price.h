@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "core/money.h"
+#include "inventory/pricing/price_arithmetic.h"
 #include "inventory/pricing/price_calculator.h"
 
 // Where an offer's taxes and rounding come from: the product's cost and
@@ -131,7 +132,10 @@ class OfferPriceModel {
   const TCalcNumber& Number(TOfferField field) const;
   Currency Value(TOfferField field) const { return fields_[Index(field)].Value; }
   // A value put in a field (its text follows).
-  void SetValue(TOfferField field, Currency value);
+  void SetValue(TOfferField field, Currency value) {
+    fields_[Index(field)].Value = value;
+    stale_[Index(field)] = true;
+  }
   // What the clerk typed; the value follows when the field is left.
   void SetText(TOfferField field, std::string text);
 
@@ -197,7 +201,13 @@ class OfferPriceModel {
   std::string Display(Currency value) const;
   // The value of a field's text, as leaving it reads it.
   Currency ExitValue(TOfferField field) const;
+  // Both taxes as the line's arithmetic takes them (a tax that does not
+  // apply counts as exempt), read once per recalculation.
+  std::array<TTaxRate, 2> LineTaxes() const;
+  Currency LineTax(const TTaxRate& tax) const;
   void Taxes();
+  void Taxes(const std::array<TTaxRate, 2>& taxes);
+  void RecalcMontos(const std::array<TTaxRate, 2>& taxes);
   bool SourceCounts(int tax) const;
 
   // A field's text is due (stale_) until it is read.
