@@ -8,6 +8,7 @@
 #include "core/system_messages.h"
 #include "engine/dataset/nuxtor_table.h"
 #include "printing/print_job.h"
+#include "printing/reprint_run_end.h"
 
 namespace {
 
@@ -43,21 +44,7 @@ void BankReprintRun::ElaborarReimpresionBancos() {
   DocumentsPrinted = 0;
   nuxtor::TNUXTORTable& transacciones = data_.BancosFiles.FTB_TRANBANCOS;
   const std::string index = transacciones.IndexName();
-  // The end of a run, on every path: the meter hidden, the range gone and
-  // the index given back.
-  struct TEnd {
-    nuxtor::TNUXTORTable& table;
-    std::string index;
-    std::function<void(int)> meter;
-    ~TEnd() {
-      meter(-1);
-      try {
-        table.CancelRange();
-        table.SetIndexName(index);
-      } catch (const std::exception&) {
-      }
-    }
-  } end{transacciones, index, meter};
+  const TReprintRunEnd end(transacciones, meter, index);
   transacciones.Refresh();
   const TRangoBancos rango = RangoBancos(filtros_);
   if (rango.Rango) {

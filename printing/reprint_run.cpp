@@ -7,6 +7,7 @@
 #include "core/system_messages.h"
 #include "engine/dataset/nuxtor_table.h"
 #include "printing/print_job.h"
+#include "printing/reprint_run_end.h"
 
 std::string ReprintErrorText(const QString& engine_message) {
   return "Se ha presentado un error durante la impresión del documento\r" + engine_message.toStdString();
@@ -32,18 +33,7 @@ void ReprintRun::ElaborarReimpresion() {
   CorreosFallidos.clear();
   nuxtor::TNUXTORTable& headers = data_.DataModuleTrans.FTI_OPERACIONINV;
   TListaFormatos formats;
-  // The end of a run, on every path: the meter hidden, the range gone.
-  struct TEnd {
-    nuxtor::TNUXTORTable& headers;
-    std::function<void(int)> meter;
-    ~TEnd() {
-      meter(-1);
-      try {
-        headers.CancelRange();
-      } catch (const std::exception&) {
-      }
-    }
-  } end{headers, meter};
+  const TReprintRunEnd end(headers, meter);
   selection_.InicializarIndex(headers);
   meter(0);
   if (selection_.LoadFormatosDisponibles(formats) == 0) {
