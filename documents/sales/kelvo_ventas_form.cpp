@@ -45,8 +45,10 @@
 #include "documents/sales/price_tables.h"
 #include "documents/sales/sales_entry_rules.h"
 #include "documents/sales/sale_composite_parts.h"
+#include "documents/sales/sales_header_builder.h"
 #include "engine/dataset/nuxtor_table.h"
 #include "fiscal/serial_port.h"
+#include "fiscal/station_record.h"
 
 namespace {
 
@@ -718,4 +720,28 @@ bool TKelvoVentasForm::PedidosApartadosRebajanDisponible(int which) {
 
 bool TKelvoVentasForm::AfectaTransito(int which) {
   return which == 0 ? IncluirExistPedidos : which == 1 ? IncluirExistApartada : false;
+}
+
+void TKelvoVentasForm::FillHeaderWindow(TSalesHeaderWindow& w, TOpInventario kind) {
+  w.Kind = kind;
+  w.PrxDocumento = PrxDocumento;
+  w.DepSource = DepSource;
+  w.DepTarget = DepTarget;
+  w.DepSourceName = DepositoSource->Text();
+  w.DepTargetName = DepositoTarget->Text();
+  w.MonedaOperacion = MonedaOperacion;
+  w.KeyCliente = KeyCliente;
+  w.KeyZona = KeyZona;
+  w.KeyCobrador = KeyCobrador;
+  w.IndexPrice = MasterPrices->currentIndex();
+  w.MonedasVisible = ComboMonedas->isVisible();
+  w.MonedasIndex = ComboMonedas->currentIndex();
+  w.FactorMonedaCurso = FactorMonedaCurso;
+  w.ExcentoImpuestos = ExcentoImpuestos;
+  w.CostoOperacion = CostoOperacion;
+  w.CodeMonedaCurso = CodeMonedaCurso;
+  w.ActiveSerieVentas = Settings().ActiveSerieVentas;
+  w.ActivarHistoricoPrecio = ActivarHistoricoPrecio;
+  w.OkUsandoFiscal = OkUsandoFiscal;
+  w.ProximoNumeroFiscal = RegEstacion.ProximoNumeroFiscal;
 }

@@ -39,6 +39,7 @@ class QListWidget;
 class QMenu;
 class TKelvoTotalVentasForm;
 struct TFiscalSaleWindow;
+struct TSalesHeaderWindow;
 struct TFiscalStation;
 class TPriceEngine;
 class TPriceTables;
@@ -381,6 +382,9 @@ class TKelvoVentasForm : public TKelvoTrasladosForm, public TSalesSwitches {
   TFiscalStation EstacionFiscal() const;
 
  protected:
+  // What every sales window gives the header builder of its document: its
+  // numbers, warehouses, customer, prices and currency.
+  void FillHeaderWindow(TSalesHeaderWindow& w, TOpInventario kind);
   bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;

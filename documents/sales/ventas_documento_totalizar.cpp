@@ -147,27 +147,7 @@ std::string TKelvoVentasDocumentoForm::DocumentoOrigen() const {
 void TKelvoVentasDocumentoForm::BuildEncabezado(RegEncOperacion& h, bool) {
   TSalesHeaderBuilder b;
   TSalesHeaderWindow& w = b.Window;
-  w.Kind = static_cast<TOpInventario>(SourceOperacion);
-  w.PrxDocumento = PrxDocumento;
-  w.DepSource = DepSource;
-  w.DepTarget = DepTarget;
-  w.DepSourceName = DepositoSource->Text();
-  w.DepTargetName = DepositoTarget->Text();
-  w.MonedaOperacion = MonedaOperacion;
-  w.KeyCliente = KeyCliente;
-  w.KeyZona = KeyZona;
-  w.KeyCobrador = KeyCobrador;
-  w.IndexPrice = MasterPrices->currentIndex();
-  w.MonedasVisible = ComboMonedas->isVisible();
-  w.MonedasIndex = ComboMonedas->currentIndex();
-  w.FactorMonedaCurso = FactorMonedaCurso;
-  w.ExcentoImpuestos = ExcentoImpuestos;
-  w.CostoOperacion = CostoOperacion;
-  w.CodeMonedaCurso = CodeMonedaCurso;
-  w.ActiveSerieVentas = Settings().ActiveSerieVentas;
-  w.ActivarHistoricoPrecio = ActivarHistoricoPrecio;
-  w.OkUsandoFiscal = OkUsandoFiscal;
-  w.ProximoNumeroFiscal = RegEstacion.ProximoNumeroFiscal;
+  FillHeaderWindow(w, static_cast<TOpInventario>(SourceOperacion));
   // Only an invoice takes the fiscal printer's receipt number as its own.
   if (Totales != nullptr) {
     Totales->TomarEncabezado(b.Totals, windowTitle().toStdString());

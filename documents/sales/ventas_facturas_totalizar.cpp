@@ -267,29 +267,9 @@ TKelvoVentasFacturasForm::~TKelvoVentasFacturasForm() = default;
 void TKelvoVentasFacturasForm::BuildEncabezado(RegEncOperacion& h, bool first_print) {
   TSalesHeaderBuilder b;
   TSalesHeaderWindow& w = b.Window;
-  w.Kind = _Ventas;
-  w.PrxDocumento = PrxDocumento;
-  w.DepSource = DepSource;
-  w.DepTarget = DepTarget;
-  w.DepSourceName = DepositoSource->Text();
-  w.DepTargetName = DepositoTarget->Text();
-  w.MonedaOperacion = MonedaOperacion;
-  w.KeyCliente = KeyCliente;
-  w.KeyZona = KeyZona;
-  w.KeyCobrador = KeyCobrador;
-  w.IndexPrice = MasterPrices->currentIndex();
-  w.MonedasVisible = ComboMonedas->isVisible();
-  w.MonedasIndex = ComboMonedas->currentIndex();
-  w.FactorMonedaCurso = FactorMonedaCurso;
-  w.ExcentoImpuestos = ExcentoImpuestos;
-  w.CostoOperacion = CostoOperacion;
+  FillHeaderWindow(w, _Ventas);
   w.AllowActivarNewPago = AllowActivarNewPago;
   w.AllowSaveSaldoDolares = AllowSaveSaldoDolares;
-  w.CodeMonedaCurso = CodeMonedaCurso;
-  w.ActiveSerieVentas = Settings().ActiveSerieVentas;
-  w.ActivarHistoricoPrecio = ActivarHistoricoPrecio;
-  w.OkUsandoFiscal = OkUsandoFiscal;
-  w.ProximoNumeroFiscal = RegEstacion.ProximoNumeroFiscal;
   if (h.StatusOp == 1 && !TieneCorrelativoFiscal() && !first_print && RegEstacion.ActivarNoDctoFiscal)
     w.NumeroFiscal = [this] { return NumeroComprobanteFiscal(); };
   if (Totales != nullptr) {
