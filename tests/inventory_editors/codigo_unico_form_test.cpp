@@ -45,16 +45,6 @@ class CodigoUnicoFormTest : public EditorsTest {
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
   }
-  static void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key), modifiers);
-  }
-  static void Alt(QPushButton* button, int key) {
-    bool clicked = false;
-    const QMetaObject::Connection c = QObject::connect(button, &QPushButton::clicked, [&] { clicked = true; });
-    Key(key, Qt::AltModifier);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return clicked; }, 2000)) << button->text().toStdString();
-    QObject::disconnect(c);
-  }
   std::vector<std::string> Column(int column) const {
     std::vector<std::string> out;
     for (int row = 0; row < form->ListCode->rowCount(); ++row)

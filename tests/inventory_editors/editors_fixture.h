@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+
 #include <deque>
 #include <functional>
 #include <memory>
@@ -22,6 +26,18 @@
 
 class EditorsTest : public CoreTest {
  protected:
+  // A clerk's key into whatever has the focus.
+  static void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key), modifiers);
+  }
+  // Alt + the button's accelerator (the click follows its shown press).
+  static void Alt(QPushButton* button, int key) {
+    bool clicked = false;
+    const QMetaObject::Connection c = QObject::connect(button, &QPushButton::clicked, [&] { clicked = true; });
+    Key(key, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return clicked; }, 2000)) << button->text().toStdString();
+    QObject::disconnect(c);
+  }
   void SetUp() override {
     CoreTest::SetUp();
     folder = dir.File("Kelvo");

@@ -47,18 +47,7 @@ class LotCostsFormTest : public EditorsTest {
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
   }
-  static void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key), modifiers);
-  }
   static void Type(const char* text) { QTest::keyClicks(QApplication::focusWidget(), text); }
-  // Alt + the button's accelerator (the click follows its shown press).
-  static void Alt(QPushButton* button, int key) {
-    bool clicked = false;
-    const QMetaObject::Connection c = QObject::connect(button, &QPushButton::clicked, [&] { clicked = true; });
-    Key(key, Qt::AltModifier);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return clicked; }, 2000)) << button->text().toStdString();
-    QObject::disconnect(c);
-  }
   // Focus to the cost; its text typed over; Tab to the margin, its text
   // typed over; Tab leaves it.
   void CostAndMargin(const char* cost, const char* margin) {
