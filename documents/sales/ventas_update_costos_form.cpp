@@ -11,6 +11,7 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -317,7 +318,18 @@ void TKelvoVentasUpdateCostosForm::SetTitulos(const QString& code, const QString
 }
 
 void TKelvoVentasUpdateCostosForm::AlignTitulos() {
-  const std::array<int, 6> widths = AlignTitulosWidths(width());
+  std::array<int, 6> widths = AlignTitulosWidths(width());
+  // The screen's font is wider than the one these widths were set for: a
+  // figure's title that would be cut takes its room from the description.
+  const QFontMetrics metrics = TitulosCostos->fontMetrics();
+  for (std::size_t i = 2; i < widths.size(); ++i) {
+    const QString title = TitulosCostos->model()->headerData(static_cast<int>(i), Qt::Horizontal).toString();
+    const int missing = metrics.horizontalAdvance(title) + 12 - widths[i];
+    if (missing > 0 && widths[1] - missing >= 100) {
+      widths[i] += missing;
+      widths[1] -= missing;
+    }
+  }
   for (int i = 0; i < 6; ++i) TitulosCostos->resizeSection(i, widths[static_cast<std::size_t>(i)]);
 }
 
