@@ -37,3 +37,23 @@ kelvo_configure() {
   export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
   cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
 }
+
+# kelvo_tested_state DIR: a digest of everything a test run in build
+# directory DIR depends on: the sources (committed, staged, changed and new
+# files), the programs and shared objects built there, the installed
+# packages and the sanitizers' options. Fails outside a git checkout, where
+# changes cannot be told.
+kelvo_tested_state() {
+  local dir="$1"
+  git rev-parse --is-inside-work-tree >/dev/null 2>&1 || return 1
+  {
+    git rev-parse HEAD 2>/dev/null || true
+    git ls-files -s
+    git diff --binary
+    git ls-files -o --exclude-standard -z | xargs -0 -r sha1sum
+    find "$dir" -type d \( -name CMakeFiles -o -name Testing -o -name installed-companies \) -prune \
+      -o -type f \( -perm -u+x -o -name '*.so' \) -printf '%p %s %i %T@\n' | sort
+    stat -c '%n %s %Y' /var/lib/dpkg/status 2>/dev/null || true
+    printf '%s|%s|%s\n' "${ASAN_OPTIONS:-}" "${UBSAN_OPTIONS:-}" "${QT_QPA_PLATFORM:-}"
+  } | sha1sum | cut -d' ' -f1
+}

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "core/data/data_modules.h"
@@ -43,6 +44,14 @@ inline std::filesystem::path SharedCompany(const std::string& kind,
   const fs::path root = program.parent_path() / "installed-companies" /
                         (program.filename().string() + "-" + std::to_string(stamp));
   const fs::path ready = root / kind;
+  if (!fs::exists(root)) {
+    // The companies of earlier builds of this program are never used again.
+    std::error_code ignored;
+    const std::string prefix = program.filename().string() + "-";
+    for (fs::directory_iterator it(root.parent_path(), ignored), end; !ignored && it != end; it.increment(ignored)) {
+      if (it->path().filename().string().starts_with(prefix)) fs::remove_all(it->path(), ignored);
+    }
+  }
   fs::create_directories(root);
   struct LockFile {
     int fd;
