@@ -25,9 +25,13 @@ int32_t DrawOnCurrentRow(nuxtor::TNUXTORTable& table, nuxtor::TField& field) {
 }  // namespace
 
 std::string FormatNumeroDocumento(int64_t value, int32_t width) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%0*lld", width < 0 ? 0 : width, static_cast<long long>(value));
-  return text;
+  // Zero-padded to `width`, however wide: a number is never cut.
+  const std::string digits = std::to_string(value < 0 ? -static_cast<unsigned long long>(value)
+                                                       : static_cast<unsigned long long>(value));
+  const std::size_t sign = value < 0 ? 1 : 0;
+  const std::size_t wanted = width < 0 ? 0 : static_cast<std::size_t>(width);
+  const std::size_t zeros = wanted > digits.size() + sign ? wanted - digits.size() - sign : 0;
+  return std::string(sign, '-') + std::string(zeros, '0') + digits;
 }
 
 std::string NumberingService::Draw(const std::string& counter, const std::string& series) {

@@ -192,6 +192,7 @@ void TKelvoMainTransacciones::FormShow() {
 }
 
 bool TKelvoMainTransacciones::FormCloseQuery() {
+  if (PrintedNotPosted()) return MessageDlg(kImpresoSinRegistrarText, mtWarning, mbYes | mbNo) == mrYes;
   if (Lines.Count() > 1) return MessageDlg(kAbandonarText, mtConfirmation, mbYes | mbNo) == mrYes;
   return true;
 }

@@ -56,6 +56,10 @@ TWindowClass DocumentWindowClass(TKelvoDataModules& modules,
 
 // "Abandonar sin guardar los cambios ?"
 inline constexpr const char* kAbandonarText = "Abandonar sin guardar los cambios ?";
+// Asked before closing on a document printed whose posting failed.
+inline constexpr const char* kImpresoSinRegistrarText =
+    "El documento ya fue impreso pero no quedó registrado: si cierra la ventana no se registrará. "
+    "Para registrarlo, pulse Totalizar de nuevo. ¿Cerrar de todos modos?";
 
 class TKelvoMainTransacciones : public TEForm, public TTransaccionData, protected TPrintHost, public IStockLookupHooks,
                                 public IStoredItemsHooks {
@@ -102,6 +106,9 @@ class TKelvoMainTransacciones : public TEForm, public TTransaccionData, protecte
   void FormShow();
   // Whether the window may close now (asks before abandoning lines).
   virtual bool FormCloseQuery();
+  // A document printed (a fiscal receipt cannot be taken back) whose
+  // posting is still owed.
+  virtual bool PrintedNotPosted() const { return false; }
   void FormClose();
 
   // ---- Base-window operations replaced.

@@ -37,6 +37,7 @@ class TKelvoVentasDocumentoForm : public TKelvoVentasForm {
   void LoadEncabezado(PostingRun& run, bool print_first) override;
   void InitVariablesParticulares(PostingRun& run) override;
   void CleanTransaccion() override;
+  bool PrintedNotPosted() const override;
   bool DatosFiscales(TFiscalSaleWindow& out) override;
 
   // The totals window while a totalling runs.

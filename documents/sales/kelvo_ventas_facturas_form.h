@@ -55,6 +55,7 @@ class TKelvoVentasFacturasForm : public TKelvoVentasForm, public TPoleDisplay {
   void LoadEncabezado(PostingRun& run, bool print_first) override;
   void InitVariablesParticulares(PostingRun& run) override;
   void CleanTransaccion() override;
+  bool PrintedNotPosted() const override;
   // Layaways and prepaid services of the lines.
   Currency LoadApartadosTransaccion();
   Currency LoadServiciosGarantias();

@@ -671,14 +671,12 @@ void TKelvoVentasForm::showEvent(QShowEvent* event) {
 }
 
 bool TKelvoVentasForm::FormCloseQuery() {
-  return !PanelDescuento->isVisible() && (PanelVendedores == nullptr || !PanelVendedores->isVisible());
+  if (PanelDescuento->isVisible() || (PanelVendedores != nullptr && PanelVendedores->isVisible())) return false;
+  // Then the document windows' own questions (lines not saved).
+  return TKelvoTrasladosForm::FormCloseQuery();
 }
 
 void TKelvoVentasForm::closeEvent(QCloseEvent* event) {
-  if (!FormCloseQuery()) {
-    event->ignore();
-    return;
-  }
   TKelvoTrasladosForm::closeEvent(event);
   if (event->isAccepted()) CloseVisor();
 }

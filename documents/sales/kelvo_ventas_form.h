@@ -128,7 +128,7 @@ class TKelvoVentasForm : public TKelvoTrasladosForm, public TSalesSwitches {
   void FormShow();
   // Whether the window may close (refused while the discount or salesman
   // panel shows).
-  bool FormCloseQuery();
+  bool FormCloseQuery() override;
   // Copies `policy` into the window (a leaf's creation step).
   void ApplyPolicy(const TSalesPolicy& policy);
 

@@ -200,6 +200,8 @@ void TKelvoVentasDocumentoForm::InitVariablesParticulares(PostingRun& run) {
   TKelvoVentasForm::InitVariablesParticulares(run);
 }
 
+bool TKelvoVentasDocumentoForm::PrintedNotPosted() const { return flow_ && flow_->Printed(); }
+
 void TKelvoVentasDocumentoForm::CleanTransaccion() {
   TKelvoVentasForm::CleanTransaccion();
   fiscal_.reset();

@@ -347,6 +347,8 @@ bool TKelvoVentasFacturasForm::DatosFiscales(TFiscalSaleWindow& out) {
   return true;
 }
 
+bool TKelvoVentasFacturasForm::PrintedNotPosted() const { return flow_ && flow_->Printed(); }
+
 void TKelvoVentasFacturasForm::CleanTransaccion() {
   TKelvoVentasForm::CleanTransaccion();
   fiscal_.reset();

@@ -61,6 +61,12 @@ class TrasladosWindowTest : public PostingTest {
       window->Random = [this] { return next_key_++; };
       if (drive) drive(*window);
       window->Lines.Clear();
+      // The test is over: a question the window still asks before closing
+      // (a document printed and not posted) is answered Yes.
+      SetMessageDlgHandler([this](const std::string& text, TMsgDlgType, TMsgDlgButtons) {
+        prompts.push_back(text);
+        return text == kImpresoSinRegistrarText ? mrYes : mrOk;
+      });
       window->CloseWindow();
     });
     main_window.Item(item)->trigger();

@@ -151,6 +151,8 @@ TEST_F(PostingTest, NumberFormatsToTheConfiguredWidth) {
   EXPECT_EQ(FormatNumeroDocumento(7, 8), "00000007");
   EXPECT_EQ(FormatNumeroDocumento(123456789, 8), "123456789");
   EXPECT_EQ(FormatNumeroDocumento(0, 0), "0");
+  EXPECT_EQ(FormatNumeroDocumento(-7, 5), "-0007");
+  EXPECT_EQ(FormatNumeroDocumento(42, 40), std::string(38, '0') + "42");  // never cut
   NumberingService numbering(sistema());
   SetCounter("NO_FACTURA", 7);
   EXPECT_EQ(numbering.Draw("NO_FACTURA", ""), "00000007");

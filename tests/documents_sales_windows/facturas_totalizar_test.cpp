@@ -148,6 +148,23 @@ TEST_F(FacturasTotalizarTest, TheSeriesSalesmanControlNumberAndCommentChosenReac
   EXPECT_EQ(Settings().ActiveSerieVentas, "B") << "the next invoice starts on it";
 }
 
+TEST_F(FacturasTotalizarTest, ClosingOnUnsavedLinesAsksFirstAndNoKeepsThem) {
+  std::vector<std::string> asked;
+  ASSERT_TRUE(OpenFacturas([&](TKelvoVentasFacturasForm& w) {
+    EnterInvoice(w);
+    ASSERT_GT(w.Lines.Count(), 1);
+    SetMessageDlgHandler([&](const std::string& text, TMsgDlgType, TMsgDlgButtons) {
+      asked.push_back(text);
+      return mrNo;
+    });
+    EXPECT_FALSE(w.close());
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_GT(w.Lines.Count(), 1) << "the lines stay";
+  }));
+  EXPECT_EQ(asked, std::vector<std::string>{kAbandonarText});
+  EXPECT_TRUE(Rows("SOperacionInv").empty());
+}
+
 TEST_F(FacturasTotalizarTest, APartPaymentLeavesACreditInvoiceWithItsReceivables) {
   // The customer's credit: a limit of 0 with any balance would be exceeded.
   SetRows("Sclientes", "FC_CODIGO", "C0001", [](nuxtor::TNUXTORTable& t) {

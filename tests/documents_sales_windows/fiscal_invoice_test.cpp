@@ -453,6 +453,20 @@ TEST_F(FiscalRefusalTest, PrintFirstRetryAfterAFailedPostingPostsWithoutASecondR
                      EXPECT_EQ(Stored().ProximoNumeroFiscal, 101) << "the receipt was printed";
                      ASSERT_EQ(w.Lines.Count(), 3) << "the document stays";
                      ASSERT_NE(w.Totales, nullptr) << "its totals and payments kept";
+                     // Closing warns that the printed sale is not posted;
+                     // answered No, the window and its sale stay.
+                     std::vector<std::string> asked;
+                     SetMessageDlgHandler([&](const std::string& text, TMsgDlgType, TMsgDlgButtons) {
+                       asked.push_back(text);
+                       return mrNo;
+                     });
+                     EXPECT_FALSE(w.close());
+                     EXPECT_EQ(asked, std::vector<std::string>{kImpresoSinRegistrarText});
+                     EXPECT_EQ(w.Lines.Count(), 3);
+                     SetMessageDlgHandler([&](const std::string& text, TMsgDlgType, TMsgDlgButtons) {
+                       prompts.push_back(text);
+                       return mrOk;
+                     });
                      // "Totalizar" again only posts it.
                      ASSERT_TRUE(w.B_Totalizar013->isEnabled());
                      QTest::mouseClick(w.B_Totalizar013, Qt::LeftButton);
