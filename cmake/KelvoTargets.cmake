@@ -1,10 +1,12 @@
 # Warnings of our code. GCC 12 reports -Wrestrict inside libstdc++ for
 # ordinary std::string assignments and concatenations once it optimises
 # (its known false positive, mended in GCC 13), so that check is left to
-# other compilers there.
+# other compilers there. Likewise the bounds and string-overflow checks,
+# which it raises for the short-string buffer of such copies in the
+# optimised builds (the sanitized Debug build checks bounds as it runs).
 set(KELVO_WARNINGS -Wall -Wextra)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-  list(APPEND KELVO_WARNINGS -Wno-restrict)
+  list(APPEND KELVO_WARNINGS -Wno-restrict $<$<NOT:$<CONFIG:Debug>>:-Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread>)
 endif()
 
 # What makes a cold build cheaper. Each can be turned off when debugging the
