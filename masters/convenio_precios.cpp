@@ -583,6 +583,7 @@ class TConvenioPreciosEditor : public TAgreementsEditor {
     w.ActiveMonedasCliente = context.MonedasCliente;
     // Only an include or a modify saves what is typed here.
     w._ReadOnly = context.ReadOnly || (context.Operation != 1 && context.Operation != 2);
+    clean_ = false;
     Sync();
     LoadPending();
     w.exec();
@@ -593,9 +594,13 @@ class TConvenioPreciosEditor : public TAgreementsEditor {
   bool Shown() const override { return window_->HasShow; }
   void CleanList() override {
     pending_.reset();
-    window_->CleanList();
     PrecioDefecto = 0;
     Moneda = 0;
+    // Every move to another customer cleans: a window untouched since the
+    // last clean is left as it is.
+    if (clean_) return;
+    window_->CleanList();
+    clean_ = true;
   }
   // Read when the window is shown: a clerk stepping through customers
   // never looks at most of their agreements, and reading them (with their
@@ -604,12 +609,14 @@ class TConvenioPreciosEditor : public TAgreementsEditor {
   void LoadDataConvenio(const std::string& code) override { pending_ = code; }
   void SaveDataConvenio(nuxtor::TNUXTORTable& convenios, nuxtor::TNUXTORTable& users_flag,
                         const std::string& code) override {
+    clean_ = false;
     Sync();
     LoadPendingForSave();
     window_->SaveDataConvenio(convenios, users_flag, code);
   }
   void RebuildDataConvenio(nuxtor::TNUXTORTable& convenios, nuxtor::TNUXTORTable& users_flag,
                            const std::string& code) override {
+    clean_ = false;
     Sync();
     LoadPendingForSave();
     window_->RebuildDataConvenio(convenios, users_flag, code);
@@ -634,7 +641,6 @@ class TConvenioPreciosEditor : public TAgreementsEditor {
     pending_.reset();
   }
 
-  std::optional<std::string> pending_;  // the customer whose agreements are still to read
   // The customer screen's values are the ones the window works with.
   void Sync() {
     window_->SetPrecioDefecto(PrecioDefecto);
@@ -642,6 +648,8 @@ class TConvenioPreciosEditor : public TAgreementsEditor {
   }
 
   std::unique_ptr<TKelvoConvenioPrecios> window_;
+  std::optional<std::string> pending_;  // the customer whose agreements are still to read
+  bool clean_ = false;                  // nothing shown, loaded or synced since CleanList
 };
 
 }  // namespace

@@ -128,7 +128,8 @@ std::string TKelvoLookupCombo::Text() const { return text().toStdString(); }
 void TKelvoLookupCombo::Clear() {
   value_.clear();
   chosen_text_.clear();
-  setText(QString());
+  // Loading a record clears every lookup without a value: most are empty already.
+  SetEditText(this, QString());
 }
 
 bool TKelvoLookupCombo::SetValue(const std::string& value) {
