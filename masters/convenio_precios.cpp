@@ -1,5 +1,7 @@
 #include "masters/convenio_precios.h"
 
+#include <optional>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QFocusEvent>
@@ -581,7 +583,9 @@ class TConvenioPreciosEditor : public TAgreementsEditor {
     w.ActiveMonedasCliente = context.MonedasCliente;
     // Only an include or a modify saves what is typed here.
     w._ReadOnly = context.ReadOnly || (context.Operation != 1 && context.Operation != 2);
+    clean_ = false;
     Sync();
+    LoadPending();
     w.exec();
     PrecioDefecto = w.PrecioDefecto();
     if (MonedaVisible) Moneda = w.Moneda();
@@ -589,26 +593,54 @@ class TConvenioPreciosEditor : public TAgreementsEditor {
   }
   bool Shown() const override { return window_->HasShow; }
   void CleanList() override {
-    window_->CleanList();
+    pending_.reset();
     PrecioDefecto = 0;
     Moneda = 0;
+    // Every move to another customer cleans: a window untouched since the
+    // last clean is left as it is.
+    if (clean_) return;
+    window_->CleanList();
+    clean_ = true;
   }
-  void LoadDataConvenio(const std::string& code) override {
-    Sync();
-    window_->LoadDataConvenio(code);
-  }
+  // Read when the window is shown: a clerk stepping through customers
+  // never looks at most of their agreements, and reading them (with their
+  // descriptions and the excluded payment forms) cost as much as loading
+  // the rest of the customer.
+  void LoadDataConvenio(const std::string& code) override { pending_ = code; }
   void SaveDataConvenio(nuxtor::TNUXTORTable& convenios, nuxtor::TNUXTORTable& users_flag,
                         const std::string& code) override {
+    clean_ = false;
     Sync();
+    LoadPendingForSave();
     window_->SaveDataConvenio(convenios, users_flag, code);
   }
   void RebuildDataConvenio(nuxtor::TNUXTORTable& convenios, nuxtor::TNUXTORTable& users_flag,
                            const std::string& code) override {
+    clean_ = false;
     Sync();
+    LoadPendingForSave();
     window_->RebuildDataConvenio(convenios, users_flag, code);
   }
 
  private:
+  void LoadPending() {
+    if (!pending_) return;
+    const std::string code = std::move(*pending_);
+    pending_.reset();
+    window_->LoadDataConvenio(code);
+  }
+  // A save writes the lines only when the window was shown, and the
+  // excluded forms only where the clerk changed them: what it needs of a
+  // load not made yet is the excluded forms' window, if one is open,
+  // standing on this customer (the lines too, should the window have been
+  // shown without a clean since).
+  void LoadPendingForSave() {
+    if (!pending_) return;
+    if (window_->HasShow) return LoadPending();
+    if (window_->FormasPago() != nullptr) window_->EjecutarFormasDePago(false, 3, *pending_);
+    pending_.reset();
+  }
+
   // The customer screen's values are the ones the window works with.
   void Sync() {
     window_->SetPrecioDefecto(PrecioDefecto);
@@ -616,6 +648,8 @@ class TConvenioPreciosEditor : public TAgreementsEditor {
   }
 
   std::unique_ptr<TKelvoConvenioPrecios> window_;
+  std::optional<std::string> pending_;  // the customer whose agreements are still to read
+  bool clean_ = false;                  // nothing shown, loaded or synced since CleanList
 };
 
 }  // namespace

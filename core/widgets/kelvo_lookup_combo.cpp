@@ -63,6 +63,10 @@ TKelvoLookupCombo::TKelvoLookupCombo(QWidget* parent) : TKelvoPopupEdit(parent) 
   grid_->verticalHeader()->hide();
   grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   grid_->setWordWrap(false);
+  // Disabled while closed: the grid's dozen widgets (view, headers, scroll
+  // bars) then stay out of every change of the edit's enabled state, which
+  // a master screen makes on all its controls at each change of mode.
+  grid_->setEnabled(false);
   model_ = new QStandardItemModel(this);
   grid_->setModel(model_);
   grid_->installEventFilter(this);
@@ -124,7 +128,8 @@ std::string TKelvoLookupCombo::Text() const { return text().toStdString(); }
 void TKelvoLookupCombo::Clear() {
   value_.clear();
   chosen_text_.clear();
-  setText(QString());
+  // Loading a record clears every lookup without a value: most are empty already.
+  SetEditText(this, QString());
 }
 
 bool TKelvoLookupCombo::SetValue(const std::string& value) {
@@ -211,6 +216,7 @@ void TKelvoLookupCombo::PopupOpen() {
   if (row < 0 && RowCount() > 0) row = 0;
   grid_->move(mapToGlobal(QPoint(0, height())));
   SetDroppedFlag(true);
+  grid_->setEnabled(true);
   grid_->show();
   if (row >= 0) grid_->setCurrentIndex(model_->index(row, 0));
   grid_->setFocus(Qt::PopupFocusReason);
@@ -232,6 +238,7 @@ void TKelvoLookupCombo::PopupClose(bool choose) {
     setText(chosen_text_);
   }
   setFocus(Qt::PopupFocusReason);
+  grid_->setEnabled(false);
   emit CloseUp(chosen);
 }
 
@@ -364,7 +371,10 @@ bool TKelvoLookupCombo::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   if (watched == grid_ && event->type() == QEvent::Hide && !closing_) {
-    // Closed by a click outside the popup.
+    // Closed by a click outside the popup. The grid is disabled once the
+    // closing is over, with the focus back where Qt puts it.
+    QMetaObject::invokeMethod(
+        this, [this] { if (!PopupShown()) grid_->setEnabled(false); }, Qt::QueuedConnection);
     SetDroppedFlag(false);
     if (Style == csDropDownList) setText(chosen_text_);
     emit CloseUp(false);

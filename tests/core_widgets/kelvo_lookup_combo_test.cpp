@@ -93,6 +93,27 @@ TEST_F(LookupComboTest, DownAndEnterChooseARowAndPositionTheTable) {
   EXPECT_EQ(table.FieldByName("FDP_CODIGO")->AsInteger(), 2);
 }
 
+// The closed grid sits out the edit's enabled changes (a master screen
+// makes them on every control at each change of mode), and opens ready for
+// keys however it was closed last.
+TEST_F(LookupComboTest, TheGridOpensReadyAfterTheEditWasDisabledAndEnabled) {
+  Open();
+  combo->Grid()->hide();  // as a click outside the popup closes it
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(combo->PopupShown());
+  EXPECT_FALSE(combo->Grid()->isEnabled());
+  combo->setEnabled(false);
+  combo->setEnabled(true);
+  EXPECT_FALSE(combo->Grid()->isEnabled());
+  Open();
+  EXPECT_TRUE(combo->Grid()->isEnabled());
+  QTest::keyClick(combo->Grid(), Qt::Key_Down);
+  QTest::keyClick(combo->Grid(), Qt::Key_Return);
+  EXPECT_FALSE(combo->PopupShown());
+  EXPECT_FALSE(combo->Grid()->isEnabled());
+  EXPECT_EQ(combo->Value(), "2");
+}
+
 TEST_F(LookupComboTest, EscClosesWithoutChoosing) {
   ASSERT_TRUE(combo->SetValue("3"));
   EXPECT_EQ(combo->Text(), "Avería");

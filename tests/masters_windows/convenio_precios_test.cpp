@@ -336,6 +336,44 @@ TEST_F(ConvenioPreciosTest, ASaveThatNeverOpenedTheAgreementsLeavesTheirRowsAlon
   EXPECT_EQ(TableRows(*modules, "Sconvenios"), before);
 }
 
+// The agreements are read when shown: after stepping over a customer
+// without opening them, the window shows the customer on screen, its lines
+// and its excluded forms, and a save that never showed them writes neither.
+TEST_F(ConvenioPreciosTest, TheAgreementsShownAreThoseOfTheCustomerOnScreen) {
+  AddRow("C0001", kConvenioProducto, "P0001", "10", false, 0);
+  AddRow("C0002", kConvenioGeneral, "0", "5", true, 0);
+  {
+    nuxtor::TNUXTORTable& flags = Open("SUsersFlag");
+    flags.Append();
+    flags.FieldByName("FU_CODEUSER")->SetAsString("CLTC0002");
+    flags.FieldByName("FU_TIPO")->SetAsString("3");
+    flags.FieldByName("FU_CODE")->SetAsString("0-1");
+    flags.Post();
+  }
+  Create();
+  Modify("C0001");
+  Modify("C0002");
+  const std::vector<std::string> agreements = TableRows(*modules, "Sconvenios");
+  const std::vector<std::string> exclusions = TableRows(*modules, "SUsersFlag");
+  Click(8);
+  ASSERT_TRUE(errors.empty()) << errors[0];
+  EXPECT_EQ(TableRows(*modules, "Sconvenios"), agreements);
+  EXPECT_EQ(TableRows(*modules, "SUsersFlag"), exclusions);
+  Modify("C0001");
+  Modify("C0002");
+  Agreements([&](TKelvoConvenioPrecios& w) {
+    ASSERT_EQ(w.Lista().Count(), 1);
+    EXPECT_EQ(Value(w, 0), "5% D");
+    ASSERT_NE(w.FormasPago(), nullptr);
+    for (const TNodoFormaPago& item : w.FormasPago()->Forms().Items)
+      EXPECT_EQ(item.Checked, item.Key() == "0-1") << item.Descripcion;
+  });
+  Click(8);
+  ASSERT_TRUE(errors.empty()) << errors[0];
+  EXPECT_EQ(Rows("C0002"), std::vector<std::string>{"2 0 5% D visible 0"});
+  EXPECT_EQ(TableRows(*modules, "SUsersFlag"), exclusions);
+}
+
 TEST_F(ConvenioPreciosTest, OutsideAnIncludeOrAModifyTheAgreementsOnlyShow) {
   AddRow("C0001", kConvenioProducto, "P0001", "10", false, 0);
   Create();
