@@ -114,6 +114,7 @@ void TBufferedFile::OpenFile() {
 
 void TBufferedFile::CloseFile() {
   if (IsOpen()) FreeBuffers();
+  FSpares.clear();
   FReadRuns = {};
   ForgetStoredState();
   TEngineFile::CloseFile();
