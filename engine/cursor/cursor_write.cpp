@@ -316,7 +316,11 @@ void TDataCursor::InternalAppendRecord(uint8_t* RecordBuffer, bool /*RefreshFilt
     // The range's bounds follow every change of the index; the filtered
     // set judges the new record.
     RefreshAfterWrite(slot, FCurrentRecord->Data());
-    PositionOnRecord(slot);
+    if (FAppendUnpositioned && FIndexTree != nullptr) {
+      ResetIndexPosition();
+    } else {
+      PositionOnRecord(slot);
+    }
   } catch (...) {
     if (slot_taken) UndoFailedWrite(previous_current);
     if (record_locked) Quietly([&] { FDataTable->UnlockRecord(slot); });

@@ -167,6 +167,11 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   void SetAlteringStructure(bool Value) { FAlteringStructure = Value; }
   bool GetSuppressRecordIDs() const { return FSuppressRecordIDs; }
   void SetSuppressRecordIDs(bool Value) { FSuppressRecordIDs = Value; }
+  // While set, an append leaves an indexed cursor before its first record
+  // instead of finding the new record in the index: a statement filling its
+  // result positions the cursor once, when the result is complete.
+  bool GetAppendUnpositioned() const { return FAppendUnpositioned; }
+  void SetAppendUnpositioned(bool Value) { FAppendUnpositioned = Value; }
   bool GetNoCursorChangeDetection() const { return FNoCursorChangeDetection; }
   void SetNoCursorChangeDetection(bool Value) { FNoCursorChangeDetection = Value; }
   // The engine's trigger hook is not called for this cursor's writes.
@@ -1127,6 +1132,7 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   bool FRepairing = false;        // no header checks, no index selected
   bool FAlteringStructure = false;  // fields looked up by FieldNum
   bool FSuppressRecordIDs = false;  // keep caller-supplied record IDs
+  bool FAppendUnpositioned = false;
   bool FNoCursorChangeDetection = false;
   bool FSuppressTriggers = false;
   // Cached updates: the copy's session, database and cursor (the database

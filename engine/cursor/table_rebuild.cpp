@@ -354,12 +354,18 @@ void TDataCursor::EmptyTable() {
   CheckNotReadOnly();
   if (!FIsOpen) RaiseError(NUXTOR_HEADERCORRUPT);
   if (GetIsRemote()) return RemoteEmptyTable();
-  // The full-text parameters live in the index file, which empties.
+  // The full-text parameters live in the index file, which empties: stored
+  // ones are kept (a statement's result, emptied for every run, has none).
   const bool stored_params = GetDataRootPageNumber() != 0;
-  const TTextIndexParams& current = GetTextIndexParams();
-  const std::vector<std::string> stop_words = TTableRebuild::StopWordsOf(current);
-  const TCharSet space_chars = current.SpaceChars;
-  const TCharSet include_chars = current.IncludeChars;
+  std::vector<std::string> stop_words;
+  TCharSet space_chars{};
+  TCharSet include_chars{};
+  if (stored_params) {
+    const TTextIndexParams& current = GetTextIndexParams();
+    stop_words = TTableRebuild::StopWordsOf(current);
+    space_chars = current.SpaceChars;
+    include_chars = current.IncludeChars;
+  }
   FreeAllBlobs(true);
   FIndexTree.reset();
   FDataTable->EmptyTable();
@@ -368,7 +374,9 @@ void TDataCursor::EmptyTable() {
     SetTextIndexParams(&stop_words, space_chars, include_chars);
     WriteTextIndexParams();
   }
-  FDataTable->FlushBuffers(false, true, true, true, false);
+  // A temporary table's emptied headers reach its files with its next
+  // flush: nobody reads them from there before.
+  if (!FDataTable->IsTemporary()) FDataTable->FlushBuffers(false, true, true, true, false);
   SynchLastUpdateStamps();
   SyncRecordCount();
   if (FIndexPos != kPhysicalOrderPos && FIndexPos != kIndexPosOpening) InternalSetIndexPos(FIndexPos);

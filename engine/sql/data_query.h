@@ -495,6 +495,11 @@ class TDataQuery {
   bool ExecuteIdentityQuery();
   void ExecuteMerge();
   bool HitMaxRows(int32_t rows) const;
+  // Whether the rows of the canned result carry their digest: a sub-select's
+  // or a merged partner's rows are read only by the statement, which
+  // digests what it keeps itself; the statement's own result, and a query
+  // that merges partners into its rows (found by digest), need it.
+  bool ResultRowsNeedDigest() const;
   void AddTopRow(uint8_t* row);
   // Deletes rows from the end of the primary order until FTopRows remain.
   void TrimToTopRows();

@@ -481,6 +481,8 @@ void TDataQuery::PlanScanExpression() {
   Plan("");
 }
 
+bool TDataQuery::ResultRowsNeedDigest() const { return FParentQuery == nullptr || !FMergeQueries.empty(); }
+
 bool TDataQuery::HitMaxRows(int32_t rows) const {
   if (FMaxNumOfRows >= 0 && rows >= FMaxNumOfRows) return true;
   return FTopRows >= 0 && FMergeQueries.empty() && !FHavingExpressionTokens && !FGroupedResult && !FDistinctResult &&
@@ -558,10 +560,14 @@ bool TDataQuery::ExecuteSelectQuery() {
     if (driver.GetIndexPos() != FOrderByIndexPos) driver.InternalSetIndexPos(FOrderByIndexPos);
   }
   const bool append_directly = FTopRows < 0 || !FMergeQueries.empty() || FOrderByExistingIndex;
+  // Rows appended straight are not looked at until the result is complete.
+  std::optional<TUnpositionedAppends> unpositioned;
+  if (append_directly) unpositioned.emplace(result);
+  const bool digest = ResultRowsNeedDigest();
   ReadResultRows(row, progress, [&](uint8_t* filled) {
     if (suppress) TDataCursor::PutRecordID(filled, TDataCursor::GetRecordID(master.FCurRecordBuffer.data()));
     if (append_directly)
-      AppendResultRow(result, filled, true);
+      AppendResultRow(result, filled, digest);
     else
       AddTopRow(filled);
   });

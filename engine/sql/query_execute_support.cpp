@@ -23,6 +23,13 @@ void FreeRowBlobs(TDataCursor& cursor, uint8_t* row) {
   }
 }
 
+TUnpositionedAppends::TUnpositionedAppends(TDataCursor& cursor)
+    : FCursor(cursor), FPrevious(cursor.GetAppendUnpositioned()) {
+  cursor.SetAppendUnpositioned(true);
+}
+
+TUnpositionedAppends::~TUnpositionedAppends() { FCursor.SetAppendUnpositioned(FPrevious); }
+
 void AppendResultRow(TDataCursor& cursor, uint8_t* row, bool set_hash) {
   try {
     cursor.AppendRecord(row, true, set_hash);

@@ -14,6 +14,20 @@ struct TExpToken;
 // Appends `row` (filters refreshed; the record hash computed unless the
 // row carries one already) and releases the BLOB values it opened.
 void AppendResultRow(TDataCursor& cursor, uint8_t* row, bool set_hash);
+// Appends through `cursor` leave it unpositioned while this lives (see
+// TDataCursor::SetAppendUnpositioned); the previous setting comes back.
+class TUnpositionedAppends {
+ public:
+  explicit TUnpositionedAppends(TDataCursor& cursor);
+  ~TUnpositionedAppends();
+  TUnpositionedAppends(const TUnpositionedAppends&) = delete;
+  TUnpositionedAppends& operator=(const TUnpositionedAppends&) = delete;
+
+ private:
+  TDataCursor& FCursor;
+  bool FPrevious;
+};
+
 // Releases every BLOB value that `row` holds open on `cursor`.
 void FreeRowBlobs(TDataCursor& cursor, uint8_t* row);
 // The whole value of physical BLOB field `number` of `record`; true when it

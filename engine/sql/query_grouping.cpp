@@ -397,6 +397,7 @@ class TGroupRows {
 
   // Appends the groups to the result table in the order they started.
   void Store() {
+    TUnpositionedAppends unpositioned(FResult);
     for (auto& row : FRows) AppendResultRow(FResult, row.data(), true);
     FRows.clear();
     FIndex.clear();

@@ -114,6 +114,7 @@ void TBufferedFile::OpenFile() {
 
 void TBufferedFile::CloseFile() {
   if (IsOpen()) FreeBuffers();
+  FSpares.clear();
   FReadRuns = {};
   ForgetStoredState();
   TEngineFile::CloseFile();
@@ -137,12 +138,18 @@ void TBufferedFile::InitializeBuffers() {
 
 void TBufferedFile::ClearHeader() {
   FreeBuffers();
-  {
-    TFileSectionLock section(*this);
-    Seek(GetHeaderSize(), SeekFromBeginning);
-    Write(nullptr, 0);
+  // A temporary file keeps its length: only the header says which blocks
+  // are in use, a block past its end is taken fresh and never read, and the
+  // file goes when the table closes. A statement emptying its result for
+  // every run then pays no truncation.
+  if (!FDataTable->IsTemporary()) {
+    {
+      TFileSectionLock section(*this);
+      Seek(GetHeaderSize(), SeekFromBeginning);
+      Write(nullptr, 0);
+    }
+    if (FDataTable->ForceBufferFlush()) Flush();
   }
-  if (FDataTable->ForceBufferFlush()) Flush();
   FDataTable->SetWrittenTo();
 }
 
@@ -352,7 +359,15 @@ void TBufferedFile::PrepareForBlock(TBuffer& buffer, int32_t index_pos, bool fil
 }
 
 void TBufferedFile::CreateNewBuffer(int32_t index_pos, int32_t number, bool fill, TBuffer*& buffer) {
-  std::unique_ptr<TBuffer> created = CreateBuffer();
+  std::unique_ptr<TBuffer> created;
+  if (FSpares.empty()) {
+    created = CreateBuffer();
+  } else {
+    created = std::move(FSpares.back());
+    FSpares.pop_back();
+    created->FPlacedAt = 0;
+    created->SetSize(GetBufferSize());
+  }
   PrepareForBlock(*created, index_pos, fill);
   created->FNumber = number;
   buffer = created.release();
@@ -425,10 +440,15 @@ void TBufferedFile::FreeBuffers() {
   // A holder may still be working on a buffer (change detection runs in
   // the middle of a get): it leaves the cache but lives until its last
   // PutBuffer, which discards it.
+  const bool keep_spares = ReusesFreedBuffers() && FDataTable->IsTemporary();
+  if (!keep_spares) FSpares.clear();
   FBuffers.for_each_owned([&](std::unique_ptr<TBuffer>& b) {
     b->FNextBuffer = nullptr;
     b->FPrevBuffer = nullptr;
-    if (b->FUseCount == 0) return;
+    if (b->FUseCount == 0) {
+      if (keep_spares && static_cast<int32_t>(FSpares.size()) < FBufferCapacity) FSpares.push_back(std::move(b));
+      return;
+    }
     b->FOrphaned = true;
     b->FWriteFlag = false;
     FOrphans.push_back(std::move(b));

@@ -19,6 +19,10 @@
 //  6. FOrphans holds the buffers FreeBuffers dropped while they were in
 //     use: outside FBuffers, the MRU and the write list, never written,
 //     freed by their last PutBuffer.
+// 10. FSpares holds buffers FreeBuffers took unused out of the cache of a
+//     temporary data file (a statement's result, emptied for its next run):
+//     in no list, taken again for new blocks instead of allocating, at most
+//     the cache's capacity of them.
 //
 // A buffer moves: free (clean, unused) -> in use (GetBuffer) -> dirty
 // (changed by its holder) -> queued (PutBuffer of a dirty buffer) -> clean
@@ -180,6 +184,9 @@ class TBufferedFile : public TEngineFile {
 
   // --- What each file kind supplies.
   virtual std::unique_ptr<TBuffer> CreateBuffer() = 0;
+  // Whether a buffer of this kind, freed unused, may stand in for a new one
+  // (sized anew and prepared as CreateBuffer's are); see invariant 10.
+  virtual bool ReusesFreedBuffers() const { return false; }
   // Raises the kind's corrupt-buffers error (8962, 8965, 8963).
   [[noreturn]] virtual void CorruptError() = 0;
   // Raises 9479 when one more block would pass the engine's limits.
@@ -377,6 +384,7 @@ class TBufferedFile : public TEngineFile {
   TBuffer* FLastBuffer = nullptr;       // MRU tail
   TBlockTable<TBuffer> FBuffers;        // by block number
   std::vector<std::unique_ptr<TBuffer>> FOrphans;  // see invariant 6
+  std::vector<std::unique_ptr<TBuffer>> FSpares;   // see invariant 10
   int32_t FBufferCapacity = 1;          // current limit on buffers
   std::vector<TBuffer*> FWriteBuffers;  // queued dirty buffers
   uint32_t FCacheHits = 0;

@@ -84,6 +84,7 @@ class TDataFile : public TBufferedFile {
 
   // --- Cache policy.
   std::unique_ptr<TBuffer> CreateBuffer() override;
+  bool ReusesFreedBuffers() const override { return true; }
   [[noreturn]] void CorruptError() override;
   void CheckMaxBuffers() override;
   void IncNextBuffer() override;

@@ -386,6 +386,7 @@ class TDataTable : public TTableFileOwner {
   bool GetWrittenTo() const override { return FWrittenTo; }
   void SetWrittenTo() override { FWrittenTo = true; }
   bool InTransaction() const override { return FInTransaction; }
+  bool IsTemporary() const override { return FTemporary && FExclusive; }
   bool ForceBufferFlush() const override;
   bool StrictChangeDetection() const override;
   // Only a table without journal, or an unseen one, outside a transaction

@@ -37,6 +37,9 @@ class TTableFileOwner {
   virtual void SetWrittenTo() = 0;
   // The table takes part in a transaction (changes stay in the cache).
   virtual bool InTransaction() const = 0;
+  // The table's files are deleted when it closes and no other cursor or
+  // process ever reads them (a statement's result).
+  virtual bool IsTemporary() const { return false; }
   // The session asks for the operating system's buffers to be written to
   // disk after every write.
   virtual bool ForceBufferFlush() const = 0;

@@ -235,7 +235,9 @@ namespace {
 using namespace sql_test;
 
 // A result table far larger than the engine's buffers: its pages leave the
-// cache while it fills, and every row must come back.
+// cache while it fills, and every row must come back. Executed again, the
+// emptied result holds the new run's rows alone, in order, however many
+// the run before left in its files.
 TEST(LargeResultTest, ARowSetLargerThanTheCacheReadsBackWhole) {
   TDataEngine* engine = DataEngine();
   const bool was_active = engine->Initialized();
@@ -286,6 +288,40 @@ TEST(LargeResultTest, ARowSetLargerThanTheCacheReadsBackWhole) {
       sum += id;
     }
     delete statement;
+
+    auto* again = new TQueryStatement(database);
+    again->PrepareStatement("SELECT id, v FROM big WHERE id <= ? ORDER BY v", 1, 1);
+    const ParamDefinitions params({{kFieldTypeInteger, 0, 4, 0}});
+    for (const int32_t last : {8000, 12, 0, 7999}) {
+      std::vector<uint8_t> buffer(5, 0);
+      buffer[0] = 1;
+      std::memcpy(&buffer[1], &last, 4);
+      TDataCursor* rerun = nullptr;
+      std::string plan;
+      again->ExecuteStatement(rerun, 1, params.pointers.data(), buffer.data(), false, plan);
+      ASSERT_NE(rerun, nullptr);
+      int64_t count = 0, ids = 0;
+      std::string previous;
+      bool ordered = true;
+      std::vector<uint8_t> record(static_cast<size_t>(rerun->GetRecordSize()));
+      rerun->SetToBegin();
+      while (rerun->GetNextRecord(record.data()) == 0) {
+        bool blank = true;
+        int32_t id = 0;
+        char text[64] = {};
+        rerun->GetField(1, record.data(), blank, reinterpret_cast<uint8_t*>(&id));
+        rerun->GetField(2, record.data(), blank, reinterpret_cast<uint8_t*>(text));
+        ordered = ordered && previous <= text;
+        previous = text;
+        ++count;
+        ids += id;
+      }
+      EXPECT_EQ(count, last) << last;
+      EXPECT_EQ(ids, int64_t{last} * (last + 1) / 2) << last;
+      EXPECT_EQ(rerun->GetRecordCount(), last) << last;
+      EXPECT_TRUE(ordered) << last;
+    }
+    delete again;
   }
   engine->Reset();
   engine->SetMaxDataBufferSize(data_size);
