@@ -208,10 +208,14 @@ class CommitJournalTest : public CursorTest {
 
 TEST_F(CommitJournalTest, AFaultAtAnyWriteSyncOrRemovalOfTheCommitLeavesAllOrNothing) {
   constexpr int32_t kEach = 7;
+  // A write or sync failing before the commit point (the commit journal
+  // on disk) fails the commit; one failing after it, like any removal
+  // (all after it), leaves the commit standing, finished by the next use.
   const struct {
     const char* name;
     TOSFault fault;
-  } kinds[] = {{"write", TOSFault::Write}, {"sync", kOSFaultFlush}, {"removal", kOSFaultDelete}};
+    bool stops;
+  } kinds[] = {{"write", TOSFault::Write, true}, {"sync", kOSFaultFlush, true}, {"removal", kOSFaultDelete, false}};
   int32_t committed = 0;
   for (const auto& kind : kinds) {
     int32_t failures = 0;
@@ -245,8 +249,11 @@ TEST_F(CommitJournalTest, AFaultAtAnyWriteSyncOrRemovalOfTheCommitLeavesAllOrNot
       EXPECT_TRUE(NoCommitJournal());
       if (!reached) break;
     }
-    // Every kind has calls in a commit that a failure stops.
-    EXPECT_GT(failures, 0) << kind.name;
+    if (kind.stops) {
+      EXPECT_GT(failures, 0) << kind.name;
+    } else {
+      EXPECT_EQ(failures, 0) << kind.name;
+    }
     EXPECT_EQ(SecondProcessCounts(), Same(committed));
     ExpectEveryTableVerifies();
   }
@@ -266,7 +273,7 @@ TEST_F(CommitJournalTest, ACommitterKilledAtAnyStepLeavesAllOrNothing) {
   ASSERT_EQ(counting.Wait(), 0);
   ASSERT_EQ(said.rfind("committed ", 0), 0u) << said;
   const int32_t calls = std::stoi(said.substr(10));
-  ASSERT_EQ(calls, 15);  // three tables' flush steps and the commit's own
+  ASSERT_EQ(calls, 16);  // three tables' flush steps and the commit's own
   int32_t count = kEach;
   // Every committer forked from one child started once (scenario.h).
   kelvo_test::ScenarioServer committers("commit_killed_at");
@@ -316,8 +323,8 @@ TEST_F(CommitJournalTest, ACommitterKilledAtAnyStepLeavesAllOrNothing) {
 TEST_F(CommitJournalTest, ACommitJournalCutShortIsRemovedByTheRecovery) {
   // Killed right after the commit journal was written (three table
   // journals, then the commit's first two steps), its end then cut off as
-  // a kill in the middle of its write leaves it: nothing was written in
-  // place, and the first recovery removes it.
+  // a power loss before its sync ended could leave it: nothing but the
+  // stamps was written in place, and the first recovery removes it.
   constexpr int32_t kJournalWritten = 5;
   kelvo_test::ScenarioServer committers("commit_killed_at");
   for (const double kept : {0.0, 0.1, 0.5, 0.99}) {
@@ -337,17 +344,18 @@ TEST_F(CommitJournalTest, ACommitJournalCutShortIsRemovedByTheRecovery) {
 }
 
 TEST_F(CommitJournalTest, TwoProcessesRecoveringDifferentTablesOfAKilledCommitAgree) {
-  for (int32_t written : {1, 2, 3}) {
+  int32_t count = 0;
+  for (int32_t written : {0, 1, 2, 3}) {
     SCOPED_TRACE(written);
     {
       Ledgers ledgers(dir_.path());
-      ASSERT_EQ(ledgers.Counts(), Same(0));
+      ASSERT_EQ(ledgers.Counts(), Same(count));
     }
-    // Killed right after its `written`th table was written in place: the
-    // commit journal is there, the tables half old, half new. The hook's
-    // calls: a journal written for each table, the commit's first two
-    // steps, then for each table its data and index written and the table
-    // done.
+    // Killed right after its `written`th table was written in place (0:
+    // right after the commit point): the commit journal is there, the
+    // tables half old, half new. The hook's calls: a journal written for
+    // each table, the commit's first two steps, then for each table its
+    // data and index written and the table done.
     const int32_t kill_at = 3 + 2 + 3 * written;
     EXPECT_EQ(kelvo_test::RunScenario("commit_killed_at", {dir_.path(), "25", std::to_string(kill_at)}), 128 + SIGKILL);
     EXPECT_FALSE(NoCommitJournal());
@@ -357,17 +365,19 @@ TEST_F(CommitJournalTest, TwoProcessesRecoveringDifferentTablesOfAKilledCommitAg
     ASSERT_EQ(last.ReadLine(), "ready");
     first.SendLine("go");
     last.SendLine("go");
-    EXPECT_EQ(first.ReadLine(), "0");
-    EXPECT_EQ(last.ReadLine(), "0");
+    // Past the commit point: the whole commit, for both.
+    count += 25;
+    EXPECT_EQ(first.ReadLine(), std::to_string(count));
+    EXPECT_EQ(last.ReadLine(), std::to_string(count));
     EXPECT_EQ(first.Wait(), 0);
     EXPECT_EQ(last.Wait(), 0);
-    EXPECT_EQ(SecondProcessCounts(), Same(0));
+    EXPECT_EQ(SecondProcessCounts(), Same(count));
     EXPECT_TRUE(NoCommitJournal());
   }
   ExpectEveryTableVerifies();
 }
 
-TEST_F(CommitJournalTest, NxtoolKilledBetweenTablesLeavesTheOldTotalsAndOtherwiseTheNew) {
+TEST_F(CommitJournalTest, NxtoolKilledBetweenTablesLeavesTheNewTotalsEverywhere) {
   const std::string db = "'" + dir_.path() + "' ";
   const auto totals = [&] {
     std::string text;
@@ -380,17 +390,21 @@ TEST_F(CommitJournalTest, NxtoolKilledBetweenTablesLeavesTheOldTotalsAndOtherwis
     return text;
   };
   int status = 0;
+  int32_t count = 0;
+  // Killed between two tables, past the commit point: the next process
+  // finishes the commit in every table.
   for (const char* after : {"1", "2"}) {
     SCOPED_TRACE(after);
     const std::string out = kelvo_test::RunNxtool(
         "transaction " + db + "2000 Ventas Lineas Stock --commit --kill-after-table " + after, status);
     EXPECT_NE(status, 0) << out;
     EXPECT_EQ(out.find("committed"), std::string::npos) << out;
-    EXPECT_EQ(totals(), Same(0));
+    count += 2000;
+    EXPECT_EQ(totals(), Same(count));
   }
   const std::string out = kelvo_test::RunNxtool("transaction " + db + "2000 Ventas Lineas Stock --commit", status);
   EXPECT_EQ(status, 0) << out;
-  EXPECT_EQ(totals(), Same(2000));
+  EXPECT_EQ(totals(), Same(count + 2000));
   EXPECT_TRUE(NoCommitJournal());
   EXPECT_EQ(kelvo_test::RunNxtool("transaction " + db + "1 Ventas --commit --kill-after-table 0", status).rfind(
                 "nxtool: usage", 0),
