@@ -643,7 +643,12 @@ void TDataTable::CaptureCommitWrite(const std::string& commit_name, TCommitTable
     const std::string& name = files[k]->FileName();
     part.Files[k] = used ? name.substr(name.find_last_of("\\/") + 1) : "";
   }
-  part.OldStamp = FDataFile->GetHeader().UpdateStamp;
+  // The stamp on disk, which a transaction's stamps in memory ran ahead
+  // of: a power loss may leave the data header with it.
+  uint8_t stored[4];
+  part.OldStamp = FDataFile->CopyStoredHeader(0, sizeof stored, stored)
+                      ? ReadI32(std::span<const uint8_t>(stored, sizeof stored), 0)
+                      : FDataFile->ReadStoredUpdateStamp();
   std::array<std::vector<TCapturedWrite>, 3> captured;
   for (size_t k = 0; k < files.size(); ++k) files[k]->SetCapture(&captured[k]);
   try {
