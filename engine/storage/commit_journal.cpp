@@ -259,11 +259,15 @@ void TCommitJournal::Write(const std::vector<const TCommitTablePart*>& parts, bo
   }
 }
 
-void TCommitJournal::Remove(bool sync, bool void_it) {
+void TCommitJournal::Remove(bool sync) {
   if (!FFile) return;
   // Void before letting go, so that a finisher waiting for the lock finds
-  // nothing to apply over tables that may be written again at once.
-  if (void_it) VoidJournal(*FFile, sync);
+  // nothing to apply over tables that may be written again at once. A
+  // failure there still removes it: gone, it decides nothing either.
+  try {
+    VoidJournal(*FFile, sync);
+  } catch (const ENUXTOREngineError&) {
+  }
   FFile->CloseFile();
   FFile.reset();
   TEngineFile file;
@@ -449,10 +453,12 @@ void CommitTables(const std::vector<TDataTable*>& tables, const std::string& dir
     // before the caller hears of the failure).
     for (size_t i = 0; i < captured; ++i) tables[i]->CancelCommitWrite(sync);
     try {
-      commit.Remove(sync, false);
+      // Voided first: a journal that reached the disk whole (its sync
+      // failing elsewhere) must never be applied after the caller heard
+      // of the failure.
+      commit.Remove(sync);
     } catch (const ENUXTOREngineError&) {
-      // Its table journals are dropped: only a restart's look could find
-      // it, and only when its write and sync both failed to be complete.
+      // Void, or never complete: it decides nothing.
     }
     throw;
   }
@@ -470,7 +476,7 @@ void CommitTables(const std::vector<TDataTable*>& tables, const std::string& dir
     Reach(TCommitStep::TablesSynced, static_cast<int32_t>(tables.size()));
     commit.Remove(false);
     finished = true;
-  } catch (const ENUXTOREngineError&) {
+  } catch (...) {
     // The commit stands in its journal: whoever uses one of its tables
     // next (this process too) finishes it first.
   }

@@ -121,11 +121,10 @@ class TCommitJournal {
   // Step 2: writes the journal of `parts`; when `sync`, it and the
   // directory reach the disk together.
   void Write(const std::vector<const TCommitTablePart*>& parts, bool sync);
-  // Step 4: voids the journal (unless `void_it` is false: never written),
-  // lets go of it and removes it; syncs the directory when `sync` (the
-  // clean-up of a failure before the commit point). Raises when the
-  // journal could not be voided or removed.
-  void Remove(bool sync, bool void_it = true);
+  // Step 4 (or the clean-up of a failure before the commit point): voids
+  // the journal (flushed when `sync`), lets go of it and removes it, then
+  // syncs the directory when `sync`. Raises when it could not be removed.
+  void Remove(bool sync);
 
   // Finishes the commit of the journal `name` in `directory` (new layout),
   // waiting for its lock: a complete one is applied to every table whose
