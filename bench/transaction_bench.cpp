@@ -8,7 +8,8 @@
 // (which first looks for a commit of several tables) beside the same
 // commit through the table's own commit alone, the path every commit took
 // before; and a three-table commit of 100 appends each with ForceFlush
-// (table journals, commit journal, every step synced) beside SQLite
+// (the commit journal with every table's new contents synced, then the
+// tables in place synced side by side) beside SQLite
 // committing the same rows to three tables in one WAL transaction with
 // synchronous=FULL.
 #include <benchmark/benchmark.h>

@@ -201,7 +201,10 @@ void TBufferedFile::WriteArea(int64_t position, const void* area, int64_t size) 
     const TFileRegion& region = *(after - 1);
     if (position + size > region.Position + region.Length) RaiseFileError(NUXTOR_WRITEERR);
   }
-  {
+  if (FCapture != nullptr) {
+    const auto* bytes = static_cast<const uint8_t*>(area);
+    FCapture->push_back({position, std::vector<uint8_t>(bytes, bytes + size)});
+  } else {
     TFileSectionLock section(*this);
     Seek(position, SeekFromBeginning);
     TEngineFile::Write(area, size);

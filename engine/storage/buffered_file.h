@@ -87,6 +87,12 @@ struct TFileRegion {
   int64_t Length = 0;
 };
 
+// One write a flush would have made (see SetCapture).
+struct TCapturedWrite {
+  int64_t Position = 0;
+  std::vector<uint8_t> Bytes;
+};
+
 class TBuffer {
  public:
   // Sizes the contents to the file's GetBufferSize().
@@ -278,6 +284,14 @@ class TBufferedFile : public TEngineFile {
   // `regions` (sorted by position, not overlapping) raises 9218 and writes
   // nothing (invariant 7). Clearing also forgets the planned buffers.
   void SetWriteRegions(const std::vector<TFileRegion>* regions);
+  // Until cleared (null), the file's writes are appended to `sink` instead
+  // of reaching the file (a commit of several tables journals the new
+  // contents first); the file's state moves on as if they had been made.
+  void SetCapture(std::vector<TCapturedWrite>* sink) { FCapture = sink; }
+  // Writes `bytes` at `position` (a captured write, now made for real).
+  void WriteCaptured(int64_t position, const std::vector<uint8_t>& bytes) {
+    WriteArea(position, bytes.data(), static_cast<int64_t>(bytes.size()));
+  }
 
   // Drops every buffer unwritten. A buffer still in use stays valid for its
   // holder until its last PutBuffer, but is no longer part of the cache.
@@ -397,6 +411,7 @@ class TBufferedFile : public TEngineFile {
   bool FBufferAll = false;              // exclusive file: never recycle
   const std::vector<TFileRegion>* FWriteRegions = nullptr;  // see invariant 7
   std::vector<TBuffer*> FPlanned;       // buffers the journaled flush writes
+  std::vector<TCapturedWrite>* FCapture = nullptr;  // see SetCapture
   int64_t FStoredSize = -1;             // see invariant 8
   std::vector<uint8_t> FStoredHeader;   // see invariant 8
 

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cstring>
 #include <exception>
 #include <span>
+#include <thread>
 
 #include "engine/storage/byte_order.h"
 #include "engine/storage/data_engine.h"
@@ -26,9 +28,14 @@ constexpr size_t kLengthAt = 20;
 constexpr size_t kCountAt = 28;
 constexpr size_t kNamesAt = 32;
 constexpr size_t kCheckSize = 8;
-constexpr uint8_t kVersion = 1;
+constexpr uint8_t kOldVersion = 1;  // table journals with old contents
+constexpr uint8_t kVersion = 2;     // the new contents of every table
 // Names of at most 255 characters, at most a few thousand tables.
 constexpr int64_t kMaxLength = 1 << 22;
+// A commit journal of the new layout holds a commit's new contents.
+constexpr int64_t kMaxRedoLength = int64_t{1} << 31;
+// The lock byte that serialises the committer and the finishers.
+constexpr int64_t kLockAt = 0;
 
 std::atomic<TCommitStepHook> step_hook{nullptr};
 
@@ -36,72 +43,319 @@ void Reach(TCommitStep step, int32_t table) {
   if (TCommitStepHook hook = step_hook.load()) hook(step, table);
 }
 
-std::string FileNameOf(const std::string& path) {
-  const size_t separator = path.find_last_of("\\/");
-  return separator == std::string::npos ? path : path.substr(separator + 1);
+// Takes the journal's lock byte, waiting as for a table's write lock;
+// raises the engine's write-lock error when it stays taken.
+void LockJournal(TEngineFile& file) {
+  const TDataEngine& engine = *DataEngine();
+  const int32_t retries = std::max<int32_t>(engine.WriteLockRetries(), 1);
+  for (int32_t attempt = 0;; ++attempt) {
+    if (file.LockRegion(kLockAt, 1, true)) return;
+    if (attempt >= retries) file.RaiseFileError(NUXTOR_WRITELOCK);
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::max<int32_t>(engine.WriteLockWaitTime(), 1)));
+  }
+}
+
+// A journal's bytes, parsed: false when short, damaged, void or of
+// another layout.
+bool ParseJournal(std::span<const uint8_t> bytes, std::vector<TCommitTablePart>& parts) {
+  parts.clear();
+  const TMD5Digest& signature = DataEngine()->SignatureDigest();
+  if (bytes.size() < kNamesAt + kCheckSize || std::memcmp(bytes.data(), signature.data(), signature.size()) != 0 ||
+      ReadU8(bytes, kVersionAt) != kVersion) {
+    return false;
+  }
+  const int64_t length = ReadI64(bytes, kLengthAt);
+  if (length < static_cast<int64_t>(kNamesAt + kCheckSize) || length > static_cast<int64_t>(bytes.size())) {
+    return false;
+  }
+  const size_t end = static_cast<size_t>(length) - kCheckSize;
+  if (ReadU64(bytes, end) != JournalCheck(bytes.first(end))) return false;
+  // The check held: anything out of bounds from here on was written so.
+  const auto damaged = [] { DataEngine()->RaiseError(NUXTOR_HEADERCORRUPT, "", "", "", "", "", "", "", "", "", 0, 0); };
+  size_t at = kNamesAt;
+  const auto need = [&](size_t count) {
+    if (count > end || at > end - count) damaged();
+  };
+  const uint32_t count = ReadU32(bytes, kCountAt);
+  for (uint32_t t = 0; t < count; ++t) {
+    TCommitTablePart& part = parts.emplace_back();
+    for (std::string& name : part.Files) {
+      need(1);
+      const size_t size = bytes[at];
+      need(1 + size);
+      name.assign(reinterpret_cast<const char*>(bytes.data() + at + 1), size);
+      at += 1 + size;
+    }
+    need(12);
+    part.OldStamp = ReadI32(bytes, at);
+    part.NewStamp = ReadI32(bytes, at + 4);
+    const uint32_t writes = ReadU32(bytes, at + 8);
+    at += 12;
+    for (uint32_t w = 0; w < writes; ++w) {
+      need(13);
+      TCommitTablePart::TWrite& write = part.Writes.emplace_back();
+      write.File = ReadU8(bytes, at);
+      write.Position = ReadI64(bytes, at + 1);
+      const size_t size = ReadU32(bytes, at + 9);
+      at += 13;
+      need(size);
+      if (write.File > 2 || write.Position < 0 || part.Files[write.File].empty()) damaged();
+      write.Bytes.assign(bytes.data() + at, bytes.data() + at + size);
+      at += size;
+    }
+  }
+  if (at != end) damaged();
+  return true;
+}
+
+// Reads the whole journal at `file` (open); empty when too short to be one.
+std::vector<uint8_t> ReadAll(TEngineFile& file, int64_t most) {
+  const int64_t size = file.GetSize();
+  if (size < static_cast<int64_t>(kNamesAt + kCheckSize) || size > most) return {};
+  std::vector<uint8_t> contents(static_cast<size_t>(size));
+  TFileSectionLock section(file);
+  file.Seek(0, SeekFromBeginning);
+  file.Read(contents.data(), size);
+  return contents;
+}
+
+// Writes every table's part in place where its data header's stamp is the
+// one before or after the commit (else the table was written since, or
+// replaced), each file synced.
+void ApplyParts(const std::string& directory, const std::vector<TCommitTablePart>& parts) {
+  for (const TCommitTablePart& part : parts) {
+    std::array<TEngineFile, 3> files;
+    for (size_t k = 0; k < files.size(); ++k) {
+      if (part.Files[k].empty()) continue;
+      files[k].SetFileName(directory + part.Files[k]);
+    }
+    if (part.Files[0].empty() || !files[0].Exists()) continue;
+    files[0].OpenFile();
+    uint8_t stamp[4] = {};
+    {
+      TFileSectionLock section(files[0]);
+      files[0].Seek(0, SeekFromBeginning);
+      if (files[0].Read(stamp, sizeof stamp, true) != sizeof stamp) continue;
+    }
+    const int32_t stored = ReadI32(std::span<const uint8_t>(stamp, sizeof stamp), 0);
+    if (stored != part.OldStamp && stored != part.NewStamp) continue;
+    std::array<bool, 3> written{};
+    for (const TCommitTablePart::TWrite& write : part.Writes) {
+      TEngineFile& file = files[write.File];
+      if (!file.IsOpen()) file.OpenFile();
+      TFileSectionLock section(file);
+      file.Seek(write.Position, SeekFromBeginning);
+      file.Write(write.Bytes.data(), static_cast<int64_t>(write.Bytes.size()));
+      written[write.File] = true;
+    }
+    for (size_t k = 0; k < files.size(); ++k) {
+      if (written[k]) files[k].Flush();
+    }
+  }
+}
+
+// Zeroes the journal's signature: from then on it decides nothing.
+void VoidJournal(TEngineFile& file, bool sync) {
+  const uint8_t zero[16] = {};
+  {
+    TFileSectionLock section(file);
+    file.Seek(0, SeekFromBeginning);
+    file.Write(zero, sizeof zero);
+  }
+  if (sync) file.Flush();
+}
+
+// Removes the journal at `path`; a failure leaves it (void or cut short,
+// it decides nothing) for a later look.
+void RemoveQuietly(const std::string& path) {
+  try {
+    TEngineFile file;
+    file.SetFileName(path);
+    if (file.Exists()) file.DeleteFile();
+  } catch (const ENUXTOREngineError&) {
+  }
 }
 
 }  // namespace
 
 void SetCommitStepHook(TCommitStepHook hook) { step_hook.store(hook); }
 
-TCommitJournal::TCommitJournal(std::string directory) : FDirectory(std::move(directory)) {
-  // A GUID's hexadecimal digits: never the name of an earlier commit.
-  for (char c : OSCreateGUIDString()) {
-    if (std::isxdigit(static_cast<unsigned char>(c))) FName += c;
-  }
-  FName += kCommitJournalExtension;
+TCommitJournal::TCommitJournal(std::string directory) : FDirectory(std::move(directory)) {}
+
+TCommitJournal::~TCommitJournal() {
+  if (FFile) FFile->CloseFile();
 }
 
-void TCommitJournal::Write(const std::vector<std::string>& table_journals, bool sync, TSyncSet& syncs) {
+void TCommitJournal::Create() {
+  // A finisher that took the lock of a journal just made, before its
+  // committer did, removes it as cut short: then the committer makes
+  // another under a new name.
+  for (int32_t attempt = 0;; ++attempt) {
+    FName.clear();
+    // A GUID's hexadecimal digits: never the name of an earlier commit.
+    for (char c : OSCreateGUIDString()) {
+      if (std::isxdigit(static_cast<unsigned char>(c))) FName += c;
+    }
+    FName += kCommitJournalExtension;
+    FFile = std::make_unique<TEngineFile>();
+    FFile->SetFileName(Path());
+    FFile->CreateFile();
+    LockJournal(*FFile);
+    if (FFile->Exists()) return;
+    FFile->CloseFile();
+    FFile.reset();
+    if (attempt >= 3) DataEngine()->RaiseError(NUXTOR_WRITELOCK, "", "", "", Path(), "", "", "", "", "", 0, 0);
+  }
+}
+
+void TCommitJournal::Write(const std::vector<const TCommitTablePart*>& parts, bool sync) {
   size_t length = kNamesAt + kCheckSize;
-  for (const std::string& name : table_journals) length += 1 + std::min<size_t>(name.size(), 255);
+  for (const TCommitTablePart* part : parts) {
+    for (const std::string& name : part->Files) length += 1 + std::min<size_t>(name.size(), 255);
+    length += 12;
+    for (const TCommitTablePart::TWrite& write : part->Writes) length += 13 + write.Bytes.size();
+  }
+  if (static_cast<int64_t>(length) > kMaxRedoLength) FFile->RaiseFileError(NUXTOR_WRITEERR);
   std::vector<uint8_t> contents(length, 0);
   const std::span<uint8_t> bytes(contents);
   const TMD5Digest& signature = DataEngine()->SignatureDigest();
   WriteBytes(bytes, 0, signature.data(), signature.size());
   WriteU8(bytes, kVersionAt, kVersion);
   WriteI64(bytes, kLengthAt, static_cast<int64_t>(length));
-  WriteU32(bytes, kCountAt, static_cast<uint32_t>(table_journals.size()));
+  WriteU32(bytes, kCountAt, static_cast<uint32_t>(parts.size()));
   size_t at = kNamesAt;
-  for (const std::string& name : table_journals) {
-    const size_t size = std::min<size_t>(name.size(), 255);
-    WriteU8(bytes, at, static_cast<uint8_t>(size));
-    WriteBytes(bytes, at + 1, name.data(), size);
-    at += 1 + size;
+  for (const TCommitTablePart* part : parts) {
+    for (const std::string& name : part->Files) {
+      const size_t size = std::min<size_t>(name.size(), 255);
+      WriteU8(bytes, at, static_cast<uint8_t>(size));
+      WriteBytes(bytes, at + 1, name.data(), size);
+      at += 1 + size;
+    }
+    WriteI32(bytes, at, part->OldStamp);
+    WriteI32(bytes, at + 4, part->NewStamp);
+    WriteU32(bytes, at + 8, static_cast<uint32_t>(part->Writes.size()));
+    at += 12;
+    for (const TCommitTablePart::TWrite& write : part->Writes) {
+      WriteU8(bytes, at, write.File);
+      WriteI64(bytes, at + 1, write.Position);
+      WriteU32(bytes, at + 9, static_cast<uint32_t>(write.Bytes.size()));
+      if (!write.Bytes.empty()) WriteBytes(bytes, at + 13, write.Bytes.data(), write.Bytes.size());
+      at += 13 + write.Bytes.size();
+    }
   }
   WriteU64(bytes, length - kCheckSize, JournalCheck(bytes.first(length - kCheckSize)));
-
-  TEngineFile file;
-  file.SetFileName(Path());
-  FWritten = true;  // from here on, whatever was made goes at Remove
-  file.CreateFile();
   {
-    TFileSectionLock section(file);
-    file.Seek(0, SeekFromBeginning);
-    file.Write(contents.data(), static_cast<int64_t>(length));
+    TFileSectionLock section(*FFile);
+    FFile->Seek(0, SeekFromBeginning);
+    FFile->Write(contents.data(), static_cast<int64_t>(length));
   }
-  // The table journals, this journal and the directory that names them
-  // all reach the disk before anything is written in place; among
-  // themselves their order does not matter, so they sync together.
+  // The journal and the directory entry that names it, side by side:
+  // nothing is written in place before both are on disk.
   if (sync) {
-    syncs.AddFile(&file);
+    TSyncSet syncs;
+    syncs.AddFile(FFile.get());
     syncs.AddDirectory(FDirectory);
+    syncs.SyncAll();
   }
-  syncs.SyncAll();
-  file.CloseFile();
 }
 
-bool TCommitJournal::Remove(bool sync) {
-  if (!FWritten) return true;
+void TCommitJournal::Remove(bool sync) {
+  if (!FFile) return;
+  // Void before letting go, so that a finisher waiting for the lock finds
+  // nothing to apply over tables that may be written again at once. A
+  // failure there still removes it: gone, it decides nothing either.
+  try {
+    VoidJournal(*FFile, sync);
+  } catch (const ENUXTOREngineError&) {
+  }
+  FFile->CloseFile();
+  FFile.reset();
   TEngineFile file;
   file.SetFileName(Path());
   if (file.Exists()) file.DeleteFile();
-  FWritten = false;
-  // Once the name is gone the commit point is passed, for every process:
-  // a failed directory sync cannot undo it, and must not make a commit
-  // that others already see look failed.
-  return !sync || OSFlushDirectory(FDirectory);
+  if (sync && !OSFlushDirectory(FDirectory)) {
+    DataEngine()->RaiseError(NUXTOR_WRITEERR, "", "", "", FDirectory, "", "", "", "", "", 0, 0);
+  }
+}
+
+bool TCommitJournal::Finish(const std::string& directory, const std::string& name) {
+  TEngineFile file;
+  file.SetFileName(directory + name);
+  if (!file.Exists()) return false;
+  try {
+    file.OpenFile();
+  } catch (const ENUXTOREngineError& error) {
+    // Removed between the look and the open: the commit is over.
+    if (error.ErrorCode == NUXTOR_OSENOENT) return false;
+    throw;
+  }
+  bool applied = false;
+  try {
+    LockJournal(file);
+    try {
+      // Gone meanwhile: whoever removed it had finished it.
+      if (file.Exists()) {
+        const std::vector<uint8_t> contents = ReadAll(file, kMaxRedoLength);
+        std::vector<TCommitTablePart> parts;
+        const std::span<const uint8_t> bytes(contents);
+        const bool old_layout = bytes.size() > kVersionAt && ReadU8(bytes, kVersionAt) == kOldVersion &&
+                                std::memcmp(bytes.data(), DataEngine()->SignatureDigest().data(), 16) == 0;
+        if (old_layout) {
+          // Recovered through its table journals.
+          file.LockRegion(kLockAt, 1, false);
+          file.CloseFile();
+          return false;
+        }
+        if (ParseJournal(bytes, parts)) {
+          ApplyParts(directory, parts);
+          VoidJournal(file, true);
+          applied = true;
+        }
+      }
+    } catch (...) {
+      file.LockRegion(kLockAt, 1, false);
+      throw;
+    }
+    file.LockRegion(kLockAt, 1, false);
+  } catch (...) {
+    file.CloseFile();
+    throw;
+  }
+  file.CloseFile();
+  // Void (or cut short by a kill while it was written, which never wrote
+  // in place): it decides nothing, and goes.
+  RemoveQuietly(directory + name);
+  return applied;
+}
+
+void TCommitJournal::FinishAll(const std::string& directory) {
+  std::vector<std::string> names;
+  OSListFiles(names, directory + "*" + kCommitJournalExtension, true);
+  for (const std::string& name : names) {
+    try {
+      Finish(directory, name);
+    } catch (const ENUXTOREngineError&) {
+      // Left for the look of one of its tables, which reports it.
+    }
+  }
+}
+
+bool TCommitJournal::IsComplete(const std::string& directory, const std::string& name) {
+  TEngineFile file;
+  file.SetFileName(directory + name);
+  file.SetReadOnly(true);
+  if (!file.Exists()) return false;
+  try {
+    file.OpenFile();
+    const std::vector<uint8_t> contents = ReadAll(file, kMaxRedoLength);
+    file.CloseFile();
+    std::vector<TCommitTablePart> parts;
+    return ParseJournal(contents, parts);
+  } catch (const ENUXTOREngineError& error) {
+    file.CloseFile();
+    if (error.ErrorCode == NUXTOR_OSENOENT) return false;
+    throw;
+  }
 }
 
 bool TCommitJournal::Read(const std::string& path, std::vector<std::string>& table_journals) {
@@ -126,7 +380,7 @@ bool TCommitJournal::Read(const std::string& path, std::vector<std::string>& tab
   }
   const std::span<const uint8_t> bytes(contents);
   const TMD5Digest& signature = DataEngine()->SignatureDigest();
-  if (std::memcmp(bytes.data(), signature.data(), signature.size()) != 0 || ReadU8(bytes, kVersionAt) != kVersion) {
+  if (std::memcmp(bytes.data(), signature.data(), signature.size()) != 0 || ReadU8(bytes, kVersionAt) != kOldVersion) {
     return false;
   }
   const int64_t length = ReadI64(bytes, kLengthAt);
@@ -181,51 +435,53 @@ void TCommitJournal::RemoveCutShort(const std::string& directory, const std::str
 
 void CommitTables(const std::vector<TDataTable*>& tables, const std::string& directory, bool sync) {
   TCommitJournal commit(directory);
-  size_t journaled = 0;  // tables whose journal is written (step 1)
-  size_t begun = 0;      // tables whose write in place began (step 3)
-  bool removal_synced = true;
+  std::vector<TCommitTablePart> parts(tables.size());
+  size_t captured = 0;  // tables whose change is held in `parts` (step 1)
   try {
-    std::vector<std::string> names;
-    TSyncSet syncs;
+    commit.Create();
     for (TDataTable* table : tables) {
-      table->JournalCommitWrite(commit.Name(), sync, syncs);
-      ++journaled;
-      names.push_back(FileNameOf(table->JournalFileName()));
+      ++captured;
+      table->CaptureCommitWrite(commit.Name(), parts[captured - 1]);
     }
     Reach(TCommitStep::TableJournalsWritten, 0);
-    commit.Write(names, sync, syncs);
-    Reach(TCommitStep::CommitJournalWritten, 0);
-    // Every table in place, then all their files synced together: the
-    // journals already on disk undo any of them until the commit point.
-    for (TDataTable* table : tables) {
-      ++begun;
-      table->WriteCommitInPlace(sync, syncs);
-      Reach(TCommitStep::TableWritten, static_cast<int32_t>(begun));
-    }
-    syncs.SyncAll();
-    removal_synced = commit.Remove(sync);
+    std::vector<const TCommitTablePart*> written;
+    for (const TCommitTablePart& part : parts) written.push_back(&part);
+    commit.Write(written, sync);
   } catch (...) {
-    // Every table back as it was, its changes queued again; the commit
-    // journal goes only when no table journal still needs it.
-    bool undone = true;
-    for (size_t i = 0; i < journaled; ++i) {
-      if (!tables[i]->CancelCommitWrite(i < begun, sync)) undone = false;
-    }
-    if (undone) {
-      try {
-        commit.Remove(sync);
-      } catch (const ENUXTOREngineError&) {
-        // Its table journals are void: it undoes nothing.
-      }
+    // Nothing in place but the stamps: every table keeps its changes for
+    // a retry or a rollback, and the journal goes (for good, on disk,
+    // before the caller hears of the failure).
+    for (size_t i = 0; i < captured; ++i) tables[i]->CancelCommitWrite(sync);
+    try {
+      // Voided first: a journal that reached the disk whole (its sync
+      // failing elsewhere) must never be applied after the caller heard
+      // of the failure.
+      commit.Remove(sync);
+    } catch (const ENUXTOREngineError&) {
+      // Void, or never complete: it decides nothing.
     }
     throw;
   }
-  Reach(TCommitStep::CommitJournalRemoved, static_cast<int32_t>(begun));
-  // Committed: a journal left complete names a commit journal that is
-  // gone, and is dropped unapplied by whoever finds it. Only when the
-  // removal's directory sync failed could the commit journal come back
-  // after a power loss: then the drops must reach the disk themselves.
-  for (TDataTable* table : tables) table->EndCommitWrite(sync, removal_synced);
+  Reach(TCommitStep::CommitJournalWritten, 0);
+  // Committed. The tables in place, then all their files synced together;
+  // a failure from here on leaves the journal for the tables' next use.
+  bool finished = false;
+  try {
+    TSyncSet syncs;
+    for (size_t i = 0; i < tables.size(); ++i) {
+      tables[i]->WriteCommitInPlace(parts[i], sync, syncs);
+      Reach(TCommitStep::TableWritten, static_cast<int32_t>(i + 1));
+    }
+    syncs.SyncAll();
+    Reach(TCommitStep::TablesSynced, static_cast<int32_t>(tables.size()));
+    commit.Remove(false);
+    finished = true;
+  } catch (...) {
+    // The commit stands in its journal: whoever uses one of its tables
+    // next (this process too) finishes it first.
+  }
+  if (finished) Reach(TCommitStep::CommitJournalRemoved, static_cast<int32_t>(tables.size()));
+  for (TDataTable* table : tables) table->EndCommitWrite(finished);
 }
 
 }  // namespace nuxtor

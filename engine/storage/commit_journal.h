@@ -1,120 +1,179 @@
 // TCommitJournal: the side file that makes the commit of a transaction
 // that changed several tables all-or-nothing across those tables, against
-// a failed write as against a committer killed between two tables. It sits
-// in the database's directory under a name of its own (a new random name
-// per commit, the commit journal extension); the table files and their
-// journals (table_journal.h) keep their formats.
+// a failed write, a committer killed at any moment and (with `sync`,
+// ForceFlush) a power loss. It sits in the database's directory under a
+// new random name per commit (the commit journal extension); the table
+// files keep their formats. It is a redo journal: it holds the new
+// contents of every table of the commit, so that one synced write decides
+// the commit.
 //
 // One commit of several tables (CommitTables), under the write locks of
 // every table (its own, or the database's commit-wide lock):
-//   1. each table plans its write and writes its table journal (the old
-//      contents), naming this commit journal; nothing is written in place;
-//   2. the commit journal is written: the names of those table journals
-//      and a check value; then the table journals, the commit journal and
-//      the directory are synced, side by side (sync_together.h);
-//   3. the tables are written in place, one after the other, then all
-//      their files synced side by side;
-//   4. the commit journal is removed and the directory synced: the commit
-//      point. Then the table journals are dropped (not synced: their
-//      commit journal is gone, so they undo nothing, unless that
-//      directory sync failed).
-// A failure in 3 or 4 puts every table back from its journal, drops the
-// journals and removes the commit journal (it stays when a table could
-// not be put back: that table's journal then still undoes it); the tables
-// stay in the transaction with their changes and locks. A failure in 1 or
-// 2 wrote nothing in place. With `sync` (ForceFlush) every step reaches
-// the disk before the next; without it the steps keep their order, so a
-// killed process still leaves all or nothing (a power loss may lose the
-// commit, never split it).
+//   0. the commit journal is made under a new name and locked (its lock
+//      byte) for the whole commit;
+//   1. each table writes its change into memory instead of its files (the
+//      new contents of every block and header, see
+//      TBufferedFile::SetCapture), then its table journal naming this
+//      commit journal with the data header's stamps before and after
+//      (table_journal.h, version 3), then the new stamp alone over its
+//      data header in place; none of it synced;
+//   2. the commit journal is written: every table's files, stamps and new
+//      contents, ended by a check value; then it and its directory are
+//      synced side by side (sync_together.h). THE COMMIT POINT: a complete
+//      commit journal;
+//   3. the tables are written in place, then (`sync`) all their files
+//      synced side by side;
+//   4. the commit journal is voided (its signature zeroed) and removed,
+//      then the table journals dropped: none of it synced.
+// A failure before the commit point wrote nothing in place but the stamps:
+// the commit journal is removed (and the directory synced) and the tables
+// stay in the transaction with their changes. A failure after it leaves
+// the commit standing: the commit journal stays, and the tables finish it
+// at their next use.
 //
-// Recovery (TDataTable::RecoverJournal): a complete table journal that
-// names a commit journal is undone only while that commit journal exists
-// and is complete (and, as for any journal, its data file carries the
-// journal's stamp); when the commit journal is gone the commit finished
-// and the table journal is dropped unapplied; when it is incomplete the
-// commit never wrote in place. Each table thus reaches the same side on
-// its own, before anyone reads it. The commit journal is removed by the
-// recovery that finds none of its table journals still complete (of two
-// recoveries at once at least one does: each drops its own journal before
-// it looks at the others); one cut short, by the first recovery that finds
-// it so (its committer, which holds the tables' write locks until the end
-// of its commit, is gone by then).
+// Why this is safe:
+//  - Killed before the commit point: the commit journal is missing, short
+//    or fails its check, so nobody applies it; in place there is only a
+//    new stamp over old contents, which makes readers look (below) and
+//    changes nothing. Killed after it: the journal is complete in the
+//    system's cache, and whoever looks applies it whole.
+//  - Power loss: nothing is written in place before the commit journal
+//    and its directory entry are on disk (step 2 ends with their sync),
+//    so a journal found incomplete after a power loss belongs to a commit
+//    that changed nothing. The stamp writes and table journals need no
+//    sync: they only make live processes look; after a restart every
+//    process looks at its first open of the database (FinishAll).
+//  - Applying is idempotent: a table is written only while its data
+//    header's stamp is the one before or the one after the commit (a later
+//    write of it would have moved the stamp on), with the same bytes each
+//    time. So the voiding and removal in step 4 need no sync: come back
+//    after a power loss, the journal is applied again over the same
+//    contents (the tables were synced in step 3 before it went).
+//  - Readers never see half a commit: the committer holds every table's
+//    write lock until step 4 ends; after a kill, the new stamp in place
+//    makes whoever held a table open run its change detection, which
+//    finds the table journal and finishes the commit (all its tables)
+//    before reading; a new open finishes every commit journal first.
+//  - Finishing is serialised by the commit journal's lock byte: the
+//    finisher applies every table, voids the journal and only then lets
+//    go; the next one finds it void (or gone) and does nothing, so no
+//    stale apply can land on a table written since.
 //
 // Layout (little-endian):
-//     0  16  MD5 of the engine signature
-//    16   1  layout version (1)
+//     0  16  MD5 of the engine signature (zeroed when voided)
+//    16   1  layout version (2)
 //    17   3  zero
 //    20   8  length of the journal in bytes, check value included
-//    28   4  number of table journals
-//    32      each: its file name (a length byte and its characters)
+//    28   4  number of tables
+//    32      each table: its data, index and BLOB file names (a length
+//            byte and its characters each; empty: not written), the data
+//            header's stamp before and after the commit (4 + 4), the
+//            number of writes (4), each write: file (1: 0 data, 1 index,
+//            2 BLOB), position (8), length (4), the new contents
 //   end   8  check value of everything before it (JournalCheck)
+// Version 1 (an older layout: the names of table journals holding old
+// contents, synced before anything in place, removed as the commit point)
+// is still recovered through those table journals (data_table.cpp).
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace nuxtor {
 
 class TDataTable;
-class TSyncSet;
+class TEngineFile;
 
 // Extension of a commit journal's file.
 inline constexpr const char* kCommitJournalExtension = ".cjn";
 
+// One table's part in a commit: its files and the writes the commit makes
+// in them, in order.
+struct TCommitTablePart {
+  std::array<std::string, 3> Files;  // data, index, BLOB (no directory; empty: none)
+  int32_t OldStamp = 0;
+  int32_t NewStamp = 0;
+  struct TWrite {
+    uint8_t File = 0;  // 0 data, 1 index, 2 BLOB
+    int64_t Position = 0;
+    std::vector<uint8_t> Bytes;
+  };
+  std::vector<TWrite> Writes;
+};
+
 class TCommitJournal {
  public:
-  // A new commit journal (not yet written) in `directory` (ending with a
+  // A new commit journal (not yet made) in `directory` (ending with a
   // separator), under a new random name.
   explicit TCommitJournal(std::string directory);
+  ~TCommitJournal();
+  TCommitJournal(const TCommitJournal&) = delete;
+  TCommitJournal& operator=(const TCommitJournal&) = delete;
 
   const std::string& Name() const { return FName; }  // without directory
   std::string Path() const { return FDirectory + FName; }
 
-  // Step 2: writes the journal listing `table_journals` (file names in the
-  // directory), then makes the syncs in `syncs` (the table journals') and,
-  // when `sync`, its own and the directory's, all together.
-  void Write(const std::vector<std::string>& table_journals, bool sync, TSyncSet& syncs);
-  // Step 4 (or the clean-up of a failure): removes the journal when it was
-  // written (raising when it cannot), then syncs the directory when `sync`
-  // (a failure there is not raised: the commit point is already passed;
-  // false tells of it).
-  bool Remove(bool sync);
+  // Step 0: makes the file and takes its lock byte, kept until Remove.
+  void Create();
+  // Step 2: writes the journal of `parts`; when `sync`, it and the
+  // directory reach the disk together.
+  void Write(const std::vector<const TCommitTablePart*>& parts, bool sync);
+  // Step 4 (or the clean-up of a failure before the commit point): voids
+  // the journal (flushed when `sync`), lets go of it and removes it, then
+  // syncs the directory when `sync`. Raises when it could not be removed.
+  void Remove(bool sync);
 
-  // The table journals of the commit journal at `path` when it exists and
-  // is complete; false when it is missing, short or damaged.
+  // Finishes the commit of the journal `name` in `directory` (new layout),
+  // waiting for its lock: a complete one is applied to every table whose
+  // stamp allows, synced, voided and removed; a short or damaged one is
+  // removed. True when one was applied. Raises when it cannot be finished
+  // (a table that cannot be written), leaving it for the next look.
+  static bool Finish(const std::string& directory, const std::string& name);
+  // Finishes every commit journal of the new layout in `directory` (after
+  // a restart; see above). Failures are left for the tables' own looks.
+  static void FinishAll(const std::string& directory);
+  // True when `name` in `directory` is a complete journal of the new
+  // layout (a read-only user cannot finish it, and must not read on).
+  static bool IsComplete(const std::string& directory, const std::string& name);
+
+  // ---- The older layout (version 1), recovered through its table
+  // journals. The table journals of the commit journal at `path` when it
+  // exists, is of that layout and is complete; false otherwise.
   static bool Read(const std::string& path, std::vector<std::string>& table_journals);
   // After a recovery of one of its tables: removes the commit journal at
   // `name` in `directory` when none of its table journals still holds a
   // complete journal of it. Failures leave it.
   static void RemoveWhenRecovered(const std::string& directory, const std::string& name);
   // After a recovery of one of its tables: removes the commit journal at
-  // `name` in `directory` when it is there but cut short or damaged (a
-  // committer killed while writing it, which never wrote in place). Every
-  // table journal naming it is dropped unapplied with it or without it.
+  // `name` in `directory` when it is there but cut short or damaged.
   // Failures leave it.
   static void RemoveCutShort(const std::string& directory, const std::string& name);
 
  private:
   std::string FDirectory;
   std::string FName;
-  bool FWritten = false;
+  std::unique_ptr<TEngineFile> FFile;  // open and locked from Create to Remove
 };
 
 // Writes the transaction's changes of `tables` (each in a transaction,
 // with something to write through its journal; two or more) all or
 // nothing, in their order (steps above). REQUIRES: the write locks of
-// every table held by the caller. Raises the first failure, every table
-// then still in the transaction with its changes.
+// every table held by the caller. Raises the first failure before the
+// commit point, every table then still in the transaction with its
+// changes; after it the commit stands (see above) and nothing is raised.
 void CommitTables(const std::vector<TDataTable*>& tables, const std::string& directory, bool sync);
 
 // Test seam: the hook, when set, is called as a commit of several tables
 // reaches each step; `table` counts the tables written in place so far.
 enum class TCommitStep {
   TableJournalsWritten,   // step 1 done
-  CommitJournalWritten,   // step 2 done
+  CommitJournalWritten,   // step 2 done: the commit point
   TableWritten,           // one more table written in place
-  CommitJournalRemoved,   // the commit point
+  CommitJournalRemoved,   // step 4's removal done
+  TablesSynced,           // step 3's sync done
 };
 using TCommitStepHook = void (*)(TCommitStep step, int32_t table);
 void SetCommitStepHook(TCommitStepHook hook);

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "engine/storage/ansi_codec.h"
+#include "engine/storage/commit_journal.h"
 #include "engine/storage/data_engine.h"
 #include "engine/storage/data_session.h"
 #include "engine/storage/data_table.h"
@@ -131,6 +132,12 @@ void TDataDirectory::RemoveQueryStatement(TDataDirectoryMember* statement) {
 }
 
 bool TDataDirectory::GetInMemory() const { return MemoryDirectory(FName); }
+
+void TDataDirectory::FinishCommitJournals() {
+  if (FCommitJournalsFinished || FDirectory.empty() || FReadOnly || GetIsRemote()) return;
+  FCommitJournalsFinished = true;
+  TCommitJournal::FinishAll(FDirectory);
+}
 
 void TDataDirectory::CheckCallbacks(void* client_data) {
   if (FSteppedProgressCallback != nullptr) FSteppedProgressClientData = client_data;

@@ -122,6 +122,10 @@ class TDataDirectory : public TSafeObject {
   bool GetInTransaction() const { return FInTransaction; }
   bool GetRestrictedTransaction() const { return FRestrictedTransaction; }
   TDataDirectoryLocks* GetLocks() const { return FLocks.get(); }
+  // Finishes, once per open of the database, every commit journal left in
+  // its directory (commit_journal.h): after a restart no table journal may
+  // point to one.
+  void FinishCommitJournals();
 
   // ---- Tables.
   // Binary search by name: the table with `index_pos` at it, or null with
@@ -252,6 +256,7 @@ class TDataDirectory : public TSafeObject {
   std::string FDirectory;      // with a trailing separator, or empty
   bool FReadOnly = false;      // the lock file could not be written
   bool FKeepTablesOpen = false;
+  bool FCommitJournalsFinished = false;  // see FinishCommitJournals
   std::unique_ptr<TDataDirectoryLocks> FLocks;  // local only
   bool FFreeing = false;  // the lists are being freed: members do not unregister
   std::vector<std::unique_ptr<TDataTable>> FDataTableList;  // sorted by name

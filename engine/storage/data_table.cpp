@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "engine/storage/byte_order.h"
 #include "engine/storage/commit_journal.h"
 #include "engine/storage/data_directory.h"
 #include "engine/storage/data_engine.h"
@@ -142,6 +143,7 @@ void TDataTable::OpenTable(bool system_open, bool do_header_checks) {
     FDataTableLocks = (FExclusive || FMarkedReadOnly) ? nullptr : FDataDirectory->GetLocks()->AddDataTable(FTableName);
     const bool read_locked = FDataTableLocks != nullptr && FDataTableLocks->ReadLock();
     try {
+      if (UsesJournal() && !FReadOnly) FDataDirectory->FinishCommitJournals();
       // The definitions were read with the files: again when a killed
       // writer's flush was undone under them.
       if (RecoverJournal()) {
@@ -576,36 +578,30 @@ void TDataTable::WriteJournal(bool force_index_header, bool force_blob_header, c
   ReachFlushStep(TFlushStep::JournalWritten);
 }
 
-void TDataTable::WriteInPlace(bool force_index_header, bool force_blob_header, bool os_flush, TSyncSet* deferred) {
+void TDataTable::WriteInPlace(bool force_index_header, bool force_blob_header, bool os_flush, bool capture) {
   const bool index_open = FIndexFile->IsOpen();
   const bool blob_open = HasBlobs() && FBlobFile->IsOpen();
-  const bool journaled = UsesJournal();
-  const auto flush = [&](TBufferedFile& file) {
-    if (deferred != nullptr) {
-      deferred->AddFile(&file);
-    } else {
-      file.Flush();
-    }
-  };
+  // A captured write reaches no file: no step of it to tell of.
+  const bool journaled = UsesJournal() && !capture;
   // The data header first, with its new stamp: whoever sees that stamp
   // looks for the journal before reading anything else, and other users
   // watch only this header's stamp.
   FDataFile->WriteHeader(true);
   FDataFile->FlushBuffers();
   FDataFile->WriteFields();
-  if (os_flush) flush(*FDataFile);
+  if (os_flush) FDataFile->Flush();
   if (journaled) ReachFlushStep(TFlushStep::DataWritten);
   if (index_open) {
     const bool blocks = FIndexFile->FlushBuffers();
     const bool header = FIndexFile->WriteHeader(force_index_header || blocks);
     const bool definitions = FIndexFile->WriteIndexes(false);
-    if ((blocks || header || definitions) && os_flush) flush(*FIndexFile);
+    if ((blocks || header || definitions) && os_flush) FIndexFile->Flush();
   }
   if (journaled) ReachFlushStep(TFlushStep::IndexWritten);
   if (blob_open) {
     const bool blocks = FBlobFile->FlushBuffers();
     const bool header = FBlobFile->WriteHeader(force_blob_header || blocks);
-    if ((blocks || header) && os_flush) flush(*FBlobFile);
+    if ((blocks || header) && os_flush) FBlobFile->Flush();
   }
 }
 
@@ -632,45 +628,104 @@ bool TDataTable::HasJournaledCommitWrite() const {
   return FInTransaction && !FReadOnly && !IsRemote() && UsesJournal() && FDataFile->IsOpen() && HasUnwrittenChanges();
 }
 
-void TDataTable::JournalCommitWrite(const std::string& commit_name, bool sync, TSyncSet& syncs) {
+void TDataTable::CaptureCommitWrite(const std::string& commit_name, TCommitTablePart& part) {
   TOutsideTransaction outside(*this);
+  // A journal still needed is never overwritten by the next one.
+  if (FJournalPending) RecoverJournal();
   FFlushFieldsDirty = FDataFile->FieldsAreDirty();
   FFlushIndexesDirty = FIndexFile->IsOpen() && FIndexFile->IndexesAreDirty();
-  WriteJournal(false, false, commit_name, false);
-  if (sync || ForceBufferFlush()) syncs.AddFile(&FJournal->File());
-}
-
-void TDataTable::WriteCommitInPlace(bool sync, TSyncSet& syncs) {
-  TOutsideTransaction outside(*this);
-  WriteInPlace(false, false, sync || ForceBufferFlush(), &syncs);
-}
-
-void TDataTable::EndCommitWrite(bool sync, bool removal_synced) {
-  try {
-    // Once the commit journal's removal is on disk the journal undoes
-    // nothing even if its drop is lost: no sync for it then.
-    FJournal->Drop((sync || ForceBufferFlush()) && !(sync && removal_synced));
-  } catch (const ENUXTOREngineError&) {
-    // Complete, but its commit journal is gone: dropped unapplied later.
+  PlanJournal(false, false);
+  FJournal->MergeRegions();
+  SetWriteRegions(true);
+  const std::array<TBufferedFile*, 3> files = {FDataFile.get(), FIndexFile.get(), FBlobFile.get()};
+  for (size_t k = 0; k < files.size(); ++k) {
+    const bool used = files[k]->IsOpen() && (k != 2 || HasBlobs());
+    const std::string& name = files[k]->FileName();
+    part.Files[k] = used ? name.substr(name.find_last_of("\\/") + 1) : "";
   }
-  SetWriteRegions(false);
+  // The stamp on disk, which a transaction's stamps in memory ran ahead
+  // of: a power loss may leave the data header with it.
+  uint8_t stored[4];
+  part.OldStamp = FDataFile->CopyStoredHeader(0, sizeof stored, stored)
+                      ? ReadI32(std::span<const uint8_t>(stored, sizeof stored), 0)
+                      : FDataFile->ReadStoredUpdateStamp();
+  std::array<std::vector<TCapturedWrite>, 3> captured;
+  for (size_t k = 0; k < files.size(); ++k) files[k]->SetCapture(&captured[k]);
+  try {
+    WriteInPlace(false, false, false, true);
+  } catch (...) {
+    for (TBufferedFile* file : files) file->SetCapture(nullptr);
+    throw;
+  }
+  for (TBufferedFile* file : files) file->SetCapture(nullptr);
+  part.NewStamp = FDataFile->GetHeader().UpdateStamp;
+  for (size_t k = 0; k < files.size(); ++k) {
+    for (TCapturedWrite& write : captured[k]) {
+      part.Writes.push_back({static_cast<uint8_t>(k), write.Position, std::move(write.Bytes)});
+    }
+  }
+  FJournal->WriteCommitPart(commit_name, part.OldStamp, part.NewStamp);
+  // The new stamp over the old header: whoever has the table open sees a
+  // change at its next lock and looks for the journal before reading.
+  uint8_t stamp[4];
+  WriteI32(std::span<uint8_t>(stamp, sizeof stamp), 0, part.NewStamp);
+  FDataFile->WriteCaptured(0, std::vector<uint8_t>(stamp, stamp + sizeof stamp));
+  ReachFlushStep(TFlushStep::JournalWritten);
 }
 
-bool TDataTable::CancelCommitWrite(bool written, bool sync) {
-  TOutsideTransaction outside(*this);
-  const bool os_flush = sync || ForceBufferFlush();
-  if (written) return UndoFlush(FFlushFieldsDirty, FFlushIndexesDirty, os_flush);
-  // Nothing reached the files: only the journal goes.
+void TDataTable::WriteCommitInPlace(const TCommitTablePart& part, bool sync, TSyncSet& syncs) {
+  const std::array<TBufferedFile*, 3> files = {FDataFile.get(), FIndexFile.get(), FBlobFile.get()};
+  std::array<bool, 3> written{};
+  // The writes in the order they were made: the data file's first, its
+  // header (the new stamp) at their head.
+  for (size_t i = 0; i < part.Writes.size(); ++i) {
+    const TCommitTablePart::TWrite& write = part.Writes[i];
+    files[write.File]->WriteCaptured(write.Position, write.Bytes);
+    written[write.File] = true;
+    const bool file_done = i + 1 == part.Writes.size() || part.Writes[i + 1].File != write.File;
+    if (file_done && write.File == 0) ReachFlushStep(TFlushStep::DataWritten);
+    if (file_done && write.File == 1) ReachFlushStep(TFlushStep::IndexWritten);
+  }
+  if (!(sync || ForceBufferFlush())) return;
+  for (size_t k = 0; k < files.size(); ++k) {
+    if (written[k]) syncs.AddFile(files[k]);
+  }
+}
+
+void TDataTable::EndCommitWrite(bool finished) {
+  SetWriteRegions(false);
+  if (!finished) {
+    FJournalPending = true;
+    return;
+  }
+  try {
+    // Its commit journal is void and gone: this journal decides nothing,
+    // on disk or not.
+    FJournal->Drop(false);
+  } catch (const ENUXTOREngineError&) {
+  }
+}
+
+void TDataTable::CancelCommitWrite(bool sync) {
+  // Nothing reached the files but the stamp: the changes are queued again
+  // and the headers dirty, as after a failed flush.
   FDataFile->RequeuePlanned();
   FIndexFile->RequeuePlanned();
   FBlobFile->RequeuePlanned();
   SetWriteRegions(false);
-  try {
-    FJournal->Drop(os_flush);
-  } catch (const ENUXTOREngineError&) {
-    // Its data file never got its stamp: it undoes nothing.
+  for (TBufferedFile* file : {static_cast<TBufferedFile*>(FDataFile.get()), static_cast<TBufferedFile*>(FIndexFile.get()),
+                              static_cast<TBufferedFile*>(FBlobFile.get())}) {
+    file->SetCapture(nullptr);
+    file->ForgetStoredState();
   }
-  return true;
+  UpdateHeaderStamps(true, true, true);
+  if (FFlushFieldsDirty) FDataFile->MarkFieldsDirty();
+  if (FFlushIndexesDirty) FIndexFile->MarkIndexesDirty();
+  try {
+    FJournal->Drop(sync || ForceBufferFlush());
+  } catch (const ENUXTOREngineError&) {
+    // Its commit journal goes: it decides nothing.
+  }
 }
 
 void TDataTable::PlanJournal(bool force_index_header, bool force_blob_header) {
@@ -726,14 +781,35 @@ bool TDataTable::RecoverJournal() {
     FJournalPending = false;
     return false;
   }
+  const std::string& directory = FDataDirectory->GetDirectory();
+  const std::string commit = FJournal->CommitName();
+  if (FJournal->IsCommitPart()) {
+    // A part of a commit of several tables: its commit journal, complete,
+    // carries the commit, which is finished for all its tables at once;
+    // void, cut short or gone, there is nothing to do.
+    if (FReadOnly) {
+      if (TCommitJournal::IsComplete(directory, commit)) RaiseError(NUXTOR_OSEACCES);
+      return false;
+    }
+    const bool applied = TCommitJournal::Finish(directory, commit);
+    if (applied) {
+      // Written through other handles: what the files knew goes.
+      FDataFile->ForgetStoredState();
+      FIndexFile->ForgetStoredState();
+      FBlobFile->ForgetStoredState();
+    }
+    FJournal->Drop(false);
+    FJournalPending = false;
+    return applied;
+  }
   // Only a flush that wrote the data header (its first write) changed
   // anything; any other journal never reached these files. A table's part
-  // of a commit of several tables is undone only while the commit journal
-  // is there and complete (commit_journal.h): gone, the commit finished;
-  // incomplete, it never wrote in place.
-  const std::string commit = FJournal->CommitName();
+  // of a commit of several tables in the older layout (old contents) is
+  // undone only while the commit journal is there and complete
+  // (commit_journal.h): gone, the commit finished; incomplete, it never
+  // wrote in place.
   std::vector<std::string> commit_tables;
-  const bool commit_open = !commit.empty() && TCommitJournal::Read(FDataDirectory->GetDirectory() + commit, commit_tables);
+  const bool commit_open = !commit.empty() && TCommitJournal::Read(directory + commit, commit_tables);
   const bool undo =
       (commit.empty() || commit_open) && FDataFile->ReadStoredUpdateStamp() == FJournal->NewDataStamp();
   if (FReadOnly) {
@@ -755,9 +831,9 @@ bool TDataTable::RecoverJournal() {
   FJournal->Drop(true);
   FJournalPending = false;
   if (commit_open) {
-    TCommitJournal::RemoveWhenRecovered(FDataDirectory->GetDirectory(), commit);
+    TCommitJournal::RemoveWhenRecovered(directory, commit);
   } else if (!commit.empty()) {
-    TCommitJournal::RemoveCutShort(FDataDirectory->GetDirectory(), commit);
+    TCommitJournal::RemoveCutShort(directory, commit);
   }
   return undo;
 }

@@ -36,7 +36,9 @@
 //     the caches, queued for the next flush. Only when putting them back
 //     fails too is FJournalPending set: then the journal on disk is
 //     complete, and the next change detection, header read or flush undoes
-//     it before anything else (raising while it cannot).
+//     it before anything else (raising while it cannot). A table's part in
+//     a commit of several tables that could not finish in place sets it
+//     too: then its commit journal is finished first.
 //  7. The open of a table and every change detection that finds a new
 //     stamp undo a flush that a killed writer left half done, before
 //     anything else of the files is read.
@@ -73,6 +75,7 @@ class TDataDirectory;
 class TDataSession;
 class TReplyReader;
 class TSyncSet;
+struct TCommitTablePart;
 
 // Everything a new table is made of.
 struct TTableCreateParams {
@@ -282,23 +285,22 @@ class TDataTable : public TTableFileOwner {
   // Each leaves the table in the transaction.
   // Something of the transaction to write, through the table's journal.
   bool HasJournaledCommitWrite() const;
-  // Plans the write and writes the table journal naming the commit journal
-  // `commit_name`; nothing in place. A failure leaves nothing to cancel.
-  // The journal's sync, when one is due, is added to `syncs` for the
-  // caller to make together with the others.
-  void JournalCommitWrite(const std::string& commit_name, bool sync, TSyncSet& syncs);
-  // Writes the planned changes in place; the journal stays. The files'
-  // syncs, when due, are added to `syncs`.
-  void WriteCommitInPlace(bool sync, TSyncSet& syncs);
-  // The commit is done: drops the journal (a failure is ignored: its
-  // commit journal is gone, so it undoes nothing). `removal_synced`: the
-  // commit journal's removal reached the disk.
-  void EndCommitWrite(bool sync, bool removal_synced);
-  // After a failed commit: puts the files back from the journal when
-  // `written` (the write in place began), queues the changes again and
-  // drops the journal. False when putting back failed: the journal stays
-  // complete and pending, and its commit journal must stay too.
-  bool CancelCommitWrite(bool written, bool sync);
+  // Plans the write and makes it into `part` instead of the files (the
+  // new contents, see TBufferedFile::SetCapture), writes the table journal
+  // naming the commit journal `commit_name`, then the new stamp alone over
+  // the data header in place; nothing synced. A failure is undone by
+  // CancelCommitWrite.
+  void CaptureCommitWrite(const std::string& commit_name, TCommitTablePart& part);
+  // Writes `part` in place; the files' syncs, when due, are added to
+  // `syncs`.
+  void WriteCommitInPlace(const TCommitTablePart& part, bool sync, TSyncSet& syncs);
+  // The commit is done: drops the journal, unsynced, when `finished` (a
+  // failure is ignored: its commit journal is void or gone); else the
+  // commit journal is still to be finished, at the table's next use.
+  void EndCommitWrite(bool finished);
+  // After a commit failed before its commit point: queues the changes
+  // again and drops the journal (flushed when `sync`).
+  void CancelCommitWrite(bool sync);
   const std::string& JournalFileName() const { return FJournal->FileName(); }
 
   // ---- Record, table and semaphore locks (only for shared tables).
@@ -415,7 +417,7 @@ class TDataTable : public TTableFileOwner {
   // its regions; then the files written in place, the journal kept.
   void WriteJournal(bool force_index_header, bool force_blob_header, const std::string& commit_name, bool os_flush);
   // With `deferred`, the syncs os_flush asks for are added there instead.
-  void WriteInPlace(bool force_index_header, bool force_blob_header, bool os_flush, TSyncSet* deferred = nullptr);
+  void WriteInPlace(bool force_index_header, bool force_blob_header, bool os_flush, bool capture = false);
   // Names to the journal what the flush will write.
   void PlanJournal(bool force_index_header, bool force_blob_header);
   // Sets (or, with false, clears) the open files' write regions to the

@@ -587,10 +587,10 @@ void OSListFiles(std::vector<std::string>& list, std::string_view mask, bool inc
   std::string name;
   while (const dirent* entry = readdir(listing)) {
     if (entry->d_name[0] == '\0' || entry->d_name[0] == '.') continue;  // hidden, "." and ".."
-    if (!EngineName(entry->d_name, name)) continue;
+    if (!EngineName(entry->d_name, name) || !MatchFileName(name, pattern)) continue;
     struct stat status {};
     if (fstatat(directory_fd, entry->d_name, &status, 0) != 0 || !S_ISREG(status.st_mode)) continue;
-    if (MatchFileName(name, pattern)) list.push_back(name);
+    list.push_back(name);
   }
   closedir(listing);
   std::sort(list.begin(), list.end(),

@@ -29,6 +29,9 @@ constexpr uint8_t kJournalVersion = 1;
 // A journal of a commit of several tables: the commit journal's name (a
 // length byte and its characters) stands between the count and the regions.
 constexpr uint8_t kCommitJournalVersion = 2;
+// A part of a commit of several tables that keeps no old contents: the
+// commit journal's name and the stamp before the commit, no regions.
+constexpr uint8_t kCommitPartVersion = 3;
 // Far beyond any flush (a flush writes the dirty blocks of one table's
 // caches); a longer length is damage, never an allocation.
 constexpr int64_t kMaxJournalLength = int64_t{1} << 31;
@@ -142,6 +145,7 @@ void TTableJournal::Clear() {
   FLength = 0;
   FImages.clear();
   FNewDataStamp = 0;
+  FCommitPart = false;
   FCommitName.clear();
 }
 
@@ -149,14 +153,8 @@ void TTableJournal::AddRegion(TTableFileKind kind, const TFileRegion& region) {
   if (region.Length > 0) FRegions[Slot(kind)].push_back(region);
 }
 
-void TTableJournal::Write(int32_t new_data_stamp, bool sync) {
-  FNewDataStamp = new_data_stamp;
-  FImages.clear();
-  FSizes.fill(-1);
-  const size_t regions_at = kRegionsAt + (FCommitName.empty() ? 0 : 1 + FCommitName.size());
-  size_t length = regions_at;
-  for (size_t k = 0; k < FRegions.size(); ++k) {
-    std::vector<TFileRegion>& regions = FRegions[k];
+void TTableJournal::MergeRegions() {
+  for (std::vector<TFileRegion>& regions : FRegions) {
     if (regions.empty()) continue;
     // Sorted and merged: the files' write guard searches them, and an
     // overlap would keep a region's old contents twice.
@@ -177,6 +175,19 @@ void TTableJournal::Write(int32_t new_data_stamp, bool sync) {
       }
     }
     regions.resize(kept + 1);
+  }
+}
+
+void TTableJournal::Write(int32_t new_data_stamp, bool sync) {
+  FNewDataStamp = new_data_stamp;
+  FImages.clear();
+  FSizes.fill(-1);
+  const size_t regions_at = kRegionsAt + (FCommitName.empty() ? 0 : 1 + FCommitName.size());
+  size_t length = regions_at;
+  MergeRegions();
+  for (size_t k = 0; k < FRegions.size(); ++k) {
+    const std::vector<TFileRegion>& regions = FRegions[k];
+    if (regions.empty()) continue;
     FSizes[k] = FFiles[k]->StoredSize();
     for (const TFileRegion& region : regions) {
       const int64_t image = std::clamp<int64_t>(FSizes[k] - region.Position, 0, region.Length);
@@ -223,6 +234,33 @@ void TTableJournal::Write(int32_t new_data_stamp, bool sync) {
     FFile.Write(FContents.data(), static_cast<int64_t>(FLength));
   }
   if (sync) FFile.Flush();
+}
+
+void TTableJournal::WriteCommitPart(const std::string& commit_name, int32_t old_data_stamp, int32_t new_data_stamp) {
+  const size_t name_size = std::min<size_t>(commit_name.size(), 255);
+  const size_t length = kRegionsAt + 1 + name_size + 4 + kCheckSize;
+  uint8_t contents[kRegionsAt + 1 + 255 + 4 + kCheckSize] = {};
+  const std::span<uint8_t> bytes(contents, length);
+  const TMD5Digest& signature = DataEngine()->SignatureDigest();
+  WriteBytes(bytes, kSignatureAt, signature.data(), signature.size());
+  WriteU8(bytes, kVersionAt, kCommitPartVersion);
+  WriteI32(bytes, kStampAt, new_data_stamp);
+  WriteI64(bytes, kLengthAt, static_cast<int64_t>(length));
+  for (size_t k = 0; k < 3; ++k) WriteI64(bytes, kSizesAt + 8 * k, -1);
+  WriteU32(bytes, kCountAt, 0);
+  WriteU8(bytes, kRegionsAt, static_cast<uint8_t>(name_size));
+  WriteBytes(bytes, kRegionsAt + 1, commit_name.data(), name_size);
+  WriteI32(bytes, kRegionsAt + 1 + name_size, old_data_stamp);
+  WriteU64(bytes, length - kCheckSize, JournalCheck(bytes.first(length - kCheckSize)));
+  FImages.clear();
+  FLength = 0;
+  FNewDataStamp = new_data_stamp;
+  FCommitName = commit_name;
+  FCommitPart = true;
+  OpenFile(true);
+  TFileSectionLock section(FFile);
+  FFile.Seek(0, SeekFromBeginning);
+  FFile.Write(contents, static_cast<int64_t>(length));
 }
 
 void TTableJournal::Undo(bool sync) {
@@ -310,7 +348,7 @@ bool TTableJournal::Load() {
     return false;
   }
   const uint8_t version = ReadU8(header, kVersionAt);
-  if (version != kJournalVersion && version != kCommitJournalVersion) return false;
+  if (version != kJournalVersion && version != kCommitJournalVersion && version != kCommitPartVersion) return false;
   const int64_t length = ReadI64(header, kLengthAt);
   if (length < static_cast<int64_t>(kRegionsAt + kCheckSize) || length > kMaxJournalLength ||
       length > FFile.GetSize()) {
@@ -330,13 +368,19 @@ bool TTableJournal::Load() {
     return false;
   }
   size_t at = kRegionsAt;
-  if (version == kCommitJournalVersion) {
+  if (version != kJournalVersion) {
     const size_t name_length = ReadU8(bytes, kRegionsAt);
     if (kRegionsAt + 1 + name_length > end) FFile.RaiseFileError(NUXTOR_HEADERCORRUPT);
     FCommitName.assign(reinterpret_cast<const char*>(bytes.data() + kRegionsAt + 1), name_length);
     at += 1 + name_length;
   }
   FNewDataStamp = ReadI32(bytes, kStampAt);
+  if (version == kCommitPartVersion) {
+    // Its commit journal holds the rest; no regions follow.
+    if (at + 4 != end || ReadU32(bytes, kCountAt) != 0) FFile.RaiseFileError(NUXTOR_HEADERCORRUPT);
+    FCommitPart = true;
+    return true;
+  }
   for (size_t k = 0; k < FSizes.size(); ++k) FSizes[k] = ReadI64(bytes, kSizesAt + 8 * k);
   const uint32_t count = ReadU32(bytes, kCountAt);
   for (uint32_t i = 0; i < count; ++i) {

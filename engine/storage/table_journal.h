@@ -58,20 +58,27 @@
 // journal that is no longer on disk. When the locks are taken elsewhere,
 // the file simply stays (void) for a later close to remove.
 //
-// A flush that is one table's part of a commit of several tables writes
-// its journal naming that commit's journal (commit_journal.h) and is
-// undone only while that journal is there and complete.
+// A table's part of a commit of several tables (commit_journal.h) writes
+// no old contents: its journal only names the commit journal, which holds
+// the new contents of every table of the commit, and the data header's
+// stamp before and after the commit (version 3, no regions). It tells
+// whoever finds the table's stamp changed that a commit journal may have
+// to be finished. Journals of version 2 (an older layout of that commit:
+// old contents, naming its commit journal) are still undone while their
+// commit journal is there and complete.
 //
 // Layout (little-endian):
 //     0  16  MD5 of the engine signature (zeroed when dropped)
-//    16   1  layout version (1; 2 for a part of a commit of several tables)
+//    16   1  layout version (1; 2 and 3 for a part of a commit of several
+//            tables, see above)
 //    17   3  zero
 //    20   4  update stamp the flush gives the data header
 //    24   8  length of the journal in bytes, check value included
 //    32  24  old size of the data, index and BLOB file (-1: not written)
-//    56   4  number of regions
-//    60      version 2 only: the commit journal's file name (a length
-//            byte and its characters, no directory)
+//    56   4  number of regions (0 in version 3)
+//    60      versions 2 and 3: the commit journal's file name (a length
+//            byte and its characters, no directory); version 3 then the
+//            data header's stamp before the commit (4)
 //   then     each region: file (1 byte: 0 data, 1 index, 2 BLOB), position
 //            (8), length of the old contents kept (4), the contents (the
 //            part of the region past the file's old end is not kept)
@@ -109,6 +116,8 @@ class TTableJournal {
   void Clear();
   // The flush will write `length` bytes at `position` of file `kind`.
   void AddRegion(TTableFileKind kind, const TFileRegion& region);
+  // Sorts and merges the regions added (Write does it too).
+  void MergeRegions();
   // The regions of file `kind`, sorted by position.
   const std::vector<TFileRegion>& Regions(TTableFileKind kind) const { return FRegions[Slot(kind)]; }
   // The commit journal (a file name in the table's directory) the next
@@ -118,6 +127,11 @@ class TTableJournal {
   // the journal (its file created when missing), flushed to disk when
   // `sync`. The regions are sorted and merged first.
   void Write(int32_t new_data_stamp, bool sync);
+  // Writes the journal of a table's part in a commit of several tables
+  // (version 3): the commit journal's name and the data header's stamps
+  // before and after the commit; not flushed (the commit journal alone
+  // carries the commit, see commit_journal.h). Keeps the regions.
+  void WriteCommitPart(const std::string& commit_name, int32_t old_data_stamp, int32_t new_data_stamp);
   // Puts back the contents Write (or Load) kept and cuts each file to its
   // old size, flushed when `sync`.
   void Undo(bool sync);
@@ -137,6 +151,9 @@ class TTableJournal {
   const std::string& CommitName() const { return FCommitName; }
   // The data header's stamp of the journal written or loaded last.
   int32_t NewDataStamp() const { return FNewDataStamp; }
+  // True when the journal loaded last is a table's part in a commit of
+  // several tables without old contents (version 3).
+  bool IsCommitPart() const { return FCommitPart; }
 
   // Closes the journal file.
   void Close() { FFile.CloseFile(); }
@@ -176,6 +193,7 @@ class TTableJournal {
   };
   std::vector<TImage> FImages;
   int32_t FNewDataStamp = 0;
+  bool FCommitPart = false;  // see IsCommitPart
   std::string FCommitName;  // see SetCommitName
   TEngineFile FFile;  // the journal file, open from the first flush or look
 };

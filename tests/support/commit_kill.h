@@ -57,7 +57,7 @@ inline void KillAtCommitStep(int32_t at, bool flush_steps = false) {
   }
   nuxtor::SetCommitStepHook([](nuxtor::TCommitStep step, int32_t table) {
     static const char* const names[] = {"table journals written", "commit journal written", "table written",
-                                        "commit journal removed"};
+                                        "commit journal removed", "tables synced"};
     commit_kill_detail::Count(names[static_cast<int>(step)], table);
   });
 }

@@ -13,6 +13,8 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -139,6 +141,17 @@ KELVO_SCENARIO(commit_one_table_count) {
   return 0;
 }
 
+// args: directory. Says the three tables' counts, keeps the tables open,
+// waits for "go", then says their counts again (its change detection
+// finding whatever a killed committer left).
+KELVO_SCENARIO(commit_open_reader) {
+  Ledgers ledgers(args.at(0));
+  kelvo_test::ScenarioSay(ledgers.Counts());
+  if (kelvo_test::ScenarioWait() != "go") return 3;
+  kelvo_test::ScenarioSay(ledgers.Counts());
+  return 0;
+}
+
 // args: directory, count, kill point[, "timer"]. Appends `count` records
 // to each table in one transaction and commits it, dying (SIGKILL) at the
 // given call of the flush and commit step hooks (0: never); says the calls
@@ -197,6 +210,29 @@ class CommitJournalTest : public CursorTest {
     }
     return true;
   }
+  // The files of the database whose extension is `extension`.
+  std::vector<std::filesystem::path> FilesOf(const std::string& extension) {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+      if (entry.path().extension() == extension) files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+  }
+  static std::vector<uint8_t> Contents(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  static void Store(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  // Runs a three-table commit of `count` records per table in a child
+  // killed at hook call `kill_at`.
+  void KilledCommit(int32_t count, int32_t kill_at) {
+    EXPECT_EQ(kelvo_test::RunScenario("commit_killed_at", {dir_.path(), std::to_string(count), std::to_string(kill_at)}),
+              128 + SIGKILL);
+  }
   void ExpectEveryTableVerifies() {
     for (const std::string& name : kTables) {
       int status = 0;
@@ -208,10 +244,14 @@ class CommitJournalTest : public CursorTest {
 
 TEST_F(CommitJournalTest, AFaultAtAnyWriteSyncOrRemovalOfTheCommitLeavesAllOrNothing) {
   constexpr int32_t kEach = 7;
+  // A write or sync failing before the commit point (the commit journal
+  // on disk) fails the commit; one failing after it, like any removal
+  // (all after it), leaves the commit standing, finished by the next use.
   const struct {
     const char* name;
     TOSFault fault;
-  } kinds[] = {{"write", TOSFault::Write}, {"sync", kOSFaultFlush}, {"removal", kOSFaultDelete}};
+    bool stops;
+  } kinds[] = {{"write", TOSFault::Write, true}, {"sync", kOSFaultFlush, true}, {"removal", kOSFaultDelete, false}};
   int32_t committed = 0;
   for (const auto& kind : kinds) {
     int32_t failures = 0;
@@ -245,8 +285,11 @@ TEST_F(CommitJournalTest, AFaultAtAnyWriteSyncOrRemovalOfTheCommitLeavesAllOrNot
       EXPECT_TRUE(NoCommitJournal());
       if (!reached) break;
     }
-    // Every kind has calls in a commit that a failure stops.
-    EXPECT_GT(failures, 0) << kind.name;
+    if (kind.stops) {
+      EXPECT_GT(failures, 0) << kind.name;
+    } else {
+      EXPECT_EQ(failures, 0) << kind.name;
+    }
     EXPECT_EQ(SecondProcessCounts(), Same(committed));
     ExpectEveryTableVerifies();
   }
@@ -266,7 +309,7 @@ TEST_F(CommitJournalTest, ACommitterKilledAtAnyStepLeavesAllOrNothing) {
   ASSERT_EQ(counting.Wait(), 0);
   ASSERT_EQ(said.rfind("committed ", 0), 0u) << said;
   const int32_t calls = std::stoi(said.substr(10));
-  ASSERT_EQ(calls, 15);  // three tables' flush steps and the commit's own
+  ASSERT_EQ(calls, 16);  // three tables' flush steps and the commit's own
   int32_t count = kEach;
   // Every committer forked from one child started once (scenario.h).
   kelvo_test::ScenarioServer committers("commit_killed_at");
@@ -316,8 +359,8 @@ TEST_F(CommitJournalTest, ACommitterKilledAtAnyStepLeavesAllOrNothing) {
 TEST_F(CommitJournalTest, ACommitJournalCutShortIsRemovedByTheRecovery) {
   // Killed right after the commit journal was written (three table
   // journals, then the commit's first two steps), its end then cut off as
-  // a kill in the middle of its write leaves it: nothing was written in
-  // place, and the first recovery removes it.
+  // a power loss before its sync ended could leave it: nothing but the
+  // stamps was written in place, and the first recovery removes it.
   constexpr int32_t kJournalWritten = 5;
   kelvo_test::ScenarioServer committers("commit_killed_at");
   for (const double kept : {0.0, 0.1, 0.5, 0.99}) {
@@ -337,17 +380,18 @@ TEST_F(CommitJournalTest, ACommitJournalCutShortIsRemovedByTheRecovery) {
 }
 
 TEST_F(CommitJournalTest, TwoProcessesRecoveringDifferentTablesOfAKilledCommitAgree) {
-  for (int32_t written : {1, 2, 3}) {
+  int32_t count = 0;
+  for (int32_t written : {0, 1, 2, 3}) {
     SCOPED_TRACE(written);
     {
       Ledgers ledgers(dir_.path());
-      ASSERT_EQ(ledgers.Counts(), Same(0));
+      ASSERT_EQ(ledgers.Counts(), Same(count));
     }
-    // Killed right after its `written`th table was written in place: the
-    // commit journal is there, the tables half old, half new. The hook's
-    // calls: a journal written for each table, the commit's first two
-    // steps, then for each table its data and index written and the table
-    // done.
+    // Killed right after its `written`th table was written in place (0:
+    // right after the commit point): the commit journal is there, the
+    // tables half old, half new. The hook's calls: a journal written for
+    // each table, the commit's first two steps, then for each table its
+    // data and index written and the table done.
     const int32_t kill_at = 3 + 2 + 3 * written;
     EXPECT_EQ(kelvo_test::RunScenario("commit_killed_at", {dir_.path(), "25", std::to_string(kill_at)}), 128 + SIGKILL);
     EXPECT_FALSE(NoCommitJournal());
@@ -357,17 +401,19 @@ TEST_F(CommitJournalTest, TwoProcessesRecoveringDifferentTablesOfAKilledCommitAg
     ASSERT_EQ(last.ReadLine(), "ready");
     first.SendLine("go");
     last.SendLine("go");
-    EXPECT_EQ(first.ReadLine(), "0");
-    EXPECT_EQ(last.ReadLine(), "0");
+    // Past the commit point: the whole commit, for both.
+    count += 25;
+    EXPECT_EQ(first.ReadLine(), std::to_string(count));
+    EXPECT_EQ(last.ReadLine(), std::to_string(count));
     EXPECT_EQ(first.Wait(), 0);
     EXPECT_EQ(last.Wait(), 0);
-    EXPECT_EQ(SecondProcessCounts(), Same(0));
+    EXPECT_EQ(SecondProcessCounts(), Same(count));
     EXPECT_TRUE(NoCommitJournal());
   }
   ExpectEveryTableVerifies();
 }
 
-TEST_F(CommitJournalTest, NxtoolKilledBetweenTablesLeavesTheOldTotalsAndOtherwiseTheNew) {
+TEST_F(CommitJournalTest, NxtoolKilledBetweenTablesLeavesTheNewTotalsEverywhere) {
   const std::string db = "'" + dir_.path() + "' ";
   const auto totals = [&] {
     std::string text;
@@ -380,17 +426,21 @@ TEST_F(CommitJournalTest, NxtoolKilledBetweenTablesLeavesTheOldTotalsAndOtherwis
     return text;
   };
   int status = 0;
+  int32_t count = 0;
+  // Killed between two tables, past the commit point: the next process
+  // finishes the commit in every table.
   for (const char* after : {"1", "2"}) {
     SCOPED_TRACE(after);
     const std::string out = kelvo_test::RunNxtool(
         "transaction " + db + "2000 Ventas Lineas Stock --commit --kill-after-table " + after, status);
     EXPECT_NE(status, 0) << out;
     EXPECT_EQ(out.find("committed"), std::string::npos) << out;
-    EXPECT_EQ(totals(), Same(0));
+    count += 2000;
+    EXPECT_EQ(totals(), Same(count));
   }
   const std::string out = kelvo_test::RunNxtool("transaction " + db + "2000 Ventas Lineas Stock --commit", status);
   EXPECT_EQ(status, 0) << out;
-  EXPECT_EQ(totals(), Same(2000));
+  EXPECT_EQ(totals(), Same(count + 2000));
   EXPECT_TRUE(NoCommitJournal());
   EXPECT_EQ(kelvo_test::RunNxtool("transaction " + db + "1 Ventas --commit --kill-after-table 0", status).rfind(
                 "nxtool: usage", 0),
@@ -399,3 +449,149 @@ TEST_F(CommitJournalTest, NxtoolKilledBetweenTablesLeavesTheOldTotalsAndOtherwis
 }
 
 }  // namespace
+
+TEST_F(CommitJournalTest, AReaderHoldingTheTablesOpenSeesAKilledCommitWholeOrNotAtAll) {
+  // Hook calls: 1-3 each table captured, its journal and new stamp
+  // written; 4 all of them; 5 the commit journal on disk (the commit
+  // point); 6-8 the first table in place; 14 every table in place.
+  const struct {
+    int32_t kill_at;
+    bool committed;
+  } cases[] = {{1, false}, {4, false}, {5, true}, {8, true}, {14, true}};
+  int32_t count = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kill_at);
+    kelvo_test::ScenarioProcess reader("commit_open_reader", {dir_.path()});
+    ASSERT_EQ(reader.ReadLine(), Same(count));
+    KilledCommit(9, c.kill_at);
+    if (c.committed) count += 9;
+    reader.SendLine("go");
+    EXPECT_EQ(reader.ReadLine(), Same(count));
+    EXPECT_EQ(reader.Wait(), 0);
+    EXPECT_EQ(SecondProcessCounts(), Same(count));
+    EXPECT_TRUE(NoCommitJournal());
+  }
+  ExpectEveryTableVerifies();
+}
+
+TEST_F(CommitJournalTest, ACommitJournalOnDiskIsFinishedWithoutItsTableJournalsAndOnlyOnce) {
+  // Killed at the commit point, then the table journals voided and the
+  // new stamps over the data headers taken back, as a power loss may
+  // leave them (they are never synced): the first open of the database
+  // finds the commit journal and finishes the commit.
+  std::vector<std::vector<uint8_t>> headers;
+  const std::vector<std::filesystem::path> data_files = FilesOf(".dat");
+  for (const auto& data : data_files) headers.push_back(Contents(data));
+  KilledCommit(11, 5);
+  for (size_t i = 0; i < data_files.size(); ++i) {
+    std::vector<uint8_t> bytes = Contents(data_files[i]);
+    ASSERT_NE(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 4),
+              std::vector<uint8_t>(headers[i].begin(), headers[i].begin() + 4));
+    std::copy_n(headers[i].begin(), 4, bytes.begin());
+    Store(data_files[i], bytes);
+  }
+  const std::vector<std::filesystem::path> commits = FilesOf(kCommitJournalExtension);
+  ASSERT_EQ(commits.size(), 1u);
+  const std::vector<uint8_t> saved = Contents(commits.front());
+  for (const auto& journal : FilesOf(kJournalExtension)) {
+    std::vector<uint8_t> bytes = Contents(journal);
+    std::fill_n(bytes.begin(), std::min<size_t>(bytes.size(), 16), 0);
+    Store(journal, bytes);
+  }
+  EXPECT_EQ(SecondProcessCounts(), Same(11));
+  EXPECT_TRUE(NoCommitJournal());
+  // The same journal back (a power loss before its removal reached the
+  // disk): applied again over the same contents, changing nothing.
+  Store(commits.front(), saved);
+  EXPECT_EQ(SecondProcessCounts(), Same(11));
+  EXPECT_TRUE(NoCommitJournal());
+  // Back once more after the tables were written again: their stamps
+  // moved on, so it touches none of them.
+  {
+    Ledgers ledgers(dir_.path());
+    ledgers.db->StartTransaction(false, kTables);
+    ledgers.Append(4);
+    ledgers.db->CommitTransaction(true, true, false);
+  }
+  Store(commits.front(), saved);
+  EXPECT_EQ(SecondProcessCounts(), Same(15));
+  EXPECT_TRUE(NoCommitJournal());
+  ExpectEveryTableVerifies();
+}
+
+// A commit journal of the older layout (table journals holding the old
+// contents, the commit journal naming them), as a committer killed before
+// its removal left it: complete, its tables are put back; cut short, its
+// table journals are dropped unapplied.
+TEST_F(CommitJournalTest, ACommitLeftByTheOlderLayoutIsStillRecovered) {
+  const std::string directory = dir_.path() + "/";
+  for (const bool complete : {true, false}) {
+    SCOPED_TRACE(complete);
+    const std::string before = SecondProcessCounts();
+    std::vector<std::vector<std::filesystem::path>> files;
+    std::vector<std::vector<std::vector<uint8_t>>> old;
+    for (const std::string& table : kTables) {
+      files.emplace_back();
+      old.emplace_back();
+      for (const char* extension : {".dat", ".idx", ".blb"}) {
+        files.back().push_back(directory + table + extension);
+        old.back().push_back(Contents(files.back().back()));
+      }
+    }
+    {
+      Ledgers ledgers(dir_.path());
+      ledgers.db->StartTransaction(false, kTables);
+      ledgers.Append(6);
+      ledgers.db->CommitTransaction(true, true, false);
+    }
+    const std::string after = SecondProcessCounts();
+    ASSERT_NE(after, before);
+    const std::string commit_name = "0123456789ABCDEF0123456789ABCDEF.cjn";
+    std::vector<std::string> journals;
+    const TMD5Digest& signature = DataEngine()->SignatureDigest();
+    for (size_t t = 0; t < kTables.size(); ++t) {
+      // Version 2: the old contents of each whole file, under the stamp
+      // the data file carries now.
+      std::vector<uint8_t> bytes(60);
+      std::copy(signature.begin(), signature.end(), bytes.begin());
+      bytes[16] = 2;
+      const std::vector<uint8_t> data_now = Contents(files[t][0]);
+      std::copy_n(data_now.begin(), 4, bytes.begin() + 20);
+      for (size_t k = 0; k < 3; ++k) WriteI64(bytes, 32 + 8 * k, static_cast<int64_t>(old[t][k].size()));
+      WriteU32(bytes, 56, 3);
+      bytes.push_back(static_cast<uint8_t>(commit_name.size()));
+      bytes.insert(bytes.end(), commit_name.begin(), commit_name.end());
+      for (size_t k = 0; k < 3; ++k) {
+        std::vector<uint8_t> region(13);
+        region[0] = static_cast<uint8_t>(k);
+        WriteI64(region, 1, 0);
+        WriteU32(region, 9, static_cast<uint32_t>(old[t][k].size()));
+        bytes.insert(bytes.end(), region.begin(), region.end());
+        bytes.insert(bytes.end(), old[t][k].begin(), old[t][k].end());
+      }
+      WriteI64(bytes, 24, static_cast<int64_t>(bytes.size() + 8));
+      std::vector<uint8_t> check(8);
+      WriteU64(check, 0, JournalCheck(bytes));
+      bytes.insert(bytes.end(), check.begin(), check.end());
+      journals.push_back(kTables[t] + kJournalExtension);
+      Store(directory + journals.back(), bytes);
+    }
+    std::vector<uint8_t> commit(32);
+    std::copy(signature.begin(), signature.end(), commit.begin());
+    commit[16] = 1;
+    WriteU32(commit, 28, static_cast<uint32_t>(journals.size()));
+    for (const std::string& journal : journals) {
+      commit.push_back(static_cast<uint8_t>(journal.size()));
+      commit.insert(commit.end(), journal.begin(), journal.end());
+    }
+    WriteI64(commit, 20, static_cast<int64_t>(commit.size() + 8));
+    std::vector<uint8_t> check(8);
+    WriteU64(check, 0, JournalCheck(commit));
+    commit.insert(commit.end(), check.begin(), check.end());
+    if (!complete) commit.resize(commit.size() - 3);
+    Store(directory + commit_name, commit);
+    EXPECT_EQ(SecondProcessCounts(), complete ? before : after);
+    EXPECT_TRUE(NoCommitJournal());
+    ExpectEveryTableVerifies();
+  }
+}
