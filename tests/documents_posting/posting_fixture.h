@@ -499,13 +499,17 @@ class PostingTest : public InstalledCompanyTest {
     table.Post();
     table.Close();
   }
-  int32_t Counter(const std::string& name, const std::string& series = "") {
+  int32_t Counter(const std::string& name, const std::string& series = "") { return Counters({name}, series)[0]; }
+  // Several counters of the first settings row (or of `series`), read with
+  // one open of the settings table.
+  std::vector<int32_t> Counters(const std::vector<std::string>& names, const std::string& series = "") {
     nuxtor::TNUXTORTable& table = OpenSistema();
     table.Refresh();
     if (series.empty() || !table.FindKey({nuxtor::Variant(series)})) table.First();
-    const int32_t value = table.FieldByName(name)->AsInteger();
+    std::vector<int32_t> values;
+    for (const std::string& name : names) values.push_back(table.FieldByName(name)->AsInteger());
     table.Close();
-    return value;
+    return values;
   }
   // Adds the series row `series` with `name` at `value`.
   void AddSeries(const std::string& series, const std::string& name, int32_t value) {
