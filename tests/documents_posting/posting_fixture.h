@@ -199,7 +199,12 @@ class TTableRowsCache {
       : read_(std::move(read)) {}
 
   std::map<std::string, std::vector<std::string>> Snapshot(const std::vector<std::string>& names) {
-    const std::string folder = ResolvePath(Settings().DATABASEPATH + Settings().DATAPATH);
+    // As /proc/self/fd names the open files: absolute, with no link or
+    // doubled separator.
+    std::error_code error;
+    std::string folder =
+        std::filesystem::weakly_canonical(ResolvePath(Settings().DATABASEPATH + Settings().DATAPATH), error).string();
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     std::set<std::string> open = OpenFiles();
     std::map<std::string, std::vector<std::string>> files;  // lower-case table name: its files
     if (DIR* handle = ::opendir(folder.c_str())) {
