@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "core/text_codec.h"
+#include "engine/storage/locale_tables.h"
 #include "engine/storage/pattern_match.h"
 
 namespace {
@@ -28,6 +29,23 @@ std::vector<std::string> DirectoryEntries(const std::string& directory) {
 }
 
 std::string CaseKey(std::string_view name) { return AnsiUpperCase(name); }
+
+bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Whether `entry` has the case key `key`, CaseKey(entry) == key. A folder
+// is searched entry by entry each time a table opens with its name in
+// another case, and the names of a data folder are ASCII: those are
+// compared in place, byte by byte through the same upper-case map.
+bool HasCaseKey(const std::string& entry, const std::string& key) {
+  if (!IsAscii(entry) || !IsAscii(key)) return CaseKey(entry) == key;
+  if (entry.size() != key.size()) return false;
+  for (std::size_t i = 0; i < entry.size(); ++i) {
+    if (nuxtor::kUpperCaseMap[static_cast<unsigned char>(entry[i])] != static_cast<unsigned char>(key[i])) return false;
+  }
+  return true;
+}
 
 bool StartsWithoutCase(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && AnsiSameText(text.substr(0, prefix.size()), prefix);
@@ -106,7 +124,7 @@ std::string TPathMapper::Resolve(std::string_view stored) const {
         const std::string key = CaseKey(component);
         std::vector<std::string> matches;
         for (const std::string& entry : DirectoryEntries(resolved)) {
-          if (CaseKey(entry) == key) matches.push_back(entry);
+          if (HasCaseKey(entry, key)) matches.push_back(entry);
         }
         if (matches.empty()) {
           searching = false;

@@ -172,10 +172,16 @@ void TSistemaFiles::VerifyAtributos(const std::string& file) {
   const TKelvoSettings& settings = Settings();
   for (const std::string& stored :
        {file, ReplaceExtension(file, settings.EXTINDEX), ReplaceExtension(file, settings.EXTBLOB)}) {
-    if (!FileExists(stored)) continue;
-    const std::string native = ResolvePath(stored);
+    // One resolution per file (FileExists and then ResolvePath searched
+    // the folder twice for every file of every table opened).
+    std::string native;
+    try {
+      native = ResolvePath(stored);
+    } catch (const EPathError&) {
+      continue;
+    }
     struct stat status {};
-    if (::stat(native.c_str(), &status) != 0) continue;
+    if (::stat(native.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
     if ((status.st_mode & S_IWUSR) == 0) ::chmod(native.c_str(), status.st_mode | S_IWUSR);
   }
 }

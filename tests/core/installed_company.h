@@ -109,6 +109,10 @@ inline void UseCompany(const std::string& folder) {
 
 class InstalledCompanyTest : public CoreTest {
  protected:
+  InstalledCompanyTest() = default;
+  // The copy in `place` (TempDir::Place::Memory for tests that commit often).
+  explicit InstalledCompanyTest(kelvo_test::TempDir::Place place) : dir(place) {}
+
   void SetUp() override {
     CoreTest::SetUp();
     folder = dir.File("Kelvo");

@@ -38,6 +38,18 @@ TEST_F(PathMapperTest, ResolvesStoredPathsWithoutRegardToCase) {
   EXPECT_EQ(ResolvePath("empre001\\Data\\"), dir_.File("Empre001/Data/"));
 }
 
+// Names beyond ASCII match in any case too; an ASCII name of another
+// length, or of the same letters but one, is no match.
+TEST_F(PathMapperTest, AccentedNamesMatchWithoutRegardToCase) {
+  ASSERT_EQ(mkdir(dir_.File("Año").c_str(), 0755), 0);
+  MakeFile(dir_.File("Año/Señal.dat"));
+  MakeFile(dir_.File("Año/Senal.dat"));
+  MakeFile(dir_.File("Año/Senales.dat"));
+  EXPECT_EQ(ResolvePath("AÑO\\SEÑAL.DAT"), dir_.File("Año/Señal.dat"));
+  EXPECT_EQ(ResolvePath("año\\senal.DAT"), dir_.File("Año/Senal.dat"));
+  EXPECT_EQ(ResolvePath("AÑO\\SENALE.DAT"), dir_.File("Año/SENALE.DAT"));
+}
+
 TEST_F(PathMapperTest, AnExactNameWinsOverOtherCaseVariants) {
   MakeFile(dir_.File("Datos.txt"));
   MakeFile(dir_.File("DATOS.TXT"));

@@ -16,6 +16,8 @@
 
 class PaymentTest : public InstalledCompanyTest {
  protected:
+  PaymentTest() : InstalledCompanyTest(kelvo_test::TempDir::Place::Memory) {}
+
   void SetUp() override {
     InstalledCompanyTest::SetUp();
     TKelvoSettings& s = Settings();

@@ -91,14 +91,19 @@ class PostingAdvanceProcessTest : public PostingStepsTest {
     EXPECT_TRUE(fixed_.FindKey({Variant(invoice ? "9" : "A"), Variant(invoice ? "C0001" : "PR001")}));
     values.push_back(fixed_.FieldByName("FX_SALDOADELANTO")->AsCurrency().ToDouble());
     values.push_back(fixed_.FieldByName("FX_SALDOADELANTOEXT")->AsCurrency().ToDouble());
+    // Column 0 of plane 0, row 16 of the party's statistics (as Stat reads it).
+    nuxtor::TField& statistics = *fixed_.FieldByName("FX_ESTADISTICA");
+    const std::vector<uint8_t> bytes = statistics.IsNull() ? std::vector<uint8_t>() : statistics.AsBytes();
     fixed_.Close();
-    values.push_back(Stat(invoice ? "9" : "A", invoice ? "C0001" : "PR001", 0));
+    values.push_back(
+        TStatisticsRecord::FromBlob(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))
+            .Get(0, 16, 0));
     Open(stock_, "SinvDep");
     double stock = 0;
     for (stock_.First(); !stock_.Eof(); stock_.Next()) stock += stock_.FieldByName("FT_EXISTENCIA")->AsCurrency().ToDouble();
     stock_.Close();
     values.push_back(stock);
-    for (const char* counter : {"NO_FACTURA", "NO_NOTASCREDITO", "NO_RECIBOCAJA"}) values.push_back(Counter(counter));
+    for (const int32_t counter : Counters({"NO_FACTURA", "NO_NOTASCREDITO", "NO_RECIBOCAJA"})) values.push_back(counter);
     return values;
   }
 

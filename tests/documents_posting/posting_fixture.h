@@ -4,8 +4,16 @@
 // snapshots of tables to compare row for row.
 #pragma once
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <map>
 #include <memory>
 #include <optional>
@@ -15,6 +23,7 @@
 #include "core/data/data_modules.h"
 #include "core/date_time.h"
 #include "core/environment.h"
+#include "core/path_mapper.h"
 #include "core/settings.h"
 #include "documents/posting/posting_run.h"
 #include "engine/dataset/nuxtor_table.h"
@@ -162,15 +171,120 @@ inline std::vector<nuxtor::TNUXTORTable*> PostedTables(TKelvoDataModules& module
           &modules.InventarioFiles.FS_SERIALES, &modules.InventarioFiles.FL_INVLOTES};
 }
 
+// The tables of CompanySnapshot.
+inline std::vector<std::string> CompanyTables() {
+  const std::string inv = Settings().PREFIJOINV;
+  return {"SSistema", "SOperacionInv", "SDetalleVenta", "SDetalleCompra", "SDetalleInv", "Sseriales" + inv,
+          "Sinvlote" + inv};
+}
+
 inline std::map<std::string, std::vector<std::string>> CompanySnapshot(TKelvoDataModules& modules) {
   std::map<std::string, std::vector<std::string>> snapshot;
-  const std::string inv = Settings().PREFIJOINV;
-  for (const std::string& name : {std::string("SSistema"), std::string("SOperacionInv"), std::string("SDetalleVenta"),
-                                  std::string("SDetalleCompra"), std::string("SDetalleInv"), "Sseriales" + inv,
-                                  "Sinvlote" + inv})
-    snapshot[name] = TableRows(modules, name);
+  for (const std::string& name : CompanyTables()) snapshot[name] = TableRows(modules, name);
   return snapshot;
 }
+
+// The rows of tables of the data folder as TableRows reads them, for the
+// loops that read the same tables after every step: the rows of each state
+// read are kept under the bytes of the table's files, and a table whose
+// files hold those very bytes again, with no journal of its own left to
+// recover and no file open in this process (where the engine could hold
+// what is not on disk yet), has those rows without being opened. Any other
+// table is opened and read, so the rows are always what an open would
+// read, and a difference is still named by table, row and field.
+class TTableRowsCache {
+ public:
+  // `read` reads one table's rows through the engine (TableRows).
+  explicit TTableRowsCache(std::function<std::vector<std::string>(const std::string&)> read)
+      : read_(std::move(read)) {}
+
+  std::map<std::string, std::vector<std::string>> Snapshot(const std::vector<std::string>& names) {
+    // As /proc/self/fd names the open files: absolute, with no link or
+    // doubled separator.
+    std::error_code error;
+    std::string folder =
+        std::filesystem::weakly_canonical(ResolvePath(Settings().DATABASEPATH + Settings().DATAPATH), error).string();
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    std::set<std::string> open = OpenFiles();
+    std::map<std::string, std::vector<std::string>> files;  // lower-case table name: its files
+    if (DIR* handle = ::opendir(folder.c_str())) {
+      while (const dirent* entry = ::readdir(handle)) {
+        const std::string name = entry->d_name;
+        const std::size_t dot = name.find('.');
+        if (dot != std::string::npos && dot > 0) files[Lower(name.substr(0, dot))].push_back(name);
+      }
+      ::closedir(handle);
+    }
+    std::map<std::string, std::vector<std::string>> rows;
+    for (const std::string& name : names) {
+      std::vector<std::string> own = files[Lower(name)];
+      std::sort(own.begin(), own.end());
+      std::string bytes;
+      bool known = !own.empty();
+      for (const std::string& file : own) {
+        const std::string path = folder + "/" + file;
+        const std::string lower = Lower(file);
+        if (lower.size() < 4 || lower.compare(lower.size() - 4, 4, ".jnl") == 0 || open.count(path) != 0) known = false;
+        Append(path, file, bytes);
+      }
+      auto& states = states_[name];
+      const auto state = known ? states.find(bytes) : states.end();
+      if (state != states.end()) {
+        rows[name] = state->second;
+        ++hits_;
+        continue;
+      }
+      rows[name] = read_(name);
+      ++reads_;
+      if (known) states.emplace(std::move(bytes), rows[name]);
+      open = OpenFiles();  // the read may have opened more than its table
+    }
+    return rows;
+  }
+  int Hits() const { return hits_; }
+  int Reads() const { return reads_; }
+
+ private:
+  static std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+  }
+  // Appends the name and the bytes of the file at `path`.
+  static void Append(const std::string& path, const std::string& name, std::string& bytes) {
+    bytes += name;
+    bytes += '\n';
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat status {};
+    if (::fstat(fd, &status) == 0) {
+      const std::size_t at = bytes.size();
+      bytes.resize(at + static_cast<std::size_t>(status.st_size));
+      std::size_t done = 0;
+      while (done < static_cast<std::size_t>(status.st_size)) {
+        const ssize_t got = ::pread(fd, bytes.data() + at + done, bytes.size() - at - done, static_cast<off_t>(done));
+        if (got <= 0) break;
+        done += static_cast<std::size_t>(got);
+      }
+      bytes.resize(at + done);
+    }
+    ::close(fd);
+  }
+  // The files this process has open.
+  static std::set<std::string> OpenFiles() {
+    std::set<std::string> paths;
+    std::error_code error;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+      std::error_code unreadable;
+      const auto target = std::filesystem::read_symlink(fd.path(), unreadable);
+      if (!unreadable) paths.insert(target.string());
+    }
+    return paths;
+  }
+
+  std::function<std::vector<std::string>(const std::string&)> read_;
+  std::map<std::string, std::map<std::string, std::vector<std::string>>> states_;  // table: bytes: rows
+  int hits_ = 0, reads_ = 0;
+};
 
 // The invoice of the tests: (a) 3 x P0001 at cost 45.00, real cost 30.00,
 // line discount 5.00; (b) a text line; (c) 1 x P0002 at 80.00 and 60.00;
@@ -256,16 +370,24 @@ inline std::unique_ptr<TReceivableRun> CreditInvoice(TKelvoDataModules& modules)
 }
 
 // The company's document tables and every table the receivable side writes.
-inline std::map<std::string, std::vector<std::string>> ReceivableSnapshot(TKelvoDataModules& modules) {
-  auto snapshot = CompanySnapshot(modules);
+inline std::vector<std::string> ReceivableTables() {
+  std::vector<std::string> names = CompanyTables();
   for (const char* name : {"Scuentasxcobrar", "SRetencioncliente", "SFixed", "SHistoricoCliente", "Scargosfijos",
                            "SClientesDetalle", "SinvDep"})
-    snapshot[name] = TableRows(modules, name);
+    names.push_back(name);
+  return names;
+}
+
+inline std::map<std::string, std::vector<std::string>> ReceivableSnapshot(TKelvoDataModules& modules) {
+  std::map<std::string, std::vector<std::string>> snapshot;
+  for (const std::string& name : ReceivableTables()) snapshot[name] = TableRows(modules, name);
   return snapshot;
 }
 
 class PostingTest : public InstalledCompanyTest {
  protected:
+  PostingTest() : InstalledCompanyTest(kelvo_test::TempDir::Place::Memory) {}
+
   void SetUp() override {
     InstalledCompanyTest::SetUp();
     ConnectCompany(*modules);
@@ -304,25 +426,24 @@ class PostingTest : public InstalledCompanyTest {
     const int32_t counter = Counter("NO_FACTURA");
     int posts = 0;
     EXPECT_FALSE(attempt(0, posts));
-    auto snapshot = [&] {
-      auto rows = CompanySnapshot(*modules);
-      for (const std::string& file : files) rows[file] = TableRows(*modules, file);
-      return rows;
-    };
+    std::vector<std::string> compared = CompanyTables();
+    compared.insert(compared.end(), files.begin(), files.end());
+    TTableRowsCache cache([this](const std::string& name) { return TableRows(*modules, name); });
     // The tables as the next run finds them: what the last failing run
-    // left, when that was what it found and nothing was written since.
+    // left, when that was what it found and nothing was written since (the
+    // counter among them: it is put back after the clean run and after a
+    // run that left something).
     std::optional<std::map<std::string, std::vector<std::string>>> start;
     for (int k = 1; k <= posts; ++k) {
       SCOPED_TRACE("post " + std::to_string(k));
-      if (Counter("NO_FACTURA") != counter) {
-        SetCounter("NO_FACTURA", counter);
-        start.reset();
+      if (!start) {
+        if (Counter("NO_FACTURA") != counter) SetCounter("NO_FACTURA", counter);
+        start = cache.Snapshot(compared);
       }
-      if (!start) start = snapshot();
       int seen = 0;
       EXPECT_TRUE(attempt(k, seen));
-      const auto after = snapshot();
-      EXPECT_EQ(after, *start);
+      const auto after = cache.Snapshot(compared);
+      EXPECT_EQ(after, *start) << kelvo_test::DescribeDifference(after, *start);
       if (after != *start) start.reset();
     }
     return posts;
@@ -352,11 +473,18 @@ class PostingTest : public InstalledCompanyTest {
       child_args.push_back(std::to_string(at));
       return children.Run(child_args);
     };
+    // The modules are made only when a table must be opened.
+    TTableRowsCache cache([this](const std::string& name) {
+      if (!modules) {
+        CreateModules();
+        ConnectCompany(*modules);
+      }
+      return TableRows(*modules, name);
+    });
+    std::vector<std::string> tables = CompanyTables();
+    tables.insert(tables.end(), files.begin(), files.end());
     const auto snapshot = [&] {
-      CreateModules();
-      ConnectCompany(*modules);
-      Snapshot rows = CompanySnapshot(*modules);
-      for (const std::string& file : files) rows[file] = TableRows(*modules, file);
+      Snapshot rows = cache.Snapshot(tables);
       modules.reset();
       return rows;
     };
@@ -376,13 +504,17 @@ class PostingTest : public InstalledCompanyTest {
     table.Post();
     table.Close();
   }
-  int32_t Counter(const std::string& name, const std::string& series = "") {
+  int32_t Counter(const std::string& name, const std::string& series = "") { return Counters({name}, series)[0]; }
+  // Several counters of the first settings row (or of `series`), read with
+  // one open of the settings table.
+  std::vector<int32_t> Counters(const std::vector<std::string>& names, const std::string& series = "") {
     nuxtor::TNUXTORTable& table = OpenSistema();
     table.Refresh();
     if (series.empty() || !table.FindKey({nuxtor::Variant(series)})) table.First();
-    const int32_t value = table.FieldByName(name)->AsInteger();
+    std::vector<int32_t> values;
+    for (const std::string& name : names) values.push_back(table.FieldByName(name)->AsInteger());
     table.Close();
-    return value;
+    return values;
   }
   // Adds the series row `series` with `name` at `value`.
   void AddSeries(const std::string& series, const std::string& name, int32_t value) {

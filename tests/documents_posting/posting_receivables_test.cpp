@@ -243,7 +243,6 @@ class ReceivablesTest : public PostingTest {
             Currency::FromScaled(amount), Currency::FromScaled(factor)};
   }
 
-  std::map<std::string, std::vector<std::string>> Snapshot() { return ReceivableSnapshot(*modules); }
 
   // The run `make` gives is posted once to count its posts; then, for every
   // k, a fresh run from the company as it was whose k-th post fails leaves
@@ -282,14 +281,20 @@ class ReceivablesTest : public PostingTest {
     // Back to the start for the failing runs. The tables as a run finds
     // them are what the last failing run left, when that was what it found
     // and nothing was written since.
+    // The counters are put back after the clean run and after a run that
+    // left something (they are among the rows compared).
+    TTableRowsCache cache([this](const std::string& name) { return TableRows(*modules, name); });
+    const std::vector<std::string> tables = ReceivableTables();
     std::optional<std::map<std::string, std::vector<std::string>>> before;
     for (int k = 1; k <= posts; ++k) {
       SCOPED_TRACE("post " + std::to_string(k));
-      if (RestoreSnapshotless(start_counters)) before.reset();
-      if (!before) before = Snapshot();
+      if (!before) {
+        RestoreSnapshotless(start_counters);
+        before = cache.Snapshot(tables);
+      }
       EXPECT_TRUE(attempt(k).first);
-      const auto after = Snapshot();
-      EXPECT_EQ(after, *before);
+      const auto after = cache.Snapshot(tables);
+      EXPECT_EQ(after, *before) << kelvo_test::DescribeDifference(after, *before);
       if (after != *before) before.reset();
     }
   }

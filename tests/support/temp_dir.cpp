@@ -5,10 +5,25 @@
 #include <stdexcept>
 #include <system_error>
 
+#include <unistd.h>
+
 namespace kelvo_test {
 
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "kelvo-test-XXXXXX").string();
+namespace {
+
+std::filesystem::path Parent(TempDir::Place place) {
+  if (place == TempDir::Place::Memory) {
+    std::error_code error;
+    const std::filesystem::path memory = "/dev/shm";
+    if (std::filesystem::is_directory(memory, error) && ::access(memory.c_str(), W_OK | X_OK) == 0) return memory;
+  }
+  return std::filesystem::temp_directory_path();
+}
+
+}  // namespace
+
+TempDir::TempDir(Place place) {
+  std::string pattern = (Parent(place) / "kelvo-test-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
 }

@@ -7,7 +7,13 @@ namespace kelvo_test {
 
 class TempDir {
  public:
-  TempDir();
+  // Where the directory goes: the system's temporary folder, or a folder
+  // in memory (/dev/shm, the temporary folder where there is none) for
+  // tests that commit often: every commit syncs its files, which on a
+  // disk shared by a busy machine waits longest of all, and a test that
+  // kills its processes gains nothing from it (their written pages stay).
+  enum class Place { Temporary, Memory };
+  explicit TempDir(Place place = Place::Temporary);
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
