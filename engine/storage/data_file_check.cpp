@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/storage/data_engine.h"
@@ -32,6 +34,14 @@ bool HasLength(uint8_t data_type) {
 }
 
 std::string Cut(const std::string& name) { return name.substr(0, kFieldNameCapacity); }
+
+// A field name as the engine's case-blind comparison sees it: up to a
+// terminator, in capitals.
+std::string NameKey(std::string_view name) {
+  std::string key(name.substr(0, name.find('\0')));
+  OSUpperString(0, key);
+  return key;
+}
 
 bool SameTrimmedName(const std::string& other, const std::string& name) {
   return OSCompareStrings(0, TrimString(other, ' '), name, 0, true) == 0;
@@ -133,6 +143,13 @@ void CheckDataFileHeader(TDataFile& file) {
     Raise(file, NUXTOR_CANNOTLOADLDDRV);
   }
   const int32_t field_count = file.GetFieldCount();
+  // Every table open checks its names: counted once each, not compared in
+  // pairs. A field's name may not equal another's with the blanks around
+  // it trimmed, case ignored.
+  std::unordered_map<std::string, int32_t> trimmed_names;
+  for (int32_t i = 1; i <= field_count; ++i) {
+    ++trimmed_names[NameKey(TrimString(file.GetFieldDefinitionByPos(i)->FieldName, ' '))];
+  }
   int32_t offset = kRecordHeaderSize;
   for (int32_t i = 1; i <= field_count; ++i) {
     TFieldDefinition& field = *file.GetFieldDefinitionByPos(i);
@@ -140,13 +157,10 @@ void CheckDataFileHeader(TDataFile& file) {
     UpdateFieldDecimals(field);
     const std::string& name = field.FieldName;
     if (name.empty() || !IsAlpha(name[0]) || name.size() > kFieldNameCapacity) fail();
-    for (int32_t j = 1; j <= field_count; ++j) {
-      if (j == i) continue;
-      const TFieldDefinition& other = *file.GetFieldDefinitionByPos(j);
-      if (other.FieldNum == field.FieldNum || OSCompareStrings(0, TrimString(other.FieldName, ' '), name, 0, true) == 0) {
-        fail();
-      }
-    }
+    const std::string key = NameKey(name);
+    const auto same = trimmed_names.find(key);
+    const int32_t itself = NameKey(TrimString(name, ' ')) == key ? 1 : 0;
+    if (same != trimmed_names.end() && same->second > itself) fail();
     if (field.DataType == 0) fail();
     if (HasLength(field.DataType)) {
       const uint16_t limit = field.SubType == kWideStringSubType ? kMaxWideTextLength : kMaxTextLength;

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <cstdint>
 #include <stdexcept>
 #include <system_error>
 
@@ -15,7 +16,12 @@ std::filesystem::path Parent(TempDir::Place place) {
   if (place == TempDir::Place::Memory) {
     std::error_code error;
     const std::filesystem::path memory = "/dev/shm";
-    if (std::filesystem::is_directory(memory, error) && ::access(memory.c_str(), W_OK | X_OK) == 0) return memory;
+    // A container's folder in memory may be a few megabytes: used only
+    // with room for the companies of every test running beside this one.
+    constexpr std::uintmax_t kRoom = std::uintmax_t{1} << 30;
+    if (std::filesystem::is_directory(memory, error) && ::access(memory.c_str(), W_OK | X_OK) == 0 &&
+        std::filesystem::space(memory, error).available >= kRoom && !error)
+      return memory;
   }
   return std::filesystem::temp_directory_path();
 }
