@@ -31,22 +31,9 @@ Currency NextOnGrid(int64_t raw, bool half) {
 
 }  // namespace
 
-__int128 DivideRoundedEven(__int128 numerator, __int128 denominator) {
-  if (denominator < 0) {
-    numerator = -numerator;
-    denominator = -denominator;
-  }
-  if (numerator >= INT64_MIN && numerator <= INT64_MAX && denominator <= INT64_MAX) {
-    // Most amounts fit in 64 bits, where dividing is one instruction and
-    // not the wide division's library call.
-    const int64_t n = static_cast<int64_t>(numerator), d = static_cast<int64_t>(denominator);
-    int64_t quotient = n / d;
-    const int64_t remainder = n % d;
-    const uint64_t rest = remainder < 0 ? 0 - static_cast<uint64_t>(remainder) : static_cast<uint64_t>(remainder);
-    const uint64_t beyond = static_cast<uint64_t>(d) - rest;  // rest × 2 compared without overflow
-    if (rest > beyond || (rest == beyond && quotient % 2 != 0)) quotient += remainder < 0 ? -1 : 1;
-    return quotient;
-  }
+namespace price_rounding_detail {
+
+__int128 DivideRoundedEvenWide(__int128 numerator, __int128 denominator) {
   __int128 quotient = numerator / denominator;
   __int128 remainder = numerator % denominator;
   const bool negative = remainder < 0;
@@ -55,6 +42,8 @@ __int128 DivideRoundedEven(__int128 numerator, __int128 denominator) {
   if (twice > denominator || (twice == denominator && quotient % 2 != 0)) quotient += negative ? -1 : 1;
   return quotient;
 }
+
+}  // namespace price_rounding_detail
 
 Currency Redondear(int kind, Currency value) {
   const int64_t raw = value.Scaled();

@@ -27,9 +27,10 @@ bool Receives(const TTaxRate& tax) { return tax.Rate > Currency() && tax.Active 
 
 }  // namespace
 
-Currency CutAmount(Currency value) {
-  return TruncDecimalAllow(true, value, Settings().DecimalAllowMto, true);
-}
+Currency CutAmount(Currency value) { return CutAmount(value, Settings().DecimalAllowMto); }
+
+// TruncDecimalAllow reads 0 decimals as the setting, which is 0 itself here.
+Currency CutAmount(Currency value, int amount_decimals) { return CutToDecimals(value, amount_decimals, true); }
 
 Currency CutMargin(Currency value) {
   const int decimals = Settings().UtilidadDecimal;
@@ -65,13 +66,18 @@ Currency EsquemaUtilidad(int kind, Currency cost, Currency price, Currency margi
 }
 
 Currency ResultImpuesto(Currency price, const TTaxRate& tax) {
+  return ResultImpuesto(price, tax, Settings().DecimalAllowMto);
+}
+
+Currency ResultImpuesto(Currency price, const TTaxRate& tax, int amount_decimals) {
   if (!tax.Percent) return tax.Exempt ? Currency() : tax.Rate;
   if (tax.Exempt) return Currency();
   // A zero rate or price (a tax left blank) has nothing to cut.
   if (tax.Rate == Currency() || price == Currency()) return Currency();
   // The hundred per cent divisor is fixed: a multiplication within 64 bits.
   return CutAmount(Checked(DivideRoundedEvenBy<static_cast<int64_t>(kHundredPercent)>(
-      static_cast<__int128>(price.Scaled()) * tax.Rate.Scaled())));
+                       static_cast<__int128>(price.Scaled()) * tax.Rate.Scaled())),
+                   amount_decimals);
 }
 
 Currency ResultPrecioNacional(Currency margin, bool margin_percent, Currency previous_price, Currency cost) {

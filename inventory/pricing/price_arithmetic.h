@@ -31,6 +31,9 @@ struct TPriceParts {
 // An amount cut to DecimalAllowMto decimals (2 and 3 round the cut digit
 // up from 5).
 Currency CutAmount(Currency value);
+// The same with DecimalAllowMto as the caller read it, for a line that cuts
+// several amounts per price.
+Currency CutAmount(Currency value, int amount_decimals);
 // A margin cut the same way to UtilidadDecimal decimals (DecimalAllowMto
 // when that is 0).
 Currency CutMargin(Currency value);
@@ -46,6 +49,8 @@ Currency EsquemaUtilidad(int kind, Currency cost, Currency price, Currency margi
 // The amount of one tax on `price`: the rate itself in fixed mode, else the
 // percentage rounded to a ten-thousandth and cut as an amount; 0 when exempt.
 Currency ResultImpuesto(Currency price, const TTaxRate& tax);
+// The same with DecimalAllowMto as the caller read it.
+Currency ResultImpuesto(Currency price, const TTaxRate& tax, int amount_decimals);
 
 // The price without tax a margin gives over `cost`: cost + margin in amount
 // mode; in percent mode the scheme's price when cost > 0, else
