@@ -156,7 +156,7 @@ namespace kelvo_library_detail {
 // The cut at `kUnit` raw units (10^(4 − decimals)): fixed when compiling, so
 // its divisions are multiplications.
 template <uint64_t kUnit>
-Currency CutAtUnit(int64_t scaled, bool round_five) {
+inline Currency CutAtUnit(int64_t scaled, bool round_five) {
   // Unsigned arithmetic: the magnitude of the lowest value (2^63) and a
   // rounding step at the top of the range fit there, not in int64_t, and
   // need no wide division.

@@ -147,7 +147,7 @@ Currency OfferPriceModel::ResultImpuestoInt(Currency rate, const std::string& ra
   return LineTax(TTaxRate{rate, HasPercent(rate_text), !applies, applies}, Settings().DecimalAllowMto);
 }
 
-Currency OfferPriceModel::LineTax(const TTaxRate& tax, int decimals) const {
+inline Currency OfferPriceModel::LineTax(const TTaxRate& tax, int decimals) const {
   if (!tax.Active) return Currency();
   Currency amount = tax.Rate;
   // A percentage's amount comes cut to the same decimals already, so a
@@ -167,7 +167,7 @@ Currency OfferPriceModel::LineTax(const TTaxRate& tax, int decimals) const {
   return NoNegative(amount, Currency());
 }
 
-OfferPriceModel::TLineRates OfferPriceModel::LineTaxes() const {
+inline OfferPriceModel::TLineRates OfferPriceModel::LineTaxes() const {
   const TKelvoSettings& settings = Settings();
   const bool applies1 = settings.Impuesto1 && !_Excento1, applies2 = settings.Impuesto2 && !_Excento2;
   const Currency rate1 = Rate(0), rate2 = Rate(1);  // each refreshes its "%" flag
@@ -178,7 +178,7 @@ OfferPriceModel::TLineRates OfferPriceModel::LineTaxes() const {
 
 void OfferPriceModel::Taxes() { Taxes(LineTaxes()); }
 
-void OfferPriceModel::Taxes(const TLineRates& line) {
+inline void OfferPriceModel::Taxes(const TLineRates& line) {
   SetValue(TOfferField::Impuesto1, LineTax(line.Taxes[0], line.Decimals));
   SetValue(TOfferField::Impuesto2, LineTax(line.Taxes[1], line.Decimals));
   SetValue(TOfferField::Total,
@@ -195,7 +195,7 @@ void OfferPriceModel::SinImpuestoPrecio1Exit(TOfferField sender) {
   if (source_ != nullptr) CheckRoundOferta();
 }
 
-bool OfferPriceModel::SourceCounts(int tax) const {
+inline bool OfferPriceModel::SourceCounts(int tax) const {
   return source_->RateValue(tax) > Currency() && TaxActive(tax) && !source_->Exempt(tax);
 }
 
@@ -231,7 +231,7 @@ void OfferPriceModel::RebuildPrices() {
 
 void OfferPriceModel::RecalcMontos() { RecalcMontos(LineTaxes()); }
 
-void OfferPriceModel::RecalcMontos(const TLineRates& line) {
+inline void OfferPriceModel::RecalcMontos(const TLineRates& line) {
   try {
     SetValue(TOfferField::SinImpuesto, ::RecalcMontos(Value(TOfferField::Total), line.Taxes[0], line.Taxes[1]));
   } catch (const std::exception&) {

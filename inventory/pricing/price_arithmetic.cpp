@@ -69,16 +69,14 @@ Currency ResultImpuesto(Currency price, const TTaxRate& tax) {
   return ResultImpuesto(price, tax, Settings().DecimalAllowMto);
 }
 
-Currency ResultImpuesto(Currency price, const TTaxRate& tax, int amount_decimals) {
-  if (!tax.Percent) return tax.Exempt ? Currency() : tax.Rate;
-  if (tax.Exempt) return Currency();
-  // A zero rate or price (a tax left blank) has nothing to cut.
-  if (tax.Rate == Currency() || price == Currency()) return Currency();
-  // The hundred per cent divisor is fixed: a multiplication within 64 bits.
-  return CutAmount(Checked(DivideRoundedEvenBy<static_cast<int64_t>(kHundredPercent)>(
-                       static_cast<__int128>(price.Scaled()) * tax.Rate.Scaled())),
-                   amount_decimals);
+namespace price_arithmetic_detail {
+
+Currency PercentageWide(Currency price, Currency percentage) {
+  return Checked(DivideRoundedEvenBy<static_cast<int64_t>(kHundredPercent)>(static_cast<__int128>(price.Scaled()) *
+                                                                             percentage.Scaled()));
 }
+
+}  // namespace price_arithmetic_detail
 
 Currency ResultPrecioNacional(Currency margin, bool margin_percent, Currency previous_price, Currency cost) {
   if (!margin_percent) return cost + margin;
