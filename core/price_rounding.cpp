@@ -14,18 +14,24 @@ Currency Checked(__int128 scaled) {
 
 // Kinds 4 to 8: the value brought to `kPrecision` (raw units per step),
 // then read in blocks of `kBlock` whole units; `half` allows a stop half way
-// (kind 4's five). Steps fixed when compiling keep every division a
-// multiplication.
+// (kind 4's five). Every grid has an even number of steps per block, so the
+// even neighbour of a half step at either end of a block is that end, and
+// where the value falls is decided on the raw remainder of its block: one
+// division by a block fixed when compiling, a multiplication.
 template <int64_t kPrecision, int64_t kBlock>
 Currency NextOnGrid(int64_t raw, bool half) {
-  constexpr int64_t kSteps = kBlock * kScale / kPrecision;  // t per block
-  // |raw| ÷ precision, rounded, fits in 64 bits.
-  const auto t = static_cast<int64_t>(DivideRoundedEvenBy<kPrecision>(raw));  // v at the grid's precision
-  const int64_t whole = t / kSteps;
-  const int64_t rest = t % kSteps;
-  if (rest <= 0) return Currency::FromScaled(raw);
+  constexpr int64_t kBlockRaw = kBlock * kScale;
+  static_assert(kBlockRaw % kPrecision == 0 && kBlockRaw / kPrecision % 2 == 0);
+  // Below zero the value stays; so does 0.
+  if (raw <= 0) return Currency::FromScaled(raw);
+  const int64_t whole = raw / kBlockRaw;
+  const int64_t within = raw - whole * kBlockRaw;  // 0 .. kBlockRaw − 1
+  // On the grid at its precision: at most half a step past a block's
+  // start, or at least half a step short of the next one.
+  if (within * 2 <= kPrecision || within * 2 >= 2 * kBlockRaw - kPrecision) return Currency::FromScaled(raw);
   __int128 units = static_cast<__int128>(whole) * kBlock + kBlock;
-  if (half && rest * 2 <= kSteps) units = static_cast<__int128>(whole) * kBlock + kBlock / 2;
+  // Up to half the block (a half step past it rounds to the even middle).
+  if (half && within * 2 <= kBlockRaw + kPrecision) units = static_cast<__int128>(whole) * kBlock + kBlock / 2;
   return Checked(units * kScale);
 }
 

@@ -132,7 +132,9 @@ std::vector<std::string> OfferPriceModel::RoundingItems() const {
 
 bool OfferPriceModel::Applies(int tax) const { return TaxActive(tax) && !(tax == 0 ? _Excento1 : _Excento2); }
 
-Currency OfferPriceModel::Rate(int tax) const {
+Currency OfferPriceModel::Rate(int tax) const { return ReadRate(tax); }
+
+inline Currency OfferPriceModel::ReadRate(int tax) const {
   const std::string& text = tax == 0 ? _Impuesto1Mto : _Impuesto2Mto;
   if (!rate_read_[tax] || !SameText(rate_text_[tax], text)) {
     rate_text_[tax] = text;
@@ -170,7 +172,7 @@ inline Currency OfferPriceModel::LineTax(const TTaxRate& tax, int decimals) cons
 inline OfferPriceModel::TLineRates OfferPriceModel::LineTaxes() const {
   const TKelvoSettings& settings = Settings();
   const bool applies1 = settings.Impuesto1 && !_Excento1, applies2 = settings.Impuesto2 && !_Excento2;
-  const Currency rate1 = Rate(0), rate2 = Rate(1);  // each refreshes its "%" flag
+  const Currency rate1 = ReadRate(0), rate2 = ReadRate(1);  // each refreshes its "%" flag
   return {{TTaxRate{rate1, rate_percent_[0], !applies1, applies1},
            TTaxRate{rate2, rate_percent_[1], !applies2, applies2}},
           settings.DecimalAllowMto};

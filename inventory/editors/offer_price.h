@@ -209,6 +209,8 @@ class OfferPriceModel {
     int Decimals = 0;  // DecimalAllowMto
   };
   TLineRates LineTaxes() const;
+  // Rate, inlined where the line reads it.
+  Currency ReadRate(int tax) const;
   Currency LineTax(const TTaxRate& tax, int decimals) const;
   void Taxes();
   void Taxes(const TLineRates& line);
