@@ -27,10 +27,9 @@ bool Receives(const TTaxRate& tax) { return tax.Rate > Currency() && tax.Active 
 
 }  // namespace
 
-Currency CutAmount(Currency value) { return CutAmount(value, Settings().DecimalAllowMto); }
-
-// TruncDecimalAllow reads 0 decimals as the setting, which is 0 itself here.
-Currency CutAmount(Currency value, int amount_decimals) { return CutToDecimals(value, amount_decimals, true); }
+Currency CutAmount(Currency value) {
+  return TruncDecimalAllow(true, value, Settings().DecimalAllowMto, true);
+}
 
 Currency CutMargin(Currency value) {
   const int decimals = Settings().UtilidadDecimal;

@@ -35,9 +35,6 @@ struct TPriceParts {
 // An amount cut to DecimalAllowMto decimals (2 and 3 round the cut digit
 // up from 5).
 Currency CutAmount(Currency value);
-// The same with DecimalAllowMto as the caller read it, for a line that cuts
-// several amounts per price.
-Currency CutAmount(Currency value, int amount_decimals);
 // A margin cut the same way to UtilidadDecimal decimals (DecimalAllowMto
 // when that is 0).
 Currency CutMargin(Currency value);
