@@ -78,39 +78,9 @@ int64_t ConvertBound(TDateTime value, uint8_t status) {
 
 // --- Numbers ---
 
-namespace {
-
-// The cut at `kUnit` raw units (10^(4 − decimals)): fixed when compiling, so
-// its divisions are multiplications.
-template <uint64_t kUnit>
-Currency CutAtUnit(int64_t scaled, bool round_five) {
-  // Unsigned arithmetic: the magnitude of the lowest value (2^63) and a
-  // rounding step at the top of the range fit there, not in int64_t, and
-  // need no wide division.
-  const uint64_t magnitude = scaled < 0 ? 0 - static_cast<uint64_t>(scaled) : static_cast<uint64_t>(scaled);
-  const int next_digit = static_cast<int>((magnitude / (kUnit / 10)) % 10);
-  uint64_t cut = magnitude / kUnit * kUnit;
-  if (round_five && next_digit >= 5) cut += kUnit;
-  const uint64_t limit = scaled < 0 ? uint64_t{1} << 63 : static_cast<uint64_t>(INT64_MAX);
-  if (cut > limit) return Currency::FromScaled(scaled);  // never raises: the value stays
-  return Currency::FromScaled(static_cast<int64_t>(scaled < 0 ? 0 - cut : cut));
-}
-
-}  // namespace
-
 Currency TruncDecimalAllow(bool is_amount, Currency value, int decimals, bool round) {
   if (decimals == 0) decimals = is_amount ? Settings().DecimalAllowMto : Settings().DecimalAllowCtd;
-  if (decimals < 0) decimals = 0;
-  if (decimals >= Currency::kDecimals) return value;  // nothing to cut
-  const int64_t scaled = value.Scaled();
-  if (scaled % Currency::kScale == 0) return value;  // no decimal part
-  static_assert(Currency::kDecimals == 4);
-  switch (decimals) {
-    case 0: return CutAtUnit<10000>(scaled, false);
-    case 1: return CutAtUnit<1000>(scaled, false);
-    case 2: return CutAtUnit<100>(scaled, round);
-    default: return CutAtUnit<10>(scaled, round);
-  }
+  return CutToDecimals(value, decimals, round);
 }
 
 bool CompareNumber(double n1, double n2, uint8_t operation) {
@@ -211,8 +181,6 @@ double DivCero(double n1, double n2) { return n2 == 0 ? 0 : n1 / n2; }
 Currency DivCero(Currency n1, Currency n2) { return n2 == Currency() ? Currency() : n1 / n2; }
 
 double NoNegative(double value, double minimum) { return value < minimum ? minimum : value; }
-
-Currency NoNegative(Currency value, Currency minimum) { return value < minimum ? minimum : value; }
 
 double NoZero(double value, double default_value) { return value == 0 ? default_value : value; }
 

@@ -27,6 +27,9 @@
 // the value is only cut. Never raises: a rounding step past the Currency
 // range leaves the value unchanged.
 Currency TruncDecimalAllow(bool is_amount, Currency value, int decimals, bool round);
+// The same cut with the decimals already settled (0 means none, not the
+// setting): inline, for the price lines that cut every amount they make.
+inline Currency CutToDecimals(Currency value, int decimals, bool round);
 
 // Operation 0: |n1 − n2| <= 0.00001; 1: the negation of 0; 2 >, 3 >=, 4 <,
 // 5 <= after both values are rounded to the amount decimals; any other: true.
@@ -50,7 +53,7 @@ double DivCero(double n1, double n2);
 Currency DivCero(Currency n1, Currency n2);
 // The larger of value and minimum.
 double NoNegative(double value, double minimum);
-Currency NoNegative(Currency value, Currency minimum);
+inline Currency NoNegative(Currency value, Currency minimum) { return value < minimum ? minimum : value; }
 // `value` unless it is exactly 0, then `default_value`.
 double NoZero(double value, double default_value);
 Currency NoZero(Currency value, Currency default_value);
@@ -145,3 +148,41 @@ bool ImagenesExternas();
 // included), after each bound is converted by its status: 0 (before noon)
 // turns 12 o'clock into 0; 1 (after noon) adds 12 hours to 1..11 o'clock.
 bool EvaluarHora(TDateTime start, TDateTime end, uint8_t start_status, uint8_t end_status);
+
+// --- Inline definitions ---
+
+namespace kelvo_library_detail {
+
+// The cut at `kUnit` raw units (10^(4 − decimals)): fixed when compiling, so
+// its divisions are multiplications.
+template <uint64_t kUnit>
+inline Currency CutAtUnit(int64_t scaled, bool round_five) {
+  // Unsigned arithmetic: the magnitude of the lowest value (2^63) and a
+  // rounding step at the top of the range fit there, not in int64_t, and
+  // need no wide division.
+  const uint64_t magnitude = scaled < 0 ? 0 - static_cast<uint64_t>(scaled) : static_cast<uint64_t>(scaled);
+  uint64_t cut = magnitude / kUnit * kUnit;
+  // The digit after the cut is 5 or more exactly when what is cut off is at
+  // least half a unit: one division, not three in a row.
+  if (round_five && magnitude - cut >= kUnit / 2) cut += kUnit;
+  const uint64_t limit = scaled < 0 ? uint64_t{1} << 63 : static_cast<uint64_t>(INT64_MAX);
+  if (cut > limit) return Currency::FromScaled(scaled);  // never raises: the value stays
+  return Currency::FromScaled(static_cast<int64_t>(scaled < 0 ? 0 - cut : cut));
+}
+
+}  // namespace kelvo_library_detail
+
+inline Currency CutToDecimals(Currency value, int decimals, bool round) {
+  using kelvo_library_detail::CutAtUnit;
+  if (decimals < 0) decimals = 0;
+  if (decimals >= Currency::kDecimals) return value;  // nothing to cut
+  const int64_t scaled = value.Scaled();
+  if (scaled % Currency::kScale == 0) return value;  // no decimal part
+  static_assert(Currency::kDecimals == 4);
+  switch (decimals) {
+    case 0: return CutAtUnit<10000>(scaled, false);
+    case 1: return CutAtUnit<1000>(scaled, false);
+    case 2: return CutAtUnit<100>(scaled, round);
+    default: return CutAtUnit<10>(scaled, round);
+  }
+}

@@ -14,39 +14,32 @@ Currency Checked(__int128 scaled) {
 
 // Kinds 4 to 8: the value brought to `kPrecision` (raw units per step),
 // then read in blocks of `kBlock` whole units; `half` allows a stop half way
-// (kind 4's five). Steps fixed when compiling keep every division a
-// multiplication.
+// (kind 4's five). Every grid has an even number of steps per block, so the
+// even neighbour of a half step at either end of a block is that end, and
+// where the value falls is decided on the raw remainder of its block: one
+// division by a block fixed when compiling, a multiplication.
 template <int64_t kPrecision, int64_t kBlock>
 Currency NextOnGrid(int64_t raw, bool half) {
-  constexpr int64_t kSteps = kBlock * kScale / kPrecision;  // t per block
-  // |raw| ÷ precision, rounded, fits in 64 bits.
-  const auto t = static_cast<int64_t>(DivideRoundedEvenBy<kPrecision>(raw));  // v at the grid's precision
-  const int64_t whole = t / kSteps;
-  const int64_t rest = t % kSteps;
-  if (rest <= 0) return Currency::FromScaled(raw);
+  constexpr int64_t kBlockRaw = kBlock * kScale;
+  static_assert(kBlockRaw % kPrecision == 0 && kBlockRaw / kPrecision % 2 == 0);
+  // Below zero the value stays; so does 0.
+  if (raw <= 0) return Currency::FromScaled(raw);
+  const int64_t whole = raw / kBlockRaw;
+  const int64_t within = raw - whole * kBlockRaw;  // 0 .. kBlockRaw − 1
+  // On the grid at its precision: at most half a step past a block's
+  // start, or at least half a step short of the next one.
+  if (within * 2 <= kPrecision || within * 2 >= 2 * kBlockRaw - kPrecision) return Currency::FromScaled(raw);
   __int128 units = static_cast<__int128>(whole) * kBlock + kBlock;
-  if (half && rest * 2 <= kSteps) units = static_cast<__int128>(whole) * kBlock + kBlock / 2;
+  // Up to half the block (a half step past it rounds to the even middle).
+  if (half && within * 2 <= kBlockRaw + kPrecision) units = static_cast<__int128>(whole) * kBlock + kBlock / 2;
   return Checked(units * kScale);
 }
 
 }  // namespace
 
-__int128 DivideRoundedEven(__int128 numerator, __int128 denominator) {
-  if (denominator < 0) {
-    numerator = -numerator;
-    denominator = -denominator;
-  }
-  if (numerator >= INT64_MIN && numerator <= INT64_MAX && denominator <= INT64_MAX) {
-    // Most amounts fit in 64 bits, where dividing is one instruction and
-    // not the wide division's library call.
-    const int64_t n = static_cast<int64_t>(numerator), d = static_cast<int64_t>(denominator);
-    int64_t quotient = n / d;
-    const int64_t remainder = n % d;
-    const uint64_t rest = remainder < 0 ? 0 - static_cast<uint64_t>(remainder) : static_cast<uint64_t>(remainder);
-    const uint64_t beyond = static_cast<uint64_t>(d) - rest;  // rest × 2 compared without overflow
-    if (rest > beyond || (rest == beyond && quotient % 2 != 0)) quotient += remainder < 0 ? -1 : 1;
-    return quotient;
-  }
+namespace price_rounding_detail {
+
+__int128 DivideRoundedEvenWide(__int128 numerator, __int128 denominator) {
   __int128 quotient = numerator / denominator;
   __int128 remainder = numerator % denominator;
   const bool negative = remainder < 0;
@@ -55,6 +48,8 @@ __int128 DivideRoundedEven(__int128 numerator, __int128 denominator) {
   if (twice > denominator || (twice == denominator && quotient % 2 != 0)) quotient += negative ? -1 : 1;
   return quotient;
 }
+
+}  // namespace price_rounding_detail
 
 Currency Redondear(int kind, Currency value) {
   const int64_t raw = value.Scaled();

@@ -27,9 +27,31 @@ inline constexpr const char* kRoundingCaptions[kRoundingKinds] = {
 //   Currency range.
 Currency Redondear(int kind, Currency value);
 
+namespace price_rounding_detail {
+// DivideRoundedEven past 64 bits. REQUIRES: denominator > 0.
+__int128 DivideRoundedEvenWide(__int128 numerator, __int128 denominator);
+}  // namespace price_rounding_detail
+
 // numerator ÷ denominator rounded to the nearest whole number, exact halves
-// to the even neighbour. REQUIRES: denominator != 0.
-__int128 DivideRoundedEven(__int128 numerator, __int128 denominator);
+// to the even neighbour. REQUIRES: denominator != 0. Inline: a price line
+// divides once per price, and most amounts fit in 64 bits, where dividing is
+// one instruction, not the wide division's library call nor a call at all.
+inline __int128 DivideRoundedEven(__int128 numerator, __int128 denominator) {
+  if (denominator < 0) {
+    numerator = -numerator;
+    denominator = -denominator;
+  }
+  if (numerator < INT64_MIN || numerator > INT64_MAX || denominator > INT64_MAX) {
+    return price_rounding_detail::DivideRoundedEvenWide(numerator, denominator);
+  }
+  const int64_t n = static_cast<int64_t>(numerator), d = static_cast<int64_t>(denominator);
+  int64_t quotient = n / d;
+  const int64_t remainder = n % d;
+  const uint64_t rest = remainder < 0 ? 0 - static_cast<uint64_t>(remainder) : static_cast<uint64_t>(remainder);
+  const uint64_t beyond = static_cast<uint64_t>(d) - rest;  // rest × 2 compared without overflow
+  if (rest > beyond || (rest == beyond && quotient % 2 != 0)) quotient += remainder < 0 ? -1 : 1;
+  return quotient;
+}
 
 // The same by a divisor fixed when compiling: within 64 bits the division is
 // a multiplication, not a divide instruction.

@@ -18,7 +18,7 @@ constexpr long long kMaxExactScaled = 1'000'000'000'000'000;
 
 int64_t Checked(__int128 value) {
   if (value > std::numeric_limits<int64_t>::max() || value < std::numeric_limits<int64_t>::min()) {
-    throw std::overflow_error("Currency: valor fuera de rango");
+    money_detail::ThrowOutOfRange();
   }
   return static_cast<int64_t>(value);
 }
@@ -28,6 +28,8 @@ int ClampDecimals(int decimals) { return decimals < 0 ? 0 : decimals; }
 }  // namespace
 
 namespace money_detail {
+
+void ThrowOutOfRange() { throw std::overflow_error("Currency: valor fuera de rango"); }
 
 __int128 DivideRounded(__int128 numerator, __int128 denominator) {
   __int128 quotient = numerator / denominator;
@@ -58,8 +60,6 @@ bool DoubleToDecimal(double value, bool& negative, std::string& digits, int& exp
 }
 
 }  // namespace money_detail
-
-Currency Currency::FromInteger(int64_t units) { return FromScaled(Checked(static_cast<__int128>(units) * kScale)); }
 
 Currency Currency::FromDouble(double value) {
   // Most doubles read here are amounts written from a Currency: the nearest
@@ -177,18 +177,6 @@ Currency Currency::MulDiv(Currency a, Currency b, Currency c) {
   return FromScaled(Checked(money_detail::DivideRounded(static_cast<__int128>(a.scaled_) * b.scaled_, c.scaled_)));
 }
 
-Currency Currency::operator-() const { return FromScaled(Checked(-static_cast<__int128>(scaled_))); }
-
-Currency& Currency::operator+=(Currency other) {
-  scaled_ = Checked(static_cast<__int128>(scaled_) + other.scaled_);
-  return *this;
-}
-
-Currency& Currency::operator-=(Currency other) {
-  scaled_ = Checked(static_cast<__int128>(scaled_) - other.scaled_);
-  return *this;
-}
-
 Currency operator*(Currency a, Currency b) {
   return Currency::FromScaled(
       Checked(money_detail::DivideRounded(static_cast<__int128>(a.scaled_) * b.scaled_, Currency::kScale)));
@@ -198,10 +186,6 @@ Currency operator/(Currency a, Currency b) {
   if (b.scaled_ == 0) throw std::domain_error("Currency: división por cero");
   return Currency::FromScaled(
       Checked(money_detail::DivideRounded(static_cast<__int128>(a.scaled_) * Currency::kScale, b.scaled_)));
-}
-
-Currency operator*(Currency a, int64_t factor) {
-  return Currency::FromScaled(Checked(static_cast<__int128>(a.scaled_) * factor));
 }
 
 }  // namespace nuxtor

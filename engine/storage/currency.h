@@ -62,6 +62,8 @@ class Currency {
 
   constexpr auto operator<=>(const Currency&) const = default;
 
+  // Sums, differences and products by a whole number are a few instructions
+  // and run in every price line's loop: defined inline below.
   Currency operator-() const;
   Currency& operator+=(Currency other);
   Currency& operator-=(Currency other);
@@ -81,6 +83,9 @@ class Currency {
 inline Currency Curr(std::string_view text) { return Currency::Parse(text); }
 
 namespace money_detail {
+// Raises std::overflow_error for a result past the Currency range; out of
+// line, so the inline operations keep only their overflow test.
+[[noreturn]] void ThrowOutOfRange();
 // Rounds the exact quotient numerator ÷ denominator half away from zero.
 // REQUIRES: denominator != 0.
 __int128 DivideRounded(__int128 numerator, __int128 denominator);
@@ -89,5 +94,38 @@ __int128 DivideRounded(__int128 numerator, __int128 denominator);
 // sign × 0.digits × 10^exponent. Returns false for NaN or infinity.
 bool DoubleToDecimal(double value, bool& negative, std::string& digits, int& exponent);
 }  // namespace money_detail
+
+// The operations themselves: on overflow the amount is left as it was.
+inline Currency Currency::FromInteger(int64_t units) {
+  int64_t scaled;
+  if (__builtin_mul_overflow(units, kScale, &scaled)) money_detail::ThrowOutOfRange();
+  return FromScaled(scaled);
+}
+
+inline Currency Currency::operator-() const {
+  int64_t negated;
+  if (__builtin_sub_overflow(int64_t{0}, scaled_, &negated)) money_detail::ThrowOutOfRange();
+  return FromScaled(negated);
+}
+
+inline Currency& Currency::operator+=(Currency other) {
+  int64_t sum;
+  if (__builtin_add_overflow(scaled_, other.scaled_, &sum)) money_detail::ThrowOutOfRange();
+  scaled_ = sum;
+  return *this;
+}
+
+inline Currency& Currency::operator-=(Currency other) {
+  int64_t difference;
+  if (__builtin_sub_overflow(scaled_, other.scaled_, &difference)) money_detail::ThrowOutOfRange();
+  scaled_ = difference;
+  return *this;
+}
+
+inline Currency operator*(Currency a, int64_t factor) {
+  int64_t product;
+  if (__builtin_mul_overflow(a.scaled_, factor, &product)) money_detail::ThrowOutOfRange();
+  return Currency::FromScaled(product);
+}
 
 }  // namespace nuxtor

@@ -15,6 +15,16 @@ namespace {
 
 bool HasPercent(const std::string& text) { return text.find('%') != std::string::npos; }
 
+// A rate text ("16%") compared in place: every recalculation compares it
+// with the one last read, and a library call costs more than its few bytes.
+bool SameText(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 bool TaxActive(int tax) { return tax == 0 ? Settings().Impuesto1 : Settings().Impuesto2; }
 
 // A rate text made plain and read as a number; 0 when it is not one.
@@ -56,7 +66,10 @@ Currency TCalculatorCostSource::RateValue(int tax) const {
 bool TCalculatorCostSource::Exempt(int tax) const { return calculator_.CheckExcento(tax); }
 
 Currency TCalculatorCostSource::ResultImpuesto(Currency price, int tax) const {
-  return ::ResultImpuesto(price, TTaxRate{RateValue(tax), HasPercent(RateText(tax)), Exempt(tax), TaxActive(tax)});
+  // The rate edit read once, its text not copied.
+  const TCalcNumber& rate =
+      calculator_.Number({tax == 0 ? TCostField::MontoImpuesto1 : TCostField::MontoImpuesto2, 0});
+  return ::ResultImpuesto(price, TTaxRate{rate.Value, HasPercent(rate.Text), Exempt(tax), TaxActive(tax)});
 }
 
 Currency TCalculatorCostSource::Redondear(int kind, Currency value) const { return ::Redondear(kind, value); }
@@ -119,51 +132,57 @@ std::vector<std::string> OfferPriceModel::RoundingItems() const {
 
 bool OfferPriceModel::Applies(int tax) const { return TaxActive(tax) && !(tax == 0 ? _Excento1 : _Excento2); }
 
-Currency OfferPriceModel::Rate(int tax) const {
+Currency OfferPriceModel::Rate(int tax) const { return ReadRate(tax); }
+
+inline Currency OfferPriceModel::ReadRate(int tax) const {
   const std::string& text = tax == 0 ? _Impuesto1Mto : _Impuesto2Mto;
-  if (!rate_read_[tax] || rate_text_[tax] != text) {
+  if (!rate_read_[tax] || !SameText(rate_text_[tax], text)) {
     rate_text_[tax] = text;
     rate_value_[tax] = PlainValue(text);
+    rate_percent_[tax] = HasPercent(text);
     rate_read_[tax] = true;
   }
   return rate_value_[tax];
 }
 
 Currency OfferPriceModel::ResultImpuestoInt(Currency rate, const std::string& rate_text, bool applies) const {
-  return LineTax(TTaxRate{rate, HasPercent(rate_text), !applies, applies});
+  return LineTax(TTaxRate{rate, HasPercent(rate_text), !applies, applies}, Settings().DecimalAllowMto);
 }
 
-Currency OfferPriceModel::LineTax(const TTaxRate& tax) const {
+inline Currency OfferPriceModel::LineTax(const TTaxRate& tax, int decimals) const {
   if (!tax.Active) return Currency();
-  const int decimals = Settings().DecimalAllowMto;
   Currency amount = tax.Rate;
   // A percentage's amount comes cut to the same decimals already, so a
   // second cut changes nothing; only at the ends of the range, where a cut
   // leaves the value as it is, is it made again.
   bool cut = true;
   if (tax.Percent) {
-    amount = ::ResultImpuesto(Value(TOfferField::SinImpuesto), TTaxRate{tax.Rate, true, false, true});
+    amount = ::ResultImpuesto(Value(TOfferField::SinImpuesto), TTaxRate{tax.Rate, true, false, true}, decimals);
     constexpr int64_t kEdge = INT64_MAX - Currency::kScale;
     cut = amount.Scaled() > kEdge || amount.Scaled() < -kEdge;
   }
   // Int(s × amount) ÷ s is a cut of the scaled integer toward zero; its
   // "%20.nf" round trip leaves an n-decimal value as it is, so the cut is
-  // all there is to do.
-  if (cut) amount = TruncDecimalAllow(true, amount, decimals, false);
+  // all there is to do. (The decimals are the setting's: TruncDecimalAllow's
+  // reading of 0 as the setting would give 0 again.)
+  if (cut) amount = CutToDecimals(amount, decimals, false);
   return NoNegative(amount, Currency());
 }
 
-std::array<TTaxRate, 2> OfferPriceModel::LineTaxes() const {
-  const bool applies1 = Applies(0), applies2 = Applies(1);
-  return {TTaxRate{Rate(0), HasPercent(_Impuesto1Mto), !applies1, applies1},
-          TTaxRate{Rate(1), HasPercent(_Impuesto2Mto), !applies2, applies2}};
+inline OfferPriceModel::TLineRates OfferPriceModel::LineTaxes() const {
+  const TKelvoSettings& settings = Settings();
+  const bool applies1 = settings.Impuesto1 && !_Excento1, applies2 = settings.Impuesto2 && !_Excento2;
+  const Currency rate1 = ReadRate(0), rate2 = ReadRate(1);  // each refreshes its "%" flag
+  return {{TTaxRate{rate1, rate_percent_[0], !applies1, applies1},
+           TTaxRate{rate2, rate_percent_[1], !applies2, applies2}},
+          settings.DecimalAllowMto};
 }
 
 void OfferPriceModel::Taxes() { Taxes(LineTaxes()); }
 
-void OfferPriceModel::Taxes(const std::array<TTaxRate, 2>& taxes) {
-  SetValue(TOfferField::Impuesto1, LineTax(taxes[0]));
-  SetValue(TOfferField::Impuesto2, LineTax(taxes[1]));
+inline void OfferPriceModel::Taxes(const TLineRates& line) {
+  SetValue(TOfferField::Impuesto1, LineTax(line.Taxes[0], line.Decimals));
+  SetValue(TOfferField::Impuesto2, LineTax(line.Taxes[1], line.Decimals));
   SetValue(TOfferField::Total,
            Sum(Value(TOfferField::SinImpuesto), Value(TOfferField::Impuesto1), Value(TOfferField::Impuesto2)));
 }
@@ -178,7 +197,7 @@ void OfferPriceModel::SinImpuestoPrecio1Exit(TOfferField sender) {
   if (source_ != nullptr) CheckRoundOferta();
 }
 
-bool OfferPriceModel::SourceCounts(int tax) const {
+inline bool OfferPriceModel::SourceCounts(int tax) const {
   return source_->RateValue(tax) > Currency() && TaxActive(tax) && !source_->Exempt(tax);
 }
 
@@ -214,17 +233,17 @@ void OfferPriceModel::RebuildPrices() {
 
 void OfferPriceModel::RecalcMontos() { RecalcMontos(LineTaxes()); }
 
-void OfferPriceModel::RecalcMontos(const std::array<TTaxRate, 2>& taxes) {
+inline void OfferPriceModel::RecalcMontos(const TLineRates& line) {
   try {
-    SetValue(TOfferField::SinImpuesto, ::RecalcMontos(Value(TOfferField::Total), taxes[0], taxes[1]));
+    SetValue(TOfferField::SinImpuesto, ::RecalcMontos(Value(TOfferField::Total), line.Taxes[0], line.Taxes[1]));
   } catch (const std::exception&) {
     // The price stays as it was.
   }
 }
 
 void OfferPriceModel::ReversePrices() {
-  const std::array<TTaxRate, 2> taxes = LineTaxes();
-  SetValue(TOfferField::SinImpuesto, ::ReversePrices(Value(TOfferField::Total), taxes[0], taxes[1]));
+  const TLineRates line = LineTaxes();
+  SetValue(TOfferField::SinImpuesto, ::ReversePrices(Value(TOfferField::Total), line.Taxes[0], line.Taxes[1]));
 }
 
 void OfferPriceModel::TipoRedondeo1Change(int kind) {
@@ -235,10 +254,10 @@ void OfferPriceModel::TipoRedondeo1Change(int kind) {
   const bool whole = Value(TOfferField::Total).Scaled() % Currency::kScale == 0;
   if (whole && kind >= 1 && kind <= 3) return;
   InsideCombo = true;
-  const std::array<TTaxRate, 2> taxes = LineTaxes();
+  const TLineRates line = LineTaxes();
   RebuildPrices();
-  if (kind > 0) RecalcMontos(taxes);
-  Taxes(taxes);
+  if (kind > 0) RecalcMontos(line);
+  Taxes(line);
   InsideCombo = false;
   if (source_ != nullptr) CheckRoundOferta();
 }
@@ -300,12 +319,15 @@ bool OfferPriceModel::OkCosto() const {
 // --- Stored entries ---
 
 void OfferPriceModel::Recompute(TOfferAmounts& entry) {
+  if (entry.PriceKind) Recompute(entry, LineTaxes());
+}
+
+void OfferPriceModel::Recompute(TOfferAmounts& entry, const TLineRates& line) {
   if (!entry.PriceKind) return;
   SetValue(TOfferField::SinImpuesto, entry.SinImpuesto);
   entry.TipoRound = 0;
-  const std::array<TTaxRate, 2> taxes = LineTaxes();
-  entry.Impuesto1 = LineTax(taxes[0]);
-  entry.Impuesto2 = LineTax(taxes[1]);
+  entry.Impuesto1 = LineTax(line.Taxes[0], line.Decimals);
+  entry.Impuesto2 = LineTax(line.Taxes[1], line.Decimals);
   entry.Total = Sum(entry.SinImpuesto, entry.Impuesto1, entry.Impuesto2);
 }
 
@@ -316,7 +338,9 @@ void OfferPriceModel::ChangeExento(std::vector<TOfferAmounts*> entries) {
     _Impuesto1Mto = source_->RateText(0);
     _Impuesto2Mto = source_->RateText(1);
   }
-  for (TOfferAmounts* entry : entries) Recompute(*entry);
+  // The rates are the same for every entry: read once.
+  const TLineRates line = LineTaxes();
+  for (TOfferAmounts* entry : entries) Recompute(*entry, line);
 }
 
 void OfferPriceModel::Clear() {

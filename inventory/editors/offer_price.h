@@ -202,20 +202,29 @@ class OfferPriceModel {
   // The value of a field's text, as leaving it reads it.
   Currency ExitValue(TOfferField field) const;
   // Both taxes as the line's arithmetic takes them (a tax that does not
-  // apply counts as exempt), read once per recalculation.
-  std::array<TTaxRate, 2> LineTaxes() const;
-  Currency LineTax(const TTaxRate& tax) const;
+  // apply counts as exempt) and the amount decimals: read once per
+  // recalculation, or once for a run of stored entries.
+  struct TLineRates {
+    std::array<TTaxRate, 2> Taxes;
+    int Decimals = 0;  // DecimalAllowMto
+  };
+  TLineRates LineTaxes() const;
+  // Rate, inlined where the line reads it.
+  Currency ReadRate(int tax) const;
+  Currency LineTax(const TTaxRate& tax, int decimals) const;
   void Taxes();
-  void Taxes(const std::array<TTaxRate, 2>& taxes);
-  void RecalcMontos(const std::array<TTaxRate, 2>& taxes);
+  void Taxes(const TLineRates& line);
+  void RecalcMontos(const TLineRates& line);
+  void Recompute(TOfferAmounts& entry, const TLineRates& line);
   bool SourceCounts(int tax) const;
 
   // A field's text is due (stale_) until it is read.
   mutable std::array<TCalcNumber, 4> fields_{};
   mutable std::array<bool, 4> stale_{};
-  // The rate texts as last read, and their values.
+  // The rate texts as last read, their values and whether they carry "%".
   mutable std::array<std::string, 2> rate_text_{};
   mutable std::array<Currency, 2> rate_value_{};
+  mutable std::array<bool, 2> rate_percent_{};
   mutable std::array<bool, 2> rate_read_{};
   int kind_ = 0;
   int extra_kind_ = -1;  // a stored kind past the list, while selected

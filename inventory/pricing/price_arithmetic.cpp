@@ -65,14 +65,17 @@ Currency EsquemaUtilidad(int kind, Currency cost, Currency price, Currency margi
 }
 
 Currency ResultImpuesto(Currency price, const TTaxRate& tax) {
-  if (!tax.Percent) return tax.Exempt ? Currency() : tax.Rate;
-  if (tax.Exempt) return Currency();
-  // A zero rate or price (a tax left blank) has nothing to cut.
-  if (tax.Rate == Currency() || price == Currency()) return Currency();
-  // The hundred per cent divisor is fixed: a multiplication within 64 bits.
-  return CutAmount(Checked(DivideRoundedEvenBy<static_cast<int64_t>(kHundredPercent)>(
-      static_cast<__int128>(price.Scaled()) * tax.Rate.Scaled())));
+  return ResultImpuesto(price, tax, Settings().DecimalAllowMto);
 }
+
+namespace price_arithmetic_detail {
+
+Currency PercentageWide(Currency price, Currency percentage) {
+  return Checked(DivideRoundedEvenBy<static_cast<int64_t>(kHundredPercent)>(static_cast<__int128>(price.Scaled()) *
+                                                                             percentage.Scaled()));
+}
+
+}  // namespace price_arithmetic_detail
 
 Currency ResultPrecioNacional(Currency margin, bool margin_percent, Currency previous_price, Currency cost) {
   if (!margin_percent) return cost + margin;

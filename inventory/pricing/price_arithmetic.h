@@ -10,7 +10,11 @@
 // taxes' active flags.
 #pragma once
 
+#include <cstdint>
+
+#include "core/kelvo_library.h"
 #include "core/money.h"
+#include "core/price_rounding.h"
 
 // One tax as a price line sees it: its rate field and flags.
 struct TTaxRate {
@@ -46,6 +50,9 @@ Currency EsquemaUtilidad(int kind, Currency cost, Currency price, Currency margi
 // The amount of one tax on `price`: the rate itself in fixed mode, else the
 // percentage rounded to a ten-thousandth and cut as an amount; 0 when exempt.
 Currency ResultImpuesto(Currency price, const TTaxRate& tax);
+// The same with DecimalAllowMto as the caller read it. Inline: a price line
+// works out several taxes per price.
+inline Currency ResultImpuesto(Currency price, const TTaxRate& tax, int amount_decimals);
 
 // The price without tax a margin gives over `cost`: cost + margin in amount
 // mode; in percent mode the scheme's price when cost > 0, else
@@ -72,3 +79,26 @@ Currency RecalcMontos(Currency total, const TTaxRate& tax1, const TTaxRate& tax2
 // The price without tax inside a typed `total`, over the taxes that are
 // active, not exempt and above 0; cut as an amount when a percentage applies.
 Currency ReversePrices(Currency total, const TTaxRate& tax1, const TTaxRate& tax2);
+
+// --- Inline definitions ---
+
+namespace price_arithmetic_detail {
+// price × percentage ÷ 100, rounded to four decimals, halves to even, when
+// the product is past 64 bits. Raises std::overflow_error past the range.
+Currency PercentageWide(Currency price, Currency percentage);
+}  // namespace price_arithmetic_detail
+
+inline Currency ResultImpuesto(Currency price, const TTaxRate& tax, int amount_decimals) {
+  if (!tax.Percent) return tax.Exempt ? Currency() : tax.Rate;
+  if (tax.Exempt) return Currency();
+  // A zero rate or price (a tax left blank) has nothing to cut.
+  if (tax.Rate == Currency() || price == Currency()) return Currency();
+  // The hundred per cent divisor (100 × the scale) is fixed: within 64 bits
+  // a multiplication.
+  int64_t product;
+  const Currency amount =
+      __builtin_mul_overflow(price.Scaled(), tax.Rate.Scaled(), &product)
+          ? price_arithmetic_detail::PercentageWide(price, tax.Rate)
+          : Currency::FromScaled(static_cast<int64_t>(DivideRoundedEvenBy<100 * Currency::kScale>(product)));
+  return CutToDecimals(amount, amount_decimals, true);
+}

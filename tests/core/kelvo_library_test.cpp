@@ -27,6 +27,13 @@ TEST_F(KelvoLibraryTest, TruncDecimalAllowRoundsOnlyTwoOrThreeDecimals) {
       {true, "1.9999", 2, true, "2"},      {true, "7", 2, true, "7"},
       {true, "1.56", -1, true, "1"},       {true, "0.005", 2, true, "0.01"},
       {true, "-0.004", 2, true, "0"},      {true, "1.999", 0, true, "2"},  // 0 → DecimalAllowMto (2)
+      // Just below and at half of the last kept decimal, both signs; a cut
+      // without rounding drops even a half.
+      {true, "1.2349", 2, true, "1.23"},   {true, "-1.2349", 2, true, "-1.23"},
+      {true, "1.2350", 2, false, "1.23"},  {true, "-1.2344", 3, true, "-1.234"},
+      {true, "0.0005", 3, true, "0.001"},  {true, "-0.0005", 3, true, "-0.001"},
+      // One decimal or none only cut, halves included.
+      {true, "1.25", 1, true, "1.2"},      {true, "-1.56", -1, true, "-1"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(TruncDecimalAllow(c.is_amount, Curr(c.value), c.decimals, c.round), Curr(c.expected))

@@ -67,3 +67,30 @@ TEST(Money, ArithmeticRoundsHalfAwayAndRefusesOverflow) {
   EXPECT_THROW(Curr("900000000000000") * Curr("100"), std::overflow_error);
   EXPECT_THROW(Currency::FromDouble(1e300), std::overflow_error);
 }
+
+// Every operation past the range raises and leaves the amount it works on as
+// it was; the ends of the range themselves are reached.
+TEST(Money, OperationsPastTheRangeRaiseAndLeaveTheAmount) {
+  const Currency top = Currency::FromScaled(std::numeric_limits<int64_t>::max());
+  const Currency bottom = Currency::FromScaled(std::numeric_limits<int64_t>::min());
+  const Currency tick = Currency::FromScaled(1);
+  Currency sum = top;
+  EXPECT_THROW(sum += tick, std::overflow_error);
+  EXPECT_EQ(sum, top);
+  Currency difference = bottom;
+  EXPECT_THROW(difference -= tick, std::overflow_error);
+  EXPECT_EQ(difference, bottom);
+  EXPECT_THROW(bottom - tick, std::overflow_error);
+  EXPECT_THROW(-bottom, std::overflow_error);
+  EXPECT_EQ(-top, bottom + tick);
+  EXPECT_EQ(bottom + top, -tick);
+  EXPECT_EQ((top - tick) + tick, top);
+  // 922,337,203,685,477 whole units are the most there are.
+  EXPECT_EQ(Currency::FromInteger(922337203685477).Scaled(), 9223372036854770000);
+  EXPECT_THROW(Currency::FromInteger(922337203685478), std::overflow_error);
+  EXPECT_THROW(Currency::FromInteger(-922337203685478), std::overflow_error);
+  EXPECT_EQ(Curr("-2.5") * int64_t{3}, Curr("-7.5"));
+  EXPECT_EQ(int64_t{-2} * Curr("1.25"), Curr("-2.5"));
+  EXPECT_THROW(top * int64_t{2}, std::overflow_error);
+  EXPECT_THROW(bottom * int64_t{-1}, std::overflow_error);
+}

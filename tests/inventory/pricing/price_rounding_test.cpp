@@ -34,6 +34,13 @@ TEST(RedondearTest, KindsTurnWhereTheirRulesSay) {
       {6, "100.01", "200"}, {7, "1000.1", "2000"},
       // Kind 8: whole units decide.
       {8, "10000.4", "10000.4"}, {8, "10000.6", "20000"},
+      // A half step at a block's start goes down to it (even), near its end
+      // up to the next block (even), both on the grid: the value stays.
+      {5, "20.0005", "20.0005"}, {5, "20.0015", "30"},
+      {5, "19.9995", "19.9995"}, {5, "19.9985", "20"}, {4, "19.9995", "19.9995"},
+      {6, "199.995", "199.995"}, {6, "199.9949", "200"},
+      {4, "14.9995", "15"},  // 14999.5 thousandths: the even 15000, half way
+      {4, "15.0025", "20"},  // 15002.5: the even 15002, past half way
       // Negative totals are left alone above kind 2.
       {3, "-5.5", "-5.5"}, {4, "-5.5", "-5.5"}, {5, "-5.5", "-5.5"}, {6, "-5.5", "-5.5"},
       {7, "-5.5", "-5.5"}, {8, "-5.5", "-5.5"},
