@@ -9,6 +9,7 @@
 #include <span>
 #include <thread>
 
+#include "engine/storage/buffered_file.h"
 #include "engine/storage/byte_order.h"
 #include "engine/storage/data_engine.h"
 #include "engine/storage/data_table.h"
@@ -38,6 +39,15 @@ constexpr int64_t kMaxRedoLength = int64_t{1} << 31;
 constexpr int64_t kLockAt = 0;
 
 std::atomic<TCommitStepHook> step_hook{nullptr};
+
+// A journal's bytes are built in a buffer kept from one commit to the
+// next, up to this size: a commit of fresh pages each time spent more on
+// faulting them in and zeroing them than on filling them.
+constexpr size_t kKeptBufferSize = size_t{16} << 20;
+std::vector<uint8_t, TUnsetAllocator<uint8_t>>& JournalBuffer() {
+  thread_local std::vector<uint8_t, TUnsetAllocator<uint8_t>> buffer;
+  return buffer;
+}
 
 void Reach(TCommitStep step, int32_t table) {
   if (TCommitStepHook hook = step_hook.load()) hook(step, table);
@@ -216,11 +226,14 @@ void TCommitJournal::Write(const std::vector<const TCommitTablePart*>& parts, bo
     for (const TCommitTablePart::TWrite& write : part->Writes) length += 13 + write.Bytes.size();
   }
   if (static_cast<int64_t>(length) > kMaxRedoLength) FFile->RaiseFileError(NUXTOR_WRITEERR);
-  std::vector<uint8_t> contents(length, 0);
-  const std::span<uint8_t> bytes(contents);
+  // Every byte is set below: the buffer holds the last commit's bytes.
+  std::vector<uint8_t, TUnsetAllocator<uint8_t>>& contents = JournalBuffer();
+  contents.resize(length);
+  const std::span<uint8_t> bytes(contents.data(), length);
   const TMD5Digest& signature = DataEngine()->SignatureDigest();
   WriteBytes(bytes, 0, signature.data(), signature.size());
   WriteU8(bytes, kVersionAt, kVersion);
+  for (size_t at = kVersionAt + 1; at < kLengthAt; ++at) WriteU8(bytes, at, 0);
   WriteI64(bytes, kLengthAt, static_cast<int64_t>(length));
   WriteU32(bytes, kCountAt, static_cast<uint32_t>(parts.size()));
   size_t at = kNamesAt;
@@ -248,6 +261,10 @@ void TCommitJournal::Write(const std::vector<const TCommitTablePart*>& parts, bo
     TFileSectionLock section(*FFile);
     FFile->Seek(0, SeekFromBeginning);
     FFile->Write(contents.data(), static_cast<int64_t>(length));
+  }
+  if (contents.capacity() > kKeptBufferSize) {
+    contents.clear();
+    contents.shrink_to_fit();
   }
   // The journal and the directory entry that names it, side by side:
   // nothing is written in place before both are on disk.
