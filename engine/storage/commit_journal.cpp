@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 #include <exception>
+#include <mutex>
 #include <span>
 #include <thread>
 
@@ -40,14 +41,13 @@ constexpr int64_t kLockAt = 0;
 
 std::atomic<TCommitStepHook> step_hook{nullptr};
 
-// A journal's bytes are built in a buffer kept from one commit to the
-// next, up to this size: a commit of fresh pages each time spent more on
-// faulting them in and zeroing them than on filling them.
+// A journal's bytes are built in a buffer the process keeps from one
+// commit to the next, up to this size: a commit of fresh pages each time
+// spent more on faulting them in and zeroing them than on filling them.
+// A commit that finds it in use (another thread's) builds in its own.
 constexpr size_t kKeptBufferSize = size_t{16} << 20;
-std::vector<uint8_t, TUnsetAllocator<uint8_t>>& JournalBuffer() {
-  thread_local std::vector<uint8_t, TUnsetAllocator<uint8_t>> buffer;
-  return buffer;
-}
+std::mutex kept_buffer_mutex;
+std::vector<uint8_t, TUnsetAllocator<uint8_t>> kept_buffer;
 
 void Reach(TCommitStep step, int32_t table) {
   if (TCommitStepHook hook = step_hook.load()) hook(step, table);
@@ -226,8 +226,10 @@ void TCommitJournal::Write(const std::vector<const TCommitTablePart*>& parts, bo
     for (const TCommitTablePart::TWrite& write : part->Writes) length += 13 + write.Bytes.size();
   }
   if (static_cast<int64_t>(length) > kMaxRedoLength) FFile->RaiseFileError(NUXTOR_WRITEERR);
-  // Every byte is set below: the buffer holds the last commit's bytes.
-  std::vector<uint8_t, TUnsetAllocator<uint8_t>>& contents = JournalBuffer();
+  // Every byte is set below: the kept buffer holds the last commit's bytes.
+  std::unique_lock<std::mutex> kept(kept_buffer_mutex, std::try_to_lock);
+  std::vector<uint8_t, TUnsetAllocator<uint8_t>> own;
+  std::vector<uint8_t, TUnsetAllocator<uint8_t>>& contents = kept.owns_lock() ? kept_buffer : own;
   contents.resize(length);
   const std::span<uint8_t> bytes(contents.data(), length);
   const TMD5Digest& signature = DataEngine()->SignatureDigest();
@@ -266,6 +268,7 @@ void TCommitJournal::Write(const std::vector<const TCommitTablePart*>& parts, bo
     contents.clear();
     contents.shrink_to_fit();
   }
+  if (kept.owns_lock()) kept.unlock();
   // The journal and the directory entry that names it, side by side:
   // nothing is written in place before both are on disk.
   if (sync) {
