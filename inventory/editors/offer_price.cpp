@@ -301,6 +301,28 @@ void OfferPriceModel::TipoRedondeo1Change(int kind) {
   // as they were: read here, they need not outlive its calls.
   const TLineRates line = LineTaxes();
   if (kind > 0 && RecalcPrice(line, rounded, price)) SetValue(TOfferField::SinImpuesto, price);
+  const bool active1 = line.Active[0], active2 = line.Active[1];
+  // When the kept total's remainder goes to the first tax (a kept total,
+  // and that tax counts at the source), the first tax ends as the kept
+  // total less the price and the second tax, never below 0, whatever its
+  // own amount was: that amount is not worked out. Amounts far inside the
+  // range (price and rates below 2^39 units, so every tax is below 2^59 and
+  // no sum can overflow or raise) are the condition; anything else goes
+  // step by step.
+  constexpr int64_t kSmall = int64_t{1} << 39;
+  const auto small = [](Currency value, int64_t bound) { return value.Scaled() > -bound && value.Scaled() < bound; };
+  const bool remainder_on_tax1 = rounded > Currency() && small(rounded, int64_t{1} << 60) && small(price, kSmall) &&
+                                 small(line.Taxes[0].Rate, kSmall) && small(line.Taxes[1].Rate, kSmall) &&
+                                 SourceCounts(0, active1);
+  if (remainder_on_tax1) {
+    tax2 = LineTax(line.Taxes[1], line.Decimals, price);
+    tax1 = NoNegative(rounded - price - tax2, Currency());
+    SetValue(TOfferField::Impuesto1, tax1);
+    SetValue(TOfferField::Impuesto2, tax2);
+    InsideCombo = false;
+    SetValue(TOfferField::Total, price + tax1 + tax2);
+    return;
+  }
   tax1 = LineTax(line.Taxes[0], line.Decimals, price);
   SetValue(TOfferField::Impuesto1, tax1);
   tax2 = LineTax(line.Taxes[1], line.Decimals, price);
@@ -310,7 +332,6 @@ void OfferPriceModel::TipoRedondeo1Change(int kind) {
   InsideCombo = false;
   // The kept total absorbed, the remainder on the first tax that counts
   // (the settings as the line read them), else on the price.
-  const bool active1 = line.Active[0], active2 = line.Active[1];
   if (rounded > Currency()) {
     const Currency difference = rounded - total;
     if (difference != Currency()) {
