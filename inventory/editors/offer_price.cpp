@@ -306,9 +306,9 @@ void OfferPriceModel::TipoRedondeo1Change(int kind) {
   // and that tax counts at the source), the first tax ends as the kept
   // total less the price and the second tax, never below 0, whatever its
   // own amount was: that amount is not worked out. Amounts far inside the
-  // range (price and rates below 2^39 units, so every tax is below 2^59 and
-  // no sum can overflow or raise) are the condition; anything else goes
-  // step by step.
+  // range (price and rates below 2^39 ten-thousandths, so every tax is
+  // below 2^59 and no sum can overflow or raise) are the condition;
+  // anything else goes step by step.
   constexpr int64_t kSmall = int64_t{1} << 39;
   const auto small = [](Currency value, int64_t bound) { return value.Scaled() > -bound && value.Scaled() < bound; };
   const bool remainder_on_tax1 = rounded > Currency() && small(rounded, int64_t{1} << 60) && small(price, kSmall) &&
