@@ -28,8 +28,9 @@
 // range leaves the value unchanged.
 Currency TruncDecimalAllow(bool is_amount, Currency value, int decimals, bool round);
 // The same cut with the decimals already settled (0 means none, not the
-// setting): inline, for the price lines that cut every amount they make.
-inline Currency CutToDecimals(Currency value, int decimals, bool round);
+// setting): always inline, for the price lines that cut every amount they
+// make (a call costs more than the cut).
+[[gnu::always_inline]] inline Currency CutToDecimals(Currency value, int decimals, bool round);
 
 // Operation 0: |n1 − n2| <= 0.00001; 1: the negation of 0; 2 >, 3 >=, 4 <,
 // 5 <= after both values are rounded to the amount decimals; any other: true.
@@ -156,7 +157,7 @@ namespace kelvo_library_detail {
 // The cut at `kUnit` raw units (10^(4 − decimals)): fixed when compiling, so
 // its divisions are multiplications.
 template <uint64_t kUnit>
-inline Currency CutAtUnit(int64_t scaled, bool round_five) {
+[[gnu::always_inline]] inline Currency CutAtUnit(int64_t scaled, bool round_five) {
   // Unsigned arithmetic: the magnitude of the lowest value (2^63) and a
   // rounding step at the top of the range fit there, not in int64_t, and
   // need no wide division.

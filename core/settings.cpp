@@ -4,11 +4,6 @@
 #include "core/pascal_format.h"
 #include "core/text_codec.h"
 
-TKelvoSettings& Settings() {
-  static TKelvoSettings settings;
-  return settings;
-}
-
 void ResetSettings() { Settings() = TKelvoSettings{}; }
 
 void InitializeKelvoLibrary() {

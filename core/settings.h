@@ -446,8 +446,12 @@ inline constexpr std::string_view DIRENTREGAMERCANCIA = "ENTREGADEMERCANCIA\\";
 inline constexpr std::string_view DIRHISTORIASERIALES = "SERIALES\\";
 inline constexpr std::string_view DIRHISTORIACONCILIACION = "CONCILIACIONES\\";
 
-// The program's settings (one per process).
-TKelvoSettings& Settings();
+// The program's settings (one per process). Inline: price lines read a
+// setting or two per amount, and a call each cost more than the read.
+inline TKelvoSettings& Settings() {
+  static TKelvoSettings settings;
+  return settings;
+}
 // Restores every setting to its default; FechaSistema stays empty until
 // InitializeKelvoLibrary runs.
 void ResetSettings();

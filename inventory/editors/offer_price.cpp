@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "core/edit_rules.h"
+#include "core/invariant_divisor.h"
 #include "core/kelvo_library.h"
 #include "core/pascal_format.h"
 #include "core/price_rounding.h"
@@ -116,12 +117,6 @@ Currency OfferPriceModel::ExitValue(TOfferField field) const {
   return value;
 }
 
-void OfferPriceModel::SetTipoRedondeo1(int kind) {
-  kind_ = kind;
-  // A kind past the list stays offered only while it is the one shown.
-  extra_kind_ = kind >= kOfferRoundingKinds && kind < kRoundingKinds ? kind : -1;
-}
-
 std::vector<std::string> OfferPriceModel::RoundingItems() const {
   std::vector<std::string> items(kRoundingCaptions, kRoundingCaptions + kOfferRoundingKinds);
   if (extra_kind_ >= 0 && kind_ == extra_kind_) items.emplace_back(kRoundingCaptions[extra_kind_]);
@@ -135,21 +130,24 @@ bool OfferPriceModel::Applies(int tax) const { return TaxActive(tax) && !(tax ==
 Currency OfferPriceModel::Rate(int tax) const { return ReadRate(tax); }
 
 inline Currency OfferPriceModel::ReadRate(int tax) const {
-  const std::string& text = tax == 0 ? _Impuesto1Mto : _Impuesto2Mto;
-  if (!rate_read_[tax] || !SameText(rate_text_[tax], text)) {
-    rate_text_[tax] = text;
-    rate_value_[tax] = PlainValue(text);
-    rate_percent_[tax] = HasPercent(text);
-    rate_read_[tax] = true;
-  }
+  if (!rate_read_[tax] || !SameText(rate_text_[tax], tax == 0 ? _Impuesto1Mto : _Impuesto2Mto)) RefreshRate(tax);
   return rate_value_[tax];
 }
 
-Currency OfferPriceModel::ResultImpuestoInt(Currency rate, const std::string& rate_text, bool applies) const {
-  return LineTax(TTaxRate{rate, HasPercent(rate_text), !applies, applies}, Settings().DecimalAllowMto);
+void OfferPriceModel::RefreshRate(int tax) const {
+  const std::string& text = tax == 0 ? _Impuesto1Mto : _Impuesto2Mto;
+  rate_text_[tax] = text;
+  rate_value_[tax] = PlainValue(text);
+  rate_percent_[tax] = HasPercent(text);
+  rate_read_[tax] = true;
 }
 
-inline Currency OfferPriceModel::LineTax(const TTaxRate& tax, int decimals) const {
+Currency OfferPriceModel::ResultImpuestoInt(Currency rate, const std::string& rate_text, bool applies) const {
+  return LineTax(TTaxRate{rate, HasPercent(rate_text), !applies, applies}, Settings().DecimalAllowMto,
+                 Value(TOfferField::SinImpuesto));
+}
+
+inline Currency OfferPriceModel::LineTax(const TTaxRate& tax, int decimals, Currency price) const {
   if (!tax.Active) return Currency();
   Currency amount = tax.Rate;
   // A percentage's amount comes cut to the same decimals already, so a
@@ -157,7 +155,7 @@ inline Currency OfferPriceModel::LineTax(const TTaxRate& tax, int decimals) cons
   // leaves the value as it is, is it made again.
   bool cut = true;
   if (tax.Percent) {
-    amount = ::ResultImpuesto(Value(TOfferField::SinImpuesto), TTaxRate{tax.Rate, true, false, true}, decimals);
+    amount = ::ResultImpuesto(price, TTaxRate{tax.Rate, true, false, true}, decimals);
     constexpr int64_t kEdge = INT64_MAX - Currency::kScale;
     cut = amount.Scaled() > kEdge || amount.Scaled() < -kEdge;
   }
@@ -175,14 +173,16 @@ inline OfferPriceModel::TLineRates OfferPriceModel::LineTaxes() const {
   const Currency rate1 = ReadRate(0), rate2 = ReadRate(1);  // each refreshes its "%" flag
   return {{TTaxRate{rate1, rate_percent_[0], !applies1, applies1},
            TTaxRate{rate2, rate_percent_[1], !applies2, applies2}},
+          {settings.Impuesto1, settings.Impuesto2},
           settings.DecimalAllowMto};
 }
 
 void OfferPriceModel::Taxes() { Taxes(LineTaxes()); }
 
 inline void OfferPriceModel::Taxes(const TLineRates& line) {
-  SetValue(TOfferField::Impuesto1, LineTax(line.Taxes[0], line.Decimals));
-  SetValue(TOfferField::Impuesto2, LineTax(line.Taxes[1], line.Decimals));
+  const Currency price = Value(TOfferField::SinImpuesto);
+  SetValue(TOfferField::Impuesto1, LineTax(line.Taxes[0], line.Decimals, price));
+  SetValue(TOfferField::Impuesto2, LineTax(line.Taxes[1], line.Decimals, price));
   SetValue(TOfferField::Total,
            Sum(Value(TOfferField::SinImpuesto), Value(TOfferField::Impuesto1), Value(TOfferField::Impuesto2)));
 }
@@ -197,8 +197,8 @@ void OfferPriceModel::SinImpuestoPrecio1Exit(TOfferField sender) {
   if (source_ != nullptr) CheckRoundOferta();
 }
 
-inline bool OfferPriceModel::SourceCounts(int tax) const {
-  return source_->RateValue(tax) > Currency() && TaxActive(tax) && !source_->Exempt(tax);
+inline bool OfferPriceModel::SourceCounts(int tax, bool active) const {
+  return source_->RateValue(tax) > Currency() && active && !source_->Exempt(tax);
 }
 
 Currency OfferPriceModel::CheckRoundOferta() {
@@ -207,9 +207,9 @@ Currency OfferPriceModel::CheckRoundOferta() {
         Sum(Value(TOfferField::SinImpuesto), Value(TOfferField::Impuesto1), Value(TOfferField::Impuesto2));
     const Currency difference = RoundFracOf - parts;
     if (difference != Currency()) {
-      if (SourceCounts(0)) {
+      if (SourceCounts(0, TaxActive(0))) {
         SetValue(TOfferField::Impuesto1, NoNegative(Value(TOfferField::Impuesto1) + difference, Currency()));
-      } else if (SourceCounts(1)) {
+      } else if (SourceCounts(1, TaxActive(1))) {
         SetValue(TOfferField::Impuesto2, NoNegative(Value(TOfferField::Impuesto2) + difference, Currency()));
       } else {
         SetValue(TOfferField::SinImpuesto, Value(TOfferField::SinImpuesto) + difference);
@@ -231,13 +231,45 @@ void OfferPriceModel::RebuildPrices() {
   RoundFracOf = Value(TOfferField::Total);
 }
 
-void OfferPriceModel::RecalcMontos() { RecalcMontos(LineTaxes()); }
+void OfferPriceModel::RecalcMontos() {
+  Currency price;
+  if (RecalcPrice(LineTaxes(), Value(TOfferField::Total), price)) SetValue(TOfferField::SinImpuesto, price);
+}
 
-inline void OfferPriceModel::RecalcMontos(const TLineRates& line) {
+inline bool OfferPriceModel::RecalcPrice(const TLineRates& line, Currency total, Currency& price) {
+  // ::RecalcMontos, with the division by 100 % plus the percentages done by
+  // the divisor's reciprocal, kept while the rates stay: base × 100 % and
+  // the divisor within 64 bits, no sum past the range. Anything else goes
+  // the library's way. (Sums in plain locals: the line stays in registers.)
+  constexpr int64_t kHundredPercent = 100 * Currency::kScale;
+  const TTaxRate &tax1 = line.Taxes[0], &tax2 = line.Taxes[1];
+  const int64_t rate1 = tax1.Exempt ? 0 : tax1.Rate.Scaled(), rate2 = tax2.Exempt ? 0 : tax2.Rate.Scaled();
+  const int64_t fixed1 = tax1.Percent ? 0 : rate1, fixed2 = tax2.Percent ? 0 : rate2;
+  const int64_t percent1 = tax1.Percent ? rate1 : 0, percent2 = tax2.Percent ? rate2 : 0;
+  int64_t fixed = 0, percent = 0, base = 0, numerator = 0, divisor = 0;
+  const bool plain = !__builtin_add_overflow(fixed1, fixed2, &fixed) &&
+                     !__builtin_add_overflow(percent1, percent2, &percent) &&
+                     !__builtin_sub_overflow(total.Scaled(), fixed, &base);
+  if (plain && percent <= 0) {
+    price = Currency::FromScaled(base);
+    return true;
+  }
+  if (plain && !__builtin_mul_overflow(base, kHundredPercent, &numerator) &&
+      !__builtin_add_overflow(kHundredPercent, percent, &divisor)) {
+    if (recalc_divisor_.Divisor() != static_cast<uint64_t>(divisor)) recalc_divisor_.Set(divisor);
+    price = Currency::FromScaled(recalc_divisor_.RoundedEven(numerator));
+    return true;
+  }
+  return RecalcPriceWide(total, price);
+}
+
+bool OfferPriceModel::RecalcPriceWide(Currency total, Currency& price) {
+  const TLineRates line = LineTaxes();
   try {
-    SetValue(TOfferField::SinImpuesto, ::RecalcMontos(Value(TOfferField::Total), line.Taxes[0], line.Taxes[1]));
+    price = ::RecalcMontos(total, line.Taxes[0], line.Taxes[1]);
+    return true;
   } catch (const std::exception&) {
-    // The price stays as it was.
+    return false;  // the price stays as it was
   }
 }
 
@@ -254,12 +286,68 @@ void OfferPriceModel::TipoRedondeo1Change(int kind) {
   const bool whole = Value(TOfferField::Total).Scaled() % Currency::kScale == 0;
   if (whole && kind >= 1 && kind <= 3) return;
   InsideCombo = true;
+  // RebuildPrices, RecalcMontos, Taxes and CheckRoundOferta in a row, worked
+  // on local values: each field is written at the step those operations
+  // write it (so a failure leaves the same fields), none is read back.
+  Currency price = Value(TOfferField::SinImpuesto);
+  Currency tax1 = NoNegative(source_->ResultImpuesto(price, 0), Currency());
+  SetValue(TOfferField::Impuesto1, tax1);
+  Currency tax2 = NoNegative(source_->ResultImpuesto(price, 1), Currency());
+  SetValue(TOfferField::Impuesto2, tax2);
+  const Currency rounded = source_->Redondear(kind, Sum(price, tax1, tax2));
+  SetValue(TOfferField::Total, rounded);
+  RoundFracOf = rounded;
+  // The line's own rates and the settings, which the source's answers leave
+  // as they were: read here, they need not outlive its calls.
   const TLineRates line = LineTaxes();
-  RebuildPrices();
-  if (kind > 0) RecalcMontos(line);
-  Taxes(line);
+  if (kind > 0 && RecalcPrice(line, rounded, price)) SetValue(TOfferField::SinImpuesto, price);
+  const bool active1 = line.Active[0], active2 = line.Active[1];
+  // When the kept total's remainder goes to the first tax (a kept total,
+  // and that tax counts at the source), the first tax ends as the kept
+  // total less the price and the second tax, never below 0, whatever its
+  // own amount was: that amount is not worked out. Amounts far inside the
+  // range (price and rates below 2^39 ten-thousandths, so every tax is
+  // below 2^59 and no sum can overflow or raise) are the condition;
+  // anything else goes step by step.
+  constexpr int64_t kSmall = int64_t{1} << 39;
+  const auto small = [](Currency value, int64_t bound) { return value.Scaled() > -bound && value.Scaled() < bound; };
+  const bool remainder_on_tax1 = rounded > Currency() && small(rounded, int64_t{1} << 60) && small(price, kSmall) &&
+                                 small(line.Taxes[0].Rate, kSmall) && small(line.Taxes[1].Rate, kSmall) &&
+                                 SourceCounts(0, active1);
+  if (remainder_on_tax1) {
+    tax2 = LineTax(line.Taxes[1], line.Decimals, price);
+    tax1 = NoNegative(rounded - price - tax2, Currency());
+    SetValue(TOfferField::Impuesto1, tax1);
+    SetValue(TOfferField::Impuesto2, tax2);
+    InsideCombo = false;
+    SetValue(TOfferField::Total, price + tax1 + tax2);
+    return;
+  }
+  tax1 = LineTax(line.Taxes[0], line.Decimals, price);
+  SetValue(TOfferField::Impuesto1, tax1);
+  tax2 = LineTax(line.Taxes[1], line.Decimals, price);
+  SetValue(TOfferField::Impuesto2, tax2);
+  const Currency total = Sum(price, tax1, tax2);
+  SetValue(TOfferField::Total, total);
   InsideCombo = false;
-  if (source_ != nullptr) CheckRoundOferta();
+  // The kept total absorbed, the remainder on the first tax that counts
+  // (the settings as the line read them), else on the price.
+  if (rounded > Currency()) {
+    const Currency difference = rounded - total;
+    if (difference != Currency()) {
+      if (SourceCounts(0, active1)) {
+        tax1 = NoNegative(tax1 + difference, Currency());
+        SetValue(TOfferField::Impuesto1, tax1);
+      } else if (SourceCounts(1, active2)) {
+        tax2 = NoNegative(tax2 + difference, Currency());
+        SetValue(TOfferField::Impuesto2, tax2);
+      } else {
+        price += difference;
+        SetValue(TOfferField::SinImpuesto, price);
+      }
+    }
+  }
+  SetValue(TOfferField::Total, Sum(price, tax1, tax2));
 }
 
 // --- Typing ---
@@ -326,8 +414,8 @@ void OfferPriceModel::Recompute(TOfferAmounts& entry, const TLineRates& line) {
   if (!entry.PriceKind) return;
   SetValue(TOfferField::SinImpuesto, entry.SinImpuesto);
   entry.TipoRound = 0;
-  entry.Impuesto1 = LineTax(line.Taxes[0], line.Decimals);
-  entry.Impuesto2 = LineTax(line.Taxes[1], line.Decimals);
+  entry.Impuesto1 = LineTax(line.Taxes[0], line.Decimals, entry.SinImpuesto);
+  entry.Impuesto2 = LineTax(line.Taxes[1], line.Decimals, entry.SinImpuesto);
   entry.Total = Sum(entry.SinImpuesto, entry.Impuesto1, entry.Impuesto2);
 }
 

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "core/invariant_divisor.h"
 #include "core/money.h"
 #include "inventory/pricing/price_arithmetic.h"
 #include "inventory/pricing/price_calculator.h"
@@ -144,7 +145,11 @@ class OfferPriceModel {
   // A kind set from code (loading, Delete, typing): shown, nothing applied.
   // A kind past the list's seven (stored by the calculator) shows as an
   // extra item while selected.
-  void SetTipoRedondeo1(int kind);
+  void SetTipoRedondeo1(int kind) {
+    kind_ = kind;
+    // A kind past the list stays offered only while it is the one shown.
+    extra_kind_ = kind >= kOfferRoundingKinds && kind < kRoundingKinds ? kind : -1;
+  }
   // The list's captions: the seven kinds, plus the stored extra kind while
   // it is selected.
   std::vector<std::string> RoundingItems() const;
@@ -206,17 +211,28 @@ class OfferPriceModel {
   // recalculation, or once for a run of stored entries.
   struct TLineRates {
     std::array<TTaxRate, 2> Taxes;
-    int Decimals = 0;  // DecimalAllowMto
+    std::array<bool, 2> Active{};  // the taxes on in the settings
+    int Decimals = 0;              // DecimalAllowMto
   };
-  TLineRates LineTaxes() const;
-  // Rate, inlined where the line reads it.
-  Currency ReadRate(int tax) const;
-  Currency LineTax(const TTaxRate& tax, int decimals) const;
+  // The steps of a recalculation: inlined into the operations (each is a
+  // few instructions, a call costs as much).
+  [[gnu::always_inline]] TLineRates LineTaxes() const;
+  // Rate, the rate text compared with the one last read.
+  [[gnu::always_inline]] Currency ReadRate(int tax) const;
+  // The rate text read again after it changed.
+  void RefreshRate(int tax) const;
+  // The amount of a tax of the line on `price`.
+  [[gnu::always_inline]] Currency LineTax(const TTaxRate& tax, int decimals, Currency price) const;
   void Taxes();
-  void Taxes(const TLineRates& line);
-  void RecalcMontos(const TLineRates& line);
+  [[gnu::always_inline]] void Taxes(const TLineRates& line);
+  // The price RecalcMontos gives for `total`; false when it stays (a
+  // result past the range).
+  [[gnu::always_inline]] bool RecalcPrice(const TLineRates& line, Currency total, Currency& price);
+  // RecalcPrice past 64 bits or the range, out of line, the rates read
+  // again there: the line's stay in registers.
+  bool RecalcPriceWide(Currency total, Currency& price);
   void Recompute(TOfferAmounts& entry, const TLineRates& line);
-  bool SourceCounts(int tax) const;
+  [[gnu::always_inline]] bool SourceCounts(int tax, bool active) const;
 
   // A field's text is due (stale_) until it is read.
   mutable std::array<TCalcNumber, 4> fields_{};
@@ -226,6 +242,8 @@ class OfferPriceModel {
   mutable std::array<Currency, 2> rate_value_{};
   mutable std::array<bool, 2> rate_percent_{};
   mutable std::array<bool, 2> rate_read_{};
+  // 100 % plus the line's percentages as last divided by (RecalcMontos).
+  TInvariantDivisor recalc_divisor_;
   int kind_ = 0;
   int extra_kind_ = -1;  // a stored kind past the list, while selected
   const TOfferCostSource* source_ = nullptr;

@@ -64,11 +64,9 @@ Currency EsquemaUtilidad(int kind, Currency cost, Currency price, Currency margi
   }
 }
 
-Currency ResultImpuesto(Currency price, const TTaxRate& tax) {
-  return ResultImpuesto(price, tax, Settings().DecimalAllowMto);
-}
-
 namespace price_arithmetic_detail {
+
+void ThrowOutOfRange() { throw std::overflow_error("Monto fuera de rango"); }
 
 Currency PercentageWide(Currency price, Currency percentage) {
   return Checked(DivideRoundedEvenBy<static_cast<int64_t>(kHundredPercent)>(static_cast<__int128>(price.Scaled()) *
@@ -127,14 +125,6 @@ void SumRates(const TTaxRate& tax1, const TTaxRate& tax2, Counts counts, Currenc
 }
 
 }  // namespace
-
-Currency RecalcMontos(Currency total, const TTaxRate& tax1, const TTaxRate& tax2) {
-  Currency fixed, percent;
-  SumRates(tax1, tax2, [](const TTaxRate& tax) { return !tax.Exempt; }, fixed, percent);
-  const Currency base = total - fixed;
-  if (percent <= Currency()) return base;
-  return MulDivEven(base.Scaled(), kHundredPercent, kHundredPercent + percent.Scaled());
-}
 
 Currency ReversePrices(Currency total, const TTaxRate& tax1, const TTaxRate& tax2) {
   Currency fixed, percent;

@@ -15,6 +15,7 @@
 #include "core/kelvo_library.h"
 #include "core/money.h"
 #include "core/price_rounding.h"
+#include "core/settings.h"
 
 // One tax as a price line sees it: its rate field and flags.
 struct TTaxRate {
@@ -49,10 +50,11 @@ Currency EsquemaUtilidad(int kind, Currency cost, Currency price, Currency margi
 
 // The amount of one tax on `price`: the rate itself in fixed mode, else the
 // percentage rounded to a ten-thousandth and cut as an amount; 0 when exempt.
-Currency ResultImpuesto(Currency price, const TTaxRate& tax);
-// The same with DecimalAllowMto as the caller read it. Inline: a price line
-// works out several taxes per price.
-inline Currency ResultImpuesto(Currency price, const TTaxRate& tax, int amount_decimals);
+// Always inline, as the form below.
+[[gnu::always_inline]] inline Currency ResultImpuesto(Currency price, const TTaxRate& tax);
+// The same with DecimalAllowMto as the caller read it. Always inline: a
+// price line works out several taxes per price.
+[[gnu::always_inline]] inline Currency ResultImpuesto(Currency price, const TTaxRate& tax, int amount_decimals);
 
 // The price without tax a margin gives over `cost`: cost + margin in amount
 // mode; in percent mode the scheme's price when cost > 0, else
@@ -74,7 +76,8 @@ Currency CheckRound(TPriceParts& parts, const TTaxRate& tax1, const TTaxRate& ta
 
 // The price without tax inside a rounded `total`: fixed taxes taken off,
 // then divided by 1 + the percentages, over the taxes not exempt. Not cut.
-Currency RecalcMontos(Currency total, const TTaxRate& tax1, const TTaxRate& tax2);
+// Inline: a rounded price line works its price back once per change.
+inline Currency RecalcMontos(Currency total, const TTaxRate& tax1, const TTaxRate& tax2);
 
 // The price without tax inside a typed `total`, over the taxes that are
 // active, not exempt and above 0; cut as an amount when a percentage applies.
@@ -86,6 +89,8 @@ namespace price_arithmetic_detail {
 // price × percentage ÷ 100, rounded to four decimals, halves to even, when
 // the product is past 64 bits. Raises std::overflow_error past the range.
 Currency PercentageWide(Currency price, Currency percentage);
+// Raises std::overflow_error for a result past the Currency range.
+[[noreturn]] void ThrowOutOfRange();
 }  // namespace price_arithmetic_detail
 
 inline Currency ResultImpuesto(Currency price, const TTaxRate& tax, int amount_decimals) {
@@ -101,4 +106,24 @@ inline Currency ResultImpuesto(Currency price, const TTaxRate& tax, int amount_d
           ? price_arithmetic_detail::PercentageWide(price, tax.Rate)
           : Currency::FromScaled(static_cast<int64_t>(DivideRoundedEvenBy<100 * Currency::kScale>(product)));
   return CutToDecimals(amount, amount_decimals, true);
+}
+
+inline Currency ResultImpuesto(Currency price, const TTaxRate& tax) {
+  return ResultImpuesto(price, tax, Settings().DecimalAllowMto);
+}
+
+inline Currency RecalcMontos(Currency total, const TTaxRate& tax1, const TTaxRate& tax2) {
+  // The fixed and percent rates of the taxes not exempt.
+  Currency fixed, percent;
+  if (!tax1.Exempt) (tax1.Percent ? percent : fixed) += tax1.Rate;
+  if (!tax2.Exempt) (tax2.Percent ? percent : fixed) += tax2.Rate;
+  const Currency base = total - fixed;
+  if (percent <= Currency()) return base;
+  // base × 100 % ÷ (100 % + the percentages), halves to even; the divisor is
+  // above 100 % here, never 0.
+  constexpr int64_t kHundredPercent = 100 * Currency::kScale;
+  const __int128 quotient = DivideRoundedEven(static_cast<__int128>(base.Scaled()) * kHundredPercent,
+                                              kHundredPercent + static_cast<__int128>(percent.Scaled()));
+  if (quotient > INT64_MAX || quotient < INT64_MIN) price_arithmetic_detail::ThrowOutOfRange();
+  return Currency::FromScaled(static_cast<int64_t>(quotient));
 }

@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
+#include <random>
+#include <stdexcept>
 
 #include "core/prompt_service.h"
 #include "core/settings.h"
@@ -306,6 +310,194 @@ TEST_F(OfferPriceTest, LotEditorAsSource) {
   Type(F::SinImpuesto, "10.37");
   offer->TipoRedondeo1Change(2);
   ExpectLine("10.35", "0", "3.00", "13.35");
+}
+
+// --- The rounding change beside its plain form ---
+
+using i128 = __int128;
+
+i128 PlainDivideEven(i128 n, i128 d) {
+  if (d < 0) {
+    n = -n;
+    d = -d;
+  }
+  i128 quotient = n / d;
+  const i128 remainder = n % d;
+  const i128 twice = (remainder < 0 ? -remainder : remainder) * 2;
+  if (twice > d || (twice == d && quotient % 2 != 0)) quotient += remainder < 0 ? -1 : 1;
+  return quotient;
+}
+
+int64_t PlainChecked(i128 value) {
+  if (value > INT64_MAX || value < INT64_MIN) throw std::overflow_error("range");
+  return static_cast<int64_t>(value);
+}
+
+int64_t PlainCut(int64_t value, int decimals, bool round) {
+  if (decimals >= 4) return value;
+  i128 unit = 1;
+  for (int i = decimals; i < 4; ++i) unit *= 10;
+  i128 cut = value / unit * unit;
+  if (round && (decimals == 2 || decimals == 3) && (value - cut < 0 ? cut - value : value - cut) * 2 >= unit) {
+    cut += value < 0 ? -unit : unit;
+  }
+  return cut > INT64_MAX || cut < INT64_MIN ? value : static_cast<int64_t>(cut);
+}
+
+// One tax of the line: its rate text's value, "%", the product's exempt box.
+struct PlainTax {
+  const char* text;
+  int64_t rate;
+  bool percent;
+  bool exempt;
+  bool active;
+  bool Applies() const { return active && !exempt; }
+};
+
+int64_t PlainPercent(int64_t price, int64_t rate, int decimals) {
+  if (rate == 0 || price == 0) return 0;
+  return PlainCut(PlainChecked(PlainDivideEven(static_cast<i128>(price) * rate, 1000000)), decimals, true);
+}
+
+// The source's tax (its own rule: exempt gives 0, a fixed rate as it is).
+int64_t PlainSourceTax(int64_t price, const PlainTax& tax, int decimals) {
+  if (!tax.percent) return tax.exempt ? 0 : tax.rate;
+  return tax.exempt ? 0 : PlainPercent(price, tax.rate, decimals);
+}
+
+// The line's tax: nothing when it does not apply, a percentage cut with
+// rounding, a fixed amount cut; never below 0.
+int64_t PlainLineTax(int64_t price, const PlainTax& tax, int decimals) {
+  if (!tax.Applies()) return 0;
+  const int64_t amount = tax.percent ? PlainPercent(price, tax.rate, decimals) : tax.rate;
+  return std::max<int64_t>(PlainCut(amount, decimals, false), 0);
+}
+
+int64_t PlainRedondear(int kind, int64_t raw) {
+  if (kind == 1) return raw / 10000 * 10000;
+  if (kind == 2) return PlainChecked((static_cast<i128>(raw) + 250) / 500 * 500);
+  if (kind == 3) return raw % 10000 <= 0 ? raw : PlainChecked((static_cast<i128>(raw) / 10000 + 1) * 10000);
+  if (kind < 4 || kind > 8 || raw <= 0) return raw;
+  const int64_t step[] = {10, 10, 100, 1000, 10000};  // precision and block in units alike
+  const int64_t p = step[kind - 4], steps = step[kind - 4] * 10000 / p;
+  const i128 at = PlainDivideEven(raw, p);
+  if (at % steps == 0) return raw;
+  const i128 stop = kind == 4 ? steps / 2 : steps;
+  return PlainChecked((at + stop - 1) / stop * stop * p);
+}
+
+struct PlainLine {
+  int64_t price, tax1, tax2, total, kept;
+};
+
+// The rounding kind chosen, every step written out as the Part reads.
+PlainLine PlainRoundingChange(PlainLine line, int kind, const PlainTax (&taxes)[2], int decimals) {
+  if (line.total % 10000 == 0 && kind >= 1 && kind <= 3) return line;
+  // The source's taxes and rounding, the total kept.
+  line.tax1 = std::max<int64_t>(PlainSourceTax(line.price, taxes[0], decimals), 0);
+  line.tax2 = std::max<int64_t>(PlainSourceTax(line.price, taxes[1], decimals), 0);
+  line.total = PlainRedondear(kind, PlainChecked(static_cast<i128>(line.price) + line.tax1 + line.tax2));
+  line.kept = line.total;
+  if (kind > 0) {
+    i128 fixed = 0, percent = 0;
+    for (const PlainTax& tax : taxes) {
+      if (tax.Applies()) (tax.percent ? percent : fixed) += tax.rate;
+    }
+    const i128 base = line.total - fixed;
+    if (percent <= 0) {
+      line.price = PlainChecked(base);
+    } else if (1000000 + percent != 0) {
+      line.price = PlainChecked(PlainDivideEven(base * 1000000, 1000000 + percent));
+    } else {
+      line.price = 0;
+    }
+  }
+  line.tax1 = PlainLineTax(line.price, taxes[0], decimals);
+  line.tax2 = PlainLineTax(line.price, taxes[1], decimals);
+  // The remainder to the kept total.
+  if (line.kept > 0) {
+    const int64_t difference = line.kept - (line.price + line.tax1 + line.tax2);
+    auto counts = [](const PlainTax& tax) { return tax.rate > 0 && tax.active && !tax.exempt; };
+    if (difference == 0) {
+    } else if (counts(taxes[0])) {
+      line.tax1 = std::max<int64_t>(line.tax1 + difference, 0);
+    } else if (counts(taxes[1])) {
+      line.tax2 = std::max<int64_t>(line.tax2 + difference, 0);
+    } else {
+      line.price += difference;
+    }
+  }
+  line.total = line.price + line.tax1 + line.tax2;
+  return line;
+}
+
+// A source of fixed rates and boxes with the shared price rules, as the
+// lot editor's.
+class PlainRatesSource : public TOfferCostSource {
+ public:
+  explicit PlainRatesSource(const PlainTax (&taxes)[2]) : taxes_(taxes) {}
+  std::string RateText(int tax) const override { return taxes_[tax].text; }
+  Currency RateValue(int tax) const override { return Currency::FromScaled(taxes_[tax].rate); }
+  bool Exempt(int tax) const override { return taxes_[tax].exempt; }
+  Currency ResultImpuesto(Currency price, int tax) const override {
+    const PlainTax& t = taxes_[tax];
+    return ::ResultImpuesto(price, TTaxRate{RateValue(tax), t.percent, t.exempt, t.active});
+  }
+  Currency Redondear(int kind, Currency value) const override { return ::Redondear(kind, value); }
+
+ private:
+  const PlainTax (&taxes_)[2];
+};
+
+TEST_F(OfferPriceTest, RoundingChangeMatchesItsPlainFormOnRandomLines) {
+  struct Rate {
+    const char* text;
+    int64_t scaled;
+    bool percent;
+  };
+  const Rate rates[] = {{"16%", 160000, true}, {"8%", 80000, true},  {"12.5%", 125000, true},
+                        {"0%", 0, true},       {"5", 50000, false},  {"0.75", 7500, false},
+                        {"", 0, false},        {"99%", 990000, true}};
+  std::mt19937_64 random(7331);
+  auto below = [&](uint64_t n) { return static_cast<int64_t>(random() % n); };
+  for (int round = 0; round < 100000; ++round) {
+    PlainTax taxes[2];
+    for (PlainTax& tax : taxes) {
+      const Rate& rate = rates[below(std::size(rates))];
+      tax = PlainTax{rate.text, rate.scaled, rate.percent, below(4) == 0, below(3) != 0};
+    }
+    TKelvoSettings& s = Settings();
+    s.Impuesto1 = taxes[0].active;
+    s.Impuesto2 = taxes[1].active;
+    s.DecimalAllowMto = static_cast<int>(below(5));
+    PlainRatesSource plain_source(taxes);
+    OfferPriceModel model;
+    model.SetSource(&plain_source);
+    model.ChangeExento({});
+    // Prices of every size, many on a whole unit or a cent; the total left
+    // by the line before (whole or not), a kept total or none.
+    const int64_t magnitude[] = {100, 10000, 1000000, 100000000, 10000000000};
+    PlainLine line{below(magnitude[below(5)]), 0, 0, below(3) == 0 ? below(1000) * 10000 : below(100000000), 0};
+    if (below(4) == 0) line.price = line.price / 100 * 100;
+    if (below(8) == 0) line.kept = below(100000000);
+    model.SetValue(F::SinImpuesto, Currency::FromScaled(line.price));
+    model.SetValue(F::Total, Currency::FromScaled(line.total));
+    model.RoundFracOf = Currency::FromScaled(line.kept);
+    const int kind = static_cast<int>(below(9));
+    const PlainLine expected = PlainRoundingChange(line, kind, taxes, s.DecimalAllowMto);
+    model.TipoRedondeo1Change(kind);
+    const PlainLine got{model.Value(F::SinImpuesto).Scaled(), model.Value(F::Impuesto1).Scaled(),
+                        model.Value(F::Impuesto2).Scaled(), model.Value(F::Total).Scaled(),
+                        model.RoundFracOf.Scaled()};
+    if (got.price != expected.price || got.tax1 != expected.tax1 || got.tax2 != expected.tax2 ||
+        got.total != expected.total || got.kept != expected.kept) {
+      FAIL() << "price " << line.price << " kind " << kind << " taxes " << taxes[0].text << "/" << taxes[1].text
+             << " exempt " << taxes[0].exempt << taxes[1].exempt << " active " << taxes[0].active
+             << taxes[1].active << " decimals " << s.DecimalAllowMto << ": got " << got.price << " + "
+             << got.tax1 << " + " << got.tax2 << " = " << got.total << ", expected " << expected.price << " + "
+             << expected.tax1 << " + " << expected.tax2 << " = " << expected.total;
+    }
+  }
 }
 
 }  // namespace
