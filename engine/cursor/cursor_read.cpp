@@ -77,7 +77,8 @@ uint16_t TDataCursor::GetCurrentRecord(uint8_t* RecordBuffer, bool LockIt) {
     }
     if (!FExclusive) {
       // The stored record as it is now, not as this cursor last saw it.
-      std::vector<uint8_t> stored(static_cast<size_t>(FRecordSize));
+      std::vector<uint8_t>& stored = FWriteStored;
+      stored.resize(static_cast<size_t>(FRecordSize));
       try {
         ReadRecordInto(number, stored.data(), 0);
       } catch (...) {

@@ -243,7 +243,8 @@ void TDataCursor::InternalAppendRecord(uint8_t* RecordBuffer, bool /*RefreshFilt
                           FLastRecord->Data());
   }
   const int32_t physical_size = GetPhysicalRecordSize();
-  const std::vector<uint8_t> previous_current(FCurrentRecord->Data(), FCurrentRecord->Data() + FRecordSize);
+  std::vector<uint8_t>& previous_current = FWritePrevious;
+  previous_current.assign(FCurrentRecord->Data(), FCurrentRecord->Data() + FRecordSize);
   int32_t slot = 0;
   bool record_locked = false;
   bool slot_taken = false;
@@ -373,7 +374,8 @@ void TDataCursor::InternalModifyRecord(uint8_t* RecordBuffer, bool UnlockIt, boo
   const bool pessimistic = GetDataSession()->GetLockProtocol() == lpPessimistic;
   const bool shared = !FExclusive && !FMarkedReadOnly;
   const int32_t physical_size = GetPhysicalRecordSize();
-  const std::vector<uint8_t> previous_current(FCurrentRecord->Data(), FCurrentRecord->Data() + FRecordSize);
+  std::vector<uint8_t>& previous_current = FWritePrevious;
+  previous_current.assign(FCurrentRecord->Data(), FCurrentRecord->Data() + FRecordSize);
   // A lock this write takes itself: always under the optimistic protocol,
   // and under the pessimistic one when the edit was not started with a
   // locking read.
@@ -382,7 +384,8 @@ void TDataCursor::InternalModifyRecord(uint8_t* RecordBuffer, bool UnlockIt, boo
   EnterWriteSection();
   try {
     if (number == 0 || (GetBOF() && GetEOF())) RaiseError(NUXTOR_NOCURRREC);
-    std::vector<uint8_t> stored(static_cast<size_t>(FRecordSize));
+    std::vector<uint8_t>& stored = FWriteStored;
+    stored.resize(static_cast<size_t>(FRecordSize));
     ReadRecordInto(number, stored.data(), 0);
     if (shared) {
       if (!FDataTable->RecordIsLocked(number)) {

@@ -1150,6 +1150,10 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   std::unique_ptr<TRecord> FLastRecord;     // saved record of an edit or delete
   std::unique_ptr<TRecord> FScratchRecord;  // record being built by a write
   std::unique_ptr<TRecord> FHashRecord;     // work buffer of the record hash
+  // A write's copy of the current record (restored when it fails) and of
+  // the stored record, kept from write to write.
+  std::vector<uint8_t> FWritePrevious;
+  std::vector<uint8_t> FWriteStored;
   TSteppedProgressCallback FSteppedProgressCallback = nullptr;
   void* FSteppedProgressClientData = nullptr;
   TLogCallback FLogCallback = nullptr;

@@ -173,6 +173,68 @@ bool ReadOrderKept(const TDataCursor& cursor, const std::vector<std::unique_ptr<
   return true;
 }
 
+// The rows of an INSERT's SELECT read in blocks, each block one cursor
+// call, rather than one call (and one re-read of the current record) per
+// row. A source with BLOBs reads row by row: its values are opened through
+// the record the cursor stands on.
+class TSourceRowBlocks {
+ public:
+  TSourceRowBlocks(TDataCursor& source, std::vector<uint8_t>& row) : FSource(source), FRow(row) {
+    FBlocks = source.GetBlobFieldCount() == 0;
+  }
+
+  void Start() {
+    FCount = 0;
+    FPos = 0;
+    FAtEnd = false;
+    FFirst = true;
+    if (!FBlocks) FSource.SetToBegin();
+  }
+
+  // The next row into the row buffer; false past the last.
+  bool Next() {
+    if (!FBlocks) return FSource.GetNextRecord(FRow.data()) == 0;
+    if (FPos >= FCount && !Fill()) return false;
+    const size_t size = FRow.size();
+    std::memcpy(FRow.data(), FRecords.data() + static_cast<size_t>(FPos) * size, size);
+    ++FPos;
+    return true;
+  }
+
+ private:
+  bool Fill() {
+    if (FAtEnd) return false;
+    // Small first blocks keep a one-row SELECT cheap; longer ones double up
+    // to a fixed budget.
+    constexpr int32_t kFirstSlots = 16;
+    constexpr size_t kBlockBudget = 256 * 1024;
+    const size_t size = std::max<size_t>(FRow.size(), 1);
+    const int32_t most = static_cast<int32_t>(std::max<size_t>(1, kBlockBudget / size));
+    FSlots = std::min(most, FSlots == 0 ? kFirstSlots : FSlots * 2);
+    FRecords.resize(size * static_cast<size_t>(FSlots));
+    FBookmarks.resize(static_cast<size_t>(std::max(FSource.GetBookmarkSize(), 1)) * static_cast<size_t>(FSlots));
+    int32_t count = FSlots;
+    const uint16_t code = FFirst ? FSource.ReadFirstRecordBlock(count, FRecords.data(), FBookmarks.data())
+                                 : FSource.ReadNextRecordBlock(count, FRecords.data(), FBookmarks.data());
+    FFirst = false;
+    FAtEnd = code != 0;
+    FCount = count;
+    FPos = 0;
+    return count > 0;
+  }
+
+  TDataCursor& FSource;
+  std::vector<uint8_t>& FRow;
+  std::vector<uint8_t> FRecords;
+  std::vector<uint8_t> FBookmarks;
+  bool FBlocks = true;
+  bool FFirst = true;
+  bool FAtEnd = false;
+  int32_t FSlots = 0;
+  int32_t FCount = 0;
+  int32_t FPos = 0;
+};
+
 std::string ValueText(const TExpToken* expression) {
   if (expression == nullptr) return "";
   if (!expression->TokenLiteral.empty()) return expression->TokenLiteral;
@@ -350,9 +412,10 @@ bool TDataQuery::ExecuteSubSelectInsertQuery() {
   TRowProgress progress;
   progress.total = source.GetRecordCount();
   int32_t index = 0;
+  TSourceRowBlocks rows(source, row);
   return RunInTransaction(*this, cursor, progress, [&](TStatementTransaction& transaction) {
-    source.SetToBegin();
-    while (!progress.stopped && source.GetNextRecord(row.data()) == 0) {
+    rows.Start();
+    while (!progress.stopped && rows.Next()) {
       StepRowProgress(progress, ++index);
       if (progress.stopped) break;
       if (TDataCursor::GetRecordStatus(row.data()) == 1) continue;

@@ -93,6 +93,13 @@ bool PutValue(TDataCursor& cursor, uint16_t number, uint8_t* record, const TExpT
     WriteResultBlob(cursor, number, record, value.Value(), size, replace_blob);
     return true;
   }
+  // A value of the field's own fixed-size type is stored as it is: the
+  // field takes its first DataSize bytes, which the value buffer holds.
+  if (value.DataType == definition.DataType && definition.DataType != kFieldTypeString &&
+      definition.DataSize <= std::min(value.ValueBufferSize(), expression_values::kMaxStringSize)) {
+    cursor.PutField(number, record, value.Value());
+    return true;
+  }
   std::vector<uint8_t> buffer(
       static_cast<size_t>(std::max<int32_t>(definition.DataSize, 8)) + expression_values::kMaxStringSize, 0);
   std::memcpy(buffer.data(), value.Value(),

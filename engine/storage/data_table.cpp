@@ -730,7 +730,7 @@ void TDataTable::CancelCommitWrite(bool sync) {
 
 void TDataTable::PlanJournal(bool force_index_header, bool force_blob_header) {
   FJournal->Clear();
-  std::vector<TFileRegion> regions;
+  std::vector<TFileRegion>& regions = FPlanRegions;
   const auto plan = [&](TBufferedFile& file, TTableFileKind kind, bool header) {
     regions.clear();
     file.PlanBlockWrites(regions);

@@ -478,6 +478,7 @@ class TDataTable : public TTableFileOwner {
   std::unique_ptr<TIndexFile> FIndexFile;
   std::unique_ptr<TBlobFile> FBlobFile;
   std::unique_ptr<TTableJournal> FJournal;  // of the three files above
+  std::vector<TFileRegion> FPlanRegions;     // PlanJournal's work list, kept between flushes
   bool FJournalPending = false;             // see invariant 6
   bool FFlushFieldsDirty = false;           // of the flush in progress, for its undo
   bool FFlushIndexesDirty = false;
