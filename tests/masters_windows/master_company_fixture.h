@@ -245,7 +245,9 @@ class MasterCompanyTest : public CoreTest {
     return false;
   }
 
-  kelvo_test::TempDir dir;
+  // In memory: these tests commit often, and many kill their children at
+  // every step of a commit (temp_dir.h).
+  kelvo_test::TempDir dir{kelvo_test::TempDir::Place::Memory};
   int installs = 0;
   std::string folder;
   TRecordingTerminator terminator;
