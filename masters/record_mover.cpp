@@ -93,8 +93,18 @@ bool TRecordMover::Bound(const TNewControl& entry) const {
   return !entry.NameCampo.empty() && entry.NameCampo != "None" && entry.Access != nullptr;
 }
 
-std::string TRecordMover::PercentField(const std::string& field) const {
-  return source_.FindField(field + "P") != nullptr ? field + "P" : std::string();
+const std::vector<TRecordMover::TBinding>& TRecordMover::Bindings() const {
+  nuxtor::TField* first = source_.FieldCount() > 0 ? source_.Fields()[0] : nullptr;
+  if (bindings_.size() == controls_.size() && bindings_first_ == first) return bindings_;
+  bindings_.assign(controls_.size(), TBinding());
+  bindings_first_ = first;
+  for (std::size_t i = 0; i < controls_.size(); ++i) {
+    const TNewControl& entry = controls_[i];
+    if (entry.NameCampo.empty() || entry.NameCampo == "None") continue;
+    bindings_[i].Field = source_.FindField(entry.NameCampo);
+    if (entry._Tipo == kControlNumber) bindings_[i].Percent = source_.FindField(entry.NameCampo + "P");
+  }
+  return bindings_;
 }
 
 Currency TRecordMover::Amount(const std::string& text) const {
@@ -106,13 +116,15 @@ Currency TRecordMover::Amount(const std::string& text) const {
 int TRecordMover::Load(bool import) {
   TitleInfo.clear();
   int failure = 0;
-  for (TNewControl& entry : controls_) {
+  const std::vector<TBinding>& bindings = Bindings();
+  for (std::size_t i = 0; i < controls_.size(); ++i) {
+    TNewControl& entry = controls_[i];
     if (!Bound(entry)) continue;
-    nuxtor::TField* field = source_.FindField(entry.NameCampo);
+    nuxtor::TField* field = bindings[i].Field;
     if (field == nullptr) continue;
     entry.LoadFailed = false;
     try {
-      LoadEntry(entry, *field, import);
+      LoadEntry(entry, *field, bindings[i].Percent, import);
     } catch (const std::exception&) {
       // The control shows nothing rather than the previous record's value,
       // and is marked so that a save leaves the stored value alone.
@@ -133,7 +145,7 @@ int TRecordMover::Load(bool import) {
   return failure;
 }
 
-void TRecordMover::LoadEntry(TNewControl& entry, nuxtor::TField& field, bool import) {
+void TRecordMover::LoadEntry(TNewControl& entry, nuxtor::TField& field, nuxtor::TField* percent, bool import) {
   TControlAccess& access = *entry.Access;
   switch (entry._Tipo) {
     case kControlText: {
@@ -152,9 +164,7 @@ void TRecordMover::LoadEntry(TNewControl& entry, nuxtor::TField& field, bool imp
       break;
     }
     case kControlNumber: {
-      const std::string percent = PercentField(entry.NameCampo);
-      access.SetAmount(field.IsNull() ? Currency() : field.AsCurrency(),
-                       !percent.empty() && source_.FieldByName(percent)->AsBoolean());
+      access.SetAmount(field.IsNull() ? Currency() : field.AsCurrency(), percent != nullptr && percent->AsBoolean());
       entry._Origen = access.Text();
       break;
     }
@@ -243,17 +253,19 @@ bool TRecordMover::IsModify() const {
 
 void TRecordMover::Store(bool including) {
   LocalListaImage.clear();
-  for (TNewControl& entry : controls_) {
+  const std::vector<TBinding>& bindings = Bindings();
+  for (std::size_t i = 0; i < controls_.size(); ++i) {
+    TNewControl& entry = controls_[i];
     if (!Bound(entry)) continue;
-    nuxtor::TField* field = source_.FindField(entry.NameCampo);
+    nuxtor::TField* field = bindings[i].Field;
     if (field == nullptr) continue;
     // Invariant 2: what could not be shown is kept as stored.
     if (entry.LoadFailed && !Changed(entry)) continue;
-    StoreEntry(entry, *field, including);
+    StoreEntry(entry, *field, bindings[i].Percent, including);
   }
 }
 
-void TRecordMover::StoreEntry(TNewControl& entry, nuxtor::TField& field, bool including) {
+void TRecordMover::StoreEntry(TNewControl& entry, nuxtor::TField& field, nuxtor::TField* percent, bool including) {
   TControlAccess& access = *entry.Access;
   std::string value;
   switch (entry._Tipo) {
@@ -263,10 +275,9 @@ void TRecordMover::StoreEntry(TNewControl& entry, nuxtor::TField& field, bool in
       break;
     case kControlNumber: {
       value = SinMiles(access.Text(), decimal_separator_);
-      const std::string percent = PercentField(entry.NameCampo);
-      if (!percent.empty()) {
+      if (percent != nullptr) {
         try {
-          source_.FieldByName(percent)->SetAsBoolean(access.Text().find('%') != std::string::npos);
+          percent->SetAsBoolean(access.Text().find('%') != std::string::npos);
         } catch (const std::exception&) {
         }
       }

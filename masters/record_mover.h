@@ -88,15 +88,24 @@ class TRecordMover {
 
  private:
   bool Bound(const TNewControl& entry) const;
-  void LoadEntry(TNewControl& entry, nuxtor::TField& field, bool import);
-  void StoreEntry(TNewControl& entry, nuxtor::TField& field, bool including);
-  std::string PercentField(const std::string& field) const;
+  void LoadEntry(TNewControl& entry, nuxtor::TField& field, nuxtor::TField* percent, bool import);
+  void StoreEntry(TNewControl& entry, nuxtor::TField& field, nuxtor::TField* percent, bool including);
+  // Each control's field and percent flag field, resolved once: the
+  // table's fields stay the same while it is open, and looking each one
+  // up by name on every record cost more than reading the row.
+  struct TBinding {
+    nuxtor::TField* Field = nullptr;
+    nuxtor::TField* Percent = nullptr;
+  };
+  const std::vector<TBinding>& Bindings() const;
 
   std::vector<TNewControl>& controls_;
   nuxtor::TNUXTORTable& source_;
   char decimal_separator_;
   std::vector<std::string> unique_;  // read once, on the first import
   bool unique_read_ = false;
+  mutable std::vector<TBinding> bindings_;
+  mutable nuxtor::TField* bindings_first_ = nullptr;  // the table's first field when resolved
 };
 
 // A picture's bytes in the BMP format the record's BLOB keeps (any format
