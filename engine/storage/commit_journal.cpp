@@ -65,21 +65,29 @@ void LockJournal(TEngineFile& file) {
   }
 }
 
-// A journal's bytes, parsed: false when short, damaged, void or of
-// another layout.
-bool ParseJournal(std::span<const uint8_t> bytes, std::vector<TCommitTablePart>& parts) {
-  parts.clear();
+// A journal's frame: this engine's signature, the layout's version, a
+// length within the bytes and the check value over them. `end` is where
+// the check value starts.
+bool CheckedFrame(std::span<const uint8_t> bytes, uint8_t version, size_t& end) {
   const TMD5Digest& signature = DataEngine()->SignatureDigest();
   if (bytes.size() < kNamesAt + kCheckSize || std::memcmp(bytes.data(), signature.data(), signature.size()) != 0 ||
-      ReadU8(bytes, kVersionAt) != kVersion) {
+      ReadU8(bytes, kVersionAt) != version) {
     return false;
   }
   const int64_t length = ReadI64(bytes, kLengthAt);
   if (length < static_cast<int64_t>(kNamesAt + kCheckSize) || length > static_cast<int64_t>(bytes.size())) {
     return false;
   }
-  const size_t end = static_cast<size_t>(length) - kCheckSize;
-  if (ReadU64(bytes, end) != JournalCheck(bytes.first(end))) return false;
+  end = static_cast<size_t>(length) - kCheckSize;
+  return ReadU64(bytes, end) == JournalCheck(bytes.first(end));
+}
+
+// A journal's bytes, parsed: false when short, damaged, void or of
+// another layout.
+bool ParseJournal(std::span<const uint8_t> bytes, std::vector<TCommitTablePart>& parts) {
+  parts.clear();
+  size_t end = 0;
+  if (!CheckedFrame(bytes, kVersion, end)) return false;
   // The check held: anything out of bounds from here on was written so.
   const auto damaged = [] { DataEngine()->RaiseError(NUXTOR_HEADERCORRUPT, "", "", "", "", "", "", "", "", "", 0, 0); };
   size_t at = kNamesAt;
@@ -399,16 +407,8 @@ bool TCommitJournal::Read(const std::string& path, std::vector<std::string>& tab
     throw;
   }
   const std::span<const uint8_t> bytes(contents);
-  const TMD5Digest& signature = DataEngine()->SignatureDigest();
-  if (std::memcmp(bytes.data(), signature.data(), signature.size()) != 0 || ReadU8(bytes, kVersionAt) != kOldVersion) {
-    return false;
-  }
-  const int64_t length = ReadI64(bytes, kLengthAt);
-  if (length < static_cast<int64_t>(kNamesAt + kCheckSize) || length > static_cast<int64_t>(bytes.size())) {
-    return false;
-  }
-  const size_t end = static_cast<size_t>(length) - kCheckSize;
-  if (ReadU64(bytes, end) != JournalCheck(bytes.first(end))) return false;
+  size_t end = 0;
+  if (!CheckedFrame(bytes, kOldVersion, end)) return false;
   const uint32_t count = ReadU32(bytes, kCountAt);
   size_t at = kNamesAt;
   for (uint32_t i = 0; i < count; ++i) {

@@ -4,6 +4,8 @@
 // change.
 #include "inventory/editors/offer_price.h"
 
+#include "tests/inventory/pricing/plain_price_forms.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -314,36 +316,7 @@ TEST_F(OfferPriceTest, LotEditorAsSource) {
 
 // --- The rounding change beside its plain form ---
 
-using i128 = __int128;
-
-i128 PlainDivideEven(i128 n, i128 d) {
-  if (d < 0) {
-    n = -n;
-    d = -d;
-  }
-  i128 quotient = n / d;
-  const i128 remainder = n % d;
-  const i128 twice = (remainder < 0 ? -remainder : remainder) * 2;
-  if (twice > d || (twice == d && quotient % 2 != 0)) quotient += remainder < 0 ? -1 : 1;
-  return quotient;
-}
-
-int64_t PlainChecked(i128 value) {
-  if (value > INT64_MAX || value < INT64_MIN) throw std::overflow_error("range");
-  return static_cast<int64_t>(value);
-}
-
-int64_t PlainCut(int64_t value, int decimals, bool round) {
-  if (decimals >= 4) return value;
-  i128 unit = 1;
-  for (int i = decimals; i < 4; ++i) unit *= 10;
-  i128 cut = value / unit * unit;
-  if (round && (decimals == 2 || decimals == 3) && (value - cut < 0 ? cut - value : value - cut) * 2 >= unit) {
-    cut += value < 0 ? -unit : unit;
-  }
-  return cut > INT64_MAX || cut < INT64_MIN ? value : static_cast<int64_t>(cut);
-}
-
+using plain_price::i128;
 // One tax of the line: its rate text's value, "%", the product's exempt box.
 struct PlainTax {
   const char* text;
@@ -354,36 +327,18 @@ struct PlainTax {
   bool Applies() const { return active && !exempt; }
 };
 
-int64_t PlainPercent(int64_t price, int64_t rate, int decimals) {
-  if (rate == 0 || price == 0) return 0;
-  return PlainCut(PlainChecked(PlainDivideEven(static_cast<i128>(price) * rate, 1000000)), decimals, true);
-}
-
 // The source's tax (its own rule: exempt gives 0, a fixed rate as it is).
 int64_t PlainSourceTax(int64_t price, const PlainTax& tax, int decimals) {
   if (!tax.percent) return tax.exempt ? 0 : tax.rate;
-  return tax.exempt ? 0 : PlainPercent(price, tax.rate, decimals);
+  return tax.exempt ? 0 : plain_price::Percent(price, tax.rate, decimals);
 }
 
 // The line's tax: nothing when it does not apply, a percentage cut with
 // rounding, a fixed amount cut; never below 0.
 int64_t PlainLineTax(int64_t price, const PlainTax& tax, int decimals) {
   if (!tax.Applies()) return 0;
-  const int64_t amount = tax.percent ? PlainPercent(price, tax.rate, decimals) : tax.rate;
-  return std::max<int64_t>(PlainCut(amount, decimals, false), 0);
-}
-
-int64_t PlainRedondear(int kind, int64_t raw) {
-  if (kind == 1) return raw / 10000 * 10000;
-  if (kind == 2) return PlainChecked((static_cast<i128>(raw) + 250) / 500 * 500);
-  if (kind == 3) return raw % 10000 <= 0 ? raw : PlainChecked((static_cast<i128>(raw) / 10000 + 1) * 10000);
-  if (kind < 4 || kind > 8 || raw <= 0) return raw;
-  const int64_t step[] = {10, 10, 100, 1000, 10000};  // precision and block in units alike
-  const int64_t p = step[kind - 4], steps = step[kind - 4] * 10000 / p;
-  const i128 at = PlainDivideEven(raw, p);
-  if (at % steps == 0) return raw;
-  const i128 stop = kind == 4 ? steps / 2 : steps;
-  return PlainChecked((at + stop - 1) / stop * stop * p);
+  const int64_t amount = tax.percent ? plain_price::Percent(price, tax.rate, decimals) : tax.rate;
+  return std::max<int64_t>(plain_price::Cut(amount, decimals, false), 0);
 }
 
 struct PlainLine {
@@ -396,7 +351,7 @@ PlainLine PlainRoundingChange(PlainLine line, int kind, const PlainTax (&taxes)[
   // The source's taxes and rounding, the total kept.
   line.tax1 = std::max<int64_t>(PlainSourceTax(line.price, taxes[0], decimals), 0);
   line.tax2 = std::max<int64_t>(PlainSourceTax(line.price, taxes[1], decimals), 0);
-  line.total = PlainRedondear(kind, PlainChecked(static_cast<i128>(line.price) + line.tax1 + line.tax2));
+  line.total = plain_price::Redondear(kind, plain_price::Checked(static_cast<i128>(line.price) + line.tax1 + line.tax2));
   line.kept = line.total;
   if (kind > 0) {
     i128 fixed = 0, percent = 0;
@@ -405,9 +360,9 @@ PlainLine PlainRoundingChange(PlainLine line, int kind, const PlainTax (&taxes)[
     }
     const i128 base = line.total - fixed;
     if (percent <= 0) {
-      line.price = PlainChecked(base);
+      line.price = plain_price::Checked(base);
     } else if (1000000 + percent != 0) {
-      line.price = PlainChecked(PlainDivideEven(base * 1000000, 1000000 + percent));
+      line.price = plain_price::Checked(plain_price::DivideRoundedEven(base * 1000000, 1000000 + percent));
     } else {
       line.price = 0;
     }

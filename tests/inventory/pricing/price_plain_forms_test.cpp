@@ -11,77 +11,21 @@
 #include <gtest/gtest.h>
 
 #include "core/invariant_divisor.h"
+#include "tests/inventory/pricing/plain_price_forms.h"
 #include "core/kelvo_library.h"
 #include "core/price_rounding.h"
 #include "inventory/pricing/price_arithmetic.h"
 
 namespace {
 
-using i128 = __int128;
-
-constexpr int64_t kScale = Currency::kScale;
-
-i128 PlainDivideRoundedEven(i128 n, i128 d) {
-  if (d < 0) {
-    n = -n;
-    d = -d;
-  }
-  i128 quotient = n / d;
-  const i128 remainder = n % d;
-  const i128 twice = (remainder < 0 ? -remainder : remainder) * 2;
-  if (twice > d || (twice == d && quotient % 2 != 0)) quotient += remainder < 0 ? -1 : 1;
-  return quotient;
-}
-
-int64_t Checked(i128 value) {
-  if (value > INT64_MAX || value < INT64_MIN) throw std::overflow_error("range");
-  return static_cast<int64_t>(value);
-}
-
-// TruncDecimalAllow's cut with the decimals settled.
-int64_t PlainCut(int64_t value, int decimals, bool round) {
-  if (decimals < 0) decimals = 0;
-  if (decimals >= 4) return value;
-  i128 unit = 1;
-  for (int i = decimals; i < 4; ++i) unit *= 10;
-  i128 cut = value / unit * unit;
-  if (round && (decimals == 2 || decimals == 3)) {
-    const i128 rest = value - cut;
-    if ((rest < 0 ? -rest : rest) * 2 >= unit) cut += value < 0 ? -unit : unit;
-  }
-  if (cut > INT64_MAX || cut < INT64_MIN) return value;
-  return static_cast<int64_t>(cut);
-}
-
-int64_t PlainRedondear(int kind, int64_t raw) {
-  switch (kind) {
-    case 1:
-      return raw / kScale * kScale;
-    case 2:
-      return Checked((static_cast<i128>(raw) + 250) / 500 * 500);
-    case 3:
-      if (raw % kScale <= 0) return raw;
-      return Checked((static_cast<i128>(raw) / kScale + 1) * kScale);
-    case 4: case 5: case 6: case 7: case 8: {
-      if (raw <= 0) return raw;
-      const int64_t precision[] = {10, 10, 100, 1000, 10000};
-      const int64_t block[] = {10, 10, 100, 1000, 10000};
-      const int64_t p = precision[kind - 4];
-      const i128 steps = static_cast<i128>(block[kind - 4]) * kScale / p;  // steps per block
-      const i128 at = PlainDivideRoundedEven(raw, p);                         // the value in steps
-      if (at % steps == 0) return raw;
-      const i128 stop = kind == 4 ? steps / 2 : steps;
-      return Checked((at + stop - 1) / stop * stop * p);
-    }
-    default:
-      return raw;
-  }
-}
+using plain_price::i128;
+using plain_price::Checked;
+using plain_price::kScale;
 
 int64_t PlainResultImpuesto(int64_t price, int64_t rate, bool percent, bool exempt, int decimals) {
   if (!percent) return exempt ? 0 : rate;
   if (exempt || rate == 0 || price == 0) return 0;
-  return PlainCut(Checked(PlainDivideRoundedEven(static_cast<i128>(price) * rate, 100 * kScale)), decimals, true);
+  return plain_price::Percent(price, rate, decimals);
 }
 
 // Values over the whole range: mostly prices, some anywhere, some at the ends.
@@ -132,10 +76,10 @@ TEST(PricePlainFormsTest, DivisionsMatchThePlainQuotient) {
                                            : values.Next();
     if (d == 0) continue;
     ExpectSame([&] { return static_cast<int64_t>(DivideRoundedEven(n, d)); },
-               [&] { return static_cast<int64_t>(PlainDivideRoundedEven(n, d)); }, "DivideRoundedEven", n, d);
+               [&] { return static_cast<int64_t>(plain_price::DivideRoundedEven(n, d)); }, "DivideRoundedEven", n, d);
     const i128 wide = static_cast<i128>(n) * static_cast<int64_t>(values.Below(2000000) + 1);
-    ASSERT_TRUE(DivideRoundedEven(wide, d) == PlainDivideRoundedEven(wide, d)) << n << " wide by " << d;
-    ASSERT_TRUE(DivideRoundedEvenBy<100 * kScale>(wide) == PlainDivideRoundedEven(wide, 100 * kScale)) << n;
+    ASSERT_TRUE(DivideRoundedEven(wide, d) == plain_price::DivideRoundedEven(wide, d)) << n << " wide by " << d;
+    ASSERT_TRUE(DivideRoundedEvenBy<100 * kScale>(wide) == plain_price::DivideRoundedEven(wide, 100 * kScale)) << n;
   }
 }
 
@@ -159,7 +103,7 @@ TEST(PricePlainFormsTest, InvariantDivisorMatchesTheDivideInstruction) {
       const uint64_t magnitude = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
       ASSERT_EQ(divisor.Quotient(magnitude), magnitude / d) << magnitude << " by " << d;
       if (d <= static_cast<uint64_t>(INT64_MAX)) {
-        ASSERT_EQ(divisor.RoundedEven(n), static_cast<int64_t>(PlainDivideRoundedEven(n, static_cast<int64_t>(d))))
+        ASSERT_EQ(divisor.RoundedEven(n), static_cast<int64_t>(plain_price::DivideRoundedEven(n, static_cast<int64_t>(d))))
             << n << " by " << d;
       }
     }
@@ -173,10 +117,10 @@ TEST(PricePlainFormsTest, CutsRoundingsAndTaxesMatchThePlainForms) {
     const int decimals = static_cast<int>(values.Below(7)) - 1;  // -1 .. 5
     const bool round = values.Below(2) == 0;
     ExpectSame([&] { return CutToDecimals(Currency::FromScaled(v), decimals, round).Scaled(); },
-               [&] { return PlainCut(v, decimals, round); }, "CutToDecimals", v, decimals);
+               [&] { return plain_price::Cut(v, decimals, round); }, "CutToDecimals", v, decimals);
     const int kind = static_cast<int>(values.Below(11)) - 1;  // -1 .. 9
     ExpectSame([&] { return Redondear(kind, Currency::FromScaled(v)).Scaled(); },
-               [&] { return PlainRedondear(kind, v); }, "Redondear", v, kind);
+               [&] { return plain_price::Redondear(kind, v); }, "Redondear", v, kind);
     const int64_t rate = values.Below(4) == 0 ? values.Next() : static_cast<int64_t>(values.Below(50 * kScale));
     const bool percent = values.Below(4) != 0, exempt = values.Below(8) == 0;
     const int amount_decimals = static_cast<int>(values.Below(5));
