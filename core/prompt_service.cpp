@@ -1,5 +1,7 @@
 #include "core/prompt_service.h"
 
+#include <utility>
+
 namespace {
 
 TModalResult CautiousAnswer(const std::string&, TMsgDlgType, TMsgDlgButtons buttons) {
@@ -20,9 +22,10 @@ TCaptionedMessageHandler& CaptionedHandler() {
 
 }  // namespace
 
-void SetMessageDlgHandler(TMessageDlgHandler handler) {
-  Handler() = handler ? std::move(handler) : TMessageDlgHandler(CautiousAnswer);
+TMessageDlgHandler SetMessageDlgHandler(TMessageDlgHandler handler) {
+  TMessageDlgHandler previous = std::exchange(Handler(), handler ? std::move(handler) : TMessageDlgHandler(CautiousAnswer));
   CaptionedHandler() = nullptr;
+  return previous;
 }
 
 void SetCaptionedMessageHandler(TCaptionedMessageHandler handler) { CaptionedHandler() = std::move(handler); }

@@ -38,9 +38,11 @@ enum TModalResult : int32_t {
 
 using TMessageDlgHandler = std::function<TModalResult(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons)>;
 
-// Installs the handler (an empty one restores the cautious default). It
-// also drops the captioned handler, so that the new handler sees every box.
-void SetMessageDlgHandler(TMessageDlgHandler handler);
+// Installs the handler (an empty one restores the cautious default) and
+// hands back the one it replaces, so that a caller answering a few boxes
+// for a while can pass the rest on and put it back. It also drops the
+// captioned handler, so that the new handler sees every box.
+TMessageDlgHandler SetMessageDlgHandler(TMessageDlgHandler handler);
 // Shows `text` (UTF-8) and returns the button chosen.
 TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons);
 

@@ -62,12 +62,17 @@ class TrasladosWindowTest : public PostingTest {
       if (drive) drive(*window);
       window->Lines.Clear();
       // The test is over: a question the window still asks before closing
-      // (a document printed and not posted) is answered Yes.
-      SetMessageDlgHandler([this](const std::string& text, TMsgDlgType, TMsgDlgButtons) {
-        prompts.push_back(text);
-        return text == kImpresoSinRegistrarText ? mrYes : mrOk;
-      });
+      // (a document printed and not posted) is answered Yes; any other goes
+      // to the test's own handler, which is back in place afterwards.
+      auto previous = std::make_shared<TMessageDlgHandler>();
+      *previous = SetMessageDlgHandler(
+          [this, previous](const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) {
+            if (text != kImpresoSinRegistrarText) return (*previous)(text, type, buttons);
+            prompts.push_back(text);
+            return mrYes;
+          });
       window->CloseWindow();
+      SetMessageDlgHandler(*previous);
     });
     main_window.Item(item)->trigger();
     QApplication::processEvents();

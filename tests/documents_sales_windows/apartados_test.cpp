@@ -95,7 +95,11 @@ class ApartadosTest : public FacturasTotalizarTest {
     o.InitApartadosReadOnlyTotal2 = o.InitFacturaReadOnlyTotal2;
     SetCounter("NO_APARTADO", 7);
     SetCounter("NO_RECIBOCAJA", 31);
-    AnswerPrompts();
+    SetMessageDlgHandler([this](const std::string& text, TMsgDlgType, TMsgDlgButtons buttons) {
+      prompts.push_back(text);
+      if (text.rfind("Aplicar un abono", 0) == 0) return answer;
+      return (buttons & mbYes) != 0 ? mrNo : mrOk;
+    });
     SetSalesDocumentBrowser([this](QWidget*, const TDocumentBrowserRequest& request) {
       browsed = request;
       TDocumentBrowserResult result;
@@ -192,17 +196,6 @@ class ApartadosTest : public FacturasTotalizarTest {
     QTest::keyClick(&w, Qt::Key_F5);
     ASSERT_TRUE(QTest::qWaitFor([&] { return seen && w.KelvoMontoCanceladoForm == nullptr; }, 10000));
   }
-  // The deposit question gets `answer`, any other question No. A test that
-  // opens the window again installs it again: the window fixture answers
-  // the closing question with a handler of its own.
-  void AnswerPrompts() {
-    SetMessageDlgHandler([this](const std::string& text, TMsgDlgType, TMsgDlgButtons buttons) {
-      prompts.push_back(text);
-      if (text.rfind("Aplicar un abono", 0) == 0) return answer;
-      return (buttons & mbYes) != 0 ? mrNo : mrOk;
-    });
-  }
-
   bool OpenApartados(const std::function<void(TKelvoVentasApartadosForm&)>& drive) {
     RegisterVentasApartadosForm(*modules);
     return OpenFromMenu<TKelvoVentasApartadosForm>("Menu_Apartados", drive);
@@ -363,7 +356,6 @@ TEST_F(ApartadosTest, ARefusedDepositWritesNothingAndDrawsNoNumber) {
     SCOPED_TRACE(c.why);
     chosen = Layaway("1", c.cuenta);
     answer = c.answer;
-    AnswerPrompts();
     Settings().InTraining = c.training;
     prompts.clear();
     ASSERT_TRUE(OpenApartados([&](TKelvoVentasApartadosForm& w) { Deposit(w, c.amount, "400.00"); }));

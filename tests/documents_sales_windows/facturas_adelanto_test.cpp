@@ -27,17 +27,11 @@ class FacturasAdelantoTest : public FacturasTotalizarTest {
     RegUsersOtros& o = UserOptions().SpecialFacturaItem;
     o.T_AllowNewFormaPago = true;
     o.T_AllowGestionCambio = true;
-    AnswerPrompts();
-    SetCounter("NO_RECIBOCAJA", 40);
-  }
-  // "Procesar" gets Yes, any other box Ok. A test that opens the window
-  // again installs it again: the window fixture answers the closing
-  // question with a handler of its own.
-  void AnswerPrompts() {
     SetMessageDlgHandler([this](const std::string& text, TMsgDlgType, TMsgDlgButtons) {
       prompts.push_back(text);
       return text == kProcesar ? mrYes : mrOk;
     });
+    SetCounter("NO_RECIBOCAJA", 40);
   }
   void TearDown() override {
     RegEstacion = station_;
@@ -144,7 +138,6 @@ TEST_F(FacturasAdelantoTest, TheChangeLeftAsAnAdvanceLandsWithTheInvoiceOrNotAtA
   }));
   // The same invoice again in a new window, its advance's write failing.
   const auto before = Snapshot();
-  AnswerPrompts();
   ASSERT_TRUE(OpenFacturas([&](TKelvoVentasFacturasForm& w) {
     EnterInvoice(w);
     faults.FailAt(writes);
