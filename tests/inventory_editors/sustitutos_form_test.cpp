@@ -148,6 +148,8 @@ TEST_F(SustitutosFormTest, TheProductScreensSubstitutesFillTheRowsFields) {
     auto* form = qobject_cast<TSustitutosForm*>(QApplication::activeModalWidget());
     if (form == nullptr) return;
     poll.stop();
+    // Shown is not yet active on a busy machine: the keys need the focus.
+    Activate(*form);
     for (const char* code : {"S1", "S2", "S3", "S4", "S5", "S6"}) {
       form->B_Incluir009->setEnabled(true);
       Include(*form, code);
