@@ -47,6 +47,9 @@ std::atomic<TCommitStepHook> step_hook{nullptr};
 // A commit that finds it in use (another thread's) builds in its own.
 constexpr size_t kKeptBufferSize = size_t{16} << 20;
 std::mutex kept_buffer_mutex;
+// A database keeps its commit journal file between commits up to this
+// size.
+constexpr size_t kKeptFileSize = kKeptBufferSize;
 std::vector<uint8_t, TUnsetAllocator<uint8_t>> kept_buffer;
 
 void Reach(TCommitStep step, int32_t table) {
@@ -328,6 +331,7 @@ void TCommitJournal::Write(const std::vector<const TCommitTablePart*>& parts, bo
     FFile->Seek(0, SeekFromBeginning);
     FFile->Write(contents.data(), static_cast<int64_t>(length));
   }
+  FWritten = length;
   if (contents.capacity() > kKeptBufferSize) {
     contents.clear();
     contents.shrink_to_fit();
@@ -355,6 +359,12 @@ void TCommitJournal::End() {
     return;
   }
   FFile->LockRegion(kLockAt, 1, false);
+  // A very large commit's file is not kept: the disk space goes back, and
+  // the next commit makes a new one.
+  if (FWritten > kKeptFileSize) {
+    Forget();
+    RemoveQuietly(Path());
+  }
 }
 
 void TCommitJournal::Abandon() { Forget(); }

@@ -140,7 +140,8 @@ class TCommitJournal {
   // it reaches the disk (a new file together with its directory entry).
   void Write(const std::vector<const TCommitTablePart*>& parts, bool sync);
   // Step 4: voids the journal (not synced) and lets go of its lock byte;
-  // the file is kept, open, for the next commit.
+  // the file is kept, open, for the next commit (removed instead after a
+  // journal of more than 16 MB).
   void End();
   // The clean-up of a failure before the commit point: voids the journal
   // (flushed when `sync`), lets go of it and removes it, then syncs the
@@ -188,6 +189,7 @@ class TCommitJournal {
   std::string FName;
   std::unique_ptr<TEngineFile> FFile;  // open while kept
   bool FNew = false;                   // made since its last synced write
+  size_t FWritten = 0;                 // bytes of the last journal written
   std::atomic<bool> FInUse{false};     // see TryAcquire
 };
 
