@@ -47,6 +47,9 @@ std::atomic<TCommitStepHook> step_hook{nullptr};
 // A commit that finds it in use (another thread's) builds in its own.
 constexpr size_t kKeptBufferSize = size_t{16} << 20;
 std::mutex kept_buffer_mutex;
+// A database keeps its commit journal file between commits up to this
+// size.
+constexpr size_t kKeptFileSize = kKeptBufferSize;
 std::vector<uint8_t, TUnsetAllocator<uint8_t>> kept_buffer;
 
 void Reach(TCommitStep step, int32_t table) {
@@ -127,11 +130,17 @@ bool ParseJournal(std::span<const uint8_t> bytes, std::vector<TCommitTablePart>&
 }
 
 // Reads the whole journal at `file` (open); empty when too short to be one.
+// A void one (kept by its database between commits) reads as empty.
 std::vector<uint8_t> ReadAll(TEngineFile& file, int64_t most) {
   const int64_t size = file.GetSize();
   if (size < static_cast<int64_t>(kNamesAt + kCheckSize) || size > most) return {};
-  std::vector<uint8_t> contents(static_cast<size_t>(size));
+  const TMD5Digest& signature = DataEngine()->SignatureDigest();
   TFileSectionLock section(file);
+  uint8_t head[16] = {};
+  file.Seek(0, SeekFromBeginning);
+  file.Read(head, sizeof head);
+  if (std::memcmp(head, signature.data(), sizeof head) != 0) return {};
+  std::vector<uint8_t> contents(static_cast<size_t>(size));
   file.Seek(0, SeekFromBeginning);
   file.Read(contents.data(), size);
   return contents;
@@ -184,7 +193,8 @@ void VoidJournal(TEngineFile& file, bool sync) {
 }
 
 // Removes the journal at `path`; a failure leaves it (void or cut short,
-// it decides nothing) for a later look.
+// it decides nothing) for a later look. A file still open anywhere (the
+// one a database keeps, or one its committer has just made) is refused.
 void RemoveQuietly(const std::string& path) {
   try {
     TEngineFile file;
@@ -201,13 +211,30 @@ void SetCommitStepHook(TCommitStepHook hook) { step_hook.store(hook); }
 TCommitJournal::TCommitJournal(std::string directory) : FDirectory(std::move(directory)) {}
 
 TCommitJournal::~TCommitJournal() {
+  if (!FFile) return;
+  // Void between commits. No sync: left behind by a power loss (or by a
+  // finisher that had it open), it decides nothing and the next open
+  // removes it.
+  Forget();
+  RemoveQuietly(Path());
+}
+
+bool TCommitJournal::TryAcquire() {
+  bool expected = false;
+  return FInUse.compare_exchange_strong(expected, true);
+}
+
+void TCommitJournal::Release() { FInUse.store(false); }
+
+void TCommitJournal::Forget() {
   if (FFile) FFile->CloseFile();
+  FFile.reset();
 }
 
 void TCommitJournal::Create() {
-  // A finisher that took the lock of a journal just made, before its
-  // committer did, removes it as cut short: then the committer makes
-  // another under a new name.
+  // No finisher removes a file its committer has open (the OS layer
+  // refuses); one removed between its making and its open is made again
+  // under a new name.
   for (int32_t attempt = 0;; ++attempt) {
     FName.clear();
     // A GUID's hexadecimal digits: never the name of an earlier commit.
@@ -217,13 +244,45 @@ void TCommitJournal::Create() {
     FName += kCommitJournalExtension;
     FFile = std::make_unique<TEngineFile>();
     FFile->SetFileName(Path());
-    FFile->CreateFile();
-    LockJournal(*FFile);
-    if (FFile->Exists()) return;
-    FFile->CloseFile();
-    FFile.reset();
+    bool made = false;
+    try {
+      // Made, then open shared: kept from one commit to the next, it must
+      // not keep finishers (of this process too) from opening it.
+      FFile->CreateFile();
+      FFile->CloseFile();
+      try {
+        FFile->OpenFile();
+        made = true;
+      } catch (const ENUXTOREngineError& error) {
+        if (error.ErrorCode != NUXTOR_OSENOENT) throw;
+      }
+      if (made) {
+        LockJournal(*FFile);
+        // Asked of the disk, not of this process's open files.
+        made = OSFileExists(Path());
+      }
+    } catch (...) {
+      // Empty: whoever finds it removes it.
+      Forget();
+      throw;
+    }
+    if (made) {
+      FNew = true;
+      return;
+    }
+    Forget();
     if (attempt >= 3) DataEngine()->RaiseError(NUXTOR_WRITELOCK, "", "", "", Path(), "", "", "", "", "", 0, 0);
   }
+}
+
+void TCommitJournal::Begin() {
+  if (FFile) {
+    LockJournal(*FFile);
+    // Nobody removes a file open here; one removed by hand is made anew.
+    if (OSFileExists(Path())) return;
+    Forget();
+  }
+  Create();
 }
 
 void TCommitJournal::Write(const std::vector<const TCommitTablePart*>& parts, bool sync) {
@@ -272,20 +331,43 @@ void TCommitJournal::Write(const std::vector<const TCommitTablePart*>& parts, bo
     FFile->Seek(0, SeekFromBeginning);
     FFile->Write(contents.data(), static_cast<int64_t>(length));
   }
+  FWritten = length;
   if (contents.capacity() > kKeptBufferSize) {
     contents.clear();
     contents.shrink_to_fit();
   }
   if (kept.owns_lock()) kept.unlock();
-  // The journal and the directory entry that names it, side by side:
-  // nothing is written in place before both are on disk.
+  // Nothing is written in place before the journal is on disk, and a new
+  // one's directory entry beside it.
   if (sync) {
     TSyncSet syncs;
     syncs.AddFile(FFile.get());
-    syncs.AddDirectory(FDirectory);
+    if (FNew) syncs.AddDirectory(FDirectory);
     syncs.SyncAll();
+    FNew = false;
   }
 }
+
+void TCommitJournal::End() {
+  if (!FFile) return;
+  try {
+    VoidJournal(*FFile, false);
+  } catch (const ENUXTOREngineError&) {
+    // Still complete: applied again by whoever looks, over the same
+    // contents. Let go of as after a failure past the commit point.
+    Abandon();
+    return;
+  }
+  FFile->LockRegion(kLockAt, 1, false);
+  // A very large commit's file is not kept: the disk space goes back, and
+  // the next commit makes a new one.
+  if (FWritten > kKeptFileSize) {
+    Forget();
+    RemoveQuietly(Path());
+  }
+}
+
+void TCommitJournal::Abandon() { Forget(); }
 
 void TCommitJournal::Remove(bool sync) {
   if (!FFile) return;
@@ -296,8 +378,7 @@ void TCommitJournal::Remove(bool sync) {
     VoidJournal(*FFile, sync);
   } catch (const ENUXTOREngineError&) {
   }
-  FFile->CloseFile();
-  FFile.reset();
+  Forget();
   TEngineFile file;
   file.SetFileName(Path());
   if (file.Exists()) file.DeleteFile();
@@ -322,7 +403,7 @@ bool TCommitJournal::Finish(const std::string& directory, const std::string& nam
     LockJournal(file);
     try {
       // Gone meanwhile: whoever removed it had finished it.
-      if (file.Exists()) {
+      if (OSFileExists(directory + name)) {
         const std::vector<uint8_t> contents = ReadAll(file, kMaxRedoLength);
         std::vector<TCommitTablePart> parts;
         const std::span<const uint8_t> bytes(contents);
@@ -351,7 +432,8 @@ bool TCommitJournal::Finish(const std::string& directory, const std::string& nam
   }
   file.CloseFile();
   // Void (or cut short by a kill while it was written, which never wrote
-  // in place): it decides nothing, and goes.
+  // in place): it decides nothing, and goes, unless its database keeps it
+  // open for its next commit.
   RemoveQuietly(directory + name);
   return applied;
 }
@@ -453,12 +535,13 @@ void TCommitJournal::RemoveCutShort(const std::string& directory, const std::str
 
 // ---- One commit of several tables ------------------------------------------------------
 
-void CommitTables(const std::vector<TDataTable*>& tables, const std::string& directory, bool sync) {
-  TCommitJournal commit(directory);
+void CommitTables(const std::vector<TDataTable*>& tables, TCommitJournal& commit, bool sync) {
   std::vector<TCommitTablePart> parts(tables.size());
   size_t captured = 0;  // tables whose change is held in `parts` (step 1)
+  bool begun = false;
   try {
-    commit.Create();
+    commit.Begin();
+    begun = true;
     for (TDataTable* table : tables) {
       ++captured;
       table->CaptureCommitWrite(commit.Name(), parts[captured - 1]);
@@ -476,7 +559,7 @@ void CommitTables(const std::vector<TDataTable*>& tables, const std::string& dir
       // Voided first: a journal that reached the disk whole (its sync
       // failing elsewhere) must never be applied after the caller heard
       // of the failure.
-      commit.Remove(sync);
+      if (begun) commit.Remove(sync);
     } catch (const ENUXTOREngineError&) {
       // Void, or never complete: it decides nothing.
     }
@@ -494,11 +577,12 @@ void CommitTables(const std::vector<TDataTable*>& tables, const std::string& dir
     }
     syncs.SyncAll();
     Reach(TCommitStep::TablesSynced, static_cast<int32_t>(tables.size()));
-    commit.Remove(false);
+    commit.End();
     finished = true;
   } catch (...) {
     // The commit stands in its journal: whoever uses one of its tables
     // next (this process too) finishes it first.
+    commit.Abandon();
   }
   if (finished) Reach(TCommitStep::CommitJournalRemoved, static_cast<int32_t>(tables.size()));
   for (TDataTable* table : tables) table->EndCommitWrite(finished);

@@ -2,62 +2,72 @@
 // that changed several tables all-or-nothing across those tables, against
 // a failed write, a committer killed at any moment and (with `sync`,
 // ForceFlush) a power loss. It sits in the database's directory under a
-// new random name per commit (the commit journal extension); the table
-// files keep their formats. It is a redo journal: it holds the new
-// contents of every table of the commit, so that one synced write decides
-// the commit.
+// random name (the commit journal extension); the table files keep their
+// formats. It is a redo journal: it holds the new contents of every table
+// of the commit, so that one synced write decides the commit. A database
+// (TDataDirectory) keeps its file from one commit to the next, void in
+// between, so that a commit neither makes nor removes a file (and syncs no
+// directory) once the first one has.
 //
 // One commit of several tables (CommitTables), under the write locks of
 // every table (its own, or the database's commit-wide lock):
-//   0. the commit journal is made under a new name and locked (its lock
-//      byte) for the whole commit;
+//   0. the kept commit journal is locked (its lock byte) for the whole
+//      commit; the first commit makes it, under a new name, and keeps it
+//      open until the database lets go of it;
 //   1. each table writes its change into memory instead of its files (the
 //      new contents of every block and header, see
 //      TBufferedFile::SetCapture), then its table journal naming this
 //      commit journal with the data header's stamps before and after
 //      (table_journal.h, version 3), then the new stamp alone over its
 //      data header in place; none of it synced;
-//   2. the commit journal is written: every table's files, stamps and new
-//      contents, ended by a check value; then it and its directory are
-//      synced side by side (sync_together.h). THE COMMIT POINT: a complete
-//      commit journal;
+//   2. the commit journal is written over the last one: every table's
+//      files, stamps and new contents, ended by a check value; then it is
+//      synced (the first time beside its directory, sync_together.h). THE
+//      COMMIT POINT: a complete commit journal;
 //   3. the tables are written in place, then (`sync`) all their files
 //      synced side by side;
-//   4. the commit journal is voided (its signature zeroed) and removed,
-//      then the table journals dropped: none of it synced.
+//   4. the commit journal is voided (its signature zeroed) and its lock
+//      byte let go, then the table journals dropped: none of it synced.
 // A failure before the commit point wrote nothing in place but the stamps:
-// the commit journal is removed (and the directory synced) and the tables
-// stay in the transaction with their changes. A failure after it leaves
-// the commit standing: the commit journal stays, and the tables finish it
-// at their next use.
+// the commit journal is voided and removed (and the directory synced) and
+// the tables stay in the transaction with their changes. A failure after
+// it leaves the commit standing: the commit journal stays, let go of by
+// its database, and the tables finish it at their next use.
 //
 // Why this is safe:
-//  - Killed before the commit point: the commit journal is missing, short
-//    or fails its check, so nobody applies it; in place there is only a
-//    new stamp over old contents, which makes readers look (below) and
-//    changes nothing. Killed after it: the journal is complete in the
-//    system's cache, and whoever looks applies it whole.
+//  - Killed before the commit point: the commit journal is missing, void,
+//    short or fails its check (a journal written over a longer one keeps
+//    the old tail, which the length and check value leave out), so nobody
+//    applies it; in place there is only a new stamp over old contents,
+//    which makes readers look (below) and changes nothing. Killed after
+//    it: the journal is complete in the system's cache, and whoever looks
+//    applies it whole.
 //  - Power loss: nothing is written in place before the commit journal
-//    and its directory entry are on disk (step 2 ends with their sync),
-//    so a journal found incomplete after a power loss belongs to a commit
-//    that changed nothing. The stamp writes and table journals need no
-//    sync: they only make live processes look; after a restart every
-//    process looks at its first open of the database (FinishAll).
+//    (and, for a new one, its directory entry) is on disk, so a journal
+//    found incomplete after a power loss belongs to a commit that changed
+//    nothing; one that mixes a commit's bytes with an earlier commit's
+//    fails its check. The stamp writes and table journals need no sync:
+//    they only make live processes look; after a restart every process
+//    looks at its first open of the database (FinishAll).
 //  - Applying is idempotent: a table is written only while its data
 //    header's stamp is the one before or the one after the commit (a later
 //    write of it would have moved the stamp on), with the same bytes each
-//    time. So the voiding and removal in step 4 need no sync: come back
-//    after a power loss, the journal is applied again over the same
-//    contents (the tables were synced in step 3 before it went).
+//    time. So the voiding in step 4 needs no sync: come back after a power
+//    loss, the journal is applied again over the same contents (the
+//    tables were synced in step 3 before it was voided, and the next
+//    commit's journal replaces it only through a synced write).
 //  - Readers never see half a commit: the committer holds every table's
 //    write lock until step 4 ends; after a kill, the new stamp in place
 //    makes whoever held a table open run its change detection, which
 //    finds the table journal and finishes the commit (all its tables)
 //    before reading; a new open finishes every commit journal first.
-//  - Finishing is serialised by the commit journal's lock byte: the
-//    finisher applies every table, voids the journal and only then lets
-//    go; the next one finds it void (or gone) and does nothing, so no
-//    stale apply can land on a table written since.
+//  - Finishing is serialised by the lock byte: the finisher applies
+//    every table, voids the journal and only then lets go; the next one
+//    finds it void and does nothing, so no stale apply can land on a table
+//    written since.
+//  - No file is removed while open anywhere (the OS layer refuses): a
+//    finisher never removes the journal a database keeps, nor one its
+//    committer has just made and not yet locked.
 //
 // Layout (little-endian):
 //     0  16  MD5 of the engine signature (zeroed when voided)
@@ -77,6 +87,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -106,9 +117,10 @@ struct TCommitTablePart {
 
 class TCommitJournal {
  public:
-  // A new commit journal (not yet made) in `directory` (ending with a
-  // separator), under a new random name.
+  // A database's commit journal in `directory` (ending with a separator),
+  // made at its first commit.
   explicit TCommitJournal(std::string directory);
+  // Removes the kept file (void between commits).
   ~TCommitJournal();
   TCommitJournal(const TCommitJournal&) = delete;
   TCommitJournal& operator=(const TCommitJournal&) = delete;
@@ -116,21 +128,36 @@ class TCommitJournal {
   const std::string& Name() const { return FName; }  // without directory
   std::string Path() const { return FDirectory + FName; }
 
-  // Step 0: makes the file and takes its lock byte, kept until Remove.
-  void Create();
-  // Step 2: writes the journal of `parts`; when `sync`, it and the
-  // directory reach the disk together.
+  // One commit at a time uses it: false when another thread's commit has
+  // it (that commit then uses one of its own). Release lets go.
+  bool TryAcquire();
+  void Release();
+
+  // Step 0: takes the kept file's lock byte, first making the file when
+  // there is none.
+  void Begin();
+  // Step 2: writes the journal of `parts` over the last one; when `sync`,
+  // it reaches the disk (a new file together with its directory entry).
   void Write(const std::vector<const TCommitTablePart*>& parts, bool sync);
-  // Step 4 (or the clean-up of a failure before the commit point): voids
-  // the journal (flushed when `sync`), lets go of it and removes it, then
-  // syncs the directory when `sync`. Raises when it could not be removed.
+  // Step 4: voids the journal (not synced) and lets go of its lock byte;
+  // the file is kept, open, for the next commit (removed instead after a
+  // journal of more than 16 MB).
+  void End();
+  // The clean-up of a failure before the commit point: voids the journal
+  // (flushed when `sync`), lets go of it and removes it, then syncs the
+  // directory when `sync`. Raises when it could not be removed.
   void Remove(bool sync);
+  // After a failure past the commit point: lets go of the file as it is,
+  // complete, for whoever finishes its commit; the next commit makes a
+  // new one.
+  void Abandon();
 
   // Finishes the commit of the journal `name` in `directory` (new layout),
-  // waiting for its lock: a complete one is applied to every table whose
-  // stamp allows, synced, voided and removed; a short or damaged one is
-  // removed. True when one was applied. Raises when it cannot be finished
-  // (a table that cannot be written), leaving it for the next look.
+  // waiting for its lock byte: a complete one is applied to every table
+  // whose stamp allows, synced and voided; a short, damaged or void one
+  // is removed unless a database keeps it open. True when one was applied.
+  // Raises when it cannot be finished (a table that cannot be written),
+  // leaving it for the next look.
   static bool Finish(const std::string& directory, const std::string& name);
   // Finishes every commit journal of the new layout in `directory` (after
   // a restart; see above). Failures are left for the tables' own looks.
@@ -153,9 +180,17 @@ class TCommitJournal {
   static void RemoveCutShort(const std::string& directory, const std::string& name);
 
  private:
+  // Makes a new file under a new name and takes its lock byte.
+  void Create();
+  // Closes the file (letting go of its lock byte) and forgets it.
+  void Forget();
+
   std::string FDirectory;
   std::string FName;
-  std::unique_ptr<TEngineFile> FFile;  // open and locked from Create to Remove
+  std::unique_ptr<TEngineFile> FFile;  // open while kept
+  bool FNew = false;                   // made since its last synced write
+  size_t FWritten = 0;                 // bytes of the last journal written
+  std::atomic<bool> FInUse{false};     // see TryAcquire
 };
 
 // Writes the transaction's changes of `tables` (each in a transaction,
@@ -164,7 +199,7 @@ class TCommitJournal {
 // every table held by the caller. Raises the first failure before the
 // commit point, every table then still in the transaction with its
 // changes; after it the commit stands (see above) and nothing is raised.
-void CommitTables(const std::vector<TDataTable*>& tables, const std::string& directory, bool sync);
+void CommitTables(const std::vector<TDataTable*>& tables, TCommitJournal& commit, bool sync);
 
 // Test seam: the hook, when set, is called as a commit of several tables
 // reaches each step; `table` counts the tables written in place so far.
@@ -172,7 +207,7 @@ enum class TCommitStep {
   TableJournalsWritten,   // step 1 done
   CommitJournalWritten,   // step 2 done: the commit point
   TableWritten,           // one more table written in place
-  CommitJournalRemoved,   // step 4's removal done
+  CommitJournalRemoved,   // step 4's voiding done
   TablesSynced,           // step 3's sync done
 };
 using TCommitStepHook = void (*)(TCommitStep step, int32_t table);

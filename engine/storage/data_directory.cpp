@@ -96,6 +96,7 @@ TDataDirectory::~TDataDirectory() {
   // reported from here (FreeDataTables can).
   while (!FDataTableList.empty()) FDataTableList.pop_back();
   FFreeing = false;
+  FCommitJournal.reset();
   FLocks.reset();
 }
 
@@ -137,6 +138,11 @@ void TDataDirectory::FinishCommitJournals() {
   if (FCommitJournalsFinished || FDirectory.empty() || FReadOnly || GetIsRemote()) return;
   FCommitJournalsFinished = true;
   TCommitJournal::FinishAll(FDirectory);
+}
+
+TCommitJournal& TDataDirectory::CommitJournal() {
+  if (!FCommitJournal) FCommitJournal = std::make_unique<TCommitJournal>(FDirectory);
+  return *FCommitJournal;
 }
 
 void TDataDirectory::CheckCallbacks(void* client_data) {

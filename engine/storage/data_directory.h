@@ -30,6 +30,8 @@
 
 namespace nuxtor {
 
+class TCommitJournal;
+
 class TDataSession;
 class TRemoteCodec;
 class TDataTable;
@@ -126,6 +128,9 @@ class TDataDirectory : public TSafeObject {
   // its directory (commit_journal.h): after a restart no table journal may
   // point to one.
   void FinishCommitJournals();
+  // The commit journal this database keeps for its commits of several
+  // tables (commit_journal.h), made at the first use.
+  TCommitJournal& CommitJournal();
 
   // ---- Tables.
   // Binary search by name: the table with `index_pos` at it, or null with
@@ -257,6 +262,7 @@ class TDataDirectory : public TSafeObject {
   bool FReadOnly = false;      // the lock file could not be written
   bool FKeepTablesOpen = false;
   bool FCommitJournalsFinished = false;  // see FinishCommitJournals
+  std::unique_ptr<TCommitJournal> FCommitJournal;  // see CommitJournal
   std::unique_ptr<TDataDirectoryLocks> FLocks;  // local only
   bool FFreeing = false;  // the lists are being freed: members do not unregister
   std::vector<std::unique_ptr<TDataTable>> FDataTableList;  // sorted by name

@@ -699,8 +699,8 @@ void TDataTable::EndCommitWrite(bool finished) {
     return;
   }
   try {
-    // Its commit journal is void and gone: this journal decides nothing,
-    // on disk or not.
+    // Its commit journal is void (kept for the next commit) or gone: this
+    // journal decides nothing, on disk or not.
     FJournal->Drop(false);
   } catch (const ENUXTOREngineError&) {
   }

@@ -116,7 +116,21 @@ void CommitSeveralTables(TDataDirectory& database, const std::vector<TDataTable*
         taken.push_back(locks);
       }
     }
-    CommitTables(writers, database.GetDirectory(), force_flush);
+    // The database's kept journal, or one of this commit's own while
+    // another thread's commit has it.
+    TCommitJournal& kept = database.CommitJournal();
+    if (kept.TryAcquire()) {
+      try {
+        CommitTables(writers, kept, force_flush);
+      } catch (...) {
+        kept.Release();
+        throw;
+      }
+      kept.Release();
+    } else {
+      TCommitJournal own(database.GetDirectory());
+      CommitTables(writers, own, force_flush);
+    }
   } catch (...) {
     std::exception_ptr ignored;
     for (TDataTableLocks* locks : taken) Collect(ignored, [&] { locks->WriteUnlock(false); });

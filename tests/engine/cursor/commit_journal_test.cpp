@@ -152,12 +152,15 @@ KELVO_SCENARIO(commit_open_reader) {
   return 0;
 }
 
-// args: directory, count, kill point[, "timer"]. Appends `count` records
-// to each table in one transaction and commits it, dying (SIGKILL) at the
-// given call of the flush and commit step hooks (0: never); says the calls
-// and the commit's microseconds. With "timer" the kill point is a moment,
-// in microseconds from the start of the commit, anywhere inside its
-// writes; a commit that ends first is killed right after.
+// args: directory, count, kill point[, "timer" or a first count]. Appends
+// `count` records to each table in one transaction and commits it, dying
+// (SIGKILL) at the given call of the flush and commit step hooks (0:
+// never); says the calls and the commit's microseconds. With "timer" the
+// kill point is a moment, in microseconds from the start of the commit,
+// anywhere inside its writes; a commit that ends first is killed right
+// after. With a first count, a commit of that many records per table comes
+// first, unhooked, through the same session (its commit journal then
+// written over).
 int32_t hook_calls = 0;
 int32_t kill_at_call = 0;
 void CountHookCall() {
@@ -166,9 +169,14 @@ void CountHookCall() {
 void KillSelf(int) { ::kill(::getpid(), SIGKILL); }
 KELVO_SCENARIO(commit_killed_at) {
   Ledgers ledgers(args.at(0));
+  const bool timer = args.size() > 3 && args[3] == "timer";
+  if (args.size() > 3 && !timer) {
+    ledgers.db->StartTransaction(false, kTables);
+    ledgers.Append(std::stoi(args[3]));
+    ledgers.db->CommitTransaction(true, true, false);
+  }
   ledgers.db->StartTransaction(false, kTables);
   ledgers.Append(std::stoi(args.at(1)));
-  const bool timer = args.size() > 3 && args[3] == "timer";
   if (timer) {
     std::signal(SIGALRM, KillSelf);
     const int64_t moment = std::max<int64_t>(std::stoll(args.at(2)), 1);
@@ -207,6 +215,17 @@ class CommitJournalTest : public CursorTest {
   bool NoCommitJournal() {
     for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
       if (entry.path().extension() == kCommitJournalExtension) return false;
+    }
+    return true;
+  }
+  // No commit journal that could decide anything: each one left is void
+  // (a database keeps its own between commits).
+  bool NoLiveCommitJournal() {
+    for (const auto& path : FilesOf(kCommitJournalExtension)) {
+      const std::vector<uint8_t> bytes = Contents(path);
+      if (bytes.size() >= 16 && std::any_of(bytes.begin(), bytes.begin() + 16, [](uint8_t b) { return b != 0; })) {
+        return false;
+      }
     }
     return true;
   }
@@ -282,9 +301,11 @@ TEST_F(CommitJournalTest, AFaultAtAnyWriteSyncOrRemovalOfTheCommitLeavesAllOrNot
         EXPECT_EQ(ledgers.Counts(), Same(committed));
         EXPECT_EQ(ReopenedCounts(), Same(committed));
       }
-      EXPECT_TRUE(NoCommitJournal());
+      EXPECT_TRUE(NoLiveCommitJournal());
       if (!reached) break;
     }
+    // The databases that kept theirs are closed.
+    EXPECT_TRUE(NoCommitJournal());
     if (kind.stops) {
       EXPECT_GT(failures, 0) << kind.name;
     } else {
@@ -376,6 +397,81 @@ TEST_F(CommitJournalTest, ACommitJournalCutShortIsRemovedByTheRecovery) {
     EXPECT_EQ(SecondProcessCounts(), Same(0));
     EXPECT_TRUE(NoCommitJournal());
   }
+  ExpectEveryTableVerifies();
+}
+
+TEST_F(CommitJournalTest, AKeptCommitJournalWrittenOverDecidesOnlyItsLastCommit) {
+  // A session keeps its commit journal between commits: its second commit,
+  // smaller, is written over the first one's bytes. Killed before the
+  // commit point, or at it with the journal then cut short or damaged
+  // inside the second commit's bytes (a power loss before its sync ended),
+  // the first commit alone stands; killed at the commit point, both.
+  constexpr int32_t kFirst = 200;
+  constexpr int32_t kSecond = 5;
+  constexpr int32_t kTableJournalsWritten = 4;
+  constexpr int32_t kJournalWritten = 5;
+  const struct {
+    int32_t kill_at;
+    const char* spoil;  // "", "cut" or "damage"
+    double at;          // where, as a share of the second commit's journal
+    bool second;
+  } cases[] = {{kTableJournalsWritten, "", 0, false}, {kJournalWritten, "", 0, true},
+               {kJournalWritten, "cut", 0.99, false}, {kJournalWritten, "cut", 0.3, false},
+               {kJournalWritten, "damage", 0.5, false}};
+  kelvo_test::ScenarioServer committers("commit_killed_at");
+  int32_t count = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.kill_at) + c.spoil + std::to_string(c.at));
+    EXPECT_EQ(committers.Run({dir_.path(), std::to_string(kSecond), std::to_string(c.kill_at), std::to_string(kFirst)}),
+              128 + SIGKILL);
+    count += kFirst;
+    const std::vector<std::filesystem::path> journals = FilesOf(kCommitJournalExtension);
+    ASSERT_EQ(journals.size(), 1u);
+    std::vector<uint8_t> bytes = Contents(journals.front());
+    // Written: the second commit's length, the first one's bytes after
+    // it. Killed before: the first commit's journal, void.
+    const int64_t length = ReadI64(bytes, 20);
+    if (c.kill_at == kJournalWritten) {
+      ASSERT_LT(length, static_cast<int64_t>(bytes.size()));
+    }
+    const size_t at = static_cast<size_t>(static_cast<double>(length) * c.at);
+    if (std::string(c.spoil) == "cut") bytes.resize(at);
+    if (std::string(c.spoil) == "damage") bytes[at] ^= 0x5A;
+    Store(journals.front(), bytes);
+    if (c.second) count += kSecond;
+    EXPECT_EQ(SecondProcessCounts(), Same(count));
+    EXPECT_TRUE(NoCommitJournal());
+  }
+  ExpectEveryTableVerifies();
+}
+
+TEST_F(CommitJournalTest, ADatabaseKeepsItsCommitJournalUntilItCloses) {
+  auto ledgers = std::make_unique<Ledgers>(dir_.path());
+  const auto commit = [&](int32_t count) {
+    ledgers->db->StartTransaction(false, kTables);
+    ledgers->Append(count);
+    ledgers->db->CommitTransaction(true, true, false);
+  };
+  commit(3);
+  const std::vector<std::filesystem::path> kept = FilesOf(kCommitJournalExtension);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_TRUE(NoLiveCommitJournal());
+  // Another process's open, which finishes every commit journal it
+  // finds, leaves it to its database; the next commit writes it over.
+  EXPECT_EQ(SecondProcessCounts(), Same(3));
+  EXPECT_EQ(FilesOf(kCommitJournalExtension), kept);
+  commit(4);
+  EXPECT_EQ(FilesOf(kCommitJournalExtension), kept);
+  EXPECT_EQ(SecondProcessCounts(), Same(7));
+  // Removed by hand: the next commit makes another.
+  std::filesystem::remove(kept.front());
+  commit(2);
+  const std::vector<std::filesystem::path> made = FilesOf(kCommitJournalExtension);
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_NE(made, kept);
+  EXPECT_EQ(SecondProcessCounts(), Same(9));
+  ledgers.reset();
+  EXPECT_TRUE(NoCommitJournal());
   ExpectEveryTableVerifies();
 }
 
