@@ -496,10 +496,10 @@ TPagoContexto TKelvoInfoOperacionesVentasForm::PagoContexto(int32_t header_curre
       return std::nullopt;
     return std::stoi(text);
   };
-  context.Moneda = [monedas, integer](const std::string& code) -> std::optional<TMonedaPago> {
+  context.Moneda = [monedas, integer](const std::string& code) -> std::optional<TMonedaVenta> {
     const std::optional<int32_t> key = integer(code);
     if (!key || !monedas->FindKey({Variant(*key)})) return std::nullopt;
-    return TMonedaPago{monedas->FieldByName("FM_DESCRIPCION")->AsString(),
+    return TMonedaVenta{monedas->FieldByName("FM_DESCRIPCION")->AsString(),
                        monedas->FieldByName("FM_FACTOR")->AsCurrency()};
   };
   context.Banco = [bancos](const std::string& code) -> std::optional<std::string> {

@@ -166,7 +166,7 @@ TNodoLocalFPago TSalesBrowserRules::BuildNodoPago(const RegFormadePago& pago, co
   node.SMoneda = context.MonedaLocal;
   node.SFactor = Currency::FromInteger(1);
   auto take = [&](const std::string& currency) {
-    const std::optional<TMonedaPago> found = context.Moneda ? context.Moneda(currency) : std::nullopt;
+    const std::optional<TMonedaVenta> found = context.Moneda ? context.Moneda(currency) : std::nullopt;
     if (found) {
       node.SMoneda = found->Descripcion;
       node.SFactor = found->Factor;
@@ -199,7 +199,7 @@ std::string TSalesBrowserRules::GetTipoPago(const RegFormadePago& pago, const TP
       case 1: return look(context.Banco, reference);
       case 2: return look(context.Tarjeta, reference);
       case 3: {
-        const std::optional<TMonedaPago> currency = context.Moneda ? context.Moneda(form->Moneda) : std::nullopt;
+        const std::optional<TMonedaVenta> currency = context.Moneda ? context.Moneda(form->Moneda) : std::nullopt;
         if (currency) {
           node.SMoneda = currency->Descripcion;
           node.SFactor = currency->Factor;

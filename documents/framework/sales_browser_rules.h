@@ -31,7 +31,7 @@ struct TNodoLocalFPago {
 };
 
 // A currency of Smoneda.
-struct TMonedaPago {
+struct TMonedaVenta {
   std::string Descripcion;  // FM_DESCRIPCION
   Currency Factor;          // FM_FACTOR
 };
@@ -53,7 +53,7 @@ struct TPagoContexto {
   int32_t HeaderMoneda = 0;      // FTI_MONEDA
   int32_t HeaderMonedaPago = 0;  // FTI_MONEDAPAGO
   std::string CaptionApartados;  // the layaways menu caption
-  std::function<std::optional<TMonedaPago>(const std::string& code)> Moneda;
+  std::function<std::optional<TMonedaVenta>(const std::string& code)> Moneda;
   std::function<std::optional<std::string>(const std::string& code)> Banco;    // FIF_DESCRIPCION
   std::function<std::optional<std::string>(const std::string& code)> Tarjeta;  // FTJ_DESCRIPCION
   std::function<std::optional<TFormaPagoUsuario>(int32_t code)> FormaPago;

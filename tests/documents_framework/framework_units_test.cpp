@@ -232,7 +232,7 @@ class TFakeHost : public TPrintHost {
   }
 };
 
-std::unique_ptr<RegLoadFormatos> Format(const char* name, bool main, bool preliminary, const char* printer = "") {
+std::unique_ptr<RegLoadFormatos> FormatRecord(const char* name, bool main, bool preliminary, const char* printer = "") {
   auto format = std::make_unique<RegLoadFormatos>();
   format->FileName = std::string("FACTURAS\\") + name + ".SPR";
   format->DataFile.NameReport = name;
@@ -247,10 +247,10 @@ class PrintPlanTest : public CoreTest {
  protected:
   void SetUp() override {
     CoreTest::SetUp();
-    formats.push_back(Format("Factura", true, false));
-    formats.push_back(Format("FacturaCarta", true, false));
-    formats.push_back(Format("Borrador", false, true));
-    formats.push_back(Format("Cocina", false, false, "COCINA"));
+    formats.push_back(FormatRecord("Factura", true, false));
+    formats.push_back(FormatRecord("FacturaCarta", true, false));
+    formats.push_back(FormatRecord("Borrador", false, true));
+    formats.push_back(FormatRecord("Cocina", false, false, "COCINA"));
     auto a = std::make_shared<RegItemsProducto>();
     a->Descripcion = "cocina";
     auto b = std::make_shared<RegItemsProducto>();

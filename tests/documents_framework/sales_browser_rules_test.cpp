@@ -163,8 +163,8 @@ TEST(SalesBrowserRulesTest, ThePaymentLinesOfAStoredBlock) {
   context.CaptionApartados = "Apartados";
   context.HeaderMoneda = 1;
   context.HeaderMonedaPago = 1;
-  context.Moneda = [](const std::string& code) -> std::optional<TMonedaPago> {
-    if (code == "2") return TMonedaPago{"Dólares", Curr("36.5")};
+  context.Moneda = [](const std::string& code) -> std::optional<TMonedaVenta> {
+    if (code == "2") return TMonedaVenta{"Dólares", Curr("36.5")};
     return std::nullopt;
   };
   context.Banco = [](const std::string& code) -> std::optional<std::string> {

@@ -12,7 +12,7 @@
 namespace fiscal_test {
 namespace {
 
-constexpr char FS = 0x1C;
+using sim_bytes::FS;
 
 class ClassicProtocolTest : public FiscalTest {
  protected:

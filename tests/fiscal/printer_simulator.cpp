@@ -13,7 +13,13 @@ namespace fiscal_test {
 
 namespace {
 
-constexpr char STX = 0x02, ETX = 0x03, ACK = 0x06, DC2 = 0x12, NAK = 0x15, ESC = 0x1B, FS = 0x1C;
+using sim_bytes::STX;
+using sim_bytes::ETX;
+using sim_bytes::ACK;
+using sim_bytes::DC2;
+using sim_bytes::NAK;
+using sim_bytes::ESC;
+using sim_bytes::FS;
 constexpr int kLineTimeoutMs = 5000;
 
 std::vector<std::string> SplitFields(const std::string& payload) {

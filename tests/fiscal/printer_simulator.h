@@ -21,6 +21,12 @@
 
 namespace fiscal_test {
 
+// The protocols' control bytes, for the simulators' own framing.
+namespace sim_bytes {
+inline constexpr char STX = 0x02, ETX = 0x03, ENQ = 0x05, ACK = 0x06, BEL = 0x07, DC2 = 0x12, NAK = 0x15, ESC = 0x1B,
+                      FS = 0x1C;
+}  // namespace sim_bytes
+
 class TSimulatedPrinter {
  public:
   TSimulatedPrinter();

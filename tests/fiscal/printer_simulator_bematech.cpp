@@ -6,7 +6,10 @@ namespace fiscal_test {
 
 namespace {
 
-constexpr char STX = 0x02, ACK = 0x06, NAK = 0x15, ESC = 0x1B;
+using sim_bytes::STX;
+using sim_bytes::ACK;
+using sim_bytes::NAK;
+using sim_bytes::ESC;
 
 char Bcd(int value) { return static_cast<char>(((value / 10) % 10) << 4 | (value % 10)); }
 

@@ -4,7 +4,11 @@ namespace fiscal_test {
 
 namespace {
 
-constexpr char STX = 0x02, ETX = 0x03, ENQ = 0x05, ACK = 0x06, NAK = 0x15;
+using sim_bytes::STX;
+using sim_bytes::ETX;
+using sim_bytes::ENQ;
+using sim_bytes::ACK;
+using sim_bytes::NAK;
 
 }  // namespace
 

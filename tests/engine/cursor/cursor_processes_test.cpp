@@ -58,9 +58,9 @@ uint64_t Mix(uint64_t value) {
   value = (value ^ (value >> 27)) * 0x94D049BB133111EBull;
   return value ^ (value >> 31);
 }
-std::string CodeOf(int32_t i) { return std::to_string(Mix(static_cast<uint64_t>(i)) % 100000) + "-" + std::to_string(i); }
+std::string ProcessCodeOf(int32_t i) { return std::to_string(Mix(static_cast<uint64_t>(i)) % 100000) + "-" + std::to_string(i); }
 int32_t QtyOf(int32_t i) { return static_cast<int32_t>(Mix(static_cast<uint64_t>(i) + 7) % 500); }
-std::string NotesOf(int32_t i) { return "nota " + std::to_string(i) + std::string(static_cast<size_t>(i % 300), 'x'); }
+std::string ProcessNotesOf(int32_t i) { return "nota " + std::to_string(i) + std::string(static_cast<size_t>(i % 300), 'x'); }
 
 // A session and cursor on table "items" of database `directory`.
 struct ItemsCursor {
@@ -158,7 +158,7 @@ KELVO_SCENARIO(items_fill) {
   ItemsCursor items(args.at(0));
   const int32_t first = std::stoi(args.at(1));
   const int32_t count = std::stoi(args.at(2));
-  for (int32_t i = first; i < first + count; ++i) AppendItem(*items.cursor, CodeOf(i), QtyOf(i), NotesOf(i));
+  for (int32_t i = first; i < first + count; ++i) AppendItem(*items.cursor, ProcessCodeOf(i), QtyOf(i), ProcessNotesOf(i));
   return 0;
 }
 
@@ -251,7 +251,7 @@ KELVO_SCENARIO(items_until_killed) {
   kelvo_test::ScenarioSay(std::to_string(getpid()));
   for (int32_t n = 0;; ++n) {
     const std::string code = args.at(1) + "-" + std::to_string(n);
-    AppendItem(*items.cursor, code, n, n % 3 == 0 ? NotesOf(n) : "");
+    AppendItem(*items.cursor, code, n, n % 3 == 0 ? ProcessNotesOf(n) : "");
     kelvo_test::ScenarioSay(code);
   }
 }
@@ -267,14 +267,14 @@ KELVO_SCENARIO(items_killed_in_flush) {
   SetFlushStepHook([](TFlushStep step) {
     if (step == killing_step) ::kill(getpid(), SIGKILL);
   });
-  AppendItem(*items.cursor, "victima" + args.at(2), 2, NotesOf(250));
+  AppendItem(*items.cursor, "victima" + args.at(2), 2, ProcessNotesOf(250));
   return 0;
 }
 
 // The records of an append run: codes run-<n>, a note on every fifth.
 constexpr int32_t kRunRecords = 3000;
 void AppendRunItem(TDataCursor& cursor, int32_t n) {
-  AppendItem(cursor, "run-" + std::to_string(n), n, n % 5 == 0 ? NotesOf(n) : "");
+  AppendItem(cursor, "run-" + std::to_string(n), n, n % 5 == 0 ? ProcessNotesOf(n) : "");
 }
 
 // args: directory, flush step (-1: none). Holds the table alone and appends
@@ -315,10 +315,10 @@ TEST_F(CursorProcessesTest, FilledInOneProcessCheckedInAnother) {
   std::vector<uint8_t> record(static_cast<size_t>(cursor.GetRecordSize()));
   for (int n = 0; n < 200; ++n) {
     const int32_t i = static_cast<int32_t>(draw() % kFilled) + 1;
-    ASSERT_TRUE(FindCode(cursor, CodeOf(i))) << i;
+    ASSERT_TRUE(FindCode(cursor, ProcessCodeOf(i))) << i;
     ASSERT_EQ(cursor.GetCurrentRecord(record.data()), 0);
     EXPECT_EQ(QtyField(cursor, record.data()), QtyOf(i));
-    EXPECT_EQ(BlobOf(cursor, record.data()), NotesOf(i));
+    EXPECT_EQ(BlobOf(cursor, record.data()), ProcessNotesOf(i));
   }
   EXPECT_FALSE(FindCode(cursor, "no-such-code"));
 
@@ -510,11 +510,11 @@ TEST_F(CursorProcessesTest, WriterKilledAtAnyStepOfItsFlushLeavesTheTableAsBefor
     ItemsCursor items(dir_.path());
     EXPECT_FALSE(FindCode(*items.cursor, "victima" + suffix));
     EXPECT_EQ(items.cursor->GetRecordCount(), count);
-    AppendItem(*items.cursor, "victima" + suffix, 2, NotesOf(250));
+    AppendItem(*items.cursor, "victima" + suffix, 2, ProcessNotesOf(250));
     ++count;
     ASSERT_TRUE(FindCode(*items.cursor, "victima" + suffix));
     ASSERT_EQ(items.cursor->GetCurrentRecord(record.data()), 0);
-    EXPECT_EQ(BlobOf(*items.cursor, record.data()), NotesOf(250));
+    EXPECT_EQ(BlobOf(*items.cursor, record.data()), ProcessNotesOf(250));
     EXPECT_TRUE(IndexesVerify(*items.cursor));
   }
 
@@ -604,10 +604,10 @@ int32_t ExpectBeforeOrAfterTheRun(const std::string& directory, int32_t before) 
     EXPECT_EQ(FindCode(cursor, "run-" + std::to_string(n)), committed);
     if (!committed || cursor.GetCurrentRecord(record.data()) != 0) continue;
     EXPECT_EQ(QtyField(cursor, record.data()), n);
-    EXPECT_EQ(BlobOf(cursor, record.data()), n % 5 == 0 ? NotesOf(n) : "");
+    EXPECT_EQ(BlobOf(cursor, record.data()), n % 5 == 0 ? ProcessNotesOf(n) : "");
   }
   // The table goes on working.
-  AppendItem(cursor, "after-" + std::to_string(count), 1, NotesOf(7));
+  AppendItem(cursor, "after-" + std::to_string(count), 1, ProcessNotesOf(7));
   EXPECT_TRUE(IndexesVerify(cursor));
   return cursor.GetRecordCount();
 }

@@ -17,7 +17,7 @@ using namespace cursor_test;
 
 namespace {
 
-struct Row {
+struct RangeRow {
   int32_t grupo;
   std::optional<int32_t> item;  // empty: null
   std::string name;
@@ -42,7 +42,7 @@ class CursorRangesTest : public CursorTest {
     CreateOpen("stock", params).CloseCursor();
     cursor_ = &NewCursor("stock");
     cursor_->OpenCursor();
-    for (const Row& row : std::vector<Row>{{1, 1, "alfa"},
+    for (const RangeRow& row : std::vector<RangeRow>{{1, 1, "alfa"},
                                            {1, 2, "beta"},
                                            {1, std::nullopt, "gamma"},
                                            {2, 1, "Delta"},
@@ -54,7 +54,7 @@ class CursorRangesTest : public CursorTest {
     }
   }
 
-  std::vector<uint8_t> Record(const Row& row) {
+  std::vector<uint8_t> Record(const RangeRow& row) {
     std::vector<uint8_t> record(static_cast<size_t>(cursor_->GetRecordSize()));
     cursor_->InitRecord(record.data());
     uint8_t value[4];
@@ -104,9 +104,9 @@ class CursorRangesTest : public CursorTest {
 TEST_F(CursorRangesTest, RangesCoverWholeFieldsAndEmptyOnesHoldNothing) {
   struct Case {
     const char* what;
-    Row start;
+    RangeRow start;
     int32_t start_fields;
-    Row end;
+    RangeRow end;
     int32_t end_fields;
     std::vector<std::string> expected;
   };

@@ -24,10 +24,10 @@ namespace {
 
 constexpr int32_t kCommitted = 5;
 constexpr int32_t kAppended = 1000;
-const std::vector<std::string> kTables = {"uno", "dos"};
+const std::vector<std::string> kTransactionTables = {"uno", "dos"};
 
 // Code integer (unique primary), Name text (secondary), Notes memo.
-TTableCreateParams Ledger() {
+TTableCreateParams TransactionLedger() {
   TTableCreateParams params = Table({Field(1, "Code", kFieldTypeInteger), Field(2, "Name", kFieldTypeString, 0, 20),
                                      Field(3, "Notes", kFieldTypeBlob, kMemoSubType)});
   TIndexDefinition& primary = params.IndexDefinitions[0];
@@ -63,21 +63,21 @@ void AppendEntry(TDataCursor& cursor, int32_t code) {
 }
 
 // A session with one cursor per table of the ledger.
-struct Ledgers {
-  explicit Ledgers(const std::string& directory, bool exclusive = false) {
+struct TransactionLedgers {
+  explicit TransactionLedgers(const std::string& directory, bool exclusive = false) {
     if (!DataEngine()->Initialized()) DataEngine()->Initialize("");
     session = std::make_unique<TDataSession>(DataEngine());
     session->SetLockRetries(200);
     session->SetLockWait(5);
     db = session->OpenDataDirectory("Empresa", directory, false, false, false);
-    for (const std::string& name : kTables) {
+    for (const std::string& name : kTransactionTables) {
       cursors.push_back(std::make_unique<TDataCursor>(db));
       cursors.back()->SetTableName(name);
       cursors.back()->SetExclusive(exclusive);
       cursors.back()->OpenCursor();
     }
   }
-  ~Ledgers() {
+  ~TransactionLedgers() {
     cursors.clear();
     session.reset();
   }
@@ -91,10 +91,10 @@ struct Ledgers {
 // rollback, over the whole database otherwise), says what it counts, and
 // on "go" commits or rolls back and says the count again.
 KELVO_SCENARIO(ledger_transaction) {
-  Ledgers ledgers(args.at(0));
+  TransactionLedgers ledgers(args.at(0));
   const std::string mode = args.at(1);
   kelvo_test::ScenarioSay(std::to_string(getpid()));
-  ledgers.db->StartTransaction(false, mode == "rollback" ? kTables : std::vector<std::string>{});
+  ledgers.db->StartTransaction(false, mode == "rollback" ? kTransactionTables : std::vector<std::string>{});
   for (int32_t i = 1; i <= kAppended; ++i) {
     for (auto& cursor : ledgers.cursors) AppendEntry(*cursor, kCommitted + i);
   }
@@ -111,15 +111,15 @@ KELVO_SCENARIO(ledger_transaction) {
 class CursorTransactionTest : public CursorTest {
  protected:
   void SetUp() override {
-    for (const std::string& name : kTables) {
-      TDataCursor& cursor = CreateOpen(name, Ledger());
+    for (const std::string& name : kTransactionTables) {
+      TDataCursor& cursor = CreateOpen(name, TransactionLedger());
       for (int32_t code = 1; code <= kCommitted; ++code) AppendEntry(cursor, code);
       cursor.CloseCursor();
     }
   }
 
   // What a reader of this process counts now, in both tables.
-  std::string Counts(Ledgers& reader) {
+  std::string Counts(TransactionLedgers& reader) {
     std::string counts;
     for (auto& cursor : reader.cursors) {
       cursor->Refresh();
@@ -129,7 +129,7 @@ class CursorTransactionTest : public CursorTest {
   }
 
   // Both tables' indexes hold exactly their records, in order.
-  bool IndexesVerify(Ledgers& reader) {
+  bool IndexesVerify(TransactionLedgers& reader) {
     for (auto& cursor : reader.cursors) {
       TDataTable& table = *cursor->GetDataTable();
       for (int32_t position = 0; position <= table.GetIndexCount(); ++position) {
@@ -144,7 +144,7 @@ class CursorTransactionTest : public CursorTest {
 };
 
 TEST_F(CursorTransactionTest, OthersSeeNothingUntilTheCommitThenBothTables) {
-  Ledgers reader(dir_.path());
+  TransactionLedgers reader(dir_.path());
   kelvo_test::ScenarioProcess writer("ledger_transaction", {dir_.path(), "commit"});
   ASSERT_FALSE(writer.ReadLine().empty());
   ASSERT_EQ(writer.ReadLine(), "appended 1005 1005");
@@ -157,7 +157,7 @@ TEST_F(CursorTransactionTest, OthersSeeNothingUntilTheCommitThenBothTables) {
 }
 
 TEST_F(CursorTransactionTest, RollbackLeavesOthersUnchangedAndRestoresTheWritersCount) {
-  Ledgers reader(dir_.path());
+  TransactionLedgers reader(dir_.path());
   kelvo_test::ScenarioProcess writer("ledger_transaction", {dir_.path(), "rollback"});
   ASSERT_FALSE(writer.ReadLine().empty());
   ASSERT_EQ(writer.ReadLine(), "appended 1005 1005");
@@ -179,7 +179,7 @@ TEST_F(CursorTransactionTest, KilledWriterLeavesCommittedTablesAndALockFileThatD
   EXPECT_EQ(writer.Wait(), 128 + SIGKILL);
 
   // The tables open with their header checks and hold what was committed.
-  Ledgers after(dir_.path());
+  TransactionLedgers after(dir_.path());
   EXPECT_EQ(Counts(after), "5 5");
   EXPECT_TRUE(IndexesVerify(after));
   // Nothing of the dead transaction holds a lock.
@@ -199,16 +199,16 @@ TEST_F(CursorTransactionTest, TableMaintenanceCommitsTheTransactionFirst) {
   AppendEntry(uno, 77);
   TDataCursor& creator = NewCursor("tres");
   creator.SetExclusive(true);
-  TTableCreateParams params = Ledger();
+  TTableCreateParams params = TransactionLedger();
   creator.CreateTable(params, false, false);
   EXPECT_FALSE(db_->GetInTransaction());
-  Ledgers reader(dir_.path());
+  TransactionLedgers reader(dir_.path());
   EXPECT_EQ(Counts(reader), "6 5");
 }
 
 TEST_F(CursorTransactionTest, TablesHeldAloneRollBackATransactionLargerThanTheirCaches) {
   {
-    Ledgers writer(dir_.path(), true);
+    TransactionLedgers writer(dir_.path(), true);
     writer.db->StartTransaction(false, {});
     for (int32_t i = 1; i <= 3 * kAppended; ++i) {
       for (auto& cursor : writer.cursors) AppendEntry(*cursor, kCommitted + i);
@@ -223,7 +223,7 @@ TEST_F(CursorTransactionTest, TablesHeldAloneRollBackATransactionLargerThanTheir
     EXPECT_TRUE(IndexesVerify(writer));
     for (auto& cursor : writer.cursors) AppendEntry(*cursor, 100000);
   }
-  Ledgers reader(dir_.path());
+  TransactionLedgers reader(dir_.path());
   EXPECT_EQ(Counts(reader), "6 6");
   EXPECT_TRUE(IndexesVerify(reader));
 }

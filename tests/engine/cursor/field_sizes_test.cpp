@@ -11,7 +11,7 @@ using storage_test::ErrorOf;
 
 namespace {
 
-TFieldDefinition Field(uint8_t type, uint16_t length = 0, uint8_t subtype = 0) {
+TFieldDefinition SizedField(uint8_t type, uint16_t length = 0, uint8_t subtype = 0) {
   TFieldDefinition f;
   f.DataType = type;
   f.SubType = subtype;
@@ -39,25 +39,25 @@ TEST(FieldSizesTest, DefaultDataSizeFollowsTheTypeAndSubtype) {
 // Sizes past 16 bits are counted, not wrapped; the stored DataSize is held
 // at its largest value so a record-length check still refuses the field.
 TEST(FieldSizesTest, LargeFieldsAreNeverWrapped) {
-  const TFieldDefinition wide = Field(kFieldTypeString, 40000, kWideStringSubType);
+  const TFieldDefinition wide = SizedField(kFieldTypeString, 40000, kWideStringSubType);
   EXPECT_EQ(CalculateFieldDataSize(wide), 80001);
   EXPECT_EQ(GetFieldRecordSize(wide), 80002);
   EXPECT_EQ(wide.DataSize, 65535);
-  const TFieldDefinition text = Field(kFieldTypeString, 65535);
+  const TFieldDefinition text = SizedField(kFieldTypeString, 65535);
   EXPECT_EQ(CalculateFieldDataSize(text), 65536);
   EXPECT_EQ(text.DataSize, 65535);
-  const TFieldDefinition bytes = Field(kFieldTypeBytes, 65535);
+  const TFieldDefinition bytes = SizedField(kFieldTypeBytes, 65535);
   EXPECT_EQ(GetFieldRecordSize(bytes), 65536);
   // 100 fields of 30,000 bytes: the running total stays exact.
   int64_t total = 25;
-  for (int i = 0; i < 100; ++i) total += GetFieldRecordSize(Field(kFieldTypeBytes, 30000));
+  for (int i = 0; i < 100; ++i) total += GetFieldRecordSize(SizedField(kFieldTypeBytes, 30000));
   EXPECT_EQ(total, 25 + 100 * 30001);
 }
 
 TEST(FieldSizesTest, KeySizesAndTheirLimits) {
-  const TFieldDefinition integer = Field(kFieldTypeInteger);
-  const TFieldDefinition decimal = Field(kFieldTypeBCD);
-  const TFieldDefinition text = Field(kFieldTypeString, 20);
+  const TFieldDefinition integer = SizedField(kFieldTypeInteger);
+  const TFieldDefinition decimal = SizedField(kFieldTypeBCD);
+  const TFieldDefinition text = SizedField(kFieldTypeString, 20);
   EXPECT_EQ(GetKeyFieldSize(1, &integer), 5);
   EXPECT_EQ(GetKeyFieldSize(2, &decimal), 9);
   EXPECT_EQ(GetKeyFieldSize(3, &text), 22);

@@ -32,7 +32,7 @@ std::vector<TFieldDefinition> Layout(std::vector<TFieldDefinition> fields) {
   return fields;
 }
 
-TFieldDefinition Field(uint8_t type, uint16_t length = 0, uint8_t subtype = 0) {
+TFieldDefinition KeyField(uint8_t type, uint16_t length = 0, uint8_t subtype = 0) {
   TFieldDefinition f;
   f.DataType = type;
   f.Length = length;
@@ -41,7 +41,7 @@ TFieldDefinition Field(uint8_t type, uint16_t length = 0, uint8_t subtype = 0) {
 }
 
 TFieldDefinition RecordIDField() {
-  TFieldDefinition f = Field(kFieldTypeInteger);
+  TFieldDefinition f = KeyField(kFieldTypeInteger);
   f.FieldNum = kRecordIDKeyField;
   f.DataSize = 4;
   f.Offset = 5;
@@ -119,9 +119,9 @@ int32_t Compare(const TKeyInformation& info, const Bytes& a, const Bytes& b, int
 
 // Every numeric type, one field each, against bytes worked out by hand.
 TEST(IndexKeyTest, NumericKeysAreBigEndianWithTheSignFlipped) {
-  const auto fields = Layout({Field(kFieldTypeInteger), Field(kFieldTypeSmallInt), Field(kFieldTypeWord),
-                              Field(kFieldTypeFloat), Field(kFieldTypeLargeInt), Field(kFieldTypeBoolean),
-                              Field(kFieldTypeDate), Field(kFieldTypeTime), Field(kFieldTypeTimeStamp)});
+  const auto fields = Layout({KeyField(kFieldTypeInteger), KeyField(kFieldTypeSmallInt), KeyField(kFieldTypeWord),
+                              KeyField(kFieldTypeFloat), KeyField(kFieldTypeLargeInt), KeyField(kFieldTypeBoolean),
+                              KeyField(kFieldTypeDate), KeyField(kFieldTypeTime), KeyField(kFieldTypeTimeStamp)});
   struct Case {
     uint16_t field;
     Record record;
@@ -158,7 +158,7 @@ TEST(IndexKeyTest, NumericKeysAreBigEndianWithTheSignFlipped) {
 // DECIMAL keys are the value in ten-thousandths: places past the fourth do
 // not count.
 TEST(IndexKeyTest, DecimalKeysAreTenThousandths) {
-  const auto fields = Layout({Field(kFieldTypeBCD)});
+  const auto fields = Layout({KeyField(kFieldTypeBCD)});
   auto bcd = [&](uint8_t precision, uint8_t places, bool negative, const Bytes& nibbles) {
     Bytes raw(34, 0);
     raw[0] = precision;
@@ -183,7 +183,7 @@ TEST(IndexKeyTest, DecimalKeysAreTenThousandths) {
 }
 
 TEST(IndexKeyTest, TextKeysUnderByteOrderCaseAndLocale) {
-  const auto fields = Layout({Field(kFieldTypeString, 6)});
+  const auto fields = Layout({KeyField(kFieldTypeString, 6)});
   auto text = [&](const std::string& t) { return Record(fields).SetText(1, t); };
   const TKeyInformation bytes = Keys(fields, {{1}});
   EXPECT_EQ(KeyOf(bytes, text("Ab")), (Bytes{1, 'A', 'b', 0, 0, 0, 0, 0}));
@@ -212,7 +212,7 @@ TEST(IndexKeyTest, TextKeysUnderByteOrderCaseAndLocale) {
 
 // Prefix lengths: whole fields plus some leading bytes or characters.
 TEST(IndexKeyTest, PartialKeysCompareTheirPrefix) {
-  const auto fields = Layout({Field(kFieldTypeInteger), Field(kFieldTypeString, 6)});
+  const auto fields = Layout({KeyField(kFieldTypeInteger), KeyField(kFieldTypeString, 6)});
   for (int32_t locale : {0, kSpanishModern}) {
     const TKeyInformation keys = Keys(fields, {{1, 2}, true, {}, false, locale});
     const Bytes abc = KeyOf(keys, Record(fields).SetValue<int32_t>(1, 7).SetText(2, "ABC"));
@@ -228,7 +228,7 @@ TEST(IndexKeyTest, PartialKeysCompareTheirPrefix) {
 }
 
 TEST(IndexKeyTest, NullsAndDescendingFieldsAndRecordIDs) {
-  const auto fields = Layout({Field(kFieldTypeInteger), Field(kFieldTypeString, 4)});
+  const auto fields = Layout({KeyField(kFieldTypeInteger), KeyField(kFieldTypeString, 4)});
   const Record null_value(fields);
   const Record low = Record(fields).SetValue<int32_t>(1, -100);
   for (bool descending : {false, true}) {
@@ -255,7 +255,7 @@ TEST(IndexKeyTest, NullsAndDescendingFieldsAndRecordIDs) {
 
 // Wide text is kept by code units: UTF-16 "AB" is not cut after the "A".
 TEST(IndexKeyTest, WideTextIsKeptAndComparedByCodeUnits) {
-  const auto fields = Layout({Field(kFieldTypeString, 3, kWideStringSubType)});
+  const auto fields = Layout({KeyField(kFieldTypeString, 3, kWideStringSubType)});
   auto wide = [&](std::u16string t) {
     Bytes raw;
     for (char16_t u : t) raw.insert(raw.end(), {static_cast<uint8_t>(u), static_cast<uint8_t>(u >> 8)});
@@ -273,7 +273,7 @@ TEST(IndexKeyTest, WideTextIsKeptAndComparedByCodeUnits) {
 }
 
 TEST(IndexKeyTest, RecordIDPseudoFieldAndFullTextKeys) {
-  const auto fields = Layout({Field(kFieldTypeInteger)});
+  const auto fields = Layout({KeyField(kFieldTypeInteger)});
   const TKeyInformation keys = Keys(fields, {{kRecordIDKeyField}});
   EXPECT_EQ(keys.KeySize(), 5);
   EXPECT_EQ(KeyOf(keys, Record(fields).SetID(3)), (Bytes{1, 0x80, 0, 0, 3}));
@@ -300,7 +300,7 @@ TEST(IndexKeyTest, RecordIDPseudoFieldAndFullTextKeys) {
 }
 
 TEST(IndexKeyTest, DamagedDefinitionsAndShortRecordsAreRefused) {
-  const auto fields = Layout({Field(kFieldTypeInteger), Field(kFieldTypeString, 10)});
+  const auto fields = Layout({KeyField(kFieldTypeInteger), KeyField(kFieldTypeString, 10)});
   TIndexDefinition d;
   d.KeyUnique = true;
   d.KeyFieldCount = 1;

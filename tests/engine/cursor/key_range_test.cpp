@@ -113,14 +113,14 @@ TFilterNode TextNode(Op op, const std::string& constant, int32_t prefix = 0, boo
   return node;
 }
 
-const std::vector<Stored> kRows = {
+const std::vector<Stored> kRangeRows = {
     {std::nullopt, ""},   {INT_MIN, "A"}, {-1, "AB"}, {0, "ABC"},  {5, "AC"},
     {5, "B"},            {6, "Ba"},      {7, "b"},   {INT_MAX, "BB"}, {std::nullopt, "ZZZZZ"},
 };
 
 TEST_F(KeyRangeTest, EveryComparisonSelectsWhatEvaluationSelects) {
   TDataCursor& cursor = Create();
-  for (size_t i = 0; i < kRows.size(); ++i) Append(cursor, static_cast<int32_t>(i) + 1, kRows[i]);
+  for (size_t i = 0; i < kRangeRows.size(); ++i) Append(cursor, static_cast<int32_t>(i) + 1, kRangeRows[i]);
   const int32_t used = cursor.GetDataTable()->GetPhysicalRecordsUsed();
   const std::vector<Op> ops = {TFilterNode::coEQ, TFilterNode::coNE, TFilterNode::coLT,
                                TFilterNode::coLE, TFilterNode::coGT, TFilterNode::coGE};
@@ -135,8 +135,8 @@ TEST_F(KeyRangeTest, EveryComparisonSelectsWhatEvaluationSelects) {
         TDataBitmap got;
         ranges.Build(node, got);
         std::vector<int32_t> expected;
-        for (size_t i = 0; i < kRows.size(); ++i) {
-          const std::optional<int32_t>& n = kRows[i].number;
+        for (size_t i = 0; i < kRangeRows.size(); ++i) {
+          const std::optional<int32_t>& n = kRangeRows[i].number;
           const bool holds = n ? Holds(op, *n < constant ? -1 : (*n > constant ? 1 : 0)) : op == TFilterNode::coNE;
           if (holds) expected.push_back(static_cast<int32_t>(i) + 1);
         }
@@ -157,8 +157,8 @@ TEST_F(KeyRangeTest, EveryComparisonSelectsWhatEvaluationSelects) {
         TDataBitmap got;
         ranges.Build(node, got);
         std::vector<int32_t> expected;
-        for (size_t i = 0; i < kRows.size(); ++i) {
-          const std::string& t = kRows[i].text;
+        for (size_t i = 0; i < kRangeRows.size(); ++i) {
+          const std::string& t = kRangeRows[i].text;
           int order;
           if (prefix > 0) {
             order = t.empty() ? 1 : t.compare(0, static_cast<size_t>(prefix), constant, 0, static_cast<size_t>(prefix));
@@ -177,7 +177,7 @@ TEST_F(KeyRangeTest, EveryComparisonSelectsWhatEvaluationSelects) {
 
 TEST_F(KeyRangeTest, BetweenInAndTheirNegationsAndTheIndexChosen) {
   TDataCursor& cursor = Create();
-  for (size_t i = 0; i < kRows.size(); ++i) Append(cursor, static_cast<int32_t>(i) + 1, kRows[i]);
+  for (size_t i = 0; i < kRangeRows.size(); ++i) Append(cursor, static_cast<int32_t>(i) + 1, kRangeRows[i]);
   const int32_t used = cursor.GetDataTable()->GetPhysicalRecordsUsed();
   struct Case {
     TFilterNode::TKind kind;

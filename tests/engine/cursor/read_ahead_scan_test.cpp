@@ -38,14 +38,14 @@ TTableCreateParams KeyedNumbersTable() {
 // permutation of 1..kRecords, so that key order and file order differ.
 int32_t ScrambledCode(int32_t i) { return (i * 389) % kRecords + 1; }
 
-std::string NameOf(TDataCursor& cursor, const uint8_t* record) {
+std::string ScanNameOf(TDataCursor& cursor, const uint8_t* record) {
   bool blank = true;
   char value[21] = {};
   cursor.GetField(2, record, blank, reinterpret_cast<uint8_t*>(value));
   return blank ? "" : std::string(value);
 }
 
-int32_t CodeOf(TDataCursor& cursor, const uint8_t* record) {
+int32_t ScanCodeOf(TDataCursor& cursor, const uint8_t* record) {
   bool blank = true;
   uint8_t value[4] = {};
   cursor.GetField(1, record, blank, value);
@@ -110,10 +110,10 @@ TEST_F(ReadAheadScanTest, PhysicalWalksReadManyRecordsPerReadInBothDirections) {
     std::vector<int32_t> codes;
     if (forward) {
       cursor.SetToBegin();
-      while (cursor.GetNextRecord(record.data()) == 0) codes.push_back(CodeOf(cursor, record.data()));
+      while (cursor.GetNextRecord(record.data()) == 0) codes.push_back(ScanCodeOf(cursor, record.data()));
     } else {
       cursor.SetToEnd();
-      while (cursor.GetPriorRecord(record.data()) == 0) codes.insert(codes.begin(), CodeOf(cursor, record.data()));
+      while (cursor.GetPriorRecord(record.data()) == 0) codes.insert(codes.begin(), ScanCodeOf(cursor, record.data()));
     }
     ASSERT_EQ(codes.size(), static_cast<size_t>(kRecords));
     for (int32_t i = 0; i < kRecords; ++i) ASSERT_EQ(codes[static_cast<size_t>(i)], i + 1);
@@ -134,7 +134,7 @@ TEST_F(ReadAheadScanTest, RecordsReadAheadAreNotServedStaleAfterAnotherProcessCh
   // Records 16-31 came in with the read of record 16.
   ASSERT_EQ(kelvo_test::RunScenario("read_ahead_rename", {dir_.path(), "25", "cambiado"}), 0);
   std::vector<std::string> names;
-  while (cursor.GetNextRecord(record.data()) == 0 && names.size() < 10) names.push_back(NameOf(cursor, record.data()));
+  while (cursor.GetNextRecord(record.data()) == 0 && names.size() < 10) names.push_back(ScanNameOf(cursor, record.data()));
   ASSERT_GE(names.size(), 5u);
   EXPECT_EQ(names[3], "N24");
   EXPECT_EQ(names[4], "cambiado");
@@ -162,9 +162,9 @@ TEST_F(ReadAheadScanTest, IndexWalksReadTheRecordsOfTheFollowingKeysAtTheirMiss)
     }
     // The first miss read its record and the next keys' records.
     EXPECT_GT(file.BufferCount(), 1);
-    codes.push_back(CodeOf(cursor, record.data()));
+    codes.push_back(ScanCodeOf(cursor, record.data()));
     while ((forward ? cursor.GetNextRecord(record.data()) : cursor.GetPriorRecord(record.data())) == 0) {
-      codes.push_back(CodeOf(cursor, record.data()));
+      codes.push_back(ScanCodeOf(cursor, record.data()));
     }
     ASSERT_EQ(codes.size(), static_cast<size_t>(kRecords));
     for (int32_t i = 0; i < kRecords; ++i) ASSERT_EQ(codes[static_cast<size_t>(i)], forward ? i + 1 : kRecords - i);
@@ -191,7 +191,7 @@ TEST_F(ReadAheadScanTest, FindsAndJumpsReadOnlyTheRecordTheyReach) {
     WriteI32(value, 0, code);
     cursor.PutField(1, key.data(), value);
     ASSERT_TRUE(cursor.Find(false, key.data(), 1, false, 0, record.data())) << code;
-    EXPECT_EQ(CodeOf(cursor, record.data()), code);
+    EXPECT_EQ(ScanCodeOf(cursor, record.data()), code);
     EXPECT_LE(file.Reads() - reads, 1) << "find " << n;
     EXPECT_LE(file.BufferCount() - cached, 1) << "find " << n;
   }
@@ -219,7 +219,7 @@ TEST_F(ReadAheadScanTest, AnIndexWalkSeesAnotherProcessChangeAtItsNextMiss) {
   while (ScrambledCode(physical) != 400) ++physical;
   ASSERT_EQ(kelvo_test::RunScenario("read_ahead_rename", {dir_.path(), std::to_string(physical), "cambiado"}), 0);
   std::vector<std::string> names;
-  while (cursor.GetNextRecord(record.data()) == 0) names.push_back(NameOf(cursor, record.data()));
+  while (cursor.GetNextRecord(record.data()) == 0) names.push_back(ScanNameOf(cursor, record.data()));
   ASSERT_EQ(names.size(), static_cast<size_t>(kRecords - 10));
   EXPECT_EQ(names[400 - 11], "cambiado");
   EXPECT_EQ(names[399 - 11], "N" + std::to_string(399));

@@ -21,7 +21,7 @@ namespace {
 using storage_test::PutU16;
 using storage_test::PutU32;
 
-constexpr int32_t kRows = 30;
+constexpr int32_t kRebuildRows = 30;
 
 // Physical record order: record IDs and stored hashes, read from the file.
 std::vector<std::pair<uint32_t, std::string>> PhysicalOrder(MaintenanceTest& t, const std::string& data) {
@@ -35,7 +35,7 @@ std::vector<std::pair<uint32_t, std::string>> PhysicalOrder(MaintenanceTest& t, 
 }
 
 TEST_F(MaintenanceTest, OptimizeBySecondaryIndexReordersRecordsKeepingIDsHashesAndValues) {
-  MakeClientes(kRows);
+  MakeClientes(kRebuildRows);
   {
     // Holes: deleted records whose slots the optimisation reclaims.
     TDataCursor& cursor = NewCursor("Clientes");
@@ -56,14 +56,14 @@ TEST_F(MaintenanceTest, OptimizeBySecondaryIndexReordersRecordsKeepingIDsHashesA
 
   TDataCursor& cursor = NewCursor("Clientes");
   cursor.SetExclusive(true);
-  EXPECT_EQ(cursor.OptimizeTable("ByName", false, false), kRows - 3);
+  EXPECT_EQ(cursor.OptimizeTable("ByName", false, false), kRebuildRows - 3);
   EXPECT_TRUE(Verify());
   EXPECT_EQ(TableRows(), before);
 
   // The data file now holds the records in name order, no hole left.
   const auto new_order = PhysicalOrder(*this, ReadWhole(Path(".dat")));
   ASSERT_EQ(new_order.size(), before.size());
-  EXPECT_EQ(ReadWhole(Path(".dat")).size(), RecordAt(kRows - 3 + 1));
+  EXPECT_EQ(ReadWhole(Path(".dat")).size(), RecordAt(kRebuildRows - 3 + 1));
   std::vector<Row> by_name = before;
   std::sort(by_name.begin(), by_name.end(), [](const Row& a, const Row& b) { return a.name < b.name; });
   auto old_hash = [&](uint32_t id) {
@@ -86,7 +86,7 @@ TEST_F(MaintenanceTest, OptimizeBySecondaryIndexReordersRecordsKeepingIDsHashesA
     AddRow(writer, 100, "nuevo", "");
     writer.CloseCursor(false);
   }
-  EXPECT_EQ(TableRows().back().id, kRows + 1);
+  EXPECT_EQ(TableRows().back().id, kRebuildRows + 1);
 }
 
 TEST_F(MaintenanceTest, OptimizeCountsAndSuppressedBackupsAndAnIndexMissingRecords) {
@@ -132,7 +132,7 @@ TEST_F(MaintenanceTest, AnOptimizeKilledAnywhereLeavesAWholeValidTable) {
   for (const std::string where : {"build", "aside", "in place"}) {
     SCOPED_TRACE(where);
     MaintenanceTest t;
-    t.MakeClientes(kRows);
+    t.MakeClientes(kRebuildRows);
     const std::vector<Row> before = t.TableRows();
     EXPECT_EQ(kelvo_test::RunScenario("optimize_and_die", {t.dir_.path(), where}), 9);
     EXPECT_TRUE(t.Verify());
@@ -142,7 +142,7 @@ TEST_F(MaintenanceTest, AnOptimizeKilledAnywhereLeavesAWholeValidTable) {
 }
 
 TEST_F(MaintenanceTest, CopyTakesTheVisibleRecordsAndReplacesAnExistingTableOnlyWhenComplete) {
-  MakeClientes(kRows);
+  MakeClientes(kRebuildRows);
   kelvo_test::TempDir other;
   // An existing table of the copy's name in the destination.
   {
@@ -202,7 +202,7 @@ TEST_F(MaintenanceTest, CopyTakesTheVisibleRecordsAndReplacesAnExistingTableOnly
 }
 
 TEST_F(MaintenanceTest, EmptyTableLeavesAnEmptyValidTableThatTakesNewRecords) {
-  MakeClientes(kRows);
+  MakeClientes(kRebuildRows);
   TDataCursor& cursor = NewCursor("Clientes");
   cursor.SetExclusive(true);
   cursor.OpenCursor();
@@ -351,7 +351,7 @@ TEST_F(FullTextMaintenanceTest, TextKeysAndParametersSurviveOptimizeRepairAndEmp
 // end: a write that fails on it takes the unwritten records with it, so
 // later writes fail and the table is never put in place.
 TEST_F(MaintenanceTest, AWorkTableThatLostUnwrittenRecordsIsNeverPutInPlace) {
-  MakeClientes(kRows);
+  MakeClientes(kRebuildRows);
   const std::vector<Row> before = TableRows();
   {
     TTableWork work(*db_, "Clientes");

@@ -25,7 +25,7 @@
 namespace nuxtor {
 namespace {
 
-TFieldDefinition Field(uint16_t number, const std::string& name, uint8_t type, uint8_t sub_type = 0,
+TFieldDefinition SourceField(uint16_t number, const std::string& name, uint8_t type, uint8_t sub_type = 0,
                        uint16_t length = 0) {
   TFieldDefinition field;
   field.FieldNum = number;
@@ -48,8 +48,8 @@ class CursorRecordSourceTest : public ::testing::Test {
     cursor_->SetTableName("clientes");
     cursor_->SetExclusive(true);
     TTableCreateParams params;
-    params.FieldDefinitions = {Field(1, "Codigo", dtString, 0, 20), Field(2, "Cantidad", dtInteger),
-                               Field(3, "Notas", dtBlob, stMemo)};
+    params.FieldDefinitions = {SourceField(1, "Codigo", dtString, 0, 20), SourceField(2, "Cantidad", dtInteger),
+                               SourceField(3, "Notas", dtBlob, stMemo)};
     cursor_->CreateTable(params, false, true);
     Append("A1", 5, "hola mundo");
     Append("B2", 12, "");

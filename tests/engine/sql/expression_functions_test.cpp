@@ -18,7 +18,7 @@ namespace {
 using testing_support::EvaluateText;
 using testing_support::TTestRecordSource;
 
-constexpr int32_t kBirth = 738020;  // 2021-08-18, a Wednesday
+constexpr int32_t kFunctionsBirth = 738020;  // 2021-08-18, a Wednesday
 
 class FunctionsTest : public ::testing::Test {
  protected:
@@ -45,10 +45,10 @@ class FunctionsTest : public ::testing::Test {
     source_.SetMoney(record_, "Amount", 100000);
     source_.SetMoney(record_, "Fine", 10050);
     source_.SetBoolean(record_, "Active", true);
-    source_.SetInteger(record_, "Birth", kBirth);
-    source_.SetInteger(record_, "Sunday", kBirth + 4);
+    source_.SetInteger(record_, "Birth", kFunctionsBirth);
+    source_.SetInteger(record_, "Sunday", kFunctionsBirth + 4);
     source_.SetInteger(record_, "At", 86399999);
-    source_.SetFloat(record_, "Stamp", kBirth * 86400000.0 + 3600000.0);
+    source_.SetFloat(record_, "Stamp", kFunctionsBirth * 86400000.0 + 3600000.0);
   }
 
   std::string Evaluate(const std::string& text) { return EvaluateText(text, source_, record_); }
@@ -57,12 +57,12 @@ class FunctionsTest : public ::testing::Test {
   std::vector<uint8_t> record_;
 };
 
-struct Case {
+struct FunctionCase {
   const char* expression;
   const char* expected;
 };
 
-const Case kCases[] = {
+const FunctionCase kFunctionCases[] = {
     // Aggregates hand the row's value to the executor.
     {"SUM(Qty)", "7"},
     {"MAX(Name)", "Ana"},
@@ -207,7 +207,7 @@ const Case kCases[] = {
 };
 
 TEST_F(FunctionsTest, CaseTable) {
-  for (const Case& c : kCases) EXPECT_EQ(Evaluate(c.expression), c.expected) << c.expression;
+  for (const FunctionCase& c : kFunctionCases) EXPECT_EQ(Evaluate(c.expression), c.expected) << c.expression;
 }
 
 TEST_F(FunctionsTest, CurrentDateIsTodaysLocalDate) {

@@ -24,7 +24,7 @@ void SetFilterContext(TExpressionParser& parser) {
 
 // Parses `text` as the cursor does; answers the tree dump (with " ..." and
 // the current token when text is left over) or "line:column message".
-std::string Parse(const std::string& text, TParseModifiers options = kFilter) {
+std::string ParseText(const std::string& text, TParseModifiers options = kFilter) {
   TExpressionParser parser;
   SetFilterContext(parser);
   parser.SetExpression(text, 1, 1);
@@ -146,7 +146,7 @@ const GoldenCase kValid[] = {
 TEST(ExpressionParserTest, GoldenTreesAndPackedRoundTrip) {
   for (const GoldenCase& c : kValid) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(Parse(c.text, c.options), c.expected);
+    EXPECT_EQ(ParseText(c.text, c.options), c.expected);
     TExpTokenTree tree = ParseTree(c.text, c.options);
     std::vector<uint8_t> block;
     const int32_t size = PackExpressionTokens(tree.get(), block);
@@ -214,7 +214,7 @@ const GoldenCase kInvalid[] = {
 TEST(ExpressionParserTest, GoldenErrorsWithLineAndColumn) {
   for (const GoldenCase& c : kInvalid) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(Parse(c.text, c.options), c.expected);
+    EXPECT_EQ(ParseText(c.text, c.options), c.expected);
   }
 }
 
@@ -284,15 +284,15 @@ TEST(ExpressionParserTest, TokenPositionsLiteralsAndValues) {
 
 TEST(ExpressionParserTest, DeepNestingIsRefusedNotCrashing) {
   const std::string nested = std::string(100000, '(') + "a" + std::string(100000, ')');
-  EXPECT_EQ(Parse(nested), "1:201 Expression is nested too deeply in filter expression");
+  EXPECT_EQ(ParseText(nested), "1:201 Expression is nested too deeply in filter expression");
   std::string chain = "a";
   for (int i = 0; i < 1200; ++i) chain += " OR a";
-  EXPECT_NE(Parse(chain).find("Expression is nested too deeply"), std::string::npos);
+  EXPECT_NE(ParseText(chain).find("Expression is nested too deeply"), std::string::npos);
   std::string trims;
   for (int i = 0; i < 1000; ++i) trims += "TRIM(LEADING ";
-  EXPECT_NE(Parse(trims).find("Expression is nested too deeply"), std::string::npos);
+  EXPECT_NE(ParseText(trims).find("Expression is nested too deeply"), std::string::npos);
   // Moderate depth still parses.
-  EXPECT_EQ(Parse(std::string(100, '(') + "a" + std::string(100, ')')), "a");
+  EXPECT_EQ(ParseText(std::string(100, '(') + "a" + std::string(100, ')')), "a");
 }
 
 TEST(ExpressionParserTest, ScrambledTextParsesOrFailsCleanly) {

@@ -17,7 +17,7 @@
 namespace nuxtor {
 namespace {
 
-struct Column {
+struct VerifierColumn {
   uint8_t type;
   uint8_t sub_type;
   int32_t size;
@@ -25,8 +25,8 @@ struct Column {
 };
 
 // The columns of a small table, as a cursor's field callback would resolve them.
-const std::map<std::string, Column>& Columns() {
-  static const std::map<std::string, Column> columns = {
+const std::map<std::string, VerifierColumn>& Columns() {
+  static const std::map<std::string, VerifierColumn> columns = {
       {"ACTIVE", {dtBoolean, 0, 2}},      {"QTY", {dtInteger, 0, 4}},        {"ID", {dtInteger, stAutoInc, 4}},
       {"SMALL", {dtSmallInt, 0, 2}},      {"W", {dtWord, 0, 2}},             {"BIG", {dtLargeInt, 0, 8}},
       {"PRICE", {dtFloat, stCurrency, 8}}, {"RATE", {dtFloat, 0, 8}},        {"AMOUNT", {dtBCD, 0, 34, 2}},

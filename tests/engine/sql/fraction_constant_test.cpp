@@ -38,12 +38,12 @@ class FractionConstantTest : public SqlExecuteTest {
   }
 };
 
-struct Case {
+struct FractionCase {
   const char* condition;
   Rows ids;
 };
 
-const Case kCases[] = {
+const FractionCase kFractionCases[] = {
     {"Qty >= 9.5", {"10", "11", "12"}},
     {"Qty > 9.5", {"10", "11", "12"}},
     {"Qty <= 9.5", {"-10", "-8", "-9", "8", "9"}},
@@ -67,7 +67,7 @@ const Case kCases[] = {
 };
 
 TEST_F(FractionConstantTest, SqlConditionsOnIndexedAndPlainFieldsAgree) {
-  for (const Case& c : kCases) {
+  for (const FractionCase& c : kFractionCases) {
     EXPECT_EQ(Ids(c.condition), c.ids) << c.condition;
     EXPECT_EQ(Ids(OnCopy(c.condition)), c.ids) << OnCopy(c.condition);
   }
@@ -115,7 +115,7 @@ TEST_F(FractionConstantTest, CursorFiltersCountWhatTheConditionAdmits) {
   cursor.OpenCursor();
   for (const std::string index : {"", "ByQty"}) {
     cursor.SetIndexName(index);
-    for (const Case& c : kCases) {
+    for (const FractionCase& c : kFractionCases) {
       for (const std::string& condition : {std::string(c.condition), OnCopy(c.condition)}) {
         TDataCursor::TFilter* filter = cursor.AddFilter(condition);
         cursor.ActivateFilter(filter);

@@ -49,7 +49,7 @@ std::vector<uint8_t> Native(uint8_t type, const std::string& text, int32_t decim
   return buffer;
 }
 
-std::string Describe(uint8_t type, const std::vector<uint8_t>& buffer, int32_t size) {
+std::string DescribeValue(uint8_t type, const std::vector<uint8_t>& buffer, int32_t size) {
   auto get = [&](auto value) {
     std::memcpy(&value, buffer.data(), sizeof value);
     return value;
@@ -216,7 +216,7 @@ TEST(ValueConversionTest, ConvertExpressionMatrix) {
     EXPECT_EQ(ConvertExpression(c.source, source_size, c.source_decimals, c.dest, dest_size, c.dest_decimals, buffer),
               c.ok);
     if (c.ok) {
-      EXPECT_EQ(Describe(c.dest, buffer, dest_size), c.expected);
+      EXPECT_EQ(DescribeValue(c.dest, buffer, dest_size), c.expected);
     } else {
       for (int32_t i = 0; i < dest_size; ++i) EXPECT_EQ(buffer[static_cast<size_t>(i)], 0) << i;
     }
@@ -226,7 +226,7 @@ TEST(ValueConversionTest, ConvertExpressionMatrix) {
 TEST(ValueConversionTest, TimeToTimestampTakesTodaysDate) {
   std::vector<uint8_t> buffer = Native(dtTime, "10:30");
   ASSERT_TRUE(ConvertExpression(dtTime, 4, 0, dtTimestamp, 8, 0, buffer));
-  const std::string text = Describe(dtTimestamp, buffer, 8);
+  const std::string text = DescribeValue(dtTimestamp, buffer, 8);
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
@@ -249,9 +249,9 @@ TEST(ValueConversionTest, DecimalTextFollowsTheProcessSeparator) {
   const bool parse_ok = ConvertExpression(dtString, 5, 0, dtBCD, 34, 1, text);
   SetLocaleSettings(saved);
   EXPECT_TRUE(bcd_ok && float_ok && parse_ok);
-  EXPECT_EQ(Describe(dtString, bcd, 0), "1234,50");
-  EXPECT_EQ(Describe(dtString, real, 0), "1234.5");
-  EXPECT_EQ(Describe(dtBCD, text, 34), "12.5000/1");
+  EXPECT_EQ(DescribeValue(dtString, bcd, 0), "1234,50");
+  EXPECT_EQ(DescribeValue(dtString, real, 0), "1234.5");
+  EXPECT_EQ(DescribeValue(dtBCD, text, 34), "12.5000/1");
 }
 
 // 922,337,203,685,477.5807 as text with no decimals would be ...478, which
@@ -343,7 +343,7 @@ TEST(ValueConversionTest, ConvertConstantClampsToTheFieldRangeAndTellsWhatItLost
       EXPECT_EQ(ConvertedConstantIsExact(c.source, source, c.decimals, c.dest, dest), c.exact);
     }
     if (c.expected) {
-      EXPECT_EQ(Describe(c.dest, dest, SizeOf(c.dest)), c.expected);
+      EXPECT_EQ(DescribeValue(c.dest, dest, SizeOf(c.dest)), c.expected);
     } else {
       EXPECT_EQ(dest, std::vector<uint8_t>(64, 0xAB));
     }
