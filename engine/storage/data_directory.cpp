@@ -68,7 +68,12 @@ std::string TrimName(std::string_view text) {
 std::string TableKey(std::string_view table_name) { return TrimName(table_name).substr(0, kMaxTableNameLength); }
 
 TDataDirectory::TDataDirectory(TDataSession* owner, std::string_view name, std::string_view directory)
-    : FDataSession(owner), FName(TrimName(name).substr(0, kMaxTableNameLength)), FDirectory(directory) {
+    : FDataSession(owner),
+      FName(TrimName(name).substr(0, kMaxTableNameLength)),
+      FDirectory(directory),
+      // Made here, not at the first commit: two threads' first commits
+      // would both make it. Nothing is on disk until a commit uses it.
+      FCommitJournal(std::make_unique<TCommitJournal>(FDirectory)) {
   if (FDataSession->GetIsRemote()) return;
   FLocks = std::make_unique<TDataDirectoryLocks>(FDirectory, GetInMemory(), GetProperDataDirectoryName(), [this] {
     std::vector<std::string> names;
@@ -140,10 +145,7 @@ void TDataDirectory::FinishCommitJournals() {
   TCommitJournal::FinishAll(FDirectory);
 }
 
-TCommitJournal& TDataDirectory::CommitJournal() {
-  if (!FCommitJournal) FCommitJournal = std::make_unique<TCommitJournal>(FDirectory);
-  return *FCommitJournal;
-}
+TCommitJournal& TDataDirectory::CommitJournal() { return *FCommitJournal; }
 
 void TDataDirectory::CheckCallbacks(void* client_data) {
   if (FSteppedProgressCallback != nullptr) FSteppedProgressClientData = client_data;
