@@ -203,10 +203,8 @@ TEST_F(ClientesProcessesTest, AChildKilledAtEveryStepOfABigCascadeLeavesAllOrNot
     fs::remove_all(folder);
     fs::copy(pristine, folder, fs::copy_options::recursive);
   };
-  const auto run_child = [&](int32_t at) {
-    kelvo_test::ScenarioProcess child("customer_delete_killed_at", {folder, "C0002", std::to_string(at)});
-    return child.Wait();
-  };
+  kelvo_test::ScenarioServer children("customer_delete_killed_at");
+  const auto run_child = [&](int32_t at) { return children.Run({folder, "C0002", std::to_string(at)}); };
   const auto snapshot = [&] {
     modules = std::make_unique<TKelvoDataModules>(terminator);
     ConnectCompany(*modules);

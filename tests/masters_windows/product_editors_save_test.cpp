@@ -371,10 +371,8 @@ TEST_F(ProductEditorsSaveTest, AChildKilledAtEveryCommitStepLeavesAllOrNothing) 
     fs::remove_all(folder);
     fs::copy(pristine, folder, fs::copy_options::recursive);
   };
-  const auto run_child = [&](int32_t at) {
-    kelvo_test::ScenarioProcess child("save_with_editors_killed_at", {folder, std::to_string(at), "1"});
-    return child.Wait();
-  };
+  kelvo_test::ScenarioServer children("save_with_editors_killed_at");
+  const auto run_child = [&](int32_t at) { return children.Run({folder, std::to_string(at), "1"}); };
   const auto snapshot = [&] { return SeenByAnotherProcess(folder); };
   EXPECT_GE(kelvo_test::ExpectAllOrNothingAtEveryCommitStep<std::vector<std::string>>(restore, run_child, snapshot),
             6);
