@@ -298,6 +298,7 @@ function(kelvo_unity_target target)
   # A batch includes its units in the target's order of sources.
   set_property(TARGET ${target} PROPERTY SOURCES ${ordered} ${others})
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  kelvo_unity_moc(${target})
   # GCC takes a unit included into a batch for a header and warns about
   # its classes that hold types of its own anonymous namespace.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
@@ -537,3 +538,46 @@ function(kelvo_precompile_all_targets)
   endforeach()
 endfunction()
 cmake_language(DEFER DIRECTORY "${PROJECT_SOURCE_DIR}" CALL kelvo_precompile_all_targets)
+
+# A batched target on Qt runs moc itself instead of AUTOMOC: on each header
+# beside one of its units that declares Q_OBJECT, with no include paths (moc
+# needs only the header's own classes; following every include made it take
+# about a second a header, and AUTOMOC's scan of the target as long again),
+# and compiles the output in the batch of that unit rather than in a unit of
+# its own. Which headers declare Q_OBJECT is read when CMake configures: a
+# header that gains one needs a new configure (cmake <build dir>).
+function(kelvo_unity_moc target)
+  get_target_property(automoc ${target} AUTOMOC)
+  if(NOT automoc)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(dir ${target} SOURCE_DIR)
+  get_target_property(binary_dir ${target} BINARY_DIR)
+  foreach(source IN LISTS sources)
+    if(NOT source MATCHES "\\.cpp$")
+      continue()
+    endif()
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${dir}" OUTPUT_VARIABLE path)
+    string(REGEX REPLACE "\\.cpp$" ".h" header "${path}")
+    if(NOT EXISTS "${header}")
+      continue()
+    endif()
+    file(STRINGS "${header}" declares REGEX "^[ \t]*Q_OBJECT")
+    if(NOT declares)
+      continue()
+    endif()
+    file(RELATIVE_PATH relative "${PROJECT_SOURCE_DIR}" "${header}")
+    string(REGEX REPLACE "[/.]" "_" stem "${relative}")
+    set(output "${binary_dir}/${target}_moc/moc_${stem}.cpp")
+    add_custom_command(OUTPUT "${output}"
+      COMMAND Qt6::moc "${header}" -o "${output}"
+      DEPENDS "${header}" Qt6::moc
+      COMMENT "moc ${relative}"
+      VERBATIM)
+    get_source_file_property(group "${source}" TARGET_DIRECTORY ${target} UNITY_GROUP)
+    target_sources(${target} PRIVATE "${output}")
+    set_property(SOURCE "${output}" TARGET_DIRECTORY ${target} PROPERTY UNITY_GROUP "${group}")
+  endforeach()
+endfunction()

@@ -8,3 +8,7 @@
 using nuxtor::Curr;
 using nuxtor::Currency;
 namespace money_detail = nuxtor::money_detail;
+
+// The whole amounts percentages and rates are worked with.
+inline const Currency kUno = Currency::FromInteger(1);
+inline const Currency kCien = Currency::FromInteger(100);

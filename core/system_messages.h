@@ -23,6 +23,8 @@ class DebugMessages : public std::runtime_error {
 };
 
 inline constexpr int kKelvoMessageCount = 118;
+// Message 9: the file has no information to show.
+inline constexpr int kArchivoSinInformacion = 9;
 
 // The message table (UTF-8, entries 0 to 117).
 std::array<std::string, kKelvoMessageCount>& KelvoMessageString();

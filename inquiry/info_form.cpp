@@ -43,6 +43,7 @@
 #include "engine/dataset/nuxtor_query.h"
 #include "engine/dataset/nuxtor_table.h"
 #include "engine/storage/engine_error.h"
+#include "core/qt_text.h"
 
 namespace {
 
@@ -50,8 +51,6 @@ constexpr int kItemHeight = 13;
 constexpr int kVisibleRowsDesigned = 16;
 // The designed window: tool bar, search band, header, 16 rows, status bar.
 constexpr int kDesignedHeight = 44 + 28 + 20 + kVisibleRowsDesigned * kItemHeight + 24;
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 std::string Trimmed(const std::string& text) { return TrimI(text, false, '\0'); }
 

@@ -24,12 +24,9 @@
 #include "engine/dataset/nuxtor_table.h"
 #include "engine/storage/engine_error.h"
 #include "inquiry/info_form.h"
+#include "core/qt_text.h"
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-
-std::string S(const QString& text) { return text.toStdString(); }
 
 constexpr int kProgressPanelMinimum = 51;
 // Rows of an SQL result shown.

@@ -29,6 +29,7 @@
 #include "engine/dataset/fields.h"
 #include "engine/dataset/nuxtor_table.h"
 #include "engine/storage/engine_error.h"
+#include "core/qt_text.h"
 
 namespace {
 
@@ -41,8 +42,6 @@ constexpr int kProgressRows = 20;
 constexpr int kProgressLines = 5;
 // The shared 16 × 16 pictures the window copies, in its own order.
 constexpr int kSharedImages[] = {4, 9, 38, 47, 39, 15, 27};
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 // A main-menu item's caption as designed (with its "&").
 QString RawMenuCaption(const char* name) {

@@ -16,7 +16,7 @@
 #include "masters/autorizados_move.h"
 
 namespace {
-constexpr int kHelpContext = 21500;
+constexpr int kHelpContextAutorizadosFile = 21500;
 constexpr int kKeysWindow = 21;
 constexpr const char* kNumberField = "FCA_CODIGOAUTORIZADO";
 constexpr const char* kCustomerField = "FCA_CODIGOCLIENTE";
@@ -64,8 +64,8 @@ void TAutorizadosFile::FormCreate() {
 void TAutorizadosFile::AfterCreate() {
   TKelvoMainFormFiles::AfterCreate();
   if (NoShowForm) return;
-  RealHelpTopic = kHelpContext;
-  SetIntegerProperty(this, QStringLiteral("HelpContext"), kHelpContext);
+  RealHelpTopic = kHelpContextAutorizadosFile;
+  SetIntegerProperty(this, QStringLiteral("HelpContext"), kHelpContextAutorizadosFile);
   SetComponentTag(this, kKeysWindow);
   CancelarOtros();
 }

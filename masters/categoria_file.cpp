@@ -33,7 +33,7 @@
 
 namespace {
 
-constexpr int kHelpContext = 10750;
+constexpr int kHelpContextCategoriaFile = 10750;
 constexpr int kComisionHelp = 11750;
 constexpr int kWindowTag = 8;
 constexpr const char* kCodeField = "FD_CODIGO";
@@ -98,7 +98,7 @@ void TCategoriaFile::FormCreate() {
 void TCategoriaFile::AfterCreate() {
   TKelvoMainFormFiles::AfterCreate();
   if (NoShowForm) return;
-  RealHelpTopic = kHelpContext;
+  RealHelpTopic = kHelpContextCategoriaFile;
   SetComponentTag(this, kWindowTag);
   LoadBotonesSource(false, true, kWindowTag);
   KelvoUtilidadDescuento = std::make_unique<TKelvoUtilidadDescuento>(this);

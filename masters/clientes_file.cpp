@@ -41,7 +41,7 @@
 
 namespace {
 
-constexpr int kHelpContext = 20750;
+constexpr int kHelpContextClientesFile = 20750;
 constexpr int kReportsSubsystem = 17;
 constexpr int kInquirySubsystem = 16;
 constexpr const char* kDescuentosField = "FC_DESCUENTOPRONTOPAGO";
@@ -132,7 +132,7 @@ void TClientesFile::FormCreate() {
 void TClientesFile::AfterCreate() {
   TKelvoMainFormFiles::AfterCreate();
   if (NoShowForm) return;
-  SetIntegerProperty(this, QStringLiteral("HelpContext"), kHelpContext);
+  SetIntegerProperty(this, QStringLiteral("HelpContext"), kHelpContextClientesFile);
   KelvoDescuentosClientes = std::make_unique<TKelvoDescuentosClientes>(this);
   const TKelvoSettings& s = Settings();
   const bool monedas = s.ManageMonedas && !s.CodigoMonedaLocal.empty() && Entry("FC_MONEDA") != nullptr;

@@ -30,7 +30,7 @@
 
 namespace {
 
-constexpr int kHelpContext = 90075;
+constexpr int kHelpContextConfigFile = 90075;
 constexpr int kDescuentosHelp = 21000;
 constexpr int kWindowTag = 10;
 constexpr const char* kDescuentosField = "DESCUENTOPRONTOPAGO";
@@ -98,8 +98,8 @@ void TConfigFile::FormCreate() {
 void TConfigFile::AfterCreate() {
   TKelvoMainFormFiles::AfterCreate();
   if (NoShowForm) return;
-  RealHelpTopic = kHelpContext;
-  SetIntegerProperty(this, QStringLiteral("HelpContext"), kHelpContext);
+  RealHelpTopic = kHelpContextConfigFile;
+  SetIntegerProperty(this, QStringLiteral("HelpContext"), kHelpContextConfigFile);
   NoVerifyChange = true;
   SetComponentTag(this, kWindowTag);
   LoadBotonesSource(false, true, kWindowTag);

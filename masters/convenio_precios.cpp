@@ -31,10 +31,11 @@
 #include "engine/dataset/fields.h"
 #include "masters/formas_pago_cliente_form.h"
 #include "masters/master_screen_parts.h"
+#include "core/qt_text.h"
 
 namespace {
 
-constexpr int kHelpContext = 21750;
+constexpr int kHelpContextConvenioPrecios = 21750;
 constexpr int kLineHeight = 18;
 constexpr int kHeaderHeight = 22;
 constexpr int kPanelHeight = 142;
@@ -46,8 +47,6 @@ constexpr int kEditLeft = 298;
 constexpr const char* kSeleccione = "Seleccione :";
 constexpr const char* kSinInformacion = "Archivo sin información";
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-std::string S(const QString& text) { return text.toStdString(); }
 std::string Trimmed(const std::string& text) { return TrimI(text, false, '\0'); }
 
 }  // namespace
@@ -56,7 +55,7 @@ TKelvoConvenioPrecios::TKelvoConvenioPrecios(TKelvoDataModules& modules, QWidget
     : TSustitutosForm(&modules, parent), data_(modules) {
   setObjectName("KelvoConvenioPrecios");
   setWindowTitle("Convenio de Precios y Descuentos");
-  SetIntegerProperty(this, QStringLiteral("HelpContext"), kHelpContext);
+  SetIntegerProperty(this, QStringLiteral("HelpContext"), kHelpContextConvenioPrecios);
   SetTipoOperacion(3);
   MaxSustitutos = kMaxSustitutosLimit;
 

@@ -17,14 +17,14 @@
 namespace {
 
 constexpr int kRowHeight = 17;
-constexpr int kHelpContext = 21000;
+constexpr int kHelpContextDescuentosClientesForm = 21000;
 
 }  // namespace
 
 TKelvoDescuentosClientes::TKelvoDescuentosClientes(QWidget* parent) : TEForm(parent) {
   setObjectName("KelvoDescuentosClientes");
   setWindowTitle("Descuentos  pronto pago");
-  SetIntegerProperty(this, QStringLiteral("HelpContext"), kHelpContext);
+  SetIntegerProperty(this, QStringLiteral("HelpContext"), kHelpContextDescuentosClientesForm);
   header_ = new TRangeHeader(this, {70, 55, 70, 130, 30, 130}, {"Dias", "Hasta", "Dias", "", "+", ""});
   header_->setObjectName("HeaderControl1");
   header_->setGeometry(0, 0, 489, 20);

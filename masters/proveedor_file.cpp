@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr int kHelpContext = 40020;
+constexpr int kHelpContextProveedorFile = 40020;
 constexpr int kDescuentosHelp = 40040;
 constexpr int kWindowTag = 14;
 constexpr const char* kCodeField = "FP_CODIGO";
@@ -78,7 +78,7 @@ void TProveedorFile::FormCreate() {
 void TProveedorFile::AfterCreate() {
   TKelvoMainFormFiles::AfterCreate();
   if (NoShowForm) return;
-  SetIntegerProperty(this, QStringLiteral("HelpContext"), kHelpContext);
+  SetIntegerProperty(this, QStringLiteral("HelpContext"), kHelpContextProveedorFile);
   SetComponentTag(this, kWindowTag);
   LoadBotonesSource(false, true, kWindowTag);
   KelvoDescuentosClientes = std::make_unique<TKelvoDescuentosClientes>(this);

@@ -36,10 +36,9 @@
 #include "engine/dataset/nuxtor_table.h"
 #include "masters/layout_properties.h"
 #include "masters/rotated_label.h"
+#include "core/qt_text.h"
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 bool IsCurrencyField(const std::string& field) {
   return field == "FI_MONEDA" || field == "FC_MONEDA" || field == "FP_MONEDA" || field == "FB_MONEDA";

@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr int kHelpContext = 30250;
+constexpr int kHelpContextVendedoresFile = 30250;
 constexpr int kVentasHelp = 30500;
 constexpr int kCobranzasHelp = 30750;
 constexpr int kVolumenHelp = 31000;
@@ -88,7 +88,7 @@ void TVendedoresFile::FormCreate() {
 void TVendedoresFile::AfterCreate() {
   TKelvoMainFormFiles::AfterCreate();
   if (NoShowForm) return;
-  RealHelpTopic = kHelpContext;
+  RealHelpTopic = kHelpContextVendedoresFile;
   SetComponentTag(this, kWindowTag);
   LoadBotonesSource(false, true, kWindowTag);
   KelvoComisionesVolumenForm = std::make_unique<TKelvoComisionesVolumenForm>(this);

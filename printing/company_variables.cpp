@@ -12,13 +12,12 @@
 #include "printing/engine_utilities.h"
 #include "printing/print_job.h"
 #include "printing/value_binder.h"
+#include "core/qt_text.h"
 
 namespace {
 
 const std::array<const char*, 12> kMesActualD = {"Enero", "Febrero", "Marzo",     "Abril",   "Mayo",      "Junio",
                                                  "Julio", "Agosto",  "Septiembre", "Octubre", "Noviembre", "Diciembre"};
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 // Plain output: a bar code with EsBarra, else the text as it is (no "#" frame).
 void AssignValor(TValueBinder& binder, const TVariableCall& call, LayoutComponent& component, const QString& text) {

@@ -12,12 +12,11 @@
 #include "printing/variable_output.h"
 #include "printing/variable_registry.h"
 #include "printing/worksheet_variables.h"
+#include "core/qt_text.h"
 
 namespace out = variable_output;
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 const RegItemsProducto* LineAt(TPrintJob& job, int position) {
   if (!job.ArrayItems || position < 1 || position > static_cast<int>(job.ArrayItems->size())) return nullptr;

@@ -16,6 +16,7 @@
 #include "printing/engine_utilities.h"
 #include "printing/print_job.h"
 #include "printing/value_binder.h"
+#include "core/qt_text.h"
 
 namespace {
 
@@ -23,8 +24,6 @@ TFinancingBills*& InstalledBills() {
   static TFinancingBills* bills = nullptr;
   return bills;
 }
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 const Currency kHundred = Currency::FromInteger(100);
 

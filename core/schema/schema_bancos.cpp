@@ -9,10 +9,10 @@ namespace {
 
 using namespace nuxtor;
 
-constexpr const char* kModule = "TBancosFiles";
+constexpr const char* kModuleBancos = "TBancosFiles";
 
 TSchemaTable Bancos() {
-  TSchemaTable t{.Name = "Sbancos", .Module = kModule};
+  TSchemaTable t{.Name = "Sbancos", .Module = kModuleBancos};
   t.Primary = "FB_NOCUENTA";
   t.Fields = Join({
       {
@@ -59,7 +59,7 @@ TSchemaTable Bancos() {
 }
 
 TSchemaTable Monedas() {
-  TSchemaTable t{.Name = "Smoneda", .Module = kModule};
+  TSchemaTable t{.Name = "Smoneda", .Module = kModuleBancos};
   t.Primary = "FM_CODE";
   t.Fields = {
       {"FM_CODE", ftAutoInc, 0, true},    {"FM_TIPO", ftSmallint},       {"FM_DESCRIPCION", ftString, 40},
@@ -72,7 +72,7 @@ TSchemaTable Monedas() {
 }
 
 TSchemaTable Conceptos() {
-  TSchemaTable t{.Name = "Sconceptos", .Module = kModule};
+  TSchemaTable t{.Name = "Sconceptos", .Module = kModuleBancos};
   t.Primary = "FBC_CODIGO";
   t.Fields = {
       {"FBC_CODIGO", ftString, 20, true},      {"FBC_TIPO", ftSmallint},
@@ -87,7 +87,7 @@ TSchemaTable Conceptos() {
 }
 
 TSchemaTable Beneficiarios() {
-  TSchemaTable t{.Name = "Sbeneficiario", .Module = kModule};
+  TSchemaTable t{.Name = "Sbeneficiario", .Module = kModuleBancos};
   t.Primary = "FBB_CODIGO";
   t.Fields = {
       {"FBB_CODIGO", ftString, 20, true}, {"FBB_TIPO", ftSmallint},
@@ -102,7 +102,7 @@ TSchemaTable Beneficiarios() {
 }
 
 TSchemaTable PagosFijos() {
-  TSchemaTable t{.Name = "Spagosfijos", .Module = kModule};
+  TSchemaTable t{.Name = "Spagosfijos", .Module = kModuleBancos};
   t.Fields = {
       {"FBF_TIPO", ftSmallint},
       {"FBF_PROXIMOPAGO", ftDateTime},
@@ -119,7 +119,7 @@ TSchemaTable PagosFijos() {
 
 TSchemaTable Instituciones() {
   // Fields as the program uses them.
-  TSchemaTable t{.Name = "SInstitucion", .Module = kModule, .Inferred = true};
+  TSchemaTable t{.Name = "SInstitucion", .Module = kModuleBancos, .Inferred = true};
   t.Primary = "FIF_CODIGO";
   t.Fields = {{"FIF_CODIGO", ftString, 20, true},
               {"FIF_DESCRIPCION", ftString, 40, true},
@@ -132,7 +132,7 @@ TSchemaTable Instituciones() {
 TSchemaTable TransaccionesBancarias() {
   // Fields as the program uses them (bank movements, their browsers and
   // the opening movement of an account).
-  TSchemaTable t{.Name = "Stransbanco", .Module = kModule, .Inferred = true};
+  TSchemaTable t{.Name = "Stransbanco", .Module = kModuleBancos, .Inferred = true};
   t.Fields = {
       {"FTB_BANCO", ftString, 40, true},      {"FTB_TIPO", ftSmallint, 0, true},
       {"FTB_DOCUMENTO", ftString, 30},        {"FTB_FECHA", ftDate},
@@ -159,7 +159,7 @@ TSchemaTable TransaccionesBancarias() {
 TSchemaTable TransaccionesCuentas() {
   // Fields as the program uses them: the account lines of a bank movement;
   // the key (1, account, true) selects an account's deferred deposits.
-  TSchemaTable t{.Name = "STransCuentas", .Module = kModule, .Inferred = true};
+  TSchemaTable t{.Name = "STransCuentas", .Module = kModuleBancos, .Inferred = true};
   t.Fields = {
       {"FE_TIPOOPERACION", ftSmallint},  {"FE_OPERACIONAUTOINC", ftInteger}, {"FE_TIPOTRANSACCION", ftSmallint},
       {"FE_CODECUENTA", ftString, 30},   {"FE_AUXILIAR", ftString, 30},      {"FE_CTOCOSTO", ftString, 30},
@@ -180,7 +180,7 @@ TSchemaTable FormasPagoFlag() {
   // Fields as the program uses them: a used payment reference, found by its
   // five values (module origin, kind code, behaviour, bank or card, reference),
   // each reference at most once.
-  TSchemaTable t{.Name = "SFormasPagoFlag", .Module = kModule, .Inferred = true};
+  TSchemaTable t{.Name = "SFormasPagoFlag", .Module = kModuleBancos, .Inferred = true};
   t.Primary = "FPF_MODULOORIGEN;FPF_CODE;FPF_TIPO;FPF_CODEBANCO;FPF_REFERENCIA";
   t.Fields = {
       {"FPF_TIPO", ftSmallint},         {"FPF_CODE", ftString, 10},        {"FPF_CODEBANCO", ftString, 40},
@@ -192,13 +192,13 @@ TSchemaTable FormasPagoFlag() {
 
 TSchemaTable IGTF() {
   // Fields as the program uses them.
-  TSchemaTable t{.Name = "SIGTF", .Module = kModule, .Inferred = true};
+  TSchemaTable t{.Name = "SIGTF", .Module = kModuleBancos, .Inferred = true};
   t.Fields = {{"FITF_BASEIMPONIBLE", ftCurrency}, {"FITF_FECHADECLARACION", ftDate}, {"BASE_AUTOINCREMENT", ftAutoInc}};
   return t;
 }
 
 TSchemaTable AuxiliaresContables() {
-  TSchemaTable t{.Name = "qzCAuxiliares", .Module = kModule, .Folder = TSchemaFolder::Accounting};
+  TSchemaTable t{.Name = "qzCAuxiliares", .Module = kModuleBancos, .Folder = TSchemaFolder::Accounting};
   t.Primary = "CODIGO";
   t.Fields = {{"CODIGO", ftString, 30, true}, {"DESCRIPCION", ftString, 40}, {"CONTACTO", ftString, 40},
               {"DIRECCION", ftString, 120},   {"CIUDAD", ftString, 40},      {"TELEFONOS", ftString, 40},
@@ -209,7 +209,7 @@ TSchemaTable AuxiliaresContables() {
 TSchemaTable CuentasContables() {
   // The accounting product's chart of accounts (read only, not installed):
   // an account accepts entries when MOVIMIENTO is set.
-  TSchemaTable t{.Name = "qzCCuentas", .Module = kModule, .Folder = TSchemaFolder::Accounting};
+  TSchemaTable t{.Name = "qzCCuentas", .Module = kModuleBancos, .Folder = TSchemaFolder::Accounting};
   t.Primary = "CODIGO";
   t.Fields = {{"CODIGO", ftString, 30, true}, {"DESCRIPCION", ftString, 60}, {"MOVIMIENTO", ftBoolean}};
   return t;
@@ -230,10 +230,10 @@ std::vector<TSchemaTable> BancosTables() {
           IGTF(),
           AuxiliaresContables(),
           CuentasContables(),
-          Dictionary("Sbancos", kModule),
-          Dictionary("Smoneda", kModule),
-          Dictionary("Sconceptos", kModule),
-          Dictionary("Sbeneficiario", kModule)};
+          Dictionary("Sbancos", kModuleBancos),
+          Dictionary("Smoneda", kModuleBancos),
+          Dictionary("Sconceptos", kModuleBancos),
+          Dictionary("Sbeneficiario", kModuleBancos)};
 }
 
 }  // namespace schema

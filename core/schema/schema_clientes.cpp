@@ -10,10 +10,10 @@ namespace {
 
 using namespace nuxtor;
 
-constexpr const char* kModule = "TClientesFiles";
+constexpr const char* kModuleClientes = "TClientesFiles";
 
 TSchemaTable Clientes() {
-  TSchemaTable t{.Name = "Sclientes", .Module = kModule};
+  TSchemaTable t{.Name = "Sclientes", .Module = kModuleClientes};
   t.Primary = "FC_CODIGO";
   t.Fields = Join({
       {
@@ -111,7 +111,7 @@ TSchemaTable Clientes() {
 }
 
 TSchemaTable HistoricoCliente() {
-  TSchemaTable t{.Name = "SHistoricoCliente", .Module = kModule};
+  TSchemaTable t{.Name = "SHistoricoCliente", .Module = kModuleClientes};
   t.Fields = {
       {"FHC_Tipo", ftSmallint, 0, true},
       {"FHC_CODEPRODUCTO", ftString, 30, true},
@@ -134,7 +134,7 @@ TSchemaTable HistoricoCliente() {
 }
 
 TSchemaTable Zonas() {
-  TSchemaTable t{.Name = "Szonas", .Module = kModule};
+  TSchemaTable t{.Name = "Szonas", .Module = kModuleClientes};
   t.Primary = "FZ_CODIGO";
   t.Fields = {{"FZ_CODIGO", ftString, 20, true},   {"FZ_DESCRIPCION", ftString, 40, true}, {"FZ_STATUS", ftBoolean},
               {"FZ_DESCRIPCIONDETALLADA", ftMemo}, {"FZ_NROCLIENTES", ftInteger},          {"FZ_TIPO", ftSmallint}};
@@ -143,7 +143,7 @@ TSchemaTable Zonas() {
 }
 
 TSchemaTable Tarjetas() {
-  TSchemaTable t{.Name = "Starjetas", .Module = kModule};
+  TSchemaTable t{.Name = "Starjetas", .Module = kModuleClientes};
   t.Primary = "FTJ_CODIGO";
   t.Fields = {
       {"FTJ_CODIGO", ftAutoInc, 0, true}, {"FTJ_TIPO", ftSmallint},        {"FTJ_DESCRIPCION", ftString, 40, true},
@@ -156,7 +156,7 @@ TSchemaTable Tarjetas() {
 }
 
 TSchemaTable Vendedores() {
-  TSchemaTable t{.Name = "Svendedores", .Module = kModule};
+  TSchemaTable t{.Name = "Svendedores", .Module = kModuleClientes};
   t.Primary = "FV_CODIGO";
   t.Fields = Join({
       {
@@ -212,7 +212,7 @@ TSchemaTable Vendedores() {
 }
 
 TSchemaTable Autorizados() {
-  TSchemaTable t{.Name = "Sautorizados", .Module = kModule};
+  TSchemaTable t{.Name = "Sautorizados", .Module = kModuleClientes};
   t.Primary = "FCA_CODIGOAUTORIZADO";
   t.Fields = {
       {"FCA_CODIGOAUTORIZADO", ftAutoInc, 0, true},
@@ -249,7 +249,7 @@ TSchemaTable AutorizadosTemplate() {
 }
 
 TSchemaTable Convenios() {
-  TSchemaTable t{.Name = "Sconvenios", .Module = kModule};
+  TSchemaTable t{.Name = "Sconvenios", .Module = kModuleClientes};
   t.Primary = "FCV_TIPO;FCV_CLIENTE;FCV_DPTOPRODUCTO";
   t.Fields = Join({
       {
@@ -275,7 +275,7 @@ TSchemaTable Convenios() {
 
 TSchemaTable CargosFijos() {
   // Fields as the program uses them (automatic charges).
-  TSchemaTable t{.Name = "Scargosfijos", .Module = kModule, .Inferred = true};
+  TSchemaTable t{.Name = "Scargosfijos", .Module = kModuleClientes, .Inferred = true};
   t.Fields = {
       {"FCF_TIPO", ftInteger},
       {"FCF_CLIENTE", ftString, 30, true},
@@ -301,7 +301,7 @@ TSchemaTable CargosFijos() {
 
 TSchemaTable Ledger(const char* name) {
   TSchemaTable t{
-      .Name = name, .Module = kModule, .Folder = TSchemaFolder::History, .HistoryPrefix = true, .Inferred = true};
+      .Name = name, .Module = kModuleClientes, .Folder = TSchemaFolder::History, .HistoryPrefix = true, .Inferred = true};
   t.Fields = CuentasFields("FCC");
   t.Indexes = CuentasIndexes("FCC");
   return t;
@@ -309,7 +309,7 @@ TSchemaTable Ledger(const char* name) {
 
 TSchemaTable Eventuales() {
   // Fields as the program uses them.
-  TSchemaTable t{.Name = "SclientesEventuales", .Module = kModule, .Inferred = true};
+  TSchemaTable t{.Name = "SclientesEventuales", .Module = kModuleClientes, .Inferred = true};
   t.Primary = "FEC_CODIGO";
   t.Fields = {{"FEC_CODIGO", ftString, 30, true},
               {"FEC_DESCRIPCION", ftString, 100},
@@ -321,7 +321,7 @@ TSchemaTable Eventuales() {
 
 TSchemaTable ClientesDetalle() {
   // Fields as the program uses them: the customer's account history rows.
-  TSchemaTable t{.Name = "SClientesDetalle", .Module = kModule, .Inferred = true};
+  TSchemaTable t{.Name = "SClientesDetalle", .Module = kModuleClientes, .Inferred = true};
   t.Fields = {
       {"FCH_AUTOINCREMENT", ftAutoInc}, {"FCH_CLIENTE", ftString, 30, true},
       {"FCH_TIPO", ftSmallint},         {"FCH_ORIGEN", ftSmallint},
@@ -336,7 +336,7 @@ TSchemaTable ClientesDetalle() {
 
 TSchemaTable Comisiones() {
   // Fields as the program uses them (the sellers' commission cuts).
-  TSchemaTable t{.Name = "SComisiones", .Module = kModule, .Inferred = true};
+  TSchemaTable t{.Name = "SComisiones", .Module = kModuleClientes, .Inferred = true};
   t.Fields = {{"FCU_CODIGO", ftString, 30, true}, {"FCU_ULTIMOCORTE", ftDate}, {"BASE_AUTOINCREMENT", ftAutoInc}};
   // A seller's rows, found (and removed with the seller) by its code.
   t.Indexes = {{"FCU_KEYVENDEDOR", "FCU_CODIGO"}};
@@ -346,7 +346,7 @@ TSchemaTable Comisiones() {
 TSchemaTable Clasificaciones() {
   // Fields as the program uses them (document classifications); the code is
   // given by the table when a name is typed into a payment line.
-  TSchemaTable t{.Name = "Sclasificacion", .Module = kModule, .Inferred = true};
+  TSchemaTable t{.Name = "Sclasificacion", .Module = kModuleClientes, .Inferred = true};
   t.Primary = "FCL_CODIGO";
   t.Fields = {{"FCL_CODIGO", ftAutoInc, 0, true},
               {"FCL_NOMBRE", ftString, 60, true},
@@ -358,7 +358,7 @@ TSchemaTable Clasificaciones() {
 
 TSchemaTable PlanillaCobro() {
   // Fields as the program uses them (collection sheets).
-  TSchemaTable t{.Name = "SPlanillaCobro", .Module = kModule, .Inferred = true};
+  TSchemaTable t{.Name = "SPlanillaCobro", .Module = kModuleClientes, .Inferred = true};
   t.Primary = "FPL_DOCUMENTO";
   t.Fields = {{"FPL_DOCUMENTO", ftString, 30, true},
               {"FPL_STATUS", ftSmallint},
@@ -370,7 +370,7 @@ TSchemaTable PlanillaCobro() {
 
 TSchemaTable PlanillaCobroDetalle() {
   // Fields as the program uses them: sheet lines pointing to receivables.
-  TSchemaTable t{.Name = "SPlanillaCobroDetalle", .Module = kModule, .Inferred = true};
+  TSchemaTable t{.Name = "SPlanillaCobroDetalle", .Module = kModuleClientes, .Inferred = true};
   t.Fields = {{"FPC_DOCUMENTO", ftString, 30, true},
               {"FPC_DETALLEAUTO", ftInteger},
               {"FPC_MONTOORIGINAL", ftCurrency},
@@ -382,7 +382,7 @@ TSchemaTable PlanillaCobroDetalle() {
 
 TSchemaTable GuiaDespacho() {
   // Fields as the program uses them (dispatch guides).
-  TSchemaTable t{.Name = "SGuiaDespacho", .Module = kModule, .Inferred = true};
+  TSchemaTable t{.Name = "SGuiaDespacho", .Module = kModuleClientes, .Inferred = true};
   t.Primary = "FCG_DOCUMENTO";
   t.Fields = {{"FCG_DOCUMENTO", ftString, 30, true},
               {"FCG_STATUS", ftSmallint},
@@ -396,7 +396,7 @@ TSchemaTable GuiaDespacho() {
 TSchemaTable GuiaDespachoDetalle() {
   // Fields as the program uses them: the documents of a guide; the first
   // key field is 0 or 1.
-  TSchemaTable t{.Name = "SGuiaDespachoDetalle", .Module = kModule, .Inferred = true};
+  TSchemaTable t{.Name = "SGuiaDespachoDetalle", .Module = kModuleClientes, .Inferred = true};
   t.Fields = {{"FGD_TIPO", ftSmallint, 0, true},
               {"FGD_DOCUMENTO", ftString, 30, true},
               {"FGD_AUTOOPERACION", ftInteger},
@@ -409,7 +409,7 @@ TSchemaTable GuiaDespachoDetalle() {
 
 TSchemaTable GuiaDespachoProductos() {
   // Fields as the program uses them: the products of a guide.
-  TSchemaTable t{.Name = "SGuiaDespachoProductos", .Module = kModule, .Inferred = true};
+  TSchemaTable t{.Name = "SGuiaDespachoProductos", .Module = kModuleClientes, .Inferred = true};
   t.Primary = "FGP_DOCUMENTO;BASE_AUTOINCREMENT";
   t.Fields = {
       {"FGP_DOCUMENTO", ftString, 30, true}, {"FGP_PRODUCTOAUTO", ftInteger},    {"FGP_FACTURA", ftString, 30},
@@ -443,11 +443,11 @@ std::vector<TSchemaTable> ClientesTables() {
           GuiaDespacho(),
           GuiaDespachoDetalle(),
           GuiaDespachoProductos(),
-          Dictionary("Sclientes", kModule),
-          Dictionary("Szonas", kModule),
-          Dictionary("Starjetas", kModule),
-          Dictionary("Svendedores", kModule),
-          Dictionary("Sautorizados", kModule)};
+          Dictionary("Sclientes", kModuleClientes),
+          Dictionary("Szonas", kModuleClientes),
+          Dictionary("Starjetas", kModuleClientes),
+          Dictionary("Svendedores", kModuleClientes),
+          Dictionary("Sautorizados", kModuleClientes)};
 }
 
 }  // namespace schema

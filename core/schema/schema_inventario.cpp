@@ -8,10 +8,10 @@ namespace {
 
 using namespace nuxtor;
 
-constexpr const char* kModule = "TInventarioFiles";
+constexpr const char* kModuleInventario = "TInventarioFiles";
 
 TSchemaTable Productos() {
-  TSchemaTable t{.Name = "Sinventario", .Module = kModule, .InventorySuffix = true};
+  TSchemaTable t{.Name = "Sinventario", .Module = kModuleInventario, .InventorySuffix = true};
   t.Primary = "FI_CODIGO";
   t.Fields = Join({
       {
@@ -87,7 +87,7 @@ TSchemaTable Productos() {
 }
 
 TSchemaTable Categorias() {
-  TSchemaTable t{.Name = "Scategoria", .Module = kModule, .InventorySuffix = true};
+  TSchemaTable t{.Name = "Scategoria", .Module = kModuleInventario, .InventorySuffix = true};
   t.Primary = "FD_CODIGO";
   t.Fields = Join({
       {
@@ -135,7 +135,7 @@ TSchemaTable Categorias() {
 }
 
 TSchemaTable Depositos() {
-  TSchemaTable t{.Name = "Sdepositos", .Module = kModule};
+  TSchemaTable t{.Name = "Sdepositos", .Module = kModuleInventario};
   t.Primary = "FDP_CODIGO";
   t.Fields = {
       {"FDP_CODIGO", ftAutoInc, 0, true},   {"FDP_STATUS", ftBoolean},         {"FDP_DESCRIPCION", ftString, 40, true},
@@ -146,7 +146,7 @@ TSchemaTable Depositos() {
 }
 
 TSchemaTable ProveedorProducto() {
-  TSchemaTable t{.Name = "Sprovinvent", .Module = kModule};
+  TSchemaTable t{.Name = "Sprovinvent", .Module = kModuleInventario};
   t.Fields = {
       {"FTP_TIPO", ftSmallint, 0, true},
       {"FTP_CODEPRODUCTO", ftString, 30, true},
@@ -171,7 +171,7 @@ TSchemaTable ExistenciaPorDeposito() {
   // Fields as the program uses them (stock, posting, closing). FT_TIPO is 4
   // on every stock row.
   TSchemaTable t{.Name = "SinvDep",
-                 .Module = kModule,
+                 .Module = kModuleInventario,
                  .Folder = TSchemaFolder::History,
                  .InventorySuffix = true,
                  .HistoryPrefix = true,
@@ -206,7 +206,7 @@ TSchemaTable ExistenciaPorDeposito() {
 
 TSchemaTable Compuestos() {
   // Fields as the program uses them: one row per part of a composite.
-  TSchemaTable t{.Name = "Scompuesto", .Module = kModule, .Inferred = true};
+  TSchemaTable t{.Name = "Scompuesto", .Module = kModuleInventario, .Inferred = true};
   t.Fields = {
       {"FC_CODIGOC", ftString, 30, true}, {"FC_CODIGOP", ftString, 30, true}, {"FC_CANTIDAD", ftCurrency},
       {"FC_LASTCOSTO", ftCurrency},       {"FC_VISIBLE", ftBoolean},          {"BASE_AUTOINCREMENT", ftAutoInc},
@@ -223,7 +223,7 @@ TSchemaTable Seriales() {
   // Fields as the program uses them. FS_RANDOMITEM is the serial set of a
   // document line, FS_OPERACIONAUTOINCREMENT the header it belongs to.
   // FS_TIPO: 2 in stock, 9 moved by a document, 15 on order or reserved.
-  TSchemaTable t{.Name = "Sseriales", .Module = kModule, .InventorySuffix = true, .Inferred = true};
+  TSchemaTable t{.Name = "Sseriales", .Module = kModuleInventario, .InventorySuffix = true, .Inferred = true};
   t.Primary = "FS_TIPO;FS_CODIGOP;FS_SERIAL;BASE_AUTOINCREMENT";
   t.Fields = {
       {"FS_TIPO", ftSmallint, 0, true},
@@ -261,7 +261,7 @@ TSchemaTable Seriales() {
 
 TSchemaTable Lotes() {
   // Fields as the program uses them; lot rows carry FL_TIPO 3.
-  TSchemaTable t{.Name = "Sinvlote", .Module = kModule, .InventorySuffix = true, .Inferred = true};
+  TSchemaTable t{.Name = "Sinvlote", .Module = kModuleInventario, .InventorySuffix = true, .Inferred = true};
   t.Primary = "FL_CODIGO;FL_LOTE;FL_RANDOM";
   t.Fields = {
       {"FL_TIPO", ftSmallint, 0, true},
@@ -294,7 +294,7 @@ TSchemaTable Lotes() {
 
 TSchemaTable Ofertas() {
   // Fields as the program uses them (offers and presentations, sales window).
-  TSchemaTable t{.Name = "SInvOferta", .Module = kModule, .Inferred = true};
+  TSchemaTable t{.Name = "SInvOferta", .Module = kModuleInventario, .Inferred = true};
   // An offer is found by its code (a sale's line keeps it) and by code and
   // product; FO_CODE takes the table's one counter, as BASE_AUTOINCREMENT.
   t.Primary = "FO_CODE;FO_PRODUCTO";
@@ -345,7 +345,7 @@ TSchemaTable Ofertas() {
 
 TSchemaTable CodigosDeBarra() {
   // Fields as the program uses them (bar codes and unique offer codes).
-  TSchemaTable t{.Name = "SCodeBar", .Module = kModule, .Inferred = true};
+  TSchemaTable t{.Name = "SCodeBar", .Module = kModuleInventario, .Inferred = true};
   t.Primary = "FBARRA_CODE";
   t.Fields = {{"FBARRA_CODE", ftString, 30, true},
               {"FBARRA_PRODUCTO", ftString, 30, true},
@@ -368,9 +368,9 @@ std::vector<TSchemaTable> InventarioTables() {
           Lotes(),
           Ofertas(),
           CodigosDeBarra(),
-          Dictionary("Sinventario", kModule, true),
-          Dictionary("Scategoria", kModule, true),
-          Dictionary("Sdepositos", kModule)};
+          Dictionary("Sinventario", kModuleInventario, true),
+          Dictionary("Scategoria", kModuleInventario, true),
+          Dictionary("Sdepositos", kModuleInventario)};
 }
 
 }  // namespace schema

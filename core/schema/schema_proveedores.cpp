@@ -8,10 +8,10 @@ namespace {
 
 using namespace nuxtor;
 
-constexpr const char* kModule = "TProveedoresFiles";
+constexpr const char* kModuleProveedores = "TProveedoresFiles";
 
 TSchemaTable Proveedores() {
-  TSchemaTable t{.Name = "Sproveedor", .Module = kModule};
+  TSchemaTable t{.Name = "Sproveedor", .Module = kModuleProveedores};
   t.Primary = "FP_CODIGO";
   t.Fields = Join({
       {
@@ -82,7 +82,7 @@ TSchemaTable Proveedores() {
 
 TSchemaTable Ledger(const char* name) {
   TSchemaTable t{
-      .Name = name, .Module = kModule, .Folder = TSchemaFolder::History, .HistoryPrefix = true, .Inferred = true};
+      .Name = name, .Module = kModuleProveedores, .Folder = TSchemaFolder::History, .HistoryPrefix = true, .Inferred = true};
   t.Fields = CuentasFields("FCP");
   t.Indexes = CuentasIndexes("FCP");
   return t;
@@ -92,7 +92,7 @@ TSchemaTable CuentasAdministrativas() {
   // Fields as the program uses them: the accounting distribution of a
   // payables document.
   TSchemaTable t{.Name = "SAdmCuentas",
-                 .Module = kModule,
+                 .Module = kModuleProveedores,
                  .Folder = TSchemaFolder::History,
                  .HistoryPrefix = true,
                  .Inferred = true};
@@ -110,7 +110,7 @@ TSchemaTable CuentasAdministrativas() {
 
 TSchemaTable OrdenesPago() {
   // Fields as the program uses them (payment orders and their browsers).
-  TSchemaTable t{.Name = "SOrdenesPago", .Module = kModule, .Inferred = true};
+  TSchemaTable t{.Name = "SOrdenesPago", .Module = kModuleProveedores, .Inferred = true};
   t.Primary = "FOP_DOCUMENTO";
   t.Fields = {
       {"FOP_DOCUMENTO", ftString, 30, true},
@@ -128,7 +128,7 @@ TSchemaTable OrdenesPago() {
 
 TSchemaTable OrdenPagoDetalle() {
   // Fields as the program uses them: the payable entries an order pays.
-  TSchemaTable t{.Name = "SOrdenPagoDetalle", .Module = kModule, .Inferred = true};
+  TSchemaTable t{.Name = "SOrdenPagoDetalle", .Module = kModuleProveedores, .Inferred = true};
   t.Primary = "FDO_DOCUMENTO;FDO_OPERACIONAUTO";
   t.Fields = {
       {"FDO_DOCUMENTO", ftString, 30, true}, {"FDO_OPERACIONAUTO", ftInteger},  {"FDO_CODIGO", ftString, 30},
@@ -142,7 +142,7 @@ TSchemaTable OrdenPagoDetalle() {
 TSchemaTable OrdenPagoCuentas() {
   // Fields as the program uses them; the key (0, the order's row) selects
   // the accounts of an order.
-  TSchemaTable t{.Name = "SOrdenPagoCuentas", .Module = kModule, .Inferred = true};
+  TSchemaTable t{.Name = "SOrdenPagoCuentas", .Module = kModuleProveedores, .Inferred = true};
   t.Fields = {
       {"FE_TIPOOPERACION", ftSmallint},  {"FE_OPERACIONAUTOINC", ftInteger}, {"FE_CODECUENTA", ftString, 30},
       {"FE_BANCOORIGEN", ftString, 40},  {"FE_MONTO", ftCurrency},           {"FE_MONTOCOMISION", ftCurrency},
@@ -155,7 +155,7 @@ TSchemaTable OrdenPagoCuentas() {
 
 TSchemaTable OrdenPagoRetencion() {
   // Fields as the program uses them: the withholdings of an order.
-  TSchemaTable t{.Name = "SOrdenPagoRetencion", .Module = kModule, .Inferred = true};
+  TSchemaTable t{.Name = "SOrdenPagoRetencion", .Module = kModuleProveedores, .Inferred = true};
   t.Primary = "FCR_DOCUMENTO;FCR_CODIGO";
   t.Fields = {{"FCR_DOCUMENTO", ftString, 30, true},
               {"FCR_CODIGO", ftString, 10, true},
@@ -167,7 +167,7 @@ TSchemaTable OrdenPagoRetencion() {
 
 TSchemaTable TiposRetencion() {
   // Fields as the program uses them (withholding kinds and their numbering).
-  TSchemaTable t{.Name = "STipoRetencion", .Module = kModule, .Inferred = true};
+  TSchemaTable t{.Name = "STipoRetencion", .Module = kModuleProveedores, .Inferred = true};
   t.Primary = "FRET_CODIGO";
   t.Fields = {
       {"FRET_CODIGO", ftString, 10, true},
@@ -189,7 +189,7 @@ TSchemaTable TiposRetencion() {
 TSchemaTable TiposRetencionDetalle() {
   // Fields as the program uses them: the rate table of a withholding kind.
   // One row per kind and taxpayer type.
-  TSchemaTable t{.Name = "STipoRetencionDetalle", .Module = kModule, .Inferred = true};
+  TSchemaTable t{.Name = "STipoRetencionDetalle", .Module = kModuleProveedores, .Inferred = true};
   t.Primary = "FRET_CODIGO;FRETD_TIPOPERSONA";
   t.Fields = {
       {"FRET_CODIGO", ftString, 10, true}, {"FRETD_TIPOPERSONA", ftInteger, 0, true},
@@ -203,7 +203,7 @@ TSchemaTable TiposRetencionDetalle() {
 
 TSchemaTable OtrasRetenciones() {
   // Fields as the program uses them.
-  TSchemaTable t{.Name = "SOtrasRetenciones", .Module = kModule, .Inferred = true};
+  TSchemaTable t{.Name = "SOtrasRetenciones", .Module = kModuleProveedores, .Inferred = true};
   t.Fields = {{"FOR_CODIGO", ftString, 30},
               {"FOR_NUMERO", ftString, 30},
               {"FOR_BASERETENCION", ftCurrency},
@@ -226,7 +226,7 @@ std::vector<TSchemaTable> ProveedoresTables() {
           TiposRetencion(),
           TiposRetencionDetalle(),
           OtrasRetenciones(),
-          Dictionary("Sproveedor", kModule)};
+          Dictionary("Sproveedor", kModuleProveedores)};
 }
 
 }  // namespace schema

@@ -9,11 +9,11 @@ namespace {
 
 using namespace nuxtor;
 
-constexpr const char* kModule = "TSistemaFiles";
+constexpr const char* kModuleSistema = "TSistemaFiles";
 
 TSchemaTable Empresas() {
   // Fields as the program uses them (start-up, company window, connection).
-  TSchemaTable t{.Name = "Sempresas", .Module = kModule, .Folder = TSchemaFolder::Local, .Inferred = true};
+  TSchemaTable t{.Name = "Sempresas", .Module = kModuleSistema, .Folder = TSchemaFolder::Local, .Inferred = true};
   t.Fields = {
       {"FE_CODIGO", ftString, 30, true},
       {"FE_DESCRIPCION", ftString, 100, true},
@@ -63,7 +63,7 @@ TSchemaTable Empresas() {
 }
 
 TSchemaTable Usuarios() {
-  TSchemaTable t{.Name = "Susuarios", .Module = kModule};
+  TSchemaTable t{.Name = "Susuarios", .Module = kModuleSistema};
   t.Fields = {
       {"Nombre", ftString, 40, true},
       {"Code", ftAutoInc},
@@ -144,7 +144,7 @@ TSchemaTable Sistema() {
   // periods and the options read at login and by the document windows. One
   // row per invoice series, keyed by its code in DUMMYKEY; the row with an
   // empty code holds the company settings and the main series.
-  TSchemaTable t{.Name = "SSistema", .Module = kModule, .Inferred = true};
+  TSchemaTable t{.Name = "SSistema", .Module = kModuleSistema, .Inferred = true};
   t.Primary = "DUMMYKEY";
   FieldList counters;
   for (const char* name : {"NO_FACTURA",
@@ -306,7 +306,7 @@ TSchemaTable Sistema() {
 
 TSchemaTable Fixed() {
   // Fields as the program uses them (running totals, stock, cost records).
-  TSchemaTable t{.Name = "SFixed", .Module = kModule, .InventorySuffix = true, .Inferred = true};
+  TSchemaTable t{.Name = "SFixed", .Module = kModuleSistema, .InventorySuffix = true, .Inferred = true};
   t.Primary = "FX_TIPO;FX_CODIGO";
   t.Fields = {
       {"FX_TIPO", ftString, 1, true},
@@ -344,7 +344,7 @@ TSchemaTable Fixed() {
 
 TSchemaTable FormasPago() {
   // Fields as the program uses them (payment windows).
-  TSchemaTable t{.Name = "SFormasPago", .Module = kModule, .Inferred = true};
+  TSchemaTable t{.Name = "SFormasPago", .Module = kModuleSistema, .Inferred = true};
   t.Primary = "PG_CODE";
   t.Fields = {
       {"PG_CODE", ftString, 10, true},     {"PG_DESCRIPCION", ftString, 40},    {"PG_ORIGENPAGO", ftSmallint},
@@ -361,7 +361,7 @@ TSchemaTable UsersFlag() {
   // Fields as the program uses them: a row (user, kind, value), kind "1"
   // forbidding a payment form to the user, "2" a warehouse, "3" a payment
   // form to the customer whose row reads "CLT" + code.
-  TSchemaTable t{.Name = "SUsersFlag", .Module = kModule, .Inferred = true};
+  TSchemaTable t{.Name = "SUsersFlag", .Module = kModuleSistema, .Inferred = true};
   t.Primary = "FU_CODEUSER;FU_TIPO;FU_CODE";
   t.Fields = {{"FU_CODEUSER", ftString, 30, true}, {"FU_TIPO", ftString, 1, true}, {"FU_CODE", ftString, 30}};
   t.Indexes = {{"FU_INDEXTIPO", "FU_TIPO;FU_CODEUSER;FU_CODE"}};
@@ -369,7 +369,7 @@ TSchemaTable UsersFlag() {
 }
 
 TSchemaTable Auditoria() {
-  TSchemaTable t{.Name = "qzAuditDepositos", .Module = kModule, .Optional = true};
+  TSchemaTable t{.Name = "qzAuditDepositos", .Module = kModuleSistema, .Optional = true};
   t.Fields = {{"FAU_MODULO", ftString, 100},
               {"FAU_LINEA", ftInteger},
               {"FAU_VALORDEPOSITO", ftInteger},
@@ -381,7 +381,7 @@ TSchemaTable Auditoria() {
 TSchemaTable EscalaDctoIVA() {
   // Fields as the program uses them; FES_ESTACION is the station the scale
   // belongs to (the range of FS_INDEXESTACION).
-  TSchemaTable t{.Name = "SEscalaDctoIVA", .Module = kModule, .Optional = true, .Inferred = true};
+  TSchemaTable t{.Name = "SEscalaDctoIVA", .Module = kModuleSistema, .Optional = true, .Inferred = true};
   t.Fields = {
       {"FES_ESTACION", ftInteger},
       {"FES_TIPOC", ftSmallint},
@@ -401,7 +401,7 @@ TSchemaTable EscalaDctoIVA() {
 }
 
 TSchemaTable CambiosPuntoDeVenta() {
-  TSchemaTable t{.Name = "SUpdate", .Module = kModule, .Folder = TSchemaFolder::PointOfSale};
+  TSchemaTable t{.Name = "SUpdate", .Module = kModuleSistema, .Folder = TSchemaFolder::PointOfSale};
   t.Primary = "FM_TIPO;FM_CODE;FM_CODEOFERTA";
   t.Fields = {{"FM_TIPO", ftSmallint}, {"FM_CODE", ftString, 30}, {"FM_CODEOFERTA", ftString, 30},
               {"FM_ULTFECHA", ftDate}, {"FM_UPDATE", ftBoolean},  {"FM_UPDATEESTACION", ftString, 250}};
@@ -409,7 +409,7 @@ TSchemaTable CambiosPuntoDeVenta() {
 }
 
 TSchemaTable CentrosDeCosto() {
-  TSchemaTable t{.Name = "qzCCostos", .Module = kModule, .Folder = TSchemaFolder::Accounting};
+  TSchemaTable t{.Name = "qzCCostos", .Module = kModuleSistema, .Folder = TSchemaFolder::Accounting};
   t.Primary = "CODIGO";
   t.Fields = {{"CODIGO", ftString, 30, true}, {"DESCRIPCION", ftString, 40, true},
               {"CGRUPO", ftString, 30},       {"MANEJA_PRESUPUESTO", ftBoolean},
@@ -420,7 +420,7 @@ TSchemaTable CentrosDeCosto() {
 // The accounting product's companies, read for the account mask. Fields as
 // the program uses them.
 TSchemaTable EmpresasContables() {
-  TSchemaTable t{.Name = "qzCEmpresas", .Module = kModule, .Folder = TSchemaFolder::Accounting, .Inferred = true};
+  TSchemaTable t{.Name = "qzCEmpresas", .Module = kModuleSistema, .Folder = TSchemaFolder::Accounting, .Inferred = true};
   t.Primary = "CODIGO";
   t.Fields = {{"CODIGO", ftString, 30, true}, {"FORMATO_CUENTA", ftString, 30}, {"SEPARADOR", ftString, 1}};
   return t;
@@ -429,7 +429,7 @@ TSchemaTable EmpresasContables() {
 }  // namespace
 
 std::vector<TSchemaTable> SistemaTables() {
-  return {Empresas(),  Usuarios(),  Sistema(),       Dictionary("SSistema", kModule), Fixed(),         FormasPago(),
+  return {Empresas(),  Usuarios(),  Sistema(),       Dictionary("SSistema", kModuleSistema), Fixed(),         FormasPago(),
           UsersFlag(), Auditoria(), EscalaDctoIVA(), CambiosPuntoDeVenta(),           CentrosDeCosto(),
           EmpresasContables()};
 }

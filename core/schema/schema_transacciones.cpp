@@ -8,10 +8,10 @@ namespace {
 
 using namespace nuxtor;
 
-constexpr const char* kModule = "TDataModuleTrans";
+constexpr const char* kModuleTransacciones = "TDataModuleTrans";
 
 TSchemaTable Operaciones() {
-  TSchemaTable t{.Name = "SOperacionInv", .Module = kModule, .Folder = TSchemaFolder::History, .HistoryPrefix = true};
+  TSchemaTable t{.Name = "SOperacionInv", .Module = kModuleTransacciones, .Folder = TSchemaFolder::History, .HistoryPrefix = true};
   t.Primary = "FTI_AUTOINCREMENT";
   t.Fields = {
       {"FTI_AUTOINCREMENT", ftAutoInc, 0, true},
@@ -262,7 +262,7 @@ FieldList ItemFields(bool sales) {
 }
 
 TSchemaTable Items(const char* name, bool sales) {
-  TSchemaTable t{.Name = name, .Module = kModule, .Folder = TSchemaFolder::History, .HistoryPrefix = true};
+  TSchemaTable t{.Name = name, .Module = kModuleTransacciones, .Folder = TSchemaFolder::History, .HistoryPrefix = true};
   t.Primary = "FDI_AUTOINCREMENT";
   t.Fields = ItemFields(sales);
   t.Indexes = {
@@ -280,7 +280,7 @@ TSchemaTable Partes() {
   // Fields as the program uses them: the parts of a composite line, found
   // by the header's row and the line's serial key.
   TSchemaTable t{.Name = "SDetallePartes",
-                 .Module = kModule,
+                 .Module = kModuleTransacciones,
                  .Folder = TSchemaFolder::History,
                  .HistoryPrefix = true,
                  .Inferred = true};
@@ -313,7 +313,7 @@ TSchemaTable Partes() {
 // The assembly tables: optional, in the history folder, never prefixed.
 // Fields as the program uses them.
 TSchemaTable Assembly(const char* name, FieldList fields) {
-  TSchemaTable t{.Name = name, .Module = kModule, .Folder = TSchemaFolder::History, .Optional = true, .Inferred = true};
+  TSchemaTable t{.Name = name, .Module = kModuleTransacciones, .Folder = TSchemaFolder::History, .Optional = true, .Inferred = true};
   t.Fields = Join({std::move(fields), {{"BASE_AUTOINCREMENT", ftAutoInc}}});
   return t;
 }

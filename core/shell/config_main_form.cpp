@@ -32,6 +32,7 @@
 #include "core/shell/window_factory.h"
 #include "core/widgets/image_loader.h"
 #include "engine/dataset/nuxtor_session.h"
+#include "core/qt_text.h"
 
 std::string CodigoEmp;
 
@@ -62,9 +63,6 @@ QPlainTextEdit* NewMemo(QWidget* parent, const char* name) {
   memo->setFixedHeight(memo->fontMetrics().lineSpacing() * 3 + 12);
   return memo;
 }
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-std::string S(const QString& text) { return text.toStdString(); }
 
 }  // namespace
 

@@ -24,6 +24,7 @@
 #include "core/shell/config_main_form.h"
 #include "core/shell/directorios_form.h"
 #include "engine/dataset/nuxtor_session.h"
+#include "core/qt_text.h"
 
 namespace {
 
@@ -31,9 +32,6 @@ constexpr const char* kIndiqueUsuario = "Indique usuario y clave para conectar a
 constexpr const char* kBorrarUsuario = "Seguro de querrer eliminar el usuario ?";
 constexpr const char* kBorrarBase = "Seguro de querrer eliminar la base de datos ?";
 constexpr const char* kActualizado = "Registro actualizado.";
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-std::string S(const QString& text) { return text.toStdString(); }
 
 QPushButton* TagButton(QWidget* parent, const char* caption, int tag) {
   auto* button = new QPushButton(caption, parent);

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int kArchivoSinInformacion = 9;
-
 constexpr TPeriodSlot kSlots[] = {
     {0, kMenuMantenimiento},
     {4, kMenuEnsamblaje},

@@ -38,6 +38,7 @@
 #include "core/environment.h"
 #include "engine/dataset/fields.h"
 #include "engine/dataset/nuxtor_table.h"
+#include "core/qt_text.h"
 
 using nuxtor::TNUXTORTable;
 using nuxtor::Variant;
@@ -50,8 +51,6 @@ constexpr int kPagoTag = 51;
 constexpr int kTipoTag = 60;
 // The payment list's columns: number, amount, kind, currency, factor, detail.
 constexpr int kPagoColumns[] = {30, 100, 110, 110, 70, 260};
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 // A main-menu item's caption as designed (with its "&").
 QString RawCaption(const std::string& name) {

@@ -3,12 +3,7 @@
 #include "core/settings.h"
 #include "inquiry/report_library.h"
 #include "printing/report/report_runner.h"
-
-namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-
-}  // namespace
+#include "core/qt_text.h"
 
 TKelvoReporteSerialesForm::TKelvoReporteSerialesForm(const TextMeasurer& measurer) : measurer_(measurer) {
   layout_.Page.Paper = PaperSize::Letter;

@@ -23,10 +23,9 @@
 #include "documents/framework/cost_centre_choice.h"
 #include "documents/framework/kelvo_traslados_form.h"
 #include "engine/dataset/nuxtor_table.h"
+#include "core/qt_text.h"
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 // Half of `value` rounded toward negative infinity.
 int FloorHalf(int value) { return value >= 0 ? value / 2 : -((1 - value) / 2); }

@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr int kArchivoSinInformacion = 9;
 constexpr int kMaximoTransacciones = 46;
 
 std::string AmountText(Currency value) {

@@ -17,7 +17,6 @@ using nuxtor::Variant;
 namespace {
 
 // Entries of the system message table.
-constexpr int kArchivoSinInformacion = 9;
 constexpr int kMaximoTransacciones = 46;
 constexpr int kMontoSuperaTotal = 64;
 constexpr int kMonedaDelBanco = 66;

@@ -22,14 +22,12 @@
 #include "core/widgets/kelvo_prop.h"
 #include "core/widgets/kelvo_shape.h"
 #include "core/widgets/memo_kelvo.h"
+#include "core/qt_text.h"
 
 namespace {
 
-constexpr int kArchivoSinInformacion = 9;
 constexpr int kTabHeight = 18;
 constexpr int kColumnWidths[4] = {250, 80, 100, 125};
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
   auto* button = new QPushButton(QString::fromUtf8(caption), parent);

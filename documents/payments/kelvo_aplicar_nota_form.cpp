@@ -12,14 +12,12 @@
 
 #include "core/pascal_format.h"
 #include "core/system_messages.h"
+#include "core/qt_text.h"
 
 namespace {
 
-constexpr int kArchivoSinInformacion = 9;
 // "Tipo", "Número", "F.Emisión", "F.Vencimiento", "Saldo", "Monto Aplicado".
 constexpr int kWidths[6] = {100, 100, 85, 85, 125, 125};
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 QLabel* Value(QWidget* parent, const char* name) {
   auto* label = new QLabel(parent);

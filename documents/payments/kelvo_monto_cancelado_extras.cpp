@@ -29,10 +29,9 @@
 #include "documents/payments/monto_financiar_form.h"
 #include "documents/payments/otras_cuentas_window.h"
 #include "documents/payments/qz_impresion_cheque_form.h"
+#include "core/qt_text.h"
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 // The advances page's sections: "Número", "Fecha", "Saldo", "Descripción".
 constexpr int kAdelantoWidths[4] = {75, 75, 100, 365};

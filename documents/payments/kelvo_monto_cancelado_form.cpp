@@ -33,10 +33,9 @@
 #include "documents/payments/kelvo_aplicar_nota_form.h"
 #include "documents/payments/monto_financiar_form.h"
 #include "documents/payments/payment_lookup_combo.h"
+#include "core/qt_text.h"
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 // The header sections: "Monto", "Tipo", "Banco", "Detalle del documento".
 constexpr int kSectionWidths[4] = {150, 100, 150, 200};

@@ -20,10 +20,9 @@
 #include "core/widgets/kelvo_number_edit.h"
 #include "core/widgets/kelvo_prop.h"
 #include "documents/payments/config_financiamiento_form.h"
+#include "core/qt_text.h"
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 TKelvoNumberEdit* NumberEdit(QWidget* parent, const char* name, int decimals, bool read_only) {
   auto* edit = new TKelvoNumberEdit(parent);

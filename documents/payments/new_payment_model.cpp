@@ -1,6 +1,5 @@
 #include "documents/payments/new_payment_model.h"
 
-
 #include <tuple>
 
 #include "core/data/data_modules.h"
@@ -20,12 +19,10 @@ using nuxtor::Variant;
 
 namespace {
 
-constexpr int kArchivoSinInformacion = 9;
 constexpr const char* kCambioNoAutorizado = "Transacción No Válida. Cambio no autorizado";
 
 Currency Redondeo(Currency value) { return TruncDecimalAllow(true, value, 0, true); }
 Currency NoNegativo(Currency value) { return value < Currency() ? Currency() : value; }
-
 
 // The caption of the main menu's layaway entry without its accelerator.
 std::string CaptionApartados() {

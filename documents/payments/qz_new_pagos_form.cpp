@@ -22,10 +22,9 @@
 #include "core/widgets/kelvo_number_edit.h"
 #include "core/widgets/kelvo_prop.h"
 #include "documents/payments/payment_lookup_combo.h"
+#include "core/qt_text.h"
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 // The buttons' tags (the window's one click handler dispatches on them).
 enum : int {

@@ -23,7 +23,6 @@ using posting::Left;
 
 namespace {
 
-Currency One() { return Currency::FromInteger(1); }
 Currency Abs(Currency value) { return value < Currency() ? Currency() - value : value; }
 
 // Cancels the ledger's range and refreshes it on every exit.
@@ -278,7 +277,7 @@ void TAdvanceConsumer::GenerarNotaDeCreditoCambiaria(int32_t kind, const std::st
   cx_.Cx_AfectaLib = false;
   cx_.Cx_CostoOpe = Currency();
   cx_.Cx_BaseImponible = Currency();
-  cx_.Cx_FactorCambio = One();
+  cx_.Cx_FactorCambio = kUno;
 }
 
 // ---- Layaway deposits.
@@ -288,7 +287,7 @@ void TAdvanceConsumer::UpdateMontoApartados(Currency amount) {
   const RegEncOperacion& h = run_.EncabezadoOperacion;
   Currency layaways = h.Total_Neto - amount;
   if (run_.ListApartadosUpdate == nullptr) return;
-  Factor = h.Total_FactorCambio == Currency() ? One() : h.Total_FactorCambio;
+  Factor = h.Total_FactorCambio == Currency() ? kUno : h.Total_FactorCambio;
   posting::TIndexRestore restore(ledger_);
   ledger_.SetIndexName("FCC_KEYAPARTADOS");
   ledger_.Refresh();

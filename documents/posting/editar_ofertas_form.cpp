@@ -16,10 +16,9 @@
 #include "core/settings.h"
 #include "core/widgets/kelvo_number_edit.h"
 #include "inventory/pricing/price_calculator.h"
+#include "core/qt_text.h"
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 // An amount as the rows show it: "%18.<DecimalAllowCtd>N", trimmed.
 QString Amount(Currency value) {

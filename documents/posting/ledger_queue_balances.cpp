@@ -21,7 +21,6 @@ using posting::TIndexRestore;
 
 namespace {
 
-Currency Hundred() { return Currency::FromInteger(100); }
 Currency Rounded(Currency value) { return TruncDecimalAllow(true, value, 0, true); }
 Currency Abs(Currency value) { return value < Currency() ? -value : value; }
 
@@ -154,7 +153,7 @@ void LedgerQueuePoster::ElaborarNotaDiferencia(Currency amount, const RegCuentas
     n.Cx_AfectaLib = true;
     n.Cx_Impuesto1Porc = s.PorcentImpuesto1;
     n.Cx_Impuesto1 = s.MtoIva1;
-    n.Cx_BaseImponible = Rounded(DivCero(n.Cx_Monto, Currency::FromInteger(1) + DivCero(s.MtoIva1, Hundred())));
+    n.Cx_BaseImponible = Rounded(DivCero(n.Cx_Monto, Currency::FromInteger(1) + DivCero(s.MtoIva1, kCien)));
     n.Cx_MtoImpuesto1 = n.Cx_Monto - n.Cx_BaseImponible;
   }
   n.Cx_Posicion = -1;
@@ -195,12 +194,12 @@ int32_t LedgerQueuePoster::UpdateComisionVenta(const std::string& number, const 
       if (balance <= Currency()) {  // paid in full
         const Currency earned = commission - headers.FieldByName("FTI_MONTOPAGADO")->AsCurrency();
         w.C("FTI_MONTOPERIODO", earned);
-        w.C("FTI_PORCENTPERIODO", Currency::MulDiv(earned, Hundred(), commission));
+        w.C("FTI_PORCENTPERIODO", Currency::MulDiv(earned, kCien, commission));
       } else {
         const Currency percent = headers.FieldByName("FTI_PORCENTPERIODO")->AsCurrency() +
-                                 (amount != Currency() ? Currency::MulDiv(payment, Hundred(), amount) : Currency());
+                                 (amount != Currency() ? Currency::MulDiv(payment, kCien, amount) : Currency());
         w.C("FTI_PORCENTPERIODO", percent);
-        w.C("FTI_MONTOPERIODO", Currency::MulDiv(percent, commission, Hundred()));
+        w.C("FTI_MONTOPERIODO", Currency::MulDiv(percent, commission, kCien));
       }
     });
     return result;

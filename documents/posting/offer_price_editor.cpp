@@ -16,8 +16,6 @@ using posting::TTableOpen;
 
 namespace {
 
-Currency Hundred() { return Currency::FromInteger(100); }
-
 // Cancels a table's range on every exit.
 struct TRangeGuard {
   TNUXTORTable& table;
@@ -268,8 +266,8 @@ void OfferPriceEditorModel::PutUtilidad(const TNodoPrecio& row, Currency price, 
     const Currency capacity = row.EsDetalle ? CapacidadOrigen : Currency::FromInteger(1);
     spent = DivCero(cost, capacity) * row.UndDescarga;
   }
-  const Currency share = price == Currency() ? Currency() : Currency::MulDiv(spent, Hundred(), price);
-  LabelUtilidad = UtilidadText(Hundred() - share);
+  const Currency share = price == Currency() ? Currency() : Currency::MulDiv(spent, kCien, price);
+  LabelUtilidad = UtilidadText(kCien - share);
 }
 
 std::string OfferPriceEditorModel::UtilidadText(Currency margin) {
@@ -327,8 +325,8 @@ void OfferPriceEditorModel::RecalculaPrecioSinIva(const std::string& setting_tex
     EditSinIva.Value = total - setting_value;
     return;
   }
-  EditSinIva.Value = total / (setting_value / Hundred() + Currency::FromInteger(1));
-  tax.Value = Currency::MulDiv(setting_value, EditSinIva.Value, Hundred());
+  EditSinIva.Value = total / (setting_value / kCien + Currency::FromInteger(1));
+  tax.Value = Currency::MulDiv(setting_value, EditSinIva.Value, kCien);
   if (CompareNumber(total, EditSinIva.Value + tax.Value, 1)) tax.Value = total - EditSinIva.Value;
 }
 

@@ -31,7 +31,6 @@ using posting::TRowWriter;
 
 namespace {
 
-Currency One() { return Currency::FromInteger(1); }
 Currency Monto(Currency value) { return TruncDecimalAllow(true, value, 0, true); }
 
 // The margin of `price` over `cost`: the company's scheme for a
@@ -160,7 +159,7 @@ void PostingRun::UpdateRealCostoDeVentas() {
     if (!entry.Item) continue;
     RegItemsProducto& line = *entry.Item;
     h.Total_CostoActualBs += line.CostoActualMonedaBs * line.Cantidad;
-    if (factor != One()) {
+    if (factor != kUno) {
       if (line.TipoProducto == 2 || line.MonedaOriginalProd != h.MonedaOp)
         line.CostoActualMonedaUS = DivCero(line.CostoActualMonedaBs, factor);
       h.Total_CostoActualDolar += line.CostoActualMonedaUS * line.Cantidad;
@@ -464,7 +463,7 @@ void PostingRun::CalculalosPreciosLotesManteniendoMargen(bool imported, int32_t 
 
 void PostingRun::UpdatePreciosNotasEntrega(int32_t index) {
   const RegItemsProducto& line = Line(index);
-  if (!EditPrices || !UpdatePrecios || line.Cantidad == Currency() || EncabezadoOperacion.Total_FactorCambio != One())
+  if (!EditPrices || !UpdatePrecios || line.Cantidad == Currency() || EncabezadoOperacion.Total_FactorCambio != kUno)
     return;
   if (ManejoInventario(line.RealCode.str()) != 1) {
     ReadCostosProducto();

@@ -49,7 +49,6 @@ enum : int { ZonasVentasContado = 0, ZonasVentasCredito, ZonasTotalVentas, Zonas
 enum : int { TarjetaOperaciones = 0, TarjetasBolivares, TarjetasRetencion, TarjetasImpuestos, TarjetasTotalRet,
              TarjetasIngresoNeto };
 
-Currency Hundred() { return Currency::FromInteger(100); }
 Currency Monto(Currency value) { return TruncDecimalAllow(true, value, 0, true); }
 double D(Currency value) { return value.ToDouble(); }
 
@@ -80,9 +79,9 @@ void PostingRun::UpdateClientesOperacion(int32_t index) {
     w.S("FHC_DOCUMENTO", Left(h.NumeroDocumento.str(), 15));
     w.C("FHC_ULTCANTIDAD", line.Cantidad);
     w.C("FHC_PRECIOSINIMPUESTO",
-        Monto(line.PrecioConDescuento - Currency::MulDiv(line.PrecioConDescuento, d, Hundred())));
-    w.C("FHC_PRECIOCONIMPUESTO", Monto(line.PrecioDeVenta - Currency::MulDiv(d, line.PrecioDeVenta, Hundred())));
-    w.C("FHC_DESCUENTO", Monto(Currency::MulDiv(d, line.PrecioConDescuento, Hundred()) + line.DescuentoParcialMonto));
+        Monto(line.PrecioConDescuento - Currency::MulDiv(line.PrecioConDescuento, d, kCien)));
+    w.C("FHC_PRECIOCONIMPUESTO", Monto(line.PrecioDeVenta - Currency::MulDiv(d, line.PrecioDeVenta, kCien)));
+    w.C("FHC_DESCUENTO", Monto(Currency::MulDiv(d, line.PrecioConDescuento, kCien) + line.DescuentoParcialMonto));
     w.S("FHC_OFERTADESCRIPCION", Left(line.NombreOferta.str(), 30));
     w.I("FHC_MONEDAOP", h.MonedaOp);
     w.C("FHC_FACTORCAMBIO", h.Total_FactorCambio);
@@ -217,7 +216,7 @@ Currency TReceivablePoster::GetRetencionISLR(Currency amount) {
   const RegTablasToleran table = TablasToleranFromImage(bytes);
   for (const EjesTabla& row : table.EjesVentas)
     if (row.Eje1 <= amount && row.Eje2 >= amount)
-      return Monto(Currency::MulDiv(ApplyBaseImponible(amount), row.EjeZ, Hundred()));
+      return Monto(Currency::MulDiv(ApplyBaseImponible(amount), row.EjeZ, kCien));
   return Currency();
 }
 
@@ -246,7 +245,7 @@ void TReceivablePoster::UpdateEstadisticasDeTarjetas() {
     if (!fixed.FindKey({Variant("C"), Variant(Left(card, 30))})) continue;
     if (!cards.FindKey({Variant(code)})) continue;
     const Currency paid = pago.MontoPago;
-    const Currency r1 = Monto(Currency::MulDiv(cards.FieldByName("FTJ_RETENCION")->AsCurrency(), paid, Hundred()));
+    const Currency r1 = Monto(Currency::MulDiv(cards.FieldByName("FTJ_RETENCION")->AsCurrency(), paid, kCien));
     const Currency r2 = GetRetencionISLR(paid);
     WriteRow(fixed, true, [&] {
       AddToStatistics([&](auto add) {

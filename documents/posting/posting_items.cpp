@@ -25,8 +25,6 @@ bool StatusPostea(int32_t status) { return status == StatusProcesada || status =
 
 bool EsLineaDeTexto(const RegItemsProducto& line) { return line.DetalleDescr.str().starts_with("?"); }
 
-Currency Hundred() { return Currency::FromInteger(100); }
-
 // Rounded to the amount decimals.
 Currency Monto(Currency value) { return TruncDecimalAllow(true, value, 0, true); }
 
@@ -197,7 +195,7 @@ void PostingRun::GoUpdateItems() {
           Currency tax1_dcto = tax1;
           Currency price_dcto = line.PrecioDeVenta;
           if (rate > Currency() && tax1 > Currency()) {
-            const Currency d = Monto(Currency::MulDiv(line.PrecioConDescuento, rate, Hundred()));
+            const Currency d = Monto(Currency::MulDiv(line.PrecioConDescuento, rate, kCien));
             tax1_dcto = tax1 - d;
             price_dcto = tax2 + tax1_dcto + line.PrecioConDescuento;
           }
@@ -258,7 +256,7 @@ void PostingRun::GuardarDetalleCompras(TNUXTORTable& row, int32_t index) {
   const RegItemsProducto& line = Line(index);
   TRowWriter w{row, &field_cache_};
   const Currency share = SafeDiv(line.PrecioConDescuento * Currency::FromInteger(100), line.PrecioSinDescuento);
-  w.C("FDI_PORCENTDESCPARCIAL", Monto(Hundred() - share));
+  w.C("FDI_PORCENTDESCPARCIAL", Monto(kCien - share));
   w.C("FDI_DESCUENTOPARCIAL", line.DescuentoParcialMonto + line.DescuentoParcialMonto2);
   w.C("FDI_PRECIOSINDESCUENTO", line.PrecioSinDescuento);
   w.C("FDI_PRECIOCONDESCUENTO", line.PrecioConDescuento);
@@ -291,8 +289,8 @@ Currency PostingRun::OtrosCostos(int32_t index, bool local) const {
   if (CompareNumber(freight, Currency(), 0) && CompareNumber(others, Currency(), 0)) return Currency();
   const Currency factor = line.NewPlanill ? line.NewPlanill->_FactorCambio : h.Total_FactorCambio;
   if (AplicarPorcentFlete) {
-    const Currency unit = Monto(SafeDiv(Currency::MulDiv(line.PorcentFleteItem, freight, Hundred()), line.Cantidad)) +
-                          Monto(SafeDiv(Currency::MulDiv(others, line.PorcentFleteItem, Hundred()), line.Cantidad));
+    const Currency unit = Monto(SafeDiv(Currency::MulDiv(line.PorcentFleteItem, freight, kCien), line.Cantidad)) +
+                          Monto(SafeDiv(Currency::MulDiv(others, line.PorcentFleteItem, kCien), line.Cantidad));
     return local ? Monto(unit * factor) : unit;
   }
   // By value: the line's share of the gross total.

@@ -29,7 +29,6 @@ using posting::WriteRow;
 
 namespace {
 
-Currency One() { return Currency::FromInteger(1); }
 // Cut to the amount decimals, halves up (the program's rounding).
 Currency Monto(Currency value) { return TruncDecimalAllow(true, value, 0, true); }
 double D(Currency value) { return value.ToDouble(); }
@@ -57,7 +56,7 @@ enum : int {
 
 // An extra payable's factor: its own when above 0 and not 1, else 1.
 Currency EntryFactor(const TRegOtrasTransacciones& entry) {
-  return CompareNumber(entry.FactorCambio, One(), 1) && entry.FactorCambio > Currency() ? entry.FactorCambio : One();
+  return CompareNumber(entry.FactorCambio, kUno, 1) && entry.FactorCambio > Currency() ? entry.FactorCambio : kUno;
 }
 
 }  // namespace
@@ -114,13 +113,13 @@ ClassicPaymentModel* TPayablePoster::Classic() const {
 
 Currency TPayablePoster::Factor() const {
   const Currency factor = run_.EncabezadoOperacion.Total_FactorCambio;
-  return factor == Currency() ? One() : factor;  // a document without a factor is in local currency
+  return factor == Currency() ? kUno : factor;  // a document without a factor is in local currency
 }
 
 Currency TPayablePoster::LineFactor() const {
   const ClassicPaymentModel* classic = Classic();
-  return Settings().ManageMonedas && Factor() != One() && classic != nullptr && classic->GroupMoneda == 1 ? Factor()
-                                                                                                         : One();
+  return Settings().ManageMonedas && Factor() != kUno && classic != nullptr && classic->GroupMoneda == 1 ? Factor()
+                                                                                                         : kUno;
 }
 
 void TPayablePoster::Write(bool master, int32_t link, int32_t origin, const std::string& control) {
@@ -223,7 +222,7 @@ void TPayablePoster::IncluirCompraGeneral(bool write) {
   cx_.Cx_CostoOpe = Monto(h.Total_Neto) * factor;
   cx_.Cx_MontoRetencion = run_.GetMontoRetencionIVA();
   DocumentAmounts(cx_, h, factor);
-  if (factor != One()) Mto_SaldoExt = h.Total_SaldoOperacion;
+  if (factor != kUno) Mto_SaldoExt = h.Total_SaldoOperacion;
   UltimaOperacion = LastOperation(cx_, h.Total_Neto);
   Mto_CompraImpuesto1 = cx_.Cx_MtoImpuesto1;
   Mto_CompraImpuesto2 = cx_.Cx_MtoImpuesto2;
@@ -236,7 +235,7 @@ void TPayablePoster::IncluirPagoGeneral(bool write) {
   const Currency factor = Factor();
   Clear();
   const Currency line_factor = LineFactor();
-  cx_.Cx_MonedaOperacion = line_factor != One() ? h.MonedaOp : h.Total_MonedaPago;
+  cx_.Cx_MonedaOperacion = line_factor != kUno ? h.MonedaOp : h.Total_MonedaPago;
   cx_.Cx_Codigo = Left(h.Responsable, 30);
   cx_.Cx_FechaEmision = h.TotalF_Emision;
   cx_.Cx_FechaVenc = h.TotalF_Emision;
@@ -249,7 +248,7 @@ void TPayablePoster::IncluirPagoGeneral(bool write) {
   cx_.Cx_Descripcion = h.Total_DetalleComentario;
   cx_.Cx_EsPago = true;
   cx_.Cx_Depositado = false;
-  if (factor != One()) cx_.Cx_MontoExt = Monto(h.Total_Neto - h.Total_SaldoOperacion);
+  if (factor != kUno) cx_.Cx_MontoExt = Monto(h.Total_Neto - h.Total_SaldoOperacion);
   cx_.Cx_FactorCambio = factor;
   for (std::size_t i = 0; i < h.Total_RegistroCancelado.size(); ++i) {
     const RegFormadePago& pago = h.Total_RegistroCancelado[i];
@@ -311,7 +310,7 @@ bool TPayablePoster::IncluirCompraOtroProveedor(const TRegOtrasTransacciones& e)
   cx_.Cx_CostoOpe = e.Monto * f;
   cx_.Cx_BaseImponible = e.BaseImponible * f;
   cx_.Cx_BaseImponible2 = e.BaseImponible2 * f;
-  if (f != One()) {
+  if (f != kUno) {
     cx_.Cx_MontoExt = e.TotalOperacion;
     cx_.Cx_SaldoExt = e.SaldoOperacion;
     Mto_SaldoExt = e.SaldoOperacion;
@@ -351,7 +350,7 @@ void TPayablePoster::IncluirPagoOtroProveedor(const TRegOtrasTransacciones& e) {
   cx_.Cx_Operacion = 0;
   cx_.Cx_EsPago = true;
   cx_.Cx_Depositado = false;
-  if (f != One()) cx_.Cx_MontoExt = Monto(e.TotalOperacion - e.SaldoOperacion);
+  if (f != kUno) cx_.Cx_MontoExt = Monto(e.TotalOperacion - e.SaldoOperacion);
   cx_.Cx_FactorCambio = f;
   Mto_Cancelado = Monto(e.TotalOperacion - e.SaldoOperacion) * f;
   cx_.Cx_Monto = Mto_Cancelado;
@@ -414,7 +413,7 @@ void TPayablePoster::IncluirPagoOtroProveedor(const TRegOtrasTransacciones& e) {
     w.C("FCP_MTOIMPUESTO2", e.MImpuesto2 * f);
     w.C("FCP_MONTORETENCION", e.MontoRetencionIVA * f);
     w.C("FCP_PAGOORIGINAL", e.PorcRetencionIva);
-    w.C("FCP_FACTORCAMBIO", One());
+    w.C("FCP_FACTORCAMBIO", kUno);
     w.S("FCP_DESCRIPCIONMOV", cx_.Cx_Descripcion[0].str());
   });
 }
@@ -427,7 +426,7 @@ void TPayablePoster::GenerarNotaDeDebito(bool update_balance, int multiplier, in
   const TKelvoSettings& s = Settings();
   const Currency factor = Factor();
   const Currency total = h.Total_Neto * factor;
-  const Currency share = CompareNumber(amount, total, 1) ? DivCero(amount, total) : One();
+  const Currency share = CompareNumber(amount, total, 1) ? DivCero(amount, total) : kUno;
   const Currency times = Currency::FromInteger(multiplier);
   Clear();
   cx_.Cx_Codigo = Left(h.Responsable, 30);
@@ -455,7 +454,7 @@ void TPayablePoster::GenerarNotaDeDebito(bool update_balance, int multiplier, in
   cx_.Cx_BaseImponible = share * h.Total_BaseImponible * factor;
   cx_.Cx_BaseImponible2 = share * h.Total_BaseImponibleImp2 * factor;
   cx_.Cx_FactorCambio = factor;
-  if (factor != One()) {
+  if (factor != kUno) {
     cx_.Cx_MontoExt = Monto(DivCero(amount, factor));
     cx_.Cx_SaldoExt = times * cx_.Cx_MontoExt;
   }

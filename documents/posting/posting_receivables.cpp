@@ -24,7 +24,6 @@ using posting::TTableOpen;
 
 namespace {
 
-Currency One() { return Currency::FromInteger(1); }
 // Cut to the amount decimals, halves up (the program's rounding).
 Currency Monto(Currency value) { return TruncDecimalAllow(true, value, 0, true); }
 
@@ -68,7 +67,7 @@ int32_t AddTransaccion(TNUXTORTable& table, const std::string& prefix, const Reg
     text("TIPOOPERACION", std::to_string(cx.Cx_Operacion), 10);
     text("DOCUMENTOORIGEN", cx.Cx_DocumentoOrigen, 30);
     field("HORAEMISION").SetAsDateTime(TimeOf(Now()));
-    std::string memo = cx.Cx_FactorCambio != One()
+    std::string memo = cx.Cx_FactorCambio != kUno
                            ? "Factor:" + cx.Cx_FactorCambio.ToPlainString() + " Doc:" + cx.Cx_Numero
                            : "Doc : " + cx.Cx_Numero;
     if (!receivable) memo = Left(memo, 36);
@@ -107,10 +106,10 @@ int32_t AddTransaccion(TNUXTORTable& table, const std::string& prefix, const Reg
     amount("FACTORCAMBIO", cx.Cx_FactorCambio);
     amount("MTOIMPUESTO1", cx.Cx_MtoImpuesto1);
     amount("IMPUESTO1", cx.Cx_Impuesto1);
-    amount("IMPUESTO1PORCENT", cx.Cx_Impuesto1Porc ? One() : Currency());
+    amount("IMPUESTO1PORCENT", cx.Cx_Impuesto1Porc ? kUno : Currency());
     amount("MTOIMPUESTO2", cx.Cx_MtoImpuesto2);
     amount("IMPUESTO2", cx.Cx_Impuesto2);
-    amount("IMPUESTO2PORCENT", cx.Cx_Impuesto2Porc ? One() : Currency());
+    amount("IMPUESTO2PORCENT", cx.Cx_Impuesto2Porc ? kUno : Currency());
     field("VIENEDE").SetAsInteger(origin);
     if (receivable) {
       text("NROVENDEDOR", h.Total_VendedorActivo.str(), 30);
@@ -163,7 +162,7 @@ Currency LowerAppliedDocument(TNUXTORTable& table, const std::string& prefix, co
 void DocumentAmounts(RegCuentasX& cx, const RegEncOperacion& h, Currency factor) {
   cx.Cx_BaseImponible = Monto(h.Total_BaseImponible) * factor;
   cx.Cx_BaseImponible2 = Monto(h.Total_BaseImponibleImp2) * factor;
-  if (factor != One()) {
+  if (factor != kUno) {
     cx.Cx_MontoExt = h.Total_Neto;
     cx.Cx_SaldoExt = h.Total_SaldoOperacion;
   }
@@ -221,9 +220,9 @@ Currency PostingRun::GetMontoRetencionIVA() const {
   const ClassicPaymentModel* classic = Pagos != nullptr ? Pagos->Classic() : nullptr;
   if (classic == nullptr) return Currency();
   const RegEncOperacion& h = EncabezadoOperacion;
-  const bool foreign = Settings().ManageMonedas && h.Total_FactorCambio != One() &&
+  const bool foreign = Settings().ManageMonedas && h.Total_FactorCambio != kUno &&
                        h.Total_FactorCambio != Currency() && !UsingNewFPago && classic->GroupMoneda == 1;
-  const Currency factor = foreign ? h.Total_FactorCambio : One();
+  const Currency factor = foreign ? h.Total_FactorCambio : kUno;
   Currency total;
   for (const RegFormadePago& pago : h.Total_RegistroCancelado)
     if (GetRealTipoPago(pago, 4) && pago.RetencionIVA) total += Monto(pago.MontoPago) * factor;
@@ -318,18 +317,18 @@ const FinancingPlan* TReceivablePoster::Plan() const {
 
 Currency TReceivablePoster::Factor() const {
   const Currency factor = run_.EncabezadoOperacion.Total_FactorCambio;
-  return factor == Currency() ? One() : factor;  // a document without a factor is in local currency
+  return factor == Currency() ? kUno : factor;  // a document without a factor is in local currency
 }
 
 Currency TReceivablePoster::LineFactor(int32_t& currency) const {
   const RegEncOperacion& h = run_.EncabezadoOperacion;
   currency = h.Total_MonedaPago;
   const ClassicPaymentModel* classic = Classic();
-  if (Settings().ManageMonedas && Factor() != One() && classic != nullptr && classic->GroupMoneda == 1) {
+  if (Settings().ManageMonedas && Factor() != kUno && classic != nullptr && classic->GroupMoneda == 1) {
     currency = h.MonedaOp;
     return Factor();
   }
-  return One();
+  return kUno;
 }
 
 void TReceivablePoster::Write(bool master, int32_t link, int32_t origin) {
@@ -426,9 +425,9 @@ void TReceivablePoster::Return() {
   const Currency applied =
       run_.Pagos != nullptr && run_.Pagos->Notas() ? ProcesaLasNotasDeCreditoDisponibles() : Currency();
   if (run_.ExisteFinanciamiento()) {
-    Currency vat_factor = One();
+    Currency vat_factor = kUno;
     const Currency note = run_.GetMontoFinanciamiento(0) - applied;
-    if (Factor() != One() && h.MonedaOp == h.Total_MonedaPago) vat_factor = Factor();
+    if (Factor() != kUno && h.MonedaOp == h.Total_MonedaPago) vat_factor = Factor();
     GenerarNotaDeCredito(1, 1, 7, Currency(), Currency(), 2, false, note);
     GenerarNotaDeCredito(1, 1, 7, run_.GetMontoFinanciamiento(3) * vat_factor,
                          run_.GetMontoFinanciamiento(2) * vat_factor, 1, true, run_.GetMontoFinanciamiento(1));
@@ -472,7 +471,7 @@ void TReceivablePoster::IncluirVentaGeneral(int32_t kind, int32_t origin, bool b
   cx_.Cx_AfectaLib = book;
   cx_.Cx_CostoOpe = run_.StockPoster().GetTipoCosto(0, -1) * factor;
   DocumentAmounts(cx_, h, factor);
-  if (factor != One()) DocBalanceExt = h.Total_SaldoOperacion;
+  if (factor != kUno) DocBalanceExt = h.Total_SaldoOperacion;
   cx_.Cx_MontoRetencion = run_.GetMontoRetencionIVA();
   run_.RegUpdateUltOperac = LastOperation(cx_, h.Total_Neto);
   if (write) Write(true, 0, origin);
@@ -533,7 +532,7 @@ void TReceivablePoster::IncluirPagoGeneral(int32_t kind, int32_t origin, bool co
   cx_.Cx_Descripcion = h.Total_DetalleComentario;
   cx_.Cx_EsPago = true;
   cx_.Cx_Depositado = false;
-  if (factor != One()) {
+  if (factor != kUno) {
     cx_.Cx_MontoExt = Monto(h.Total_Neto - h.Total_SaldoOperacion);
     if (deposit) cx_.Cx_SaldoExt = cx_.Cx_MontoExt;
   }
@@ -601,7 +600,7 @@ Currency TReceivablePoster::GetMontoAdelantos() const {
 Currency TReceivablePoster::GetBaseNDxIVA(Currency factor) const {
   const FinancingPlan* plan = Plan();
   if (!run_.ExisteFinanciamiento() || plan == nullptr || run_.TipoOperacion == _DevVentas) return Currency();
-  if (factor == Currency()) factor = One();
+  if (factor == Currency()) factor = kUno;
   const Currency extra = plan->RowExtraOrdinaria.Visible ? plan->EditIntExtras : Currency();
   return (extra + plan->TotalIVA + plan->TotalInteres) * factor;
 }
@@ -637,12 +636,12 @@ void TReceivablePoster::GrabarLetras(const std::vector<TDataExtra>& bills, const
     cx_.Cx_Descripcion[1] = "Documento de Origen : " + h.NumeroDocumento.str() + " ";
     cx_.Cx_Descripcion[2] = caption;
     cx_.Cx_NVendedor = h.Total_VendedorActivo.str();
-    if (Factor() != One()) {
+    if (Factor() != kUno) {
       if (h.MonedaOp == h.Total_MonedaPago) {
         cx_.Cx_MontoExt = Monto(bill.MontoCuota);
         cx_.Cx_SaldoExt = cx_.Cx_MontoExt;
       } else {
-        cx_.Cx_FactorCambio = One();
+        cx_.Cx_FactorCambio = kUno;
       }
     }
     Write(false, 0, 2);
@@ -672,11 +671,11 @@ void TReceivablePoster::GrabarNDXIVA(Currency base, Currency vat) {
   cx_.Cx_Descripcion[0] = "Nota Débito x concepto de " + Settings().TituloImpuesto1 + " sobre financiamiento";
   cx_.Cx_Descripcion[1] = "Documento de Origen : " + h.NumeroDocumento.str() + " ";
   cx_.Cx_NVendedor = h.Total_VendedorActivo.str();
-  if (Factor() != One()) {
+  if (Factor() != kUno) {
     if (h.MonedaOp == h.Total_MonedaPago) {
       cx_.Cx_MontoExt = Monto(vat);
     } else {
-      cx_.Cx_FactorCambio = One();
+      cx_.Cx_FactorCambio = kUno;
     }
   }
   Write(false, 0, 1);
@@ -696,7 +695,7 @@ void TReceivablePoster::GenerarNotaDeCredito(int review, int open, int32_t kind,
       amount = amount * Factor();
     } else {
       currency = h.Total_MonedaPago;
-      note_factor = One();
+      note_factor = kUno;
     }
   }
   Clear();
@@ -737,7 +736,7 @@ void TReceivablePoster::GenerarNotaDeCredito(int review, int open, int32_t kind,
     cx_.Cx_Impuesto2 = h.Total_Imp2Porcent;
     cx_.Cx_Impuesto2Porc = s.PorcentImpuesto2;
   }
-  if (note_factor != One()) {
+  if (note_factor != kUno) {
     cx_.Cx_MontoExt = Monto(DivCero(amount, note_factor));
     cx_.Cx_SaldoExt = open == 1 ? cx_.Cx_MontoExt : Currency();
   }

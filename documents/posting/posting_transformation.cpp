@@ -25,7 +25,6 @@ using posting::TRowWriter;
 namespace {
 
 Currency Rounded(Currency value) { return TruncDecimalAllow(true, value, 0, true); }
-Currency Hundred() { return Currency::FromInteger(100); }
 
 const char* kPropositoTransformacion = "Transformación de Productos";
 
@@ -92,7 +91,7 @@ void PostingRun::UpdateCargoXTransformacion() {
     const TNodoTotales& node = outputs[i];
     const Currency cost = node.Cantidad == Currency()
                               ? Currency()
-                              : Rounded(Currency::MulDiv(h.TotalCosto, node.Porcent, Hundred()) / node.Cantidad);
+                              : Rounded(Currency::MulDiv(h.TotalCosto, node.Porcent, kCien) / node.Cantidad);
     const Currency units = GetCtdTransformacion(i);
     InsertOrEdit(*FTransCompuestos, false, [&](TRowWriter w) {
       w.I("FDI_TIPOOPERACION", _Cargos);

@@ -18,8 +18,6 @@ using posting::Left;
 
 namespace {
 
-Currency One() { return Currency::FromInteger(1); }
-Currency Hundred() { return Currency::FromInteger(100); }
 Currency Monto(Currency value) { return TruncDecimalAllow(true, value, 0, true); }
 
 bool Blank(const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
@@ -57,8 +55,8 @@ void PostingRun::IncluirRetencionIva(TNUXTORTable& table, char prefix, const std
   const RegEncOperacion& h = EncabezadoOperacion;
   const int32_t modo_iva = posting::ModoIva(modules_);
   const int64_t sign = TipoOperacion == _DevCompras || TipoOperacion == _DevVentas ? -1 : 1;
-  const Currency document_factor = h.Total_FactorCambio == Currency() ? One() : h.Total_FactorCambio;
-  const Currency f = h.MonedaOp != h.Total_MonedaPago ? One() : document_factor;
+  const Currency document_factor = h.Total_FactorCambio == Currency() ? kUno : h.Total_FactorCambio;
+  const Currency f = h.MonedaOp != h.Total_MonedaPago ? kUno : document_factor;
   const ClassicPaymentModel* classic = Pagos != nullptr ? Pagos->Classic() : nullptr;
   if (classic == nullptr) return;
   const WithholdingVoucherSet* dialog = Pagos->Retenciones();
@@ -78,7 +76,7 @@ void PostingRun::IncluirRetencionIva(TNUXTORTable& table, char prefix, const std
     std::string n;
     if (!line.EsNodoIVA && line.Tipo != 4) continue;
     const Currency total = classic->GetTotalOperacion(line.Tipo == 4, line.EsNodoIVA ? 1 : 0);
-    const Currency m = line.PorcentMonto ? Monto(Currency::MulDiv(total, line.Monto, Hundred())) : line.Monto;
+    const Currency m = line.PorcentMonto ? Monto(Currency::MulDiv(total, line.Monto, kCien)) : line.Monto;
     if (m <= Currency()) continue;
     std::vector<std::string> memo;
     table.Insert();
@@ -107,19 +105,19 @@ void PostingRun::IncluirRetencionIva(TNUXTORTable& table, char prefix, const std
         }
         field("_ESRETENCION").SetAsBoolean(false);
         amount("_MONTODOCUMENTO",
-               monto_cancelado * sign * (UsingNewFPago ? One() : document_factor));
+               monto_cancelado * sign * (UsingNewFPago ? kUno : document_factor));
         amount("_MTOCOMISION", h.Total_Neto * document_factor * sign);
         amount("_BASERETENCION", classic->IvaBaseRetencion * f * sign);
         const Currency iva_base = classic->GetTotalOperacion(line.Tipo == 4, 1);
         if (line.PorcentMonto) {
-          const Currency withheld = UsingNewFPago ? Currency::MulDiv(iva_base, line.Monto, Hundred())
-                                                  : Monto(Currency::MulDiv(iva_base, line.Monto, Hundred()) * f);
+          const Currency withheld = UsingNewFPago ? Currency::MulDiv(iva_base, line.Monto, kCien)
+                                                  : Monto(Currency::MulDiv(iva_base, line.Monto, kCien) * f);
           amount("_MONTORETENCION", withheld * sign);
           amount("_PAGOORIGINAL", line.Monto);
         } else {
           amount("_MONTORETENCION", (UsingNewFPago ? line.Monto : line.Monto * f) * sign);
           const Currency divisor = UsingNewFPago ? classic->IvaBaseRetencion * f : classic->IvaBaseRetencion;
-          amount("_PAGOORIGINAL", DivCero(line.Monto * Hundred(), divisor));
+          amount("_PAGOORIGINAL", DivCero(line.Monto * kCien, divisor));
         }
       } else {
         memo.push_back("Retención");
@@ -158,11 +156,11 @@ void PostingRun::IncluirRetencionIva(TNUXTORTable& table, char prefix, const std
           amount("_BASERETENCION", base_otras * f * sign);
           if (line.PorcentMonto) {
             const Currency base = classic->GetTotalOperacion(line.Tipo == 4, 0);
-            amount("_MONTORETENCION", Monto(Currency::MulDiv(base, line.Monto, Hundred()) * f) * sign);
+            amount("_MONTORETENCION", Monto(Currency::MulDiv(base, line.Monto, kCien) * f) * sign);
             amount("_PAGOORIGINAL", line.Monto);
           } else {
             amount("_MONTORETENCION", line.Monto * f * sign);
-            amount("_PAGOORIGINAL", DivCero(line.Monto * Hundred(), base_otras));
+            amount("_PAGOORIGINAL", DivCero(line.Monto * kCien, base_otras));
           }
         }
       }
@@ -184,7 +182,7 @@ void PostingRun::IncluirRetencionIva(TNUXTORTable& table, char prefix, const std
       amount("_IMPUESTO2", h.Total_Imp2Porcent * sign);
       amount("_MTOIMPUESTO1", h.Total_Imp1Moneda * f * sign);
       amount("_MTOIMPUESTO2", h.Total_Imp2Moneda * f * sign);
-      amount("_FACTORCAMBIO", One());
+      amount("_FACTORCAMBIO", kUno);
       text("_DESCRIPCIONMOV", Join(memo));
       text("_DESCRIPCION", Left(h.Total_PersonaContacto, 100));
       text("_RIF", Left(h.Total_RifCliente.str(), 50));

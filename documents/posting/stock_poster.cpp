@@ -24,8 +24,6 @@ namespace {
 constexpr int kPeriodRow = 16;  // the current-period row of plane 0
 constexpr int kCostoVenta = 5, kDescuento = 6, kUtilidad = 7;
 
-Currency One() { return Currency::FromInteger(1); }
-Currency Hundred() { return Currency::FromInteger(100); }
 bool Fraccion(Currency value) { return value.Scaled() % 10000 != 0; }
 Currency Entero(Currency value) { return Currency::FromScaled(value.Scaled() / 10000 * 10000); }
 
@@ -262,10 +260,10 @@ Currency TStockPoster::ConvertCantidad(Currency& pool, int sign, Currency q, int
     q = line.CantDescarga == Currency() ? Currency() : (wanted - pool) / line.CantDescarga;
     pool = Currency();
   }
-  const Currency capacity = line.Capacity == Currency() ? One() : line.Capacity;
+  const Currency capacity = line.Capacity == Currency() ? kUno : line.Capacity;
   const Currency packages = q * line.CantDescarga / capacity;
   if (Fraccion(packages)) {
-    line.RealUpdateCantidad = Entero(packages) + One();
+    line.RealUpdateCantidad = Entero(packages) + kUno;
     pool = line.RealUpdateCantidad * capacity + pool - q * line.CantDescarga;
   } else {
     line.RealUpdateCantidad = packages;
@@ -315,7 +313,7 @@ Currency TStockPoster::FindExistencia(int32_t, bool no_negative, int32_t lot_key
   Currency total;
   for (stock_.First(); !stock_.Eof(); stock_.Next()) {
     total += fields_.Field(stock_, "FT_EXISTENCIA").AsCurrency();
-    if (capacity > One()) total += fields_.Field(stock_, "FT_EXISTENCIADETALLADA").AsCurrency() / capacity;
+    if (capacity > kUno) total += fields_.Field(stock_, "FT_EXISTENCIADETALLADA").AsCurrency() / capacity;
   }
   stock_.CancelRange();
   return no_negative && total < Currency() ? Currency() : total;
@@ -442,7 +440,7 @@ void TStockPoster::UpdateProductos(int32_t index, int sign) {
 
 Currency TStockPoster::GetCantidad(int32_t index, Currency q) const {
   const RegItemsProducto& line = run_.Line(index);
-  const Currency capacity = line.Capacity == Currency() ? One() : line.Capacity;
+  const Currency capacity = line.Capacity == Currency() ? kUno : line.Capacity;
   if (line.VentaDetallada) return TruncDecimalAllow(false, q * line.CantDescarga / capacity, 0, true);
   return q * line.CantDescarga;
 }
@@ -459,16 +457,16 @@ Currency TStockPoster::GetMontoDescuentoGlobal(int32_t index, bool with_line) co
   const Currency gross = GetMontoUnitario(index) * line.Cantidad;
   Currency e = with_line ? line.DescuentoParcialMonto * line.Cantidad : Currency();
   if (h.Total_Dcto1Porcent > Currency())
-    e += TruncDecimalAllow(true, Currency::MulDiv(gross, h.Total_Dcto1Porcent, Hundred()), 0, true);
+    e += TruncDecimalAllow(true, Currency::MulDiv(gross, h.Total_Dcto1Porcent, kCien), 0, true);
   if (h.Total_Dcto2Porcent > Currency())
-    e += TruncDecimalAllow(true, Currency::MulDiv(gross - e, h.Total_Dcto2Porcent, Hundred()), 0, true);
+    e += TruncDecimalAllow(true, Currency::MulDiv(gross - e, h.Total_Dcto2Porcent, kCien), 0, true);
   return e;
 }
 
 Currency TStockPoster::GetTipoCosto(int which, int32_t index) const {
   const RegEncOperacion& h = run_.EncabezadoOperacion;
   const bool current = Settings().ActualCostoActivo == 1;
-  const bool foreign = h.Total_FactorCambio != One();
+  const bool foreign = h.Total_FactorCambio != kUno;
   if (which == 1) {
     const RegItemsProducto& line = run_.Line(index);
     if (!current) return line.RealCostoEnVentas;
@@ -498,7 +496,7 @@ void TStockPoster::UpdateEstadistics(int32_t index, bool use_local, int32_t grou
     const Currency c = GetTipoCosto(1, index);
     const Currency d1 = GetMontoDescuentoGlobal(index, true);
     const Currency d0 = GetMontoDescuentoGlobal(index, false);
-    const Currency f = group == GrupoMoneda ? One() : run_.EncabezadoOperacion.Total_FactorCambio;
+    const Currency f = group == GrupoMoneda ? kUno : run_.EncabezadoOperacion.Total_FactorCambio;
     const int64_t sg = sign;
     add(kCostoVenta, (line.Cantidad * c * f * sg).ToDouble());
     add(kDescuento, (d1 * f * sg).ToDouble());

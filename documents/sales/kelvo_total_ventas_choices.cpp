@@ -19,6 +19,7 @@
 #include "documents/sales/sales_header_builder.h"
 #include "documents/sales/sales_totals_choices.h"
 #include "engine/dataset/nuxtor_table.h"
+#include "core/qt_text.h"
 
 namespace {
 
@@ -26,8 +27,6 @@ namespace {
 constexpr int kTabVendedor = 0;
 // The salesman's series rides on its list entry.
 constexpr int kSerieRole = Qt::UserRole + 1;
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 std::string Text(const nuxtor::TNUXTORTable& t, const char* name) {
   const nuxtor::TField* f = t.FindField(name);

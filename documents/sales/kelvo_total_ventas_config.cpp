@@ -35,20 +35,17 @@
 #include "engine/dataset/nuxtor_table.h"
 #include "inquiry/select_printer.h"
 #include "printing/report/printer_catalogue.h"
+#include "core/qt_text.h"
+#include "documents/sales/total_ventas_tabs.h"
 
 namespace {
 
-constexpr int kVendedor = 0, kCancelado = 15, kOperacion = 19, kDescuento1 = 5, kDescuento2 = 6, kFlete = 7,
-              kCuadre = 13, kNeto = 14, kCondiciones = 24, kContacto = 25, kFiscal1 = 26, kFiscal2 = 27,
-              kTelefono = 28, kDespacho = 29, kDetalle = 32, kCentroCosto = 34;
 // Tab orders of the controls that always follow the layout (tag 4600) and
 // that this window lays out inside its rows; the control number and the
 // VAT-reduction box (36, 37) are no fields of its column.
 constexpr int kAnexos[] = {2, 10, 12, 13, 14, 16, 21, 23};
 
 const char* const kHintConfig = "Presione botón derecho del mouse para activar o desactivar el campo.";
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 void Apagado(QWidget* field, bool off) {
   QPalette palette = field->palette();

@@ -36,20 +36,13 @@
 #include "documents/sales/sales_header_builder.h"
 #include "documents/sales/sales_totals_choices.h"
 #include "engine/dataset/nuxtor_table.h"
+#include "core/qt_text.h"
+#include "documents/sales/total_ventas_tabs.h"
 
 TKelvoTotalVentasForm* KelvoTotalVentasForm = nullptr;
 
 namespace {
 
-// Tab orders of the fields (their bits in the layout masks).
-enum TTab : int {
-  kVendedor = 0, kOperacion = 19, kFormato = 30, kSerie = 31, kDetalle = 32,
-  kAutorizado = 1, kDocumentoOrigen = 3, kCentroCosto = 34, kBruto = 4, kDescuento1 = 5, kDescuento2 = 6, kFlete = 7, kBase = 8, kImpuesto1 = 9, kImpuesto2 = 11,
-  kCuadre = 13, kNeto = 14, kCancelado = 15, kVuelto = 17, kSaldo = 18, kFEmision = 20, kFVencimiento = 22,
-  kCondiciones = 24, kContacto = 25, kFiscal1 = 26, kFiscal2 = 27, kTelefono = 28, kDespacho = 29,
-};
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 // A look-up combo that reads its list again when it drops down.
 class TDropCombo : public QComboBox {

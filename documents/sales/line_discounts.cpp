@@ -2,12 +2,6 @@
 
 #include "documents/sales/sales_currency.h"
 
-namespace {
-
-const Currency kCien = Currency::FromInteger(100);
-
-}  // namespace
-
 void TLineDiscounts::CalcularDescuentosDeProductos(RegItemsProducto& line) {
   if (const std::optional<TConvenioRow> row = offers_.BuscarConvenio(line.RealCode.str(), line.CategoriaProducto.str())) {
     // The agreement's taxes come from the line's rates, as for any line

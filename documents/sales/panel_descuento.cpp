@@ -11,14 +11,13 @@
 #include "core/widgets/kelvo_number_edit.h"
 #include "documents/sales/partial_discount.h"
 #include "documents/sales/sales_currency.h"
+#include "core/qt_text.h"
 
 namespace {
 
 constexpr int kLeft = 12, kCaptionWidth = 130, kEditWidth = 110, kRowHeight = 23;
 
 bool IsEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 

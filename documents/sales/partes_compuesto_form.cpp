@@ -17,10 +17,9 @@
 #include "core/widgets/kelvo_number_edit.h"
 #include "documents/sales/kelvo_ventas_form.h"
 #include "documents/sales/sales_stock.h"
+#include "core/qt_text.h"
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 QString Amount(Currency value, int decimals) {
   return Q(TrimI(Format("%20.*N", {decimals, value}), false, '\0'));

@@ -6,12 +6,6 @@
 #include "core/price_rounding.h"
 #include "core/settings.h"
 
-namespace {
-
-const Currency kCien = Currency::FromInteger(100);
-
-}  // namespace
-
 Currency TPartialDiscount::Shown(Currency value) { return value.RoundTo(Settings().DecimalAllowMto); }
 
 void TPartialDiscount::InitPanelDescuentoParcial(bool clear) {

@@ -12,7 +12,6 @@ using nuxtor::Variant;
 
 namespace {
 
-const Currency kCien = Currency::FromInteger(100);
 constexpr uint8_t kMayor = 2;  // CompareNumber: greater, after cutting both
 
 }  // namespace

@@ -6,13 +6,12 @@
 #include "core/settings.h"
 #include "inquiry/report_library.h"
 #include "printing/report/report_runner.h"
+#include "core/qt_text.h"
 
 namespace {
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-
 // The seven columns: left edge and width on a 960-unit line.
-constexpr std::array<std::pair<double, double>, 7> kColumns{{
+constexpr std::array<std::pair<double, double>, 7> kCostColumns{{
     {0, 110}, {110, 300}, {410, 85}, {495, 115}, {610, 125}, {735, 115}, {850, 110}}};
 
 }  // namespace
@@ -26,9 +25,9 @@ TKelvoReporteViewCostosForm::TKelvoReporteViewCostosForm(const TextMeasurer& mea
     return layout_.AddBand(LayoutBand{name, type, 0, height, false, {}, {}});
   };
   auto titles = [this](int into, const QString& prefix, double top) {
-    for (std::size_t i = 0; i < kColumns.size(); ++i) {
+    for (std::size_t i = 0; i < kCostColumns.size(); ++i) {
       LayoutComponent c =
-          ReportLabel(prefix + QString::number(i), {}, kColumns[i].first, top, kColumns[i].second, 9, true);
+          ReportLabel(prefix + QString::number(i), {}, kCostColumns[i].first, top, kCostColumns[i].second, 9, true);
       c.Frame = "B";
       if (i >= 2) c.Alignment = TextAlignment::Right;
       layout_.AddComponent(into, c);
@@ -56,8 +55,8 @@ TKelvoReporteViewCostosForm::TKelvoReporteViewCostosForm(const TextMeasurer& mea
   detail_band_ = band("DetailBand1", BandType::SubDetail, 18);
   const char* const fields[] = {"EditCode",  "EditDescripcion", "Label_Cantidad", "EditPrecio",
                                 "EditCosto", "EditUtilidad",    "EditPorcen"};
-  for (std::size_t i = 0; i < kColumns.size(); ++i) {
-    LayoutComponent c = ReportLabel(fields[i], {}, kColumns[i].first + 2, 0, kColumns[i].second - 6);
+  for (std::size_t i = 0; i < kCostColumns.size(); ++i) {
+    LayoutComponent c = ReportLabel(fields[i], {}, kCostColumns[i].first + 2, 0, kCostColumns[i].second - 6);
     if (i >= 2) c.Alignment = TextAlignment::Right;
     layout_.AddComponent(detail_band_, c);
   }
@@ -120,7 +119,7 @@ PreparedPages TKelvoReporteViewCostosForm::Prepare() {
     set("Label_Moneda", Label_Moneda);
     set("Label_Factor", Label_Factor);
     // The page header's copies take the title band's texts.
-    for (std::size_t i = 0; i < kColumns.size() && i < Titles.size(); ++i) {
+    for (std::size_t i = 0; i < kCostColumns.size() && i < Titles.size(); ++i) {
       set("Title" + QString::number(i), Titles[i]);
       set("TitleCopia" + QString::number(i), Titles[i]);
     }

@@ -19,8 +19,6 @@ std::string Pad(const std::string& text, std::size_t width) {
 // Units of `value` rounded half up to a whole number.
 int64_t Whole(Currency value) { return value.RoundTo(0).Scaled() / Currency::kScale; }
 
-const Currency kCien = Currency::FromInteger(100);
-
 }  // namespace
 
 std::string TextoParte(int position, const std::string& code, const std::string& description) {

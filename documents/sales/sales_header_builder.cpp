@@ -11,8 +11,6 @@
 
 namespace {
 
-const Currency kCien = Currency::FromInteger(100);
-
 Currency Cut(Currency value) { return TruncDecimalAllow(true, value, 0, true); }
 
 // A factor applied as the currency table says: multiplied (0) or divided (1).

@@ -5,8 +5,6 @@
 
 namespace {
 
-const Currency kCien = Currency::FromInteger(100);
-
 // Whether a line is in the taxable base of a tax: it carries the tax, or
 // its rate is set and the tax of one unit would be below 0.01.
 bool EnLaBase(Currency tax_amount, Currency rate, Currency price) {

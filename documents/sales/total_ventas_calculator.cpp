@@ -16,8 +16,6 @@
 
 namespace {
 
-const Currency kCien = Currency::FromInteger(100);
-
 std::string Upper(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
   return text;

@@ -46,14 +46,13 @@
 #include "masters/supplier_links_window.h"
 #include "printing/report/printer_catalogue.h"
 #include "printing/report/text_measurer.h"
+#include "core/qt_text.h"
 
 namespace {
 
 std::string Monto(Currency value) {
   return QString::fromStdString(Format("%18.2N", {value})).trimmed().toStdString();
 }
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 // ListaItems: each node's figures in the header's sections, the section
 // edges drawn over the row; nothing but the background while disabled.

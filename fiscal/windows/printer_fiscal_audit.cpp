@@ -36,13 +36,12 @@
 #include "fiscal/windows/audit_list_model.h"
 #include "fiscal/windows/fiscal_audit_store.h"
 #include "fiscal/windows/printer_fiscal_form.h"
+#include "core/qt_text.h"
 
 namespace {
 
 constexpr int kAnchos[] = {100, 75, 348};
 constexpr int kAltoFila = 16;
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 // Rows drawn in the header's three sections: number, date and "Documento no
 // existe", each text 2 pixels into its section.

@@ -32,6 +32,7 @@
 #include "fiscal/qz_printer_fiscal.h"
 #include "fiscal/station_record.h"
 #include "fiscal/windows/header_lines.h"
+#include "core/qt_text.h"
 
 TMemoLineas::TMemoLineas(QWidget* parent) : QPlainTextEdit(parent) {
   connect(this, &QPlainTextEdit::textChanged, this, [this] { Recortar(); });
@@ -77,8 +78,6 @@ void AtajoInmediato(QPushButton* button) {
 }
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 QCheckBox* Check(QWidget* parent, const char* name, const char* caption) {
   auto* check = new QCheckBox(QString::fromUtf8(caption), parent);

@@ -30,10 +30,9 @@
 #include "fiscal/station_record.h"
 #include "fiscal/windows/fiscal_queries.h"
 #include "fiscal/windows/printer_fiscal_form.h"
+#include "core/qt_text.h"
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 QLabel* Label(QWidget* parent, const char* name, const char* caption) {
   auto* label = new QLabel(QString::fromUtf8(caption), parent);

@@ -19,10 +19,9 @@
 #include "core/widgets/kelvo_prop.h"
 #include "engine/dataset/nuxtor_table.h"
 #include "inventory/editors/product_editors.h"
+#include "core/qt_text.h"
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr int kMaxCode = 25;
 

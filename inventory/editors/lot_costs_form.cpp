@@ -24,10 +24,9 @@
 #include "core/widgets/kelvo_number_edit.h"
 #include "core/widgets/kelvo_prop.h"
 #include "inventory/editors/product_editors.h"
+#include "core/qt_text.h"
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 std::string Amount(Currency value) {
   return TrimI(Format("%20.*N", {Settings().DecimalAllowMto, value}), false, '\0');

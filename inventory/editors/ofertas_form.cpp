@@ -25,14 +25,12 @@
 #include "core/widgets/kelvo_lookup_combo.h"
 #include "inventory/editors/product_editors.h"
 #include "inventory/pricing/price_arithmetic.h"
+#include "core/qt_text.h"
 
 TKelvoOfertasPromocionesForm* KelvoOfertasPromocionesForm = nullptr;
 TKelvoOfertasPromocionesForm* KelvoOfertasPromocionesHelp = nullptr;
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-std::string S(const QString& text) { return text.toStdString(); }
 
 Currency ReadAmount(const std::string& text) {
   Currency value;

@@ -13,10 +13,9 @@
 #include "core/settings.h"
 #include "core/system_messages.h"
 #include "core/widgets/kelvo_prop.h"
+#include "core/qt_text.h"
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr int kMaxValue = 30;
 

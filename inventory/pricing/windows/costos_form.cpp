@@ -24,6 +24,7 @@
 #include "core/widgets/kelvo_number_edit.h"
 #include "core/widgets/kelvo_prop.h"
 #include "inventory/pricing/windows/sustitutos_form.h"
+#include "core/qt_text.h"
 
 namespace {
 
@@ -31,8 +32,6 @@ constexpr int kRowTop[] = {48, 80, 112, 144, 176};
 constexpr int kRowHeight = 32;
 constexpr int kInventorySubsystem = 14;
 constexpr int kPurchasesSubsystem = 11;
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 TFieldRef Own(TCostField field) { return {field, 0}; }
 

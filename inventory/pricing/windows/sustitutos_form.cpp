@@ -24,6 +24,7 @@
 #include "core/widgets/kelvo_lookup_combo.h"
 #include "core/widgets/kelvo_number_edit.h"
 #include "core/widgets/kelvo_prop.h"
+#include "core/qt_text.h"
 
 TSustitutosForm* SustitutosForm = nullptr;
 TSustitutosForm* PartesCompuesto = nullptr;
@@ -37,8 +38,6 @@ constexpr int kLineHeight = 18;
 constexpr int kPanelHeight = 84;
 constexpr int kHeaderHeight = 22;
 constexpr const char* kSeleccione = "Seleccione :";
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 QColor ColorOf(int32_t value) {
   // Stored colours are BGR; system colours (negative) fall back to the
