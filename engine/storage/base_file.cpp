@@ -157,6 +157,19 @@ bool TBaseFile::Unlock(int64_t offset, int64_t) {
   return true;
 }
 
+bool TBaseFile::UnlockBytes(int64_t offset, int64_t count) {
+  FileGuard guard(FLockSection);
+  int32_t index = 0;
+  if (count <= 0 || !FindLock(offset, index) || count > static_cast<int64_t>(FLocksList.size()) - index) return false;
+  // Sorted and never overlapping: the bytes are the next `count` regions.
+  for (int64_t i = 0; i < count; ++i) {
+    const TLockRecord& region = FLocksList[static_cast<size_t>(index + i)];
+    if (region.BeginOffset != offset + i || region.EndOffset != offset + i) return false;
+  }
+  FLocksList.erase(FLocksList.begin() + index, FLocksList.begin() + index + count);
+  return true;
+}
+
 int32_t TBaseFile::GetHandlePos(int32_t handle) const {
   if (FUseCount == 0) return -1;
   for (size_t i = 0; i < FHandlesList.size(); ++i) {
@@ -368,6 +381,11 @@ bool TPhysicalFile::Lock(int64_t offset, int64_t length) {
 bool TPhysicalFile::Unlock(int64_t offset, int64_t length) {
   FileGuard guard(FLockSection);
   return OSFileUnlock(FPhysicalHandle, offset, length);
+}
+
+bool TPhysicalFile::UnlockBytes(int64_t offset, int64_t count) {
+  FileGuard guard(FLockSection);
+  return OSFileUnlockBytes(FPhysicalHandle, offset, count);
 }
 
 }  // namespace nuxtor

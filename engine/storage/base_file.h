@@ -94,6 +94,9 @@ class TBaseFile {
   virtual bool Lock(int64_t offset, int64_t length);
   // Releases the region that begins at `offset`; false when none does.
   virtual bool Unlock(int64_t offset, int64_t length);
+  // Releases the `count` one-byte regions offset, offset + 1, ... at once;
+  // false, releasing none, unless each is locked as such.
+  virtual bool UnlockBytes(int64_t offset, int64_t count);
 
   // Index of the handle in the handle list, -1 when unknown.
   int32_t GetHandlePos(int32_t handle) const;
@@ -184,6 +187,7 @@ class TPhysicalFile : public TBaseFile {
   bool Flush(int32_t handle) override;
   bool Lock(int64_t offset, int64_t length) override;
   bool Unlock(int64_t offset, int64_t length) override;
+  bool UnlockBytes(int64_t offset, int64_t count) override;
   bool InMemory() const override { return false; }
 
  private:

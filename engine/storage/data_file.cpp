@@ -575,6 +575,13 @@ bool TDataFile::UnlockRecord(int32_t record) {
   return LockByte(RecordLockPosition(layout, record), 1, false);
 }
 
+bool TDataFile::UnlockRecords(int32_t first, int32_t count) {
+  const TLockLayout layout = EngineLockLayout();
+  if (first < 1 || count < 1 || count > layout.RecordLockRange - first + 1 || BaseFile() == nullptr) return false;
+  // Higher records lie lower in the file.
+  return UnlockBytes(RecordLockPosition(layout, int64_t{first} + count - 1), count);
+}
+
 bool TDataFile::LockTable() {
   const TLockLayout layout = EngineLockLayout();
   return LockByte(TableLockRegionStart(layout), TableLockRegionLength(layout), true);

@@ -232,6 +232,9 @@ class TDataFile : public TBufferedFile {
   // Record n's byte (n in 1 .. the engine's maximum number of records).
   bool LockRecord(int32_t record);
   bool UnlockRecord(int32_t record);
+  // Unlocks records first .. first + count - 1, each locked by UnlockRecord's
+  // counterpart, with one call; false, unlocking none, otherwise.
+  bool UnlockRecords(int32_t first, int32_t count);
   // Every record byte at once.
   bool LockTable();
   bool UnlockTable();

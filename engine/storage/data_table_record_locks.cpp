@@ -147,8 +147,25 @@ void TDataTable::UnlockTable() {
 
 void TDataTable::UnlockAll(bool transaction_locks) {
   const TDataBitmap& records = transaction_locks ? FTransactionRecordLocks : FRecordLocks;
+  // Outside a transaction each record's byte goes: a run of consecutive
+  // records (a transaction's appends) in one call. Anything the run's
+  // call refuses goes record by record, with UnlockRecord's errors.
+  const bool at_once = !FInTransaction && !IsRemote() && !FTableLock && !FTransactionTableLock;
   int32_t record = 0;
-  while (records.NextBitSet(record)) UnlockRecord(record);
+  bool more = records.NextBitSet(record);
+  while (more) {
+    const int32_t first = record;
+    int32_t count = 1;
+    while ((more = records.NextBitSet(record)) && at_once && record == first + count) ++count;
+    if (count > 1 && FDataFile->UnlockRecords(first, count)) {
+      for (int32_t r = first; r < first + count; ++r) {
+        FTransactionRecordLocks.ClearBit(r);
+        FRecordLocks.ClearBit(r);
+      }
+      continue;
+    }
+    for (int32_t r = first; r < first + count; ++r) UnlockRecord(r);
+  }
   if (transaction_locks ? FTransactionTableLock : FTableLock) UnlockTable();
 }
 

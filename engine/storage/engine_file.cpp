@@ -146,6 +146,10 @@ bool TEngineFile::LockRegion(int64_t offset, int64_t length, bool locking) {
   return locking ? FBaseFile->Lock(offset, length) : FBaseFile->Unlock(offset, length);
 }
 
+bool TEngineFile::UnlockBytes(int64_t offset, int64_t count) {
+  return FBaseFile != nullptr && FBaseFile->UnlockBytes(offset, count);
+}
+
 void TEngineFile::LockFile() {
   if (FBaseFile != nullptr) FBaseFile->LockFileSection();
 }

@@ -95,6 +95,9 @@ class TEngineFile {
   // Locks or unlocks a byte region of the file; false when refused or not
   // open.
   bool LockRegion(int64_t offset, int64_t length, bool locking);
+  // Lets go of `count` one-byte regions from `offset` at once (see
+  // TBaseFile::UnlockBytes).
+  bool UnlockBytes(int64_t offset, int64_t count);
   // Enter / leave the base file's file section (nothing when not open).
   void LockFile();
   void UnlockFile();

@@ -214,6 +214,10 @@ bool OSFileLock(int32_t handle, int64_t offset, int64_t length);
 // Releases a region locked through this handle with exactly this offset
 // and length; false (EINVAL) when there is none.
 bool OSFileUnlock(int32_t handle, int64_t offset, int64_t length);
+// Releases the `count` one-byte regions offset, offset + 1, ... locked
+// through this handle, with one call of the system; false (EINVAL, none
+// released) unless each is held as such.
+bool OSFileUnlockBytes(int32_t handle, int64_t offset, int64_t count);
 
 // Reads up to `count` bytes at `position`; fewer only at the end of file.
 // Returns the count, -1 on failure.

@@ -499,6 +499,28 @@ bool OSFileUnlock(int32_t handle, int64_t offset, int64_t length) {
   return true;
 }
 
+bool OSFileUnlockBytes(int32_t handle, int64_t offset, int64_t count) {
+  if (handle < 0) return Fail(EBADF, false);
+  if (count <= 0 || offset < 0 || count - 1 > INT64_MAX - offset) return Fail(EINVAL, false);
+  TProcessLocks& locks = ProcessLocks();
+  std::lock_guard<std::mutex> guard(locks.mutex);
+  auto held = locks.regions.find(handle);
+  if (held == locks.regions.end()) return Fail(EINVAL, false);
+  // Every byte a region of its own: then nothing else of this handle lies
+  // in the span, and one unlock of the span releases exactly those.
+  auto first = held->second.find(offset);
+  auto region = first;
+  for (int64_t i = 0; i < count; ++i, ++region) {
+    if (region == held->second.end() || region->first != offset + i || region->second != offset + i) {
+      return Fail(EINVAL, false);
+    }
+  }
+  if (!SetRegionLock(handle, F_UNLCK, offset, count)) return Fail(errno, false);
+  held->second.erase(first, region);
+  if (held->second.empty()) locks.regions.erase(held);
+  return true;
+}
+
 // ---------------------------------------------------------------------------
 // Transfers
 

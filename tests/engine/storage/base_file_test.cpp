@@ -237,6 +237,20 @@ TEST(EngineFile, LockRegionsOfBothKinds) {
     EXPECT_TRUE(second.LockRegion(INT64_MAX - 11, 1, true));
     EXPECT_TRUE(first.LockRegion(INT64_MAX - 10, 10, false));
     EXPECT_TRUE(second.LockRegion(INT64_MAX - 1, 1, true));
+
+    // One-byte regions let go of at once, and only when each is one.
+    for (int64_t byte = 100; byte < 105; ++byte) EXPECT_TRUE(first.LockRegion(byte, 1, true));
+    EXPECT_TRUE(first.LockRegion(105, 2, true));
+    EXPECT_FALSE(first.UnlockBytes(103, 4)) << "105 is part of a longer region";
+    EXPECT_FALSE(first.UnlockBytes(99, 3)) << "99 is not held";
+    EXPECT_FALSE(second.LockRegion(100, 1, true)) << "a refused release lets go of nothing";
+    EXPECT_TRUE(first.UnlockBytes(101, 3));
+    EXPECT_TRUE(second.LockRegion(102, 1, true));
+    EXPECT_FALSE(second.LockRegion(100, 1, true));
+    EXPECT_FALSE(second.LockRegion(104, 1, true));
+    EXPECT_FALSE(second.LockRegion(105, 1, true));
+    EXPECT_TRUE(first.UnlockBytes(100, 1));
+    EXPECT_TRUE(first.LockRegion(105, 2, false));
     second.CloseFile();
     first.CloseFile();
     if (in_memory) first.DeleteFile();

@@ -162,6 +162,34 @@ TEST_F(RecordLocksTest, ReleasesInsideATransactionWaitForItsEnd) {
   EXPECT_NO_THROW(other.LockTable());
 }
 
+// The transaction's end lets go of a run of records (its appends) at
+// once: only those it deferred, not a record between them that another
+// session holds nor one this table still holds outright.
+TEST_F(RecordLocksTest, TheEndOfATransactionLetsGoOfItsRecordsAndNoOthers) {
+  TDataTable& other = OtherSessionsTable();
+  Lock(other, 6);
+  table_->SetInTransaction(true);
+  for (int32_t record = 3; record <= 10; ++record) {
+    if (record == 6) continue;
+    Lock(*table_, record);
+    if (record != 10) table_->UnlockRecord(record);
+  }
+  table_->SetInTransaction(false);
+  table_->UnlockAll(true);
+  for (int32_t record = 3; record <= 10; ++record) {
+    SCOPED_TRACE(record);
+    EXPECT_FALSE(table_->CheckForTransactionRecordLock(record));
+    if (record == 6 || record == 10) {
+      EXPECT_EQ(ErrorOf([&] { Lock(record == 6 ? *table_ : other, record); }), NUXTOR_RECLOCKFAILED);
+    } else {
+      EXPECT_NO_THROW(Lock(other, record));
+    }
+  }
+  EXPECT_TRUE(table_->RecordIsLocked(10));
+  table_->UnlockAll(false);
+  EXPECT_NO_THROW(Lock(other, 10));
+}
+
 // A table lock taken again inside the transaction and still held at its
 // end is the current lock again, not a deferred one the end releases.
 TEST_F(RecordLocksTest, ATableLockRetakenInATransactionSurvivesItsEnd) {
