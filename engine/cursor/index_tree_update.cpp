@@ -209,6 +209,7 @@ void TIndexTree::SplitPage(TPage& old_page, TPage& new_page) {
   const int32_t count = old_page.GetNumberOfKeys();
   const int32_t keep = count - count / 2;
   const uint8_t type = old_page.IsLeaf() ? kLeafPage : kBranchPage;
+  const bool same_kind = old_page.GetPageType() == type;
   new_page.SetPageType(type);
   for (int32_t e = keep + 1; e <= count; ++e) CopyEntry(old_page, e, new_page, new_page.GetNumberOfKeys());
   old_page.SetNumberOfKeys(static_cast<uint16_t>(keep));
@@ -225,8 +226,17 @@ void TIndexTree::SplitPage(TPage& old_page, TPage& new_page) {
   new_page.SetLeftNumber(old_page.Number());
   old_page.SetRightNumber(new_page.Number());
 
-  ResetCompression(old_page);
-  ResetCompression(new_page);
+  // An entry's shared and dropped bytes depend on it and the entry before
+  // it alone. The kept entries keep their predecessors, and each copied one
+  // was linked to its new predecessor as it was copied: only the old page's
+  // total changed, unless its kind changed (a root leaf's slots are laid
+  // out again for a leaf and lose them).
+  if (same_kind) {
+    old_page.RecalculateTotalCompressedSize();
+  } else {
+    ResetCompression(old_page);
+  }
+  new_page.RecalculateTotalCompressedSize();
   if (type == kLeafPage && old_page.KeyCompressionType() != icNone) {
     // Halving the entries need not halve compressed bytes: move entries
     // across the split until both pages fit.

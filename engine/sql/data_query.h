@@ -505,6 +505,10 @@ class TDataQuery {
   void TrimToTopRows();
   void PopulateResultRecord(uint8_t* row);
   void EvaluateResultFields(uint8_t* row);
+  // A zeroed scratch of at least `size` bytes for one column's value, kept
+  // across rows: only its first `used` bytes may hold anything, and they are
+  // zeroed here, so that the whole scratch reads as freshly zeroed.
+  uint8_t* ColumnValueScratch(size_t size, size_t used);
   // Column callback reading a result row of the result table.
   static bool EvaluateResultFieldData(void* client, const uint8_t* record, TExpToken* field);
   void FreeSourceBlobs();
@@ -688,6 +692,8 @@ class TDataQuery {
   uint16_t FLastPercent = 0;
   // Filters of WHERE conditions placed on source tables (execution state).
   std::vector<std::unique_ptr<TSourceTableFilter>> FWhereFilters;
+  // See ColumnValueScratch.
+  std::vector<uint8_t> FColumnValue;
 
  private:
   // Where a FROM list stands: its alias stop words and its first entry differ.

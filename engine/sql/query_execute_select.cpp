@@ -617,9 +617,14 @@ bool TDataQuery::ExecuteIdentityQuery() {
 
 // ---- Filling result rows -------------------------------------------------------------
 
+uint8_t* TDataQuery::ColumnValueScratch(size_t size, size_t used) {
+  if (FColumnValue.size() < size) FColumnValue.assign(size, 0);
+  std::memset(FColumnValue.data(), 0, std::min(used, FColumnValue.size()));
+  return FColumnValue.data();
+}
+
 void TDataQuery::PopulateResultRecord(uint8_t* row) {
   TDataCursor& result = *FResultTable;
-  std::vector<uint8_t> value;
   for (const auto& column : FResultFields) {
     const TResultField& field = *column;
     if (field.FIsExpression) continue;
@@ -643,11 +648,13 @@ void TDataQuery::PopulateResultRecord(uint8_t* row) {
         WriteResultBlob(result, field.FResultNum, row, contents.data(), static_cast<int32_t>(contents.size()), false);
       continue;
     }
-    value.assign(static_cast<size_t>(std::max<int32_t>(definition.DataSize, 8)) + kMaxStringSize, 0);
+    // The field writes at most its own size.
+    const size_t width = static_cast<size_t>(std::max<int32_t>(definition.DataSize, 8));
+    uint8_t* value = ColumnValueScratch(width + kMaxStringSize, width + 1);
     bool blank = true;
-    source.GetPhysicalField(field.FFieldNum, record, blank, value.data());
+    source.GetPhysicalField(field.FFieldNum, record, blank, value);
     if (blank) continue;
-    PutCalculatedValue(field, row, definition.DataType, value.data());
+    PutCalculatedValue(field, row, definition.DataType, value);
   }
 }
 
@@ -672,9 +679,10 @@ void TDataQuery::EvaluateResultFields(uint8_t* row) {
       PutResultValue(field.FResultNum, row, *expression);
       continue;
     }
-    std::vector<uint8_t> value(static_cast<size_t>(std::max(expression->ValueBufferSize(), 8)) + kMaxStringSize, 0);
-    std::memcpy(value.data(), expression->Value(), static_cast<size_t>(std::min(expression->ValueBufferSize(), 512)));
-    PutCalculatedValue(field, row, expression->DataType, value.data());
+    const size_t width = static_cast<size_t>(std::max(expression->ValueBufferSize(), 8));
+    uint8_t* value = ColumnValueScratch(width + kMaxStringSize, width + 1);
+    std::memcpy(value, expression->Value(), static_cast<size_t>(std::min(expression->ValueBufferSize(), 512)));
+    PutCalculatedValue(field, row, expression->DataType, value);
   }
 }
 

@@ -168,6 +168,26 @@ bool ConvertCell(const TFieldDefinition& to, uint8_t type, int32_t decimals, con
                            to.DataDecimals, std::span<uint8_t>(out, kCellSize));
 }
 
+// Whether a value of `type` goes into the column as it is: the column reads
+// from it no more than a converted cell would hold (a narrow string up to its
+// end, a fixed-size value whole), so the cell's copy can be skipped.
+bool StoresAsIs(const TFieldDefinition& to, uint8_t type) {
+  if (to.DataType != type) return false;
+  switch (type) {
+    case dtString: return to.SubType != stWideChar && to.DataSize <= kCellSize - 1;
+    case dtSmallInt:
+    case dtWord:
+    case dtBoolean:
+    case dtDate:
+    case dtInteger:
+    case dtTime:
+    case dtFloat:
+    case dtLargeInt:
+    case dtTimestamp: return static_cast<size_t>(to.DataSize) == CellWidth(type, nullptr);
+    default: return false;
+  }
+}
+
 double AsDouble(uint8_t type, const uint8_t* value) {
   return static_cast<double>(ConvertToExtended(type, value));
 }
@@ -223,8 +243,12 @@ void TDataQuery::PutCalculatedValue(const TResultField& column, uint8_t* row, ui
     WriteResultBlob(result, number, row, value, static_cast<int32_t>(strnlen(text, kCellSize)), false);
     return;
   }
-  if (!ConvertCell(to, type, column.FDataDecimals, value, cell)) return;
-  result.PutField(number, row, cell);
+  if (StoresAsIs(to, type)) {
+    result.PutField(number, row, value);
+  } else {
+    if (!ConvertCell(to, type, column.FDataDecimals, value, cell)) return;
+    result.PutField(number, row, cell);
+  }
   if (column.FCalculationType == rcAvg && column.FCountNum != 0)
     result.PutField(column.FCountNum, row, reinterpret_cast<const uint8_t*>(&one));
 }

@@ -25,9 +25,9 @@ void ReleaseArea(std::vector<uint8_t>& area) {
 // ---------------------------------------------------------------------------
 // TBuffer
 
-TBuffer::TBuffer(TBufferedFile* buffered_file) : FBufferedFile(buffered_file) {
-  SetSize(buffered_file->GetBufferSize());
-}
+TBuffer::TBuffer(TBufferedFile* buffered_file) : TBuffer(buffered_file, buffered_file->GetBufferSize()) {}
+
+TBuffer::TBuffer(TBufferedFile* buffered_file, int32_t size) : FBufferedFile(buffered_file) { SetSize(size); }
 
 void TBuffer::SetSize(int32_t size) {
   if (size < 0) size = 0;

@@ -97,6 +97,9 @@ class TBuffer {
  public:
   // Sizes the contents to the file's GetBufferSize().
   explicit TBuffer(TBufferedFile* buffered_file);
+  // Sizes the contents to `size` (a kind that sizes its own contents as
+  // they fill starts empty rather than zeroing a whole block for nothing).
+  TBuffer(TBufferedFile* buffered_file, int32_t size);
   virtual ~TBuffer() = default;
   TBuffer(const TBuffer&) = delete;
   TBuffer& operator=(const TBuffer&) = delete;

@@ -34,7 +34,8 @@ bool AllZero(const uint8_t* p, size_t length) {
 
 }  // namespace
 
-TPage::TPage(TIndexFile* index_file) : TBuffer(index_file), FIndexFile(index_file) { SetSize(0); }
+// The slots are sized as entries arrive (SizeSlots).
+TPage::TPage(TIndexFile* index_file) : TBuffer(index_file, 0), FIndexFile(index_file) {}
 
 void TPage::Initialize(int32_t definition_pos) {
   TBuffer::Initialize(definition_pos);
