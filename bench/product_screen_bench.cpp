@@ -210,7 +210,8 @@ void BM_BareProductReads(benchmark::State& state) {
     if (products.FindKey({Variant(kLoaded)}))
       for (int i = 0; i < products.FieldCount(); ++i)
         if (!products.Fields()[i]->IsBlob()) bytes += products.Fields()[i]->AsString().size();
-    fixed.Refresh();
+    // No refresh first: under the company's strict change detection the
+    // find itself sees what other processes wrote.
     if (fixed.FindKey({Variant("B"), Variant(kLoaded)})) {
       for (int i = 0; i < fixed.FieldCount(); ++i) {
         nuxtor::TField* field = fixed.Fields()[i];

@@ -25,7 +25,7 @@ bool TCustomerStore::FindFixed(const std::string& code) {
 TCustomerFixed TCustomerStore::LoadFixed(const std::string& code) {
   TCustomerFixed data;
   nuxtor::TNUXTORTable& fixed = *t_.Fixed;
-  fixed.Refresh();
+  TProductStore::SeeOthersChanges(fixed);
   data.Statistics.assign(TStatisticsRecord::kSize, 0);
   if (!FindFixed(code)) return data;
   data.Snapshot = TProductStore::Snapshot(fixed);

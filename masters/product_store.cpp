@@ -6,6 +6,7 @@
 #include "core/settings.h"
 #include "core/statistics_record.h"
 #include "engine/dataset/fields.h"
+#include "engine/dataset/nuxtor_session.h"
 #include "engine/dataset/nuxtor_table.h"
 #include "inventory/pricing/price_calculator.h"
 
@@ -89,10 +90,15 @@ bool TProductStore::FindFixed(const std::string& code) {
   return fixed.FindKey({nuxtor::Variant(std::string(kFixedProductType)), nuxtor::Variant(code)});
 }
 
+void TProductStore::SeeOthersChanges(nuxtor::TNUXTORTable& table) {
+  const nuxtor::TNUXTORSession* session = table.DBSession();
+  if (session == nullptr || !session->StrictChangeDetection()) table.Refresh();
+}
+
 TFixedData TProductStore::LoadFixed(const std::string& code, bool skip_statistics) {
   TFixedData data;
   nuxtor::TNUXTORTable& fixed = *t_.Fixed;
-  fixed.Refresh();
+  SeeOthersChanges(fixed);
   if (!FindFixed(code)) return data;
   data.Snapshot = Snapshot(fixed);
   const auto loaded = [&](const char* name) { return data.Snapshot.FieldBytes(fixed.FieldByName(name)->Index()); };

@@ -108,6 +108,11 @@ class TProductStore {
   // The snapshot of the current SFixed row.
   static TFixedSnapshot Snapshot(nuxtor::TNUXTORTable& fixed);
 
+  // Makes the next find on `table` see what other processes wrote. Under
+  // strict change detection every find already takes the read lock and
+  // rereads the table's header, so there is nothing to do.
+  static void SeeOthersChanges(nuxtor::TNUXTORTable& table);
+
  private:
   bool FindFixed(const std::string& code);
   TTables t_;

@@ -1,7 +1,8 @@
 // The customer screen against other processes: a posting on another
 // station rewrites the customer's running totals between the load and the
 // save (message 69 once the save is committed, seen so by a third process),
-// and a child killed at every step of a delete's commit, its cascade
+// a customer chosen again after such a posting shows it, and a child
+// killed at every step of a delete's commit, its cascade
 // removing 20,000 history rows, leaves the customer and every companion
 // row all there or all gone.
 #include "masters/clientes_file.h"
@@ -157,6 +158,28 @@ TEST_F(ClientesProcessesTest, TotalsPostedByAnotherStationGiveMessage69AfterTheC
   EXPECT_EQ(Name("C0001"), "Inversiones La Esquina II");
   // The other station's bytes are kept.
   EXPECT_EQ(Fixed("9", "C0001")->FieldByName("FX_ESTADISTICA")->AsBytes(), posted);
+}
+
+// A customer chosen again after another station posted its totals shows
+// the posted bytes, though the screen read the row before: a save then
+// keeps them and says nothing.
+TEST_F(ClientesProcessesTest, TotalsPostedByAnotherStationAreSeenWhenTheCustomerIsChosenAgain) {
+  Create([](TKelvoDataModules& m) { return std::make_unique<TClientesFile>(m); });
+  Choose("C0001");
+  ASSERT_EQ(screen->Operacion, 2);
+  ASSERT_EQ(kelvo_test::RunScenario("fixed_totals_posted", {folder, "9", "C0001"}), 0);
+  bool can_close = true;
+  screen->CancelarOperacion(0, can_close);
+  Choose("C0001");
+  ASSERT_EQ(screen->Operacion, 2);
+  ASSERT_GT(screen->DataEstadistics.size(), 10u);
+  EXPECT_EQ(screen->DataEstadistics[10], 0x7f);
+  Edit("EditDescripcion")->setText("Inversiones La Esquina II");
+  Click(8);
+  ASSERT_TRUE(errors.empty()) << errors[0];
+  EXPECT_TRUE(prompts.empty()) << prompts[0];
+  EXPECT_EQ(Name("C0001"), "Inversiones La Esquina II");
+  EXPECT_EQ(Fixed("9", "C0001")->FieldByName("FX_ESTADISTICA")->AsBytes().at(10), 0x7f);
 }
 
 // A child killed at every step of the commit of a delete whose cascade
