@@ -47,10 +47,17 @@ void SyncEvery(const std::vector<std::unique_ptr<TEngineFile>>& files) {
 
 class SyncTogetherTest : public ::testing::Test {
  protected:
+  // The engine started here is put back, so that the next suite of the
+  // program finds it as it was (some settings refuse an active engine).
   void SetUp() override {
-    if (!DataEngine()->Initialized()) DataEngine()->Initialize("");
+    started_engine_ = !DataEngine()->Initialized();
+    if (started_engine_) DataEngine()->Initialize("");
   }
-  void TearDown() override { OSClearFaults(); }
+  void TearDown() override {
+    OSClearFaults();
+    if (started_engine_) DataEngine()->Reset();
+  }
+  bool started_engine_ = false;
   kelvo_test::TempDir dir_{kelvo_test::TempDir::Place::Memory};
 };
 
