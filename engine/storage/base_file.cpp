@@ -313,7 +313,11 @@ int32_t TPhysicalFile::Open() {
       FMarkedReadOnly = true;
     }
     int32_t fd = OSFileOpen(FFileName, FReadOnly, FExclusive, FTemporary, FHidden);
-    if (fd < 0 && !FReadOnly) {
+    // Read-only only when it cannot be written: a sharing refusal (an
+    // exclusive open elsewhere, often a moment's) refuses a reading open
+    // too, and one let go of just then must not leave this open unable to
+    // write.
+    if (fd < 0 && !FReadOnly && OSLastError() != EAGAIN) {
       fd = OSFileOpen(FFileName, true, FExclusive, FTemporary, FHidden);
       if (fd >= 0) FReadOnly = true;
     }

@@ -68,6 +68,28 @@ void LockJournal(TEngineFile& file) {
   }
 }
 
+// Opens the journal at `path` shared; false when it is not there (or
+// goes meanwhile). Another process holds it exclusively only for a moment:
+// while it makes the file (empty, deciding nothing) or proves it closed
+// everywhere to remove it (void, its commit finished). Such a refusal is
+// waited out as a write lock is, and ends when the file is gone or open.
+bool OpenJournal(TEngineFile& file, const std::string& path) {
+  file.SetFileName(path);
+  const TDataEngine& engine = *DataEngine();
+  const int32_t retries = std::max<int32_t>(engine.WriteLockRetries(), 1);
+  for (int32_t attempt = 0;; ++attempt) {
+    if (!file.Exists()) return false;
+    try {
+      file.OpenFile();
+      return true;
+    } catch (const ENUXTOREngineError& error) {
+      if (error.ErrorCode == NUXTOR_OSENOENT) return false;
+      if (error.ErrorCode != NUXTOR_OSEACCES || attempt >= retries) throw;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::max<int32_t>(engine.WriteLockWaitTime(), 1)));
+  }
+}
+
 // A journal's frame: this engine's signature, the layout's version, a
 // length within the bytes and the check value over them. `end` is where
 // the check value starts.
@@ -389,15 +411,8 @@ void TCommitJournal::Remove(bool sync) {
 
 bool TCommitJournal::Finish(const std::string& directory, const std::string& name) {
   TEngineFile file;
-  file.SetFileName(directory + name);
-  if (!file.Exists()) return false;
-  try {
-    file.OpenFile();
-  } catch (const ENUXTOREngineError& error) {
-    // Removed between the look and the open: the commit is over.
-    if (error.ErrorCode == NUXTOR_OSENOENT) return false;
-    throw;
-  }
+  // Removed before the open: the commit is over.
+  if (!OpenJournal(file, directory + name)) return false;
   bool applied = false;
   try {
     LockJournal(file);
@@ -452,11 +467,9 @@ void TCommitJournal::FinishAll(const std::string& directory) {
 
 bool TCommitJournal::IsComplete(const std::string& directory, const std::string& name) {
   TEngineFile file;
-  file.SetFileName(directory + name);
   file.SetReadOnly(true);
-  if (!file.Exists()) return false;
+  if (!OpenJournal(file, directory + name)) return false;
   try {
-    file.OpenFile();
     const std::vector<uint8_t> contents = ReadAll(file, kMaxRedoLength);
     file.CloseFile();
     std::vector<TCommitTablePart> parts;
@@ -471,12 +484,11 @@ bool TCommitJournal::IsComplete(const std::string& directory, const std::string&
 bool TCommitJournal::Read(const std::string& path, std::vector<std::string>& table_journals) {
   table_journals.clear();
   TEngineFile file;
-  file.SetFileName(path);
   file.SetReadOnly(true);
-  if (!file.Exists()) return false;
+  // Removed before the open: the commit is over.
+  if (!OpenJournal(file, path)) return false;
   std::vector<uint8_t> contents;
   try {
-    file.OpenFile();
     const int64_t size = file.GetSize();
     if (size < static_cast<int64_t>(kNamesAt + kCheckSize) || size > kMaxLength) return false;
     contents.resize(static_cast<size_t>(size));
@@ -484,7 +496,6 @@ bool TCommitJournal::Read(const std::string& path, std::vector<std::string>& tab
     file.Seek(0, SeekFromBeginning);
     file.Read(contents.data(), size);
   } catch (const ENUXTOREngineError& error) {
-    // Removed between the look and the open: the commit is over.
     if (error.ErrorCode == NUXTOR_OSENOENT) return false;
     throw;
   }

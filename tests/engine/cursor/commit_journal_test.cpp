@@ -5,11 +5,14 @@
 // all leave every table with the whole transaction or none of it, each
 // table verifying.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -18,11 +21,13 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/cursor/index_tree.h"
 #include "engine/storage/byte_order.h"
 #include "engine/storage/commit_journal.h"
+#include "engine/storage/error_codes.h"
 #include "engine/storage/field_types.h"
 #include "engine/storage/os_layer.h"
 #include "engine/storage/os_layer_faults.h"
@@ -138,6 +143,26 @@ KELVO_SCENARIO(commit_one_table_count) {
   cursor.SetTableName(args.at(1));
   cursor.OpenCursor();
   kelvo_test::ScenarioSay(std::to_string(cursor.GetRecordCount()));
+  return 0;
+}
+
+// args: directory, commit journal. With short write-lock waits, finishes
+// that commit and says "applied 0/1" or "refused <engine error>"; waits for
+// "go" and does it again.
+KELVO_SCENARIO(commit_finish_held) {
+  DataEngine()->SetWriteLockRetries(3);
+  DataEngine()->SetWriteLockWaitTime(1);
+  if (!DataEngine()->Initialized()) DataEngine()->Initialize("");
+  const auto finish = [&] {
+    try {
+      kelvo_test::ScenarioSay("applied " + std::to_string(TCommitJournal::Finish(args.at(0), args.at(1))));
+    } catch (const ENUXTOREngineError& error) {
+      kelvo_test::ScenarioSay("refused " + std::to_string(error.ErrorCode));
+    }
+  };
+  finish();
+  if (kelvo_test::ScenarioWait() != "go") return 3;
+  finish();
   return 0;
 }
 
@@ -506,6 +531,57 @@ TEST_F(CommitJournalTest, TwoProcessesRecoveringDifferentTablesOfAKilledCommitAg
     EXPECT_EQ(SecondProcessCounts(), Same(count));
     EXPECT_TRUE(NoCommitJournal());
   }
+  ExpectEveryTableVerifies();
+}
+
+// Another process holds a commit journal exclusively only for a moment
+// (making it, or proving it closed to remove it): a finisher waits that out
+// instead of failing, and never takes the refusal for a finished commit.
+TEST_F(CommitJournalTest, AFinisherWaitsOutAJournalHeldExclusively) {
+  KilledCommit(25, 3 + 2 + 3 * 3);
+  const std::vector<std::filesystem::path> journals = FilesOf(kCommitJournalExtension);
+  ASSERT_EQ(journals.size(), 1u);
+  const int holder = ::open(journals.front().c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  struct flock exclusive {};
+  exclusive.l_type = F_WRLCK;
+  exclusive.l_whence = SEEK_SET;
+  exclusive.l_start = OSShareLockByte;
+  exclusive.l_len = 1;
+  ASSERT_EQ(::fcntl(holder, F_OFD_SETLK, &exclusive), 0);
+  const std::string directory = dir_.path() + "/";
+  const std::string name = journals.front().filename().string();
+  kelvo_test::ScenarioProcess finisher("commit_finish_held", {directory, name});
+  // Held past its waits: refused, the commit left for a later look.
+  EXPECT_EQ(finisher.ReadLine(), "refused " + std::to_string(NUXTOR_OSEACCES));
+  EXPECT_FALSE(NoLiveCommitJournal());
+  // This process's own session keeps the tables it made open.
+  cursors_.clear();
+  session_.reset();
+  // Let go of once this process's finisher has tried to open it (the
+  // system reports the open, refused or not): it waits, then finishes.
+  const int opens = ::inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(opens, 0);
+  ASSERT_GE(::inotify_add_watch(opens, journals.front().c_str(), IN_OPEN), 0);
+  std::string outcome;
+  std::thread waiting([&] {
+    try {
+      outcome = "applied " + std::to_string(TCommitJournal::Finish(directory, name));
+    } catch (const ENUXTOREngineError& error) {
+      outcome = "refused " + std::to_string(error.ErrorCode);
+    }
+  });
+  alignas(inotify_event) char event[sizeof(inotify_event) + NAME_MAX + 1];
+  EXPECT_GT(::read(opens, event, sizeof event), 0);
+  ::close(holder);
+  waiting.join();
+  ::close(opens);
+  EXPECT_EQ(outcome, "applied 1");
+  finisher.SendLine("go");
+  EXPECT_EQ(finisher.ReadLine(), "applied 0");
+  EXPECT_EQ(finisher.Wait(), 0);
+  EXPECT_EQ(SecondProcessCounts(), Same(25));
+  EXPECT_TRUE(NoLiveCommitJournal());
   ExpectEveryTableVerifies();
 }
 
