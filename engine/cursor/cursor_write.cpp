@@ -437,8 +437,12 @@ void TDataCursor::InternalModifyRecord(uint8_t* RecordBuffer, bool UnlockIt, boo
       SetRecordID(scratch, true);
       for (int32_t position = 0; position < WriteIndexCount(); ++position) {
         TWriteIndex& index = WriteIndex(position);
-        index.Keys.GetKeyValues({stored.data(), stored.size()}, index.OldKey);
-        index.Keys.GetKeyValues({scratch, static_cast<size_t>(FRecordSize)}, index.NewKey);
+        // The key check above built both keys of a unique index already,
+        // from the same two records.
+        if (SkipKeyChecks || !index.Keys.KeyUnique()) {
+          index.Keys.GetKeyValues({stored.data(), stored.size()}, index.OldKey);
+          index.Keys.GetKeyValues({scratch, static_cast<size_t>(FRecordSize)}, index.NewKey);
+        }
         if (index.Keys.CompareKeys(index.OldKey.data(), index.NewKey.data(), index.Keys.KeySize()) == 0) continue;
         index.Tree->UpdateIndexKey(index.OldKey.data(), index.NewKey.data(), number);
         index_changed = true;

@@ -32,7 +32,11 @@ TBuffer::TBuffer(TBufferedFile* buffered_file, int32_t size) : FBufferedFile(buf
 void TBuffer::SetSize(int32_t size) {
   if (size < 0) size = 0;
   if (size != FSize || static_cast<int32_t>(FBuffer.size()) < size) {
-    FBuffer.resize(static_cast<size_t>(size), 0);
+    // Grown unset, then the new bytes zeroed in one stroke: a resize with a
+    // value fills byte by byte, and every new cache buffer passes here.
+    const size_t had = FBuffer.size();
+    FBuffer.resize(static_cast<size_t>(size));
+    if (FBuffer.size() > had) std::memset(FBuffer.data() + had, 0, FBuffer.size() - had);
     FSize = size;
   }
 }
