@@ -573,14 +573,27 @@ std::optional<TDictionaryEntry> TKelvoMainFormFiles::DictionaryEntry(const std::
 }
 
 bool TKelvoMainFormFiles::CheckEnabledEdit(TNewControl& entry) {
-  std::optional<TDictionaryEntry> row;
+  // Only the row's edit switch is wanted, for every control at every change
+  // of mode: the row read once is looked at where it is kept, not copied.
+  bool listed = false;
+  bool editable = true;
   try {
-    row = DictionaryEntry(entry.NameCampo);
+    if (F_ConfigSource != nullptr && F_ConfigSource->Active() && !entry.NameCampo.empty()) {
+      auto known = dictionary_.find(entry.NameCampo);
+      if (known == dictionary_.end()) {
+        DictionaryEntry(entry.NameCampo);  // reads the row and keeps it
+        known = dictionary_.find(entry.NameCampo);
+      }
+      if (known != dictionary_.end() && known->second) {
+        listed = true;
+        editable = known->second->Edit;
+      }
+    }
   } catch (const std::exception&) {
     ::DisplayDebugMessage(windowTitle().toStdString(), 6);
   }
-  if (!row) return true;
-  if (Operacion == 2 && !row->Edit) return false;
+  if (!listed) return true;
+  if (Operacion == 2 && !editable) return false;
   return ChequeoEspecial(entry) && EnabledAutoCode(entry);
 }
 
