@@ -39,11 +39,13 @@ void SetMemoText(QPlainTextEdit* memo, const QString& text) {
     const bool undo = document->isUndoRedoEnabled();
     document->setUndoRedoEnabled(false);
     // Put after the old text, which then goes: the memo's own cursor,
-    // at the start, stays there.
+    // at the start, stays there. Positions are set inside the edit block,
+    // where a cursor move lays nothing out (movePosition would lay out the
+    // old text first).
     QTextCursor edit(document);
     edit.beginEditBlock();
-    edit.movePosition(QTextCursor::End);
-    const int old_end = edit.position();
+    const int old_end = document->characterCount() - 1;
+    edit.setPosition(old_end);
     edit.insertText(text);
     edit.setPosition(0);
     edit.setPosition(old_end, QTextCursor::KeepAnchor);
