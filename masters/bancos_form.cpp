@@ -42,10 +42,6 @@ constexpr TFormatList kFormatLists[4] = {{&TKelvoBancosFormatosForm::Formato_Che
                                          {&TKelvoBancosFormatosForm::Formato_Creditos, "FB_FORMATOSNCREDITO"},
                                          {&TKelvoBancosFormatosForm::Formato_Depositos, "FB_FORMATODEPOSITOS"}};
 
-bool Editing(nuxtor::TNUXTORTable& table) {
-  return table.State() == nuxtor::dsEdit || table.State() == nuxtor::dsInsert;
-}
-
 std::string Amount(Currency value) {
   return Format("%20." + std::to_string(Settings().DecimalAllowMto) + "N", {value});
 }

@@ -14,10 +14,6 @@ constexpr const char* kFixedBankType = "6";
 
 Currency Abs(Currency value) { return value < Currency() ? -value : value; }
 
-bool Editing(nuxtor::TNUXTORTable& table) {
-  return table.State() == nuxtor::dsEdit || table.State() == nuxtor::dsInsert;
-}
-
 // Runs Finish on every path out of a walk.
 struct TProgressScope {
   const TBalanceProgress& progress;

@@ -1,16 +1,9 @@
 #include "masters/fixed_row.h"
 
+#include "core/data/table_state_guard.h"
 #include "core/statistics_record.h"
 #include "engine/dataset/fields.h"
 #include "engine/dataset/nuxtor_table.h"
-
-namespace {
-
-bool Editing(nuxtor::TNUXTORTable& table) {
-  return table.State() == nuxtor::dsEdit || table.State() == nuxtor::dsInsert;
-}
-
-}  // namespace
 
 TFixedRow::TFixedRow(nuxtor::TNUXTORTable& fixed, std::string type) : fixed_(fixed), type_(std::move(type)) {}
 

@@ -562,24 +562,33 @@ bool TKelvoMainFormFiles::CheckIndices(int mode, const std::string& field) const
   return ::CheckIndices(mode, Operacion, field, unique_indexes_);
 }
 
-std::optional<TDictionaryEntry> TKelvoMainFormFiles::DictionaryEntry(const std::string& field) {
-  if (F_ConfigSource == nullptr || !F_ConfigSource->Active() || field.empty()) return std::nullopt;
+const TDictionaryEntry* TKelvoMainFormFiles::KnownDictionaryEntry(const std::string& field) {
+  if (F_ConfigSource == nullptr || !F_ConfigSource->Active() || field.empty()) return nullptr;
   // The dictionary does not change while the window is open: each field's
-  // row is read once.
-  if (const auto known = dictionary_.find(field); known != dictionary_.end()) return known->second;
+  // row is read once, and looked at where it is kept.
+  if (const auto known = dictionary_.find(field); known != dictionary_.end()) {
+    return known->second ? &*known->second : nullptr;
+  }
   std::optional<TDictionaryEntry>& row = dictionary_[field];
   row = ReadDictionaryEntry(*F_ConfigSource, field);
-  return row;
+  return row ? &*row : nullptr;
+}
+
+std::optional<TDictionaryEntry> TKelvoMainFormFiles::DictionaryEntry(const std::string& field) {
+  const TDictionaryEntry* row = KnownDictionaryEntry(field);
+  if (row == nullptr) return std::nullopt;
+  return *row;
 }
 
 bool TKelvoMainFormFiles::CheckEnabledEdit(TNewControl& entry) {
-  std::optional<TDictionaryEntry> row;
+  // Asked for every control at every change of mode: the row is not copied.
+  const TDictionaryEntry* row = nullptr;
   try {
-    row = DictionaryEntry(entry.NameCampo);
+    row = KnownDictionaryEntry(entry.NameCampo);
   } catch (const std::exception&) {
     ::DisplayDebugMessage(windowTitle().toStdString(), 6);
   }
-  if (!row) return true;
+  if (row == nullptr) return true;
   if (Operacion == 2 && !row->Edit) return false;
   return ChequeoEspecial(entry) && EnabledAutoCode(entry);
 }

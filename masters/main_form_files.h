@@ -285,6 +285,9 @@ class TKelvoMainFormFiles : public TEForm, public TScreenHost {
 
   // --- TScreenHost ---
   std::optional<TDictionaryEntry> DictionaryEntry(const std::string& field) override;
+  // The field's dictionary row as kept (read at the first ask); null when
+  // there is none.
+  const TDictionaryEntry* KnownDictionaryEntry(const std::string& field);
   void ControlCreated(TNewControl& entry) override;
 
  protected:

@@ -51,8 +51,7 @@ constexpr const char* kRegistroEnEdicion =
 constexpr const char* kLinkProperty = "KelvoLinkTag";
 
 bool Editing(const nuxtor::TNUXTORTable* table) {
-  return table != nullptr && table->Active() &&
-         (table->State() == nuxtor::dsEdit || table->State() == nuxtor::dsInsert);
+  return table != nullptr && table->Active() && ::Editing(*table);
 }
 
 void CancelEdit(nuxtor::TNUXTORTable* table) {

@@ -27,10 +27,6 @@ int32_t ComprasAno(nuxtor::TNUXTORTable& fixed) {
   return field->IsBlob() ? 0 : field->AsInteger();
 }
 
-bool Editing(nuxtor::TNUXTORTable& table) {
-  return table.State() == nuxtor::dsEdit || table.State() == nuxtor::dsInsert;
-}
-
 }  // namespace
 
 TInitialCost InitialCost(const TStockFigures& stock, Currency capacidad, bool list_enabled, Currency costo_promedio) {

@@ -31,3 +31,8 @@ class TTableStateGuard {
   nuxtor::TNUXTORTable::TFilterRecordEvent event_;  // filter event on entry
   bool saved_ = false;  // a range was kept aside through the table's save
 };
+
+// The table holds a row being edited or inserted (a post or cancel is due).
+inline bool Editing(const nuxtor::TNUXTORTable& table) {
+  return table.State() == nuxtor::dsEdit || table.State() == nuxtor::dsInsert;
+}

@@ -25,14 +25,37 @@ void SetEditText(QLineEdit* edit, const QString& text) {
 }
 
 void SetMemoText(QPlainTextEdit* memo, const QString& text) {
-  const QTextDocument* document = memo->document();
-  if (document->isModified() || document->isUndoAvailable() || document->isRedoAvailable() ||
-      memo->toPlainText() != text) {
+  QTextDocument* document = memo->document();
+  if (document->isModified() || document->isUndoAvailable() || document->isRedoAvailable()) {
     memo->setPlainText(text);
     return;
   }
-  // What setPlainText leaves besides the text: the cursor at the start, nothing selected.
   QTextCursor cursor = memo->textCursor();
+  if (memo->toPlainText() != text) {
+    // A memo as the last load left it takes the new text in place:
+    // setPlainText rebuilds the whole document and lays the text out twice,
+    // on every record shown. Nothing goes to the undo history, as with
+    // setPlainText.
+    const bool undo = document->isUndoRedoEnabled();
+    document->setUndoRedoEnabled(false);
+    // Put after the old text, which then goes: the memo's own cursor,
+    // at the start, stays there. Positions are set inside the edit block,
+    // where a cursor move lays nothing out (movePosition would lay out the
+    // old text first).
+    QTextCursor edit(document);
+    edit.beginEditBlock();
+    const int old_end = document->characterCount() - 1;
+    edit.setPosition(old_end);
+    edit.insertText(text);
+    edit.setPosition(0);
+    edit.setPosition(old_end, QTextCursor::KeepAnchor);
+    edit.removeSelectedText();
+    edit.endEditBlock();
+    document->setUndoRedoEnabled(undo);
+    document->setModified(false);
+    cursor = memo->textCursor();
+  }
+  // What setPlainText leaves besides the text: the cursor at the start, nothing selected.
   if (cursor.position() != 0 || cursor.hasSelection()) {
     cursor.setPosition(0);
     memo->setTextCursor(cursor);

@@ -271,6 +271,11 @@ class TDataSet : public TComponent, public TDefsDataSet {
   // Writes the active buffer (base: the required-field check only).
   virtual void InternalPost();
   virtual void InternalCancel() {}
+  // After a cancelled edit (cursor released, state browse): puts the record
+  // as its edit read it back into `buffer` and returns true when no other
+  // writer can have changed it since, so that nothing is read again;
+  // false leaves the reread to the caller.
+  virtual bool RestoreCancelledRecord(uint8_t* buffer) { (void)buffer; return false; }
   virtual void InternalDelete() = 0;
   virtual void InternalInsert() {}
   virtual void InternalRefresh() {}

@@ -145,9 +145,18 @@ void TDataSet::Cancel() {
     DataEvent(deCheckBrowseMode, 0);
     Fire(BeforeCancel, *this);
     UpdateCursorPos();
+    const bool edited = FState == dsEdit;
     InternalCancel();
     SetState(dsBrowse);
-    Resync(0);
+    // With one buffer the window is the edited record alone: when the
+    // record cannot have changed, its image from the edit is what a reread
+    // would give (a screen cancels an edit on every move to another record).
+    if (edited && FBufferCount == 1 && FRecordCount == 1 && RestoreCancelledRecord(ActiveBuffer())) {
+      ActivateBuffers();
+      DataEvent(deDataSetChange, 0);
+    } else {
+      Resync(0);
+    }
     Fire(AfterCancel, *this);
   }
 }

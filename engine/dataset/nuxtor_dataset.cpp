@@ -565,6 +565,7 @@ void TNUXTORDataSet::DoOnNewRecord() {
 
 void TNUXTORDataSet::InternalEdit() {
   uint8_t* buffer = ActiveBuffer();
+  FEditInTransaction = !FHandle->GetIsRemote() && FHandle->GetInTransaction();
   DetachBlobStreams();
   ReleaseBlobs(buffer);
   // The lock comes first: taking it reveals changes made by others, so the
@@ -604,6 +605,19 @@ void TNUXTORDataSet::InternalCancel() {
     // Written values too: the cancelled edit keeps none of them open.
     ReleaseBlobs(buffer);
   }
+}
+
+bool TNUXTORDataSet::RestoreCancelledRecord(uint8_t* buffer) {
+  // The edit read the record under its lock and held it until the cancel:
+  // nobody else wrote it meanwhile. Not so without record locks, nor for an
+  // edit begun in a transaction, whose rollback may have taken back what
+  // the edit read. A remote cursor's transaction is the server's: reread.
+  if (FHandle == nullptr || buffer == nullptr || FCachingUpdates || FEditInTransaction || FHandle->GetIsRemote() ||
+      FHandle->GetInTransaction() || FHandle->GetDataSession()->GetLockProtocol() != lpPessimistic)
+    return false;
+  std::memcpy(buffer, FOldRecordBuffer.get(), static_cast<size_t>(FRecBufSize));
+  GetCalcFields(buffer);
+  return true;
 }
 
 void TNUXTORDataSet::DoBeforeDelete() {

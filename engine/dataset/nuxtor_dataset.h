@@ -224,6 +224,7 @@ class TNUXTORDataSet : public TNUXTORBaseDataSet {
   void InternalEdit() override;
   void InternalPost() override;
   void InternalCancel() override;
+  bool RestoreCancelledRecord(uint8_t* buffer) override;
   void InternalDelete() override;
   void InternalRefresh() override;
   bool GetCanModify() const override { return FCanModify; }
@@ -285,6 +286,7 @@ class TNUXTORDataSet : public TNUXTORBaseDataSet {
   int32_t FBookmarkOfs = 0;
   int32_t FRecBufSize = 0;
   std::unique_ptr<uint8_t[]> FOldRecordBuffer;  // invariant 2
+  bool FEditInTransaction = false;               // the current edit began in a transaction
   bool FCanModify = false;
   bool FAutoDisplayLabels = false;
   bool FCopyOnAppend = false;

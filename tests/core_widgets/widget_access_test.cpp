@@ -108,6 +108,9 @@ TEST(WidgetAccessTest, WritingAControlLeavesItAsQtsOwnWriteDoes) {
       {"same text typed back", "Ana", "x\b", false, "Ana"},
       {"another text", "Ana", "", true, "Luis"},
       {"emptied", "Ana", "", false, ""},
+      {"from empty", "", "", false, "Calle 3\nPiso 2"},
+      {"fewer lines", "Calle 1\nPiso 2\nLocal 5", "", false, "Calle 3"},
+      {"more lines", "Calle 1", "", false, "Calle 3\nPiso 2\n"},
   };
   const auto prepare_edit = [](QLineEdit& edit, const TCase& c) {
     edit.setText(c.shown);
@@ -151,6 +154,11 @@ TEST(WidgetAccessTest, WritingAControlLeavesItAsQtsOwnWriteDoes) {
     EXPECT_EQ(memo.textCursor().hasSelection(), expected_memo.textCursor().hasSelection());
     EXPECT_EQ(memo.document()->isModified(), expected_memo.document()->isModified());
     EXPECT_EQ(memo.document()->isUndoAvailable(), expected_memo.document()->isUndoAvailable());
+    EXPECT_EQ(memo.document()->blockCount(), expected_memo.document()->blockCount());
+    // Typing afterwards is undone back to the text written, not beyond it.
+    QTest::keyClicks(&memo, "z");
+    memo.undo();
+    EXPECT_EQ(memo.toPlainText(), expected_memo.toPlainText());
   }
 }
 

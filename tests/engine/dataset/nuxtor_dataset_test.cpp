@@ -493,6 +493,54 @@ std::vector<uint8_t> ReadAllOf(TDataSet& table, const std::string& name) {
   return stream.ReadAll();
 }
 
+// A cancelled edit shows the row as stored, whatever was written into the
+// edit (fields and BLOBs), and leaves the dataset where a reread would; an
+// edit begun in a transaction that was rolled back shows the row as the
+// rollback left it, not as the edit read it.
+TEST_F(NuxtorDataSetTest, ACancelledEditShowsTheRowAsStored) {
+  auto table = NewTable();
+  table->Open();
+  AddCliente(*table, "Ana", 1);
+  AddCliente(*table, "Beto", 2);
+  table->First();
+  table->Edit();
+  table->FieldByName("Notas")->SetAsString("Calle 1");
+  table->Post();
+
+  table->Edit();
+  table->FieldByName("Nombre")->SetAsString("Anabel");
+  table->FieldByName("Monto")->SetAsFloat(9);
+  table->FieldByName("Notas")->SetAsString("Calle 2");
+  table->FieldByName("Foto")->SetAsBytes(Image(300));
+  table->Cancel();
+  EXPECT_EQ(table->State(), dsBrowse);
+  EXPECT_EQ(table->FieldByName("Nombre")->AsString(), "Ana");
+  EXPECT_DOUBLE_EQ(table->FieldByName("Monto")->AsFloat(), 1);
+  EXPECT_EQ(table->FieldByName("Notas")->AsString(), "Calle 1");
+  EXPECT_TRUE(table->FieldByName("Foto")->AsBytes().empty());
+  table->Next();
+  EXPECT_EQ(table->FieldByName("Nombre")->AsString(), "Beto");
+
+  // At the end: the cancel clears the end mark, as a reread does.
+  table->Next();
+  ASSERT_TRUE(table->Eof());
+  table->Edit();
+  table->Cancel();
+  EXPECT_FALSE(table->Eof());
+  EXPECT_EQ(table->FieldByName("Nombre")->AsString(), "Beto");
+
+  table->First();
+  database->StartTransaction();
+  table->Edit();
+  table->FieldByName("Nombre")->SetAsString("Andrea");
+  table->Post();
+  table->Edit();  // reads "Andrea", written in the transaction
+  database->Rollback();
+  table->Cancel();
+  EXPECT_EQ(table->FieldByName("Nombre")->AsString(), "Ana");
+  EXPECT_EQ(Names(*table), "Ana;Beto;");
+}
+
 TEST_F(NuxtorDataSetTest, AnImageWrittenThroughAWriteStreamReadsBack) {
   auto table = NewTable();
   table->Open();
