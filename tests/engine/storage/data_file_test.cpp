@@ -55,7 +55,7 @@ std::vector<TFieldDefinition> TwoFields() {
 constexpr int32_t kRecordLength = 48;
 constexpr int64_t kHeaderSize = 512 + 2 * 768;
 
-void CreateTable(const std::string& path, TableOwnerStub& owner) {
+void CreateDataFile(const std::string& path, TableOwnerStub& owner) {
   TDataFile file(&owner);
   file.SetFileName(path);
   file.CreateFile();
@@ -69,7 +69,7 @@ void CreateTable(const std::string& path, TableOwnerStub& owner) {
 
 // Appends a record whose ID is `id` and whose bytes after the header are
 // `fill`.
-void AppendRecord(TDataFile& file, int32_t id, char fill) {
+void AppendFileRecord(TDataFile& file, int32_t id, char fill) {
   TBuffer* buffer = nullptr;
   ASSERT_TRUE(file.GetBuffer(nullptr, 0, file.GetNextFreeRecordNumber(), false, 0, buffer));
   auto* record = static_cast<TRecord*>(buffer);
@@ -95,7 +95,7 @@ class DataFileTest : public ::testing::Test {
 };
 
 TEST_F(DataFileTest, CreatedTableHasTheHeaderAndDefinitionsLaidOutByteForByte) {
-  CreateTable(path_, owner_);
+  CreateDataFile(path_, owner_);
   const std::string bytes = ReadWhole(path_);
   ASSERT_EQ(bytes.size(), static_cast<size_t>(kHeaderSize));
   EXPECT_EQ(U32At(bytes, 0), 1u);  // one header write
@@ -134,10 +134,10 @@ TEST_F(DataFileTest, CreatedTableHasTheHeaderAndDefinitionsLaidOutByteForByte) {
 }
 
 TEST_F(DataFileTest, RecordsAreWrittenAtTheirNumberAndReadBack) {
-  CreateTable(path_, owner_);
+  CreateDataFile(path_, owner_);
   Open();
-  AppendRecord(file_, 1, 'a');
-  AppendRecord(file_, 2, 'b');
+  AppendFileRecord(file_, 1, 'a');
+  AppendFileRecord(file_, 2, 'b');
   EXPECT_TRUE(file_.FlushBuffers());
   EXPECT_TRUE(file_.WriteHeader(false));
   file_.CloseFile();
@@ -194,7 +194,7 @@ TEST_F(DataFileTest, RecordLengthCountsStoredFieldsRoundedToEightBytes) {
 }
 
 TEST_F(DataFileTest, DamagedOrForeignHeadersAreRefusedAtOpen) {
-  CreateTable(path_, owner_);
+  CreateDataFile(path_, owner_);
   const std::string good = ReadWhole(path_);
   struct Case {
     const char* what;
@@ -231,7 +231,7 @@ TEST_F(DataFileTest, DamagedOrForeignHeadersAreRefusedAtOpen) {
 // The header check and the repair report these; the open must let them
 // through, and nothing may place a record by them.
 TEST_F(DataFileTest, DamagedCountersOpenButPlaceNoRecord) {
-  CreateTable(path_, owner_);
+  CreateDataFile(path_, owner_);
   const std::string good = ReadWhole(path_);
   struct Case {
     const char* what;
@@ -259,13 +259,13 @@ TEST_F(DataFileTest, DamagedCountersOpenButPlaceNoRecord) {
   WriteWhole(path_, bytes);
   Open();
   EXPECT_EQ(file_.GetIOBlockSize(), 50);
-  AppendRecord(file_, 1, 'a');
+  AppendFileRecord(file_, 1, 'a');
   file_.FlushBuffers();
   EXPECT_EQ(ReadWhole(path_).size(), static_cast<size_t>(kHeaderSize + 50));
 }
 
 TEST_F(DataFileTest, TableWrittenUnderTheDefaultSignatureOpensUnderAnother) {
-  CreateTable(path_, owner_);
+  CreateDataFile(path_, owner_);
   DataEngine()->SetSignature("OTHERSIGN1");
   Open();
   EXPECT_EQ(file_.GetFieldCount(), 2);
@@ -274,7 +274,7 @@ TEST_F(DataFileTest, TableWrittenUnderTheDefaultSignatureOpensUnderAnother) {
 }
 
 TEST_F(DataFileTest, BlockZeroAndGrowthPastTheLimitAreRefused) {
-  CreateTable(path_, owner_);
+  CreateDataFile(path_, owner_);
   std::string bytes = ReadWhole(path_);
   PutU32(bytes, 29, static_cast<uint32_t>(DataEngine()->MaximumNumRecords()) + 1);
   WriteWhole(path_, bytes);
@@ -286,14 +286,14 @@ TEST_F(DataFileTest, BlockZeroAndGrowthPastTheLimitAreRefused) {
 }
 
 TEST_F(DataFileTest, CountersAndFreeChainFollowTheHeader) {
-  CreateTable(path_, owner_);
+  CreateDataFile(path_, owner_);
   Open();
   file_.SetLastRecordID(2147483647);
   EXPECT_EQ(file_.GetNextRecordID(), 1);
   file_.SetLastBlobSignature(2147483647);
   EXPECT_EQ(file_.GetNextBlobSignature(), 1);
-  AppendRecord(file_, 1, 'a');
-  AppendRecord(file_, 2, 'b');
+  AppendFileRecord(file_, 1, 'a');
+  AppendFileRecord(file_, 2, 'b');
   EXPECT_EQ(file_.GetNextFreeRecordNumber(), 3);
 
   TBuffer* buffer = nullptr;
@@ -317,9 +317,9 @@ TEST_F(DataFileTest, CountersAndFreeChainFollowTheHeader) {
 }
 
 TEST_F(DataFileTest, ClearHeaderEmptiesTheTable) {
-  CreateTable(path_, owner_);
+  CreateDataFile(path_, owner_);
   Open();
-  AppendRecord(file_, 1, 'a');
+  AppendFileRecord(file_, 1, 'a');
   file_.FlushBuffers();
   file_.WriteHeader(false);
   file_.FreeBuffers();
@@ -332,16 +332,16 @@ TEST_F(DataFileTest, ClearHeaderEmptiesTheTable) {
 }
 
 TEST_F(DataFileTest, AppendAfterClearHeaderGetsAFreshRecord) {
-  CreateTable(path_, owner_);
+  CreateDataFile(path_, owner_);
   Open();
-  AppendRecord(file_, 1, 'a');
-  AppendRecord(file_, 2, 'b');
+  AppendFileRecord(file_, 1, 'a');
+  AppendFileRecord(file_, 2, 'b');
   ASSERT_TRUE(file_.FlushBuffers());
   file_.WriteHeader(false);
   // Records 1 and 2 are still cached; emptying the table must not serve
   // them again for the records appended next.
   file_.ClearHeader();
-  AppendRecord(file_, 7, 'z');
+  AppendFileRecord(file_, 7, 'z');
   ASSERT_TRUE(file_.FlushBuffers());
   file_.WriteHeader(false);
   file_.CloseFile();
@@ -353,7 +353,7 @@ TEST_F(DataFileTest, AppendAfterClearHeaderGetsAFreshRecord) {
 }
 
 TEST_F(DataFileTest, FieldLookupsIncludeThePseudoFields) {
-  CreateTable(path_, owner_);
+  CreateDataFile(path_, owner_);
   Open();
   EXPECT_EQ(file_.GetFieldNumber("recordid"), -1);
   EXPECT_EQ(file_.GetFieldNumber("RecordHash"), -2);
@@ -371,7 +371,7 @@ TEST_F(DataFileTest, FieldLookupsIncludeThePseudoFields) {
 // Damaged definitions still open (the repair needs them), but none of
 // them may reach past the record.
 TEST_F(DataFileTest, DefinitionsOutsideTheRecordOpenButAreRefusedForUse) {
-  CreateTable(path_, owner_);
+  CreateDataFile(path_, owner_);
   const std::string good = ReadWhole(path_);
   const size_t second = 512 + 768;
   struct Case {
@@ -414,7 +414,7 @@ TEST_F(DataFileTest, EncryptedTableKeepsRecordsAndDefinitionsEnciphered) {
     file.WriteHeader(true);
     file.WriteFields();
     file.InitializeBuffers();
-    AppendRecord(file, 5, 'z');
+    AppendFileRecord(file, 5, 'z');
     file.FlushBuffers();
     file.WriteHeader(false);
   }
@@ -437,14 +437,14 @@ TEST_F(DataFileTest, EncryptedTableKeepsRecordsAndDefinitionsEnciphered) {
 }
 
 TEST_F(DataFileTest, ChangeDetectionSeesAnotherWritersStamp) {
-  CreateTable(path_, owner_);
+  CreateDataFile(path_, owner_);
   Open();
   TableOwnerStub other_owner;
   TDataFile other(&other_owner);
   other.SetFileName(path_);
   other.OpenFile();
   EXPECT_FALSE(file_.CheckForChanges());
-  AppendRecord(other, 1, 'q');
+  AppendFileRecord(other, 1, 'q');
   other.FlushBuffers();
   other.WriteHeader(false);
   EXPECT_TRUE(file_.CheckForChanges());
@@ -491,7 +491,7 @@ KELVO_SCENARIO(data_file_locks) {
 }
 
 TEST_F(DataFileTest, RecordLockIsRefusedToAnotherProcessAndAnotherUser) {
-  CreateTable(path_, owner_);
+  CreateDataFile(path_, owner_);
   Open();
   ASSERT_TRUE(file_.LockRecord(1));
   ASSERT_TRUE(file_.LockSemaphore(3));
@@ -540,11 +540,11 @@ KELVO_SCENARIO(data_file_read_records) {
 }
 
 TEST_F(DataFileTest, AnotherProcessReadsBackTheRecords) {
-  CreateTable(path_, owner_);
+  CreateDataFile(path_, owner_);
   Open();
-  AppendRecord(file_, 10, 'x');
-  AppendRecord(file_, 11, 'y');
-  AppendRecord(file_, 12, 'z');
+  AppendFileRecord(file_, 10, 'x');
+  AppendFileRecord(file_, 11, 'y');
+  AppendFileRecord(file_, 12, 'z');
   file_.FlushBuffers();
   file_.WriteHeader(false);
   kelvo_test::ScenarioProcess child("data_file_read_records", {path_});

@@ -34,13 +34,13 @@ namespace {
 constexpr size_t kNextEndingRecordAt = 29;
 constexpr size_t kLastRecordIDAt = 33;
 constexpr size_t kRecordCountAt = 41;
-constexpr size_t kRecordLengthAt = 45;
+constexpr size_t kRuleRecordLengthAt = 45;
 constexpr size_t kFirstDefinitionAt = 512;
 constexpr size_t kDefinitionSize = 768;
 constexpr size_t kDataSizeAt = 169;
-constexpr size_t kOffsetAt = 172;
+constexpr size_t kRuleOffsetAt = 172;
 constexpr size_t kRecordsAt = 512 + 2 * 768;
-constexpr size_t kRecordLength = 48;  // 25 + 5 + 12, rounded up to 8
+constexpr size_t kRuleRecordLength = 48;  // 25 + 5 + 12, rounded up to 8
 constexpr size_t kIndexNextEndingPageAt = 29;
 // Added to an offset that lies in the index file rather than the data file.
 constexpr size_t kIndexFileMark = 1 << 20;
@@ -145,7 +145,7 @@ TEST_F(WriteRulesTest, DamagedLockFileMakesTheDatabaseReadOnlyAndSaysWhyAfterThe
 
 TEST_F(WriteRulesTest, RecordAreaCutShortIsReadUpToItsEndButNeverWrittenUntilRepaired) {
   std::string bytes = ReadWhole(data_file_);
-  bytes.resize(kRecordsAt + kRecordLength + kRecordLength / 2);  // record 2 cut halfway, record 3 gone
+  bytes.resize(kRecordsAt + kRuleRecordLength + kRuleRecordLength / 2);  // record 2 cut halfway, record 3 gone
   WriteWhole(data_file_, bytes);
   auto session = Session();
   TDataDirectory* db = Open(*session);
@@ -223,12 +223,12 @@ TEST_F(WriteRulesTest, FieldDefinitionsOutsideTheRecordAreRefusedBeforeAnyAccess
     bool header_check_refuses;
   };
   const std::vector<Case> cases = {
-      {"offset past the record", 1, kOffsetAt, 60000, 2, true},
-      {"value running past the record", 1, kOffsetAt, 40, 2, true},
+      {"offset past the record", 1, kRuleOffsetAt, 60000, 2, true},
+      {"value running past the record", 1, kRuleOffsetAt, 40, 2, true},
       {"size larger than its type", 0, kDataSizeAt, 4000, 2, false},
       {"size smaller than its type", 0, kDataSizeAt, 2, 2, false},
-      {"offset inside the record header", 0, kOffsetAt, 3, 2, true},
-      {"record length too small for the fields", SIZE_MAX, kRecordLengthAt, 32, 2, true},
+      {"offset inside the record header", 0, kRuleOffsetAt, 3, 2, true},
+      {"record length too small for the fields", SIZE_MAX, kRuleRecordLengthAt, 32, 2, true},
   };
   const std::string original = ReadWhole(data_file_);
   for (const Case& c : cases) {

@@ -24,7 +24,7 @@ namespace {
 // Code INTEGER, Name VARCHAR(10), Notes MEMO, Photo BLOB, Amount DECIMAL,
 // Qty SMALLINT, City VARCHAR(20). The record: 25 + 5 + 12 + 9 + 9 + 35 +
 // 3 + 22 = 120 bytes.
-constexpr int32_t kRecordLength = 120;
+constexpr int32_t kRepairRecordLength = 120;
 constexpr int64_t kDataHeaderBytes = 512 + 7 * 768;
 constexpr int32_t kPageSize = 4096;
 constexpr int32_t kBlockSize = 512;
@@ -140,7 +140,7 @@ class HeaderRepairTest : public storage_test::TableFilesTest {
   Images sound_;
 };
 
-std::string Record() { return std::string(kRecordLength, '\0'); }
+std::string Record() { return std::string(kRepairRecordLength, '\0'); }
 
 TEST_F(HeaderRepairTest, FindingsAreLoggedByVerifyAndFixedByRepair) {
   const std::vector<Damage> cases = {
@@ -154,7 +154,7 @@ TEST_F(HeaderRepairTest, FindingsAreLoggedByVerifyAndFixedByRepair) {
        {"Physical records not aligned on even record size boundaries, error fixed",
         "Physical record count not correct, error fixed"},
        [](TDataFile& d, TIndexFile&, TBlobFile&) {
-         EXPECT_EQ(d.GetSize(), kDataHeaderBytes + 3 * kRecordLength);
+         EXPECT_EQ(d.GetSize(), kDataHeaderBytes + 3 * kRepairRecordLength);
          EXPECT_EQ(d.GetHeader().NextEndingRecord, 4);
        }},
       {"free record beyond the last record",
@@ -169,7 +169,7 @@ TEST_F(HeaderRepairTest, FindingsAreLoggedByVerifyAndFixedByRepair) {
       {"record length of another layout", [](Images& f) { PutU16(f.data, kRecordLengthAt, 128); },
        {"Invalid physical record length in table header"},
        {"Invalid physical record length in table header, error fixed"},
-       [](TDataFile& d, TIndexFile&, TBlobFile&) { EXPECT_EQ(d.GetHeader().RecordLength, kRecordLength); }},
+       [](TDataFile& d, TIndexFile&, TBlobFile&) { EXPECT_EQ(d.GetHeader().RecordLength, kRepairRecordLength); }},
       {"BLOB field count", [](Images& f) { PutU16(f.data, kBlobFieldCountAt, 1); },
        {"Invalid BLOB field count in table header"},
        {"Invalid BLOB field count in table header, error fixed"},
@@ -405,7 +405,7 @@ TEST_F(HeaderRepairTest, ARepairCutsAtOnceAndWithoutALogStillAnswers) {
   OpenAll();
   EXPECT_FALSE(data_.RepairHeader(THeaderRepairLog(), false));
   EXPECT_FALSE(blob_.RepairHeader(THeaderRepairLog(), false));
-  EXPECT_EQ(ReadWhole(data_path_).size(), static_cast<size_t>(kDataHeaderBytes + 2 * kRecordLength));
+  EXPECT_EQ(ReadWhole(data_path_).size(), static_cast<size_t>(kDataHeaderBytes + 2 * kRepairRecordLength));
   EXPECT_EQ(ReadWhole(blob_path_).size(), static_cast<size_t>(512 + kBlockSize));
   // Only the cut reached the disk so far: the header still says 3.
   EXPECT_EQ(U32At(ReadWhole(data_path_), kNextEndingAt), 3u);
