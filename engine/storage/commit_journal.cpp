@@ -56,15 +56,21 @@ void Reach(TCommitStep step, int32_t table) {
   if (TCommitStepHook hook = step_hook.load()) hook(step, table);
 }
 
+// Waits as for a table's write lock before attempt `attempt` + 1; false
+// once the engine's retries are spent.
+bool WaitAsForWriteLock(int32_t attempt) {
+  const TDataEngine& engine = *DataEngine();
+  if (attempt >= std::max<int32_t>(engine.WriteLockRetries(), 1)) return false;
+  std::this_thread::sleep_for(std::chrono::milliseconds(std::max<int32_t>(engine.WriteLockWaitTime(), 1)));
+  return true;
+}
+
 // Takes the journal's lock byte, waiting as for a table's write lock;
 // raises the engine's write-lock error when it stays taken.
 void LockJournal(TEngineFile& file) {
-  const TDataEngine& engine = *DataEngine();
-  const int32_t retries = std::max<int32_t>(engine.WriteLockRetries(), 1);
   for (int32_t attempt = 0;; ++attempt) {
     if (file.LockRegion(kLockAt, 1, true)) return;
-    if (attempt >= retries) file.RaiseFileError(NUXTOR_WRITELOCK);
-    std::this_thread::sleep_for(std::chrono::milliseconds(std::max<int32_t>(engine.WriteLockWaitTime(), 1)));
+    if (!WaitAsForWriteLock(attempt)) file.RaiseFileError(NUXTOR_WRITELOCK);
   }
 }
 
@@ -75,8 +81,6 @@ void LockJournal(TEngineFile& file) {
 // waited out as a write lock is, and ends when the file is gone or open.
 bool OpenJournal(TEngineFile& file, const std::string& path) {
   file.SetFileName(path);
-  const TDataEngine& engine = *DataEngine();
-  const int32_t retries = std::max<int32_t>(engine.WriteLockRetries(), 1);
   for (int32_t attempt = 0;; ++attempt) {
     if (!file.Exists()) return false;
     try {
@@ -84,9 +88,8 @@ bool OpenJournal(TEngineFile& file, const std::string& path) {
       return true;
     } catch (const ENUXTOREngineError& error) {
       if (error.ErrorCode == NUXTOR_OSENOENT) return false;
-      if (error.ErrorCode != NUXTOR_OSEACCES || attempt >= retries) throw;
+      if (error.ErrorCode != NUXTOR_OSEACCES || !WaitAsForWriteLock(attempt)) throw;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(std::max<int32_t>(engine.WriteLockWaitTime(), 1)));
   }
 }
 
