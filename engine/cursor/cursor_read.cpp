@@ -58,42 +58,60 @@ bool TDataCursor::HashesDiffer(const uint8_t* RecordBuffer, const uint8_t* Store
   return given != stored;
 }
 
+uint16_t TDataCursor::LockCurrentInSection(const uint8_t* RecordBuffer) {
+  const uint16_t position = CopyCurrentRecord(nullptr);
+  if (position != 0) return position;
+  std::memcpy(FLastRecord->Data(), FCurrentRecord->Data(), static_cast<size_t>(FRecordSize));
+  const bool pessimistic = GetDataSession()->GetLockProtocol() == lpPessimistic;
+  const int32_t number = GetPhysicalRecordNumber();
+  bool locked = false;
+  if (pessimistic && !RecordIsLocked()) {
+    LockRecord(0);
+    locked = true;
+  }
+  if (!FExclusive) {
+    // The stored record as it is now, not as this cursor last saw it.
+    std::vector<uint8_t>& stored = FWriteStored;
+    stored.resize(static_cast<size_t>(FRecordSize));
+    try {
+      ReadRecordInto(number, stored.data(), 0);
+    } catch (...) {
+      if (locked) UnlockRecord(number);
+      throw;
+    }
+    const bool gone = GetRecordStatus(stored.data()) == kRecordDeleted;
+    if (gone || (RecordBuffer != nullptr && HashesDiffer(RecordBuffer, stored.data()))) {
+      if (locked) UnlockRecord(number);
+      ClearRecord(FLastRecord->Data());
+      RaiseError(NUXTOR_KEYORRECDELETED);
+    }
+    std::memcpy(FLastRecord->Data(), stored.data(), stored.size());
+  }
+  return 0;
+}
+
 uint16_t TDataCursor::GetCurrentRecord(uint8_t* RecordBuffer, bool LockIt) {
   if (GetIsRemote()) return RemoteGetCurrentRecord(RecordBuffer, LockIt);
   TCursorReadSection section(*this);
   if (LockIt) {
-    const uint16_t position = CopyCurrentRecord(nullptr);
+    const uint16_t position = LockCurrentInSection(RecordBuffer);
     if (position != 0) {
       if (RecordBuffer != nullptr) ClearRecord(RecordBuffer);
       return position;
     }
-    std::memcpy(FLastRecord->Data(), FCurrentRecord->Data(), static_cast<size_t>(FRecordSize));
-    const bool pessimistic = GetDataSession()->GetLockProtocol() == lpPessimistic;
-    const int32_t number = GetPhysicalRecordNumber();
-    bool locked = false;
-    if (pessimistic && !RecordIsLocked()) {
-      LockRecord(0);
-      locked = true;
-    }
-    if (!FExclusive) {
-      // The stored record as it is now, not as this cursor last saw it.
-      std::vector<uint8_t>& stored = FWriteStored;
-      stored.resize(static_cast<size_t>(FRecordSize));
-      try {
-        ReadRecordInto(number, stored.data(), 0);
-      } catch (...) {
-        if (locked) UnlockRecord(number);
-        throw;
-      }
-      const bool gone = GetRecordStatus(stored.data()) == kRecordDeleted;
-      if (gone || (RecordBuffer != nullptr && HashesDiffer(RecordBuffer, stored.data()))) {
-        if (locked) UnlockRecord(number);
-        ClearRecord(FLastRecord->Data());
-        RaiseError(NUXTOR_KEYORRECDELETED);
-      }
-      std::memcpy(FLastRecord->Data(), stored.data(), stored.size());
-    }
   }
+  return CopyCurrentRecord(RecordBuffer);
+}
+
+uint16_t TDataCursor::LockCurrentRecord(uint8_t* RecordBuffer) {
+  if (GetIsRemote()) {
+    CheckError(RemoteGetCurrentRecord(nullptr, true));
+    return RemoteGetCurrentRecord(RecordBuffer, false);
+  }
+  // The lock's own change check already brought the cursor up to date: a
+  // second section would only read the headers again.
+  TCursorReadSection section(*this);
+  CheckError(LockCurrentInSection(nullptr));
   return CopyCurrentRecord(RecordBuffer);
 }
 

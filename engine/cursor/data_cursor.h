@@ -548,6 +548,10 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   // stored one (8708 otherwise, leaving no lock); under the pessimistic
   // protocol the record stays locked until the edit ends.
   uint16_t GetCurrentRecord(uint8_t* RecordBuffer, bool LockIt = false);
+  // An edit's start in one read section: GetCurrentRecord(nullptr, true)
+  // (a position error raised, no lock left), then the current record as
+  // GetCurrentRecord gives it, under the lock just taken.
+  uint16_t LockCurrentRecord(uint8_t* RecordBuffer);
   // A copy whose auto-increment fields are null and whose BLOBs are new
   // values of the caller's.
   uint16_t CloneCurrentRecord(uint8_t* RecordBuffer);
@@ -622,6 +626,7 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   // gives it back. Cursors sharing the open table share its read lock:
   // release all of them together.
   void SetReadLockHeld(bool held);
+  bool GetReadLockHeld() const { return FReadLockHeld; }
   bool LockSemaphore(int32_t Semaphore);
   bool UnlockSemaphore(int32_t Semaphore);
   // 4 bytes (the physical record number) in physical order, else the
@@ -1038,6 +1043,8 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   bool VerifyRecordInSet();
   // Reading steps shared by the record and block reads.
   uint16_t CopyCurrentRecord(uint8_t* RecordBuffer) const;
+  // GetCurrentRecord's LockIt part, inside the caller's read section.
+  uint16_t LockCurrentInSection(const uint8_t* RecordBuffer);
   uint16_t StepAndRead(bool forward);
   // One step of a block fill (1 forward, 2 backward) and the read of the
   // record reached; `ReadInThisFill`: the fill read the record stepped from.

@@ -573,9 +573,8 @@ void TNUXTORDataSet::InternalEdit() {
   // one shown. It must still be the record shown, not one that took its
   // place. Without record locks (optimistic protocol) a refresh does it.
   if (FHandle->GetDataSession()->GetLockProtocol() == lpOptimistic) FHandle->Refresh();
-  FHandle->CheckError(FHandle->GetCurrentRecord(nullptr, true));
   std::vector<uint8_t> stored(static_cast<size_t>(FRecordSize));
-  const uint16_t code = FHandle->GetCurrentRecord(stored.data());
+  const uint16_t code = FHandle->LockCurrentRecord(stored.data());
   if (code != 0 || TDataCursor::GetRecordID(stored.data()) != TDataCursor::GetRecordID(buffer)) {
     FHandle->CancelRecord();
     FHandle->CheckError(code != 0 ? code : NUXTOR_KEYORRECDELETED);
