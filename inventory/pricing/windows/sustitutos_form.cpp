@@ -229,9 +229,21 @@ void TSustitutosForm::OcultarBotones() {
 // --- Lines ---
 
 void TSustitutosForm::RefreshList() {
+  const std::vector<TRelatedLine>& lines = list_.Lines();
+  // Lines whose texts the list already shows (every product load cleans,
+  // then fills) are only drawn again: rebuilding the items costs the
+  // model's resets for the same texts and the same selection.
+  bool shown = ListSustitutos->count() == static_cast<int>(lines.size());
+  for (int i = 0; shown && i < ListSustitutos->count(); ++i)
+    shown = ListSustitutos->item(i)->text() == Q(lines[static_cast<size_t>(i)].Text);
+  if (shown) {
+    ListSustitutos->setEnabled(list_.Enabled());
+    ListSustitutos->viewport()->update();
+    return;
+  }
   const int selected = Selected();
   ListSustitutos->clear();
-  for (const TRelatedLine& line : list_.Lines()) ListSustitutos->addItem(Q(line.Text));
+  for (const TRelatedLine& line : lines) ListSustitutos->addItem(Q(line.Text));
   ListSustitutos->setEnabled(list_.Enabled());
   if (selected >= 0 && selected < ListSustitutos->count()) ListSustitutos->setCurrentRow(selected);
 }

@@ -445,6 +445,32 @@ TEST_F(CursorProcessesTest, AnEditOvertakenByAnotherProcessIsRefused) {
   EXPECT_EQ(QtyField(*holder.cursor, record.data()), 8);
 }
 
+TEST_F(CursorProcessesTest, AnEditStartedInOneSectionGivesTheRowAsStoredAndHoldsIt) {
+  {
+    ItemsCursor items(dir_.path());
+    AppendItem(*items.cursor, "A", 1, "");
+  }
+  ItemsCursor items(dir_.path(), lpPessimistic);
+  TDataCursor& cursor = *items.cursor;
+  ASSERT_TRUE(FindCode(cursor, "A"));
+  std::vector<uint8_t> record(static_cast<size_t>(cursor.GetRecordSize()));
+  ASSERT_EQ(cursor.GetCurrentRecord(record.data()), 0);
+  // Changed by another process after this one showed it.
+  ASSERT_EQ(kelvo_test::RunScenario("items_touch", {dir_.path(), "A", "50"}), 0);
+  ASSERT_EQ(cursor.LockCurrentRecord(record.data()), 0);
+  EXPECT_EQ(QtyField(cursor, record.data()), 50);
+  EXPECT_TRUE(cursor.RecordIsLocked());
+  EXPECT_EQ(kelvo_test::RunScenario("items_touch", {dir_.path(), "A", "7"}), 1);
+  uint8_t value[4];
+  WriteI32(value, 0, 51);
+  cursor.PutField(2, record.data(), value);
+  cursor.ModifyRecord(record.data());
+  EXPECT_FALSE(cursor.RecordIsLocked());
+  ASSERT_TRUE(FindCode(cursor, "A"));
+  ASSERT_EQ(cursor.GetCurrentRecord(record.data()), 0);
+  EXPECT_EQ(QtyField(cursor, record.data()), 51);
+}
+
 TEST_F(CursorProcessesTest, AMegabyteBlobWrittenByOneProcessReadsBackInAnother) {
   constexpr size_t kSize = 1 << 20;
   ASSERT_EQ(kelvo_test::RunScenario("items_blob", {dir_.path(), "grande", std::to_string(kSize)}), 0);
