@@ -9,8 +9,13 @@ KELVO_PACKAGES=(
   libqrencode-dev libzint-dev libcurl4-openssl-dev
 )
 
+# Parallel compiles and tests: KELVO_JOBS, or every core this process may use.
 kelvo_jobs() {
-  nproc 2>/dev/null || echo 2
+  if [ -n "${KELVO_JOBS:-}" ]; then
+    echo "$KELVO_JOBS"
+  else
+    nproc 2>/dev/null || echo 2
+  fi
 }
 
 kelvo_install_packages() {

@@ -19,6 +19,11 @@ foreach(kelvo_entry IN LISTS kelvo_test_costs)
     # room in proportion to its usual time (the kill loops run 4-5 times
     # longer when the machine is shared with builds).
     math(EXPR kelvo_timeout "300 + 5 * ${kelvo_cost}")
-    set_tests_properties("${kelvo_test}" PROPERTIES COST ${kelvo_cost} TIMEOUT ${kelvo_timeout})
+    if(kelvo_test MATCHES "[.]part[0-9]+$")
+      # A group keeps the limit of its number of cases.
+      set_tests_properties("${kelvo_test}" PROPERTIES COST ${kelvo_cost})
+    else()
+      set_tests_properties("${kelvo_test}" PROPERTIES COST ${kelvo_cost} TIMEOUT ${kelvo_timeout})
+    endif()
   endif()
 endforeach()

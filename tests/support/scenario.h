@@ -27,7 +27,13 @@ void ScenarioSay(const std::string& line);
 // Inside a scenario: reads one line sent by the test ("" at end of input).
 std::string ScenarioWait();
 
-// A running child process that executes one scenario.
+// A running child process that executes one scenario. It is forked from a
+// helper that this test program starts once (the test program again, idle
+// since it started), not started afresh: loading and starting a sanitized
+// test program costs more than most scenarios. The child gets the test's
+// environment, working folder and standard error as they are when it
+// starts. KELVO_SCENARIO_EXEC=1 starts each scenario as a program of its
+// own (for a debugger).
 class ScenarioProcess {
  public:
   // Starts the scenario `name` with `args` in a new process.
@@ -42,11 +48,18 @@ class ScenarioProcess {
   void SendLine(const std::string& line);
   // Waits for the scenario to end; returns its exit code (or 128 + signal).
   int Wait();
-  // The child's process id (-1 once waited for).
+  // The child's process id (-1 once waited for): it can be signalled, but
+  // only Wait and Ended learn its end.
   int Pid() const { return pid_; }
+  // Whether the child has ended, without waiting; Wait still gives its code.
+  bool Ended();
 
  private:
   int pid_ = -1;       // child process id, -1 once waited for
+  bool forked_ = false;  // forked by the helper: its end comes through status_
+  int status_ = -1;    // the helper's report of the child's end (forked_)
+  bool ended_ = false;  // the end is known: raw_status_ holds it
+  int raw_status_ = 0;
   int to_child_ = -1;  // write end of the child's standard input
   int from_child_ = -1;  // read end of the child's standard output
   std::string pending_;  // bytes read past the last returned line

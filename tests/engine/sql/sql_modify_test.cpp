@@ -204,12 +204,6 @@ KELVO_SCENARIO(sql_statement_run) {
   return affected == 100000 ? 0 : 1;
 }
 
-// Whether the process has ended, leaving it to be waited for.
-bool ProcessEnded(int pid) {
-  siginfo_t info{};
-  return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
-}
-
 TEST_F(ModifyTest, AnotherProcessSeesAllOrNothingOfAnUpdate) {
   CreateTable("big", {{"id"}, {"v"}}, {{"", {1}}});
   FillBig(db_);
@@ -228,7 +222,7 @@ TEST_F(ModifyTest, AnotherProcessSeesAllOrNothingOfAnUpdate) {
   int reads = 0;
   bool ended = false;
   while (!ended) {
-    ended = ProcessEnded(writer.Pid());
+    ended = writer.Ended();
     const int32_t changed = Count("big", "v = 1");
     ++reads;
     ASSERT_TRUE(changed == 0 || changed == 100000) << changed << " after " << reads << " reads";
