@@ -384,10 +384,10 @@ void TDataCursor::PositionOnRecord(int32_t RecordNumber) {
     FCurRecordNumber = RecordNumber;
     FBOF = FEOF = false;
   } else {
-    std::vector<uint8_t> key(static_cast<size_t>(GetKeySize()));
-    GetKeyValues(FCurrentRecord->Data(), key.data());
+    FPositionKey.resize(static_cast<size_t>(GetKeySize()));
+    GetKeyValues(FCurrentRecord->Data(), FPositionKey.data());
     SyncRecordCount();
-    FIndexTree->FindIndexKey(key.data(), true, false);
+    FIndexTree->FindIndexKey(FPositionKey.data(), true, false);
   }
   RefreshCurrentRecord(0);
   VerifyCurrentRecord(0);

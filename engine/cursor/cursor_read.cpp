@@ -97,6 +97,14 @@ uint16_t TDataCursor::GetCurrentRecord(uint8_t* RecordBuffer, bool LockIt) {
   return CopyCurrentRecord(RecordBuffer);
 }
 
+uint16_t TDataCursor::GetCurrentRecordUnderTableLock(uint8_t* RecordBuffer) {
+  if (GetIsRemote() || FExclusive || !TableIsLocked()) return GetCurrentRecord(RecordBuffer, true);
+  const uint16_t position = CopyCurrentRecord(RecordBuffer);
+  if (position != 0) return position;
+  std::memcpy(FLastRecord->Data(), FCurrentRecord->Data(), static_cast<size_t>(FRecordSize));
+  return 0;
+}
+
 uint16_t TDataCursor::StepAndRead(bool forward) {
   if (forward) {
     if (GetBOF()) {

@@ -548,6 +548,11 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   // stored one (8708 otherwise, leaving no lock); under the pessimistic
   // protocol the record stays locked until the edit ends.
   uint16_t GetCurrentRecord(uint8_t* RecordBuffer, bool LockIt = false);
+  // GetCurrentRecord with LockIt, for a caller that holds the table lock
+  // and read the current record under it: nobody can have changed the
+  // stored record since, so the edit's snapshot is the current record and
+  // is not read again. Without the table lock it is GetCurrentRecord.
+  uint16_t GetCurrentRecordUnderTableLock(uint8_t* RecordBuffer);
   // A copy whose auto-increment fields are null and whose BLOBs are new
   // values of the caller's.
   uint16_t CloneCurrentRecord(uint8_t* RecordBuffer);
@@ -1154,6 +1159,8 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   // the stored record, kept from write to write.
   std::vector<uint8_t> FWritePrevious;
   std::vector<uint8_t> FWriteStored;
+  // The key PositionOnRecord finds under an index, kept from call to call.
+  std::vector<uint8_t> FPositionKey;
   TSteppedProgressCallback FSteppedProgressCallback = nullptr;
   void* FSteppedProgressClientData = nullptr;
   TLogCallback FLogCallback = nullptr;
