@@ -106,20 +106,23 @@ uint16_t TDataCursor::GetCurrentRecordUnderTableLock(uint8_t* RecordBuffer) {
 }
 
 uint16_t TDataCursor::StepAndRead(bool forward) {
+  bool read = false;
   if (forward) {
     if (GetBOF()) {
       GotoFirstIndexPosition();
     } else if (!GetEOF()) {
-      SkipIndexKeys(1);
+      read = StepPhysicalAndRead(true);
+      if (!read) SkipIndexKeys(1);
     }
   } else {
     if (GetEOF()) {
       GotoLastIndexPosition();
     } else if (!GetBOF()) {
-      SkipIndexKeys(-1);
+      read = StepPhysicalAndRead(false);
+      if (!read) SkipIndexKeys(-1);
     }
   }
-  RefreshCurrentRecord(forward ? 1 : 2);
+  if (!read) RefreshCurrentRecord(forward ? 1 : 2);
   VerifyCurrentRecord(forward ? 1 : 2);
   if (GetBOF() && GetEOF()) return NUXTOR_NOCURRREC;
   if (forward && GetEOF()) return NUXTOR_EOF;
@@ -208,6 +211,10 @@ void TDataCursor::FillSlot(int32_t slot, uint8_t* Records, uint8_t* Bookmarks) {
 }
 
 void TDataCursor::StepInFill(int32_t Direction, bool ReadInThisFill) {
+  if (StepPhysicalAndRead(Direction == 1)) {
+    VerifyCurrentRecord(Direction);
+    return;
+  }
   const int32_t before = GetPhysicalRecordNumber();
   SkipIndexKeys(Direction == 1 ? 1 : -1);
   // A step off the end of the set leaves the position on the record the

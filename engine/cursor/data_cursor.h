@@ -1024,8 +1024,14 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   void CreateIndexTree();
   void SyncRecordCount();
   // Physical order: the first live record at or after `from` (forward) or
-  // at or before it (backward); 0 when none.
-  int32_t NextLiveRecord(int32_t from, bool forward);
+  // at or before it (backward); 0 when none. With `Destination` the
+  // record found is copied into it as ReadRecordInto copies.
+  int32_t NextLiveRecord(int32_t from, bool forward, uint8_t* Destination = nullptr);
+  // In physical order: one step to the next (or prior) live record of the
+  // set and its read into the current record, the step's own read of it
+  // serving (a record read once, not twice). False, having moved nothing,
+  // under an index, at a crack or off the end: the caller steps and reads.
+  bool StepPhysicalAndRead(bool forward);
   // Reads record `number` (one repeat when the read found the table
   // changed) and copies it into `destination` (FRecordSize bytes).
   void ReadRecordInto(int32_t number, uint8_t* destination, int32_t direction);
