@@ -75,7 +75,7 @@ void TDataCursor::CheckError(uint16_t Code, std::string_view Message) {
 
 // ---- Search primitives ------------------------------------------------------------
 
-int32_t TDataCursor::NextLiveRecord(int32_t from, bool forward) {
+int32_t TDataCursor::NextLiveRecord(int32_t from, bool forward, uint8_t* Destination) {
   const int32_t used = FDataTable->GetPhysicalRecordsUsed();
   if (from < 1) {
     if (!forward) return 0;
@@ -96,10 +96,25 @@ int32_t TDataCursor::NextLiveRecord(int32_t from, bool forward) {
       RaiseError(NUXTOR_HEADERCORRUPT);
     }
     const bool live = record->GetStatus() != kRecordDeleted;
+    if (live && Destination != nullptr) {
+      if (!FCacheCopy) record->SetOriginalNumber(number);
+      const size_t stored = static_cast<size_t>(std::min(record->Size(), FRecordSize));
+      std::memcpy(Destination, record->Data(), stored);
+      std::memset(Destination + stored, 0, static_cast<size_t>(FRecordSize) - stored);
+    }
     PutRecord(record);
     if (live) return number;
   }
   return 0;
+}
+
+bool TDataCursor::StepPhysicalAndRead(bool forward) {
+  if (FIndexTree != nullptr || FCurRecordNumber <= 0 || FBOF || FEOF) return false;
+  const int32_t next = NextLiveRecord(FCurRecordNumber + (forward ? 1 : -1), forward, FCurrentRecord->Data());
+  if (next == 0) return false;
+  FCurRecordNumber = next;
+  if (FHasExpressionFields) CalculateExpressionFields(FCurrentRecord->Data());
+  return true;
 }
 
 void TDataCursor::ResetIndexPosition() {
@@ -384,10 +399,10 @@ void TDataCursor::PositionOnRecord(int32_t RecordNumber) {
     FCurRecordNumber = RecordNumber;
     FBOF = FEOF = false;
   } else {
-    std::vector<uint8_t> key(static_cast<size_t>(GetKeySize()));
-    GetKeyValues(FCurrentRecord->Data(), key.data());
+    FPositionKey.resize(static_cast<size_t>(GetKeySize()));
+    GetKeyValues(FCurrentRecord->Data(), FPositionKey.data());
     SyncRecordCount();
-    FIndexTree->FindIndexKey(key.data(), true, false);
+    FIndexTree->FindIndexKey(FPositionKey.data(), true, false);
   }
   RefreshCurrentRecord(0);
   VerifyCurrentRecord(0);

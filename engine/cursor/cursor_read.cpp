@@ -115,21 +115,32 @@ uint16_t TDataCursor::LockCurrentRecord(uint8_t* RecordBuffer) {
   return CopyCurrentRecord(RecordBuffer);
 }
 
+uint16_t TDataCursor::GetCurrentRecordUnderTableLock(uint8_t* RecordBuffer) {
+  if (GetIsRemote() || FExclusive || !TableIsLocked()) return GetCurrentRecord(RecordBuffer, true);
+  const uint16_t position = CopyCurrentRecord(RecordBuffer);
+  if (position != 0) return position;
+  std::memcpy(FLastRecord->Data(), FCurrentRecord->Data(), static_cast<size_t>(FRecordSize));
+  return 0;
+}
+
 uint16_t TDataCursor::StepAndRead(bool forward) {
+  bool read = false;
   if (forward) {
     if (GetBOF()) {
       GotoFirstIndexPosition();
     } else if (!GetEOF()) {
-      SkipIndexKeys(1);
+      read = StepPhysicalAndRead(true);
+      if (!read) SkipIndexKeys(1);
     }
   } else {
     if (GetEOF()) {
       GotoLastIndexPosition();
     } else if (!GetBOF()) {
-      SkipIndexKeys(-1);
+      read = StepPhysicalAndRead(false);
+      if (!read) SkipIndexKeys(-1);
     }
   }
-  RefreshCurrentRecord(forward ? 1 : 2);
+  if (!read) RefreshCurrentRecord(forward ? 1 : 2);
   VerifyCurrentRecord(forward ? 1 : 2);
   if (GetBOF() && GetEOF()) return NUXTOR_NOCURRREC;
   if (forward && GetEOF()) return NUXTOR_EOF;
@@ -218,6 +229,10 @@ void TDataCursor::FillSlot(int32_t slot, uint8_t* Records, uint8_t* Bookmarks) {
 }
 
 void TDataCursor::StepInFill(int32_t Direction, bool ReadInThisFill) {
+  if (StepPhysicalAndRead(Direction == 1)) {
+    VerifyCurrentRecord(Direction);
+    return;
+  }
   const int32_t before = GetPhysicalRecordNumber();
   SkipIndexKeys(Direction == 1 ? 1 : -1);
   // A step off the end of the set leaves the position on the record the

@@ -30,6 +30,7 @@
 //     and no live record is overwritten.
 //  5. Every lock taken by a write is released on every path; the after
 //     trigger fires only once all of them are.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -384,9 +385,20 @@ void TDataCursor::InternalModifyRecord(uint8_t* RecordBuffer, bool UnlockIt, boo
   EnterWriteSection();
   try {
     if (number == 0 || (GetBOF() && GetEOF())) RaiseError(NUXTOR_NOCURRREC);
+    // The stored record is read once: the cache record it comes from is
+    // held on and written below, unless a lock taken in between (whose
+    // change detection may drop the cache) asks for it to be got again.
+    THeldRecord record(*this);
+    if (!GetRecord(number, false, true, record.Slot(), 0) && !GetRecord(number, false, true, record.Slot(), 0)) {
+      RaiseError(NUXTOR_HEADERCORRUPT);
+    }
     std::vector<uint8_t>& stored = FWriteStored;
     stored.resize(static_cast<size_t>(FRecordSize));
-    ReadRecordInto(number, stored.data(), 0);
+    {
+      const size_t size = static_cast<size_t>(std::min(record->Size(), FRecordSize));
+      std::memcpy(stored.data(), record->Data(), size);
+      std::memset(stored.data() + size, 0, stored.size() - size);
+    }
     if (shared) {
       if (!FDataTable->RecordIsLocked(number)) {
         // The edit's snapshot must still be the stored record: another
@@ -394,6 +406,7 @@ void TDataCursor::InternalModifyRecord(uint8_t* RecordBuffer, bool UnlockIt, boo
         if (GetRecordStatus(stored.data()) == kRecordDeleted || HashesDiffer(FLastRecord->Data(), stored.data())) {
           RaiseError(NUXTOR_KEYORRECDELETED);
         }
+        if (!FDataTable->TableIsLocked()) record.Release();
         FDataTable->LockRecord(number);
         brief_lock = true;
       }
@@ -430,8 +443,8 @@ void TDataCursor::InternalModifyRecord(uint8_t* RecordBuffer, bool UnlockIt, boo
     bool index_changed = false;
     bool blob_written = false;
     {
-      THeldRecord record(*this);
-      if (!GetRecord(number, false, true, record.Slot(), 0) && !GetRecord(number, false, true, record.Slot(), 0)) {
+      if (record.Slot() == nullptr && !GetRecord(number, false, true, record.Slot(), 0) &&
+          !GetRecord(number, false, true, record.Slot(), 0)) {
         RaiseError(NUXTOR_HEADERCORRUPT);
       }
       SetRecordID(scratch, true);
@@ -453,6 +466,7 @@ void TDataCursor::InternalModifyRecord(uint8_t* RecordBuffer, bool UnlockIt, boo
       if (FCachedUpdates) record->SetStatus(kRecordCachedUpdate);
       if (!FCacheCopy) record->SetNextFreeNumber(0);
       record->SetDirty();
+      record.Release();
     }
     FlushBuffers(FlushEveryWrite(), false, true, index_changed, blob_written);
     if (FDataTable->HasBlobs()) FreeAllBlobs(false);

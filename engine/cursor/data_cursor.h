@@ -552,6 +552,11 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   // (a position error raised, no lock left), then the current record as
   // GetCurrentRecord gives it, under the lock just taken.
   uint16_t LockCurrentRecord(uint8_t* RecordBuffer);
+  // GetCurrentRecord with LockIt, for a caller that holds the table lock
+  // and read the current record under it: nobody can have changed the
+  // stored record since, so the edit's snapshot is the current record and
+  // is not read again. Without the table lock it is GetCurrentRecord.
+  uint16_t GetCurrentRecordUnderTableLock(uint8_t* RecordBuffer);
   // A copy whose auto-increment fields are null and whose BLOBs are new
   // values of the caller's.
   uint16_t CloneCurrentRecord(uint8_t* RecordBuffer);
@@ -1024,8 +1029,14 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   void CreateIndexTree();
   void SyncRecordCount();
   // Physical order: the first live record at or after `from` (forward) or
-  // at or before it (backward); 0 when none.
-  int32_t NextLiveRecord(int32_t from, bool forward);
+  // at or before it (backward); 0 when none. With `Destination` the
+  // record found is copied into it as ReadRecordInto copies.
+  int32_t NextLiveRecord(int32_t from, bool forward, uint8_t* Destination = nullptr);
+  // In physical order: one step to the next (or prior) live record of the
+  // set and its read into the current record, the step's own read of it
+  // serving (a record read once, not twice). False, having moved nothing,
+  // under an index, at a crack or off the end: the caller steps and reads.
+  bool StepPhysicalAndRead(bool forward);
   // Reads record `number` (one repeat when the read found the table
   // changed) and copies it into `destination` (FRecordSize bytes).
   void ReadRecordInto(int32_t number, uint8_t* destination, int32_t direction);
@@ -1161,6 +1172,8 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   // the stored record, kept from write to write.
   std::vector<uint8_t> FWritePrevious;
   std::vector<uint8_t> FWriteStored;
+  // The key PositionOnRecord finds under an index, kept from call to call.
+  std::vector<uint8_t> FPositionKey;
   TSteppedProgressCallback FSteppedProgressCallback = nullptr;
   void* FSteppedProgressClientData = nullptr;
   TLogCallback FLogCallback = nullptr;

@@ -461,7 +461,9 @@ bool TDataQuery::ExecuteUpdateQuery() {
   const auto change_current = [&](TStatementTransaction& transaction) {
     master.SyncCursorPosition();
     std::memcpy(record.data(), master.FCurRecordBuffer.data(), record.size());
-    cursor.GetCurrentRecord(record.data(), true);
+    // Every row is read after the transaction began: under a table lock
+    // the statement holds (its own or its caller's), no row read again.
+    cursor.GetCurrentRecordUnderTableLock(record.data());
     try {
       for (size_t i = 0; i < FUpdateValues.size() && i < FUpdateFields.size(); ++i) {
         TExpToken* value = FUpdateValues[i]->FExpressionTokens.get();

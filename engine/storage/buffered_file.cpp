@@ -423,12 +423,18 @@ void TBufferedFile::ClearLastBuffer(int32_t index_pos, int32_t number, bool fill
   pending.reset(created);
 }
 
-bool TBufferedFile::DeleteLastBuffer() {
+bool TBufferedFile::DeleteLastBuffer(int32_t spares) {
   TBuffer* victim = FindBufferToDelete();
   if (victim == nullptr && Exclusive() && SpillChanges()) victim = FindBufferToDelete();
   if (victim == nullptr) return false;
   DeleteBuffer(victim);
-  RemoveFromBuffers(victim);  // freed here
+  std::unique_ptr<TBuffer> removed = RemoveFromBuffers(victim);
+  // A kind that reuses freed buffers keeps what the cache trims, up to its
+  // capacity, for the blocks the next large change adds: a change of more
+  // records than the cache holds grows it past its capacity every time.
+  if (ReusesFreedBuffers() && static_cast<int32_t>(FSpares.size()) < spares) {
+    FSpares.push_back(std::move(removed));
+  }
   return true;
 }
 
@@ -472,7 +478,7 @@ void TBufferedFile::ReleaseOrphan(TBuffer* buffer) {
 
 void TBufferedFile::AdjustBuffers() {
   int32_t capacity = std::max<int32_t>(1, CalculateCapacity());
-  while (static_cast<int32_t>(FBuffers.size()) > capacity && DeleteLastBuffer()) {
+  while (static_cast<int32_t>(FBuffers.size()) > capacity && DeleteLastBuffer(capacity)) {
   }
   FBufferCapacity = std::max(static_cast<int32_t>(FBuffers.size()), capacity);
 }

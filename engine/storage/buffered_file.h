@@ -20,9 +20,10 @@
 //     use: outside FBuffers, the MRU and the write list, never written,
 //     freed by their last PutBuffer.
 // 10. FSpares holds buffers FreeBuffers took unused out of the cache of a
-//     temporary data file (a statement's result, emptied for its next run):
-//     in no list, taken again for new blocks instead of allocating, at most
-//     the cache's capacity of them.
+//     temporary data file (a statement's result, emptied for its next run)
+//     and those a data file's cache trimmed back to its capacity after a
+//     change grew it: in no list, taken again for new blocks instead of
+//     allocating, at most the cache's capacity of them.
 //
 // A buffer moves: free (clean, unused) -> in use (GetBuffer) -> dirty
 // (changed by its holder) -> queued (PutBuffer of a dirty buffer) -> clean
@@ -375,7 +376,9 @@ class TBufferedFile : public TEngineFile {
   // With `fill` the caller reads the block into it at once (see Recycle).
   void GetNewBuffer(int32_t index_pos, int32_t number, bool fill, std::unique_ptr<TBuffer>& pending);
   void ClearLastBuffer(int32_t index_pos, int32_t number, bool fill, std::unique_ptr<TBuffer>& pending);
-  bool DeleteLastBuffer();
+  // Drops the least recently used free buffer, kept as a spare while
+  // fewer than `spares` are (see invariant 10).
+  bool DeleteLastBuffer(int32_t spares);
   // An exclusive file's spill when its owner allows one (invariant 9):
   // true when it wrote.
   bool SpillChanges();
