@@ -313,7 +313,9 @@ class TIndexTree {
   void BeginIndexKeyInsert(const uint8_t* key, int32_t record_number);
   int32_t InsertScan(const TPage& page, const uint8_t* key) const;
   void InsertIndexKey(THeldPage& page, const uint8_t* key, int64_t lower_key_count, int32_t number);
-  void SplitPage(TPage& old_page, TPage& new_page);
+  // Moves the upper half of `old_page` to `new_page`; with `last_alone`
+  // only its last entry.
+  void SplitPage(TPage& old_page, TPage& new_page, bool last_alone = false);
   void UpdateUpperIndexKeys(const uint8_t* key);
   void BeginIndexKeyDelete(const uint8_t* key);
   int32_t DeleteScan(const TPage& page, const uint8_t* key) const;
