@@ -17,18 +17,23 @@ namespace nuxtor {
 
 namespace {
 
-std::atomic<uint64_t> index_changes{0};
+// Changes of temporary tables' indexes and of the others', counted apart
+// so that each change costs one count; both only grow, so their sum
+// moves on with every change.
+std::atomic<uint64_t> temporary_index_changes{0};
 std::atomic<uint64_t> shared_index_changes{0};
 
 }  // namespace
 
-uint64_t TIndexTree::Epoch() { return index_changes.load(std::memory_order_acquire); }
+uint64_t TIndexTree::Epoch() {
+  return temporary_index_changes.load(std::memory_order_acquire) + shared_index_changes.load(std::memory_order_acquire);
+}
 
 uint64_t TIndexTree::SharedEpoch() { return shared_index_changes.load(std::memory_order_acquire); }
 
 void TIndexTree::NoteIndexChange() {
-  index_changes.fetch_add(1, std::memory_order_acq_rel);
-  if (!FIndexFile->Owner()->IsTemporary()) shared_index_changes.fetch_add(1, std::memory_order_acq_rel);
+  (FIndexFile->Owner()->IsTemporary() ? temporary_index_changes : shared_index_changes)
+      .fetch_add(1, std::memory_order_acq_rel);
 }
 
 void TIndexTree::SetBeginIndexRange(const uint8_t* key) {
