@@ -45,6 +45,9 @@ class TDataCursor::TFilter {
   TOptimizeLevel OptimizeLevel = olNone;
   bool Rewritten = false;  // an AND's sides were exchanged
   bool CalculateCosts = false;
+  // The flags a filter from an expression text was prepared with.
+  bool CaseInsensitive = false;
+  bool NoPartialMatch = false;
   TFilterNode Description;
   TFilterPlan Plan;
 };

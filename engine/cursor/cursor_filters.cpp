@@ -61,6 +61,8 @@ TDataCursor::TFilter* TDataCursor::AddFilter(std::string_view Expression, bool C
   errors.Context = "filter expression";
   std::unique_ptr<TFilter, TFilterDeleter> filter(new TFilter);
   filter->Expression = std::string(Expression);
+  filter->CaseInsensitive = CaseInsensitive;
+  filter->NoPartialMatch = NoPartialMatch;
   TExpressionServices& services = DataEngine()->ExpressionServices();
   filter->Tokens = services.PrepareCursorFilter(Expression, *this, CaseInsensitive, NoPartialMatch, errors);
   if (GetIsRemote()) {
@@ -132,6 +134,13 @@ TDataCursor::TFilter* TDataCursor::FindFilter(const TFilter* Filter) const {
   for (const auto& filter : FFilters)
     if (filter.get() == Filter) return filter.get();
   RaiseError(NUXTOR_NOSUCHFILTER);
+}
+
+bool TDataCursor::HoldsOnlyFilter(const TFilter* Filter, std::string_view Expression, bool CaseInsensitive,
+                                  bool NoPartialMatch) const {
+  if (Filter == nullptr || FFilters.size() != 1 || FFilters.front().get() != Filter) return false;
+  return !Filter->IsCallback && !Filter->CalculateCosts && Filter->Expression == Expression &&
+         Filter->CaseInsensitive == CaseInsensitive && Filter->NoPartialMatch == NoPartialMatch;
 }
 
 void TDataCursor::DropFilter(TFilter* Filter) {

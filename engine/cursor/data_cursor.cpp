@@ -337,6 +337,7 @@ void TDataCursor::ReadUnlockTable() {
 void TDataCursor::SetReadLockHeld(bool held) {
   if (held == FReadLockHeld) return;
   FReadLockHeld = held;
+  if (held) ++FReadLockHold;
   if (!held) {
     FDataTable->HoldReadLock(false);
     return FDataTable->ReadUnlockTable();

@@ -632,6 +632,10 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   // release all of them together.
   void SetReadLockHeld(bool held);
   bool GetReadLockHeld() const { return FReadLockHeld; }
+  // Names the present hold of the read lock (a new number for every hold);
+  // 0 while none is held. A place remembered under one hold is trusted only
+  // under the same one: between holds another process may change the table.
+  uint64_t GetReadLockHold() const { return FReadLockHeld ? FReadLockHold : 0; }
   bool LockSemaphore(int32_t Semaphore);
   bool UnlockSemaphore(int32_t Semaphore);
   // 4 bytes (the physical record number) in physical order, else the
@@ -1164,6 +1168,7 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   // A whole-table read (a copy) holds the table read lock to its end: the
   // reads inside it leave the lock alone.
   bool FReadLockHeld = false;
+  uint64_t FReadLockHold = 0;  // see GetReadLockHold
   std::unique_ptr<TRecord> FCurrentRecord;  // the current record
   std::unique_ptr<TRecord> FLastRecord;     // saved record of an edit or delete
   std::unique_ptr<TRecord> FScratchRecord;  // record being built by a write
@@ -1329,6 +1334,11 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   // Frees one filter, or all with null; the set follows. 10050 for a
   // handle the cursor does not hold (also below).
   void DropFilter(TFilter* Filter);
+  // True when `Filter` is this cursor's only filter and was added from
+  // `Expression` with those flags, without costs: a caller that placed it
+  // before may use it again instead of preparing the same one anew.
+  bool HoldsOnlyFilter(const TFilter* Filter, std::string_view Expression, bool CaseInsensitive,
+                       bool NoPartialMatch) const;
   // Switch one filter, or all with null, on or off; the set is rebuilt and
   // the cursor repositioned within it.
   void ActivateFilter(TFilter* Filter);

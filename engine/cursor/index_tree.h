@@ -293,7 +293,15 @@ class TIndexTree {
   // Every change of keys in this process moves the epoch on, so that a
   // place remembered in a tree is trusted only while no index changed.
   static uint64_t Epoch();
-  static void NoteIndexChange();
+  // The same for the indexes of shared tables only: a statement's own
+  // result (a temporary table) changes without moving it.
+  static uint64_t SharedEpoch();
+  void NoteIndexChange();
+  // Places a range's start on the leaf the last range started on or the
+  // next one, without a descent (a join placing its inner ranges in key
+  // order): false when that leaf is not known to be current, or the start
+  // lies elsewhere.
+  bool StepToRangeStart(THeldPage& page, int32_t& counter, int64_t& sequence);
 
   // Takes the leaf's entry `counter` as the position, with the sequence number.
   void TakePosition(const TPage& leaf, int32_t counter, int64_t sequence);
@@ -305,7 +313,9 @@ class TIndexTree {
   void BeginIndexKeyInsert(const uint8_t* key, int32_t record_number);
   int32_t InsertScan(const TPage& page, const uint8_t* key) const;
   void InsertIndexKey(THeldPage& page, const uint8_t* key, int64_t lower_key_count, int32_t number);
-  void SplitPage(TPage& old_page, TPage& new_page);
+  // Moves the upper half of `old_page` to `new_page`; with `last_alone`
+  // only its last entry.
+  void SplitPage(TPage& old_page, TPage& new_page, bool last_alone = false);
   void UpdateUpperIndexKeys(const uint8_t* key);
   void BeginIndexKeyDelete(const uint8_t* key);
   int32_t DeleteScan(const TPage& page, const uint8_t* key) const;
@@ -362,6 +372,15 @@ class TIndexTree {
     uint64_t Epoch = 0;
   };
   TRangeStart FRangeStart;
+  // The leaf the last range started on and how many keys precede it, kept
+  // under the cursor's read-lock hold and the shared epoch it was found at.
+  struct TStartLeaf {
+    int32_t Page = 0;  // 0: none kept
+    int64_t KeysBefore = 0;
+    uint64_t Hold = 0;
+    uint64_t Epoch = 0;
+  };
+  TStartLeaf FStartLeaf;
 
   // Insertion and deletion path: level 1 is the root; for each level the
   // parent's page number (0 at the root) and the entry chosen there.

@@ -6,22 +6,35 @@
 #include <atomic>
 #include <cstring>
 
+#include "engine/cursor/data_cursor.h"
 #include "engine/cursor/index_key.h"
 #include "engine/cursor/index_tree.h"
 #include "engine/cursor/index_tree_pages.h"
 #include "engine/storage/data_bitmap.h"
+#include "engine/storage/table_file_owner.h"
 
 namespace nuxtor {
 
 namespace {
 
-std::atomic<uint64_t> index_changes{0};
+// Changes of temporary tables' indexes and of the others', counted apart
+// so that each change costs one count; both only grow, so their sum
+// moves on with every change.
+std::atomic<uint64_t> temporary_index_changes{0};
+std::atomic<uint64_t> shared_index_changes{0};
 
 }  // namespace
 
-uint64_t TIndexTree::Epoch() { return index_changes.load(std::memory_order_acquire); }
+uint64_t TIndexTree::Epoch() {
+  return temporary_index_changes.load(std::memory_order_acquire) + shared_index_changes.load(std::memory_order_acquire);
+}
 
-void TIndexTree::NoteIndexChange() { index_changes.fetch_add(1, std::memory_order_acq_rel); }
+uint64_t TIndexTree::SharedEpoch() { return shared_index_changes.load(std::memory_order_acquire); }
+
+void TIndexTree::NoteIndexChange() {
+  (FIndexFile->Owner()->IsTemporary() ? temporary_index_changes : shared_index_changes)
+      .fetch_add(1, std::memory_order_acq_rel);
+}
 
 void TIndexTree::SetBeginIndexRange(const uint8_t* key) {
   FRangeStart = TRangeStart{};
@@ -60,11 +73,14 @@ void TIndexTree::UpdateRange() {
     {
       THeldPage page(FIndexFile);
       TDescent descent;
-      const TFetch fetched = Descend(page, descent, [&](const TPage& p, int32_t& counter, int64_t& sequence) {
-        return BeginRangeScan(p, FBeginBuffer.data(), counter, sequence);
-      });
-      if (fetched == TFetch::Restart) continue;
-      if (fetched == TFetch::NoPage) return;
+      if (!StepToRangeStart(page, descent.Counter, descent.Sequence)) {
+        page.Release();
+        const TFetch fetched = Descend(page, descent, [&](const TPage& p, int32_t& counter, int64_t& sequence) {
+          return BeginRangeScan(p, FBeginBuffer.data(), counter, sequence);
+        });
+        if (fetched == TFetch::Restart) continue;
+        if (fetched == TFetch::NoPage) return;
+      }
       begin = descent.Sequence;
       int32_t counter = descent.Counter;
       if (Compare(page->GetKey(counter), FBeginBuffer.data(), FKeySize) < 0) {
@@ -82,7 +98,12 @@ void TIndexTree::UpdateRange() {
         }
       }
       if (!end_known) end_known = EndOnStartLeaf(*page, counter, begin, end);
-      if (begin > 0) FRangeStart = TRangeStart{page->Number(), counter, begin, page->GetRecordNumber(counter), Epoch()};
+      if (begin > 0) {
+        FRangeStart = TRangeStart{page->Number(), counter, begin, page->GetRecordNumber(counter), Epoch()};
+        const uint64_t hold = FCursor != nullptr ? FCursor->GetReadLockHold() : 0;
+        if (hold != 0 && !FIndexFile->Owner()->IsTemporary())
+          FStartLeaf = TStartLeaf{page->Number(), begin - counter, hold, SharedEpoch()};
+      }
     }
     if (!end_known) {
       THeldPage page(FIndexFile);
@@ -103,6 +124,37 @@ void TIndexTree::UpdateRange() {
     FEndSequenceNumber = end;
     return;
   }
+}
+
+bool TIndexTree::StepToRangeStart(THeldPage& page, int32_t& counter, int64_t& sequence) {
+  const TStartLeaf kept = FStartLeaf;
+  FStartLeaf = TStartLeaf{};
+  // Trusted only under the same read-lock hold (no other process wrote)
+  // with no key of a shared table changed in this process since.
+  if (kept.Page == 0 || FCursor == nullptr || kept.Hold != FCursor->GetReadLockHold() ||
+      kept.Epoch != SharedEpoch() || !FIndexFile->CheckPageNumber(kept.Page))
+    return false;
+  TBuffer* buffer = nullptr;
+  if (!FIndexFile->GetBuffer(FCursor, FIndexPos, kept.Page, false, 0, buffer)) return false;
+  page.Hold(static_cast<TPage*>(buffer));
+  if (page->IsDamaged() || page->KeySize() != FKeySize || !page->IsLeaf() || page->GetNumberOfKeys() == 0)
+    return false;
+  const uint8_t* start = FBeginBuffer.data();
+  // Every key before the leaf lies below the start when its first key does.
+  if (page->GetLeftNumber() != 0 && Compare(page->GetKey(1), start, FKeySize) >= 0) return false;
+  int64_t keys_before = kept.KeysBefore;
+  if (Compare(page->GetKey(page->GetNumberOfKeys()), start, FKeySize) < 0) {
+    // The whole leaf lies below the start: the next one, if it holds it.
+    keys_before += page->GetNumberOfKeys();
+    bool restart = false;
+    int32_t unused = 0;
+    if (!GotoRightPage(page, unused, restart)) return false;
+    if (Compare(page->GetKey(page->GetNumberOfKeys()), start, FKeySize) < 0) return false;
+  }
+  int64_t in_leaf = 0;
+  BeginRangeScan(*page, start, counter, in_leaf);
+  sequence = keys_before + counter;
+  return true;
 }
 
 bool TIndexTree::EndOnStartLeaf(const TPage& leaf, int32_t counter, int64_t begin, int64_t& end) const {

@@ -16,6 +16,7 @@
 #include "engine/storage/data_engine.h"
 #include "engine/storage/error_codes.h"
 #include "engine/storage/index_header.h"
+#include "engine/storage/table_file_owner.h"
 
 namespace nuxtor {
 namespace {
@@ -168,9 +169,14 @@ void TIndexTree::InsertIndexKey(THeldPage& page, const uint8_t* key, int64_t low
 
   const uint8_t type = page->GetPageType();
   const bool was_root = type == kRootBranchPage || type == kRootLeafPage;
+  // A statement's result takes its rows mostly in key order: a key added
+  // past the last of the last page starts the new page alone, and the full
+  // one stays full (no half page copied, half as many splits).
+  const bool appended =
+      c == page->GetNumberOfKeys() && page->GetRightNumber() == 0 && FIndexFile->Owner()->IsTemporary();
   THeldPage fresh(FIndexFile);
   TakeNewPage(fresh);
-  SplitPage(*page, *fresh);
+  SplitPage(*page, *fresh, appended);
   if (was_root) {
     if (FCurIndexLevel != 1) {
       DataEngine()->RaiseError(NUXTOR_TABLEFULL, "", "", FIndexFile->GetProperDataDirectoryName(),
@@ -205,9 +211,9 @@ void TIndexTree::InsertIndexKey(THeldPage& page, const uint8_t* key, int64_t low
   ++FCurIndexLevel;
 }
 
-void TIndexTree::SplitPage(TPage& old_page, TPage& new_page) {
+void TIndexTree::SplitPage(TPage& old_page, TPage& new_page, bool last_alone) {
   const int32_t count = old_page.GetNumberOfKeys();
-  const int32_t keep = count - count / 2;
+  const int32_t keep = last_alone && count > 1 ? count - 1 : count - count / 2;
   const uint8_t type = old_page.IsLeaf() ? kLeafPage : kBranchPage;
   const bool same_kind = old_page.GetPageType() == type;
   new_page.SetPageType(type);

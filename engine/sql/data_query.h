@@ -694,6 +694,11 @@ class TDataQuery {
   std::vector<std::unique_ptr<TSourceTableFilter>> FWhereFilters;
   // See ColumnValueScratch.
   std::vector<uint8_t> FColumnValue;
+  // The WHERE filter a live result placed on its table's cursor: the next
+  // execution with the same condition text activates it again instead of
+  // preparing it anew (only while it is the cursor's one filter). A
+  // TDataCursor::TFilter, which this header cannot name.
+  void* FLiveWhereFilter = nullptr;
 
  private:
   // Where a FROM list stands: its alias stop words and its first entry differ.

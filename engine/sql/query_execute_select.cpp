@@ -255,23 +255,38 @@ bool TDataQuery::ExecuteSelect() {
              " for the table " + master.FTableName);
       Plan("");
     }
-    cursor.DropFilter(nullptr);
+    const std::string literal =
+        FWhereExpressionTokens ? BuildExpressionLiteral(FWhereExpressionTokens.get()) : std::string();
+    // The filter of the previous execution serves again when the condition
+    // reads the same (parameters give other constants, another text) and
+    // nobody changed the cursor's filters since.
+    auto* kept = static_cast<TDataCursor::TFilter*>(FLiveWhereFilter);
+    FLiveWhereFilter = nullptr;
+    if (kept != nullptr &&
+        (!FWhereExpressionTokens || cursor.GetIsRemote() || !cursor.HoldsOnlyFilter(kept, literal, false, true)))
+      kept = nullptr;
+    if (kept != nullptr) {
+      cursor.DeactivateFilter(kept);
+    } else {
+      cursor.DropFilter(nullptr);
+    }
     // Refreshed before the WHERE filter is placed: activating the filter
     // builds it on the fresh state, and a refresh after it would build it
     // a second time.
     cursor.ForceRefresh();
     if (FWhereExpressionTokens) {
       GenerateWherePlan();
-      const std::string literal = BuildExpressionLiteral(FWhereExpressionTokens.get());
       // The cursor's own filter, which its indexes serve, when the condition
       // reads in the cursor's filter language over the result's columns;
       // otherwise (qualified, renamed or unselected columns, sub-selects)
       // the condition is tested on each record.
-      TDataCursor::TFilter* filter = nullptr;
-      try {
-        filter = cursor.AddFilter(literal, false, true);
-      } catch (const ENUXTOREngineError&) {
-        filter = nullptr;
+      TDataCursor::TFilter* filter = kept;
+      if (filter == nullptr) {
+        try {
+          filter = cursor.AddFilter(literal, false, true);
+        } catch (const ENUXTOREngineError&) {
+          filter = nullptr;
+        }
       }
       const bool callback = filter == nullptr;
       if (callback) {
@@ -300,6 +315,7 @@ bool TDataQuery::ExecuteSelect() {
         Plan("");
       }
       cursor.ActivateFilter(filter);
+      if (!callback) FLiveWhereFilter = filter;
     }
     cursor.SetToBegin();
     FRowsAffected = cursor.GetRecordCount();

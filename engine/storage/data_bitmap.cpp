@@ -65,21 +65,39 @@ void TDataBitmap::ClearBit(int32_t record) {
   FBitmap[static_cast<size_t>(record - 1) / 8] &= static_cast<uint8_t>(~(1u << ((record - 1) % 8)));
 }
 
+int32_t TDataBitmap::FirstNonZeroWord(int32_t w) const {
+  // A filter's set is often a handful of records among many thousands:
+  // 32 bytes at a time past the empty stretches.
+  const uint8_t* bytes = FBitmap.data();
+  while (w < FNumOfWords && w % 8 != 0 && Word(w) == 0) ++w;
+  for (; w + 8 <= FNumOfWords; w += 8) {
+    uint64_t v[4];
+    std::memcpy(v, bytes + static_cast<size_t>(w) * 4, sizeof v);
+    if ((v[0] | v[1] | v[2] | v[3]) != 0) break;
+  }
+  while (w < FNumOfWords && Word(w) == 0) ++w;
+  return w;
+}
+
 int32_t TDataBitmap::TotalBitsSet() const {
   // Eight bytes at a time, whatever their order (a count does not care),
   // with the bit-slicing count: without a population-count instruction in
-  // the target, std::popcount is a library call per word.
+  // the target, std::popcount is a library call per word. Empty stretches
+  // are passed over whole.
   const uint8_t* bytes = FBitmap.data();
   const size_t length = static_cast<size_t>(FNumOfWords) * 4;
   int64_t total = 0;
   size_t at = 0;
-  for (; at + 8 <= length; at += 8) {
-    uint64_t v;
-    std::memcpy(&v, bytes + at, 8);
-    v -= (v >> 1) & 0x5555555555555555ull;
-    v = (v & 0x3333333333333333ull) + ((v >> 2) & 0x3333333333333333ull);
-    v = (v + (v >> 4)) & 0x0f0f0f0f0f0f0f0full;
-    total += static_cast<int64_t>((v * 0x0101010101010101ull) >> 56);
+  for (; at + 32 <= length; at += 32) {
+    uint64_t words[4];
+    std::memcpy(words, bytes + at, sizeof words);
+    if ((words[0] | words[1] | words[2] | words[3]) == 0) continue;
+    for (uint64_t v : words) {
+      v -= (v >> 1) & 0x5555555555555555ull;
+      v = (v & 0x3333333333333333ull) + ((v >> 2) & 0x3333333333333333ull);
+      v = (v + (v >> 4)) & 0x0f0f0f0f0f0f0f0full;
+      total += static_cast<int64_t>((v * 0x0101010101010101ull) >> 56);
+    }
   }
   for (; at < length; ++at) total += std::popcount(bytes[at]);
   return static_cast<int32_t>(total);
@@ -92,9 +110,12 @@ bool TDataBitmap::NextBitsSet(int32_t& position, int32_t step) const {
   int32_t w = (candidate - 1) / 32;
   int32_t first_bit = (candidate - 1) % 32;
   for (; w < FNumOfWords; ++w, first_bit = 0) {
+    if (first_bit == 0) {
+      w = FirstNonZeroWord(w);
+      if (w >= FNumOfWords) break;
+    }
     const uint32_t word = Word(w);
     if (first_bit == 0) {
-      if (word == 0) continue;
       if (word == kAllOnes) {
         if (found + 32 >= step) {
           position = w * 32 + 1 + (step - found - 1);

@@ -74,6 +74,8 @@ class TDataBitmap {
   enum class TCombine { And, Or, Xor, Not, Set };
 
   uint32_t Word(int32_t index) const;
+  // The first word from `w` on that holds a set bit; NumOfWords() if none.
+  int32_t FirstNonZeroWord(int32_t w) const;
   void SetWord(int32_t index, uint32_t value);
   // Applies `op` word by word, bit by bit in a partial last word.
   void Combine(TCombine op, const TDataBitmap* source);

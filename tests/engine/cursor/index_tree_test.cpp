@@ -380,6 +380,41 @@ TEST_F(SmallPageTreeTest, SplitsKeepTheLowerHalfAndRootsGrowAndCollapse) {
   ASSERT_NO_FATAL_FAILURE(ExpectTreeIsModel(model, random));
 }
 
+// A temporary table's keys added past the last key of the last page start
+// the new page alone, at every level: the pages left behind stay full.
+// Keys added elsewhere afterwards split as always, and every count holds.
+TEST_F(SmallPageTreeTest, KeysAppendedToATemporaryIndexLeaveFullPagesBehind) {
+  owner_.temporary = true;
+  Model model = NewModel();
+  int32_t record = 0;
+  char text[8];
+  for (int32_t n = 0; n < 120; n += 2) {
+    std::snprintf(text, sizeof text, "k%03d", n);
+    Insert(model, Text(text), ++record);
+  }
+  std::mt19937 random(3);
+  ASSERT_NO_FATAL_FAILURE(ExpectTreeIsModel(model, random));
+  // Six keys fill a leaf: every leaf but the last holds six.
+  int32_t leaf = index_.GetRootPageNumber(1);
+  while (!Page(leaf)->IsLeaf()) leaf = Page(leaf)->GetRecordNumber(1);
+  for (int32_t full = 0; full < 9; ++full) {
+    EXPECT_EQ(Page(leaf)->GetNumberOfKeys(), 6) << "leaf " << full;
+    leaf = Page(leaf)->GetRightNumber();
+    ASSERT_NE(leaf, 0);
+  }
+  EXPECT_EQ(Page(leaf)->GetNumberOfKeys(), 6);
+  EXPECT_EQ(Page(leaf)->GetRightNumber(), 0);
+  for (int32_t n = 1; n < 120; n += 8) {
+    std::snprintf(text, sizeof text, "k%03d", n);
+    Insert(model, Text(text), ++record);
+  }
+  for (int32_t n = 0; n < 120; n += 6) {
+    std::snprintf(text, sizeof text, "k%03d", n);
+    Remove(model, Text(text));
+  }
+  ASSERT_NO_FATAL_FAILURE(ExpectTreeIsModel(model, random));
+}
+
 TEST_F(SmallPageTreeTest, PositioningAtTheEdges) {
   tree_->SetTotalRecordCount(0);
   tree_->GotoFirstIndexPosition();

@@ -148,6 +148,42 @@ TEST_F(SelectExecutionTest, TheLiveResultsPlanTellsItsFiltersLevelAndEstimate) {
   }
 }
 
+// A live result executed again filters the table as it is then, whatever
+// the caller did to the cursor's filters in between, and plans as before.
+TEST_F(SelectExecutionTest, ALiveResultRunAgainFollowsTheTableAndDropsTheCallersFilters) {
+  TQueryStatement& live = NewStatement();
+  live.SetWantLiveResult(true);
+  live.PrepareStatement("SELECT * FROM t WHERE n > 6", 1, 1);
+  const auto run = [&](bool with_plan, std::string& plan) {
+    TDataCursor* result = nullptr;
+    live.ExecuteStatement(result, 0, nullptr, nullptr, with_plan, plan);
+    return result;
+  };
+  std::string plan;
+  TDataCursor* result = run(false, plan);
+  EXPECT_EQ(ResultRows(*result), (Rows{"1|9|odd", "3|7|odd", "6|8|even"}));
+  Insert("t", {{11, 8, std::string("even")}, {12, 6, std::string("even")}});
+  result = run(false, plan);
+  EXPECT_EQ(ResultRows(*result), (Rows{"1|9|odd", "3|7|odd", "6|8|even", "11|8|even"}));
+  // The caller's own filters on the result: one beside the statement's,
+  // then in place of it with the very same text.
+  result->ActivateFilter(result->AddFilter("n < 9"));
+  EXPECT_EQ(ResultRows(*run(false, plan)), (Rows{"1|9|odd", "3|7|odd", "6|8|even", "11|8|even"}));
+  result->DropFilter(nullptr);
+  result->ActivateFilter(result->AddFilter("n > 6"));
+  EXPECT_EQ(ResultRows(*run(false, plan)), (Rows{"1|9|odd", "3|7|odd", "6|8|even", "11|8|even"}));
+  result->DropFilter(nullptr);
+  result->ActivateFilter(result->AddFilter("n < 2"));
+  EXPECT_EQ(ResultRows(*run(false, plan)), (Rows{"1|9|odd", "3|7|odd", "6|8|even", "11|8|even"}));
+  std::string first;
+  run(true, first);
+  std::string second;
+  run(true, second);
+  const auto without_time = [](const std::string& text) { return text.substr(0, text.find(">>>>> ")); };
+  EXPECT_EQ(without_time(first), without_time(second));
+  EXPECT_NE(second.find("Result set will be live"), std::string::npos) << second;
+}
+
 TEST_F(SelectExecutionTest, EveryExecutionStartsClean) {
   TQueryStatement* statement = Prepare("SELECT n FROM t WHERE n > 6 ORDER BY n");
   ASSERT_NE(statement, nullptr);
@@ -329,6 +365,48 @@ TEST(LargeResultTest, ARowSetLargerThanTheCacheReadsBackWhole) {
   if (was_active) engine->Initialize("");
   EXPECT_EQ(rows, 8000);
   EXPECT_EQ(sum, expected);
+}
+
+// A join whose outer rows come in the inner index's key order places each
+// inner range from the leaf the last one started on: on the same leaf, on
+// the next, or (past a gap of several leaves) by a descent. Run again after
+// the inner table grew, it finds the new rows too.
+TEST_F(SqlExecuteTest, AJoinInKeyOrderOverManyLeavesFindsEveryPartner) {
+  CreateTable("c", {{"code"}, {"city"}}, {{"", {1}}, {"ByCity", {2}}});
+  CreateTable("i", {{"id"}, {"cust"}}, {{"", {1}}, {"ByCust", {2}}});
+  constexpr int32_t kCustomers = 400;
+  // City 1: every third customer below 200, then one in fifty.
+  const auto city = [](int32_t code) { return code < 200 ? code % 3 : (code % 50 == 1 ? 1 : 2); };
+  std::vector<std::vector<Value>> customers;
+  for (int32_t code = 0; code < kCustomers; ++code) customers.push_back({code, city(code)});
+  Insert("c", customers);
+  std::vector<std::pair<int32_t, int32_t>> invoices;  // id, customer
+  const auto add_invoices = [&](int32_t first_id, int32_t count) {
+    std::vector<std::vector<Value>> rows;
+    for (int32_t id = first_id; id < first_id + count; ++id) {
+      const int32_t customer = (id * 7) % kCustomers;
+      invoices.emplace_back(id, customer);
+      rows.push_back({id, customer});
+    }
+    Insert("i", rows);
+  };
+  add_invoices(1, 2400);
+  const auto expected = [&] {
+    Rows rows;
+    for (const auto& [id, customer] : invoices)
+      if (city(customer) == 1) rows.push_back(std::to_string(customer) + "|" + std::to_string(id));
+    return Sorted(rows);
+  };
+  TQueryStatement* statement = Prepare("SELECT c.code, i.id FROM c JOIN i ON i.cust = c.code WHERE c.city = 1");
+  ASSERT_NE(statement, nullptr);
+  for (int round = 0; round < 3; ++round) {
+    if (round == 2) add_invoices(2401, 700);
+    TDataCursor* result = nullptr;
+    std::string plan;
+    statement->ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
+    EXPECT_EQ(Sorted(ResultRows(*result)), expected()) << round;
+  }
+  delete statement;
 }
 
 // x IN (SELECT y ...) holds exactly where the join x = y finds a row, for

@@ -137,6 +137,28 @@ TEST(DataBitmapTest, WholeWordsAreSteppedOverAtOnce) {
   EXPECT_EQ(position, 1);
 }
 
+// Long empty stretches are passed over in chunks of words: bits on either
+// side of a chunk's edge, and at the very ends, are still all found.
+TEST(DataBitmapTest, SparseBitsAcrossLongEmptyStretches) {
+  for (const int32_t count : {5000, 5003, 257}) {
+    TDataBitmap bitmap;
+    bitmap.SetBitCount(count);
+    std::vector<int32_t> expected;
+    for (const int32_t bit : {1, 256, 257, 288, 289, 2049, 4999, 5000, 5003})
+      if (bit <= count) {
+        bitmap.SetBit(bit);
+        expected.push_back(bit);
+      }
+    EXPECT_EQ(bitmap.TotalBitsSet(), static_cast<int32_t>(expected.size())) << count;
+    std::vector<int32_t> walked;
+    for (int32_t position = 0; bitmap.NextBitSet(position);) walked.push_back(position);
+    EXPECT_EQ(walked, expected) << count;
+    int32_t position = 1;
+    ASSERT_TRUE(bitmap.NextBitsSet(position, 2)) << count;
+    EXPECT_EQ(position, expected[2]) << count;
+  }
+}
+
 TEST(DataBitmapTest, NextBitsClearStaysWithinTheCount) {
   TDataBitmap bitmap;
   bitmap.SetBitCount(40);

@@ -31,6 +31,7 @@ class TableOwnerStub : public nuxtor::TTableFileOwner {
   bool ForceBufferFlush() const override { return force_flush; }
   bool StrictChangeDetection() const override { return strict_change_detection; }
   bool MaySpillChanges() const override { return may_spill; }
+  bool IsTemporary() const override { return temporary; }
   bool LazyReadLock(nuxtor::TDataCursor*) override {
     ++lazy_read_locks;
     if (on_lazy_read_lock) on_lazy_read_lock();
@@ -47,6 +48,7 @@ class TableOwnerStub : public nuxtor::TTableFileOwner {
   bool force_flush = false;
   bool strict_change_detection = true;
   bool may_spill = true;
+  bool temporary = false;
   bool lazy_read_lock_result = true;
   int32_t lazy_read_locks = 0;
   std::function<void()> on_lazy_read_lock;  // e.g. change detection dropping the cache
