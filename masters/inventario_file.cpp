@@ -18,7 +18,7 @@
 #include "core/pascal_format.h"
 #include "core/shell/app_exception.h"
 #include "core/statistics_record.h"
-#include "engine/cursor/data_cursor.h"
+#include "engine/cursor/table_read_hold.h"
 #include "engine/dataset/fields.h"
 #include "engine/dataset/nuxtor_table.h"
 #include "core/data/table_state_guard.h"
@@ -321,20 +321,7 @@ bool TInventarioFile::FindDepartment(const std::string& code, TDepartmentSetting
   // The find and the read of the row it found under one read lock of the
   // table: each takes and gives back its own otherwise (every product load
   // reads its department).
-  struct TReadHold {
-    nuxtor::TDataCursor* cursor;
-    explicit TReadHold(nuxtor::TDataCursor* handle)
-        : cursor(handle != nullptr && !handle->GetIsRemote() && !handle->GetReadLockHeld() ? handle : nullptr) {
-      if (cursor != nullptr) cursor->SetReadLockHeld(true);
-    }
-    ~TReadHold() {
-      try {
-        if (cursor != nullptr) cursor->SetReadLockHeld(false);
-      } catch (...) {
-        // The lock goes with the file at the latest.
-      }
-    }
-  } hold(departments.Handle());
+  const nuxtor::TTableReadHold hold(departments.Handle());
   departments.SetIndexName("");
   if (!departments.FindKey({nuxtor::Variant(code)})) return false;
   out = ReadDepartment(departments);

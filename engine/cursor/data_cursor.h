@@ -631,7 +631,6 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   // gives it back. Cursors sharing the open table share its read lock:
   // release all of them together.
   void SetReadLockHeld(bool held);
-  bool GetReadLockHeld() const { return FReadLockHeld; }
   // Names the present hold of the read lock (a new number for every hold);
   // 0 while none is held. A place remembered under one hold is trusted only
   // under the same one: between holds another process may change the table.

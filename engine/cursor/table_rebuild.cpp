@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/cursor/table_read_hold.h"
 #include "engine/cursor/table_work.h"
 #include "engine/storage/byte_order.h"
 #include "engine/storage/data_directory.h"
@@ -35,25 +36,6 @@ bool HasBlobValue(const TFieldDefinition& field, const uint8_t* record) {
 void ClearBlobField(const TFieldDefinition& field, uint8_t* record) {
   std::memset(record + field.Offset, 0, 9);
 }
-
-// The table read lock of `cursor` from construction to destruction: no
-// writer changes the table between two of the reads in between.
-class TWholeReadLock {
- public:
-  explicit TWholeReadLock(TDataCursor& cursor) : FCursor(cursor) { FCursor.SetReadLockHeld(true); }
-  ~TWholeReadLock() {
-    try {
-      FCursor.SetReadLockHeld(false);
-    } catch (...) {
-      // A refused unlock never replaces the copy's own result or error.
-    }
-  }
-  TWholeReadLock(const TWholeReadLock&) = delete;
-  TWholeReadLock& operator=(const TWholeReadLock&) = delete;
-
- private:
-  TDataCursor& FCursor;
-};
 
 }  // namespace
 
@@ -281,7 +263,7 @@ void TDataCursor::CopyTable(std::string_view NewDataDirectoryName, std::string_v
   const TCursorProgressCallback progress_callback = FProgressCallback;
   void* const progress_data = FProgressClientData;
   // One state of the table from the first record to the last.
-  TWholeReadLock read_lock(*this);
+  TTableReadHold read_lock(this);
   // An open database of that directory is shared (its use count raised).
   TDataDirectory* destination = FDataDirectory;
   const bool opened_destination = !destination_name.empty();
