@@ -115,6 +115,10 @@ void TIndexTree::UnlinkAndFree(THeldPage& page) {
 // Insertion
 
 int32_t TIndexTree::InsertScan(const TPage& page, const uint8_t* key) const {
+  // A key past the page's last (rows added in key order, as a result table
+  // takes them) goes at the end without a search.
+  const int32_t count = page.GetNumberOfKeys();
+  if (count > 0 && Compare(page.GetKey(count), key, FKeySize) < 0) return count;
   int32_t lower = 0;
   int32_t upper = 0;
   Bounds(page, key, FKeySize, lower, upper);

@@ -372,6 +372,14 @@ void TBufferedFile::CreateNewBuffer(int32_t index_pos, int32_t number, bool fill
   } else {
     created = std::move(FSpares.back());
     FSpares.pop_back();
+    // Spares lie scattered on the heap: a run of new blocks (a result
+    // table's appends) would wait on a cache miss for each. The next one's
+    // bytes and the one after it are fetched while this block is filled.
+    if (!FSpares.empty()) {
+      TBuffer* next = FSpares.back().get();
+      __builtin_prefetch(next->Data(), 1);
+      if (FSpares.size() > 1) __builtin_prefetch(FSpares[FSpares.size() - 2].get(), 1);
+    }
     created->FPlacedAt = 0;
     created->SetSize(GetBufferSize());
   }
