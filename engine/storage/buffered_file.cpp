@@ -230,7 +230,18 @@ void TBufferedFile::PlanBlockWrites(std::vector<TFileRegion>& regions) {
   } else {
     FPlanned = FWriteBuffers;
   }
-  for (const TBuffer* b : FPlanned) regions.push_back({BlockPosition(b->FNumber), GetIOBlockSize()});
+  // Neighbouring blocks, queued in order by a change that walks the file,
+  // make one region: a flush of many records plans a few regions, not one
+  // per record (the journal merges neighbours all the same).
+  const int64_t block_size = GetIOBlockSize();
+  for (const TBuffer* b : FPlanned) {
+    const int64_t position = BlockPosition(b->FNumber);
+    if (!regions.empty() && regions.back().Position + regions.back().Length == position) {
+      regions.back().Length += block_size;
+    } else {
+      regions.push_back({position, block_size});
+    }
+  }
 }
 
 void TBufferedFile::RequeuePlanned() {

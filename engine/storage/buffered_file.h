@@ -268,8 +268,9 @@ class TBufferedFile : public TEngineFile {
   // run; true when anything was written. Raises on failure (see above).
   bool FlushBuffers();
   // --- Flushing under the open table's journal (see table_journal.h).
-  // Appends the regions the next FlushBuffers will write (one per queued
-  // block) and remembers their buffers for RequeuePlanned.
+  // Appends the regions the next FlushBuffers will write (one per run of
+  // neighbouring queued blocks) and remembers their buffers for
+  // RequeuePlanned.
   void PlanBlockWrites(std::vector<TFileRegion>& regions);
   // Appends the header and definition areas a flush would write now: the
   // header area by default.

@@ -16,9 +16,19 @@ inline uint32_t G(uint32_t x, uint32_t y, uint32_t z) { return y ^ (z & (x ^ y))
 inline uint32_t H(uint32_t x, uint32_t y, uint32_t z) { return x ^ y ^ z; }
 inline uint32_t I(uint32_t x, uint32_t y, uint32_t z) { return y ^ (x | ~z); }
 
+// The word and the constant are added first and the round function last:
+// only the part that waits for the previous step's result (b) stays on the
+// chain of dependent operations that sets the digest's speed.
 template <uint32_t (*Round)(uint32_t, uint32_t, uint32_t)>
 inline void Step(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, uint32_t sine, unsigned shift) {
-  a = b + RotateLeft(a + Round(b, c, d) + x + sine, shift);
+  a = b + RotateLeft(a + x + sine + Round(b, c, d), shift);
+}
+
+// G as the sum of its two disjoint halves: the half without b is added
+// ahead of it.
+template <>
+inline void Step<G>(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, uint32_t sine, unsigned shift) {
+  a = b + RotateLeft(a + x + sine + (c & ~d) + (b & d), shift);
 }
 
 // One 64-byte block through the four rounds.
