@@ -6,12 +6,12 @@
 # late and running on alone at the end. Names of tests that no longer exist
 # are passed over; a test missing here only starts later.
 set(kelvo_test_costs
-  "ProductEditorsSaveTest.AChildKilledAtEveryCommitStepLeavesAllOrNothing 83"
   "documents_posting_tests.part1 79"
   "documents_sales_windows_tests.part2 74"
   "documents_posting_tests.part2 55"
   "ClientesProcessesTest.AChildKilledAtEveryStepOfABigCascadeLeavesAllOrNothing 54"
   "InventarioFileTest.AChildKilledAtEveryStepOfTheCommitLeavesAllOrNothing 52"
+  "ProductEditorsSaveTest.AChildKilledAtEveryCommitStepLeavesAllOrNothing 51"
   "engine_cursor_tests.part1 47"
   "printing_tests.part5 45"
   "AutorizadosTest.AChildKilledAtEveryStepOfAnIncludeMovesItsPersonsOnce 39"

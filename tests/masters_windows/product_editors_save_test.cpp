@@ -373,7 +373,17 @@ TEST_F(ProductEditorsSaveTest, AChildKilledAtEveryCommitStepLeavesAllOrNothing) 
   };
   kelvo_test::ScenarioServer children("save_with_editors_killed_at");
   const auto run_child = [&](int32_t at) { return children.Run({folder, std::to_string(at), "1"}); };
-  const auto snapshot = [&] { return SeenByAnotherProcess(folder); };
+  // Read as InventarioFileTest reads its loop: by this process, which holds
+  // nothing open between the children, so each read opens (and recovers)
+  // the tables afresh as a second process would, without the start and the
+  // end (the leak check) of a process per step.
+  const auto snapshot = [&] {
+    modules = std::make_unique<TKelvoDataModules>(terminator);
+    ConnectCompany(*modules);
+    std::vector<std::string> rows = ProductTables(*modules);
+    modules.reset();
+    return rows;
+  };
   EXPECT_GE(kelvo_test::ExpectAllOrNothingAtEveryCommitStep<std::vector<std::string>>(restore, run_child, snapshot),
             6);
   modules = std::make_unique<TKelvoDataModules>(terminator);
