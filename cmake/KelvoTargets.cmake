@@ -366,7 +366,11 @@ function(kelvo_pch_candidates target out)
       continue()
     endif()
     cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${dir}" OUTPUT_VARIABLE path)
-    if(NOT EXISTS "${path}")
+    # A source the build generates exists only after the first build: read,
+    # it would change the shared headers at the next configure and rebuild
+    # every unit that loads them.
+    cmake_path(IS_PREFIX PROJECT_BINARY_DIR "${path}" NORMALIZE generated)
+    if(generated OR NOT EXISTS "${path}")
       continue()
     endif()
     kelvo_library_includes("${path}" unit_headers)
