@@ -14,21 +14,18 @@ namespace {
 // Names and field lists compared without regard to case, letters of the
 // code page included.
 bool SameText(std::string_view a, std::string_view b) {
+  const auto same = [](std::string_view x, std::string_view y) {
+    return x.size() == y.size() &&
+           std::equal(x.begin(), x.end(), y.begin(), [](char l, char r) { return UpperCaseChar(l) == UpperCaseChar(r); });
+  };
   // Names in plain ASCII, nearly all of them, are their own code-page text:
   // compared without converting (a field lookup compares a name with every
   // field's, at every open).
   const auto ascii = [](std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   };
-  if (ascii(a) && ascii(b))
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-             return UpperCaseChar(x) == UpperCaseChar(y);
-           });
-  const std::string left = Utf8ToAnsi(a);
-  const std::string right = Utf8ToAnsi(b);
-  return left.size() == right.size() &&
-         std::equal(left.begin(), left.end(), right.begin(),
-                    [](char x, char y) { return UpperCaseChar(x) == UpperCaseChar(y); });
+  if (ascii(a) && ascii(b)) return same(a, b);
+  return same(Utf8ToAnsi(a), Utf8ToAnsi(b));
 }
 
 }  // namespace
