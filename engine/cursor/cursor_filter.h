@@ -33,7 +33,7 @@ struct TFilterPlan {
   bool Regrouped = false;
 };
 
-class TDataCursor::TFilter {
+class TCursorFilterState::TFilter {
  public:
   std::string Expression;
   TExpToken* Tokens = nullptr;  // owned; freed through the services

@@ -40,7 +40,7 @@ constexpr uint16_t kRequestDeactivateFilter = 760;
 
 }  // namespace
 
-void TDataCursor::TFilterDeleter::operator()(TFilter* Filter) const {
+void TCursorFilterState::TFilterDeleter::operator()(TFilter* Filter) const {
   if (Filter == nullptr) return;
   try {
     if (Filter->Tokens != nullptr) DataEngine()->ExpressionServices().FreeExpressionTokens(Filter->Tokens);

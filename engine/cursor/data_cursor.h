@@ -54,7 +54,8 @@
 // bytes at the field's Offset.
 //
 // A cursor of a remote session sends each operation to the database server
-// (see the remote section at the end of the class).
+// (see the remote section at the end of the class, and its state in
+// remote_cursor_state.h).
 //
 // Threads: a cursor belongs to one session and is used by one thread at a
 // time; it has no lock of its own.
@@ -69,8 +70,10 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/cursor/cursor_filter_state.h"
 #include "engine/cursor/index_key.h"
 #include "engine/cursor/key_range.h"
+#include "engine/cursor/remote_cursor_state.h"
 #include "engine/storage/data_bitmap.h"
 #include "engine/storage/data_directory.h"
 #include "engine/storage/expression_services.h"
@@ -109,7 +112,10 @@ inline constexpr int32_t kRecordHashFieldNum = 65534;
 // Index position that marks "no index selected yet" while opening.
 inline constexpr uint8_t kIndexPosOpening = kNoIndexPos;
 
-class TDataCursor : public TSafeObject, public TDataDirectoryMember {
+class TDataCursor : public TSafeObject,
+                    public TDataDirectoryMember,
+                    public TCursorFilterState,
+                    public TRemoteCursorState {
  public:
   // Registers the cursor with `owner`, which then owns it (and frees it
   // when the database is freed). `NoRemoteCall` only matters for remote
@@ -1307,13 +1313,6 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   // is built when filters change or another cursor or process changed the
   // table, and kept record by record through this cursor's own writes.
  public:
-  // One filter of the cursor; its handle.
-  class TFilter;
-  // A filter of the caller's: true keeps the record.
-  using TFilterCallback = bool (*)(void* ClientData, int32_t RecordSize, const uint8_t* RecordBuffer,
-                                   int32_t RecordNumber);
-  // At most 64 per cursor (9482 beyond).
-  static constexpr int32_t kMaxFilters = 64;
   // Parses and verifies the expression (10051 on any fault) and adds it,
   // inactive. Text equalities with a trailing "*" compare prefixes unless
   // `NoPartialMatch`. With `CalculateCosts` the optimiser counts the keys
@@ -1355,27 +1354,10 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   int32_t GetFilterOptimizeCount(const TFilter* Filter) const;
   int64_t GetFilterOptimizeCost(const TFilter* Filter) const;
   // The optimiser's judgement of a filter the caller keeps (a query's
-  // condition on this table, described by the expression engine): its
-  // level, whether its AND chain would be reordered, and with costs the
-  // records it selects and the bytes read to find them. REQUIRES a local
-  // cursor.
-  struct TFilterEstimate {
-    TOptimizeLevel Level = olNone;
-    bool Rewritten = false;
-    int32_t Count = 0;
-    int64_t Cost = 0;
-  };
+  // condition on this table, described by the expression engine); REQUIRES
+  // a local cursor.
   TFilterEstimate EstimateFilter(const TExpressionServices::TFilterNode& Description, bool CalculateCosts);
-  // Seconds the last activation took to evaluate its filters.
-  double GetFilterExecutionTime() const { return FFilterExecutionTime; }
-  // The keys kept of a sparse filtered set (see RebuildFilterKeys); 0 when
-  // none are kept.
-  int32_t GetFilterKeyCount() const { return static_cast<int32_t>(FFilterKeys.size()); }
-
  private:
-  struct TFilterDeleter {
-    void operator()(TFilter* Filter) const;
-  };
   TFilter* PlanAndAddFilter(std::unique_ptr<TFilter, TFilterDeleter> filter, bool CalculateCosts);
   // Recomputes FFilterBitmap and FFilterRecordCount from the active
   // filters and hands the bitmap to the index tree.
@@ -1396,37 +1378,10 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   // After a write: record `RecordNumber`'s entry leaves the list, and comes
   // back at its sorted place when the record (`RecordBuffer`) is in the set.
   void UpdateRecordFilterKey(int32_t RecordNumber, const uint8_t* RecordBuffer, bool InSet);
-  std::vector<std::unique_ptr<TFilter, TFilterDeleter>> FFilters;
-  std::vector<TFilterKeyBuffer> FFilterKeys;
-  bool FFilterKeysInUse = false;  // FFilterKeys is the whole set's
-  TDataBitmap FFilterBitmap;  // records that pass all active filters
 
   // ---- Remote cursors (cursor_remote.cpp, remote_cursor_requests.cpp).
-  // Every operation of a cursor on a remote session is one request to the
-  // server, in one order: request lock, connection check, request code,
-  // the server's cursor ID, the operation's items, send and receive
-  // (serving the server's callbacks meanwhile), the server's error, the
-  // reply's items, most ending with the cursor information that carries
-  // the position (record numbers, counts, bookmark, crack flags).
-  //
-  // Invariants:
-  //  R1. FBookmarkBuffer, FSequenceNumber, FCurRecordNumber,
-  //      FRemoteRecordCount, FBOF and FEOF are those of the last cursor
-  //      information received; every request that carries a position
-  //      sends them back, so that the server's cursor follows the client.
-  //  R2. The saved reply is read only while bytes remain in it and the
-  //      last request that moved the cursor is the one that produced it;
-  //      every read of it is bounded by its size (15002).
+  // The request sequence and its invariants: remote_cursor_state.h.
  public:
-  int32_t GetRemoteID() const { return FRemoteID; }
-  // Records one remote next or prior read asks for (at least 1); those
-  // after the first wait in the saved reply.
-  int32_t GetRecordsToRead() const { return FRecordsToRead; }
-  void SetRecordsToRead(int32_t Value) { FRecordsToRead = Value < 1 ? 1 : Value; }
-  // The code of the last request that moved the cursor; 0 before any.
-  uint16_t GetLastRequestCode() const { return FLastRequestHeader.RequestCode; }
-  // Bytes of the saved reply not read yet.
-  int64_t RemainingLocalReplySize() const { return FLocalReader.Remaining(); }
   // The server's cursor of a remote statement's result set: its ID, table
   // name and flags (the cursor was created with NoRemoteCall).
   void UnpackResultSetInfo(TReplyReader& Reader);
@@ -1444,8 +1399,6 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   void ReleaseRemoteResultSet();
 
  private:
-  using TRemotePacker = std::function<void(TRemoteCodec&)>;
-  using TRemoteUnpacker = std::function<void(TReplyReader&)>;
   TRemoteSession& RemoteSession() const;
   // Raises the unsupported-request error on a remote cursor for what only
   // the server's files can answer.
@@ -1534,17 +1487,6 @@ class TDataCursor : public TSafeObject, public TDataDirectoryMember {
   // A key of the selected index for a remote search or range: `Buffer` as
   // given (`KeyProvided`), built from a record, or zero when absent.
   std::vector<uint8_t> RemoteKey(bool KeyProvided, const uint8_t* Buffer) const;
-
-  int32_t FRemoteID = 0;               // the server's cursor
-  TRequestHeader FLastRequestHeader;   // of the last request that moved the cursor
-  std::vector<uint8_t> FBookmarkBuffer;  // the server's bookmark of the position
-  int32_t FSequenceNumber = 0;         // logical record number of the position
-  int32_t FRemoteRecordCount = 0;      // records in the cursor's set
-  int32_t FRecordsToRead = 1;
-  std::vector<uint8_t> FLocalReceiveBuffer;  // the saved reply
-  TReplyHeader FLocalReplyHeader;
-  TReplyReader FLocalReader;  // read position in the saved reply
-  double FFilterExecutionTime = 0;
 };
 
 }  // namespace nuxtor
