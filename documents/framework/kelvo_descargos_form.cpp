@@ -87,7 +87,7 @@ bool TKelvoDescargosForm::CompleteOperation() {
   try {
     totales.AlturaStandard = static_cast<int>(height() * 0.8);
     totales.OkTransformacion = false;
-    totales.TotalTransformacion = CostoOperacion.ToDouble();  // the cost Label_Costo shows
+    totales.TotalTransformacion = CostoOperacion;  // the cost Label_Costo shows
     totales.InitPageTransformacion();
     totales.exec();
     accepted = totales.OkTransformacion;

@@ -64,8 +64,13 @@ Currency NumeroDe(const QLineEdit* edit) {
   return Currency::TryParse(edit->text().trimmed().toStdString(), value) ? value : Currency();
 }
 
-std::string Monto(double value) {
-  return TrimI(Format("%18.*N", {Settings().DecimalAllowMto, Currency::FromDouble(value)}), false, '\0');
+std::string Monto(Currency value) {
+  return TrimI(Format("%18.*N", {Settings().DecimalAllowMto, value}), false, '\0');
+}
+
+// A node's share of the cost to transform, as the posting divides it.
+Currency Parte(Currency total, const TNodoTotales& node) {
+  return Currency::MulDiv(total, node.Porcent, Currency::FromInteger(100));
 }
 
 }  // namespace
@@ -392,13 +397,13 @@ void TKelvoTotales::BuscarProducto(const std::string& code) {
   }
   LabelDescripcion->setText(QString::fromStdString(products.FieldByName("FI_DESCRIPCION")->AsString()));
   LabelDescripcion->show();
-  CapContenidoItem = products.FieldByName("FI_CAPACIDAD")->AsFloat();
-  DbTipo->setEnabled(CapContenidoItem > 1);
+  CapContenidoItem = products.FieldByName("FI_CAPACIDAD")->AsCurrency();
+  DbTipo->setEnabled(CapContenidoItem > Currency::FromInteger(1));
   ProductoUsaDecimal = products.FieldByName("FI_EXISTDECIMAL")->AsBoolean();
   const nuxtor::TField* zextra = products.FindField("FI_ZEXTRA1");
-  const double extra = zextra != nullptr ? zextra->AsFloat() : 0;
-  if (extra != 0) EditPorcent->setText(QString::number(extra));
-  EditPorcent->setReadOnly(extra != 0);
+  const Currency extra = zextra != nullptr ? zextra->AsCurrency() : Currency();
+  if (extra != Currency()) EditPorcent->setText(QString::fromStdString(extra.ToPlainString()));
+  EditPorcent->setReadOnly(extra != Currency());
   EditCtd->setFocus();
 }
 
@@ -424,7 +429,7 @@ void TKelvoTotales::InsertItemsTransforma() {
   node.Cantidad = NumeroDe(EditCtd);
   node.Porcent = NumeroDe(EditPorcent);
   node.UsaDecimales = ProductoUsaDecimal;
-  node.CapacidadItem = Currency::FromDouble(CapContenidoItem);
+  node.CapacidadItem = CapContenidoItem;
   Transformacion.push_back(node);
   ShowList();
   PutTotalTransformacion();
@@ -461,8 +466,8 @@ void TKelvoTotales::ClearTransformacion() {
 
 void TKelvoTotales::PutTotalTransformacion() {
   LabelTPorcen->setText(QString::fromStdString(GetTotalPorcent().ToPlainString() + "%"));
-  double amount = 0;
-  for (const TNodoTotales& node : Transformacion) amount += TotalTransformacion * node.Porcent.ToDouble() / 100;
+  Currency amount;
+  for (const TNodoTotales& node : Transformacion) amount += Parte(TotalTransformacion, node);
   LabelTMonto->setText(QString::fromStdString(Monto(amount)));
 }
 
@@ -472,7 +477,7 @@ void TKelvoTotales::ShowList() {
     ListaTransformacion->addItem(QString::fromStdString(node.Code + "-" + node.Name + "  " +
                                                         node.Cantidad.ToPlainString() + "  " +
                                                         node.Porcent.ToPlainString() + "%  " +
-                                                        Monto(TotalTransformacion * node.Porcent.ToDouble() / 100)));
+                                                        Monto(Parte(TotalTransformacion, node))));
   // An empty list is disabled and shows one empty line.
   if (Transformacion.empty()) ListaTransformacion->addItem(QString());
   ListaTransformacion->setEnabled(!Transformacion.empty());

@@ -102,7 +102,7 @@ class TKelvoTotales : public TEForm {
   int32_t Numero_Copias = 1;
   TKelvoMainTransacciones* ModuloTransaccion = nullptr;
   const TDocumentEntries* SourceListaItems = nullptr;
-  double TotalTransformacion = 0;
+  Currency TotalTransformacion;
 
   // ---- Outputs.
   bool ImprimirPreliminar = false;
@@ -111,7 +111,7 @@ class TKelvoTotales : public TEForm {
   std::vector<TNodoTotales> Transformacion;  // ListaTransformacion's nodes
   int AlturaStandard = 0;
   bool ProductoUsaDecimal = false;
-  double CapContenidoItem = 0;
+  Currency CapContenidoItem;
 
   // ---- Operations.
   // The classification look-up over Sclasificacion by FCL_KEYNOMBRE; an

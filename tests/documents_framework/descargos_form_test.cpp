@@ -154,6 +154,14 @@ TEST_F(DescargosTest, ATransformationChargesItsOutputsInsideTheDischarge) {
       Output(t, "P0002", "10", "60");
       Output(t, "P0003", "20", "40");
       EXPECT_EQ(t.Transformacion.size(), 2u);
+      // Each output's share of the 1,000.00 and their sum, to the cent.
+      EXPECT_EQ(t.LabelTPorcen->text().toStdString(), "100%");
+      EXPECT_EQ(t.LabelTMonto->text().toStdString(), "1,000.00");
+      ASSERT_EQ(t.ListaTransformacion->count(), 2);
+      for (const auto& [row, shown] : {std::pair{0, "  10  60%  600.00"}, std::pair{1, "  20  40%  400.00"}}) {
+        const std::string line = t.ListaTransformacion->item(row)->text().toStdString();
+        EXPECT_TRUE(line.ends_with(shown)) << line;
+      }
 #ifdef KELVO_SCREENSHOT_DIR
       t.grab().save(QStringLiteral(KELVO_SCREENSHOT_DIR "/descargo_transformacion.png"));
 #endif
