@@ -612,6 +612,7 @@ void TDataQuery::PopulateResultRecord(uint8_t* row) {
         WriteResultBlob(result, field.FResultNum, row, contents.data(), static_cast<int32_t>(contents.size()), false);
       continue;
     }
+    if (PutStoredValue(field, row, source, definition, record)) continue;
     // The field writes at most its own size.
     const size_t width = static_cast<size_t>(std::max<int32_t>(definition.DataSize, 8));
     uint8_t* value = ColumnValueScratch(width + kMaxStringSize, width + 1);
