@@ -546,6 +546,12 @@ class TDataQuery {
   bool HavingRecord(const uint8_t* group);
   // A source value of `column` prepared for its calculation into the row.
   void PutCalculatedValue(const TResultField& column, uint8_t* row, uint8_t type, const uint8_t* value);
+  // A plain column whose result field takes the source field's value as it
+  // is, straight from the source record (`from` its field there): what
+  // PutCalculatedValue stores, without the copy through a scratch value.
+  // False, and nothing stored, for any other column.
+  bool PutStoredValue(const TResultField& column, uint8_t* row, TDataCursor& source, const TFieldDefinition& from,
+                      const uint8_t* record);
 
   // ---- INSERT, UPDATE and DELETE (query_execute_modify.cpp).
   void VerifyUpdateFields(bool star_allowed);

@@ -27,8 +27,8 @@
 #include "engine/sql/query_execute_support.h"
 #include "engine/sql/query_statement.h"
 #include "engine/sql/source_table.h"
+#include "engine/sql/statement_read_locks.h"
 #include "engine/sql/value_conversion.h"
-#include "engine/storage/data_directory_locks.h"
 #include "engine/storage/data_engine.h"
 #include "engine/storage/data_session.h"
 #include "engine/storage/data_table.h"
@@ -71,58 +71,6 @@ bool LiveWhereFilter(void* client, int32_t record_size, const uint8_t* record, i
                           static_cast<uint32_t>(query.FLocaleID));
   return !condition->IsNull && ReadWordValue(*condition) != 0;
 }
-
-// The read locks of the tables a SELECT reads, held for its whole run.
-// They are taken in ascending table-ID order, the order in which a commit
-// of several tables takes its write locks, so that a reader waiting for
-// one table never holds another that such a commit waits for.
-class TStatementReadLocks {
- public:
-  explicit TStatementReadLocks(TDataQuery& query) {
-    Gather(query);
-    std::stable_sort(FCursors.begin(), FCursors.end(),
-                     [](const TDataCursor* a, const TDataCursor* b) { return TableID(a) < TableID(b); });
-    try {
-      for (TDataCursor* cursor : FCursors) cursor->SetReadLockHeld(true);
-    } catch (...) {
-      Release();
-      throw;
-    }
-  }
-  ~TStatementReadLocks() { Release(); }
-  TStatementReadLocks(const TStatementReadLocks&) = delete;
-  TStatementReadLocks& operator=(const TStatementReadLocks&) = delete;
-
- private:
-  static int32_t TableID(const TDataCursor* cursor) {
-    const TDataTableLocks* locks = cursor->GetDataTable()->GetDataTableLocks();
-    return locks == nullptr ? 0 : locks->TableID();
-  }
-
-  void Gather(const TDataQuery& query) {
-    for (const auto& table : query.FSourceTables) {
-      TDataCursor* cursor = table->FDataCursor;
-      if (cursor == nullptr || !cursor->GetIsOpen() || cursor->GetIsRemote()) continue;
-      if (std::find(FCursors.begin(), FCursors.end(), cursor) == FCursors.end()) FCursors.push_back(cursor);
-    }
-    for (const auto& sub : query.FSubQueries) Gather(*sub);
-    for (const auto& merged : query.FMergeQueries) Gather(*merged);
-  }
-
-  void Release() noexcept {
-    // Cursors of one open table share its lock: every one lets go first.
-    for (TDataCursor* cursor : FCursors) {
-      try {
-        cursor->SetReadLockHeld(false);
-      } catch (...) {
-        // A refused unlock never replaces the statement's own result or
-        // error; the lock goes with the file at the latest.
-      }
-    }
-  }
-
-  std::vector<TDataCursor*> FCursors;
-};
 
 }  // namespace
 
@@ -664,6 +612,7 @@ void TDataQuery::PopulateResultRecord(uint8_t* row) {
         WriteResultBlob(result, field.FResultNum, row, contents.data(), static_cast<int32_t>(contents.size()), false);
       continue;
     }
+    if (PutStoredValue(field, row, source, definition, record)) continue;
     // The field writes at most its own size.
     const size_t width = static_cast<size_t>(std::max<int32_t>(definition.DataSize, 8));
     uint8_t* value = ColumnValueScratch(width + kMaxStringSize, width + 1);

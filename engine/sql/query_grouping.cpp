@@ -253,6 +253,22 @@ void TDataQuery::PutCalculatedValue(const TResultField& column, uint8_t* row, ui
     result.PutField(column.FCountNum, row, reinterpret_cast<const uint8_t*>(&one));
 }
 
+bool TDataQuery::PutStoredValue(const TResultField& column, uint8_t* row, TDataCursor& source,
+                                const TFieldDefinition& from, const uint8_t* record) {
+  // The pseudo fields keep their value in the header, without a flag byte.
+  if (column.FCalculationType != rcNone || from.FieldNum == static_cast<uint16_t>(kRecordIDFieldNum) ||
+      from.FieldNum == static_cast<uint16_t>(kRecordHashFieldNum))
+    return false;
+  TDataCursor& result = *FResultTable;
+  const TFieldDefinition& to = result.GetFieldDefinition(column.FResultNum);
+  // Of equal size, the column reads no byte past the source field's.
+  if (to.DataSize != from.DataSize || !StoresAsIs(to, from.DataType)) return false;
+  bool blank = true;
+  source.GetPhysicalField(column.FFieldNum, record, blank, nullptr);
+  if (!blank) result.PutField(column.FResultNum, row, record + from.Offset + 1);
+  return true;
+}
+
 void TDataQuery::GroupRecords(uint8_t* row, uint8_t* group) {
   TDataCursor& result = *FResultTable;
   const uint32_t locale = static_cast<uint32_t>(FLocaleID);

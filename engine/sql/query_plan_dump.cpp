@@ -10,6 +10,7 @@
 #include "engine/sql/query_statement.h"
 #include "engine/sql/source_table.h"
 #include "engine/sql/source_table_filter.h"
+#include "engine/sql/statement_read_locks.h"
 #include "engine/storage/data_table.h"
 
 namespace nuxtor {
@@ -56,11 +57,14 @@ std::string IndentedPlanEntry(const std::string& text) {
 }  // namespace
 
 int64_t ReadPlannedRows(TDataQuery& query, const std::function<void()>& row) {
+  // Under the read locks an execution holds, taken before its filters.
+  const TStatementReadLocks locks(query);
   query.PlaceFilters();
   return ReadPlacedRows(query, row);
 }
 
 int64_t ReadPlacedRows(TDataQuery& query, const std::function<void()>& row) {
+  const TStatementReadLocks locks(query);
   int64_t rows = 0;
   for (bool found = query.FirstRecordRead(); found; found = query.NextRecordRead()) {
     if (!query.EvaluateScanExpression() || !query.EvaluateTempScanExpression()) continue;

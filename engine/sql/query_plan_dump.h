@@ -18,7 +18,8 @@ class TQueryStatement;
 
 // Places the filters as an execution does (WHERE, join optimisation),
 // then reads every candidate row through the join forest, calling `row`
-// for each one that passes the scan conditions. Returns the number of rows.
+// for each one that passes the scan conditions, holding the tables' read
+// locks throughout as an execution does. Returns the number of rows.
 int64_t ReadPlannedRows(TDataQuery& query, const std::function<void()>& row = nullptr);
 // The reading alone, over filters already placed.
 int64_t ReadPlacedRows(TDataQuery& query, const std::function<void()>& row = nullptr);
