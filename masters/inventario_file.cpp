@@ -470,7 +470,7 @@ void TInventarioFile::ActiveProveedoresButton() {
   const TKelvoSettings& s = Settings();
   TNewControl* entry = Entry("FI_MONEDA");
   auto* combo = entry != nullptr ? qobject_cast<TKelvoLookupCombo*>(entry->_Source) : nullptr;
-  context.ActiveMoneda = combo != nullptr && combo->isEnabled() && combo->RowCount() > 0 && s.ManageMonedas &&
+  context.ActiveMoneda = combo != nullptr && entry->Access != nullptr && entry->Access->Enabled() && combo->RowCount() > 0 && s.ManageMonedas &&
                          !s.CodigoMonedaLocal.empty() && combo->Value() != s.CodigoMonedaLocal &&
                          CurrencyFactor(modules_, combo->Value(), context.SourceFactor);
   Editors.Proveedores->Show(this, context);

@@ -307,8 +307,16 @@ void TKelvoMainFormFiles::LoadComponents() {
     }
   } take{*this};
   builder_->Build(document);
+  // A page made current shows what its controls were given meanwhile.
+  if (auto* pages = qobject_cast<QTabWidget*>(builder_->Plantilla))
+    connect(pages, &QTabWidget::currentChanged, this, &TKelvoMainFormFiles::SettleControls);
   if (!document.HasUserKeys) ::DisplayDebugMessage(windowTitle().toStdString(), 1);
   ProcessUsersKey(document.UserKeys);
+}
+
+void TKelvoMainFormFiles::SettleControls() {
+  for (TNewControl& entry : ListComponent)
+    if (entry.Access != nullptr) entry.Access->Settle();
 }
 
 void TKelvoMainFormFiles::ProcessUsersKey(const std::vector<TUserKey>& keys) {
@@ -786,6 +794,22 @@ void TKelvoMainFormFiles::wwDBComboBox1Exit(QWidget* control) {
 }
 
 bool TKelvoMainFormFiles::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::FocusIn:
+      // A control reached while its page was not shown (code and tests
+      // can) takes its kept state first.
+      for (TNewControl& entry : ListComponent)
+        if (entry.Access != nullptr && entry.Access->Kept() && entry._Source != nullptr &&
+            (entry._Source == watched || entry._Source->isAncestorOf(qobject_cast<QWidget*>(watched))))
+          entry.Access->Settle();
+      break;
+    default:
+      break;
+  }
   if (event->type() == QEvent::FocusOut && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
     auto* control = qobject_cast<QWidget*>(watched);
     const bool combo = std::any_of(ListComponent.begin(), ListComponent.end(), [&](const TNewControl& entry) {

@@ -268,6 +268,9 @@ class TKelvoMainFormFiles : public TEForm, public TScreenHost {
   void LoadComponents();
   // The layout's path: the user's "SCUSER" file, else the common "FMASTER".
   static std::string LayoutFileName(const std::string& screen_number);
+  // Puts into the controls the values and states kept for them while their
+  // page was not shown (TWidgetAccess): before code reads the widgets.
+  void SettleControls();
   // The tool button with `tag`, or null.
   QToolButton* ToolButton(int tag) const;
 

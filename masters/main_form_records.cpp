@@ -271,6 +271,8 @@ void TKelvoMainFormFiles::IncluirRegistro() {
 }
 
 void TKelvoMainFormFiles::GrabarRegistro() {
+  // The save's checks and the leaf's hooks read the widgets themselves.
+  SettleControls();
   if (auto* pages = qobject_cast<QTabWidget*>(ActiveParent); pages != nullptr && pages->count() > 0)
     pages->setCurrentIndex(0);
   const bool including = Operacion == 1;

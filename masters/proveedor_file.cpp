@@ -342,7 +342,7 @@ void TProveedorFile::IncludeProductos() {
   links.FromFile = Operacion == 1 ? std::string() : GetActiveCode();
   const TNewControl* entry = FindTitle("FP_MONEDA");
   auto* lookup = entry != nullptr ? qobject_cast<TKelvoLookupCombo*>(entry->_Source) : nullptr;
-  if (lookup != nullptr && lookup->isEnabled() && lookup->LookupTable() != nullptr &&
+  if (lookup != nullptr && entry->Access != nullptr && entry->Access->Enabled() && lookup->LookupTable() != nullptr &&
       lookup->LookupTable()->RecordCount() > 0)
     ActiveMonedaFor(entry->Access != nullptr ? entry->Access->LookupKey() : std::string());
   links.exec();

@@ -50,6 +50,11 @@ class TControlAccess {
 
   virtual bool Enabled() const = 0;
   virtual void SetEnabled(bool enabled) = 0;
+  // Puts into the control what was kept for it while it could not be seen
+  // (see TWidgetAccess), and whether anything is kept; reads through the
+  // access already give it.
+  virtual void Settle() {}
+  virtual bool Kept() const { return false; }
   // The layout's 'P' value: 1 makes the control editable while editing.
   virtual int Tag() const = 0;
 };

@@ -4,6 +4,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QStackedWidget>
+#include <QTabWidget>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -63,6 +65,30 @@ void SetMemoText(QPlainTextEdit* memo, const QString& text) {
 }
 
 TWidgetAccess::TWidgetAccess(QWidget* control, int kind) : control_(control), kind_(kind) {}
+
+bool TWidgetAccess::OnHiddenPage() const {
+  if (!page_found_) {
+    page_found_ = true;
+    for (QWidget* widget = control_; widget != nullptr && !widget->isWindow(); widget = widget->parentWidget()) {
+      QWidget* stack = widget->parentWidget();
+      if (qobject_cast<QStackedWidget*>(stack) != nullptr && qobject_cast<QTabWidget*>(stack->parentWidget()) != nullptr) {
+        page_ = widget;
+        break;
+      }
+    }
+  }
+  // A page the tab widget does not show is hidden explicitly, shown window or not.
+  return page_ != nullptr && page_->isHidden();
+}
+
+bool TWidgetAccess::Kept() const { return enabled_.has_value(); }
+
+void TWidgetAccess::Settle() {
+  if (!enabled_) return;
+  // A widget enabled or disabled directly meanwhile keeps that.
+  if (control_->isEnabled() == enabled_before_) control_->setEnabled(*enabled_);
+  enabled_.reset();
+}
 
 std::string TWidgetAccess::Text() const {
   if (auto* edit = qobject_cast<QLineEdit*>(control_)) return edit->text().toStdString();
@@ -163,9 +189,17 @@ bool TWidgetAccess::SetLookupKey(const std::string& key) {
   return combo->SetValue(key);
 }
 
-bool TWidgetAccess::Enabled() const { return control_->isEnabled(); }
+bool TWidgetAccess::Enabled() const { return enabled_ ? *enabled_ : control_->isEnabled(); }
 
-void TWidgetAccess::SetEnabled(bool enabled) { control_->setEnabled(enabled); }
+void TWidgetAccess::SetEnabled(bool enabled) {
+  if (OnHiddenPage()) {
+    if (!enabled_) enabled_before_ = control_->isEnabled();
+    enabled_ = enabled;
+    return;
+  }
+  enabled_.reset();
+  control_->setEnabled(enabled);
+}
 
 int TWidgetAccess::Tag() const {
   if (!tag_read_) {

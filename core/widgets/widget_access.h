@@ -2,7 +2,18 @@
 // a control of kind 1 to 11 (see new_control.h): line edits and the edits
 // built on them, combo boxes, radio groups, memos, imagers and check boxes.
 // What a kind does not have reads empty and is not written.
+//
+// A control on a page of a tab widget that is not the current one keeps a
+// new enabled state in the access instead of the widget: Qt sends an event
+// and accessibility notices for every change whether the control shows or
+// not, and a screen changing mode enables or disables every control of
+// every page. Enabled() gives the kept state; Settle puts it into the
+// widget, which the screen does when a page becomes current and when the
+// control itself is reached by keys, mouse or focus. A widget enabled or
+// disabled directly in between keeps what it was given.
 #pragma once
+
+#include <optional>
 
 #include "core/widgets/control_access.h"
 
@@ -43,10 +54,20 @@ class TWidgetAccess : public TControlAccess {
   bool Enabled() const override;
   void SetEnabled(bool enabled) override;
   int Tag() const override;
+  void Settle() override;
+  bool Kept() const override;
 
  private:
+  // The control's page when that page is not the current one.
+  bool OnHiddenPage() const;
   QWidget* control_;
   int kind_;
+  // The tab page holding the control, found on first use (null: none).
+  mutable QWidget* page_ = nullptr;
+  mutable bool page_found_ = false;
+  // The kept state, and the widget's when it was first kept.
+  std::optional<bool> enabled_;
+  bool enabled_before_ = false;
   // The control's tag, read once: screens give it while they build the
   // control, and every change of mode asks it of every control again.
   mutable int tag_ = 0;

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTest>
 
 #include "core/widgets/kelvo_edit.h"
@@ -160,6 +161,42 @@ TEST(WidgetAccessTest, WritingAControlLeavesItAsQtsOwnWriteDoes) {
     memo.undo();
     EXPECT_EQ(memo.toPlainText(), expected_memo.toPlainText());
   }
+}
+
+TEST(WidgetAccessTest, AControlOnAPageNotShownKeepsItsEnabledStateUntilSettled) {
+  QTabWidget pages;
+  auto* first = new QWidget;
+  auto* second = new QWidget;
+  pages.addTab(first, "1");
+  pages.addTab(second, "2");
+  auto* shown = new QLineEdit(first);
+  auto* other = new QLineEdit(second);
+  auto* touched = new QLineEdit(second);
+  for (QLineEdit* edit : {shown, other, touched}) edit->setEnabled(false);
+  TWidgetAccess shown_access(shown, kControlText);
+  TWidgetAccess other_access(other, kControlText);
+  TWidgetAccess touched_access(touched, kControlText);
+  ASSERT_EQ(pages.currentIndex(), 0);
+  for (TWidgetAccess* access : {&shown_access, &other_access, &touched_access}) access->SetEnabled(true);
+  EXPECT_TRUE(shown->isEnabled());
+  EXPECT_FALSE(shown_access.Kept());
+  // Read through the access the state is the one given.
+  EXPECT_TRUE(other_access.Enabled());
+  EXPECT_TRUE(other_access.Kept());
+  EXPECT_FALSE(other->isEnabled());  // the widget itself as it was, until settled
+  other_access.Settle();
+  EXPECT_TRUE(other->isEnabled());
+  EXPECT_FALSE(other_access.Kept());
+  // Taken back while kept, then enabled directly: the direct change stays.
+  touched_access.SetEnabled(false);
+  touched->setEnabled(true);
+  touched_access.Settle();
+  EXPECT_TRUE(touched->isEnabled());
+  // Once its page shows, a control takes what it is given at once.
+  pages.setCurrentIndex(1);
+  other_access.SetEnabled(false);
+  EXPECT_FALSE(other->isEnabled());
+  EXPECT_FALSE(other_access.Kept());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -370,6 +372,48 @@ TEST_F(InventarioFileTest, ModifyKeepsDetailUnitsAndWritesTheInitialCost) {
   EXPECT_EQ(fixed.FieldByName("FX_COSTOINICIALINV")->AsCurrency(), Curr("252"));
   EXPECT_EQ(fixed.FieldByName("FX_EXISTENCIAINICIAL")->AsCurrency(), Curr("10"));
   EXPECT_EQ(Product("P0001", "FI_INVENTARIOINICIALCOSTO"), "240");
+}
+
+TEST_F(InventarioFileTest, AValueLoadedOnAnotherPageShowsThereAndIsSavedAsLoaded) {
+  const auto set_place = [&](const std::string& code, const char* place) {
+    nuxtor::TNUXTORTable& products = Open("Sinventario");
+    ASSERT_TRUE(products.FindKey({nuxtor::Variant(code)}));
+    products.Edit();
+    products.FieldByName("FI_PUESTO")->SetAsString(place);
+    products.Post();
+  };
+  set_place("P0001", "Pasillo 3");
+  set_place("P0002", "Depósito B");
+  Create();
+  auto* pages = screen->findChild<QTabWidget*>("Paginas");
+  ASSERT_NE(pages, nullptr);
+  QLineEdit* place = Edit("EditPuesto");
+  ASSERT_NE(place, nullptr);
+  ASSERT_EQ(pages->currentIndex(), 0);
+  // Loaded twice while its page is not shown: the page shows the last one.
+  Choose("P0001");
+  Choose("P0002");
+  ASSERT_EQ(window->Operacion, 2);
+  const auto entry = std::find_if(window->ListComponent.begin(), window->ListComponent.end(),
+                                  [](const TNewControl& control) { return control.Name == "EditPuesto"; });
+  ASSERT_NE(entry, window->ListComponent.end());
+  EXPECT_TRUE(entry->Access->Enabled());
+  pages->setCurrentIndex(pages->indexOf(place->parentWidget()));
+  EXPECT_EQ(place->text().toStdString(), "Depósito B");
+  EXPECT_TRUE(place->isEnabled());
+  EXPECT_FALSE(window->IsModify());
+  // Saved without its page ever shown: the field keeps what was loaded.
+  Choose("P0001");
+  ASSERT_EQ(pages->currentIndex(), 0);
+  Edit("EditDescripcion")->setText("Harina de maíz 1 kg");
+  Click(8);
+  ASSERT_TRUE(errors.empty()) << errors[0];
+  EXPECT_EQ(Product("P0001", "FI_PUESTO"), "Pasillo 3");
+  EXPECT_EQ(Product("P0001", "FI_DESCRIPCION"), "Harina de maíz 1 kg");
+  // After the save the screen is empty and read-only on every page.
+  pages->setCurrentIndex(pages->indexOf(place->parentWidget()));
+  EXPECT_EQ(place->text().toStdString(), "");
+  EXPECT_FALSE(place->isEnabled());
 }
 
 TEST_F(InventarioFileTest, AFailedPartRowRollsTheCompositesSaveBack) {
