@@ -103,7 +103,7 @@ struct TCapturedWrite {
 class TBufferBytes {
  public:
   TBufferBytes() = default;
-  TBufferBytes(uint8_t* area, size_t capacity) : FData(area), FCapacity(capacity) {}
+  TBufferBytes(uint8_t* area, size_t capacity) : FData(area), FCapacity(static_cast<uint32_t>(capacity)) {}
   TBufferBytes(const TBufferBytes&) = delete;
   TBufferBytes& operator=(const TBufferBytes&) = delete;
 
@@ -113,22 +113,25 @@ class TBufferBytes {
   void resize(size_t size) {
     if (size > FCapacity) {
       // Doubling at least: an index page grows a key at a time.
-      const size_t capacity = std::max(size, 2 * FCapacity);
+      const size_t capacity = std::max(size, 2 * size_t{FCapacity});
       std::unique_ptr<uint8_t[]> grown(new uint8_t[capacity]);
       if (FSize > 0) std::memcpy(grown.get(), FData, FSize);
       FHeap = std::move(grown);
       FData = FHeap.get();
-      FCapacity = capacity;
+      FCapacity = static_cast<uint32_t>(capacity);
     }
-    FSize = size;
+    FSize = static_cast<uint32_t>(size);
   }
 
  private:
+  // Sizes in 32 bits (a buffer's size is an int32_t): the object is no
+  // larger than the vector it replaces, which the caches' capacity counts.
   uint8_t* FData = nullptr;
-  size_t FSize = 0;
-  size_t FCapacity = 0;
+  uint32_t FSize = 0;
+  uint32_t FCapacity = 0;
   std::unique_ptr<uint8_t[]> FHeap;  // the area once grown past the one handed in
 };
+static_assert(sizeof(TBufferBytes) == sizeof(std::vector<uint8_t>));
 
 class TBuffer {
  public:
