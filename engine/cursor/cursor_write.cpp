@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <span>
 #include <vector>
 
 #include "engine/cursor/data_cursor.h"
@@ -426,10 +427,19 @@ void TDataCursor::InternalModifyRecord(uint8_t* RecordBuffer, bool UnlockIt, boo
       CalcRecordHash(scratch, hash);
       PutRecordHash(scratch, hash);
     }
+    // The unique indexes whose key the change leaves as it was, by position
+    // (the first 64): found from the key fields' bytes, neither key built.
+    uint64_t unique_keys_kept = 0;
+    const auto kept_bit = [](int32_t position) { return position < 64 ? uint64_t{1} << position : 0; };
+    const std::span<const uint8_t> new_record(scratch, static_cast<size_t>(FRecordSize));
     if (!SkipKeyChecks) {
       for (int32_t position = 0; position < WriteIndexCount(); ++position) {
         TWriteIndex& index = WriteIndex(position);
         if (!index.Keys.KeyUnique()) continue;
+        if (kept_bit(position) != 0 && index.Keys.SameKeySource(stored, new_record)) {
+          unique_keys_kept |= kept_bit(position);
+          continue;
+        }
         index.Keys.GetKeyValues({stored.data(), stored.size()}, index.OldKey);
         index.Keys.GetKeyValues({scratch, static_cast<size_t>(FRecordSize)}, index.NewKey);
         if (index.Keys.CompareKeys(index.OldKey.data(), index.NewKey.data(), index.Keys.KeySize()) != 0 &&
@@ -451,10 +461,13 @@ void TDataCursor::InternalModifyRecord(uint8_t* RecordBuffer, bool UnlockIt, boo
       for (int32_t position = 0; position < WriteIndexCount(); ++position) {
         TWriteIndex& index = WriteIndex(position);
         // The key check above built both keys of a unique index already,
-        // from the same two records.
+        // from the same two records, or found them the same.
         if (SkipKeyChecks || !index.Keys.KeyUnique()) {
+          if (kept_bit(position) != 0 && index.Keys.SameKeySource(stored, new_record)) continue;
           index.Keys.GetKeyValues({stored.data(), stored.size()}, index.OldKey);
           index.Keys.GetKeyValues({scratch, static_cast<size_t>(FRecordSize)}, index.NewKey);
+        } else if ((unique_keys_kept & kept_bit(position)) != 0) {
+          continue;
         }
         if (index.Keys.CompareKeys(index.OldKey.data(), index.NewKey.data(), index.Keys.KeySize()) == 0) continue;
         index.Tree->UpdateIndexKey(index.OldKey.data(), index.NewKey.data(), number);
@@ -479,7 +492,18 @@ void TDataCursor::InternalModifyRecord(uint8_t* RecordBuffer, bool UnlockIt, boo
     }
     brief_lock = false;
     RefreshAfterWrite(number, FCurrentRecord->Data());
-    PositionOnRecord(number);
+    if (FIndexTree == nullptr && !FHasExpressionFields && !FCachedUpdates && !FCacheCopy &&
+        !FDataTable->HasBlobs() && FRecordSize <= physical_size) {
+      // In physical order the current record already reads as the stored
+      // one would read back (its bytes, its number, nothing calculated):
+      // the cursor stays on it without reading it again.
+      FCurRecordNumber = number;
+      FBOF = FEOF = false;
+      FIndexReadAheadDirection = 0;
+      VerifyCurrentRecord(0);
+    } else {
+      PositionOnRecord(number);
+    }
   } catch (...) {
     if (slot_taken) UndoFailedWrite(previous_current);
     if (brief_lock) Quietly([&] { FDataTable->UnlockRecord(number); });

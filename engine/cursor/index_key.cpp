@@ -266,6 +266,22 @@ void TKeyInformation::GetKeyValues(std::span<const uint8_t> record, std::span<ui
   if (!FKeyUnique) FlipIntegerBits(ReadI32(record, kRecordIDOffset, NUXTOR_FILECORRUPT), key.data() + position);
 }
 
+bool TKeyInformation::SameKeySource(std::span<const uint8_t> a, std::span<const uint8_t> b) const {
+  if (FIndexPos < 0 || FIndexPos >= kFullTextIndexPos || a.size() != b.size()) return false;
+  const auto same = [&](size_t at, size_t length) {
+    return FieldFits(a.size(), at, length) && std::memcmp(a.data() + at, b.data() + at, length) == 0;
+  };
+  for (int32_t i = 0; i < FKeyFieldCount; ++i) {
+    const auto at = static_cast<size_t>(i);
+    const TFieldDefinition& field = FKeyFieldDefinitions[at];
+    const bool pseudo = IsPseudoField(FKeyFields[at]);
+    const size_t first = field.Offset;
+    const size_t length = size_t{field.DataSize} + (pseudo ? 0u : 1u);
+    if (!same(first, length)) return false;
+  }
+  return FKeyUnique || same(kRecordIDOffset, sizeof(int32_t));
+}
+
 int32_t TKeyInformation::CompareFullTextKeys(const uint8_t* key1, const uint8_t* key2) const {
   int32_t result = CompareKeyBytes(key1, key2, kFullTextWordAt);
   if (result != 0) return result;

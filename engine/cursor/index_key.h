@@ -95,6 +95,12 @@ class TKeyInformation {
   // outside the record and 8965 when `key` is shorter than KeySize.
   // REQUIRES: an ordinary index (positions 0 .. 30).
   void GetKeyValues(std::span<const uint8_t> record, std::span<uint8_t> key) const;
+  // True when every byte GetKeyValues reads from `a` (each key field's
+  // not-null byte and value, the RecordID of a key that is not unique)
+  // equals the same byte of `b`: both then have the same key, built or
+  // not. False whenever GetKeyValues could raise for either record, so
+  // that the caller's build raises as before.
+  bool SameKeySource(std::span<const uint8_t> a, std::span<const uint8_t> b) const;
 
   // -1, 0, 1: the sign of key1 - key2 over their first `length` bytes
   // (KeySize for whole keys, less for a prefix; 0 compares equal). Both

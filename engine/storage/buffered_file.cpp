@@ -11,8 +11,11 @@ namespace nuxtor {
 namespace {
 
 // The raw areas of reads and writes stay allocated between transfers of a
-// few blocks (the common case); a large one is given back.
-constexpr size_t kKeptArea = 64 * 1024;
+// few blocks and the read-ahead of a walk (up to the 256 KB a read ahead
+// of scattered blocks takes); a larger one is given back. Given back after
+// every read, a walk's area was allocated, faulted in and zeroed by the
+// system again for each read.
+constexpr size_t kKeptArea = 256 * 1024;
 
 void ReleaseArea(std::vector<uint8_t>& area) {
   if (area.capacity() <= kKeptArea) return;
@@ -28,6 +31,11 @@ void ReleaseArea(std::vector<uint8_t>& area) {
 TBuffer::TBuffer(TBufferedFile* buffered_file) : TBuffer(buffered_file, buffered_file->GetBufferSize()) {}
 
 TBuffer::TBuffer(TBufferedFile* buffered_file, int32_t size) : FBufferedFile(buffered_file) { SetSize(size); }
+
+TBuffer::TBuffer(TBufferedFile* buffered_file, uint8_t* area, size_t capacity)
+    : FBufferedFile(buffered_file), FBuffer(area, capacity) {
+  SetSize(buffered_file->GetBufferSize());
+}
 
 void TBuffer::SetSize(int32_t size) {
   if (size < 0) size = 0;
@@ -61,7 +69,7 @@ void TBuffer::SetSizeForFill(int32_t size) {
 }
 
 void TBuffer::Initialize(int32_t index_pos) {
-  std::fill(FBuffer.begin(), FBuffer.end(), 0);
+  if (FBuffer.size() > 0) std::memset(FBuffer.data(), 0, FBuffer.size());
   TBuffer::Recycle(index_pos);
 }
 
@@ -230,13 +238,17 @@ void TBufferedFile::PlanBlockWrites(std::vector<TFileRegion>& regions) {
   } else {
     FPlanned = FWriteBuffers;
   }
-  // Neighbouring blocks, queued in order by a change that walks the file,
-  // make one region: a flush of many records plans a few regions, not one
-  // per record (the journal merges neighbours all the same).
+  // Neighbouring blocks, queued in order by a change that walks the file
+  // or from the top down by appends reusing the free chain, make one
+  // region: a flush of many records plans a few regions, not one per
+  // record (the journal merges neighbours all the same).
   const int64_t block_size = GetIOBlockSize();
   for (const TBuffer* b : FPlanned) {
     const int64_t position = BlockPosition(b->FNumber);
     if (!regions.empty() && regions.back().Position + regions.back().Length == position) {
+      regions.back().Length += block_size;
+    } else if (!regions.empty() && regions.back().Position == position + block_size) {
+      regions.back().Position = position;
       regions.back().Length += block_size;
     } else {
       regions.push_back({position, block_size});
@@ -624,7 +636,11 @@ void TBufferedFile::ReadBuffers(int32_t index_pos, int32_t number, int32_t count
     // Walk from the far end towards `number`, so that it is handled last
     // and ends at the head of the MRU list.
     const int32_t step = direction == 2 ? 1 : -1;
+    // Each block's look-up misses the processor cache once per page of the
+    // table's slots: the page a few blocks on is fetched meanwhile.
+    constexpr int32_t kSlotsAhead = 16;
     for (int32_t block = direction == 2 ? first : first + count - 1;; block += step) {
+      FBuffers.prefetch(block + step * kSlotsAhead);
       TBuffer* target = PlaceBlock(index_pos, block, area + static_cast<int64_t>(block - first) * block_size);
       if (block == number) {
         buffer = target;
@@ -775,11 +791,17 @@ bool TBufferedFile::FlushBuffers() {
   // Block order, so that neighbours go in one write: a transaction's
   // records reused from the free chain come queued from the top down.
   // Queued in order already when a change walked the file in order: only
-  // an unsorted tail is sorted and merged in.
+  // an unsorted tail is sorted and merged in, and a tail queued from the
+  // top down is only turned round.
   const auto by_number = [](const TBuffer* a, const TBuffer* b) { return a->FNumber < b->FNumber; };
   const auto tail = std::is_sorted_until(queued.begin(), queued.end(), by_number);
   if (tail != queued.end()) {
-    std::sort(tail, queued.end(), by_number);
+    const auto descending = [](const TBuffer* a, const TBuffer* b) { return a->FNumber > b->FNumber; };
+    if (std::is_sorted(tail, queued.end(), descending)) {
+      std::reverse(tail, queued.end());
+    } else {
+      std::sort(tail, queued.end(), by_number);
+    }
     std::inplace_merge(queued.begin(), tail, queued.end(), by_number);
   }
   struct WriteAreaRelease {

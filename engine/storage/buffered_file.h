@@ -51,8 +51,10 @@
 // callers; physical transfers hold the base file's file section.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -94,6 +96,43 @@ struct TCapturedWrite {
   std::vector<uint8_t> Bytes;
 };
 
+// The bytes of a buffer: an area handed in at construction (allocated
+// with the buffer object itself, see TRecord::Create) until they outgrow
+// it, else an area of their own on the heap. Growing leaves the new bytes
+// unset and keeps the old ones; shrinking keeps the area.
+class TBufferBytes {
+ public:
+  TBufferBytes() = default;
+  TBufferBytes(uint8_t* area, size_t capacity) : FData(area), FCapacity(static_cast<uint32_t>(capacity)) {}
+  TBufferBytes(const TBufferBytes&) = delete;
+  TBufferBytes& operator=(const TBufferBytes&) = delete;
+
+  uint8_t* data() { return FData; }
+  const uint8_t* data() const { return FData; }
+  size_t size() const { return FSize; }
+  void resize(size_t size) {
+    if (size > FCapacity) {
+      // Doubling at least: an index page grows a key at a time.
+      const size_t capacity = std::max(size, 2 * size_t{FCapacity});
+      std::unique_ptr<uint8_t[]> grown(new uint8_t[capacity]);
+      if (FSize > 0) std::memcpy(grown.get(), FData, FSize);
+      FHeap = std::move(grown);
+      FData = FHeap.get();
+      FCapacity = static_cast<uint32_t>(capacity);
+    }
+    FSize = static_cast<uint32_t>(size);
+  }
+
+ private:
+  // Sizes in 32 bits (a buffer's size is an int32_t): the object is no
+  // larger than the vector it replaces, which the caches' capacity counts.
+  uint8_t* FData = nullptr;
+  uint32_t FSize = 0;
+  uint32_t FCapacity = 0;
+  std::unique_ptr<uint8_t[]> FHeap;  // the area once grown past the one handed in
+};
+static_assert(sizeof(TBufferBytes) == sizeof(std::vector<uint8_t>));
+
 class TBuffer {
  public:
   // Sizes the contents to the file's GetBufferSize().
@@ -101,6 +140,9 @@ class TBuffer {
   // Sizes the contents to `size` (a kind that sizes its own contents as
   // they fill starts empty rather than zeroing a whole block for nothing).
   TBuffer(TBufferedFile* buffered_file, int32_t size);
+  // Sizes the contents to the file's GetBufferSize() within `area` of
+  // `capacity` bytes while they fit (the area outlives the buffer).
+  TBuffer(TBufferedFile* buffered_file, uint8_t* area, size_t capacity);
   virtual ~TBuffer() = default;
   TBuffer(const TBuffer&) = delete;
   TBuffer& operator=(const TBuffer&) = delete;
@@ -174,7 +216,7 @@ class TBuffer {
   int32_t FNumber = 0;             // block number, 1 = first block
   // Contents. Growing leaves the new bytes unset (SetSizeForFill); SetSize
   // zeroes them.
-  std::vector<uint8_t, TUnsetAllocator<uint8_t>> FBuffer;
+  TBufferBytes FBuffer;
   int32_t FSize = 0;               // logical size of the contents
   TBuffer* FNextBuffer = nullptr;  // towards the least recently used
   TBuffer* FPrevBuffer = nullptr;  // towards the most recently used

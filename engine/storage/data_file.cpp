@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <new>
 #include <span>
 
 #include "engine/storage/byte_order.h"
@@ -50,6 +51,21 @@ bool SameName(const std::string& a, const std::string& b) {
 // TRecord
 
 TRecord::TRecord(TDataFile* data_file) : TBuffer(data_file), FDataFile(data_file) {}
+
+TRecord::TRecord(TDataFile* data_file, uint8_t* area, size_t capacity)
+    : TBuffer(data_file, area, capacity), FDataFile(data_file) {}
+
+std::unique_ptr<TRecord> TRecord::Create(TDataFile* data_file) {
+  const size_t capacity = static_cast<size_t>(std::max(data_file->GetBufferSize(), 0));
+  void* memory = ::operator new(sizeof(TRecord) + capacity);
+  try {
+    return std::unique_ptr<TRecord>(
+        new (memory) TRecord(data_file, static_cast<uint8_t*>(memory) + sizeof(TRecord), capacity));
+  } catch (...) {
+    ::operator delete(memory);
+    throw;
+  }
+}
 
 void TRecord::Read(uint8_t* raw) {
   if (!TakeFill()) return;
@@ -176,7 +192,7 @@ void TDataFile::FreeFieldDefinitions() { FFieldDefinitions.clear(); }
 // ---------------------------------------------------------------------------
 // Cache policy
 
-std::unique_ptr<TBuffer> TDataFile::CreateBuffer() { return std::make_unique<TRecord>(this); }
+std::unique_ptr<TBuffer> TDataFile::CreateBuffer() { return TRecord::Create(this); }
 
 void TDataFile::CorruptError() { RaiseTableError(NUXTOR_FILECORRUPT); }
 

@@ -38,6 +38,12 @@ class TDataFile;
 class TRecord : public TBuffer {
  public:
   explicit TRecord(TDataFile* data_file);
+  // A record whose bytes lie in the one allocation with the object: a
+  // cache filling with records (a table walked or changed past its cache)
+  // allocates, frees and misses once per record instead of twice.
+  static std::unique_ptr<TRecord> Create(TDataFile* data_file);
+  // Either kind of allocation goes back whole (Create's is one block).
+  static void operator delete(void* memory) { ::operator delete(memory); }
 
   // Deciphers the raw record in place when the data header says the table
   // is encrypted, then fills from it (skipped as for every buffer).
@@ -60,6 +66,8 @@ class TRecord : public TBuffer {
   void SetHash(const TMD5Digest& hash);  // marks dirty
 
  private:
+  TRecord(TDataFile* data_file, uint8_t* area, size_t capacity);
+
   TDataFile* FDataFile;
 };
 

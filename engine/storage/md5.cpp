@@ -1,5 +1,6 @@
 #include "engine/storage/md5.h"
 
+#include <bit>
 #include <cstring>
 
 namespace nuxtor {
@@ -31,13 +32,34 @@ inline void Step<G>(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t x,
   a = b + RotateLeft(a + x + sine + (c & ~d) + (b & d), shift);
 }
 
-// One 64-byte block through the four rounds.
-void MD5Transform(uint32_t state[4], const uint8_t block[64]) {
-  uint32_t x[16];
-  for (int i = 0; i < 16; ++i) {
-    x[i] = uint32_t(block[i * 4]) | uint32_t(block[i * 4 + 1]) << 8 | uint32_t(block[i * 4 + 2]) << 16 |
-           uint32_t(block[i * 4 + 3]) << 24;
+// The 16 little-endian words of a 64-byte block. On a little-endian
+// machine they are its bytes as they lie (assembled byte by byte, the
+// compiler shuffled them through vector registers at some length).
+inline void LoadWords(const uint8_t block[64], uint32_t x[16]) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(x, block, 64);
+  } else {
+    for (int i = 0; i < 16; ++i) {
+      x[i] = uint32_t(block[i * 4]) | uint32_t(block[i * 4 + 1]) << 8 | uint32_t(block[i * 4 + 2]) << 16 |
+             uint32_t(block[i * 4 + 3]) << 24;
+    }
   }
+}
+
+// The digest bytes of the four chaining words, word A first, each
+// little-endian.
+inline void StoreDigest(const uint32_t state[4], TMD5Digest& digest) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(digest.data(), state, 16);
+  } else {
+    for (int i = 0; i < 4; ++i) {
+      for (int j = 0; j < 4; ++j) digest[i * 4 + j] = uint8_t(state[i] >> (8 * j));
+    }
+  }
+}
+
+// One block of 16 words through the four rounds.
+void MD5TransformWords(uint32_t state[4], const uint32_t x[16]) {
   uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
   Step<F>(a, b, c, d, x[0], 0xd76aa478, 7);
   Step<F>(d, a, b, c, x[1], 0xe8c7b756, 12);
@@ -109,6 +131,13 @@ void MD5Transform(uint32_t state[4], const uint8_t block[64]) {
   state[3] += d;
 }
 
+// One 64-byte block through the four rounds.
+void MD5Transform(uint32_t state[4], const uint8_t block[64]) {
+  uint32_t x[16];
+  LoadWords(block, x);
+  MD5TransformWords(state, x);
+}
+
 }  // namespace
 
 void MD5Init(TMD5Context& context) {
@@ -147,9 +176,7 @@ void MD5Final(TMD5Digest& digest, TMD5Context& context) {
   const size_t index = (context.Count[0] >> 3) & 0x3f;
   MD5Update(context, kPadding, index < 56 ? 56 - index : 120 - index);
   MD5Update(context, length_bytes, 8);
-  for (int i = 0; i < 4; ++i) {
-    for (int j = 0; j < 4; ++j) digest[i * 4 + j] = uint8_t(context.State[i] >> (8 * j));
-  }
+  StoreDigest(context.State, digest);
   std::memset(&context, 0, sizeof context);
 }
 
@@ -165,9 +192,7 @@ TMD5Digest MD5Buffer(const void* buffer, size_t length) {
     for (int i = 0; i < 8; ++i) block[56 + i] = uint8_t(bits >> (8 * i));
     uint32_t state[4] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
     MD5Transform(state, block);
-    for (int i = 0; i < 4; ++i) {
-      for (int j = 0; j < 4; ++j) digest[i * 4 + j] = uint8_t(state[i] >> (8 * j));
-    }
+    StoreDigest(state, digest);
     return digest;
   }
   TMD5Context context;
