@@ -169,8 +169,8 @@ class TKelvoTrasladosForm : public TKelvoMainTransacciones {
   bool ActivarTotalizacion = false;
   nuxtor::TBookmark MarkRec;
   bool DropDownCode = false;
-  double FleteFree = 0;
-  double PorcentFlete = 0;
+  Currency FleteFree;
+  Currency PorcentFlete;
   int32_t LengthThumb = 0;
   bool RepitKeyUp = false;
   QWidget* FleteFocus = nullptr;

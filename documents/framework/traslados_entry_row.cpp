@@ -301,7 +301,7 @@ void TKelvoTrasladosForm::DisablePanel() {
   if (!ItemsPanel->isVisible()) return;
   ItemsPanel->hide();
   ResetEntryState();
-  PorcentFlete = 0;
+  PorcentFlete = Currency();
   for (TKelvoLookupCombo* combo : {EditCode, EditDescripcion}) {
     combo->Clear();
     if (nuxtor::TNUXTORTable* table = combo->LookupTable(); table != nullptr && table->Active()) table->First();

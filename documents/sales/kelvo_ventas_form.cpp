@@ -469,7 +469,7 @@ bool TKelvoVentasForm::NoShowModule(bool) {
   DepParticularOrigen = DepSource;
   ActiveGroupMonedas();
   DisableActivo = false;
-  SaldoPendienteCliente = 0;
+  SaldoPendienteCliente = Currency();
   SyncPriceContext();
   Engine().InitPrices();
   {

@@ -95,11 +95,11 @@ class TKelvoVentasForm : public TKelvoTrasladosForm, public TSalesSwitches {
   int32_t DiasTolerancia = 0;
   int32_t ActualPrices = 0;             // price level in force, 0 to 5
   std::string ActualCodeDescuento;
-  double SaldoPendienteCliente = 0;
+  Currency SaldoPendienteCliente;
   bool ActiveTotalesDelaTransaccion = false;
   bool AllowConvenioDolares = false;
   bool DisableActivo = false;           // blocked by overdue balances (balances not built: false)
-  double _Cant = 0;
+  Currency _Cant;
   Currency _Price;
   bool NoExistenClientes = false;
   int32_t DiasCrCliente = 0;

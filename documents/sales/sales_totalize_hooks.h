@@ -52,7 +52,7 @@ class TSalesTotalizeHooks : public ISalesTotalizeWindow {
     c.Reg.T_MaxDescuentoAllow = w_.MaxDescuentoGlobal;
     c.Reg.T_DiasVencimiento = w_.DiasCrCliente != 0 ? w_.DiasCrCliente : w_.MaxDiasDeVencimiento;
     DetalleParticular(c);
-    c.ParamSaldoCliente = Currency::FromDouble(w_.SaldoPendienteCliente);
+    c.ParamSaldoCliente = w_.SaldoPendienteCliente;
     TRegMonedas& m = c.MonedasReg;
     m._FormaDePago = w_.FormasDePago;
     m._AllowCredito = w_.AllowOperacionCredito;

@@ -61,7 +61,7 @@ void TKelvoVentasForm::VerificarVencimiento() {
 
 void TKelvoVentasForm::ActivarSaldosCliente(bool ask, const std::string& code) {
   DisableActivo = false;
-  SaldoPendienteCliente = 0;
+  SaldoPendienteCliente = Currency();
   TBalanceRules rules;
   rules.Kind = SourceOperacion;
   rules.ShowSaldosChequesDev = ShowSaldosChequesDev;
@@ -78,7 +78,7 @@ void TKelvoVentasForm::ActivarSaldosCliente(bool ask, const std::string& code) {
     if (opened) files.ClientesCxCCloseFiles();
   }
   const TCustomerBalances balances = TCustomerContext::ActivarSaldosCliente(rules, rows, ask);
-  SaldoPendienteCliente = balances.Pendiente.ToDouble();
+  SaldoPendienteCliente = balances.Pendiente;
   if (balances.Ask && MessageDlg(balances.Text, mtConfirmation, mbYes | mbNo) == mrYes)
     OpenWindow("TKelvoSelectReportesClientesForm", 17);
   DisableActivo = balances.DisableActivo;

@@ -70,7 +70,7 @@ bool TKelvoVentasForm::eventFilter(QObject* watched, QEvent* event) {
         EditTotalExit();
       ActiveBotonesProductos();
     } else if (event->type() == QEvent::MouseButtonDblClick && watched == EditTotal) {
-      _Cant = EditCantidad->Value().ToDouble();
+      _Cant = EditCantidad->Value();
       _Price = EditPrecio->Value();
       if (EditCantidad->Value() != Currency()) ActiveItems(EditCantidad);
       return true;
@@ -112,7 +112,7 @@ void TKelvoVentasForm::ProcessReturn(int tag, int& key, Qt::KeyboardModifiers sh
       return;
     case 6: SetFocusHInt(EditTotal); return;
     case 7:
-      _Cant = EditCantidad->Value().ToDouble();
+      _Cant = EditCantidad->Value();
       _Price = EditPrecio->Value();
       if (EditCantidad->Value() != Currency()) ActiveItems(EditCantidad);
       return;
@@ -128,7 +128,7 @@ void TKelvoVentasForm::SelectRealNext(bool flag) {
   }
   // The composite-parts dialog is not built: nothing holds the row open.
   UpdateTotalItem();
-  _Cant = EditCantidad->Value().ToDouble();
+  _Cant = EditCantidad->Value();
   _Price = EditPrecio->Value();
   ActiveItems(EditCantidad);
 }

@@ -182,7 +182,7 @@ TEST_F(VentasRulesTest, OverdueBalancesAreAnnouncedAndBlockTotalling) {
         Choose(w.DepositoTarget, "Inv");
         ASSERT_EQ(w.KeyCliente, "C0001");
         EXPECT_TRUE(w.DisableActivo);
-        EXPECT_EQ(w.SaldoPendienteCliente, 150.0);
+        EXPECT_EQ(w.SaldoPendienteCliente, Curr("150"));
         Sell(w, "P0001", "1");
         Accept();
         ASSERT_EQ(w.Lines.Count(), 2);
