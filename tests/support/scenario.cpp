@@ -33,7 +33,13 @@ const char kLauncherFlag[] = "--kelvo-scenario-launcher=";
 // separator) and answers each with the run's status.
 const char kServerPrefix[] = "serve:";
 // What a test's children add to its ASAN_OPTIONS (LightenChildrenSanitizer).
-const char kChildAsanOptions[] = "quarantine_size_mb=16";
+// A smaller quarantine, and no allocation stacks: each stack a forked child
+// records lands in a bucket of the sanitizer's stack table, a page the
+// helper it was forked from filled as it started, which the child must then
+// copy (about an eighth of a kill loop's processor time). Its reports still name
+// the faulty access and its stack; KELVO_CHILD_ASAN_OPTIONS= (empty) gives
+// them the allocation and free stacks again.
+const char kChildAsanOptions[] = "quarantine_size_mb=16:malloc_context_size=0";
 const char kArgumentSeparator = '\x1f';
 const char kLineSeparator = '\x1e';
 
