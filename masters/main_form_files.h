@@ -54,6 +54,7 @@ class TRecordMover;
 class TRecordPictures;
 namespace nuxtor {
 class TNUXTORTable;
+class TTableReadHold;
 }
 
 // The tag of the exit button, which every scan of the tool bar leaves out.
@@ -329,6 +330,11 @@ class TKelvoMainFormFiles : public TEForm, public TScreenHost {
 
   std::unique_ptr<TRecordMover> mover_;
   std::unique_ptr<TRecordPictures> pictures_;
+  // A record chosen in the recent-records list: the read lock of F_Source
+  // from its find until its lock was tried (RegistroBloqueado), so that the
+  // find, the row's read and the lock take one read section, not three.
+  // Never held while anything is asked.
+  std::unique_ptr<nuxtor::TTableReadHold> chosen_hold_;
   bool closing_by_timeout_ = false;
   bool close_asked_ = false;
   std::vector<std::unique_ptr<nuxtor::TNUXTORTable>> lookup_tables_;

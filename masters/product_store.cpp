@@ -5,6 +5,7 @@
 #include "core/data/table_state_guard.h"
 #include "core/settings.h"
 #include "core/statistics_record.h"
+#include "engine/cursor/table_read_hold.h"
 #include "engine/dataset/fields.h"
 #include "engine/dataset/nuxtor_session.h"
 #include "engine/dataset/nuxtor_table.h"
@@ -95,6 +96,9 @@ TFixedData TProductStore::LoadFixed(const std::string& code, bool skip_statistic
   TFixedData data;
   nuxtor::TNUXTORTable& fixed = *t_.Fixed;
   SeeOthersChanges(fixed);
+  // The find, the row's read and its BLOBs under one read lock of the
+  // table: each takes and gives back its own otherwise.
+  const nuxtor::TTableReadHold hold(fixed.Handle());
   if (!FindFixed(code)) return data;
   data.Snapshot = Snapshot(fixed);
   const auto loaded = [&](const char* name) { return data.Snapshot.FieldBytes(fixed.FieldByName(name)->Index()); };
