@@ -43,6 +43,8 @@ TInitialCost InitialCost(const TStockFigures& stock, Currency capacidad, bool li
 TFixedSnapshot TProductStore::Snapshot(nuxtor::TNUXTORTable& fixed) {
   TFixedSnapshot snapshot;
   snapshot.Found = true;
+  // Room for the row with its statistics and cost record, grown once.
+  snapshot.Bytes.reserve(16384);
   for (int i = 0; i < fixed.FieldCount(); ++i) {
     nuxtor::TField* field = fixed.Fields()[i];
     std::vector<uint8_t> bytes;
