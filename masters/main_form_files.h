@@ -212,6 +212,10 @@ class TKelvoMainFormFiles : public TEForm, public TScreenHost {
   std::string GetAutoCode(const std::string& prefix, bool lock, const std::string& fill_field, int length);
   // True when the record stays out of edit state (another user has it).
   virtual bool RegistroBloqueado(nuxtor::TNUXTORTable& table);
+  // Lets go of the read lock a record chosen in the recent-records list
+  // keeps until its lock was tried: an override of RegistroBloqueado that
+  // may show anything calls it first.
+  void LetGoChosenRecord();
   // Mode 0 marks the picture of `component` changed (recording `extension`
   // when given); mode 1 gives its recorded extension.
   void MarkImage(int mode, QWidget* component, std::string& extension);

@@ -189,9 +189,11 @@ std::string TKelvoMainFormFiles::GetAutoCode(const std::string& prefix, bool loc
 
 // --- The record lock ---
 
+void TKelvoMainFormFiles::LetGoChosenRecord() { chosen_hold_.reset(); }
+
 bool TKelvoMainFormFiles::RegistroBloqueado(nuxtor::TNUXTORTable& table) {
   if (!EnabledGrabar) {
-    chosen_hold_.reset();
+    LetGoChosenRecord();
     return false;
   }
   for (;;) {
@@ -355,7 +357,7 @@ void TKelvoMainFormFiles::ModificarRegistros() {
   update();
   InCombo = false;
   const bool blocked = RegistroBloqueado(*F_Source);
-  chosen_hold_.reset();
+  LetGoChosenRecord();
   if (blocked) {
     CancelarOperacion(200, can_close);
     return;
