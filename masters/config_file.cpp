@@ -144,6 +144,7 @@ std::map<std::string, std::string> TConfigFile::SavedValues(bool all) {
 
 bool TConfigFile::RegistroBloqueado(nuxtor::TNUXTORTable&) {
   // No lock: the save compares what it writes with this snapshot.
+  LetGoChosenRecord();
   try {
     F_Source->Refresh();
     F_Source->First();

@@ -40,6 +40,7 @@
 #include "masters/record_mover.h"
 #include "masters/record_pictures.h"
 #include "core/statistics_record.h"
+#include "engine/cursor/table_read_hold.h"
 #include "engine/dataset/fields.h"
 #include "engine/dataset/nuxtor_table.h"
 #include "inquiry/time_out_form.h"

@@ -54,6 +54,7 @@ class TRecordMover;
 class TRecordPictures;
 namespace nuxtor {
 class TNUXTORTable;
+class TTableReadHold;
 }
 
 // The tag of the exit button, which every scan of the tool bar leaves out.
@@ -211,6 +212,10 @@ class TKelvoMainFormFiles : public TEForm, public TScreenHost {
   std::string GetAutoCode(const std::string& prefix, bool lock, const std::string& fill_field, int length);
   // True when the record stays out of edit state (another user has it).
   virtual bool RegistroBloqueado(nuxtor::TNUXTORTable& table);
+  // Lets go of the read lock a record chosen in the recent-records list
+  // keeps until its lock was tried: an override of RegistroBloqueado that
+  // may show anything calls it first.
+  void LetGoChosenRecord();
   // Mode 0 marks the picture of `component` changed (recording `extension`
   // when given); mode 1 gives its recorded extension.
   void MarkImage(int mode, QWidget* component, std::string& extension);
@@ -329,6 +334,11 @@ class TKelvoMainFormFiles : public TEForm, public TScreenHost {
 
   std::unique_ptr<TRecordMover> mover_;
   std::unique_ptr<TRecordPictures> pictures_;
+  // A record chosen in the recent-records list: the read lock of F_Source
+  // from its find until its lock was tried (RegistroBloqueado), so that the
+  // find, the row's read and the lock take one read section, not three.
+  // Never held while anything is asked.
+  std::unique_ptr<nuxtor::TTableReadHold> chosen_hold_;
   bool closing_by_timeout_ = false;
   bool close_asked_ = false;
   std::vector<std::unique_ptr<nuxtor::TNUXTORTable>> lookup_tables_;

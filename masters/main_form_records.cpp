@@ -30,6 +30,7 @@
 #include "core/system_messages.h"
 #include "core/widgets/kelvo_imager.h"
 #include "core/widgets/kelvo_prop.h"
+#include "engine/cursor/table_read_hold.h"
 #include "engine/dataset/fields.h"
 #include "engine/dataset/nuxtor_table.h"
 #include "engine/storage/engine_error.h"
@@ -188,10 +189,21 @@ std::string TKelvoMainFormFiles::GetAutoCode(const std::string& prefix, bool loc
 
 // --- The record lock ---
 
+void TKelvoMainFormFiles::LetGoChosenRecord() { chosen_hold_.reset(); }
+
 bool TKelvoMainFormFiles::RegistroBloqueado(nuxtor::TNUXTORTable& table) {
-  if (!EnabledGrabar) return false;
+  if (!EnabledGrabar) {
+    LetGoChosenRecord();
+    return false;
+  }
   for (;;) {
     try {
+      // The chosen record's read lock goes once the lock was tried, before
+      // the question of a conflict.
+      const struct TLetGo {
+        std::unique_ptr<nuxtor::TTableReadHold>& hold;
+        ~TLetGo() { hold.reset(); }
+      } let_go{chosen_hold_};
       table.Edit();
       return false;
     } catch (const nuxtor::ENUXTOREngineError& error) {
@@ -344,7 +356,9 @@ void TKelvoMainFormFiles::ModificarRegistros() {
   // synchronous repaint of the whole screen cost more than loading the record.
   update();
   InCombo = false;
-  if (RegistroBloqueado(*F_Source)) {
+  const bool blocked = RegistroBloqueado(*F_Source);
+  LetGoChosenRecord();
+  if (blocked) {
     CancelarOperacion(200, can_close);
     return;
   }
@@ -577,9 +591,14 @@ void TKelvoMainFormFiles::Url_UsersChange() {
     CancelarOperacion(0, can_close);
     if (Operacion == 2) return;
   }
+  const struct TLetGo {
+    std::unique_ptr<nuxtor::TTableReadHold>& hold;
+    ~TLetGo() { hold.reset(); }
+  } let_go{chosen_hold_};
   try {
     OldIndex = F_Source->IndexName();
     F_Source->SetIndexName("");
+    chosen_hold_ = std::make_unique<nuxtor::TTableReadHold>(F_Source->Handle());
     if (F_Source->FindKey({nuxtor::Variant(SearchSource[index].toStdString())})) {
       F_Source->SetIndexName(OldIndex);
       // The record chosen is loaded once, by the modify, after its lock.

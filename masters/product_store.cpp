@@ -5,6 +5,7 @@
 #include "core/data/table_state_guard.h"
 #include "core/settings.h"
 #include "core/statistics_record.h"
+#include "engine/cursor/table_read_hold.h"
 #include "engine/dataset/fields.h"
 #include "engine/dataset/nuxtor_session.h"
 #include "engine/dataset/nuxtor_table.h"
@@ -42,6 +43,8 @@ TInitialCost InitialCost(const TStockFigures& stock, Currency capacidad, bool li
 TFixedSnapshot TProductStore::Snapshot(nuxtor::TNUXTORTable& fixed) {
   TFixedSnapshot snapshot;
   snapshot.Found = true;
+  // Room for the row with its statistics and cost record, grown once.
+  snapshot.Bytes.reserve(16384);
   for (int i = 0; i < fixed.FieldCount(); ++i) {
     nuxtor::TField* field = fixed.Fields()[i];
     std::vector<uint8_t> bytes;
@@ -95,6 +98,9 @@ TFixedData TProductStore::LoadFixed(const std::string& code, bool skip_statistic
   TFixedData data;
   nuxtor::TNUXTORTable& fixed = *t_.Fixed;
   SeeOthersChanges(fixed);
+  // The find, the row's read and its BLOBs under one read lock of the
+  // table: each takes and gives back its own otherwise.
+  const nuxtor::TTableReadHold hold(fixed.Handle());
   if (!FindFixed(code)) return data;
   data.Snapshot = Snapshot(fixed);
   const auto loaded = [&](const char* name) { return data.Snapshot.FieldBytes(fixed.FieldByName(name)->Index()); };

@@ -382,6 +382,40 @@ TEST_F(RecordOperationsTest, TheRecordLockAgainstAnotherUser) {
   EXPECT_EQ(other.Wait(), 0);
 }
 
+TEST_F(RecordOperationsTest, ARecordChosenFromTheListWhileAnotherUserHoldsIt) {
+  Open();
+  kelvo_test::ScenarioProcess other("records_other_user", {folder});
+  other.SendLine("L C0002");
+  ASSERT_EQ(other.ReadLine(), "ok");
+  // The question comes with the table free: the other user deletes a row
+  // while it is shown.
+  std::vector<std::string> deleted;
+  SetMessageDlgHandler([&](const std::string& text, TMsgDlgType, TMsgDlgButtons) {
+    prompts.push_back(text);
+    other.SendLine("D C0003");
+    deleted.push_back(other.ReadLine());
+    return mrCancel;
+  });
+  window->InsertCombo("C0002", "Bodega El Sol");
+  window->Url_UsersChange();
+  EXPECT_EQ(prompts, (std::vector<std::string>{
+                         "El registro se encuentra actualmente en edición por otro usuario.\rIntente mas tarde."}));
+  EXPECT_EQ(deleted, (std::vector<std::string>{"ok"}));
+  EXPECT_EQ(window->Operacion, 0);
+  EXPECT_FALSE(Customer("C0003"));
+  // Let go by the other user: chosen again, it shows and is held here.
+  prompts.clear();
+  other.SendLine("U C0002");
+  ASSERT_EQ(other.ReadLine(), "ok");
+  window->Url_UsersChange();
+  EXPECT_TRUE(prompts.empty());
+  EXPECT_EQ(window->Operacion, 2);
+  EXPECT_EQ(Edit("EditName")->text(), "Bodega El Sol");
+  EXPECT_EQ(window->F_Source->State(), nuxtor::dsEdit);
+  other.SendLine("");
+  EXPECT_EQ(other.Wait(), 0);
+}
+
 TEST_F(RecordOperationsTest, DeleteIsAllOrNothing) {
   Open();
   AddHistory("C0002");
