@@ -6,6 +6,8 @@
 // the buffer.
 #include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "engine/cursor/data_cursor.h"
 #include "engine/storage/byte_order.h"
@@ -253,6 +255,13 @@ void TDataCursor::CalcRecordHash(const uint8_t* RecordBuffer, TMD5Digest& Digest
     Digest = MD5Buffer(RecordBuffer + kRecordHeaderSize, static_cast<size_t>(physical_size - kRecordHeaderSize));
     return;
   }
+  // A result without BLOB, hidden or calculated fields, whose fields fill
+  // the record, hashes the record itself: the copy would equal it.
+  if (FResultSet && FHashRecordAsIs < 0) FHashRecordAsIs = HashCopyEqualsRecord() ? 1 : 0;
+  if (FResultSet && FHashRecordAsIs > 0) {
+    Digest = MD5Buffer(RecordBuffer + kRecordHeaderSize, static_cast<size_t>(physical_size - kRecordHeaderSize));
+    return;
+  }
   // BLOB block numbers and hidden fields must not make two equal records
   // look different: hash a copy without them.
   uint8_t* copy = FHashRecord->Data();
@@ -265,6 +274,25 @@ void TDataCursor::CalcRecordHash(const uint8_t* RecordBuffer, TMD5Digest& Digest
     std::memcpy(copy + field.Offset, RecordBuffer + field.Offset, size_t{field.DataSize} + 1u);
   }
   Digest = MD5Buffer(copy + kRecordHeaderSize, static_cast<size_t>(physical_size - kRecordHeaderSize));
+}
+
+bool TDataCursor::HashCopyEqualsRecord() {
+  TDataFile& file = FDataTable->DataFile();
+  if (FDataTable->GetBlobFieldCount() != 0 || file.DefinesBlobFields()) return false;
+  std::vector<std::pair<int32_t, int32_t>> spans;  // offset, end
+  for (int32_t position = 1; position <= file.GetFieldCount(); ++position) {
+    const TFieldDefinition& field = *file.GetFieldDefinitionByPos(position);
+    if (field.DataType == kFieldTypeBlob || field.Hidden || field.ExpressionField) return false;
+    CheckFieldInBuffer(field);
+    spans.emplace_back(field.Offset, field.Offset + int32_t{field.DataSize} + 1);
+  }
+  std::sort(spans.begin(), spans.end());
+  int32_t covered = kRecordHeaderSize;
+  for (const auto& [offset, end] : spans) {
+    if (offset != covered) return false;
+    covered = end;
+  }
+  return covered == GetPhysicalRecordSize();
 }
 
 // ---- Field definitions ---------------------------------------------------------
