@@ -3,7 +3,6 @@
 // inserting each key on its own descends the tree from the root every
 // time, where building each index once from all its keys fills its pages
 // in one pass.
-#include <exception>
 #include <vector>
 
 #include "engine/cursor/data_cursor.h"

@@ -1,17 +1,14 @@
 // TIndexTree: an empty index built from all its keys at once, level by
-// level from the leaves up, each page filled as far as it takes entries:
-// the tree a run of insertions in key order leaves, without a descent
-// from the root for every key.
+// level from the leaves up, each page filled as far as it takes entries
+// (as insertions in key order leave the pages), without a descent from
+// the root for every key.
 #include <algorithm>
 #include <cstring>
 #include <numeric>
 #include <vector>
 
-#include "engine/cursor/index_key.h"
 #include "engine/cursor/index_tree.h"
 #include "engine/cursor/index_tree_pages.h"
-#include "engine/storage/data_engine.h"
-#include "engine/storage/error_codes.h"
 #include "engine/storage/index_header.h"
 
 namespace nuxtor {

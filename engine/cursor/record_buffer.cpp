@@ -44,7 +44,16 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
 bool PutNarrowString(const TFieldDefinition& field, uint32_t locale, uint8_t* data, const uint8_t* value) {
   const size_t capacity = field.DataSize > 0 ? field.DataSize - 1u : 0u;
   const char* text = reinterpret_cast<const char*>(value);
-  std::string stored(text, strnlen(text, capacity));
+  size_t length = strnlen(text, capacity);
+  // Without a case to convert the text goes in place, no copy between.
+  if (field.CharCase != fcLowerCase && field.CharCase != fcUpperCase) {
+    if (field.SubType != kFixedStringSubType) {
+      while (length > 0 && text[length - 1] == ' ') --length;
+    }
+    std::memmove(data, text, length);
+    return length > 0;
+  }
+  std::string stored(text, length);
   if (field.SubType != kFixedStringSubType) {
     const size_t end = stored.find_last_not_of(' ');
     stored.resize(end == std::string::npos ? 0 : end + 1);
