@@ -23,7 +23,10 @@ bool TDataCursor::BeginDeferredKeys(size_t MaxBytes) {
     // A unique key checked on each append needs every key in the tree.
     if (index.Keys.KeyUnique() && !HoldsFreshRecordID(index.Keys)) return false;
   }
-  FDeferredKeys.assign(static_cast<size_t>(WriteIndexCount()), {});
+  // The buffers of the last run are kept: a statement executed again
+  // fills them again without growing them.
+  FDeferredKeys.resize(static_cast<size_t>(WriteIndexCount()));
+  for (auto& keys : FDeferredKeys) keys.clear();
   FDeferredKeyBytes = 0;
   FDeferLimit = MaxBytes;
   FDeferKeys = true;
@@ -38,9 +41,9 @@ void TDataCursor::DropDeferredKeys() {
 
 void TDataCursor::EndDeferredKeys() {
   if (!FDeferKeys) return;
-  std::vector<std::vector<uint8_t>> pending;
-  pending.swap(FDeferredKeys);
-  DropDeferredKeys();
+  FDeferKeys = false;
+  FDeferredKeyBytes = 0;
+  std::vector<std::vector<uint8_t>>& pending = FDeferredKeys;
   bool any = false;
   for (const auto& keys : pending) any = any || !keys.empty();
   if (!any) return;
@@ -52,7 +55,7 @@ void TDataCursor::EndDeferredKeys() {
       const size_t stride = static_cast<size_t>(index.Keys.KeySize()) + 4;
       std::vector<uint8_t>& keys = pending[static_cast<size_t>(position)];
       index.Tree->BuildFromKeys(keys.data(), keys.size() / stride);
-      keys = {};
+      keys.clear();
     }
     FlushBuffers(FlushEveryWrite(), false, true, true, false);
   } catch (...) {

@@ -48,7 +48,11 @@ int32_t TIndexTree::FillIndexLevel(size_t count, bool leaf, std::vector<uint8_t>
     if (!page) {
       THeldPage fresh(FIndexFile);
       TakeNewPage(fresh);
-      fresh->SetPageType(leaf ? kLeafPage : kBranchPage);
+      // The level's first page is its root until a second one is needed.
+      if (pages == 0)
+        fresh->SetPageType(leaf ? kRootLeafPage : kRootBranchPage);
+      else
+        fresh->SetPageType(leaf ? kLeafPage : kBranchPage);
       // The page before, finished, links to it.
       if (pages > 0) {
         THeldPage previous(FIndexFile);
@@ -68,6 +72,11 @@ int32_t TIndexTree::FillIndexLevel(size_t count, bool leaf, std::vector<uint8_t>
       if (c == 1) CorruptError();
       page->CalculateCompressedSize(c, false, false);
       page->DeleteKey(c);
+      if (pages == 0) {
+        page->SetPageType(leaf ? kLeafPage : kBranchPage);
+        ResetCompression(*page);
+        if (page->PageDataOverflowed()) CorruptError();
+      }
       close_page();
       page.Release();
       continue;  // the entry starts the next page
@@ -85,12 +94,13 @@ void TIndexTree::BuildFromKeys(const uint8_t* entries, size_t count) {
   const size_t stride = key_size + 4;
   // Equal keys keep the order they came in, as insertions put each after
   // the equal ones before it.
-  std::vector<uint32_t> order(count);
-  std::iota(order.begin(), order.end(), 0u);
-  const auto key_of = [&](uint32_t i) { return entries + size_t{i} * stride; };
+  const auto key_of = [&](size_t i) { return entries + i * stride; };
   bool sorted = true;
-  for (size_t i = 1; i < count && sorted; ++i) sorted = Compare(key_of(order[i - 1]), key_of(order[i]), FKeySize) <= 0;
+  for (size_t i = 1; i < count && sorted; ++i) sorted = Compare(key_of(i - 1), key_of(i), FKeySize) <= 0;
+  std::vector<uint32_t> order;
   if (!sorted) {
+    order.resize(count);
+    std::iota(order.begin(), order.end(), 0u);
     std::stable_sort(order.begin(), order.end(),
                      [&](uint32_t a, uint32_t b) { return Compare(key_of(a), key_of(b), FKeySize) < 0; });
   }
@@ -102,12 +112,11 @@ void TIndexTree::BuildFromKeys(const uint8_t* entries, size_t count) {
   std::vector<uint8_t> upper;
   int32_t pages = FillIndexLevel(count, true, upper, [&](size_t i, const uint8_t*& key, int32_t& number,
                                                           int32_t& lower) {
-    key = key_of(order[i]);
+    key = key_of(sorted ? i : order[i]);
     number = BuildNumberAt(key + key_size);
     lower = 0;
   });
   order = {};
-  bool leaf = true;
   for (int32_t levels = 1; pages > 1; ++levels) {
     if (levels >= kMaxIndexLevels) CorruptError();
     std::vector<uint8_t> below;
@@ -118,15 +127,9 @@ void TIndexTree::BuildFromKeys(const uint8_t* entries, size_t count) {
                              number = BuildNumberAt(key + key_size);
                              lower = BuildNumberAt(key + key_size + 4);
                            });
-    leaf = false;
   }
-  // The one page of the top level is the root.
-  THeldPage root(FIndexFile);
-  FetchForUpdate(BuildNumberAt(upper.data() + key_size), root);
-  root->SetPageType(leaf ? kRootLeafPage : kRootBranchPage);
-  ResetCompression(*root);
-  if (root->PageDataOverflowed()) CorruptError();
-  FIndexFile->SetRootPageNumber(FIndexPos, root->Number());
+  // The one page of the top level, a root already, is the index's root.
+  FIndexFile->SetRootPageNumber(FIndexPos, BuildNumberAt(upper.data() + key_size));
 }
 
 }  // namespace nuxtor
