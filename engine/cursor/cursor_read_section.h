@@ -13,6 +13,8 @@ class TCursorReadSection {
   // Without `check_changes` only the release is bracketed (the operation
   // was told to suppress change detection).
   explicit TCursorReadSection(TDataCursor& cursor, bool check_changes = true) : FCursor(cursor) {
+    // A read finds every appended record in the indexes.
+    if (FCursor.GetDeferringKeys()) FCursor.EndDeferredKeys();
     if (!check_changes) return;
     try {
       FCursor.CheckForChangeDetection();

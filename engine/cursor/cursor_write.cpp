@@ -147,6 +147,7 @@ void TDataCursor::DiscardFailedWrite() {
   FDataTable->FreeBuffers(false, false, false);
   Quietly([&] { FDataTable->FreeBuffers(false, true, true); });
   FWriteIndexes.clear();
+  DropDeferredKeys();
   SynchLastUpdateStamps();
   SyncRecordCount();
 }
@@ -239,6 +240,10 @@ bool TDataCursor::HoldsFreshRecordID(const TKeyInformation& Keys) const {
 // every write and the position follows the written record.
 void TDataCursor::InternalAppendRecord(uint8_t* RecordBuffer, bool /*RefreshFilter*/, bool SetRecordHash,
                                        bool SkipKeyChecks, bool SkipAutoInc, bool CopyRecordNo) {
+  // Past their budget the kept keys go into the indexes, before anything
+  // of this record is written.
+  if (FDeferKeys && (FDeferredKeyBytes >= FDeferLimit || (!FAppendUnpositioned && FIndexPos != kPhysicalOrderPos)))
+    EndDeferredKeys();
   ClearRecord(FLastRecord->Data());
   if (!FSuppressTriggers) {
     DataEngine()->Trigger(kTriggerBeforeInsert, GetDataSession(), FDataDirectory, this, -1, RecordBuffer,
@@ -276,6 +281,8 @@ void TDataCursor::InternalAppendRecord(uint8_t* RecordBuffer, bool /*RefreshFilt
       for (int32_t position = 0; position < WriteIndexCount(); ++position) {
         TWriteIndex& index = WriteIndex(position);
         if (!index.Keys.KeyUnique() || HoldsFreshRecordID(index.Keys)) continue;
+        // The search needs every key in the tree.
+        if (FDeferKeys) EndDeferredKeys();
         index.Keys.GetKeyValues({scratch, static_cast<size_t>(FRecordSize)}, index.NewKey);
         if (index.Tree->CheckForKeyViolation(index.NewKey.data())) index.Tree->RaiseKeyViolationError();
       }
@@ -295,7 +302,16 @@ void TDataCursor::InternalAppendRecord(uint8_t* RecordBuffer, bool /*RefreshFilt
       for (int32_t position = 0; position < WriteIndexCount(); ++position) {
         TWriteIndex& index = WriteIndex(position);
         index.Keys.GetKeyValues({scratch, static_cast<size_t>(FRecordSize)}, index.NewKey);
-        index.Tree->AddIndexKey(index.NewKey.data(), slot);
+        if (FDeferKeys) {
+          std::vector<uint8_t>& kept = FDeferredKeys[static_cast<size_t>(position)];
+          const size_t at = kept.size();
+          kept.resize(at + index.NewKey.size() + sizeof slot);
+          std::memcpy(kept.data() + at, index.NewKey.data(), index.NewKey.size());
+          std::memcpy(kept.data() + at + index.NewKey.size(), &slot, sizeof slot);
+          FDeferredKeyBytes += index.NewKey.size() + sizeof slot;
+        } else {
+          index.Tree->AddIndexKey(index.NewKey.data(), slot);
+        }
       }
       // Words before the BLOB post: a memo's open value is still its text.
       AddTextIndexes(scratch, slot);
@@ -368,6 +384,7 @@ void TDataCursor::ModifyRecord(uint8_t* RecordBuffer, bool UnlockIt, bool Refres
 
 void TDataCursor::InternalModifyRecord(uint8_t* RecordBuffer, bool UnlockIt, bool /*RefreshFilter*/,
                                        bool SkipKeyChecks) {
+  EndDeferredKeys();
   const int32_t number = GetPhysicalRecordNumber();
   if (!FSuppressTriggers) {
     DataEngine()->Trigger(kTriggerBeforeUpdate, GetDataSession(), FDataDirectory, this, number, RecordBuffer,
@@ -545,6 +562,7 @@ void TDataCursor::DeleteRecord(uint8_t* RecordBuffer, bool RefreshFilter) {
 }
 
 void TDataCursor::InternalDeleteRecord(uint8_t* RecordBuffer, bool /*RefreshFilter*/) {
+  EndDeferredKeys();
   const int32_t number = GetPhysicalRecordNumber();
   std::memcpy(FLastRecord->Data(), FCurrentRecord->Data(), static_cast<size_t>(FRecordSize));
   PutRecordNo(FLastRecord->Data(), number);

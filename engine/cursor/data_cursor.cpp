@@ -191,8 +191,10 @@ void TDataCursor::CloseCursor(bool FreeIfTemporary) {
 }
 
 void TDataCursor::FreeRecordBuffers() {
+  FHashRecordAsIs = -1;
   FIndexTree.reset();
   FWriteIndexes.clear();
+  DropDeferredKeys();
   FCurrentRecord.reset();
   FLastRecord.reset();
   FScratchRecord.reset();
@@ -210,6 +212,7 @@ void TDataCursor::FreeFieldDefinitions() {
 }
 
 void TDataCursor::GetPhysicalFields() {
+  FHashRecordAsIs = -1;
   FHasAutoIncFields = false;
   FHasValidityChecks = false;
   FHasDefaultValues = false;

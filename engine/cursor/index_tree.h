@@ -179,6 +179,12 @@ class TIndexTree {
   void RemoveIndexKey(const uint8_t* key);
   // Replaces old_key by new_key; 8965 when old_key is not in the index.
   void UpdateIndexKey(const uint8_t* old_key, const uint8_t* new_key, int32_t record_number);
+  // Builds the empty index from `count` entries of KeySize bytes of key
+  // followed by a 4-byte record number (host order), in any order: sorted
+  // (equal keys in the order given), laid into full leaves and the
+  // branches above them, as that many insertions would leave it. 8965 when
+  // the index is not empty.
+  void BuildFromKeys(const uint8_t* entries, size_t count);
   // True when the exact key is already in the index.
   bool CheckForKeyViolation(const uint8_t* key) { return SearchIndexKeys(key); }
   // Raises 9729 (duplicate key) naming this index, "Primary" for the
@@ -313,6 +319,12 @@ class TIndexTree {
   void BeginIndexKeyInsert(const uint8_t* key, int32_t record_number);
   int32_t InsertScan(const TPage& page, const uint8_t* key) const;
   void InsertIndexKey(THeldPage& page, const uint8_t* key, int64_t lower_key_count, int32_t number);
+  // Fills one level of a build (index_tree_build.cpp) with `count`
+  // entries, `entry(i, key, number, lower)` giving each, into new pages
+  // linked left to right; each page's first key, number and key count go to
+  // `upper` (KeySize + 8 bytes each). Answers the number of pages.
+  template <typename Entry>
+  int32_t FillIndexLevel(size_t count, bool leaf, std::vector<uint8_t>& upper, Entry entry);
   // Moves the upper half of `old_page` to `new_page`; with `last_alone`
   // only its last entry.
   void SplitPage(TPage& old_page, TPage& new_page, bool last_alone = false);

@@ -6,6 +6,8 @@
 // the buffer.
 #include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "engine/cursor/data_cursor.h"
 #include "engine/storage/byte_order.h"
@@ -42,7 +44,16 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
 bool PutNarrowString(const TFieldDefinition& field, uint32_t locale, uint8_t* data, const uint8_t* value) {
   const size_t capacity = field.DataSize > 0 ? field.DataSize - 1u : 0u;
   const char* text = reinterpret_cast<const char*>(value);
-  std::string stored(text, strnlen(text, capacity));
+  size_t length = strnlen(text, capacity);
+  // Without a case to convert the text goes in place, no copy between.
+  if (field.CharCase != fcLowerCase && field.CharCase != fcUpperCase) {
+    if (field.SubType != kFixedStringSubType) {
+      while (length > 0 && text[length - 1] == ' ') --length;
+    }
+    std::memmove(data, text, length);
+    return length > 0;
+  }
+  std::string stored(text, length);
   if (field.SubType != kFixedStringSubType) {
     const size_t end = stored.find_last_not_of(' ');
     stored.resize(end == std::string::npos ? 0 : end + 1);
@@ -253,6 +264,13 @@ void TDataCursor::CalcRecordHash(const uint8_t* RecordBuffer, TMD5Digest& Digest
     Digest = MD5Buffer(RecordBuffer + kRecordHeaderSize, static_cast<size_t>(physical_size - kRecordHeaderSize));
     return;
   }
+  // A result without BLOB, hidden or calculated fields, whose fields fill
+  // the record, hashes the record itself: the copy would equal it.
+  if (FResultSet && FHashRecordAsIs < 0) FHashRecordAsIs = HashCopyEqualsRecord() ? 1 : 0;
+  if (FResultSet && FHashRecordAsIs > 0) {
+    Digest = MD5Buffer(RecordBuffer + kRecordHeaderSize, static_cast<size_t>(physical_size - kRecordHeaderSize));
+    return;
+  }
   // BLOB block numbers and hidden fields must not make two equal records
   // look different: hash a copy without them.
   uint8_t* copy = FHashRecord->Data();
@@ -265,6 +283,25 @@ void TDataCursor::CalcRecordHash(const uint8_t* RecordBuffer, TMD5Digest& Digest
     std::memcpy(copy + field.Offset, RecordBuffer + field.Offset, size_t{field.DataSize} + 1u);
   }
   Digest = MD5Buffer(copy + kRecordHeaderSize, static_cast<size_t>(physical_size - kRecordHeaderSize));
+}
+
+bool TDataCursor::HashCopyEqualsRecord() {
+  TDataFile& file = FDataTable->DataFile();
+  if (FDataTable->GetBlobFieldCount() != 0 || file.DefinesBlobFields()) return false;
+  std::vector<std::pair<int32_t, int32_t>> spans;  // offset, end
+  for (int32_t position = 1; position <= file.GetFieldCount(); ++position) {
+    const TFieldDefinition& field = *file.GetFieldDefinitionByPos(position);
+    if (field.DataType == kFieldTypeBlob || field.Hidden || field.ExpressionField) return false;
+    CheckFieldInBuffer(field);
+    spans.emplace_back(field.Offset, field.Offset + int32_t{field.DataSize} + 1);
+  }
+  std::sort(spans.begin(), spans.end());
+  int32_t covered = kRecordHeaderSize;
+  for (const auto& [offset, end] : spans) {
+    if (offset != covered) return false;
+    covered = end;
+  }
+  return covered == GetPhysicalRecordSize();
 }
 
 // ---- Field definitions ---------------------------------------------------------

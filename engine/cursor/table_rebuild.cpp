@@ -352,6 +352,7 @@ void TDataCursor::EmptyTable() {
   FIndexTree.reset();
   FDataTable->EmptyTable();
   FWriteIndexes.clear();
+  DropDeferredKeys();
   if (stored_params) {
     SetTextIndexParams(&stop_words, space_chars, include_chars);
     WriteTextIndexParams();

@@ -527,6 +527,9 @@ bool TDataQuery::ExecuteSelectQuery() {
   // Rows appended straight are not looked at until the result is complete.
   std::optional<TUnpositionedAppends> unpositioned;
   if (append_directly) unpositioned.emplace(result);
+  // ... and their keys go into the result's indexes once, at the end.
+  std::optional<TDeferredResultKeys> deferred;
+  if (append_directly) deferred.emplace(result);
   const bool digest = ResultRowsNeedDigest();
   ReadResultRows(row, progress, [&](uint8_t* filled) {
     if (suppress) TDataCursor::PutRecordID(filled, TDataCursor::GetRecordID(master.FCurRecordBuffer.data()));
@@ -535,6 +538,7 @@ bool TDataQuery::ExecuteSelectQuery() {
     else
       AddTopRow(filled);
   });
+  if (deferred) deferred->Finish();
   FinishRowProgress(progress);
   FLastPercent = progress.last;
   return !progress.stopped;

@@ -8,6 +8,7 @@
 #include "engine/sql/expression_values.h"
 #include "engine/sql/value_conversion.h"
 #include "engine/storage/byte_order.h"
+#include "engine/storage/data_engine.h"
 #include "engine/storage/field_definition.h"
 #include "engine/storage/index_definition.h"
 
@@ -29,6 +30,24 @@ TUnpositionedAppends::TUnpositionedAppends(TDataCursor& cursor)
 }
 
 TUnpositionedAppends::~TUnpositionedAppends() { FCursor.SetAppendUnpositioned(FPrevious); }
+
+TDeferredResultKeys::TDeferredResultKeys(TDataCursor& cursor) : FCursor(cursor) {
+  const TDataEngine& engine = *DataEngine();
+  const size_t budget = static_cast<size_t>(std::max(engine.MaxDataBufferSize(), 0)) +
+                        static_cast<size_t>(std::max(engine.MaxIndexBufferSize(), 0));
+  FCursor.BeginDeferredKeys(budget);
+}
+
+TDeferredResultKeys::~TDeferredResultKeys() {
+  try {
+    FCursor.EndDeferredKeys();
+  } catch (...) {
+    // Only reached on the way out of an error, which is the one to report;
+    // a failed build has dropped the table's unflushed changes.
+  }
+}
+
+void TDeferredResultKeys::Finish() { FCursor.EndDeferredKeys(); }
 
 void AppendResultRow(TDataCursor& cursor, uint8_t* row, bool set_hash) {
   try {

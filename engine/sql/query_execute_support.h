@@ -28,6 +28,24 @@ class TUnpositionedAppends {
   bool FPrevious;
 };
 
+// While it lives, rows appended to a result table (unpositioned) have their
+// index keys built into its emptied indexes at once when it ends (Finish),
+// not inserted one by one; the keys are held in memory up to the size of
+// the table caches the engine's settings allow, past that the appends
+// insert their own. Ended by an error, it builds what was appended, as the
+// appends one by one would have left the table.
+class TDeferredResultKeys {
+ public:
+  explicit TDeferredResultKeys(TDataCursor& cursor);
+  ~TDeferredResultKeys();
+  TDeferredResultKeys(const TDeferredResultKeys&) = delete;
+  TDeferredResultKeys& operator=(const TDeferredResultKeys&) = delete;
+  void Finish();
+
+ private:
+  TDataCursor& FCursor;
+};
+
 // Releases every BLOB value that `row` holds open on `cursor`.
 void FreeRowBlobs(TDataCursor& cursor, uint8_t* row);
 // The whole value of physical BLOB field `number` of `record`; true when it

@@ -834,4 +834,99 @@ TEST_F(SmallPageTreeTest, DamageIsReportedNotFollowed) {
   EXPECT_FALSE(tree_->VerifyIndex(60, kRecordsUsed));
 }
 
+
+// An index built at once from its keys given out of order is the tree the
+// insertions would leave: every check of the model holds, on pages read
+// back from the file too, and the tree then takes insertions and deletions
+// as any other. Only an empty index is built.
+class IndexTreeBuildTest : public IndexTreeTest {
+ protected:
+  void BuildAndCheck(std::vector<Bytes> keys, uint32_t seed) {
+    std::mt19937 random(seed);
+    std::vector<int32_t> records(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) records[i] = static_cast<int32_t>(i + 1);
+    std::vector<size_t> order(keys.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::shuffle(order.begin(), order.end(), random);
+    // Three quarters go in at once, the rest one by one afterwards.
+    const size_t built = keys.size() - keys.size() / 4;
+    Bytes entries;
+    Model model = NewModel();
+    for (size_t n = 0; n < built; ++n) {
+      const size_t i = order[n];
+      entries.insert(entries.end(), keys[i].begin(), keys[i].end());
+      const auto* number = reinterpret_cast<const uint8_t*>(&records[i]);
+      entries.insert(entries.end(), number, number + 4);
+      model.emplace(keys[i], records[i]);
+    }
+    tree_->BuildFromKeys(entries.data(), built);
+    ASSERT_NO_FATAL_FAILURE(ExpectTreeIsModel(model, random));
+    Reopen();
+    ASSERT_NO_FATAL_FAILURE(ExpectTreeIsModel(model, random));
+    EXPECT_EQ(ErrorOf([&] { tree_->BuildFromKeys(entries.data(), 1); }), NUXTOR_INDEXCORRUPT);
+    for (size_t n = built; n < keys.size(); ++n) {
+      ASSERT_NO_FATAL_FAILURE(Insert(model, keys[order[n]], records[order[n]]));
+    }
+    for (size_t n = 0; n < keys.size(); n += 3) Remove(model, keys[order[n]]);
+    ASSERT_NO_FATAL_FAILURE(ExpectTreeIsModel(model, random));
+  }
+};
+
+TEST_F(IndexTreeBuildTest, UniqueIntegers) {
+  CreateTable(IntegerTable(), Index({1}, true));
+  std::vector<Bytes> keys;
+  for (uint32_t i = 0; i < 40000; ++i) keys.push_back(IntegerKey(static_cast<int32_t>(i * 2654435761u)));
+  BuildAndCheck(keys, 31);
+  EXPECT_GE(tree_->GetDepth(), 3);
+}
+
+TEST_F(IndexTreeBuildTest, CompressedSpanishTextsKeptApartByRecordIDs) {
+  CreateTable(storage_test::Fields({{"Name", kFieldTypeString, 12}}), Index({1}, false, icFull), kSpanishModern);
+  std::mt19937 random(37);
+  const std::vector<std::string> syllables = {"na", "\xF1" "a", "Na", "\xD1" "o", "ca", "c\xE1", "l", "ll", ""};
+  std::uniform_int_distribution<size_t> pick(0, syllables.size() - 1);
+  std::vector<Bytes> keys;
+  for (int32_t id = 1; id <= 12000; ++id) {
+    const std::string name = syllables[pick(random)] + syllables[pick(random)] + syllables[pick(random)];
+    keys.push_back(KeyOfRecord({Bytes(name.begin(), name.end())}, id));
+  }
+  BuildAndCheck(keys, 41);
+}
+
+TEST_F(IndexTreeBuildTest, LargestKeysTwoAPage) {
+  CreateTable(storage_test::Fields({{"Text", kFieldTypeString, 335}}), Index({1}, true));
+  std::vector<Bytes> keys;
+  for (int32_t i = 0; i < 200; ++i) {
+    const std::string text = std::to_string(i * 7919 % 1000);
+    keys.push_back(KeyOfRecord({Bytes(text.begin(), text.end())}, 1));
+  }
+  BuildAndCheck(keys, 43);
+  EXPECT_GE(tree_->GetDepth(), 5);
+}
+
+TEST_F(IndexTreeBuildTest, OneKeyIsARootLeaf) {
+  CreateTable(IntegerTable(), Index({1}, true));
+  BuildAndCheck({IntegerKey(7), IntegerKey(8)}, 47);
+}
+
+// Equal keys (an index whose record ID part repeats) stay in the order they
+// were given, as insertions put each after the equal ones before it.
+TEST_F(IndexTreeBuildTest, EqualKeysKeepTheirOrder) {
+  CreateTable(IntegerTable(), Index({1}, true));
+  Bytes entries;
+  const int32_t values[] = {5, 3, 5, 1, 5, 3};
+  for (int32_t record = 1; record <= 6; ++record) {
+    const Bytes key = IntegerKey(values[record - 1]);
+    entries.insert(entries.end(), key.begin(), key.end());
+    entries.insert(entries.end(), reinterpret_cast<const uint8_t*>(&record),
+                   reinterpret_cast<const uint8_t*>(&record) + 4);
+  }
+  tree_->BuildFromKeys(entries.data(), 6);
+  tree_->SetTotalRecordCount(6);
+  std::vector<int32_t> walked;
+  for (tree_->GotoFirstIndexPosition(); !tree_->IsEOF(); tree_->SkipIndexKeys(1))
+    walked.push_back(tree_->GetPhysicalRecordNumber());
+  EXPECT_EQ(walked, (std::vector<int32_t>{4, 2, 6, 1, 3, 5}));
+}
+
 }  // namespace

@@ -3,11 +3,14 @@
 // edge cases, grouping with HAVING and running sums, the plan's head and
 // foot, and a prepared statement run again from a clean state.
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <tuple>
 #include <string>
 #include <vector>
 
+#include "engine/storage/md5.h"
+#include "engine/storage/os_layer.h"
 #include "tests/engine/sql/sql_execute_fixture.h"
 
 namespace {
@@ -270,6 +273,13 @@ namespace {
 
 using namespace sql_test;
 
+struct AbortAfter {
+  uint16_t percent;
+  static void Callback(void* client, uint16_t percent_done, bool& abort) {
+    if (percent_done >= static_cast<AbortAfter*>(client)->percent) abort = true;
+  }
+};
+
 // A result table far larger than the engine's buffers: its pages leave the
 // cache while it fills, and every row must come back. Executed again, the
 // emptied result holds the new run's rows alone, in order, however many
@@ -365,6 +375,174 @@ TEST(LargeResultTest, ARowSetLargerThanTheCacheReadsBackWhole) {
   if (was_active) engine->Initialize("");
   EXPECT_EQ(rows, 8000);
   EXPECT_EQ(sum, expected);
+}
+
+// A canned result fills its table and builds its indexes once at the end:
+// read every way a caller reads it, it is the whole result in its order,
+// each row's stored hash the digest of its record, its bookmarks and finds
+// landing on the right rows, and saved to a table it copies whole. A run
+// stopped half-way keeps the rows read so far, in order.
+TEST_F(SqlExecuteTest, AResultWhoseKeysAreBuiltAtTheEndReadsBackEveryWay) {
+  session_->SetProgress(100);  // a report every 1 %
+  CreateTable("c", {{"code"}, {"city"}}, {{"", {1}}});
+  CreateTable("i", {{"id"}, {"cust"}, {"amt"}}, {{"", {1}}, {"ByCust", {2}}});
+  std::vector<std::vector<Value>> customers, invoices;
+  for (int32_t code = 0; code < 100; ++code) customers.push_back({code, code % 3});
+  std::vector<std::tuple<int32_t, int32_t, int32_t>> expected;  // amt descending, then id (its record ID order)
+  for (int32_t id = 1; id <= 1500; ++id) {
+    const int32_t cust = (id * 37) % 100;
+    const int32_t amt = (id * 7919) % 500;
+    invoices.push_back({id, cust, amt});
+    if (cust % 3 == 1) expected.emplace_back(-amt, id, cust);
+  }
+  Insert("c", customers);
+  Insert("i", invoices);
+  TQueryStatement* statement =
+      Prepare("SELECT c.code, i.id, i.amt FROM c JOIN i ON i.cust = c.code WHERE c.city = 1 ORDER BY i.amt DESC");
+  ASSERT_NE(statement, nullptr);
+  TDataCursor* result = nullptr;
+  std::string plan;
+  statement->ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
+  ASSERT_NE(result, nullptr);
+  // Rows of equal amounts come in the join's reading order (customer, then
+  // invoice id): their record IDs.
+  std::sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) {
+    if (std::get<0>(a) != std::get<0>(b)) return std::get<0>(a) < std::get<0>(b);
+    if (std::get<2>(a) != std::get<2>(b)) return std::get<2>(a) < std::get<2>(b);
+    return std::get<1>(a) < std::get<1>(b);
+  });
+  Rows want;
+  for (const auto& [amt, id, cust] : expected)
+    want.push_back(std::to_string(cust) + "|" + std::to_string(id) + "|" + std::to_string(-amt));
+  EXPECT_EQ(ResultRows(*result), want);
+  ASSERT_EQ(result->GetRecordCount(), static_cast<int32_t>(want.size()));
+
+  // Backwards, with each row's hash and record number.
+  std::vector<uint8_t> record(static_cast<size_t>(result->GetRecordSize()));
+  const size_t stored = static_cast<size_t>(result->GetPhysicalRecordSize());
+  result->SetToEnd();
+  size_t n = want.size();
+  std::vector<std::vector<uint8_t>> bookmarks(want.size());
+  while (result->GetPriorRecord(record.data()) == 0) {
+    ASSERT_GT(n, 0u);
+    --n;
+    EXPECT_EQ(CellText(*result, 2, record.data()), std::to_string(std::get<1>(expected[n])));
+    EXPECT_EQ(result->GetRecordNumber(), static_cast<int32_t>(n + 1));
+    const TMD5Digest digest = MD5Buffer(record.data() + 25, stored - 25);
+    EXPECT_EQ(TDataCursor::GetRecordHash(record.data()), digest) << n;
+    bool blank = true;
+    TMD5Digest field{};
+    result->GetField(kRecordHashFieldNum, record.data(), blank, field.data());
+    EXPECT_EQ(field, digest);
+    bookmarks[n].resize(static_cast<size_t>(result->GetBookmarkSize()));
+    result->GetBookmark(bookmarks[n].data());
+  }
+  EXPECT_EQ(n, 0u);
+  for (size_t k : {size_t{0}, want.size() / 2, want.size() - 1}) {
+    ASSERT_TRUE(result->SetToBookmark(bookmarks[k].data()));
+    ASSERT_EQ(result->GetCurrentRecord(record.data()), 0);
+    EXPECT_EQ(CellText(*result, 2, record.data()), std::to_string(std::get<1>(expected[k])));
+    result->GotoRecordNumber(static_cast<int32_t>(k + 1));
+    ASSERT_EQ(result->GetCurrentRecord(record.data()), 0);
+    EXPECT_EQ(CellText(*result, 2, record.data()), std::to_string(std::get<1>(expected[k])));
+    // The order's key finds the first row of that amount.
+    ASSERT_TRUE(result->Find(false, record.data(), 1, false, 0, record.data()));
+    const auto first = std::find_if(expected.begin(), expected.end(),
+                                    [&](const auto& row) { return std::get<0>(row) == std::get<0>(expected[k]); });
+    EXPECT_EQ(CellText(*result, 2, record.data()), std::to_string(std::get<1>(*first)));
+  }
+  statement->SaveResultToTable(dir_.path(), "saved", false);
+  EXPECT_EQ(Run("SELECT code, id, amt FROM saved"), want);
+
+  // Stopped at a fifth: the rows read by then, in the result's order.
+  AbortAfter stop{20};
+  statement->SetAbortProgressCallback(&stop, AbortAfter::Callback);
+  statement->ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
+  const Rows part = ResultRows(*result);
+  EXPECT_GT(part.size(), 0u);
+  EXPECT_LT(part.size(), want.size());
+  EXPECT_TRUE(std::is_sorted(part.begin(), part.end(), [](const std::string& a, const std::string& b) {
+    return std::stoi(a.substr(a.rfind('|') + 1)) > std::stoi(b.substr(b.rfind('|') + 1));
+  }));
+  EXPECT_EQ(result->GetRecordCount(), static_cast<int32_t>(part.size()));
+  delete statement;
+}
+
+// A result whose pages must leave the small caches while it fills: a write
+// failing half-way fails the statement with the write's error, and the
+// statement prepared again gives the whole result.
+TEST(LargeResultTest, AWriteFailingWhileTheResultFillsFailsTheStatementAlone) {
+  TDataEngine* engine = DataEngine();
+  const bool was_active = engine->Initialized();
+  if (was_active) engine->Reset();
+  const int32_t data_size = engine->MaxDataBufferSize();
+  const int32_t index_size = engine->MaxIndexBufferSize();
+  engine->SetMaxDataBufferSize(16384);
+  engine->SetMaxIndexBufferSize(16384);
+  engine->Initialize("");
+  kelvo_test::TempDir dir;
+  std::filesystem::create_directory(dir.File("private"));
+  uint16_t failure = 0;
+  int64_t rows = 0;
+  {
+    TDataSession session(engine);
+    session.SetPrivateDirectory(dir.File("private"));
+    TDataDirectory* database = session.OpenDataDirectory("Empresa", dir.path(), false, false, false);
+    auto prepare = [&](const std::string& text) {
+      auto* statement = new TQueryStatement(database);
+      statement->PrepareStatement(text, 1, 1);
+      return statement;
+    };
+    TDataCursor* result = nullptr;
+    std::string plan;
+    TQueryStatement* create = prepare("CREATE TABLE big (id INTEGER, v VARCHAR(40), PRIMARY KEY (id))");
+    create->ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
+    delete create;
+    TDataCursor cursor(database);
+    cursor.SetTableName("big");
+    cursor.OpenCursor();
+    std::vector<uint8_t> record(static_cast<size_t>(cursor.GetRecordSize()));
+    for (int32_t i = 1; i <= 4000; ++i) {
+      cursor.InitRecord(record.data());
+      const std::string text = "row " + std::to_string(i);
+      cursor.PutField(1, record.data(), reinterpret_cast<const uint8_t*>(&i));
+      cursor.PutField(2, record.data(), reinterpret_cast<const uint8_t*>(text.c_str()));
+      cursor.AppendRecord(record.data(), false);
+    }
+    cursor.CloseCursor();
+    const std::string text = "SELECT v, id FROM big ORDER BY v DESC";
+    TQueryStatement* failing = prepare(text);
+    OSFailNext(TOSFault::Write, ENOSPC);
+    try {
+      failing->ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
+    } catch (const ENUXTOREngineError& error) {
+      failure = error.ErrorCode;
+    }
+    OSClearFaults();
+    delete failing;
+    TQueryStatement* again = prepare(text);
+    again->ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
+    std::vector<uint8_t> row(static_cast<size_t>(result->GetRecordSize()));
+    std::string previous = "~";
+    bool ordered = true;
+    result->SetToBegin();
+    while (result->GetNextRecord(row.data()) == 0) {
+      bool blank = true;
+      char v[41] = {};
+      result->GetField(1, row.data(), blank, reinterpret_cast<uint8_t*>(v));
+      ordered = ordered && std::string(v) <= previous;
+      previous = v;
+      ++rows;
+    }
+    EXPECT_TRUE(ordered);
+    delete again;
+  }
+  engine->Reset();
+  engine->SetMaxDataBufferSize(data_size);
+  engine->SetMaxIndexBufferSize(index_size);
+  if (was_active) engine->Initialize("");
+  EXPECT_NE(failure, 0);
+  EXPECT_EQ(rows, 4000);
 }
 
 // A join whose outer rows come in the inner index's key order places each
