@@ -278,6 +278,14 @@ bool TIndexTree::SearchIndexKeys(const uint8_t* key) {
     // Only whether the key is there: the keys' sequence numbers, summed
     // over every branch page on the way, are not wanted.
     const TFetch fetched = Descend(page, descent, [&](const TPage& p, int32_t& counter, int64_t&) {
+      // A key past the page's last (a unique key checked before its rows
+      // are added in key order) takes the last entry: one comparison, not
+      // a search.
+      const int32_t count = p.GetNumberOfKeys();
+      if (count > 0 && Compare(p.GetKey(count), key, FKeySize) < 0) {
+        counter = count;
+        return false;
+      }
       int32_t lower = 0;
       int32_t upper = 0;
       Bounds(p, key, FKeySize, lower, upper);

@@ -415,6 +415,28 @@ TEST_F(SmallPageTreeTest, KeysAppendedToATemporaryIndexLeaveFullPagesBehind) {
   ASSERT_NO_FATAL_FAILURE(ExpectTreeIsModel(model, random));
 }
 
+// Keys added in order over several levels: the check of a key past a
+// page's last key compares it with that key alone; every key held is
+// still found, and no key between them or past the end is.
+TEST_F(SmallPageTreeTest, KeysCheckedAsTheyAreAddedInOrderAreFoundOnlyWhenHeld) {
+  Model model = NewModel();
+  char text[8];
+  for (int32_t n = 0; n < 200; n += 2) {
+    std::snprintf(text, sizeof text, "k%03d", n);
+    Insert(model, Text(text), n + 1);
+    ASSERT_TRUE(tree_->CheckForKeyViolation(Text(text).data())) << text;
+  }
+  ASSERT_NE(Page(index_.GetRootPageNumber(1))->GetPageType(), kRootLeafPage);
+  for (int32_t n = 0; n <= 201; ++n) {
+    std::snprintf(text, sizeof text, "k%03d", n);
+    EXPECT_EQ(tree_->CheckForKeyViolation(Text(text).data()), n % 2 == 0 && n < 200) << text;
+  }
+  EXPECT_FALSE(tree_->CheckForKeyViolation(Text("a").data()));
+  EXPECT_FALSE(tree_->CheckForKeyViolation(Text("z").data()));
+  std::mt19937 random(5);
+  ASSERT_NO_FATAL_FAILURE(ExpectTreeIsModel(model, random));
+}
+
 TEST_F(SmallPageTreeTest, PositioningAtTheEdges) {
   tree_->SetTotalRecordCount(0);
   tree_->GotoFirstIndexPosition();

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/storage/error_codes.h"
 #include "engine/storage/field_definition.h"
 #include "tests/engine/sql/sql_execute_fixture.h"
 #include "tests/support/scenario.h"
@@ -64,6 +65,46 @@ TEST_F(ModifyTest, CommitIntervalAndAStopKeepWhatWasCommitted) {
   EXPECT_EQ(Count("dst"), 200);
   EXPECT_EQ(Run("DELETE FROM dst COMMIT INTERVAL 0"), (Rows{"200 rows affected"}));
   EXPECT_EQ(Count("dst"), 0);
+}
+
+// Rows added in key order have each unique key checked past the last key
+// of every page on the way with one comparison: a duplicate among them
+// (the key just added, one in the middle, the table's own last key) still
+// refuses the statement, and the table stays as it was.
+TEST_F(ModifyTest, InsertSelectInKeyOrderRefusesADuplicateAndChangesNothing) {
+  struct TCase {
+    const char* name;
+    std::vector<int32_t> held;   // dst's rows before
+    std::vector<int32_t> extra;  // src rows after 1 .. 3000
+  };
+  const std::vector<TCase> cases = {{"the key just added", {}, {3000}},
+                                    {"a key in the middle", {}, {1500}},
+                                    {"the table's last key", {-5, 2000}, {}},
+                                    {"past the source's keys", {4000, 3000}, {}}};
+  std::vector<std::vector<Value>> rows;
+  for (int32_t i = 1; i <= 3000; ++i) rows.push_back({i});
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const TCase& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const std::string src = "src" + std::to_string(i);
+    const std::string dst = "dst" + std::to_string(i);
+    CreateTable(src, {{"k"}});
+    Insert(src, rows);
+    for (const int32_t k : c.extra) Insert(src, {{k}});
+    CreateTable(dst, {{"k"}}, {{"", {1}}});
+    for (const int32_t k : c.held) Insert(dst, {{k}});
+    const Rows before = Run("SELECT k FROM " + dst);
+    // No interim commit: the whole statement is undone.
+    const Rows result = Run("INSERT INTO " + dst + " SELECT k FROM " + src + " COMMIT INTERVAL 0");
+    ASSERT_EQ(result.size(), 1u);
+    EXPECT_EQ(result.front().rfind("error " + std::to_string(NUXTOR_KEYVIOL), 0), 0u) << result.front();
+    EXPECT_EQ(Run("SELECT k FROM " + dst), before);
+  }
+  // Without a duplicate every row goes in, in key order.
+  CreateTable("dst", {{"k"}}, {{"", {1}}});
+  Insert("dst", {{0}});
+  EXPECT_EQ(Run("INSERT INTO dst SELECT k FROM src2"), (Rows{"3000 rows affected"}));
+  EXPECT_EQ(Run("SELECT COUNT(*), MIN(k), MAX(k) FROM dst"), (Rows{"3001|0|3000"}));
 }
 
 TEST_F(ModifyTest, UpdateMovingRowsAheadChangesEachOnce) {
