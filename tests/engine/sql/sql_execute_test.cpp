@@ -280,19 +280,37 @@ struct AbortAfter {
   }
 };
 
+// The engine started again with 16 KB caches for data and for indexes, so
+// that a result's pages leave them while it fills; as it was afterwards.
+class LargeResultTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    was_active = engine->Initialized();
+    if (was_active) engine->Reset();
+    data_size = engine->MaxDataBufferSize();
+    index_size = engine->MaxIndexBufferSize();
+    engine->SetMaxDataBufferSize(16384);
+    engine->SetMaxIndexBufferSize(16384);
+    engine->Initialize("");
+  }
+  void TearDown() override {
+    engine->Reset();
+    engine->SetMaxDataBufferSize(data_size);
+    engine->SetMaxIndexBufferSize(index_size);
+    if (was_active) engine->Initialize("");
+  }
+
+  TDataEngine* engine = DataEngine();
+  bool was_active = false;
+  int32_t data_size = 0;
+  int32_t index_size = 0;
+};
+
 // A result table far larger than the engine's buffers: its pages leave the
 // cache while it fills, and every row must come back. Executed again, the
 // emptied result holds the new run's rows alone, in order, however many
 // the run before left in its files.
-TEST(LargeResultTest, ARowSetLargerThanTheCacheReadsBackWhole) {
-  TDataEngine* engine = DataEngine();
-  const bool was_active = engine->Initialized();
-  if (was_active) engine->Reset();
-  const int32_t data_size = engine->MaxDataBufferSize();
-  const int32_t index_size = engine->MaxIndexBufferSize();
-  engine->SetMaxDataBufferSize(16384);
-  engine->SetMaxIndexBufferSize(16384);
-  engine->Initialize("");
+TEST_F(LargeResultTest, ARowSetLargerThanTheCacheReadsBackWhole) {
   kelvo_test::TempDir dir;
   std::filesystem::create_directory(dir.File("private"));
   int64_t rows = 0, sum = 0, expected = 0;
@@ -369,10 +387,6 @@ TEST(LargeResultTest, ARowSetLargerThanTheCacheReadsBackWhole) {
     }
     delete again;
   }
-  engine->Reset();
-  engine->SetMaxDataBufferSize(data_size);
-  engine->SetMaxIndexBufferSize(index_size);
-  if (was_active) engine->Initialize("");
   EXPECT_EQ(rows, 8000);
   EXPECT_EQ(sum, expected);
 }
@@ -471,15 +485,7 @@ TEST_F(SqlExecuteTest, AResultWhoseKeysAreBuiltAtTheEndReadsBackEveryWay) {
 // A result whose pages must leave the small caches while it fills: a write
 // failing half-way fails the statement with the write's error, and the
 // statement prepared again gives the whole result.
-TEST(LargeResultTest, AWriteFailingWhileTheResultFillsFailsTheStatementAlone) {
-  TDataEngine* engine = DataEngine();
-  const bool was_active = engine->Initialized();
-  if (was_active) engine->Reset();
-  const int32_t data_size = engine->MaxDataBufferSize();
-  const int32_t index_size = engine->MaxIndexBufferSize();
-  engine->SetMaxDataBufferSize(16384);
-  engine->SetMaxIndexBufferSize(16384);
-  engine->Initialize("");
+TEST_F(LargeResultTest, AWriteFailingWhileTheResultFillsFailsTheStatementAlone) {
   kelvo_test::TempDir dir;
   std::filesystem::create_directory(dir.File("private"));
   uint16_t failure = 0;
@@ -537,10 +543,6 @@ TEST(LargeResultTest, AWriteFailingWhileTheResultFillsFailsTheStatementAlone) {
     EXPECT_TRUE(ordered);
     delete again;
   }
-  engine->Reset();
-  engine->SetMaxDataBufferSize(data_size);
-  engine->SetMaxIndexBufferSize(index_size);
-  if (was_active) engine->Initialize("");
   EXPECT_NE(failure, 0);
   EXPECT_EQ(rows, 4000);
 }
