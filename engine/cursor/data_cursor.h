@@ -70,6 +70,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/cursor/cursor_deferred_keys_state.h"
 #include "engine/cursor/cursor_filter_state.h"
 #include "engine/cursor/index_key.h"
 #include "engine/cursor/key_range.h"
@@ -115,7 +116,8 @@ inline constexpr uint8_t kIndexPosOpening = kNoIndexPos;
 class TDataCursor : public TSafeObject,
                     public TDataDirectoryMember,
                     public TCursorFilterState,
-                    public TRemoteCursorState {
+                    public TRemoteCursorState,
+                    public TCursorDeferredKeysState {
  public:
   // Registers the cursor with `owner`, which then owns it (and frees it
   // when the database is freed). `NoRemoteCall` only matters for remote
@@ -600,19 +602,7 @@ class TDataCursor : public TSafeObject,
   // the buffer's status.
   void AppendRecord(uint8_t* RecordBuffer, bool RefreshFilter = true, bool SetRecordHash = true,
                     bool SkipKeyChecks = false, bool SkipAutoInc = false, bool CopyRecordNo = false);
-  // Appends whose index keys come at the end (cursor_deferred_keys.cpp).
-  // From BeginDeferredKeys on, AppendRecord keeps each new record's index
-  // keys instead of inserting them; EndDeferredKeys builds every index from
-  // them at once (BuildFromKeys), without a descent per key. Only for a
-  // table of this cursor alone that no other process sees and whose
-  // indexes are empty, appended unpositioned (or in physical order), with
-  // no unique key to check: false (nothing changes) otherwise. Until
-  // EndDeferredKeys the indexes miss those keys, so nothing may read the
-  // table; modifying or deleting a record builds them first. Once the kept
-  // keys pass `MaxBytes` they are built and later appends insert their own.
-  // A failed build is a failed write: the table's unflushed changes are
-  // dropped (GetLostUnflushedWrites).
-  bool BeginDeferredKeys(size_t MaxBytes);
+  bool BeginDeferredKeys(size_t MaxBytes);  // keys built at the end (cursor_deferred_keys_state.h)
   void EndDeferredKeys();
   bool GetDeferringKeys() const { return FDeferKeys; }
   // Replaces the current record (the edit started with GetCurrentRecord
@@ -1230,9 +1220,7 @@ class TDataCursor : public TSafeObject,
   bool FHasValidityChecks = false;
   bool FHasDefaultValues = false;
   bool FHasExpressionFields = false;
-  // Whether a result's record hash may digest the record as it is (see
-  // CalcRecordHash): -1 not known yet for the present fields.
-  int8_t FHashRecordAsIs = -1;
+  int8_t FHashRecordAsIs = -1;  // CalcRecordHash may digest the record as it is; -1 not yet known
   bool HashCopyEqualsRecord();
   bool FHasAutoIncFields = false;
   bool FCalculatingFields = false;  // guard while calculated fields are evaluated
@@ -1248,14 +1236,7 @@ class TDataCursor : public TSafeObject,
   std::vector<uint8_t> FRangeEndKey;
   // Trees and key information of every index, for the writes.
   std::vector<std::unique_ptr<TWriteIndex>> FWriteIndexes;
-  // Deferred keys (BeginDeferredKeys): per index position, KeySize bytes of
-  // key and the record number (host order) of each record appended.
-  bool FDeferKeys = false;
-  size_t FDeferredKeyBytes = 0;
-  size_t FDeferLimit = 0;
-  std::vector<std::vector<uint8_t>> FDeferredKeys;
-  // Forgets deferred keys whose records went with the caches.
-  void DropDeferredKeys();
+  void DropDeferredKeys();  // forgets kept keys whose records went with the caches
   bool FWriteLocked = false;  // this cursor's write section holds the write lock
   // Open BLOB values and the handle the next one gets.
   struct TOpenBlob {
