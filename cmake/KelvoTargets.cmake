@@ -141,7 +141,7 @@ function(kelvo_unit_names path out)
   # directives.
   list(REMOVE_DUPLICATES directive)
   list(SORT directive)
-  string(JOIN "" directive ${directive})
+  string(JOIN " " directive ${directive})
   set(${out}_directive "${directive}" PARENT_SCOPE)
   set(${out}_headers ${headers} PARENT_SCOPE)
 endfunction()
@@ -174,7 +174,8 @@ endfunction()
 # (a helper named like a function another unit's header declares would make
 # that unit's calls ambiguous). A file-scope
 # using-directive reaches the units after it in the batch: units with
-# directives come last, and only units with the same directives share a batch.
+# directives come last, and a unit joins a batch only when it has every
+# directive of the units already in it.
 # Units added later are placed the same way. The names are found by
 # reading lines, not by compiling: a folder whose units overload a function
 # of a header in a file-local helper, or reach two headers that define one
@@ -246,16 +247,38 @@ function(kelvo_unity_target target)
     endforeach()
     set(unit${unit}_seen ${relevant})
   endforeach()
+  # Units with fewer directives first, so that one with more can follow
+  # them in a batch.
+  set(by_count)
+  set(most 0)
+  foreach(unit IN LISTS directed)
+    string(REGEX MATCHALL "using namespace [A-Za-z0-9_:]+" unit${unit}_directives "${unit${unit}_directive}")
+    list(LENGTH unit${unit}_directives count)
+    list(APPEND directed_with_${count} ${unit})
+    if(count GREATER most)
+      set(most ${count})
+    endif()
+  endforeach()
+  foreach(count RANGE 1 ${most})
+    list(APPEND by_count ${directed_with_${count}})
+  endforeach()
   # First fit: each unit into the first batch it can join.
   set(groups 0)
   set(ordered)
-  foreach(unit IN LISTS plain directed)
+  foreach(unit IN LISTS plain by_count)
     set(chosen -1)
     set(group 0)
     while(group LESS groups)
-      if(group${group}_size LESS KELVO_UNITY_BATCH AND
-         (NOT unit${unit}_directive OR NOT group${group}_directive OR
-          unit${unit}_directive STREQUAL group${group}_directive))
+      # The directives the batch has so far must all be the unit's too:
+      # the unit comes after those units, and what they bring into scope
+      # it brings itself.
+      set(directives_fit TRUE)
+      foreach(line IN LISTS group${group}_directives)
+        if(NOT line IN_LIST unit${unit}_directives)
+          set(directives_fit FALSE)
+        endif()
+      endforeach()
+      if(group${group}_size LESS KELVO_UNITY_BATCH AND directives_fit)
         set(clash FALSE)
         foreach(name IN LISTS unit${unit}_names)
           if(DEFINED group${group}_has_${name} OR DEFINED group${group}_sees_${name})
@@ -279,12 +302,12 @@ function(kelvo_unity_target target)
     if(chosen EQUAL -1)
       set(chosen ${groups})
       set(group${chosen}_size 0)
-      set(group${chosen}_directive)
+      set(group${chosen}_directives)
       math(EXPR groups "${groups} + 1")
     endif()
     math(EXPR group${chosen}_size "${group${chosen}_size} + 1")
     if(unit${unit}_directive)
-      set(group${chosen}_directive "${unit${unit}_directive}")
+      set(group${chosen}_directives ${unit${unit}_directives})
     endif()
     foreach(name IN LISTS unit${unit}_names)
       set(group${chosen}_has_${name} TRUE)

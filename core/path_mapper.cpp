@@ -38,13 +38,31 @@ bool IsAscii(std::string_view text) {
 // is searched entry by entry each time a table opens with its name in
 // another case, and the names of a data folder are ASCII: those are
 // compared in place, byte by byte through the same upper-case map.
-bool HasCaseKey(const std::string& entry, const std::string& key) {
+bool HasCaseKey(std::string_view entry, std::string_view key) {
   if (!IsAscii(entry) || !IsAscii(key)) return CaseKey(entry) == key;
   if (entry.size() != key.size()) return false;
   for (std::size_t i = 0; i < entry.size(); ++i) {
     if (nuxtor::kUpperCaseMap[static_cast<unsigned char>(entry[i])] != static_cast<unsigned char>(key[i])) return false;
   }
   return true;
+}
+
+// The least name (byte order) of `directory` whose case key is `key`, ""
+// when none has it. Compared as the folder is read: a missing file (a table
+// without a BLOB file, a setting not yet written) is looked for on every
+// open, and copying each name of a full data folder cost more than the
+// reading.
+std::string FirstCaseMatch(const std::string& directory, const std::string& key) {
+  std::string best;
+  DIR* handle = opendir(directory.empty() ? "." : directory.c_str());
+  if (!handle) return best;
+  while (const dirent* entry = readdir(handle)) {
+    const std::string_view name(entry->d_name);
+    if (name == "." || name == "..") continue;
+    if (HasCaseKey(name, key) && (best.empty() || name < best)) best = std::string(name);
+  }
+  closedir(handle);
+  return best;
 }
 
 bool StartsWithoutCase(std::string_view text, std::string_view prefix) {
@@ -110,6 +128,9 @@ std::string TPathMapper::ToNative(std::string_view stored) const {
 std::string TPathMapper::Resolve(std::string_view stored) const {
   const std::string native = ToNative(stored);
   if (native.empty()) return native;
+  // A path that exists as written is its own resolution (each component
+  // then exists as written too): one look instead of one per component.
+  if (native.find("//") == std::string::npos && Exists(native)) return native;
   std::string resolved = native.front() == '/' ? "/" : "";
   std::size_t pos = native.front() == '/' ? 1 : 0;
   bool searching = true;  // stops once a component is missing
@@ -121,16 +142,11 @@ std::string TPathMapper::Resolve(std::string_view stored) const {
     if (searching && !component.empty() && component != "." && component != "..") {
       const std::string exact = Join(resolved, component);
       if (!Exists(exact)) {
-        const std::string key = CaseKey(component);
-        std::vector<std::string> matches;
-        for (const std::string& entry : DirectoryEntries(resolved)) {
-          if (HasCaseKey(entry, key)) matches.push_back(entry);
-        }
-        if (matches.empty()) {
+        const std::string match = FirstCaseMatch(resolved, CaseKey(component));
+        if (match.empty()) {
           searching = false;
         } else {
-          std::sort(matches.begin(), matches.end());
-          name = matches.front();
+          name = match;
         }
       }
     }

@@ -36,6 +36,10 @@ TEST_F(PathMapperTest, ResolvesStoredPathsWithoutRegardToCase) {
   // What does not exist yet keeps its written form under the found folders.
   EXPECT_EQ(ResolvePath("EMPRE001\\DATA\\Nuevo\\SCLIENTES.DAT"), dir_.File("Empre001/Data/Nuevo/SCLIENTES.DAT"));
   EXPECT_EQ(ResolvePath("empre001\\Data\\"), dir_.File("Empre001/Data/"));
+  // Written exactly or not, a doubled separator comes out single.
+  EXPECT_EQ(ResolvePath("Empre001\\\\Data\\SUsuarios.DAT"), dir_.File("Empre001/Data/SUsuarios.DAT"));
+  EXPECT_EQ(ResolvePath("empre001\\\\data\\susuarios.dat"), dir_.File("Empre001/Data/SUsuarios.DAT"));
+  EXPECT_EQ(ResolvePath("Empre001\\Data\\"), dir_.File("Empre001/Data/"));
 }
 
 // Names beyond ASCII match in any case too; an ASCII name of another

@@ -63,6 +63,8 @@ inline std::unique_ptr<nuxtor::TNUXTORTable> MakeCustomers(const std::string& fo
   table->CreateTable();
   table->Open();
   const char* cities[] = {"Caracas", "Valencia", "Maracay", "Mérida"};
+  // One transaction: the rows reach the disk once, not at every Post.
+  table->PSStartTransaction();
   for (int i = 0; i < count; ++i) {
     table->Append();
     table->FieldByName("FC_CODIGO")->SetAsString(CustomerCode(i));
@@ -76,6 +78,7 @@ inline std::unique_ptr<nuxtor::TNUXTORTable> MakeCustomers(const std::string& fo
     table->FieldByName("FC_ACTIVO")->SetAsBoolean(i % 2 == 0);
     table->Post();
   }
+  table->PSEndTransaction(true);
   return table;
 }
 
