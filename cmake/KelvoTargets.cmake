@@ -262,6 +262,13 @@ function(kelvo_unity_target target)
   foreach(count RANGE 1 ${most})
     list(APPEND by_count ${directed_with_${count}})
   endforeach()
+  # A target of at most a quarter more units than a batch compiles as one
+  # batch: a batch of one or two units costs nearly what a full one does
+  # (what they instantiate of the Qt and GoogleTest templates is most of it).
+  math(EXPR limit "${KELVO_UNITY_BATCH} * 5 / 4")
+  if(index GREATER limit)
+    set(limit ${KELVO_UNITY_BATCH})
+  endif()
   # First fit: each unit into the first batch it can join.
   set(groups 0)
   set(ordered)
@@ -278,7 +285,7 @@ function(kelvo_unity_target target)
           set(directives_fit FALSE)
         endif()
       endforeach()
-      if(group${group}_size LESS KELVO_UNITY_BATCH AND directives_fit)
+      if(group${group}_size LESS limit AND directives_fit)
         set(clash FALSE)
         foreach(name IN LISTS unit${unit}_names)
           if(DEFINED group${group}_has_${name} OR DEFINED group${group}_sees_${name})

@@ -16,8 +16,6 @@ uint8_t FirstIndex = 0;
 
 namespace {
 
-std::string Trimmed(std::string_view text) { return TrimI(text, false, '\0'); }
-
 std::string Without(std::string_view text, char drop) {
   std::string out;
   for (char ch : text)
@@ -126,7 +124,7 @@ TRangeBounds TBrowserSearch::RangeFor(std::string_view text, std::string_view pr
   const size_t active = ActiveIndex;
   if (active >= Rows.IndexKey[1].size()) return bounds;
   const nuxtor::TField& field = *Rows.TableSource->Fields()[Rows.IndexKey[1][active]];
-  const std::string trimmed = Trimmed(text);
+  const std::string trimmed = TrimI(text, false, '\0');
   switch (field.DataType()) {
     case nuxtor::ftString:
     case nuxtor::ftFixedChar: {
@@ -261,13 +259,13 @@ std::string TBrowserSearch::ConstruirSQL(std::string_view table_name, const std:
                                          std::string_view text) {
   std::string fields;
   for (const std::string& line : sql_fields) {
-    const std::string name = Trimmed(line);
+    const std::string name = TrimI(line, false, '\0');
     if (name.empty()) continue;
     if (!fields.empty()) fields += "+";
     fields += name;
   }
   std::string where;
-  if (!Trimmed(Without(text, '*')).empty()) {
+  if (!TrimI(Without(text, '*'), false, '\0').empty()) {
     where = " Where ";
     const std::string upper = AnsiUpperCase(Without(text, '*'));
     size_t position = 0;
@@ -289,6 +287,6 @@ std::string TBrowserSearch::ConstruirSQL(std::string_view table_name, const std:
   std::string table(table_name);
   const size_t dot = table.rfind('.');
   if (dot != std::string::npos) table.resize(dot);
-  const std::string first = sql_fields.empty() ? std::string() : Trimmed(sql_fields.front());
+  const std::string first = sql_fields.empty() ? std::string() : TrimI(sql_fields.front(), false, '\0');
   return "Select * " + std::string(" from ") + table + where + " Order By " + first;
 }

@@ -52,8 +52,6 @@ constexpr int kVisibleRowsDesigned = 16;
 // The designed window: tool bar, search band, header, 16 rows, status bar.
 constexpr int kDesignedHeight = 44 + 28 + 20 + kVisibleRowsDesigned * kItemHeight + 24;
 
-std::string Trimmed(const std::string& text) { return TrimI(text, false, '\0'); }
-
 // Without its first "&".
 QString SinAmpersandText(QString text) {
   const int at = text.indexOf('&');
@@ -529,7 +527,7 @@ void TKelvoInfoForm::DisplayPanel(bool show) {
   QString text;
   for (size_t c = 0; c + 1 < rows_.Sections.size(); ++c) {
     const QString piece = " " + SinAmpersandText(Q(rows_.Sections[c].Title)) + ": " +
-                          Q(Trimmed(rows_.RecordArray[0][0][c])) + " ";
+                          Q(TrimI(rows_.RecordArray[0][0][c], false, '\0')) + " ";
     if (metrics.horizontalAdvance(text + piece) >= width) break;
     text += piece;
   }
@@ -720,7 +718,7 @@ void TKelvoInfoForm::ListItemsDblClick() {
   RecFile = rows_.RecordArray[1][row][0];
   const auto& cells = rows_.RecordArray[0][row];
   if (SpecialRecFile > 0 && SpecialRecFile < static_cast<int>(cells.size())) {
-    const std::string text = Trimmed(cells[static_cast<size_t>(SpecialRecFile)]);
+    const std::string text = TrimI(cells[static_cast<size_t>(SpecialRecFile)], false, '\0');
     bool ok = false;
     const int value = QString::fromStdString(text).toInt(&ok);
     if (ok) SpecialRecFile = value;

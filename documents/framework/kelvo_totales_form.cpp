@@ -64,7 +64,7 @@ Currency NumeroDe(const QLineEdit* edit) {
   return Currency::TryParse(edit->text().trimmed().toStdString(), value) ? value : Currency();
 }
 
-std::string Monto(Currency value) {
+std::string MontoTexto(Currency value) {
   return TrimI(Format("%18.*N", {Settings().DecimalAllowMto, value}), false, '\0');
 }
 
@@ -468,7 +468,7 @@ void TKelvoTotales::PutTotalTransformacion() {
   LabelTPorcen->setText(QString::fromStdString(GetTotalPorcent().ToPlainString() + "%"));
   Currency amount;
   for (const TNodoTotales& node : Transformacion) amount += Parte(TotalTransformacion, node);
-  LabelTMonto->setText(QString::fromStdString(Monto(amount)));
+  LabelTMonto->setText(QString::fromStdString(MontoTexto(amount)));
 }
 
 void TKelvoTotales::ShowList() {
@@ -477,7 +477,7 @@ void TKelvoTotales::ShowList() {
     ListaTransformacion->addItem(QString::fromStdString(node.Code + "-" + node.Name + "  " +
                                                         node.Cantidad.ToPlainString() + "  " +
                                                         node.Porcent.ToPlainString() + "%  " +
-                                                        Monto(Parte(TotalTransformacion, node))));
+                                                        MontoTexto(Parte(TotalTransformacion, node))));
   // An empty list is disabled and shows one empty line.
   if (Transformacion.empty()) ListaTransformacion->addItem(QString());
   ListaTransformacion->setEnabled(!Transformacion.empty());

@@ -22,7 +22,9 @@ constexpr int kStatusAnulada = 5;
 constexpr int kAbonoApartado = 11;  // FCC_TIPOTRANSACCION of a layaway's deposit
 constexpr int kCargoApartado = 10;  // the layaway's own receivable
 
-Currency Amount(const nuxtor::TDataSet& table, const char* field) { return table.FieldByName(field)->AsCurrency(); }
+Currency CurrencyField(const nuxtor::TDataSet& table, const char* field) {
+  return table.FieldByName(field)->AsCurrency();
+}
 Currency Abs(Currency value) { return value < Currency() ? -value : value; }
 
 // A whole number held by `text`; none otherwise.
@@ -166,7 +168,8 @@ Currency TSalesVoid::DepositosDe(TNUXTORTable& header) {
   items.SetRange({key}, {key});
   bool partial = false;
   for (items.First(); !items.Eof() && !partial; items.Next())
-    partial = Abs(Amount(items, "FDI_CANTIDAD") - Amount(items, "FDI_CANTIDADPENDIENTE")) > Currency::FromScaled(0);
+    partial = Abs(CurrencyField(items, "FDI_CANTIDAD") - CurrencyField(items, "FDI_CANTIDADPENDIENTE")) >
+              Currency::FromScaled(0);
   items.CancelRange();
   return partial ? -Currency::FromInteger(1) : deposits;
 }
@@ -184,7 +187,7 @@ Currency TSalesVoid::AnulaApartadosCuentasXCobrar(TNUXTORTable& header, bool nul
     if (nullify) {
       NullTransaccion(cuentas);
     } else {
-      total += Amount(cuentas, "FCC_SALDODOCUMENTO");
+      total += CurrencyField(cuentas, "FCC_SALDODOCUMENTO");
     }
   }
   cuentas.CancelRange();
@@ -203,9 +206,9 @@ void TSalesVoid::NullTransaccion(TNUXTORTable& cuentas) {
 }
 
 Currency TSalesVoid::GetRealCantidad(TNUXTORTable& items) {
-  Currency units = Amount(items, "FDI_UNDDESCARGA");
+  Currency units = CurrencyField(items, "FDI_UNDDESCARGA");
   if (units == Currency()) units = Currency::FromInteger(1);
-  return Amount(items, "FDI_CANTIDADPENDIENTE") * units;
+  return CurrencyField(items, "FDI_CANTIDADPENDIENTE") * units;
 }
 
 void TSalesVoid::AnularItems(int32_t row) {
@@ -300,10 +303,10 @@ bool TSalesVoid::EsCompuesto(const std::string& code, int32_t document_key, int3
   for (parts.First(); !parts.Eof(); parts.Next()) {
     found = true;
     const std::string part = parts.FieldByName("FDC_CODEPARTE")->AsString();
-    const Currency quantity = Amount(parts, "FDC_CANTIDADPRODUCTO") * q;
+    const Currency quantity = CurrencyField(parts, "FDC_CANTIDADPRODUCTO") * q;
     UpdateProducto(false, part, "", quantity, stock_field, true);
     if (parts.FieldByName("FDC_USASERIALES")->AsBoolean()) IncluirSerialesAsociados(part);
-    const Currency unit_cost = Amount(parts, "FDC_COSTOOPERACION");
+    const Currency unit_cost = CurrencyField(parts, "FDC_COSTOOPERACION");
     lista_partes_.push_back({part, Abs(quantity), unit_cost, Currency::FromInteger(1)});
     cost += Abs(quantity) * unit_cost;
   }

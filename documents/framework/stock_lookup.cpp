@@ -16,7 +16,6 @@ using nuxtor::Variant;
 
 namespace {
 
-constexpr int32_t kTipoExistencia = 4;  // FT_TIPO of stock rows
 constexpr int32_t kTipoLote = 3;        // FL_TIPO of lot rows
 
 // InsideCombo for the length of a filling (invariant 2).

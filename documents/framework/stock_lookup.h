@@ -85,6 +85,8 @@ class TItemPicker {
 inline constexpr int32_t kSinDeposito = -1;
 // The new-lot entry's lot name.
 inline constexpr const char* kNuevoLote = "*NUEVO*";
+// FT_TIPO of the stock rows.
+inline constexpr int32_t kTipoExistencia = 4;
 
 class TStockLookup {
  public:

@@ -23,7 +23,9 @@ constexpr int32_t kStatusFinal = 1;
 constexpr int32_t kStatusRemoved = 3;
 constexpr int32_t kStatusPending = 4;
 
-Currency Amount(const nuxtor::TDataSet& table, const char* field) { return table.FieldByName(field)->AsCurrency(); }
+Currency CurrencyField(const nuxtor::TDataSet& table, const char* field) {
+  return table.FieldByName(field)->AsCurrency();
+}
 
 // The text of system message n without its kind digit.
 std::string MessageText(int n) {
@@ -158,17 +160,17 @@ void TStoredItems::DeleteRows(TOpInventario kind, const std::string& code, int32
   for (items.First(); !items.Eof(); items.Next()) {
     if (!items.FieldByName("FDI_VISIBLE")->AsBoolean() || items.FieldByName("FDI_DOCUMENTO")->AsString() != document)
       continue;
-    const Currency units = NoZero(Amount(items, "FDI_UNDDESCARGA"), Currency::FromInteger(1));
+    const Currency units = NoZero(CurrencyField(items, "FDI_UNDDESCARGA"), Currency::FromInteger(1));
     auto give_back = [&](Currency amount) {
       if (!give_back_committed) return;
       DecreaseComprometido(items.FieldByName("FDI_CODIGO")->AsString(), amount * units,
-                           Amount(items, "FDI_UNDCAPACIDAD"), committed_kind,
+                           CurrencyField(items, "FDI_UNDCAPACIDAD"), committed_kind,
                            items.FieldByName("FDI_UNDDETALLADA")->AsBoolean(),
                            items.FieldByName("FDI_DEPOSITOSOURCE")->AsInteger(),
                            items.FieldByName("FDI_LOTE")->AsString(), items.FieldByName("FDI_LOTERANDOM")->AsInteger());
     };
     if (whole) {
-      const Currency amount = Amount(items, "FDI_CANTIDAD");
+      const Currency amount = CurrencyField(items, "FDI_CANTIDAD");
       items.Edit();
       MarkRemoved(items);
       items.Post();
@@ -178,9 +180,9 @@ void TStoredItems::DeleteRows(TOpInventario kind, const std::string& code, int32
     if (items.FieldByName("FDI_CODIGO")->AsString() != code) continue;
     pending = items.FieldByName("FDI_STATUS")->AsInteger() == kStatusPending;
     const char* field = pending ? "FDI_CANTIDADPENDIENTE" : "FDI_CANTIDAD";
-    const Currency held = Amount(items, field);
+    const Currency held = CurrencyField(items, field);
     taken = held >= quantity ? quantity : held;
-    cost = Amount(items, "FDI_COSTO") * taken;
+    cost = CurrencyField(items, "FDI_COSTO") * taken;
     const Currency rest = held - quantity;
     items.Edit();
     items.FieldByName(field)->SetAsCurrency(rest);
@@ -217,7 +219,7 @@ void TStoredItems::DeleteRows(TOpInventario kind, const std::string& code, int32
   if (taken <= Currency()) return;
   headers.Edit();
   if (gone) headers.FieldByName("FTI_TOTALITEMS")->SetAsInteger(headers.FieldByName("FTI_TOTALITEMS")->AsInteger() - 1);
-  if (!pending) headers.FieldByName("FTI_TOTALCOSTO")->SetAsCurrency(Amount(headers, "FTI_TOTALCOSTO") - cost);
+  if (!pending) headers.FieldByName("FTI_TOTALCOSTO")->SetAsCurrency(CurrencyField(headers, "FTI_TOTALCOSTO") - cost);
   if (headers.FieldByName("FTI_TOTALITEMS")->AsInteger() < 1) {
     if (pending_exhausted) {
       headers.FieldByName("FTI_STATUS")->SetAsInteger(kStatusFinal);
@@ -286,7 +288,7 @@ void TStoredItems::DecreaseComprometido(const std::string& code, Currency quanti
   if (fixed.IndexName() != "") fixed.SetIndexName("");
   if (!fixed.FindKey({Variant("B"), Variant(code)})) return;
   auto lower = [&amount](TNUXTORTable& table, const char* field) {
-    table.FieldByName(field)->SetAsCurrency(std::max(Currency(), Amount(table, field) - amount));
+    table.FieldByName(field)->SetAsCurrency(std::max(Currency(), CurrencyField(table, field) - amount));
   };
   fixed.Edit();
   lower(fixed, fixed_field);

@@ -10,11 +10,10 @@
 #include "core/widgets/kelvo_lookup_combo.h"
 #include "documents/framework/item_editor_rules.h"
 #include "documents/framework/kelvo_traslados_form.h"
+#include "documents/framework/stock_lookup.h"
 #include "engine/dataset/nuxtor_table.h"
 
 namespace {
-
-constexpr int32_t kTipoExistencia = 4;
 
 Currency AmountOf(nuxtor::TDataSet& table, const char* field) {
   return Currency::FromDouble(table.FieldByName(field)->AsFloat());

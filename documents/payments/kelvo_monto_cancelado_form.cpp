@@ -118,7 +118,7 @@ class TMasterCancelDelegate : public QStyledItemDelegate {
   ClassicPaymentModel& model_;
 };
 
-QPushButton* Button(QWidget* parent, const char* name, const QString& caption) {
+QPushButton* CanceladoButton(QWidget* parent, const char* name, const QString& caption) {
   auto* button = new QPushButton(caption, parent);
   button->setObjectName(QString::fromLatin1(name));
   button->setAutoDefault(false);
@@ -259,15 +259,15 @@ void TKelvoMontoCanceladoForm::BuildControls() {
   layout->addLayout(sums);
 
   auto* buttons = new QHBoxLayout;
-  B_Aceptar001 = Button(this, "B_Aceptar001", QStringLiteral("&Aceptar"));
-  B_Cancelar002 = Button(this, "B_Cancelar002", QStringLiteral("&Cancelar"));
-  B_Adelantos = Button(this, "B_Adelantos", QStringLiteral("A&delantos"));
-  B_OtraCuenta = Button(this, "B_OtraCuenta", QStringLiteral("&Otra Cuenta"));
-  B_Borrar010 = Button(this, "B_Borrar010", QStringLiteral("&Borrar"));
-  B_Financiar = Button(this, "B_Financiar", QStringLiteral("&Financiar"));
-  B_Retenciones = Button(this, "B_Retenciones", QStringLiteral("&Retenciones"));
-  B_DetalleGiros = Button(this, "B_DetalleGiros", QStringLiteral("&Detalle Giros"));
-  B_Cheque = Button(this, "B_Cheque", QStringLiteral("&Cheque"));
+  B_Aceptar001 = CanceladoButton(this, "B_Aceptar001", QStringLiteral("&Aceptar"));
+  B_Cancelar002 = CanceladoButton(this, "B_Cancelar002", QStringLiteral("&Cancelar"));
+  B_Adelantos = CanceladoButton(this, "B_Adelantos", QStringLiteral("A&delantos"));
+  B_OtraCuenta = CanceladoButton(this, "B_OtraCuenta", QStringLiteral("&Otra Cuenta"));
+  B_Borrar010 = CanceladoButton(this, "B_Borrar010", QStringLiteral("&Borrar"));
+  B_Financiar = CanceladoButton(this, "B_Financiar", QStringLiteral("&Financiar"));
+  B_Retenciones = CanceladoButton(this, "B_Retenciones", QStringLiteral("&Retenciones"));
+  B_DetalleGiros = CanceladoButton(this, "B_DetalleGiros", QStringLiteral("&Detalle Giros"));
+  B_Cheque = CanceladoButton(this, "B_Cheque", QStringLiteral("&Cheque"));
   for (QPushButton* b : {B_Aceptar001, B_Cancelar002, B_Adelantos, B_OtraCuenta, B_Borrar010, B_Financiar,
                          B_Retenciones, B_DetalleGiros, B_Cheque})
     buttons->addWidget(b);

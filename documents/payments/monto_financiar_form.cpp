@@ -24,7 +24,7 @@
 
 namespace {
 
-TKelvoNumberEdit* NumberEdit(QWidget* parent, const char* name, int decimals, bool read_only) {
+TKelvoNumberEdit* FinanciarEdit(QWidget* parent, const char* name, int decimals, bool read_only) {
   auto* edit = new TKelvoNumberEdit(parent);
   edit->setObjectName(QString::fromLatin1(name));
   edit->KelvoNumberObject().SetDecimales(decimals);
@@ -67,7 +67,7 @@ QTreeWidget* NodeList(QWidget* parent, const char* name) {
   return list;
 }
 
-QPushButton* Button(QWidget* parent, const QString& caption, int tag) {
+QPushButton* FinanciarButton(QWidget* parent, const QString& caption, int tag) {
   auto* button = new QPushButton(caption, parent);
   SetComponentTag(button, tag);
   return button;
@@ -87,8 +87,8 @@ TKelvoMontoFinanciarForm::TKelvoMontoFinanciarForm(QWidget* parent) : TEForm(par
   PanelBack = new QFrame(this);
   PanelBack->setObjectName(QStringLiteral("PanelBack"));
   auto* buttons = new QHBoxLayout(PanelBack);
-  ButtonAceptar = Button(PanelBack, QStringLiteral("&Aceptar"), 0);
-  ButtonCancelar = Button(PanelBack, QStringLiteral("&Cancelar"), 1);
+  ButtonAceptar = FinanciarButton(PanelBack, QStringLiteral("&Aceptar"), 0);
+  ButtonCancelar = FinanciarButton(PanelBack, QStringLiteral("&Cancelar"), 1);
   buttons->addStretch();
   buttons->addWidget(ButtonAceptar);
   buttons->addWidget(ButtonCancelar);
@@ -104,22 +104,22 @@ void TKelvoMontoFinanciarForm::BuildMain() {
   auto* grid = new QGridLayout(TabSimple);
   grid->setVerticalSpacing(10);
   const int amount = Settings().DecimalAllowMto;
-  EditInicial = NumberEdit(TabSimple, "EditInicial", amount, true);
-  EditSaldo = NumberEdit(TabSimple, "EditSaldo", amount, true);
-  EditIntereses = NumberEdit(TabSimple, "EditIntereses", amount, false);
-  EditManejo = NumberEdit(TabSimple, "EditManejo", amount, false);
-  EditCuotas = NumberEdit(TabSimple, "EditCuotas", 0, false);
+  EditInicial = FinanciarEdit(TabSimple, "EditInicial", amount, true);
+  EditSaldo = FinanciarEdit(TabSimple, "EditSaldo", amount, true);
+  EditIntereses = FinanciarEdit(TabSimple, "EditIntereses", amount, false);
+  EditManejo = FinanciarEdit(TabSimple, "EditManejo", amount, false);
+  EditCuotas = FinanciarEdit(TabSimple, "EditCuotas", 0, false);
   EditCuotas->KelvoNumberObject().TipoDato = Entero;
   EditCuotas->KelvoNumberObject().SetMaxValor(Currency::FromInteger(240));
   EditCuotas->setToolTip(QStringLiteral("Entre 1 y 240"));
   ComboPeriodos = new QComboBox(TabSimple);
   ComboPeriodos->setObjectName(QStringLiteral("ComboPeriodos"));
   ComboPeriodos->setVisible(false);
-  EditExtra = NumberEdit(TabSimple, "EditExtra", amount, false);
-  EditSubTotal = NumberEdit(TabSimple, "EditSubTotal", amount, true);
-  EditExtraOrdinaria = NumberEdit(TabSimple, "EditExtraOrdinaria", amount, true);
-  EditIntExtras = NumberEdit(TabSimple, "EditIntExtras", amount, true);
-  EditTotal = NumberEdit(TabSimple, "EditTotal", amount, true);
+  EditExtra = FinanciarEdit(TabSimple, "EditExtra", amount, false);
+  EditSubTotal = FinanciarEdit(TabSimple, "EditSubTotal", amount, true);
+  EditExtraOrdinaria = FinanciarEdit(TabSimple, "EditExtraOrdinaria", amount, true);
+  EditIntExtras = FinanciarEdit(TabSimple, "EditIntExtras", amount, true);
+  EditTotal = FinanciarEdit(TabSimple, "EditTotal", amount, true);
   EditFirstCuota = new TKelvoDateEdit(TabSimple);
   EditFirstCuota->setObjectName(QStringLiteral("EditFirstCuota"));
   EditFirstCuota->setMinimumWidth(140);
@@ -139,8 +139,8 @@ void TKelvoMontoFinanciarForm::BuildMain() {
   LabelIntIVA->setObjectName(QStringLiteral("LabelIntIVA"));
   LabelNameExtra = Caption(TabSimple, QString());
   LabelTituloExtra = Caption(TabSimple, QString());
-  ButtonIncluirCuota = Button(TabSimple, QStringLiteral("Incluir cuota"), 10);
-  ButtonMostrarGiros = Button(TabSimple, QStringLiteral("Mostrar Giros"), 11);
+  ButtonIncluirCuota = FinanciarButton(TabSimple, QStringLiteral("Incluir cuota"), 10);
+  ButtonMostrarGiros = FinanciarButton(TabSimple, QStringLiteral("Mostrar Giros"), 11);
 
   auto* cuotas = new QWidget(TabSimple);
   auto* cuotas_layout = new QHBoxLayout(cuotas);
@@ -187,7 +187,7 @@ void TKelvoMontoFinanciarForm::BuildExtras() {
   layout->addWidget(ListaEspeciales, 1, 0, 1, 4);
   EVencimiento = new TKelvoDateEdit(TabExtras);
   EVencimiento->setObjectName(QStringLiteral("EVencimiento"));
-  EMonto = NumberEdit(TabExtras, "EMonto", Settings().DecimalAllowMto, false);
+  EMonto = FinanciarEdit(TabExtras, "EMonto", Settings().DecimalAllowMto, false);
   EDocumento = new QLineEdit(TabExtras);
   EDocumento->setObjectName(QStringLiteral("EDocumento"));
   EDocumento->setMaxLength(15);
@@ -203,9 +203,9 @@ void TKelvoMontoFinanciarForm::BuildExtras() {
   layout->addWidget(Caption(TabExtras, QStringLiteral("Detalle :")), 3, 2);
   layout->addWidget(EDetalle, 3, 3);
   auto* buttons = new QHBoxLayout();
-  ButtonIncluirExtra = Button(TabExtras, QStringLiteral("&Incluir"), 3);
-  ButtonBorrarExtra = Button(TabExtras, QStringLiteral("&Borrar"), 4);
-  ButtonAceptarExtra = Button(TabExtras, QStringLiteral("Ac&eptar"), 2);
+  ButtonIncluirExtra = FinanciarButton(TabExtras, QStringLiteral("&Incluir"), 3);
+  ButtonBorrarExtra = FinanciarButton(TabExtras, QStringLiteral("&Borrar"), 4);
+  ButtonAceptarExtra = FinanciarButton(TabExtras, QStringLiteral("Ac&eptar"), 2);
   buttons->addStretch();
   buttons->addWidget(ButtonIncluirExtra);
   buttons->addWidget(ButtonBorrarExtra);
@@ -230,7 +230,7 @@ void TKelvoMontoFinanciarForm::BuildGiros() {
   layout->addWidget(ListaGiros, 1, 0, 1, 4);
   EVenceGiros = new TKelvoDateEdit(TabGiros);
   EVenceGiros->setObjectName(QStringLiteral("EVenceGiros"));
-  EMontoGiros = NumberEdit(TabGiros, "EMontoGiros", Settings().DecimalAllowMto, false);
+  EMontoGiros = FinanciarEdit(TabGiros, "EMontoGiros", Settings().DecimalAllowMto, false);
   EMontoGiros->KelvoNumberObject().NNegative = false;
   EMontoGiros->KelvoNumberObject().SetMinValor(Currency::FromInteger(-999999999999LL));
   EDocumentoGiro = new QLineEdit(TabGiros);
@@ -248,10 +248,10 @@ void TKelvoMontoFinanciarForm::BuildGiros() {
   layout->addWidget(Caption(TabGiros, QStringLiteral("Detalle :")), 3, 2);
   layout->addWidget(EDetalleGiro, 3, 3);
   auto* buttons = new QHBoxLayout();
-  ButtonIncluirGiro = Button(TabGiros, QStringLiteral("&Incluir"), 6);
-  ButtonIncluirTodas = Button(TabGiros, QStringLiteral("I&ncluir Todas"), 9);
-  ButtonBorrarGiro = Button(TabGiros, QStringLiteral("&Borrar"), 7);
-  ButtonSalir = Button(TabGiros, QStringLiteral("&Salir"), 8);
+  ButtonIncluirGiro = FinanciarButton(TabGiros, QStringLiteral("&Incluir"), 6);
+  ButtonIncluirTodas = FinanciarButton(TabGiros, QStringLiteral("I&ncluir Todas"), 9);
+  ButtonBorrarGiro = FinanciarButton(TabGiros, QStringLiteral("&Borrar"), 7);
+  ButtonSalir = FinanciarButton(TabGiros, QStringLiteral("&Salir"), 8);
   buttons->addStretch();
   for (QPushButton* button : {ButtonIncluirGiro, ButtonIncluirTodas, ButtonBorrarGiro, ButtonSalir}) {
     buttons->addWidget(button);

@@ -11,7 +11,7 @@
 
 namespace {
 
-QPushButton* Button(QWidget* parent, const char* name, const QString& caption, int tag) {
+QPushButton* ChequeButton(QWidget* parent, const char* name, const QString& caption, int tag) {
   auto* button = new QPushButton(caption, parent);
   button->setObjectName(QString::fromLatin1(name));
   button->setAutoDefault(false);
@@ -28,9 +28,9 @@ TqzImpresionChequeForm::TqzImpresionChequeForm(QWidget* parent) : TEForm(parent)
   layout->addWidget(new QLabel(QStringLiteral("Introduzca el cheque en la bandeja de impresión del equipo "), this));
   layout->addWidget(new QLabel(QStringLiteral("Presione el botón de Aceptar para imprimir el Cheque"), this));
   auto* buttons = new QHBoxLayout;
-  B_F2 = Button(this, "B_F2", QStringLiteral("F2-&Aceptar"), 0);
-  B_F3 = Button(this, "B_F3", QStringLiteral("F3-&No Imprimir"), 1);
-  B_F10 = Button(this, "B_F10", QStringLiteral("F10-&Cancelar"), 2);
+  B_F2 = ChequeButton(this, "B_F2", QStringLiteral("F2-&Aceptar"), 0);
+  B_F3 = ChequeButton(this, "B_F3", QStringLiteral("F3-&No Imprimir"), 1);
+  B_F10 = ChequeButton(this, "B_F10", QStringLiteral("F10-&Cancelar"), 2);
   buttons->addStretch(1);
   for (QPushButton* b : {B_F2, B_F3, B_F10}) buttons->addWidget(b);
   layout->addLayout(buttons);

@@ -19,11 +19,10 @@
 
 using nuxtor::TNUXTORTable;
 using nuxtor::Variant;
+using posting::Abs;
 using posting::Left;
 
 namespace {
-
-Currency Abs(Currency value) { return value < Currency() ? Currency() - value : value; }
 
 // Cancels the ledger's range and refreshes it on every exit.
 struct TRangeGuard {

@@ -15,14 +15,13 @@
 
 using nuxtor::TNUXTORTable;
 using nuxtor::Variant;
-using posting::TCancelRange;
+using posting::Abs;
 using posting::Left;
+using posting::Monto;
+using posting::TCancelRange;
 using posting::TIndexRestore;
 
 namespace {
-
-Currency Rounded(Currency value) { return TruncDecimalAllow(true, value, 0, true); }
-Currency Abs(Currency value) { return value < Currency() ? -value : value; }
 
 // A "dd/mm/yyyy" text as a date (nothing when it is not one).
 std::optional<TDateTime> Fecha(const std::string& text) {
@@ -48,21 +47,7 @@ enum : int {
   MontoNotasCredito = 16,
   MontoImpuestoRetenido = 17,
 };
-// Slots of the supplier block.
-enum : int {
-  NumeroComptas = 0,
-  ComprasCredito = 2,
-  TotalCompras = 3,
-  ImpuestoCompras = 4,
-  ProntoPago = 7,
-  NumeroPagos = 10,
-  MtoEnPagos = 11,
-  NoNotasDebito = 12,
-  MtoNotasDebito = 13,
-  NoNotasCredito = 14,
-  MtoNotasCredito = 15,
-  MontoImpuestoPagado = 16,
-};
+using enum posting::SupplierSlot;
 
 // The description lines that are not blank after trimming, each ended by
 // a line break.
@@ -153,7 +138,7 @@ void LedgerQueuePoster::ElaborarNotaDiferencia(Currency amount, const RegCuentas
     n.Cx_AfectaLib = true;
     n.Cx_Impuesto1Porc = s.PorcentImpuesto1;
     n.Cx_Impuesto1 = s.MtoIva1;
-    n.Cx_BaseImponible = Rounded(DivCero(n.Cx_Monto, Currency::FromInteger(1) + DivCero(s.MtoIva1, kCien)));
+    n.Cx_BaseImponible = Monto(DivCero(n.Cx_Monto, Currency::FromInteger(1) + DivCero(s.MtoIva1, kCien)));
     n.Cx_MtoImpuesto1 = n.Cx_Monto - n.Cx_BaseImponible;
   }
   n.Cx_Posicion = -1;

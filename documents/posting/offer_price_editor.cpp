@@ -11,21 +11,11 @@
 
 using nuxtor::TNUXTORTable;
 using nuxtor::Variant;
+using posting::TCancelRange;
 using posting::TIndexRestore;
 using posting::TTableOpen;
 
 namespace {
-
-// Cancels a table's range on every exit.
-struct TRangeGuard {
-  TNUXTORTable& table;
-  ~TRangeGuard() {
-    try {
-      if (table.Active()) table.CancelRange();
-    } catch (...) {
-    }
-  }
-};
 
 // A product's cost record as stored ("B" row of SFixed), read; zeros
 // without one.
@@ -101,7 +91,7 @@ bool OfferPriceEditorModel::OkLoadNodosDeCompra(TKelvoDataModules& modules, uint
   TIndexRestore restore(table);
   table.Refresh();
   table.SetIndexName(composites ? "FI_KEYCOSTOS" : "FO_KEYLOAD");
-  TRangeGuard range{table};
+  TCancelRange range{table};
   table.SetRange({Variant(code)}, {Variant(code)});
   const TDateTime today = posting::FechaSistemaDate();
   for (table.First(); !table.Eof(); table.Next()) {
@@ -229,7 +219,7 @@ Currency OfferPriceEditorModel::GetCostoActualCompuesto(TKelvoDataModules& modul
   TTableOpen open(modules.SistemaFiles, parts, "Scompuesto");
   TIndexRestore restore(parts);
   parts.SetIndexName("FI_KEYPARTE");
-  TRangeGuard range{parts};
+  TCancelRange range{parts};
   parts.SetRange({Variant(composite)}, {Variant(composite)});
   Currency sum;
   struct TParte {

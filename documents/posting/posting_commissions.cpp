@@ -15,10 +15,10 @@ using nuxtor::TNUXTORTable;
 using nuxtor::Variant;
 using posting::TIndexRestore;
 using posting::TRowWriter;
+using posting::kPeriodRow;
 
 namespace {
 
-constexpr int kPeriodRow = 16;  // the current-period row of plane 0
 constexpr int kPorcentajeBit = 18;  // bits 18-23 levels 1 to 6, bit 24 the minimum
 
 bool EsPorcentaje(int32_t flags, int entry) { return (flags & (1 << (kPorcentajeBit + entry))) != 0; }

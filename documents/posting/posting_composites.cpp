@@ -19,8 +19,9 @@
 
 using nuxtor::TNUXTORTable;
 using nuxtor::Variant;
-using posting::TCancelRange;
+using posting::Abs;
 using posting::Left;
+using posting::TCancelRange;
 using posting::TIndexRestore;
 using posting::TRowWriter;
 
@@ -30,8 +31,6 @@ namespace {
 bool FindFixedB(TNUXTORTable& fixed, const std::string& product) {
   return fixed.FindKey({Variant("B"), Variant(product)});
 }
-
-Currency Abs(Currency value) { return value < Currency() ? -value : value; }
 
 // Inserts a row through `fill` and posts it; an insert that fails is
 // cancelled.

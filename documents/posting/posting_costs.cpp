@@ -26,12 +26,11 @@
 using nuxtor::TNUXTORTable;
 using nuxtor::Variant;
 using posting::MargenesSobre;
+using posting::Monto;
 using posting::TIndexRestore;
 using posting::TRowWriter;
 
 namespace {
-
-Currency Monto(Currency value) { return TruncDecimalAllow(true, value, 0, true); }
 
 // The margin of `price` over `cost`: the company's scheme for a
 // percentage margin, else the difference.

@@ -17,7 +17,9 @@
 
 using nuxtor::TNUXTORTable;
 using nuxtor::Variant;
+using posting::D;
 using posting::Left;
+using posting::Monto;
 using posting::TIndexRestore;
 using posting::WriteRow;
 
@@ -48,9 +50,6 @@ enum : int { ZonasVentasContado = 0, ZonasVentasCredito, ZonasTotalVentas, Zonas
              ZonasUtilidaVentas };
 enum : int { TarjetaOperaciones = 0, TarjetasBolivares, TarjetasRetencion, TarjetasImpuestos, TarjetasTotalRet,
              TarjetasIngresoNeto };
-
-Currency Monto(Currency value) { return TruncDecimalAllow(true, value, 0, true); }
-double D(Currency value) { return value.ToDouble(); }
 
 }  // namespace
 

@@ -15,18 +15,15 @@
 
 using nuxtor::TNUXTORTable;
 using posting::Left;
+using posting::Monto;
+using posting::StatusPostea;
 using posting::TIndexRestore;
 using posting::TRowWriter;
 using posting::TTableOpen;
 
 namespace {
 
-bool StatusPostea(int32_t status) { return status == StatusProcesada || status == StatusTransito; }
-
 bool EsLineaDeTexto(const RegItemsProducto& line) { return line.DetalleDescr.str().starts_with("?"); }
-
-// Rounded to the amount decimals.
-Currency Monto(Currency value) { return TruncDecimalAllow(true, value, 0, true); }
 
 Currency SafeDiv(Currency a, Currency b) { return b == Currency() ? Currency() : a / b; }
 

@@ -22,37 +22,16 @@
 
 using nuxtor::TNUXTORTable;
 using nuxtor::Variant;
+using posting::D;
 using posting::Left;
+using posting::Monto;
 using posting::TIndexRestore;
 using posting::TTableOpen;
 using posting::WriteRow;
 
 namespace {
 
-// Cut to the amount decimals, halves up (the program's rounding).
-Currency Monto(Currency value) { return TruncDecimalAllow(true, value, 0, true); }
-double D(Currency value) { return value.ToDouble(); }
-
-// Slots of the supplier block of the statistics.
-enum : int {
-  NumeroComptas = 0,
-  ComprasContado,
-  ComprasCredito,
-  TotalCompras,
-  ImpuestoCompras,
-  DescuentosComp,
-  FleteCompras,
-  ProntoPago,
-  NumDevCompra,
-  MontoDevCompra,
-  NumeroPagos,
-  MtoEnPagos,
-  NoNotasDebito,
-  MtoNotasDebito,
-  NoNotasCredito,
-  MtoNotasCredito,
-  MontoImpuestoPagado,
-};
+using enum posting::SupplierSlot;
 
 // An extra payable's factor: its own when above 0 and not 1, else 1.
 Currency EntryFactor(const TRegOtrasTransacciones& entry) {

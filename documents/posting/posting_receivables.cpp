@@ -19,13 +19,11 @@
 using nuxtor::TNUXTORTable;
 using nuxtor::Variant;
 using posting::Left;
+using posting::Monto;
 using posting::TIndexRestore;
 using posting::TTableOpen;
 
 namespace {
-
-// Cut to the amount decimals, halves up (the program's rounding).
-Currency Monto(Currency value) { return TruncDecimalAllow(true, value, 0, true); }
 
 TDateTime Emision(const RegEncOperacion& h) {
   return h.TotalF_Emision > 0 ? h.TotalF_Emision : posting::FechaSistemaDate();

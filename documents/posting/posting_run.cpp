@@ -48,6 +48,10 @@ TDateTime FechaSistemaDate() {
 
 std::string Left(const std::string& text, std::size_t length) { return Utf8Left(text, length); }
 
+Currency Monto(Currency value) { return TruncDecimalAllow(true, value, 0, true); }
+
+bool StatusPostea(int32_t status) { return status == StatusProcesada || status == StatusTransito; }
+
 int32_t StrToIntDefault(const std::string& text, int32_t value) {
   try {
     std::size_t used = 0;
@@ -72,6 +76,7 @@ namespace {
 
 using posting::FechaSistemaDate;
 using posting::Left;
+using posting::StatusPostea;
 using posting::StrToIntDefault;
 using posting::TRowWriter;
 using posting::TTableOpen;
@@ -94,8 +99,6 @@ class TDocumentTablesOpen {
   TDataModuleTrans& trans_;
   bool opened_ = false;
 };
-
-bool StatusPostea(int32_t status) { return status == StatusProcesada || status == StatusTransito; }
 
 }  // namespace
 

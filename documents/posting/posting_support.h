@@ -125,5 +125,35 @@ int32_t ModoIva(TKelvoDataModules& modules);
 int32_t ActiveUserCode();
 // The text cut to `length` characters.
 std::string Left(const std::string& text, std::size_t length);
+// An amount cut to the company's amount decimals (halves rounded away from
+// zero with 2 or 3 decimals), as the running totals and statistics keep it.
+Currency Monto(Currency value);
+inline Currency Abs(Currency value) { return value < Currency() ? -value : value; }
+// An amount as a statistics plane holds it.
+inline double D(Currency value) { return value.ToDouble(); }
+// A document in this status moves stock and balances: processed or in transit.
+bool StatusPostea(int32_t status);
+// The current-period row of a statistics record's plane 0.
+inline constexpr int kPeriodRow = 16;
+// Slots of the supplier block of the statistics.
+enum SupplierSlot : int {
+  NumeroComptas = 0,
+  ComprasContado,
+  ComprasCredito,
+  TotalCompras,
+  ImpuestoCompras,
+  DescuentosComp,
+  FleteCompras,
+  ProntoPago,
+  NumDevCompra,
+  MontoDevCompra,
+  NumeroPagos,
+  MtoEnPagos,
+  NoNotasDebito,
+  MtoNotasDebito,
+  NoNotasCredito,
+  MtoNotasCredito,
+  MontoImpuestoPagado,
+};
 
 }  // namespace posting

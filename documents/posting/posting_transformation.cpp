@@ -17,14 +17,13 @@
 
 using nuxtor::TNUXTORTable;
 using nuxtor::Variant;
-using posting::TCancelRange;
 using posting::Left;
+using posting::Monto;
+using posting::TCancelRange;
 using posting::TIndexRestore;
 using posting::TRowWriter;
 
 namespace {
-
-Currency Rounded(Currency value) { return TruncDecimalAllow(true, value, 0, true); }
 
 const char* kPropositoTransformacion = "Transformación de Productos";
 
@@ -91,7 +90,7 @@ void PostingRun::UpdateCargoXTransformacion() {
     const TNodoTotales& node = outputs[i];
     const Currency cost = node.Cantidad == Currency()
                               ? Currency()
-                              : Rounded(Currency::MulDiv(h.TotalCosto, node.Porcent, kCien) / node.Cantidad);
+                              : Monto(Currency::MulDiv(h.TotalCosto, node.Porcent, kCien) / node.Cantidad);
     const Currency units = GetCtdTransformacion(i);
     InsertOrEdit(*FTransCompuestos, false, [&](TRowWriter w) {
       w.I("FDI_TIPOOPERACION", _Cargos);
@@ -194,7 +193,7 @@ void PostingRun::UpdatePromedioTransformacion(std::size_t index, int32_t handlin
   // The divisor in units; the stock before this charge counts in units too.
   auto average = [&](Currency s, Currency old, int64_t sign) {
     const Currency divisor = (detailed ? (node.CapacidadItem == Currency() ? Currency() : q / node.CapacidadItem) : q) + s;
-    return divisor == Currency() ? Currency() : Rounded((s * old + c * q * sign) / divisor);
+    return divisor == Currency() ? Currency() : Monto((s * old + c * q * sign) / divisor);
   };
   if (handling == 1) {
     TNUXTORTable& lots = modules_.InventarioFiles.FL_INVLOTES;

@@ -15,10 +15,9 @@
 
 using nuxtor::TNUXTORTable;
 using posting::Left;
+using posting::Monto;
 
 namespace {
-
-Currency Monto(Currency value) { return TruncDecimalAllow(true, value, 0, true); }
 
 bool Blank(const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
 

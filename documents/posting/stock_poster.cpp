@@ -18,14 +18,14 @@ using nuxtor::TNUXTORTable;
 using nuxtor::Variant;
 using posting::TIndexRestore;
 using posting::TTableOpen;
+using posting::kPeriodRow;
 
 namespace {
 
-constexpr int kPeriodRow = 16;  // the current-period row of plane 0
 constexpr int kCostoVenta = 5, kDescuento = 6, kUtilidad = 7;
 
 bool Fraccion(Currency value) { return value.Scaled() % 10000 != 0; }
-Currency Entero(Currency value) { return Currency::FromScaled(value.Scaled() / 10000 * 10000); }
+Currency ParteEntera(Currency value) { return Currency::FromScaled(value.Scaled() / 10000 * 10000); }
 
 }  // namespace
 
@@ -263,7 +263,7 @@ Currency TStockPoster::ConvertCantidad(Currency& pool, int sign, Currency q, int
   const Currency capacity = line.Capacity == Currency() ? kUno : line.Capacity;
   const Currency packages = q * line.CantDescarga / capacity;
   if (Fraccion(packages)) {
-    line.RealUpdateCantidad = Entero(packages) + kUno;
+    line.RealUpdateCantidad = ParteEntera(packages) + kUno;
     pool = line.RealUpdateCantidad * capacity + pool - q * line.CantDescarga;
   } else {
     line.RealUpdateCantidad = packages;

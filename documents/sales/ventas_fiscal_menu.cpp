@@ -42,7 +42,7 @@ class TPanelVentana : public TPanelFiscal {
   QWidget* panel_;
 };
 
-std::string SinAmpersand(const QString& caption) {
+std::string CaptionText(const QString& caption) {
   QString text = caption;
   text.remove('&');
   return text.toStdString();
@@ -110,7 +110,7 @@ void TKelvoVentasForm::ActivarConfigFiscal(int page, const std::string& caption)
   request.ClassName = "TUPrinterFiscalForm";
   request.Subsystem = 10;
   request.Owner = this;
-  request.Caption = QString::fromStdString("Impresora Fiscal - " + SinAmpersand(QString::fromStdString(caption)));
+  request.Caption = QString::fromStdString("Impresora Fiscal - " + CaptionText(QString::fromStdString(caption)));
   request.Properties["InConsult"] = page == 6;
   request.Properties["ActivarTipo"] = page;
   if (SourceOperacion == _DevVentas) request.Properties["GroupTipo"] = 1;

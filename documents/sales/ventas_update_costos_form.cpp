@@ -50,7 +50,7 @@
 
 namespace {
 
-std::string Monto(Currency value) {
+std::string MontoTexto(Currency value) {
   return QString::fromStdString(Format("%18.2N", {value})).trimmed().toStdString();
 }
 
@@ -77,10 +77,10 @@ class TCostosDelegate : public QStyledItemDelegate {
       const TAjusteFila fila = form_.Ajuste.Fila(row);
       cell(0, form_.Ajuste.Node(row).Code);
       cell(1, form_.Ajuste.Line(row).Descripcion.str());
-      cell(2, Monto(fila.Precio));
-      cell(3, Monto(fila.Costo));
-      cell(4, Monto(fila.Utilidad));
-      cell(5, Monto(fila.Margen) + "%");
+      cell(2, MontoTexto(fila.Precio));
+      cell(3, MontoTexto(fila.Costo));
+      cell(4, MontoTexto(fila.Utilidad));
+      cell(5, MontoTexto(fila.Margen) + "%");
     }
     PaintSectionEdges(*painter, option, *form_.TitulosCostos);
     painter->restore();
@@ -383,13 +383,13 @@ void TKelvoVentasUpdateCostosForm::UpdateTotales() {
   Ajuste.Precios = Checked(Precios);
   const TAjusteTotales t = ListaItems->isEnabled() ? Ajuste.Totales() : TAjusteTotales{};
   EditTotal->SetInitText(t.Monto);
-  LabelMonto->setText(Q(Monto(t.Monto)));
-  LabelCostoP->setText(Q(Monto(t.CostoP)));
-  LabelUtilidadP->setText(Q(Monto(t.UtilidadP)));
-  LabelPromedioP->setText(Q(Monto(t.PorcentP) + "%"));
-  LabelCostoA->setText(Q(Monto(t.CostoA)));
-  LabelUtilidadA->setText(Q(Monto(t.UtilidadA)));
-  LabelActualP->setText(Q(Monto(t.PorcentA) + "%"));
+  LabelMonto->setText(Q(MontoTexto(t.Monto)));
+  LabelCostoP->setText(Q(MontoTexto(t.CostoP)));
+  LabelUtilidadP->setText(Q(MontoTexto(t.UtilidadP)));
+  LabelPromedioP->setText(Q(MontoTexto(t.PorcentP) + "%"));
+  LabelCostoA->setText(Q(MontoTexto(t.CostoA)));
+  LabelUtilidadA->setText(Q(MontoTexto(t.UtilidadA)));
+  LabelActualP->setText(Q(MontoTexto(t.PorcentA) + "%"));
 }
 
 void TKelvoVentasUpdateCostosForm::RadioMonedasClick() {
@@ -565,10 +565,10 @@ void TKelvoVentasUpdateCostosForm::FillReport(TKelvoReporteViewCostosForm& repor
     row.Descripcion = line.Descripcion.str();
     const bool fraction = line.Cantidad != line.Cantidad.TruncTo(0);
     row.Cantidad = QString::fromStdString(Format(fraction ? "%18.2N" : "%18.0N", {line.Cantidad})).trimmed().toStdString();
-    row.Precio = Monto(fila.Precio);
-    row.Costo = Monto(fila.Costo);
-    row.Utilidad = Monto(fila.Utilidad);
-    row.Porcentaje = Monto(Ajuste.MargenReporte(i)) + "%";
+    row.Precio = MontoTexto(fila.Precio);
+    row.Costo = MontoTexto(fila.Costo);
+    row.Utilidad = MontoTexto(fila.Utilidad);
+    row.Porcentaje = MontoTexto(Ajuste.MargenReporte(i)) + "%";
     report.Rows.push_back(row);
   }
   report.LTotal_Items = std::to_string(ListaItems->isEnabled() ? ListaItems->count() : 0);

@@ -8,6 +8,10 @@
 
 namespace nuxtor {
 
+// A page read that keeps finding the table changed is given up on after this
+// many tries.
+inline constexpr int32_t kPageReadTries = 64;
+
 class TCursorReadSection {
  public:
   // Without `check_changes` only the release is bracketed (the operation

@@ -42,8 +42,6 @@ namespace nuxtor {
 namespace {
 
 constexpr int32_t kCharSetBytes = 32;
-// A page read that keeps finding the table changed is given up on.
-constexpr int32_t kPageReadTries = 64;
 
 // A page of the cache held for the length of a scope.
 class THeldTextPage {

@@ -43,7 +43,6 @@ constexpr uint16_t kRequestAddSecondaryIndex = 610;
 constexpr uint16_t kRequestDeleteIndex = 620;
 constexpr uint16_t kRequestDeleteAllIndexes = 630;
 constexpr const char* kPrimaryName = "Primary";
-constexpr int32_t kPageReadTries = 64;
 
 bool SameIndexName(std::string_view a, std::string_view b) {
   return a.size() == b.size() && OSCompareStrings(0, a, b, 0, true) == 0;

@@ -19,7 +19,6 @@ namespace nuxtor {
 namespace {
 
 constexpr int32_t kMaxDepth = 64;
-constexpr int32_t kPageReadTries = 64;
 const std::string kRule(30, '=');
 
 const char* PageHeading(uint8_t type) {

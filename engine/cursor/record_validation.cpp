@@ -20,6 +20,7 @@
 #include "engine/storage/data_table.h"
 #include "engine/storage/date_time_parts.h"
 #include "engine/storage/error_codes.h"
+#include "engine/storage/field_types.h"
 #include "engine/storage/number_helpers.h"
 #include "engine/storage/os_layer.h"
 #include "engine/storage/text_forms.h"
@@ -28,7 +29,6 @@ namespace nuxtor {
 
 namespace {
 
-constexpr uint8_t kAutoIncSubType = 29;
 constexpr uint8_t kWideSubType = 32;
 
 bool IsKeyword(std::string_view text, std::string_view keyword) {

@@ -37,6 +37,7 @@
 #include "engine/storage/engine_error.h"
 #include "engine/storage/error_codes.h"
 #include "engine/storage/expression_services.h"
+#include "engine/storage/field_types.h"
 #include "engine/storage/index_file.h"
 #include "engine/storage/locale_string_list.h"
 #include "engine/storage/text_helpers.h"
@@ -45,13 +46,12 @@ namespace nuxtor {
 
 namespace {
 
-constexpr uint8_t kAutoIncSubType = 29;
 // Text conversions write up to 512 characters and their terminator.
 constexpr size_t kConversionBufferSize = 520;
 
 int32_t RoundedUp8(int32_t value) { return (value + 7) / 8 * 8; }
 
-bool SameText(const std::string& a, const std::string& b) {
+bool SameAsciiText(const std::string& a, const std::string& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
          });
@@ -63,8 +63,8 @@ bool FieldDefinitionHasChanged(const TFieldDefinition& old_field, const TFieldDe
          old_field.Required != new_field.Required || old_field.CharCase != new_field.CharCase ||
          old_field.Compression != new_field.Compression ||
          (old_field.SubType == 0 && new_field.SubType == kAutoIncSubType) ||
-         !SameText(old_field.Default, new_field.Default) || !SameText(old_field.Minimum, new_field.Minimum) ||
-         !SameText(old_field.Maximum, new_field.Maximum);
+         !SameAsciiText(old_field.Default, new_field.Default) || !SameAsciiText(old_field.Minimum, new_field.Minimum) ||
+         !SameAsciiText(old_field.Maximum, new_field.Maximum);
 }
 
 const TFieldDefinition* FindByNumber(const std::vector<TFieldDefinition>& fields, uint16_t number) {

@@ -46,7 +46,6 @@ namespace nuxtor {
 namespace {
 
 constexpr uint16_t kRequestUpgradeTable = 500;
-constexpr uint8_t kAutoIncSubType = 29;
 constexpr uint8_t kFixedMemoSubType = 26;
 constexpr int32_t kFirstFieldOffset = kRecordHeaderSize;
 constexpr int32_t kOldBlobReferenceSize = 5;   // null flag and reference

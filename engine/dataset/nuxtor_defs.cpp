@@ -5,6 +5,7 @@
 
 #include "engine/dataset/ansi_text.h"
 #include "engine/storage/field_definition.h"
+#include "engine/storage/field_types.h"
 
 namespace nuxtor {
 
@@ -51,7 +52,6 @@ constexpr uint8_t kEngineBytes = 9;
 constexpr uint8_t kEngineVarBytes = 15;
 constexpr uint8_t kFixedCharSubType = 31;
 constexpr uint8_t kGuidSubType = 50;
-constexpr uint8_t kAutoIncSubType = 29;
 constexpr uint8_t kMoneySubType = 21;
 constexpr uint8_t kFirstBlobSubType = 22;
 constexpr uint8_t kLastBlobSubType = 36;

@@ -287,7 +287,7 @@ size_t ConvertedSize(uint8_t type, const std::vector<uint8_t>& buffer) {
 }
 
 template <typename T>
-void Store(std::vector<uint8_t>& buffer, T value) {
+void WriteNative(std::vector<uint8_t>& buffer, T value) {
   std::memcpy(buffer.data(), &value, sizeof value);
 }
 
@@ -331,22 +331,22 @@ void CustomFunctionRoutine(void* client, std::string_view function_name, uint16_
     case varWord:
       source_type = kFieldTypeSmallInt;
       source_size = 2;
-      Store(buffer, static_cast<int16_t>(value.AsInteger()));
+      WriteNative(buffer, static_cast<int16_t>(value.AsInteger()));
       break;
     case varInteger:
       source_type = kFieldTypeInteger;
       source_size = 4;
-      Store(buffer, value.AsInteger());
+      WriteNative(buffer, value.AsInteger());
       break;
     case varInt64:
       source_type = kFieldTypeLargeInt;
       source_size = 8;
-      Store(buffer, value.AsInt64());
+      WriteNative(buffer, value.AsInt64());
       break;
     case varDouble:
       source_type = kFieldTypeFloat;
       source_size = 8;
-      Store(buffer, value.AsDouble());
+      WriteNative(buffer, value.AsDouble());
       break;
     case varCurrency: {
       source_type = kFieldTypeBCD;
@@ -358,13 +358,13 @@ void CustomFunctionRoutine(void* client, std::string_view function_name, uint16_
       source_type = kFieldTypeTimeStamp;
       source_size = 8;
       const TTimeStamp stamp = DateTimeToTimeStamp(value.AsDateTime());
-      Store(buffer, static_cast<double>(stamp.Date) * kMSecsPerDay + stamp.Time);
+      WriteNative(buffer, static_cast<double>(stamp.Date) * kMSecsPerDay + stamp.Time);
       break;
     }
     case varBoolean:
       source_type = kFieldTypeBoolean;
       source_size = 2;
-      Store(buffer, static_cast<int16_t>(value.AsBoolean() ? 1 : 0));
+      WriteNative(buffer, static_cast<int16_t>(value.AsBoolean() ? 1 : 0));
       break;
     case varString:
       source_type = kFieldTypeString;

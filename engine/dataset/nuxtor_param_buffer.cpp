@@ -30,6 +30,7 @@
 #include "engine/dataset/nuxtor_params.h"
 #include "engine/storage/bcd.h"
 #include "engine/storage/byte_order.h"
+#include "engine/storage/field_types.h"
 #include "engine/storage/remote_session.h"
 
 namespace nuxtor {
@@ -38,10 +39,8 @@ namespace {
 
 constexpr int32_t kMaxNativeDataSize = 65535;
 constexpr size_t kMaxNativeNameLength = 60;
-constexpr uint8_t kMemoSubType = 22;
 constexpr uint8_t kFixedCharSubType = 31;
 constexpr uint8_t kGuidSubType = 50;
-constexpr uint8_t kAutoIncSubType = 29;
 constexpr uint8_t kMoneySubType = 21;
 constexpr uint8_t kFirstBlobSubType = 22;
 constexpr uint8_t kLastBlobSubType = 36;

@@ -17,7 +17,7 @@ namespace {
 
 // Parameter names compared without regard to case, letters of the code
 // page (Ñ, É) included.
-bool SameName(std::string_view a, std::string_view b) {
+bool SameParamName(std::string_view a, std::string_view b) {
   // Plain ASCII names, the usual case, compare without a conversion.
   auto ascii = [](std::string_view text) {
     for (char c : text)
@@ -331,7 +331,7 @@ void TNUXTORParams::ForgetReferences() {
 
 TNUXTORParam* TNUXTORParams::FindParam(std::string_view name) const {
   for (const auto& item : FItems)
-    if (SameName(item->FName, name)) return item.get();
+    if (SameParamName(item->FName, name)) return item.get();
   return nullptr;
 }
 

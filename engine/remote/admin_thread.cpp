@@ -17,7 +17,6 @@ namespace nuxtor {
 
 namespace {
 
-constexpr int64_t kVersionUserMaximum = 40900;
 constexpr uint16_t kDefaultUserMaximum = 100;
 
 // The administration requests this listener answers (840, 1171 and 1181

@@ -32,7 +32,6 @@ namespace {
 constexpr uint8_t kLogError = 2;
 constexpr std::string_view kDefaultPassword = "quorbantixy";
 constexpr int64_t kVersionFormat400 = 40000;
-constexpr int64_t kVersionUserMaximum = 40900;
 constexpr int64_t kVersionProcedures = 40400;  // present above this
 constexpr int64_t kVersionDatabaseDescription = 42200;
 constexpr int64_t kVersionProcedureDescription = 42300;

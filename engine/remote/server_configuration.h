@@ -39,6 +39,9 @@ class TDataEngine;
 inline constexpr std::string_view kDefaultAdminUser = "Admin";
 inline constexpr std::string_view kDefaultAdminPassword = "QWTlerk";
 inline constexpr int64_t kConfigFileVersion = 43200;
+// From this version on, a user's record (in the configuration file and in
+// the administration requests) carries its connection maximum.
+inline constexpr int64_t kVersionUserMaximum = 40900;
 
 // All eleven database rights.
 inline constexpr uint32_t kAllDatabaseRights = 2047;

@@ -27,9 +27,6 @@ constexpr double kMSecsPerDayFloat = 86400000.0;
 bool IsOrderingOperator(TExpOperator op) { return op == eoGT || op == eoLT || op == eoGE || op == eoLE; }
 bool IsComparisonOperator(TExpOperator op) { return op >= eoEQ && op <= eoLE; }
 
-// An order between two values: -1, 0, 1, or unordered (a NaN took part).
-constexpr int kUnordered = 2;
-
 template <typename T>
 int OrderOf(T a, T b) {
   if (a < b) return -1;
@@ -37,7 +34,7 @@ int OrderOf(T a, T b) {
   return a == b ? 0 : kUnordered;
 }
 
-bool Holds(TExpOperator op, int order) {
+bool OrderSatisfies(TExpOperator op, int order) {
   if (order == kUnordered) return op == eoNE;
   switch (op) {
     case eoEQ: return order == 0;
@@ -124,7 +121,7 @@ std::optional<int> OrderByType(TExpOperator op, const TExpToken& left, const TEx
 std::optional<bool> CompareValues(TExpOperator op, const TExpToken& left, const TExpToken& right,
                                   uint32_t locale_id) {
   if (IsOrderingOperator(op) && IsTextType(left.DataType) && IsTextType(right.DataType))
-    return Holds(op, CompareTexts(left, right, 0, false, locale_id));
+    return OrderSatisfies(op, CompareTexts(left, right, 0, false, locale_id));
   if (left.IsNull || right.IsNull) {
     const bool both = left.IsNull && right.IsNull;
     switch (op) {
@@ -137,7 +134,7 @@ std::optional<bool> CompareValues(TExpOperator op, const TExpToken& left, const 
   }
   const std::optional<int> order = OrderByType(op, left, right, locale_id);
   if (!order) return std::nullopt;
-  return Holds(op, *order);
+  return OrderSatisfies(op, *order);
 }
 
 // ---- Arithmetic ----------------------------------------------------------
@@ -388,15 +385,6 @@ TExpToken* RequireArgument(const TExpToken& token, int32_t index) {
   if (argument == nullptr) RaiseInternal("argument missing for " + token.TokenLiteral);
   return argument;
 }
-
-struct TEvaluation {
-  const uint8_t* Record;
-  void* Client;
-  TExpressionFieldValue FieldValue;
-  uint32_t LocaleID;
-
-  void operator()(TExpToken* token) const { EvaluateExpressionToken(token, Record, Client, FieldValue, LocaleID); }
-};
 
 bool EvaluateLike(const TExpToken& token, const TEvaluation& evaluate) {
   TExpToken* value = RequireArgument(token, 0);

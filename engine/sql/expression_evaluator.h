@@ -31,6 +31,17 @@ namespace nuxtor {
 void EvaluateExpressionToken(TExpToken* token, const uint8_t* record, void* client,
                              TExpressionFieldValue field_value, uint32_t locale_id);
 
+// The evaluation of one record's tokens with the same field source and
+// locale, handed to the routines that evaluate a token's operands.
+struct TEvaluation {
+  const uint8_t* Record;
+  void* Client;
+  TExpressionFieldValue FieldValue;
+  uint32_t LocaleID;
+
+  void operator()(TExpToken* token) const { EvaluateExpressionToken(token, Record, Client, FieldValue, LocaleID); }
+};
+
 // NOT, unary minus and unary plus of an evaluated operand into `result`.
 void EvaluateUnary(TExpOperator op, const TExpToken* operand, TExpToken* result);
 
@@ -46,6 +57,8 @@ void EvaluateBinary(TExpOperator op, const TExpToken* left, const TExpToken* rig
 // pairs (booleans, bytes) have alone.
 std::optional<int> CompareExpressionValues(const TExpToken& left, const TExpToken& right, bool equality,
                                            uint32_t locale_id);
+// CompareExpressionValues' answer for a pair a NaN took part in.
+inline constexpr int kUnordered = 2;
 
 // = or <> of two strings with a partial length (0 = whole strings) and a
 // case-insensitive flag: the filter comparison of prepared filters.

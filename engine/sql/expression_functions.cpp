@@ -39,15 +39,6 @@ namespace {
 constexpr size_t kMaxTextResultLength = 16 * 1024 * 1024;
 constexpr int64_t kMaxFieldNameLength = 60;
 
-struct TEvaluation {
-  const uint8_t* Record;
-  void* Client;
-  TExpressionFieldValue FieldValue;
-  uint32_t LocaleID;
-
-  void operator()(TExpToken* token) const { EvaluateExpressionToken(token, Record, Client, FieldValue, LocaleID); }
-};
-
 [[noreturn]] void RaiseEvaluationError(uint16_t code, const std::string& message) {
   DataEngine()->RaiseError(code, "", "", "", "", "", "", message, "", "", 0, 0);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/cursor/key_range.h"
 #include "engine/sql/expression_evaluator.h"
 #include "engine/sql/expression_tree_utilities.h"
 #include "engine/sql/expression_verifier.h"
@@ -14,8 +15,6 @@
 namespace nuxtor {
 
 namespace {
-
-using TFilterNode = TExpressionServices::TFilterNode;
 
 bool ToCompareOp(TExpOperator op, TFilterNode::TCompareOp& result) {
   switch (op) {

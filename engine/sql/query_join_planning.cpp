@@ -22,11 +22,6 @@ namespace {
 
 const char kJoinOptimizationError[] = "Internal error: join optimization error";
 
-bool IsComparison(const TExpToken* token) {
-  return token != nullptr && (token->TokenType == etBINARY || token->TokenType == etCOMPARE) &&
-         IsCompareOperator(token->TokenOperator);
-}
-
 TSourceTable* FieldTable(TExpToken* side) {
   TExpToken* field = GetFieldToken(side);
   return field ? static_cast<TSourceTable*>(field->DataSource) : nullptr;

@@ -29,11 +29,6 @@ const char* CompareOperatorText(TExpOperator op) {
   }
 }
 
-bool IsComparison(const TExpToken* token) {
-  return token != nullptr && (token->TokenType == etBINARY || token->TokenType == etCOMPARE) &&
-         IsCompareOperator(token->TokenOperator);
-}
-
 // Swaps the two sides of a comparison and mirrors its operator.
 void MirrorComparison(TExpToken* token) {
   std::swap(token->LeftExpToken, token->RightExpToken);
@@ -93,6 +88,11 @@ void FlipComparisons(TExpToken* token) {
 
 bool IsCompareOperator(TExpOperator op) {
   return op == eoEQ || op == eoNE || op == eoGT || op == eoLT || op == eoGE || op == eoLE;
+}
+
+bool IsComparison(const TExpToken* token) {
+  return token != nullptr && (token->TokenType == etBINARY || token->TokenType == etCOMPARE) &&
+         IsCompareOperator(token->TokenOperator);
 }
 
 TExpOperator MirroredCompareOperator(TExpOperator op) {

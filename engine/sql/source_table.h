@@ -245,5 +245,7 @@ bool ContainsFieldTokens(const TExpToken* token);
 TExpOperator MirroredCompareOperator(TExpOperator op);
 // =, <>, >, <, >=, <=.
 bool IsCompareOperator(TExpOperator op);
+// A binary or comparison token whose operator is one of those.
+bool IsComparison(const TExpToken* token);
 
 }  // namespace nuxtor

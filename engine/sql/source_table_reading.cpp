@@ -24,11 +24,6 @@ namespace nuxtor {
 
 namespace {
 
-bool IsComparison(const TExpToken* token) {
-  return token != nullptr && (token->TokenType == etBINARY || token->TokenType == etCOMPARE) &&
-         IsCompareOperator(token->TokenOperator);
-}
-
 const TSourceTable* FieldTable(TExpToken* side) {
   const TExpToken* field = GetFieldToken(side);
   return field ? static_cast<const TSourceTable*>(field->DataSource) : nullptr;

@@ -15,8 +15,6 @@ namespace {
 using expression_values::IsTextType;
 using expression_values::TextValue;
 
-constexpr int kUnordered = 2;
-
 }  // namespace
 
 TSubSelectValues::TSubSelectValues() : FLeft(std::make_unique<TExpToken>()), FRight(std::make_unique<TExpToken>()) {}

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/sql/expression_values.h"
 #include "engine/storage/bcd.h"
 #include "engine/storage/date_time_parts.h"
 #include "engine/storage/expression_services.h"
@@ -20,13 +21,11 @@ namespace nuxtor {
 
 namespace {
 
-constexpr int64_t kMoneyScale = 10000;
+using expression_values::IsIntegerType;
+using expression_values::kMoneyScale;
+
 // Largest value a work buffer must hold: a 512-character text and its zero.
 constexpr size_t kWorkBufferSize = 513;
-
-bool IsIntegerType(uint8_t type) {
-  return type == dtSmallInt || type == dtInteger || type == dtWord || type == dtLargeInt;
-}
 
 // Types that have conversions of their own; any other source is left alone.
 bool HasConversions(uint8_t type) {
@@ -51,14 +50,14 @@ size_t NativeSize(uint8_t type) {
 }
 
 template <typename T>
-T Load(std::span<const uint8_t> bytes) {
+T LoadNative(std::span<const uint8_t> bytes) {
   T value{};
   std::memcpy(&value, bytes.data(), sizeof value);
   return value;
 }
 
 template <typename T>
-void Store(std::span<uint8_t> bytes, T value) {
+void StoreNative(std::span<uint8_t> bytes, T value) {
   std::memcpy(bytes.data(), &value, sizeof value);
 }
 
@@ -77,20 +76,20 @@ void WriteText(std::span<uint8_t> bytes, const std::string& text) {
 
 int64_t ReadInteger(uint8_t type, std::span<const uint8_t> bytes) {
   switch (type) {
-    case dtSmallInt: return Load<int16_t>(bytes);
-    case dtWord: return Load<uint16_t>(bytes);
-    case dtInteger: return Load<int32_t>(bytes);
-    default: return Load<int64_t>(bytes);
+    case dtSmallInt: return LoadNative<int16_t>(bytes);
+    case dtWord: return LoadNative<uint16_t>(bytes);
+    case dtInteger: return LoadNative<int32_t>(bytes);
+    default: return LoadNative<int64_t>(bytes);
   }
 }
 
 // Keeps the low bits that fit the type.
 void WriteInteger(uint8_t type, std::span<uint8_t> bytes, int64_t value) {
   switch (type) {
-    case dtSmallInt: Store(bytes, static_cast<int16_t>(value)); break;
-    case dtWord: Store(bytes, static_cast<uint16_t>(value)); break;
-    case dtInteger: Store(bytes, static_cast<int32_t>(value)); break;
-    default: Store(bytes, value); break;
+    case dtSmallInt: StoreNative(bytes, static_cast<int16_t>(value)); break;
+    case dtWord: StoreNative(bytes, static_cast<uint16_t>(value)); break;
+    case dtInteger: StoreNative(bytes, static_cast<int32_t>(value)); break;
+    default: StoreNative(bytes, value); break;
   }
 }
 
@@ -213,7 +212,7 @@ bool ConvertValue(uint8_t source_type, int32_t source_size, int32_t source_decim
           return true;
         }
         case dtBoolean:
-          Store<uint16_t>(buffer, StrToAnsiBoolean(text) ? 1 : 0);
+          StoreNative<uint16_t>(buffer, StrToAnsiBoolean(text) ? 1 : 0);
           return true;
         case dtSmallInt:
         case dtInteger:
@@ -225,7 +224,7 @@ bool ConvertValue(uint8_t source_type, int32_t source_size, int32_t source_decim
           return true;
         }
         case dtFloat:
-          Store(buffer, StrToAnsiFloat(text));
+          StoreNative(buffer, StrToAnsiFloat(text));
           return true;
         case dtBCD:
           WriteMoney(buffer, FormatStrToCurr(text, FormatSettings()->DecimalSeparator), dest_decimals);
@@ -235,25 +234,25 @@ bool ConvertValue(uint8_t source_type, int32_t source_size, int32_t source_decim
       }
     }
     case dtDate: {
-      const int32_t day = Load<int32_t>(source);
+      const int32_t day = LoadNative<int32_t>(source);
       if (dest_type == dtString) {
         WriteText(buffer, AnsiDateToStr(static_cast<TDateTime>(day) - kDateDelta));
         return true;
       }
       if (dest_type == dtTimestamp) {
-        Store(buffer, static_cast<double>(day) * kMSecsPerDay);
+        StoreNative(buffer, static_cast<double>(day) * kMSecsPerDay);
         return true;
       }
       return false;
     }
     case dtBoolean: {
-      const bool value = Load<uint16_t>(source) != 0;
+      const bool value = LoadNative<uint16_t>(source) != 0;
       if (dest_type == dtString) {
         WriteText(buffer, AnsiBooleanToStr(value));
       } else if (IsIntegerType(dest_type)) {
         WriteInteger(dest_type, buffer, value ? 1 : 0);
       } else if (dest_type == dtFloat) {
-        Store(buffer, value ? 1.0 : 0.0);
+        StoreNative(buffer, value ? 1.0 : 0.0);
       } else if (dest_type == dtBCD) {
         WriteMoney(buffer, value ? kMoneyScale : 0, dest_decimals);
       } else {
@@ -269,11 +268,11 @@ bool ConvertValue(uint8_t source_type, int32_t source_size, int32_t source_decim
       if (dest_type == dtString) {
         WriteText(buffer, std::to_string(value));
       } else if (dest_type == dtBoolean) {
-        Store<uint16_t>(buffer, value != 0 ? 0xFFFF : 0);
+        StoreNative<uint16_t>(buffer, value != 0 ? 0xFFFF : 0);
       } else if (IsIntegerType(dest_type)) {
         WriteInteger(dest_type, buffer, value);
       } else if (dest_type == dtFloat) {
-        Store(buffer, static_cast<double>(value));
+        StoreNative(buffer, static_cast<double>(value));
       } else if (dest_type == dtBCD) {
         int64_t money = 0;
         if (!IntegerToMoney(value, money)) return false;
@@ -284,11 +283,11 @@ bool ConvertValue(uint8_t source_type, int32_t source_size, int32_t source_decim
       return true;
     }
     case dtFloat: {
-      const double value = Load<double>(source);
+      const double value = LoadNative<double>(source);
       if (dest_type == dtString) {
         WriteText(buffer, AnsiFloatToStr(value));
       } else if (dest_type == dtBoolean) {
-        Store<uint16_t>(buffer, value != 0 ? 0xFFFF : 0);
+        StoreNative<uint16_t>(buffer, value != 0 ? 0xFFFF : 0);
       } else if (IsIntegerType(dest_type)) {
         int64_t truncated = 0;
         if (!TruncateToInt64(value, truncated)) return false;
@@ -309,30 +308,30 @@ bool ConvertValue(uint8_t source_type, int32_t source_size, int32_t source_decim
         if (!MoneyToFixedText(money, source_decimals, text)) return false;
         WriteText(buffer, text);
       } else if (dest_type == dtFloat) {
-        Store(buffer, static_cast<double>(money) / kMoneyScale);
+        StoreNative(buffer, static_cast<double>(money) / kMoneyScale);
       } else if (IsIntegerType(dest_type)) {
         WriteInteger(dest_type, buffer, money / kMoneyScale);
       } else if (dest_type == dtBoolean) {
-        Store<uint16_t>(buffer, money != 0 ? 0xFFFF : 0);
+        StoreNative<uint16_t>(buffer, money != 0 ? 0xFFFF : 0);
       } else {
         return false;
       }
       return true;
     }
     case dtTime: {
-      const int32_t milliseconds = Load<int32_t>(source);
+      const int32_t milliseconds = LoadNative<int32_t>(source);
       if (dest_type == dtString) {
         WriteText(buffer, AnsiTimeToStr(static_cast<TDateTime>(milliseconds) / kMSecsPerDay, true));
         return true;
       }
       if (dest_type == dtTimestamp) {
-        Store(buffer, static_cast<double>(TodayDayNumber()) * kMSecsPerDay + milliseconds);
+        StoreNative(buffer, static_cast<double>(TodayDayNumber()) * kMSecsPerDay + milliseconds);
         return true;
       }
       return false;
     }
     case dtTimestamp: {
-      const double milliseconds = Load<double>(source);
+      const double milliseconds = LoadNative<double>(source);
       if (!std::isfinite(milliseconds) || std::fabs(milliseconds) > 1e15) return false;
       if (dest_type == dtString) {
         WriteText(buffer, AnsiDateTimeToStr(TimestampToDateTime(milliseconds), true));
@@ -341,11 +340,11 @@ bool ConvertValue(uint8_t source_type, int32_t source_size, int32_t source_decim
       const double rounded = std::round(milliseconds);
       const double days = std::floor(rounded / kMSecsPerDay);
       if (dest_type == dtDate) {
-        Store(buffer, static_cast<int32_t>(days));
+        StoreNative(buffer, static_cast<int32_t>(days));
         return true;
       }
       if (dest_type == dtTime) {
-        Store(buffer, static_cast<int32_t>(rounded - days * kMSecsPerDay));
+        StoreNative(buffer, static_cast<int32_t>(rounded - days * kMSecsPerDay));
         return true;
       }
       return false;
@@ -413,7 +412,7 @@ void ConvertConstant(uint8_t source_type, std::span<const uint8_t> source, uint8
       return true;
     }
     if (source_type == dtFloat) {
-      const double v = std::trunc(Load<double>(source));
+      const double v = std::trunc(LoadNative<double>(source));
       if (std::isnan(v)) {
         value = 0;
         range_error = true;
@@ -450,43 +449,43 @@ void ConvertConstant(uint8_t source_type, std::span<const uint8_t> source, uint8
     return value;
   };
   const bool from_boolean = source_type == dtBoolean;
-  const int64_t boolean_value = from_boolean ? (Load<uint16_t>(source) != 0 ? 1 : 0) : 0;
+  const int64_t boolean_value = from_boolean ? (LoadNative<uint16_t>(source) != 0 ? 1 : 0) : 0;
   int64_t value = 0;
   switch (dest_type) {
     case dtSmallInt:
       if (from_boolean) {
-        Store(dest, static_cast<int16_t>(boolean_value));
+        StoreNative(dest, static_cast<int16_t>(boolean_value));
       } else if (whole(value)) {
-        Store(dest, static_cast<int16_t>(clamp(value, INT16_MIN, INT16_MAX)));
+        StoreNative(dest, static_cast<int16_t>(clamp(value, INT16_MIN, INT16_MAX)));
       }
       break;
     case dtInteger:
       if (from_boolean) {
-        Store(dest, static_cast<int32_t>(boolean_value));
+        StoreNative(dest, static_cast<int32_t>(boolean_value));
       } else if (whole(value)) {
-        Store(dest, static_cast<int32_t>(clamp(value, INT32_MIN, INT32_MAX)));
+        StoreNative(dest, static_cast<int32_t>(clamp(value, INT32_MIN, INT32_MAX)));
       }
       break;
     case dtWord:
       if (from_boolean) {
-        Store(dest, static_cast<uint16_t>(boolean_value));
+        StoreNative(dest, static_cast<uint16_t>(boolean_value));
       } else if (whole(value)) {
-        Store(dest, static_cast<uint16_t>(clamp(value, 0, UINT16_MAX)));
+        StoreNative(dest, static_cast<uint16_t>(clamp(value, 0, UINT16_MAX)));
       }
       break;
     case dtLargeInt:
       if (from_boolean) {
-        Store(dest, boolean_value);
+        StoreNative(dest, boolean_value);
       } else if (whole(value)) {
-        Store(dest, value);
+        StoreNative(dest, value);
       }
       break;
     case dtFloat:
       if (IsIntegerType(source_type)) {
-        Store(dest, static_cast<double>(ReadInteger(source_type, source)));
+        StoreNative(dest, static_cast<double>(ReadInteger(source_type, source)));
       } else if (source_type == dtBCD) {
         try {
-          Store(dest, static_cast<double>(ReadMoney(source)) / kMoneyScale);
+          StoreNative(dest, static_cast<double>(ReadMoney(source)) / kMoneyScale);
         } catch (...) {
         }
       }
@@ -502,7 +501,7 @@ void ConvertConstant(uint8_t source_type, std::span<const uint8_t> source, uint8
           range_error = true;
         }
       } else if (source_type == dtFloat) {
-        const double v = Load<double>(source);
+        const double v = LoadNative<double>(source);
         known = true;
         if (!FloatToMoney(v, money)) {
           money = v < 0 ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
@@ -513,17 +512,17 @@ void ConvertConstant(uint8_t source_type, std::span<const uint8_t> source, uint8
       break;
     }
     case dtBoolean:
-      if (IsIntegerType(source_type)) Store<uint16_t>(dest, ReadInteger(source_type, source) != 0 ? 1 : 0);
+      if (IsIntegerType(source_type)) StoreNative<uint16_t>(dest, ReadInteger(source_type, source) != 0 ? 1 : 0);
       break;
     case dtDate:
       if (source_type == dtTimestamp) {
-        const double rounded = std::round(Load<double>(source));
+        const double rounded = std::round(LoadNative<double>(source));
         if (std::isfinite(rounded) && std::fabs(rounded) < 1e15)
-          Store(dest, static_cast<int32_t>(std::floor(rounded / kMSecsPerDay)));
+          StoreNative(dest, static_cast<int32_t>(std::floor(rounded / kMSecsPerDay)));
       }
       break;
     case dtTimestamp:
-      if (source_type == dtDate) Store(dest, static_cast<double>(Load<int32_t>(source)) * kMSecsPerDay);
+      if (source_type == dtDate) StoreNative(dest, static_cast<double>(LoadNative<int32_t>(source)) * kMSecsPerDay);
       break;
     default:
       break;
@@ -552,7 +551,8 @@ bool ConvertedConstantIsExact(uint8_t source_type, std::span<const uint8_t> sour
     }
   }
   // Compared as numbers: -0.0 is 0.
-  if (source_type == dtFloat || source_type == dtTimestamp) return Load<double>(back) == Load<double>(source);
+  if (source_type == dtFloat || source_type == dtTimestamp)
+    return LoadNative<double>(back) == LoadNative<double>(source);
   return std::memcmp(back.data(), source.data(), NativeSize(source_type)) == 0;
 }
 
@@ -610,7 +610,7 @@ void EvaluateExpression(TExpToken& result, const TExpToken& source) {
 long double ConvertToExtended(uint8_t data_type, const uint8_t* value) {
   const std::span<const uint8_t> bytes(value, 8);
   if (IsIntegerType(data_type)) return static_cast<long double>(ReadInteger(data_type, bytes));
-  if (data_type == dtFloat) return Load<double>(bytes);
+  if (data_type == dtFloat) return LoadNative<double>(bytes);
   if (data_type == dtBCD) {
     try {
       return static_cast<long double>(ReadMoney(std::span<const uint8_t>(value, kBCDSize))) / kMoneyScale;

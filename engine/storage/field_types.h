@@ -13,6 +13,7 @@ namespace nuxtor {
 // Subtypes that change how a field is treated.
 inline constexpr uint8_t kWideStringSubType = 32;
 inline constexpr uint8_t kMemoSubType = 22;
+inline constexpr uint8_t kAutoIncSubType = 29;
 
 // The bytes a field's value takes in a record by DataType, SubType and
 // Length, counted in 32 bits: a wide text of 40,000 characters needs

@@ -19,7 +19,7 @@ namespace {
 
 using H = TMenuHandler;
 
-struct TNamedItem {
+struct TNamedMenuItem {
   const char* name;
   const char* caption;
   int32_t tag;
@@ -32,7 +32,7 @@ struct TReportItem {
 };
 
 // Named items of the designed menu, with their captions and tags.
-constexpr TNamedItem kNamedItems[] = {
+constexpr TNamedMenuItem kNamedItems[] = {
     {"Menu_Categorias", "De&partamentos", 0},
     {"Menu_Inventario", "&Inventario", 1},
     {"Menu_Depositos", "&Depositos", 2},
@@ -201,7 +201,7 @@ class MenuCaptionsTest : public ShellTest {};
 
 TEST_F(MenuCaptionsTest, EveryNamedItemHasThePartsCaptionTagAndAccelerator) {
   CreateMainWindow();
-  for (const TNamedItem& expected : kNamedItems) {
+  for (const TNamedMenuItem& expected : kNamedItems) {
     SCOPED_TRACE(expected.name);
     QAction* item = window->Item(expected.name);
     ASSERT_NE(item, nullptr);

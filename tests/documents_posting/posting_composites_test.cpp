@@ -11,7 +11,7 @@
 
 namespace {
 
-using Row = std::map<std::string, std::string>;
+using RowValues = std::map<std::string, std::string>;
 
 // A sales document of `kind` with one line of `quantity` x K (P0005), number
 // 00000125.
@@ -94,37 +94,37 @@ class PostingCompositesTest : public PostingStepsTest {
   }
   std::unique_ptr<TStepsRun> CompositeSale(TOpInventario kind) { return ::CompositeSale(*modules, kind); }
   // Every row of `file` whose `field` is `value`, the fields `fields`.
-  std::vector<Row> RowsWhere(const std::string& file, const char* field, const std::string& value,
+  std::vector<RowValues> RowsWhere(const std::string& file, const char* field, const std::string& value,
                              const std::vector<std::string>& fields) {
     nuxtor::TNUXTORTable& table = Open(rows_, file);
-    std::vector<Row> rows;
+    std::vector<RowValues> rows;
     for (table.First(); !table.Eof(); table.Next()) {
       if (table.FieldByName(field)->AsString() != value) continue;
-      Row row;
+      RowValues row;
       for (const std::string& name : fields) row[name] = table.FieldByName(name)->AsString();
       rows.push_back(row);
     }
     table.Close();
     return rows;
   }
-  std::vector<Row> DerivedHeaders() {
+  std::vector<RowValues> DerivedHeaders() {
     return RowsWhere("SOperacionInv", "FTI_FROMCOMPUESTOS", "True",
                      {"FTI_TIPO", "FTI_DOCUMENTO", "FTI_TOTALITEMS", "FTI_TOTALCOSTO", "FTI_RESPONSABLE",
                       "FTI_AUTOINCREMENT", "FTI_PROPOSITO", "FTI_TIPOOPERACIONORIGEN", "FTI_DOCUMENTOORIGEN"});
   }
-  std::vector<Row> Items(const std::string& header) {
+  std::vector<RowValues> Items(const std::string& header) {
     return RowsWhere("SDetalleInv", "FDI_OPERACION_AUTOINCREMENT", header,
                      {"FDI_CODIGO", "FDI_CANTIDAD", "FDI_COSTO", "FDI_LINEA", "FDI_LINEAORIGEN", "FDI_TIPOOPERACION",
                       "FDI_DOCUMENTOORIGEN", "FDI_DEPOSITOSOURCE"});
   }
-  std::vector<Row> Parts() {
+  std::vector<RowValues> Parts() {
     return RowsWhere("SDetallePartes", "FDC_CODEPRODUCTO", "P0005",
                      {"FDC_LINEA", "FDC_CODEPARTE", "FDC_CANTIDAD", "FDC_CANTIDADPRODUCTO", "FDC_TIPOOPERACION",
                       "FDC_DOCUMENTOORIGEN", "FDC_COSTOOPERACION"});
   }
   std::string Stock(const char* code) {
     const auto rows = RowsWhere("SinvDep", "FT_CODIGOPRODUCTO", code, {"FT_CODIGODEPOSITO", "FT_EXISTENCIA"});
-    for (const Row& row : rows)
+    for (const RowValues& row : rows)
       if (row.at("FT_CODIGODEPOSITO") == "1") return row.at("FT_EXISTENCIA");
     return "-";
   }
@@ -138,7 +138,7 @@ TEST_F(PostingCompositesTest, AnInvoiceChargesTheCompositeAndDischargesItsParts)
   Post(CompositeSale(_Ventas));
   const auto headers = DerivedHeaders();
   ASSERT_EQ(headers.size(), 2u);
-  const Row& charge = headers[0];
+  const RowValues& charge = headers[0];
   EXPECT_EQ(charge.at("FTI_TIPO"), "2");
   EXPECT_EQ(charge.at("FTI_TOTALITEMS"), "1");
   EXPECT_EQ(charge.at("FTI_TOTALCOSTO"), "68");
@@ -154,7 +154,7 @@ TEST_F(PostingCompositesTest, AnInvoiceChargesTheCompositeAndDischargesItsParts)
   EXPECT_EQ(items[0]["FDI_COSTO"], "34");
   EXPECT_EQ(items[0]["FDI_DOCUMENTOORIGEN"], "00000125");
 
-  const Row& discharge = headers[1];
+  const RowValues& discharge = headers[1];
   EXPECT_EQ(discharge.at("FTI_TIPO"), "3");
   EXPECT_EQ(discharge.at("FTI_TOTALITEMS"), "2");
   EXPECT_EQ(discharge.at("FTI_TOTALCOSTO"), "68");  // 6 x 10.00 + 2 x 4.00

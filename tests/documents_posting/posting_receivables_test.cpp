@@ -22,7 +22,7 @@ namespace {
 using nuxtor::TNUXTORTable;
 using nuxtor::Variant;
 
-TDateTime Day(int d) {
+TDateTime OnDay(int d) {
   TDateTime date = 0;
   TryEncodeDate(2026, 3, d, date);
   return date;
@@ -91,7 +91,7 @@ class ReceivablesTest : public PostingTest {
     RegEncOperacion& h = run->EncabezadoOperacion;
     h.Responsable = "C0002";
     h.Total_FactorCambio = Curr("1");
-    h.TotalF_Emision = Day(15);
+    h.TotalF_Emision = OnDay(15);
     h.Total_Bruto = Curr("100");
     h.Total_BaseImponible = Curr("100");
     h.Total_Imp1Porcent = Curr("16");
@@ -116,7 +116,7 @@ class ReceivablesTest : public PostingTest {
     h.Dep_Source = 1;
     h.Responsable = "C0001";
     h.Total_FactorCambio = Curr("1");
-    h.TotalF_Emision = Day(16);
+    h.TotalF_Emision = OnDay(16);
     h.Total_Bruto = Curr("50");
     h.Total_BaseImponible = Curr("50");
     h.Total_Imp1Porcent = Curr("16");
@@ -142,7 +142,7 @@ class ReceivablesTest : public PostingTest {
     h.Dep_Source = 1;
     h.Responsable = "C0003";
     h.Total_FactorCambio = Curr("1");
-    h.TotalF_Emision = Day(15);
+    h.TotalF_Emision = OnDay(15);
     h.Total_Bruto = Curr("500");
     h.Total_Neto = Curr("500");
     h.Total_SaldoOperacion = Curr("400");
@@ -347,7 +347,7 @@ TEST_F(ReceivablesTest, CreditInvoiceRowsStatisticsAndHistory) {
     EXPECT_NEAR(Slot("9", "C0001", slot), (slot == 0 ? facturas : 0) + delta, 1e-9) << "slot " << slot;
   const auto [number, date, amount, factor] = LastOperation("C0001", 5);
   EXPECT_EQ(number, "00000125");
-  EXPECT_EQ(date, Day(15));
+  EXPECT_EQ(date, OnDay(15));
   EXPECT_EQ(amount, Curr("148.77"));
   EXPECT_EQ(factor, Curr("1"));
 
@@ -476,7 +476,7 @@ TEST_F(ReceivablesTest, FinancedInvoiceWritesItsBillsAndTheDebitNoteOnlyWithInte
     plan.ListaGiros = {TDataExtra{}, TDataExtra{}};
     plan.ListaGiros[0].Documento = "G-1";
     plan.ListaGiros[0].MontoCuota = Curr("30");
-    plan.ListaGiros[0].Vencimiento = Day(30);
+    plan.ListaGiros[0].Vencimiento = OnDay(30);
     plan.ListaGiros[1].Documento = "G-2";
     plan.ListaGiros[1].MontoCuota = Curr("30.37");
     const std::size_t before = Ledger().size();
@@ -847,7 +847,7 @@ class VouchersTest : public ReceivablesTest {
     h.NumeroDocumento = "00000125";
     h.Responsable = "C0001";
     h.Total_FactorCambio = Curr("1");
-    h.TotalF_Emision = Day(15);
+    h.TotalF_Emision = OnDay(15);
     h.Total_BaseImponible = Curr("1000");
     h.Total_Imp1Porcent = Curr("16");
     h.Total_Imp1Moneda = Curr("160");
@@ -1017,7 +1017,7 @@ TEST_F(ReceivablesTest, FixedChargeCountsOnlyTheLinesThatBillAPeriod) {
   auto run = Invoice125(session);
   auto period = std::make_shared<RegItemsProducto>(*run->ListUpdate[0].Item);
   period->Cantidad = Curr("1");
-  period->UltimaFechaCorte = Day(31);
+  period->UltimaFechaCorte = OnDay(31);
   run->ListUpdate.insert(run->ListUpdate.begin() + 1, {"P0001", period});
   Post(*run);
   TNUXTORTable charges;
@@ -1027,7 +1027,7 @@ TEST_F(ReceivablesTest, FixedChargeCountsOnlyTheLinesThatBillAPeriod) {
   TNUXTORTable fixed;
   Open(fixed, "SFixed");
   ASSERT_TRUE(fixed.FindKey({Variant("9"), Variant("C0001")}));
-  EXPECT_EQ(fixed.FieldByName("FX_ULTIMOCORTE")->AsDateTime(), Day(31));
+  EXPECT_EQ(fixed.FieldByName("FX_ULTIMOCORTE")->AsDateTime(), OnDay(31));
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ namespace {
 
 class UnitUpdateFormTest : public PostingTest {};
 
-std::unique_ptr<TRecordingRun> StoredPurchase(TKelvoDataModules& modules) {
+std::unique_ptr<TRecordingRun> PendingPurchaseRun(TKelvoDataModules& modules) {
   auto run = std::make_unique<TRecordingRun>(modules);
   run->TipoOperacion = _Compras;
   run->AumentaCorrelativo = true;
@@ -28,7 +28,7 @@ std::unique_ptr<TRecordingRun> StoredPurchase(TKelvoDataModules& modules) {
 
 TEST_F(UnitUpdateFormTest, PostsAStoredPurchaseAndCloses) {
   SetCounter("NO_COMPRASPENDIENTE", 9);
-  TKelvoUnitUpdateForm form(StoredPurchase(*modules));
+  TKelvoUnitUpdateForm form(PendingPurchaseRun(*modules));
   EXPECT_EQ(form.windowTitle(), "Actualizando ...");
   EXPECT_EQ(form.LabelEspere->text(), "Espere Actualizando ...");
   form.close();  // not yet allowed

@@ -10,7 +10,7 @@
 
 namespace {
 
-std::shared_ptr<RegItemsProducto> Item(const char* code, const char* quantity, int32_t warehouse = 1,
+std::shared_ptr<RegItemsProducto> StockItem(const char* code, const char* quantity, int32_t warehouse = 1,
                                        bool loose = false, const char* units = "1") {
   auto line = std::make_shared<RegItemsProducto>();
   line->Code = line->RealCode = code;
@@ -24,13 +24,13 @@ std::shared_ptr<RegItemsProducto> Item(const char* code, const char* quantity, i
 
 TEST(SalesStockTest, TheDocumentCountsUnitsPerKindWarehouseAndVariant) {
   TDocumentLines lines;
-  lines.AddLine("a", Item("P1", "3", 1, false, "2"));  // a presentation of 2 units
-  lines.AddLine("b", Item("P1", "5", 1, true));        // loose units
-  lines.AddLine("c", Item("P1", "4", 2));              // another warehouse
-  auto repeated = Item("P1", "9");
+  lines.AddLine("a", StockItem("P1", "3", 1, false, "2"));  // a presentation of 2 units
+  lines.AddLine("b", StockItem("P1", "5", 1, true));        // loose units
+  lines.AddLine("c", StockItem("P1", "4", 2));              // another warehouse
+  auto repeated = StockItem("P1", "9");
   repeated->SameNodo = true;
   lines.AddLine("d", repeated);
-  auto variant = Item("P1", "1");
+  auto variant = StockItem("P1", "1");
   variant->DetalleItem = 3;
   lines.AddLine("e", variant);
   EXPECT_EQ(TSalesStock::InsideTheList(lines, "P1", -1, 0, 1), Curr("7"));  // 3 x 2 + 1
@@ -39,7 +39,7 @@ TEST(SalesStockTest, TheDocumentCountsUnitsPerKindWarehouseAndVariant) {
   EXPECT_EQ(TSalesStock::InsideTheList(lines, "P2", -1, 0, 1), Currency());
 
   // A part counts only while its composite line is in the document.
-  auto composite = Item("K1", "1");
+  auto composite = StockItem("K1", "1");
   composite->RandomPosTran = 77;
   lines.AddLine("k", composite);
   auto part = [](int32_t key, const char* quantity) {

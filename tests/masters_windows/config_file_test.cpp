@@ -31,8 +31,6 @@ namespace {
 
 using nuxtor::Variant;
 
-constexpr const char* kMessage44 =
-    "El registro fue modificado por otro usuario, la actualización no puede ser ejecutada.";
 constexpr const char* kMessage82 = "La fechas de inicio y final para el período actual no son válidas.";
 
 // Another station writes field args[1] of the company row: text args[2],

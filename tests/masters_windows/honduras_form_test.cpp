@@ -20,9 +20,6 @@ namespace {
 
 using nuxtor::Variant;
 
-constexpr const char* kMessage44 =
-    "El registro fue modificado por otro usuario, la actualización no puede ser ejecutada.";
-
 class HondurasFormTest : public MasterCompanyTest {
  protected:
   void Fill(TqzHondurasForm& form) {

@@ -261,3 +261,5 @@ class MasterCompanyTest : public CoreTest {
 
 inline constexpr const char* kMessage69 = "El registro fue modificado por una transacción";
 inline constexpr const char* kMessage4 = "El registro no puede ser eliminado.";
+inline constexpr const char* kMessage44 =
+    "El registro fue modificado por otro usuario, la actualización no puede ser ejecutada.";

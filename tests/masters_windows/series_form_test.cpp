@@ -25,9 +25,6 @@ namespace {
 
 using nuxtor::Variant;
 
-constexpr const char* kMessage44 =
-    "El registro fue modificado por otro usuario, la actualización no puede ser ejecutada.";
-
 // Another station sets counter args[2] of series args[1] to args[3].
 KELVO_SCENARIO(series_counter_set) {
   ChildCompany company(args.at(0));

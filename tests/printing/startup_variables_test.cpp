@@ -28,7 +28,7 @@ namespace {
 constexpr std::initializer_list<int> kKinds = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18,
                                                19, 20, 23, 24, 27, 28, 30, 31, 34, 35};
 
-QByteArray Shipped(const QString& path) {
+QByteArray ShippedBytes(const QString& path) {
   QFile file(QStringLiteral(KELVO_SHIPPED_FORMATS "/") + path);
   EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
   return file.readAll();
@@ -63,11 +63,11 @@ TEST(StartUpVariables, PurchaseAndInventoryDocumentsPrintTheirValues) {
     ASSERT_TRUE(QDir().mkpath(QFileInfo(copy).path()));
     QFile layout(copy);
     ASSERT_TRUE(layout.open(QIODevice::WriteOnly));
-    layout.write(Shipped(QString::fromLatin1(c.path) + ".SPR"));
+    layout.write(ShippedBytes(QString::fromLatin1(c.path) + ".SPR"));
     layout.close();
-    RegConfigPrint config = ConfigPrintFromJson(Shipped(QString::fromLatin1(c.path) + ".format.json"));
+    RegConfigPrint config = ConfigPrintFromJson(ShippedBytes(QString::fromLatin1(c.path) + ".format.json"));
     config.SalidaADisco = false;
-    TDocumentFixture fixture = ReadDocumentFixture(Shipped(QString::fromLatin1(c.path) + ".doc.json"));
+    TDocumentFixture fixture = ReadDocumentFixture(ShippedBytes(QString::fromLatin1(c.path) + ".doc.json"));
 
     InstallBandEvents();
     RegisterDocumentVariables();

@@ -46,7 +46,6 @@ namespace {
 
 using namespace nuxtor;
 
-constexpr uint8_t kAutoIncSubType = 29;
 constexpr uint8_t kMoneySubType = 21;
 
 // A usage error: exit code 2.

@@ -53,7 +53,6 @@ namespace {
 
 using namespace nuxtor;
 
-constexpr uint8_t kAutoIncSubType = 29;
 constexpr uint8_t kMoneySubType = 21;
 constexpr int32_t kCurrencyDecimals = 4;
 

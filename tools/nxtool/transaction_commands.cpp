@@ -50,8 +50,6 @@ namespace {
 
 using namespace nuxtor;
 
-constexpr uint8_t kAutoIncSubType = 29;
-
 struct UsageError : std::invalid_argument {
   using std::invalid_argument::invalid_argument;
 };

@@ -257,7 +257,7 @@ TEST_F(EngineComponentTest, LocalesAnswerWhetherOrNotTheEngineRuns) {
 
 // ---- Text conversions ----------------------------------------------------------------
 
-TDateTime At(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second,
+TDateTime Moment(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second,
              int32_t millisecond) {
   TDateTime date = 0, time = 0;
   EXPECT_TRUE(TryEncodeDate(year, month, day, date));
@@ -274,25 +274,25 @@ TEST(EngineConversions, QuotedSQLStr) {
 }
 
 TEST(EngineConversions, DatesAndTimes) {
-  EXPECT_EQ(TNUXTOREngine::DateToAnsiStr(At(2026, 3, 7, 0, 0, 0, 0)), "2026-03-07");
+  EXPECT_EQ(TNUXTOREngine::DateToAnsiStr(Moment(2026, 3, 7, 0, 0, 0, 0)), "2026-03-07");
   struct Case {
     TDateTime value;
     bool military;
     const char* text;
   } cases[] = {
-      {At(2026, 1, 1, 0, 15, 0, 0), false, "12:15 AM"},
-      {At(2026, 1, 1, 0, 15, 0, 0), true, "00:15"},
-      {At(2026, 1, 1, 13, 5, 9, 0), false, "01:05:09 PM"},
-      {At(2026, 1, 1, 13, 5, 9, 40), true, "13:05:09.40"},
-      {At(2026, 1, 1, 13, 5, 0, 40), true, "13:05"},
+      {Moment(2026, 1, 1, 0, 15, 0, 0), false, "12:15 AM"},
+      {Moment(2026, 1, 1, 0, 15, 0, 0), true, "00:15"},
+      {Moment(2026, 1, 1, 13, 5, 9, 0), false, "01:05:09 PM"},
+      {Moment(2026, 1, 1, 13, 5, 9, 40), true, "13:05:09.40"},
+      {Moment(2026, 1, 1, 13, 5, 0, 40), true, "13:05"},
   };
   for (const Case& c : cases) EXPECT_EQ(TNUXTOREngine::TimeToAnsiStr(c.value, c.military), c.text);
-  EXPECT_EQ(TNUXTOREngine::DateTimeToAnsiStr(At(2026, 12, 31, 23, 59, 0, 0), false), "2026-12-31 11:59 PM");
+  EXPECT_EQ(TNUXTOREngine::DateTimeToAnsiStr(Moment(2026, 12, 31, 23, 59, 0, 0), false), "2026-12-31 11:59 PM");
 
-  EXPECT_DOUBLE_EQ(TNUXTOREngine::AnsiStrToDate("2026-03-07"), At(2026, 3, 7, 0, 0, 0, 0));
-  EXPECT_NEAR(TNUXTOREngine::AnsiStrToTime("12:15 am"), At(1899, 12, 30, 0, 15, 0, 0), 1e-9);
-  EXPECT_NEAR(TNUXTOREngine::AnsiStrToTime("01:05:09 PM"), At(1899, 12, 30, 13, 5, 9, 0), 1e-9);
-  EXPECT_NEAR(TNUXTOREngine::AnsiStrToDateTime("2026-12-31 11:59 PM"), At(2026, 12, 31, 23, 59, 0, 0), 1e-9);
+  EXPECT_DOUBLE_EQ(TNUXTOREngine::AnsiStrToDate("2026-03-07"), Moment(2026, 3, 7, 0, 0, 0, 0));
+  EXPECT_NEAR(TNUXTOREngine::AnsiStrToTime("12:15 am"), Moment(1899, 12, 30, 0, 15, 0, 0), 1e-9);
+  EXPECT_NEAR(TNUXTOREngine::AnsiStrToTime("01:05:09 PM"), Moment(1899, 12, 30, 13, 5, 9, 0), 1e-9);
+  EXPECT_NEAR(TNUXTOREngine::AnsiStrToDateTime("2026-12-31 11:59 PM"), Moment(2026, 12, 31, 23, 59, 0, 0), 1e-9);
 }
 
 TEST(EngineConversions, BooleansNumbersAndAmounts) {

@@ -35,10 +35,9 @@ namespace {
 using session_test::DatabaseErrorOf;
 using session_test::EngineErrorOf;
 
-constexpr uint8_t kAutoIncSubType = 29;
 constexpr uint8_t kGraphicSubType = 26;
 
-TFieldDefinition Field(uint16_t number, const std::string& name, uint8_t type, uint8_t sub_type = 0,
+TFieldDefinition Column(uint16_t number, const std::string& name, uint8_t type, uint8_t sub_type = 0,
                        uint16_t length = 0) {
   TFieldDefinition field;
   field.FieldNum = number;
@@ -53,10 +52,10 @@ TFieldDefinition Field(uint16_t number, const std::string& name, uint8_t type, u
 // Notas memo, Foto graphic).
 void CreateClientes(TDataDirectory& database) {
   TTableCreateParams params;
-  params.FieldDefinitions = {Field(1, "Codigo", kFieldTypeInteger, kAutoIncSubType),
-                             Field(2, "Nombre", kFieldTypeString, 0, 30), Field(3, "Monto", kFieldTypeFloat),
-                             Field(4, "Notas", kFieldTypeBlob, kMemoSubType),
-                             Field(5, "Foto", kFieldTypeBlob, kGraphicSubType)};
+  params.FieldDefinitions = {Column(1, "Codigo", kFieldTypeInteger, kAutoIncSubType),
+                             Column(2, "Nombre", kFieldTypeString, 0, 30), Column(3, "Monto", kFieldTypeFloat),
+                             Column(4, "Notas", kFieldTypeBlob, kMemoSubType),
+                             Column(5, "Foto", kFieldTypeBlob, kGraphicSubType)};
   TIndexDefinition& primary = params.IndexDefinitions[0];
   primary.KeyUnique = true;
   primary.KeyFieldCount = 1;

@@ -49,7 +49,7 @@ KELVO_SCENARIO(memo_reads_back) {
 
 namespace {
 
-using TablePtr = std::unique_ptr<TNUXTORTable>;
+using OwnedTable = std::unique_ptr<TNUXTORTable>;
 
 void AppendProduct(TNUXTORTable& table, const std::string& code, const std::string& name) {
   table.Append();
@@ -84,7 +84,7 @@ TEST_F(EngineEventsTest, ABeforeInsertTriggerSeesTheNewRecordAndWhatItWritesIsSt
     updating_after = record.Updating();
     after_seen = record.FieldByName("Nombre")->AsString();
   };
-  TablePtr table = NewTable();
+  OwnedTable table = NewTable();
   table->Open();
   AppendProduct(*table, "Z0001", "original");
   EXPECT_EQ(seen, "Z0001");
@@ -95,7 +95,7 @@ TEST_F(EngineEventsTest, ABeforeInsertTriggerSeesTheNewRecordAndWhatItWritesIsSt
   EXPECT_FALSE(updating_after);
   EXPECT_EQ(after_seen, "puesto por el disparador");
 
-  TablePtr check = NewTable();
+  OwnedTable check = NewTable();
   check->Open();
   ASSERT_TRUE(check->FindKey({"Z0001"}));
   EXPECT_EQ(check->FieldByName("Nombre")->AsString(), "puesto por el disparador");
@@ -110,7 +110,7 @@ TEST_F(EngineEventsTest, ABeforeUpdateTriggerReadsTheStoredValueAsOldAndChangesT
     new_name = name->AsString();
     record.FieldByName("Categoria")->SetAsString("C88");
   };
-  TablePtr table = NewTable();
+  OwnedTable table = NewTable();
   table->Open();
   ASSERT_TRUE(table->FindKey({"P0042"}));
   table->Edit();
@@ -124,7 +124,7 @@ TEST_F(EngineEventsTest, ABeforeUpdateTriggerReadsTheStoredValueAsOldAndChangesT
 }
 
 TEST_F(EngineEventsTest, AHandlersExceptionFailsTheWriteWithTheTriggerErrorUnlessItIsAnEngineError) {
-  TablePtr table = NewTable();
+  OwnedTable table = NewTable();
   table->Open();
   ASSERT_TRUE(table->FindKey({"P0042"}));
 
@@ -176,13 +176,13 @@ TEST_F(EngineEventsTest, AnInsertErrorHandlerCanRetryWithAnotherKeyOrAbort) {
       action = daAbort;
     }
   };
-  TablePtr table = NewTable();
+  OwnedTable table = NewTable();
   table->Open();
   AppendProduct(*table, "P0500", "reintentar");  // P0500 exists: 9729, retried as Z0500
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(code_seen, NUXTOR_KEYVIOL);
   EXPECT_EQ(table->RecordCount(), kRows + 1);
-  TablePtr check = NewTable();
+  OwnedTable check = NewTable();
   check->Open();
   ASSERT_TRUE(check->FindKey({"Z0500"}));
   EXPECT_EQ(check->FieldByName("Nombre")->AsString(), "reintentar");

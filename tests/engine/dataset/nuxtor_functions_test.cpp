@@ -17,18 +17,10 @@
 #include "engine/storage/engine_error.h"
 #include "engine/storage/engine_hooks.h"
 #include "engine/storage/error_codes.h"
+#include "tests/engine/dataset/params_checks.h"
 
 namespace nuxtor {
 namespace {
-
-std::string Error(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const EDatabaseError& error) {
-    return error.what();
-  }
-  return "no error";
-}
 
 TEST(NUXTORFunctionsTest, FunctionsOfOneNameShareTheFirstOnesNameAndType) {
   TNUXTORFunctions functions;

@@ -13,20 +13,12 @@
 #include "engine/dataset/nuxtor_params.h"
 #include "engine/storage/engine_error.h"
 #include "engine/storage/remote_session.h"
+#include "tests/engine/dataset/params_checks.h"
 
 namespace nuxtor {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-std::string Error(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const EDatabaseError& error) {
-    return error.what();
-  }
-  return "no error";
-}
 
 Bytes LittleEndian(uint64_t value, int width) {
   Bytes bytes;

@@ -14,18 +14,10 @@
 #include "engine/storage/engine_error.h"
 #include "memory_dataset.h"
 #include "tests/support/temp_dir.h"
+#include "tests/engine/dataset/params_checks.h"
 
 namespace nuxtor {
 namespace {
-
-std::string Error(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const EDatabaseError& error) {
-    return error.what();
-  }
-  return "no error";
-}
 
 TEST(ParamsTest, ANewParameterIsUnknownUnassignedNullAndUnbound) {
   TNUXTORParams params;

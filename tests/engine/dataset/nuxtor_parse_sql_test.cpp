@@ -7,6 +7,7 @@
 
 #include "engine/dataset/nuxtor_params.h"
 #include "engine/storage/engine_error.h"
+#include "tests/engine/dataset/params_checks.h"
 
 namespace nuxtor {
 namespace {
@@ -16,12 +17,6 @@ struct ParseCase {
   const char* statement;
   std::vector<std::string> names;
 };
-
-std::vector<std::string> Names(const TNUXTORParams& params) {
-  std::vector<std::string> names;
-  for (int32_t i = 0; i < params.Count(); ++i) names.push_back(params.Item(i)->Name());
-  return names;
-}
 
 TEST(ParseSQLTest, ReferencesAreReplacedAndNamed) {
   const ParseCase cases[] = {

@@ -12,15 +12,10 @@
 #include "engine/storage/data_engine.h"
 #include "engine/storage/data_session.h"
 #include "engine/storage/engine_error.h"
+#include "tests/engine/dataset/params_checks.h"
 
 namespace nuxtor {
 namespace {
-
-std::vector<std::string> Names(const TNUXTORParams& params) {
-  std::vector<std::string> names;
-  for (int32_t i = 0; i < params.Count(); ++i) names.push_back(params.Item(i)->Name());
-  return names;
-}
 
 TEST(QueryScriptTest, StatementsAreCutOutWithTheirParameters) {
   TNUXTORParams params;
