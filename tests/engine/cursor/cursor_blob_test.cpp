@@ -13,6 +13,7 @@
 #include "engine/storage/field_types.h"
 #include "tests/engine/cursor/cursor_fixture.h"
 
+using namespace nuxtor;
 using namespace cursor_test;
 
 namespace {

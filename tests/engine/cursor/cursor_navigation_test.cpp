@@ -12,6 +12,7 @@
 #include "engine/storage/error_codes.h"
 #include "tests/engine/cursor/cursor_fixture.h"
 
+using namespace nuxtor;
 using namespace cursor_test;
 
 namespace {

@@ -14,6 +14,7 @@
 #include "tests/engine/cursor/cursor_fixture.h"
 #include "tests/support/scenario.h"
 
+using namespace nuxtor;
 using namespace cursor_test;
 
 namespace {

@@ -16,6 +16,7 @@
 #include "engine/storage/md5.h"
 #include "tests/engine/cursor/cursor_fixture.h"
 
+using namespace nuxtor;
 using namespace cursor_test;
 
 namespace {

@@ -14,6 +14,7 @@
 #include "tests/support/built_tool.h"
 #include "tests/support/scenario.h"
 
+using namespace nuxtor;
 using namespace cursor_test;
 
 namespace {

@@ -14,6 +14,7 @@
 #include "engine/storage/index_file.h"
 #include "tests/engine/cursor/cursor_fixture.h"
 
+using namespace nuxtor;
 using namespace cursor_test;
 
 namespace {

@@ -26,6 +26,8 @@
 namespace upgrade_test {
 namespace {
 
+using namespace nuxtor;
+using namespace cursor_test;
 using namespace maintenance_test;
 using kelvo_test::RunNxtool;
 using kelvo_test::ShellQuote;

@@ -23,6 +23,7 @@
 
 namespace {
 
+using namespace nuxtor;
 using namespace server_data_test;
 using server_test::CodeOf;
 

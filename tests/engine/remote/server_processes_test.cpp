@@ -15,6 +15,7 @@
 #include "tests/engine/remote/server_data_fixture.h"
 #include "tests/support/scenario.h"
 
+using namespace nuxtor;
 using namespace server_data_test;
 using kelvo_test::ScenarioProcess;
 using server_test::CodeOf;

@@ -20,6 +20,7 @@
 
 namespace {
 
+using namespace nuxtor;
 using namespace server_data_test;
 using remote_test::TCallerParameters;
 

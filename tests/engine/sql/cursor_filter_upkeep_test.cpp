@@ -24,6 +24,7 @@
 #include "tests/support/scenario.h"
 #include "tests/engine/sql/expression_engine_fixture.h"
 
+using namespace nuxtor;
 using namespace cursor_test;
 
 namespace {

@@ -19,6 +19,7 @@
 #include "tests/engine/sql/expression_engine_fixture.h"
 #include "tests/support/built_tool.h"
 
+using namespace nuxtor;
 using namespace cursor_test;
 
 namespace {

@@ -11,6 +11,7 @@
 
 namespace {
 
+using namespace nuxtor;
 using namespace sql_test;
 
 // t: Id (primary), Qty (index ByQty) and Q2 (no index), the same values.

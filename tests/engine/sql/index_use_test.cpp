@@ -11,6 +11,7 @@
 
 namespace {
 
+using namespace nuxtor;
 using namespace sql_test;
 
 // Large enough that a scan and an index read differ by orders of magnitude;

@@ -13,6 +13,7 @@
 
 namespace {
 
+using namespace nuxtor;
 using namespace sql_test;
 
 class JoinReadingTest : public SqlPrepareTest {

@@ -8,6 +8,7 @@
 
 namespace {
 
+using namespace nuxtor;
 using namespace sql_test;
 
 constexpr int32_t kRows = 100;

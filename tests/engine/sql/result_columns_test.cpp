@@ -8,6 +8,7 @@
 
 namespace {
 
+using namespace nuxtor;
 using namespace sql_test;
 
 class ResultColumnsTest : public SqlPrepareTest {

@@ -23,6 +23,7 @@
 
 namespace {
 
+using namespace nuxtor;
 using namespace sql_test;
 
 // One value: null, an integer, a float or a text.

@@ -15,6 +15,7 @@
 
 namespace {
 
+using namespace nuxtor;
 using namespace sql_test;
 
 std::vector<std::string> Sorted(std::vector<std::string> rows) {

@@ -20,6 +20,7 @@
 
 namespace {
 
+using namespace nuxtor;
 using namespace sql_test;
 
 class ModifyTest : public SqlExecuteTest {

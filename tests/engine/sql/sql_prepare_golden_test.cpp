@@ -16,6 +16,7 @@
 
 namespace {
 
+using namespace nuxtor;
 using namespace sql_test;
 
 // A (x primary, z indexed, k plain, name indexed), six rows; B (y primary,

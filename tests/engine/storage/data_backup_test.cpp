@@ -18,6 +18,7 @@
 
 namespace {
 
+using namespace nuxtor;
 using namespace sessions_test;
 using storage_test::ReadWhole;
 using storage_test::WriteWhole;

@@ -18,6 +18,7 @@
 
 namespace {
 
+using namespace nuxtor;
 using namespace sessions_test;
 
 // Lock-file locks refused at once: the settings are the engine's, written
