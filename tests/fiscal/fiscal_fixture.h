@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/environment.h"
 #include "core/pascal_format.h"
@@ -25,6 +27,9 @@
 #include "tests/support/pty_peer.h"
 
 namespace fiscal_test {
+
+// A command's fields as a simulator recorded them.
+using Fields = std::vector<std::string>;
 
 class FiscalTest : public ::testing::Test {
  protected:

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/date_time.h"
+#include "tests/fiscal/facade_line.h"
 #include "tests/fiscal/fiscal_fixture.h"
 #include "tests/fiscal/printer_simulator_bematech.h"
 #include "tests/fiscal/printer_simulator_bmc.h"
@@ -11,10 +12,6 @@
 
 namespace fiscal_test {
 namespace {
-
-using Fields = std::vector<std::string>;
-
-Currency Amount(const char* text) { return StrToCurr(text); }
 
 template <class Simulator>
 std::unique_ptr<TPrinterLine<Simulator>> Line(int model) {

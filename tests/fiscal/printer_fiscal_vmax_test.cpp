@@ -6,7 +6,7 @@
 namespace fiscal_test {
 namespace {
 
-constexpr int kEspera = 364;
+constexpr int kEsperaVmax = 364;
 
 class VMaxProtocolTest : public FiscalTest {
  protected:
@@ -27,7 +27,7 @@ class VMaxProtocolTest : public FiscalTest {
 };
 
 TEST_F(VMaxProtocolTest, StatusQueryAndDrawer) {
-  driver().VMAX_EnviarComando("_", kEspera);
+  driver().VMAX_EnviarComando("_", kEsperaVmax);
   EXPECT_TRUE(driver().OkConnected);
   EXPECT_EQ(driver().RespuestaBMC, "100000000000");
   EXPECT_EQ(driver().VMAX_GetStatusPrinter(1), "1");
@@ -36,11 +36,11 @@ TEST_F(VMaxProtocolTest, StatusQueryAndDrawer) {
   EXPECT_EQ(driver().VMAX_GetStatusPrinter(0), std::string(1, '\0'));
 
   // A query's text before the ACK stays whole, asterisks and all.
-  driver().VMAX_EnviarComando(std::string("Y") + TPrinter_Fiscal::VMAXSEP + "3", kEspera);
+  driver().VMAX_EnviarComando(std::string("Y") + TPrinter_Fiscal::VMAXSEP + "3", kEsperaVmax);
   EXPECT_TRUE(driver().OkConnected);
   EXPECT_EQ(driver().RespuestaBMC, "00000123*0001*000");
 
-  driver().VMAX_EnviarComando("]", kEspera);
+  driver().VMAX_EnviarComando("]", kEsperaVmax);
   EXPECT_TRUE(driver().OkConnected);
   EXPECT_EQ(driver().RespuestaBMC, "");
   EXPECT_EQ(printer().DrawerOpenings, 1);
@@ -48,7 +48,7 @@ TEST_F(VMaxProtocolTest, StatusQueryAndDrawer) {
 }
 
 TEST_F(VMaxProtocolTest, ARefusalLeavesCommandInvalid) {
-  driver().VMAX_EnviarComando("W", kEspera);  // no such command
+  driver().VMAX_EnviarComando("W", kEsperaVmax);  // no such command
   EXPECT_FALSE(driver().OkConnected);
   EXPECT_EQ(Win1252ToUtf8(driver().RespuestaBMC), "Comando Inválido. ");
 }
@@ -74,10 +74,10 @@ TEST_F(VMaxProtocolTest, EachBellGivesTheBusyPrinterMoreTime) {
   bell_then_silence.NoAck = true;
   printer().Script = {bell_then_silence};
   start = Ticks();
-  driver().VMAX_EnviarComando("X", kEspera);
+  driver().VMAX_EnviarComando("X", kEsperaVmax);
   EXPECT_FALSE(driver().OkConnected);
-  EXPECT_GE(Ticks() - start, 4 + kEspera + 180);
-  EXPECT_LT(Ticks() - start, 4 + kEspera + 180 + 5);
+  EXPECT_GE(Ticks() - start, 4 + kEsperaVmax + 180);
+  EXPECT_LT(Ticks() - start, 4 + kEsperaVmax + 180 + 5);
 }
 
 TEST_F(VMaxProtocolTest, ASilentPrinterOrAMissingAckIsAFailure) {
@@ -87,13 +87,13 @@ TEST_F(VMaxProtocolTest, ASilentPrinterOrAMissingAckIsAFailure) {
   printer().Script = {silent, no_ack};
   std::int64_t start = Ticks();
 
-  driver().VMAX_EnviarComando("_", kEspera);
+  driver().VMAX_EnviarComando("_", kEsperaVmax);
   EXPECT_FALSE(driver().OkConnected);
   EXPECT_EQ(driver().RespuestaBMC, "");
-  EXPECT_GE(Ticks() - start, 4 + kEspera);
-  EXPECT_LT(Ticks() - start, 4 + kEspera + 5);
+  EXPECT_GE(Ticks() - start, 4 + kEsperaVmax);
+  EXPECT_LT(Ticks() - start, 4 + kEsperaVmax + 5);
 
-  driver().VMAX_EnviarComando("_", kEspera);
+  driver().VMAX_EnviarComando("_", kEsperaVmax);
   EXPECT_FALSE(driver().OkConnected);
   EXPECT_EQ(driver().RespuestaBMC, "100000000000");  // whatever text came
 }

@@ -18,8 +18,6 @@
 namespace fiscal_test {
 namespace {
 
-using Fields = std::vector<std::string>;
-
 // A stand-in for the classic formatter: open, one item per line, the
 // payment, and the close with the payment lines and the foot.
 void HarnessClassicFormatter(TqzPrinterFiscal& facade, TProgresoFiscal* barra, bool) {

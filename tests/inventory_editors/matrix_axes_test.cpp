@@ -9,11 +9,11 @@
 
 namespace {
 
-using Values = std::vector<std::string>;
+using AxisValues = std::vector<std::string>;
 
 TEST(MatrixAxesTest, StoredBytesAreWindows1252ValuesEachEndedByCrLf) {
   struct Case {
-    Values values;
+    AxisValues values;
     std::string bytes;
   } cases[] = {
       {{"S", "M", "L"}, std::string("\x53\x0D\x0A\x4D\x0D\x0A\x4C\x0D\x0A")},
@@ -26,11 +26,11 @@ TEST(MatrixAxesTest, StoredBytesAreWindows1252ValuesEachEndedByCrLf) {
     EXPECT_EQ(DecodeAxis(c.bytes), c.values);
   }
   // Read leniently: a last value without its line end, bare LF, empty lines.
-  EXPECT_EQ(DecodeAxis("S\nM\r\n\r\nL"), (Values{"S", "M", "L"}));
+  EXPECT_EQ(DecodeAxis("S\nM\r\n\r\nL"), (AxisValues{"S", "M", "L"}));
 }
 
 TEST(MatrixAxesTest, TypedValuesFollowTheAxisRules) {
-  const Values axis = {"ml", "Niño"};
+  const AxisValues axis = {"ml", "Niño"};
   struct Case {
     const char* typed;
     const char* added;  // nullptr: refused
@@ -60,9 +60,9 @@ TEST(MatrixAxesTest, TypedValuesFollowTheAxisRules) {
 }
 
 TEST(MatrixAxesTest, CellsAreXMajor) {
-  EXPECT_EQ(MatrixCellTitles({"S", "M"}, {"Rojo", "Azul"}), (Values{"S/Rojo", "S/Azul", "M/Rojo", "M/Azul"}));
-  EXPECT_EQ(MatrixCellTitles({"S", "M"}, {}), (Values{"S", "M"}));
-  EXPECT_EQ(MatrixCellTitles({}, {"Rojo"}), (Values{"Rojo"}));
+  EXPECT_EQ(MatrixCellTitles({"S", "M"}, {"Rojo", "Azul"}), (AxisValues{"S/Rojo", "S/Azul", "M/Rojo", "M/Azul"}));
+  EXPECT_EQ(MatrixCellTitles({"S", "M"}, {}), (AxisValues{"S", "M"}));
+  EXPECT_EQ(MatrixCellTitles({}, {"Rojo"}), (AxisValues{"Rojo"}));
   EXPECT_TRUE(MatrixCellTitles({}, {}).empty());
 }
 

@@ -114,9 +114,9 @@ struct TPartRow {
   bool operator==(const TPartRow&) const = default;
 };
 
-void PrintTo(const TPartRow& r, std::ostream* out) {
-  *out << r.Id << "|" << r.Part << "|" << r.Nol << "|" << r.Cantidad << "|" << r.Costo << "|" << r.Visible << "|"
-       << r.Seriales << "|" << r.Tipo;
+std::ostream& operator<<(std::ostream& out, const TPartRow& r) {
+  return out << r.Id << "|" << r.Part << "|" << r.Nol << "|" << r.Cantidad << "|" << r.Costo << "|" << r.Visible
+             << "|" << r.Seriales << "|" << r.Tipo;
 }
 
 class CompositePartsTest : public EditorsTest {

@@ -10,8 +10,8 @@
 #include "inventory/editors/unique_codes.h"
 #include "tests/inventory_editors/editors_fixture.h"
 
-void PrintTo(const TCodeRow& row, std::ostream* out) {
-  *out << row.Code << "|" << row.Producto << "|" << row.Tipo << "|" << row.LoteTalla;
+std::ostream& operator<<(std::ostream& out, const TCodeRow& row) {
+  return out << row.Code << "|" << row.Producto << "|" << row.Tipo << "|" << row.LoteTalla;
 }
 
 namespace {
