@@ -9,6 +9,13 @@ KELVO_PACKAGES=(
   libqrencode-dev libzint-dev libcurl4-openssl-dev
 )
 
+# A KELVO_JOBS that is not a count stops the script before it builds anything
+# (read inside $(kelvo_jobs) it would only reach cmake's usage text).
+if [ -n "${KELVO_JOBS:-}" ] && ! [[ "$KELVO_JOBS" =~ ^[1-9][0-9]*$ ]]; then
+  echo "KELVO_JOBS debe ser un número entero mayor que cero (es \"$KELVO_JOBS\")." >&2
+  exit 2
+fi
+
 # Parallel compiles and tests: KELVO_JOBS, or every core this process may use.
 kelvo_jobs() {
   if [ -n "${KELVO_JOBS:-}" ]; then
