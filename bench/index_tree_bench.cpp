@@ -104,14 +104,29 @@ class TreeTable {
   std::vector<int32_t> values_;
 };
 
+// Room for the largest tree (about 4,000 pages of 4 KB). The limits can
+// only change before the engine starts: once an earlier benchmark of the
+// same run started it with smaller ones, these figures would be the disk's.
+constexpr int32_t kTreeCacheBytes = 64 * 1024 * 1024;
+constexpr int32_t kTreeCachePages = 65536;
+
+bool TreeCacheSized() {
+  TDataEngine& engine = *DataEngine();
+  if (engine.MaxIndexBufferSize() >= kTreeCacheBytes && engine.MaxIndexBufferCount() >= kTreeCachePages) return true;
+  if (engine.Initialized()) return false;
+  engine.SetMaxIndexBufferSize(kTreeCacheBytes);
+  engine.SetMaxIndexBufferCount(kTreeCachePages);
+  return true;
+}
+
+// False, with the benchmark skipped and told why, when the cache is too small.
+bool CheckTreeCache(benchmark::State& state) {
+  if (TreeCacheSized()) return true;
+  state.SkipWithError("the engine was started by an earlier benchmark with a smaller index cache: run this one alone");
+  return false;
+}
+
 TreeTable& TableOf(int32_t count) {
-  static const bool sized = [] {
-    // Room for the largest tree (about 4,000 pages of 4 KB).
-    DataEngine()->SetMaxIndexBufferSize(64 * 1024 * 1024);
-    DataEngine()->SetMaxIndexBufferCount(65536);
-    return true;
-  }();
-  (void)sized;
   static std::map<int32_t, std::unique_ptr<TreeTable>> tables;
   std::unique_ptr<TreeTable>& table = tables[count];
   if (!table) table = std::make_unique<TreeTable>(count);
@@ -119,6 +134,7 @@ TreeTable& TableOf(int32_t count) {
 }
 
 void BM_RandomFind(benchmark::State& state) {
+  if (!CheckTreeCache(state)) return;
   TreeTable& table = TableOf(static_cast<int32_t>(state.range(0)));
   const std::vector<int32_t>& values = table.Values();
   std::mt19937 random(5);
@@ -135,6 +151,7 @@ void BM_RandomFind(benchmark::State& state) {
 BENCHMARK(BM_RandomFind)->Arg(10000)->Arg(100000)->Arg(1000000);
 
 void BM_InOrderWalk(benchmark::State& state) {
+  if (!CheckTreeCache(state)) return;
   TreeTable& table = TableOf(static_cast<int32_t>(state.range(0)));
   for (auto _ : state) {
     TIndexTree& tree = table.Tree();
