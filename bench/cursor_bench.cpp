@@ -192,8 +192,9 @@ class SqliteTableOf {
     sqlite3_open((directory_ + "/items.db").c_str(), &db_);
     Exec("PRAGMA journal_mode=WAL");
     Exec("PRAGMA synchronous=NORMAL");
-    Exec(std::string("CREATE TABLE items(Code TEXT PRIMARY KEY, Qty INTEGER, Zone INTEGER, Name TEXT)") +
-         (WithoutRowid ? " WITHOUT ROWID" : ""));
+    std::string create = "CREATE TABLE items(Code TEXT PRIMARY KEY, Qty INTEGER, Zone INTEGER, Name TEXT)";
+    if (WithoutRowid) create += " WITHOUT ROWID";
+    Exec(create);
     const char* columns[] = {"Qty", "Zone", "Name"};
     for (int32_t i = 0; i < secondary_indexes; ++i) {
       Exec("CREATE INDEX I" + std::to_string(i + 1) + " ON items(" + columns[i] + ")");
