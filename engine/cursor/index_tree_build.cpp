@@ -62,16 +62,9 @@ int32_t TIndexTree::FillIndexLevel(size_t count, bool leaf, std::vector<uint8_t>
       }
       page.Swap(fresh);
     }
-    int32_t c = page->GetNumberOfKeys();
-    page->InsertKey(key, c);
-    page->SetRecordNumber(c, number);
-    page->SetLowerKeyCount(c, lower);
-    page->CalculateCompressedSize(c, true, false);
-    if (page->PageDataOverflowed()) {
+    if (!page->AppendEntry(key, number, lower)) {
       // A page that cannot take even one entry is no index page.
-      if (c == 1) CorruptError();
-      page->CalculateCompressedSize(c, false, false);
-      page->DeleteKey(c);
+      if (page->GetNumberOfKeys() == 0) CorruptError();
       if (pages == 0) {
         page->SetPageType(leaf ? kLeafPage : kBranchPage);
         ResetCompression(*page);

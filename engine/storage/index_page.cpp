@@ -243,6 +243,40 @@ void TPage::InsertKey(const uint8_t* key, int32_t& c) {
   SetDirty();
 }
 
+bool TPage::AppendEntry(const uint8_t* key, int32_t number, int32_t lower) {
+  CheckIntact();
+  const int32_t count = FHeader.NumberOfKeys;
+  if (count >= UINT16_MAX || FHeader.PageType == kDataPage) FIndexFile->CorruptError();
+  const uint16_t had_size = FHeader.CompressedSize;
+  const size_t slot = SlotSize();
+  SizeSlots(count + 1);
+  uint8_t* at = Data() + static_cast<size_t>(count) * slot;
+  std::memset(at, 0, slot);
+  std::memcpy(at, key, FKeySize);
+  FHeader.NumberOfKeys = static_cast<uint16_t>(count + 1);
+  const int32_t c = count + 1;
+  SetSlotInt(c, kSlotNumberAt, number);
+  if (KeepsCounts()) SetSlotInt(c, kSlotCountAt, lower);
+  if (IsCompressedLeaf()) {
+    // D against the entry before (none kept by trailing-byte compression),
+    // T where the compression drops trailing zeros.
+    const uint8_t duplicate =
+        FKeyCompressionType == icTrailingByte || c == 1 ? 0 : GetDuplicateCount(Slot(c - 1), at, FKeySize);
+    at[FKeySize + kSlotDuplicateAt] = duplicate;
+    if (FKeyCompressionType != icDuplicateByte) at[FKeySize + kSlotTrailingAt] = CalculateTrailingByteCount(c, duplicate);
+    FHeader.CompressedSize =
+        static_cast<uint16_t>(std::clamp<int32_t>(int32_t{had_size} + EntryDiskSize(c), 0, UINT16_MAX));
+  } else {
+    FHeader.CompressedSize = 0;
+  }
+  SetDirty();
+  if (!PageDataOverflowed()) return true;
+  FHeader.NumberOfKeys = static_cast<uint16_t>(count);
+  SizeSlots(count);
+  FHeader.CompressedSize = IsCompressedLeaf() ? had_size : 0;
+  return false;
+}
+
 void TPage::UpdateKey(const uint8_t* key, int32_t c) {
   CheckEntry(c);
   std::memcpy(Slot(c), key, FKeySize);

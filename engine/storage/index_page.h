@@ -114,6 +114,12 @@ class TPage : public TBuffer {
   // of `key`; c becomes its position. Number, count, D and T start at 0.
   void InsertKey(const uint8_t* key, int32_t& c);
   void UpdateKey(const uint8_t* key, int32_t c);
+  // Adds an entry after the last one with its number, count (branches that
+  // keep them) and compression counts, as InsertKey, SetRecordNumber,
+  // SetLowerKeyCount and CalculateCompressedSize would in one call: an
+  // index built in key order fills its pages this way. Returns false and
+  // leaves the entries as they were when the page would overflow.
+  bool AppendEntry(const uint8_t* key, int32_t number, int32_t lower);
   // Removes entry c; c becomes at most the new number of entries.
   void DeleteKey(int32_t& c);
   // 1 in a leaf, 0 without entries or key statistics, else the count of

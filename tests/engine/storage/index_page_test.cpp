@@ -211,6 +211,71 @@ TEST_F(IndexPageTest, RandomPagesOfEveryShapeRoundTripWithoutLoss) {
   EXPECT_EQ(pages, 9 * 4 * 12);
 }
 
+// An index built in key order appends each entry with one call: the pages
+// it fills, and the entry it refuses when full, are byte for byte those of
+// inserting the same entries one after another.
+TEST_F(IndexPageTest, AppendedEntriesEqualInsertedOnesOnDisk) {
+  std::mt19937 random(20261215);
+  struct Kind {
+    uint16_t key_size;
+    bool unique;
+  };
+  const Kind kinds[] = {{1, true}, {10, true}, {40, true}, {6, false}, {40, false}};
+  for (const Kind& kind : kinds) {
+    for (uint8_t compression = icNone; compression <= icFull; ++compression) {
+      for (const uint8_t type : {kRootLeafPage, kLeafPage, kRootBranchPage, kBranchPage}) {
+        for (const bool no_statistics : {false, true}) {
+          const TIndexDefinition shape = Shape(kind.key_size, kind.unique, compression, no_statistics);
+          auto inserted = NewPage(shape, type);
+          auto appended = NewPage(shape, type);
+          // Ascending keys with shared prefixes and zero tails, until the
+          // page is full.
+          std::set<Key, KeyLess> pool;
+          for (int n = 0; n < 3000; ++n) {
+            Key key(kind.key_size, 0);
+            const int body = kind.unique ? kind.key_size : kind.key_size - 4;
+            const int significant = std::uniform_int_distribution<int>(0, body)(random);
+            for (int i = 0; i < significant; ++i)
+              key[static_cast<size_t>(i)] = "\x00\x41\x42\xFF"[std::uniform_int_distribution<int>(0, 3)(random)];
+            if (!kind.unique) {
+              for (int i = 0; i < 4; ++i) key[static_cast<size_t>(body + i)] = static_cast<uint8_t>(n >> (24 - 8 * i));
+            }
+            pool.insert(key);
+          }
+          int32_t entries = 0;
+          bool refused = false;
+          for (const Key& key : pool) {
+            const int32_t number = 1000 + entries;
+            int32_t c = entries;
+            inserted->InsertKey(key.data(), c);
+            inserted->SetRecordNumber(c, number);
+            inserted->SetLowerKeyCount(c, number % 97);
+            inserted->CalculateCompressedSize(c, true, false);
+            const bool fits = !inserted->PageDataOverflowed();
+            if (!fits) {
+              inserted->CalculateCompressedSize(c, false, false);
+              inserted->DeleteKey(c);
+            }
+            ASSERT_EQ(appended->AppendEntry(key.data(), number, number % 97), fits);
+            std::vector<uint8_t> want(kPageSize), got(kPageSize);
+            inserted->Write(want.data());
+            appended->Write(got.data());
+            ASSERT_EQ(got, want) << "kind " << kind.key_size << " compression " << int{compression} << " type "
+                                 << int{type} << " entry " << entries;
+            ASSERT_EQ(appended->GetCompressedSize(), inserted->GetCompressedSize());
+            if (!fits) {
+              refused = true;
+              break;
+            }
+            ++entries;
+          }
+          EXPECT_TRUE(refused || kind.key_size == 1) << "the page never filled";
+        }
+      }
+    }
+  }
+}
+
 // Slots differ by page kind (a branch keeps counts, a compressed leaf D and
 // T, an uncompressed one neither): a page that changes kind while holding
 // entries keeps every key and number, and its extras start at 0.
