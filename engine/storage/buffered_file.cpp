@@ -498,6 +498,13 @@ void TBufferedFile::FreeBuffers() {
     FOrphans.push_back(std::move(b));
   });
   FBuffers.clear();
+  // The next run appends block 1, 2, ... again, each taken from the back:
+  // block n gets the buffer it had, whose bytes the processor may still
+  // hold, rather than whichever the table's hash order left there.
+  if (keep_spares) {
+    std::sort(FSpares.begin(), FSpares.end(),
+              [](const std::unique_ptr<TBuffer>& a, const std::unique_ptr<TBuffer>& b) { return a->FNumber > b->FNumber; });
+  }
 }
 
 void TBufferedFile::ReleaseOrphan(TBuffer* buffer) {

@@ -67,6 +67,7 @@ class BlockFile : public TBufferedFile {
   int32_t GetBufferExpand() const override { return 4; }
   int32_t GetReadAheadBuffers(TDataCursor*, int32_t) override { return read_ahead; }
   bool ReadsJoinCold() const override { return cold; }
+  bool ReusesFreedBuffers() const override { return reuses; }
   void ReadHeader() override {}
   bool WriteHeader(bool) override { return false; }
   void UpdateHeaderStamp() override {}
@@ -77,6 +78,7 @@ class BlockFile : public TBufferedFile {
   int32_t read_ahead_buffers = 1;
   int32_t read_ahead = 1;
   bool cold = false;
+  bool reuses = false;
 };
 
 // A file of `blocks` blocks whose block n holds eight bytes of value n.
@@ -171,6 +173,30 @@ TEST_F(BufferedFileTest, NewBlockAtTheEndIsAppendedWithoutReading) {
   EXPECT_EQ(buffer->Data()[0], 0);
   file_.PutBuffer(buffer);
   EXPECT_EQ(ErrorOf([&] { file_.GetBuffer(nullptr, 0, 0, false, 0, buffer); }), NUXTOR_FILECORRUPT);
+}
+
+// A statement's result, emptied for its next run, appends blocks 1, 2, ...
+// again: each takes the buffer it had (its bytes likely still in the
+// processor's cache), not one from wherever the cache's table left it.
+TEST_F(BufferedFileTest, RefilledTemporaryFileReusesEachBlocksBuffer) {
+  owner_.temporary = true;
+  file_.reuses = true;
+  MakeFile(0, true);
+  constexpr int32_t kBlocks = 12;
+  const auto append_all = [&] {
+    std::vector<const uint8_t*> held;
+    for (int32_t n = 1; n <= kBlocks; ++n) {
+      TBuffer* buffer = nullptr;
+      EXPECT_TRUE(file_.GetBuffer(nullptr, 0, n, false, 0, buffer));
+      held.push_back(buffer->Data());
+      file_.PutBuffer(buffer);
+    }
+    return held;
+  };
+  const std::vector<const uint8_t*> first = append_all();
+  file_.FreeBuffers();
+  file_.blocks_used = 0;
+  EXPECT_EQ(append_all(), first);
 }
 
 TEST_F(BufferedFileTest, ReadAheadIsCappedByTheBlocksLeft) {
