@@ -137,9 +137,13 @@ Currency TTotalVentasCalculator::ExactTax(Currency lines_tax, Currency base, Cur
   return Currency::FromScaled(static_cast<int64_t>(units * unit));
 }
 
-void TTotalVentasCalculator::ResetPercentagesAbove100() {
+void TTotalVentasCalculator::ResetOutOfRangeValues() {
   for (TAmountEdit* e : {&Edit_Descuento1, &Edit_Descuento2, &Edit_Flete, &Edit_Impuesto1, &Edit_Impuesto2})
     if (e->IsPercent() && (e->Value > kCien || e->Value < Currency())) SetValue(*e, Currency());
+  // A negative discount would charge more than the lines, a negative freight
+  // would discount; the edits take a minus for the negative totals they show.
+  for (TAmountEdit* e : {&Edit_Descuento1, &Edit_Descuento2, &Edit_Flete})
+    if (!e->IsPercent() && e->Value < Currency()) SetValue(*e, Currency());
 }
 
 // ---- The computation.
@@ -208,7 +212,7 @@ Currency TTotalVentasCalculator::ImpuestoSFlete(int tax, Currency share) {
 
 void TTotalVentasCalculator::CalcularTotalForma(uint8_t display, uint8_t recalc, bool recalc_flag) {
   const TKelvoSettings& s = Settings();
-  ResetPercentagesAbove100();
+  ResetOutOfRangeValues();
   const bool base_editable = recalc <= 2 && (Edit_BaseImponible.Editable() || Edit_Impuesto1.Editable() ||
                                              Edit_Impuesto2.Editable());
   if (recalc_flag) {

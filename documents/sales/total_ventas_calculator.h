@@ -204,6 +204,8 @@ class TTotalVentasCalculator {
   // tax × base ÷ lines' base, rounded once.
   Currency ExactTax(Currency lines_tax, Currency base, Currency lines_base) const;
   Currency Escala(Currency base);
-  void ResetPercentagesAbove100();
+  // Percentages outside 0 to 100, and discount or freight amounts below 0,
+  // back to 0.
+  void ResetOutOfRangeValues();
   int Decimals() const;
 };

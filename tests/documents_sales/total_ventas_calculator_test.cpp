@@ -117,6 +117,23 @@ TEST_F(TotalVentasCalculatorTest, PercentageAbove100IsResetBeforeAnyBaseIsTakenF
   EXPECT_EQ(c.Edit_TotalNeto.Value, Curr("1160"));
 }
 
+// A minus typed by mistake must not turn a discount into a surcharge (nor a
+// freight into a discount): the amount is reset as a wrong percentage is.
+TEST_F(TotalVentasCalculatorTest, NegativeDiscountOrFreightAmountIsResetToZero) {
+  for (const char* field : {"Edit_Descuento1", "Edit_Descuento2", "Edit_Flete"}) {
+    SCOPED_TRACE(field);
+    c = TTotalVentasCalculator();
+    Open("3", "3", "0.48");
+    TAmountEdit& edit = *c.EditNamed(field);
+    Enter(edit, "-5");
+    EXPECT_EQ(edit.Value, Currency());
+    EXPECT_EQ(c.GetMonto(edit), Currency());
+    EXPECT_EQ(c.Edit_BaseImponible.Value, Curr("3"));
+    EXPECT_EQ(c.Edit_Impuesto1.Value, Curr("0.48"));
+    EXPECT_EQ(c.Edit_TotalNeto.Value, Curr("3.48"));
+  }
+}
+
 TEST_F(TotalVentasCalculatorTest, LoweredGrossBecomesDiscountAndZeroRestoresIt) {
   Open("500", "500", "80");
   Enter(c.Edit_Bruto, "450");
