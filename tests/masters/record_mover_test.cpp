@@ -247,6 +247,62 @@ TEST_F(RecordMoverTest, ARequiredFieldLeftEmptyCancelsTheInsert) {
   EXPECT_THROW(mover->Store(true), ErrorMessages);
 }
 
+// A character the stored code page lacks (a pasted non-breaking hyphen, an
+// arrow) refuses the save naming it: the row keeps what it had, never an
+// emptied field under a save that looked successful.
+TEST_F(RecordMoverTest, ATextTheFieldCannotHoldRefusesTheSave) {
+  struct Case {
+    const char* field;
+    const char* text;  // into the text edit, or the memo's second line
+    const char* message;
+  };
+  const Case cases[] = {
+      {"FC_NOMBRE", "Bodega 24\u20117", "El campo Nombre no admite el carácter '\u2011'."},
+      {"FC_NOTAS", "vence \u2192 mayo", "El campo Notas no admite el carácter '\u2192'."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    table.First();
+    mover->Load(false);
+    if (std::string(c.field) == "FC_NOTAS") {
+      Access(c.field).lines = {"primera", c.text};
+    } else {
+      Access(c.field).text = c.text;
+    }
+    table.Edit();
+    try {
+      mover->Store(false);
+      FAIL() << "no message";
+    } catch (const ErrorMessages& error) {
+      EXPECT_STREQ(error.what(), c.message);
+    }
+    table.Cancel();
+    table.First();
+    EXPECT_EQ(Field("FC_NOMBRE"), "Bodega El Sol");
+    EXPECT_EQ(Field("FC_NOTAS"), "primera\r\nsegunda");
+  }
+  // Accented letters, the euro sign and typographic quotes are kept.
+  table.First();
+  mover->Load(false);
+  Access("FC_NOMBRE").text = "Café \u201cÑandú\u201d 5\u20ac";
+  table.Edit();
+  mover->Store(false);
+  table.Post();
+  EXPECT_EQ(Field("FC_NOMBRE"), "Café \u201cÑandú\u201d 5\u20ac");
+  // An include with such a text is cancelled as a required field's is.
+  int cancels = 0;
+  mover->Hooks.cancel_insert = [&] {
+    ++cancels;
+    table.Cancel();
+  };
+  Access("FC_CODIGO").text = "C0002";
+  Access("FC_NOMBRE").text = "\U0001F600";
+  table.Append();
+  EXPECT_THROW(mover->Store(true), ErrorMessages);
+  EXPECT_EQ(cancels, 1);
+  EXPECT_EQ(table.RecordCount(), 1);
+}
+
 TEST_F(RecordMoverTest, AFailingLookupOrPictureIsEmptiedAndKeepsItsStoredValue) {
   table.First();
   table.Edit();
