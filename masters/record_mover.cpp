@@ -292,6 +292,11 @@ void TRecordMover::Store(bool including) {
     if (field == nullptr) continue;
     // Invariant 2: what could not be shown is kept as stored.
     if (entry.LoadFailed && !Changed(entry)) continue;
+    // An amount or date the user left alone keeps its stored value: the edit
+    // shows the company's decimals and no time of day, so writing its text
+    // back would round a four-decimal balance or exchange rate, or drop a
+    // timestamp's time, on every save.
+    if (!including && (entry._Tipo == kControlNumber || entry._Tipo == kControlDate) && !Changed(entry)) continue;
     StoreEntry(entry, *field, bindings[i].Percent, including);
   }
 }

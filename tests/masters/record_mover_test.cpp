@@ -195,6 +195,31 @@ TEST_F(RecordMoverTest, EveryKindLoadsAndSavesBack) {
   EXPECT_FALSE(table.FieldByName("FC_LIMITEP")->AsBoolean());
 }
 
+// The edits show two decimals: an amount saved back untouched kept only
+// those (a supplier's balance of 1.234,5678 became 1.234,57 when its phone
+// was changed).
+TEST_F(RecordMoverTest, AnAmountLeftAloneKeepsAllItsDecimals) {
+  table.First();
+  mover->Load(false);
+  EXPECT_EQ(Access("FC_LIMITE").text, "1.234,57");
+  Access("FC_NOMBRE").text = "Bodega La Luna";
+  table.Edit();
+  mover->ReviewNumberDate("Clientes");
+  mover->Store(false);
+  table.Post();
+  EXPECT_EQ(Field("FC_NOMBRE"), "Bodega La Luna");
+  EXPECT_EQ(table.FieldByName("FC_LIMITE")->AsCurrency(), Currency::FromScaled(12345678));
+  EXPECT_EQ(Field("FC_FECHA"), "05/03/2024");
+  // A new record takes what its edits show.
+  mover->Load(true);
+  Access("FC_CODIGO").text = "C0002";
+  table.Append();
+  mover->Store(true);
+  table.Post();
+  EXPECT_EQ(Field("FC_CODIGO"), "C0002");
+  EXPECT_EQ(table.FieldByName("FC_LIMITE")->AsCurrency(), Currency::FromScaled(12345700));
+}
+
 TEST_F(RecordMoverTest, APercentAmountStoresItsNumberAndTheCompanionFlag) {
   table.First();
   mover->Load(false);
