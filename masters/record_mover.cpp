@@ -153,6 +153,10 @@ int TRecordMover::Load(bool import) {
     if (!Bound(entry)) continue;
     nuxtor::TField* field = bindings[i].Field;
     if (field == nullptr) continue;
+    // What the user can never edit (a balance, a count, the last exchange
+    // rate) belongs to the record it was read from: a new record copied
+    // from another one keeps its own default there.
+    if (import && entry.Access->Tag() != 1) continue;
     entry.LoadFailed = false;
     try {
       LoadEntry(entry, *field, bindings[i].Percent, import);

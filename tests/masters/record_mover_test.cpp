@@ -47,10 +47,11 @@ class TFakeAccess : public TControlAccess {
   }
   bool Enabled() const override { return true; }
   void SetEnabled(bool) override {}
-  int Tag() const override { return 1; }
+  int Tag() const override { return tag; }
 
   std::string text, extension, key;
   int index = -1;
+  int tag = 1;  // the layout's editable mark
   bool checked = false;
   std::vector<std::string> lines;
   std::vector<uint8_t> picture;
@@ -235,13 +236,24 @@ TEST_F(RecordMoverTest, APercentAmountStoresItsNumberAndTheCompanionFlag) {
   EXPECT_FALSE(mover->IsModify());
 }
 
-TEST_F(RecordMoverTest, ImportLeavesTheUniqueFieldsAlone) {
+// An import copies what the user could have typed; a field no layout lets
+// the user edit (a supplier's balance) is not copied into the new record.
+TEST_F(RecordMoverTest, ImportLeavesTheUniqueAndTheReadOnlyFieldsAlone) {
   table.First();
   Access("FC_CODIGO").text = "NUEVO";
+  Access("FC_LIMITE").tag = 0;
+  Access("FC_LIMITE").text = "0,00";
   mover->Load(true);
   EXPECT_EQ(Access("FC_CODIGO").text, "NUEVO");
   EXPECT_EQ(Access("FC_NOMBRE").text, "Bodega El Sol");
   EXPECT_EQ(Access("FC_MONEDA").text, "Dólares");
+  EXPECT_EQ(Access("FC_DESCUENTO").text, "2,50");
+  EXPECT_EQ(Access("FC_LIMITE").text, "0,00");
+  table.Append();
+  mover->Store(true);
+  table.Post();
+  EXPECT_EQ(Field("FC_CODIGO"), "NUEVO");
+  EXPECT_EQ(table.FieldByName("FC_LIMITE")->AsCurrency(), Currency());
 }
 
 TEST_F(RecordMoverTest, ARequiredFieldLeftEmptyCancelsTheInsert) {
