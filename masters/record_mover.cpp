@@ -1,6 +1,8 @@
 #include "masters/record_mover.h"
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 
 #include <QBuffer>
 #include <QByteArray>
@@ -13,6 +15,7 @@
 #include "engine/dataset/fields.h"
 #include "engine/dataset/nuxtor_blob_stream.h"
 #include "engine/dataset/nuxtor_table.h"
+#include "engine/storage/ansi_codec.h"
 #include "masters/auto_code.h"
 
 namespace {
@@ -52,6 +55,34 @@ std::string JoinLines(const std::vector<std::string>& lines) {
     text += lines[i];
   }
   return text;
+}
+
+bool IsTextField(const nuxtor::TField& field) {
+  switch (field.DataType()) {
+    case nuxtor::ftString:
+    case nuxtor::ftFixedChar:
+    case nuxtor::ftWideString:
+    case nuxtor::ftMemo:
+    case nuxtor::ftFmtMemo:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The first character of `text` the stored code page lacks (a pasted
+// non-breaking hyphen, a symbol), empty when every one can be kept.
+std::string UnstorableCharacter(std::string_view text) {
+  std::string ansi;
+  if (nuxtor::Utf8ToAnsiExact(text, ansi)) return {};
+  for (std::size_t position = 0; position < text.size();) {
+    char32_t code_point = 0;
+    std::size_t length = 1;
+    if (!nuxtor::DecodeUtf8(text, position, code_point, length)) return "?";
+    if (nuxtor::AnsiByteForCodePoint(code_point) < 0) return std::string(text.substr(position, length));
+    position += length;
+  }
+  return "?";
 }
 
 std::vector<uint8_t> Encode(const std::vector<uint8_t>& bytes, const char* format) {
@@ -122,6 +153,10 @@ int TRecordMover::Load(bool import) {
     if (!Bound(entry)) continue;
     nuxtor::TField* field = bindings[i].Field;
     if (field == nullptr) continue;
+    // What the user can never edit (a balance, a count, the last exchange
+    // rate) belongs to the record it was read from: a new record copied
+    // from another one keeps its own default there.
+    if (import && entry.Access->Tag() != 1) continue;
     entry.LoadFailed = false;
     try {
       LoadEntry(entry, *field, bindings[i].Percent, import);
@@ -261,12 +296,28 @@ void TRecordMover::Store(bool including) {
     if (field == nullptr) continue;
     // Invariant 2: what could not be shown is kept as stored.
     if (entry.LoadFailed && !Changed(entry)) continue;
+    // An amount or date the user left alone keeps its stored value: the edit
+    // shows the company's decimals and no time of day, so writing its text
+    // back would round a four-decimal balance or exchange rate, or drop a
+    // timestamp's time, on every save.
+    if (!including && (entry._Tipo == kControlNumber || entry._Tipo == kControlDate) && !Changed(entry)) continue;
     StoreEntry(entry, *field, bindings[i].Percent, including);
   }
 }
 
 void TRecordMover::StoreEntry(TNewControl& entry, nuxtor::TField& field, nuxtor::TField* percent, bool including) {
   TControlAccess& access = *entry.Access;
+  const std::string caption = entry.LabelCapt.empty() ? entry.InfoName : entry.LabelCapt;
+  // A text the field cannot hold is refused whole: the conversion below
+  // would otherwise leave the field empty and the save report success.
+  if (IsTextField(field) && (entry._Tipo == kControlText || entry._Tipo == kControlDate || entry._Tipo == kControlMemo)) {
+    const std::string text = entry._Tipo == kControlMemo ? JoinLines(access.Lines()) : access.Text();
+    const std::string character = UnstorableCharacter(text);
+    if (!character.empty()) {
+      if (including && Hooks.cancel_insert) Hooks.cancel_insert();
+      throw ErrorMessages("El campo " + caption + " no admite el carácter '" + character + "'.");
+    }
+  }
   std::string value;
   switch (entry._Tipo) {
     case kControlText:
@@ -319,8 +370,7 @@ void TRecordMover::StoreEntry(TNewControl& entry, nuxtor::TField& field, nuxtor:
   if (entry._Tipo != kControlMemo) TextToField(field, value);
   if (!field.Required() || !field.AsString().empty()) return;
   if (including && Hooks.cancel_insert) Hooks.cancel_insert();
-  throw ErrorMessages("El campo " + (entry.LabelCapt.empty() ? entry.InfoName : entry.LabelCapt) +
-                      " debe contener un dato válido.");
+  throw ErrorMessages("El campo " + caption + " debe contener un dato válido.");
 }
 
 void TRecordMover::TextToField(nuxtor::TField& field, const std::string& value) const {

@@ -62,12 +62,14 @@ class TRecordMover {
   std::vector<std::string> LocalListaImage;
 
   // The current row into the controls. With `import` (copying another
-  // record into a new one) fields that alone form a unique index are left
-  // as they are. Returns the debug number of the first control that could
-  // not be loaded, 0 when all loaded.
+  // record into a new one) fields that alone form a unique index, and
+  // controls the layout never lets the user edit, are left as they are.
+  // Returns the debug number of the first control that could not be
+  // loaded, 0 when all loaded.
   int Load(bool import);
   // The controls into the fields of the row being edited or inserted; the
-  // caller posts. A required field left empty raises ErrorMessages ("El
+  // caller posts. When editing, an amount or date left untouched keeps its
+  // stored value. A required field left empty raises ErrorMessages ("El
   // campo … debe contener un dato válido.") after `cancel_insert` when
   // `including`.
   void Store(bool including);

@@ -310,7 +310,12 @@ bool TDataCursor::PostBlobs(uint8_t* RecordBuffer, const uint8_t* SlotRecord) {
     }
     TBlobBuffer& buffer = VerifyBlobHandle(field, RecordBuffer);
     FBlobUndo.push_back({&buffer, buffer.BlockNumber(), buffer.Signature(), buffer.IsDirty()});
-    if (SlotRecord != nullptr && buffer.BlockNumber() == 0) buffer.SetBlockNumber(FieldValue(field, SlotRecord));
+    if (SlotRecord != nullptr && buffer.BlockNumber() == 0) {
+      // The slot's chain comes with its signature: a value left unwritten
+      // (an empty text set on a new record) names that chain as it stands.
+      buffer.SetBlockNumber(FieldValue(field, SlotRecord));
+      buffer.SetSignature(FieldSignature(field, SlotRecord));
+    }
     if (buffer.IsDirty() && buffer.OpenMode() != kBlobCopy) {
       buffer.SetSignature(GetNextBlobSignature());
       if (buffer.Size() > 0) {

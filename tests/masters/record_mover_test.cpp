@@ -47,10 +47,11 @@ class TFakeAccess : public TControlAccess {
   }
   bool Enabled() const override { return true; }
   void SetEnabled(bool) override {}
-  int Tag() const override { return 1; }
+  int Tag() const override { return tag; }
 
   std::string text, extension, key;
   int index = -1;
+  int tag = 1;  // the layout's editable mark
   bool checked = false;
   std::vector<std::string> lines;
   std::vector<uint8_t> picture;
@@ -195,6 +196,31 @@ TEST_F(RecordMoverTest, EveryKindLoadsAndSavesBack) {
   EXPECT_FALSE(table.FieldByName("FC_LIMITEP")->AsBoolean());
 }
 
+// The edits show two decimals: an amount saved back untouched kept only
+// those (a supplier's balance of 1.234,5678 became 1.234,57 when its phone
+// was changed).
+TEST_F(RecordMoverTest, AnAmountLeftAloneKeepsAllItsDecimals) {
+  table.First();
+  mover->Load(false);
+  EXPECT_EQ(Access("FC_LIMITE").text, "1.234,57");
+  Access("FC_NOMBRE").text = "Bodega La Luna";
+  table.Edit();
+  mover->ReviewNumberDate("Clientes");
+  mover->Store(false);
+  table.Post();
+  EXPECT_EQ(Field("FC_NOMBRE"), "Bodega La Luna");
+  EXPECT_EQ(table.FieldByName("FC_LIMITE")->AsCurrency(), Currency::FromScaled(12345678));
+  EXPECT_EQ(Field("FC_FECHA"), "05/03/2024");
+  // A new record takes what its edits show.
+  mover->Load(true);
+  Access("FC_CODIGO").text = "C0002";
+  table.Append();
+  mover->Store(true);
+  table.Post();
+  EXPECT_EQ(Field("FC_CODIGO"), "C0002");
+  EXPECT_EQ(table.FieldByName("FC_LIMITE")->AsCurrency(), Currency::FromScaled(12345700));
+}
+
 TEST_F(RecordMoverTest, APercentAmountStoresItsNumberAndTheCompanionFlag) {
   table.First();
   mover->Load(false);
@@ -210,13 +236,24 @@ TEST_F(RecordMoverTest, APercentAmountStoresItsNumberAndTheCompanionFlag) {
   EXPECT_FALSE(mover->IsModify());
 }
 
-TEST_F(RecordMoverTest, ImportLeavesTheUniqueFieldsAlone) {
+// An import copies what the user could have typed; a field no layout lets
+// the user edit (a supplier's balance) is not copied into the new record.
+TEST_F(RecordMoverTest, ImportLeavesTheUniqueAndTheReadOnlyFieldsAlone) {
   table.First();
   Access("FC_CODIGO").text = "NUEVO";
+  Access("FC_LIMITE").tag = 0;
+  Access("FC_LIMITE").text = "0,00";
   mover->Load(true);
   EXPECT_EQ(Access("FC_CODIGO").text, "NUEVO");
   EXPECT_EQ(Access("FC_NOMBRE").text, "Bodega El Sol");
   EXPECT_EQ(Access("FC_MONEDA").text, "Dólares");
+  EXPECT_EQ(Access("FC_DESCUENTO").text, "2,50");
+  EXPECT_EQ(Access("FC_LIMITE").text, "0,00");
+  table.Append();
+  mover->Store(true);
+  table.Post();
+  EXPECT_EQ(Field("FC_CODIGO"), "NUEVO");
+  EXPECT_EQ(table.FieldByName("FC_LIMITE")->AsCurrency(), Currency());
 }
 
 TEST_F(RecordMoverTest, ARequiredFieldLeftEmptyCancelsTheInsert) {
@@ -245,6 +282,62 @@ TEST_F(RecordMoverTest, ARequiredFieldLeftEmptyCancelsTheInsert) {
   Entry("FC_CODIGO").InfoName = "Código del cliente";
   table.Append();
   EXPECT_THROW(mover->Store(true), ErrorMessages);
+}
+
+// A character the stored code page lacks (a pasted non-breaking hyphen, an
+// arrow) refuses the save naming it: the row keeps what it had, never an
+// emptied field under a save that looked successful.
+TEST_F(RecordMoverTest, ATextTheFieldCannotHoldRefusesTheSave) {
+  struct Case {
+    const char* field;
+    const char* text;  // into the text edit, or the memo's second line
+    const char* message;
+  };
+  const Case cases[] = {
+      {"FC_NOMBRE", "Bodega 24\u20117", "El campo Nombre no admite el carácter '\u2011'."},
+      {"FC_NOTAS", "vence \u2192 mayo", "El campo Notas no admite el carácter '\u2192'."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    table.First();
+    mover->Load(false);
+    if (std::string(c.field) == "FC_NOTAS") {
+      Access(c.field).lines = {"primera", c.text};
+    } else {
+      Access(c.field).text = c.text;
+    }
+    table.Edit();
+    try {
+      mover->Store(false);
+      FAIL() << "no message";
+    } catch (const ErrorMessages& error) {
+      EXPECT_STREQ(error.what(), c.message);
+    }
+    table.Cancel();
+    table.First();
+    EXPECT_EQ(Field("FC_NOMBRE"), "Bodega El Sol");
+    EXPECT_EQ(Field("FC_NOTAS"), "primera\r\nsegunda");
+  }
+  // Accented letters, the euro sign and typographic quotes are kept.
+  table.First();
+  mover->Load(false);
+  Access("FC_NOMBRE").text = "Café \u201cÑandú\u201d 5\u20ac";
+  table.Edit();
+  mover->Store(false);
+  table.Post();
+  EXPECT_EQ(Field("FC_NOMBRE"), "Café \u201cÑandú\u201d 5\u20ac");
+  // An include with such a text is cancelled as a required field's is.
+  int cancels = 0;
+  mover->Hooks.cancel_insert = [&] {
+    ++cancels;
+    table.Cancel();
+  };
+  Access("FC_CODIGO").text = "C0002";
+  Access("FC_NOMBRE").text = "\U0001F600";
+  table.Append();
+  EXPECT_THROW(mover->Store(true), ErrorMessages);
+  EXPECT_EQ(cancels, 1);
+  EXPECT_EQ(table.RecordCount(), 1);
 }
 
 TEST_F(RecordMoverTest, AFailingLookupOrPictureIsEmptiedAndKeepsItsStoredValue) {

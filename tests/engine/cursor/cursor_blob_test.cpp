@@ -174,6 +174,22 @@ TEST_F(CursorBlobTest, ChainsStayWithTheirSlotAndAreReused) {
   ASSERT_EQ(cursor.GetCurrentRecord(record.data()), 0);
   EXPECT_EQ(TDataCursor::GetRecordNo(record.data()), 1);
   EXPECT_EQ(Read(cursor, record.data()), std::string(900, 'c'));
+
+  // A record there whose value was opened and left empty (a master screen
+  // saving an empty address) names the emptied chain as it stands; it
+  // named it without its signature, and every read of it failed as
+  // corrupt (a customer included after one with an address was deleted).
+  cursor.DeleteRecord(record.data());
+  std::vector<uint8_t> empty = NewRecord(cursor, 3);
+  cursor.OpenBlob(2, empty.data(), TDataCursor::kBlobWrite, false, false, size);
+  cursor.AppendRecord(empty.data());
+  cursor.FreeBlob(2, empty.data());
+  ASSERT_EQ(cursor.GetCurrentRecord(record.data()), 0);
+  EXPECT_EQ(TDataCursor::GetRecordNo(record.data()), 1);
+  EXPECT_EQ(Read(cursor, record.data()), "");
+  AppendNote(cursor, 4, "d");
+  ASSERT_EQ(cursor.GetCurrentRecord(record.data()), 0);
+  EXPECT_EQ(Read(cursor, record.data()), "d");
 }
 
 TEST_F(CursorBlobTest, AValueRewrittenByAnotherCursorIsReadAgain) {
