@@ -375,14 +375,11 @@ void TRecordMover::StoreEntry(TNewControl& entry, nuxtor::TField& field, nuxtor:
 
 void TRecordMover::TextToField(nuxtor::TField& field, const std::string& value) const {
   try {
+    if (IsTextField(field)) {
+      field.SetAsString(value);
+      return;
+    }
     switch (field.DataType()) {
-      case nuxtor::ftString:
-      case nuxtor::ftFixedChar:
-      case nuxtor::ftWideString:
-      case nuxtor::ftMemo:
-      case nuxtor::ftFmtMemo:
-        field.SetAsString(value);
-        break;
       case nuxtor::ftSmallint:
       case nuxtor::ftInteger:
       case nuxtor::ftWord:
