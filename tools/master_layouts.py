@@ -5,7 +5,7 @@ dictionaries from the screens described below:
     masters/layouts/FMASTERnn.SYS          Windows-1252, CR LF, no BOM
     masters/dictionaries/<table>config.tsv UTF-8, LF, one row per field named
 
-    python3 tools/master_layouts.py
+    python3 tools/master_layouts.py [--check]
 
 A layout is what the master window reads: a shadow line, the window's
 properties, the containers and controls with their bound fields, and the user
@@ -41,7 +41,13 @@ SELLER = ("Svendedores", "FV_CODIGO", "FV_DESCRIPCION;FV_CODIGO;", "FV_KEYDESCRI
 # Controls: (kind, field, caption, options). Kinds: E text (a lookup when
 # its field has one), N number, I whole number, D date, K check box, M memo,
 # L list (items), P picture. Options: w width, ro (not editable), items,
-# lookup, code, title, noedit (not changeable in modify mode).
+# lookup, code, title, noedit (not changeable in modify mode), name (the
+# component's name when the program looks it up by another), low and high
+# (a number's range), count (the list's declared item count), at (a memo
+# placed at left, top, width, height without its group box), help (a help
+# context out of the written order: the control was added after the rest),
+# offscreen (a dictionary row only: the field left the screen), nodict (no
+# dictionary row: the field takes the company set-up's defaults).
 def E(field, caption, **o): return ("E", field, caption, o)
 def N(field, caption, **o): return ("N", field, caption, o)
 def I(field, caption, **o): return ("I", field, caption, o)
@@ -59,19 +65,21 @@ def phones(prefix):
 
 SCREENS = [
     {
-        "number": "00", "table": "Scategoria", "caption": "Archivo de Departamentos", "size": (640, 600),
+        "number": "00", "table": "Scategoria", "caption": "Archivo de Departamentos", "size": (640, 660),
         "leaf": ["Productos", "Utilidad y Descuento", "Comisiones", "Matrices", "Reportes de Inventario",
                  "Estadísticas", "Reporte de Departamentos", None],
         "pages": [("General", [
             E("FD_CODIGO", "Código :", code=True), E("FD_DESCRIPCION", "Descripción :", title=True),
             K("FD_STATUS", "Activo"),
-            L("FD_CLASIFICACION", "Clasificación :", ["Normal", "Compuesto", "Servicio"]),
-            L("FD_MANEJOINVENTARIO", "Inventario :", ["Costo promedio", "Lotes", "Tallas y colores"]),
+            L("FD_CLASIFICACION", "Clasificación :", ["Producto", "Servicio", "Compuesto", "Ensamblaje"]),
+            # The product rules find the cost kind by this name.
+            L("FD_MANEJOINVENTARIO", "Inventario :", ["Costo Promedio", "Lotes", "Matriz"], name="TIPO_DE_COSTO"),
             K("FD_SERIALES", "Maneja seriales"), K("FD_VENCIMIENTO", "Maneja vencimientos"),
             K("FD_OFERTAS", "Maneja ofertas"), K("FD_DEPOSITOS", "Maneja depósitos"),
             K("FD_COMVTAPRODUCTOS", "Comisión ventas por producto"),
             K("FD_COMCOBROPRODUCTOS", "Comisión cobros por producto"),
             E("FD_PREFIJO", "Prefijo :", w=120), I("FD_NROPRODUCTOS", "Productos :", ro=True),
+            L("FD_IMPRESORA", "Impresora :", ["<Ninguna>"], w=250),
             M("FD_DESCRIPCIONDETALLADA", "Descripción detallada"),
         ])],
     },
@@ -116,16 +124,22 @@ SCREENS = [
     {
         "number": "03", "table": "Sproveedor", "caption": "Archivo de Proveedores", "size": (760, 560),
         "leaf": ["Reportes", "Descuentos Pronto Pago", "Productos", "Reportes de Compras", "Estadísticas",
-                 "Cuentas Contables", "Histórico"],
+                 "Cuentas Contables", "Histórico", "Mensajes de Texto"],
+        # The supplier's products are listed while it is being included.
+        "usable": {11},
         "pages": [("General", [
             E("FP_CODIGO", "Código :", code=True), E("FP_DESCRIPCION", "Nombre :", title=True),
             E("FP_RIF", "R.I.F. :", w=180), E("FP_NIT", "N.I.T. :", w=180), K("FP_STATUS", "Activo"),
             E("FP_CONTACTO", "Contacto :"), E("FP_TELEFONO", "Teléfonos :"), E("FP_TELEFAX", "Fax :"),
             E("FP_EMAIL", "Correo :"), E("FP_WEBSITE", "Página web :"),
+            M("FP_DESCRIPCIONDETALLADA", "Descripción detallada", at=(160, 320, 400, 60), help=21, nodict=True),
         ]), ("Crédito", [
             E("FP_MONEDA", "Moneda :", lookup=CURRENCY, w=200), N("FP_LIMITECREDITO", "Límite crédito :"),
             I("FP_DIASCREDITO", "Días crédito :"), D("FP_FECHAINICIO", "Inicio :"),
             N("FP_PORCRETENCION", "% Retención :"), N("FP_SALDO", "Saldo :", ro=True),
+            N("FP_RETENCIONIVA", "% Retención IVA :", help=22, nodict=True),
+            L("FP_TIPORETENCION", "Tipo de persona :", ["Persona Natural", "Persona Jurídica"], w=250, count=6, help=23,
+              nodict=True),
         ]), ("Mensajes", phones("P"))],
     },
     {
@@ -145,10 +159,10 @@ SCREENS = [
             E("FC_MONEDA", "Moneda :", lookup=CURRENCY, w=200),
             L("FC_PRECIODEFECTO", "Precio :", ["Precio 1", "Precio 2", "Precio 3", "Precio 4", "Precio 5",
                                                "Precio 6"]),
-            N("FC_LIMITECREDITO", "Límite crédito :"), I("FC_DIASCREDITO", "Días crédito :"),
-            N("FC_MAXIMODESCUENTO", "Descuento máximo :"), D("FC_FECHAINICIO", "Inicio :"),
+            N("FC_LIMITECREDITO", "Límite crédito :", low=0), I("FC_DIASCREDITO", "Días crédito :", low=0, high=999),
+            N("FC_MAXIMODESCUENTO", "Descuento máximo :", low=0, high=100), D("FC_FECHAINICIO", "Inicio :"),
             K("FC_EXENTO", "Exento de impuestos"), K("FC_ESPECIAL", "Contribuyente especial"),
-            N("FC_SALDO", "Saldo :", ro=True),
+            N("FC_SALDO", "Saldo :", ro=True, offscreen=True),
         ]), ("Mensajes", phones("C"))],
     },
     {
@@ -183,13 +197,14 @@ SCREENS = [
     {
         "number": "08", "table": "Svendedores", "caption": "Archivo de Vendedores", "size": (700, 520),
         "leaf": ["Clientes", "Ventas", "Cobranzas", "Por Volumen", "Utilidad", "Reportes de Ventas",
-                 "Estadísticas", None],
+                 "Estadísticas", None, "Mensajes de Texto"],
         "pages": [("General", [
             E("FV_CODIGO", "Código :", code=True), E("FV_DESCRIPCION", "Nombre :", title=True),
             K("FV_STATUS", "Activo"), L("FV_TIPO", "Tipo :", ["Vendedor", "Cobrador", "Ambos"]),
             E("FV_TELEFONOS", "Teléfonos :"), E("FV_EMAIL", "Correo :"), E("FV_ZONAVENTA", "Zona de venta :"),
             E("FV_GRUPO", "Grupo :"), K("FV_SUPERVISOR", "Supervisor"),
-            N("FV_COMISIONVTAMIN", "Comisión ventas mín. :"), N("FV_COMISIONCOBMIN", "Comisión cobros mín. :"),
+            N("FV_COMISIONVTAMIN", "Comisión ventas mín. :", offscreen=True),
+            N("FV_COMISIONCOBMIN", "Comisión cobros mín. :", offscreen=True),
         ]), ("Mensajes", phones("V"))],
     },
     {
@@ -337,7 +352,9 @@ def layout(screen):
             lines += [f"object {parent}: TTabSheet", "DCaption=" + page_caption]
         top, left = 20, 160
         for kind, field, caption, o in controls:
-            name = component(field)
+            if o.get("offscreen"):
+                continue
+            name = o.get("name") or component(field)
             assert name not in names, name
             names.add(name)
             width = o.get("w", 250)
@@ -346,7 +363,11 @@ def layout(screen):
                 left_edge, width = 10, 240
             else:
                 left_edge = left
-            if kind == "M":
+            if kind == "M" and o.get("at"):
+                at_left, at_top, at_width, at_height = o["at"]
+                lines += [f"object {name}: TMemo, {at_left}, {at_top}, {at_width}, {at_height}, 0, 0, {parent}, "
+                          f"{name}, {field},"]
+            elif kind == "M":
                 box = "Grupo" + name[4:]
                 lines += [f"object {box}: TGroupBox, 10, {top}, 520, {height + 30}, 0, 0, {parent}, {box}, None,",
                           "DCaption=" + caption]
@@ -367,12 +388,15 @@ def layout(screen):
                 elif kind == "L":
                     width = max(width if "w" in o else 0, 180)
                 list_flag = 1 if kind == "L" else 0
-                items = len(o.get("items", []))
+                items = o.get("count", len(o.get("items", [])))
                 lines.append(f"object {name}: {cls}, {left_edge}, {top}, {width}, {height}, {list_flag}, {items}, "
                              f"{parent}, {name}, {field},")
                 top += ROW
-            lines.append(f"1HelpContext={help_context}")
-            help_context += 1
+            if "help" in o:
+                lines.append(f"1HelpContext={o['help']}")
+            else:
+                lines.append(f"1HelpContext={help_context}")
+                help_context += 1
             field_type, size = FIELDS[(screen["table"], field)]
             if kind == "E" and not o.get("lookup"):
                 lines.append(f"2MaxLength={AUTO_DIGITS if field_type == 'AutoInc' else size}")
@@ -383,10 +407,13 @@ def layout(screen):
                 lines += [f"A={LABEL_LEFT}", "B=15", "C=1", "9LabelInfo=" + caption]
             if kind == "K":
                 lines.append("DCaption=" + caption)
-            if kind == "N":
-                lines += ["E1=1", "E4=0"]
-            if kind == "I":
-                lines += ["E1=0", "E4=0"]
+            if kind in "NI":
+                lines.append("E1=1" if kind == "N" else "E1=0")
+                if "low" in o:
+                    lines.append(f"E2={o['low']}")
+                if "high" in o:
+                    lines.append(f"E3={o['high']}")
+                lines.append("E4=0")
             if kind == "L":
                 lines.append("HItems=(")
                 lines += ["   " + item for item in o["items"]]
@@ -410,6 +437,8 @@ def dictionary(screen):
     rows = ["\t".join(columns)]
     for _, controls in screen["pages"]:
         for kind, field, caption, o in controls:
+            if o.get("nodict"):
+                continue
             title = caption.rstrip(" :")
             code = bool(o.get("code"))
             lookup = o.get("lookup") or ("", "", "", "")
@@ -421,11 +450,28 @@ def dictionary(screen):
 
 
 def main():
+    import sys
+    # --check writes nothing: it names every shipped file that differs from
+    # what the screens above give (a file edited by hand would otherwise be
+    # undone by the next run) and fails.
+    check = sys.argv[1:] == ["--check"]
+    if sys.argv[1:] and not check:
+        sys.exit("usage: python3 tools/master_layouts.py [--check]")
+    differ = []
     for screen in SCREENS:
-        with open(os.path.join(ROOT, "masters", "layouts", f"FMASTER{screen['number']}.SYS"), "wb") as out:
-            out.write(layout(screen))
-        with open(os.path.join(ROOT, "masters", "dictionaries", f"{screen['table']}config.tsv"), "wb") as out:
-            out.write(dictionary(screen))
+        for path, contents in ((os.path.join(ROOT, "masters", "layouts", f"FMASTER{screen['number']}.SYS"),
+                                layout(screen)),
+                               (os.path.join(ROOT, "masters", "dictionaries", f"{screen['table']}config.tsv"),
+                                dictionary(screen))):
+            if check:
+                with open(path, "rb") as shipped:
+                    if shipped.read() != contents:
+                        differ.append(os.path.relpath(path, ROOT))
+            else:
+                with open(path, "wb") as out:
+                    out.write(contents)
+    if differ:
+        sys.exit("differ from tools/master_layouts.py: " + ", ".join(differ))
 
 
 if __name__ == "__main__":
