@@ -8,6 +8,9 @@ QColor TColorToQColor(int32_t color) {
   if ((value >> 24) == 0xFF) {
     const QPalette palette = QGuiApplication::palette();
     switch (value & 0xFF) {
+      // Titles and chosen rows are written in white over clActiveCaption:
+      // the highlight keeps them readable, the window colour did not.
+      case 2: return palette.color(QPalette::Highlight);      // clActiveCaption
       case 5: return palette.color(QPalette::Base);           // clWindow
       case 8: return palette.color(QPalette::Text);           // clWindowText
       case 13: return palette.color(QPalette::Highlight);     // clHighlight

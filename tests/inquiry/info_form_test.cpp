@@ -1,6 +1,7 @@
 #include "inquiry/info_form.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -310,6 +311,31 @@ TEST_F(InfoFormTest, NoConfiguredFieldRefusesToOpenAndTheChooserReturnsTheKey) {
     QTest::keyClick(browser->ListItems, Qt::Key_Return);
   });
   EXPECT_EQ(ChooseRecord(nullptr, choice), "María Díaz");
+}
+
+// The titles and the chosen row are written in white over the masters'
+// title colour (stored as the system's active-caption colour): it has to be
+// dark enough to read them.
+TEST_F(InfoFormTest, TitlesAndTheChosenRowAreReadableOverTheTitleColour) {
+  auto customers = MakeCustomers(dir.path(), 5);
+  const auto allow = Allow({"FC_CODIGO", "FC_DESCRIPCION"});
+  auto form = Open(*customers, allow);
+  const auto luminance = [](const QColor& color) {
+    const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+  };
+  const auto contrast_with_white = [&](const QColor& color) { return 1.05 / (luminance(color) + 0.05); };
+
+  const QImage titles = form->Titulos->grab().toImage();
+  const QColor title_back = titles.pixelColor(1, titles.height() / 2);
+  EXPECT_GE(contrast_with_white(title_back), 3.0) << title_back.name().toStdString();
+
+  const QModelIndex second = form->ListItems->model()->index(1, 0);
+  form->ListItems->setCurrentIndex(second);
+  const QRect row = form->ListItems->visualRect(second);
+  const QImage rows = form->ListItems->viewport()->grab().toImage();
+  const QColor chosen_back = rows.pixelColor(row.left() + 1, row.top() + 1);
+  EXPECT_GE(contrast_with_white(chosen_back), 3.0) << chosen_back.name().toStdString();
 }
 
 }  // namespace
