@@ -191,6 +191,9 @@ void ReprintSelection::GetActualMaster(int kind) {
 }
 
 bool ReprintSelection::OkFormatoForPrint(const RegLoadFormatos& format) const {
+  // A stored document is no longer preliminary: those formats print only
+  // before a posting.
+  if (format.DataFile.ActivarPreliminar) return false;
   return ActualMaster.empty() || !format.DataFile.EsUnFormatoPrincipal || format.DataFile.NameReport.str() == ActualMaster;
 }
 

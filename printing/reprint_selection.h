@@ -88,6 +88,7 @@ class ReprintSelection {
   // GetActualMaster: the user's format name for the kind, and for kinds 9
   // to 14 whether their item lists print sorted.
   void GetActualMaster(int kind);
+  // The user's main format and every other one, never a preliminary's.
   bool OkFormatoForPrint(const RegLoadFormatos& format) const;
 
   // GetEmailDisponibles: the address a document of `customer` is mailed

@@ -70,7 +70,8 @@ class ReprintRunTest : public InstalledCompanyTest {
   }
 
   // An active format of `kind` printing the mark layout.
-  static void Format(int kind, const std::string& name, bool main = false, bool disk = false) {
+  static void Format(int kind, const std::string& name, bool main = false, bool disk = false,
+                     bool preliminary = false) {
     const std::string folder = Settings().DATABASEPATH + Settings().REPORTCONFIGPATH + PrintFormatFolder(kind, 0);
     QDir().mkpath(QString::fromStdString(ResolvePath(folder)));
     RegConfigPrint config;
@@ -79,6 +80,7 @@ class ReprintRunTest : public InstalledCompanyTest {
     config.EstaActivo = true;
     config.EsUnFormatoPrincipal = main;
     config.SalidaADisco = disk;
+    config.ActivarPreliminar = preliminary;
     WriteConfigPrint(folder + name + ".PFG", config);
     print_job_test::MarkLayout().SaveToFile(QString::fromStdString(ResolvePath(folder + name + ".SPR")));
   }
@@ -325,6 +327,19 @@ TEST_F(ReprintRunTest, AFormatNamedOnAHeaderAppliesToThatDocumentAlone) {
   for (const THanded& h : Run(selection)) formats[h.Numero].insert(h.Format);
   EXPECT_EQ(formats["00000050"], (std::set<std::string>{"X", "Copia"}));
   EXPECT_EQ(formats["00000051"], (std::set<std::string>{"X", "Copia", "Principal"}));
+}
+
+// A posted document is reprinted through its final formats: the
+// preliminary's layout ("PRELIMINAR") belongs to a document not yet posted.
+TEST_F(ReprintRunTest, APreliminaryFormatIsLeftOutOfTheReprint) {
+  Format(11, "Preliminar", false, false, true);
+  Format(11, "Copia", false);
+  Line(Header(11, 1, "00000060"), 11, 1, "00000060", 1, "P0001", "1");
+  ReprintSelection selection = Sales(11);
+  selection.Desde = selection.Hasta = "00000060";
+  std::set<std::string> formats;
+  for (const THanded& h : Run(selection)) formats.insert(h.Format);
+  EXPECT_EQ(formats, (std::set<std::string>{"Principal", "Copia"}));
 }
 
 TEST_F(ReprintRunTest, ARealRunWritesOnePdfPerInvoice) {
