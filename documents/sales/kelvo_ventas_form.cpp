@@ -451,6 +451,8 @@ bool TKelvoVentasForm::NoShowModule(bool) {
   };
   EditCode->SetColumnText("FI_PRECIOCLIE", price_text);
   EditDescripcion->SetColumnText("FI_PRECIOCLIE", price_text);
+  // The stock columns, filled as in every item window (left empty otherwise).
+  InstallStockColumns();
   bool products = false;
   {
     TTableStateGuard guard(TNCode);

@@ -270,6 +270,28 @@ TEST_F(VentasRulesTest, TheStockOfTheWarehouseLimitsTheLines) {
   EXPECT_EQ(prompts, std::vector<std::string>{warning});
 }
 
+// The product look-ups' stock column shows each product's stock, as the
+// other item windows' do.
+TEST_F(VentasRulesTest, TheProductLookupsShowTheStock) {
+  Product("X001", "5");
+  EXPECT_TRUE(OpenFacturas([](TKelvoVentasFacturasForm& w) {
+    for (TKelvoLookupCombo* combo : {w.EditCode, w.EditDescripcion}) {
+      combo->RefreshLookup();
+      int code = -1, stock = -1;
+      for (std::size_t i = 0; i < combo->Columns().size(); ++i) {
+        if (combo->Columns()[i].Field == "FI_CODIGO") code = static_cast<int>(i);
+        if (combo->Columns()[i].Field == "FI_EXISTDEP") stock = static_cast<int>(i);
+      }
+      ASSERT_GE(code, 0);
+      ASSERT_GE(stock, 0);
+      std::string shown = "(no row)";
+      for (int row = 0; row < combo->RowCount(); ++row)
+        if (combo->CellText(row, code) == "X001") shown = combo->CellText(row, stock);
+      EXPECT_EQ(shown, "5") << combo->objectName().toStdString();
+    }
+  }));
+}
+
 TEST_F(VentasRulesTest, CtrlHInTheQuantityOpensThePackageList) {
   Product("X001", "50");
   Product("X002", "50");
