@@ -58,6 +58,9 @@ class TKelvoVentasFacturasForm : public TKelvoVentasForm, public TPoleDisplay {
   bool PrintedNotPosted() const override;
   // Layaways and prepaid services of the lines.
   Currency LoadApartadosTransaccion();
+  // A loaded line of an open layaway brings the layaway's open deposits
+  // (its kind-11 receivables), which the payment window then offers as paid.
+  Currency GetApartadosOperacion(nuxtor::TNUXTORTable& table) override;
   Currency LoadServiciosGarantias();
   // The payment references of the document are free (writes nothing).
   bool OkPagoAdicional(int32_t module);

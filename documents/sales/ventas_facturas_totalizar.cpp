@@ -376,6 +376,25 @@ Currency TKelvoVentasFacturasForm::LoadApartadosTransaccion() {
   return layaways.LoadApartadosTransaccion(Lines.Entries, ItemsApartados);
 }
 
+Currency TKelvoVentasFacturasForm::GetApartadosOperacion(TNUXTORTable& table) {
+  if (table.FieldByName("FDI_TIPOOPERACION")->AsInteger() != _Apartados ||
+      !table.FieldByName("FDI_VISIBLE")->AsBoolean() || table.FieldByName("FDI_STATUS")->AsInteger() != 4)
+    return Currency();
+  TNUXTORTable& receivables = Modules().ClientesFiles.FCC_CLIENTE;
+  if (!receivables.Active()) return Currency();
+  receivables.Refresh();
+  const char* field = LaVentaEsImportada() ? "FCC_SALDOMONEDAEXT" : "FCC_SALDODOCUMENTO";
+  TTableStateGuard guard(receivables);
+  receivables.SetIndexName("FCC_KEYAPARTADOS");
+  const nuxtor::TKeyValues key{Variant(KeyCliente), Variant(table.FieldByName("FDI_DOCUMENTO")->AsString()),
+                               Variant(11)};
+  receivables.SetRange(key, key);
+  Currency total;
+  for (receivables.First(); !receivables.Eof(); receivables.Next())
+    total += receivables.FieldByName(field)->AsCurrency();
+  return total;
+}
+
 Currency TKelvoVentasFacturasForm::LoadServiciosGarantias() {
   TLayawayTables tables(Modules());
   TSalesLayaways layaways(tables, Settings().CodigoMonedaLocal, AllowActivarNewPago);

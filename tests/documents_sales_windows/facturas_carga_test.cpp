@@ -209,6 +209,42 @@ TEST_F(FacturasCargaTest, AConvertedQuoteReopensTheTotalsWithItsStoredDiscount) 
   }));
 }
 
+TEST_F(FacturasCargaTest, ALoadedLayawayBringsItsOpenDepositsToThePayment) {
+  const int32_t layaway = AddDocument(14, 4, "C0002", "00000005", "1.50");
+  bool seen = false;
+  EXPECT_TRUE(OpenFacturas([&](TKelvoVentasFacturasForm& w) {
+    nuxtor::TNUXTORTable& cxc = modules->ClientesFiles.FCC_CLIENTE;
+    ASSERT_TRUE(cxc.Active());
+    // Two deposits on this layaway (2.00 and what is left of 1.50 + 0.33), one
+    // on another layaway, and the layaway's own receivable: 3.83 is owed back.
+    const struct {
+      const char* document;
+      int kind;
+      const char* balance;
+    } rows[] = {{"00000005", 11, "2.00"}, {"00000005", 11, "1.83"}, {"00000006", 11, "5.00"}, {"00000005", 10, "5.22"}};
+    for (const auto& r : rows) {
+      cxc.Append();
+      posting::TRowWriter x{cxc};
+      x.S("FCC_CODIGO", "C0002");
+      x.S("FCC_DOCUMENTOAPARTADO", r.document);
+      x.I("FCC_TIPOTRANSACCION", r.kind);
+      x.C("FCC_SALDODOCUMENTO", Curr(r.balance));
+      cxc.Post();
+    }
+    FacturasTest::Choose(w.DepositoSource, "Alm");
+    Choose(layaway, 14, 4, "C0002", "00000005");
+    WhenModal<TKelvoTotalVentasForm>([&](TKelvoTotalVentasForm& t) {
+      seen = true;
+      EXPECT_EQ(t.Calc.Reg.T_VienenApartados, Curr("3.83")) << "the deposits the payment window offers as paid";
+      QTest::mouseClick(t.B_Cancelar002, Qt::LeftButton);
+    });
+    Cargar(w);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen && w.Totales == nullptr; }, 30000));
+    ASSERT_EQ(Loaded(w), std::vector<std::string>{"P0001 x 3 1.5 4/14 00000005"});
+    EXPECT_EQ(w.Lines.Entries[0].Item->MontoApartados, Curr("3.83"));
+  }));
+}
+
 TEST_F(FacturasCargaTest, AFinalInvoiceIsPricedAgainUnlessTheSupervisorKeepsItsPrices) {
   GrantAuthorisation(_Ventas);
   const int32_t final_invoice = AddDocument(11, 1, "C0001", "00000007", "1.00");
