@@ -191,6 +191,9 @@ class TKelvoVentasForm : public TKelvoTrasladosForm, public TSalesSwitches {
   // The sales rule of consumed sources (TSalesStock::IsOrdenCompra).
   bool IsOrdenCompra(bool& RemoveOrden, int index, bool whole) override;
   bool LaVentaEsImportada() override { return Prices().LaVentaEsImportada(); }
+  // The open balance (`balance_field` of each row) of the deposits on the
+  // customer's layaway: its kind-11 receivables.
+  Currency AbonosAbiertos(const std::string& customer, const std::string& layaway, const char* balance_field);
   Currency ReturnPrecioImportado(int32_t currency, Currency price, Currency imported) override {
     return Prices().Moneda.ReturnPrecioImportado(currency, price, imported);
   }

@@ -39,16 +39,7 @@ class TSalesLoadAnswers final : public ISalesLoadWindow {
     return h;
   }
   Currency AbonosApartado(const std::string& customer, const std::string& layaway) override {
-    TNUXTORTable& receivables = form_.Modules().ClientesFiles.FCC_CLIENTE;
-    if (!receivables.Active()) return Currency();
-    TTableStateGuard guard(receivables);
-    receivables.SetIndexName("FCC_KEYAPARTADOS");
-    const nuxtor::TKeyValues key{Variant(customer), Variant(layaway), Variant(11)};
-    receivables.SetRange(key, key);
-    Currency total;
-    for (receivables.First(); !receivables.Eof(); receivables.Next())
-      total += receivables.FieldByName("FCC_SALDODOCUMENTO")->AsCurrency();
-    return total;
+    return form_.AbonosAbiertos(customer, layaway, "FCC_SALDODOCUMENTO");
   }
   bool TomarCliente(const std::string& code, int32_t currency) override {
     TNUXTORTable* customers = form_.DepositoTarget->LookupTable();
@@ -97,6 +88,20 @@ TSalesLoadState EstadoDeCarga(TKelvoVentasForm& w) {
 }
 
 }  // namespace
+
+Currency TKelvoVentasForm::AbonosAbiertos(const std::string& customer, const std::string& layaway,
+                                          const char* balance_field) {
+  TNUXTORTable& receivables = Modules().ClientesFiles.FCC_CLIENTE;
+  if (!receivables.Active()) return Currency();
+  TTableStateGuard guard(receivables);
+  receivables.SetIndexName("FCC_KEYAPARTADOS");
+  const nuxtor::TKeyValues key{Variant(customer), Variant(layaway), Variant(11)};
+  receivables.SetRange(key, key);
+  Currency total;
+  for (receivables.First(); !receivables.Eof(); receivables.Next())
+    total += receivables.FieldByName(balance_field)->AsCurrency();
+  return total;
+}
 
 void TKelvoVentasForm::OpcionesDeCarga(bool load, TDocumentBrowserRequest& request) {
   std::set<int> available;

@@ -381,18 +381,9 @@ Currency TKelvoVentasFacturasForm::GetApartadosOperacion(TNUXTORTable& table) {
       !table.FieldByName("FDI_VISIBLE")->AsBoolean() || table.FieldByName("FDI_STATUS")->AsInteger() != 4)
     return Currency();
   TNUXTORTable& receivables = Modules().ClientesFiles.FCC_CLIENTE;
-  if (!receivables.Active()) return Currency();
-  receivables.Refresh();
-  const char* field = LaVentaEsImportada() ? "FCC_SALDOMONEDAEXT" : "FCC_SALDODOCUMENTO";
-  TTableStateGuard guard(receivables);
-  receivables.SetIndexName("FCC_KEYAPARTADOS");
-  const nuxtor::TKeyValues key{Variant(KeyCliente), Variant(table.FieldByName("FDI_DOCUMENTO")->AsString()),
-                               Variant(11)};
-  receivables.SetRange(key, key);
-  Currency total;
-  for (receivables.First(); !receivables.Eof(); receivables.Next())
-    total += receivables.FieldByName(field)->AsCurrency();
-  return total;
+  if (receivables.Active()) receivables.Refresh();
+  return AbonosAbiertos(KeyCliente, table.FieldByName("FDI_DOCUMENTO")->AsString(),
+                        LaVentaEsImportada() ? "FCC_SALDOMONEDAEXT" : "FCC_SALDODOCUMENTO");
 }
 
 Currency TKelvoVentasFacturasForm::LoadServiciosGarantias() {
