@@ -43,6 +43,22 @@ void TDocumentLines::Recount() {
     if (entry.Item) Tally(*entry.Item, 1);
 }
 
+std::string TDocumentLines::Huella() const {
+  std::string out;
+  for (const TDocumentEntry& entry : Entries) {
+    if (!entry.Item) continue;
+    const RegItemsProducto& i = *entry.Item;
+    out += i.RealCode.str();
+    out += '\x1f';
+    for (const int32_t n : {i.DetalleItem, i.DepositoUpdateS}) out += std::to_string(n) + ';';
+    for (const Currency c : {i.Cantidad, i.PrecioSinDescuento, i.PrecioConDescuento, i.DescuentoParcialMonto,
+                             i.DescuentoParcialMonto2, i.MontoImpuesto1, i.MontoImpuesto2})
+      out += std::to_string(c.Scaled()) + ';';
+    out += '\n';
+  }
+  return out;
+}
+
 void TDocumentLines::Tally(const RegItemsProducto& item, int sign) {
   // Each product is rounded to four decimals as it is, so adding and taking
   // away the same line leaves the sums exactly as a full recount gives them.

@@ -54,6 +54,9 @@ class TDocumentLines {
   const std::vector<const RegItemsProducto*>& LinesOfCode(const std::string& code) const;
   // Σ trunc(PesoUnitario x Cantidad) over the lines weighing above 0.
   int32_t GetItemsXCapacidad() const;
+  // What the lines sell, line by line: code, unit, warehouse, quantity,
+  // prices, line discounts and taxes. Equal texts mean the same sale.
+  std::string Huella() const;
   // Copies every persistent field of `source` into `target`, except the
   // attached cost record and sheet line and the history fields after
   // CostoActualAjustado.

@@ -78,7 +78,7 @@ void TKelvoVentasDevolucionesForm::UpdateStatusCosto() {
   ChainOrdenCompra = CadenaOrigenDevolucion(Lines.Entries);
 }
 
-void TKelvoVentasDevolucionesForm::PutVentanaDeTotalizacion(bool, int autoincrement, const std::string&) {
+void TKelvoVentasDevolucionesForm::PutVentanaDeTotalizacion(bool, int autoincrement, const std::string& number) {
   struct TFlag {
     bool& flag;
     ~TFlag() { flag = false; }
@@ -97,6 +97,7 @@ void TKelvoVentasDevolucionesForm::PutVentanaDeTotalizacion(bool, int autoincrem
         Edit_FactorCambio->SetInitText(factor);
         UpdateStatusCosto();
       }
+      RecordarCarga(autoincrement, number);
     }
   }
   B_Totalizar013Click();

@@ -23,6 +23,7 @@
 
 #include <QPointer>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -329,6 +330,12 @@ class TKelvoVentasForm : public TKelvoTrasladosForm, public TSalesSwitches {
   bool EstaVencida(const RegUnicoOperacion& chosen) override;
   // Reopens the totals of the loaded document `autoincrement`.
   void PutVentanaDeTotalizacion(bool reopen, int autoincrement, const std::string& number) override;
+  // Remembers the loaded document whose stored totals were just reopened,
+  // with its lines as they are now: a later "Totalizar" over the same lines
+  // reopens them again, so the stored discounts and payments are not lost
+  // when the clerk cancels the totals window once.
+  void RecordarCarga(int32_t autoincrement, const std::string& number);
+  void CleanTransaccion() override;
   void LoadOperacionesForReprint(CheckedType& kinds, CheckedType& statuses);
   bool ActivacionPartesDelCompuesto() override { return AllowChangeCompuestos; }
   bool LoadSerialesValidos(int source_status, int source_kind) override;
@@ -446,6 +453,14 @@ class TKelvoVentasForm : public TKelvoTrasladosForm, public TSalesSwitches {
   std::unique_ptr<TDeviceLine> gaveta_line_;
   QPointer<QWidget> vendedores_focus_;  // focused before the salesman panel opened
   QMenu* configuracion_menu_ = nullptr;  // "&Configuración" of the fiscal menu
+  // The loaded document a "Totalizar" over unchanged lines reopens.
+  struct TCargaTotalizable {
+    int32_t AutoInc = 0;
+    std::string Numero;
+    std::string Huella;  // TDocumentLines::Huella as loaded
+  };
+  std::optional<TCargaTotalizable> carga_;
+  bool reabriendo_ = false;  // inside the reopening of carga_
   bool sales_created_ = false;
   bool sales_shown_ = false;
   bool list_open_ = false;

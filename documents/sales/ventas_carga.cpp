@@ -125,7 +125,7 @@ bool TKelvoVentasForm::EstaVencida(const RegUnicoOperacion& chosen) {
   return TSalesLoading(state, answers).EstaVencida(chosen.Actual_Status, chosen.FVencimiento);
 }
 
-void TKelvoVentasForm::PutVentanaDeTotalizacion(bool, int autoincrement, const std::string&) {
+void TKelvoVentasForm::PutVentanaDeTotalizacion(bool, int autoincrement, const std::string& number) {
   struct TFlag {
     bool& flag;
     ~TFlag() { flag = false; }  // cleared also when totalling fails
@@ -135,10 +135,24 @@ void TKelvoVentasForm::PutVentanaDeTotalizacion(bool, int autoincrement, const s
   {
     TTableStateGuard guard(headers);
     headers.SetIndexName("");
-    if (!headers.FindKey({Variant(autoincrement)})) return;
+    if (!headers.FindKey({Variant(autoincrement)})) {
+      // Gone since it was loaded: the "Totalizar" the clerk asked for runs plain.
+      if (reabriendo_) B_Totalizar013Click();
+      return;
+    }
   }
   ActiveTotalesDelaTransaccion = true;
+  RecordarCarga(autoincrement, number);
   B_Totalizar013Click();
+}
+
+void TKelvoVentasForm::RecordarCarga(int32_t autoincrement, const std::string& number) {
+  carga_ = TCargaTotalizable{autoincrement, number, Lines.Huella()};
+}
+
+void TKelvoVentasForm::CleanTransaccion() {
+  carga_.reset();
+  TKelvoTrasladosForm::CleanTransaccion();
 }
 
 void TKelvoVentasForm::LoadOperacionesForReprint(CheckedType& kinds, CheckedType& statuses) {

@@ -424,6 +424,21 @@ bool TKelvoVentasForm::CanDeleteItems() {
 }
 
 void TKelvoVentasForm::B_Totalizar013Click() {
+  if (!ActiveTotalesDelaTransaccion && !reabriendo_ && carga_) {
+    // The loaded document's lines as they came: its stored totals again.
+    if (carga_->Huella == Lines.Huella()) {
+      const TCargaTotalizable carga = *carga_;
+      carga_.reset();  // taken again when its header is still there
+      reabriendo_ = true;
+      struct TFlag {
+        bool& flag;
+        ~TFlag() { flag = false; }
+      } clear{reabriendo_};
+      PutVentanaDeTotalizacion(true, carga.AutoInc, carga.Numero);
+      return;
+    }
+    carga_.reset();  // lines changed: the stored totals no longer apply
+  }
   bool warned = false;
   if (NoExistenClientes || InactiveClientes) {
     if (!DisableActivo) {

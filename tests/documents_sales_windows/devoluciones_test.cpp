@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "core/path_mapper.h"
+#include "core/shell/document_browser.h"
 #include "core/pascal_format.h"
 #include "documents/posting/posting_run.h"
 #include "documents/posting/stock_poster.h"
@@ -303,3 +304,68 @@ TEST_F(DevolucionesTest, AClosedPeriodsSourceIsLoweredInItsHistoryTable) {
 }
 
 }  // namespace
+
+// A posted invoice loaded with "Cargar" opens the return's totals with its
+// stored discount (P0001 × 3 at 1.50 = 4.50, less 0.50, 4.00 + 16 % = 4.64).
+// Cancelled once and totalled again, the return still credits 4.64, not the
+// undiscounted 5.22.
+TEST_F(DevolucionesTest, ALoadedInvoiceKeepsItsDiscountWhenTheTotalsOpenAgain) {
+  modules->DataModuleTrans.TransaccionesDeInventarioOpenFiles(&modules->SistemaFiles.qzDataBaseI, false);
+  const int32_t invoice = AddDocument(11, 1, "C0001", "00000125", "1.50");
+  {
+    nuxtor::TNUXTORTable& headers = modules->DataModuleTrans.FTI_OPERACIONINV;
+    headers.SetIndexName("");
+    ASSERT_TRUE(headers.FindKey({nuxtor::Variant(invoice)}));
+    headers.Edit();
+    posting::TRowWriter h{headers};
+    h.I("FTI_DESCUENTO1ORIGEN", 1);
+    h.C("FTI_DESCUENTO1MONTO", Curr("0.50"));
+    h.C("FTI_DESCUENTO1PORCENT", Curr("11.1111"));
+    h.C("FTI_TOTALNETO", Curr("4.64"));
+    headers.Post();
+  }
+  const auto browser = [&](QWidget*, const TDocumentBrowserRequest&) {
+    RegUnicoOperacion row;
+    row.NAutoInc = invoice;
+    row.Tipo_Document = 11;
+    row.Actual_Status = 1;
+    row.U_Code = "00000125";
+    row.U_Proveedor = "C0001";
+    row.U_Moneda = 1;
+    row.U_DepositoSource = 1;
+    TDocumentBrowserResult result;
+    result.Chosen = row;
+    return result;
+  };
+  SetDocumentBrowser(browser);
+  SetSalesDocumentBrowser(browser);
+  struct TReset {
+    ~TReset() {
+      SetDocumentBrowser(nullptr);
+      SetSalesDocumentBrowser(nullptr);
+    }
+  } reset;
+  ASSERT_TRUE(OpenDevoluciones([&](TKelvoVentasDevolucionesForm& w) {
+    Choose(w.DepositoSource, "Alm");
+    Choose(w.DepositoTarget, "Inv");
+    bool seen = false;
+    WhenModal<TKelvoTotalVentasForm>([&](TKelvoTotalVentasForm& t) {
+      seen = true;
+      EXPECT_EQ(t.Calc.Edit_Descuento1.Value, Curr("0.50"));
+      EXPECT_EQ(t.Calc.Edit_TotalNeto.Value, Curr("4.64"));
+      QTest::mouseClick(t.B_Cancelar002, Qt::LeftButton);
+    });
+    QTest::mouseClick(w.B_Cargar011, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen && w.Totales == nullptr; }, 30000));
+    ASSERT_EQ(w.Lines.Count(), 2);
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    TotalizeAndRefund(w, "4.64");
+    EXPECT_EQ(w.Lines.Count(), 1) << "the return was posted";
+  }));
+  const auto headers = Returns();
+  ASSERT_EQ(headers.size(), 1u);
+  EXPECT_EQ(headers[0].C("FTI_TOTALNETO"), Curr("4.64"));
+  EXPECT_EQ(headers[0].C("FTI_DESCUENTO1MONTO"), Curr("0.50"));
+  modules->DataModuleTrans.TransaccionesDeInventarioCloseFiles();
+}

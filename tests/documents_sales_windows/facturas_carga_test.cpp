@@ -38,46 +38,6 @@ class FacturasCargaTest : public FacturasTest {
     FacturasTest::TearDown();
   }
 
-  // A stored document of `kind` and `status` for `customer` with P0001 × 3
-  // at `price` (without tax); answers its sequence number.
-  int32_t AddDocument(int kind, int status, const char* customer, const char* number, const char* price) {
-    nuxtor::TNUXTORTable& headers = modules->DataModuleTrans.FTI_OPERACIONINV;
-    headers.Append();
-    posting::TRowWriter h{headers};
-    h.S("FTI_DOCUMENTO", number);
-    h.I("FTI_TIPO", kind);
-    h.I("FTI_STATUS", status);
-    h.S("FTI_RESPONSABLE", customer);
-    h.I("FTI_MONEDA", 1);
-    h.I("FTI_DEPOSITOSOURCE", 1);
-    headers.Post();
-    const int32_t sequence = headers.FieldByName("FTI_AUTOINCREMENT")->AsInteger();
-    nuxtor::TNUXTORTable& items = modules->DataModuleTrans.FTI_ITEMSVTA;
-    items.Append();
-    posting::TRowWriter w{items};
-    w.I("FDI_TIPOOPERACION", kind);
-    w.S("FDI_CODIGO", "P0001");
-    w.I("FDI_LINEA", 0);
-    w.S("FDI_DOCUMENTO", number);
-    w.I("FDI_OPERACION_AUTOINCREMENT", sequence);
-    w.I("FDI_STATUS", status);
-    w.B("FDI_VISIBLE", true);
-    w.F("FDI_CANTIDAD", 3);
-    w.F("FDI_CANTIDADPENDIENTE", 3);
-    w.I("FDI_DEPOSITOSOURCE", 1);
-    w.I("FDI_SERIALNUMBER", 900 + sequence);
-    w.I("FDI_MONEDA", 1);
-    w.C("FDI_UNDDESCARGA", Curr("1"));
-    w.C("FDI_PRECIOSINDESCUENTO", Curr(price));
-    w.C("FDI_PRECIOCONDESCUENTO", Curr(price));
-    w.C("FDI_PRECIODEVENTA", Curr(price) * Curr("1.16"));
-    w.C("FDI_IMPUESTO1", Curr("16"));
-    w.B("FDI_PORCENTIMPUESTO1", true);
-    w.C("FDI_MONTOIMPUESTO1", Curr(price) * Curr("0.16"));
-    w.I("FDI_ORIGENPRICE", 3);
-    items.Post();
-    return sequence;
-  }
   // What the browser hands back for the document `sequence`.
   void Choose(int32_t sequence, int kind, int status, const char* customer, const char* number,
               TDateTime due = 0) {
@@ -206,6 +166,41 @@ TEST_F(FacturasCargaTest, AConvertedQuoteReopensTheTotalsWithItsStoredDiscount) 
     ASSERT_TRUE(QTest::qWaitFor([&] { return seen && w.Totales == nullptr; }, 30000));
     EXPECT_FALSE(w.ActiveTotalesDelaTransaccion);
     EXPECT_EQ(Loaded(w).size(), 1u);
+
+    // Cancelled once, totalled again over the same lines: the quote's
+    // discount again, not blank totals that charge 0.45 more.
+    seen = false;
+    WhenModal<TKelvoTotalVentasForm>([&](TKelvoTotalVentasForm& t) {
+      seen = true;
+      EXPECT_TRUE(t.RebuildMontoCancelados);
+      EXPECT_EQ(t.AmountEdits.at("Edit_Descuento1")->text(), "10%");
+      EXPECT_EQ(t.Calc.Edit_Descuento1.Label, "0.45");
+      QTest::mouseClick(t.B_Cancelar002, Qt::LeftButton);
+    });
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    AltT(w);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen && w.Totales == nullptr; }, 30000));
+
+    // Another line: the stored totals no longer describe the sale.
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.EditCode->setFocus();
+    Sell(w, "P0002", "1");
+    Key(Qt::Key_Return);
+    Key(Qt::Key_Return);
+    ASSERT_EQ(Loaded(w).size(), 2u);
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    seen = false;
+    WhenModal<TKelvoTotalVentasForm>([&](TKelvoTotalVentasForm& t) {
+      seen = true;
+      EXPECT_FALSE(t.RebuildMontoCancelados);
+      EXPECT_EQ(t.Calc.Edit_Descuento1.Value, Currency());
+      QTest::mouseClick(t.B_Cancelar002, Qt::LeftButton);
+    });
+    AltT(w);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen && w.Totales == nullptr; }, 30000));
   }));
 }
 

@@ -106,6 +106,46 @@ class FacturasTest : public TrasladosWindowTest {
   static void OpenRow(TKelvoVentasForm& w) {
     if (!w.ItemsPanel->isVisible()) TrasladosWindowTest::OpenRow(w);
   }
+  // A stored document of `kind` and `status` for `customer` with P0001 × 3
+  // at `price` (without tax); answers its sequence number.
+  int32_t AddDocument(int kind, int status, const char* customer, const char* number, const char* price) {
+    nuxtor::TNUXTORTable& headers = modules->DataModuleTrans.FTI_OPERACIONINV;
+    headers.Append();
+    posting::TRowWriter h{headers};
+    h.S("FTI_DOCUMENTO", number);
+    h.I("FTI_TIPO", kind);
+    h.I("FTI_STATUS", status);
+    h.S("FTI_RESPONSABLE", customer);
+    h.I("FTI_MONEDA", 1);
+    h.I("FTI_DEPOSITOSOURCE", 1);
+    headers.Post();
+    const int32_t sequence = headers.FieldByName("FTI_AUTOINCREMENT")->AsInteger();
+    nuxtor::TNUXTORTable& items = modules->DataModuleTrans.FTI_ITEMSVTA;
+    items.Append();
+    posting::TRowWriter w{items};
+    w.I("FDI_TIPOOPERACION", kind);
+    w.S("FDI_CODIGO", "P0001");
+    w.I("FDI_LINEA", 0);
+    w.S("FDI_DOCUMENTO", number);
+    w.I("FDI_OPERACION_AUTOINCREMENT", sequence);
+    w.I("FDI_STATUS", status);
+    w.B("FDI_VISIBLE", true);
+    w.F("FDI_CANTIDAD", 3);
+    w.F("FDI_CANTIDADPENDIENTE", 3);
+    w.I("FDI_DEPOSITOSOURCE", 1);
+    w.I("FDI_SERIALNUMBER", 900 + sequence);
+    w.I("FDI_MONEDA", 1);
+    w.C("FDI_UNDDESCARGA", Curr("1"));
+    w.C("FDI_PRECIOSINDESCUENTO", Curr(price));
+    w.C("FDI_PRECIOCONDESCUENTO", Curr(price));
+    w.C("FDI_PRECIODEVENTA", Curr(price) * Curr("1.16"));
+    w.C("FDI_IMPUESTO1", Curr("16"));
+    w.B("FDI_PORCENTIMPUESTO1", true);
+    w.C("FDI_MONTOIMPUESTO1", Curr(price) * Curr("0.16"));
+    w.I("FDI_ORIGENPRICE", 3);
+    items.Post();
+    return sequence;
+  }
   // A look-up of the header chosen by typing the start of its text.
   static void Choose(TKelvoLookupCombo* combo, const std::string& start) {
     QTest::mouseClick(combo, Qt::LeftButton);
