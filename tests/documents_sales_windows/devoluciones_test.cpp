@@ -312,18 +312,7 @@ TEST_F(DevolucionesTest, AClosedPeriodsSourceIsLoweredInItsHistoryTable) {
 TEST_F(DevolucionesTest, ALoadedInvoiceKeepsItsDiscountWhenTheTotalsOpenAgain) {
   modules->DataModuleTrans.TransaccionesDeInventarioOpenFiles(&modules->SistemaFiles.qzDataBaseI, false);
   const int32_t invoice = AddDocument(11, 1, "C0001", "00000125", "1.50");
-  {
-    nuxtor::TNUXTORTable& headers = modules->DataModuleTrans.FTI_OPERACIONINV;
-    headers.SetIndexName("");
-    ASSERT_TRUE(headers.FindKey({nuxtor::Variant(invoice)}));
-    headers.Edit();
-    posting::TRowWriter h{headers};
-    h.I("FTI_DESCUENTO1ORIGEN", 1);
-    h.C("FTI_DESCUENTO1MONTO", Curr("0.50"));
-    h.C("FTI_DESCUENTO1PORCENT", Curr("11.1111"));
-    h.C("FTI_TOTALNETO", Curr("4.64"));
-    headers.Post();
-  }
+  StoreDiscount(invoice, 1, "11.1111", "0.50", "4.64");
   const auto browser = [&](QWidget*, const TDocumentBrowserRequest&) {
     RegUnicoOperacion row;
     row.NAutoInc = invoice;

@@ -139,18 +139,7 @@ TEST_F(FacturasCargaTest, AnOpenQuoteIsConvertedAndWhatDoesNotMatchIsRefused) {
 
 TEST_F(FacturasCargaTest, AConvertedQuoteReopensTheTotalsWithItsStoredDiscount) {
   const int32_t quote = AddDocument(9, 4, "C0002", "00000012", "1.50");
-  {
-    nuxtor::TNUXTORTable& headers = modules->DataModuleTrans.FTI_OPERACIONINV;
-    headers.SetIndexName("");
-    ASSERT_TRUE(headers.FindKey({nuxtor::Variant(quote)}));
-    headers.Edit();
-    posting::TRowWriter h{headers};
-    h.I("FTI_DESCUENTO1ORIGEN", 0);
-    h.C("FTI_DESCUENTO1PORCENT", Curr("10"));
-    h.C("FTI_DESCUENTO1MONTO", Curr("0.45"));
-    h.C("FTI_TOTALNETO", Curr("4.70"));
-    headers.Post();
-  }
+  StoreDiscount(quote, 0, "10", "0.45", "4.70");
   bool seen = false;
   EXPECT_TRUE(OpenFacturas([&](TKelvoVentasFacturasForm& w) {
     FacturasTest::Choose(w.DepositoSource, "Alm");

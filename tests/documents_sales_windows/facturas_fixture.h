@@ -146,6 +146,20 @@ class FacturasTest : public TrasladosWindowTest {
     items.Post();
     return sequence;
   }
+  // The stored header discount 1 of document `sequence` (`origin` 0: the
+  // percentage counts, else the amount) and its net.
+  void StoreDiscount(int32_t sequence, int origin, const char* percent, const char* amount, const char* net) {
+    nuxtor::TNUXTORTable& headers = modules->DataModuleTrans.FTI_OPERACIONINV;
+    headers.SetIndexName("");
+    ASSERT_TRUE(headers.FindKey({nuxtor::Variant(sequence)}));
+    headers.Edit();
+    posting::TRowWriter h{headers};
+    h.I("FTI_DESCUENTO1ORIGEN", origin);
+    h.C("FTI_DESCUENTO1PORCENT", Curr(percent));
+    h.C("FTI_DESCUENTO1MONTO", Curr(amount));
+    h.C("FTI_TOTALNETO", Curr(net));
+    headers.Post();
+  }
   // A look-up of the header chosen by typing the start of its text.
   static void Choose(TKelvoLookupCombo* combo, const std::string& start) {
     QTest::mouseClick(combo, Qt::LeftButton);
