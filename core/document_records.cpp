@@ -83,6 +83,13 @@ AFormadePago DecodeFormasdePago(std::span<const uint8_t> bytes) {
   return pagos;
 }
 
+TOrigenLinea OrigenDeLinea(const RegItemsProducto& line, int32_t kind) {
+  constexpr int32_t kParked = 2;
+  if (line.OrigenStatus == kParked && line.OrigenTrans == kind)
+    return {line.DocumentoOrigenGuardado.str(), line.OrigenTransGuardado, line.OrigenStatusGuardado};
+  return {line.DocumentoOrigen.str(), line.OrigenTrans, line.OrigenStatus};
+}
+
 TDocumentEntries CopyDocumentEntries(const TDocumentEntries& entries) {
   TDocumentEntries copy;
   copy.reserve(entries.size());

@@ -309,6 +309,13 @@ struct RegItemsProducto {
   TDateTime UltimaFechaCorte = 0;
   std::string OrigenPathHistoria;
   int32_t ActivePosVenta = 0;
+  // A line taken back from a parked document: the source its item row was
+  // parked with (FDI_DOCUMENTOORIGEN, FDI_TIPODOCUMENTOORIGEN,
+  // FDI_STATUSDOCUMENTOORIGEN), while its own origin is the parked document
+  // (so that posting consumes it). Empty for every other line.
+  ShortString<20> DocumentoOrigenGuardado;
+  int32_t OrigenTransGuardado = 0;
+  int32_t OrigenStatusGuardado = 0;
   TDateTime FechaLoteVence = 0;
   std::string FamiliaSipre;
   std::string CodeRetencion;
@@ -385,6 +392,17 @@ struct TDocumentEntry {
   std::shared_ptr<TNodoGuiaDespacho> Guia = nullptr;
 };
 using TDocumentEntries = std::vector<TDocumentEntry>;
+
+// The source a line names when its origin is stored or chained: a line
+// taken back from a parked document of `kind` names the source it was
+// parked with (none for a line typed before parking); any other line its
+// own origin.
+struct TOrigenLinea {
+  std::string Documento;
+  int32_t Trans = 0;
+  int32_t Status = 0;
+};
+TOrigenLinea OrigenDeLinea(const RegItemsProducto& line, int32_t kind);
 
 // The entries with each line (and its cost record and sheet line) copied, so that work on the copy (a posting)
 // leaves the original lines as they were.

@@ -115,6 +115,9 @@ void TDocumentLines::AssignNodoItem(const RegItemsProducto& source, RegItemsProd
   target.UltimaFechaCorte = kept.UltimaFechaCorte;
   target.OrigenPathHistoria = kept.OrigenPathHistoria;
   target.ActivePosVenta = kept.ActivePosVenta;
+  target.DocumentoOrigenGuardado = kept.DocumentoOrigenGuardado;
+  target.OrigenTransGuardado = kept.OrigenTransGuardado;
+  target.OrigenStatusGuardado = kept.OrigenStatusGuardado;
   target.FechaLoteVence = kept.FechaLoteVence;
   target.FamiliaSipre = kept.FamiliaSipre;
   target.CodeRetencion = kept.CodeRetencion;

@@ -333,6 +333,13 @@ bool TKelvoTrasladosForm::InsertItemsControlados(TNUXTORTable& row, bool& pass_a
   BuildCostoNodo(line->CostoReal, line->CostoPrecio);
   line->OrigenStatus = status;
   ReadStoredLineColumns(r, *line);
+  if (status == 2) {
+    // A parked line keeps the source it was parked with: the document it
+    // came from is named again when the parked one is posted.
+    line->DocumentoOrigenGuardado = r.S("FDI_DOCUMENTOORIGEN");
+    line->OrigenTransGuardado = r.I("FDI_TIPODOCUMENTOORIGEN");
+    line->OrigenStatusGuardado = r.I("FDI_STATUSDOCUMENTOORIGEN");
+  }
   line->CantOrigen = line->Cantidad;
   if (nuxtor::TField* pos = products.FindField("FI_POSENTREGA"); pos != nullptr && pos->AsBoolean()) {
     line->ActivePosVenta = r.I("FDI_AUTOINCREMENT");

@@ -128,9 +128,10 @@ void PostingRun::GoUpdateItems() {
         w.I("FDI_LINEA", i);
         w.S("FDI_DOCUMENTO", Left(h.NumeroDocumento.str(), 30));
         w.S("FDI_CTOCOSTOSTR", Left(line.CentroDeCosto.str().empty() ? h.Total_CentroCosto : line.CentroDeCosto.str(), 30));
-        w.I("FDI_TIPODOCUMENTOORIGEN", line.OrigenTrans);
-        w.I("FDI_STATUSDOCUMENTOORIGEN", line.OrigenStatus);
-        w.S("FDI_DOCUMENTOORIGEN", Left(line.DocumentoOrigen.str(), 20));
+        const TOrigenLinea origin = OrigenDeLinea(line, kind);
+        w.I("FDI_TIPODOCUMENTOORIGEN", origin.Trans);
+        w.I("FDI_STATUSDOCUMENTOORIGEN", origin.Status);
+        w.S("FDI_DOCUMENTOORIGEN", Left(origin.Documento, 20));
         w.I("FDI_CLASIFICACION", h.Clasificacion);
         w.I("FDI_USER", std::atoi(s.ActiveUser.c_str()));
         w.S("FDI_CLIENTEPROVEEDOR", Left(h.Responsable, 40));

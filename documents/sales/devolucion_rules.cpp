@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "core/data/table_state_guard.h"
+#include "core/document_kinds.h"
 #include "core/pascal_format.h"
 #include "engine/dataset/nuxtor_table.h"
 
@@ -27,8 +28,11 @@ std::string CadenaOrigenDevolucion(const TDocumentEntries& entries) {
   std::string chain;
   for (const TDocumentEntry& entry : entries) {
     const RegItemsProducto* line = entry.Item.get();
-    if (line == nullptr || line->DocumentoOrigen.str().empty()) continue;
-    const std::string marker = MarcadorOrigenDevolucion(line->OrigenTrans, line->DocumentoOrigen.str());
+    if (line == nullptr) continue;
+    // A line of a parked return taken back names the invoice it was parked with.
+    const TOrigenLinea origin = OrigenDeLinea(*line, _DevVentas);
+    if (origin.Documento.empty()) continue;
+    const std::string marker = MarcadorOrigenDevolucion(origin.Trans, origin.Documento);
     if (chain.find(marker) == std::string::npos) chain += marker;
   }
   return chain;

@@ -25,7 +25,9 @@ class TNUXTORTable;
 // A source document's marker: "PRE:", "PED:", "FAC:", "N/E:" or "APA:" by
 // kind (9, 10, 11, 13, 14; none for another kind), the number and "/".
 std::string MarcadorOrigenDevolucion(int32_t kind, const std::string& document);
-// The chain of the lines' source markers, each once, in line order.
+// The chain of the lines' source markers, each once, in line order; a line
+// of a parked return taken back is marked with the source it was parked
+// with (OrigenDeLinea).
 std::string CadenaOrigenDevolucion(const TDocumentEntries& entries);
 
 // Whether a chosen source gets its prices recomputed, and whether it is an

@@ -46,10 +46,12 @@ inline std::filesystem::path SharedCompany(const std::string& kind,
   const fs::path ready = root / kind;
   if (!fs::exists(root)) {
     // The companies of earlier builds of this program are never used again.
+    // This build's own folder is left alone: another process starting at the
+    // same moment may have just made it and be installing there.
     std::error_code ignored;
     const std::string prefix = program.filename().string() + "-";
     for (fs::directory_iterator it(root.parent_path(), ignored), end; !ignored && it != end; it.increment(ignored)) {
-      if (it->path().filename().string().starts_with(prefix)) fs::remove_all(it->path(), ignored);
+      if (it->path() != root && it->path().filename().string().starts_with(prefix)) fs::remove_all(it->path(), ignored);
     }
   }
   fs::create_directories(root);

@@ -110,7 +110,9 @@ class DevolucionesTest : public FacturasTotalizarTest {
   }
   // Alt+T, the totals checked, the refund paid in cash, accepted; answers
   // the supervisor's key window's caption when one is asked (granted).
-  void TotalizeAndRefund(TKelvoVentasDevolucionesForm& w, const char* net, bool key = false) {
+  // `open`: how the totals window is reached (Alt+T when none is given).
+  void TotalizeAndRefund(TKelvoVentasDevolucionesForm& w, const char* net, bool key = false,
+                         const std::function<void()>& open = {}) {
     bool totals_seen = false;
     WhenModal<TKelvoTotalVentasForm>([&, net, key](TKelvoTotalVentasForm& t) {
       totals_seen = true;
@@ -131,7 +133,11 @@ class DevolucionesTest : public FacturasTotalizarTest {
       if (key) AnswerKey();
       Key(Qt::Key_A, Qt::AltModifier);
     });
-    AltT(w);
+    if (open) {
+      open();
+    } else {
+      AltT(w);
+    }
     ASSERT_TRUE(QTest::qWaitFor([&] { return totals_seen && w.Totales == nullptr; }, 30000));
   }
   // Answers the next supervisor's key window as the demo administrator and
@@ -260,6 +266,71 @@ TEST_F(DevolucionesTest, ASecondReturnOfOneOriginAsksTheKeyWithTheFirstOnesDate)
   }));
   ASSERT_EQ(key_captions.size(), 1u);
   EXPECT_EQ(key_captions[0], "Operación restringida. Clave requerida");
+}
+
+TEST_F(DevolucionesTest, AParkedReturnTakenBackStillNamesItsInvoice) {
+  // The browser hands back the parked return, as the clerk would choose it.
+  std::optional<RegUnicoOperacion> chosen;
+  SetSalesDocumentBrowser([&](QWidget*, const TDocumentBrowserRequest&) {
+    TDocumentBrowserResult result;
+    result.Chosen = chosen;
+    return result;
+  });
+  struct TReset {
+    ~TReset() { SetSalesDocumentBrowser(nullptr); }
+  } reset;
+  const int32_t source = SourceLine("00000125", "P0001", "5");
+  // Parked with "Guardar", taken back with "Cargar" (the totals reopen),
+  // refunded and posted.
+  auto final_returns = [this] {
+    return Rows("SOperacionInv", [](nuxtor::TNUXTORTable& t) {
+      return t.FieldByName("FTI_TIPO")->AsInteger() == 12 && t.FieldByName("FTI_STATUS")->AsInteger() == 1;
+    });
+  };
+  auto park_and_post = [&](bool key) {
+    ASSERT_TRUE(OpenDevoluciones([&](TKelvoVentasDevolucionesForm& w) {
+      EnterReturn(w, "1", source);
+      const QPoint at = w.MasterItems->visualItemRect(w.MasterItems->item(0)).center();
+      QTest::mouseClick(w.MasterItems->viewport(), Qt::LeftButton, {}, at);
+      QTest::mouseClick(w.B_Guardar012, Qt::LeftButton);
+      ASSERT_EQ(w.Lines.Count(), 1) << "parked and cleared";
+      const std::vector<TRow> parked = Rows("SOperacionInv", [](nuxtor::TNUXTORTable& t) {
+        return t.FieldByName("FTI_TIPO")->AsInteger() == 12 && t.FieldByName("FTI_STATUS")->AsInteger() == 2;
+      });
+      ASSERT_EQ(parked.size(), 1u);
+      RegUnicoOperacion row;
+      row.NAutoInc = std::stoi(parked[0].S("FTI_AUTOINCREMENT"));
+      row.Tipo_Document = 12;
+      row.Actual_Status = 2;
+      row.U_Code = parked[0].S("FTI_DOCUMENTO");
+      row.U_Proveedor = "C0001";
+      row.U_Moneda = 1;
+      row.U_DepositoSource = 1;
+      chosen = row;
+      TotalizeAndRefund(w, "1.74", key, [&] { QTest::mouseClick(w.B_Cargar011, Qt::LeftButton); });
+      if (key) {
+        EXPECT_EQ(w.ChainOrdenCompra, "FAC:00000125/") << "refused: the return stays on screen";
+      }
+    }));
+  };
+  park_and_post(false);
+  const std::vector<TRow> posted = final_returns();
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0].S("FTI_DOCUMENTOORIGEN"), "FAC:00000125/");
+  EXPECT_EQ(posted[0].C("FTI_TOTALNETO"), Curr("1.74"));
+  const std::vector<TRow> lines = Rows("SDetalleVenta", [&](nuxtor::TNUXTORTable& t) {
+    return t.FieldByName("FDI_OPERACION_AUTOINCREMENT")->AsString() == posted[0].S("FTI_AUTOINCREMENT");
+  });
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].S("FDI_DOCUMENTOORIGEN"), "00000125");
+  EXPECT_EQ(lines[0].S("FDI_TIPODOCUMENTOORIGEN"), "11");
+  EXPECT_EQ(lines[0].S("FDI_STATUSDOCUMENTOORIGEN"), "1");
+  // Returning the same invoice again the same way asks for the key.
+  key_captions.clear();
+  park_and_post(true);
+  ASSERT_EQ(key_captions.size(), 1u);
+  EXPECT_EQ(key_captions[0], DevolucionPreviaCaption(posting::FechaSistemaDate()));
+  EXPECT_EQ(final_returns().size(), 1u) << "refused: nothing posted";
 }
 
 TEST_F(DevolucionesTest, AClosedPeriodsSourceIsLoweredInItsHistoryTable) {
