@@ -160,9 +160,10 @@ TEST_F(SalesInvoicePrintTest, TheInvoicePrintsOnePdfPerCopyAndThePreliminaryPrev
   EXPECT_EQ(rendered.left(second_pass), text.left(text.indexOf(u'\f')));
 }
 
-// A payment of one of the company's own kinds (dollars, a mobile payment)
-// has a row of its own, so the printed payments add up to what was paid.
-TEST_F(SalesInvoicePrintTest, PaymentsOfTheCompanysOwnKindsPrintOnTheirRow) {
+// A payment of one of the company's own kinds (dollars, a mobile payment),
+// an advance and a layaway deposit each have a row of their own, so the
+// printed payments add up to what was paid.
+TEST_F(SalesInvoicePrintTest, EveryKindOfPaymentPrintsOnItsRow) {
   TListaFormatos formats;
   LoadTransaccionesForPrint(false, 11, 0, formats, false);
   ASSERT_FALSE(formats.empty());
@@ -173,6 +174,12 @@ TEST_F(SalesInvoicePrintTest, PaymentsOfTheCompanysOwnKindsPrintOnTheirRow) {
   dollars.OrigenPago = 1;
   dollars.TipoPago = 2;
   dollars.MontoPago = Currency::Parse("182.50");
+  RegFormadePago& advance = job.FormatEnc.Total_RegistroCancelado[3];
+  advance.TipoPago = 6;
+  advance.MontoPago = Currency::Parse("12.25");
+  RegFormadePago& deposit = job.FormatEnc.Total_RegistroCancelado[4];
+  deposit.TipoPago = 7;
+  deposit.MontoPago = Currency::Parse("5.25");
   std::vector<PreparedPages> passes;
   job.PrintSink = [&](const PreparedPages& pages, const QString&, const QString&, int) { passes.push_back(pages); };
   job.Run();
@@ -185,6 +192,8 @@ TEST_F(SalesInvoicePrintTest, PaymentsOfTheCompanysOwnKindsPrintOnTheirRow) {
     return at < 0 || at + 1 >= summary.size() ? QStringLiteral("<ninguno>") : summary[at + 1];
   };
   EXPECT_EQ(amount_of("Otras formas de pago"), "182.50") << summary.join('|').toStdString();
+  EXPECT_EQ(amount_of("Adelantos"), "12.25");
+  EXPECT_EQ(amount_of("Apartados"), "5.25");
   EXPECT_EQ(amount_of("Efectivo"), "0.00");
   EXPECT_EQ(amount_of(QString::fromUtf8("Tarjeta de crédito")), "172.70");
 }
