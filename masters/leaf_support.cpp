@@ -90,7 +90,7 @@ bool LoadPersRetencionItems(QWidget* control) {
 bool LeafBusquedaRegistros(TKelvoMainFormFiles& screen) {
   std::string code, text;
   const bool chosen = screen.ChooseInsideInfo(code, text);
-  if (!chosen || !screen.F_Source->FindKey({nuxtor::Variant(code)})) return false;
+  if (!chosen || !screen.FindChosenRecord(code)) return false;
   QToolButton* save = screen.ToolButton(8);
   screen.TakeChosenRecord(code, text, save == nullptr || !save->isEnabled());
   return true;

@@ -179,6 +179,10 @@ class TKelvoMainFormFiles : public TEForm, public TScreenHost {
   // (the controls stay read-only); nothing loaded in a modify, which loads
   // it once the row is locked.
   void TakeChosenRecord(const std::string& code, const std::string& text, bool full);
+  // Puts F_Source on the record a search chose. The code is the table's
+  // primary key, so it is found on the primary index whatever index the
+  // browser searched on; F_Source then keeps that index, on the record.
+  bool FindChosenRecord(const std::string& code);
   virtual void MoveDataD();
   virtual void ActivarPasarRif();
   virtual void MoveDataParticular();

@@ -473,9 +473,27 @@ bool TKelvoMainFormFiles::ChooseInsideInfo(std::string& code, std::string& text)
 bool TKelvoMainFormFiles::BusquedaRegistros() {
   std::string code, text;
   const bool chosen = ChooseInsideInfo(code, text);
-  if (!chosen || !F_Source->FindKey({nuxtor::Variant(code)})) return false;
+  if (!chosen || !FindChosenRecord(code)) return false;
   TakeChosenRecord(code, text, true);
   return true;
+}
+
+bool TKelvoMainFormFiles::FindChosenRecord(const std::string& code) {
+  nuxtor::TNUXTORTable& table = *F_Source;
+  const std::string index = table.IndexName();
+  if (index.empty()) return table.FindKey({nuxtor::Variant(code)});
+  // A code looked up on a name index finds nothing, or a record whose name
+  // happens to read like the code.
+  table.SetIndexName("");
+  bool found = false;
+  try {
+    found = table.FindKey({nuxtor::Variant(code)});
+  } catch (...) {
+    table.SetIndexName(index);
+    throw;
+  }
+  table.SetIndexName(index);  // the record found stays the current one
+  return found;
 }
 
 void TKelvoMainFormFiles::TakeChosenRecord(const std::string& code, const std::string& text, bool full) {

@@ -33,7 +33,7 @@ bool MoneyMasterSearch(TKelvoMainFormFiles& screen) {
     code = info.RecFile;
     text = info.RectText;
   }
-  if (code.empty() || !screen.F_Source->FindKey({nuxtor::Variant(code)})) return false;
+  if (code.empty() || !screen.FindChosenRecord(code)) return false;
   QToolButton* save = screen.ToolButton(8);
   screen.TakeChosenRecord(code, text, save == nullptr || !save->isVisible());
   return true;

@@ -721,6 +721,9 @@ TInstallSummary InstallCompany(const std::string& program_folder, bool demo,
         defaults.LOCALPATHTMP}) {
     make_folder(stored);
   }
+  // The station's fiscal printer set-up and its header and footer lines are
+  // written there; without the folder the set-up window cannot save.
+  make_folder(defaults.DATAPATH + defaults.PATHFISCAL);
   std::set<std::string> kind_folders;
   for (int kind = 0; kind <= 64; ++kind) {
     for (int sub_kind = 0; sub_kind <= 16; ++sub_kind) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/kelvo_library.h"
 #include "core/settings.h"
 #include "core/startup/user_options.h"
 #include "core/text_codec.h"
@@ -134,7 +135,13 @@ TReturnPayments RebuildReturnPayments(const AFormadePago& stored, Currency net, 
                               .substr(0, 50);
     line.CodeDetalle = entry.Detalle.str().substr(0, 50);
     if (entry.MontoBsViejos > Currency()) {
-      line.MontoBsViejos = entry.MontoBsViejos;
+      // A payment cut to what the return gives back keeps its amount as
+      // typed (the foreign amount of a currency line) in the same proportion:
+      // the whole of it would refund more than the line is worth.
+      line.MontoBsViejos =
+          amount == entry.MontoPago
+              ? entry.MontoBsViejos
+              : TruncDecimalAllow(true, Currency::MulDiv(entry.MontoBsViejos, amount, entry.MontoPago), 0, false);
       line.CodeBanco = std::to_string(entry.TipoPago);
       line.MontoBaseRet = entry.BaseRetencion;
       line.RetenXServicio = 0;

@@ -97,10 +97,11 @@ TEST(CompanyInstallerTest, DemoCompanyOpensInAnotherProcessWithEveryIndexAndItsS
   for (const auto& [table, count] : expected) seeded += count;
   EXPECT_EQ(summary.Records, seeded);
 
-  // The folder tree: one company tree that the upper-case paths find, the
-  // kind folders of the print formats, and the program's own folders.
+  // The folder tree: one company tree that the upper-case paths find (the
+  // fiscal folder of the station set-up too), the kind folders of the print
+  // formats, and the program's own folders.
   for (const char* path :
-       {"Empre001/Data", "Empre001/Historia", "Empre001/UsersConfig", "Empre001/FileConfig", "Empre001/Tmp",
+       {"Empre001/Data", "Empre001/Data/FISCAL", "Empre001/Historia", "Empre001/UsersConfig", "Empre001/FileConfig", "Empre001/Tmp",
         "Empre001/Reports", "Empre001/ConfigR/FACTURAS", "Empre001/ConfigR/BANCOS/CHEQUES", "Metrics", "TMP"}) {
     EXPECT_TRUE(fs::is_directory(folder + "/" + path)) << path;
   }

@@ -222,7 +222,8 @@ TEST(TotalsStoredTest, AReturnsStoredPaymentsAreCappedAtItsNetAndAllTenRead) {
   EXPECT_EQ(r.Lines.size(), 10u);
   EXPECT_EQ(r.Total, Curr("100"));
   // A foreign-currency return: the cap is net × factor; a line in another
-  // currency keeps its own amount and its kind as the bank code.
+  // currency keeps its kind as the bank code, and its own amount in the
+  // proportion the cap leaves of the line (2 × 5 / 10).
   ten[9].MontoBsViejos = Curr("2");
   ten[9].TipoPago = 7;
   ten[9].BaseRetencion = Curr("5");
@@ -231,10 +232,27 @@ TEST(TotalsStoredTest, AReturnsStoredPaymentsAreCappedAtItsNetAndAllTenRead) {
   ASSERT_EQ(r.Lines.size(), 10u);
   EXPECT_EQ(r.Total, Curr("95"));
   EXPECT_EQ(r.Lines[9].Monto, Curr("5"));
-  EXPECT_EQ(r.Lines[9].MontoBsViejos, Curr("2"));
+  EXPECT_EQ(r.Lines[9].MontoBsViejos, Curr("1"));
   EXPECT_EQ(r.Lines[9].CodeBanco.str(), "7");
   EXPECT_EQ(r.Lines[9].MontoBaseRet, Curr("5"));
   EXPECT_EQ(r.Lines[9].RetenXServicio, 2);
+
+  // An invoice of 6.50 paid with 1.00 dollar at 40.1234 (40.12 and 33.62 of
+  // change) returned whole: the refund is 6.50, a sixth of a dollar (0.16),
+  // never the dollar handed over; a line paid whole keeps what was typed.
+  AFormadePago dollar{};
+  dollar[0].OrigenPago = 1;
+  dollar[0].TipoPago = 2;
+  dollar[0].MontoPago = Curr("40.12");
+  dollar[0].MontoBsViejos = Curr("1");
+  dollar[0].BaseRetencion = Curr("40.1234");
+  r = RebuildReturnPayments(dollar, Curr("6.50"), Curr("1"), names);
+  ASSERT_EQ(r.Lines.size(), 1u);
+  EXPECT_EQ(r.Lines[0].Monto, Curr("6.50"));
+  EXPECT_EQ(r.Lines[0].MontoBsViejos, Curr("0.16"));
+  r = RebuildReturnPayments(dollar, Curr("50"), Curr("1"), names);
+  EXPECT_EQ(r.Lines[0].Monto, Curr("40.12"));
+  EXPECT_EQ(r.Lines[0].MontoBsViejos, Curr("1"));
 }
 
 class TotalsStoredTableTest : public InstalledCompanyTest {

@@ -32,6 +32,8 @@
 #include "engine/dataset/engine_component.h"
 #include "engine/dataset/fields.h"
 #include "engine/storage/data_engine.h"
+#include "inquiry/browser_search.h"
+#include "inquiry/info_form.h"
 #include "masters/comisiones_volumen_form.h"
 #include "masters/info_clie_inv.h"
 #include "masters/descuentos_clientes_form.h"
@@ -773,6 +775,45 @@ TEST_F(ClientesFileTest, ThePriceHistoryListsTheCustomersProducts) {
   shown = 0;
   Click(17);
   EXPECT_TRUE(Prompted("Archivo sin información."));
+  EXPECT_TRUE(errors.empty()) << errors[0];
+}
+
+// The clerk searches customers by name, as the browser's "Nombre" index
+// offers: the customer chosen is the one shown, and the one a delete takes.
+TEST_F(ClientesFileTest, ACustomerChosenByNameIsTheOneShownAndDeleted) {
+  ActiveIndex = 0;
+  Create();
+  auto by_name = [](const QString& text) {
+    QTimer::singleShot(0, [text] {
+      auto* browser = qobject_cast<TKelvoInfoForm*>(QApplication::activeModalWidget());
+      if (browser == nullptr) return ADD_FAILURE() << "no record browser";
+      int entry = -1;
+      for (std::size_t i = 0; i < browser->Search().Menu.size(); ++i)
+        if (browser->Search().Menu[i].Caption == "Nombre") entry = static_cast<int>(i);
+      if (entry < 0) {
+        browser->reject();
+        return ADD_FAILURE() << "no name index";
+      }
+      browser->SelectIndexClick(entry);
+      browser->TextSearch->setFocus();
+      QTest::keyClicks(browser->TextSearch->lineEdit(), text);
+      QTest::keyClick(browser->TextSearch->lineEdit(), Qt::Key_Return);
+      browser->ListItems->setFocus();
+      browser->ListItems->setCurrentIndex(browser->ListItems->model()->index(0, 0));
+      QTest::keyClick(browser->ListItems, Qt::Key_Return);
+    });
+  };
+  by_name("dist");
+  Click(4);
+  EXPECT_EQ(Edit("EditCodigo")->text(), "C0003");
+  EXPECT_EQ(Edit("EditDescripcion")->text(), "Distribuidora Oriente, S.R.L.");
+
+  by_name("bod");
+  answers = {mrYes};
+  Click(7);
+  EXPECT_EQ(Customer("C0002", "FC_CODIGO"), "<ninguno>");
+  EXPECT_EQ(Customer("C0001", "FC_CODIGO"), "C0001");
+  EXPECT_EQ(Customer("C0003", "FC_CODIGO"), "C0003");
   EXPECT_TRUE(errors.empty()) << errors[0];
 }
 

@@ -160,6 +160,44 @@ TEST_F(SalesInvoicePrintTest, TheInvoicePrintsOnePdfPerCopyAndThePreliminaryPrev
   EXPECT_EQ(rendered.left(second_pass), text.left(text.indexOf(u'\f')));
 }
 
+// A payment of one of the company's own kinds (dollars, a mobile payment),
+// an advance and a layaway deposit each have a row of their own, so the
+// printed payments add up to what was paid.
+TEST_F(SalesInvoicePrintTest, EveryKindOfPaymentPrintsOnItsRow) {
+  TListaFormatos formats;
+  LoadTransaccionesForPrint(false, 11, 0, formats, false);
+  ASSERT_FALSE(formats.empty());
+  TPrintJob job(PrintJobOptions{formats[0].get(), true, 0}, nullptr);
+  sales_test::LoadInvoice(job);
+  // The cash of the invoice paid instead as 5 dollars at 36.50 (kind 2).
+  RegFormadePago& dollars = job.FormatEnc.Total_RegistroCancelado[0];
+  dollars.OrigenPago = 1;
+  dollars.TipoPago = 2;
+  dollars.MontoPago = Currency::Parse("182.50");
+  RegFormadePago& advance = job.FormatEnc.Total_RegistroCancelado[3];
+  advance.TipoPago = 6;
+  advance.MontoPago = Currency::Parse("12.25");
+  RegFormadePago& deposit = job.FormatEnc.Total_RegistroCancelado[4];
+  deposit.TipoPago = 7;
+  deposit.MontoPago = Currency::Parse("5.25");
+  std::vector<PreparedPages> passes;
+  job.PrintSink = [&](const PreparedPages& pages, const QString&, const QString&, int) { passes.push_back(pages); };
+  job.Run();
+  ASSERT_TRUE(job.OkImpresion) << job.ErrorPrintMsg.toStdString();
+  ASSERT_FALSE(passes.empty());
+  QStringList summary = passes[0].TextsOf(0, "Resumen");
+  for (QString& text : summary) text = text.trimmed();
+  const auto amount_of = [&](const QString& caption) {
+    const qsizetype at = summary.indexOf(caption);
+    return at < 0 || at + 1 >= summary.size() ? QStringLiteral("<ninguno>") : summary[at + 1];
+  };
+  EXPECT_EQ(amount_of("Otras formas de pago"), "182.50") << summary.join('|').toStdString();
+  EXPECT_EQ(amount_of("Adelantos"), "12.25");
+  EXPECT_EQ(amount_of("Apartados"), "5.25");
+  EXPECT_EQ(amount_of("Efectivo"), "0.00");
+  EXPECT_EQ(amount_of(QString::fromUtf8("Tarjeta de crédito")), "172.70");
+}
+
 // Every sales kind ships one main format on the station's default printer,
 // and layouttool finds nothing to say against any of them.
 TEST_F(SalesInvoicePrintTest, EverySalesKindShipsACleanMainFormat) {
