@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -566,6 +567,10 @@ void GrabarRegistroEstacion(const std::string& archivo, const RegNodoEstacion& o
   }
   if (Existe(ruta) && ::access(ruta.c_str(), W_OK) != 0) FallaArchivo("escritura", archivo);
   std::string temporal = ruta + ".tmp";
+  // A company installed before its FISCAL folder was part of the tree has
+  // none yet: made here, as the header lines' writer does.
+  std::error_code sin_carpeta;
+  std::filesystem::create_directories(std::filesystem::path(ruta).parent_path(), sin_carpeta);
   {
     TArchivo file(temporal, O_WRONLY | O_CREAT | O_TRUNC, archivo);
     EscribirTodo(file.fd(), bytes.data(), bytes.size(), 0, archivo);

@@ -190,10 +190,12 @@ TEST_F(StationRecordTest, SavingKeepsOnlyTheSetUpFields) {
   EXPECT_EQ(RegEstacion.ModeloImpresoraFiscal, 10);
   EXPECT_EQ(RegEstacion.ClienteDefecto, "");
 
-  // A missing folder is an error and leaves nothing behind.
+  // A company without its fiscal folder (installed before it was part of
+  // the tree) gets it, and the set-up is saved there.
   SetNombreEstacion("OTRA");
   Settings().PATHFISCAL = "NOFISCAL\\";
-  EXPECT_THROW(GrabarRegistroEstacion(ArchivoEstacion(), setup), EFiscalFileError);
+  GrabarRegistroEstacion(ArchivoEstacion(), setup);
+  EXPECT_EQ(ReadFile(dir.File("Empre001/Data/NOFISCAL/CFGFISCALOTRA.CFG")), CodificarRegistroEstacion(expected));
 }
 
 TEST_F(StationRecordTest, SavingOverAnExistingRecordKeepsEveryByteOutsideTheSetUpFields) {
