@@ -74,11 +74,14 @@ class ProveedorFileTest : public MasterCompanyTest {
       if (entry.NameCampo == field && entry._Source != nullptr) return &entry;
     return nullptr;
   }
+  // Where the program looks for it (the company's own FISCAL folder, made
+  // when missing), in lower case as some installations store it.
   std::string FiscalFile() {
     const TKelvoSettings& s = Settings();
-    const std::string folder = ResolvePath(s.DATABASEPATH + s.DATAPATH) + "/fiscal";
+    std::filesystem::path folder = ResolvePath(s.DATABASEPATH + s.DATAPATH + "FISCAL");
+    if (!std::filesystem::exists(folder)) folder = ResolvePath(s.DATABASEPATH + s.DATAPATH) + "/fiscal";
     std::filesystem::create_directories(folder);
-    return folder + "/spersretencion.txt";
+    return (folder / "spersretencion.txt").string();
   }
   std::vector<std::string> Snapshot() {
     std::vector<std::string> all;
