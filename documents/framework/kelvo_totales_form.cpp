@@ -412,8 +412,10 @@ bool TKelvoTotales::OkItemTransformacion() {
   const Currency percent = NumeroDe(EditPorcent);
   if (EditCode->text().trimmed().isEmpty()) refusal = kIndiqueItem;
   if (DbDetalle->isEnabled() && DbDetalle->currentIndex() < 0) refusal = kIndiqueDetalle;
-  if (NumeroDe(EditCtd) == Currency()) refusal = kIndiqueCantidad;
-  if (percent == Currency()) refusal = kIndiquePorcentaje;
+  // A negative output would be charged as taken out, at a negative cost,
+  // and a negative share would let another output take more than the cost.
+  if (NumeroDe(EditCtd) <= Currency()) refusal = kIndiqueCantidad;
+  if (percent <= Currency()) refusal = kIndiquePorcentaje;
   if (MasDeCienPorcent(percent)) refusal = kExcedeCien;
   if (refusal.empty()) return true;
   MessageDlg(refusal, mtWarning, mbOK);

@@ -3,6 +3,8 @@
 // read back from the tables; a cancelled transformation page posts nothing.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -196,6 +198,32 @@ TEST_F(DescargosTest, ATransformationChargesItsOutputsInsideTheDischarge) {
   EXPECT_EQ(x.CostoPromedioBs, Curr("55"));  // (10 x 50 + 10 x 60) / 20
   EXPECT_EQ(x.CostoActualBs, Curr("60"));
   EXPECT_EQ(Costs("P0003").CostoActualBs, Curr("20"));
+}
+
+TEST_F(DescargosTest, AnOutputOfNoOrNegativeQuantityOrShareIsRefused) {
+  // A negative output was charged as taken out: -5 units at a cost of
+  // -0.24 lowered the output's stock by 5 and raised its average cost; a
+  // share of -50 % let another output take 150 % of the cost.
+  const auto headers = [&] { return Rows("SOperacionInv", {"FTI_TIPO", "FTI_DOCUMENTO"}); };
+  const auto before = headers();
+  EXPECT_TRUE(OpenDescargos([&](TKelvoDescargosForm& w) {
+    TypeDocument(w);
+    OnTotales(&TKelvoTotales::TabTransformacion, [this](TKelvoTotales& t) {
+      for (const auto& [quantity, percent, refusal] :
+           {std::tuple{"-5", "100", kIndiqueCantidad}, std::tuple{"0", "100", kIndiqueCantidad},
+            std::tuple{"10", "-50", kIndiquePorcentaje}}) {
+        t.EditCode->clear();
+        prompts.clear();
+        Output(t, "P0002", quantity, percent);
+        EXPECT_TRUE(t.Transformacion.empty()) << quantity << " x " << percent << " %";
+        EXPECT_EQ(prompts, std::vector<std::string>{refusal}) << quantity << " x " << percent << " %";
+      }
+      QTest::mouseClick(t.B_TCancelar002, Qt::LeftButton);
+    });
+    QTest::mouseClick(w.B_Totalizar013, Qt::LeftButton);
+    EXPECT_EQ(w.Lines.Count(), 2) << "nothing posted: the document stays";
+  }));
+  EXPECT_EQ(headers(), before);
 }
 
 TEST_F(DescargosTest, AWithdrawalGoesStraightToTheTotalsAndKeepsItsType) {
