@@ -610,13 +610,15 @@ int SeedDemoLotsAndMatrix(const std::string& program_folder) {
     const char* Category;
     const char* Cost;
     const char* Price;
+    int32_t Handling;  // the category's, as the product screen's save copies it
   };
-  for (const Extra& p : {Extra{"P0006", "Jarabe para la tos 120 ml", "MED", "7.00", "10.00"},
-                         Extra{"P0007", "Franela de algodón", "ROPA", "5.00", "8.00"}}) {
+  for (const Extra& p : {Extra{"P0006", "Jarabe para la tos 120 ml", "MED", "7.00", "10.00", 1},
+                         Extra{"P0007", "Franela de algodón", "ROPA", "5.00", "8.00", 2}}) {
     productos->New()
         .Text("FI_CODIGO", p.Code)
         .Text("FI_DESCRIPCION", p.Description)
         .Text("FI_CATEGORIA", p.Category)
+        .Integer("FI_MANEJOINVENTARIO", p.Handling)
         .Boolean("FI_STATUS", true)
         .Text("FI_UNIDAD", "UND")
         .Text("FI_MONEDA", "1")

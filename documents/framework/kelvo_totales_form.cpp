@@ -27,6 +27,7 @@
 #include "documents/framework/cost_centre_choice.h"
 #include "documents/framework/kelvo_main_transacciones.h"
 #include "documents/framework/metrics_form.h"
+#include "documents/framework/stock_lookup.h"
 
 namespace {
 
@@ -56,6 +57,11 @@ QLabel* Etiqueta(QWidget* parent, const char* name, const QString& text) {
   label->setObjectName(name);
   return label;
 }
+
+// What an entry of DbDetalle stands for: the lot or size/colour text and
+// the lot's random id.
+constexpr int kDetalleRole = Qt::UserRole;
+constexpr int kLoteRole = Qt::UserRole + 1;
 
 std::string Texto(const QLineEdit* edit) { return edit->text().toStdString(); }
 
@@ -400,6 +406,13 @@ void TKelvoTotales::BuscarProducto(const std::string& code) {
   CapContenidoItem = products.FieldByName("FI_CAPACIDAD")->AsCurrency();
   DbTipo->setEnabled(CapContenidoItem > Currency::FromInteger(1));
   ProductoUsaDecimal = products.FieldByName("FI_EXISTDECIMAL")->AsBoolean();
+  // The output's lot or size/colour: its stock row and cost are kept by it.
+  DbDetalle->clear();
+  const int32_t handling = products.FieldByName("FI_MANEJOINVENTARIO")->AsInteger();
+  if (handling == 1) LoadLotesDisponibles(code);
+  if (handling == 2) LoadTallasYColores(products.FieldByName("FI_CATEGORIA")->AsString());
+  DbDetalle->setEnabled(DbDetalle->count() > 0);
+  if (DbDetalle->count() > 0) DbDetalle->setCurrentIndex(0);
   const nuxtor::TField* zextra = products.FindField("FI_ZEXTRA1");
   const Currency extra = zextra != nullptr ? zextra->AsCurrency() : Currency();
   if (extra != Currency()) EditPorcent->setText(QString::fromStdString(extra.ToPlainString()));
@@ -407,13 +420,38 @@ void TKelvoTotales::BuscarProducto(const std::string& code) {
   EditCtd->setFocus();
 }
 
+void TKelvoTotales::LoadLotesDisponibles(const std::string& code) {
+  nuxtor::TNUXTORTable& lots = modules_.InventarioFiles.FL_INVLOTES;
+  if (!lots.Active()) return;
+  TTableStateGuard guard(lots);
+  lots.SetIndexName("FL_KEYLOAD");
+  const nuxtor::TKeyValues key{nuxtor::Variant(3), nuxtor::Variant(code)};
+  lots.SetRange(key, key);
+  for (lots.First(); !lots.Eof(); lots.Next()) {
+    if (!lots.FieldByName("FL_STATUS")->AsBoolean() || !lots.FieldByName("FL_VISIBLE")->AsBoolean()) continue;
+    const QString lot = QString::fromStdString(lots.FieldByName("FL_LOTE")->AsString());
+    DbDetalle->addItem("Lote : " + lot);
+    DbDetalle->setItemData(DbDetalle->count() - 1, lot, kDetalleRole);
+    DbDetalle->setItemData(DbDetalle->count() - 1, lots.FieldByName("FL_RANDOM")->AsInteger(), kLoteRole);
+  }
+}
+
+void TKelvoTotales::LoadTallasYColores(const std::string& category) {
+  for (const std::string& name : NombresMatriz(modules_.InventarioFiles.FD_CATEGORIAS, category)) {
+    DbDetalle->addItem(QString::fromStdString(name));
+    DbDetalle->setItemData(DbDetalle->count() - 1, QString::fromStdString(name), kDetalleRole);
+  }
+}
+
 bool TKelvoTotales::OkItemTransformacion() {
   std::string refusal;
   const Currency percent = NumeroDe(EditPorcent);
   if (EditCode->text().trimmed().isEmpty()) refusal = kIndiqueItem;
   if (DbDetalle->isEnabled() && DbDetalle->currentIndex() < 0) refusal = kIndiqueDetalle;
-  if (NumeroDe(EditCtd) == Currency()) refusal = kIndiqueCantidad;
-  if (percent == Currency()) refusal = kIndiquePorcentaje;
+  // A negative output would be charged as taken out, at a negative cost,
+  // and a negative share would let another output take more than the cost.
+  if (NumeroDe(EditCtd) <= Currency()) refusal = kIndiqueCantidad;
+  if (percent <= Currency()) refusal = kIndiquePorcentaje;
   if (MasDeCienPorcent(percent)) refusal = kExcedeCien;
   if (refusal.empty()) return true;
   MessageDlg(refusal, mtWarning, mbOK);
@@ -424,7 +462,10 @@ void TKelvoTotales::InsertItemsTransforma() {
   TNodoTotales node;
   node.Code = Texto(EditCode);
   node.Name = LabelDescripcion->text().toStdString();
-  if (DbDetalle->isEnabled()) node.DetalleTallaLote = DbDetalle->currentText().toStdString();
+  if (DbDetalle->isEnabled() && DbDetalle->currentIndex() >= 0) {
+    node.DetalleTallaLote = DbDetalle->currentData(kDetalleRole).toString().toStdString();
+    node.AutoIncLote = DbDetalle->currentData(kLoteRole).toInt();
+  }
   node.TipoUnd = static_cast<uint8_t>(std::max(0, DbTipo->currentIndex()));
   node.Cantidad = NumeroDe(EditCtd);
   node.Porcent = NumeroDe(EditPorcent);

@@ -135,6 +135,10 @@ class TKelvoTotales : public TEForm {
   // Transformation.
   void InitPageTransformacion();
   void BuscarProducto(const std::string& code);
+  // DbDetalle's entries: the product's active lots, or its category's sizes
+  // and colours.
+  void LoadLotesDisponibles(const std::string& code);
+  void LoadTallasYColores(const std::string& category);
   bool OkItemTransformacion();
   void InsertItemsTransforma();
   void EliminarItemsTransformacion();

@@ -493,15 +493,12 @@ void TStockLookup::AddTallas(int32_t warehouse, TItemPicker& picker, const std::
   }
 }
 
-void TStockLookup::LoadMatricesInventario(int32_t warehouse, TItemPicker& picker, const std::string& category,
-                                          const std::string& code, const std::string& description,
-                                          bool show_decimals, int32_t currency) {
+std::vector<std::string> NombresMatriz(TNUXTORTable& categories, const std::string& category) {
   int nx = 0;
   int ny = 0;
   std::vector<std::string> sizes;
   std::vector<std::string> colours;
   {
-    TNUXTORTable& categories = modules_.InventarioFiles.FD_CATEGORIAS;
     TTableStateGuard guard(categories);
     if (categories.IndexName() != "") categories.SetIndexName("");
     if (categories.FindKey({Variant(category)})) {
@@ -518,6 +515,13 @@ void TStockLookup::LoadMatricesInventario(int32_t warehouse, TItemPicker& picker
     for (int x = 0; x < nx; ++x)
       for (int y = 0; y < ny; ++y) names.push_back(Item(sizes, x) + "/" + Item(colours, y));
   }
+  return names;
+}
+
+void TStockLookup::LoadMatricesInventario(int32_t warehouse, TItemPicker& picker, const std::string& category,
+                                          const std::string& code, const std::string& description,
+                                          bool show_decimals, int32_t currency) {
+  const std::vector<std::string> names = NombresMatriz(modules_.InventarioFiles.FD_CATEGORIAS, category);
   TStockWalk walk(*this);
   for (const std::string& name : names) {
     std::optional<RegItemCombo> node =

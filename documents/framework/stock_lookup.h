@@ -224,3 +224,7 @@ class TStockLookup {
 
 // A currency code as the number the look-ups compare (0 for none).
 int32_t CodigoMoneda(const std::string& code);
+
+// The names of a category's size/colour matrix: each size or colour of a
+// single axis, else every size + "/" + colour pair, size by size.
+std::vector<std::string> NombresMatriz(nuxtor::TNUXTORTable& categories, const std::string& category);

@@ -3,6 +3,8 @@
 // read back from the tables; a cancelled transformation page posts nothing.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -196,6 +198,133 @@ TEST_F(DescargosTest, ATransformationChargesItsOutputsInsideTheDischarge) {
   EXPECT_EQ(x.CostoPromedioBs, Curr("55"));  // (10 x 50 + 10 x 60) / 20
   EXPECT_EQ(x.CostoActualBs, Curr("60"));
   EXPECT_EQ(Costs("P0003").CostoActualBs, Curr("20"));
+}
+
+TEST_F(DescargosTest, AnOutputKeptByLotOrSizeIsChargedToTheOneChosen) {
+  // The transformation page offered no lot nor size: an output kept by lot
+  // was charged to a stock row without one and its lots' cost never moved.
+  // 10 x P0001 at 100.00 become 10 of lot B-2 (10 in stock at 8.00) for
+  // 60 % and 5 of size M in red for 40 %.
+  SetCosts("P0001", "100");
+  AddProduct("L0001", "Jarabe para la tos 120 ml", 1);
+  nuxtor::TNUXTORTable& lots = modules->InventarioFiles.FL_INVLOTES;
+  for (const auto& [lot, id, active] : {std::tuple{"A-1", 11, true}, {"B-2", 22, true}, {"C-3", 33, false}}) {
+    lots.Append();
+    posting::TRowWriter l{lots};
+    l.I("FL_TIPO", 3);
+    l.S("FL_CODIGO", "L0001");
+    l.S("FL_LOTE", lot);
+    l.I("FL_RANDOM", id);
+    l.B("FL_STATUS", active);
+    l.B("FL_VISIBLE", true);
+    l.C("FL_COSTO", Curr(id == 11 ? "7" : "8"));
+    lots.Post();
+  }
+  nuxtor::TNUXTORTable& stock = modules->InventarioFiles.FT_INVDEPO;
+  stock.Append();
+  posting::TRowWriter row{stock};
+  row.I("FT_TIPO", 4);
+  row.S("FT_CODIGOPRODUCTO", "L0001");
+  row.I("FT_CODIGODEPOSITO", 1);
+  row.S("FT_LOTE", "B-2");
+  row.I("FT_LOTEAUTOINCREMENT", 22);
+  row.B("FT_VISIBLE", true);
+  row.C("FT_EXISTENCIA", Curr("10"));
+  stock.Post();
+
+  nuxtor::TNUXTORTable& categories = modules->InventarioFiles.FD_CATEGORIAS;
+  categories.Append();
+  posting::TRowWriter c{categories};
+  c.S("FD_CODIGO", "TALLAS");
+  c.S("FD_DESCRIPCION", "Franelas");
+  c.I("FD_TALLAS_EJEX", 2);
+  c.I("FD_TALLAS_EJEY", 1);
+  c.S("FD_DETALLE_EJEX", "S\r\nM");
+  c.S("FD_DETALLE_EJEY", "Rojo");
+  categories.Post();
+  AddProduct("T0001", "Franela de algodón", 2);
+  nuxtor::TNUXTORTable& products = modules->InventarioFiles.FI_INVENTARIOS;
+  ASSERT_TRUE(products.FindKey({Variant("T0001")}));
+  products.Edit();
+  products.FieldByName("FI_CATEGORIA")->SetAsString("TALLAS");
+  products.Post();
+
+  EXPECT_TRUE(OpenDescargos([&](TKelvoDescargosForm& w) {
+    TypeDocument(w);
+    OnTotales(&TKelvoTotales::TabTransformacion, [](TKelvoTotales& t) {
+      QTest::keyClicks(t.EditCode, "L0001");
+      QTest::keyClick(t.EditCode, Qt::Key_Return);  // the code is looked up
+      EXPECT_TRUE(t.DbDetalle->isEnabled());
+      const std::vector<QString> listed{t.DbDetalle->itemText(0), t.DbDetalle->itemText(1), t.DbDetalle->itemText(2)};
+      EXPECT_EQ(listed, (std::vector<QString>{"Lote : A-1", "Lote : B-2", ""})) << "the inactive lot is left out";
+      t.DbDetalle->setCurrentIndex(1);
+      t.EditCtd->selectAll();
+      QTest::keyClicks(t.EditCtd, "10");
+      t.EditPorcent->selectAll();
+      QTest::keyClicks(t.EditPorcent, "60");
+      QTest::mouseClick(t.B_TIncluir009, Qt::LeftButton);
+      QTest::keyClicks(t.EditCode, "T0001");
+      QTest::keyClick(t.EditCode, Qt::Key_Return);
+      EXPECT_EQ((std::vector<QString>{t.DbDetalle->itemText(0), t.DbDetalle->itemText(1), t.DbDetalle->itemText(2)}),
+                (std::vector<QString>{"S/Rojo", "M/Rojo", ""}));
+      t.DbDetalle->setCurrentIndex(1);
+      t.EditCtd->selectAll();
+      QTest::keyClicks(t.EditCtd, "5");
+      QTest::mouseClick(t.B_TIncluir009, Qt::LeftButton);  // the 40 % left
+      std::vector<std::string> taken;
+      for (const TNodoTotales& node : t.Transformacion)
+        taken.push_back(node.Code + " " + node.DetalleTallaLote + " " + std::to_string(node.AutoIncLote));
+      EXPECT_EQ(taken, (std::vector<std::string>{"L0001 B-2 22", "T0001 M/Rojo 0"}))
+          << "each output keeps what was chosen";
+      if (t.Transformacion.empty()) return QTest::mouseClick(t.B_TCancelar002, Qt::LeftButton);
+      OnTotales(&TKelvoTotales::TabBasico,
+                [](TKelvoTotales& basic) { QTest::mouseClick(basic.B_Aceptar001, Qt::LeftButton); });
+      QTest::mouseClick(t.B_TSiguiente032, Qt::LeftButton);
+    });
+    QTest::mouseClick(w.B_Totalizar013, Qt::LeftButton);
+    EXPECT_GT(w.NoAutoXTransformacion, 0);
+  }));
+
+  TNUXTORTable charged;
+  Open(charged, "SinvDep", true);
+  ASSERT_TRUE(charged.FindKey({Variant(4), Variant("L0001"), Variant(1), Variant("B-2"), Variant(22)}));
+  EXPECT_EQ(charged.FieldByName("FT_EXISTENCIA")->AsCurrency(), Curr("20"));
+  EXPECT_FALSE(charged.FindKey({Variant(4), Variant("L0001"), Variant(1), Variant(""), Variant(0)}))
+      << "nothing charged without a lot";
+  ASSERT_TRUE(charged.FindKey({Variant(4), Variant("T0001"), Variant(1), Variant("M/Rojo"), Variant(0)}));
+  EXPECT_EQ(charged.FieldByName("FT_EXISTENCIA")->AsCurrency(), Curr("5"));
+  TNUXTORTable costed;
+  Open(costed, "Sinvlote", false);
+  ASSERT_TRUE(costed.FindKey({Variant("L0001"), Variant("B-2"), Variant(22)}));
+  EXPECT_EQ(costed.FieldByName("FL_COSTO")->AsCurrency(), Curr("34"));  // (10 x 8 + 10 x 60) / 20
+  ASSERT_TRUE(costed.FindKey({Variant("L0001"), Variant("A-1"), Variant(11)}));
+  EXPECT_EQ(costed.FieldByName("FL_COSTO")->AsCurrency(), Curr("7"));
+}
+
+TEST_F(DescargosTest, AnOutputOfNoOrNegativeQuantityOrShareIsRefused) {
+  // A negative output was charged as taken out: -5 units at a cost of
+  // -0.24 lowered the output's stock by 5 and raised its average cost; a
+  // share of -50 % let another output take 150 % of the cost.
+  const auto headers = [&] { return Rows("SOperacionInv", {"FTI_TIPO", "FTI_DOCUMENTO"}); };
+  const auto before = headers();
+  EXPECT_TRUE(OpenDescargos([&](TKelvoDescargosForm& w) {
+    TypeDocument(w);
+    OnTotales(&TKelvoTotales::TabTransformacion, [this](TKelvoTotales& t) {
+      for (const auto& [quantity, percent, refusal] :
+           {std::tuple{"-5", "100", kIndiqueCantidad}, std::tuple{"0", "100", kIndiqueCantidad},
+            std::tuple{"10", "-50", kIndiquePorcentaje}}) {
+        t.EditCode->clear();
+        prompts.clear();
+        Output(t, "P0002", quantity, percent);
+        EXPECT_TRUE(t.Transformacion.empty()) << quantity << " x " << percent << " %";
+        EXPECT_EQ(prompts, std::vector<std::string>{refusal}) << quantity << " x " << percent << " %";
+      }
+      QTest::mouseClick(t.B_TCancelar002, Qt::LeftButton);
+    });
+    QTest::mouseClick(w.B_Totalizar013, Qt::LeftButton);
+    EXPECT_EQ(w.Lines.Count(), 2) << "nothing posted: the document stays";
+  }));
+  EXPECT_EQ(headers(), before);
 }
 
 TEST_F(DescargosTest, AWithdrawalGoesStraightToTheTotalsAndKeepsItsType) {
