@@ -109,7 +109,14 @@ void TSeriesGrid::EnterMove() {
 
 void TSeriesGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
   QTableView::closeEditor(editor, hint);
-  if (hint == QAbstractItemDelegate::SubmitModelCache) EnterMove();
+  if (hint == QAbstractItemDelegate::SubmitModelCache && !changing_current_) EnterMove();
+}
+
+void TSeriesGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  const bool outer = changing_current_;
+  changing_current_ = true;
+  QTableView::currentChanged(current, previous);
+  changing_current_ = outer;
 }
 
 // --- The window ---

@@ -37,9 +37,13 @@ class TSeriesGrid : public QTableView {
   void keyPressEvent(QKeyEvent* event) override;
   // Enter in a counter cell stores it and moves on as Enter in the grid.
   void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+  // The view closes the cell left for another row with Enter's hint; that
+  // close must not move on from the cell just chosen (a click or an arrow).
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
  private:
   void EnterMove();
+  bool changing_current_ = false;
 };
 
 class TKelvoAjusteSeriesForm : public TEForm {

@@ -1,6 +1,7 @@
 #include "core/shell/periodos_anteriores.h"
 
 #include <QAction>
+#include <QToolBar>
 
 #include "core/data/data_modules.h"
 #include "core/kelvo_library.h"
@@ -72,7 +73,9 @@ void EnabledOption(TMenuPrincipal& main, bool save, bool enable) {
     if (save) saved = item->isEnabled();
     item->setEnabled(saved && enable);
   }
-  main.SetToolBarEnabled(enable);
+  // The buttons only: the menu bar shares their area, and its "Activar
+  // Período actual" and reports must stay within reach.
+  main.ToolBar1->setEnabled(enable);
 }
 
 void ActivePeriodosAnteriores(TMenuPrincipal& main, const std::function<void()>& close_tables) {

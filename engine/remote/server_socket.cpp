@@ -107,6 +107,12 @@ TBindServerSocket::~TBindServerSocket() { Close(); }
 
 void TBindServerSocket::Open(const std::string& address, int32_t port) {
   Close();
+  // The resolver keeps only the low 16 bits of a larger number, so 99999
+  // would listen on 34463: a port no client was told of.
+  if (port < 0 || port > 65535) {
+    DataEngine()->SetSocketErrorNumber(EINVAL);
+    NUXTORError(NUXTOR_REMOTECONNECT);
+  }
   addrinfo hints{};
   hints.ai_socktype = SOCK_STREAM;
   hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;

@@ -5,12 +5,14 @@
 
 #include <QAction>
 #include <QPushButton>
+#include <QToolBar>
 #include <QTimer>
 #include <QTreeWidget>
 
 #include "core/date_time.h"
 #include "core/past_periods.h"
 #include "core/shell/active_meses_form.h"
+#include "core/shell/menu_bar.h"
 #include "core/shell/periodos_anteriores.h"
 #include "tests/core/period_summary.h"
 #include "tests/core_shell/shell_fixture.h"
@@ -75,7 +77,10 @@ TEST_F(PeriodosAnterioresTest, ActivatingAClosedPeriodAndSwitchingBack) {
   EXPECT_EQ(Settings().FechaInitPeriodo, "01/01/2025");
   EXPECT_EQ(Settings().FechaFinPeriodo, "30/06/2025");
   EXPECT_FALSE(facturas->isEnabled());
-  EXPECT_FALSE(window->ToolBarEnabled());
+  // The buttons are off; the menu bar, which leads back, stays usable.
+  EXPECT_FALSE(window->ToolBar1->isEnabled());
+  EXPECT_TRUE(window->MenuBar1->isEnabled());
+  EXPECT_TRUE(window->ToolBarEnabled());
   EXPECT_EQ(closed, 1);
   for (const TPeriodSlot& slot : PeriodSlots())
     EXPECT_NE(window->Item(slot.Name), nullptr) << slot.Name;
@@ -89,6 +94,7 @@ TEST_F(PeriodosAnterioresTest, ActivatingAClosedPeriodAndSwitchingBack) {
   EXPECT_EQ(Settings().FechaFinPeriodo, "31/12/2026");
   EXPECT_TRUE(facturas->isEnabled());
   EXPECT_FALSE(compras->isEnabled());
+  EXPECT_TRUE(window->ToolBar1->isEnabled());
   EXPECT_TRUE(window->ToolBarEnabled());
   EXPECT_EQ(closed, 2);
   EXPECT_TRUE(shown.empty());

@@ -203,4 +203,35 @@ TEST_F(SeriesFormTest, OwnScrollBarOnlyWhenTheRowsOverflow) {
   EXPECT_TRUE(errors.empty()) << errors[0];
 }
 
+// A click on another row's counter while a cell is being edited edits the
+// cell clicked, and Enter goes on from there: the number typed is the one
+// of the column the clerk chose. The arrows move within the column too.
+TEST_F(SeriesFormTest, AClickOrAnArrowFromAnOpenCellEditsTheCellChosen) {
+  AddSeries("B");
+  AddSeries("C");
+  const int b = Row("B"), c = Row("C");
+  QTableView* grid = window->KelvoGrid;
+  TypeCounter(b, 2, "");  // an editor open on B's invoice number
+  const QModelIndex target = window->Model()->index(c, 2);
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(target).center());
+  EXPECT_EQ(grid->currentIndex(), target);
+  QWidget* editor = QApplication::focusWidget();
+  ASSERT_NE(qobject_cast<QLineEdit*>(editor), nullptr);
+  static_cast<QLineEdit*>(editor)->selectAll();
+  QTest::keyClicks(editor, "700");
+  QTest::keyClick(editor, Qt::Key_Return);
+  EXPECT_EQ(grid->currentIndex(), window->Model()->index(c, 3));
+  EXPECT_EQ(Cell(c, 2), 700);
+  EXPECT_EQ(Cell(c, 3), 1);
+
+  // Down from an open invoice-number cell: the next row's invoice number.
+  TypeCounter(b, 2, "");
+  LeaveRow();
+  EXPECT_EQ(grid->currentIndex(), window->Model()->index(b + 1, 2));
+  QTest::mouseClick(window->B_Salir, Qt::LeftButton);
+  EXPECT_EQ(Stored("C", "NO_FACTURA"), 700);
+  EXPECT_EQ(Stored("C", "NO_DEVOLUCION"), 1);
+  EXPECT_TRUE(errors.empty()) << errors[0];
+}
+
 }  // namespace

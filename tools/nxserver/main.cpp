@@ -34,11 +34,13 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <set>
@@ -191,6 +193,15 @@ void StopEventPrograms(TEventPrograms& programs, std::chrono::seconds grace) {
   }
 }
 
+// A number setting, whole and within [low, high]; anything else throws.
+// (std::stoi alone takes "12abc" as 12.)
+int64_t WholeNumber(const std::string& value, int64_t low, int64_t high) {
+  std::size_t used = 0;
+  const long long number = std::stoll(value, &used);
+  if (used != value.size() || number < low || number > high) throw std::out_of_range(value);
+  return number;
+}
+
 int Fail(const std::string& message) {
   std::cerr << "nxserver: " << message << "\n";
   return 2;
@@ -236,29 +247,35 @@ int main(int argc, char** argv) {
   int32_t login_failure_delay = 1000;
   uint32_t event_interval = 60000;
   TEventPrograms programs;
+  constexpr int64_t kMaxInt = std::numeric_limits<int32_t>::max();
+  std::string current_key;
   try {
     for (const auto& [key, value] : values) {
+      current_key = key;
+      const auto port = [&] { return static_cast<int32_t>(WholeNumber(value, 0, 65535)); };
+      const auto count = [&] { return static_cast<int32_t>(WholeNumber(value, 0, kMaxInt)); };
       if (key == "ServerName") settings.ServerName = value;
       else if (key == "Description") settings.Description = value;
       else if (key == "MainAddress") settings.MainAddress = value;
-      else if (key == "MainPort") settings.MainPort = std::stoi(value);
-      else if (key == "MainThreadCacheSize") settings.MainThreadCacheSize = std::stoi(value);
+      else if (key == "MainPort") settings.MainPort = port();
+      else if (key == "MainThreadCacheSize") settings.MainThreadCacheSize = count();
       else if (key == "AdminAddress") settings.AdminAddress = value;
-      else if (key == "AdminPort") settings.AdminPort = std::stoi(value);
-      else if (key == "AdminThreadCacheSize") settings.AdminThreadCacheSize = std::stoi(value);
+      else if (key == "AdminPort") settings.AdminPort = port();
+      else if (key == "AdminThreadCacheSize") settings.AdminThreadCacheSize = count();
       else if (key == "EncryptedOnly") settings.EncryptedOnly = value == "1" || value == "true";
       else if (key == "EncryptionPassword") settings.EncryptionPassword = value;
       else if (key == "ConfigFileName") settings.ConfigFileName = path_of(value);
       else if (key == "ConfigPassword") settings.ConfigPassword = value;
       else if (key == "LockFileName") lock_file_name = value;
       else if (key == "LogFile") log.FileName = path_of(value);
-      else if (key == "LoginFailureDelay") login_failure_delay = std::stoi(value);
+      else if (key == "LoginFailureDelay") login_failure_delay = count();
       else if (key == "EventsDirectory") programs.Directory = path_of(value);
-      else if (key == "ScheduledEventInterval") event_interval = static_cast<uint32_t>(std::stoul(value));
-      else return Fail("unknown setting " + key);
+      else if (key == "ScheduledEventInterval") {
+        event_interval = static_cast<uint32_t>(WholeNumber(value, 0, std::numeric_limits<uint32_t>::max()));
+      } else return Fail("unknown setting " + key);
     }
   } catch (const std::exception&) {
-    return Fail("a number setting holds no number");
+    return Fail(current_key + " = " + values[current_key] + ": not a whole number within its range (a port 0 to 65535)");
   }
   if (settings.ConfigFileName.empty()) settings.ConfigFileName = path_of("dbsrvr.scf");
 

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@ namespace nuxtor {
 class ENUXTOREngineError;
 class TDataDirectory;
 class TDataSession;
+struct TFieldDefinition;
 }  // namespace nuxtor
 
 namespace nxtool {
@@ -31,6 +34,10 @@ bool ArgumentHeldExactly(size_t index);
 // on standard error (the text given back in the engine's code page, which
 // the output stream turns into UTF-8).
 void PrintPositionedError(const nuxtor::ENUXTOREngineError& error);
+
+// The value of `f` in `field` (its null flag, then its bytes) in the
+// engine's text form; "-" for null. REQUIRES: field.size() == f.DataSize + 1.
+std::string FieldToText(const nuxtor::TFieldDefinition& f, std::span<const uint8_t> field);
 
 // A secret from the environment variable, else read from the terminal
 // without echo after `prompt`.

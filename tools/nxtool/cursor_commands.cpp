@@ -18,6 +18,7 @@
 // count, with --check-order stopping at the first record whose key is below
 // the one before it, and failing a walk of an unchanged table that met
 // fewer or more records than the table counts.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -210,13 +211,11 @@ std::string FieldText(TDataCursor& cursor, int32_t position, uint8_t* record) {
       return "blob(" + std::to_string(size) + " bytes)";
     }
     default: {
-      static const char kDigits[] = "0123456789ABCDEF";
-      std::string text;
-      for (size_t i = 0; i < f.DataSize; ++i) {
-        text += kDigits[value[i] >> 4];
-        text += kDigits[value[i] & 15];
-      }
-      return text;
+      // Time stamps and BCD numbers in their text forms, as read-record
+      // prints them; bytes in hexadecimal.
+      std::vector<uint8_t> field(static_cast<size_t>(f.DataSize) + 1, 1);
+      std::copy_n(value.begin(), f.DataSize, field.begin() + 1);
+      return FieldToText(f, field);
     }
   }
 }

@@ -273,8 +273,8 @@ std::string HexText(std::span<const uint8_t> data) {
   return text;
 }
 
-// The value of `f` in `field` as text; "-" for null. REQUIRES:
-// field.size() == f.DataSize + 1.
+}  // namespace
+
 std::string FieldToText(const TFieldDefinition& f, std::span<const uint8_t> field) {
   if (field[0] != 1) return "-";
   const std::span<const uint8_t> data = field.subspan(1);
@@ -322,6 +322,8 @@ std::string FieldToText(const TFieldDefinition& f, std::span<const uint8_t> fiel
       return HexText(data);
   }
 }
+
+namespace {
 
 // ---------------------------------------------------------------------------
 // The table as the commands see it.

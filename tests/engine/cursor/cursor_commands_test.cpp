@@ -131,3 +131,26 @@ TEST(WriteRecordCommand, KeepsTheIndexesOfTheTable) {
     EXPECT_EQ(out, "2\n");
   }
 }
+
+// find prints a time stamp and a decimal number in the text forms that
+// write-record takes and read-record prints, not their stored bytes.
+TEST(FindCommand, PrintsTimeStampsAndDecimalsAsText) {
+  kelvo_test::TempDir dir;
+  const std::string db = kelvo_test::ShellQuote(dir.path()) + " ";
+  int status = 0;
+  std::string out = kelvo_test::RunNxtool(
+      "create-table " + db + "movs 'Codigo:CHAR(10),Alta:TIMESTAMP,Monto:DECIMAL(12,2),Clave:BYTES(2)' --primary Codigo",
+      status);
+  ASSERT_EQ(status, 0) << out;
+  out = kelvo_test::RunNxtool("write-record " + db + "movs new M1 '2026-12-15 10:30' 1234.56 -", status);
+  ASSERT_EQ(status, 0) << out;
+  const std::string read = kelvo_test::RunNxtool("read-record " + db + "movs 1", status);
+  ASSERT_EQ(status, 0) << read;
+  out = kelvo_test::RunNxtool("find " + db + "movs '' M1", status);
+  ASSERT_EQ(status, 0) << out;
+  EXPECT_EQ(ValueOf(out, "Alta"), "2026-12-15") << out;  // the line splits at blanks: date, then time
+  EXPECT_NE(out.find("Alta=2026-12-15 10:30"), std::string::npos) << out;
+  EXPECT_NE(out.find("Monto=1234.56"), std::string::npos) << out;
+  EXPECT_NE(out.find("Clave=-"), std::string::npos) << out;
+  EXPECT_NE(read.find("Alta=2026-12-15 10:30 Monto=1234.56"), std::string::npos) << read;
+}
