@@ -193,7 +193,9 @@ Currency GetEsquemaUtilidad(uint8_t kind, Currency cost, Currency price, Currenc
   if (calculation != 0 && calculation != 1) return zero;
   switch (kind) {
     case 0:
-      if (calculation == 0) return hundred - margin == zero ? zero : Currency::MulDiv(cost, hundred, hundred - margin);
+      // A margin of 100 % or more of the price has no price (a negative one
+      // beyond 100).
+      if (calculation == 0) return margin >= hundred ? zero : Currency::MulDiv(cost, hundred, hundred - margin);
       return cost + Currency::MulDiv(cost, margin, hundred);
     case 1: {
       if (price == zero && cost == zero) return zero;

@@ -260,6 +260,7 @@ void TKelvoMainFormFiles::AfterCreate() {
   // window the opener frees unshown.
   try {
     LoadComponents();
+    AllowPercentCompanions();
     NoShowForm = NotFieldRequired();
     AssignTabOrder();
     // The bar scrolls when it does not fit beside the recent-records list.
@@ -313,6 +314,18 @@ void TKelvoMainFormFiles::LoadComponents() {
     connect(pages, &QTabWidget::currentChanged, this, &TKelvoMainFormFiles::SettleControls);
   if (!document.HasUserKeys) ::DisplayDebugMessage(windowTitle().toStdString(), 1);
   ProcessUsersKey(document.UserKeys);
+}
+
+void TKelvoMainFormFiles::AllowPercentCompanions() {
+  // An amount whose row keeps a companion "P" flag may be typed as a
+  // percentage: the save sets the flag from the "%" of the text, which the
+  // edit refused to take.
+  if (!F_Source) return;
+  for (TNewControl& entry : ListComponent) {
+    if (entry._Tipo != kControlNumber || entry.NameCampo.empty() || entry.NameCampo == "None") continue;
+    if (F_Source->FindField(entry.NameCampo + "P") == nullptr) continue;
+    if (auto* number = qobject_cast<TKelvoNumberEdit*>(entry._Source)) number->SetPorcent(Ambos);
+  }
 }
 
 void TKelvoMainFormFiles::SettleControls() {

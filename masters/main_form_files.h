@@ -275,6 +275,8 @@ class TKelvoMainFormFiles : public TEForm, public TScreenHost {
   std::unique_ptr<nuxtor::TNUXTORTable> OpenPrivateTable(const std::string& name);
   // Reads NameFormFile and builds the screen and the tool bar.
   void LoadComponents();
+  // Amount edits whose field has a companion percent flag take "%" too.
+  void AllowPercentCompanions();
   // The layout's path: the user's "SCUSER" file, else the common "FMASTER".
   static std::string LayoutFileName(const std::string& screen_number);
   // Puts into the controls the values and states kept for them while their

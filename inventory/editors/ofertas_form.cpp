@@ -386,19 +386,15 @@ void TKelvoOfertasPromocionesForm::PageControl1Change() {
     const QSignalBlocker block(TipoOferta);
     TipoOferta->setCurrentIndex(0);
   }
+  // A discount entered before leaves no hidden price behind "Precio".
+  ShowOfferKind(false);
   InitSelection(true);
 }
 
 void TKelvoOfertasPromocionesForm::TipoOfertaChange() {
   prices_.RoundFracOf = Currency();
   const bool discount = TipoOferta->currentIndex() == 1 && !in_presenta_;
-  prices_.PriceKind = !discount;
-  Shown(KelvoPorcentEdit, discount);
-  for (QWidget* w : std::initializer_list<QWidget*>{SinImpuestoPrecio1, TotalPrecio1, EditDescarga})
-    Shown(w, !discount);
-  Shown(Impuesto1Precio1, !discount && Settings().Impuesto1);
-  Shown(Impuesto2Precio1, !discount && Settings().Impuesto2);
-  Shown(EditDescarga, !discount && !EsCompuesto);
+  ShowOfferKind(discount);
   if (discount) {
     KelvoPorcentEdit->clear();
     KelvoPorcentEdit->setFocus();
@@ -408,6 +404,15 @@ void TKelvoOfertasPromocionesForm::TipoOfertaChange() {
   prices_.SetTipoRedondeo1(0);
   prices_.SinImpuestoPrecio1Exit(TOfferField::SinImpuesto);
   ShowPrices();
+}
+
+void TKelvoOfertasPromocionesForm::ShowOfferKind(bool discount) {
+  prices_.PriceKind = !discount;
+  Shown(KelvoPorcentEdit, discount);
+  for (QWidget* w : std::initializer_list<QWidget*>{SinImpuestoPrecio1, TotalPrecio1}) Shown(w, !discount);
+  Shown(Impuesto1Precio1, !discount && Settings().Impuesto1);
+  Shown(Impuesto2Precio1, !discount && Settings().Impuesto2);
+  Shown(EditDescarga, !discount && !EsCompuesto);
 }
 
 void TKelvoOfertasPromocionesForm::DescripOfertaChange(const QString& text) {
@@ -604,11 +609,7 @@ void TKelvoOfertasPromocionesForm::ShowNode(const TOfferNode& node) {
   DescripOferta->setText(Q(node._Code));
   TipoOferta->setCurrentIndex(node.EnPresenta ? 0 : node.ActivePrice);
   if (node.EnPresenta) TipoPresenta->setCurrentIndex(node.DCorte);
-  const bool discount = !node.EnPresenta && node.ActivePrice == 1;
-  prices_.PriceKind = !discount;
-  Shown(KelvoPorcentEdit, discount);
-  Shown(SinImpuestoPrecio1, !discount);
-  Shown(TotalPrecio1, !discount);
+  ShowOfferKind(!node.EnPresenta && node.ActivePrice == 1);
   const int amount = Settings().DecimalAllowMto;
   KelvoPorcentEdit->setText(Q(ShowAmount(node.Descuento, amount) + (node.PorcentDesc ? "%" : "")));
   EditComisiones->setText(Q(ShowAmount(node.Comision, amount) + (node.PComision ? "%" : "")));

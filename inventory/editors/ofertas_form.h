@@ -112,6 +112,8 @@ class TKelvoOfertasPromocionesForm : public TSustitutosForm {
   bool TabChanging(int index);
   void PageControl1Change();
   void TipoOfertaChange();
+  // The controls of a discount, or of a price with its taxes and units.
+  void ShowOfferKind(bool discount);
   void DescripOfertaChange(const QString& text);
   void FillWeekdays();
   // The entry controls off while the advanced panel shows.

@@ -44,7 +44,9 @@ Currency EsquemaUtilidad(int kind, Currency cost, Currency price, Currency margi
   const __int128 m = margin.Scaled();
   switch (kind) {
     case 0:  // scheme 0: c ÷ ((100 − m) / 100); scheme 1: c + c × m / 100
-      if (scheme == 0) return MulDivEven(c, kHundredPercent, kHundredPercent - m);
+      // No price carries a margin of 100 % or more of itself: beyond 100 the
+      // division would turn a positive cost into a negative price.
+      if (scheme == 0) return m >= kHundredPercent ? Currency() : MulDivEven(c, kHundredPercent, kHundredPercent - m);
       return MulDivEven(c, kHundredPercent + m, kHundredPercent);
     case 1: {
       if (c == 0 && p == 0) return Currency();

@@ -42,8 +42,8 @@ Currency CutMargin(Currency value);
 
 // The margin scheme: kind 0 price from cost and margin, 1 margin from cost
 // and price (cut as a margin), 2 cost from price and margin; the margin is on
-// the price (TipoCalculoUtilidad 0) or on the cost (1). A division by zero
-// gives 0, except the margins of kind 1 (100 with no price under scheme 0,
+// the price (TipoCalculoUtilidad 0) or on the cost (1). A margin of 100 % or
+// more on the price has no price (0). A division by zero gives 0, except the margins of kind 1 (100 with no price under scheme 0,
 // −100 with no cost under scheme 1, 0 with neither). Any other kind or
 // scheme gives 0.
 Currency EsquemaUtilidad(int kind, Currency cost, Currency price, Currency margin);

@@ -83,20 +83,21 @@ class OfertasFormTest : public EditorsTest {
     QObject::disconnect(c);
   }
 
-  // A rounding kind chosen in the open list: F4, arrows, Enter.
-  static void PickKind(TKelvoOfertasPromocionesForm& form, int kind) {
-    form.TipoRedondeo1->setFocus();
-    QTest::keyClick(form.TipoRedondeo1, Qt::Key_F4);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form.TipoRedondeo1->view()->isVisible(); }, 2000));
-    for (int i = form.TipoRedondeo1->currentIndex(); i < kind; ++i)
-      QTest::keyClick(form.TipoRedondeo1->view(), Qt::Key_Down);
-    QTest::keyClick(form.TipoRedondeo1->view(), Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.TipoRedondeo1->view()->isVisible(); }, 2000));
+  // An item chosen in the open list: F4, arrows, Enter.
+  static void Pick(TKelvoOfertasPromocionesForm& form, QComboBox* combo, int item) {
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_F4);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return combo->view()->isVisible(); }, 2000));
+    for (int i = combo->currentIndex(); i < item; ++i) QTest::keyClick(combo->view(), Qt::Key_Down);
+    for (int i = combo->currentIndex(); i > item; --i) QTest::keyClick(combo->view(), Qt::Key_Up);
+    QTest::keyClick(combo->view(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !combo->view()->isVisible(); }, 2000));
     // The offscreen platform does not give the window back its focus.
     QApplication::setActiveWindow(&form);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-    form.TipoRedondeo1->setFocus();
+    combo->setFocus();
   }
+  static void PickKind(TKelvoOfertasPromocionesForm& form, int kind) { Pick(form, form.TipoRedondeo1, kind); }
 
   TFixedSource source;
 };
@@ -188,6 +189,65 @@ TEST_F(OfertasFormTest, OfferByKeysRoundedAndWritten) {
   EXPECT_EQ(again.Store().Lines[0].Total, Curr("117"));
   EXPECT_EQ(again.Store().Lines[1]._Code, "Tarde");
   EXPECT_EQ(again.ListSustitutos->count(), 2);
+}
+
+// After a discount, a price offer chosen from the list and the presentations
+// tab show the price with its tax, total and units again, so a presentation
+// can be priced.
+TEST_F(OfertasFormTest, PriceControlsComeBackAfterADiscount) {
+  TKelvoOfertasPromocionesForm form(modules.get());
+  Prepare(form);
+  auto price_shown = [&form] {
+    for (QWidget* w : std::initializer_list<QWidget*>{form.SinImpuestoPrecio1, form.Impuesto1Precio1,
+                                                      form.TotalPrecio1, form.EditDescarga})
+      if (!w->isVisible()) return false;
+    return !form.KelvoPorcentEdit->isVisible();
+  };
+  ASSERT_TRUE(price_shown());
+  Type(form.DescripOferta, "Diez");
+  Pick(form, form.TipoOferta, 1);
+  ASSERT_EQ(form.TipoOferta->currentText(), "Descuento");
+  EXPECT_TRUE(form.KelvoPorcentEdit->isVisible());
+  Type(form.KelvoPorcentEdit, "10%");
+  Alt(form.Bo_Incluir009, Qt::Key_I);
+  Type(form.DescripOferta, "Doce");
+  Pick(form, form.TipoOferta, 0);
+  ASSERT_EQ(form.TipoOferta->currentText(), "Precio");
+  EXPECT_TRUE(price_shown());
+  Type(form.SinImpuestoPrecio1, "12");
+  QTest::keyClick(form.SinImpuestoPrecio1, Qt::Key_Tab);
+  Alt(form.Bo_Incluir009, Qt::Key_I);
+  ASSERT_EQ(form.Store().Lines.size(), 2u);
+
+  auto choose = [&form](int row) {
+    form.ListSustitutos->setFocus();
+    form.ListSustitutos->setCurrentRow(row);
+    QTest::keyClick(form.ListSustitutos, Qt::Key_Return);
+  };
+  choose(0);
+  EXPECT_EQ(form.KelvoPorcentEdit->text(), "10.00%");
+  EXPECT_FALSE(form.SinImpuestoPrecio1->isVisible());
+  EXPECT_FALSE(form.Impuesto1Precio1->isVisible()) << "a discount shows a tax";
+  choose(1);
+  EXPECT_EQ(form.Impuesto1Precio1->text(), "1.92");
+  EXPECT_TRUE(price_shown()) << "the price offer's tax and units stay hidden";
+
+  choose(0);
+  QTest::mouseClick(form.TabControl1, Qt::LeftButton, {}, form.TabControl1->tabRect(1).center());
+  ASSERT_EQ(form.TabControl1->currentIndex(), 1);
+  EXPECT_EQ(form.TipoPresenta->currentText(), "Unidad Completa");
+  EXPECT_TRUE(price_shown()) << "the presentation has no price to type";
+  Type(form.DescripOferta, "Caja");
+  Type(form.SinImpuestoPrecio1, "60");
+  QTest::keyClick(form.SinImpuestoPrecio1, Qt::Key_Tab);
+  Alt(form.Bo_Incluir009, Qt::Key_I);
+  ASSERT_EQ(form.Store().Lines.size(), 3u);
+  const TOfferNode& caja = form.Store().Lines[2];
+  EXPECT_TRUE(caja.EnPresenta);
+  EXPECT_EQ(caja.SinImpuesto, Curr("60"));
+  EXPECT_EQ(caja.Impuesto1, Curr("9.6"));
+  EXPECT_EQ(caja.Total, Curr("69.6"));
+  form.done(0);
 }
 
 // The offer's dates as written, by description; nullopt for a null field.

@@ -374,6 +374,30 @@ TEST_F(InventarioFileTest, ModifyKeepsDetailUnitsAndWritesTheInitialCost) {
   EXPECT_EQ(Product("P0001", "FI_INVENTARIOINICIALCOSTO"), "240");
 }
 
+// The commission typed as a percentage keeps its "%": the amount and its
+// flag are stored, and the next load shows the percentage again.
+TEST_F(InventarioFileTest, ACommissionTypedAsAPercentageIsSavedAsOne) {
+  Create();
+  Choose("P0001");
+  ASSERT_EQ(window->Operacion, 2);
+  auto* pages = screen->findChild<QTabWidget*>("Paginas");
+  auto* commission = window->findChild<TKelvoNumberEdit*>("EditMontocomision");
+  ASSERT_NE(pages, nullptr);
+  ASSERT_NE(commission, nullptr);
+  pages->setCurrentIndex(pages->indexOf(commission->parentWidget()));
+  commission->setFocus();
+  commission->selectAll();
+  QTest::keyClicks(commission, "5%");
+  EXPECT_EQ(commission->text().toStdString(), "5%");
+  Click(8);
+  ASSERT_TRUE(errors.empty()) << errors[0];
+  EXPECT_EQ(Product("P0001", "FI_MONTOCOMISION"), "5");
+  EXPECT_EQ(Product("P0001", "FI_MONTOCOMISIONP"), "True");
+  Choose("P0001");
+  pages->setCurrentIndex(pages->indexOf(commission->parentWidget()));
+  EXPECT_EQ(commission->text().toStdString(), "5.00%");
+}
+
 TEST_F(InventarioFileTest, AValueLoadedOnAnotherPageShowsThereAndIsSavedAsLoaded) {
   const auto set_place = [&](const std::string& code, const char* place) {
     nuxtor::TNUXTORTable& products = Open("Sinventario");

@@ -60,8 +60,11 @@ TEST_F(PriceArithmeticTest, PriceFromMarginUnderBothSchemes) {
   Settings().TipoCalculoUtilidad = 1;
   EXPECT_EQ(ResultPrecioNacional(Curr("30"), true, Currency(), Curr("70")), Curr("91.00"));
   Settings().TipoCalculoUtilidad = 0;
-  // A margin of 100 % on the price has no price: 0.
+  // A margin of 100 % on the price has no price: 0; nor has one above it
+  // (10 ÷ (1 − 1.5) would be −20). A negative margin sells under the cost.
   EXPECT_EQ(ResultPrecioNacional(Curr("100"), true, Curr("5"), Curr("70")), Currency());
+  EXPECT_EQ(ResultPrecioNacional(Curr("150"), true, Curr("5"), Curr("10")), Currency());
+  EXPECT_EQ(ResultPrecioNacional(Curr("-25"), true, Curr("5"), Curr("10")), Curr("8"));
   // No cost: a percent margin leaves the price; an amount margin adds.
   EXPECT_EQ(ResultPrecioNacional(Curr("30"), true, Curr("12.34"), Currency()), Curr("12.34"));
   EXPECT_EQ(ResultPrecioNacional(Curr("30"), false, Curr("12.34"), Curr("70")), Curr("100"));
