@@ -25,7 +25,10 @@ std::string ShellQuote(const std::string& text) {
 }
 
 std::string RunBuiltTool(const std::string& tool, const std::string& arguments, int& exit_code) {
-  const std::string command = BuiltToolPath(tool) + " " + arguments + " 2>&1";
+  return RunCommand(BuiltToolPath(tool) + " " + arguments + " 2>&1", exit_code);
+}
+
+std::string RunCommand(const std::string& command, int& exit_code) {
   FILE* pipe = popen(command.c_str(), "r");
   std::string output;
   if (pipe == nullptr) {

@@ -14,6 +14,11 @@ std::string BuiltToolPath(const std::string& tool);
 // `text` quoted for the shell as one word.
 std::string ShellQuote(const std::string& text);
 
+// Runs the shell `command`; returns what it printed on standard output (the
+// caller redirects the other stream) and sets `exit_code` (-1 when it did
+// not exit).
+std::string RunCommand(const std::string& command, int& exit_code);
+
 // Runs `tool` with `arguments` (already quoted for the shell); returns what it
 // printed on both streams and sets `exit_code` (-1 when it did not exit).
 std::string RunBuiltTool(const std::string& tool, const std::string& arguments, int& exit_code);

@@ -28,13 +28,7 @@ std::string ServerAdmin(int port, const std::string& arguments, int& status) {
   const std::string command = "NUXTOR_PASSWORD=QWTlerk NUXTOR_NEW_PASSWORD=clerk-secret " +
                               kelvo_test::BuiltToolPath("nxtool") + " server-admin 127.0.0.1:" +
                               std::to_string(port) + " Admin " + arguments + " 2>&1 </dev/null";
-  FILE* pipe = popen(command.c_str(), "r");
-  std::string output;
-  std::array<char, 256> chunk{};
-  for (size_t n; (n = fread(chunk.data(), 1, chunk.size(), pipe)) > 0;) output.append(chunk.data(), n);
-  const int raw = pclose(pipe);
-  status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return output;
+  return kelvo_test::RunCommand(command, status);
 }
 
 std::string Admin(int port, const std::string& arguments) {

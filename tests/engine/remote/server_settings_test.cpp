@@ -38,13 +38,7 @@ std::string RunServer(const kelvo_test::TempDir& dir, const std::string& line, i
                           << line << "\n";
   const std::string command = "timeout 10 " + kelvo_test::BuiltToolPath("nxserver") + " " +
                               kelvo_test::ShellQuote(settings) + " 2>&1 </dev/null";
-  FILE* pipe = popen(command.c_str(), "r");
-  std::string output;
-  std::array<char, 256> chunk{};
-  for (size_t n; (n = fread(chunk.data(), 1, chunk.size(), pipe)) > 0;) output.append(chunk.data(), n);
-  const int raw = pclose(pipe);
-  status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return output;
+  return kelvo_test::RunCommand(command, status);
 }
 
 TEST(ServerSettingsTest, NxserverRefusesANumberSettingNotWholeOrOutOfRange) {
