@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QScopedValueRollback>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
@@ -429,11 +430,7 @@ void TKelvoVentasForm::B_Totalizar013Click() {
     if (carga_->Huella == Lines.Huella()) {
       const TCargaTotalizable carga = *carga_;
       carga_.reset();  // taken again when its header is still there
-      reabriendo_ = true;
-      struct TFlag {
-        bool& flag;
-        ~TFlag() { flag = false; }
-      } clear{reabriendo_};
+      const QScopedValueRollback<bool> reabriendo(reabriendo_, true);
       PutVentanaDeTotalizacion(true, carga.AutoInc, carga.Numero);
       return;
     }
