@@ -11,6 +11,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "documents/payments/form_descuentos.h"
@@ -74,6 +75,9 @@ class TFormRetencion : public TFormDescuentos {
  protected:
   void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // Closed without "Aceptar": the vouchers go back to what they were when
+  // the window was shown.
+  void done(int result) override;
 
  private:
   void PageChanged(int page);
@@ -82,6 +86,10 @@ class TFormRetencion : public TFormDescuentos {
   void SyncTabs();
 
   std::unique_ptr<WithholdingCandidates> candidates_;
+  // The vouchers as they were shown: "&Nueva", a page change, "&Borrar",
+  // "&Anular" and the candidates change the entries before "Aceptar", and
+  // the caller's payment lines only follow an accepted window.
+  std::optional<WithholdingVoucherSet> kept_;
   bool shown_once_ = false;
   bool pushing_ = false;
 };
