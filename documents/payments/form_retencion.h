@@ -57,6 +57,9 @@ class TFormRetencion : public TFormDescuentos {
                                          std::string_view suffix);
 
   void EditMontoDctoExit() override;
+  // Closed without "Aceptar": the vouchers go back to what they were when
+  // the window was shown.
+  void done(int result) override;
 
   // Copies the panel's controls into the voucher set / the set into the window.
   void PullPanel();
@@ -75,9 +78,6 @@ class TFormRetencion : public TFormDescuentos {
  protected:
   void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
-  // Closed without "Aceptar": the vouchers go back to what they were when
-  // the window was shown.
-  void done(int result) override;
 
  private:
   void PageChanged(int page);
