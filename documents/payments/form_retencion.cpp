@@ -225,6 +225,18 @@ void TFormRetencion::showEvent(QShowEvent* event) {
     TKelvoPreformaForm::showEvent(event);
   }
   InitForma();
+  kept_ = Vouchers;
+}
+
+void TFormRetencion::done(int result) {
+  if (!OkIncRetencion && kept_) {
+    Vouchers = *kept_;
+    PanelRetenciones->hide();
+    PageRetenciones->setEnabled(true);
+    PushPanel(false);
+  }
+  kept_.reset();
+  TFormDescuentos::done(result);
 }
 
 void TFormRetencion::InitForma() {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "documents/payments/form_descuentos.h"
@@ -56,6 +57,9 @@ class TFormRetencion : public TFormDescuentos {
                                          std::string_view suffix);
 
   void EditMontoDctoExit() override;
+  // Closed without "Aceptar": the vouchers go back to what they were when
+  // the window was shown.
+  void done(int result) override;
 
   // Copies the panel's controls into the voucher set / the set into the window.
   void PullPanel();
@@ -82,6 +86,10 @@ class TFormRetencion : public TFormDescuentos {
   void SyncTabs();
 
   std::unique_ptr<WithholdingCandidates> candidates_;
+  // The vouchers as they were shown: "&Nueva", a page change, "&Borrar",
+  // "&Anular" and the candidates change the entries before "Aceptar", and
+  // the caller's payment lines only follow an accepted window.
+  std::optional<WithholdingVoucherSet> kept_;
   bool shown_once_ = false;
   bool pushing_ = false;
 };

@@ -288,7 +288,9 @@ void TKelvoMontoCanceladoForm::CalcularYMostrar(bool show) {
       const std::string format = "%" + std::to_string(n) + "." + std::to_string(n) + "d";
       f.Edit_DocRetencion->setText(Q(Format(format, {f.Candidates().NumeroRetencionProveedor()})));
     }
-    f.LabelTitulo->setText(LabelTitulo->text());
+    // The model's line: the window's label is still empty when the
+    // customer's own withholding is applied before the window shows.
+    f.LabelTitulo->setText(Q(m.TitleText));
     f.HideMontosAdministrativo();
     const char* tipo = "FACT";
     if (m.SourceDocument == _Compras) tipo = "COMP";

@@ -195,6 +195,58 @@ TEST_F(FormRetencionTest, PagesRefuseANegativeTotalAndStopAtNine) {
   EXPECT_EQ(f.MemoDetalle->toPlainText(), "");
 }
 
+// The payment lines follow only an accepted window: a window closed
+// otherwise must leave the vouchers the lines were made from, or the posted
+// voucher would disagree with the payment.
+TEST_F(FormRetencionTest, ClosingWithoutAcceptingKeepsTheVouchersShown) {
+  Show();
+  TFormRetencion& f = *form;
+  f.Edit_DocRetencion->setFocus();
+  Type("R-1");
+  TypeMonto("3%");
+  EXPECT_EQ(f.EditMontoDcto->text(), "450.00");
+  QTest::mouseClick(f.B_Aceptar, Qt::LeftButton);
+  ASSERT_TRUE(f.OkIncRetencion);
+  ASSERT_EQ(f.Vouchers.SourceArray[0].RRetencion, Curr("450"));
+  const int32_t key = f.Vouchers.SourceArray[0].RAutoIncRetencion;
+
+  // A changed amount stored by "&Nueva", a second page, then "Cancelar".
+  Show();
+  TypeMonto("1000");
+  Alt(f.B_Nueva, Qt::Key_N);
+  TypeMonto("25");
+  ASSERT_EQ(f.Vouchers.SourceArray[0].RRetencion, Curr("1000"));
+  QTest::mouseClick(f.B_Cancelar, Qt::LeftButton);
+  EXPECT_FALSE(f.OkIncRetencion);
+  EXPECT_FALSE(f.isVisible());
+  EXPECT_EQ(f.Vouchers.SourceArray[0].RRetencion, Curr("450"));
+  EXPECT_EQ(f.Vouchers.SourceArray[0].RRetencionMontoPorc, Curr("3"));
+  EXPECT_EQ(f.Vouchers.SourceArray[0].RNumeroRetencion, "R-1");
+  EXPECT_EQ(f.Vouchers.SourceArray[0].RAutoIncRetencion, key);
+  EXPECT_EQ(f.Vouchers.SourceArray[1].RRetencion, Currency());
+  EXPECT_EQ(f.Vouchers.PageCount(), 1);
+
+  // "&Anular", then Esc.
+  Show();
+  EXPECT_EQ(f.EditMontoDcto->text(), "450.00");
+  EXPECT_FALSE(f.PageRetenciones->isVisible());
+  EXPECT_EQ(Total(), "450.00");
+  Alt(f.B_Anular, Qt::Key_A);
+  ASSERT_EQ(f.Vouchers.SourceArray[0].RRetencion, Currency());
+  f.EditBase->setFocus();
+  Key(Qt::Key_Escape);
+  EXPECT_FALSE(f.isVisible());
+  EXPECT_EQ(f.Vouchers.SourceArray[0].RRetencion, Curr("450"));
+  EXPECT_EQ(f.Vouchers.SourceArray[0].RAutoIncRetencion, key);
+
+  // Accepted, the change stays.
+  Show();
+  TypeMonto("500");
+  QTest::mouseClick(f.B_Aceptar, Qt::LeftButton);
+  EXPECT_TRUE(f.OkIncRetencion);
+  EXPECT_EQ(f.Vouchers.SourceArray[0].RRetencion, Curr("500"));
+}
+
 TEST_F(FormRetencionTest, UnknownClassificationIsCreatedOnRequest) {
   std::vector<std::string> asked;
   TModalResult answer = mrNo;

@@ -193,6 +193,9 @@ TEST_F(PaymentWindowExtrasTest, WithholdingVouchersReplaceTheirLines) {
   ASSERT_EQ(automatic.Model().Lines.size(), 1u);
   EXPECT_EQ(automatic.Model().Lines[0]->Monto, Curr("505"));
   EXPECT_EQ(Currency::FromDouble(automatic.Model().Lines[0]->Liberacion), Curr("170"));
+  // Made before the window is shown, the dialog still names the customer.
+  ASSERT_NE(automatic.FormRetencion, nullptr);
+  EXPECT_EQ(automatic.FormRetencion->LabelTitulo->text(), "Cliente : Inversiones La Esquina, C.A.");
 }
 
 TEST_F(PaymentWindowExtrasTest, FinancingAddsItsLineAndDeletingItUndoesThePlan) {
