@@ -89,7 +89,9 @@ void TKelvoVentasForm::InitMenuFiscal(bool recreate) {
   const bool existe = QFileInfo::exists(QString::fromStdString(ResolvePath(archivo)));
   if (existe) {
     LeerRegistroEstacion(archivo);  // a damaged file raises to the caller
-    if (recreate || (qzPrinterFiscal && !qzPrinterFiscal->OkDataFiscal())) NuevoPrinterFiscal(Modules());
+    // A printer set up while the window is open gets its facade now: without
+    // one the closes did nothing and a receipt was never printed, silently.
+    if (recreate || !qzPrinterFiscal || !qzPrinterFiscal->OkDataFiscal()) NuevoPrinterFiscal(Modules());
   } else {
     RegEstacion = RegNodoEstacion();
   }
