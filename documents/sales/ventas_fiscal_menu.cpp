@@ -176,8 +176,10 @@ void TKelvoVentasForm::MenuFiscal_ConfiguracionClick(int tag) {
         qzPrinterFiscal->ImprimirCorteXZ('X', &panel, RegEstacion.ModifyClienteName);
       else if (tag == kFiscalCorteZ)
         qzPrinterFiscal->ImprimirCorteXZ('Z', &panel, RegEstacion.ModifyRifName);
-      else
-        qzPrinterFiscal->ImprimirJornadaFiscal();
+      else if (!qzPrinterFiscal->ImprimirJornadaFiscal())
+        // The driver sends the command without a word of its own.
+        MessageDlg("La jornada fiscal no pudo ser elaborada. <" + qzPrinterFiscal->DisplayMsgError() + ">", mtError,
+                   mbOK);
       TBarraFiscal barra(ProgressBar1);
       qzPrinterFiscal->MakeDelay(&barra);
       return;
