@@ -226,9 +226,12 @@ bool TBrowserRows::SetUp(int window_client_width, int& window_width) {
     TabCampo[1][c] = shown[c];
     TColumnSection section;
     section.Title = field.DisplayLabel();
-    section.Width = SizeOfField(field, ToInt(FindTitleInfo(field.FieldName(), 1), 0));
     section.MaxWidth = max_width;
     section.MinWidth = ActiveMinWidth;
+    // A section is never narrower than its minimum, as the header draws it:
+    // a narrower column (a check box without a caption measured 0) left
+    // every later cell under the title of the column before.
+    section.Width = std::max(SizeOfField(field, ToInt(FindTitleInfo(field.FieldName(), 1), 0)), section.MinWidth);
     RealWidth += section.Width;
     TabCampo[0][c + 1] = static_cast<int>(std::lround(RealWidth));
     Sections.push_back(section);

@@ -19,6 +19,7 @@
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QStatusBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolBar>
@@ -48,6 +49,7 @@
 namespace {
 
 constexpr int kItemHeight = 13;
+constexpr int kHeaderHeight = 20;
 constexpr int kVisibleRowsDesigned = 16;
 // The designed window: tool bar, search band, header, 16 rows, status bar.
 constexpr int kDesignedHeight = 44 + 28 + 20 + kVisibleRowsDesigned * kItemHeight + 24;
@@ -316,8 +318,14 @@ TKelvoInfoForm::TKelvoInfoForm(QWidget* parent) : TEForm(parent), rows_(*this), 
   const int height = static_cast<int>(std::lround(screen.height() * 0.85));
   const int extra = std::max(0, (height - kDesignedHeight) / kItemHeight);
   rows_.MaxItem = kVisibleRowsDesigned + extra;
-  setFixedHeight(kDesignedHeight + extra * kItemHeight);
-  resize(static_cast<int>(std::lround(screen.width() * 0.9)), kDesignedHeight + extra * kItemHeight);
+  // The title box holds the header, every row and the columns' scroll bar:
+  // the designed height guessed the bands' heights, and the last rows of
+  // the window fell under that bar, out of sight.
+  ScrollBoxTitle->setMinimumHeight(kHeaderHeight + rows_.MaxItem * kItemHeight + 2 +
+                                   ScrollBoxTitle->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+  const int window_height = std::max(kDesignedHeight + extra * kItemHeight, layout->totalMinimumSize().height());
+  setFixedHeight(window_height);
+  resize(static_cast<int>(std::lround(screen.width() * 0.9)), window_height);
   rows_.MaxRecordBuffer = rows_.MaxItem + 5;
   FirstIndex = ActiveIndex;
   ActiveIndex = 0;
@@ -404,7 +412,7 @@ void TKelvoInfoForm::BuildHeader() {
   }
   Titulos->setMinimumSectionSize(ActiveMinWidth);
   const int width = std::max(static_cast<int>(std::lround(rows_.RealWidth)), 1);
-  const int header_height = 20;
+  const int header_height = kHeaderHeight;
   Titulos->setGeometry(0, 0, width, header_height);
   ListItems->setGeometry(0, header_height, width, rows_.MaxItem * kItemHeight + 2);
   ScrollBoxTitle->widget()->resize(width, header_height + rows_.MaxItem * kItemHeight + 2);

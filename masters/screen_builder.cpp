@@ -596,6 +596,8 @@ void TScreenBuilder::SetNamedProperty(QWidget* target, int kind, const std::stri
       box->setTitle(shown);
     } else if (auto* check = qobject_cast<QCheckBox*>(target)) {
       check->setText(shown);
+      // The record browser sizes a check box's column by this caption.
+      if (!ListComponent.empty() && Last()._Source == check) Last().Caption = shown.toStdString();
     } else if (auto* rotated = qobject_cast<TRotatedLabel*>(target)) {
       rotated->SetCaption(shown);
     } else if (auto* pages = qobject_cast<QTabWidget*>(target->parentWidget() ? target->parentWidget()->parentWidget()

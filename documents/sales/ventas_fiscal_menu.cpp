@@ -89,7 +89,9 @@ void TKelvoVentasForm::InitMenuFiscal(bool recreate) {
   const bool existe = QFileInfo::exists(QString::fromStdString(ResolvePath(archivo)));
   if (existe) {
     LeerRegistroEstacion(archivo);  // a damaged file raises to the caller
-    if (recreate || (qzPrinterFiscal && !qzPrinterFiscal->OkDataFiscal())) NuevoPrinterFiscal(Modules());
+    // A printer set up while the window is open gets its facade now: without
+    // one the closes did nothing and a receipt was never printed, silently.
+    if (recreate || !qzPrinterFiscal || !qzPrinterFiscal->OkDataFiscal()) NuevoPrinterFiscal(Modules());
   } else {
     RegEstacion = RegNodoEstacion();
   }
@@ -174,8 +176,10 @@ void TKelvoVentasForm::MenuFiscal_ConfiguracionClick(int tag) {
         qzPrinterFiscal->ImprimirCorteXZ('X', &panel, RegEstacion.ModifyClienteName);
       else if (tag == kFiscalCorteZ)
         qzPrinterFiscal->ImprimirCorteXZ('Z', &panel, RegEstacion.ModifyRifName);
-      else
-        qzPrinterFiscal->ImprimirJornadaFiscal();
+      else if (!qzPrinterFiscal->ImprimirJornadaFiscal())
+        // The driver sends the command without a word of its own.
+        MessageDlg("La jornada fiscal no pudo ser elaborada. <" + qzPrinterFiscal->DisplayMsgError() + ">", mtError,
+                   mbOK);
       TBarraFiscal barra(ProgressBar1);
       qzPrinterFiscal->MakeDelay(&barra);
       return;

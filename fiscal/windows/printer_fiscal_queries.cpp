@@ -427,6 +427,9 @@ void TUPrinterFiscalForm::ConsultarBematech(int item) {
       if (ListaIVAS->count() > 0) {
         PanelBack->setVisible(false);
         Pages->setCurrentWidget(TabIvas);
+      } else if (!p.OkConnected) {
+        // A printer that did not answer has not said it holds no rates.
+        AvisoDispositivo();
       } else {
         MessageDlg("No existen alicuotas configuradas.", mtInformation, mbOK);
       }

@@ -384,6 +384,61 @@ TEST_F(FiscalInvoiceTest, TheMenuByUserAndModel) {
   }));
 }
 
+// A printer set up from the window's own menu serves that window at once:
+// its X close reaches the printer (it did nothing, without a word, until the
+// window was opened again).
+TEST_F(FiscalInvoiceTest, APrinterSetUpInTheOpenWindowTakesItsCloses) {
+  Settings().ActiveUser = "1";
+  TClassicPrinterSimulator printer;
+  std::vector<std::string> asked;
+  ASSERT_TRUE(OpenFacturas([&](TKelvoVentasFacturasForm& w) {
+    ASSERT_FALSE(w.OkUsandoFiscal) << "no station file yet";
+    Station(7, [](RegNodoEstacion& r) { r.ModifyClienteName = true; });
+    Use(printer);
+    w.InitMenuFiscal(false);  // as the set-up window's closing does
+    ASSERT_TRUE(w.OkUsandoFiscal);
+    ASSERT_TRUE(w.MenuFiscal_CorteX->isEnabled());
+    SetMessageDlgHandler([&](const std::string& text, TMsgDlgType, TMsgDlgButtons) {
+      asked.push_back(text);
+      return mrYes;
+    });
+    w.MenuFiscal_CorteX->trigger();
+  }));
+  EXPECT_EQ(asked, std::vector<std::string>{"Elaborar corte X. Confirme su selección ?"});
+  EXPECT_FALSE(printer.Frames.empty()) << "the close reached the printer";
+  EXPECT_EQ(Stored().ProximoReporteZ, 7) << "an X close counts nothing";
+}
+
+// The fiscal day of the new Epson model: a printer that does not take it is
+// reported (the command went out without a word either way).
+TEST_F(FiscalInvoiceTest, AFiscalDayThePrinterDoesNotTakeIsReported) {
+  Station(13, [](RegNodoEstacion& r) { r.ModifyClienteName = true; });
+  for (const bool answers : {true, false}) {
+    SCOPED_TRACE(answers ? "answers" : "silent");
+    TEpsonPrinterSimulator printer;
+    TScript silent;
+    silent.Silent = true;
+    if (!answers) printer.Script.assign(20, silent);
+    Use(printer);
+    std::vector<std::string> shown;
+    ASSERT_TRUE(OpenFacturas([&](TKelvoVentasFacturasForm& w) {
+      SetMessageDlgHandler([&](const std::string& text, TMsgDlgType, TMsgDlgButtons) {
+        shown.push_back(text);
+        return mrOk;
+      });
+      ASSERT_TRUE(w.JornadaFiscal1->isVisible());
+      w.JornadaFiscal1->trigger();
+    }));
+    ASSERT_FALSE(printer.Frames.empty());
+    if (answers) {
+      EXPECT_TRUE(shown.empty()) << Joined(shown);
+    } else {
+      ASSERT_EQ(shown.size(), 1u) << Joined(shown);
+      EXPECT_EQ(shown[0].rfind("La jornada fiscal no pudo ser elaborada. <", 0), 0u) << shown[0];
+    }
+  }
+}
+
 TEST_F(FiscalInvoiceTest, AZCloseAsksTheKeyAndAdvancesTheZCounter) {
   // X without key off: a Z asks the supervisor's key; a refused key sends nothing.
   Station(7, [](RegNodoEstacion& r) {

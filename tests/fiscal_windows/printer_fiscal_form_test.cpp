@@ -532,6 +532,16 @@ TEST_F(PrinterFiscalFormTest, BematechQueriesAndRatePages) {
   EXPECT_EQ(form.ListaIVAS->item(0)->text(), "8.05");
   form.B_AceptAli001->click();
   EXPECT_EQ(form.Pages->currentWidget(), form.TabConsultas);
+  // A printer that does not answer is reported, not taken for one without rates.
+  TBematechScript silent;
+  silent.Silent = true;
+  line.printer.Script.assign(10, silent);
+  Choose(form, 7);
+  Alt(form, Qt::Key_A);
+  EXPECT_EQ(form.Pages->currentWidget(), form.TabConsultas);
+  EXPECT_EQ(shown.back().text.rfind("La operación no se puede ejecutar en el dispositivo fiscal.", 0), 0u)
+      << shown.back().text;
+  line.printer.Script.clear();
 
   Choose(form, 6);
   Alt(form, Qt::Key_A);

@@ -60,6 +60,37 @@ TEST_F(BrowserRowsTest, SetUpTakesTitlesWidthsAndTheAmpersandTitleOnlyOnThePrima
   EXPECT_EQ(second.NCampos, 1);
 }
 
+// A column is never narrower than the header's minimum section: a check box
+// whose caption measures less (or nothing) would leave the cells of every
+// later column under the title of the column before.
+TEST_F(BrowserRowsTest, AColumnNarrowerThanTheMinimumTakesTheMinimumWidth) {
+  auto customers = MakeCustomers(dir.path(), 1);
+  std::vector<TNewControl> allow = {Control(kControlText, "FC_CODIGO", "Código", 10),
+                                    Control(kControlText, "FC_CIUDAD", "Ciudad", 10),
+                                    Control(kControlCheck, "FC_ACTIVO", "Activo"),
+                                    Control(kControlDate, "FC_FECHA", "Fecha")};
+  struct Case {
+    const char* caption;
+    int width;
+  };
+  for (const Case& c : {Case{"", 50}, Case{"Activo", 50}, Case{"Activo del cliente", 108}}) {
+    allow[2].Caption = c.caption;
+    TBrowserRows rows(hooks);
+    rows.TableSource = customers.get();
+    rows.AllowField = &allow;
+    rows.Measure = SixPixels();
+    int width = 2000;
+    ASSERT_TRUE(rows.SetUp(1990, width));
+    ASSERT_EQ(rows.Sections.size(), 4u);
+    EXPECT_EQ(rows.Sections[2].Width, c.width) << c.caption;
+    // The date column after it (11 sample characters + 20) starts where the
+    // header draws it.
+    EXPECT_EQ(rows.TabCampo[0], (std::vector<int>{5, 80, 160, 160 + c.width, 246 + c.width})) << c.caption;
+    rows.LoadRegister(true);
+    EXPECT_EQ(rows.RecordArray[0][0][2], "Si");
+  }
+}
+
 TEST_F(BrowserRowsTest, FindTitleInfoAnswersByModeAndNoShownFieldRefusesSetUp) {
   auto customers = MakeCustomers(dir.path(), 1);
   std::vector<TNewControl> allow = {Control(kControlText, "FC_CODIGO", "Código", 10),

@@ -12,7 +12,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -136,6 +138,26 @@ TEST_F(InfoFormTest, ScrollingAndSearchingAHundredThousandCustomersReadsOnlyTheV
   EXPECT_EQ(browser.Rows().RecordArray[1][static_cast<size_t>(max_item) - 1][0], "GZ0147");
 
   browser.grab().save(QString(KELVO_SCREENSHOT_DIR) + "/record_browser.png");
+}
+
+// Every row of the window is in sight, also under the columns' horizontal
+// scroll bar: after End the last record, the row chosen, was hidden below it.
+TEST_F(InfoFormTest, EveryRowOfTheWindowIsInSight) {
+  auto customers = MakeCustomers(dir.path(), 300);
+  auto allow = Allow({"FC_CODIGO", "FC_DESCRIPCION", "FC_CIUDAD", "FC_ZONA", "FC_MONEDA"});
+  for (TNewControl& control : allow) control.MaxLength = 40;  // wider than the screen
+  auto form = Open(*customers, allow);
+  TKelvoInfoForm& browser = *form;
+  ASSERT_TRUE(browser.ScrollBoxTitle->horizontalScrollBar()->isVisible());
+  const int max_item = browser.MaxItem();
+  browser.ListItems->setFocus();
+  QTest::keyClick(browser.ListItems, Qt::Key_End);
+  ASSERT_EQ(browser.ListItems->currentIndex().row(), max_item - 1);
+  const QRect last = browser.ListItems->visualRect(browser.ListItems->currentIndex());
+  const QPoint bottom = browser.ListItems->mapTo(browser.ScrollBoxTitle->viewport(), last.bottomLeft());
+  EXPECT_LT(bottom.y(), browser.ScrollBoxTitle->viewport()->height());
+  EXPECT_GE(browser.StatusBar1->geometry().top(), browser.ScrollBoxTitle->geometry().bottom()) << "nothing squeezed";
+  EXPECT_LE(browser.height(), 768) << "the window stays on the screen";
 }
 
 TEST_F(InfoFormTest, DoubleClickChoosesTheRowAndEscapeChoosesNothing) {

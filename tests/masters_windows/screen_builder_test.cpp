@@ -126,6 +126,7 @@ TEST(ScreenBuilderTest, EveryKindOnPages) {
   auto* activo = screen.Get<QCheckBox>("Activo");
   EXPECT_EQ(activo->parentWidget(), screen.Get<QGroupBox>("Grupo"));
   EXPECT_EQ(activo->text(), "Activo");
+  EXPECT_EQ(list.back().Caption, "Activo");  // the record browser's width of the column
   EXPECT_EQ(screen.host.created.size(), 9u);
 }
 
