@@ -8,6 +8,8 @@
 #include "engine/cursor/data_cursor.h"
 #include "engine/remote/data_server.h"
 #include "engine/remote/server_thread.h"
+#include "engine/remote/session_objects.h"
+#include "engine/sql/query_statement.h"
 #include "engine/storage/data_directory.h"
 #include "engine/storage/data_engine.h"
 #include "engine/storage/data_session.h"
@@ -181,6 +183,28 @@ void TServerThread::CloseDatabase(TDataDirectory* database) {
   FSession->FObjects.ForgetCursorsOf(database);
 }
 
+void TServerThread::FreeObjectsOf(TDataDirectory* database) {
+  TSessionObjects& objects = FSession->FObjects;
+  // Statements first: their result cursors are theirs.
+  for (int32_t handle : objects.StatementsOf(database)) {
+    TServerStatement& entry = *objects.FindStatement(handle);
+    ForgetResultCursor(entry);
+    TQueryStatement* statement = entry.Statement;
+    const std::string sql_text = MaskStatementPasswords(entry.SqlText);
+    objects.RemoveStatement(handle);
+    try {
+      delete statement;
+    } catch (const std::exception& error) {
+      LogException(error, sql_text);
+    }
+  }
+  for (int32_t handle : objects.CursorsOf(database)) {
+    TDataCursor* cursor = objects.FindCursor(handle)->Cursor;
+    objects.RemoveCursor(handle);
+    delete cursor;
+  }
+}
+
 void TServerThread::DoDatabaseRequest(uint16_t code) {
   const int32_t handle = FCodec.UnpackI32();
   TServerDatabase* entry = FSession->FObjects.FindDatabase(handle);
@@ -195,6 +219,11 @@ void TServerThread::DoDatabaseRequest(uint16_t code) {
   }
   TDataDirectory* database = entry->Database;
   FSession->FObjects.RemoveDatabase(handle);
+  // The client's last handle on the folder takes its statements and cursors
+  // with it. A statement's own tables keep the folder open after this close,
+  // and when the statement went later the folder freed the cursors under
+  // handles the client still held.
+  if (FSession->FObjects.EntryOf(database) == nullptr) FreeObjectsOf(database);
   CloseDatabase(database);
   BeginReply(0);
   EndReply();

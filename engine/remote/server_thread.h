@@ -292,6 +292,8 @@ class TServerThread final : public TBaseThread {
   std::string SuppliedPassword(const std::string& password) const;
   // Closes one use of the database; when it is gone, its cursors' handles go.
   void CloseDatabase(TDataDirectory* database);
+  // Frees the session's statements and cursors on `database`.
+  void FreeObjectsOf(TDataDirectory* database);
 
   // Session, databases, passwords, transactions, backups, the user.
   void DoDeleteMemoryTables();

@@ -88,6 +88,20 @@ TServerDatabase* TSessionObjects::EntryOf(const TDataDirectory* database) {
   return nullptr;
 }
 
+std::vector<int32_t> TSessionObjects::StatementsOf(const TDataDirectory* database) const {
+  std::vector<int32_t> handles;
+  for (const auto& [handle, entry] : FStatements)
+    if (entry.Database == database) handles.push_back(handle);
+  return handles;
+}
+
+std::vector<int32_t> TSessionObjects::CursorsOf(const TDataDirectory* database) const {
+  std::vector<int32_t> handles;
+  for (const auto& [handle, entry] : FCursors)
+    if (entry.Database == database) handles.push_back(handle);
+  return handles;
+}
+
 std::string MemoryFolderName(std::string_view process, std::string_view address) {
   std::string name;
   name.reserve(process.size() + 1 + address.size());

@@ -17,6 +17,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/cursor/data_cursor.h"
 #include "engine/storage/data_session.h"
@@ -89,6 +90,9 @@ class TSessionObjects {
   void ForgetCursorsOf(const TDataDirectory* database);
   // The entry of a database of the session already opened on `database`.
   TServerDatabase* EntryOf(const TDataDirectory* database);
+  // The handles of the statements and of the cursors of `database`.
+  std::vector<int32_t> StatementsOf(const TDataDirectory* database) const;
+  std::vector<int32_t> CursorsOf(const TDataDirectory* database) const;
 
  private:
   int32_t NewHandle();

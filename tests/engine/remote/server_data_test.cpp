@@ -322,6 +322,48 @@ TEST_F(ServerDataTest, HandlesRightsAndSizesAreCheckedBeforeTheWork) {
   EXPECT_EQ(CodeOf([&] { own.SetToEnd(); }), 0);
 }
 
+// Closing the client's last handle on a database takes its statements and
+// cursors there with it. A prepared statement's own tables kept the folder
+// open after the close, and freeing the statement then freed the folder and
+// its cursors under handles the client still held.
+TEST_F(ServerDataTest, ClosingADatabaseTakesItsStatementsAndCursorsWithIt) {
+  StartServer();
+  auto session = Client();
+  const auto open_database = [&] {
+    return I32(Items(*session, 60, [](TRemoteCodec& c) {
+      c.PackString("Datos");
+      c.PackBool(false);
+    })[0]);
+  };
+  const int32_t database = open_database();
+  const int32_t cursor = I32(Items(*session, 140, [&](TRemoteCodec& c) { c.PackI32(database); })[0]);
+  Items(*session, 150, [&](TRemoteCodec& c) {
+    c.PackI32(cursor);
+    c.PackString("Articulos");
+    c.PackBool(false);
+    c.PackBool(false);
+  });
+  const int32_t statement = I32(Items(*session, 790, [&](TRemoteCodec& c) { c.PackI32(database); })[0]);
+  const std::string sql = "SELECT Codigo FROM Articulos";
+  Items(*session, 800, [&](TRemoteCodec& c) {
+    c.PackI32(statement);
+    c.PackI32(static_cast<int32_t>(sql.size()));
+    c.PackString(sql);
+    c.PackBool(false);
+    c.PackI32(-1);
+    c.PackI32(0);
+    c.PackI32(0);
+  });
+
+  EXPECT_EQ(CodeOfRequest(*session, 70, [&](TRemoteCodec& c) { c.PackI32(database); }), 0);
+  EXPECT_EQ(CodeOfRequest(*session, 820, [&](TRemoteCodec& c) { c.PackI32(statement); }), NUXTOR_REMOTEINVREQUEST);
+  EXPECT_EQ(CodeOfRequest(*session, 190, [&](TRemoteCodec& c) { c.PackI32(cursor); }), NUXTOR_REMOTEINVREQUEST);
+  // The server goes on: the database opens again and lists its table.
+  const int32_t again = open_database();
+  EXPECT_EQ(Items(*session, 50, [&](TRemoteCodec& c) { c.PackI32(again); }).size(), 2u);
+  EXPECT_EQ(CodeOfRequest(*session, 70, [&](TRemoteCodec& c) { c.PackI32(again); }), 0);
+}
+
 TEST_F(ServerDataTest, FiltersOfARemoteCursorSelectTheRecordsOnTheServer) {
   StartServer();
   auto session = Client();
