@@ -351,6 +351,10 @@ void TKelvoMainTransacciones::ResizeGrid() {
 
 void TKelvoMainTransacciones::LoadEncabezado(PostingRun& run, bool) {
   run.ListUpdate = CopyDocumentEntries(Lines.Entries);
+  // The serials and composite parts chosen for the lines: without them the
+  // sold serials stayed in stock and edited parts moved no stock.
+  run.ListSerialesUpdate = &ItemsSeriales;
+  run.ListCompuestosUpdate = &ItemsCompuesto;
   run.FileFormatoOriginal = MainFormatoImpresion;
 }
 

@@ -330,11 +330,16 @@ void TSalesVoid::IncluirSerialesAsociados(const std::string& code) {
     if (!serials.FieldByName("FS_VISIBLE")->AsBoolean() || serials.FieldByName("FS_CODIGOP")->AsString() != code)
       continue;
     const std::string serial = serials.FieldByName("FS_SERIAL")->AsString();
+    // Invoiced since the note took it: an invoice row written after the
+    // note's own. An invoice from before (a serial sold, returned and
+    // delivered again) kept it out of stock although its unit came back.
+    const int32_t own_row = serials.FieldByName("BASE_AUTOINCREMENT")->AsInteger();
     view.SetRange({Variant(serial)}, {Variant(serial)});
     bool invoiced = false;
     for (view.First(); !view.Eof() && !invoiced; view.Next())
       invoiced = view.FieldByName("FS_CODIGOP")->AsString() == code &&
-                 view.FieldByName("FS_TIPOOPERACION")->AsInteger() == _Ventas;
+                 view.FieldByName("FS_TIPOOPERACION")->AsInteger() == _Ventas &&
+                 view.FieldByName("BASE_AUTOINCREMENT")->AsInteger() > own_row;
     view.CancelRange();
     if (!invoiced) posting::WriteRow(serials, true, [&] { serials.FieldByName("FS_TIPO")->SetAsInteger(2); });
   }

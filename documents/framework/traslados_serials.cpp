@@ -43,7 +43,9 @@ void TKelvoTrasladosForm::ReloadSeriales(const std::string& code, int32_t key) {
   if (dialog == nullptr) return;
   dialog->OnLoadSeriales = key;
   dialog->LoadSeriales = true;
-  dialog->ActualCode = code;
+  // The dialog now holds this product's serials: the product it served last
+  // must not make the line's serials look like another product's.
+  dialog->ActualCode = dialog->Producto = code;
   DeleteSeriales(key, true);
 }
 

@@ -40,6 +40,18 @@ TDateTime FechaConHora(TDateTime emision) {
   return emision > 0 ? emision : posting::FechaSistemaDate() + TimeOf(Now());
 }
 
+// The fields of the current serial row by position, its key aside
+// (inserting keeps the table's fields where they are).
+std::vector<std::pair<int32_t, nuxtor::Variant>> SerialValues(nuxtor::TNUXTORTable& serials) {
+  std::vector<std::pair<int32_t, nuxtor::Variant>> values;
+  for (int32_t f = 0; f < serials.FieldCount(); ++f) {
+    nuxtor::TField* field = serials.Fields()[f];
+    if (field->FieldName() == "BASE_AUTOINCREMENT") continue;
+    values.emplace_back(f, field->AsVariant());
+  }
+  return values;
+}
+
 // The fields of a line's cost record that its item row keeps.
 RegCostos MoveRecords(const RegItemsProducto& line) {
   RegCostos to = CamposDeLinea(*line.NewCostos);
@@ -311,6 +323,7 @@ void PostingRun::GoUpdateSeriales(int32_t index, int32_t line_key, const std::st
   const int32_t kind = TipoOperacion;
   const bool sales = TransaccionesDeVentas.Contains(kind);
   const bool final_status = StatusPostea(h.StatusOp);
+  std::vector<std::pair<int32_t, nuxtor::Variant>> posted;
   for (const TNodosSeriales& node : *ListSerialesUpdate) {
     if (node.RandomTrans != line_key) continue;
     TIndexRestore restore(serials);
@@ -357,6 +370,9 @@ void PostingRun::GoUpdateSeriales(int32_t index, int32_t line_key, const std::st
         w.I("FS_TIPOOPERACION", kind);
         w.S("FS_LOTE", lot);
       }
+      // Taken before posting: a serial found in stock leaves the range as
+      // its kind changes, and the cursor with it.
+      if (RepitSeriales && final_status) posted = SerialValues(serials);
       serials.Post();
     } catch (...) {
       if (serials.State() == nuxtor::dsInsert || serials.State() == nuxtor::dsEdit) serials.Cancel();
@@ -372,7 +388,7 @@ void PostingRun::GoUpdateSeriales(int32_t index, int32_t line_key, const std::st
         const nuxtor::TField* unique = config.FindField("SERIALESUNICOS");
         if (unique != nullptr && unique->AsBoolean()) copy = !HaSidoVendido(node.ProductoOrigen, node.Data.Code);
       }
-      if (copy) CopySerial(serials, line);
+      if (copy) CopySerial(serials, line, posted);
     }
   }
 }
@@ -392,14 +408,8 @@ void PostingRun::UpdateCostoyPrecio(TNUXTORTable& serials, const RegItemsProduct
   }
 }
 
-void PostingRun::CopySerial(TNUXTORTable& serials, const RegItemsProducto& line) {
-  // By position: inserting keeps the table's fields where they are.
-  std::vector<std::pair<int32_t, nuxtor::Variant>> values;
-  for (int32_t f = 0; f < serials.FieldCount(); ++f) {
-    nuxtor::TField* field = serials.Fields()[f];
-    if (field->FieldName() == "BASE_AUTOINCREMENT") continue;
-    values.emplace_back(f, field->AsVariant());
-  }
+void PostingRun::CopySerial(TNUXTORTable& serials, const RegItemsProducto& line,
+                            const std::vector<std::pair<int32_t, nuxtor::Variant>>& values) {
   const RegEncOperacion& h = EncabezadoOperacion;
   const int32_t kind = TipoOperacion;
   serials.Insert();

@@ -416,7 +416,10 @@ class PostingRun {
   void UpdateCostosOperacion(nuxtor::TNUXTORTable& row, const RegItemsProducto& line);
   void FillOperacionDeVenta(nuxtor::TNUXTORTable& lots, const RegItemsProducto& line);
   void UpdateCostoyPrecio(nuxtor::TNUXTORTable& serials, const RegItemsProducto& line);
-  void CopySerial(nuxtor::TNUXTORTable& serials, const RegItemsProducto& line);
+  // A new stock row from `posted`, the fields (by position) of the serial
+  // row just posted.
+  void CopySerial(nuxtor::TNUXTORTable& serials, const RegItemsProducto& line,
+                  const std::vector<std::pair<int32_t, nuxtor::Variant>>& posted);
   bool HaSidoVendido(const std::string& product, const std::string& serial);
   int32_t FindTiempoGarantia(const std::string& product);
 

@@ -577,7 +577,15 @@ bool TKelvoSerialesForm::eventFilter(QObject* watched, QEvent* event) {
     if (enter) {
       if (watched == EditBuscar && !EditBuscar->text().trimmed().isEmpty()) {
         if (!DentroDelLimite()) return true;
-        IncluirOtros(EditBuscar->text().trimmed().toStdString());
+        // A listed serial is taken as it is; one not listed is a new serial,
+        // which only a caller that allows new serials takes (an invoice
+        // took any text typed, a serial it does not hold or one sold).
+        const std::string typed = EditBuscar->text().trimmed().toStdString();
+        if (ExistKey(typed)) {
+          IncluirOtros(typed);
+        } else if (!_NoAllowNewSerial) {
+          ReviewNewSerial(typed);
+        }
         EditBuscar->clear();
         return true;
       }

@@ -172,6 +172,31 @@ TEST_F(ItemDialogsTest, WarehouseFilterReadOnlyAndLimitOfTheCaller) {
   EXPECT_EQ(Assigned(*limited), std::vector<std::string>{"NUEVO-9"});
 }
 
+// Typed in the search edit: a serial the product holds in stock is taken;
+// one it does not hold (never bought, or sold already) only when the
+// document allows new serials.
+TEST_F(ItemDialogsTest, ATypedSerialNotInStockNeedsNewSerialsAllowed) {
+  AddSerial("P0001", "EN-STOCK");
+  AddSerial("P0001", "VENDIDO", 9);
+  auto invoice = Dialog(_Ventas, 3);
+  invoice->_NoAllowNewSerial = true;
+  invoice->show();
+  for (const char* typed : {"FANTASMA", "VENDIDO", "en-stock"}) {
+    invoice->EditBuscar->setText(typed);
+    QTest::keyClick(invoice->EditBuscar, Qt::Key_Return);
+    EXPECT_TRUE(invoice->EditBuscar->text().isEmpty()) << typed;
+  }
+  ASSERT_EQ(invoice->Asignados.size(), 1u);
+  EXPECT_EQ(invoice->Asignados[0].Code, "EN-STOCK");
+  // A return brings back a serial that left: new serials allowed.
+  auto sales_return = Dialog(_DevVentas, 3);
+  sales_return->show();
+  sales_return->EditBuscar->setText("VENDIDO");
+  QTest::keyClick(sales_return->EditBuscar, Qt::Key_Return);
+  EXPECT_EQ(Assigned(*sales_return), std::vector<std::string>{"VENDIDO"});
+  EXPECT_TRUE(prompts.empty());
+}
+
 TEST_F(ItemDialogsTest, OriginalSerialsStayUnlessAllowed) {
   auto form = Dialog(_Ventas, 5);
   form->show();

@@ -444,6 +444,63 @@ TEST_F(ItemEntryTest, TheRowsSerialsMustMatchItsQuantity) {
                                                "Los seriales de la transacción no estan completos."}));
 }
 
+// A line reopened after the dialog served another product keeps its
+// serials: they were dropped as "another product's" and the line went on
+// without them (or, with serials forced, was refused).
+TEST_F(ItemEntryTest, AReopenedLineKeepsItsSerialsAfterAnotherProductsDialog) {
+  UserOptions().TrasladosItem = FlagsAt({4, 5, 8, 26, 27, 28});  // serials managed
+  UserOptions().TrasladosItemSpecial = FlagsAt({});
+  Settings().AllowSerialesXDeposito = true;
+  nuxtor::TNUXTORTable& products = modules->InventarioFiles.FI_INVENTARIOS;
+  for (const char* code : {"S0001", "S0002"}) {
+    AddProduct(code, code, 0, "10");
+    ASSERT_TRUE(products.FindKey({nuxtor::Variant(code)}));
+    products.Edit();
+    products.FieldByName("FI_SERIALES")->SetAsBoolean(true);
+    products.Post();
+  }
+  AddSerialRow(2, "S0001", "T-1", [](posting::TRowWriter& r) { r.I("FS_DEPOSITO", 1); });
+  AddSerialRow(2, "S0002", "U-1", [](posting::TRowWriter& r) { r.I("FS_DEPOSITO", 1); });
+  QTimer watcher;
+  watcher.setInterval(0);
+  QObject::connect(&watcher, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<TKelvoTransSerialesForm*>(QApplication::activeModalWidget());
+    if (dialog == nullptr || !dialog->isVisible()) return;
+    dialog->ListSeriales->item(0)->setSelected(true);
+    dialog->ListAsignadosDragDrop();
+    dialog->accept();
+  });
+  watcher.start();
+  auto serials = [](TKelvoTrasladosForm& w, int line) {
+    std::vector<std::string> codes;
+    for (const TNodosSeriales& n : w.ItemsSeriales)
+      if (n.RandomTrans == w.Lines.Entries[static_cast<std::size_t>(line)].Item->RandomPosTran)
+        codes.push_back(n.ProductoOrigen + " " + n.Data.Code);
+    return codes;
+  };
+  EXPECT_TRUE(OpenTransferencias([&](TKelvoTrasladosForm& w) {
+    OpenRow(w);
+    for (const char* code : {"S0001", "S0002"}) {
+      Type(code);
+      Key(Qt::Key_Return);
+      ASSERT_EQ(QApplication::focusWidget(), w.EditCantidad);
+      w.B_SerialesClick();
+      QApplication::setActiveWindow(w.window());  // the keys go back to the window
+      w.ActiveItems(w.EditCantidad);
+    }
+    ASSERT_EQ(Codes(w), (std::vector<std::string>{"S0001 x 1", "S0002 x 1"}));
+    EXPECT_EQ(serials(w, 0), std::vector<std::string>{"S0001 T-1"});
+    Key(Qt::Key_Escape);
+    DoubleClickRow(w, 0);
+    ASSERT_TRUE(w.ItemsPanel->isVisible());
+    w.ActiveItems(w.EditCantidad);
+    ASSERT_EQ(Codes(w), (std::vector<std::string>{"S0001 x 1", "S0002 x 1"}));
+    EXPECT_EQ(serials(w, 0), std::vector<std::string>{"S0001 T-1"});
+    EXPECT_EQ(serials(w, 1), std::vector<std::string>{"S0002 U-1"});
+  }));
+  EXPECT_TRUE(prompts.empty()) << prompts.front();
+}
+
 TEST_F(ItemEntryTest, LotsEnableTheQuantityOnceALotIsChosen) {
   UserOptions().TrasladosItemSpecial = FlagsAt({});
   Settings().AllowAutoDropSel = true;

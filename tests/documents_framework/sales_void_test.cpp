@@ -290,8 +290,10 @@ TEST_F(SalesVoidTest, ADeliveryNoteReturnsItsLotToTheWarehouseAndFreesSerialsNot
   const Currency total = Fixed("P0001", "FX_EXISTENCIA");
   const int32_t headers = header.RecordCount();
   const int32_t row = AddDocument(_NEntregaClientes, "NE-1", {{"P0001", "3", "3", 2, "L1", 7, 77}});
+  AddSerial("P0001", "S3", 50, row - 1, 9, _Ventas);  // S3 was sold before, came back and went out again
   AddSerial("P0001", "S1", 77, row, 9, _NEntregaClientes);
   AddSerial("P0001", "S2", 77, row, 9, _NEntregaClientes);
+  AddSerial("P0001", "S3", 77, row, 9, _NEntregaClientes);
   AddSerial("P0001", "S2", 78, row + 1, 9, _Ventas);  // S2 was invoiced since
 
   EXPECT_EQ(Void(row), TAnulacion::Anulada);
@@ -300,6 +302,7 @@ TEST_F(SalesVoidTest, ADeliveryNoteReturnsItsLotToTheWarehouseAndFreesSerialsNot
   EXPECT_EQ(Fixed("P0001", "FX_EXISTENCIA"), total);
   EXPECT_EQ(SerialTipos("S1"), (std::map<int, int>{{_NEntregaClientes, 2}}));
   EXPECT_EQ(SerialTipos("S2"), (std::map<int, int>{{_NEntregaClientes, 9}, {_Ventas, 9}}));
+  EXPECT_EQ(SerialTipos("S3"), (std::map<int, int>{{_NEntregaClientes, 2}, {_Ventas, 9}}));
   header.Refresh();
   EXPECT_EQ(header.RecordCount(), headers + 1);  // no charge or discharge without composites
   EXPECT_EQ(LineStatus(row), (std::vector<int>{5}));

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -296,6 +297,31 @@ TEST_F(TotalizarTest, AFailedStockRowLeavesTheCompanyAsItWasWithMessage36) {
   EXPECT_TRUE(w.B_Totalizar013->isEnabled());
   EXPECT_TRUE(w.Calls.empty()) << "nothing printed";
   EXPECT_EQ(Ledger(), before);
+}
+
+// The serials chosen for a line are what its posting moves: the one taken
+// leaves the source warehouse, a copy stays in stock at the target (serials
+// kept per warehouse), and the one not chosen is left as it was.
+TEST_F(TotalizarTest, APostedLineMovesTheSerialsChosenForIt) {
+  Settings().AllowSerialesXDeposito = true;
+  for (const char* serial : {"T-1", "T-2"})
+    AddSerialRow(2, "P0001", serial, [](posting::TRowWriter& r) { r.I("FS_DEPOSITO", 1); });
+  auto window = ShowWindow();
+  TPrintingTraslados& w = *window;
+  AddLine(w, "P0001", "1");
+  RegItemsProducto& line = *w.Lines.Entries[0].Item;
+  line.UsaSeriales = true;
+  TNodosSeriales node;
+  node.ProductoOrigen = "P0001";
+  node.RandomTrans = line.RandomPosTran;
+  node.Data.Code = "T-2";
+  w.ItemsSeriales.push_back(node);
+  w.GoAndUpdateTransaccion();
+  EXPECT_TRUE(prompts.empty()) << prompts.front();
+  ASSERT_EQ(Headers(), std::vector<std::string>{"1|1|00000001"});
+  auto serials = Rows("Sseriales", {"FS_SERIAL", "FS_TIPO", "FS_DEPOSITO", "FS_TIPOOPERACION", "FS_DOCUMENTO"});
+  std::sort(serials.begin(), serials.end());
+  EXPECT_EQ(serials, (std::vector<std::string>{"T-1|2|1||", "T-2|2|2|1|00000001", "T-2|9|1|1|00000001"}));
 }
 
 TEST_F(TotalizarTest, PrintingOrderAndThePostedMark) {

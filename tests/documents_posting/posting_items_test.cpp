@@ -170,10 +170,14 @@ TEST_F(PostingItemsTest, SerialsByKindAndStatus) {
       {"sales return", _DevVentas, 1, false, false, false, {2, 9}},
       {"purchase of a new serial", _Compras, 1, false, false, false, {2, 9}},
       {"purchase, unique serials, sold before", _Compras, 1, false, true, true, {9, 9}},
+      {"purchase, unique serials, never sold", _Compras, 1, false, false, true, {2, 9}},
+      {"transfer of a serial in stock", _Traslados, 1, true, false, false, {2, 9}},
       {"purchase order", _OrdenCompra, 1, false, false, false, {15}},
       {"stored, found", _Compras, 2, true, false, false, {2}},
       {"stored, new", _Compras, 2, false, false, false, {15}},
   };
+  Settings().AllowSerialesXDeposito = true;  // a transfer copies its serials at the target
+  AddSerial(2, "P0002", "SN0");              // a serial the cases leave alone
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -184,7 +188,7 @@ TEST_F(PostingItemsTest, SerialsByKindAndStatus) {
     auto line = Item("P0002", "1", "80");
     line->UsaSeriales = true;
     line->PrecioDeVenta = Curr("92.8");
-    line->DepositoUpdateS = 3;
+    line->DepositoUpdateS = line->DepositoUpdateD = 3;
     auto run = Document(c.kind, c.status, {line});
     const std::vector<TNodosSeriales> nodes{{"P0002", "", 0, 4242, false, false, {0, serial, false, 0, false}}};
     run->ListSerialesUpdate = &nodes;
@@ -205,6 +209,7 @@ TEST_F(PostingItemsTest, SerialsByKindAndStatus) {
       }
       if (row.at("FS_TIPO") == "2" && c.status == 1) {
         EXPECT_EQ(row.at("FS_DEPOSITO"), "3");
+        EXPECT_EQ(row.at("FS_TIPOOPERACION"), std::to_string(c.kind)) << "a copy of the row posted";
         EXPECT_EQ(row.at("FS_RANDOMITEM"), "0");
         if (c.kind == _Compras) {
           EXPECT_EQ(row.at("FS_PROVEEDOR"), "PR001");

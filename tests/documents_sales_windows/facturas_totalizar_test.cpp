@@ -2,6 +2,9 @@
 // a copy of the demo company, two products sold, "Totalizar" by its keys,
 // paid in cash in "Forma de Pago", accepted, posted and printed; what the
 // posting wrote read back from the company's tables, worked out by hand.
+#include <algorithm>
+
+#include "documents/framework/trans_seriales_form.h"
 #include "tests/documents_sales_windows/totalizar_fixture.h"
 
 namespace {
@@ -146,6 +149,67 @@ TEST_F(FacturasTotalizarTest, TheSeriesSalesmanControlNumberAndCommentChosenReac
   EXPECT_EQ(Counter("NO_FACTURA", "B"), 501);
   EXPECT_EQ(Counter("NO_FACTURA"), 1) << "the company's own counter untouched";
   EXPECT_EQ(Settings().ActiveSerieVentas, "B") << "the next invoice starts on it";
+}
+
+// A serialised product sold as a clerk does it: the serials chosen in the
+// line's dialog leave the stock with the invoice, the others stay; a serial
+// the product does not hold is not taken.
+TEST_F(FacturasTotalizarTest, TheSerialsChosenForALineLeaveTheStockWithTheInvoice) {
+  UserOptions().FacturaItem[8] = true;  // serials managed
+  SetRows("Sinventario", "FI_CODIGO", "P0003", [](nuxtor::TNUXTORTable& t) {
+    t.Edit();
+    t.FieldByName("FI_SERIALES")->SetAsBoolean(true);
+  });
+  for (const char* serial : {"AC-1", "AC-2", "AC-3"})
+    AddSerialRow(2, "P0003", serial, [](posting::TRowWriter& r) { r.I("FS_DEPOSITO", 1); });
+  std::vector<std::string> assigned;
+  const bool shown = OpenFacturas([&](TKelvoVentasFacturasForm& w) {
+    Choose(w.DepositoSource, "Alm");
+    Choose(w.DepositoTarget, "Inv");
+    Sell(w, "P0001", "10");
+    Key(Qt::Key_Return);
+    Key(Qt::Key_Return);
+    OpenRow(w);
+    Type("P0003");
+    Key(Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), w.EditCantidad);
+    w.EditCantidad->selectAll();
+    Type("2");
+    ASSERT_TRUE(ToolButtonShown(w.B_Seriales));
+    WhenModal<TKelvoTransSerialesForm>([&](TKelvoTransSerialesForm& d) {
+      for (const char* typed : {"AC-3", "NO-EXISTE", "AC-1"}) {
+        d.EditBuscar->setText(typed);
+        QTest::keyClick(d.EditBuscar, Qt::Key_Return);
+      }
+      for (int i = 0; i < d.ListAsignados->count(); ++i) assigned.push_back(d.ListAsignados->item(i)->text().toStdString());
+      d.reject();
+    });
+    w.B_SerialesClick();
+    // The window the dialog leaves gets the keys again.
+    QApplication::setActiveWindow(w.window());
+    w.EditCantidad->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), w.EditCantidad);
+    Key(Qt::Key_Return);
+    Key(Qt::Key_Return);
+    Key(Qt::Key_Return);
+    ASSERT_EQ(w.Lines.Count(), 3);
+    TotalizeAndPay(w, "30", "3.78", "0", "Contado");
+  });
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(assigned, (std::vector<std::string>{"AC-3", "AC-1"}));
+  const auto headers = Rows("SOperacionInv");
+  ASSERT_EQ(headers.size(), 1u);
+  std::vector<std::string> serials;
+  for (const TRow& r : Rows("Sseriales")) {
+    std::string row = r.S("FS_SERIAL") + "|" + r.S("FS_TIPO");
+    if (r.S("FS_TIPO") == "9")
+      row += "|" + r.S("FS_TIPOOPERACION") + "|" + r.S("FS_DOCUMENTOVENTA") + "|" + r.S("FS_CLIENTE") + "|" +
+             r.S("FS_OPERACIONAUTOINCREMENT");
+    serials.push_back(row);
+  }
+  std::sort(serials.begin(), serials.end());
+  const std::string sold = "|9|11|00000001|C0001|" + headers[0].S("FTI_AUTOINCREMENT");
+  EXPECT_EQ(serials, (std::vector<std::string>{"AC-1" + sold, "AC-2|2", "AC-3" + sold}));
 }
 
 TEST_F(FacturasTotalizarTest, ClosingOnUnsavedLinesAsksFirstAndNoKeepsThem) {
