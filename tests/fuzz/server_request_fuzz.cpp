@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -111,6 +112,7 @@ class Connection {
     const auto message = FCodec.OutgoingMessage();
     for (size_t sent = 0; sent < message.size();) {
       const ssize_t n = send(FHandle, message.data() + sent, message.size() - sent, MSG_NOSIGNAL);
+      if (n < 0 && errno == EINTR) continue;  // the fuzzer's timers interrupt calls
       if (n <= 0) return;
       sent += static_cast<size_t>(n);
     }
@@ -121,9 +123,12 @@ class Connection {
     FCodec.ResetIncoming();
     for (;;) {
       pollfd entry{FHandle, POLLIN, 0};
-      if (poll(&entry, 1, 20000) <= 0) return -1;
+      const int ready = poll(&entry, 1, 20000);
+      if (ready < 0 && errno == EINTR) continue;  // a signal, not a silent server
+      if (ready <= 0) return -1;
       const auto space = FCodec.IncomingSpace();
       const ssize_t n = recv(FHandle, space.data(), space.size(), 0);
+      if (n < 0 && errno == EINTR) continue;
       if (n <= 0) return -1;
       const TIncomingState state = FCodec.IncomingReceived(static_cast<size_t>(n));
       if (state == TIncomingState::Rejected) std::abort();  // the server's frames are always sound
