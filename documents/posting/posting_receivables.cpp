@@ -235,8 +235,8 @@ Currency PostingRun::GetMontoFinanciamiento(int part) const {
   // bills were made from those cents, so the notes take the same.
   const Currency interes = plan->Rounded(plan->TotalInteres), iva = plan->Rounded(plan->TotalIVA);
   switch (part) {
-    case 0:
-      return plan->Rounded(plan->TotalManejo) + plan->EditExtra + plan->EditSaldo;
+    case 0:  // the collection charge of every bill, as its label shows it
+      return plan->Rounded(plan->TotalManejo) + plan->LabelAmount(plan->LabelExtra) + plan->EditSaldo;
     case 1:
       return iva + interes + extra;
     case 2:

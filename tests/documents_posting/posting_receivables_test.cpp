@@ -578,6 +578,41 @@ TEST_F(ReceivablesTest, ReturnAppliedToAnOpenInvoice) {
   }
 }
 
+// The return of a sale financed in three bills: 50.00 financed, handling
+// 1.00, 0.50 of collection charge on each bill (1.50), interest 3.00 with
+// 0.48 of VAT. The two credit notes take back what the bills charged:
+// 52.50 of capital and charges, 3.48 of interest and its VAT.
+TEST_F(ReceivablesTest, AFinancedReturnCreditsTheCapitalChargesAndInterest) {
+  SetCounter("NO_NOTASCREDITO", 7);
+  PaymentSession session;
+  session.KelvoMontoFinanciarForm = std::make_unique<TKelvoMontoFinanciarForm>();
+  FinancingPlan& plan = session.KelvoMontoFinanciarForm->Plan;
+  plan.EditSaldo = Curr("50");
+  plan.EditCuotas = 3;
+  plan.TotalManejo = Curr("1");
+  plan.EditExtra = Curr("0.50");
+  plan.LabelExtra = "1.50";
+  plan.TotalInteres = Curr("3");
+  plan.TotalIVA = Curr("0.48");
+  auto run = Return3();
+  run->Pagos = &session;
+  run->EncabezadoOperacion.Total_RegistroCancelado[0].TipoPago = 5;
+  run->EncabezadoOperacion.Total_RegistroCancelado[0].MontoPago = Curr("58");
+  const std::size_t before = Ledger().size();
+  Post(*run);
+  auto rows = Ledger();
+  rows.erase(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(before));
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].Tipo, 7);
+  EXPECT_EQ(rows[0].Monto, Curr("52.50"));
+  EXPECT_EQ(rows[0].Saldo, Curr("52.50"));
+  EXPECT_EQ(rows[1].Tipo, 7);
+  EXPECT_EQ(rows[1].Monto, Curr("3.48"));
+  EXPECT_EQ(rows[1].Base, Curr("3"));
+  EXPECT_EQ(rows[1].Iva, Curr("0.48"));
+  EXPECT_EQ(rows[1].VieneDe, 1);
+}
+
 TEST_F(ReceivablesTest, LayawayAndItsDeposit) {
   PaymentSession session;
   auto run = Layaway(session);
