@@ -92,10 +92,16 @@ void AssignVariablesGlobales(TPrintJob& job, const TVariableCall& call, LayoutCo
     case 22: plain(working_date > 0 ? Q(s.DiaSemana[DayOfWeek(working_date) - 1]) : QString()); break;
     case 23: plain(job.FuenteDocumento); break;
     case 24: {
-      TKelvoDataModules* data = job.Data();
-      const bool open = data && data->BancosFiles.FM_MONEDAS.Active();
-      binder.ReviewMontoLetras(component, Currency::FromDouble(open ? GetCambioDolar(data->BancosFiles.FM_MONEDAS) : 0), true, true, u' ',
-                               false);
+      double factor = 0;
+      if (TKelvoDataModules* data = job.Data()) {
+        try {
+          const TMonedasAbiertas open(data->BancosFiles);
+          factor = GetCambioDolar(data->BancosFiles.FM_MONEDAS);
+        } catch (const std::exception&) {
+          // Without the currencies the amount in dollars reads as none.
+        }
+      }
+      binder.ReviewMontoLetras(component, Currency::FromDouble(factor), true, true, u' ', false);
       break;
     }
     case 25: plain(Q(s.FechaSistema).mid(3, 2)); break;

@@ -172,7 +172,12 @@ Currency TSalesVariables::ConvertCambioInteres(LayoutComponent& component, Curre
 QString TSalesVariables::FindMonedas(int32_t code) const {
   TKelvoDataModules* data = job_.Data();
   if (!data) return {};
-  return Lookup(data->BancosFiles.FM_MONEDAS, QString::number(code), "FM_DESCRIPCION");
+  try {
+    const TMonedasAbiertas open(data->BancosFiles);
+    return Lookup(data->BancosFiles.FM_MONEDAS, QString::number(code), "FM_DESCRIPCION");
+  } catch (const std::exception&) {
+    return {};  // a currency table that cannot be read names no currency
+  }
 }
 
 QString TSalesVariables::FindInstitucion(int selector, const QString& code, const QString& detail) const {

@@ -62,3 +62,22 @@ void TBancosFiles::InstitucionOpenFiles() {
 }
 
 void TBancosFiles::InstitucionCloseFiles() { FIF_INSTITUCION.Close(); }
+
+void TBancosFiles::MonedasOpenFiles() {
+  sistema_.Openfiles(FM_MONEDAS, "Smoneda" + Settings().EXTDATOS, DataFolder(), &sistema_.qzDataBaseI, true);
+}
+
+TMonedasAbiertas::TMonedasAbiertas(TBancosFiles& banks) : banks_(banks) {
+  if (banks_.FM_MONEDAS.Active()) return;
+  banks_.MonedasOpenFiles();
+  opened_ = true;
+}
+
+TMonedasAbiertas::~TMonedasAbiertas() {
+  if (!opened_) return;
+  try {
+    banks_.FM_MONEDAS.Close();
+  } catch (const std::exception&) {
+    // Nothing can be reported from a destructor; the table closes with the module.
+  }
+}

@@ -40,7 +40,23 @@ class TBancosFiles {
   // FIF_INSTITUCION alone (left as it is when already open).
   void InstitucionOpenFiles();
   void InstitucionCloseFiles();
+  // FM_MONEDAS alone.
+  void MonedasOpenFiles();
 
  private:
   TSistemaFiles& sistema_;
+};
+
+// The currencies open for as long as it lives: opened when they were closed
+// (a document printed right after posting finds them so), closed again then.
+class TMonedasAbiertas {
+ public:
+  explicit TMonedasAbiertas(TBancosFiles& banks);
+  ~TMonedasAbiertas();
+  TMonedasAbiertas(const TMonedasAbiertas&) = delete;
+  TMonedasAbiertas& operator=(const TMonedasAbiertas&) = delete;
+
+ private:
+  TBancosFiles& banks_;
+  bool opened_ = false;
 };

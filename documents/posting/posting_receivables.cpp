@@ -231,15 +231,18 @@ Currency PostingRun::GetMontoFinanciamiento(int part) const {
   const FinancingPlan* plan = Pagos != nullptr ? Pagos->Financiamiento() : nullptr;
   if (plan == nullptr) return Currency();
   const Currency extra = plan->RowExtraOrdinaria.Visible ? plan->EditIntExtras : Currency();
+  // The interest, handling and VAT as the financing window shows them: the
+  // bills were made from those cents, so the notes take the same.
+  const Currency interes = plan->Rounded(plan->TotalInteres), iva = plan->Rounded(plan->TotalIVA);
   switch (part) {
-    case 0:
-      return plan->TotalManejo + plan->EditExtra + plan->EditSaldo;
+    case 0:  // the collection charge of every bill, as its label shows it
+      return plan->Rounded(plan->TotalManejo) + plan->LabelAmount(plan->LabelExtra) + plan->EditSaldo;
     case 1:
-      return plan->TotalIVA + plan->TotalInteres + extra;
+      return iva + interes + extra;
     case 2:
-      return plan->TotalInteres + extra;
+      return interes + extra;
     case 3:
-      return plan->TotalIVA;
+      return iva;
     default:
       return Currency();
   }
@@ -600,7 +603,7 @@ Currency TReceivablePoster::GetBaseNDxIVA(Currency factor) const {
   if (!run_.ExisteFinanciamiento() || plan == nullptr || run_.TipoOperacion == _DevVentas) return Currency();
   if (factor == Currency()) factor = kUno;
   const Currency extra = plan->RowExtraOrdinaria.Visible ? plan->EditIntExtras : Currency();
-  return (extra + plan->TotalIVA + plan->TotalInteres) * factor;
+  return (extra + plan->Rounded(plan->TotalIVA) + plan->Rounded(plan->TotalInteres)) * factor;
 }
 
 // ---- Financing.
@@ -611,7 +614,8 @@ void TReceivablePoster::IncluirGirosXFinanciamiento() {
   GrabarLetras(plan->ListaGiros, "Cuota Ordinaria");
   GrabarLetras(plan->ListaEspeciales, "Cuota Extraordinaria");
   const Currency extra = plan->RowExtraOrdinaria.Visible ? plan->EditIntExtras : Currency();
-  GrabarNDXIVA(plan->TotalInteres + extra, plan->TotalIVA);
+  // The debit note carries the interest and its VAT to the cent, as shown.
+  GrabarNDXIVA(plan->Rounded(plan->TotalInteres) + extra, plan->Rounded(plan->TotalIVA));
 }
 
 void TReceivablePoster::GrabarLetras(const std::vector<TDataExtra>& bills, const std::string& caption) {

@@ -12,6 +12,7 @@
 #include "documents/sales/giros_financiamiento.h"
 #include "documents/sales/kelvo_total_ventas_form.h"
 #include "documents/sales/kelvo_ventas_form.h"
+#include "documents/sales/sales_header_builder.h"
 
 namespace {
 
@@ -43,8 +44,11 @@ void TKelvoVentasForm::PrintGirosXFinanciamiento(const TKelvoTotalVentasForm& to
   d.Responsable = KeyCliente;
   d.KeyAutorizado = totales.Handover.KeyAutorizado;
   d.Emision = totales.Calc.Edit_FEmision > 0 ? totales.Calc.Edit_FEmision : posting::FechaSistemaDate();
-  if (totales.ComboVendedor != nullptr && totales.ComboVendedor->isVisible())
-    d.Vendedor = totales.ComboVendedor->currentText().toStdString();
+  // The salesman's code, taken as the document's header takes it: the combo
+  // shows the name, and the totals window is no longer on screen by now.
+  TSalesTotalsSnapshot chosen;
+  totales.TomarEncabezado(chosen, std::string());
+  d.Vendedor = chosen.VendedorCodigo;
   d.MonedaOp = MonedaOperacion;
   if (ComboMonedas->isVisible() && ComboMonedas->currentIndex() > 0) d.FactorCambio = FactorMonedaCurso;
   run.CreatePrintForm = [this](const RegLoadFormatos& format) { return ::CreatePrintForm(format, false, this, 0); };

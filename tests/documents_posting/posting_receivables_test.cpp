@@ -31,7 +31,7 @@ TDateTime OnDay(int d) {
 struct TLedgerRow {
   int32_t Tipo = 0, Code = 0, Link = 0, VieneDe = 0;
   std::string Numero, Numero2, Memo;
-  Currency Monto, Saldo;
+  Currency Monto, Saldo, Base, Iva;
   bool Ven = false, Com = false, Lib = false;
   AFormadePago Pagos{};
 };
@@ -184,6 +184,8 @@ class ReceivablesTest : public PostingTest {
       r.Memo = table.FieldByName("FCC_DESCRIPCIONMOV")->AsString();
       r.Monto = table.FieldByName("FCC_MONTODOCUMENTO")->AsCurrency();
       r.Saldo = table.FieldByName("FCC_SALDODOCUMENTO")->AsCurrency();
+      r.Base = table.FieldByName("FCC_BASEIMPONIBLE")->AsCurrency();
+      r.Iva = table.FieldByName("FCC_MTOIMPUESTO1")->AsCurrency();
       r.Ven = table.FieldByName("FCC_AFECTAVENTASMES")->AsBoolean();
       r.Com = table.FieldByName("FCC_AFECTACOMISIONES")->AsBoolean();
       r.Lib = table.FieldByName("FCC_AFECTALIBROVENTAS")->AsBoolean();
@@ -463,7 +465,16 @@ TEST_F(ReceivablesTest, BatchInvoiceKeepsOnlyItsLedgerRowsAndLastOperation) {
 
 TEST_F(ReceivablesTest, FinancedInvoiceWritesItsBillsAndTheDebitNoteOnlyWithInterestVat) {
   SetCounter("NO_NOTASDEBITO", 3);
-  for (const char* vat : {"0", "1.60"}) {
+  // The plan keeps interest and VAT to four decimals; the window shows them
+  // to the cent (1.17 and 0.19 for 1.1700 and 0.1872), and so do the rows.
+  struct Case {
+    const char* interest;
+    const char* vat;
+    const char* charged;  // interest plus VAT, to the cent
+  };
+  int next_note = 3;
+  for (const Case& c : {Case{"10", "0", "10"}, Case{"10", "1.60", "11.60"}, Case{"1.17", "0.1872", "1.36"}}) {
+    const char* vat = c.vat;
     SCOPED_TRACE(vat);
     PaymentSession session;
     auto run = Invoice125(session);
@@ -471,7 +482,7 @@ TEST_F(ReceivablesTest, FinancedInvoiceWritesItsBillsAndTheDebitNoteOnlyWithInte
     run->EncabezadoOperacion.Total_RegistroCancelado[1].MontoPago = Curr("48.77");
     session.KelvoMontoFinanciarForm = std::make_unique<TKelvoMontoFinanciarForm>();
     FinancingPlan& plan = session.KelvoMontoFinanciarForm->Plan;
-    plan.TotalInteres = Curr("10");
+    plan.TotalInteres = Curr(c.interest);
     plan.TotalIVA = Curr(vat);
     plan.ListaGiros = {TDataExtra{}, TDataExtra{}};
     plan.ListaGiros[0].Documento = "G-1";
@@ -486,17 +497,20 @@ TEST_F(ReceivablesTest, FinancedInvoiceWritesItsBillsAndTheDebitNoteOnlyWithInte
     const bool note = Curr(vat) > Currency();
     ASSERT_EQ(rows.size(), note ? 5u : 4u);
     EXPECT_EQ(rows[0].Saldo, Currency());
-    EXPECT_EQ(rows[1].Monto, Curr("148.77") + Curr("10") + Curr(vat));  // payment plus interest and its VAT
+    EXPECT_EQ(rows[1].Monto, Curr("148.77") + Curr(c.charged));  // payment plus interest and its VAT
     EXPECT_EQ(rows[1].Pagos[1].TipoPago, 4);
     EXPECT_EQ(rows[2].Tipo, 3);
     EXPECT_EQ(rows[2].Numero, "G-1");
     EXPECT_EQ(rows[2].Saldo, Curr("30"));
     EXPECT_EQ(rows[3].Monto, Curr("30.37"));
-    EXPECT_EQ(Counter("NO_NOTASDEBITO"), note ? 4 : 3);
+    if (note) ++next_note;
+    EXPECT_EQ(Counter("NO_NOTASDEBITO"), next_note);
     if (note) {
       EXPECT_EQ(rows[4].Tipo, 2);
-      EXPECT_EQ(rows[4].Numero, "00000003");
-      EXPECT_EQ(rows[4].Monto, Curr("11.60"));
+      EXPECT_EQ(rows[4].Numero, Padded(next_note - 1));
+      EXPECT_EQ(rows[4].Monto, Curr(c.charged));
+      EXPECT_EQ(rows[4].Base + rows[4].Iva, Curr(c.charged));
+      EXPECT_EQ(rows[4].Base, Curr(c.interest));
       EXPECT_EQ(rows[4].Saldo, Currency());
       EXPECT_EQ(rows[4].VieneDe, 1);
       EXPECT_TRUE(rows[4].Lib);
@@ -562,6 +576,41 @@ TEST_F(ReceivablesTest, ReturnAppliedToAnOpenInvoice) {
     EXPECT_NEAR(Slot("9", "C0001", 8), devoluciones + 1, 1e-9);
     EXPECT_NEAR(Slot("9", "C0001", 4), impuestos - 8, 1e-9);
   }
+}
+
+// The return of a sale financed in three bills: 50.00 financed, handling
+// 1.00, 0.50 of collection charge on each bill (1.50), interest 3.00 with
+// 0.48 of VAT. The two credit notes take back what the bills charged:
+// 52.50 of capital and charges, 3.48 of interest and its VAT.
+TEST_F(ReceivablesTest, AFinancedReturnCreditsTheCapitalChargesAndInterest) {
+  SetCounter("NO_NOTASCREDITO", 7);
+  PaymentSession session;
+  session.KelvoMontoFinanciarForm = std::make_unique<TKelvoMontoFinanciarForm>();
+  FinancingPlan& plan = session.KelvoMontoFinanciarForm->Plan;
+  plan.EditSaldo = Curr("50");
+  plan.EditCuotas = 3;
+  plan.TotalManejo = Curr("1");
+  plan.EditExtra = Curr("0.50");
+  plan.LabelExtra = "1.50";
+  plan.TotalInteres = Curr("3");
+  plan.TotalIVA = Curr("0.48");
+  auto run = Return3();
+  run->Pagos = &session;
+  run->EncabezadoOperacion.Total_RegistroCancelado[0].TipoPago = 5;
+  run->EncabezadoOperacion.Total_RegistroCancelado[0].MontoPago = Curr("58");
+  const std::size_t before = Ledger().size();
+  Post(*run);
+  auto rows = Ledger();
+  rows.erase(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(before));
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].Tipo, 7);
+  EXPECT_EQ(rows[0].Monto, Curr("52.50"));
+  EXPECT_EQ(rows[0].Saldo, Curr("52.50"));
+  EXPECT_EQ(rows[1].Tipo, 7);
+  EXPECT_EQ(rows[1].Monto, Curr("3.48"));
+  EXPECT_EQ(rows[1].Base, Curr("3"));
+  EXPECT_EQ(rows[1].Iva, Curr("0.48"));
+  EXPECT_EQ(rows[1].VieneDe, 1);
 }
 
 TEST_F(ReceivablesTest, LayawayAndItsDeposit) {

@@ -7,6 +7,9 @@
 #include "documents/framework/trans_seriales_form.h"
 #include "tests/documents_sales_windows/totalizar_fixture.h"
 
+#include "documents/payments/financing_defaults.h"
+#include "documents/payments/monto_financiar_form.h"
+
 namespace {
 
 using namespace totalizar_test;
@@ -256,6 +259,87 @@ TEST_F(FacturasTotalizarTest, APartPaymentLeavesACreditInvoiceWithItsReceivables
   EXPECT_EQ(by_kind["1"]->C("FCC_SALDODOCUMENTO"), Curr("16.22"));
   ASSERT_TRUE(by_kind.count("4")) << "the payment";
   EXPECT_EQ(by_kind["4"]->C("FCC_MONTODOCUMENTO"), Curr("10"));
+}
+
+// A sale of 26.22: 6.22 in cash and 20.00 in three monthly bills at 24 % a
+// year (interest 3 × 0.40 = 1.20; the bills 7.07, 7.07 and 7.06 cover
+// 21.20). The bills are printed after the invoice on the bill format with
+// the salesman's code, as the header and the receivables keep it.
+TEST_F(FacturasTotalizarTest, AFinancedSalePrintsItsBillsWithTheSalesmansCode) {
+  RegConfigGiros giros = InitValoresDefecto();
+  giros.TasaInteres = Curr("24");
+  giros.NoCuotas = 3;
+  giros.PrintGiros = true;
+  WriteConfigGiros(giros);
+  UserOptions().SpecialFacturaItem.T_AllowFinanciamiento = true;
+  const bool shown = OpenFacturas([this](TKelvoVentasFacturasForm& w) {
+    EnterInvoice(w);
+    bool financed = false;
+    WhenModal<TKelvoTotalVentasForm>([&](TKelvoTotalVentasForm& t) {
+      ASSERT_TRUE(t.ComboVendedor->isVisible());
+      WhenModal<TKelvoMontoCanceladoForm>([&](TKelvoMontoCanceladoForm& pago) {
+        if (QApplication::focusWidget() == nullptr) pago.EditMonto->setFocus();
+        pago.EditMonto->selectAll();
+        Type("6.22");
+        for (int i = 0; i < 3; ++i) Key(Qt::Key_Return);
+        ASSERT_TRUE(pago.B_Financiar->isVisible());
+        WhenModal<TKelvoMontoFinanciarForm>([&](TKelvoMontoFinanciarForm& f) {
+          EXPECT_EQ(f.Plan.EditInicial, Curr("6.22"));
+          EXPECT_EQ(f.Plan.EditSaldo, Curr("20"));
+          EXPECT_EQ(f.Plan.LabelInteres, "1.20");
+          EXPECT_EQ(f.Plan.LabelCuota, "7.07");
+          QTest::mouseClick(f.ButtonAceptar, Qt::LeftButton);  // the bills are made and shown first
+          ASSERT_EQ(f.Plan.ListaGiros.size(), 3u);
+          QTest::mouseClick(f.ButtonSalir, Qt::LeftButton);
+          QTest::mouseClick(f.ButtonAceptar, Qt::LeftButton);
+          financed = true;
+        });
+        QTest::mouseClick(pago.B_Financiar, Qt::LeftButton);
+        EXPECT_TRUE(financed);
+        QTest::mouseClick(pago.B_Aceptar001, Qt::LeftButton);
+      });
+      Key(Qt::Key_F, Qt::AltModifier);
+      ASSERT_TRUE(QTest::qWaitFor(
+          [&] { return t.Session.Classic() != nullptr && !t.Session.KelvoMontoCanceladoForm->isVisible(); }, 10000));
+      t.activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(&t));
+      EXPECT_EQ(t.Calc.Edit_Saldo.Value, Currency());
+      Key(Qt::Key_A, Qt::AltModifier);
+    });
+    AltT(w);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return financed && w.Totales == nullptr; }, 30000));
+  });
+  ASSERT_TRUE(shown);
+  const auto headers = Rows("SOperacionInv");
+  ASSERT_EQ(headers.size(), 1u);
+  const std::string salesman = headers[0].S("FTI_VENDEDORASIGNADO");
+  ASSERT_FALSE(salesman.empty());
+  EXPECT_EQ(headers[0].S("FTI_FCTDCUOTA"), "3");
+  EXPECT_EQ(headers[0].C("FTI_FINTERESES"), Curr("1.20"));
+  std::vector<RegEncOperacion> bills;
+  for (const RegEncOperacion& h : printed_headers)
+    if (h.NumeroDocumento.str().find('/') != std::string::npos) bills.push_back(h);
+  ASSERT_EQ(bills.size(), 3u);
+  const char* amounts[] = {"7.07", "7.07", "7.06"};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const RegEncOperacion& b = bills[static_cast<std::size_t>(i)];
+    EXPECT_EQ(b.NumeroDocumento.str(), "00" + std::to_string(i + 1) + "/003");
+    EXPECT_EQ(b.Total_Neto, Curr(amounts[i]));
+    EXPECT_EQ(b.Dep_Source, i + 1);
+    EXPECT_EQ(b.Dep_Target, 3);
+    EXPECT_EQ(b.Responsable, "C0001");
+    EXPECT_EQ(b.MonedaOp, 1);
+    EXPECT_EQ(b.Total_VendedorActivo.str(), salesman) << "the code, not the name";
+  }
+  const auto receivables = Rows("Scuentasxcobrar", [](nuxtor::TNUXTORTable& t) {
+    return t.FieldByName("FCC_TIPOTRANSACCION")->AsInteger() == 3;
+  });
+  ASSERT_EQ(receivables.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(receivables[static_cast<std::size_t>(i)].C("FCC_SALDODOCUMENTO"), Curr(amounts[i]));
+    EXPECT_EQ(receivables[static_cast<std::size_t>(i)].S("FCC_NROVENDEDOR"), salesman);
+  }
 }
 
 }  // namespace

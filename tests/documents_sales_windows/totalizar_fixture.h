@@ -40,10 +40,12 @@ class NoPrinters : public TPrinterSource {
 // program's print window runs it, and its prepared pages are kept.
 class TRecordingPrintForm : public IPrintForm {
  public:
-  TRecordingPrintForm(const RegLoadFormatos& format, std::vector<PreparedPages>& pages)
-      : entry_(format), pages_(pages) {}
+  TRecordingPrintForm(const RegLoadFormatos& format, std::vector<PreparedPages>& pages,
+                      std::vector<RegEncOperacion>* headers = nullptr)
+      : entry_(format), pages_(pages), headers_(headers) {}
   bool OkCondicionales(const std::string&, int32_t&) override { return true; }
   void ShowModal() override {
+    if (headers_ != nullptr) headers_->push_back(FormatEnc);
     TPrintJob job(PrintJobOptions{&entry_, true, 0}, nullptr);
     job.SourceOpePrint = SourceOpePrint;
     job.FormatEnc = FormatEnc;
@@ -61,6 +63,7 @@ class TRecordingPrintForm : public IPrintForm {
  private:
   RegLoadFormatos entry_;
   std::vector<PreparedPages>& pages_;
+  std::vector<RegEncOperacion>* headers_;
 };
 
 class FacturasTotalizarTest : public FacturasTest {
@@ -85,7 +88,7 @@ class FacturasTotalizarTest : public FacturasTest {
     RegisterCompanyVariables();
     RegisterSalesVariables();
     SetPrintFormFactory([this](const RegLoadFormatos& format, bool, QWidget*, int32_t) {
-      return std::make_unique<TRecordingPrintForm>(format, printed);
+      return std::make_unique<TRecordingPrintForm>(format, printed, &printed_headers);
     });
   }
   void TearDown() override {
@@ -101,6 +104,7 @@ class FacturasTotalizarTest : public FacturasTest {
   }
 
   std::vector<PreparedPages> printed;
+  std::vector<RegEncOperacion> printed_headers;  // the header of every print, in order
 
   Currency Stock(const std::string& product, int32_t warehouse) {
     Currency total;

@@ -182,6 +182,25 @@ TEST_F(SalesCompanyTest, CurrencyNamesAndTheDollarFactor) {
   TVariableRegistry::Shared().RegisterGlobals(nullptr);
 }
 
+// A document printed right after it was posted finds the currencies
+// closed: its currency names and the dollar factor are read all the same,
+// and the currencies are left closed as they were.
+TEST_F(SalesCompanyTest, CurrencyValuesAreReadWhileTheCurrenciesAreClosed) {
+  nuxtor::TNUXTORTable& currencies = modules->BancosFiles.FM_MONEDAS;
+  ASSERT_FALSE(currencies.Active());
+  job_->FormatEnc.MonedaOp = 1;
+  EXPECT_EQ(Value(1, 5).toStdString(), "Bolívares");
+  EXPECT_FALSE(currencies.Active());
+  RegisterCompanyVariables();
+  const QString closed = Value(0, 24).trimmed();
+  EXPECT_FALSE(currencies.Active());
+  modules->BancosFiles.BancosOpenFiles();
+  EXPECT_EQ(closed, Value(0, 24).trimmed());
+  EXPECT_EQ(closed, "36.50");  // the demo company's dollar
+  EXPECT_TRUE(currencies.Active());
+  TVariableRegistry::Shared().RegisterGlobals(nullptr);
+}
+
 TEST_F(SalesCompanyTest, BookRowsAreFoundByTheirKey) {
   nuxtor::TNUXTORTable& ledger = modules->ClientesFiles.FCC_CLIENTE;
   const auto entry = [&](const char* document) {
