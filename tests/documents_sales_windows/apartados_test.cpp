@@ -138,6 +138,7 @@ class ApartadosTest : public FacturasTotalizarTest {
     h.FieldByName("FTI_DOCUMENTO")->SetAsString("00000005");
     h.FieldByName("FTI_RESPONSABLE")->SetAsString("C0001");
     h.FieldByName("FTI_PERSONACONTACTO")->SetAsString("Ana Rivas");
+    h.FieldByName("FTI_RIFCLIENTE")->SetAsString("V-12345678");
     h.FieldByName("FTI_MONEDA")->SetAsInteger(1);
     h.FieldByName("FTI_MONEDAPAGO")->SetAsInteger(1);
     h.FieldByName("FTI_TOTALNETO")->SetAsCurrency(Curr("500"));
@@ -263,6 +264,26 @@ TEST_F(ApartadosTest, DepositsAreWrittenUnderTheirReceiptNumbersAndPrinted) {
     EXPECT_EQ(receipt_kinds.at(i), 19);
   }
   EXPECT_EQ(Counter("NO_RECIBOCAJA"), 33);
+
+  // The shipped receipt names the layaway's customer.
+  TListaFormatos formats;
+  LoadTransaccionesForPrint(false, 19, 7, formats, false);
+  ASSERT_EQ(formats.size(), 1u);
+  TPrintJob job(PrintJobOptions{formats[0].get(), true, 0}, nullptr);
+  job.SourceOpePrint = static_cast<TOpInventario>(19);
+  job.FormatEnc = receipts.at(0);
+  QStringList title;
+  job.PrintSink = [&](const PreparedPages& pages, const QString&, const QString&, int) {
+    if (title.isEmpty()) title = pages.TextsOf(0, "Titulo");
+  };
+  job.Run();
+  ASSERT_TRUE(job.OkImpresion) << job.ErrorPrintMsg.toStdString();
+  const auto after = [&](const char* caption) {
+    const qsizetype at = title.lastIndexOf(QString::fromUtf8(caption));
+    return at < 0 || at + 1 >= title.size() ? QStringLiteral("<ninguno>") : title[at + 1].trimmed();
+  };
+  EXPECT_EQ(after("Cliente:"), "Ana Rivas") << title.join('|').toStdString();
+  EXPECT_EQ(after("RIF:"), "V-12345678");
 }
 
 // The clerk's layaway: P0001 × 2 (3.48), 1.00 paid in cash; then a deposit
