@@ -159,6 +159,14 @@ RECEIVABLE = {
     "notes": [("Comentario:", 33, "memo")],
 }
 
+# A layaway deposit's receipt: its header keeps what remains owed on the
+# layaway in the sale price (value 48), its own balance is always zero.
+LAYAWAY_DEPOSIT = dict(RECEIVABLE)
+LAYAWAY_DEPOSIT.update({
+    "totals": [("Base imponible", 6), ("IVA", 7), ("Efectivo", 13), ("Cheques", 14), ("Retenciones", 28),
+               ("Saldo", 48), ("TOTAL", 12)],
+})
+
 PAYABLE = dict(RECEIVABLE)
 PAYABLE.update({
     "fields": [("Proveedor:", 50, "text"), ("Fecha:", 1, "date"), ("RIF:", 51, "text"), ("Vence:", 2, "date"),
@@ -343,8 +351,8 @@ FORMS = [
          PURCHASE, purchase_doc("NP-0000077")),
     form("ORDENSERVICIO", "OrdenServicio", "Orden de servicio", "ORDEN DE SERVICIO", PURCHASE,
          purchase_doc("OS-0000009")),
-    form("CUENTASXCOBRAR/APARTADOS", "Abono", "Abono a apartado", "ABONO A APARTADO", RECEIVABLE,
-         account_doc("AB-0000021", False)),
+    form("CUENTASXCOBRAR/APARTADOS", "Abono", "Abono a apartado", "ABONO A APARTADO", LAYAWAY_DEPOSIT,
+         account_doc("AB-0000021", False, Total_PrecioVenta="384.00")),
     form("CUENTASXCOBRAR/GIROS", "Giro", "Giro", "GIRO", RECEIVABLE,
          account_doc("G-0000041-01", False, Total_SaldoOperacion="116.00")),
     form("CUENTASXCOBRAR/PAGOS", "Pago", "Recibo de cobro", "RECIBO DE COBRO", RECEIVABLE,

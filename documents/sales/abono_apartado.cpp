@@ -74,6 +74,7 @@ std::optional<TApartadoAbono> LeerApartado(TNUXTORTable& headers, int32_t key) {
   a.Documento = text("FTI_DOCUMENTO");
   a.Responsable = text("FTI_RESPONSABLE");
   a.PersonaContacto = text("FTI_PERSONACONTACTO");
+  a.RifCliente = text("FTI_RIFCLIENTE");
   a.Autorizados = whole("FTI_AUTORIZADOS");
   a.Moneda = whole("FTI_MONEDA");
   a.MonedaPago = whole("FTI_MONEDAPAGO");
@@ -193,6 +194,9 @@ RegEncOperacion EncabezadoRecibo(const TAbono& abono, const std::string& numero,
   const TApartadoAbono& a = abono.Apartado;
   RegEncOperacion h;
   h.Responsable = a.Responsable;
+  // The receipt names the layaway's customer as the layaway does.
+  h.Total_PersonaContacto = a.PersonaContacto;
+  h.Total_RifCliente = a.RifCliente;
   h.Total_Autorizado = std::to_string(a.Autorizados);
   h.NumeroDocumento = AbonoLeft(numero, 30);
   h.Total_CentroCosto = a.Documento;

@@ -32,7 +32,7 @@ class TNUXTORTable;
 // The layaway as a deposit reads it from its header row.
 struct TApartadoAbono {
   int32_t Clave = 0;  // FTI_AUTOINCREMENT
-  std::string Documento, Responsable, PersonaContacto;
+  std::string Documento, Responsable, PersonaContacto, RifCliente;
   int32_t Autorizados = 0, Moneda = 0, MonedaPago = 0, User = 0;
   Currency TotalNeto, SaldoOperacion, FactorCambio;
 };

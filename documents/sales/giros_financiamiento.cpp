@@ -109,6 +109,8 @@ RegEncOperacion FillEncabezadoReporte(const TDataExtra& bill, int position, int 
   RegEncOperacion h;
   h.NumeroDocumento = GiroLeft(bill.Documento, 30);
   h.Responsable = doc.Responsable;
+  h.Total_PersonaContacto = doc.Contacto;
+  h.Total_RifCliente = doc.RifCliente;  // cut to its 50 characters
   h.Total_Autorizado = doc.KeyAutorizado;
   h.TotalF_Emision = doc.Emision;
   h.TotalF_Vencimiento = bill.Vencimiento;

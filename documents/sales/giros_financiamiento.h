@@ -53,6 +53,9 @@ void FillDataFinanciamiento(RegEncOperacion& header, const FinancingPlan& plan, 
 // What a bill's header takes from the document windows.
 struct TGirosDocumento {
   std::string Responsable;     // the customer's code
+  // The customer's name and tax id as the document's header carries them
+  // (the totals window's), so the bill names whom it is drawn on.
+  std::string Contacto, RifCliente;
   std::string KeyAutorizado;   // of the totals window
   TDateTime Emision = 0;       // the totals window's date, else the working date
   std::string Vendedor;        // the salesman chosen, "" when none

@@ -42,6 +42,8 @@ void TKelvoVentasForm::PrintGirosXFinanciamiento(const TKelvoTotalVentasForm& to
 
   TGirosDocumento& d = run.Documento;
   d.Responsable = KeyCliente;
+  d.Contacto = totales.Calc.Edit_Contacto;
+  d.RifCliente = totales.Calc.Edit_Fiscal2;
   d.KeyAutorizado = totales.Handover.KeyAutorizado;
   d.Emision = totales.Calc.Edit_FEmision > 0 ? totales.Calc.Edit_FEmision : posting::FechaSistemaDate();
   // The salesman's code, taken as the document's header takes it: the combo

@@ -62,6 +62,8 @@ class GirosTest : public CoreTest {
     run.Giros = &giros;
     run.Especiales = &especiales;
     run.Documento.Responsable = "C0001";
+    run.Documento.Contacto = "COMERCIAL LOS ANDES";
+    run.Documento.RifCliente = "J-40222333-4";
     run.Documento.KeyAutorizado = "3";
     run.Documento.Emision = 46000;
     run.Documento.MonedaOp = 1;
@@ -96,6 +98,8 @@ TEST_F(GirosTest, EveryBillPrintsOnEveryFormatInOrder) {
   for (size_t i = 0; i < 16; ++i) EXPECT_EQ(order[i], (i < 8 ? "GIRO1:" : "GIRO2:") + one[i % 8]);
   const RegEncOperacion& h = printed[2].Header;
   EXPECT_EQ(h.Responsable, "C0001");
+  EXPECT_EQ(h.Total_PersonaContacto, "COMERCIAL LOS ANDES");
+  EXPECT_EQ(h.Total_RifCliente.str(), "J-40222333-4");
   EXPECT_EQ(h.Total_Autorizado, "3");
   EXPECT_EQ(h.TotalF_Emision, 46000);
   EXPECT_EQ(h.TotalF_Vencimiento, 46090);

@@ -138,6 +138,7 @@ class ApartadosTest : public FacturasTotalizarTest {
     h.FieldByName("FTI_DOCUMENTO")->SetAsString("00000005");
     h.FieldByName("FTI_RESPONSABLE")->SetAsString("C0001");
     h.FieldByName("FTI_PERSONACONTACTO")->SetAsString("Ana Rivas");
+    h.FieldByName("FTI_RIFCLIENTE")->SetAsString("V-12345678");
     h.FieldByName("FTI_MONEDA")->SetAsInteger(1);
     h.FieldByName("FTI_MONEDAPAGO")->SetAsInteger(1);
     h.FieldByName("FTI_TOTALNETO")->SetAsCurrency(Curr("500"));
@@ -263,6 +264,30 @@ TEST_F(ApartadosTest, DepositsAreWrittenUnderTheirReceiptNumbersAndPrinted) {
     EXPECT_EQ(receipt_kinds.at(i), 19);
   }
   EXPECT_EQ(Counter("NO_RECIBOCAJA"), 33);
+
+  // The shipped receipt names the layaway's customer.
+  TListaFormatos formats;
+  LoadTransaccionesForPrint(false, 19, 7, formats, false);
+  ASSERT_EQ(formats.size(), 1u);
+  TPrintJob job(PrintJobOptions{formats[0].get(), true, 0}, nullptr);
+  job.SourceOpePrint = static_cast<TOpInventario>(19);
+  job.FormatEnc = receipts.at(0);
+  QStringList title, summary;
+  job.PrintSink = [&](const PreparedPages& pages, const QString&, const QString&, int) {
+    if (title.isEmpty()) title = pages.TextsOf(0, "Titulo");
+    if (summary.isEmpty()) summary = pages.TextsOf(0, "Resumen");
+  };
+  job.Run();
+  ASSERT_TRUE(job.OkImpresion) << job.ErrorPrintMsg.toStdString();
+  const auto after = [](const QStringList& texts, const char* caption) {
+    const qsizetype at = texts.lastIndexOf(QString::fromUtf8(caption));
+    return at < 0 || at + 1 >= texts.size() ? QStringLiteral("<ninguno>") : texts[at + 1].trimmed();
+  };
+  EXPECT_EQ(after(title, "Cliente:"), "Ana Rivas") << title.join('|').toStdString();
+  EXPECT_EQ(after(title, "RIF:"), "V-12345678");
+  // Of 400.00 owed, 150.00 paid: 250.00 remain, not the receipt's own zero.
+  EXPECT_EQ(after(summary, "TOTAL"), "150.00") << summary.join('|').toStdString();
+  EXPECT_EQ(after(summary, "Saldo"), "250.00");
 }
 
 // The clerk's layaway: P0001 × 2 (3.48), 1.00 paid in cash; then a deposit

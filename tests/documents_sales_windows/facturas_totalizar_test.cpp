@@ -320,6 +320,24 @@ TEST_F(FacturasTotalizarTest, AFinancedSalePrintsItsBillsWithTheSalesmansCode) {
   for (const RegEncOperacion& h : printed_headers)
     if (h.NumeroDocumento.str().find('/') != std::string::npos) bills.push_back(h);
   ASSERT_EQ(bills.size(), 3u);
+  // The bill names the customer it is drawn on as the invoice does.
+  const std::string customer = headers[0].S("FTI_PERSONACONTACTO");
+  const std::string rif = headers[0].S("FTI_RIFCLIENTE");
+  ASSERT_FALSE(customer.empty());
+  ASSERT_FALSE(rif.empty());
+  int bill_pages = 0;
+  for (const PreparedPages& pages : printed) {
+    const QStringList title = pages.TextsOf(0, "Titulo");
+    if (!title.contains("GIRO")) continue;
+    ++bill_pages;
+    const auto after = [&](const char* caption) {
+      const qsizetype at = title.lastIndexOf(QString::fromUtf8(caption));
+      return at < 0 || at + 1 >= title.size() ? QStringLiteral("<ninguno>") : title[at + 1].trimmed();
+    };
+    EXPECT_EQ(after("Cliente:"), QString::fromStdString(customer)) << title.join('|').toStdString();
+    EXPECT_EQ(after("RIF:"), QString::fromStdString(rif));
+  }
+  EXPECT_EQ(bill_pages, 3);
   const char* amounts[] = {"7.07", "7.07", "7.06"};
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);

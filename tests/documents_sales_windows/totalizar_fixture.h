@@ -17,6 +17,7 @@
 #include "documents/payments/kelvo_monto_cancelado_form.h"
 #include "core/widgets/kelvo_date_edit.h"
 #include "documents/sales/kelvo_total_ventas_form.h"
+#include "printing/account_variables.h"
 #include "printing/band_events.h"
 #include "printing/company_variables.h"
 #include "printing/print_job.h"
@@ -87,13 +88,14 @@ class FacturasTotalizarTest : public FacturasTest {
     InstallBandEvents();
     RegisterCompanyVariables();
     RegisterSalesVariables();
+    RegisterAccountVariables();  // the bills of a financed sale (receivables)
     SetPrintFormFactory([this](const RegLoadFormatos& format, bool, QWidget*, int32_t) {
       return std::make_unique<TRecordingPrintForm>(format, printed, &printed_headers);
     });
   }
   void TearDown() override {
     SetPrintFormFactory(nullptr);
-    print_job_test::ResetPrintingSeams({9, 10, 11, 12, 13, 14});
+    print_job_test::ResetPrintingSeams({9, 10, 11, 12, 13, 14, 18, 19, 20, 24});
     FacturasTest::TearDown();
   }
   // The texts of a band on the first page of every pass printed.

@@ -28,7 +28,8 @@ struct Shipped {
 };
 
 // Purchases: lines 2 × 100.00 and 1 × 50.00 (250.00), tax 40.00, net 290.00.
-// Accounts: base 100.00, tax 16.00, net 116.00, paid in cash. Bank
+// Accounts: base 100.00, tax 16.00, net 116.00, paid in cash (a layaway
+// deposit's receipt also shows the 384.00 still owed on the layaway). Bank
 // documents: 450.00 to electricity expenses against the bank. Inventory
 // documents: 10 × 50.00 + 5 × 25.00 = 625.00. Worksheets: counts 5 → 7 and
 // 10 → 8 (no product costs without a company's tables). Assembly: 3.5 ×
@@ -41,7 +42,7 @@ const std::vector<Shipped>& Formats() {
       {7, 0, "DEVCOMPRAS/DevolucionCompra", {"DC-0000031", "290.00"}},
       {8, 0, "NOTAPROVEEDOR/NotaProveedor", {"NP-0000077", "290.00"}},
       {23, 0, "ORDENSERVICIO/OrdenServicio", {"OS-0000009", "290.00"}},
-      {19, 7, "CUENTASXCOBRAR/APARTADOS/Abono", {"AB-0000021", "100.00", "116.00"}},
+      {19, 7, "CUENTASXCOBRAR/APARTADOS/Abono", {"AB-0000021", "100.00", "116.00", "384.00"}},
       {19, 5, "CUENTASXCOBRAR/GIROS/Giro", {"G-0000041-01", "116.00"}},
       {19, 1, "CUENTASXCOBRAR/PAGOS/Pago", {"RC-0000118", "116.00"}},
       {19, 6, "CUENTASXCOBRAR/RETENCIONES/Retencion", {"RT-0000015", "116.00"}},
