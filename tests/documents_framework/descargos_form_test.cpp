@@ -207,19 +207,8 @@ TEST_F(DescargosTest, AnOutputKeptByLotOrSizeIsChargedToTheOneChosen) {
   // 60 % and 5 of size M in red for 40 %.
   SetCosts("P0001", "100");
   AddProduct("L0001", "Jarabe para la tos 120 ml", 1);
-  nuxtor::TNUXTORTable& lots = modules->InventarioFiles.FL_INVLOTES;
-  for (const auto& [lot, id, active] : {std::tuple{"A-1", 11, true}, {"B-2", 22, true}, {"C-3", 33, false}}) {
-    lots.Append();
-    posting::TRowWriter l{lots};
-    l.I("FL_TIPO", 3);
-    l.S("FL_CODIGO", "L0001");
-    l.S("FL_LOTE", lot);
-    l.I("FL_RANDOM", id);
-    l.B("FL_STATUS", active);
-    l.B("FL_VISIBLE", true);
-    l.C("FL_COSTO", Curr(id == 11 ? "7" : "8"));
-    lots.Post();
-  }
+  for (const auto& [lot, id, active] : {std::tuple{"A-1", 11, true}, {"B-2", 22, true}, {"C-3", 33, false}})
+    AddLotRow("L0001", lot, id, id == 11 ? "7" : "8", active);
   nuxtor::TNUXTORTable& stock = modules->InventarioFiles.FT_INVDEPO;
   stock.Append();
   posting::TRowWriter row{stock};

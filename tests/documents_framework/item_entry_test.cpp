@@ -506,19 +506,9 @@ TEST_F(ItemEntryTest, LotsEnableTheQuantityOnceALotIsChosen) {
   Settings().AllowAutoDropSel = true;
   AddProduct("L0001", "Leche en polvo 400 g", 1);
   AddProduct("L0002", "Queso blanco 1 kg", 1);
-  nuxtor::TNUXTORTable& lots = modules->InventarioFiles.FL_INVLOTES;
   nuxtor::TNUXTORTable& stock = modules->InventarioFiles.FT_INVDEPO;
   for (auto [lot, id] : {std::pair{"A-1", 11}, {"A-2", 12}}) {
-    lots.Append();
-    posting::TRowWriter l{lots};
-    l.I("FL_TIPO", 3);
-    l.S("FL_CODIGO", "L0001");
-    l.S("FL_LOTE", lot);
-    l.I("FL_RANDOM", id);
-    l.B("FL_STATUS", true);
-    l.B("FL_VISIBLE", true);
-    l.C("FL_COSTO", Curr("2.5"));
-    lots.Post();
+    AddLotRow("L0001", lot, id, "2.5");
     stock.Append();
     posting::TRowWriter s{stock};
     s.I("FT_TIPO", 4);

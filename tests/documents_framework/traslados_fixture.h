@@ -129,6 +129,21 @@ class TrasladosWindowTest : public PostingTest {
     t.Post();
   }
 
+  // A visible lot `lot` of `code` under key `id`, costing `cost`.
+  void AddLotRow(const char* code, const char* lot, int32_t id, const char* cost, bool active = true) {
+    nuxtor::TNUXTORTable& t = modules->InventarioFiles.FL_INVLOTES;
+    t.Append();
+    posting::TRowWriter w{t};
+    w.I("FL_TIPO", 3);
+    w.S("FL_CODIGO", code);
+    w.S("FL_LOTE", lot);
+    w.I("FL_RANDOM", id);
+    w.B("FL_STATUS", active);
+    w.B("FL_VISIBLE", true);
+    w.C("FL_COSTO", Curr(cost));
+    t.Post();
+  }
+
   // A visible serial of `product` in state `state`; `more` sets the rest.
   void AddSerialRow(int state, const char* product, const char* serial,
                     const std::function<void(posting::TRowWriter&)>& more = {}) {
