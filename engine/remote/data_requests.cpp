@@ -9,7 +9,6 @@
 #include "engine/remote/data_server.h"
 #include "engine/remote/server_thread.h"
 #include "engine/remote/session_objects.h"
-#include "engine/sql/query_statement.h"
 #include "engine/storage/data_directory.h"
 #include "engine/storage/data_engine.h"
 #include "engine/storage/data_session.h"
@@ -186,18 +185,7 @@ void TServerThread::CloseDatabase(TDataDirectory* database) {
 void TServerThread::FreeObjectsOf(TDataDirectory* database) {
   TSessionObjects& objects = FSession->FObjects;
   // Statements first: their result cursors are theirs.
-  for (int32_t handle : objects.StatementsOf(database)) {
-    TServerStatement& entry = *objects.FindStatement(handle);
-    ForgetResultCursor(entry);
-    TQueryStatement* statement = entry.Statement;
-    const std::string sql_text = MaskStatementPasswords(entry.SqlText);
-    objects.RemoveStatement(handle);
-    try {
-      delete statement;
-    } catch (const std::exception& error) {
-      LogException(error, sql_text);
-    }
-  }
+  for (int32_t handle : objects.StatementsOf(database)) FreeStatement(handle);
   for (int32_t handle : objects.CursorsOf(database)) {
     TDataCursor* cursor = objects.FindCursor(handle)->Cursor;
     objects.RemoveCursor(handle);

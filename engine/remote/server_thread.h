@@ -331,6 +331,9 @@ class TServerThread final : public TBaseThread {
   // The result description of a prepared SELECT; registers its cursor.
   void PackResultDescription(TServerStatement& entry);
   void ForgetResultCursor(TServerStatement& entry);
+  // Frees the statement of `handle` (which must exist) with its result
+  // cursor's handle; a failure of its destructor goes to the log.
+  void FreeStatement(int32_t handle);
   // The statement's callbacks that `type` takes and the client asked for,
   // as interim replies; type 0 removes them all.
   void InstallStatementCallbacks(TQueryStatement& statement, uint8_t type, bool progress, bool data_lost, bool log);

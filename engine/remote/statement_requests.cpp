@@ -118,17 +118,8 @@ bool TServerThread::DoStatementRequest(uint16_t code) {
     case 810: DoExecuteStatement(); return true;
     case 820: {
       const int32_t handle = FCodec.UnpackI32();
-      TServerStatement* entry = FSession->FObjects.FindStatement(handle);
-      if (entry == nullptr) throw TInvalidHandle();
-      ForgetResultCursor(*entry);
-      TQueryStatement* statement = entry->Statement;
-      const std::string sql_text = MaskStatementPasswords(entry->SqlText);
-      FSession->FObjects.RemoveStatement(handle);
-      try {
-        delete statement;
-      } catch (const std::exception& error) {
-        LogException(error, sql_text);
-      }
+      if (FSession->FObjects.FindStatement(handle) == nullptr) throw TInvalidHandle();
+      FreeStatement(handle);
       BeginReply(0);
       EndReply();
       return true;
@@ -159,6 +150,19 @@ bool TServerThread::DoStatementRequest(uint16_t code) {
     }
     default:
       return false;
+  }
+}
+
+void TServerThread::FreeStatement(int32_t handle) {
+  TServerStatement& entry = *FSession->FObjects.FindStatement(handle);
+  ForgetResultCursor(entry);
+  TQueryStatement* statement = entry.Statement;
+  const std::string sql_text = MaskStatementPasswords(entry.SqlText);
+  FSession->FObjects.RemoveStatement(handle);
+  try {
+    delete statement;
+  } catch (const std::exception& error) {
+    LogException(error, sql_text);
   }
 }
 
