@@ -470,8 +470,9 @@ bool TKelvoVentasForm::NoShowModule(bool) {
   if (NoExistenCargosFijos()) return true;
   DepParticularOrigen = DepSource;
   ActiveGroupMonedas();
-  DisableActivo = false;
-  SaldoPendienteCliente = Currency();
+  // The customer the window opens on is checked as a chosen one is: an
+  // overdue one blocks "Totalizar" from the first document on.
+  ActivarSaldosCliente(false, KeyCliente);
   SyncPriceContext();
   Engine().InitPrices();
   {

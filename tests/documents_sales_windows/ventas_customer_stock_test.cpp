@@ -47,6 +47,30 @@ class VentasRulesTest : public FacturasTest {
       t.FieldByName("VIGENCIA_CARNET")->SetAsInteger(years);
     });
   }
+  // Receivable rows of `customer`: kind, number, balance, due date, bounced.
+  struct TReceivable {
+    int kind;
+    const char* number;
+    const char* amount;
+    TDateTime due;
+    bool bounced;
+  };
+  void WriteReceivables(const char* customer, std::initializer_list<TReceivable> rows) {
+    TClientesFiles& files = modules->ClientesFiles;
+    files.ClientesCxCOpenFiles();
+    nuxtor::TNUXTORTable& t = files.FCC_CLIENTE;
+    for (const TReceivable& r : rows) {
+      t.Append();
+      t.FieldByName("FCC_CODIGO")->SetAsString(customer);
+      t.FieldByName("FCC_NUMERO")->SetAsString(r.number);
+      t.FieldByName("FCC_TIPOTRANSACCION")->SetAsInteger(r.kind);
+      t.FieldByName("FCC_SALDODOCUMENTO")->SetAsCurrency(Curr(r.amount));
+      t.FieldByName("FCC_FECHAVENCIMIENTO")->SetAsDateTime(r.due);
+      t.FieldByName("FCC_ESCHEQUEDEVUELTO")->SetAsBoolean(r.bounced);
+      t.Post();
+    }
+    files.ClientesCxCCloseFiles();
+  }
   // Sets one field of a customer.
   void Customer(const char* code, const char* field, const std::string& value) {
     SetRows("Sclientes", "FC_CODIGO", code, [&](nuxtor::TNUXTORTable& t) {
@@ -154,31 +178,10 @@ TEST_F(VentasRulesTest, OverdueBalancesAreAnnouncedAndBlockTotalling) {
   UserOptions().FacturaItemSpecial[22] = false;  // AllowOpSaldosVencidos
   UserOptions().FacturaItem[20] = false;         // AllowPassWord
   const TDateTime today = StrToDate(Settings().FechaSistema);
-  TClientesFiles& files = modules->ClientesFiles;
-  files.ClientesCxCOpenFiles();
-  struct Row {
-    int kind;
-    const char* number;
-    const char* amount;
-    TDateTime due;
-    bool bounced;
-  };
-  for (const Row& r : {Row{1, "F1", "100", today - 1, false}, Row{3, "N1", "20", today, false},
-                       Row{2, "CH1", "30", today + 30, true}}) {
-    nuxtor::TNUXTORTable& t = files.FCC_CLIENTE;
-    t.Append();
-    t.FieldByName("FCC_CODIGO")->SetAsString("C0001");
-    t.FieldByName("FCC_NUMERO")->SetAsString(r.number);
-    t.FieldByName("FCC_TIPOTRANSACCION")->SetAsInteger(r.kind);
-    t.FieldByName("FCC_SALDODOCUMENTO")->SetAsCurrency(Curr(r.amount));
-    t.FieldByName("FCC_FECHAVENCIMIENTO")->SetAsDateTime(r.due);
-    t.FieldByName("FCC_ESCHEQUEDEVUELTO")->SetAsBoolean(r.bounced);
-    t.Post();
-  }
-  files.ClientesCxCCloseFiles();
+  WriteReceivables("C0001", {{1, "F1", "100", today - 1, false}, {3, "N1", "20", today, false},
+                             {2, "CH1", "30", today + 30, true}});
   EXPECT_TRUE(OpenFacturas(
       [this](TKelvoVentasFacturasForm& w) {
-        EXPECT_FALSE(w.DisableActivo);
         Choose(w.DepositoTarget, "Inv");
         ASSERT_EQ(w.KeyCliente, "C0001");
         EXPECT_TRUE(w.DisableActivo);
@@ -195,6 +198,32 @@ TEST_F(VentasRulesTest, OverdueBalancesAreAnnouncedAndBlockTotalling) {
                        "Desea ver las cuentas x cobrar Si o No ?"))
       << (prompts.empty() ? "" : prompts.front());
   EXPECT_EQ(hook_calls, 0);  // "Totalizar" refused the blocked customer
+}
+
+// The customer the window opens on, before any is chosen, is blocked by its
+// overdue invoice as a chosen one is, without the question.
+TEST_F(VentasRulesTest, TheCustomerTheWindowOpensOnIsBlockedByItsOverdueBalance) {
+  UserOptions().FacturaItemSpecial[21] = true;   // ShowSaldosChequesDev
+  UserOptions().FacturaItemSpecial[22] = false;  // AllowOpSaldosVencidos
+  UserOptions().FacturaItem[20] = false;         // AllowPassWord
+  const TDateTime today = StrToDate(Settings().FechaSistema);
+  // Due on the working date, no grace days: overdue.
+  for (const char* customer : {"C0001", "C0002", "C0003"}) WriteReceivables(customer, {{1, "F1", "80.50", today, false}});
+  std::string opened_on;
+  EXPECT_TRUE(OpenFacturas(
+      [&](TKelvoVentasFacturasForm& w) {
+        opened_on = w.KeyCliente;
+        EXPECT_TRUE(w.DisableActivo);
+        EXPECT_EQ(w.SaldoPendienteCliente, Curr("80.50"));
+        Sell(w, "P0001", "1");
+        Accept();
+        ASSERT_EQ(w.Lines.Count(), 2);
+        QTest::mouseClick(w.B_Totalizar013, Qt::LeftButton);
+      },
+      true));
+  EXPECT_FALSE(opened_on.empty());
+  EXPECT_EQ(prompts, std::vector<std::string>{ClienteBloqueadoText(true)});
+  EXPECT_EQ(hook_calls, 0);
 }
 
 TEST_F(VentasRulesTest, ACustomerChangeWithLinesKeepsTheExemption) {
