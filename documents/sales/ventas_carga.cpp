@@ -153,6 +153,10 @@ void TKelvoVentasForm::RecordarCarga(int32_t autoincrement, const std::string& n
 void TKelvoVentasForm::CleanTransaccion() {
   carga_.reset();
   TKelvoTrasladosForm::CleanTransaccion();
+  // The customer stays for the next document: its balances are read again,
+  // so that a document just posted on credit counts against the limit and
+  // the overdue check of the next one.
+  if (!KeyCliente.empty()) ActivarSaldosCliente(false, KeyCliente);
 }
 
 void TKelvoVentasForm::LoadOperacionesForReprint(CheckedType& kinds, CheckedType& statuses) {

@@ -261,6 +261,62 @@ TEST_F(FacturasTotalizarTest, APartPaymentLeavesACreditInvoiceWithItsReceivables
   EXPECT_EQ(by_kind["4"]->C("FCC_MONTODOCUMENTO"), Curr("10"));
 }
 
+// Two invoices on credit in a row for the customer the clerk chose once:
+// the second counts the first against the credit limit. C0001 owes 10.00,
+// not yet due, with a limit of 60.00: 10.00 + 26.22 passes, 36.22 + 26.22
+// does not.
+TEST_F(FacturasTotalizarTest, TheSecondCreditInvoiceCountsTheFirstAgainstTheLimit) {
+  UserOptions().FacturaItemSpecial[13] = false;  // LimiteExcedido off: the limit is enforced
+  UserOptions().FacturaItemSpecial[22] = false;  // AllowOpSaldosVencidos off: balances are read
+  UserOptions().FacturaItem[20] = false;         // AllowPassWord off: no supervisor key
+  SetRows("Sclientes", "FC_CODIGO", "C0001", [](nuxtor::TNUXTORTable& t) {
+    t.Edit();
+    t.FieldByName("FC_LIMITECREDITO")->SetAsCurrency(Curr("60"));
+  });
+  TClientesFiles& files = modules->ClientesFiles;
+  files.ClientesCxCOpenFiles();
+  files.FCC_CLIENTE.Append();
+  files.FCC_CLIENTE.FieldByName("FCC_CODIGO")->SetAsString("C0001");
+  files.FCC_CLIENTE.FieldByName("FCC_NUMERO")->SetAsString("A-1");
+  files.FCC_CLIENTE.FieldByName("FCC_TIPOTRANSACCION")->SetAsInteger(1);
+  files.FCC_CLIENTE.FieldByName("FCC_SALDODOCUMENTO")->SetAsCurrency(Curr("10"));
+  files.FCC_CLIENTE.FieldByName("FCC_FECHAVENCIMIENTO")->SetAsDateTime(StrToDate(Settings().FechaSistema) + 30);
+  files.FCC_CLIENTE.Post();
+  files.ClientesCxCCloseFiles();
+  const std::string refused = "Límite de crédito excedido. Transacción no válida.";
+  // "Totalizar", then "&Aceptar" with nothing paid; a refused document's
+  // totals are cancelled.
+  auto on_credit = [&](TKelvoVentasFacturasForm& w) {
+    bool seen = false;
+    WhenModal<TKelvoTotalVentasForm>([&](TKelvoTotalVentasForm& t) {
+      seen = true;
+      EXPECT_EQ(t.Calc.Edit_Saldo.Value, Curr("26.22"));
+      QTest::mouseClick(t.B_Aceptar001, Qt::LeftButton);
+      if (t.isVisible()) QTest::mouseClick(t.B_Cancelar002, Qt::LeftButton);
+    });
+    AltT(w);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen && w.Totales == nullptr; }, 30000));
+  };
+  const bool shown = OpenFacturas([&](TKelvoVentasFacturasForm& w) {
+    EnterInvoice(w);
+    on_credit(w);
+    EXPECT_FALSE(Prompted(refused));
+    // The same customer stays for the next document.
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    for (const char* product : {"P0001", "P0003"}) {
+      Sell(w, product, product == std::string("P0001") ? "10" : "2");
+      Key(Qt::Key_Return);
+      Key(Qt::Key_Return);
+    }
+    ASSERT_EQ(w.Lines.Count(), 3);
+    on_credit(w);
+    EXPECT_TRUE(Prompted(refused));
+  });
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(Rows("SOperacionInv").size(), 1u);
+}
+
 // A sale of 26.22: 6.22 in cash and 20.00 in three monthly bills at 24 % a
 // year (interest 3 × 0.40 = 1.20; the bills 7.07, 7.07 and 7.06 cover
 // 21.20). The bills are printed after the invoice on the bill format with
