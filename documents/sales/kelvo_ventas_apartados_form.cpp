@@ -157,7 +157,7 @@ void TKelvoVentasApartadosForm::TryApplyAdelanto(int32_t key) {
     m.SimboloMonedaExt = SimboloMonedaCurso;
     m.MonedaDos = CodeMonedaCurso;
     if (ComboMonedas->count() > 1) m.DescripMonedaExt = ComboMonedas->itemText(1).toStdString();
-    m.GroupMoneda = 1;
+    m.GroupMonedaClick(1);  // spends the flag set above
   }
   m.NoSwithMonedas = true;
   pago.InicializarMontoCancelado();

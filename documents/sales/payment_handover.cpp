@@ -81,7 +81,10 @@ void TPaymentHandover::CrearClassic() {
     m->SimboloMonedaExt = r._Monedas[1]._Simbolo;
     m->MonedaDos = r._Monedas[1]._Codigo;
     m->DescripMonedaExt = r._Monedas[1]._Descrip;
-    m->GroupMoneda = 1;
+    // The programmatic switch runs the click as the clerk's does: the flag
+    // set above makes it do nothing else, and is spent, so the clerk's
+    // first switch back to the local currency is not swallowed.
+    m->GroupMonedaClick(1);
   }
 }
 

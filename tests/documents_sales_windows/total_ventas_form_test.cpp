@@ -412,6 +412,14 @@ TEST_F(TotalVentasFormTest, ForeignCurrencyDocumentAndPaymentCurrencies) {
   EXPECT_EQ(m->MontoMonedaExt, Curr("345")) << "10.00 × 4.5 + 300.00";
   EXPECT_EQ(m->MontoMonedaLocal, Curr("210"));
   EXPECT_TRUE(m->EsImportada);
+  // Opened on the document's currency; the clerk's first switch to the
+  // local one shows the converted total to pay.
+  EXPECT_EQ(m->GroupMoneda, 1);
+  m->GroupMonedaClick(0);
+  EXPECT_EQ(m->Row.MontoText, "345.00");
+  EXPECT_NE(m->LabelTotal.find("345.00"), std::string::npos) << m->LabelTotal;
+  m->GroupMonedaClick(1);
+  EXPECT_EQ(m->Row.MontoText, "210.00");
 
   // Payment currencies: the dollar (code 2) is the customer's, so the
   // document's factor replaces the table's 36.5; code 99 takes no place.
