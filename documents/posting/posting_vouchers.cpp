@@ -68,6 +68,10 @@ void PostingRun::IncluirRetencionIva(TNUXTORTable& table, char prefix, const std
   const int32_t user = posting::ActiveUserCode();
   const Currency base_otras =
       modo_iva == 1 ? h.Total_BaseImponible + h.Total_BaseImponibleImp2 : h.Total_BaseImponible;
+  // f brings the payment window's amounts, already in the payment currency,
+  // to the local one; the document's own bases and taxes are in its
+  // currency, so a document paid in another currency takes its factor.
+  const Currency base_otras_local = base_otras * document_factor;
   for (const auto& entry : classic->Lines) {
     if (!entry) continue;
     const TRegMontoCancelado& line = *entry;
@@ -152,14 +156,17 @@ void PostingRun::IncluirRetencionIva(TNUXTORTable& table, char prefix, const std
         // A link to a voucher the dialog does not hold: the line's own
         // figures, as for a line without a link.
         if (!linked) {
-          amount("_BASERETENCION", base_otras * f * sign);
+          amount("_BASERETENCION", base_otras_local * sign);
           if (line.PorcentMonto) {
             const Currency base = classic->GetTotalOperacion(line.Tipo == 4, 0);
             amount("_MONTORETENCION", Monto(Currency::MulDiv(base, line.Monto, kCien) * f) * sign);
             amount("_PAGOORIGINAL", line.Monto);
           } else {
             amount("_MONTORETENCION", line.Monto * f * sign);
-            amount("_PAGOORIGINAL", DivCero(line.Monto * kCien, base_otras));
+            // The percentage of amounts in one currency: the line's in the
+            // document's, or, paid in the local currency, in that one.
+            amount("_PAGOORIGINAL", f == document_factor ? DivCero(line.Monto * kCien, base_otras)
+                                                         : DivCero(line.Monto * kCien, base_otras_local));
           }
         }
       }
@@ -175,12 +182,12 @@ void PostingRun::IncluirRetencionIva(TNUXTORTable& table, char prefix, const std
       } catch (const std::logic_error&) {
         // a currency code that is not a number leaves the field empty
       }
-      amount("_BASEIMPONIBLE", h.Total_BaseImponible * f * sign);
-      amount("_BASEIMPONIBLE2", h.Total_BaseImponibleImp2 * f * sign);
+      amount("_BASEIMPONIBLE", h.Total_BaseImponible * document_factor * sign);
+      amount("_BASEIMPONIBLE2", h.Total_BaseImponibleImp2 * document_factor * sign);
       amount("_IMPUESTO1", h.Total_Imp1Porcent * sign);
       amount("_IMPUESTO2", h.Total_Imp2Porcent * sign);
-      amount("_MTOIMPUESTO1", h.Total_Imp1Moneda * f * sign);
-      amount("_MTOIMPUESTO2", h.Total_Imp2Moneda * f * sign);
+      amount("_MTOIMPUESTO1", h.Total_Imp1Moneda * document_factor * sign);
+      amount("_MTOIMPUESTO2", h.Total_Imp2Moneda * document_factor * sign);
       amount("_FACTORCAMBIO", kUno);
       text("_DESCRIPCIONMOV", Join(memo));
       text("_DESCRIPCION", Left(h.Total_PersonaContacto, 100));

@@ -1021,6 +1021,56 @@ TEST_F(VouchersTest, OtherWithholdingLines) {
   EXPECT_EQ(Counter("NO_CONSTANCIARETENCION"), 17);
 }
 
+// A document in dollars (factor 4.50: base 1,000.00, tax 160.00) paid in
+// bolívares: the vouchers are in local currency, the document's base and tax
+// too (4,500.00 and 720.00) beside the 75 % withheld of the tax in
+// bolívares (720.00 of base, 540.00), and an income-tax line of 45.00
+// bolívares is 1 % of the base.
+TEST_F(VouchersTest, AForeignDocumentPaidInLocalCurrencyKeepsItsBasesInLocalCurrency) {
+  PaymentSession session;
+  auto run = Document(_Ventas);
+  RegEncOperacion& h = run->EncabezadoOperacion;
+  h.Total_FactorCambio = Curr("4.5");
+  h.MonedaOp = 2;
+  h.Total_MonedaPago = 1;
+  Classic(session, {Cash("1000"), Line(true, "75", true), Line(false, "45", false)});
+  ClassicPaymentModel& model = session.KelvoMontoCanceladoForm->Model();
+  model.EsImportada = true;
+  model.GroupMoneda = 0;
+  model.SourceFactor = Curr("4.5");
+  model.MontoMonedaLocal = Curr("1160");
+  model.Impuesto1Local = Curr("160");
+  model.MontoMonedaExt = Curr("5220");
+  model.Impuesto1Ext = Curr("720");
+  model.IvaBaseRetencion = Curr("720");
+  model.UpdateStatusCancelado();
+  run->Pagos = &session;
+  TNUXTORTable table;
+  Open(table, "SRetencioncliente");
+  run->IncluirRetencionIva(table, 'C', "", 2);
+  std::vector<std::map<std::string, Currency>> rows;
+  for (table.First(); !table.Eof(); table.Next()) {
+    std::map<std::string, Currency> row;
+    for (const char* f : {"FCC_BASEIMPONIBLE", "FCC_MTOIMPUESTO1", "FCC_BASERETENCION", "FCC_MONTORETENCION",
+                          "FCC_PAGOORIGINAL", "FCC_FACTORCAMBIO"})
+      row[f] = table.FieldByName(f)->AsCurrency();
+    rows.push_back(row);
+  }
+  table.Close();
+  ASSERT_EQ(rows.size(), 2u);
+  for (const auto& row : rows) {
+    EXPECT_EQ(row.at("FCC_BASEIMPONIBLE"), Curr("4500"));
+    EXPECT_EQ(row.at("FCC_MTOIMPUESTO1"), Curr("720"));
+    EXPECT_EQ(row.at("FCC_FACTORCAMBIO"), Curr("1"));
+  }
+  EXPECT_EQ(rows[0].at("FCC_BASERETENCION"), Curr("720"));
+  EXPECT_EQ(rows[0].at("FCC_MONTORETENCION"), Curr("540"));
+  EXPECT_EQ(rows[0].at("FCC_PAGOORIGINAL"), Curr("75"));
+  EXPECT_EQ(rows[1].at("FCC_BASERETENCION"), Curr("4500"));
+  EXPECT_EQ(rows[1].at("FCC_MONTORETENCION"), Curr("45"));
+  EXPECT_EQ(rows[1].at("FCC_PAGOORIGINAL"), Curr("1"));
+}
+
 // ---- Cards and fixed charges.
 
 TEST_F(ReceivablesTest, CardStatisticsWithTheirWithholdings) {
