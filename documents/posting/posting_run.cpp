@@ -540,6 +540,7 @@ void PostingRun::GoUpdateEncabezado() {
     w.C("FTI_DESCUENTOCUADRE", h.Total_DescuentoCuadre);
     w.C("FTI_TOTALNETO", h.Total_Neto);
     w.C("FTI_SALDOOPERACION", h.Total_SaldoOperacion);
+    w.I("FTI_MONEDAPAGO", h.Total_MonedaPago);
     if (h.TotalF_Vencimiento > 0) w.D("FTI_FECHAVENCIDO", h.TotalF_Vencimiento);
     w.I("FTI_DIASVENCIMIENTO", h.Total_DiasVcto);
     w.I("FTI_CLASIFICACION", h.Clasificacion);

@@ -294,6 +294,15 @@ TEST_F(PostingTest, HeaderFieldsOfTheParts) {
          EXPECT_EQ(h.FieldByName("FTI_COMISIONCOBROS")->AsCurrency(), Curr("25"));
          EXPECT_TRUE(h.FieldByName("FTI_COMISIONCOBROSBLOQUEADA")->AsBoolean());
        }},
+      {"a dollar document paid in bolívares keeps both currencies",
+       [](PostingRun& r) {
+         r.EncabezadoOperacion.MonedaOp = 2;
+         r.EncabezadoOperacion.Total_MonedaPago = 1;
+       },
+       [](nuxtor::TNUXTORTable& h) {
+         EXPECT_EQ(h.FieldByName("FTI_MONEDA")->AsInteger(), 2);
+         EXPECT_EQ(h.FieldByName("FTI_MONEDAPAGO")->AsInteger(), 1);
+       }},
       {"transfer: no blobs but the target warehouse",
        [](PostingRun& r) {
          r.TipoOperacion = _Traslados;
