@@ -433,8 +433,17 @@ bool TDataDirectory::Restore(const std::string& backup_name, const std::vector<s
       int32_t index_pos = 0;
       if (TDataTable* open_table = FindDataTable(root, index_pos); open_table != nullptr) CloseIdleTable(open_table);
 
-      pending.push_back({*listed, root, work_name_of(root), {}});
-      TPendingTable& table = pending.back();
+      // A table backed up twice is read twice into one work table: the
+      // later copy is the one restored.
+      TPendingTable* found = nullptr;
+      for (TPendingTable& entry : pending)
+        if (OSCompareFileNames(entry.TableName, root) == 0) found = &entry;
+      if (found == nullptr) {
+        pending.push_back({*listed, root, work_name_of(root), {}});
+        found = &pending.back();
+      }
+      TPendingTable& table = *found;
+      table.Files = {};
       delete_work_files(table.WorkName);
       restore_part(table.LogName, data_name, table.WorkName, engine.DataExtension(), data_size, " (data) ",
                    table.Files.Data);

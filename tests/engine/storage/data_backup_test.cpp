@@ -149,6 +149,17 @@ TEST_F(BackupTest, RestoreOfOneListedTableSkipsTheOthersAndFillsAnEmptyDirectory
   fresh->CloseDataTable(table, false, false, false, false);
 }
 
+// Both sections of a table listed twice are read into the one work table
+// beside it; the table then takes them once, and nothing stays behind.
+TEST_F(BackupTest, ATableBackedUpTwiceIsRestoredOnce) {
+  const auto before = Files();
+  ASSERT_TRUE(db_->Backup(backup_, "", 0, {"Ventas", "Ventas"}, false, false));
+  AppendRecords("Ventas", 4, 5);
+  ASSERT_TRUE(db_->Restore(backup_, {"Ventas"}, false, false)) << LogText();
+  EXPECT_EQ(Files(), before);
+  EXPECT_EQ(RecordCount("Ventas"), 3);
+}
+
 TEST_F(BackupTest, BackupInfoGivesDescriptionDateAndTables) {
   const double before = 25569.0 + static_cast<double>(std::time(nullptr)) / 86400.0 - 1.0;
   ASSERT_TRUE(db_->Backup(backup_, "Cierre de diciembre", 0, {"Ventas", "Clientes"}, false, false));
