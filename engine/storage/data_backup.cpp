@@ -476,6 +476,23 @@ bool TDataDirectory::Restore(const std::string& backup_name, const std::vector<s
         if (!check(*this, table.WorkName, table.TableName)) RaiseNotValid(backup_name);
       }
     }
+    // A table held open elsewhere refuses its files to the replacement:
+    // met half-way through the placing, it would leave the tables before
+    // it restored and the rest as they were. Each table's files are tried
+    // exclusively first, so that a held one fails the restore with nothing
+    // replaced.
+    for (const TPendingTable& table : pending) {
+      for (const std::string* extension : {&engine.DataExtension(), &engine.IndexExtension(), &engine.BlobExtension()}) {
+        TEngineFile current;
+        current.SetInMemory(in_memory);
+        current.SetFileName(FDirectory + table.TableName + *extension);
+        if (!current.Exists()) continue;
+        current.SetExclusive(true);
+        current.SetReadOnly(true);
+        current.OpenFile();
+        current.CloseFile();
+      }
+    }
     // Now each takes its new files.
     placing = true;
     for (; placed < pending.size(); ++placed) {

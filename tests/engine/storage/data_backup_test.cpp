@@ -2,7 +2,8 @@
 // gives back the files byte for byte; damaged backups (cut short, wrong
 // signature, a stored name reaching outside the database) are refused with
 // every table and the directory as they were; a table open in this session
-// is not replaced.
+// is not replaced, and one open elsewhere fails the restore before any
+// table is.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -245,6 +246,24 @@ TEST_F(BackupTest, OpenTableIsNotReplaced) {
     EXPECT_EQ(Files(), current);
     EXPECT_EQ(RecordCount("Clientes"), 4);
   }
+}
+
+// The later table of the backup held open elsewhere: the earlier one must
+// not have been replaced by the time the restore fails.
+TEST_F(BackupTest, ATableHeldOpenFailsTheRestoreBeforeAnyTableIsReplaced) {
+  ASSERT_TRUE(db_->Backup(backup_, "", 0, {"Clientes", "Ventas"}, false, false));
+  AppendRecords("Clientes", 4, 4);
+  AppendRecords("Ventas", 4, 4);
+  const auto current = Files();
+  auto other_session = QuickSession();
+  TDataDirectory* other = other_session->OpenDataDirectory("Empresa", directory_, false, false, false);
+  TDataTable* table = OpenShared(*other, "Ventas");
+  log_.clear();
+  EXPECT_FALSE(db_->Restore(backup_, {"Clientes", "Ventas"}, false, false));
+  other->CloseDataTable(table, false, false, false, false);
+  EXPECT_TRUE(Logged("Error during restore of database Empresa - NUXTOR Engine Error # 11013 ")) << LogText();
+  EXPECT_EQ(Files(), current);
+  EXPECT_EQ(RecordCount("Clientes"), 4);
 }
 
 TEST_F(BackupTest, FailedBackupKeepsTheOlderBackupFile) {
