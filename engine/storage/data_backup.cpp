@@ -469,9 +469,13 @@ bool TDataDirectory::Restore(const std::string& backup_name, const std::vector<s
 
     // Every listed table is read whole. A backup altered inside a stream
     // reads to its end like a sound one: a table whose records or indexes
-    // do not agree must not replace the one there now.
+    // do not agree must not replace the one there now. Where there is none
+    // it goes in unchecked, so that a backup whose table was damaged
+    // already can still be restored into an empty database and repaired.
     if (const TRestoredTableCheck& check = engine.RestoredTableCheck()) {
       for (const TPendingTable& table : pending) {
+        if (!FileRegistry()->FileExists(FDirectory + table.TableName + engine.DataExtension(), in_memory, false))
+          continue;
         DoLog("Checking restored table " + table.LogName);
         if (!check(*this, table.WorkName, table.TableName)) RaiseNotValid(backup_name);
       }

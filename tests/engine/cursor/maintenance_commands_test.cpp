@@ -5,6 +5,7 @@
 
 #include "tests/engine/cursor/maintenance_fixture.h"
 #include "tests/support/built_tool.h"
+#include "tests/support/temp_dir.h"
 
 namespace maintenance_test {
 namespace {
@@ -147,6 +148,13 @@ TEST_F(MaintenanceCommandsTest, ARestoreFromABackupAlteredInsideATableKeepsTheTa
     EXPECT_TRUE(Files() == current) << "files differ";
     EXPECT_TRUE(Leftovers().empty());
   }
+  // Where it replaces nothing the damaged table goes in, to be repaired.
+  kelvo_test::TempDir empty;
+  out = RunNxtool("restore " + ShellQuote(empty.path()) + " " + ShellQuote(backup) + " Clientes", code);
+  EXPECT_EQ(code, 0) << out;
+  out = RunNxtool("verify " + ShellQuote(empty.path()) + " Clientes", code);
+  EXPECT_EQ(code, 3) << out;
+
   WriteWhole(backup, good);
   out = Run("restore", ShellQuote(backup) + " Clientes", code);
   EXPECT_EQ(code, 0) << out;
