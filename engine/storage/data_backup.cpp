@@ -439,7 +439,16 @@ bool TDataDirectory::Restore(const std::string& backup_name, const std::vector<s
       for (TPendingTable& entry : pending)
         if (OSCompareFileNames(entry.TableName, root) == 0) found = &entry;
       if (found == nullptr) {
-        pending.push_back({*listed, root, work_name_of(root), {}});
+        // Names cut short can meet: the later table's work name gets a number.
+        std::string work_name = work_name_of(root);
+        for (int32_t number = 2;; ++number) {
+          bool taken = false;
+          for (const TPendingTable& entry : pending)
+            if (OSCompareFileNames(entry.WorkName, work_name) == 0) taken = true;
+          if (!taken) break;
+          work_name = work_name_of(root) + std::to_string(number);
+        }
+        pending.push_back({*listed, root, work_name, {}});
         found = &pending.back();
       }
       TPendingTable& table = *found;

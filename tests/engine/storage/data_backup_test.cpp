@@ -161,6 +161,20 @@ TEST_F(BackupTest, ATableBackedUpTwiceIsRestoredOnce) {
   EXPECT_EQ(RecordCount("Ventas"), 3);
 }
 
+// Work names keep only the start of a long table name; two tables that
+// share it must still be read into work tables of their own.
+TEST_F(BackupTest, TablesWhoseLongNamesShareTheirStartAreEachRestored) {
+  const std::string start(45, 'M');
+  for (const std::string& name : {start + "1", start + "2"}) CreateTable(*db_, name);
+  AppendRecords(start + "1", 1, 1);
+  AppendRecords(start + "2", 1, 2);
+  const auto before = Files();
+  ASSERT_TRUE(db_->Backup(backup_, "", 0, {start + "1", start + "2"}, false, false));
+  AppendRecords(start + "1", 2, 4);
+  ASSERT_TRUE(db_->Restore(backup_, {start + "1", start + "2"}, false, false)) << LogText();
+  EXPECT_EQ(Files(), before);
+}
+
 TEST_F(BackupTest, BackupInfoGivesDescriptionDateAndTables) {
   const double before = 25569.0 + static_cast<double>(std::time(nullptr)) / 86400.0 - 1.0;
   ASSERT_TRUE(db_->Backup(backup_, "Cierre de diciembre", 0, {"Ventas", "Clientes"}, false, false));
