@@ -10,6 +10,7 @@
 #include "engine/dataset/nuxtor_string_list.h"
 #include "engine/dataset/registered_session.h"
 #include "engine/cursor/full_text_words.h"
+#include "engine/cursor/restored_table_check.h"
 #include "engine/sql/expression_engine_services.h"
 #include "engine/storage/data_locale.h"
 #include "engine/storage/engine_error.h"
@@ -162,6 +163,8 @@ TNUXTOREngineInstance::TNUXTOREngineInstance()
     // Filters, calculated fields, defaults and constraints evaluate through
     // the expression engine from here on.
     InstallExpressionServices(*FHandle);
+    // A restore checks each table it read before putting it in place.
+    InstallRestoredTableCheck(*FHandle);
   }
   InstallRoutines();
 }

@@ -17,7 +17,8 @@
 // the same name only once complete. A restore writes every listed table to
 // new files first and only then puts each table's files in place through
 // the safe replacement, so a damaged backup changes nothing and a table
-// always ends wholly old or wholly restored.
+// always ends wholly old or wholly restored. With the engine's restored-table
+// check installed, every table read is verified before any is put in place.
 #include <sys/types.h>
 
 #include <array>
@@ -302,6 +303,7 @@ bool TDataDirectory::Restore(const std::string& backup_name, const std::vector<s
   struct TPendingTable {
     std::string LogName;    // as the caller listed it
     std::string TableName;  // as stored in the backup
+    std::string WorkName;   // of the work table the files are read into
     TReplacementFiles Files;
   };
   std::vector<TPendingTable> pending;
@@ -361,12 +363,21 @@ bool TDataDirectory::Restore(const std::string& backup_name, const std::vector<s
       const int32_t code = FileRegistry()->SkipFromHandle(backup.BaseFile(), backup.Handle(), size);
       if (code < 0) RaiseNotValid(backup_name);
     };
-    // Copies one stream into a new file under a temporary name.
+    // Each table is read into a work table beside it, whose files the check
+    // opens as a table; a restore killed midway leaves them for the next
+    // restore of that table to write over.
+    const auto work_name_of = [](const std::string& root) { return "~" + root.substr(0, 40) + "~restore"; };
+    const auto delete_work_files = [&](const std::string& work_name) {
+      for (const std::string* extension : {&engine.DataExtension(), &engine.IndexExtension(), &engine.BlobExtension()})
+        if (FileRegistry()->FileExists(FDirectory + work_name + *extension, in_memory, false))
+          FileRegistry()->DeleteFile(FDirectory + work_name + *extension, in_memory);
+    };
+    // Copies one stream into the work table's file of that extension.
     const auto restore_part = [&](const std::string& log_name, const std::string& stored_name,
-                                  const std::string& temp_extension, int64_t size, const char* part,
-                                  std::string& temp_name) {
+                                  const std::string& work_name, const std::string& extension, int64_t size,
+                                  const char* part, std::string& temp_name) {
       DoLog("Restoring table " + log_name + part + std::to_string(size) + " bytes");
-      temp_name = FileRegistry()->GetTempFileName(FDirectory, temp_extension, in_memory, false);
+      temp_name = FDirectory + work_name + extension;
       TEngineFile target;
       target.SetInMemory(in_memory);
       target.SetFileName(temp_name);
@@ -422,16 +433,36 @@ bool TDataDirectory::Restore(const std::string& backup_name, const std::vector<s
       int32_t index_pos = 0;
       if (TDataTable* open_table = FindDataTable(root, index_pos); open_table != nullptr) CloseIdleTable(open_table);
 
-      pending.push_back({*listed, root, {}});
-      TPendingTable& table = pending.back();
-      restore_part(table.LogName, data_name, engine.DataTempExtension(), data_size, " (data) ", table.Files.Data);
+      // A table backed up twice is read twice into one work table: the
+      // later copy is the one restored.
+      TPendingTable* found = nullptr;
+      for (TPendingTable& entry : pending)
+        if (OSCompareFileNames(entry.TableName, root) == 0) found = &entry;
+      if (found == nullptr) {
+        // Names cut short can meet: the later table's work name gets a number.
+        std::string work_name = work_name_of(root);
+        for (int32_t number = 2;; ++number) {
+          bool taken = false;
+          for (const TPendingTable& entry : pending)
+            if (OSCompareFileNames(entry.WorkName, work_name) == 0) taken = true;
+          if (!taken) break;
+          work_name = work_name_of(root) + std::to_string(number);
+        }
+        pending.push_back({*listed, root, work_name, {}});
+        found = &pending.back();
+      }
+      TPendingTable& table = *found;
+      table.Files = {};
+      delete_work_files(table.WorkName);
+      restore_part(table.LogName, data_name, table.WorkName, engine.DataExtension(), data_size, " (data) ",
+                   table.Files.Data);
 
       std::string index_name;
       backup.ReadString(index_name);
       const int64_t index_size = ReadI64From(backup);
       check_name(index_name, root, engine.IndexExtension());
       check_size(index_size);
-      restore_part(table.LogName, index_name, engine.IndexTempExtension(), index_size, " (indexes) ",
+      restore_part(table.LogName, index_name, table.WorkName, engine.IndexExtension(), index_size, " (indexes) ",
                    table.Files.Index);
 
       if (blob_fields > 0) {
@@ -440,12 +471,42 @@ bool TDataDirectory::Restore(const std::string& backup_name, const std::vector<s
         const int64_t blob_size = ReadI64From(backup);
         check_name(blob_name, root, engine.BlobExtension());
         check_size(blob_size);
-        restore_part(table.LogName, blob_name, engine.BlobTempExtension(), blob_size, " (BLOBs) ",
+        restore_part(table.LogName, blob_name, table.WorkName, engine.BlobExtension(), blob_size, " (BLOBs) ",
                      table.Files.Blob);
       }
     }
 
-    // Every listed table is read whole: now each takes its new files.
+    // Every listed table is read whole. A backup altered inside a stream
+    // reads to its end like a sound one: a table whose records or indexes
+    // do not agree must not replace the one there now. Where there is none
+    // it goes in unchecked, so that a backup whose table was damaged
+    // already can still be restored into an empty database and repaired.
+    if (const TRestoredTableCheck& check = engine.RestoredTableCheck()) {
+      for (const TPendingTable& table : pending) {
+        if (!FileRegistry()->FileExists(FDirectory + table.TableName + engine.DataExtension(), in_memory, false))
+          continue;
+        DoLog("Checking restored table " + table.LogName);
+        if (!check(*this, table.WorkName, table.TableName)) RaiseNotValid(backup_name);
+      }
+    }
+    // A table held open elsewhere refuses its files to the replacement:
+    // met half-way through the placing, it would leave the tables before
+    // it restored and the rest as they were. Each table's files are tried
+    // exclusively first, so that a held one fails the restore with nothing
+    // replaced.
+    for (const TPendingTable& table : pending) {
+      for (const std::string* extension : {&engine.DataExtension(), &engine.IndexExtension(), &engine.BlobExtension()}) {
+        TEngineFile current;
+        current.SetInMemory(in_memory);
+        current.SetFileName(FDirectory + table.TableName + *extension);
+        if (!current.Exists()) continue;
+        current.SetExclusive(true);
+        current.SetReadOnly(true);
+        current.OpenFile();
+        current.CloseFile();
+      }
+    }
+    // Now each takes its new files.
     placing = true;
     for (; placed < pending.size(); ++placed) {
       const TPendingTable& table = pending[placed];

@@ -280,6 +280,8 @@ void TDataEngine::SetExpressionServices(std::unique_ptr<TExpressionServices> ser
   FExpressionServices = services ? std::move(services) : MakeUnsupportedExpressionServices();
 }
 
+void TDataEngine::SetRestoredTableCheck(TRestoredTableCheck check) { FRestoredTableCheck = std::move(check); }
+
 // ---- Errors ------------------------------------------------------------------------
 
 void TDataEngine::RaiseError(uint16_t code, std::string_view remote_name, std::string_view user_name,

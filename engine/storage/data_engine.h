@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -37,6 +38,12 @@
 namespace nuxtor {
 
 class TDataSession;
+
+// Checks a table that a restore wrote beside `directory`'s tables under
+// `work_name` before it takes the place of `table_name`: false when its
+// files are damaged (record checksums or index keys that do not agree).
+using TRestoredTableCheck =
+    std::function<bool(TDataDirectory& directory, const std::string& work_name, const std::string& table_name)>;
 
 // The engine's built-in signature text; every file, backup, stream and
 // remote peer of one installation must use the same one.
@@ -371,6 +378,10 @@ class TDataEngine {
   void SetExpressionServices(std::unique_ptr<TExpressionServices> services);
   // The installed expression engine, or one that refuses every request.
   TExpressionServices& ExpressionServices() const { return *FExpressionServices; }
+  // Without a check installed a restore puts the tables it read in place
+  // unchecked.
+  void SetRestoredTableCheck(TRestoredTableCheck check);
+  const TRestoredTableCheck& RestoredTableCheck() const { return FRestoredTableCheck; }
   // The server object in server mode while active, else null.
   TDataServer* Server() const { return FServer.get(); }
 
@@ -557,6 +568,7 @@ class TDataEngine {
 
   TDataServerFactory FServerFactory;
   TRemoteConnectionFactory FRemoteConnectionFactory;
+  TRestoredTableCheck FRestoredTableCheck;
   std::unique_ptr<TExpressionServices> FExpressionServices;
 };
 

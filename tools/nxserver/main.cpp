@@ -48,6 +48,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/cursor/restored_table_check.h"
 #include "engine/remote/data_server.h"
 #include "engine/remote/server_log.h"
 #include "engine/sql/expression_engine_services.h"
@@ -303,6 +304,8 @@ int main(int argc, char** argv) {
     nuxtor::InstallDataServer(engine);
     // Client filters are evaluated here.
     nuxtor::InstallExpressionServices(engine);
+    // A restore checks each table it read before putting it in place.
+    nuxtor::InstallRestoredTableCheck(engine);
     engine.SetServerLogEventCallback(&log, AppendRecord);
     engine.SetServerLogCountCallback(&log, CountRecords);
     engine.SetServerLogRecordCallback(&log, ReadRecord);

@@ -122,6 +122,9 @@ int Restore(const std::vector<std::string>& args) {
 
 NXTOOL_COMMAND("backup", "<dir> <file> <table>[,...] [--level n] [--description text]", Backup);
 NXTOOL_COMMAND("backup-info", "<file>  (description, date, tables)", BackupInfo);
-NXTOOL_COMMAND("restore", "<dir> <file> <table>[,...]", Restore);
+NXTOOL_COMMAND("restore",
+               "<dir> <file> <table>[,...]  (every table read whole, and verified where it replaces one, before "
+               "any is put in place: a damaged backup or a table open elsewhere fails it with every table unchanged)",
+               Restore);
 
 }  // namespace

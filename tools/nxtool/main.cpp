@@ -7,6 +7,7 @@
 #include <streambuf>
 #include <vector>
 
+#include "engine/cursor/restored_table_check.h"
 #include "engine/sql/expression_engine_services.h"
 #include "engine/storage/ansi_codec.h"
 #include "engine/storage/data_engine.h"
@@ -134,6 +135,8 @@ int main(int argc, char** argv) {
   // Filters, calculated fields, defaults and constraints evaluate through
   // the expression engine, installed while the engine is still inactive.
   nuxtor::InstallExpressionServices(*nuxtor::DataEngine());
+  // A restore checks each table it read before putting it in place.
+  nuxtor::InstallRestoredTableCheck(*nuxtor::DataEngine());
   try {
     return found->second.function(arguments);
   } catch (const nuxtor::ENUXTOREngineError& error) {

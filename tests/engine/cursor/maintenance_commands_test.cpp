@@ -1,10 +1,11 @@
-// nxtool verify, repair, optimize, copy-table, empty-table, alter-table and
-// table-header, run as the separate program they are.
+// nxtool verify, repair, optimize, copy-table, empty-table, alter-table,
+// table-header and restore, run as the separate program they are.
 #include <filesystem>
 #include <string>
 
 #include "tests/engine/cursor/maintenance_fixture.h"
 #include "tests/support/built_tool.h"
+#include "tests/support/temp_dir.h"
 
 namespace maintenance_test {
 namespace {
@@ -106,6 +107,59 @@ TEST_F(MaintenanceCommandsTest, AlterTableStopsAtTheFirstLossUnlessAccepted) {
   out = Run("alter-table", "Clientes 'Code:I,Nombre:S20,Alta:DATE' --accept-loss", code);
   EXPECT_EQ(code, 0) << out;
   EXPECT_TRUE(Verify());
+}
+
+// A backup altered inside a table's stream reads to its end like a sound
+// one: the restore must find the damage before the table is replaced.
+TEST_F(MaintenanceCommandsTest, ARestoreFromABackupAlteredInsideATableKeepsTheTableAsItWas) {
+  MakeClientes(30);
+  const std::string backup = dir_.File("copia.nbk");
+  int code = -1;
+  std::string out = Run("backup", ShellQuote(backup) + " Clientes", code);
+  ASSERT_EQ(code, 0) << out;
+  const std::string good = ReadWhole(backup);
+  {
+    TDataCursor& cursor = NewCursor("Clientes");
+    cursor.OpenCursor();
+    AddRow(cursor, 31, NameOf(31), "");
+    cursor.CloseCursor(false);
+  }
+  const std::string current = Files();
+  // Each stream starts after its file name and its size (and, for the
+  // data file, the BLOB field count).
+  const size_t data = good.find("Clientes.dat") + 12 + 4 + 8;
+  const size_t index = good.find("Clientes.idx") + 12 + 8;
+  ASSERT_NE(good.find("Clientes.dat"), std::string::npos);
+  const size_t index_key = good.find(NameOf(12), index);
+  ASSERT_NE(index_key, std::string::npos);
+  struct Case {
+    const char* what;
+    size_t at;
+  };
+  for (const Case& c : {Case{"a record's name", data + RecordAt(12) + static_cast<size_t>(offsets_[2]) + 1},
+                        Case{"a key of the name index", index_key + 1}}) {
+    SCOPED_TRACE(c.what);
+    std::string altered = good;
+    altered[c.at] = static_cast<char>(altered[c.at] ^ 0x05);
+    WriteWhole(backup, altered);
+    out = Run("restore", ShellQuote(backup) + " Clientes", code);
+    EXPECT_EQ(code, 1) << out;
+    EXPECT_NE(out.find("The table or backup file '" + backup + "' is not valid"), std::string::npos) << out;
+    EXPECT_TRUE(Files() == current) << "files differ";
+    EXPECT_TRUE(Leftovers().empty());
+  }
+  // Where it replaces nothing the damaged table goes in, to be repaired.
+  kelvo_test::TempDir empty;
+  out = RunNxtool("restore " + ShellQuote(empty.path()) + " " + ShellQuote(backup) + " Clientes", code);
+  EXPECT_EQ(code, 0) << out;
+  out = RunNxtool("verify " + ShellQuote(empty.path()) + " Clientes", code);
+  EXPECT_EQ(code, 3) << out;
+
+  WriteWhole(backup, good);
+  out = Run("restore", ShellQuote(backup) + " Clientes", code);
+  EXPECT_EQ(code, 0) << out;
+  EXPECT_EQ(TableRows().size(), 30u);
+  EXPECT_TRUE(Leftovers().empty());
 }
 
 }  // namespace

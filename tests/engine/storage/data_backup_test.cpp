@@ -2,7 +2,8 @@
 // gives back the files byte for byte; damaged backups (cut short, wrong
 // signature, a stored name reaching outside the database) are refused with
 // every table and the directory as they were; a table open in this session
-// is not replaced.
+// is not replaced, and one open elsewhere fails the restore before any
+// table is.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -149,6 +150,31 @@ TEST_F(BackupTest, RestoreOfOneListedTableSkipsTheOthersAndFillsAnEmptyDirectory
   fresh->CloseDataTable(table, false, false, false, false);
 }
 
+// Both sections of a table listed twice are read into the one work table
+// beside it; the table then takes them once, and nothing stays behind.
+TEST_F(BackupTest, ATableBackedUpTwiceIsRestoredOnce) {
+  const auto before = Files();
+  ASSERT_TRUE(db_->Backup(backup_, "", 0, {"Ventas", "Ventas"}, false, false));
+  AppendRecords("Ventas", 4, 5);
+  ASSERT_TRUE(db_->Restore(backup_, {"Ventas"}, false, false)) << LogText();
+  EXPECT_EQ(Files(), before);
+  EXPECT_EQ(RecordCount("Ventas"), 3);
+}
+
+// Work names keep only the start of a long table name; two tables that
+// share it must still be read into work tables of their own.
+TEST_F(BackupTest, TablesWhoseLongNamesShareTheirStartAreEachRestored) {
+  const std::string start(45, 'M');
+  for (const std::string& name : {start + "1", start + "2"}) CreateTable(*db_, name);
+  AppendRecords(start + "1", 1, 1);
+  AppendRecords(start + "2", 1, 2);
+  const auto before = Files();
+  ASSERT_TRUE(db_->Backup(backup_, "", 0, {start + "1", start + "2"}, false, false));
+  AppendRecords(start + "1", 2, 4);
+  ASSERT_TRUE(db_->Restore(backup_, {start + "1", start + "2"}, false, false)) << LogText();
+  EXPECT_EQ(Files(), before);
+}
+
 TEST_F(BackupTest, BackupInfoGivesDescriptionDateAndTables) {
   const double before = 25569.0 + static_cast<double>(std::time(nullptr)) / 86400.0 - 1.0;
   ASSERT_TRUE(db_->Backup(backup_, "Cierre de diciembre", 0, {"Ventas", "Clientes"}, false, false));
@@ -234,6 +260,24 @@ TEST_F(BackupTest, OpenTableIsNotReplaced) {
     EXPECT_EQ(Files(), current);
     EXPECT_EQ(RecordCount("Clientes"), 4);
   }
+}
+
+// The later table of the backup held open elsewhere: the earlier one must
+// not have been replaced by the time the restore fails.
+TEST_F(BackupTest, ATableHeldOpenFailsTheRestoreBeforeAnyTableIsReplaced) {
+  ASSERT_TRUE(db_->Backup(backup_, "", 0, {"Clientes", "Ventas"}, false, false));
+  AppendRecords("Clientes", 4, 4);
+  AppendRecords("Ventas", 4, 4);
+  const auto current = Files();
+  auto other_session = QuickSession();
+  TDataDirectory* other = other_session->OpenDataDirectory("Empresa", directory_, false, false, false);
+  TDataTable* table = OpenShared(*other, "Ventas");
+  log_.clear();
+  EXPECT_FALSE(db_->Restore(backup_, {"Clientes", "Ventas"}, false, false));
+  other->CloseDataTable(table, false, false, false, false);
+  EXPECT_TRUE(Logged("Error during restore of database Empresa - NUXTOR Engine Error # 11013 ")) << LogText();
+  EXPECT_EQ(Files(), current);
+  EXPECT_EQ(RecordCount("Clientes"), 4);
 }
 
 TEST_F(BackupTest, FailedBackupKeepsTheOlderBackupFile) {
