@@ -431,13 +431,19 @@ std::string TBrowserRows::LookupText(const TNewControl& control, TField& field, 
   const std::string own_index = lookup->IndexName();
   const nuxtor::TBookmark position = lookup->Bookmark();
   ++LookupFinds;
-  bool found = false;
-  if (!own_index.empty()) lookup->SetIndexName("");
-  found = lookup->FindKey({nuxtor::Variant(code)});
-  if (!found && !own_index.empty()) {
-    lookup->SetIndexName(own_index);
-    found = lookup->FindKey({nuxtor::Variant(code)});
-  }
+  // The primary key first, then the index the table was opened on. A
+  // primary order that takes no key (the users' is the record number) finds
+  // nothing there and must not stop the search on their "CODIGO".
+  auto find_on = [&](const std::string& index) {
+    try {
+      if (lookup->IndexName() != index) lookup->SetIndexName(index);
+      return lookup->FindKey({nuxtor::Variant(code)});
+    } catch (const nuxtor::EDatabaseError&) {
+      return false;
+    }
+  };
+  bool found = find_on("");
+  if (!found && !own_index.empty()) found = find_on(own_index);
   std::string text;
   if (found) {
     const TField* display = lookup->FindField(control.LookupDisplayField);

@@ -367,17 +367,23 @@ void TRecordMover::StoreEntry(TNewControl& entry, nuxtor::TField& field, nuxtor:
     default:
       return;
   }
-  if (entry._Tipo != kControlMemo) TextToField(field, value);
+  // A number the field cannot hold (too large for a small integer, beyond
+  // the amounts' range) is refused like a text: left empty, the save would
+  // report success and the setting or amount would be lost.
+  if (entry._Tipo != kControlMemo && !TextToField(field, value) && entry._Tipo == kControlNumber && !value.empty()) {
+    if (including && Hooks.cancel_insert) Hooks.cancel_insert();
+    throw ErrorMessages("El campo " + caption + " debe contener un dato válido.");
+  }
   if (!field.Required() || !field.AsString().empty()) return;
   if (including && Hooks.cancel_insert) Hooks.cancel_insert();
   throw ErrorMessages("El campo " + caption + " debe contener un dato válido.");
 }
 
-void TRecordMover::TextToField(nuxtor::TField& field, const std::string& value) const {
+bool TRecordMover::TextToField(nuxtor::TField& field, const std::string& value) const {
   try {
     if (IsTextField(field)) {
       field.SetAsString(value);
-      return;
+      return true;
     }
     switch (field.DataType()) {
       case nuxtor::ftSmallint:
@@ -411,7 +417,9 @@ void TRecordMover::TextToField(nuxtor::TField& field, const std::string& value) 
     }
   } catch (const std::exception&) {
     field.Clear();
+    return false;
   }
+  return true;
 }
 
 void TRecordMover::ReviewNumberDate(const std::string& caption) {

@@ -83,8 +83,8 @@ class TRecordMover {
   static bool Changed(const TNewControl& entry);
 
   // One value into `field` by the field's type; a value that does not
-  // convert leaves the field null.
-  void TextToField(nuxtor::TField& field, const std::string& value) const;
+  // convert leaves the field null and answers false.
+  bool TextToField(nuxtor::TField& field, const std::string& value) const;
   // An amount typed into a number edit ("1.234,50%") as fixed point.
   Currency Amount(const std::string& text) const;
 

@@ -22,6 +22,7 @@ namespace {
 constexpr int32_t kStatusFinal = 1;
 constexpr int32_t kStatusRemoved = 3;
 constexpr int32_t kStatusPending = 4;
+constexpr int32_t kStatusVoided = 5;
 
 Currency CurrencyField(const nuxtor::TDataSet& table, const char* field) {
   return table.FieldByName(field)->AsCurrency();
@@ -137,6 +138,17 @@ void TStoredItems::DeleteTransaccion(TOpInventario kind, const std::string& code
 void TStoredItems::DeleteRows(TOpInventario kind, const std::string& code, int32_t row_number,
                               const std::string& document, Currency quantity, int32_t line, bool whole,
                               bool give_back_committed, bool free_serials, int committed_kind) {
+  TNUXTORTable& headers = modules_.DataModuleTrans.FTI_OPERACIONINV;
+  {
+    // A source voided since its lines were loaded gave back what its posting
+    // took when it was voided: consuming it would give its committed stock
+    // back a second time, out of the other orders', and hide the voided
+    // document.
+    TTableStateGuard header_guard(headers);
+    if (headers.IndexName() != "") headers.SetIndexName("");
+    if (headers.FindKey({Variant(row_number)}) && headers.FieldByName("FTI_STATUS")->AsInteger() == kStatusVoided)
+      return;
+  }
   TNUXTORTable& items = ItemTable(kind);
   TTableStateGuard guard(items);
   items.SetIndexName("FDI_KEYDELETE");
@@ -205,7 +217,6 @@ void TStoredItems::DeleteRows(TOpInventario kind, const std::string& code, int32
                                 items.FieldByName("FDI_OPERACION_AUTOINCREMENT")->AsInteger());
   }
 
-  TNUXTORTable& headers = modules_.DataModuleTrans.FTI_OPERACIONINV;
   TTableStateGuard header_guard(headers);
   if (headers.IndexName() != "") headers.SetIndexName("");
   if (!headers.FindKey({Variant(row_number)})) return;

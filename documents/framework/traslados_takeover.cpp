@@ -176,8 +176,12 @@ void TKelvoTrasladosForm::LoadItems(bool all_kinds) {
   UpdateStatusCosto();
   if (MasterItems->currentRow() < 0 && MasterItems->count() > 0) MasterItems->setCurrentRow(0);
   CheckStatusBotones(true, true);
-  if (!ActivarTotalizacion) return;
+  // Once more with the panel back: the lines now in the window freeze the
+  // header (a sales window's customer and price level), which the pass
+  // above, made while the panel was off, left as it was.
   restore.Now();
+  CheckStatusBotones(true, true);
+  if (!ActivarTotalizacion) return;
   PutVentanaDeTotalizacion(true, chosen.NAutoInc, chosen.U_Code);
 }
 

@@ -189,6 +189,32 @@ TEST_F(StoredItemsTest, ConsumingEveryPendingQuantityTurnsTheOrderBackToFinal) {
   EXPECT_TRUE(SerialVisible("SN-1"));
 }
 
+// An order voided after its lines were loaded (from another station, or
+// through "Anular" in the load browser) already gave its committed stock
+// back: posting the lines consumes nothing, so the commitment of the other
+// orders stays and the voided order stays listed as voided.
+TEST_F(StoredItemsTest, AnOrderVoidedMeanwhileIsNotConsumed) {
+  SetCommitted("P0001", "3", "3");  // another open order's 3
+  const int32_t row = AddDocument(_Pedidos, "00000009", 5, 2);
+  AddLine(Sales(), _Pedidos, row, "00000009", 1, "P0001", "2", "2", 5);
+  AddLine(Sales(), _Pedidos, row, "00000009", 2, "P0002", "1", "1", 5);
+  for (const bool whole : {false, true}) {
+    bool ok = false;
+    stored->DeleteTransaccion(_Ventas, "P0001", row, "00000009", Curr("2"), 1, whole, ok, true, false, _Pedidos);
+    EXPECT_TRUE(ok) << "the posting goes on";
+    EXPECT_EQ(Committed("P0001", false), Curr("3"));
+    EXPECT_EQ(Committed("P0001", true), Curr("3"));
+    nuxtor::TNUXTORTable& line = Line(Sales(), "00000009", 1);
+    EXPECT_TRUE(line.FieldByName("FDI_VISIBLE")->AsBoolean());
+    EXPECT_EQ(line.FieldByName("FDI_STATUS")->AsInteger(), 5);
+    EXPECT_EQ(line.FieldByName("FDI_CANTIDAD")->AsCurrency(), Curr("2"));
+    nuxtor::TNUXTORTable& h = Header(row);
+    EXPECT_EQ(h.FieldByName("FTI_STATUS")->AsInteger(), 5);
+    EXPECT_TRUE(h.FieldByName("FTI_VISIBLE")->AsBoolean());
+    EXPECT_EQ(h.FieldByName("FTI_TOTALITEMS")->AsInteger(), 2);
+  }
+}
+
 TEST_F(StoredItemsTest, FinalLinesAreRemovedAndTheEmptyHeaderWithThem) {
   const int32_t row = AddDocument(_Ventas, "F-1", 1, 1);
   AddLine(Sales(), _Ventas, row, "F-1", 1, "P0001", "3", "0", 1);

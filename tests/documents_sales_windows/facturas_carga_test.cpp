@@ -126,6 +126,10 @@ TEST_F(FacturasCargaTest, AnOpenQuoteIsConvertedAndWhatDoesNotMatchIsRefused) {
         EXPECT_EQ(w.KeyCliente, "C0002");
         EXPECT_EQ(w.DepositoTarget->Text(), "Bodega El Sol");
         EXPECT_EQ(hook_calls, 1);
+        // Its lines are the quote's customer's: the customer and the price
+        // level cannot be changed under them.
+        EXPECT_FALSE(w.DepositoTarget->isEnabled());
+        EXPECT_FALSE(w.MasterPrices->isEnabled());
         // A quote of another customer cannot join these lines.
         prompts.clear();
         Choose(other, 9, 4, "C0003", "00000013");

@@ -4,6 +4,7 @@
 // refusing a stale one), the detail hand-off and a closed period.
 #include "inquiry/info_operaciones_form.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 
@@ -431,6 +432,21 @@ TEST_F(InfoOperacionesDemoTest, PictureOnTheDemoCompany) {
   EXPECT_EQ(form->Rows().RecordArray[0][0].size() > 5, true);
   QApplication::processEvents();  // the list lays its rows out when events run
   form->grab().save(QString(KELVO_SCREENSHOT_DIR) + "/document_browser.png");
+}
+
+// The user column names who made the document, found by the user's code on
+// the users' "CODIGO" (their primary order is the record number).
+TEST_F(InfoOperacionesDemoTest, TheUserColumnNamesTheDocumentsUser) {
+  AddDocument(1, 1, 2, 1);
+  AddDocument(3, 1, 2, 1);
+  Open();
+  ASSERT_EQ(Codes().size(), 2u);
+  for (int r = 0; r < 2; ++r) {
+    const std::vector<std::string>& row = form->Rows().RecordArray[0].at(static_cast<size_t>(r));
+    std::string shown;
+    for (const std::string& cell : row) shown += "[" + cell + "]";
+    EXPECT_NE(std::find(row.begin(), row.end(), "ADMIN"), row.end()) << shown;
+  }
 }
 
 }  // namespace

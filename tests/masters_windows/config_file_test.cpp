@@ -268,6 +268,28 @@ TEST_F(ConfigFileTest, FailedReloadLeavesRowAndSettingsAsBefore) {
   EXPECT_EQ(Settings(), before);
 }
 
+// A number the field cannot hold (the amount decimals are a small integer)
+// is refused by name, not stored as nothing: the company would go on with
+// amounts of no decimals at all.
+TEST_F(ConfigFileTest, ANumberTheFieldCannotHoldIsRefusedAndNothingIsStored) {
+  CreateConfig();
+  const TKelvoSettings before = Settings();
+  Modify();
+  TypeOver("EditDecimalesxdefecto", "9999999");
+  Click(8);
+  EXPECT_EQ(errors, std::vector<std::string>{"El campo Decimales montos : debe contener un dato válido."});
+  EXPECT_EQ(screen->Operacion, 2) << "still modifying";
+  EXPECT_EQ(Stored("DECIMALESXDEFECTO"), "2");
+  EXPECT_EQ(Settings(), before);
+  // Put right, it saves.
+  errors.clear();
+  TypeOver("EditDecimalesxdefecto", "3");
+  Click(8);
+  EXPECT_TRUE(errors.empty()) << errors[0];
+  EXPECT_EQ(Stored("DECIMALESXDEFECTO"), "3");
+  EXPECT_EQ(Settings().DecimalAllowMto, 3);
+}
+
 TEST_F(ConfigFileTest, OwnButtonsOpenTheirWindows) {
   CreateConfig();
   // One row edited in place: nothing to browse, search, add or delete.
