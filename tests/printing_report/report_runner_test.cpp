@@ -122,6 +122,27 @@ TEST(ReportRunnerTest, EventsOfLinesWithSerialsFollowTheGoldenTrace) {
   EXPECT_EQ(trace, golden);
 }
 
+// An empty Master means the report: bands without a name are nobody's
+// master, so a layout of unnamed bands prints each of them once in its
+// place instead of a sub-detail repeating under itself.
+TEST(ReportRunnerTest, BandsWithoutANameAreNobodysMaster) {
+  LayoutDocument doc = LetterLayout();
+  const int detail = AddBand(doc, "", BandType::Detail, 20);
+  AddBand(doc, "", BandType::SubDetail, 20);
+  AddBand(doc, "", BandType::GroupHeader, 10);
+  AddBand(doc, "", BandType::Child, 10);
+  FakeMeasurer measurer;
+  ReportRunner runner(doc, measurer);
+  runner.SetPageCap(5);
+  int rows = 0;
+  runner.SetNeedData(detail, [&](bool& more) { more = rows++ < 2; });
+  QStringList trace;
+  for (int band = 0; band < static_cast<int>(doc.Bands.size()); ++band)
+    runner.SetBandAfterPrint(band, [&trace](LayoutBand& b, bool) { trace << BandTypeName(b.Type); });
+  runner.Run(ReportRunner::Mode::Print);
+  EXPECT_EQ(trace, (QStringList{"Detail", "SubDetail"}));
+}
+
 TEST(ReportRunnerTest, NewPageOnAFreshPageAddsNoPage) {
   FakeRowsReport report(60, false);
   ReportRunner& runner = *report.runner;
