@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 #include "printing/report/layout_document.h"
@@ -38,9 +39,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const ELayoutError&) {
     return 0;
   }
+  // A sheet size given with a named paper is not used, nor written.
+  if (document.Page.Paper != PaperSize::Custom) document.Page.Width = document.Page.Height = 0;
+  const QByteArray written = document.ToJson();
   try {
-    if (!(LayoutDocument::FromJson(document.ToJson(), document.FileName) == document)) std::abort();
-  } catch (const ELayoutError&) {
+    const LayoutDocument reread = LayoutDocument::FromJson(written, document.FileName);
+    if (!(reread == document)) {
+      std::fprintf(stderr, "written:\n%s\nread back and written:\n%s\n", written.constData(),
+                   reread.ToJson().constData());
+      std::abort();
+    }
+  } catch (const ELayoutError& error) {
+    std::fprintf(stderr, "%s: %s\n%s\n", qPrintable(error.Path()), qPrintable(error.Reason()), written.constData());
     std::abort();  // what was written must read back
   }
   static const ScaledMeasurer measurer;
