@@ -3,9 +3,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <string>
 #include <type_traits>
+
+#include "core/text_codec.h"
 
 namespace {
 
@@ -55,7 +58,11 @@ struct Reader {
     if (value.isUndefined()) return;
     if (!value.isString()) Fail(name, "se esperaba un texto");
     if (static_cast<std::size_t>(value.toString().size()) > N) Fail(name, "texto demasiado largo");
-    field = value.toString().toStdString();
+    const std::string text = value.toString().toStdString();
+    // The record keeps Windows-1252: a character it has no byte for would be
+    // written as '?'.
+    if (Win1252ToUtf8(Utf8ToWin1252(text)) != text) Fail(name, "carácter que Windows-1252 no tiene");
+    field = text;
   }
   void operator()(const char* name, bool& field) const {
     const QJsonValue value = object.value(QLatin1String(name));
@@ -68,9 +75,10 @@ struct Reader {
     const QJsonValue value = object.value(QLatin1String(name));
     if (value.isUndefined()) return;
     const double number = value.toDouble(0.5);
-    if (!value.isDouble() || number != static_cast<double>(static_cast<long long>(number)) ||
-        number < static_cast<double>(std::numeric_limits<Integer>::min()) ||
-        number > static_cast<double>(std::numeric_limits<Integer>::max()))
+    // The range first: a number out of range has no integer to compare with.
+    if (!value.isDouble() || !(number >= static_cast<double>(std::numeric_limits<Integer>::min()) &&
+                               number <= static_cast<double>(std::numeric_limits<Integer>::max())) ||
+        number != std::trunc(number))
       Fail(name, "se esperaba un número entero dentro del rango");
     field = static_cast<Integer>(number);
   }

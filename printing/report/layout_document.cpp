@@ -4,18 +4,26 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSet>
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <limits>
 #include <utility>
 
 namespace {
 
 constexpr qint64 kMaxLayoutBytes = 16 * 1024 * 1024;
 constexpr double kUnitsPerMillimetre = 96.0 / 25.4;
+// The band runner follows masters by recursion: far more than any report
+// nests, far less than its stack holds.
+constexpr int kMaxMasterLevels = 64;
 
 template <typename Enum>
 struct EnumName {
@@ -104,7 +112,9 @@ class LayoutReader {
     const QJsonValue value = object.value(key);
     if (value.isUndefined()) return fallback;
     const double number = value.toDouble(0.5);
-    if (!value.isDouble() || number != static_cast<double>(static_cast<int>(number)))
+    // Compared before the conversion: a number out of range has no int.
+    if (!value.isDouble() || !(number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max()) ||
+        number != std::trunc(number))
       Fail(QStringLiteral("se esperaba un número entero"), Join(path, key));
     return static_cast<int>(number);
   }
@@ -287,6 +297,15 @@ class LayoutReader {
 
   void CheckBands(const LayoutDocument& doc) const {
     bool has_detail = false;
+    QSet<QString> names;
+    // Every band of a name is a master of the bands naming it, so levels
+    // and cycles are followed by name, through each band of that name.
+    QHash<QString, QStringList> masters_of;
+    for (const LayoutBand& band : doc.Bands) {
+      names.insert(band.Name);
+      if (!band.Name.isEmpty() && !band.Master.isEmpty()) masters_of[band.Name].append(band.Master);
+    }
+    QHash<QString, int> levels;
     for (std::size_t i = 0; i < doc.Bands.size(); ++i) {
       const LayoutBand& band = doc.Bands[i];
       const QString path = QStringLiteral("Bands[%1]").arg(i);
@@ -295,16 +314,32 @@ class LayoutReader {
         has_detail = true;
       }
       if (band.Master.isEmpty()) continue;
-      if (doc.FindBand(band.Master) < 0)
+      if (!names.contains(band.Master))
         Fail(QStringLiteral("Master desconocido \"%1\"").arg(band.Master), Join(path, QStringLiteral("Master")));
-      // A chain longer than the band count has come back on itself.
-      int current = static_cast<int>(i);
-      for (std::size_t steps = 0; current >= 0 && !doc.Bands[current].Master.isEmpty(); ++steps) {
-        if (steps > doc.Bands.size())
-          Fail(QStringLiteral("ciclo de Master en \"%1\"").arg(band.Name), Join(path, QStringLiteral("Master")));
-        current = doc.FindBand(doc.Bands[current].Master);
-      }
+      QStringList chain;
+      if (!band.Name.isEmpty()) chain.append(band.Name);
+      MasterLevels(band.Master, masters_of, levels, chain, band, Join(path, QStringLiteral("Master")));
     }
+  }
+
+  // The levels of masters above the bands named `name`; refuses a chain
+  // that comes back on itself or is nested deeper than the runner follows.
+  int MasterLevels(const QString& name, const QHash<QString, QStringList>& masters_of, QHash<QString, int>& levels,
+                   QStringList& chain, const LayoutBand& band, const QString& path) const {
+    if (const auto known = levels.constFind(name); known != levels.constEnd()) return *known;
+    if (chain.contains(name)) Fail(QStringLiteral("ciclo de Master en \"%1\"").arg(band.Name), path);
+    if (chain.size() >= kMaxMasterLevels)
+      Fail(QStringLiteral("más de %1 niveles de Master en \"%2\"").arg(kMaxMasterLevels).arg(band.Name), path);
+    chain.append(name);
+    int result = 0;
+    for (const QString& master : masters_of.value(name))
+      result = std::max(result, 1 + MasterLevels(master, masters_of, levels, chain, band, path));
+    // A band below `name` has one level more.
+    if (result >= kMaxMasterLevels)
+      Fail(QStringLiteral("más de %1 niveles de Master en \"%2\"").arg(kMaxMasterLevels).arg(band.Name), path);
+    chain.removeLast();
+    levels.insert(name, result);
+    return result;
   }
 
  private:

@@ -8,7 +8,9 @@
 //
 // Invariants a loaded document keeps (the loader refuses anything else):
 //   1. Every band's Master is empty or names another band, and following
-//      Master links never comes back to the band.
+//      Master links (through every band of the name) never comes back to
+//      the band nor goes more than 64 levels deep. A band without a name is
+//      nobody's master.
 //   2. At most one band is of type Detail.
 //   3. No size (band height, component width or height, margins, paper) is
 //      negative.

@@ -180,6 +180,9 @@ void ReportRunner::PrintOne(int index, bool header) {
   const bool printed = PlaceBand(index, header);
   const int count = static_cast<int>(document_.Bands.size());
   const QString name = document_.Bands[index].Name;
+  // An empty Master means the report: a band without a name is nobody's
+  // master (taken as one, a sub-detail without a name would repeat itself).
+  if (name.isEmpty()) return;
   if (printed)
     for (int i = 0; i < count; ++i)
       if (document_.Bands[i].Type == BandType::Child && document_.Bands[i].Master == name) PrintOne(i, header);
@@ -190,6 +193,7 @@ void ReportRunner::PrintOne(int index, bool header) {
 
 void ReportRunner::PrintGroupBands(int master, BandType type) {
   const QString name = document_.Bands[master].Name;
+  if (name.isEmpty()) return;
   const int count = static_cast<int>(document_.Bands.size());
   for (int i = 0; i < count; ++i)
     if (document_.Bands[i].Type == type && document_.Bands[i].Master == name) PrintOne(i, false);

@@ -54,13 +54,18 @@ void WrapParagraph(const TextMeasurer& measurer, const LayoutFont& font, const Q
     }
     if (!line.isEmpty() || i > 0) lines.append(line);
     line = words[i];
-    // A word wider than the box is broken between characters.
-    while (line.size() > 1 && measurer.TextWidth(font, line) > width) {
-      int fit = 1;
-      while (fit < line.size() && measurer.TextWidth(font, line.left(fit + 1)) <= width) ++fit;
-      lines.append(line.left(fit));
-      line = line.mid(fit);
+    // A word wider than the box is broken between characters. Only the
+    // piece being fitted is measured and copied, so a long word costs time
+    // in proportion to its length, not to its square.
+    qsizetype start = 0;
+    while (line.size() - start > 1) {
+      qsizetype fit = 1;
+      while (start + fit < line.size() && measurer.TextWidth(font, line.mid(start, fit + 1)) <= width) ++fit;
+      if (start + fit == line.size()) break;  // the rest fits
+      lines.append(line.mid(start, fit));
+      start += fit;
     }
+    line = line.mid(start);
   }
   lines.append(line);
 }

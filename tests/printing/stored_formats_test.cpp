@@ -93,6 +93,11 @@ TEST_F(StoredFormatsTest, PfgWriteThenDumpRoundTripsByteForByte) {
   EXPECT_THROW(ConfigPrintFromJson(R"({"NCopia": 1})"), EFormatJsonError);
   EXPECT_THROW(ConfigPrintFromJson(R"({"NCopias": "1"})"), EFormatJsonError);
   EXPECT_THROW(ConfigPrintFromJson(R"({"DecimalesMonto": 300})"), EFormatJsonError);
+  EXPECT_THROW(ConfigPrintFromJson(R"({"NCopias": 1e30})"), EFormatJsonError);
+  // Texts are kept in Windows-1252: a character it lacks is refused, not
+  // written as '?'.
+  EXPECT_EQ(ConfigPrintFromJson(R"({"NameReport": "Retención €"})").NameReport, "Retención €");
+  EXPECT_THROW(ConfigPrintFromJson(R"({"NameReport": "Retención \u01f3"})"), EFormatJsonError);
 }
 
 TEST_F(StoredFormatsTest, CheckReadsEachComponentAndWarnsOfWhatCannotPrintYet) {

@@ -137,8 +137,13 @@ TEST_F(LayoutDocumentTest, RefusalsGiveTheEntryNameAndAReasonWithItsPath) {
       {"{" + head +
            R"(,"Bands":[{"Name":"A","BandType":"SubDetail","Master":"B"},{"Name":"B","BandType":"SubDetail","Master":"A"}]})",
        "Bands[0].Master"},
+      // Every band of a name is a master: a band under its namesake repeats itself.
+      {"{" + head +
+           R"(,"Bands":[{"Name":"A","BandType":"Detail"},{"Name":"A","BandType":"SubDetail","Master":"A"}]})",
+       "Bands[1].Master"},
       {"{" + head + R"(,"Bands":[{"Name":"A","BandType":"Detail"},{"Name":"B","BandType":"Detail"}]})",
        "Bands[1].BandType"},
+      {"{" + head + R"(,"Bands":[{"Name":"A","BandType":"Detail","Tag":1e10}]})", "Bands[0].Tag"},
       {"{" + head + R"(,"Bands":[{"Name":"A","BandType":"Detail","Components":[{"Class":"Label","Visible":1}]}]})",
        "Bands[0].Components[0].Visible"},
       {"{" + head + R"(,"Bands":[{"Name":"A","BandType":"Detail","Components":[{"Class":"Label","Font":{"Color":"red"}}]}]})",
@@ -153,6 +158,24 @@ TEST_F(LayoutDocumentTest, RefusalsGiveTheEntryNameAndAReasonWithItsPath) {
       EXPECT_EQ(error.Path(), c.path) << c.json.toStdString() << " " << error.Reason().toStdString();
       EXPECT_FALSE(error.Reason().isEmpty());
     }
+  }
+}
+
+// The runner follows masters by recursion: 64 levels load, a 65th is refused.
+TEST_F(LayoutDocumentTest, MasterChainsDeeperThanSixtyFourLevelsAreRefused) {
+  const auto chain = [](int bands) {
+    QString json = QStringLiteral(R"({"Format":"kelvo-layout","FormatVersion":1,"Bands":[{"Name":"B0","BandType":"Detail"})");
+    for (int i = 1; i < bands; ++i)
+      json += QStringLiteral(R"(,{"Name":"B%1","BandType":"SubDetail","Master":"B%2"})").arg(i).arg(i - 1);
+    return (json + "]}").toUtf8();
+  };
+  EXPECT_EQ(LayoutDocument::FromJson(chain(65), "Hondo.SPR").Bands.size(), 65u);
+  try {
+    LayoutDocument::FromJson(chain(66), "Hondo.SPR");
+    ADD_FAILURE() << "loaded";
+  } catch (const ELayoutError& error) {
+    EXPECT_EQ(error.Path(), "Bands[65].Master");
+    EXPECT_EQ(error.Reason(), QStringLiteral("más de 64 niveles de Master en \"B65\""));
   }
 }
 

@@ -122,6 +122,52 @@ TEST(ReportRunnerTest, EventsOfLinesWithSerialsFollowTheGoldenTrace) {
   EXPECT_EQ(trace, golden);
 }
 
+// An empty Master means the report: bands without a name are nobody's
+// master, so a layout of unnamed bands prints each of them once in its
+// place instead of a sub-detail repeating under itself.
+TEST(ReportRunnerTest, BandsWithoutANameAreNobodysMaster) {
+  LayoutDocument doc = LetterLayout();
+  const int detail = AddBand(doc, "", BandType::Detail, 20);
+  AddBand(doc, "", BandType::SubDetail, 20);
+  AddBand(doc, "", BandType::GroupHeader, 10);
+  AddBand(doc, "", BandType::Child, 10);
+  FakeMeasurer measurer;
+  ReportRunner runner(doc, measurer);
+  runner.SetPageCap(5);
+  int rows = 0;
+  runner.SetNeedData(detail, [&](bool& more) { more = rows++ < 2; });
+  QStringList trace;
+  for (int band = 0; band < static_cast<int>(doc.Bands.size()); ++band)
+    runner.SetBandAfterPrint(band, [&trace](LayoutBand& b, bool) { trace << BandTypeName(b.Type); });
+  runner.Run(ReportRunner::Mode::Print);
+  EXPECT_EQ(trace, (QStringList{"Detail", "SubDetail"}));
+}
+
+// A word wider than its box is cut between characters; cutting it measures
+// only the pieces being fitted, so a long word in a narrow memo of a layout
+// costs work in proportion to its length (it measured what was left of the
+// word at every cut: 2000 characters cut one by one measured two million).
+TEST(ReportRunnerTest, WrappingALongWordMeasuresInProportionToItsLength) {
+  struct CountingMeasurer : FakeMeasurer {
+    mutable qsizetype measured = 0;
+    double TextWidth(const LayoutFont& font, const QString& text) const override {
+      measured += text.size();
+      return FakeMeasurer::TextWidth(font, text);
+    }
+  } measurer;
+  const QString word(2000, u'x');
+  const QStringList lines = WrapText(measurer, LayoutFont{}, "ab " + word + " cd", 20, true);
+  // 6 units a character: three fit in 20. "ab", 666 pieces of three, the
+  // last two characters, "cd".
+  ASSERT_EQ(lines.size(), 669);
+  EXPECT_EQ(lines.first(), "ab");
+  EXPECT_EQ(lines[1], "xxx");
+  EXPECT_EQ(lines[666], "xxx");
+  EXPECT_EQ(lines[667], "xx");
+  EXPECT_EQ(lines.last(), "cd");
+  EXPECT_LT(measurer.measured, 20 * word.size());
+}
+
 TEST(ReportRunnerTest, NewPageOnAFreshPageAddsNoPage) {
   FakeRowsReport report(60, false);
   ReportRunner& runner = *report.runner;
