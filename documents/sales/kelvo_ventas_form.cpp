@@ -543,6 +543,9 @@ void TKelvoVentasForm::ActiveGroupMonedas() {
   else
     for (QWidget* w : std::initializer_list<QWidget*>{Label_FactordeCambio, Edit_FactorCambio}) w->hide();
   SyncMoneda();
+  // A customer of another currency changes the symbol and the reference
+  // amount of the header's totals.
+  UpdateStatusCosto();
 }
 
 void TKelvoVentasForm::SyncMoneda() {

@@ -204,6 +204,8 @@ void TKelvoVentasForm::GroupMonedaClick() {
   Edit_FactorCambio->setVisible(foreign);
   Edit_FactorCambio->setEnabled(ChangeFactor && foreign && Lines.Count() < 2);
   SyncMoneda();
+  // The header's amounts carry the symbol of the currency just chosen.
+  UpdateStatusCosto();
 }
 
 void TKelvoVentasForm::ComboMonedasCloseUp() {

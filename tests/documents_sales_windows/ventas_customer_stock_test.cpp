@@ -143,6 +143,36 @@ TEST_F(VentasRulesTest, TheCustomersCurrencySetsTheComboAndTheFactor) {
   }
 }
 
+// The header's amount names the currency the combo shows, whichever way
+// the currency changed: a customer, the clerk's choice in the combo.
+TEST_F(VentasRulesTest, TheHeaderTotalsFollowTheDocumentsCurrency) {
+  Settings().ManageMonedas = true;
+  Settings().FactorAplicar = 36.5;
+  Customer("C0003", "FC_MONEDA", "2");
+  EXPECT_TRUE(OpenFacturas([](TKelvoVentasFacturasForm& w) {
+    EXPECT_EQ(w.Label_Costo->text(), "0.00");
+    EXPECT_FALSE(w.GroupDivisas->isHidden());
+    Choose(w.DepositoTarget, "Dis");
+    ASSERT_EQ(w.ComboMonedas->currentIndex(), 1);
+    EXPECT_EQ(w.Label_Costo->text(), "US$ 0.00");
+    // A dollar document shows no reference amount in dollars.
+    EXPECT_TRUE(w.GroupDivisas->isHidden());
+    // The clerk picks the local currency in the combo, then dollars again.
+    QTest::keyClick(w.ComboMonedas, Qt::Key_Up);
+    ASSERT_EQ(w.ComboMonedas->currentIndex(), 0);
+    EXPECT_EQ(w.Label_Costo->text(), "Bs 0.00");
+    EXPECT_FALSE(w.GroupDivisas->isHidden());
+    QTest::keyClick(w.ComboMonedas, Qt::Key_Down);
+    ASSERT_EQ(w.ComboMonedas->currentIndex(), 1);
+    EXPECT_EQ(w.Label_Costo->text(), "US$ 0.00");
+    // A local customer hides the combo and its symbol.
+    Choose(w.DepositoTarget, "Bod");
+    ASSERT_TRUE(w.ComboMonedas->isHidden());
+    EXPECT_EQ(w.Label_Costo->text(), "0.00");
+    EXPECT_FALSE(w.GroupDivisas->isHidden());
+  }));
+}
+
 TEST_F(VentasRulesTest, ConvertingTheDocumentTakesEveryLineToTheOtherCurrency) {
   Settings().ManageMonedas = true;
   Customer("C0003", "FC_MONEDA", "2");

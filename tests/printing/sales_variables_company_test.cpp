@@ -5,17 +5,34 @@
 
 #include <map>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 #include "core/pascal_format.h"
+#include "core/path_mapper.h"
+#include "core/print_formats.h"
 #include "engine/dataset/fields.h"
+#include "printing/band_events.h"
 #include "printing/company_variables.h"
 #include "printing/print_job.h"
 #include "printing/purchase_variables.h"
+#include "printing/report/preview_seam.h"
+#include "printing/report/printer_catalogue.h"
 #include "printing/sales_variables.h"
+#include "printing/shipped_formats.h"
 #include "printing/value_binder.h"
 #include "tests/core/installed_company.h"
+#include "tests/printing/print_job_fixture.h"
 #include "tests/printing/sales_invoice_fixture.h"
 
 namespace {
+
+class NoPrinterSource : public TPrinterSource {
+ public:
+  QStringList Printers() const override { return {}; }
+  QString DefaultPrinter() const override { return {}; }
+};
 
 class SalesCompanyTest : public InstalledCompanyTest {
  protected:
@@ -180,6 +197,57 @@ TEST_F(SalesCompanyTest, CurrencyNamesAndTheDollarFactor) {
   currencies.Post();
   EXPECT_EQ(Value(0, 24).trimmed(), "40.25");
   TVariableRegistry::Shared().RegisterGlobals(nullptr);
+}
+
+// A dollar invoice paid in bolívares prints its payments as paid, in
+// bolívares, and its totals and change in dollars: the shipped invoice
+// names both currencies, or "Efectivo 6.21" would read as dollars.
+TEST_F(SalesCompanyTest, TheShippedInvoiceNamesTheCurrencyOfItsPayments) {
+  for (const TInstallFile& file : PackShippedFormats(QStringLiteral(KELVO_SHIPPED_FORMATS))) {
+    const QString path = QString::fromStdString(ResolvePath(Settings().DATABASEPATH + Settings().REPORTCONFIGPATH + file.StoredPath));
+    QDir().mkpath(QFileInfo(path).path());
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(file.Bytes.data(), static_cast<qint64>(file.Bytes.size()));
+  }
+  auto catalogue = std::make_unique<TPrinterCatalogue>(std::make_unique<NoPrinterSource>());
+  catalogue->SetPdfPrinter(true);
+  TPrinterCatalogue::SetShared(std::move(catalogue));
+  InstallBandEvents();
+  RegisterCompanyVariables();
+  TListaFormatos formats;
+  LoadTransaccionesForPrint(false, 11, 0, formats, false);
+  ASSERT_EQ(formats.size(), 2u);
+  for (const auto& format : formats) {
+    SCOPED_TRACE(format->DataFile.NameReport.str());
+    TPrintJob job(PrintJobOptions{format.get(), true, 0}, modules.get());
+    sales_test::LoadInvoice(job);
+    job.FormatEnc.MonedaOp = 2;
+    job.FormatEnc.Total_MonedaPago = 1;
+    std::vector<PreparedPages> passes;
+    job.PrintSink = [&](const PreparedPages& pages, const QString&, const QString&, int) { passes.push_back(pages); };
+    if (format->DataFile.ActivarPreliminar) {
+      SetPreviewSeam([&](const PreparedPages& pages, const QString&, bool, std::function<void()>) {
+        passes.push_back(pages);
+      });
+      job.BeforePreview = true;
+    }
+    job.Run();
+    ASSERT_TRUE(job.OkImpresion) << job.ErrorPrintMsg.toStdString();
+    ASSERT_FALSE(passes.empty());
+    QStringList summary = passes[0].TextsOf(0, "Resumen");
+    for (QString& text : summary) text = text.trimmed();
+    const auto after = [&](const QString& caption) {
+      const qsizetype at = summary.indexOf(caption);
+      return at < 0 || at + 1 >= summary.size() ? std::string("<ninguno>") : summary[at + 1].toStdString();
+    };
+    EXPECT_EQ(after("Moneda de pago:"), "Bolívares") << summary.join('|').toStdString();
+    EXPECT_EQ(after("Moneda:"), "Dólares");  // the change, on the last row
+    EXPECT_TRUE(summary.contains("200.00"));  // the cash, as paid
+  }
+  SetPreviewSeam(nullptr);
+  TVariableRegistry::Shared().RegisterGlobals(nullptr);
+  print_job_test::ResetPrintingGlobals({11});
 }
 
 // A document printed right after it was posted finds the currencies
