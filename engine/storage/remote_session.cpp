@@ -119,6 +119,11 @@ TRemoteSession::TRemoteSession(TDataSession* owner) : FOwner(owner), FCodec(owne
 }
 
 TRemoteSession::~TRemoteSession() {
+  // A session that ends in the normal way logs out, so the server drops its
+  // session (and whatever it held) at once instead of keeping it for a
+  // reconnection that never comes. A lost connection is not reopened for it:
+  // that session waits on the server as a killed client's does.
+  if (FOwner->FConnected) Logout();
   StopPinging();
   Disconnect();
 }

@@ -98,7 +98,8 @@ bool RequestChangesNothing(uint16_t request_code);
 class TRemoteSession {
  public:
   explicit TRemoteSession(TDataSession* owner);
-  // Stops pinging and closes the connection.
+  // Logs out while still connected (a normal end drops the server's
+  // session), stops pinging and closes the connection.
   ~TRemoteSession();
   TRemoteSession(const TRemoteSession&) = delete;
   TRemoteSession& operator=(const TRemoteSession&) = delete;

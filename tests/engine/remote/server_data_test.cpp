@@ -3,6 +3,9 @@
 // through hand-packed requests where the client would never send them
 // (foreign handles, bad counts, rights a client would not try).
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -532,6 +535,45 @@ TEST_F(ServerDataTest, NxtoolTableCommandsWorkOnAServerDatabaseAsOnADirectory) {
   EXPECT_NE(help.find(" read-record save-stream scan sql text-params transaction write-record"), std::string::npos)
       << help;
   unsetenv("NUXTOR_PASSWORD");
+}
+
+// A client that ends in the normal way, also on an engine error, logs out
+// and the server drops its session at once; a killed client's session waits
+// for its reconnection.
+TEST_F(ServerDataTest, AClientThatEndsLogsOutAndAKilledClientsSessionWaits) {
+  StartServer();
+  setenv("NUXTOR_PASSWORD", kAdminPassword, 1);
+  const std::string remote = "--server 127.0.0.1:" + std::to_string(server->MainPort()) + " --user Admin --database Datos";
+  int code = -1;
+  EXPECT_EQ(kelvo_test::RunNxtool("scan " + remote + " Articulos", code), std::to_string(kArticles) + "\n");
+  EXPECT_EQ(code, 0);
+  kelvo_test::RunNxtool("sql " + remote + " 'SELECT Codigo FROM Nada'", code);
+  EXPECT_EQ(code, 1);
+  unsetenv("NUXTOR_PASSWORD");
+  {
+    auto session = Client();
+    session->OpenDataDirectory("Datos", "", false, false, false);
+  }
+  ASSERT_TRUE(server->WaitForLogCount("Connection closed", 3));
+  EXPECT_EQ(server->CountLog("\tLogout\t"), 1 + 3) << "the start's administrator and the three clients";
+  auto admin = AdminSession();
+  EXPECT_EQ(admin->Remote().GetRemoteSessionCount(), 0);
+
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto session = MakeSession(server->MainPort(), kAdmin, kAdminPassword);
+    session->Remote().Connect();
+    session->Remote().Login();
+    raise(SIGKILL);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  ASSERT_TRUE(server->WaitForLogCount("Connection closed", 4));
+  EXPECT_EQ(admin->Remote().GetRemoteSessionCount(), 1) << "kept for a reconnection";
+  admin->Remote().Logout();
 }
 
 }  // namespace
