@@ -691,6 +691,18 @@ TEST_F(SourceWindowTest, ParkingConsumesItsSourcesInItsOwnTransaction) {
   }));
   EXPECT_EQ(Quantity(items, "T-77", 1), Curr("6"));
   EXPECT_EQ(Headers(2), 2) << "the source and the new parked document";
+  // A window that loaded the 10 before that parking: the source is named,
+  // nothing is parked, the lines stay.
+  prompts.clear();
+  EXPECT_TRUE(OpenTransferencias([&](TKelvoTrasladosForm& w) {
+    take_four(w);
+    w.Lines.Entries[0].Item->CantOrigen = Curr("10");
+    w.SaveItems();
+    EXPECT_EQ(prompts, std::vector<std::string>{"Documento T-77: " + Mensaje(44)});
+    EXPECT_EQ(w.Lines.Count(), 2);
+  }));
+  EXPECT_EQ(Quantity(items, "T-77", 1), Curr("6"));
+  EXPECT_EQ(Headers(2), 2);
 }
 
 }  // namespace
