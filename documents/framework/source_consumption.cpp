@@ -1,6 +1,8 @@
 #include "documents/framework/source_consumption.h"
 
 #include <algorithm>
+#include <set>
+#include <tuple>
 #include <unordered_set>
 
 #include "core/kelvo_library.h"
@@ -30,6 +32,7 @@ bool TSourceConsumption::CheckPreviousLoad(const bool& delete_after_load, bool& 
     }
   } restore{delete_after_load_partial, delete_after_load_partial, consumer};
   std::unordered_set<int32_t> consumed;
+  std::set<std::tuple<int32_t, int32_t, std::string>> checked;  // source key, line, code
   const int count = static_cast<int>(entries.size());
   for (int i = 0; i + 1 < count; ++i) {
     const bool whole = delete_after_load;
@@ -51,6 +54,8 @@ bool TSourceConsumption::CheckPreviousLoad(const bool& delete_after_load, bool& 
     source.RemoveOrden = remove_orden;
     source.UsaSeriales = line->UsaSeriales;
     source.OrigenTrans = line->OrigenTrans;
+    if (checked.emplace(source.AutoIncOrigen, source.Linea, source.Code).second)
+      source.Cargada = TCargaOrigen{line->OrigenStatus, line->CantOrigen};
     // A failure stops here: the sources after it stay as they were, and
     // the caller does not post.
     if (!consumer.DeleteTransaccion(source)) return false;

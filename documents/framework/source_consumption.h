@@ -15,18 +15,23 @@
 //     quantity from its source line.
 //  3. DeleteAfterLoadPartial is the same after CheckPreviousLoad as before
 //     it, on every path (the purchase hook sets it while a line is looked at).
-//  4. Consolidation merges only lines that are the same goods from the same
+//  4. A source line consumed or removed since it was loaded (by another
+//     station) fails its consumption (TStoredItems invariant 5), and with
+//     it the posting.
+//  5. Consolidation merges only lines that are the same goods from the same
 //     place: same product, lot and origin (document, header key and line),
 //     and no serial or part nodes hanging on either line's key.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/document_records.h"
 #include "core/money.h"
+#include "documents/framework/stored_items.h"
 
 class TDocumentLines;
 
@@ -41,6 +46,10 @@ struct TConsumoOrigen {
   bool RemoveOrden = false;   // give back the committed quantities
   bool UsaSeriales = false;
   int32_t OrigenTrans = 0;    // the source document's kind
+  // What the source line held when it was loaded (its status, CantOrigen),
+  // for the first consumption of that line in a posting; none after it,
+  // when the posting itself has already taken from the line.
+  std::optional<TCargaOrigen> Cargada;
 };
 
 // The window's side of a consumption.
@@ -77,7 +86,7 @@ class TSourceConsumption {
   static bool IsOrdenCompraBase(int window_kind, const RegItemsProducto& line, bool whole, bool& remove_orden,
                                 bool& delete_after_load_partial);
 
-  // Whether line `b` may be merged into line `a` (invariant 4).
+  // Whether line `b` may be merged into line `a` (invariant 5).
   static bool Consolidable(const RegItemsProducto& a, const RegItemsProducto& b,
                            const std::vector<TNodosSeriales>& serials, const std::vector<TNodosCompuestos>& parts);
   // "Consolidando " + n + " registros."

@@ -10,6 +10,7 @@
 #include "core/data/table_state_guard.h"
 #include "core/filter_text.h"
 #include "core/kelvo_library.h"
+#include "core/prompt_service.h"
 #include "core/startup/user_options.h"
 #include "core/system_messages.h"
 #include "engine/dataset/nuxtor_table.h"
@@ -40,7 +41,17 @@ void MarkRemoved(TNUXTORTable& items) {
   items.FieldByName("FDI_STATUS")->SetAsInteger(kStatusRemoved);
 }
 
+// A source no longer as its lines were loaded; its text names it.
+class EOrigenCambiado : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 }  // namespace
+
+std::string TStoredItems::OrigenCambiadoText(const std::string& document) {
+  return "Documento " + document + ": " + MessageText(44);
+}
 
 TStoredItems::TStoredItems(TKelvoDataModules& modules, TTransaccionData& data, IStoredItemsHooks& hooks)
     : modules_(modules), data_(data), hooks_(hooks) {}
@@ -105,7 +116,8 @@ bool TStoredItems::ReadAndLoadItems(int kind, int32_t row_number, const std::str
 
 void TStoredItems::DeleteTransaccion(TOpInventario kind, const std::string& code, int32_t row_number,
                                      const std::string& document, Currency quantity, int32_t line, bool whole,
-                                     bool& ok, bool give_back_committed, bool free_serials, int committed_kind) {
+                                     bool& ok, bool give_back_committed, bool free_serials, int committed_kind,
+                                     std::optional<TCargaOrigen> loaded) {
   ok = false;
   TDataModuleTrans& trans = modules_.DataModuleTrans;
   TSistemaFiles& sistema = modules_.SistemaFiles;
@@ -124,12 +136,17 @@ void TStoredItems::DeleteTransaccion(TOpInventario kind, const std::string& code
   const bool owner = transaction->Owner();
   try {
     DeleteRows(kind, code, row_number, document, quantity, line, whole, give_back_committed, free_serials,
-               committed_kind);
+               committed_kind, loaded);
     transaction->Commit();
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
     transaction.reset();  // rolls back what this scope started
-    if (!owner) throw EConsumoFallido(MessageText(40));
-    UsersMessage(40);
+    const bool changed = dynamic_cast<const EOrigenCambiado*>(&error) != nullptr;
+    const std::string text = changed ? error.what() : MessageText(40);
+    if (!owner) throw EConsumoFallido(text);
+    if (changed)
+      MessageDlg(text, mtError, mbOK);
+    else
+      UsersMessage(40);
     return;
   }
   ok = true;
@@ -137,17 +154,28 @@ void TStoredItems::DeleteTransaccion(TOpInventario kind, const std::string& code
 
 void TStoredItems::DeleteRows(TOpInventario kind, const std::string& code, int32_t row_number,
                               const std::string& document, Currency quantity, int32_t line, bool whole,
-                              bool give_back_committed, bool free_serials, int committed_kind) {
+                              bool give_back_committed, bool free_serials, int committed_kind,
+                              const std::optional<TCargaOrigen>& loaded) {
   TNUXTORTable& headers = modules_.DataModuleTrans.FTI_OPERACIONINV;
+  // Whether the source is still here as it was loaded: a source consumed
+  // since then by another station's posting would be invoiced (and its
+  // stock moved) twice. A source not in this period's tables (its row
+  // number absent, or another document's) is left to the rules below.
+  bool check = false;
   {
-    // A source voided since its lines were loaded gave back what its posting
-    // took when it was voided: consuming it would give its committed stock
-    // back a second time, out of the other orders', and hide the voided
-    // document.
     TTableStateGuard header_guard(headers);
     if (headers.IndexName() != "") headers.SetIndexName("");
-    if (headers.FindKey({Variant(row_number)}) && headers.FieldByName("FTI_STATUS")->AsInteger() == kStatusVoided)
-      return;
+    if (headers.FindKey({Variant(row_number)})) {
+      const int32_t status = headers.FieldByName("FTI_STATUS")->AsInteger();
+      // A source voided since its lines were loaded gave back what its
+      // posting took when it was voided: consuming it would give its
+      // committed stock back a second time, out of the other orders', and
+      // hide the voided document.
+      if (status == kStatusVoided) return;
+      check = loaded.has_value() && headers.FieldByName("FTI_DOCUMENTO")->AsString() == document;
+      if (check && whole && (status != loaded->Status || !headers.FieldByName("FTI_VISIBLE")->AsBoolean()))
+        throw EOrigenCambiado(OrigenCambiadoText(document));
+    }
   }
   TNUXTORTable& items = ItemTable(kind);
   TTableStateGuard guard(items);
@@ -166,6 +194,7 @@ void TStoredItems::DeleteRows(TOpInventario kind, const std::string& code, int32
 
   Currency taken;
   Currency cost;
+  bool found = false;
   bool pending = false;
   bool pending_exhausted = false;
   bool gone = false;
@@ -190,9 +219,13 @@ void TStoredItems::DeleteRows(TOpInventario kind, const std::string& code, int32
       continue;
     }
     if (items.FieldByName("FDI_CODIGO")->AsString() != code) continue;
-    pending = items.FieldByName("FDI_STATUS")->AsInteger() == kStatusPending;
+    found = true;
+    const int32_t status = items.FieldByName("FDI_STATUS")->AsInteger();
+    pending = status == kStatusPending;
     const char* field = pending ? "FDI_CANTIDADPENDIENTE" : "FDI_CANTIDAD";
     const Currency held = CurrencyField(items, field);
+    if (check && (status != loaded->Status || held < loaded->Cantidad))
+      throw EOrigenCambiado(OrigenCambiadoText(document));
     taken = held >= quantity ? quantity : held;
     cost = CurrencyField(items, "FDI_COSTO") * taken;
     const Currency rest = held - quantity;
@@ -217,6 +250,8 @@ void TStoredItems::DeleteRows(TOpInventario kind, const std::string& code, int32
                                 items.FieldByName("FDI_OPERACION_AUTOINCREMENT")->AsInteger());
   }
 
+  // The line was removed by another consumption since it was loaded.
+  if (check && !whole && !found) throw EOrigenCambiado(OrigenCambiadoText(document));
   TTableStateGuard header_guard(headers);
   if (headers.IndexName() != "") headers.SetIndexName("");
   if (!headers.FindKey({Variant(row_number)})) return;

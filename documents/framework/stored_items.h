@@ -14,11 +14,15 @@
 //  3. Both operations leave the shared tables with the index, range, filter
 //     and filter event they found (TTableStateGuard), on every path.
 //  4. Document numbers and codes enter filters only through FilterLiteral.
+//  5. Given what a line held when it was loaded (TCargaOrigen), a source
+//     consumed or removed since then (by another station) is not consumed
+//     again: the consumption fails, naming the document, before it writes.
 //
 // Item and header status: 1 final, 3 removed, 4 open awaiting conversion.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -72,6 +76,14 @@ class EConsumoFallido : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// What a line taken over from a stored document found there when it was
+// loaded: the row's status and the quantity it held (pending, for an open
+// document).
+struct TCargaOrigen {
+  int32_t Status = 0;
+  Currency Cantidad;
+};
+
 // Rows of a load above which the progress panel is shown.
 inline constexpr int kFilasSinProgreso = 5;
 
@@ -98,9 +110,14 @@ class TStoredItems {
   // (`code`, `line`). `ok` tells whether it was done. Alone: a failure
   // rolls back and shows message 40 (message 39 when the tables cannot be
   // opened). Inside a caller's transaction a failure raises EConsumoFallido.
+  // With `loaded`, a source no longer as loaded fails (invariant 5); alone
+  // its message is shown instead of message 40.
   void DeleteTransaccion(TOpInventario kind, const std::string& code, int32_t row_number, const std::string& document,
                          Currency quantity, int32_t line, bool whole, bool& ok, bool give_back_committed,
-                         bool free_serials, int committed_kind);
+                         bool free_serials, int committed_kind, std::optional<TCargaOrigen> loaded = std::nullopt);
+  // "Documento " + number + ": " + system message 44: the source was changed
+  // by another station since it was loaded.
+  static std::string OrigenCambiadoText(const std::string& document);
   // Gives back committed stock of a purchase order (5), order (10) or
   // layaway (14) in the statistics row and the warehouse row (invariant 2).
   void DecreaseComprometido(const std::string& code, Currency quantity, Currency capacity, int kind,
@@ -111,7 +128,7 @@ class TStoredItems {
  private:
   void DeleteRows(TOpInventario kind, const std::string& code, int32_t row_number, const std::string& document,
                   Currency quantity, int32_t line, bool whole, bool give_back_committed, bool free_serials,
-                  int committed_kind);
+                  int committed_kind, const std::optional<TCargaOrigen>& loaded);
   void RestoreConsumedRows(nuxtor::TNUXTORTable& items, int32_t row_number, const std::string& document);
 
   TKelvoDataModules& modules_;

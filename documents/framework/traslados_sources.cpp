@@ -47,7 +47,8 @@ class TConsumer : public ISourceConsumer {
   bool DeleteTransaccion(const TConsumoOrigen& s) override {
     bool ok = false;
     w_.Stored().DeleteTransaccion(static_cast<TOpInventario>(w_.SourceOperacion), s.Code, s.AutoIncOrigen, s.Documento,
-                                  s.Cantidad, s.Linea, s.Whole, ok, s.RemoveOrden, s.UsaSeriales, s.OrigenTrans);
+                                  s.Cantidad, s.Linea, s.Whole, ok, s.RemoveOrden, s.UsaSeriales, s.OrigenTrans,
+                                  s.Cargada);
     return ok;
   }
 

@@ -40,6 +40,7 @@ std::shared_ptr<RegItemsProducto> Origin(const char* code, const char* quantity,
   item->OrigenTrans = kind;
   item->OrigenStatus = status;
   item->OrigenLinea = line;
+  item->CantOrigen = item->Cantidad;  // what the load found
   return item;
 }
 
@@ -70,8 +71,19 @@ struct TTableConsumer : ISourceConsumer {
     ++calls;
     bool ok = false;
     stored.DeleteTransaccion(static_cast<TOpInventario>(kind), s.Code, s.AutoIncOrigen, s.Documento, s.Cantidad,
-                             s.Linea, s.Whole, ok, s.RemoveOrden, s.UsaSeriales, s.OrigenTrans);
+                             s.Linea, s.Whole, ok, s.RemoveOrden, s.UsaSeriales, s.OrigenTrans, s.Cargada);
     return ok;
+  }
+};
+
+// An invoice window's consumer: an open order's lines are taken from it and
+// release its committed stock.
+struct TInvoiceConsumer : TTableConsumer {
+  using TTableConsumer::TTableConsumer;
+  bool IsOrdenCompra(bool& remove_orden, int index, bool) override {
+    const RegItemsProducto& line = *lines.Entries[static_cast<size_t>(index)].Item;
+    remove_orden = line.OrigenTrans == _Pedidos && line.OrigenStatus == 4;
+    return remove_orden;
   }
 };
 
@@ -241,6 +253,84 @@ TEST_F(SourceConsumptionTest, AnOpenPurchaseOrderUsedUpByAPurchaseIsReleased) {
   EXPECT_FALSE(partial);
   EXPECT_EQ(HeaderState(other), "3 hidden items 1");
   EXPECT_EQ(Committed("P0001"), Currency()) << "5 released, never below 0";
+}
+
+// Two invoice windows load the same open order; one posts, then the other.
+// The second finds the order consumed (or partly taken) since its load: its
+// posting fails whole, naming the order, and the order stays consumed once.
+// Loaded again, the order's remaining quantity posts.
+TEST_F(SourceConsumptionTest, AnOrderPostedElsewhereSinceItsLoadIsNotPostedAgain) {
+  // Window B: its own document data on the same company's tables (two
+  // sessions cannot share one process).
+  TTransaccionData other_data;
+  TStoredItems other_stored(*modules, other_data, hooks);
+  nuxtor::TNUXTORTable& sales = modules->DataModuleTrans.FTI_ITEMSVTA;
+  // The invoice of `lines` posted through `m`, the order consumed first
+  // inside its transaction as the window does.
+  auto post = [](TKelvoDataModules& m, TStoredItems& s, const TDocumentLines& lines) {
+    auto run = TestInvoice(m);
+    run->BeforeSteps.insert(run->BeforeSteps.begin(), [&](PostingRun&) {
+      bool partial = true;
+      TInvoiceConsumer consumer(s, _Ventas, lines, partial);
+      const bool whole = false;
+      if (!TSourceConsumption::CheckPreviousLoad(whole, partial, _Ventas, lines.Entries, consumer))
+        throw EConsumoFallido("");
+    });
+    run->DeriveSwitches();
+    std::string error;
+    try {
+      run->Run();
+    } catch (const EConsumoFallido& e) {
+      error = e.what();
+    }
+    EXPECT_EQ(run->OkUpdate, error.empty());
+    return error;
+  };
+  auto invoices = [&] {
+    nuxtor::TNUXTORTable& h = modules->DataModuleTrans.FTI_OPERACIONINV;
+    h.Refresh();
+    int n = 0;
+    for (h.First(); !h.Eof(); h.Next()) n += h.FieldByName("FTI_TIPO")->AsInteger() == _Ventas;
+    return n;
+  };
+  // A takes 2 of the 3 ordered (a partial load), or all of them.
+  struct TCase {
+    const char* number;
+    const char* a_takes;
+    const char* line1;  // P0001 after A's posting: status, quantity, pending
+    const char* line2;
+    const char* header;
+  } cases[] = {{"00000007", "2", "4 visible 3 1", "4 visible 1 0", "4 visible items 1"},
+               {"00000008", "3", "1 visible 3 0", "1 visible 1 0", "1 visible items 2"}};
+  std::vector<int32_t> orders;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.a_takes);
+    const int32_t order = AddHeader(_Pedidos, c.number, 4, 2);
+    orders.push_back(order);
+    AddItem(sales, _Pedidos, order, c.number, 1, "P0001", "3", 4);
+    AddItem(sales, _Pedidos, order, c.number, 2, "P0002", "1", 4);
+    const int before = invoices();
+    TDocumentLines a, b;  // both loaded before either posts
+    a.AddLine("P0001", Origin("P0001", "3", order, c.number, _Pedidos, 4, 1));
+    a.Entries[0].Item->Cantidad = Curr(c.a_takes);  // the clerk takes less
+    a.AddLine("P0002", Origin("P0002", "1", order, c.number, _Pedidos, 4, 2));
+    b.AddLine("P0001", Origin("P0001", "3", order, c.number, _Pedidos, 4, 1));
+    b.AddLine("P0002", Origin("P0002", "1", order, c.number, _Pedidos, 4, 2));
+    EXPECT_EQ(post(*modules, *stored, a), "");
+    const int32_t counter = Counter("NO_FACTURA");
+    EXPECT_EQ(post(*modules, other_stored, b), "Documento " + std::string(c.number) + ": " + Mensaje(44));
+    EXPECT_EQ(invoices(), before + 1) << "one invoice";
+    EXPECT_EQ(Counter("NO_FACTURA"), counter) << "no number drawn";
+    EXPECT_EQ(ItemState(sales, c.number, 1), c.line1) << "consumed once";
+    EXPECT_EQ(ItemState(sales, c.number, 2), c.line2);
+    EXPECT_EQ(HeaderState(order), c.header);
+  }
+  // Loaded again, the 1 left of the first order posts and ends it.
+  TDocumentLines again;
+  again.AddLine("P0001", Origin("P0001", "1", orders[0], "00000007", _Pedidos, 4, 1));
+  EXPECT_EQ(post(*modules, other_stored, again), "");
+  EXPECT_EQ(ItemState(sales, "00000007", 1), "1 visible 3 0");
+  EXPECT_EQ(HeaderState(orders[0]), "1 visible items 2");
 }
 
 // The loop without tables: which lines qualify, the progress above five
@@ -601,6 +691,18 @@ TEST_F(SourceWindowTest, ParkingConsumesItsSourcesInItsOwnTransaction) {
   }));
   EXPECT_EQ(Quantity(items, "T-77", 1), Curr("6"));
   EXPECT_EQ(Headers(2), 2) << "the source and the new parked document";
+  // A window that loaded the 10 before that parking: the source is named,
+  // nothing is parked, the lines stay.
+  prompts.clear();
+  EXPECT_TRUE(OpenTransferencias([&](TKelvoTrasladosForm& w) {
+    take_four(w);
+    w.Lines.Entries[0].Item->CantOrigen = Curr("10");
+    w.SaveItems();
+    EXPECT_EQ(prompts, std::vector<std::string>{"Documento T-77: " + Mensaje(44)});
+    EXPECT_EQ(w.Lines.Count(), 2);
+  }));
+  EXPECT_EQ(Quantity(items, "T-77", 1), Curr("6"));
+  EXPECT_EQ(Headers(2), 2);
 }
 
 }  // namespace

@@ -215,6 +215,45 @@ TEST_F(StoredItemsTest, AnOrderVoidedMeanwhileIsNotConsumed) {
   }
 }
 
+// Consumed alone, a source no longer as it was loaded (taken by another
+// station) is left as it is and the clerk is told which one; whole or line
+// by line.
+TEST_F(StoredItemsTest, ASourceTakenSinceItsLoadIsNotConsumedAgain) {
+  const int32_t row = AddDocument(_Pedidos, "00000011", 4, 2);
+  AddLine(Sales(), _Pedidos, row, "00000011", 1, "P0001", "5", "2", 4);  // 3 invoiced since the load
+  AddLine(Sales(), _Pedidos, row, "00000011", 2, "P0002", "1", "1", 4);
+  const int32_t gone = AddDocument(_Ventas, "00000012", 3, 1);  // a parked invoice posted elsewhere
+  AddLine(Sales(), _Ventas, gone, "00000012", 1, "P0001", "1", "1", 3, false);
+  const auto before = std::vector{TableRows(*modules, "SDetalleVenta"), TableRows(*modules, "SOperacionInv")};
+  struct TCase {
+    int32_t row;
+    const char* document;
+    const char* code;
+    int line;
+    bool whole;
+    TCargaOrigen loaded;
+  } cases[] = {{row, "00000011", "P0001", 1, false, {4, Curr("5")}},
+               {gone, "00000012", "P0001", 1, false, {2, Curr("1")}},
+               {gone, "00000012", "", 0, true, {2, Curr("1")}}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.document) + (c.whole ? " whole" : ""));
+    prompts.clear();
+    bool ok = true;
+    stored->DeleteTransaccion(_Ventas, c.code, c.row, c.document, Curr("1"), c.line, c.whole, ok, true, false,
+                              _Pedidos, c.loaded);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(prompts, std::vector<std::string>{std::string("Documento ") + c.document + ": " +
+                                                KelvoMessageString()[44].substr(1)});
+  }
+  EXPECT_EQ((std::vector{TableRows(*modules, "SDetalleVenta"), TableRows(*modules, "SOperacionInv")}), before);
+  // As loaded: consumed.
+  bool ok = false;
+  stored->DeleteTransaccion(_Ventas, "P0001", row, "00000011", Curr("2"), 1, false, ok, false, false, _Pedidos,
+                            TCargaOrigen{4, Curr("2")});
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(Line(Sales(), "00000011", 1).FieldByName("FDI_CANTIDADPENDIENTE")->AsCurrency(), Currency());
+}
+
 TEST_F(StoredItemsTest, FinalLinesAreRemovedAndTheEmptyHeaderWithThem) {
   const int32_t row = AddDocument(_Ventas, "F-1", 1, 1);
   AddLine(Sales(), _Ventas, row, "F-1", 1, "P0001", "3", "0", 1);
