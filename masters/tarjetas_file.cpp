@@ -7,6 +7,7 @@
 #include "core/data/data_modules.h"
 #include "core/kelvo_library.h"
 #include "core/menu_tables.h"
+#include "core/pascal_format.h"
 #include "core/settings.h"
 #include "core/shell/app_exception.h"
 #include "core/shell/window_factory.h"
@@ -113,6 +114,19 @@ void TTarjetasFile::MoveInsideData() {
     editor.SaveData(*F_Source, kTablaField);
     editor.HasShow = false;
   }
+}
+
+bool TTarjetasFile::OkIncluir() {
+  // The issuer's withholding is a share of the card payment: never above all of it.
+  for (TNewControl& entry : ListComponent) {
+    if (entry.NameCampo != "FTJ_RETENCION" || entry.Access == nullptr) continue;
+    Currency percentage;
+    if (TryStrToCurr(Convert_Mask(entry.Access->Text(), 0), percentage) && percentage > Currency::FromInteger(100)) {
+      MessageDlg("El porcentaje de retención no puede exceder 100.", mtWarning, mbOK);
+      return false;
+    }
+  }
+  return true;
 }
 
 void TTarjetasFile::GrabarRegistro() {

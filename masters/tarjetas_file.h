@@ -30,6 +30,7 @@ class TTarjetasFile : public TKelvoMainFormFiles {
 
   // --- The framework's operations ---
   bool OkAllowDelete(uint8_t flag) override;
+  bool OkIncluir() override;
   void ToolButton1Click(QObject* sender) override;
   bool BusquedaRegistros() override;
   std::string GetTitleEstadisticas(uint8_t index) override;

@@ -563,6 +563,12 @@ bool ClassicPaymentModel::OkTransaccion() {
     if (const TRegMontoCancelado* edited = EditedLine()) probe.EsNodoIVA = edited->EsNodoIVA;
     amount = TruncDecimalAllow(true, Currency::MulDiv(LineBase(probe), typed, Currency::FromInteger(100)), 0, true);
   }
+  // The value-added-tax withholding cannot take more than the tax itself.
+  if (const TRegMontoCancelado* edited = EditedLine(); edited != nullptr && edited->EsNodoIVA &&
+                                                      amount > IvaBaseRetencion) {
+    MessageDlg("Monto Incorrecto para la retención", mtWarning, mbOK);
+    return false;
+  }
   if (CompareNumber(GetTotalOperacion(false, 0), paid + amount, 4) && !AllowVuelto) {
     UsersMessage(kMontoSuperaTotal);
     return false;

@@ -58,7 +58,9 @@ bool WithholdingVoucherSet::SaveRetencion() {
   entry.RRetencion = Redondeo(Panel.Monto);
   entry.RDescripClasReten = Panel.ClasificacionTexto;
   entry.RCodClasReten = Panel.CodigoClasif;
-  entry.RNumeroRetencion = Panel.Numero;
+  // A disabled number field only previews the counter: the number itself is
+  // drawn when the document posts, so two vouchers never share one.
+  entry.RNumeroRetencion = Panel.NumeroEnabled ? Panel.Numero : std::string();
   // Every detail line takes the memo's line, an emptied one too: a line the
   // clerk deleted must not reach the voucher.
   for (std::size_t i = 0; i < entry.RDetReten.size(); ++i) {

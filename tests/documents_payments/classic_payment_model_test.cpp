@@ -88,6 +88,35 @@ TEST_F(ClassicPaymentModelTest, WithholdingLineTakesItsPercentageOfTheTaxBase) {
     EXPECT_EQ(model->LineValue(*model->Lines[0]), Currency());
   }
 
+  // The withholding cannot exceed the tax: 5.00, or 150 %, against a tax of
+  // 2.70 is refused and the line keeps its 75 %; 2.70 itself is accepted.
+  {
+    WriteRow("SSistema", [&](TNUXTORTable& t) { Set(t, "PORCENT_ESPECIAL", "75"); }, true);
+    auto model = std::make_unique<ClassicPaymentModel>(*modules, 0);
+    model->MontoMonedaLocal = Curr("19.58");
+    model->ActivarRetencionIVA = true;
+    model->IvaBaseRetencion = model->IvaBaseOriginal = model->IvaBaseBolivares = Curr("2.70");
+    model->InicializarMontoCancelado();
+    ASSERT_EQ(model->Lines.size(), 1u);
+    for (const char* typed : {"5", "150%", "2.71"}) {
+      model->ItemIndex = 0;
+      ASSERT_TRUE(model->EditarLinea());
+      model->Row.MontoText = typed;
+      prompts.clear();
+      EXPECT_FALSE(model->ActiveItems()) << typed;
+      ASSERT_EQ(prompts.size(), 1u) << typed;
+      EXPECT_EQ(prompts[0], "Monto Incorrecto para la retención");
+      model->DisablePanel();
+      EXPECT_EQ(model->FormasDePago()[0].MontoPago, Curr("2.03")) << "75 % of 2.70 stays";
+    }
+    model->ItemIndex = 0;
+    ASSERT_TRUE(model->EditarLinea());
+    model->Row.MontoText = "2.70";
+    ASSERT_TRUE(model->ActiveItems());
+    EXPECT_EQ(model->FormasDePago()[0].MontoPago, Curr("2.70"));
+    EXPECT_TRUE(model->FormasDePago()[0].RetencionIVA);
+  }
+
   // The default classification of sales withholdings, and the base in the
   // payment currency of a foreign-currency document.
   WriteRow("SSistema", [&](TNUXTORTable& t) { Set(t, "CLASIFICACION_RETENCION_CLIENT", "1"); }, true);

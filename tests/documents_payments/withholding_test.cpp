@@ -322,6 +322,7 @@ TEST_F(WithholdingTest, PagesKeepTheirEntries) {
   ASSERT_TRUE(vouchers.Nueva());
   EXPECT_EQ(vouchers.PageCount(), 2);
   EXPECT_EQ(vouchers.Panel.Numero, "00000042") << "the preview of page 2, nothing drawn";
+  EXPECT_EQ(vouchers.SourceArray[0].RNumeroRetencion, "") << "a preview is not the voucher's number";
   // Page 2: a negative total is refused; the page stays.
   vouchers.MontoExit("50");
   vouchers.Panel.Sustraendo = Curr("60");

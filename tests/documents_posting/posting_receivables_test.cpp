@@ -1021,6 +1021,31 @@ TEST_F(VouchersTest, OtherWithholdingLines) {
   EXPECT_EQ(Counter("NO_CONSTANCIARETENCION"), 17);
 }
 
+// A voucher saved with the dialog's number field disabled only saw a
+// preview: each sale draws its own number.
+TEST_F(VouchersTest, PreviewedVoucherNumbersAreDrawnAtPosting) {
+  SetCounter("NO_CONSTANCIARETENCION", 40);
+  std::vector<std::string> numbers;
+  for (int sale = 0; sale < 2; ++sale) {
+    PaymentSession session;
+    session.FormRetencion = std::make_unique<TFormRetencion>(*modules);
+    WithholdingVoucherSet& vouchers = session.FormRetencion->Vouchers;
+    vouchers.BuscarNumeroRetencion = [] { return 7; };
+    vouchers.Panel.NumeroEnabled = false;
+    vouchers.BasePrincipal = Curr("1000");
+    vouchers.InicializarPaginaRetencion();
+    ASSERT_EQ(vouchers.Panel.Numero, "00000007");
+    vouchers.MontoExit("30");
+    ASSERT_TRUE(vouchers.SaveRetencion());
+    auto run = Document(_Ventas);
+    const auto rows = Post(*run, session, {Line(false, "30", false, vouchers.SourceArray[0].RAutoIncRetencion)}, 'C');
+    ASSERT_FALSE(rows.empty());
+    numbers.push_back(rows.back().Numero);
+  }
+  EXPECT_EQ(numbers, (std::vector<std::string>{"00000040", "00000041"}));
+  EXPECT_EQ(Counter("NO_CONSTANCIARETENCION"), 42);
+}
+
 // A document in dollars (factor 4.50: base 1,000.00, tax 160.00) paid in
 // bolívares: the vouchers are in local currency, the document's base and tax
 // too (4,500.00 and 720.00) beside the 75 % withheld of the tax in

@@ -249,6 +249,40 @@ TEST_F(MoneyMastersTest, TheWithholdingTableIsSavedWhenShownAndLeftByteForByteWh
   EXPECT_EQ(reloaded.VentasHasta[2], Currency());
 }
 
+TEST_F(MoneyMastersTest, ACardWithholdingAbove100IsRefusedAndNothingStored) {
+  const char* const kRefused = "El porcentaje de retención no puede exceder 100.";
+  CreateScreen<TTarjetasFile>();
+  struct Case {
+    const char* Typed;
+    bool Saved;
+  };
+  for (const Case& c : {Case{"150", false}, Case{"100.01", false}, Case{"100", true}, Case{"2.5", true}}) {
+    Choose("1");
+    Type("EditDescripcion", QString::fromUtf8("Visa ") + c.Typed);
+    Type("EditRetencion", c.Typed);
+    prompts.clear();
+    Click(8);
+    ASSERT_TRUE(errors.empty()) << errors[0];
+    EXPECT_EQ(Prompted(kRefused), !c.Saved) << c.Typed;
+    const std::string stored = Field("Starjetas", "1", "FTJ_DESCRIPCION");
+    EXPECT_EQ(stored == std::string("Visa ") + c.Typed, c.Saved) << c.Typed << ": " << stored;
+    if (c.Saved) {
+      EXPECT_EQ(Open("Starjetas").FieldByName("FTJ_RETENCION")->AsCurrency(), Curr(c.Typed));
+    }
+    bool cancel = true;
+    screen->CancelarOperacion(250, cancel);
+  }
+  // A new card at 150 % is not included.
+  const std::size_t before = TableRows(*modules, "Starjetas").size();
+  Click(5);
+  Type("EditDescripcion", "Diners");
+  Type("EditRetencion", "150");
+  prompts.clear();
+  Click(8);
+  EXPECT_TRUE(Prompted(kRefused));
+  EXPECT_EQ(TableRows(*modules, "Starjetas").size(), before);
+}
+
 TEST_F(MoneyMastersTest, ACardImportedIntoANewOneBringsItsTableButNotItsStatistics) {
   TRangeTableEditor source;
   source.VentasHasta[0] = Curr("50");
