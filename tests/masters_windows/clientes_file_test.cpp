@@ -781,7 +781,6 @@ TEST_F(ClientesFileTest, ThePriceHistoryListsTheCustomersProducts) {
 // The clerk searches customers by name, as the browser's "Nombre" index
 // offers: the customer chosen is the one shown, and the one a delete takes.
 TEST_F(ClientesFileTest, ACustomerChosenByNameIsTheOneShownAndDeleted) {
-  ActiveIndex = 0;
   Create();
   auto by_name = [](const QString& text) {
     QTimer::singleShot(0, [text] {

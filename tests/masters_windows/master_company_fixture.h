@@ -33,6 +33,7 @@
 #include "engine/dataset/nuxtor_table.h"
 #include "engine/storage/data_engine.h"
 #include "engine/storage/engine_error.h"
+#include "inquiry/browser_search.h"
 #include "inquiry/info_form.h"
 #include "masters/main_form_files.h"
 #include "masters/master_services.h"
@@ -69,8 +70,10 @@ class MasterCompanyTest : public CoreTest {
       return answer;
     });
     Settings()._MASTERTIMEACTIVE = false;
+    ResetBrowserIndex();
   }
   void TearDown() override {
+    ResetBrowserIndex();
     screen.reset();
     for (auto& table : tables) table->Close();
     tables.clear();
@@ -81,6 +84,14 @@ class MasterCompanyTest : public CoreTest {
     modules.reset();
     nuxtor::FreeDefaultComponents();
     CoreTest::TearDown();
+  }
+
+  // The record browsers share the index last chosen (a search by name in
+  // one opens the next on its second index, its list empty until a search):
+  // each test starts and ends as a freshly started program does.
+  static void ResetBrowserIndex() {
+    ActiveIndex = 0;
+    FirstIndex = 0;
   }
 
   // Creates the screen (`make` builds it over the modules) and shows it.
