@@ -136,14 +136,8 @@ TFixedRow& TCategoriaFile::Fixed() {
   return *fixed_;
 }
 
-TNewControl* TCategoriaFile::Entry(const std::string& field) {
-  for (TNewControl& entry : ListComponent)
-    if (entry.NameCampo == field && entry._Source != nullptr && entry.Access != nullptr) return &entry;
-  return nullptr;
-}
-
 std::string TCategoriaFile::ControlText(const std::string& field) {
-  TNewControl* entry = Entry(field);
+  TNewControl* entry = BoundControl(field);
   return entry != nullptr ? entry->Access->Text() : std::string();
 }
 
@@ -243,12 +237,12 @@ TDepartmentStructure TCategoriaFile::ControlStructure() {
   TDepartmentStructure s;
   auto item = [this](const char* field) -> std::optional<int> {
     if (InsideInfo) return F_Source->FieldByName(field)->AsInteger();
-    TNewControl* entry = Entry(field);
+    TNewControl* entry = BoundControl(field);
     if (entry == nullptr || (entry->_Tipo != kControlItems && entry->_Tipo != kControlRadio)) return std::nullopt;
     return entry->Access->ItemIndex();
   };
   auto check = [this](const char* field) -> std::optional<bool> {
-    TNewControl* entry = Entry(field);
+    TNewControl* entry = BoundControl(field);
     if (entry == nullptr || entry->_Tipo != kControlCheck) return std::nullopt;
     return entry->Access->Checked();
   };
@@ -262,11 +256,11 @@ TDepartmentStructure TCategoriaFile::ControlStructure() {
 
 void TCategoriaFile::ShowStructure(const TDepartmentStructure& s) {
   auto item = [this](const char* field, std::optional<int> value) {
-    TNewControl* entry = Entry(field);
+    TNewControl* entry = BoundControl(field);
     if (value.has_value() && entry != nullptr && entry->Access->ItemIndex() != *value) entry->Access->SetItemIndex(*value);
   };
   auto check = [this](const char* field, std::optional<bool> value) {
-    TNewControl* entry = Entry(field);
+    TNewControl* entry = BoundControl(field);
     if (value.has_value() && entry != nullptr && entry->_Tipo == kControlCheck) entry->Access->SetChecked(*value);
   };
   item("FD_CLASIFICACION", s.Clasificacion);
@@ -294,7 +288,7 @@ bool TCategoriaFile::OkIncluir() {
 
 bool TCategoriaFile::OkMatrices() {
   std::optional<int> clasificacion;
-  if (TNewControl* entry = Entry("FD_CLASIFICACION");
+  if (TNewControl* entry = BoundControl("FD_CLASIFICACION");
       entry != nullptr && (entry->_Tipo == kControlItems || entry->_Tipo == kControlRadio))
     clasificacion = entry->Access->ItemIndex();
   return DepartmentAllowsMatrices(clasificacion);
@@ -397,7 +391,7 @@ void TCategoriaFile::MoveInsideData() {
     const std::string saved = LeafCodeForSave(*this, code->AsString(), s.AutoCodeCategoria, s.FillCodeCategoria,
                                               kFillSetting, LenCode);
     code->SetAsString(saved);
-    if (TNewControl* entry = Entry(kCodeField)) entry->Access->SetText(saved);
+    if (TNewControl* entry = BoundControl(kCodeField)) entry->Access->SetText(saved);
   }
   IndexBoolean = 0;
   KelvoUtilidadDescuento->SaveData(row, IndexBoolean);

@@ -88,7 +88,6 @@ class TCategoriaFile : public TKelvoMainFormFiles {
   void ActivePanelBorrar(int count);
 
  private:
-  TNewControl* Entry(const std::string& field);
   std::string ControlText(const std::string& field);
   TFixedRow& Fixed();
   // Products use the department now; a count that fails says yes.

@@ -559,6 +559,12 @@ const TNewControl* TKelvoMainFormFiles::FindTitle(const std::string& field) cons
   return nullptr;
 }
 
+TNewControl* TKelvoMainFormFiles::BoundControl(const std::string& field) {
+  for (TNewControl& entry : ListComponent)
+    if (entry.NameCampo == field && entry._Source != nullptr && entry.Access != nullptr) return &entry;
+  return nullptr;
+}
+
 std::string TKelvoMainFormFiles::GetNodoString(int mode, const std::string& field) const {
   if (!F_Source || F_Source->FindField(field) == nullptr) return {};
   const TNewControl* entry = FindTitle(F_Source->FindField(field)->FieldName());

@@ -263,6 +263,8 @@ class TKelvoMainFormFiles : public TEForm, public TScreenHost {
   void RefreshMenu(bool enabled, bool by_name);
   bool ExisteDetalle(int tag) const;
   const TNewControl* FindTitle(const std::string& field) const;
+  // The control bound to `field` that is on the screen (widget and access), or null.
+  TNewControl* BoundControl(const std::string& field);
   std::string GetNodoString(int mode, const std::string& field) const;
   bool CheckIndices(int mode, const std::string& field) const;
   bool CheckEnabledEdit(TNewControl& entry);

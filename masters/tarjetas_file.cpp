@@ -118,13 +118,12 @@ void TTarjetasFile::MoveInsideData() {
 
 bool TTarjetasFile::OkIncluir() {
   // The issuer's withholding is a share of the card payment: never above all of it.
-  for (TNewControl& entry : ListComponent) {
-    if (entry.NameCampo != "FTJ_RETENCION" || entry.Access == nullptr) continue;
-    Currency percentage;
-    if (TryStrToCurr(Convert_Mask(entry.Access->Text(), 0), percentage) && percentage > Currency::FromInteger(100)) {
-      MessageDlg("El porcentaje de retención no puede exceder 100.", mtWarning, mbOK);
-      return false;
-    }
+  const TNewControl* entry = BoundControl("FTJ_RETENCION");
+  Currency percentage;
+  if (entry != nullptr && TryStrToCurr(Convert_Mask(entry->Access->Text(), 0), percentage) &&
+      percentage > Currency::FromInteger(100)) {
+    MessageDlg("El porcentaje de retención no puede exceder 100.", mtWarning, mbOK);
+    return false;
   }
   return true;
 }
