@@ -24,6 +24,7 @@
 #include "engine/storage/engine_error.h"
 #include "engine/storage/error_codes.h"
 #include "engine/storage/index_file.h"
+#include "engine/storage/path_helpers.h"
 
 namespace nuxtor {
 
@@ -267,7 +268,13 @@ void TDataCursor::CopyTable(std::string_view NewDataDirectoryName, std::string_v
   // An open database of that directory is shared (its use count raised).
   TDataDirectory* destination = FDataDirectory;
   const bool opened_destination = !destination_name.empty();
-  if (opened_destination) {
+  if (opened_destination && MemoryDirectory(destination_name)) {
+    // The session's own in-memory folder (a server's client has one of his
+    // own), as every other open of "Memory" finds it.
+    std::string path;
+    session.DoGetPath(kMemoryDatabaseName, path);
+    destination = session.OpenDataDirectory(kMemoryDatabaseName, path, false, false, false);
+  } else if (opened_destination) {
     destination = session.OpenDataDirectory(destination_name, destination_name, false, false, false);
   }
   std::optional<TTableWork> work;

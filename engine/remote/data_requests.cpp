@@ -73,9 +73,13 @@ std::string TServerThread::CopyDestination(const std::string& target) {
   if (destination == nullptr)
     FDataServer->Engine()->RaiseError(NUXTOR_REMOTENODB, "", "", target, "", "", "", "", "", "", 0, 0);
   CheckRight(*destination, drCreate);
+  return CopyDestinationOf(*destination);
+}
+
+std::string TServerThread::CopyDestinationOf(const TServerDatabase& database) {
   // The engine's copy opens its destination by directory, and a database's
   // name means nothing as a path on the server.
-  const TDataDirectory& open = *destination->Database;
+  const TDataDirectory& open = *database.Database;
   return open.GetInMemory() ? open.GetName() : open.GetDirectory();
 }
 
@@ -105,12 +109,9 @@ std::vector<std::string> TServerThread::UnpackNames() {
   return names;
 }
 
-void TServerThread::CheckServerFileName(const TServerDatabase& database, std::string_view file_name) {
-  if (FDataServer->Config().CheckForAdministrator(SessionUserName())) return;
-  // The in-memory database has no folder on disk to hold the file.
-  if (InsideDatabaseFolder(file_name) && !database.Database->GetInMemory()) return;
-  FDataServer->Engine()->RaiseError(NUXTOR_REMOTENOTAUTH, "", SessionUserName(), database.Name, "", "", "", "", "",
-                                    "", 0, 0);
+std::string TServerThread::ServerFilePath(const TServerDatabase& database, std::string_view file_name) {
+  const std::string user = SessionUserName();
+  return database.Database->ClientFilePath(file_name, !FDataServer->Config().CheckForAdministrator(user), user);
 }
 
 // ---- Dispatch ------------------------------------------------------------------------------
@@ -254,12 +255,10 @@ void TServerThread::DoBackupRequest(uint16_t code) {
   TServerDatabase& entry = DatabaseParam();
   // Reading a backup's contents (132) is the first step of a restore.
   CheckRight(entry, code == 131 ? drBackup : drRestore);
-  const std::string file_name = FCodec.UnpackText();
-  CheckServerFileName(entry, file_name);
-  TDataDirectory& database = *entry.Database;
   // The backup file lies in the database's folder unless an administrator
   // named another place.
-  const std::string path = InsideDatabaseFolder(file_name) ? database.GetDirectory() + file_name : file_name;
+  const std::string path = ServerFilePath(entry, FCodec.UnpackText());
+  TDataDirectory& database = *entry.Database;
   if (code == 132) {
     std::string description;
     double date_time = 0;

@@ -271,6 +271,9 @@ class TServerThread final : public TBaseThread {
   // copy is given: empty for the source's own database, else the target's
   // directory.
   std::string CopyDestination(const std::string& target);
+  // What a copy is given to land in `database`: its directory, or its name
+  // for the in-memory database.
+  static std::string CopyDestinationOf(const TServerDatabase& database);
   // A fixed-width item: exactly `width` bytes, else 15002.
   void UnpackExact(void* buffer, size_t width);
   // A count of items of at least `smallest_item` bytes each that fits in
@@ -278,9 +281,9 @@ class TServerThread final : public TBaseThread {
   int32_t UnpackCount(size_t smallest_item, int32_t maximum);
   void CheckCount(int64_t count, size_t smallest_item, int64_t maximum);
   std::vector<std::string> UnpackNames();
-  // 11288 for a file outside the database's folder, unless the user is
-  // an administrator.
-  void CheckServerFileName(const TServerDatabase& database, std::string_view file_name);
+  // The path of a file the client names for `database`; 11288 for one
+  // outside the database's folder, unless the user is an administrator.
+  std::string ServerFilePath(const TServerDatabase& database, std::string_view file_name);
   // How many records a read may send: what was wanted, cut to what
   // exists and to what a reply holds.
   int32_t RecordsToSend(TDataCursor& cursor, int32_t wanted, size_t item_size);

@@ -115,19 +115,6 @@ std::string MemoryFolderName(std::string_view process, std::string_view address)
   return name;
 }
 
-bool InsideDatabaseFolder(std::string_view file_name) {
-  if (file_name.empty() || file_name.front() == '/' || file_name.front() == '\\') return false;
-  if (file_name.size() >= 2 && file_name[1] == ':') return false;  // a drive letter
-  size_t start = 0;
-  for (;;) {
-    const size_t end = file_name.find_first_of("/\\", start);
-    const std::string_view part = file_name.substr(start, end == std::string_view::npos ? end : end - start);
-    if (part == "..") return false;
-    if (end == std::string_view::npos) return true;
-    start = end + 1;
-  }
-}
-
 std::string MaskStatementPasswords(std::string_view sql_text) {
   const auto upper = [](std::string_view text) {
     std::string result(text);

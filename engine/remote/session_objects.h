@@ -109,10 +109,6 @@ class TSessionObjects {
 // "@" and the peer's address, so no client reaches another's folder.
 std::string MemoryFolderName(std::string_view process, std::string_view address);
 
-// True when `file_name` names a file inside the database folder: relative,
-// not empty, and no part of it "..".
-bool InsideDatabaseFolder(std::string_view file_name);
-
 // `sql_text` as the log may show it: the password of every ENCRYPTED WITH
 // made "***".
 std::string MaskStatementPasswords(std::string_view sql_text);

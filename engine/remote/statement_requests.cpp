@@ -133,8 +133,11 @@ bool TServerThread::DoStatementRequest(uint16_t code) {
       const std::string table_name = FCodec.UnpackText();
       const bool send_progress = FCodec.UnpackBool();
       // Like a table copy: a named target database must grant the create
-      // right as well.
-      const std::string target_name = CopyDestination(database_name);
+      // right as well. Without a name the table lands in the statement's
+      // database, where the right was checked, and not in the folder of a
+      // copied result (the server's temporary folder).
+      const std::string target_name =
+          database_name.empty() ? CopyDestinationOf(*database) : CopyDestination(database_name);
       TQueryStatement& statement = *entry.Statement;
       InstallStatementCallbacks(statement, kStatementOptimizeTable, send_progress, false, false);
       try {

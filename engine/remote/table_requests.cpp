@@ -286,8 +286,7 @@ void TServerThread::DoTransferRequest(uint16_t code) {
   TServerDatabase& database = DatabaseOf(entry);
   if (code == 560) CheckRight(database, drInsert);
   ApplyPosition(entry);
-  const std::string file_name = FCodec.UnpackText();
-  CheckServerFileName(database, file_name);
+  const std::string path = ServerFilePath(database, FCodec.UnpackText());
   const char delimiter = static_cast<char>(FCodec.UnpackU16() & 0xFF);
   const uint16_t column_count = FCodec.UnpackU16();
   CheckCount(column_count, kFieldDefinitionSize, kMaxStructureFields);
@@ -302,7 +301,6 @@ void TServerThread::DoTransferRequest(uint16_t code) {
   const char separator = static_cast<char>(FCodec.UnpackU16() & 0xFF);
   const bool headers = FCodec.UnpackBool();
   const bool send_progress = FCodec.UnpackBool();
-  const std::string path = InsideDatabaseFolder(file_name) ? database.Database->GetDirectory() + file_name : file_name;
   TCursorCallbacks callbacks(*this, cursor, send_progress, false, false, false);
   if (code == 560) {
     cursor.ImportTable(path, delimiter, columns, date_format, time_format, separator, headers, send_progress);

@@ -4,7 +4,6 @@
 // a table, a unique CREATE INDEX over duplicate keys fails, and an ALTER
 // TABLE that changes nothing leaves the table alone.
 #include <algorithm>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -377,20 +376,11 @@ void TDataQuery::ExecuteTableStatement() {
     case kStatementExportTable:
     case kStatementImportTable: {
       // A server session names files on the server machine: only names
-      // inside the database's directory may be used, unless the user is
-      // an administrator.
-      if (GetDataSession()->GetIsServer() && !GetDataSession()->GetServerAdministrator()) {
-        const std::string& file = FResultFile;
-        const bool outside = file.empty() || file.front() == '/' || file.front() == '\\' ||
-                             (file.size() > 1 && file[1] == ':') || file.find("..") != std::string::npos;
-        if (outside)
-          DataEngine()->RaiseError(NUXTOR_REMOTENOTAUTH, "", "", GetQueryStatement()->GetProperDataDirectoryName(),
-                                   target.GetTableName(), "", "", "", "", "", 0, 0);
-      }
-      std::string file = FResultFile;
-      // A relative name is one in the database's directory.
-      if (!std::filesystem::path(file).is_absolute())
-        file = (std::filesystem::path(target.GetDataDirectory()->GetDirectory()) / file).string();
+      // inside the table's database folder may be used, unless the user is
+      // an administrator. A relative name is one in that folder.
+      const TDataSession& session = *GetDataSession();
+      const std::string file = target.GetDataDirectory()->ClientFilePath(
+          FResultFile, session.GetIsServer() && !session.GetServerAdministrator(), "");
       target.OpenCursor();
       std::vector<std::string> names;
       if (FFields && !FFields->empty()) {

@@ -131,14 +131,25 @@ bool TDataQuery::ParseTableAlias(const char* const* stop_words, std::string& ali
 
 std::string TDataQuery::ParseTableName() {
   TExpressionParser& parser = Parser();
+  // A name that leaves no table once its folder and extension are taken
+  // off ("", "Memory\") would be taken for no name at all: a statement's
+  // work table in the private folder.
+  const std::string& extension = DataEngine()->DataExtension();
+  const auto names_no_table = [&](const std::string& name) {
+    return StripFilePathAndExtension(name, extension).empty();
+  };
   if (!parser.TokenIsSymbol()) parser.ExpectedExpressionError("table name");
   std::string name = parser.TokenAsString();
+  if (names_no_table(name) && !ContainsDirectory(name)) parser.ExpectedExpressionError("table name");
   parser.NextToken();
   if (parser.CheckToken('\\')) {
     parser.NextToken();
-    if (!parser.TokenIsSymbol()) parser.ExpectedExpressionError("table name");
+    if (!parser.TokenIsSymbol() || names_no_table(parser.TokenAsString()))
+      parser.ExpectedExpressionError("table name");
     name += "\\" + parser.TokenAsString();
     parser.NextToken();
+  } else if (names_no_table(name)) {
+    parser.ExpectedExpressionError("table name");  // a folder whose table should follow
   }
   return name;
 }

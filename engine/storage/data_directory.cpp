@@ -175,6 +175,15 @@ std::string TDataDirectory::GetProperDataDirectoryName() const {
   return RemoveBS(FDirectory);
 }
 
+std::string TDataDirectory::ClientFilePath(std::string_view file_name, bool restricted,
+                                          std::string_view user_name) const {
+  if (restricted && (GetInMemory() || !InsideDatabaseFolder(file_name))) {
+    DataEngine()->RaiseError(NUXTOR_REMOTENOTAUTH, "", user_name, FName, "", "", "", "", "", "", 0, 0);
+  }
+  if (!file_name.empty() && file_name.front() == '/') return std::string(file_name);
+  return AddBS(FDirectory) + std::string(file_name);
+}
+
 void TDataDirectory::RaiseTableError(uint16_t code, std::string_view table_name) const {
   DataEngine()->RaiseError(code, FDataSession->GetRemoteLocation(), "", GetProperDataDirectoryName(), table_name,
                            "", "", "", "", "", 0, 0);

@@ -110,6 +110,12 @@ class TDataDirectory : public TSafeObject {
   // The name in error messages: the name when remote or inside a server,
   // else the directory without its trailing separator.
   std::string GetProperDataDirectoryName() const;
+  // The path of a file (export, import, backup) that a client names for
+  // this database: a relative name is taken in the database's folder. With
+  // `restricted` (a server's user who is no administrator) only a name
+  // inside that folder may be used, and none for the in-memory database,
+  // which has no folder on disk: 11288 naming `user_name` otherwise.
+  std::string ClientFilePath(std::string_view file_name, bool restricted, std::string_view user_name) const;
   bool GetReadOnly() const { return FReadOnly; }
   // Why the database is read-only (from its lock file); empty when not.
   std::string GetReadOnlyReason() const;

@@ -99,4 +99,17 @@ bool MemoryDirectory(std::string_view text) {
   return name.size() == 6 && OSCompareStrings(0, name, "Memory", 0, true) == 0;
 }
 
+bool InsideDatabaseFolder(std::string_view file_name) {
+  if (file_name.empty() || IsPathSeparator(file_name.front())) return false;
+  if (file_name.size() >= 2 && file_name[1] == ':') return false;  // a drive letter
+  size_t start = 0;
+  for (;;) {
+    const size_t end = file_name.find_first_of("/\\", start);
+    const std::string_view part = file_name.substr(start, end == std::string_view::npos ? end : end - start);
+    if (part == "..") return false;
+    if (end == std::string_view::npos) return true;
+    start = end + 1;
+  }
+}
+
 }  // namespace nuxtor

@@ -41,5 +41,9 @@ bool ContainsDirectory(std::string_view text);
 // True when the text without leading and trailing separators is "Memory"
 // (any case): the directory of the in-memory database.
 bool MemoryDirectory(std::string_view text);
+// True when `file_name` names a file inside a folder it is taken against:
+// relative (no leading separator, no drive), not empty, and no part of it
+// "..", whichever separator divides the parts.
+bool InsideDatabaseFolder(std::string_view file_name);
 
 }  // namespace nuxtor

@@ -20,11 +20,13 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "engine/cursor/data_cursor.h"
 #include "engine/remote/data_server.h"
+#include "engine/remote/server_configuration.h"
 #include "engine/remote/server_socket.h"
 #include "engine/remote/server_thread.h"
 #include "engine/sql/expression_engine_services.h"
@@ -175,7 +177,7 @@ class Connection {
 
 struct Fixture {
   Fixture() {
-    const std::string folder = std::filesystem::temp_directory_path() / ("server_request_fuzz." + std::to_string(getpid()));
+    folder = std::filesystem::temp_directory_path() / ("server_request_fuzz." + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     TDataEngine& engine = *DataEngine();
     engine.SetIsServer(true);
@@ -187,6 +189,13 @@ struct Fixture {
     server = dynamic_cast<TDatabaseServer*>(engine.Server());
     if (server == nullptr) std::abort();
     server->SetLoginFailureDelay(0);
+    // The sessions' work tables (and whatever a request makes there) go to
+    // this folder, not to the system's temporary folder shared with
+    // everything else.
+    TServerConfig config;
+    server->Config().GetServer(config);
+    config.TempDirectory = folder;
+    server->Config().ModifyServer(config);
     server->SetHandleGeneratorFactory([] { return [next = 0]() mutable { return ++next; }; });
     TServerUser user;
     user.Password = "fuzz";
@@ -237,6 +246,8 @@ struct Fixture {
     plain.reset();
     enciphered.reset();
     DataEngine()->Reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
   }
 
   Connection& Pick(bool encrypted) {
@@ -248,6 +259,7 @@ struct Fixture {
     return *connection;
   }
 
+  std::string folder;  // the configuration and the temporary folder
   TDatabaseServer* server = nullptr;  // the engine's
   std::unique_ptr<Connection> plain;
   std::unique_ptr<Connection> enciphered;

@@ -53,6 +53,14 @@ const ErrorCase kErrorCases[] = {
      "error 11949 at 1:17: Expected table name but instead found 5 in SELECT SQL statement"},
     {"SELECT a FROM",
      "error 11949 at 1:14: Missing table name in SELECT SQL statement"},
+    // A name that leaves no table would be taken for none: a work table in
+    // the private folder.
+    {"CREATE TABLE \"\" (a INTEGER)",
+     "error 11949 at 1:14: Expected table name but instead found \"\" in CREATE TABLE SQL statement"},
+    {"SELECT a INTO d\\\".dat\" FROM t",
+     "error 11949 at 1:17: Expected table name but instead found \".dat\" in SELECT SQL statement"},
+    {"DROP TABLE \"Memory\\\"",
+     "error 11949 at 1:21: Missing table name in DROP TABLE SQL statement"},
     {"SELECT @@ROWCOUNT",
      "error 11949 at 1:10: Expected IDENTITY but instead found ROWCOUNT in SELECT SQL statement"},
     {"SELECT @x",
