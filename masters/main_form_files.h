@@ -213,6 +213,9 @@ class TKelvoMainFormFiles : public TEForm, public TScreenHost {
   virtual bool OkCodeNuevo();
   // The next code; with `lock` taken under the system semaphore. Raises a
   // quiet EAbort (the save is refused) when the user stops waiting for it.
+  // The saves draw it inside their transaction, which holds the company's
+  // transaction lock: another station's save waits for the commit, so two
+  // stations never draw one code.
   std::string GetAutoCode(const std::string& prefix, bool lock, const std::string& fill_field, int length);
   // True when the record stays out of edit state (another user has it).
   virtual bool RegistroBloqueado(nuxtor::TNUXTORTable& table);

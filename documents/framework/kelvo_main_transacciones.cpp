@@ -381,6 +381,7 @@ bool TKelvoMainTransacciones::UpdateTransaccion(int32_t status, bool increment, 
   NoAutoXTransformacion = 0;
   DocumentoxTransformacion.clear();
   s.InProcesandoLotes = true;
+  PagoCambiado = false;
   bool result = false;
   std::unique_ptr<TKelvoUnitUpdateForm> form;
   PostingRun* run = nullptr;
@@ -416,6 +417,9 @@ bool TKelvoMainTransacciones::UpdateTransaccion(int32_t status, bool increment, 
     NoReciboCajaOriginal = run->NoReciboCajaUpdate;
     NoAutoXTransformacion = run->AutoTransformacion;
     DocumentoxTransformacion = run->DocTransformacion;
+  } catch (const EPagoCambiado&) {
+    result = false;
+    PagoCambiado = true;
   } catch (...) {
     result = false;
   }

@@ -131,6 +131,9 @@ class TKelvoMainTransacciones : public TEForm, public TTransaccionData, protecte
   virtual bool MasterPassWordTransaction(const std::string& caption, bool force);
   virtual Currency InsideTheList(const std::string& code, int32_t detail, int32_t warehouse, bool flag);
   virtual bool UpdateTransaccion(int32_t status, bool increment, bool preliminary);
+  // The last UpdateTransaccion was refused because its payment counted on
+  // an advance another station used meanwhile (EPagoCambiado).
+  bool PagoCambiado = false;
   bool OkLoadPrinterXItems(const RegLoadFormatos& format, const RegItemsProducto& line) override;
   virtual bool PrintTransaccion(bool preliminary, bool sorted, bool preview, const std::string& correlativo,
                                 bool update_fiscal_number);

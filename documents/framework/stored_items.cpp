@@ -170,8 +170,16 @@ void TStoredItems::DeleteRows(TOpInventario kind, const std::string& code, int32
       // A source voided since its lines were loaded gave back what its
       // posting took when it was voided: consuming it would give its
       // committed stock back a second time, out of the other orders', and
-      // hide the voided document.
-      if (status == kStatusVoided) return;
+      // hide the voided document. A layaway's void gave its deposits back
+      // too, which the loading document's payment counted: that posting
+      // fails.
+      if (status == kStatusVoided) {
+        if (loaded.has_value() && loaded->Status != kStatusVoided &&
+            headers.FieldByName("FTI_TIPO")->AsInteger() == _Apartados &&
+            headers.FieldByName("FTI_DOCUMENTO")->AsString() == document)
+          throw EOrigenCambiado(OrigenCambiadoText(document));
+        return;
+      }
       check = loaded.has_value() && headers.FieldByName("FTI_DOCUMENTO")->AsString() == document;
       if (check && whole && (status != loaded->Status || !headers.FieldByName("FTI_VISIBLE")->AsBoolean()))
         throw EOrigenCambiado(OrigenCambiadoText(document));

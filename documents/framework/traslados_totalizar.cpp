@@ -113,6 +113,11 @@ bool TKelvoTrasladosForm::PostConsumiendo(int32_t status, bool increment) {
   const bool ok = UpdateTransaccion(status, increment, false);
   consumir_origenes_ = false;
   if (!ok && !consumo_error_.empty()) MessageDlg(consumo_error_, mtError, mbOK);  // said once rolled back
+  if (!ok && PagoCambiado) {
+    // Refused, not failed: said once rolled back, the payment to be chosen again.
+    consumo_fallido_ = true;
+    UsersMessage(68);
+  }
   return ok;
 }
 

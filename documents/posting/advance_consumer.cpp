@@ -163,6 +163,10 @@ void TAdvanceConsumer::UpdateMontoPagosAdelantados(Currency local, Currency fore
         PostRow(false);
       }
     }
+    // Still something to take: the advances the payment counted on are no
+    // longer there (another station used them since the payment window
+    // read them). The invoice would be paid by money already spent.
+    if (GetSaldoControl()) throw EPagoCambiado();
   }
   UpdateFixed(local, foreign);
 }

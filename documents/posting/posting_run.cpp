@@ -15,6 +15,7 @@
 #include "core/numbering_service.h"
 #include "core/path_mapper.h"
 #include "core/settings.h"
+#include "core/system_messages.h"
 #include "core/text_codec.h"
 #include "documents/posting/payable_poster.h"
 #include "documents/posting/posting_support.h"
@@ -103,6 +104,8 @@ class TDocumentTablesOpen {
 }  // namespace
 
 std::string PasoNoDisponibleText(const std::string& step) { return "Paso de actualización no disponible: " + step; }
+
+EPagoCambiado::EPagoCambiado() : EPostingError(KelvoMessageString()[68].substr(1)) {}
 
 PostingRun::PostingRun(TKelvoDataModules& modules) : modules_(modules) {
   FMainTrans = &modules.DataModuleTrans.FTI_OPERACIONINV;

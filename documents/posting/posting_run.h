@@ -67,6 +67,15 @@ class EPostingError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The posting's payment counted on an advance that another
+// station used since the payment window read it: nothing is posted, and
+// the window says system message 68 once the transaction has rolled back,
+// so that the clerk chooses the payment again.
+class EPagoCambiado : public EPostingError {
+ public:
+  EPagoCambiado();
+};
+
 // "Paso de actualización no disponible: " + step.
 std::string PasoNoDisponibleText(const std::string& step);
 

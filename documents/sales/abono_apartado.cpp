@@ -7,6 +7,7 @@
 #include "core/data/data_transaction.h"
 #include "core/data/sistema_open.h"
 #include "core/data/table_state_guard.h"
+#include "core/document_kinds.h"
 #include "core/numbering_service.h"
 #include "core/pascal_format.h"
 #include "core/settings.h"
@@ -40,11 +41,12 @@ struct TAbonoApartadoTables {
     const TKelvoSettings& s = Settings();
     TSistemaFiles& files = modules.SistemaFiles;
     files.Openfiles(cuentas, "Scuentasxcobrar" + s.EXTDATOS, s.DATABASEPATH + s.DATAPATH, &files.qzDataBaseI, true);
+    files.Openfiles(headers, "SOperacionInv" + s.EXTDATOS, s.DATABASEPATH + s.DATAPATH, &files.qzDataBaseI, true);
     if (referencias)
       files.Openfiles(flags, "SFormasPagoFlag" + s.EXTDATOS, s.DATABASEPATH + s.DATAPATH, &files.qzDataBaseI, true);
   }
   ~TAbonoApartadoTables() {
-    for (TNUXTORTable* t : {&cuentas, &flags})
+    for (TNUXTORTable* t : {&cuentas, &headers, &flags})
       if (t->Active()) t->Close();
   }
   TAbonoApartadoTables(const TAbonoApartadoTables&) = delete;
@@ -56,7 +58,7 @@ struct TAbonoApartadoTables {
   }
 
   TSistemaOpen sistema;
-  TNUXTORTable cuentas, flags;
+  TNUXTORTable cuentas, headers, flags;
 };
 
 }  // namespace
@@ -136,6 +138,21 @@ std::string RegistrarAbono(TKelvoDataModules& modules, const TAbono& abono,
   TAbonoApartadoTables tables(modules, !abono.Referencias.empty());
   TNUXTORTable& cuentas = tables.cuentas;
   TDataTransaction transaction(modules.SistemaFiles.qzDataBaseI, tables.Written());
+
+  // The layaway as it stands now, under the transaction: the pending amount
+  // the clerk was shown may have gone with another station's void, invoice
+  // or deposit.
+  {
+    TNUXTORTable& headers = tables.headers;
+    headers.SetIndexName("");
+    if (!headers.FindKey({Variant(a.Clave)}) || !headers.FieldByName("FTI_VISIBLE")->AsBoolean() ||
+        headers.FieldByName("FTI_STATUS")->AsInteger() != StatusTransito ||
+        headers.FieldByName("FTI_TIPO")->AsInteger() != _Apartados)
+      throw EAbonoCambiado();
+    const Currency owed = headers.FieldByName("FTI_SALDOOPERACION")->AsCurrency() -
+                          AcumuladoCtasxCobrar(cuentas, a.Responsable, a.Documento);
+    if (abono.Monto > owed) throw EAbonoCambiado();
+  }
 
   // The layaway's own row first: without it nothing is drawn.
   cuentas.SetIndexName("FCC_KEYAPARTADOS");

@@ -3,7 +3,9 @@
 // and the header of its cash receipt.
 //
 // A deposit is one engine transaction on the data database: the layaway's
-// own receivable row (kind 10) is sought first, then the payment references
+// header is read again (still open, owing at least the deposit: another
+// station may have voided, invoiced or paid it while the payment window was
+// open), its own receivable row (kind 10) is sought, then the payment references
 // are registered, the cash-receipt number "NO_RECIBOCAJA" drawn under the
 // settings row's lock, and the deposit row written; all or nothing. A
 // layaway without its kind-10 row draws no number and writes nothing.
@@ -63,6 +65,14 @@ class EAbonoSinCuenta : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The layaway changed since its pending amount was shown (another station
+// voided or invoiced it, or took deposits that leave less owed than this
+// one): nothing was drawn or written. The window says system message 44.
+class EAbonoCambiado : public std::runtime_error {
+ public:
+  EAbonoCambiado() : std::runtime_error("El apartado fue modificado por otro usuario.") {}
+};
+
 struct TAbono {
   TApartadoAbono Apartado;
   Currency Monto;  // the amount paid, in the layaway's currency
@@ -76,7 +86,9 @@ struct TAbono {
 };
 
 // Writes the deposit in one engine transaction and answers its receipt
-// number. Raises EAbonoSinCuenta (nothing drawn), EReferenciaIncluida (a
+// number. Inside the transaction the layaway's header is read again: it must
+// still be open (status 4, visible) and owe at least the deposit. Raises
+// EAbonoCambiado or EAbonoSinCuenta (nothing drawn), EReferenciaIncluida (a
 // reference taken meanwhile) or the engine's error, everything rolled back.
 // `before_post` sees the receivables cursor right before the row is posted
 // (tests make the write fail there).

@@ -14,6 +14,7 @@
 #include "core/settings.h"
 #include "core/shell/document_browser.h"
 #include "core/shell/window_factory.h"
+#include "core/system_messages.h"
 #include "core/whole_number.h"
 #include "core/widgets/kelvo_lookup_combo.h"
 #include "core/widgets/kelvo_number_edit.h"
@@ -194,11 +195,15 @@ void TKelvoVentasApartadosForm::TryApplyAdelanto(int32_t key) {
   abono.MachineName = GetComputerName();
   try {
     NumeroReciboCaja = RegistrarAbono(Modules(), abono);
+  } catch (const EAbonoCambiado&) {
+    UsersMessage(44);
+    return;
   } catch (const std::exception& failure) {
     MessageDlg(failure.what(), mtError, mbOK);
     return;
   }
-  const Currency resto = pendiente - pagado;
+  // Read again: another station's deposits since the window opened count.
+  const Currency resto = apartado->SaldoOperacion - AcumuladoCtasxCobrar(*apartado);
   PrintReciboCaja(abono, resto > Currency() ? resto : Currency());
 }
 

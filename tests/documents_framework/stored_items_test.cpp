@@ -215,6 +215,31 @@ TEST_F(StoredItemsTest, AnOrderVoidedMeanwhileIsNotConsumed) {
   }
 }
 
+// A layaway voided at another station after an invoice loaded it: the void
+// gave its deposits back, and the invoice's payment counted them, so the
+// posting fails (message 44 with the document) instead of selling the goods
+// as paid by those deposits. Loaded already voided, it goes on as before.
+TEST_F(StoredItemsTest, ALayawayVoidedSinceItsLoadFailsThePosting) {
+  const int32_t row = AddDocument(_Apartados, "00000021", 5, 1);
+  AddLine(Sales(), _Apartados, row, "00000021", 1, "P0001", "2", "2", 5);
+  const auto before = std::vector{TableRows(*modules, "SDetalleVenta"), TableRows(*modules, "SOperacionInv")};
+  for (const bool whole : {false, true}) {
+    SCOPED_TRACE(whole ? "whole" : "line");
+    prompts.clear();
+    bool ok = true;
+    stored->DeleteTransaccion(_Ventas, whole ? "" : "P0001", row, "00000021", Curr("2"), whole ? 0 : 1, whole, ok,
+                              true, false, _Apartados, TCargaOrigen{4, Curr("2")});
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(prompts, std::vector<std::string>{"Documento 00000021: " + KelvoMessageString()[44].substr(1)});
+  }
+  EXPECT_EQ((std::vector{TableRows(*modules, "SDetalleVenta"), TableRows(*modules, "SOperacionInv")}), before);
+  bool ok = false;
+  stored->DeleteTransaccion(_Ventas, "P0001", row, "00000021", Curr("2"), 1, false, ok, true, false, _Apartados,
+                            TCargaOrigen{5, Curr("2")});
+  EXPECT_TRUE(ok) << "loaded as voided: the posting goes on";
+  EXPECT_EQ((std::vector{TableRows(*modules, "SDetalleVenta"), TableRows(*modules, "SOperacionInv")}), before);
+}
+
 // Consumed alone, a source no longer as it was loaded (taken by another
 // station) is left as it is and the clerk is told which one; whole or line
 // by line.

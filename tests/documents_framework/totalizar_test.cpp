@@ -299,6 +299,28 @@ TEST_F(TotalizarTest, AFailedStockRowLeavesTheCompanyAsItWasWithMessage36) {
   EXPECT_EQ(Ledger(), before);
 }
 
+// A posting refused because an advance its payment counted on was used at
+// another station meanwhile: message 68 once rolled back (the payment to be
+// chosen again), not message 36, and the document stays.
+TEST_F(TotalizarTest, APaymentChangedMeanwhileRefusesThePostingWithMessage68) {
+  TKelvoMainTransacciones::SetPostingRunFactory([](TKelvoDataModules& m) {
+    auto run = std::make_unique<PostingRun>(m);
+    run->StockPoster().Stock().BeforePost = [](nuxtor::TDataSet& row) {
+      if (row.FieldByName("FT_CODIGODEPOSITO")->AsInteger() == 2) throw EPagoCambiado();
+    };
+    return run;
+  });
+  const auto before = Ledger();
+  auto window = ShowWindow();
+  TPrintingTraslados& w = *window;
+  AddLine(w, "P0001", "3");
+  w.GoAndUpdateTransaccion();
+  EXPECT_EQ(prompts, std::vector<std::string>{Mensaje(68)});
+  EXPECT_EQ(w.Lines.Count(), 2) << "the document stays";
+  EXPECT_TRUE(w.B_Totalizar013->isEnabled());
+  EXPECT_EQ(Ledger(), before);
+}
+
 // The serials chosen for a line are what its posting moves: the one taken
 // leaves the source warehouse, a copy stays in stock at the target (serials
 // kept per warehouse), and the one not chosen is left as it was.

@@ -776,7 +776,9 @@ TEST_F(AdvancesTest, LocalAdvancesChosenOrAllOnABatchInvoice) {
     const int32_t b = LocalAdvance("20");
     const auto [local0, foreign0] = AdvanceBalances("C0001");
     PaymentSession session;
-    auto run = AdvanceInvoice(session, "1", "45", batch ? std::vector<int32_t>{} : std::vector<int32_t>{b});
+    // Batch: 45.00 of whatever advances there are; chosen: b's 20.00.
+    auto run = AdvanceInvoice(session, "1", batch ? "45" : "20",
+                              batch ? std::vector<int32_t>{} : std::vector<int32_t>{b});
     session.Classic()->EsImportada = false;
     session.Classic()->GroupMoneda = 0;
     if (batch) run->EncabezadoOperacion.Total_NumeroFactLote = "L-1";
@@ -788,6 +790,57 @@ TEST_F(AdvancesTest, LocalAdvancesChosenOrAllOnABatchInvoice) {
     const auto [local, foreign] = AdvanceBalances("C0001");
     EXPECT_EQ(local - local0, batch ? Curr("-45") : Curr("-20"));
     EXPECT_EQ(foreign, foreign0);
+  }
+}
+
+// The payment counted on advances that another station has used since the
+// payment window read them: the posting is refused (nothing written, the
+// invoice's number given back) instead of taking a payment that is no
+// longer there.
+TEST_F(AdvancesTest, AnAdvanceUsedMeanwhileByAnotherStationRefusesThePosting) {
+  const struct {
+    const char* why;
+    const char* balance_left;  // on the chosen advance when the invoice posts
+    bool foreign;
+  } cases[] = {
+      {"a local advance used up", "0", false},
+      {"a local advance used in part", "10", false},
+      {"a foreign advance used up", "0", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    const int32_t advance = c.foreign ? ForeignAdvance() : LocalAdvance("30");
+    PaymentSession session;
+    auto run = AdvanceInvoice(session, c.foreign ? "4" : "1", c.foreign ? "100" : "30", {advance});
+    if (!c.foreign) {
+      session.Classic()->EsImportada = false;
+      session.Classic()->GroupMoneda = 0;
+    }
+    // Another station's invoice takes it meanwhile.
+    {
+      TNUXTORTable table;
+      ledger_test::OpenLedger(*modules, table, "FCC");
+      table.SetIndexName("FCC_KEYAUTOINC");
+      ASSERT_TRUE(table.FindKey({Variant(advance)}));
+      table.Edit();
+      table.FieldByName(c.foreign ? "FCC_SALDOMONEDAEXT" : "FCC_SALDODOCUMENTO")->SetAsCurrency(Curr(c.balance_left));
+      table.Post();
+    }
+    const auto before = ReceivableSnapshot(*modules);
+    const int32_t counter = Counter("NO_FACTURA");
+    run->DeriveSwitches();
+    EXPECT_THROW(run->Run(), EPagoCambiado);
+    EXPECT_FALSE(run->OkUpdate);
+    EXPECT_TRUE(ReceivableSnapshot(*modules) == before) << "nothing written";
+    EXPECT_EQ(Counter("NO_FACTURA"), counter);
+    // Out of the next case's way.
+    TNUXTORTable table;
+    ledger_test::OpenLedger(*modules, table, "FCC");
+    table.SetIndexName("FCC_KEYAUTOINC");
+    ASSERT_TRUE(table.FindKey({Variant(advance)}));
+    table.Edit();
+    table.FieldByName("FCC_TIPOTRANSACCION")->SetAsInteger(99);
+    table.Post();
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "core/path_mapper.h"
 #include "core/print_formats.h"
+#include "core/system_messages.h"
 #include "core/shell/document_browser.h"
 #include "documents/sales/abono_apartado.h"
 #include "documents/sales/kelvo_ventas_apartados_form.h"
@@ -20,14 +21,26 @@ namespace {
 
 using namespace totalizar_test;
 
+// The layaway "00000005" as a deposit reads it from its header row.
+TApartadoAbono Apartado5(TKelvoDataModules& modules) {
+  nuxtor::TNUXTORTable h;
+  const TKelvoSettings& s = Settings();
+  modules.SistemaFiles.Openfiles(h, "SOperacionInv" + s.EXTDATOS, s.DATABASEPATH + s.DATAPATH,
+                                 &modules.SistemaFiles.qzDataBaseI, true);
+  int32_t key = 0;
+  for (h.First(); !h.Eof() && key == 0; h.Next())
+    if (h.FieldByName("FTI_DOCUMENTO")->AsString() == "00000005") key = h.FieldByName("FTI_AUTOINCREMENT")->AsInteger();
+  std::optional<TApartadoAbono> apartado = LeerApartado(h, key);
+  h.Close();
+  return apartado.value_or(TApartadoAbono{});
+}
+
 // The deposit of 150.00 on the layaway "00000005", killed at a step of its
 // commit (args: the company, the step).
 KELVO_SCENARIO(abono_killed_at) {
   ChildCompany company(args.at(0));
   TAbono abono;
-  abono.Apartado.Documento = "00000005";
-  abono.Apartado.Responsable = "C0001";
-  abono.Apartado.FactorCambio = Currency::FromInteger(1);
+  abono.Apartado = Apartado5(*company.modules);
   abono.Monto = Currency::FromInteger(150);
   abono.Descripcion = "Apartados ";
   kelvo_test::KillAtCommitStep(std::stoi(args.at(1)));
@@ -58,21 +71,23 @@ class TReceiptForm : public IPrintForm {
   int& failures_;
 };
 
-// Ten deposits of 1.00 on the layaway "00000005" once "go" arrives; a
-// deposit that finds the counter locked past the engine's retries is taken
-// again, as its clerk would (args: the company).
+// Deposits on the layaway "00000005" once "go" arrives (args: the company,
+// how many, the amount of each; default ten of 1.00); a deposit that finds
+// the counter locked past the engine's retries is taken again, as its clerk
+// would, and one refused because the layaway owes less is not.
 KELVO_SCENARIO(abonos_side_by_side) {
   ChildCompany company(args.at(0));
   TAbono abono;
-  abono.Apartado.Documento = "00000005";
-  abono.Apartado.Responsable = "C0001";
-  abono.Apartado.FactorCambio = Currency::FromInteger(1);
-  abono.Monto = Currency::FromInteger(1);
+  abono.Apartado = Apartado5(*company.modules);
+  abono.Monto = Currency::FromInteger(args.size() > 2 ? std::stoi(args[2]) : 1);
+  const int count = args.size() > 1 ? std::stoi(args[1]) : 10;
   kelvo_test::ScenarioWait();
   int refused = 0;
-  for (int i = 0; i < 10;) {
+  for (int i = 0; i < count;) {
     try {
       RegistrarAbono(*company.modules, abono);
+      ++i;
+    } catch (const EAbonoCambiado&) {
       ++i;
     } catch (const nuxtor::EDatabaseError&) {
       if (++refused > 100) return 2;
@@ -135,6 +150,7 @@ class ApartadosTest : public FacturasTotalizarTest {
     h.Append();
     h.FieldByName("FTI_TIPO")->SetAsInteger(14);
     h.FieldByName("FTI_STATUS")->SetAsInteger(4);
+    h.FieldByName("FTI_VISIBLE")->SetAsBoolean(true);
     h.FieldByName("FTI_DOCUMENTO")->SetAsString("00000005");
     h.FieldByName("FTI_RESPONSABLE")->SetAsString("C0001");
     h.FieldByName("FTI_PERSONACONTACTO")->SetAsString("Ana Rivas");
@@ -179,12 +195,15 @@ class ApartadosTest : public FacturasTotalizarTest {
       return t.FieldByName("FCC_TIPOTRANSACCION")->AsInteger() == 11 && t.FieldByName("FCC_VIENEDE")->AsInteger() == 1;
     });
   }
-  // F5 in the window, `amount` paid in cash in "Forma de Pago", accepted.
-  void Deposit(TKelvoVentasApartadosForm& w, const char* amount, const char* pending) {
+  // F5 in the window, `amount` paid in cash in "Forma de Pago", accepted;
+  // `meanwhile` runs while "Forma de Pago" is open (another station).
+  void Deposit(TKelvoVentasApartadosForm& w, const char* amount, const char* pending,
+               const std::function<void()>& meanwhile = {}) {
     bool seen = false;
     WhenModal<TKelvoMontoCanceladoForm>([&](TKelvoMontoCanceladoForm& pago) {
       seen = true;
       EXPECT_EQ(pago.EditMonto->text().toStdString(), pending) << "the pending amount offered";
+      if (meanwhile) meanwhile();
       if (QApplication::focusWidget() == nullptr) pago.EditMonto->setFocus();
       pago.EditMonto->selectAll();
       Type(amount);
@@ -421,14 +440,71 @@ TEST_F(ApartadosTest, AFailedReceiptIsOfferedAgainAndTheDepositStands) {
   EXPECT_EQ(Deposits().size(), 1u);
 }
 
+// Another station changes the layaway while the clerk's "Forma de Pago" is
+// open: a layaway no longer open, or owing less than the deposit, takes
+// nothing (message 44, no number drawn, nothing printed); a deposit that
+// still fits is taken and its receipt shows what is owed after both.
+TEST_F(ApartadosTest, ALayawayChangedByAnotherStationMeanwhile) {
+  const auto status = [this](int value) {
+    return [this, value] {
+      SetRows("SOperacionInv", "FTI_DOCUMENTO", "00000005", [value](nuxtor::TNUXTORTable& t) {
+        t.Edit();
+        t.FieldByName("FTI_STATUS")->SetAsInteger(value);
+      });
+    };
+  };
+  const auto other_deposit = [this](const char* amount) {
+    return [this, amount] {
+      TAbono abono;
+      abono.Apartado = Apartado5(*modules);
+      abono.Monto = Curr(amount);
+      EXPECT_EQ(RegistrarAbono(*modules, abono), "00000031");
+    };
+  };
+  const auto removed = [this] {
+    SetRows("SOperacionInv", "FTI_DOCUMENTO", "00000005", [](nuxtor::TNUXTORTable& t) { t.Delete(); });
+  };
+  const struct {
+    const char* why;
+    std::function<void()> meanwhile;
+    int other_deposits;
+    const char* resto;  // owed after the clerk's deposit; null: refused
+  } cases[] = {
+      {"voided", status(5), 0, nullptr},
+      {"invoiced", status(1), 0, nullptr},
+      {"removed", removed, 0, nullptr},
+      {"300.00 paid at another station", other_deposit("300"), 1, nullptr},
+      {"100.00 paid at another station", other_deposit("100"), 1, "150"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    chosen = Layaway();
+    prompts.clear();
+    receipts.clear();
+    ASSERT_TRUE(OpenApartados([&](TKelvoVentasApartadosForm& w) { Deposit(w, "150", "400.00", c.meanwhile); }));
+    const int clerks = c.resto != nullptr ? 1 : 0;
+    EXPECT_EQ(Deposits().size(), static_cast<size_t>(c.other_deposits + clerks));
+    EXPECT_EQ(Counter("NO_RECIBOCAJA"), 31 + c.other_deposits + clerks) << "a number only for a deposit written";
+    if (c.resto != nullptr) {
+      ASSERT_EQ(receipts.size(), 1u);
+      EXPECT_EQ(receipts[0].NumeroDocumento.str(), "00000032");
+      EXPECT_EQ(receipts[0].Total_PrecioVenta, Curr(c.resto)) << "owed after both deposits";
+    } else {
+      EXPECT_TRUE(Prompted(KelvoMessageString()[44].substr(1)));
+      EXPECT_TRUE(receipts.empty()) << "nothing printed";
+    }
+    removed();
+    SetRows("Scuentasxcobrar", "FCC_DOCUMENTOAPARTADO", "00000005", [](nuxtor::TNUXTORTable& t) { t.Delete(); });
+    SetCounter("NO_RECIBOCAJA", 31);
+  }
+}
+
 // The deposit's transaction: a row write that fails rolls back the receipt
 // number with it.
 TEST_F(ApartadosTest, AFailedRowWriteRollsTheNumberBack) {
   Layaway();
   TAbono abono;
-  abono.Apartado.Documento = "00000005";
-  abono.Apartado.Responsable = "C0001";
-  abono.Apartado.FactorCambio = Curr("1");
+  abono.Apartado = Apartado5(*modules);
   abono.Monto = Curr("150");
   abono.Descripcion = "Apartados ";
   EXPECT_THROW(RegistrarAbono(*modules, abono, [](nuxtor::TNUXTORTable&) { throw std::runtime_error("disco lleno"); }),
@@ -458,6 +534,27 @@ TEST_F(ApartadosTest, TwoStationsTakingDepositsGetNumbersOfTheirOwn) {
   EXPECT_EQ(*numbers.begin(), "00000031");
   EXPECT_EQ(*numbers.rbegin(), "00000050");
   EXPECT_EQ(Counter("NO_RECIBOCAJA"), 51);
+}
+
+// Two stations paying 150.00 twice each on a layaway owing 400.00: the
+// third deposit would pay past what is owed, so only two are taken.
+TEST_F(ApartadosTest, TwoStationsNeverTakeMoreThanIsOwed) {
+  Layaway();
+  modules.reset();
+  {
+    kelvo_test::ScenarioProcess first("abonos_side_by_side", {folder, "2", "150"});
+    kelvo_test::ScenarioProcess second("abonos_side_by_side", {folder, "2", "150"});
+    first.SendLine("go");
+    second.SendLine("go");
+    EXPECT_EQ(first.Wait(), 0);
+    EXPECT_EQ(second.Wait(), 0);
+  }
+  CreateModules();
+  ConnectCompany(*modules);
+  Currency paid;
+  for (const TRow& r : Deposits()) paid += r.C("FCC_MONTODOCUMENTO");
+  EXPECT_EQ(paid, Curr("300"));
+  EXPECT_EQ(Counter("NO_RECIBOCAJA"), 33) << "numbers only for the deposits taken";
 }
 
 TEST_F(ApartadosTest, AKilledDepositLeavesTheRowAndTheNumberTogetherOrNeither) {

@@ -1,5 +1,6 @@
 // Invoices totalled and posted headless by other processes on one company:
-// two stations posting at once draw distinct consecutive numbers; a station
+// two stations posting at once draw distinct consecutive numbers (and so do
+// quotes, orders and delivery notes, each from its own counter); a station
 // killed inside its posting, before or during the commit, leaves the
 // company with all of the invoice or none of it.
 #include <gtest/gtest.h>
@@ -88,6 +89,23 @@ KELVO_SCENARIO(post_headless_invoices) {
   return PostSideBySide(company, std::stoi(args.at(1)), HeadlessInvoice);
 }
 
+// The same lines posted open as another kind (args: the company, how many,
+// the kind, its counter): a quote, an order or a delivery note.
+KELVO_SCENARIO(post_headless_open_documents) {
+  ChildCompany company(args.at(0));
+  const int32_t kind = std::stoi(args.at(2));
+  const std::string counter = args.at(3);
+  return PostSideBySide(company, std::stoi(args.at(1)), [&](TKelvoDataModules& modules) {
+    std::unique_ptr<TKillableRun> run = HeadlessInvoice(modules);
+    run->TipoOperacion = static_cast<TOpInventario>(kind);
+    RegEncOperacion& h = run->EncabezadoOperacion;
+    h.NameDocumento = counter;
+    h.StatusOp = StatusTransito;
+    h.Total_RegistroCancelado = AFormadePago{};
+    return std::unique_ptr<PostingRun>(std::move(run));
+  });
+}
+
 // Posts one invoice and dies in its last step, before the commit.
 KELVO_SCENARIO(post_invoice_and_die) {
   ChildCompany company(args.at(0));
@@ -132,6 +150,45 @@ TEST_F(InvoiceProcessTest, TwoStationsPostTwentyInvoicesEachWithConsecutiveNumbe
   EXPECT_EQ(*numbers.begin(), "00000001");
   EXPECT_EQ(*numbers.rbegin(), "00000040");
   EXPECT_EQ(TableRows(*modules, "SDetalleVenta").size(), 80u);
+}
+
+// Quotes, orders and delivery notes posted open by two stations at once:
+// each kind's own counter gives every document a number of its own, in
+// turn.
+TEST_F(InvoiceProcessTest, TwoStationsPostOpenDocumentsOfEachKindWithConsecutiveNumbers) {
+  const struct {
+    int32_t kind;
+    const char* counter;
+  } kinds[] = {{_Presupuestos, "NO_PRESUPUESTO"}, {_Pedidos, "NO_PEDIDO"}, {_NEntregaClientes, "NO_NOTAENTREGA"}};
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.counter);
+    SetCounter(k.counter, 1);
+    modules.reset();
+    {
+      const std::vector<std::string> args{folder, "10", std::to_string(k.kind), k.counter};
+      kelvo_test::ScenarioProcess first("post_headless_open_documents", args);
+      kelvo_test::ScenarioProcess second("post_headless_open_documents", args);
+      first.SendLine("go");
+      second.SendLine("go");
+      EXPECT_EQ(first.Wait(), 0);
+      EXPECT_EQ(second.Wait(), 0);
+    }
+    CreateModules();
+    ConnectCompany(*modules);
+    EXPECT_EQ(Counter(k.counter), 21);
+    std::set<std::string> numbers;
+    int headers = 0;
+    nuxtor::TNUXTORTable& h = LastHeader();
+    for (h.First(); !h.Eof(); h.Next()) {
+      if (h.FieldByName("FTI_TIPO")->AsInteger() != k.kind) continue;
+      ++headers;
+      numbers.insert(h.FieldByName("FTI_DOCUMENTO")->AsString());
+    }
+    EXPECT_EQ(headers, 20);
+    ASSERT_EQ(numbers.size(), 20u);
+    EXPECT_EQ(*numbers.begin(), "00000001");
+    EXPECT_EQ(*numbers.rbegin(), "00000020");
+  }
 }
 
 TEST_F(InvoiceProcessTest, AStationKilledBeforeItsCommitLeavesNothing) {

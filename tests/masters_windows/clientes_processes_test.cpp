@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include <QApplication>
 #include <QLineEdit>
@@ -18,6 +19,8 @@
 
 #include "core/data/data_transaction.h"
 #include "core/data/module_support.h"
+#include "core/shell/menu_data_module.h"
+#include "core/shell/menu_principal.h"
 #include "core/shell/app_exception.h"
 #include "core/statistics_record.h"
 #include "engine/dataset/fields.h"
@@ -117,6 +120,46 @@ KELVO_SCENARIO(customer_delete_killed_at) {
   return failed ? 1 : 0;
 }
 
+// A station including args[1] customers with automatic codes once "go"
+// arrives, each saved as soon as its name is typed; says the codes it was
+// given, and its exit code is the number of saves that failed.
+KELVO_SCENARIO(customers_auto_included) {
+  ChildCompany company(args.at(0));
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  int argc = 1;
+  char name[] = "masters_windows_tests";
+  char* argv[] = {name, nullptr};
+  QApplication application(argc, argv);
+  int failed = 0;
+  SetApplicationExceptionHandler([&failed](std::exception_ptr) { ++failed; });
+  const std::string announced = "El nuevo registro creado es el : ";
+  SetMessageDlgHandler([&announced](const std::string& text, TMsgDlgType, TMsgDlgButtons) {
+    if (text.rfind(announced, 0) == 0) kelvo_test::ScenarioSay(text.substr(announced.size()));
+    return mrOk;
+  });
+  Settings()._MASTERTIMEACTIVE = false;
+  Settings().AutoCodeClientes = true;
+  // A branch's prefix: its codes are the numbered ones of its own range.
+  TMenuDataModule menus;
+  TMenuPrincipal main_window(menus);
+  main_window.MainRegistroMatriz.PrefixCliente = "SUC";
+  auto window = std::make_unique<TClientesFile>(*company.modules, &main_window);
+  window->AfterCreate();
+  if (window->NoShowForm) return 100;
+  window->show();
+  kelvo_test::ScenarioWait();
+  window->ToolButton(5)->click();
+  auto* description = window->findChild<QLineEdit*>("EditDescripcion");
+  if (description == nullptr) return 101;
+  for (int i = 0, n = std::stoi(args.at(1)); i < n; ++i) {
+    description->setText("Cliente de la estacion");
+    window->ToolButton(8)->click();
+  }
+  window.reset();
+  SetApplicationExceptionHandler(nullptr);
+  return failed;
+}
+
 class ClientesProcessesTest : public MasterCompanyTest {
  protected:
   std::string Name(const std::string& code) {
@@ -158,6 +201,46 @@ TEST_F(ClientesProcessesTest, TotalsPostedByAnotherStationGiveMessage69AfterTheC
   EXPECT_EQ(Name("C0001"), "Inversiones La Esquina II");
   // The other station's bytes are kept.
   EXPECT_EQ(Fixed("9", "C0001")->FieldByName("FX_ESTADISTICA")->AsBytes(), posted);
+}
+
+// Two stations including customers with automatic codes (zero-filled, a
+// branch prefix) at once: each code is drawn inside its save's
+// transaction, which the other station's waits for, so no save fails and
+// the branch's numbers are given in turn, each once.
+TEST_F(ClientesProcessesTest, TwoStationsIncludingWithAutomaticCodesGetCodesOfTheirOwn) {
+  {
+    nuxtor::TNUXTORTable& sistema = Open("SSistema");
+    sistema.First();
+    sistema.Edit();
+    sistema.FieldByName("FILLCODECLIENTE")->SetAsBoolean(true);
+    sistema.Post();
+  }
+  const int before = static_cast<int>(Rows(*modules, "Sclientes", false).size());
+  std::vector<std::string> codes;
+  {
+    kelvo_test::ScenarioProcess first("customers_auto_included", {folder, "10"});
+    kelvo_test::ScenarioProcess second("customers_auto_included", {folder, "10"});
+    first.SendLine("go");
+    second.SendLine("go");
+    for (kelvo_test::ScenarioProcess* station : {&first, &second})
+      for (std::string code = station->ReadLine(); !code.empty(); code = station->ReadLine()) codes.push_back(code);
+    EXPECT_EQ(first.Wait(), 0);
+    EXPECT_EQ(second.Wait(), 0);
+  }
+  EXPECT_EQ(codes.size(), 20u);
+  // The branch's range numbered from 1, each number once.
+  EXPECT_EQ(std::set<std::string>(codes.begin(), codes.end()),
+            [] {
+              std::set<std::string> numbered;
+              for (int n = 1; n <= 20; ++n) {
+                const std::string number = std::to_string(n);
+                // Filled to the code edit's 30 characters.
+                numbered.insert("SUC" + std::string(27 - number.size(), '0') + number);
+              }
+              return numbered;
+            }());
+  EXPECT_EQ(static_cast<int>(Rows(*modules, "Sclientes", false).size()), before + 20);
+  for (const std::string& code : codes) EXPECT_EQ(Name(code), "Cliente de la estacion") << code;
 }
 
 // A customer chosen again after another station posted its totals shows
