@@ -22,6 +22,7 @@
 #include "core/settings.h"
 #include "core/shell/record_chooser.h"
 #include "core/widgets/kelvo_number_edit.h"
+#include "core/widgets/shown_event_filter.h"
 #include "engine/dataset/fields.h"
 #include "engine/dataset/nuxtor_table.h"
 
@@ -316,6 +317,7 @@ class TProveedoresLinks : public TLinksEditor {
  public:
   explicit TProveedoresLinks(TKelvoDataModules& modules)
       : form_(std::make_unique<TKelvoProveedoresProductosForm>(modules.InventarioFiles.FTP_PROVEEDOR)) {
+    new TShownEventFilter(*form_);
     form_->TipoOperacion = 1;
     form_->Choose = LinkChooser(modules, 1, form_.get());
   }

@@ -11,8 +11,10 @@ namespace nuxtor {
 
 namespace {
 
+// Compared from the end: a table's names of one length mostly share their
+// prefix ("FD_PORCENTAJEUTILIDAD1" .. "6") and differ last.
 bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+  return a.size() == b.size() && std::equal(a.rbegin(), a.rend(), b.rbegin(), [](char x, char y) {
            auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
            return lower(x) == lower(y);
          });

@@ -17,6 +17,7 @@
 #include "core/settings.h"
 #include "core/system_messages.h"
 #include "core/widgets/kelvo_prop.h"
+#include "core/widgets/shown_event_filter.h"
 #include "engine/dataset/nuxtor_table.h"
 #include "inventory/editors/product_editors.h"
 #include "core/qt_text.h"
@@ -283,6 +284,7 @@ class TCodigoUnicoEditor : public TCodesEditor {
   TCodigoUnicoEditor(TKelvoDataModules& modules, const TProductEditors& editors)
       : modules_(modules), editors_(editors),
         form_(std::make_unique<TKelvoCodigoUnicoForm>(modules.InventarioFiles.FDB_CODEBAR)) {
+    new TShownEventFilter(*form_);
     form_->Cells = [this] {
       std::vector<std::string> cells;
       UniqueCodesModel& model = form_->Model();

@@ -20,6 +20,7 @@
 #include "core/settings.h"
 #include "core/system_messages.h"
 #include "core/widgets/kelvo_number_edit.h"
+#include "core/widgets/shown_event_filter.h"
 #include "engine/dataset/fields.h"
 #include "engine/dataset/nuxtor_table.h"
 
@@ -386,7 +387,9 @@ namespace {
 class TExistenciasEditor : public TStockEditor {
  public:
   TExistenciasEditor(TKelvoDataModules& modules, const TProductEditors& editors)
-      : modules_(modules), editors_(editors), form_(std::make_unique<TKelvoExistenciasForm>(modules)) {}
+      : modules_(modules), editors_(editors), form_(std::make_unique<TKelvoExistenciasForm>(modules)) {
+    new TShownEventFilter(*form_);
+  }
 
   bool Show(QWidget* owner, const TEditorContext& context) override {
     TKelvoExistenciasForm& f = *form_;

@@ -23,6 +23,7 @@
 #include "core/system_messages.h"
 #include "core/widgets/kelvo_number_edit.h"
 #include "core/widgets/kelvo_prop.h"
+#include "core/widgets/shown_event_filter.h"
 #include "inventory/editors/product_editors.h"
 #include "core/qt_text.h"
 
@@ -423,7 +424,9 @@ namespace {
 // model's const SaveData and the rebuild, which only records the warning.
 class TLotesEditor : public TLotEditor {
  public:
-  explicit TLotesEditor(TKelvoDataModules& modules) : modules_(modules), form_(std::make_unique<TKelvoCostosLoteForm>()) {}
+  explicit TLotesEditor(TKelvoDataModules& modules) : modules_(modules), form_(std::make_unique<TKelvoCostosLoteForm>()) {
+    new TShownEventFilter(*form_);
+  }
 
   bool Show(QWidget* owner, const TEditorContext& context) override {
     LotCostsModel& model = form_->Model();

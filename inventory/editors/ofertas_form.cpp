@@ -23,6 +23,7 @@
 #include "core/system_messages.h"
 #include "core/widgets/kelvo_date_edit.h"
 #include "core/widgets/kelvo_lookup_combo.h"
+#include "core/widgets/shown_event_filter.h"
 #include "inventory/editors/product_editors.h"
 #include "inventory/pricing/price_arithmetic.h"
 #include "core/qt_text.h"
@@ -758,6 +759,7 @@ class TOfertas : public TOffersEditor {
  public:
   TOfertas(TKelvoDataModules& modules, TProductEditors& editors)
       : form_(std::make_unique<TKelvoOfertasPromocionesForm>(&modules)), source_(editors, lots_), editors_(editors) {
+    new TShownEventFilter(*form_);
     KelvoOfertasPromocionesForm = form_.get();
     form_->Precios().SetSource(&source_);
     // The codes this window takes pass the codes editor, and the codes

@@ -1,6 +1,7 @@
 #include "inventory/editors/product_editors.h"
 
 #include "core/under_construction.h"
+#include "core/widgets/shown_event_filter.h"
 #include "inventory/pricing/windows/costos_form.h"
 
 namespace {
@@ -98,7 +99,7 @@ class TNullCost : public TNullEditor<TCostEditor> {
 // The calculator window over its model.
 class TCalculatorCost : public TCostEditor {
  public:
-  TCalculatorCost() : form_(std::make_unique<TKelvoCostosForm>()) {}
+  TCalculatorCost() : form_(std::make_unique<TKelvoCostosForm>()) { new TShownEventFilter(*form_); }
 
   bool Show(QWidget* owner, const TEditorContext& context) override {
     PriceCalculatorModel& model = form_->Model();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/widgets/shown_event_filter.h"
 #include "inventory/pricing/windows/sustitutos_form.h"
 
 namespace {
@@ -12,6 +13,7 @@ class TRelatedEditor : public TBase {
  public:
   TRelatedEditor(TKelvoDataModules& modules, TProductChooser chooser, uint8_t mode)
       : form_(std::make_unique<TSustitutosForm>(&modules)) {
+    new TShownEventFilter(*form_);
     form_->Chooser = std::move(chooser);
     form_->SetTipoOperacion(mode);
   }

@@ -25,6 +25,7 @@
 #include "core/system_messages.h"
 #include "core/text_codec.h"
 #include "core/widgets/interrupt_probe.h"
+#include "core/widgets/shown_event_filter.h"
 #include "engine/dataset/fields.h"
 #include "engine/dataset/nuxtor_table.h"
 #include "inventory/editors/product_editors.h"
@@ -630,6 +631,7 @@ class TSerialesEditor : public TSerialEditor {
   TSerialesEditor(TKelvoDataModules& modules, const TProductEditors& editors)
       : modules_(modules), editors_(editors),
         form_(std::make_unique<TKelvoSerialesForm>(modules.InventarioFiles.FS_SERIALES)) {
+    new TShownEventFilter(*form_);
     form_->Editor = true;
   }
 
