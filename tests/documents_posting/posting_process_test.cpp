@@ -122,12 +122,7 @@ class PostingProcessTest : public PostingTest {};
 TEST_F(PostingProcessTest, TwoProcessesDrawDistinctContiguousNumbers) {
   SetCounter("NO_COMPRASPENDIENTE", 1);
   modules.reset();
-  kelvo_test::ScenarioProcess first("post_stored_purchases", {folder, "20"});
-  kelvo_test::ScenarioProcess second("post_stored_purchases", {folder, "20"});
-  first.SendLine("go");
-  second.SendLine("go");
-  EXPECT_EQ(first.Wait(), 0);
-  EXPECT_EQ(second.Wait(), 0);
+  EXPECT_EQ(kelvo_test::RunSideBySide("post_stored_purchases", {folder, "20"}), std::make_pair(0, 0));
   CreateModules();
   ConnectCompany(*modules);
   EXPECT_EQ(Counter("NO_COMPRASPENDIENTE"), 41);

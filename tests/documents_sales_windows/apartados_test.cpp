@@ -518,14 +518,7 @@ TEST_F(ApartadosTest, AFailedRowWriteRollsTheNumberBack) {
 TEST_F(ApartadosTest, TwoStationsTakingDepositsGetNumbersOfTheirOwn) {
   Layaway();
   modules.reset();
-  {
-    kelvo_test::ScenarioProcess first("abonos_side_by_side", {folder});
-    kelvo_test::ScenarioProcess second("abonos_side_by_side", {folder});
-    first.SendLine("go");
-    second.SendLine("go");
-    EXPECT_EQ(first.Wait(), 0);
-    EXPECT_EQ(second.Wait(), 0);
-  }
+  EXPECT_EQ(kelvo_test::RunSideBySide("abonos_side_by_side", {folder}), std::make_pair(0, 0));
   CreateModules();
   ConnectCompany(*modules);
   std::set<std::string> numbers;
@@ -541,14 +534,7 @@ TEST_F(ApartadosTest, TwoStationsTakingDepositsGetNumbersOfTheirOwn) {
 TEST_F(ApartadosTest, TwoStationsNeverTakeMoreThanIsOwed) {
   Layaway();
   modules.reset();
-  {
-    kelvo_test::ScenarioProcess first("abonos_side_by_side", {folder, "2", "150"});
-    kelvo_test::ScenarioProcess second("abonos_side_by_side", {folder, "2", "150"});
-    first.SendLine("go");
-    second.SendLine("go");
-    EXPECT_EQ(first.Wait(), 0);
-    EXPECT_EQ(second.Wait(), 0);
-  }
+  EXPECT_EQ(kelvo_test::RunSideBySide("abonos_side_by_side", {folder, "2", "150"}), std::make_pair(0, 0));
   CreateModules();
   ConnectCompany(*modules);
   Currency paid;

@@ -132,12 +132,7 @@ class InvoiceProcessTest : public PostingTest {};
 TEST_F(InvoiceProcessTest, TwoStationsPostTwentyInvoicesEachWithConsecutiveNumbers) {
   SetCounter("NO_FACTURA", 1);
   modules.reset();
-  kelvo_test::ScenarioProcess first("post_headless_invoices", {folder, "20"});
-  kelvo_test::ScenarioProcess second("post_headless_invoices", {folder, "20"});
-  first.SendLine("go");
-  second.SendLine("go");
-  EXPECT_EQ(first.Wait(), 0);
-  EXPECT_EQ(second.Wait(), 0);
+  EXPECT_EQ(kelvo_test::RunSideBySide("post_headless_invoices", {folder, "20"}), std::make_pair(0, 0));
   CreateModules();
   ConnectCompany(*modules);
   EXPECT_EQ(Counter("NO_FACTURA"), 41);
@@ -166,12 +161,7 @@ TEST_F(InvoiceProcessTest, TwoStationsPostOpenDocumentsOfEachKindWithConsecutive
     modules.reset();
     {
       const std::vector<std::string> args{folder, "10", std::to_string(k.kind), k.counter};
-      kelvo_test::ScenarioProcess first("post_headless_open_documents", args);
-      kelvo_test::ScenarioProcess second("post_headless_open_documents", args);
-      first.SendLine("go");
-      second.SendLine("go");
-      EXPECT_EQ(first.Wait(), 0);
-      EXPECT_EQ(second.Wait(), 0);
+      EXPECT_EQ(kelvo_test::RunSideBySide("post_headless_open_documents", args), std::make_pair(0, 0));
     }
     CreateModules();
     ConnectCompany(*modules);

@@ -553,6 +553,15 @@ int RunScenario(const std::string& name, const std::vector<std::string>& args) {
   return process.Wait();
 }
 
+std::pair<int, int> RunSideBySide(const std::string& name, const std::vector<std::string>& args) {
+  ScenarioProcess first(name, args);
+  ScenarioProcess second(name, args);
+  first.SendLine("go");
+  second.SendLine("go");
+  const int first_code = first.Wait();
+  return {first_code, second.Wait()};
+}
+
 ScenarioServer::ScenarioServer(const std::string& name) : process_(kServerPrefix + name, {}) {}
 
 int ScenarioServer::Run(const std::vector<std::string>& args, std::vector<std::string>* said) {

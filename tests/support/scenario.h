@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kelvo_test {
@@ -67,6 +68,10 @@ class ScenarioProcess {
 
 // Convenience: runs a scenario to its end and returns its exit code.
 int RunScenario(const std::string& name, const std::vector<std::string>& args);
+
+// Two stations at once: starts the scenario twice with the same `args`,
+// sends both "go" once both run, and waits for both; their exit codes.
+std::pair<int, int> RunSideBySide(const std::string& name, const std::vector<std::string>& args);
 
 // Runs one scenario many times, each run a process of its own as
 // ScenarioProcess starts it, but forked from one child started once: the
