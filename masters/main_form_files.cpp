@@ -96,6 +96,8 @@ TKelvoMainFormFiles::TKelvoMainFormFiles(TKelvoDataModules& modules, QWidget* pa
   MenuArchivos->setObjectName(QStringLiteral("MenuArchivos"));
   MenuDetalles = MenuBar1->addMenu(QStringLiteral("&Detalle"));
   MenuDetalles->setObjectName(QStringLiteral("MenuDetalles"));
+  for (QMenu* menu : {MenuArchivos, MenuDetalles})
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] { FollowButtons(menu); });
   ToolBar1 = new QWidget(cool_bar);
   ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
   auto* tools = new QHBoxLayout(ToolBar1);
@@ -482,15 +484,14 @@ void TKelvoMainFormFiles::InitOperation() {
       case 8: B_Grabar = index; break;
       default: break;
     }
-    if (tag >= 4 && tag <= 7) InMenu(button, QString());
   }
-  RefreshMenu(false, false);
 }
 
 void TKelvoMainFormFiles::LoadMenuLocal() {
   MenuArchivos->clear();
   MenuDetalles->clear();
   menu_tags_.clear();
+  menu_buttons_.clear();
   bool after_divider = false;
   auto* bar = ToolBar1->layout();
   for (int i = 0; i < bar->count(); ++i) {
@@ -512,6 +513,7 @@ void TKelvoMainFormFiles::LoadMenuLocal() {
     const int tag = ComponentTag(button);
     SetComponentTag(item, tag);
     menu_tags_.insert(item, tag);
+    menu_buttons_.insert(item, button);
     connect(item, &QAction::triggered, button, &QToolButton::click);
   }
   MenuArchivos->addSeparator();
@@ -525,20 +527,21 @@ void TKelvoMainFormFiles::LoadMenuLocal() {
 }
 
 void TKelvoMainFormFiles::InMenu(QToolButton* button, const QString& caption) {
-  if (button == nullptr || button->isHidden()) return;
+  if (button == nullptr || button->isHidden() || caption.isEmpty()) return;
   const int at = static_cast<int>(buttons_.indexOf(button));
   const int tag = at >= 0 ? button_tags_[static_cast<size_t>(at)] : ComponentTag(button);
   for (QAction* item : MenuArchivos->actions()) {
     if (item->isSeparator() || MenuTag(item) != tag) continue;
-    item->setEnabled(button->isEnabled());
-    if (!caption.isEmpty()) item->setText(caption);
+    item->setText(caption);
     return;
   }
 }
 
-void TKelvoMainFormFiles::RefreshMenu(bool enabled, bool by_name) {
-  for (QAction* item : MenuDetalles->actions())
-    item->setEnabled(enabled && (!by_name || item->objectName().endsWith('1')));
+void TKelvoMainFormFiles::FollowButtons(QMenu* menu) {
+  for (QAction* item : menu->actions()) {
+    const auto button = menu_buttons_.constFind(item);
+    if (button != menu_buttons_.cend() && !(*button)->isHidden()) item->setEnabled((*button)->isEnabled());
+  }
 }
 
 void TKelvoMainFormFiles::DisableTools(bool enabled) {

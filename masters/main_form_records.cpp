@@ -227,7 +227,6 @@ void TKelvoMainFormFiles::SetButton(int tag, bool enabled) {
   QToolButton* button = ToolButton(tag);
   if (button == nullptr) return;
   button->setEnabled(enabled);
-  if (tag < 9) InMenu(button, QString());
 }
 
 void TKelvoMainFormFiles::SetSearchCaption(const std::string& caption) {
@@ -278,7 +277,6 @@ void TKelvoMainFormFiles::IncluirRegistro() {
     QToolButton* button = buttons_[static_cast<int>(i)];
     if (button_tags_[i] >= 9) button->setEnabled(button->objectName().endsWith('1'));
   }
-  RefreshMenu(true, true);
   FocusFirstControl();
 }
 
@@ -351,7 +349,6 @@ void TKelvoMainFormFiles::ModificarRegistros() {
     CancelarOperacion(250, can_close);
     return;
   }
-  RefreshMenu(true, false);
   // Painted by the event loop (a lock conflict's question runs it): a
   // synchronous repaint of the whole screen cost more than loading the record.
   update();
@@ -373,7 +370,6 @@ void TKelvoMainFormFiles::ModificarRegistros() {
   SetButton(1, several);
   SetButton(2, true);
   SetButton(4, false);
-  RefreshMenu(true, false);
   Panels[1]->setText(QStringLiteral("EDITAR"));
   try {
     FocusFirstControl();
@@ -560,7 +556,6 @@ void TKelvoMainFormFiles::CancelarOperacion(uint8_t mode, bool& can_close) {
   CancelEdit(F_Source.get());
   if (HasFixed) CancelEdit(F_SourceFix);
   if (Settings()._MASTERTIMEACTIVE) DisabledMessages();
-  RefreshMenu(false, false);
   CancelarOtros();
   ForceHint(QString());
 }
