@@ -470,20 +470,23 @@ void TKelvoMainFormFiles::InitOperation() {
     QToolButton* button = buttons_[i];
     const int tag = button_tags_[static_cast<size_t>(i)];
     if (tag == kExitTag) continue;
-    button->setEnabled(false);
+    // Each button is given its state once: disabled first and enabled
+    // again, it changed twice (an event and an accessibility notice each).
+    bool enabled = false;
     const auto index = static_cast<uint8_t>(i);
     switch (tag) {
       case 0: B_Anterior = index; break;
       case 1: B_Siguiente = index; break;
       case 2: B_Cancelar = index; break;
       case 3: B_Imprimir = index; break;
-      case 4: B_Busqueda = index; button->setEnabled(state.Busqueda); break;
-      case 5: B_Incluir = index; button->setEnabled(state.Incluir); break;
-      case 6: B_Modificar = index; button->setEnabled(state.Modificar); break;
-      case 7: B_Borrar = index; button->setEnabled(state.Borrar); break;
+      case 4: B_Busqueda = index; enabled = state.Busqueda; break;
+      case 5: B_Incluir = index; enabled = state.Incluir; break;
+      case 6: B_Modificar = index; enabled = state.Modificar; break;
+      case 7: B_Borrar = index; enabled = state.Borrar; break;
       case 8: B_Grabar = index; break;
       default: break;
     }
+    button->setEnabled(enabled);
   }
 }
 
