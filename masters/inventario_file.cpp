@@ -526,12 +526,13 @@ void TInventarioFile::MoveDataU(bool import, bool full) {
     Stock.Minima = data.Stock.Minima;
     Stock.Maxima = data.Stock.Maxima;
   } else {
-    fixed_snapshot_ = data.Snapshot;
+    // Taken, not copied: the snapshot and the statistics are 11 KB a load.
+    fixed_snapshot_ = std::move(data.Snapshot);
     Stock = data.Stock;
-    DataEstadistics = data.Statistics;
+    DataEstadistics = std::move(data.Statistics);
     DataEstadistics.resize(TStatisticsRecord::kSize, 0);
   }
-  _RegCostos = data.Costos;
+  _RegCostos = std::move(data.Costos);
   ApplyDepartment();
   if (_RegCategoria.TipoCosto == 0 || _RegCategoria.TipoCosto == 2) Editors.Costos->LoadData(_RegCostos);
   // Another product's lots are never taken over by an import.
