@@ -218,9 +218,11 @@ std::string TInventarioFile::GetActiveCode() {
 
 bool TInventarioFile::ChequeoEspecial(TNewControl& entry) {
   if (entry.NameCampo == "FI_CATEGORIA") {
+    // Connected once; asked at every change of mode (a dynamic property's
+    // read looks through every declared one by name first).
     if (auto* combo = qobject_cast<TKelvoLookupCombo*>(entry._Source);
-        combo != nullptr && !combo->property("KelvoDepartamento").toBool()) {
-      combo->setProperty("KelvoDepartamento", true);
+        combo != nullptr && combo != department_hooked_) {
+      department_hooked_ = combo;
       connect(combo, &TKelvoLookupCombo::CloseUp, this, [this] { RunHandler([&] { ApplyDepartment(); }); });
     }
   }

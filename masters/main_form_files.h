@@ -20,6 +20,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <unordered_map>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -358,7 +359,9 @@ class TKelvoMainFormFiles : public TEForm, public TScreenHost {
   bool closing_by_timeout_ = false;
   bool close_asked_ = false;
   std::vector<std::unique_ptr<nuxtor::TNUXTORTable>> lookup_tables_;
-  std::map<std::string, std::optional<TDictionaryEntry>> dictionary_;  // rows read so far
+  // The rows read so far (kept in place: callers hold pointers to them).
+  std::unordered_map<std::string, std::optional<TDictionaryEntry>> dictionary_;
+  QHash<const QWidget*, int> link_labels_;  // labels shown as links: 1 mail, 0 web
   std::unique_ptr<TScreenBuilder> builder_;
   QList<QToolButton*> buttons_;  // in bar order, the exit last
   // The buttons' tags in the same order, and the tags of the menu items the

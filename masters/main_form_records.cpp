@@ -785,9 +785,11 @@ void TKelvoMainFormFiles::qzSendMailWeb(QWidget* control) {
   // A label already showing what the text is keeps its look: restyling it
   // on every typed or loaded text relaid the screen out each time.
   const QColor shown = kind != TLinkKind::None ? QColor(0x00, 0x00, 0x80) : QColor(Qt::black);
-  const QVariant link = kind == TLinkKind::None ? QVariant() : QVariant(kind == TLinkKind::Mail ? 1 : 0);
+  // The label's kind is kept beside its property: reading a dynamic
+  // property looks through every declared one by name first.
+  const int marked = kind == TLinkKind::None ? -1 : kind == TLinkKind::Mail ? 1 : 0;
   if (palette.color(QPalette::WindowText) == shown && font.underline() == (kind != TLinkKind::None) &&
-      label->property(kLinkProperty) == link) {
+      link_labels_.value(label, -1) == marked) {
     if (kind != TLinkKind::None) label->setToolTip(edit->text());
     return;
   }
@@ -797,11 +799,13 @@ void TKelvoMainFormFiles::qzSendMailWeb(QWidget* control) {
     label->setCursor(Qt::PointingHandCursor);
     label->setToolTip(edit->text());
     label->setProperty(kLinkProperty, kind == TLinkKind::Mail ? 1 : 0);
+    link_labels_.insert(label, marked);
   } else {
     palette.setColor(QPalette::WindowText, Qt::black);
     font.setUnderline(false);
     label->unsetCursor();
     label->setProperty(kLinkProperty, QVariant());
+    link_labels_.remove(label);
   }
   label->setPalette(palette);
   label->setFont(font);
