@@ -218,9 +218,11 @@ std::string TInventarioFile::GetActiveCode() {
 
 bool TInventarioFile::ChequeoEspecial(TNewControl& entry) {
   if (entry.NameCampo == "FI_CATEGORIA") {
+    // Connected once; asked at every change of mode (a dynamic property's
+    // read looks through every declared one by name first).
     if (auto* combo = qobject_cast<TKelvoLookupCombo*>(entry._Source);
-        combo != nullptr && !combo->property("KelvoDepartamento").toBool()) {
-      combo->setProperty("KelvoDepartamento", true);
+        combo != nullptr && combo != department_hooked_) {
+      department_hooked_ = combo;
       connect(combo, &TKelvoLookupCombo::CloseUp, this, [this] { RunHandler([&] { ApplyDepartment(); }); });
     }
   }
@@ -526,12 +528,13 @@ void TInventarioFile::MoveDataU(bool import, bool full) {
     Stock.Minima = data.Stock.Minima;
     Stock.Maxima = data.Stock.Maxima;
   } else {
-    fixed_snapshot_ = data.Snapshot;
+    // Taken, not copied: the snapshot and the statistics are 11 KB a load.
+    fixed_snapshot_ = std::move(data.Snapshot);
     Stock = data.Stock;
-    DataEstadistics = data.Statistics;
+    DataEstadistics = std::move(data.Statistics);
     DataEstadistics.resize(TStatisticsRecord::kSize, 0);
   }
-  _RegCostos = data.Costos;
+  _RegCostos = std::move(data.Costos);
   ApplyDepartment();
   if (_RegCategoria.TipoCosto == 0 || _RegCategoria.TipoCosto == 2) Editors.Costos->LoadData(_RegCostos);
   // Another product's lots are never taken over by an import.

@@ -15,6 +15,8 @@
 
 #include <string>
 
+#include <QPointer>
+
 #include "core/cost_record.h"
 #include "inventory/editors/product_editors.h"
 #include "masters/main_form_files.h"
@@ -125,6 +127,7 @@ class TInventarioFile : public TKelvoMainFormFiles {
   bool totals_changed_ = false;    // message 69 after the commit
   bool lots_changed_ = false;      // message 53 after the commit
   bool snapping_back_ = false;
+  QPointer<TKelvoLookupCombo> department_hooked_;  // the department combo connected to ApplyDepartment
 };
 
 // Registers the screen with the window factory (menu tag 1).

@@ -96,6 +96,8 @@ TKelvoMainFormFiles::TKelvoMainFormFiles(TKelvoDataModules& modules, QWidget* pa
   MenuArchivos->setObjectName(QStringLiteral("MenuArchivos"));
   MenuDetalles = MenuBar1->addMenu(QStringLiteral("&Detalle"));
   MenuDetalles->setObjectName(QStringLiteral("MenuDetalles"));
+  for (QMenu* menu : {MenuArchivos, MenuDetalles})
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] { FollowButtons(menu); });
   ToolBar1 = new QWidget(cool_bar);
   ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
   auto* tools = new QHBoxLayout(ToolBar1);
@@ -468,29 +470,31 @@ void TKelvoMainFormFiles::InitOperation() {
     QToolButton* button = buttons_[i];
     const int tag = button_tags_[static_cast<size_t>(i)];
     if (tag == kExitTag) continue;
-    button->setEnabled(false);
+    // Each button is given its state once: disabled first and enabled
+    // again, it changed twice (an event and an accessibility notice each).
+    bool enabled = false;
     const auto index = static_cast<uint8_t>(i);
     switch (tag) {
       case 0: B_Anterior = index; break;
       case 1: B_Siguiente = index; break;
       case 2: B_Cancelar = index; break;
       case 3: B_Imprimir = index; break;
-      case 4: B_Busqueda = index; button->setEnabled(state.Busqueda); break;
-      case 5: B_Incluir = index; button->setEnabled(state.Incluir); break;
-      case 6: B_Modificar = index; button->setEnabled(state.Modificar); break;
-      case 7: B_Borrar = index; button->setEnabled(state.Borrar); break;
+      case 4: B_Busqueda = index; enabled = state.Busqueda; break;
+      case 5: B_Incluir = index; enabled = state.Incluir; break;
+      case 6: B_Modificar = index; enabled = state.Modificar; break;
+      case 7: B_Borrar = index; enabled = state.Borrar; break;
       case 8: B_Grabar = index; break;
       default: break;
     }
-    if (tag >= 4 && tag <= 7) InMenu(button, QString());
+    button->setEnabled(enabled);
   }
-  RefreshMenu(false, false);
 }
 
 void TKelvoMainFormFiles::LoadMenuLocal() {
   MenuArchivos->clear();
   MenuDetalles->clear();
   menu_tags_.clear();
+  menu_buttons_.clear();
   bool after_divider = false;
   auto* bar = ToolBar1->layout();
   for (int i = 0; i < bar->count(); ++i) {
@@ -512,6 +516,7 @@ void TKelvoMainFormFiles::LoadMenuLocal() {
     const int tag = ComponentTag(button);
     SetComponentTag(item, tag);
     menu_tags_.insert(item, tag);
+    menu_buttons_.insert(item, button);
     connect(item, &QAction::triggered, button, &QToolButton::click);
   }
   MenuArchivos->addSeparator();
@@ -525,20 +530,21 @@ void TKelvoMainFormFiles::LoadMenuLocal() {
 }
 
 void TKelvoMainFormFiles::InMenu(QToolButton* button, const QString& caption) {
-  if (button == nullptr || button->isHidden()) return;
+  if (button == nullptr || button->isHidden() || caption.isEmpty()) return;
   const int at = static_cast<int>(buttons_.indexOf(button));
   const int tag = at >= 0 ? button_tags_[static_cast<size_t>(at)] : ComponentTag(button);
   for (QAction* item : MenuArchivos->actions()) {
     if (item->isSeparator() || MenuTag(item) != tag) continue;
-    item->setEnabled(button->isEnabled());
-    if (!caption.isEmpty()) item->setText(caption);
+    item->setText(caption);
     return;
   }
 }
 
-void TKelvoMainFormFiles::RefreshMenu(bool enabled, bool by_name) {
-  for (QAction* item : MenuDetalles->actions())
-    item->setEnabled(enabled && (!by_name || item->objectName().endsWith('1')));
+void TKelvoMainFormFiles::FollowButtons(QMenu* menu) {
+  for (QAction* item : menu->actions()) {
+    const auto button = menu_buttons_.constFind(item);
+    if (button != menu_buttons_.cend() && !(*button)->isHidden()) item->setEnabled((*button)->isEnabled());
+  }
 }
 
 void TKelvoMainFormFiles::DisableTools(bool enabled) {

@@ -20,6 +20,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <unordered_map>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -262,8 +263,13 @@ class TKelvoMainFormFiles : public TEForm, public TScreenHost {
   void ActiveForm(bool enable, bool load_defaults);
   bool AllowSucursal(int offset) const;
   void DisableTools(bool enabled);
+  // Gives the menu item of `button` a new caption.
   void InMenu(QToolButton* button, const QString& caption);
-  void RefreshMenu(bool enabled, bool by_name);
+  // The menu items take their buttons' enabled states when their menu is
+  // about to show, not at every change of mode: each item's change is an
+  // event to the menu and an accessibility notice, and a menu is seen only
+  // open (a triggered item clicks its button, which does nothing disabled).
+  void FollowButtons(QMenu* menu);
   bool ExisteDetalle(int tag) const;
   const TNewControl* FindTitle(const std::string& field) const;
   // The control bound to `field` that is on the screen (widget and access), or null.
@@ -353,7 +359,9 @@ class TKelvoMainFormFiles : public TEForm, public TScreenHost {
   bool closing_by_timeout_ = false;
   bool close_asked_ = false;
   std::vector<std::unique_ptr<nuxtor::TNUXTORTable>> lookup_tables_;
-  std::map<std::string, std::optional<TDictionaryEntry>> dictionary_;  // rows read so far
+  // The rows read so far (kept in place: callers hold pointers to them).
+  std::unordered_map<std::string, std::optional<TDictionaryEntry>> dictionary_;
+  QHash<const QWidget*, int> link_labels_;  // labels shown as links: 1 mail, 0 web
   std::unique_ptr<TScreenBuilder> builder_;
   QList<QToolButton*> buttons_;  // in bar order, the exit last
   // The buttons' tags in the same order, and the tags of the menu items the
@@ -363,6 +371,7 @@ class TKelvoMainFormFiles : public TEForm, public TScreenHost {
   mutable std::vector<TIndexInfo> unique_indexes_;  // of F_Source, read once
   mutable const nuxtor::TNUXTORTable* unique_indexes_source_ = nullptr;
   QHash<const QAction*, int> menu_tags_;
+  QHash<const QAction*, QToolButton*> menu_buttons_;  // the button each item stands for
   int MenuTag(const QAction* item) const;
   QHBoxLayout* cool_bar_ = nullptr;
   bool guard_hooked_ = false;  // the application's events reach the guard

@@ -227,7 +227,6 @@ void TKelvoMainFormFiles::SetButton(int tag, bool enabled) {
   QToolButton* button = ToolButton(tag);
   if (button == nullptr) return;
   button->setEnabled(enabled);
-  if (tag < 9) InMenu(button, QString());
 }
 
 void TKelvoMainFormFiles::SetSearchCaption(const std::string& caption) {
@@ -278,7 +277,6 @@ void TKelvoMainFormFiles::IncluirRegistro() {
     QToolButton* button = buttons_[static_cast<int>(i)];
     if (button_tags_[i] >= 9) button->setEnabled(button->objectName().endsWith('1'));
   }
-  RefreshMenu(true, true);
   FocusFirstControl();
 }
 
@@ -351,7 +349,6 @@ void TKelvoMainFormFiles::ModificarRegistros() {
     CancelarOperacion(250, can_close);
     return;
   }
-  RefreshMenu(true, false);
   // Painted by the event loop (a lock conflict's question runs it): a
   // synchronous repaint of the whole screen cost more than loading the record.
   update();
@@ -373,7 +370,6 @@ void TKelvoMainFormFiles::ModificarRegistros() {
   SetButton(1, several);
   SetButton(2, true);
   SetButton(4, false);
-  RefreshMenu(true, false);
   Panels[1]->setText(QStringLiteral("EDITAR"));
   try {
     FocusFirstControl();
@@ -560,7 +556,6 @@ void TKelvoMainFormFiles::CancelarOperacion(uint8_t mode, bool& can_close) {
   CancelEdit(F_Source.get());
   if (HasFixed) CancelEdit(F_SourceFix);
   if (Settings()._MASTERTIMEACTIVE) DisabledMessages();
-  RefreshMenu(false, false);
   CancelarOtros();
   ForceHint(QString());
 }
@@ -790,9 +785,11 @@ void TKelvoMainFormFiles::qzSendMailWeb(QWidget* control) {
   // A label already showing what the text is keeps its look: restyling it
   // on every typed or loaded text relaid the screen out each time.
   const QColor shown = kind != TLinkKind::None ? QColor(0x00, 0x00, 0x80) : QColor(Qt::black);
-  const QVariant link = kind == TLinkKind::None ? QVariant() : QVariant(kind == TLinkKind::Mail ? 1 : 0);
+  // The label's kind is kept beside its property: reading a dynamic
+  // property looks through every declared one by name first.
+  const int marked = kind == TLinkKind::None ? -1 : kind == TLinkKind::Mail ? 1 : 0;
   if (palette.color(QPalette::WindowText) == shown && font.underline() == (kind != TLinkKind::None) &&
-      label->property(kLinkProperty) == link) {
+      link_labels_.value(label, -1) == marked) {
     if (kind != TLinkKind::None) label->setToolTip(edit->text());
     return;
   }
@@ -802,11 +799,13 @@ void TKelvoMainFormFiles::qzSendMailWeb(QWidget* control) {
     label->setCursor(Qt::PointingHandCursor);
     label->setToolTip(edit->text());
     label->setProperty(kLinkProperty, kind == TLinkKind::Mail ? 1 : 0);
+    link_labels_.insert(label, marked);
   } else {
     palette.setColor(QPalette::WindowText, Qt::black);
     font.setUnderline(false);
     label->unsetCursor();
     label->setProperty(kLinkProperty, QVariant());
+    link_labels_.remove(label);
   }
   label->setPalette(palette);
   label->setFont(font);

@@ -1,11 +1,15 @@
 #include "masters/product_rules.h"
 
+#include <array>
+#include <string_view>
+
 #include <QString>
 
 #include "core/matrix_cells.h"
 #include "core/menu_tables.h"
 #include "engine/dataset/fields.h"
 #include "engine/dataset/nuxtor_table.h"
+#include "masters/field_hint.h"
 
 namespace {
 
@@ -15,17 +19,29 @@ std::string Upper(const std::string& text) { return QString::fromStdString(text)
 
 TDepartmentSettings ReadDepartment(nuxtor::TNUXTORTable& table) {
   TDepartmentSettings d;
-  auto text = [&table](const char* name) {
-    nuxtor::TField* field = table.FindField(name);
-    return field != nullptr ? field->AsString() : std::string();
+  // The fields' positions, kept between products: every product load reads
+  // its department.
+  static constexpr int kFields = 21;
+  thread_local std::array<int, kFields> hints = [] {
+    std::array<int, kFields> none;
+    none.fill(-1);
+    return none;
+  }();
+  int slot = 0;
+  auto field = [&table, &slot](std::string_view name) {
+    return FieldAt(table, name, hints[static_cast<size_t>(slot++)]);
   };
-  auto flag = [&table](const char* name) {
-    nuxtor::TField* field = table.FindField(name);
-    return field != nullptr && field->AsBoolean();
+  auto text = [&field](std::string_view name) {
+    nuxtor::TField* found = field(name);
+    return found != nullptr ? found->AsString() : std::string();
   };
-  auto integer = [&table](const char* name) {
-    nuxtor::TField* field = table.FindField(name);
-    return field != nullptr ? field->AsInteger() : 0;
+  auto flag = [&field](std::string_view name) {
+    nuxtor::TField* found = field(name);
+    return found != nullptr && found->AsBoolean();
+  };
+  auto integer = [&field](std::string_view name) {
+    nuxtor::TField* found = field(name);
+    return found != nullptr ? found->AsInteger() : 0;
   };
   d.Prefix = text("FD_PREFIJO");
   d.Codigo = text("FD_CODIGO");
@@ -40,12 +56,17 @@ TDepartmentSettings ReadDepartment(nuxtor::TNUXTORTable& table) {
   d.DescrX = text("FD_TALLAS_DESCRX");
   d.DescrY = text("FD_TALLAS_DESCRY");
   d.IndexPorcent = integer("FD_INDEXPORCENT");
+  static constexpr std::string_view kMargins[6] = {"FD_PORCENTAJEUTILIDAD1", "FD_PORCENTAJEUTILIDAD2",
+                                                   "FD_PORCENTAJEUTILIDAD3", "FD_PORCENTAJEUTILIDAD4",
+                                                   "FD_PORCENTAJEUTILIDAD5", "FD_PORCENTAJEUTILIDAD6"};
   for (int k = 0; k < 6; ++k) {
-    nuxtor::TField* field = table.FindField("FD_PORCENTAJEUTILIDAD" + std::to_string(k + 1));
-    if (field != nullptr) d.Margins[k] = field->AsCurrency();
+    nuxtor::TField* margin = field(kMargins[k]);
+    if (margin != nullptr) d.Margins[k] = margin->AsCurrency();
   }
-  // An axis is read only when it counts values.
+  // An axis is read only when it counts values (each keeps its own slot).
+  slot = kFields - 2;
   if (d.EjeX > 0) d.ValuesX = DecodeAxis(text("FD_DETALLE_EJEX"));
+  slot = kFields - 1;
   if (d.EjeY > 0) d.ValuesY = DecodeAxis(text("FD_DETALLE_EJEY"));
   return d;
 }

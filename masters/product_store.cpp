@@ -1,6 +1,8 @@
 #include "masters/product_store.h"
 
 #include <algorithm>
+#include <array>
+#include <string_view>
 
 #include "core/data/table_state_guard.h"
 #include "core/settings.h"
@@ -10,6 +12,7 @@
 #include "engine/dataset/nuxtor_session.h"
 #include "engine/dataset/nuxtor_table.h"
 #include "inventory/pricing/price_calculator.h"
+#include "masters/field_hint.h"
 
 namespace {
 
@@ -103,26 +106,37 @@ TFixedData TProductStore::LoadFixed(const std::string& code, bool skip_statistic
   const nuxtor::TTableReadHold hold(fixed.Handle());
   if (!FindFixed(code)) return data;
   data.Snapshot = Snapshot(fixed);
-  const auto loaded = [&](const char* name) { return data.Snapshot.FieldBytes(fixed.FieldByName(name)->Index()); };
+  // The fields' positions, kept between loads (FieldByName walks the list).
+  thread_local std::array<int, 11> hints = [] {
+    std::array<int, 11> none;
+    none.fill(-1);
+    return none;
+  }();
+  const auto field = [&](std::string_view name, size_t slot) { return FieldAtOrFail(fixed, name, hints[slot]); };
+  // A field found leaves its index in its slot.
+  const auto loaded = [&](std::string_view name, size_t slot) {
+    field(name, slot);
+    return data.Snapshot.FieldBytes(hints[slot]);
+  };
   if (!skip_statistics) {
-    data.Statistics = loaded("FX_ESTADISTICA");
+    data.Statistics = loaded("FX_ESTADISTICA", 0);
     data.Statistics.resize(TStatisticsRecord::kSize, 0);
   }
-  data.Costos = CostosFromImage(loaded("FX_COSTOS"));
+  data.Costos = CostosFromImage(loaded("FX_COSTOS", 1));
   ReadFixedCostos(data.Costos);
   TStockFigures& s = data.Stock;
-  s.Minima = fixed.FieldByName("FX_EXISTENCIAMINIMA")->AsCurrency();
-  s.Maxima = fixed.FieldByName("FX_EXISTENCIAMAXIMA")->AsCurrency();
+  s.Minima = field("FX_EXISTENCIAMINIMA", 2)->AsCurrency();
+  s.Maxima = field("FX_EXISTENCIAMAXIMA", 3)->AsCurrency();
   if (!skip_statistics) {
     // The detail units are the product's whatever the editor shows: a save
     // that never opened it writes them back as they were.
-    s.Detallada = fixed.FieldByName("FX_EXISTENCIADETALLADA")->AsCurrency();
-    s.Existencia = fixed.FieldByName("FX_EXISTENCIA")->AsCurrency();
-    s.NoModify = fixed.FieldByName("FX_HASOPERATION")->AsBoolean();
-    s.OrdenCompra = fixed.FieldByName("FX_EXISTENCIAORDENCOMPRA")->AsCurrency();
-    s.Pedido = fixed.FieldByName("FX_EXISTENCIAPEDIDO")->AsCurrency();
-    s.Apartado = fixed.FieldByName("FX_EXISTENCIAAPARTADA")->AsCurrency();
-    s.DiasEntrega = fixed.FieldByName("FX_DIASENTREGA")->AsInteger();
+    s.Detallada = field("FX_EXISTENCIADETALLADA", 4)->AsCurrency();
+    s.Existencia = field("FX_EXISTENCIA", 5)->AsCurrency();
+    s.NoModify = field("FX_HASOPERATION", 6)->AsBoolean();
+    s.OrdenCompra = field("FX_EXISTENCIAORDENCOMPRA", 7)->AsCurrency();
+    s.Pedido = field("FX_EXISTENCIAPEDIDO", 8)->AsCurrency();
+    s.Apartado = field("FX_EXISTENCIAAPARTADA", 9)->AsCurrency();
+    s.DiasEntrega = field("FX_DIASENTREGA", 10)->AsInteger();
     s.ComprasAno = ComprasAno(fixed);
   }
   return data;

@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -396,6 +397,46 @@ TEST_F(InventarioFileTest, ACommissionTypedAsAPercentageIsSavedAsOne) {
   Choose("P0001");
   pages->setCurrentIndex(pages->indexOf(commission->parentWidget()));
   EXPECT_EQ(commission->text().toStdString(), "5.00%");
+}
+
+// The menu items show their tool buttons' states when their menu opens:
+// after a load and after the cancel that follows.
+TEST_F(InventarioFileTest, MenuItemsShowTheirButtonsStatesWhenOpened) {
+  Create();
+  const auto item_of = [&](int tag) -> QAction* {
+    const QString caption = QString(window->ToolButton(tag)->text()).remove('&');
+    for (QAction* item : window->MenuArchivos->actions())
+      if (QString(item->text()).remove('&') == caption) return item;
+    return nullptr;
+  };
+  const auto opened = [](QMenu* menu) {
+    menu->popup(QPoint(0, 0));
+    menu->hide();
+  };
+  const auto expect_states = [&](bool editing) {
+    opened(window->MenuArchivos);
+    opened(window->MenuDetalles);
+    for (int tag : {3, 8}) {
+      QAction* item = item_of(tag);
+      ASSERT_NE(item, nullptr) << tag;
+      EXPECT_EQ(item->isEnabled(), editing) << tag;
+    }
+    ASSERT_FALSE(window->MenuDetalles->actions().isEmpty());
+    for (QAction* item : window->MenuDetalles->actions()) {
+      auto* button = window->findChild<QToolButton*>(item->objectName().mid(1));
+      ASSERT_NE(button, nullptr) << item->objectName().toStdString();
+      EXPECT_EQ(item->isEnabled(), editing) << item->objectName().toStdString();
+      EXPECT_EQ(button->isEnabled(), editing) << item->objectName().toStdString();
+    }
+  };
+  Choose("P0001");
+  ASSERT_EQ(window->Operacion, 2);
+  expect_states(true);
+  Click(2);
+  ASSERT_EQ(window->Operacion, 0);
+  expect_states(false);
+  Choose("P0002");
+  expect_states(true);
 }
 
 TEST_F(InventarioFileTest, AValueLoadedOnAnotherPageShowsThereAndIsSavedAsLoaded) {
