@@ -592,8 +592,8 @@ void TKelvoInfoForm::ActivarHistorico(QObject*) {
 
 // ---- Keys ----------------------------------------------------------------------
 
-bool TKelvoInfoForm::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() != QEvent::KeyPress) return TEForm::eventFilter(watched, event);
+bool TKelvoInfoForm::FormEventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return TEForm::FormEventFilter(watched, event);
   auto* key = static_cast<QKeyEvent*>(event);
   const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
   if (enter && watched == ListItems) {
@@ -613,7 +613,7 @@ bool TKelvoInfoForm::eventFilter(QObject* watched, QEvent* event) {
     }
     if (FormKeyDown(key->key())) return true;
   }
-  return TEForm::eventFilter(watched, event);
+  return TEForm::FormEventFilter(watched, event);
 }
 
 bool TKelvoInfoForm::FormKeyDown(int key) {

@@ -213,7 +213,7 @@ class TKelvoInfoForm : public TEForm, public TBrowserHooks {
  protected:
   void showEvent(QShowEvent* event) override;
   void done(int result) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  bool FormEventFilter(QObject* watched, QEvent* event) override;
   // The keys of the table mode (Page Up, Page Down, End, Home, arrows).
   virtual void ControlNormal(int key);
   // The scroll bar's value changed by the user.

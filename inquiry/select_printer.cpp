@@ -87,23 +87,23 @@ void TSelectPrinter::RangeChanged() {
   ToEdt->setEnabled(Paginas->isChecked());
 }
 
-bool TSelectPrinter::eventFilter(QObject* watched, QEvent* event) {
+bool TSelectPrinter::FormEventFilter(QObject* watched, QEvent* event) {
   if (watched == NCopies && event->type() == QEvent::KeyPress) {
     // The copies edit's own rule: digits and Backspace only, two digits at
     // most and never past 31; other keys (Enter, Tab, Esc) move on.
     const auto* key = static_cast<QKeyEvent*>(event);
     const QString text = key->text();
-    if (key->key() == Qt::Key_Backspace) return TEForm::eventFilter(watched, event);
+    if (key->key() == Qt::Key_Backspace) return TEForm::FormEventFilter(watched, event);
     if (text.size() == 1 && text[0].isDigit()) {
       const QString current = NCopies->text();
       if (current.size() >= 2 || (current + text).toInt() > 31) return true;
-      return TEForm::eventFilter(watched, event);
+      return TEForm::FormEventFilter(watched, event);
     }
     if (!text.isEmpty() && text[0].isPrint()) return true;
   }
   if (watched == NCopies && event->type() == QEvent::FocusOut && NCopies->text().isEmpty())
     NCopies->setText(QStringLiteral("1"));
-  return TEForm::eventFilter(watched, event);
+  return TEForm::FormEventFilter(watched, event);
 }
 
 void TSelectPrinter::Aceptar() {

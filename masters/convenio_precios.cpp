@@ -433,7 +433,7 @@ void TKelvoConvenioPrecios::DisableList() {
   reading_ = false;
 }
 
-bool TKelvoConvenioPrecios::eventFilter(QObject* watched, QEvent* event) {
+bool TKelvoConvenioPrecios::FormEventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
   const bool editor = watched == EditActive || watched == EditNumber || watched == EditDate;
   if (type == QEvent::KeyPress && editor) {
@@ -467,10 +467,10 @@ bool TKelvoConvenioPrecios::eventFilter(QObject* watched, QEvent* event) {
     const bool inside = to != nullptr && PanelEdit->isAncestorOf(to);
     if (inside || reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason ||
         (editor && to == ListSustitutos))
-      return TEForm::eventFilter(watched, event);
+      return TEForm::FormEventFilter(watched, event);
     if (editor && ModList) DisableList();
   }
-  return TSustitutosForm::eventFilter(watched, event);
+  return TSustitutosForm::FormEventFilter(watched, event);
 }
 
 // --- Drawing ---

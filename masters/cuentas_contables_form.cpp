@@ -158,7 +158,7 @@ void TKelvoCuentasContablesForm::showEvent(QShowEvent* event) {
   TEForm::showEvent(event);
 }
 
-bool TKelvoCuentasContablesForm::eventFilter(QObject* watched, QEvent* event) {
+bool TKelvoCuentasContablesForm::FormEventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     auto* edit = qobject_cast<QLineEdit*>(watched);
     if (edit != nullptr && edit->isReadOnly() && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Backspace) {
@@ -166,7 +166,7 @@ bool TKelvoCuentasContablesForm::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
   }
-  return TEForm::eventFilter(watched, event);
+  return TEForm::FormEventFilter(watched, event);
 }
 
 QLineEdit* TKelvoCuentasContablesForm::AttachedEdit(QObject* button) const {

@@ -73,7 +73,7 @@ class TKelvoCuentasContablesForm : public TEForm {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  bool FormEventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QLineEdit* AttachedEdit(QObject* button) const;

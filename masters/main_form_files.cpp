@@ -819,7 +819,7 @@ void TKelvoMainFormFiles::wwDBComboBox1Exit(QWidget* control) {
   }
 }
 
-bool TKelvoMainFormFiles::eventFilter(QObject* watched, QEvent* event) {
+bool TKelvoMainFormFiles::FormEventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::KeyPress:
     case QEvent::ShortcutOverride:
@@ -852,7 +852,7 @@ bool TKelvoMainFormFiles::eventFilter(QObject* watched, QEvent* event) {
     TimerLoad->start();
     ++GuardRestarts;
   }
-  return TEForm::eventFilter(watched, event);
+  return TEForm::FormEventFilter(watched, event);
 }
 
 // --- Showing and closing ---

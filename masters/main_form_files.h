@@ -322,7 +322,7 @@ class TKelvoMainFormFiles : public TEForm, public TScreenHost {
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void reject() override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  bool FormEventFilter(QObject* watched, QEvent* event) override;
 
   TKelvoDataModules& modules_;
 

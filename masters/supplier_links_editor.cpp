@@ -247,7 +247,7 @@ void TKelvoProveedoresProductosForm::ShowList() {
   ListaProductos->setColumnHidden(2, HideCostos);
 }
 
-bool TKelvoProveedoresProductosForm::eventFilter(QObject* watched, QEvent* event) {
+bool TKelvoProveedoresProductosForm::FormEventFilter(QObject* watched, QEvent* event) {
   // Backspace empties the chosen record (the edit is read-only).
   if (watched == EditInventario && event->type() == QEvent::KeyPress &&
       static_cast<QKeyEvent*>(event)->key() == Qt::Key_Backspace) {
@@ -256,7 +256,7 @@ bool TKelvoProveedoresProductosForm::eventFilter(QObject* watched, QEvent* event
     B_Grabar012->setEnabled(false);
     return true;
   }
-  return TEForm::eventFilter(watched, event);
+  return TEForm::FormEventFilter(watched, event);
 }
 
 void TKelvoProveedoresProductosForm::SaveData(const std::string& code, const std::string& currency) const {

@@ -68,7 +68,7 @@ class TKelvoProveedoresProductosForm : public TEForm {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  bool FormEventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void ShowList();

@@ -494,7 +494,7 @@ void TConfigMainForm::BitBtn1Click() {
   configurator.exec();
 }
 
-bool TConfigMainForm::eventFilter(QObject* watched, QEvent* event) {
+bool TConfigMainForm::FormEventFilter(QObject* watched, QEvent* event) {
   if ((watched == LogoImage || watched == PanelLogo) && event->type() == QEvent::MouseButtonDblClick) {
     RunHandler([this] { LogoImageDblClick(); });
     return true;
@@ -504,7 +504,7 @@ bool TConfigMainForm::eventFilter(QObject* watched, QEvent* event) {
     Edit_CodeEmpresa->clear();
     return true;
   }
-  return TEForm::eventFilter(watched, event);
+  return TEForm::FormEventFilter(watched, event);
 }
 
 void TConfigMainForm::done(int result) {

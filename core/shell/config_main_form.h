@@ -122,7 +122,7 @@ class TConfigMainForm : public TEForm {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  bool FormEventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void BuildBasicPage(QWidget* page);

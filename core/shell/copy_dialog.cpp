@@ -103,11 +103,11 @@ void TCopyDialog::FormActivate() {
   OriginPath = QString::fromStdString(WithBackslash(TPathMapper::ToStored(current.string())));
 }
 
-bool TCopyDialog::eventFilter(QObject* watched, QEvent* event) {
+bool TCopyDialog::FormEventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::FocusOut && (watched == Directorio_Source || watched == Directorio_Target)) {
     Directorio_TargetExit(static_cast<QLineEdit*>(watched));
   }
-  return TEForm::eventFilter(watched, event);
+  return TEForm::FormEventFilter(watched, event);
 }
 
 bool TCopyDialog::Directorio_TargetExit(QLineEdit* edit) {

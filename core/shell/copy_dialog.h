@@ -61,7 +61,7 @@ class TCopyDialog : public TEForm {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  bool FormEventFilter(QObject* watched, QEvent* event) override;
   // Where derived dialogs add their own controls.
   QVBoxLayout* Extras = nullptr;
 

@@ -91,9 +91,9 @@ void TCopyDirectorios::showEvent(QShowEvent* event) {
   for (QWidget* hidden : std::initializer_list<QWidget*>{FileListBox1, FileLabel, Marcar, Desmarcar}) hidden->hide();
 }
 
-bool TCopyDirectorios::eventFilter(QObject* watched, QEvent* event) {
+bool TCopyDirectorios::FormEventFilter(QObject* watched, QEvent* event) {
   if (watched == Data && event->type() == QEvent::FocusOut) DataExit();
-  return TEForm::eventFilter(watched, event);
+  return TEForm::FormEventFilter(watched, event);
 }
 
 void TCopyDirectorios::UpdateMarking() {

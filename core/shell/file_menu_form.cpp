@@ -180,13 +180,13 @@ void TKelvoFileMenuForm::PlaceImages() {
   ImageCentro->move((width - ImageCentro->width()) / 2, (height - ImageCentro->height()) / 2);
 }
 
-bool TKelvoFileMenuForm::eventFilter(QObject* watched, QEvent* event) {
+bool TKelvoFileMenuForm::FormEventFilter(QObject* watched, QEvent* event) {
   if (watched == PanelCentral && event->type() == QEvent::Resize) {
     PlaceImages();
   } else if (watched == TreeMenuConfig && event->type() == QEvent::KeyPress) {
     if (static_cast<QKeyEvent*>(event)->text() == QLatin1String("-")) return true;
   }
-  return TEForm::eventFilter(watched, event);
+  return TEForm::FormEventFilter(watched, event);
 }
 
 // --- Menu-configuration tree ---

@@ -69,7 +69,7 @@ class TKelvoFileMenuForm : public TEForm {
   QPointer<QMenu> SourceMenu;
 
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  bool FormEventFilter(QObject* watched, QEvent* event) override;
   // Keeps ImageDown centred left of ImageRight, ImageRight 15 pixels from
   // the right edge and ImageCentro centred.
   void PlaceImages();

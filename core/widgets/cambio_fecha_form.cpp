@@ -52,9 +52,9 @@ void TCambio_Fecha::showEvent(QShowEvent* event) {
 
 void TCambio_Fecha::FormActivate() { Fecha_Sistema->setText(QString::fromStdString(Settings().FechaSistema)); }
 
-bool TCambio_Fecha::eventFilter(QObject* watched, QEvent* event) {
+bool TCambio_Fecha::FormEventFilter(QObject* watched, QEvent* event) {
   if (watched == Fecha_Sistema && event->type() == QEvent::FocusOut) Fecha_SistemaExit();
-  return TEForm::eventFilter(watched, event);
+  return TEForm::FormEventFilter(watched, event);
 }
 
 void TCambio_Fecha::Fecha_SistemaExit() {

@@ -19,6 +19,7 @@
 #include "core/system_messages.h"
 #include "core/under_construction.h"
 #include "core/working_period.h"
+#include "core/widgets/app_event_filters.h"
 #include "core/widgets/kelvo_edit.h"
 #include "core/widgets/kelvo_number_edit.h"
 #include "core/widgets/kelvo_prop.h"
@@ -96,12 +97,23 @@ TEForm::TEForm(QWidget* parent) : QDialog(parent) {
   open_menu->setShortcutContext(Qt::WindowShortcut);
   connect(open_menu, &QAction::triggered, command_button_, &QToolButton::click);
   addAction(open_menu);
-  qApp->installEventFilter(this);
+  SetListening(true);
 }
 
 TEForm::~TEForm() {
-  qApp->removeEventFilter(this);
+  AppEventFilters::Remove(this);
   if (EForm == this) EForm = nullptr;
+}
+
+bool TEForm::Listening() const { return AppEventFilters::Contains(this); }
+
+void TEForm::SetListening(bool on) {
+  if (on == Listening()) return;
+  if (on) {
+    AppEventFilters::Add(this, [this](QObject* watched, QEvent* event) { return FormEventFilter(watched, event); });
+  } else {
+    AppEventFilters::Remove(this);
+  }
 }
 
 void TEForm::SetDOSEmulation(bool on) {

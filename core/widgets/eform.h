@@ -20,6 +20,12 @@
 // CanModifyWindows is a one-shot switch: MenuConfig sets it for the next
 // window created, and that window clears it during FormCreate.
 //
+// Events: the window looks at every event of the program (its controls'
+// keys, clicks and focus changes) through FormEventFilter, and at each one
+// once: also for the controls it filters itself (installEventFilter(this)),
+// which reach it through Qt's eventFilter only while it does not listen to
+// the whole program (SetListening).
+//
 // Keys: the window sees every key of its controls first (an event filter),
 // in this order: the dialog-key step for Enter, then Ctrl shortcuts, Esc
 // without a focused control, Alt on number and date edits, list-like
@@ -107,6 +113,12 @@ class TEForm : public QDialog {
   bool AllowPasar = false;             // passed to the taxpayer lookup
   bool DisableRif = false;             // Ctrl+R does nothing
 
+  // Whether the window looks at the whole program's events: from its
+  // construction on, unless turned off (a sub-editor kept hidden between
+  // uses does not while hidden).
+  bool Listening() const;
+  void SetListening(bool on);
+
   // Set by MenuConfig for the next window created; cleared by it.
   static bool CanModifyWindows;
   static void MenuConfig() { CanModifyWindows = true; }
@@ -183,7 +195,13 @@ class TEForm : public QDialog {
   virtual void ActiveCapacity() {}
 
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  // The window's filter, which derived windows extend (ending with their
+  // base's): each event of the program once while the window listens, else
+  // the events of the objects it filters itself. true: consumed.
+  virtual bool FormEventFilter(QObject* watched, QEvent* event);
+  // Qt's entry for the objects the window filters itself: an event there
+  // already went through FormEventFilter while the window listens.
+  bool eventFilter(QObject* watched, QEvent* event) final;
   void keyPressEvent(QKeyEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;

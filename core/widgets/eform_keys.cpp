@@ -65,6 +65,12 @@ bool MemoAtEdge(const QPlainTextEdit& memo, bool up) {
 }  // namespace
 
 bool TEForm::eventFilter(QObject* watched, QEvent* event) {
+  // Listening, the window saw this event before the object's own filters.
+  if (Listening()) return false;
+  return FormEventFilter(watched, event);
+}
+
+bool TEForm::FormEventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::MouseButtonPress && watched->objectName() == QLatin1String("Image1")) {
     // A click on the window's picture closes it.
     if (auto* picture = qobject_cast<QWidget*>(watched); picture != nullptr && picture->window() == this) {

@@ -6,6 +6,8 @@
 #include <QMouseEvent>
 #include <QWidget>
 
+#include "core/widgets/app_event_filters.h"
+
 namespace {
 
 constexpr int64_t kProcessEveryMs = 50;
@@ -24,7 +26,7 @@ int64_t SteadyMilliseconds() {
 TInterruptProbe::TInterruptProbe(QWidget* window, QWidget* locked)
     : window_(window), locked_(locked), clock_(SteadyMilliseconds) {}
 
-TInterruptProbe::~TInterruptProbe() = default;
+TInterruptProbe::~TInterruptProbe() { AppEventFilters::Remove(this); }
 
 void TInterruptProbe::Reset() {
   MsgChar = 0;
@@ -40,10 +42,12 @@ bool TInterruptProbe::Interrupted() {
   processing_ = true;
   const bool was_enabled = locked_ && locked_->updatesEnabled();
   if (was_enabled) locked_->setUpdatesEnabled(false);
-  qApp->installEventFilter(this);
+  // Among the windows' filters, not Qt's: started by a key, the probe
+  // would make Qt call that key's filter again.
+  AppEventFilters::Add(this, [this](QObject* watched, QEvent* event) { return eventFilter(watched, event); });
   QCoreApplication::sendPostedEvents();
   QCoreApplication::processEvents(QEventLoop::AllEvents);
-  qApp->removeEventFilter(this);
+  AppEventFilters::Remove(this);
   if (was_enabled && locked_) locked_->setUpdatesEnabled(true);
   processing_ = false;
   ++Processed;

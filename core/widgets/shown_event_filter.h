@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QApplication>
 #include <QEvent>
 #include <QObject>
-#include <QWidget>
+
+#include "core/widgets/eform.h"
 
 // A window kept hidden between uses (a sub-editor of the product screen)
 // looks at the application's events only while it shows. Each window
@@ -14,8 +14,8 @@
 // window and goes with it.
 class TShownEventFilter : public QObject {
  public:
-  explicit TShownEventFilter(QWidget& window) : QObject(&window), window_(window) {
-    if (!window.isVisible()) qApp->removeEventFilter(&window);
+  explicit TShownEventFilter(TEForm& window) : QObject(&window), window_(window) {
+    if (!window.isVisible()) window.SetListening(false);
     window.installEventFilter(this);
   }
 
@@ -23,14 +23,14 @@ class TShownEventFilter : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched == &window_) {
       if (event->type() == QEvent::Show) {
-        qApp->installEventFilter(&window_);
+        window_.SetListening(true);
       } else if (event->type() == QEvent::Hide) {
-        qApp->removeEventFilter(&window_);
+        window_.SetListening(false);
       }
     }
     return false;
   }
 
  private:
-  QWidget& window_;
+  TEForm& window_;
 };

@@ -398,7 +398,7 @@ void TKelvoAjusteMonedasNewForm::PreparePopup() {
   for (QAction* action : {ValPeriodo, ValMes, ValSemana, ValDia}) action->setVisible(dolar);
 }
 
-bool TKelvoAjusteMonedasNewForm::eventFilter(QObject* watched, QEvent* event) {
+bool TKelvoAjusteMonedasNewForm::FormEventFilter(QObject* watched, QEvent* event) {
   if (watched == TitulosHeader && event->type() == QEvent::Resize) ResizeGrid();
   if (watched == BackList || watched == ListaCambios) {
     if (event->type() == QEvent::FocusIn) ActiveEmulation(false);
@@ -426,7 +426,7 @@ bool TKelvoAjusteMonedasNewForm::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
   }
-  return TEForm::eventFilter(watched, event);
+  return TEForm::FormEventFilter(watched, event);
 }
 
 void TKelvoAjusteMonedasNewForm::LoadFactorsPeriodo(int kind, const std::string& nombre) {

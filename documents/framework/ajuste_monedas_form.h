@@ -106,7 +106,7 @@ class TKelvoAjusteMonedasNewForm : public TEForm {
  protected:
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  bool FormEventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void BuildControls();

@@ -181,12 +181,12 @@ void TKelvoConsultaSerialesForm::showEvent(QShowEvent* event) {
   }
 }
 
-bool TKelvoConsultaSerialesForm::eventFilter(QObject* watched, QEvent* event) {
+bool TKelvoConsultaSerialesForm::FormEventFilter(QObject* watched, QEvent* event) {
   if (watched == EditSerial && event->type() == QEvent::MouseButtonDblClick) {
     FindSeriales();
     return true;
   }
-  return TEForm::eventFilter(watched, event);
+  return TEForm::FormEventFilter(watched, event);
 }
 
 bool TKelvoConsultaSerialesForm::ExistenSerialesCreados(bool check) {

@@ -528,7 +528,7 @@ class TKelvoTrasladosForm : public TKelvoMainTransacciones {
   virtual int MinimoDepositos() const { return 2; }
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  bool FormEventFilter(QObject* watched, QEvent* event) override;
   // UpdateTransaccion with the consumption of the source documents as the
   // posting's first step; a failed consumption's message is shown once
   // everything was rolled back, and consumo_fallido_ tells it apart.

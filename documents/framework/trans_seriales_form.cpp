@@ -193,7 +193,7 @@ void TKelvoTransSerialesForm::FormActivate() {
   AlignTitulos();
 }
 
-bool TKelvoTransSerialesForm::eventFilter(QObject* watched, QEvent* event) {
+bool TKelvoTransSerialesForm::FormEventFilter(QObject* watched, QEvent* event) {
   if (ListAsignados != nullptr && watched == ListAsignados->viewport()) {
     if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
       auto* drag = static_cast<QDropEvent*>(event);
@@ -210,5 +210,5 @@ bool TKelvoTransSerialesForm::eventFilter(QObject* watched, QEvent* event) {
       }
     }
   }
-  return TKelvoSerialesForm::eventFilter(watched, event);
+  return TKelvoSerialesForm::FormEventFilter(watched, event);
 }

@@ -65,7 +65,7 @@ class TKelvoTransSerialesForm : public TKelvoSerialesForm {
   }
 
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  bool FormEventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void Asignar(const std::string& serial, const TRegBaseSerial& node);

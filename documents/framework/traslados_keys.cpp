@@ -31,7 +31,7 @@ bool LookupDropped(QWidget* control) {
 
 }  // namespace
 
-bool TKelvoTrasladosForm::eventFilter(QObject* watched, QEvent* event) {
+bool TKelvoTrasladosForm::FormEventFilter(QObject* watched, QEvent* event) {
   if (watched == MasterItems && event->type() == QEvent::FocusIn) {
     // Entering the list: the first entry is selected when none is (the
     // placeholder of an empty document opens the row there).
@@ -64,7 +64,7 @@ bool TKelvoTrasladosForm::eventFilter(QObject* watched, QEvent* event) {
       }
     }
   }
-  return TKelvoMainTransacciones::eventFilter(watched, event);
+  return TKelvoMainTransacciones::FormEventFilter(watched, event);
 }
 
 bool TKelvoTrasladosForm::EntryKey(QWidget* control, QKeyEvent* event) {

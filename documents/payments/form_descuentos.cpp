@@ -166,10 +166,10 @@ void TFormDescuentos::EditMontoDctoExit() {
   if (result.KeepFocus) KeepMontoFocus();
 }
 
-bool TFormDescuentos::eventFilter(QObject* watched, QEvent* event) {
+bool TFormDescuentos::FormEventFilter(QObject* watched, QEvent* event) {
   if (watched == EditMontoDcto) {
     if (event->type() == QEvent::FocusIn) EditMontoDctoEnter();
     if (event->type() == QEvent::FocusOut) EditMontoDctoExit();
   }
-  return TKelvoPreformaForm::eventFilter(watched, event);
+  return TKelvoPreformaForm::FormEventFilter(watched, event);
 }

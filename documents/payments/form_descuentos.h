@@ -58,7 +58,7 @@ class TFormDescuentos : public TKelvoPreformaForm {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  bool FormEventFilter(QObject* watched, QEvent* event) override;
   // Puts `value` into the amount field in amount mode.
   void ShowMonto(Currency value);
   // The typed text of the amount field.

@@ -335,13 +335,13 @@ void TFormRetencion::EditMontoDctoExit() {
   if (keep) KeepMontoFocus();
 }
 
-bool TFormRetencion::eventFilter(QObject* watched, QEvent* event) {
+bool TFormRetencion::FormEventFilter(QObject* watched, QEvent* event) {
   if (watched == EditSustraendo && event->type() == QEvent::FocusOut) {
     Vouchers.Panel.Sustraendo = EditSustraendo->Value();
     Vouchers.Panel.Monto = EditMontoDcto->Value();
     EditTotal->setText(Q(Amount20(Vouchers.Panel.Total())));
   }
-  return TFormDescuentos::eventFilter(watched, event);
+  return TFormDescuentos::FormEventFilter(watched, event);
 }
 
 void TFormRetencion::PullPanel() {

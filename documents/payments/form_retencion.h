@@ -77,7 +77,7 @@ class TFormRetencion : public TFormDescuentos {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  bool FormEventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void PageChanged(int page);

@@ -522,7 +522,7 @@ bool TKelvoMontoCanceladoForm::EditMontoKeyDown(QWidget* control, int key) {
   }
 }
 
-bool TKelvoMontoCanceladoForm::eventFilter(QObject* watched, QEvent* event) {
+bool TKelvoMontoCanceladoForm::FormEventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     auto* widget = qobject_cast<QWidget*>(watched);
     const bool ours = widget == EditMonto || widget == EditTipo || widget == EditBanco || widget == EditTarjetas ||
@@ -532,7 +532,7 @@ bool TKelvoMontoCanceladoForm::eventFilter(QObject* watched, QEvent* event) {
     // The list passes the focus on to the open row.
     QTimer::singleShot(0, EditMonto, [this] { EditMonto->setFocus(); });
   }
-  return TEForm::eventFilter(watched, event);
+  return TEForm::FormEventFilter(watched, event);
 }
 
 void TKelvoMontoCanceladoForm::B_Aceptar001Click() {

@@ -121,7 +121,7 @@ class TKelvoMontoCanceladoForm : public TEForm {
   QPushButton *BotonAdelantosAceptar, *BotonAdelantosCancelar;
 
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  bool FormEventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void reject() override;

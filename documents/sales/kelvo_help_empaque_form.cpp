@@ -79,7 +79,7 @@ void TKelvoHelpEmpaqueForm::showEvent(QShowEvent* event) {
   ListaCapacidad->setFocus();
 }
 
-bool TKelvoHelpEmpaqueForm::eventFilter(QObject* watched, QEvent* event) {
+bool TKelvoHelpEmpaqueForm::FormEventFilter(QObject* watched, QEvent* event) {
   if (watched == ListaCapacidad && event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -87,5 +87,5 @@ bool TKelvoHelpEmpaqueForm::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
   }
-  return TEForm::eventFilter(watched, event);
+  return TEForm::FormEventFilter(watched, event);
 }

@@ -31,7 +31,7 @@ class TKelvoHelpEmpaqueForm : public TEForm {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  bool FormEventFilter(QObject* watched, QEvent* event) override;
 
  private:
   std::vector<TNodoCapacity> rows_;

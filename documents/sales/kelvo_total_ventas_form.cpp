@@ -559,7 +559,7 @@ void TKelvoTotalVentasForm::DatesToCalc() {
   if (TryStrToDate(Edit_FVencimiento->text().toStdString(), date)) Calc.Edit_FVencimiento = date;
 }
 
-bool TKelvoTotalVentasForm::eventFilter(QObject* watched, QEvent* event) {
+bool TKelvoTotalVentasForm::FormEventFilter(QObject* watched, QEvent* event) {
   // The window's accelerators press their button at once, also from the
   // amount edits, whose Alt keys the base keeps for their calculator.
   if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
@@ -632,7 +632,7 @@ bool TKelvoTotalVentasForm::eventFilter(QObject* watched, QEvent* event) {
       Push();
     }
   }
-  return TEForm::eventFilter(watched, event);
+  return TEForm::FormEventFilter(watched, event);
 }
 
 // ---- Payment.

@@ -211,7 +211,7 @@ class TKelvoTotalVentasForm : public TEForm {
   void LoadDetalles() override;
 
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  bool FormEventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 

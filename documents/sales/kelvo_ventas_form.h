@@ -395,7 +395,7 @@ class TKelvoVentasForm : public TKelvoTrasladosForm, public TSalesSwitches {
   // What every sales window gives the header builder of its document: its
   // numbers, warehouses, customer, prices and currency.
   void FillHeaderWindow(TSalesHeaderWindow& w, TOpInventario kind);
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  bool FormEventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 

@@ -205,7 +205,7 @@ void TKelvoPartesCompuestoForm::CheckSerialesCompuestosClick() {
   Refresh();
 }
 
-bool TKelvoPartesCompuestoForm::eventFilter(QObject* watched, QEvent* event) {
+bool TKelvoPartesCompuestoForm::FormEventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress && parts_ != nullptr) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (watched == EditDesde && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
@@ -230,5 +230,5 @@ bool TKelvoPartesCompuestoForm::eventFilter(QObject* watched, QEvent* event) {
       }
     }
   }
-  return TEForm::eventFilter(watched, event);
+  return TEForm::FormEventFilter(watched, event);
 }

@@ -40,7 +40,7 @@ class TKelvoPartesCompuestoForm : public TEForm, public IPartesCompuestoDialog {
   void Refresh();
 
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  bool FormEventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void AjustarSize();

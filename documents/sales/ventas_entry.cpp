@@ -44,7 +44,7 @@ bool IsEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
 
 }  // namespace
 
-bool TKelvoVentasForm::eventFilter(QObject* watched, QEvent* event) {
+bool TKelvoVentasForm::FormEventFilter(QObject* watched, QEvent* event) {
   if (watched == DetallePrecios && list_open_) {
     if (event->type() == QEvent::KeyPress) {
       const int key = static_cast<QKeyEvent*>(event)->key();
@@ -78,7 +78,7 @@ bool TKelvoVentasForm::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   if (watched == EditCantidad && event->type() == QEvent::FocusOut && ItemsPanel->isVisible()) {
-    const bool handled = TKelvoTrasladosForm::eventFilter(watched, event);
+    const bool handled = TKelvoTrasladosForm::FormEventFilter(watched, event);
     EditPrecioExit();  // leaving the quantity runs the price's exit too
     return handled;
   }
@@ -95,7 +95,7 @@ bool TKelvoVentasForm::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
   }
-  return TKelvoTrasladosForm::eventFilter(watched, event);
+  return TKelvoTrasladosForm::FormEventFilter(watched, event);
 }
 
 void TKelvoVentasForm::ProcessReturn(int tag, int& key, Qt::KeyboardModifiers shift) {

@@ -445,7 +445,7 @@ void TKelvoVentasUpdateCostosForm::UpdatePrecioItem(bool update, const std::stri
   EnableCambios();
 }
 
-bool TKelvoVentasUpdateCostosForm::eventFilter(QObject* watched, QEvent* event) {
+bool TKelvoVentasUpdateCostosForm::FormEventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress && (watched == ListaItems || watched == EditMonto)) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
@@ -474,7 +474,7 @@ bool TKelvoVentasUpdateCostosForm::eventFilter(QObject* watched, QEvent* event) 
   } else if (event->type() == QEvent::FocusIn && watched == ListaItems) {
     if (ListaItems->currentRow() < 0 && ListaItems->count() > 0) ListaItems->setCurrentRow(0);
   }
-  return TEForm::eventFilter(watched, event);
+  return TEForm::FormEventFilter(watched, event);
 }
 
 // ---- The buttons.

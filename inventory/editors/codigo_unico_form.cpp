@@ -251,7 +251,7 @@ void TKelvoCodigoUnicoForm::CloseLineEditor(bool commit) {
   ListCode->setCurrentCell(row, 1);
 }
 
-bool TKelvoCodigoUnicoForm::eventFilter(QObject* watched, QEvent* event) {
+bool TKelvoCodigoUnicoForm::FormEventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (watched == EditTalla) {
@@ -274,7 +274,7 @@ bool TKelvoCodigoUnicoForm::eventFilter(QObject* watched, QEvent* event) {
     // Leaving the editor by the mouse keeps the line as it was.
     QTimer::singleShot(0, this, [this] { CloseLineEditor(false); });
   }
-  return TEForm::eventFilter(watched, event);
+  return TEForm::FormEventFilter(watched, event);
 }
 
 namespace {

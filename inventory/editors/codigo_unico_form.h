@@ -57,7 +57,7 @@ class TKelvoCodigoUnicoForm : public TEForm {
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  bool FormEventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void ButtonClick(int tag);

@@ -338,8 +338,8 @@ void TKelvoExistenciasForm::showEvent(QShowEvent* event) {
   }
 }
 
-bool TKelvoExistenciasForm::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() != QEvent::KeyPress) return TEForm::eventFilter(watched, event);
+bool TKelvoExistenciasForm::FormEventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return TEForm::FormEventFilter(watched, event);
   const int key = static_cast<QKeyEvent*>(event)->key();
   const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
   const bool leave = key == Qt::Key_Escape || key == Qt::Key_Up || key == Qt::Key_Down;
@@ -356,7 +356,7 @@ bool TKelvoExistenciasForm::eventFilter(QObject* watched, QEvent* event) {
       DisableList();
       return key == Qt::Key_Escape;
     }
-    if (key == Qt::Key_Escape) return TEForm::eventFilter(watched, event);
+    if (key == Qt::Key_Escape) return TEForm::FormEventFilter(watched, event);
     return false;  // the list's own keys move the selection
   }
   if (watched == EditNumber || watched == EditPuesto) {
@@ -371,7 +371,7 @@ bool TKelvoExistenciasForm::eventFilter(QObject* watched, QEvent* event) {
     }
     return false;
   }
-  return TEForm::eventFilter(watched, event);
+  return TEForm::FormEventFilter(watched, event);
 }
 
 void TKelvoExistenciasForm::done(int result) {

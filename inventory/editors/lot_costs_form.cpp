@@ -274,7 +274,7 @@ void TKelvoCostosLoteForm::Act(Operation operation) {
   Refresh();
 }
 
-bool TKelvoCostosLoteForm::eventFilter(QObject* watched, QEvent* event) {
+bool TKelvoCostosLoteForm::FormEventFilter(QObject* watched, QEvent* event) {
   auto* edit = qobject_cast<TKelvoNumberEdit*>(watched);
   if (edit != nullptr && (event->type() == QEvent::KeyPress || event->type() == QEvent::FocusOut)) {
     for (const auto& [control, field] : numbers_) {
@@ -298,7 +298,7 @@ bool TKelvoCostosLoteForm::eventFilter(QObject* watched, QEvent* event) {
       break;
     }
   }
-  return TEForm::eventFilter(watched, event);
+  return TEForm::FormEventFilter(watched, event);
 }
 
 void TKelvoCostosLoteForm::showEvent(QShowEvent* event) {

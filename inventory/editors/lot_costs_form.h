@@ -65,7 +65,7 @@ class TKelvoCostosLoteForm : public TEForm {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  bool FormEventFilter(QObject* watched, QEvent* event) override;
 
  private:
   TKelvoNumberEdit* AddNumber(QWidget* parent, const char* name, TLotField field);

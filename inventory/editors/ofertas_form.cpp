@@ -303,7 +303,7 @@ void TKelvoOfertasPromocionesForm::PriceExit(TOfferField field) {
   ShowPrices();
 }
 
-bool TKelvoOfertasPromocionesForm::eventFilter(QObject* watched, QEvent* event) {
+bool TKelvoOfertasPromocionesForm::FormEventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress && (watched == SinImpuestoPrecio1 || watched == TotalPrecio1)) {
     const auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Delete) {
@@ -319,7 +319,7 @@ bool TKelvoOfertasPromocionesForm::eventFilter(QObject* watched, QEvent* event) 
     }
     ShowRounding();
   }
-  return TSustitutosForm::eventFilter(watched, event);
+  return TSustitutosForm::FormEventFilter(watched, event);
 }
 
 // --- Showing ---

@@ -97,7 +97,7 @@ class TKelvoOfertasPromocionesForm : public TSustitutosForm {
   void InitSelection(bool focus);
 
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  bool FormEventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:

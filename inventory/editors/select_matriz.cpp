@@ -170,7 +170,7 @@ void TSelectMatriz::ButtonClick(int tag) {
   Refresh();
 }
 
-bool TSelectMatriz::eventFilter(QObject* watched, QEvent* event) {
+bool TSelectMatriz::FormEventFilter(QObject* watched, QEvent* event) {
   for (int axis = 0; axis < 2; ++axis) {
     if (watched != Buscar[axis] && watched != EjeArray[axis]) continue;
     if (event->type() == QEvent::FocusIn) axis_ = axis;
@@ -185,5 +185,5 @@ bool TSelectMatriz::eventFilter(QObject* watched, QEvent* event) {
       }
     }
   }
-  return TEForm::eventFilter(watched, event);
+  return TEForm::FormEventFilter(watched, event);
 }

@@ -48,7 +48,7 @@ class TSelectMatriz : public TEForm {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  bool FormEventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void ButtonClick(int tag);

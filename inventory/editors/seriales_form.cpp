@@ -543,7 +543,7 @@ void TKelvoSerialesForm::EnterInBuscar() {
   RefreshStatus();
 }
 
-bool TKelvoSerialesForm::eventFilter(QObject* watched, QEvent* event) {
+bool TKelvoSerialesForm::FormEventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
@@ -572,7 +572,7 @@ bool TKelvoSerialesForm::eventFilter(QObject* watched, QEvent* event) {
         RefreshStatus();
         return true;
       }
-      return TEForm::eventFilter(watched, event);
+      return TEForm::FormEventFilter(watched, event);
     }
     if (enter && _ReadOnly && (watched == EditBuscar || watched == ListSeriales)) return true;
     if (enter) {
@@ -600,7 +600,7 @@ bool TKelvoSerialesForm::eventFilter(QObject* watched, QEvent* event) {
       }
     }
   }
-  return TEForm::eventFilter(watched, event);
+  return TEForm::FormEventFilter(watched, event);
 }
 
 void TKelvoSerialesForm::done(int result) {

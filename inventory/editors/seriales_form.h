@@ -167,7 +167,7 @@ class TKelvoSerialesForm : public TEForm {
   void done(int result) override;
 
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  bool FormEventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   nuxtor::TNUXTORTable& Serials() { return serials_; }

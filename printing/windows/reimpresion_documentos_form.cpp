@@ -232,7 +232,7 @@ TKelvoReimpresionDocumentosForm::TKelvoReimpresionDocumentosForm(TKelvoDataModul
 
 TKelvoReimpresionDocumentosForm::~TKelvoReimpresionDocumentosForm() { CloseAreas(); }
 
-bool TKelvoReimpresionDocumentosForm::eventFilter(QObject* watched, QEvent* event) {
+bool TKelvoReimpresionDocumentosForm::FormEventFilter(QObject* watched, QEvent* event) {
   // Backspace empties the whole field; the chosen keys stay, but the key
   // range needs both numbers, so it is no longer used.
   if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Backspace) {
@@ -242,7 +242,7 @@ bool TKelvoReimpresionDocumentosForm::eventFilter(QObject* watched, QEvent* even
       return true;
     }
   }
-  return TEForm::eventFilter(watched, event);
+  return TEForm::FormEventFilter(watched, event);
 }
 
 void TKelvoReimpresionDocumentosForm::showEvent(QShowEvent* event) {

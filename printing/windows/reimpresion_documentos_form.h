@@ -89,7 +89,7 @@ class TKelvoReimpresionDocumentosForm : public TEForm {
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  bool FormEventFilter(QObject* watched, QEvent* event) override;
   void LoadConfigInfo() override;
   void ConfigurarEmail() override;
 

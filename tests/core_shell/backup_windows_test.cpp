@@ -76,6 +76,27 @@ TEST_F(BackupWindowsTest, RelativePathIsCheckedAgainstSourcePathWithoutChangingD
   EXPECT_EQ(fs::current_path(), working);
 }
 
+TEST_F(BackupWindowsTest, LeavingTheFieldForADirectoryThatCannotBeMadeAsksAndWarnsOnce) {
+  Write(dir.File("Archivo"), "no es un directorio");
+  SetMessageDlgHandler([this](const std::string& text, TMsgDlgType type, TMsgDlgButtons) {
+    shown.push_back({text, type});
+    return mrYes;
+  });
+  TCopyDirectorios chooser;
+  chooser.SourcePath = QString::fromStdString(dir.path());
+  chooser.show();
+  chooser.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&chooser));
+  chooser.Data->setFocus();
+  chooser.Data->setText("Archivo/Nuevo");
+  QTest::keyClick(chooser.Data, Qt::Key_Tab);
+  EXPECT_NE(QApplication::focusWidget(), chooser.Data);
+  std::vector<std::string> texts;
+  for (const TShownMessage& message : shown) texts.push_back(message.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"El directorio de datos no existe. Desea crearlo ?.",
+                                             "El directorio propuesto no pudo ser creado"}));
+}
+
 TEST_F(BackupWindowsTest, LockedDirectoryIsLeftAsTypedAndCancelGivesBackOriginal) {
   TCopyDirectorios chooser;
   chooser.SourcePath = QString::fromStdString(dir.path());

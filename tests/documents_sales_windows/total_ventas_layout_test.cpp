@@ -457,6 +457,33 @@ TEST_F(TotalVentasLayoutTest, AnOccasionalCustomerIsStoredOnCloseAndFoundTheNext
   EXPECT_EQ(prompts.back(), "No existen teléfonos asignados para el servicio.");
 }
 
+TEST_F(TotalVentasLayoutTest, AKnownOccasionalCustomerTypedAndLeftBringsItsAddressOnce) {
+  TKelvoTotalVentasForm& f = Open(TMaskPair{kShown, kShown2});
+  f.Calc.Reg.T_NameCliente = "?";
+  Show(f);
+  f.Edit_Fiscal2->setFocus();
+  QTest::keyClicks(f.Edit_Fiscal2, "V-77");
+  f.Edit_Contacto->setFocus();
+  QTest::keyClicks(f.Edit_Contacto, "Ana Rosas");
+  f.Memo_Despacho->setPlainText("Calle Real 5");
+  QTest::mouseClick(f.B_Cancelar002, Qt::LeftButton);
+  const auto rows = Eventuales();
+  ASSERT_EQ(rows.size(), 1u);
+  const std::string address = rows[0].at("FEC_DIRECCION");
+  EXPECT_NE(address.find("Calle Real 5"), std::string::npos);
+
+  TKelvoTotalVentasForm& next = Open(TMaskPair{kShown, kShown2});
+  next.Calc.Reg.T_NameCliente = "?";
+  Show(next);
+  next.Edit_Fiscal2->setFocus();
+  QTest::keyClicks(next.Edit_Fiscal2, "V-77");
+  next.Edit_Telefono->setFocus();
+  EXPECT_EQ(next.Edit_Fiscal2->text(), "V-77");
+  EXPECT_EQ(next.Edit_Contacto->text(), "?Ana Rosas");
+  EXPECT_EQ(next.Memo_Despacho->toPlainText().toStdString(), address) << "the address once";
+  QTest::mouseClick(next.B_Cancelar002, Qt::LeftButton);
+}
+
 // The series list: every row of SSistema beside the kind's counter, shown
 // only for invoices and returns once SSistema holds series; series that
 // follow the salesman follow the one chosen, and lines taken over from

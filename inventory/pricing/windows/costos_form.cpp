@@ -393,7 +393,7 @@ void TKelvoCostosForm::Act(Operation operation) {
   Refresh();
 }
 
-bool TKelvoCostosForm::eventFilter(QObject* watched, QEvent* event) {
+bool TKelvoCostosForm::FormEventFilter(QObject* watched, QEvent* event) {
   auto* edit = qobject_cast<TKelvoNumberEdit*>(watched);
   if (edit != nullptr && (event->type() == QEvent::KeyPress || event->type() == QEvent::FocusOut)) {
     for (const auto& [control, field] : import_numbers_) {
@@ -402,14 +402,14 @@ bool TKelvoCostosForm::eventFilter(QObject* watched, QEvent* event) {
         model_.SetText(field, edit->text().toStdString());
         edit->setModified(false);
         Act([&] { model_.ImportadoLeft(field); });
-        return TEForm::eventFilter(watched, event);
+        return TEForm::FormEventFilter(watched, event);
       }
       const auto* key = static_cast<QKeyEvent*>(event);
       if (!key->text().isEmpty() && (key->text()[0].isPrint() || key->key() == Qt::Key_Backspace)) {
         edit->setModified(true);
         model_.ImportadoKeyPress(field);
       }
-      return TEForm::eventFilter(watched, event);
+      return TEForm::FormEventFilter(watched, event);
     }
     for (const auto& [control, field] : numbers_) {
       if (control != edit || edit->isReadOnly()) continue;
@@ -430,7 +430,7 @@ bool TKelvoCostosForm::eventFilter(QObject* watched, QEvent* event) {
       break;
     }
   }
-  return TEForm::eventFilter(watched, event);
+  return TEForm::FormEventFilter(watched, event);
 }
 
 void TKelvoCostosForm::LoadData(const RegCostos& record) {

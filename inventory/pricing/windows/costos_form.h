@@ -74,7 +74,7 @@ class TKelvoCostosForm : public TEForm {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  bool FormEventFilter(QObject* watched, QEvent* event) override;
 
  private:
   struct PriceTab {

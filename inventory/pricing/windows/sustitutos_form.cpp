@@ -626,7 +626,7 @@ bool TSustitutosForm::EditNumberKey(int key) {
 
 void TSustitutosForm::B_Salir016Click() { done(mrOk); }
 
-bool TSustitutosForm::eventFilter(QObject* watched, QEvent* event) {
+bool TSustitutosForm::FormEventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
   if (type == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
@@ -646,5 +646,5 @@ bool TSustitutosForm::eventFilter(QObject* watched, QEvent* event) {
       TotalizarCosto();
     }
   }
-  return TEForm::eventFilter(watched, event);
+  return TEForm::FormEventFilter(watched, event);
 }

@@ -158,7 +158,7 @@ class TSustitutosForm : public TEForm {
  protected:
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  bool FormEventFilter(QObject* watched, QEvent* event) override;
 
   uint8_t FTipoOperacion = 0;
   RegCostos _RegCostos{};
