@@ -285,6 +285,13 @@ struct RegItemsProducto {
   ShortString<100> NombreOferta;
   Currency MontoApartados;
   Currency MontoApartadosExt;
+  // The open deposits of the source layaway as its load read them, in the
+  // transaction currency when AbonosOrigenExt: what an invoice's payment
+  // counts on (a delivery note loads only a layaway without deposits).
+  // Unchanged by a change of the sale's currency.
+  bool AbonosCargados = false;
+  bool AbonosOrigenExt = false;
+  Currency AbonosOrigen;
   Currency MaxCantidadOferta;
   ShortString<255> OfertaCodeAutoInc;
   Currency PesoUnitario;

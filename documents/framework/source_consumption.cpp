@@ -54,8 +54,13 @@ bool TSourceConsumption::CheckPreviousLoad(const bool& delete_after_load, bool& 
     source.RemoveOrden = remove_orden;
     source.UsaSeriales = line->UsaSeriales;
     source.OrigenTrans = line->OrigenTrans;
-    if (checked.emplace(source.AutoIncOrigen, source.Linea, source.Code).second)
+    if (checked.emplace(source.AutoIncOrigen, source.Linea, source.Code).second) {
       source.Cargada = TCargaOrigen{line->OrigenStatus, line->CantOrigen};
+      if (line->AbonosCargados) {
+        source.Cargada->Abonos = line->AbonosOrigen;
+        source.Cargada->AbonosExt = line->AbonosOrigenExt;
+      }
+    }
     // A failure stops here: the sources after it stay as they were, and
     // the caller does not post.
     if (!consumer.DeleteTransaccion(source)) return false;

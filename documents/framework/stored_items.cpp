@@ -11,6 +11,7 @@
 #include "core/filter_text.h"
 #include "core/kelvo_library.h"
 #include "core/prompt_service.h"
+#include "core/settings.h"
 #include "core/startup/user_options.h"
 #include "core/system_messages.h"
 #include "engine/dataset/nuxtor_table.h"
@@ -46,6 +47,20 @@ class EOrigenCambiado : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// The open balance of a layaway's deposits (kind 11) on the customers'
+// ledger, in the transaction currency when `ext`.
+Currency AbonosAbiertos(TNUXTORTable& ledger, const std::string& customer, const std::string& layaway, bool ext) {
+  TTableStateGuard guard(ledger);
+  ledger.SetIndexName("FCC_KEYAPARTADOS");
+  ledger.Refresh();
+  const nuxtor::TKeyValues key{Variant(customer), Variant(layaway), Variant(int32_t{11})};
+  ledger.SetRange(key, key);
+  Currency total;
+  for (ledger.First(); !ledger.Eof(); ledger.Next())
+    total += CurrencyField(ledger, ext ? "FCC_SALDOMONEDAEXT" : "FCC_SALDODOCUMENTO");
+  return total;
+}
 
 }  // namespace
 
@@ -122,8 +137,21 @@ void TStoredItems::DeleteTransaccion(TOpInventario kind, const std::string& code
   TDataModuleTrans& trans = modules_.DataModuleTrans;
   TSistemaFiles& sistema = modules_.SistemaFiles;
   std::optional<TDataTransaction> transaction;
+  // The customers' ledger, read for a layaway's deposits: the window's,
+  // or one of its own opened here, before any transaction.
+  TNUXTORTable own_ledger;
+  TNUXTORTable* ledger = nullptr;
   try {
     if (!trans.FTI_OPERACIONINV.Active()) trans.TransaccionesDeInventarioOpenFiles(&sistema.qzDataBaseI, false);
+    if (loaded.has_value() && loaded->Abonos.has_value()) {
+      ledger = &modules_.ClientesFiles.FCC_CLIENTE;
+      if (!ledger->Active()) {
+        const TKelvoSettings& s = Settings();
+        sistema.Openfiles(own_ledger, "Scuentasxcobrar" + s.EXTDATOS, s.DATABASEPATH + s.DATAPATH,
+                          &sistema.qzDataBaseI, true);
+        ledger = &own_ledger;
+      }
+    }
     std::vector<TNUXTORTable*> tables{&trans.FTI_OPERACIONINV, &ItemTable(kind)};
     TInventarioFiles& inventario = modules_.InventarioFiles;
     for (TNUXTORTable* table : {&sistema.FX_FIXED, &inventario.FT_INVDEPO, &inventario.FS_SERIALES})
@@ -136,10 +164,11 @@ void TStoredItems::DeleteTransaccion(TOpInventario kind, const std::string& code
   const bool owner = transaction->Owner();
   try {
     DeleteRows(kind, code, row_number, document, quantity, line, whole, give_back_committed, free_serials,
-               committed_kind, loaded);
+               committed_kind, loaded, ledger);
     transaction->Commit();
   } catch (const std::exception& error) {
     transaction.reset();  // rolls back what this scope started
+    if (own_ledger.Active()) own_ledger.Close();
     const bool changed = dynamic_cast<const EOrigenCambiado*>(&error) != nullptr;
     const std::string text = changed ? error.what() : MessageText(40);
     if (!owner) throw EConsumoFallido(text);
@@ -149,13 +178,14 @@ void TStoredItems::DeleteTransaccion(TOpInventario kind, const std::string& code
       UsersMessage(40);
     return;
   }
+  if (own_ledger.Active()) own_ledger.Close();
   ok = true;
 }
 
 void TStoredItems::DeleteRows(TOpInventario kind, const std::string& code, int32_t row_number,
                               const std::string& document, Currency quantity, int32_t line, bool whole,
                               bool give_back_committed, bool free_serials, int committed_kind,
-                              const std::optional<TCargaOrigen>& loaded) {
+                              const std::optional<TCargaOrigen>& loaded, TNUXTORTable* ledger) {
   TNUXTORTable& headers = modules_.DataModuleTrans.FTI_OPERACIONINV;
   // Whether the source is still here as it was loaded: a source consumed
   // since then by another station's posting would be invoiced (and its
@@ -182,6 +212,15 @@ void TStoredItems::DeleteRows(TOpInventario kind, const std::string& code, int32
       }
       check = loaded.has_value() && headers.FieldByName("FTI_DOCUMENTO")->AsString() == document;
       if (check && whole && (status != loaded->Status || !headers.FieldByName("FTI_VISIBLE")->AsBoolean()))
+        throw EOrigenCambiado(OrigenCambiadoText(document));
+      // The layaway's deposits are no longer what the loading document's
+      // payment counted: another station took a deposit (it would be left
+      // on a layaway already invoiced, the customer paying twice) or another
+      // document used them (this one would be paid by money spent).
+      if (check && loaded->Abonos.has_value() && ledger != nullptr &&
+          headers.FieldByName("FTI_TIPO")->AsInteger() == _Apartados &&
+          AbonosAbiertos(*ledger, headers.FieldByName("FTI_RESPONSABLE")->AsString(), document, loaded->AbonosExt) !=
+              *loaded->Abonos)
         throw EOrigenCambiado(OrigenCambiadoText(document));
     }
   }

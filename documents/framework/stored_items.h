@@ -17,6 +17,9 @@
 //  5. Given what a line held when it was loaded (TCargaOrigen), a source
 //     consumed or removed since then (by another station) is not consumed
 //     again: the consumption fails, naming the document, before it writes.
+//     So does an open layaway whose open deposits are no longer what the
+//     loading document's payment counted (another station took a deposit,
+//     or another document used them).
 //
 // Item and header status: 1 final, 3 removed, 4 open awaiting conversion.
 #pragma once
@@ -78,10 +81,16 @@ class EConsumoFallido : public std::runtime_error {
 
 // What a line taken over from a stored document found there when it was
 // loaded: the row's status and the quantity it held (pending, for an open
-// document).
+// document); for an open layaway whose deposits the loading document
+// counts, their open balance then (FCC_SALDOMONEDAEXT when `AbonosExt`,
+// else FCC_SALDODOCUMENTO).
 struct TCargaOrigen {
+  TCargaOrigen() = default;
+  TCargaOrigen(int32_t status, Currency quantity) : Status(status), Cantidad(quantity) {}
   int32_t Status = 0;
   Currency Cantidad;
+  std::optional<Currency> Abonos;
+  bool AbonosExt = false;
 };
 
 // Rows of a load above which the progress panel is shown.
@@ -128,7 +137,7 @@ class TStoredItems {
  private:
   void DeleteRows(TOpInventario kind, const std::string& code, int32_t row_number, const std::string& document,
                   Currency quantity, int32_t line, bool whole, bool give_back_committed, bool free_serials,
-                  int committed_kind, const std::optional<TCargaOrigen>& loaded);
+                  int committed_kind, const std::optional<TCargaOrigen>& loaded, nuxtor::TNUXTORTable* ledger);
   void RestoreConsumedRows(nuxtor::TNUXTORTable& items, int32_t row_number, const std::string& document);
 
   TKelvoDataModules& modules_;

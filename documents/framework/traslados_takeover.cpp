@@ -367,6 +367,15 @@ bool TKelvoTrasladosForm::InsertItemsControlados(TNUXTORTable& row, bool& pass_a
   if (r.Find("FDI_TOTALPESO") != nullptr)
     line->PesoUnitario = Currency::FromDouble(p("FI_PESOPRODUCTO")->AsFloat());
   line->MontoApartados = total_apartado;
+  // An open layaway's deposits as read now, kept for its consumption to
+  // compare with: the invoice's payment counts them, and a delivery note
+  // loads only a layaway without any.
+  if (!reprint && status == 4 && r.I("FDI_TIPOOPERACION") == _Apartados &&
+      (SourceOperacion == _Ventas || SourceOperacion == _NEntregaClientes)) {
+    line->AbonosCargados = true;
+    line->AbonosOrigen = total_apartado;
+    line->AbonosOrigenExt = SourceOperacion == _Ventas && LaVentaEsImportada();
+  }
   // Step 11.
   if (arguments.YaProcesadas) GetThePrices();
   OkPrecioDeVenta(*line, true, ReviewOrigen(line->OrigenTrans, status, reprint));

@@ -66,6 +66,25 @@ std::optional<TDateTime> FechaDevolucionPrevia(TNUXTORTable& headers, const std:
   return headers.FieldByName("FTI_FECHAEMISION")->AsDateTime();
 }
 
+TDevolucionesPrevias DevolucionesPrevias(TNUXTORTable& headers, const std::string& origin) {
+  TDevolucionesPrevias found;
+  if (!headers.Active() || origin.empty()) return found;
+  TTableStateGuard guard(headers);
+  headers.SetIndexName("FTI_KEYORIGEN");
+  auto count = [&](const std::string& text) {
+    if (text.empty()) return;
+    const nuxtor::TKeyValues key{Variant(int32_t{12}), Variant(int32_t{1}), Variant(text)};
+    headers.SetRange(key, key);
+    for (headers.First(); !headers.Eof(); headers.Next()) {
+      ++found.Cuantas;
+      found.Ultima = std::max(found.Ultima, headers.FieldByName("FTI_FECHAEMISION")->AsDateTime());
+    }
+  };
+  count(origin);
+  if (found.Cuantas == 0) count(SoloNumeros(origin));
+  return found;
+}
+
 std::string DevolucionPreviaCaption(TDateTime date) {
   return "El documento ya ha sido devuelto en Fecha : " + DateToStr(date) + ", clave requerida.";
 }

@@ -46,6 +46,14 @@ std::string SoloNumeros(const std::string& text);
 std::optional<TDateTime> FechaDevolucionPrevia(nuxtor::TNUXTORTable& headers, const std::string& origin);
 // "El documento ya ha sido devuelto en Fecha : <date>, clave requerida."
 std::string DevolucionPreviaCaption(TDateTime date);
+// The final returns of `origin` (or else of only its digits, as
+// FechaDevolucionPrevia looks): how many, and the latest issue date among
+// them. The table's index and position are put back.
+struct TDevolucionesPrevias {
+  int Cuantas = 0;
+  TDateTime Ultima = 0;
+};
+TDevolucionesPrevias DevolucionesPrevias(nuxtor::TNUXTORTable& headers, const std::string& origin);
 
 // A returned line whose source invoice line still waits for delivery.
 struct TPendienteDevuelto {

@@ -64,11 +64,14 @@ bool TKelvoVentasDevolucionesForm::EstaVencida(const RegUnicoOperacion& chosen) 
 }
 
 bool TKelvoVentasDevolucionesForm::OkPasswordOperacion() {
+  chequeo_.reset();
   if (ActivarClaveDevolucion) return MasterPassWordTransaction("", false);
   const std::string origin = DocumentoOrigen();
   if (origin.empty()) return true;
-  const std::optional<TDateTime> returned =
-      FechaDevolucionPrevia(Modules().DataModuleTrans.FTI_OPERACIONINV, origin);
+  TNUXTORTable& headers = Modules().DataModuleTrans.FTI_OPERACIONINV;
+  // What the posting compares with, inside its transaction.
+  chequeo_ = TChequeoPrevio{origin, DevolucionesPrevias(headers, origin).Cuantas};
+  const std::optional<TDateTime> returned = FechaDevolucionPrevia(headers, origin);
   if (!returned) return true;
   return ::MasterPassWordTransaction(Modules(), DevolucionPreviaCaption(*returned), 3, SourceOperacion, this);
 }
@@ -110,6 +113,15 @@ void TKelvoVentasDevolucionesForm::PasosDelPosteo(std::vector<std::function<void
   historia_.clear();
   for (const TPendienteDevuelto& line : PendientesDevueltos(Lines.Entries))
     (line.Historia.empty() ? current : historia_).push_back(line);
+  // Another station's return of the same origin, posted since the key
+  // check looked, would return the invoice once more without the key.
+  std::optional<TChequeoPrevio> seen;
+  seen.swap(chequeo_);
+  steps.push_back([this, seen](PostingRun&) {
+    if (!seen) return;
+    const TDevolucionesPrevias now = DevolucionesPrevias(Modules().DataModuleTrans.FTI_OPERACIONINV, seen->Origen);
+    if (now.Cuantas > seen->Cuantas) RechazarPosteo(DevolucionPreviaCaption(now.Ultima));
+  });
   steps.push_back([this, current](PostingRun&) {
     TNUXTORTable& detail = Modules().DataModuleTrans.FTI_ITEMSVTA;
     for (const TPendienteDevuelto& line : current) RebajarPendiente(detail, line);

@@ -8,11 +8,18 @@
 // it takes off its source invoices' lines, then printed (on a fiscal
 // station as a fiscal return receipt).
 //
+// The earlier returns of the origin that the key check saw are counted
+// again inside the posting's transaction: a return of the same origin that
+// another station posted since then refuses this one ("El documento ya ha
+// sido devuelto en Fecha : …, clave requerida."), nothing written, so
+// that the next "Totalizar" asks the key for it.
+//
 // A source of a closed period is outside the data database: its pending
 // quantity is lowered right after the commit, in a transaction of its own
 // there; when that fails the clerk is warned and the return stands.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,4 +70,11 @@ class TKelvoVentasDevolucionesForm : public TKelvoVentasDocumentoForm {
   bool return_created_ = false;
   // The closed periods' lines of the posting under way.
   std::vector<TPendienteDevuelto> historia_;
+  // What the last key check saw: the origin and how many final returns it
+  // had (none when the check looked at no earlier return).
+  struct TChequeoPrevio {
+    std::string Origen;
+    int Cuantas = 0;
+  };
+  std::optional<TChequeoPrevio> chequeo_;
 };

@@ -80,6 +80,9 @@ class TKelvoVentasDocumentoForm : public TKelvoVentasForm {
   // After the posting was committed / failed.
   virtual void Posteado() {}
   virtual void NoPosteado() {}
+  // Inside a step of the posting: refuses it (the transaction rolls back),
+  // and `text` is said once it has, instead of message 36.
+  [[noreturn]] void RechazarPosteo(const std::string& text);
   // After printing and posting, before the window is cleared.
   virtual void Seguimiento();
 

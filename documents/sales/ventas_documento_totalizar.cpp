@@ -170,6 +170,12 @@ void TKelvoVentasDocumentoForm::LoadEncabezado(PostingRun& run, bool print_first
   BuildEncabezado(run.EncabezadoOperacion, print_first);
 }
 
+void TKelvoVentasDocumentoForm::RechazarPosteo(const std::string& text) {
+  consumo_rechazado_ = true;
+  rechazo_ = text;
+  throw EPostingError(text);
+}
+
 void TKelvoVentasDocumentoForm::InitVariablesParticulares(PostingRun& run) {
   if (posting_) {
     std::vector<TPaymentReference> references;

@@ -268,6 +268,74 @@ TEST_F(DevolucionesTest, ASecondReturnOfOneOriginAsksTheKeyWithTheFirstOnesDate)
   EXPECT_EQ(key_captions[0], "Operación restringida. Clave requerida");
 }
 
+// Two stations return invoice "00000125" at once: each one's key check
+// finds what was there when it totalled, and the other station's return is
+// posted before this one's posting starts. Posting this one too would
+// return the invoice again without the key: it is refused with the key
+// check's own words, nothing written, and the next "Totalizar" asks the key
+// for it. With the key already given for an earlier return, one more
+// meanwhile refuses it the same way.
+TEST_F(DevolucionesTest, AReturnOfTheSameInvoicePostedMeanwhileAtAnotherStationRefusesThisOne) {
+  GrantAuthorisation(_DevVentas);
+  Currency stock = Stock("P0001", 1);
+  const struct {
+    const char* why;
+    const char* earlier;  // an earlier return's date; null: none
+  } cases[] = {{"never returned", nullptr}, {"returned once with the key", "02/03/2026"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    {
+      nuxtor::TNUXTORTable t;
+      OpenData(t, "SOperacionInv");
+      for (t.First(); !t.Eof();) t.Delete();
+    }
+    if (c.earlier != nullptr) EarlierReturn("FAC:00000125/", c.earlier);
+    const int32_t source = SourceLine("00000125", "P0001", "5");
+    // The other station posts its return after this one's checks, before
+    // this one's transaction starts.
+    bool other_posted = false;
+    TKelvoMainTransacciones::SetPostingRunFactory([&](TKelvoDataModules& m) {
+      if (!other_posted) EarlierReturn("FAC:00000125/", "05/03/2026");
+      other_posted = true;
+      return std::make_unique<PostingRun>(m);
+    });
+    struct TReset {
+      ~TReset() { TKelvoMainTransacciones::SetPostingRunFactory(nullptr); }
+    } reset;
+    prompts.clear();
+    key_captions.clear();
+    ASSERT_TRUE(OpenDevoluciones([&](TKelvoVentasDevolucionesForm& w) {
+      EnterReturn(w, "3", source);
+      TotalizeAndRefund(w, "5.22", c.earlier != nullptr);
+      EXPECT_TRUE(other_posted);
+      EXPECT_EQ(w.Lines.Count(), 2) << "refused: the return stays on screen";
+      EXPECT_TRUE(Said("El documento ya ha sido devuelto en Fecha : 05/03/2026, clave requerida."));
+      EXPECT_FALSE(Said("La transacción no pudo ser completada")) << "a refusal, not a failure";
+      EXPECT_TRUE(Returns().empty());
+      EXPECT_EQ(Pending(source), Curr("5"));
+      EXPECT_EQ(Counter("NO_DEVOLUCION"), 1);
+      EXPECT_EQ(Stock("P0001", 1), stock);
+      // Totalled again, the key is asked for the other station's return.
+      key_captions.clear();
+      w.activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+      TotalizeAndRefund(w, "5.22", true);
+      ASSERT_EQ(key_captions.size(), 1u);
+      EXPECT_EQ(key_captions[0], c.earlier != nullptr
+                                     ? "El documento ya ha sido devuelto en Fecha : " + std::string(c.earlier) +
+                                           ", clave requerida."
+                                     : "El documento ya ha sido devuelto en Fecha : 05/03/2026, clave requerida.");
+      EXPECT_EQ(w.Lines.Count(), 1) << "given the key, the return is posted";
+    }));
+    EXPECT_EQ(Returns().size(), 1u);
+    EXPECT_EQ(Pending(source), Curr("2"));
+    EXPECT_EQ(Counter("NO_DEVOLUCION"), 2);
+    EXPECT_EQ(Stock("P0001", 1), stock + Curr("3"));
+    SetCounter("NO_DEVOLUCION", 1);
+    stock = Stock("P0001", 1);
+  }
+}
+
 TEST_F(DevolucionesTest, AParkedReturnTakenBackStillNamesItsInvoice) {
   // The browser hands back the parked return, as the clerk would choose it.
   std::optional<RegUnicoOperacion> chosen;

@@ -10,6 +10,7 @@
 #include "core/data/data_modules.h"
 #include "core/settings.h"
 #include "core/shell/document_browser.h"
+#include "core/system_messages.h"
 #include "documents/posting/posting_support.h"
 #include "documents/sales/kelvo_total_ventas_form.h"
 #include "tests/documents_sales_windows/facturas_fixture.h"
@@ -230,6 +231,85 @@ TEST_F(FacturasCargaTest, ALoadedLayawayBringsItsOpenDepositsToThePayment) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return seen && w.Totales == nullptr; }, 30000));
     ASSERT_EQ(Loaded(w), std::vector<std::string>{"P0001 x 3 1.5 4/14 00000005"});
     EXPECT_EQ(w.Lines.Entries[0].Item->MontoApartados, Curr("3.83"));
+  }));
+}
+
+// An invoice loaded layaway "00000005" with 2.00 of open deposits, which
+// its payment counts as paid. Another station then takes a deposit on the
+// layaway, or another document uses its deposits: consuming the layaway
+// now (first of all inside the invoice's posting) would leave the new
+// deposit on a layaway already invoiced, or pay the invoice with money
+// spent. The consumption fails naming the layaway (message 44) and takes
+// nothing; with the deposits as loaded it goes on.
+TEST_F(FacturasCargaTest, ALayawayWhoseDepositsChangedSinceItsLoadIsNotConsumed) {
+  const int32_t layaway = AddDocument(14, 4, "C0002", "00000005", "1.50");
+  // Another station's view of the customers' ledger.
+  nuxtor::TNUXTORTable other;
+  const TKelvoSettings& s = Settings();
+  modules->SistemaFiles.Openfiles(other, "Scuentasxcobrar" + s.EXTDATOS, s.DATABASEPATH + s.DATAPATH,
+                                  &modules->SistemaFiles.qzDataBaseI, true);
+  auto deposit = [&](const char* balance) {
+    other.Append();
+    posting::TRowWriter x{other};
+    x.S("FCC_CODIGO", "C0002");
+    x.S("FCC_DOCUMENTOAPARTADO", "00000005");
+    x.I("FCC_TIPOTRANSACCION", 11);
+    x.I("FCC_VIENEDE", 1);
+    x.C("FCC_MONTODOCUMENTO", Curr(balance));
+    x.C("FCC_SALDODOCUMENTO", Curr(balance));
+    other.Post();
+    return other.FieldByName("FCC_CODIGOUNICO")->AsInteger();
+  };
+  auto set_balance = [&](int32_t row, const char* balance) {
+    other.SetIndexName("");
+    for (other.First(); !other.Eof(); other.Next()) {
+      if (other.FieldByName("FCC_CODIGOUNICO")->AsInteger() != row) continue;
+      other.Edit();
+      other.FieldByName("FCC_SALDODOCUMENTO")->SetAsCurrency(Curr(balance));
+      other.Post();
+      return;
+    }
+    ADD_FAILURE() << "no row " << row;
+  };
+  const int32_t first = deposit("2.00");
+  EXPECT_TRUE(OpenFacturas([&](TKelvoVentasFacturasForm& w) {
+    FacturasTest::Choose(w.DepositoSource, "Alm");
+    Choose(layaway, 14, 4, "C0002", "00000005");
+    bool seen = false;
+    WhenModal<TKelvoTotalVentasForm>([&](TKelvoTotalVentasForm& t) {
+      seen = true;
+      QTest::mouseClick(t.B_Cancelar002, Qt::LeftButton);
+    });
+    Cargar(w);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen && w.Totales == nullptr; }, 30000));
+    ASSERT_EQ(Loaded(w), std::vector<std::string>{"P0001 x 3 1.5 4/14 00000005"});
+    EXPECT_EQ(w.Lines.Entries[0].Item->MontoApartados, Curr("2.00"));
+    const int32_t second = deposit("0");
+    const auto layaway_rows = [this] {
+      return std::vector{TableRows(*modules, "SDetalleVenta"), TableRows(*modules, "SOperacionInv")};
+    };
+    const auto before = layaway_rows();
+    const struct {
+      const char* why;
+      const char *first, *second;  // the deposits' balances when the invoice posts
+    } changed[] = {{"1.00 more taken at another station", "2.00", "1.00"},
+                   {"1.50 of them used by another document", "0.50", "0"}};
+    for (const auto& c : changed) {
+      SCOPED_TRACE(c.why);
+      set_balance(first, c.first);
+      set_balance(second, c.second);
+      prompts.clear();
+      EXPECT_FALSE(w.CheckPreviousLoad());
+      EXPECT_EQ(prompts, std::vector<std::string>{"Documento 00000005: " + KelvoMessageString()[44].substr(1)});
+      EXPECT_EQ(layaway_rows(), before) << "nothing taken";
+    }
+    // As loaded: consumed.
+    set_balance(first, "2.00");
+    set_balance(second, "0");
+    prompts.clear();
+    EXPECT_TRUE(w.CheckPreviousLoad());
+    EXPECT_TRUE(prompts.empty());
+    EXPECT_NE(layaway_rows(), before);
   }));
 }
 
