@@ -49,6 +49,7 @@ TEST_F(FacturasSiguienteTest, AfterAPostingTheHeaderTakesEnterAndTheNewCustomer)
     }
     Choose(w.DepositoTarget, "Inv");
     ASSERT_EQ(w.KeyCliente, "C0001");
+    Key(Qt::Key_Return);
     Sell(w, "P0001", "3");
     Key(Qt::Key_Return);
     Key(Qt::Key_Return);
