@@ -39,6 +39,22 @@ bool TKelvoTrasladosForm::FormEventFilter(QObject* watched, QEvent* event) {
     if (ItemsPanel->isVisible()) SetFocusHInt(EditCode);
     ActiveEmulation(true);
   }
+  auto in_list = [this](const QWidget* w) { return w == MasterItems || MasterItems->isAncestorOf(w); };
+  if ((event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) && MasterItems != nullptr &&
+      PanelDeposito != nullptr && watched->isWidgetType() && in_list(static_cast<QWidget*>(watched))) {
+    // The list's key emulation belongs to the list and its entry row: a
+    // field of the row taking the focus back turns it on, the focus going
+    // on to a field of the window outside them (the header after a
+    // posting, a tool button) turns it off, so Enter moves from field to
+    // field there again. The row's floating warehouse panel belongs to it;
+    // a popup or another window leaves it as it is.
+    if (event->type() == QEvent::FocusIn) {
+      ActiveEmulation(true);
+    } else if (QWidget* now = QApplication::focusWidget();
+               now != nullptr && now->window() == this && !in_list(now) && !PanelDeposito->isAncestorOf(now)) {
+      ActiveEmulation(false);
+    }
+  }
   if (watched == EditCantidad) {
     switch (event->type()) {
       case QEvent::FocusIn: EditCantidadEnter(); break;
