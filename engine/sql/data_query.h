@@ -504,6 +504,8 @@ class TDataQuery {
   // Deletes rows from the end of the primary order until FTopRows remain.
   void TrimToTopRows();
   void PopulateResultRecord(uint8_t* row);
+  // One column of PopulateResultRecord, the general way.
+  void PopulateResultColumn(const TResultField& field, uint8_t* row);
   void EvaluateResultFields(uint8_t* row);
   // A zeroed scratch of at least `size` bytes for one column's value, kept
   // across rows: only its first `used` bytes may hold anything, and they are
@@ -552,6 +554,22 @@ class TDataQuery {
   // False, and nothing stored, for any other column.
   bool PutStoredValue(const TResultField& column, uint8_t* row, TDataCursor& source, const TFieldDefinition& from,
                       const uint8_t* record);
+  // How one column of the result rows is filled: a column PutStoredValue
+  // takes as it is gets its offsets, size and kind of copy worked out once
+  // per execution; any other goes the general way, row by row.
+  struct TColumnCopy {
+    enum TKind : uint8_t { kGeneral, kBytes, kBoolean, kText, kFixedText };
+    const TResultField* field = nullptr;
+    const TSourceTable* table = nullptr;
+    int32_t from = 0;  // the not-null byte of the value in the source record
+    int32_t to = 0;    // that of the column in the result row
+    int32_t size = 0;  // bytes of the value
+    TKind kind = kGeneral;
+  };
+  // The copy of `column` into result rows of `row_size` bytes; kGeneral
+  // unless it is a plain column PutStoredValue stores and both records
+  // hold it whole.
+  TColumnCopy PlanColumnCopy(const TResultField& column, size_t row_size);
 
   // ---- INSERT, UPDATE and DELETE (query_execute_modify.cpp).
   void VerifyUpdateFields(bool star_allowed);
@@ -700,6 +718,10 @@ class TDataQuery {
   std::vector<std::unique_ptr<TSourceTableFilter>> FWhereFilters;
   // See ColumnValueScratch.
   std::vector<uint8_t> FColumnValue;
+  // The result columns' copies while ReadResultRows runs (see TColumnCopy);
+  // PopulateResultRecord works through them while FColumnCopiesSet.
+  std::vector<TColumnCopy> FColumnCopies;
+  bool FColumnCopiesSet = false;
   // The WHERE filter a live result placed on its table's cursor: the next
   // execution with the same condition text activates it again instead of
   // preparing it anew (only while it is the cursor's one filter). A

@@ -412,6 +412,15 @@ void TDataQuery::ReadResultRows(std::vector<uint8_t>& row, TRowProgress& progres
   TDataCursor& result = *FResultTable;
   TSourceTable& master = *GetMasterSourceTable();
   progress.total = master.FDataCursor->GetRecordCount();
+  // Each column's copy worked out once for all the rows of this run.
+  FColumnCopies.clear();
+  for (const auto& column : FResultFields)
+    if (!column->FIsExpression) FColumnCopies.push_back(PlanColumnCopy(*column, row.size()));
+  struct CopiesSet {
+    bool& set;
+    ~CopiesSet() { set = false; }
+  } copies_set{FColumnCopiesSet};
+  FColumnCopiesSet = true;
   int32_t rows = 0;
   for (bool found = FirstRecordRead(); found && !progress.stopped;) {
     StepRowProgress(progress, TDataCursor::GetRecordNo(master.FCurRecordBuffer.data()));
@@ -592,39 +601,82 @@ uint8_t* TDataQuery::ColumnValueScratch(size_t size, size_t used) {
 }
 
 void TDataQuery::PopulateResultRecord(uint8_t* row) {
-  TDataCursor& result = *FResultTable;
-  for (const auto& column : FResultFields) {
-    const TResultField& field = *column;
-    if (field.FIsExpression) continue;
-    if (field.FCountAll) {
-      PutCalculatedValue(field, row, dtInteger, nullptr);
-      continue;
-    }
-    TSourceTable* table = field.FSourceTable;
-    if (table == nullptr || table->FDataCursor == nullptr || table->FCurRecordBuffer.empty() || field.FFieldNum == 0)
-      continue;
-    TDataCursor& source = *table->FDataCursor;
-    const TFieldDefinition& definition = source.GetPhysicalFieldDefinition(field.FFieldNum);
-    const uint8_t* record = table->FCurRecordBuffer.data();
-    if (definition.DataType == dtBlob) {
-      std::vector<uint8_t> contents;
-      if (ReadSourceBlob(source, field.FFieldNum, record, contents)) continue;
-      if (field.FCalculationType == rcCount)
-        // A value that is there counts, whatever its type.
-        PutCalculatedValue(field, row, dtInteger, nullptr);
-      else if (field.FResultDataType == dtBlob)
-        WriteResultBlob(result, field.FResultNum, row, contents.data(), static_cast<int32_t>(contents.size()), false);
-      continue;
-    }
-    if (PutStoredValue(field, row, source, definition, record)) continue;
-    // The field writes at most its own size.
-    const size_t width = static_cast<size_t>(std::max<int32_t>(definition.DataSize, 8));
-    uint8_t* value = ColumnValueScratch(width + kMaxStringSize, width + 1);
-    bool blank = true;
-    source.GetPhysicalField(field.FFieldNum, record, blank, value);
-    if (blank) continue;
-    PutCalculatedValue(field, row, definition.DataType, value);
+  if (!FColumnCopiesSet) {
+    for (const auto& column : FResultFields)
+      if (!column->FIsExpression) PopulateResultColumn(*column, row);
+    return;
   }
+  for (const TColumnCopy& copy : FColumnCopies) {
+    if (copy.kind == TColumnCopy::kGeneral) {
+      PopulateResultColumn(*copy.field, row);
+      continue;
+    }
+    // What PutStoredValue stores, through the offsets worked out before.
+    const std::vector<uint8_t>& buffer = copy.table->FCurRecordBuffer;
+    if (buffer.empty() || buffer[static_cast<size_t>(copy.from)] != 1) continue;
+    const uint8_t* value = buffer.data() + copy.from + 1;
+    uint8_t* data = row + copy.to + 1;
+    const size_t size = static_cast<size_t>(copy.size);
+    switch (copy.kind) {
+      case TColumnCopy::kBytes:
+        std::memcpy(data, value, size);
+        row[copy.to] = 1;
+        break;
+      case TColumnCopy::kBoolean:
+        std::memcpy(data, value, size);
+        // Any value but 0 and 1 is stored as 1.
+        if ((data[0] | data[1] << 8) > 1) {
+          data[0] = 1;
+          data[1] = 0;
+        }
+        row[copy.to] = 1;
+        break;
+      case TColumnCopy::kText:
+      case TColumnCopy::kFixedText: {
+        std::memset(data, 0, size);
+        const char* text = reinterpret_cast<const char*>(value);
+        size_t length = strnlen(text, size - 1);
+        if (copy.kind == TColumnCopy::kText)
+          while (length > 0 && text[length - 1] == ' ') --length;
+        std::memcpy(data, text, length);
+        row[copy.to] = length > 0 ? 1 : 0;
+        break;
+      }
+      case TColumnCopy::kGeneral: break;
+    }
+  }
+}
+
+void TDataQuery::PopulateResultColumn(const TResultField& field, uint8_t* row) {
+  TDataCursor& result = *FResultTable;
+  if (field.FCountAll) {
+    PutCalculatedValue(field, row, dtInteger, nullptr);
+    return;
+  }
+  TSourceTable* table = field.FSourceTable;
+  if (table == nullptr || table->FDataCursor == nullptr || table->FCurRecordBuffer.empty() || field.FFieldNum == 0)
+    return;
+  TDataCursor& source = *table->FDataCursor;
+  const TFieldDefinition& definition = source.GetPhysicalFieldDefinition(field.FFieldNum);
+  const uint8_t* record = table->FCurRecordBuffer.data();
+  if (definition.DataType == dtBlob) {
+    std::vector<uint8_t> contents;
+    if (ReadSourceBlob(source, field.FFieldNum, record, contents)) return;
+    if (field.FCalculationType == rcCount)
+      // A value that is there counts, whatever its type.
+      PutCalculatedValue(field, row, dtInteger, nullptr);
+    else if (field.FResultDataType == dtBlob)
+      WriteResultBlob(result, field.FResultNum, row, contents.data(), static_cast<int32_t>(contents.size()), false);
+    return;
+  }
+  if (PutStoredValue(field, row, source, definition, record)) return;
+  // The field writes at most its own size.
+  const size_t width = static_cast<size_t>(std::max<int32_t>(definition.DataSize, 8));
+  uint8_t* value = ColumnValueScratch(width + kMaxStringSize, width + 1);
+  bool blank = true;
+  source.GetPhysicalField(field.FFieldNum, record, blank, value);
+  if (blank) return;
+  PutCalculatedValue(field, row, definition.DataType, value);
 }
 
 void TDataQuery::EvaluateResultFields(uint8_t* row) {

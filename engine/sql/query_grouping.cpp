@@ -269,6 +269,42 @@ bool TDataQuery::PutStoredValue(const TResultField& column, uint8_t* row, TDataC
   return true;
 }
 
+TDataQuery::TColumnCopy TDataQuery::PlanColumnCopy(const TResultField& column, size_t row_size) {
+  TColumnCopy copy;
+  copy.field = &column;
+  TSourceTable* table = column.FSourceTable;
+  if (column.FIsExpression || column.FCountAll || column.FCalculationType != rcNone || table == nullptr ||
+      table->FDataCursor == nullptr || column.FFieldNum == 0)
+    return copy;
+  TDataCursor& source = *table->FDataCursor;
+  TDataCursor& result = *FResultTable;
+  // A calculated field of the result is worked out after each value put.
+  if (result.GetHasExpressionFields()) return copy;
+  const TFieldDefinition& from = source.GetPhysicalFieldDefinition(column.FFieldNum);
+  if (from.DataType == dtBlob || from.ExpressionField || from.FieldNum == static_cast<uint16_t>(kRecordIDFieldNum) ||
+      from.FieldNum == static_cast<uint16_t>(kRecordHashFieldNum))
+    return copy;
+  const TFieldDefinition& to = result.GetFieldDefinition(column.FResultNum);
+  if (to.ExpressionField || to.DataSize != from.DataSize || !StoresAsIs(to, from.DataType)) return copy;
+  // Fields the records do not hold whole, or whose size their type does
+  // not give, raise their error the general way.
+  if (!source.GetDataTable()->DataFile().FieldInRecord(from) || !result.GetDataTable()->DataFile().FieldInRecord(to) ||
+      static_cast<size_t>(to.Offset) + to.DataSize + 1 > row_size ||
+      static_cast<size_t>(from.Offset) + from.DataSize + 1 > static_cast<size_t>(source.GetRecordSize()))
+    return copy;
+  if (to.DataType == dtString) {
+    if (to.CharCase == fcLowerCase || to.CharCase == fcUpperCase || to.DataSize < 1) return copy;
+    copy.kind = to.SubType == stFixedChar ? TColumnCopy::kFixedText : TColumnCopy::kText;
+  } else {
+    copy.kind = to.DataType == dtBoolean && to.DataSize >= 2 ? TColumnCopy::kBoolean : TColumnCopy::kBytes;
+  }
+  copy.table = table;
+  copy.from = from.Offset;
+  copy.to = to.Offset;
+  copy.size = to.DataSize;
+  return copy;
+}
+
 void TDataQuery::GroupRecords(uint8_t* row, uint8_t* group) {
   TDataCursor& result = *FResultTable;
   const uint32_t locale = static_cast<uint32_t>(FLocaleID);

@@ -486,11 +486,21 @@ void TBufferedFile::FreeBuffers() {
   // PutBuffer, which discards it.
   const bool keep_spares = ReusesFreedBuffers() && FDataTable->IsTemporary();
   if (!keep_spares) FSpares.clear();
+  // Each spare's block number, read while its buffer is touched anyway:
+  // ordering by them later reads no buffer again.
+  std::vector<int32_t> numbers;
+  if (keep_spares) {
+    numbers.reserve(FSpares.size() + FBuffers.size());
+    for (const auto& spare : FSpares) numbers.push_back(spare->FNumber);
+  }
   FBuffers.for_each_owned([&](std::unique_ptr<TBuffer>& b) {
     b->FNextBuffer = nullptr;
     b->FPrevBuffer = nullptr;
     if (b->FUseCount == 0) {
-      if (keep_spares && static_cast<int32_t>(FSpares.size()) < FBufferCapacity) FSpares.push_back(std::move(b));
+      if (keep_spares && static_cast<int32_t>(FSpares.size()) < FBufferCapacity) {
+        numbers.push_back(b->FNumber);
+        FSpares.push_back(std::move(b));
+      }
       return;
     }
     b->FOrphaned = true;
@@ -498,13 +508,39 @@ void TBufferedFile::FreeBuffers() {
     FOrphans.push_back(std::move(b));
   });
   FBuffers.clear();
-  // The next run appends block 1, 2, ... again, each taken from the back:
-  // block n gets the buffer it had, whose bytes the processor may still
-  // hold, rather than whichever the table's hash order left there.
-  if (keep_spares) {
-    std::sort(FSpares.begin(), FSpares.end(),
-              [](const std::unique_ptr<TBuffer>& a, const std::unique_ptr<TBuffer>& b) { return a->FNumber > b->FNumber; });
+  if (keep_spares) OrderSparesByBlock(numbers);
+}
+
+// The next run appends block 1, 2, ... again, each taken from the back:
+// block n gets the buffer it had, whose bytes the processor may still
+// hold, rather than whichever the table's hash order left there. The
+// numbers of a temporary file's blocks lie close together, so the spares
+// are placed by counting them per number (two passes over the numbers),
+// not by a sort that compares through every buffer again and again.
+void TBufferedFile::OrderSparesByBlock(const std::vector<int32_t>& numbers) {
+  const size_t count = FSpares.size();
+  if (count < 2) return;
+  const auto [low_at, high_at] = std::minmax_element(numbers.begin(), numbers.end());
+  const int32_t high = *high_at;
+  const uint64_t span = static_cast<uint64_t>(static_cast<int64_t>(high) - *low_at) + 1;
+  if (span > 4 * static_cast<uint64_t>(count) + 64) {
+    // Numbers far apart (never for a file emptied and appended again).
+    std::vector<size_t> order(count);
+    for (size_t i = 0; i < count; ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return numbers[a] > numbers[b]; });
+    std::vector<std::unique_ptr<TBuffer>> sorted(count);
+    for (size_t i = 0; i < count; ++i) sorted[i] = std::move(FSpares[order[i]]);
+    FSpares.swap(sorted);
+    return;
   }
+  // Highest number first: slot high - n, then the running starts.
+  std::vector<uint32_t> starts(static_cast<size_t>(span) + 1, 0);
+  for (const int32_t number : numbers) ++starts[static_cast<size_t>(static_cast<int64_t>(high) - number) + 1];
+  for (size_t i = 1; i < starts.size(); ++i) starts[i] += starts[i - 1];
+  std::vector<std::unique_ptr<TBuffer>> sorted(count);
+  for (size_t i = 0; i < count; ++i)
+    sorted[starts[static_cast<size_t>(static_cast<int64_t>(high) - numbers[i])]++] = std::move(FSpares[i]);
+  FSpares.swap(sorted);
 }
 
 void TBufferedFile::ReleaseOrphan(TBuffer* buffer) {

@@ -422,6 +422,9 @@ class TBufferedFile : public TEngineFile {
   // Drops the least recently used free buffer, kept as a spare while
   // fewer than `spares` are (see invariant 10).
   bool DeleteLastBuffer(int32_t spares);
+  // Puts FSpares in descending block order; `numbers` holds their block
+  // numbers, index for index.
+  void OrderSparesByBlock(const std::vector<int32_t>& numbers);
   // An exclusive file's spill when its owner allows one (invariant 9):
   // true when it wrote.
   bool SpillChanges();

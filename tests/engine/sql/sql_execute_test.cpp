@@ -590,6 +590,54 @@ TEST_F(SqlExecuteTest, AJoinInKeyOrderOverManyLeavesFindsEveryPartner) {
   delete statement;
 }
 
+// A plain column goes from the source record into the result row as its
+// value put into the column would: a text's trailing blanks dropped (all
+// blanks is NULL) except in a CHAR, a text filling its field kept whole, a
+// boolean stored as any value but 0 read as true, and a value whose
+// not-null byte is clear NULL whatever bytes follow it. The records are
+// written byte by byte, as no put of a value leaves them.
+TEST_F(SqlExecuteTest, PlainColumnsAreCopiedAsTheirValuesWouldBePut) {
+  Exec({"CREATE TABLE r (k INTEGER, s VARCHAR(4), c CHAR(4), b BOOLEAN, i INTEGER)", "CREATE TABLE o (k INTEGER)",
+        "INSERT INTO o VALUES (1)", "INSERT INTO o VALUES (2)", "INSERT INTO o VALUES (3)"});
+  {
+    TDataCursor cursor(db_);
+    cursor.SetTableName("r");
+    cursor.OpenCursor();
+    std::vector<uint8_t> record(static_cast<size_t>(cursor.GetRecordSize()));
+    const auto put = [&](int32_t number, bool present, const void* bytes, size_t size) {
+      const TFieldDefinition& field = cursor.GetFieldDefinition(number);
+      record[field.Offset] = present ? 1 : 0;
+      std::memcpy(record.data() + field.Offset + 1, bytes, size);
+    };
+    struct Raw {
+      int32_t k;
+      const char* s;
+      bool s_present;
+      const char* c;
+      bool c_present;
+      uint16_t b;
+      bool b_present;
+      int32_t i;
+      bool i_present;
+    };
+    const Raw rows[] = {{1, "ab  ", true, "ab  ", true, 2, true, 7, true},
+                        {2, "    ", true, "    ", true, 0, true, 0x5a5a5a5a, false},
+                        {3, "abcd", true, "zz", false, 0x101, false, -1, true}};
+    for (const Raw& raw : rows) {
+      cursor.InitRecord(record.data());
+      put(1, true, &raw.k, 4);
+      put(2, raw.s_present, raw.s, std::strlen(raw.s));
+      put(3, raw.c_present, raw.c, std::strlen(raw.c));
+      put(4, raw.b_present, &raw.b, 2);
+      put(5, raw.i_present, &raw.i, 4);
+      cursor.AppendRecord(record.data());
+    }
+  }
+  const Rows expected = {"1|ab|ab  |True|7", "2|NULL|    |False|NULL", "3|abcd|NULL|NULL|-1"};
+  EXPECT_EQ(Run("SELECT k, s, c, b, i FROM r ORDER BY k"), expected);
+  EXPECT_EQ(Run("SELECT r.k, r.s, r.c, r.b, r.i FROM o JOIN r ON r.k = o.k ORDER BY r.k"), expected);
+}
+
 // x IN (SELECT y ...) holds exactly where the join x = y finds a row, for
 // every pair of column types: dates against timestamps, integers against
 // floats and decimals, texts, booleans.

@@ -199,6 +199,41 @@ TEST_F(BufferedFileTest, RefilledTemporaryFileReusesEachBlocksBuffer) {
   EXPECT_EQ(append_all(), first);
 }
 
+// The same for blocks read, not appended, whose numbers lie far apart
+// (ordered another way than the close numbers of appended blocks), and for
+// a shorter run that leaves spares over, whose numbers the next run's
+// buffers share.
+TEST_F(BufferedFileTest, TemporaryFileSparesGoOutInBlockOrder) {
+  owner_.temporary = true;
+  file_.reuses = true;
+  MakeFile(1000, true);
+  const auto read = [&](const std::vector<int32_t>& numbers) {
+    std::vector<const uint8_t*> held;
+    for (const int32_t n : numbers) {
+      TBuffer* buffer = nullptr;
+      EXPECT_TRUE(file_.GetBuffer(nullptr, 0, n, true, 0, buffer));
+      held.push_back(buffer->Data());
+      file_.PutBuffer(buffer);
+    }
+    return held;
+  };
+  const std::vector<int32_t> far = {900, 3, 1, 400, 2, 999};
+  const std::vector<const uint8_t*> first = read(far);
+  file_.FreeBuffers();
+  // Taken again in ascending order: 1, 2, 3, 400, 900, 999.
+  const std::vector<const uint8_t*> again = read({1, 2, 3, 4, 5, 6});
+  EXPECT_EQ(again, (std::vector<const uint8_t*>{first[2], first[4], first[1], first[3], first[0], first[5]}));
+  file_.FreeBuffers();
+  // Blocks 5 and 6 take the spares of 1 and 2; those of 3 to 6 stay over.
+  const std::vector<const uint8_t*> shorter = read({5, 6});
+  file_.FreeBuffers();
+  const std::vector<const uint8_t*> third = read({1, 2, 3, 4, 5, 6});
+  EXPECT_EQ(third[0], again[2]);
+  EXPECT_EQ(third[1], again[3]);
+  EXPECT_TRUE(third[2] == shorter[0] || third[3] == shorter[0]);
+  EXPECT_TRUE(third[4] == shorter[1] || third[5] == shorter[1]);
+}
+
 TEST_F(BufferedFileTest, ReadAheadIsCappedByTheBlocksLeft) {
   struct Case {
     int32_t number;
