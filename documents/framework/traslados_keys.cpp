@@ -39,19 +39,19 @@ bool TKelvoTrasladosForm::FormEventFilter(QObject* watched, QEvent* event) {
     if (ItemsPanel->isVisible()) SetFocusHInt(EditCode);
     ActiveEmulation(true);
   }
-  auto in_list = [this](const QWidget* w) { return w == MasterItems || MasterItems->isAncestorOf(w); };
-  if ((event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) && MasterItems != nullptr &&
-      PanelDeposito != nullptr && watched->isWidgetType() && in_list(static_cast<QWidget*>(watched))) {
+  if (event->type() == QEvent::FocusIn && MasterItems != nullptr && PanelEncabezado != nullptr &&
+      watched->isWidgetType()) {
     // The list's key emulation belongs to the list and its entry row: a
-    // field of the row taking the focus back turns it on, the focus going
-    // on to a field of the window outside them (the header after a
-    // posting, a tool button) turns it off, so Enter moves from field to
-    // field there again. The row's floating warehouse panel belongs to it;
-    // a popup or another window leaves it as it is.
-    if (event->type() == QEvent::FocusIn) {
+    // field of the row taking the focus turns it on, a field of the header
+    // (after a posting, or clicked from the row) turns it off, so Enter
+    // moves from field to field there again. Decided where the focus
+    // arrives: it also arrives when the window is activated again, with no
+    // focus-out of the row before it. The row's own panels (warehouse,
+    // discount) and the tool buttons leave it as it is.
+    const auto* now = static_cast<const QWidget*>(watched);
+    if (now == MasterItems || MasterItems->isAncestorOf(now)) {
       ActiveEmulation(true);
-    } else if (QWidget* now = QApplication::focusWidget();
-               now != nullptr && now->window() == this && !in_list(now) && !PanelDeposito->isAncestorOf(now)) {
+    } else if (PanelEncabezado->isAncestorOf(now)) {
       ActiveEmulation(false);
     }
   }

@@ -63,6 +63,26 @@ TEST_F(FacturasSiguienteTest, AfterAPostingTheHeaderTakesEnterAndTheNewCustomer)
       SCOPED_TRACE("after the first invoice");
       EnterThroughTheHeader(w);
     }
+    {
+      // The header reached while another window was active, as when the
+      // click that puts the focus there also activates the window again
+      // (a modal closed with no window manager to activate its owner): the
+      // header's focus-in comes with no focus-out of the row before it.
+      SCOPED_TRACE("the header reached while the window was not active");
+      ASSERT_EQ(QApplication::focusWidget(), w.EditCode);
+      QWidget other;
+      other.show();
+      other.activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+      w.DepositoSource->setFocus();
+      w.activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+      ASSERT_EQ(QApplication::focusWidget(), w.DepositoSource);
+      Key(Qt::Key_Return);
+      EXPECT_EQ(QApplication::focusWidget(), w.DepositoTarget);
+      Key(Qt::Key_Return);
+      EXPECT_EQ(QApplication::focusWidget(), w.EditCode);
+    }
     // The warehouse's list opened by a letter and closed again leaves Enter
     // moving on.
     QTest::mouseClick(w.DepositoSource, Qt::LeftButton);
