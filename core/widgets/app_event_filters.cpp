@@ -4,7 +4,6 @@
 #include <QPointer>
 
 #include <algorithm>
-#include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -17,22 +16,33 @@ struct TEntry {
   std::shared_ptr<const TFilter> filter;
 };
 
-// Installed once on the application, of which it is a child.
+using TList = std::vector<TEntry>;
+
+// Installed once on the application, of which it is a child. The list is
+// never changed in place: an add or remove puts a new one, so that an
+// event walks the list as it was when it arrived without copying it (the
+// filter sees every event of the program).
 class THub : public QObject {
  public:
   explicit THub(QObject* application) : QObject(application) { application->installEventFilter(this); }
 
-  std::vector<TEntry> entries;
-  uint64_t changes = 0;  // entries added or removed so far
+  std::shared_ptr<const TList> entries = std::make_shared<const TList>();
+
+  // The list without `owner`'s filter, or null when it has none.
+  std::shared_ptr<TList> Without(const QObject* owner) const {
+    if (std::none_of(entries->begin(), entries->end(), [owner](const TEntry& e) { return e.owner == owner; }))
+      return nullptr;
+    auto next = std::make_shared<TList>(*entries);
+    std::erase_if(*next, [owner](const TEntry& e) { return e.owner == owner; });
+    return next;
+  }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (entries.empty()) return false;
-    const std::vector<TEntry> listed = entries;
-    const uint64_t before = changes;
-    for (const TEntry& entry : listed) {
+    const std::shared_ptr<const TList> listed = entries;
+    for (const TEntry& entry : *listed) {
       // Removed by an earlier filter of this event (its owner may be gone).
-      if (changes != before && std::none_of(entries.begin(), entries.end(),
+      if (entries != listed && std::none_of(entries->begin(), entries->end(),
                                             [&](const TEntry& e) { return e.filter == entry.filter; }))
         continue;
       if ((*entry.filter)(watched, event)) return true;
@@ -51,20 +61,21 @@ QPointer<THub>& Hub() {
 void Add(const QObject* owner, TFilter filter) {
   if (QCoreApplication::instance() == nullptr) return;
   if (Hub().isNull()) Hub() = new THub(QCoreApplication::instance());
-  Remove(owner);
-  ++Hub()->changes;
-  Hub()->entries.insert(Hub()->entries.begin(), TEntry{owner, std::make_shared<const TFilter>(std::move(filter))});
+  std::shared_ptr<TList> next = Hub()->Without(owner);
+  if (next == nullptr) next = std::make_shared<TList>(*Hub()->entries);
+  next->insert(next->begin(), TEntry{owner, std::make_shared<const TFilter>(std::move(filter))});
+  Hub()->entries = std::move(next);
 }
 
 void Remove(const QObject* owner) {
   if (Hub().isNull()) return;
-  if (std::erase_if(Hub()->entries, [owner](const TEntry& e) { return e.owner == owner; }) != 0) ++Hub()->changes;
+  if (std::shared_ptr<TList> next = Hub()->Without(owner)) Hub()->entries = std::move(next);
 }
 
 bool Contains(const QObject* owner) {
   if (Hub().isNull()) return false;
-  return std::any_of(Hub()->entries.begin(), Hub()->entries.end(),
-                     [owner](const TEntry& e) { return e.owner == owner; });
+  const TList& entries = *Hub()->entries;
+  return std::any_of(entries.begin(), entries.end(), [owner](const TEntry& e) { return e.owner == owner; });
 }
 
 }  // namespace AppEventFilters
