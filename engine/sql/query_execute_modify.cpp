@@ -29,6 +29,8 @@
 #include "engine/storage/data_bitmap.h"
 #include "engine/storage/data_directory.h"
 #include "engine/storage/data_engine.h"
+#include "engine/storage/data_file.h"
+#include "engine/storage/data_table.h"
 #include "engine/storage/index_definition.h"
 #include "engine/storage/os_layer.h"
 
@@ -359,6 +361,117 @@ void WriteTargetValue(TDataQuery& query, TDataCursor& cursor, const TUpdateField
                        ValueText(expression) + (update ? " in UPDATE statement" : " in INSERT statement"));
 }
 
+// A value of the form column, constant, or column or constant +, - or *
+// column or constant, whose operands and result are 32-bit integers read
+// from the table's current row: worked out from the row's bytes as the
+// evaluation would (a blank side makes it blank, overflow wraps), without
+// evaluating the expression tree for every row. Anything else is left to
+// the evaluation.
+class TPlainIntegerValue {
+ public:
+  // Whether `value` has that form for `target`, reading columns of `table`.
+  bool Plan(TDataCursor& cursor, const TUpdateField& target, const TExpToken* value, const TSourceTable& table) {
+    FUsable = false;
+    if (value == nullptr || cursor.GetIsRemote() || target.FDataType != dtInteger) return false;
+    const TFieldDefinition& field = cursor.GetFieldDefinition(target.FFieldNum);
+    // The field's bytes are written as putting the value into the field
+    // would: its flag, then the value or zeros; no calculated field to
+    // work out again behind it.
+    if (!IsPlainIntegerField(cursor, field) || cursor.GetHasExpressionFields()) return false;
+    FTargetOffset = field.Offset;
+    if (value->TokenType == etBINARY) {
+      if (value->TokenOperator != eoADD && value->TokenOperator != eoSUB && value->TokenOperator != eoMUL)
+        return false;
+      if (value->DataType != dtInteger || !PlanOperand(value->LeftExpToken, table, FLeft) ||
+          !PlanOperand(value->RightExpToken, table, FRight))
+        return false;
+      FOperator = value->TokenOperator;
+    } else {
+      if (value->DataType != dtInteger || !PlanOperand(value, table, FLeft)) return false;
+      FOperator = eoNOTDEFINED;
+    }
+    FUsable = true;
+    return true;
+  }
+
+  bool Usable() const { return FUsable; }
+
+  // Writes the value for the current row into `record`.
+  void Write(uint8_t* record) const {
+    uint8_t* field = record + FTargetOffset;
+    int32_t a = 0;
+    int32_t b = 0;
+    if (!Read(FLeft, a) || (FOperator != eoNOTDEFINED && !Read(FRight, b))) {
+      std::memset(field, 0, 5);
+      return;
+    }
+    if (FOperator != eoNOTDEFINED) {
+      const uint32_t ua = static_cast<uint32_t>(a);
+      const uint32_t ub = static_cast<uint32_t>(b);
+      a = static_cast<int32_t>(FOperator == eoADD ? ua + ub : FOperator == eoSUB ? ua - ub : ua * ub);
+    }
+    field[0] = 1;
+    std::memcpy(field + 1, &a, sizeof a);
+  }
+
+ private:
+  struct TOperand {
+    const TExpToken* Constant = nullptr;
+    const TSourceTable* Table = nullptr;
+    int32_t Offset = 0;
+  };
+
+  // A stored 32-bit integer field (no pseudo or calculated field) that lies
+  // inside the record.
+  static bool IsPlainIntegerField(TDataCursor& cursor, const TFieldDefinition& field) {
+    return field.DataType == dtInteger && field.DataSize == 4 && !field.ExpressionField &&
+           field.FieldNum != kRecordIDFieldNum && field.FieldNum != kRecordHashFieldNum && field.Offset >= kRecordHeaderSize &&
+           cursor.GetDataTable()->DataFile().FieldInRecord(field) && field.Offset + 5 <= cursor.GetRecordSize();
+  }
+
+  static bool PlanOperand(const TExpToken* token, const TSourceTable& table, TOperand& operand) {
+    operand = {};
+    if (token == nullptr) return false;
+    if (token->TokenType == etCONST) {
+      // A constant of a narrower integer type widens as the evaluation's does.
+      if (token->DataType != dtInteger && token->DataType != dtSmallInt && token->DataType != dtWord) return false;
+      operand.Constant = token;
+      return true;
+    }
+    if (token->TokenType != etFIELD || token->DataSource != &table || token->DataType != dtInteger) return false;
+    TDataCursor* cursor = table.FDataCursor;
+    if (cursor == nullptr || cursor->GetIsRemote()) return false;
+    const int32_t number = token->FieldNumber;
+    if (number < 1 || number > cursor->GetPhysicalFieldCount()) return false;
+    const TFieldDefinition& field = cursor->GetPhysicalFieldDefinition(number);
+    if (!IsPlainIntegerField(*cursor, field)) return false;
+    operand.Table = &table;
+    operand.Offset = field.Offset;
+    return true;
+  }
+
+  // False for a blank value.
+  static bool Read(const TOperand& operand, int32_t& value) {
+    if (operand.Constant != nullptr) {
+      if (operand.Constant->IsNull) return false;
+      value = static_cast<int32_t>(ReadIntegerValue(*operand.Constant));
+      return true;
+    }
+    const TSourceTable& table = *operand.Table;
+    if (table.FDataCursor == nullptr || !table.FDataCursor->GetIsOpen() || table.FCurRecordBuffer.empty()) return false;
+    const uint8_t* field = table.FCurRecordBuffer.data() + operand.Offset;
+    if (field[0] != 1) return false;
+    std::memcpy(&value, field + 1, sizeof value);
+    return true;
+  }
+
+  bool FUsable = false;
+  int32_t FTargetOffset = 0;
+  TExpOperator FOperator = eoNOTDEFINED;
+  TOperand FLeft;
+  TOperand FRight;
+};
+
 }  // namespace
 
 bool TDataQuery::ExecuteInsertQuery() {
@@ -458,6 +571,9 @@ bool TDataQuery::ExecuteUpdateQuery() {
   TChangeDetectionOff detection(*this);
   TRowProgress progress;
   progress.total = cursor.GetRecordCount();
+  std::vector<TPlainIntegerValue> plain(std::min(FUpdateValues.size(), FUpdateFields.size()));
+  for (size_t i = 0; i < plain.size(); ++i)
+    plain[i].Plan(cursor, *FUpdateFields[i], FUpdateValues[i]->FExpressionTokens.get(), master);
   const auto change_current = [&](TStatementTransaction& transaction) {
     master.SyncCursorPosition();
     std::memcpy(record.data(), master.FCurRecordBuffer.data(), record.size());
@@ -466,6 +582,10 @@ bool TDataQuery::ExecuteUpdateQuery() {
     cursor.GetCurrentRecordUnderTableLock(record.data());
     try {
       for (size_t i = 0; i < FUpdateValues.size() && i < FUpdateFields.size(); ++i) {
+        if (plain[i].Usable()) {
+          plain[i].Write(record.data());
+          continue;
+        }
         TExpToken* value = FUpdateValues[i]->FExpressionTokens.get();
         EvaluateExpressionToken(value, nullptr, this, EvaluateExpressionFieldData, static_cast<uint32_t>(FLocaleID));
         WriteTargetValue(*this, cursor, *FUpdateFields[i], record.data(), *value, value, true);

@@ -136,6 +136,37 @@ TEST_F(ModifyTest, AnUpdateInOnePassChangesEachRowOnceOrNone) {
   EXPECT_EQ(Run("SELECT SUM(qty) FROM items"), (Rows{std::to_string(10 * 300 * 301 / 2 + 1505 + 7 * 301)}));
 }
 
+// Integer values worked out from the row's bytes: a blank column or
+// constant makes the column blank, overflow wraps around, narrower
+// constants widen, and a column of another type still goes through the
+// evaluation. Each statement starts from the same rows.
+TEST_F(ModifyTest, IntegerValuesWrapAndStayBlankAsEvaluated) {
+  struct TCase {
+    const char* set;
+    Rows rows;  // k|a after the update
+  };
+  const std::vector<TCase> cases = {
+      {"a = a + 1", {"1|6", "2|NULL", "3|-2147483648", "4|-2147483647"}},
+      {"a = 1 + a", {"1|6", "2|NULL", "3|-2147483648", "4|-2147483647"}},
+      {"a = a - b", {"1|2", "2|NULL", "3|-2147483648", "4|NULL"}},
+      {"a = a * b", {"1|15", "2|NULL", "3|-2147483647", "4|NULL"}},
+      {"a = b * 3", {"1|9", "2|9", "3|-3", "4|NULL"}},
+      {"a = b", {"1|3", "2|3", "3|-1", "4|NULL"}},
+      {"a = 7", {"1|7", "2|7", "3|7", "4|7"}},
+      {"a = a + s", {"1|7", "2|NULL", "3|-2147483647", "4|-2147483646"}},
+      {"a = a + k", {"1|6", "2|NULL", "3|-2147483646", "4|-2147483644"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.set);
+    Exec({"CREATE TABLE n (k INTEGER, a INTEGER, b INTEGER, s SMALLINT)",
+          "INSERT INTO n VALUES (1, 5, 3, 2)", "INSERT INTO n (k, b, s) VALUES (2, 3, 2)",
+          "INSERT INTO n VALUES (3, 2147483647, -1, 2)", "INSERT INTO n (k, a, s) VALUES (4, -2147483648, 2)"});
+    EXPECT_EQ(Run(std::string("UPDATE n SET ") + c.set), (Rows{"4 rows affected"}));
+    EXPECT_EQ(Run("SELECT k, a FROM n"), c.rows);
+    Exec({"DROP TABLE n"});
+  }
+}
+
 TEST_F(ModifyTest, ACallersTransactionIsNeverEnded) {
   CreateTable("items", {{"code"}, {"qty"}}, {{"", {1}}});
   for (int32_t i = 1; i <= 10; ++i) Insert("items", {{i, 0}});
