@@ -415,8 +415,12 @@ class TPlainIntegerValue {
   }
 
  private:
+  // A constant (its value fixed for the execution, a parameter's too) or
+  // a column of the table's current row.
   struct TOperand {
-    const TExpToken* Constant = nullptr;
+    bool Constant = false;
+    bool ConstantBlank = false;
+    int32_t ConstantValue = 0;
     const TSourceTable* Table = nullptr;
     int32_t Offset = 0;
   };
@@ -435,7 +439,9 @@ class TPlainIntegerValue {
     if (token->TokenType == etCONST) {
       // A constant of a narrower integer type widens as the evaluation's does.
       if (token->DataType != dtInteger && token->DataType != dtSmallInt && token->DataType != dtWord) return false;
-      operand.Constant = token;
+      operand.Constant = true;
+      operand.ConstantBlank = token->IsNull;
+      operand.ConstantValue = static_cast<int32_t>(ReadIntegerValue(*token));
       return true;
     }
     if (token->TokenType != etFIELD || token->DataSource != &table || token->DataType != dtInteger) return false;
@@ -452,10 +458,9 @@ class TPlainIntegerValue {
 
   // False for a blank value.
   static bool Read(const TOperand& operand, int32_t& value) {
-    if (operand.Constant != nullptr) {
-      if (operand.Constant->IsNull) return false;
-      value = static_cast<int32_t>(ReadIntegerValue(*operand.Constant));
-      return true;
+    if (operand.Constant) {
+      value = operand.ConstantValue;
+      return !operand.ConstantBlank;
     }
     const TSourceTable& table = *operand.Table;
     if (table.FDataCursor == nullptr || !table.FDataCursor->GetIsOpen() || table.FCurRecordBuffer.empty()) return false;

@@ -371,6 +371,7 @@ void TBufferedFile::InsertBuffer(std::unique_ptr<TBuffer> buffer) {
 }
 
 std::unique_ptr<TBuffer> TBufferedFile::RemoveFromBuffers(TBuffer* buffer) {
+  FLastHanded = nullptr;
   std::unique_ptr<TBuffer> owned = FBuffers.erase(buffer->FNumber);
   if (owned.get() != buffer) {
     // Another buffer under that number stays where it was.
@@ -476,6 +477,7 @@ bool TBufferedFile::SpillChanges() {
 }
 
 void TBufferedFile::FreeBuffers() {
+  FLastHanded = nullptr;
   FWriteBuffers.clear();
   FPlanned.clear();
   FStoredSize = -1;
@@ -576,10 +578,13 @@ bool TBufferedFile::GetBuffer(TDataCursor* cursor, int32_t index_pos, int32_t nu
     ++FCacheHits;
     IncNextBuffer();
     buffer = added;
+    FLastHanded = added;
     return true;
   }
   TBuffer* found = nullptr;
-  if (FindFirstBuffer(number, found) || (found = FindBuffer(number)) != nullptr) {
+  // A record read and then written is asked for twice in a row.
+  if (FLastHanded != nullptr && FLastHanded->FNumber == number) found = FLastHanded;
+  if (found != nullptr || FindFirstBuffer(number, found) || (found = FindBuffer(number)) != nullptr) {
     // The list's order matters only when a miss picks a buffer to recycle.
     // A buffer placed since the last miss is ahead of every buffer placed
     // before it, so moving it again changes no choice (and touching its
@@ -615,6 +620,7 @@ bool TBufferedFile::GetBuffer(TDataCursor* cursor, int32_t index_pos, int32_t nu
   if (found == nullptr || found->FNumber != number) CorruptError();
   found->IncUseCount();
   buffer = found;
+  FLastHanded = found;
   return true;
 }
 

@@ -481,6 +481,9 @@ class TBufferedFile : public TEngineFile {
   std::array<TReadRun, 4> FReadRuns{};
   uint32_t FReadRunClock = 0;
   int32_t FMissNumber = 0;  // block of the miss being served, 0 outside one
+  // The buffer GetBuffer handed out last, while it stays in FBuffers (every
+  // removal forgets it): asked for again, it needs no look-up.
+  TBuffer* FLastHanded = nullptr;
 };
 
 }  // namespace nuxtor
