@@ -476,15 +476,16 @@ void TDataCursor::InternalModifyRecord(uint8_t* RecordBuffer, bool UnlockIt, boo
       }
       SetRecordID(scratch, true);
       for (int32_t position = 0; position < WriteIndexCount(); ++position) {
+        // A unique index the key check found unchanged is done with (the
+        // check readied its tree).
+        if ((unique_keys_kept & kept_bit(position)) != 0) continue;
         TWriteIndex& index = WriteIndex(position);
         // The key check above built both keys of a unique index already,
-        // from the same two records, or found them the same.
+        // from the same two records.
         if (SkipKeyChecks || !index.Keys.KeyUnique()) {
           if (kept_bit(position) != 0 && index.Keys.SameKeySource(stored, new_record)) continue;
           index.Keys.GetKeyValues({stored.data(), stored.size()}, index.OldKey);
           index.Keys.GetKeyValues({scratch, static_cast<size_t>(FRecordSize)}, index.NewKey);
-        } else if ((unique_keys_kept & kept_bit(position)) != 0) {
-          continue;
         }
         if (index.Keys.CompareKeys(index.OldKey.data(), index.NewKey.data(), index.Keys.KeySize()) == 0) continue;
         index.Tree->UpdateIndexKey(index.OldKey.data(), index.NewKey.data(), number);

@@ -387,6 +387,8 @@ void TDataCursor::CreateTextIndexes(const uint8_t* StoredRecord, int32_t RecordN
 }
 
 bool TDataCursor::ModifyTextIndexes(const uint8_t* NewRecord, const uint8_t* OldRecord, int32_t RecordNumber) {
+  // Without a text index (most tables) no record's IDs need reading.
+  if (GetIndexDefinition(kFullTextIndexPos).KeyFields[0] == 0) return false;
   const int32_t number = RecordNumber;
   const int32_t old_id = GetRecordID(OldRecord);
   const int32_t new_id = GetRecordID(NewRecord);
