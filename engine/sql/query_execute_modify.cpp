@@ -429,8 +429,9 @@ class TPlainIntegerValue {
   // inside the record.
   static bool IsPlainIntegerField(TDataCursor& cursor, const TFieldDefinition& field) {
     return field.DataType == dtInteger && field.DataSize == 4 && !field.ExpressionField &&
-           field.FieldNum != kRecordIDFieldNum && field.FieldNum != kRecordHashFieldNum && field.Offset >= kRecordHeaderSize &&
-           cursor.GetDataTable()->DataFile().FieldInRecord(field) && field.Offset + 5 <= cursor.GetRecordSize();
+           field.FieldNum != kRecordIDFieldNum && field.FieldNum != kRecordHashFieldNum &&
+           field.Offset >= kRecordHeaderSize && cursor.GetDataTable()->DataFile().FieldInRecord(field) &&
+           field.Offset + 5 <= cursor.GetRecordSize();
   }
 
   static bool PlanOperand(const TExpToken* token, const TSourceTable& table, TOperand& operand) {
