@@ -243,8 +243,9 @@ void TBufferedFile::PlanBlockWrites(std::vector<TFileRegion>& regions) {
   // region: a flush of many records plans a few regions, not one per
   // record (the journal merges neighbours all the same).
   const int64_t block_size = GetIOBlockSize();
+  const int64_t header_size = GetHeaderSize();  // BlockPosition without its calls per block
   for (const TBuffer* b : FPlanned) {
-    const int64_t position = BlockPosition(b->FNumber);
+    const int64_t position = header_size + static_cast<int64_t>(b->FNumber - 1) * block_size;
     if (!regions.empty() && regions.back().Position + regions.back().Length == position) {
       regions.back().Length += block_size;
     } else if (!regions.empty() && regions.back().Position == position + block_size) {
@@ -878,17 +879,20 @@ bool TBufferedFile::FlushBuffers() {
         if (queued[i]->FUseCount > 0) CorruptError();
       }
       FWriteBuffer.resize(run * static_cast<size_t>(block_size));
+      // The run's blocks lie one after the other from its first.
+      const int64_t start = BlockPosition(queued[written]->FNumber);
       for (size_t i = written; i < end; ++i) {
         TBuffer* b = queued[i];
         uint8_t* raw = FWriteBuffer.data() + (i - written) * static_cast<size_t>(block_size);
         // A buffer shorter than its block leaves the rest of it zero.
         if (b->Size() < block_size) std::memset(raw, 0, static_cast<size_t>(block_size));
         b->Write(raw);
-        int64_t position = BlockPosition(b->FNumber);
-        if (FReadSize > 0 && position >= FReadFilePos && position < read_end) b->FReadFlag = true;
+        if (FReadSize > 0) {
+          const int64_t position = start + static_cast<int64_t>(i - written) * block_size;
+          if (position >= FReadFilePos && position < read_end) b->FReadFlag = true;
+        }
       }
-      WriteArea(BlockPosition(queued[written]->FNumber), FWriteBuffer.data(),
-                static_cast<int64_t>(FWriteBuffer.size()));
+      WriteArea(start, FWriteBuffer.data(), static_cast<int64_t>(FWriteBuffer.size()));
       FDataTable->SetWrittenTo();
       ++FWrites;
       wrote = true;

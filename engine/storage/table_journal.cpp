@@ -54,13 +54,28 @@ uint64_t JournalCheck(std::span<const uint8_t> bytes) {
     if constexpr (std::endian::native == std::endian::big) value = __builtin_bswap64(value);
     return value;
   };
-  uint64_t lanes[4] = {0x243F6A8885A308D3ull, 0x13198A2E03707344ull, 0xA4093822299F31D0ull, 0x082EFA98EC4E6C89ull};
+  const auto step = [](uint64_t lane, uint64_t value) { return std::rotl(lane ^ value, 29) * kMultiplier; };
+  // The lanes in registers, two rounds a turn: the compiler kept them in
+  // memory and counted the inner loop, twice the work per word.
+  uint64_t lane0 = 0x243F6A8885A308D3ull;
+  uint64_t lane1 = 0x13198A2E03707344ull;
+  uint64_t lane2 = 0xA4093822299F31D0ull;
+  uint64_t lane3 = 0x082EFA98EC4E6C89ull;
   size_t at = 0;
-  for (; at + 32 <= bytes.size(); at += 32) {
-    for (size_t lane = 0; lane < 4; ++lane) {
-      lanes[lane] = std::rotl(lanes[lane] ^ word(at + 8 * lane), 29) * kMultiplier;
-    }
+  for (; at + 64 <= bytes.size(); at += 64) {
+    lane0 = step(step(lane0, word(at)), word(at + 32));
+    lane1 = step(step(lane1, word(at + 8)), word(at + 40));
+    lane2 = step(step(lane2, word(at + 16)), word(at + 48));
+    lane3 = step(step(lane3, word(at + 24)), word(at + 56));
   }
+  if (at + 32 <= bytes.size()) {
+    lane0 = step(lane0, word(at));
+    lane1 = step(lane1, word(at + 8));
+    lane2 = step(lane2, word(at + 16));
+    lane3 = step(lane3, word(at + 24));
+    at += 32;
+  }
+  uint64_t lanes[4] = {lane0, lane1, lane2, lane3};
   for (; at < bytes.size(); ++at) lanes[at % 4] = std::rotl(lanes[at % 4] ^ bytes[at], 29) * kMultiplier;
   uint64_t check = bytes.size();
   for (uint64_t lane : lanes) check = std::rotl(check ^ lane, 31) * kMultiplier;
