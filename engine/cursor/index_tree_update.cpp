@@ -221,7 +221,12 @@ void TIndexTree::SplitPage(TPage& old_page, TPage& new_page, bool last_alone) {
   const uint8_t type = old_page.IsLeaf() ? kLeafPage : kBranchPage;
   const bool same_kind = old_page.GetPageType() == type;
   new_page.SetPageType(type);
-  for (int32_t e = keep + 1; e <= count; ++e) CopyEntry(old_page, e, new_page, new_page.GetNumberOfKeys());
+  if (type == kLeafPage && old_page.KeyCompressionType() != icNone) {
+    for (int32_t e = keep + 1; e <= count; ++e) CopyEntry(old_page, e, new_page, new_page.GetNumberOfKeys());
+  } else {
+    // Without compression the entries move as they lie, in one copy.
+    new_page.AppendEntriesOf(old_page, keep + 1, count);
+  }
   old_page.SetNumberOfKeys(static_cast<uint16_t>(keep));
   old_page.SetPageType(type);
 

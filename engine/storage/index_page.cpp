@@ -277,6 +277,28 @@ bool TPage::AppendEntry(const uint8_t* key, int32_t number, int32_t lower) {
   return false;
 }
 
+void TPage::AppendEntriesOf(const TPage& from, int32_t first, int32_t last) {
+  CheckIntact();
+  from.CheckIntact();
+  if (first > last) return;
+  from.CheckEntry(first);
+  from.CheckEntry(last);
+  const int32_t count = FHeader.NumberOfKeys;
+  const int32_t added = last - first + 1;
+  if (IsCompressedLeaf() || from.IsCompressedLeaf() || IsLeaf() != from.IsLeaf() || FKeySize != from.FKeySize ||
+      FNoKeyStatistics != from.FNoKeyStatistics || SlotSize() != from.SlotSize() || count + added >= UINT16_MAX ||
+      FHeader.PageType == kDataPage) {
+    FIndexFile->CorruptError();
+  }
+  // A slot of these kinds is its key, number and count alone: the copy is
+  // what the three setters would leave.
+  SizeSlots(count + added);
+  std::memcpy(Slot(count + 1), from.Slot(first), static_cast<size_t>(added) * SlotSize());
+  FHeader.NumberOfKeys = static_cast<uint16_t>(count + added);
+  SetCompressedSize(0);
+  SetDirty();
+}
+
 void TPage::UpdateKey(const uint8_t* key, int32_t c) {
   CheckEntry(c);
   std::memcpy(Slot(c), key, FKeySize);
