@@ -277,6 +277,11 @@ void TDataCursor::InternalAppendRecord(uint8_t* RecordBuffer, bool /*RefreshFilt
       CalcRecordHash(scratch, hash);
       PutRecordHash(scratch, hash);
     }
+    // The indexes (by position, the first 64) whose new key the check below
+    // built and whose insertion place its descent kept: nothing changes the
+    // record or those indexes before the keys go in.
+    uint64_t checked_keys = 0;
+    const auto checked_bit = [](int32_t position) { return position < 64 ? uint64_t{1} << position : 0; };
     if (!SkipKeyChecks) {
       for (int32_t position = 0; position < WriteIndexCount(); ++position) {
         TWriteIndex& index = WriteIndex(position);
@@ -284,7 +289,8 @@ void TDataCursor::InternalAppendRecord(uint8_t* RecordBuffer, bool /*RefreshFilt
         // The search needs every key in the tree.
         if (FDeferKeys) EndDeferredKeys();
         index.Keys.GetKeyValues({scratch, static_cast<size_t>(FRecordSize)}, index.NewKey);
-        if (index.Tree->CheckForKeyViolation(index.NewKey.data())) index.Tree->RaiseKeyViolationError();
+        if (index.Tree->CheckForKeyViolationKeepingPath(index.NewKey.data())) index.Tree->RaiseKeyViolationError();
+        checked_keys |= checked_bit(position);
       }
     }
 
@@ -301,7 +307,8 @@ void TDataCursor::InternalAppendRecord(uint8_t* RecordBuffer, bool /*RefreshFilt
       SetRecordID(scratch, true);
       for (int32_t position = 0; position < WriteIndexCount(); ++position) {
         TWriteIndex& index = WriteIndex(position);
-        index.Keys.GetKeyValues({scratch, static_cast<size_t>(FRecordSize)}, index.NewKey);
+        const bool checked = (checked_keys & checked_bit(position)) != 0;
+        if (!checked) index.Keys.GetKeyValues({scratch, static_cast<size_t>(FRecordSize)}, index.NewKey);
         if (FDeferKeys) {
           std::vector<uint8_t>& kept = FDeferredKeys[static_cast<size_t>(position)];
           const size_t at = kept.size();
@@ -310,7 +317,7 @@ void TDataCursor::InternalAppendRecord(uint8_t* RecordBuffer, bool /*RefreshFilt
           std::memcpy(kept.data() + at + index.NewKey.size(), &slot, sizeof slot);
           FDeferredKeyBytes += index.NewKey.size() + sizeof slot;
         } else {
-          index.Tree->AddIndexKey(index.NewKey.data(), slot);
+          index.Tree->AddIndexKey(index.NewKey.data(), slot, checked);
         }
       }
       // Words before the BLOB post: a memo's open value is still its text.

@@ -7,6 +7,7 @@
 // at the leaf climb back up through those records, one parent at a time.
 // A change never holds more than a page, its parent and one neighbour.
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -25,9 +26,61 @@ int32_t Total(const TPage& page) { return static_cast<int32_t>(page.GetTotalLowe
 
 }  // namespace
 
-void TIndexTree::AddIndexKey(const uint8_t* key, int32_t record_number) {
+void TIndexTree::AddIndexKey(const uint8_t* key, int32_t record_number, bool along_kept_path) {
+  const bool kept = along_kept_path && FKeptPath.Valid &&
+                    std::memcmp(FKeptPath.Key.data(), key, static_cast<size_t>(FKeySize)) == 0;
   NoteIndexChange();
-  BeginIndexKeyInsert(key, record_number);
+  if (kept) {
+    InsertAlongKeptPath(key, record_number);
+  } else {
+    BeginIndexKeyInsert(key, record_number);
+  }
+}
+
+bool TIndexTree::CheckForKeyViolationKeepingPath(const uint8_t* key) {
+  FKeptPath.Valid = false;
+  for (;;) {
+    THeldPage page(FIndexFile);
+    const TFetch root = GetRootPage(page);
+    if (root == TFetch::NoPage) return false;
+    if (root == TFetch::Restart) continue;
+    bool restart = false;
+    bool found = false;
+    int32_t level = 1;
+    for (;;) {
+      CheckSearchPage(*page);
+      // The entry InsertScan would choose; on the leaf an equal key is the
+      // one SearchIndexKeys finds (a key past the last is not there).
+      const int32_t count = page->GetNumberOfKeys();
+      int32_t c = count;
+      found = false;
+      if (count == 0 || Compare(page->GetKey(count), key, FKeySize) >= 0) {
+        int32_t lower = 0;
+        int32_t upper = 0;
+        Bounds(*page, key, FKeySize, lower, upper);
+        found = upper > lower;
+        c = found ? lower + 1 : page->IsLeaf() ? lower : std::max(lower, 1);
+      }
+      FKeptPath.Counters[static_cast<size_t>(level)] = c;
+      if (page->IsLeaf()) break;
+      if (level >= kMaxIndexLevels) CorruptError();
+      THeldPage child(FIndexFile);
+      if (FetchPage(page->GetRecordNumber(c), child) == TFetch::Restart) {
+        restart = true;
+        break;
+      }
+      const uint8_t type = child->GetPageType();
+      if (type != kBranchPage && type != kLeafPage) CorruptError();
+      page.Swap(child);
+      ++level;
+    }
+    if (restart) continue;
+    if (found) return true;
+    FKeptPath.Levels = level;
+    FKeptPath.Key.assign(key, key + FKeySize);
+    FKeptPath.Valid = true;
+    return false;
+  }
 }
 
 void TIndexTree::RemoveIndexKey(const uint8_t* key) {
@@ -157,6 +210,30 @@ void TIndexTree::BeginIndexKeyInsert(const uint8_t* key, int32_t record_number) 
     page.Swap(child);
     EnterChildLevel(parent);
   }
+  InsertIndexKey(page, key, 0, record_number);
+}
+
+void TIndexTree::InsertAlongKeptPath(const uint8_t* key, int32_t record_number) {
+  FCurIndexLevel = 1;
+  FParentPages.fill(0);
+  FIndexKeyCounters.fill(0);
+  THeldPage page(FIndexFile);
+  if (GetRootPage(page) != TFetch::Page) CorruptError();
+  for (;;) {
+    if (FCurIndexLevel > FKeptPath.Levels) CorruptError();
+    const int32_t c = FKeptPath.Counters[static_cast<size_t>(FCurIndexLevel)];
+    FIndexKeyCounters[static_cast<size_t>(FCurIndexLevel)] = c;
+    if (page->IsLeaf()) break;
+    page->IncLowerKeyCount(c);
+    const int32_t parent = page->Number();
+    THeldPage child(FIndexFile);
+    FetchForUpdate(page->GetRecordNumber(c), child);
+    const uint8_t type = child->GetPageType();
+    if (type != kBranchPage && type != kLeafPage) CorruptError();
+    page.Swap(child);
+    EnterChildLevel(parent);
+  }
+  if (FCurIndexLevel != FKeptPath.Levels) CorruptError();
   InsertIndexKey(page, key, 0, record_number);
 }
 
