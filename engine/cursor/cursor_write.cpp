@@ -294,6 +294,15 @@ void TDataCursor::InternalAppendRecord(uint8_t* RecordBuffer, bool /*RefreshFilt
       }
     }
 
+    // In a transaction the flush below writes nothing and leaves the cache
+    // alone; in physical order, with nothing calculated, the new record
+    // then reads back as the bytes just put into its slot with its number
+    // (what a read marks in the cached record): the cursor stands on it
+    // without a second look-up.
+    const bool stands_on_slot = GetInTransaction() && FIndexTree == nullptr && !FHasExpressionFields &&
+                                !FCachedUpdates && !FCacheCopy && !FDataTable->HasBlobs() &&
+                                FRecordSize <= physical_size;
+
     // From here on the table changes (invariant 2).
     slot_taken = true;
     bool blob_written = false;
@@ -330,6 +339,7 @@ void TDataCursor::InternalAppendRecord(uint8_t* RecordBuffer, bool /*RefreshFilt
       // The copy of cached updates keeps the source record's number.
       if (!FCacheCopy) record->SetNextFreeNumber(0);
       record->SetDirty();
+      if (stands_on_slot) record->SetOriginalNumber(slot);
     }
     FlushBuffers(FlushEveryWrite(), false, true, true, blob_written);
     if (FDataTable->HasBlobs()) FreeAllBlobs(false);
@@ -344,6 +354,11 @@ void TDataCursor::InternalAppendRecord(uint8_t* RecordBuffer, bool /*RefreshFilt
     RefreshAfterWrite(slot, FCurrentRecord->Data());
     if (FAppendUnpositioned && FIndexTree != nullptr) {
       ResetIndexPosition();
+    } else if (stands_on_slot) {
+      FCurRecordNumber = slot;
+      FBOF = FEOF = false;
+      FIndexReadAheadDirection = 0;
+      VerifyCurrentRecord(0);
     } else {
       PositionOnRecord(slot);
     }
