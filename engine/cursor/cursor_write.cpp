@@ -277,6 +277,11 @@ void TDataCursor::InternalAppendRecord(uint8_t* RecordBuffer, bool /*RefreshFilt
       CalcRecordHash(scratch, hash);
       PutRecordHash(scratch, hash);
     }
+    // The indexes (by position, the first 64) whose new key the check below
+    // built and whose insertion place its descent kept: nothing changes the
+    // record or those indexes before the keys go in.
+    uint64_t checked_keys = 0;
+    const auto checked_bit = [](int32_t position) { return position < 64 ? uint64_t{1} << position : 0; };
     if (!SkipKeyChecks) {
       for (int32_t position = 0; position < WriteIndexCount(); ++position) {
         TWriteIndex& index = WriteIndex(position);
@@ -284,9 +289,19 @@ void TDataCursor::InternalAppendRecord(uint8_t* RecordBuffer, bool /*RefreshFilt
         // The search needs every key in the tree.
         if (FDeferKeys) EndDeferredKeys();
         index.Keys.GetKeyValues({scratch, static_cast<size_t>(FRecordSize)}, index.NewKey);
-        if (index.Tree->CheckForKeyViolation(index.NewKey.data())) index.Tree->RaiseKeyViolationError();
+        if (index.Tree->CheckForKeyViolationKeepingPath(index.NewKey.data())) index.Tree->RaiseKeyViolationError();
+        checked_keys |= checked_bit(position);
       }
     }
+
+    // In a transaction the flush below writes nothing and leaves the cache
+    // alone; in physical order, with nothing calculated, the new record
+    // then reads back as the bytes just put into its slot with its number
+    // (what a read marks in the cached record): the cursor stands on it
+    // without a second look-up.
+    const bool stands_on_slot = GetInTransaction() && FIndexTree == nullptr && !FHasExpressionFields &&
+                                !FCachedUpdates && !FCacheCopy && !FDataTable->HasBlobs() &&
+                                FRecordSize <= physical_size;
 
     // From here on the table changes (invariant 2).
     slot_taken = true;
@@ -301,7 +316,8 @@ void TDataCursor::InternalAppendRecord(uint8_t* RecordBuffer, bool /*RefreshFilt
       SetRecordID(scratch, true);
       for (int32_t position = 0; position < WriteIndexCount(); ++position) {
         TWriteIndex& index = WriteIndex(position);
-        index.Keys.GetKeyValues({scratch, static_cast<size_t>(FRecordSize)}, index.NewKey);
+        const bool checked = (checked_keys & checked_bit(position)) != 0;
+        if (!checked) index.Keys.GetKeyValues({scratch, static_cast<size_t>(FRecordSize)}, index.NewKey);
         if (FDeferKeys) {
           std::vector<uint8_t>& kept = FDeferredKeys[static_cast<size_t>(position)];
           const size_t at = kept.size();
@@ -310,7 +326,7 @@ void TDataCursor::InternalAppendRecord(uint8_t* RecordBuffer, bool /*RefreshFilt
           std::memcpy(kept.data() + at + index.NewKey.size(), &slot, sizeof slot);
           FDeferredKeyBytes += index.NewKey.size() + sizeof slot;
         } else {
-          index.Tree->AddIndexKey(index.NewKey.data(), slot);
+          index.Tree->AddIndexKey(index.NewKey.data(), slot, checked);
         }
       }
       // Words before the BLOB post: a memo's open value is still its text.
@@ -323,6 +339,7 @@ void TDataCursor::InternalAppendRecord(uint8_t* RecordBuffer, bool /*RefreshFilt
       // The copy of cached updates keeps the source record's number.
       if (!FCacheCopy) record->SetNextFreeNumber(0);
       record->SetDirty();
+      if (stands_on_slot) record->SetOriginalNumber(slot);
     }
     FlushBuffers(FlushEveryWrite(), false, true, true, blob_written);
     if (FDataTable->HasBlobs()) FreeAllBlobs(false);
@@ -337,6 +354,11 @@ void TDataCursor::InternalAppendRecord(uint8_t* RecordBuffer, bool /*RefreshFilt
     RefreshAfterWrite(slot, FCurrentRecord->Data());
     if (FAppendUnpositioned && FIndexTree != nullptr) {
       ResetIndexPosition();
+    } else if (stands_on_slot) {
+      FCurRecordNumber = slot;
+      FBOF = FEOF = false;
+      FIndexReadAheadDirection = 0;
+      VerifyCurrentRecord(0);
     } else {
       PositionOnRecord(slot);
     }

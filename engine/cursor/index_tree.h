@@ -173,8 +173,10 @@ class TIndexTree {
   // --- Insertion and deletion (index_tree_update.cpp). REQUIRE: the table
   // write-locked; keys of KeySize bytes.
   // Inserts the key with its record number (duplicates are the caller's to
-  // refuse, see CheckForKeyViolation).
-  void AddIndexKey(const uint8_t* key, int32_t record_number);
+  // refuse, see CheckForKeyViolation). With `along_kept_path`, a key that
+  // CheckForKeyViolationKeepingPath checked last goes where that descent
+  // found its place, without a second search.
+  void AddIndexKey(const uint8_t* key, int32_t record_number, bool along_kept_path = false);
   // Removes the key; 8965 when it is not in the index.
   void RemoveIndexKey(const uint8_t* key);
   // Replaces old_key by new_key; 8965 when old_key is not in the index.
@@ -187,6 +189,12 @@ class TIndexTree {
   void BuildFromKeys(const uint8_t* entries, size_t count);
   // True when the exact key is already in the index.
   bool CheckForKeyViolation(const uint8_t* key) { return SearchIndexKeys(key); }
+  // The same answer, from the descent an insertion of the key would make;
+  // when false, the entry chosen on each level is kept for the AddIndexKey
+  // that follows. REQUIRES of the caller: this index unchanged in between
+  // (one append's check and insertion, under its write lock); any change
+  // made through this tree drops what was kept.
+  bool CheckForKeyViolationKeepingPath(const uint8_t* key);
   // Raises 9729 (duplicate key) naming this index, "Primary" for the
   // primary index, and the table.
   [[noreturn]] void RaiseKeyViolationError() const;
@@ -317,6 +325,8 @@ class TIndexTree {
 
   // --- Insertion and deletion steps (index_tree_update.cpp).
   void BeginIndexKeyInsert(const uint8_t* key, int32_t record_number);
+  // BeginIndexKeyInsert with the entries FKeptPath chose, not searched.
+  void InsertAlongKeptPath(const uint8_t* key, int32_t record_number);
   int32_t InsertScan(const TPage& page, const uint8_t* key) const;
   void InsertIndexKey(THeldPage& page, const uint8_t* key, int64_t lower_key_count, int32_t number);
   // Fills one level of a build (index_tree_build.cpp) with `count`
@@ -400,6 +410,15 @@ class TIndexTree {
   int32_t FCurIndexLevel = 1;
   std::array<int32_t, kMaxIndexLevels + 1> FParentPages{};
   std::array<int32_t, kMaxIndexLevels + 1> FIndexKeyCounters{};
+  // The insertion path CheckForKeyViolationKeepingPath found: the entry of
+  // each level from the root (level 1) to the leaf, for the key kept.
+  struct TKeptPath {
+    bool Valid = false;
+    int32_t Levels = 0;
+    std::array<int32_t, kMaxIndexLevels + 1> Counters{};
+    std::vector<uint8_t> Key;
+  };
+  TKeptPath FKeptPath;
 };
 
 }  // namespace nuxtor

@@ -7,6 +7,7 @@
 // at the leaf climb back up through those records, one parent at a time.
 // A change never holds more than a page, its parent and one neighbour.
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -25,9 +26,61 @@ int32_t Total(const TPage& page) { return static_cast<int32_t>(page.GetTotalLowe
 
 }  // namespace
 
-void TIndexTree::AddIndexKey(const uint8_t* key, int32_t record_number) {
+void TIndexTree::AddIndexKey(const uint8_t* key, int32_t record_number, bool along_kept_path) {
+  const bool kept = along_kept_path && FKeptPath.Valid &&
+                    std::memcmp(FKeptPath.Key.data(), key, static_cast<size_t>(FKeySize)) == 0;
   NoteIndexChange();
-  BeginIndexKeyInsert(key, record_number);
+  if (kept) {
+    InsertAlongKeptPath(key, record_number);
+  } else {
+    BeginIndexKeyInsert(key, record_number);
+  }
+}
+
+bool TIndexTree::CheckForKeyViolationKeepingPath(const uint8_t* key) {
+  FKeptPath.Valid = false;
+  for (;;) {
+    THeldPage page(FIndexFile);
+    const TFetch root = GetRootPage(page);
+    if (root == TFetch::NoPage) return false;
+    if (root == TFetch::Restart) continue;
+    bool restart = false;
+    bool found = false;
+    int32_t level = 1;
+    for (;;) {
+      CheckSearchPage(*page);
+      // The entry InsertScan would choose; on the leaf an equal key is the
+      // one SearchIndexKeys finds (a key past the last is not there).
+      const int32_t count = page->GetNumberOfKeys();
+      int32_t c = count;
+      found = false;
+      if (count == 0 || Compare(page->GetKey(count), key, FKeySize) >= 0) {
+        int32_t lower = 0;
+        int32_t upper = 0;
+        Bounds(*page, key, FKeySize, lower, upper);
+        found = upper > lower;
+        c = found ? lower + 1 : page->IsLeaf() ? lower : std::max(lower, 1);
+      }
+      FKeptPath.Counters[static_cast<size_t>(level)] = c;
+      if (page->IsLeaf()) break;
+      if (level >= kMaxIndexLevels) CorruptError();
+      THeldPage child(FIndexFile);
+      if (FetchPage(page->GetRecordNumber(c), child) == TFetch::Restart) {
+        restart = true;
+        break;
+      }
+      const uint8_t type = child->GetPageType();
+      if (type != kBranchPage && type != kLeafPage) CorruptError();
+      page.Swap(child);
+      ++level;
+    }
+    if (restart) continue;
+    if (found) return true;
+    FKeptPath.Levels = level;
+    FKeptPath.Key.assign(key, key + FKeySize);
+    FKeptPath.Valid = true;
+    return false;
+  }
 }
 
 void TIndexTree::RemoveIndexKey(const uint8_t* key) {
@@ -160,6 +213,30 @@ void TIndexTree::BeginIndexKeyInsert(const uint8_t* key, int32_t record_number) 
   InsertIndexKey(page, key, 0, record_number);
 }
 
+void TIndexTree::InsertAlongKeptPath(const uint8_t* key, int32_t record_number) {
+  FCurIndexLevel = 1;
+  FParentPages.fill(0);
+  FIndexKeyCounters.fill(0);
+  THeldPage page(FIndexFile);
+  if (GetRootPage(page) != TFetch::Page) CorruptError();
+  for (;;) {
+    if (FCurIndexLevel > FKeptPath.Levels) CorruptError();
+    const int32_t c = FKeptPath.Counters[static_cast<size_t>(FCurIndexLevel)];
+    FIndexKeyCounters[static_cast<size_t>(FCurIndexLevel)] = c;
+    if (page->IsLeaf()) break;
+    page->IncLowerKeyCount(c);
+    const int32_t parent = page->Number();
+    THeldPage child(FIndexFile);
+    FetchForUpdate(page->GetRecordNumber(c), child);
+    const uint8_t type = child->GetPageType();
+    if (type != kBranchPage && type != kLeafPage) CorruptError();
+    page.Swap(child);
+    EnterChildLevel(parent);
+  }
+  if (FCurIndexLevel != FKeptPath.Levels) CorruptError();
+  InsertIndexKey(page, key, 0, record_number);
+}
+
 void TIndexTree::InsertIndexKey(THeldPage& page, const uint8_t* key, int64_t lower_key_count, int32_t number) {
   const size_t level = static_cast<size_t>(FCurIndexLevel);
   int32_t c = FIndexKeyCounters[level];
@@ -221,7 +298,12 @@ void TIndexTree::SplitPage(TPage& old_page, TPage& new_page, bool last_alone) {
   const uint8_t type = old_page.IsLeaf() ? kLeafPage : kBranchPage;
   const bool same_kind = old_page.GetPageType() == type;
   new_page.SetPageType(type);
-  for (int32_t e = keep + 1; e <= count; ++e) CopyEntry(old_page, e, new_page, new_page.GetNumberOfKeys());
+  if (type == kLeafPage && old_page.KeyCompressionType() != icNone) {
+    for (int32_t e = keep + 1; e <= count; ++e) CopyEntry(old_page, e, new_page, new_page.GetNumberOfKeys());
+  } else {
+    // Without compression the entries move as they lie, in one copy.
+    new_page.AppendEntriesOf(old_page, keep + 1, count);
+  }
   old_page.SetNumberOfKeys(static_cast<uint16_t>(keep));
   old_page.SetPageType(type);
 

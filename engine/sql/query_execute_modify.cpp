@@ -30,7 +30,9 @@
 #include "engine/storage/data_directory.h"
 #include "engine/storage/data_engine.h"
 #include "engine/storage/data_file.h"
+#include "engine/storage/data_header.h"
 #include "engine/storage/data_table.h"
+#include "engine/storage/field_types.h"
 #include "engine/storage/index_definition.h"
 #include "engine/storage/os_layer.h"
 
@@ -236,6 +238,61 @@ class TSourceRowBlocks {
   int32_t FCount = 0;
   int32_t FPos = 0;
 };
+
+// A column of an INSERT's SELECT whose stored bytes can go into the
+// target field as they are: the same type and width, neither a text (its
+// case and blanks are the field's to set), a BLOB nor a Boolean (its value
+// is normalised on the way in), both fields inside their records. Reading
+// the value out and putting it back would store exactly these bytes.
+struct TDirectColumn {
+  bool on = false;
+  int32_t from = 0;  // offset of the source field's null flag
+  int32_t to = 0;    // offset of the target field's null flag
+  size_t size = 0;   // bytes of the value
+};
+
+bool PlainStoredField(const TFieldDefinition& field, int32_t record_length) {
+  switch (field.DataType) {
+    case kFieldTypeString:
+    case kFieldTypeBlob:
+    case kFieldTypeBoolean:
+      return false;
+    default:
+      break;
+  }
+  if (field.ExpressionField || field.DataSize != CalculateFieldDataSize(field)) return false;
+  if (field.DataSize > kMaxStringSize) return false;
+  return field.Offset >= kRecordHeaderSize && int32_t{field.Offset} + field.DataSize + 1 <= record_length;
+}
+
+TDirectColumn DirectColumn(TDataCursor& source, int32_t source_number, TDataCursor& target, int32_t target_number) {
+  TDirectColumn column;
+  if (target.GetHasExpressionFields()) return column;
+  if (source_number < 1 || source_number > source.GetFieldCount()) return column;
+  if (target_number < 1 || target_number > target.GetFieldCount()) return column;
+  const TFieldDefinition& from = source.GetFieldDefinition(source_number);
+  const TFieldDefinition& to = target.GetFieldDefinition(target_number);
+  if (from.DataType != to.DataType || from.DataSize != to.DataSize) return column;
+  if (!PlainStoredField(from, source.GetPhysicalRecordSize()) || !PlainStoredField(to, target.GetPhysicalRecordSize()))
+    return column;
+  column.on = true;
+  column.from = from.Offset;
+  column.to = to.Offset;
+  column.size = to.DataSize;
+  return column;
+}
+
+// A blank source (any flag but 1) leaves the field blank and zeroed.
+void CopyDirectColumn(const TDirectColumn& column, const uint8_t* row, uint8_t* record) {
+  uint8_t* to = record + column.to;
+  if (row[column.from] == 1) {
+    to[0] = 1;
+    std::memcpy(to + 1, row + column.from + 1, column.size);
+  } else {
+    to[0] = 0;
+    std::memset(to + 1, 0, column.size);
+  }
+}
 
 std::string ValueText(const TExpToken* expression) {
   if (expression == nullptr) return "";
@@ -528,6 +585,9 @@ bool TDataQuery::ExecuteSubSelectInsertQuery() {
     values[i].SubType = definition.SubType;
     values[i].DataDecimals = definition.DataDecimals;
   }
+  std::vector<TDirectColumn> direct(columns.size());
+  for (size_t i = 0; i < columns.size(); ++i)
+    direct[i] = DirectColumn(source, columns[i]->FResultNum, cursor, FUpdateFields[i]->FFieldNum);
   TRowProgress progress;
   progress.total = source.GetRecordCount();
   int32_t index = 0;
@@ -541,6 +601,10 @@ bool TDataQuery::ExecuteSubSelectInsertQuery() {
       cursor.InitRecord(record.data());
       try {
         for (size_t i = 0; i < columns.size(); ++i) {
+          if (direct[i].on) {
+            CopyDirectColumn(direct[i], row.data(), record.data());
+            continue;
+          }
           TExpToken& value = values[i];
           ReadRecordField(&reader, row.data(), &value);
           if (value.DataType != dtBlob) value.DataSize = source.GetFieldDefinition(value.FieldNumber).DataSize;

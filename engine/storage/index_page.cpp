@@ -28,6 +28,13 @@ constexpr int32_t kMaxRunCount = 254;
 // The record ID that ends every key of a non-unique index.
 constexpr int32_t kRecordIDBytes = 4;
 
+// The little-endian value at `at`, unchecked: for a slot's number and
+// count, whose place inside the slot the page's kind already settles.
+void StoreI32At(uint8_t* at, int32_t value) {
+  const auto bits = static_cast<uint32_t>(value);
+  for (size_t i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(bits >> (8 * i));
+}
+
 bool AllZero(const uint8_t* p, size_t length) {
   return std::all_of(p, p + length, [](uint8_t b) { return b == 0; });
 }
@@ -224,7 +231,8 @@ void TPage::SetSlotInt(int32_t c, size_t at, int32_t value) {
 void TPage::SetRecordNumber(int32_t c, int32_t value) {
   if (GetNumberOfKeys() == 0) return;
   CheckEntry(c);
-  SetSlotInt(c, kSlotNumberAt, value);
+  // Every slot holds its number right after the key.
+  StoreI32At(Slot(c) + FKeySize + kSlotNumberAt, value);
   SetDirty();
 }
 
@@ -277,6 +285,28 @@ bool TPage::AppendEntry(const uint8_t* key, int32_t number, int32_t lower) {
   return false;
 }
 
+void TPage::AppendEntriesOf(const TPage& from, int32_t first, int32_t last) {
+  CheckIntact();
+  from.CheckIntact();
+  if (first > last) return;
+  from.CheckEntry(first);
+  from.CheckEntry(last);
+  const int32_t count = FHeader.NumberOfKeys;
+  const int32_t added = last - first + 1;
+  if (IsCompressedLeaf() || from.IsCompressedLeaf() || IsLeaf() != from.IsLeaf() || FKeySize != from.FKeySize ||
+      FNoKeyStatistics != from.FNoKeyStatistics || SlotSize() != from.SlotSize() || count + added >= UINT16_MAX ||
+      FHeader.PageType == kDataPage) {
+    FIndexFile->CorruptError();
+  }
+  // A slot of these kinds is its key, number and count alone: the copy is
+  // what the three setters would leave.
+  SizeSlots(count + added);
+  std::memcpy(Slot(count + 1), from.Slot(first), static_cast<size_t>(added) * SlotSize());
+  FHeader.NumberOfKeys = static_cast<uint16_t>(count + added);
+  SetCompressedSize(0);
+  SetDirty();
+}
+
 void TPage::UpdateKey(const uint8_t* key, int32_t c) {
   CheckEntry(c);
   std::memcpy(Slot(c), key, FKeySize);
@@ -312,7 +342,10 @@ void TPage::SetLowerKeyCount(int32_t c, int32_t value) {
 void TPage::IncLowerKeyCount(int32_t c) {
   if (!IsBranch() || FNoKeyStatistics || GetNumberOfKeys() == 0) return;
   CheckEntry(c);
-  SetSlotInt(c, kSlotCountAt, SlotInt(c, kSlotCountAt) + 1);
+  // A branch slot that keeps counts has the count after the child number
+  // (every insertion adds one on each level it passes).
+  uint8_t* count = Slot(c) + FKeySize + kSlotCountAt;
+  StoreI32At(count, static_cast<int32_t>(static_cast<uint32_t>(LoadI32(count)) + 1u));
   SetDirty();
 }
 

@@ -120,6 +120,11 @@ class TPage : public TBuffer {
   // index built in key order fills its pages this way. Returns false and
   // leaves the entries as they were when the page would overflow.
   bool AppendEntry(const uint8_t* key, int32_t number, int32_t lower);
+  // Adds entries first .. last of `from` after the last entry, as
+  // InsertKey, SetRecordNumber and SetLowerKeyCount (from the entry's own
+  // count) would one by one. REQUIRES: neither page a compressed leaf, and
+  // both of the same kind (leaf or branch), so that their slots match.
+  void AppendEntriesOf(const TPage& from, int32_t first, int32_t last);
   // Removes entry c; c becomes at most the new number of entries.
   void DeleteKey(int32_t& c);
   // 1 in a leaf, 0 without entries or key statistics, else the count of

@@ -10,11 +10,15 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "engine/storage/error_codes.h"
 #include "engine/storage/field_definition.h"
+#include "engine/storage/index_header.h"
+#include "engine/storage/md5.h"
 #include "tests/engine/sql/sql_execute_fixture.h"
 #include "tests/support/scenario.h"
 
@@ -106,6 +110,49 @@ TEST_F(ModifyTest, InsertSelectInKeyOrderRefusesADuplicateAndChangesNothing) {
   Insert("dst", {{0}});
   EXPECT_EQ(Run("INSERT INTO dst SELECT k FROM src2"), (Rows{"3000 rows affected"}));
   EXPECT_EQ(Run("SELECT COUNT(*), MIN(k), MAX(k) FROM dst"), (Rows{"3001|0|3000"}));
+}
+
+// The bytes an INSERT ... SELECT leaves in the table files: every column
+// type with and without NULLs, slots reused from a free chain, keys in
+// ascending and descending order into a unique primary index and two
+// secondary ones. The digests are those of the files as the engine wrote
+// them before the row copy and the append were made faster: a change to
+// either must not change a stored byte.
+TEST_F(ModifyTest, InsertSelectStoresTheSameBytesAsBefore) {
+  const std::string columns =
+      "(k INTEGER, i INTEGER, s SMALLINT, w WORD, l LARGEINT, f FLOAT, m MONEY, b DECIMAL(10,4), d DATE, t TIME, "
+      "ts TIMESTAMP, bo BOOLEAN, v VARCHAR(10), PRIMARY KEY (k))";
+  Exec({"CREATE TABLE src " + columns,
+        "INSERT INTO src VALUES (1, 2, 2, 2, 2, 2.0, 2, 2, '2024-03-01', '10:00:00', '2024-03-01 00:00:00', TRUE, "
+        "'dos')",
+        "INSERT INTO src VALUES (2, 3, 0, 5, 7, 2.5, 2.5, 3, '2024-03-02', '00:00:00', '2024-03-01 10:00:00', FALSE, "
+        "'Dos')",
+        "INSERT INTO src VALUES (3, 0, 3, 0, 3000000000, 3.0, 0.1, 2.5, '2024-03-03', '23:59:59', "
+        "'2024-03-03 00:00:00', TRUE, 'tres')",
+        "INSERT INTO src VALUES (4, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL)"});
+  // 4 rows doubled eleven times: keys 1 .. 8,192.
+  for (int32_t n = 4; n < 8192; n *= 2) {
+    Exec({"INSERT INTO src SELECT k + " + std::to_string(n) + ", i + k, s, w, l - k, f * k, m, b + k, d, t, ts, "
+          "NOT bo, v FROM src"});
+  }
+  Exec({"CREATE TABLE dst " + columns, "CREATE INDEX dv ON dst (v)", "CREATE INDEX dis ON dst (i, s)",
+        "INSERT INTO dst SELECT k - 100000, i, s, w, l, f, m, b, d, t, ts, bo, v FROM src WHERE k <= 3000",
+        "DELETE FROM dst WHERE k > -99500 AND k < -98000", "DELETE FROM dst WHERE k < -99900"});
+  EXPECT_EQ(Run("INSERT INTO dst SELECT * FROM src"), (Rows{"8192 rows affected"}));
+  EXPECT_EQ(Run("INSERT INTO dst SELECT 0 - k, i, s, w, l, f, m, b, d, t, ts, bo, v FROM src WHERE k > 4000"),
+            (Rows{"4192 rows affected"}));
+  EXPECT_EQ(Run("SELECT COUNT(*), SUM(k) FROM dst"), (Rows{"13786|-129575200"}));
+
+  const auto digest = [&](const std::string& file, size_t from) {
+    std::ifstream in(dir_.File(file), std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() < from) return std::string("short file");
+    return MD5DigestToString(MD5Buffer(bytes.data() + from, bytes.size() - from));
+  };
+  // The records after the data header and the 13 field definitions; the
+  // index pages after the index header.
+  EXPECT_EQ(digest("dst.dat", 512 + 768 * 13), "C09AEC800363B80436EE05446D7E45C3");
+  EXPECT_EQ(digest("dst.idx", kIndexFileHeaderSize), "4BC182C86CD9FDB5FC064BADBD07BEDD");
 }
 
 TEST_F(ModifyTest, UpdateMovingRowsAheadChangesEachOnce) {
