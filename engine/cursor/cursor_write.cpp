@@ -94,6 +94,12 @@ void Quietly(Step step) {
 int32_t TDataCursor::WriteIndexCount() const { return FDataTable->GetIndexCount() + 1; }
 
 TDataCursor::TWriteIndex& TDataCursor::WriteIndex(int32_t IndexPos) {
+  TWriteIndex& index = WriteIndexKeys(IndexPos);
+  index.Tree->SetTotalRecordCount(FDataTable->GetRecordCount());
+  return index;
+}
+
+TDataCursor::TWriteIndex& TDataCursor::WriteIndexKeys(int32_t IndexPos) {
   if (FWriteIndexes.size() != static_cast<size_t>(WriteIndexCount())) {
     FWriteIndexes.clear();
     FWriteIndexes.resize(static_cast<size_t>(WriteIndexCount()));
@@ -107,7 +113,6 @@ TDataCursor::TWriteIndex& TDataCursor::WriteIndex(int32_t IndexPos) {
     index->NewKey.resize(static_cast<size_t>(index->Keys.KeySize()));
     slot = std::move(index);
   }
-  slot->Tree->SetTotalRecordCount(FDataTable->GetRecordCount());
   return *slot;
 }
 
@@ -279,10 +284,10 @@ void TDataCursor::InternalAppendRecord(uint8_t* RecordBuffer, bool /*RefreshFilt
     }
     if (!SkipKeyChecks) {
       for (int32_t position = 0; position < WriteIndexCount(); ++position) {
-        TWriteIndex& index = WriteIndex(position);
-        if (!index.Keys.KeyUnique() || HoldsFreshRecordID(index.Keys)) continue;
+        if (!WriteIndexKeys(position).Keys.KeyUnique() || HoldsFreshRecordID(WriteIndexKeys(position).Keys)) continue;
         // The search needs every key in the tree.
         if (FDeferKeys) EndDeferredKeys();
+        TWriteIndex& index = WriteIndex(position);
         index.Keys.GetKeyValues({scratch, static_cast<size_t>(FRecordSize)}, index.NewKey);
         if (index.Tree->CheckForKeyViolation(index.NewKey.data())) index.Tree->RaiseKeyViolationError();
       }
@@ -300,14 +305,14 @@ void TDataCursor::InternalAppendRecord(uint8_t* RecordBuffer, bool /*RefreshFilt
       if (!SkipAutoInc && FHasAutoIncFields) SetAutoIncFields(scratch, true);
       SetRecordID(scratch, true);
       for (int32_t position = 0; position < WriteIndexCount(); ++position) {
-        TWriteIndex& index = WriteIndex(position);
+        // Kept keys touch no tree: its count is synced when they go in.
+        TWriteIndex& index = FDeferKeys ? WriteIndexKeys(position) : WriteIndex(position);
         index.Keys.GetKeyValues({scratch, static_cast<size_t>(FRecordSize)}, index.NewKey);
         if (FDeferKeys) {
           std::vector<uint8_t>& kept = FDeferredKeys[static_cast<size_t>(position)];
-          const size_t at = kept.size();
-          kept.resize(at + index.NewKey.size() + sizeof slot);
-          std::memcpy(kept.data() + at, index.NewKey.data(), index.NewKey.size());
-          std::memcpy(kept.data() + at + index.NewKey.size(), &slot, sizeof slot);
+          const auto* number = reinterpret_cast<const uint8_t*>(&slot);
+          kept.insert(kept.end(), index.NewKey.begin(), index.NewKey.end());
+          kept.insert(kept.end(), number, number + sizeof slot);
           FDeferredKeyBytes += index.NewKey.size() + sizeof slot;
         } else {
           index.Tree->AddIndexKey(index.NewKey.data(), slot);
@@ -324,7 +329,10 @@ void TDataCursor::InternalAppendRecord(uint8_t* RecordBuffer, bool /*RefreshFilt
       if (!FCacheCopy) record->SetNextFreeNumber(0);
       record->SetDirty();
     }
-    FlushBuffers(FlushEveryWrite(), false, true, true, blob_written);
+    // A private result's kept appends are stamped once, by the flush that
+    // puts their keys in: nobody else looks at the table before that.
+    if (!FDeferKeys || blob_written || !FDataTable->IsTemporary())
+      FlushBuffers(FlushEveryWrite(), false, true, true, blob_written);
     if (FDataTable->HasBlobs()) FreeAllBlobs(false);
     slot_taken = false;
 
