@@ -94,6 +94,12 @@ void Quietly(Step step) {
 int32_t TDataCursor::WriteIndexCount() const { return FDataTable->GetIndexCount() + 1; }
 
 TDataCursor::TWriteIndex& TDataCursor::WriteIndex(int32_t IndexPos) {
+  TWriteIndex& index = WriteIndexKeys(IndexPos);
+  index.Tree->SetTotalRecordCount(FDataTable->GetRecordCount());
+  return index;
+}
+
+TDataCursor::TWriteIndex& TDataCursor::WriteIndexKeys(int32_t IndexPos) {
   if (FWriteIndexes.size() != static_cast<size_t>(WriteIndexCount())) {
     FWriteIndexes.clear();
     FWriteIndexes.resize(static_cast<size_t>(WriteIndexCount()));
@@ -107,7 +113,6 @@ TDataCursor::TWriteIndex& TDataCursor::WriteIndex(int32_t IndexPos) {
     index->NewKey.resize(static_cast<size_t>(index->Keys.KeySize()));
     slot = std::move(index);
   }
-  slot->Tree->SetTotalRecordCount(FDataTable->GetRecordCount());
   return *slot;
 }
 
@@ -284,10 +289,10 @@ void TDataCursor::InternalAppendRecord(uint8_t* RecordBuffer, bool /*RefreshFilt
     const auto checked_bit = [](int32_t position) { return position < 64 ? uint64_t{1} << position : 0; };
     if (!SkipKeyChecks) {
       for (int32_t position = 0; position < WriteIndexCount(); ++position) {
-        TWriteIndex& index = WriteIndex(position);
-        if (!index.Keys.KeyUnique() || HoldsFreshRecordID(index.Keys)) continue;
+        if (!WriteIndexKeys(position).Keys.KeyUnique() || HoldsFreshRecordID(WriteIndexKeys(position).Keys)) continue;
         // The search needs every key in the tree.
         if (FDeferKeys) EndDeferredKeys();
+        TWriteIndex& index = WriteIndex(position);
         index.Keys.GetKeyValues({scratch, static_cast<size_t>(FRecordSize)}, index.NewKey);
         if (index.Tree->CheckForKeyViolationKeepingPath(index.NewKey.data())) index.Tree->RaiseKeyViolationError();
         checked_keys |= checked_bit(position);
@@ -315,15 +320,15 @@ void TDataCursor::InternalAppendRecord(uint8_t* RecordBuffer, bool /*RefreshFilt
       if (!SkipAutoInc && FHasAutoIncFields) SetAutoIncFields(scratch, true);
       SetRecordID(scratch, true);
       for (int32_t position = 0; position < WriteIndexCount(); ++position) {
-        TWriteIndex& index = WriteIndex(position);
+        // Kept keys touch no tree: its count is synced when they go in.
+        TWriteIndex& index = FDeferKeys ? WriteIndexKeys(position) : WriteIndex(position);
         const bool checked = (checked_keys & checked_bit(position)) != 0;
         if (!checked) index.Keys.GetKeyValues({scratch, static_cast<size_t>(FRecordSize)}, index.NewKey);
         if (FDeferKeys) {
           std::vector<uint8_t>& kept = FDeferredKeys[static_cast<size_t>(position)];
-          const size_t at = kept.size();
-          kept.resize(at + index.NewKey.size() + sizeof slot);
-          std::memcpy(kept.data() + at, index.NewKey.data(), index.NewKey.size());
-          std::memcpy(kept.data() + at + index.NewKey.size(), &slot, sizeof slot);
+          const auto* number = reinterpret_cast<const uint8_t*>(&slot);
+          kept.insert(kept.end(), index.NewKey.begin(), index.NewKey.end());
+          kept.insert(kept.end(), number, number + sizeof slot);
           FDeferredKeyBytes += index.NewKey.size() + sizeof slot;
         } else {
           index.Tree->AddIndexKey(index.NewKey.data(), slot, checked);
@@ -341,7 +346,10 @@ void TDataCursor::InternalAppendRecord(uint8_t* RecordBuffer, bool /*RefreshFilt
       record->SetDirty();
       if (stands_on_slot) record->SetOriginalNumber(slot);
     }
-    FlushBuffers(FlushEveryWrite(), false, true, true, blob_written);
+    // A private result's kept appends are stamped once, by the flush that
+    // puts their keys in: nobody else looks at the table before that.
+    if (!FDeferKeys || blob_written || !FDataTable->IsTemporary())
+      FlushBuffers(FlushEveryWrite(), false, true, true, blob_written);
     if (FDataTable->HasBlobs()) FreeAllBlobs(false);
     slot_taken = false;
 

@@ -1088,6 +1088,8 @@ class TDataCursor : public TSafeObject,
     std::vector<uint8_t> NewKey;
   };
   TWriteIndex& WriteIndex(int32_t IndexPos);
+  // The same without syncing the tree's record count: for the keys alone.
+  TWriteIndex& WriteIndexKeys(int32_t IndexPos);
   bool HoldsFreshRecordID(const TKeyInformation& Keys) const;
   int32_t WriteIndexCount() const;
   void EnterWriteSection();

@@ -424,6 +424,21 @@ void TIndexTree::SkipIndexKeys(int32_t n) {
       }
       continue;
     }
+    // A walk's single step to a neighbour on the same leaf, inside the
+    // range and with no filter to pass: what Step would do, without it.
+    if ((n == 1 || n == -1) && FFilterBitmap == nullptr) {
+      const int32_t next = counter + n;
+      if (next >= 1 && next <= page->GetNumberOfKeys()) {
+        const uint8_t* key = page->GetKey(next);
+        if (!FRangeInEffect || (n > 0 ? Compare(key, FEndBuffer.data(), FKeySize) <= 0
+                                      : Compare(key, FBeginBuffer.data(), FKeySize) >= 0)) {
+          TakePosition(*page, next, FSequenceNumber + n);
+          FBOF = false;
+          FEOF = false;
+          return;
+        }
+      }
+    }
     int32_t at = counter;
     int64_t sequence = FSequenceNumber;
     bool restart = false;

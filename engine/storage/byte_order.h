@@ -31,10 +31,17 @@ constexpr bool FieldFits(size_t size, size_t offset, size_t width) {
 
 namespace byte_order_detail {
 
+// On a little-endian machine the bytes are the value: one load (the
+// compiler keeps a byte loop a loop, and index pages and records are read
+// a field at a time).
 template <typename Unsigned>
 Unsigned LoadAt(const uint8_t* at) {
   Unsigned value = 0;
-  for (size_t i = 0; i < sizeof(Unsigned); ++i) value |= Unsigned(Unsigned(at[i]) << (8 * i));
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&value, at, sizeof value);
+  } else {
+    for (size_t i = 0; i < sizeof(Unsigned); ++i) value |= Unsigned(Unsigned(at[i]) << (8 * i));
+  }
   return value;
 }
 
@@ -47,7 +54,11 @@ Unsigned Load(std::span<const uint8_t> buffer, size_t offset, uint16_t damage_co
 template <typename Unsigned>
 void Store(std::span<uint8_t> buffer, size_t offset, Unsigned value, uint16_t damage_code) {
   if (!FieldFits(buffer.size(), offset, sizeof(Unsigned))) RaiseBufferDamage(damage_code);
-  for (size_t i = 0; i < sizeof(Unsigned); ++i) buffer[offset + i] = uint8_t(value >> (8 * i));
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(buffer.data() + offset, &value, sizeof value);
+  } else {
+    for (size_t i = 0; i < sizeof(Unsigned); ++i) buffer[offset + i] = uint8_t(value >> (8 * i));
+  }
 }
 
 }  // namespace byte_order_detail

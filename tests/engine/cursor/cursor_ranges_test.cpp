@@ -141,6 +141,44 @@ TEST_F(CursorRangesTest, RangesCoverWholeFieldsAndEmptyOnesHoldNothing) {
   EXPECT_EQ(Walk(), (std::vector<std::string>{"2/1 Delta", "2/2 eco", "3/1 foxtrot", "3/2 eco"}));
 }
 
+// A range over several leaves read one record at a time both ways: each
+// step keeps to the range, crosses leaves, and a step past either end
+// leaves the cursor on that end.
+TEST_F(CursorRangesTest, RangeOverSeveralLeavesIsWalkedBothWaysToItsEnds) {
+  for (int32_t item = 1; item <= 1500; ++item) {
+    std::vector<uint8_t> record = Record({4, item, "n" + std::to_string(item)});
+    cursor_->AppendRecord(record.data());
+  }
+  const std::vector<uint8_t> start = Record({4, 200, ""});
+  const std::vector<uint8_t> end = Record({4, 1300, ""});
+  cursor_->SetRange(false, start.data(), 2, end.data(), 2);
+  ASSERT_EQ(cursor_->GetRecordCount(), 1101);
+  std::vector<std::string> forward;
+  for (int32_t item = 200; item <= 1300; ++item)
+    forward.push_back("4/" + std::to_string(item) + " n" + std::to_string(item));
+  EXPECT_EQ(Walk(), forward);
+  EXPECT_TRUE(cursor_->GetEOF());
+  std::vector<uint8_t> record(static_cast<size_t>(cursor_->GetRecordSize()));
+  // Past the end the cursor stands on the last record of the range.
+  EXPECT_EQ(cursor_->GetNextRecord(record.data()), NUXTOR_EOF);
+  std::vector<std::string> backward;
+  cursor_->SetToEnd();
+  while (cursor_->GetPriorRecord(record.data()) == 0) backward.push_back(Describe(record.data()));
+  EXPECT_EQ(backward, std::vector<std::string>(forward.rbegin(), forward.rend()));
+  EXPECT_TRUE(cursor_->GetBOF());
+  EXPECT_EQ(cursor_->GetNextRecord(record.data()), 0);
+  EXPECT_EQ(Describe(record.data()), "4/200 n200");
+  // Back and forth in the middle of the range.
+  for (int32_t step = 0; step < 5; ++step) ASSERT_EQ(cursor_->GetNextRecord(record.data()), 0);
+  EXPECT_EQ(Describe(record.data()), "4/205 n205");
+  ASSERT_EQ(cursor_->GetPriorRecord(record.data()), 0);
+  EXPECT_EQ(Describe(record.data()), "4/204 n204");
+  ASSERT_EQ(cursor_->GetNextRecord(record.data()), 0);
+  EXPECT_EQ(Describe(record.data()), "4/205 n205");
+  cursor_->ResetRange();
+  EXPECT_EQ(cursor_->GetRecordCount(), 1507);
+}
+
 TEST_F(CursorRangesTest, FindExactSoftAndPartial) {
   std::vector<uint8_t> found(static_cast<size_t>(cursor_->GetRecordSize()));
   // Soft seek above every key: the last record, not found.
