@@ -325,8 +325,10 @@ class TIndexTree {
 
   // --- Insertion and deletion steps (index_tree_update.cpp).
   void BeginIndexKeyInsert(const uint8_t* key, int32_t record_number);
-  // BeginIndexKeyInsert with the entries FKeptPath chose, not searched.
-  void InsertAlongKeptPath(const uint8_t* key, int32_t record_number);
+  // From the root down to the leaf, counting the key in each branch on the
+  // way, then inserts it there: each level's entry searched, or, along the
+  // kept path, the one FKeptPath chose.
+  void DescendAndInsert(const uint8_t* key, int32_t record_number, bool along_kept_path);
   int32_t InsertScan(const TPage& page, const uint8_t* key) const;
   void InsertIndexKey(THeldPage& page, const uint8_t* key, int64_t lower_key_count, int32_t number);
   // Fills one level of a build (index_tree_build.cpp) with `count`

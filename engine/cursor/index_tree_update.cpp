@@ -31,7 +31,7 @@ void TIndexTree::AddIndexKey(const uint8_t* key, int32_t record_number, bool alo
                     std::memcmp(FKeptPath.Key.data(), key, static_cast<size_t>(FKeySize)) == 0;
   NoteIndexChange();
   if (kept) {
-    InsertAlongKeptPath(key, record_number);
+    DescendAndInsert(key, record_number, true);
   } else {
     BeginIndexKeyInsert(key, record_number);
   }
@@ -191,37 +191,24 @@ void TIndexTree::BeginIndexKeyInsert(const uint8_t* key, int32_t record_number) 
     FIndexFile->SetRootPageNumber(FIndexPos, root->Number());
     return;
   }
-  FCurIndexLevel = 1;
-  FParentPages.fill(0);
-  FIndexKeyCounters.fill(0);
-  THeldPage page(FIndexFile);
-  if (GetRootPage(page) != TFetch::Page) CorruptError();
-  for (;;) {
-    CheckSearchPage(*page);
-    const int32_t c = InsertScan(*page, key);
-    FIndexKeyCounters[static_cast<size_t>(FCurIndexLevel)] = c;
-    if (page->IsLeaf()) break;
-    page->IncLowerKeyCount(c);
-    const int32_t parent = page->Number();
-    THeldPage child(FIndexFile);
-    FetchForUpdate(page->GetRecordNumber(c), child);
-    const uint8_t type = child->GetPageType();
-    if (type != kBranchPage && type != kLeafPage) CorruptError();
-    page.Swap(child);
-    EnterChildLevel(parent);
-  }
-  InsertIndexKey(page, key, 0, record_number);
+  DescendAndInsert(key, record_number, false);
 }
 
-void TIndexTree::InsertAlongKeptPath(const uint8_t* key, int32_t record_number) {
+void TIndexTree::DescendAndInsert(const uint8_t* key, int32_t record_number, bool along_kept_path) {
   FCurIndexLevel = 1;
   FParentPages.fill(0);
   FIndexKeyCounters.fill(0);
   THeldPage page(FIndexFile);
   if (GetRootPage(page) != TFetch::Page) CorruptError();
   for (;;) {
-    if (FCurIndexLevel > FKeptPath.Levels) CorruptError();
-    const int32_t c = FKeptPath.Counters[static_cast<size_t>(FCurIndexLevel)];
+    int32_t c = 0;
+    if (along_kept_path) {
+      if (FCurIndexLevel > FKeptPath.Levels) CorruptError();
+      c = FKeptPath.Counters[static_cast<size_t>(FCurIndexLevel)];
+    } else {
+      CheckSearchPage(*page);
+      c = InsertScan(*page, key);
+    }
     FIndexKeyCounters[static_cast<size_t>(FCurIndexLevel)] = c;
     if (page->IsLeaf()) break;
     page->IncLowerKeyCount(c);
@@ -233,7 +220,7 @@ void TIndexTree::InsertAlongKeptPath(const uint8_t* key, int32_t record_number) 
     page.Swap(child);
     EnterChildLevel(parent);
   }
-  if (FCurIndexLevel != FKeptPath.Levels) CorruptError();
+  if (along_kept_path && FCurIndexLevel != FKeptPath.Levels) CorruptError();
   InsertIndexKey(page, key, 0, record_number);
 }
 
