@@ -87,6 +87,10 @@ void Quietly(Step step) {
   }
 }
 
+// An index's bit in a set of index positions; past the first 64 none (the
+// set then never holds it, and the caller takes the general path).
+constexpr uint64_t IndexBit(int32_t position) { return position < 64 ? uint64_t{1} << position : 0; }
+
 }  // namespace
 
 // ---- Indexes ----------------------------------------------------------------------
@@ -286,16 +290,16 @@ void TDataCursor::InternalAppendRecord(uint8_t* RecordBuffer, bool /*RefreshFilt
     // built and whose insertion place its descent kept: nothing changes the
     // record or those indexes before the keys go in.
     uint64_t checked_keys = 0;
-    const auto checked_bit = [](int32_t position) { return position < 64 ? uint64_t{1} << position : 0; };
     if (!SkipKeyChecks) {
       for (int32_t position = 0; position < WriteIndexCount(); ++position) {
-        if (!WriteIndexKeys(position).Keys.KeyUnique() || HoldsFreshRecordID(WriteIndexKeys(position).Keys)) continue;
+        const TKeyInformation& keys = WriteIndexKeys(position).Keys;
+        if (!keys.KeyUnique() || HoldsFreshRecordID(keys)) continue;
         // The search needs every key in the tree.
         if (FDeferKeys) EndDeferredKeys();
         TWriteIndex& index = WriteIndex(position);
         index.Keys.GetKeyValues({scratch, static_cast<size_t>(FRecordSize)}, index.NewKey);
         if (index.Tree->CheckForKeyViolationKeepingPath(index.NewKey.data())) index.Tree->RaiseKeyViolationError();
-        checked_keys |= checked_bit(position);
+        checked_keys |= IndexBit(position);
       }
     }
 
@@ -322,7 +326,7 @@ void TDataCursor::InternalAppendRecord(uint8_t* RecordBuffer, bool /*RefreshFilt
       for (int32_t position = 0; position < WriteIndexCount(); ++position) {
         // Kept keys touch no tree: its count is synced when they go in.
         TWriteIndex& index = FDeferKeys ? WriteIndexKeys(position) : WriteIndex(position);
-        const bool checked = (checked_keys & checked_bit(position)) != 0;
+        const bool checked = (checked_keys & IndexBit(position)) != 0;
         if (!checked) index.Keys.GetKeyValues({scratch, static_cast<size_t>(FRecordSize)}, index.NewKey);
         if (FDeferKeys) {
           std::vector<uint8_t>& kept = FDeferredKeys[static_cast<size_t>(position)];
@@ -477,14 +481,13 @@ void TDataCursor::InternalModifyRecord(uint8_t* RecordBuffer, bool UnlockIt, boo
     // The unique indexes whose key the change leaves as it was, by position
     // (the first 64): found from the key fields' bytes, neither key built.
     uint64_t unique_keys_kept = 0;
-    const auto kept_bit = [](int32_t position) { return position < 64 ? uint64_t{1} << position : 0; };
     const std::span<const uint8_t> new_record(scratch, static_cast<size_t>(FRecordSize));
     if (!SkipKeyChecks) {
       for (int32_t position = 0; position < WriteIndexCount(); ++position) {
         TWriteIndex& index = WriteIndex(position);
         if (!index.Keys.KeyUnique()) continue;
-        if (kept_bit(position) != 0 && index.Keys.SameKeySource(stored, new_record)) {
-          unique_keys_kept |= kept_bit(position);
+        if (IndexBit(position) != 0 && index.Keys.SameKeySource(stored, new_record)) {
+          unique_keys_kept |= IndexBit(position);
           continue;
         }
         index.Keys.GetKeyValues({stored.data(), stored.size()}, index.OldKey);
@@ -508,12 +511,12 @@ void TDataCursor::InternalModifyRecord(uint8_t* RecordBuffer, bool UnlockIt, boo
       for (int32_t position = 0; position < WriteIndexCount(); ++position) {
         // A unique index the key check found unchanged is done with (the
         // check readied its tree).
-        if ((unique_keys_kept & kept_bit(position)) != 0) continue;
+        if ((unique_keys_kept & IndexBit(position)) != 0) continue;
         TWriteIndex& index = WriteIndex(position);
         // The key check above built both keys of a unique index already,
         // from the same two records.
         if (SkipKeyChecks || !index.Keys.KeyUnique()) {
-          if (kept_bit(position) != 0 && index.Keys.SameKeySource(stored, new_record)) continue;
+          if (IndexBit(position) != 0 && index.Keys.SameKeySource(stored, new_record)) continue;
           index.Keys.GetKeyValues({stored.data(), stored.size()}, index.OldKey);
           index.Keys.GetKeyValues({scratch, static_cast<size_t>(FRecordSize)}, index.NewKey);
         }

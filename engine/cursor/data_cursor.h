@@ -70,6 +70,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/cursor/cursor_callback_types.h"
 #include "engine/cursor/cursor_deferred_keys_state.h"
 #include "engine/cursor/cursor_filter_state.h"
 #include "engine/cursor/index_key.h"
@@ -117,7 +118,8 @@ class TDataCursor : public TSafeObject,
                     public TDataDirectoryMember,
                     public TCursorFilterState,
                     public TRemoteCursorState,
-                    public TCursorDeferredKeysState {
+                    public TCursorDeferredKeysState,
+                    public TCursorCallbackTypes {
  public:
   // Registers the cursor with `owner`, which then owns it (and frees it
   // when the database is freed). `NoRemoteCall` only matters for remote
@@ -928,23 +930,7 @@ class TDataCursor : public TSafeObject,
   // the slot and contents kept). A modification in the copy keeps the
   // hash the record was read with, so that applying it detects a change
   // made by someone else meanwhile (8708).
-  //
-  // The cache error callback is offered each change that fails while it
-  // is applied: the source record number (0 for an insert), the record
-  // size, the record with the values to apply (the callback may correct
-  // them), the record as it now is in the destination (all zero when there
-  // is none), the error, the operation and whether the change is being
-  // retried. `Response` starts at kCacheFail.
-  using TCacheErrorCallback = void (*)(void* client_data, int32_t RecordNumber, int32_t RecordSize,
-                                       uint8_t* RecordBuffer, uint8_t* OldRecordBuffer, const std::exception& Error,
-                                       uint8_t OperationType, bool Retrying, uint8_t& Response);
-  static constexpr uint8_t kCacheInsert = 0;
-  static constexpr uint8_t kCacheModify = 1;
-  static constexpr uint8_t kCacheDelete = 2;
-  static constexpr uint8_t kCacheFail = 0;   // the error propagates, the apply stops
-  static constexpr uint8_t kCacheAbort = 1;  // the apply ends with EAbort
-  static constexpr uint8_t kCacheRetry = 2;  // the change is applied again
-  static constexpr uint8_t kCacheSkip = 3;   // the change stays unapplied, the apply goes on
+  // The callback of a failing change and its codes: cursor_callback_types.h.
   // REQUIRES open. Creates the copy once (a failure leaves none behind),
   // then fills it again from the records this cursor shows, discarding
   // the changes it held. Returns the copy's cursor, owned by this cursor.
@@ -968,15 +954,7 @@ class TDataCursor : public TSafeObject,
   void FreeCachedUpdates();
   TDataCursor* GetCacheDataCursor() const { return FCacheDataCursor; }
 
-  // Data-loss causes of an alteration and the callback that decides
-  // whether it goes on. `StopAsking` set: the callback is not asked again.
-  static constexpr uint8_t kDataLossUnknown = 0;
-  static constexpr uint8_t kDataLossKeyViolation = 1;
-  static constexpr uint8_t kDataLossValidityCheckFail = 2;
-  static constexpr uint8_t kDataLossFieldDeletion = 3;
-  static constexpr uint8_t kDataLossFieldConversion = 4;
-  using TDataLostCallback = void (*)(void* client_data, uint8_t cause, const std::string& context, bool& Continue,
-                                     bool& StopAsking);
+  // The data-loss callback of an alteration: cursor_callback_types.h.
   void SetDataLostCallback(void* client_data, TDataLostCallback callback);
   // REQUIRES closed, exclusive, not read-only. `Params` carries the new
   // table parameters, fields (FieldNum of a kept field: its old position;

@@ -329,7 +329,9 @@ class TIndexTree {
   // way, then inserts it there: each level's entry searched, or, along the
   // kept path, the one FKeptPath chose.
   void DescendAndInsert(const uint8_t* key, int32_t record_number, bool along_kept_path);
-  int32_t InsertScan(const TPage& page, const uint8_t* key) const;
+  // The entry a new key goes at on `page`; `equal`, when given, tells
+  // whether the page holds the key itself.
+  int32_t InsertScan(const TPage& page, const uint8_t* key, bool* equal = nullptr) const;
   void InsertIndexKey(THeldPage& page, const uint8_t* key, int64_t lower_key_count, int32_t number);
   // Fills one level of a build (index_tree_build.cpp) with `count`
   // entries, `entry(i, key, number, lower)` giving each, into new pages

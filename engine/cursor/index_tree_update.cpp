@@ -49,18 +49,8 @@ bool TIndexTree::CheckForKeyViolationKeepingPath(const uint8_t* key) {
     int32_t level = 1;
     for (;;) {
       CheckSearchPage(*page);
-      // The entry InsertScan would choose; on the leaf an equal key is the
-      // one SearchIndexKeys finds (a key past the last is not there).
-      const int32_t count = page->GetNumberOfKeys();
-      int32_t c = count;
-      found = false;
-      if (count == 0 || Compare(page->GetKey(count), key, FKeySize) >= 0) {
-        int32_t lower = 0;
-        int32_t upper = 0;
-        Bounds(*page, key, FKeySize, lower, upper);
-        found = upper > lower;
-        c = found ? lower + 1 : page->IsLeaf() ? lower : std::max(lower, 1);
-      }
+      // On the leaf an equal key is the one SearchIndexKeys finds.
+      const int32_t c = InsertScan(*page, key, &found);
       FKeptPath.Counters[static_cast<size_t>(level)] = c;
       if (page->IsLeaf()) break;
       if (level >= kMaxIndexLevels) CorruptError();
@@ -167,7 +157,8 @@ void TIndexTree::UnlinkAndFree(THeldPage& page) {
 // ---------------------------------------------------------------------------
 // Insertion
 
-int32_t TIndexTree::InsertScan(const TPage& page, const uint8_t* key) const {
+int32_t TIndexTree::InsertScan(const TPage& page, const uint8_t* key, bool* equal) const {
+  if (equal != nullptr) *equal = false;
   // A key past the page's last (rows added in key order, as a result table
   // takes them) goes at the end without a search.
   const int32_t count = page.GetNumberOfKeys();
@@ -175,7 +166,10 @@ int32_t TIndexTree::InsertScan(const TPage& page, const uint8_t* key) const {
   int32_t lower = 0;
   int32_t upper = 0;
   Bounds(page, key, FKeySize, lower, upper);
-  if (upper > lower) return lower + 1;  // an equal key: after it
+  if (upper > lower) {  // an equal key: after it
+    if (equal != nullptr) *equal = true;
+    return lower + 1;
+  }
   return page.IsLeaf() ? lower : std::max(lower, 1);
 }
 

@@ -26,13 +26,12 @@
 #include "engine/sql/query_statement.h"
 #include "engine/sql/source_table.h"
 #include "engine/sql/value_conversion.h"
+#include "engine/storage/byte_order.h"
 #include "engine/storage/data_bitmap.h"
 #include "engine/storage/data_directory.h"
 #include "engine/storage/data_engine.h"
 #include "engine/storage/data_file.h"
-#include "engine/storage/data_header.h"
 #include "engine/storage/data_table.h"
-#include "engine/storage/field_types.h"
 #include "engine/storage/index_definition.h"
 #include "engine/storage/os_layer.h"
 
@@ -251,7 +250,14 @@ struct TDirectColumn {
   size_t size = 0;   // bytes of the value
 };
 
-bool PlainStoredField(const TFieldDefinition& field, int32_t record_length) {
+// A field stored in the cursor's records at the width its type gives (no
+// calculated or pseudo field): its not-null byte, then the value's bytes.
+bool StoredInRecord(TDataCursor& cursor, const TFieldDefinition& field) {
+  return !field.ExpressionField && field.FieldNum != kRecordIDFieldNum && field.FieldNum != kRecordHashFieldNum &&
+         cursor.GetDataTable()->DataFile().FieldInRecord(field);
+}
+
+bool PlainStoredField(TDataCursor& cursor, const TFieldDefinition& field) {
   switch (field.DataType) {
     case kFieldTypeString:
     case kFieldTypeBlob:
@@ -260,9 +266,7 @@ bool PlainStoredField(const TFieldDefinition& field, int32_t record_length) {
     default:
       break;
   }
-  if (field.ExpressionField || field.DataSize != CalculateFieldDataSize(field)) return false;
-  if (field.DataSize > kMaxStringSize) return false;
-  return field.Offset >= kRecordHeaderSize && int32_t{field.Offset} + field.DataSize + 1 <= record_length;
+  return field.DataSize <= kMaxStringSize && StoredInRecord(cursor, field);
 }
 
 TDirectColumn DirectColumn(TDataCursor& source, int32_t source_number, TDataCursor& target, int32_t target_number) {
@@ -273,8 +277,7 @@ TDirectColumn DirectColumn(TDataCursor& source, int32_t source_number, TDataCurs
   const TFieldDefinition& from = source.GetFieldDefinition(source_number);
   const TFieldDefinition& to = target.GetFieldDefinition(target_number);
   if (from.DataType != to.DataType || from.DataSize != to.DataSize) return column;
-  if (!PlainStoredField(from, source.GetPhysicalRecordSize()) || !PlainStoredField(to, target.GetPhysicalRecordSize()))
-    return column;
+  if (!PlainStoredField(source, from) || !PlainStoredField(target, to)) return column;
   column.on = true;
   column.from = from.Offset;
   column.to = to.Offset;
@@ -468,7 +471,7 @@ class TPlainIntegerValue {
       a = static_cast<int32_t>(FOperator == eoADD ? ua + ub : FOperator == eoSUB ? ua - ub : ua * ub);
     }
     field[0] = 1;
-    std::memcpy(field + 1, &a, sizeof a);
+    StoreI32(field + 1, a);
   }
 
  private:
@@ -482,13 +485,8 @@ class TPlainIntegerValue {
     int32_t Offset = 0;
   };
 
-  // A stored 32-bit integer field (no pseudo or calculated field) that lies
-  // inside the record.
   static bool IsPlainIntegerField(TDataCursor& cursor, const TFieldDefinition& field) {
-    return field.DataType == dtInteger && field.DataSize == 4 && !field.ExpressionField &&
-           field.FieldNum != kRecordIDFieldNum && field.FieldNum != kRecordHashFieldNum &&
-           field.Offset >= kRecordHeaderSize && cursor.GetDataTable()->DataFile().FieldInRecord(field) &&
-           field.Offset + 5 <= cursor.GetRecordSize();
+    return field.DataType == dtInteger && StoredInRecord(cursor, field);
   }
 
   static bool PlanOperand(const TExpToken* token, const TSourceTable& table, TOperand& operand) {
@@ -524,7 +522,7 @@ class TPlainIntegerValue {
     if (table.FDataCursor == nullptr || !table.FDataCursor->GetIsOpen() || table.FCurRecordBuffer.empty()) return false;
     const uint8_t* field = table.FCurRecordBuffer.data() + operand.Offset;
     if (field[0] != 1) return false;
-    std::memcpy(&value, field + 1, sizeof value);
+    value = LoadI32(field + 1);
     return true;
   }
 

@@ -52,20 +52,27 @@ Unsigned Load(std::span<const uint8_t> buffer, size_t offset, uint16_t damage_co
 }
 
 template <typename Unsigned>
+void StoreAt(uint8_t* at, Unsigned value) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(at, &value, sizeof value);
+  } else {
+    for (size_t i = 0; i < sizeof(Unsigned); ++i) at[i] = uint8_t(value >> (8 * i));
+  }
+}
+
+template <typename Unsigned>
 void Store(std::span<uint8_t> buffer, size_t offset, Unsigned value, uint16_t damage_code) {
   if (!FieldFits(buffer.size(), offset, sizeof(Unsigned))) RaiseBufferDamage(damage_code);
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(buffer.data() + offset, &value, sizeof value);
-  } else {
-    for (size_t i = 0; i < sizeof(Unsigned); ++i) buffer[offset + i] = uint8_t(value >> (8 * i));
-  }
+  StoreAt<Unsigned>(buffer.data() + offset, value);
 }
 
 }  // namespace byte_order_detail
 
-// The little-endian 32-bit value at `at`, unchecked: for loops over an
-// area whose bounds the caller has checked once.
+// The little-endian 32-bit value at `at`, read or written unchecked: for
+// loops over an area whose bounds the caller has checked once, and places
+// whose bounds the layout settles.
 inline int32_t LoadI32(const uint8_t* at) { return static_cast<int32_t>(byte_order_detail::LoadAt<uint32_t>(at)); }
+inline void StoreI32(uint8_t* at, int32_t value) { byte_order_detail::StoreAt<uint32_t>(at, static_cast<uint32_t>(value)); }
 
 // Integer and float readers: the little-endian value at `offset`.
 inline uint8_t ReadU8(std::span<const uint8_t> b, size_t offset, uint16_t damage_code = kDefaultDamageCode) {

@@ -28,13 +28,6 @@ constexpr int32_t kMaxRunCount = 254;
 // The record ID that ends every key of a non-unique index.
 constexpr int32_t kRecordIDBytes = 4;
 
-// The little-endian value at `at`, unchecked: for a slot's number and
-// count, whose place inside the slot the page's kind already settles.
-void StoreI32At(uint8_t* at, int32_t value) {
-  const auto bits = static_cast<uint32_t>(value);
-  for (size_t i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(bits >> (8 * i));
-}
-
 bool AllZero(const uint8_t* p, size_t length) {
   return std::all_of(p, p + length, [](uint8_t b) { return b == 0; });
 }
@@ -232,7 +225,7 @@ void TPage::SetRecordNumber(int32_t c, int32_t value) {
   if (GetNumberOfKeys() == 0) return;
   CheckEntry(c);
   // Every slot holds its number right after the key.
-  StoreI32At(Slot(c) + FKeySize + kSlotNumberAt, value);
+  StoreI32(Slot(c) + FKeySize + kSlotNumberAt, value);
   SetDirty();
 }
 
@@ -345,7 +338,7 @@ void TPage::IncLowerKeyCount(int32_t c) {
   // A branch slot that keeps counts has the count after the child number
   // (every insertion adds one on each level it passes).
   uint8_t* count = Slot(c) + FKeySize + kSlotCountAt;
-  StoreI32At(count, static_cast<int32_t>(static_cast<uint32_t>(LoadI32(count)) + 1u));
+  StoreI32(count, static_cast<int32_t>(static_cast<uint32_t>(LoadI32(count)) + 1u));
   SetDirty();
 }
 

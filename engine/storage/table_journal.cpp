@@ -76,7 +76,7 @@ uint64_t JournalCheck(std::span<const uint8_t> bytes) {
     at += 32;
   }
   uint64_t lanes[4] = {lane0, lane1, lane2, lane3};
-  for (; at < bytes.size(); ++at) lanes[at % 4] = std::rotl(lanes[at % 4] ^ bytes[at], 29) * kMultiplier;
+  for (; at < bytes.size(); ++at) lanes[at % 4] = step(lanes[at % 4], bytes[at]);
   uint64_t check = bytes.size();
   for (uint64_t lane : lanes) check = std::rotl(check ^ lane, 31) * kMultiplier;
   return check ^ (check >> 32);
