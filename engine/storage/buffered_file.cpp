@@ -555,7 +555,8 @@ void TBufferedFile::ReleaseOrphan(TBuffer* buffer) {
 
 void TBufferedFile::AdjustBuffers() {
   int32_t capacity = std::max<int32_t>(1, CalculateCapacity());
-  while (static_cast<int32_t>(FBuffers.size()) > capacity && DeleteLastBuffer(capacity)) {
+  const int32_t spares = SparesKept(capacity);
+  while (static_cast<int32_t>(FBuffers.size()) > capacity && DeleteLastBuffer(spares)) {
   }
   FBufferCapacity = std::max(static_cast<int32_t>(FBuffers.size()), capacity);
 }

@@ -23,7 +23,8 @@
 //     temporary data file (a statement's result, emptied for its next run)
 //     and those a data file's cache trimmed back to its capacity after a
 //     change grew it: in no list, taken again for new blocks instead of
-//     allocating, at most the cache's capacity of them.
+//     allocating, at most the cache's capacity of them (a data file keeps
+//     up to what one commit interval of a statement grows it by).
 //
 // A buffer moves: free (clean, unused) -> in use (GetBuffer) -> dirty
 // (changed by its holder) -> queued (PutBuffer of a dirty buffer) -> clean
@@ -239,6 +240,9 @@ class TBufferedFile : public TEngineFile {
   // Whether a buffer of this kind, freed unused, may stand in for a new one
   // (sized anew and prepared as CreateBuffer's are); see invariant 10.
   virtual bool ReusesFreedBuffers() const { return false; }
+  // How many such buffers a trim back to `capacity` keeps as spares (see
+  // invariant 10): the capacity by default.
+  virtual int32_t SparesKept(int32_t capacity) const { return capacity; }
   // Raises the kind's corrupt-buffers error (8962, 8965, 8963).
   [[noreturn]] virtual void CorruptError() = 0;
   // Raises 9479 when one more block would pass the engine's limits.
