@@ -94,6 +94,27 @@ class TBlockTable {
     return taken;
   }
 
+  // Takes out every buffer whose number `out(number)` answers true, each
+  // handed to `take(std::unique_ptr<T>&&)`, in one pass over the slots
+  // that reads no buffer, then places the rest again: for most of a large
+  // table this costs far less than a probe and a shift per number.
+  template <typename Out, typename Take>
+  void erase_where(Out out, Take take) {
+    std::vector<TSlot> kept;
+    kept.reserve(FCount);
+    for (TSlot& slot : FSlots) {
+      if (!slot.Buffer) continue;
+      if (out(slot.Number)) {
+        take(std::move(slot.Buffer));
+      } else {
+        kept.push_back(std::move(slot));
+      }
+      slot.Buffer.reset();
+    }
+    FCount = kept.size();
+    for (TSlot& slot : kept) Place(slot.Number, std::move(slot.Buffer));
+  }
+
   // The farthest any buffer sits from its home, in slots: a look-up of it
   // reads that many slots past the home.
   size_t longest_probe() const {

@@ -1,7 +1,9 @@
 #include "engine/storage/buffered_file.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "engine/storage/data_engine.h"
 #include "engine/storage/error_codes.h"
@@ -553,9 +555,74 @@ void TBufferedFile::ReleaseOrphan(TBuffer* buffer) {
   if (found != FOrphans.end()) FOrphans.erase(found);
 }
 
+void TBufferedFile::TrimFreeBuffers(int32_t capacity, int32_t spares) {
+  // A few go one by one; below this a pass over every slot costs more.
+  constexpr size_t kFewBuffers = 1024;
+  const size_t count = FBuffers.size();
+  if (count <= static_cast<size_t>(capacity) + kFewBuffers) return;
+  const size_t excess = count - static_cast<size_t>(capacity);
+  // The free buffers from the tail, as DeleteLastBuffer takes them; those
+  // passed over stay, behind the first buffer the walk did not reach.
+  std::vector<TBuffer*> victims;
+  std::vector<TBuffer*> passed;
+  victims.reserve(excess);
+  int32_t low = INT32_MAX;
+  int32_t high = INT32_MIN;
+  TBuffer* reached = FLastBuffer;
+  for (; reached != nullptr && victims.size() < excess; reached = reached->FPrevBuffer) {
+    if (reached->FIsDirty || reached->FUseCount != 0) {
+      passed.push_back(reached);
+      continue;
+    }
+    victims.push_back(reached);
+    low = std::min(low, reached->FNumber);
+    high = std::max(high, reached->FNumber);
+  }
+  if (victims.empty()) return;
+  // Their numbers marked in a bitmap over their span; numbers too far
+  // apart for one are left to DeleteLastBuffer.
+  const uint64_t span = static_cast<uint64_t>(static_cast<int64_t>(high) - low) + 1;
+  if (span > 64 * static_cast<uint64_t>(count)) return;
+  std::vector<uint64_t> marked(static_cast<size_t>((span + 63) / 64), 0);
+  for (const TBuffer* b : victims) {
+    const uint64_t bit = static_cast<uint64_t>(static_cast<int64_t>(b->FNumber) - low);
+    marked[bit / 64] |= uint64_t{1} << (bit % 64);
+  }
+  const auto is_victim = [&](int32_t number) {
+    if (number < low || number > high) return false;
+    const uint64_t bit = static_cast<uint64_t>(static_cast<int64_t>(number) - low);
+    return (marked[bit / 64] >> (bit % 64) & 1) != 0;
+  };
+  FLastHanded = nullptr;
+  // Owned again below, in the order of the tail walk.
+  FBuffers.erase_where(is_victim, [](std::unique_ptr<TBuffer>&& owned) { static_cast<void>(owned.release()); });
+  // The list ends at `reached`, then the buffers passed over in their
+  // order: no victim is touched again to unlink it.
+  TBuffer* previous = reached;
+  for (auto it = passed.rbegin(); it != passed.rend(); ++it) {
+    TBuffer* b = *it;
+    b->FPrevBuffer = previous;
+    if (previous != nullptr) previous->FNextBuffer = b;
+    else FFirstBuffer = b;
+    previous = b;
+  }
+  if (previous != nullptr) previous->FNextBuffer = nullptr;
+  else FFirstBuffer = nullptr;
+  FLastBuffer = previous;
+  const bool keep = ReusesFreedBuffers();
+  for (TBuffer* b : victims) {
+    std::unique_ptr<TBuffer> removed(b);
+    if (keep && static_cast<int32_t>(FSpares.size()) < spares) {
+      // Linked again when taken (InsertAsFirstBuffer).
+      FSpares.push_back(std::move(removed));
+    }
+  }
+}
+
 void TBufferedFile::AdjustBuffers() {
   int32_t capacity = std::max<int32_t>(1, CalculateCapacity());
   const int32_t spares = SparesKept(capacity);
+  TrimFreeBuffers(capacity, spares);
   while (static_cast<int32_t>(FBuffers.size()) > capacity && DeleteLastBuffer(spares)) {
   }
   FBufferCapacity = std::max(static_cast<int32_t>(FBuffers.size()), capacity);

@@ -426,6 +426,10 @@ class TBufferedFile : public TEngineFile {
   // Drops the least recently used free buffer, kept as a spare while
   // fewer than `spares` are (see invariant 10).
   bool DeleteLastBuffer(int32_t spares);
+  // What repeated DeleteLastBuffer calls would drop towards `capacity`
+  // (free buffers from the tail, spares kept likewise), taken out of the
+  // table in one pass when there are many; no spill.
+  void TrimFreeBuffers(int32_t capacity, int32_t spares);
   // Puts FSpares in descending block order; `numbers` holds their block
   // numbers, index for index.
   void OrderSparesByBlock(const std::vector<int32_t>& numbers);

@@ -63,6 +63,29 @@ TEST(BlockTableTest, AgreesWithAnOrderedMapThroughRandomChanges) {
       EXPECT_EQ(value->Number, number);
     });
     EXPECT_EQ(met, expected.size());
+    // Taking out a third in one pass: each handed over once, the rest
+    // still found, the table still taking new numbers.
+    std::map<int32_t, TValue*> taken;
+    table.erase_where([](int32_t number) { return number % 3 == 0; },
+                      [&](std::unique_ptr<TValue>&& value) {
+                        EXPECT_TRUE(taken.emplace(value->Number, value.get()).second);
+                        static_cast<void>(value.release());
+                      });
+    for (auto it = expected.begin(); it != expected.end();) {
+      if (it->first % 3 != 0) {
+        ++it;
+        continue;
+      }
+      EXPECT_EQ(taken.at(it->first), it->second);
+      delete it->second;
+      it = expected.erase(it);
+    }
+    EXPECT_EQ(taken.size() + expected.size(), met);
+    ASSERT_EQ(table.size(), expected.size());
+    for (const auto& [number, value] : expected) ASSERT_EQ(table.find(number), value);
+    for (int32_t number = 3; number < 300; number += 3) {
+      if (table.find(number) == nullptr) ASSERT_TRUE(table.try_emplace(number, std::make_unique<TValue>(number)));
+    }
     table.clear();
     EXPECT_EQ(table.size(), 0u);
     for (const auto& [number, value] : expected) EXPECT_EQ(table.find(number), nullptr);

@@ -533,4 +533,32 @@ TEST_F(BufferedFileTest, AdjustShrinksTheCacheToItsCapacity) {
   EXPECT_EQ(Cached(8), 'h');  // the dirty buffer survived
 }
 
+// A change of many more blocks than the cache holds (a statement's, in
+// its transaction) grows it far past its capacity; the trim after it keeps
+// what a trim one buffer at a time keeps (the buffers in use, the dirty
+// ones and the most recently used of the rest) and the buffers it drops
+// serve the next such change, each block's bytes read afresh.
+TEST_F(BufferedFileTest, TrimAfterALargeChangeKeepsTheSameBuffers) {
+  constexpr int32_t kBlocks = 3000;
+  file_.reuses = true;
+  MakeFile(kBlocks, false);
+  for (int32_t n = 1; n <= kBlocks; ++n) Change(n, 'x');
+  ASSERT_EQ(file_.BufferCount(), kBlocks);
+  ASSERT_TRUE(file_.FlushBuffers());
+  Change(10, 'd');
+  TBuffer* held = nullptr;
+  ASSERT_TRUE(file_.GetBuffer(nullptr, 0, 20, false, 0, held));
+  file_.capacity = 6;
+  file_.AdjustBuffers();
+  EXPECT_EQ(file_.BufferCount(), 6);
+  std::vector<int32_t> kept;
+  for (int32_t n = 1; n <= kBlocks; ++n) {
+    if (file_.HasBuffer(n)) kept.push_back(n);
+  }
+  EXPECT_EQ(kept, (std::vector<int32_t>{10, 20, kBlocks - 3, kBlocks - 2, kBlocks - 1, kBlocks}));
+  file_.PutBuffer(held);
+  EXPECT_EQ(Cached(10), 'd');
+  for (int32_t n = 1; n <= 50; ++n) EXPECT_EQ(Cached(n), n == 10 ? 'd' : 'x') << "block " << n;
+}
+
 }  // namespace
