@@ -25,6 +25,15 @@ void ReleaseArea(std::vector<uint8_t>& area) {
   area.shrink_to_fit();
 }
 
+// The buffers of a long queue (a flush of a large change) lie scattered
+// on the heap and each is a miss: passing over entry i, the buffer a few
+// places on is fetched, and the bytes of the one nearer still.
+constexpr size_t kQueueAhead = 8;
+inline void PrefetchQueued(const std::vector<TBuffer*>& queue, size_t i) {
+  if (i + 2 * kQueueAhead < queue.size()) __builtin_prefetch(queue[i + 2 * kQueueAhead]);
+  if (i + kQueueAhead < queue.size()) __builtin_prefetch(queue[i + kQueueAhead]->Data());
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -246,7 +255,9 @@ void TBufferedFile::PlanBlockWrites(std::vector<TFileRegion>& regions) {
   // record (the journal merges neighbours all the same).
   const int64_t block_size = GetIOBlockSize();
   const int64_t header_size = GetHeaderSize();  // BlockPosition without its calls per block
-  for (const TBuffer* b : FPlanned) {
+  for (size_t i = 0; i < FPlanned.size(); ++i) {
+    if (i + 2 * kQueueAhead < FPlanned.size()) __builtin_prefetch(FPlanned[i + 2 * kQueueAhead]);
+    const TBuffer* b = FPlanned[i];
     const int64_t position = header_size + static_cast<int64_t>(b->FNumber - 1) * block_size;
     if (!regions.empty() && regions.back().Position + regions.back().Length == position) {
       regions.back().Length += block_size;
@@ -912,7 +923,14 @@ bool TBufferedFile::FlushBuffers() {
   // an unsorted tail is sorted and merged in, and a tail queued from the
   // top down is only turned round.
   const auto by_number = [](const TBuffer* a, const TBuffer* b) { return a->FNumber < b->FNumber; };
-  const auto tail = std::is_sorted_until(queued.begin(), queued.end(), by_number);
+  auto tail = queued.end();
+  for (size_t i = 1; i < queued.size(); ++i) {
+    if (i + 2 * kQueueAhead < queued.size()) __builtin_prefetch(queued[i + 2 * kQueueAhead]);
+    if (by_number(queued[i], queued[i - 1])) {
+      tail = queued.begin() + static_cast<std::ptrdiff_t>(i);
+      break;
+    }
+  }
   if (tail != queued.end()) {
     const auto descending = [](const TBuffer* a, const TBuffer* b) { return a->FNumber > b->FNumber; };
     if (std::is_sorted(tail, queued.end(), descending)) {
@@ -950,6 +968,7 @@ bool TBufferedFile::FlushBuffers() {
       // The run's blocks lie one after the other from its first.
       const int64_t start = BlockPosition(queued[written]->FNumber);
       for (size_t i = written; i < end; ++i) {
+        PrefetchQueued(queued, i);
         TBuffer* b = queued[i];
         uint8_t* raw = FWriteBuffer.data() + (i - written) * static_cast<size_t>(block_size);
         // A buffer shorter than its block leaves the rest of it zero.

@@ -84,7 +84,8 @@ TEST(BlockTableTest, AgreesWithAnOrderedMapThroughRandomChanges) {
     ASSERT_EQ(table.size(), expected.size());
     for (const auto& [number, value] : expected) ASSERT_EQ(table.find(number), value);
     for (int32_t number = 3; number < 300; number += 3) {
-      if (table.find(number) == nullptr) ASSERT_TRUE(table.try_emplace(number, std::make_unique<TValue>(number)));
+      ASSERT_EQ(table.find(number), nullptr);
+      ASSERT_TRUE(table.try_emplace(number, std::make_unique<TValue>(number)));
     }
     table.clear();
     EXPECT_EQ(table.size(), 0u);
