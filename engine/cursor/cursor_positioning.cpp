@@ -266,6 +266,7 @@ bool TDataCursor::CompareCurrentRecordToKey(const uint8_t* Key) const {
 // ---- Reading the record of the position ----------------------------------------
 
 void TDataCursor::ReadRecordInto(int32_t number, uint8_t* destination, int32_t direction) {
+  if (FReadsPassCache && direction == 1 && ReadPassingCache(number, destination)) return;
   TRecord* record = nullptr;
   if (!GetRecord(number, direction != 0, true, record, direction) &&
       !GetRecord(number, direction != 0, true, record, direction)) {
@@ -275,6 +276,51 @@ void TDataCursor::ReadRecordInto(int32_t number, uint8_t* destination, int32_t d
   std::memcpy(destination, record->Data(), stored);
   std::memset(destination + stored, 0, static_cast<size_t>(FRecordSize) - stored);
   PutRecord(record);
+}
+
+void TDataCursor::SetReadsPassCache(bool Value) {
+  FReadsPassCache = Value;
+  FPassCount = 0;
+  if (!Value) std::vector<uint8_t>().swap(FPassWindow);
+}
+
+bool TDataCursor::ReadPassingCache(int32_t number, uint8_t* destination) {
+  TDataFile& file = FDataTable->DataFile();
+  const int32_t size = file.GetIOBlockSize();
+  // The record as stored is the whole of what the cursor reads: nothing
+  // calculated behind it, nothing to decipher.
+  if (FIndexTree == nullptr || FHasExpressionFields || size != FRecordSize || file.GetEncrypted()) return false;
+  if (number < 1 || number > file.GetIOBlocksUsed()) return false;
+  // A cached record may be newer than the file's (or only in the cache).
+  if (file.HasBuffer(number)) return false;
+  const bool inside = FPassCount > 0 && number >= FPassFirst && number - FPassFirst < FPassCount;
+  if (!inside || FPassGeneration != file.ContentGeneration()) {
+    FPassCount = 0;
+    // A window pays only when the records ahead lie in it: most of the
+    // next entries' records just past this one, in the file's order.
+    constexpr int64_t kWindowBytes = 64 * 1024;
+    constexpr int32_t kLookAhead = 16;
+    const int32_t blocks =
+        static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(1, kWindowBytes / size),
+                                               int64_t{file.GetIOBlocksUsed()} - number + 1));
+    FIndexTree->FollowingRecordNumbers(1, kLookAhead, FReadAheadNumbers, true);
+    int32_t ahead = 0;
+    for (const int32_t next : FReadAheadNumbers)
+      if (next > number && next - number < blocks) ++ahead;
+    const size_t following = FReadAheadNumbers.size();
+    FReadAheadNumbers.clear();
+    if (following == 0 || static_cast<size_t>(ahead) * 2 < following) return false;
+    if (!file.ReadBlocksUncached(this, number, blocks, FPassWindow)) return false;
+    FPassFirst = number;
+    FPassCount = blocks;
+    FPassGeneration = file.ContentGeneration();
+  }
+  // As a read through the cache leaves it: the stored bytes, a live
+  // record marked with its number.
+  std::memcpy(destination, FPassWindow.data() + static_cast<size_t>(number - FPassFirst) * static_cast<size_t>(size),
+              static_cast<size_t>(size));
+  if (GetRecordStatus(destination) != kRecordDeleted && !FCacheCopy) PutRecordNo(destination, number);
+  return true;
 }
 
 void TDataCursor::ReadAheadAlongIndex(int32_t Direction) {

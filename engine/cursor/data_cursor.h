@@ -184,6 +184,13 @@ class TDataCursor : public TSafeObject,
   void SetAppendUnpositioned(bool Value) { FAppendUnpositioned = Value; }
   bool GetNoCursorChangeDetection() const { return FNoCursorChangeDetection; }
   void SetNoCursorChangeDetection(bool Value) { FNoCursorChangeDetection = Value; }
+  // While set, a forward walk along an index that follows the file's order
+  // reads the records the cache lacks in windows of many blocks, passing
+  // them on without placing each in the cache: a statement that reads a
+  // table once (an INSERT's SELECT) then neither pushes every record it
+  // reads through the cache nor pushes out what the cache holds. Clearing
+  // drops the window.
+  void SetReadsPassCache(bool Value);
   // The engine's trigger hook is not called for this cursor's writes.
   bool GetSuppressTriggers() const { return FSuppressTriggers; }
   void SetSuppressTriggers(bool Value) { FSuppressTriggers = Value; }
@@ -1032,6 +1039,11 @@ class TDataCursor : public TSafeObject,
   // Reads record `number` (one repeat when the read found the table
   // changed) and copies it into `destination` (FRecordSize bytes).
   void ReadRecordInto(int32_t number, uint8_t* destination, int32_t direction);
+  // ReadRecordInto's forward read while reads pass the cache: true when it
+  // copied record `number` from the window (read anew when the record lies
+  // past it and the entries ahead lie in file order); false leaves the
+  // read to the cache.
+  bool ReadPassingCache(int32_t number, uint8_t* destination);
   // After a walk's miss under an index: reads the records of the entries
   // that follow, along the leaf chain, under the lock and change check of
   // that miss.
@@ -1210,6 +1222,13 @@ class TDataCursor : public TSafeObject,
   int32_t FIndexReadAhead = 0;
   int32_t FIndexReadAheadDirection = 0;
   std::vector<int32_t> FReadAheadNumbers;
+  // See SetReadsPassCache: the window's raw blocks, its first block and
+  // block count, and the data file's content generation it was read in.
+  bool FReadsPassCache = false;
+  std::vector<uint8_t> FPassWindow;
+  int32_t FPassFirst = 0;
+  int32_t FPassCount = 0;
+  uint32_t FPassGeneration = 0;
   // SetRange's start and end keys, kept so that a join placing a range for
   // every row allocates nothing.
   std::vector<uint8_t> FRangeStartKey;

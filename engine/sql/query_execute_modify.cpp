@@ -179,12 +179,19 @@ bool ReadOrderKept(const TDataCursor& cursor, const std::vector<std::unique_ptr<
 // The rows of an INSERT's SELECT read in blocks, each block one cursor
 // call, rather than one call (and one re-read of the current record) per
 // row. A source with BLOBs reads row by row: its values are opened through
-// the record the cursor stands on.
+// the record the cursor stands on. The source is read once: its records
+// pass the cache, which keeps to the target's.
 class TSourceRowBlocks {
  public:
   TSourceRowBlocks(TDataCursor& source, std::vector<uint8_t>& row) : FSource(source), FRow(row) {
     FBlocks = source.GetBlobFieldCount() == 0;
+    if (FBlocks) FSource.SetReadsPassCache(true);
   }
+  ~TSourceRowBlocks() {
+    if (FBlocks) FSource.SetReadsPassCache(false);
+  }
+  TSourceRowBlocks(const TSourceRowBlocks&) = delete;
+  TSourceRowBlocks& operator=(const TSourceRowBlocks&) = delete;
 
   void Start() {
     FCount = 0;

@@ -173,6 +173,7 @@ void TBufferedFile::ClearHeader() {
     }
     if (FDataTable->ForceBufferFlush()) Flush();
   }
+  ++FContentGeneration;
   FDataTable->SetWrittenTo();
 }
 
@@ -211,11 +212,13 @@ bool TBufferedFile::CopyStoredHeader(int64_t position, int64_t length, uint8_t* 
 }
 
 void TBufferedFile::ForgetStoredState() {
+  ++FContentGeneration;
   FStoredSize = -1;
   FStoredHeader.clear();
 }
 
 void TBufferedFile::WriteArea(int64_t position, const void* area, int64_t size) {
+  ++FContentGeneration;
   if (FWriteRegions != nullptr) {
     // The last region starting at or before `position` must hold it all.
     auto after = std::upper_bound(FWriteRegions->begin(), FWriteRegions->end(), position,
@@ -491,6 +494,7 @@ bool TBufferedFile::SpillChanges() {
 }
 
 void TBufferedFile::FreeBuffers() {
+  ++FContentGeneration;
   FLastHanded = nullptr;
   FWriteBuffers.clear();
   FPlanned.clear();
@@ -777,6 +781,26 @@ void TBufferedFile::ReadBuffers(int32_t index_pos, int32_t number, int32_t count
       }
     }
   });
+}
+
+bool TBufferedFile::ReadBlocksUncached(TDataCursor* cursor, int32_t first, int32_t count,
+                                       std::vector<uint8_t>& area) {
+  if (!FDataTable->StrictChangeDetection() && !FDataTable->LazyReadLock(cursor)) return false;
+  const int64_t size = static_cast<int64_t>(GetIOBlockSize()) * count;
+  area.resize(static_cast<size_t>(size));
+  int64_t got = 0;
+  {
+    TFileSectionLock section(*this);
+    Seek(BlockPosition(first), SeekFromBeginning);
+    // As for a miss: blocks may exist only in the cache of an exclusive or
+    // transacted table that has written (the caller finds them there).
+    const bool allow_short = (Exclusive() || FDataTable->InTransaction()) && FDataTable->GetWrittenTo();
+    got = TEngineFile::Read(area.data(), size, allow_short);
+  }
+  std::fill(area.begin() + got, area.end(), 0);
+  ++FReads;
+  FTotalReads += got;
+  return true;
 }
 
 void TBufferedFile::PrefetchBlocks(const std::vector<int32_t>& numbers) const {

@@ -307,6 +307,17 @@ class TBufferedFile : public TEngineFile {
   // Readies the look-ups of blocks about to be asked for (no read, no
   // change to the cache).
   void PrefetchBlocks(const std::vector<int32_t>& numbers) const;
+  // Reads blocks `first` .. `first` + `count` - 1 as the file holds them
+  // into `area` (past a short read they read as zeros), raw, without
+  // placing them in the cache; the lazy read lock first, as for a miss.
+  // False, nothing read, when that lock found the table changed (the cache
+  // already dropped). The caller serves a block from `area` only while the
+  // cache lacks it and ContentGeneration() is unchanged.
+  bool ReadBlocksUncached(TDataCursor* cursor, int32_t first, int32_t count, std::vector<uint8_t>& area);
+  // Changes whenever the file may hold other contents than a read of it
+  // before saw: a write of this open, a dropped cache (another writer's
+  // change found, a rollback), contents put back or cut.
+  uint32_t ContentGeneration() const { return FContentGeneration; }
   bool HasBuffer(int32_t number) const { return FindBuffer(number) != nullptr; }
   // Releases one use; a dirty buffer is queued for writing once.
   void PutBuffer(TBuffer* buffer);
@@ -473,6 +484,7 @@ class TBufferedFile : public TEngineFile {
   std::vector<TBuffer*> FPlanned;       // buffers the journaled flush writes
   std::vector<TCapturedWrite>* FCapture = nullptr;  // see SetCapture
   int64_t FStoredSize = -1;             // see invariant 8
+  uint32_t FContentGeneration = 0;      // see ContentGeneration
   std::vector<uint8_t> FStoredHeader;   // see invariant 8
 
   // The last read-ahead read of the few cursors that read this file most

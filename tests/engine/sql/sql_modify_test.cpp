@@ -1,6 +1,7 @@
 // INSERT, UPDATE and DELETE: the statement's transaction committed every
 // interval and rolled back to the last commit on a stop, a caller's
-// transaction left open, an UPDATE that moves rows ahead in its read order
+// transaction left open (and an INSERT's SELECT reading what it changed),
+// an UPDATE that moves rows ahead in its read order
 // changing each once, one that cannot move them changing each row as it
 // reads it, all or none, the column-count and type-mismatch messages, a memo
 // parameter, a process killed in the middle of a long UPDATE, another
@@ -153,6 +154,30 @@ TEST_F(ModifyTest, InsertSelectStoresTheSameBytesAsBefore) {
   // index pages after the index header.
   EXPECT_EQ(digest("dst.dat", 512 + 768 * 13), "C09AEC800363B80436EE05446D7E45C3");
   EXPECT_EQ(digest("dst.idx", kIndexFileHeaderSize), "4BC182C86CD9FDB5FC064BADBD07BEDD");
+}
+
+// The source of an INSERT ... SELECT is read past the cache, many records
+// of the file at once: records the caller's transaction changed or deleted
+// are still only in the cache, and those are the ones copied. More rows
+// than the cache holds, the changes scattered over the file.
+TEST_F(ModifyTest, InsertSelectCopiesTheSourceAsTheCallersTransactionLeftIt) {
+  CreateTable("src", {{"k"}, {"v"}}, {{"", {1}}});
+  std::vector<std::vector<Value>> rows;
+  for (int32_t k = 1; k <= 5000; ++k) rows.push_back({k, k});
+  Insert("src", rows);
+  CreateTable("dst", {{"k"}, {"v"}}, {{"", {1}}});
+  Exec({"START TRANSACTION"});
+  EXPECT_EQ(Run("UPDATE src SET v = v + 1000000 WHERE (k >= 100 AND k <= 110) OR (k >= 2000 AND k <= 2010) OR "
+                "k = 4999"),
+            (Rows{"23 rows affected"}));
+  EXPECT_EQ(Run("DELETE FROM src WHERE k >= 3000 AND k <= 3009"), (Rows{"10 rows affected"}));
+  EXPECT_EQ(Run("INSERT INTO dst SELECT k, v FROM src"), (Rows{"4990 rows affected"}));
+  Exec({"COMMIT"});
+  // 1 + ... + 5000 = 12,502,500; 23 rows raised by a million; 3000 .. 3009
+  // (30,045) gone.
+  EXPECT_EQ(Run("SELECT COUNT(*), SUM(v) FROM dst"), (Rows{"4990|35472455"}));
+  EXPECT_EQ(Run("SELECT k, v FROM dst WHERE k = 105 OR k = 2010 OR k = 2011 OR k = 4999"),
+            (Rows{"105|1000105", "2010|1002010", "2011|2011", "4999|1004999"}));
 }
 
 TEST_F(ModifyTest, UpdateMovingRowsAheadChangesEachOnce) {
