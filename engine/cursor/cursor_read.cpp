@@ -321,9 +321,19 @@ uint16_t TDataCursor::FillFirstRecordBlock(int32_t& Count, uint8_t* Records, uin
   }
   // The first slot is the record just reached: stepping back to the crack
   // would only have the fill look for the first record a second time.
+  const uint32_t misses = FDataTable->DataFile().CacheMisses();
   RefreshCurrentRecord(1);
+  // A first record that missed has read the records that follow it ahead
+  // along the index (see RefreshCurrentRecord): when those were at least
+  // the block's, or all the rest of the set (a join's few rows under each
+  // key), readying their look-ups again would only find them once more.
+  const bool read_ahead =
+      FIndexTree != nullptr && !FExclusive && !GetDataSession()->GetStrictChangeDetection() &&
+      FDataTable->DataFile().CacheMisses() != misses &&
+      (FIndexReadAhead >= Count - 1 ||
+       (!FFiltersInEffect && GetRecordNumber() > 0 && GetRecordCount() - GetRecordNumber() <= FIndexReadAhead));
   VerifyCurrentRecord(1);
-  PrefetchFollowingRecords(Count - 1);
+  if (!read_ahead) PrefetchFollowingRecords(Count - 1);
   return PopulateRecordBlockForward(1, Count, Bookmarks, Records, true);
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <span>
 
 #include "engine/cursor/data_cursor.h"
 #include "engine/sql/data_query.h"
@@ -227,7 +228,9 @@ bool TSourceTableFilter::ExactBounds(const TBound* low, const TBound* high, cons
   if (lows != 1 || highs != 1) return false;
   TDataCursor& cursor = *FTable->FDataCursor;
   const TFieldDefinition& field = cursor.GetPhysicalFieldDefinition(FRangeFieldNumber);
-  for (const TBound* bound : {low, high}) {
+  // An equality is one bound both ways: one check serves both.
+  const TBound* const bounds[] = {low, high};
+  for (const TBound* bound : std::span(bounds, low == high ? 1 : 2)) {
     const TExpToken& constant = *bound->Constant;
     if (!bound->Inclusive || bound->PartialLength > 0 || constant.IsNull || constant.InvalidValue ||
         constant.DataType != FRangeFieldType)
