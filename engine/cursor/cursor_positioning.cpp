@@ -281,6 +281,7 @@ void TDataCursor::ReadRecordInto(int32_t number, uint8_t* destination, int32_t d
 void TDataCursor::SetReadsPassCache(bool Value) {
   FReadsPassCache = Value;
   FPassCount = 0;
+  FPassDeclined = 0;
   if (!Value) std::vector<uint8_t>().swap(FPassWindow);
 }
 
@@ -297,9 +298,15 @@ bool TDataCursor::ReadPassingCache(int32_t number, uint8_t* destination) {
   if (!inside || FPassGeneration != file.ContentGeneration()) {
     FPassCount = 0;
     // A window pays only when the records ahead lie in it: most of the
-    // next entries' records just past this one, in the file's order.
+    // next entries' records just past this one, in the file's order. An
+    // index that did not follow it is weighed again only after the entries
+    // looked at went through the cache, not on every read.
     constexpr int64_t kWindowBytes = 64 * 1024;
     constexpr int32_t kLookAhead = 16;
+    if (FPassDeclined > 0) {
+      --FPassDeclined;
+      return false;
+    }
     const int32_t blocks =
         static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(1, kWindowBytes / size),
                                                int64_t{file.GetIOBlocksUsed()} - number + 1));
@@ -309,7 +316,10 @@ bool TDataCursor::ReadPassingCache(int32_t number, uint8_t* destination) {
       if (next > number && next - number < blocks) ++ahead;
     const size_t following = FReadAheadNumbers.size();
     FReadAheadNumbers.clear();
-    if (following == 0 || static_cast<size_t>(ahead) * 2 < following) return false;
+    if (following == 0 || static_cast<size_t>(ahead) * 2 < following) {
+      FPassDeclined = kLookAhead;
+      return false;
+    }
     if (!file.ReadBlocksUncached(this, number, blocks, FPassWindow)) return false;
     FPassFirst = number;
     FPassCount = blocks;

@@ -1223,12 +1223,14 @@ class TDataCursor : public TSafeObject,
   int32_t FIndexReadAheadDirection = 0;
   std::vector<int32_t> FReadAheadNumbers;
   // See SetReadsPassCache: the window's raw blocks, its first block and
-  // block count, and the data file's content generation it was read in.
+  // block count, the data file's content generation it was read in, and
+  // how many reads go through the cache before a window is weighed again.
   bool FReadsPassCache = false;
   std::vector<uint8_t> FPassWindow;
   int32_t FPassFirst = 0;
   int32_t FPassCount = 0;
   uint32_t FPassGeneration = 0;
+  int32_t FPassDeclined = 0;
   // SetRange's start and end keys, kept so that a join placing a range for
   // every row allocates nothing.
   std::vector<uint8_t> FRangeStartKey;

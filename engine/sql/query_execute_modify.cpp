@@ -51,13 +51,7 @@ class TStatementTransaction {
     FInterval = FQuery.FCommitIntervalSet ? FQuery.FCommitInterval : 0;
     if (database.GetInTransaction()) return;
     FOwn = true;
-    if (!FQuery.FCommitIntervalSet) {
-      const int64_t size = std::max<int32_t>(FCursor.GetPhysicalRecordSize(), 1);
-      const int64_t by_space = 2LL * DataEngine()->MaxDataBufferSize() / size;
-      // A record larger than the buffer space still commits every row.
-      const int64_t interval = std::min<int64_t>(by_space, DataEngine()->MaxDataBufferCount());
-      FInterval = static_cast<int32_t>(std::max<int64_t>(interval, 1));
-    }
+    if (!FQuery.FCommitIntervalSet) FInterval = DataEngine()->StatementCommitInterval(FCursor.GetPhysicalRecordSize());
     if (!FQuery.FTransactionTables) FQuery.FTransactionTables = std::make_unique<std::vector<std::string>>();
     FQuery.FTransactionTables->clear();
     FQuery.FTransactionTables->push_back(FCursor.GetTableName());

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 
@@ -192,6 +193,12 @@ void TDataEngine::SetBlobTempExtension(std::string_view value) { SetExtension(FB
 void TDataEngine::SetTempTablesInDataDirectory(bool value) {
   CheckInactive();
   FTempTablesInDataDirectory = value;
+}
+
+int32_t TDataEngine::StatementCommitInterval(int32_t record_length) const {
+  const int64_t length = std::max<int32_t>(record_length, 1);
+  const int64_t by_space = 2LL * std::max(FMaxDataBufferSize, 0) / length;
+  return static_cast<int32_t>(std::max<int64_t>(std::min<int64_t>(by_space, FMaxDataBufferCount), 1));
 }
 
 void TDataEngine::SetMaxDataBufferSize(int32_t value) {

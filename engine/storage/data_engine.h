@@ -139,6 +139,11 @@ class TDataEngine {
 
   int32_t MaxDataBufferSize() const { return FMaxDataBufferSize; }
   int32_t MaxDataBufferCount() const { return FMaxDataBufferCount; }
+  // How many rows of `record_length` bytes a statement changes between its
+  // own commits when it names no interval: twice the record buffer space's
+  // worth, at most the buffer count, at least one (a record larger than the
+  // space commits every row). A record cache keeps as many spares.
+  int32_t StatementCommitInterval(int32_t record_length) const;
   int32_t MaxIndexBufferSize() const { return FMaxIndexBufferSize; }
   int32_t MaxIndexBufferCount() const { return FMaxIndexBufferCount; }
   int32_t MaxBlobBufferSize() const { return FMaxBlobBufferSize; }

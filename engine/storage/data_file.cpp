@@ -215,11 +215,7 @@ int32_t TDataFile::CalculateCapacity() {
 }
 
 int32_t TDataFile::SparesKept(int32_t capacity) const {
-  const TDataEngine& engine = *DataEngine();
-  const int64_t length = std::max<int32_t>(FHeader.RecordLength, 1);
-  const int64_t interval = std::min<int64_t>(2LL * std::max(engine.MaxDataBufferSize(), 0) / length,
-                                             std::max(engine.MaxDataBufferCount(), 0));
-  return static_cast<int32_t>(std::max<int64_t>(capacity, interval));
+  return std::max(capacity, DataEngine()->StatementCommitInterval(FHeader.RecordLength));
 }
 
 int32_t TDataFile::CalculateReadAhead() { return std::max(1, BufferCapacity() / 4); }

@@ -94,10 +94,9 @@ class TDataFile : public TBufferedFile {
   std::unique_ptr<TBuffer> CreateBuffer() override;
   bool ReusesFreedBuffers() const override { return true; }
   // A statement's own transaction holds up to its commit interval of
-  // changed records in the cache (2 x the cache's byte budget over the
-  // record length, at most the buffer count), all of them allocated again
-  // by its next run when the commit's trim freed them: as many spares are
-  // kept, at least the capacity.
+  // changed records in the cache (TDataEngine::StatementCommitInterval),
+  // all of them allocated again by its next run when the commit's trim
+  // freed them: as many spares are kept, at least the capacity.
   int32_t SparesKept(int32_t capacity) const override;
   [[noreturn]] void CorruptError() override;
   void CheckMaxBuffers() override;
