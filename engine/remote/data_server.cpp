@@ -314,7 +314,8 @@ void TDatabaseServer::LoginSession(const std::shared_ptr<TBaseSession>& session,
   session->FReconnectToken = std::move(token);
   if (session->FDataSession) {
     session->FDataSession->SetName(std::string(user_name) + "_" + std::to_string(session->FSessionID));
-    session->FDataSession->SetServerAdministrator(FConfiguration->CheckForAdministrator(std::string(user_name)));
+    session->FDataSession->SetServerUser(std::string(user_name),
+                                         FConfiguration->CheckForAdministrator(std::string(user_name)));
   }
   if (!session->FIsAdmin) FEngine->ServerLogin(user_name, session->FUserData);
 }

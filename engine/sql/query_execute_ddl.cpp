@@ -380,7 +380,7 @@ void TDataQuery::ExecuteTableStatement() {
       // an administrator. A relative name is one in that folder.
       const TDataSession& session = *GetDataSession();
       const std::string file = target.GetDataDirectory()->ClientFilePath(
-          FResultFile, session.GetIsServer() && !session.GetServerAdministrator(), "");
+          FResultFile, session.GetIsServer() && !session.GetServerAdministrator(), session.GetServerUserName());
       target.OpenCursor();
       std::vector<std::string> names;
       if (FFields && !FFields->empty()) {

@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/storage/data_engine.h"
@@ -168,9 +169,14 @@ class TDataSession : public TEngineCallbackSession {
   void DoGetPath(std::string_view database_name, std::string& path);
   void DoGetRights(std::string_view database_name, uint32_t& rights);
   void DoCheckRights(TDataDirectory* database, TDatabaseRight right);
-  // Whether the server session's user is an administrator (who may name
-  // files outside a database's folder); set by the server at login.
-  void SetServerAdministrator(bool value) { FServerAdministrator = value; }
+  // The server session's user and whether that user is an administrator
+  // (who may name files outside a database's folder); set by the server at
+  // login. Refusals name the user.
+  void SetServerUser(std::string user_name, bool administrator) {
+    FServerUserName = std::move(user_name);
+    FServerAdministrator = administrator;
+  }
+  const std::string& GetServerUserName() const { return FServerUserName; }
   bool GetServerAdministrator() const { return FServerAdministrator; }
   int32_t StackedPasswordCount() const { return static_cast<int32_t>(FPasswordStack.size()); }
 
@@ -236,6 +242,7 @@ class TDataSession : public TEngineCallbackSession {
   TGetRightsCallback FGetRightsCallback = nullptr;
   void* FCheckRightsClientData = nullptr;
   TCheckRightsCallback FCheckRightsCallback = nullptr;
+  std::string FServerUserName;
   bool FServerAdministrator = false;
   int32_t FSessionLastAutoInc = 0;
   // Last member: it is freed first, closing the connection while the

@@ -133,6 +133,15 @@ TEST_F(ServerFileNamesTest, StatementsNamingPlacesOutsideTheDatabaseAreRefused) 
       {memory, "IMPORT TABLE Notas FROM \"fuera.txt\"", NUXTOR_REMOTENOTAUTH},
   };
   for (const auto& c : cases) EXPECT_EQ(ErrorOf([&] { RunSql(c.database, c.sql); }), c.expected) << c.sql;
+  // The refusal names the user who asked (it named an empty user).
+  try {
+    RunSql(database, "EXPORT TABLE Articulos TO \"../fuera.txt\"");
+    ADD_FAILURE() << "the export outside the database was not refused";
+  } catch (const ENUXTOREngineError& error) {
+    EXPECT_EQ(error.ErrorUserName, "escritor");
+    EXPECT_NE(std::string(error.what()).find("The user 'escritor' is not authorized"), std::string::npos)
+        << error.what();
+  }
   // Nothing of those names anywhere, and no table left behind.
   EXPECT_EQ(FilesNamed(dir.path(), "fuera"), std::vector<std::string>{});
   EXPECT_EQ(TablesInTemp(), std::vector<std::string>{});
