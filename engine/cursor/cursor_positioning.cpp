@@ -87,7 +87,7 @@ int32_t TDataCursor::NextLiveRecord(int32_t from, bool forward, uint8_t* Destina
   }
   for (int32_t number = from; forward ? number <= used : number >= 1; number += forward ? 1 : -1) {
     // Records the active filters exclude are not even read.
-    if (!FilterAdmits(number)) continue;
+    if (FFiltersInEffect && !FilterAdmits(number)) continue;
     TRecord* record = nullptr;
     // A read that found the table changed took the read lock; the second
     // read is served under it.

@@ -447,12 +447,21 @@ void TDataCursor::InternalModifyRecord(uint8_t* RecordBuffer, bool UnlockIt, boo
     if (!GetRecord(number, false, true, record.Slot(), 0) && !GetRecord(number, false, true, record.Slot(), 0)) {
       RaiseError(NUXTOR_HEADERCORRUPT);
     }
-    std::vector<uint8_t>& stored = FWriteStored;
-    if (stored.size() != static_cast<size_t>(FRecordSize)) stored.resize(static_cast<size_t>(FRecordSize));
-    {
+    // Held until it is written, without BLOB chains to post, the cache
+    // record's own bytes are the stored record (nothing changes them
+    // before); one let go for a brief lock, or shorter, is copied.
+    std::span<const uint8_t> stored;
+    const bool held_through = !(shared && !FDataTable->RecordIsLocked(number) && !FDataTable->TableIsLocked()) &&
+                              !FDataTable->HasBlobs() && record->Size() >= FRecordSize;
+    if (held_through) {
+      stored = {record->Data(), static_cast<size_t>(FRecordSize)};
+    } else {
+      std::vector<uint8_t>& copy = FWriteStored;
+      if (copy.size() != static_cast<size_t>(FRecordSize)) copy.resize(static_cast<size_t>(FRecordSize));
       const size_t size = static_cast<size_t>(std::min(record->Size(), FRecordSize));
-      std::memcpy(stored.data(), record->Data(), size);
-      if (size < stored.size()) std::memset(stored.data() + size, 0, stored.size() - size);
+      std::memcpy(copy.data(), record->Data(), size);
+      if (size < copy.size()) std::memset(copy.data() + size, 0, copy.size() - size);
+      stored = copy;
     }
     if (shared) {
       if (!FDataTable->RecordIsLocked(number)) {
@@ -517,8 +526,7 @@ void TDataCursor::InternalModifyRecord(uint8_t* RecordBuffer, bool UnlockIt, boo
       }
       SetRecordID(scratch, true);
       for (int32_t position = 0; position < index_count; ++position) {
-        // A unique index the key check found unchanged is done with (the
-        // check readied its tree).
+        // A unique index the key check found unchanged is done with.
         if ((unique_keys_kept & IndexBit(position)) != 0) continue;
         TWriteIndex& index = WriteIndex(position);
         // The key check above built both keys of a unique index already,
