@@ -248,7 +248,11 @@ void TDataCursor::FlushBuffers(bool ForceFlush, bool AdjustBuffers, bool ForceDa
       codec.PackBool(ForceBlobHeader);
     }, {});
   }
-  if (ForceFlush || !FExclusive) {
+  // Inside a transaction a flush only raises the header stamps, whichever
+  // way it is asked for (nothing to adjust: no buffer is written or freed).
+  if (FDataTable->GetInTransaction() && !FDataTable->GetReadOnly()) {
+    FDataTable->UpdateHeaderStamps(ForceDataHeader, ForceIndexHeader, ForceBlobHeader);
+  } else if (ForceFlush || !FExclusive) {
     FDataTable->FlushBuffers(AdjustBuffers, ForceDataHeader, ForceIndexHeader, ForceBlobHeader, false);
   } else {
     FDataTable->UpdateHeaderStamps(ForceDataHeader, ForceIndexHeader, ForceBlobHeader);

@@ -87,7 +87,7 @@ int32_t TDataCursor::NextLiveRecord(int32_t from, bool forward, uint8_t* Destina
   }
   for (int32_t number = from; forward ? number <= used : number >= 1; number += forward ? 1 : -1) {
     // Records the active filters exclude are not even read.
-    if (!FilterAdmits(number)) continue;
+    if (FFiltersInEffect && !FilterAdmits(number)) continue;
     TRecord* record = nullptr;
     // A read that found the table changed took the read lock; the second
     // read is served under it.
@@ -399,6 +399,13 @@ bool TDataCursor::VerifyRecordInSet() {
 }
 
 void TDataCursor::VerifyCurrentRecord(int32_t Direction) {
+  // On a record in physical order without filters, the usual case after a
+  // step or a write: every record of a table that has records is in the
+  // set, as the general checks below would find.
+  if (FIsOpen && !FOpenedRemote && FIndexTree == nullptr && !FFiltersInEffect && FCurRecordNumber != 0 && !FBOF &&
+      !FEOF && FDataTable->GetRecordCount() != 0) {
+    return;
+  }
   const bool forward_first = Direction != 2;
   // One pass per direction; each stops at the first record in the set.
   const auto search = [&](bool forward) {
@@ -416,6 +423,9 @@ void TDataCursor::VerifyCurrentRecord(int32_t Direction) {
   }
   const bool bof = GetBOF();
   const bool eof = GetEOF();
+  // Standing on a record of the set, the usual case after a step or a
+  // write: the first search below would stop on it at once.
+  if (!bof && !eof && VerifyRecordInSet()) return;
   // A crack flag already set names a record at its end: it is checked
   // where it stands.
   if ((bof || eof) && VerifyRecordInSet()) return;

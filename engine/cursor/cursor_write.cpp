@@ -428,7 +428,10 @@ void TDataCursor::InternalModifyRecord(uint8_t* RecordBuffer, bool UnlockIt, boo
   const bool shared = !FExclusive && !FMarkedReadOnly;
   const int32_t physical_size = GetPhysicalRecordSize();
   std::vector<uint8_t>& previous_current = FWritePrevious;
-  previous_current.assign(FCurrentRecord->Data(), FCurrentRecord->Data() + FRecordSize);
+  // Sized once: every row of a statement copies into the same bytes.
+  if (previous_current.size() != static_cast<size_t>(FRecordSize))
+    previous_current.resize(static_cast<size_t>(FRecordSize));
+  std::memcpy(previous_current.data(), FCurrentRecord->Data(), previous_current.size());
   // A lock this write takes itself: always under the optimistic protocol,
   // and under the pessimistic one when the edit was not started with a
   // locking read.
@@ -444,12 +447,21 @@ void TDataCursor::InternalModifyRecord(uint8_t* RecordBuffer, bool UnlockIt, boo
     if (!GetRecord(number, false, true, record.Slot(), 0) && !GetRecord(number, false, true, record.Slot(), 0)) {
       RaiseError(NUXTOR_HEADERCORRUPT);
     }
-    std::vector<uint8_t>& stored = FWriteStored;
-    stored.resize(static_cast<size_t>(FRecordSize));
-    {
+    // Held until it is written, without BLOB chains to post, the cache
+    // record's own bytes are the stored record (nothing changes them
+    // before); one let go for a brief lock, or shorter, is copied.
+    std::span<const uint8_t> stored;
+    const bool held_through = !(shared && !FDataTable->RecordIsLocked(number) && !FDataTable->TableIsLocked()) &&
+                              !FDataTable->HasBlobs() && record->Size() >= FRecordSize;
+    if (held_through) {
+      stored = {record->Data(), static_cast<size_t>(FRecordSize)};
+    } else {
+      std::vector<uint8_t>& copy = FWriteStored;
+      if (copy.size() != static_cast<size_t>(FRecordSize)) copy.resize(static_cast<size_t>(FRecordSize));
       const size_t size = static_cast<size_t>(std::min(record->Size(), FRecordSize));
-      std::memcpy(stored.data(), record->Data(), size);
-      std::memset(stored.data() + size, 0, stored.size() - size);
+      std::memcpy(copy.data(), record->Data(), size);
+      if (size < copy.size()) std::memset(copy.data() + size, 0, copy.size() - size);
+      stored = copy;
     }
     if (shared) {
       if (!FDataTable->RecordIsLocked(number)) {
@@ -458,15 +470,18 @@ void TDataCursor::InternalModifyRecord(uint8_t* RecordBuffer, bool UnlockIt, boo
         if (GetRecordStatus(stored.data()) == kRecordDeleted || HashesDiffer(FLastRecord->Data(), stored.data())) {
           RaiseError(NUXTOR_KEYORRECDELETED);
         }
-        if (!FDataTable->TableIsLocked()) record.Release();
-        FDataTable->LockRecord(number);
+        // Under the table lock a record lock is no lock at all: no call.
+        if (!FDataTable->TableIsLocked()) {
+          record.Release();
+          FDataTable->LockRecord(number);
+        }
         brief_lock = true;
       }
     }
     if (GetRecordStatus(stored.data()) == kRecordDeleted) RaiseError(NUXTOR_KEYORRECDELETED);
 
+    // Every byte of the scratch record is the edited one's, then the header's.
     uint8_t* scratch = FScratchRecord->Data();
-    ClearRecord(scratch);
     std::memcpy(scratch, RecordBuffer, static_cast<size_t>(FRecordSize));
     PutRecordStatus(scratch, kRecordActive);
     // The copy of cached updates keeps the source record's number.
@@ -480,16 +495,18 @@ void TDataCursor::InternalModifyRecord(uint8_t* RecordBuffer, bool UnlockIt, boo
     }
     // The unique indexes whose key the change leaves as it was, by position
     // (the first 64): found from the key fields' bytes, neither key built.
+    const int32_t index_count = WriteIndexCount();
     uint64_t unique_keys_kept = 0;
     const std::span<const uint8_t> new_record(scratch, static_cast<size_t>(FRecordSize));
     if (!SkipKeyChecks) {
-      for (int32_t position = 0; position < WriteIndexCount(); ++position) {
-        TWriteIndex& index = WriteIndex(position);
+      for (int32_t position = 0; position < index_count; ++position) {
+        TWriteIndex& index = WriteIndexKeys(position);
         if (!index.Keys.KeyUnique()) continue;
         if (IndexBit(position) != 0 && index.Keys.SameKeySource(stored, new_record)) {
           unique_keys_kept |= IndexBit(position);
           continue;
         }
+        WriteIndex(position);
         index.Keys.GetKeyValues({stored.data(), stored.size()}, index.OldKey);
         index.Keys.GetKeyValues({scratch, static_cast<size_t>(FRecordSize)}, index.NewKey);
         if (index.Keys.CompareKeys(index.OldKey.data(), index.NewKey.data(), index.Keys.KeySize()) != 0 &&
@@ -508,9 +525,8 @@ void TDataCursor::InternalModifyRecord(uint8_t* RecordBuffer, bool UnlockIt, boo
         RaiseError(NUXTOR_HEADERCORRUPT);
       }
       SetRecordID(scratch, true);
-      for (int32_t position = 0; position < WriteIndexCount(); ++position) {
-        // A unique index the key check found unchanged is done with (the
-        // check readied its tree).
+      for (int32_t position = 0; position < index_count; ++position) {
+        // A unique index the key check found unchanged is done with.
         if ((unique_keys_kept & IndexBit(position)) != 0) continue;
         TWriteIndex& index = WriteIndex(position);
         // The key check above built both keys of a unique index already,
@@ -542,7 +558,8 @@ void TDataCursor::InternalModifyRecord(uint8_t* RecordBuffer, bool UnlockIt, boo
       FDataTable->UnlockRecord(number);
     }
     brief_lock = false;
-    RefreshAfterWrite(number, FCurrentRecord->Data());
+    // Without a range or filters there is nothing to bring up to date.
+    if (FIndexTree != nullptr || FFiltersInEffect) RefreshAfterWrite(number, FCurrentRecord->Data());
     if (FIndexTree == nullptr && !FHasExpressionFields && !FCachedUpdates && !FCacheCopy &&
         !FDataTable->HasBlobs() && FRecordSize <= physical_size) {
       // In physical order the current record already reads as the stored

@@ -224,6 +224,16 @@ void TKeyInformation::Assign(int32_t index_pos, const TIndexDefinition& definiti
     if (info.FKeyDescendingFields[at] || info.FLocaleTextFields[at] || info.FWideTextFields[at])
       info.FComparesBytes = false;
   }
+  const auto add_run = [&](size_t offset, size_t length) {
+    info.FSourceRuns[static_cast<size_t>(info.FSourceRunCount++)] = {static_cast<uint32_t>(offset),
+                                                                      static_cast<uint32_t>(length)};
+    info.FSourceEnd = std::max(info.FSourceEnd, offset + length);
+  };
+  for (int32_t i = 0; i < count; ++i) {
+    const TFieldDefinition& field = info.FKeyFieldDefinitions[static_cast<size_t>(i)];
+    add_run(field.Offset, size_t{field.DataSize} + (IsPseudoField(info.FKeyFields[static_cast<size_t>(i)]) ? 0u : 1u));
+  }
+  if (!info.FKeyUnique) add_run(kRecordIDOffset, sizeof(int32_t));
   *this = std::move(info);
 }
 
@@ -266,20 +276,40 @@ void TKeyInformation::GetKeyValues(std::span<const uint8_t> record, std::span<ui
   if (!FKeyUnique) FlipIntegerBits(ReadI32(record, kRecordIDOffset, NUXTOR_FILECORRUPT), key.data() + position);
 }
 
-bool TKeyInformation::SameKeySource(std::span<const uint8_t> a, std::span<const uint8_t> b) const {
-  if (FIndexPos < 0 || FIndexPos >= kFullTextIndexPos || a.size() != b.size()) return false;
-  const auto same = [&](size_t at, size_t length) {
-    return FieldFits(a.size(), at, length) && std::memcmp(a.data() + at, b.data() + at, length) == 0;
-  };
-  for (int32_t i = 0; i < FKeyFieldCount; ++i) {
-    const auto at = static_cast<size_t>(i);
-    const TFieldDefinition& field = FKeyFieldDefinitions[at];
-    const bool pseudo = IsPseudoField(FKeyFields[at]);
-    const size_t first = field.Offset;
-    const size_t length = size_t{field.DataSize} + (pseudo ? 0u : 1u);
-    if (!same(first, length)) return false;
+namespace {
+
+// Whether `length` bytes at a and b are equal: the short runs of key
+// fields in two overlapping loads, without a call.
+bool SameKeySourceBytes(const uint8_t* a, const uint8_t* b, size_t length) {
+  if (length >= 4 && length <= 8) {
+    uint32_t a1, b1, a2, b2;
+    std::memcpy(&a1, a, 4);
+    std::memcpy(&b1, b, 4);
+    std::memcpy(&a2, a + length - 4, 4);
+    std::memcpy(&b2, b + length - 4, 4);
+    return ((a1 ^ b1) | (a2 ^ b2)) == 0;
   }
-  return FKeyUnique || same(kRecordIDOffset, sizeof(int32_t));
+  if (length > 8 && length <= 16) {
+    uint64_t a1, b1, a2, b2;
+    std::memcpy(&a1, a, 8);
+    std::memcpy(&b1, b, 8);
+    std::memcpy(&a2, a + length - 8, 8);
+    std::memcpy(&b2, b + length - 8, 8);
+    return ((a1 ^ b1) | (a2 ^ b2)) == 0;
+  }
+  return std::memcmp(a, b, length) == 0;
+}
+
+}  // namespace
+
+bool TKeyInformation::SameKeySource(std::span<const uint8_t> a, std::span<const uint8_t> b) const {
+  // A byte outside either record is one GetKeyValues would raise for.
+  if (FIndexPos < 0 || FIndexPos >= kFullTextIndexPos || a.size() != b.size() || FSourceEnd > a.size()) return false;
+  for (int32_t i = 0; i < FSourceRunCount; ++i) {
+    const TSourceRun& run = FSourceRuns[static_cast<size_t>(i)];
+    if (!SameKeySourceBytes(a.data() + run.Offset, b.data() + run.Offset, run.Length)) return false;
+  }
+  return true;
 }
 
 int32_t TKeyInformation::CompareFullTextKeys(const uint8_t* key1, const uint8_t* key2) const {

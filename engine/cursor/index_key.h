@@ -141,6 +141,16 @@ class TKeyInformation {
   std::array<bool, kMaxKeyFields> FWideTextFields{};         // compared by 16-bit units
   int32_t FLocaleID = 0;                                     // 0 = byte order
   bool FComparesBytes = false;
+  // The record bytes a key is built from (SameKeySource): each key field's
+  // not-null byte and value, and the RecordID of a key that is not unique;
+  // worked out once here rather than for every record written.
+  struct TSourceRun {
+    uint32_t Offset = 0;
+    uint32_t Length = 0;
+  };
+  std::array<TSourceRun, kMaxKeyFields + 1> FSourceRuns{};
+  int32_t FSourceRunCount = 0;
+  size_t FSourceEnd = 0;  // the end of the last byte read
 };
 
 }  // namespace nuxtor

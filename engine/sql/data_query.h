@@ -524,6 +524,11 @@ class TDataQuery {
     uint16_t last = 0;
     int32_t last_physical = -1;
     bool stopped = false;
+    // The first n whose percentage reaches the next report, for the total,
+    // last report and step it was worked out from: no divide per row.
+    int64_t due_n = 0;
+    int64_t due_total = -1;
+    int32_t due_from = -1;
   };
   void StepRowProgress(TRowProgress& progress, int32_t physical);
   // The row loop of the SELECT executors: reads the candidate rows, tests

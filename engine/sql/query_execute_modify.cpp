@@ -49,9 +49,11 @@ class TStatementTransaction {
   void Begin() {
     TDataDirectory& database = *FCursor.GetDataDirectory();
     FInterval = FQuery.FCommitIntervalSet ? FQuery.FCommitInterval : 0;
+    FNextDue = FInterval;
     if (database.GetInTransaction()) return;
     FOwn = true;
     if (!FQuery.FCommitIntervalSet) FInterval = DataEngine()->StatementCommitInterval(FCursor.GetPhysicalRecordSize());
+    FNextDue = FInterval;
     if (!FQuery.FTransactionTables) FQuery.FTransactionTables = std::make_unique<std::vector<std::string>>();
     FQuery.FTransactionTables->clear();
     FQuery.FTransactionTables->push_back(FCursor.GetTableName());
@@ -64,7 +66,9 @@ class TStatementTransaction {
   void RowChanged() {
     ++FCount;
     TDataDirectory& database = *FCursor.GetDataDirectory();
-    const bool due = FInterval > 0 && FCount % FInterval == 0;
+    // Every FInterval-th row, counted without a divide per row.
+    const bool due = FInterval > 0 && FCount == FNextDue;
+    if (due) FNextDue += FInterval;
     if (FOwn) {
       if (!due) return;
       database.CommitTransaction(FQuery.FCommitFlush, false, false);
@@ -126,6 +130,7 @@ class TStatementTransaction {
   bool FTableHeld = false;
   int32_t FInterval = 0;
   int32_t FCount = 0;
+  int64_t FNextDue = 0;
 };
 
 // Turns change detection off for the query's cursors of the written table

@@ -389,6 +389,16 @@ void TDataQuery::StepRowProgress(TRowProgress& progress, int32_t physical) {
   progress.last_physical = physical;
   // An empty or emptied master gives no percentage to compute.
   if (progress.total > 0) {
+    const int32_t from = progress.last + std::max<int32_t>(GetProgressPercent(), 1);
+    if (progress.due_total != progress.total || progress.due_from != from) {
+      // n * 100 / total >= from exactly when n >= ceil(from * total / 100);
+      // the percentage stops at 100.
+      progress.due_total = progress.total;
+      progress.due_from = from;
+      progress.due_n = from > 100 ? INT64_MAX : (static_cast<int64_t>(from) * progress.total + 99) / 100;
+    }
+  }
+  if (progress.total > 0 && progress.n >= progress.due_n) {
     const int64_t percent = std::min<int64_t>(progress.n * 100 / progress.total, 100);
     if (percent >= progress.last + std::max<int32_t>(GetProgressPercent(), 1)) {
       bool stop = false;

@@ -208,6 +208,37 @@ TEST_F(ModifyTest, AnUpdateInOnePassChangesEachRowOnceOrNone) {
   EXPECT_EQ(Run("SELECT SUM(qty) FROM items"), (Rows{std::to_string(10 * 300 * 301 / 2 + 1505 + 7 * 301)}));
 }
 
+// The progress callback hears an UPDATE at the same percentages whatever
+// the path: each time the share of rows done passes the last report by the
+// session's step (here 100 / 14 = 7 %), then 100 at the end. Over 300 rows
+// in one pass, and over the 150 rows chosen first when the change moves
+// rows in the read order (the percentage then counts those).
+TEST_F(ModifyTest, ProgressIsReportedAtEachStepOfTheRowsDone) {
+  session_->SetProgress(14);
+  CreateTable("items", {{"code"}, {"qty"}}, {{"", {1}}});
+  std::vector<std::vector<Value>> rows;
+  for (int32_t i = 0; i < 300; ++i) rows.push_back({i, i});
+  Insert("items", rows);
+  std::vector<uint16_t> expected;
+  for (uint16_t percent = 7; percent <= 98; percent += 7) expected.push_back(percent);
+  expected.push_back(100);
+  for (const char* text : {"UPDATE items SET qty = qty + 1", "UPDATE items SET code = code + 1000 WHERE code >= 150"}) {
+    SCOPED_TRACE(text);
+    std::vector<uint16_t> heard;
+    TQueryStatement* statement = Prepare(text);
+    ASSERT_NE(statement, nullptr);
+    statement->SetAbortProgressCallback(&heard, [](void* client, uint16_t percent, bool&) {
+      static_cast<std::vector<uint16_t>*>(client)->push_back(percent);
+    });
+    TDataCursor* result = nullptr;
+    std::string plan;
+    statement->ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
+    EXPECT_EQ(heard, expected);
+    delete statement;
+  }
+  EXPECT_EQ(Count("items", "code >= 1150"), 150);
+}
+
 // Integer values worked out from the row's bytes: a blank column or
 // constant makes the column blank, overflow wraps around, narrower
 // constants widen, and a column of another type still goes through the
