@@ -425,10 +425,15 @@ uint8_t TPage::CalculateDuplicateByteCount(int32_t a, int32_t b) const {
 
 uint8_t TPage::CalculateTrailingByteCount(int32_t c, uint8_t duplicate) const {
   CheckEntry(c);
-  return TrailingZeroBytes(Slot(c), duplicate);
+  const int32_t rest = FKeySize - duplicate;
+  if (FKeyUnique) return rest <= 0 ? 0 : GetTrailingCount(Slot(c) + FKeySize, static_cast<size_t>(rest));
+  // The record ID at the end is always kept.
+  if (rest < kRecordIDBytes + 1) return 0;
+  return GetTrailingCount(Slot(c) + FKeySize - kRecordIDBytes, static_cast<size_t>(rest - kRecordIDBytes));
 }
 
 uint8_t TPage::TrailingZeroBytes(const uint8_t* slot, uint8_t duplicate) const {
+  // As CalculateTrailingByteCount, for a slot being laid out.
   const int32_t rest = FKeySize - duplicate;
   if (FKeyUnique) return rest <= 0 ? 0 : GetTrailingCount(slot + FKeySize, static_cast<size_t>(rest));
   // The record ID at the end is always kept.
