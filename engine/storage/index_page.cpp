@@ -1,6 +1,7 @@
 #include "engine/storage/index_page.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -27,6 +28,24 @@ bool IsLeafType(uint8_t type) { return type == kLeafPage || type == kRootLeafPag
 constexpr int32_t kMaxRunCount = 254;
 // The record ID that ends every key of a non-unique index.
 constexpr int32_t kRecordIDBytes = 4;
+
+// The equal leading bytes of two keys, up to the run limit, as
+// GetDuplicateCount counts them, eight bytes a step.
+uint8_t LeadingEqualBytes(const uint8_t* a, const uint8_t* b, size_t length) {
+  const size_t limit = std::min(length, static_cast<size_t>(kMaxRunCount));
+  size_t count = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; count + 8 <= limit; count += 8) {
+      uint64_t x = 0;
+      uint64_t y = 0;
+      std::memcpy(&x, a + count, 8);
+      std::memcpy(&y, b + count, 8);
+      if (x != y) return static_cast<uint8_t>(count + static_cast<size_t>(std::countr_zero(x ^ y) / 8));
+    }
+  }
+  while (count < limit && a[count] == b[count]) ++count;
+  return static_cast<uint8_t>(count);
+}
 
 bool AllZero(const uint8_t* p, size_t length) {
   return std::all_of(p, p + length, [](uint8_t b) { return b == 0; });
@@ -247,31 +266,42 @@ void TPage::InsertKey(const uint8_t* key, int32_t& c) {
 bool TPage::AppendEntry(const uint8_t* key, int32_t number, int32_t lower) {
   CheckIntact();
   const int32_t count = FHeader.NumberOfKeys;
-  if (count >= UINT16_MAX || FHeader.PageType == kDataPage) FIndexFile->CorruptError();
+  const uint8_t type = FHeader.PageType;
+  if (count >= UINT16_MAX || type == kDataPage) FIndexFile->CorruptError();
   const uint16_t had_size = FHeader.CompressedSize;
-  const size_t slot = SlotSize();
+  const size_t key_size = FKeySize;
+  const size_t slot = SlotSizeOf(type);
   SizeSlots(count + 1);
+  // An index built from its keys appends every one of them here: the
+  // slot is laid out directly, with the D and T it gets in one pass.
   uint8_t* at = Data() + static_cast<size_t>(count) * slot;
-  std::memset(at, 0, slot);
-  std::memcpy(at, key, FKeySize);
+  std::memcpy(at, key, key_size);
+  std::memset(at + key_size, 0, slot - key_size);
   FHeader.NumberOfKeys = static_cast<uint16_t>(count + 1);
-  const int32_t c = count + 1;
-  SetSlotInt(c, kSlotNumberAt, number);
-  if (KeepsCounts()) SetSlotInt(c, kSlotCountAt, lower);
-  if (IsCompressedLeaf()) {
+  StoreI32(at + key_size + kSlotNumberAt, number);
+  const bool leaf = IsLeafType(type);
+  const bool branch = type == kRootBranchPage || type == kBranchPage;
+  if (branch && !FNoKeyStatistics) StoreI32(at + key_size + kSlotCountAt, lower);
+  if (leaf && FKeyCompressionType != icNone) {
     // D against the entry before (none kept by trailing-byte compression),
     // T where the compression drops trailing zeros.
     const uint8_t duplicate =
-        FKeyCompressionType == icTrailingByte || c == 1 ? 0 : GetDuplicateCount(Slot(c - 1), at, FKeySize);
-    at[FKeySize + kSlotDuplicateAt] = duplicate;
-    if (FKeyCompressionType != icDuplicateByte) at[FKeySize + kSlotTrailingAt] = CalculateTrailingByteCount(c, duplicate);
+        FKeyCompressionType == icTrailingByte || count == 0 ? 0 : LeadingEqualBytes(at - slot, at, key_size);
+    at[key_size + kSlotDuplicateAt] = duplicate;
+    uint8_t trailing = 0;
+    if (FKeyCompressionType != icDuplicateByte) {
+      trailing = TrailingZeroBytes(at, duplicate);
+      at[key_size + kSlotTrailingAt] = trailing;
+    }
     FHeader.CompressedSize =
-        static_cast<uint16_t>(std::clamp<int32_t>(int32_t{had_size} + EntryDiskSize(c), 0, UINT16_MAX));
+        static_cast<uint16_t>(std::clamp<int32_t>(int32_t{had_size} + DiskSizeOf(duplicate, trailing), 0, UINT16_MAX));
+    SetDirty();
+    if (FHeader.CompressedSize <= FIndexFile->GetBufferSize()) return true;
   } else {
     FHeader.CompressedSize = 0;
+    SetDirty();
+    if (FHeader.NumberOfKeys <= GetMaximumKeys()) return true;
   }
-  SetDirty();
-  if (!PageDataOverflowed()) return true;
   FHeader.NumberOfKeys = static_cast<uint16_t>(count);
   SizeSlots(count);
   FHeader.CompressedSize = IsCompressedLeaf() ? had_size : 0;
@@ -402,6 +432,15 @@ uint8_t TPage::CalculateTrailingByteCount(int32_t c, uint8_t duplicate) const {
   return GetTrailingCount(Slot(c) + FKeySize - kRecordIDBytes, static_cast<size_t>(rest - kRecordIDBytes));
 }
 
+uint8_t TPage::TrailingZeroBytes(const uint8_t* slot, uint8_t duplicate) const {
+  // As CalculateTrailingByteCount, for a slot being laid out.
+  const int32_t rest = FKeySize - duplicate;
+  if (FKeyUnique) return rest <= 0 ? 0 : GetTrailingCount(slot + FKeySize, static_cast<size_t>(rest));
+  // The record ID at the end is always kept.
+  if (rest < kRecordIDBytes + 1) return 0;
+  return GetTrailingCount(slot + FKeySize - kRecordIDBytes, static_cast<size_t>(rest - kRecordIDBytes));
+}
+
 uint8_t TPage::GetDuplicateByteCount(int32_t c) const {
   CheckEntry(c);
   return IsCompressedLeaf() ? Slot(c)[FKeySize + kSlotDuplicateAt] : 0;
@@ -435,6 +474,21 @@ int32_t TPage::EntryDiskSize(int32_t c) const {
       return k - GetTrailingByteCount(c) + 5;
     case icFull:
       return k - GetDuplicateByteCount(c) - GetTrailingByteCount(c) + 6;
+    default:
+      return k + 4;
+  }
+}
+
+int32_t TPage::DiskSizeOf(uint8_t duplicate, uint8_t trailing) const {
+  // As EntryDiskSize, for an entry whose D and T are known.
+  const int32_t k = FKeySize;
+  switch (FKeyCompressionType) {
+    case icDuplicateByte:
+      return k - duplicate + 5;
+    case icTrailingByte:
+      return k - trailing + 5;
+    case icFull:
+      return k - duplicate - trailing + 6;
     default:
       return k + 4;
   }

@@ -203,6 +203,10 @@ class TPage : public TBuffer {
   bool KeepsCounts() const;
   // Disk bytes of entry c by its stored D and T.
   int32_t EntryDiskSize(int32_t c) const;
+  // Disk bytes of an entry with these D and T.
+  int32_t DiskSizeOf(uint8_t duplicate, uint8_t trailing) const;
+  // T of the entry whose slot starts at `slot`, after D `duplicate` bytes.
+  uint8_t TrailingZeroBytes(const uint8_t* slot, uint8_t duplicate) const;
   void SetCompressedSize(int32_t value);
   void CompressPageData(std::span<uint8_t> area);
   // False when the area does not hold NumberOfKeys valid entries.

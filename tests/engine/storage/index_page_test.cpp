@@ -220,7 +220,7 @@ TEST_F(IndexPageTest, AppendedEntriesEqualInsertedOnesOnDisk) {
     uint16_t key_size;
     bool unique;
   };
-  const Kind kinds[] = {{1, true}, {10, true}, {40, true}, {6, false}, {40, false}};
+  const Kind kinds[] = {{1, true}, {10, true}, {40, true}, {6, false}, {40, false}, {300, true}, {300, false}};
   for (const Kind& kind : kinds) {
     for (uint8_t compression = icNone; compression <= icFull; ++compression) {
       for (const uint8_t type : {kRootLeafPage, kLeafPage, kRootBranchPage, kBranchPage}) {
@@ -240,6 +240,15 @@ TEST_F(IndexPageTest, AppendedEntriesEqualInsertedOnesOnDisk) {
             if (!kind.unique) {
               for (int i = 0; i < 4; ++i) key[static_cast<size_t>(body + i)] = static_cast<uint8_t>(n >> (24 - 8 * i));
             }
+            pool.insert(key);
+          }
+          // Zeros but for one byte: neighbours sharing long runs, past
+          // eight bytes, and past what one D byte counts.
+          for (const int at : {3, 7, 8, 9, 16, 17, 100, 253, 254, 255, 260}) {
+            Key key(kind.key_size, 0);
+            const int body = kind.unique ? kind.key_size : kind.key_size - 4;
+            if (at >= body) continue;
+            key[static_cast<size_t>(at)] = 0x41;
             pool.insert(key);
           }
           int32_t entries = 0;
