@@ -1,7 +1,6 @@
 #include "engine/storage/index_page.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -28,24 +27,6 @@ bool IsLeafType(uint8_t type) { return type == kLeafPage || type == kRootLeafPag
 constexpr int32_t kMaxRunCount = 254;
 // The record ID that ends every key of a non-unique index.
 constexpr int32_t kRecordIDBytes = 4;
-
-// The equal leading bytes of two keys, up to the run limit, as
-// GetDuplicateCount counts them, eight bytes a step.
-uint8_t LeadingEqualBytes(const uint8_t* a, const uint8_t* b, size_t length) {
-  const size_t limit = std::min(length, static_cast<size_t>(kMaxRunCount));
-  size_t count = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    for (; count + 8 <= limit; count += 8) {
-      uint64_t x = 0;
-      uint64_t y = 0;
-      std::memcpy(&x, a + count, 8);
-      std::memcpy(&y, b + count, 8);
-      if (x != y) return static_cast<uint8_t>(count + static_cast<size_t>(std::countr_zero(x ^ y) / 8));
-    }
-  }
-  while (count < limit && a[count] == b[count]) ++count;
-  return static_cast<uint8_t>(count);
-}
 
 bool AllZero(const uint8_t* p, size_t length) {
   return std::all_of(p, p + length, [](uint8_t b) { return b == 0; });
@@ -286,7 +267,7 @@ bool TPage::AppendEntry(const uint8_t* key, int32_t number, int32_t lower) {
     // D against the entry before (none kept by trailing-byte compression),
     // T where the compression drops trailing zeros.
     const uint8_t duplicate =
-        FKeyCompressionType == icTrailingByte || count == 0 ? 0 : LeadingEqualBytes(at - slot, at, key_size);
+        FKeyCompressionType == icTrailingByte || count == 0 ? 0 : GetDuplicateCount(at - slot, at, key_size);
     at[key_size + kSlotDuplicateAt] = duplicate;
     uint8_t trailing = 0;
     if (FKeyCompressionType != icDuplicateByte) {
@@ -425,15 +406,10 @@ uint8_t TPage::CalculateDuplicateByteCount(int32_t a, int32_t b) const {
 
 uint8_t TPage::CalculateTrailingByteCount(int32_t c, uint8_t duplicate) const {
   CheckEntry(c);
-  const int32_t rest = FKeySize - duplicate;
-  if (FKeyUnique) return rest <= 0 ? 0 : GetTrailingCount(Slot(c) + FKeySize, static_cast<size_t>(rest));
-  // The record ID at the end is always kept.
-  if (rest < kRecordIDBytes + 1) return 0;
-  return GetTrailingCount(Slot(c) + FKeySize - kRecordIDBytes, static_cast<size_t>(rest - kRecordIDBytes));
+  return TrailingZeroBytes(Slot(c), duplicate);
 }
 
 uint8_t TPage::TrailingZeroBytes(const uint8_t* slot, uint8_t duplicate) const {
-  // As CalculateTrailingByteCount, for a slot being laid out.
   const int32_t rest = FKeySize - duplicate;
   if (FKeyUnique) return rest <= 0 ? 0 : GetTrailingCount(slot + FKeySize, static_cast<size_t>(rest));
   // The record ID at the end is always kept.
@@ -466,21 +442,10 @@ void TPage::SetTrailingByteCount(int32_t c, uint8_t value) {
 }
 
 int32_t TPage::EntryDiskSize(int32_t c) const {
-  const int32_t k = FKeySize;
-  switch (FKeyCompressionType) {
-    case icDuplicateByte:
-      return k - GetDuplicateByteCount(c) + 5;
-    case icTrailingByte:
-      return k - GetTrailingByteCount(c) + 5;
-    case icFull:
-      return k - GetDuplicateByteCount(c) - GetTrailingByteCount(c) + 6;
-    default:
-      return k + 4;
-  }
+  return DiskSizeOf(GetDuplicateByteCount(c), GetTrailingByteCount(c));
 }
 
 int32_t TPage::DiskSizeOf(uint8_t duplicate, uint8_t trailing) const {
-  // As EntryDiskSize, for an entry whose D and T are known.
   const int32_t k = FKeySize;
   switch (FKeyCompressionType) {
     case icDuplicateByte:

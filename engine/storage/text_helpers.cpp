@@ -1,6 +1,8 @@
 #include "engine/storage/text_helpers.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "engine/storage/os_layer.h"
@@ -49,6 +51,16 @@ uint8_t GetDuplicateCount(const void* p1, const void* p2, size_t length) {
   const auto* b = static_cast<const uint8_t*>(p2);
   const size_t limit = std::min(length, kMaxRunCount);
   size_t count = 0;
+  // Eight bytes a step: index builds count this for every key appended.
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; count + 8 <= limit; count += 8) {
+      uint64_t x = 0;
+      uint64_t y = 0;
+      std::memcpy(&x, a + count, 8);
+      std::memcpy(&y, b + count, 8);
+      if (x != y) return uint8_t(count + static_cast<size_t>(std::countr_zero(x ^ y) / 8));
+    }
+  }
   while (count < limit && a[count] == b[count]) ++count;
   return uint8_t(count);
 }
