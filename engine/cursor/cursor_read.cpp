@@ -258,7 +258,17 @@ uint16_t TDataCursor::PopulateRecordBlockForward(int32_t FirstSlot, int32_t& Cou
       RefreshCurrentRecord(1);
       VerifyCurrentRecord(1);
     } else if (!GetEOF()) {
-      StepInFill(1, slot > FirstSlot);
+      // The keys after the position's on its leaf are read holding the
+      // leaf once, not finding it again for each.
+      const int32_t run = FillAlongLeaf(slot, Count, Records, Bookmarks);
+      if (run > 0) {
+        slot += run - 1;
+        if (!GetEOF()) {
+          filled = slot;
+          continue;
+        }
+      }
+      if (!GetEOF()) StepInFill(1, slot > FirstSlot);
     }
     if (GetEOF()) {
       for (int32_t rest = slot; rest <= Count; ++rest) ZeroSlot(rest, Records, Bookmarks);
@@ -270,6 +280,32 @@ uint16_t TDataCursor::PopulateRecordBlockForward(int32_t FirstSlot, int32_t& Cou
   }
   Count = filled;
   return result;
+}
+
+int32_t TDataCursor::FillAlongLeaf(int32_t slot, int32_t Count, uint8_t* Records, uint8_t* Bookmarks) {
+  // As StepInFill's steps under an index: the tree's count taken from the
+  // table's first when that is damaged (below zero).
+  if (FIndexTree == nullptr || FDataTable->GetRecordCount() < 0) return 0;
+  struct TRun {
+    TDataCursor* Cursor;
+    int32_t Slot;
+    uint8_t* Records;
+    uint8_t* Bookmarks;
+  } run{this, slot, Records, Bookmarks};
+  const auto take = [](void* context) {
+    TRun& r = *static_cast<TRun*>(context);
+    TDataCursor& cursor = *r.Cursor;
+    const int32_t number = cursor.GetPhysicalRecordNumber();
+    cursor.RefreshCurrentRecord(1);
+    cursor.VerifyCurrentRecord(1);
+    // Verification may have moved the position: the fill goes on through
+    // its ordinary steps, this slot taken as they would have taken it.
+    const bool stays = !cursor.GetEOF() && !cursor.GetBOF() && cursor.GetPhysicalRecordNumber() == number;
+    if (!cursor.GetEOF()) cursor.FillSlot(r.Slot, r.Records, r.Bookmarks);
+    ++r.Slot;
+    return stays;
+  };
+  return FIndexTree->StepAlongLeaf(Count - slot + 1, take, &run);
 }
 
 uint16_t TDataCursor::PopulateRecordBlockBackward(int32_t& Count, uint8_t* Records, bool Shift, uint8_t* Bookmarks,

@@ -1064,6 +1064,9 @@ class TDataCursor : public TSafeObject,
   // One step of a block fill (1 forward, 2 backward) and the read of the
   // record reached; `ReadInThisFill`: the fill read the record stepped from.
   void StepInFill(int32_t Direction, bool ReadInThisFill);
+  // Fills slots `slot` .. `Count` forward while the keys that follow lie on
+  // the position's leaf (see TIndexTree::StepAlongLeaf); the slots filled.
+  int32_t FillAlongLeaf(int32_t slot, int32_t Count, uint8_t* Records, uint8_t* Bookmarks);
   // The block from the first record of the set, inside a read section.
   uint16_t FillFirstRecordBlock(int32_t& Count, uint8_t* Records, uint8_t* Bookmarks);
   void FillSlot(int32_t slot, uint8_t* Records, uint8_t* Bookmarks);

@@ -166,6 +166,16 @@ class TIndexTree {
   // stays on the last key with FEOF set (mirror: first key, FBOF).
   // REQUIRES: a position.
   void SkipIndexKeys(int32_t n);
+  // A forward walk's steps along the position's leaf, the leaf held once
+  // for all of them: each step moves one key forward, as SkipIndexKeys(1)
+  // would, and then calls `take(context)`, which reads the step's record.
+  // The run ends, the position on its last step, after `most` steps, at
+  // the leaf's end or the range's (no step taken there), when `take`
+  // answers false, or when the index may have changed meanwhile (its
+  // cache dropped or written, a key changed, the position moved): the
+  // caller's ordinary steps go on from there. Not under filters.
+  // Returns the steps taken.
+  int32_t StepAlongLeaf(int32_t most, bool (*take)(void*), void* context);
   // Positions on logical number r: r below 1 sets FBOF (on the first key),
   // r past the count sets FEOF (on the last key).
   void GotoRecordNumber(int32_t r);

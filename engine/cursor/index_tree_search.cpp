@@ -465,6 +465,45 @@ void TIndexTree::SkipIndexKeys(int32_t n) {
   }
 }
 
+int32_t TIndexTree::StepAlongLeaf(int32_t most, bool (*take)(void*), void* context) {
+  if (most < 1 || FFilterBitmap != nullptr) return 0;
+  RefreshSequenceBounds();
+  if (GetRecordCount() == 0 || FSequenceNumber <= 0 || !FCurrentEntryValid) return 0;
+  const int32_t live = FCurrentPageNumber;
+  if (live <= 0 || !FIndexFile->CheckPageNumber(live)) return 0;
+  THeldPage page(FIndexFile);
+  TBuffer* buffer = nullptr;
+  if (!FIndexFile->GetBuffer(FCursor, FIndexPos, live, false, 0, buffer)) return 0;
+  page.Hold(static_cast<TPage*>(buffer));
+  const TPage& leaf = *page;
+  if (leaf.IsDamaged() || leaf.KeySize() != FKeySize || !leaf.IsLeaf()) return 0;
+  const int32_t keys = leaf.GetNumberOfKeys();
+  if (FCurKeyCounter < 1 || FCurKeyCounter > keys || Compare(leaf.GetKey(FCurKeyCounter), GetKey(), FKeySize) != 0)
+    return 0;
+  // The held leaf stays what it was while nothing wrote to the index file,
+  // dropped its cache or changed a key in this process.
+  const uint32_t generation = FIndexFile->ContentGeneration();
+  const uint64_t epoch = Epoch();
+  int32_t steps = 0;
+  while (steps < most) {
+    const int32_t next = FCurKeyCounter + 1;
+    if (next > keys) break;
+    const uint8_t* key = leaf.GetKey(next);
+    if (FRangeInEffect && Compare(key, FEndBuffer.data(), FKeySize) > 0) break;
+    const int64_t sequence = FSequenceNumber + 1;
+    TakePosition(leaf, next, sequence);
+    FBOF = false;
+    FEOF = false;
+    ++steps;
+    if (!take(context)) break;
+    if (FIndexFile->ContentGeneration() != generation || Epoch() != epoch || FCurrentPageNumber != leaf.Number() ||
+        FCurKeyCounter != next || FSequenceNumber != sequence || FBOF || FEOF)
+      break;
+    RefreshSequenceBounds();
+  }
+  return steps;
+}
+
 void TIndexTree::GotoRecordNumber(int32_t r) {
   GotoFirstIndexPosition();
   if (FSequenceNumber <= 0) return;

@@ -256,6 +256,55 @@ TEST_F(CursorNavigationTest, EndBlocksLeaveTheCursorWhereSingleReadsWould) {
   }
 }
 
+// Blocks of any size read, over a set spanning many index leaves, what
+// single reads of it read, and leave the cursor on the block's last record:
+// with and without a range, whose ends fall inside leaves.
+TEST_F(CursorNavigationTest, BlocksAcrossLeavesReadWhatSingleReadsRead) {
+  // Even codes 2 .. 6000 appended out of key order (3001 is prime).
+  std::vector<int32_t> appended;
+  for (int32_t i = 1; i <= 3000; ++i) appended.push_back(i * 7919 % 3001 * 2);
+  TDataCursor& cursor = CreateNumbers(appended);
+  cursor.SelectIndex("PorCodigo");
+  const size_t size = static_cast<size_t>(cursor.GetRecordSize());
+  std::vector<uint8_t> record(size);
+  for (const auto& [low, high] : {std::pair{0, 0}, std::pair{1001, 5001}}) {
+    if (low != 0) {
+      std::vector<uint8_t> from(size), to(size);
+      cursor.InitRecord(from.data());
+      cursor.InitRecord(to.data());
+      uint8_t value[4];
+      WriteI32(value, 0, low);
+      cursor.PutField(1, from.data(), value);
+      WriteI32(value, 0, high);
+      cursor.PutField(1, to.data(), value);
+      cursor.SetRange(false, from.data(), 1, to.data(), 1);
+    }
+    const std::vector<int32_t> single = Walk(cursor);
+    ASSERT_EQ(single.size(), low == 0 ? 3000u : 2000u);
+    for (const int32_t block : {1, 3, 16, 333}) {
+      SCOPED_TRACE(testing::Message() << "range " << low << " block " << block);
+      std::vector<uint8_t> records(static_cast<size_t>(block) * size);
+      std::vector<uint8_t> bookmarks(static_cast<size_t>(block) * static_cast<size_t>(cursor.GetBookmarkSize()));
+      std::vector<int32_t> read;
+      uint16_t code = 0;
+      for (bool first = true; code == 0; first = false) {
+        int32_t count = block;
+        code = first ? cursor.ReadFirstRecordBlock(count, records.data(), bookmarks.data())
+                     : cursor.ReadNextRecordBlock(count, records.data(), bookmarks.data());
+        ASSERT_EQ(count, code == 0 ? block : count);
+        for (int32_t i = 0; i < count; ++i) read.push_back(Code(cursor, &records[static_cast<size_t>(i) * size]));
+        if (code != 0 || count == 0) continue;
+        // The cursor stands on the block's last record.
+        ASSERT_EQ(cursor.GetCurrentRecord(record.data()), 0);
+        EXPECT_EQ(Code(cursor, record.data()), read.back());
+      }
+      EXPECT_EQ(code, NUXTOR_EOF);
+      EXPECT_EQ(read, single);
+    }
+    if (low != 0) cursor.CancelRange();
+  }
+}
+
 TEST_F(CursorNavigationTest, RefreshRecordBlockMarksGoneRecords) {
   TDataCursor& cursor = CreateNumbers({1, 2});
   cursor.SelectIndex("PorCodigo");
