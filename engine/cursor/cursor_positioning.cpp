@@ -421,14 +421,10 @@ void TDataCursor::VerifyCurrentRecord(int32_t Direction) {
     ClearRecord(FCurrentRecord->Data());
     return;
   }
-  const bool bof = GetBOF();
-  const bool eof = GetEOF();
-  // Standing on a record of the set, the usual case after a step or a
-  // write: the first search below would stop on it at once.
-  if (!bof && !eof && VerifyRecordInSet()) return;
-  // A crack flag already set names a record at its end: it is checked
-  // where it stands.
-  if ((bof || eof) && VerifyRecordInSet()) return;
+  // Standing on a record of the set (the usual case after a step or a
+  // write, when the first search below would stop on it at once), or on a
+  // crack at an end that names such a record: it stays.
+  if (VerifyRecordInSet()) return;
   if (search(forward_first)) return;
   if (search(!forward_first)) return;
   ResetIndexPosition();

@@ -116,7 +116,8 @@ uint16_t TDataCursor::LockCurrentRecord(uint8_t* RecordBuffer) {
 }
 
 uint16_t TDataCursor::GetCurrentRecordUnderTableLock(uint8_t* RecordBuffer) {
-  if (GetIsRemote() || FExclusive || !FIsOpen || !FDataTable->TableIsLocked()) return GetCurrentRecord(RecordBuffer, true);
+  if (GetIsRemote() || FExclusive || !FIsOpen || !FDataTable->TableIsLocked())
+    return GetCurrentRecord(RecordBuffer, true);
   const uint16_t position = CopyCurrentRecord(RecordBuffer);
   if (position != 0) return position;
   std::memcpy(FLastRecord->Data(), FCurrentRecord->Data(), static_cast<size_t>(FRecordSize));

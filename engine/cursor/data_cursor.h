@@ -73,6 +73,7 @@
 #include "engine/cursor/cursor_callback_types.h"
 #include "engine/cursor/cursor_deferred_keys_state.h"
 #include "engine/cursor/cursor_filter_state.h"
+#include "engine/cursor/cursor_pass_window_state.h"
 #include "engine/cursor/index_key.h"
 #include "engine/cursor/key_range.h"
 #include "engine/cursor/remote_cursor_state.h"
@@ -119,6 +120,7 @@ class TDataCursor : public TSafeObject,
                     public TCursorFilterState,
                     public TRemoteCursorState,
                     public TCursorDeferredKeysState,
+                    public TCursorPassWindowState,
                     public TCursorCallbackTypes {
  public:
   // Registers the cursor with `owner`, which then owns it (and frees it
@@ -184,12 +186,8 @@ class TDataCursor : public TSafeObject,
   void SetAppendUnpositioned(bool Value) { FAppendUnpositioned = Value; }
   bool GetNoCursorChangeDetection() const { return FNoCursorChangeDetection; }
   void SetNoCursorChangeDetection(bool Value) { FNoCursorChangeDetection = Value; }
-  // While set, a forward walk along an index that follows the file's order
-  // reads the records the cache lacks in windows of many blocks, passing
-  // them on without placing each in the cache: a statement that reads a
-  // table once (an INSERT's SELECT) then neither pushes every record it
-  // reads through the cache nor pushes out what the cache holds. Clearing
-  // drops the window.
+  // Reads passing the cache (cursor_pass_window_state.h); clearing drops
+  // the window.
   void SetReadsPassCache(bool Value);
   // The engine's trigger hook is not called for this cursor's writes.
   bool GetSuppressTriggers() const { return FSuppressTriggers; }
@@ -1225,15 +1223,6 @@ class TDataCursor : public TSafeObject,
   int32_t FIndexReadAhead = 0;
   int32_t FIndexReadAheadDirection = 0;
   std::vector<int32_t> FReadAheadNumbers;
-  // See SetReadsPassCache: the window's raw blocks, its first block and
-  // block count, the data file's content generation it was read in, and
-  // how many reads go through the cache before a window is weighed again.
-  bool FReadsPassCache = false;
-  std::vector<uint8_t> FPassWindow;
-  int32_t FPassFirst = 0;
-  int32_t FPassCount = 0;
-  uint32_t FPassGeneration = 0;
-  int32_t FPassDeclined = 0;
   // SetRange's start and end keys, kept so that a join placing a range for
   // every row allocates nothing.
   std::vector<uint8_t> FRangeStartKey;

@@ -278,25 +278,23 @@ void TKeyInformation::GetKeyValues(std::span<const uint8_t> record, std::span<ui
 
 namespace {
 
+// Whether the `length` bytes at a and b (sizeof(T) to 2 * sizeof(T)) are
+// equal, in two overlapping loads.
+template <typename T>
+bool SameEnds(const uint8_t* a, const uint8_t* b, size_t length) {
+  T a1, b1, a2, b2;
+  std::memcpy(&a1, a, sizeof(T));
+  std::memcpy(&b1, b, sizeof(T));
+  std::memcpy(&a2, a + length - sizeof(T), sizeof(T));
+  std::memcpy(&b2, b + length - sizeof(T), sizeof(T));
+  return ((a1 ^ b1) | (a2 ^ b2)) == 0;
+}
+
 // Whether `length` bytes at a and b are equal: the short runs of key
-// fields in two overlapping loads, without a call.
+// fields without a call.
 bool SameKeySourceBytes(const uint8_t* a, const uint8_t* b, size_t length) {
-  if (length >= 4 && length <= 8) {
-    uint32_t a1, b1, a2, b2;
-    std::memcpy(&a1, a, 4);
-    std::memcpy(&b1, b, 4);
-    std::memcpy(&a2, a + length - 4, 4);
-    std::memcpy(&b2, b + length - 4, 4);
-    return ((a1 ^ b1) | (a2 ^ b2)) == 0;
-  }
-  if (length > 8 && length <= 16) {
-    uint64_t a1, b1, a2, b2;
-    std::memcpy(&a1, a, 8);
-    std::memcpy(&b1, b, 8);
-    std::memcpy(&a2, a + length - 8, 8);
-    std::memcpy(&b2, b + length - 8, 8);
-    return ((a1 ^ b1) | (a2 ^ b2)) == 0;
-  }
+  if (length >= 4 && length <= 8) return SameEnds<uint32_t>(a, b, length);
+  if (length > 8 && length <= 16) return SameEnds<uint64_t>(a, b, length);
   return std::memcmp(a, b, length) == 0;
 }
 

@@ -48,12 +48,12 @@ class TStatementTransaction {
 
   void Begin() {
     TDataDirectory& database = *FCursor.GetDataDirectory();
-    FInterval = FQuery.FCommitIntervalSet ? FQuery.FCommitInterval : 0;
+    FOwn = !database.GetInTransaction();
+    FInterval = FQuery.FCommitIntervalSet ? FQuery.FCommitInterval
+                : FOwn                    ? DataEngine()->StatementCommitInterval(FCursor.GetPhysicalRecordSize())
+                                          : 0;
     FNextDue = FInterval;
-    if (database.GetInTransaction()) return;
-    FOwn = true;
-    if (!FQuery.FCommitIntervalSet) FInterval = DataEngine()->StatementCommitInterval(FCursor.GetPhysicalRecordSize());
-    FNextDue = FInterval;
+    if (!FOwn) return;
     if (!FQuery.FTransactionTables) FQuery.FTransactionTables = std::make_unique<std::vector<std::string>>();
     FQuery.FTransactionTables->clear();
     FQuery.FTransactionTables->push_back(FCursor.GetTableName());
@@ -130,7 +130,7 @@ class TStatementTransaction {
   bool FTableHeld = false;
   int32_t FInterval = 0;
   int32_t FCount = 0;
-  int64_t FNextDue = 0;
+  int32_t FNextDue = 0;
 };
 
 // Turns change detection off for the query's cursors of the written table

@@ -397,10 +397,9 @@ void TDataQuery::StepRowProgress(TRowProgress& progress, int32_t physical) {
       progress.due_from = from;
       progress.due_n = from > 100 ? INT64_MAX : (static_cast<int64_t>(from) * progress.total + 99) / 100;
     }
-  }
-  if (progress.total > 0 && progress.n >= progress.due_n) {
-    const int64_t percent = std::min<int64_t>(progress.n * 100 / progress.total, 100);
-    if (percent >= progress.last + std::max<int32_t>(GetProgressPercent(), 1)) {
+    // Due, the percentage (at most 100) has reached `from`.
+    if (progress.n >= progress.due_n) {
+      const int64_t percent = std::min<int64_t>(progress.n * 100 / progress.total, 100);
       bool stop = false;
       AbortProgress(static_cast<uint16_t>(percent), stop);
       progress.last = static_cast<uint16_t>(percent);

@@ -28,10 +28,11 @@ void ReleaseArea(std::vector<uint8_t>& area) {
 // The buffers of a long queue (a flush of a large change) lie scattered
 // on the heap and each is a miss: passing over entry i, the buffer a few
 // places on is fetched, and the bytes of the one nearer still.
+// Passes that read only the buffers' own fields fetch the buffer alone.
 constexpr size_t kQueueAhead = 8;
-inline void PrefetchQueued(const std::vector<TBuffer*>& queue, size_t i) {
+inline void PrefetchQueued(const std::vector<TBuffer*>& queue, size_t i, bool bytes = true) {
   if (i + 2 * kQueueAhead < queue.size()) __builtin_prefetch(queue[i + 2 * kQueueAhead]);
-  if (i + kQueueAhead < queue.size()) __builtin_prefetch(queue[i + kQueueAhead]->Data());
+  if (bytes && i + kQueueAhead < queue.size()) __builtin_prefetch(queue[i + kQueueAhead]->Data());
 }
 
 }  // namespace
@@ -259,7 +260,7 @@ void TBufferedFile::PlanBlockWrites(std::vector<TFileRegion>& regions) {
   const int64_t block_size = GetIOBlockSize();
   const int64_t header_size = GetHeaderSize();  // BlockPosition without its calls per block
   for (size_t i = 0; i < FPlanned.size(); ++i) {
-    if (i + 2 * kQueueAhead < FPlanned.size()) __builtin_prefetch(FPlanned[i + 2 * kQueueAhead]);
+    PrefetchQueued(FPlanned, i, false);
     const TBuffer* b = FPlanned[i];
     const int64_t position = header_size + static_cast<int64_t>(b->FNumber - 1) * block_size;
     if (!regions.empty() && regions.back().Position + regions.back().Length == position) {
@@ -724,20 +725,25 @@ void TBufferedFile::ReadArea(int32_t first, int32_t count, Place&& place) {
   } release{this};
 
   if (static_cast<int64_t>(FReadBuffer.size()) < FReadSize) FReadBuffer.resize(static_cast<size_t>(FReadSize));
+  ReadRawBlocks(first, count, FReadBuffer.data());
+  place(FReadBuffer.data(), block_size);
+}
+
+void TBufferedFile::ReadRawBlocks(int32_t first, int32_t count, uint8_t* area) {
+  const int64_t size = static_cast<int64_t>(GetIOBlockSize()) * count;
   int64_t got = 0;
   {
     TFileSectionLock section(*this);
-    Seek(FReadFilePos, SeekFromBeginning);
+    Seek(BlockPosition(first), SeekFromBeginning);
     // Blocks may exist only in the cache of an exclusive or transacted
     // table that has written; elsewhere a short read is damage.
-    bool allow_short = (Exclusive() || FDataTable->InTransaction()) && FDataTable->GetWrittenTo();
-    got = TEngineFile::Read(FReadBuffer.data(), FReadSize, allow_short);
+    const bool allow_short = (Exclusive() || FDataTable->InTransaction()) && FDataTable->GetWrittenTo();
+    got = TEngineFile::Read(area, size, allow_short);
   }
   // Past a short read the blocks read as zeros, not as an earlier read.
-  std::fill(FReadBuffer.begin() + got, FReadBuffer.begin() + FReadSize, 0);
+  std::fill(area + got, area + size, 0);
   ++FReads;
   FTotalReads += got;
-  place(FReadBuffer.data(), block_size);
 }
 
 TBuffer* TBufferedFile::PlaceBlock(int32_t index_pos, int32_t block, uint8_t* raw) {
@@ -786,20 +792,8 @@ void TBufferedFile::ReadBuffers(int32_t index_pos, int32_t number, int32_t count
 bool TBufferedFile::ReadBlocksUncached(TDataCursor* cursor, int32_t first, int32_t count,
                                        std::vector<uint8_t>& area) {
   if (!FDataTable->StrictChangeDetection() && !FDataTable->LazyReadLock(cursor)) return false;
-  const int64_t size = static_cast<int64_t>(GetIOBlockSize()) * count;
-  area.resize(static_cast<size_t>(size));
-  int64_t got = 0;
-  {
-    TFileSectionLock section(*this);
-    Seek(BlockPosition(first), SeekFromBeginning);
-    // As for a miss: blocks may exist only in the cache of an exclusive or
-    // transacted table that has written (the caller finds them there).
-    const bool allow_short = (Exclusive() || FDataTable->InTransaction()) && FDataTable->GetWrittenTo();
-    got = TEngineFile::Read(area.data(), size, allow_short);
-  }
-  std::fill(area.begin() + got, area.end(), 0);
-  ++FReads;
-  FTotalReads += got;
+  area.resize(static_cast<size_t>(static_cast<int64_t>(GetIOBlockSize()) * count));
+  ReadRawBlocks(first, count, area.data());
   return true;
 }
 
@@ -949,7 +943,7 @@ bool TBufferedFile::FlushBuffers() {
   const auto by_number = [](const TBuffer* a, const TBuffer* b) { return a->FNumber < b->FNumber; };
   auto tail = queued.end();
   for (size_t i = 1; i < queued.size(); ++i) {
-    if (i + 2 * kQueueAhead < queued.size()) __builtin_prefetch(queued[i + 2 * kQueueAhead]);
+    PrefetchQueued(queued, i, false);
     if (by_number(queued[i], queued[i - 1])) {
       tail = queued.begin() + static_cast<std::ptrdiff_t>(i);
       break;

@@ -452,6 +452,9 @@ class TBufferedFile : public TEngineFile {
   // to `place(area, block_size)`.
   template <typename Place>
   void ReadArea(int32_t first, int32_t count, Place&& place);
+  // `count` blocks from `first` as the file holds them into `area`, past a
+  // short read zeros; counted as a read, placed nowhere.
+  void ReadRawBlocks(int32_t first, int32_t count, uint8_t* area);
   // Block `block` from `raw` into its cached buffer, or a new one.
   TBuffer* PlaceBlock(int32_t index_pos, int32_t block, uint8_t* raw);
   void InsertBuffer(std::unique_ptr<TBuffer> buffer);
