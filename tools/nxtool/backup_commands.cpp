@@ -37,6 +37,12 @@ std::vector<std::string> SplitTables(const std::string& text) {
 
 void PrintLog(void* /*client_data*/, const std::string& text) { std::cout << text << "\n"; }
 
+// A call with the wrong arguments says how to call the command.
+int Usage(const char* command, const char* arguments) {
+  std::cerr << "nxtool: " << command << " wants " << arguments << "\n";
+  return 2;
+}
+
 // One session with the database open, its log going to standard output.
 class BackupDatabase {
  public:
@@ -54,7 +60,7 @@ class BackupDatabase {
 };
 
 int Backup(const std::vector<std::string>& args) {
-  if (args.size() < 3) return 2;
+  if (args.size() < 3) return Usage("backup", "<dir> <file> <table>[,...] [--level n] [--description text]");
   int32_t level = 0;
   std::string description;
   for (size_t i = 3; i < args.size(); ++i) {
@@ -88,7 +94,7 @@ int Backup(const std::vector<std::string>& args) {
 }
 
 int BackupInfo(const std::vector<std::string>& args) {
-  if (args.size() != 1) return 2;
+  if (args.size() != 1) return Usage("backup-info", "<file>");
   try {
     // The head is read through a database; a private in-memory one does.
     BackupDatabase tool("Memory");
@@ -110,7 +116,7 @@ int BackupInfo(const std::vector<std::string>& args) {
 }
 
 int Restore(const std::vector<std::string>& args) {
-  if (args.size() != 3) return 2;
+  if (args.size() != 3) return Usage("restore", "<dir> <file> <table>[,...]");
   try {
     BackupDatabase tool(args[0]);
     return tool.Database().Restore(args[1], SplitTables(args[2]), false, true) ? 0 : 1;

@@ -1,7 +1,9 @@
 // nxtool verify, repair, optimize, copy-table, empty-table, alter-table,
 // table-header and restore, run as the separate program they are.
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/engine/cursor/maintenance_fixture.h"
 #include "tests/support/built_tool.h"
@@ -160,6 +162,39 @@ TEST_F(MaintenanceCommandsTest, ARestoreFromABackupAlteredInsideATableKeepsTheTa
   EXPECT_EQ(code, 0) << out;
   EXPECT_EQ(TableRows().size(), 30u);
   EXPECT_TRUE(Leftovers().empty());
+}
+
+// A call without its arguments names what the command wants and fails as a
+// usage error; the backup commands answered with a bare exit code.
+TEST(NxtoolUsage, EveryCommandCalledWithoutArgumentsSaysWhatItWants) {
+  int code = -1;
+  const std::string help = RunNxtool("help", code);
+  ASSERT_EQ(code, 0) << help;
+  std::vector<std::string> commands;
+  for (size_t start = help.find("\n  "); start != std::string::npos; start = help.find("\n  ", start + 1)) {
+    const size_t name = start + 3;
+    const size_t end = help.find(' ', name);
+    if (end == std::string::npos || end == name) continue;
+    const std::string word = help.substr(name, end - name);
+    // Only the lines that start with a command's name; the others continue a usage.
+    if (word.find_first_not_of("abcdefghijklmnopqrstuvwxyz-") == std::string::npos) commands.push_back(word);
+  }
+  for (const char* expected : {"backup", "backup-info", "restore", "sql", "describe"})
+    ASSERT_NE(std::find(commands.begin(), commands.end(), expected), commands.end()) << expected << "\n" << help;
+  for (const std::string& command : commands) {
+    if (command == "help") continue;
+    SCOPED_TRACE(command);
+    const std::string out = RunNxtool(command, code);
+    EXPECT_NE(code, 0) << out;
+    EXPECT_NE(code, -1) << out;
+    EXPECT_NE(out.find(command), std::string::npos) << out;
+  }
+  for (const char* call : {"backup /tmp", "backup-info a b", "restore /tmp x"}) {
+    SCOPED_TRACE(call);
+    const std::string out = RunNxtool(call, code);
+    EXPECT_EQ(code, 2) << out;
+    EXPECT_NE(out.find(" wants "), std::string::npos) << out;
+  }
 }
 
 }  // namespace
