@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -38,6 +39,18 @@ void PrintPositionedError(const nuxtor::ENUXTOREngineError& error);
 // The value of `f` in `field` (its null flag, then its bytes) in the
 // engine's text form; "-" for null. REQUIRES: field.size() == f.DataSize + 1.
 std::string FieldToText(const nuxtor::TFieldDefinition& f, std::span<const uint8_t> field);
+
+// The whole number `text` spells, when it is one from `low` to `high`; a
+// sign, blanks, a fraction or trailing characters make it none.
+std::optional<int64_t> WholeArgument(const std::string& text, int64_t low, int64_t high);
+
+// "<address>:<port>" with a non-empty address and a port from 1 to 65535
+// (a port out of range must not wrap onto another server's).
+struct ServerAddress {
+  std::string Address;
+  int32_t Port = 0;
+};
+std::optional<ServerAddress> ParseServerAddress(const std::string& text);
 
 // A secret from the environment variable, else read from the terminal
 // without echo after `prompt`.

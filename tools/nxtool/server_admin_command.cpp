@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -53,6 +55,22 @@ TNameList SplitCommas(const std::string& text) {
   return list;
 }
 
+// An operation's argument that is not the whole number it must be: a usage
+// error, said before anything changes on the server.
+struct BadArgument : std::invalid_argument {
+  using std::invalid_argument::invalid_argument;
+};
+
+int64_t Whole(const std::string& what, const std::string& text, int64_t low, int64_t high) {
+  const std::optional<int64_t> value = nxtool::WholeArgument(text, low, high);
+  if (!value)
+    throw BadArgument(what + " '" + text + "' is not a whole number from " + std::to_string(low) + " to " +
+                      std::to_string(high));
+  return *value;
+}
+
+constexpr int64_t kMaxInt32 = 2147483647;
+
 std::string JoinCommas(const TNameList& list) {
   std::string text;
   for (const std::string& name : list) text += (text.empty() ? "" : ",") + name;
@@ -74,7 +92,7 @@ bool Run(TRemoteSession& remote, const std::string& operation, const std::vector
       if (a[i] == "admin") {
         user.IsAdministrator = true;
       } else {
-        user.MaxConnections = std::stoi(a[i]);
+        user.MaxConnections = static_cast<int32_t>(Whole("the connection limit", a[i], 0, kMaxInt32));
       }
     }
     remote.AddRemoteUser(a[0], user);
@@ -97,7 +115,7 @@ bool Run(TRemoteSession& remote, const std::string& operation, const std::vector
       std::cout << user << " " << rights << "\n";
     }
   } else if (operation == "grant" && need(3)) {
-    remote.AddRemoteDatabaseUser(a[0], a[1], static_cast<uint32_t>(std::stoul(a[2])));
+    remote.AddRemoteDatabaseUser(a[0], a[1], static_cast<uint32_t>(Whole("the rights", a[2], 0, 4294967295LL)));
   } else if (operation == "revoke" && need(2)) {
     remote.DeleteRemoteDatabaseUser(a[0], a[1]);
   } else if (operation == "list-events") {
@@ -106,8 +124,8 @@ bool Run(TRemoteSession& remote, const std::string& operation, const std::vector
     PrintList(list);
   } else if (operation == "add-event" && need(2)) {
     nuxtor::TServerEvent event;
-    event.RunType = static_cast<uint8_t>(std::stoi(a[1]));
-    event.Interval = a.size() > 2 ? std::stoi(a[2]) : 0;
+    event.RunType = static_cast<uint8_t>(Whole("the run type", a[1], 0, 255));
+    event.Interval = a.size() > 2 ? static_cast<int32_t>(Whole("the interval", a[2], 0, kMaxInt32)) : 0;
     event.Days = std::string(7, '\1');
     event.DayOfMonth = std::string(1, '\1');
     event.DayOfWeek = std::string(1, '\1');
@@ -129,11 +147,11 @@ bool Run(TRemoteSession& remote, const std::string& operation, const std::vector
     const std::string& key = a[0];
     const std::string& value = a[1];
     if (key == "DenyLogins") c.DenyLogins = value == "1" || value == "true";
-    else if (key == "MaxConnections") c.MaxConnections = static_cast<uint16_t>(std::stoi(value));
-    else if (key == "ConnectTimeout") c.ConnectTimeout = static_cast<uint16_t>(std::stoi(value));
-    else if (key == "DeadSessionInterval") c.DeadSessionInterval = static_cast<uint16_t>(std::stoi(value));
-    else if (key == "DeadSessionExpires") c.DeadSessionExpires = static_cast<uint16_t>(std::stoi(value));
-    else if (key == "MaxDeadSessions") c.MaxDeadSessions = static_cast<uint16_t>(std::stoi(value));
+    else if (key == "MaxConnections") c.MaxConnections = static_cast<uint16_t>(Whole("MaxConnections", value, 0, 65535));
+    else if (key == "ConnectTimeout") c.ConnectTimeout = static_cast<uint16_t>(Whole("ConnectTimeout", value, 0, 65535));
+    else if (key == "DeadSessionInterval") c.DeadSessionInterval = static_cast<uint16_t>(Whole("DeadSessionInterval", value, 0, 65535));
+    else if (key == "DeadSessionExpires") c.DeadSessionExpires = static_cast<uint16_t>(Whole("DeadSessionExpires", value, 0, 65535));
+    else if (key == "MaxDeadSessions") c.MaxDeadSessions = static_cast<uint16_t>(Whole("MaxDeadSessions", value, 0, 65535));
     else if (key == "TempDirectory") c.TempDirectory = value;
     else if (key == "AuthorizedAddresses") c.AuthorizedAddresses = SplitCommas(value);
     else if (key == "BlockedAddresses") c.BlockedAddresses = SplitCommas(value);
@@ -141,7 +159,7 @@ bool Run(TRemoteSession& remote, const std::string& operation, const std::vector
     remote.ModifyRemoteConfig(c);
   } else if (operation == "log") {
     const int32_t count = remote.GetRemoteLogCount();
-    const int32_t shown = a.empty() ? count : std::min(count, std::stoi(a[0]));
+    const int32_t shown = a.empty() ? count : static_cast<int32_t>(std::min<int64_t>(count, Whole("the count", a[0], 0, kMaxInt32)));
     for (int32_t number = count - shown + 1; number <= count; ++number) {
       nuxtor::TDataLogRecord record;
       remote.GetRemoteLogRecord(number, record);
@@ -161,9 +179,9 @@ bool Run(TRemoteSession& remote, const std::string& operation, const std::vector
                 << (encrypted ? " encrypted" : "") << "\n";
     }
   } else if (operation == "disconnect-session" && need(1)) {
-    std::cout << (remote.DisconnectRemoteSession(std::stoi(a[0])) ? "disconnected" : "not found") << "\n";
+    std::cout << (remote.DisconnectRemoteSession(static_cast<int32_t>(Whole("the session", a[0], 0, kMaxInt32))) ? "disconnected" : "not found") << "\n";
   } else if (operation == "remove-session" && need(1)) {
-    std::cout << (remote.RemoveRemoteSession(std::stoi(a[0])) ? "removed" : "not found") << "\n";
+    std::cout << (remote.RemoveRemoteSession(static_cast<int32_t>(Whole("the session", a[0], 0, kMaxInt32))) ? "removed" : "not found") << "\n";
   } else {
     return false;
   }
@@ -176,9 +194,9 @@ int ServerAdmin(const std::vector<std::string>& args) {
               << kOperations << "\n";
     return 2;
   }
-  const size_t colon = args[0].rfind(':');
-  if (colon == std::string::npos) {
-    std::cerr << "server-admin: the server is <address>:<port>\n";
+  const std::optional<nxtool::ServerAddress> server = nxtool::ParseServerAddress(args[0]);
+  if (!server) {
+    std::cerr << "server-admin: the server is <address>:<port>, the port a whole number from 1 to 65535\n";
     return 2;
   }
   nuxtor::TDataEngine& engine = *nuxtor::DataEngine();
@@ -186,11 +204,11 @@ int ServerAdmin(const std::vector<std::string>& args) {
   auto session = std::make_unique<TDataSession>(&engine);
   try {
     session->SetIsRemote(true);
-    session->SetAddress(args[0].substr(0, colon));
+    session->SetAddress(server->Address);
     session->SetIsEncrypted(true);
     if (const char* transport = std::getenv("NUXTOR_ENCRYPTION_PASSWORD")) session->SetEncryptPassword(transport);
     TRemoteSession& remote = session->Remote();
-    remote.SetPort(std::stoi(args[0].substr(colon + 1)));
+    remote.SetPort(server->Port);
     remote.SetUserName(args[1]);
     remote.SetPassword(nxtool::Secret("NUXTOR_PASSWORD", "Password: "));
     remote.Connect();
@@ -201,6 +219,10 @@ int ServerAdmin(const std::vector<std::string>& args) {
       std::cerr << "server-admin: unknown operation or missing arguments\noperations: " << kOperations << "\n";
       return 2;
     }
+  } catch (const BadArgument& error) {
+    session->Remote().Logout();
+    std::cerr << "server-admin: " << error.what() << "\n";
+    return 2;
   } catch (const std::exception& error) {
     session->Remote().Logout();
     std::cerr << "server-admin: " << error.what() << "\n";

@@ -64,18 +64,13 @@ bool TakeServerOptions(std::vector<std::string>& args, std::vector<bool>& exact)
     }
     const std::string value = args[i + 1];
     if (option == "--server") {
-      const size_t colon = value.rfind(':');
-      if (colon == std::string::npos || colon == 0) {
-        std::cerr << "nxtool: --server wants <address>:<port>\n";
+      const std::optional<ServerAddress> address = ParseServerAddress(value);
+      if (!address) {
+        std::cerr << "nxtool: --server wants <address>:<port>, the port a whole number from 1 to 65535\n";
         return false;
       }
-      target.Address = value.substr(0, colon);
-      try {
-        target.Port = std::stoi(value.substr(colon + 1));
-      } catch (const std::exception&) {
-        std::cerr << "nxtool: --server wants <address>:<port>\n";
-        return false;
-      }
+      target.Address = address->Address;
+      target.Port = address->Port;
     } else if (option == "--user") {
       target.User = value;
     } else {

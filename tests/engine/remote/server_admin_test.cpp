@@ -99,6 +99,40 @@ TEST_F(ServerAdminTest, ChangesMadeWithNxtoolSurviveARestartAndADamagedFile) {
   EXPECT_EQ(CodeOf([&] { admin->Remote().Login(); }), NUXTOR_REMOTEINVLOGIN) << "no users at all";
 }
 
+// A port or a number the tool cannot read is a usage error with a plain
+// reason: "<address>:99999" wrapped onto port 34463 and "12001x" connected
+// to 12001; a garbled count answered "stoi"; nothing reached the server.
+TEST_F(ServerAdminTest, APortOrNumberThatIsNotWholeAndInRangeIsRefusedBeforeAnythingChanges) {
+  const std::string nxtool = kelvo_test::BuiltToolPath("nxtool");
+  for (const char* server : {"127.0.0.1:99999", "127.0.0.1:12001x", "127.0.0.1:", "127.0.0.1:-1", ":5"}) {
+    SCOPED_TRACE(server);
+    int status = -1;
+    std::string out = kelvo_test::RunCommand(
+        "NUXTOR_PASSWORD=x " + nxtool + " server-admin " + server + " Admin list-users 2>&1 </dev/null", status);
+    EXPECT_EQ(status, 2) << out;
+    EXPECT_NE(out.find("from 1 to 65535"), std::string::npos) << out;
+    out = kelvo_test::RunCommand("NUXTOR_PASSWORD=x " + nxtool + " count /tmp T true --server " + server +
+                                     " --user u --database d 2>&1 </dev/null",
+                                 status);
+    EXPECT_EQ(status, 2) << out;
+    EXPECT_NE(out.find("from 1 to 65535"), std::string::npos) << out;
+  }
+  kelvo_test::ServerProcess server(dir.path());
+  const int port = server.AdminPort();
+  const std::string config = Admin(port, "show-config");
+  for (const char* call : {"add-user clerk many", "add-event Nightly 2x", "add-event Nightly 999", "log ten",
+                           "set-config ConnectTimeout 70000", "disconnect-session abc", "grant Company clerk -1"}) {
+    SCOPED_TRACE(call);
+    int status = -1;
+    const std::string out = ServerAdmin(port, call, status);
+    EXPECT_EQ(status, 2) << out;
+    EXPECT_NE(out.find("is not a whole number from"), std::string::npos) << out;
+  }
+  EXPECT_EQ(Admin(port, "list-users").find("clerk"), std::string::npos);
+  EXPECT_EQ(Admin(port, "list-events").find("Nightly"), std::string::npos);
+  EXPECT_EQ(Admin(port, "show-config"), config);
+}
+
 TEST_F(ServerAdminTest, AdminRequestsAnswerWithTheirCodes) {
   kelvo_test::ServerProcess server(dir.path());
   auto admin = MakeSession(server.AdminPort(), "Admin", "QWTlerk", true);
