@@ -2,7 +2,8 @@
 // runs SQL statements on the database in <dir>. A SELECT prints its result
 // names on the first line, then one line per row, tab-separated (NULL for a
 // blank, ISO dates); any other statement prints "<n> rows affected". With
-// --plan the execution plan follows. A script runs in one session, so a
+// --plan the execution plan follows. Statements given together, separated
+// by ';', run in turn as those of a script do. A script runs in one session, so a
 // transaction may span statements; it is split where each statement ends
 // (a ';' outside texts and comments), and each statement is prepared with
 // its own line and column, so errors point into the script. Result tables
@@ -213,7 +214,11 @@ int SqlCommand(const std::vector<std::string>& args) {
       if (args[i] != "--plan") return usage();
       plan = true;
     }
-    statements.push_back(ScriptStatement{args[1], 1, 1});
+    // Statements given together run in turn, as in a script: the engine
+    // reads one statement up to its ';', and what followed was dropped
+    // while the run reported success.
+    statements = SplitScript(args[1]);
+    if (statements.empty()) statements.push_back(ScriptStatement{args[1], 1, 1});
   }
 
   std::error_code ignored;

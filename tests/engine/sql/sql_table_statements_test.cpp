@@ -162,6 +162,17 @@ TEST(SqlCommand, AScriptRunsInOneSession) {
                                                  exit_code);
   EXPECT_EQ(exit_code, 1);
   EXPECT_EQ(typo.rfind("error 11949 at line 2, column ", 0), 0u) << typo;
+  // Statements given together each run, in turn; all but the first were
+  // dropped while the run reported success.
+  const std::string two = kelvo_test::RunNxtool(
+      "sql " + d + " \"DELETE FROM clientes WHERE Codigo = 7; SELECT COUNT(*) FROM clientes WHERE Codigo < 9\"",
+      exit_code);
+  EXPECT_EQ(exit_code, 0) << two;
+  EXPECT_EQ(two, "1 rows affected\nCount Of *\n7\n");
+  const std::string trailing =
+      kelvo_test::RunNxtool("sql " + d + " \"DELETE FROM clientes WHERE Codigo = 8; garbage\"", exit_code);
+  EXPECT_EQ(exit_code, 1) << trailing;
+  EXPECT_NE(trailing.find("1 rows affected\nerror 11949 at line 1, column 40"), std::string::npos) << trailing;
 }
 
 }  // namespace
