@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string_view>
@@ -39,6 +40,35 @@ std::vector<uint8_t> MenuVisibilityBytes() {
   return std::vector<uint8_t>(lines.begin(), lines.end());
 }
 
+// The journal of a run in progress, in the program folder: one line per
+// entry the folder held before the run. A run that is killed cannot undo
+// itself; the journal it leaves tells the next run what to remove (only
+// what the killed run made) before that one starts.
+constexpr const char* kPendingInstall = "Instalacion.pendiente";
+
+// Removes what an interrupted run made in `folder`, as its journal tells.
+void UndoInterruptedRun(const fs::path& folder) {
+  const fs::path journal = folder / kPendingInstall;
+  std::error_code error;
+  if (!fs::is_regular_file(journal, error)) return;
+  std::set<fs::path> before;
+  {
+    std::ifstream in(journal, std::ios::binary);
+    for (std::string line; std::getline(in, line);)
+      if (!line.empty()) before.insert(fs::path(line));
+    if (in.bad()) throw EInstallError("No se pudo leer " + journal.string());
+  }
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+    const fs::path name = entry.path().filename();
+    if (name != kPendingInstall && !before.contains(name)) fs::remove_all(entry.path(), error);
+    if (error) throw EInstallError("No se pudo quitar " + entry.path().string() + ", de una instalación interrumpida: " +
+                                   error.message());
+  }
+  if (error) throw EInstallError("No se pudo leer la carpeta " + folder.string() + ": " + error.message());
+  fs::remove(journal, error);
+  if (error) throw EInstallError("No se pudo quitar " + journal.string() + ": " + error.message());
+}
+
 // Undoes a run that did not finish: every entry of the program folder that
 // was not there before goes, and the folder itself when the run made it.
 class TInstallRollback {
@@ -61,7 +91,20 @@ class TInstallRollback {
   TInstallRollback(const TInstallRollback&) = delete;
   TInstallRollback& operator=(const TInstallRollback&) = delete;
 
-  void Commit() { committed_ = true; }
+  // Writes the journal once the folder exists, before anything else is made.
+  void Begin() {
+    const fs::path journal = folder_ / kPendingInstall;
+    std::ofstream out(journal, std::ios::binary | std::ios::trunc);
+    for (const fs::path& name : before_) out << name.string() << "\n";
+    if (!out.flush()) throw EInstallError("No se pudo escribir " + journal.string());
+  }
+
+  void Commit() {
+    std::error_code error;
+    fs::remove(folder_ / kPendingInstall, error);
+    if (error) throw EInstallError("No se pudo quitar " + (folder_ / kPendingInstall).string() + ": " + error.message());
+    committed_ = true;
+  }
 
  private:
   fs::path folder_;
@@ -690,10 +733,11 @@ int AllowDemoOffers(const std::string& program_folder) {
 
 TInstallSummary InstallCompany(const std::string& program_folder, bool demo,
                                const std::vector<TInstallFile>& report_formats, const TMasterScreens* screens,
-                               bool supervisor) {
+                               bool supervisor, const std::function<int()>& finish) {
   const TKelvoSettings defaults;
   TPathMapper mapper;
   mapper.SetBaseDirectory(program_folder);
+  if (fs::is_directory(program_folder)) UndoInterruptedRun(program_folder);
   auto exists = [&](const std::string& stored) {
     std::error_code ignored;
     return fs::exists(mapper.Resolve(stored), ignored);
@@ -717,6 +761,7 @@ TInstallSummary InstallCompany(const std::string& program_folder, bool demo,
     if (fs::create_directories(program_folder, error)) ++summary.Folders;
     if (error) throw EInstallError("No se pudo crear la carpeta " + program_folder + ": " + error.message());
   }
+  rollback.Begin();
   for (const std::string& stored :
        {defaults.DATAPATH, defaults.HISTORIADATAPATH, defaults.HISTORICOPATH, defaults.SYSTEMPATH, defaults.CONFIGPATH,
         defaults.TMPPATH, defaults.REPORTPATH, defaults.REPORTCONFIGPATH, defaults.ICONOSPATH, defaults.METRICSPATH,
@@ -770,6 +815,7 @@ TInstallSummary InstallCompany(const std::string& program_folder, bool demo,
       if (Installed(table)) CheckEngineTable(Database(session, table.Folder), TableName(table), IndexNames(table));
     }
   }
+  if (finish) summary.Records += finish();
   rollback.Commit();
   return summary;
 }

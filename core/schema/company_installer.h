@@ -8,13 +8,16 @@
 //     anything is written.
 //  2. All or nothing: on any failure every file and folder the run created
 //     is removed again (the program folder too when the run created it),
-//     and the error is passed on.
+//     and the error is passed on. A run that is killed leaves its journal
+//     in the program folder; the next run removes what the killed one made
+//     (only that) and installs afresh.
 //  3. The installed tables are those of the company tree: the companies
 //     table in the program folder, the data, history and dictionary tables
 //     (the optional ones included), never the point-of-sale change log or
 //     the accounting product's tables.
 #pragma once
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -59,9 +62,13 @@ struct TMasterScreens {
 // field dictionaries.
 // With `supervisor` the demo's ADMIN holds a supervisor's rights in every
 // operation (the program's demo); without it the rights a new user has.
+// `finish`, when given, runs once every table is made and before the run
+// counts as done (the demo's additions); the records it returns are
+// counted, and its failure undoes the run as any other does.
 TInstallSummary InstallCompany(const std::string& program_folder, bool demo,
                                const std::vector<TInstallFile>& report_formats = {},
-                               const TMasterScreens* screens = nullptr, bool supervisor = false);
+                               const TMasterScreens* screens = nullptr, bool supervisor = false,
+                               const std::function<int()>& finish = nullptr);
 // Adds to the demo company just installed in `program_folder` a composite
 // product ("K0001", department "CMP") of two of its products; the rows
 // appended. Engine errors pass on.

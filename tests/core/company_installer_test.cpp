@@ -1,10 +1,12 @@
 #include "core/schema/company_installer.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <thread>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -153,6 +155,44 @@ TEST(CompanyInstallerTest, AFailedRunLeavesNothingBehind) {
   EXPECT_NO_THROW(InstallCompany(fresh, false));
 }
 
+// A run killed while it makes the tables cannot undo itself; the next run
+// removes what that one made, keeps what the folder held before and
+// installs. The half-made company was refused as one already installed.
+TEST(CompanyInstallerTest, ARunKilledHalfwayIsUndoneByTheNextRun) {
+  kelvo_test::TempDir dir;
+  const std::string folder = dir.File("Kelvo");
+  fs::create_directories(folder);
+  std::ofstream(folder + "/leeme.txt") << "del usuario\n";
+  {
+    kelvo_test::ScenarioProcess child("install_company", {folder});
+    const auto making_tables = [&] {
+      std::error_code ignored;
+      for (const fs::directory_entry& entry : fs::directory_iterator(folder + "/Empre001/Data", ignored))
+        if (entry.path().extension() == ".dat") return true;
+      return false;
+    };
+    while (!making_tables() && !child.Ended()) std::this_thread::yield();
+    ASSERT_FALSE(child.Ended()) << "the run ended before it was killed";
+    kill(child.Pid(), SIGKILL);
+    EXPECT_EQ(child.Wait(), 128 + SIGKILL);
+  }
+  ASSERT_TRUE(fs::exists(folder + "/Empre001"));
+
+  const TInstallSummary summary = InstallCompany(folder, true);
+  EXPECT_GT(summary.Tables, 0);
+  EXPECT_FALSE(fs::exists(folder + "/Instalacion.pendiente"));
+  std::ifstream kept(folder + "/leeme.txt");
+  std::string line;
+  std::getline(kept, line);
+  EXPECT_EQ(line, "del usuario");
+  const std::map<std::string, int> counts = CountsSeenByAnotherProcess(folder);
+  EXPECT_EQ(counts.at("Sempresas"), 1);
+  EXPECT_EQ(counts.at("Sinventario"), 5);
+  EXPECT_EQ(counts.at("Sclientes"), 3);
+  // Installed now: a further run is refused as before.
+  EXPECT_THROW(InstallCompany(folder, true), EInstallError);
+}
+
 TEST(CompanyInstallerTest, APathThatIsAFileIsRefused) {
   kelvo_test::TempDir dir;
   std::ofstream(dir.File("archivo")) << "x";
@@ -160,6 +200,13 @@ TEST(CompanyInstallerTest, APathThatIsAFileIsRefused) {
 }
 
 }  // namespace
+
+// The second process of a run that the test kills: installs the demo
+// company in args[0].
+KELVO_SCENARIO(install_company) {
+  InstallCompany(args.at(0), true);
+  return 0;
+}
 
 // The second process: opens every installed table of the company in
 // args[0], selects each registered index and reports "<table> <records>".

@@ -6,9 +6,10 @@
 // shipped print formats and master screens (layouts and field
 // dictionaries), and with --demo the demo company. A folder that already
 // holds a company is refused and left as it was; a failed run leaves nothing
-// behind. --layouts adds to an installed company the master-screen layouts
+// behind, and one that was killed is undone by the next run. --layouts adds to an installed company the master-screen layouts
 // and dictionary rows it lacks, overwriting nothing.
 #include <exception>
+#include <functional>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -55,11 +56,17 @@ int main(int argc, char** argv) {
   try {
     // The demo's administrator is its supervisor: its key authorises, and it
     // may delete stored documents and void open ones.
-    TInstallSummary summary = InstallCompany(folder, demo, ShippedFormats(), &screens, demo);
-    // The demo a user tries also holds a composite product with its parts.
-    if (demo) summary.Records += AddDemoComposite(folder);
-    if (demo) summary.Records += SeedDemoLotsAndMatrix(folder);
-    if (demo) AllowDemoOffers(folder);
+    // The demo a user tries also holds a composite product with its parts,
+    // lots, a size and colour matrix and offers: part of the one run, so a
+    // failure or an interruption there undoes the company too.
+    const auto demo_additions = [&folder] {
+      int records = AddDemoComposite(folder);
+      records += SeedDemoLotsAndMatrix(folder);
+      AllowDemoOffers(folder);
+      return records;
+    };
+    const TInstallSummary summary =
+        InstallCompany(folder, demo, ShippedFormats(), &screens, demo, demo ? std::function<int()>(demo_additions) : nullptr);
     std::cout << "Empresa instalada en " << folder << ": " << summary.Tables << " tablas, " << summary.Folders
               << " carpetas, " << summary.Records << (summary.Records == 1 ? " registro" : " registros")
               << (demo ? " (empresa de demostración)" : "") << ".\n";
