@@ -467,4 +467,33 @@ TEST(LayouttoolRenderTest, RendersADocumentWithTheJobEveryPassInOnePdf) {
   EXPECT_TRUE(error.contains("layouttool: Campo desconocido en Encabezado: Numero\n")) << error.toStdString();
 }
 
+// A formats folder or a formula list that is not there is refused: the pack
+// came out empty and the check flagged every formula, both exiting 0.
+TEST(LayouttoolRenderTest, AFolderOrFormulaListThatIsNotThereIsRefused) {
+  kelvo_test::TempDir dir;
+  const QString base = QString::fromStdString(dir.File("Factura"));
+  ASSERT_TRUE(print_job_test::MarkLayout().SaveToFile(base + ".SPR"));
+  const QString out = QString::fromStdString(dir.File("formatos.cpp"));
+  struct Case {
+    QStringList arguments;
+    const char* message;
+  };
+  for (const Case& c : {Case{{"pack", QString::fromStdString(dir.File("no-esta")), out},
+                             "layouttool: No existe la carpeta de formatos "},
+                        Case{{"check", "--formulas", QString::fromStdString(dir.File("VIMP_NOESTAF.PFG")), base + ".SPR"},
+                             "layouttool: No se puede leer la lista de formulas "}}) {
+    SCOPED_TRACE(c.arguments.join(' ').toStdString());
+    QProcess tool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("ASAN_OPTIONS", "detect_leaks=0");
+    tool.setProcessEnvironment(environment);
+    tool.start(KELVO_LAYOUTTOOL, c.arguments);
+    ASSERT_TRUE(tool.waitForFinished(120000));
+    EXPECT_EQ(tool.exitCode(), 1);
+    const QByteArray error = tool.readAllStandardError();
+    EXPECT_TRUE(error.contains(c.message)) << error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(out));
+  }
+}
+
 }  // namespace

@@ -154,6 +154,9 @@ int Check(const QStringList& args) {
     files << args[i];
   }
   if (files.isEmpty()) return Usage();
+  // A list that cannot be read would read as empty and flag every formula.
+  if (!formulas_file.isEmpty() && !QFileInfo(formulas_file).isFile())
+    throw std::runtime_error("No se puede leer la lista de formulas " + Text(formulas_file));
   bool faults = false;
   for (const QString& file : files) {
     try {
@@ -423,6 +426,8 @@ int Pfg(const QStringList& args) {
 
 int Pack(const QStringList& args) {
   if (args.size() != 2) return Usage();
+  // A folder that is not there would pack as no formats at all.
+  if (!QFileInfo(args[0]).isDir()) throw std::runtime_error("No existe la carpeta de formatos " + Text(args[0]));
   if (!WriteFile(args[1], ShippedFormatsSource(PackShippedFormats(args[0]))))
     throw std::runtime_error("No se puede escribir " + Text(args[1]));
   return 0;
