@@ -42,7 +42,8 @@ struct ScriptStatement {
   int32_t column = 1;
 };
 
-// Splits at each ';' outside quotes and comments; blank pieces are dropped.
+// Splits at each ';' outside quotes, brackets and comments; blank pieces are
+// dropped.
 std::vector<ScriptStatement> SplitScript(const std::string& script) {
   std::vector<ScriptStatement> statements;
   ScriptStatement current;
@@ -71,6 +72,8 @@ std::vector<ScriptStatement> SplitScript(const std::string& script) {
       if (c == quote) quote = 0;
     } else if (c == '\'' || c == '"') {
       quote = c;
+    } else if (c == '[') {
+      quote = ']';
     } else if (c == '-' && i + 1 < script.size() && script[i + 1] == '-') {
       while (i < script.size() && script[i] != '\n') {
         current.text += script[i];

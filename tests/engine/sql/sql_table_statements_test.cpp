@@ -165,10 +165,10 @@ TEST(SqlCommand, AScriptRunsInOneSession) {
   // Statements given together each run, in turn; all but the first were
   // dropped while the run reported success.
   const std::string two = kelvo_test::RunNxtool(
-      "sql " + d + " \"DELETE FROM clientes WHERE Codigo = 7; SELECT COUNT(*) FROM clientes WHERE Codigo < 9\"",
+      "sql " + d + " \"DELETE FROM clientes WHERE Codigo = 7; SELECT COUNT(*) AS [a;b] FROM clientes WHERE Codigo < 9\"",
       exit_code);
   EXPECT_EQ(exit_code, 0) << two;
-  EXPECT_EQ(two, "1 rows affected\nCount Of *\n7\n");
+  EXPECT_EQ(two, "1 rows affected\na;b\n7\n");
   const std::string trailing =
       kelvo_test::RunNxtool("sql " + d + " \"DELETE FROM clientes WHERE Codigo = 8; garbage\"", exit_code);
   EXPECT_EQ(exit_code, 1) << trailing;
