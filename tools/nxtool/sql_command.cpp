@@ -204,13 +204,19 @@ int SqlCommand(const std::vector<std::string>& args) {
   bool plan = false;
   if (args[1] == "--file") {
     if (args.size() != 3) return usage();
+    // A folder opens as a file here and reads as nothing: no script ran.
+    std::error_code ignored;
     std::ifstream in(args[2], std::ios::binary);
-    if (!in) {
+    if (!in || std::filesystem::is_directory(args[2], ignored)) {
       std::cerr << "nxtool sql: cannot read " << args[2] << "\n";
       return 2;
     }
     std::ostringstream content;
     content << in.rdbuf();
+    if (in.bad()) {
+      std::cerr << "nxtool sql: cannot read " << args[2] << "\n";
+      return 2;
+    }
     statements = SplitScript(Utf8ToAnsi(content.str()));
   } else {
     for (size_t i = 2; i < args.size(); ++i) {

@@ -173,6 +173,10 @@ TEST(SqlCommand, AScriptRunsInOneSession) {
       kelvo_test::RunNxtool("sql " + d + " \"DELETE FROM clientes WHERE Codigo = 8; garbage\"", exit_code);
   EXPECT_EQ(exit_code, 1) << trailing;
   EXPECT_NE(trailing.find("1 rows affected\nerror 11949 at line 1, column 40"), std::string::npos) << trailing;
+  // A folder given as the script ran nothing and exited 0.
+  const std::string folder = kelvo_test::RunNxtool("sql " + d + " --file " + d, exit_code);
+  EXPECT_EQ(exit_code, 2) << folder;
+  EXPECT_NE(folder.find("nxtool sql: cannot read "), std::string::npos) << folder;
 }
 
 }  // namespace
