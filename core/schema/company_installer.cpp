@@ -92,11 +92,21 @@ class TInstallRollback {
   TInstallRollback& operator=(const TInstallRollback&) = delete;
 
   // Writes the journal once the folder exists, before anything else is made.
+  // It is written whole under another name and then renamed: a journal cut
+  // short by a kill would list too little, and the next run would remove
+  // what the folder held before.
   void Begin() {
     const fs::path journal = folder_ / kPendingInstall;
-    std::ofstream out(journal, std::ios::binary | std::ios::trunc);
-    for (const fs::path& name : before_) out << name.string() << "\n";
-    if (!out.flush()) throw EInstallError("No se pudo escribir " + journal.string());
+    fs::path partial = journal;
+    partial += ".tmp";
+    {
+      std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+      for (const fs::path& name : before_) out << name.string() << "\n";
+      if (!out.flush()) throw EInstallError("No se pudo escribir " + partial.string());
+    }
+    std::error_code error;
+    fs::rename(partial, journal, error);
+    if (error) throw EInstallError("No se pudo escribir " + journal.string() + ": " + error.message());
   }
 
   void Commit() {
