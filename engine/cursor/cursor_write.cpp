@@ -375,8 +375,10 @@ void TDataCursor::InternalAppendRecord(uint8_t* RecordBuffer, bool /*RefreshFilt
     FCurRecordNumber = slot;
     PutRecordNo(RecordBuffer, slot);
     // The range's bounds follow every change of the index; the filtered
-    // set judges the new record.
-    RefreshAfterWrite(slot, FCurrentRecord->Data());
+    // set judges the new record. Kept keys change no index until they go
+    // in, which refreshes the range then; an unpositioned append drops the
+    // bounds just below anyway.
+    if (!FDeferKeys || !FAppendUnpositioned || FFiltersInEffect) RefreshAfterWrite(slot, FCurrentRecord->Data());
     if (FAppendUnpositioned && FIndexTree != nullptr) {
       ResetIndexPosition();
     } else if (stands_on_slot) {
