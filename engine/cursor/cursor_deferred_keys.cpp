@@ -26,7 +26,7 @@ bool TDataCursor::BeginDeferredKeys(size_t MaxBytes) {
   // The buffers of the last run are kept: a statement executed again
   // fills them again without growing them.
   FDeferredKeys.resize(static_cast<size_t>(WriteIndexCount()));
-  for (auto& keys : FDeferredKeys) keys.clear();
+  for (auto& keys : FDeferredKeys) keys.Used = 0;
   FDeferredKeyBytes = 0;
   FDeferLimit = MaxBytes;
   FDeferKeys = true;
@@ -36,16 +36,17 @@ bool TDataCursor::BeginDeferredKeys(size_t MaxBytes) {
 void TDataCursor::DropDeferredKeys() {
   FDeferKeys = false;
   FDeferredKeyBytes = 0;
-  FDeferredKeys.clear();
+  // The buffers stay for the next run (a result emptied for every run).
+  for (auto& keys : FDeferredKeys) keys.Used = 0;
 }
 
 void TDataCursor::EndDeferredKeys() {
   if (!FDeferKeys) return;
   FDeferKeys = false;
   FDeferredKeyBytes = 0;
-  std::vector<std::vector<uint8_t>>& pending = FDeferredKeys;
+  std::vector<TKeptKeys>& pending = FDeferredKeys;
   bool any = false;
-  for (const auto& keys : pending) any = any || !keys.empty();
+  for (const auto& keys : pending) any = any || keys.Used > 0;
   if (!any) return;
   EnterWriteSection();
   try {
@@ -53,9 +54,9 @@ void TDataCursor::EndDeferredKeys() {
          ++position) {
       TWriteIndex& index = WriteIndex(position);
       const size_t stride = static_cast<size_t>(index.Keys.KeySize()) + 4;
-      std::vector<uint8_t>& keys = pending[static_cast<size_t>(position)];
-      index.Tree->BuildFromKeys(keys.data(), keys.size() / stride);
-      keys.clear();
+      TKeptKeys& keys = pending[static_cast<size_t>(position)];
+      index.Tree->BuildFromKeys(keys.Bytes.data(), keys.Used / stride);
+      keys.Used = 0;
     }
     FlushBuffers(FlushEveryWrite(), false, true, true, false);
   } catch (...) {

@@ -13,6 +13,7 @@
 // (GetLostUnflushedWrites).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -22,11 +23,23 @@ namespace nuxtor {
 class TCursorDeferredKeysState {
  protected:
   // Per index position, KeySize bytes of key and the record number (host
-  // order) of each record appended.
+  // order) of each record appended: the first Used bytes of Bytes, which
+  // grows by doubling and is kept from run to run.
+  struct TKeptKeys {
+    std::vector<uint8_t> Bytes;
+    size_t Used = 0;
+    // Room for `size` more bytes at the end; where they go.
+    uint8_t* Extend(size_t size) {
+      if (Used + size > Bytes.size()) Bytes.resize(std::max({Bytes.size() * 2, Used + size, size_t{4096}}));
+      uint8_t* at = Bytes.data() + Used;
+      Used += size;
+      return at;
+    }
+  };
   bool FDeferKeys = false;
   size_t FDeferredKeyBytes = 0;
   size_t FDeferLimit = 0;
-  std::vector<std::vector<uint8_t>> FDeferredKeys;
+  std::vector<TKeptKeys> FDeferredKeys;
 };
 
 }  // namespace nuxtor

@@ -273,8 +273,8 @@ void TDataCursor::InternalAppendRecord(uint8_t* RecordBuffer, bool /*RefreshFilt
       record_locked = true;
     }
 
+    // The copy covers every byte of the record.
     uint8_t* scratch = FScratchRecord->Data();
-    ClearRecord(scratch);
     std::memcpy(scratch, RecordBuffer, static_cast<size_t>(FRecordSize));
     PutRecordStatus(scratch, kRecordActive);
     if (!CopyRecordNo) PutRecordNo(scratch, 0);
@@ -290,8 +290,9 @@ void TDataCursor::InternalAppendRecord(uint8_t* RecordBuffer, bool /*RefreshFilt
     // built and whose insertion place its descent kept: nothing changes the
     // record or those indexes before the keys go in.
     uint64_t checked_keys = 0;
+    const int32_t index_count = WriteIndexCount();
     if (!SkipKeyChecks) {
-      for (int32_t position = 0; position < WriteIndexCount(); ++position) {
+      for (int32_t position = 0; position < index_count; ++position) {
         const TKeyInformation& keys = WriteIndexKeys(position).Keys;
         if (!keys.KeyUnique() || HoldsFreshRecordID(keys)) continue;
         // The search needs every key in the tree.
@@ -323,18 +324,30 @@ void TDataCursor::InternalAppendRecord(uint8_t* RecordBuffer, bool /*RefreshFilt
       FDataTable->DataFile().IncRecordCount();
       if (!SkipAutoInc && FHasAutoIncFields) SetAutoIncFields(scratch, true);
       SetRecordID(scratch, true);
-      for (int32_t position = 0; position < WriteIndexCount(); ++position) {
+      for (int32_t position = 0; position < index_count; ++position) {
         // Kept keys touch no tree: its count is synced when they go in.
         TWriteIndex& index = FDeferKeys ? WriteIndexKeys(position) : WriteIndex(position);
         const bool checked = (checked_keys & IndexBit(position)) != 0;
-        if (!checked) index.Keys.GetKeyValues({scratch, static_cast<size_t>(FRecordSize)}, index.NewKey);
         if (FDeferKeys) {
-          std::vector<uint8_t>& kept = FDeferredKeys[static_cast<size_t>(position)];
-          const auto* number = reinterpret_cast<const uint8_t*>(&slot);
-          kept.insert(kept.end(), index.NewKey.begin(), index.NewKey.end());
-          kept.insert(kept.end(), number, number + sizeof slot);
-          FDeferredKeyBytes += index.NewKey.size() + sizeof slot;
+          // The key is built straight into its place among the kept ones,
+          // the record number after it.
+          TKeptKeys& kept = FDeferredKeys[static_cast<size_t>(position)];
+          const size_t key_size = index.NewKey.size();
+          uint8_t* at = kept.Extend(key_size + sizeof slot);
+          if (checked) {
+            std::memcpy(at, index.NewKey.data(), key_size);
+          } else {
+            try {
+              index.Keys.GetKeyValues({scratch, static_cast<size_t>(FRecordSize)}, {at, key_size});
+            } catch (...) {
+              kept.Used -= key_size + sizeof slot;
+              throw;
+            }
+          }
+          std::memcpy(at + key_size, &slot, sizeof slot);
+          FDeferredKeyBytes += key_size + sizeof slot;
         } else {
+          if (!checked) index.Keys.GetKeyValues({scratch, static_cast<size_t>(FRecordSize)}, index.NewKey);
           index.Tree->AddIndexKey(index.NewKey.data(), slot, checked);
         }
       }
@@ -362,8 +375,10 @@ void TDataCursor::InternalAppendRecord(uint8_t* RecordBuffer, bool /*RefreshFilt
     FCurRecordNumber = slot;
     PutRecordNo(RecordBuffer, slot);
     // The range's bounds follow every change of the index; the filtered
-    // set judges the new record.
-    RefreshAfterWrite(slot, FCurrentRecord->Data());
+    // set judges the new record. Kept keys change no index until they go
+    // in, which refreshes the range then; an unpositioned append drops the
+    // bounds just below anyway.
+    if (!FDeferKeys || !FAppendUnpositioned || FFiltersInEffect) RefreshAfterWrite(slot, FCurrentRecord->Data());
     if (FAppendUnpositioned && FIndexTree != nullptr) {
       ResetIndexPosition();
     } else if (stands_on_slot) {
@@ -375,6 +390,9 @@ void TDataCursor::InternalAppendRecord(uint8_t* RecordBuffer, bool /*RefreshFilt
       PositionOnRecord(slot);
     }
   } catch (...) {
+    // Pages a key check kept for an insertion that did not come.
+    for (const auto& index : FWriteIndexes)
+      if (index != nullptr) Quietly([&] { index->Tree->DropKeptPath(); });
     if (slot_taken) UndoFailedWrite(previous_current);
     if (record_locked) Quietly([&] { FDataTable->UnlockRecord(slot); });
     Quietly([&] { LeaveWriteSection(); });

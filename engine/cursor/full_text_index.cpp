@@ -373,6 +373,8 @@ void ForEachTextField(TDataCursor& cursor, Visit visit) {
 }  // namespace
 
 void TDataCursor::AddTextIndexes(const uint8_t* StoredRecord, int32_t RecordNumber) {
+  // Without a text index (most tables) there is nothing to add.
+  if (GetIndexDefinition(kFullTextIndexPos).KeyFields[0] == 0) return;
   const int32_t number = RecordNumber;
   const int32_t id = GetRecordID(StoredRecord);
   ForEachTextField(*this, [&](uint16_t field_num, const TFieldDefinition& field) {

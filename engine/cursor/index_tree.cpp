@@ -27,7 +27,7 @@ TIndexTree::TIndexTree(TIndexFile* index_file, int32_t index_pos, const TKeyInfo
   ResetIndexPosition();
 }
 
-TIndexTree::~TIndexTree() = default;
+TIndexTree::~TIndexTree() { DropKeptPath(); }
 
 // ---------------------------------------------------------------------------
 // Pages

@@ -203,8 +203,12 @@ class TIndexTree {
   // when false, the entry chosen on each level is kept for the AddIndexKey
   // that follows. REQUIRES of the caller: this index unchanged in between
   // (one append's check and insertion, under its write lock); any change
-  // made through this tree drops what was kept.
+  // made through this tree drops what was kept. The pages of that path
+  // stay held in the cache until the AddIndexKey, the next check, any other
+  // change through this tree or DropKeptPath.
   bool CheckForKeyViolationKeepingPath(const uint8_t* key);
+  // Lets go of what the last check kept (an append that failed after it).
+  void DropKeptPath();
   // Raises 9729 (duplicate key) naming this index, "Primary" for the
   // primary index, and the table.
   [[noreturn]] void RaiseKeyViolationError() const;
@@ -338,7 +342,11 @@ class TIndexTree {
   // From the root down to the leaf, counting the key in each branch on the
   // way, then inserts it there: each level's entry searched, or, along the
   // kept path, the one FKeptPath chose.
-  void DescendAndInsert(const uint8_t* key, int32_t record_number, bool along_kept_path);
+  // `held`, when given, holds the pages of the kept path by level, the
+  // root at held[1], down to held[held_levels]: taken over here in place
+  // of fetching them again.
+  void DescendAndInsert(const uint8_t* key, int32_t record_number, bool along_kept_path, TPage** held = nullptr,
+                        int32_t held_levels = 0);
   // The entry a new key goes at on `page`; `equal`, when given, tells
   // whether the page holds the key itself.
   int32_t InsertScan(const TPage& page, const uint8_t* key, bool* equal = nullptr) const;
@@ -425,11 +433,15 @@ class TIndexTree {
   std::array<int32_t, kMaxIndexLevels + 1> FParentPages{};
   std::array<int32_t, kMaxIndexLevels + 1> FIndexKeyCounters{};
   // The insertion path CheckForKeyViolationKeepingPath found: the entry of
-  // each level from the root (level 1) to the leaf, for the key kept.
+  // each level from the root (level 1) to the leaf, for the key kept, and
+  // each level's page, held (its use count raised) so that the insertion
+  // fetches none of them again.
   struct TKeptPath {
     bool Valid = false;
     int32_t Levels = 0;
     std::array<int32_t, kMaxIndexLevels + 1> Counters{};
+    std::array<TPage*, kMaxIndexLevels + 1> Pages{};
+    int32_t HeldLevels = 0;  // Pages[1] to Pages[HeldLevels] are held
     std::vector<uint8_t> Key;
   };
   TKeptPath FKeptPath;

@@ -38,6 +38,12 @@ class TIndexTree::THeldPage {
     FIndexFile->FreePage(page);
   }
   void Swap(THeldPage& other) { std::swap(FPage, other.FPage); }
+  // Hands the page, still held, to the caller, who releases it later.
+  TPage* Take() {
+    TPage* page = FPage;
+    FPage = nullptr;
+    return page;
+  }
 
   TPage* Get() const { return FPage; }
   TPage* operator->() const { return FPage; }

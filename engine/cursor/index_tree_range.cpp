@@ -32,7 +32,7 @@ uint64_t TIndexTree::Epoch() {
 uint64_t TIndexTree::SharedEpoch() { return shared_index_changes.load(std::memory_order_acquire); }
 
 void TIndexTree::NoteIndexChange() {
-  FKeptPath.Valid = false;
+  DropKeptPath();
   (FIndexFile->Owner()->IsTemporary() ? temporary_index_changes : shared_index_changes)
       .fetch_add(1, std::memory_order_acq_rel);
 }

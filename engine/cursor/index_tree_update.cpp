@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/cursor/index_key.h"
@@ -29,16 +30,32 @@ int32_t Total(const TPage& page) { return static_cast<int32_t>(page.GetTotalLowe
 void TIndexTree::AddIndexKey(const uint8_t* key, int32_t record_number, bool along_kept_path) {
   const bool kept = along_kept_path && FKeptPath.Valid &&
                     std::memcmp(FKeptPath.Key.data(), key, static_cast<size_t>(FKeySize)) == 0;
-  NoteIndexChange();
   if (kept) {
-    DescendAndInsert(key, record_number, true);
+    // The held pages go to the insertion, which releases them.
+    std::array<TPage*, kMaxIndexLevels + 1> pages;
+    const int32_t levels = FKeptPath.HeldLevels;
+    for (int32_t level = 1; level <= levels; ++level)
+      pages[static_cast<size_t>(level)] = FKeptPath.Pages[static_cast<size_t>(level)];
+    FKeptPath.HeldLevels = 0;
+    NoteIndexChange();
+    DescendAndInsert(key, record_number, true, pages.data(), levels);
   } else {
+    NoteIndexChange();
     BeginIndexKeyInsert(key, record_number);
   }
 }
 
-bool TIndexTree::CheckForKeyViolationKeepingPath(const uint8_t* key) {
+void TIndexTree::DropKeptPath() {
   FKeptPath.Valid = false;
+  while (FKeptPath.HeldLevels > 0) {
+    TPage* held = FKeptPath.Pages[static_cast<size_t>(FKeptPath.HeldLevels)];
+    --FKeptPath.HeldLevels;
+    FIndexFile->PutBuffer(held);
+  }
+}
+
+bool TIndexTree::CheckForKeyViolationKeepingPath(const uint8_t* key) {
+  DropKeptPath();
   for (;;) {
     THeldPage page(FIndexFile);
     const TFetch root = GetRootPage(page);
@@ -61,11 +78,21 @@ bool TIndexTree::CheckForKeyViolationKeepingPath(const uint8_t* key) {
       }
       const uint8_t type = child->GetPageType();
       if (type != kBranchPage && type != kLeafPage) CorruptError();
+      FKeptPath.Pages[static_cast<size_t>(level)] = page.Take();
+      FKeptPath.HeldLevels = level;
       page.Swap(child);
       ++level;
     }
-    if (restart) continue;
-    if (found) return true;
+    if (restart) {
+      DropKeptPath();
+      continue;
+    }
+    if (found) {
+      DropKeptPath();
+      return true;
+    }
+    FKeptPath.Pages[static_cast<size_t>(level)] = page.Take();
+    FKeptPath.HeldLevels = level;
     FKeptPath.Levels = level;
     FKeptPath.Key.assign(key, key + FKeySize);
     FKeptPath.Valid = true;
@@ -188,12 +215,35 @@ void TIndexTree::BeginIndexKeyInsert(const uint8_t* key, int32_t record_number) 
   DescendAndInsert(key, record_number, false);
 }
 
-void TIndexTree::DescendAndInsert(const uint8_t* key, int32_t record_number, bool along_kept_path) {
+void TIndexTree::DescendAndInsert(const uint8_t* key, int32_t record_number, bool along_kept_path, TPage** held,
+                                  int32_t held_levels) {
+  // The held pages are owned here from the start, whatever is raised: each
+  // one is taken on its level only as the page the descent would fetch
+  // there, and what is left goes back at the end.
+  struct THeldRest {
+    TIndexFile* file;
+    TPage** pages;
+    int32_t levels;
+    bool Take(int32_t level, int32_t number, THeldPage& into) {
+      if (level > levels) return false;
+      TPage*& slot = pages[level];
+      if (slot == nullptr || slot->Number() != number) return false;
+      into.Hold(std::exchange(slot, nullptr));
+      return true;
+    }
+    ~THeldRest() {
+      for (int32_t level = 1; level <= levels; ++level)
+        if (pages[level] != nullptr) file->PutBuffer(std::exchange(pages[level], nullptr));
+    }
+  } rest{FIndexFile, held, held != nullptr ? held_levels : 0};
+  // Every level the insertion and its splits look at is set on the way
+  // down: only the root's entries need a start.
   FCurIndexLevel = 1;
-  FParentPages.fill(0);
-  FIndexKeyCounters.fill(0);
+  FParentPages[1] = 0;
+  FIndexKeyCounters[1] = 0;
   THeldPage page(FIndexFile);
-  if (GetRootPage(page) != TFetch::Page) CorruptError();
+  if (!rest.Take(1, FIndexFile->GetRootPageNumber(FIndexPos), page) && GetRootPage(page) != TFetch::Page)
+    CorruptError();
   for (;;) {
     int32_t c = 0;
     if (along_kept_path) {
@@ -208,7 +258,8 @@ void TIndexTree::DescendAndInsert(const uint8_t* key, int32_t record_number, boo
     page->IncLowerKeyCount(c);
     const int32_t parent = page->Number();
     THeldPage child(FIndexFile);
-    FetchForUpdate(page->GetRecordNumber(c), child);
+    if (!rest.Take(FCurIndexLevel + 1, page->GetRecordNumber(c), child))
+      FetchForUpdate(page->GetRecordNumber(c), child);
     const uint8_t type = child->GetPageType();
     if (type != kBranchPage && type != kLeafPage) CorruptError();
     page.Swap(child);

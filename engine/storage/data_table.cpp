@@ -416,7 +416,14 @@ void TDataTable::RenameTable(TDataDirectory* new_data_directory, std::string_vie
 
 void TDataTable::EmptyTable() {
   ClearHeaders();
-  FreeBuffers(true, false, false);
+  // Clearing a header frees its file's buffers; a temporary file is not
+  // written after that (it keeps its length), so freeing them again would
+  // only put the same spares in the same order once more.
+  if (!IsTemporary()) return FreeBuffers(true, false, false);
+  const std::array<TBufferedFile*, 3> files = {FDataFile.get(), FIndexFile.get(), FBlobFile.get()};
+  for (TBufferedFile* file : files) {
+    if (file->IsOpen()) file->AdjustBuffers();
+  }
 }
 
 void TDataTable::EmptyIndex() {
@@ -538,8 +545,8 @@ void TDataTable::FlushBuffers(bool adjust_buffers, bool force_data_header, bool 
                  force_os_flush || ForceBufferFlush());
   }
   if (!adjust_buffers) return;
-  for (TBufferedFile* file : {static_cast<TBufferedFile*>(FDataFile.get()), static_cast<TBufferedFile*>(FIndexFile.get()),
-                              static_cast<TBufferedFile*>(FBlobFile.get())}) {
+  const std::array<TBufferedFile*, 3> files = {FDataFile.get(), FIndexFile.get(), FBlobFile.get()};
+  for (TBufferedFile* file : files) {
     if (file->IsOpen()) file->AdjustBuffers();
   }
 }

@@ -437,6 +437,58 @@ TEST_F(SmallPageTreeTest, KeysCheckedAsTheyAreAddedInOrderAreFoundOnlyWhenHeld) 
   ASSERT_NO_FATAL_FAILURE(ExpectTreeIsModel(model, random));
 }
 
+// Keys checked and then added along the path the check kept, in random
+// order over several levels: the insertion takes over the pages the check
+// held, and none stays held afterwards, whether the key was added, another
+// key was added instead, the check found the key, or no insertion came.
+TEST_F(SmallPageTreeTest, KeysAddedAlongTheCheckedPathLeaveNoPageHeld) {
+  Model model = NewModel();
+  std::vector<int32_t> order(240);
+  for (int32_t n = 0; n < 240; ++n) order[static_cast<size_t>(n)] = n;
+  std::mt19937 random(11);
+  std::shuffle(order.begin(), order.end(), random);
+  // Every page of the tree, from the root down.
+  const auto pages = [&] {
+    std::vector<int32_t> numbers{index_.GetRootPageNumber(1)};
+    for (size_t i = 0; i < numbers.size(); ++i) {
+      TPage* page = Page(numbers[i]);
+      if (page->IsLeaf()) continue;
+      for (int32_t e = 1; e <= page->GetNumberOfKeys(); ++e) numbers.push_back(page->GetRecordNumber(e));
+    }
+    return numbers;
+  };
+  const auto expect_none_held = [&](const char* when) {
+    for (const int32_t number : pages()) EXPECT_EQ(Page(number)->UseCount(), 0) << when << ", page " << number;
+  };
+  char text[16];
+  int32_t record = 0;
+  for (const int32_t n : order) {
+    std::snprintf(text, sizeof text, "k%03d", n);
+    const Bytes key = Text(text);
+    ASSERT_FALSE(tree_->CheckForKeyViolationKeepingPath(key.data())) << text;
+    if (n % 10 == 3) continue;  // the insertion never comes
+    if (n % 10 == 7) {
+      // Another key than the one checked goes in by its own descent.
+      std::snprintf(text, sizeof text, "x%03d", n);
+      Insert(model, Text(text), ++record);
+      continue;
+    }
+    tree_->AddIndexKey(key.data(), ++record, true);
+    model.emplace(key, record);
+  }
+  ASSERT_NE(Page(Page(index_.GetRootPageNumber(1))->GetRecordNumber(1))->GetPageType(), kLeafPage);
+  ASSERT_FALSE(tree_->CheckForKeyViolationKeepingPath(Text("k003").data()));
+  EXPECT_EQ(Page(index_.GetRootPageNumber(1))->UseCount(), 1);  // held for the insertion
+  Remove(model, Text("k000"));
+  ASSERT_NO_FATAL_FAILURE(expect_none_held("a check without its insertion, then a removal"));
+  ASSERT_TRUE(tree_->CheckForKeyViolationKeepingPath(Text("k001").data()));
+  ASSERT_NO_FATAL_FAILURE(expect_none_held("a check that found the key"));
+  ASSERT_FALSE(tree_->CheckForKeyViolationKeepingPath(Text("k013").data()));
+  tree_->DropKeptPath();
+  ASSERT_NO_FATAL_FAILURE(expect_none_held("a dropped path"));
+  ASSERT_NO_FATAL_FAILURE(ExpectTreeIsModel(model, random));
+}
+
 TEST_F(SmallPageTreeTest, PositioningAtTheEdges) {
   tree_->SetTotalRecordCount(0);
   tree_->GotoFirstIndexPosition();
