@@ -274,7 +274,8 @@ void TDataCursor::ReadRecordInto(int32_t number, uint8_t* destination, int32_t d
   }
   const size_t stored = static_cast<size_t>(std::min(record->Size(), FRecordSize));
   std::memcpy(destination, record->Data(), stored);
-  std::memset(destination + stored, 0, static_cast<size_t>(FRecordSize) - stored);
+  if (stored < static_cast<size_t>(FRecordSize))
+    std::memset(destination + stored, 0, static_cast<size_t>(FRecordSize) - stored);
   PutRecord(record);
 }
 
@@ -404,6 +405,15 @@ void TDataCursor::VerifyCurrentRecord(int32_t Direction) {
   // set, as the general checks below would find.
   if (FIsOpen && !FOpenedRemote && FIndexTree == nullptr && !FFiltersInEffect && FCurRecordNumber != 0 && !FBOF &&
       !FEOF && FDataTable->GetRecordCount() != 0) {
+    return;
+  }
+  // Under an index every position of the tree is in the set (its steps
+  // keep ranges and filters): what is left to check is that there is one.
+  if (FIsOpen && !FOpenedRemote && FIndexTree != nullptr) {
+    SyncRecordCount();
+    if (FIndexTree->GetRecordCount() != 0 && FIndexTree->GetPhysicalRecordNumber() != 0) return;
+    ResetIndexPosition();
+    ClearRecord(FCurrentRecord->Data());
     return;
   }
   const bool forward_first = Direction != 2;

@@ -101,8 +101,13 @@ std::unique_ptr<TRecord> TDataCursor::CreateRecord() const {
 
 bool TDataCursor::GetRecord(int32_t RecordNum, bool ReadAhead, bool AssignNumber, TRecord*& Record,
                             int32_t Direction) {
-  if (!FDataTable->GetRecord(this, RecordNum, Record, ReadAhead, Direction)) return false;
-  if (AssignNumber && !FCacheCopy && Record->GetStatus() != kRecordDeleted) {
+  // The table's own GetRecord, without its call: every record read of a
+  // walk comes this way.
+  TBuffer* buffer = nullptr;
+  Record = nullptr;
+  if (!FDataTable->DataFile().GetBuffer(this, 0, RecordNum, ReadAhead, Direction, buffer)) return false;
+  Record = static_cast<TRecord*>(buffer);
+  if (AssignNumber && !FCacheCopy && Record->Data()[kRecordStatusOffset] != kRecordDeleted) {
     Record->SetOriginalNumber(RecordNum);
   }
   // Room for the calculated fields behind the stored record.

@@ -185,8 +185,11 @@ void TIndexTree::TakePosition(const TPage& leaf, int32_t counter, int64_t sequen
   FCurrentPageNumber = leaf.Number();
   FCurrentEntryValid = !leaf.IsDamaged() && counter >= 1 && counter <= leaf.GetNumberOfKeys();
   if (FCurrentEntryValid) {
-    std::memcpy(FCurrentKey.data(), leaf.GetKey(counter), static_cast<size_t>(FKeySize));
-    FCurrentRecordNumber = leaf.GetRecordNumber(counter);
+    // The slot's record number follows its key (what GetRecordNumber
+    // reads, its checks made just above).
+    const uint8_t* entry = leaf.GetKey(counter);
+    std::memcpy(FCurrentKey.data(), entry, static_cast<size_t>(FKeySize));
+    FCurrentRecordNumber = LoadI32(entry + leaf.KeySize());
   } else {
     FCurrentRecordNumber = 0;
   }
