@@ -138,6 +138,7 @@ void TBufferedFile::OpenFile() {
 void TBufferedFile::CloseFile() {
   if (IsOpen()) FreeBuffers();
   FSpares.clear();
+  FFlushedQueue = {};
   FReadRuns = {};
   ForgetStoredState();
   TEngineFile::CloseFile();
@@ -922,8 +923,20 @@ void TBufferedFile::PutBuffer(TBuffer* buffer) {
 // Writing
 
 bool TBufferedFile::FlushBuffers() {
+  // The queue is taken whole; the emptied area of the last flush queues
+  // the changes from here on, so that a change of many blocks does not
+  // grow a new queue, copying it again and again, for every commit.
   std::vector<TQueuedBuffer> queued;
   queued.swap(FWriteBuffers);
+  FWriteBuffers.swap(FFlushedQueue);
+  struct QueueKeep {
+    std::vector<TQueuedBuffer>& queued;
+    std::vector<TQueuedBuffer>& kept;
+    ~QueueKeep() {
+      queued.clear();
+      if (queued.capacity() > kept.capacity()) kept.swap(queued);
+    }
+  } keep{queued, FFlushedQueue};
   if (Exclusive()) {
     // Buffers still in use stay queued for the next flush; the rest go in
     // block order, so that neighbours are written together. The queue, not

@@ -485,6 +485,7 @@ class TBufferedFile : public TEngineFile {
   std::vector<std::unique_ptr<TBuffer>> FSpares;   // see invariant 10
   int32_t FBufferCapacity = 1;          // current limit on buffers
   std::vector<TQueuedBuffer> FWriteBuffers;  // queued dirty buffers
+  std::vector<TQueuedBuffer> FFlushedQueue;  // empty: the area of the last flush's queue
   uint32_t FCacheHits = 0;
   uint32_t FCacheMisses = 0;
   uint32_t FColdReads = 0;              // reads placed by ReadsJoinCold
