@@ -91,7 +91,7 @@ enum class TBlobChainRead {
   TableChanged,      // the lazy read lock found the table changed
 };
 
-class TBlobFile : public TBufferedFile {
+class TBlobFile final : public TBufferedFile {
  public:
   // `data_file` is the same table's data file; both outlive this file.
   TBlobFile(TTableFileOwner* owner, TDataFile* data_file);

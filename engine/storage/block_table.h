@@ -57,8 +57,9 @@ class TBlockTable {
   }
 
   // Stores `buffer` under `number`; false, leaving `buffer` with the
-  // caller, when the number is taken.
-  bool try_emplace(int32_t number, std::unique_ptr<T>&& buffer) {
+  // caller, when the number is taken. Inlined: every block a miss places
+  // comes here, and a call costs as much as the probe.
+  [[gnu::always_inline]] bool try_emplace(int32_t number, std::unique_ptr<T>&& buffer) {
     if ((FCount + 1) * 2 > FSlots.size()) Rehash(std::max(FSlots.size() * 2, kMinSlots));
     size_t i = Home(number);
     for (; FSlots[i].Buffer; i = (i + 1) & FMask) {

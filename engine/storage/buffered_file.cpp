@@ -28,11 +28,10 @@ void ReleaseArea(std::vector<uint8_t>& area) {
 // The buffers of a long queue (a flush of a large change) lie scattered
 // on the heap and each is a miss: passing over entry i, the buffer a few
 // places on is fetched, and the bytes of the one nearer still.
-// Passes that read only the buffers' own fields fetch the buffer alone.
 constexpr size_t kQueueAhead = 8;
-inline void PrefetchQueued(const std::vector<TBuffer*>& queue, size_t i, bool bytes = true) {
-  if (i + 2 * kQueueAhead < queue.size()) __builtin_prefetch(queue[i + 2 * kQueueAhead]);
-  if (bytes && i + kQueueAhead < queue.size()) __builtin_prefetch(queue[i + kQueueAhead]->Data());
+inline void PrefetchQueued(const std::vector<TQueuedBuffer>& queue, size_t i) {
+  if (i + 2 * kQueueAhead < queue.size()) __builtin_prefetch(queue[i + 2 * kQueueAhead].Buffer);
+  if (i + kQueueAhead < queue.size()) __builtin_prefetch(queue[i + kQueueAhead].Buffer->Data());
 }
 
 }  // namespace
@@ -139,6 +138,7 @@ void TBufferedFile::OpenFile() {
 void TBufferedFile::CloseFile() {
   if (IsOpen()) FreeBuffers();
   FSpares.clear();
+  FFlushedQueue = {};
   FReadRuns = {};
   ForgetStoredState();
   TEngineFile::CloseFile();
@@ -247,8 +247,8 @@ void TBufferedFile::PlanBlockWrites(std::vector<TFileRegion>& regions) {
   FPlanned.clear();
   if (Exclusive()) {
     // What FlushBuffers takes for an exclusive file.
-    for (TBuffer* b : FWriteBuffers) {
-      if (b->FUseCount == 0) FPlanned.push_back(b);
+    for (const TQueuedBuffer& queued : FWriteBuffers) {
+      if (queued.Buffer->FUseCount == 0) FPlanned.push_back(queued);
     }
   } else {
     FPlanned = FWriteBuffers;
@@ -259,10 +259,8 @@ void TBufferedFile::PlanBlockWrites(std::vector<TFileRegion>& regions) {
   // record (the journal merges neighbours all the same).
   const int64_t block_size = GetIOBlockSize();
   const int64_t header_size = GetHeaderSize();  // BlockPosition without its calls per block
-  for (size_t i = 0; i < FPlanned.size(); ++i) {
-    PrefetchQueued(FPlanned, i, false);
-    const TBuffer* b = FPlanned[i];
-    const int64_t position = header_size + static_cast<int64_t>(b->FNumber - 1) * block_size;
+  for (const TQueuedBuffer& planned : FPlanned) {
+    const int64_t position = header_size + static_cast<int64_t>(planned.Number - 1) * block_size;
     if (!regions.empty() && regions.back().Position + regions.back().Length == position) {
       regions.back().Length += block_size;
     } else if (!regions.empty() && regions.back().Position == position + block_size) {
@@ -275,12 +273,13 @@ void TBufferedFile::PlanBlockWrites(std::vector<TFileRegion>& regions) {
 }
 
 void TBufferedFile::RequeuePlanned() {
-  for (TBuffer* b : FPlanned) {
+  for (const TQueuedBuffer& planned : FPlanned) {
+    TBuffer* b = planned.Buffer;
     b->FIsDirty = true;
     b->FReadFlag = false;
     if (b->FWriteFlag) continue;  // not written: FlushBuffers kept it queued
     b->FWriteFlag = true;
-    FWriteBuffers.push_back(b);
+    FWriteBuffers.push_back(planned);
   }
   FPlanned.clear();
 }
@@ -915,7 +914,7 @@ void TBufferedFile::PutBuffer(TBuffer* buffer) {
     return;
   }
   if (buffer->FIsDirty && !buffer->FWriteFlag) {
-    FWriteBuffers.push_back(buffer);
+    FWriteBuffers.push_back({buffer, buffer->FNumber});
     buffer->FWriteFlag = true;
   }
 }
@@ -924,14 +923,26 @@ void TBufferedFile::PutBuffer(TBuffer* buffer) {
 // Writing
 
 bool TBufferedFile::FlushBuffers() {
-  std::vector<TBuffer*> queued;
+  // The queue is taken whole; the emptied area of the last flush queues
+  // the changes from here on, so that a change of many blocks does not
+  // grow a new queue, copying it again and again, for every commit.
+  std::vector<TQueuedBuffer> queued;
   queued.swap(FWriteBuffers);
+  FWriteBuffers.swap(FFlushedQueue);
+  struct QueueKeep {
+    std::vector<TQueuedBuffer>& queued;
+    std::vector<TQueuedBuffer>& kept;
+    ~QueueKeep() {
+      queued.clear();
+      if (queued.capacity() > kept.capacity()) kept.swap(queued);
+    }
+  } keep{queued, FFlushedQueue};
   if (Exclusive()) {
     // Buffers still in use stay queued for the next flush; the rest go in
     // block order, so that neighbours are written together. The queue, not
     // the whole cache, is walked: a large cache costs nothing per flush.
     const auto busy = std::stable_partition(queued.begin(), queued.end(),
-                                            [](const TBuffer* b) { return b->FUseCount == 0; });
+                                            [](const TQueuedBuffer& q) { return q.Buffer->FUseCount == 0; });
     FWriteBuffers.assign(busy, queued.end());
     queued.erase(busy, queued.end());
   }
@@ -939,18 +950,17 @@ bool TBufferedFile::FlushBuffers() {
   // records reused from the free chain come queued from the top down.
   // Queued in order already when a change walked the file in order: only
   // an unsorted tail is sorted and merged in, and a tail queued from the
-  // top down is only turned round.
-  const auto by_number = [](const TBuffer* a, const TBuffer* b) { return a->FNumber < b->FNumber; };
+  // top down is only turned round. The queue's own numbers say it all.
+  const auto by_number = [](const TQueuedBuffer& a, const TQueuedBuffer& b) { return a.Number < b.Number; };
   auto tail = queued.end();
   for (size_t i = 1; i < queued.size(); ++i) {
-    PrefetchQueued(queued, i, false);
     if (by_number(queued[i], queued[i - 1])) {
       tail = queued.begin() + static_cast<std::ptrdiff_t>(i);
       break;
     }
   }
   if (tail != queued.end()) {
-    const auto descending = [](const TBuffer* a, const TBuffer* b) { return a->FNumber > b->FNumber; };
+    const auto descending = [](const TQueuedBuffer& a, const TQueuedBuffer& b) { return a.Number > b.Number; };
     if (std::is_sorted(tail, queued.end(), descending)) {
       std::reverse(tail, queued.end());
     } else {
@@ -974,20 +984,19 @@ bool TBufferedFile::FlushBuffers() {
     const size_t most_blocks = std::max<size_t>(1, kKeptArea / static_cast<size_t>(block_size));
     while (written < queued.size()) {
       size_t end = written + 1;
-      while (end < queued.size() && end - written < most_blocks &&
-             queued[end]->FNumber == queued[end - 1]->FNumber + 1) {
+      while (end < queued.size() && end - written < most_blocks && queued[end].Number == queued[end - 1].Number + 1) {
         ++end;
       }
       const size_t run = end - written;
-      for (size_t i = written; i < end; ++i) {
-        if (queued[i]->FUseCount > 0) CorruptError();
-      }
       FWriteBuffer.resize(run * static_cast<size_t>(block_size));
       // The run's blocks lie one after the other from its first.
-      const int64_t start = BlockPosition(queued[written]->FNumber);
+      const int64_t start = BlockPosition(queued[written].Number);
       for (size_t i = written; i < end; ++i) {
         PrefetchQueued(queued, i);
-        TBuffer* b = queued[i];
+        TBuffer* b = queued[i].Buffer;
+        // A buffer in use is damage: nothing of the run is written (the
+        // buffers put into the area so far are queued again below).
+        if (b->FUseCount > 0) CorruptError();
         uint8_t* raw = FWriteBuffer.data() + (i - written) * static_cast<size_t>(block_size);
         // A buffer shorter than its block leaves the rest of it zero.
         if (b->Size() < block_size) std::memset(raw, 0, static_cast<size_t>(block_size));
@@ -1008,9 +1017,10 @@ bool TBufferedFile::FlushBuffers() {
     // next flush (the one at close too) writes them. Clearing the flag
     // would leave them dirty forever and never written.
     for (size_t i = written; i < queued.size(); ++i) {
-      queued[i]->FIsDirty = true;
-      queued[i]->FWriteFlag = true;
-      queued[i]->FReadFlag = false;
+      TBuffer* b = queued[i].Buffer;
+      b->FIsDirty = true;
+      b->FWriteFlag = true;
+      b->FReadFlag = false;
     }
     FWriteBuffers.insert(FWriteBuffers.end(), queued.begin() + static_cast<std::ptrdiff_t>(written), queued.end());
     throw;

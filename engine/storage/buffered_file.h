@@ -68,6 +68,7 @@
 
 namespace nuxtor {
 
+class TBuffer;
 class TBufferedFile;
 
 // An allocator whose value-less construction leaves bytes unset, so that a
@@ -83,6 +84,15 @@ struct TUnsetAllocator : std::allocator<T> {
   void construct(U* p, Args&&... args) {
     ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
   }
+};
+
+// A buffer queued for writing with its block number, which cannot change
+// while it is queued (a dirty buffer is never recycled): a flush orders
+// and plans a long queue from the numbers alone, without visiting each
+// buffer, scattered on the heap, once per pass.
+struct TQueuedBuffer {
+  TBuffer* Buffer = nullptr;
+  int32_t Number = 0;
 };
 
 // One stretch of a file that a flush writes.
@@ -474,7 +484,8 @@ class TBufferedFile : public TEngineFile {
   std::vector<std::unique_ptr<TBuffer>> FOrphans;  // see invariant 6
   std::vector<std::unique_ptr<TBuffer>> FSpares;   // see invariant 10
   int32_t FBufferCapacity = 1;          // current limit on buffers
-  std::vector<TBuffer*> FWriteBuffers;  // queued dirty buffers
+  std::vector<TQueuedBuffer> FWriteBuffers;  // queued dirty buffers
+  std::vector<TQueuedBuffer> FFlushedQueue;  // empty: the area of the last flush's queue
   uint32_t FCacheHits = 0;
   uint32_t FCacheMisses = 0;
   uint32_t FColdReads = 0;              // reads placed by ReadsJoinCold
@@ -484,7 +495,7 @@ class TBufferedFile : public TEngineFile {
   int32_t FReadAheadBuffers = 1;        // buffers kept back for read-ahead
   bool FBufferAll = false;              // exclusive file: never recycle
   const std::vector<TFileRegion>* FWriteRegions = nullptr;  // see invariant 7
-  std::vector<TBuffer*> FPlanned;       // buffers the journaled flush writes
+  std::vector<TQueuedBuffer> FPlanned;  // buffers the journaled flush writes
   std::vector<TCapturedWrite>* FCapture = nullptr;  // see SetCapture
   int64_t FStoredSize = -1;             // see invariant 8
   uint32_t FContentGeneration = 0;      // see ContentGeneration

@@ -35,7 +35,7 @@ namespace nuxtor {
 
 class TDataFile;
 
-class TRecord : public TBuffer {
+class TRecord final : public TBuffer {
  public:
   explicit TRecord(TDataFile* data_file);
   // A record whose bytes lie in the one allocation with the object: a
@@ -71,7 +71,7 @@ class TRecord : public TBuffer {
   TDataFile* FDataFile;
 };
 
-class TDataFile : public TBufferedFile {
+class TDataFile final : public TBufferedFile {
  public:
   explicit TDataFile(TTableFileOwner* owner);
   ~TDataFile() override;

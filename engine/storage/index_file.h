@@ -32,7 +32,7 @@ namespace nuxtor {
 
 class TDataFile;
 
-class TIndexFile : public TBufferedFile {
+class TIndexFile final : public TBufferedFile {
  public:
   // `data_file` is the same table's data file; both outlive this file.
   TIndexFile(TTableFileOwner* owner, TDataFile* data_file);

@@ -510,6 +510,29 @@ TEST_F(BufferedFileTest, BufferChangedAgainAfterAFailedFlushIsWrittenOnce) {
   EXPECT_EQ(OnDisk(2), 'c');
 }
 
+// A shared file's queued buffer that is in use again is damage: the run it
+// ends (its neighbours already put into the write area) is not written,
+// and every buffer of it stays queued and dirty for the next flush.
+TEST_F(BufferedFileTest, QueuedBufferInUseStopsTheFlushWithTheWholeRunStillQueued) {
+  MakeFile(6, false);
+  Change(2, 'b');
+  Change(3, 'c');
+  Change(4, 'd');
+  TBuffer* held = nullptr;
+  ASSERT_TRUE(file_.GetBuffer(nullptr, 0, 4, false, 0, held));
+  EXPECT_EQ(ErrorOf([&] { file_.FlushBuffers(); }), NUXTOR_FILECORRUPT);
+  for (int32_t n = 2; n <= 4; ++n) EXPECT_EQ(OnDisk(n), n) << "block " << n;
+  EXPECT_EQ(file_.WriteBufferCount(), 3);
+  EXPECT_EQ(Cached(2), 'b');
+  file_.PutBuffer(held);
+  EXPECT_TRUE(file_.FlushBuffers());
+  EXPECT_EQ(file_.Writes(), 1);
+  EXPECT_EQ(OnDisk(2), 'b');
+  EXPECT_EQ(OnDisk(3), 'c');
+  EXPECT_EQ(OnDisk(4), 'd');
+  EXPECT_FALSE(file_.FlushBuffers());
+}
+
 TEST_F(BufferedFileTest, ShortReadIsDamageUnlessTheBlocksMayLiveOnlyInTheCache) {
   MakeFile(3, false);
   file_.blocks_used = 5;  // the header claims more than the file holds
