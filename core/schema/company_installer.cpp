@@ -40,11 +40,10 @@ std::vector<uint8_t> MenuVisibilityBytes() {
   return std::vector<uint8_t>(lines.begin(), lines.end());
 }
 
-// The journal of a run in progress, in the program folder: one line per
+// The journal of a run in progress (kPendingInstall) holds one line per
 // entry the folder held before the run. A run that is killed cannot undo
 // itself; the journal it leaves tells the next run what to remove (only
 // what the killed run made) before that one starts.
-constexpr const char* kPendingInstall = "Instalacion.pendiente";
 
 // Removes what an interrupted run made in `folder`, as its journal tells.
 void UndoInterruptedRun(const fs::path& folder) {

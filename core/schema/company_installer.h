@@ -28,6 +28,10 @@ class EInstallError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The journal a run keeps in the program folder while it installs, left
+// behind by a run that was killed: such a folder holds no company yet.
+inline constexpr const char* kPendingInstall = "Instalacion.pendiente";
+
 struct TInstallSummary {
   int Tables = 0;   // tables created
   int Folders = 0;  // folders created

@@ -192,6 +192,11 @@ TInstallSummary AddMasterScreens(const std::string& program_folder, const TMaste
   if (!fs::exists(mapper.Resolve("Sempresas" + defaults.EXTDATOS), ignored) ||
       !fs::is_directory(mapper.Resolve(defaults.CONFIGPATH), ignored))
     throw EInstallError("La carpeta " + program_folder + " no contiene una empresa.");
+  // Half a company: the install that made it was killed, and only a new
+  // install (which undoes it first) makes it whole.
+  if (fs::exists(fs::path(program_folder) / kPendingInstall, ignored))
+    throw EInstallError("La instalación de la empresa en " + program_folder +
+                        " quedó interrumpida; ejecute mkempresa " + program_folder + " para terminarla.");
   TInstallSummary summary;
   TInstallSession session(program_folder, mapper.Resolve(defaults.DATAPATH), mapper.Resolve(defaults.CONFIGPATH));
   InstallMasterScreens(session, mapper.Resolve(defaults.SYSTEMPATH), defaults.PREFIJOINV, screens, summary);

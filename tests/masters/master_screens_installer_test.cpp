@@ -80,6 +80,10 @@ TEST(MasterScreensInstallerTest, AnOlderCompanyGetsWhatItLacksAndNothingElseAndI
   const std::string folder = dir.File("Kelvo");
   InstallCompany(folder, false);
   EXPECT_THROW(AddMasterScreens(dir.File("otra"), ShippedMasterScreens()), EInstallError);
+  // A company whose install was killed is not finished by adding screens.
+  std::ofstream(folder + "/" + kPendingInstall) << "";
+  EXPECT_THROW(AddMasterScreens(folder, ShippedMasterScreens()), EInstallError);
+  fs::remove(folder + "/" + kPendingInstall);
   // What the user already has: a screen of their own and a title they chose.
   std::ofstream(folder + kSystem + "/FMASTER07.SYS", std::ios::binary) << "propia\r\n";
   {
