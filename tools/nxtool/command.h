@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,12 @@ struct TFieldDefinition;
 }  // namespace nuxtor
 
 namespace nxtool {
+
+// A command called with the wrong arguments: its message says how to call
+// it, and nxtool exits 2 (usage), not 1 (an engine error or refused value).
+struct UsageError : std::invalid_argument {
+  using std::invalid_argument::invalid_argument;
+};
 
 // A subcommand receives the arguments after its name and returns the exit
 // code; it prints results on standard output and errors on standard error.
@@ -40,8 +47,10 @@ void PrintPositionedError(const nuxtor::ENUXTOREngineError& error);
 // engine's text form; "-" for null. REQUIRES: field.size() == f.DataSize + 1.
 std::string FieldToText(const nuxtor::TFieldDefinition& f, std::span<const uint8_t> field);
 
-// The whole number `text` spells, when it is one from `low` to `high`; a
-// sign, blanks, a fraction or trailing characters make it none.
+// The whole number `text` spells (a leading '-' allowed); blanks, a
+// fraction or trailing characters make it none.
+std::optional<int64_t> WholeNumber(const std::string& text);
+// The same, when it is one from `low` to `high`.
 std::optional<int64_t> WholeArgument(const std::string& text, int64_t low, int64_t high);
 
 // "<address>:<port>" with a non-empty address and a port from 1 to 65535

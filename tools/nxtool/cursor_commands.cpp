@@ -49,19 +49,6 @@ using namespace nuxtor;
 
 constexpr uint8_t kMoneySubType = 21;
 
-// A usage error: exit code 2.
-struct UsageError : std::invalid_argument {
-  using std::invalid_argument::invalid_argument;
-};
-
-std::optional<int64_t> WholeNumber(const std::string& text) {
-  int64_t value = 0;
-  const char* end = text.data() + text.size();
-  const auto [stop, error] = std::from_chars(text.data(), end, value);
-  if (text.empty() || error != std::errc() || stop != end) return std::nullopt;
-  return value;
-}
-
 // The cursor of one command: a session, the database and the table.
 class ToolCursor {
  public:
@@ -419,24 +406,13 @@ int ScanCommand(const std::vector<std::string>& args) {
   return 0;
 }
 
-// Usage errors exit with 2, everything else as the tool's main decides.
-template <int (*Command)(const std::vector<std::string>&)>
-int WithUsage(const std::vector<std::string>& args) {
-  try {
-    return Command(args);
-  } catch (const UsageError& error) {
-    std::cerr << "nxtool: " << error.what() << "\n";
-    return 2;
-  }
-}
-
 }  // namespace
 
 NXTOOL_COMMAND("fill", "<dir> <table> <count> [--seed N]  (generated records, the same for the same seed)",
-               WithUsage<FillCommand>);
+               FillCommand);
 NXTOOL_COMMAND("find", "<dir> <table> <index> <key>...  (index \"\" or Primary: the primary; exit 1 when absent)",
-               WithUsage<FindCommand>);
+               FindCommand);
 NXTOOL_COMMAND("scan", "<dir> <table> [--index <name>] [--check-order]  (prints the count; exit 1 out of order)",
-               WithUsage<ScanCommand>);
+               ScanCommand);
 
 }  // namespace nxtool

@@ -439,7 +439,7 @@ bool GotoLiveRecord(TDataCursor& cursor, int32_t number, std::vector<uint8_t>& r
 // record, the write takes its locks and is all-or-nothing, and an edit of
 // an existing record is checked against what another writer stored.
 int WriteRecord(const std::vector<std::string>& args) {
-  if (args.size() < 3) throw std::invalid_argument("usage: write-record <dir> <table> <number|new> <value>...");
+  if (args.size() < 3) throw nxtool::UsageError("usage: write-record <dir> <table> <number|new> <value>...");
   const bool is_new = args[2] == "new";
   const int32_t asked = is_new ? 0 : RecordNumber(args[2]);
   std::string key;
@@ -531,7 +531,7 @@ int ReadServerRecord(const std::vector<std::string>& args, int32_t number) {
 }
 
 int ReadRecord(const std::vector<std::string>& args) {
-  if (args.size() != 3) throw std::invalid_argument("usage: read-record <dir> <table> <number>");
+  if (args.size() != 3) throw nxtool::UsageError("usage: read-record <dir> <table> <number>");
   const int32_t number = RecordNumber(args[2]);
   if (ServerTargetGiven()) return ReadServerRecord(args, number);
   // Without the header checks, so that damaged tables can be looked at;
@@ -570,7 +570,7 @@ int ReadRecord(const std::vector<std::string>& args) {
 }
 
 int DumpHeader(const std::vector<std::string>& args) {
-  if (args.size() != 2) throw std::invalid_argument("usage: dump-header <dir> <table>");
+  if (args.size() != 2) throw nxtool::UsageError("usage: dump-header <dir> <table>");
   ToolTable tool(args, false);
   const TDataHeader h = tool.Table().GetDataHeader();
   std::cout << "UpdateStamp " << h.UpdateStamp << "\nVersionNum " << int{h.VersionNum} << "\nFileSignature "
@@ -590,7 +590,7 @@ int DumpHeader(const std::vector<std::string>& args) {
 }
 
 int DumpLockFile(const std::vector<std::string>& args) {
-  if (args.size() != 1) throw std::invalid_argument("usage: dump-lock-file <dir>");
+  if (args.size() != 1) throw nxtool::UsageError("usage: dump-lock-file <dir>");
   const std::string directory = Directory(args[0]);
   TEngineFile probe;
   probe.SetFileName(directory + DataEngine()->LockFileName());

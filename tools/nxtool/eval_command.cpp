@@ -57,7 +57,7 @@ std::string ValueText(const TExpToken& token) {
 }
 
 int EvalCommand(const std::vector<std::string>& args) {
-  if (args.size() != 4) throw std::invalid_argument("usage: eval <dir> <table> <record> \"<expression>\"");
+  if (args.size() != 4) throw nxtool::UsageError("usage: eval <dir> <table> <record> \"<expression>\"");
   if (!ArgumentHeldExactly(0) || !ArgumentHeldExactly(1) || !ArgumentHeldExactly(3))
     throw std::invalid_argument("an argument holds characters Windows-1252 cannot hold");
   const std::string directory = !args[0].empty() && args[0].back() == '/' ? args[0] : args[0] + "/";

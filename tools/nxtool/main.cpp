@@ -153,6 +153,9 @@ int main(int argc, char** argv) {
     }
     raw_err << "\n";
     return 1;
+  } catch (const nxtool::UsageError& error) {
+    std::cerr << "nxtool: " << error.what() << "\n";
+    return 2;
   } catch (const std::exception& error) {
     std::cerr << "nxtool: " << error.what() << "\n";
     return 1;

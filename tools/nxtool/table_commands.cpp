@@ -288,7 +288,7 @@ class ToolCursor {
 };
 
 int CreateTable(const std::vector<std::string>& args) {
-  if (args.size() < 3) throw std::invalid_argument("create-table <dir> <table> <fields> [--primary ...] [--index ...]");
+  if (args.size() < 3) throw nxtool::UsageError("usage: create-table <dir> <table> <fields> [--primary ...] [--index ...]");
   CheckPlainTableName(args[1]);
   TTableCreateParams params;
   params.NewUserMajorVersion = 1;
@@ -375,7 +375,7 @@ std::string IndexLine(TDataCursor& cursor, int32_t position, const TIndexDefinit
 }
 
 int Describe(const std::vector<std::string>& args) {
-  if (args.size() != 2) throw std::invalid_argument("describe <dir> <table>");
+  if (args.size() != 2) throw nxtool::UsageError("usage: describe <dir> <table>");
   if (!ArgumentHeldExactly(0)) throw std::invalid_argument("the directory holds characters Windows-1252 cannot hold");
   CheckPlainTableName(args[1]);
   const std::string directory = Directory(args[0]);

@@ -50,18 +50,6 @@ namespace {
 
 using namespace nuxtor;
 
-struct UsageError : std::invalid_argument {
-  using std::invalid_argument::invalid_argument;
-};
-
-std::optional<int64_t> WholeNumber(const std::string& text) {
-  int64_t value = 0;
-  const char* end = text.data() + text.size();
-  const auto [stop, error] = std::from_chars(text.data(), end, value);
-  if (text.empty() || error != std::errc() || stop != end) return std::nullopt;
-  return value;
-}
-
 // One session on the database of a command.
 class ToolDatabase {
  public:
@@ -249,24 +237,14 @@ int RangeCommand(const std::vector<std::string>& args) {
   return 0;
 }
 
-template <int (*Command)(const std::vector<std::string>&)>
-int WithUsage(const std::vector<std::string>& args) {
-  try {
-    return Command(args);
-  } catch (const UsageError& error) {
-    std::cerr << "nxtool: " << error.what() << "\n";
-    return 2;
-  }
-}
-
 }  // namespace
 
 NXTOOL_COMMAND("transaction",
                "<dir> <count> <table>... --commit|--rollback [--kill-after-table N]  (appends to each table in one "
                "transaction; a commit of several tables is all or nothing, also when killed; --kill-after-table, a "
                "test aid, kills the process with SIGKILL right after the commit wrote its Nth table in place)",
-               WithUsage<TransactionCommand>);
+               TransactionCommand);
 NXTOOL_COMMAND("range", "<dir> <table> <index> <low> <high>  (prints the count of the first key field's range)",
-               WithUsage<RangeCommand>);
+               RangeCommand);
 
 }  // namespace nxtool

@@ -6,11 +6,17 @@
 
 namespace nxtool {
 
-std::optional<int64_t> WholeArgument(const std::string& text, int64_t low, int64_t high) {
+std::optional<int64_t> WholeNumber(const std::string& text) {
   int64_t value = 0;
   const char* end = text.data() + text.size();
   const auto [stop, error] = std::from_chars(text.data(), end, value);
-  if (text.empty() || error != std::errc() || stop != end || value < low || value > high) return std::nullopt;
+  if (text.empty() || error != std::errc() || stop != end) return std::nullopt;
+  return value;
+}
+
+std::optional<int64_t> WholeArgument(const std::string& text, int64_t low, int64_t high) {
+  const std::optional<int64_t> value = WholeNumber(text);
+  if (!value || *value < low || *value > high) return std::nullopt;
   return value;
 }
 

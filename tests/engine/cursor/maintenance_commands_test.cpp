@@ -185,8 +185,7 @@ TEST(NxtoolUsage, EveryCommandCalledWithoutArgumentsSaysWhatItWants) {
     if (command == "help") continue;
     SCOPED_TRACE(command);
     const std::string out = RunNxtool(command, code);
-    EXPECT_NE(code, 0) << out;
-    EXPECT_NE(code, -1) << out;
+    EXPECT_EQ(code, 2) << out;  // a usage error, as help says
     EXPECT_NE(out.find(command), std::string::npos) << out;
   }
   for (const char* call : {"backup /tmp", "backup-info a b", "restore /tmp x"}) {
