@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -149,7 +150,7 @@ bool TKelvoMainFormFiles::CodeIsNew(bool require_text) {
     if (candidate.NameCampo == KeyFieldName && candidate.Access != nullptr) entry = &candidate;
   if (entry == nullptr) return true;
   const std::string code = entry->Access->Text();
-  if (require_text && code.empty()) return true;
+  if (warning_duplicate_ || (require_text && code.empty())) return true;
   bool found = false;
   {
     TTableStateGuard guard(*F_Source);
@@ -158,9 +159,12 @@ bool TKelvoMainFormFiles::CodeIsNew(bool require_text) {
     found = LocalFindKey(code);
   }
   if (!found) return true;
-  MessageDlg("El registro " + entry->LabelCapt + " " + code + ", ya se encuentra incluido. " +
-                 "Modifique su selección.",
-             mtWarning, mbOK);
+  {
+    const QScopedValueRollback<bool> quiet(warning_duplicate_, true);
+    MessageDlg("El registro " + entry->LabelCapt + " " + code + ", ya se encuentra incluido. " +
+                   "Modifique su selección.",
+               mtWarning, mbOK);
+  }
   entry->Access->SetText({});
   if (entry->_Source != nullptr) entry->_Source->setFocus();
   return false;

@@ -355,6 +355,30 @@ TEST_F(RecordOperationsTest, ClosingAsksOnlyWhereThePartSays) {
   EXPECT_EQ(Customer("C0003"), "Distribuidora Oriente, S.R.L.");
 }
 
+TEST_F(RecordOperationsTest, ADuplicateCodeSavedFromItsOwnFieldIsReportedOnce) {
+  Open();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  Click(5);
+  Edit("EditName")->setText("Duplicado");
+  Edit("EditCode")->setFocus();
+  QTest::keyClicks(Edit("EditCode"), "C0001");
+  // A message box takes the focus from the code field while it is shown,
+  // which ends the field's edit.
+  SetMessageDlgHandler([this](const std::string& text, TMsgDlgType, TMsgDlgButtons) {
+    prompts.push_back(text);
+    if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
+    return mrOk;
+  });
+  // "Grabar" from the menu or its key: the focus stays in the code field.
+  ASSERT_EQ(QApplication::focusWidget(), Edit("EditCode"));
+  window->ToolButton(8)->click();
+  EXPECT_EQ(prompts, std::vector<std::string>{"El registro Código C0001, ya se encuentra incluido. Modifique su "
+                                              "selección."});
+  EXPECT_EQ(Edit("EditCode")->text(), "");
+  EXPECT_EQ(Customer("C0001"), "Inversiones La Esquina, C.A.");
+}
+
 TEST_F(RecordOperationsTest, TheRecordLockAgainstAnotherUser) {
   Open();
   kelvo_test::ScenarioProcess other("records_other_user", {folder});
