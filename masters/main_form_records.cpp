@@ -8,6 +8,7 @@
 // and warnings come after the commit).
 #include <algorithm>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCursor>
 #include <QLabel>
@@ -176,7 +177,10 @@ bool TKelvoMainFormFiles::OkCodeNuevo() {
 }
 
 void TKelvoMainFormFiles::CheckRecordExit(QWidget*) {
-  if (Operacion != 1 || KeyFieldName.empty()) return;
+  // Opening a menu does not leave the field, though the edit reports its
+  // end then: a warning shown while the menu opens would close the menu
+  // under the menu bar's hands.
+  if (Operacion != 1 || KeyFieldName.empty() || QApplication::activePopupWidget() != nullptr) return;
   CodeIsNew(true);
 }
 
