@@ -152,6 +152,7 @@ void TqzPrinterFiscal::InicializalasAlicuotas() {
   // Byte 2: the number of rates; from byte 3, two BCD bytes per rate (whole
   // percent, hundredths), as three decimal digits per byte.
   std::string respuesta = driver.Bematech_Enviar(26, 0, "", 65);
+  AlicuotasSinRespuesta = respuesta.empty();
   std::string cantidad_texto = TPrinter_Fiscal::Bematech_ProcesaRespuesta(true, respuesta, 4, 1);
   if (cantidad_texto.size() != 2) return;
   int cantidad = std::stoi(cantidad_texto);

@@ -231,6 +231,7 @@ class TqzPrinterFiscal {
   std::vector<std::string> ListaPagoExtras;          // "code" TAB "description" cache
   // Rates programmed in the Bematech printer; absent until first needed.
   std::unique_ptr<std::vector<TNodoAlicuota>> ListaAlicuotas;
+  bool AlicuotasSinRespuesta = false;  // the printer did not answer when they were read
   TEstadoComprobante EstadoComprobante = TEstadoComprobante::SinAbrir;  // the last receipt's
   std::unique_ptr<TPrinter_Fiscal> LocalPrinter_Fiscal;  // exists only with OkPrinterFiscal
   std::vector<TEntradaFiscal> DataFiscal;            // the queued document

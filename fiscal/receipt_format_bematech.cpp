@@ -2,7 +2,9 @@
 // through Bematech_EjecutarComando with parameters built as fixed-width
 // fields. Before the receipt opens, every taxed line's rate must be among
 // the rates programmed in the printer: a line the printer would book as
-// untaxed ("FF") or under no rate at all ("99") fails the receipt instead.
+// untaxed ("FF") or under no rate at all ("99") fails the receipt instead,
+// unless the rates are missing because the printer did not answer: that is
+// what the user is then told.
 #include <cstdio>
 
 #include "core/environment.h"
@@ -89,6 +91,18 @@ void TqzPrinterFiscal::ImprimirFormatoFiscalBematech(TProgresoFiscal* barra, boo
       const RegUnicoFiscal& r = NodoFiscal->RegistroFiscal;
       if (flete && r.MontoFlete <= Currency()) continue;
       std::string indice = IndiceFiscal(flete ? 1 : 0);
+      if (indice == "99" && AlicuotasSinRespuesta) {
+        // No rates because the printer did not answer: say that, and read
+        // them afresh once it does.
+        DisposeAlicuotasDeIVA();
+        std::string mensaje;
+        if (!d.Bematech_Conectada(mensaje)) {
+          d.OkConnected = false;
+          d.MensajeError = mensaje;
+          return;
+        }
+        indice = IndiceFiscal(flete ? 1 : 0);
+      }
       if (indice != "FF" && indice != "99") continue;
       bool gravada = flete ? r.IvaFlete > Currency() && (s.FleteSVentas1 || s.FleteSVentas2)
                            : r.Iva1Producto > Currency() || r.Iva2Producto > Currency();

@@ -356,6 +356,9 @@ class TKelvoMainFormFiles : public TEForm, public TScreenHost {
   // find, the row's read and the lock take one read section, not three.
   // Never held while anything is asked.
   std::unique_ptr<nuxtor::TTableReadHold> chosen_hold_;
+  // A duplicate-code warning is up: the code field's own check, run when
+  // the warning takes the focus from it, stays quiet.
+  bool warning_duplicate_ = false;
   bool closing_by_timeout_ = false;
   bool close_asked_ = false;
   std::vector<std::unique_ptr<nuxtor::TNUXTORTable>> lookup_tables_;

@@ -8,11 +8,13 @@
 // and warnings come after the commit).
 #include <algorithm>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCursor>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -149,7 +151,7 @@ bool TKelvoMainFormFiles::CodeIsNew(bool require_text) {
     if (candidate.NameCampo == KeyFieldName && candidate.Access != nullptr) entry = &candidate;
   if (entry == nullptr) return true;
   const std::string code = entry->Access->Text();
-  if (require_text && code.empty()) return true;
+  if (warning_duplicate_ || (require_text && code.empty())) return true;
   bool found = false;
   {
     TTableStateGuard guard(*F_Source);
@@ -158,9 +160,12 @@ bool TKelvoMainFormFiles::CodeIsNew(bool require_text) {
     found = LocalFindKey(code);
   }
   if (!found) return true;
-  MessageDlg("El registro " + entry->LabelCapt + " " + code + ", ya se encuentra incluido. " +
-                 "Modifique su selección.",
-             mtWarning, mbOK);
+  {
+    const QScopedValueRollback<bool> quiet(warning_duplicate_, true);
+    MessageDlg("El registro " + entry->LabelCapt + " " + code + ", ya se encuentra incluido. " +
+                   "Modifique su selección.",
+               mtWarning, mbOK);
+  }
   entry->Access->SetText({});
   if (entry->_Source != nullptr) entry->_Source->setFocus();
   return false;
@@ -172,7 +177,10 @@ bool TKelvoMainFormFiles::OkCodeNuevo() {
 }
 
 void TKelvoMainFormFiles::CheckRecordExit(QWidget*) {
-  if (Operacion != 1 || KeyFieldName.empty()) return;
+  // Opening a menu does not leave the field, though the edit reports its
+  // end then: a warning shown while the menu opens would close the menu
+  // under the menu bar's hands.
+  if (Operacion != 1 || KeyFieldName.empty() || QApplication::activePopupWidget() != nullptr) return;
   CodeIsNew(true);
 }
 

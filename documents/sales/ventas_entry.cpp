@@ -64,11 +64,16 @@ bool TKelvoVentasForm::FormEventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusIn) {
       if (watched == EditTotal) EditTotalEnter();
       ActiveBotonesProductos();
-    } else if (event->type() == QEvent::FocusOut && ItemsPanel->isVisible()) {
-      if (watched == EditPrecio)
-        EditPrecioExit();
-      else
-        EditTotalExit();
+    } else if (event->type() == QEvent::FocusOut) {
+      if (ItemsPanel->isVisible()) {
+        if (watched == EditPrecio)
+          EditPrecioExit();
+        else
+          EditTotalExit();
+      }
+      // Leaving either switches the item buttons off, also when the row was
+      // closed under it (a line accepted from the total): they would act on
+      // the next, empty row.
       ActiveBotonesProductos();
     } else if (event->type() == QEvent::MouseButtonDblClick && watched == EditTotal) {
       _Cant = EditCantidad->Value();
@@ -174,8 +179,9 @@ void TKelvoVentasForm::ActiveOtros() {
 
 void TKelvoVentasForm::ActiveBotonesProductos() {
   TKelvoTrasladosForm::ActiveBotonesProductos();
+  // On while the entry row's quantity, price or total has the focus.
   const QWidget* focus = QApplication::focusWidget();
-  const bool on = focus == EditPrecio || focus == EditTotal;
+  const bool on = ItemsPanel->isVisible() && (focus == EditCantidad || focus == EditPrecio || focus == EditTotal);
   for (QToolButton* b : {B_DetalleItem, B_Descuento, B_Vendedores}) b->setEnabled(on);
   for (QAction* a : {MenuDetalleItem, MenuDescuento, MenuVendedores}) a->setEnabled(on);
 }

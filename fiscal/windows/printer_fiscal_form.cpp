@@ -7,7 +7,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QIntValidator>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +21,7 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTimer>
+#include <QValidator>
 #include <QVBoxLayout>
 
 #include "core/environment.h"
@@ -85,10 +85,25 @@ QCheckBox* Check(QWidget* parent, const char* name, const char* caption) {
   return check;
 }
 
+// Takes only the keys that leave a whole number within the field's range,
+// so the value shown is the value saved (a bare range validator lets a
+// number of as many digits as the maximum, but above it, stand).
+class TWholeValidator : public QValidator {
+ public:
+  TWholeValidator(int maximum, QObject* parent) : QValidator(parent), maximum_(maximum) {}
+  State validate(QString& input, int&) const override {
+    if (!TConfiguracionEstacion::EnteroAdmitido(input.toStdString(), maximum_)) return Invalid;
+    return input.isEmpty() ? Intermediate : Acceptable;
+  }
+
+ private:
+  int maximum_;
+};
+
 QLineEdit* WholeEdit(QWidget* parent, const char* name, int maximum) {
   auto* edit = new QLineEdit(parent);
   edit->setObjectName(QString::fromLatin1(name));
-  edit->setValidator(new QIntValidator(0, maximum, edit));
+  edit->setValidator(new TWholeValidator(maximum, edit));
   edit->setAlignment(Qt::AlignRight);
   return edit;
 }

@@ -103,6 +103,16 @@ std::int32_t TConfiguracionEstacion::Entero(const std::string& texto, std::int32
   return alguno ? static_cast<std::int32_t>(valor) : 0;
 }
 
+bool TConfiguracionEstacion::EnteroAdmitido(const std::string& texto, std::int32_t maximo) {
+  std::int64_t valor = 0;
+  for (char c : texto) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    valor = valor * 10 + (c - '0');
+    if (valor > maximo) return false;
+  }
+  return true;
+}
+
 TControlesEstacion TConfiguracionEstacion::AControles(const RegNodoEstacion& r) {
   TControlesEstacion c;
   c.Modelo = r.ModeloImpresoraFiscal <= 13 ? r.ModeloImpresoraFiscal : 0;

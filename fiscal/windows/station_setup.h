@@ -96,4 +96,8 @@ class TConfiguracionEstacion {
   // A typed whole number: its integer part, 0 for a negative or unreadable
   // text, at most `maximo`.
   static std::int32_t Entero(const std::string& texto, std::int32_t maximo = 2147483647);
+  // Whether a whole-number control may hold `texto` as typed: digits only,
+  // at most `maximo` (empty stands for 0). A key that would leave any other
+  // text is refused, so what the control shows is what is saved.
+  static bool EnteroAdmitido(const std::string& texto, std::int32_t maximo);
 };

@@ -29,6 +29,11 @@ TEST_F(FacturasTotalizarTest, AClerkTotalsPostsAndPrintsTheFirstInvoice) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w.PanelVuelto->isVisible(); }, 5000));
     EXPECT_EQ(w.Lines.Count(), 1) << "the window is empty";
     EXPECT_EQ(w.Label_Documento->text(), "00000002");
+    // The empty entry row has no item for the item buttons to act on.
+    for (QToolButton* b : {w.B_DetalleItem, w.B_Descuento, w.B_Vendedores})
+      EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+    for (QAction* a : {w.MenuDetalleItem, w.MenuDescuento, w.MenuVendedores})
+      EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
   });
   ASSERT_TRUE(shown);
   // Printed after posting, under its number, with its lines and totals.

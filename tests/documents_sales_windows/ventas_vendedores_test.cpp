@@ -61,7 +61,12 @@ TEST_F(VendedoresTest, AChosenSalesmanGoesOnTheNextLinesAndCancelTakesHimOff) {
     ASSERT_EQ(w.Lines.Count(), 2);
     EXPECT_EQ(w.Lines.Entries[0].Item->VendedorAsignado.str(), "");
 
+    // On the empty entry row the item buttons have no line to act on; on
+    // the next line's price the salesman is chosen.
     OpenRow(w);
+    EXPECT_FALSE(w.B_Vendedores->isEnabled());
+    EXPECT_FALSE(w.MenuVendedores->isEnabled());
+    Sell(w, "P0003", "1");
     ASSERT_TRUE(w.B_Vendedores->isEnabled());
     QTest::mouseClick(w.B_Vendedores, Qt::LeftButton);
     ExpectCovered(w, true);
@@ -83,9 +88,8 @@ TEST_F(VendedoresTest, AChosenSalesmanGoesOnTheNextLinesAndCancelTakesHimOff) {
     QTest::mouseClick(w.B_AceptarVen001, Qt::LeftButton);
     ExpectCovered(w, false);
     EXPECT_EQ(w.VendedorParticular, "V02");
-    EXPECT_EQ(QApplication::focusWidget(), w.EditCode);
+    EXPECT_EQ(QApplication::focusWidget(), w.EditPrecio);
 
-    Sell(w, "P0003", "1");
     Key(Qt::Key_Return);
     Key(Qt::Key_Return);
     ASSERT_EQ(w.Lines.Count(), 3);
@@ -94,7 +98,7 @@ TEST_F(VendedoresTest, AChosenSalesmanGoesOnTheNextLinesAndCancelTakesHimOff) {
     // The entry row starts the next line without a particular salesman.
     EXPECT_EQ(w.VendedorParticular, "");
     // Opened again over a chosen salesman it shows him; cancel takes him off.
-    OpenRow(w);
+    Sell(w, "P0001", "2");
     QTest::mouseClick(w.B_Vendedores, Qt::LeftButton);
     Key(Qt::Key_Down, Qt::AltModifier);
     ASSERT_TRUE(w.VendedorParticularOrigen->PopupShown());
@@ -110,7 +114,6 @@ TEST_F(VendedoresTest, AChosenSalesmanGoesOnTheNextLinesAndCancelTakesHimOff) {
     QTest::mouseClick(w.B_CanVen002, Qt::LeftButton);
     ExpectCovered(w, false);
     EXPECT_EQ(w.VendedorParticular, "");
-    Sell(w, "P0001", "2");
     Key(Qt::Key_Return);
     Key(Qt::Key_Return);
     ASSERT_EQ(w.Lines.Count(), 4);

@@ -330,6 +330,32 @@ TEST_F(FormatterTest, BematechRefusesARateThePrinterDoesNotHold) {
   EXPECT_EQ(Stored().ProximoNumeroFiscal, 100);
 }
 
+TEST_F(FormatterTest, ABematechThatDoesNotAnswerIsReportedAsSuchAndItsRatesAreReadAgain) {
+  Station(3);
+  TFacadeLine<TBematechPrinterSimulator> line;
+  line.facade->SetDatosEmpresa(&empresa);
+  auto print = [&] {
+    line.facade->DataFiscal.clear();
+    Document('D', [](TqzPrinterFiscal& f) { AddItem(f, "Pan", "1", "1", "16"); })(*line.facade);
+    return line.facade->ElaborarComprobanteFiscal(nullptr, true, "", false);
+  };
+  // Switched off: the user is told the printer does not answer, not that
+  // a rate is missing.
+  TBematechScript silent;
+  silent.Silent = true;
+  line.printer.Script.assign(50, silent);
+  EXPECT_FALSE(print());
+  const std::string offline = line.facade->DisplayMsgError();
+  EXPECT_NE(offline.find("Dispositivo fiscal fuera de linea."), std::string::npos) << offline;
+  EXPECT_EQ(offline.find("alícuota"), std::string::npos) << offline;
+  // Switched on again: the rates are read from it and the receipt prints.
+  line.printer.Script.clear();
+  EXPECT_TRUE(print()) << line.facade->DisplayMsgError();
+  line.Drain();
+  const std::string sent = Transcript(line.printer);
+  EXPECT_NE(sent.find("\n62 01"), std::string::npos) << sent;  // the item under the printer's first rate
+}
+
 TEST_F(FormatterTest, BematechBalanceAndReturnClosing) {
   Station(3);
   Lines lines = Print<TBematechPrinterSimulator>(Document(

@@ -223,6 +223,33 @@ TEST_F(PrinterFiscalFormTest, SetUpTypedSavedReadBackAndSavedAgainByteIdentical)
   EXPECT_EQ(frames, (std::vector<std::string>{"48|", "49|Prueba de impresora", "49|Segunda linea", "4A|"}));
 }
 
+TEST_F(PrinterFiscalFormTest, ANumberAboveItsFieldCannotBeTypedSoWhatIsShownIsSaved) {
+  TUPrinterFiscalForm form;
+  Open(form, 0);
+  // The key that would go past the field's range is refused.
+  const struct {
+    QLineEdit* edit;
+    const char* typed;
+    const char* shown;
+  } cases[] = {{form.Edit_NumeroFiscal, "9999999999", "999999999"},
+               {form.Edit_ReporteZ, "2147483648", "214748364"},
+               {form.EditCaracteres, "12a-3", "123"},
+               {form.EditMaxDescripcion, "999", "99"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Keys(c.edit, c.typed);
+    EXPECT_EQ(c.edit->text().toStdString(), c.shown);
+  }
+  Keys(form.Edit_ReporteZ, "2147483647");  // the largest still fits
+  Alt(form, Qt::Key_G);
+  EXPECT_EQ(form.StatusText(), "Registro grabado con éxito.");
+  const RegNodoEstacion r = Stored();
+  EXPECT_EQ(r.ProximoNumeroFiscal, 999999999);
+  EXPECT_EQ(r.ProximoReporteZ, 2147483647);
+  EXPECT_EQ(r.AnchoPrinter, 123);
+  EXPECT_EQ(r.AnchoDescripcion, 99);
+}
+
 TEST_F(PrinterFiscalFormTest, NoFileStartsFromTheDefaultsAndModelsChangeWhatIsOffered) {
   TUPrinterFiscalForm form;
   Open(form, 0);

@@ -111,4 +111,20 @@ TEST(StationSetupTest, ControlsToTheRecordKeepTheFieldsLimits) {
   EXPECT_EQ(r.TipoFlag21, 3);
 }
 
+TEST(StationSetupTest, AWholeNumberControlHoldsOnlyDigitsWithinItsRange) {
+  const struct {
+    const char* text;
+    std::int32_t maximum;
+    bool admitted;
+  } cases[] = {{"", 255, true},           {"0", 255, true},          {"255", 255, true},
+               {"256", 255, false},       {"999", 255, false},       {"2147483647", 2147483647, true},
+               {"2147483648", 2147483647, false}, {"9999999999", 2147483647, false},
+               {"99999999999999999999", 2147483647, false},         {"-1", 255, false},
+               {"+1", 255, false},        {"1.5", 255, false},       {"1 000", 2147483647, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(TConfiguracionEstacion::EnteroAdmitido(c.text, c.maximum), c.admitted);
+  }
+}
+
 }  // namespace

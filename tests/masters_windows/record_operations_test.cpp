@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QTest>
 #include <QPushButton>
 #include <QSlider>
@@ -353,6 +354,40 @@ TEST_F(RecordOperationsTest, ClosingAsksOnlyWhereThePartSays) {
   EXPECT_FALSE(window->isVisible());
   EXPECT_TRUE(prompts.empty());
   EXPECT_EQ(Customer("C0003"), "Distribuidora Oriente, S.R.L.");
+}
+
+TEST_F(RecordOperationsTest, ADuplicateCodeIsWarnedOnceAndNotWhileAMenuOpens) {
+  Open();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  Click(5);
+  Edit("EditName")->setText("Duplicado");
+  Edit("EditCode")->setFocus();
+  QTest::keyClicks(Edit("EditCode"), "C0001");
+  // A message box takes the focus from the code field while it is shown,
+  // which ends the field's edit.
+  SetMessageDlgHandler([this](const std::string& text, TMsgDlgType, TMsgDlgButtons) {
+    prompts.push_back(text);
+    if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
+    return mrOk;
+  });
+  // The clerk opens the menu: that is not leaving the field, so no warning
+  // comes up under the opening menu.
+  window->MenuArchivos->popup(window->mapToGlobal(QPoint(0, 0)));
+  ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }));
+  EXPECT_TRUE(prompts.empty()) << prompts[0];
+  window->MenuArchivos->close();
+  // Typed again and saved (from the menu or its key) with the focus in the
+  // code field.
+  Edit("EditCode")->setFocus();
+  Edit("EditCode")->selectAll();
+  QTest::keyClicks(Edit("EditCode"), "C0001");
+  ASSERT_EQ(QApplication::focusWidget(), Edit("EditCode"));
+  window->ToolButton(8)->click();
+  EXPECT_EQ(prompts, std::vector<std::string>{"El registro Código C0001, ya se encuentra incluido. Modifique su "
+                                              "selección."});
+  EXPECT_EQ(Edit("EditCode")->text(), "");
+  EXPECT_EQ(Customer("C0001"), "Inversiones La Esquina, C.A.");
 }
 
 TEST_F(RecordOperationsTest, TheRecordLockAgainstAnotherUser) {
