@@ -3,10 +3,11 @@
 //   export <dir> <table> <file> [options] [--fields a,b] [--headers]
 // Options: --delimiter c (","), --date-format f ("yyyy-mm-dd"), --time-format
 // f ("hh:nn:ss"), --decimal c ("."), --utf8 (the file is UTF-8 rather than
-// Windows-1252; a local directory only). Export without --fields writes every field; --headers
-// writes their names first. Both print the record count. An import error
-// prints the message with its line and column and the records appended
-// before it. Exit codes: 0 done, 1 an engine or file error, 2 a usage error.
+// Windows-1252; a local directory only). Export without --fields writes
+// every field; --headers writes their names first. Both print the record
+// count. An import error prints the message with its line and column and
+// the records appended before it. Exit codes: 0 done, 1 an engine or file
+// error, 2 a usage error.
 #include <unistd.h>
 
 #include <cstdint>

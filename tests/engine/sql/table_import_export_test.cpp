@@ -300,6 +300,10 @@ TEST_F(ImportExportTest, ToolReportsThePlaceOfAnErrorAndConvertsUtf8) {
   output = kelvo_test::RunNxtool("export " + table + missing, code);
   EXPECT_EQ(code, 1);
   EXPECT_NE(output.find("Cannot create the file " + dir_.File("año/out.txt")), std::string::npos) << output;
+  // The same in the log line of a restore.
+  output = kelvo_test::RunNxtool("restore " + kelvo_test::ShellQuote(dir_.path()) + " " + missing + " Ventas", code);
+  EXPECT_EQ(code, 1);
+  EXPECT_NE(output.find("'" + dir_.File("año/out.txt") + "' does not exist"), std::string::npos) << output;
   // What stands at the target stays when the export cannot replace it.
   std::filesystem::create_directory(dir_.File("carpeta"));
   output = kelvo_test::RunNxtool("export " + table + kelvo_test::ShellQuote(dir_.File("carpeta")) + options, code);
