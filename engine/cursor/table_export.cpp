@@ -1,13 +1,8 @@
 // Export of delimited text: one line per record the cursor delivers.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <string>
-#include <utility>
 #include <span>
 #include <vector>
 
@@ -17,6 +12,7 @@
 #include "engine/storage/data_session.h"
 #include "engine/storage/error_codes.h"
 #include "engine/storage/field_text_conversion.h"
+#include "engine/storage/whole_file_writer.h"
 
 namespace nuxtor {
 
@@ -25,54 +21,6 @@ namespace {
 constexpr size_t kExportFlushSize = 65535;
 constexpr size_t kExportValueBufferSize = 520;
 constexpr int32_t kExportTextSize = 513;
-
-// The file under a temporary name beside the target; removed unless it
-// was put in place.
-class TExportFile {
- public:
-  explicit TExportFile(std::string target) : FTarget(std::move(target)) {
-    FTemporary = FTarget + ".XXXXXX";
-    FFd = ::mkstemp(FTemporary.data());
-    FCreated = FFd >= 0;
-  }
-  ~TExportFile() {
-    if (FFd >= 0) ::close(FFd);
-    if (FCreated && !FPlaced) ::unlink(FTemporary.c_str());
-  }
-  TExportFile(const TExportFile&) = delete;
-  TExportFile& operator=(const TExportFile&) = delete;
-  bool IsOpen() const { return FFd >= 0; }
-  bool Write(const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-      const ssize_t put = ::write(FFd, text.data() + done, text.size() - done);
-      if (put < 0) {
-        if (errno == EINTR) continue;
-        return false;
-      }
-      done += static_cast<size_t>(put);
-    }
-    return true;
-  }
-  bool Place() {
-    // mkstemp makes the file private; give it the usual permissions.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    if (::fchmod(FFd, 0666 & ~mask) != 0) return false;
-    const int closed = ::close(FFd);
-    FFd = -1;
-    if (closed != 0 || ::rename(FTemporary.c_str(), FTarget.c_str()) != 0) return false;
-    FPlaced = true;
-    return true;
-  }
-
- private:
-  std::string FTarget;
-  std::string FTemporary;
-  int FFd = -1;
-  bool FCreated = false;
-  bool FPlaced = false;
-};
 
 // Formatting reads "/" and ":" as the locale's separators, but import reads
 // the format's own characters: quoted here, so that an export reads back
@@ -124,7 +72,7 @@ int32_t TDataCursor::ExportTable(std::string_view ExportToFile, char Delimiter,
   for (const std::string& name : FieldNames) fields.push_back(&GetFieldDefinitionByName(name));
 
   const std::string path(ExportToFile);
-  TExportFile file(path);
+  TWholeFileWriter file(path);
   if (!file.IsOpen()) fail("Cannot create the file " + path + " (" + std::strerror(errno) + ")");
   std::string out;
   auto flush = [&]() {

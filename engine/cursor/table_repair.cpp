@@ -50,11 +50,6 @@ namespace {
 
 constexpr int32_t kMaxCounter = 2147483647;
 
-std::string ErrorText(const std::exception& error) {
-  if (const auto* engine_error = dynamic_cast<const ENUXTOREngineError*>(&error)) return engine_error->what();
-  return error.what();
-}
-
 }  // namespace
 
 // One run of the verification or repair over an open cursor (opened with
@@ -235,7 +230,7 @@ void TTableRepair::RecordPass() {
       throw;
     } catch (const std::exception& error) {
       id = record->GetID();
-      Log("Unexpected error '" + ErrorText(error) + "'" +
+      Log("Unexpected error '" + ErrorTextInCodePage(error) + "'" +
           (FVerify ? " during verification for physical record # " : " during repair for physical record # ") +
           RecordRef(n, id) + ", " + (FVerify ? "continuing with verification" : "continuing with repair"));
       FResult = false;
@@ -553,7 +548,7 @@ void TTableRepair::RebuildIndexes() {
       C.PutRecord(record);
       throw;
     } catch (const std::exception& error) {
-      Log("Unexpected error '" + ErrorText(error) + "'" + " during rebuild of index keys for physical record # " +
+      Log("Unexpected error '" + ErrorTextInCodePage(error) + "'" + " during rebuild of index keys for physical record # " +
           RecordRef(n, id) + ", " + "continuing with repair");
       FResult = false;
     }

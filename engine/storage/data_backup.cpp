@@ -67,8 +67,6 @@ double NowDateTime() {
 
 std::string NowText() { return AnsiDateTimeToStr(NowDateTime(), true); }
 
-std::string FailureText(const std::exception& error) { return error.what(); }
-
 // The file name without its directory.
 std::string BareFileName(const std::string& name) {
   const size_t pos = name.find_last_of("/\\");
@@ -269,7 +267,7 @@ bool TDataDirectory::Backup(const std::string& backup_name, const std::string& b
     result = true;
   } catch (const std::exception& error) {
     if (temp_created) FileRegistry()->DeleteFile(temp_name, false);
-    DoLog("Error during backup of database " + FName + " - " + FailureText(error));
+    DoLog("Error during backup of database " + FName + " - " + ErrorTextInCodePage(error));
   } catch (...) {
     if (temp_created) FileRegistry()->DeleteFile(temp_name, false);
     DoLog("Error during backup of database " + FName + " - unknown failure");
@@ -521,7 +519,7 @@ bool TDataDirectory::Restore(const std::string& backup_name, const std::vector<s
     // the replacement.
     if (placing && placed < pending.size()) ++placed;
     discard_pending();
-    DoLog("Error during restore of database " + FName + " - " + FailureText(error));
+    DoLog("Error during restore of database " + FName + " - " + ErrorTextInCodePage(error));
   } catch (...) {
     if (placing && placed < pending.size()) ++placed;
     discard_pending();

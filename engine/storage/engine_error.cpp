@@ -16,6 +16,11 @@ std::string EngineErrorText(uint16_t code, const TErrorContext& context) {
 
 }  // namespace
 
+std::string ErrorTextInCodePage(const std::exception& error) {
+  if (dynamic_cast<const ENUXTOREngineError*>(&error) != nullptr) return Utf8ToAnsi(error.what());
+  return error.what();
+}
+
 ENUXTOREngineError::ENUXTOREngineError(uint16_t code) : ENUXTOREngineError(code, DataEngine()->LastErrorContext()) {}
 
 ENUXTOREngineError::ENUXTOREngineError(uint16_t code, const TErrorContext& context)

@@ -57,6 +57,12 @@ class ENUXTOREngineError : public EDatabaseError {
   int32_t SocketErrorCode = 0;
 };
 
+// The text of `error` in Windows-1252, for the engine's own texts (log
+// lines, messages) and for output that converts from the code page: an
+// engine error's what() goes back from UTF-8; any other exception's text is
+// taken as it stands.
+std::string ErrorTextInCodePage(const std::exception& error);
+
 // Raises ENUXTOREngineError for `code` through the engine's RaiseError with
 // an empty context (so no earlier error's names leak into it); the pending
 // OS and socket numbers are taken along. Never returns.

@@ -23,6 +23,7 @@ namespace {
 struct ToolResult {
   int exit_code = -1;
   QByteArray out;
+  QByteArray err;
 };
 
 ToolResult Layouttool(const QStringList& arguments) {
@@ -32,7 +33,7 @@ ToolResult Layouttool(const QStringList& arguments) {
   process.setProcessEnvironment(environment);
   process.start(QStringLiteral(KELVO_LAYOUTTOOL), arguments);
   if (!process.waitForFinished(120000)) return {};
-  return {process.exitCode(), process.readAllStandardOutput()};
+  return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
 }
 
 void Write(const std::string& path, const QByteArray& bytes) {
@@ -98,6 +99,29 @@ TEST_F(StoredFormatsTest, PfgWriteThenDumpRoundTripsByteForByte) {
   // written as '?'.
   EXPECT_EQ(ConfigPrintFromJson(R"({"NameReport": "Retención €"})").NameReport, "Retención €");
   EXPECT_THROW(ConfigPrintFromJson(R"({"NameReport": "Retención \u01f3"})"), EFormatJsonError);
+}
+
+// Only a whole record dumps: a cut copy, one with bytes past the record and
+// a formula list (which shares the extension) are refused, not shown as
+// made-up settings.
+TEST_F(StoredFormatsTest, PfgDumpRefusesAFileThatIsNotOneRecord) {
+  const auto record = EncodeConfigPrint(RegConfigPrint{});
+  const QByteArray whole(reinterpret_cast<const char*>(record.data()), record.size());
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    const char* size;
+  } cases[] = {{"Cortado.PFG", whole.left(819), "819 bytes"},
+               {"Largo.PFG", whole + "x", "821 bytes"},
+               {"VIMP_VENTASF.PFG", QByteArray("F1_20_ * 2\r\n").repeated(100), "1200 bytes"}};
+  for (const auto& c : cases) {
+    Write(dir_.File(c.name), c.bytes);
+    const ToolResult dump = Layouttool({"pfg", "dump", Path(c.name)});
+    EXPECT_EQ(dump.exit_code, 1) << c.name;
+    EXPECT_TRUE(dump.out.isEmpty()) << c.name;
+    EXPECT_TRUE(dump.err.contains(QByteArray("no es un registro de formato de impresión: tiene ") + c.size))
+        << dump.err.toStdString();
+  }
 }
 
 TEST_F(StoredFormatsTest, CheckReadsEachComponentAndWarnsOfWhatCannotPrintYet) {

@@ -91,7 +91,7 @@ ServerProcess::ServerProcess(const std::string& directory, const std::vector<std
 ServerProcess::~ServerProcess() {
   const int code = Stop();
   // A sanitizer's report or a crash at shutdown is a failure of the test.
-  if (!killed_ && code != 0) {
+  if (!killed_ && code != expected_exit_code_) {
     std::string tail;
     const std::vector<std::string> lines = LogLines();
     for (size_t i = lines.size() > 30 ? lines.size() - 30 : 0; i < lines.size(); ++i) tail += lines[i] + "\n";

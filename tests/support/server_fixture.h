@@ -25,7 +25,8 @@ class ServerProcess {
   // waits at most 20 s for its two "main"/"admin" lines. Fails the test
   // (ADD_FAILURE) and leaves ports 0 when they do not come.
   ServerProcess(const std::string& directory, const std::vector<std::string>& extra_settings = {});
-  // Stop(); a server that did not end with 0 (unless killed) fails the test.
+  // Stop(); a server that did not end with 0 (or the code ExpectExitCode
+  // named), unless killed, fails the test.
   ~ServerProcess();
   ServerProcess(const ServerProcess&) = delete;
   ServerProcess& operator=(const ServerProcess&) = delete;
@@ -40,6 +41,8 @@ class ServerProcess {
   int Stop();
   // SIGKILL at once: the server gets no chance to write anything.
   void Kill();
+  // The exit code the test expects of this server instead of 0.
+  void ExpectExitCode(int code) { expected_exit_code_ = code; }
 
   // True when a log line (standard error) containing `text` came within
   // `timeout`; lines already received count.
@@ -60,6 +63,7 @@ class ServerProcess {
   std::string directory_;
   pid_t pid_ = -1;
   int exit_code_ = -1;
+  int expected_exit_code_ = 0;
   bool killed_ = false;  // Kill() ended it: its exit code says nothing
   int out_fd_ = -1;
   int err_fd_ = -1;

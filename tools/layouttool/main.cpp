@@ -93,10 +93,18 @@ bool WriteFile(const QString& path, const QByteArray& bytes) {
   return file.commit();
 }
 
-QByteArray ReadFile(const QString& path, bool& ok) {
+// The files this tool reads besides layouts (formats, documents, settings
+// records) are small: one past the layouts' own limit, or a device that
+// never ends, is refused instead of read whole into memory.
+constexpr qint64 kMaxInputBytes = 16 * 1024 * 1024;
+
+QByteArray ReadFile(const QString& path) {
   QFile file(path);
-  ok = file.open(QIODevice::ReadOnly);
-  return ok ? file.readAll() : QByteArray();
+  if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("No se puede leer " + Text(path));
+  const QByteArray bytes = file.read(kMaxInputBytes + 1);
+  if (file.error() != QFileDevice::NoError) throw std::runtime_error("No se puede leer " + Text(path));
+  if (bytes.size() > kMaxInputBytes) throw std::runtime_error(Text(path) + ": el archivo pasa de 16 MB");
+  return bytes;
 }
 
 // The formula list a layout of `kind` reads: `given`, or the kind's list in
@@ -192,10 +200,7 @@ RegConfigPrint ReadFormatSettings(const QString& format, QString& layout) {
   config.NCopias = 1;
   config.EstaActivo = true;
   if (format.isEmpty()) return config;
-  bool ok = false;
-  const QByteArray settings = ReadFile(format, ok);
-  if (!ok) throw std::runtime_error("No se puede leer " + Text(format));
-  config = ConfigPrintFromJson(settings);
+  config = ConfigPrintFromJson(ReadFile(format));
   if (layout.isEmpty()) {
     layout = format;
     layout.replace(QRegularExpression(QStringLiteral("\\.format\\.json$"), QRegularExpression::CaseInsensitiveOption),
@@ -206,10 +211,7 @@ RegConfigPrint ReadFormatSettings(const QString& format, QString& layout) {
 
 // The job of the program over a document fixture, in a temporary layout root.
 int RenderDocument(int kind, const QString& doc, const QString& format, QString layout, const QString& pdf) {
-  bool ok = false;
-  const QByteArray json = ReadFile(doc, ok);
-  if (!ok) throw std::runtime_error("No se puede leer " + Text(doc));
-  TDocumentFixture fixture = ReadDocumentFixture(json);
+  TDocumentFixture fixture = ReadDocumentFixture(ReadFile(doc));
   RegConfigPrint config = ReadFormatSettings(format, layout);
   // A preview or a file of the format's own would not reach the PDF.
   config.SalidaADisco = false;
@@ -404,19 +406,19 @@ int Render(const QStringList& args) {
 
 int Pfg(const QStringList& args) {
   if (args.size() == 2 && args[0] == "dump") {
-    bool ok = false;
-    const QByteArray bytes = ReadFile(args[1], ok);
-    if (!ok || bytes.size() < static_cast<qsizetype>(kRegConfigPrintSize))
-      throw std::runtime_error("No se puede leer el registro de " + Text(args[1]));
+    const QByteArray bytes = ReadFile(args[1]);
+    // A record is exactly its size: a cut copy, a layout or a formula list
+    // (which shares the extension) would dump as made-up settings.
+    if (bytes.size() != static_cast<qsizetype>(kRegConfigPrintSize))
+      throw std::runtime_error(Text(args[1]) + " no es un registro de formato de impresión: tiene " +
+                               std::to_string(bytes.size()) + " bytes y un registro tiene " +
+                               std::to_string(kRegConfigPrintSize));
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
     std::cout << ConfigPrintToJson(DecodeConfigPrint(std::span(data, kRegConfigPrintSize))).toStdString();
     return 0;
   }
   if (args.size() == 3 && args[0] == "write") {
-    bool ok = false;
-    const QByteArray json = ReadFile(args[1], ok);
-    if (!ok) throw std::runtime_error("No se puede leer " + Text(args[1]));
-    const auto record = EncodeConfigPrint(ConfigPrintFromJson(json));
+    const auto record = EncodeConfigPrint(ConfigPrintFromJson(ReadFile(args[1])));
     if (!WriteFile(args[2], QByteArray(reinterpret_cast<const char*>(record.data()), record.size())))
       throw std::runtime_error("No se puede escribir " + Text(args[2]));
     return 0;

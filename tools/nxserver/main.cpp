@@ -22,7 +22,9 @@
 // <address>:<port>" (port 0 in the settings: the port the system chose).
 // Each log record is appended to the log file in its 416-byte form and
 // written as a line to standard error. SIGTERM or SIGINT stops the
-// listeners, writes the configuration and ends with 0.
+// listeners, writes the configuration and ends with 0, or with 1 when the
+// configuration could not be written (its changes are then lost; a folder
+// that takes no new file is warned of at the start).
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -203,6 +205,17 @@ int64_t WholeNumber(const std::string& value, int64_t low, int64_t high) {
   return number;
 }
 
+// The configuration is written at each change, under a temporary name in
+// its folder renamed over it; a folder that takes no new file loses every
+// change, so the administrator hears of it before making one.
+void WarnIfConfigurationUnwritable(const std::string& file) {
+  const std::filesystem::path path(file);
+  const std::string folder = path.has_parent_path() ? path.parent_path().string() : std::string(".");
+  if (::access(folder.c_str(), W_OK | X_OK) == 0) return;
+  std::cerr << "nxserver: warning: the configuration file " << file << " cannot be written (" << folder << ": "
+            << std::strerror(errno) << "); changes made while the server runs are lost when it stops\n";
+}
+
 int Fail(const std::string& message) {
   std::cerr << "nxserver: " << message << "\n";
   return 2;
@@ -299,6 +312,7 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
   nuxtor::TDataEngine& engine = *nuxtor::DataEngine();
+  nuxtor::TDatabaseServer* server = nullptr;
   try {
     engine.SetIsServer(true);
     nuxtor::InstallDataServer(engine);
@@ -311,8 +325,9 @@ int main(int argc, char** argv) {
     engine.SetServerLogRecordCallback(&log, ReadRecord);
     if (!programs.Directory.empty()) engine.SetServerScheduledEventCallback(&programs, RunEventProgram);
     engine.Initialize(lock_file_name, settings);
-    auto* server = dynamic_cast<nuxtor::TDatabaseServer*>(engine.Server());
+    server = dynamic_cast<nuxtor::TDatabaseServer*>(engine.Server());
     if (server == nullptr) return Fail("the engine did not start its server");
+    WarnIfConfigurationUnwritable(server->Config().FileName());
     server->SetLoginFailureDelay(login_failure_delay);
     server->SetScheduledEventTimerInterval(event_interval);
     if (server->Config().HasDefaultPassword()) {
@@ -331,10 +346,28 @@ int main(int argc, char** argv) {
   int received = 0;
   sigwait(&signals, &received);
   StopEventPrograms(programs, std::chrono::seconds(10));
+  // The listeners stop before the last write, so that no change comes after
+  // it. A change the server could not write (the failure is logged) stays
+  // only in memory, and ends with the server: that is no clean stop.
+  const std::string configuration_file = server->Config().FileName();
+  for (const auto stop : {&nuxtor::TDataEngine::StopMainServer, &nuxtor::TDataEngine::StopAdminServer}) {
+    try {
+      (engine.*stop)();
+    } catch (const std::exception&) {
+      // Logged by the server; the rest of the stop still runs.
+    }
+  }
+  server->Config().WriteToFile();
+  const bool unsaved = server->Config().IsDirty();
   try {
     engine.Reset();
   } catch (const std::exception& error) {
     return Fail(error.what());
+  }
+  if (unsaved) {
+    std::cerr << "nxserver: the configuration could not be written to " << configuration_file
+              << "; the changes made since it was last written are lost\n";
+    return 1;
   }
   return 0;
 }

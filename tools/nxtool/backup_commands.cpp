@@ -16,6 +16,7 @@
 #include "engine/storage/data_engine.h"
 #include "engine/storage/data_session.h"
 #include "engine/storage/text_forms.h"
+#include "engine/storage/engine_error.h"
 #include "tools/nxtool/command.h"
 
 namespace {
@@ -88,7 +89,7 @@ int Backup(const std::vector<std::string>& args) {
                                              SplitTables(args[2]), false, true);
     return done ? 0 : 1;
   } catch (const std::exception& error) {
-    std::cerr << error.what() << "\n";
+    std::cerr << nuxtor::ErrorTextInCodePage(error) << "\n";
     return 1;
   }
 }
@@ -110,7 +111,7 @@ int BackupInfo(const std::vector<std::string>& args) {
     for (const std::string& table : tables) std::cout << "table: " << table << "\n";
     return 0;
   } catch (const std::exception& error) {
-    std::cerr << error.what() << "\n";
+    std::cerr << nuxtor::ErrorTextInCodePage(error) << "\n";
     return 1;
   }
 }
@@ -121,7 +122,7 @@ int Restore(const std::vector<std::string>& args) {
     BackupDatabase tool(args[0]);
     return tool.Database().Restore(args[1], SplitTables(args[2]), false, true) ? 0 : 1;
   } catch (const std::exception& error) {
-    std::cerr << error.what() << "\n";
+    std::cerr << nuxtor::ErrorTextInCodePage(error) << "\n";
     return 1;
   }
 }

@@ -136,7 +136,7 @@ TDateTime DateTimeOf(const TFieldDefinition& f, const std::string& text) {
     if (!TryDecodeDate(value, year, month, day)) Refuse(f, text, "lies outside the years 1 .. 9999");
     return value;
   } catch (const EConvertError& error) {
-    Refuse(f, text, std::string("is not valid: ") + error.what());
+    Refuse(f, text, std::string("is not valid: ") + nuxtor::ErrorTextInCodePage(error));
   }
 }
 
@@ -371,7 +371,7 @@ class ToolTable {
     try {
       database_->CloseDataTable(table_, false, false, false, false);
     } catch (const ENUXTOREngineError& error) {
-      std::cerr << "nxtool: closing the table: " << error.what() << "\n";
+      std::cerr << "nxtool: closing the table: " << nuxtor::ErrorTextInCodePage(error) << "\n";
     }
   }
   ToolTable(const ToolTable&) = delete;

@@ -3,10 +3,11 @@
 //   export <dir> <table> <file> [options] [--fields a,b] [--headers]
 // Options: --delimiter c (","), --date-format f ("yyyy-mm-dd"), --time-format
 // f ("hh:nn:ss"), --decimal c ("."), --utf8 (the file is UTF-8 rather than
-// Windows-1252). Export without --fields writes every field; --headers
-// writes their names first. Both print the record count. An import error
-// prints the message with its line and column and the records appended
-// before it. Exit codes: 0 done, 1 an engine or file error, 2 a usage error.
+// Windows-1252; a local directory only). Export without --fields writes
+// every field; --headers writes their names first. Both print the record
+// count. An import error prints the message with its line and column and
+// the records appended before it. Exit codes: 0 done, 1 an engine or file
+// error, 2 a usage error.
 #include <unistd.h>
 
 #include <cstdint>
@@ -24,6 +25,7 @@
 #include "engine/storage/data_engine.h"
 #include "engine/storage/data_session.h"
 #include "engine/storage/engine_error.h"
+#include "engine/storage/whole_file_writer.h"
 #include "tools/nxtool/command.h"
 
 namespace nxtool {
@@ -74,6 +76,13 @@ bool ParseOptions(const std::vector<std::string>& args, const char* command, Tex
     } else if (option == "--headers") {
       options.headers = true;
     } else if (option == "--utf8") {
+      // The conversion reads and writes a file of this computer; a server's
+      // import or export names a file of the server.
+      if (ServerTargetGiven()) {
+        std::cerr << "nxtool: " << command << ": --utf8 works on a directory only: with --server the file is the "
+                     "server's\n";
+        return false;
+      }
       options.utf8 = true;
     } else {
       std::cerr << "nxtool: " << command << ": unknown option " << option << "\n";
@@ -194,7 +203,7 @@ int ImportCommand(const std::vector<std::string>& args) {
     std::cout << count << "\n";
     return 0;
   } catch (const ENUXTOREngineError& error) {
-    std::cerr << error.what();
+    std::cerr << nuxtor::ErrorTextInCodePage(error);
     if (error.ErrorLine > 0) std::cerr << " (line " << error.ErrorLine;
     if (error.ErrorLine > 0 && error.ErrorColumn > 0) std::cerr << ", column " << error.ErrorColumn;
     if (error.ErrorLine > 0) std::cerr << ")";
@@ -207,7 +216,7 @@ int ImportCommand(const std::vector<std::string>& args) {
     }
     return 1;
   } catch (const std::exception& error) {
-    std::cerr << error.what() << "\n";
+    std::cerr << nuxtor::ErrorTextInCodePage(error) << "\n";
     return 1;
   }
 }
@@ -234,17 +243,19 @@ int ExportCommand(const std::vector<std::string>& args) {
     const int32_t count = cursor.ExportTable(file, options.delimiter, options.fields, options.date_format,
                                              options.time_format, options.decimal, options.headers, false);
     if (options.utf8) {
+      // Put in place whole, as the engine puts its own export: a failure or
+      // a kill leaves the old file, never a part of the new one.
       std::string bytes;
-      if (!ReadWhole(file, bytes) || !WriteWhole(args[2], AnsiToUtf8(bytes))) {
+      TWholeFileWriter target(args[2]);
+      if (!ReadWhole(file, bytes) || !target.IsOpen() || !target.Write(AnsiToUtf8(bytes)) || !target.Place()) {
         std::cerr << "nxtool: cannot write " << args[2] << "\n";
-        std::remove(args[2].c_str());
         return 1;
       }
     }
     std::cout << count << "\n";
     return 0;
   } catch (const std::exception& error) {
-    std::cerr << error.what() << "\n";
+    std::cerr << nuxtor::ErrorTextInCodePage(error) << "\n";
     return 1;
   }
 }

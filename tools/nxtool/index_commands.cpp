@@ -121,7 +121,7 @@ int AddIndexCommand(const std::vector<std::string>& args) {
       cursor.AddSecondaryIndex(definition, remove_duplicates);
   } catch (const ENUXTOREngineError& error) {
     if (error.ErrorCode != NUXTOR_KEYVIOL) throw;
-    std::cerr << "nxtool: duplicate key, nothing added: " << error.what() << "\n";
+    std::cerr << "nxtool: duplicate key, nothing added: " << nuxtor::ErrorTextInCodePage(error) << "\n";
     return 1;
   }
   const int32_t removed = before - cursor.GetRecordCount();

@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
     std::cerr << "nxtool: " << error.what() << "\n";
     return 2;
   } catch (const std::exception& error) {
-    std::cerr << "nxtool: " << error.what() << "\n";
+    std::cerr << "nxtool: " << nuxtor::ErrorTextInCodePage(error) << "\n";
     return 1;
   }
 }

@@ -221,11 +221,11 @@ int ServerAdmin(const std::vector<std::string>& args) {
     }
   } catch (const BadArgument& error) {
     session->Remote().Logout();
-    std::cerr << "server-admin: " << error.what() << "\n";
+    std::cerr << "server-admin: " << nuxtor::ErrorTextInCodePage(error) << "\n";
     return 2;
   } catch (const std::exception& error) {
     session->Remote().Logout();
-    std::cerr << "server-admin: " << error.what() << "\n";
+    std::cerr << "server-admin: " << nuxtor::ErrorTextInCodePage(error) << "\n";
     return 1;
   }
   return 0;

@@ -255,7 +255,7 @@ int SqlCommand(const std::vector<std::string>& args) {
       // A transaction the script left open is not committed.
       if (database->GetInTransaction()) database->RollbackTransaction(false);
     } catch (const ENUXTOREngineError& error) {
-      std::cerr << "error " << error.ErrorCode << ": " << Utf8ToAnsi(error.what()) << "\n";
+      std::cerr << "error " << error.ErrorCode << ": " << nuxtor::ErrorTextInCodePage(error) << "\n";
       code = 1;
     }
   }

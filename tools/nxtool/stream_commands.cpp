@@ -16,6 +16,7 @@
 #include "engine/storage/data_directory.h"
 #include "engine/storage/data_engine.h"
 #include "engine/storage/data_session.h"
+#include "engine/storage/engine_error.h"
 #include "tools/nxtool/command.h"
 
 namespace nxtool {
@@ -63,7 +64,7 @@ int RunStream(const std::vector<std::string>& args, bool save) {
     std::cout << cursor->GetRecordCount() << "\n";
     return 0;
   } catch (const std::exception& error) {
-    std::cerr << error.what() << "\n";
+    std::cerr << nuxtor::ErrorTextInCodePage(error) << "\n";
     return 1;
   }
 }

@@ -273,7 +273,7 @@ class ToolCursor {
     try {
       cursor_.reset();
     } catch (const ENUXTOREngineError& error) {
-      std::cerr << "nxtool: closing the table: " << error.what() << "\n";
+      std::cerr << "nxtool: closing the table: " << nuxtor::ErrorTextInCodePage(error) << "\n";
     }
   }
   ToolCursor(const ToolCursor&) = delete;

@@ -99,6 +99,22 @@ TEST_F(ServerAdminTest, ChangesMadeWithNxtoolSurviveARestartAndADamagedFile) {
   EXPECT_EQ(CodeOf([&] { admin->Remote().Login(); }), NUXTOR_REMOTEINVLOGIN) << "no users at all";
 }
 
+// A change the server cannot write stays only in memory and is lost when it
+// stops: the start warns of the folder, and the stop says so and ends with
+// 1, not as a clean stop.
+TEST_F(ServerAdminTest, AConfigurationThatCannotBeWrittenIsWarnedOfAndItsLossIsNoCleanStop) {
+  // A plain file where the configuration's folder should be: no one, root
+  // included, can write there.
+  std::ofstream(dir.File("nofolder")) << "x";
+  kelvo_test::ServerProcess server(dir.path(), {"ConfigFileName = nofolder/dbsrvr.scf"});
+  EXPECT_TRUE(server.WaitForLog("nofolder/dbsrvr.scf cannot be written"));
+  Admin(server.AdminPort(), "add-user clerk 5");
+  EXPECT_TRUE(server.WaitForLog("could not save configuration file"));
+  server.ExpectExitCode(1);
+  EXPECT_EQ(server.Stop(), 1);
+  EXPECT_TRUE(server.WaitForLog("the changes made since it was last written are lost"));
+}
+
 // A port or a number the tool cannot read is a usage error with a plain
 // reason: "<address>:99999" wrapped onto port 34463 and "12001x" connected
 // to 12001; a garbled count answered "stoi"; nothing reached the server.

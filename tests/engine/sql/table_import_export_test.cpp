@@ -1,6 +1,7 @@
 // Delimited text import and export through the cursor: they convert values
 // through the expression services, so they run with them installed.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <cstring>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "engine/storage/field_types.h"
 #include "tests/engine/cursor/cursor_fixture.h"
 #include "tests/support/built_tool.h"
+#include "tests/support/scenario.h"
 #include "tests/engine/sql/expression_engine_fixture.h"
 
 namespace {
@@ -210,6 +212,46 @@ TEST_F(ImportExportTest, FailedExportLeavesNoPartialFile) {
     EXPECT_EQ(entry.path().filename().string().find("out.txt"), std::string::npos) << entry.path();
 }
 
+// args: directory, export file. In a process of its own: exports Ventas and
+// dies by SIGKILL half-way, with part of the file written.
+KELVO_SCENARIO(export_killed_halfway) {
+  ExpressionEngine engine;
+  TDataSession session(DataEngine());
+  TDataDirectory* database = session.OpenDataDirectory("Empresa", args.at(0), false, false, false);
+  TDataCursor cursor(database);
+  cursor.SetTableName("Ventas");
+  cursor.OpenCursor();
+  cursor.SetProgressCallback(nullptr, [](void*, uint16_t percent) {
+    if (percent >= 60) raise(SIGKILL);
+  });
+  cursor.ExportTable(args.at(1), ';', kColumns, "dd/mm/yyyy", "hh:nn", ',', false, true);
+  return 1;
+}
+
+TEST_F(ImportExportTest, KilledExportLeavesTheOldFileAndNothingBesideIt) {
+  TDataCursor& cursor = Ventas();
+  // Enough lines that the output is flushed before the kill.
+  std::string text;
+  for (int i = 1; i <= 10000; ++i) text += std::to_string(i) + ";'Cliente " + std::to_string(i) + "'\r\n";
+  ASSERT_EQ(Import(cursor, text), 10000);
+  cursor.CloseCursor(false);
+  const std::string folder = dir_.File("salida");
+  std::filesystem::create_directory(folder);
+  const auto names = [&folder] {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) found.push_back(entry.path().filename());
+    return found;
+  };
+  const std::string out = folder + "/ventas.txt";
+  for (const bool old_file : {false, true}) {
+    if (old_file) WriteFile(out, "old\r\n");
+    kelvo_test::ScenarioProcess killed("export_killed_halfway", {dir_.path(), out});
+    EXPECT_EQ(killed.Wait(), 128 + SIGKILL);
+    EXPECT_EQ(names(), old_file ? std::vector<std::string>{"ventas.txt"} : std::vector<std::string>{});
+    EXPECT_EQ(ReadFile(out), old_file ? "old\r\n" : "");
+  }
+}
+
 TEST_F(ImportExportTest, ExportThenImportIntoEmptyCloneIsEqual) {
   TDataCursor& source = Ventas();
   Import(source,
@@ -252,6 +294,25 @@ TEST_F(ImportExportTest, ToolReportsThePlaceOfAnErrorAndConvertsUtf8) {
       "import " + table + kelvo_test::ShellQuote(dir_.File("in.txt")) + options + " --fields Code,Name", code);
   EXPECT_EQ(code, 1);
   EXPECT_NE(output.find("line 2"), std::string::npos) << output;
+
+  // A file that cannot be made is named as given, converted once.
+  const std::string missing = kelvo_test::ShellQuote(dir_.File("año/out.txt"));
+  output = kelvo_test::RunNxtool("export " + table + missing, code);
+  EXPECT_EQ(code, 1);
+  EXPECT_NE(output.find("Cannot create the file " + dir_.File("año/out.txt")), std::string::npos) << output;
+  // The same in the log line of a restore.
+  output = kelvo_test::RunNxtool("restore " + kelvo_test::ShellQuote(dir_.path()) + " " + missing + " Ventas", code);
+  EXPECT_EQ(code, 1);
+  EXPECT_NE(output.find("'" + dir_.File("año/out.txt") + "' does not exist"), std::string::npos) << output;
+  // What stands at the target stays when the export cannot replace it.
+  std::filesystem::create_directory(dir_.File("carpeta"));
+  output = kelvo_test::RunNxtool("export " + table + kelvo_test::ShellQuote(dir_.File("carpeta")) + options, code);
+  EXPECT_EQ(code, 1) << output;
+  EXPECT_TRUE(std::filesystem::is_directory(dir_.File("carpeta")));
+  // The conversion works on files of this computer, a server's are its own.
+  output = kelvo_test::RunNxtool("export --server 127.0.0.1:1 --user u --database d Ventas out.txt --utf8", code);
+  EXPECT_EQ(code, 2);
+  EXPECT_NE(output.find("--utf8 works on a directory only"), std::string::npos) << output;
 }
 
 TEST_F(ImportExportTest, ToolSavesAndLoadsStreamImages) {
