@@ -366,6 +366,66 @@ TEST_F(ApartadosTest, ALayawayPostedOpenTakesItsDeposit) {
   EXPECT_EQ(deposits[0].C("FCC_MONTODOCUMENTO"), Curr("2.48"));
 }
 
+// A layaway refused for its first payment stays in the totals window; once
+// the clerk cancels it, the same layaway window totals its lines again and
+// posts them when enough is paid (no reload of the window).
+TEST_F(ApartadosTest, ARefusedLayawayIsTotalledAgainInTheSameWindow) {
+  NoReceiptFormats();
+  UserOptions().ApartadosItemSpecial[13] = true;  // LimiteExcedido: the balance goes on credit
+  UserOptions().SpecialApartadosItem.T_MinimaInicial = Curr("50");
+  ASSERT_TRUE(OpenApartados([&](TKelvoVentasApartadosForm& w) {
+    Choose(w.DepositoSource, "Alm");
+    Choose(w.DepositoTarget, "Inv");
+    Sell(w, "P0001", "2");
+    Key(Qt::Key_Return);
+    Key(Qt::Key_Return);
+    ASSERT_EQ(w.Lines.Count(), 2);
+    // `paid` in cash, then "&Aceptar"; `refused`: the totals window says so
+    // and the clerk cancels it.
+    auto totalize = [&](const char* paid, bool refused) {
+      bool seen = false;
+      WhenModal<TKelvoTotalVentasForm>([&](TKelvoTotalVentasForm& t) {
+        seen = true;
+        EXPECT_EQ(t.Calc.Edit_TotalNeto.Value, Curr("3.48"));
+        WhenModal<TKelvoMontoCanceladoForm>([&](TKelvoMontoCanceladoForm& pago) {
+          if (QApplication::focusWidget() == nullptr) pago.EditMonto->setFocus();
+          pago.EditMonto->selectAll();
+          Type(paid);
+          for (int i = 0; i < 3; ++i) Key(Qt::Key_Return);
+          Key(Qt::Key_A, Qt::AltModifier);
+        });
+        Key(Qt::Key_F, Qt::AltModifier);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return t.Session.Classic() != nullptr && !t.Session.KelvoMontoCanceladoForm->isVisible(); }, 10000));
+        t.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&t));
+        const size_t before = prompts.size();
+        Key(Qt::Key_A, Qt::AltModifier);
+        if (!refused) return;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return prompts.size() > before || !t.isVisible(); }, 5000));
+        EXPECT_TRUE(t.isVisible()) << "a refused layaway stays in the totals window";
+        ASSERT_GT(prompts.size(), before);
+        EXPECT_EQ(prompts.back().rfind("La Inicial para la transacción debe ser del", 0), 0u) << prompts.back();
+        t.B_Cancelar002->click();
+      });
+      AltT(w);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return seen && w.Totales == nullptr; }, 30000));
+    };
+    totalize("1", true);
+    EXPECT_TRUE(Rows("SOperacionInv", [](nuxtor::TNUXTORTable& t) { return t.FieldByName("FTI_TIPO")->AsInteger() == 14; })
+                    .empty());
+    EXPECT_EQ(w.Lines.Count(), 2) << "the lines stay";
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    totalize("2", false);
+    const auto layaways =
+        Rows("SOperacionInv", [](nuxtor::TNUXTORTable& t) { return t.FieldByName("FTI_TIPO")->AsInteger() == 14; });
+    ASSERT_EQ(layaways.size(), 1u) << "the layaway totalled again is posted";
+    EXPECT_EQ(layaways[0].C("FTI_SALDOOPERACION"), Curr("1.48"));
+  }));
+  EXPECT_EQ(Counter("NO_APARTADO"), 8);
+}
+
 TEST_F(ApartadosTest, AForeignLayawayStoresTheLocalAmountBesideTheDeposit) {
   chosen = Layaway("4");
   NoReceiptFormats();
