@@ -29,6 +29,7 @@
 #include "core/pascal_format.h"
 #include "core/settings.h"
 #include "core/startup/user_options.h"
+#include "core/whole_number.h"
 #include "core/shell/window_factory.h"
 #include "core/system_messages.h"
 #include "core/under_construction.h"
@@ -490,13 +491,8 @@ TPagoContexto TKelvoInfoOperacionesVentasForm::PagoContexto(int32_t header_curre
   TNUXTORTable* bancos = table("SInstitucion");
   TNUXTORTable* tarjetas = table("Starjetas");
   TNUXTORTable* formas = table("SFormasPago");
-  auto integer = [](const std::string& text) -> std::optional<int32_t> {
-    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
-      return std::nullopt;
-    return std::stoi(text);
-  };
-  context.Moneda = [monedas, integer](const std::string& code) -> std::optional<TMonedaVenta> {
-    const std::optional<int32_t> key = integer(code);
+  context.Moneda = [monedas](const std::string& code) -> std::optional<TMonedaVenta> {
+    const std::optional<int32_t> key = WholeNumber(code);
     if (!key || !monedas->FindKey({Variant(*key)})) return std::nullopt;
     return TMonedaVenta{monedas->FieldByName("FM_DESCRIPCION")->AsString(),
                        monedas->FieldByName("FM_FACTOR")->AsCurrency()};
@@ -505,8 +501,8 @@ TPagoContexto TKelvoInfoOperacionesVentasForm::PagoContexto(int32_t header_curre
     if (code.empty() || !bancos->FindKey({Variant(code)})) return std::nullopt;
     return bancos->FieldByName("FIF_DESCRIPCION")->AsString();
   };
-  context.Tarjeta = [tarjetas, integer](const std::string& code) -> std::optional<std::string> {
-    const std::optional<int32_t> key = integer(code);
+  context.Tarjeta = [tarjetas](const std::string& code) -> std::optional<std::string> {
+    const std::optional<int32_t> key = WholeNumber(code);
     if (!key || !tarjetas->FindKey({Variant(*key)})) return std::nullopt;
     return tarjetas->FieldByName("FTJ_DESCRIPCION")->AsString();
   };

@@ -10,6 +10,7 @@
 #include "core/document_kinds.h"
 #include "core/numbering_service.h"
 #include "core/settings.h"
+#include "core/whole_number.h"
 #include "documents/posting/posting_support.h"
 
 using nuxtor::TNUXTORTable;
@@ -26,13 +27,6 @@ Currency CurrencyField(const nuxtor::TDataSet& table, const char* field) {
   return table.FieldByName(field)->AsCurrency();
 }
 Currency Abs(Currency value) { return value < Currency() ? -value : value; }
-
-// A whole number held by `text`; none otherwise.
-std::optional<int32_t> WholeNumber(const std::string& text) {
-  if (text.empty() || text.size() > 9 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-    return std::nullopt;
-  return static_cast<int32_t>(std::stol(text));
-}
 
 }  // namespace
 
