@@ -54,6 +54,7 @@
 #include "engine/remote/data_server.h"
 #include "engine/remote/server_log.h"
 #include "engine/sql/expression_engine_services.h"
+#include "engine/storage/ansi_codec.h"
 #include "engine/storage/data_engine.h"
 
 namespace {
@@ -88,9 +89,11 @@ void AppendRecord(void* client, const TDataLogRecord& record) {
       ::close(fd);
     }
   }
+  // The record's texts are the engine's Windows-1252; the terminal reads UTF-8.
   static const char* const kCategories[] = {"information", "warning", "error"};
   std::fprintf(stderr, "%s\t%s\tuser=%s\taddress=%s\tsession=%d\n", kCategories[record.Category % 3],
-               record.Text.c_str(), record.ClientUser.c_str(), record.ClientAddress.c_str(), record.ClientSession);
+               nuxtor::AnsiToUtf8(record.Text).c_str(), nuxtor::AnsiToUtf8(record.ClientUser).c_str(),
+               nuxtor::AnsiToUtf8(record.ClientAddress).c_str(), record.ClientSession);
 }
 
 void CountRecords(void* client, int32_t& count) {
