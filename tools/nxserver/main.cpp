@@ -66,6 +66,11 @@ constexpr std::string_view kPublishedPassword = "quorbantixy";
 struct TLogFile {
   std::mutex Section;
   std::string FileName;
+  // Set once the listeners stopped: a configuration error logged from then
+  // on is the last write failing, and the changes since the last good write
+  // are lost.
+  bool Stopping = false;
+  bool ConfigurationLost = false;
 };
 
 std::string Trim(const std::string& text) {
@@ -80,6 +85,9 @@ void AppendRecord(void* client, const TDataLogRecord& record) {
   std::array<uint8_t, nuxtor::kLogRecordSize> area{};
   nuxtor::WriteLogRecord(area, record);
   std::lock_guard lock(log->Section);
+  if (log->Stopping && record.Category == nuxtor::lcError && record.EventType == nuxtor::leConfiguration) {
+    log->ConfigurationLost = true;
+  }
   if (!log->FileName.empty()) {
     const int fd = ::open(log->FileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd >= 0) {
@@ -349,9 +357,10 @@ int main(int argc, char** argv) {
   int received = 0;
   sigwait(&signals, &received);
   StopEventPrograms(programs, std::chrono::seconds(10));
-  // The listeners stop before the last write, so that no change comes after
-  // it. A change the server could not write (the failure is logged) stays
-  // only in memory, and ends with the server: that is no clean stop.
+  // The listeners stop first, so that no change comes after the last write:
+  // the server's end writes the configuration once more. A change it could
+  // not write (the failure is logged, once) stays only in memory, and ends
+  // with the server: that is no clean stop.
   const std::string configuration_file = server->Config().FileName();
   for (const auto stop : {&nuxtor::TDataEngine::StopMainServer, &nuxtor::TDataEngine::StopAdminServer}) {
     try {
@@ -360,12 +369,19 @@ int main(int argc, char** argv) {
       // Logged by the server; the rest of the stop still runs.
     }
   }
-  server->Config().WriteToFile();
-  const bool unsaved = server->Config().IsDirty();
+  {
+    std::lock_guard lock(log.Section);
+    log.Stopping = true;
+  }
   try {
     engine.Reset();
   } catch (const std::exception& error) {
     return Fail(error.what());
+  }
+  bool unsaved = false;
+  {
+    std::lock_guard lock(log.Section);
+    unsaved = log.ConfigurationLost;
   }
   if (unsaved) {
     std::cerr << "nxserver: the configuration could not be written to " << configuration_file
