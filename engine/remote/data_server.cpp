@@ -11,6 +11,7 @@
 #include "engine/remote/server_thread.h"
 #include "engine/storage/data_engine.h"
 #include "engine/storage/data_session.h"
+#include "engine/storage/engine_error.h"
 #include "engine/storage/file_registry.h"
 #include "engine/storage/request_names.h"
 
@@ -165,7 +166,7 @@ void TDatabaseServer::AcceptLoop(TListener& listener, bool is_admin) {
       // No thread to serve it (the system is out of threads or memory): the
       // connection closes and the listener goes on.
       listener.Connections.pop_back();
-      Log(lcError, leNone, std::string("Internal error accepting connection [") + error.what() + "]");
+      Log(lcError, leNone, "Internal error accepting connection [" + ErrorTextInCodePage(error) + "]");
     }
   }
 }
@@ -177,7 +178,7 @@ void TDatabaseServer::StartMainServer() {
   try {
     StartListener(FMainServer, false, FMainAddress, FMainPort);
   } catch (const std::exception& error) {
-    Log(lcError, leServerStart, std::string("Internal error starting server [") + error.what() + "]");
+    Log(lcError, leServerStart, "Internal error starting server [" + ErrorTextInCodePage(error) + "]");
     throw;
   }
   FStartTime = NowDateTime();
@@ -201,7 +202,7 @@ void TDatabaseServer::StartAdminServer() {
   try {
     StartListener(FAdminServer, true, FAdminAddress, FAdminPort);
   } catch (const std::exception& error) {
-    Log(lcError, leServerStart, std::string("Internal error starting admin server [") + error.what() + "]");
+    Log(lcError, leServerStart, "Internal error starting admin server [" + ErrorTextInCodePage(error) + "]");
     throw;
   }
 }

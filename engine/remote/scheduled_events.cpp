@@ -12,6 +12,7 @@
 #include "engine/remote/server_log.h"
 #include "engine/storage/data_engine.h"
 #include "engine/storage/date_time_parts.h"
+#include "engine/storage/engine_error.h"
 #include "engine/storage/iso_dates.h"
 
 namespace nuxtor {
@@ -134,7 +135,7 @@ void TScheduledEventThread::Execute() {
       FDataServer->Log(lcWarning, leScheduledEvent, EventText(FEventName, " did not complete"));
     }
   } catch (const std::exception& error) {
-    FDataServer->Log(lcError, leScheduledEvent, EventText(FEventName, " error [" + std::string(error.what()) + "]"));
+    FDataServer->Log(lcError, leScheduledEvent, EventText(FEventName, " error [" + ErrorTextInCodePage(error) + "]"));
   } catch (...) {
     FDataServer->Log(lcError, leScheduledEvent, EventText(FEventName, " error [unknown exception]"));
   }
@@ -177,7 +178,7 @@ bool TDatabaseServer::LaunchScheduledEvent(std::string_view event_name, double n
     // No thread to run it (out of threads or memory): the event stays due.
     if (added) FEventThreads.pop_back();
     FConfiguration->ModifyEventInProgress(event_name, false);
-    Log(lcError, leScheduledEvent, EventText(event_name, " error [" + std::string(error.what()) + "]"));
+    Log(lcError, leScheduledEvent, EventText(event_name, " error [" + ErrorTextInCodePage(error) + "]"));
     return false;
   }
   return true;

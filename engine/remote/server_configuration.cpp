@@ -476,7 +476,7 @@ void TServerConfiguration::WriteToFile() {
     FIsDirty = false;
     FFileDamaged = false;
   } catch (const std::exception& e) {
-    FLog(kLogError, std::string("Server could not save configuration file to disk - ") + e.what());
+    FLog(kLogError, "Server could not save configuration file to disk - " + ErrorTextInCodePage(e));
   }
 }
 

@@ -159,7 +159,7 @@ void TBaseThread::ClientExecute() {
       try {
         received = Receive(wait);
       } catch (const std::exception& error) {
-        Log(lcError, leNone, std::string("Internal error receiving request [") + error.what() + "]");
+        Log(lcError, leNone, "Internal error receiving request [" + ErrorTextInCodePage(error) + "]");
         CloseConnection();
         break;
       }
@@ -172,13 +172,13 @@ void TBaseThread::ClientExecute() {
         ProcessReceive();
       } catch (const std::exception& error) {
         LogException(error);
-        Log(lcError, leNone, std::string("Internal error processing request [") + error.what() + "]");
+        Log(lcError, leNone, "Internal error processing request [" + ErrorTextInCodePage(error) + "]");
         CloseConnection();
       }
     }
     Reset();
   } catch (const std::exception& error) {
-    Log(lcError, leNone, std::string("Internal error [") + error.what() + "]");
+    Log(lcError, leNone, "Internal error [" + ErrorTextInCodePage(error) + "]");
   }
   FAwaitingFirstRequest = false;
   FFinished = true;
@@ -363,7 +363,7 @@ void TBaseThread::LogException(const std::exception& error, std::string_view inf
       return;
     }
   }
-  std::string text = std::string("Engine error [") + error.what() + "]";
+  std::string text = "Engine error [" + ErrorTextInCodePage(error) + "]";
   if (!info.empty()) text += " Additional info [" + std::string(info) + "]";
   Log(lcError, leNone, text);
 }

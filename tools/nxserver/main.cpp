@@ -54,6 +54,7 @@
 #include "engine/remote/data_server.h"
 #include "engine/remote/server_log.h"
 #include "engine/sql/expression_engine_services.h"
+#include "engine/storage/ansi_codec.h"
 #include "engine/storage/data_engine.h"
 
 namespace {
@@ -65,6 +66,11 @@ constexpr std::string_view kPublishedPassword = "quorbantixy";
 struct TLogFile {
   std::mutex Section;
   std::string FileName;
+  // Set once the listeners stopped: a configuration error logged from then
+  // on is the last write failing, and the changes since the last good write
+  // are lost.
+  bool Stopping = false;
+  bool ConfigurationLost = false;
 };
 
 std::string Trim(const std::string& text) {
@@ -79,6 +85,9 @@ void AppendRecord(void* client, const TDataLogRecord& record) {
   std::array<uint8_t, nuxtor::kLogRecordSize> area{};
   nuxtor::WriteLogRecord(area, record);
   std::lock_guard lock(log->Section);
+  if (log->Stopping && record.Category == nuxtor::lcError && record.EventType == nuxtor::leConfiguration) {
+    log->ConfigurationLost = true;
+  }
   if (!log->FileName.empty()) {
     const int fd = ::open(log->FileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd >= 0) {
@@ -88,9 +97,11 @@ void AppendRecord(void* client, const TDataLogRecord& record) {
       ::close(fd);
     }
   }
+  // The record's texts are the engine's Windows-1252; the terminal reads UTF-8.
   static const char* const kCategories[] = {"information", "warning", "error"};
   std::fprintf(stderr, "%s\t%s\tuser=%s\taddress=%s\tsession=%d\n", kCategories[record.Category % 3],
-               record.Text.c_str(), record.ClientUser.c_str(), record.ClientAddress.c_str(), record.ClientSession);
+               nuxtor::AnsiToUtf8(record.Text).c_str(), nuxtor::AnsiToUtf8(record.ClientUser).c_str(),
+               nuxtor::AnsiToUtf8(record.ClientAddress).c_str(), record.ClientSession);
 }
 
 void CountRecords(void* client, int32_t& count) {
@@ -346,9 +357,10 @@ int main(int argc, char** argv) {
   int received = 0;
   sigwait(&signals, &received);
   StopEventPrograms(programs, std::chrono::seconds(10));
-  // The listeners stop before the last write, so that no change comes after
-  // it. A change the server could not write (the failure is logged) stays
-  // only in memory, and ends with the server: that is no clean stop.
+  // The listeners stop first, so that no change comes after the last write:
+  // the server's end writes the configuration once more. A change it could
+  // not write (the failure is logged, once) stays only in memory, and ends
+  // with the server: that is no clean stop.
   const std::string configuration_file = server->Config().FileName();
   for (const auto stop : {&nuxtor::TDataEngine::StopMainServer, &nuxtor::TDataEngine::StopAdminServer}) {
     try {
@@ -357,12 +369,19 @@ int main(int argc, char** argv) {
       // Logged by the server; the rest of the stop still runs.
     }
   }
-  server->Config().WriteToFile();
-  const bool unsaved = server->Config().IsDirty();
+  {
+    std::lock_guard lock(log.Section);
+    log.Stopping = true;
+  }
   try {
     engine.Reset();
   } catch (const std::exception& error) {
     return Fail(error.what());
+  }
+  bool unsaved = false;
+  {
+    std::lock_guard lock(log.Section);
+    unsaved = log.ConfigurationLost;
   }
   if (unsaved) {
     std::cerr << "nxserver: the configuration could not be written to " << configuration_file

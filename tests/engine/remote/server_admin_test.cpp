@@ -113,6 +113,9 @@ TEST_F(ServerAdminTest, AConfigurationThatCannotBeWrittenIsWarnedOfAndItsLossIsN
   server.ExpectExitCode(1);
   EXPECT_EQ(server.Stop(), 1);
   EXPECT_TRUE(server.WaitForLog("the changes made since it was last written are lost"));
+  // Once at the change and once at the stop: the stop wrote twice and said
+  // so twice.
+  EXPECT_EQ(server.CountLog("could not save configuration file"), 2);
 }
 
 // A port or a number the tool cannot read is a usage error with a plain

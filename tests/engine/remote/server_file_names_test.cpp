@@ -12,6 +12,7 @@
 
 #include "engine/remote/server_configuration.h"
 #include "engine/sql/query_statement.h"
+#include "engine/storage/ansi_codec.h"
 #include "engine/storage/error_codes.h"
 #include "engine/storage/remote_session.h"
 #include "tests/engine/remote/caller_parameters.h"
@@ -165,6 +166,38 @@ TEST_F(ServerFileNamesTest, CopiesToMemoryLandInTheClientsOwnInMemoryDatabase) {
   EXPECT_EQ(RunSql(memory, "SELECT Codigo FROM Copiada")->GetResultTable()->GetRecordCount(), kArticles);
   EXPECT_EQ(RunSql(memory, "SELECT Codigo FROM Guardada")->GetResultTable()->GetRecordCount(), 2);
   session->Remote().Logout();
+}
+
+// A request that fails on a name with "ñ": the client's message, the
+// server's log record and the line nxserver shows name it converted once.
+// The log took the error's UTF-8 text as its own Windows-1252 ("AÃ±os").
+TEST_F(ServerFileNamesTest, AnErrorOnANonAsciiNameReachesTheClientAndTheLogConvertedOnce) {
+  StartServer();
+  auto session = Client();
+  TDataDirectory* database = session->OpenDataDirectory("Datos", "", false, false, false);
+  std::string message;
+  try {
+    TDataCursor cursor(database);
+    // The engine's names are Windows-1252.
+    cursor.SetTableName(Utf8ToAnsi("Años"));
+    cursor.OpenCursor();
+  } catch (const ENUXTOREngineError& error) {
+    message = error.what();
+  }
+  EXPECT_EQ(message, "NUXTOR Engine Error # 11010 Table or backup file 'Años' does not exist");
+  session->Remote().Logout();
+
+  const std::string logged = "Engine error [" + message + "]";
+  EXPECT_TRUE(server->WaitForLog("\t" + logged + "\t"));
+  auto admin = AdminSession();
+  std::vector<std::string> errors;
+  for (int32_t number = 1, count = admin->Remote().GetRemoteLogCount(); number <= count; ++number) {
+    TDataLogRecord record;
+    admin->Remote().GetRemoteLogRecord(number, record);
+    if (record.Text.find("Engine error") != std::string::npos) errors.push_back(AnsiToUtf8(record.Text));
+  }
+  EXPECT_EQ(errors, std::vector<std::string>{logged});
+  admin->Remote().Logout();
 }
 
 }  // namespace
