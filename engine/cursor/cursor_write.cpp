@@ -209,7 +209,7 @@ void TDataCursor::SetNextFreeRecord(TRecord* Record, int32_t RecordNumber) {
 // ---- Append -------------------------------------------------------------------------
 
 void TDataCursor::AppendRecord(uint8_t* RecordBuffer, bool RefreshFilter, bool SetRecordHash, bool SkipKeyChecks,
-                               bool SkipAutoInc, bool CopyRecordNo) {
+                               bool SkipAutoInc, bool CopyRecordNo, bool HashedAhead) {
   CheckNotReadOnly();
   for (;;) {
     try {
@@ -222,7 +222,8 @@ void TDataCursor::AppendRecord(uint8_t* RecordBuffer, bool RefreshFilter, bool S
         PutRecordNo(RecordBuffer, GetPhysicalRecordNumber());
         return;
       }
-      InternalAppendRecord(RecordBuffer, RefreshFilter, SetRecordHash, SkipKeyChecks, SkipAutoInc, CopyRecordNo);
+      InternalAppendRecord(RecordBuffer, RefreshFilter, SetRecordHash, SkipKeyChecks, SkipAutoInc, CopyRecordNo,
+                           HashedAhead);
       return;
     } catch (const EAbort&) {
       throw;  // a cancellation, not a failure of the write
@@ -232,6 +233,9 @@ void TDataCursor::AppendRecord(uint8_t* RecordBuffer, bool RefreshFilter, bool S
       DataEngine()->Error(kErrorTypeAppend, GetDataSession(), FDataDirectory, this, -1, RecordBuffer, error, answer);
       if (answer == kErrorAnswerAbort) throw EAbort();
       if (answer != kErrorAnswerRetry) throw;
+      // The failed try's trigger may have changed the record since its
+      // hash was put in: the retry computes its own.
+      HashedAhead = false;
     }
   }
 }
@@ -248,15 +252,18 @@ bool TDataCursor::HoldsFreshRecordID(const TKeyInformation& Keys) const {
 // Filters (RefreshFilter) are not built yet: the range is refreshed after
 // every write and the position follows the written record.
 void TDataCursor::InternalAppendRecord(uint8_t* RecordBuffer, bool /*RefreshFilter*/, bool SetRecordHash,
-                                       bool SkipKeyChecks, bool SkipAutoInc, bool CopyRecordNo) {
+                                       bool SkipKeyChecks, bool SkipAutoInc, bool CopyRecordNo, bool HashedAhead) {
   // Past their budget the kept keys go into the indexes, before anything
   // of this record is written.
   if (FDeferKeys && (FDeferredKeyBytes >= FDeferLimit || (!FAppendUnpositioned && FIndexPos != kPhysicalOrderPos)))
     EndDeferredKeys();
   ClearRecord(FLastRecord->Data());
+  bool hash_holds = SetRecordHash && HashedAhead;
   if (!FSuppressTriggers) {
+    if (hash_holds) FHashedRecord.assign(RecordBuffer, RecordBuffer + FRecordSize);
     DataEngine()->Trigger(kTriggerBeforeInsert, GetDataSession(), FDataDirectory, this, -1, RecordBuffer,
                           FLastRecord->Data());
+    if (hash_holds && std::memcmp(FHashedRecord.data(), RecordBuffer, FHashedRecord.size()) != 0) hash_holds = false;
   }
   const int32_t physical_size = GetPhysicalRecordSize();
   std::vector<uint8_t>& previous_current = FWritePrevious;
@@ -281,7 +288,7 @@ void TDataCursor::InternalAppendRecord(uint8_t* RecordBuffer, bool /*RefreshFilt
     if (!SkipAutoInc && FHasAutoIncFields) SetAutoIncFields(scratch, false);
     if (FHasValidityChecks) CheckRecordValidity(scratch);
     SetRecordID(scratch, false);
-    if (SetRecordHash) {
+    if (SetRecordHash && !hash_holds) {
       TMD5Digest hash{};
       CalcRecordHash(scratch, hash);
       PutRecordHash(scratch, hash);

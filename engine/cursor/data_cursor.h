@@ -379,6 +379,12 @@ class TDataCursor : public TSafeObject,
   // The MD5 of the physical field bytes; BLOB and hidden fields do not
   // count when the table has BLOBs or the cursor is a result set.
   void CalcRecordHash(const uint8_t* RecordBuffer, TMD5Digest& Digest);
+  // Puts into each of `Count` records bound for AppendRecord the hash that
+  // the append would compute (several digests worked side by side), to be
+  // appended with HashedAhead; false, with nothing put, where the append
+  // changes fields before it hashes (auto-increment fields) or the hash
+  // leaves fields out.
+  bool PutAppendHashes(uint8_t* const* Records, size_t Count);
   // Evaluates every calculated field that carries a compiled calculation
   // into the buffer, converted to the field's type (null when the value
   // does not fit it); fields mapped without a calculation are written by
@@ -607,8 +613,11 @@ class TDataCursor : public TSafeObject,
   //
   // Inserts the record; its physical number goes into the 4 bytes after
   // the buffer's status.
+  // HashedAhead: the record carries the hash PutAppendHashes put in, which
+  // stands unless a before-insert trigger changes the record.
   void AppendRecord(uint8_t* RecordBuffer, bool RefreshFilter = true, bool SetRecordHash = true,
-                    bool SkipKeyChecks = false, bool SkipAutoInc = false, bool CopyRecordNo = false);
+                    bool SkipKeyChecks = false, bool SkipAutoInc = false, bool CopyRecordNo = false,
+                    bool HashedAhead = false);
   bool BeginDeferredKeys(size_t MaxBytes);  // keys built at the end (cursor_deferred_keys_state.h)
   void EndDeferredKeys();
   bool GetDeferringKeys() const { return FDeferKeys; }
@@ -1093,7 +1102,7 @@ class TDataCursor : public TSafeObject,
   // position found again. Raises nothing.
   void UndoFailedWrite(const std::vector<uint8_t>& previous_current);
   void InternalAppendRecord(uint8_t* RecordBuffer, bool RefreshFilter, bool SetRecordHash, bool SkipKeyChecks,
-                            bool SkipAutoInc, bool CopyRecordNo);
+                            bool SkipAutoInc, bool CopyRecordNo, bool HashedAhead);
   void InternalModifyRecord(uint8_t* RecordBuffer, bool UnlockIt, bool RefreshFilter, bool SkipKeyChecks);
   void InternalDeleteRecord(uint8_t* RecordBuffer, bool RefreshFilter);
   // Takes the free-chain head (only a slot whose status says deleted; 8961
@@ -1215,6 +1224,10 @@ class TDataCursor : public TSafeObject,
   bool FHasExpressionFields = false;
   int8_t FHashRecordAsIs = -1;  // CalcRecordHash may digest the record as it is; -1 not yet known
   bool HashCopyEqualsRecord();
+  bool HashesRecordAsIs();
+  std::vector<uint8_t> FHashedRecord;  // a record hashed ahead as it was before its trigger
+  std::vector<const uint8_t*> FHashedFields;
+  std::vector<TMD5Digest> FHashedDigests;
   bool FHasAutoIncFields = false;
   bool FCalculatingFields = false;  // guard while calculated fields are evaluated
   int32_t FReadAheadBlocks = 0;     // BLOB blocks the next read may read ahead

@@ -256,18 +256,21 @@ void TDataCursor::CalculateExpressionFields(uint8_t* RecordBuffer) {
 
 // ---- Record hash ----------------------------------------------------------------
 
-void TDataCursor::CalcRecordHash(const uint8_t* RecordBuffer, TMD5Digest& Digest) {
-  const int32_t physical_size = GetPhysicalRecordSize();
+// Whether the hash digests the record's bytes as they are (no field to
+// leave out). Inlined: every record write asks.
+__attribute__((always_inline)) inline bool TDataCursor::HashesRecordAsIs() {
   // The definitions decide, not the header's count of BLOB fields: a
   // verify reads a damaged count too.
-  if (FDataTable->GetBlobFieldCount() == 0 && !FResultSet && !FDataTable->DataFile().DefinesBlobFields()) {
-    Digest = MD5Buffer(RecordBuffer + kRecordHeaderSize, static_cast<size_t>(physical_size - kRecordHeaderSize));
-    return;
-  }
+  if (FDataTable->GetBlobFieldCount() == 0 && !FResultSet && !FDataTable->DataFile().DefinesBlobFields()) return true;
   // A result without BLOB, hidden or calculated fields, whose fields fill
   // the record, hashes the record itself: the copy would equal it.
   if (FResultSet && FHashRecordAsIs < 0) FHashRecordAsIs = HashCopyEqualsRecord() ? 1 : 0;
-  if (FResultSet && FHashRecordAsIs > 0) {
+  return FResultSet && FHashRecordAsIs > 0;
+}
+
+void TDataCursor::CalcRecordHash(const uint8_t* RecordBuffer, TMD5Digest& Digest) {
+  const int32_t physical_size = GetPhysicalRecordSize();
+  if (HashesRecordAsIs()) {
     Digest = MD5Buffer(RecordBuffer + kRecordHeaderSize, static_cast<size_t>(physical_size - kRecordHeaderSize));
     return;
   }
@@ -283,6 +286,17 @@ void TDataCursor::CalcRecordHash(const uint8_t* RecordBuffer, TMD5Digest& Digest
     std::memcpy(copy + field.Offset, RecordBuffer + field.Offset, size_t{field.DataSize} + 1u);
   }
   Digest = MD5Buffer(copy + kRecordHeaderSize, static_cast<size_t>(physical_size - kRecordHeaderSize));
+}
+
+bool TDataCursor::PutAppendHashes(uint8_t* const* Records, size_t Count) {
+  if (FHasAutoIncFields || GetIsRemote() || !HashesRecordAsIs()) return false;
+  const size_t length = static_cast<size_t>(GetPhysicalRecordSize() - kRecordHeaderSize);
+  FHashedFields.resize(Count);
+  FHashedDigests.resize(Count);
+  for (size_t i = 0; i < Count; ++i) FHashedFields[i] = Records[i] + kRecordHeaderSize;
+  MD5Buffers(FHashedFields.data(), Count, length, FHashedDigests.data());
+  for (size_t i = 0; i < Count; ++i) PutRecordHash(Records[i], FHashedDigests[i]);
+  return true;
 }
 
 bool TDataCursor::HashCopyEqualsRecord() {

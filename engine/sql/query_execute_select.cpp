@@ -548,14 +548,20 @@ bool TDataQuery::ExecuteSelectQuery() {
   // ... and their keys go into the result's indexes once, at the end.
   std::optional<TDeferredResultKeys> deferred;
   if (append_directly) deferred.emplace(result);
-  const bool digest = ResultRowsNeedDigest();
-  ReadResultRows(row, progress, [&](uint8_t* filled) {
-    if (suppress) TDataCursor::PutRecordID(filled, TDataCursor::GetRecordID(master.FCurRecordBuffer.data()));
-    if (append_directly)
-      AppendResultRow(result, filled, digest);
-    else
-      AddTopRow(filled);
-  });
+  TResultRowBatch batch(result, ResultRowsNeedDigest());
+  try {
+    ReadResultRows(row, progress, [&](uint8_t* filled) {
+      if (suppress) TDataCursor::PutRecordID(filled, TDataCursor::GetRecordID(master.FCurRecordBuffer.data()));
+      if (append_directly)
+        batch.Add(filled);
+      else
+        AddTopRow(filled);
+    });
+  } catch (...) {
+    batch.Flush();
+    throw;
+  }
+  batch.Flush();
   if (deferred) deferred->Finish();
   FinishRowProgress(progress);
   FLastPercent = progress.last;

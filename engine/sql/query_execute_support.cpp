@@ -24,6 +24,35 @@ void FreeRowBlobs(TDataCursor& cursor, uint8_t* row) {
   }
 }
 
+TResultRowBatch::TResultRowBatch(TDataCursor& cursor, bool set_hash)
+    : FCursor(cursor),
+      FSetHash(set_hash),
+      FBatching(set_hash && cursor.GetBlobFieldCount() == 0),
+      FRecordSize(static_cast<size_t>(cursor.GetRecordSize())) {
+  if (FBatching) FRows.resize(kRows * FRecordSize);
+}
+
+void TResultRowBatch::Add(uint8_t* row) {
+  if (!FBatching) {
+    AppendResultRow(FCursor, row, FSetHash);
+    return;
+  }
+  std::memcpy(FRows.data() + FHeld * FRecordSize, row, FRecordSize);
+  if (++FHeld == kRows) Flush();
+}
+
+void TResultRowBatch::Flush() {
+  const size_t held = FHeld;
+  if (held == 0) return;
+  FHeld = 0;
+  uint8_t* rows[kRows];
+  for (size_t i = 0; i < held; ++i) rows[i] = FRows.data() + i * FRecordSize;
+  const bool hashed = FCursor.PutAppendHashes(rows, held);
+  // Rows past one whose append failed are dropped, as the rows read after
+  // it would have been.
+  for (size_t i = 0; i < held; ++i) FCursor.AppendRecord(rows[i], true, true, false, false, false, hashed);
+}
+
 TUnpositionedAppends::TUnpositionedAppends(TDataCursor& cursor)
     : FCursor(cursor), FPrevious(cursor.GetAppendUnpositioned()) {
   cursor.SetAppendUnpositioned(true);

@@ -3,6 +3,7 @@
 // values a row opened, and reading or writing a whole BLOB value.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -14,6 +15,33 @@ struct TExpToken;
 // Appends `row` (filters refreshed; the record hash computed unless the
 // row carries one already) and releases the BLOB values it opened.
 void AppendResultRow(TDataCursor& cursor, uint8_t* row, bool set_hash);
+// Rows bound for a result table whose appends hash them, taken a few at a
+// time so that their hashes are worked side by side
+// (TDataCursor::PutAppendHashes); each is appended, in the order taken,
+// once the batch is full or at Flush. Without hashes to compute ahead
+// (none wanted, BLOB fields, or the cursor's PutAppendHashes refusing)
+// each row is appended as it comes. A reader that fails with rows held
+// appends them (Flush) before it reports the failure, as appending one by
+// one would have left the table.
+class TResultRowBatch {
+ public:
+  TResultRowBatch(TDataCursor& cursor, bool set_hash);
+  TResultRowBatch(const TResultRowBatch&) = delete;
+  TResultRowBatch& operator=(const TResultRowBatch&) = delete;
+  // Takes a copy of `row` (appended straight when not batching).
+  void Add(uint8_t* row);
+  void Flush();
+
+ private:
+  static constexpr size_t kRows = 8;
+  TDataCursor& FCursor;
+  bool FSetHash;
+  bool FBatching;
+  size_t FRecordSize;
+  size_t FHeld = 0;
+  std::vector<uint8_t> FRows;
+};
+
 // Appends through `cursor` leave it unpositioned while this lives (see
 // TDataCursor::SetAppendUnpositioned); the previous setting comes back.
 class TUnpositionedAppends {

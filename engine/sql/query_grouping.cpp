@@ -474,7 +474,9 @@ class TGroupRows {
   // Appends the groups to the result table in the order they started.
   void Store() {
     TUnpositionedAppends unpositioned(FResult);
-    for (auto& row : FRows) AppendResultRow(FResult, row.data(), true);
+    TResultRowBatch batch(FResult, true);
+    for (auto& row : FRows) batch.Add(row.data());
+    batch.Flush();
     FRows.clear();
     FIndex.clear();
   }

@@ -1,35 +1,53 @@
 #include "engine/storage/md5.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
+#include <type_traits>
 
 namespace nuxtor {
 
 namespace {
 
-uint32_t RotateLeft(uint32_t x, unsigned n) { return (x << n) | (x >> (32 - n)); }
+// Inlined whatever the word: a call per step of side-by-side words would
+// pass them through memory.
+#define MD5_INLINE inline __attribute__((always_inline))
+
+template <typename W>
+MD5_INLINE W RotateLeft(W x, unsigned n) {
+  return (x << n) | (x >> (32 - n));
+}
 
 // The four round functions and one step of each: written out, so that the
 // compiler keeps the whole block in registers (every record write hashes
-// its bytes).
-inline uint32_t F(uint32_t x, uint32_t y, uint32_t z) { return z ^ (x & (y ^ z)); }
-inline uint32_t G(uint32_t x, uint32_t y, uint32_t z) { return y ^ (z & (x ^ y)); }
-inline uint32_t H(uint32_t x, uint32_t y, uint32_t z) { return x ^ y ^ z; }
-inline uint32_t I(uint32_t x, uint32_t y, uint32_t z) { return y ^ (x | ~z); }
+// its bytes). The words are one digest's (uint32_t) or the same word of
+// several digests side by side (TLanes), worked by the same steps.
+struct F {
+  template <typename W>
+  MD5_INLINE static W Apply(W x, W y, W z) { return z ^ (x & (y ^ z)); }
+};
+struct G {};
+struct H {
+  template <typename W>
+  MD5_INLINE static W Apply(W x, W y, W z) { return x ^ y ^ z; }
+};
+struct I {
+  template <typename W>
+  MD5_INLINE static W Apply(W x, W y, W z) { return y ^ (x | ~z); }
+};
 
 // The word and the constant are added first and the round function last:
 // only the part that waits for the previous step's result (b) stays on the
 // chain of dependent operations that sets the digest's speed.
-template <uint32_t (*Round)(uint32_t, uint32_t, uint32_t)>
-inline void Step(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, uint32_t sine, unsigned shift) {
-  a = b + RotateLeft(a + x + sine + Round(b, c, d), shift);
-}
-
-// G as the sum of its two disjoint halves: the half without b is added
-// ahead of it.
-template <>
-inline void Step<G>(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, uint32_t sine, unsigned shift) {
-  a = b + RotateLeft(a + x + sine + (c & ~d) + (b & d), shift);
+template <typename Round, typename W>
+MD5_INLINE void Step(W& a, W b, W c, W d, W x, uint32_t sine, unsigned shift) {
+  if constexpr (std::is_same_v<Round, G>) {
+    // G as the sum of its two disjoint halves: the half without b is
+    // added ahead of it.
+    a = b + RotateLeft(a + x + sine + (c & ~d) + (b & d), shift);
+  } else {
+    a = b + RotateLeft(a + x + sine + Round::Apply(b, c, d), shift);
+  }
 }
 
 // The 16 little-endian words of a 64-byte block. On a little-endian
@@ -59,8 +77,9 @@ inline void StoreDigest(const uint32_t state[4], TMD5Digest& digest) {
 }
 
 // One block of 16 words through the four rounds.
-void MD5TransformWords(uint32_t state[4], const uint32_t x[16]) {
-  uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
+template <typename W>
+MD5_INLINE void TransformBlock(W state[4], const W x[16]) {
+  W a = state[0], b = state[1], c = state[2], d = state[3];
   Step<F>(a, b, c, d, x[0], 0xd76aa478, 7);
   Step<F>(d, a, b, c, x[1], 0xe8c7b756, 12);
   Step<F>(c, d, a, b, x[2], 0x242070db, 17);
@@ -125,17 +144,55 @@ void MD5TransformWords(uint32_t state[4], const uint32_t x[16]) {
   Step<I>(d, a, b, c, x[11], 0xbd3af235, 10);
   Step<I>(c, d, a, b, x[2], 0x2ad7d2bb, 15);
   Step<I>(b, c, d, a, x[9], 0xeb86d391, 21);
-  state[0] += a;
-  state[1] += b;
-  state[2] += c;
-  state[3] += d;
+  state[0] = state[0] + a;
+  state[1] = state[1] + b;
+  state[2] = state[2] + c;
+  state[3] = state[3] + d;
 }
+
+void MD5TransformWords(uint32_t state[4], const uint32_t x[16]) { TransformBlock(state, x); }
 
 // One 64-byte block through the four rounds.
 void MD5Transform(uint32_t state[4], const uint8_t block[64]) {
   uint32_t x[16];
   LoadWords(block, x);
   MD5TransformWords(state, x);
+}
+
+// Eight digests' words side by side: two vectors of four, so that each
+// step of the two halves runs side by side too (a digest's steps wait on
+// each other). Plain vectors of the compiler, whatever the processor.
+using TLane4 = uint32_t __attribute__((vector_size(16)));
+struct TLanes {
+  TLane4 Low, High;
+};
+constexpr size_t kLaneCount = 8;
+
+MD5_INLINE TLanes operator+(TLanes x, TLanes y) { return {x.Low + y.Low, x.High + y.High}; }
+MD5_INLINE TLanes operator+(TLanes x, uint32_t y) { return {x.Low + y, x.High + y}; }
+MD5_INLINE TLanes operator&(TLanes x, TLanes y) { return {x.Low & y.Low, x.High & y.High}; }
+MD5_INLINE TLanes operator|(TLanes x, TLanes y) { return {x.Low | y.Low, x.High | y.High}; }
+MD5_INLINE TLanes operator^(TLanes x, TLanes y) { return {x.Low ^ y.Low, x.High ^ y.High}; }
+MD5_INLINE TLanes operator~(TLanes x) { return {~x.Low, ~x.High}; }
+MD5_INLINE TLanes operator<<(TLanes x, unsigned n) { return {x.Low << n, x.High << n}; }
+MD5_INLINE TLanes operator>>(TLanes x, unsigned n) { return {x.Low >> n, x.High >> n}; }
+
+// Block `number` of the padded message of `length` bytes at `bytes`, whose
+// last block is `last`: its bytes, the 0x80 after them, zeros, and in the
+// last block the length in bits.
+void PaddedBlock(const uint8_t* bytes, size_t length, size_t number, size_t last, uint8_t block[64]) {
+  const size_t start = number * 64;
+  std::memset(block, 0, 64);
+  if (start < length) std::memcpy(block, bytes + start, std::min<size_t>(64, length - start));
+  if (length >= start && length < start + 64) block[length - start] = 0x80;
+  if (number == last) {
+    const uint64_t bits = uint64_t(length) * 8;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(block + 56, &bits, 8);
+    } else {
+      for (int i = 0; i < 8; ++i) block[56 + i] = uint8_t(bits >> (8 * i));
+    }
+  }
 }
 
 }  // namespace
@@ -200,6 +257,42 @@ TMD5Digest MD5Buffer(const void* buffer, size_t length) {
   MD5Update(context, buffer, length);
   MD5Final(digest, context);
   return digest;
+}
+
+void MD5Buffers(const uint8_t* const* buffers, size_t count, size_t length, TMD5Digest* digests) {
+  const size_t last = (length + 8) / 64;
+  for (size_t first = 0; first < count; first += kLaneCount) {
+    const size_t lanes = std::min(kLaneCount, count - first);
+    if (lanes == 1) {
+      digests[first] = MD5Buffer(buffers[first], length);
+      continue;
+    }
+    TLanes state[4];
+    const uint32_t initial[4] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
+    for (int i = 0; i < 4; ++i) state[i] = TLanes{} + initial[i];
+    for (size_t number = 0; number <= last; ++number) {
+      // Word w of every lane side by side; lanes past the last digest
+      // repeat it, for nothing.
+      uint32_t blocks[kLaneCount][16];
+      for (size_t lane = 0; lane < kLaneCount; ++lane) {
+        uint8_t block[64];
+        PaddedBlock(buffers[first + std::min(lane, lanes - 1)], length, number, last, block);
+        LoadWords(block, blocks[lane]);
+      }
+      TLanes x[16];
+      for (int w = 0; w < 16; ++w) {
+        x[w].Low = TLane4{blocks[0][w], blocks[1][w], blocks[2][w], blocks[3][w]};
+        x[w].High = TLane4{blocks[4][w], blocks[5][w], blocks[6][w], blocks[7][w]};
+      }
+      TransformBlock(state, x);
+    }
+    uint32_t words[4][kLaneCount];
+    std::memcpy(words, state, sizeof words);
+    for (size_t lane = 0; lane < lanes; ++lane) {
+      const uint32_t digest_words[4] = {words[0][lane], words[1][lane], words[2][lane], words[3][lane]};
+      StoreDigest(digest_words, digests[first + lane]);
+    }
+  }
 }
 
 TMD5Digest MD5String(std::string_view text) { return MD5Buffer(text.data(), text.size()); }

@@ -32,6 +32,10 @@ void MD5Final(TMD5Digest& digest, TMD5Context& context);
 // Digest of `length` bytes at `buffer`.
 TMD5Digest MD5Buffer(const void* buffer, size_t length);
 
+// Digests of `count` buffers of `length` bytes each (`buffers[i]` into
+// `digests[i]`), as MD5Buffer gives them, several worked side by side.
+void MD5Buffers(const uint8_t* const* buffers, size_t count, size_t length, TMD5Digest* digests);
+
 // Digest of the bytes of `text` (single-byte text, no terminator).
 TMD5Digest MD5String(std::string_view text);
 

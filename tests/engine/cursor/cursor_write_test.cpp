@@ -404,6 +404,65 @@ TEST_F(CursorWriteTest, TriggersAndErrorCallback) {
   EXPECT_EQ(cursor.GetRecordCount(), 1);
 }
 
+// Hashes put in ahead (several records at once) are the ones the appends
+// would compute: each stored record carries the hash of its own fields,
+// also when a before-insert trigger changes the record after the hash was
+// put in. A table whose appends fill auto-increment fields before hashing
+// gets none ahead.
+TEST_F(CursorWriteTest, HashesPutAheadAreTheAppendsOwn) {
+  TDataCursor& cursor = CreateOpen("Clientes", Clients());
+  std::vector<std::vector<uint8_t>> records;
+  for (int32_t code = 1; code <= 9; ++code) records.push_back(Record(cursor, code, code % 3, "cliente"));
+  std::vector<uint8_t*> pointers;
+  for (auto& record : records) pointers.push_back(record.data());
+  ASSERT_TRUE(cursor.PutAppendHashes(pointers.data(), pointers.size()));
+  struct Renamer {
+    int calls = 0;
+  } renamer;
+  DataEngine()->SetTriggerCallback(&renamer, [](void* client, uint8_t type, TEngineCallbackSession*,
+                                                TDataDirectory*, TDataCursor* target, int32_t, uint8_t* record,
+                                                const uint8_t*) {
+    // Every other record is renamed before it is written.
+    if (type == kTriggerBeforeInsert && ++static_cast<Renamer*>(client)->calls % 2 == 0)
+      target->PutField(3, record, reinterpret_cast<const uint8_t*>("renombrado"));
+  });
+  {
+    struct Unhook {
+      ~Unhook() { DataEngine()->SetTriggerCallback(nullptr, nullptr); }
+    } unhook;
+    for (auto& record : records) cursor.AppendRecord(record.data(), true, true, false, false, false, true);
+  }
+  ASSERT_EQ(cursor.GetRecordCount(), 9);
+  std::vector<uint8_t> stored(static_cast<size_t>(cursor.GetRecordSize()));
+  cursor.SetToBegin();
+  int renamed = 0;
+  while (cursor.GetNextRecord(stored.data()) == 0) {
+    TMD5Digest own{};
+    cursor.CalcRecordHash(stored.data(), own);
+    EXPECT_EQ(TDataCursor::GetRecordHash(stored.data()), own) << "code " << Int(cursor, 1, stored.data());
+    bool blank = true;
+    char name[31] = {};
+    cursor.GetField(3, stored.data(), blank, reinterpret_cast<uint8_t*>(name));
+    if (std::string(name) == "renombrado") ++renamed;
+  }
+  EXPECT_EQ(renamed, 4);
+
+  TDataCursor& counted = CreateOpen("Contados", Table({Field(1, "Numero", kFieldTypeInteger, kAutoIncSubType),
+                                                       Field(2, "Nombre", kFieldTypeString, 0, 30)}));
+  std::vector<uint8_t> blank_number(static_cast<size_t>(counted.GetRecordSize()));
+  counted.InitRecord(blank_number.data());
+  uint8_t* one[] = {blank_number.data()};
+  const bool ahead = counted.PutAppendHashes(one, 1);
+  counted.AppendRecord(blank_number.data(), true, true, false, false, false, ahead);
+  std::vector<uint8_t> numbered(blank_number.size());
+  counted.SetToBegin();
+  ASSERT_EQ(counted.GetNextRecord(numbered.data()), 0);
+  EXPECT_EQ(Int(counted, 1, numbered.data()), 1);
+  TMD5Digest own{};
+  counted.CalcRecordHash(numbered.data(), own);
+  EXPECT_EQ(TDataCursor::GetRecordHash(numbered.data()), own);
+}
+
 TEST_F(CursorWriteTest, ModifyWithoutKeyChangeLeavesIndexesAndCancelUnlocks) {
   CreateOpen("Clientes", Clients()).CloseCursor();
   TDataCursor& cursor = NewCursor("Clientes");
