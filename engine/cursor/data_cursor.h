@@ -379,11 +379,9 @@ class TDataCursor : public TSafeObject,
   // The MD5 of the physical field bytes; BLOB and hidden fields do not
   // count when the table has BLOBs or the cursor is a result set.
   void CalcRecordHash(const uint8_t* RecordBuffer, TMD5Digest& Digest);
-  // Puts into each of `Count` records bound for AppendRecord the hash that
-  // the append would compute (several digests worked side by side), to be
-  // appended with HashedAhead; false, with nothing put, where the append
-  // changes fields before it hashes (auto-increment fields) or the hash
-  // leaves fields out.
+  // Puts into records bound for AppendRecord (HashedAhead) the hash it would
+  // compute, digests worked side by side; false, nothing put, where it changes
+  // fields before hashing (auto-increment) or the hash leaves fields out.
   bool PutAppendHashes(uint8_t* const* Records, size_t Count);
   // Evaluates every calculated field that carries a compiled calculation
   // into the buffer, converted to the field's type (null when the value
@@ -600,8 +598,8 @@ class TDataCursor : public TSafeObject,
   // Re-reads each slot by its bookmark: status byte 0 re-read, 1 gone
   // (code 8708 in the 4 bytes after it), 2 failed (the error's code).
   void RefreshRecordBlock(int32_t NumRecords, uint8_t* Records, uint8_t* Bookmarks);
-  // Each slot steps first, unless `Positioned`: the position already names
-  // the record of the first slot, read and verified (the ends' blocks).
+  // Each slot steps first, unless `Positioned` (the position names the first
+  // slot's record, read and verified: the ends' blocks).
   uint16_t PopulateRecordBlockForward(int32_t FirstSlot, int32_t& Count, uint8_t* Bookmarks, uint8_t* Records,
                                       bool Positioned = false);
   uint16_t PopulateRecordBlockBackward(int32_t& Count, uint8_t* Records, bool Shift, uint8_t* Bookmarks,
@@ -610,19 +608,16 @@ class TDataCursor : public TSafeObject,
   // ---- Writing (cursor_write.cpp). See the invariants there. Each raises
   // 11013 on a read-only cursor or table, and offers every failure to the
   // engine's error callback (raise, abort silently, or retry).
-  //
-  // Inserts the record; its physical number goes into the 4 bytes after
-  // the buffer's status.
-  // HashedAhead: the record carries the hash PutAppendHashes put in, which
-  // stands unless a before-insert trigger changes the record.
+  // Inserts the record; its physical number goes into the 4 bytes after the
+  // buffer's status. HashedAhead: it carries the hash PutAppendHashes put in,
+  // kept unless a before-insert trigger changes the record.
   void AppendRecord(uint8_t* RecordBuffer, bool RefreshFilter = true, bool SetRecordHash = true,
                     bool SkipKeyChecks = false, bool SkipAutoInc = false, bool CopyRecordNo = false,
                     bool HashedAhead = false);
   bool BeginDeferredKeys(size_t MaxBytes);  // keys built at the end (cursor_deferred_keys_state.h)
   void EndDeferredKeys();
   bool GetDeferringKeys() const { return FDeferKeys; }
-  // Replaces the current record (the edit started with GetCurrentRecord
-  // with LockIt) by `RecordBuffer`.
+  // Replaces the current record (edit begun by GetCurrentRecord, LockIt) by `RecordBuffer`.
   void ModifyRecord(uint8_t* RecordBuffer, bool UnlockIt = true, bool RefreshFilter = true,
                     bool SkipKeyChecks = false);
   // Deletes the current record; `RecordBuffer` is the record as the caller
@@ -1231,8 +1226,7 @@ class TDataCursor : public TSafeObject,
   bool FHasAutoIncFields = false;
   bool FCalculatingFields = false;  // guard while calculated fields are evaluated
   int32_t FReadAheadBlocks = 0;     // BLOB blocks the next read may read ahead
-  // Records the last miss of a walk under an index read ahead, and the
-  // walk's direction (0 after a jump); see ReadAheadAlongIndex.
+  // The last miss of an index walk read ahead, and its direction (0 after a jump): ReadAheadAlongIndex.
   int32_t FIndexReadAhead = 0;
   int32_t FIndexReadAheadDirection = 0;
   std::vector<int32_t> FReadAheadNumbers;
