@@ -326,18 +326,8 @@ TEST_F(ApartadosTest, ALayawayPostedOpenTakesItsDeposit) {
       seen = true;
       EXPECT_EQ(t.windowTitle(), "Totalizar Apartados ");
       EXPECT_EQ(t.Calc.Edit_TotalNeto.Value, Curr("3.48"));
-      WhenModal<TKelvoMontoCanceladoForm>([](TKelvoMontoCanceladoForm& pago) {
-        if (QApplication::focusWidget() == nullptr) pago.EditMonto->setFocus();
-        pago.EditMonto->selectAll();
-        Type("1");
-        for (int i = 0; i < 3; ++i) Key(Qt::Key_Return);
-        Key(Qt::Key_A, Qt::AltModifier);
-      });
-      Key(Qt::Key_F, Qt::AltModifier);
-      ASSERT_TRUE(QTest::qWaitFor(
-          [&] { return t.Session.Classic() != nullptr && !t.Session.KelvoMontoCanceladoForm->isVisible(); }, 10000));
-      t.activateWindow();
-      ASSERT_TRUE(QTest::qWaitForWindowActive(&t));
+      PayInCash(t, "1");
+      if (HasFatalFailure()) return;
       EXPECT_EQ(t.Calc.Edit_Saldo.Value, Curr("2.48"));
       Key(Qt::Key_A, Qt::AltModifier);
     });
@@ -387,18 +377,8 @@ TEST_F(ApartadosTest, ARefusedLayawayIsTotalledAgainInTheSameWindow) {
       WhenModal<TKelvoTotalVentasForm>([&](TKelvoTotalVentasForm& t) {
         seen = true;
         EXPECT_EQ(t.Calc.Edit_TotalNeto.Value, Curr("3.48"));
-        WhenModal<TKelvoMontoCanceladoForm>([&](TKelvoMontoCanceladoForm& pago) {
-          if (QApplication::focusWidget() == nullptr) pago.EditMonto->setFocus();
-          pago.EditMonto->selectAll();
-          Type(paid);
-          for (int i = 0; i < 3; ++i) Key(Qt::Key_Return);
-          Key(Qt::Key_A, Qt::AltModifier);
-        });
-        Key(Qt::Key_F, Qt::AltModifier);
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return t.Session.Classic() != nullptr && !t.Session.KelvoMontoCanceladoForm->isVisible(); }, 10000));
-        t.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&t));
+        PayInCash(t, paid);
+        if (HasFatalFailure()) return;
         const size_t before = prompts.size();
         Key(Qt::Key_A, Qt::AltModifier);
         if (!refused) return;

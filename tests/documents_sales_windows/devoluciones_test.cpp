@@ -118,18 +118,8 @@ class DevolucionesTest : public FacturasTotalizarTest {
       totals_seen = true;
       EXPECT_EQ(t.windowTitle(), "Totalizar Devoluciones ");
       EXPECT_EQ(t.Calc.Edit_TotalNeto.Value, Curr(net));
-      WhenModal<TKelvoMontoCanceladoForm>([&, net](TKelvoMontoCanceladoForm& pago) {
-        if (QApplication::focusWidget() == nullptr) pago.EditMonto->setFocus();
-        pago.EditMonto->selectAll();
-        Type(net);
-        for (int i = 0; i < 3; ++i) Key(Qt::Key_Return);
-        Key(Qt::Key_A, Qt::AltModifier);
-      });
-      Key(Qt::Key_F, Qt::AltModifier);
-      ASSERT_TRUE(QTest::qWaitFor(
-          [&] { return t.Session.Classic() != nullptr && !t.Session.KelvoMontoCanceladoForm->isVisible(); }, 10000));
-      t.activateWindow();
-      ASSERT_TRUE(QTest::qWaitForWindowActive(&t));
+      PayInCash(t, net);
+      if (HasFatalFailure()) return;
       if (key) AnswerKey();
       Key(Qt::Key_A, Qt::AltModifier);
     });

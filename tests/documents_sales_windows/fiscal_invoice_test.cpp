@@ -767,18 +767,8 @@ TEST_F(FiscalInvoiceTest, AReturnPrintsAFiscalReturnReceiptAndIsPosted) {
       t.Edit_FechaOrigen->setFocus();
       Type("14032025");
       EXPECT_EQ(t.Edit_FechaOrigen->text(), "14/03/2025");
-      WhenModal<TKelvoMontoCanceladoForm>([&](TKelvoMontoCanceladoForm& pago) {
-        if (QApplication::focusWidget() == nullptr) pago.EditMonto->setFocus();
-        pago.EditMonto->selectAll();
-        Type("5.22");
-        for (int i = 0; i < 3; ++i) Key(Qt::Key_Return);
-        Key(Qt::Key_A, Qt::AltModifier);
-      });
-      Key(Qt::Key_F, Qt::AltModifier);
-      ASSERT_TRUE(QTest::qWaitFor(
-          [&] { return t.Session.Classic() != nullptr && !t.Session.KelvoMontoCanceladoForm->isVisible(); }, 10000));
-      t.activateWindow();
-      ASSERT_TRUE(QTest::qWaitForWindowActive(&t));
+      PayInCash(t, "5.22");
+      if (HasFatalFailure()) return;
       Key(Qt::Key_A, Qt::AltModifier);
     });
     AltT(w);

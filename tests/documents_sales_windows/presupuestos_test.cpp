@@ -102,18 +102,8 @@ class PresupuestosTest : public FacturasTotalizarTest {
   // The totals window paid 3.48 in cash and accepted.
   static void PayAndAccept(TKelvoTotalVentasForm& t) {
     EXPECT_EQ(t.Calc.Edit_TotalNeto.Value, Curr("3.48"));
-    WhenModal<TKelvoMontoCanceladoForm>([](TKelvoMontoCanceladoForm& pago) {
-      if (QApplication::focusWidget() == nullptr) pago.EditMonto->setFocus();
-      pago.EditMonto->selectAll();
-      Type("3.48");
-      for (int i = 0; i < 3; ++i) Key(Qt::Key_Return);
-      Key(Qt::Key_A, Qt::AltModifier);
-    });
-    Key(Qt::Key_F, Qt::AltModifier);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return t.Session.Classic() != nullptr && !t.Session.KelvoMontoCanceladoForm->isVisible(); }, 10000));
-    t.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&t));
+    PayInCash(t, "3.48");
+    if (HasFatalFailure()) return;
     Key(Qt::Key_A, Qt::AltModifier);
   }
   // Alt+T, paid and accepted, the window cleared.

@@ -120,6 +120,22 @@ class FacturasTotalizarTest : public FacturasTest {
 
   // The clerk's invoice: the warehouse, the customer (by the start of its
   // name), P0001 × 10, P0003 × 2.
+  // "Forma de Pago" (Alt+F) of the totals window `t`: `paid` typed as the
+  // cash amount and accepted; `t` is the active window again.
+  static void PayInCash(TKelvoTotalVentasForm& t, const std::string& paid) {
+    WhenModal<TKelvoMontoCanceladoForm>([paid](TKelvoMontoCanceladoForm& pago) {
+      if (QApplication::focusWidget() == nullptr) pago.EditMonto->setFocus();
+      pago.EditMonto->selectAll();
+      Type(paid);
+      for (int i = 0; i < 3; ++i) Key(Qt::Key_Return);
+      Key(Qt::Key_A, Qt::AltModifier);
+    });
+    Key(Qt::Key_F, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return t.Session.Classic() != nullptr && !t.Session.KelvoMontoCanceladoForm->isVisible(); }, 10000));
+    t.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&t));
+  }
   static void EnterInvoice(TKelvoVentasFacturasForm& w, const char* customer = "Inv") {
     Choose(w.DepositoSource, "Alm");
     Choose(w.DepositoTarget, customer);
