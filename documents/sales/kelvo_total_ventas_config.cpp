@@ -343,7 +343,8 @@ void TKelvoTotalVentasForm::ReloadMontosFromFile() {
     Calc.Memo_Despacho = MemoText(Memo_Despacho);
   }
   if (Shown(kDetalle)) ReadMemo("FTI_DETALLECOMENTARIO", MemoDetalle);
-  Calc.CalcularTotalForma(kNinguno, kNinguno, true);
+  // The stored net: a return's stored payments are capped by it. The
+  // computation that follows the reload shows the lines' own.
   TTotalVentasCalculator::SetValue(Calc.Edit_TotalNeto, amount("FTI_TOTALNETO"));
   if (Calc.TipoOperacion != _DevVentas || !Shown(kCancelado)) return;
 

@@ -472,9 +472,14 @@ void TKelvoTotalVentasForm::PrepareShow() {
                                        : nullptr;
     reload = status != nullptr && status->AsInteger() != 2;
   }
-  if (reload)
+  if (reload) {
     ReloadMontosFromFile();
-  else if (Shown(kDetalle))
+    // The lines may no longer be the stored ones (cut to the stock, priced
+    // again): the net, the base and the balance come from them, and a
+    // return's payments taken against the stored net go with a changed net.
+    Calc.CalcularTotalForma(kNinguno, kNinguno, true);
+    Handover.TotalNetoChange();
+  } else if (Shown(kDetalle))
     LoadDetalleFromFile();
   if (!Calc.Edit_Contacto.empty() && Calc.Edit_Contacto[0] == '?' && modules_ != nullptr)
     eventuales_ = std::make_unique<TClientesEventuales>(*modules_);

@@ -198,6 +198,37 @@ TEST_F(FacturasCargaTest, AConvertedQuoteReopensTheTotalsWithItsStoredDiscount) 
   }));
 }
 
+// A quote of 3 × P0001 at 2.00, 10 % off, stored with its net of 6.26,
+// expired: loaded, its lines are priced again at today's 1.50. The totals
+// window reopens with the quote's discount over the new lines, and its net
+// is the lines' (4.50 − 0.45 + 16 % of 4.05 = 4.70), the one the posting
+// writes, not the stored 6.26 beside the lines' base and balance.
+TEST_F(FacturasCargaTest, AQuotePricedAgainReopensTheTotalsWithTheNetOfItsNewLines) {
+  const int32_t quote = AddDocument(9, 4, "C0002", "00000012", "2.00");
+  StoreDiscount(quote, 0, "10", "0.60", "6.26");
+  UserOptions().FacturaItem[20] = false;  // no supervisor to keep the old prices
+  bool seen = false;
+  EXPECT_TRUE(OpenFacturas([&](TKelvoVentasFacturasForm& w) {
+    FacturasTest::Choose(w.DepositoSource, "Alm");
+    Choose(quote, 9, 4, "C0002", "00000012", posting::FechaSistemaDate() - 1);
+    WhenModal<TKelvoTotalVentasForm>([&](TKelvoTotalVentasForm& t) {
+      seen = true;
+      EXPECT_TRUE(t.RebuildMontoCancelados);
+      EXPECT_EQ(t.AmountEdits.at("Edit_Descuento1")->text(), "10%");
+      EXPECT_EQ(t.Calc.Edit_BaseImponible.Value, Curr("4.05"));
+      EXPECT_EQ(t.Calc.Edit_TotalNeto.Value, Curr("4.70"));
+      EXPECT_EQ(t.AmountEdits.at("Edit_TotalNeto")->Value(), Curr("4.70"));
+      EXPECT_EQ(t.Calc.Edit_Saldo.Value, t.Calc.Edit_TotalNeto.Value - t.Calc.Edit_TotalCancelado.Value);
+      t.grab().save(KELVO_SCREENSHOT_DIR "/facturas_cotizacion_vencida_totales.png");
+      QTest::mouseClick(t.B_Cancelar002, Qt::LeftButton);
+    });
+    Cargar(w);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen && w.Totales == nullptr; }, 30000));
+    EXPECT_EQ(prompts, std::vector<std::string>{"Documento vencido, los precios serán recalculados"});
+    EXPECT_EQ(Loaded(w), std::vector<std::string>{"P0001 x 3 1.5 4/9 00000012"});
+  }));
+}
+
 TEST_F(FacturasCargaTest, ALoadedLayawayBringsItsOpenDepositsToThePayment) {
   const int32_t layaway = AddDocument(14, 4, "C0002", "00000005", "1.50");
   bool seen = false;

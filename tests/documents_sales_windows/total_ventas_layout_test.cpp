@@ -372,7 +372,8 @@ TEST_F(TotalVentasReloadTest, AParkedDocumentGetsTheDefaultCommentAndAFinalOneIt
   ASSERT_EQ(lines.size(), 22);
   EXPECT_EQ(lines[20], "Linea 21");
   EXPECT_EQ(lines[21], "fin");
-  EXPECT_EQ(final_one.Calc.Edit_TotalNeto.Value, Curr("1008.90"));
+  EXPECT_EQ(final_one.Calc.Edit_TotalNeto.Value, Curr("875"))
+      << "the lines' 1,000 less both discounts, not the stored net of other lines";
 }
 
 TEST_F(TotalVentasReloadTest, AReturnsStoredPaymentsComeBackCappedAtItsNetAllTenOfThem) {
@@ -406,6 +407,20 @@ TEST_F(TotalVentasReloadTest, AReturnsStoredPaymentsComeBackCappedAtItsNetAllTen
   EXPECT_EQ(again.Calc.Edit_Saldo.Value, Curr("900"));
   EXPECT_EQ(again.Handover.Classic()->LabelInteres, "0.00") << "no financing";
   again.close();
+
+  // Lines of 900 against the stored 1,000: the net is the lines', and the
+  // payments taken against the stored net go as with any changed net.
+  Header(12, 1, [&](posting::TRowWriter& h) {
+    h.C("FTI_TOTALNETO", Curr("1000"));
+    h.Field("FTI_FORMADEPAGO").SetAsBytes(EncodeFormasdePago(pagos));
+  });
+  TKelvoTotalVentasForm& changed = Open(TMaskPair{0x7FFFFFFF, 1 << 1}, "900", _DevVentas);
+  changed.RebuildMontoCancelados = true;
+  Show(changed);
+  EXPECT_EQ(changed.Calc.Edit_TotalNeto.Value, Curr("900"));
+  EXPECT_EQ(changed.Handover.Classic(), nullptr);
+  EXPECT_TRUE(changed.Handover.HasChangeMonto);
+  changed.close();
 
   // A financed return: the plan's total on the payment window's label.
   TKelvoTotalVentasForm& financed = Open(TMaskPair{0x7FFFFFFF, 1 << 1}, "1000", _DevVentas);
