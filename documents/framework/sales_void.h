@@ -27,7 +27,8 @@
 //     layaway's committed quantities on both the product's totals and its
 //     warehouse row; a delivery note's units on the warehouse rows alone,
 //     as its posting moved no total stock (FX_EXISTENCIA is not touched).
-//     No product statistics: these kinds post none.
+//     No product statistics (these kinds post none); the warehouse
+//     statistics their posting counted stay as counted.
 #pragma once
 
 #include <cstdint>
