@@ -283,7 +283,10 @@ void TStoredItems::DeleteRows(TOpInventario kind, const std::string& code, int32
                            items.FieldByName("FDI_LOTE")->AsString(), items.FieldByName("FDI_LOTERANDOM")->AsInteger());
     };
     if (whole) {
-      const Currency amount = CurrencyField(items, "FDI_CANTIDAD");
+      // What the line still commits: an open line's pending quantity (a
+      // part taken from it line by line gave its share back then).
+      const bool open = items.FieldByName("FDI_STATUS")->AsInteger() == kStatusPending;
+      const Currency amount = CurrencyField(items, open ? "FDI_CANTIDADPENDIENTE" : "FDI_CANTIDAD");
       items.Edit();
       MarkRemoved(items);
       items.Post();
