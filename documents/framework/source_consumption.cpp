@@ -15,6 +15,22 @@ constexpr int32_t kStatusOpen = 4;
 
 bool HasOrigin(const RegItemsProducto& line) { return !TrimI(line.DocumentoOrigen.str(), false, '\0').empty(); }
 
+// Every line, from entry `from` on, loaded from the same source as `first`
+// (a source consumed whole is consumed at its first line), as the load
+// found each.
+std::vector<TLineaCargada> LineasDelOrigen(const TDocumentEntries& entries, int from, const RegItemsProducto& first) {
+  std::vector<TLineaCargada> lines;
+  for (size_t j = static_cast<size_t>(from); j + 1 < entries.size(); ++j) {
+    const RegItemsProducto* line = entries[j].Item.get();
+    if (line == nullptr || line->AutoIncOrigen != first.AutoIncOrigen ||
+        line->DocumentoOrigen.str() != first.DocumentoOrigen.str() || line->OrigenTrans != first.OrigenTrans ||
+        line->OrigenStatus != first.OrigenStatus)
+      continue;
+    lines.push_back({line->OrigenLinea, line->RealCode.str(), line->CantOrigen});
+  }
+  return lines;
+}
+
 }  // namespace
 
 bool TSourceConsumption::CheckPreviousLoad(const bool& delete_after_load, bool& delete_after_load_partial,
@@ -60,6 +76,7 @@ bool TSourceConsumption::CheckPreviousLoad(const bool& delete_after_load, bool& 
         source.Cargada->Abonos = line->AbonosOrigen;
         source.Cargada->AbonosExt = line->AbonosOrigenExt;
       }
+      if (whole) source.Cargada->Lineas = LineasDelOrigen(entries, i, *line);
     }
     // A failure stops here: the sources after it stay as they were, and
     // the caller does not post.

@@ -17,7 +17,8 @@
 //     it, on every path (the purchase hook sets it while a line is looked at).
 //  4. A source line consumed or removed since it was loaded (by another
 //     station) fails its consumption (TStoredItems invariant 5), and with
-//     it the posting.
+//     it the posting; a source consumed whole is checked on every line the
+//     document took from it.
 //  5. Consolidation merges only lines that are the same goods from the same
 //     place: same product, lot and origin (document, header key and line),
 //     and no serial or part nodes hanging on either line's key.
@@ -48,7 +49,8 @@ struct TConsumoOrigen {
   int32_t OrigenTrans = 0;    // the source document's kind
   // What the source line held when it was loaded (its status, CantOrigen),
   // for the first consumption of that line in a posting; none after it,
-  // when the posting itself has already taken from the line.
+  // when the posting itself has already taken from the line. Whole, with
+  // every line of the document loaded from that source.
   std::optional<TCargaOrigen> Cargada;
 };
 

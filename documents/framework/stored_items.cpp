@@ -1,7 +1,9 @@
 #include "documents/framework/stored_items.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/data/data_modules.h"
@@ -60,6 +62,28 @@ Currency AbonosAbiertos(TNUXTORTable& ledger, const std::string& customer, const
   for (ledger.First(); !ledger.Eof(); ledger.Next())
     total += CurrencyField(ledger, ext ? "FCC_SALDOMONEDAEXT" : "FCC_SALDODOCUMENTO");
   return total;
+}
+
+// Whether every line a document took from a source consumed whole still
+// holds what the load found (`items` on that source's range): a line taken
+// from in part, or removed, since then would be invoiced (and its stock
+// moved) a second time.
+bool LineasComoCargadas(TNUXTORTable& items, const std::string& document, const TCargaOrigen& loaded) {
+  std::map<std::pair<int32_t, std::string>, Currency> wanted;
+  for (const TLineaCargada& line : loaded.Lineas) wanted.emplace(std::make_pair(line.Linea, line.Code), line.Cantidad);
+  size_t seen = 0;
+  for (items.First(); !items.Eof(); items.Next()) {
+    if (!items.FieldByName("FDI_VISIBLE")->AsBoolean() || items.FieldByName("FDI_DOCUMENTO")->AsString() != document)
+      continue;
+    const auto found = wanted.find({items.FieldByName("FDI_LINEA")->AsInteger(),
+                                    items.FieldByName("FDI_CODIGO")->AsString()});
+    if (found == wanted.end()) continue;
+    const int32_t status = items.FieldByName("FDI_STATUS")->AsInteger();
+    const Currency held = CurrencyField(items, status == kStatusPending ? "FDI_CANTIDADPENDIENTE" : "FDI_CANTIDAD");
+    if (status != loaded.Status || held < found->second) return false;
+    ++seen;
+  }
+  return seen == wanted.size();
 }
 
 }  // namespace
@@ -234,6 +258,7 @@ void TStoredItems::DeleteRows(TOpInventario kind, const std::string& code, int32
   items.SetFiltered(false);
   if (whole) {
     items.SetRange({Variant(row_number), Variant(document)}, {Variant(row_number), Variant(document)});
+    if (check && !LineasComoCargadas(items, document, *loaded)) throw EOrigenCambiado(OrigenCambiadoText(document));
   } else {
     const nuxtor::TKeyValues key{Variant(row_number), Variant(document), Variant(code), Variant(line)};
     items.SetRange(key, key);
@@ -258,7 +283,10 @@ void TStoredItems::DeleteRows(TOpInventario kind, const std::string& code, int32
                            items.FieldByName("FDI_LOTE")->AsString(), items.FieldByName("FDI_LOTERANDOM")->AsInteger());
     };
     if (whole) {
-      const Currency amount = CurrencyField(items, "FDI_CANTIDAD");
+      // What the line still commits: an open line's pending quantity (a
+      // part taken from it line by line gave its share back then).
+      const bool open = items.FieldByName("FDI_STATUS")->AsInteger() == kStatusPending;
+      const Currency amount = CurrencyField(items, open ? "FDI_CANTIDADPENDIENTE" : "FDI_CANTIDAD");
       items.Edit();
       MarkRemoved(items);
       items.Post();

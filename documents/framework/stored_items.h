@@ -17,6 +17,9 @@
 //  5. Given what a line held when it was loaded (TCargaOrigen), a source
 //     consumed or removed since then (by another station) is not consumed
 //     again: the consumption fails, naming the document, before it writes.
+//     Consumed whole, every line the document took from it is checked so,
+//     not only its header: a line taken from it in part since the load
+//     leaves the header as it was.
 //     So does an open layaway whose open deposits are no longer what the
 //     loading document's payment counted (another station took a deposit,
 //     or another document used them).
@@ -28,6 +31,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "core/date_time.h"
 #include "core/document_kinds.h"
@@ -79,11 +83,20 @@ class EConsumoFallido : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// One line of a source as the loading document found it: its number,
+// product and the quantity it held (pending, for an open document).
+struct TLineaCargada {
+  int32_t Linea = 0;
+  std::string Code;
+  Currency Cantidad;
+};
+
 // What a line taken over from a stored document found there when it was
 // loaded: the row's status and the quantity it held (pending, for an open
 // document); for an open layaway whose deposits the loading document
 // counts, their open balance then (FCC_SALDOMONEDAEXT when `AbonosExt`,
-// else FCC_SALDODOCUMENTO).
+// else FCC_SALDODOCUMENTO). Consumed whole, `Lineas` holds every line the
+// document took from the source (none: only the header is checked).
 struct TCargaOrigen {
   TCargaOrigen() = default;
   TCargaOrigen(int32_t status, Currency quantity) : Status(status), Cantidad(quantity) {}
@@ -91,6 +104,7 @@ struct TCargaOrigen {
   Currency Cantidad;
   std::optional<Currency> Abonos;
   bool AbonosExt = false;
+  std::vector<TLineaCargada> Lineas;
 };
 
 // Rows of a load above which the progress panel is shown.

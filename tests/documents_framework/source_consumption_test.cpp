@@ -258,7 +258,9 @@ TEST_F(SourceConsumptionTest, AnOpenPurchaseOrderUsedUpByAPurchaseIsReleased) {
 // Two invoice windows load the same open order; one posts, then the other.
 // The second finds the order consumed (or partly taken) since its load: its
 // posting fails whole, naming the order, and the order stays consumed once.
-// Loaded again, the order's remaining quantity posts.
+// So it does when it consumes its sources whole: the order's header is as
+// loaded after a part was taken, its lines are not. Loaded again, the
+// order's remaining quantity posts, line by line or whole.
 TEST_F(SourceConsumptionTest, AnOrderPostedElsewhereSinceItsLoadIsNotPostedAgain) {
   // Window B: its own document data on the same company's tables (two
   // sessions cannot share one process).
@@ -267,12 +269,12 @@ TEST_F(SourceConsumptionTest, AnOrderPostedElsewhereSinceItsLoadIsNotPostedAgain
   nuxtor::TNUXTORTable& sales = modules->DataModuleTrans.FTI_ITEMSVTA;
   // The invoice of `lines` posted through `m`, the order consumed first
   // inside its transaction as the window does.
-  auto post = [](TKelvoDataModules& m, TStoredItems& s, const TDocumentLines& lines) {
+  auto post = [](TKelvoDataModules& m, TStoredItems& s, const TDocumentLines& lines, bool whole_mode) {
     auto run = TestInvoice(m);
     run->BeforeSteps.insert(run->BeforeSteps.begin(), [&](PostingRun&) {
-      bool partial = true;
+      bool partial = !whole_mode;
       TInvoiceConsumer consumer(s, _Ventas, lines, partial);
-      const bool whole = false;
+      const bool whole = whole_mode;
       if (!TSourceConsumption::CheckPreviousLoad(whole, partial, _Ventas, lines.Entries, consumer))
         throw EConsumoFallido("");
     });
@@ -293,32 +295,38 @@ TEST_F(SourceConsumptionTest, AnOrderPostedElsewhereSinceItsLoadIsNotPostedAgain
     for (h.First(); !h.Eof(); h.Next()) n += h.FieldByName("FTI_TIPO")->AsInteger() == _Ventas;
     return n;
   };
-  // A takes 2 of the 3 ordered (a partial load), or all of them.
+  // A takes 2 of the 3 ordered (a partial load), all of them, or none (only
+  // the other line); B consumes line by line or whole.
   struct TCase {
     const char* number;
     const char* a_takes;
+    bool b_whole;
     const char* line1;  // P0001 after A's posting: status, quantity, pending
     const char* line2;
     const char* header;
-  } cases[] = {{"00000007", "2", "4 visible 3 1", "4 visible 1 0", "4 visible items 1"},
-               {"00000008", "3", "1 visible 3 0", "1 visible 1 0", "1 visible items 2"}};
+  } cases[] = {{"00000007", "2", false, "4 visible 3 1", "4 visible 1 0", "4 visible items 1"},
+               {"00000008", "3", false, "1 visible 3 0", "1 visible 1 0", "1 visible items 2"},
+               {"00000009", "2", true, "4 visible 3 1", "4 visible 1 0", "4 visible items 1"},
+               {"00000010", "0", true, "4 visible 3 3", "4 visible 1 0", "4 visible items 1"}};
   std::vector<int32_t> orders;
   for (const TCase& c : cases) {
-    SCOPED_TRACE(c.a_takes);
+    SCOPED_TRACE(std::string(c.number) + (c.b_whole ? " whole" : ""));
     const int32_t order = AddHeader(_Pedidos, c.number, 4, 2);
     orders.push_back(order);
     AddItem(sales, _Pedidos, order, c.number, 1, "P0001", "3", 4);
     AddItem(sales, _Pedidos, order, c.number, 2, "P0002", "1", 4);
     const int before = invoices();
     TDocumentLines a, b;  // both loaded before either posts
-    a.AddLine("P0001", Origin("P0001", "3", order, c.number, _Pedidos, 4, 1));
-    a.Entries[0].Item->Cantidad = Curr(c.a_takes);  // the clerk takes less
+    if (std::string(c.a_takes) != "0") {
+      a.AddLine("P0001", Origin("P0001", "3", order, c.number, _Pedidos, 4, 1));
+      a.Entries[0].Item->Cantidad = Curr(c.a_takes);  // the clerk takes less
+    }
     a.AddLine("P0002", Origin("P0002", "1", order, c.number, _Pedidos, 4, 2));
     b.AddLine("P0001", Origin("P0001", "3", order, c.number, _Pedidos, 4, 1));
     b.AddLine("P0002", Origin("P0002", "1", order, c.number, _Pedidos, 4, 2));
-    EXPECT_EQ(post(*modules, *stored, a), "");
+    EXPECT_EQ(post(*modules, *stored, a, false), "");
     const int32_t counter = Counter("NO_FACTURA");
-    EXPECT_EQ(post(*modules, other_stored, b), "Documento " + std::string(c.number) + ": " + Mensaje(44));
+    EXPECT_EQ(post(*modules, other_stored, b, c.b_whole), "Documento " + std::string(c.number) + ": " + Mensaje(44));
     EXPECT_EQ(invoices(), before + 1) << "one invoice";
     EXPECT_EQ(Counter("NO_FACTURA"), counter) << "no number drawn";
     EXPECT_EQ(ItemState(sales, c.number, 1), c.line1) << "consumed once";
@@ -328,9 +336,15 @@ TEST_F(SourceConsumptionTest, AnOrderPostedElsewhereSinceItsLoadIsNotPostedAgain
   // Loaded again, the 1 left of the first order posts and ends it.
   TDocumentLines again;
   again.AddLine("P0001", Origin("P0001", "1", orders[0], "00000007", _Pedidos, 4, 1));
-  EXPECT_EQ(post(*modules, other_stored, again), "");
+  EXPECT_EQ(post(*modules, other_stored, again, false), "");
   EXPECT_EQ(ItemState(sales, "00000007", 1), "1 visible 3 0");
   EXPECT_EQ(HeaderState(orders[0]), "1 visible items 2");
+  // Whole: the 1 left of the third, as loaded now, removes the order.
+  TDocumentLines rest;
+  rest.AddLine("P0001", Origin("P0001", "1", orders[2], "00000009", _Pedidos, 4, 1));
+  EXPECT_EQ(post(*modules, other_stored, rest, true), "");
+  EXPECT_EQ(ItemState(sales, "00000009", 1), "3 hidden 3 1");
+  EXPECT_EQ(HeaderState(orders[2]), "3 hidden items 1");
 }
 
 // The loop without tables: which lines qualify, the progress above five

@@ -279,6 +279,24 @@ TEST_F(StoredItemsTest, ASourceTakenSinceItsLoadIsNotConsumedAgain) {
   EXPECT_EQ(Line(Sales(), "00000011", 1).FieldByName("FDI_CANTIDADPENDIENTE")->AsCurrency(), Currency());
 }
 
+// An open order partly taken line by line and then consumed whole gives
+// back what it still commits, its pending quantities: the part taken gave
+// its share back when it was taken, and the rest belongs to other orders.
+TEST_F(StoredItemsTest, AnOrderPartlyTakenThenConsumedWholeGivesBackOnlyWhatItStillCommits) {
+  SetCommitted("P0001", "7", "7");  // 3 of this order, 4 of another
+  const int32_t row = AddDocument(_Pedidos, "00000013", 4, 2);
+  AddLine(Sales(), _Pedidos, row, "00000013", 1, "P0001", "5", "3", 4);  // 2 taken before
+  AddLine(Sales(), _Pedidos, row, "00000013", 2, "P0002", "1", "1", 4);
+  bool ok = false;
+  stored->DeleteTransaccion(_Ventas, "P0001", row, "00000013", Curr("3"), 1, true, ok, true, false, _Pedidos,
+                            TCargaOrigen{4, Curr("3")});
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(Committed("P0001", false), Curr("4"));
+  EXPECT_EQ(Committed("P0001", true), Curr("4"));
+  EXPECT_FALSE(Line(Sales(), "00000013", 1).FieldByName("FDI_VISIBLE")->AsBoolean());
+  EXPECT_EQ(Header(row).FieldByName("FTI_STATUS")->AsInteger(), 3);
+}
+
 TEST_F(StoredItemsTest, FinalLinesAreRemovedAndTheEmptyHeaderWithThem) {
   const int32_t row = AddDocument(_Ventas, "F-1", 1, 1);
   AddLine(Sales(), _Ventas, row, "F-1", 1, "P0001", "3", "0", 1);
