@@ -82,6 +82,10 @@ void ShowToolButton(QToolButton* button, bool visible) {
     if (bar->widgetForAction(action) == button) {
       // The bar lays out by the action; the widget itself is set too, so a
       // window shown before the bar's next layout pass shows it right.
+      // A change of the action sets its button's enabled state from the
+      // action's: the action takes the button's first, so showing a button
+      // does not enable it.
+      action->setEnabled(!button->testAttribute(Qt::WA_ForceDisabled));
       action->setVisible(visible);
       break;
     }

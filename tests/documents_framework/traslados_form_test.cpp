@@ -148,6 +148,7 @@ TEST_F(TrasladosFormTest, OperationsOfferedToTheLeaves) {
 
 TEST_F(TrasladosFormTest, TransferenciasOpensTheWindowFromTheMenuAsANewUserSeesIt) {
   RegisterTrasladosForm(*modules);
+  UserOptions().TrasladosItemSpecial = FlagsAt({4});  // "Consolidar" offered, as the demo's user has it
   const TWindowClass* window_class = FindWindowClass("TKelvoTrasladoInventarioForm");
   ASSERT_NE(window_class, nullptr);
   EXPECT_TRUE(static_cast<bool>(window_class->LoadMetrics));
@@ -166,6 +167,9 @@ TEST_F(TrasladosFormTest, TransferenciasOpensTheWindowFromTheMenuAsANewUserSeesI
     label = window->Label_Descripcion->text();
     seriales_hidden = !ToolButtonShown(window->B_Seriales);
     EXPECT_EQ(ToolButtonShown(window->B_Consolidar), window->AllowEntradaAcelerada);
+    // "Consolidar" follows "Totalizar": an empty document has nothing to merge.
+    EXPECT_FALSE(window->B_Totalizar013->isEnabled());
+    EXPECT_FALSE(window->B_Consolidar->isEnabled());
     EXPECT_EQ(window->TitulosHeader->model()->headerData(0, Qt::Horizontal).toString(), "Código");
     EXPECT_EQ(window->Label_Fecha->text(), "15/03/2026");
     EXPECT_EQ(window->DepositoSource->Text(), "Almacén principal");  // the look-ups are filled
