@@ -310,7 +310,9 @@ TSchemaTable Fixed() {
   t.Primary = "FX_TIPO;FX_CODIGO";
   t.Fields = {
       {"FX_TIPO", ftString, 1, true},
-      {"FX_CODIGO", ftString, 30, true},
+      // Wide enough for every master code kept here, the 40-character bank
+      // account number included.
+      {"FX_CODIGO", ftString, 50, true},
       {"FX_VISIBLE", ftBoolean},
       {"FX_SALDO", ftCurrency},
       {"FX_SALDOMONEDAEXT", ftCurrency},

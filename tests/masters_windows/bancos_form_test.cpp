@@ -9,6 +9,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include <QAbstractItemModel>
 #include <QComboBox>
@@ -307,6 +308,26 @@ TEST_F(BancosTest, TheOpeningBalanceGivesTheMovementsKind) {
   ASSERT_NE(Fixed("6", "N-0"), nullptr);
   // Without a reconciliation date the list of last operations stays empty.
   EXPECT_TRUE(Fixed("6", "N-SIN-FECHA")->FieldByName("FX_LASTOPERATION")->AsBytes().empty());
+}
+
+// Account numbers take up to 40 characters: two that differ only past the
+// 30th keep a balances row each, under their whole number.
+TEST_F(BancosTest, LongAccountNumbersKeepTheirOwnBalancesRow) {
+  const std::string first = "0134-0001-22-1234567890-SUCURSAL-01";
+  const std::string second = "0134-0001-22-1234567890-SUCURSAL-02";
+  ASSERT_EQ(first.size(), 35u);
+  CreateBanks();
+  IncludeAccount(first, "1234.56", "01/02/2024");
+  IncludeAccount(second, "-78.9", "01/02/2024");
+  nuxtor::TNUXTORTable& fixed = Open("SFixed");
+  std::map<std::string, Currency> balances;
+  for (fixed.First(); !fixed.Eof(); fixed.Next())
+    if (fixed.FieldByName("FX_TIPO")->AsString() == "6")
+      balances[fixed.FieldByName("FX_CODIGO")->AsString()] = fixed.FieldByName("FX_COSTOINICIALINV")->AsCurrency();
+  EXPECT_EQ(balances[first], Curr("1234.56"));
+  EXPECT_EQ(balances[second], Curr("-78.9"));
+  EXPECT_EQ(Rows(first).size(), 1u);
+  EXPECT_EQ(Rows(second).size(), 1u);
 }
 
 TEST_F(BancosTest, AFailureAtAnyWriteOfAnIncludeLeavesEveryTableAsItWas) {
