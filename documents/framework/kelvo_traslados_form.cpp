@@ -82,10 +82,6 @@ void ShowToolButton(QToolButton* button, bool visible) {
     if (bar->widgetForAction(action) == button) {
       // The bar lays out by the action; the widget itself is set too, so a
       // window shown before the bar's next layout pass shows it right.
-      // A change of the action sets its button's enabled state from the
-      // action's: the action takes the button's first, so showing a button
-      // does not enable it.
-      action->setEnabled(!button->testAttribute(Qt::WA_ForceDisabled));
       action->setVisible(visible);
       break;
     }
@@ -426,7 +422,12 @@ void TKelvoTrasladosForm::FormShow() {
   MenuSeriales->setVisible(ToolButtonShown(B_Seriales));
   MenuOtros->menuAction()->setVisible(ToolButtonShown(B_Seriales) || ToolButtonShown(B_Depositos));
   RadioCompraReal->setVisible(SourceOperacion == _Traslados || SourceOperacion == _Descargos);
-  if (SourceOperacion == _Traslados) ShowToolButton(B_Consolidar, AllowEntradaAcelerada);
+  if (SourceOperacion == _Traslados) {
+    ShowToolButton(B_Consolidar, AllowEntradaAcelerada);
+    // Showing a tool-bar button through its action enables it: it follows
+    // "Totalizar" again, as the button states set it.
+    B_Consolidar->setEnabled(B_Totalizar013->isEnabled());
+  }
   setAutoFillBackground(true);
   QPalette palette = this->palette();
   palette.setColor(QPalette::Window, TColorToQColor(s.ColorShape));
