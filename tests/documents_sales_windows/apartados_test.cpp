@@ -315,11 +315,7 @@ TEST_F(ApartadosTest, ALayawayPostedOpenTakesItsDeposit) {
   NoReceiptFormats();
   UserOptions().ApartadosItemSpecial[13] = true;  // LimiteExcedido: the balance goes on credit
   ASSERT_TRUE(OpenApartados([&](TKelvoVentasApartadosForm& w) {
-    Choose(w.DepositoSource, "Alm");
-    Choose(w.DepositoTarget, "Inv");
-    Sell(w, "P0001", "2");
-    Key(Qt::Key_Return);
-    Key(Qt::Key_Return);
+    SellFromTheShop(w, "P0001", "2");
     ASSERT_EQ(w.Lines.Count(), 2);
     bool seen = false;
     WhenModal<TKelvoTotalVentasForm>([&](TKelvoTotalVentasForm& t) {
@@ -364,11 +360,7 @@ TEST_F(ApartadosTest, ARefusedLayawayIsTotalledAgainInTheSameWindow) {
   UserOptions().ApartadosItemSpecial[13] = true;  // LimiteExcedido: the balance goes on credit
   UserOptions().SpecialApartadosItem.T_MinimaInicial = Curr("50");
   ASSERT_TRUE(OpenApartados([&](TKelvoVentasApartadosForm& w) {
-    Choose(w.DepositoSource, "Alm");
-    Choose(w.DepositoTarget, "Inv");
-    Sell(w, "P0001", "2");
-    Key(Qt::Key_Return);
-    Key(Qt::Key_Return);
+    SellFromTheShop(w, "P0001", "2");
     ASSERT_EQ(w.Lines.Count(), 2);
     // `paid` in cash, then "&Aceptar"; `refused`: the totals window says so
     // and the clerk cancels it.

@@ -92,11 +92,7 @@ class DevolucionesTest : public FacturasTotalizarTest {
   // `source` of invoice "00000125" (0: no source).
   static void EnterReturn(TKelvoVentasDevolucionesForm& w, const char* quantity, int32_t source,
                           const std::string& invoice = "00000125") {
-    Choose(w.DepositoSource, "Alm");
-    Choose(w.DepositoTarget, "Inv");
-    Sell(w, "P0001", quantity);
-    Key(Qt::Key_Return);
-    Key(Qt::Key_Return);
+    SellFromTheShop(w, "P0001", quantity);
     ASSERT_EQ(w.Lines.Count(), 2);
     if (source == 0) return;
     // As the line comes when loaded from the invoice in the browser.

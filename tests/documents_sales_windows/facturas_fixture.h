@@ -178,6 +178,15 @@ class FacturasTest : public TrasladosWindowTest {
     Key(Qt::Key_Return);
     ASSERT_EQ(QApplication::focusWidget(), w.EditPrecio);
   }
+  // The clerk's line from the shop: the warehouses "Alm" and "Inv", then
+  // `code` × `quantity` at the proposed price, accepted with Enter.
+  static void SellFromTheShop(TKelvoVentasForm& w, const std::string& code, const std::string& quantity) {
+    Choose(w.DepositoSource, "Alm");
+    Choose(w.DepositoTarget, "Inv");
+    Sell(w, code, quantity);
+    Key(Qt::Key_Return);
+    Key(Qt::Key_Return);
+  }
   // Sets a field of every row of a data table whose `key` field is `value`
   // (all rows when `value` is empty).
   void SetRows(const std::string& table, const std::string& key, const std::string& value,

@@ -172,11 +172,7 @@ TEST_F(FacturasTotalizarTest, TheSerialsChosenForALineLeaveTheStockWithTheInvoic
     AddSerialRow(2, "P0003", serial, [](posting::TRowWriter& r) { r.I("FS_DEPOSITO", 1); });
   std::vector<std::string> assigned;
   const bool shown = OpenFacturas([&](TKelvoVentasFacturasForm& w) {
-    Choose(w.DepositoSource, "Alm");
-    Choose(w.DepositoTarget, "Inv");
-    Sell(w, "P0001", "10");
-    Key(Qt::Key_Return);
-    Key(Qt::Key_Return);
+    SellFromTheShop(w, "P0001", "10");
     OpenRow(w);
     Type("P0003");
     Key(Qt::Key_Return);

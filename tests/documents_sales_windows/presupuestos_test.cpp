@@ -86,11 +86,7 @@ class PresupuestosTest : public FacturasTotalizarTest {
   // The warehouse, the customer, P0001 × 2; from the earlier quote `key`
   // when given, as the line comes when loaded in the browser.
   static void Enter(TKelvoVentasForm& w, int32_t key) {
-    Choose(w.DepositoSource, "Alm");
-    Choose(w.DepositoTarget, "Inv");
-    Sell(w, "P0001", "2");
-    Key(Qt::Key_Return);
-    Key(Qt::Key_Return);
+    SellFromTheShop(w, "P0001", "2");
     ASSERT_EQ(w.Lines.Count(), 2);
     if (key == 0) return;
     RegItemsProducto& line = *w.Lines.Entries[0].Item;

@@ -53,11 +53,7 @@ TEST_F(VendedoresTest, AChosenSalesmanGoesOnTheNextLinesAndCancelTakesHimOff) {
     // The invoice window's change panel has labels and buttons of the same
     // names: the salesman panel's are the sales window's.
     TKelvoVentasForm& w = invoice;
-    Choose(w.DepositoSource, "Alm");
-    Choose(w.DepositoTarget, "Inv");
-    Sell(w, "P0001", "1");
-    Key(Qt::Key_Return);
-    Key(Qt::Key_Return);
+    SellFromTheShop(w, "P0001", "1");
     ASSERT_EQ(w.Lines.Count(), 2);
     EXPECT_EQ(w.Lines.Entries[0].Item->VendedorAsignado.str(), "");
 

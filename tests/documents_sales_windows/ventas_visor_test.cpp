@@ -25,11 +25,7 @@ TEST_F(FacturasTest, TheDisplayShowsTheSaleAndCtrlAKicksTheDrawerByItsSetting) {
     EXPECT_EQ(com1.Read(greeting.size()), greeting);
     EXPECT_EQ(com1.Speed(), speed_t(B9600));
 
-    Choose(w.DepositoSource, "Alm");
-    Choose(w.DepositoTarget, "Inv");
-    Sell(w, "P0001", "2");
-    Key(Qt::Key_Return);
-    Key(Qt::Key_Return);
+    SellFromTheShop(w, "P0001", "2");
     ASSERT_EQ(w.Lines.Count(), 2);
     const std::string item = Line('A', Utf8ToWin1252(SinAcento(w.Lines.Entries[0].Item->DetalleDescr.str()))) +
                              Line('B', "2x1.74");
