@@ -31,6 +31,7 @@
 #include "inventory/editors/related_editors.h"
 #include "inventory/editors/seriales_form.h"
 #include "masters/auto_code.h"
+#include "masters/record_mover.h"
 #include "masters/supplier_links_editor.h"
 #include "masters/supplier_links_window.h"
 #include "printing/report/printer_catalogue.h"
@@ -549,23 +550,7 @@ void TInventarioFile::MoveDataU(bool import, bool full) {
 
 bool TInventarioFile::OkIncluir() {
   delete_orphans_ = false;
-  if (Operacion == 1) {
-    const TKelvoSettings& s = Settings();
-    TIncludeCosts in;
-    in.CostKind = _RegCategoria.TipoCosto;
-    in.HideCostos = HideCostosForma;
-    in.CostoPromedio = Editors.Costos->CostoPromedio();
-    in.SinImpuesto1 = Editors.Costos->SinImpuesto(0);
-    in.Exempt1 = in.CostKind == 1 ? Editors.Lotes->Exempt(0) : Editors.Costos->Exempt(0);
-    in.LotCount = Editors.Lotes->Count();
-    in.Impuesto1 = s.Impuesto1;
-    in.Impuesto2 = s.Impuesto2;
-    in.Tax1 = in.CostKind == 1 ? RateOf(Editors.Lotes->TaxText(0)) : Editors.Costos->TaxAmount(0);
-    in.Tax2 = in.CostKind == 1 ? RateOf(Editors.Lotes->TaxText(1)) : Editors.Costos->TaxAmount(1);
-    const TIncludeCostsCheck check = CheckIncludeCosts(in);
-    if (check.TwoRates) MessageDlg(kDosAlicuotas, mtConfirmation, mbOK);
-    if (check.OpenEditor()) ActiveCostos();
-  } else if (Operacion == 2) {
+  if (Operacion == 2) {
     // Orphan serials: asked now, deleted inside the save.
     TNewControl* entry = Entry("FI_SERIALES");
     auto* box = entry != nullptr ? qobject_cast<QCheckBox*>(entry->_Source) : nullptr;
@@ -575,6 +560,33 @@ bool TInventarioFile::OkIncluir() {
                                    mtConfirmation, mbYes | mbNo) == mrYes;
   }
   return true;
+}
+
+bool TInventarioFile::OkCodeNuevo() {
+  if (!TKelvoMainFormFiles::OkCodeNuevo()) return false;
+  // A new product's costs are asked for only when the save will take the
+  // row: a taken code or an empty required field stops it with its own
+  // message first.
+  if (Operacion == 1 && Mover().RequiredFilled()) IncludeCostosDelProducto();
+  return true;
+}
+
+void TInventarioFile::IncludeCostosDelProducto() {
+  const TKelvoSettings& s = Settings();
+  TIncludeCosts in;
+  in.CostKind = _RegCategoria.TipoCosto;
+  in.HideCostos = HideCostosForma;
+  in.CostoPromedio = Editors.Costos->CostoPromedio();
+  in.SinImpuesto1 = Editors.Costos->SinImpuesto(0);
+  in.Exempt1 = in.CostKind == 1 ? Editors.Lotes->Exempt(0) : Editors.Costos->Exempt(0);
+  in.LotCount = Editors.Lotes->Count();
+  in.Impuesto1 = s.Impuesto1;
+  in.Impuesto2 = s.Impuesto2;
+  in.Tax1 = in.CostKind == 1 ? RateOf(Editors.Lotes->TaxText(0)) : Editors.Costos->TaxAmount(0);
+  in.Tax2 = in.CostKind == 1 ? RateOf(Editors.Lotes->TaxText(1)) : Editors.Costos->TaxAmount(1);
+  const TIncludeCostsCheck check = CheckIncludeCosts(in);
+  if (check.TwoRates) MessageDlg(kDosAlicuotas, mtConfirmation, mbOK);
+  if (check.OpenEditor()) ActiveCostos();
 }
 
 void TInventarioFile::GrabarRegistro() {

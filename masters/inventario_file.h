@@ -8,7 +8,7 @@
 //
 // Nothing modal runs inside that transaction: the cost editor a new product
 // still needs, the two-rate question and the orphan-serial question are
-// settled before it (OkIncluir); message 69 (the totals changed meanwhile)
+// settled before it (OkIncluir, OkCodeNuevo); message 69 (the totals changed meanwhile)
 // and message 53 come after the commit. A save rolled back leaves the mode,
 // the typed values and every editor's list as they were.
 #pragma once
@@ -56,6 +56,7 @@ class TInventarioFile : public TKelvoMainFormFiles {
 
   // --- The framework's operations ---
   bool OkIncluir() override;
+  bool OkCodeNuevo() override;
   void ToolButton1Click(QObject* sender) override;
   bool ChequeoEspecial(TNewControl& entry) override;
   bool EnabledAutoCode(TNewControl& entry) override;
@@ -102,6 +103,9 @@ class TInventarioFile : public TKelvoMainFormFiles {
   bool SerialBoxCheckedAndVisible(bool& has_box);
   TEditorContext Context(const std::string& caption);
   void ActiveCostos();
+  // A new product without costs (or with two tax rates) opens its cost
+  // editor before the save.
+  void IncludeCostosDelProducto();
   void ActiveExistencia();
   void ActiveOfertas();
   void ActiveSeriales();

@@ -305,6 +305,18 @@ void TRecordMover::Store(bool including) {
   }
 }
 
+bool TRecordMover::RequiredFilled() const {
+  const std::vector<TBinding>& bindings = Bindings();
+  for (std::size_t i = 0; i < controls_.size(); ++i) {
+    const TNewControl& entry = controls_[i];
+    const nuxtor::TField* field = bindings[i].Field;
+    if (!Bound(entry) || field == nullptr || !field->Required()) continue;
+    if (entry._Tipo != kControlText && entry._Tipo != kControlDate && entry._Tipo != kControlLookup) continue;
+    if (entry.Access->Text().empty()) return false;
+  }
+  return true;
+}
+
 void TRecordMover::StoreEntry(TNewControl& entry, nuxtor::TField& field, nuxtor::TField* percent, bool including) {
   TControlAccess& access = *entry.Access;
   const std::string caption = entry.LabelCapt.empty() ? entry.InfoName : entry.LabelCapt;

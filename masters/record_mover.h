@@ -73,6 +73,10 @@ class TRecordMover {
   // campo … debe contener un dato válido.") after `cancel_insert` when
   // `including`.
   void Store(bool including);
+  // Store would find every required field filled: each control bound to a
+  // required field holds a text (numbers, checks and pictures always
+  // write a value).
+  bool RequiredFilled() const;
   // Empty number edits become 0 and amounts under their minimum the
   // minimum; dates are brought into their bounds. Raises the debug message
   // `caption` + " : 5" when a number cannot be reviewed.

@@ -853,6 +853,30 @@ TEST_F(InventarioFileTest, ACodeTakenAsAnAssociatedCodeIsRefused) {
   EXPECT_EQ(Rows("SinvDep", "", "7591234500017"), 0);
 }
 
+// The cost editor a new product lacks opens only once the save can take
+// the row: an empty code or a taken one stops the save with its own
+// message and no editor.
+TEST_F(InventarioFileTest, ANewProductAsksForItsCostsOnlyWhenTheSaveCanGoOn) {
+  Create();
+  cost_->record = RegCostos();  // no cost given yet
+  TypeNewProduct("");
+  prompts.clear();
+  errors.clear();
+  Click(8);
+  EXPECT_EQ(errors, std::vector<std::string>{"El campo Código : debe contener un dato válido."});
+  EXPECT_FALSE(cost_->shown) << "empty code";
+  Edit("EditCodigo")->setText("P0001");
+  Click(8);
+  ASSERT_EQ(prompts.size(), 1u);
+  EXPECT_NE(prompts[0].find("P0001, ya se encuentra incluido"), std::string::npos) << prompts[0];
+  EXPECT_FALSE(cost_->shown) << "taken code";
+  EXPECT_EQ(Product("P0001", "FI_DESCRIPCION"), "Harina de maíz 1 kg");
+  Edit("EditCodigo")->setText("N0009");
+  Click(8);
+  EXPECT_TRUE(cost_->shown);
+  EXPECT_EQ(Product("N0009", "FI_DESCRIPCION"), "Aceite de soya 1 L");
+}
+
 }  // namespace
 
 namespace {
