@@ -60,6 +60,9 @@ TPreview_Form::TPreview_Form(PreparedPages pages, std::function<void()> print_ag
   page_view_ = new QLabel;
   page_view_->setObjectName(QStringLiteral("PageView"));
   QRPreview1->setWidget(page_view_);
+  // The keys are the preview's (pages, Alt+arrows): a focused scroll area
+  // would take Page Up/Down and the arrows for its own scrolling.
+  QRPreview1->setFocusPolicy(Qt::NoFocus);
   QRPreview1->viewport()->installEventFilter(this);
   layout->addWidget(QRPreview1, 1);
   resize(800, 600);

@@ -147,6 +147,7 @@ PURCHASE = {
     "totals": [("Subtotal", 15), ("Descuento", 16), ("Flete", 20), ("Base imponible", 21), ("Exento", 22),
                ("IVA", 25), ("TOTAL", 28)],
     "notes": [("Comentario:", 13, "memo"), ("Retenciones:", 57, "memo")],
+    "settings": {"ReimprimirDocumento": True},
 }
 
 RECEIVABLE = {
@@ -211,6 +212,7 @@ INVENTORY = {
     "serials": 22,
     "totals": [("Renglones", 10), ("TOTAL", 2)],
     "notes": [("Comentario:", 9, "memo")],
+    "settings": {"ReimprimirDocumento": True},
 }
 
 WORKSHEET = {
@@ -239,6 +241,7 @@ SERIALS = {
     "serials": 15,
     "totals": [("Renglones", 7), ("TOTAL", 2)],
     "notes": [("Comentario:", 6, "memo")],
+    "settings": {"ReimprimirDocumento": True},
 }
 
 ASSEMBLY = {

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "documents/framework/trans_seriales_form.h"
+#include "printing/report/preview_seam.h"
 #include "tests/documents_sales_windows/totalizar_fixture.h"
 
 #include "documents/payments/financing_defaults.h"
@@ -100,6 +101,33 @@ TEST_F(FacturasTotalizarTest, AClerkTotalsPostsAndPrintsTheFirstInvoice) {
   EXPECT_EQ(Stock("P0001", 1), Curr("110"));
   EXPECT_EQ(Stock("P0003", 1), Curr("43"));
   EXPECT_EQ(Counter("NO_FACTURA"), 2);
+}
+
+// "Reimpresión" of the invoice just posted, on the formats a new company
+// receives: shown again (this clerk previews before printing), marked as a
+// reprint, with its stored lines and totals.
+TEST_F(FacturasTotalizarTest, TheWindowsReprintShowsThePostedInvoiceAgain) {
+  std::vector<PreparedPages> previewed;
+  SetPreviewSeam([&](const PreparedPages& pages, const QString&, bool, std::function<void()>) {
+    previewed.push_back(pages);
+  });
+  ASSERT_TRUE(OpenFacturas([this](TKelvoVentasFacturasForm& w) {
+    EnterInvoice(w);
+    TotalizeAndPay(w, "30", "3.78", "0", "Contado");
+    ASSERT_TRUE(w.DialogPrinter);
+    const auto headers = Rows("SOperacionInv");
+    ASSERT_EQ(headers.size(), 1u);
+    EXPECT_TRUE(w.LoadAndReprintDocumentos(false, std::stoi(headers[0].S("FTI_AUTOINCREMENT")), "00000001", _Ventas));
+  }));
+  EXPECT_TRUE(prompts.empty()) << (prompts.empty() ? "" : prompts.front());
+  ASSERT_EQ(previewed.size(), 1u) << "the invoice's main format";
+  const PreparedPages& pages = previewed[0];
+  const QString title = pages.TextsOf(0, "Titulo").join('|');
+  EXPECT_TRUE(title.contains("00000001")) << title.toStdString();
+  EXPECT_TRUE(title.contains("Reimpresión")) << title.toStdString();
+  const QString lines = pages.TextsOf(0, "Lineas").join('|');
+  EXPECT_TRUE(lines.contains("P0001") && lines.contains("P0003")) << lines.toStdString();
+  EXPECT_TRUE(pages.TextsOf(0, "Resumen").join('|').contains("26.22"));
 }
 
 // What the clerk chooses in the totals window reaches the invoice's header:

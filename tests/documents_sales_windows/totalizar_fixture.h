@@ -42,8 +42,8 @@ class NoPrinters : public TPrinterSource {
 class TRecordingPrintForm : public IPrintForm {
  public:
   TRecordingPrintForm(const RegLoadFormatos& format, std::vector<PreparedPages>& pages,
-                      std::vector<RegEncOperacion>* headers = nullptr)
-      : entry_(format), pages_(pages), headers_(headers) {}
+                      std::vector<RegEncOperacion>* headers = nullptr, bool reprint = false)
+      : entry_(format), pages_(pages), headers_(headers), reprint_(reprint) {}
   bool OkCondicionales(const std::string&, int32_t&) override { return true; }
   void ShowModal() override {
     if (headers_ != nullptr) headers_->push_back(FormatEnc);
@@ -52,6 +52,7 @@ class TRecordingPrintForm : public IPrintForm {
     job.FormatEnc = FormatEnc;
     job.ArrayItems = &ArrayItems;
     job.BeforePreview = BeforePreview;
+    job.FromReimpresion = reprint_;
     job.PrintSink = [this](const PreparedPages& pages, const QString&, const QString&, int) {
       pages_.push_back(pages);
     };
@@ -65,6 +66,7 @@ class TRecordingPrintForm : public IPrintForm {
   RegLoadFormatos entry_;
   std::vector<PreparedPages>& pages_;
   std::vector<RegEncOperacion>* headers_;
+  bool reprint_;
 };
 
 class FacturasTotalizarTest : public FacturasTest {
@@ -89,8 +91,8 @@ class FacturasTotalizarTest : public FacturasTest {
     RegisterCompanyVariables();
     RegisterSalesVariables();
     RegisterAccountVariables();  // the bills of a financed sale (receivables)
-    SetPrintFormFactory([this](const RegLoadFormatos& format, bool, QWidget*, int32_t) {
-      return std::make_unique<TRecordingPrintForm>(format, printed, &printed_headers);
+    SetPrintFormFactory([this](const RegLoadFormatos& format, bool reprint, QWidget*, int32_t) {
+      return std::make_unique<TRecordingPrintForm>(format, printed, &printed_headers, reprint);
     });
   }
   void TearDown() override {

@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QScrollArea>
+#include <QScrollBar>
 
 #include "printing/report/preview_seam.h"
 #include "tests/core_widgets/widget_fixture.h"
@@ -31,6 +32,11 @@ class PreviewFormTest : public WidgetTest {
     TPreviewState::LastZoom = 0;
     WidgetTest::TearDown();
   }
+  // A key pressed as the keyboard sends it: to the focused control of the
+  // active window.
+  static void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(static_cast<QWidget*>(nullptr), key, modifiers);
+  }
   QString PageText(TPreview_Form& form) {
     return form.HeaderControl1->model()->headerData(4, Qt::Horizontal).toString();
   }
@@ -46,17 +52,24 @@ TEST_F(PreviewFormTest, SectionsStretchToTheScreenAndPagesComeFromThePreparedPag
   EXPECT_EQ(form.HeaderControl1->model()->headerData(0, Qt::Horizontal).toString(), "Imprimir Ctrl-P");
   EXPECT_EQ(form.PageCount(), 3);
   EXPECT_EQ(PageText(form), "Pág. 1/3");
-  QTest::keyClick(&form, Qt::Key_PageDown);
-  QTest::keyClick(&form, Qt::Key_PageDown);
+  Press(Qt::Key_PageDown);
+  Press(Qt::Key_PageDown);
   EXPECT_EQ(PageText(form), "Pág. 3/3");
-  QTest::keyClick(&form, Qt::Key_PageDown);
+  Press(Qt::Key_PageDown);
   EXPECT_EQ(PageText(form), "Pág. 3/3");
-  QTest::keyClick(&form, Qt::Key_Home);
+  Press(Qt::Key_Home);
   EXPECT_EQ(PageText(form), "Pág. 1/3");
-  QTest::keyClick(&form, Qt::Key_End);
+  Press(Qt::Key_End);
   EXPECT_EQ(PageText(form), "Pág. 3/3");
-  QTest::keyClick(&form, Qt::Key_PageUp);
+  Press(Qt::Key_PageUp);
   EXPECT_EQ(PageText(form), "Pág. 2/3");
+  // Alt+Down goes to the foot of the page, Alt+Up back to its top.
+  QScrollBar* vertical = form.QRPreview1->verticalScrollBar();
+  ASSERT_GT(vertical->maximum(), vertical->singleStep());
+  Press(Qt::Key_Down, Qt::AltModifier);
+  EXPECT_EQ(vertical->value(), vertical->maximum());
+  Press(Qt::Key_Up, Qt::AltModifier);
+  EXPECT_EQ(vertical->value(), 0);
   form.grab().save(QStringLiteral("preview_form.png"));  // kept as a test artifact
 }
 
