@@ -23,9 +23,14 @@ std::string AmountText(Currency value) {
   return value.ToFixedString(Settings().DecimalAllowMto, FormatSettings().DecimalSeparator);
 }
 
-bool IsWithholdingLine(const TRegMontoCancelado& line) {
-  return line.OrigenPago == 0 && line.Tipo == 4 && !line.EsNodoIVA && line.NoAlterar;
+// A withholding of another tax than the value-added tax: from a voucher
+// (locked) or taken back from a stored document.
+bool IsOtherTaxWithholding(const TRegMontoCancelado& line) {
+  return line.OrigenPago == 0 && line.Tipo == 4 && !line.EsNodoIVA;
 }
+
+// The lines the voucher dialog made, replaced as a group.
+bool IsVoucherLine(const TRegMontoCancelado& line) { return IsOtherTaxWithholding(line) && line.NoAlterar; }
 
 }  // namespace
 
@@ -230,11 +235,11 @@ void ClassicPaymentModel::NotasAplicadas() {
 // ---- Other-tax withholdings.
 
 bool ClassicPaymentModel::HasRetencionesCreadas() const {
-  return std::any_of(Lines.begin(), Lines.end(), [](const auto& line) { return IsWithholdingLine(*line); });
+  return std::any_of(Lines.begin(), Lines.end(), [](const auto& line) { return IsOtherTaxWithholding(*line); });
 }
 
 void ClassicPaymentModel::DeleteRetencionesCreadas() {
-  std::erase_if(Lines, [](const auto& line) { return IsWithholdingLine(*line); });
+  std::erase_if(Lines, [](const auto& line) { return IsVoucherLine(*line); });
 }
 
 void ClassicPaymentModel::InsertObjectRetenciones(

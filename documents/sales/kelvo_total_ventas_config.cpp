@@ -379,7 +379,8 @@ void TKelvoTotalVentasForm::ReloadMontosFromFile() {
     Handover.ActivarMontoCanceldo(false);
     ClassicPaymentModel* m = Handover.Classic();
     if (m != nullptr) {
-      if (Session.KelvoMontoCanceladoForm) Session.KelvoMontoCanceladoForm->InicializarMontoCancelado();
+      // Only created here: preparing the window now would add its own
+      // withholding lines ahead of the stored ones, and both would count.
       // The document's financing, when there is one, on the payment window's label.
       if (const FinancingPlan* plan = Session.Financiamiento())
         m->LabelInteres = TrimI(

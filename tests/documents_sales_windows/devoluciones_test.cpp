@@ -483,3 +483,111 @@ TEST_F(DevolucionesTest, ALoadedInvoiceKeepsItsDiscountWhenTheTotalsOpenAgain) {
   EXPECT_EQ(headers[0].C("FTI_DESCUENTO1MONTO"), Curr("0.50"));
   modules->DataModuleTrans.TransaccionesDeInventarioCloseFiles();
 }
+
+// The return of an invoice of a special taxpayer with an income-tax code
+// (3 % of the base): the invoice (4.50 + 0.72 = 5.22) was paid with the
+// voucher's 0.14, the value-added-tax withholding of 75 % (0.54) and 2.00 in
+// cash, 2.68 in all. Loaded with "Cargar", the return takes back those three
+// lines and no others: the payment window shows 2.68 paid, not a second
+// 0.14 and 0.54 of its own, and the return keeps 5.22 - 2.68 = 2.54 to
+// credit, with one reversed voucher of each tax.
+TEST_F(DevolucionesTest, AReturnTakesBackItsInvoicesWithholdingsOnce) {
+  SetRows("Sclientes", "FC_CODIGO", "C0001", [](nuxtor::TNUXTORTable& t) {
+    t.Edit();
+    t.FieldByName("FC_ESPECIAL")->SetAsBoolean(true);
+    t.FieldByName("FC_CODERETENCION")->SetAsString("1");
+  });
+  SetRows("SSistema", "", "", [](nuxtor::TNUXTORTable& t) {
+    t.Edit();
+    t.FieldByName("PORCENT_ESPECIAL")->SetAsCurrency(Curr("75"));
+  });
+  Settings().TipoPersonaJuridica = "1";
+  modules->DataModuleTrans.TransaccionesDeInventarioOpenFiles(&modules->SistemaFiles.qzDataBaseI, false);
+  const int32_t invoice = AddDocument(11, 1, "C0001", "00000125", "1.50");
+  StoreDiscount(invoice, 0, "0", "0", "5.22");
+  {
+    AFormadePago pagos{};
+    pagos[0].TipoPago = 4;
+    pagos[0].BancoTarjeta = "1";
+    pagos[0].Detalle = "HON-Honorarios";
+    pagos[0].BaseRetencion = Curr("4.50");
+    pagos[0].MontoBsViejos = Curr("0.14");
+    pagos[0].MontoPago = Curr("0.14");
+    pagos[1].TipoPago = 4;
+    pagos[1].RetencionIVA = true;
+    pagos[1].BaseRetencion = Curr("0.72");
+    pagos[1].MontoBsViejos = Curr("75");
+    pagos[1].MontoPago = Curr("0.54");
+    pagos[2].TipoPago = 0;
+    pagos[2].MontoBsViejos = Curr("2");
+    pagos[2].MontoPago = Curr("2");
+    nuxtor::TNUXTORTable& headers = modules->DataModuleTrans.FTI_OPERACIONINV;
+    headers.SetIndexName("");
+    ASSERT_TRUE(headers.FindKey({nuxtor::Variant(invoice)}));
+    headers.Edit();
+    headers.FieldByName("FTI_FORMADEPAGO")->SetAsBytes(EncodeFormasdePago(pagos));
+    headers.Post();
+  }
+  const auto browser = [&](QWidget*, const TDocumentBrowserRequest&) {
+    RegUnicoOperacion row;
+    row.NAutoInc = invoice;
+    row.Tipo_Document = 11;
+    row.Actual_Status = 1;
+    row.U_Code = "00000125";
+    row.U_Proveedor = "C0001";
+    row.U_Moneda = 1;
+    row.U_DepositoSource = 1;
+    TDocumentBrowserResult result;
+    result.Chosen = row;
+    return result;
+  };
+  SetDocumentBrowser(browser);
+  SetSalesDocumentBrowser(browser);
+  struct TReset {
+    ~TReset() {
+      SetDocumentBrowser(nullptr);
+      SetSalesDocumentBrowser(nullptr);
+    }
+  } reset;
+  ASSERT_TRUE(OpenDevoluciones([&](TKelvoVentasDevolucionesForm& w) {
+    Choose(w.DepositoSource, "Alm");
+    Choose(w.DepositoTarget, "Inv");
+    bool seen = false;
+    WhenModal<TKelvoTotalVentasForm>([&](TKelvoTotalVentasForm& t) {
+      seen = true;
+      EXPECT_EQ(t.Calc.Edit_TotalNeto.Value, Curr("5.22"));
+      EXPECT_EQ(t.Calc.Edit_TotalCancelado.Value, Curr("2.68"));
+      std::vector<std::string> shown;
+      bool paid_seen = false;
+      WhenModal<TKelvoMontoCanceladoForm>([&](TKelvoMontoCanceladoForm&) {
+        paid_seen = true;
+        for (const auto& line : t.Session.Classic()->Lines)
+          shown.push_back(std::to_string(line->Tipo) + (line->EsNodoIVA ? " IVA " : " ") +
+                          line->Monto.ToPlainString());
+        Key(Qt::Key_A, Qt::AltModifier);
+      });
+      Key(Qt::Key_F, Qt::AltModifier);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return paid_seen && !t.Session.KelvoMontoCanceladoForm->isVisible(); }, 10000));
+      t.activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(&t));
+      EXPECT_EQ(shown, (std::vector<std::string>{"4 0.14", "4 IVA 0.54", "0 2"}));
+      EXPECT_EQ(t.Calc.Edit_TotalCancelado.Value, Curr("2.68"));
+      EXPECT_EQ(t.Calc.Edit_Saldo.Value, Curr("2.54"));
+      Key(Qt::Key_A, Qt::AltModifier);
+    });
+    QTest::mouseClick(w.B_Cargar011, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen && w.Totales == nullptr; }, 30000));
+  }));
+  const auto headers = Returns();
+  ASSERT_EQ(headers.size(), 1u);
+  EXPECT_EQ(headers[0].C("FTI_TOTALNETO"), Curr("5.22"));
+  EXPECT_EQ(headers[0].C("FTI_SALDOOPERACION"), Curr("2.54"));
+  const auto vouchers = Rows("SRetencioncliente", [](nuxtor::TNUXTORTable& t) {
+    return t.FieldByName("FCC_TIPOTRANSACCION")->AsInteger() == 12;
+  });
+  std::vector<std::string> withheld;
+  for (const TRow& v : vouchers) withheld.push_back(v.C("FCC_MONTORETENCION").ToPlainString());
+  std::sort(withheld.begin(), withheld.end());
+  EXPECT_EQ(withheld, (std::vector<std::string>{"-0.14", "-0.54"}));
+  modules->DataModuleTrans.TransaccionesDeInventarioCloseFiles();
+}
