@@ -466,7 +466,8 @@ int SeedDemo(const TInstallSession& session, bool supervisor) {
   {
     // The administrator the README names: "ADMIN" with key "1234", every
     // day and hour, valid from today to the end of 2099, default rights,
-    // every menu item visible.
+    // every menu item visible, and allowed to print (a preview's "Imprimir"
+    // and "&Imprimir Forma"; the field's name says the opposite of its use).
     TUserRecords rights{};
     InitTransaccionParameters(rights, true, -1);
     if (supervisor) GrantSupervisor(rights);
@@ -480,6 +481,7 @@ int SeedDemo(const TInstallSession& session, bool supervisor) {
         .Date("FechaCreación", today)
         .Date("FechaCaduca", EncodeDate(2099, 12, 31))
         .Boolean("AccesoAdm", true)
+        .Boolean("HIDEPRINTER", true)
         .Blob("NameMenuADM", MenuVisibilityBytes())
         .Blob("FlagTransaccion", FlagTransaccionImage(rights))
         .Append();

@@ -92,6 +92,7 @@ TEST_F(ProgramStartTest, TheDemoUserLogsInAndSeesTheMainWindow) {
   EXPECT_TRUE(HasOpaquePixels(login_padlock));
   EXPECT_EQ(login_edges.first, login_edges.second);
   EXPECT_EQ(Settings().ActiveUserName, "ADMIN");
+  EXPECT_TRUE(Settings().AllowPrinter);  // a preview's "Imprimir" prints
   EXPECT_EQ(main.windowTitle().toStdString(), "Módulo Administrativo - " + Settings().Nombre_Empresa);
   EXPECT_EQ(main.PanelText(2).toStdString(), "ADMIN");
   // The menus are on the menu bar, tagged and wired: "&Facturas" asks for
