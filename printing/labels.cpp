@@ -616,13 +616,9 @@ void SetCustomerLabels(TPrintJob& job, CustomerLabelOptions options) {
   run.Customers = std::move(options);
 }
 
-bool GetProximaEtiqueta(TPrintJob& job) {
-  try {
-    return TLabels(job).NextRow();
-  } catch (const std::exception&) {
-    return false;
-  }
-}
+// A walk that cannot be read fails the job: ending the band there would
+// print a short run of labels as if the range were done.
+bool GetProximaEtiqueta(TPrintJob& job) { return TLabels(job).NextRow(); }
 
 void ResetLabelPass(TPrintJob& job) {
   TLabelRun& run = LabelRun(job);

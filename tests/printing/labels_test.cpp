@@ -79,6 +79,24 @@ TEST_F(LabelsTest, ALastRowNotFilledLeavesItsSlotsEmpty) {
   EXPECT_EQ(Texts().join(u' ').toStdString(), "P0001 P0001 P0002 P0002");
 }
 
+// A walk that cannot read its next product must fail the print, not end
+// it as if the range were done: the user would take a short run as whole.
+TEST_F(LabelsTest, AFailedReadOfTheWalkFailsThePrint) {
+  WriteLayout(21, 2, "FI_CODIGO", 3, {});
+  SetProductLabels(MakeJob(21), Range("P0001", "P0003", 1));
+  TNUXTORTable& walked = modules->DataModuleTrans.FSOURCE_INV;
+  walked.AfterScroll = [](nuxtor::TDataSet& table) {
+    if (table.FieldByName("FI_CODIGO")->AsString() == "P0003") throw std::runtime_error("fallo de lectura");
+  };
+  job->ActiveFileOperation();
+  job->PrintSink = [](const PreparedPages&, const QString&, const QString&, int) {};
+  job->Run();
+  walked.AfterScroll = nullptr;
+  EXPECT_FALSE(job->OkImpresion);
+  EXPECT_NE(job->ErrorPrintMsg.toStdString().find("fallo de lectura"), std::string::npos)
+      << job->ErrorPrintMsg.toStdString();
+}
+
 TEST_F(LabelsTest, CountZeroPrintsTheStock) {
   SetStock(*modules, "P0004", "3");
   SetStock(*modules, "P0005", "0");
