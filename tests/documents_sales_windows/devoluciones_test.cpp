@@ -428,6 +428,34 @@ TEST_F(DevolucionesTest, AClosedPeriodsSourceIsLoweredInItsHistoryTable) {
   EXPECT_EQ(Returns().size(), 2u);
 }
 
+// The document browsers answer "Cargar" with stored invoice 00000125 of
+// C0001 (row `invoice`) while it lives.
+struct TInvoiceChosen {
+  explicit TInvoiceChosen(int32_t invoice) {
+    const auto browser = [invoice](QWidget*, const TDocumentBrowserRequest&) {
+      RegUnicoOperacion row;
+      row.NAutoInc = invoice;
+      row.Tipo_Document = 11;
+      row.Actual_Status = 1;
+      row.U_Code = "00000125";
+      row.U_Proveedor = "C0001";
+      row.U_Moneda = 1;
+      row.U_DepositoSource = 1;
+      TDocumentBrowserResult result;
+      result.Chosen = row;
+      return result;
+    };
+    SetDocumentBrowser(browser);
+    SetSalesDocumentBrowser(browser);
+  }
+  ~TInvoiceChosen() {
+    SetDocumentBrowser(nullptr);
+    SetSalesDocumentBrowser(nullptr);
+  }
+  TInvoiceChosen(const TInvoiceChosen&) = delete;
+  TInvoiceChosen& operator=(const TInvoiceChosen&) = delete;
+};
+
 }  // namespace
 
 // A posted invoice loaded with "Cargar" opens the return's totals with its
@@ -438,27 +466,7 @@ TEST_F(DevolucionesTest, ALoadedInvoiceKeepsItsDiscountWhenTheTotalsOpenAgain) {
   modules->DataModuleTrans.TransaccionesDeInventarioOpenFiles(&modules->SistemaFiles.qzDataBaseI, false);
   const int32_t invoice = AddDocument(11, 1, "C0001", "00000125", "1.50");
   StoreDiscount(invoice, 1, "11.1111", "0.50", "4.64");
-  const auto browser = [&](QWidget*, const TDocumentBrowserRequest&) {
-    RegUnicoOperacion row;
-    row.NAutoInc = invoice;
-    row.Tipo_Document = 11;
-    row.Actual_Status = 1;
-    row.U_Code = "00000125";
-    row.U_Proveedor = "C0001";
-    row.U_Moneda = 1;
-    row.U_DepositoSource = 1;
-    TDocumentBrowserResult result;
-    result.Chosen = row;
-    return result;
-  };
-  SetDocumentBrowser(browser);
-  SetSalesDocumentBrowser(browser);
-  struct TReset {
-    ~TReset() {
-      SetDocumentBrowser(nullptr);
-      SetSalesDocumentBrowser(nullptr);
-    }
-  } reset;
+  const TInvoiceChosen chosen(invoice);
   ASSERT_TRUE(OpenDevoluciones([&](TKelvoVentasDevolucionesForm& w) {
     Choose(w.DepositoSource, "Alm");
     Choose(w.DepositoTarget, "Inv");
@@ -528,27 +536,7 @@ TEST_F(DevolucionesTest, AReturnTakesBackItsInvoicesWithholdingsOnce) {
     headers.FieldByName("FTI_FORMADEPAGO")->SetAsBytes(EncodeFormasdePago(pagos));
     headers.Post();
   }
-  const auto browser = [&](QWidget*, const TDocumentBrowserRequest&) {
-    RegUnicoOperacion row;
-    row.NAutoInc = invoice;
-    row.Tipo_Document = 11;
-    row.Actual_Status = 1;
-    row.U_Code = "00000125";
-    row.U_Proveedor = "C0001";
-    row.U_Moneda = 1;
-    row.U_DepositoSource = 1;
-    TDocumentBrowserResult result;
-    result.Chosen = row;
-    return result;
-  };
-  SetDocumentBrowser(browser);
-  SetSalesDocumentBrowser(browser);
-  struct TReset {
-    ~TReset() {
-      SetDocumentBrowser(nullptr);
-      SetSalesDocumentBrowser(nullptr);
-    }
-  } reset;
+  const TInvoiceChosen chosen(invoice);
   ASSERT_TRUE(OpenDevoluciones([&](TKelvoVentasDevolucionesForm& w) {
     Choose(w.DepositoSource, "Alm");
     Choose(w.DepositoTarget, "Inv");
