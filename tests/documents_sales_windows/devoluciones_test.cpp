@@ -88,6 +88,22 @@ class DevolucionesTest : public FacturasTotalizarTest {
     t.Post();
   }
 
+  // The clerk's "Cargar" of the invoice the browsers answer with (see
+  // TInvoiceChosen) from the shop's warehouses; `on_totals` runs in the
+  // totals window the load opens and closes it.
+  static void LoadChosenInvoice(TKelvoVentasDevolucionesForm& w,
+                                const std::function<void(TKelvoTotalVentasForm&)>& on_totals) {
+    Choose(w.DepositoSource, "Alm");
+    Choose(w.DepositoTarget, "Inv");
+    bool seen = false;
+    WhenModal<TKelvoTotalVentasForm>([&](TKelvoTotalVentasForm& t) {
+      seen = true;
+      on_totals(t);
+    });
+    QTest::mouseClick(w.B_Cargar011, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen && w.Totales == nullptr; }, 30000));
+  }
+
   // The warehouse, the customer and P0001 × `quantity` returned from line
   // `source` of invoice "00000125" (0: no source).
   static void EnterReturn(TKelvoVentasDevolucionesForm& w, const char* quantity, int32_t source,
@@ -468,17 +484,11 @@ TEST_F(DevolucionesTest, ALoadedInvoiceKeepsItsDiscountWhenTheTotalsOpenAgain) {
   StoreDiscount(invoice, 1, "11.1111", "0.50", "4.64");
   const TInvoiceChosen chosen(invoice);
   ASSERT_TRUE(OpenDevoluciones([&](TKelvoVentasDevolucionesForm& w) {
-    Choose(w.DepositoSource, "Alm");
-    Choose(w.DepositoTarget, "Inv");
-    bool seen = false;
-    WhenModal<TKelvoTotalVentasForm>([&](TKelvoTotalVentasForm& t) {
-      seen = true;
+    LoadChosenInvoice(w, [](TKelvoTotalVentasForm& t) {
       EXPECT_EQ(t.Calc.Edit_Descuento1.Value, Curr("0.50"));
       EXPECT_EQ(t.Calc.Edit_TotalNeto.Value, Curr("4.64"));
       QTest::mouseClick(t.B_Cancelar002, Qt::LeftButton);
     });
-    QTest::mouseClick(w.B_Cargar011, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return seen && w.Totales == nullptr; }, 30000));
     ASSERT_EQ(w.Lines.Count(), 2);
     w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
@@ -538,11 +548,7 @@ TEST_F(DevolucionesTest, AReturnTakesBackItsInvoicesWithholdingsOnce) {
   }
   const TInvoiceChosen chosen(invoice);
   ASSERT_TRUE(OpenDevoluciones([&](TKelvoVentasDevolucionesForm& w) {
-    Choose(w.DepositoSource, "Alm");
-    Choose(w.DepositoTarget, "Inv");
-    bool seen = false;
-    WhenModal<TKelvoTotalVentasForm>([&](TKelvoTotalVentasForm& t) {
-      seen = true;
+    LoadChosenInvoice(w, [](TKelvoTotalVentasForm& t) {
       EXPECT_EQ(t.Calc.Edit_TotalNeto.Value, Curr("5.22"));
       EXPECT_EQ(t.Calc.Edit_TotalCancelado.Value, Curr("2.68"));
       std::vector<std::string> shown;
@@ -563,8 +569,6 @@ TEST_F(DevolucionesTest, AReturnTakesBackItsInvoicesWithholdingsOnce) {
       EXPECT_EQ(t.Calc.Edit_Saldo.Value, Curr("2.54"));
       Key(Qt::Key_A, Qt::AltModifier);
     });
-    QTest::mouseClick(w.B_Cargar011, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return seen && w.Totales == nullptr; }, 30000));
   }));
   const auto headers = Returns();
   ASSERT_EQ(headers.size(), 1u);
