@@ -25,7 +25,7 @@ struct SwitchCase {
 };
 
 // The switches of each kind for a final (status 1) document, not deferred,
-// statistics on: the Part's table.
+// statistics on: slot, signs and switches per kind.
 constexpr SwitchCase kSwitches[] = {
     {1, false, true, false, false, 13, -1, 1, 1, 1, false, false},
     {2, true, true, false, false, 9, 1, 1, 1, 1, false, true},
@@ -252,7 +252,7 @@ class TSheet : public IImportSheet {
   }
 };
 
-TEST_F(PostingTest, HeaderFieldsOfTheParts) {
+TEST_F(PostingTest, HeaderFieldsFromTheRunsInputs) {
   // A collector at 2.5 % (bit 25 of FV_INDEXPORCENT).
   modules->ClientesFiles.ClientesOpenFiles(false);
   nuxtor::TNUXTORTable& v = modules->ClientesFiles.FV_VENDEDORE;
