@@ -16,8 +16,8 @@ TEST(DocLinks, ProjectPagesPointAtFilesThatExist) {
 // each named with their line.
 TEST(DocLinks, FixtureNamesEachBrokenTarget) {
   const std::vector<std::string> expected = {
-      "README.md:5: broken link docs/gone.md",
-      "README.md:6: missing image docs/images/missing.png",
+      "README.md:6: broken link docs/gone.md",
+      "README.md:7: missing image docs/images/missing.png",
       "docs/page.md:5: missing heading #gone-heading",
   };
   EXPECT_EQ(BrokenDocLinks(KELVO_DOCS_FIXTURE), expected);
