@@ -17,6 +17,7 @@
 #include "core/widgets/kelvo_list.h"
 #include "core/widgets/kelvo_number_edit.h"
 #include "core/widgets/kelvo_prop.h"
+#include "documents/purchases/compras_controls.h"
 #include "documents/purchases/kelvo_compras_form.h"
 
 namespace {
@@ -31,19 +32,13 @@ QFrame* RaisedPanel(QWidget* parent, const char* name) {
   return panel;
 }
 
-QPushButton* PanelButton(QWidget* parent, QBoxLayout* row, const char* name, const char* caption, int tag) {
-  auto* button = new QPushButton(QString::fromUtf8(caption), parent);
-  button->setObjectName(name);
-  button->setEnabled(false);
-  SetComponentTag(button, tag);
-  row->addWidget(button);
-  return button;
-}
-
-QLabel* PanelLabel(QWidget* parent, const char* name, const char* caption) {
-  auto* label = new QLabel(QString::fromUtf8(caption), parent);
-  label->setObjectName(name);
-  return label;
+// The panel's "&Aceptar" (tag 0) and "&Cancelar" (tag 1) on row `row`.
+void AddPanelButtons(QFrame* panel, QGridLayout* layout, int row, const char* accept, const char* cancel,
+                     QPushButton*& accept_button, QPushButton*& cancel_button) {
+  auto* buttons = new QHBoxLayout;
+  accept_button = PanelButton(panel, buttons, accept, "&Aceptar", 0);
+  cancel_button = PanelButton(panel, buttons, cancel, "&Cancelar", 1);
+  layout->addLayout(buttons, row, 0, 1, 3);
 }
 
 TKelvoNumberEdit* AmountEdit(QWidget* parent, const char* name, bool read_only) {
@@ -51,6 +46,8 @@ TKelvoNumberEdit* AmountEdit(QWidget* parent, const char* name, bool read_only) 
   edit->setObjectName(name);
   edit->KelvoNumberObject().SetDecimales(2);
   edit->setReadOnly(read_only);
+  // A figure the panel computes is shown, never visited by Tab.
+  if (read_only) edit->setFocusPolicy(Qt::NoFocus);
   return edit;
 }
 
@@ -59,26 +56,24 @@ TKelvoNumberEdit* AmountEdit(QWidget* parent, const char* name, bool read_only) 
 void TKelvoComprasForm::BuildPanelFlete() {
   PanelFlete = RaisedPanel(this, "PanelFlete");
   auto* layout = new QGridLayout(PanelFlete);
-  FleteTitulo = PanelLabel(PanelFlete, "FleteTitulo", "");
+  FleteTitulo = NamedLabel(PanelFlete, "FleteTitulo", "");
   layout->addWidget(FleteTitulo, 0, 0, 1, 3);
-  FleteEtiqueta = PanelLabel(PanelFlete, "FleteEtiqueta", "");
+  FleteEtiqueta = NamedLabel(PanelFlete, "FleteEtiqueta", "");
   layout->addWidget(FleteEtiqueta, 1, 0);
   Edit_FleteGeneral = AmountEdit(PanelFlete, "Edit_FleteGeneral", false);
   Edit_FleteGeneral->KelvoNumberObject().NNegative = true;
   Edit_FleteGeneral->KelvoNumberObject().SetMaxValor(kCien);
   layout->addWidget(Edit_FleteGeneral, 1, 1);
-  LabelPorcentAcumulado = PanelLabel(PanelFlete, "LabelPorcentAcumulado", "0.00%");
+  LabelPorcentAcumulado = NamedLabel(PanelFlete, "LabelPorcentAcumulado", "0.00%");
   layout->addWidget(LabelPorcentAcumulado, 1, 2);
-  auto* buttons = new QHBoxLayout;
-  B_AceptarFlete001 = PanelButton(PanelFlete, buttons, "B_AceptarFlete001", "&Aceptar", 0);
-  B_CancelarFlete002 = PanelButton(PanelFlete, buttons, "B_CancelarFlete002", "&Cancelar", 1);
-  layout->addLayout(buttons, 2, 0, 1, 3);
+  AddPanelButtons(PanelFlete, layout, 2, "B_AceptarFlete001", "B_CancelarFlete002", B_AceptarFlete001,
+                  B_CancelarFlete002);
 }
 
 void TKelvoComprasForm::BuildPanelDescuento() {
   PanelDescuento = RaisedPanel(this, "PanelDescuento");
   auto* layout = new QGridLayout(PanelDescuento);
-  layout->addWidget(PanelLabel(PanelDescuento, "EtiquetaPrecio", "Precio :"), 0, 0);
+  layout->addWidget(NamedLabel(PanelDescuento, "EtiquetaPrecio", "Precio :"), 0, 0);
   Edit_Precio = AmountEdit(PanelDescuento, "Edit_Precio", true);
   layout->addWidget(Edit_Precio, 0, 1);
   // The two discounts, each an edit ("10%" or an amount) and the amount label.
@@ -93,22 +88,20 @@ void TKelvoComprasForm::BuildPanelDescuento() {
                        LabelDescuento2}};
   int line = 1;
   for (const Row& row : rows) {
-    layout->addWidget(PanelLabel(PanelDescuento, row.caption_name, row.caption), line, 0);
+    layout->addWidget(NamedLabel(PanelDescuento, row.caption_name, row.caption), line, 0);
     row.edit = new QLineEdit(PanelDescuento);
     row.edit->setObjectName(row.edit_name);
     layout->addWidget(row.edit, line, 1);
-    row.label = PanelLabel(PanelDescuento, row.label_name, "");
+    row.label = NamedLabel(PanelDescuento, row.label_name, "");
     layout->addWidget(row.label, line++, 2);
   }
-  layout->addWidget(PanelLabel(PanelDescuento, "EtiquetaPrecioDescuento", "Precio - descuento :"), 3, 0);
+  layout->addWidget(NamedLabel(PanelDescuento, "EtiquetaPrecioDescuento", "Precio - descuento :"), 3, 0);
   Edit_PrecioDescuento = AmountEdit(PanelDescuento, "Edit_PrecioDescuento", true);
   layout->addWidget(Edit_PrecioDescuento, 3, 1);
-  Label_Descuento = PanelLabel(PanelDescuento, "Label_Descuento", "0.00 %");
+  Label_Descuento = NamedLabel(PanelDescuento, "Label_Descuento", "0.00 %");
   layout->addWidget(Label_Descuento, 3, 2);
-  auto* buttons = new QHBoxLayout;
-  B_AceptarDescuento001 = PanelButton(PanelDescuento, buttons, "B_AceptarDescuento001", "&Aceptar", 0);
-  B_CancelarDescuento002 = PanelButton(PanelDescuento, buttons, "B_CancelarDescuento002", "&Cancelar", 1);
-  layout->addLayout(buttons, 4, 0, 1, 3);
+  AddPanelButtons(PanelDescuento, layout, 4, "B_AceptarDescuento001", "B_CancelarDescuento002", B_AceptarDescuento001,
+                  B_CancelarDescuento002);
 }
 
 void TKelvoComprasForm::DesactiveControles(bool enable, bool all) {

@@ -29,6 +29,7 @@
 #include "core/widgets/kelvo_lookup_combo.h"
 #include "core/widgets/kelvo_number_edit.h"
 #include "core/widgets/kelvo_prop.h"
+#include "documents/purchases/compras_controls.h"
 #include "documents/purchases/purchase_cost_rules.h"
 #include "documents/purchases/purchase_filters.h"
 
@@ -40,12 +41,6 @@ QToolButton* AddToolButton(QToolBar* bar, const char* name, const char* caption)
   button->setText(QString::fromUtf8(caption));
   bar->addWidget(button);
   return button;
-}
-
-QLabel* NamedLabel(QWidget* parent, const char* name, const char* caption) {
-  auto* label = new QLabel(QString::fromUtf8(caption), parent);
-  label->setObjectName(name);
-  return label;
 }
 
 // A shadow frame under a header control (shown with ShowShadow).

@@ -217,6 +217,9 @@ TEST_F(ComprasTest, TheSupplierBringsItsCurrency) {
     EXPECT_EQ(w.FactorMonedaCurso, Curr("36.5"));
     EXPECT_EQ(w.MonedaOperacion, 2);
     EXPECT_EQ(w.Label_FactordeCambio->text().toStdString(), "Factor de Cambio Actual : 36.5 US$");
+#ifdef KELVO_SCREENSHOT_DIR
+    w.grab().save(QStringLiteral(KELVO_SCREENSHOT_DIR "/compras_moneda.png"));
+#endif
 
     QTest::mouseClick(w.Edit_FactorCambio, Qt::LeftButton);
     w.Edit_FactorCambio->selectAll();
@@ -322,6 +325,9 @@ TEST_F(ComprasTest, BothPanelsByKeys) {
     EXPECT_EQ(w.LabelPorcentAcumulado->text().toStdString(), "50%");
     EXPECT_EQ(w.Edit_FleteGeneral->KelvoNumberObject().MaxValor(), Curr("50"));
     EXPECT_EQ(w.Edit_FleteGeneral->Value(), Curr("30"));
+#ifdef KELVO_SCREENSHOT_DIR
+    w.grab().save(QStringLiteral(KELVO_SCREENSHOT_DIR "/compras_flete.png"));
+#endif
     EXPECT_FALSE(w.MasterItems->isEnabled());
     EXPECT_FALSE(w.FormCloseQuery());
     Key(Qt::Key_Escape);
@@ -345,6 +351,9 @@ TEST_F(ComprasTest, BothPanelsByKeys) {
     EXPECT_EQ(w.LabelDescuento2->text().toStdString(), "9.00");
     EXPECT_EQ(w.Edit_PrecioDescuento->Value(), Curr("81"));
     EXPECT_EQ(w.Label_Descuento->text().toStdString(), "19.00 %");
+#ifdef KELVO_SCREENSHOT_DIR
+    w.grab().save(QStringLiteral(KELVO_SCREENSHOT_DIR "/compras_descuento.png"));
+#endif
     Key(Qt::Key_Escape);
     EXPECT_FALSE(w.PanelDescuento->isVisible());
     EXPECT_EQ(w.SelectCostoPrecio->currentText().toStdString(), "100");
