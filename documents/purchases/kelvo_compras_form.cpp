@@ -24,6 +24,7 @@
 #include "core/settings.h"
 #include "core/shell/record_chooser.h"
 #include "core/shell/window_factory.h"
+#include "core/under_construction.h"
 #include "core/widgets/kelvo_icons.h"
 #include "core/widgets/kelvo_list.h"
 #include "core/widgets/kelvo_lookup_combo.h"
@@ -173,6 +174,14 @@ void TKelvoComprasForm::ConnectControls() {
   connect(B_Proveedores, &QToolButton::clicked, this, [this] { B_ProveedoresClick(); });
   connect(MenuProveedores, &QAction::triggered, this, [this] { B_ProveedoresClick(); });
   connect(B_Compras, &QToolButton::clicked, this, [this] { B_ComprasClick(); });
+  // A new product through the product master; planning comes with its own window.
+  connect(B_Incluir, &QToolButton::clicked, this, [this] {
+    TWindowRequest request = Solicitud("TInventarioFile", 13);
+    request.Kind = TWindowKind::Master;
+    request.Properties.insert("InsideComprasVenta", true);
+    ShowRegisteredWindow(request);
+  });
+  connect(B_Plan, &QToolButton::clicked, this, [] { OpcionEnConstruccion(11); });
   connect(ComboMonedas, &QComboBox::activated, this, [this](int index) {
     Moneda.ItemIndex = index;
     ComboMonedasCloseUp();

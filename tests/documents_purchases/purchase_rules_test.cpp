@@ -5,6 +5,7 @@
 
 #include <map>
 
+#include "core/even_rounding.h"
 #include "core/settings.h"
 #include "documents/framework/cost_entry_rules.h"
 #include "documents/purchases/freight_split.h"
@@ -70,6 +71,12 @@ TEST_F(PurchaseRulesTest, ProductsKeepFourDecimalsTiesToEven) {
   Add("0.5", "1.0007");  // 0.50035 → 0.5004
   Update();
   EXPECT_EQ(data.CostoOperacion, Curr("1.0006"));
+  // Past 64 bits the product is exact all the same.
+  const Currency half = Curr("0.5");
+  EXPECT_EQ(MulEven(Currency::FromScaled(1000000000000001), half), Currency::FromScaled(500000000000000));
+  EXPECT_EQ(MulEven(Currency::FromScaled(1000000000000003), half), Currency::FromScaled(500000000000002));
+  EXPECT_EQ(MulEven(Currency::FromScaled(-1000000000000003), half), Currency::FromScaled(-500000000000002));
+  EXPECT_EQ(MulDivEven(Curr("3"), Curr("10.005"), Currency()), Currency());
 }
 
 TEST_F(PurchaseRulesTest, SourceChainLabelsAndLocalAmounts) {
