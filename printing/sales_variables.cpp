@@ -5,6 +5,7 @@
 #include "core/data/data_modules.h"
 #include "core/data/table_state_guard.h"
 #include "core/environment.h"
+#include "core/even_rounding.h"
 #include "core/kelvo_library.h"
 #include "core/pascal_format.h"
 #include "core/settings.h"
@@ -27,30 +28,9 @@ TFinancingBills*& InstalledBills() {
 
 const Currency kHundred = Currency::FromInteger(100);
 
-// An exact quotient n ÷ d taken to four decimals, ties to even.
-Currency EvenQuotient(__int128 numerator, __int128 denominator) {
-  if (denominator == 0) return Currency();
-  if (denominator < 0) {
-    numerator = -numerator;
-    denominator = -denominator;
-  }
-  __int128 quotient = numerator / denominator;
-  __int128 rest = numerator % denominator;
-  if (rest < 0) {
-    --quotient;
-    rest += denominator;
-  }
-  if (2 * rest > denominator || (2 * rest == denominator && (quotient & 1) != 0)) ++quotient;
-  return Currency::FromScaled(static_cast<int64_t>(quotient));
-}
-
 // a × b, and a × b ÷ c (0 when c is 0), exact before the one rounding.
-Currency Times(Currency a, Currency b) {
-  return EvenQuotient(static_cast<__int128>(a.Scaled()) * b.Scaled(), Currency::kScale);
-}
-Currency TimesOver(Currency a, Currency b, Currency c) {
-  return EvenQuotient(static_cast<__int128>(a.Scaled()) * b.Scaled(), c.Scaled());
-}
+Currency Times(Currency a, Currency b) { return MulEven(a, b); }
+Currency TimesOver(Currency a, Currency b, Currency c) { return MulDivEven(a, b, c); }
 Currency Over(Currency a, Currency b) { return TimesOver(a, Currency::FromInteger(1), b); }
 
 bool IsWholeNumber(const QString& text, int& value) {

@@ -352,6 +352,11 @@ class TKelvoTrasladosForm : public TKelvoMainTransacciones {
   bool ExistenDepositosRestringidos();
   static std::string GetIndicePrimario(const std::string& field);
   std::string NameDepositTitle(int column) const;
+  // The product look-ups' columns: by code (the key field first) or by
+  // description, the stock column last when ShowExistencia is set.
+  std::vector<std::string> ColumnasProducto(bool by_code) const;
+  // Whether the product look-up has a row (its position kept).
+  bool ExistenProductos();
   // Closes the tables InitLookUpS opened.
   void CloseLocalFile();
   // The width of a look-up column of `field`.

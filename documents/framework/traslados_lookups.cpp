@@ -83,6 +83,19 @@ void TKelvoTrasladosForm::TDepositosFilter(nuxtor::TDataSet& dataset, bool& acce
     accept = !StatusD && !denied;
 }
 
+std::vector<std::string> TKelvoTrasladosForm::ColumnasProducto(bool by_code) const {
+  std::vector<std::string> columns = {"FI_DESCRIPCION", "FI_MARCA", "FI_MODELO"};
+  columns.insert(by_code ? columns.begin() : columns.begin() + 1, PrimaryKey);
+  if (ShowExistencia) columns.push_back("FI_EXISTDEP");
+  return columns;
+}
+
+bool TKelvoTrasladosForm::ExistenProductos() {
+  TTableStateGuard guard(TNCode);
+  TNCode.First();
+  return !TNCode.Eof();
+}
+
 void TKelvoTrasladosForm::CloseLocalFile() {
   for (auto& table : local_tables_) table->Close();
   for (TKelvoLookupCombo* combo : {DepositoSource, DepositoTarget}) combo->SetLookupTable(nullptr);
@@ -219,12 +232,8 @@ bool TKelvoTrasladosForm::NoShowModule(bool) {
   DepTarget = code_of(DepositoTarget);
   FilterString = FiltroProductos(StatusP, SubFilter);
   const std::string inventario = "Sinventario" + Settings().PREFIJOINV;
-  std::vector<std::string> by_code = {PrimaryKey, "FI_DESCRIPCION", "FI_MARCA", "FI_MODELO"};
-  std::vector<std::string> by_name = {"FI_DESCRIPCION", PrimaryKey, "FI_MARCA", "FI_MODELO"};
-  if (ShowExistencia) {
-    by_code.push_back("FI_EXISTDEP");
-    by_name.push_back("FI_EXISTDEP");
-  }
+  const std::vector<std::string> by_code = ColumnasProducto(true);
+  const std::vector<std::string> by_name = ColumnasProducto(false);
   const bool root_filter = !ShowEmpty;
   InitLookUpGrid(TNCode, EditCode, inventario, PrimaryKey, GetIndicePrimario(PrimaryKey), FilterString, by_code,
                  root_filter, LookUpFill, ShowExistencia ? "012340" : "012300", 0);
@@ -236,13 +245,7 @@ bool TKelvoTrasladosForm::NoShowModule(bool) {
     TTableStateGuard guard(*warehouses);
     for (warehouses->First(); !warehouses->Eof() && warehouse_count < 2; warehouses->Next()) ++warehouse_count;
   }
-  bool products = false;
-  {
-    TTableStateGuard guard(TNCode);
-    TNCode.First();
-    products = !TNCode.Eof();
-  }
-  if (warehouse_count >= MinimoDepositos() && products) {
+  if (warehouse_count >= MinimoDepositos() && ExistenProductos()) {
     InstallStockColumns();
     DepParticularOrigen = DepSource;
     DepParticularDestino = DepTarget;

@@ -1,0 +1,250 @@
+// TKelvoComprasForm: the common window of every document entered against a
+// supplier (purchase and service orders, supplier delivery notes, purchases
+// and their returns). On the item editor it puts a supplier in the header in
+// place of the target warehouse, the document's currency and exchange
+// factor, a unit cost and a line total in the entry row, the freight and
+// partial-discount panels, and the hooks through which each kind totals and
+// posts itself. It is never shown as itself: the menu creates a leaf, asks
+// NoShowModule and shows it or frees it.
+//
+// The window stays thin: the supplier's values come from SupplierFromRow,
+// the currency from PurchaseCurrency, the totals from PurchaseRunningTotals,
+// the cost test from CostEntryRules, the line prices from
+// PurchaseCostRules, and the panels' values from FreightSplit and
+// PurchasePartialDiscount.
+//
+// Lifecycle: constructed (controls) → FormCreate (the item editor's, then
+// the allowed product kinds, disabled buttons, the freight captions; each
+// leaf then sets its kind, counter and options) → NoShowModule (look-ups,
+// refusals, currency) → shown (FormShow: buttons by the options) → closed
+// (refused while a panel is open).
+#pragma once
+
+#include <string>
+
+#include "core/shell/window_factory.h"
+#include "documents/framework/cost_entry_rules.h"
+#include "documents/framework/kelvo_traslados_form.h"
+#include "documents/purchases/freight_split.h"
+#include "documents/purchases/purchase_currency.h"
+#include "documents/purchases/purchase_partial_discount.h"
+#include "documents/purchases/purchase_running_totals.h"
+#include "documents/purchases/supplier_choice.h"
+
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLineEdit;
+
+class TKelvoComprasForm : public TKelvoTrasladosForm {
+  Q_OBJECT
+
+ public:
+  TKelvoComprasForm(TKelvoDataModules& modules, TOpInventario kind, QWidget* parent = nullptr);
+  ~TKelvoComprasForm() override;
+
+  // ---- Header.
+  QLabel* LabelMonedas = nullptr;
+  QComboBox* ComboMonedas = nullptr;
+  QFrame* ShapeMonedas = nullptr;
+  QLabel* EtiquetaFactorCambio = nullptr;  // the factor edit's caption
+  TKelvoNumberEdit* Edit_FactorCambio = nullptr;
+  QFrame* Shape_FactorCambio = nullptr;
+  QPushButton* B_InfoProveedor006 = nullptr;
+  QGroupBox* GroupDivisas = nullptr;
+  QLabel* LabelDivisasRe = nullptr;
+  QLabel* LabelMontoRe = nullptr;
+  QLabel* Label_FactordeCambio = nullptr;  // on the tool panel
+  // ---- Entry row.
+  QComboBox* SelectCostoPrecio = nullptr;
+  TKelvoNumberEdit* EditTotal = nullptr;
+  QWidget* Separator3 = nullptr;
+  QWidget* Separator4 = nullptr;
+  // ---- Tool bar and menus.
+  QToolButton* B_Incluir = nullptr;
+  QToolButton* B_DetalleItem = nullptr;
+  QToolButton* B_Flete = nullptr;
+  QToolButton* B_Descuento = nullptr;
+  QToolButton* B_Plan = nullptr;
+  QToolButton* B_Compras = nullptr;
+  QAction* MenuProveedores = nullptr;
+  QAction* MenuDetalleItem = nullptr;
+  QAction* MenuFlete = nullptr;
+  // ---- Freight panel.
+  QFrame* PanelFlete = nullptr;
+  QLabel* FleteTitulo = nullptr;
+  QLabel* FleteEtiqueta = nullptr;
+  TKelvoNumberEdit* Edit_FleteGeneral = nullptr;
+  QLabel* LabelPorcentAcumulado = nullptr;
+  QPushButton* B_AceptarFlete001 = nullptr;
+  QPushButton* B_CancelarFlete002 = nullptr;
+  // ---- Discount panel.
+  QFrame* PanelDescuento = nullptr;
+  TKelvoNumberEdit* Edit_Precio = nullptr;
+  QLineEdit* EditDescuento1 = nullptr;
+  QLineEdit* EditDescuento2 = nullptr;
+  QLabel* LabelDescuento1 = nullptr;
+  QLabel* LabelDescuento2 = nullptr;
+  TKelvoNumberEdit* Edit_PrecioDescuento = nullptr;
+  QLabel* Label_Descuento = nullptr;
+  QPushButton* B_AceptarDescuento001 = nullptr;
+  QPushButton* B_CancelarDescuento002 = nullptr;
+
+  // ---- Own fields, in the order of the design.
+  QWidget* DescuentoFocus = nullptr;
+  bool MouseActivo = false;
+  bool NoChangeExist = false;
+  bool ActiveTotalesDelaTransaccion = false;
+  Currency NewCostoAjustado;
+  Currency _Cant;
+  Currency _Price;
+  Currency PorcentRetencionIVA;
+  std::string KeyProveedor;
+  std::string NCodigoPersona;
+  int32_t NDiasVctoProv = 0;
+  bool NoExistenProveedores = false;
+  int32_t CodeMonedaCurso = 0;
+  std::string SimboloMonedaCurso;
+  int StandardHeight = 0;
+  // User options, loaded by each leaf.
+  bool ModifyCosto = false, CostoMenorPromedio = false, NewProveedor = false, NewProductos = false;
+  bool InactiveProveedor = false, ModifyWindows = false;
+  bool CalcNewPrecios = false, EditPrecios = false, AllowPreciosMenores = false, AllowPreciosBajoCosto = false;
+  bool UpdeteCostosCompuesto = false, UpdatePreciosCompuesto = false, LotesAutomaticos = false;
+  bool EmitirCheque = false, AfectaFleteCosto = false, DistribuirFlete = false, ChangeFactor = false;
+  bool AplicarAdelantos = false, AllowDescuentosParcial = false, AllowNotaDeCredito = false;
+  bool AllowPlanificaCompras = false, AplicarUtilidadDepartamento = false, ShowEstadisticasdeCompra = false;
+  bool AllowSaveSaldoDolares = false, AllowActivarNewPago = false, AllowGestionVuelto = false;
+
+  // The display-free models the window shows.
+  PurchaseCurrency Moneda;
+  PurchaseRunningTotals Totales;
+  FreightSplit Flete;
+  PurchasePartialDiscount Descuento;
+
+  // ---- Hooks this class declares.
+  // May the window open when the product list is empty.
+  virtual bool AllowCreateProductos() { return false; }
+  // May the window open without suppliers (`sender`: the supplier look-up).
+  virtual bool AllowCreateProveedores(TKelvoLookupCombo* sender) {
+    (void)sender;
+    return false;
+  }
+  // `source` of the line at `index` in local currency.
+  virtual Currency MontoEnMonedaNacionalCompras(int index, Currency source) {
+    (void)index;
+    return source;
+  }
+  // The product look-ups' filter (without the warehouse sub-filter).
+  virtual void SetFilterString(std::string& filter);
+  // The document's currency after the supplier changed (and before showing).
+  virtual void ActiveGroupMonedas();
+  // The kind's totalling road.
+  virtual void TotalizaLaTransaccion() {}
+  // Fetches the import cost sheet of a loaded document.
+  virtual void InsertPlanillaImportacion(int32_t autoincrement, const std::string& document) {
+    (void)autoincrement, (void)document;
+  }
+  // Asked before posting.
+  virtual bool OkProveedores() { return true; }
+  // A new exchange factor for an open general import sheet.
+  virtual void FactorPlanillaGeneral(Currency factor) { (void)factor; }
+
+  // ---- Item-editor hooks replaced.
+  int32_t ElementosGrid() override { return 5; }
+  bool NoShowModule(bool argument) override;
+  void FormCreate() override;
+  void ActiveBotones() override;
+  void LoadIconosFromResource() override;
+  bool EnabledGuardar_Cargar() override;
+  void DepositoSourceCloseUp(TKelvoLookupCombo* combo, bool selected) override;
+  void B_Totalizar013Click() override;
+  bool FormCloseQuery() override;
+  bool DetalleItemActivado() override;
+  // The typed cost (_Price; 0 when the text is not a number).
+  Currency ComboPrecioFunction(double amount) override;
+  bool OkNewCost() override;
+  Currency InitCostoProducto() override;
+  int OkEditandoPrecios(Currency& price, RegItemsProducto& line, int32_t previous_random) override;
+  void BuildCostoNodo(Currency& cost, Currency& price) override;
+  // With `fill`, the cost field shows `price`.
+  void EnabledOtros(bool fill, Currency price, bool enable) override;
+  void UpdateStatusCosto() override;
+  void CleanOtrosMontos() override;
+  // While a stored line loads (`loading`), its partial discounts and prices
+  // come from the purchase item row being read; answers false.
+  bool OkPrecioDeVenta(RegItemsProducto& line, bool loading, bool keep_cost) override;
+
+  // ---- Operations.
+  void FormShow();
+  // Header widths after a resize.
+  void FormResize();
+  // Enables (or disables) the menus, the tool bar, the tool panel, the
+  // header and, with `all`, the item list.
+  void DesactiveControles(bool enable, bool all);
+  // The supplier master ("Proveedores") or, without NewProveedor, the
+  // supplier browser read-only.
+  void B_ProveedoresClick();
+  // The supplier browser as a chooser.
+  void B_InfoProveedor006Click();
+  // Purchase statistics.
+  void B_ComprasClick();
+  // The supplier fields taken from the current row of `supplier`.
+  void TomarProveedor(nuxtor::TDataSet& supplier);
+  // The entry row holds a line being modified.
+  bool IsInModify();
+  // Opens the window without a supplier when NewProveedor allows it (what
+  // the leaves' AllowCreateProveedores answer).
+  bool AbrirSinProveedores(TKelvoLookupCombo* sender);
+
+  // ---- Currency.
+  void GroupMonedaClick();
+  void ComboMonedasCloseUp();
+  void Edit_FactorCambioExit();
+  void RefreshMonedaConsulta();
+
+  // ---- Freight and discount panels (compras_panels.cpp).
+  void B_FleteClick();
+  // Accept (`tag` 0) or cancel (1).
+  void B_AceptarFlete001Click(int tag);
+  void B_DescuentoClick();
+  void B_AceptarDescuento001Click(int tag);
+  // Leaving either discount edit.
+  void EditDescuento1Exit();
+  // The freight share accepted for the line being entered.
+  Currency FleteAceptado() const { return PorcentFlete; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool FormEventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildHeader();
+  void BuildToolBar();
+  void BuildEntryCost();
+  void BuildPanelFlete();
+  void BuildPanelDescuento();
+  void ConnectControls();
+  // The currency model's state into the header's controls.
+  void ShowMoneda();
+  // The discount model into the panel's controls.
+  void ShowDescuento();
+  // Centres a panel in the client area and shows it, the window disabled.
+  void OpenPanel(QFrame* panel);
+  void ClosePanel(QFrame* panel, QWidget* focus);
+  // The supplier table's row of `code` chosen in the look-up.
+  bool SeleccionarProveedor(const std::string& code);
+  // FP_MONEDA of the supplier look-up's current row ("" without one).
+  std::string MonedaProveedor();
+  // The document's local currency row is active (else message 54).
+  bool MonedaLocalActiva();
+  CostEntryRules CostRules() const;
+  // A window of another area through the window factory, owned by this one.
+  TWindowRequest Solicitud(const char* class_name, int subsystem);
+
+  bool compras_created_ = false;
+  bool compras_shown_ = false;
+  QWidget* supplier_holder_ = nullptr;  // the supplier look-up with its browse button
+};
