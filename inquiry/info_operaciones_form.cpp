@@ -245,8 +245,12 @@ void TKelvoInfoOperacionesForm::CloseLocalFile() {
 
 void TKelvoInfoOperacionesForm::BuildCampus(int kind, const std::string& title, const std::string& field, int length,
                                             const std::string& table, const std::string& index, const std::string& key,
-                                            const std::string& shown, int combo_mode) {
+                                            const std::string& shown, int combo_mode, const std::string& name) {
   TNewControl control;
+  if (kind == kControlNumber && !name.empty()) {
+    control.Name = name;
+    control.Tag = kDecimalsFlagTag;
+  }
   control._Tipo = kind;
   control.NameCampo = field;
   control.InfoName = title;
@@ -744,6 +748,8 @@ void TKelvoInfoOperacionesForm::ActiveItems(bool activar_factor, bool include_tr
                                          include_transito, incluir_factor, es_venta);
   if (ItemBrowserOpener) {
     ItemBrowserOpener(settings);
+  } else if (DefaultItemBrowser()) {
+    DefaultItemBrowser()(this, settings);
   } else {
     OpcionEnConstruccion(kInquirySubsystem);
   }
@@ -857,6 +863,17 @@ void TKelvoInfoOperacionesForm::DeActiveProcesadas() {
 }
 
 // ---- Registration ---------------------------------------------------------------------
+
+namespace {
+TItemBrowserWindow& InstalledItemBrowser() {
+  static TItemBrowserWindow window;
+  return window;
+}
+}  // namespace
+
+void SetDefaultItemBrowser(TItemBrowserWindow window) { InstalledItemBrowser() = std::move(window); }
+
+const TItemBrowserWindow& DefaultItemBrowser() { return InstalledItemBrowser(); }
 
 void RegisterDocumentBrowser(TKelvoDataModules& modules) {
   TWindowClass window_class;

@@ -22,6 +22,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -66,7 +67,7 @@ class TKelvoInfoOperacionesForm : public TKelvoInfoForm, public TDocumentBrowser
   bool OpenT = false;
   // The entry RectText names; nullptr when RectText names no row read.
   const RegUnicoOperacion* Chosen() const;
-  // Opens the item browser of a document (the default: not available yet).
+  // Opens the item browser of a document (unset: DefaultItemBrowser).
   TItemBrowserOpener ItemBrowserOpener;
 
   // ---- Operations.
@@ -157,10 +158,11 @@ class TKelvoInfoOperacionesForm : public TKelvoInfoForm, public TDocumentBrowser
   virtual std::array<int, kKindItems.size()> KindNumbers() const { return kKindItems; }
   TKelvoDataModules& Modules() { return modules_; }
 
-  // One searchable column (the field list LoadForm builds).
+  // One searchable column (the field list LoadForm builds). A number with
+  // a `name` shows decimals as that Boolean field of the row says.
   void BuildCampus(int kind, const std::string& title, const std::string& field, int length,
                    const std::string& table = {}, const std::string& index = {}, const std::string& key = {},
-                   const std::string& shown = {}, int combo_mode = 0);
+                   const std::string& shown = {}, int combo_mode = 0, const std::string& name = {});
   // A look-up table of the company's data, kept until CloseLocalFile.
   nuxtor::TNUXTORTable* NewTable(const std::string& name, const std::string& index);
   void CloseLocalFile();
@@ -187,6 +189,13 @@ class TKelvoInfoOperacionesForm : public TKelvoInfoForm, public TDocumentBrowser
   TDocumentPager pager_;
   int clicked_row_ = -1;
 };
+
+// The item browser every document browser opens for "&Detalle documento"
+// unless its ItemBrowserOpener replaces it; installed by the library that
+// holds it (none: the not-available message).
+using TItemBrowserWindow = std::function<void(QWidget* owner, const TItemBrowserSettings& settings)>;
+void SetDefaultItemBrowser(TItemBrowserWindow window);
+const TItemBrowserWindow& DefaultItemBrowser();
 
 // Registers the browser with the window factory and installs it as the
 // document chooser of the document windows.
