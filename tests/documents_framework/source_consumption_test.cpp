@@ -19,6 +19,7 @@
 #include "core/system_messages.h"
 #include "documents/framework/document_lines.h"
 #include "documents/framework/info_operaciones_ventas_form.h"
+#include "documents/framework/payment_panel.h"
 #include "documents/framework/source_consumption.h"
 #include "documents/framework/stored_items.h"
 #include "documents/posting/posting_run.h"
