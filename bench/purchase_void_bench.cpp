@@ -7,29 +7,18 @@
 // processor time over the bare pass's, in the same run.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <string>
 
-#include "bench/bench_company.h"
+#include "bench/bare_void.h"
 #include "bench/bench_database.h"
-#include "core/data/data_transaction.h"
 #include "core/data/module_support.h"
 #include "documents/posting/posting_support.h"
 #include "inquiry/documents/purchase_void.h"
 
 namespace {
 
-using nuxtor::Variant;
-
 constexpr int kLineas = 2000;
 const char* const kProducto = "P0002";
-
-TKelvoDataModules& Company() {
-  TKelvoDataModules& m = *kelvo_bench::Company().modules;
-  if (!m.DataModuleTrans.FTI_OPERACIONINV.Active())
-    m.DataModuleTrans.TransaccionesDeInventarioOpenFiles(&m.SistemaFiles.qzDataBaseI, false);
-  return m;
-}
 
 // An open delivery note of kLineas lines of one unit; its header's key.
 int32_t NuevaNota(TKelvoDataModules& m, int n) {
@@ -66,47 +55,13 @@ int notes = 0;
 double bare_seconds = 0;
 
 void BM_BarePurchaseVoidEdits(benchmark::State& state) {
-  TKelvoDataModules& m = Company();
-  nuxtor::TNUXTORTable& lines = m.DataModuleTrans.FTI_ITEMSCOMP;
-  nuxtor::TNUXTORTable& header = m.DataModuleTrans.FTI_OPERACIONINV;
-  nuxtor::TNUXTORTable& fixed = m.SistemaFiles.FX_FIXED;
-  nuxtor::TNUXTORTable& stock = kelvo_bench::HistoryTable("SinvDep");
-  const Currency one = Currency::FromInteger(1);
+  TKelvoDataModules& m = kelvo_bench::DocumentCompany();
   double seconds = 0;
   for (auto _ : state) {
     const int32_t row = NuevaNota(m, ++notes);
     const double start = kelvo_bench::ProcessSeconds();
-    TDataTransaction transaction(m.SistemaFiles.qzDataBaseI, {&lines, &header, &fixed, &stock});
-    header.SetIndexName("");
-    fixed.SetIndexName("");
-    stock.SetIndexName("");
-    lines.SetIndexName("FDI_KEYDELETE");
-    lines.SetRange({Variant(row)}, {Variant(row)});
-    for (lines.First(); !lines.Eof(); lines.Next()) {
-      if (fixed.FindKey({Variant("B"), Variant(kProducto)})) {
-        fixed.Edit();
-        nuxtor::TField* total = fixed.FieldByName("FX_EXISTENCIA");
-        total->SetAsCurrency(std::max(Currency(), total->AsCurrency() - one));
-        fixed.Post();
-      }
-      if (stock.FindKey({Variant(4), Variant(kProducto), Variant(1)})) {
-        stock.Edit();
-        nuxtor::TField* field = stock.FieldByName("FT_EXISTENCIA");
-        field->SetAsCurrency(field->AsCurrency() - one);
-        stock.Post();
-      }
-      lines.Edit();
-      lines.FieldByName("FDI_STATUS")->SetAsInteger(5);
-      lines.Post();
-    }
-    if (header.FindKey({Variant(row)})) {
-      header.Edit();
-      header.FieldByName("FTI_STATUS")->SetAsInteger(5);
-      header.Post();
-    }
-    transaction.Commit();
-    lines.CancelRange();
-    lines.SetIndexName("");
+    kelvo_bench::BareVoidEdits(m, m.DataModuleTrans.FTI_ITEMSCOMP, row, kProducto, -Currency::FromInteger(1), true,
+                               true);
     seconds += kelvo_bench::ProcessSeconds() - start;
   }
   bare_seconds = seconds / static_cast<double>(state.iterations());
@@ -114,7 +69,7 @@ void BM_BarePurchaseVoidEdits(benchmark::State& state) {
 }
 
 void BM_AnnulPurchaseDeliveryNote(benchmark::State& state) {
-  TKelvoDataModules& m = Company();
+  TKelvoDataModules& m = kelvo_bench::DocumentCompany();
   double seconds = 0;
   for (auto _ : state) {
     const int32_t row = NuevaNota(m, ++notes);
