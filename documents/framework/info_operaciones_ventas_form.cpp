@@ -323,8 +323,10 @@ void TKelvoInfoOperacionesVentasForm::ItemsButtonClick(QObject* sender) {
       return;
     case kDetalleTag: {
       const RegUnicoOperacion* row = CurrentRow();
-      ActiveItems(Menu_MonedaNacional->isChecked(), Menu_Transito->isChecked(), true,
-                  row != nullptr && row->FactorCambio > Currency::FromInteger(1));
+      // A sales document's lines show prices; the factor column only where
+      // the document has a factor above 1.
+      ActiveItems(Menu_MonedaNacional->isChecked(), Menu_Transito->isChecked(),
+                  row != nullptr && row->FactorCambio > Currency::FromInteger(1), true);
       return;
     }
     case kTipoTag:

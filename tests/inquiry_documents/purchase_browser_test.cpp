@@ -17,6 +17,7 @@
 #include "core/prompt_service.h"
 #include "core/shell/window_factory.h"
 #include "core/system_messages.h"
+#include "documents/framework/info_operaciones_ventas_form.h"
 #include "inquiry/documents/info_items_form.h"
 #include "inquiry/documents/info_operaciones_compras_form.h"
 #include "tests/inquiry_documents/purchase_fixture.h"
@@ -167,6 +168,37 @@ TEST_F(PurchaseBrowserTest, TheItemWindowListsTheLinesAndGivesTheLineTableBack) 
   EXPECT_EQ(module_lines.IndexName(), "FDI_KEYFECHA");
   EXPECT_FALSE(module_lines.Filtered());
   (void)purchase;
+}
+
+// The sales browser's "&Detalle documento" asks for a sales document's
+// price columns, and for the factor column only with a factor above 1.
+TEST_F(PurchaseBrowserTest, TheSalesBrowserAsksForTheLinesOfASale) {
+  AddDocument(_Ventas, "00000301", {}, 1, "C001");
+  TKelvoInfoOperacionesVentasForm browser(*modules);
+  browser.ActualOperacion = _Ventas;
+  browser.EnabledOpt = CheckedType{9, 10, 11, 12, 13, 14};
+  browser.CheckedOpt = CheckedType{_Ventas};
+  browser.EnabledStatus = CheckedType{1, 2, 4};
+  browser.CheckedStatus = CheckedType{2};
+  std::vector<TItemBrowserSettings> asked;
+  browser.ItemBrowserOpener = [&](const TItemBrowserSettings& settings) { asked.push_back(settings); };
+  bool acted = false;
+  QTimer timer;
+  timer.setInterval(10);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    if (acted || QApplication::activeModalWidget() != &browser) return;
+    acted = true;
+    ASSERT_EQ(browser.ArrayUnico.size(), 1u);
+    browser.ListItems->setCurrentIndex(browser.ListItems->model()->index(0, 0));
+    browser.findChild<QAction*>("Detalle_Documento")->trigger();
+    browser.reject();
+  });
+  timer.start();
+  browser.ShowModule(nullptr, true, "", "");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_TRUE(asked[0].EsVenta);
+  EXPECT_FALSE(asked[0].IncluirFactor);
+  EXPECT_EQ(asked[0].SourceOperation, _Ventas);
 }
 
 TEST_F(PurchaseBrowserTest, AChosenRowIsHandedBackAndNoBrowserSaysItIsNotAvailable) {
