@@ -90,6 +90,12 @@ class TKelvoInfoOperacionesForm : public TKelvoInfoForm, public TDocumentBrowser
   void PageUpKeys(int rows);
   // The menu's state as the rules read it.
   TDocumentMenuState MenuState() const;
+  // The progress panel of a delete or a void, "Espere Borrando ... ",
+  // shown over more than five lines; Step advances it while it shows.
+  void StartBorrandoProgress(int lines);
+  void StepBorrandoProgress(int position);
+  // The selected row's entry of ArrayUnico; nullptr when none.
+  const RegUnicoOperacion* CurrentRow() const;
 
   // ---- Hooks of this browser.
   virtual Currency GetConversionMoneda(nuxtor::TField& field) override;
@@ -170,6 +176,13 @@ class TKelvoInfoOperacionesForm : public TKelvoInfoForm, public TDocumentBrowser
   void ClearCampus();
   // The window's pictures (LoadImageListFromResource).
   const QIcon& Image(size_t index) const;
+  // "&Tipo", the drop-down of the kind and status menu; its tool bar action.
+  QAction* AddTipoButton(QToolBar* tool_bar);
+  // "Boton_Borrar" for the view (a leaf's whose "Transito" view annuls):
+  // shown with the pending or in-transit item checked, outside the serials'
+  // chooser and training mode; `borrar` in the pending view (tag 0), else
+  // "&Anular" (tag 1); disabled until a row is clicked when `disable`.
+  void ShowBorrarAnular(const char* borrar, bool disable);
 
  private:
   void ShowBorrar();
@@ -200,3 +213,16 @@ const TItemBrowserWindow& DefaultItemBrowser();
 // Registers the browser with the window factory and installs it as the
 // document chooser of the document windows.
 void RegisterDocumentBrowser(TKelvoDataModules& modules);
+
+// A chooser's run of `Browser`: created over `owner`, `request` applied,
+// shown modally; the chosen row and the period browsed.
+template <typename Browser, typename Request>
+TDocumentBrowserResult ChooseWith(TKelvoDataModules& modules, QWidget* owner, const Request& request) {
+  Browser browser(modules, owner);
+  browser.Apply(request);
+  TDocumentBrowserResult result;
+  browser.ShowModule(nullptr, true, "", "");
+  if (const RegUnicoOperacion* chosen = browser.Chosen()) result.Chosen = *chosen;
+  result.InfoPeriodos = browser.InfoPeriodos;
+  return result;
+}

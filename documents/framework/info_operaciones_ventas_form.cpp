@@ -30,6 +30,7 @@
 #include "core/shell/window_factory.h"
 #include "core/system_messages.h"
 #include "core/under_construction.h"
+#include "documents/framework/browser_anulacion.h"
 #include "documents/framework/kelvo_traslados_form.h"
 #include "documents/framework/payment_panel.h"
 #include "documents/framework/sales_void.h"
@@ -205,17 +206,7 @@ void TKelvoInfoOperacionesVentasForm::LoadDetalle() {
 }
 
 void TKelvoInfoOperacionesVentasForm::LoadOthersButtons(QWidget*, QToolBar* tool_bar, bool) {
-  TipoButton = new QToolButton(tool_bar);
-  TipoButton->setObjectName("TipoButton");
-  TipoButton->setText("&Tipo");
-  TipoButton->setToolTip("Tipo de Transacción");
-  TipoButton->setIcon(Image(3));
-  TipoButton->setProperty("Tag", kTipoTag);
-  TipoButton->setMenu(TipoInventario);
-  TipoButton->setPopupMode(QToolButton::InstantPopup);
-  TipoButton->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-  TipoButton->setMinimumSize(65, 38);
-  QAction* tipo = tool_bar->addWidget(TipoButton);
+  QAction* tipo = AddTipoButton(tool_bar);
   tipo->setVisible(!HideSeleccion);
 
   Menu_Pendientes->setVisible(!InsideLoadSeriales);
@@ -299,19 +290,7 @@ void TKelvoInfoOperacionesVentasForm::ReviewOperacionesDisponibles() {
   Menu_Transito->setVisible(transito);
   Menu_Anuladas->setVisible(transito && TSalesBrowserRules::AnuladasVisible(menu, HideAnuladas));
   if (!Menu_Anuladas->isVisible()) Menu_Anuladas->setChecked(false);
-  ShowBorrarAnular();
-}
-
-void TKelvoInfoOperacionesVentasForm::ShowBorrarAnular() {
-  if (Boton_Borrar == nullptr) return;
-  const bool pending = Menu_Pendientes->isChecked();
-  const bool visible =
-      (pending || Menu_Transito->isChecked()) && !InsideLoadSeriales && !Settings().InTraining;
-  for (QAction* action : ToolBar1->actions())
-    if (ToolBar1->widgetForAction(action) == Boton_Borrar) action->setVisible(visible);
-  Boton_Borrar->setText(pending ? "&Borrar" : "&Anular");
-  Boton_Borrar->setToolTip(pending ? "Borrar transacción" : "Anular transacción");
-  Boton_Borrar->setProperty("Tag", pending ? 0 : 1);
+  ShowBorrarAnular("&Borrar", false);
 }
 
 void TKelvoInfoOperacionesVentasForm::CheckStatusPanel() { TextSearch->setVisible(ActiveIndex >= 1 && ActiveIndex <= 5); }
@@ -333,7 +312,7 @@ void TKelvoInfoOperacionesVentasForm::ItemsButtonClick(QObject* sender) {
       return;
     default:
       TKelvoInfoOperacionesForm::ItemsButtonClick(sender);
-      ShowBorrarAnular();
+      ShowBorrarAnular("&Borrar", false);
   }
 }
 
@@ -341,61 +320,28 @@ void TKelvoInfoOperacionesVentasForm::ItemsButtonClick(QObject* sender) {
 // before its transaction, the progress panel along its items, and its
 // outcome's message once the transaction has ended.
 void TKelvoInfoOperacionesVentasForm::AnularTransaccion() {
-  const RegUnicoOperacion* current = CurrentRow();
-  if (current == nullptr) return;
-  RectText = std::to_string(ListItems->currentIndex().row());
-  const int32_t row = static_cast<int32_t>(current->NAutoInc);
-  const TKelvoSettings& s = Settings();
-  TAnulacionContexto context;
-  context.Fecha = posting::FechaSistemaDate();
-  context.Hora = TimeOf(Now());
-  context.Usuario = posting::StrToIntDefault(s.ActiveUser, 0);
-  context.NombreUsuario = s.ActiveUserName;
-  context.NotasDeEntrega = PlainCaption("Menu_NotasdeEntrega");
-  context.CodigoMonedaLocal = s.CodigoMonedaLocal;
-  context.Maquina = GetComputerName();
-  context.DecimalesMonto = s.DecimalAllowMto;
-  context.Confirmar = [](const std::string& question) {
-    return MessageDlg(question, mtWarning, mbYes | mbNo | mbCancel) == mrYes;
-  };
-  context.ProgressStart = [this](int maximum) {
-    if (maximum <= kItemsSinProgreso) return;
-    LabelUpdate->setText(Q("Espere Borrando ... "));
-    ProgressBar1->setRange(0, maximum);
-    ProgressBar1->setValue(0);
-    PanelProgress->move((width() - PanelProgress->width()) / 2,
-                        ScrollBoxTitle->y() + (ScrollBoxTitle->height() - PanelProgress->height()) / 2);
-    PanelProgress->raise();
-    PanelProgress->show();
-  };
-  context.ProgressStep = [this](int position) {
-    if (PanelProgress->isVisible()) ProgressBar1->setValue(position);
-  };
-  TAnulacion outcome = TAnulacion::NoEncontrada;
-  std::exception_ptr failure;
-  try {
+  AnularEnBrowser(*this, [this](int32_t row) {
+    const TKelvoSettings& s = Settings();
+    TAnulacionContexto context;
+    context.Fecha = posting::FechaSistemaDate();
+    context.Hora = TimeOf(Now());
+    context.Usuario = posting::StrToIntDefault(s.ActiveUser, 0);
+    context.NombreUsuario = s.ActiveUserName;
+    context.NotasDeEntrega = PlainCaption("Menu_NotasdeEntrega");
+    context.CodigoMonedaLocal = s.CodigoMonedaLocal;
+    context.Maquina = GetComputerName();
+    context.DecimalesMonto = s.DecimalAllowMto;
+    context.Confirmar = [](const std::string& question) {
+      return MessageDlg(question, mtWarning, mbYes | mbNo | mbCancel) == mrYes;
+    };
+    context.ProgressStart = [this](int lines) { StartBorrandoProgress(lines); };
+    context.ProgressStep = [this](int position) { StepBorrandoProgress(position); };
     TSalesVoid sales_void(Modules(), std::move(context));
-    outcome = sales_void.AnularTransaccion(row);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  PanelProgress->hide();
-  RectText.clear();
-  if (failure) {
-    HandleApplicationException(failure);
-    return;
-  }
-  if (outcome == TAnulacion::Cambiada) UsersMessage(44);
-  if (outcome == TAnulacion::Anulada || outcome == TAnulacion::Cambiada) BusquedaButton1Click(nullptr);
+    return sales_void.AnularTransaccion(row);
+  });
 }
 
 // ---- Payments ------------------------------------------------------------------------
-
-const RegUnicoOperacion* TKelvoInfoOperacionesVentasForm::CurrentRow() const {
-  const QModelIndex current = ListItems->currentIndex();
-  if (!current.isValid() || current.row() >= static_cast<int>(ArrayUnico.size())) return nullptr;
-  return &ArrayUnico[static_cast<size_t>(current.row())];
-}
 
 bool TKelvoInfoOperacionesVentasForm::TieneFormaPago() {
   const RegUnicoOperacion* row = CurrentRow();

@@ -90,7 +90,5 @@ class TKelvoInfoOperacionesVentasForm : public TKelvoInfoOperacionesForm {
   }
 
  private:
-  void ShowBorrarAnular();
-  const RegUnicoOperacion* CurrentRow() const;
   void BuildPanelPago();
 };

@@ -244,12 +244,6 @@ void TKelvoInfoItemsForm::ItemsButtonClick(QObject* sender) {
   }
 }
 
-const RegUnicoOperacion* TKelvoInfoItemsForm::CurrentLine() const {
-  const QModelIndex current = ListItems->currentIndex();
-  if (!current.isValid() || current.row() >= static_cast<int>(ArrayUnico.size())) return nullptr;
-  return &ArrayUnico[static_cast<size_t>(current.row())];
-}
-
 std::unique_ptr<TNUXTORTable> TKelvoInfoItemsForm::OwnTable(const std::string& name, bool history) {
   const TKelvoSettings& s = Settings();
   auto table = std::make_unique<TNUXTORTable>();
@@ -272,7 +266,7 @@ std::unique_ptr<TNUXTORTable> TKelvoInfoItemsForm::OwnLine(const RegUnicoOperaci
 }
 
 void TKelvoInfoItemsForm::ActiveSeriales() {
-  const RegUnicoOperacion* line = CurrentLine();
+  const RegUnicoOperacion* line = CurrentRow();
   if (line == nullptr) return;
   if (!line->IncLote && !line->Inc_CompuestoLote) {
     UsersMessage(17);
@@ -304,7 +298,7 @@ void TKelvoInfoItemsForm::ActiveSeriales() {
 }
 
 void TKelvoInfoItemsForm::ActiveCompuestos() {
-  const RegUnicoOperacion* line = CurrentLine();
+  const RegUnicoOperacion* line = CurrentRow();
   if (line == nullptr) return;
   if (!Settings().AllowDetallePartes) {
     UsersMessage(9);
@@ -347,7 +341,7 @@ void TKelvoInfoItemsForm::ActiveCompuestos() {
 }
 
 void TKelvoInfoItemsForm::ActiveCostosCompra() {
-  const RegUnicoOperacion* line = CurrentLine();
+  const RegUnicoOperacion* line = CurrentRow();
   if (line == nullptr) return;
   if (!line->TieneCostos) {
     UsersMessage(61);
@@ -369,7 +363,7 @@ void TKelvoInfoItemsForm::ActiveCostosCompra() {
 }
 
 void TKelvoInfoItemsForm::ActivePlanilladeImportacion() {
-  const RegUnicoOperacion* line = CurrentLine();
+  const RegUnicoOperacion* line = CurrentRow();
   if (line == nullptr) return;
   if (!line->TieneImportacion) {
     UsersMessage(61);

@@ -81,7 +81,6 @@ class TKelvoInfoItemsForm : public TKelvoInfoOperacionesForm {
   void ActivePlanilladeImportacion();
 
  private:
-  const RegUnicoOperacion* CurrentLine() const;
   // A cursor of this window on a table of the period browsed.
   std::unique_ptr<nuxtor::TNUXTORTable> OwnTable(const std::string& name, bool history);
   // The selected line's row on a cursor of its own, found by its key on

@@ -8,9 +8,7 @@
 #include <QListView>
 #include <QListWidget>
 #include <QMenu>
-#include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -23,6 +21,7 @@
 #include "core/shell/app_exception.h"
 #include "core/shell/window_factory.h"
 #include "core/system_messages.h"
+#include "documents/framework/browser_anulacion.h"
 #include "documents/framework/kelvo_traslados_form.h"
 #include "documents/framework/payment_panel.h"
 #include "engine/dataset/fields.h"
@@ -187,16 +186,7 @@ void TKelvoInfoOperacionesComprasForm::LoadOthersButtons(QWidget*, QToolBar* too
     if (!caption.isEmpty()) KindItem(kind)->setText(caption);
     KindItem(kind)->setChecked(false);
   }
-  TipoButton = new QToolButton(tool_bar);
-  TipoButton->setObjectName("TipoButton");
-  TipoButton->setText("&Tipo");
-  TipoButton->setToolTip("Tipo de Transacción");
-  TipoButton->setIcon(Image(3));
-  TipoButton->setMenu(TipoInventario);
-  TipoButton->setPopupMode(QToolButton::InstantPopup);
-  TipoButton->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-  TipoButton->setMinimumSize(65, 38);
-  tool_bar->addWidget(TipoButton)->setVisible(!HideSeleccion);
+  AddTipoButton(tool_bar)->setVisible(!HideSeleccion);
   if (AllowDelete) {
     Boton_Borrar = AddToolButton(tool_bar, "Boton_Borrar", "&Borrar", "Borrar transacción", Image(4));
     Boton_Borrar->setProperty("Tag", 0);
@@ -259,19 +249,7 @@ void TKelvoInfoOperacionesComprasForm::ReviewOperacionesDisponibles() {
     item->setEnabled(menu.Kind(kind).Enabled);
     item->setChecked(menu.Kind(kind).Checked);
   }
-  ShowBorrarAnular("B&orrar");
-}
-
-void TKelvoInfoOperacionesComprasForm::ShowBorrarAnular(const char* borrar) {
-  if (Boton_Borrar == nullptr) return;
-  const bool pending = Menu_Pendientes->isChecked();
-  const bool visible = (pending || Menu_Transito->isChecked()) && !InsideLoadSeriales && !Settings().InTraining;
-  for (QAction* action : ToolBar1->actions())
-    if (ToolBar1->widgetForAction(action) == Boton_Borrar) action->setVisible(visible);
-  Boton_Borrar->setEnabled(false);
-  Boton_Borrar->setText(pending ? borrar : "&Anular");
-  Boton_Borrar->setToolTip(pending ? "Borrar transacción" : "Anular transacción");
-  Boton_Borrar->setProperty("Tag", pending ? 0 : 1);
+  ShowBorrarAnular("B&orrar", true);
 }
 
 void TKelvoInfoOperacionesComprasForm::ItemsButtonClick(QObject* sender) {
@@ -288,16 +266,10 @@ void TKelvoInfoOperacionesComprasForm::ItemsButtonClick(QObject* sender) {
   } else {
     TKelvoInfoOperacionesForm::ItemsButtonClick(sender);
   }
-  ShowBorrarAnular("&Borrar");
+  ShowBorrarAnular("&Borrar", true);
 }
 
 // ---- Payments and the import sheet ------------------------------------------------------
-
-const RegUnicoOperacion* TKelvoInfoOperacionesComprasForm::CurrentRow() const {
-  const QModelIndex current = ListItems->currentIndex();
-  if (!current.isValid() || current.row() >= static_cast<int>(ArrayUnico.size())) return nullptr;
-  return &ArrayUnico[static_cast<size_t>(current.row())];
-}
 
 bool TKelvoInfoOperacionesComprasForm::TieneFormaPago() {
   const RegUnicoOperacion* row = CurrentRow();
@@ -351,45 +323,17 @@ void TKelvoInfoOperacionesComprasForm::DisplayPlaniilaImportacion() {
 
 // ---- Annulment ---------------------------------------------------------------------------
 
-// The annulment runs without a display (TPurchaseVoid): the progress panel
-// along its lines, no cancel, and its outcome's message once the
+// The annulment runs without a display (TPurchaseVoid): the progress
+// panel along its lines, no cancel, and its outcome's message once the
 // transaction has ended.
 void TKelvoInfoOperacionesComprasForm::AnularTransaccion() {
-  const RegUnicoOperacion* current = CurrentRow();
-  if (current == nullptr) return;
-  RectText = std::to_string(ListItems->currentIndex().row());
-  const int32_t row = static_cast<int32_t>(current->NAutoInc);
-  TPurchaseVoidProgress progress;
-  progress.Start = [this](int maximum) {
-    if (maximum <= kItemsSinProgreso) return;
-    LabelUpdate->setText(Q("Espere Borrando ... "));
-    ProgressBar1->setRange(0, maximum);
-    ProgressBar1->setValue(0);
-    PanelProgress->move((width() - PanelProgress->width()) / 2,
-                        ScrollBoxTitle->y() + (ScrollBoxTitle->height() - PanelProgress->height()) / 2);
-    PanelProgress->raise();
-    PanelProgress->show();
-  };
-  progress.Step = [this](int position) {
-    if (PanelProgress->isVisible()) ProgressBar1->setValue(position);
-  };
-  TAnulacion outcome = TAnulacion::NoEncontrada;
-  std::exception_ptr failure;
-  try {
+  AnularEnBrowser(*this, [this](int32_t row) {
+    TPurchaseVoidProgress progress;
+    progress.Start = [this](int lines) { StartBorrandoProgress(lines); };
+    progress.Step = [this](int position) { StepBorrandoProgress(position); };
     TPurchaseVoid purchase_void(Modules(), std::move(progress));
-    outcome = purchase_void.AnularTransaccion(row);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  PanelProgress->hide();
-  if (failure) {
-    RectText.clear();
-    HandleApplicationException(failure);
-    return;
-  }
-  if (outcome == TAnulacion::Cambiada) UsersMessage(44);
-  BusquedaButton1Click(nullptr);
-  RectText.clear();
+    return purchase_void.AnularTransaccion(row);
+  });
 }
 
 // ---- Registration ---------------------------------------------------------------------
@@ -403,12 +347,6 @@ void RegisterInfoOperacionesCompras(TKelvoDataModules& modules) {
   RegisterWindowClass("TKelvoInfoOperacionesComprasForm", std::move(window_class));
   TKelvoDataModules* data = &modules;
   SetPurchaseDocumentBrowser([data](QWidget* owner, const TPurchaseBrowserRequest& request) {
-    TKelvoInfoOperacionesComprasForm browser(*data, owner);
-    browser.Apply(request);
-    TDocumentBrowserResult result;
-    browser.ShowModule(nullptr, true, "", "");
-    if (const RegUnicoOperacion* chosen = browser.Chosen()) result.Chosen = *chosen;
-    result.InfoPeriodos = browser.InfoPeriodos;
-    return result;
+    return ChooseWith<TKelvoInfoOperacionesComprasForm>(*data, owner, request);
   });
 }

@@ -77,11 +77,6 @@ class TKelvoInfoOperacionesComprasForm : public TKelvoInfoOperacionesForm {
   // The chosen purchase's general import sheet, read-only.
   void DisplayPlaniilaImportacion();
 
- private:
-  const RegUnicoOperacion* CurrentRow() const;
-  // "Boton_Borrar" for the view: deleting a pending document, or annulling
-  // an open one (`borrar` is the delete caption of the step).
-  void ShowBorrarAnular(const char* borrar);
 };
 
 // Registers the browser with the window factory and installs it as the
