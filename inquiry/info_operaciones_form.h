@@ -96,6 +96,8 @@ class TKelvoInfoOperacionesForm : public TKelvoInfoForm, public TDocumentBrowser
   void StepBorrandoProgress(int position);
   // The selected row's entry of ArrayUnico; nullptr when none.
   const RegUnicoOperacion* CurrentRow() const;
+  // The data modules the browser reads.
+  TKelvoDataModules& Modules() { return modules_; }
 
   // ---- Hooks of this browser.
   virtual Currency GetConversionMoneda(nuxtor::TField& field) override;
@@ -162,7 +164,6 @@ class TKelvoInfoOperacionesForm : public TKelvoInfoForm, public TDocumentBrowser
   virtual QAction* KindItem(int kind) const;
   // The kinds of the menu's six kind items, in menu order.
   virtual std::array<int, kKindItems.size()> KindNumbers() const { return kKindItems; }
-  TKelvoDataModules& Modules() { return modules_; }
 
   // One searchable column (the field list LoadForm builds). A number with
   // a `name` shows decimals as that Boolean field of the row says.

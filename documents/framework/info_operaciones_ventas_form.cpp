@@ -351,17 +351,9 @@ bool TKelvoInfoOperacionesVentasForm::TieneFormaPago() {
 }
 
 void TKelvoInfoOperacionesVentasForm::DisplayFormaDePago() {
-  const RegUnicoOperacion* row = CurrentRow();
-  if (row == nullptr) return;
-  PaymentLines.clear();
-  const bool found = PanelPago->Load(Modules(), static_cast<int32_t>(row->NAutoInc), false);
+  PanelPago->DisplayFormaDePago(*this, false);
   TotalRegistroCancelado = PanelPago->TotalRegistroCancelado;
   PaymentLines = PanelPago->Lines;
-  if (!found || PaymentLines.empty()) {
-    UsersMessage(9);
-    return;
-  }
-  HideTitulosPagos(true);
 }
 
 void TKelvoInfoOperacionesVentasForm::HideTitulosPagos(bool show) { PanelPago->Display(*this, show); }

@@ -22,7 +22,8 @@
 #include "core/whole_number.h"
 #include "engine/dataset/fields.h"
 #include "engine/dataset/nuxtor_table.h"
-#include "inquiry/info_form.h"
+#include "core/system_messages.h"
+#include "inquiry/info_operaciones_form.h"
 
 using nuxtor::TNUXTORTable;
 using nuxtor::Variant;
@@ -209,4 +210,14 @@ void TPaymentPanel::Display(TKelvoInfoForm& browser, bool show) {
   browser.ToolBar1->setEnabled(!show);
   browser.TextSearch->setEnabled(!show);
   browser.Titulos->setVisible(!show);
+}
+
+void TPaymentPanel::DisplayFormaDePago(TKelvoInfoOperacionesForm& browser, bool compras) {
+  const RegUnicoOperacion* row = browser.CurrentRow();
+  if (row == nullptr) return;
+  if (!Load(browser.Modules(), static_cast<int32_t>(row->NAutoInc), compras) || Lines.empty()) {
+    UsersMessage(9);
+    return;
+  }
+  Display(browser, true);
 }

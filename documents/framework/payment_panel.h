@@ -23,6 +23,7 @@ class QPushButton;
 class QStandardItemModel;
 class TKelvoDataModules;
 class TKelvoInfoForm;
+class TKelvoInfoOperacionesForm;
 
 struct TPaymentPanelLayout {
   std::array<const char*, 6> Titles;
@@ -51,6 +52,9 @@ class TPaymentPanel : public QFrame {
   // Shows the panel over `browser` (its tool bar and search box disabled,
   // its titles hidden) or hides it and gives the browser back.
   void Display(TKelvoInfoForm& browser, bool show);
+  // DisplayFormaDePago: the payment lines of the browser's selected
+  // document shown; system message 9 when it is gone or has none.
+  void DisplayFormaDePago(TKelvoInfoOperacionesForm& browser, bool compras);
 
  private:
   QStandardItemModel* header_model_ = nullptr;

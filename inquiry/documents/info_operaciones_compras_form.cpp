@@ -279,17 +279,9 @@ bool TKelvoInfoOperacionesComprasForm::TieneFormaPago() {
 }
 
 void TKelvoInfoOperacionesComprasForm::DisplayFormaDePago() {
-  const RegUnicoOperacion* row = CurrentRow();
-  if (row == nullptr) return;
-  PaymentLines.clear();
-  const bool found = PanelPago->Load(Modules(), static_cast<int32_t>(row->NAutoInc), true);
+  PanelPago->DisplayFormaDePago(*this, true);
   TotalRegistroCancelado = PanelPago->TotalRegistroCancelado;
   PaymentLines = PanelPago->Lines;
-  if (!found || PaymentLines.empty()) {
-    UsersMessage(9);
-    return;
-  }
-  HideTitulosPagos(true);
 }
 
 void TKelvoInfoOperacionesComprasForm::HideTitulosPagos(bool show) { PanelPago->Display(*this, show); }
