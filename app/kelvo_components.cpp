@@ -36,6 +36,8 @@
 #include "documents/framework/ajuste_monedas_form.h"
 #include "documents/framework/consulta_seriales_form.h"
 #include "documents/framework/info_operaciones_ventas_form.h"
+#include "inquiry/documents/info_items_form.h"
+#include "inquiry/documents/info_operaciones_compras_form.h"
 #include "documents/framework/kelvo_descargos_form.h"
 #include "documents/framework/kelvo_traslados_form.h"
 #include "documents/sales/fiscal_reprint.h"
@@ -105,6 +107,8 @@ void TKelvoComponents::Create(std::string_view class_name) {
     RegisterTrasladosForm(*data_);
     RegisterDescargosForm(*data_);
     RegisterInfoOperacionesVentas(*data_);
+    RegisterInfoOperacionesCompras(*data_);
+    RegisterInfoItems(*data_);
     RegisterAjusteMonedasForm(*data_);
     RegisterConsultaSerialesForm(*data_);
     RegisterVentasFacturasForm(*data_);

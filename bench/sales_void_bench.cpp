@@ -9,26 +9,16 @@
 
 #include <string>
 
-#include "bench/bench_company.h"
+#include "bench/bare_void.h"
 #include "bench/bench_database.h"
-#include "core/data/data_transaction.h"
 #include "core/data/module_support.h"
 #include "documents/framework/sales_void.h"
 #include "documents/posting/posting_support.h"
 
 namespace {
 
-using nuxtor::Variant;
-
 constexpr int kLineas = 1000;
 const char* const kCodigo = "P0001";
-
-TKelvoDataModules& VoidCompany() {
-  TKelvoDataModules& m = *kelvo_bench::Company().modules;
-  if (!m.DataModuleTrans.FTI_OPERACIONINV.Active())
-    m.DataModuleTrans.TransaccionesDeInventarioOpenFiles(&m.SistemaFiles.qzDataBaseI, false);
-  return m;
-}
 
 // An open delivery note of kLineas lines of one unit; its header's key.
 int32_t NuevaNotaDeEntrega(TKelvoDataModules& m, int n) {
@@ -68,47 +58,12 @@ int documents = 0;
 double bare_seconds = 0;
 
 void BM_BareVoidEdits(benchmark::State& state) {
-  TKelvoDataModules& m = VoidCompany();
-  nuxtor::TNUXTORTable& items = m.DataModuleTrans.FTI_ITEMSVTA;
-  nuxtor::TNUXTORTable& header = m.DataModuleTrans.FTI_OPERACIONINV;
-  nuxtor::TNUXTORTable& fixed = m.SistemaFiles.FX_FIXED;
-  nuxtor::TNUXTORTable& stock = kelvo_bench::HistoryTable("SinvDep");
-  const Currency one = Currency::FromInteger(1);
+  TKelvoDataModules& m = kelvo_bench::DocumentCompany();
   double seconds = 0;
   for (auto _ : state) {
     const int32_t row = NuevaNotaDeEntrega(m, ++documents);
     const double start = kelvo_bench::ProcessSeconds();
-    TDataTransaction transaction(m.SistemaFiles.qzDataBaseI, {&items, &header, &fixed, &stock});
-    header.SetIndexName("");
-    fixed.SetIndexName("");
-    stock.SetIndexName("");
-    if (header.FindKey({Variant(row)})) {
-      header.Edit();
-      header.FieldByName("FTI_STATUS")->SetAsInteger(5);
-      header.Post();
-    }
-    items.SetIndexName("FDI_KEYDELETE");
-    items.SetRange({Variant(row)}, {Variant(row)});
-    for (items.First(); !items.Eof(); items.Next()) {
-      if (fixed.FindKey({Variant("B"), Variant(kCodigo)})) {
-        fixed.Edit();
-        nuxtor::TField* total = fixed.FieldByName("FX_EXISTENCIA");
-        total->SetAsCurrency(total->AsCurrency() + one);
-        fixed.Post();
-      }
-      if (stock.FindKey({Variant(4), Variant(kCodigo), Variant(1)})) {
-        stock.Edit();
-        nuxtor::TField* field = stock.FieldByName("FT_EXISTENCIA");
-        field->SetAsCurrency(field->AsCurrency() + one);
-        stock.Post();
-      }
-      items.Edit();
-      items.FieldByName("FDI_STATUS")->SetAsInteger(5);
-      items.Post();
-    }
-    transaction.Commit();
-    items.CancelRange();
-    items.SetIndexName("");
+    kelvo_bench::BareVoidEdits(m, m.DataModuleTrans.FTI_ITEMSVTA, row, kCodigo, Currency::FromInteger(1), false, false);
     seconds += kelvo_bench::ProcessSeconds() - start;
   }
   bare_seconds = seconds / static_cast<double>(state.iterations());
@@ -116,7 +71,7 @@ void BM_BareVoidEdits(benchmark::State& state) {
 }
 
 void BM_VoidDeliveryNote(benchmark::State& state) {
-  TKelvoDataModules& m = VoidCompany();
+  TKelvoDataModules& m = kelvo_bench::DocumentCompany();
   TAnulacionContexto context;
   context.Fecha = posting::FechaSistemaDate();
   double seconds = 0;

@@ -447,8 +447,11 @@ std::string TBrowserRows::LookupText(const TNewControl& control, TField& field, 
   std::string text;
   if (found) {
     const TField* display = lookup->FindField(control.LookupDisplayField);
-    text = IncludeCodigo(lookup->TableName(), code) + (display ? display->AsString() : std::string()) +
-           Hooks.ExtraField(field);
+    // A leaf that shows the code after the description does not get it
+    // before it as well.
+    const std::string extra = Hooks.ExtraField(field);
+    text = (extra.empty() ? IncludeCodigo(lookup->TableName(), code) : std::string()) +
+           (display ? display->AsString() : std::string()) + extra;
   }
   if (lookup->IndexName() != own_index) lookup->SetIndexName(own_index);
   if (!position.empty()) lookup->GotoBookmark(position);

@@ -245,8 +245,12 @@ void TKelvoInfoOperacionesForm::CloseLocalFile() {
 
 void TKelvoInfoOperacionesForm::BuildCampus(int kind, const std::string& title, const std::string& field, int length,
                                             const std::string& table, const std::string& index, const std::string& key,
-                                            const std::string& shown, int combo_mode) {
+                                            const std::string& shown, int combo_mode, const std::string& name) {
   TNewControl control;
+  if (kind == kControlNumber && !name.empty()) {
+    control.Name = name;
+    control.Tag = kDecimalsFlagTag;
+  }
   control._Tipo = kind;
   control.NameCampo = field;
   control.InfoName = title;
@@ -372,17 +376,7 @@ void TKelvoInfoOperacionesForm::LoadOthersButtons(QWidget*, QToolBar* tool_bar, 
     if (!caption.isEmpty()) item->setText(caption);
     item->setChecked(false);
   }
-  TipoButton = new QToolButton(tool_bar);
-  TipoButton->setObjectName("TipoButton");
-  TipoButton->setText("&Tipo");
-  TipoButton->setToolTip("Tipo de Transacción");
-  TipoButton->setIcon(images_[3]);
-  TipoButton->setProperty("Tag", kTipoTag);
-  TipoButton->setMenu(TipoInventario);
-  TipoButton->setPopupMode(QToolButton::InstantPopup);
-  TipoButton->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-  TipoButton->setMinimumSize(65, 38);
-  tool_bar->addWidget(TipoButton);
+  AddTipoButton(tool_bar);
 
   Menu_Pendientes->setVisible(Menu_Pendientes->isVisible() && !InsideLoadSeriales);
   Menu_Pendientes->setEnabled(EnabledStatus.Contains(1));
@@ -419,6 +413,33 @@ void TKelvoInfoOperacionesForm::LoadOthersButtons(QWidget*, QToolBar* tool_bar, 
   ConstructFilter();
   Rows().Items.clear();
   LoadRegister(true);
+}
+
+QAction* TKelvoInfoOperacionesForm::AddTipoButton(QToolBar* tool_bar) {
+  TipoButton = new QToolButton(tool_bar);
+  TipoButton->setObjectName("TipoButton");
+  TipoButton->setText("&Tipo");
+  TipoButton->setToolTip("Tipo de Transacción");
+  TipoButton->setIcon(images_[3]);
+  TipoButton->setProperty("Tag", kTipoTag);
+  TipoButton->setMenu(TipoInventario);
+  TipoButton->setPopupMode(QToolButton::InstantPopup);
+  TipoButton->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  TipoButton->setMinimumSize(65, 38);
+  return tool_bar->addWidget(TipoButton);
+}
+
+void TKelvoInfoOperacionesForm::ShowBorrarAnular(const char* borrar, bool disable) {
+  if (Boton_Borrar == nullptr) return;
+  const bool pending = Menu_Pendientes->isChecked();
+  const bool visible = (pending || Menu_Transito->isChecked()) && !InsideLoadSeriales && !Settings().InTraining;
+  // A button in a tool bar shows and hides through its action.
+  for (QAction* action : ToolBar1->actions())
+    if (ToolBar1->widgetForAction(action) == Boton_Borrar) action->setVisible(visible);
+  if (disable) Boton_Borrar->setEnabled(false);
+  Boton_Borrar->setText(pending ? borrar : "&Anular");
+  Boton_Borrar->setToolTip(pending ? "Borrar transacción" : "Anular transacción");
+  Boton_Borrar->setProperty("Tag", pending ? 0 : 1);
 }
 
 void TKelvoInfoOperacionesForm::ShowBorrar() {
@@ -636,6 +657,20 @@ int TKelvoInfoOperacionesForm::StepFrom(int distance, bool progress) {
   return moved;
 }
 
+void TKelvoInfoOperacionesForm::StartBorrandoProgress(int lines) {
+  if (lines > kProgressLines) ShowProgress("Espere Borrando ... ", lines);
+}
+
+void TKelvoInfoOperacionesForm::StepBorrandoProgress(int position) {
+  if (PanelProgress->isVisible()) ProgressBar1->setValue(position);
+}
+
+const RegUnicoOperacion* TKelvoInfoOperacionesForm::CurrentRow() const {
+  const QModelIndex current = ListItems->currentIndex();
+  if (!current.isValid() || current.row() >= static_cast<int>(ArrayUnico.size())) return nullptr;
+  return &ArrayUnico[static_cast<size_t>(current.row())];
+}
+
 void TKelvoInfoOperacionesForm::ShowFromHere() {
   Pager().ShowFromHere();
   ReadRecord(false, 0);
@@ -736,14 +771,15 @@ void TKelvoInfoOperacionesForm::ListItemsDblClick() {
 
 void TKelvoInfoOperacionesForm::ActiveItems(bool activar_factor, bool include_transito, bool incluir_factor,
                                             bool es_venta) {
-  const QModelIndex current = ListItems->currentIndex();
-  if (!current.isValid() || current.row() >= static_cast<int>(ArrayUnico.size())) return;
+  const RegUnicoOperacion* row = CurrentRow();
+  if (row == nullptr) return;
   const uint8_t kept = ActiveIndex;
-  const TItemBrowserSettings settings =
-      TDocumentBrowserRules::ItemBrowser(ArrayUnico[static_cast<size_t>(current.row())], MenuState(), activar_factor,
-                                         include_transito, incluir_factor, es_venta);
+  const TItemBrowserSettings settings = TDocumentBrowserRules::ItemBrowser(*row, MenuState(), activar_factor,
+                                                                           include_transito, incluir_factor, es_venta);
   if (ItemBrowserOpener) {
     ItemBrowserOpener(settings);
+  } else if (DefaultItemBrowser()) {
+    DefaultItemBrowser()(this, settings);
   } else {
     OpcionEnConstruccion(kInquirySubsystem);
   }
@@ -771,10 +807,10 @@ void TKelvoInfoOperacionesForm::BorrarOperacion(QObject* sender) {
 // is deleted, all or nothing. A changed document gives system message 44; a
 // header already gone changes nothing, silently.
 void TKelvoInfoOperacionesForm::DeleteTransaccion() {
-  const QModelIndex current = ListItems->currentIndex();
-  if (!current.isValid() || current.row() >= static_cast<int>(ArrayUnico.size())) return;
-  RectText = std::to_string(current.row());
-  const RegUnicoOperacion document = ArrayUnico[static_cast<size_t>(current.row())];
+  const RegUnicoOperacion* row = CurrentRow();
+  if (row == nullptr) return;
+  RectText = std::to_string(ListItems->currentIndex().row());
+  const RegUnicoOperacion document = *row;
   TDataModuleTrans& trans = modules_.DataModuleTrans;
   nuxtor::TNUXTORTable& header = trans.FTI_OPERACIONINV;
   nuxtor::TNUXTORTable& lines = TransaccionesDeVentas.Contains(document.Tipo_Document)     ? trans.FTI_ITEMSVTA
@@ -815,14 +851,13 @@ void TKelvoInfoOperacionesForm::DeleteTransaccion() {
       } else {
         const nuxtor::Variant key(static_cast<int32_t>(document.NAutoInc));
         lines.SetRange({key}, {key});
-        const int count = lines.RecordCount();
-        if (count > kProgressLines) ShowProgress("Espere Borrando ... ", count);
+        StartBorrandoProgress(lines.RecordCount());
         int done_lines = 0;
         for (lines.First(); !lines.Eof(); lines.Next()) {
           lines.Edit();
           lines.FieldByName("FDI_VISIBLE")->SetAsBoolean(false);
           lines.Post();
-          ProgressBar1->setValue(++done_lines);
+          StepBorrandoProgress(++done_lines);
         }
         header.Delete();
         outcome = TOutcome::Deleted;
@@ -858,6 +893,17 @@ void TKelvoInfoOperacionesForm::DeActiveProcesadas() {
 
 // ---- Registration ---------------------------------------------------------------------
 
+namespace {
+TItemBrowserWindow& InstalledItemBrowser() {
+  static TItemBrowserWindow window;
+  return window;
+}
+}  // namespace
+
+void SetDefaultItemBrowser(TItemBrowserWindow window) { InstalledItemBrowser() = std::move(window); }
+
+const TItemBrowserWindow& DefaultItemBrowser() { return InstalledItemBrowser(); }
+
 void RegisterDocumentBrowser(TKelvoDataModules& modules) {
   TWindowClass window_class;
   window_class.Subsystem = kInquirySubsystem;
@@ -867,12 +913,6 @@ void RegisterDocumentBrowser(TKelvoDataModules& modules) {
   RegisterWindowClass("TKelvoInfoOperacionesForm", std::move(window_class));
   TKelvoDataModules* data = &modules;
   SetDocumentBrowser([data](QWidget* owner, const TDocumentBrowserRequest& request) {
-    TKelvoInfoOperacionesForm browser(*data, owner);
-    browser.Apply(request);
-    TDocumentBrowserResult result;
-    browser.ShowModule(nullptr, true, "", "");
-    if (const RegUnicoOperacion* chosen = browser.Chosen()) result.Chosen = *chosen;
-    result.InfoPeriodos = browser.InfoPeriodos;
-    return result;
+    return ChooseWith<TKelvoInfoOperacionesForm>(*data, owner, request);
   });
 }

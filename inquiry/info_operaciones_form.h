@@ -22,6 +22,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -66,7 +67,7 @@ class TKelvoInfoOperacionesForm : public TKelvoInfoForm, public TDocumentBrowser
   bool OpenT = false;
   // The entry RectText names; nullptr when RectText names no row read.
   const RegUnicoOperacion* Chosen() const;
-  // Opens the item browser of a document (the default: not available yet).
+  // Opens the item browser of a document (unset: DefaultItemBrowser).
   TItemBrowserOpener ItemBrowserOpener;
 
   // ---- Operations.
@@ -89,6 +90,14 @@ class TKelvoInfoOperacionesForm : public TKelvoInfoForm, public TDocumentBrowser
   void PageUpKeys(int rows);
   // The menu's state as the rules read it.
   TDocumentMenuState MenuState() const;
+  // The progress panel of a delete or a void, "Espere Borrando ... ",
+  // shown over more than five lines; Step advances it while it shows.
+  void StartBorrandoProgress(int lines);
+  void StepBorrandoProgress(int position);
+  // The selected row's entry of ArrayUnico; nullptr when none.
+  const RegUnicoOperacion* CurrentRow() const;
+  // The data modules the browser reads.
+  TKelvoDataModules& Modules() { return modules_; }
 
   // ---- Hooks of this browser.
   virtual Currency GetConversionMoneda(nuxtor::TField& field) override;
@@ -155,12 +164,12 @@ class TKelvoInfoOperacionesForm : public TKelvoInfoForm, public TDocumentBrowser
   virtual QAction* KindItem(int kind) const;
   // The kinds of the menu's six kind items, in menu order.
   virtual std::array<int, kKindItems.size()> KindNumbers() const { return kKindItems; }
-  TKelvoDataModules& Modules() { return modules_; }
 
-  // One searchable column (the field list LoadForm builds).
+  // One searchable column (the field list LoadForm builds). A number with
+  // a `name` shows decimals as that Boolean field of the row says.
   void BuildCampus(int kind, const std::string& title, const std::string& field, int length,
                    const std::string& table = {}, const std::string& index = {}, const std::string& key = {},
-                   const std::string& shown = {}, int combo_mode = 0);
+                   const std::string& shown = {}, int combo_mode = 0, const std::string& name = {});
   // A look-up table of the company's data, kept until CloseLocalFile.
   nuxtor::TNUXTORTable* NewTable(const std::string& name, const std::string& index);
   void CloseLocalFile();
@@ -168,6 +177,13 @@ class TKelvoInfoOperacionesForm : public TKelvoInfoForm, public TDocumentBrowser
   void ClearCampus();
   // The window's pictures (LoadImageListFromResource).
   const QIcon& Image(size_t index) const;
+  // "&Tipo", the drop-down of the kind and status menu; its tool bar action.
+  QAction* AddTipoButton(QToolBar* tool_bar);
+  // "Boton_Borrar" for the view (a leaf's whose "Transito" view annuls):
+  // shown with the pending or in-transit item checked, outside the serials'
+  // chooser and training mode; `borrar` in the pending view (tag 0), else
+  // "&Anular" (tag 1); disabled until a row is clicked when `disable`.
+  void ShowBorrarAnular(const char* borrar, bool disable);
 
  private:
   void ShowBorrar();
@@ -188,6 +204,26 @@ class TKelvoInfoOperacionesForm : public TKelvoInfoForm, public TDocumentBrowser
   int clicked_row_ = -1;
 };
 
+// The item browser every document browser opens for "&Detalle documento"
+// unless its ItemBrowserOpener replaces it; installed by the library that
+// holds it (none: the not-available message).
+using TItemBrowserWindow = std::function<void(QWidget* owner, const TItemBrowserSettings& settings)>;
+void SetDefaultItemBrowser(TItemBrowserWindow window);
+const TItemBrowserWindow& DefaultItemBrowser();
+
 // Registers the browser with the window factory and installs it as the
 // document chooser of the document windows.
 void RegisterDocumentBrowser(TKelvoDataModules& modules);
+
+// A chooser's run of `Browser`: created over `owner`, `request` applied,
+// shown modally; the chosen row and the period browsed.
+template <typename Browser, typename Request>
+TDocumentBrowserResult ChooseWith(TKelvoDataModules& modules, QWidget* owner, const Request& request) {
+  Browser browser(modules, owner);
+  browser.Apply(request);
+  TDocumentBrowserResult result;
+  browser.ShowModule(nullptr, true, "", "");
+  if (const RegUnicoOperacion* chosen = browser.Chosen()) result.Chosen = *chosen;
+  result.InfoPeriodos = browser.InfoPeriodos;
+  return result;
+}

@@ -25,6 +25,23 @@ TDocumentBrowserResult ChooseStoredDocument(QWidget* owner, const TDocumentBrows
 }
 
 namespace {
+TPurchaseBrowserOpener& PurchaseInstalled() {
+  static TPurchaseBrowserOpener opener;
+  return opener;
+}
+}  // namespace
+
+void SetPurchaseDocumentBrowser(TPurchaseBrowserOpener opener) { PurchaseInstalled() = std::move(opener); }
+
+TDocumentBrowserResult ChoosePurchaseDocument(QWidget* owner, const TPurchaseBrowserRequest& request) {
+  if (!PurchaseInstalled()) {
+    OpcionEnConstruccion(kInquirySubsystem);
+    return {};
+  }
+  return PurchaseInstalled()(owner, request);
+}
+
+namespace {
 TDocumentBrowserOpener& SalesInstalled() {
   static TDocumentBrowserOpener opener;
   return opener;

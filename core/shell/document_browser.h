@@ -89,6 +89,27 @@ void SetDocumentBrowser(TDocumentBrowserOpener opener);
 // user switched to stays active (the caller puts the data path back).
 TDocumentBrowserResult ChooseStoredDocument(QWidget* owner, const TDocumentBrowserRequest& request);
 
+// The purchase documents' browser (orders, service orders, purchases,
+// returns, supplier delivery notes): the same request with the settings
+// only that browser has.
+struct TPurchaseBrowserRequest : TDocumentBrowserRequest {
+  bool ForceActiveTransito = false;  // the in-transit item offered whatever the kind
+  bool InsideReprint = false;        // opened for a reprint: limits the in-transit kinds
+  bool HideAnuladas = false;         // no annulled item
+  bool HideSeleccion = false;        // no "&Tipo" button
+  bool HidePendientes = false;       // no pending item (a chooser of finished documents)
+  CheckedType HiddenKinds;           // kind items not offered at all
+};
+
+using TPurchaseBrowserOpener =
+    std::function<TDocumentBrowserResult(QWidget* owner, const TPurchaseBrowserRequest& request)>;
+
+// Installs the purchase browser (an empty opener removes it).
+void SetPurchaseDocumentBrowser(TPurchaseBrowserOpener opener);
+// Shows the purchase browser modally with `request`; without one installed
+// the user gets the not-available message and nothing is chosen.
+TDocumentBrowserResult ChoosePurchaseDocument(QWidget* owner, const TPurchaseBrowserRequest& request);
+
 // A replacement of the sales windows' own browser of sales documents (an
 // empty opener, the default, leaves theirs); tests answer it with this.
 void SetSalesDocumentBrowser(TDocumentBrowserOpener opener);

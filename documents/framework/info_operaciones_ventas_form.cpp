@@ -10,12 +10,9 @@
 #include <QListView>
 #include <QListWidget>
 #include <QMenu>
-#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStandardItemModel>
-#include <QStyledItemDelegate>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -33,7 +30,9 @@
 #include "core/shell/window_factory.h"
 #include "core/system_messages.h"
 #include "core/under_construction.h"
+#include "documents/framework/browser_anulacion.h"
 #include "documents/framework/kelvo_traslados_form.h"
+#include "documents/framework/payment_panel.h"
 #include "documents/framework/sales_void.h"
 #include "documents/posting/posting_support.h"
 #include "core/environment.h"
@@ -50,8 +49,6 @@ constexpr int kVoidSubsystem = 5;
 constexpr int kDetalleTag = 50;
 constexpr int kPagoTag = 51;
 constexpr int kTipoTag = 60;
-// The payment list's columns: number, amount, kind, currency, factor, detail.
-constexpr int kPagoColumns[] = {30, 100, 110, 110, 70, 260};
 
 // A main-menu item's caption as designed (with its "&").
 QString RawCaption(const std::string& name) {
@@ -63,46 +60,6 @@ QString RawCaption(const std::string& name) {
 std::string PlainCaption(const std::string& name) { return RawCaption(name).remove('&').toStdString(); }
 
 int TagOf(const QObject* object) { return object == nullptr ? 0 : object->property("Tag").toInt(); }
-
-// ListaFormaPagoDrawItem: the columns along the header's sections,
-// separated by vertical lines; amounts and factors right-aligned.
-class TPagoDelegate : public QStyledItemDelegate {
- public:
-  TPagoDelegate(TKelvoInfoOperacionesVentasForm& form, QObject* parent) : QStyledItemDelegate(parent), form_(form) {}
-  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    const size_t row = static_cast<size_t>(index.row());
-    if (row >= form_.PaymentLines.size()) return;
-    const TNodoLocalFPago& line = form_.PaymentLines[row];
-    const bool selected = option.state & QStyle::State_Selected;
-    painter->save();
-    painter->fillRect(option.rect, option.palette.brush(selected ? QPalette::Highlight : QPalette::Base));
-    painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
-    const int decimals = Settings().DecimalAllowMto;
-    const QString texts[] = {QString::number(index.row() + 1),
-                             Q(TSalesBrowserRules::FormatoMonto(line.SMonto, decimals)).trimmed(),
-                             Q(line.SOrigen),
-                             Q(line.SMoneda),
-                             Q(Format("%10.4N", {line.SFactor})).trimmed(),
-                             Q(line.SDetalle)};
-    const int indent = form_.ListaFormaPago->property("Tag").toInt() == 4 ? 17 : 2;
-    int left = option.rect.left();
-    for (int column = 0; column < 6; ++column) {
-      const int width = form_.HeaderPagos->sectionSize(column);
-      const QRect cell(left + indent, option.rect.top(), width - indent - 4, option.rect.height());
-      const bool right = column == 1 || column == 4;
-      painter->drawText(cell, Qt::AlignVCenter | (right ? Qt::AlignRight : Qt::AlignLeft), texts[column]);
-      left += width;
-      painter->drawLine(left - 1, option.rect.top(), left - 1, option.rect.bottom());
-    }
-    painter->restore();
-  }
-  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    return {QStyledItemDelegate::sizeHint(option, index).width(), 20};
-  }
-
- private:
-  TKelvoInfoOperacionesVentasForm& form_;
-};
 
 }  // namespace
 
@@ -137,33 +94,12 @@ TKelvoInfoOperacionesVentasForm::TKelvoInfoOperacionesVentasForm(TKelvoDataModul
 TKelvoInfoOperacionesVentasForm::~TKelvoInfoOperacionesVentasForm() = default;
 
 void TKelvoInfoOperacionesVentasForm::BuildPanelPago() {
-  PanelPago = new QFrame(this);
-  PanelPago->setObjectName("PanelPago");
-  PanelPago->setFrameShape(QFrame::Panel);
-  PanelPago->setAutoFillBackground(true);
-  auto* layout = new QVBoxLayout(PanelPago);
-  HeaderPagos = new QHeaderView(Qt::Horizontal, PanelPago);
-  HeaderPagos->setObjectName("HeaderPagos");
-  header_model_ = new QStandardItemModel(0, 6, HeaderPagos);
-  const char* titles[] = {"No.", "Monto", "Forma de Pago", "Moneda", "Factor", "Detalle"};
-  for (int column = 0; column < 6; ++column)
-    header_model_->setHeaderData(column, Qt::Horizontal, QString::fromUtf8(titles[column]));
-  HeaderPagos->setModel(header_model_);
-  for (int column = 0; column < 6; ++column) HeaderPagos->resizeSection(column, kPagoColumns[column]);
-  HeaderPagos->setFixedHeight(22);
-  layout->addWidget(HeaderPagos);
-  ListaFormaPago = new QListWidget(PanelPago);
-  ListaFormaPago->setObjectName("ListaFormaPago");
-  ListaFormaPago->setItemDelegate(new TPagoDelegate(*this, ListaFormaPago));
-  layout->addWidget(ListaFormaPago, 1);
-  B_OkPago001 = new QPushButton("Aceptar", PanelPago);
-  B_OkPago001->setObjectName("B_OkPago001");
-  layout->addWidget(B_OkPago001, 0, Qt::AlignRight);
+  PanelPago = new TPaymentPanel(
+      this, {{"No.", "Monto", "Forma de Pago", "Moneda", "Factor", "Detalle"}, {30, 100, 110, 110, 70, 260}, false});
+  HeaderPagos = PanelPago->HeaderPagos;
+  ListaFormaPago = PanelPago->ListaFormaPago;
+  B_OkPago001 = PanelPago->B_OkPago001;
   connect(B_OkPago001, &QPushButton::clicked, this, [this] { RunHandler([&] { B_OkPago001Click(); }); });
-  int width = 0;
-  for (int column : kPagoColumns) width += column;
-  PanelPago->resize(width + 24, 240);
-  PanelPago->hide();
 }
 
 QAction* TKelvoInfoOperacionesVentasForm::KindItem(int kind) const {
@@ -270,17 +206,7 @@ void TKelvoInfoOperacionesVentasForm::LoadDetalle() {
 }
 
 void TKelvoInfoOperacionesVentasForm::LoadOthersButtons(QWidget*, QToolBar* tool_bar, bool) {
-  TipoButton = new QToolButton(tool_bar);
-  TipoButton->setObjectName("TipoButton");
-  TipoButton->setText("&Tipo");
-  TipoButton->setToolTip("Tipo de Transacción");
-  TipoButton->setIcon(Image(3));
-  TipoButton->setProperty("Tag", kTipoTag);
-  TipoButton->setMenu(TipoInventario);
-  TipoButton->setPopupMode(QToolButton::InstantPopup);
-  TipoButton->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-  TipoButton->setMinimumSize(65, 38);
-  QAction* tipo = tool_bar->addWidget(TipoButton);
+  QAction* tipo = AddTipoButton(tool_bar);
   tipo->setVisible(!HideSeleccion);
 
   Menu_Pendientes->setVisible(!InsideLoadSeriales);
@@ -364,19 +290,7 @@ void TKelvoInfoOperacionesVentasForm::ReviewOperacionesDisponibles() {
   Menu_Transito->setVisible(transito);
   Menu_Anuladas->setVisible(transito && TSalesBrowserRules::AnuladasVisible(menu, HideAnuladas));
   if (!Menu_Anuladas->isVisible()) Menu_Anuladas->setChecked(false);
-  ShowBorrarAnular();
-}
-
-void TKelvoInfoOperacionesVentasForm::ShowBorrarAnular() {
-  if (Boton_Borrar == nullptr) return;
-  const bool pending = Menu_Pendientes->isChecked();
-  const bool visible =
-      (pending || Menu_Transito->isChecked()) && !InsideLoadSeriales && !Settings().InTraining;
-  for (QAction* action : ToolBar1->actions())
-    if (ToolBar1->widgetForAction(action) == Boton_Borrar) action->setVisible(visible);
-  Boton_Borrar->setText(pending ? "&Borrar" : "&Anular");
-  Boton_Borrar->setToolTip(pending ? "Borrar transacción" : "Anular transacción");
-  Boton_Borrar->setProperty("Tag", pending ? 0 : 1);
+  ShowBorrarAnular("&Borrar", false);
 }
 
 void TKelvoInfoOperacionesVentasForm::CheckStatusPanel() { TextSearch->setVisible(ActiveIndex >= 1 && ActiveIndex <= 5); }
@@ -388,15 +302,17 @@ void TKelvoInfoOperacionesVentasForm::ItemsButtonClick(QObject* sender) {
       return;
     case kDetalleTag: {
       const RegUnicoOperacion* row = CurrentRow();
-      ActiveItems(Menu_MonedaNacional->isChecked(), Menu_Transito->isChecked(), true,
-                  row != nullptr && row->FactorCambio > Currency::FromInteger(1));
+      // A sales document's lines show prices; the factor column only where
+      // the document has a factor above 1.
+      ActiveItems(Menu_MonedaNacional->isChecked(), Menu_Transito->isChecked(),
+                  row != nullptr && row->FactorCambio > Currency::FromInteger(1), true);
       return;
     }
     case kTipoTag:
       return;
     default:
       TKelvoInfoOperacionesForm::ItemsButtonClick(sender);
-      ShowBorrarAnular();
+      ShowBorrarAnular("&Borrar", false);
   }
 }
 
@@ -404,61 +320,28 @@ void TKelvoInfoOperacionesVentasForm::ItemsButtonClick(QObject* sender) {
 // before its transaction, the progress panel along its items, and its
 // outcome's message once the transaction has ended.
 void TKelvoInfoOperacionesVentasForm::AnularTransaccion() {
-  const RegUnicoOperacion* current = CurrentRow();
-  if (current == nullptr) return;
-  RectText = std::to_string(ListItems->currentIndex().row());
-  const int32_t row = static_cast<int32_t>(current->NAutoInc);
-  const TKelvoSettings& s = Settings();
-  TAnulacionContexto context;
-  context.Fecha = posting::FechaSistemaDate();
-  context.Hora = TimeOf(Now());
-  context.Usuario = posting::StrToIntDefault(s.ActiveUser, 0);
-  context.NombreUsuario = s.ActiveUserName;
-  context.NotasDeEntrega = PlainCaption("Menu_NotasdeEntrega");
-  context.CodigoMonedaLocal = s.CodigoMonedaLocal;
-  context.Maquina = GetComputerName();
-  context.DecimalesMonto = s.DecimalAllowMto;
-  context.Confirmar = [](const std::string& question) {
-    return MessageDlg(question, mtWarning, mbYes | mbNo | mbCancel) == mrYes;
-  };
-  context.ProgressStart = [this](int maximum) {
-    if (maximum <= kItemsSinProgreso) return;
-    LabelUpdate->setText(Q("Espere Borrando ... "));
-    ProgressBar1->setRange(0, maximum);
-    ProgressBar1->setValue(0);
-    PanelProgress->move((width() - PanelProgress->width()) / 2,
-                        ScrollBoxTitle->y() + (ScrollBoxTitle->height() - PanelProgress->height()) / 2);
-    PanelProgress->raise();
-    PanelProgress->show();
-  };
-  context.ProgressStep = [this](int position) {
-    if (PanelProgress->isVisible()) ProgressBar1->setValue(position);
-  };
-  TAnulacion outcome = TAnulacion::NoEncontrada;
-  std::exception_ptr failure;
-  try {
+  AnularEnBrowser(*this, [this](int32_t row) {
+    const TKelvoSettings& s = Settings();
+    TAnulacionContexto context;
+    context.Fecha = posting::FechaSistemaDate();
+    context.Hora = TimeOf(Now());
+    context.Usuario = posting::StrToIntDefault(s.ActiveUser, 0);
+    context.NombreUsuario = s.ActiveUserName;
+    context.NotasDeEntrega = PlainCaption("Menu_NotasdeEntrega");
+    context.CodigoMonedaLocal = s.CodigoMonedaLocal;
+    context.Maquina = GetComputerName();
+    context.DecimalesMonto = s.DecimalAllowMto;
+    context.Confirmar = [](const std::string& question) {
+      return MessageDlg(question, mtWarning, mbYes | mbNo | mbCancel) == mrYes;
+    };
+    context.ProgressStart = [this](int lines) { StartBorrandoProgress(lines); };
+    context.ProgressStep = [this](int position) { StepBorrandoProgress(position); };
     TSalesVoid sales_void(Modules(), std::move(context));
-    outcome = sales_void.AnularTransaccion(row);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  PanelProgress->hide();
-  RectText.clear();
-  if (failure) {
-    HandleApplicationException(failure);
-    return;
-  }
-  if (outcome == TAnulacion::Cambiada) UsersMessage(44);
-  if (outcome == TAnulacion::Anulada || outcome == TAnulacion::Cambiada) BusquedaButton1Click(nullptr);
+    return sales_void.AnularTransaccion(row);
+  });
 }
 
 // ---- Payments ------------------------------------------------------------------------
-
-const RegUnicoOperacion* TKelvoInfoOperacionesVentasForm::CurrentRow() const {
-  const QModelIndex current = ListItems->currentIndex();
-  if (!current.isValid() || current.row() >= static_cast<int>(ArrayUnico.size())) return nullptr;
-  return &ArrayUnico[static_cast<size_t>(current.row())];
-}
 
 bool TKelvoInfoOperacionesVentasForm::TieneFormaPago() {
   const RegUnicoOperacion* row = CurrentRow();
@@ -467,114 +350,13 @@ bool TKelvoInfoOperacionesVentasForm::TieneFormaPago() {
   return false;
 }
 
-TPagoContexto TKelvoInfoOperacionesVentasForm::PagoContexto(int32_t header_currency, int32_t payment_currency,
-                                                            std::vector<std::unique_ptr<TNUXTORTable>>& tables) {
-  const TKelvoSettings& s = Settings();
-  TPagoContexto context;
-  context.CodigoMonedaLocal = s.CodigoMonedaLocal;
-  context.MonedaLocal = s.MonedaLocal;
-  context.SimboloLocal = s.SimboloMonedaLocal;
-  context.DecimalesMonto = s.DecimalAllowMto;
-  context.HeaderMoneda = header_currency;
-  context.HeaderMonedaPago = payment_currency;
-  context.CaptionApartados = PlainCaption("Menu_Apartados");
-  // Each look-up reads one row of a table opened for this display.
-  auto table = [&](const std::string& name) {
-    auto opened = std::make_unique<TNUXTORTable>();
-    Modules().SistemaFiles.Openfiles(*opened, name + s.EXTDATOS, s.DATABASEPATH + s.DATAPATH,
-                                     &Modules().SistemaFiles.qzDataBaseI, true);
-    opened->SetIndexName("");
-    tables.push_back(std::move(opened));
-    return tables.back().get();
-  };
-  TNUXTORTable* monedas = table("Smoneda");
-  TNUXTORTable* bancos = table("SInstitucion");
-  TNUXTORTable* tarjetas = table("Starjetas");
-  TNUXTORTable* formas = table("SFormasPago");
-  context.Moneda = [monedas](const std::string& code) -> std::optional<TMonedaVenta> {
-    const std::optional<int32_t> key = WholeNumber(code);
-    if (!key || !monedas->FindKey({Variant(*key)})) return std::nullopt;
-    return TMonedaVenta{monedas->FieldByName("FM_DESCRIPCION")->AsString(),
-                       monedas->FieldByName("FM_FACTOR")->AsCurrency()};
-  };
-  context.Banco = [bancos](const std::string& code) -> std::optional<std::string> {
-    if (code.empty() || !bancos->FindKey({Variant(code)})) return std::nullopt;
-    return bancos->FieldByName("FIF_DESCRIPCION")->AsString();
-  };
-  context.Tarjeta = [tarjetas](const std::string& code) -> std::optional<std::string> {
-    const std::optional<int32_t> key = WholeNumber(code);
-    if (!key || !tarjetas->FindKey({Variant(*key)})) return std::nullopt;
-    return tarjetas->FieldByName("FTJ_DESCRIPCION")->AsString();
-  };
-  context.FormaPago = [formas](int32_t code) -> std::optional<TFormaPagoUsuario> {
-    if (!formas->FindKey({Variant(std::to_string(code))})) return std::nullopt;
-    return TFormaPagoUsuario{formas->FieldByName("PG_DESCRIPCION")->AsString(),
-                             formas->FieldByName("PG_ORIGENPAGO")->AsInteger(),
-                             formas->FieldByName("PG_MONEDA")->AsString()};
-  };
-  return context;
-}
-
 void TKelvoInfoOperacionesVentasForm::DisplayFormaDePago() {
-  const RegUnicoOperacion* row = CurrentRow();
-  if (row == nullptr) return;
-  // DbAuxiliar: a private copy of the header table (of the period browsed),
-  // so the browsed one keeps its index, range, filter and position. It and
-  // the look-ups are closed on every path out.
-  std::vector<std::unique_ptr<TNUXTORTable>> tables;
-  struct TClose {
-    std::vector<std::unique_ptr<TNUXTORTable>>& tables;
-    ~TClose() {
-      for (auto& table : tables)
-        if (table->Active()) table->Close();
-    }
-  } close{tables};
-  tables.push_back(std::make_unique<TNUXTORTable>());
-  TNUXTORTable& DbAuxiliar = *tables.back();
-  Modules().SistemaFiles.Openfiles(DbAuxiliar, HistoryFile("SOperacionInv"), HistoryFolder(),
-                                   Settings().PREFIXHISTORICO.empty() ? &Modules().SistemaFiles.qzDataBaseI : nullptr,
-                                   true);
-  ListaFormaPago->clear();
-  PaymentLines.clear();
-  DbAuxiliar.SetIndexName("");
-  if (!DbAuxiliar.FindKey({Variant(static_cast<int32_t>(row->NAutoInc))})) {
-    UsersMessage(9);
-    return;
-  }
-  auto text = [&](const char* field) { return DbAuxiliar.FieldByName(field)->AsString(); };
-  header_model_->setHeaderData(5, Qt::Horizontal,
-                               Q("Detalle " + text("FTI_DOCUMENTO") + "-" + text("FTI_RESPONSABLE") + "-" +
-                                 text("FTI_PERSONACONTACTO")));
-  TotalRegistroCancelado = DecodeFormasdePago(DbAuxiliar.FieldByName("FTI_FORMADEPAGO")->AsBytes());
-  const TPagoContexto context = PagoContexto(DbAuxiliar.FieldByName("FTI_MONEDA")->AsInteger(),
-                                             DbAuxiliar.FieldByName("FTI_MONEDAPAGO")->AsInteger(), tables);
-  PaymentLines = TSalesBrowserRules::LineasDePago(TotalRegistroCancelado, context);
-  if (PaymentLines.empty()) {
-    UsersMessage(9);
-    return;
-  }
-  for (size_t i = 0; i < PaymentLines.size(); ++i) ListaFormaPago->addItem(QString());
-  ListaFormaPago->setCurrentRow(0);
-  HideTitulosPagos(true);
+  PanelPago->DisplayFormaDePago(*this, false);
+  TotalRegistroCancelado = PanelPago->TotalRegistroCancelado;
+  PaymentLines = PanelPago->Lines;
 }
 
-void TKelvoInfoOperacionesVentasForm::HideTitulosPagos(bool show) {
-  if (show) {
-    int natural = 24;
-    for (int column : kPagoColumns) natural += column;
-    PanelPago->resize(std::min(natural, width() - 16), PanelPago->height());
-    PanelPago->move((width() - PanelPago->width()) / 2, (height() - PanelPago->height()) / 2);
-    PanelPago->raise();
-    PanelPago->show();
-    ListaFormaPago->setFocus();
-  } else {
-    PanelPago->hide();
-    ListItems->setFocus();
-  }
-  ToolBar1->setEnabled(!show);
-  TextSearch->setEnabled(!show);
-  Titulos->setVisible(!show);
-}
+void TKelvoInfoOperacionesVentasForm::HideTitulosPagos(bool show) { PanelPago->Display(*this, show); }
 
 std::string TKelvoInfoOperacionesVentasForm::IncrementaNumeroOperacion(const std::string& field) {
   NumberingService numbering(Modules().SistemaFiles);

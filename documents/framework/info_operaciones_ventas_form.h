@@ -17,11 +17,10 @@
 #include "documents/framework/sales_browser_rules.h"
 #include "inquiry/info_operaciones_form.h"
 
-class QFrame;
 class QHeaderView;
 class QListWidget;
 class QPushButton;
-class QStandardItemModel;
+class TPaymentPanel;
 
 // Registers the browser with the window factory under its class name.
 void RegisterInfoOperacionesVentas(TKelvoDataModules& modules);
@@ -47,7 +46,7 @@ class TKelvoInfoOperacionesVentasForm : public TKelvoInfoOperacionesForm {
   QToolButton* Boton_UnirCuentas = nullptr;
 
   // ---- The payment panel.
-  QFrame* PanelPago = nullptr;
+  TPaymentPanel* PanelPago = nullptr;
   QHeaderView* HeaderPagos = nullptr;
   QListWidget* ListaFormaPago = nullptr;
   QPushButton* B_OkPago001 = nullptr;
@@ -91,13 +90,5 @@ class TKelvoInfoOperacionesVentasForm : public TKelvoInfoOperacionesForm {
   }
 
  private:
-  void ShowBorrarAnular();
-  const RegUnicoOperacion* CurrentRow() const;
-  // What the payment lines read of the company's tables.
-  // What the payment lines read of the company's tables (opened into `tables`).
-  TPagoContexto PagoContexto(int32_t header_currency, int32_t payment_currency,
-                             std::vector<std::unique_ptr<nuxtor::TNUXTORTable>>& tables);
   void BuildPanelPago();
-
-  QStandardItemModel* header_model_ = nullptr;
 };

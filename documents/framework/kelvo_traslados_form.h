@@ -423,8 +423,11 @@ class TKelvoTrasladosForm : public TKelvoMainTransacciones {
   void B_AceptarV001Click(QObject* sender);
   // Loads the lines of a sales document chosen in the sales browser.
   void LoadOperacionesDeVenta();
-  // Loads the lines of a purchase (the purchase browser is not built yet).
+  // Loads the lines of a purchase or a supplier delivery note chosen in the
+  // purchase browser (ChoosePurchaseDocument).
   void LoadOperacionesDeCompra();
+  // The lines of the chosen source document into the window.
+  void LoadChosenSource(const RegUnicoOperacion& chosen);
   // "Consolidar": merges repeated lines (TSourceConsumption::Consolidar).
   void B_ConsolidarClick();
   // The sales browser as a chooser; nothing when the user chose nothing.

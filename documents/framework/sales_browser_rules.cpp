@@ -161,7 +161,9 @@ TNodoLocalFPago TSalesBrowserRules::BuildNodoPago(const RegFormadePago& pago, co
   const std::string code = Trimmed(pago.CodeMoneda.str());
   if (!code.empty() && code != context.CodigoMonedaLocal) {
     node.SMonto = pago.MontoBsViejos;
-    node.SDetalle = context.SimboloLocal + ": " + FormatoMonto(pago.MontoPago, context.DecimalesMonto) + ")";
+    node.SDetalle = context.Compras
+                        ? context.SimboloLocal + ": " + Trimmed(FormatoMonto(pago.MontoPago, context.DecimalesMonto))
+                        : context.SimboloLocal + ": " + FormatoMonto(pago.MontoPago, context.DecimalesMonto) + ")";
   }
   node.SMoneda = context.MonedaLocal;
   node.SFactor = Currency::FromInteger(1);
@@ -187,24 +189,33 @@ TNodoLocalFPago TSalesBrowserRules::BuildNodoPago(const RegFormadePago& pago, co
 std::string TSalesBrowserRules::GetTipoPago(const RegFormadePago& pago, const TPagoContexto& context,
                                             TNodoLocalFPago& node) {
   const std::string reference = pago.BancoTarjeta.str();
-  if (!reference.empty()) node.SDetalle = reference;
-  auto look = [](const auto& lookup, const auto& key) -> std::string {
-    if (!lookup) return {};
-    return lookup(key).value_or(std::string());
+  const std::string detail = context.Compras ? pago.Detalle.str() : reference;
+  if (!detail.empty()) node.SDetalle = detail;
+  auto look = [](const auto& lookup, const auto& key) -> std::optional<std::string> {
+    if (!lookup) return std::nullopt;
+    return lookup(key);
+  };
+  // A named bank or card leads the detail; the purchase lines name it only
+  // when it is found.
+  auto named = [&](const std::optional<std::string>& name) {
+    if (context.Compras && !name) return;
+    node.SDetalle = name.value_or(std::string()) + "," + detail;
   };
   if (pago.OrigenPago == 1) {
     const std::optional<TFormaPagoUsuario> form = context.FormaPago ? context.FormaPago(pago.TipoPago) : std::nullopt;
     if (!form) return {};
     switch (form->OrigenPago) {
-      case 1: return look(context.Banco, reference);
-      case 2: return look(context.Tarjeta, reference);
+      case 1: return look(context.Compras ? context.Institucion : context.Banco, reference).value_or(std::string());
+      case 2: return look(context.Tarjeta, reference).value_or(std::string());
       case 3: {
         const std::optional<TMonedaVenta> currency = context.Moneda ? context.Moneda(form->Moneda) : std::nullopt;
         if (currency) {
           node.SMoneda = currency->Descripcion;
-          node.SFactor = currency->Factor;
+          node.SFactor = context.Compras ? pago.BaseRetencion : currency->Factor;
         }
-        node.SDetalle = reference + context.SimboloLocal + FormatoMonto(pago.MontoPago, context.DecimalesMonto);
+        const std::string local = FormatoMonto(pago.MontoPago, context.DecimalesMonto);
+        node.SDetalle = context.Compras ? detail + " (" + context.SimboloLocal + Trimmed(local) + ")"
+                                        : reference + context.SimboloLocal + local;
         return form->Descripcion;
       }
       default: return form->Descripcion;
@@ -214,10 +225,10 @@ std::string TSalesBrowserRules::GetTipoPago(const RegFormadePago& pago, const TP
     case 0: return "Efectivo";
     case 1:
     case 2:
-      node.SDetalle = look(context.Banco, reference) + "," + reference;
+      named(look(context.Banco, reference));
       return pago.TipoPago == 1 ? "Cheque" : "T.Débito";
     case 3:
-      node.SDetalle = look(context.Tarjeta, reference) + "," + reference;
+      named(look(context.Tarjeta, reference));
       return "T.Crédito";
     case 4: return "Retención";
     case 5: return "Financiamiento";

@@ -57,6 +57,13 @@ struct TPagoContexto {
   std::function<std::optional<std::string>(const std::string& code)> Banco;    // FIF_DESCRIPCION
   std::function<std::optional<std::string>(const std::string& code)> Tarjeta;  // FTJ_DESCRIPCION
   std::function<std::optional<TFormaPagoUsuario>(int32_t code)> FormaPago;
+  // The purchase browser's lines, where its rules differ: the detail starts
+  // from the line's Detalle (not BancoTarjeta); a cheque's or card's name
+  // comes first only when found (Banco: the company's bank accounts); a
+  // bank form names the institution (Institucion); a foreign-currency form
+  // takes the line's own factor; local amounts in details are trimmed.
+  bool Compras = false;
+  std::function<std::optional<std::string>(const std::string& code)> Institucion;
 };
 
 // One entry of a void's composite lists (TNodoCompuestoAnular): a

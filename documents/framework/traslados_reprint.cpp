@@ -38,7 +38,13 @@ void TKelvoTrasladosForm::B_ReimpresionClick() {
   request.EnabledStatus = CheckedType{1, 2};
   const bool transito = SourceOperacion == 30 || SourceOperacion == 31;
   request.CheckedStatus = CheckedType{transito ? 4 : 2};
-  const TDocumentBrowserResult result = ChooseStoredDocument(this, request);
+  // The purchase kinds are chosen in the purchase documents' browser.
+  TPurchaseBrowserRequest purchase;
+  static_cast<TDocumentBrowserRequest&>(purchase) = request;
+  purchase.InsideReprint = true;
+  const TDocumentBrowserResult result = TransaccionesdeCompras.Contains(SourceOperacion)
+                                            ? ChoosePurchaseDocument(this, purchase)
+                                            : ChooseStoredDocument(this, request);
   if (!result.Chosen) return;
   LoadAndReprintDocumentos(false, result.Chosen->NAutoInc, result.Chosen->U_Code, result.Chosen->Tipo_Document);
 }

@@ -4,6 +4,7 @@
 // document is posted or parked (inside the posting's transaction), and
 // "Consolidar".
 #include <algorithm>
+#include <functional>
 
 #include <QAction>
 #include <QApplication>
@@ -23,7 +24,6 @@
 #include "core/startup/user_options.h"
 #include "core/system_messages.h"
 #include "core/widgets/kelvo_list.h"
-#include "core/under_construction.h"
 #include "documents/framework/info_operaciones_ventas_form.h"
 #include "documents/framework/kelvo_traslados_form.h"
 #include "documents/framework/source_consumption.h"
@@ -32,7 +32,6 @@
 
 namespace {
 
-constexpr int kPurchasesSubsystem = 16;
 constexpr size_t kShareFlag = 22;
 
 // The window's side of a consumption.
@@ -139,22 +138,31 @@ void TKelvoTrasladosForm::RestoreHistoryPeriod() {
   trans.TransaccionesDeInventarioOpenFiles(&Modules().SistemaFiles.qzDataBaseI, false);
 }
 
-void TKelvoTrasladosForm::LoadOperacionesDeVenta() {
-  // The final step, on every path out: flags cleared, the period browsed
-  // given back.
-  struct TFinally {
-    TKelvoTrasladosForm& w;
-    ~TFinally() {
-      w.NullDepositosOrigen = false;
-      w.NoActivePanel = false;
-      w.LoadingPedidoFromC = false;
-      try {
-        w.RestoreHistoryPeriod();
-      } catch (const std::exception&) {
-        // The tables stay as they are; the next opening reports what fails.
-      }
+namespace {
+
+// The final step of a load from another area's document, on every path
+// out: flags cleared, the period browsed given back.
+struct TSourceLoadEnd {
+  bool& null_depositos;
+  bool& no_active_panel;
+  bool& loading_pedido;
+  std::function<void()> restore;
+  ~TSourceLoadEnd() {
+    null_depositos = false;
+    no_active_panel = false;
+    loading_pedido = false;
+    try {
+      restore();
+    } catch (const std::exception&) {
+      // The tables stay as they are; the next opening reports what fails.
     }
-  } finally{*this};
+  }
+};
+
+}  // namespace
+
+void TKelvoTrasladosForm::LoadOperacionesDeVenta() {
+  TSourceLoadEnd end{NullDepositosOrigen, NoActivePanel, LoadingPedidoFromC, [this] { RestoreHistoryPeriod(); }};
   NullDepositosOrigen = true;
   const TKelvoSettings& s = Settings();
   TDocumentBrowserRequest request;
@@ -170,9 +178,36 @@ void TKelvoTrasladosForm::LoadOperacionesDeVenta() {
   request.CheckedOpt = CheckedType{10};
   request.EnabledStatus = CheckedType{2, 4};  // "Procesadas", "Transito"
   request.CheckedStatus = CheckedType{4};
-  const std::optional<RegUnicoOperacion> chosen = ChooseSalesDocument(request, true);
-  if (!chosen) return;
-  if (ReloadOperation(chosen->NAutoInc, chosen->U_Code)) {
+  if (const std::optional<RegUnicoOperacion> chosen = ChooseSalesDocument(request, true)) LoadChosenSource(*chosen);
+}
+
+void TKelvoTrasladosForm::LoadOperacionesDeCompra() {
+  // LoadingPedidoFromC is cleared at the end as after a sales document: a
+  // flag left set would price the next load of this window as an order's.
+  TSourceLoadEnd end{NullDepositosOrigen, NoActivePanel, LoadingPedidoFromC, [this] { RestoreHistoryPeriod(); }};
+  NullDepositosOrigen = true;
+  LoadingPedidoFromC = true;
+  const TKelvoSettings& s = Settings();
+  TPurchaseBrowserRequest request;
+  request.ActiveHistorico = DirectoryExists(s.DATABASEPATH + s.HISTORICOPATH);
+  request.GotoEnd = true;
+  request.HidePendientes = true;
+  request.AllowShareDocument = UserOptions().ComprasItem[kShareFlag];
+  request.AllowDelete = false;
+  request.ActualOperacion = _Compras;
+  request.SourceName = "Información de Compras";
+  request.PrivateDocument = !request.AllowShareDocument;
+  request.EnabledAll = false;
+  request.EnabledOpt = CheckedType{6, 8};
+  request.CheckedOpt = CheckedType{6};
+  request.EnabledStatus = CheckedType{2, 4};  // "Procesadas", "Transito"
+  request.CheckedStatus = CheckedType{2};
+  if (const std::optional<RegUnicoOperacion> chosen = ChoosePurchaseDocument(this, request).Chosen)
+    LoadChosenSource(*chosen);
+}
+
+void TKelvoTrasladosForm::LoadChosenSource(const RegUnicoOperacion& chosen) {
+  if (ReloadOperation(chosen.NAutoInc, chosen.U_Code)) {
     UsersMessage(42);
     return;
   }
@@ -184,16 +219,11 @@ void TKelvoTrasladosForm::LoadOperacionesDeVenta() {
     trans.TransaccionesDeInventarioOpenFiles(&Modules().SistemaFiles.qzDataBaseI, false);
   TLoadArguments arguments;
   arguments.ConvertDescarga = true;
-  Stored().ReadAndLoadItems(chosen->Tipo_Document, chosen->NAutoInc, chosen->U_Code, arguments);
+  Stored().ReadAndLoadItems(chosen.Tipo_Document, chosen.NAutoInc, chosen.U_Code, arguments);
   RefreshLines();
   UpdateStatusCosto();
   if (Lines.Count() > 1 && MasterItems->currentRow() < 0) MasterItems->setCurrentRow(0);
   CheckStatusBotones(true, true);
-}
-
-void TKelvoTrasladosForm::LoadOperacionesDeCompra() {
-  // The purchase browser is not built yet.
-  OpcionEnConstruccion(kPurchasesSubsystem);
 }
 
 // ---- Consolidar --------------------------------------------------------------------------

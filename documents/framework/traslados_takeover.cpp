@@ -148,9 +148,14 @@ void TKelvoTrasladosForm::LoadItems(bool all_kinds) {
   request.ActualOperacion = SourceOperacion;
   request.SourceName = "Información de " + windowTitle().toStdString();
   OpcionesDeCarga(all_kinds, request);
-  // A sales window chooses among the sales documents.
+  // A sales window chooses among the sales documents, a purchase window
+  // among the purchase ones.
+  TPurchaseBrowserRequest purchase;
+  static_cast<TDocumentBrowserRequest&>(purchase) = request;
   const std::optional<RegUnicoOperacion> choice = TransaccionesDeVentas.Contains(SourceOperacion)
                                                       ? ChooseSalesDocument(request, false)
+                                                  : TransaccionesdeCompras.Contains(SourceOperacion)
+                                                      ? ChoosePurchaseDocument(this, purchase).Chosen
                                                       : ChooseStoredDocument(this, request).Chosen;
   if (!choice || !all_kinds) return;
   const RegUnicoOperacion& chosen = *choice;

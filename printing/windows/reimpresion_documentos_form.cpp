@@ -438,9 +438,20 @@ void TKelvoReimpresionDocumentosForm::LoadOperaciones(int which) {
     (which == 0 ? selection_.KeyDocumentoInit : selection_.KeyDocumentoFinal).clear();
   }
   TDocumentBrowserResult result;
-  if (sales && SalesDocumentBrowser()) result = SalesDocumentBrowser()(this, request);
-  else if (sales && SalesBrowser()) result = SalesBrowser()(this, request, s.StatusPosition == 2);
-  else result = ChooseStoredDocument(this, request);
+  if (sales && SalesDocumentBrowser()) {
+    result = SalesDocumentBrowser()(this, request);
+  } else if (sales && SalesBrowser()) {
+    result = SalesBrowser()(this, request, s.StatusPosition == 2);
+  } else if (s.Mode == 0) {
+    // The purchases: their own browser, its in-transit kinds limited to the
+    // one reprinted.
+    TPurchaseBrowserRequest purchase;
+    static_cast<TDocumentBrowserRequest&>(purchase) = request;
+    purchase.InsideReprint = true;
+    result = ChoosePurchaseDocument(this, purchase);
+  } else {
+    result = ChooseStoredDocument(this, request);
+  }
   if (!result.Chosen) return;
   const RegUnicoOperacion& chosen = *result.Chosen;
   const QString number = QString::fromStdString(chosen.U_Code);

@@ -19,6 +19,7 @@
 #include "core/system_messages.h"
 #include "documents/framework/document_lines.h"
 #include "documents/framework/info_operaciones_ventas_form.h"
+#include "documents/framework/payment_panel.h"
 #include "documents/framework/source_consumption.h"
 #include "documents/framework/stored_items.h"
 #include "documents/posting/posting_run.h"
@@ -543,6 +544,65 @@ TEST_F(SourceWindowTest, AnOpenOrderIsLoadedFromTheSalesBrowserByKeys) {
   }));
   EXPECT_EQ(caption, "Información de Pedidos Tránsito");
   EXPECT_EQ(rows, 1);
+}
+
+TEST_F(SourceWindowTest, APurchaseIsLoadedThroughThePurchaseBrowser) {
+  const int32_t purchase = AddHeader(_Compras, "C-0001", 1, 1);
+  AddItem(modules->DataModuleTrans.FTI_ITEMSCOMP, _Compras, purchase, "C-0001", 1, "P0003", "4", "4", 1);
+  RegisterWindowClass("TKelvoTrasladoInventarioForm",
+                      DocumentWindowClass(*modules, [](TKelvoDataModules& data, const TWindowRequest& request) {
+                        return new TKelvoTrasladosForm(data, _Traslados, request.Owner);
+                      }));
+  std::vector<TPurchaseBrowserRequest> requests;
+  bool choose = false;
+  SetPurchaseDocumentBrowser([&](QWidget*, const TPurchaseBrowserRequest& request) {
+    requests.push_back(request);
+    TDocumentBrowserResult result;
+    if (choose) {
+      RegUnicoOperacion chosen;
+      chosen.NAutoInc = purchase;
+      chosen.U_Code = "C-0001";
+      chosen.Tipo_Document = _Compras;
+      result.Chosen = chosen;
+    }
+    return result;
+  });
+  EXPECT_TRUE(OpenFromMenu<TKelvoTrasladosForm>("TransferenciasOption", [&](TKelvoTrasladosForm& w) {
+    w.LoadOperacionesDeCompra();  // nothing chosen: nothing loaded
+    EXPECT_EQ(w.Lines.Count(), 1);
+    choose = true;
+    w.LoadOperacionesDeCompra();
+    ASSERT_EQ(w.Lines.Count(), 2);
+    EXPECT_EQ(w.Lines.Entries[0].Item->RealCode.str(), "P0003");
+    EXPECT_EQ(w.Lines.Entries[0].Item->Cantidad, Curr("4"));
+    EXPECT_EQ(w.Lines.Entries[0].Item->DocumentoOrigen.str(), "C-0001");
+    EXPECT_FALSE(w.LoadingPedidoFromC) << "cleared: the next load is priced as its own";
+    EXPECT_FALSE(w.NullDepositosOrigen);
+  }));
+  SetPurchaseDocumentBrowser(nullptr);
+  ASSERT_EQ(requests.size(), 2u);
+  const TPurchaseBrowserRequest& r = requests[0];
+  EXPECT_EQ(r.SourceName, "Información de Compras");
+  EXPECT_EQ(r.ActualOperacion, _Compras);
+  EXPECT_TRUE(r.HidePendientes && r.GotoEnd && !r.EnabledAll && !r.AllowDelete);
+  EXPECT_EQ(r.EnabledOpt, (CheckedType{6, 8}));
+  EXPECT_EQ(r.CheckedOpt, CheckedType{6});
+  EXPECT_EQ(r.EnabledStatus, (CheckedType{2, 4}));
+  EXPECT_EQ(r.CheckedStatus, CheckedType{2});
+  EXPECT_EQ(r.PrivateDocument, !r.AllowShareDocument);
+}
+
+TEST_F(SourceWindowTest, WithoutThePurchaseBrowserTheLoadSaysItIsNotAvailable) {
+  RegisterWindowClass("TKelvoTrasladoInventarioForm",
+                      DocumentWindowClass(*modules, [](TKelvoDataModules& data, const TWindowRequest& request) {
+                        return new TKelvoTrasladosForm(data, _Traslados, request.Owner);
+                      }));
+  EXPECT_TRUE(OpenFromMenu<TKelvoTrasladosForm>("TransferenciasOption", [&](TKelvoTrasladosForm& w) {
+    w.LoadOperacionesDeCompra();
+    EXPECT_EQ(w.Lines.Count(), 1);
+  }));
+  ASSERT_EQ(prompts.size(), 1u);
+  EXPECT_TRUE(prompts[0].starts_with("Opción en construcción")) << prompts[0];
 }
 
 TEST_F(SourceWindowTest, ThePaymentDetailOfAFinalInvoice) {

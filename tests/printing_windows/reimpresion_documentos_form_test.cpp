@@ -38,6 +38,7 @@ class ReimpresionFormTest : public InstalledCompanyTest {
     SetLiveMenuSource(nullptr);
     SetDocumentBrowser(nullptr);
     SetSalesDocumentBrowser(nullptr);
+    SetPurchaseDocumentBrowser(nullptr);
     InstalledCompanyTest::TearDown();
   }
   std::unique_ptr<TKelvoReimpresionDocumentosForm> Show(int mode) {
@@ -100,6 +101,12 @@ TEST_F(ReimpresionFormTest, LookupsFillTheNumbersACancelAndBackspaceEmptyThem) {
   };
   SetSalesDocumentBrowser(opener);
   SetDocumentBrowser(opener);
+  // The purchases are chosen in their own browser, told it is for a reprint.
+  std::vector<TPurchaseBrowserRequest> purchase_requests;
+  SetPurchaseDocumentBrowser([&](QWidget* owner, const TPurchaseBrowserRequest& request) {
+    purchase_requests.push_back(request);
+    return opener(owner, request);
+  });
 
   auto sales = Show(1);
   QTest::mouseClick(sales->B_Desde, Qt::LeftButton);
@@ -130,6 +137,9 @@ TEST_F(ReimpresionFormTest, LookupsFillTheNumbersACancelAndBackspaceEmptyThem) {
   auto purchases = Show(0);
   QTest::mouseClick(purchases->B_Desde, Qt::LeftButton);
   EXPECT_EQ(purchases->EditDesde->text(), "00000042");
+  ASSERT_EQ(purchase_requests.size(), 1u);
+  EXPECT_TRUE(purchase_requests[0].InsideReprint);
+  EXPECT_TRUE(purchase_requests[0].CheckedOpt.Contains(static_cast<TOpInventario>(6)));
   answer = false;
   QTest::mouseClick(purchases->B_Desde, Qt::LeftButton);
   EXPECT_EQ(purchases->EditDesde->text(), "00000042");
