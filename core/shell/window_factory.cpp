@@ -8,7 +8,6 @@
 #include <QPointer>
 
 #include "core/prompt_service.h"
-#include "core/under_construction.h"
 
 namespace {
 
@@ -57,10 +56,8 @@ void NotifyWindowFactorySpy(const TWindowRequest& request) {
 }
 
 std::string WindowNotAvailableText(const TWindowRequest& request) {
-  std::string subsystem = NombreSubsistema(request.Subsystem);
-  if (subsystem.empty()) subsystem = "subsistema " + std::to_string(request.Subsystem);
-  return "Opción en construcción: la ventana " + request.ClassName + " (" + subsystem +
-         ") todavía no está disponible en esta versión.";
+  const QString& caption = request.OptionCaption.isEmpty() ? request.Caption : request.OptionCaption;
+  return "Opción en construcción: " + caption.trimmed().toStdString();
 }
 
 bool ShowRegisteredWindow(const TWindowRequest& request) {
