@@ -49,6 +49,8 @@
 namespace {
 
 constexpr int kButtonWidth = 64;
+// Room between the widgets of the tool bar row, as the style leaves it.
+constexpr int kBarSpacing = 6;
 
 QList<TKelvoMainFormFiles*>& Registry() {
   static QList<TKelvoMainFormFiles*> windows;
@@ -273,12 +275,13 @@ void TKelvoMainFormFiles::AfterCreate() {
 
 void TKelvoMainFormFiles::FitWrappedToolBar() {
   // The screen was designed under one row of buttons: the window grows by
-  // the rows the bar wraps onto, so the screen keeps its whole height.
-  QLayout* frame = layout();
-  if (frame == nullptr) return;
-  frame->activate();
+  // the rows the bar wraps onto, so the screen keeps its whole height. The
+  // window is not laid out yet: the bar's width is what its row leaves.
+  const QMargins margins = cool_bar_->contentsMargins();
+  int room = width() - margins.left() - margins.right() - Url_Users->sizeHint().width() - 3 * kBarSpacing;
+  if (CommandButton() != nullptr) room -= CommandButton()->sizeHint().width();
   const int one_row = ToolBar1->layout()->sizeHint().height();
-  const int rows = ToolBar1->layout()->heightForWidth(ToolBar1->width());
+  const int rows = ToolBar1->layout()->heightForWidth(std::max(1, room));
   if (rows > one_row) resize(width(), height() + rows - one_row);
 }
 
@@ -343,6 +346,7 @@ void TKelvoMainFormFiles::ProcessUsersKey(const std::vector<TUserKey>& keys) {
       keys, image_count, [this](int mode, char flag, int image) { return MostrarPrecios(static_cast<uint8_t>(mode), flag, image); },
       [this](int image, const std::string& text) { return AssignNameAutorizado(image, text); });
   QLayout* bar = ToolBar1->layout();
+  int tallest = 0;
   for (const TToolBarEntry& entry : plan.Order) {
     if (entry.Divider) {
       bar->addWidget(Divider(ToolBar1));
@@ -382,8 +386,12 @@ void TKelvoMainFormFiles::ProcessUsersKey(const std::vector<TUserKey>& keys) {
     }
     bar->addWidget(button);
     buttons_.append(button);
+    tallest = std::max(tallest, button->sizeHint().height());
     button_tags_.push_back(ComponentTag(button));
   }
+  // Buttons without a picture are as tall as the others: a wrapped row
+  // keeps one line of captions.
+  for (QToolButton* button : buttons_) button->setMinimumHeight(tallest);
   EnabledGrabar = plan.EnabledGrabar;
 }
 

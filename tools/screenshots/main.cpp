@@ -21,11 +21,12 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
 #include "app/kelvo_components.h"
-#include "core/kelvo_library.h"
+#include "core/settings.h"
 #include "core/menu_tables.h"
 #include "core/shell/app_exception.h"
 #include "core/shell/menu_bar.h"
