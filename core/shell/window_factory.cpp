@@ -8,6 +8,7 @@
 #include <QPointer>
 
 #include "core/prompt_service.h"
+#include "core/under_construction.h"
 
 namespace {
 
@@ -56,8 +57,10 @@ void NotifyWindowFactorySpy(const TWindowRequest& request) {
 }
 
 std::string WindowNotAvailableText(const TWindowRequest& request) {
-  const QString& caption = request.OptionCaption.isEmpty() ? request.Caption : request.OptionCaption;
-  return "Opción en construcción: " + caption.trimmed().toStdString();
+  const QString caption = (request.OptionCaption.isEmpty() ? request.Caption : request.OptionCaption).trimmed();
+  // A window opened from another window has no option: its area is named.
+  if (caption.isEmpty()) return OpcionEnConstruccionText(request.Subsystem);
+  return "Opción en construcción: " + caption.toStdString();
 }
 
 bool ShowRegisteredWindow(const TWindowRequest& request) {

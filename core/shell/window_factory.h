@@ -83,5 +83,6 @@ bool ShowRegisteredWindow(const TWindowRequest& request);
 
 // The message of a class that is not registered yet: "Opción en
 // construcción: " + the option's caption (the window's caption when the
-// request names no option). Class names are never shown to the user.
+// request names no option); without either, the area's message
+// (OpcionEnConstruccionText). Class names are never shown to the user.
 std::string WindowNotAvailableText(const TWindowRequest& request);

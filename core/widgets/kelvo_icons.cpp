@@ -100,7 +100,13 @@ QIcon Image16x16(int position) {
     case 6: return ThemeIcon("document-edit");
     case 7: return ThemeIcon("edit-delete");
     case 8: return ThemeIcon("document-save");
-    case 27: return ThemeIcon("application-exit", "window-close");
+    case 9: return ThemeIcon("application-exit", "window-close");
+    case 15:
+    case 25: return ThemeIcon("office-report", "document-print-preview");
+    case 16: return ThemeIcon("view-statistics");
+    case 18:
+    case 50: return ThemeIcon("view-history", "view-calendar-list");
+    case 27: return ThemeIcon("system-users", "user-identity");
     default: return {};
   }
 }

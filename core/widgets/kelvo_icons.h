@@ -74,10 +74,12 @@ QPixmap KelvoPicture(TKelvoPicture picture, int side);
 // The shared 16 × 16 tool-bar list (`Image16x16Normal`): the master-file
 // windows take their tool buttons from it by position. Positions 0 to 8 are
 // the standard record operations (previous, next, cancel, print, search,
-// include, modify, delete, save) and 27 the exit; any other position is an
-// empty icon. The hot and disabled lists are the same icons
+// include, modify, delete, save) and 9 the exit (every window's last
+// picture); of the windows' own buttons, 15 and 25 are reports, 16
+// statistics, 18 and 50 history and 27 the authorised persons. Any other
+// position is an empty icon. The hot and disabled lists are the same icons
 // in Qt's active and disabled modes.
-inline constexpr int kImage16x16Count = 50;
+inline constexpr int kImage16x16Count = 51;
 QIcon Image16x16(int position);
 
 // Makes ButtonGlyph the source of every TEForm's button glyphs (run once at

@@ -181,6 +181,9 @@ TEST_F(MainFormFilesTest, ScreenBuiltFromTheLayout) {
   EXPECT_EQ(code->geometry(), QRect(120, 20, 100, 21));
   EXPECT_EQ(code->maxLength(), 30);
   EXPECT_FALSE(code->isEnabled());
+  // Read-only while browsing, yet in the normal text colour, not greyed.
+  for (QPalette::ColorRole role : {QPalette::Text, QPalette::Base})
+    EXPECT_EQ(code->palette().color(QPalette::Disabled, role), code->palette().color(QPalette::Active, role));
   // Labels: an edit's at −(width of "Etiqueta" + 1), its text on the edit's
   // text line (both in the window's font: centred on the edit); the combo's
   // left edge where 'A' puts it.
