@@ -64,7 +64,7 @@ std::string MenuCaption(const std::string& object_name);
 // items past its end, so a user who is to see the menu needs it whole.
 std::string DesignedMenuVisibility();
 
-// Object names of the top items and of the menus the Parts name.
+// Object names of the top items and of the menus the code looks up by name.
 inline constexpr const char* kMenuMantenimiento = "Principal_Mantenimiento";
 inline constexpr const char* kMenuTransacciones = "Principal_Transacciones";
 inline constexpr const char* kMenuVentas = "Principal_Ventas";

@@ -127,7 +127,7 @@ class TKelvoInfoForm : public TEForm, public TBrowserHooks {
   // period; set by the leaves that browse them.
   std::function<void(bool open)> DocumentTables;
 
-  // ---- Operations (Parts' names).
+  // ---- Operations.
   bool InitForm(QWidget* window);
   virtual void LoadRegister(bool append_rows);
   void InicializarGrid();
@@ -185,7 +185,7 @@ class TKelvoInfoForm : public TEForm, public TBrowserHooks {
   TInterruptProbe& Probe() { return *probe_; }
   int FirstShown() const;  // 0-based number of the first record shown
 
-  // ---- Components (object names as the Parts name them).
+  // ---- Components (by their object names).
   QToolBar* ToolBar1 = nullptr;
   QLabel* SearchBand = nullptr;  // the band title "Busqueda :"
   QComboBox* TextSearch = nullptr;

@@ -23,7 +23,7 @@ namespace nuxtor {
 class TNUXTORTable;
 }
 
-// The integer mask of amounts (Part of the job's masks).
+// The integer mask of amounts (one of the job's masks).
 inline const QString kFormatEnteros = QStringLiteral("%16.0N");
 
 // The part of `name` after the n-th "_" (parts from 0) up to the next one,

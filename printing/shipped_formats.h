@@ -3,7 +3,7 @@
 // "Factura.format.json", optional ".CON" and ".CFG"), with the formula lists
 // ("VIMP_<family>F.PFG") at the root, texts in UTF-8 with LF. A company
 // receives them under its layout root: ".PFG" settings written from the
-// JSON, the Parts' text files (".CON", ".CFG", formula lists) in
+// JSON, the other text files (".CON", ".CFG", formula lists) in
 // Windows-1252 with CR LF, layouts as they are.
 #pragma once
 

@@ -117,7 +117,7 @@ class TKelvoMainTransacciones : public TEForm, public TTransaccionData, protecte
   void ActiveSeriales() override;
   void ActiveMonedas() override;
 
-  // ---- Added operations, in the Part's order.
+  // ---- Operations this window adds to the base window.
   virtual TOpInventario GetSourceOperation() { return SourceOperacion; }
   virtual void ActivarProductoGrid(nuxtor::TNUXTORTable& table) = 0;
   virtual void InitVariablesParticulares(PostingRun& run) { (void)run; }

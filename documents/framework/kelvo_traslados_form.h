@@ -162,7 +162,7 @@ class TKelvoTrasladosForm : public TKelvoMainTransacciones {
   nuxtor::TNUXTORTable TNDepositoOrigen;
   nuxtor::TNUXTORTable TNDepositoDestino;
 
-  // ---- Own fields, in the Part's order.
+  // ---- Own fields.
   int32_t AntIndexCombo = 0;
   bool HasModifyParticular = false;
   bool LoadingPedidoFromC = false;
@@ -185,7 +185,7 @@ class TKelvoTrasladosForm : public TKelvoMainTransacciones {
   void FormCreate() override;
   void FormShow();
 
-  // ---- Hooks of the item editor, in the Part's order.
+  // ---- Hooks of the item editor.
   virtual bool CompleteOperation();
   virtual bool SortedActivado() { return false; }
   virtual bool EnabledGuardar_Cargar();

@@ -116,8 +116,10 @@ class TStockLookup {
   // CostosProducto from the product's statistics row (cleared without one),
   // then the tax fields of the window from it.
   void GetCostosProducto(const std::string& code);
-  // The cost in the document currency (see the Part's three cases); the
-  // optional fields are the lot's own local and foreign costs.
+  // The cost in the document currency: the local cost for a local document,
+  // else the local cost divided by the factor, or the foreign cost a
+  // purchase in that currency keeps; the optional fields are the lot's own
+  // local and foreign costs.
   Currency ConversionMoneda(int32_t currency, const RegCostos& record, std::optional<Currency> local,
                             std::optional<Currency> foreign) const;
   // `value` ÷ FactorMonedaCurso (invariant 4).

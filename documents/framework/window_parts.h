@@ -1,4 +1,4 @@
-// Parts the framework's inquiry windows share: the owner-drawn lists (an
+// What the framework's inquiry windows share: the owner-drawn lists (an
 // entry's background, the selected one in the active highlight colour,
 // others in the window colour with black text, and the vertical lines at
 // the right edge of every section of the list's header) and the status bar

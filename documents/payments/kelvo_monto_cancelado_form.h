@@ -97,7 +97,7 @@ class TKelvoMontoCanceladoForm : public TEForm {
   const WithholdingVoucherSet* Retenciones() const;
   const FinancingPlan* Financiamiento() const;
 
-  // Controls, named as the Parts name them.
+  // Controls, by their object names (the layouts and tests find them so).
   QLabel *LabelTitulo, *LabelTotal, *LabelFactor, *LabelCancelado, *LabelVuelto;
   TKelvoRadioGroup* GroupMoneda;
   QHeaderView* TitulosHeader;

@@ -55,10 +55,14 @@ enum : int { TarjetaOperaciones = 0, TarjetasBolivares, TarjetasRetencion, Tarje
 
 // ---- The customer-product history (item step).
 
-void PostingRun::UpdateClientesOperacion(int32_t index) {
+bool PostingRun::GuardaHistoricoCliente() const {
   const RegEncOperacion& h = EncabezadoOperacion;
-  if (!UpdateCtasXCobrar || TipoOperacion != _Ventas || h.StatusOp != StatusProcesada || !h.Total_ActivarHistorico)
-    return;
+  return UpdateCtasXCobrar && TipoOperacion == _Ventas && h.StatusOp == StatusProcesada && h.Total_ActivarHistorico;
+}
+
+void PostingRun::UpdateClientesOperacion(int32_t index) {
+  if (!GuardaHistoricoCliente()) return;
+  const RegEncOperacion& h = EncabezadoOperacion;
   const RegItemsProducto& line = Line(index);
   TNUXTORTable& history = modules_.ClientesFiles.FHC_HISTORICO;
   TIndexRestore restore(history);

@@ -108,6 +108,9 @@ void PostingRun::OpenItemTables() {
     open(inventario.FD_CATEGORIAS, "Scategoria" + prefix);
     open(sistema.FX_FIXED, "SFixed" + prefix);
   }
+  // The receivable step's tables hold it otherwise.
+  if (GuardaHistoricoCliente() && !CuentasXCobrarActivas())
+    open(modules_.ClientesFiles.FHC_HISTORICO, "SHistoricoCliente");
   if (TransaccionesDeVentas.Contains(TipoOperacion)) {  // commissions and the salesman's statistics
     open(modules_.ClientesFiles.FV_VENDEDORE, "Svendedores");
     open(inventario.FD_CATEGORIAS, "Scategoria" + prefix);

@@ -212,6 +212,7 @@ std::vector<TNUXTORTable*> PostingRun::TablesToWrite() {
   TInventarioFiles& inventario = modules_.InventarioFiles;
   for (TNUXTORTable* table : {&inventario.FS_SERIALES, &inventario.FL_INVLOTES, &inventario.FC_COMPUESTOS})
     if (table->Active()) tables.push_back(table);
+  if (GuardaHistoricoCliente() && !CuentasXCobrarActivas()) tables.push_back(&modules_.ClientesFiles.FHC_HISTORICO);
   if (ActivarPreliminar == 0 && (UpdateInv || UpdateDepositos))
     for (TNUXTORTable* table : StockPoster().TablesToWrite()) tables.push_back(table);
   if (ActivarPreliminar == 0 && modules_.SistemaFiles.FX_FIXED.Active())  // statistics, edited prices

@@ -268,6 +268,9 @@ class PostingRun {
   virtual void UpdateProveedoresOperacion(int32_t line);
   // The customer-product history (final invoices with history).
   virtual void UpdateClientesOperacion(int32_t line);
+  // Whether that step writes; it does also when no receivable is written
+  // (a preliminary posting, a branch import).
+  bool GuardaHistoricoCliente() const;
   virtual void GoUpdateCuentasXPagar();
   virtual void GoUpdateCuentasXCobrar();
   // The editor's changed prices into SInvOferta and the composites' cost

@@ -92,7 +92,7 @@ class TKelvoVentasForm : public TKelvoTrasladosForm, public TSalesSwitches {
   // Opens the price adjustment (the framework's dispatch, tag 10).
   QAction* MenuCostos = nullptr;
 
-  // ---- Run-time fields, in the Part's order.
+  // ---- Run-time fields.
   int32_t DiasTolerancia = 0;
   int32_t ActualPrices = 0;             // price level in force, 0 to 5
   std::string ActualCodeDescuento;

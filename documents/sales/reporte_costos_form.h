@@ -26,7 +26,7 @@ class TKelvoReporteViewCostosForm {
   // REQUIRES: `measurer` outlives the report.
   explicit TKelvoReporteViewCostosForm(const TextMeasurer& measurer);
 
-  // The labels the dialog fills (captions included where the Part puts
+  // The labels the dialog fills (captions included where the dialog shows
   // them in the label).
   std::string Label_Tipo, Label_TipoCosto, Label_Iva, Label_Moneda, Label_Factor;
   // The seven column titles (" Código", " Descripción", " Cantidad", …).

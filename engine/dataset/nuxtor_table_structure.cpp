@@ -230,8 +230,8 @@ void TNUXTORTable::CheckForEmptyFieldDefs() {
 }
 
 TTableCreateParams TNUXTORTable::BuildCreateParams(const TNUXTORTableSettings& settings, bool alter) {
-  // Limits the Parts leave open are refused before the cursor is called,
-  // never cut silently.
+  // Limits of the table's layout (field and index counts, one primary
+  // index) are refused before the cursor is called, never cut silently.
   if (FNUXTORFieldDefs.Count() > kMaxTableFieldDefs) DatabaseErrorFmt(kTooManyFieldDefsText, {}, this);
   std::vector<TNUXTORIndexDef*> indexes;
   for (int32_t i = 0; i < FIndexDefs.Count(); ++i) indexes.push_back(FIndexDefs.Items(i));

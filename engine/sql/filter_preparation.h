@@ -1,5 +1,5 @@
 // Filter preparation: before a condition filters records, its tree is
-// rebuilt into a filter tree. Parts that depend on no record are computed
+// rebuilt into a filter tree. Subtrees that depend on no record are computed
 // once and become constants of the type of the field they are compared
 // with, when that type holds their value (a fraction compared with an
 // Integer, or a number past a SmallInt's range, keeps its own type); a text

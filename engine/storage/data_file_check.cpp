@@ -92,9 +92,12 @@ void RepairFieldName(std::vector<TFieldDefinition>& fields, size_t position, THe
   }
 }
 
-// The type, length, constant and decimals findings of one field.
-void RepairFieldType(TFieldDefinition& field, THeaderFindings& findings, const TFieldLineEndings& endings) {
+// The type, length, constant and decimals findings of one field. True
+// when its type and length were sound as found, so that they give the
+// width its value must have.
+bool RepairFieldType(TFieldDefinition& field, THeaderFindings& findings, const TFieldLineEndings& endings) {
   const bool repairing = findings.Repairing();
+  bool width_known = field.DataType != 0;
   if (field.DataType == 0) {
     findings.Report("Invalid field data type (Unknown) for field " + field.FieldName + endings.NotFixable);
   }
@@ -102,13 +105,17 @@ void RepairFieldType(TFieldDefinition& field, THeaderFindings& findings, const T
     const std::string line = "Invalid field length for field " + field.FieldName + " in table header (";
     const uint16_t limit = field.SubType == kWideStringSubType ? kMaxWideTextLength : kMaxTextLength;
     if (field.Length > limit) {
+      width_known = false;
       findings.Report(line + IntToString(int32_t{field.Length}) + endings.LengthFixed);
       if (repairing) {
         field.Length = limit;
         UpdateFieldSize(field);
       }
     }
-    if (field.Length == 0) findings.Report(line + "0" + endings.LengthNotFixable);
+    if (field.Length == 0) {
+      width_known = false;
+      findings.Report(line + "0" + endings.LengthNotFixable);
+    }
   } else if (field.Length != 0) {
     findings.Report("Invalid field length for field " + field.FieldName + endings.Fixed);
     if (repairing) field.Length = 0;
@@ -129,6 +136,39 @@ void RepairFieldType(TFieldDefinition& field, THeaderFindings& findings, const T
       UpdateFieldDecimals(field);
     }
   }
+  return width_known;
+}
+
+// Whether the stored layout reserves `stored` bytes for the field at
+// `position` (1-based) rather than its type's width: the next field's
+// offset, or the record length after the last field, follows the stored
+// size and not the width. The records then hold the later fields where
+// that size puts them, and giving the field its width would read them
+// from the wrong bytes.
+bool LayoutFollowsSize(const std::vector<TFieldDefinition>& fields, size_t position, int32_t stored,
+                       int32_t width, int32_t record_length) {
+  const int32_t offset = fields[position - 1].Offset;
+  if (position < fields.size()) {
+    const int32_t next = fields[position].Offset;
+    return next == offset + stored + 1 && next != offset + width + 1;
+  }
+  return record_length == BlockOffset(offset + stored + 1, kRecordAlignment) &&
+         record_length != BlockOffset(offset + width + 1, kRecordAlignment);
+}
+
+// The size finding of the field at `position`: its stored size is not the
+// width its type gives. `stored` is the size as read (the field already
+// holds the width). Fixed by keeping the width unless the layout follows
+// the stored size, which no fix of the definitions can mend.
+void RepairFieldSize(std::vector<TFieldDefinition>& fields, size_t position, uint16_t stored,
+                     int32_t record_length, THeaderFindings& findings, const TFieldLineEndings& endings) {
+  TFieldDefinition& field = fields[position - 1];
+  if (stored == field.DataSize) return;
+  const bool fixable = !LayoutFollowsSize(fields, position, stored, field.DataSize, record_length);
+  findings.Report("Invalid field size for field " + field.FieldName + " in table header (" +
+                  IntToString(int32_t{stored}) + (fixable ? endings.LengthFixed : endings.LengthNotFixable));
+  // Unfixed, the stored size stays in force for the offsets after it.
+  if (!fixable) field.DataSize = stored;
 }
 
 }  // namespace
@@ -153,7 +193,10 @@ void CheckDataFileHeader(TDataFile& file) {
   int32_t offset = kRecordHeaderSize;
   for (int32_t i = 1; i <= field_count; ++i) {
     TFieldDefinition& field = *file.GetFieldDefinitionByPos(i);
-    UpdateFieldSize(field);
+    // Values are read and written at their type's width: a stored size
+    // that differs is damage, not something to recompute and go on with
+    // (the records may be laid out by it).
+    if (field.DataSize != CalculateFieldDataSize(field)) fail();
     UpdateFieldDecimals(field);
     const std::string& name = field.FieldName;
     if (name.empty() || !IsAlpha(name[0]) || name.size() > kFieldNameCapacity) fail();
@@ -199,10 +242,14 @@ bool TDataFile::RepairHeader(const THeaderRepairLog& log, bool verify_only) {
   int32_t offset = kRecordHeaderSize;
   for (size_t i = 1; i <= FFieldDefinitions.size(); ++i) {
     TFieldDefinition& field = FFieldDefinitions[i - 1];
+    const uint16_t stored_size = field.DataSize;
     UpdateFieldSize(field);
     UpdateFieldDecimals(field);
     RepairFieldName(FFieldDefinitions, i, findings, endings);
-    RepairFieldType(field, findings, endings);
+    // A size is only judged against a width the type and length give.
+    if (RepairFieldType(field, findings, endings)) {
+      RepairFieldSize(FFieldDefinitions, i, stored_size, FHeader.RecordLength, findings, endings);
+    }
     if (field.Offset != offset) {
       // An offset past 65,535 cannot be stored; the record length below
       // reports such a layout as unfixable too.

@@ -13,8 +13,9 @@ namespace nuxtor {
 class TDataFile;
 
 // Raises 15878 for a locale that is not installed and 8961 at the first
-// other inconsistency; changes nothing but the recomputed physical sizes
-// and decimals of the definitions. REQUIRES: the file is open.
+// other inconsistency, a stored field size that is not its type's width
+// included; changes nothing but the recomputed decimals of the
+// definitions. REQUIRES: the file is open.
 void CheckDataFileHeader(TDataFile& file);
 
 }  // namespace nuxtor

@@ -154,7 +154,7 @@ class OfferPriceModel {
   // it is selected.
   std::vector<std::string> RoundingItems() const;
 
-  // --- The Part's operations ---
+  // --- Operations ---
   // Whether tax 0 or 1 applies: active in the company, product not exempt.
   bool Applies(int tax) const;
   // The rate of tax 0 or 1: its text made plain, read as a number.

@@ -290,7 +290,7 @@ TEST_F(MainWindowTest, ScreenshotOfTheMainWindow) {
   EXPECT_EQ(window->windowTitle().toStdString(), "Módulo Administrativo - EMPRESA DEMOSTRACION, C.A.");
   const QPixmap shot = window->grab();
   // The screen is the offscreen one (800 × 600): the window stays inside it
-  // whatever size the Part's rules are worked out for.
+  // whatever size its sizing rules are worked out for.
   EXPECT_TRUE(window->screen()->availableGeometry().contains(window->frameGeometry()));
   const QString path = QDir(QStringLiteral(KELVO_SCREENSHOT_DIR)).filePath(QStringLiteral("main_window.png"));
   ASSERT_TRUE(shot.save(path)) << path.toStdString();

@@ -199,7 +199,7 @@ constexpr const char* kTopCaptions[] = {"&Mantenimiento", "&Transacciones", "&Ve
 
 class MenuCaptionsTest : public ShellTest {};
 
-TEST_F(MenuCaptionsTest, EveryNamedItemHasThePartsCaptionTagAndAccelerator) {
+TEST_F(MenuCaptionsTest, EveryNamedItemHasItsDesignedCaptionTagAndAccelerator) {
   CreateMainWindow();
   for (const TNamedMenuItem& expected : kNamedItems) {
     SCOPED_TRACE(expected.name);

@@ -12,6 +12,7 @@
 #include "engine/dataset/fields.h"
 #include "engine/storage/byte_order.h"
 #include "tests/documents_posting/posting_fixture.h"
+#include "tests/masters_windows/accounting_tables.h"
 #include "tests/support/built_tool.h"
 
 namespace {
@@ -25,7 +26,7 @@ struct SwitchCase {
 };
 
 // The switches of each kind for a final (status 1) document, not deferred,
-// statistics on: the Part's table.
+// statistics on: slot, signs and switches per kind.
 constexpr SwitchCase kSwitches[] = {
     {1, false, true, false, false, 13, -1, 1, 1, 1, false, false},
     {2, true, true, false, false, 9, 1, 1, 1, 1, false, true},
@@ -252,7 +253,7 @@ class TSheet : public IImportSheet {
   }
 };
 
-TEST_F(PostingTest, HeaderFieldsOfTheParts) {
+TEST_F(PostingTest, HeaderFieldsFromTheRunsInputs) {
   // A collector at 2.5 % (bit 25 of FV_INDEXPORCENT).
   modules->ClientesFiles.ClientesOpenFiles(false);
   nuxtor::TNUXTORTable& v = modules->ClientesFiles.FV_VENDEDORE;
@@ -420,12 +421,75 @@ TEST_F(PostingTest, TrainingWritesNothing) {
 }
 
 TEST_F(PostingTest, ASecondRunDoesNothing) {
+  const auto before = CompanySnapshot(*modules);
   auto run = TestInvoice(*modules);
   run->DeriveSwitches();
   run->Run();
+  ASSERT_TRUE(run->OkUpdate);
+  const auto posted = CompanySnapshot(*modules);
+  ASSERT_NE(posted, before);
   run->Run();
   EXPECT_EQ(Counter("NO_FACTURA"), 126);
-  EXPECT_EQ(TableRows(*modules, "SOperacionInv").size(), CompanySnapshot(*modules)["SOperacionInv"].size());
+  EXPECT_EQ(CompanySnapshot(*modules), posted);
+}
+
+// The preliminary posting of batch invoicing: the number is drawn and the
+// header and lines go to the caller's work tables; the company's documents,
+// stock, receivables and statistics are not written. Posted in full
+// afterwards, the same invoice writes each of those tables.
+TEST_F(PostingTest, APreliminaryPostingWritesTheNumberAndTheWorkTablesOnly) {
+  const std::string work = folder + "/Lote";
+  for (const char* name : {"SOperacionInv", "SDetalleVenta"}) CreateAccountingTable(work, name);
+  std::vector<std::string> untouched = ReceivableTables();
+  // The counters move; the item step still keeps the customer's product
+  // history.
+  std::erase(untouched, "SSistema");
+  std::erase(untouched, "SHistoricoCliente");
+  const auto snapshot = [&] {
+    std::map<std::string, std::vector<std::string>> rows;
+    for (const std::string& name : untouched) rows[name] = TableRows(*modules, name);
+    return rows;
+  };
+  const auto before = snapshot();
+
+  nuxtor::TNUXTORTable header, lines;
+  sistema().Openfiles(header, "SOperacionInv" + Settings().EXTDATOS, work, nullptr, true);
+  sistema().Openfiles(lines, "SDetalleVenta" + Settings().EXTDATOS, work, nullptr, true);
+  auto preliminary = CreditInvoice(*modules);
+  preliminary->ActivarPreliminar = 1;
+  preliminary->LocalTransFile = &header;
+  preliminary->LocalDetalleFile = &lines;
+  preliminary->DeriveSwitches();
+  preliminary->Run();
+  ASSERT_TRUE(preliminary->OkUpdate);
+  header.Close();
+  lines.Close();
+
+  EXPECT_EQ(Counter("NO_FACTURA"), 126);
+  const std::vector<std::string> headers = TableRows(*modules, "SOperacionInv", work);
+  ASSERT_EQ(headers.size(), 1u);
+  for (const char* value : {"|00000125|", "|C0001|", "|148.77|", "|48.77|"})
+    EXPECT_NE(headers[0].find(value), std::string::npos) << value << " in " << headers[0];
+  const std::vector<std::string> items = TableRows(*modules, "SDetalleVenta", work);
+  ASSERT_EQ(items.size(), 3u);
+  for (const char* code : {"|P0001|", "|?Entregar por la tarde|", "|P0002|"}) {
+    EXPECT_EQ(std::count_if(items.begin(), items.end(),
+                            [code](const std::string& row) {
+                              return row.find(code) != std::string::npos && row.find("|00000125|") != std::string::npos;
+                            }),
+              1)
+        << code;
+  }
+  const auto after = snapshot();
+  EXPECT_EQ(after, before);
+
+  auto full = CreditInvoice(*modules);
+  full->DeriveSwitches();
+  full->Run();
+  ASSERT_TRUE(full->OkUpdate);
+  const auto posted = snapshot();
+  for (const char* name : {"SOperacionInv", "SDetalleVenta", "SinvDep", "Scuentasxcobrar", "SFixed"})
+    EXPECT_NE(posted.at(name), before.at(name)) << name;
 }
 
 }  // namespace

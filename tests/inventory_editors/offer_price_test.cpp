@@ -345,7 +345,7 @@ struct PlainLine {
   int64_t price, tax1, tax2, total, kept;
 };
 
-// The rounding kind chosen, every step written out as the Part reads.
+// The rounding kind chosen, every step written out by hand.
 PlainLine PlainRoundingChange(PlainLine line, int kind, const PlainTax (&taxes)[2], int decimals) {
   if (line.total % 10000 == 0 && kind >= 1 && kind <= 3) return line;
   // The source's taxes and rounding, the total kept.

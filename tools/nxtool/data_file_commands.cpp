@@ -380,14 +380,13 @@ class ToolTable {
   TDataTable& Table() { return *table_; }
   TDataFile& File() { return table_->DataFile(); }
 
-  // The field at `position`, checked against the record first. Its size
-  // and decimals follow from its type, as every open of the table
-  // recomputes them: the stored ones are not read.
+  // The field at `position`, checked against the record first: a stored
+  // size other than its type's width is refused (8961), as every open of
+  // the table refuses it. Its decimals follow from the type.
   const TFieldDefinition& Field(int32_t position) {
     TFieldDefinition& f = *File().GetFieldDefinitionByPos(position);
-    UpdateFieldSize(f);
-    UpdateFieldDecimals(f);
     File().CheckFieldInRecord(f);
+    UpdateFieldDecimals(f);
     return f;
   }
 

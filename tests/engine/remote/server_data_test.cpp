@@ -22,6 +22,7 @@
 #include "engine/storage/os_layer.h"
 #include "tests/engine/remote/server_client.h"
 #include "tests/engine/remote/server_data_fixture.h"
+#include "tests/engine/storage/storage_test_helpers.h"
 #include "tests/support/built_tool.h"
 
 namespace {
@@ -574,6 +575,49 @@ TEST_F(ServerDataTest, AClientThatEndsLogsOutAndAKilledClientsSessionWaits) {
   ASSERT_TRUE(server->WaitForLogCount("Connection closed", 4));
   EXPECT_EQ(admin->Remote().GetRemoteSessionCount(), 1) << "kept for a reconnection";
   admin->Remote().Logout();
+}
+
+// A stored field size that is not its type's width: the server refuses to
+// open the table (8961 naming it) to its clients and the tool alike, for
+// reads and writes, and writes nothing.
+TEST_F(ServerDataTest, AFieldSizeOtherThanItsTypesWidthIsRefusedThroughTheServer) {
+  StartServer();
+  setenv("NUXTOR_PASSWORD", kAdminPassword, 1);
+  const std::string remote = "--server 127.0.0.1:" + std::to_string(server->MainPort()) + " --user Admin --database Datos";
+  const std::string data_file = data_dir + "/Articulos.dat";
+  const std::string intact = storage_test::ReadWhole(data_file);
+  constexpr size_t kDataSizeAt = 169;
+  struct Case {
+    int position;
+    uint16_t size;
+  };
+  for (const Case c : {Case{1, 100}, Case{2, 20}, Case{3, 0}}) {
+    SCOPED_TRACE("field " + std::to_string(c.position) + " of size " + std::to_string(c.size));
+    std::string damaged = intact;
+    const size_t at = 512 + static_cast<size_t>(c.position - 1) * 768 + kDataSizeAt;
+    damaged.at(at) = static_cast<char>(c.size & 0xFF);
+    damaged.at(at + 1) = static_cast<char>(c.size >> 8);
+    storage_test::WriteWhole(data_file, damaged);
+    {
+      auto session = Client();
+      TDataDirectory* database = session->OpenDataDirectory("Datos", "", false, false, false);
+      TDataCursor cursor(database);
+      cursor.SetTableName("Articulos");
+      EXPECT_EQ(CodeOf([&] { cursor.OpenCursor(); }), NUXTOR_HEADERCORRUPT);
+    }
+    for (const std::string command : {"read-record {} Articulos 1", "write-record {} Articulos new 99 Nuevo 1",
+                                      "write-record {} Articulos 1 1 Cambiado 1", "scan {} Articulos"}) {
+      int code = -1;
+      const size_t brace = command.find("{}");
+      const std::string output =
+          kelvo_test::RunNxtool(command.substr(0, brace) + remote + command.substr(brace + 2), code);
+      EXPECT_EQ(code, 1) << command << "\n" << output;
+      EXPECT_NE(output.find("# 8961"), std::string::npos) << command << "\n" << output;
+      EXPECT_NE(output.find("Articulos"), std::string::npos) << command << "\n" << output;
+    }
+    EXPECT_EQ(storage_test::ReadWhole(data_file), damaged);
+  }
+  unsetenv("NUXTOR_PASSWORD");
 }
 
 }  // namespace

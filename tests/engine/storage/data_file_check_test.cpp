@@ -109,9 +109,12 @@ TEST_F(DataFileCheckTest, EveryFieldDefinitionMustBeValid) {
       {"BLOB with a maximum", 4, [](TFieldDefinition& f) { f.Maximum = "x"; }, NUXTOR_HEADERCORRUPT},
       {"decimals on an integer", 1, [](TFieldDefinition& f) { f.Decimals = 2; }, NUXTOR_HEADERCORRUPT},
       {"offset out of place", 3, [](TFieldDefinition& f) { ++f.Offset; }, NUXTOR_HEADERCORRUPT},
-      // The stored size is recomputed from the length, so a longer text
-      // moves every later field.
+      // A size is the width its type and length give, never taken as stored.
       {"text grown in place", 2, [](TFieldDefinition& f) { f.Length = 11; }, NUXTOR_HEADERCORRUPT},
+      {"integer size 100", 1, [](TFieldDefinition& f) { f.DataSize = 100; }, NUXTOR_HEADERCORRUPT},
+      {"text size one short", 2, [](TFieldDefinition& f) { f.DataSize = 10; }, NUXTOR_HEADERCORRUPT},
+      {"memo size 0", 3, [](TFieldDefinition& f) { f.DataSize = 0; }, NUXTOR_HEADERCORRUPT},
+      {"decimal size 65535", 5, [](TFieldDefinition& f) { f.DataSize = 65535; }, NUXTOR_HEADERCORRUPT},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -304,26 +304,54 @@ TEST_F(ToolTableTest, AMissingIndexFileOfAReadOnlyDatabaseIsNamedAndNotRebuilt) 
   EXPECT_TRUE(std::filesystem::exists(index_file));
 }
 
-// A field's stored size is not its own: every open recomputes it from the
-// type, so a wrong one changes nothing the tool reads or writes.
-TEST_F(ToolTableTest, AStoredFieldSizeIsRecomputedFromTheTypeOnEveryPath) {
-  Write("new 1 uno 1 TRUE 1 1 1 1 - - - -");
+// A stored field size that is not its type's width, on each field type:
+// every open refuses the table (8961 naming it) for reading and writing,
+// nothing is written, and the repair gives the field its width back.
+TEST_F(ToolTableTest, AFieldSizeOtherThanItsTypesWidthIsRefusedUntilRepaired) {
+  Write("new 1 uno 1 TRUE 1 1 1 1 2021-01-01 10:00 '2021-01-01 10:00' 1");
   const std::string first = Read("1");
   ASSERT_EQ(Exit(), 0) << first;
+  const std::string index_file = dir_.File("ventas.idx");
+  const std::string intact = Bytes();
+  const std::string intact_index = storage_test::ReadWhole(index_file);
   constexpr size_t kDataSizeAt = 169;
-  std::string bytes = Bytes();
-  bytes.at(512 + kDataSizeAt) = 100;
-  storage_test::WriteWhole(DataFile(), bytes);
-  EXPECT_EQ(Read("1"), first);
-  EXPECT_EQ(Exit(), 0);
-  Write("new 2 dos 2 FALSE 2 2 2 2 - - - -");
-  EXPECT_EQ(Exit(), 0) << output_;
-  EXPECT_NE(Read("2").find(" Codigo=2 Nombre=dos "), std::string::npos) << output_;
-  EXPECT_EQ(Exit(), 0);
-  Run("sql " + dir_.path() + " 'SELECT Codigo, Nombre FROM ventas ORDER BY Codigo'");
-  EXPECT_EQ(output_, "Codigo\tNombre\n1\tuno\n2\tdos\n");
-  Run("verify " + dir_.path() + " ventas");
-  EXPECT_EQ(Exit(), 0) << output_;
+  struct Case {
+    int position;
+    const char* name;
+    uint16_t size;  // the width of its type is another
+  };
+  const Case cases[] = {
+      {1, "Codigo", 100},   {2, "Nombre", 8},   {3, "Saldo", 0},  {4, "Activo", 3},    {4, "Activo", 9},
+      {5, "Cant", 65535},   {6, "Num", 1},      {7, "Real", 513}, {8, "Grande", 0},    {9, "Fecha", 8},
+      {10, "Hora", 65535},  {11, "Momento", 4}, {12, "Importe", 0}, {12, "Importe", 35},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " of size " + std::to_string(c.size));
+    std::string damaged = intact;
+    const size_t at = 512 + static_cast<size_t>(c.position - 1) * 768 + kDataSizeAt;
+    damaged.at(at) = static_cast<char>(c.size & 0xFF);
+    damaged.at(at + 1) = static_cast<char>(c.size >> 8);
+    storage_test::WriteWhole(DataFile(), damaged);
+    storage_test::WriteWhole(index_file, intact_index);
+    for (const std::string& command : {"read-record " + dir_.path() + " ventas 1",
+                                       "write-record " + dir_.path() + " ventas new 2 dos 2 FALSE 2 2 2 2 - - - -",
+                                       "write-record " + dir_.path() + " ventas 1 3 tres 3 FALSE 3 3 3 3 - - - -",
+                                       "sql " + dir_.path() + " 'SELECT Codigo FROM ventas'"}) {
+      Run(command);
+      EXPECT_EQ(Exit(), 1) << command << "\n" << output_;
+      EXPECT_NE(output_.find("# 8961"), std::string::npos) << command << "\n" << output_;
+      EXPECT_NE(output_.find("'ventas'"), std::string::npos) << command << "\n" << output_;
+    }
+    EXPECT_EQ(Bytes(), damaged);
+    Run("repair " + dir_.path() + " ventas");
+    EXPECT_EQ(Exit(), 3) << output_;
+    EXPECT_NE(output_.find("Invalid field size for field " + std::string(c.name) + " in table header (" +
+                           std::to_string(c.size) + "), error fixed"),
+              std::string::npos)
+        << output_;
+    EXPECT_EQ(Read("1"), first);
+    EXPECT_EQ(Bytes().substr(at, 2), intact.substr(at, 2));
+  }
 }
 
 // Damaged headers and definitions through the tool's read and write paths,

@@ -209,8 +209,9 @@ TEST_F(WriteRulesTest, ImpossibleCountersAreDamageBeforeAnyArithmetic) {
   }
 }
 
-// Field definitions that place a field outside its record: every access
-// is refused by the bound check, with the table named.
+// Field definitions that place a field outside its record: the open's
+// header check refuses them, and without it (the opens for verify and
+// repair) every access is refused by the bound check, with the table named.
 TEST_F(WriteRulesTest, FieldDefinitionsOutsideTheRecordAreRefusedBeforeAnyAccess) {
   struct Case {
     const char* what;
@@ -218,17 +219,14 @@ TEST_F(WriteRulesTest, FieldDefinitionsOutsideTheRecordAreRefusedBeforeAnyAccess
     size_t at;
     int64_t value;
     int width;
-    // The header check recomputes sizes from the types, so it passes a
-    // damaged size; every other damage it refuses.
-    bool header_check_refuses;
   };
   const std::vector<Case> cases = {
-      {"offset past the record", 1, kRuleOffsetAt, 60000, 2, true},
-      {"value running past the record", 1, kRuleOffsetAt, 40, 2, true},
-      {"size larger than its type", 0, kDataSizeAt, 4000, 2, false},
-      {"size smaller than its type", 0, kDataSizeAt, 2, 2, false},
-      {"offset inside the record header", 0, kRuleOffsetAt, 3, 2, true},
-      {"record length too small for the fields", SIZE_MAX, kRuleRecordLengthAt, 32, 2, true},
+      {"offset past the record", 1, kRuleOffsetAt, 60000, 2},
+      {"value running past the record", 1, kRuleOffsetAt, 40, 2},
+      {"size larger than its type", 0, kDataSizeAt, 4000, 2},
+      {"size smaller than its type", 0, kDataSizeAt, 2, 2},
+      {"offset inside the record header", 0, kRuleOffsetAt, 3, 2},
+      {"record length too small for the fields", SIZE_MAX, kRuleRecordLengthAt, 32, 2},
   };
   const std::string original = ReadWhole(data_file_);
   for (const Case& c : cases) {
@@ -239,8 +237,7 @@ TEST_F(WriteRulesTest, FieldDefinitionsOutsideTheRecordAreRefusedBeforeAnyAccess
     WriteWhole(data_file_, bytes);
     {
       auto checking = Session();
-      EXPECT_EQ(RaisedBy([&] { OpenShared(*Open(*checking), "Ventas"); }).code,
-                c.header_check_refuses ? NUXTOR_HEADERCORRUPT : 0);
+      EXPECT_EQ(RaisedBy([&] { OpenShared(*Open(*checking), "Ventas"); }).code, NUXTOR_HEADERCORRUPT);
     }
     auto session = Session();
     TDataTable* table = Open(*session)->OpenDataTable("Ventas", "", false, false, false, false, false, false);

@@ -37,7 +37,7 @@ constexpr size_t kRecordLengthAt = 45;
 constexpr size_t kBlobFieldCountAt = 49;
 size_t FieldAt(uint16_t position) { return 512 + (position - 1) * size_t{768}; }
 constexpr size_t kFieldNumAt = 0, kFieldNameAt = 2, kDataTypeAt = 164, kLengthAt = 166, kDecimalsAt = 168,
-                 kOffsetAt = 172, kMinimumAt = 176, kDefaultAt = 378;
+                 kFieldSizeAt = 169, kOffsetAt = 172, kMinimumAt = 176, kDefaultAt = 378;
 constexpr size_t kRootPagesAt = 34;
 size_t SlotAt(int32_t slot) { return 512 + static_cast<size_t>(slot) * 768; }
 constexpr size_t kIndexNameAt = 0, kKeySizeAt = 61, kKeyFieldCountAt = 130, kKeyFieldsAt = 259;
@@ -219,6 +219,41 @@ TEST_F(HeaderRepairTest, FindingsAreLoggedByVerifyAndFixedByRepair) {
         "Invalid field offset for field City in table header, error fixed"},
        [](TDataFile& d, TIndexFile&, TBlobFile&) { EXPECT_EQ(d.GetFieldDefinitionByPos(7)->Offset, 96); },
        {"Invalid field data type (Unknown) for field Qty in table header"}},
+      // Sizes other than the width, the layout around them untouched: the
+      // width comes back.
+      {"sizes 100, 513 and 0",
+       [](Images& f) {
+         PutU16(f.data, FieldAt(kCode) + kFieldSizeAt, 100);
+         PutU16(f.data, FieldAt(4) + kFieldSizeAt, 513);
+         PutU16(f.data, FieldAt(kQty) + kFieldSizeAt, 0);
+       },
+       {"Invalid field size for field Code in table header (100)",
+        "Invalid field size for field Photo in table header (513)",
+        "Invalid field size for field Qty in table header (0)"},
+       {"Invalid field size for field Code in table header (100), error fixed",
+        "Invalid field size for field Photo in table header (513), error fixed",
+        "Invalid field size for field Qty in table header (0), error fixed"},
+       [](TDataFile& d, TIndexFile&, TBlobFile&) {
+         EXPECT_EQ(d.GetFieldDefinitionByPos(1)->DataSize, 4);
+         EXPECT_EQ(d.GetFieldDefinitionByPos(4)->DataSize, 8);
+         EXPECT_EQ(d.GetFieldDefinitionByPos(6)->DataSize, 2);
+       }},
+      // Qty takes 6 bytes and City sits after them: the width would read
+      // City from bytes of Qty, so the size stays and so does City.
+      {"a layout made by a wrong size",
+       [](Images& f) {
+         PutU16(f.data, FieldAt(kQty) + kFieldSizeAt, 6);
+         PutU16(f.data, FieldAt(kCity) + kOffsetAt, 102);
+         PutU16(f.data, kRecordLengthAt, 128);
+       },
+       {"Invalid field size for field Qty in table header (6)"},
+       {"Invalid field size for field Qty in table header (6), error cannot be fixed"},
+       [](TDataFile& d, TIndexFile&, TBlobFile&) {
+         EXPECT_EQ(d.GetFieldDefinitionByPos(6)->DataSize, 6);
+         EXPECT_EQ(d.GetFieldDefinitionByPos(7)->Offset, 102);
+         EXPECT_EQ(d.GetHeader().RecordLength, 128);
+       },
+       {"Invalid field size for field Qty in table header (6)"}},
       {"constants, decimals, offset and number",
        [](Images& f) {
          PutText(f.data, FieldAt(kCode) + kMinimumAt, "xyz");
