@@ -34,8 +34,10 @@ std::string NombreSubsistema(int subsystem) {
   return names[static_cast<size_t>(subsystem - 1)];
 }
 
-void OpcionEnConstruccion(int subsystem) {
-  MessageDlg("Opción en construcción: " + NombreSubsistema(subsystem) +
-                 ". Todavía no está disponible en esta versión.",
-             mtInformation, mbOK);
+std::string OpcionEnConstruccionText(int subsystem) {
+  const std::string area = NombreSubsistema(subsystem);
+  return "Opción en construcción" + (area.empty() ? std::string() : ": " + area) +
+         ". Todavía no está disponible en esta versión.";
 }
+
+void OpcionEnConstruccion(int subsystem) { MessageDlg(OpcionEnConstruccionText(subsystem), mtInformation, mbOK); }

@@ -8,6 +8,8 @@
 // The Spanish name of subsystem 1 to 23 as users know it; empty for others.
 std::string NombreSubsistema(int subsystem);
 
-// Information box "Opción en construcción: " + the subsystem's name +
-// ". Todavía no está disponible en esta versión."
+// "Opción en construcción: " + the subsystem's name + ". Todavía no está
+// disponible en esta versión."
+std::string OpcionEnConstruccionText(int subsystem);
+// That text in an information box.
 void OpcionEnConstruccion(int subsystem);

@@ -254,6 +254,10 @@ TKelvoInfoForm::TKelvoInfoForm(QWidget* parent) : TEForm(parent), rows_(*this), 
   ListItems->setModel(model_);
   ListItems->setItemDelegate(new TBrowserDelegate(*this));
   ScrollBoxTitle->setWidget(inner);
+  // Until the first load lays them out, the list already starts under the
+  // titles: never one on top of the other.
+  Titulos->setGeometry(0, 0, 1, kHeaderHeight);
+  ListItems->setGeometry(0, kHeaderHeight, 1, kItemHeight + 2);
 
   ScrollV = new QScrollBar(Qt::Vertical, this);
   ScrollV->setObjectName("ScrollV");

@@ -32,6 +32,7 @@
 #include "core/shell/menu_principal.h"
 #include "core/shell/shell_services.h"
 #include "core/system_messages.h"
+#include "core/widgets/flow_layout.h"
 #include "core/widgets/kelvo_imager.h"
 #include "core/widgets/kelvo_lookup_combo.h"
 #include "core/widgets/kelvo_number_edit.h"
@@ -48,6 +49,8 @@
 namespace {
 
 constexpr int kButtonWidth = 64;
+// Room between the widgets of the tool bar row, as the style leaves it.
+constexpr int kBarSpacing = 6;
 
 QList<TKelvoMainFormFiles*>& Registry() {
   static QList<TKelvoMainFormFiles*> windows;
@@ -98,16 +101,12 @@ TKelvoMainFormFiles::TKelvoMainFormFiles(TKelvoDataModules& modules, QWidget* pa
   MenuDetalles->setObjectName(QStringLiteral("MenuDetalles"));
   for (QMenu* menu : {MenuArchivos, MenuDetalles})
     connect(menu, &QMenu::aboutToShow, this, [this, menu] { FollowButtons(menu); });
+  // The bar wraps onto more rows when its buttons do not fit: every
+  // button stays in sight, "Grabar" too.
   ToolBar1 = new QWidget(cool_bar);
   ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-  auto* tools = new QHBoxLayout(ToolBar1);
+  auto* tools = new TFlowLayout(ToolBar1);
   tools->setContentsMargins(0, 0, 0, 0);
-  tools->setSpacing(0);
-  PageScroller1 = new QScrollArea(cool_bar);
-  PageScroller1->setObjectName(QStringLiteral("PageScroller1"));
-  PageScroller1->setFrameShape(QFrame::NoFrame);
-  PageScroller1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  PageScroller1->setVisible(false);
   Url_Users = new QComboBox(cool_bar);
   Url_Users->setObjectName(QStringLiteral("Url_Users"));
   Url_Users->setMinimumWidth(160);
@@ -115,7 +114,6 @@ TKelvoMainFormFiles::TKelvoMainFormFiles(TKelvoDataModules& modules, QWidget* pa
   rows->addWidget(MenuBar1);
   auto* bar_row = new QHBoxLayout;
   bar_row->addWidget(ToolBar1, 1);
-  bar_row->addWidget(PageScroller1, 1);
   bar_row->addWidget(Url_Users, 0, Qt::AlignTop);
   rows->addLayout(bar_row);
   cool_bar_->addLayout(rows, 1);
@@ -265,14 +263,7 @@ void TKelvoMainFormFiles::AfterCreate() {
     AllowPercentCompanions();
     NoShowForm = NotFieldRequired();
     AssignTabOrder();
-    // The bar scrolls when it does not fit beside the recent-records list.
-    const int room = width() - Url_Users->minimumWidth() - 40;
-    if (room < std::max(ToolWidth, ToolBar1->sizeHint().width())) {
-      ToolBar1->setParent(nullptr);
-      PageScroller1->setWidget(ToolBar1);
-      PageScroller1->setFixedHeight(ToolBar1->sizeHint().height() + PageScroller1->horizontalScrollBar()->sizeHint().height());
-      PageScroller1->setVisible(true);
-    }
+    FitWrappedToolBar();
     InitOperation();
     LoadMenuLocal();
     if (HasFixed && F_SourceFix != nullptr) RecordFixCopy.assign(static_cast<size_t>(F_SourceFix->RecordSize()), 0);
@@ -280,6 +271,18 @@ void TKelvoMainFormFiles::AfterCreate() {
     NoShowForm = true;
     HandleApplicationException(std::current_exception());
   }
+}
+
+void TKelvoMainFormFiles::FitWrappedToolBar() {
+  // The screen was designed under one row of buttons: the window grows by
+  // the rows the bar wraps onto, so the screen keeps its whole height. The
+  // window is not laid out yet: the bar's width is what its row leaves.
+  const QMargins margins = cool_bar_->contentsMargins();
+  int room = width() - margins.left() - margins.right() - Url_Users->sizeHint().width() - 3 * kBarSpacing;
+  if (CommandButton() != nullptr) room -= CommandButton()->sizeHint().width();
+  const int one_row = ToolBar1->layout()->sizeHint().height();
+  const int rows = ToolBar1->layout()->heightForWidth(std::max(1, room));
+  if (rows > one_row) resize(width(), height() + rows - one_row);
 }
 
 void TKelvoMainFormFiles::LoadComponents() {
@@ -342,14 +345,8 @@ void TKelvoMainFormFiles::ProcessUsersKey(const std::vector<TUserKey>& keys) {
   const TToolBarPlan plan(
       keys, image_count, [this](int mode, char flag, int image) { return MostrarPrecios(static_cast<uint8_t>(mode), flag, image); },
       [this](int image, const std::string& text) { return AssignNameAutorizado(image, text); });
-  auto* bar = static_cast<QHBoxLayout*>(ToolBar1->layout());
-  // A button is as wide as its caption, never under the standard width.
-  const QFontMetrics metrics(font());
-  const auto button_width = [&metrics](const std::string& caption) {
-    return std::max(kButtonWidth, metrics.horizontalAdvance(QString::fromStdString(caption)) + 12);
-  };
-  ToolWidth = 0;
-  for (const TPlannedButton& planned : plan.Buttons) ToolWidth += button_width(planned.Caption);
+  QLayout* bar = ToolBar1->layout();
+  int tallest = 0;
   for (const TToolBarEntry& entry : plan.Order) {
     if (entry.Divider) {
       bar->addWidget(Divider(ToolBar1));
@@ -357,8 +354,8 @@ void TKelvoMainFormFiles::ProcessUsersKey(const std::vector<TUserKey>& keys) {
     }
     auto* button = new QToolButton(ToolBar1);
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    button->setFixedWidth(entry.Exit ? kButtonWidth
-                                     : button_width(plan.Buttons[static_cast<size_t>(entry.Button)].Caption));
+    // As wide as its caption needs, never under the standard width.
+    button->setMinimumWidth(kButtonWidth);
     button->setAutoRaise(true);
     if (entry.Exit) {
       button->setObjectName(QStringLiteral("B_Salida920"));
@@ -389,9 +386,12 @@ void TKelvoMainFormFiles::ProcessUsersKey(const std::vector<TUserKey>& keys) {
     }
     bar->addWidget(button);
     buttons_.append(button);
+    tallest = std::max(tallest, button->sizeHint().height());
     button_tags_.push_back(ComponentTag(button));
   }
-  bar->addStretch();
+  // Buttons without a picture are as tall as the others: a wrapped row
+  // keeps one line of captions.
+  for (QToolButton* button : buttons_) button->setMinimumHeight(tallest);
   EnabledGrabar = plan.EnabledGrabar;
 }
 

@@ -77,7 +77,6 @@ class TKelvoMainFormFiles : public TEForm, public TScreenHost {
   QTimer* TimerLoad = nullptr;
   QStatusBar* fcStatusBar1 = nullptr;
   std::array<QLabel*, 3> Panels{};  // Panel0 … Panel2
-  QScrollArea* PageScroller1 = nullptr;
   QWidget* ToolBar1 = nullptr;
   QComboBox* Url_Users = nullptr;
   QMenuBar* MenuBar1 = nullptr;
@@ -94,7 +93,6 @@ class TKelvoMainFormFiles : public TEForm, public TScreenHost {
   bool InCombo = false;
   uint8_t B_Anterior = 0, B_Siguiente = 0, B_Cancelar = 0, B_Imprimir = 0, B_Busqueda = 0, B_Incluir = 0,
           B_Modificar = 0, B_Borrar = 0, B_Grabar = 0;
-  int ToolWidth = 0;
   int NextCompo = 0;
   bool VisibleComponent = true;
   bool ActiveShadow = false;
@@ -284,6 +282,8 @@ class TKelvoMainFormFiles : public TEForm, public TScreenHost {
   // Opens a private table of the data folder for a window of this screen
   // (the caller owns and closes it).
   std::unique_ptr<nuxtor::TNUXTORTable> OpenPrivateTable(const std::string& name);
+  // Grows the window by the rows the tool bar wraps onto.
+  void FitWrappedToolBar();
   // Reads NameFormFile and builds the screen and the tool bar.
   void LoadComponents();
   // Amount edits whose field has a companion percent flag take "%" too.

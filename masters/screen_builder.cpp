@@ -27,8 +27,8 @@
 #include "core/widgets/kelvo_number_edit.h"
 #include "core/widgets/kelvo_popup_edit.h"
 #include "core/widgets/kelvo_prop.h"
+#include "core/widgets/read_only_look.h"
 #include "core/widgets/kelvo_radio_group.h"
-#include "core/widgets/kelvo_shape.h"
 #include "core/widgets/memo_kelvo.h"
 #include "core/widgets/tcolor.h"
 #include "core/widgets/widget_access.h"
@@ -369,7 +369,10 @@ void TScreenBuilder::CreateComponents(const TLayoutObject& object, QWidget* pare
       control->setGeometry(g);
     }
   }
-  if (State != kControlRotatedLabel) control->setEnabled(false);
+  if (State != kControlRotatedLabel) {
+    control->setEnabled(false);
+    if (State != kControlGroup) ShowDisabledAsReadOnly(control);
+  }
   SetBooleanProperty(control, QStringLiteral("Ctl3D"), Settings().Show3D);
   QWidget* placed = State == kControlPanel ? PanelBack : control;
   placed->setVisible(VisibleComponent);
@@ -432,21 +435,21 @@ void TScreenBuilder::GenLabel(QWidget* control, QWidget* parent, const QRect& g)
     const int text_width = metrics.horizontalAdvance(QStringLiteral("Etiqueta"));
     label_left_ = -(text_width + kPixelSeparator);
     label->resize(text_width, metrics.height());
-    label->move(g.left() + label_left_, g.top() + label_top_ - metrics.height());
+    label->move(g.left() + label_left_, LabelTop(*label, *control, g, label_top_));
     label->setVisible(VisibleComponent);
     Last().Label = label;
   }
-  const bool shadowed = State == kControlText || State == kControlNumber || State == kControlDate ||
-                        State == kControlItems || State == kControlMemo || State == kControlLookup;
-  if (ActiveShadow && shadowed) {
-    auto* shape = new TShape(parent);
-    shape->setObjectName(control->objectName() + "A");
-    shape->SetBrushColor(Qt::gray);
-    shape->setGeometry(g.left() + kMoveShadow, g.top() + kMoveShadow, g.width(), g.height());
-    SetComponentTag(shape, ComponentTag(control));
-    shape->setVisible(VisibleComponent);
-    shape->stackUnder(control);
-  }
+  // Edits keep the style's own frame: no drawn shadow under them.
+}
+
+int TScreenBuilder::LabelTop(const QLabel& label, const QWidget& control, const QRect& g, int top) {
+  // The layout's offset is from the designed spot, where the label's text
+  // stood on the edit's text line; the label's baseline is put on the
+  // edit's (the edit centres its line in its height).
+  const QFontMetrics edit(control.font());
+  const QFontMetrics own(label.font());
+  const int baseline = g.top() + (g.height() - edit.height() + 1) / 2 + edit.ascent();
+  return baseline - own.ascent() + (top - kTopLabel);
 }
 
 void TScreenBuilder::Property(const TLayoutProperty& property, bool window) {
@@ -765,8 +768,7 @@ void TScreenBuilder::ApplyLabelSettings(int visible) {
   QLabel* label = LabelOf(Last());
   if (State == kControlText || State == kControlNumber || State == kControlDate) {
     if (label == nullptr) Fail();
-    const QFontMetrics metrics(label->font());
-    label->move(g.left() + label_left_, g.top() + label_top_ - metrics.height());
+    label->move(g.left() + label_left_, LabelTop(*label, *EditDin, g, label_top_));
     label->setVisible(visible != 0);
     return;
   }
@@ -776,9 +778,8 @@ void TScreenBuilder::ApplyLabelSettings(int visible) {
     label->setObjectName(EditDin->objectName() + "Label");
     Last().Label = label;
   }
-  const QFontMetrics metrics(label->font());
   label->adjustSize();
-  label->move(g.left() + label_left_, g.top() + label_top_ - metrics.height());
+  label->move(g.left() + label_left_, LabelTop(*label, *EditDin, g, label_top_));
   label->setVisible(visible != 0);
 }
 

@@ -90,7 +90,6 @@ class TScreenBuilder {
  public:
   static constexpr int kPixelSeparator = 1;
   static constexpr int kTopLabel = 15;
-  static constexpr int kMoveShadow = 3;
 
   // Controls go on `client` (the window's client area) or on the layout's
   // containers; window properties apply to `window`, whose caption (as the
@@ -114,6 +113,10 @@ class TScreenBuilder {
 
   // The label of `entry`, or null.
   static QLabel* LabelOf(const TNewControl& entry);
+  // Where a label goes down the window for a control at `g`: its text on
+  // the control's text line, moved by the layout's label offset `top`
+  // (kTopLabel is the designed spot).
+  static int LabelTop(const QLabel& label, const QWidget& control, const QRect& g, int top);
   // The lookup combo of a kind-11 entry, or null.
   static TKelvoLookupCombo* LookupOf(const TNewControl& entry);
   // The container widget controls are put on for `parent`.

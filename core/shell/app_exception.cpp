@@ -1,6 +1,7 @@
 #include "core/shell/app_exception.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include "core/prompt_service.h"
 #include "core/settings.h"
@@ -15,9 +16,10 @@ TExceptionHandler& InstalledHandler() {
   return handler;
 }
 
+// The program's file name without its folder: boxes never show a path.
 std::string ProgramFile() {
   if (QCoreApplication::instance() == nullptr) return {};
-  return QCoreApplication::applicationFilePath().toStdString();
+  return QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString();
 }
 
 void ErrorBox(const std::string& text) { MessageDlg(text, mtError, mbOK); }

@@ -7,16 +7,10 @@ QString WithoutAccelerator(const QString& caption) {
   return text;
 }
 
-QString ButtonText(const QString& caption, int screen_width) {
-  const QString upper = WithoutAccelerator(caption).toUpper();
-  qsizetype limit = screen_width <= 700 ? 6 : (screen_width <= 1000 ? 9 : 14);
-  for (qsizetype i = 0; i < limit && i < upper.size(); ++i) {
-    if (upper[i] == QLatin1Char('W')) --limit;
-  }
+QString ButtonText(const QString& caption) {
+  const QString upper = WithoutAccelerator(caption).trimmed().toUpper();
   if (upper.isEmpty()) return {};
-  QString text = upper.left(1) + upper.mid(1, limit).toLower();
-  if (upper.trimmed().size() > limit + 1) text += QStringLiteral("...");
-  return text;
+  return upper.left(1) + upper.mid(1).toLower();
 }
 
 TToolBarFont ToolBarFontFor(int screen_width) {

@@ -5,12 +5,9 @@
 #include <QString>
 
 // The button text of a menu caption: the caption without its accelerator
-// mark, in capitals; a limit L of 6 characters on screens up to 700 pixels
-// wide, 9 up to 1000 and 14 above, less one for every "W" among the first L
-// characters (the limit shrinking as they are counted); the first character,
-// then characters 2 to L+1 in lower case, then "..." when the trimmed caption
-// is longer than L+1.
-QString ButtonText(const QString& caption, int screen_width);
+// mark, its first character in capitals and the rest in lower case. It is
+// never shortened: the button is as wide as its text.
+QString ButtonText(const QString& caption);
 
 // What the tool bar's font becomes on a screen: unchanged at 1200 pixels and
 // wider, a small font ("Ms Serif", 6 points) above 1024, no captions below.

@@ -273,7 +273,9 @@ void NewOpcionClick(QWidget* main_window, QAction* item) {
   QString library_file = FindSharedObject(info.absolutePath(), info.completeBaseName());
   if (library_file.isEmpty()) library_file = native;
   QLibrary library(library_file);
-  if (!library.load()) throw ErrorMessages(path + " No puede ser Cargado.");
+  // The user sees the option's name, never the library's file or folder.
+  const std::string option = WithoutAccelerator(item->text()).trimmed().toStdString();
+  if (!library.load()) throw ErrorMessages("La opción " + option + " no puede ser cargada.");
   auto entry = reinterpret_cast<TAddOnEntry>(library.resolve(parameters.c_str()));
   bool failed = entry == nullptr;
   if (!failed) {
@@ -285,7 +287,7 @@ void NewOpcionClick(QWidget* main_window, QAction* item) {
     }
   }
   library.unload();
-  if (failed) throw ErrorMessages(path + " No puede ser ejecutada.");
+  if (failed) throw ErrorMessages("La opción " + option + " no puede ser ejecutada.");
 }
 
 void InstallCustomMenus(TMenuPrincipal& main) {

@@ -2,11 +2,11 @@
 
 #include <memory>
 #include <span>
-#include <stdexcept>
 #include <string>
 
 #include <QCoreApplication>
 
+#include "core/prompt_service.h"
 #include "core/settings.h"
 #include "core/shell/module_entry_points.h"
 #include "core/shell/module_registry.h"
@@ -31,26 +31,25 @@ class TUnloadGuard {
   std::unique_ptr<TLoadedModule>& module_;
 };
 
-std::string NotLoaded(std::string_view what) { return std::string(what) + " No puede ser Cargado"; }
-
 }  // namespace
 
-void LoadCuentas(const TModuleCallContext& context, uint8_t option, std::string_view library, bool reload,
-                 std::string_view field0, std::string_view wait_text) {
-  ShowWaitWindow(TWaitKind::Loading, QString::fromUtf8(wait_text.data(), static_cast<qsizetype>(wait_text.size())));
+namespace {
+
+// Runs the option; false when the library or one of its entry points is not
+// there (nothing was called).
+bool RunModule(const TModuleCallContext& context, uint8_t option, std::string_view library, bool reload,
+               std::string_view field0) {
   std::unique_ptr<TLoadedModule> module = LoadModuleLibrary(library);
   TUnloadGuard guard(module);
   if (!module) {
     if (context.RepaintCentralImage) context.RepaintCentralImage();
-    throw std::runtime_error(NotLoaded(library));
+    return false;
   }
-  const std::string name(library);
-  if (!module->RunReport) throw std::runtime_error(NotLoaded(name + " (" + kRunReportName + ")"));
-  if (!module->GetDllData) throw std::runtime_error(NotLoaded(name + " (" + kGetDllDataName + ")"));
+  if (!module->RunReport || !module->GetDllData) return false;
 
   void* address = nullptr;
   module->GetDllData(&address);
-  if (address == nullptr) throw std::runtime_error(NotLoaded(name + " (" + kGetDllDataName + ")"));
+  if (address == nullptr) return false;
   const std::span<uint8_t> block(static_cast<uint8_t*>(address), dll_block::kSize);
   std::array<int32_t, kReportMenuCount> tags{};
   if (context.ReportTags) tags = context.ReportTags();
@@ -62,4 +61,19 @@ void LoadCuentas(const TModuleCallContext& context, uint8_t option, std::string_
     if (context.ReloadMenuIndex) context.ReloadMenuIndex();
     if (auto returned = ReadReportTags(block); returned && context.SetReportTags) context.SetReportTags(*returned);
   }
+  return true;
+}
+
+}  // namespace
+
+std::string ModuleNotAvailableText(std::string_view caption) {
+  return "Opción no disponible en esta versión: " + std::string(caption);
+}
+
+void LoadCuentas(const TModuleCallContext& context, uint8_t option, std::string_view library, bool reload,
+                 std::string_view field0, std::string_view wait_text) {
+  ShowWaitWindow(TWaitKind::Loading, QString::fromUtf8(wait_text.data(), static_cast<qsizetype>(wait_text.size())));
+  // The wait window is closed (with the library unloaded) before the box.
+  if (!RunModule(context, option, library, reload, field0))
+    MessageDlg(ModuleNotAvailableText(wait_text), mtInformation, mbOK);
 }

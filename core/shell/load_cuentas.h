@@ -4,10 +4,11 @@
 // (the library shows its own windows modally), and it is unloaded again in
 // every case, also after an error.
 //
-// Errors: a library that cannot be found or loaded raises
-// "<library> No puede ser Cargado"; one without an entry point (or without a
-// block) raises "<library> (<entry point>) No puede ser Cargado" instead of
-// calling through nothing. After a run with reload set, the report menus'
+// A library that cannot be found or loaded, or one without an entry point
+// (or without a block), is an option this installation does not have: the
+// user is told "Opción no disponible en esta versión: " + the wait-window
+// text (the option's caption), never the library's file name, and nothing
+// is called through. After a run with reload set, the report menus'
 // tags take the digits the library left in Dll_Field1; a text that is not ten
 // digits leaves them as they were.
 #pragma once
@@ -15,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "core/modules/module_block.h"
@@ -31,6 +33,9 @@ struct TModuleCallContext {
   // Repaints the main window's central image.
   std::function<void()> RepaintCentralImage;
 };
+
+// The message of an option whose library is not there.
+std::string ModuleNotAvailableText(std::string_view caption);
 
 void LoadCuentas(const TModuleCallContext& context, uint8_t option, std::string_view library, bool reload,
                  std::string_view field0, std::string_view wait_text);

@@ -65,6 +65,12 @@ class TWindowGuard {
 
 void TMenuPrincipal::Dispatch(TMenuHandler handler, QAction* sender) {
   using H = TMenuHandler;
+  if (sender == nullptr) {
+    option_caption_.clear();
+  } else {
+    // A tool button shows a shortened text; its hint is the whole caption.
+    option_caption_ = sender->parent() == ToolBar1 ? sender->toolTip() : Plain(sender);
+  }
   switch (handler) {
     case H::None:
       return;
@@ -107,6 +113,7 @@ void TMenuPrincipal::RunWindow(TWindowRequest request, const std::function<void(
                                const std::function<bool(QDialog&)>& show_gate,
                                const std::function<void(QDialog&)>& after_show) {
   request.Owner = this;
+  if (request.OptionCaption.isEmpty()) request.OptionCaption = option_caption_;
   NotifyWindowFactorySpy(request);
   const TWindowClass* window_class = FindWindowClass(request.ClassName);
   if (window_class == nullptr || !window_class->Create) {
@@ -185,7 +192,7 @@ void TMenuPrincipal::RunMaster(QAction* sender, const char* class_name) {
   request.Subsystem = 13;
   request.Owner = this;
   request.Caption.clear();
-  (void)sender;
+  request.OptionCaption = sender != nullptr ? Plain(sender) : option_caption_;
   NotifyWindowFactorySpy(request);
   const TWindowClass* window_class = FindWindowClass(class_name);
   if (window_class == nullptr || !window_class->Create) {

@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
-#include <QPainter>
 #include <QProgressBar>
 #include <QScreen>
 #include <QShortcut>
@@ -29,6 +28,7 @@
 #include "core/shell/shell_services.h"
 #include "core/startup/startup.h"
 #include "core/text_codec.h"
+#include "core/widgets/kelvo_icons.h"
 #include "core/widgets/kelvo_prop.h"
 
 namespace {
@@ -38,25 +38,6 @@ constexpr const char* kCompanyLibrary = "QZDll00.DLL";
 constexpr int32_t kCustomReportContext = 1580;
 constexpr int32_t kAddOnOption = 20700;
 constexpr int32_t kAddOnMenu = 20800;
-
-// The large buttons' pictures are drawn: a coloured tile with a letter, so
-// that the buttons still read when a narrow screen hides their captions.
-QIcon ButtonIcon(QChar letter, const QColor& colour) {
-  QPixmap pixmap(32, 32);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setBrush(colour);
-  painter.setPen(Qt::NoPen);
-  painter.drawRoundedRect(QRect(2, 2, 28, 28), 6, 6);
-  QFont font = painter.font();
-  font.setBold(true);
-  font.setPixelSize(18);
-  painter.setFont(font);
-  painter.setPen(Qt::white);
-  painter.drawText(QRect(0, 0, 32, 32), Qt::AlignCenter, QString(letter));
-  return QIcon(pixmap);
-}
 
 void SetHandler(QAction* action, TMenuHandler handler) {
   action->setProperty(kHandlerProperty, static_cast<int>(handler));
@@ -152,8 +133,8 @@ void TMenuPrincipal::LoadDllEmpresa() {
 }
 
 void TMenuPrincipal::CreateToolButtons() {
-  auto add = [this](const char* name, char letter, QRgb colour) {
-    QAction* button = ToolBar1->addAction(ButtonIcon(QLatin1Char(letter), QColor(colour)), QString());
+  auto add = [this](const char* name, const char* icon, const char* fallback) {
+    QAction* button = ToolBar1->addAction(ThemeIcon(icon, fallback), QString());
     button->setObjectName(QString::fromLatin1(name));
     connect(button, &QAction::triggered, this, [this, button] { Click(button); });
     return button;
@@ -163,22 +144,22 @@ void TMenuPrincipal::CreateToolButtons() {
     s->setObjectName(QString::fromLatin1(name));
     return s;
   };
-  B_Categorias = add("B_Categorias", 'D', 0x5b7fa6);
-  B_Depositos = add("B_Depositos", 'A', 0x5b7fa6);
-  B_Inventario = add("B_Inventario", 'I', 0x5b7fa6);
+  B_Categorias = add("B_Categorias", "view-list-tree", nullptr);
+  B_Depositos = add("B_Depositos", "go-home", nullptr);
+  B_Inventario = add("B_Inventario", "package", "view-barcode");
   Separator1 = separator("Separator1");
-  B_Clientes = add("B_Clientes", 'C', 0x3f8f5f);
-  B_Presupuestos = add("B_Presupuestos", 'P', 0x3f8f5f);
-  B_Ventas = add("B_Ventas", 'F', 0x3f8f5f);
+  B_Clientes = add("B_Clientes", "system-users", "user-identity");
+  B_Presupuestos = add("B_Presupuestos", "document-edit", nullptr);
+  B_Ventas = add("B_Ventas", "view-financial-category-income", "format-currency");
   Separator2 = separator("Separator2");
-  B_Proveedores = add("B_Proveedores", 'P', 0xa0702a);
-  B_OrdenCompra = add("B_OrdenCompra", 'O', 0xa0702a);
-  B_Compras = add("B_Compras", 'C', 0xa0702a);
+  B_Proveedores = add("B_Proveedores", "user-group-properties", "system-users");
+  B_OrdenCompra = add("B_OrdenCompra", "document-new", nullptr);
+  B_Compras = add("B_Compras", "amarok_cart_add", "view-financial-category-expense");
   Separator3 = separator("Separator3");
-  B_Bancos = add("B_Bancos", 'B', 0x7a4f9a);
-  B_Cheques = add("B_Cheques", 'T', 0x7a4f9a);
+  B_Bancos = add("B_Bancos", "view-bank", nullptr);
+  B_Cheques = add("B_Cheques", "view-financial-transfer-reconcile", "view-financial-list");
   Separator4 = separator("Separator4");
-  B_Salida = add("B_Salida", 'S', 0xb03a3a);
+  B_Salida = add("B_Salida", "application-exit", "window-close");
   for (QAction* button : ToolBar1->actions()) button->setVisible(false);
 }
 
@@ -308,7 +289,7 @@ void TMenuPrincipal::AssignButtonView(QAction* item, QAction* button, bool allow
   button->setVisible(item->isVisible() && allowed);
   const QString caption = WithoutAccelerator(item->text());
   button->setToolTip(caption);
-  button->setText(ButtonText(item->text(), ScreenSize().width()));
+  button->setText(ButtonText(item->text()));
   // Tool buttons show "&" as a mark; the text has none to show.
   button->setIconText(button->text().replace(QLatin1Char('&'), QLatin1String("&&")));
 }

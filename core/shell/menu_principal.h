@@ -214,6 +214,8 @@ class TMenuPrincipal : public TKelvoFileMenuForm, public TShellHost {
   TMenuDataModule& menus_;
   std::unique_ptr<TLoadedModule> company_library_;
   std::map<std::string, QPointer<QDialog>> open_masters_;
+  // The caption of the option being run: what a not-available message names.
+  QString option_caption_;
   QByteArray logo_bytes_;
   TLoginSequence* login_ = nullptr;
   bool first_show_ = true;

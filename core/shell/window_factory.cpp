@@ -57,10 +57,10 @@ void NotifyWindowFactorySpy(const TWindowRequest& request) {
 }
 
 std::string WindowNotAvailableText(const TWindowRequest& request) {
-  std::string subsystem = NombreSubsistema(request.Subsystem);
-  if (subsystem.empty()) subsystem = "subsistema " + std::to_string(request.Subsystem);
-  return "Opción en construcción: la ventana " + request.ClassName + " (" + subsystem +
-         ") todavía no está disponible en esta versión.";
+  const QString caption = (request.OptionCaption.isEmpty() ? request.Caption : request.OptionCaption).trimmed();
+  // A window opened from another window has no option: its area is named.
+  if (caption.isEmpty()) return OpcionEnConstruccionText(request.Subsystem);
+  return "Opción en construcción: " + caption.toStdString();
 }
 
 bool ShowRegisteredWindow(const TWindowRequest& request) {

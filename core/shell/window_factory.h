@@ -1,7 +1,7 @@
 // The windows the main menu opens, created by class name. Each subsystem
 // registers its window classes here as it lands; until a class is
 // registered, the menu action that would open it tells the user the window
-// is not available yet (one message naming the window and its subsystem).
+// is not available yet (one message naming the option).
 //
 // The main window describes each opening as a TWindowRequest: the class,
 // how it is opened (master file, document, worksheet, report launcher, other
@@ -38,6 +38,7 @@ struct TWindowRequest {
   TWindowKind Kind = TWindowKind::Window;
   int Subsystem = 0;        // the subsystem the class belongs to (1 to 23)
   QString Caption;          // the caption the caller gives it; empty: its own
+  QString OptionCaption;    // the caption of the option that asked for it
   int MetricsKind = -1;     // document kind whose grid metrics load first; -1 none
   int ReportNumber = -1;    // a launcher's report number (the item's tag); -1 none
   char Letter = 0;          // a worksheet's operation letter; 0 none
@@ -80,7 +81,8 @@ void NotifyWindowFactorySpy(const TWindowRequest& request);
 // whether the window was shown.
 bool ShowRegisteredWindow(const TWindowRequest& request);
 
-// The message of a class that is not registered yet:
-// "Opción en construcción: la ventana <class> (<subsystem>) todavía no está
-// disponible en esta versión."
+// The message of a class that is not registered yet: "Opción en
+// construcción: " + the option's caption (the window's caption when the
+// request names no option); without either, the area's message
+// (OpcionEnConstruccionText). Class names are never shown to the user.
 std::string WindowNotAvailableText(const TWindowRequest& request);

@@ -1,6 +1,7 @@
 // The program's icon set: the pictures every window takes its button glyphs
-// and its small pictures from. They are drawn, not loaded, so the program
-// ships no image files and every picture exists on every installation.
+// and its small pictures from. They come from the freedesktop icon theme the
+// setup installs (Breeze), chosen by meaning, so they stay sharp at every
+// scale and look like the rest of the desktop.
 //
 // Button image list (`ButtonGlyph`): a button whose name ends in three
 // digits "…nnn" shows glyph n, which is image n − 1 of this list. The
@@ -41,8 +42,8 @@
 //    32     033   play (start)        B_Iniciar033
 //    33-34        (none)
 //    35     036   person (parties)    B_Proveedores036
-// An image the list does not draw is an empty icon: the button shows its
-// caption alone.
+// An image the list has no picture for is an empty icon: the button shows
+// its caption alone.
 //
 // Pictures (`KelvoPicture`): the small pictures windows show by themselves,
 // such as the login's closed and open padlock.
@@ -60,8 +61,11 @@ enum class TKelvoPicture {
   Unlocked,  // open padlock: the login was granted
 };
 
+// The theme's icon `name`, or its `fallback` when the theme lacks the name.
+QIcon ThemeIcon(const char* name, const char* fallback = nullptr);
+
 // Image `image_index` of the button image list; a null icon outside the
-// list or for an image it does not draw.
+// list or for an image it has no picture for.
 QIcon ButtonGlyph(int image_index);
 
 // The picture at `side` × `side` device-independent pixels.
@@ -70,10 +74,12 @@ QPixmap KelvoPicture(TKelvoPicture picture, int side);
 // The shared 16 × 16 tool-bar list (`Image16x16Normal`): the master-file
 // windows take their tool buttons from it by position. Positions 0 to 8 are
 // the standard record operations (previous, next, cancel, print, search,
-// include, modify, delete, save) and 27 the exit; a position the list does
-// not draw is an empty icon. The hot and disabled lists are the same icons
+// include, modify, delete, save) and 9 the exit (every window's last
+// picture); of the windows' own buttons, 15 and 25 are reports, 16
+// statistics, 18 and 50 history and 27 the authorised persons. Any other
+// position is an empty icon. The hot and disabled lists are the same icons
 // in Qt's active and disabled modes.
-inline constexpr int kImage16x16Count = 50;
+inline constexpr int kImage16x16Count = 51;
 QIcon Image16x16(int position);
 
 // Makes ButtonGlyph the source of every TEForm's button glyphs (run once at

@@ -6,6 +6,7 @@
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -187,9 +188,36 @@ void TKelvoLookupCombo::FillModel() {
     model_->setHorizontalHeaderItem(c, new QStandardItem(columns_[c].Title));
     titled = titled || !columns_[c].Title.isEmpty();
   }
+  // Amounts and quantities are right-aligned: a numeric field, or a computed
+  // column whose every text is a number.
+  static const QRegularExpression number(QStringLiteral("^-?[0-9][0-9.,]*$"));
+  std::vector<bool> right(columns_.size(), false);
+  for (int c = 0; c < int(columns_.size()); ++c) {
+    nuxtor::TField* field = table_ != nullptr ? table_->FindField(columns_[c].Field) : nullptr;
+    const bool custom = std::any_of(column_texts_.begin(), column_texts_.end(),
+                                    [&](const auto& entry) { return entry.first == columns_[c].Field; });
+    if (field != nullptr && !custom) {
+      const nuxtor::TFieldType type = field->DataType();
+      right[c] = type == nuxtor::ftSmallint || type == nuxtor::ftInteger || type == nuxtor::ftWord ||
+                 type == nuxtor::ftFloat || type == nuxtor::ftCurrency || type == nuxtor::ftBCD ||
+                 type == nuxtor::ftLargeint || type == nuxtor::ftFMTBcd;
+      continue;
+    }
+    bool any = false;
+    bool all = true;
+    for (const TRow& row : rows_) {
+      if (c >= int(row.Texts.size()) || row.Texts[c].empty()) continue;
+      any = true;
+      all = all && number.match(FromUtf8(row.Texts[c])).hasMatch();
+    }
+    right[c] = any && all;
+  }
   for (int r = 0; r < int(rows_.size()); ++r)
-    for (int c = 0; c < int(rows_[r].Texts.size()) && c < int(columns_.size()); ++c)
-      model_->setItem(r, c, new QStandardItem(FromUtf8(rows_[r].Texts[c])));
+    for (int c = 0; c < int(rows_[r].Texts.size()) && c < int(columns_.size()); ++c) {
+      auto* cell = new QStandardItem(FromUtf8(rows_[r].Texts[c]));
+      if (right[c]) cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      model_->setItem(r, c, cell);
+    }
   grid_->horizontalHeader()->setVisible(titled);
   const int char_width = grid_->fontMetrics().averageCharWidth();
   int width = 2 * grid_->frameWidth();

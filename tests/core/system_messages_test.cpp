@@ -91,4 +91,5 @@ TEST_F(SystemMessagesTest, OptionUnderConstructionNamesItsSubsystem) {
   EXPECT_EQ(shown[0].type, mtInformation);
   EXPECT_EQ(NombreSubsistema(0), "");
   EXPECT_EQ(NombreSubsistema(24), "");
+  EXPECT_EQ(OpcionEnConstruccionText(0), "Opción en construcción. Todavía no está disponible en esta versión.");
 }

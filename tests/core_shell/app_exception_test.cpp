@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QEvent>
 
 #include "engine/storage/engine_error.h"
@@ -13,7 +14,8 @@ namespace {
 
 class AppExceptionTest : public ShellTest {
  protected:
-  std::string Program() const { return QCoreApplication::applicationFilePath().toStdString(); }
+  // The file name only: no folder reaches the screen.
+  std::string Program() const { return QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString(); }
 };
 
 TEST_F(AppExceptionTest, EachKindOfErrorGetsItsBox) {

@@ -189,11 +189,12 @@ TEST_F(CustomMenusTest, AddOnLibraryEntryPointReceivesTheMainWindow) {
   EXPECT_EQ(window->property("AddOnVentana").toString(), window->objectName());
 
   item.setToolTip(QString::fromStdString(library + "\tNoExiste\t"));
+  item.setText(QStringLiteral("&Etiquetas"));
   try {
     NewOpcionClick(window.get(), &item);
     ADD_FAILURE() << "a missing entry point ran";
   } catch (const ErrorMessages& error) {
-    EXPECT_EQ(std::string(error.what()), library + " No puede ser ejecutada.");
+    EXPECT_EQ(std::string(error.what()), "La opción Etiquetas no puede ser ejecutada.");
   }
 
   // The Linux build beside the named library, under its base name, is the

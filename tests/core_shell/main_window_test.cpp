@@ -13,6 +13,7 @@
 
 #include "core/shell/button_text.h"
 #include "core/shell/menu_bar.h"
+#include "core/shell/window_factory.h"
 #include "core/menu_tables.h"
 #include "core/text_codec.h"
 #include "core/widgets/kelvo_prop.h"
@@ -22,25 +23,20 @@ namespace {
 
 class MainWindowTest : public ShellTest {};
 
-TEST(ButtonTextTest, ShortensByScreenWidthAndCapitalW) {
+TEST(ButtonTextTest, TheWholeCaptionInSentenceCase) {
   const struct {
     const char* caption;
-    int width;
     const char* text;
   } cases[] = {
-      {"&Compra de Mercancia", 800, "Compra de ..."},  // limit 9: the ninth is the blank after "de"
-      {"&Salir", 800, "Salir"},
-      {"&Compra de Mercancia", 700, "Compra ..."},  // limit 6
-      {"&Compra de Mercancia", 1001, "Compra de merca..."},  // limit 14
-      {"&Ordenes de compra", 1280, "Ordenes de comp..."},
-      {"&Depositos", 1280, "Depositos"},
-      {"&Wwww Test", 800, "Wwww t..."},  // four W: limit 9 shrinks to 5
-      {"Tarjetas de &WWW", 800, "Tarjetas d..."},  // the W lie past the limit
-      {"&Facturas", 800, "Facturas"},
+      {"&Compra de Mercancia", "Compra de mercancia"},
+      {"&Ordenes de compra", "Ordenes de compra"},
+      {"&Salir", "Salir"},
+      {"Tarjetas de &WWW", "Tarjetas de www"},
+      {"", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.caption);
-    EXPECT_EQ(ButtonText(QString::fromUtf8(c.caption), c.width).toStdString(), c.text);
+    EXPECT_EQ(ButtonText(QString::fromUtf8(c.caption)).toStdString(), c.text);
   }
   EXPECT_EQ(ToolBarFontFor(1200), TToolBarFont::Unchanged);
   EXPECT_EQ(ToolBarFontFor(1100), TToolBarFont::Small);
@@ -49,7 +45,8 @@ TEST(ButtonTextTest, ShortensByScreenWidthAndCapitalW) {
 
 TEST_F(MainWindowTest, ButtonsFollowTheirItemsAndMenus) {
   CreateMainWindow();
-  EXPECT_EQ(window->B_Compras->text().toStdString(), "Compra de ...");
+  // The whole caption: the button is as wide as it needs.
+  EXPECT_EQ(window->B_Compras->text().toStdString(), "Compra de mercancia");
   EXPECT_EQ(window->B_Salida->text().toStdString(), "Salir");
   EXPECT_EQ(window->B_Cheques->toolTip().toStdString(), "Transacciones");
   EXPECT_EQ(ComponentTag(window->B_Ventas), 0);
@@ -70,7 +67,28 @@ TEST_F(MainWindowTest, ButtonsFollowTheirItemsAndMenus) {
   window->B_Compras->trigger();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].ClassName, "TKelvoComprasMercanciaForm");
-  EXPECT_EQ(waits.back(), "Espere ejecutando, Compra de ... ...");
+  EXPECT_EQ(waits.back(), "Espere ejecutando, Compra de mercancia ...");
+  // A window not built yet names the option, never its class.
+  EXPECT_EQ(WindowNotAvailableText(requests[0]), "Opción en construcción: Compra de Mercancia");
+}
+
+TEST_F(MainWindowTest, TheMenuBarOpensWithAltAndMovesWithTheArrows) {
+  CreateMainWindow();
+  window->show();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  QMenu* ventas = window->Item(kMenuVentas)->menu();
+  QMenu* compras = window->Item(kMenuCompras)->menu();
+  ASSERT_NE(ventas, nullptr);
+  ASSERT_NE(compras, nullptr);
+  QTest::keyClick(window.get(), Qt::Key_V, Qt::AltModifier);
+  QTRY_VERIFY(ventas->isVisible());
+  QTest::keyClick(ventas, Qt::Key_Right);
+  QTRY_VERIFY(compras->isVisible());
+  EXPECT_FALSE(ventas->isVisible());
+  QTest::keyClick(compras, Qt::Key_Escape);
+  QTRY_VERIFY(!compras->isVisible());
+  EXPECT_FALSE(ventas->isVisible());
 }
 
 TEST_F(MainWindowTest, AShortVisibilityListHidesTheRest) {

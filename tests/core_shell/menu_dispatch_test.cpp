@@ -6,6 +6,9 @@
 
 #include <QAction>
 
+#include <QRegularExpression>
+
+#include "core/shell/button_text.h"
 #include "tests/core_shell/shell_fixture.h"
 
 namespace {
@@ -136,9 +139,14 @@ TEST_F(MenuDispatchTest, EveryItemOpensItsWindowOrRunsItsModuleOption) {
     EXPECT_EQ(request.ReportNumber, row.report);
     EXPECT_EQ(request.Caption.toStdString(), row.caption);
     EXPECT_EQ(request.Owner, window.get());
-    // Nothing is registered: the one message names the window.
+    // Nothing is registered: the one message names the option, never the
+    // window's class, a library or a path.
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_NE(shown[0].text.find(row.class_name), std::string::npos) << shown[0].text;
+    const QString option = WithoutAccelerator(window->Item(row.item)->text());
+    EXPECT_EQ(shown[0].text, "Opción en construcción: " + option.toStdString());
+    static const QRegularExpression internal(QStringLiteral("T[A-Z][A-Za-z]+Form|\\.DLL|/|\\\\"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    EXPECT_FALSE(internal.match(QString::fromStdString(shown[0].text)).hasMatch()) << shown[0].text;
   }
   EXPECT_TRUE(module_calls.empty());
   for (const TModuleRow& row : kModules) {

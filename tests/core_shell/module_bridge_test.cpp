@@ -159,12 +159,13 @@ TEST_F(ModuleBridgeTest, AMissingLibraryOrEntryPointIsReportedAndNothingStaysLoa
   CreateMainWindow();
   Trigger("Menu_CuentasxCobrar");  // no QZDLL08 anywhere
   ASSERT_EQ(shown.size(), 1u);
-  EXPECT_NE(shown[0].text.find("Error : QZDLL08.DLL No puede ser Cargado"), std::string::npos) << shown[0].text;
-  EXPECT_EQ(shown[0].type, mtError);
+  // The option's caption, never the library's file name.
+  EXPECT_EQ(shown[0].text, "Opción no disponible en esta versión: Cuentas x Cobrar");
+  EXPECT_EQ(shown[0].type, mtInformation);
 
   Trigger("Menu_ManejoComisiones");  // QZDLL16 without RunReport
   ASSERT_EQ(shown.size(), 2u);
-  EXPECT_NE(shown[1].text.find("QZDLL16.DLL (RunReport) No puede ser Cargado"), std::string::npos) << shown[1].text;
+  EXPECT_EQ(shown[1].text, "Opción no disponible en esta versión: Manejo de Comisiones");
   EXPECT_EQ(Log(), (QStringList{"load", "unload"}));
 }
 

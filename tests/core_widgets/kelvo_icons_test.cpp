@@ -1,7 +1,7 @@
-// The program's icon set: every image the button list draws has a picture,
+// The program's icon set: every image of the button list has a picture,
 // the images it leaves out and indexes past it are empty, a window's numbered
 // buttons take their glyph once the set is installed, and the padlocks are
-// drawn.
+// pictured.
 #include "core/widgets/kelvo_icons.h"
 
 #include <algorithm>
@@ -33,7 +33,7 @@ class KelvoIconsTest : public WidgetTest {
   }
 };
 
-TEST_F(KelvoIconsTest, DrawnImagesHavePicturesAndTheGapsAreEmpty) {
+TEST_F(KelvoIconsTest, EveryImageHasAPictureAndTheGapsAreEmpty) {
   const int gaps[] = {19, 26, 28, 33, 34};
   for (int image = 0; image < kButtonImageCount; ++image) {
     SCOPED_TRACE(image);

@@ -200,7 +200,7 @@ TEST_F(MainTransaccionesTest, ALayoutPrintWithoutThePrintFormAsksToRetry) {
   EXPECT_TRUE(window.PrintTransaccion(false, false, false, "", false));
   ASSERT_EQ(prompts.size(), 1u);
   EXPECT_NE(prompts[0].find("Opción en construcción"), std::string::npos) << prompts[0];
-  EXPECT_NE(prompts[0].find("TReportDesignerForm"), std::string::npos) << prompts[0];
+  EXPECT_EQ(prompts[0].find("TReportDesignerForm"), std::string::npos) << prompts[0];
 }
 
 KELVO_SCENARIO(draw_numbers) {

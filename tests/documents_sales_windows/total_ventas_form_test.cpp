@@ -283,7 +283,8 @@ TEST_F(TotalVentasFormTest, WithoutTheNewPaymentWindowNextSaysSoAndChangesNothin
   Alt(Qt::Key_S);
   ASSERT_EQ(prompts.size(), 1u);
   EXPECT_NE(prompts[0].find("Opción en construcción"), std::string::npos) << prompts[0];
-  EXPECT_NE(prompts[0].find("TqzNewPagosForm"), std::string::npos);
+  // The area is named, never the window's class.
+  EXPECT_EQ(prompts[0].find("TqzNewPagosForm"), std::string::npos) << prompts[0];
   EXPECT_FALSE(form->OkTotal);
   EXPECT_TRUE(form->isVisible());
   EXPECT_EQ(form->Session.Classic(), nullptr);

@@ -186,7 +186,7 @@ TEST_F(VentasCostosTest, TheSideInquiriesSayWhatTheyCannotShow) {
       const std::string sin_informacion = "Archivo sin información.";
       const std::vector<TCase> cases = {
           {1, 0, "Los Productos compuestos y Servicios no manejan existencias."},
-          {0, 0, "Opción en construcción: la ventana TKelvoExistenciasForm"},
+          {0, 0, "Opción en construcción: Costos y precios de productos."},
           {0, 1, sin_informacion},
           {0, 2, sin_informacion},
       };

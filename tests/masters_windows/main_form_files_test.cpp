@@ -166,7 +166,9 @@ TEST_F(MainFormFilesTest, ScreenBuiltFromTheLayout) {
   ASSERT_TRUE(errors.empty()) << errors[0];
   EXPECT_FALSE(window->NoShowForm);
   EXPECT_EQ(window->windowTitle(), "Archivo de Clientes");
-  EXPECT_EQ(window->size(), QSize(760, 420));
+  // The layout's size, taller by the tool bar's second row.
+  EXPECT_EQ(window->width(), 760);
+  EXPECT_GT(window->height(), 420);
   // The unknown class: its message, no control, its lines not read.
   EXPECT_EQ(prompts, (std::vector<std::string>{"Clase no registrada."}));
   EXPECT_EQ(window->findChild<QWidget*>("Rara"), nullptr);
@@ -179,20 +181,23 @@ TEST_F(MainFormFilesTest, ScreenBuiltFromTheLayout) {
   EXPECT_EQ(code->geometry(), QRect(120, 20, 100, 21));
   EXPECT_EQ(code->maxLength(), 30);
   EXPECT_FALSE(code->isEnabled());
-  // Labels: an edit's at −(width of "Etiqueta" + 1) and TopLabel 15 above
-  // the text's height; the combo's where 'A' and 'B' put it.
+  // Read-only while browsing, yet in the normal text colour, not greyed.
+  for (QPalette::ColorRole role : {QPalette::Text, QPalette::Base})
+    EXPECT_EQ(code->palette().color(QPalette::Disabled, role), code->palette().color(QPalette::Active, role));
+  // Labels: an edit's at −(width of "Etiqueta" + 1), its text on the edit's
+  // text line (both in the window's font: centred on the edit); the combo's
+  // left edge where 'A' puts it.
   auto* code_label = Child<QLabel>(*window, "EditCodeLabel");
   const QFontMetrics metrics(code_label->font());
   EXPECT_EQ(code_label->text(), "Código:");
-  EXPECT_EQ(code_label->pos(), QPoint(120 - (metrics.horizontalAdvance("Etiqueta") + 1), 20 + 15 - metrics.height()));
+  const int line = (21 - metrics.height() + 1) / 2;
+  EXPECT_EQ(code_label->pos(), QPoint(120 - (metrics.horizontalAdvance("Etiqueta") + 1), 20 + line));
   EXPECT_EQ(code_label->width(), metrics.horizontalAdvance("Código:") + 5);
   auto* currency_label = Child<QLabel>(*window, "ComboMonedaLabel");
   EXPECT_EQ(currency_label->text(), "Moneda:");
-  EXPECT_EQ(currency_label->pos(), QPoint(20, 80 + 15 - metrics.height()));
-  // Shadows under the entry controls, none under the label-less kinds.
-  auto* shadow = Child<TShape>(*window, "EditCodeA");
-  EXPECT_EQ(shadow->geometry(), QRect(123, 23, 100, 21));
-  EXPECT_NE(window->findChild<TShape*>("NotasA"), nullptr);
+  EXPECT_EQ(currency_label->pos(), QPoint(20, 80 + line));
+  // Edits keep the style's frame: no drawn shadow, whatever the setting.
+  EXPECT_TRUE(window->findChildren<TShape*>().isEmpty());
 
   ASSERT_EQ(window->ListComponent.size(), 6u);  // the box and five controls
   const TNewControl& entry = window->ListComponent[1];
@@ -220,9 +225,20 @@ TEST_F(MainFormFilesTest, ScreenBuiltFromTheLayout) {
   EXPECT_FALSE(window->ToolButton(8)->isEnabled());
   EXPECT_FALSE(window->ToolButton(12)->isEnabled());
   EXPECT_EQ(window->Panels[2]->text(), "   3 Registros.");
-  // Twenty buttons do not fit in 760 pixels: the bar scrolls.
-  EXPECT_TRUE(window->PageScroller1->isVisibleTo(window.get()));
-  EXPECT_EQ(window->PageScroller1->widget(), window->ToolBar1);
+  // Twenty buttons do not fit in 760 pixels: the bar wraps, every button
+  // inside the window.
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  int rows = 0;
+  int last_top = -1;
+  for (QToolButton* button : window->ToolBar1->findChildren<QToolButton*>()) {
+    if (!button->isVisible()) continue;
+    const QRect where(button->mapTo(window.get(), QPoint(0, 0)), button->size());
+    EXPECT_TRUE(window->rect().contains(where)) << button->objectName().toStdString();
+    if (where.top() > last_top) ++rows;
+    last_top = std::max(last_top, where.top());
+  }
+  EXPECT_GE(rows, 2);
   // Menus: standard captions with their accelerators, the leaf's under
   // "&Detalle", then "Salir".
   QStringList files;
