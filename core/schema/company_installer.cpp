@@ -21,6 +21,7 @@
 #include "core/print_formats.h"
 #include "core/schema/master_screens_installer.h"
 #include "core/schema/schema_registry.h"
+#include "core/schema/schema_version.h"
 #include "core/schema/table_writer.h"
 #include "core/settings.h"
 #include "core/startup/password_controller.h"
@@ -820,6 +821,8 @@ TInstallSummary InstallCompany(const std::string& program_folder, bool demo,
     if (demo) summary.Records += SeedDemo(session, supervisor);
     // A new company has no inventory prefix.
     if (screens != nullptr) InstallMasterScreens(session, mapper.Resolve(defaults.SYSTEMPATH), "", *screens, summary);
+    // A new company is at the registry's version: no upgrade is offered.
+    RecordSchemaVersion(mapper.Resolve(defaults.DATAPATH), CurrentSchemaVersion());
     // Every table opens with every index the program sets on it before the
     // company counts as installed.
     for (const TSchemaTable& table : SchemaTables()) {
