@@ -23,8 +23,10 @@ TUpgradeCompany ProgramCompany() {
   const TKelvoSettings& s = Settings();
   TUpgradeCompany company;
   company.Name = s.Nombre_Empresa.empty() ? "de este programa" : s.Nombre_Empresa;
-  const std::string base = PathMapper().BaseDirectory().empty() ? "." : PathMapper().BaseDirectory();
-  company.ProgramFolder = std::filesystem::absolute(base).lexically_normal().string();
+  // The companies table is in the program folder (LOCALPATH, the working
+  // directory when not set).
+  company.ProgramFolder =
+      std::filesystem::absolute(Folder(s.LOCALPATH.empty() ? "." : s.LOCALPATH)).lexically_normal().string();
   while (company.ProgramFolder.size() > 1 && company.ProgramFolder.back() == '/') company.ProgramFolder.pop_back();
   company.Data = Folder(s.DATABASEPATH + s.FIXDATAPATH);
   company.Config = Folder(s.DATABASEPATH + s.FIXCONFIGPATH);

@@ -134,9 +134,6 @@ nuxtor::TDataDirectory* Database(const TInstallSession& session, TSchemaFolder f
   }
 }
 
-bool Installed(const TSchemaTable& table) {
-  return table.Folder != TSchemaFolder::Accounting && table.Folder != TSchemaFolder::PointOfSale;
-}
 
 std::string TableName(const TSchemaTable& table) {
   // A new company has no inventory suffix and views no closed period.
@@ -809,7 +806,7 @@ TInstallSummary InstallCompany(const std::string& program_folder, bool demo,
   {
     TInstallSession session(program_folder, mapper.Resolve(defaults.DATAPATH), mapper.Resolve(defaults.CONFIGPATH));
     for (const TSchemaTable& table : SchemaTables()) {
-      if (!Installed(table)) continue;
+      if (!CompanyTable(table)) continue;
       CreateTable(Database(session, table.Folder), table);
       ++summary.Tables;
     }
@@ -826,7 +823,7 @@ TInstallSummary InstallCompany(const std::string& program_folder, bool demo,
     // Every table opens with every index the program sets on it before the
     // company counts as installed.
     for (const TSchemaTable& table : SchemaTables()) {
-      if (Installed(table)) CheckEngineTable(Database(session, table.Folder), TableName(table), IndexNames(table));
+      if (CompanyTable(table)) CheckEngineTable(Database(session, table.Folder), TableName(table), IndexNames(table));
     }
   }
   if (finish) summary.Records += finish();

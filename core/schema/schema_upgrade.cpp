@@ -33,9 +33,6 @@ namespace {
 // when the run ends and by the next run when a kill left it.
 constexpr const char* kStagingFolder = "Estructura.nueva";
 
-bool CompanyTable(const TSchemaTable& table) {
-  return table.Folder != TSchemaFolder::Accounting && table.Folder != TSchemaFolder::PointOfSale;
-}
 
 std::string Lower(std::string_view text) {
   std::string lower(text);
@@ -48,7 +45,7 @@ std::string Lower(std::string_view text) {
 std::string Relative(const std::string& folder, const std::string& program_folder) {
   std::error_code error;
   const fs::path relative = fs::relative(folder, program_folder, error);
-  if (error || relative.empty() || relative.native().starts_with("..")) return folder;
+  if (error || relative.empty() || relative.native().starts_with("..")) return folder + "/";
   std::string text = relative.generic_string();
   if (text == ".") return {};
   std::replace(text.begin(), text.end(), '/', '\\');
@@ -92,6 +89,13 @@ bool SameType(const TFieldDefinition& have, const TFieldDefinition& want) {
   return have.DataType != nuxtor::kFieldTypeBCD || have.Decimals == want.Decimals;
 }
 
+// An integer field the registry made the table's auto-increment: its values
+// stay, and the counter goes on after them.
+bool BecomesAutoInc(const TFieldDefinition& have, const TFieldDefinition& want) {
+  return have.DataType == nuxtor::kFieldTypeInteger && have.SubType == 0 &&
+         want.DataType == nuxtor::kFieldTypeInteger && want.SubType == nuxtor::kAutoIncSubType;
+}
+
 int FindIndex(const TTableCreateParams& params, std::string_view name) {
   for (int32_t slot = 1; slot <= params.NumberOfIndexes; ++slot)
     if (AnsiSameText(params.IndexDefinitions[static_cast<std::size_t>(slot)].IndexName, name)) return slot;
@@ -111,7 +115,9 @@ std::vector<TTableChange> Compare(const TTableCreateParams& have, const TTableCr
       continue;
     }
     const TFieldDefinition& present = have.FieldDefinitions[static_cast<std::size_t>(found)];
-    if (!SameType(present, field)) {
+    if (BecomesAutoInc(present, field)) {
+      changes.push_back({TChangeKind::AutoIncField, name, "numerar automáticamente el campo " + name});
+    } else if (!SameType(present, field)) {
       changes.push_back({TChangeKind::KeepRetyped, name,
                          "el campo " + name + " queda como está: el programa le da otro tipo"});
     } else if (Sized(field) && field.Length > present.Length) {
@@ -177,6 +183,8 @@ TTableCreateParams AlterParams(const TTableCreateParams& have, const TTableCreat
       if (SameType(definition, field) && Sized(field) && field.Length > definition.Length) {
         definition.Length = field.Length;
         nuxtor::UpdateFieldSize(definition);
+      } else if (BecomesAutoInc(definition, field)) {
+        definition.SubType = field.SubType;
       }
     } else {
       definition.FieldNum = ++next;

@@ -6,7 +6,9 @@
 // folder, and the prefixed tables of each closed period) the plan is made of
 // these changes and nothing else: a missing table is created (never in a
 // closed period, which keeps the tables its closing copied), missing fields
-// are added, a field the registry made wider is widened, missing indexes
+// are added, a field the registry made wider is widened (an integer made
+// the auto-increment keeps its values, the counter going on after them),
+// missing indexes
 // are added and those defined otherwise redefined. A field the registry no
 // longer has stays, with its values; a field the registry makes narrower or
 // gives another type is reported and left as it is.
@@ -60,6 +62,7 @@ enum class TChangeKind : uint8_t {
   CreateTable,
   AddField,
   WidenField,
+  AutoIncField,  // an integer field made the auto-increment
   AddIndex,
   RedefineIndex,
   KeepNarrower,  // reported only

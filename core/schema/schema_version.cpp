@@ -24,9 +24,6 @@ struct TDigest {
   void Add(uint64_t number) { Add(std::to_string(number)); }
 };
 
-bool Installed(const TSchemaTable& table) {
-  return table.Folder != TSchemaFolder::Accounting && table.Folder != TSchemaFolder::PointOfSale;
-}
 
 // The size before the "." (0 for a text without one).
 uint64_t SizeOf(std::string_view version) {
@@ -42,7 +39,7 @@ std::string SchemaVersion(const std::vector<TSchemaTable>& registry) {
   uint64_t size = 0;
   TDigest digest;
   for (const TSchemaTable& table : registry) {
-    if (!Installed(table)) continue;
+    if (!CompanyTable(table)) continue;
     ++size;
     digest.Add(table.Name);
     digest.Add(static_cast<uint64_t>(table.Folder));

@@ -22,6 +22,7 @@
 #include "engine/cursor/data_cursor.h"
 #include "engine/storage/data_directory.h"
 #include "engine/storage/field_definition.h"
+#include "engine/storage/field_types.h"
 
 namespace schema_upgrade_test {
 
@@ -55,6 +56,7 @@ inline const std::vector<TSchemaTable>& OldRegistry() {
       Table("Tclientesconfig", TSchemaFolder::Config, {{"FS_CAMPO", ftString, 40, true}, {"FS_TITULO", ftString, 60}},
             "FS_CAMPO"),
       Table("Toperacion", TSchemaFolder::History, {{"NUMERO", ftString, 10}, {"MONTO", ftCurrency}}, "NUMERO"),
+      Table("Tofertas", TSchemaFolder::Data, {{"CODE", ftInteger}, {"PRODUCTO", ftString, 20}}, "CODE;PRODUCTO"),
   };
   return tables;
 }
@@ -79,6 +81,7 @@ inline const std::vector<TSchemaTable>& NewRegistry() {
             {{"NUMERO", ftString, 10}, {"MONTO", ftCurrency}, {"TOTAL", ftCurrency}}, "NUMERO",
             {{"KEYMONTO", "MONTO"}}),
       Table("Tofertas", TSchemaFolder::Data, {{"CODE", ftAutoInc}, {"PRODUCTO", ftString, 20}}, "CODE;PRODUCTO"),
+      Table("Tnueva", TSchemaFolder::Data, {{"CODIGO", ftString, 10}, {"DATOS", ftBlob}}, "CODIGO"),
   };
   return tables;
 }
@@ -112,7 +115,7 @@ inline void MakeOldCompany(const std::string& root) {
     TTableCreateParams params = SchemaCreateParams(table);
     CreateEngineTable(session.Folder(FolderOf(company, table)), table.Name, params);
   }
-  TTableCreateParams history = SchemaCreateParams(OldRegistry().back());
+  TTableCreateParams history = SchemaCreateParams(OldRegistry()[5]);  // Toperacion
   CreateEngineTable(session.Folder(PeriodFolder(root)), "HIST_Toperacion", history);
   {
     TTableWriter w(session.Folder(company.Data), "Tclientes");
@@ -137,6 +140,11 @@ inline void MakeOldCompany(const std::string& root) {
   {
     TTableWriter w(session.Folder(company.Config), "Tclientesconfig");
     w.New().Text("FS_CAMPO", "CODIGO").Text("FS_TITULO", "Código").Append();
+  }
+  {
+    TTableWriter w(session.Folder(company.Data), "Tofertas");
+    w.New().Integer("CODE", 5).Text("PRODUCTO", "P0001").Append();
+    w.New().Integer("CODE", 9).Text("PRODUCTO", "P0002").Append();
   }
   for (const std::string& folder : {company.Data, PeriodFolder(root)}) {
     TTableWriter w(session.Folder(folder), folder == company.Data ? "Toperacion" : "HIST_Toperacion");
@@ -250,6 +258,29 @@ inline std::map<std::string, std::string> FileImages(const std::string& root) {
         std::to_string(bytes.size()) + " " + std::to_string(std::hash<std::string>{}(bytes));
   }
   return images;
+}
+
+// Makes the installed company of `data_folder` as a build before the
+// version file and the widened balances code left it: no recorded version,
+// and SFixed's FX_CODIGO 30 characters long.
+inline void MakeOlder(const std::string& data_folder) {
+  fs::remove(fs::path(data_folder) / kSchemaVersionFile);
+  TUpgradeSession session;
+  TTableCreateParams params = ReadEngineStructure(session.Folder(data_folder), "SFixed");
+  for (TFieldDefinition& field : params.FieldDefinitions) {
+    if (field.FieldName != "FX_CODIGO") continue;
+    field.Length = 30;
+    UpdateFieldSize(field);
+  }
+  AlterEngineTable(session.Folder(data_folder), "SFixed", params, false);
+}
+
+// The length of `field` of the table `name` in `folder`.
+inline int FieldLength(const std::string& folder, const std::string& name, const std::string& field) {
+  TUpgradeSession session;
+  for (const TFieldDefinition& definition : ReadEngineStructure(session.Folder(folder), name).FieldDefinitions)
+    if (definition.FieldName == field) return definition.Length;
+  return -1;
 }
 
 }  // namespace schema_upgrade_test

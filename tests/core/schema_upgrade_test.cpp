@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -90,10 +91,11 @@ TEST_F(SchemaUpgradeTest, PlanListsEachTablesChangesAndDoesNothing) {
                   "queda como está: el programa le da otro tipo",
                   "Empre001\\FileConfig\\Tclientesconfig: agregar el campo FS_NUEVO",
                   "Empre001\\Data\\Toperacion: agregar el campo TOTAL; agregar el índice KEYMONTO",
-                  "Empre001\\Data\\Tofertas: crear la tabla",
+                  "Empre001\\Data\\Tofertas: numerar automáticamente el campo CODE",
+                  "Empre001\\Data\\Tnueva: crear la tabla",
                   "Empre001\\Historia\\PERIODO_2025\\HIST_Toperacion: agregar el campo TOTAL; agregar el índice "
                   "KEYMONTO"));
-  EXPECT_EQ(plan.TablesToChange(), 6);
+  EXPECT_EQ(plan.TablesToChange(), 7);
   EXPECT_EQ(plan.Reported(), 2);
   EXPECT_EQ(FileImages(dir_.path()), before);
 }
@@ -103,10 +105,10 @@ TEST_F(SchemaUpgradeTest, BringsEveryTableToTheRegistryKeepingEveryRow) {
   const auto data_before = FileImages(company_.Data);
   std::vector<std::string> progress;
   const TUpgradeSummary summary = Upgrade().Run(company_, [&](const std::string& line) { progress.push_back(line); });
-  EXPECT_EQ(summary.Tables, 6);
+  EXPECT_EQ(summary.Tables, 7);
   EXPECT_EQ(summary.Reported, 2);
   EXPECT_THAT(progress, ::testing::Contains(HasSubstr("Actualizando Empre001\\Data\\Tfixed (")));
-  EXPECT_THAT(progress.back(), HasSubstr("6 tablas, 2 cambios señalados y no hechos"));
+  EXPECT_THAT(progress.back(), HasSubstr("7 tablas, 2 cambios señalados y no hechos"));
 
   // Every table describes as a company made with the new registry, but the
   // one whose narrower and retyped fields were left alone.
@@ -122,6 +124,15 @@ TEST_F(SchemaUpgradeTest, BringsEveryTableToTheRegistryKeepingEveryRow) {
                                      HasSubstr("field EXTRA 1/0 10"), "index <primary>: #65535 unique"));
   ExpectRowsKept(rows);
   EXPECT_EQ(Rows(company_.Data, "Tfixed")[0].at("CODIGO"), "CUENTA-0102-0000-0000-00000001");
+  // The codes the offers held stay; a new offer is numbered after them.
+  {
+    TUpgradeSession session;
+    TTableWriter(session.Folder(company_.Data), "Tofertas").New().Text("PRODUCTO", "P0003").Append();
+  }
+  int32_t newest = 0;
+  for (const Row& row : Rows(company_.Data, "Tofertas"))
+    if (row.at("PRODUCTO") == "P0003") std::memcpy(&newest, row.at("CODE").data(), sizeof newest);
+  EXPECT_EQ(newest, 10);
   EXPECT_EQ(RecordedSchemaVersion(company_.Data), SchemaVersion(NewRegistry()));
 
   // The data and dictionary folders were copied whole before the change.
@@ -163,7 +174,8 @@ TEST_F(SchemaUpgradeTest, KilledAtAnyStepLeavesEachTableOldOrNewAndTheNextRunFin
   std::map<std::string, std::vector<std::string>> old_described, new_described;
   const std::vector<std::pair<std::string, std::string>> tables = {
       {company_.Data, "Tclientes"},         {company_.Data, "Tfixed"},     {company_.Config, "Tclientesconfig"},
-      {company_.Data, "Toperacion"},        {company_.Data, "Tofertas"},   {PeriodFolder(dir_.path()), "HIST_Toperacion"}};
+      {company_.Data, "Toperacion"},        {company_.Data, "Tofertas"},   {company_.Data, "Tnueva"},
+      {PeriodFolder(dir_.path()), "HIST_Toperacion"}};
   // A table not there yet describes as nothing.
   auto state = [](const std::string& folder, const std::string& name) {
     TUpgradeSession session;
@@ -258,7 +270,7 @@ TEST_F(SchemaUpgradeTest, RefusalsLeaveEveryFileAsItWas) {
     EXPECT_EQ(FileImages(dir_.path()), before) << c.what;
   }
   // Once the stations are gone it runs.
-  EXPECT_EQ(Upgrade().Run(company_).Tables, 6);
+  EXPECT_EQ(Upgrade().Run(company_).Tables, 7);
 }
 
 TEST(StationPresenceTest, CountsStationsAndKeepsThemFromAnUpgradesHold) {
