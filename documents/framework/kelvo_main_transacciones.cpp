@@ -221,16 +221,27 @@ void TKelvoMainTransacciones::showEvent(QShowEvent* event) {
   }
 }
 
-void TKelvoMainTransacciones::closeEvent(QCloseEvent* event) {
-  if (!FormCloseQuery()) {
-    event->ignore();
-    return;
+bool TKelvoMainTransacciones::ConfirmedClose(const std::function<void()>& close) {
+  if (close_confirmed_) {
+    close();
+    return true;
   }
-  TEForm::closeEvent(event);
+  if (!FormCloseQuery()) return false;
+  struct TConfirmed {
+    bool& flag;
+    ~TConfirmed() { flag = false; }
+  } confirmed{close_confirmed_};
+  close_confirmed_ = true;
+  close();
+  return true;
+}
+
+void TKelvoMainTransacciones::closeEvent(QCloseEvent* event) {
+  if (!ConfirmedClose([&] { TEForm::closeEvent(event); })) event->ignore();
 }
 
 void TKelvoMainTransacciones::reject() {
-  if (FormCloseQuery()) TEForm::reject();
+  ConfirmedClose([&] { TEForm::reject(); });
 }
 
 // ---- Base-window operations.

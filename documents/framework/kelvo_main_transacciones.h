@@ -234,4 +234,10 @@ class TKelvoMainTransacciones : public TEForm, public TTransaccionData, protecte
   QStandardItemModel* header_model_ = nullptr;
   bool shown_ = false;
   bool closed_ = false;
+  // Set while a close the clerk already confirmed runs: the dialog's own
+  // close sends a close event, which must not ask again.
+  bool close_confirmed_ = false;
+  // Asks before abandoning the document (once per close) and runs `close`;
+  // false when the clerk keeps the window.
+  bool ConfirmedClose(const std::function<void()>& close);
 };

@@ -70,9 +70,21 @@ TEST_F(MainTransaccionesTest, EscAsksBeforeAbandoningLines) {
   QTest::keyClick(&with_line, Qt::Key_Escape);
   EXPECT_EQ(prompts, (std::vector<std::string>{kAbandonarText}));
   EXPECT_TRUE(with_line.isVisible());
+  // Yes closes the window without asking again on the way (the dialog's
+  // close sends a close event of its own).
   answer = mrYes;
+  prompts.clear();
   QTest::keyClick(&with_line, Qt::Key_Escape);
   EXPECT_FALSE(with_line.isVisible());
+  EXPECT_EQ(prompts, (std::vector<std::string>{kAbandonarText}));
+
+  // So does the window's close button.
+  TTestLeaf closed(*modules, _Traslados);
+  closed.AddLine("P0001", "1");
+  closed.show();
+  prompts.clear();
+  EXPECT_TRUE(closed.close());
+  EXPECT_EQ(prompts, (std::vector<std::string>{kAbandonarText}));
 }
 
 TEST_F(MainTransaccionesTest, ParametrosVentanaIsForUserOneOnly) {
