@@ -7,6 +7,7 @@
 #include "core/schema/table_writer.h"
 #include "engine/cursor/cursor_callback_types.h"
 #include "engine/cursor/data_cursor.h"
+#include "engine/cursor/table_rebuild.h"
 #include "engine/sql/expression_engine_services.h"
 #include "engine/storage/data_directory.h"
 #include "engine/storage/data_engine.h"
@@ -93,29 +94,10 @@ nuxtor::TTableCreateParams ReadEngineStructure(nuxtor::TDataDirectory* database,
   cursor.SetTableName(name);
   cursor.SetReadOnly(true);
   cursor.OpenCursor();
-  nuxtor::TTableCreateParams params;
-  nuxtor::TDataHeader header;
-  std::string password;
-  cursor.GetDataHeader(header, password);
-  params.NewLocaleID = header.LocaleID;
-  params.NewUserMajorVersion = header.UserMajorVersion;
-  params.NewUserMinorVersion = header.UserMinorVersion;
-  params.NewEncrypted = header.Encrypted;
-  params.NewPassword = password;
-  params.NewDescription = header.Description;
-  params.NewIndexPageSize = header.IndexPageSize;
-  params.NewBlobBlockSize = header.BlobBlockSize;
+  nuxtor::TTableCreateParams params = nuxtor::TTableRebuild::ParamsOf(cursor);
   params.NewLastAutoIncID = -1;
-  for (int32_t position = 1; position <= cursor.GetPhysicalFieldCount(); ++position) {
-    nuxtor::TFieldDefinition field = cursor.GetPhysicalFieldDefinitionByPos(position);
-    field.FieldNum = static_cast<uint16_t>(position);
-    params.FieldDefinitions.push_back(field);
-  }
-  params.NumberOfIndexes = cursor.GetDataTable()->GetIndexCount();
-  for (int32_t position = 0; position <= params.NumberOfIndexes; ++position) {
-    params.IndexDefinitions[static_cast<std::size_t>(position)] = cursor.GetIndexDefinition(position);
-  }
-  params.IndexDefinitions[nuxtor::kFullTextIndexPos] = cursor.GetIndexDefinition(nuxtor::kFullTextIndexPos);
+  for (std::size_t i = 0; i < params.FieldDefinitions.size(); ++i)
+    params.FieldDefinitions[i].FieldNum = static_cast<uint16_t>(i + 1);
   cursor.CloseCursor(false);
   return params;
 }

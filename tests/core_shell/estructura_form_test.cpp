@@ -30,41 +30,23 @@ namespace {
 using schema_upgrade_test::FieldLength;
 using schema_upgrade_test::Rows;
 
-class EstructuraFormTest : public ShellTest {
+class EstructuraFormTest : public CompanyShellTest {
  protected:
+  void BeforeModules() override { schema_upgrade_test::MakeOlder(Data()); }
   void SetUp() override {
-    ShellTest::SetUp();
-    nuxtor::FreeDefaultComponents();
-    InstallCompany(dir.File("Kelvo"), true);
-    schema_upgrade_test::MakeOlder(Data());
-    nuxtor::DataEngine()->Reset();
-    Settings().DATABASEPATH = dir.File("Kelvo") + "/";
-    Settings().LOCALPATH = Settings().DATABASEPATH;
+    CompanyShellTest::SetUp();
     Settings().Nombre_Empresa = "Comercial Demostración, C.A.";
-    modules = std::make_unique<TKelvoDataModules>(terminator);
-    modules->SistemaFiles.InitConexionesDatos(false);
-    modules->SistemaFiles.SistemaOpenFiles();
     // The program's own station is present, as after its start.
     ASSERT_TRUE(ProgramPresence().Enter(Data()));
     fixed_rows = Rows(Data(), "SFixed");
   }
   void TearDown() override {
     ProgramPresence().Leave();
-    modules.reset();
-    nuxtor::FreeDefaultComponents();
-    ShellTest::TearDown();
+    CompanyShellTest::TearDown();
   }
 
   std::string Data() const { return dir.File("Kelvo") + "/Empre001/Data"; }
-  std::vector<std::string> Texts() const {
-    std::vector<std::string> texts;
-    for (const TShownMessage& message : shown) texts.push_back(message.text);
-    return texts;
-  }
 
-  kelvo_test::TempDir dir;
-  TRecordingTerminator terminator;
-  std::unique_ptr<TKelvoDataModules> modules;
   std::vector<schema_upgrade_test::Row> fixed_rows;
 };
 
