@@ -7,6 +7,7 @@
 #include "core/data/data_modules.h"
 #include "core/shell/backup_windows.h"
 #include "core/shell/config_main_form.h"
+#include "core/shell/estructura_form.h"
 #include "core/shell/menu_data_module.h"
 #include "core/shell/menu_principal.h"
 #include "core/shell/periodos_anteriores.h"
@@ -97,6 +98,7 @@ void TKelvoComponents::Create(std::string_view class_name) {
     // modules, so a missing table halts the program once, as anywhere else.
     tables_ = std::make_unique<TDataModuleStartupTables>(*data_, terminator_);
     RegisterReindexForm(data_->SistemaFiles, data_->InventarioFiles);
+    RegisterEstructuraForm(data_->SistemaFiles);
     if (main_) InstallPeriodosAnteriores(*main_, *data_);
     restore_access_ = std::make_unique<TSistemaRestoreAccess>(data_->SistemaFiles);
     RegisterBackupWindows(restore_access_.get());
@@ -196,6 +198,13 @@ void TKelvoComponents::RunReindexForm() {
   ShowRegisteredWindow(request);
 }
 
+void TKelvoComponents::RunEstructuraForm() {
+  TWindowRequest request;
+  request.ClassName = "TKelvoEstructuraForm";
+  request.Subsystem = 4;
+  ShowRegisteredWindow(request);
+}
+
 void TKelvoComponents::RunConfigMainForm() {
   TWindowRequest request;
   request.ClassName = "TConfigMainForm";
@@ -216,6 +225,7 @@ void TKelvoComponents::DestroyAll() {
   ShellServices().CloseProgram = nullptr;
   UnregisterWindowClass("TCambio_Fecha");
   UnregisterWindowClass("TKelvoReindexForm");
+  UnregisterWindowClass("TKelvoEstructuraForm");
   if (main_) main_->Extensions.ActivePeriodosAnteriores = nullptr;
   UnregisterWindowClass("TConfigMainForm");
   if (EForm == plain_.get()) EForm = nullptr;

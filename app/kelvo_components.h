@@ -43,6 +43,7 @@ class TKelvoComponents : public TStartupComponents {
   TShellHost& MainWindow() override;
   TStartupTables& Tables() override;
   void RunReindexForm() override;
+  void RunEstructuraForm() override;
   void RunConfigMainForm() override;
   void ShowPasswordForm(TPasswordController& controller) override;
   void DestroyAll() override;

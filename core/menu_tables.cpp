@@ -1,6 +1,7 @@
 #include "core/menu_tables.h"
 
 #include <string_view>
+#include <vector>
 
 #include "core/kelvo_library.h"
 #include "core/text_codec.h"
@@ -251,4 +252,42 @@ std::string DesignedMenuVisibility() {
   std::string lines;
   AppendVisibility(nullptr, lines);
   return lines;
+}
+
+namespace {
+
+// Walks the items under `parent` in the stored lines' order; true once
+// `object_name` is found, with `visible` its visibility.
+bool FindVisibility(const char* parent, bool parent_visible, const std::vector<std::string_view>& lines,
+                    std::size_t& line, std::string_view object_name, bool& visible) {
+  for (const TMenuItemDef& def : kItems) {
+    const bool child = parent == nullptr ? def.Parent == nullptr
+                                         : def.Parent != nullptr && std::string_view(def.Parent) == parent;
+    if (!child) continue;
+    const bool shown = parent_visible && line < lines.size() && lines[line].ends_with('1');
+    ++line;
+    if (def.Name == nullptr) continue;
+    if (object_name == def.Name) {
+      visible = shown;
+      return true;
+    }
+    if (FindVisibility(def.Name, shown, lines, line, object_name, visible)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool MenuItemVisible(std::string_view lines, std::string_view object_name) {
+  std::vector<std::string_view> split;
+  while (!lines.empty()) {
+    const std::size_t end = lines.find('\n');
+    std::string_view line = lines.substr(0, end);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    split.push_back(line);
+    lines.remove_prefix(end == std::string_view::npos ? lines.size() : end + 1);
+  }
+  std::size_t line = 0;
+  bool visible = false;
+  return FindVisibility(nullptr, true, split, line, object_name, visible) && visible;
 }

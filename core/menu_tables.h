@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 // The click handlers of the main window; an item dispatches on its tag.
 enum class TMenuHandler : uint8_t {
@@ -63,6 +64,11 @@ std::string MenuCaption(const std::string& object_name);
 // CR LF, in the single-byte code page. A list that is too short hides the
 // items past its end, so a user who is to see the menu needs it whole.
 std::string DesignedMenuVisibility();
+
+// Whether a user whose stored menu visibility is `lines` (as above) sees
+// the item `object_name`: its line and the lines of the menus above it end
+// in "1". False for an unknown name and for an item past the list's end.
+bool MenuItemVisible(std::string_view lines, std::string_view object_name);
 
 // Object names of the top items and of the menus the code looks up by name.
 inline constexpr const char* kMenuMantenimiento = "Principal_Mantenimiento";

@@ -133,7 +133,7 @@ bool TBackupRun::Run() {
   RemoveWorkFolder();
   if (!continue_) return false;
   SyncDirectory(Target());
-  MessageDlg(kDuplicacionTerminada, mtInformation, mbOK);
+  if (!Quiet) MessageDlg(kDuplicacionTerminada, mtInformation, mbOK);
   return true;
 }
 

@@ -47,6 +47,7 @@ class TBackupRun {
   std::string FechaCopia;    // the backup date text
   bool AllF = false;         // every file but "IdenW.Dis"
   bool Borrar = false;       // empty the target first
+  bool Quiet = false;        // no completion box (a copy inside another operation)
   std::vector<TBackupEntry> SourceData;
   // The company's data directory (stored); never a target. Empty: none.
   std::string DataDirectory;

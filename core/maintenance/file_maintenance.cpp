@@ -7,6 +7,7 @@
 #include "core/data/module_support.h"
 #include "core/data/sistema_files.h"
 #include "core/maintenance/running_totals.h"
+#include "core/maintenance/structure_upgrade.h"
 #include "core/path_mapper.h"
 #include "core/settings.h"
 #include "core/text_codec.h"
@@ -194,6 +195,16 @@ TFileMaintenance::TFileMaintenance(TSistemaFiles& sistema, TInventarioFiles& inv
     : FileToClose(LoadFile()), sistema_(sistema), inventario_(inventario), view_(view) {}
 
 bool TFileMaintenance::Iniciar(const TMaintenanceSelection& selection) {
+  // A company older than the program is first brought up to its tables, so
+  // that the repairs work on the tables the program uses.
+  if (selection.Any() && ProgramCompanyNeedsUpgrade()) {
+    view_.ShowPanel(true);
+    TCleanup hide([this] { view_.ShowPanel(false); });
+    UpgradeProgramCompany(sistema_, [this](const std::string& line) {
+      view_.SetMessage(line);
+      view_.ProcessMessages();
+    });
+  }
   // Disconnecting closes every table opened through the data database, so
   // this process holds none of them while they are repaired.
   nuxtor::TNUXTORDatabase& database = sistema_.qzDataBaseI;

@@ -1,5 +1,6 @@
-// File maintenance: repairs the company's data tables in place, one at a
-// time and exclusively, upgrades the index sets of SOperacionInv and
+// File maintenance: brings a company older than the program up to its
+// tables (core/maintenance/structure_upgrade.h), repairs the company's data
+// tables in place, one at a time and exclusively, upgrades the index sets of SOperacionInv and
 // Sseriales that changed between versions, optionally optimizes each table,
 // then runs the running-totals check and the unique-code rebuild
 // (running_totals.h) when asked.

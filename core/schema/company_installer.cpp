@@ -21,6 +21,7 @@
 #include "core/print_formats.h"
 #include "core/schema/master_screens_installer.h"
 #include "core/schema/schema_registry.h"
+#include "core/schema/schema_version.h"
 #include "core/schema/table_writer.h"
 #include "core/settings.h"
 #include "core/startup/password_controller.h"
@@ -133,9 +134,6 @@ nuxtor::TDataDirectory* Database(const TInstallSession& session, TSchemaFolder f
   }
 }
 
-bool Installed(const TSchemaTable& table) {
-  return table.Folder != TSchemaFolder::Accounting && table.Folder != TSchemaFolder::PointOfSale;
-}
 
 std::string TableName(const TSchemaTable& table) {
   // A new company has no inventory suffix and views no closed period.
@@ -808,7 +806,7 @@ TInstallSummary InstallCompany(const std::string& program_folder, bool demo,
   {
     TInstallSession session(program_folder, mapper.Resolve(defaults.DATAPATH), mapper.Resolve(defaults.CONFIGPATH));
     for (const TSchemaTable& table : SchemaTables()) {
-      if (!Installed(table)) continue;
+      if (!CompanyTable(table)) continue;
       CreateTable(Database(session, table.Folder), table);
       ++summary.Tables;
     }
@@ -820,10 +818,12 @@ TInstallSummary InstallCompany(const std::string& program_folder, bool demo,
     if (demo) summary.Records += SeedDemo(session, supervisor);
     // A new company has no inventory prefix.
     if (screens != nullptr) InstallMasterScreens(session, mapper.Resolve(defaults.SYSTEMPATH), "", *screens, summary);
+    // A new company is at the registry's version: no upgrade is offered.
+    RecordSchemaVersion(mapper.Resolve(defaults.DATAPATH), CurrentSchemaVersion());
     // Every table opens with every index the program sets on it before the
     // company counts as installed.
     for (const TSchemaTable& table : SchemaTables()) {
-      if (Installed(table)) CheckEngineTable(Database(session, table.Folder), TableName(table), IndexNames(table));
+      if (CompanyTable(table)) CheckEngineTable(Database(session, table.Folder), TableName(table), IndexNames(table));
     }
   }
   if (finish) summary.Records += finish();

@@ -88,6 +88,10 @@ const TSchemaIndex* TSchemaTable::FindIndex(std::string_view name) const {
   return nullptr;
 }
 
+bool CompanyTable(const TSchemaTable& table) {
+  return table.Folder != TSchemaFolder::Accounting && table.Folder != TSchemaFolder::PointOfSale;
+}
+
 const std::vector<TSchemaTable>& SchemaTables() {
   static const std::vector<TSchemaTable> tables = [] {
     std::vector<TSchemaTable> all;

@@ -76,6 +76,10 @@ struct TSchemaTable {
   const TSchemaIndex* FindIndex(std::string_view name) const;
 };
 
+// Whether a company receives the table (those of the point-of-sale and
+// accounting products are installed by them).
+bool CompanyTable(const TSchemaTable& table);
+
 // Every registered table, module by module.
 const std::vector<TSchemaTable>& SchemaTables();
 // The table registered under `name` (compared without regard to case), or

@@ -6,6 +6,7 @@
 #include "core/text_codec.h"
 #include "engine/cursor/data_cursor.h"
 #include "engine/storage/byte_order.h"
+#include "engine/sql/expression_engine_services.h"
 #include "engine/storage/data_directory.h"
 #include "engine/storage/data_engine.h"
 #include "engine/storage/data_session.h"
@@ -24,7 +25,12 @@ TInstallSession::TInstallSession(const std::string& local, const std::string& da
     : config_folder_(config) {
   // The program's engine component names its lock file so; the installer
   // leaves the same one behind.
-  if (!nuxtor::DataEngine()->Initialized()) nuxtor::DataEngine()->Initialize("qzServer.lck");
+  if (!nuxtor::DataEngine()->Initialized()) {
+    // Altering a table checks its defaults and limits through the
+    // expression engine.
+    nuxtor::InstallExpressionServices(*nuxtor::DataEngine());
+    nuxtor::DataEngine()->Initialize("qzServer.lck");
+  }
   session_ = std::make_unique<nuxtor::TDataSession>(nuxtor::DataEngine());
   // Everything the installer wrote is on disk when it reports success.
   session_->SetForceBufferFlush(true);

@@ -12,6 +12,7 @@
 #include "core/startup/shell_host.h"
 #include "core/startup/startup.h"
 #include "core/startup/startup_tables.h"
+#include "core/station_presence.h"
 #include "core/text_codec.h"
 #include "engine/dataset/fields.h"
 #include "engine/dataset/nuxtor_table.h"
@@ -252,5 +253,12 @@ bool OkEmpresa(TStartupComponents& components) {
   if (TField* field = tables.FE_EMPRESA().FindField("FE_DIREMPRESA")) station_directory = field->AsString();
   tables.EmpresaCloseFiles();
   LoadDatosEstacion(components, station_directory);
+  // This station counts among those that have the company open, which an
+  // upgrade of its tables waits for; while one runs the company stays shut.
+  if (!ProgramPresence().Enter(ResolvePath(s.DATABASEPATH + s.FIXDATAPATH))) {
+    throw std::runtime_error(
+        "La estructura de datos de la empresa se está actualizando en otra estación. Intente de nuevo cuando "
+        "termine.");
+  }
   return true;
 }

@@ -5,6 +5,8 @@
 #include "core/date_time.h"
 #include "core/environment.h"
 #include "core/kelvo_library.h"
+#include "core/maintenance/structure_upgrade.h"
+#include "core/menu_tables.h"
 #include "core/pascal_format.h"
 #include "core/path_mapper.h"
 #include "core/prompt_service.h"
@@ -123,8 +125,36 @@ TPasswordOutcome TPasswordController::ValidarClaveAcceso(const std::string& user
     }
     return TPasswordOutcome::Stay;
   }
+  const std::vector<uint8_t> menu = users.FieldByName("NameMenuADM")->AsBytes();
+  if (!CheckEstructura(
+          MenuItemVisible(std::string_view(reinterpret_cast<const char*>(menu.data()), menu.size()), "Menu_Reindex"))) {
+    return CloseProgram ? TPasswordOutcome::Close : TPasswordOutcome::Stay;
+  }
   GrantLogin(transformed);
   return TPasswordOutcome::Unlock;
+}
+
+bool TPasswordController::CheckEstructura(bool maintenance_right) {
+  if (!ProgramCompanyNeedsUpgrade()) return true;
+  if (!maintenance_right) {
+    WarningBeep();
+    MessageDlg(kPedirActualizacionText, mtWarning, mbOK);
+    if (CloseProgram) RequestTerminate();
+    return false;
+  }
+  if (!RunEstructuraForm) return true;
+  const std::string key = tables_.F_USUARIOS().FieldByName("Clave")->AsString();
+  const std::string name = tables_.F_USUARIOS().FieldByName("Nombre")->AsString();
+  RunEstructuraForm();
+  // The upgrade closed and reopened the tables: the user's row is found
+  // again before the login reads it.
+  tables_.SistemaOpenFiles();
+  TNUXTORTable& users = tables_.F_USUARIOS();
+  if (OkUsersRecord) {
+    users.SetIndexName("CLAVE");
+    FindUser(Utf8ToWin1252(key), name);
+  }
+  return true;
 }
 
 bool TPasswordController::ModuleAccess(std::string& refusal) {

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "core/startup/user_options.h"
@@ -77,6 +78,14 @@ class TPasswordController {
   void Cancelar();
   void Inactivar();
   void FormClose();
+
+  // A company older than the program (with something to change) opens only
+  // for a user with the maintenance right, who is offered the upgrade
+  // through RunEstructuraForm; anyone else is told to ask for it, and a
+  // first login ends the program. True when the login goes on. The login
+  // checks it once the user is known, before the company's settings load.
+  bool CheckEstructura(bool maintenance_right);
+  std::function<void()> RunEstructuraForm;
 
   // Whether this controller asked the program to end.
   bool TerminateRequested() const { return terminated_; }

@@ -99,6 +99,7 @@ void TLoginSequence::ActivatePassWord(bool close_program, bool connect) {
   host.ClearScopeHint();
 
   TPasswordController login(tables);
+  login.RunEstructuraForm = [this] { components_.RunEstructuraForm(); };
   login.ActiveModulo = 0;
   if (!login.FormCreate()) return;
   if (login.OkUsersRecord) {
@@ -118,6 +119,8 @@ void TLoginSequence::ActivatePassWord(bool close_program, bool connect) {
     host.LoadMenuOptions(tables.F_USUARIOS().FieldByName("NameMenuADM")->AsBytes());
     tables.SistemaCloseFiles();
   } else {
+    // Without users everyone may do everything, the upgrade included.
+    if (!login.CheckEstructura(true)) return;
     host.ShowMenusWithoutUsers(s.TipoSucursal);
     InitVariablesGLobales(tables, false);
   }

@@ -39,6 +39,10 @@ class TStartupComponents {
   // "REPARAR": TKelvoReindexForm without owner, its ReindexClock on, shown
   // modally and freed.
   virtual void RunReindexForm() = 0;
+  // A company older than the program, at the login of a user with the
+  // maintenance right: TKelvoEstructuraForm (the plan and "Actualizar la
+  // estructura de datos") shown modally and freed.
+  virtual void RunEstructuraForm() = 0;
   // First run: TConfigMainForm with InsideInstalation set, shown modally
   // and freed (it leaves the company tables open).
   virtual void RunConfigMainForm() = 0;

@@ -98,6 +98,7 @@ class RecordingComponents : public TStartupComponents {
   TShellHost& MainWindow() override { return host; }
   TStartupTables& Tables() override { return other_tables != nullptr ? *other_tables : *tables; }
   void RunReindexForm() override { shown.push_back("TKelvoReindexForm"); }
+  void RunEstructuraForm() override { shown.push_back("TKelvoEstructuraForm"); }
   void RunConfigMainForm() override { shown.push_back("TConfigMainForm"); }
   void ShowPasswordForm(TPasswordController& controller) override {
     shown.push_back("TKelvoPasswordForm");

@@ -18,6 +18,8 @@
 #include "engine/dataset/nuxtor_table.h"
 #include "engine/storage/engine_error.h"
 #include "engine/storage/data_table.h"
+#include "core/maintenance/structure_upgrade.h"
+#include "tests/core/schema_upgrade_fixture.h"
 #include "tests/core/startup_fixture.h"
 #include "tests/support/scenario.h"
 
@@ -133,6 +135,29 @@ TEST_F(LoginTest, NamesCompareWithoutCaseAndSharedKeysAreAllTried) {
   EXPECT_EQ(login->ActInt, 1);
   EXPECT_FALSE(login->NewUserActivate);
   EXPECT_EQ(boxes, std::vector<std::string>{kWrongKey});
+}
+
+TEST_F(LoginTest, OlderCompanyOpensOnlyForAUserWithTheMaintenanceRight) {
+  schema_upgrade_test::MakeOlder(folder + "/Empre001/Data");
+  // A user of the users window without a stored menu lacks "Mantenimiento
+  // de Archivos": told to ask for the upgrade, and the program ends.
+  AddUser(folder, User("PEDRO", "8888"));
+  auto pedro = Window(true);
+  EXPECT_EQ(pedro->Aceptar(0, "pedro", "8888"), TPasswordOutcome::Close);
+  EXPECT_FALSE(pedro->NewUserActivate);
+  EXPECT_EQ(boxes, std::vector<std::string>{std::string("0|") + kPedirActualizacionText});
+  EXPECT_EQ(Terminations(), 1);
+
+  // The demo's administrator sees every menu: offered the upgrade, and
+  // logged in after it.
+  boxes.clear();
+  int offers = 0;
+  auto admin = Window();
+  admin->RunEstructuraForm = [&] { ++offers; };
+  EXPECT_EQ(admin->Aceptar(0, "admin", "1234"), TPasswordOutcome::Unlock);
+  EXPECT_EQ(offers, 1);
+  EXPECT_EQ(Settings().ActiveUserName, "ADMIN");
+  EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(LoginTest, KeyLongerThanTheStoredFieldNeverMatchesItsPrefix) {

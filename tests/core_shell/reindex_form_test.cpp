@@ -24,40 +24,13 @@
 
 namespace {
 
-class ReindexFormTest : public ShellTest {
+class ReindexFormTest : public CompanyShellTest {
  protected:
-  void SetUp() override {
-    ShellTest::SetUp();
-    // Components an earlier test of this program left behind go first.
-    nuxtor::FreeDefaultComponents();
-    InstallCompany(dir.File("Kelvo"), true);
-    nuxtor::DataEngine()->Reset();
-    Settings().DATABASEPATH = dir.File("Kelvo") + "/";
-    Settings().LOCALPATH = Settings().DATABASEPATH;
-    modules = std::make_unique<TKelvoDataModules>(terminator);
-    modules->SistemaFiles.InitConexionesDatos(false);
-    modules->SistemaFiles.SistemaOpenFiles();
-  }
-  void TearDown() override {
-    modules.reset();
-    nuxtor::FreeDefaultComponents();
-    ShellTest::TearDown();
-  }
-
   std::unique_ptr<TKelvoReindexForm> NewForm() {
     auto form = std::make_unique<TKelvoReindexForm>(false, modules->SistemaFiles, modules->InventarioFiles);
     form->show();
     return form;
   }
-  std::vector<std::string> Texts() const {
-    std::vector<std::string> texts;
-    for (const TShownMessage& message : shown) texts.push_back(message.text);
-    return texts;
-  }
-
-  kelvo_test::TempDir dir;
-  TRecordingTerminator terminator;
-  std::unique_ptr<TKelvoDataModules> modules;
 };
 
 TEST_F(ReindexFormTest, CountdownRunsEveryGroupWaitsOnTheSuccessBoxAndCloses) {

@@ -16,10 +16,13 @@
 #include <QToolButton>
 #include <QTest>
 
+#include "core/data/data_modules.h"
+#include "core/data/terminator.h"
 #include "core/environment.h"
 #include "core/pascal_format.h"
 #include "core/path_mapper.h"
 #include "core/prompt_service.h"
+#include "core/schema/company_installer.h"
 #include "core/settings.h"
 #include "core/shell/app_exception.h"
 #include "core/shell/menu_data_module.h"
@@ -29,6 +32,9 @@
 #include "core/shell/window_factory.h"
 #include "core/system_messages.h"
 #include "core/widgets/eform.h"
+#include "engine/dataset/nuxtor_session.h"
+#include "engine/storage/data_engine.h"
+#include "tests/support/temp_dir.h"
 
 // The visible controls of `form` that its command button covers (their
 // object names, or class names when unnamed). The button's own ancestors
@@ -139,4 +145,40 @@ class ShellTest : public ::testing::Test {
     SetMessageDlgHandler(nullptr);
     TEForm::CanModifyWindows = false;
   }
+};
+
+// A shell test over an installed demo company of its own, with the program's
+// data modules open on it; `BeforeModules` changes the company first.
+class CompanyShellTest : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    // Components an earlier test of this program left behind go first.
+    nuxtor::FreeDefaultComponents();
+    InstallCompany(dir.File("Kelvo"), true);
+    BeforeModules();
+    nuxtor::DataEngine()->Reset();
+    Settings().DATABASEPATH = dir.File("Kelvo") + "/";
+    Settings().LOCALPATH = Settings().DATABASEPATH;
+    modules = std::make_unique<TKelvoDataModules>(terminator);
+    modules->SistemaFiles.InitConexionesDatos(false);
+    modules->SistemaFiles.SistemaOpenFiles();
+  }
+  void TearDown() override {
+    modules.reset();
+    nuxtor::FreeDefaultComponents();
+    ShellTest::TearDown();
+  }
+  virtual void BeforeModules() {}
+
+  // The texts of the boxes shown.
+  std::vector<std::string> Texts() const {
+    std::vector<std::string> texts;
+    for (const TShownMessage& message : shown) texts.push_back(message.text);
+    return texts;
+  }
+
+  kelvo_test::TempDir dir;
+  TRecordingTerminator terminator;
+  std::unique_ptr<TKelvoDataModules> modules;
 };

@@ -1,13 +1,16 @@
 // mkempresa <carpeta del programa> [--demo]
-// mkempresa --layouts <carpeta del programa>
+// mkempresa --upgrade <carpeta del programa> [--dry-run]
 //
 // Installs a company: the companies table in the program folder, the
 // "Empre001" tree with every table of the schema registry, empty, the
 // shipped print formats and master screens (layouts and field
 // dictionaries), and with --demo the demo company. A folder that already
 // holds a company is refused and left as it was; a failed run leaves nothing
-// behind, and one that was killed is undone by the next run. --layouts adds to an installed company the master-screen layouts
-// and dictionary rows it lacks, overwriting nothing.
+// behind, and one that was killed is undone by the next run.
+// --upgrade brings every company of the folder up to the schema registry
+// (core/schema/schema_upgrade.h), a line per table, then adds the
+// master-screen layouts and dictionary rows it lacks, overwriting nothing;
+// --dry-run lists what it would do. --layouts is the same as --upgrade.
 #include <exception>
 #include <functional>
 #include <iostream>
@@ -16,19 +19,23 @@
 
 #include "core/schema/company_installer.h"
 #include "core/schema/master_screens_installer.h"
+#include "core/schema/schema_upgrade.h"
 #include "masters/shipped_screens.h"
 #include "tools/mkempresa/shipped_formats.h"
 
 int main(int argc, char** argv) {
   std::string folder;
   bool demo = false;
-  bool layouts = false;
+  bool upgrade = false;
+  bool dry_run = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
     if (argument == "--demo") {
       demo = true;
-    } else if (argument == "--layouts") {
-      layouts = true;
+    } else if (argument == "--upgrade" || argument == "--layouts") {
+      upgrade = true;
+    } else if (argument == "--dry-run") {
+      dry_run = true;
     } else if (folder.empty() && !argument.starts_with("--")) {
       folder = argument;
     } else {
@@ -36,14 +43,24 @@ int main(int argc, char** argv) {
       break;
     }
   }
-  if (folder.empty() || (layouts && demo)) {
+  if (folder.empty() || (upgrade && demo) || (dry_run && !upgrade)) {
     std::cerr << "Uso: mkempresa <carpeta del programa> [--demo]\n"
-                 "     mkempresa --layouts <carpeta del programa>\n";
+                 "     mkempresa --upgrade <carpeta del programa> [--dry-run]\n";
     return 2;
   }
   const TMasterScreens screens = ShippedMasterScreens();
-  if (layouts) {
+  if (upgrade) {
     try {
+      const TSchemaUpgrade schema;
+      for (const TUpgradeCompany& company : schema.Companies(folder)) {
+        if (dry_run) {
+          std::cout << company.Name << ":\n";
+          for (const std::string& line : schema.Plan(company).Lines()) std::cout << "  " << line << "\n";
+          continue;
+        }
+        schema.Run(company, [](const std::string& line) { std::cout << line << std::endl; });
+      }
+      if (dry_run) return 0;
       const TInstallSummary summary = AddMasterScreens(folder, screens);
       std::cout << "Formas de maestros en " << folder << ": " << summary.Layouts << " formas y "
                 << summary.DictionaryRows << " campos de diccionario agregados.\n";
