@@ -41,6 +41,8 @@
 #include "inquiry/documents/info_operaciones_compras_form.h"
 #include "documents/framework/kelvo_descargos_form.h"
 #include "documents/framework/kelvo_traslados_form.h"
+#include "documents/purchases/kelvo_requisicion_form.h"
+#include "documents/purchases/kelvo_solicitud_cotizacion_form.h"
 #include "documents/sales/fiscal_reprint.h"
 #include "documents/sales/kelvo_ventas_facturas_form.h"
 #include "documents/sales/kelvo_ventas_devoluciones_form.h"
@@ -108,6 +110,8 @@ void TKelvoComponents::Create(std::string_view class_name) {
     RegisterFiscalWindows(data_.get());
     RegisterTrasladosForm(*data_);
     RegisterDescargosForm(*data_);
+    RegisterRequisicionForm(*data_);
+    RegisterSolicitudCotizacionForm(*data_);
     RegisterInfoOperacionesVentas(*data_);
     RegisterInfoOperacionesCompras(*data_);
     RegisterInfoItems(*data_);

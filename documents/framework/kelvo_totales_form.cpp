@@ -94,6 +94,8 @@ TKelvoTotales::TKelvoTotales(TKelvoDataModules& modules, QWidget* parent) : TEFo
   qzMeter->hide();
   layout->addWidget(qzMeter);
   BuildBasico();
+  BuildProveedores();
+  BuildPrecios();
   BuildTransformacion();
   MainPage->setCurrentWidget(TabBasico);
   // Every row shown, the buttons, and the strip of the command button above.
@@ -164,9 +166,7 @@ void TKelvoTotales::BuildBasico() {
   connect(B_Cancelar002, &QPushButton::clicked, this, [this] { done(mrCancel); });
   connect(B_Preliminar006, &QPushButton::clicked, this, [this] { B_Preliminar006Click(); });
   connect(ConfigPrinter004, &QPushButton::clicked, this, [this] { ConfigPrinter004Click(); });
-  connect(B_Proveedores036, &QPushButton::clicked, this, [] {
-    MessageDlg("Opción en construcción: solicitudes de cotización", mtInformation, mbOK);
-  });
+  connect(B_Proveedores036, &QPushButton::clicked, this, [this] { MainPage->setCurrentWidget(TabProveedor); });
 }
 
 void TKelvoTotales::BuildTransformacion() {
@@ -243,6 +243,8 @@ void TKelvoTotales::showEvent(QShowEvent* event) {
   const std::vector<int> lefts = CentrarBotones(width(), widths);
   for (std::size_t i = 0; i < buttons.size(); ++i) buttons[i]->move(lefts[i], buttons[i]->y());
   ImprimirPreliminar = false;
+  Proveedores.clear();
+  ShowProveedores();
   if (MainPage->currentWidget() == TabBasico) ComboOperacion->setFocus();
 }
 
@@ -284,7 +286,11 @@ void TKelvoTotales::LoadDetalles() {
   form.exec();
 }
 
-void TKelvoTotales::InitForma() { MainPage->setCurrentWidget(TabBasico); }
+void TKelvoTotales::InitForma() {
+  EditProveedor->clear();
+  LabelName->clear();
+  MainPage->setCurrentWidget(TabBasico);
+}
 
 void TKelvoTotales::ClearBasico() {
   for (QLineEdit* edit : {Edit_CentroDeCosto, EditResponsable, EditAutorizado, EditProposito}) edit->clear();
@@ -341,6 +347,7 @@ bool TKelvoTotales::OkCentroDeCosto(bool preliminary) {
 
 void TKelvoTotales::B_Aceptar001Click(int tag) {
   if (!OkOperacionTotalizar()) return;
+  if (SourceOperacionTot == 31) MarcarRequisiciones();
   if (tag != 0 && tag != 2) return;
   ImprimirPreliminar = tag == 2;
   if (!OkCentroDeCosto(tag == 2)) return;

@@ -22,7 +22,6 @@
 #include "core/prompt_service.h"
 #include "core/pascal_format.h"
 #include "core/settings.h"
-#include "core/shell/record_chooser.h"
 #include "core/shell/window_factory.h"
 #include "core/under_construction.h"
 #include "core/widgets/kelvo_icons.h"
@@ -30,6 +29,7 @@
 #include "core/widgets/kelvo_lookup_combo.h"
 #include "core/widgets/kelvo_number_edit.h"
 #include "core/widgets/kelvo_prop.h"
+#include "documents/framework/supplier_browser.h"
 #include "documents/purchases/compras_controls.h"
 #include "documents/purchases/purchase_cost_rules.h"
 #include "documents/purchases/purchase_filters.h"
@@ -428,28 +428,7 @@ bool TKelvoComprasForm::SeleccionarProveedor(const std::string& code) {
 }
 
 void TKelvoComprasForm::B_InfoProveedor006Click() {
-  std::string code;
-  const TWindowRequest request = Solicitud("TKelvoInfoProveedoresForm", 16);
-  NotifyWindowFactorySpy(request);
-  if (const TWindowClass* browser = FindWindowClass(request.ClassName); browser != nullptr && browser->Create) {
-    std::unique_ptr<QDialog> window(browser->Create(request));
-    if (window) {
-      window->setProperty("NoDetail", true);
-      window->exec();
-      code = window->property("RecFile").toString().toStdString();
-    }
-  } else {
-    // Until the supplier browser lands, the record browser chooses the code.
-    nuxtor::TNUXTORTable& suppliers = Modules().ProveedoresFiles.FP_PROVEEDOR;
-    if (!suppliers.Active()) Modules().ProveedoresFiles.ProveedoresOpenFiles(false);
-    TRecordChoice choice;
-    choice.SourceName = QString::fromStdString(SinPuntos(Label2->text().toStdString()));
-    choice.Table = &suppliers;
-    choice.KeyField = "FP_CODIGO";
-    TTableStateGuard guard(suppliers);
-    suppliers.SetIndexName("");
-    code = ChooseRecord(this, choice);
-  }
+  const std::string code = ChooseSupplierCode(this, Modules(), SinPuntos(Label2->text().toStdString()));
   if (!code.empty()) SeleccionarProveedor(code);
   focusNextChild();
 }

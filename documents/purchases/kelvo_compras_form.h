@@ -62,7 +62,6 @@ class TKelvoComprasForm : public TKelvoTrasladosForm {
   QWidget* Separator4 = nullptr;
   // ---- Tool bar and menus.
   QToolButton* B_Incluir = nullptr;
-  QToolButton* B_DetalleItem = nullptr;
   QToolButton* B_Flete = nullptr;
   QToolButton* B_Descuento = nullptr;
   QToolButton* B_Plan = nullptr;
