@@ -2,6 +2,7 @@
 // suppliers asked to quote, generated from the products' suppliers or added
 // by hand, and a supplier's products with their last cost or purchase date;
 // the checks of acceptance and the hand-over of the source requisitions.
+#include <QBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -56,26 +57,32 @@ void TKelvoTotales::BuildProveedores() {
   TabProveedor->setObjectName("TabProveedor");
   MainPage->addWidget(TabProveedor);
   QWidget* p = TabProveedor;
+  // Laid out, not placed: the window is as high as the basic page's rows.
+  auto* page = new QVBoxLayout(p);
+  auto* search = new QHBoxLayout;
   EditProveedor = new QLineEdit(p);
   EditProveedor->setObjectName("EditProveedor");
   EditProveedor->setToolTip("Indique código");
-  EditProveedor->setGeometry(10, 10, 120, 22);
+  EditProveedor->setFixedWidth(120);
   B_InfoInv006 = Boton(p, "B_InfoInv006", "...", 1);
-  B_InfoInv006->setGeometry(134, 10, 24, 22);
+  B_InfoInv006->setFixedSize(24, 22);
   LabelName = new QLabel(p);
   LabelName->setObjectName("LabelName");
-  LabelName->setGeometry(165, 10, 295, 22);
+  search->addWidget(EditProveedor);
+  search->addWidget(B_InfoInv006);
+  search->addWidget(LabelName, 1);
+  page->addLayout(search);
   ListaProveedores = Lista(p, "ListaProveedores", {"Código", "Descripción"}, {100, 340});
   ListaProveedores->header()->setObjectName("ProveedorHeader");
-  ListaProveedores->setGeometry(10, 40, 450, 250);
+  page->addWidget(ListaProveedores, 1);
   B_Generar025 = Boton(p, "B_Generar025", "&Generar", 0);
   B_Incluir009 = Boton(p, "B_Incluir009", "&Incluir", 2);
   B_Acepta001 = Boton(p, "B_Acepta001", "&Aceptar", 5);
-  int left = 90;
-  for (QPushButton* button : {B_Generar025, B_Incluir009, B_Acepta001}) {
-    button->move(left, 300);
-    left += 100;
-  }
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  for (QPushButton* button : {B_Generar025, B_Incluir009, B_Acepta001}) buttons->addWidget(button);
+  buttons->addStretch(1);
+  page->addLayout(buttons);
   B_Incluir009->setEnabled(false);
   connect(B_Generar025, &QPushButton::clicked, this, [this] { GenerarProveedores(); });
   connect(B_InfoInv006, &QPushButton::clicked, this, [this] { BuscarProveedor(true, ""); });
@@ -94,12 +101,13 @@ void TKelvoTotales::BuildPrecios() {
   TabPrecios = new QWidget(MainPage);
   TabPrecios->setObjectName("TabPrecios");
   MainPage->addWidget(TabPrecios);
+  auto* page = new QVBoxLayout(TabPrecios);
   ListaPrecios = Lista(TabPrecios, "ListaPrecios", {"Código", "Descripción", "Ult.Costo"}, {100, 225, 90});
   ListaPrecios->header()->setObjectName("HeaderInventario");
   ListaPrecios->header()->setSectionsClickable(true);
-  ListaPrecios->setGeometry(10, 10, 450, 280);
+  page->addWidget(ListaPrecios, 1);
   B_Acept001 = Boton(TabPrecios, "B_Acept001", "&Aceptar", 6);
-  B_Acept001->move(190, 300);
+  page->addWidget(B_Acept001, 0, Qt::AlignHCenter);
   connect(B_Acept001, &QPushButton::clicked, this, [this] { MainPage->setCurrentWidget(TabProveedor); });
   connect(ListaPrecios->header(), &QHeaderView::sectionClicked, this, [this] { ToggleActiveDate(); });
 }

@@ -32,6 +32,7 @@
 #include "documents/framework/supplier_browser.h"
 #include "documents/purchases/compras_controls.h"
 #include "documents/purchases/purchase_cost_rules.h"
+#include "documents/purchases/purchase_entry_row.h"
 #include "documents/purchases/purchase_filters.h"
 
 namespace {
@@ -174,13 +175,17 @@ void TKelvoComprasForm::ConnectControls() {
   connect(B_Proveedores, &QToolButton::clicked, this, [this] { B_ProveedoresClick(); });
   connect(MenuProveedores, &QAction::triggered, this, [this] { B_ProveedoresClick(); });
   connect(B_Compras, &QToolButton::clicked, this, [this] { B_ComprasClick(); });
-  // A new product through the product master; planning comes with its own window.
-  connect(B_Incluir, &QToolButton::clicked, this, [this] {
-    TWindowRequest request = Solicitud("TInventarioFile", 13);
-    request.Kind = TWindowKind::Master;
-    request.Properties.insert("InsideComprasVenta", true);
-    ShowRegisteredWindow(request);
-  });
+  connect(B_Incluir, &QToolButton::clicked, this, [this] { B_IncluirClick(); });
+  connect(B_DetalleItem, &QToolButton::clicked, this, [this] { B_DetalleItemClick(); });
+  connect(MenuDetalleItem, &QAction::triggered, this, [this] { B_DetalleItemClick(); });
+  // Opening a product list leaves the supplier as it is until the row is done.
+  for (TKelvoLookupCombo* combo : {EditCode, EditDescripcion})
+    connect(combo, &TKelvoLookupCombo::DropDown, this, [this] {
+      DepositoTarget->setEnabled(false);
+      B_InfoProveedor006->setEnabled(false);
+    });
+  ConnectEntryCost();
+  connect(B_IncluirUnico009, &QPushButton::clicked, this, [this] { B_IncluirUnico009Click(); });
   connect(B_Plan, &QToolButton::clicked, this, [] { OpcionEnConstruccion(11); });
   connect(ComboMonedas, &QComboBox::activated, this, [this](int index) {
     Moneda.ItemIndex = index;
@@ -507,7 +512,8 @@ bool TKelvoComprasForm::DetalleItemActivado() { return B_DetalleItem->isEnabled(
 
 bool TKelvoComprasForm::IsInModify() {
   const RegItemsProducto* line = SelectedLine();
-  return ItemsPanel->isVisible() && line != nullptr && line->IsModify;
+  // A lot line is never in modification.
+  return ItemsPanel->isVisible() && line != nullptr && line->IsModify && line->_SourceItem != 1;
 }
 
 // ---- Costs.
@@ -566,10 +572,15 @@ int TKelvoComprasForm::OkEditandoPrecios(Currency& price, RegItemsProducto& line
 }
 
 void TKelvoComprasForm::EnabledOtros(bool fill, Currency price, bool enable) {
+  // The total follows the cost: both typed only by a user who may change costs.
   SelectCostoPrecio->setEnabled(enable);
+  SelectCostoPrecio->lineEdit()->setReadOnly(!ModifyCosto);
+  EditTotal->setEnabled(enable);
+  EditTotal->setReadOnly(!ModifyCosto);
   if (!fill) return;
   SelectCostoPrecio->setEditText(
-      QString::fromStdString(TrimI(Format("%16.*F", {Settings().DecimalAllowMto, price}), false, '\0')));
+      QString::fromStdString(purchase_entry_row::FillText(price, Settings().DecimalAllowMto)));
+  EditTotal->SetInitText(purchase_entry_row::LineTotal(price, CantidadEscrita()));
   _Price = price;
 }
 
