@@ -128,11 +128,12 @@ bool TKelvoRequisicionForm::NoShowModule(bool) {
 
 void TKelvoRequisicionForm::FormShow() {
   Label_Deposito->setVisible(false);
-  // The warehouse never shows: out of the layout, above the client area,
-  // where the item editor still finds it in use (a hidden one would refuse
-  // the products kept in warehouses when lines are loaded).
+  // The warehouse never shows: out of the layout, without size, above the
+  // client area, where the item editor still finds it in use (a hidden one
+  // would refuse the products kept in warehouses when lines are loaded).
   RemoveFromLayout(PanelEncabezado->layout(), DepositoSource);
   DepositoSource->setEnabled(false);
+  DepositoSource->setFixedSize(0, 0);
   DepositoSource->move(DepositoSource->x(), -100);
   LoadBotonesSource(false, true, ComponentTag(this));
   ShowToolButton(B_Detallado, AllowDetallados);

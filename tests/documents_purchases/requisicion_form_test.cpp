@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <csignal>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -31,6 +32,7 @@
 #include "documents/purchases/supplier_list_text.h"
 #include "printing/shipped_formats.h"
 #include "tests/documents_framework/traslados_fixture.h"
+#include "tests/support/scenario.h"
 
 namespace {
 
@@ -61,6 +63,46 @@ class TRecordingPrintForm : public IPrintForm {
  private:
   std::vector<TCopia>& copies_;
 };
+
+// A quotation request taking requisitions `args[1]` and `args[2]` posts and
+// stops in its last step, inside the transaction, for the parent to kill.
+KELVO_SCENARIO(post_request_and_hang) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  int argc = 1;
+  char name[] = "child";
+  char* argv[] = {name, nullptr};
+  QApplication application(argc, argv);
+  ChildCompany company(args.at(0));
+  TKelvoDataModules& modules = *company.modules;
+  modules.DataModuleTrans.TransaccionesDeInventarioOpenFiles(&modules.SistemaFiles.qzDataBaseI, false);
+  modules.SistemaFiles.SistemaOpenFiles();
+  modules.InventarioFiles.InventarioOpenFiles();
+  TKelvoSolicitudCotizacionForm window(modules);
+  window.FormCreate();
+  window.RequisicionesOrigen = {std::stoi(args.at(1)), std::stoi(args.at(2))};
+  PostingRun run(modules);
+  run.TipoOperacion = _Solicitudes;
+  run.AumentaCorrelativo = true;
+  RegEncOperacion& h = run.EncabezadoOperacion;
+  h.NameDocumento = "NO_SOLCOTIZA";
+  h.StatusOp = 4;
+  h.Dep_Source = 1;
+  h.Total_FactorCambio = Curr("1");
+  auto line = std::make_shared<RegItemsProducto>();
+  line->Code = line->RealCode = "P0001";
+  line->Cantidad = Curr("10");
+  line->CantDescarga = Curr("1");
+  line->RandomPosTran = 77;
+  run.ListUpdate = {{"P0001", line}, {"", nullptr}};
+  window.InitVariablesParticulares(run);
+  run.AfterSteps.push_back([](PostingRun&) {
+    kelvo_test::ScenarioSay("held");
+    kelvo_test::ScenarioWait();
+  });
+  run.DeriveSwitches();
+  run.Run();
+  return 0;
+}
 
 class RequisicionTest : public TrasladosWindowTest {
  protected:
@@ -457,6 +499,24 @@ TEST_F(SolicitudTest, AFailedPostingTakesNoRequisition) {
   prompts.clear();
   EXPECT_FALSE(w.OkParametrosTransaccion(doce));
   EXPECT_EQ(prompts, std::vector<std::string>{kYaProcesada});
+}
+
+TEST_F(SolicitudTest, AKillBeforeTheCommitTakesNoRequisition) {
+  modules->DataModuleTrans.TransaccionesDeInventarioCloseFiles();
+  modules->InventarioFiles.InventarioCloseFiles();
+  modules->SistemaFiles.SistemaCloseFiles();
+  {
+    kelvo_test::ScenarioProcess child("post_request_and_hang", {folder, std::to_string(doce), std::to_string(quince)});
+    ASSERT_EQ(child.ReadLine(), "held");
+    ::kill(child.Pid(), SIGKILL);
+    child.Wait();
+  }
+  modules->SistemaFiles.SistemaOpenFiles();
+  modules->InventarioFiles.InventarioOpenFiles();
+  modules->DataModuleTrans.TransaccionesDeInventarioOpenFiles(&modules->SistemaFiles.qzDataBaseI, false);
+  EXPECT_EQ(Tomada(doce), "0");
+  EXPECT_EQ(Tomada(quince), "0");
+  EXPECT_EQ(Rows("SOperacionInv", {"FTI_TIPO"}), (std::vector<std::string>{"30", "30"}));
 }
 
 TEST_F(SolicitudTest, TheTotalsWindowRefusesUncoveredProductsNoSupplierAndAnOverlongList) {
