@@ -348,33 +348,37 @@ PreparedPages PrepareReportPages(const TReportTable& table, const TReportSheet& 
 
   std::size_t next = 0;
   runner.SetNeedData(built.LineBand, [&next, &lines](bool& more) { more = next < lines.size(); });
+  // The components' look changes only where the line's kind does.
+  std::optional<TReportLine::Kind> shown;
   runner.SetBandBeforePrint(built.LineBand, [&](LayoutBand&, bool&) {
     if (runner.PageNumber() == 1) runner.NewPage();
     const TReportLine& line = lines[next++];
     const bool is_header = line.LineKind == TReportLine::Kind::GroupHeader;
     const bool is_total = line.LineKind == TReportLine::Kind::GroupFooter || line.LineKind == TReportLine::Kind::Summary;
-    group->Visible = is_header;
-    total->Visible = is_total;
+    const bool is_detail = line.LineKind == TReportLine::Kind::Detail;
+    if (shown != line.LineKind) {
+      shown = line.LineKind;
+      group->Visible = is_header;
+      total->Visible = is_total;
+      for (std::size_t c = 0; c < cells.size(); ++c) {
+        LayoutComponent& cell = *cells[c];
+        cell.Visible = is_detail || (is_total && table.Columns[c].Summed());
+        cell.Font.Style = is_detail ? QString() : QStringLiteral("B");
+        cell.Frame = is_detail ? QString() : QStringLiteral("T");
+      }
+    }
     if (is_header) {
       group->Left = kGroupIndent * line.Level;
       group->Caption = Q(GroupHeaderText(table, line));
     }
     if (is_total) total->Caption = Q(FooterText(table, line));
     for (std::size_t c = 0; c < cells.size(); ++c) {
-      LayoutComponent& cell = *cells[c];
       const TReportColumn& column = table.Columns[c];
-      if (line.LineKind == TReportLine::Kind::Detail) {
-        cell.Visible = true;
-        cell.Font.Style.clear();
-        cell.Frame.clear();
-        cell.Caption = Q(CellText(column, line.Row->Cells[c], sheet));
+      if (is_detail) {
+        const TReportCell& value = line.Row->Cells[c];
+        cells[c]->Caption = column.Kind == TReportColumnKind::Text ? Q(value.Text) : Q(CellText(column, value, sheet));
       } else if (is_total && column.Summed()) {
-        cell.Visible = true;
-        cell.Font.Style = QStringLiteral("B");
-        cell.Frame = QStringLiteral("T");
-        cell.Caption = Q(CellText(column, TReportCell{{}, line.Sums[c]}, sheet));
-      } else {
-        cell.Visible = false;
+        cells[c]->Caption = Q(CellText(column, TReportCell{{}, line.Sums[c]}, sheet));
       }
     }
   });
