@@ -282,6 +282,17 @@ int TKelvoLookupCombo::SearchRow(const QString& text) const {
   for (int i = 0; i < RowCount(); ++i) {
     if (!rows_[i].Texts.empty() && FromUtf8(rows_[i].Texts[0]).startsWith(text, Qt::CaseInsensitive)) return i;
   }
+  return CodeRow(text);
+}
+
+int TKelvoLookupCombo::CodeRow(const QString& text) const {
+  if (CodeField.empty() || text.isEmpty()) return -1;
+  std::size_t column = 0;
+  while (column < columns_.size() && columns_[column].Field != CodeField) ++column;
+  if (column == columns_.size()) return -1;
+  for (int i = 0; i < RowCount(); ++i)
+    if (column < rows_[i].Texts.size() && FromUtf8(rows_[i].Texts[column]).trimmed().compare(text.trimmed(), Qt::CaseInsensitive) == 0)
+      return i;
   return -1;
 }
 
@@ -290,7 +301,7 @@ int TKelvoLookupCombo::MatchRow(const QString& text) const {
     if (FromUtf8(rows_[i].Value).compare(text, Qt::CaseInsensitive) == 0) return i;
     if (!rows_[i].Texts.empty() && FromUtf8(rows_[i].Texts[0]).compare(text, Qt::CaseInsensitive) == 0) return i;
   }
-  return -1;
+  return CodeRow(text);
 }
 
 void TKelvoLookupCombo::SearchTyped() {
@@ -357,7 +368,9 @@ void TKelvoLookupCombo::CheckInList() {
   }
   const int row = MatchRow(text());
   if (row >= 0) {
+    const std::string before = value_;
     Choose(row);
+    if (value_ != before) emit ChosenByText();
     return;
   }
   if (Style == csDropDownList) {
