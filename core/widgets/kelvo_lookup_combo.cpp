@@ -234,6 +234,7 @@ void TKelvoLookupCombo::FillModel() {
 
 void TKelvoLookupCombo::PopupOpen() {
   if (PopupShown() || !isEnabled()) return;
+  code_typed_.clear();
   emit DropDown();
   ReadRows();
   FillModel();
@@ -255,7 +256,14 @@ bool TKelvoLookupCombo::PopupShown() const { return grid_->isVisible(); }
 void TKelvoLookupCombo::PopupClose(bool choose) {
   if (!PopupShown() || closing_) return;
   closing_ = true;
-  const int row = grid_->currentIndex().isValid() ? grid_->currentIndex().row() : -1;
+  int row = grid_->currentIndex().isValid() ? grid_->currentIndex().row() : -1;
+  // Keys typed that name no row, neither by its shown text nor by its
+  // code, choose nothing: the row highlighted before stays unchosen.
+  const QString typed = code_typed_;
+  code_typed_.clear();
+  const bool unnamed = choose && !CodeField.empty() && Style == csDropDownList && !typed.isEmpty() &&
+                       CodeRow(typed) < 0 && SearchRow(typed) < 0;
+  if (unnamed) row = -1;
   grid_->hide();
   closing_ = false;
   SetDroppedFlag(false);
@@ -267,6 +275,10 @@ void TKelvoLookupCombo::PopupClose(bool choose) {
   }
   setFocus(Qt::PopupFocusReason);
   grid_->setEnabled(false);
+  if (unnamed) {
+    bool accept = false;
+    emit NotInList(typed, accept);
+  }
   emit CloseUp(chosen);
 }
 
@@ -328,9 +340,13 @@ void TKelvoLookupCombo::keyPressEvent(QKeyEvent* event) {
     // A drop-down list takes no free text: the key searches the rows.
     if (!PopupShown()) PopupOpen();
     // The typed key extends the text before the caret; when that names no
-    // row, the search starts over from the key alone.
+    // row, the search starts over from the key alone. All the keys typed
+    // since the list opened naming a row's code choose that row first.
+    code_typed_ += typed;
     QString wanted = text().left(cursorPosition()) + typed;
-    int row = SearchRow(wanted);
+    int row = CodeRow(code_typed_);
+    if (row >= 0) wanted.clear();
+    if (row < 0) row = SearchRow(wanted);
     if (row < 0) row = SearchRow(wanted = typed);
     if (row >= 0) {
       setText(FromUtf8(rows_[row].Texts[0]));

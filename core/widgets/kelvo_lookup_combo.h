@@ -21,7 +21,9 @@
 // chosen row's text back; csDropDown emits NotInList(text, accept) and puts
 // it back unless a handler accepts the text (Value is then the text). A
 // text naming a row (its value, first column or CodeField) chooses it and
-// emits ChosenByText when the choice changed.
+// emits ChosenByText when the choice changed. With a CodeField, a
+// csDropDownList also takes the code typed while its list is open, and
+// Enter on keys that name no row chooses nothing and emits NotInList.
 #pragma once
 
 #include <functional>
@@ -152,4 +154,5 @@ class TKelvoLookupCombo : public TKelvoPopupEdit {
   QTableView* grid_ = nullptr;   // the popup, a top-level child
   QStandardItemModel* model_ = nullptr;
   bool closing_ = false;      // PopupClose is hiding the popup
+  QString code_typed_;        // keys typed since the list opened (a code)
 };

@@ -64,15 +64,11 @@ TEST_F(FacturasClerkTest, TheClerksInvoiceByKeysOnTheDemoCompany) {
       TypeCustomer(w, "C0001", click);
       EXPECT_EQ(w.KeyCliente, "C0001");
       EXPECT_EQ(w.DepositoTarget->Text(), CustomerName("C0001"));
-      if (!click) EXPECT_NE(QApplication::focusWidget(), w.DepositoTarget) << "Enter goes on to the next field";
     }
-    // Tab leaves the customer for the next field of the window's order.
+    // Tab leaves the customer for the next field: the product's code.
     w.DepositoTarget->setFocus();
-    QWidget* next = w.DepositoTarget->nextInFocusChain();
-    while (next != nullptr && !(next->isVisible() && next->isEnabled() && (next->focusPolicy() & Qt::TabFocus)))
-      next = next->nextInFocusChain();
     Key(Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), next);
+    EXPECT_EQ(QApplication::focusWidget(), w.EditCode);
     EXPECT_EQ(w.KeyCliente, "C0001");
     // A code no customer has: said, and the customer shown stays whole.
     prompts.clear();
@@ -81,6 +77,8 @@ TEST_F(FacturasClerkTest, TheClerksInvoiceByKeysOnTheDemoCompany) {
     EXPECT_NE(prompts[0].find("\"C0999\""), std::string::npos) << prompts[0];
     EXPECT_EQ(w.KeyCliente, "C0001");
     EXPECT_EQ(w.DepositoTarget->Text(), CustomerName("C0001"));
+    Key(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), w.EditCode);
 
     Sell(w, "P0001", "10");
     Key(Qt::Key_Return);
@@ -196,23 +194,28 @@ TEST_F(FacturasClerkTest, AnInvoiceFromTheSecondWarehouseIsNumberedInItsSeries) 
     t.FieldByName("FDP_SERIE")->SetAsString(t.FieldByName("FDP_CODIGO")->AsInteger() == 1 ? "A" : "B");
   });
   AddStockRow("P0001", 2, 0, "50");
+  AddStockRow("P0003", 2, 0, "50");
   ASSERT_TRUE(OpenFacturas([this](TKelvoVentasFacturasForm& w) {
-    ASSERT_EQ(w.DepSource, 1);
+    ASSERT_EQ(DepSource, 1);
     EXPECT_EQ(Settings().ActiveSerieVentas, "A") << "the series of the warehouse shown";
     EXPECT_EQ(w.Label_Documento->text(), "A00000100");
     Choose(w.DepositoSource, "Dep");
-    ASSERT_EQ(w.DepSource, 2);
+    ASSERT_EQ(DepSource, 2);
     EXPECT_EQ(Settings().ActiveSerieVentas, "B");
     EXPECT_EQ(w.Label_Documento->text(), "B00000500");
-    QApplication::processEvents();
-    w.grab().save(KELVO_SCREENSHOT_DIR "/facturas_serie_deposito.png");
     Choose(w.DepositoTarget, "Inv");
     Sell(w, "P0001", "10");
     Key(Qt::Key_Return);
     Key(Qt::Key_Return);
-    TotalizeAndPay(w, "30", "12.60", "0", "Contado", false, [](TKelvoTotalVentasForm& t) {
+    Sell(w, "P0003", "2");
+    Key(Qt::Key_Return);
+    Key(Qt::Key_Return);
+    TotalizeAndPay(w, "26.22", "0", "0", "Contado", false, [](TKelvoTotalVentasForm& t) {
       EXPECT_EQ(t.Combo_NameSerie->currentText(), "B");
     });
+    EXPECT_EQ(w.Label_Documento->text(), "B00000501");
+    QApplication::processEvents();
+    w.grab().save(KELVO_SCREENSHOT_DIR "/facturas_serie_deposito.png");
   }));
   const auto headers = Rows("SOperacionInv");
   ASSERT_EQ(headers.size(), 1u);

@@ -158,6 +158,15 @@ class FiscalInvoiceTest : public FacturasTotalizarTest {
     });
   }
 
+  // The clerk's invoice paid in full in cash (no balance, no change).
+  bool SellCash(const std::function<void(TKelvoVentasFacturasForm&)>& after = {}) {
+    return OpenFacturas([&](TKelvoVentasFacturasForm& w) {
+      EnterInvoice(w);
+      TotalizeAndPay(w, "26.22", "0", "0", "Contado");
+      if (after) after(w);
+    });
+  }
+
   // The sale on one family's simulator, print-first and post-first: the
   // receipt closes, every frame's check is right, the items, the balance and
   // the document number go out; the receipt counter advances on disk, the
@@ -230,8 +239,8 @@ TEST_F(FiscalInvoiceTest, EachInvoiceKeepsItsOwnReceiptsNumber) {
   Station(7, [](RegNodoEstacion& r) { r.ProximoNumeroFiscal = 41; });
   TClassicPrinterSimulator printer;
   Use(printer);
-  ASSERT_TRUE(Sell());
-  ASSERT_TRUE(Sell());
+  ASSERT_TRUE(SellCash());
+  ASSERT_TRUE(SellCash());
   const auto headers = Headers();
   ASSERT_EQ(headers.size(), 2u);
   EXPECT_EQ(headers[0].S("FTI_DOCUMENTOORIGEN"), "121");
@@ -354,7 +363,7 @@ TEST_F(FiscalRefusalTest, APrinterSilentBeforeTheCloseLeavesTheOriginEmpty) {
   Station(7);
   TClassicPrinterSimulator printer;
   Use(printer);
-  ASSERT_TRUE(Sell());
+  ASSERT_TRUE(SellCash());
   const std::size_t frames = printer.Frames.size();
   ASSERT_GT(frames, 2u);
   // The same sale again: every frame answered but the last, the close.
@@ -362,7 +371,7 @@ TEST_F(FiscalRefusalTest, APrinterSilentBeforeTheCloseLeavesTheOriginEmpty) {
   TScript silent;
   silent.Silent = true;
   for (int i = 0; i < 20; ++i) printer.Script.push_back(silent);
-  ASSERT_TRUE(Sell({}, [&](TKelvoVentasFacturasForm& w) {
+  ASSERT_TRUE(SellCash([&](TKelvoVentasFacturasForm& w) {
     EXPECT_TRUE(RefusalSaid()) << Joined(prompts);
     EXPECT_EQ(w.Lines.Count(), 3) << "the posted invoice stays to be printed";
   }));
@@ -425,7 +434,7 @@ KELVO_SCENARIO(fiscal_invoice_held_before_receipt) {
     auto* w = qobject_cast<TKelvoVentasFacturasForm*>(QApplication::activeModalWidget());
     if (w == nullptr) std::_Exit(3);
     w->activateWindow();
-    QTest::qWaitForWindowActive(w);
+    if (!QTest::qWaitForWindowActive(w)) std::_Exit(2);
     QTimer hold;
     hold.setInterval(0);
     QObject::connect(&hold, &QTimer::timeout, [w] {
@@ -436,7 +445,7 @@ KELVO_SCENARIO(fiscal_invoice_held_before_receipt) {
     });
     hold.start();
     TClerk::Invoice(*w);
-    QTest::qWaitFor([] { return false; }, 30000);
+    QTest::qWait(30000);
     std::_Exit(5);  // the receipt never started
   });
   main_window.Item("Menu_Facturas")->trigger();
