@@ -36,9 +36,9 @@
 
 namespace {
 
-// The BMC simulator's status reply carries "00123456" where its last
-// receipt is read: the next one is the receipt's number.
-constexpr const char* kBmcOrigin = "123457";
+// The families whose close reply has no number: the receipt keeps the
+// station's next number as it was when the receipt opened.
+constexpr const char* kSinNumeroDeCierre = "100";
 
 using namespace totalizar_test;
 using namespace fiscal_test;
@@ -275,22 +275,22 @@ TEST_F(FiscalInvoiceTest, NewEpsonModelThirteen) {
 TEST_F(FiscalInvoiceTest, BematechModelThree) {
   TBematechPrinterSimulator printer;
   printer.Rates = {{16, 0}, {9, 0}, {8, 0}};  // the company's general rate is programmed too
-  SaleOnFamily(3, false, "622", printer, "1235");  // the last receipt + 1, asked before opening
+  SaleOnFamily(3, false, "622", printer, kSinNumeroDeCierre);
 }
 
 TEST_F(FiscalInvoiceTest, BmcModelFour) {
   TBMCPrinterSimulator printer;
-  SaleOnFamily(4, false, "622", printer, kBmcOrigin);
+  SaleOnFamily(4, false, "622", printer, kSinNumeroDeCierre);
 }
 
 TEST_F(FiscalInvoiceTest, FactoryModelTwelve) {
   TBMCPrinterSimulator printer;
-  SaleOnFamily(12, true, "622", printer, kBmcOrigin);
+  SaleOnFamily(12, true, "622", printer, kSinNumeroDeCierre);
 }
 
 TEST_F(FiscalInvoiceTest, VMaxModelNine) {
   TVMaxPrinterSimulator printer;
-  SaleOnFamily(9, false, "622", printer, "124");
+  SaleOnFamily(9, false, "622", printer, kSinNumeroDeCierre);
 }
 
 }  // namespace
