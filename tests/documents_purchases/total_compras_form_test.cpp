@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "core/shell/window_factory.h"
 #include "core/startup/user_options.h"
 #include "core/widgets/kelvo_date_edit.h"
 #include "core/widgets/kelvo_number_edit.h"
