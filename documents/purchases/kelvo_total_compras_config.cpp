@@ -326,7 +326,7 @@ void TKelvoTotalComprasForm::Redesign(const std::vector<TDesignedField>& fields)
     fields_[d.Tab] = d.Field;
     const QString name = d.Field->objectName();
     if (auto* label = content_->findChild<QWidget*>("L" + name))
-      label->move(d.Left == FixLeft ? 8 : d.Left - 125, row_top + 3);
+      label->move(d.Left == FixLeft ? 8 : d.Left - 95, row_top + 3);
     if (auto* shadow = content_->findChild<QWidget*>("S" + name)) shadow->move(d.Left + 5, row_top + 5);
   }
   // The companions follow their fields.

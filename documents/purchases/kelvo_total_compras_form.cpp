@@ -94,10 +94,11 @@ void TKelvoTotalComprasForm::AddField(QWidget* field, int tab, int tag, const QS
   if (!caption.isEmpty()) {
     auto* label = new QLabel(caption, content_);
     label->setObjectName("L" + field->objectName());
-    label->setGeometry(left == FixLeft ? kLabelLeft : left - 125, top + 3, left == FixLeft ? 134 : 120, 17);
+    label->setGeometry(left == FixLeft ? kLabelLeft : left - 95, top + 3, left == FixLeft ? 134 : 90, 17);
     label->setBuddy(field);
   }
-  if (qobject_cast<QCheckBox*>(field) != nullptr) return;  // a box casts no shadow
+  // Boxes and buttons cast no shadow.
+  if (qobject_cast<QCheckBox*>(field) != nullptr || qobject_cast<QPushButton*>(field) != nullptr) return;
   auto* shadow = new QFrame(content_);
   shadow->setObjectName("S" + field->objectName());
   shadow->setFrameShape(QFrame::NoFrame);

@@ -47,7 +47,9 @@ TPurchaseLayoutResult PurchaseTotalsLayout::VisibleComponent(const TPurchaseLayo
           next_top += c.Height + kGap;
           height_form += c.Height + kGap;
         }
-      } else {
+      } else if (c.Left == kFixLeft) {
+        // Only a column field frees a row: a hidden field beside one frees
+        // nothing (counting it cut the range short of the fields shown).
         height_reduce += c.Height + kGap;
       }
       relocate(c.Name, p.Visible, p.Top);

@@ -8,7 +8,7 @@
 // so a field outside the column sits on the row of the next column field.
 // A field is enabled when its bit is clear in the read-only mask and its
 // help context is 0. The cost centre shows by the company's option, not by
-// the masks. A hidden field frees its height + 10 of the scroll range.
+// the masks. A hidden column field frees its height + 10 of the scroll range.
 //
 // The sales totals window stacks its own way (totals_layout.h); only the
 // tags and mask helpers are shared.

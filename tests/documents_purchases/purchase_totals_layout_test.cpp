@@ -62,8 +62,9 @@ TEST(PurchaseTotalsLayoutTest, TheMasksShowAndLockAndTheCostCentreFollowsItsOpti
 }
 
 TEST(PurchaseTotalsLayoutTest, FewFieldsShrinkTheWindowAndManyScroll) {
-  // Two fields: 300 less the four hidden (31 each) fits in 400; the window
-  // takes the column (5 + 2 × 31) and loses its divider.
+  // Two fields: 300 less the three hidden column fields (31 each; the one
+  // beside frees nothing) fits in 400; the window takes the column
+  // (5 + 2 × 31) and loses its divider.
   TPurchaseLayoutInput small = Input(0x3, 0);
   small.ScrollRange = 300;
   const TPurchaseLayoutResult few = PurchaseTotalsLayout::VisibleComponent(small);
