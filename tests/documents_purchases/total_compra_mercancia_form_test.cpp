@@ -22,26 +22,12 @@
 #include "documents/purchases/kelvo_total_compra_mercancia_form.h"
 #include "fiscal/station_record.h"
 #include "tests/documents_payments/payment_fixture.h"
+#include "tests/documents_purchases/when_modal.h"
 
 namespace {
 
 constexpr int32_t kComprasShown = 0x877DFF, kComprasReadOnly = 0xC4;
 
-template <typename T>
-void WhenModal(std::function<void(T&)> act) {
-  auto* timer = new QTimer;
-  timer->setInterval(10);
-  QObject::connect(timer, &QTimer::timeout, [timer, act] {
-    auto* window = qobject_cast<T*>(QApplication::activeModalWidget());
-    if (window == nullptr || !window->isVisible()) return;
-    timer->stop();
-    timer->deleteLater();
-    window->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(window));
-    act(*window);
-  });
-  timer->start();
-}
 
 class TotalCompraMercanciaTest : public PaymentTest {
  protected:

@@ -25,6 +25,7 @@
 #include "documents/posting/posting_support.h"
 #include "documents/purchases/kelvo_total_compras_form.h"
 #include "tests/documents_payments/payment_fixture.h"
+#include "tests/documents_purchases/when_modal.h"
 
 namespace {
 
@@ -37,22 +38,6 @@ int32_t At(const std::vector<uint8_t>& b, std::size_t offset) {
   return static_cast<int32_t>(v);
 }
 
-// Runs `act` on the modal window `T` once it is shown.
-template <typename T>
-void WhenModal(std::function<void(T&)> act) {
-  auto* timer = new QTimer;
-  timer->setInterval(10);
-  QObject::connect(timer, &QTimer::timeout, [timer, act] {
-    auto* window = qobject_cast<T*>(QApplication::activeModalWidget());
-    if (window == nullptr || !window->isVisible()) return;
-    timer->stop();
-    timer->deleteLater();
-    window->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(window));
-    act(*window);
-  });
-  timer->start();
-}
 
 class TotalComprasFormTest : public PaymentTest {
  protected:
