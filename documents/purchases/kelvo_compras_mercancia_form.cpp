@@ -156,6 +156,8 @@ void TKelvoComprasMercanciaForm::FormShow() {
   for (QWidget* w : std::initializer_list<QWidget*>{Etiqueta_TotalOperacion, Label_TotalOperacion, Label_Costo})
     w->setVisible(cost_column);
   LoadBotonesSource(false, true, ComponentTag(this));
+  // The supplier browser's button shows its picture and its "..." whole.
+  B_InfoProveedor006->setFixedWidth(std::max(24, B_InfoProveedor006->sizeHint().width()));
 }
 
 void TKelvoComprasMercanciaForm::showEvent(QShowEvent* event) {

@@ -150,6 +150,8 @@ TKelvoPlanillaImportacionItemsForm::TKelvoPlanillaImportacionItemsForm(QWidget* 
     Edits[cell]->setFocusPolicy(Qt::NoFocus);
   }
   BackScroll->setWidget(cells);
+  // Every cost cell shows without scrolling.
+  BackScroll->setMinimumHeight(cells->sizeHint().height() + 2 * BackScroll->frameWidth());
   layout->addWidget(BackScroll, 1);
 
   auto* buttons = new QHBoxLayout;
@@ -192,6 +194,7 @@ TKelvoPlanillaImportacionItemsForm::TKelvoPlanillaImportacionItemsForm(QWidget* 
   sheet_.Mensaje = [this](int message) { UsersMessage(message); };
   Activar();
   InitTabladeValores();
+  resize(560, sizeHint().height());
 }
 
 TKelvoPlanillaImportacionItemsForm::~TKelvoPlanillaImportacionItemsForm() = default;
@@ -208,10 +211,12 @@ void TKelvoPlanillaImportacionItemsForm::Activar() {
     LEdit_Precio[k]->setGeometry(200, top + 2, 90, TPriceRowsLayout::kAlturaEdit);
     Edit_Precio[k]->setGeometry(292, top, 110, TPriceRowsLayout::kAlturaEdit);
   }
-  prices_box_->setFixedHeight(std::max(layout_.Range, layout_.Height));
-  ScrollPrices->setFixedHeight(layout_.Height);
-  ScrollPrices->setVerticalScrollBarPolicy(layout_.Range > 0 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-  initial_height_ = layout_.Height;
+  // The rows are shown whole: the box is as high as what it would scroll.
+  const int rows = layout_.Range > 0 ? layout_.Range : layout_.Height;
+  prices_box_->setFixedHeight(rows);
+  ScrollPrices->setFixedHeight(rows + 2 * ScrollPrices->frameWidth());
+  ScrollPrices->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  initial_height_ = ScrollPrices->height();
 }
 
 void TKelvoPlanillaImportacionItemsForm::ShowMargin(int k) {

@@ -213,6 +213,23 @@ TEST_F(ComprasMercanciaTest, ALineByKeysThroughTheCalculatorAndItsPriceEditor) {
 #ifdef KELVO_SCREENSHOT_DIR
     w.grab().save(QStringLiteral(KELVO_SCREENSHOT_DIR "/compras_mercancia.png"));
 #endif
+
+    // Cancelled, the calculator refuses the next line; the row stays open.
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    OpenRow(w);
+    Type("P0001");
+    Key(Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), w.EditCantidad);
+    QTimer::singleShot(0, [] {
+      auto* calculator = qobject_cast<TKelvoCostosForm*>(QApplication::activeModalWidget());
+      ASSERT_NE(calculator, nullptr);
+      QTest::mouseClick(calculator->findChild<QPushButton*>("B_Cancelar"), Qt::LeftButton);
+    });
+    Key(Qt::Key_Return);
+    EXPECT_EQ(w.Lines.Count(), 2);
+    EXPECT_TRUE(w.ItemsPanel->isVisible());
+    EXPECT_EQ(w.EditCode->Text(), "P0001");
   }));
   EXPECT_TRUE(calculator_shown);
   EXPECT_TRUE(editor_shown);
