@@ -157,7 +157,9 @@ void TKelvoComprasMercanciaForm::FormShow() {
     w->setVisible(cost_column);
   LoadBotonesSource(false, true, ComponentTag(this));
   // The supplier browser's button shows its picture and its "..." whole.
-  B_InfoProveedor006->setFixedWidth(std::max(24, B_InfoProveedor006->sizeHint().width()));
+  const int icon = B_InfoProveedor006->icon().isNull() ? 0 : B_InfoProveedor006->iconSize().width() + 4;
+  B_InfoProveedor006->setFixedWidth(
+      std::max(24, icon + B_InfoProveedor006->fontMetrics().horizontalAdvance(B_InfoProveedor006->text()) + 14));
 }
 
 void TKelvoComprasMercanciaForm::showEvent(QShowEvent* event) {
