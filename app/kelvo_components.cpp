@@ -50,6 +50,7 @@
 #include "documents/sales/kelvo_ventas_apartados_form.h"
 #include "documents/sales/kelvo_ventas_pedidos_form.h"
 #include "documents/sales/kelvo_ventas_presupuestos_form.h"
+#include "documents/purchases/purchase_windows.h"
 #include "inquiry/info_form.h"
 #include "inquiry/info_operaciones_form.h"
 #include "inquiry/preview_form.h"
@@ -125,6 +126,7 @@ void TKelvoComponents::Create(std::string_view class_name) {
     RegisterVentasNotasEntregaForm(*data_);
     RegisterVentasPedidosForm(*data_);
     RegisterVentasApartadosForm(*data_);
+    RegisterPurchaseWindows(*data_);
     RegisterInventarioFile(*data_);
     {
       // The related-items window, for the windows that show a composite's
