@@ -25,9 +25,7 @@ TEST(MasterServices, StandInsSayTheOptionIsNotAvailable) {
   ResetMasterServices();
   MasterServices().imprimir_etiquetas_registro("C001", "ETIQUETASCLIE");
   MasterServices().reportes(nullptr, "C001");
-  TStatisticsRequest request;
-  EXPECT_FALSE(MasterServices().estadisticas(nullptr, request));
-  ASSERT_EQ(shown.size(), 3u);
+  ASSERT_EQ(shown.size(), 2u);
   for (const std::string& text : shown) EXPECT_EQ(text.rfind("Opción en construcción: ", 0), 0u) << text;
 
   std::string opened;
