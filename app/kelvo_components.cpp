@@ -50,6 +50,8 @@
 #include "documents/sales/kelvo_ventas_presupuestos_form.h"
 #include "inquiry/info_form.h"
 #include "inquiry/info_operaciones_form.h"
+#include "inquiry/mensajes_envios_form.h"
+#include "masters/main_file_load_form.h"
 #include "inquiry/preview_form.h"
 #include "masters/categoria_file.h"
 #include "masters/bancos_form.h"
@@ -104,6 +106,8 @@ void TKelvoComponents::Create(std::string_view class_name) {
     RegisterBackupWindows(restore_access_.get());
     RegisterConfigMainForm(*data_);
     RegisterInquiryWindows();
+    RegisterMensajesEnviosForm(data_->SistemaFiles);
+    InstallMasterRecordDisplay(data_.get());
     RegisterDocumentBrowser(*data_);
     RegisterFiscalWindows(data_.get());
     RegisterTrasladosForm(*data_);
@@ -237,6 +241,8 @@ void TKelvoComponents::DestroyAll() {
   tables_.reset();
   InstallReportDesignerPrintForm(nullptr);
   InstallDocumentMailer(nullptr);
+  InstallMasterRecordDisplay(nullptr);
+  UnregisterWindowClass("TqzMensajesEnviosForm");
   SetReprintSalesBrowser(nullptr);
   SetReimpresionFiscal(nullptr);
   data_.reset();
