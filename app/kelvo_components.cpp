@@ -67,6 +67,7 @@
 #include "masters/inventario_file.h"
 #include "masters/proveedor_file.h"
 #include "masters/zonas_files.h"
+#include "reports/runner/report_content.h"
 
 void TApplicationTerminator::Terminate() {
   requested_ = true;
@@ -108,6 +109,7 @@ void TKelvoComponents::Create(std::string_view class_name) {
     RegisterInquiryWindows();
     RegisterMensajesEnviosForm(data_->SistemaFiles);
     InstallMasterRecordDisplay(data_.get());
+    RegisterReportLibraries();
     RegisterDocumentBrowser(*data_);
     RegisterFiscalWindows(data_.get());
     RegisterTrasladosForm(*data_);
