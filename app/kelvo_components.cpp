@@ -53,6 +53,8 @@
 #include "documents/purchases/purchase_windows.h"
 #include "inquiry/info_form.h"
 #include "inquiry/info_operaciones_form.h"
+#include "inquiry/mensajes_envios_form.h"
+#include "masters/main_file_load_form.h"
 #include "inquiry/preview_form.h"
 #include "masters/categoria_file.h"
 #include "masters/bancos_form.h"
@@ -108,6 +110,8 @@ void TKelvoComponents::Create(std::string_view class_name) {
     RegisterBackupWindows(restore_access_.get());
     RegisterConfigMainForm(*data_);
     RegisterInquiryWindows();
+    RegisterMensajesEnviosForm(data_->SistemaFiles);
+    InstallMasterRecordDisplay(data_.get());
     RegisterReportLibraries();
     RegisterDocumentBrowser(*data_);
     RegisterFiscalWindows(data_.get());
@@ -245,6 +249,8 @@ void TKelvoComponents::DestroyAll() {
   tables_.reset();
   InstallReportDesignerPrintForm(nullptr);
   InstallDocumentMailer(nullptr);
+  InstallMasterRecordDisplay(nullptr);
+  UnregisterWindowClass("TqzMensajesEnviosForm");
   SetReprintSalesBrowser(nullptr);
   SetReimpresionFiscal(nullptr);
   data_.reset();
