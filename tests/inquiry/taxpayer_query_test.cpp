@@ -41,6 +41,7 @@ class LoopbackServer {
     thread_ = std::thread([this] { Serve(); });
   }
   ~LoopbackServer() {
+    ::shutdown(listener_, SHUT_RDWR);  // a client that stopped early must not leave accept() waiting
     thread_.join();
     ::close(listener_);
   }
