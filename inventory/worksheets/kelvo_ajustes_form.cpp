@@ -30,6 +30,7 @@
 #include "documents/framework/product_info.h"
 #include "documents/framework/totales_rules.h"
 #include "engine/dataset/fields.h"
+#include "inventory/worksheets/count_posting.h"
 #include "inventory/worksheets/worksheet_fill.h"
 #include "inventory/worksheets/worksheet_filter.h"
 #include "inventory/worksheets/worksheet_grid.h"
@@ -75,6 +76,8 @@ TKelvoAjustesForm::TKelvoAjustesForm(TKelvoDataModules& modules, QWidget* parent
                                  },
                                  [this] { CleanTransaccion(); }});
 
+  count_posting_ = std::make_unique<TCountPosting>(modules_, sheet_.Table(), this);
+  posting_ = count_posting_.get();
   modules_.SistemaFiles.SistemaOpenFiles();
   modules_.InventarioFiles.InventarioOpenFiles();
   modules_.ClientesFiles.ClientesOpenFiles(false);
@@ -460,6 +463,7 @@ void TKelvoAjustesForm::B_Filtrar007Click() {
 
 void TKelvoAjustesForm::B_Totalizar013Click() {
   TWorksheetTotalizar& totalizar = *totalizar_;
+  count_posting_->UpdateDetallado = Settings().ManageDetallado;
   totalizar.Posting = posting_;
   totalizar.MakeUpdate = MakeUpdate;
   totalizar.NameFile = sheet_.NameFile();

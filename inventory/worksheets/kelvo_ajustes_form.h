@@ -38,6 +38,7 @@ class TWorksheetFill;
 class TWorksheetGrid;
 class TWorksheetModel;
 class TWorksheetTotalizar;
+class TCountPosting;
 
 class TKelvoAjustesForm : public TEForm {
   Q_OBJECT
@@ -97,7 +98,8 @@ class TKelvoAjustesForm : public TEForm {
   TWorksheetModel& Model() { return *model_; }
   TWorksheetTotalizar& Totalizar() { return *totalizar_; }
   int32_t DepSource() const { return dep_source_; }
-  // The posting "Totalizar" runs (none: it refuses); not owned.
+  // The posting "Totalizar" runs, the count's own by default (none: it
+  // refuses); not owned.
   void SetPosting(IWorksheetPosting* posting);
   // The inventory filter window, once registered; not owned.
   void SetFilter(IWorksheetFilter* filter);
@@ -157,6 +159,7 @@ class TKelvoAjustesForm : public TEForm {
   std::unique_ptr<TWorksheetTotalizar> totalizar_;
   std::unique_ptr<IProductInfoWindow> info_window_;
   std::unique_ptr<TInterruptProbe> probe_;
+  std::unique_ptr<TCountPosting> count_posting_;  // the count's own posting
   IWorksheetPosting* posting_ = nullptr;
   char letter_ = 'A';
   int32_t dep_source_ = -1;  // the sheet's warehouse; -1 until chosen

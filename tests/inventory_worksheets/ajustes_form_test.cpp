@@ -16,6 +16,9 @@
 #include "core/shell/window_factory.h"
 #include "core/system_messages.h"
 #include "core/widgets/interrupt_probe.h"
+#include "documents/framework/kelvo_totales_form.h"
+#include "inventory/worksheets/worksheet_totalizar.h"
+#include "tests/support/write_faults.h"
 #include "inventory/worksheets/worksheet_grid.h"
 #include "inventory/worksheets/worksheet_model.h"
 #include "tests/inventory_worksheets/worksheet_fixture.h"
@@ -176,7 +179,7 @@ TEST_F(AjustesFormTest, DeletingTheLastRowDisablesTotalizar) {
   }));
 }
 
-TEST_F(AjustesFormTest, TotalizarRefusesUntilThePostingIsThere) {
+TEST_F(AjustesFormTest, WithoutAPostingTotalizarRefuses) {
   ASSERT_TRUE(OpenFromMenu([&](TKelvoAjustesForm& w) {
     QTest::mouseClick(w.B_Iniciar015, Qt::LeftButton);
     Count(w, 0, "8");
@@ -241,6 +244,64 @@ TEST_F(AjustesFormTest, ASecondProcessGetsMessage87) {
   ASSERT_TRUE(OpenFromMenu([&](TKelvoAjustesForm&) {
     EXPECT_EQ(kelvo_test::RunScenario("OpenCountSheet", {folder}), 0);
   }));
+}
+
+}  // namespace
+
+namespace {
+
+// "Totalizar" with the totals window accepted as the clerk does.
+void AcceptTotales() {
+  QTimer::singleShot(0, [] {
+    auto* totales = qobject_cast<TKelvoTotales*>(QApplication::activeModalWidget());
+    ASSERT_NE(totales, nullptr);
+    QTest::mouseClick(totales->B_Aceptar001, Qt::LeftButton);
+  });
+}
+
+TEST_F(AjustesFormTest, TotalizarPostsTheCountAndEmptiesTheSheet) {
+  Settings().LenDocument = 8;
+  SetCounter("NO_AJUSTESINV", 41);
+  ASSERT_TRUE(OpenFromMenu([&](TKelvoAjustesForm& w) {
+    QTest::mouseClick(w.B_Iniciar015, Qt::LeftButton);
+    Count(w, 0, "8");
+    AcceptTotales();
+    QTest::mouseClick(w.B_Totalizar013, Qt::LeftButton);
+    EXPECT_EQ(w.Model().rowCount(), 0);
+    EXPECT_FALSE(w.B_Totalizar013->isEnabled());
+    EXPECT_EQ(w.Totalizar().PrintEncabezado.NumeroDocumento.str(), "00000041");
+  }));
+  EXPECT_EQ(prompts.back(), KelvoMessageString()[86].substr(1));
+  EXPECT_EQ(Counter("NO_AJUSTESINV"), 42);
+  nuxtor::TNUXTORTable& t = inv().FT_INVDEPO;
+  t.Refresh();
+  ASSERT_TRUE(t.FindKey({nuxtor::Variant(int32_t{4}), nuxtor::Variant("P0001"), nuxtor::Variant(int32_t{1}),
+                         nuxtor::Variant(""), nuxtor::Variant(int32_t{0})}));
+  EXPECT_EQ(t.FieldByName("FT_EXISTENCIA")->AsCurrency(), Currency::FromInteger(8));
+}
+
+TEST_F(AjustesFormTest, AFailedTotalizarSaysSoOnceAndKeepsTheCounts) {
+  Settings().LenDocument = 8;
+  SetCounter("NO_AJUSTESINV", 41);
+  answers[kGuardar] = mrNo;
+  ASSERT_TRUE(OpenFromMenu([&](TKelvoAjustesForm& w) {
+    QTest::mouseClick(w.B_Iniciar015, Qt::LeftButton);
+    Count(w, 0, "8");
+    kelvo_test::TWriteFaults faults({&modules->DataModuleTrans.FTI_ITEMINV});
+    faults.FailAt(1);
+    prompts.clear();
+    AcceptTotales();
+    QTest::mouseClick(w.B_Totalizar013, Qt::LeftButton);
+    ASSERT_EQ(prompts.size(), 2u);
+    EXPECT_NE(prompts[0].find(kelvo_test::TWriteFaults::kFailure), std::string::npos) << prompts[0];
+    EXPECT_EQ(prompts[1], KelvoMessageString()[36].substr(1));
+    EXPECT_TRUE(w.B_Totalizar013->isEnabled());
+    EXPECT_EQ(Stored(w, 0, "FA_EXISTENCIAFISICA"), Currency::FromInteger(8));
+    EXPECT_TRUE(w.DbLocalFile().FieldByName("FA_HASUPDATE")->AsBoolean());
+  }));
+  // Closing a changed sheet asks.
+  EXPECT_EQ(std::count(prompts.begin(), prompts.end(), kGuardar), 1);
+  EXPECT_EQ(Counter("NO_AJUSTESINV"), 41);  // the number given back
 }
 
 }  // namespace
