@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <cstdio>
 
@@ -113,7 +114,6 @@ TKelvoAjustesForm::TKelvoAjustesForm(TKelvoDataModules& modules, QWidget* parent
                                                        B_Preliminar, B_NuevaLectura, B_Fisico, B_Importar}) {
     tool->setVisible(count);
   }
-  FNoAllowKey = true;
   FormCreate();
 }
 
@@ -172,6 +172,9 @@ void TKelvoAjustesForm::BuildControls() {
   layout->addLayout(tools);
 
   KelvoGrid = new TWorksheetGrid(this);
+  KelvoGrid->OnResized = [this] {
+    if (model_) ResizeGrid();
+  };
   layout->addWidget(KelvoGrid, 1);
 
   PanelProgress = new QWidget(this);
@@ -304,7 +307,8 @@ void TKelvoAjustesForm::GeneraFields() {
   if (code.size() >= 5) {
     try {
       // The dictionary sizes the code in characters; the header in pixels.
-      code_width = std::stoi(code.substr(0, 5)) * KelvoGrid->fontMetrics().averageCharWidth();
+      const int characters = std::stoi(code.substr(0, 5));
+      if (characters > 0) code_width = characters * KelvoGrid->fontMetrics().averageCharWidth();
       code_title = code.substr(5);
     } catch (const std::exception&) {
       code_title = code;
@@ -345,8 +349,14 @@ void TKelvoAjustesForm::ResizeGrid() {
   std::vector<int> designed;
   for (const TWorksheetColumn& column : model_->Columns()) designed.push_back(column.Width);
   const int width = KelvoGrid->viewport()->width();
+  // Before the first layout the grid has no width to share out.
+  if (width < static_cast<int>(designed.size()) * 10) return;
   const std::vector<int> widths = TWorksheetGridRules::SectionWidths(designed, width, MaxPorcentCode);
-  for (size_t i = 0; i < widths.size(); ++i) KelvoGrid->setColumnWidth(static_cast<int>(i), widths[i]);
+  for (size_t i = 0; i < widths.size(); ++i) {
+    KelvoGrid->setColumnHidden(static_cast<int>(i), false);
+    KelvoGrid->setColumnWidth(static_cast<int>(i), std::max(1, widths[i]));
+  }
+  KelvoGrid->horizontalScrollBar()->setValue(0);
 }
 
 void TKelvoAjustesForm::DisplayCurrentBack(int rows, bool /*resize_rows*/) {
@@ -354,7 +364,8 @@ void TKelvoAjustesForm::DisplayCurrentBack(int rows, bool /*resize_rows*/) {
   for (QPushButton* button : {B_Totalizar013, B_Preliminar, B_Detalle, B_Borrar010, B_NuevaLectura, B_Fisico}) {
     button->setEnabled(false);
   }
-  KelvoGrid->setVisible(rows > 0);
+  // The empty grid stands for the background the sheet shows without rows.
+  ResizeGrid();
   if (rows > 0) {
     B_Detalle->setEnabled(true);
     B_Borrar010->setEnabled(true);
@@ -387,13 +398,11 @@ bool TKelvoAjustesForm::AskCancel() {
 }
 
 void TKelvoAjustesForm::EmptyFileAjuste() {
-  KelvoGrid->hide();
   sheet_.Empty();
   model_->Reload();
 }
 
 void TKelvoAjustesForm::MakeFileAjuste() {
-  KelvoGrid->hide();
   TWorksheetFill& fill = Fill();
   fill.DepSource = dep_source_;
   fill.SelectorVisible = selector_visible_;
@@ -616,11 +625,6 @@ void TKelvoAjustesForm::showEvent(QShowEvent* event) {
   }
 }
 
-void TKelvoAjustesForm::resizeEvent(QResizeEvent* event) {
-  TEForm::resizeEvent(event);
-  if (KelvoGrid != nullptr && model_) ResizeGrid();
-}
-
 void TKelvoAjustesForm::done(int result) {
   FormClose();
   TEForm::done(result);
@@ -635,7 +639,6 @@ void TKelvoAjustesForm::FormClose() {
       keep = MessageDlg("Desea guardar la información del archivo de " + windowTitle().toStdString(),
                         mtInformation, mbYes | mbNo) == mrYes;
     }
-    KelvoGrid->hide();
     sheet_.Close(keep);
     model_->Reload();
   }

@@ -141,7 +141,6 @@ class TKelvoAjustesForm : public TEForm {
   virtual std::unique_ptr<TWorksheetFill> CreateFill();
   bool FormEventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
   void done(int result) override;
 
  private:

@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 
 #include "core/pascal_format.h"
@@ -89,6 +90,8 @@ TWorksheetGrid::TWorksheetGrid(QWidget* parent) : QTableView(parent) {
   horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   horizontalHeader()->setHighlightSections(false);
   setWordWrap(false);
+  // The columns always share out the grid's width (ResizeGrid).
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
 void TWorksheetGrid::SetWorksheetModel(TWorksheetModel* model) {
@@ -111,6 +114,12 @@ void TWorksheetGrid::Navigate(TKey key) {
   const QModelIndex target = model()->index(to.Row, to.Column);
   setCurrentIndex(target);
   scrollTo(target);
+  horizontalScrollBar()->setValue(0);
+}
+
+void TWorksheetGrid::resizeEvent(QResizeEvent* event) {
+  QTableView::resizeEvent(event);
+  if (OnResized) OnResized();
 }
 
 void TWorksheetGrid::keyPressEvent(QKeyEvent* event) {

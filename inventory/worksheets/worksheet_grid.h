@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QTableView>
+#include <functional>
 
 #include "inventory/worksheets/worksheet_grid_rules.h"
 
@@ -23,6 +24,8 @@ class TWorksheetGrid : public QTableView {
   // FirstControl's column and TagDetallado (0: none).
   int FirstEditable = 4;
   int TagDetallado = 0;
+  // Called after every resize (the header is laid out again).
+  std::function<void()> OnResized;
   // Rows the grid shows at once.
   int VisibleRows() const;
   // Applies a move to the current cell (closing an open editor first).
@@ -33,6 +36,7 @@ class TWorksheetGrid : public QTableView {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   TWorksheetModel* worksheet_ = nullptr;

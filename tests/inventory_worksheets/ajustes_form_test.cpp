@@ -5,19 +5,33 @@
 #include "inventory/worksheets/kelvo_ajustes_form.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
+#include "core/path_mapper.h"
 #include "core/shell/menu_data_module.h"
 #include "core/shell/menu_principal.h"
 #include "core/shell/window_factory.h"
 #include "core/system_messages.h"
 #include "core/widgets/interrupt_probe.h"
 #include "documents/framework/kelvo_totales_form.h"
+#include "documents/framework/print_form.h"
 #include "inventory/worksheets/worksheet_totalizar.h"
+#include "printing/band_events.h"
+#include "printing/company_variables.h"
+#include "printing/inventory_line_variables.h"
+#include "printing/print_job.h"
+#include "printing/report/layout_cache.h"
+#include "printing/report/printer_catalogue.h"
+#include "printing/shipped_formats.h"
+#include "tests/printing/print_job_fixture.h"
 #include "tests/support/write_faults.h"
 #include "inventory/worksheets/worksheet_grid.h"
 #include "inventory/worksheets/worksheet_model.h"
@@ -302,6 +316,87 @@ TEST_F(AjustesFormTest, AFailedTotalizarSaysSoOnceAndKeepsTheCounts) {
   // Closing a changed sheet asks.
   EXPECT_EQ(std::count(prompts.begin(), prompts.end(), kGuardar), 1);
   EXPECT_EQ(Counter("NO_AJUSTESINV"), 41);  // the number given back
+}
+
+}  // namespace
+
+namespace {
+
+class NoPrinters : public TPrinterSource {
+ public:
+  QStringList Printers() const override { return {}; }
+  QString DefaultPrinter() const override { return {}; }
+};
+
+// The print form as the program's print window runs it, straight to the
+// "PDF" printer; the files written are kept.
+class TPdfPrintForm : public IPrintForm {
+ public:
+  TPdfPrintForm(const RegLoadFormatos& format, TKelvoDataModules& modules, std::vector<QString>& files)
+      : entry_(format), modules_(modules), files_(files) {}
+  bool OkCondicionales(const std::string&, int32_t&) override { return true; }
+  void ShowModal() override {
+    TPrintJob job(PrintJobOptions{&entry_, true, 0}, &modules_);
+    job.SourceOpePrint = SourceOpePrint;
+    job.FormatEnc = FormatEnc;
+    job.FromFileUpdate = FromFileUpdate;
+    job.FromFileName = QString::fromStdString(FromFileName);
+    job.PrintSink = [this](const PreparedPages& pages, const QString&, const QString& name, int copies) {
+      files_.push_back(TPrinterCatalogue::Shared().PrintPages(pages, TPrinterCatalogue::kPdfPrinter, name, copies));
+    };
+    job.Run();
+    OkImpresion = job.OkImpresion;
+    ErrorPrintMsg = job.ErrorPrintMsg.toStdString();
+  }
+
+ private:
+  RegLoadFormatos entry_;
+  TKelvoDataModules& modules_;
+  std::vector<QString>& files_;
+};
+
+TEST_F(AjustesFormTest, APostedCountPrintsOnThePdfPrinter) {
+  const TKelvoSettings& s = Settings();
+  // The shipped formats, as the program's installer puts them.
+  for (const TInstallFile& file : PackShippedFormats(QStringLiteral(KELVO_SHIPPED_FORMATS))) {
+    const QString path = QString::fromStdString(ResolvePath(s.DATABASEPATH + s.REPORTCONFIGPATH + file.StoredPath));
+    QDir().mkpath(QFileInfo(path).path());
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(file.Bytes.data(), static_cast<qint64>(file.Bytes.size()));
+  }
+  QDir().mkpath(QString::fromStdString(ResolvePath(s.DATABASEPATH + s.REPORTPATH)));
+  LayoutCache::Shared().Clear();
+  auto catalogue = std::make_unique<TPrinterCatalogue>(std::make_unique<NoPrinters>());
+  catalogue->SetPdfPrinter(true);
+  TPrinterCatalogue::SetShared(std::move(catalogue));
+  InstallBandEvents();
+  RegisterCompanyVariables();
+  RegisterInventoryLineVariables();
+  std::vector<QString> files;
+  SetPrintFormFactory([this, &files](const RegLoadFormatos& format, bool, QWidget*, int32_t) {
+    return std::make_unique<TPdfPrintForm>(format, *modules, files);
+  });
+  Settings().LenDocument = 8;
+  SetCounter("NO_AJUSTESINV", 41);
+  ASSERT_TRUE(OpenFromMenu([&](TKelvoAjustesForm& w) {
+    ASSERT_FALSE(w.ListaFormatos.empty());
+    QTest::mouseClick(w.B_Iniciar015, Qt::LeftButton);
+    Count(w, 0, "8");
+    AcceptTotales();
+    QTest::mouseClick(w.B_Totalizar013, Qt::LeftButton);
+  }));
+  SetPrintFormFactory(nullptr);
+  print_job_test::ResetPrintingSeams({4, 17});
+  ASSERT_FALSE(files.empty());
+  ASSERT_FALSE(files[0].isEmpty());
+  QProcess tool;
+  tool.start("pdftotext", {"-layout", files[0], "-"});
+  ASSERT_TRUE(tool.waitForFinished(60000));
+  const QString text = QString::fromUtf8(tool.readAllStandardOutput());
+  EXPECT_TRUE(text.contains("00000041")) << text.toStdString();
+  EXPECT_TRUE(text.contains("P0001")) << text.toStdString();
+  EXPECT_EQ(prompts.back(), KelvoMessageString()[86].substr(1));
 }
 
 }  // namespace
