@@ -98,6 +98,11 @@ bool TAdjustmentPosting::Run() {
   if (ListSerialesUpdate != nullptr) {
     for (const TNodosSeriales& node : *ListSerialesUpdate) counted_.insert(SerialKey(node.ProductoOrigen, node.Data.Code));
   }
+  // The stock and totals as other stations left them, read once: inside the
+  // transaction each row is edited under its record lock.
+  inventario.FT_INVDEPO.Refresh();
+  sistema.FX_FIXED.Refresh();
+  costs_.clear();
   const RegEncOperacion original = EncabezadoOperacion;
   try {
     TDataTransaction transaction(sistema.qzDataBaseI, tables);
@@ -250,9 +255,21 @@ void TAdjustmentPosting::GoUpdateItems() {
 }
 
 void TAdjustmentPosting::GetCostos() {
+  const std::string code = Text(file_, "FA_CODIGO");
+  // A product's cost is read once per posting: nothing here changes it.
+  const std::string key = code + '\0' + Text(file_, "FA_LOTE") + '\0' + Text(file_, "FA_LOTERANDOM");
+  if (const auto known = costs_.find(key); known != costs_.end()) {
+    CostoReal = known->second.first;
+    CapacidadReal = known->second.second;
+    return;
+  }
+  ReadCostos(code);
+  costs_.emplace(key, std::make_pair(CostoReal, CapacidadReal));
+}
+
+void TAdjustmentPosting::ReadCostos(const std::string& code) {
   CostoReal = Currency();
   CapacidadReal = Currency::FromInteger(1);
-  const std::string code = Text(file_, "FA_CODIGO");
   TNUXTORTable& products = modules_.InventarioFiles.FI_INVENTARIOS;
   TNUXTORTable& fixed = modules_.SistemaFiles.FX_FIXED;
   TIndexRestore restore_products(products);
@@ -289,7 +306,6 @@ void TAdjustmentPosting::IncrementaDeposito() {
   TNUXTORTable& rows = modules_.InventarioFiles.FT_INVDEPO;
   TIndexRestore restore(rows);
   rows.SetIndexName("");
-  rows.Refresh();
   const nuxtor::TKeyValues key{Variant(int32_t{4}), Variant(code), Variant(warehouse), Variant(lot), Variant(lot_number)};
   if (detail && warehouse > 0) {
     // The detail units of the warehouse are counted on this one row: the
@@ -336,7 +352,6 @@ void TAdjustmentPosting::UpdateProductos() {
   TIndexRestore restore_fixed(fixed);
   products.SetIndexName("");
   fixed.SetIndexName("");
-  fixed.Refresh();
   if (!products.FindKey({Variant(code)}) || !fixed.FindKey({Variant("B"), Variant(code)})) return;
   fixed.Edit();
   const Currency count = Amount(file_, "FA_EXISTENCIAFISICA");

@@ -26,7 +26,9 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "core/cost_record.h"
@@ -72,6 +74,7 @@ class TAdjustmentPosting {
   void GoUpdateEncabezado();
   void GoUpdateItems();
   void GetCostos();
+  void ReadCostos(const std::string& code);
   void IncrementaDeposito();
   void UpdateProductos();
   void GoUpdateSeriales();
@@ -95,4 +98,6 @@ class TAdjustmentPosting {
   bool TieneLotes = false;
   // (product, serial) of every counted serial, joined by a NUL.
   std::unordered_set<std::string> counted_;
+  // CostoReal and CapacidadReal by product, lot and lot number.
+  std::unordered_map<std::string, std::pair<Currency, Currency>> costs_;
 };
