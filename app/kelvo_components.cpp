@@ -25,6 +25,7 @@
 #include "core/widgets/wait_form.h"
 #include "fiscal/windows/printer_fiscal_form.h"
 #include "inventory/pricing/windows/sustitutos_form.h"
+#include "inventory/worksheets/kelvo_ajustes_form.h"
 #include "printing/bar_codes.h"
 #include "printing/band_events.h"
 #include "printing/document_variables.h"
@@ -132,6 +133,7 @@ void TKelvoComponents::Create(std::string_view class_name) {
     RegisterVentasApartadosForm(*data_);
     RegisterPurchaseWindows(*data_);
     RegisterInventarioFile(*data_);
+    RegisterAjustesForm(*data_);
     {
       // The related-items window, for the windows that show a composite's
       // parts read-only (they set the mode, the owner's code and load it).
