@@ -181,7 +181,8 @@ TEST_F(ComprasMercanciaTest, ALineByKeysThroughTheCalculatorAndItsPriceEditor) {
     SetFocusTo(w.SelectCostoPrecio);
     w.SelectCostoPrecio->lineEdit()->selectAll();
     Type("3.30");
-    SetFocusTo(w.EditCantidad);
+    Key(Qt::Key_Return);  // to the line's total, whose Enter accepts the line
+    ASSERT_EQ(QApplication::focusWidget(), w.EditTotal);
     QTimer::singleShot(0, [&] {
       auto* calculator = qobject_cast<TKelvoCostosForm*>(QApplication::activeModalWidget());
       if (calculator == nullptr) return;
@@ -221,6 +222,8 @@ TEST_F(ComprasMercanciaTest, ALineByKeysThroughTheCalculatorAndItsPriceEditor) {
     Type("P0001");
     Key(Qt::Key_Return);
     ASSERT_EQ(QApplication::focusWidget(), w.EditCantidad);
+    Key(Qt::Key_Return);  // quantity 1, to the cost
+    Key(Qt::Key_Return);  // to the total
     QTimer::singleShot(0, [] {
       auto* calculator = qobject_cast<TKelvoCostosForm*>(QApplication::activeModalWidget());
       ASSERT_NE(calculator, nullptr);
