@@ -41,6 +41,9 @@ inline constexpr const char* kIndiqueCantidad = "Indique cantidad";
 inline constexpr const char* kIndiquePorcentaje = "Indique porcentaje del costo";
 inline constexpr const char* kExcedeCien = "El total de la transformación excede el 100% del costo";
 
+// A 90 × 25 button of the totals window and its pages, with its tag.
+QPushButton* TotalesBoton(QWidget* parent, const char* name, const QString& caption, int tag);
+
 class TKelvoTotales : public TEForm {
   Q_OBJECT
 

@@ -24,15 +24,6 @@
 
 namespace {
 
-QPushButton* Boton(QWidget* parent, const char* name, const QString& caption, int tag) {
-  auto* button = new QPushButton(caption, parent);
-  button->setObjectName(name);
-  button->setAutoDefault(false);
-  button->resize(90, 25);
-  SetComponentTag(button, tag);
-  return button;
-}
-
 QTreeWidget* Lista(QWidget* parent, const char* name, const QStringList& titles, const std::vector<int>& widths) {
   auto* list = new QTreeWidget(parent);
   list->setObjectName(name);
@@ -64,7 +55,7 @@ void TKelvoTotales::BuildProveedores() {
   EditProveedor->setObjectName("EditProveedor");
   EditProveedor->setToolTip("Indique código");
   EditProveedor->setFixedWidth(120);
-  B_InfoInv006 = Boton(p, "B_InfoInv006", "...", 1);
+  B_InfoInv006 = TotalesBoton(p, "B_InfoInv006", "...", 1);
   B_InfoInv006->setFixedSize(24, 22);
   LabelName = new QLabel(p);
   LabelName->setObjectName("LabelName");
@@ -75,9 +66,9 @@ void TKelvoTotales::BuildProveedores() {
   ListaProveedores = Lista(p, "ListaProveedores", {"Código", "Descripción"}, {100, 340});
   ListaProveedores->header()->setObjectName("ProveedorHeader");
   page->addWidget(ListaProveedores, 1);
-  B_Generar025 = Boton(p, "B_Generar025", "&Generar", 0);
-  B_Incluir009 = Boton(p, "B_Incluir009", "&Incluir", 2);
-  B_Acepta001 = Boton(p, "B_Acepta001", "&Aceptar", 5);
+  B_Generar025 = TotalesBoton(p, "B_Generar025", "&Generar", 0);
+  B_Incluir009 = TotalesBoton(p, "B_Incluir009", "&Incluir", 2);
+  B_Acepta001 = TotalesBoton(p, "B_Acepta001", "&Aceptar", 5);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
   for (QPushButton* button : {B_Generar025, B_Incluir009, B_Acepta001}) buttons->addWidget(button);
@@ -106,7 +97,7 @@ void TKelvoTotales::BuildPrecios() {
   ListaPrecios->header()->setObjectName("HeaderInventario");
   ListaPrecios->header()->setSectionsClickable(true);
   page->addWidget(ListaPrecios, 1);
-  B_Acept001 = Boton(TabPrecios, "B_Acept001", "&Aceptar", 6);
+  B_Acept001 = TotalesBoton(TabPrecios, "B_Acept001", "&Aceptar", 6);
   page->addWidget(B_Acept001, 0, Qt::AlignHCenter);
   connect(B_Acept001, &QPushButton::clicked, this, [this] { MainPage->setCurrentWidget(TabProveedor); });
   connect(ListaPrecios->header(), &QHeaderView::sectionClicked, this, [this] { ToggleActiveDate(); });
