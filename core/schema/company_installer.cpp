@@ -712,6 +712,29 @@ int SeedDemoLotsAndMatrix(const std::string& program_folder) {
   return categorias->Appended() + productos->Appended() + lotes->Appended() + fixed->Appended();
 }
 
+int SeedDemoSupplierLinks(const std::string& program_folder) {
+  const TKelvoSettings defaults;
+  TPathMapper mapper;
+  mapper.SetBaseDirectory(program_folder);
+  TInstallSession session(program_folder, mapper.Resolve(defaults.DATAPATH), mapper.Resolve(defaults.CONFIGPATH));
+  auto links = DemoWriter(session, "Sprovinvent");
+  struct Link {
+    const char* Supplier;
+    const char* Product;
+  };
+  for (const Link& l : {Link{"PR001", "P0001"}, Link{"PR001", "P0002"}, Link{"PR001", "P0003"}, Link{"PR001", "P0006"},
+                        Link{"PR001", "P0007"}, Link{"PR002", "P0004"}, Link{"PR002", "P0005"}}) {
+    links->New()
+        .Integer("FTP_TIPO", 0)
+        .Text("FTP_CODEPRODUCTO", l.Product)
+        .Text("FTP_CODPROVEEDOR", l.Supplier)
+        .Integer("FTP_MONEDAOP", 1)
+        .Amount("FTP_FACTORCAMBIO", kUno)
+        .Append();
+  }
+  return links->Appended();
+}
+
 int AllowDemoOffers(const std::string& program_folder) {
   const TKelvoSettings defaults;
   TPathMapper mapper;

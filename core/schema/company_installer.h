@@ -84,6 +84,11 @@ int AddDemoComposite(const std::string& program_folder);
 // shirt. Returns the records written.
 int SeedDemoLotsAndMatrix(const std::string& program_folder);
 
+// The demo's supplier-product links the purchase planner lists: PR001
+// supplies P0001, P0002, P0003, P0006 and P0007; PR002 P0004 and P0005.
+// Returns the records written.
+int SeedDemoSupplierLinks(const std::string& program_folder);
+
 // The demo's department "Víveres" set to handle offers and presentations,
 // so a product of it opens the offers window. Returns the rows changed.
 int AllowDemoOffers(const std::string& program_folder);

@@ -186,7 +186,7 @@ void TKelvoComprasForm::ConnectControls() {
     });
   ConnectEntryCost();
   connect(B_IncluirUnico009, &QPushButton::clicked, this, [this] { B_IncluirUnico009Click(); });
-  connect(B_Plan, &QToolButton::clicked, this, [] { OpcionEnConstruccion(11); });
+  connect(B_Plan, &QToolButton::clicked, this, [this] { ActiveEstimacionCompras(); });
   connect(ComboMonedas, &QComboBox::activated, this, [this](int index) {
     Moneda.ItemIndex = index;
     ComboMonedasCloseUp();

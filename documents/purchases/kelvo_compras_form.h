@@ -251,6 +251,15 @@ class TKelvoComprasForm : public TKelvoTrasladosForm {
   // the leaves' AllowCreateProveedores answer).
   bool AbrirSinProveedores(TKelvoLookupCombo* sender);
 
+  // ---- Planning (compras_planificacion.cpp).
+  // "Planifica": the planning window for the document's supplier; the
+  // quantities chosen there become lines before the entry row.
+  void ActiveEstimacionCompras();
+  // One planned line at `position` (advanced when it went in); false when
+  // the document is full.
+  bool LoadItemsPlanificacion(int32_t& position, const std::string& code, const std::string& key, Currency quantity,
+                              Currency replacement);
+
   // ---- Currency.
   void GroupMonedaClick();
   void ComboMonedasCloseUp();

@@ -79,6 +79,7 @@ int main(int argc, char** argv) {
     const auto demo_additions = [&folder] {
       int records = AddDemoComposite(folder);
       records += SeedDemoLotsAndMatrix(folder);
+      records += SeedDemoSupplierLinks(folder);
       AllowDemoOffers(folder);
       return records;
     };
