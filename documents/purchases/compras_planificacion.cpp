@@ -32,7 +32,8 @@ bool TieneProductos(TNUXTORTable& links, const std::string& supplier) {
   links.Refresh();
   links.SetIndexName("FTP_KEYLOAD");
   links.SetRange({Variant(supplier)}, {Variant(supplier)});
-  const bool any = !(links.Bof() && links.Eof()) && links.RecordCount() > 0;
+  links.First();
+  const bool any = !links.Eof();
   links.CancelRange();
   return any;
 }
