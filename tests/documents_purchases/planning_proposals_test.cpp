@@ -99,6 +99,7 @@ TEST(PlanningProposalsTest, TypingBuildsTheNumberAndStepsByOne) {
   p.EditandoCostos = false;
   for (char key : {'1', ',', '5'}) p.Tecla(n, key, ',');
   EXPECT_EQ(n.CostoReposi, Curr("1.5"));
+  p.Tecla(n, '\b', ',');
   for (int i = 0; i < 12; ++i) p.Tecla(n, '9', ',');
   EXPECT_EQ(n.CostoReposi, Curr("999999999.99"));
   // A matrix product's quantity opens its cells instead.

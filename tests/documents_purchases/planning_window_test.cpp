@@ -76,6 +76,8 @@ class PlanningWindowTest : public TrasladosWindowTest {
       posting::TRowWriter w{t};
       w.I("FDI_TIPOOPERACION", 11);
       w.S("FDI_CODIGO", code);
+      w.I("FDI_LINEA", 1);
+      w.S("FDI_DOCUMENTO", std::string("V-") + code);
       w.F("FDI_CANTIDAD", quantity);
       w.I("FDI_STATUS", 1);
       w.B("FDI_VISIBLE", true);
@@ -124,9 +126,7 @@ class PlanningWindowTest : public TrasladosWindowTest {
 };
 
 TEST_F(PlanningWindowTest, ProposalTypingAndCellsGoIntoTheOrder) {
-  // P0006's second lot holds stock; the first has none.
-  AddLotRow("P0006", "A100", 1001, "7.00");
-  AddLotRow("P0006", "B200", 2002, "8.00");
+  // P0006's second lot (of the demo's two) holds stock; the first has none.
   {
     nuxtor::TNUXTORTable& t = modules->InventarioFiles.FT_INVDEPO;
     t.Append();

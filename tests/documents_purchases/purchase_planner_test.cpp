@@ -71,6 +71,8 @@ class PurchasePlannerTest : public TrasladosWindowTest {
     posting::TRowWriter w{t};
     w.I("FDI_TIPOOPERACION", kind);
     w.S("FDI_CODIGO", code);
+    w.I("FDI_LINEA", ++line_);
+    w.S("FDI_DOCUMENTO", "V-" + std::to_string(line_));
     w.F("FDI_CANTIDAD", quantity);
     w.I("FDI_STATUS", status);
     w.B("FDI_VISIBLE", true);
@@ -98,6 +100,7 @@ class PurchasePlannerTest : public TrasladosWindowTest {
     ReadFixedCostos(record);
     return record;
   }
+  int line_ = 0;
   const TNodoCompra* Find(const std::vector<TNodoCompra>& nodes, const std::string& code) {
     for (const TNodoCompra& n : nodes)
       if (n.Codigo == code) return &n;
@@ -235,6 +238,8 @@ TEST_F(PurchasePlannerTest, StockMinimumFilterCostsAndOpenOrders) {
       posting::TRowWriter w{t};
       w.I("FDI_TIPOOPERACION", 5);
       w.S("FDI_CODIGO", "P0001");
+      w.I("FDI_LINEA", ++line_);
+      w.S("FDI_DOCUMENTO", "OC-1");
       w.I("FDI_STATUS", status);
       w.B("FDI_VISIBLE", true);
       w.F("FDI_CANTIDADPENDIENTE", 2.5);
@@ -282,6 +287,7 @@ TEST_F(PurchasePlannerTest, ReplacementCostsAreWrittenBackAllOrNothing) {
   EXPECT_EQ(Costos("P0001").CostoReferencia, 2.40);
   EXPECT_EQ(Costos("P0002").CostoReferencia, 6.10);
   EXPECT_EQ(Costos("P0001").CostoActualBs, before);
+  Costos("P0002");
   EXPECT_EQ(sistema().FX_FIXED.FieldByName("FX_EXISTENCIA")->AsCurrency(), Curr("77"));
 }
 

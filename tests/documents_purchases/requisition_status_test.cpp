@@ -40,6 +40,7 @@ class RequisitionStatusTest : public PostingTest {
       t.Append();
       posting::TRowWriter r{t};
       r.I("FDI_OPERACION_AUTOINCREMENT", key);
+      r.I("FDI_TIPOOPERACION", 21);
       r.I("FDI_LINEA", line++);
       r.S("FDI_DOCUMENTO", number);
       r.S("FDI_CODIGO", "P0001");
