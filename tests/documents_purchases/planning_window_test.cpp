@@ -177,6 +177,7 @@ TEST_F(PlanningWindowTest, ProposalTypingAndCellsGoIntoTheOrder) {
       QTest::mouseClick(p.B_Atrar016, Qt::LeftButton);
       EXPECT_EQ(p.MainPage->currentWidget(), p.TabBasico);
       EXPECT_EQ(p.Nodos[static_cast<std::size_t>(Row(p, "P0007"))]->Cantidad, Curr("5"));
+      if (qEnvironmentVariableIsSet("KELVO_SHOT")) p.grab().save("/tmp/h173_planificacion.png");
       QTest::mouseClick(p.B_Importar009, Qt::LeftButton);
     });
     QTest::mouseClick(order.B_Plan, Qt::LeftButton);

@@ -1,0 +1,157 @@
+// The model of the requisition processing window on a copied demo company
+// with its supplier links: which pending documents each mode lists, the
+// suppliers of a requisition, the lines a supplier sees ("»" sees all),
+// edited lines kept across reloads and changes of supplier, free-text
+// descriptions, the stock available and the pending lines of a dispatch.
+#include <gtest/gtest.h>
+
+#include "core/schema/company_installer.h"
+#include "documents/posting/posting_support.h"
+#include "documents/purchases/requisition_processing.h"
+#include "tests/documents_posting/posting_fixture.h"
+
+namespace {
+
+using nuxtor::TNUXTORTable;
+using nuxtor::Variant;
+
+class RequisitionProcessingTest : public PostingTest {
+ protected:
+  void SetUp() override {
+    PostingTest::SetUp();
+    SeedDemoSupplierLinks(folder);
+    modules->SistemaFiles.SistemaOpenFiles();
+    modules->InventarioFiles.InventarioOpenFiles();
+    modules->ProveedoresFiles.ProveedoresOpenFiles(false);
+    modules->DataModuleTrans.TransaccionesDeInventarioOpenFiles(&modules->SistemaFiles.qzDataBaseI, false);
+  }
+
+  struct Line {
+    const char* Codigo;
+    double Cantidad, Pendiente;
+    const char* Memo = "";
+  };
+  int32_t AddPending(int32_t kind, const std::string& number, const std::vector<Line>& lines, int32_t cuota = 0) {
+    TNUXTORTable& h = modules->DataModuleTrans.FTI_OPERACIONINV;
+    h.Append();
+    posting::TRowWriter w{h};
+    w.S("FTI_DOCUMENTO", number);
+    w.I("FTI_TIPO", kind);
+    w.I("FTI_STATUS", 4);
+    w.I("FTI_FCTDCUOTA", cuota);
+    w.S("FTI_RESPONSABLE", "Almacén");
+    h.Post();
+    const int32_t key = h.FieldByName("FTI_AUTOINCREMENT")->AsInteger();
+    int n = 0;
+    for (const Line& l : lines) {
+      TNUXTORTable& t = modules->DataModuleTrans.FTI_ITEMINV;
+      t.Append();
+      posting::TRowWriter r{t};
+      r.I("FDI_OPERACION_AUTOINCREMENT", key);
+      r.I("FDI_TIPOOPERACION", kind);
+      r.I("FDI_LINEA", ++n);
+      r.I("FDI_SERIALNUMBER", 1000 + n);
+      r.S("FDI_DOCUMENTO", number);
+      r.S("FDI_CODIGO", l.Codigo);
+      r.I("FDI_STATUS", 4);
+      r.F("FDI_CANTIDAD", l.Cantidad);
+      r.F("FDI_CANTIDADPENDIENTE", l.Pendiente);
+      r.S("FDI_MEMODETALLE", l.Memo);
+      t.Post();
+    }
+    return key;
+  }
+  static std::vector<std::string> Codes(const std::vector<RRNodoSolicitudes>& lines) {
+    std::vector<std::string> codes;
+    for (const auto& l : lines) codes.push_back(l.Numero);
+    return codes;
+  }
+};
+
+TEST_F(RequisitionProcessingTest, EachModeListsItsPendingDocuments) {
+  AddPending(30, "R-2", {{"P0001", 5, 5}});
+  AddPending(30, "R-1", {{"P0001", 5, 5}}, 1);  // already turned into orders
+  AddPending(31, "S-1", {{"P0001", 5, 5}});
+  auto numbers = [this](int mode) {
+    RequisitionProcessing p(*modules, mode);
+    std::vector<std::string> out;
+    for (const TDocumentoPendiente& d : p.LoadOperacionesTransito()) out.push_back(d.Numero);
+    return out;
+  };
+  EXPECT_EQ(numbers(30), (std::vector<std::string>{"R-2"}));
+  EXPECT_EQ(numbers(32), (std::vector<std::string>{"R-1", "R-2"}));
+  EXPECT_EQ(numbers(31), (std::vector<std::string>{"S-1"}));
+}
+
+TEST_F(RequisitionProcessingTest, SuppliersAndTheirLines) {
+  const int32_t key = AddPending(30, "R-1", {{"P0001", 10, 10}, {"P0004", 2, 2}, {"P0005", 1, 1}});
+  RequisitionProcessing p(*modules, 30);
+  const auto documents = p.LoadOperacionesTransito();
+  ASSERT_EQ(documents.size(), 1u);
+  EXPECT_EQ(documents[0].StringProveedores, "PR001\tPR002\t@");
+  const auto suppliers = p.LoadProveedores(documents[0].StringProveedores + "PR009");
+  ASSERT_EQ(suppliers.size(), 2u);
+  EXPECT_EQ(suppliers[0].Responsable, "PR001-Alimentos del Centro, C.A.");
+  EXPECT_EQ(suppliers[1].Responsable, "PR002-Molinos Nacionales, S.A.");
+  EXPECT_EQ(Codes(p.LoadItems(key, "R-1", "PR001", false)), (std::vector<std::string>{"P0001"}));
+  EXPECT_EQ(Codes(p.LoadItems(key, "R-1", "PR002", false)), (std::vector<std::string>{"P0004", "P0005"}));
+  // A supplier added by hand is asked for every line.
+  EXPECT_EQ(p.LoadItems(key, "R-1", "PR003\xC2\xBB", false).size(), 3u);
+
+  // The same item row edited for two suppliers: two edited lines, each
+  // kept across reloads and a change of supplier and back.
+  auto line = p.LoadItems(key, "R-1", "PR001", false)[0];
+  line.Cantidad = Curr("4"), line.Costo = Curr("1.10"), line.NDiasEntrega = 3;
+  p.InsertNodoOperaciones(line);
+  auto other = p.LoadItems(key, "R-1", "PR003\xC2\xBB", false)[0];
+  other.Cantidad = Curr("6");
+  p.InsertNodoOperaciones(other);
+  EXPECT_EQ(p.ListaNodos().size(), 2u);
+  line.Cantidad = Curr("5");
+  p.InsertNodoOperaciones(line);
+  EXPECT_EQ(p.ListaNodos().size(), 2u);
+  p.LoadItems(key, "R-1", "PR002", false);
+  const auto again = p.LoadItems(key, "R-1", "PR001", false)[0];
+  EXPECT_EQ(again.Cantidad, Curr("5"));
+  EXPECT_EQ(again.Costo, Curr("1.10"));
+  EXPECT_EQ(again.NDiasEntrega, 3);
+  EXPECT_EQ(again.CantidadOrg, Curr("10"));
+  p.DeleteNodoOperaciones("R-1");
+  EXPECT_TRUE(p.ListaNodos().empty());
+}
+
+TEST_F(RequisitionProcessingTest, DescriptionsStockAndPendingLines) {
+  {
+    TNUXTORTable& products = modules->InventarioFiles.FI_INVENTARIOS;
+    ASSERT_TRUE(products.FindKey({Variant("P0003")}));
+    products.Edit();
+    products.FieldByName("FI_DESCRIPCION")->SetAsString("?Varios");
+    products.Post();
+  }
+  const int32_t key = AddPending(30, "R-1", {{"P0001", 10, 0}, {"P0003", 1, 1, "Cajas de cartón"}, {"P0003", 1, 1}});
+  RequisitionProcessing p(*modules, 32);
+  p.Deposito = 1;
+  const auto lines = p.LoadItems(key, "R-1", "", true);
+  ASSERT_EQ(lines.size(), 2u);  // P0001 has nothing pending
+  EXPECT_EQ(lines[0].Responsable, "Cajas de cartón");
+  EXPECT_EQ(lines[1].Responsable, "?Varios");  // an empty memo: the product's description
+  EXPECT_EQ(lines[0].CantidadOrg, Curr("1"));
+  EXPECT_EQ(p.GetDisponible("P0001", ""), Curr("120"));
+  // An invisible row does not count.
+  TNUXTORTable& stock = modules->InventarioFiles.FT_INVDEPO;
+  stock.Append();
+  posting::TRowWriter w{stock};
+  w.I("FT_TIPO", 4);
+  w.S("FT_CODIGOPRODUCTO", "P0001");
+  w.I("FT_CODIGODEPOSITO", 1);
+  w.S("FT_LOTE", "X");
+  w.I("FT_LOTEAUTOINCREMENT", 9);
+  w.B("FT_VISIBLE", false);
+  w.C("FT_EXISTENCIA", Curr("50"));
+  stock.Post();
+  EXPECT_EQ(p.GetDisponible("P0001", ""), Curr("120"));
+  EXPECT_EQ(FormatearString("PR001", "Alimentos"), "PR001-Alimentos");
+  EXPECT_EQ(FormatearString("PR001", ""), "PR001");
+}
+
+}  // namespace
