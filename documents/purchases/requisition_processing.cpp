@@ -250,6 +250,21 @@ void RequisitionProcessing::SetListaNodos(std::vector<RRNodoSolicitudes> nodes) 
   Reindex();
 }
 
+void RequisitionProcessing::LoadFileTemporal(const std::vector<RRNodoSolicitudes>& saved,
+                                             std::vector<TDocumentoPendiente>& documents) {
+  std::map<std::string, TDocumentoPendiente*> listed;
+  for (TDocumentoPendiente& d : documents) listed.emplace(d.Numero, &d);
+  for (const RRNodoSolicitudes& node : saved) {
+    auto at = listed.find(node.Documento);
+    if (at == listed.end()) continue;
+    at->second->Marcado = true;
+    if (ExisteNodo(node) < 0) {
+      index_.emplace(Clave(node), nodos_.size());
+      nodos_.push_back(node);
+    }
+  }
+}
+
 void RequisitionProcessing::Reindex() {
   index_.clear();
   for (std::size_t i = 0; i < nodos_.size(); ++i) index_.emplace(Clave(nodos_[i]), i);

@@ -83,8 +83,12 @@ class RequisitionProcessing {
   void InsertNodoOperaciones(const RRNodoSolicitudes& node);
   // Drops the lines of pending document `number`.
   void DeleteNodoOperaciones(const std::string& number);
-  // Replaces the edited lines (saved work read back).
+  // Replaces the edited lines.
   void SetListaNodos(std::vector<RRNodoSolicitudes> nodes);
+  // The saved work read back (mode 31): a line whose document is still
+  // listed is kept and its document marked; the lines of documents that are
+  // gone (processed or deleted meanwhile) are dropped.
+  void LoadFileTemporal(const std::vector<RRNodoSolicitudes>& saved, std::vector<TDocumentoPendiente>& documents);
 
  private:
   using TClave = std::tuple<int32_t, std::string, std::string, std::string>;

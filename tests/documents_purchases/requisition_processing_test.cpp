@@ -154,4 +154,20 @@ TEST_F(RequisitionProcessingTest, DescriptionsStockAndPendingLines) {
   EXPECT_EQ(FormatearString("PR001", ""), "PR001");
 }
 
+TEST_F(RequisitionProcessingTest, ResumingDropsTheLinesOfProcessedRequests) {
+  AddPending(31, "S-1", {{"P0001", 5, 5}});
+  AddPending(31, "S-3", {{"P0004", 2, 2}});
+  RequisitionProcessing p(*modules, 31);
+  std::vector<TDocumentoPendiente> documents = p.LoadOperacionesTransito();
+  std::vector<RRNodoSolicitudes> saved(3);
+  saved[0].Documento = saved[0].NDocumentoOrigen = "S-1";
+  saved[1].Documento = saved[1].NDocumentoOrigen = "S-2";  // processed meanwhile
+  saved[2].Documento = saved[2].NDocumentoOrigen = "S-1";
+  saved[2].NumeroProveedor = "PR002";
+  p.LoadFileTemporal(saved, documents);
+  ASSERT_EQ(p.ListaNodos().size(), 2u);
+  EXPECT_TRUE(documents[0].Marcado);
+  EXPECT_FALSE(documents[1].Marcado);
+}
+
 }  // namespace
