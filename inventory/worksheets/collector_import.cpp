@@ -56,6 +56,24 @@ int Number(std::string_view text, int low, int high, const std::string& path, in
   return value;
 }
 
+bool Ascii(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+// The common case of a collector's codes, plain ASCII, skips the code page.
+std::string ToUtf8(std::string_view bytes) { return Ascii(bytes) ? std::string(bytes) : Win1252ToUtf8(bytes); }
+std::string ToWin1252(const std::string& utf8) { return Ascii(utf8) ? utf8 : Utf8ToWin1252(utf8); }
+std::string UpperKey(std::string bytes) {
+  if (!Ascii(bytes)) return Win1252UpperCase(bytes);
+  for (char& c : bytes) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return bytes;
+}
+
 std::string ReadBytesOf(const std::string& native) {
   std::ifstream in(native, std::ios::binary);
   if (!in) throw std::runtime_error("No se pudo leer el archivo " + native + ".");
@@ -245,7 +263,7 @@ void TCollectorImport::ReadLine(std::string_view line) {
 
   // The look-up code, in the table's text (UTF-8); the defaults of an
   // associated code.
-  const std::string code_text = Win1252ToUtf8(code);
+  const std::string code_text = ToUtf8(code);
   std::string lookup = code_text;
   std::string lot_default;
   if (settings_.TipoClave == 2) {
@@ -267,13 +285,13 @@ void TCollectorImport::ReadLine(std::string_view line) {
     by_reference = Product(lookup, true);
     if (by_reference) key_code = by_reference->Codigo;
   }
-  const std::string key = Win1252UpperCase(Utf8ToWin1252(key_code) + Trim(lot + size));
+  const std::string key = UpperKey(ToWin1252(key_code) + Trim(lot + size));
   const auto existing = by_key_.find(key);
   if (existing != by_key_.end()) {
     TNodoImportacion& entry = entries_[static_cast<std::size_t>(existing->second)];
     entry.Ctd += quantity;
     const std::string serial = ReadField(line, settings_.CampoSerial, "", false);
-    serials_.push_back({Win1252ToUtf8(serial), existing->second});
+    serials_.push_back({ToUtf8(serial), existing->second});
     return;
   }
   if (static_cast<int>(entries_.size()) >= kMaxItems) {
@@ -294,9 +312,9 @@ void TCollectorImport::ReadLine(std::string_view line) {
     default_cost = product->CostoPromedio;
   }
   entry.Ctd = quantity;
-  entry.LoteColor = Win1252ToUtf8(lot);
-  entry.Talla = Win1252ToUtf8(size);
-  entry.Serial = Win1252ToUtf8(ReadField(line, settings_.CampoSerial, "", false));
+  entry.LoteColor = ToUtf8(lot);
+  entry.Talla = ToUtf8(size);
+  entry.Serial = ToUtf8(ReadField(line, settings_.CampoSerial, "", false));
   const std::string cost = ReadField(line, settings_.CampoCosto, "", true);
   entry.CostoPromedio = CostoInclude && settings_.CampoCosto != 0 ? ToNumber(cost) : default_cost;
   const int index = static_cast<int>(entries_.size());
