@@ -46,6 +46,9 @@ TKelvoAjustesMaximosForm::TKelvoAjustesMaximosForm(TKelvoDataModules& modules, Q
   const QString caption = QStringLiteral("Máximos y Mínimos");
   setWindowTitle(caption);
   LabelTitulo->setText(caption);
+  // The levels are the product's, not a warehouse's.
+  Label_Deposito->hide();
+  DepositoSource->hide();
 
   auto* row = new QHBoxLayout;
   ActivarAutomatico = new QCheckBox(QStringLiteral("Activar Automático"), this);

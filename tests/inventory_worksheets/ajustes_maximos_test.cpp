@@ -140,6 +140,10 @@ TEST_F(AjustesMaximosTest, AutomaticLevelsAppliedFromTheSheet) {
     EXPECT_GE(RowOf(w, "SINSALDO"), 0);  // listed
     EXPECT_TRUE(w.B_Totalizar013->isEnabled());
     EXPECT_TRUE(w.B_Asignar->isEnabled());
+    // The picture of the manual's page.
+    w.resize(1100, 560);
+    QApplication::processEvents();
+    EXPECT_TRUE(w.grab().save(KELVO_SCREENSHOT_DIR "/ajustes_maximos.png"));
     Totalizar(w);
     EXPECT_EQ(w.Posting().Skipped, 1);
     EXPECT_EQ(w.Model().rowCount(), 0);
