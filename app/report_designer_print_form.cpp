@@ -51,6 +51,7 @@ class TReportDesignerPrintForm : public IPrintForm {
     job.ArraySeriales = ArraySeriales.empty() ? nullptr : &ArraySeriales;
     job.FromFileUpdate = FromFileUpdate;
     job.FromFileName = QString::fromStdString(FromFileName);
+    job.ReimpresionDeAjustes = ReimpresionDeAjustes;
     if (reprint_) form_->Edit_Titulo->setEnabled(false);
     return *form_;
   }

@@ -37,6 +37,9 @@ class IPrintForm {
   // the form opens itself (FromFileUpdate set).
   std::string FromFileName;
   bool FromFileUpdate = false;
+  // A posted adjustment reprinted from its reprint table: the stored
+  // figures print as they are.
+  bool ReimpresionDeAjustes = false;
   // Results of ShowModal.
   int32_t TotalPaginas = 0;
   bool OkImpresion = false;

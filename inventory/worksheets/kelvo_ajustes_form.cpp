@@ -32,6 +32,7 @@
 #include "documents/framework/totales_rules.h"
 #include "engine/dataset/fields.h"
 #include "inventory/worksheets/count_posting.h"
+#include "inventory/worksheets/kelvo_ajustes_maximos_form.h"
 #include "inventory/worksheets/worksheet_fill.h"
 #include "inventory/worksheets/worksheet_filter.h"
 #include "inventory/worksheets/worksheet_grid.h"
@@ -66,8 +67,10 @@ TKelvoAjustesForm::TKelvoAjustesForm(TKelvoDataModules& modules, QWidget* parent
   model_ = std::make_unique<TWorksheetModel>(sheet_.Table());
   KelvoGrid->SetWorksheetModel(model_.get());
   connect(model_.get(), &TWorksheetModel::RowEdited, this, [this](int) { AfterEdit(); });
+  // The kind by the letter: a leaf's own GetSourceOperation is not reached
+  // from here.
   totalizar_ = std::make_unique<TWorksheetTotalizar>(
-      modules_, this, GetSourceOperation(),
+      modules_, this, letter_ == 'B' ? 17 : 4,
       TWorksheetTotalizar::THost{[this](bool on) { EnableTotalizar(on); },
                                  [this](RegEncOperacion& header) { LoadEncabezado(header); },
                                  [this] {
@@ -204,12 +207,11 @@ void TKelvoAjustesForm::BuildControls() {
   connect(B_Inventario, &QPushButton::clicked, this, [this] { B_InventarioClick(); });
   connect(B_Detalle, &QPushButton::clicked, this, [this] { B_DetalleClick(); });
   connect(B_Salir, &QPushButton::clicked, this, [this] { CloseWindow(); });
-  // The count's tools come with their own windows; until then they say so.
-  for (QPushButton* tool : {B_Preliminar, B_Fisico, B_NuevaLectura, B_Importar, B_ReimprimirAjuste}) {
-    connect(tool, &QPushButton::clicked, this, [tool] {
-      MessageDlg("Opción en construcción: " + tool->text().remove('&').toStdString(), mtInformation, mbOK);
-    });
-  }
+  connect(B_Preliminar, &QPushButton::clicked, this, [this] { B_PreliminarClick(); });
+  connect(B_Fisico, &QPushButton::clicked, this, [this] { B_FisicoClick(); });
+  connect(B_NuevaLectura, &QPushButton::clicked, this, [this] { B_NuevaLecturaClick(); });
+  connect(B_Importar, &QPushButton::clicked, this, [this] { B_ImportarClick(); });
+  connect(B_ReimprimirAjuste, &QPushButton::clicked, this, [this] { ReimprimirAjuste(); });
   connect(LabelClasificacion, &QComboBox::activated, this, [this](int item) { LabelClasificacionChange(item); });
   connect(DepositoSource, &QComboBox::activated, this, [this](int position) { DepositoSourceCloseUp(position); });
 }
@@ -654,4 +656,5 @@ void RegisterAjustesForm(TKelvoDataModules& modules) {
     return new TKelvoAjustesForm(modules, request.Owner);
   };
   RegisterWindowClass("TKelvoAjustesForm", std::move(window_class));
+  RegisterAjustesMaximosForm(modules);
 }

@@ -39,6 +39,7 @@ class TWorksheetGrid;
 class TWorksheetModel;
 class TWorksheetTotalizar;
 class TCountPosting;
+class TqzLoadDataForm;
 
 class TKelvoAjustesForm : public TEForm {
   Q_OBJECT
@@ -136,7 +137,23 @@ class TKelvoAjustesForm : public TEForm {
   // Shows the progress panel ("Espere Leyendo ...") when forced or above 10.
   void ActiveProgressBar(int maximum, bool force);
 
+  // ---- The count's tools (letter 'A').
+  int32_t ActualReprint = 0;  // key of the adjustment reprinted last
+  // Prints the sheet as it stands (preliminary) or reprints the posted
+  // adjustment `reprint_key` through the kind's formats; a failed format
+  // is offered again or skipped. Nothing in training mode or without
+  // formats. Answers true.
+  bool PrintTransaccion(bool preliminar, int32_t reprint_key);
+  void B_PreliminarClick();
+  void B_FisicoClick();
+  void B_NuevaLecturaClick();
+  void B_ImportarClick();
+  void ReimprimirAjuste();
+  // The import window while "Importar" shows it (tests drive it).
+  TqzLoadDataForm* ImportWindow = nullptr;
+
  protected:
+  TKelvoDataModules& Modules() { return modules_; }
   // The fill a sheet works with; leaves give their own.
   virtual std::unique_ptr<TWorksheetFill> CreateFill();
   bool FormEventFilter(QObject* watched, QEvent* event) override;

@@ -174,18 +174,18 @@ void TWorksheetFill::BuildNodosLote(const std::string& lot, int32_t lot_number) 
   }
 }
 
+std::vector<std::string> TWorksheetFill::CategoryCells(const std::string& category) {
+  TNUXTORTable& categories = modules_.InventarioFiles.FD_CATEGORIAS;
+  TTableStateGuard guard(categories);
+  if (!categories.IndexName().empty()) categories.SetIndexName("");
+  if (!categories.FindKey({Variant(category)})) return {};
+  return MatrixCellTitles(Axis(categories, "FD_TALLAS_EJEX", "FD_DETALLE_EJEX"),
+                          Axis(categories, "FD_TALLAS_EJEY", "FD_DETALLE_EJEY"));
+}
+
 void TWorksheetFill::BuildNodoMatrices() {
   TNUXTORTable& products = modules_.InventarioFiles.FI_INVENTARIOS;
-  TNUXTORTable& categories = modules_.InventarioFiles.FD_CATEGORIAS;
-  std::vector<std::string> cells;
-  {
-    TTableStateGuard guard(categories);
-    if (!categories.IndexName().empty()) categories.SetIndexName("");
-    if (categories.FindKey({Variant(Text(products, "FI_CATEGORIA"))})) {
-      cells = MatrixCellTitles(Axis(categories, "FD_TALLAS_EJEX", "FD_DETALLE_EJEX"),
-                               Axis(categories, "FD_TALLAS_EJEY", "FD_DETALLE_EJEY"));
-    }
-  }
+  const std::vector<std::string> cells = CategoryCells(Text(products, "FI_CATEGORIA"));
   const bool decimals = Flag(products, "FI_EXISTDECIMAL");
   bool detail = Amount(products, "FI_CAPACIDAD") > kUno;
   for (const std::string& cell : cells) {

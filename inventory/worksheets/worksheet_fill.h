@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/money.h"
 
@@ -93,6 +94,9 @@ class TWorksheetFill {
   // The rows of the current product's lots (all visible ones when `lot` is
   // empty).
   void BuildNodosLote(const std::string& lot, int32_t lot_number);
+  // The cell texts of a matrix category ("x/y" per pair), none when the
+  // category does not exist.
+  std::vector<std::string> CategoryCells(const std::string& category);
   // The rows of the current product's matrix cells.
   void BuildNodoMatrices();
   // The warehouse changed: every row takes the stock, detail stock and

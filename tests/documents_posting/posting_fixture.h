@@ -453,9 +453,11 @@ class PostingTest : public InstalledCompanyTest {
   // the step to die at) killed at every step of its commit, the company
   // put back from a copy taken now before each (commit_kill.h); the
   // snapshot and `files` must show nothing or all of its posting. Returns
-  // the steps tried.
+  // the steps tried. A commit of one table ends by removing its undo
+  // journal, after the last step: `one_table` expects every killed child
+  // to leave nothing (and the unkilled one all).
   int32_t KillAtEveryCommitStep(const std::string& scenario, const std::vector<std::string>& args,
-                                const std::vector<std::string>& files) {
+                                const std::vector<std::string>& files, bool one_table = false) {
     using Snapshot = std::map<std::string, std::vector<std::string>>;
     namespace fs = std::filesystem;
     modules.reset();
@@ -488,7 +490,8 @@ class PostingTest : public InstalledCompanyTest {
       modules.reset();
       return rows;
     };
-    const int32_t steps = kelvo_test::ExpectAllOrNothingAtEveryCommitStep<Snapshot>(restore, run_child, snapshot);
+    const int32_t steps =
+        kelvo_test::ExpectAllOrNothingAtEveryCommitStep<Snapshot>(restore, run_child, snapshot, one_table);
     fs::remove_all(pristine);
     CreateModules();
     ConnectCompany(*modules);

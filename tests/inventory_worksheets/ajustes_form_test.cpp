@@ -35,6 +35,7 @@
 #include "tests/support/write_faults.h"
 #include "inventory/worksheets/worksheet_grid.h"
 #include "inventory/worksheets/worksheet_model.h"
+#include "tests/inventory_worksheets/pdf_print_form.h"
 #include "tests/inventory_worksheets/worksheet_fixture.h"
 
 namespace {
@@ -322,61 +323,9 @@ TEST_F(AjustesFormTest, AFailedTotalizarSaysSoOnceAndKeepsTheCounts) {
 
 namespace {
 
-class NoPrinters : public TPrinterSource {
- public:
-  QStringList Printers() const override { return {}; }
-  QString DefaultPrinter() const override { return {}; }
-};
-
-// The print form as the program's print window runs it, straight to the
-// "PDF" printer; the files written are kept.
-class TPdfPrintForm : public IPrintForm {
- public:
-  TPdfPrintForm(const RegLoadFormatos& format, TKelvoDataModules& modules, std::vector<QString>& files)
-      : entry_(format), modules_(modules), files_(files) {}
-  bool OkCondicionales(const std::string&, int32_t&) override { return true; }
-  void ShowModal() override {
-    TPrintJob job(PrintJobOptions{&entry_, true, 0}, &modules_);
-    job.SourceOpePrint = SourceOpePrint;
-    job.FormatEnc = FormatEnc;
-    job.FromFileUpdate = FromFileUpdate;
-    job.FromFileName = QString::fromStdString(FromFileName);
-    job.PrintSink = [this](const PreparedPages& pages, const QString&, const QString& name, int copies) {
-      files_.push_back(TPrinterCatalogue::Shared().PrintPages(pages, TPrinterCatalogue::kPdfPrinter, name, copies));
-    };
-    job.Run();
-    OkImpresion = job.OkImpresion;
-    ErrorPrintMsg = job.ErrorPrintMsg.toStdString();
-  }
-
- private:
-  RegLoadFormatos entry_;
-  TKelvoDataModules& modules_;
-  std::vector<QString>& files_;
-};
-
 TEST_F(AjustesFormTest, APostedCountPrintsOnThePdfPrinter) {
-  const TKelvoSettings& s = Settings();
-  // The shipped formats, as the program's installer puts them.
-  for (const TInstallFile& file : PackShippedFormats(QStringLiteral(KELVO_SHIPPED_FORMATS))) {
-    const QString path = QString::fromStdString(ResolvePath(s.DATABASEPATH + s.REPORTCONFIGPATH + file.StoredPath));
-    QDir().mkpath(QFileInfo(path).path());
-    QFile out(path);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(file.Bytes.data(), static_cast<qint64>(file.Bytes.size()));
-  }
-  QDir().mkpath(QString::fromStdString(ResolvePath(s.DATABASEPATH + s.REPORTPATH)));
-  LayoutCache::Shared().Clear();
-  auto catalogue = std::make_unique<TPrinterCatalogue>(std::make_unique<NoPrinters>());
-  catalogue->SetPdfPrinter(true);
-  TPrinterCatalogue::SetShared(std::move(catalogue));
-  InstallBandEvents();
-  RegisterCompanyVariables();
-  RegisterInventoryLineVariables();
   std::vector<QString> files;
-  SetPrintFormFactory([this, &files](const RegLoadFormatos& format, bool, QWidget*, int32_t) {
-    return std::make_unique<TPdfPrintForm>(format, *modules, files);
-  });
+  worksheet_pdf::InstallPdfPrinting(*modules, files);
   Settings().LenDocument = 8;
   SetCounter("NO_AJUSTESINV", 41);
   ASSERT_TRUE(OpenFromMenu([&](TKelvoAjustesForm& w) {
@@ -390,10 +339,7 @@ TEST_F(AjustesFormTest, APostedCountPrintsOnThePdfPrinter) {
   print_job_test::ResetPrintingSeams({4, 17});
   ASSERT_FALSE(files.empty());
   ASSERT_FALSE(files[0].isEmpty());
-  QProcess tool;
-  tool.start("pdftotext", {"-layout", files[0], "-"});
-  ASSERT_TRUE(tool.waitForFinished(60000));
-  const QString text = QString::fromUtf8(tool.readAllStandardOutput());
+  const QString text = worksheet_pdf::PdfText(files[0]);
   EXPECT_TRUE(text.contains("00000041")) << text.toStdString();
   EXPECT_TRUE(text.contains("P0001")) << text.toStdString();
   EXPECT_EQ(prompts.back(), KelvoMessageString()[86].substr(1));

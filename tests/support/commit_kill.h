@@ -106,11 +106,13 @@ inline std::string DescribeDifference(const std::map<std::string, std::vector<st
 // reads every table the work writes (from the test's process, after the
 // child). The child unkilled gives the "all" snapshot; each killed child
 // must leave the "nothing" one or the "all" one, "all" from some step on,
-// and both must be seen. Returns the number of steps tried.
+// and both must be seen (with `nothing_only`, only nothing may be seen:
+// a one-table commit is done when its journal goes, after the last step).
+// Returns the number of steps tried.
 template <typename Snapshot>
 int32_t ExpectAllOrNothingAtEveryCommitStep(const std::function<void()>& restore,
                                             const std::function<int(int32_t)>& run_child,
-                                            const std::function<Snapshot()>& snapshot) {
+                                            const std::function<Snapshot()>& snapshot, bool nothing_only = false) {
   restore();
   const Snapshot nothing = snapshot();
   EXPECT_EQ(run_child(0), 0);
@@ -134,7 +136,11 @@ int32_t ExpectAllOrNothingAtEveryCommitStep(const std::function<void()>& restore
     }
   }
   EXPECT_GT(nothing_seen, 0);
-  EXPECT_GT(all_seen, 0);
+  if (nothing_only) {
+    EXPECT_EQ(all_seen, 0);
+  } else {
+    EXPECT_GT(all_seen, 0);
+  }
   return at - 1;
 }
 
