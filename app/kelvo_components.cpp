@@ -39,8 +39,7 @@
 #include "documents/framework/info_operaciones_ventas_form.h"
 #include "inquiry/documents/info_items_form.h"
 #include "inquiry/documents/info_operaciones_compras_form.h"
-#include "documents/framework/kelvo_descargos_form.h"
-#include "documents/framework/kelvo_traslados_form.h"
+#include "documents/inventory/inventory_windows.h"
 #include "documents/sales/fiscal_reprint.h"
 #include "documents/sales/kelvo_ventas_facturas_form.h"
 #include "documents/sales/kelvo_ventas_devoluciones_form.h"
@@ -106,8 +105,7 @@ void TKelvoComponents::Create(std::string_view class_name) {
     RegisterInquiryWindows();
     RegisterDocumentBrowser(*data_);
     RegisterFiscalWindows(data_.get());
-    RegisterTrasladosForm(*data_);
-    RegisterDescargosForm(*data_);
+    RegisterInventoryWindows(*data_);
     RegisterInfoOperacionesVentas(*data_);
     RegisterInfoOperacionesCompras(*data_);
     RegisterInfoItems(*data_);

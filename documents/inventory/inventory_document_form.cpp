@@ -1,0 +1,167 @@
+#include "documents/inventory/inventory_document_form.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QEvent>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "core/prompt_service.h"
+#include "core/settings.h"
+#include "core/widgets/kelvo_icons.h"
+#include "core/widgets/kelvo_lookup_combo.h"
+#include "core/widgets/kelvo_number_edit.h"
+#include "core/widgets/memo_kelvo.h"
+#include "documents/framework/detailed_units.h"
+#include "documents/framework/item_editor_rules.h"
+#include "documents/framework/memo_detalle_form.h"
+#include "documents/inventory/detailed_stock.h"
+#include "engine/dataset/nuxtor_table.h"
+
+TKelvoInventarioDocumento::TKelvoInventarioDocumento(TKelvoDataModules& modules, TOpInventario kind, QWidget* parent)
+    : TKelvoTrasladosForm(modules, kind, parent) {
+  B_DetalleItem = new QToolButton(ToolBar1);
+  B_DetalleItem->setObjectName("B_DetalleItem");
+  B_DetalleItem->setText(QString::fromUtf8("Detalle de Item"));
+  B_DetalleItem->setFocusPolicy(Qt::NoFocus);
+  ToolBar1->addWidget(B_DetalleItem);
+  MenuDetalleItem = MenuOtros->addAction(QString::fromUtf8("Detalle de &Item"));
+  MenuDetalleItem->setObjectName("MenuDetalleItem");
+  MenuDetallado = MenuOtros->addAction(QString::fromUtf8("De&tallado"));
+  MenuDetallado->setObjectName("MenuDetallado");
+  MenuDetallado->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+  // Only a mouse press on the button tells a click from a key.
+  B_Detallado->setFocusPolicy(Qt::NoFocus);
+  connect(B_Detallado, &QToolButton::clicked, this, [this] { B_DetalladoClick(); });
+  connect(MenuDetallado, &QAction::triggered, this, [this] {
+    if (B_Detallado->isEnabled() && ToolButtonShown(B_Detallado)) B_DetalladoClick();
+  });
+  connect(B_DetalleItem, &QToolButton::clicked, this, [this] { B_DetalleItemClick(); });
+  connect(MenuDetalleItem, &QAction::triggered, this, [this] { B_DetalleItemClick(); });
+}
+
+void TKelvoInventarioDocumento::FormCreate() {
+  TKelvoTrasladosForm::FormCreate();
+  if (inventario_created_) return;
+  inventario_created_ = true;
+  B_DetalleItem->setEnabled(false);
+  MenuDetalleItem->setEnabled(false);
+  if (MemoDetalle != nullptr) MemoDetalle->ActivarCheckBoxes();
+}
+
+void TKelvoInventarioDocumento::LoadIconosFromResource() {
+  TKelvoTrasladosForm::LoadIconosFromResource();
+  IConosPos[9] = 40;
+  const QIcon icon = ButtonGlyph(IConosPos[9]);
+  if (!icon.isNull()) B_DetalleItem->setIcon(icon);
+}
+
+void TKelvoInventarioDocumento::MostrarDetallado() {
+  ShowToolButton(B_Detallado, AllowDetallados);
+  B_Detallado->setEnabled(false);
+  MenuDetallado->setVisible(AllowDetallados);
+}
+
+void TKelvoInventarioDocumento::showEvent(QShowEvent* event) {
+  TKelvoTrasladosForm::showEvent(event);
+  if (inventario_shown_) return;
+  inventario_shown_ = true;
+  FormShowInventario();
+}
+
+bool TKelvoInventarioDocumento::FormEventFilter(QObject* watched, QEvent* event) {
+  if (watched == B_Detallado && event->type() == QEvent::MouseButtonPress) B_DetalladoMouseDown();
+  return TKelvoTrasladosForm::FormEventFilter(watched, event);
+}
+
+nuxtor::TNUXTORTable* TKelvoInventarioDocumento::ProductoElegido() {
+  nuxtor::TNUXTORTable* product = (FromCodeSelected ? EditCode : EditDescripcion)->LookupTable();
+  if (product == nullptr || !product->Active() || product->IsEmpty()) return nullptr;
+  return product;
+}
+
+void TKelvoInventarioDocumento::B_DetalladoClick() {
+  const bool mouse = MouseActivo;
+  MouseActivo = false;
+  const bool leaving_down = DetalladoEstadoDejado(mouse, B_Detallado->isChecked());
+  Currency capacity;
+  NoManejaDetallados(capacity);
+  switch (DetalladoCambio(leaving_down, capacity)) {
+    case TDetalladoCambio::NoManeja:
+      MessageDlg(kNoManejaDetallados, mtWarning, mbOK);
+      B_Detallado->setChecked(false);
+      return;
+    case TDetalladoCambio::Encender:
+    case TDetalladoCambio::Apagar:
+      // A key toggles the button here; a click has toggled it already.
+      if (!mouse) B_Detallado->setChecked(!leaving_down);
+      DetalladoCambiado(!leaving_down, capacity);
+      return;
+  }
+}
+
+void TKelvoInventarioDocumento::B_DetalleItemClick() {
+  if (MemoDetalle == nullptr) return;
+  const std::string shown = SelectDescripcion->isVisible() ? SelectDescripcion->currentText().toStdString()
+                                                           : EditDescripcion->Text();
+  MemoDetalle->setWindowTitle(QString::fromStdString("Detalle de " + shown));
+  nuxtor::TNUXTORTable* product = ProductoElegido();
+  MemoDetalle->SourceCode = product != nullptr ? product->FieldByName("FI_CODIGO")->AsString() : "";
+  MemoDetalle->B_Detalle030->setVisible(!MemoDetalle->SourceCode.empty());
+  MemoDetalle->exec();
+}
+
+void TKelvoInventarioDocumento::ActiveBotonesProductos() {
+  TKelvoTrasladosForm::ActiveBotonesProductos();
+  const bool on = ItemsPanel->isVisible() && ProductoElegido() != nullptr && QApplication::focusWidget() == EditCantidad;
+  B_DetalleItem->setEnabled(on);
+  MenuDetalleItem->setEnabled(on);
+}
+
+Currency TKelvoInventarioDocumento::InsideTheList(const std::string& code, int32_t detail, int32_t warehouse,
+                                                  bool flag) {
+  if (!ChequeoDetallado()) return TKelvoTrasladosForm::InsideTheList(code, detail, warehouse, flag);
+  return InsideTheListDetallado(Lines, code, detail, warehouse, flag);
+}
+
+void TKelvoInventarioDocumento::CheckExistenciaItems(Currency quantity, bool& ok) {
+  if (!ChequeoDetallado()) return TKelvoTrasladosForm::CheckExistenciaItems(quantity, ok);
+  nuxtor::TNUXTORTable* product = ProductoElegido();
+  if (product == nullptr) return;
+  TDetalladoStockInput in;
+  in.Capacity = product->FieldByName("FI_CAPACIDAD")->AsCurrency();
+  in.Clasificacion = product->FieldByName("FI_CLASIFICACION")->AsInteger();
+  const std::string code = product->FieldByName("FI_CODIGO")->AsString();
+  const int chosen = SelectDescripcion->isVisible() ? SelectDescripcion->currentIndex() : -1;
+  if (chosen >= 0 && chosen < SelectItems.Count() && SelectItems.Entries()[chosen].Node)
+    in.Existencia = SelectItems.Entries()[chosen].Node->Existencia;
+  else
+    in.Existencia = InternalExist;
+  in.ExistenciaDetallada = InternalExistDet;
+  in.Paquetes = InsideTheList(code, chosen, DepParticularOrigen, false);
+  in.Unidades = InsideTheList(code, chosen, DepParticularOrigen, true);
+  in.Detallado = B_Detallado->isChecked();
+  in.Cantidad = quantity;
+  const TDetalladoStock stock = CheckDetallado(in);
+  if (stock.Pasa) {
+    ok = true;
+    return;
+  }
+  if (!WarmingExist) return;
+  std::string warehouse;
+  DepositoOrigenTransaccion(warehouse);
+  MessageDlg(AvisoExistenciaText(Settings().NameExistencia, ShowExistencia, warehouse, stock.Disponible), mtWarning,
+             mbOK);
+  if (AllowNegative) ok = true;
+}
+
+int TKelvoInventarioDocumento::OkEditandoPrecios(Currency& price, RegItemsProducto& line, int32_t previous_random) {
+  if (TKelvoTrasladosForm::OkEditandoPrecios(price, line, previous_random) < 0) return -1;
+  nuxtor::TNUXTORTable* product = ProductoElegido();
+  const Currency capacity = product != nullptr ? product->FieldByName("FI_CAPACIDAD")->AsCurrency() : Currency();
+  CompletarLineaDetallada(line, B_Detallado->isChecked(), capacity, DivideCosto());
+  price = line.CostoPrecio;
+  return 0;
+}

@@ -1,0 +1,7 @@
+// The inventory document windows registered with the window factory:
+// transfers, discharges and charges.
+#pragma once
+
+struct TKelvoDataModules;
+
+void RegisterInventoryWindows(TKelvoDataModules& modules);
