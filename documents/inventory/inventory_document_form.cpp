@@ -31,12 +31,13 @@ TKelvoInventarioDocumento::TKelvoInventarioDocumento(TKelvoDataModules& modules,
   MenuDetalleItem->setObjectName("MenuDetalleItem");
   MenuDetallado = MenuOtros->addAction(QString::fromUtf8("De&tallado"));
   MenuDetallado->setObjectName("MenuDetallado");
-  MenuDetallado->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
   // Only a mouse press on the button tells a click from a key.
   B_Detallado->setFocusPolicy(Qt::NoFocus);
   connect(B_Detallado, &QToolButton::clicked, this, [this] { B_DetalladoClick(); });
+  // The menu takes the focus from the quantity, which disables the button:
+  // the entry itself asks for an open row with its product.
   connect(MenuDetallado, &QAction::triggered, this, [this] {
-    if (B_Detallado->isEnabled() && ToolButtonShown(B_Detallado)) B_DetalladoClick();
+    if (ToolButtonShown(B_Detallado) && ItemsPanel->isVisible() && ProductoElegido() != nullptr) B_DetalladoClick();
   });
   connect(B_DetalleItem, &QToolButton::clicked, this, [this] { B_DetalleItemClick(); });
   connect(MenuDetalleItem, &QAction::triggered, this, [this] { B_DetalleItemClick(); });
@@ -62,6 +63,7 @@ void TKelvoInventarioDocumento::MostrarDetallado() {
   ShowToolButton(B_Detallado, AllowDetallados);
   B_Detallado->setEnabled(false);
   MenuDetallado->setVisible(AllowDetallados);
+  if (AllowDetallados) MenuOtros->menuAction()->setVisible(true);
 }
 
 void TKelvoInventarioDocumento::showEvent(QShowEvent* event) {

@@ -16,7 +16,7 @@ class TKelvoInventarioDocumento : public TKelvoTrasladosForm {
 
   QToolButton* B_DetalleItem = nullptr;
   QAction* MenuDetalleItem = nullptr;
-  QAction* MenuDetallado = nullptr;  // the switch from the keyboard
+  QAction* MenuDetallado = nullptr;  // the switch from the keyboard (menu "It&ems")
   // The mouse went down on "Detallado": its click has toggled it already.
   bool MouseActivo = false;
 

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QSpinBox>
 
 #include "core/kelvo_library.h"
@@ -213,6 +214,12 @@ bool TKelvoCargosInventario::FormEventFilter(QObject* watched, QEvent* event) {
     return true;
   }
   return TKelvoInventarioDocumento::FormEventFilter(watched, event);
+}
+
+void TKelvoCargosInventario::resizeEvent(QResizeEvent* event) {
+  TKelvoInventarioDocumento::resizeEvent(event);
+  // The warehouse takes 30 % of the header.
+  DepositoSource->setFixedWidth(std::max(120, PanelEncabezado->width() * 30 / 100));
 }
 
 void TKelvoCargosInventario::UpdateStatusCosto() {

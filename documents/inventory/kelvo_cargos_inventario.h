@@ -50,6 +50,7 @@ class TKelvoCargosInventario : public TKelvoInventarioDocumento {
   int MinimoDepositos() const override { return 1; }
   void FormShowInventario() override;
   bool FormEventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   // The cost field's text for `cost`: "%16.dF", trimmed.

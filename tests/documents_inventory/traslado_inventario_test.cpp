@@ -72,6 +72,11 @@ TEST_F(TrasladoInventarioTest, DetailedUnitsTypedAndPostedAsAClerkDoesIt) {
     EXPECT_TRUE(w.B_DetalleItem->isEnabled());
     ClickDetallado(w);
     EXPECT_TRUE(w.B_Detallado->isChecked());
+    // From the menu (the keyboard) the entry toggles it itself.
+    w.MenuDetallado->trigger();
+    EXPECT_FALSE(w.B_Detallado->isChecked());
+    w.MenuDetallado->trigger();
+    EXPECT_TRUE(w.B_Detallado->isChecked());
     TypeQuantity(w, "14");
     ASSERT_EQ(w.Lines.Count(), 2);
     const RegItemsProducto& line = *w.Lines.Entries[0].Item;
