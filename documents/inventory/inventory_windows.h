@@ -1,5 +1,6 @@
 // The inventory document windows registered with the window factory:
-// transfers, discharges and charges.
+// transfers, discharges, charges, the delivery of invoiced goods and the
+// serialisation of processed documents.
 #pragma once
 
 struct TKelvoDataModules;
