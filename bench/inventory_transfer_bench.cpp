@@ -63,8 +63,9 @@ void BM_AcceptDetailedLine(benchmark::State& state) {
     in.Capacity = Currency::FromInteger(12);
     in.Existencia = Currency::FromInteger(100000);
     in.ExistenciaDetallada = Currency::FromInteger(5);
-    in.Paquetes = InsideTheListDetallado(lines, "P0003", -1, 1, false);
-    in.Unidades = InsideTheListDetallado(lines, "P0003", -1, 1, true);
+    const TEnLista en_lista = InsideTheListAmbas(lines, "P0003", -1, 1);
+    in.Paquetes = en_lista.Paquetes;
+    in.Unidades = en_lista.Unidades;
     in.Detallado = true;
     in.Cantidad = entry.Cantidad;
     benchmark::DoNotOptimize(CheckDetallado(in).Pasa);

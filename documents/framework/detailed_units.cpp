@@ -26,6 +26,16 @@ Currency InsideTheListDetallado(const TDocumentLines& lines, const std::string& 
   return sum;
 }
 
+TEnLista InsideTheListAmbas(const TDocumentLines& lines, const std::string& code, int32_t detail, int32_t warehouse) {
+  TEnLista sum;
+  for (const RegItemsProducto* item : lines.LinesOfCode(code)) {
+    if (item->DepositoUpdateS != warehouse || item->SameNodo) continue;
+    if (detail >= 0 && item->DetalleItem != detail) continue;
+    (item->VentaDetallada ? sum.Unidades : sum.Paquetes) += item->CantDescarga * item->Cantidad;
+  }
+  return sum;
+}
+
 Currency CostoPorUnidad(Currency cost, Currency capacity) {
   return capacity == Currency() ? Currency() : (cost / capacity).RoundTo(4);
 }

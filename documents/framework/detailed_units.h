@@ -33,6 +33,12 @@ Currency ConvertCantidad(const RegItemsProducto& line, bool detallado);
 Currency InsideTheListDetallado(const TDocumentLines& lines, const std::string& code, int32_t detail,
                                 int32_t warehouse, bool detallado);
 
+// Both counts in one walk of the product's lines: packages and units.
+struct TEnLista {
+  Currency Paquetes, Unidades;
+};
+TEnLista InsideTheListAmbas(const TDocumentLines& lines, const std::string& code, int32_t detail, int32_t warehouse);
+
 // Line completion when the entry row is accepted: VentaDetallada from the
 // switch, CantDescarga 1, Capacity the product's (four decimals). With
 // `divide_cost` a detailed line's cost is per unit: CostoPrecio / Capacity

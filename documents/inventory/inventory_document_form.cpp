@@ -142,8 +142,9 @@ void TKelvoInventarioDocumento::CheckExistenciaItems(Currency quantity, bool& ok
   else
     in.Existencia = InternalExist;
   in.ExistenciaDetallada = InternalExistDet;
-  in.Paquetes = InsideTheList(code, chosen, DepParticularOrigen, false);
-  in.Unidades = InsideTheList(code, chosen, DepParticularOrigen, true);
+  const TEnLista en_lista = InsideTheListAmbas(Lines, code, chosen, DepParticularOrigen);
+  in.Paquetes = en_lista.Paquetes;
+  in.Unidades = en_lista.Unidades;
   in.Detallado = B_Detallado->isChecked();
   in.Cantidad = quantity;
   const TDetalladoStock stock = CheckDetallado(in);

@@ -82,6 +82,9 @@ TEST(DetailedUnitsTest, TheDocumentCountsPackagesAndUnitsApart) {
   EXPECT_EQ(InsideTheListDetallado(lines, "P0008", -1, 1, true), Curr("18"));
   EXPECT_EQ(InsideTheListDetallado(lines, "P0008", 0, 1, true), Curr("14"));
   EXPECT_EQ(InsideTheListDetallado(lines, "P0008", -1, 2, true), Curr("7"));
+  const TEnLista both = InsideTheListAmbas(lines, "P0008", -1, 1);
+  EXPECT_EQ(both.Paquetes, Curr("2"));
+  EXPECT_EQ(both.Unidades, Curr("18"));
 
   RegItemsProducto line;
   line.CostoPrecio = line.CostoReal = Curr("24");
