@@ -64,6 +64,7 @@
 #include "masters/inventario_file.h"
 #include "masters/proveedor_file.h"
 #include "masters/zonas_files.h"
+#include "reports/runner/report_content.h"
 
 void TApplicationTerminator::Terminate() {
   requested_ = true;
@@ -103,6 +104,7 @@ void TKelvoComponents::Create(std::string_view class_name) {
     RegisterBackupWindows(restore_access_.get());
     RegisterConfigMainForm(*data_);
     RegisterInquiryWindows();
+    RegisterReportLibraries();
     RegisterDocumentBrowser(*data_);
     RegisterFiscalWindows(data_.get());
     RegisterInventoryWindows(*data_);

@@ -235,6 +235,7 @@ struct TKelvoSettings {
   bool AllowPrinter = true;
   bool AllowSelectPrinter = true;
   bool EncabezadoStyle = true;
+  bool EsCortesia = false;  // reports end each page with "Impreso el ... por ..."
   int32_t TipoSucursal = 0;  // 0 none, 1 head office, 2 branch office
   bool FechaInglesActivada = false;
   std::string ActualFormatoFecha = "dd/mm/yyyy";

@@ -237,6 +237,7 @@ class TPrinter_Fiscal {
   void PagCanDesFiscal(PagosIF tipo, Currency monto);
   // Payment lines, balance and DetallePieFiscal, then the close. Stops at
   // the first refused command.
+  // The close reply's receipt number is left in NumeroCierre.
   void CerrarComprobanteFiscal(const AFormadePago& pagos, Currency saldo);
 
   // New Epson receipt pieces (model 13).
@@ -343,6 +344,9 @@ class TPrinter_Fiscal {
 
   // ---- State ----------------------------------------------------------------
   std::array<std::string, 16> Respuestas;        // fields 1..15 of the last classic reply
+  // The receipt number the classic close reply gave ("" none or not closed).
+  std::string NumeroCierre;
+  std::array<std::string, 16> RespuestasCierre;  // the reply to the final close
   std::string StringError;                       // " " + 8 characters from "ERROR", else ""
   int Secuencia = 31;                            // sequence of the last frame sent
   std::string Comando_Actual;                    // decimal text of the last classic command
@@ -378,6 +382,8 @@ class TPrinter_Fiscal {
   std::function<bool(int codigo, std::string& descripcion)> LeerFormaPago;
 
  private:
+  // The classic close itself (payment lines, foot, close), without its number.
+  void CerrarComprobanteClasico(const AFormadePago& pagos, Currency saldo);
   void EnviarComUnaVez(bool reenvio, int comando, const std::string& campos, bool analizar, int largo_esperado,
                        bool& recibido);
   void AnularComprobanteAbierto();

@@ -136,11 +136,32 @@ void TPrinter_Fiscal::PagCanDesFiscal(PagosIF tipo, Currency monto) {
   }
 }
 
+namespace {
+
+// The receipt number of a classic close reply: its third field, digits only.
+std::string NumeroDeCierre(const std::array<std::string, 16>& respuestas) {
+  std::string numero = respuestas[3];
+  while (!numero.empty() && numero.back() == ' ') numero.pop_back();
+  while (!numero.empty() && numero.front() == ' ') numero.erase(numero.begin());
+  if (numero.empty() || numero.find_first_not_of("0123456789") != std::string::npos) return {};
+  return numero;
+}
+
+}  // namespace
+
 void TPrinter_Fiscal::CerrarComprobanteFiscal(const AFormadePago& pagos, Currency saldo) {
+  NumeroCierre.clear();
+  RespuestasCierre = {};
+  CerrarComprobanteClasico(pagos, saldo);
+  if (OkConnected) NumeroCierre = NumeroDeCierre(RespuestasCierre);
+}
+
+void TPrinter_Fiscal::CerrarComprobanteClasico(const AFormadePago& pagos, Currency saldo) {
   int modelo = RegEstacion.ModeloImpresoraFiscal;
   const std::string cierre(1, FS);
   if (modelo == 0 || modelo == 1) {
     Enviar_Com(true, 0x45, cierre, true, 0);
+    RespuestasCierre = Respuestas;
     return;
   }
 
@@ -160,6 +181,7 @@ void TPrinter_Fiscal::CerrarComprobanteFiscal(const AFormadePago& pagos, Currenc
       if (!OkConnected) return;
     }
     Enviar_Com(true, 0x45, cierre, true, 0);
+    RespuestasCierre = Respuestas;
     return;
   }
 
@@ -185,6 +207,7 @@ void TPrinter_Fiscal::CerrarComprobanteFiscal(const AFormadePago& pagos, Currenc
     if (!OkConnected) return;
   }
   Enviar_Com(true, 0x45, cierre, true, 0);
+  RespuestasCierre = Respuestas;
   bool cerrado = OkConnected;
   std::string mensaje = MensajeError;
   int error = NoError;

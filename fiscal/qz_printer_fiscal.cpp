@@ -139,14 +139,33 @@ void TqzPrinterFiscal::DisposeNodosFiscales() {
   DataFiscal.clear();
 }
 
+namespace {
+
+// A receipt number as a whole number text ("00000121" → "121"); "" for a
+// text holding anything but digits and blanks around them.
+std::string NumeroEntero(const std::string& texto) {
+  const std::size_t desde = texto.find_first_not_of(' ');
+  if (desde == std::string::npos) return {};
+  const std::size_t hasta = texto.find_last_not_of(' ');
+  std::string numero = texto.substr(desde, hasta - desde + 1);
+  if (numero.find_first_not_of("0123456789") != std::string::npos) return {};
+  const std::size_t cero = numero.find_first_not_of('0');
+  return cero == std::string::npos ? "0" : numero.substr(cero);
+}
+
+}  // namespace
+
 bool TqzPrinterFiscal::ElaborarComprobanteFiscal(TProgresoFiscal* barra, bool avanzar, const std::string& documento,
                                                  bool gaveta) {
   TVaciarDocumento vaciar(*this);
   RegEstacion.ActualDocumentoFiscal.clear();
+  NumeroComprobante.clear();
   EstadoComprobante = TEstadoComprobante::SinAbrir;
   if (!OkPrinterFiscal || !LocalPrinter_Fiscal) return false;
   TPrinter_Fiscal& driver = *LocalPrinter_Fiscal;
   driver.OkConnected = true;
+  driver.NumeroCierre.clear();
+  const int32_t proximo = RegEstacion.ProximoNumeroFiscal;
 
   auto Rechazar = [&](const std::string& mensaje) {
     driver.OkConnected = false;
@@ -181,6 +200,12 @@ bool TqzPrinterFiscal::ElaborarComprobanteFiscal(TProgresoFiscal* barra, bool av
   formateador->second(*this, barra, gaveta);
 
   bool resultado = driver.OkConnected;
+  if (resultado) {
+    std::string numero = NumeroEntero(driver.NumeroCierre);
+    if (numero.empty()) numero = NumeroEntero(RegEstacion.ActualDocumentoFiscal);
+    if (numero.empty()) numero = std::to_string(proximo);
+    NumeroComprobante = numero;
+  }
   if (resultado && avanzar) IncrementaCorrelativoFiscal();
   return resultado;
 }

@@ -233,6 +233,11 @@ class TqzPrinterFiscal {
   std::unique_ptr<std::vector<TNodoAlicuota>> ListaAlicuotas;
   bool AlicuotasSinRespuesta = false;  // the printer did not answer when they were read
   TEstadoComprobante EstadoComprobante = TEstadoComprobante::SinAbrir;  // the last receipt's
+  // The number of the receipt ElaborarComprobanteFiscal last printed, as a
+  // whole number text: the printer's close reply, else the number the
+  // printer gave the receipt before opening it, else the station's next
+  // number as it was then. "" while none was printed or after a failure.
+  std::string NumeroComprobante;
   std::unique_ptr<TPrinter_Fiscal> LocalPrinter_Fiscal;  // exists only with OkPrinterFiscal
   std::vector<TEntradaFiscal> DataFiscal;            // the queued document
   TqzObjectFiscal* NodoFiscal = nullptr;             // entry being formatted, inside DataFiscal

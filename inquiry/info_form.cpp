@@ -1,5 +1,10 @@
 #include "inquiry/info_form.h"
 
+#include "core/widgets/tool_windows.h"
+#include "inquiry/calculator_form.h"
+#include "inquiry/calendario_form.h"
+#include "inquiry/info_system_form.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -194,6 +199,14 @@ void InstallBrowserQuerySession(TSistemaFiles& sistema) {
 }
 
 void RegisterInquiryWindows() {
+  ToolWindows().Calculator = [](TEForm& owner) {
+    // Only a control of the calling window takes "&Pasar" (Ctrl+T names it;
+    // the command menu leaves none).
+    if (!SourceControl.isNull() && SourceControl->window() != owner.window()) SourceControl = nullptr;
+    KelvoCalculator(&owner).exec();
+  };
+  ToolWindows().Calendar = [](TEForm& owner) { KelvoCalendario(&owner).exec(); };
+  ToolWindows().SystemInformation = [](TEForm& owner) { KelvoInfoSystemForm(&owner).exec(); };
   SetRecordChooser([](QWidget* owner, const TRecordChoice& choice) {
     TKelvoInfoForm browser(owner);
     browser.SourceName = choice.SourceName;

@@ -1,8 +1,17 @@
 #include "inquiry/report_library.h"
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include <QComboBox>
 #include <QImage>
+#include <QWidget>
 
 #include "core/data/table_paths.h"
+#include "core/atomic_file.h"
+#include "core/info_options.h"
+#include "core/path_mapper.h"
 #include "core/settings.h"
 #include "engine/dataset/nuxtor_table.h"
 #include "printing/report/layout_document.h"
@@ -91,4 +100,74 @@ void AddCompanyHeading(LayoutDocument& layout, int band, double width) {
   layout.AddComponent(band, ReportLabel("Direccion01", {}, 0, 22, width));
   layout.AddComponent(band, ReportLabel("Direccion02", {}, 0, 38, width));
   layout.AddComponent(band, ReportLabel("Telefonos", {}, 0, 54, width));
+}
+
+// ---- E-mail lists and export names -------------------------------------------
+
+namespace {
+
+const QString kTodasLasDirecciones = QStringLiteral("<Todas las direcciones>");
+
+}  // namespace
+
+std::string EmailListFile(int list) {
+  const TKelvoSettings& s = Settings();
+  char number[8];
+  std::snprintf(number, sizeof number, "%3.3d", list);
+  return ResolvePath(InfoOptionsFolder()) + "/" + std::string(EMAILFILE) + number + s.ActiveUser + ".qz";
+}
+
+bool ExisteListaEmail(int list, QComboBox& combo) {
+  const std::string path = EmailListFile(list);
+  std::error_code error;
+  if (!std::filesystem::exists(path, error)) return false;
+  combo.clear();
+  std::ifstream in(path, std::ios::binary);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) combo.addItem(QString::fromStdString(line));
+  }
+  combo.insertItem(0, kTodasLasDirecciones);
+  combo.setCurrentIndex(0);
+  return true;
+}
+
+void SaveEmailLista(const std::vector<QString>& items, int list) {
+  if (items.size() <= 1) return;
+  std::string text;
+  for (std::size_t i = 1; i < items.size(); ++i) text += items[i].toStdString() + "\r\n";
+  const std::string path = EmailListFile(list);
+  std::error_code error;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+  WriteFileReplacing(path, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+}
+
+QString GetExtension(const QString& name, int format) {
+  const QString last = name.section(QLatin1Char('/'), -1).section(QLatin1Char('\\'), -1);
+  if (last.contains(QLatin1Char('.'))) return name;
+  const QString ascii = QString::fromStdString(Settings().ASCIIEXTENSION);
+  switch (format) {
+    case 0: return name + ascii;
+    case 1: return name + QStringLiteral(".Doc");
+    case 2: return name + QStringLiteral(".Xml");
+    case 3: return name + QStringLiteral(".Html");
+    case 4: return name + QStringLiteral(".Pdf");
+    // The launchers never offer the viewer's own format, so their position
+    // 5 is "Texto - Solo Datos", as is 6.
+    case 5:
+    case 6: return name + ascii;
+    default: return name;
+  }
+}
+
+void LoadImagenActivarEmails(QWidget* label, QWidget* combo, QWidget* shape, QWidget* first, QWidget* second,
+                             QWidget* email_button, int width) {
+  if (Settings().AllowEnvioEmail) return;
+  for (QWidget* control : {label, combo, shape, email_button}) {
+    if (control != nullptr) control->hide();
+  }
+  if (first == nullptr || second == nullptr) return;
+  const int left = (width - first->width() - second->width() - 5) / 2;
+  first->move(left, first->y());
+  second->move(left + first->width() + 3, second->y());
 }

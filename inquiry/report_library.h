@@ -33,3 +33,27 @@ LayoutComponent ReportSysData(const QString& name, const QString& prefix, SysDat
 // (ImageLogo), the company name (bold, 12) and the two address and phone
 // lines, each `width` wide.
 void AddCompanyHeading(LayoutDocument& layout, int band, double width);
+
+class QComboBox;
+class QWidget;
+
+// The user's list of e-mail addresses of the report dialogs: the file
+// EXECPATH + METRICSPATH + "EmailList" + the list number as three digits +
+// ActiveUser + ".qz", one address per line.
+std::string EmailListFile(int list);
+// False when the list file does not exist; otherwise `combo` holds its
+// addresses after "<Todas las direcciones>", which is selected.
+bool ExisteListaEmail(int list, QComboBox& combo);
+// Only when `items` holds more than "<Todas las direcciones>": the
+// addresses (all but the first entry) replace the list file whole, through
+// a temporary file and a rename, so a failed save leaves the old list.
+// Failures are not reported.
+void SaveEmailLista(const std::vector<QString>& items, int list);
+// `name` with the extension of export format `format` (0 Ascii, 1
+// Documento, 2 Excel, 3 Html, 4 Pdf, 5 and 6 text: ASCIIEXTENSION); a name
+// that has an extension, and other formats, unchanged.
+QString GetExtension(const QString& name, int format);
+// When the user may not send reports by e-mail: the label, combo, shape
+// and e-mail button hidden and the two other buttons centred in `width`.
+void LoadImagenActivarEmails(QWidget* label, QWidget* combo, QWidget* shape, QWidget* first, QWidget* second,
+                             QWidget* email_button, int width);

@@ -328,7 +328,7 @@ void TBancosForm::ActiveOperacionesBancos() {
   request.Kind = TWindowKind::Launcher;
   request.Subsystem = 17;
   request.Owner = this;
-  request.Properties = {{"Mode", 1}, {"KeyOrigen", QString::fromStdString(GetActiveCode())}, {"InsideModule", true}};
+  request.Properties = {{"SourceReporte", 1}, {"KeyOrigen", QString::fromStdString(GetActiveCode())}, {"InsideModule", true}};
   ShowRegisteredWindow(request);
 }
 

@@ -192,6 +192,6 @@ void TBankAuxiliaryFile::ActiveOperacionesBancos(int mode, const char* key) {
   request.Kind = TWindowKind::Launcher;
   request.Subsystem = 17;
   request.Owner = this;
-  request.Properties = {{"Mode", mode}, {key, QString::fromStdString(GetActiveCode())}, {"InsideModule", true}};
+  request.Properties = {{"SourceReporte", mode}, {key, QString::fromStdString(GetActiveCode())}, {"InsideModule", true}};
   ShowRegisteredWindow(request);
 }

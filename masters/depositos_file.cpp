@@ -136,7 +136,7 @@ void TDepositoFile::ToolButton1Click(QObject* sender) {
         request.Kind = TWindowKind::Launcher;
         request.Subsystem = 17;
         request.Owner = this;
-        request.Properties = {{"ReportSource", 7},
+        request.Properties = {{"SourceReporte", 7},
                               {"ActivarDepositos", QString::fromStdString(TitleInfo)},
                               {"ActivarCodeDepositos", QString::fromStdString(GetActiveCode())},
                               {"InsideModule", true}};

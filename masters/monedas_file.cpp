@@ -124,7 +124,7 @@ void TMonedasFile::ShowReport(const char* launcher, int mode) {
   request.Subsystem = 17;
   request.Owner = this;
   request.Properties = {
-      {"Mode", mode}, {"ActivarMonedas", QString::fromStdString(GetActiveCode())}, {"InsideModule", true}};
+      {"SourceReporte", mode}, {"ActivarMonedas", QString::fromStdString(GetActiveCode())}, {"InsideModule", true}};
   ShowRegisteredWindow(request);
 }
 

@@ -179,7 +179,7 @@ void TTarjetasFile::ToolButton1Click(QObject* sender) {
         request.Subsystem = 17;
         request.Owner = this;
         request.Properties = {
-            {"Mode", 0},
+            {"SourceReporte", 0},
             {"ActivarTarjetas", QString::fromStdString(F_Source->FieldByName("FTJ_DESCRIPCION")->AsString())},
             {"ActivarCodeTarjeta", F_Source->FieldByName("FTJ_CODIGO")->AsInteger()},
             {"InsideModule", true}};

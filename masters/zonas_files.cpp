@@ -166,7 +166,7 @@ void TZonasFiles::ToolButton1Click(QObject* sender) {
         request.Subsystem = 17;
         request.Owner = this;
         request.Properties = {
-            {"ReportSource", 3}, {"ActivarZonas", QString::fromStdString(GetActiveCode())}, {"InsideModule", true}};
+            {"SourceReporte", 3}, {"ActivarZonas", QString::fromStdString(GetActiveCode())}, {"InsideModule", true}};
         ShowRegisteredWindow(request);
         break;
       }

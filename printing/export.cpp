@@ -5,8 +5,11 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 #include <map>
 #include <set>
 #include <vector>
@@ -229,20 +232,55 @@ QByteArray ExportHtml(const PreparedPages& pages) {
   return html.toUtf8();
 }
 
+namespace {
+
+// Writes the whole of `bytes` to `fd`; false on any error.
+bool WriteAll(int fd, const QByteArray& bytes) {
+  qsizetype done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += n;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool WriteFileReplacing(const QString& path, const QByteArray& bytes) {
   const QFileInfo target(path);
   if (!QDir().mkpath(target.absolutePath())) return false;
   const QString temporary = target.absolutePath() + QStringLiteral("/.") + target.fileName() +
                             QStringLiteral(".%1.tmp").arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0'));
-  QFile file(temporary);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
-    file.close();
-    QFile::remove(temporary);
-    return false;
+  const QByteArray temporary_name = QFile::encodeName(temporary);
+  const QByteArray path_name = QFile::encodeName(path);
+#ifdef O_TMPFILE
+  // The bytes go into a file without a name first: a process killed while
+  // writing leaves nothing behind in the folder. Only the finished file is
+  // given its temporary name, then renamed over the old one.
+  const int anonymous = ::open(QFile::encodeName(target.absolutePath()).constData(), O_TMPFILE | O_WRONLY, 0666);
+  if (anonymous >= 0) {
+    const bool written = WriteAll(anonymous, bytes);
+    const std::string proc = "/proc/self/fd/" + std::to_string(anonymous);
+    const bool linked =
+        written && ::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, temporary_name.constData(), AT_SYMLINK_FOLLOW) == 0;
+    ::close(anonymous);
+    if (!linked) return false;
+    if (std::rename(temporary_name.constData(), path_name.constData()) != 0) {
+      QFile::remove(temporary);
+      return false;
+    }
+    return true;
   }
-  file.close();
+#endif
+  // Where the file system has no unnamed files: a named temporary.
+  const int fd = ::open(temporary_name.constData(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+  if (fd < 0) return false;
+  const bool written = WriteAll(fd, bytes);
+  ::close(fd);
   // rename(2) replaces the old file in one step.
-  if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
+  if (!written || std::rename(temporary_name.constData(), path_name.constData()) != 0) {
     QFile::remove(temporary);
     return false;
   }

@@ -39,7 +39,9 @@ QByteArray ExportSpreadsheet(const PreparedPages& pages);
 QByteArray ExportHtml(const PreparedPages& pages);
 
 // Writes `bytes` to `path` through a temporary name renamed over the old
-// file; false (the old file untouched) when it cannot.
+// file; false (the old file untouched) when it cannot. The bytes are
+// written into an unnamed file first where the file system has them, so a
+// process killed while writing leaves no temporary behind.
 bool WriteFileReplacing(const QString& path, const QByteArray& bytes);
 
 // GetDocumentoName: the title of a document kind followed by its number.

@@ -48,11 +48,7 @@ void FillModuleBlock(std::span<uint8_t> block, const TKelvoSettings& s, const TM
   WriteBoolean(block, Dll_EncabezadoStyle, s.EncabezadoStyle);
   nuxtor::WriteI32(block, Dll_DecimalAllowCtd, s.DecimalAllowCtd);
   nuxtor::WriteI32(block, Dll_DecimalAllowMto, s.DecimalAllowMto);
-  Text(block, Dll_ActiveUser, "");
-  if (!s.ActiveUser.empty()) {
-    Text(block, Dll_ActiveUser, s.ActiveUser);
-    Text(block, Dll_ActiveUserName, s.ActiveUserName);
-  }
+  WriteActiveUser(block, s);
   WriteBoolean(block, Dll_ManageDetallado, s.ManageDetallado);
   WriteBoolean(block, Dll_Impuesto1, s.Impuesto1);
   Text(block, Dll_TituloImpuesto1, s.TituloImpuesto1);
@@ -73,6 +69,14 @@ void FillModuleBlock(std::span<uint8_t> block, const TKelvoSettings& s, const TM
   Text(block, Dll_Field0, field0);
   Text(block, Dll_Field1, digits);
   Text(block, Dll_Field2, digits);
+}
+
+void WriteActiveUser(std::span<uint8_t> block, const TKelvoSettings& s) {
+  Text(block, Dll_ActiveUser, "");
+  if (!s.ActiveUser.empty()) {
+    Text(block, Dll_ActiveUser, s.ActiveUser);
+    Text(block, Dll_ActiveUserName, s.ActiveUserName);
+  }
 }
 
 std::string ReportTagDigits(std::span<const int32_t> tags) {

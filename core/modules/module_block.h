@@ -88,7 +88,12 @@ inline constexpr std::size_t Dll_FleteSCompras2 = 9497;
 inline constexpr std::size_t Dll_FleteSVentas2 = 9498;
 inline constexpr std::size_t Dll_TituloImpuesto2 = 9499;
 inline constexpr std::size_t Dll_ContribuyenteEspecial = 9755;
-inline constexpr std::size_t Dll_Precios1 = 9756;  // Dll_Precios2..6 follow, 256 apart
+inline constexpr std::size_t Dll_Precios1 = 9756;
+inline constexpr std::size_t Dll_Precios2 = 10012;
+inline constexpr std::size_t Dll_Precios3 = 10268;
+inline constexpr std::size_t Dll_Precios4 = 10524;
+inline constexpr std::size_t Dll_Precios5 = 10780;
+inline constexpr std::size_t Dll_Precios6 = 11036;
 inline constexpr std::size_t Dll_FechaSistema = 11292;
 inline constexpr std::size_t Dll_InitPeriodo = 11548;
 inline constexpr std::size_t Dll_FinPeriodo = 11804;
@@ -148,18 +153,27 @@ inline constexpr std::size_t Dll_Clasificacion = 21038;
 inline constexpr std::size_t Dll_TitleCliente = 21294;
 inline constexpr std::size_t Dll_FilterCliente = 21550;
 inline constexpr std::size_t Dll_CodeClasificacion = 21806;  // Integer
-inline constexpr std::size_t Dll_TitleField1 = 21810;  // Dll_TitleField2..6 follow, 256 apart
+inline constexpr std::size_t Dll_TitleField1 = 21810;
+inline constexpr std::size_t Dll_TitleField2 = 22066;
+inline constexpr std::size_t Dll_TitleField3 = 22322;
+inline constexpr std::size_t Dll_TitleField4 = 22578;
+inline constexpr std::size_t Dll_TitleField5 = 22834;
+inline constexpr std::size_t Dll_TitleField6 = 23090;
 inline constexpr std::size_t Dll_Puesto = 23346;
-inline constexpr std::size_t Dll_Field0 = 23602;  // Dll_Field1..7 follow, 256 apart
+inline constexpr std::size_t Dll_Field0 = 23602;
 inline constexpr std::size_t Dll_Field1 = 23858;
 inline constexpr std::size_t Dll_Field2 = 24114;
 inline constexpr std::size_t Dll_Field3 = 24370;
+inline constexpr std::size_t Dll_Field4 = 24626;
+inline constexpr std::size_t Dll_Field5 = 24882;
+inline constexpr std::size_t Dll_Field6 = 25138;
 inline constexpr std::size_t Dll_Field7 = 25394;
 
 static_assert(Dll_ActualCostoActivo + 1 == kPublicSize);
 static_assert(Dll_Field7 + kShortString == kSize);
-static_assert(Dll_Precios1 + 6 * kShortString == Dll_FechaSistema);
-static_assert(Dll_TitleField1 + 6 * kShortString == Dll_Puesto);
+static_assert(Dll_Precios6 + kShortString == Dll_FechaSistema);
+static_assert(Dll_TitleField6 + kShortString == Dll_Puesto);
+static_assert(Dll_Field6 + kShortString == Dll_Field7);
 
 }  // namespace dll_block
 
@@ -192,6 +206,11 @@ std::string ReportTagDigits(std::span<const int32_t> tags);
 // characters when each is a digit; nothing when the text is shorter or holds
 // anything else (the tags then stay as they were).
 std::optional<std::array<int32_t, kReportMenuCount>> ReadReportTags(std::span<const uint8_t> block);
+
+// Dll_ActiveUser and Dll_ActiveUserName as every caller writes them: the
+// code is emptied and, when a user is logged in, set with the name; with no
+// user the name is left alone.
+void WriteActiveUser(std::span<uint8_t> block, const TKelvoSettings& settings);
 
 // A short-string field of the block as UTF-8.
 std::string ReadBlockText(std::span<const uint8_t> block, std::size_t offset);

@@ -402,11 +402,13 @@ int SeedDemo(const TInstallSession& session, bool supervisor) {
           .Integer("FT_LOTEAUTOINCREMENT", 0)
           .Boolean("FT_VISIBLE", true)
           .Amount("FT_EXISTENCIA", Currency::FromInteger(p.Stock))
-          .Amount("FT_EXISTENCIADETALLADA", Currency::FromInteger(p.Stock))
+          // Loose units come only from opened packages of products sold by
+          // the unit inside them: a new company holds none.
+          .Amount("FT_EXISTENCIADETALLADA", Currency())
           .Append();
       fixed_row("B", p.Code)
           .Amount("FX_EXISTENCIA", Currency::FromInteger(p.Stock))
-          .Amount("FX_EXISTENCIADETALLADA", Currency::FromInteger(p.Stock))
+          .Amount("FX_EXISTENCIADETALLADA", Currency())
           .Blob("FX_COSTOS", CostRecordImage(p))
           .Append();
     }

@@ -8,6 +8,14 @@
 //                             then fills
 //   RunReport(window, option) runs the option; the library shows its own
 //                             windows modally and returns when they close
+//
+// A report library ("QZDLL01.DLL" … "QZDLL25.DLL") exports the same
+// GetDllData and a four-argument RunReport:
+//   RunReport(owner, code, output, flag) → result
+//                             runs report `code` to `output` (0 preview,
+//                             1 printer, 2-6 and 8 a file, 7 saved pages);
+//                             `flag` is 0 or 1; the result is 0 done, 1 no
+//                             rows, 2 cancelled, 3 failed
 #pragma once
 
 #include <cstdint>
@@ -15,6 +23,7 @@
 extern "C" {
 typedef void (*TGetDllDataProc)(void** block);
 typedef void (*TRunReportProc)(void* application_window, uint8_t option);
+typedef int16_t (*TRunReportLibraryProc)(void* owner, int32_t code, uint8_t output, uint8_t flag);
 }
 
 inline constexpr const char* kGetDllDataName = "GetDllData";

@@ -28,6 +28,7 @@ class TCompanyDataModule : public TBuiltInModule {
 
 struct TRegistry {
   std::map<std::string, TBuiltInModuleFactory> built_in;  // keyed by upper-cased name
+  std::map<std::string, TBuiltInReportLibraryFactory> reports;  // likewise
   QStringList folders;
   bool default_folders = true;
 };
@@ -97,6 +98,7 @@ QStringList ModuleSearchFolders() {
 void ResetModuleRegistry() {
   TRegistry& registry = Registry();
   registry.built_in.clear();
+  registry.reports.clear();
   registry.folders.clear();
   registry.default_folders = true;
   RegisterProgramModules(registry);
@@ -132,6 +134,61 @@ std::unique_ptr<TLoadedModule> LoadModuleLibrary(std::string_view file_name) {
     }
     module->library_ = std::move(library);
     return module;
+  }
+  return nullptr;
+}
+
+TLoadedReportLibrary::~TLoadedReportLibrary() {
+  GetDllData = nullptr;
+  RunReport = nullptr;
+  built_in_.reset();
+  if (library_) library_->unload();
+}
+
+void RegisterBuiltInReportLibrary(std::string_view file_name, TBuiltInReportLibraryFactory factory) {
+  Registry().reports[Key(file_name)] = std::move(factory);
+}
+
+void UnregisterBuiltInReportLibrary(std::string_view file_name) { Registry().reports.erase(Key(file_name)); }
+
+bool IsBuiltInReportLibrary(std::string_view file_name) { return Registry().reports.contains(Key(file_name)); }
+
+std::unique_ptr<TLoadedReportLibrary> LoadReportLibrary(std::string_view file_name) {
+  std::unique_ptr<TLoadedReportLibrary> library(new TLoadedReportLibrary());
+  const auto found = Registry().reports.find(Key(file_name));
+  if (found != Registry().reports.end()) {
+    library->built_in_ = found->second();
+    if (!library->built_in_) return nullptr;
+    TBuiltInReportLibrary* instance = library->built_in_.get();
+    library->origin_ = std::string(file_name);
+    library->GetDllData = [instance](void** block) { instance->GetDllData(block); };
+    library->RunReport = [instance](void* owner, int32_t code, uint8_t output, bool flag) {
+      return instance->RunReport(owner, code, output, flag);
+    };
+    return library;
+  }
+
+  const QString base = QFileInfo(QString::fromUtf8(file_name.data(), static_cast<qsizetype>(file_name.size())))
+                           .completeBaseName();
+  if (base.isEmpty()) return nullptr;
+  for (const QString& folder : ModuleSearchFolders()) {
+    const QString path = FindSharedObject(folder, base);
+    if (path.isEmpty()) continue;
+    auto loaded = std::make_unique<QLibrary>(path);
+    if (!loaded->load()) return nullptr;
+    auto get = reinterpret_cast<TGetDllDataProc>(loaded->resolve(kGetDllDataName));
+    auto run = reinterpret_cast<TRunReportLibraryProc>(loaded->resolve(kRunReportName));
+    if (get == nullptr || run == nullptr) {
+      loaded->unload();
+      return nullptr;
+    }
+    library->origin_ = path.toStdString();
+    library->GetDllData = [get](void** block) { get(block); };
+    library->RunReport = [run](void* owner, int32_t code, uint8_t output, bool flag) {
+      return run(owner, code, output, flag ? 1 : 0);
+    };
+    library->library_ = std::move(loaded);
+    return library;
   }
   return nullptr;
 }

@@ -7,6 +7,11 @@
 // Loading gives a fresh library each time: a built-in module is a new
 // instance with its own parameter block, a shared object is loaded with
 // QLibrary. Destroying the TLoadedModule unloads it.
+//
+// Report libraries ("QZDLL03.DLL" and the like) are looked up the same way
+// but answer the four-argument RunReport (core/shell/module_entry_points.h);
+// they are registered and loaded apart from the modules, and a library
+// lacking either entry point is not loadable at all.
 #pragma once
 
 #include <cstdint>
@@ -50,6 +55,43 @@ class TLoadedModule {
   std::unique_ptr<QLibrary> library_;
 };
 
+// A report library built into the program; one instance (with a zeroed
+// block) per load.
+class TBuiltInReportLibrary {
+ public:
+  virtual ~TBuiltInReportLibrary() = default;
+  virtual void GetDllData(void** block) = 0;
+  virtual int16_t RunReport(void* owner, int32_t code, uint8_t output, bool flag) = 0;
+};
+using TBuiltInReportLibraryFactory = std::function<std::unique_ptr<TBuiltInReportLibrary>()>;
+
+// A report library loaded for one run; both entry points are set.
+class TLoadedReportLibrary {
+ public:
+  ~TLoadedReportLibrary();
+  TLoadedReportLibrary(const TLoadedReportLibrary&) = delete;
+  TLoadedReportLibrary& operator=(const TLoadedReportLibrary&) = delete;
+
+  std::function<void(void** block)> GetDllData;
+  std::function<int16_t(void* owner, int32_t code, uint8_t output, bool flag)> RunReport;
+  const std::string& Origin() const { return origin_; }
+
+ private:
+  friend std::unique_ptr<TLoadedReportLibrary> LoadReportLibrary(std::string_view file_name);
+  TLoadedReportLibrary() = default;
+  std::string origin_;
+  std::unique_ptr<TBuiltInReportLibrary> built_in_;
+  std::unique_ptr<QLibrary> library_;
+};
+
+void RegisterBuiltInReportLibrary(std::string_view file_name, TBuiltInReportLibraryFactory factory);
+void UnregisterBuiltInReportLibrary(std::string_view file_name);
+bool IsBuiltInReportLibrary(std::string_view file_name);
+// Loads a report library: the built-in one first, else a shared object of
+// the search folders exporting both entry points. nullptr when there is none,
+// it cannot be loaded, or it lacks an entry point.
+std::unique_ptr<TLoadedReportLibrary> LoadReportLibrary(std::string_view file_name);
+
 // Registers (or replaces) a built-in module under a library file name.
 void RegisterBuiltInModule(std::string_view file_name, TBuiltInModuleFactory factory);
 void UnregisterBuiltInModule(std::string_view file_name);
@@ -60,9 +102,9 @@ bool IsBuiltInModule(std::string_view file_name);
 void SetModuleSearchFolders(const QStringList& folders);
 QStringList ModuleSearchFolders();
 
-// Forgets every registration and restores the default folders, then
-// registers the modules the program itself carries (the company-data module
-// "QZDll00.DLL").
+// Forgets every registration (modules and report libraries) and restores
+// the default folders, then registers the modules the program itself
+// carries (the company-data module "QZDll00.DLL").
 void ResetModuleRegistry();
 
 // The shared object in `folder` whose base name is `base` without regard to

@@ -234,6 +234,7 @@ void TKelvoLookupCombo::FillModel() {
 
 void TKelvoLookupCombo::PopupOpen() {
   if (PopupShown() || !isEnabled()) return;
+  code_typed_.clear();
   emit DropDown();
   ReadRows();
   FillModel();
@@ -255,7 +256,14 @@ bool TKelvoLookupCombo::PopupShown() const { return grid_->isVisible(); }
 void TKelvoLookupCombo::PopupClose(bool choose) {
   if (!PopupShown() || closing_) return;
   closing_ = true;
-  const int row = grid_->currentIndex().isValid() ? grid_->currentIndex().row() : -1;
+  int row = grid_->currentIndex().isValid() ? grid_->currentIndex().row() : -1;
+  // Keys typed that name no row, neither by its shown text nor by its
+  // code, choose nothing: the row highlighted before stays unchosen.
+  const QString typed = code_typed_;
+  code_typed_.clear();
+  const bool unnamed = choose && !CodeField.empty() && Style == csDropDownList && !typed.isEmpty() &&
+                       CodeRow(typed) < 0 && SearchRow(typed) < 0;
+  if (unnamed) row = -1;
   grid_->hide();
   closing_ = false;
   SetDroppedFlag(false);
@@ -267,6 +275,10 @@ void TKelvoLookupCombo::PopupClose(bool choose) {
   }
   setFocus(Qt::PopupFocusReason);
   grid_->setEnabled(false);
+  if (unnamed) {
+    bool accept = false;
+    emit NotInList(typed, accept);
+  }
   emit CloseUp(chosen);
 }
 
@@ -282,6 +294,17 @@ int TKelvoLookupCombo::SearchRow(const QString& text) const {
   for (int i = 0; i < RowCount(); ++i) {
     if (!rows_[i].Texts.empty() && FromUtf8(rows_[i].Texts[0]).startsWith(text, Qt::CaseInsensitive)) return i;
   }
+  return CodeRow(text);
+}
+
+int TKelvoLookupCombo::CodeRow(const QString& text) const {
+  if (CodeField.empty() || text.isEmpty()) return -1;
+  std::size_t column = 0;
+  while (column < columns_.size() && columns_[column].Field != CodeField) ++column;
+  if (column == columns_.size()) return -1;
+  for (int i = 0; i < RowCount(); ++i)
+    if (column < rows_[i].Texts.size() && FromUtf8(rows_[i].Texts[column]).trimmed().compare(text.trimmed(), Qt::CaseInsensitive) == 0)
+      return i;
   return -1;
 }
 
@@ -290,7 +313,7 @@ int TKelvoLookupCombo::MatchRow(const QString& text) const {
     if (FromUtf8(rows_[i].Value).compare(text, Qt::CaseInsensitive) == 0) return i;
     if (!rows_[i].Texts.empty() && FromUtf8(rows_[i].Texts[0]).compare(text, Qt::CaseInsensitive) == 0) return i;
   }
-  return -1;
+  return CodeRow(text);
 }
 
 void TKelvoLookupCombo::SearchTyped() {
@@ -317,9 +340,13 @@ void TKelvoLookupCombo::keyPressEvent(QKeyEvent* event) {
     // A drop-down list takes no free text: the key searches the rows.
     if (!PopupShown()) PopupOpen();
     // The typed key extends the text before the caret; when that names no
-    // row, the search starts over from the key alone.
+    // row, the search starts over from the key alone. All the keys typed
+    // since the list opened naming a row's code choose that row first.
+    code_typed_ += typed;
     QString wanted = text().left(cursorPosition()) + typed;
-    int row = SearchRow(wanted);
+    int row = CodeRow(code_typed_);
+    if (row >= 0) wanted.clear();
+    if (row < 0) row = SearchRow(wanted);
     if (row < 0) row = SearchRow(wanted = typed);
     if (row >= 0) {
       setText(FromUtf8(rows_[row].Texts[0]));
@@ -357,7 +384,9 @@ void TKelvoLookupCombo::CheckInList() {
   }
   const int row = MatchRow(text());
   if (row >= 0) {
+    const std::string before = value_;
     Choose(row);
+    if (value_ != before) emit ChosenByText();
     return;
   }
   if (Style == csDropDownList) {

@@ -19,7 +19,11 @@
 //
 // Leaving the edit with a text that names no row: csDropDownList puts the
 // chosen row's text back; csDropDown emits NotInList(text, accept) and puts
-// it back unless a handler accepts the text (Value is then the text).
+// it back unless a handler accepts the text (Value is then the text). A
+// text naming a row (its value, first column or CodeField) chooses it and
+// emits ChosenByText when the choice changed. With a CodeField, a
+// csDropDownList also takes the code typed while its list is open, and
+// Enter on keys that name no row chooses nothing and emits NotInList.
 #pragma once
 
 #include <functional>
@@ -87,6 +91,9 @@ class TKelvoLookupCombo : public TKelvoPopupEdit {
     chosen_text_.clear();
   }
 
+  // A column whose exact text also names its row: the code a clerk types
+  // in place of the name shown ("" none).
+  std::string CodeField;
   int DropDownCount = 8;  // rows the popup shows before it scrolls
   bool AutoDropDown = false;
   TLookupStyle Style = csDropDown;
@@ -109,6 +116,8 @@ class TKelvoLookupCombo : public TKelvoPopupEdit {
   void DropDown();
   void CloseUp(bool selected);
   void NotInList(const QString& text, bool& accept);
+  // Leaving the edit with a text that names another row chose that row.
+  void ChosenByText();
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -125,7 +134,9 @@ class TKelvoLookupCombo : public TKelvoPopupEdit {
   void FillModel();
   // The first row whose first column starts with `text` (no case), or -1.
   int SearchRow(const QString& text) const;
-  // The row whose value or first column is `text` (no case), or -1.
+  // The row whose CodeField column is exactly `text` (no case), or -1.
+  int CodeRow(const QString& text) const;
+  // The row whose value, first column or code is `text` (no case), or -1.
   int MatchRow(const QString& text) const;
   void Choose(int row);
   void SearchTyped();
@@ -143,4 +154,5 @@ class TKelvoLookupCombo : public TKelvoPopupEdit {
   QTableView* grid_ = nullptr;   // the popup, a top-level child
   QStandardItemModel* model_ = nullptr;
   bool closing_ = false;      // PopupClose is hiding the popup
+  QString code_typed_;        // keys typed since the list opened (a code)
 };

@@ -141,13 +141,18 @@ void TKelvoNumberEdit::contextMenuEvent(QContextMenuEvent* event) {
 void TKelvoNumberEdit::PasteClipboard() {
   QClipboard* clipboard = QGuiApplication::clipboard();
   const QString pasted = clipboard->text();
-  Currency value;
-  const bool shown = !pasted.isEmpty() && !isReadOnly() &&
-                     NumberPasteValue(Utf8(pasted), range_, FormatSettings(), value);
   clipboard->clear();
-  if (!shown) return;
+  PasteText(pasted);
+}
+
+bool TKelvoNumberEdit::PasteText(const QString& pasted) {
+  Currency value;
+  if (pasted.isEmpty() || isReadOnly() || !NumberPasteValue(Utf8(pasted), range_, FormatSettings(), value)) {
+    return false;
+  }
   SetInitText(value);
   if (OnPaste) OnPaste(this);
+  return true;
 }
 
 void TKelvoNumberEdit::CutText() {

@@ -53,6 +53,9 @@ class TKelvoNumberEdit : public TKelvoPopupEdit {
 
   // Pastes as described above; what Ctrl+V and the context menu do.
   void PasteClipboard();
+  // Handles `text` as a paste (read, clamped, shown, OnPaste), without the
+  // clipboard; false when it was not taken (not a number, read-only).
+  bool PasteText(const QString& text);
   // Runs OnCut, then cuts.
   void CutText();
   // Runs OnClear, then removes the selection.

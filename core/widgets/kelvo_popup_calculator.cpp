@@ -1,7 +1,5 @@
 #include "core/widgets/kelvo_popup_calculator.h"
 
-#include <stdexcept>
-
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -55,85 +53,37 @@ TKelvoPopupCalculator::TKelvoPopupCalculator(QWidget* parent) : QFrame(parent, Q
 }
 
 void TKelvoPopupCalculator::Start(Currency value) {
-  Clear();
-  entry_ = QString::fromStdString(value.ToPlainString(FormatSettings().DecimalSeparator));
-  display_->setText(entry_);
+  engine_.Start(value);
+  Show();
 }
 
+// The popup shows numbers as kept (up to four decimals).
+void TKelvoPopupCalculator::Show() { display_->setText(QString::fromStdString(engine_.Display(-1))); }
+
 void TKelvoPopupCalculator::Digit(char digit) {
-  if (fresh_) entry_.clear();
-  fresh_ = false;
-  if (entry_ == QLatin1String("0")) entry_.clear();
-  entry_.append(QLatin1Char(digit));
-  display_->setText(entry_);
+  engine_.Digit(digit);
+  Show();
 }
 
 void TKelvoPopupCalculator::Separator() {
-  if (fresh_) entry_.clear();
-  fresh_ = false;
-  if (entry_.contains(DecimalSeparator())) return;
-  if (entry_.isEmpty()) entry_ = QStringLiteral("0");
-  entry_.append(DecimalSeparator());
-  display_->setText(entry_);
-}
-
-Currency TKelvoPopupCalculator::EntryValue() const {
-  Currency value;
-  if (!Currency::TryParse(entry_.toStdString(), value, FormatSettings().DecimalSeparator)) return Currency();
-  return value;
-}
-
-bool TKelvoPopupCalculator::Apply() {
-  try {
-    const Currency operand = EntryValue();
-    switch (pending_) {
-      case '+': accumulator_ += operand; break;
-      case '-': accumulator_ -= operand; break;
-      case '*': accumulator_ = accumulator_ * operand; break;
-      case '/': accumulator_ = accumulator_ / operand; break;
-      default: accumulator_ = operand; break;
-    }
-  } catch (const std::overflow_error&) {
-    ShowError();
-    return false;
-  } catch (const std::domain_error&) {
-    ShowError();
-    return false;
-  }
-  entry_ = QString::fromStdString(accumulator_.ToPlainString(FormatSettings().DecimalSeparator));
-  display_->setText(entry_);
-  return true;
+  engine_.Separator();
+  Show();
 }
 
 void TKelvoPopupCalculator::Operation(char operation) {
-  if (!fresh_ || pending_ == 0) {
-    if (!Apply()) return;
-  }
-  pending_ = operation;
-  fresh_ = true;
+  engine_.Operation(operation);
+  Show();
 }
 
 void TKelvoPopupCalculator::Equals() {
-  if (!Apply()) return;
-  pending_ = 0;
-  fresh_ = true;
-  if (OnEquals) OnEquals(accumulator_);
+  const bool result = engine_.Equals();
+  Show();
+  if (result && OnEquals) OnEquals(engine_.Value());
 }
 
 void TKelvoPopupCalculator::Clear() {
-  accumulator_ = Currency();
-  pending_ = 0;
-  fresh_ = true;
-  entry_ = QStringLiteral("0");
-  display_->setText(entry_);
-}
-
-void TKelvoPopupCalculator::ShowError() {
-  accumulator_ = Currency();
-  pending_ = 0;
-  fresh_ = true;
-  entry_ = QStringLiteral("0");
-  display_->setText(QStringLiteral("Error"));
+  engine_.Clear();
+  Show();
 }
 
 void TKelvoPopupCalculator::keyPressEvent(QKeyEvent* event) {

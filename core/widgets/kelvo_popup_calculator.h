@@ -12,6 +12,7 @@
 
 #include <QFrame>
 
+#include "core/calculator_engine.h"
 #include "core/money.h"
 
 class QLineEdit;
@@ -40,15 +41,8 @@ class TKelvoPopupCalculator : public QFrame {
   void Operation(char operation);
   void Equals();
   void Clear();
-  // Applies the pending operation to the accumulator and the entry; false
-  // (with "Error" shown) when it cannot be computed.
-  bool Apply();
-  Currency EntryValue() const;
-  void ShowError();
+  void Show();
 
   QLineEdit* display_;
-  QString entry_;         // the operand being typed, with the decimal separator
-  Currency accumulator_;  // the result so far
-  char pending_ = 0;      // '+', '-', '*', '/' or 0
-  bool fresh_ = true;     // the next digit starts a new operand
+  TCalculatorEngine engine_;
 };

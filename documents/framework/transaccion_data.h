@@ -92,6 +92,9 @@ struct TTransaccionData {
   int32_t InitConfig = 0, InitConfig2 = 0, InitConfigReadOnly = 0, InitConfigReadOnly2 = 0;
   Currency CostoOperacion, CostoOperacionMonedaLocal, Impuesto1Operacion, Impuesto2Operacion;
   Currency BaseImponibleOperacion, BaseImponibleOperacion2;
+  // The percentage every taxed line shares, 0 when the lines differ (the
+  // rate stored in the header is then the tax over its base).
+  Currency TasaImpuesto1, TasaImpuesto2;
   RegEncOperacion PrintEncabezado;   // the header posted and printed
   std::string CtoCostoOrigen;
   bool AllowReimpresionParcial = false;

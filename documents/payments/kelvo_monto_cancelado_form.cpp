@@ -343,7 +343,16 @@ void TKelvoMontoCanceladoForm::showEvent(QShowEvent* event) {
   OkCancelado = false;
   TEForm::showEvent(event);
   InicializarMontoCancelado();
-  if (ItemsPanel->isVisible()) EditMonto->setFocus();
+  // The amount holds the keyboard, its text selected, as soon as the window
+  // shows: what the clerk types at once replaces it. Given again once the
+  // window is active, which the platform may activate after this event.
+  auto focus_amount = [this] {
+    if (!ItemsPanel->isVisible()) return;
+    EditMonto->setFocus(Qt::OtherFocusReason);
+    EditMonto->selectAll();
+  };
+  focus_amount();
+  QTimer::singleShot(0, this, focus_amount);
   if (model_->WarningAdelantos && !model_->HasAdelanto()) Timer(500, [this] { TimerLoadTimer(); });
 }
 

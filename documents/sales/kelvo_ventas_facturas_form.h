@@ -44,6 +44,17 @@ class TKelvoVentasFacturasForm : public TKelvoVentasForm, public TPoleDisplay {
     statuses.Include(4);
   }
 
+  // Series by warehouse: with series and TIPOSERIE 1 the active invoice
+  // series becomes the FDP_SERIE of the warehouse chosen and the number
+  // shown follows it. Answers whether the company works with series.
+  bool AllowAssignSeries();
+  // On a fiscal station the next number shown is the printer's last
+  // receipt + 1, zero-padded to LenDocument.
+  void GetStringProximaFactura(const std::string& number, std::string& text) override;
+  // The price engine's date: the emission date of the open totals window.
+  TDateTime GetDateFromVentas(TDateTime date) override;
+  void DepositoSourceCloseUp(TKelvoLookupCombo* combo, bool selected) override;
+
   // ---- Totalling (ventas_facturas_totalizar.cpp).
   // The totals window while a totalling runs.
   std::unique_ptr<TKelvoTotalVentasForm> Totales;

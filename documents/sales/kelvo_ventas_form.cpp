@@ -288,6 +288,15 @@ void TKelvoVentasForm::ConnectSalesControls() {
   connect(B_Proveedores, &QToolButton::clicked, this, [this] { B_ClientesClick(); });
   if (MenuClientes != nullptr) connect(MenuClientes, &QAction::triggered, this, [this] { B_ClientesClick(); });
   connect(B_InfoClientes006, &QToolButton::clicked, this, [this] { B_InfoClientes006Click(); });
+  // A customer's code typed in place of the name chooses it as the list
+  // does; a text naming no customer is said and the one shown stays whole.
+  DepositoTarget->CodeField = "FC_CODIGO";
+  connect(DepositoTarget, &TKelvoLookupCombo::ChosenByText, this, [this] { DepositoSourceCloseUp(DepositoTarget, true); });
+  connect(DepositoTarget, &TKelvoLookupCombo::NotInList, this, [this](const QString& text, bool&) {
+    MessageDlg("\"" + text.trimmed().toStdString() + "\" no es el código ni el nombre de ningún registro de " +
+                   TrimI(CustomersCaption(), false, '\0') + ".",
+               mtInformation, mbOK);
+  });
   connect(ComboMonedas, &QComboBox::activated, this, [this] {
     ComboMonedasCloseUp();
     GroupMonedaClick();
@@ -747,5 +756,5 @@ void TKelvoVentasForm::FillHeaderWindow(TSalesHeaderWindow& w, TOpInventario kin
   w.ActiveSerieVentas = Settings().ActiveSerieVentas;
   w.ActivarHistoricoPrecio = ActivarHistoricoPrecio;
   w.OkUsandoFiscal = OkUsandoFiscal;
-  w.ProximoNumeroFiscal = RegEstacion.ProximoNumeroFiscal;
+  w.NumeroComprobanteImpreso = NumeroComprobanteImpreso;
 }

@@ -362,6 +362,9 @@ class TKelvoVentasForm : public TKelvoTrasladosForm, public TSalesSwitches {
   // Prints the document as a fiscal receipt; false (after saying why) when
   // the printer refused it, silently when the station prints no receipts.
   bool ElaboraFacturaFiscal(const std::string& numero);
+  // The number of the fiscal receipt printed for the document on screen
+  // ("" while none was); CleanTransaccion forgets it.
+  std::string NumeroComprobanteImpreso;
   // The document as the fiscal printer's nodes in the facade.
   void FillRegistroDataFiscal();
   // The fiscal printer's next receipt number (empty without a printer).

@@ -85,9 +85,9 @@ void TSalesHeaderBuilder::LoadFormadePago(const TSalesPayment& pagos, int32_t mo
   }
 }
 
-void TSalesHeaderBuilder::AsignarDocumentoOrigen(bool fiscal, int32_t proximo_fiscal, std::string& origin) {
+void TSalesHeaderBuilder::AsignarDocumentoOrigen(bool fiscal, const std::string& numero_impreso, std::string& origin) {
   if (!fiscal || !origin.empty()) return;
-  origin = std::to_string(std::max<int32_t>(0, proximo_fiscal - 1));
+  origin = numero_impreso;
 }
 
 void TSalesHeaderBuilder::Build(RegEncOperacion& h) {
@@ -120,7 +120,7 @@ void TSalesHeaderBuilder::Build(RegEncOperacion& h) {
   h.DescripClasify = Totals.ComboOperacion;
   h.AutorizadoPor = c.Edit_Condiciones;
   std::string origen = Utf8Left(Totals.DocumentoOrigen, 40);
-  if (Invoice()) AsignarDocumentoOrigen(w.OkUsandoFiscal, w.ProximoNumeroFiscal, origen);
+  if (Invoice()) AsignarDocumentoOrigen(w.OkUsandoFiscal, w.NumeroComprobanteImpreso, origen);
   h.Total_OrdenCompra = origen;
   h.Total_Bruto = c.Edit_Bruto.Value;                                 // 16
   const TPorcentMonto d1 = LocatePorcent(c.Edit_Descuento1);

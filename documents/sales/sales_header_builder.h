@@ -58,7 +58,9 @@ struct TSalesHeaderWindow {
   bool ActivarHistoricoPrecio = false;
   // The fiscal printer.
   bool OkUsandoFiscal = false;
-  int32_t ProximoNumeroFiscal = 0;
+  // The number of the receipt already printed for this document (print
+  // first), "" while none was.
+  std::string NumeroComprobanteImpreso;
   // The fiscal printer's next receipt number as the invoice's number, when
   // the station numbers invoices that way; unset otherwise.
   std::function<std::string()> NumeroFiscal;
@@ -114,8 +116,11 @@ class TSalesHeaderBuilder {
   // The payment lines into the header (invoice variant when `invoice`).
   static void LoadFormadePago(const TSalesPayment& pagos, int32_t moneda_operacion, bool invoice,
                               RegEncOperacion& h);
-  // The fiscal number as the origin of an empty one when printing fiscally.
-  static void AsignarDocumentoOrigen(bool fiscal, int32_t proximo_fiscal, std::string& origin);
+  // An empty origin of a document printed fiscally becomes the number of
+  // its own receipt: the one printed already, else it stays empty until
+  // the receipt printed after posting reports it (RegistrarOrigenFiscal),
+  // never another receipt's number.
+  static void AsignarDocumentoOrigen(bool fiscal, const std::string& numero_impreso, std::string& origin);
 
  private:
   bool Invoice() const { return Window.Kind == _Ventas; }

@@ -3,6 +3,10 @@
 #include "core/kelvo_library.h"
 #include "core/settings.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace {
 
 // Whether a line is in the taxable base of a tax: it carries the tax, or
@@ -10,6 +14,34 @@ namespace {
 bool EnLaBase(Currency tax_amount, Currency rate, Currency price) {
   return tax_amount > Currency() || (rate > Currency() && price * rate < Currency::FromInteger(1));
 }
+
+// The taxes of a document: a percentage tax is its base's amount times the
+// rate, rounded once per rate (as the fiscal printer and the VAT book
+// compute it), not the sum of each unit's rounded tax; a fixed-amount tax
+// is the lines' amounts.
+class TTaxByRate {
+ public:
+  void Add(bool in_base, bool percent, Currency rate, Currency line_tax, Currency quantity, Currency amount) {
+    if (in_base && percent && rate > Currency()) {
+      auto it = std::find_if(bases_.begin(), bases_.end(), [&](const auto& b) { return b.first == rate; });
+      if (it == bases_.end()) bases_.emplace_back(rate, amount);
+      else it->second += amount;
+    } else if (line_tax != Currency()) {
+      fixed_ += line_tax * quantity;
+    }
+  }
+  Currency Total() const {
+    Currency total = fixed_;
+    for (const auto& [rate, base] : bases_) total += CutMonto(Currency::MulDiv(base, rate, kCien));
+    return total;
+  }
+  // The rate when every taxed line carries the same percentage.
+  Currency Tasa() const { return bases_.size() == 1 && fixed_ == Currency() ? bases_[0].first : Currency(); }
+
+ private:
+  std::vector<std::pair<Currency, Currency>> bases_;
+  Currency fixed_;
+};
 
 }  // namespace
 
@@ -23,6 +55,7 @@ void TSalesRunningTotals::UpdateStatusCosto(const TDocumentEntries& entries, con
   Items = PesoItem = PesoTotal = Currency();
   const bool importada = switches.Moneda.LaVentaEsImportada();
   const int decimals = settings.DecimalAllowMto;
+  TTaxByRate tax1, tax2;
   for (const TDocumentEntry& entry : entries) {
     const RegItemsProducto* line = entry.Item.get();
     if (line == nullptr) continue;
@@ -30,19 +63,26 @@ void TSalesRunningTotals::UpdateStatusCosto(const TDocumentEntries& entries, con
     Items += q;
     PesoItem = line->PesoUnitario == Currency() ? Currency() : GetRealPesoOperacion(*line);
     PesoTotal += PesoItem;
-    if (line->MontoImpuesto1 != Currency()) data.Impuesto1Operacion += line->MontoImpuesto1 * q;
-    if (line->MontoImpuesto2 != Currency()) data.Impuesto2Operacion += line->MontoImpuesto2 * q;
     const Currency amount = line->PrecioConDescuento * q;
     const Currency cut_amount = TruncDecimalAllow(true, amount, decimals, true);
     data.CostoOperacion += cut_amount;
     data.CostoOperacionMonedaLocal += importada ? amount * switches.Moneda.FactorCambio : amount;
-    if (EnLaBase(line->MontoImpuesto1, line->IVA1, line->PrecioConDescuento)) data.BaseImponibleOperacion += cut_amount;
-    if (EnLaBase(line->MontoImpuesto2, line->IVA2, line->PrecioConDescuento)) data.BaseImponibleOperacion2 += cut_amount;
+    const bool base1 = EnLaBase(line->MontoImpuesto1, line->IVA1, line->PrecioConDescuento);
+    const bool base2 = EnLaBase(line->MontoImpuesto2, line->IVA2, line->PrecioConDescuento);
+    if (base1) data.BaseImponibleOperacion += cut_amount;
+    if (base2) data.BaseImponibleOperacion2 += cut_amount;
+    tax1.Add(base1, line->IVA1PORCENT, line->IVA1, line->MontoImpuesto1, q, cut_amount);
+    tax2.Add(base2, line->IVA2PORCENT, line->IVA2, line->MontoImpuesto2, q, cut_amount);
     const int32_t kind = line->OrigenTrans;
     if (line->OrigenStatus == 4 && (kind == 9 || kind == 10 || kind == 13 || kind == 14) &&
         !line->DocumentoOrigen.str().empty())
       data.ChainOrdenCompra += NoRepitDocumento(kind, line->DocumentoOrigen.str(), data.ChainOrdenCompra);
   }
+
+  data.Impuesto1Operacion = tax1.Total();
+  data.Impuesto2Operacion = tax2.Total();
+  data.TasaImpuesto1 = tax1.Tasa();
+  data.TasaImpuesto2 = tax2.Tasa();
 
   LabelCosto = CutMonto(data.CostoOperacion);
   LabelCostoPrefix.clear();
@@ -50,10 +90,14 @@ void TSalesRunningTotals::UpdateStatusCosto(const TDocumentEntries& entries, con
     LabelCostoPrefix = (switches.Moneda.SelectorIndex == 0 ? settings.SimboloMonedaLocal : switches.SimboloMonedaCurso) + " ";
 
   if (switches.ImpuestoSBaseImponible) {
-    if (settings.Impuesto1 && settings.PorcentImpuesto1)
+    if (settings.Impuesto1 && settings.PorcentImpuesto1) {
       data.Impuesto1Operacion = CutMonto(Currency::MulDiv(data.BaseImponibleOperacion, settings.MtoIva1, kCien));
-    if (settings.Impuesto2 && settings.PorcentImpuesto2)
+      data.TasaImpuesto1 = settings.MtoIva1;
+    }
+    if (settings.Impuesto2 && settings.PorcentImpuesto2) {
       data.Impuesto2Operacion = CutMonto(Currency::MulDiv(data.BaseImponibleOperacion2, settings.MtoIva2, kCien));
+      data.TasaImpuesto2 = settings.MtoIva2;
+    }
   }
   if (settings.ModoAjusteIVAVTA == 0) {
     if (switches.ExcentoImpuestos) data.Impuesto1Operacion = Currency();
@@ -64,6 +108,8 @@ void TSalesRunningTotals::UpdateStatusCosto(const TDocumentEntries& entries, con
     data.Impuesto1Operacion = switches.ExcentoImpuestos ? Currency() : adjusted;
   }
   if (switches.ExcentoImpuestos) data.Impuesto2Operacion = Currency();
+  if (data.Impuesto1Operacion == Currency()) data.TasaImpuesto1 = Currency();
+  if (data.Impuesto2Operacion == Currency()) data.TasaImpuesto2 = Currency();
 
   LabelImpuesto1 = CutMonto(data.Impuesto1Operacion);
   LabelImpuesto2 = CutMonto(data.Impuesto2Operacion);

@@ -49,8 +49,12 @@ class TSalesTotalizeHooks : public ISalesTotalizeWindow {
     c.Reg.T_Impuesto2 = round(w_.Impuesto2Operacion);
     c.Reg.T_BaseImponible = round(w_.BaseImponibleOperacion);
     c.Reg.T_BaseImponible2 = round(w_.BaseImponibleOperacion2);
+    c.Reg.T_TasaImpuesto1 = w_.TasaImpuesto1;
+    c.Reg.T_TasaImpuesto2 = w_.TasaImpuesto2;
     c.Reg.T_MaxDescuentoAllow = w_.MaxDescuentoGlobal;
-    c.Reg.T_DiasVencimiento = w_.DiasCrCliente != 0 ? w_.DiasCrCliente : w_.MaxDiasDeVencimiento;
+    // Only the invoice falls due by the customer's credit days (its own
+    // DetalleParticular); the other kinds keep the user's maximum.
+    c.Reg.T_DiasVencimiento = w_.MaxDiasDeVencimiento;
     DetalleParticular(c);
     c.ParamSaldoCliente = w_.SaldoPendienteCliente;
     TRegMonedas& m = c.MonedasReg;

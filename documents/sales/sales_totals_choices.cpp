@@ -16,6 +16,12 @@ TSerieAsignada TSalesTotalsChoices::AllowAssignSeries(int kind, const TSeriesSis
   return answer;
 }
 
+std::optional<std::string> TSalesTotalsChoices::SerieDeDeposito(const TSeriesSistema& sistema, int32_t tipo_sucursal,
+                                                                 const std::string& serie_deposito) {
+  if (sistema.Rows < 2 || tipo_sucursal == 2 || sistema.TipoSerie != 1) return std::nullopt;
+  return serie_deposito;
+}
+
 TSeriesSistema TSalesTotalsChoices::LeerSeries(nuxtor::TNUXTORTable& sistema) {
   TSeriesSistema s;
   if (!sistema.Active()) return s;

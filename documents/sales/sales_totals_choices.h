@@ -38,6 +38,11 @@ class TSalesTotalsChoices {
   // Whether the document works with series, and the salesman's series
   // when series follow the salesman.
   static TSerieAsignada AllowAssignSeries(int kind, const TSeriesSistema& sistema, const std::string& serie_vendedor);
+  // The invoice's series by warehouse: with series and TIPOSERIE 1 the
+  // series is the chosen warehouse's FDP_SERIE, except at a branch office
+  // (TipoSucursal 2). None: the series stays as it is.
+  static std::optional<std::string> SerieDeDeposito(const TSeriesSistema& sistema, int32_t tipo_sucursal,
+                                                    const std::string& serie_deposito);
   // SSistema refreshed and read from its first row; the table is left there.
   static TSeriesSistema LeerSeries(nuxtor::TNUXTORTable& sistema);
   // The series combo: shown when the layout shows it and series are

@@ -167,12 +167,16 @@ void TTotalVentasCalculator::InitFields() {
   BaseImponible2 = Reg.T_BaseImponible2;
   SetValue(Edit_TotalCancelado, Currency());
   SetValue(Edit_Saldo, Edit_TotalNeto.Value);
-  Reg.PorcentImpuesto1 = Round(Reg.T_BaseImponible == Currency()
-                                   ? Currency()
-                                   : Currency::MulDiv(Reg.T_Impuesto1, kCien, Reg.T_BaseImponible));
-  Reg.PorcentImpuesto2 = Round(Reg.T_BaseImponible2 == Currency()
-                                   ? Currency()
-                                   : Currency::MulDiv(Reg.T_Impuesto2, kCien, Reg.T_BaseImponible2));
+  // The lines' own rate when they share one; the quotient of rounded
+  // amounts (16.02 for 3.62 over 22.60) only when their rates differ.
+  Reg.PorcentImpuesto1 = Reg.T_TasaImpuesto1 > Currency() ? Reg.T_TasaImpuesto1
+                         : Round(Reg.T_BaseImponible == Currency()
+                                     ? Currency()
+                                     : Currency::MulDiv(Reg.T_Impuesto1, kCien, Reg.T_BaseImponible));
+  Reg.PorcentImpuesto2 = Reg.T_TasaImpuesto2 > Currency() ? Reg.T_TasaImpuesto2
+                         : Round(Reg.T_BaseImponible2 == Currency()
+                                     ? Currency()
+                                     : Currency::MulDiv(Reg.T_Impuesto2, kCien, Reg.T_BaseImponible2));
   // The other fields.
   Edit_Contacto = Reg.T_NameCliente;
   Edit_Fiscal2 = Reg.T_RifCliente;
@@ -255,16 +259,16 @@ void TTotalVentasCalculator::CalcularTotalForma(uint8_t display, uint8_t recalc,
         VerifyContribuyenteDctoIVA();
         SetValue(Edit_Impuesto1, CheckDescuento && s.PorcentImpuesto1
                                      ? Round(Currency::MulDiv(GetAlicuotaRealIVA(Reg.PorcentImpuesto1), base, kCien))
-                                 : s.PorcentImpuesto1 ? ExactTax(Reg.T_Impuesto1, base, Reg.T_BaseImponible)
+                                 : s.PorcentImpuesto1 ? TaxOfBase(1, base)
                                                       : Round(Currency::MulDiv(GetAlicuotaRealIVA(Reg.PorcentImpuesto1),
                                                                                base, kCien)));
       } else if (GetAlicuotaRealIVA(s.MtoIva1) == Reg.PorcentImpuesto1 && s.Impuesto1) {
         SetValue(Edit_Impuesto1, CheckDescuento ? Round(Currency::MulDiv(base, GetAlicuotaRealIVA(s.MtoIva1), kCien))
-                                                : ExactTax(Reg.T_Impuesto1, base, Reg.T_BaseImponible));
+                                                : TaxOfBase(1, base));
       } else {
         const Currency part = CheckDescuento
                                   ? Round(Currency::MulDiv(GetAlicuotaRealIVA(Reg.PorcentImpuesto1), base - f1, kCien))
-                                  : ExactTax(Reg.T_Impuesto1, base - f1, Reg.T_BaseImponible);
+                                  : TaxOfBase(1, base - f1);
         SetValue(Edit_Impuesto1, ImpuestoSFlete(1, f1) + part);
       }
     }
@@ -275,9 +279,9 @@ void TTotalVentasCalculator::CalcularTotalForma(uint8_t display, uint8_t recalc,
       } else if (Reg.T_BaseImponible2 == BaseImponible2 || !s.PorcentImpuesto2) {
         SetValue(Edit_Impuesto2, Reg.T_Impuesto2);
       } else if (s.MtoIva2 == Reg.PorcentImpuesto2 && s.Impuesto2) {
-        SetValue(Edit_Impuesto2, ExactTax(Reg.T_Impuesto2, BaseImponible2, Reg.T_BaseImponible2));
+        SetValue(Edit_Impuesto2, TaxOfBase(2, BaseImponible2));
       } else {
-        const Currency part = ExactTax(Reg.T_Impuesto2, BaseImponible2 - f2, Reg.T_BaseImponible2);
+        const Currency part = TaxOfBase(2, BaseImponible2 - f2);
         SetValue(Edit_Impuesto2, ImpuestoSFlete(2, f2) + part);
       }
     }
@@ -344,8 +348,20 @@ void TTotalVentasCalculator::ValidarImpuesto() {
   if (!ActivarImpuesto2) SetValue(Edit_Impuesto2, Currency());
 }
 
+Currency TTotalVentasCalculator::TaxOfBase(int tax, Currency base) const {
+  const Currency rate = tax == 1 ? Reg.T_TasaImpuesto1 : Reg.T_TasaImpuesto2;
+  if (rate > Currency()) return Round(Currency::MulDiv(base, rate, kCien));
+  return tax == 1 ? ExactTax(Reg.T_Impuesto1, base, Reg.T_BaseImponible)
+                  : ExactTax(Reg.T_Impuesto2, base, Reg.T_BaseImponible2);
+}
+
 Currency TTotalVentasCalculator::GetIVASobreBase(int tax) {
-  if (!TIvaCalculoSobreBase) return Currency();
+  if (!TIvaCalculoSobreBase) {
+    // The lines' one rate, unless the clerk typed the tax.
+    if (tax == 1 && !Iva1HasChanged) return Reg.T_TasaImpuesto1;
+    if (tax == 2 && !Iva2HasChanged) return Reg.T_TasaImpuesto2;
+    return Currency();
+  }
   return tax == 1 ? GetAlicuotaRealIVA(Settings().MtoIva1) : Settings().MtoIva2;
 }
 

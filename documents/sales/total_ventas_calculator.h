@@ -58,6 +58,8 @@ struct TKelvoTotalVentasRegister {
   Currency T_Neto, T_Impuesto1, PorcentImpuesto1, T_Impuesto2, PorcentImpuesto2;
   Currency T_Descuento1, T_Descuento2, T_Flete;
   Currency T_BaseImponible, T_BaseImponible2;
+  // The one percentage of the lines' taxes (0: mixed, then the effective rate).
+  Currency T_TasaImpuesto1, T_TasaImpuesto2;
   bool T_FleteSImpuesto1 = false, T_FleteSImpuesto2 = false;
   Currency T_MaxDescuentoAllow;
   int32_t T_DiasVencimiento = 0;
@@ -163,6 +165,9 @@ class TTotalVentasCalculator {
   uint8_t FindRecalcControl(const std::string& name);
   void ValidarImpuesto();
   Currency GetIVASobreBase(int tax);
+  // Tax `tax` (1 or 2) of `base`: base × the lines' rate, rounded once;
+  // with mixed rates the lines' tax in proportion to their base.
+  Currency TaxOfBase(int tax, Currency base) const;
   Currency GetMontoIVA() const;
   Currency GetBaseRetencion() const;
   void GetOtrosMontos();

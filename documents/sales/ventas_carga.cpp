@@ -152,6 +152,7 @@ void TKelvoVentasForm::RecordarCarga(int32_t autoincrement, const std::string& n
 
 void TKelvoVentasForm::CleanTransaccion() {
   carga_.reset();
+  NumeroComprobanteImpreso.clear();
   TKelvoTrasladosForm::CleanTransaccion();
   // The customer stays for the next document: its balances are read again,
   // so that a document just posted on credit counts against the limit and

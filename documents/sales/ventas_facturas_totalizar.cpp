@@ -30,6 +30,7 @@
 #include "documents/posting/posting_run.h"
 #include "documents/posting/posting_support.h"
 #include "documents/sales/adelanto_x_cambio.h"
+#include "documents/sales/fiscal_origin.h"
 #include "documents/sales/fiscal_sale_document.h"
 #include "documents/sales/giros_financiamiento.h"
 #include "documents/sales/kelvo_total_ventas_form.h"
@@ -212,7 +213,12 @@ class TFacturasTotalizar : public TSalesTotalizeHooks<TKelvoVentasFacturasForm> 
       w_.PrintEncabezado.StatusOp = 1;
       w_.BuildEncabezado(w_.PrintEncabezado, true);
     }
-    return w_.PrintTransaccion(false, w_.OrdenarItems, false, "", number);
+    const bool ok = w_.PrintTransaccion(false, w_.OrdenarItems, false, "", number);
+    // Printed after posting: the receipt's number goes to the posted
+    // header now, in its own short transaction.
+    if (ok && !number && !w_.NumeroComprobanteImpreso.empty())
+      RegistrarOrigenFiscal(w_.Modules(), w_.PrintEncabezado.AutoCode, w_.NumeroComprobanteImpreso);
+    return ok;
   }
   TPost Post(bool increment) override { return PostWith(1, increment) ? TPost::Posted : NotPosted(); }
   void FollowUps() override {
@@ -242,6 +248,7 @@ class TFacturasTotalizar : public TSalesTotalizeHooks<TKelvoVentasFacturasForm> 
   // The layaways and prepaid services the lines come from, and the least
   // down payment.
   void DetalleParticular(TTotalVentasCalculator& c) override {
+    c.Reg.T_DiasVencimiento = w_.DiasCrCliente != 0 ? w_.DiasCrCliente : w_.MaxDiasDeVencimiento;
     c.Reg.T_MinimaInicial = w_.MinimaInicial;
     c.Reg.T_VienenApartados = w_.LoadApartadosTransaccion();
     c.Reg.T_VienenGarantias = w_.LoadServiciosGarantias();

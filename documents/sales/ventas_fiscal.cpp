@@ -80,6 +80,7 @@ bool TKelvoVentasForm::ElaboraFacturaFiscal(const std::string& numero) {
   if (!OkUsandoFiscal || !qzPrinterFiscal || !qzPrinterFiscal->OkDataFiscal()) return false;
   TFiscalSaleWindow w;
   if (!DatosFiscales(w)) return false;
+  NumeroComprobanteImpreso.clear();
   ActiveProgressBar(11, 0, "Imprimiendo comprobante fiscal ");
   struct TOcultar {
     QWidget* panel;
@@ -95,6 +96,7 @@ bool TKelvoVentasForm::ElaboraFacturaFiscal(const std::string& numero) {
       document.Fill(*qzPrinterFiscal);
       TBarraFiscal barra(ProgressBar1);
       ok = qzPrinterFiscal->ElaborarComprobanteFiscal(&barra, true, numero, true);
+      if (ok) NumeroComprobanteImpreso = qzPrinterFiscal->NumeroComprobante;
       if (!ok) error = qzPrinterFiscal->DisplayMsgError();
     } catch (const std::exception& e) {
       qzPrinterFiscal->DisposeNodosFiscales();

@@ -8,6 +8,9 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QAbstractItemView>
+
+#include <algorithm>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -583,6 +586,31 @@ void TUPrinterFiscalForm::GrabarConfiguracionPunto() {
   TConfiguracionEstacion::ARegistro(LeerControles(), registro);
   GrabarRegistroEstacion(ArchivoEstacion(), registro);
   StatusPanel->setText(QStringLiteral("Registro grabado con éxito."));
+}
+
+bool TUPrinterFiscalForm::FormEventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && watched == Edit_ModeloFiscal && !Edit_ModeloFiscal->view()->isVisible()) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const int last = Edit_ModeloFiscal->count() - 1;
+    const int at = Edit_ModeloFiscal->currentIndex();
+    int to = -2;
+    if (!(key->modifiers() & (Qt::AltModifier | Qt::ControlModifier))) {
+      switch (key->key()) {
+        case Qt::Key_Down: to = std::min(at + 1, last); break;
+        case Qt::Key_Up: to = std::max(at - 1, 0); break;
+        case Qt::Key_Home:
+        case Qt::Key_PageUp: to = 0; break;
+        case Qt::Key_End:
+        case Qt::Key_PageDown: to = last; break;
+        default: break;
+      }
+    }
+    if (to >= 0) {
+      Edit_ModeloFiscal->setCurrentIndex(to);
+      return true;
+    }
+  }
+  return TEForm::FormEventFilter(watched, event);
 }
 
 void TUPrinterFiscalForm::Edit_ModeloFiscalChange() {

@@ -197,6 +197,9 @@ class TUPrinterFiscalForm : public TEForm {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  // The model list takes the arrows, Home and End (choosing by keyboard as
+  // by mouse) where other fields move the focus with them.
+  bool FormEventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void BuildConfiguracion();

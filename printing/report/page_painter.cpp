@@ -1,5 +1,6 @@
 #include "printing/report/page_painter.h"
 
+#include <QBuffer>
 #include <QHash>
 #include <QPageLayout>
 #include <QPageSize>
@@ -152,9 +153,9 @@ QImage PagePainter::RenderImage(const PreparedPage& page, double dpi) {
   return image;
 }
 
-bool PagePainter::WritePdf(const PreparedPages& pages, const QString& path) {
-  if (pages.Pages.empty()) return false;
-  QPdfWriter writer(path);
+namespace {
+
+bool PaintPdf(const PreparedPages& pages, QPdfWriter& writer) {
   writer.setResolution(1200);
   writer.setCreator(QStringLiteral("Kelvo"));
   writer.setPageLayout(LayoutOf(pages.Pages.front()));
@@ -165,9 +166,28 @@ bool PagePainter::WritePdf(const PreparedPages& pages, const QString& path) {
       writer.setPageLayout(LayoutOf(pages.Pages[i]));
       writer.newPage();
     }
-    Paint(pages.Pages[i], painter, 1200);
+    PagePainter::Paint(pages.Pages[i], painter, 1200);
   }
   return painter.end();
+}
+
+}  // namespace
+
+bool PagePainter::WritePdf(const PreparedPages& pages, const QString& path) {
+  if (pages.Pages.empty()) return false;
+  QPdfWriter writer(path);
+  return PaintPdf(pages, writer);
+}
+
+QByteArray PagePainter::PdfBytes(const PreparedPages& pages) {
+  if (pages.Pages.empty()) return {};
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  {
+    QPdfWriter writer(&buffer);
+    if (!PaintPdf(pages, writer)) return {};
+  }
+  return buffer.data();
 }
 
 bool PagePainter::Print(const PreparedPages& pages, QPrinter& printer, int copies, int from, int to) {

@@ -4,6 +4,7 @@
 // same advances the measurer gave on every device.
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 
@@ -24,6 +25,9 @@ class PagePainter {
   // orientation and no margins. Returns false when the file cannot be
   // written. An empty set writes nothing and returns false.
   static bool WritePdf(const PreparedPages& pages, const QString& path);
+  // The same PDF as bytes (empty for an empty set), for writers that put
+  // the file in place in one step.
+  static QByteArray PdfBytes(const PreparedPages& pages);
   // Sends pages `from`..`to` (from 1; 0 and 0 = all) to a printer in
   // full-page mode, `copies` copies, each page with its own size and
   // orientation. Returns false when the printer cannot be started.

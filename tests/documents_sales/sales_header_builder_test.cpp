@@ -188,14 +188,19 @@ TEST_F(SalesHeaderBuilderTest, BalanceInTheOtherCurrencyAndFiscalOrigin) {
   b.Build(h);
   EXPECT_EQ(h.Total_MonedaSaldo, "2");
   EXPECT_DOUBLE_EQ(h.Total_FactorSaldo, 36.5);
+  // The origin of a fiscal invoice: its own receipt's number once printed
+  // (print first), empty before (posted first: written after the print),
+  // never the station's previous receipt; a clerk's origin stays.
   std::string origin;
-  TSalesHeaderBuilder::AsignarDocumentoOrigen(true, 101, origin);
-  EXPECT_EQ(origin, "100");
+  TSalesHeaderBuilder::AsignarDocumentoOrigen(true, "", origin);
+  EXPECT_EQ(origin, "");
+  TSalesHeaderBuilder::AsignarDocumentoOrigen(true, "121", origin);
+  EXPECT_EQ(origin, "121");
   origin = "OC-7";
-  TSalesHeaderBuilder::AsignarDocumentoOrigen(true, 101, origin);
+  TSalesHeaderBuilder::AsignarDocumentoOrigen(true, "121", origin);
   EXPECT_EQ(origin, "OC-7");
   origin.clear();
-  TSalesHeaderBuilder::AsignarDocumentoOrigen(false, 101, origin);
+  TSalesHeaderBuilder::AsignarDocumentoOrigen(false, "121", origin);
   EXPECT_EQ(origin, "");
 }
 

@@ -2,6 +2,8 @@
 // the price engine, worked by hand at 2 amount decimals.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "core/settings.h"
 #include "documents/sales/sales_running_totals.h"
 #include "tests/core/core_fixture.h"
@@ -96,14 +98,44 @@ TEST_F(SalesRunningTotalsTest, TaxAdjustmentModes) {
   }
 }
 
-TEST_F(SalesRunningTotalsTest, TaxesOnTheTaxableBase) {
-  for (int i = 0; i < 3; ++i) Add("1", "0.33", "16");  // 0.0528 each: 0.05
-  Update();
-  EXPECT_EQ(window.Impuesto1Operacion, Curr("0.15"));
+// A percentage tax is the base of each rate times the rate, rounded once:
+// never the sum of each unit's rounded tax, so that the document, its VAT
+// book row and the fiscal printer (which taxes the base) agree to the cent.
+TEST_F(SalesRunningTotalsTest, TaxIsTheBaseOfEachRateTimesTheRateRoundedOnce) {
+  struct Line {
+    const char *q, *price, *rate;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Line> lines;
+    const char *base, *tax, *tasa;
+  } cases[] = {
+      // 2.80 × 16 % = 0.448; each unit's 0.224 → 0.22 would give 0.44.
+      {"a quote of 2 x P0002", {{"2", "1.40", "16"}}, "2.80", "0.45", "16"},
+      // 22.60 × 16 % = 3.616.
+      {"the clerk's invoice", {{"10", "1.50", "16"}, {"2", "3.80", "16"}}, "22.60", "3.62", "16"},
+      // 0.99 × 16 % = 0.1584; three units of 0.05 would give 0.15.
+      {"three small units", {{"1", "0.33", "16"}, {"1", "0.33", "16"}, {"1", "0.33", "16"}}, "0.99", "0.16", "16"},
+      // 1.40 × 16 % = 0.224 and 1.40 × 8 % = 0.112: no one rate.
+      {"two rates", {{"1", "1.40", "16"}, {"1", "1.40", "8"}}, "2.80", "0.33", "0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    entries.clear();
+    for (const Line& l : c.lines) Add(l.q, l.price, l.rate);
+    Update();
+    EXPECT_EQ(window.BaseImponibleOperacion, Curr(c.base));
+    EXPECT_EQ(window.Impuesto1Operacion, Curr(c.tax));
+    EXPECT_EQ(window.TasaImpuesto1, Curr(c.tasa));
+    EXPECT_EQ(totals.LabelTotalOperacion, Curr(c.base) + Curr(c.tax));
+  }
+  // The company's rate on the taxable base, by the kind's switch.
+  entries.clear();
+  Add("1", "1.40", "8");
   switches.ImpuestoSBaseImponible = true;
   Update();
-  EXPECT_EQ(window.BaseImponibleOperacion, Curr("0.99"));
-  EXPECT_EQ(window.Impuesto1Operacion, Curr("0.16"));  // 0.1584
+  EXPECT_EQ(window.Impuesto1Operacion, Curr("0.22"));  // 1.40 × 16 % = 0.224
+  EXPECT_EQ(window.TasaImpuesto1, Curr("16"));
 }
 
 TEST_F(SalesRunningTotalsTest, ALineWhoseTaxRoundsToNothingIsInTheBase) {

@@ -48,6 +48,26 @@ TEST(SalesTotalsChoicesTest, SeriesFollowTheKindTheRowsAndTheSalesman) {
   EXPECT_FALSE(TSalesTotalsChoices::VendedorEnabled(false, true, true));
 }
 
+// The invoice window's series by warehouse: the chosen warehouse's series,
+// only with series (two rows or more), TIPOSERIE 1 and not at a branch.
+TEST(SalesTotalsChoicesTest, SeriesByWarehouseFollowTheWarehouseChosen) {
+  struct {
+    TSeriesSistema sistema;
+    int32_t sucursal;
+    std::optional<std::string> serie;
+  } cases[] = {
+      {{2, 1}, 0, "B"}, {{3, 1}, 1, "B"},           // by warehouse, head office or none
+      {{2, 1}, 2, std::nullopt},                     // a branch keeps its series
+      {{2, 2}, 0, std::nullopt},                     // by salesman
+      {{2, 0}, 0, std::nullopt}, {{1, 1}, 0, std::nullopt},  // no series
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.sistema.Rows) + " rows, type " + std::to_string(c.sistema.TipoSerie) + ", branch " +
+                 std::to_string(c.sucursal));
+    EXPECT_EQ(TSalesTotalsChoices::SerieDeDeposito(c.sistema, c.sucursal, "B"), c.serie);
+  }
+}
+
 TEST(SalesTotalsChoicesTest, AnotherSalesmanOnLinesTakenOverIsReplacedOnlyOnYes) {
   const auto line = [](const char* salesman, int origin, const char* document) {
     auto item = std::make_shared<RegItemsProducto>();

@@ -107,6 +107,27 @@ TEST_F(TotalVentasCalculatorTest, TaxFollowsTheLinesExactRatioNotTheRoundedRate)
   EXPECT_EQ(c.Edit_TotalNeto.Value, Curr("10467"));
 }
 
+// Lines that share one rate: the register, the label and the header's
+// percentage hold that rate, not 3.62 / 22.60 = 16.02 %, and the tax of a
+// discounted base is that base times the rate, rounded once.
+TEST_F(TotalVentasCalculatorTest, TheLinesOneRateIsTheRateShownAndApplied) {
+  c.Reg.T_TasaImpuesto1 = Curr("16");
+  Open("22.60", "22.60", "3.62");
+  EXPECT_EQ(c.Reg.PorcentImpuesto1, Curr("16"));
+  EXPECT_EQ(c.Edit_Impuesto1.Value, Curr("3.62"));
+  EXPECT_EQ(c.Edit_Impuesto1.Label, "16.00%");
+  EXPECT_EQ(c.Edit_TotalNeto.Value, Curr("26.22"));
+  Enter(c.Edit_Descuento1, "10%");
+  // 22.60 - 2.26 = 20.34; 20.34 × 16 % = 3.2544.
+  EXPECT_EQ(c.Edit_BaseImponible.Value, Curr("20.34"));
+  EXPECT_EQ(c.Edit_Impuesto1.Value, Curr("3.25"));
+  EXPECT_EQ(c.Edit_Impuesto1.Label, "16.00%");
+  EXPECT_EQ(c.Edit_TotalNeto.Value, Curr("23.59"));
+  // A tax typed by hand shows what it is of the base.
+  Enter(c.Edit_Impuesto1, "3.00");
+  EXPECT_EQ(c.Edit_Impuesto1.Label, "14.75%");  // 3.00 / 20.34
+}
+
 TEST_F(TotalVentasCalculatorTest, PercentageAbove100IsResetBeforeAnyBaseIsTakenFromIt) {
   Open("1000", "1000", "160");
   Enter(c.Edit_Descuento1, "150%");

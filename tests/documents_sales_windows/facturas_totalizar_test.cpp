@@ -56,7 +56,7 @@ TEST_F(FacturasTotalizarTest, AClerkTotalsPostsAndPrintsTheFirstInvoice) {
   EXPECT_EQ(h.C("FTI_TOTALBRUTO"), Curr("22.60"));
   EXPECT_EQ(h.C("FTI_BASEIMPONIBLE"), Curr("22.60"));
   EXPECT_EQ(h.C("FTI_IMPUESTO1MONTO"), Curr("3.62"));
-  EXPECT_EQ(h.C("FTI_IMPUESTO1PORCENT"), Curr("16.02"));
+  EXPECT_EQ(h.C("FTI_IMPUESTO1PORCENT"), Curr("16"));
   EXPECT_EQ(h.C("FTI_TOTALNETO"), Curr("26.22"));
   EXPECT_EQ(h.C("FTI_SALDOOPERACION"), Currency());
   EXPECT_EQ(h.C("FTI_VUELTO"), Curr("3.78"));

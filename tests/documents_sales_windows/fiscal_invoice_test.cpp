@@ -9,7 +9,9 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <tuple>
@@ -33,6 +35,10 @@
 #include "documents/sales/kelvo_ventas_devoluciones_form.h"
 
 namespace {
+
+// The families whose close reply has no number: the receipt keeps the
+// station's next number as it was when the receipt opened.
+constexpr const char* kSinNumeroDeCierre = "100";
 
 using namespace totalizar_test;
 using namespace fiscal_test;
@@ -152,13 +158,24 @@ class FiscalInvoiceTest : public FacturasTotalizarTest {
     });
   }
 
+  // The clerk's invoice paid in full in cash (no balance, no change).
+  bool SellCash(const std::function<void(TKelvoVentasFacturasForm&)>& after = {}) {
+    return OpenFacturas([&](TKelvoVentasFacturasForm& w) {
+      EnterInvoice(w);
+      TotalizeAndPay(w, "26.22", "0", "0", "Contado");
+      if (after) after(w);
+    });
+  }
+
   // The sale on one family's simulator, print-first and post-first: the
   // receipt closes, every frame's check is right, the items, the balance and
   // the document number go out; the receipt counter advances on disk, the
   // posted header holds the printer's serial, and no layout is printed.
+  // `origin`: the number the printer gave this receipt, which the posted
+  // header keeps as its origin.
   template <class Simulator>
   void SaleOnFamily(int model, bool print_first, const std::string& balance_text, Simulator& printer,
-                    const std::function<void(TKelvoVentasFacturasForm&)>& more = {}) {
+                    const std::string& origin, const std::function<void(TKelvoVentasFacturasForm&)>& more = {}) {
     SCOPED_TRACE("model " + std::to_string(model) + (print_first ? " print-first" : " post-first"));
     Station(model);
     Use(printer);
@@ -181,6 +198,7 @@ class FiscalInvoiceTest : public FacturasTotalizarTest {
     ASSERT_EQ(headers.size(), 1u);
     EXPECT_EQ(headers[0].S("FTI_DOCUMENTO"), "00000001");
     EXPECT_EQ(headers[0].S("FTI_MAQUINAFISCAL"), "ZPA1234567\t00000007");
+    EXPECT_EQ(headers[0].S("FTI_DOCUMENTOORIGEN"), origin) << "the number of this receipt";
     EXPECT_EQ(headers[0].C("FTI_TOTALNETO"), Curr("26.22"));
     EXPECT_EQ(Counter("NO_FACTURA"), 2);
   }
@@ -214,10 +232,27 @@ class FiscalInvoiceTest : public FacturasTotalizarTest {
   }
 };
 
+// Two invoices on a station whose next receipt is 41: each keeps the
+// number the printer's close reply gave its own receipt (never the one
+// printed before it), and the station counts both.
+TEST_F(FiscalInvoiceTest, EachInvoiceKeepsItsOwnReceiptsNumber) {
+  Station(7, [](RegNodoEstacion& r) { r.ProximoNumeroFiscal = 41; });
+  TClassicPrinterSimulator printer;
+  Use(printer);
+  ASSERT_TRUE(SellCash());
+  ASSERT_TRUE(SellCash());
+  const auto headers = Headers();
+  ASSERT_EQ(headers.size(), 2u);
+  EXPECT_EQ(headers[0].S("FTI_DOCUMENTOORIGEN"), "121");
+  EXPECT_EQ(headers[1].S("FTI_DOCUMENTOORIGEN"), "122");
+  EXPECT_EQ(printer.ReceiptNumber, 122);
+  EXPECT_EQ(Stored().ProximoNumeroFiscal, 43);
+}
+
 TEST_F(FiscalInvoiceTest, ClassicModelSevenPostFirst) {
   TClassicPrinterSimulator printer;
   // Two main formats for the fiscal printer: the receipt is printed once.
-  SaleOnFamily(7, false, "6.22", printer, [](TKelvoVentasFacturasForm& w) {
+  SaleOnFamily(7, false, "6.22", printer, "121", [](TKelvoVentasFacturasForm& w) {
     ASSERT_FALSE(w.ListaImpresion.empty());
     auto second = std::make_unique<RegLoadFormatos>(*w.ListaImpresion.front());
     for (auto* format : {w.ListaImpresion.front().get(), second.get()})
@@ -229,33 +264,33 @@ TEST_F(FiscalInvoiceTest, ClassicModelSevenPostFirst) {
 
 TEST_F(FiscalInvoiceTest, ClassicModelSevenPrintFirst) {
   TClassicPrinterSimulator printer;
-  SaleOnFamily(7, true, "6.22", printer);
+  SaleOnFamily(7, true, "6.22", printer, "121");
 }
 
 TEST_F(FiscalInvoiceTest, NewEpsonModelThirteen) {
   TEpsonPrinterSimulator printer;
-  SaleOnFamily(13, false, "622", printer);
+  SaleOnFamily(13, false, "622", printer, "124");  // the close reply
 }
 
 TEST_F(FiscalInvoiceTest, BematechModelThree) {
   TBematechPrinterSimulator printer;
   printer.Rates = {{16, 0}, {9, 0}, {8, 0}};  // the company's general rate is programmed too
-  SaleOnFamily(3, false, "622", printer);
+  SaleOnFamily(3, false, "622", printer, kSinNumeroDeCierre);
 }
 
 TEST_F(FiscalInvoiceTest, BmcModelFour) {
   TBMCPrinterSimulator printer;
-  SaleOnFamily(4, false, "622", printer);
+  SaleOnFamily(4, false, "622", printer, kSinNumeroDeCierre);
 }
 
 TEST_F(FiscalInvoiceTest, FactoryModelTwelve) {
   TBMCPrinterSimulator printer;
-  SaleOnFamily(12, true, "622", printer);
+  SaleOnFamily(12, true, "622", printer, kSinNumeroDeCierre);
 }
 
 TEST_F(FiscalInvoiceTest, VMaxModelNine) {
   TVMaxPrinterSimulator printer;
-  SaleOnFamily(9, false, "622", printer);
+  SaleOnFamily(9, false, "622", printer, kSinNumeroDeCierre);
 }
 
 }  // namespace
@@ -304,6 +339,7 @@ TEST_F(FiscalRefusalTest, PostFirstPostsOnceAndARetryOnlyPrints) {
   ASSERT_TRUE(Sell({}, [&](TKelvoVentasFacturasForm& w) {
     EXPECT_TRUE(RefusalSaid());
     EXPECT_EQ(Headers().size(), 1u) << "posted";
+    EXPECT_EQ(Headers()[0].S("FTI_DOCUMENTOORIGEN"), "") << "not printed: no receipt";
     EXPECT_EQ(Stored().ProximoNumeroFiscal, 100);
     ASSERT_EQ(w.Lines.Count(), 3);
     // "Totalizar" again: the posted invoice is only printed. The receipt the
@@ -312,11 +348,136 @@ TEST_F(FiscalRefusalTest, PostFirstPostsOnceAndARetryOnlyPrints) {
     ASSERT_EQ(w.Lines.Count(), 1) << Joined(prompts);
   }));
   EXPECT_EQ(Headers().size(), 1u) << "posted once";
+  EXPECT_EQ(Headers()[0].S("FTI_DOCUMENTOORIGEN"), std::to_string(printer.ReceiptNumber)) << "the retry's receipt";
   EXPECT_EQ(Counter("NO_FACTURA"), 2);
   EXPECT_EQ(Stored().ProximoNumeroFiscal, 101);
   const std::string wire = Joined(Wire(printer));
   EXPECT_NE(wire.find("qzDOC#00000001"), std::string::npos) << wire;
   EXPECT_NE(wire.find("6.22"), std::string::npos) << "the retry prints the same document";
+}
+
+// A printer that goes silent before the receipt closes: the invoice is
+// posted once and its origin stays empty, never the number of the receipt
+// printed before it.
+TEST_F(FiscalRefusalTest, APrinterSilentBeforeTheCloseLeavesTheOriginEmpty) {
+  Station(7);
+  TClassicPrinterSimulator printer;
+  Use(printer);
+  ASSERT_TRUE(SellCash());
+  const std::size_t frames = printer.Frames.size();
+  ASSERT_GT(frames, 2u);
+  // The same sale again: every frame answered but the last, the close.
+  for (std::size_t i = 0; i + 1 < frames; ++i) printer.Script.push_back(TScript());
+  TScript silent;
+  silent.Silent = true;
+  for (int i = 0; i < 20; ++i) printer.Script.push_back(silent);
+  ASSERT_TRUE(SellCash([&](TKelvoVentasFacturasForm& w) {
+    EXPECT_TRUE(RefusalSaid()) << Joined(prompts);
+    EXPECT_EQ(w.Lines.Count(), 3) << "the posted invoice stays to be printed";
+  }));
+  const auto headers = Headers();
+  ASSERT_EQ(headers.size(), 2u) << "posted once";
+  EXPECT_EQ(headers[0].S("FTI_DOCUMENTOORIGEN"), "121");
+  EXPECT_EQ(headers[1].S("FTI_DOCUMENTOORIGEN"), "") << "no receipt";
+  EXPECT_EQ(Stored().ProximoNumeroFiscal, 101);
+}
+
+// The clerk's invoice on the company `args[0]` (station CAJA1, model 7 on a
+// simulated printer of this process), killed by the test once posted and
+// about to print: "held" is said when the receipt's progress shows.
+// The fixture's clerk, for a child process.
+struct TClerk : FacturasTotalizarTest {
+  static void Invoice(TKelvoVentasFacturasForm& w) {
+    EnterInvoice(w);
+    WhenModal<TKelvoTotalVentasForm>([](TKelvoTotalVentasForm& t) {
+      PayInCash(t, "30");
+      Key(Qt::Key_A, Qt::AltModifier);
+    });
+    AltT(w);
+  }
+};
+
+KELVO_SCENARIO(fiscal_invoice_held_before_receipt) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  int argc = 1;
+  char name[] = "child";
+  char* argv[] = {name, nullptr};
+  QApplication application(argc, argv);
+  ChildCompany child(args.at(0));
+  TKelvoDataModules& modules = *child.modules;
+  TKelvoSettings& s = Settings();
+  s.FechaInitPeriodo = "01/01/2026";
+  s.FechaFinPeriodo = "31/12/2026";
+  s.CodigoMonedaLocal = "1";
+  s.DecimalAllowMto = 2;
+  ResetUserOptions();
+  UserOptions().FacturaItem = FlagsAt({4, 5, 12, 13, 14, 15, 17, 18, 19, 20, 22, 24, 26, 27, 28, 29});
+  UserOptions().FacturaItemSpecial = FlagsAt({1, 5, 8, 9, 12, 13, 15, 18, 19, 22});
+  modules.SistemaFiles.SistemaOpenFiles();
+  modules.InventarioFiles.InventarioOpenFiles();
+  SetNombreEstacion("CAJA1");
+  TClassicPrinterSimulator printer;
+  std::unique_ptr<TSimulatedClock> clock;
+  SetComDevicePath(1, printer.SlavePath());
+  SetFabricaPrinterFiscal([&] {
+    return std::make_unique<TqzPrinterFiscal>([&](TSerialPort& port) -> TTickClock& {
+      clock = std::make_unique<TSimulatedClock>(printer, port);
+      return *clock;
+    });
+  });
+  RegisterVentasFacturasForm(modules);
+  TMenuDataModule menus;
+  TMenuPrincipal main_window(menus);
+  main_window.InitMenu();
+  main_window.ShowMenusWithoutUsers(s.TipoSucursal);
+  QTimer::singleShot(0, [&] {
+    auto* w = qobject_cast<TKelvoVentasFacturasForm*>(QApplication::activeModalWidget());
+    if (w == nullptr) std::_Exit(3);
+    w->activateWindow();
+    if (!QTest::qWaitForWindowActive(w)) std::_Exit(2);
+    QTimer hold;
+    hold.setInterval(0);
+    QObject::connect(&hold, &QTimer::timeout, [w] {
+      if (!w->PanelProgress->isVisible() || !w->LabelUpdate->text().startsWith("Imprimiendo comprobante fiscal")) return;
+      kelvo_test::ScenarioSay("held");
+      kelvo_test::ScenarioWait();
+      std::_Exit(4);  // never let go: the test kills this process
+    });
+    hold.start();
+    TClerk::Invoice(*w);
+    QTest::qWait(30000);
+    std::_Exit(5);  // the receipt never started
+  });
+  main_window.Item("Menu_Facturas")->trigger();
+  return 6;
+}
+
+// Killed after the posting and before the receipt: the invoice stays
+// posted with an empty origin (no receipt), the station counts no receipt,
+// and the next start prints nothing again.
+TEST_F(FiscalInvoiceTest, AKillBetweenThePostingAndTheReceiptLeavesNoOrigin) {
+  Station(7);
+  modules.reset();
+  {
+    kelvo_test::ScenarioProcess child("fiscal_invoice_held_before_receipt", {folder});
+    ASSERT_EQ(child.ReadLine(), "held");
+    ::kill(child.Pid(), SIGKILL);
+    child.Wait();
+  }
+  CreateModules();
+  ConnectCompany(*modules);
+  modules->SistemaFiles.SistemaOpenFiles();
+  modules->InventarioFiles.InventarioOpenFiles();
+  const auto headers = Headers();
+  ASSERT_EQ(headers.size(), 1u) << "posted";
+  EXPECT_EQ(headers[0].S("FTI_DOCUMENTOORIGEN"), "") << "no receipt";
+  EXPECT_EQ(headers[0].C("FTI_TOTALNETO"), Curr("26.22"));
+  EXPECT_EQ(Stored().ProximoNumeroFiscal, 100);
+  TClassicPrinterSimulator printer;
+  Use(printer);
+  ASSERT_TRUE(OpenFacturas([](TKelvoVentasFacturasForm& w) { EXPECT_EQ(w.Lines.Count(), 1) << "nothing left to print"; }));
+  EXPECT_TRUE(printer.Items.empty()) << "nothing printed twice";
+  EXPECT_EQ(Headers().size(), 1u);
 }
 
 TEST_F(FiscalRefusalTest, BematechCannotTakeFreightAndDiscountTogether) {

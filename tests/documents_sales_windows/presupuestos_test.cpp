@@ -145,6 +145,43 @@ TEST_F(PresupuestosTest, ANewQuoteReplacesTheOpenQuoteItCameFromUnderItsNumber) 
   EXPECT_TRUE(Printed("Titulo").contains("00000010")) << Printed("Titulo").toStdString();
 }
 
+// A quote of 2 × P0002 at 1.40: base 2.80, tax 2.80 × 16 % = 0.448 → 0.45
+// at the rate 16.00 (not each unit's 0.22 twice at "15.71%"); and the
+// customer's credit days are the invoice's alone: the quote falls due by
+// the user's maximum days.
+TEST_F(PresupuestosTest, AQuoteTaxesItsBaseAtTheRateAndIgnoresCreditDays) {
+  Settings().FechaSistema = "17/12/2026";
+  SetRows("Sclientes", "FC_CODIGO", "C0001", [](nuxtor::TNUXTORTable& t) {
+    t.Edit();
+    t.FieldByName("FC_DIASCREDITO")->SetAsInteger(30);
+  });
+  UserOptions().SpecialPresupuestoItem.T_MaxDiasVencimientos = 5;
+  ASSERT_TRUE(Open<TKelvoVentasPresupuestosForm>("Menu_Presupuestos", [&](TKelvoVentasPresupuestosForm& w) {
+    SellFromTheShop(w, "P0002", "2");
+    ASSERT_EQ(w.Lines.Count(), 2);
+    bool seen = false;
+    WhenModal<TKelvoTotalVentasForm>([&](TKelvoTotalVentasForm& t) {
+      seen = true;
+      EXPECT_EQ(t.Calc.Edit_BaseImponible.Value, Curr("2.80"));
+      EXPECT_EQ(t.Calc.Edit_Impuesto1.Value, Curr("0.45"));
+      EXPECT_EQ(t.Calc.Edit_Impuesto1.Label, "16.00%");
+      EXPECT_EQ(t.Calc.Edit_TotalNeto.Value, Curr("3.25"));
+      EXPECT_EQ(t.Edit_FVencimiento->text(), "22/12/2026");
+      PayInCash(t, "3.25");
+      if (HasFatalFailure()) return;
+      Key(Qt::Key_A, Qt::AltModifier);
+    });
+    AltT(w);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen && w.Totales == nullptr; }, 30000));
+  }));
+  const auto quotes = Headers(9);
+  ASSERT_EQ(quotes.size(), 1u);
+  EXPECT_EQ(quotes[0].C("FTI_BASEIMPONIBLE"), Curr("2.80"));
+  EXPECT_EQ(quotes[0].C("FTI_IMPUESTO1MONTO"), Curr("0.45"));
+  EXPECT_EQ(quotes[0].C("FTI_IMPUESTO1PORCENT"), Curr("16"));
+  EXPECT_EQ(quotes[0].C("FTI_TOTALNETO"), Curr("3.25"));
+}
+
 TEST_F(PresupuestosTest, AFailedPostingKeepsTheEarlierQuoteWhole) {
   const int32_t key = EarlierQuote();
   int runs = 0;

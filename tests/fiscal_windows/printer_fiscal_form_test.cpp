@@ -29,6 +29,7 @@
 #include "fiscal/station_record.h"
 #include "fiscal/windows/header_lines.h"
 #include "fiscal/windows/printer_fiscal_form.h"
+#include "fiscal/windows/station_setup.h"
 #include "tests/core_widgets/widget_fixture.h"
 #include "tests/fiscal/printer_simulator.h"
 #include "tests/fiscal/printer_simulator_bematech.h"
@@ -221,6 +222,32 @@ TEST_F(PrinterFiscalFormTest, SetUpTypedSavedReadBackAndSavedAgainByteIdentical)
   std::vector<std::string> frames;
   for (const TFrame& f : line.printer.Frames) frames.push_back(Classic(f));
   EXPECT_EQ(frames, (std::vector<std::string>{"48|", "49|Prueba de impresora", "49|Segunda linea", "4A|"}));
+}
+
+// The model chosen by keyboard as by mouse: its label's letter, the
+// arrows, Home and End; "Grabar" saves the model shown.
+TEST_F(PrinterFiscalFormTest, TheModelIsChosenByKeyboardAndSavedAsShown) {
+  TUPrinterFiscalForm form;
+  Open(form, 0);
+  form.EditCaracteres->setFocus();
+  Alt(form, Qt::Key_M);
+  ASSERT_EQ(QApplication::focusWidget(), form.Edit_ModeloFiscal);
+  ASSERT_EQ(form.Edit_ModeloFiscal->currentIndex(), 0);  // "<Ninguna>"
+  struct {
+    Qt::Key key;
+    int model;
+  } steps[] = {{Qt::Key_End, 13}, {Qt::Key_Down, 13}, {Qt::Key_Home, 0}, {Qt::Key_Up, 0}};
+  for (const auto& step : steps) {
+    QTest::keyClick(QApplication::focusWidget(), step.key);
+    EXPECT_EQ(form.Edit_ModeloFiscal->currentIndex(), step.model) << step.key;
+  }
+  for (int i = 0; i < 7; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+  EXPECT_EQ(QApplication::focusWidget(), form.Edit_ModeloFiscal) << "the arrows stay in the list";
+  EXPECT_EQ(form.Edit_ModeloFiscal->currentText(), "Epson PF-220");
+  EXPECT_EQ(form.B_Cheque025->isEnabled(), TConfiguracionEstacion::Reglas(7).ConfCheque) << "the model's options follow it";
+  Alt(form, Qt::Key_G);
+  EXPECT_EQ(form.StatusText(), "Registro grabado con éxito.");
+  EXPECT_EQ(Stored().ModeloImpresoraFiscal, 7);
 }
 
 TEST_F(PrinterFiscalFormTest, ANumberAboveItsFieldCannotBeTypedSoWhatIsShownIsSaved) {

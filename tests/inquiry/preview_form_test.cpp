@@ -1,9 +1,16 @@
 #include "inquiry/preview_form.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QHeaderView>
+#include <QTest>
+#include <QTimer>
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include "core/widgets/eform.h"
+#include "core/widgets/tool_windows.h"
+#include "inquiry/info_form.h"
 #include "printing/report/preview_seam.h"
 #include "tests/core_widgets/widget_fixture.h"
 
@@ -104,14 +111,31 @@ TEST_F(PreviewFormTest, TheNextPreviewOpensAtTheZoomTheLastClosedAt) {
   EXPECT_FALSE(again.isVisible());
 }
 
-TEST_F(PreviewFormTest, CalendarAndCalculatorKeysSayTheyAreNotBuiltYet) {
+TEST_F(PreviewFormTest, CalendarAndCalculatorKeysOpenTheSharedTools) {
+  TEForm shared;
+  EForm = &shared;
+  RegisterInquiryWindows();
   TPreview_Form form(ThreePages(), {});
   Activate(form);
+  std::vector<std::string> opened;
+  auto close_modal = [&] {
+    QTimer::singleShot(0, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      opened.push_back(modal != nullptr ? modal->objectName().toStdString() : std::string());
+      if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+    });
+  };
+  close_modal();
   QTest::keyClick(&form, Qt::Key_D);
+  close_modal();
   QTest::keyClick(&form, Qt::Key_T);
-  ASSERT_EQ(shown.size(), 2u);
-  EXPECT_NE(shown[0].text.find("Opción en construcción"), std::string::npos);
+  close_modal();
+  QTest::keyClick(&form, Qt::Key_F5);
+  EXPECT_EQ(opened, (std::vector<std::string>{"KelvoCalendarioForm", "KelvoCalculator", "KelvoCalculator"}));
+  EXPECT_TRUE(shown.empty());
   EXPECT_TRUE(form.isVisible());
+  ResetToolWindows();
+  EForm = nullptr;
 }
 
 TEST_F(PreviewFormTest, PrintRespectsTheUsersRightAndRunsANewPass) {

@@ -50,6 +50,9 @@ class PurchaseVoidTest : public PurchaseTest {
 };
 
 TEST_F(PurchaseVoidTest, ADeliveryNoteTakesItsUnitsAndSerialsBackOut) {
+  // P0003's loose units: 4 of an opened package and the note's 6.
+  SetFixed("P0003", "FX_EXISTENCIADETALLADA", "10");
+  SetStock("P0003", "FT_EXISTENCIADETALLADA", "10");
   const int32_t note = AddNote();
   ASSERT_EQ(Void(note), TAnulacion::Anulada);
 
@@ -60,7 +63,7 @@ TEST_F(PurchaseVoidTest, ADeliveryNoteTakesItsUnitsAndSerialsBackOut) {
   };
   const TCase cases[] = {
       {"P0001", "FX_EXISTENCIA", "110"},         {"P0001", "FT_EXISTENCIA", "110"},
-      {"P0003", "FX_EXISTENCIADETALLADA", "39"}, {"P0003", "FT_EXISTENCIADETALLADA", "39"},
+      {"P0003", "FX_EXISTENCIADETALLADA", "4"},  {"P0003", "FT_EXISTENCIADETALLADA", "4"},
       {"P0003", "FX_EXISTENCIA", "45"},          {"P0003", "FT_EXISTENCIA", "45"},
       {"P0005", "FX_EXISTENCIA", "0"},           {"P0005", "FT_EXISTENCIA", "-10"},
       {"P0004", "FX_EXISTENCIA", "28"},          {"P0004", "FT_EXISTENCIA", "30"},

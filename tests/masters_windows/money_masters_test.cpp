@@ -13,6 +13,7 @@
 #include "core/path_mapper.h"
 #include "core/shell/menu_data_module.h"
 #include "core/shell/menu_principal.h"
+#include "core/shell/window_factory.h"
 #include "core/statistics_record.h"
 #include "core/widgets/kelvo_prop.h"
 #include "inquiry/info_form.h"
@@ -193,6 +194,21 @@ TEST_F(MoneyMastersTest, AUsedCardIsKeptAndAButtonWithoutActionDoesNothing) {
   screen->ToolButton1Click(&twelve);
   EXPECT_TRUE(prompts.empty());
   EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(MoneyMastersTest, ACardsReportButtonOpensTheSalesLauncherOnThatCard) {
+  std::vector<TWindowRequest> requests;
+  SetWindowFactorySpy([&](const TWindowRequest& request) { requests.push_back(request); });
+  CreateScreen<TTarjetasFile>();
+  Choose("1");
+  Click(10);
+  SetWindowFactorySpy({});
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].ClassName, "TKelvoSelectReportesVentasForm");
+  EXPECT_EQ(requests[0].Properties.value("SourceReporte").toInt(), 0);
+  EXPECT_EQ(requests[0].Properties.value("ActivarTarjetas").toString(), "Visa");
+  EXPECT_EQ(requests[0].Properties.value("ActivarCodeTarjeta").toInt(), 1);
+  EXPECT_TRUE(requests[0].Properties.value("InsideModule").toBool());
 }
 
 TEST_F(MoneyMastersTest, TheWithholdingTableIsSavedWhenShownAndLeftByteForByteWhenNot) {
