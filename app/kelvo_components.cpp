@@ -25,6 +25,7 @@
 #include "core/widgets/wait_form.h"
 #include "fiscal/windows/printer_fiscal_form.h"
 #include "inventory/pricing/windows/sustitutos_form.h"
+#include "inventory/worksheets/kelvo_ajustes_form.h"
 #include "printing/bar_codes.h"
 #include "printing/band_events.h"
 #include "printing/document_variables.h"
@@ -39,6 +40,8 @@
 #include "documents/framework/info_operaciones_ventas_form.h"
 #include "inquiry/documents/info_items_form.h"
 #include "inquiry/documents/info_operaciones_compras_form.h"
+#include "documents/purchases/kelvo_requisicion_form.h"
+#include "documents/purchases/kelvo_solicitud_cotizacion_form.h"
 #include "documents/inventory/inventory_windows.h"
 #include "documents/sales/fiscal_reprint.h"
 #include "documents/sales/kelvo_ventas_facturas_form.h"
@@ -47,8 +50,11 @@
 #include "documents/sales/kelvo_ventas_apartados_form.h"
 #include "documents/sales/kelvo_ventas_pedidos_form.h"
 #include "documents/sales/kelvo_ventas_presupuestos_form.h"
+#include "documents/purchases/purchase_windows.h"
 #include "inquiry/info_form.h"
 #include "inquiry/info_operaciones_form.h"
+#include "inquiry/mensajes_envios_form.h"
+#include "masters/main_file_load_form.h"
 #include "inquiry/preview_form.h"
 #include "masters/categoria_file.h"
 #include "masters/bancos_form.h"
@@ -104,9 +110,13 @@ void TKelvoComponents::Create(std::string_view class_name) {
     RegisterBackupWindows(restore_access_.get());
     RegisterConfigMainForm(*data_);
     RegisterInquiryWindows();
+    RegisterMensajesEnviosForm(data_->SistemaFiles);
+    InstallMasterRecordDisplay(data_.get());
     RegisterReportLibraries();
     RegisterDocumentBrowser(*data_);
     RegisterFiscalWindows(data_.get());
+    RegisterRequisicionForm(*data_);
+    RegisterSolicitudCotizacionForm(*data_);
     RegisterInventoryWindows(*data_);
     RegisterInfoOperacionesVentas(*data_);
     RegisterInfoOperacionesCompras(*data_);
@@ -119,7 +129,9 @@ void TKelvoComponents::Create(std::string_view class_name) {
     RegisterVentasNotasEntregaForm(*data_);
     RegisterVentasPedidosForm(*data_);
     RegisterVentasApartadosForm(*data_);
+    RegisterPurchaseWindows(*data_);
     RegisterInventarioFile(*data_);
+    RegisterAjustesForm(*data_);
     {
       // The related-items window, for the windows that show a composite's
       // parts read-only (they set the mode, the owner's code and load it).
@@ -237,6 +249,8 @@ void TKelvoComponents::DestroyAll() {
   tables_.reset();
   InstallReportDesignerPrintForm(nullptr);
   InstallDocumentMailer(nullptr);
+  InstallMasterRecordDisplay(nullptr);
+  UnregisterWindowClass("TqzMensajesEnviosForm");
   SetReprintSalesBrowser(nullptr);
   SetReimpresionFiscal(nullptr);
   data_.reset();

@@ -49,6 +49,8 @@ class TReportDesignerPrintForm : public IPrintForm {
     job.VisibleCancel = VisibleCancel;
     job.ArrayCompuesto = ArrayCompuesto.empty() ? nullptr : &ArrayCompuesto;
     job.ArraySeriales = ArraySeriales.empty() ? nullptr : &ArraySeriales;
+    job.FromFileUpdate = FromFileUpdate;
+    job.FromFileName = QString::fromStdString(FromFileName);
     if (reprint_) form_->Edit_Titulo->setEnabled(false);
     return *form_;
   }

@@ -51,7 +51,7 @@ class TBenchLeaf : public TKelvoMainFormFiles {
     KeyFieldName = "FC_CODIGO";
   }
   void ToolButton1Click(QObject*) override {}
-  bool GetOrigenMensaje(std::string&) override { return false; }
+  int GetOrigenMensaje(std::string&) override { return 0; }
 };
 
 // The benchmarks' shared demo company (one per process: two would clash

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <fstream>
 
+#include "core/atomic_file.h"
 #include "core/path_mapper.h"
 #include "core/settings.h"
 #include "core/text_codec.h"
@@ -59,4 +60,40 @@ std::vector<TFunctionKeyAssignment> LoadFunctionKeyAssignments(int32_t window_ta
     if (assignment && assignment->window_tag == window_tag) assignments.push_back(std::move(*assignment));
   }
   return assignments;
+}
+
+TFunctionKeyFileContents ReadFunctionKeyFile(const std::string& path, int32_t window_tag) {
+  TFunctionKeyFileContents contents;
+  std::ifstream file(path, std::ios::binary);
+  std::string line;
+  while (file && std::getline(file, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    auto assignment = ParseFunctionKeyLine(line);
+    if (assignment && assignment->window_tag == window_tag) {
+      contents.bindings.push_back(std::move(*assignment));
+    } else {
+      // Anything else, a line that cannot be read included, goes back as it
+      // came so that a save never loses or reorders another window's keys.
+      contents.other_lines.push_back(std::move(line));
+    }
+  }
+  return contents;
+}
+
+std::string FunctionKeyFileText(const std::vector<std::string>& other_lines, int32_t window_tag,
+                                const std::vector<std::string>& components_by_key) {
+  std::string text;
+  for (const std::string& line : other_lines) text += line + "\r\n";
+  for (size_t key = 2; key <= 12 && key < components_by_key.size(); ++key) {
+    if (components_by_key[key].empty()) continue;
+    text += std::to_string(window_tag) + "=F" + std::to_string(key) + "," +
+            Utf8ToWin1252(components_by_key[key]) + "\r\n";
+  }
+  return text;
+}
+
+std::string SaveFunctionKeyFile(const std::string& path, const std::vector<std::string>& other_lines,
+                                int32_t window_tag, const std::vector<std::string>& components_by_key) {
+  const std::string text = FunctionKeyFileText(other_lines, window_tag, components_by_key);
+  return WriteFileReplacing(path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }

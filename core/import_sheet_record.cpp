@@ -34,7 +34,7 @@ std::array<uint8_t, kRegPlanillaImportacionSize> PlanillaImage(const RegPlanilla
     WriteCurrency(bytes, kValorPlanilla + 8 * i, record.ValorPlanilla[i]);
     WriteCurrency(bytes, kValorGeneralPlanilla + 8 * i, record.ValorGeneralPlanilla[i]);
   }
-  for (std::size_t i = 0; i < 3; ++i) WriteCurrency(bytes, kPorcentPlanilla + 8 * i, record.PorcentPlanilla[i]);
+  for (std::size_t i = 0; i < kLineasPlanilla; ++i) WriteBoolean(bytes, kPorcentPlanilla + i, record.PorcentPlanilla[i]);
   return image;
 }
 
@@ -56,6 +56,6 @@ RegPlanillaImportacion PlanillaFromImage(std::span<const uint8_t> image) {
     record.ValorPlanilla[i] = ReadCurrency(bytes, kValorPlanilla + 8 * i);
     record.ValorGeneralPlanilla[i] = ReadCurrency(bytes, kValorGeneralPlanilla + 8 * i);
   }
-  for (std::size_t i = 0; i < 3; ++i) record.PorcentPlanilla[i] = ReadCurrency(bytes, kPorcentPlanilla + 8 * i);
+  for (std::size_t i = 0; i < kLineasPlanilla; ++i) record.PorcentPlanilla[i] = ReadBoolean(bytes, kPorcentPlanilla + i);
   return record;
 }

@@ -369,6 +369,28 @@ std::string TBrowserRows::CellText(TDataSet& dataset, int field_number) {
   }
 }
 
+std::string TBrowserRows::DetailText(TDataSet& dataset, int field_number) {
+  TField& field = *dataset.Fields()[field_number];
+  std::string text;
+  switch (field.DataType()) {
+    case nuxtor::ftFloat:
+      text = Format(NumberFormat(Settings().DecimalAllowMto), {field.AsFloat()});
+      break;
+    case nuxtor::ftCurrency:
+      text = Format(NumberFormat(Settings().DecimalAllowMto), {Hooks.GetConversionMoneda(field)});
+      break;
+    case nuxtor::ftBCD:
+      text = Format(NumberFormat(Settings().DecimalAllowMto), {field.AsCurrency()});
+      break;
+    default:
+      text = CellText(dataset, field_number);
+      break;
+  }
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
 std::string TBrowserRows::ProcessMemo(std::string_view text) {
   std::string out;
   out.reserve(text.size());

@@ -104,6 +104,9 @@ class TBrowserRows {
   std::string CellText(nuxtor::TDataSet& dataset, int field_number);
   // Mask, item list, lookup or GetSpecialFormat applied to a text.
   std::string ReviewField(nuxtor::TDataSet& dataset, int field_number, const std::string& text);
+  // A cell as the record detail shows it: as in the list, but floats,
+  // currencies and BCD values always with DecimalAllowMto decimals; trimmed.
+  std::string DetailText(nuxtor::TDataSet& dataset, int field_number);
   std::string ProcessMascara(const nuxtor::TField& field, std::string text) const;
   static std::string ProcessMemo(std::string_view text);
   // Code + "-" for the six tables whose lookups show their code.

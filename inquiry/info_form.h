@@ -31,6 +31,7 @@
 #include "inquiry/browser_hooks.h"
 #include "inquiry/browser_rows.h"
 #include "inquiry/browser_search.h"
+#include "core/statistics_record.h"
 
 class QComboBox;
 class QFrame;
@@ -47,6 +48,7 @@ class QToolBar;
 class QToolButton;
 class TBrowserListModel;
 class TInterruptProbe;
+class TKelvoDetalleInfoForm;
 class TSistemaFiles;
 namespace nuxtor {
 class TNUXTORQuery;
@@ -173,6 +175,42 @@ class TKelvoInfoForm : public TEForm, public TBrowserHooks {
   // Leaf hooks after switching to and from a closed period.
   virtual void ActiveProcesadas() {}
   virtual void DeActiveProcesadas() {}
+  // ---- The leaves' detail menu: record detail, statistics, text messages
+  // and the master record in its layout.
+  std::string SourceTitle;       // the current row's title (statistics caption)
+  std::string _IndexFixed;       // FX_TIPO of the browsed master in SFixed
+  std::string _FixedFieldName;   // the browsed field that holds FX_CODIGO
+  TStatisticsRecord ViewEstadistic;
+  std::string _Filtered;         // the filter the caller gave
+  int32_t _Color = 0;
+  nuxtor::TNUXTORTable* FixedTable = nullptr;          // the data module's SFixed (not owned)
+  TKelvoDetalleInfoForm* KelvoDetalleInfoForm = nullptr;  // the leaf's detail window (not owned)
+  // Whether the detail menu has an item with that tag.
+  bool SearchInDetalle(int tag) const;
+  // Fills the detail window with the current row's configured fields;
+  // false without a detail window or without AllowField.
+  bool CreateEditComponent();
+  // The statistics window over the current row's figures, NComp + 1 kinds.
+  void ShowEstadisticas(int ncomp, bool hide_decimal);
+  // ViewEstadistic of the current row (zeros when SFixed has no row).
+  virtual void LoadDataEstadistica();
+  // The record's phones for text messages ("caption@phone" + TAB each);
+  // empty after a message when messages are off or there is no phone.
+  std::string OkMensajeria(char letter);
+  // The composer over `phones` (nothing for an empty list).
+  void EnviarMensajesDeTexto(const std::string& phones);
+  // The message origin (0 customers, 1 suppliers, 2 sellers); `code`
+  // takes the record's code.
+  virtual int GetOrigenMensaje(std::string& code) {
+    code.clear();
+    return 0;
+  }
+  // Adds "Visualizar Forma" (tag 1500) to `target`'s detail menu; its click
+  // reaches this browser's ItemsButtonClick.
+  void LoadVisualizarForma(TKelvoInfoForm& target);
+  // The master record `code` in the layout of `kind` ('9', 'A', 'B').
+  void LoadFichaMaestra(char kind, const std::string& code);
+
   // Runs the search with the search box's text, as Enter there does.
   void SearchText(const QString& text);
   std::string ConstruirQueryText() const;

@@ -6,10 +6,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "core/kelvo_library.h"
+#include "core/pascal_format.h"
 #include "core/settings.h"
+#include "core/system_messages.h"
 #include "core/text_codec.h"
 #include "core/widgets/kelvo_prop.h"
 
@@ -49,9 +53,21 @@ TKelvoModEst::TKelvoModEst(QWidget* parent) : TEForm(parent) {
     edit->setMaxLength(kEditLength);
     SetComponentTag(edit, i + 1);
     LabelMes[static_cast<std::size_t>(i)] = edit;
+    auto* number = new QLineEdit(PanelBack);
+    number->setObjectName(QString::fromLatin1(kMonths[i]));
+    number->setAlignment(Qt::AlignRight);
+    Meses[static_cast<std::size_t>(i)] = number;
     grid->addWidget(LabelPeriodo[static_cast<std::size_t>(i)], i, 0);
     grid->addWidget(edit, i, 1);
+    grid->addWidget(number, i, 2);
   }
+  LabelPeriodoActual = new QLabel(QStringLiteral("Mes Actual :"), PanelBack);
+  LabelPeriodoActual->setObjectName(QStringLiteral("LabelPeriodoActual"));
+  MesActual = new QLineEdit(PanelBack);
+  MesActual->setObjectName(QStringLiteral("MesActual"));
+  MesActual->setAlignment(Qt::AlignRight);
+  grid->addWidget(LabelPeriodoActual, 12, 0);
+  grid->addWidget(MesActual, 12, 2);
   Tab2003->layout()->addWidget(PanelBack);
   layout->addWidget(MainPages, 1);
   auto* buttons = new QHBoxLayout;
@@ -76,6 +92,12 @@ void TKelvoModEst::SetYearCaption(int index, const QString& caption) { MainPages
 
 void TKelvoModEst::ActivarPeriodos(int offset) {
   offset_ = offset;
+  for (std::size_t t = 0; t < 12; ++t) {
+    Meses[t]->setVisible(false);
+    LabelMes[t]->setVisible(true);
+  }
+  MesActual->setVisible(false);
+  LabelPeriodoActual->setVisible(false);
   for (std::size_t t = 0; t < 12; ++t) {
     const QString text = QString::fromStdString(LocalPeriodos[static_cast<std::size_t>(offset) + t]);
     LabelMes[t]->setText(text);
@@ -108,4 +130,31 @@ void TKelvoModEst::ShowCurrentYear() {
 void TKelvoModEst::UpdatePeriodoActivado() {
   ActualizarPeriodos();
   Settings().PeriodosDescription = LocalPeriodos;
+}
+
+void TKelvoModEst::SetValues(const std::array<double, 13>& values, const std::array<std::string, 13>& labels) {
+  MainPages->tabBar()->setVisible(false);
+  const int decimals = OcultarDecimales ? 0 : SourceDecimales;
+  const std::string format = "%18." + std::to_string(decimals) + "N";
+  auto shown = [&format](double value) { return QString::fromStdString(Format(format, {value})).trimmed(); };
+  for (std::size_t t = 0; t < 12; ++t) {
+    LabelMes[t]->setVisible(false);
+    Meses[t]->setVisible(true);
+    Meses[t]->setText(shown(values[t]));
+    LabelPeriodo[t]->setText(QString::fromStdString(labels[t]));
+  }
+  MesActual->setVisible(true);
+  MesActual->setText(shown(values[12]));
+  LabelPeriodoActual->setVisible(true);
+  LabelPeriodoActual->setText(QString::fromStdString(labels[12]));
+}
+
+void TKelvoModEst::ReadValues(std::array<double, 13>& values) const {
+  std::array<double, 13> read{};
+  for (std::size_t t = 0; t < 13; ++t) {
+    const QLineEdit* edit = t < 12 ? Meses[t] : MesActual;
+    if (!TryStrToFloat(Convert_Mask(edit->text().toStdString(), 1), read[t]))
+      ::DisplayDebugMessage(windowTitle().toStdString(), 1);
+  }
+  values = read;
 }

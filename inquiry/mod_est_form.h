@@ -1,8 +1,11 @@
-// TKelvoModEst: the statistics editor, here in its period-descriptions use:
-// the descriptions of the 36 statistics periods, twelve per year on three
-// pages (current year, previous year, the year before), edited on a working
-// copy. Accepting copies the copy over the program's PeriodosDescription at
-// once; storing it in the settings table is the opener's.
+// TKelvoModEst: the statistics editor, in two uses.
+// Period descriptions: the descriptions of the 36 statistics periods, twelve
+// per year on three pages (current year, previous year, the year before),
+// edited on a working copy. Accepting copies the copy over the program's
+// PeriodosDescription at once; storing it in the settings table is the
+// opener's.
+// Values: the twelve period values and the current period's of one value
+// kind of one year, one page without tabs (SetValues, ReadValues).
 #pragma once
 
 #include <array>
@@ -30,8 +33,15 @@ class TKelvoModEst : public TEForm {
   QWidget* PanelBack = nullptr;
   std::array<QLabel*, 12> LabelPeriodo{};
   std::array<QLineEdit*, 12> LabelMes{};  // LabelEnero … LabelDiciembre
+  std::array<QLineEdit*, 12> Meses{};     // the number edits Enero … Diciembre
+  QLineEdit* MesActual = nullptr;
+  QLabel* LabelPeriodoActual = nullptr;
   QPushButton* B_Aceptar = nullptr;
   QPushButton* B_Cancelar = nullptr;
+
+  // Decimals of the number edits; none when OcultarDecimales.
+  int SourceDecimales = 2;
+  bool OcultarDecimales = false;
 
   // The working copy: entries 1-12 the year before last, 13-24 the
   // previous year, 25-36 the current year.
@@ -47,6 +57,15 @@ class TKelvoModEst : public TEForm {
   void ShowCurrentYear();
   // ActualizarPeriodos, then the working copy over PeriodosDescription.
   void UpdatePeriodoActivado();
+
+  // The value use: the number edits on one page without tabs, showing
+  // periods 0-11 and, 13th, the current period, with the period labels.
+  void SetValues(const std::array<double, 13>& values, const std::array<std::string, 13>& labels);
+  // The thirteen edits read as numbers (thousands separators dropped).
+  // All are read before any is given back: a text that cannot be read
+  // raises the debug message (caption + " : 1") and `values` stay as they
+  // were.
+  void ReadValues(std::array<double, 13>& values) const;
 
  private:
   void MainPagesChange(int index);

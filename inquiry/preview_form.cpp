@@ -1,5 +1,6 @@
 #include "inquiry/preview_form.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -228,7 +229,10 @@ void TPreview_Form::closeEvent(QCloseEvent* event) {
 
 void TPreview_Form::InstallAsPreviewSeam() {
   SetPreviewSeam([](const PreparedPages& pages, const QString& title, bool modal, std::function<void()> again) {
-    auto* form = new TPreview_Form(pages, std::move(again));
+    // A modeless preview opened from a modal window (a master screen) is
+    // that window's: otherwise the modal window blocks its input.
+    QWidget* owner = modal ? nullptr : QApplication::activeModalWidget();
+    auto* form = new TPreview_Form(pages, std::move(again), owner);
     form->setWindowTitle(title);
     form->setAttribute(Qt::WA_DeleteOnClose);
     if (modal) {

@@ -72,7 +72,7 @@ void TAutorizadosFile::AfterCreate() {
 
 void TAutorizadosFile::ToolButton1Click(QObject*) {}
 
-bool TAutorizadosFile::GetOrigenMensaje(std::string&) { return false; }
+int TAutorizadosFile::GetOrigenMensaje(std::string&) { return 0; }
 
 std::vector<nuxtor::TNUXTORTable*> TAutorizadosFile::SaveTables() {
   // The work copy lies outside the data database: its save is its own.

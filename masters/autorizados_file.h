@@ -44,7 +44,7 @@ class TAutorizadosFile : public TKelvoMainFormFiles {
   std::string CodeAutorizado;
 
   void ToolButton1Click(QObject* sender) override;
-  bool GetOrigenMensaje(std::string& origin) override;
+  int GetOrigenMensaje(std::string& origin) override;
   bool ChequeoEspecial(TNewControl& entry) override;
   bool LocalFindKey(const std::string& text) override;
   bool ImprimirEtiquetasRegistro(uint8_t modulo, uint8_t flag, const std::string& autorizado, int force) override;

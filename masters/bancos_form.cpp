@@ -116,7 +116,7 @@ std::string TBancosForm::GetTitleEstadisticas(uint8_t index) {
   return index < titles.size() ? titles[index] : std::string();
 }
 
-bool TBancosForm::GetOrigenMensaje(std::string&) { return false; }
+int TBancosForm::GetOrigenMensaje(std::string&) { return 0; }
 
 bool TBancosForm::BusquedaRegistros() { return MoneyMasterSearch(*this); }
 

@@ -48,7 +48,7 @@ class TBancosForm : public TKelvoMainFormFiles {
   std::string AssignMonedaLocal() override;
   bool BusquedaRegistros() override;
   std::string GetTitleEstadisticas(uint8_t index) override;
-  bool GetOrigenMensaje(std::string& origin) override;
+  int GetOrigenMensaje(std::string& origin) override;
   void MoveInsideData() override;
   void AfterCreate() override;
   void GrabarRegistro() override;

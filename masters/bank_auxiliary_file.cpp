@@ -94,7 +94,7 @@ std::string TBankAuxiliaryFile::GetTitleEstadisticas(uint8_t index) {
   return index < titles.size() ? titles[index] : std::string();
 }
 
-bool TBankAuxiliaryFile::GetOrigenMensaje(std::string&) { return false; }
+int TBankAuxiliaryFile::GetOrigenMensaje(std::string&) { return 0; }
 
 // --- Codes ---
 

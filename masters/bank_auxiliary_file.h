@@ -75,7 +75,7 @@ class TBankAuxiliaryFile : public TKelvoMainFormFiles {
   bool EnabledAutoCode(TNewControl& entry) override;
   bool TieneAutoCode() override;
   std::string GetTitleEstadisticas(uint8_t index) override;
-  bool GetOrigenMensaje(std::string& origin) override;
+  int GetOrigenMensaje(std::string& origin) override;
   void MoveInsideData() override;
   void AfterCreate() override;
   void GrabarRegistro() override;

@@ -196,7 +196,7 @@ std::string TCategoriaFile::ReviewMatrices(const std::string& item, const std::s
 
 bool TCategoriaFile::EstadisticasDepartamento() { return false; }
 
-bool TCategoriaFile::GetOrigenMensaje(std::string&) { return false; }
+int TCategoriaFile::GetOrigenMensaje(std::string&) { return 0; }
 
 // --- The printer ---
 

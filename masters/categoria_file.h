@@ -63,7 +63,7 @@ class TCategoriaFile : public TKelvoMainFormFiles {
   std::string ReviewMatrices(const std::string& item, const std::string& owner) override;
   std::string GetActiveCode() override;
   bool EstadisticasDepartamento() override;
-  bool GetOrigenMensaje(std::string& origin) override;
+  int GetOrigenMensaje(std::string& origin) override;
   bool LoadItemsParticulares(QWidget* control, const std::string& field) override;
   void GetValueCampo(int index, const std::string& field, std::string& value, const std::string& text) override;
   int GetRealIndexCampo(QWidget* control, const std::string& field) override;

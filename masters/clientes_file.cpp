@@ -266,9 +266,9 @@ std::string TClientesFile::AssignNameAutorizado(int image, const std::string& te
 
 bool TClientesFile::TieneAutoCode() { return Settings().AutoCodeClientes; }
 
-bool TClientesFile::GetOrigenMensaje(std::string& origin) {
+int TClientesFile::GetOrigenMensaje(std::string& origin) {
   origin = ControlText("FC_CODIGO");
-  return false;
+  return 0;  // customers
 }
 
 bool TClientesFile::VerifyRUC() { return true; }

@@ -86,7 +86,7 @@ class TClientesFile : public TKelvoMainFormFiles {
   // formats for new records, or all of them with `force`; true when none
   // was printed.
   bool PrintLabelFormats(bool persons, const std::string& customer, const std::string& person, bool flag, bool force);
-  bool GetOrigenMensaje(std::string& origin) override;
+  int GetOrigenMensaje(std::string& origin) override;
   bool VerifyRUC() override;
   void MoveInsideData() override;
   void AfterCreate() override;

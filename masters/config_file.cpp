@@ -110,7 +110,7 @@ void TConfigFile::AfterCreate() {
 
 std::vector<nuxtor::TNUXTORTable*> TConfigFile::SaveTables() { return {F_Source.get()}; }
 
-bool TConfigFile::GetOrigenMensaje(std::string&) { return false; }
+int TConfigFile::GetOrigenMensaje(std::string&) { return 0; }
 
 QWidget* TConfigFile::Control(const std::string& field) const {
   const std::string wanted = Upper(field);

@@ -43,7 +43,7 @@ class TConfigFile : public TKelvoMainFormFiles {
   void ToolButton1Click(QObject* sender) override;
   bool BusquedaRegistros() override;
   bool ChequeoEspecial(TNewControl& entry) override;
-  bool GetOrigenMensaje(std::string& origin) override;
+  int GetOrigenMensaje(std::string& origin) override;
   bool LoadItemsParticulares(QWidget* control, const std::string& field) override;
   void MoveInsideData() override;
   void AfterCreate() override;

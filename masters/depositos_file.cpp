@@ -75,7 +75,7 @@ std::string TDepositoFile::GetTitleEstadisticas(uint8_t index) {
   return index < titles.size() ? titles[index] : std::string();
 }
 
-bool TDepositoFile::GetOrigenMensaje(std::string&) { return false; }
+int TDepositoFile::GetOrigenMensaje(std::string&) { return 0; }
 
 // --- Load, save, delete ---
 

@@ -38,7 +38,7 @@ class TDepositoFile : public TKelvoMainFormFiles {
   bool OkAllowDelete(uint8_t flag) override;
   void ToolButton1Click(QObject* sender) override;
   std::string GetTitleEstadisticas(uint8_t index) override;
-  bool GetOrigenMensaje(std::string& origin) override;
+  int GetOrigenMensaje(std::string& origin) override;
   void AfterCreate() override;
   void GrabarRegistro() override;
   void MoveDataU(bool import, bool full) override;

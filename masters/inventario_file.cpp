@@ -268,7 +268,7 @@ bool TInventarioFile::MostrarPrecios(uint8_t mode, char flag, int image) {
   return UserButtonVisible(image, flag, Settings().ActiveCodigoUnico, HideCostosForma);
 }
 
-bool TInventarioFile::GetOrigenMensaje(std::string&) { return false; }
+int TInventarioFile::GetOrigenMensaje(std::string&) { return 0; }
 
 bool TInventarioFile::LoadItemsParticulares(QWidget* control, const std::string& field) {
   if (field != "FI_IMPRESORA") return true;

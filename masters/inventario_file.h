@@ -65,7 +65,7 @@ class TInventarioFile : public TKelvoMainFormFiles {
   bool TieneAutoCode() override;
   bool LocalFindKey(const std::string& code) override;
   bool MostrarPrecios(uint8_t mode, char flag, int image) override;
-  bool GetOrigenMensaje(std::string& origin) override;
+  int GetOrigenMensaje(std::string& origin) override;
   bool LoadItemsParticulares(QWidget* control, const std::string& field) override;
   void GetValueCampo(int index, const std::string& field, std::string& value, const std::string& text) override;
   int GetRealIndexCampo(QWidget* control, const std::string& field) override;

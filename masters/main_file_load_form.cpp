@@ -6,6 +6,7 @@
 #include "core/settings.h"
 #include "core/widgets/kelvo_icons.h"
 #include "engine/dataset/nuxtor_table.h"
+#include "inquiry/master_record_display.h"
 
 TKelvoMainFileLoadForm::TKelvoMainFileLoadForm(TKelvoDataModules& modules, QWidget* parent)
     : TKelvoMainFormFiles(modules, parent) {
@@ -80,4 +81,15 @@ void TKelvoMainFileLoadForm::ActivarDisplay() {
   if (!F_Source || !F_Source->FindKey({nuxtor::Variant(LocalKey)})) return;
   MoveDataU(false, true);
   exec();
+}
+
+void InstallMasterRecordDisplay(TKelvoDataModules* modules) {
+  if (modules == nullptr) {
+    SetMasterRecordDisplay(nullptr);
+    return;
+  }
+  SetMasterRecordDisplay([modules](QWidget* owner, char kind, const std::string& code) {
+    TKelvoMainFileLoadForm window(*modules, owner);
+    window.InitDisplayForma(kind, code);
+  });
 }

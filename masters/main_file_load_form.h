@@ -26,7 +26,7 @@ class TKelvoMainFileLoadForm : public TKelvoMainFormFiles {
   std::string LocalKey;
 
   void ToolButton1Click(QObject*) override {}
-  bool GetOrigenMensaje(std::string&) override { return false; }
+  int GetOrigenMensaje(std::string&) override { return 0; }
 
  private:
   // The common set-up: the data module's table and its own copy opened by
@@ -38,3 +38,7 @@ class TKelvoMainFileLoadForm : public TKelvoMainFormFiles {
   void InitDisplayProveedores();
   void InitDisplayInventario();
 };
+
+// The record browsers' "Visualizar Forma" shows records through this window
+// (nullptr removes it).
+void InstallMasterRecordDisplay(TKelvoDataModules* modules);

@@ -153,7 +153,9 @@ class TKelvoMainFormFiles : public TEForm, public TScreenHost {
   virtual std::string GetSufixImagen();
   virtual std::string GetActiveCode();
   virtual bool EstadisticasDepartamento();
-  virtual bool GetOrigenMensaje(std::string& origin) = 0;
+  // The message origin (0 customers, 1 suppliers, 2 sellers); `origin`
+  // takes the record's code.
+  virtual int GetOrigenMensaje(std::string& origin) = 0;
   bool LoadItemsParticulares(QWidget* control, const std::string& field) override;
   virtual void GetValueCampo(int index, const std::string& field, std::string& value, const std::string& text);
   virtual int GetRealIndexCampo(QWidget* control, const std::string& field);

@@ -532,7 +532,7 @@ void TKelvoMainFormFiles::SigAntRegistro(bool forwards) {
 
 void TKelvoMainFormFiles::ImprimirRegistro() {
   try {
-    MasterServices().reportes(this, GetActiveCode());
+    MasterServices().reportes(this, windowTitle().toStdString(), *F_Source, ListComponent);
   } catch (const std::exception&) {
     throw ErrorMessages(
         "La impresión no puede ser generada. Verifique que el dispositivo de impresión se encuentre  "
@@ -774,12 +774,9 @@ std::string TKelvoMainFormFiles::OkMensajeria(char letter) {
 
 void TKelvoMainFormFiles::EnviarMensajesDeTexto(const std::string& phones) {
   if (phones.empty()) return;
-  std::vector<std::string> list;
-  for (const QString& phone : QString::fromStdString(phones).split('\t', Qt::SkipEmptyParts))
-    list.push_back(phone.toStdString());
-  std::string origin;
-  GetOrigenMensaje(origin);
-  MasterServices().mensajes(this, list);
+  std::string code;
+  const int origin = GetOrigenMensaje(code);
+  MasterServices().mensajes(this, phones, origin, code);
 }
 
 void TKelvoMainFormFiles::qzSendMailWeb(QWidget* control) {

@@ -4,7 +4,13 @@
 #include <QString>
 #include <QUrl>
 
+#include "core/shell/window_factory.h"
 #include "core/under_construction.h"
+#include "inquiry/estad_form.h"
+#include "inquiry/kelvo_reportes.h"
+#include "printing/report/preview_seam.h"
+#include "printing/report/printer_catalogue.h"
+#include "printing/report/text_measurer.h"
 
 namespace {
 
@@ -12,14 +18,58 @@ namespace {
 constexpr int kConsultasSubsystem = 16;
 constexpr int kImpresionSubsystem = 9;
 
+// The statistics window over the record's figures; in modify mode what the
+// user left comes back for the master window to store.
+bool ShowStatistics(QWidget* owner, TStatisticsRequest& request) {
+  TKelvoEstad window(owner);
+  window.Model = TStatisticsModel(request.last_column + 1);
+  for (std::size_t k = 0; k < window.Model.Titulos.size() && k < request.column_titles.size(); ++k)
+    window.Model.Titulos[k] = request.column_titles[k];
+  window.Model.GetMonedaLocal = request.currency;
+  window.Model.HideDecimal = request.hide_decimals;
+  if (request.values.size() == window.Model.Values().size()) window.Model.Values() = request.values;
+  window._Title = request.title;
+  window.setWindowTitle(QString::fromStdString(request.caption));
+  window._InModify = request.editable;
+  window.AfterCreate();
+  window.exec();
+  if (!request.editable) return false;
+  request.values = window.Model.Values();
+  return true;
+}
+
+// The printed record in a preview that stays open beside the screen. The
+// pages are made at once: the screen may move on or close while the preview
+// is open, so its "Imprimir" prints these pages, the same lines.
+void ShowRecordReport(QWidget*, const std::string& caption, nuxtor::TNUXTORTable& table,
+                      const std::vector<TNewControl>& controls) {
+  FontTextMeasurer measurer;
+  TKelvoReportes report(measurer);
+  report.TitReporte = caption;
+  report.F_TableReport = &table;
+  report.Registros = &controls;
+  const PreparedPages pages = report.Prepare();
+  const QString title = QString::fromStdString(caption);
+  if (!ShowPreview(pages, title, false,
+                   [pages, title] { TPrinterCatalogue::Shared().PrintPages(pages, QString(), title); }))
+    throw std::runtime_error("La vista preliminar no está disponible");
+}
+
 TMasterServices StandIns() {
   TMasterServices services;
-  services.estadisticas = [](QWidget*, TStatisticsRequest&) {
-    OpcionEnConstruccion(kConsultasSubsystem);
-    return false;
+  services.estadisticas = ShowStatistics;
+  services.mensajes = [](QWidget* owner, const std::string& phones, int origin, const std::string& code) {
+    TWindowRequest request;
+    request.ClassName = "TqzMensajesEnviosForm";
+    request.Subsystem = kConsultasSubsystem;
+    request.Caption = QStringLiteral("Mensajeria de Texto");
+    request.Properties.insert(QStringLiteral("TelefonosOrigen"), QString::fromStdString(phones));
+    request.Properties.insert(QStringLiteral("SourceCode"), QString::fromStdString(code));
+    request.Properties.insert(QStringLiteral("OrigenMsg"), origin);
+    request.Owner = owner;
+    ShowRegisteredWindow(request);
   };
-  services.mensajes = [](QWidget*, const std::vector<std::string>&) { OpcionEnConstruccion(kConsultasSubsystem); };
-  services.reportes = [](QWidget*, const std::string&) { OpcionEnConstruccion(kConsultasSubsystem); };
+  services.reportes = ShowRecordReport;
   services.imprimir_etiquetas_registro = [](const std::string&, const std::string&) {
     OpcionEnConstruccion(kImpresionSubsystem);
   };

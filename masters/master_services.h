@@ -10,6 +10,10 @@
 #include <vector>
 
 class QWidget;
+struct TNewControl;
+namespace nuxtor {
+class TNUXTORTable;
+}
 
 struct TStatisticsRequest {
   std::string caption;            // "ESTADISTICAS " + the record's title
@@ -25,10 +29,15 @@ struct TStatisticsRequest {
 struct TMasterServices {
   // Shows the statistics window; true when `values` hold what the user left.
   std::function<bool(QWidget* owner, TStatisticsRequest& request)> estadisticas;
-  // Sends text messages to the record's phone numbers.
-  std::function<void(QWidget* owner, const std::vector<std::string>& phones)> mensajes;
-  // The record's reports.
-  std::function<void(QWidget* owner, const std::string& code)> reportes;
+  // Sends text messages to the record's phones: the list ("name@phone" +
+  // TAB each), the origin (0 customers, 1 suppliers, 2 sellers) and the
+  // record's code.
+  std::function<void(QWidget* owner, const std::string& phones, int origin, const std::string& code)> mensajes;
+  // The printed record: the screen's caption, its table (on the record)
+  // and its controls, as the screen shows them.
+  std::function<void(QWidget* owner, const std::string& caption, nuxtor::TNUXTORTable& table,
+                     const std::vector<TNewControl>& controls)>
+      reportes;
   // Prints the labels of one record (code, label format).
   std::function<void(const std::string& code, const std::string& format)> imprimir_etiquetas_registro;
   // Opens a mail or web address; failures are ignored.

@@ -67,7 +67,7 @@ std::string TMonedasFile::GetTitleEstadisticas(uint8_t index) {
   return index < titles.size() ? titles[index] : std::string();
 }
 
-bool TMonedasFile::GetOrigenMensaje(std::string&) { return false; }
+int TMonedasFile::GetOrigenMensaje(std::string&) { return 0; }
 
 // --- Load, save, delete ---
 

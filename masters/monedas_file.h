@@ -25,7 +25,7 @@ class TMonedasFile : public TKelvoMainFormFiles {
   std::string AssignMonedaLocal() override;
   bool BusquedaRegistros() override;
   std::string GetTitleEstadisticas(uint8_t index) override;
-  bool GetOrigenMensaje(std::string& origin) override;
+  int GetOrigenMensaje(std::string& origin) override;
   void AfterCreate() override;
   void GrabarRegistro() override;
   void MoveDataU(bool import, bool full) override;

@@ -132,9 +132,9 @@ std::string TProveedorFile::GetTitleEstadisticas(uint8_t index) {
 
 bool TProveedorFile::TieneAutoCode() { return Settings().AutoCodeProveedor; }
 
-bool TProveedorFile::GetOrigenMensaje(std::string& origin) {
+int TProveedorFile::GetOrigenMensaje(std::string& origin) {
   origin = ControlText(kCodeField);
-  return true;  // origin kind 1: suppliers
+  return 1;  // suppliers
 }
 
 bool TProveedorFile::LoadItemsParticulares(QWidget* control, const std::string& field) {

@@ -52,7 +52,7 @@ class TProveedorFile : public TKelvoMainFormFiles {
   bool EnabledAutoCode(TNewControl& entry) override;
   std::string GetTitleEstadisticas(uint8_t index) override;
   bool TieneAutoCode() override;
-  bool GetOrigenMensaje(std::string& origin) override;
+  int GetOrigenMensaje(std::string& origin) override;
   bool LoadItemsParticulares(QWidget* control, const std::string& field) override;
   bool VerifyRUC() override;
   void MoveInsideData() override;

@@ -87,7 +87,7 @@ std::string TTarjetasFile::GetTitleEstadisticas(uint8_t index) {
   return index < titles.size() ? titles[index] : std::string();
 }
 
-bool TTarjetasFile::GetOrigenMensaje(std::string&) { return false; }
+int TTarjetasFile::GetOrigenMensaje(std::string&) { return 0; }
 
 // --- Load, save, delete ---
 

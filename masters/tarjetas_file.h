@@ -34,7 +34,7 @@ class TTarjetasFile : public TKelvoMainFormFiles {
   void ToolButton1Click(QObject* sender) override;
   bool BusquedaRegistros() override;
   std::string GetTitleEstadisticas(uint8_t index) override;
-  bool GetOrigenMensaje(std::string& origin) override;
+  int GetOrigenMensaje(std::string& origin) override;
   void MoveInsideData() override;
   void AfterCreate() override;
   void GrabarRegistro() override;

@@ -153,9 +153,9 @@ std::string TVendedoresFile::AssignNameAutorizado(int image, const std::string& 
 
 bool TVendedoresFile::TieneAutoCode() { return Settings().AutoCodeVendedor; }
 
-bool TVendedoresFile::GetOrigenMensaje(std::string& origin) {
+int TVendedoresFile::GetOrigenMensaje(std::string& origin) {
   origin = ControlText(kCodeField);
-  return true;  // origin kind 2: sellers
+  return 2;  // sellers
 }
 
 // --- Load ---

@@ -48,7 +48,7 @@ class TVendedoresFile : public TKelvoMainFormFiles {
   std::string AssignNameAutorizado(int image, const std::string& text) override;
   bool TieneAutoCode() override;
   bool DeleteOtros(uint8_t flag) override;
-  bool GetOrigenMensaje(std::string& origin) override;
+  int GetOrigenMensaje(std::string& origin) override;
   void MoveInsideData() override;
   void AfterCreate() override;
   void GrabarRegistro() override;

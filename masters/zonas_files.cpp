@@ -72,7 +72,7 @@ std::string TZonasFiles::GetTitleEstadisticas(uint8_t index) {
 
 bool TZonasFiles::TieneAutoCode() { return Settings().AutoCodeZonas; }
 
-bool TZonasFiles::GetOrigenMensaje(std::string&) { return false; }
+int TZonasFiles::GetOrigenMensaje(std::string&) { return 0; }
 
 // --- Codes ---
 

@@ -32,7 +32,7 @@ class TZonasFiles : public TKelvoMainFormFiles {
   bool EnabledAutoCode(TNewControl& entry) override;
   std::string GetTitleEstadisticas(uint8_t index) override;
   bool TieneAutoCode() override;
-  bool GetOrigenMensaje(std::string& origin) override;
+  int GetOrigenMensaje(std::string& origin) override;
   void MoveInsideData() override;
   void AfterCreate() override;
   void GrabarRegistro() override;

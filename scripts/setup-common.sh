@@ -4,7 +4,7 @@ KELVO_PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libsqlite3-dev
   clang libclang-rt-14-dev
-  qt6-base-dev
+  qt6-base-dev qt6-charts-dev
   breeze-icon-theme libqt6svg6
   fonts-liberation2 fonts-dejavu-core poppler-utils
   libqrencode-dev libzint-dev libcurl4-openssl-dev

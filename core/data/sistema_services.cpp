@@ -90,8 +90,13 @@ void TSistemaFiles::InsertAuditoria(const std::string& module, int32_t line, int
   if (value > 0) return;
   const TKelvoSettings& settings = Settings();
   const std::string folder = settings.DATABASEPATH + settings.DATAPATH;
-  if (!FileExists(WithPathDelimiter(folder) + "qzAuditDepositos.Dat")) return;
-  Openfiles(FAuditoria, "qzAuditDepositos.Dat", folder, &qzDataBaseI, true);
+  // A caller that opened the table (to write it inside its transaction)
+  // keeps it open: closing it there would leave the entry out of the commit.
+  const bool opened_here = !FAuditoria.Active();
+  if (opened_here) {
+    if (!FileExists(WithPathDelimiter(folder) + "qzAuditDepositos.Dat")) return;
+    Openfiles(FAuditoria, "qzAuditDepositos.Dat", folder, &qzDataBaseI, true);
+  }
   if (!FAuditoria.Active()) return;
   try {
     FAuditoria.Insert();
@@ -102,10 +107,10 @@ void TSistemaFiles::InsertAuditoria(const std::string& module, int32_t line, int
     FAuditoria.FieldByName("FAU_TIPOOPERCION")->SetAsInteger(operation);
     FAuditoria.Post();
   } catch (...) {
-    FAuditoria.Close();
+    if (opened_here) FAuditoria.Close();
     throw;
   }
-  FAuditoria.Close();
+  if (opened_here) FAuditoria.Close();
 }
 
 // ---- Pictures --------------------------------------------------------------------

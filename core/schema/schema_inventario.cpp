@@ -355,6 +355,47 @@ TSchemaTable CodigosDeBarra() {
   return t;
 }
 
+TSchemaTable AjustesTmp() {
+  // The template of the worksheets' private working tables: copied into the
+  // station's temporary folder under the sheet's name, never opened here.
+  // FA_LINEA keeps two rows of one product and lot apart in the primary
+  // index (an import may place the same lot twice).
+  TSchemaTable t{.Name = "SAjustesTmp", .Module = kModuleInventario};
+  t.Primary = "FA_CODIGO;FA_LOTE;FA_LOTERANDOM;FA_LINEA";
+  t.Fields = {
+      {"FA_CODIGO", ftString, 30, true},
+      {"FA_LOTE", ftString, 50},
+      {"FA_LOTERANDOM", ftInteger},
+      {"FA_LINEA", ftAutoInc},
+      {"FA_REFERENCIA", ftString, 30},
+      {"FA_DESCRIPCION", ftString, 120},
+      {"FA_PUESTO", ftString, 30},
+      {"FA_MANEJOINVENTARIO", ftSmallint},
+      {"FA_EXISTENCIADECIMAL", ftBoolean},
+      {"FA_MANAGEDETALLADO", ftBoolean},
+      {"FA_DEPOSITOS", ftBoolean},
+      {"FA_DEPOSITOSOURCE", ftInteger},
+      {"FA_EXISTENCIATEORICA", ftCurrency},
+      {"FA_EXISTENCIADETALLADA", ftCurrency},
+      {"FA_EXISTENCIAFISICA", ftCurrency},
+      {"FA_EXISTENCIAFISICADETALLADA", ftCurrency},
+      {"FA_HASUPDATE", ftBoolean},
+      {"FA_EXISTENCIAMINIMA", ftCurrency},
+      {"FA_EXISTENCIAMAXIMA", ftCurrency},
+      {"FA_DIASENTREGA", ftCurrency},
+      {"FA_COMPRASANO", ftCurrency},
+      {"FA_DEMANDA", ftCurrency},
+      {"FA_PRECIOS", ftBlob},
+      {"FA_PRESENTACION", ftBoolean},
+  };
+  t.Indexes = {
+      {"FA_KEYDESCRIPCION", "FA_DESCRIPCION;FA_LINEA"},
+      {"FA_KEYREFERENCIA", "FA_REFERENCIA;FA_LINEA"},
+      {"FA_KEYPUESTO", "FA_PUESTO;FA_LINEA"},
+  };
+  return t;
+}
+
 }  // namespace
 
 std::vector<TSchemaTable> InventarioTables() {
@@ -368,6 +409,7 @@ std::vector<TSchemaTable> InventarioTables() {
           Lotes(),
           Ofertas(),
           CodigosDeBarra(),
+          AjustesTmp(),
           Dictionary("Sinventario", kModuleInventario, true),
           Dictionary("Scategoria", kModuleInventario, true),
           Dictionary("Sdepositos", kModuleInventario)};

@@ -428,12 +428,31 @@ TSchemaTable EmpresasContables() {
   return t;
 }
 
+// The text-message outbox: one row per message and phone, written by the
+// composer and sent by the message service outside the program.
+TSchemaTable MensajeriaMov() {
+  TSchemaTable t{.Name = "SMensajeriaMov", .Module = kModuleSistema};
+  t.Primary = "FSMS_NUMERO";
+  t.Fields = {{"FSMS_NUMERO", ftAutoInc, 0, true},
+              {"FSMS_ORIGENMENSAJE", ftInteger},
+              {"FSMS_STATUSMENSAJE", ftInteger},
+              {"FSMS_CODEMENSAJE", ftInteger},
+              {"FSMS_FECHAMENSAJE", ftDate},
+              {"FSMS_HORAMENSAJE", ftTime},
+              {"FSMS_TEXTOMENSAJE", ftString, 120},
+              {"FSMS_CODEBENEFICIARIO", ftString, 50},
+              {"FSMS_TELEFONODESTINO", ftString, 40},
+              {"FSMS_USUARIOMSG", ftString, 30},
+              {"FSMS_EQUIPO", ftString, 15}};
+  return t;
+}
+
 }  // namespace
 
 std::vector<TSchemaTable> SistemaTables() {
   return {Empresas(),  Usuarios(),  Sistema(),       Dictionary("SSistema", kModuleSistema), Fixed(),         FormasPago(),
           UsersFlag(), Auditoria(), EscalaDctoIVA(), CambiosPuntoDeVenta(),           CentrosDeCosto(),
-          EmpresasContables()};
+          EmpresasContables(), MensajeriaMov()};
 }
 
 }  // namespace schema

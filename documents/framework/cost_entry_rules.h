@@ -4,6 +4,8 @@
 // reference cost is accepted, and which cost a new line keeps.
 #pragma once
 
+#include <string>
+
 #include "core/document_records.h"
 #include "core/money.h"
 
@@ -30,4 +32,24 @@ struct CostEntryRules {
   TCostoDecision OkNewCost(Currency typed, Currency reference) const;
   // BuildCostoNodo: the cost a new line keeps, given the product's real cost.
   void BuildCostoNodo(Currency& real_cost, Currency& line_cost) const;
+};
+
+// The key test of a cost field (CostKeyFilter): Backspace, the digits and
+// the locale's decimal separator pass, nothing else (nor any character
+// above 255). A digit typed after the separator is refused once
+// `decimals` digits follow it; the separator is refused in an empty text,
+// as a second one, at the start, or with more than `decimals` characters
+// after the caret.
+struct CostKeyFilter {
+  char16_t Separator = u'.';
+  int Decimals = 2;  // the amount decimals (DecimalAllowMto)
+
+  static constexpr char16_t kBackspace = 8;
+
+  // Whether `key` typed into `text` (UTF-16, as the field holds it) with
+  // the caret before character `caret` is taken.
+  bool Accepts(const std::u16string& text, int caret, char16_t key) const;
+  // A paste or a drop of `inserted` at `caret`: taken only when typing it
+  // key by key would have taken every key.
+  bool AcceptsText(const std::u16string& text, int caret, const std::u16string& inserted) const;
 };

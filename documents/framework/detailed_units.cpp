@@ -1,50 +1,49 @@
 #include "documents/framework/detailed_units.h"
 
+#include "core/even_rounding.h"
 #include "documents/framework/document_lines.h"
 
-bool DetalladoEstadoDejado(bool mouse_activo, bool down) { return mouse_activo ? !down : down; }
-
-TDetalladoCambio DetalladoCambio(bool leaving_down, Currency capacity) {
-  if (leaving_down) return TDetalladoCambio::Apagar;
-  return capacity > kUno ? TDetalladoCambio::Encender : TDetalladoCambio::NoManeja;
+Currency CostoDetallado(Currency cost, Currency capacity) {
+  if (capacity <= Currency()) return Currency();
+  // Formed as the other quotients of amounts: four decimals, ties to even.
+  return MulDivEven(cost, Currency::FromInteger(1), capacity);
 }
 
-Currency ConvertCantidad(const RegItemsProducto& line, bool detallado) {
-  return line.VentaDetallada == detallado ? line.CantDescarga : Currency();
+void CompletarLineaDetallada(RegItemsProducto& line, bool detailed, Currency capacity) {
+  line.VentaDetallada = detailed;
+  line.CantDescarga = Currency::FromInteger(1);
+  line.Capacity = capacity;
+}
+
+void CompletarLineaDetallada(RegItemsProducto& line, bool detailed, Currency capacity, Currency& cost) {
+  CompletarLineaDetallada(line, detailed, capacity);
+  if (!detailed) return;
+  cost = CostoDetallado(cost, capacity);
+  line.CostoPrecio = cost;
+  line.CostoReal = cost;
+}
+
+Currency ConvertCantidad(const RegItemsProducto& line, bool detailed) {
+  return line.VentaDetallada == detailed ? line.CantDescarga : Currency();
 }
 
 Currency InsideTheListDetallado(const TDocumentLines& lines, const std::string& code, int32_t detail,
-                                int32_t warehouse, bool detallado) {
+                                int32_t warehouse, bool detailed) {
   Currency sum;
-  // Only the lines of the code are walked: a long document costs no more.
-  for (const RegItemsProducto* item : lines.LinesOfCode(code)) {
-    if (item->DepositoUpdateS != warehouse) continue;
-    if (detail >= 0 && item->DetalleItem != detail) continue;
-    if (item->SameNodo) continue;
-    sum += ConvertCantidad(*item, detallado) * item->Cantidad;
+  for (const RegItemsProducto* line : lines.LinesOfCode(code)) {
+    if (line->SameNodo || line->DepositoUpdateS != warehouse) continue;
+    if (detail >= 0 && line->DetalleItem != detail) continue;
+    sum += ConvertCantidad(*line, detailed) * line->Cantidad;
   }
   return sum;
 }
 
 TEnLista InsideTheListAmbas(const TDocumentLines& lines, const std::string& code, int32_t detail, int32_t warehouse) {
   TEnLista sum;
-  for (const RegItemsProducto* item : lines.LinesOfCode(code)) {
-    if (item->DepositoUpdateS != warehouse || item->SameNodo) continue;
-    if (detail >= 0 && item->DetalleItem != detail) continue;
-    (item->VentaDetallada ? sum.Unidades : sum.Paquetes) += item->CantDescarga * item->Cantidad;
+  for (const RegItemsProducto* line : lines.LinesOfCode(code)) {
+    if (line->SameNodo || line->DepositoUpdateS != warehouse) continue;
+    if (detail >= 0 && line->DetalleItem != detail) continue;
+    (line->VentaDetallada ? sum.Unidades : sum.Paquetes) += line->CantDescarga * line->Cantidad;
   }
   return sum;
-}
-
-Currency CostoPorUnidad(Currency cost, Currency capacity) {
-  return capacity == Currency() ? Currency() : (cost / capacity).RoundTo(4);
-}
-
-void CompletarLineaDetallada(RegItemsProducto& line, bool detallado, Currency capacity, bool divide_cost) {
-  line.VentaDetallada = detallado;
-  line.CantDescarga = kUno;
-  line.Capacity = capacity.RoundTo(4);
-  if (!detallado || !divide_cost) return;
-  line.CostoPrecio = CostoPorUnidad(line.CostoPrecio, line.Capacity);
-  line.CostoReal = line.CostoPrecio;
 }

@@ -1,8 +1,9 @@
-// Detailed units: a line whose quantity counts the units inside a package
-// (VentaDetallada) rather than whole packages. What the windows with the
-// "Detallado" switch share without a display: the switch's decision, the
-// line's completion when it is accepted and the quantity of a product the
-// document already holds, counted in packages or in units.
+// Detailed units: a product sold or moved by the package (whole units) or
+// by its contents (detailed units, FI_CAPACIDAD of them to a package). What
+// the item windows decide about them without a display: the cost of a
+// detailed line, the unit factor of a line in the unit mode asked for, and
+// the quantity of a product already listed in one mode. The "Detallado"
+// switch of TKelvoTrasladosForm and its leaves apply these.
 #pragma once
 
 #include <cstdint>
@@ -13,37 +14,37 @@
 
 class TDocumentLines;
 
-// The state the switch leaves: with a mouse click the button has already
-// toggled itself, so the state left is the opposite of the current one.
-bool DetalladoEstadoDejado(bool mouse_activo, bool down);
-
-// Switching on needs a product whose capacity is above 1.
-enum class TDetalladoCambio { Encender, Apagar, NoManeja };
-TDetalladoCambio DetalladoCambio(bool leaving_down, Currency capacity);
+// "El producto no maneja unidades detalladas."
 inline constexpr const char* kNoManejaDetallados = "El producto no maneja unidades detalladas.";
 
-// ConvertCantidad: the line's CantDescarga when its VentaDetallada equals
-// `detallado`, else 0.
-Currency ConvertCantidad(const RegItemsProducto& line, bool detallado);
+// A package's cost per detailed unit: cost ÷ capacity at four decimals;
+// 0 for a capacity not above 0 (nothing to divide by).
+Currency CostoDetallado(Currency cost, Currency capacity);
 
-// InsideTheListDetallado: the quantity of `code` the document already holds
-// for `warehouse` (and lot entry `detail` when it is 0 or more), counting
-// only the lines entered in detailed units (`detallado`) or only those in
-// packages; the line being edited (SameNodo) counts 0.
+// Completes a line before it is accepted (OkEditandoPrecios of the windows
+// without prices): its unit mode, a unit factor of 1, the product's
+// capacity, and, for a detailed line, `cost` cut to one detailed unit.
+// `cost` becomes the line's CostoPrecio and CostoReal.
+void CompletarLineaDetallada(RegItemsProducto& line, bool detailed, Currency capacity, Currency& cost);
+// The same without touching the cost: for a window whose cost field already
+// shows the detailed unit's cost (the stock charge).
+void CompletarLineaDetallada(RegItemsProducto& line, bool detailed, Currency capacity);
+
+// The unit factor of `line` (CantDescarga) when it was entered in the mode
+// `detailed`, else 0: a line counts only in its own mode.
+Currency ConvertCantidad(const RegItemsProducto& line, bool detailed);
+
+// The quantity of `code` already listed for `warehouse` in the mode
+// `detailed`: Σ ConvertCantidad × Cantidad over the product's lines of that
+// warehouse (and of lot or cell `detail` when it is 0 or more), the line
+// being edited (SameNodo) left out.
 Currency InsideTheListDetallado(const TDocumentLines& lines, const std::string& code, int32_t detail,
-                                int32_t warehouse, bool detallado);
+                                int32_t warehouse, bool detailed);
 
-// Both counts in one walk of the product's lines: packages and units.
+// Both counts of `code` in one walk (the detailed stock check needs both):
+// whole packages and detailed units listed, with InsideTheListDetallado's
+// filters.
 struct TEnLista {
   Currency Paquetes, Unidades;
 };
 TEnLista InsideTheListAmbas(const TDocumentLines& lines, const std::string& code, int32_t detail, int32_t warehouse);
-
-// Line completion when the entry row is accepted: VentaDetallada from the
-// switch, CantDescarga 1, Capacity the product's (four decimals). With
-// `divide_cost` a detailed line's cost is per unit: CostoPrecio / Capacity
-// (0 for a capacity of 0), and CostoReal takes it.
-void CompletarLineaDetallada(RegItemsProducto& line, bool detallado, Currency capacity, bool divide_cost);
-
-// The cost of one unit of a package of `capacity` (0 for a capacity of 0).
-Currency CostoPorUnidad(Currency cost, Currency capacity);

@@ -35,15 +35,6 @@ constexpr int kWidth = 470;
 constexpr int kRowsTop = 44;  // the cost-centre edit's top
 constexpr int kMemoHeight = 84;
 
-QPushButton* Boton(QWidget* parent, const char* name, const QString& caption, int tag) {
-  auto* button = new QPushButton(caption, parent);
-  button->setObjectName(name);
-  button->setAutoDefault(false);
-  button->resize(90, 25);
-  SetComponentTag(button, tag);
-  return button;
-}
-
 QLineEdit* Edit(QWidget* parent, const char* name, const QString& hint, int length) {
   auto* edit = new QLineEdit(parent);
   edit->setObjectName(name);
@@ -94,6 +85,8 @@ TKelvoTotales::TKelvoTotales(TKelvoDataModules& modules, QWidget* parent) : TEFo
   qzMeter->hide();
   layout->addWidget(qzMeter);
   BuildBasico();
+  BuildProveedores();
+  BuildPrecios();
   BuildTransformacion();
   MainPage->setCurrentWidget(TabBasico);
   // Every row shown, the buttons, and the strip of the command button above.
@@ -127,7 +120,7 @@ void TKelvoTotales::BuildBasico() {
   L_CentroCosto = Etiqueta(p, "L_CentroCosto", "Centro de Costo");
   Edit_CentroDeCosto = Edit(p, "Edit_CentroDeCosto", "Indique centro de costo", 60);
   Edit_CentroDeCosto->setReadOnly(true);
-  BInfoCentro_006 = Boton(p, "BInfoCentro_006", "...", 6);
+  BInfoCentro_006 = TotalesBoton(p, "BInfoCentro_006", "...", 6);
   BInfoCentro_006->resize(24, 22);
   connect(BInfoCentro_006, &QPushButton::clicked, this, [this] { BInfoCentroClick(); });
   L_FEmision = Etiqueta(p, "L_FEmision", "Fecha de Emisión");
@@ -153,20 +146,18 @@ void TKelvoTotales::BuildBasico() {
   Edit_CentroDeCosto->resize(302, 22);
   Edit_FEmision->resize(100, 22);
   MemoDetalle->resize(330, kMemoHeight);
-  B_Aceptar001 = Boton(p, "B_Aceptar001", "&Aceptar", 0);
-  B_Cancelar002 = Boton(p, "B_Cancelar002", "&Cancelar", 1);
-  B_Preliminar006 = Boton(p, "B_Preliminar006", "Pr&eliminar", 6);
-  ConfigPrinter004 = Boton(p, "ConfigPrinter004", "&Impresoras", 4);
+  B_Aceptar001 = TotalesBoton(p, "B_Aceptar001", "&Aceptar", 0);
+  B_Cancelar002 = TotalesBoton(p, "B_Cancelar002", "&Cancelar", 1);
+  B_Preliminar006 = TotalesBoton(p, "B_Preliminar006", "Pr&eliminar", 6);
+  ConfigPrinter004 = TotalesBoton(p, "ConfigPrinter004", "&Impresoras", 4);
   ConfigPrinter004->move(10, 10);
   ConfigPrinter004->hide();
-  B_Proveedores036 = Boton(p, "B_Proveedores036", QString::fromStdString(MenuCaption("Menu_Proveedores")), 36);
+  B_Proveedores036 = TotalesBoton(p, "B_Proveedores036", QString::fromStdString(MenuCaption("Menu_Proveedores")), 36);
   connect(B_Aceptar001, &QPushButton::clicked, this, [this] { B_Aceptar001Click(0); });
   connect(B_Cancelar002, &QPushButton::clicked, this, [this] { done(mrCancel); });
   connect(B_Preliminar006, &QPushButton::clicked, this, [this] { B_Preliminar006Click(); });
   connect(ConfigPrinter004, &QPushButton::clicked, this, [this] { ConfigPrinter004Click(); });
-  connect(B_Proveedores036, &QPushButton::clicked, this, [] {
-    MessageDlg("Opción en construcción: solicitudes de cotización", mtInformation, mbOK);
-  });
+  connect(B_Proveedores036, &QPushButton::clicked, this, [this] { MainPage->setCurrentWidget(TabProveedor); });
 }
 
 void TKelvoTotales::BuildTransformacion() {
@@ -196,10 +187,10 @@ void TKelvoTotales::BuildTransformacion() {
   LabelTPorcen->setGeometry(200, 230, 80, 22);
   LabelTMonto = Etiqueta(p, "LabelTMonto", "");
   LabelTMonto->setGeometry(290, 230, 170, 22);
-  B_TIncluir009 = Boton(p, "B_TIncluir009", "&Incluir", 0);
-  B_TBorrar010 = Boton(p, "B_TBorrar010", "&Borrar", 1);
-  B_TCancelar002 = Boton(p, "B_TCancelar002", "&Cancelar", 2);
-  B_TSiguiente032 = Boton(p, "B_TSiguiente032", "C&ontinuar", 3);
+  B_TIncluir009 = TotalesBoton(p, "B_TIncluir009", "&Incluir", 0);
+  B_TBorrar010 = TotalesBoton(p, "B_TBorrar010", "&Borrar", 1);
+  B_TCancelar002 = TotalesBoton(p, "B_TCancelar002", "&Cancelar", 2);
+  B_TSiguiente032 = TotalesBoton(p, "B_TSiguiente032", "C&ontinuar", 3);
   int left = 45;
   for (QPushButton* button : {B_TIncluir009, B_TBorrar010, B_TCancelar002, B_TSiguiente032}) {
     button->move(left, 270);
@@ -243,6 +234,8 @@ void TKelvoTotales::showEvent(QShowEvent* event) {
   const std::vector<int> lefts = CentrarBotones(width(), widths);
   for (std::size_t i = 0; i < buttons.size(); ++i) buttons[i]->move(lefts[i], buttons[i]->y());
   ImprimirPreliminar = false;
+  Proveedores.clear();
+  ShowProveedores();
   if (MainPage->currentWidget() == TabBasico) ComboOperacion->setFocus();
 }
 
@@ -284,7 +277,11 @@ void TKelvoTotales::LoadDetalles() {
   form.exec();
 }
 
-void TKelvoTotales::InitForma() { MainPage->setCurrentWidget(TabBasico); }
+void TKelvoTotales::InitForma() {
+  EditProveedor->clear();
+  LabelName->clear();
+  MainPage->setCurrentWidget(TabBasico);
+}
 
 void TKelvoTotales::ClearBasico() {
   for (QLineEdit* edit : {Edit_CentroDeCosto, EditResponsable, EditAutorizado, EditProposito}) edit->clear();
@@ -341,6 +338,7 @@ bool TKelvoTotales::OkCentroDeCosto(bool preliminary) {
 
 void TKelvoTotales::B_Aceptar001Click(int tag) {
   if (!OkOperacionTotalizar()) return;
+  if (SourceOperacionTot == 31) MarcarRequisiciones();
   if (tag != 0 && tag != 2) return;
   ImprimirPreliminar = tag == 2;
   if (!OkCentroDeCosto(tag == 2)) return;
@@ -522,4 +520,13 @@ void TKelvoTotales::ShowList() {
   // An empty list is disabled and shows one empty line.
   if (Transformacion.empty()) ListaTransformacion->addItem(QString());
   ListaTransformacion->setEnabled(!Transformacion.empty());
+}
+
+QPushButton* TotalesBoton(QWidget* parent, const char* name, const QString& caption, int tag) {
+  auto* button = new QPushButton(caption, parent);
+  button->setObjectName(name);
+  button->setAutoDefault(false);
+  button->resize(90, 25);
+  SetComponentTag(button, tag);
+  return button;
 }

@@ -8,9 +8,8 @@
 // The arithmetic (row stacking, centring, percentages, the comment file)
 // is in totales_rules.h; the window only wires controls to it.
 //
-// Pages: TabBasico and TabTransformacion. The suppliers and prices pages of
-// a request for quotation are not here: no window of this program has that
-// document kind yet.
+// Pages: TabBasico, the suppliers and prices pages of a request for
+// quotation (kind 31: TabProveedor, TabPrecios) and TabTransformacion.
 #pragma once
 
 #include <string>
@@ -28,6 +27,8 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QStackedWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
 class TKelvoDataModules;
 class TKelvoLookupCombo;
 class TKelvoMainTransacciones;
@@ -39,6 +40,9 @@ inline constexpr const char* kIndiqueDetalle = "Debe indicar el detalle del item
 inline constexpr const char* kIndiqueCantidad = "Indique cantidad";
 inline constexpr const char* kIndiquePorcentaje = "Indique porcentaje del costo";
 inline constexpr const char* kExcedeCien = "El total de la transformación excede el 100% del costo";
+
+// A 90 × 25 button of the totals window and its pages, with its tag.
+QPushButton* TotalesBoton(QWidget* parent, const char* name, const QString& caption, int tag);
 
 class TKelvoTotales : public TEForm {
   Q_OBJECT
@@ -74,6 +78,20 @@ class TKelvoTotales : public TEForm {
   QPushButton* B_Preliminar006 = nullptr;
   QPushButton* ConfigPrinter004 = nullptr;
   QPushButton* B_Proveedores036 = nullptr;
+  // Suppliers page (kind 31).
+  QWidget* TabProveedor = nullptr;
+  QLineEdit* EditProveedor = nullptr;
+  QPushButton* B_InfoInv006 = nullptr;
+  QLabel* LabelName = nullptr;
+  QPushButton* B_Generar025 = nullptr;
+  QPushButton* B_Incluir009 = nullptr;
+  QPushButton* B_Acepta001 = nullptr;
+  // The check list; its header is ProveedorHeader ("Código", "Descripción").
+  QTreeWidget* ListaProveedores = nullptr;
+  // Prices page: a supplier's products with their last cost or purchase date.
+  QWidget* TabPrecios = nullptr;
+  QTreeWidget* ListaPrecios = nullptr;  // its header is HeaderInventario
+  QPushButton* B_Acept001 = nullptr;
   // Transformation page.
   QListWidget* ListaTransformacion = nullptr;
   QLineEdit* EditCode = nullptr;
@@ -109,6 +127,9 @@ class TKelvoTotales : public TEForm {
   int32_t ClasifyCode = 0;
   bool OkTransformacion = false;
   std::vector<TNodoTotales> Transformacion;  // ListaTransformacion's nodes
+  std::vector<TNodoTotales> Proveedores;     // ListaProveedores' nodes, in its order
+  std::vector<TNodoTotales> Precios;         // ListaPrecios' nodes
+  bool ActiveDate = false;                   // the prices list shows the last purchase date
   int AlturaStandard = 0;
   bool ProductoUsaDecimal = false;
   Currency CapContenidoItem;
@@ -120,7 +141,12 @@ class TKelvoTotales : public TEForm {
   void ArrangeBotones();
   void LoadDetalleFromFile();
   bool ActivarSerie() const { return false; }
-  bool OkOperacionTotalizar() const { return true; }
+  // Kind 31: every product carried by a ticked supplier, one ticked, and
+  // the list fits the document (the document window's check); others true.
+  bool OkOperacionTotalizar();
+  // Kind 31: the document window collects the source requisitions and
+  // merges the lines.
+  void MarcarRequisiciones();
   bool OkCentroDeCosto(bool preliminary);
   // Accept: tag 0 accepts, tag 2 accepts for a preliminary print.
   void B_Aceptar001Click(int tag);
@@ -131,6 +157,24 @@ class TKelvoTotales : public TEForm {
   void InitForma();
   // Empties the basic page's inputs (the item editor's CleanTransaccion).
   void ClearBasico();
+
+  // Suppliers (kind 31).
+  // The ticked suppliers' codes in the list's order (none while the list
+  // is disabled).
+  std::vector<std::string> ProveedoresMarcados() const;
+  // Lines without a ticked supplier: the warning naming them, false.
+  bool TodosTienenProveedor();
+  // The suppliers of the lines' products, each once, ticked.
+  void GenerarProveedores();
+  // With `pick` and no code the supplier browser chooses; a supplier found
+  // shows its name and may be included.
+  void BuscarProveedor(bool pick, const std::string& code);
+  // The supplier found, added by hand (code + "»"), ticked.
+  void IncluirProveedor();
+  // The prices page for supplier `code`'s products in the document.
+  void DisplayDetalleProductos(const std::string& code);
+  // A click on the prices header: dates or costs.
+  void ToggleActiveDate();
 
   // Transformation.
   void InitPageTransformacion();
@@ -157,7 +201,15 @@ class TKelvoTotales : public TEForm {
  private:
   void BuildBasico();
   void BuildTransformacion();
+  void BuildProveedores();
+  void BuildPrecios();
   void ShowList();
+  void ShowProveedores();
+  void ShowPrecios();
+  // The supplier rows (Sproveedor) and product-supplier rows (Sprovinvent),
+  // opened when first needed.
+  nuxtor::TNUXTORTable& TablaProveedores();
+  nuxtor::TNUXTORTable& TablaProveedorProducto();
   void ClasificacionElegida();
   bool ClasificacionNueva(const QString& text);
 

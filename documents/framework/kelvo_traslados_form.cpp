@@ -144,6 +144,7 @@ TKelvoTrasladosForm::TKelvoTrasladosForm(TKelvoDataModules& modules, TOpInventar
   ConnectEntryRow();
   ConnectPanelDeposito();
   ConnectLotList();
+  connect(B_Detallado, &QToolButton::clicked, this, [this] { B_DetalladoClick(); });
 }
 
 TKelvoTrasladosForm::~TKelvoTrasladosForm() {

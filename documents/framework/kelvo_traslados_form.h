@@ -108,6 +108,8 @@ class TKelvoTrasladosForm : public TKelvoMainTransacciones {
   QToolButton* B_CentroCosto = nullptr;
   QToolButton* B_Consolidar = nullptr;
   QToolButton* B_Detallado = nullptr;
+  // "Detalle Item": made by the leaves that offer a line's long description.
+  QToolButton* B_DetalleItem = nullptr;
   // ---- Entry row (inside ItemsPanel).
   TKelvoLookupCombo* EditCode = nullptr;
   QWidget* Separator1 = nullptr;
@@ -277,7 +279,17 @@ class TKelvoTrasladosForm : public TKelvoMainTransacciones {
   virtual void DisposeCostoProducto(TNodoVExistencia& node) { (void)node; }
   // Records the leaf's own data in the header of a final document.
   virtual void SaveConsumoInterno(RegEncOperacion& header) { (void)header; }
-  virtual void FillOtrosEncabezado() {}
+  // Writes the leaf's own part of the header (a quotation request its
+  // suppliers).
+  virtual void FillOtrosEncabezado(RegEncOperacion& header) { (void)header; }
+  // A quotation request's totals accept the ticked suppliers `codes` only
+  // when they fit its header (it says why not).
+  virtual bool OkProveedoresSolicitud(const std::vector<std::string>& codes) {
+    (void)codes;
+    return true;
+  }
+  // The leaf's cost text follows "Detallado" going down (`down`) or up.
+  virtual void DetalladoCambiado(bool down) { (void)down; }
   virtual void HideMenusLoadInventario(QObject* sender) { (void)sender; }
   virtual void PritCargoXTransformacion() {}
 
@@ -430,7 +442,7 @@ class TKelvoTrasladosForm : public TKelvoMainTransacciones {
   // The lines of the chosen source document into the window.
   void LoadChosenSource(const RegUnicoOperacion& chosen);
   // "Consolidar": merges repeated lines (TSourceConsumption::Consolidar).
-  void B_ConsolidarClick();
+  virtual void B_ConsolidarClick();
   // The sales browser as a chooser; nothing when the user chose nothing.
   std::optional<RegUnicoOperacion> ChooseSalesDocument(const TDocumentBrowserRequest& request, bool force_transito);
   // Back to the current period after a browser switched to a closed one.
@@ -506,6 +518,15 @@ class TKelvoTrasladosForm : public TKelvoMainTransacciones {
   // Re-opens the selected line for modification.
   void MasterItemsDblClick();
   void B_SerialesClick();
+  // "Detallado" was clicked, pressed with Space or by its shortcut: Qt has
+  // toggled the button already, so its state is the unit mode asked for.
+  // Going down on a product without detailed units is refused with
+  // kNoManejaDetallados and the button goes up again.
+  void B_DetalladoClick();
+  // "Detalle Item": the line's long description in the memo dialog, titled
+  // "Detalle de " + the lot or description text, importing the chosen
+  // product's description when there is one.
+  void B_DetalleItemClick();
   // Draws the keys of lines (RandomPosTran); tests give their own.
   std::function<int32_t()> Random;
 

@@ -33,6 +33,10 @@ class IPrintForm {
   bool VisibleCancel = false;
   bool BeforePreview = false;
   TOpInventario SourceOpePrint = _None;
+  // A worksheet's lines: the working table of that name in TMPPATH, which
+  // the form opens itself (FromFileUpdate set).
+  std::string FromFileName;
+  bool FromFileUpdate = false;
   // Results of ShowModal.
   int32_t TotalPaginas = 0;
   bool OkImpresion = false;

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "core/money.h"
+
 class QWidget;
 class TKelvoDataModules;
 namespace nuxtor {
@@ -31,6 +33,11 @@ class IProductInfoWindow {
   virtual void ShowDetalleItem(const std::string& code) = 0;
   // The warehouse whose stock the window shows (DepositoActivoInfo), as text.
   virtual void SetDepositoActivoInfo(const std::string& warehouse) { (void)warehouse; }
+  // A supplier document in a foreign currency: the browser may show its
+  // costs in that currency (`imported`), at `factor`, of currency `currency`.
+  virtual void SetMonedaImportada(bool imported, Currency factor, const std::string& currency) {
+    (void)imported, (void)factor, (void)currency;
+  }
 };
 
 // Field titles of the product dictionary as the stand-in answers them

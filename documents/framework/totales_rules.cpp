@@ -1,5 +1,6 @@
 #include "documents/framework/totales_rules.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "core/kelvo_library.h"
@@ -82,4 +83,41 @@ std::string NumeroConAncho(int32_t counter, int32_t width) {
   char text[64];
   std::snprintf(text, sizeof text, "%*.*d", width, width, counter);
   return text;
+}
+
+bool ProveedorIncluidoAMano(const std::string& code) { return code.ends_with("\xC2\xBB"); }
+
+std::vector<std::string> ProductosSinProveedor(
+    const TDocumentEntries& lines, const std::vector<std::string>& suppliers,
+    const std::function<bool(const std::string& product, const std::string& supplier)>& carries) {
+  for (const std::string& supplier : suppliers)
+    if (ProveedorIncluidoAMano(supplier)) return {};
+  for (const TDocumentEntry& entry : lines)
+    if (entry.Item) entry.Item->EsCuota = false;
+  for (const std::string& supplier : suppliers) {
+    for (const TDocumentEntry& entry : lines) {
+      if (!entry.Item || entry.Item->EsCuota) continue;
+      entry.Item->EsCuota = carries(entry.Item->RealCode.str(), supplier);
+    }
+  }
+  std::vector<std::string> missing;
+  std::vector<std::string> codes;
+  for (const TDocumentEntry& entry : lines) {
+    if (!entry.Item || entry.Item->EsCuota) continue;
+    const std::string code = entry.Item->RealCode.str();
+    if (std::find(codes.begin(), codes.end(), code) != codes.end()) continue;
+    codes.push_back(code);
+    if (missing.size() < 15) missing.push_back(code + "-" + entry.Item->Descripcion.str());
+  }
+  return missing;
+}
+
+std::string SinProveedoresText(const std::string& caption, const std::vector<std::string>& products) {
+  std::string text = "Los siguientes productos no tienen " + caption + " asignados." + "\r";
+  for (std::size_t i = 0; i < products.size(); ++i) text += (i > 0 ? "\r" : "") + products[i];
+  return text;
+}
+
+std::string IndicarProveedoresText(const std::string& caption) {
+  return "Debe indicar " + caption + " para realizar la transacción.";
 }

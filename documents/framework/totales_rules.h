@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,3 +56,22 @@ void LoadMemo(const std::vector<std::string>& lines, ArrayDetalle& out);
 
 // The counter zero-padded to `width` digits ("%w.wd").
 std::string NumeroConAncho(int32_t counter, int32_t width);
+
+// ---- A quotation request's suppliers (kind 31).
+
+// Whether a supplier code was added by hand (ends with "»"): it is asked
+// for every product.
+bool ProveedorIncluidoAMano(const std::string& code);
+// TodosTienenProveedor's check over the request's `lines`: with a ticked
+// supplier added by hand every product is covered (nothing marked, none
+// answered). Otherwise each line's EsCuota tells whether a ticked supplier
+// of `suppliers` carries its product (`carries`); the products none
+// carries, distinct by code and at most 15, are answered as "code-description".
+std::vector<std::string> ProductosSinProveedor(
+    const TDocumentEntries& lines, const std::vector<std::string>& suppliers,
+    const std::function<bool(const std::string& product, const std::string& supplier)>& carries);
+// "Los siguientes productos no tienen " + `caption` (the suppliers menu
+// caption with its blank) + " asignados." + CR + one product per line.
+std::string SinProveedoresText(const std::string& caption, const std::vector<std::string>& products);
+// "Debe indicar " + `caption` + " para realizar la transacción."
+std::string IndicarProveedoresText(const std::string& caption);

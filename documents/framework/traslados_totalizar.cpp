@@ -214,7 +214,7 @@ void TKelvoTrasladosForm::LoadEncabezado(PostingRun& run, bool print_first) {
 }
 
 void TKelvoTrasladosForm::LoadEncabezadoTotales(RegEncOperacion& h) {
-  FillOtrosEncabezado();
+  FillOtrosEncabezado(h);
   h.NameDocumento = PrxDocumento;
   h.NumeroDocumento = "PENDIENTE";
   h.Dep_Source = DepSource;

@@ -22,6 +22,7 @@
 
 TKelvoInventarioDocumento::TKelvoInventarioDocumento(TKelvoDataModules& modules, TOpInventario kind, QWidget* parent)
     : TKelvoTrasladosForm(modules, kind, parent) {
+  // The editor declares the item memo button; its leaves put it up.
   B_DetalleItem = new QToolButton(ToolBar1);
   B_DetalleItem->setObjectName("B_DetalleItem");
   B_DetalleItem->setText(QString::fromUtf8("Detalle de Item"));
@@ -31,13 +32,15 @@ TKelvoInventarioDocumento::TKelvoInventarioDocumento(TKelvoDataModules& modules,
   MenuDetalleItem->setObjectName("MenuDetalleItem");
   MenuDetallado = MenuOtros->addAction(QString::fromUtf8("De&tallado"));
   MenuDetallado->setObjectName("MenuDetallado");
-  // Only a mouse press on the button tells a click from a key.
+  // A click would take the focus from the quantity, which disables the button.
   B_Detallado->setFocusPolicy(Qt::NoFocus);
-  connect(B_Detallado, &QToolButton::clicked, this, [this] { B_DetalladoClick(); });
   // The menu takes the focus from the quantity, which disables the button:
   // the entry itself asks for an open row with its product.
   connect(MenuDetallado, &QAction::triggered, this, [this] {
-    if (ToolButtonShown(B_Detallado) && ItemsPanel->isVisible() && ProductoElegido() != nullptr) B_DetalladoClick();
+    if (!ToolButtonShown(B_Detallado) || !ItemsPanel->isVisible() || ProductoElegido() == nullptr) return;
+    // Toggled first, as a click leaves it, then the editor's switch.
+    B_Detallado->toggle();
+    B_DetalladoClick();
   });
   connect(B_DetalleItem, &QToolButton::clicked, this, [this] { B_DetalleItemClick(); });
   connect(MenuDetalleItem, &QAction::triggered, this, [this] { B_DetalleItemClick(); });
@@ -73,46 +76,10 @@ void TKelvoInventarioDocumento::showEvent(QShowEvent* event) {
   FormShowInventario();
 }
 
-bool TKelvoInventarioDocumento::FormEventFilter(QObject* watched, QEvent* event) {
-  if (watched == B_Detallado && event->type() == QEvent::MouseButtonPress) B_DetalladoMouseDown();
-  return TKelvoTrasladosForm::FormEventFilter(watched, event);
-}
-
 nuxtor::TNUXTORTable* TKelvoInventarioDocumento::ProductoElegido() {
   nuxtor::TNUXTORTable* product = (FromCodeSelected ? EditCode : EditDescripcion)->LookupTable();
   if (product == nullptr || !product->Active() || product->IsEmpty()) return nullptr;
   return product;
-}
-
-void TKelvoInventarioDocumento::B_DetalladoClick() {
-  const bool mouse = MouseActivo;
-  MouseActivo = false;
-  const bool leaving_down = DetalladoEstadoDejado(mouse, B_Detallado->isChecked());
-  Currency capacity;
-  NoManejaDetallados(capacity);
-  switch (DetalladoCambio(leaving_down, capacity)) {
-    case TDetalladoCambio::NoManeja:
-      MessageDlg(kNoManejaDetallados, mtWarning, mbOK);
-      B_Detallado->setChecked(false);
-      return;
-    case TDetalladoCambio::Encender:
-    case TDetalladoCambio::Apagar:
-      // A key toggles the button here; a click has toggled it already.
-      if (!mouse) B_Detallado->setChecked(!leaving_down);
-      DetalladoCambiado(!leaving_down, capacity);
-      return;
-  }
-}
-
-void TKelvoInventarioDocumento::B_DetalleItemClick() {
-  if (MemoDetalle == nullptr) return;
-  const std::string shown = SelectDescripcion->isVisible() ? SelectDescripcion->currentText().toStdString()
-                                                           : EditDescripcion->Text();
-  MemoDetalle->setWindowTitle(QString::fromStdString("Detalle de " + shown));
-  nuxtor::TNUXTORTable* product = ProductoElegido();
-  MemoDetalle->SourceCode = product != nullptr ? product->FieldByName("FI_CODIGO")->AsString() : "";
-  MemoDetalle->B_Detalle030->setVisible(!MemoDetalle->SourceCode.empty());
-  MemoDetalle->exec();
 }
 
 void TKelvoInventarioDocumento::ActiveBotonesProductos() {
@@ -164,7 +131,12 @@ int TKelvoInventarioDocumento::OkEditandoPrecios(Currency& price, RegItemsProduc
   if (TKelvoTrasladosForm::OkEditandoPrecios(price, line, previous_random) < 0) return -1;
   nuxtor::TNUXTORTable* product = ProductoElegido();
   const Currency capacity = product != nullptr ? product->FieldByName("FI_CAPACIDAD")->AsCurrency() : Currency();
-  CompletarLineaDetallada(line, B_Detallado->isChecked(), capacity, DivideCosto());
+  if (DivideCosto()) {
+    Currency cost = line.CostoPrecio;
+    CompletarLineaDetallada(line, B_Detallado->isChecked(), capacity, cost);
+  } else {
+    CompletarLineaDetallada(line, B_Detallado->isChecked(), capacity);
+  }
   price = line.CostoPrecio;
   return 0;
 }

@@ -58,7 +58,7 @@ TKelvoCargosInventario::TKelvoCargosInventario(TKelvoDataModules& modules, QWidg
   SetComponentTag(SelectCostoPrecio->lineEdit(), 6);
   row->addWidget(Separator3);
   row->addWidget(SelectCostoPrecio);
-  TCostKeyFilter::Install(SelectCostoPrecio, SelectCostoPrecio->lineEdit(), Settings().DecimalAllowMto);
+  InstallCostKeyFilter(SelectCostoPrecio->lineEdit());
 }
 
 CostEntryRules TKelvoCargosInventario::CostRules() const {
@@ -167,9 +167,11 @@ void TKelvoCargosInventario::EnabledOtros(bool flag, Currency price, bool) {
   _Price = price;
 }
 
-void TKelvoCargosInventario::DetalladoCambiado(bool down, Currency capacity) {
+void TKelvoCargosInventario::DetalladoCambiado(bool down) {
   const Currency cost = InitCostoProducto();
-  SelectCostoPrecio->setEditText(CostoTexto(down ? CostoPorUnidad(cost, capacity) : cost));
+  Currency capacity;
+  NoManejaDetallados(capacity);
+  SelectCostoPrecio->setEditText(CostoTexto(down ? CostoDetallado(cost, capacity) : cost));
 }
 
 void TKelvoCargosInventario::ActiveOtros() {

@@ -46,7 +46,7 @@ class TKelvoCargosInventario : public TKelvoInventarioDocumento {
  protected:
   bool ChequeoDetallado() const override { return false; }
   bool DivideCosto() const override { return false; }
-  void DetalladoCambiado(bool down, Currency capacity) override;
+  void DetalladoCambiado(bool down) override;
   int MinimoDepositos() const override { return 1; }
   void FormShowInventario() override;
   bool FormEventFilter(QObject* watched, QEvent* event) override;

@@ -44,6 +44,7 @@ class TTableOpen;
 // purchasing area's "Otras cuentas x Pagar" window).
 struct TRegOtrasTransacciones {
   std::string CodeP;  // supplier code, 20
+  std::string CodeN;  // supplier name, 60
   std::string Documento, NoControl;
   std::array<std::string, 7> Memo;
   TDateTime FEmision = 0, FVence = 0, FLibro = 0;
@@ -51,6 +52,8 @@ struct TRegOtrasTransacciones {
   Currency FactorCambio, Monto, BaseImponible, BaseImponible2, PImpuesto1, MImpuesto1, PImpuesto2, MImpuesto2,
       TotalOperacion, MontoRetencionIVA, PorcRetencionIva, SaldoOperacion;
   bool AfectaCostoOp = false, AfectaLibrosOp = false;
+  uint8_t ItemOp = 0;  // the currency chosen: 0 local, 1 the supplier's
+  double NDias = 0;    // credit days
   std::string CodeClasificacion;  // an integer code, or empty
 };
 

@@ -3,6 +3,7 @@
 // window while it is open and gives the focus back where it was; their
 // values are FreightSplit's and PurchasePartialDiscount's.
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -222,5 +223,24 @@ bool TKelvoComprasForm::FormEventFilter(QObject* watched, QEvent* event) {
       return true;
     }
   }
-  return TKelvoTrasladosForm::FormEventFilter(watched, event);
+  const bool handled = TKelvoTrasladosForm::FormEventFilter(watched, event);
+  // The cost and total of the entry row, after the item editor's own handling.
+  const QEvent::Type type = event->type();
+  if (SelectCostoPrecio == nullptr || EditTotal == nullptr) return handled;  // still being built
+  if (watched == SelectCostoPrecio->lineEdit() || watched == SelectCostoPrecio) {
+    if (type == QEvent::FocusIn) ActiveBotonesProductos(true);
+    if (type == QEvent::FocusOut && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+      SelectCostoPrecioExit();
+  } else if (watched == EditTotal) {
+    if (type == QEvent::FocusIn) EditTotalEnter();
+    if (type == QEvent::FocusOut) EditTotalExit();
+    if (type == QEvent::MouseButtonDblClick) {
+      AceptarLinea();
+      if (ItemsPanel->isHidden()) MasterItems->viewport()->update();
+      return true;
+    }
+  } else if (watched == EditCantidad && type == QEvent::FocusOut) {
+    UpdateTotalItem();
+  }
+  return handled;
 }

@@ -22,7 +22,6 @@
 #include "core/prompt_service.h"
 #include "core/pascal_format.h"
 #include "core/settings.h"
-#include "core/shell/record_chooser.h"
 #include "core/shell/window_factory.h"
 #include "core/under_construction.h"
 #include "core/widgets/kelvo_icons.h"
@@ -30,8 +29,10 @@
 #include "core/widgets/kelvo_lookup_combo.h"
 #include "core/widgets/kelvo_number_edit.h"
 #include "core/widgets/kelvo_prop.h"
+#include "documents/framework/supplier_browser.h"
 #include "documents/purchases/compras_controls.h"
 #include "documents/purchases/purchase_cost_rules.h"
+#include "documents/purchases/purchase_entry_row.h"
 #include "documents/purchases/purchase_filters.h"
 
 namespace {
@@ -174,13 +175,17 @@ void TKelvoComprasForm::ConnectControls() {
   connect(B_Proveedores, &QToolButton::clicked, this, [this] { B_ProveedoresClick(); });
   connect(MenuProveedores, &QAction::triggered, this, [this] { B_ProveedoresClick(); });
   connect(B_Compras, &QToolButton::clicked, this, [this] { B_ComprasClick(); });
-  // A new product through the product master; planning comes with its own window.
-  connect(B_Incluir, &QToolButton::clicked, this, [this] {
-    TWindowRequest request = Solicitud("TInventarioFile", 13);
-    request.Kind = TWindowKind::Master;
-    request.Properties.insert("InsideComprasVenta", true);
-    ShowRegisteredWindow(request);
-  });
+  connect(B_Incluir, &QToolButton::clicked, this, [this] { B_IncluirClick(); });
+  connect(B_DetalleItem, &QToolButton::clicked, this, [this] { B_DetalleItemClick(); });
+  connect(MenuDetalleItem, &QAction::triggered, this, [this] { B_DetalleItemClick(); });
+  // Opening a product list leaves the supplier as it is until the row is done.
+  for (TKelvoLookupCombo* combo : {EditCode, EditDescripcion})
+    connect(combo, &TKelvoLookupCombo::DropDown, this, [this] {
+      DepositoTarget->setEnabled(false);
+      B_InfoProveedor006->setEnabled(false);
+    });
+  ConnectEntryCost();
+  connect(B_IncluirUnico009, &QPushButton::clicked, this, [this] { B_IncluirUnico009Click(); });
   connect(B_Plan, &QToolButton::clicked, this, [] { OpcionEnConstruccion(11); });
   connect(ComboMonedas, &QComboBox::activated, this, [this](int index) {
     Moneda.ItemIndex = index;
@@ -428,28 +433,7 @@ bool TKelvoComprasForm::SeleccionarProveedor(const std::string& code) {
 }
 
 void TKelvoComprasForm::B_InfoProveedor006Click() {
-  std::string code;
-  const TWindowRequest request = Solicitud("TKelvoInfoProveedoresForm", 16);
-  NotifyWindowFactorySpy(request);
-  if (const TWindowClass* browser = FindWindowClass(request.ClassName); browser != nullptr && browser->Create) {
-    std::unique_ptr<QDialog> window(browser->Create(request));
-    if (window) {
-      window->setProperty("NoDetail", true);
-      window->exec();
-      code = window->property("RecFile").toString().toStdString();
-    }
-  } else {
-    // Until the supplier browser lands, the record browser chooses the code.
-    nuxtor::TNUXTORTable& suppliers = Modules().ProveedoresFiles.FP_PROVEEDOR;
-    if (!suppliers.Active()) Modules().ProveedoresFiles.ProveedoresOpenFiles(false);
-    TRecordChoice choice;
-    choice.SourceName = QString::fromStdString(SinPuntos(Label2->text().toStdString()));
-    choice.Table = &suppliers;
-    choice.KeyField = "FP_CODIGO";
-    TTableStateGuard guard(suppliers);
-    suppliers.SetIndexName("");
-    code = ChooseRecord(this, choice);
-  }
+  const std::string code = ChooseSupplierCode(this, Modules(), SinPuntos(Label2->text().toStdString()));
   if (!code.empty()) SeleccionarProveedor(code);
   focusNextChild();
 }
@@ -528,7 +512,8 @@ bool TKelvoComprasForm::DetalleItemActivado() { return B_DetalleItem->isEnabled(
 
 bool TKelvoComprasForm::IsInModify() {
   const RegItemsProducto* line = SelectedLine();
-  return ItemsPanel->isVisible() && line != nullptr && line->IsModify;
+  // A lot line is never in modification.
+  return ItemsPanel->isVisible() && line != nullptr && line->IsModify && line->_SourceItem != 1;
 }
 
 // ---- Costs.
@@ -587,10 +572,15 @@ int TKelvoComprasForm::OkEditandoPrecios(Currency& price, RegItemsProducto& line
 }
 
 void TKelvoComprasForm::EnabledOtros(bool fill, Currency price, bool enable) {
+  // The total follows the cost: both typed only by a user who may change costs.
   SelectCostoPrecio->setEnabled(enable);
+  SelectCostoPrecio->lineEdit()->setReadOnly(!ModifyCosto);
+  EditTotal->setEnabled(enable);
+  EditTotal->setReadOnly(!ModifyCosto);
   if (!fill) return;
   SelectCostoPrecio->setEditText(
-      QString::fromStdString(TrimI(Format("%16.*F", {Settings().DecimalAllowMto, price}), false, '\0')));
+      QString::fromStdString(purchase_entry_row::FillText(price, Settings().DecimalAllowMto)));
+  EditTotal->SetInitText(purchase_entry_row::LineTotal(price, CantidadEscrita()));
   _Price = price;
 }
 

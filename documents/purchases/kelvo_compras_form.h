@@ -62,7 +62,6 @@ class TKelvoComprasForm : public TKelvoTrasladosForm {
   QWidget* Separator4 = nullptr;
   // ---- Tool bar and menus.
   QToolButton* B_Incluir = nullptr;
-  QToolButton* B_DetalleItem = nullptr;
   QToolButton* B_Flete = nullptr;
   QToolButton* B_Descuento = nullptr;
   QToolButton* B_Plan = nullptr;
@@ -175,6 +174,61 @@ class TKelvoComprasForm : public TKelvoTrasladosForm {
   // come from the purchase item row being read; answers false.
   bool OkPrecioDeVenta(RegItemsProducto& line, bool loading, bool keep_cost) override;
 
+  // ---- Entry row (compras_entry_row.cpp).
+  // Enter by the focused field's tag: 3 quantity (a quantity other than 0
+  // goes on to the cost), 6 cost (to the total), 7 total (accepts the
+  // line); 0, 1 and 2 as the item editor.
+  void ProcessReturn(int tag, int& key, Qt::KeyboardModifiers shift) override;
+  // Up from the total goes to the cost.
+  void FocusOtros(int tag) override;
+  void ActiveBotonesProductos() override;
+  // The line's detail, freight and discount buttons enabled with `flag`.
+  void ActiveBotonesProductos(bool flag);
+  // The currency combo only while there are no lines and no code typed;
+  // the factor and the supplier look-up as the combo and the supplier allow.
+  void CheckStatusBotones(bool enable_edits, bool refresh_cost) override;
+  // Quantity, unit cost and total right-aligned in their sections.
+  void PrintCantidadPrecio(QPainter& canvas, int right, QRect rect, const RegItemsProducto& line) override;
+  // The warehouse, and whether and how the document is in a foreign currency.
+  void InitParametrosInfo(IProductInfoWindow& window) override;
+  // The cost text goes to one detailed unit going down, back up to the package.
+  void DetalladoCambiado(bool down) override;
+  // Leaving the cost: the total follows.
+  void SelectCostoPrecioExit();
+  // Leaving the total: with ModifyCosto and a total other than 0, the cost follows.
+  void EditTotalExit();
+  void EditTotalEnter();
+  // total := quantity × cost.
+  void UpdateTotalItem();
+  // Enter or a double click on the total: the line, unless its quantity is 0.
+  void AceptarLinea();
+  // "Nuevo": a product created in the product master, its code typed in.
+  void B_IncluirClick();
+  // The unique codes of the line's product (plain codes; a lot or
+  // size/colour product's codes per lot or cell are not offered here).
+  void B_IncluirUnico009Click();
+  // The typed quantity and cost (0 for a text that is not a number).
+  Currency CantidadEscrita() const;
+  Currency CostoEscrito() const;
+
+  // ---- Loading earlier documents and reprint (compras_carga.cpp).
+  // "Cargar" (`all_kinds`; without it the browser only consults): a
+  // document chosen in the purchase browser is matched, its lines read, and
+  // totalled at once when it is complete enough. A closed period the
+  // browser switched to is left on every way out.
+  void LoadItems(bool all_kinds) override;
+  // The kinds and statuses the browser ticks for "Cargar" (leaves narrow them).
+  virtual void LoadOperacionesProcesadas(CheckedType& kinds, CheckedType& statuses) { (void)kinds, (void)statuses; }
+  // The kinds and statuses ticked for a reprint: purchases and returns
+  // "Procesadas", every other kind "Transito".
+  virtual void LoadOperacionesForReprint(CheckedType& kinds, CheckedType& statuses);
+  bool MatchTransaction(int32_t autoincrement, const std::string& number, const std::string& supplier,
+                        int32_t currency, int32_t source, int32_t target) override;
+  // The totals window at once for a loaded document still stored.
+  void PutVentanaDeTotalizacion(bool flag, int autoincrement, const std::string& number) override;
+  // "Reimpresión": a supervisor unless the user may reprint.
+  void B_ReimpresionClick() override;
+
   // ---- Operations.
   void FormShow();
   // Header widths after a resize.
@@ -227,6 +281,8 @@ class TKelvoComprasForm : public TKelvoTrasladosForm {
   void BuildPanelFlete();
   void BuildPanelDescuento();
   void ConnectControls();
+  // The cost field's key and paste filter, and the entry row's exits.
+  void ConnectEntryCost();
   // The currency model's state into the header's controls.
   void ShowMoneda();
   // The discount model into the panel's controls.

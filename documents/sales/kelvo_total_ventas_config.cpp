@@ -469,10 +469,11 @@ void TKelvoTotalVentasForm::SystemCommand380() {
   }
   TWindowRequest request;
   request.ClassName = "TqzMensajesEnviosForm";
-  request.Subsystem = 1;
+  request.Subsystem = 16;
   request.Caption = QStringLiteral("Mensajeria de Texto");
-  request.Properties.insert("Telefonos", Q(Calc.Reg.T_PhoneMensajes));
-  request.Properties.insert("KeyCliente", Q(Calc.Reg.T_KeyCliente));
+  request.Properties.insert("TelefonosOrigen", Q(Calc.Reg.T_PhoneMensajes));
+  request.Properties.insert("SourceCode", Q(Calc.Reg.T_KeyCliente));
+  request.Properties.insert("OrigenMsg", 0);  // a customer
   request.Owner = this;
   ShowRegisteredWindow(request);
 }

@@ -25,30 +25,10 @@
 #include "core/document_kinds.h"
 #include "core/document_records.h"
 #include "core/money.h"
+#include "documents/payments/document_currencies.h"
 
 class TKelvoDataModules;
 class ClassicPaymentModel;
-
-// One currency of the document (entry 0 local, 1 foreign).
-struct TRegMonedaDoc {
-  std::string _Simbolo, _Descrip;
-  Currency _MontoBruto;
-  int32_t _Codigo = 0;
-};
-
-// The currency and credit context a sales window hands to its totals.
-struct TRegMonedas {
-  std::string _KeyAutorizado;
-  TOpInventario _TipoOperacion = _None;  // kind of the source document
-  bool _Importada = false;               // the document is in a foreign currency
-  Currency _FactorCambio;
-  std::string _FormaDePago;  // '0'/'1': cash, cheques, debit, credit, VAT-withholding customers
-  std::string _NameProveedor;
-  bool _CheckLimiteCredito = false;  // the credit limit is not enforced
-  bool _AllowCredito = false;
-  Currency _LimiteDeCredito;
-  std::array<TRegMonedaDoc, 2> _Monedas;
-};
 
 struct TKelvoTotalVentasRegister {
   bool T_ClienteEspecial = false;

@@ -2,26 +2,6 @@
 
 #include <algorithm>
 
-int32_t& TotalsLayout::GetMenuConfig(TMaskPair& pair, int tab) { return tab <= 31 ? pair.First : pair.Second; }
-
-int32_t TotalsLayout::GetMenuConfig(const TMaskPair& pair, int tab) { return tab <= 31 ? pair.First : pair.Second; }
-
-int TotalsLayout::RealTabOrder(int tab) { return tab <= 31 ? tab : tab - 31; }
-
-bool TotalsLayout::HasBit(const TMaskPair& pair, int tab) {
-  const int bit = RealTabOrder(tab);
-  if (bit < 0 || bit > 31) return false;
-  return ((static_cast<uint32_t>(GetMenuConfig(pair, tab)) >> bit) & 1u) != 0;
-}
-
-void TotalsLayout::SetMenuConfig(TMaskPair& pair, int tab, bool on) {
-  const int bit = RealTabOrder(tab);
-  if (bit < 0 || bit > 31) return;
-  auto mask = static_cast<uint32_t>(GetMenuConfig(pair, tab));
-  mask = on ? mask | (1u << bit) : mask & ~(1u << bit);
-  GetMenuConfig(pair, tab) = static_cast<int32_t>(mask);
-}
-
 TLayoutResult TotalsLayout::Compute(const std::vector<TLayoutControl>& controls, const TMaskPair& real_config,
                                     const TMaskPair& real_read_only, const TLayoutFlags& flags,
                                     const TGeometry& geometry) {

@@ -7,8 +7,7 @@
 // sits beside the column field placed before it. Labels go 3 pixels, and
 // shadows 5 pixels, below their field's top.
 //
-// Masks: tab order t up to 31 is bit t of the first mask of a pair, t above
-// 31 bit t − 31 of the second (the stored form: tab 32 is bit 1).
+// Tags, masks and their bit helpers: documents/framework/totals_masks.h.
 #pragma once
 
 #include <cstdint>
@@ -16,19 +15,7 @@
 #include <string>
 #include <vector>
 
-// Tags of the configurable controls.
-inline constexpr int kTagCampo = 4500;         // configurable field
-inline constexpr int kTagCampoApagado = 4501;  // switched off while configuring
-inline constexpr int kTagAnexo = 4600;         // follows the layout
-inline constexpr int kTagCentroCosto = 4888;   // the cost-centre field
-
-// All bits 0 to 30: everything shown (the configuration window).
-inline constexpr int32_t kTodosLosCampos = 2147483647;
-
-struct TMaskPair {
-  int32_t First = 0, Second = 0;
-  bool operator==(const TMaskPair&) const = default;
-};
+#include "documents/framework/totals_masks.h"
 
 struct TLayoutControl {
   std::string Name;
@@ -67,17 +54,10 @@ struct TLayoutResult {
   std::string First, Last;  // first and last focus controls ("" when none)
 };
 
-class TotalsLayout {
+class TotalsLayout : public TotalsMasks {
  public:
   static constexpr int kStart = 13, kGap = 10, kFieldColumn = 146, kLabelOffset = 3, kShadowOffset = 5;
   static constexpr int kBottomMargin = 30;
-
-  // The mask of the pair that holds `tab`, and its bit number there.
-  static int32_t& GetMenuConfig(TMaskPair& pair, int tab);
-  static int32_t GetMenuConfig(const TMaskPair& pair, int tab);
-  static int RealTabOrder(int tab);
-  static bool HasBit(const TMaskPair& pair, int tab);
-  static void SetMenuConfig(TMaskPair& pair, int tab, bool on = true);
 
   // Window geometry the result depends on.
   struct TGeometry {

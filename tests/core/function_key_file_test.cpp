@@ -55,3 +55,40 @@ TEST_F(FunctionKeyFileTest, TheFileOfTheMetricsFolderGivesTheLinesOfOneWindow) {
   EXPECT_EQ(assignments[1].key_number, 7);
   EXPECT_EQ(FunctionKeyFilePath(), "Programa\\Metrics\\TECLAS.qz");
 }
+
+TEST_F(FunctionKeyFileTest, ASaveKeepsOtherLinesInPlaceAndWritesTheWindowsKeysInOrder) {
+  kelvo_test::TempDir folder;
+  const std::string path = folder.File("TECLAS.qz");
+  // A malformed line between two readable ones must neither stop the
+  // reading nor change on the way back.
+  std::ofstream(path, std::ios::binary) << "26=F5,B_Otro\r\n3204=F9,B_Viejo\r\nbasura=F\xe1,x\r\n"
+                                        << "3204=F3,B_Despues\r\n27=F2,Ca\xf1" "a\r\n";
+  const auto contents = ReadFunctionKeyFile(path, 3204);
+  ASSERT_EQ(contents.bindings.size(), 2u);
+  EXPECT_EQ(contents.bindings[0].component, "B_Viejo");
+  EXPECT_EQ(contents.bindings[1].component, "B_Despues");  // after the malformed line
+  EXPECT_EQ(contents.other_lines,
+            (std::vector<std::string>{"26=F5,B_Otro", "basura=F\xe1,x", "27=F2,Ca\xf1" "a"}));
+
+  std::vector<std::string> keys(13);
+  keys[12] = "B_Salir";
+  keys[2] = "B_Aceptar\xc3\xb1";  // UTF-8 "ñ" is stored as Windows-1252
+  keys[7] = "";
+  ASSERT_EQ(SaveFunctionKeyFile(path, contents.other_lines, 3204, keys), "");
+  std::ifstream file(path, std::ios::binary);
+  const std::string stored((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(stored,
+            "26=F5,B_Otro\r\nbasura=F\xe1,x\r\n27=F2,Ca\xf1" "a\r\n3204=F2,B_Aceptar\xf1\r\n3204=F12,B_Salir\r\n");
+  EXPECT_EQ(ReadFunctionKeyFile(path, 3204).bindings[0].component, "B_Aceptar\xc3\xb1");
+}
+
+TEST_F(FunctionKeyFileTest, AMissingFileReadsEmptyAndAFailedWriteIsReported) {
+  kelvo_test::TempDir folder;
+  const auto contents = ReadFunctionKeyFile(folder.File("TECLAS.qz"), 1);
+  EXPECT_TRUE(contents.bindings.empty());
+  EXPECT_TRUE(contents.other_lines.empty());
+  std::vector<std::string> keys(13);
+  keys[5] = "B_Aceptar001";
+  EXPECT_NE(SaveFunctionKeyFile(folder.File("no-existe/TECLAS.qz"), {}, 1, keys), "");
+  EXPECT_FALSE(std::filesystem::exists(folder.File("no-existe")));
+}

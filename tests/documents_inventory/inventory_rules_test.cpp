@@ -1,9 +1,8 @@
 // The inventory documents' rules without a window: the stock check in
 // detailed units, the quantity already in a document, the line's detailed
-// completion, the charge's status line and the cost field's key filter.
+// completion and the charge's status line.
 #include <gtest/gtest.h>
 
-#include "documents/framework/cost_key_filter.h"
 #include "documents/framework/detailed_units.h"
 #include "documents/framework/document_lines.h"
 #include "documents/inventory/cargo_rules.h"
@@ -88,26 +87,18 @@ TEST(DetailedUnitsTest, TheDocumentCountsPackagesAndUnitsApart) {
 
   RegItemsProducto line;
   line.CostoPrecio = line.CostoReal = Curr("24");
-  CompletarLineaDetallada(line, true, Curr("12"), true);
+  Currency cost = line.CostoPrecio;
+  CompletarLineaDetallada(line, true, Curr("12"), cost);
   EXPECT_EQ(line.CostoPrecio, Curr("2"));
   EXPECT_EQ(line.CostoReal, Curr("2"));
   EXPECT_EQ(line.CantDescarga, kUno);
   EXPECT_TRUE(line.VentaDetallada);
   RegItemsProducto charged;  // the charge's typed cost is per unit already
   charged.CostoPrecio = Curr("2.5");
-  CompletarLineaDetallada(charged, true, Curr("12"), false);
+  CompletarLineaDetallada(charged, true, Curr("12"));
   EXPECT_EQ(charged.CostoPrecio, Curr("2.5"));
-  RegItemsProducto empty;
-  empty.CostoPrecio = Curr("24");
-  CompletarLineaDetallada(empty, true, Currency(), true);
-  EXPECT_EQ(empty.CostoPrecio, Currency()) << "capacity 0 costs 0";
-
-  EXPECT_EQ(DetalladoCambio(false, Curr("12")), TDetalladoCambio::Encender);
-  EXPECT_EQ(DetalladoCambio(false, Curr("1")), TDetalladoCambio::NoManeja);
-  EXPECT_EQ(DetalladoCambio(false, Currency()), TDetalladoCambio::NoManeja);
-  EXPECT_EQ(DetalladoCambio(true, Currency()), TDetalladoCambio::Apagar) << "switching off needs no check";
-  EXPECT_TRUE(DetalladoEstadoDejado(true, false)) << "a click toggled it already";
-  EXPECT_FALSE(DetalladoEstadoDejado(false, false));
+  EXPECT_TRUE(charged.VentaDetallada);
+  EXPECT_EQ(charged.Capacity, Curr("12"));
 }
 
 TEST(CargoRulesTest, TheStatusLineCostsTheTypedCost) {
@@ -128,29 +119,6 @@ TEST(CargoRulesTest, TheStatusLineCostsTheTypedCost) {
   entries[1].Item = line("0.5", "3.3334");
   EXPECT_EQ(CargoCostoStatus(entries, 2).Costo, Curr("12.6667"));  // 11 + 1.6667
   EXPECT_EQ(CargoCostoStatus(entries, 2).LabelItems, "Items: 2.50");
-}
-
-TEST(CostKeyFilterTest, KeysAndWholeTexts) {
-  struct Key {
-    const char* text;
-    int caret;
-    char key;
-    bool allowed;
-  };
-  const Key keys[] = {
-      {"", 0, '5', true},       {"12", 2, 'a', false},   {"12", 2, '-', false},  {"12.5", 4, '\b', true},
-      {"12.50", 5, '7', false},  // a third decimal
-      {"12.50", 1, '7', true},   // before the separator
-      {"", 0, '.', false},       // a separator at the start
-      {"12", 0, '.', false},     {"12.5", 2, '.', false},  // twice
-      {"1234", 4, '.', true},    {"1234", 2, '.', true},   {"1234", 1, '.', false},  // three decimals would follow
-  };
-  for (const Key& k : keys)
-    EXPECT_EQ(CostKeyAllowed(k.text, k.caret, k.key, 2, '.'), k.allowed) << k.text << " + " << k.key;
-  for (const auto& [text, allowed] : {std::pair{"", true}, std::pair{"10.25", true}, std::pair{"1a", false},
-                                      std::pair{"-5", false}, std::pair{".5", false}, std::pair{"1.234", false},
-                                      std::pair{"1.2.3", false}, std::pair{"007", true}})
-    EXPECT_EQ(CostTextAllowed(text, 2, '.'), allowed) << text;
 }
 
 }  // namespace

@@ -18,7 +18,9 @@
 #include "core/widgets/kelvo_number_edit.h"
 #include "documents/framework/item_editor_rules.h"
 #include "documents/purchases/kelvo_compras_form.h"
+#include "documents/purchases/kelvo_total_compra_mercancia_form.h"
 #include "tests/documents_framework/traslados_fixture.h"
+#include "tests/documents_purchases/when_modal.h"
 #include "tests/support/scenario.h"
 
 namespace {
@@ -382,6 +384,89 @@ TEST_F(ComprasTest, BothPanelsByKeys) {
     QTest::mouseClick(w.B_CancelarDescuento002, Qt::LeftButton);
     EXPECT_FALSE(w.PanelDescuento->isVisible());
   }));
+}
+
+// A purchase (kind 6) made of the common window alone, whose totalling
+// shows the purchase's totals-and-payment window as a purchase leaf will.
+class TCompraPrueba : public TKelvoComprasForm {
+ public:
+  explicit TCompraPrueba(TKelvoDataModules& modules) : TKelvoComprasForm(modules, _Compras), modules_(modules) {}
+
+  void FormCreate() override {
+    TKelvoComprasForm::FormCreate();
+    SourceOperacion = _Compras;
+    const TUserOptions& o = UserOptions();
+    ApplyUsersOtros(o.SpecialComprasItem, *this);
+    ApplyEntryFlags(o.ComprasItem, *this);
+  }
+  void TotalizaLaTransaccion() override {
+    const TUserOptions& o = UserOptions();
+    TKelvoTotalCompraMercanciaForm t(&modules_, this);
+    t.TipoOperacion = 6;
+    t.IndexUsersArray = 11;
+    t.RealConfig = t.CMenuConfig = t.ExitCMenuConfig = o.InitComprasCamposTotal;
+    t.RealReadOnly = t.CMenuReadOnlyConfig = t.ExitCReadOnlyConfig = o.InitComprasReadOnlyTotal;
+    t.ValoresDefecto = o.FixComprasTotal;
+    t.ReadOnlyDefecto = o.FixComprasReadOnly;
+    t.RegTotal.T_Neto = CostoOperacion;
+    t.RegTotal.T_Impuesto1 = Impuesto1Operacion;
+    t.RegTotal.T_Impuesto2 = Impuesto2Operacion;
+    t.RegTotal.T_BaseImponible = BaseImponibleOperacion;
+    t.RegTotal.T_BaseImponible2 = BaseImponibleOperacion2;
+    t.RegTotal.InitDetalleTotales(modules_, KeyProveedor);
+    t.MonedasReg._TipoOperacion = _Compras;
+    t.MonedasReg._FactorCambio = kUno;
+    t.setWindowTitle("Totalizar " + windowTitle());
+    t.exec();
+    Aceptada = t.OkTotal;
+    Documento = t.Edit_Documento->text().toStdString();
+  }
+
+  bool Aceptada = false;
+  std::string Documento;
+
+ private:
+  TKelvoDataModules& modules_;
+};
+
+
+TEST_F(ComprasTest, APurchaseIsTotalledAndItsPaymentTakenByAClerk) {
+  TKelvoMainTransacciones::LoadMetrics(_Compras);
+  auto window = std::make_unique<TCompraPrueba>(*modules);
+  ASSERT_FALSE(window->NoShowModule(false));
+  TCompraPrueba& w = *window;
+  bool paid = false, totalled = false;
+  WhenModal<TKelvoTotalCompraMercanciaForm>([&](TKelvoTotalCompraMercanciaForm& t) {
+    totalled = true;
+    EXPECT_EQ(t.RegTotal.T_KeyProveedor, w.KeyProveedor);
+    t.Edit_Documento->setFocus();
+    QTest::keyClicks(t.Edit_Documento, "A-500");
+    QTest::keyClick(t.Edit_Documento, Qt::Key_Tab);
+    QTest::keyClicks(QApplication::focusWidget(), "00-500");
+    WhenModal<TKelvoMontoCanceladoForm>([&](TKelvoMontoCanceladoForm& pago) {
+      paid = true;
+      QTest::mouseClick(pago.B_Cancelar002, Qt::LeftButton);
+    });
+    QTest::mouseClick(t.DetalleCancelado013, Qt::LeftButton);
+    QApplication::setActiveWindow(&t);
+    t.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&t));
+    QTest::mouseClick(t.B_Aceptar001, Qt::LeftButton);
+    if (t.isVisible()) t.reject();  // whatever went wrong, the test goes on
+  });
+  QTimer::singleShot(0, [&] {
+    w.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.B_Totalizar013->setEnabled(true);
+    QTest::mouseClick(w.B_Totalizar013, Qt::LeftButton);
+    w.Lines.Clear();
+    w.CloseWindow();
+  });
+  w.exec();
+  EXPECT_TRUE(totalled);
+  EXPECT_TRUE(paid);
+  EXPECT_TRUE(w.Aceptada);
+  EXPECT_EQ(w.Documento, "A-500");
 }
 
 }  // namespace

@@ -172,6 +172,19 @@ TEST_F(PreviewFormTest, TheSeamShowsAModelessPreviewThatFreesItself) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(form.isNull());
   EXPECT_TRUE(TPreview_Form::Preview_Form.isNull());
+  // Opened from a modal window (a master screen), the preview is that
+  // window's, so the modal window does not block it; it goes with it.
+  auto screen = std::make_unique<QDialog>();
+  screen->setModal(true);
+  screen->show();
+  ASSERT_EQ(QApplication::activeModalWidget(), screen.get());
+  ASSERT_TRUE(ShowPreview(ThreePages(), "Registro", false, {}));
+  form = TPreview_Form::Preview_Form;
+  ASSERT_FALSE(form.isNull());
+  EXPECT_EQ(form->parentWidget(), screen.get());
+  EXPECT_TRUE(form->isWindow());
+  screen.reset();
+  EXPECT_TRUE(form.isNull());
   SetPreviewSeam(nullptr);
 }
 

@@ -24,10 +24,10 @@ TEST(MasterServices, StandInsSayTheOptionIsNotAvailable) {
   });
   ResetMasterServices();
   MasterServices().imprimir_etiquetas_registro("C001", "ETIQUETASCLIE");
-  MasterServices().reportes(nullptr, "C001");
-  TStatisticsRequest request;
-  EXPECT_FALSE(MasterServices().estadisticas(nullptr, request));
-  ASSERT_EQ(shown.size(), 3u);
+  // The composer is reached by its class: unregistered, not available.
+  MasterServices().mensajes(nullptr, "Celular@0414-1112233\t", 0, "C001");
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[1], "Opción en construcción: Mensajeria de Texto");
   for (const std::string& text : shown) EXPECT_EQ(text.rfind("Opción en construcción: ", 0), 0u) << text;
 
   std::string opened;

@@ -16,6 +16,8 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -29,11 +31,20 @@
 #include "core/shell/menu_principal.h"
 #include "core/shell/window_factory.h"
 #include "core/statistics_record.h"
+#include "core/widgets/kelvo_prop.h"
 #include "engine/dataset/engine_component.h"
 #include "engine/dataset/fields.h"
 #include "engine/storage/data_engine.h"
 #include "inquiry/browser_search.h"
 #include "inquiry/info_form.h"
+#include "inquiry/kelvo_reportes.h"
+#include "inquiry/mensajes_envios_form.h"
+#include "inquiry/text_message_outbox.h"
+#include "printing/report/page_painter.h"
+#include "printing/report/preview_seam.h"
+#include "printing/report/printer_catalogue.h"
+#include "printing/report/text_measurer.h"
+#include <QSysInfo>
 #include "masters/comisiones_volumen_form.h"
 #include "masters/info_clie_inv.h"
 #include "masters/descuentos_clientes_form.h"
@@ -814,6 +825,168 @@ TEST_F(ClientesFileTest, ACustomerChosenByNameIsTheOneShownAndDeleted) {
   EXPECT_EQ(Customer("C0001", "FC_CODIGO"), "C0001");
   EXPECT_EQ(Customer("C0003", "FC_CODIGO"), "C0003");
   EXPECT_TRUE(errors.empty()) << errors[0];
+}
+
+
+// The message button of C0001: the composer shows the screen's phone, and
+// "&Enviar" puts one outbox row, once until the text is edited.
+TEST_F(ClientesFileTest, TheMessageButtonWritesTheOutboxRow) {
+  Settings().AllowMensajes = true;
+  Settings().ActiveUserName = "ADMIN";
+  RegisterMensajesEnviosForm(modules->SistemaFiles);
+  Create();
+  Choose("C0001");
+  Edit("EditMsgtexto1")->setText("0414-1112233");
+  std::vector<bool> shown_boxes;
+  bool enabled_after_send = true, enabled_after_edit = false;
+  OnModal<TqzMensajesEnviosForm>([&](TqzMensajesEnviosForm& composer) {
+    for (QCheckBox* box : composer.CheckPhone) shown_boxes.push_back(box->isVisible());
+    EXPECT_EQ(composer.CheckPhone[0]->toolTip(), "0414-1112233");
+    // No text: the message, nothing written.
+    QTest::mouseClick(composer.B_Iniciar015, Qt::LeftButton);
+    composer.MemoDetalle->setPlainText(QString::fromUtf8("Señor\r\nGómez"));
+    QTest::mouseClick(composer.B_Iniciar015, Qt::LeftButton);
+    enabled_after_send = composer.B_Iniciar015->isEnabled();
+    QTest::mouseClick(composer.B_Iniciar015, Qt::LeftButton);  // disabled: nothing
+    composer.MemoDetalle->appendPlainText("!");
+    enabled_after_edit = composer.B_Iniciar015->isEnabled();
+    QTest::mouseClick(composer.B_Cancel002, Qt::LeftButton);
+  });
+  // The messages button (tag 20; the demo's layout leaves it out).
+  QObject button;
+  SetComponentTag(&button, 20);
+  window->ToolButton1Click(&button);
+  UnregisterWindowClass("TqzMensajesEnviosForm");
+  EXPECT_EQ(shown_boxes, (std::vector<bool>{true, false, false, false, false}));
+  EXPECT_FALSE(enabled_after_send);
+  EXPECT_TRUE(enabled_after_edit);
+  const auto no_text = std::find(prompts.begin(), prompts.end(), text_messages::kSinTexto);
+  ASSERT_NE(no_text, prompts.end());
+  EXPECT_EQ(std::count(no_text, prompts.end(), text_messages::kEnviado), 1);
+  nuxtor::TNUXTORTable& outbox = Open("SMensajeriaMov");
+  ASSERT_EQ(outbox.RecordCount(), 1);
+  outbox.First();
+  EXPECT_EQ(outbox.FieldByName("FSMS_ORIGENMENSAJE")->AsInteger(), 0);
+  EXPECT_EQ(outbox.FieldByName("FSMS_STATUSMENSAJE")->AsInteger(), 0);
+  EXPECT_EQ(outbox.FieldByName("FSMS_CODEMENSAJE")->AsInteger(), 0);
+  EXPECT_EQ(outbox.FieldByName("FSMS_TEXTOMENSAJE")->AsString(), "SeorGmez");
+  EXPECT_EQ(outbox.FieldByName("FSMS_CODEBENEFICIARIO")->AsString(), "C0001");
+  EXPECT_EQ(outbox.FieldByName("FSMS_TELEFONODESTINO")->AsString(), "0414-1112233");
+  EXPECT_EQ(outbox.FieldByName("FSMS_USUARIOMSG")->AsString(), "ADMIN");
+  EXPECT_EQ(outbox.FieldByName("FSMS_EQUIPO")->AsString(), QSysInfo::machineHostName().left(15).toStdString());
+  TDateTime working = 0;
+  ASSERT_TRUE(TryStrToDate(Settings().FechaSistema, working));
+  EXPECT_EQ(outbox.FieldByName("FSMS_FECHAMENSAJE")->AsDateTime(), working);
+}
+
+TEST_F(ClientesFileTest, TheComposerShowsFivePhonesAndWritesAllOrNone) {
+  std::string seven;
+  for (int n = 1; n <= 7; ++n) seven += "Tel " + std::to_string(n) + ":@0414-000000" + std::to_string(n) + "\t";
+  const std::vector<TPhoneEntry> entries = text_messages::ArrangePhones(seven);
+  ASSERT_EQ(entries.size(), 5u);
+  EXPECT_EQ(entries[4].Name, "Tel 5");
+  EXPECT_EQ(entries[4].Phone, "0414-0000005");
+  EXPECT_EQ(text_messages::FiltrarMensaje("Línea\tuno~"), "Lneauno~");
+  {
+    TqzMensajesEnviosForm composer(modules->SistemaFiles);
+    composer.TelefonosOrigen = "Casa@0212-5550000\t@0414-1112233\t";
+    composer.show();
+    EXPECT_TRUE(composer.CheckPhone[1]->isVisible());
+    EXPECT_EQ(composer.CheckPhone[1]->text(), "");
+    EXPECT_FALSE(composer.CheckPhone[2]->isVisible());
+    EXPECT_FALSE(composer.CheckPhone[4]->isVisible());
+    composer.CheckPhone[0]->setChecked(false);
+    composer.CheckPhone[1]->setChecked(false);
+    composer.MemoDetalle->setPlainText("Hola");
+    QTest::mouseClick(composer.B_Iniciar015, Qt::LeftButton);
+    ASSERT_FALSE(prompts.empty());
+    EXPECT_EQ(prompts.back(), text_messages::kSinDestinatario);
+  }
+  // A failure at the second row: no row stays.
+  nuxtor::TNUXTORTable& outbox = Open("SMensajeriaMov");
+  int posts = 0;
+  outbox.BeforePost = [&posts](nuxtor::TDataSet&) {
+    if (++posts == 2) throw std::runtime_error("fallo simulado");
+  };
+  const std::vector<TOutboxRow> rows = text_messages::BuildRows(1, "P001", {"0414-1", "0414-2", "0414-3"}, "Hola");
+  EXPECT_THROW(text_messages::WriteRows(modules->SistemaFiles.qzDataBaseI, outbox, rows), std::runtime_error);
+  outbox.BeforePost = nullptr;
+  outbox.Refresh();
+  EXPECT_EQ(outbox.RecordCount(), 0);
+  text_messages::WriteRows(modules->SistemaFiles.qzDataBaseI, outbox, rows);
+  EXPECT_EQ(outbox.RecordCount(), 3);
+}
+
+// The print button of C0001: one line per field with a control, in table
+// order, the values as the screen shows them.
+TEST_F(ClientesFileTest, ThePrintedRecordShowsWhatTheScreenShows) {
+  Create();
+  Choose("C0001");
+  auto* memo = window->findChild<QPlainTextEdit*>("EditDireccion1");
+  ASSERT_NE(memo, nullptr);
+  memo->setPlainText("Av. Principal 1\n\nPiso 3");
+  auto* exento = window->findChild<QCheckBox*>("EditExento");
+  ASSERT_NE(exento, nullptr);
+  exento->setChecked(false);
+  PreparedPages previewed;
+  bool modal = true;
+  std::function<void()> print_again;
+  SetPreviewSeam([&](const PreparedPages& pages, const QString& title, bool is_modal, std::function<void()> again) {
+    previewed = pages;
+    modal = is_modal;
+    print_again = std::move(again);
+    EXPECT_EQ(title, window->windowTitle());
+  });
+  // The print button prints the customer label formats first when the
+  // company has them (the demo does): the record's own printout.
+  window->TKelvoMainFormFiles::ImprimirRegistro();
+  SetPreviewSeam(nullptr);
+  ASSERT_TRUE(errors.empty()) << errors[0];
+  EXPECT_FALSE(modal);
+  ASSERT_FALSE(previewed.Pages.empty());
+  // The lines, in table order.
+  FontTextMeasurer measurer;
+  TKelvoReportes lines_of(measurer);
+  lines_of.F_TableReport = window->F_Source.get();
+  lines_of.Registros = &window->ListComponent;
+  const std::vector<TRegistroLinea> lines = lines_of.Lineas();
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[0].Etiqueta + lines[0].Valor, "Código: C0001");
+  auto find = [&lines](const std::string& caption) {
+    for (const TRegistroLinea& line : lines)
+      if (line.Etiqueta.rfind(caption, 0) == 0) return line;
+    return TRegistroLinea{};
+  };
+  EXPECT_EQ(find("Dirección").Memo, std::vector<std::string>{"Av. Principal 1"});
+  EXPECT_EQ(find("Exento").Valor, "No");
+  // The preview's pages as text, and the same lines printed again.
+  kelvo_test::TempDir out;
+  auto text_of = [&out](const PreparedPages& pages) {
+    const std::string pdf = out.File("registro.pdf");
+    EXPECT_TRUE(PagePainter::WritePdf(pages, QString::fromStdString(pdf)));
+    QProcess process;
+    process.start("pdftotext", {"-layout", QString::fromStdString(pdf), "-"});
+    process.waitForFinished();
+    return QString::fromUtf8(process.readAllStandardOutput());
+  };
+  const QString page = text_of(previewed);
+  EXPECT_TRUE(page.contains(QRegularExpression("Código:\\s+C0001"))) << page.toStdString();
+  EXPECT_TRUE(page.contains("Impreso :")) << page.toStdString();
+  EXPECT_LT(page.indexOf("Código:"), page.indexOf("Nombre:"));
+  // A field left out of the layout is not printed; a control naming no
+  // field of the table is a broken layout.
+  std::vector<TNewControl> broken = window->ListComponent;
+  const auto edit = std::find_if(broken.begin(), broken.end(),
+                                 [](const TNewControl& c) { return c.Access != nullptr && !c.NameCampo.empty(); });
+  ASSERT_NE(edit, broken.end());
+  edit->NameCampo = "FC_NOEXISTE";
+  lines_of.Registros = &broken;
+  try {
+    lines_of.Lineas();
+    ADD_FAILURE() << "a broken layout printed";
+  } catch (const ErrorMessages& error) {
+    EXPECT_STREQ(error.what(), "Error en el nombre de los campos.");
+  }
 }
 
 TEST_F(ClientesFileTest, OpensFromTheMenu) {

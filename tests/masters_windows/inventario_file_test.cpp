@@ -32,6 +32,9 @@
 #include "core/statistics_record.h"
 #include "core/widgets/kelvo_lookup_combo.h"
 #include "core/widgets/kelvo_number_edit.h"
+#include "inquiry/estad_form.h"
+#include "inquiry/graphics_form.h"
+#include "inquiry/select_grafico_form.h"
 #include "inventory/editors/ofertas_form.h"
 #include "inventory/pricing/windows/sustitutos_form.h"
 #include "engine/dataset/fields.h"
@@ -1238,3 +1241,41 @@ TEST_F(InventarioFileTest, SupplierLinksRefuseDuplicatesAndWriteBothSides) {
 }
 
 }  // namespace
+
+// The statistics button on the demo company's P0001: a modify-mode user
+// charts the figures, clears them with "I&nicializar" and Yes, and the
+// product's save leaves FX_ESTADISTICA all zeros.
+TEST_F(InventarioFileTest, StatisticsClearedFromTheWindowAreSavedWithTheProduct) {
+  TStatisticsRecord record;
+  for (int period = 0; period < 5; ++period) record.Set(0, period, 0, 10.0 * (period + 1));
+  const std::string bytes = record.ToBlob();
+  SetFixed("P0001", [&](nuxtor::TNUXTORTable& fixed) {
+    fixed.FieldByName("FX_ESTADISTICA")->SetAsBytes(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  });
+  ResetMasterServices();
+  Create();
+  Choose("P0001");
+  std::size_t bars = 0;
+  OnModal<TKelvoEstad>([&](TKelvoEstad& statistics) {
+    EXPECT_EQ(statistics.ListItems->item(13, 0)->text(), "150.00");
+    OnModal<TSelectGrafico>([&](TSelectGrafico& select) {
+      OnModal<TKelvoGraphics>([&](TKelvoGraphics& graphics) {
+        if (!graphics.Spec().Series.empty()) bars = graphics.Spec().Series[0].Points.size();
+        graphics.close();
+      });
+      QTest::mouseClick(select.B_Ejecutar001, Qt::LeftButton);
+      select.close();
+    });
+    QTest::mouseClick(statistics.B_Graficos, Qt::LeftButton);
+    answers = {mrYes};
+    QTest::mouseClick(statistics.ButtonClean, Qt::LeftButton);
+    EXPECT_EQ(statistics.ListItems->item(13, 0)->text(), "0.00");
+    QTest::mouseClick(statistics.B_Salir, Qt::LeftButton);
+  });
+  Click(16);
+  EXPECT_EQ(bars, 13u);
+  Click(8);
+  ASSERT_TRUE(errors.empty()) << errors[0];
+  const std::vector<uint8_t> stored = Fixed("P0001").FieldByName("FX_ESTADISTICA")->AsBytes();
+  EXPECT_EQ(stored, std::vector<uint8_t>(TStatisticsRecord::kSize, 0));
+}

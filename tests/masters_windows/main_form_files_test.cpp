@@ -86,7 +86,7 @@ class TTestClientesFile : public TKelvoMainFormFiles {
     KeyFieldName = LocalMasterKey = "FC_CODIGO";
   }
   void ToolButton1Click(QObject* sender) override { leaf_clicks.push_back(ComponentTag(sender)); }
-  bool GetOrigenMensaje(std::string&) override { return false; }
+  int GetOrigenMensaje(std::string&) override { return 0; }
 
   std::vector<int> leaf_clicks;
 };

@@ -90,7 +90,7 @@ class TRecordsLeaf : public TKelvoMainFormFiles {
                                     &modules_.SistemaFiles.qzDataBaseI, true);
   }
   void ToolButton1Click(QObject*) override {}
-  bool GetOrigenMensaje(std::string&) override { return false; }
+  int GetOrigenMensaje(std::string&) override { return 0; }
   bool ChooseRecord(std::string& code, std::string& text) override {
     if (!choose) return TKelvoMainFormFiles::ChooseRecord(code, text);
     return choose(code, text);
@@ -719,10 +719,10 @@ TEST_F(RecordOperationsTest, ThePictureEditorAndTextMessages) {
   Edit("Tel1")->setText("0414-1112233");
   const std::string phones = window->OkMensajeria('C');
   EXPECT_EQ(phones, "Celular@0414-1112233\t");
-  std::vector<std::string> sent;
-  MasterServices().mensajes = [&](QWidget*, const std::vector<std::string>& list) { sent = list; };
+  std::string sent;
+  MasterServices().mensajes = [&](QWidget*, const std::string& list, int, const std::string&) { sent = list; };
   window->EnviarMensajesDeTexto(phones);
-  EXPECT_EQ(sent, (std::vector<std::string>{"Celular@0414-1112233"}));
+  EXPECT_EQ(sent, "Celular@0414-1112233\t");
   Click(2);
 }
 

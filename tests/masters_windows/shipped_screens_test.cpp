@@ -65,7 +65,7 @@ class TShippedLeaf : public TKelvoMainFormFiles {
     NameFormFile = LayoutFileName(screen_.Number);
   }
   void ToolButton1Click(QObject*) override {}
-  bool GetOrigenMensaje(std::string&) override { return false; }
+  int GetOrigenMensaje(std::string&) override { return 0; }
 
  private:
   TScreen screen_;

@@ -249,8 +249,12 @@ TEST_F(VendedoresFileTest, TheButtonsTakeTheCommissionNameAndReachTheirActions) 
     last_column = request.last_column;
     return false;
   };
-  std::vector<std::string> phones;
-  MasterServices().mensajes = [&](QWidget*, const std::vector<std::string>& list) { phones = list; };
+  std::string phones;
+  int origin = -1;
+  MasterServices().mensajes = [&](QWidget*, const std::string& list, int kind, const std::string&) {
+    phones = list;
+    origin = kind;
+  };
   CreateScreen();
   TVendedoresFile& window = Screen();
   const std::pair<int, const char*> captions[] = {
@@ -294,7 +298,8 @@ TEST_F(VendedoresFileTest, TheButtonsTakeTheCommissionNameAndReachTheirActions) 
   EXPECT_EQ(last_column, 5);
   Edit("EditMsgtexto1")->setText("0414-5550101");
   Click(17);
-  EXPECT_EQ(phones, std::vector<std::string>{"Celular@0414-5550101"});
+  EXPECT_EQ(phones, "Celular@0414-5550101\t");
+  EXPECT_EQ(origin, 2);
   // An error inside an action becomes the window's debug message.
   MasterServices().estadisticas = [](QWidget*, TStatisticsRequest&) -> bool {
     throw std::runtime_error("fallo simulado");

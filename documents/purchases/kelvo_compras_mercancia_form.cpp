@@ -1,0 +1,397 @@
+#include "documents/purchases/kelvo_compras_mercancia_form.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "core/al_salir.h"
+#include "core/data/data_modules.h"
+#include "core/kelvo_library.h"
+#include "core/menu_tables.h"
+#include "core/prompt_service.h"
+#include "core/settings.h"
+#include "core/startup/user_options.h"
+#include "core/widgets/kelvo_icons.h"
+#include "core/widgets/kelvo_list.h"
+#include "core/widgets/kelvo_lookup_combo.h"
+#include "core/widgets/kelvo_number_edit.h"
+#include "core/widgets/kelvo_prop.h"
+#include "documents/framework/item_editor_rules.h"
+#include "documents/posting/editar_ofertas_form.h"
+#include "documents/purchases/compras_controls.h"
+#include "documents/purchases/compras_mercancia_rules.h"
+#include "documents/purchases/purchase_cost_rules.h"
+#include "documents/purchases/purchase_options.h"
+#include "inventory/pricing/windows/costos_form.h"
+
+namespace {
+
+// The one text of the import sheets until they are wired to the purchase.
+constexpr const char* kImportacionEnConstruccion = "Opción en construcción: Importación";
+
+QGridLayout* HeaderGrid(QWidget* header) {
+  QLayout* box = header->layout();
+  for (int i = 0; box != nullptr && i < box->count(); ++i)
+    if (auto* grid = qobject_cast<QGridLayout*>(box->itemAt(i)->layout())) return grid;
+  return nullptr;
+}
+
+}  // namespace
+
+TKelvoComprasMercanciaForm::TKelvoComprasMercanciaForm(TKelvoDataModules& modules, QWidget* parent)
+    : TKelvoComprasForm(modules, _Compras, parent), cost_tables_(modules) {
+  setObjectName("KelvoComprasMercanciaForm");
+  B_PlanillaImportacion = new QToolButton(ToolBar1);
+  B_PlanillaImportacion->setObjectName("B_PlanillaImportacion");
+  B_PlanillaImportacion->setText(QString::fromUtf8("Importación"));
+  ToolBar1->addWidget(B_PlanillaImportacion);
+  MenuImportacion = MenuOtros->addAction(QString::fromUtf8("&Importación"));
+  MenuImportacion->setObjectName("MenuImportacion");
+  connect(B_PlanillaImportacion, &QToolButton::clicked, this, [this] { B_PlanillaImportacionClick(); });
+  connect(MenuImportacion, &QAction::triggered, this, [this] { B_PlanillaImportacionClick(); });
+  // After the base's handler: the import button follows the new currency.
+  connect(ComboMonedas, &QComboBox::activated, this, [this] { ImportacionSegunMoneda(); });
+  BuildHeading();
+}
+
+TKelvoComprasMercanciaForm::~TKelvoComprasMercanciaForm() = default;
+
+void TKelvoComprasMercanciaForm::BuildHeading() {
+  BevelBack = new QWidget(PanelEncabezado);
+  BevelBack->setObjectName("BevelBack");
+  Etiqueta_Impuesto1 = NamedLabel(BevelBack, "Etiqueta_Impuesto1", "");
+  Label_Impuesto1 = NamedLabel(BevelBack, "Label_Impuesto1", "0.00");
+  Etiqueta_Impuesto2 = NamedLabel(BevelBack, "Etiqueta_Impuesto2", "");
+  Label_Impuesto2 = NamedLabel(BevelBack, "Label_Impuesto2", "0.00");
+  Etiqueta_TotalOperacion = NamedLabel(BevelBack, "Etiqueta_TotalOperacion", "Total Operación");
+  Label_TotalOperacion = NamedLabel(BevelBack, "Label_TotalOperacion", "0.00");
+  for (QLabel* value : {Label_Impuesto1, Label_Impuesto2, Label_TotalOperacion})
+    value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  if (QGridLayout* grid = HeaderGrid(PanelEncabezado)) grid->addWidget(BevelBack, 1, 4, 3, 2, Qt::AlignTop);
+}
+
+void TKelvoComprasMercanciaForm::LayoutHeading(bool visibility) {
+  const TKelvoSettings& s = Settings();
+  const THeadingRows rows(s.Impuesto1, s.Impuesto2);
+  heading_hidden_ = (s.Impuesto1 ? 0 : 1) + (s.Impuesto2 ? 0 : 1);
+  const int h = Label_TotalOperacion->fontMetrics().height();
+  // The captions stand under the date's caption, the values under the date.
+  const int date_offset = Label_Fecha->x() - EtiquetaFecha->x();
+  const int caption_width = std::max(Etiqueta_TotalOperacion->sizeHint().width() + 4, date_offset);
+  const int value_width = std::max(90, Label_TotalOperacion->fontMetrics().horizontalAdvance("999,999,999.99") + 8);
+  auto place = [&](QLabel* caption, QLabel* value, int row) {
+    if (visibility) {
+      caption->setVisible(row >= 0);
+      value->setVisible(row >= 0);
+    }
+    if (row < 0) return;
+    caption->setGeometry(0, THeadingRows::Top(row, h), caption_width, h);
+    value->setGeometry(caption_width, THeadingRows::Top(row, h), value_width, h);
+  };
+  Etiqueta_Impuesto1->setText(QString::fromStdString(s.TituloImpuesto1 + " :"));
+  Etiqueta_Impuesto2->setText(QString::fromStdString(s.TituloImpuesto2 + " :"));
+  place(Etiqueta_Impuesto1, Label_Impuesto1, rows.Impuesto1);
+  place(Etiqueta_Impuesto2, Label_Impuesto2, rows.Impuesto2);
+  place(Etiqueta_TotalOperacion, Label_TotalOperacion, rows.Total);
+  BevelBack->setFixedSize(caption_width + value_width, rows.Height(h));
+}
+
+// ---- Creation and showing.
+
+void TKelvoComprasMercanciaForm::FormCreate() {
+  TKelvoComprasForm::FormCreate();
+  SourceOperacion = _Compras;
+  if (mercancia_created_) return;
+  mercancia_created_ = true;
+  PrxDocumento = "NO_COMPRAS";
+  setWindowTitle(QString::fromStdString(TrimI(MenuCaption("Menu_Compras"), false, '\0')));
+  Label_Deposito->setText(QString::fromStdString(MenuCaption("Menu_Depositos") + " : "));
+  const TUserOptions& o = UserOptions();
+  ApplyUsersOtros(o.SpecialComprasItem, *this);
+  MainFormatoImpresion = o.SpecialComprasItem.T_FormatoName;
+  ApplyEntryFlags(o.ComprasItem, *this);
+  const TPurchaseFlags f = ComprasOptions(o.ComprasItemSpecial, ExisteContabInstalada());
+  ChangeDepositos = f.ChangeDepositos, ModifyCosto = f.ModifyCosto, CostoMenorPromedio = f.CostoMenorPromedio;
+  NewProductos = f.NewProductos, NewProveedor = f.NewProveedor, InactiveProveedor = f.InactiveProveedor;
+  ModifyWindows = f.ModifyWindows, CalcNewPrecios = f.CalcNewPrecios, EditPrecios = f.EditPrecios;
+  AllowPreciosMenores = f.AllowPreciosMenores, AllowPreciosBajoCosto = f.AllowPreciosBajoCosto;
+  UpdeteCostosCompuesto = f.UpdeteCostosCompuesto, UpdatePreciosCompuesto = f.UpdatePreciosCompuesto;
+  LotesAutomaticos = f.LotesAutomaticos, EmitirCheque = f.EmitirCheque, AfectaFleteCosto = f.AfectaFleteCosto;
+  DistribuirFlete = f.DistribuirFlete, ChangeFactor = f.ChangeFactor, AplicarAdelantos = f.AplicarAdelantos;
+  ModificarSerialesNota = f.ModificarSerialesNota, AllowCentrosCosto = f.AllowCentrosCosto;
+  ObligarCentrosCosto = f.ObligarCentrosCosto, AllowPreliminarDoc = f.AllowPreliminarDoc;
+  AllowDescuentosParcial = f.AllowDescuentosParcial, AllowDetallados = f.AllowDetallados;
+  AllowPlanificaCompras = f.AllowPlanificaCompras, AplicarUtilidadDepartamento = f.AplicarUtilidadDepartamento;
+  ShowEstadisticasdeCompra = f.ShowEstadisticasdeCompra, AllowSaveSaldoDolares = f.AllowSaveSaldoDolares;
+  AllowActivarNewPago = f.AllowActivarNewPago, AllowGestionVuelto = f.AllowGestionVuelto;
+  setProperty("ExitControl", QVariant::fromValue<QObject*>(DepositoTarget));
+  TitElementos = 5;
+  SelectCostoPrecio->setInputMethodHints(Qt::ImhNone);
+  PrepareGrid();
+  FleteFree = AfectaFleteCosto ? Currency() : kCien;
+  InitConfig = o.InitComprasCamposTotal;
+  InitConfigReadOnly = o.InitComprasReadOnlyTotal;
+  LayoutHeading(true);
+  ShowToolButton(B_Flete, DistribuirFlete);
+  MenuFlete->setVisible(DistribuirFlete);
+  B_Flete->setEnabled(false);
+  ShowToolButton(B_PlanillaImportacion, Settings().ManageMonedas);
+  MenuImportacion->setVisible(ToolButtonShown(B_PlanillaImportacion));
+}
+
+void TKelvoComprasMercanciaForm::FormShow() {
+  const bool cost_column = TitulosHeader != nullptr && TitulosHeader->count() > 4 && TitulosHeader->sectionSize(4) > 2;
+  EtiquetaCosto->setVisible(cost_column);
+  for (QWidget* w : std::initializer_list<QWidget*>{Etiqueta_Impuesto1, Label_Impuesto1, Etiqueta_Impuesto2,
+                                                    Label_Impuesto2})
+    w->setVisible(w->isVisibleTo(this) && cost_column);
+  for (QWidget* w : std::initializer_list<QWidget*>{Etiqueta_TotalOperacion, Label_TotalOperacion, Label_Costo})
+    w->setVisible(cost_column);
+  LoadBotonesSource(false, true, ComponentTag(this));
+  // The supplier browser's button shows its picture and its "..." whole.
+  const int icon = B_InfoProveedor006->icon().isNull() ? 0 : B_InfoProveedor006->iconSize().width() + 4;
+  B_InfoProveedor006->setFixedWidth(
+      std::max(24, icon + B_InfoProveedor006->fontMetrics().horizontalAdvance(B_InfoProveedor006->text()) + 14));
+}
+
+void TKelvoComprasMercanciaForm::showEvent(QShowEvent* event) {
+  TKelvoComprasForm::showEvent(event);
+  if (mercancia_shown_) return;
+  mercancia_shown_ = true;
+  FormShow();
+}
+
+void TKelvoComprasMercanciaForm::FormResize() {
+  if (BevelBack != nullptr && mercancia_created_) LayoutHeading(false);
+}
+
+void TKelvoComprasMercanciaForm::resizeEvent(QResizeEvent* event) {
+  TKelvoComprasForm::resizeEvent(event);
+  FormResize();
+}
+
+void TKelvoComprasMercanciaForm::closeEvent(QCloseEvent* event) {
+  TKelvoComprasForm::closeEvent(event);
+  if (!event->isAccepted()) return;
+  // The shared windows of the purchase, in their order: the calculator, then
+  // the price editor with its purchase nodes released.
+  costos_.reset();
+  if (editor_) {
+    editor_->Model().DisposeNodosCompra();
+    editor_.reset();
+  }
+}
+
+void TKelvoComprasMercanciaForm::ActiveBotones() {
+  TKelvoComprasForm::ActiveBotones();
+  Label_Descripcion->setText(QString::fromStdString(MenuEntryCaption("Menu_Compras")));
+}
+
+void TKelvoComprasMercanciaForm::LoadIconosFromResource() {
+  TKelvoComprasForm::LoadIconosFromResource();
+  const int positions[] = {11, 35, 23, 22, 19, 48, 40, 37, 33, 49, 5, 20, 10, 27, 32, 18};
+  IConosPos = {};
+  std::copy(std::begin(positions), std::end(positions), IConosPos.begin());
+  if (B_PlanillaImportacion != nullptr) {
+    const QIcon icon = ButtonGlyph(IConosPos[8]);
+    if (!icon.isNull()) B_PlanillaImportacion->setIcon(icon);
+  }
+}
+
+// ---- Currency.
+
+bool TKelvoComprasMercanciaForm::LaCompraEsImportada() const {
+  return !ComboMonedas->isHidden() && ComboMonedas->currentIndex() == 1;
+}
+
+void TKelvoComprasMercanciaForm::ActiveGroupMonedas() {
+  B_PlanillaImportacion->setEnabled(false);
+  MenuImportacion->setEnabled(false);
+  TKelvoComprasForm::ActiveGroupMonedas();
+  MenuImportacion->setVisible(Moneda.ComboVisible && ToolButtonShown(B_PlanillaImportacion));
+  ImportacionSegunMoneda();
+}
+
+void TKelvoComprasMercanciaForm::ImportacionSegunMoneda() {
+  const bool on = Moneda.ItemIndex == 1 && Moneda.ComboVisible && ModifyCosto;
+  B_PlanillaImportacion->setEnabled(on);
+  MenuImportacion->setEnabled(on);
+}
+
+Currency TKelvoComprasMercanciaForm::MontoEnMonedaNacionalCompras(int index, Currency source) {
+  const RegItemsProducto* line =
+      index >= 0 && index < static_cast<int>(Lines.Entries.size()) ? Lines.Entries[index].Item.get() : nullptr;
+  return TComprasMercanciaRules::MontoEnMonedaNacional(line, source, Moneda.EnMonedaDelProveedor(), FactorMonedaCurso);
+}
+
+void TKelvoComprasMercanciaForm::B_PlanillaImportacionClick() {
+  MessageDlg(kImportacionEnConstruccion, mtInformation, mbOK);
+}
+
+// ---- Document.
+
+void TKelvoComprasMercanciaForm::UpdateStatusCosto() {
+  TKelvoComprasForm::UpdateStatusCosto();
+  if (Label_TotalOperacion == nullptr) return;
+  const int n = Settings().DecimalAllowMto;
+  Label_Impuesto1->setText(QString::fromStdString(TComprasMercanciaRules::Monto(Impuesto1Operacion, n)));
+  Label_Impuesto2->setText(QString::fromStdString(TComprasMercanciaRules::Monto(Impuesto2Operacion, n)));
+  Label_TotalOperacion->setText(QString::fromStdString(
+      TComprasMercanciaRules::Monto(CostoOperacion + Impuesto1Operacion + Impuesto2Operacion, n)));
+}
+
+bool TKelvoComprasMercanciaForm::AllowSaveTransaction() {
+  const std::optional<std::string> refusal = TComprasMercanciaRules::SaveRefusal(Lines.Entries);
+  if (!refusal) return true;
+  MessageDlg(*refusal, mtWarning, mbOK);
+  return false;
+}
+
+bool TKelvoComprasMercanciaForm::LoadSerialesValidos(int source_status, int source_kind) {
+  return TComprasMercanciaRules::SerialesValidos(source_status, source_kind);
+}
+
+void TKelvoComprasMercanciaForm::OpcionesDeCarga(bool all_kinds, TDocumentBrowserRequest& request) {
+  TKelvoComprasForm::OpcionesDeCarga(all_kinds, request);
+  TComprasMercanciaRules::OperacionesProcesadas(request.CheckedOpt, request.CheckedStatus);
+  request.EnabledOpt.Include(5);
+  request.EnabledStatus.Include(4);
+}
+
+void TKelvoComprasMercanciaForm::TotalizaLaTransaccion() {
+  // Totalling and posting of purchases come with their own window.
+  MessageDlg("Opción en construcción: Totalizar", mtInformation, mbOK);
+}
+
+void TKelvoComprasMercanciaForm::CleanTransaccion() {
+  TKelvoComprasForm::CleanTransaccion();
+  if (editor_) editor_->Model().DisposeNodosCompra();
+}
+
+void TKelvoComprasMercanciaForm::CleanOtros(int) {
+  if (NodoReferencia != nullptr) TPurchaseLineCosts::CleanOtros(*NodoReferencia);
+}
+
+// ---- Line costs.
+
+TKelvoCostosForm& TKelvoComprasMercanciaForm::Calculadora() {
+  if (!costos_) {
+    // Its function-key layout is not edited while it is being made.
+    const bool modify = TEForm::CanModifyWindows;
+    TEForm::CanModifyWindows = false;
+    struct TRestore {
+      bool value;
+      ~TRestore() { TEForm::CanModifyWindows = value; }
+    } restore{modify};
+    costos_ = std::make_unique<TKelvoCostosForm>(this);
+    costos_->resize(costos_->width(), costos_->height() + 20);
+    costos_->AjustesDePrecio = [this](int kind, const QString& caption) { AjustesDePrecio(kind, caption); };
+    // "&Importación" opens the purchase's sheet of the line.
+    if (auto* button = costos_->findChild<QPushButton*>("B_Importacion019")) {
+      button->disconnect();
+      connect(button, &QPushButton::clicked, this, [this] {
+        if (costos_->Model().OpenImportSheet)
+          costos_->Model().OpenImportSheet();
+        else
+          MessageDlg(kImportacionEnConstruccion, mtInformation, mbOK);
+      });
+    }
+  }
+  return *costos_;
+}
+
+void TKelvoComprasMercanciaForm::AjustesDePrecio(int kind, const QString& caption) {
+  if (!costos_ || line_costs_ == nullptr) return;
+  TOrigenAjustePrecios origin;
+  origin.Calculator = &costos_->Model();
+  origin.CodeProductoOrigen = line_costs_->CodeProductoOrigen;
+  origin.CapacidadProducto = line_costs_->CapacidadProducto;
+  origin.ListaItemsCompra = line_costs_->ListaItemsCompra;
+  origin.SourceFactorCompra = line_costs_->SourceFactorCompra;
+  origin.Caption = costos_->windowTitle();
+  if (PrepararEditorDePrecios(editor_, Modules(), origin, kind, caption)) editor_->exec();
+}
+
+int TKelvoComprasMercanciaForm::OkEditandoPrecios(Currency& price, RegItemsProducto& line, int32_t) {
+  NodoReferencia = &line;
+  TAlSalir forget([this] { NodoReferencia = nullptr; });
+  line.PorcentFleteItem = FleteAceptado();
+  const Currency typed = price;
+  int result = 0;
+  {
+    TPurchaseLineCosts costs(cost_tables_, Calculadora().Model());
+    TLineCostSwitches& s = costs.Switches;
+    s.ModifyCosto = ModifyCosto, s.EditPrecios = EditPrecios, s.CalcNewPrecios = CalcNewPrecios;
+    s.AplicarUtilidadDepartamento = AplicarUtilidadDepartamento, s.LotesAutomaticos = LotesAutomaticos;
+    s.AllowPreciosBajoCosto = AllowPreciosBajoCosto, s.AllowPreciosMenores = AllowPreciosMenores;
+    s.CompraMercancia = true;
+    s.BotonImportacion = B_PlanillaImportacion->isEnabled();
+    s.Importado = LaCompraEsImportada();
+    s.FactorMonedaCurso = FactorMonedaCurso;
+    s.FactorEdit = Edit_FactorCambio->Value();
+    s.ReferenciaMoneda = Edit_FactorCambio->isHidden() || (!ComboMonedas->isHidden() && ComboMonedas->currentIndex() == 0);
+    s.Detallado = B_Detallado->isChecked();
+    s.SelectorVisible = !SelectDescripcion->isHidden();
+    s.SelectorTexto = SelectDescripcion->currentText().toStdString();
+    s.SelectorEnLotes = SelectDescripcion->currentIndex() == 1;
+    s.Descripcion = line.Descripcion.str();
+    s.PesoAfectaCosto = PesoAfectaCosto;
+    s.PesoProducto = PesoProducto;
+    s.LineaEnModificacion = IsInModify();
+    s.ManageMonedas = Settings().ManageMonedas;
+    s.CodigoMonedaLocal = Settings().CodigoMonedaLocal;
+    s.DecimalAllowMto = Settings().DecimalAllowMto;
+    costs.Preguntar = [](const std::string& question) {
+      return MessageDlg(question, mtInformation, mbYes | mbNo) == mrYes;
+    };
+    costs.CostoXPesoAplicado = [this](const std::string& text, Currency total) {
+      SelectCostoPrecio->setEditText(QString::fromStdString(text));
+      _Price = Currency::Parse(Convert_Mask(text, 2));
+      EditTotal->SetInitText(total);
+    };
+    costs.MostrarCalculadora = [this, &costs] {
+      TKelvoCostosForm& form = Calculadora();
+      vista_ = costs.Vista;
+      form.setWindowTitle(QString::fromStdString(costs.Vista.Caption));
+      form.MonedaDescripcion = costs.Vista.LabelCambio;
+      if (auto* lote = form.findChild<QLineEdit*>("EditLote")) lote->setReadOnly(costs.Vista.LoteSoloLectura);
+      for (const char* name : {"LabelCostoReferencia", "EditCostoReferencia", "B_Ajustar"})
+        if (auto* w = form.findChild<QWidget*>(name)) w->setVisible(costs.Vista.ReferenciaVisible);
+      if (auto* cancel = form.findChild<QWidget*>("B_Cancelar")) cancel->setVisible(true);
+      form.Refresh();
+      form.exec();
+    };
+    line_costs_ = &costs;
+    TAlSalir unbind([this] { line_costs_ = nullptr; });
+    result = costs.AceptarLinea(line, price, Lines.Entries,
+                                MasterItems->currentRow() >= 0 ? MasterItems->currentRow() : Lines.Count() - 1);
+    vista_ = costs.Vista;
+    CostoFromPlanilla = costs.CostoFromPlanilla;
+    CostosXLote = costs.CostosXLote;
+    NewCostoAjustado = Currency::FromDouble(costs.NewCostoAjustado);
+  }
+  if (result < 0) return -1;
+  // The line's prices before and after discounts, by the cost as typed.
+  TLineaAceptada accepted;
+  accepted.Costo = typed;
+  accepted.DescuentoVisible = ToolButtonShown(B_Descuento);
+  accepted.Detallado = B_Detallado->isChecked();
+  nuxtor::TNUXTORTable* product = (FromCodeSelected ? EditCode : EditDescripcion)->LookupTable();
+  if (product != nullptr && product->Active() && !product->IsEmpty())
+    accepted.Capacity = product->FieldByName("FI_CAPACIDAD")->AsCurrency();
+  PurchaseCostRules::OkEditandoPrecios(line, accepted, Descuento);
+  if (price != typed) {
+    // The line leaves with the calculator's cost: the cost field shows it.
+    EnabledOtros(true, price, SelectCostoPrecio->isEnabled());
+    line.CostoPrecio = price;
+  }
+  return 0;
+}

@@ -1,0 +1,96 @@
+// TKelvoComprasMercanciaForm: the purchase of merchandise received from a
+// supplier (kind 6, counter NO_COMPRAS), a leaf of the supplier document
+// window. It adds the purchase's options, its import button, the heading's
+// taxes and total, its rules for storing, serials and creation rights, and
+// the costs and prices of each line through the cost calculator, which it
+// creates on first use and frees on closing with the price editor.
+//
+// Its display-free parts: ComprasOptions (options), TComprasMercanciaRules
+// and THeadingRows (storing, serials, local amounts, heading), and
+// TPurchaseLineCosts (the line's cost record and the calculator's run).
+#pragma once
+
+#include <memory>
+
+#include "documents/purchases/kelvo_compras_form.h"
+#include "documents/purchases/purchase_line_costs.h"
+
+class TKelvoCostosForm;
+class TqzEditarOfertasForm;
+
+class TKelvoComprasMercanciaForm : public TKelvoComprasForm {
+  Q_OBJECT
+
+ public:
+  explicit TKelvoComprasMercanciaForm(TKelvoDataModules& modules, QWidget* parent = nullptr);
+  ~TKelvoComprasMercanciaForm() override;
+
+  QToolButton* B_PlanillaImportacion = nullptr;
+  QAction* MenuImportacion = nullptr;
+  // The heading's totals, on their bevel.
+  QWidget* BevelBack = nullptr;
+  QLabel* Etiqueta_Impuesto1 = nullptr;
+  QLabel* Label_Impuesto1 = nullptr;
+  QLabel* Etiqueta_Impuesto2 = nullptr;
+  QLabel* Label_Impuesto2 = nullptr;
+  QLabel* Etiqueta_TotalOperacion = nullptr;
+  QLabel* Label_TotalOperacion = nullptr;
+
+  bool CostosXLote = false;
+  std::string OldIndex;
+  Currency CostoFromPlanilla;
+  RegItemsProducto* NodoReferencia = nullptr;  // the line being accepted
+
+  // The purchase is kept in the supplier's currency.
+  bool LaCompraEsImportada() const;
+  // The purchase's calculator (KelvoCostosCompra), null until first used.
+  TKelvoCostosForm* KelvoCostosCompra() const { return costos_.get(); }
+  // The price editor of "A&justes de Precio", null until first used.
+  TqzEditarOfertasForm* EditorPrecios() const { return editor_.get(); }
+  // What the last line acceptance decided of the calculator's display.
+  const TCalculadoraVista& VistaCalculadora() const { return vista_; }
+
+  // ---- Hooks.
+  void FormCreate() override;
+  void ActiveBotones() override;
+  bool AllowSaveTransaction() override;
+  int OkEditandoPrecios(Currency& price, RegItemsProducto& line, int32_t previous_random) override;
+  void UpdateStatusCosto() override;
+  bool LoadSerialesValidos(int source_status, int source_kind) override;
+  void CleanOtros(int n) override;
+  bool AllowCreateProductos() override { return NewProductos; }
+  bool AllowCreateProveedores(TKelvoLookupCombo* sender) override { return AbrirSinProveedores(sender); }
+  Currency MontoEnMonedaNacionalCompras(int index, Currency source) override;
+  void ActiveGroupMonedas() override;
+  void TotalizaLaTransaccion() override;
+  void OpcionesDeCarga(bool all_kinds, TDocumentBrowserRequest& request) override;
+  void CleanTransaccion() override;
+  void LoadIconosFromResource() override;
+
+  void FormShow();
+  void FormResize();
+  void B_PlanillaImportacionClick();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void BuildHeading();
+  // The import button and menu after a change of currency.
+  void ImportacionSegunMoneda();
+  // The heading's rows; with `visibility`, the hidden taxes hidden.
+  void LayoutHeading(bool visibility);
+  TKelvoCostosForm& Calculadora();
+  void AjustesDePrecio(int kind, const QString& caption);
+
+  std::unique_ptr<TKelvoCostosForm> costos_;
+  std::unique_ptr<TqzEditarOfertasForm> editor_;
+  TPurchaseCostTables cost_tables_;
+  TCalculadoraVista vista_;
+  TPurchaseLineCosts* line_costs_ = nullptr;  // while a line is accepted
+  bool mercancia_created_ = false;
+  bool mercancia_shown_ = false;
+  int heading_hidden_ = 0;  // taxes hidden from the heading
+};

@@ -1,0 +1,21 @@
+#include "documents/purchases/purchase_options.h"
+
+TPurchaseFlags ComprasOptions(const TOptionFlags& g, bool contabilidad_instalada) {
+  TPurchaseFlags f;
+  bool* const table[] = {&f.ChangeDepositos,        &f.ModifyCosto,           &f.CostoMenorPromedio,
+                         &f.NewProductos,           &f.NewProveedor,          &f.InactiveProveedor,
+                         &f.ModifyWindows,          &f.CalcNewPrecios,        &f.EditPrecios,
+                         &f.AllowPreciosMenores,    &f.AllowPreciosBajoCosto, &f.UpdeteCostosCompuesto,
+                         &f.UpdatePreciosCompuesto, &f.LotesAutomaticos,      &f.EmitirCheque,
+                         &f.AfectaFleteCosto,       &f.DistribuirFlete,       &f.ChangeFactor,
+                         &f.AplicarAdelantos,       &f.ModificarSerialesNota, &f.AllowCentrosCosto,
+                         &f.ObligarCentrosCosto,    &f.AllowPreliminarDoc,    &f.AllowDescuentosParcial,
+                         &f.AllowDetallados,        &f.AllowPlanificaCompras, &f.AplicarUtilidadDepartamento,
+                         &f.ShowEstadisticasdeCompra, &f.AllowSaveSaldoDolares, &f.AllowActivarNewPago,
+                         &f.AllowGestionVuelto};
+  static_assert(std::size(table) == 31);
+  for (std::size_t bit = 0; bit < std::size(table); ++bit) *table[bit] = g[bit];
+  f.DistribuirFlete = g[16] && g[15];
+  f.AllowCentrosCosto = g[20] && contabilidad_instalada;
+  return f;
+}

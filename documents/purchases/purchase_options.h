@@ -1,0 +1,27 @@
+// The user's option tables of the supplier documents: which bit of the
+// special options of a kind sets which flag of its window. The general
+// bits are the item editor's common table (ApplyEntryFlags); the numeric
+// settings are ApplyUsersOtros'. Each kind adds its own table here.
+#pragma once
+
+#include "core/startup/user_options.h"
+
+// The special flags a supplier document window may carry, all false unless
+// its kind's table sets them.
+struct TPurchaseFlags {
+  bool ChangeDepositos = false, ModifyCosto = false, CostoMenorPromedio = false, NewProductos = false;
+  bool NewProveedor = false, InactiveProveedor = false, ModifyWindows = false, CalcNewPrecios = false;
+  bool EditPrecios = false, AllowPreciosMenores = false, AllowPreciosBajoCosto = false;
+  bool UpdeteCostosCompuesto = false, UpdatePreciosCompuesto = false, LotesAutomaticos = false;
+  bool EmitirCheque = false, AfectaFleteCosto = false, DistribuirFlete = false, ChangeFactor = false;
+  bool AplicarAdelantos = false, ModificarSerialesNota = false, AllowCentrosCosto = false;
+  bool ObligarCentrosCosto = false, AllowPreliminarDoc = false, AllowDescuentosParcial = false;
+  bool AllowDetallados = false, AllowPlanificaCompras = false, AplicarUtilidadDepartamento = false;
+  bool ShowEstadisticasdeCompra = false, AllowSaveSaldoDolares = false, AllowActivarNewPago = false;
+  bool AllowGestionVuelto = false;
+};
+
+// The purchase of merchandise (kind 6), bits 0 to 30 of ComprasItemSpecial.
+// Freight is spread (bit 16) only when it is part of the cost (bit 15); cost
+// centres (bit 20) only with the accounting data installed.
+TPurchaseFlags ComprasOptions(const TOptionFlags& special, bool contabilidad_instalada);

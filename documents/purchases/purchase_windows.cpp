@@ -1,0 +1,14 @@
+#include "documents/purchases/purchase_windows.h"
+
+#include "core/shell/window_factory.h"
+#include "documents/purchases/kelvo_compras_mercancia_form.h"
+#include "documents/purchases/planilla_importacion_form.h"
+
+void RegisterPurchaseWindows(TKelvoDataModules& modules) {
+  RegisterWindowClass("TKelvoComprasMercanciaForm",
+                      DocumentWindowClass(modules, [](TKelvoDataModules& data, const TWindowRequest& request) {
+                        return new TKelvoComprasMercanciaForm(data, request.Owner);
+                      }));
+  // The purchase browsers show stored sheets through these.
+  RegisterImportSheets();
+}
