@@ -26,6 +26,8 @@
 #include "fiscal/windows/printer_fiscal_form.h"
 #include "inventory/pricing/windows/sustitutos_form.h"
 #include "inventory/worksheets/kelvo_ajustes_form.h"
+#include "inventory/worksheets/kelvo_ajustes_impuestos_form.h"
+#include "inventory/worksheets/kelvo_ajustes_ofertas_form.h"
 #include "printing/bar_codes.h"
 #include "printing/band_events.h"
 #include "printing/document_variables.h"
@@ -132,6 +134,8 @@ void TKelvoComponents::Create(std::string_view class_name) {
     RegisterPurchaseWindows(*data_);
     RegisterInventarioFile(*data_);
     RegisterAjustesForm(*data_);
+    RegisterAjustesImpuestosForm(*data_);
+    RegisterAjustesOfertasForm(*data_);
     {
       // The related-items window, for the windows that show a composite's
       // parts read-only (they set the mode, the owner's code and load it).
