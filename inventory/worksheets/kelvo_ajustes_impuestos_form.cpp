@@ -59,6 +59,7 @@ TKelvoAjustesImpuestosForm::TKelvoAjustesImpuestosForm(TKelvoDataModules& module
   row->addWidget(new QLabel(QStringLiteral("Nuevo Valor :"), this));
   Edit_Impuesto = new TKelvoNumberEdit(this);
   Edit_Impuesto->setObjectName(QStringLiteral("Edit_Impuesto"));
+  Edit_Impuesto->setMaximumWidth(160);
   row->addWidget(Edit_Impuesto);
 
   auto* kind = new QGroupBox(QStringLiteral("Tipo de Ajuste"), this);

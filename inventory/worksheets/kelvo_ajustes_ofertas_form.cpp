@@ -60,7 +60,8 @@ TKelvoAjustesOfertasForm::TKelvoAjustesOfertasForm(TKelvoDataModules& modules, Q
   const QString caption = QStringLiteral("Ofertas y Presentaciones ");
   setWindowTitle(caption);
   LabelTitulo->setText(caption);
-  Label_Deposito->setText(QStringLiteral("Descripción"));
+  // The offer's name takes the warehouse's place: no warehouse here.
+  Label_Deposito->hide();
   DepositoSource->hide();
   BuildOfferControls();
   disconnect(B_Totalizar013, &QPushButton::clicked, nullptr, nullptr);
@@ -80,9 +81,11 @@ void TKelvoAjustesOfertasForm::BuildOfferControls() {
   ListAjustesDisponibles->addItems({QStringLiteral("Oferta de Precios"), QStringLiteral("Oferta de Descuento"),
                                     QStringLiteral("Presentación "), QStringLiteral("Presentación Detallada")});
   row->addWidget(ListAjustesDisponibles);
+  row->addWidget(new QLabel(QStringLiteral("Descripción"), this));
   Edit_OfertaName = new QLineEdit(this);
   Edit_OfertaName->setObjectName(QStringLiteral("Edit_OfertaName"));
   Edit_OfertaName->setMaxLength(80);
+  Edit_OfertaName->setMinimumWidth(180);
   row->addWidget(Edit_OfertaName, 1);
   CheckExclusiva = new QCheckBox(QStringLiteral("Exclusiva :"), this);
   CheckExclusiva->setObjectName(QStringLiteral("CheckExclusiva"));

@@ -227,3 +227,4 @@ TEST_F(AjustesOfertasTest, AFailureAtEveryWriteKeepsTheOffersAndTheSheet) {
 }
 
 }  // namespace
+
