@@ -41,6 +41,7 @@ TKelvoNumberEdit* Amount(QWidget* parent, const char* name) {
   edit->setObjectName(QString::fromLatin1(name));
   edit->KelvoNumberObject().SetDecimales(2);
   edit->KelvoNumberObject().SetMaxValor(kMaxOferta);
+  edit->setMinimumWidth(110);
   return edit;
 }
 
@@ -74,7 +75,8 @@ TKelvoAjustesOfertasForm::TKelvoAjustesOfertasForm(TKelvoDataModules& modules, Q
 }
 
 void TKelvoAjustesOfertasForm::BuildOfferControls() {
-  auto* row = new QHBoxLayout;
+  auto* top = new QHBoxLayout;
+  QHBoxLayout* row = top;
   row->addWidget(new QLabel(QStringLiteral("Tipo Oferta :"), this));
   ListAjustesDisponibles = new QComboBox(this);
   ListAjustesDisponibles->setObjectName(QStringLiteral("ListAjustesDisponibles"));
@@ -90,6 +92,10 @@ void TKelvoAjustesOfertasForm::BuildOfferControls() {
   CheckExclusiva = new QCheckBox(QStringLiteral("Exclusiva :"), this);
   CheckExclusiva->setObjectName(QStringLiteral("CheckExclusiva"));
   row->addWidget(CheckExclusiva);
+  row->addStretch();
+  // The amounts and the panel's buttons on a second line.
+  auto* amounts = new QHBoxLayout;
+  row = amounts;
   row->addWidget(new QLabel(QStringLiteral("Monto Comisión :"), this));
   Edit_Comision = Amount(this, "Edit_Comision");
   Edit_Comision->SetPorcent(Ambos);
@@ -104,7 +110,9 @@ void TKelvoAjustesOfertasForm::BuildOfferControls() {
   B_Incrementos025 = Button(this, row, "B_Incrementos025", "&Avanzado");
   B_Cargar011 = Button(this, row, "B_Cargar011", "&Cargar");
   B_Eliminar018 = Button(this, row, "B_Eliminar018", "&Eliminar");
-  static_cast<QVBoxLayout*>(layout())->insertLayout(1, row);
+  row->addStretch();
+  static_cast<QVBoxLayout*>(layout())->insertLayout(1, top);
+  static_cast<QVBoxLayout*>(layout())->insertLayout(2, amounts);
 
   PanelAvanzado = new QWidget(this);
   PanelAvanzado->setObjectName(QStringLiteral("PanelAvanzado"));
@@ -185,7 +193,7 @@ void TKelvoAjustesOfertasForm::BuildOfferControls() {
   B_Cancel002 = Button(removal, buttons, "B_Cancel002", "&Cancelar");
   rows->addLayout(buttons, 4, 0, 1, 2);
   PageAvanzado->addWidget(removal);
-  static_cast<QVBoxLayout*>(layout())->insertWidget(2, PanelAvanzado);
+  static_cast<QVBoxLayout*>(layout())->insertWidget(3, PanelAvanzado);
   PanelAvanzado->hide();
   ShowWeekdays();
 
