@@ -26,6 +26,8 @@
 #include "fiscal/windows/printer_fiscal_form.h"
 #include "inventory/pricing/windows/sustitutos_form.h"
 #include "inventory/worksheets/kelvo_ajustes_form.h"
+#include "inventory/worksheets/kelvo_ajustes_impuestos_form.h"
+#include "inventory/worksheets/kelvo_ajustes_ofertas_form.h"
 #include "printing/bar_codes.h"
 #include "printing/band_events.h"
 #include "printing/document_variables.h"
@@ -40,10 +42,9 @@
 #include "documents/framework/info_operaciones_ventas_form.h"
 #include "inquiry/documents/info_items_form.h"
 #include "inquiry/documents/info_operaciones_compras_form.h"
-#include "documents/framework/kelvo_descargos_form.h"
-#include "documents/framework/kelvo_traslados_form.h"
 #include "documents/purchases/kelvo_requisicion_form.h"
 #include "documents/purchases/kelvo_solicitud_cotizacion_form.h"
+#include "documents/inventory/inventory_windows.h"
 #include "documents/sales/fiscal_reprint.h"
 #include "documents/sales/kelvo_ventas_facturas_form.h"
 #include "documents/sales/kelvo_ventas_devoluciones_form.h"
@@ -116,10 +117,9 @@ void TKelvoComponents::Create(std::string_view class_name) {
     RegisterReportLibraries();
     RegisterDocumentBrowser(*data_);
     RegisterFiscalWindows(data_.get());
-    RegisterTrasladosForm(*data_);
-    RegisterDescargosForm(*data_);
     RegisterRequisicionForm(*data_);
     RegisterSolicitudCotizacionForm(*data_);
+    RegisterInventoryWindows(*data_);
     RegisterInfoOperacionesVentas(*data_);
     RegisterInfoOperacionesCompras(*data_);
     RegisterInfoItems(*data_);
@@ -134,6 +134,8 @@ void TKelvoComponents::Create(std::string_view class_name) {
     RegisterPurchaseWindows(*data_);
     RegisterInventarioFile(*data_);
     RegisterAjustesForm(*data_);
+    RegisterAjustesImpuestosForm(*data_);
+    RegisterAjustesOfertasForm(*data_);
     {
       // The related-items window, for the windows that show a composite's
       // parts read-only (they set the mode, the owner's code and load it).

@@ -9,10 +9,14 @@ Currency CostoDetallado(Currency cost, Currency capacity) {
   return MulDivEven(cost, Currency::FromInteger(1), capacity);
 }
 
-void CompletarLineaDetallada(RegItemsProducto& line, bool detailed, Currency capacity, Currency& cost) {
+void CompletarLineaDetallada(RegItemsProducto& line, bool detailed, Currency capacity) {
   line.VentaDetallada = detailed;
   line.CantDescarga = Currency::FromInteger(1);
   line.Capacity = capacity;
+}
+
+void CompletarLineaDetallada(RegItemsProducto& line, bool detailed, Currency capacity, Currency& cost) {
+  CompletarLineaDetallada(line, detailed, capacity);
   if (!detailed) return;
   cost = CostoDetallado(cost, capacity);
   line.CostoPrecio = cost;
@@ -30,6 +34,16 @@ Currency InsideTheListDetallado(const TDocumentLines& lines, const std::string& 
     if (line->SameNodo || line->DepositoUpdateS != warehouse) continue;
     if (detail >= 0 && line->DetalleItem != detail) continue;
     sum += ConvertCantidad(*line, detailed) * line->Cantidad;
+  }
+  return sum;
+}
+
+TEnLista InsideTheListAmbas(const TDocumentLines& lines, const std::string& code, int32_t detail, int32_t warehouse) {
+  TEnLista sum;
+  for (const RegItemsProducto* line : lines.LinesOfCode(code)) {
+    if (line->SameNodo || line->DepositoUpdateS != warehouse) continue;
+    if (detail >= 0 && line->DetalleItem != detail) continue;
+    (line->VentaDetallada ? sum.Unidades : sum.Paquetes) += line->CantDescarga * line->Cantidad;
   }
   return sum;
 }

@@ -26,6 +26,9 @@ Currency CostoDetallado(Currency cost, Currency capacity);
 // capacity, and, for a detailed line, `cost` cut to one detailed unit.
 // `cost` becomes the line's CostoPrecio and CostoReal.
 void CompletarLineaDetallada(RegItemsProducto& line, bool detailed, Currency capacity, Currency& cost);
+// The same without touching the cost: for a window whose cost field already
+// shows the detailed unit's cost (the stock charge).
+void CompletarLineaDetallada(RegItemsProducto& line, bool detailed, Currency capacity);
 
 // The unit factor of `line` (CantDescarga) when it was entered in the mode
 // `detailed`, else 0: a line counts only in its own mode.
@@ -37,3 +40,11 @@ Currency ConvertCantidad(const RegItemsProducto& line, bool detailed);
 // being edited (SameNodo) left out.
 Currency InsideTheListDetallado(const TDocumentLines& lines, const std::string& code, int32_t detail,
                                 int32_t warehouse, bool detailed);
+
+// Both counts of `code` in one walk (the detailed stock check needs both):
+// whole packages and detailed units listed, with InsideTheListDetallado's
+// filters.
+struct TEnLista {
+  Currency Paquetes, Unidades;
+};
+TEnLista InsideTheListAmbas(const TDocumentLines& lines, const std::string& code, int32_t detail, int32_t warehouse);

@@ -46,8 +46,9 @@ class TKelvoMemoDetalle;
 // The serial dialog of the item editor in use (owned by its window).
 extern TKelvoTransSerialesForm* KelvoTransSerialesForm;
 
-// Registers the transfer window under "TKelvoTrasladoInventarioForm" (the
-// item editor stands for the transfer leaf until that lands).
+// Registers the bare item editor under "TKelvoTrasladoInventarioForm" (the
+// framework's own tests open it so; the program registers the transfer
+// leaf of documents/inventory in its place).
 void RegisterTrasladosForm(TKelvoDataModules& modules);
 
 // A stock figure kept while a product look-up is open.

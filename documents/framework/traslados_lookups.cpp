@@ -214,8 +214,9 @@ bool TKelvoTrasladosForm::NoShowModule(bool) {
   SubFilter.clear();
   FilterString = FiltroDepositos(StatusD);
   const std::vector<std::string> warehouse = {"FDP_DESCRIPCION"};
-  InitLookUpS(DepositoSource, true, false, "Sdepositos", "FDP_DESCRIPCION", "FDP_KEYDESCRIPCION", FilterString,
-              warehouse, true, false, true);
+  // A window on one warehouse does not warn that there is only one.
+  InitLookUpS(DepositoSource, MinimoDepositos() > 1, false, "Sdepositos", "FDP_DESCRIPCION", "FDP_KEYDESCRIPCION",
+              FilterString, warehouse, true, false, true);
   InitLookUpS(DepositoTarget, false, true, "Sdepositos", "FDP_DESCRIPCION", "FDP_KEYDESCRIPCION", FilterString,
               warehouse, true, false, true);
   const std::vector<std::string> per_line = {"FDP_DESCRIPCION", "FDP_PUESTO", "FDP_EXISTENCIA"};

@@ -297,7 +297,6 @@ void TKelvoTrasladosForm::RebuildExistenciasEnCurso(const std::string& code) {
     return;
   }
   InternalExist = Stock().FindExistencia(InternalExistDet, false, true, DepParticularOrigen, code, "", 0);
-  if (!sales) InternalExistDet = Currency();
   RebuildExistenciaVentas();
 }
 

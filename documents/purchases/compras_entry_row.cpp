@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QToolButton>
-#include <QValidator>
 
 #include "core/kelvo_library.h"
 #include "core/data/data_modules.h"
@@ -19,6 +18,7 @@
 #include "core/widgets/kelvo_lookup_combo.h"
 #include "core/widgets/kelvo_number_edit.h"
 #include "core/widgets/kelvo_prop.h"
+#include "documents/framework/cost_key_filter.h"
 #include "documents/framework/detailed_units.h"
 #include "documents/framework/product_info.h"
 #include "documents/purchases/kelvo_compras_form.h"
@@ -26,36 +26,6 @@
 #include "inventory/editors/codigo_unico_form.h"
 
 namespace {
-
-// The cost field's filter over every change of its text: what was taken
-// out is free, what was put in (typed, pasted or dropped) must be what the
-// keys could have typed there (CostKeyFilter).
-class TCostValidator : public QValidator {
- public:
-  explicit TCostValidator(QLineEdit* edit) : QValidator(edit) {
-    last_ = edit->text();
-    QObject::connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) { last_ = text; });
-  }
-  State validate(QString& input, int&) const override {
-    const QString& old = last_;
-    int prefix = 0;
-    while (prefix < old.size() && prefix < input.size() && old[prefix] == input[prefix]) ++prefix;
-    int suffix = 0;
-    while (suffix < old.size() - prefix && suffix < input.size() - prefix &&
-           old[old.size() - 1 - suffix] == input[input.size() - 1 - suffix])
-      ++suffix;
-    const QString inserted = input.mid(prefix, input.size() - prefix - suffix);
-    if (inserted.isEmpty()) return Acceptable;
-    const QString kept = old.left(prefix) + old.mid(old.size() - suffix);
-    CostKeyFilter filter;
-    filter.Separator = static_cast<char16_t>(FormatSettings().DecimalSeparator);
-    filter.Decimals = Settings().DecimalAllowMto;
-    return filter.AcceptsText(kept.toStdU16String(), prefix, inserted.toStdU16String()) ? Acceptable : Invalid;
-  }
-
- private:
-  QString last_;
-};
 
 Currency NumeroEscrito(const QString& text) {
   Currency value;
@@ -66,7 +36,7 @@ Currency NumeroEscrito(const QString& text) {
 }  // namespace
 
 void TKelvoComprasForm::ConnectEntryCost() {
-  SelectCostoPrecio->lineEdit()->setValidator(new TCostValidator(SelectCostoPrecio->lineEdit()));
+  InstallCostKeyFilter(SelectCostoPrecio->lineEdit());
 }
 
 Currency TKelvoComprasForm::CantidadEscrita() const { return NumeroEscrito(EditCantidad->text()); }

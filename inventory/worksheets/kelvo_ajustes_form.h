@@ -93,6 +93,7 @@ class TKelvoAjustesForm : public TEForm {
   TListaFormatos ListaFormatos;
 
   nuxtor::TNUXTORTable& DbLocalFile() { return sheet_.Table(); }
+  TKelvoDataModules& Modules() { return modules_; }
   const std::string& NameFile() const { return sheet_.NameFile(); }
   // The fill, made by CreateFill on first use.
   TWorksheetFill& Fill();

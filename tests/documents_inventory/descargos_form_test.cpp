@@ -16,7 +16,7 @@
 #include "core/cost_record.h"
 #include "core/widgets/kelvo_lookup_combo.h"
 #include "core/widgets/kelvo_number_edit.h"
-#include "documents/framework/kelvo_descargos_form.h"
+#include "documents/inventory/kelvo_descargos_form.h"
 #include "documents/framework/kelvo_totales_form.h"
 #include "tests/documents_framework/traslados_fixture.h"
 

@@ -6,7 +6,7 @@
 // them (a kind-2 document) inside the discharge's own transaction.
 #pragma once
 
-#include "documents/framework/kelvo_traslados_form.h"
+#include "documents/inventory/inventory_document_form.h"
 
 class QComboBox;
 class QLabel;
@@ -14,7 +14,7 @@ class QLabel;
 // Registers the window under "TKelvoDescargosForm".
 void RegisterDescargosForm(TKelvoDataModules& modules);
 
-class TKelvoDescargosForm : public TKelvoTrasladosForm {
+class TKelvoDescargosForm : public TKelvoInventarioDocumento {
   Q_OBJECT
 
  public:
@@ -39,9 +39,19 @@ class TKelvoDescargosForm : public TKelvoTrasladosForm {
   void SaveConsumoInterno(RegEncOperacion& header) override;
   // Reprints the charge a transformation created.
   void PritCargoXTransformacion() override;
+  // With serials kept per warehouse: a new header warehouse drops the
+  // document's serials (they were chosen in the former one).
+  void DepositoSourceCloseUp(TKelvoLookupCombo* combo, bool selected) override;
+  void DepositoParticularOrigenDropDown();
+  // Empties the serial dialog and the document's serial nodes.
+  void CleanAllSeriales();
+  // The header: the warehouse combo takes 35 % of its width.
+  void FormResizeDescargo();
 
  protected:
   int MinimoDepositos() const override { return 1; }
+  void FormShowInventario() override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   bool descargo_created_ = false;

@@ -1,4 +1,4 @@
-#include "documents/framework/kelvo_descargos_form.h"
+#include "documents/inventory/kelvo_descargos_form.h"
 
 #include <algorithm>
 
@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QListWidget>
+#include <QResizeEvent>
 
 #include "core/settings.h"
 #include "core/shell/window_factory.h"
@@ -14,6 +15,10 @@
 #include "core/startup/user_options.h"
 #include "documents/framework/item_editor_rules.h"
 #include "documents/framework/kelvo_totales_form.h"
+#include "documents/framework/trans_seriales_form.h"
+#include "core/prompt_service.h"
+#include "core/widgets/memo_kelvo.h"
+#include "documents/framework/memo_detalle_form.h"
 #include "documents/posting/posting_run.h"
 
 void RegisterDescargosForm(TKelvoDataModules& modules) {
@@ -24,7 +29,7 @@ void RegisterDescargosForm(TKelvoDataModules& modules) {
 }
 
 TKelvoDescargosForm::TKelvoDescargosForm(TKelvoDataModules& modules, QWidget* parent)
-    : TKelvoTrasladosForm(modules, _Descargos, parent) {
+    : TKelvoInventarioDocumento(modules, _Descargos, parent) {
   setObjectName("KelvoDescargosForm");
   // One warehouse: the type takes the target's place in the header.
   LabelTipo = new QLabel("Tipo : ", PanelEncabezado);
@@ -38,12 +43,13 @@ TKelvoDescargosForm::TKelvoDescargosForm(TKelvoDataModules& modules, QWidget* pa
   delete PanelEncabezado->layout()->replaceWidget(DepositoTarget, Combo_Tipo);
   Label2->hide();
   DepositoTarget->hide();
+  connect(DepositoParticularOrigen, &TKelvoLookupCombo::DropDown, this, [this] { DepositoParticularOrigenDropDown(); });
 }
 
 int TKelvoDescargosForm::TipoDescargo() const { return std::max(0, Combo_Tipo->currentIndex()); }
 
 void TKelvoDescargosForm::FormCreate() {
-  TKelvoTrasladosForm::FormCreate();
+  TKelvoInventarioDocumento::FormCreate();
   SourceOperacion = _Descargos;
   if (descargo_created_) return;
   descargo_created_ = true;
@@ -69,13 +75,13 @@ void TKelvoDescargosForm::FormCreate() {
 }
 
 bool TKelvoDescargosForm::NoShowModule(bool argument) {
-  const bool hidden = TKelvoTrasladosForm::NoShowModule(argument);
+  const bool hidden = TKelvoInventarioDocumento::NoShowModule(argument);
   DepTarget = DepParticularDestino = 0;  // nothing enters another warehouse
   return hidden;
 }
 
 void TKelvoDescargosForm::ActiveBotones() {
-  TKelvoTrasladosForm::ActiveBotones();
+  TKelvoInventarioDocumento::ActiveBotones();
   Label_Descripcion->setText(QString::fromStdString(MenuEntryCaption("DescargosOption")));
 }
 
@@ -114,4 +120,46 @@ void TKelvoDescargosForm::SaveConsumoInterno(RegEncOperacion& header) {
 void TKelvoDescargosForm::PritCargoXTransformacion() {
   if (TipoDescargo() != Transformacion || NoAutoXTransformacion <= 0) return;
   LoadAndReprintDocumentos(false, NoAutoXTransformacion, DocumentoxTransformacion, _Cargos);
+}
+
+void TKelvoDescargosForm::DepositoParticularOrigenDropDown() {
+  if (!Settings().AllowSerialesXDeposito || ItemsSeriales.empty()) return;
+  MessageDlg("En caso de cambio de " + MenuEntryCaption("Menu_Depositos") + " los seriales " +
+                 "asignados a la transacción serán eliminados.",
+             mtWarning, mbOK);
+}
+
+void TKelvoDescargosForm::DepositoSourceCloseUp(TKelvoLookupCombo* combo, bool selected) {
+  TKelvoInventarioDocumento::DepositoSourceCloseUp(combo, selected);
+  if (combo != DepositoSource || !selected || !Settings().AllowSerialesXDeposito || ItemsSeriales.empty()) return;
+  CleanAllSeriales();
+  MessageDlg("Los seriales asignados a la transacción han sido eliminados.", mtInformation, mbOK);
+}
+
+void TKelvoDescargosForm::CleanAllSeriales() {
+  CleanSeriales(false);
+  if (MemoDetalle != nullptr && !MemoDetalle->MenuMantener->isChecked()) MemoDetalle->MemoKelvo1->clear();
+  ItemsSeriales.clear();
+}
+
+void TKelvoDescargosForm::FormShowInventario() {
+  TKelvoInventarioDocumento::FormShowInventario();
+  nuxtor::TNUXTORTable* warehouses = DepositoSource->LookupTable();
+  const bool any = warehouses != nullptr && warehouses->Active() && !warehouses->IsEmpty();
+  Label_Deposito->setVisible(any);
+  DepositoSource->setVisible(any);
+  if (!any) setProperty("ExitControl", QVariant::fromValue<QObject*>(nullptr));
+  FormResizeDescargo();
+}
+
+void TKelvoDescargosForm::resizeEvent(QResizeEvent* event) {
+  TKelvoInventarioDocumento::resizeEvent(event);
+  FormResizeDescargo();
+}
+
+void TKelvoDescargosForm::FormResizeDescargo() {
+  // The type sits under the warehouse, as wide.
+  const int width = std::max(120, PanelEncabezado->width() * 35 / 100);
+  DepositoSource->setFixedWidth(width);
+  Combo_Tipo->setFixedWidth(width);
 }
