@@ -28,6 +28,7 @@
 #include "documents/posting/editar_ofertas_form.h"
 #include "documents/purchases/compras_controls.h"
 #include "documents/purchases/compras_mercancia_rules.h"
+#include "documents/purchases/kelvo_total_compra_mercancia_form.h"
 #include "documents/purchases/purchase_cost_rules.h"
 #include "documents/purchases/purchase_options.h"
 #include "inventory/pricing/windows/costos_form.h"
@@ -61,8 +62,6 @@ TKelvoComprasMercanciaForm::TKelvoComprasMercanciaForm(TKelvoDataModules& module
   connect(ComboMonedas, &QComboBox::activated, this, [this] { ImportacionSegunMoneda(); });
   BuildHeading();
 }
-
-TKelvoComprasMercanciaForm::~TKelvoComprasMercanciaForm() = default;
 
 void TKelvoComprasMercanciaForm::BuildHeading() {
   BevelBack = new QWidget(PanelEncabezado);
@@ -264,16 +263,6 @@ void TKelvoComprasMercanciaForm::OpcionesDeCarga(bool all_kinds, TDocumentBrowse
   TComprasMercanciaRules::OperacionesProcesadas(request.CheckedOpt, request.CheckedStatus);
   request.EnabledOpt.Include(5);
   request.EnabledStatus.Include(4);
-}
-
-void TKelvoComprasMercanciaForm::TotalizaLaTransaccion() {
-  // Totalling and posting of purchases come with their own window.
-  MessageDlg("Opción en construcción: Totalizar", mtInformation, mbOK);
-}
-
-void TKelvoComprasMercanciaForm::CleanTransaccion() {
-  TKelvoComprasForm::CleanTransaccion();
-  if (editor_) editor_->Model().DisposeNodosCompra();
 }
 
 void TKelvoComprasMercanciaForm::CleanOtros(int) {

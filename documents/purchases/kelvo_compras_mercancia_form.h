@@ -10,13 +10,18 @@
 // TPurchaseLineCosts (the line's cost record and the calculator's run).
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "documents/purchases/kelvo_compras_form.h"
 #include "documents/purchases/purchase_line_costs.h"
+#include "documents/sales/sales_totalize_flow.h"
 
 class TKelvoCostosForm;
+class TKelvoTotalCompraMercanciaForm;
 class TqzEditarOfertasForm;
+class TComprasTotalizar;
+struct TPurchaseHeaderWindow;
 
 class TKelvoComprasMercanciaForm : public TKelvoComprasForm {
   Q_OBJECT
@@ -71,6 +76,22 @@ class TKelvoComprasMercanciaForm : public TKelvoComprasForm {
   void FormResize();
   void B_PlanillaImportacionClick();
 
+  // ---- Totalling (compras_mercancia_totalizar.cpp).
+  // The totals-and-payment window of one totalling (kept while a purchase
+  // printed first still owes its posting).
+  std::unique_ptr<TKelvoTotalCompraMercanciaForm> TotalesCompra;
+  // How that window is made and shown (tests put their own).
+  std::function<std::unique_ptr<TKelvoTotalCompraMercanciaForm>()> CrearTotales;
+  std::function<void(TKelvoTotalCompraMercanciaForm&)> MostrarTotales;
+  // The purchase's header from this window and its totals.
+  void BuildEncabezado(RegEncOperacion& h);
+  void FillHeaderWindow(TPurchaseHeaderWindow& w);
+  void LoadEncabezado(PostingRun& run, bool print_first) override;
+  void InitVariablesParticulares(PostingRun& run) override;
+  bool PrintedNotPosted() const override;
+  // The verified payment references are still free (module 1).
+  bool OkPagoAdicional();
+
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -85,6 +106,13 @@ class TKelvoComprasMercanciaForm : public TKelvoComprasForm {
   TKelvoCostosForm& Calculadora();
   void AjustesDePrecio(int kind, const QString& caption);
 
+  friend class TComprasTotalizar;
+  std::unique_ptr<ISalesTotalizeWindow> totalizar_;
+  std::unique_ptr<TSalesTotalizeFlow> flow_;
+  bool posting_ = false;  // a posting of "Totalizar" runs
+  bool referencia_tomada_ = false;
+  std::string rechazo_;
+  std::string numero_impreso_;  // the number the print drew (print first)
   std::unique_ptr<TKelvoCostosForm> costos_;
   std::unique_ptr<TqzEditarOfertasForm> editor_;
   TPurchaseCostTables cost_tables_;
