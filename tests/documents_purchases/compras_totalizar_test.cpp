@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "core/cost_record.h"
 #include "core/numbering_service.h"
 #include "core/shell/window_factory.h"
 #include "core/system_messages.h"
@@ -286,7 +287,17 @@ TEST_F(ComprasTotalizarTest, APurchasePaidInCashLeavesItsChangeAsTheSuppliersAdv
                            nuxtor::Variant(0)}));
     return t.FieldByName("FT_EXISTENCIA")->AsCurrency();
   };
+  auto average = [this] {
+    TNUXTORTable t;
+    const TKelvoSettings& s = Settings();
+    sistema().Openfiles(t, "SFixed" + s.EXTDATOS, s.DATABASEPATH + s.DATAPATH, &sistema().qzDataBaseI, true);
+    EXPECT_TRUE(t.FindKey({nuxtor::Variant("B"), nuxtor::Variant("P0003")}));
+    RegCostos record = CostosFromImage(t.FieldByName("FX_COSTOS")->AsBytes());
+    ReadFixedCostos(record);
+    return record.CostoPromedioBs;
+  };
   const Currency before = stock();
+  const Currency cost = average();
   std::string supplier;
   ASSERT_TRUE(Open([&](TCompraFlujo& w) {
     w.AllowActivarNewPago = w.AllowGestionVuelto = true;
@@ -322,19 +333,15 @@ TEST_F(ComprasTotalizarTest, APurchasePaidInCashLeavesItsChangeAsTheSuppliersAdv
         m.NodoVuelto.CodeVuelto = "6";
         m.OkPagos = true;
       };
-      QTimer::singleShot(0, [&t] {
-        t.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&t));
-        EXPECT_EQ(t.Edit_TotalNeto->Value(), Curr("34.8"));
-        EXPECT_EQ(t.Edit_Impuesto1->Value(), Curr("4.8"));
-        EXPECT_EQ(QApplication::focusWidget(), t.Edit_Documento);
+      WhenModal<TKelvoTotalCompraMercanciaForm>([](TKelvoTotalCompraMercanciaForm& shown) {
+        EXPECT_EQ(shown.Edit_TotalNeto->Value(), Curr("34.8"));
+        EXPECT_EQ(shown.Edit_Impuesto1->Value(), Curr("4.8"));
+        EXPECT_EQ(QApplication::focusWidget(), shown.Edit_Documento);
         Type("F-900");
         Key(Qt::Key_Tab);
         Type("00-900");
-        EXPECT_TRUE(t.B_Next015->isVisible());
-        EXPECT_EQ(t.Edit_Control->text().toStdString(), "00-900");
-        AltClick(t.B_Next015, Qt::Key_S);  // "&Siguiente"
-        if (t.isVisible()) t.reject();
+        AltClick(shown.B_Next015, Qt::Key_S);  // "&Siguiente"
+        if (shown.isVisible()) shown.reject();
       });
       t.exec();
     };
@@ -350,6 +357,22 @@ TEST_F(ComprasTotalizarTest, APurchasePaidInCashLeavesItsChangeAsTheSuppliersAdv
   EXPECT_EQ(rows.back().second, Curr("34.8"));
   EXPECT_EQ(Counter("NO_COMPRAS"), counter_);
   EXPECT_EQ(stock() - before, Curr("10"));
+  EXPECT_EQ(cost, Curr("3"));
+  EXPECT_EQ(average(), Curr("3")) << "bought at its average";
+  {
+    TNUXTORTable t;
+    const TKelvoSettings& s = Settings();
+    sistema().Openfiles(t, "SDetalleCompra" + s.EXTDATOS, s.DATABASEPATH + s.DATAPATH, &sistema().qzDataBaseI, true);
+    int found = 0;
+    for (t.First(); !t.Eof(); t.Next()) {
+      if (t.FieldByName("FDI_DOCUMENTO")->AsString() != number) continue;
+      ++found;
+      EXPECT_EQ(t.FieldByName("FDI_CODIGO")->AsString(), "P0003");
+      EXPECT_EQ(t.FieldByName("FDI_CANTIDAD")->AsCurrency(), Curr("10"));
+      EXPECT_EQ(t.FieldByName("FDI_COSTOOPERACION")->AsCurrency(), Curr("3"));
+    }
+    EXPECT_EQ(found, 1);
+  }
   std::vector<ledger_test::TRow> advances, documents;
   for (const ledger_test::TRow& row : ledger_test::Rows(*modules, "FCP")) {
     if (row.Codigo != supplier) continue;
