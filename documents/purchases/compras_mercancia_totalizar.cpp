@@ -39,8 +39,9 @@ using nuxtor::TNUXTORTable;
 
 namespace {
 
-// The payment references' module of a purchase.
+// The payment references' module of a purchase and of a return.
 constexpr int32_t kModuloCompras = 1;
+constexpr int32_t kModuloDevCompras = 7;
 
 std::shared_ptr<TNUXTORTable> OpenReferencias(TKelvoDataModules& modules) {
   const TKelvoSettings& s = Settings();
@@ -81,14 +82,15 @@ class TComprasTotalizar : public ISalesTotalizeWindow {
     t.FormatoNameSource = w_.MainFormatoImpresion;
     t.ListaSourcePrint = &w_.ListaImpresion;
     t.Edit_OrdenCompra->setText(QString::fromStdString(w_.ChainOrdenCompra));
-    t.Edit_DiasVencimiento->setValue(w_.NDiasVctoProv);
-    t.TipoOperacion = _Compras;
-    t.IndexUsersArray = 11;
+    const bool devolucion = w_.EsDevolucion();
+    if (!devolucion) t.Edit_DiasVencimiento->setValue(w_.NDiasVctoProv);
+    t.TipoOperacion = devolucion ? _DevCompras : _Compras;
+    t.IndexUsersArray = devolucion ? 12 : 11;
     t.RealConfig = t.CMenuConfig = t.ExitCMenuConfig = w_.InitConfig;
     t.RealReadOnly = t.CMenuReadOnlyConfig = t.ExitCReadOnlyConfig = w_.InitConfigReadOnly;
-    t.ValoresDefecto = o.FixComprasTotal;
-    t.ReadOnlyDefecto = o.FixComprasReadOnly;
-    t.AllowApplyAdelantos = w_.AplicarAdelantos;
+    t.ValoresDefecto = devolucion ? o.FixDevComprasTotal : o.FixComprasTotal;
+    t.ReadOnlyDefecto = devolucion ? o.FixDevComprasReadOnly : o.FixComprasReadOnly;
+    t.AllowApplyAdelantos = devolucion ? w_.AllowNotaDeCredito : w_.AplicarAdelantos;
     t.setWindowTitle("Totalizar " + w_.windowTitle());
     t.Max_Copias = w_.MaxCopias;
     t.Print_Document = w_.PrintDocument;
@@ -111,7 +113,7 @@ class TComprasTotalizar : public ISalesTotalizeWindow {
     t.SourceAgenteRetencion = w_.NCodigoPersona;
     t.NumeroDocumento = w_.PrintEncabezado.NumeroDocumento.str();
     TRegMonedas& m = t.MonedasReg;
-    m._TipoOperacion = _Compras;
+    m._TipoOperacion = w_.kind_;
     m._NoChangeMoneda = !w_.ChangeFactor;
     m._EmitirCheque = w_.EmitirCheque;
     m._Importada = w_.LaCompraEsImportada();
@@ -147,16 +149,19 @@ class TComprasTotalizar : public ISalesTotalizeWindow {
     w_.InitConfig = t.ExitCMenuConfig;
     w_.InitConfigReadOnly = t.ExitCReadOnlyConfig;
     TUserOptions& o = UserOptions();
-    o.InitComprasCamposTotal = t.ExitCMenuConfig;
-    o.InitComprasReadOnlyTotal = t.ExitCReadOnlyConfig;
+    (w_.EsDevolucion() ? o.InitDevComprasCamposTotal : o.InitComprasCamposTotal) = t.ExitCMenuConfig;
+    (w_.EsDevolucion() ? o.InitDevComprasReadOnlyTotal : o.InitComprasReadOnlyTotal) = t.ExitCReadOnlyConfig;
   }
   bool SerialesIncluidos() override { return w_.SerialesIncluidos(); }
   bool OkTotal() override { return w_.TotalesCompra->OkTotal; }
   bool OkClientes() override { return w_.OkProveedores(); }
   bool OkMontosBematech() override { return true; }
-  // Step 11: outside the period the supervisor decides.
+  // Step 11: outside the period the supervisor decides; a return is not
+  // posted outside it, and asks about a document returned already.
   bool FechaPeriodoNoOk() override {
-    if (!w_.FechaPeriodoNoOk(true, w_.TotalesCompra->Edit_FEmision->text().toStdString(), true)) return false;
+    const bool outside = w_.FechaPeriodoNoOk(true, w_.TotalesCompra->Edit_FEmision->text().toStdString(), true);
+    if (w_.EsDevolucion()) return outside || !w_.OkPasswordOperacion();
+    if (!outside) return false;
     const bool master = w_.UsuarioMasterActivado;
     w_.UsuarioMasterActivado = false;
     bool granted = false;
@@ -277,6 +282,7 @@ void TKelvoComprasMercanciaForm::FillHeaderWindow(TPurchaseHeaderWindow& w) {
 
 void TKelvoComprasMercanciaForm::BuildEncabezado(RegEncOperacion& h) {
   TPurchaseHeaderBuilder b;
+  b.Devolucion = EsDevolucion();
   FillHeaderWindow(b.Window);
   if (this->TotalesCompra != nullptr) this->TotalesCompra->TomarEncabezado(b.Totals);
   b.BuscarMoneda = [this](const std::string& code, TMonedaFactor& out) {
@@ -310,6 +316,8 @@ void TKelvoComprasMercanciaForm::LoadEncabezado(PostingRun& run, bool print_firs
   s.OtrasCuentas = TotalesCompra != nullptr && TotalesCompra->OtrasCuentas ? &TotalesCompra->OtrasCuentas->Model : nullptr;
   TPurchaseHeaderBuilder::SetSwitches(run, s);
   run.Pagos = TotalesCompra != nullptr ? &TotalesCompra->Session : nullptr;
+  // A return settles with the supplier by a debit note when it "issues a cheque".
+  if (EsDevolucion()) run.ElaborarNotaCredito = EmitirCheque;
   BuildEncabezado(run.EncabezadoOperacion);
 }
 
@@ -317,7 +325,8 @@ void TKelvoComprasMercanciaForm::InitVariablesParticulares(PostingRun& run) {
   if (posting_) {
     std::vector<TPaymentReference> references;
     if (TotalesCompra != nullptr && TotalesCompra->Session.Classic() != nullptr)
-      references = VerifiableReferences(*TotalesCompra->Session.Classic(), kModuloCompras, KeyProveedor,
+      references = VerifiableReferences(*TotalesCompra->Session.Classic(),
+                                        EsDevolucion() ? kModuloDevCompras : kModuloCompras, KeyProveedor,
                                         posting::FechaSistemaDate());
     // Opened before the transaction starts, closed with the run.
     std::shared_ptr<TNUXTORTable> flags;
@@ -337,7 +346,7 @@ void TKelvoComprasMercanciaForm::InitVariablesParticulares(PostingRun& run) {
   TKelvoComprasForm::InitVariablesParticulares(run);
   // The change the supplier keeps as an advance: the run's last step, in
   // its transaction.
-  if (posting_ && TotalesCompra != nullptr &&
+  if (posting_ && TotalesCompra != nullptr && !EsDevolucion() &&
       EsAdelantoXCambio(AllowActivarNewPago, AllowGestionVuelto, TotalesCompra->LocalNodoVuelto))
     AgregarAdelantoXCambio(run, Modules(), TotalesCompra->LocalNodoVuelto,
                            TAdelantoContext{RegEstacion.CodeClasificacion, RegEstacion.CentroCosto,
@@ -347,8 +356,9 @@ void TKelvoComprasMercanciaForm::InitVariablesParticulares(PostingRun& run) {
 
 bool TKelvoComprasMercanciaForm::OkPagoAdicional() {
   if (TotalesCompra == nullptr || TotalesCompra->Session.Classic() == nullptr) return true;
-  const auto references = VerifiableReferences(*TotalesCompra->Session.Classic(), kModuloCompras, KeyProveedor,
-                                               posting::FechaSistemaDate());
+  const auto references =
+      VerifiableReferences(*TotalesCompra->Session.Classic(), EsDevolucion() ? kModuloDevCompras : kModuloCompras,
+                           KeyProveedor, posting::FechaSistemaDate());
   if (references.empty()) return true;
   auto flags = OpenReferencias(Modules());
   const TPaymentReference* taken = FindTakenReference(*flags, references);

@@ -30,6 +30,9 @@ class TKelvoComprasMercanciaForm : public TKelvoComprasForm {
   explicit TKelvoComprasMercanciaForm(TKelvoDataModules& modules, QWidget* parent = nullptr);
   ~TKelvoComprasMercanciaForm() override;
 
+  // A purchase return (TKelvoDevComprasForm) rather than a purchase.
+  bool EsDevolucion() const { return kind_ == _DevCompras; }
+
   QToolButton* B_PlanillaImportacion = nullptr;
   QAction* MenuImportacion = nullptr;
   // The heading's totals, on their bevel.
@@ -89,10 +92,14 @@ class TKelvoComprasMercanciaForm : public TKelvoComprasForm {
   void LoadEncabezado(PostingRun& run, bool print_first) override;
   void InitVariablesParticulares(PostingRun& run) override;
   bool PrintedNotPosted() const override;
-  // The verified payment references are still free (module 1).
+  // The verified payment references are still free (module 1; a return's 7).
   bool OkPagoAdicional();
+  // The return's question of a document already returned (a purchase: true).
+  virtual bool OkPasswordOperacion() { return true; }
 
  protected:
+  // A leaf of another kind on the purchase's window (the return).
+  TKelvoComprasMercanciaForm(TKelvoDataModules& modules, TOpInventario kind, QWidget* parent);
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -107,6 +114,7 @@ class TKelvoComprasMercanciaForm : public TKelvoComprasForm {
   void AjustesDePrecio(int kind, const QString& caption);
 
   friend class TComprasTotalizar;
+  TOpInventario kind_ = _Compras;
   std::unique_ptr<ISalesTotalizeWindow> totalizar_;
   std::unique_ptr<TSalesTotalizeFlow> flow_;
   bool posting_ = false;  // a posting of "Totalizar" runs

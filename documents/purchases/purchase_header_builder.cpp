@@ -64,7 +64,7 @@ Currency TPurchaseHeaderBuilder::SumarOtrosCostos(const RegEncOperacion& h) cons
       continue;
     }
     Currency local = std::to_string(t.MonedaOperacion) != MonedaLocal ? t.Monto * t.FactorCambio : t.Monto;
-    if (purchase_currency != MonedaLocal)
+    if (purchase_currency != MonedaLocal && !Devolucion)
       local = h.Total_FactorCambio == Currency() ? Currency() : Cut(local / h.Total_FactorCambio);
     total += local;
   }
@@ -101,7 +101,7 @@ void TPurchaseHeaderBuilder::Build(RegEncOperacion& h) const {
   h.Total_FactorCambio = Currency::FromInteger(1);
   if (w.MonedasVisible && w.MonedasIndex > 0) h.Total_FactorCambio = w.FactorMonedaCurso;
   // 3: a posted or printed purchase.
-  if (h.StatusOp != 1 && h.StatusOp != 4) return;
+  if (h.StatusOp != 1 && (Devolucion || h.StatusOp != 4)) return;
   if (Totals.Calc == nullptr) return;
   const PurchaseTotalsCalculator& c = *Totals.Calc;
   h.Total_NumeroDocumento = Utf8Left(Totals.Documento, 40);

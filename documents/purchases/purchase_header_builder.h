@@ -86,6 +86,9 @@ class TPurchaseHeaderBuilder {
   // The settings read (foreign currencies managed, local currency code).
   bool ManageMonedas = false;
   std::string MonedaLocal;
+  // A purchase return: the totals only for status 1, the other costs in
+  // local currency only.
+  bool Devolucion = false;
 
   TPurchaseHeaderBuilder();
 

@@ -16,6 +16,7 @@
 #include "documents/payments/qz_new_pagos_form.h"
 #include "documents/posting/posting_run.h"
 #include "documents/purchases/kelvo_compras_mercancia_form.h"
+#include "documents/purchases/kelvo_dev_compras_form.h"
 #include "documents/purchases/kelvo_total_compra_mercancia_form.h"
 #include "documents/purchases/purchase_windows.h"
 #include "inventory/pricing/windows/costos_form.h"
@@ -115,7 +116,7 @@ class ComprasTotalizarTest : public TrasladosWindowTest {
     };
   }
   static void Accept(TKelvoTotalCompraMercanciaForm& t) { t.B_Aceptar001Click(0); }
-  void Totalizar(TCompraFlujo& w) {
+  static void Totalizar(TKelvoComprasMercanciaForm& w) {
     w.B_Totalizar013->setEnabled(true);
     QTest::mouseClick(w.B_Totalizar013, Qt::LeftButton);
   }
@@ -340,6 +341,9 @@ TEST_F(ComprasTotalizarTest, APurchasePaidInCashLeavesItsChangeAsTheSuppliersAdv
         Type("F-900");
         Key(Qt::Key_Tab);
         Type("00-900");
+#ifdef KELVO_SCREENSHOT_DIR
+        shown.grab().save(QStringLiteral(KELVO_SCREENSHOT_DIR "/totalizar_compra.png"));
+#endif
         AltClick(shown.B_Next015, Qt::Key_S);  // "&Siguiente"
         if (shown.isVisible()) shown.reject();
       });
@@ -385,6 +389,198 @@ TEST_F(ComprasTotalizarTest, APurchasePaidInCashLeavesItsChangeAsTheSuppliersAdv
   EXPECT_EQ(ledger_test::FirstLine(advances[0].Memo), "Adelanto x Cambio Documento #" + number + " ");
   ASSERT_EQ(documents.size(), 1u);
   EXPECT_EQ(documents[0].Monto, Curr("34.8"));
+}
+
+// ---- The purchase return.
+
+// The return whose printer and supervisor the test answers.
+class TDevolucionFlujo : public TKelvoDevComprasForm {
+ public:
+  using TKelvoDevComprasForm::TKelvoDevComprasForm;
+
+  bool PrintTransaccion(bool preliminary, bool sorted, bool preview, const std::string& correlativo,
+                        bool update_fiscal_number) override {
+    ++Impresiones;
+    return TKelvoDevComprasForm::PrintTransaccion(preliminary, sorted, preview, correlativo, update_fiscal_number);
+  }
+  bool SupervisorDevolucion(const std::string& caption) override {
+    Supervisor.push_back(caption);
+    return Autoriza;
+  }
+  bool MasterPassWordTransaction(const std::string& caption, bool) override {
+    Supervisor.push_back(caption);
+    return Autoriza;
+  }
+
+  int Impresiones = 0;
+  std::vector<std::string> Supervisor;
+  bool Autoriza = false;
+};
+
+class DevolucionTest : public ComprasTotalizarTest {
+ protected:
+  void SetUp() override {
+    ComprasTotalizarTest::SetUp();
+    RegisterWindowClass("TKelvoDevComprasForm",
+                        DocumentWindowClass(*modules, [](TKelvoDataModules& data, const TWindowRequest& request) {
+                          return new TDevolucionFlujo(data, request.Owner);
+                        }));
+  }
+  bool OpenDevolucion(const std::function<void(TDevolucionFlujo&)>& drive) {
+    return OpenFromMenu<TKelvoComprasMercanciaForm>("Menu_Devolucion_Compras", [&](TKelvoComprasMercanciaForm& w) {
+      auto* flujo = dynamic_cast<TDevolucionFlujo*>(&w);
+      ASSERT_NE(flujo, nullptr);
+      flujo->PrintDocument = false;
+      flujo->FirstPrint = false;
+      drive(*flujo);
+    });
+  }
+  // P0003 × 2 at 3.00, taxed 16 %, from purchase `origin`.
+  static void Line(TKelvoComprasMercanciaForm& w, const char* origin = "") {
+    auto line = std::make_shared<RegItemsProducto>();
+    line->RealCode = line->Code = "P0003";
+    line->Cantidad = Curr("2");
+    line->CostoPrecio = Curr("3");
+    line->IVA1 = Curr("16");
+    line->IVA1PORCENT = true;
+    line->DepositoUpdateS = 1;
+    line->UsaDepositos = true;
+    line->DocumentoOrigen = origin;
+    w.Lines.InsertLine(w.Lines.Count() - 1, "P0003", line);
+    w.UpdateStatusCosto();
+  }
+  void SetSistemaFlag(const char* name, bool value) {
+    TNUXTORTable t;
+    const TKelvoSettings& st = Settings();
+    sistema().Openfiles(t, "SSistema" + st.EXTDATOS, st.DATABASEPATH + st.DATAPATH, &sistema().qzDataBaseI, true);
+    t.First();
+    t.Edit();
+    t.FieldByName(name)->SetAsBoolean(value);
+    t.Post();
+  }
+  std::vector<std::string> Returns() {
+    std::vector<std::string> rows;
+    TNUXTORTable t;
+    const TKelvoSettings& st = Settings();
+    sistema().Openfiles(t, "SOperacionInv" + st.EXTDATOS, st.DATABASEPATH + st.DATAPATH, &sistema().qzDataBaseI,
+                        true);
+    for (t.First(); !t.Eof(); t.Next())
+      if (t.FieldByName("FTI_TIPO")->AsInteger() == _DevCompras) rows.push_back(t.FieldByName("FTI_DOCUMENTO")->AsString());
+    return rows;
+  }
+  Currency Stock() {
+    TNUXTORTable t;
+    const TKelvoSettings& st = Settings();
+    sistema().Openfiles(t, "SinvDep" + st.EXTDATOS, st.DATABASEPATH + st.DATAPATH, &sistema().qzDataBaseI, true);
+    EXPECT_TRUE(t.FindKey({nuxtor::Variant(4), nuxtor::Variant("P0003"), nuxtor::Variant(1), nuxtor::Variant(""),
+                           nuxtor::Variant(0)}));
+    return t.FieldByName("FT_EXISTENCIA")->AsCurrency();
+  }
+};
+
+TEST_F(DevolucionTest, AReturnGoesBackToItsSupplierWithItsOwnCounter) {
+  for (bool same : {false, true}) {
+    SCOPED_TRACE(same);
+    SetSistemaFlag("IGUALARCORRELATIVOCOMPRA", same);
+    const char* counter = same ? "NO_NOTASDEBITOPROV" : "NO_DEVOLUCIONCOMPRA";
+    const int32_t before = Counter(counter);
+    const Currency stock = Stock();
+    const std::size_t returns = Returns().size();
+    ASSERT_TRUE(OpenDevolucion([&](TDevolucionFlujo& w) {
+      EXPECT_EQ(w.windowTitle().toStdString(), "Devoluciones de Compras");
+      EXPECT_EQ(w.PrxDocumento, counter);
+      // Each pass returns another purchase: the second would be a document
+      // returned already.
+      const std::string origin = same ? "00000008" : "00000007";
+      Line(w, origin.c_str());
+      Line(w, origin.c_str());
+      EXPECT_EQ(w.ChainOrdenCompra, origin + "/" + origin);
+      w.MostrarTotales = [&](TKelvoTotalCompraMercanciaForm& t) {
+        t.show();
+        EXPECT_EQ(t.TipoOperacion, 7);
+        EXPECT_EQ(t.Edit_OrdenCompra->text().toStdString(), origin + "/" + origin);
+        EXPECT_EQ(t.Edit_Documento->isEnabled(), !same);
+        if (!same) t.Edit_Documento->setText("NC-1");
+        t.Edit_Control->setText("00-1");
+        t.B_Aceptar001Click(0);
+        if (t.isVisible()) t.reject();
+      };
+      Totalizar(w);
+      EXPECT_EQ(w.Lines.Count(), 1) << "posted and cleared";
+      EXPECT_TRUE(w.Supervisor.empty());
+    }));
+    const auto rows = Returns();
+    ASSERT_EQ(rows.size(), returns + 1);
+    EXPECT_EQ(rows.back(), same ? Numero(before) : std::string("NC-1"));
+    EXPECT_EQ(Counter(counter), before + (same ? 1 : 0));
+    EXPECT_EQ(stock - Stock(), Curr("4"));
+  }
+}
+
+TEST_F(DevolucionTest, ADocumentReturnedAlreadyAsksTheSupervisor) {
+  // A final return of "00123" of PR001 on 02/03/2026.
+  {
+    TNUXTORTable t;
+    const TKelvoSettings& st = Settings();
+    sistema().Openfiles(t, "SOperacionInv" + st.EXTDATOS, st.DATABASEPATH + st.DATAPATH, &sistema().qzDataBaseI,
+                        true);
+    t.Append();
+    posting::TRowWriter r{t};
+    r.I("FTI_TIPO", 7);
+    r.I("FTI_STATUS", 1);
+    r.S("FTI_DOCUMENTOORIGEN", "00123");
+    r.S("FTI_DOCUMENTO", "NC-0");
+    r.S("FTI_RESPONSABLE", "PR001");
+    r.D("FTI_FECHAEMISION", EncodeDate(2026, 3, 2));
+    t.Post();
+  }
+  const std::size_t returns = Returns().size();
+  struct TCase {
+    const char* origin;
+    bool asked;
+  } cases[] = {{"FAC-00123", true}, {"00999", false}, {"", false}};
+  for (const TCase& k : cases) {
+    SCOPED_TRACE(k.origin);
+    std::vector<std::string> asked;
+    ASSERT_TRUE(OpenDevolucion([&](TDevolucionFlujo& w) {
+      Line(w);
+      w.MostrarTotales = [&](TKelvoTotalCompraMercanciaForm& t) {
+        t.show();
+        t.Edit_OrdenCompra->setText(k.origin);
+        t.Edit_Documento->setText(QString::fromStdString(std::string("NC-") + (*k.origin ? k.origin : "X")));
+        t.Edit_Control->setText("00-1");
+        t.B_Aceptar001Click(0);
+        if (t.isVisible()) t.reject();
+      };
+      Totalizar(w);
+      asked = w.Supervisor;
+    }));
+    if (k.asked) {
+      ASSERT_EQ(asked.size(), 1u);
+      EXPECT_EQ(asked[0], "El documento ya ha sido devuelto en Fecha : 02/03/2026, clave requerida.");
+      EXPECT_EQ(Returns().size(), returns) << "refused: nothing posted";
+    } else {
+      EXPECT_TRUE(asked.empty());
+    }
+  }
+}
+
+TEST_F(DevolucionTest, OutsideThePeriodAReturnIsNotPosted) {
+  const std::size_t returns = Returns().size();
+  ASSERT_TRUE(OpenDevolucion([&](TDevolucionFlujo& w) {
+    w.Autoriza = true;
+    Line(w);
+    w.MostrarTotales = [](TKelvoTotalCompraMercanciaForm& t) {
+      t.show();
+      t.Edit_FEmision->SetDate(EncodeDate(2025, 12, 20));
+      t.OkTotal = true;
+      t.accept();
+    };
+    Totalizar(w);
+    EXPECT_TRUE(w.Supervisor.empty()) << "no supervisor for a return";
+    EXPECT_EQ(w.Lines.Count(), 2);
+  }));
+  EXPECT_EQ(Returns().size(), returns);
 }
 
 }  // namespace
