@@ -53,7 +53,8 @@ void FillHeader(PostingRun& run, int lines, const std::string& number) {
   h.Tipo_Documento = _Compras;
   h.StatusOp = 1;
   h.NameDocumento = "NO_COMPRAS";
-  h.NumeroDocumento = h.Total_NumeroDocumento = number;
+  h.NumeroDocumento = number;
+  h.Total_NumeroDocumento = number;
   h.Dep_Source = 1;
   h.MonedaOp = h.Total_MonedaPago = 1;
   h.Responsable = "PR001";

@@ -348,6 +348,7 @@ int TKelvoComprasMercanciaForm::OkEditandoPrecios(Currency& price, RegItemsProdu
     s.AplicarUtilidadDepartamento = AplicarUtilidadDepartamento, s.LotesAutomaticos = LotesAutomaticos;
     s.AllowPreciosBajoCosto = AllowPreciosBajoCosto, s.AllowPreciosMenores = AllowPreciosMenores;
     s.CompraMercancia = true;
+    s.Devolucion = EsDevolucion();
     s.BotonImportacion = B_PlanillaImportacion->isEnabled();
     s.Importado = LaCompraEsImportada();
     s.FactorMonedaCurso = FactorMonedaCurso;

@@ -5,6 +5,7 @@
 
 #include "core/data/data_modules.h"
 #include "documents/posting/posting_support.h"
+#include "documents/purchases/purchase_line_costs.h"
 #include "documents/purchases/purchase_return_rules.h"
 #include "tests/documents_payments/payment_fixture.h"
 
@@ -75,6 +76,19 @@ TEST(PurchaseReturnRules, CounterOriginTextAndMargin) {
   EXPECT_EQ(OrigenesDevolucion(lines), "00000007/00000007/00000009");
   EXPECT_EQ(MargenSobrePrecio(Curr("1.2"), Curr("1.5")), Curr("20"));
   EXPECT_EQ(MargenSobrePrecio(Curr("1.2"), Currency()), Currency());
+}
+
+// A margin recomputed by the return is on the price, whatever the scheme:
+// cost 1.20 at price 1.50 gives 20.00.
+TEST(PurchaseReturnRules, TheReturnsMarginIsOnThePrice) {
+  for (bool percent : {true, false}) {
+    SCOPED_TRACE(percent);
+    RegCostos record{};
+    record.Precios[0].SinImpuesto = Curr("1.5");
+    record.Precios[0].PorcUtil = percent;
+    TPurchaseLineCosts::MargenesDesdeCosto(record, Curr("1.2"), true);
+    EXPECT_EQ(record.Precios[0].Utilidad, Curr("20"));
+  }
 }
 
 }  // namespace
