@@ -28,8 +28,11 @@
 #include "documents/posting/editar_ofertas_form.h"
 #include "documents/purchases/compras_controls.h"
 #include "documents/purchases/compras_mercancia_rules.h"
+#include "documents/purchases/kelvo_total_compra_mercancia_form.h"
 #include "documents/purchases/purchase_cost_rules.h"
 #include "documents/purchases/purchase_options.h"
+#include "documents/purchases/purchase_payment_rules.h"
+#include "documents/purchases/purchase_return_rules.h"
 #include "inventory/pricing/windows/costos_form.h"
 
 namespace {
@@ -47,7 +50,11 @@ QGridLayout* HeaderGrid(QWidget* header) {
 }  // namespace
 
 TKelvoComprasMercanciaForm::TKelvoComprasMercanciaForm(TKelvoDataModules& modules, QWidget* parent)
-    : TKelvoComprasForm(modules, _Compras, parent), cost_tables_(modules) {
+    : TKelvoComprasMercanciaForm(modules, _Compras, parent) {}
+
+TKelvoComprasMercanciaForm::TKelvoComprasMercanciaForm(TKelvoDataModules& modules, TOpInventario kind,
+                                                       QWidget* parent)
+    : TKelvoComprasForm(modules, kind, parent), kind_(kind), cost_tables_(modules) {
   setObjectName("KelvoComprasMercanciaForm");
   B_PlanillaImportacion = new QToolButton(ToolBar1);
   B_PlanillaImportacion->setObjectName("B_PlanillaImportacion");
@@ -61,8 +68,6 @@ TKelvoComprasMercanciaForm::TKelvoComprasMercanciaForm(TKelvoDataModules& module
   connect(ComboMonedas, &QComboBox::activated, this, [this] { ImportacionSegunMoneda(); });
   BuildHeading();
 }
-
-TKelvoComprasMercanciaForm::~TKelvoComprasMercanciaForm() = default;
 
 void TKelvoComprasMercanciaForm::BuildHeading() {
   BevelBack = new QWidget(PanelEncabezado);
@@ -108,17 +113,29 @@ void TKelvoComprasMercanciaForm::LayoutHeading(bool visibility) {
 
 void TKelvoComprasMercanciaForm::FormCreate() {
   TKelvoComprasForm::FormCreate();
-  SourceOperacion = _Compras;
+  SourceOperacion = kind_;
   if (mercancia_created_) return;
   mercancia_created_ = true;
-  PrxDocumento = "NO_COMPRAS";
-  setWindowTitle(QString::fromStdString(TrimI(MenuCaption("Menu_Compras"), false, '\0')));
-  Label_Deposito->setText(QString::fromStdString(MenuCaption("Menu_Depositos") + " : "));
   const TUserOptions& o = UserOptions();
-  ApplyUsersOtros(o.SpecialComprasItem, *this);
-  MainFormatoImpresion = o.SpecialComprasItem.T_FormatoName;
-  ApplyEntryFlags(o.ComprasItem, *this);
-  const TPurchaseFlags f = ComprasOptions(o.ComprasItemSpecial, ExisteContabInstalada());
+  const bool devolucion = EsDevolucion();
+  if (devolucion) {
+    TSistemaCompras sistema;
+    sistema.Load(Modules());
+    PrxDocumento = ContadorDevolucionCompra(sistema.IgualarCorrelativoCompra);
+    setWindowTitle(QString::fromUtf8("Devoluciones de Compras"));
+    Label_Descripcion->setText(QString::fromStdString(TrimI(MenuCaption("Menu_Devolucion_Compras"), false, '\0')));
+  } else {
+    PrxDocumento = "NO_COMPRAS";
+    setWindowTitle(QString::fromStdString(TrimI(MenuCaption("Menu_Compras"), false, '\0')));
+  }
+  Label_Deposito->setText(QString::fromStdString(MenuCaption("Menu_Depositos") + " : "));
+  const RegUsersOtros& otros = devolucion ? o.SpecialDevComprasItem : o.SpecialComprasItem;
+  ApplyUsersOtros(otros, *this);
+  MainFormatoImpresion = otros.T_FormatoName;
+  ApplyEntryFlags(devolucion ? o.DevComprasItem : o.ComprasItem, *this);
+  const TPurchaseFlags f = devolucion ? DevComprasOptions(o.DevComprasItemSpecial, ExisteContabInstalada())
+                                      : ComprasOptions(o.ComprasItemSpecial, ExisteContabInstalada());
+  AllowNotaDeCredito = f.AllowNotaDeCredito;
   ChangeDepositos = f.ChangeDepositos, ModifyCosto = f.ModifyCosto, CostoMenorPromedio = f.CostoMenorPromedio;
   NewProductos = f.NewProductos, NewProveedor = f.NewProveedor, InactiveProveedor = f.InactiveProveedor;
   ModifyWindows = f.ModifyWindows, CalcNewPrecios = f.CalcNewPrecios, EditPrecios = f.EditPrecios;
@@ -137,8 +154,8 @@ void TKelvoComprasMercanciaForm::FormCreate() {
   SelectCostoPrecio->setInputMethodHints(Qt::ImhNone);
   PrepareGrid();
   FleteFree = AfectaFleteCosto ? Currency() : kCien;
-  InitConfig = o.InitComprasCamposTotal;
-  InitConfigReadOnly = o.InitComprasReadOnlyTotal;
+  InitConfig = devolucion ? o.InitDevComprasCamposTotal : o.InitComprasCamposTotal;
+  InitConfigReadOnly = devolucion ? o.InitDevComprasReadOnlyTotal : o.InitComprasReadOnlyTotal;
   LayoutHeading(true);
   ShowToolButton(B_Flete, DistribuirFlete);
   MenuFlete->setVisible(DistribuirFlete);
@@ -240,6 +257,8 @@ void TKelvoComprasMercanciaForm::B_PlanillaImportacionClick() {
 
 void TKelvoComprasMercanciaForm::UpdateStatusCosto() {
   TKelvoComprasForm::UpdateStatusCosto();
+  // A return names every document its lines come from.
+  if (EsDevolucion()) ChainOrdenCompra = OrigenesDevolucion(Lines.Entries);
   if (Label_TotalOperacion == nullptr) return;
   const int n = Settings().DecimalAllowMto;
   Label_Impuesto1->setText(QString::fromStdString(TComprasMercanciaRules::Monto(Impuesto1Operacion, n)));
@@ -261,19 +280,15 @@ bool TKelvoComprasMercanciaForm::LoadSerialesValidos(int source_status, int sour
 
 void TKelvoComprasMercanciaForm::OpcionesDeCarga(bool all_kinds, TDocumentBrowserRequest& request) {
   TKelvoComprasForm::OpcionesDeCarga(all_kinds, request);
+  if (EsDevolucion()) {
+    // A return is made of final purchases.
+    request.CheckedOpt = CheckedType{6};
+    request.CheckedStatus = CheckedType{2};
+    return;
+  }
   TComprasMercanciaRules::OperacionesProcesadas(request.CheckedOpt, request.CheckedStatus);
   request.EnabledOpt.Include(5);
   request.EnabledStatus.Include(4);
-}
-
-void TKelvoComprasMercanciaForm::TotalizaLaTransaccion() {
-  // Totalling and posting of purchases come with their own window.
-  MessageDlg("Opción en construcción: Totalizar", mtInformation, mbOK);
-}
-
-void TKelvoComprasMercanciaForm::CleanTransaccion() {
-  TKelvoComprasForm::CleanTransaccion();
-  if (editor_) editor_->Model().DisposeNodosCompra();
 }
 
 void TKelvoComprasMercanciaForm::CleanOtros(int) {
@@ -333,6 +348,7 @@ int TKelvoComprasMercanciaForm::OkEditandoPrecios(Currency& price, RegItemsProdu
     s.AplicarUtilidadDepartamento = AplicarUtilidadDepartamento, s.LotesAutomaticos = LotesAutomaticos;
     s.AllowPreciosBajoCosto = AllowPreciosBajoCosto, s.AllowPreciosMenores = AllowPreciosMenores;
     s.CompraMercancia = true;
+    s.Devolucion = EsDevolucion();
     s.BotonImportacion = B_PlanillaImportacion->isEnabled();
     s.Importado = LaCompraEsImportada();
     s.FactorMonedaCurso = FactorMonedaCurso;

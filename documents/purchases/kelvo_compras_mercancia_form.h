@@ -10,13 +10,18 @@
 // TPurchaseLineCosts (the line's cost record and the calculator's run).
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "documents/purchases/kelvo_compras_form.h"
 #include "documents/purchases/purchase_line_costs.h"
+#include "documents/sales/sales_totalize_flow.h"
 
 class TKelvoCostosForm;
+class TKelvoTotalCompraMercanciaForm;
 class TqzEditarOfertasForm;
+class TComprasTotalizar;
+struct TPurchaseHeaderWindow;
 
 class TKelvoComprasMercanciaForm : public TKelvoComprasForm {
   Q_OBJECT
@@ -24,6 +29,9 @@ class TKelvoComprasMercanciaForm : public TKelvoComprasForm {
  public:
   explicit TKelvoComprasMercanciaForm(TKelvoDataModules& modules, QWidget* parent = nullptr);
   ~TKelvoComprasMercanciaForm() override;
+
+  // A purchase return (TKelvoDevComprasForm) rather than a purchase.
+  bool EsDevolucion() const { return kind_ == _DevCompras; }
 
   QToolButton* B_PlanillaImportacion = nullptr;
   QAction* MenuImportacion = nullptr;
@@ -71,7 +79,27 @@ class TKelvoComprasMercanciaForm : public TKelvoComprasForm {
   void FormResize();
   void B_PlanillaImportacionClick();
 
+  // ---- Totalling (compras_mercancia_totalizar.cpp).
+  // The totals-and-payment window of one totalling (kept while a purchase
+  // printed first still owes its posting).
+  std::unique_ptr<TKelvoTotalCompraMercanciaForm> TotalesCompra;
+  // How that window is made and shown (tests put their own).
+  std::function<std::unique_ptr<TKelvoTotalCompraMercanciaForm>()> CrearTotales;
+  std::function<void(TKelvoTotalCompraMercanciaForm&)> MostrarTotales;
+  // The purchase's header from this window and its totals.
+  void BuildEncabezado(RegEncOperacion& h);
+  void FillHeaderWindow(TPurchaseHeaderWindow& w);
+  void LoadEncabezado(PostingRun& run, bool print_first) override;
+  void InitVariablesParticulares(PostingRun& run) override;
+  bool PrintedNotPosted() const override;
+  // The verified payment references are still free (module 1; a return's 7).
+  bool OkPagoAdicional();
+  // The return's question of a document already returned (a purchase: true).
+  virtual bool OkPasswordOperacion() { return true; }
+
  protected:
+  // A leaf of another kind on the purchase's window (the return).
+  TKelvoComprasMercanciaForm(TKelvoDataModules& modules, TOpInventario kind, QWidget* parent);
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -85,6 +113,14 @@ class TKelvoComprasMercanciaForm : public TKelvoComprasForm {
   TKelvoCostosForm& Calculadora();
   void AjustesDePrecio(int kind, const QString& caption);
 
+  friend class TComprasTotalizar;
+  TOpInventario kind_ = _Compras;
+  std::unique_ptr<ISalesTotalizeWindow> totalizar_;
+  std::unique_ptr<TSalesTotalizeFlow> flow_;
+  bool posting_ = false;  // a posting of "Totalizar" runs
+  bool referencia_tomada_ = false;
+  std::string rechazo_;
+  std::string numero_impreso_;  // the number the print drew (print first)
   std::unique_ptr<TKelvoCostosForm> costos_;
   std::unique_ptr<TqzEditarOfertasForm> editor_;
   TPurchaseCostTables cost_tables_;

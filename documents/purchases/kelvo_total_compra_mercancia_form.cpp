@@ -4,6 +4,7 @@
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
@@ -307,6 +308,38 @@ bool TKelvoTotalCompraMercanciaForm::FormEventFilter(QObject* watched, QEvent* e
     if (watched == Edit_Flete) Rules.HintFlete = Edit_Flete->text().toStdString();
   }
   return TKelvoTotalComprasForm::FormEventFilter(watched, event);
+}
+
+// ---- The header.
+
+void TKelvoTotalCompraMercanciaForm::TomarEncabezado(TPurchaseTotalsSnapshot& out) {
+  Pull();
+  auto text = [](const QLineEdit* e) { return e->text().toStdString(); };
+  auto lines = [](const QPlainTextEdit* memo) {
+    std::vector<std::string> out;
+    if (memo->toPlainText().isEmpty()) return out;
+    for (const QString& line : memo->toPlainText().split('\n')) out.push_back(line.toStdString());
+    return out;
+  };
+  out.Calc = &Rules;
+  out.Documento = text(Edit_Documento);
+  out.Control = text(Edit_Control);
+  out.OrdenCompra = text(Edit_OrdenCompra);
+  out.ClasifyCode = ClasifyCode;
+  out.ComboOperacion = ComboOperacion->currentText().toStdString();
+  out.Condiciones = text(Edit_Condiciones);
+  out.CentroDeCosto = text(Edit_CentroDeCosto);
+  out.Contacto = text(Edit_Contacto);
+  out.Telefono = text(Edit_Telefono);
+  out.Fiscal1 = text(Edit_Fiscal1);
+  out.Fiscal2 = text(Edit_Fiscal2);
+  out.Saldo = Rules.Edit_Saldo.Value;
+  out.TotalVuelto = TotalVuelto;
+  out.MemoDespacho = lines(Memo_Despacho);
+  out.MemoDetalle = lines(MemoDetalle);
+  out.Pagos = TSalesPayment::From(Session.Classic());
+  out.Vuelto = LocalNodoVuelto;
+  out.OtrasCuentas = OtrasCuentas ? &OtrasCuentas->Model : nullptr;
 }
 
 // ---- Checks.

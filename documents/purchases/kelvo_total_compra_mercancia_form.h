@@ -23,6 +23,7 @@
 #include "documents/payments/payment_session.h"
 #include "documents/purchases/kelvo_compras_otras_cuentas_form.h"
 #include "documents/purchases/kelvo_total_compras_form.h"
+#include "documents/purchases/purchase_header_builder.h"
 #include "documents/purchases/purchase_payment_rules.h"
 
 class TqzNewPagosForm;
@@ -76,6 +77,8 @@ class TKelvoTotalCompraMercanciaForm : public TKelvoTotalComprasForm {
   void Pull() override;
 
   // ---- Operations.
+  // What the purchase's header takes from this window.
+  void TomarEncabezado(TPurchaseTotalsSnapshot& out);
   bool OkDatosEntry();
   void ActivarMontoCanceldo(bool tiene_que_mostrar);
   void ActivarNuevaFormaPago();

@@ -27,7 +27,7 @@ void PurchaseCurrency::RewriteLabel() {
                         SimboloMonedaCurso;
 }
 
-void PurchaseCurrency::ActiveGroupMonedas(const std::string& supplier_currency, const TBuscarMoneda& find) {
+void PurchaseCurrency::ActiveGroupMonedas(const std::string& supplier_currency, const TBuscarMonedaCompra& find) {
   const int32_t previous_code = CodeMonedaCurso;
   const Currency previous_factor = FactorMonedaCurso;
   Items = {"Moneda Local", "Moneda Transacción"};

@@ -34,7 +34,7 @@ struct TMonedaCompra {
 
 // The row of a currency code as it is stored in FP_MONEDA or the settings
 // ("2"); nothing for a code that is not a number or not in the table.
-using TBuscarMoneda = std::function<std::optional<TMonedaCompra>(const std::string& code)>;
+using TBuscarMonedaCompra = std::function<std::optional<TMonedaCompra>(const std::string& code)>;
 
 // Finds `code` in `monedas` (Smoneda, open) on its primary index, where the
 // table is left.
@@ -68,7 +68,7 @@ class PurchaseCurrency {
 
   // ActiveGroupMonedas: after a supplier of FP_MONEDA `supplier_currency`
   // is chosen (and before the window shows).
-  void ActiveGroupMonedas(const std::string& supplier_currency, const TBuscarMoneda& find);
+  void ActiveGroupMonedas(const std::string& supplier_currency, const TBuscarMonedaCompra& find);
   // GroupMonedaClick: the document currency by ItemIndex.
   void GroupMonedaClick();
   // ComboMonedasCloseUp: item 0 when nothing is selected.

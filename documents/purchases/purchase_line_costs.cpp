@@ -5,6 +5,7 @@
 #include "core/kelvo_library.h"
 #include "core/pascal_format.h"
 #include "core/text_codec.h"
+#include "documents/purchases/purchase_return_rules.h"
 #include "inventory/pricing/price_calculator.h"
 
 namespace {
@@ -126,9 +127,13 @@ void TPurchaseLineCosts::CleanOtros(RegItemsProducto& line) {
   line.NewPlanill.reset();
 }
 
-void TPurchaseLineCosts::MargenesDesdeCosto(RegCostos& record, Currency cost) {
+void TPurchaseLineCosts::MargenesDesdeCosto(RegCostos& record, Currency cost, bool sobre_precio) {
   for (RegUnPrecio& price : record.Precios) {
     if (price.SinImpuesto == Currency()) continue;
+    if (sobre_precio) {
+      price.Utilidad = MargenSobrePrecio(cost, price.SinImpuesto);
+      continue;
+    }
     price.Utilidad = price.PorcUtil ? GetEsquemaUtilidad(1, cost, price.SinImpuesto, Currency())
                                     : price.SinImpuesto - cost;
   }
@@ -233,11 +238,11 @@ void TPurchaseLineCosts::LoadCostos(RegItemsProducto& line, bool from_line, Curr
   r = *stored;
   if (CostosXLote) LoadCostosxLote(line);
   const TLineCostSwitches& s = Switches;
-  if (s.CalcNewPrecios && s.AplicarUtilidadDepartamento) {
+  if (s.CalcNewPrecios && s.AplicarUtilidadDepartamento && !s.Devolucion) {
     LoadUtilidadDepartamento(line);
   } else {
     for (int i = 0; i < kPriceLevels; ++i) line.OriginalPrices[i] = r.Precios[i].SinImpuesto;
-    if (!s.CalcNewPrecios && !calculator_._Importado) MargenesDesdeCosto(r, cost);
+    if (!s.CalcNewPrecios && !calculator_._Importado) MargenesDesdeCosto(r, cost, s.Devolucion);
   }
   r.CodeCompra = code.substr(0, 50);
   calculator_.LoadData(r);
@@ -269,7 +274,8 @@ bool TPurchaseLineCosts::VerifiqueProductoRepetido(RegItemsProducto& line, Curre
   for (int row = 0; row < current_row && row < static_cast<int>(entries.size()); ++row) {
     const RegItemsProducto* candidate = entries[row].Item.get();
     if (candidate == nullptr || candidate == &line || candidate->RealCode.str() != code) continue;
-    if (candidate->_SourceItem == 1 || candidate->VentaDetallada || !candidate->NewCostos) continue;
+    if (candidate->_SourceItem == 1 || (candidate->VentaDetallada && !Switches.Devolucion) || !candidate->NewCostos)
+      continue;
     earlier = candidate;
     break;
   }
@@ -278,7 +284,7 @@ bool TPurchaseLineCosts::VerifiqueProductoRepetido(RegItemsProducto& line, Curre
   auto record = std::make_shared<RegCostos>();
   MoveRecords(*earlier->NewCostos, *record);
   record->CodeCompra = code.substr(0, 50);
-  if (!calculator_._Importado) MargenesDesdeCosto(*record, cost);
+  if (!calculator_._Importado) MargenesDesdeCosto(*record, cost, Switches.Devolucion);
   line.NewCostos = std::move(record);
   LoadCostos(line, true, cost);
   return true;

@@ -89,6 +89,9 @@ struct TLineCostSwitches {
   // button, and it applies cost by weight.
   bool CompraMercancia = false;
   bool BotonImportacion = false;  // the import button is enabled
+  // ---- The purchase return: margins on the price whatever the scheme, no
+  // department margins, detailed lines offered as repeated products.
+  bool Devolucion = false;
   // ---- The document and the entry row.
   bool Importado = false;          // LaCompraEsImportada
   Currency FactorMonedaCurso = kUno;
@@ -163,7 +166,7 @@ class TPurchaseLineCosts {
   static void MoveRecords(const RegCostos& source, RegCostos& target);
   // Each price with a price: its margin again over `cost`, percent by the
   // margin scheme (kind 1), amount as price − cost.
-  static void MargenesDesdeCosto(RegCostos& record, Currency cost);
+  static void MargenesDesdeCosto(RegCostos& record, Currency cost, bool sobre_precio = false);
   // The cost by weight of `cost` (nothing when it does not apply).
   std::optional<Currency> CheckCostoXPeso(Currency cost) const;
   // The reference currency of a product in `moneda`.

@@ -19,3 +19,21 @@ TPurchaseFlags ComprasOptions(const TOptionFlags& g, bool contabilidad_instalada
   f.AllowCentrosCosto = g[20] && contabilidad_instalada;
   return f;
 }
+
+TPurchaseFlags DevComprasOptions(const TOptionFlags& g, bool contabilidad_instalada) {
+  TPurchaseFlags f;
+  bool* const table[] = {&f.ChangeDepositos,        &f.ModifyCosto,            &f.CostoMenorPromedio,
+                         &f.NewProductos,           &f.NewProveedor,           &f.InactiveProveedor,
+                         &f.ModifyWindows,          &f.CalcNewPrecios,         &f.EditPrecios,
+                         &f.AllowPreciosMenores,    &f.AllowPreciosBajoCosto,  &f.UpdeteCostosCompuesto,
+                         &f.UpdatePreciosCompuesto, &f.EmitirCheque,           &f.AfectaFleteCosto,
+                         &f.DistribuirFlete,        &f.ChangeFactor,           &f.AllowCentrosCosto,
+                         &f.ObligarCentrosCosto,    &f.AllowPreliminarDoc,     &f.AllowDescuentosParcial,
+                         &f.AllowDetallados,        &f.AllowNotaDeCredito,     &f.ShowEstadisticasdeCompra,
+                         &f.AllowSaveSaldoDolares,  &f.AllowActivarNewPago,    &f.AllowGestionVuelto};
+  static_assert(std::size(table) == 27);
+  for (std::size_t bit = 0; bit < std::size(table); ++bit) *table[bit] = g[bit];
+  f.DistribuirFlete = g[15] && g[14];
+  f.AllowCentrosCosto = g[17] && contabilidad_instalada;
+  return f;
+}

@@ -18,10 +18,16 @@ struct TPurchaseFlags {
   bool ObligarCentrosCosto = false, AllowPreliminarDoc = false, AllowDescuentosParcial = false;
   bool AllowDetallados = false, AllowPlanificaCompras = false, AplicarUtilidadDepartamento = false;
   bool ShowEstadisticasdeCompra = false, AllowSaveSaldoDolares = false, AllowActivarNewPago = false;
-  bool AllowGestionVuelto = false;
+  bool AllowGestionVuelto = false, AllowNotaDeCredito = false;
 };
 
 // The purchase of merchandise (kind 6), bits 0 to 30 of ComprasItemSpecial.
 // Freight is spread (bit 16) only when it is part of the cost (bit 15); cost
 // centres (bit 20) only with the accounting data installed.
 TPurchaseFlags ComprasOptions(const TOptionFlags& special, bool contabilidad_instalada);
+
+// The purchase return (kind 7), bits 0 to 26 of DevComprasItemSpecial.
+// Freight is spread (bit 15) only when it is part of the cost (bit 14); cost
+// centres (bit 17) only with the accounting data installed. A return never
+// makes lots itself, applies no advances and no department margins.
+TPurchaseFlags DevComprasOptions(const TOptionFlags& special, bool contabilidad_instalada);

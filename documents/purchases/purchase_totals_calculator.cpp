@@ -76,9 +76,11 @@ Currency PurchaseTotalsCalculator::Round(Currency value) {
 
 // ---- Amount-or-percentage edits.
 
+Currency PurchaseTotalsCalculator::LabelValue(const TPurchaseEdit& edit) { return Parse(Convert_Mask(edit.Label, 2)); }
+
 Currency PurchaseTotalsCalculator::GetMonto(const TPurchaseEdit& edit) const {
   if (!edit.Visible) return Currency();
-  if (edit.IsPercent()) return Parse(Convert_Mask(edit.Label, 2));
+  if (edit.IsPercent()) return LabelValue(edit);
   return edit.Value;
 }
 

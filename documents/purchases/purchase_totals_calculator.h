@@ -88,6 +88,8 @@ class PurchaseTotalsCalculator {
   static Currency Round(Currency value);
 
   // ---- The Part's operations.
+  // The number the edit's companion label shows (an amount or a percentage).
+  static Currency LabelValue(const TPurchaseEdit& edit);
   // 0 when hidden; the label's amount for a percentage; else the value.
   Currency GetMonto(const TPurchaseEdit& edit) const;
   Currency CalcPorcent(Currency source_monto, TPurchaseEdit& edit, Currency tot_porcent);

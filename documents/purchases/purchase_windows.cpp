@@ -2,12 +2,17 @@
 
 #include "core/shell/window_factory.h"
 #include "documents/purchases/kelvo_compras_mercancia_form.h"
+#include "documents/purchases/kelvo_dev_compras_form.h"
 #include "documents/purchases/planilla_importacion_form.h"
 
 void RegisterPurchaseWindows(TKelvoDataModules& modules) {
   RegisterWindowClass("TKelvoComprasMercanciaForm",
                       DocumentWindowClass(modules, [](TKelvoDataModules& data, const TWindowRequest& request) {
                         return new TKelvoComprasMercanciaForm(data, request.Owner);
+                      }));
+  RegisterWindowClass("TKelvoDevComprasForm",
+                      DocumentWindowClass(modules, [](TKelvoDataModules& data, const TWindowRequest& request) {
+                        return new TKelvoDevComprasForm(data, request.Owner);
                       }));
   // The purchase browsers show stored sheets through these.
   RegisterImportSheets();

@@ -14,12 +14,12 @@
 
 namespace {
 
-// The receivable ledger and the balance and settings tables the queue
-// writes, open from before the transaction until the run is freed.
+// The ledger and the balance and settings tables the queue writes, open
+// from before the transaction until the run is freed.
 struct TAdelantoTables {
-  explicit TAdelantoTables(TKelvoDataModules& modules) {
+  TAdelantoTables(TKelvoDataModules& modules, const char* ledger) {
     TSistemaFiles& sistema = modules.SistemaFiles;
-    sistema.Openfiles(Cuentas, HistoryFile("Scuentasxcobrar"), HistoryFolder(), &sistema.qzDataBaseI, true);
+    sistema.Openfiles(Cuentas, HistoryFile(ledger), HistoryFolder(), &sistema.qzDataBaseI, true);
     Opened.push_back(
         std::make_unique<posting::TTableOpen>(sistema, sistema.FX_FIXED, "SFixed" + Settings().PREFIJOINV));
     Opened.push_back(std::make_unique<posting::TTableOpen>(sistema, sistema.F_CONFIGINIT, "SSistema"));
@@ -38,10 +38,10 @@ struct TAdelantoTables {
 }  // namespace
 
 void AgregarAdelantoXCambio(PostingRun& run, TKelvoDataModules& modules, const RegNodoVuelto& vuelto,
-                            const TAdelantoContext& context, TAdelantoQueueRunner runner) {
-  auto tables = std::make_shared<TAdelantoTables>(modules);
-  run.AfterSteps.push_back([&modules, vuelto, context, tables, runner](PostingRun& posted) {
-    auto queue = std::make_unique<LedgerQueuePoster>(modules, "FCC");
+                            const TAdelantoContext& context, TAdelantoQueueRunner runner, TAdelantoLedger ledger) {
+  auto tables = std::make_shared<TAdelantoTables>(modules, ledger.Tabla);
+  run.AfterSteps.push_back([&modules, vuelto, context, tables, runner, ledger](PostingRun& posted) {
+    auto queue = std::make_unique<LedgerQueuePoster>(modules, ledger.Prefijo);
     queue->ActiveTrans = UserOptions().CuentasPorItem[11];
     queue->FileCx = &tables->Cuentas;
     TTransacciones advance;

@@ -386,35 +386,40 @@ TEST_F(ComprasTest, BothPanelsByKeys) {
   }));
 }
 
-// A purchase (kind 6) made of the common window alone, whose totalling
-// shows the purchase's totals-and-payment window as a purchase leaf will.
+// A purchase (kind 6) or a purchase return (kind 7) made of the common
+// window alone, whose totalling shows the purchase's totals-and-payment
+// window as the purchase and return leaves will.
 class TCompraPrueba : public TKelvoComprasForm {
  public:
-  explicit TCompraPrueba(TKelvoDataModules& modules) : TKelvoComprasForm(modules, _Compras), modules_(modules) {}
+  TCompraPrueba(TKelvoDataModules& modules, TOpInventario kind)
+      : TKelvoComprasForm(modules, kind), modules_(modules), kind_(kind) {}
 
   void FormCreate() override {
     TKelvoComprasForm::FormCreate();
-    SourceOperacion = _Compras;
+    SourceOperacion = kind_;
     const TUserOptions& o = UserOptions();
-    ApplyUsersOtros(o.SpecialComprasItem, *this);
-    ApplyEntryFlags(o.ComprasItem, *this);
+    const bool ret = kind_ == _DevCompras;
+    ApplyUsersOtros(ret ? o.SpecialDevComprasItem : o.SpecialComprasItem, *this);
+    ApplyEntryFlags(ret ? o.DevComprasItem : o.ComprasItem, *this);
   }
   void TotalizaLaTransaccion() override {
     const TUserOptions& o = UserOptions();
+    const bool ret = kind_ == _DevCompras;
     TKelvoTotalCompraMercanciaForm t(&modules_, this);
-    t.TipoOperacion = 6;
-    t.IndexUsersArray = 11;
-    t.RealConfig = t.CMenuConfig = t.ExitCMenuConfig = o.InitComprasCamposTotal;
-    t.RealReadOnly = t.CMenuReadOnlyConfig = t.ExitCReadOnlyConfig = o.InitComprasReadOnlyTotal;
-    t.ValoresDefecto = o.FixComprasTotal;
-    t.ReadOnlyDefecto = o.FixComprasReadOnly;
+    t.TipoOperacion = kind_;
+    t.IndexUsersArray = ret ? 12 : 11;
+    t.RealConfig = t.CMenuConfig = t.ExitCMenuConfig = ret ? o.InitDevComprasCamposTotal : o.InitComprasCamposTotal;
+    t.RealReadOnly = t.CMenuReadOnlyConfig = t.ExitCReadOnlyConfig =
+        ret ? o.InitDevComprasReadOnlyTotal : o.InitComprasReadOnlyTotal;
+    t.ValoresDefecto = ret ? o.FixDevComprasTotal : o.FixComprasTotal;
+    t.ReadOnlyDefecto = ret ? o.FixDevComprasReadOnly : o.FixComprasReadOnly;
     t.RegTotal.T_Neto = CostoOperacion;
     t.RegTotal.T_Impuesto1 = Impuesto1Operacion;
     t.RegTotal.T_Impuesto2 = Impuesto2Operacion;
     t.RegTotal.T_BaseImponible = BaseImponibleOperacion;
     t.RegTotal.T_BaseImponible2 = BaseImponibleOperacion2;
     t.RegTotal.InitDetalleTotales(modules_, KeyProveedor);
-    t.MonedasReg._TipoOperacion = _Compras;
+    t.MonedasReg._TipoOperacion = kind_;
     t.MonedasReg._FactorCambio = kUno;
     t.setWindowTitle("Totalizar " + windowTitle());
     t.exec();
@@ -427,46 +432,98 @@ class TCompraPrueba : public TKelvoComprasForm {
 
  private:
   TKelvoDataModules& modules_;
+  TOpInventario kind_;
 };
 
-
-TEST_F(ComprasTest, APurchaseIsTotalledAndItsPaymentTakenByAClerk) {
-  TKelvoMainTransacciones::LoadMetrics(_Compras);
-  auto window = std::make_unique<TCompraPrueba>(*modules);
-  ASSERT_FALSE(window->NoShowModule(false));
-  TCompraPrueba& w = *window;
-  bool paid = false, totalled = false;
-  WhenModal<TKelvoTotalCompraMercanciaForm>([&](TKelvoTotalCompraMercanciaForm& t) {
-    totalled = true;
-    EXPECT_EQ(t.RegTotal.T_KeyProveedor, w.KeyProveedor);
-    t.Edit_Documento->setFocus();
-    QTest::keyClicks(t.Edit_Documento, "A-500");
-    QTest::keyClick(t.Edit_Documento, Qt::Key_Tab);
-    QTest::keyClicks(QApplication::focusWidget(), "00-500");
-    WhenModal<TKelvoMontoCanceladoForm>([&](TKelvoMontoCanceladoForm& pago) {
-      paid = true;
-      QTest::mouseClick(pago.B_Cancelar002, Qt::LeftButton);
+class CompraLeafTest : public ComprasTest {
+ protected:
+  // Opens the leaf of `kind`, presses "Totalizar" with `totals` run on the
+  // totals window, and closes the leaf.
+  std::unique_ptr<TCompraPrueba> Totalize(TOpInventario kind,
+                                          std::function<void(TKelvoTotalCompraMercanciaForm&)> totals) {
+    TKelvoMainTransacciones::LoadMetrics(kind);
+    auto window = std::make_unique<TCompraPrueba>(*modules, kind);
+    EXPECT_FALSE(window->NoShowModule(false));
+    TCompraPrueba& w = *window;
+    WhenModal<TKelvoTotalCompraMercanciaForm>([totals](TKelvoTotalCompraMercanciaForm& t) {
+      totals(t);
+      if (t.isVisible()) t.reject();  // whatever went wrong, the test goes on
     });
-    QTest::mouseClick(t.DetalleCancelado013, Qt::LeftButton);
-    QApplication::setActiveWindow(&t);
-    t.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&t));
-    QTest::mouseClick(t.B_Aceptar001, Qt::LeftButton);
-    if (t.isVisible()) t.reject();  // whatever went wrong, the test goes on
-  });
-  QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, [&] {
+      w.activateWindow();
+      EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+      w.B_Totalizar013->setEnabled(true);
+      QTest::mouseClick(w.B_Totalizar013, Qt::LeftButton);
+      w.Lines.Clear();
+      w.CloseWindow();
+    });
+    w.exec();
+    return window;
+  }
+  void SetSistemaFlag(const char* name, bool value) {
+    TNUXTORTable t;
+    Data(t, "SSistema").First();
+    t.Edit();
+    t.FieldByName(name)->SetAsBoolean(value);
+    t.Post();
+  }
+  static void Back(QWidget& w) {
+    QApplication::setActiveWindow(&w);
     w.activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
-    w.B_Totalizar013->setEnabled(true);
-    QTest::mouseClick(w.B_Totalizar013, Qt::LeftButton);
-    w.Lines.Clear();
-    w.CloseWindow();
+  }
+};
+
+TEST_F(CompraLeafTest, APurchaseIsTotalledAndItsPaymentTakenByAClerksKeys) {
+  bool paid = false, totalled = false;
+  std::string supplier;
+  auto w = Totalize(_Compras, [&](TKelvoTotalCompraMercanciaForm& t) {
+    totalled = true;
+    supplier = t.RegTotal.T_KeyProveedor;
+    EXPECT_EQ(QApplication::focusWidget(), t.Edit_Documento);
+    Type("A-500");
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), t.Edit_Control);
+    Type("00-500");
+    WhenModal<TKelvoMontoCanceladoForm>([&](TKelvoMontoCanceladoForm& pago) {
+      paid = true;
+      AltClick(pago.B_Aceptar001, Qt::Key_A);  // "&Aceptar" of the payment
+      if (pago.isVisible()) pago.done(mrCancel);
+    });
+    AltClick(t.DetalleCancelado013, Qt::Key_F);  // "&Forma de Pago"
+    Back(t);
+    EXPECT_TRUE(t.HasShowMonto);
+    AltClick(t.B_Aceptar001, Qt::Key_A);  // "&Aceptar"
   });
-  w.exec();
   EXPECT_TRUE(totalled);
   EXPECT_TRUE(paid);
-  EXPECT_TRUE(w.Aceptada);
-  EXPECT_EQ(w.Documento, "A-500");
+  EXPECT_EQ(supplier, w->KeyProveedor);
+  EXPECT_TRUE(w->Aceptada);
+  EXPECT_EQ(w->Documento, "A-500");
+}
+
+// A return: the supplier's numbers are not asked again when its debit
+// notes follow the return's own counter, and a number the supplier already
+// used is no refusal.
+TEST_F(CompraLeafTest, AReturnTakesItsNumberFromTheCounterWhenTheSettingSaysSo) {
+  for (bool same : {true, false}) {
+    SCOPED_TRACE(same);
+    SetSistemaFlag("IGUALARCORRELATIVOCOMPRA", same);
+    bool enabled = !same;
+    auto w = Totalize(_DevCompras, [&](TKelvoTotalCompraMercanciaForm& t) {
+      enabled = t.Edit_Documento->isEnabled();
+      if (enabled) {
+        t.Edit_Documento->setFocus();
+        Type("A-100");
+      }
+      t.Edit_Control->setFocus();
+      Type("1");
+      AltClick(t.B_Aceptar001, Qt::Key_A);
+    });
+    EXPECT_EQ(enabled, !same);
+    EXPECT_TRUE(w->Aceptada);
+    prompts.clear();
+  }
 }
 
 }  // namespace

@@ -147,7 +147,7 @@ class PurchaseCurrencyTest : public ::testing::Test {
     rows["2"] = {2, "Dólares", "US$", Curr("36.5"), true};
     rows["3"] = {3, "Euros", "€", Curr("40"), true};
   }
-  TBuscarMoneda Find() {
+  TBuscarMonedaCompra Find() {
     return [this](const std::string& code) -> std::optional<TMonedaCompra> {
       auto found = rows.find(code);
       if (found == rows.end()) return std::nullopt;

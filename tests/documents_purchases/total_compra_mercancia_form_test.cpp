@@ -252,6 +252,37 @@ TEST_F(NewRoadTest, TheLinesComeToTheClassicWindowInReverseOrder) {
   EXPECT_TRUE(f.OkTotal);
 }
 
+// "&Siguiente" wants both numbers before the payment window: the later
+// message replaces the earlier, and the clerk is sent back to the number.
+TEST_F(NewRoadTest, TheNewerRoadWantsTheNumbersFirst) {
+  struct TCase {
+    const char *document, *control, *message;
+  } cases[] = {{"", "1", "Debe indicar un número de documento"},
+               {"C-1", "", "Debe indicar un número de control"},
+               {"", "", "Debe indicar un número de control"}};
+  for (const TCase& k : cases) {
+    SCOPED_TRACE(k.message);
+    TKelvoTotalCompraMercanciaForm& f = Open(kComprasShown, 0);
+    bool asked = false;
+    f.CreateNueva = [&asked]() -> std::unique_ptr<TqzNewPagosForm> {
+      asked = true;
+      return nullptr;
+    };
+    f.Allow21ActivarPago = true;
+    Show(f);
+    f.Edit_Documento->setText(k.document);
+    f.Edit_Control->setText(k.control);
+    f.Edit_Control->setFocus();
+    prompts.clear();
+    AltClick(f.B_Next015, Qt::Key_S);  // "&Siguiente"
+    EXPECT_EQ(prompts, std::vector<std::string>{k.message});
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(QApplication::focusWidget(), f.Edit_Documento);
+    EXPECT_FALSE(f.OkTotal);
+    f.close();
+  }
+}
+
 TEST_F(NewRoadTest, ChangeAndCreditFromWhatWasPaid) {
   struct TCase {
     const char *paid, *conditions, *balance, *change;

@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
@@ -24,4 +25,15 @@ void WhenModal(std::function<void(T&)> act) {
     act(*window);
   });
   timer->start();
+}
+
+// Alt + `key` as a clerk presses it on the focused control: the button
+// clicks once its press was shown (animateClick), so this waits for the
+// click (and for whatever modal window the click runs).
+inline void AltClick(QAbstractButton* button, Qt::Key key) {
+  bool clicked = false;
+  const QMetaObject::Connection c = QObject::connect(button, &QAbstractButton::clicked, [&] { clicked = true; });
+  QTest::keyClick(QApplication::focusWidget(), key, Qt::AltModifier);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return clicked; }, 5000)) << button->text().toStdString();
+  QObject::disconnect(c);
 }
