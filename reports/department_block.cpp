@@ -6,7 +6,12 @@
 
 namespace {
 
-std::string Titled(const std::string& caption) { return SinAmpersand(caption, false); }
+// Without "&" and with exactly one trailing blank, whether the caption came
+// with one (menu captions do) or not.
+std::string Titled(std::string caption) {
+  while (!caption.empty() && caption.back() == ' ') caption.pop_back();
+  return SinAmpersand(caption, false);
+}
 
 }  // namespace
 

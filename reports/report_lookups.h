@@ -69,8 +69,10 @@ class TReportLookups {
   // The leaf class of `kind` (empty for the tables without one).
   static std::string LeafClass(TLookupKind kind);
 
- private:
+  // One table's chooser: its leaf, caption, fields and dictionary.
   struct TSpec;
+
+ private:
   const TSpec& Spec(TLookupKind kind) const;
   nuxtor::TNUXTORTable& Opened(const TSpec& spec);
 

@@ -95,8 +95,8 @@ class TDepartmentReport : public TReportContent {
         row.Description = departments.FieldByName("FD_DESCRIPCION")->AsString();
         row.Kind = departments.FieldByName("FD_CLASIFICACION")->AsInteger();
         row.Active = departments.FieldByName("FD_STATUS")->AsBoolean();
-        row.Margin = departments.FieldByName("FD_PORCENTAJEUTILIDAD")->AsCurrency();
-        row.Discount = departments.FieldByName("FD_PORCENTAJEDESCUENTO")->AsCurrency();
+        row.Margin = departments.FieldByName("FD_PORCENTAJEUTILIDAD1")->AsCurrency();
+        row.Discount = departments.FieldByName("FD_PORCENTAJEDESCUENTO1")->AsCurrency();
         const std::string key = Upper(by_description ? row.Description : row.Code);
         if (!desde.empty() && key < desde) continue;
         if (!hasta.empty() && key > hasta) continue;

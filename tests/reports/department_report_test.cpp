@@ -22,6 +22,7 @@
 #include "reports/mail_library.h"
 #include "reports/report_mail.h"
 #include "reports/runner/department_report.h"
+#include "reports/runner/report_margins.h"
 #include "reports/select_reportes_categoria_form.h"
 #include "tests/core/installed_company.h"
 #include "tests/reports/report_fixture.h"
@@ -56,6 +57,7 @@ class DepartmentTest : public ReportFixture {
     modules.reset();
     nuxtor::FreeDefaultComponents();
     SetRecordChooser(nullptr);
+    UnregisterReportContent("QZDLL01.DLL", 1);
   }
 
   std::vector<uint8_t> Block(const TDepartmentLauncherState& state) {
@@ -162,6 +164,7 @@ TEST_F(DepartmentTest, RangesStatusesAndKindsChooseTheRows) {
   TDepartmentLauncherState inactive;
   inactive.Status = {false, true, false};
   std::vector<uint8_t> bytes = Block(inactive);
+  RegisterDepartmentReports();
   EXPECT_EQ(TReportLibraryRunner::Run("QZDLL01.DLL", TReportBlock(bytes), 1, 8, false), kReportNoRows);
   EXPECT_THAT(messages, ElementsAre(KelvoMessageString()[9].substr(1)));
 }
@@ -256,7 +259,9 @@ TEST_F(DepartmentTest, TheExportNameTakesLettersOnly) {
   EXPECT_EQ(launcher->EditName->text(), "Departamentos");
   QTest::keyClick(launcher->EditName, Qt::Key_Backspace);
   QTest::keyClicks(launcher->EditName, "XYZ");
-  EXPECT_EQ(launcher->EditName->text(), "DepartamentoXY");  // 15 at most
+  EXPECT_EQ(launcher->EditName->text(), "DepartamentoXYZ");
+  QTest::keyClicks(launcher->EditName, "W");  // 15 at most
+  EXPECT_EQ(launcher->EditName->text(), "DepartamentoXYZ");
 }
 
 TEST_F(DepartmentTest, TheDictionaryTitlesTheGroupsOrHidesThem) {
@@ -279,7 +284,7 @@ TEST_F(DepartmentTest, TheDictionaryTitlesTheGroupsOrHidesThem) {
   modules->InventarioFiles.InventarioConfigCloseFiles();
   Show();
   EXPECT_TRUE(launcher->GroupBoxActivos->isVisible());
-  EXPECT_EQ(launcher->GroupBoxActivos->title(), "Activo ");
+  EXPECT_EQ(launcher->GroupBoxActivos->title(), "Activo");
   EXPECT_EQ(launcher->GroupBoxTipo->title(), "Clase");
   EXPECT_EQ(launcher->Orden_Codigo->text(), "Cód. Depto.");
   EXPECT_GT(launcher->height(), short_height);
@@ -291,6 +296,7 @@ TEST_F(DepartmentTest, AnExportedPdfIsWrittenAndMailed) {
   RegisterReportLibraries();
   InstallReportMail();
   Settings().AllowEnvioEmail = true;
+  QDir().mkpath(QString::fromStdString(ReportMetricsFolder()));
   RegMail account;
   account.NameCorreo = "caja@empresa.com.ve";
   account.Password = "guardada";

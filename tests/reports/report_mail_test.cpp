@@ -10,7 +10,9 @@
 #include "inquiry/report_library.h"
 #include "printing/document_mailer.h"
 #include "reports/mail_library.h"
+#include "reports/report_launcher_form.h"
 #include "reports/report_mail.h"
+#include "reports/runner/report_margins.h"
 #include "tests/reports/report_fixture.h"
 
 namespace {
@@ -119,6 +121,7 @@ class BuiltInMailTest : public ReportMailTest {
  protected:
   BuiltInMailTest() {
     InstallBuiltInMailLibrary();
+    QDir().mkpath(QString::fromStdString(ReportMetricsFolder()));
     RegMail account;
     account.NameCorreo = "caja@empresa.com.ve";
     account.Password = "guardada";

@@ -1,8 +1,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -141,18 +139,21 @@ TEST_F(MarginsTest, TheDialogShowsSavesAndRestoresDefaults) {
   EXPECT_EQ(Read("Margenes2.qz"), "<ausente>");
 }
 
-TEST_F(MarginsTest, AFolderThatCannotBeWrittenKeepsTheOldFile) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
-  Write("Margenes1.qz", "0,5\r\n");
-  std::filesystem::permissions(folder_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+TEST_F(MarginsTest, AFileThatCannotBeReplacedIsToldAndKept) {
+  // What stands at the file's place cannot be replaced (a folder with a
+  // file in it): the save fails as on a read-only folder, for any user.
+  std::filesystem::create_directories(folder_ + "Margenes1.qz");
+  Write("Margenes1.qz/viejo", "0,5\r\n");
   TKelvoMetricsMargenesForm form;
   form.SourceMetrics = 1;
   form.show();
   QTest::mouseClick(form.B_Grabar, Qt::LeftButton);
-  std::filesystem::permissions(folder_, std::filesystem::perms::owner_all);
   EXPECT_THAT(messages, ElementsAre(kMargenesNoGrabados));
   EXPECT_FALSE(form.isVisible());
-  EXPECT_EQ(Read("Margenes1.qz"), "0,5\r\n");
+  EXPECT_EQ(Read("Margenes1.qz/viejo"), "0,5\r\n");
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(folder_)) left.push_back(entry.path().filename());
+  EXPECT_THAT(left, ElementsAre("Margenes1.qz"));  // no temporary file
 }
 
 // A launcher with a margins file number: "Már&genes" only for user "1"
