@@ -163,7 +163,8 @@ std::string TReportLookups::Description(TLookupKind kind, const std::string& cod
   TNUXTORTable& table = Opened(spec);
   if (!table.Active()) return {};
   TTableStateGuard guard(table);
-  table.SetIndexName("");
+  // The users table has no primary index: its code index instead.
+  table.SetIndexName(kind == TLookupKind::Usuarios ? "CODIGO" : "");
   nuxtor::TKeyValues key = {nuxtor::Variant(code)};
   if (kind == TLookupKind::Usuarios || kind == TLookupKind::Autorizados) {
     // Numbered keys.

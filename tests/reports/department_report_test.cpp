@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QDir>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -18,7 +20,9 @@
 #include "core/shell/window_factory.h"
 #include "core/system_messages.h"
 #include "printing/document_mailer.h"
+#include "inquiry/report_library.h"
 #include "reports/department_block.h"
+#include "reports/report_lookups.h"
 #include "reports/mail_library.h"
 #include "reports/report_mail.h"
 #include "reports/runner/department_report.h"
@@ -325,6 +329,117 @@ TEST_F(DepartmentTest, AnExportedPdfIsWrittenAndMailed) {
   EXPECT_THAT(content, HasSubstr("562,00"));
   EXPECT_THAT(content, HasSubstr("709,00"));
   EXPECT_EQ(QDir(QString::fromStdString(dir_.File("spool"))).entryList({"*.eml"}, QDir::Files).size(), 1);
+}
+
+// Stands for a browser leaf: answers the code it was told and keeps what it
+// was given.
+class TFakeLeaf : public QDialog {
+ public:
+  using QDialog::QDialog;
+  int exec() override {
+    Seen.push_back(property("Title").toString().toStdString() + "|" + property("CodeClient").toString().toStdString());
+    setProperty("RecFile", Pick);
+    return QDialog::Accepted;
+  }
+  static inline std::vector<std::string> Seen;
+  static inline QString Pick;
+};
+
+void RegisterFakeLeaf(const char* class_name) {
+  TWindowClass leaf;
+  leaf.Subsystem = 16;
+  leaf.Create = [](const TWindowRequest& request) -> QDialog* { return new TFakeLeaf(request.Owner); };
+  RegisterWindowClass(class_name, std::move(leaf));
+}
+
+TEST_F(DepartmentTest, ChoosersUseTheLeafOnceRegisteredAndDescribeByCode) {
+  TFakeLeaf::Seen.clear();
+  std::vector<std::string> browsed;
+  SetRecordChooser([&browsed](QWidget*, const TRecordChoice& choice) {
+    browsed.push_back(choice.SourceName.toStdString());
+    return std::string("C0003");
+  });
+  TReportLookups lookups(*modules);
+  // Before the leaf: the record browser, same caption.
+  TLookupChoice chosen = lookups.Choose(TLookupKind::Clientes, nullptr);
+  EXPECT_THAT(browsed, ElementsAre("Clientes"));
+  EXPECT_EQ(chosen.Code, "C0003");
+  EXPECT_EQ(chosen.Description, "Distribuidora Oriente, S.R.L.");
+
+  RegisterFakeLeaf("TKelvoInfoClientesForm");
+  TFakeLeaf::Pick = "C0002";
+  chosen = lookups.Choose(TLookupKind::Clientes, nullptr);
+  EXPECT_THAT(TFakeLeaf::Seen, ElementsAre("Clientes|"));
+  EXPECT_EQ(chosen.Description, "Bodega El Sol");
+  TFakeLeaf::Pick.clear();
+  EXPECT_FALSE(lookups.Choose(TLookupKind::Clientes, nullptr).Chosen());
+  UnregisterWindowClass("TKelvoInfoClientesForm");
+
+  // The demo has no authorised persons: message 9 and no window.
+  RegisterFakeLeaf("TKelvoInfoAutorizadosForm");
+  TFakeLeaf::Seen.clear();
+  EXPECT_FALSE(lookups.Choose(TLookupKind::Autorizados, nullptr, "C0001").Chosen());
+  EXPECT_TRUE(TFakeLeaf::Seen.empty());
+  EXPECT_THAT(messages, ElementsAre(KelvoMessageString()[9].substr(1)));
+  UnregisterWindowClass("TKelvoInfoAutorizadosForm");
+
+  // Descriptions by code on the primary index; the table's index is put back.
+  nuxtor::TNUXTORTable& products = modules->InventarioFiles.FI_INVENTARIOS;
+  products.SetIndexName("FI_KEYDESCRIPCION");
+  EXPECT_EQ(lookups.Description(TLookupKind::Productos, "P0003"), "Aceite vegetal 1 l");
+  EXPECT_EQ(products.IndexName(), "FI_KEYDESCRIPCION");
+  EXPECT_EQ(lookups.Description(TLookupKind::Productos, "NOEXISTE"), "");
+  EXPECT_EQ(lookups.Description(TLookupKind::Usuarios, "1"), "ADMIN");
+  EXPECT_EQ(lookups.Description(TLookupKind::Vendedores, "01"), "Vendedor de Mostrador");
+  EXPECT_EQ(lookups.Title(TLookupKind::Productos, "FI_DESCRIPCION"), "Descripción");
+  EXPECT_EQ(lookups.Caption(TLookupKind::Tarjetas), "Tarjetas de crédito");
+
+  messages.clear();
+  EXPECT_FALSE(lookups.Choose(TLookupKind::CentrosCosto, nullptr).Chosen());
+  EXPECT_THAT(messages, ElementsAre("Centros de Costo: opción no disponible en esta versión."));
+}
+
+// The address box of the export panel, as the launcher base drives it.
+TEST_F(DepartmentTest, TheAddressBoxLoadsAddsAndRemovesAddresses) {
+  InstallReportMail();
+  Settings().AllowEnvioEmail = false;
+  Show();
+  QTest::mouseClick(launcher->B_Exportar019, Qt::LeftButton);
+  EXPECT_FALSE(launcher->ComboEmail->isVisible());
+  EXPECT_FALSE(launcher->B_Load022->isVisible());
+  launcher.reset();
+
+  Settings().AllowEnvioEmail = true;
+  Show();
+  QTest::mouseClick(launcher->B_Exportar019, Qt::LeftButton);
+  EXPECT_TRUE(launcher->ComboEmail->isVisible());
+  EXPECT_FALSE(launcher->B_Load022->isEnabled());  // no saved list yet
+  launcher.reset();
+
+  QDir().mkpath(QString::fromStdString(ReportMetricsFolder()));
+  SaveEmailLista({kAllAddresses, "uno@empresa.com", "dos@empresa.com"}, 1);
+  Show();
+  QTest::mouseClick(launcher->B_Exportar019, Qt::LeftButton);
+  ASSERT_TRUE(launcher->B_Load022->isEnabled());
+  QTest::mouseClick(launcher->B_Load022, Qt::LeftButton);
+  EXPECT_FALSE(launcher->B_Load022->isEnabled());
+  EXPECT_THAT(ComboItems(*launcher->ComboEmail), ElementsAre(kAllAddresses, "uno@empresa.com", "dos@empresa.com"));
+
+  // A valid typed address joins the list when it drops down.
+  launcher->ComboEmail->setEditText("Tres@Empresa.com");
+  EXPECT_EQ(launcher->ComboEmail->currentText(), "tres@empresa.com");
+  launcher->ComboEmail->showPopup();
+  EXPECT_EQ(launcher->ComboEmail->count(), 4);
+  // Delete in the open list removes the entry chosen, never the first.
+  QAbstractItemView* view = launcher->ComboEmail->view();
+  view->setCurrentIndex(view->model()->index(1, 0));
+  QTest::keyClick(view, Qt::Key_Delete);
+  EXPECT_THAT(ComboItems(*launcher->ComboEmail), ElementsAre(kAllAddresses, "dos@empresa.com", "tres@empresa.com"));
+  view->setCurrentIndex(view->model()->index(0, 0));
+  QTest::keyClick(view, Qt::Key_Delete);
+  EXPECT_EQ(launcher->ComboEmail->count(), 3);
+  launcher->ComboEmail->hidePopup();
+  UninstallReportMail();
 }
 
 }  // namespace
