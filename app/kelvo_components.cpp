@@ -72,6 +72,8 @@
 #include "masters/inventario_file.h"
 #include "masters/proveedor_file.h"
 #include "masters/zonas_files.h"
+#include "reports/report_mail.h"
+#include "reports/select_reportes_categoria_form.h"
 #include "reports/runner/report_content.h"
 
 void TApplicationTerminator::Terminate() {
@@ -163,6 +165,8 @@ void TKelvoComponents::Create(std::string_view class_name) {
     InstallReportDesignerPrintForm(data_.get());
     RegisterReimpresionDocumentosForm(*data_);
     InstallDocumentMailer(data_.get());
+    InstallReportMail();
+    RegisterSelectReportesCategoriaForm(*data_);
     SetReimpresionFiscal(MakeReimpresionFiscal);
     SetReprintSalesBrowser([data = data_.get()](QWidget* owner, const TDocumentBrowserRequest& request,
                                                  bool force_transito) {
@@ -253,6 +257,7 @@ void TKelvoComponents::DestroyAll() {
   tables_.reset();
   InstallReportDesignerPrintForm(nullptr);
   InstallDocumentMailer(nullptr);
+  UninstallReportMail();
   InstallMasterRecordDisplay(nullptr);
   UnregisterWindowClass("TqzMensajesEnviosForm");
   SetReprintSalesBrowser(nullptr);

@@ -23,12 +23,18 @@ QString ArchivoSinMayusculas(const QString& folder, const QString& file_name) {
 
 bool TAccountMailer::EnviarCorreo(const QString& folder, const QString& document_name, const QString&,
                                   const QString& recipients) {
+  const std::vector<std::string> to = SepararDestinatarios(recipients.toStdString());
+  return EnviarMensaje(to, Settings().Nombre_Empresa, Settings().Nombre_Empresa,
+                       ArchivoSinMayusculas(folder, document_name + QStringLiteral(".PDF")).toStdString());
+}
+
+bool TAccountMailer::EnviarMensaje(const std::vector<std::string>& to, const std::string& subject,
+                                   const std::string& body, const std::string& adjunto) {
   error_.clear();
   const auto fail = [this](const QString& reason) {
     error_ = reason;
     return false;
   };
-  const std::vector<std::string> to = SepararDestinatarios(recipients.toStdString());
   if (to.empty()) return fail(QStringLiteral("No se indicó a quién enviar el correo."));
   std::optional<RegMail> account;
   try {
@@ -53,9 +59,9 @@ bool TAccountMailer::EnviarCorreo(const QString& folder, const QString& document
   m.From = account->NameCorreo.str();
   m.FromName = account->NameUsuario.str();
   m.To = to;
-  m.Subject = Settings().Nombre_Empresa;
-  m.Body = Settings().Nombre_Empresa;
-  m.Adjunto = ArchivoSinMayusculas(folder, document_name + QStringLiteral(".PDF")).toStdString();
+  m.Subject = subject;
+  m.Body = body;
+  m.Adjunto = adjunto;
   TResultadoCorreo r;
   if (Esperar) {
     std::future<TResultadoCorreo> pending = outbox.EnviarEnSegundoPlano(m);

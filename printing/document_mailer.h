@@ -42,6 +42,11 @@ class TAccountMailer : public TDocumentMailer {
 
   bool EnviarCorreo(const QString& folder, const QString& document_name, const QString& file,
                     const QString& recipients) override;
+  // One message from the account to `to` (addresses as given), with
+  // `adjunto` (a file path; empty: none) attached. False, with UltimoError,
+  // when it was not handed over.
+  bool EnviarMensaje(const std::vector<std::string>& to, const std::string& subject, const std::string& body,
+                     const std::string& adjunto);
   QString UltimoError() const override { return error_; }
 
  private:

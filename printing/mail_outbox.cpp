@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -116,6 +117,19 @@ std::string CurlError(CURLcode code, const char* detail) {
 
 }  // namespace
 
+std::string TipoMime(const std::string& file_name) {
+  const std::size_t dot = file_name.rfind('.');
+  std::string extension = dot == std::string::npos ? std::string() : file_name.substr(dot + 1);
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (extension == "pdf") return "application/pdf";
+  if (extension == "txt") return "text/plain";
+  if (extension == "doc" || extension == "rtf") return "application/rtf";
+  if (extension == "xml") return "application/xml";
+  if (extension == "html" || extension == "htm") return "text/html";
+  return "application/octet-stream";
+}
+
 std::vector<std::string> SepararDestinatarios(const std::string& text) {
   std::vector<std::string> out;
   size_t begin = 0;
@@ -182,7 +196,7 @@ std::string ComponerMensaje(const TMensajeCorreo& m, std::time_t fecha, const st
   out += Base64Lines(m.Body);
   if (!name.empty()) {
     out += "--" + boundary + "\r\n";
-    out += "Content-Type: application/pdf; name=\"" + EncodedWords(name) + "\"\r\n";
+    out += "Content-Type: " + TipoMime(name) + "; name=\"" + EncodedWords(name) + "\"\r\n";
     out += "Content-Transfer-Encoding: base64\r\n";
     out += "Content-Disposition: attachment; filename=\"" + EncodedWords(name) + "\"\r\n\r\n";
     out += Base64Lines(attachment);

@@ -34,11 +34,17 @@ inline constexpr const char* kConexionNoDisponible = "Conexión no disponible.";
 // and empty pieces skipped.
 std::vector<std::string> SepararDestinatarios(const std::string& text);
 
+// The MIME type of an attachment by its extension, in any case: ".Pdf"
+// application/pdf, ".TXT" text/plain, ".Doc" application/rtf (the exported
+// documents are RTF), ".Xml" application/xml, ".Html" text/html; others
+// application/octet-stream.
+std::string TipoMime(const std::string& file_name);
+
 // The message as sent: From, To, Date, Message-ID, Subject, MIME-Version;
-// a text part and, when the attachment exists, the PDF under its own file
-// name. Throws std::invalid_argument when a header field holds CR or LF or
-// an address is not valid, and std::runtime_error when the attachment
-// cannot be read. A missing attachment is left out.
+// a text part and, when the attachment exists, the file under its own name
+// and type (TipoMime). Throws std::invalid_argument when a header field
+// holds CR or LF or an address is not valid, and std::runtime_error when
+// the attachment cannot be read. A missing attachment is left out.
 std::string ComponerMensaje(const TMensajeCorreo& m, std::time_t fecha, const std::string& message_id);
 
 struct TOpcionesEnvio {

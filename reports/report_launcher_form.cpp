@@ -5,12 +5,15 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QAbstractItemView>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/path_mapper.h"
 #include "core/prompt_service.h"
 #include "core/settings.h"
 #include "core/shell/shell_services.h"
@@ -18,6 +21,9 @@
 #include "core/system_messages.h"
 #include "printing/export.h"
 #include "printing/report/printer_catalogue.h"
+#include "inquiry/report_library.h"
+#include "reports/metrics_margenes_form.h"
+#include "reports/report_mail.h"
 #include "reports/report_run.h"
 #include "reports/runner/report_library_runner.h"
 
@@ -49,6 +55,34 @@ class TLauncherRunUi : public TReportRunUi {
 
  private:
   TKelvoReportLauncher& form_;
+};
+
+// The address box: its drop-down runs a hook first (CheckEmailText).
+class TAddressCombo : public QComboBox {
+ public:
+  using QComboBox::QComboBox;
+  std::function<void()> BeforePopup;
+  void showPopup() override {
+    if (BeforePopup) BeforePopup();
+    QComboBox::showPopup();
+  }
+};
+
+// Delete in the open address list.
+class TDeleteKeyFilter : public QObject {
+ public:
+  TDeleteKeyFilter(std::function<bool()> on_delete, QObject* parent)
+      : QObject(parent), on_delete_(std::move(on_delete)) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete &&
+        on_delete_()) {
+      return true;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<bool()> on_delete_;
 };
 
 QPushButton* Button(const QString& name, const QString& caption, QWidget* parent) {
@@ -105,7 +139,9 @@ TKelvoReportLauncher::TKelvoReportLauncher(QWidget* parent) : TEForm(parent) {
   AsciiSel->setObjectName(QStringLiteral("AsciiSel"));
   AsciiSel->addItems({QStringLiteral("Ascii"), QStringLiteral("Documento"), QStringLiteral("Excel"),
                       QStringLiteral("Html"), QStringLiteral("Pdf"), QStringLiteral("Texto - Solo Datos")});
-  ComboEmail = new QComboBox(Panelmportacion);
+  auto* address_box = new TAddressCombo(Panelmportacion);
+  address_box->BeforePopup = [this] { ComboEmailDropDown(); };
+  ComboEmail = address_box;
   ComboEmail->setObjectName(QStringLiteral("ComboEmail"));
   ComboEmail->setEditable(true);
   ComboEmail->addItem(QString::fromUtf8(kAllAddresses));
@@ -123,7 +159,8 @@ TKelvoReportLauncher::TKelvoReportLauncher(QWidget* parent) : TEForm(parent) {
   grid->addWidget(EditName, 0, 1, 1, 2);
   grid->addWidget(new QLabel(QStringLiteral("Formato :"), Panelmportacion), 1, 0);
   grid->addWidget(AsciiSel, 1, 1, 1, 2);
-  grid->addWidget(new QLabel(QStringLiteral("Email :"), Panelmportacion), 2, 0);
+  email_label_ = new QLabel(QStringLiteral("Email :"), Panelmportacion);
+  grid->addWidget(email_label_, 2, 0);
   grid->addWidget(ComboEmail, 2, 1, 1, 2);
   B_Aceptar001 = Button(QStringLiteral("B_Aceptar001"), QStringLiteral("&Aceptar"), Panelmportacion);
   B_Cancelar002 = Button(QStringLiteral("B_Cancelar002"), QStringLiteral("&Cancelar"), Panelmportacion);
@@ -136,6 +173,56 @@ TKelvoReportLauncher::TKelvoReportLauncher(QWidget* parent) : TEForm(parent) {
   connect(B_Load022, &QPushButton::clicked, this, &TKelvoReportLauncher::LoadEmailClick);
   Panelmportacion->hide();
   for (QPushButton* b : {B_Aceptar001, B_Cancelar002, B_Load022}) b->setEnabled(false);
+  ComboEmail->view()->installEventFilter(new TDeleteKeyFilter([this] { return ComboEmailDelete(); }, ComboEmail));
+}
+
+void TKelvoReportLauncher::FormCreate() {
+  TEForm::FormCreate();
+  LoadTeclasFuncion();
+}
+
+void TKelvoReportLauncher::LoadTeclasFuncion() {
+  const TKelvoSettings& s = Settings();
+  if (margins_command_ || MarginsNumber() == 0 || s.ActiveUser != "1" ||
+      !DirectoryExists(s.EXECPATH + s.METRICSPATH)) {
+    return;
+  }
+  margins_command_ = true;
+  AddCommand(QStringLiteral("Már&genes"), kCmdMargenes);
+}
+
+void TKelvoReportLauncher::ConfigMargenes(uint8_t) {
+  if (MarginsNumber() > 0) ShowMargenesDialog(this, MarginsNumber());
+}
+
+void TKelvoReportLauncher::showEvent(QShowEvent* event) {
+  const bool first = !HasShow;
+  TEForm::showEvent(event);
+  if (!first) return;
+  TReportMailer* mailer = TReportMailer::Installed();
+  load_enabled_on_show_ = mailer != nullptr && mailer->ListExists(EmailListNumber());
+  if (!Settings().AllowEnvioEmail) {
+    email_hidden_ = true;
+    LoadImagenActivarEmails(email_label_, ComboEmail, nullptr, B_Aceptar001, B_Cancelar002, B_Load022,
+                            Panelmportacion->width());
+  }
+}
+
+void TKelvoReportLauncher::ComboEmailDropDown() {
+  CheckEmailText(true, *ComboEmail);
+  _DropDown = true;
+}
+
+bool TKelvoReportLauncher::ComboEmailDelete() {
+  QAbstractItemView* view = ComboEmail->view();
+  const int row = view->currentIndex().row();
+  if (row < 1) return false;
+  ComboEmail->hidePopup();
+  ComboEmail->removeItem(row);
+  ComboEmail->setCurrentIndex(-1);
+  ComboEmail->setEditText({});
+  ComboEmail->showPopup();
+  return true;
 }
 
 void TKelvoReportLauncher::SetExportName(const QString& name, int max_length) {
@@ -195,7 +282,7 @@ void TKelvoReportLauncher::ExportClick() {
   Panelmportacion->raise();
   B_Aceptar001->setEnabled(true);
   B_Cancelar002->setEnabled(true);
-  B_Load022->setEnabled(TReportMailer::Installed() != nullptr && ComboEmail->count() <= 1);
+  B_Load022->setEnabled(load_enabled_on_show_ && !list_loaded_ && !email_hidden_);
   B_Aceptar001->setFocus();
 }
 
@@ -210,6 +297,7 @@ void TKelvoReportLauncher::CancelarExport() { CloseExportPanel(); }
 
 void TKelvoReportLauncher::LoadEmailClick() {
   if (TReportMailer* mailer = TReportMailer::Installed()) mailer->LoadList(EmailListNumber(), *ComboEmail);
+  list_loaded_ = true;
   B_Load022->setEnabled(false);
 }
 
@@ -246,7 +334,7 @@ void TKelvoReportLauncher::AceptarExport() {
     return;
   }
   if (mailer != nullptr && ComboEmail->count() > 1 && !address.isEmpty()) {
-    mailer->Send(path, address, *ComboEmail);
+    mailer->Send(path, windowTitle(), *ComboEmail);
     return;
   }
   MessageDlg("El archivo ha sido creado en el directorio " + path.toStdString(), mtInformation, mbOK);

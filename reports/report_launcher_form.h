@@ -36,6 +36,7 @@
 
 class QComboBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 struct TWindowRequest;
@@ -45,8 +46,9 @@ extern const char* const kExportWarningText;
 // Entry 0 of the address box.
 inline constexpr const char* kAllAddresses = "<Todas las direcciones>";
 
-// Mailing an exported report (filled by the mailing issue's code). Until one
-// is installed, an address typed gets "not available" and nothing is sent.
+// Mailing an exported report (reports/report_mail.h installs the program's).
+// Until one is installed, an address typed gets "not available" and nothing
+// is sent.
 class TReportMailer {
  public:
   virtual ~TReportMailer() = default;
@@ -54,8 +56,11 @@ class TReportMailer {
   virtual bool LoadList(int list, QComboBox& box) = 0;
   // Checks the box's text and saves the list.
   virtual void SaveList(int list, QComboBox& box) = 0;
-  // Sends the file to `address` ("<Todas las direcciones>": the whole list).
-  virtual void Send(const QString& path, const QString& address, const QComboBox& box) = 0;
+  // Whether saved list `list` exists.
+  virtual bool ListExists(int list) = 0;
+  // Sends the file to the box's chosen entry (entry 0 or none: the whole
+  // list), `caption` as subject, and tells the user how it went.
+  virtual void Send(const QString& path, const QString& caption, const QComboBox& box) = 0;
 
   static void Install(TReportMailer* mailer);
   static TReportMailer* Installed();
@@ -116,10 +121,25 @@ class TKelvoReportLauncher : public TEForm {
   virtual bool WarnsBeforeExport(int position) const { return position >= 2; }
   // The number of its saved address list.
   virtual int EmailListNumber() const { return 0; }
+  // The number of its margins file (0: the launcher has no "Már&genes").
+  virtual uint8_t MarginsNumber() const { return 0; }
   // The export name's length limit and starting text.
   void SetExportName(const QString& name, int max_length);
 
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ public:
+  void FormCreate() override;
+  // "Már&genes" (command 300) for user "1" when the settings folder exists.
+  void LoadTeclasFuncion() override;
+  void ConfigMargenes(uint8_t) override;
+  // The address box: the drop-down adds a valid typed address; Delete in
+  // the open list removes the entry chosen after the first.
+  void ComboEmailDropDown();
+  bool ComboEmailDelete();
+
+ protected:
 
  private:
   std::optional<int16_t> Run(int output);
@@ -127,6 +147,11 @@ class TKelvoReportLauncher : public TEForm {
   void CentreExportPanel();
 
   QString export_name_;
+  bool margins_command_ = false;
+  bool load_enabled_on_show_ = false;
+  bool list_loaded_ = false;
+  bool email_hidden_ = false;
+  QLabel* email_label_ = nullptr;
 };
 
 // A launcher class for the window factory: `create` makes it with its mode.

@@ -115,32 +115,7 @@ int MarginsFileNumber(std::string_view library, int32_t code, const TReportBlock
 }
 
 TReportPageSetup ReadReportPageSetup(const std::string& folder, int number) {
-  TReportPageSetup setup;
-  std::ifstream file;
-  if (number > 0) file.open(folder + "Margenes" + std::to_string(number) + ".qz", std::ios::binary);
-  if (!file.is_open()) file.open(folder + "Margenes.qz", std::ios::binary);
-  if (!file.is_open()) return setup;
-  double* numbers[] = {&setup.TopMargin, &setup.LeftMargin, &setup.RightMargin, &setup.BottomMargin,
-                       &setup.FontSize};
-  std::string line;
-  for (int i = 0; i < 7 && std::getline(file, line); ++i) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    line = Win1252ToUtf8(line);
-    if (i < 5) {
-      std::string text = line;
-      std::replace(text.begin(), text.end(), FormatSettings().DecimalSeparator, '.');
-      Currency value;
-      if (Currency::TryParse(text, value) && value >= Currency() && value < Currency::FromInteger(100)) {
-        *numbers[i] = value.ToDouble();
-      }
-    } else if (i == 5) {
-      if (!line.empty()) setup.FontName = line;
-    } else {
-      setup.HideLogo = line == "1";
-    }
-  }
-  if (setup.FontSize <= 0) setup.FontSize = 6;
-  return setup;
+  return TReportPageSetup(ReadReportMargins(folder, number));
 }
 
 TReportSheet MakeReportSheet(const TReportBlock& b, std::vector<std::string> parameters,

@@ -30,16 +30,13 @@
 #include "printing/report/text_measurer.h"
 #include "reports/runner/report_block.h"
 #include "reports/runner/report_content.h"
+#include "reports/runner/report_margins.h"
 #include "reports/runner/report_table.h"
 
-struct TReportPageSetup {
-  double TopMargin = 0.25;  // inches
-  double LeftMargin = 0.25;
-  double RightMargin = 0.25;
-  double BottomMargin = 0.25;
-  double FontSize = 6;  // the detail font; headings are 2 points larger
-  std::string FontName = "MS Serif";
-  bool HideLogo = false;
+// The margins file's settings (reports/runner/report_margins.h).
+struct TReportPageSetup : TReportMargins {
+  TReportPageSetup() = default;
+  explicit TReportPageSetup(const TReportMargins& margins) : TReportMargins(margins) {}
 };
 
 // The margins file number of a library ("QZDLL03.DLL" → 5), 0 for a name

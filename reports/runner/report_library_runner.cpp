@@ -17,6 +17,8 @@
 #include "printing/report/report_runner.h"
 #include "reports/runner/report_dates.h"
 #include "reports/runner/report_layout.h"
+#include "reports/runner/report_margins.h"
+#include "reports/runner/report_tables.h"
 
 namespace {
 
@@ -34,17 +36,8 @@ std::function<QDateTime()>& Clock() {
 
 QDateTime Now() { return Clock() ? Clock()() : QDateTime::currentDateTime(); }
 
-// A stored folder setting as CompanyFolder reads it, over the block's
-// DATABASEPATH instead of the program's.
-std::string StoredFolder(std::string_view database_path, std::string_view setting) {
-  const bool drive = setting.size() >= 2 && std::isalpha(static_cast<unsigned char>(setting[0])) && setting[1] == ':';
-  const bool rooted = !setting.empty() && (setting[0] == '\\' || setting[0] == '/');
-  if (drive || rooted) return std::string(setting);
-  return std::string(database_path) + std::string(setting);
-}
-
 QString DiskFolder(std::string_view database_path, std::string_view setting) {
-  QString folder = QString::fromStdString(ResolvePath(StoredFolder(database_path, setting)));
+  QString folder = QString::fromStdString(ResolvePath(ReportStoredFolder(database_path, setting)));
   if (!folder.isEmpty() && !folder.endsWith(u'/')) folder += u'/';
   return folder;
 }
@@ -149,10 +142,7 @@ int16_t TReportLibraryRunner::Run(std::string_view library, const TReportBlock& 
       }
       sheet = MakeReportSheet(block, content->SheetLines(request), request.Dates, now);
       if (output != 8) {
-        const std::string metrics = ResolvePath(Settings().EXECPATH + Settings().METRICSPATH);
-        std::string folder = metrics;
-        if (!folder.empty() && folder.back() != '/') folder += '/';
-        const TReportPageSetup setup = ReadReportPageSetup(folder, MarginsFileNumber(library, code, block));
+        const TReportPageSetup setup(LoadReportMargins(MarginsFileNumber(library, code, block)));
         FontTextMeasurer measurer;
         int64_t step = 0;
         pages = content->Prepare(table, sheet, setup, measurer, now,
