@@ -154,7 +154,6 @@ class TKelvoAjustesForm : public TEForm {
   TqzLoadDataForm* ImportWindow = nullptr;
 
  protected:
-  TKelvoDataModules& Modules() { return modules_; }
   // The fill a sheet works with; leaves give their own.
   virtual std::unique_ptr<TWorksheetFill> CreateFill();
   bool FormEventFilter(QObject* watched, QEvent* event) override;
