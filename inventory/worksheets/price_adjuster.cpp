@@ -208,3 +208,52 @@ void TPriceAdjuster::AjustaMargenCostoPromedio(bool restore) {
     }
   }
 }
+
+void FillLotePrecios(RegCostos& costos, const TLotPrices& lot) {
+  costos.Precios.fill(RegUnPrecio());
+  costos.CostoAnteriorBs = costos.CostoActualBs = costos.CostoPromedioBs = lot.Costo;
+  costos.CostoAnteriorEx = costos.CostoActualEx = costos.CostoPromedioEx = lot.CostoImportado;
+  costos.CostoReferencia = lot.Costo.ToDouble();
+  RegUnPrecio& p = costos.Precios[0];
+  p.PorcUtil = lot.PorcentUtilidad;
+  p.PorcUtilEx = lot.PorcentUtilidadImp;
+  p.Utilidad = lot.Utilidad;
+  p.UtilidadEx = lot.UtilidadImportado;
+  p.SinImpuesto = lot.PrecioSinImpuesto;
+  p.MtoImpuesto1 = lot.MontoImpuesto1;
+  p.MtoImpuesto2 = lot.MontoImpuesto2;
+  p.TotalPrecio = lot.Precio;
+  p.TotalPrecioEx = lot.PrecioImportado;
+  p.TipoRound = lot.TipoRound;
+}
+
+void FillPresentacion(RegCostos& costos, const TPresentationPrice& presentation, bool lot_managed,
+                      Currency mayor_costo_lote) {
+  // units × cost, the units a fraction of the capacity for a detailed
+  // presentation, worked as one exact product and quotient.
+  auto scaled = [&](Currency cost) {
+    if (presentation.TipoOferta != 1) return Cut(presentation.UndDescarga * cost);
+    if (presentation.Capacidad == Currency()) return Currency();
+    return Cut(Currency::MulDiv(presentation.UndDescarga, cost, presentation.Capacidad));
+  };
+  costos.Precios.fill(RegUnPrecio());
+  if (lot_managed) {
+    const Currency cost = scaled(mayor_costo_lote);
+    costos.CostoAnteriorBs = costos.CostoActualBs = costos.CostoPromedioBs = cost;
+    costos.CostoReferencia = cost.ToDouble();
+  } else {
+    costos.CostoAnteriorBs = scaled(costos.CostoAnteriorBs);
+    costos.CostoActualBs = scaled(costos.CostoActualBs);
+    costos.CostoPromedioBs = scaled(costos.CostoPromedioBs);
+    costos.CostoReferencia = scaled(Currency::FromDouble(costos.CostoReferencia)).ToDouble();
+  }
+  RegUnPrecio& p = costos.Precios[0];
+  p.SinImpuesto = presentation.PrecioDesc;
+  p.PorcUtil = true;
+  p.PorcUtilEx = true;
+  p.Utilidad = GetEsquemaUtilidad(1, costos.CostoPromedioBs, p.SinImpuesto, Currency());
+  if (presentation.Impuesto1Visible) p.MtoImpuesto1 = presentation.MtoImpuesto1;
+  if (presentation.Impuesto2Visible) p.MtoImpuesto2 = presentation.MtoImpuesto2;
+  p.TotalPrecio = p.SinImpuesto + p.MtoImpuesto1 + p.MtoImpuesto2;
+  p.TipoRound = presentation.TipoRound;
+}

@@ -65,6 +65,33 @@ class TPriceAdjuster {
   Currency total_monto_;
 };
 
+// A lot row's stored prices (`Sinvlote`), as the row reads them.
+struct TLotPrices {
+  Currency Costo, CostoImportado;
+  bool PorcentUtilidad = false, PorcentUtilidadImp = false;
+  Currency Utilidad, UtilidadImportado, PrecioSinImpuesto, MontoImpuesto1, MontoImpuesto2, Precio, PrecioImportado;
+  uint8_t TipoRound = 0;
+};
+
+// A presentation row's stored price (`SInvOferta`) and the product's capacity.
+struct TPresentationPrice {
+  Currency UndDescarga;
+  int TipoOferta = 0;  // 1: the units are a fraction of the capacity
+  Currency Capacidad;
+  Currency PrecioDesc, MtoImpuesto1, MtoImpuesto2;
+  bool Impuesto1Visible = false, Impuesto2Visible = false;
+  uint8_t TipoRound = 0;
+};
+
+// The product's record made a lot row's: its levels cleared, the lot's cost
+// as every cost and its stored prices as level 1.
+void FillLotePrecios(RegCostos& costos, const TLotPrices& lot);
+// The product's record made a presentation row's: the costs are the
+// presentation's units of the product's (or, for a lot-managed product, of
+// the highest lot cost `mayor_costo_lote`), the stored price level 1.
+void FillPresentacion(RegCostos& costos, const TPresentationPrice& presentation, bool lot_managed,
+                      Currency mayor_costo_lote);
+
 // An amount edit's text read as its value; `percent` tells whether it holds "%".
 Currency AmountOfText(const std::string& text, bool& percent);
 

@@ -220,4 +220,43 @@ TEST_F(PriceAdjusterTest, TheForeignViewWritesOnlyItsFields) {
   EXPECT_EQ(target, expected);
 }
 
+TEST_F(PriceAdjusterTest, LotAndPresentationRows) {
+  RegCostos r = Product("100.00", true);
+  r.Precios[1].SinImpuesto = C("90.00");
+  TLotPrices lot;
+  lot.Costo = C("40");
+  lot.PrecioSinImpuesto = C("60.00");
+  lot.MontoImpuesto1 = C("9.60");
+  lot.Precio = C("69.60");
+  lot.TipoRound = 2;
+  FillLotePrecios(r, lot);
+  EXPECT_EQ(r.CostoPromedioBs, C("40"));
+  EXPECT_EQ(r.CostoReferencia, 40.0);
+  EXPECT_EQ(r.Precios[0].TotalPrecio, C("69.60"));
+  EXPECT_EQ(r.Precios[1], RegUnPrecio());
+  EXPECT_TRUE(r.VImpuesto1);  // the product's taxes stay
+
+  // A detailed presentation of 3 of a box of 12: 3/12 of each cost; price
+  // 30.00 on a cost of 12.50 (50 × 3/12) is a 58.3333 % margin on the price
+  // (margins keep four decimals).
+  TPresentationPrice box{C("3"), 1, C("12"), C("30.00"), C("4.80"), C("1.00"), true, false, 3};
+  r = Product("100.00", true);
+  r.CostoActualBs = C("60.01");  // 15.0025 to 15.00
+  FillPresentacion(r, box, false, Currency());
+  EXPECT_EQ(r.CostoPromedioBs, C("12.50"));
+  EXPECT_EQ(r.CostoActualBs, C("15.00"));
+  EXPECT_EQ(r.Precios[0].Utilidad, C("58.3333"));
+  EXPECT_EQ(r.Precios[0].MtoImpuesto2, Currency());  // tax 2 not shown on it
+  EXPECT_EQ(r.Precios[0].TotalPrecio, C("34.80"));
+  box.Capacidad = Currency();
+  FillPresentacion(r, box, false, Currency());
+  EXPECT_EQ(r.CostoPromedioBs, Currency());
+  // A plain presentation of 2 units of a lot-managed product: twice the highest lot cost.
+  box.TipoOferta = 0;
+  box.UndDescarga = C("2");
+  FillPresentacion(r, box, true, C("45.50"));
+  EXPECT_EQ(r.CostoPromedioBs, C("91.00"));
+  EXPECT_EQ(r.CostoAnteriorBs, C("91.00"));
+}
+
 }  // namespace
