@@ -30,6 +30,7 @@ TLeafLookupResult LookupInLeaf(QWidget* owner, const TLeafLookupRequest& request
   info.SourceName = request.Caption;
   info.AllowField = request.AllowField;
   info.TableSource = request.TableSource;
+  info.TablePersistent = request.TablePersistent;
   info.SourceFieldOrigen = request.KeyField;
   TLeafLookupResult result;
   if (!info.InitForm(&info)) return result;

@@ -150,7 +150,6 @@ bool TAutorizadosFile::ChooseRecord(std::string& code, std::string& text) {
   request.Caption = windowTitle().toUpper();
   request.AllowField = &ListComponent;
   request.TableSource = F_Source.get();
-  request.TablePersistent = F_Source.get();
   request.IndexSource = F_Source->IndexName();
   request.KeyField = kNumberField;
   if (!NewClient) request.Properties.insert(QStringLiteral("CodeClient"), QString::fromStdString(CodeCliente));

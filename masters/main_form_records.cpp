@@ -451,7 +451,7 @@ bool TKelvoMainFormFiles::ChooseRecord(std::string& code, std::string& text) {
   request.Caption = windowTitle().toUpper();
   request.AllowField = &ListComponent;
   request.TableSource = F_Source.get();
-  request.TablePersistent = F_Source.get();
+  request.TablePersistent = F_SourcePersistent;
   request.IndexSource = F_Source->IndexName();
   request.HideCostosInfo = LeafHideCostos();
   request.ToolMenu = [this](QMenu&) { LoadTools(); };

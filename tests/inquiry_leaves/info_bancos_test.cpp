@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 
 #include "core/widgets/kelvo_number_edit.h"
@@ -95,6 +96,7 @@ TEST_F(InfoBancosTest, BalancesAndFormatsOpenReadOnlyFromTheFixedRow) {
                                    window.Edit_SaldoActual, window.Edit_SaldoDisponible})
       balances.push_back(edit->Value().ToFixedString(2));
     cheques = window.Label_Cheques->text().toStdString();
+    window.grab().save(QDir(KELVO_SCREENSHOT_DIR).filePath("bank_balances.png"));
     window.reject();
   });
   EXPECT_TRUE(leaf->ActiveSaldos());

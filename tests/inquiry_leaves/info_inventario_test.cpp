@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDir>
 #include <QListView>
 #include <QMenu>
 #include <QTest>
@@ -118,6 +119,7 @@ TEST_F(InfoInventarioTest, AChooserByClassAnswersTheProductAndLeavesTheDataModul
     ActiveIndex = 0;
     std::vector<std::string> titles, first_row;
     WhenModal<TKelvoInfoInventarioForm>([&](TKelvoInfoInventarioForm& browser) {
+      if (!open_before) browser.grab().save(QDir(KELVO_SCREENSHOT_DIR).filePath("product_browser.png"));
       for (const TColumnSection& section : browser.Rows().Sections) titles.push_back(section.Title);
       const auto& keys = browser.Rows().RecordArray[1];
       for (size_t row = 0; row < keys.size(); ++row)
