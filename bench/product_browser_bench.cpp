@@ -80,6 +80,9 @@ class ProductHooks : public TBrowserHooks {
   explicit ProductHooks(TKelvoDataModules& modules) : columns(modules) {}
   int GetExtraFieldInventario() override { return columns.GetExtraFieldInventario(); }
   std::vector<TExtraColumn> ExtraColumns() override { return columns.Headers(); }
+  void SpecialRecord(int row) override {
+    if (row == 0) columns.Forget();
+  }
   std::string GetStringConfigurada(nuxtor::TDataSet& dataset, uint8_t column) override {
     return columns.GetStringConfigurada(dataset, std::abs(static_cast<int8_t>(column)));
   }

@@ -76,6 +76,10 @@ class TKelvoInfoInventarioForm : public TInfoLeafForm {
   int GetExtraFieldInventario() override { return Columns.GetExtraFieldInventario(); }
   std::vector<TExtraColumn> ExtraColumns() override { return Columns.Headers(); }
   std::string GetStringConfigurada(nuxtor::TDataSet& dataset, uint8_t column) override;
+  // A page's first row: the shared tables are refreshed once for the page.
+  void SpecialRecord(int row) override {
+    if (row == 0) Columns.Forget();
+  }
   void LoadConfigInfo() override;
   void ConfigurarVentanaInfo() override;
 

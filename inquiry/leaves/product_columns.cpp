@@ -126,7 +126,8 @@ bool TProductColumns::ReadBlobCosto(const std::string& code) {
   bool found = false;
   if (fixed.Active()) {
     TTableStateGuard guard(fixed);
-    fixed.Refresh();
+    if (refresh_fixed_) fixed.Refresh();
+    refresh_fixed_ = false;
     if (!fixed.IndexName().empty()) fixed.SetIndexName("");
     if (fixed.FindKey({Variant("B"), Variant(code)})) {
       Cached = CostosFromImage(fixed.FieldByName("FX_COSTOS")->AsBytes());
@@ -189,9 +190,13 @@ void TProductColumns::GetLoteInventario(const std::string& code) {
 bool TProductColumns::WarehouseAllowed(int32_t warehouse) {
   TNUXTORTable& flags = modules_.SistemaFiles.FUsersFlag;
   if (!flags.Active()) return true;
+  if (const auto known = allowed_.find(warehouse); known != allowed_.end()) return known->second;
   TTableStateGuard guard(flags);
   if (!flags.IndexName().empty()) flags.SetIndexName("");
-  return !flags.FindKey({Variant(Settings().ActiveUser), Variant("2"), Variant(std::to_string(warehouse))});
+  const bool allowed =
+      !flags.FindKey({Variant(Settings().ActiveUser), Variant("2"), Variant(std::to_string(warehouse))});
+  allowed_.emplace(warehouse, allowed);
+  return allowed;
 }
 
 Currency TProductColumns::Existencia(const std::string& code) {
@@ -201,7 +206,8 @@ Currency TProductColumns::Existencia(const std::string& code) {
   const bool orders = At(16) == '1';
   Currency sum;
   TTableStateGuard guard(stock);
-  stock.Refresh();
+  if (refresh_stock_) stock.Refresh();
+  refresh_stock_ = false;
   if (!stock.IndexName().empty()) stock.SetIndexName("");
   if (Context.DepositoActivoInfo.empty()) {
     stock.SetRange({Variant(4), Variant(code)}, {Variant(4), Variant(code)});

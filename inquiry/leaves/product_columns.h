@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -65,8 +66,13 @@ class TProductColumns {
   std::string LeerLaExistencia(nuxtor::TDataSet& row);
   Currency Existencia(const std::string& code);
 
-  // Clears the cache (the next row reads its record again).
-  void Forget() { CachedCode.clear(); }
+  // Clears the cache (the next row reads its record again) and has the
+  // next reads refresh the shared tables first: once per page read.
+  void Forget() {
+    CachedCode.clear();
+    refresh_fixed_ = refresh_stock_ = true;
+    allowed_.clear();
+  }
 
   TProductColumnContext Context;
   RegCostos Cached;
@@ -84,4 +90,6 @@ class TProductColumns {
   bool WarehouseAllowed(int32_t warehouse);
 
   TKelvoDataModules& modules_;
+  bool refresh_fixed_ = true, refresh_stock_ = true;
+  std::map<int32_t, bool> allowed_;  // the user check per warehouse, this page
 };

@@ -148,6 +148,7 @@ TEST_F(ProductColumnsTest, StockLeavesOutBarredWarehousesAndFollowsTheDocumentsW
     t.FieldByName("FU_CODE")->SetAsString("2");
   });
   modules->SistemaFiles.FUsersFlag.Refresh();
+  columns->Forget();  // the next page
   EXPECT_EQ(Text("P0001", 14), "120");
 }
 
