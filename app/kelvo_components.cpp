@@ -55,6 +55,10 @@
 #include "documents/purchases/purchase_windows.h"
 #include "inquiry/info_form.h"
 #include "inquiry/info_operaciones_form.h"
+#include "inquiry/leaves/info_bancos_form.h"
+#include "inquiry/leaves/info_categoria_form.h"
+#include "inquiry/leaves/info_clientes_form.h"
+#include "inquiry/leaves/info_inventario_form.h"
 #include "inquiry/mensajes_envios_form.h"
 #include "masters/main_file_load_form.h"
 #include "inquiry/preview_form.h"
@@ -135,6 +139,10 @@ void TKelvoComponents::Create(std::string_view class_name) {
     RegisterVentasApartadosForm(*data_);
     RegisterPurchaseWindows(*data_);
     RegisterInventarioFile(*data_);
+    RegisterInfoInventario(*data_);
+    RegisterInfoClientes(*data_);
+    RegisterInfoCategorias(*data_);
+    RegisterInfoBancos(*data_);
     RegisterAjustesForm(*data_);
     RegisterAjustesImpuestosForm(*data_);
     RegisterAjustesOfertasForm(*data_);

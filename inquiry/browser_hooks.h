@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/money.h"
 
@@ -16,12 +17,23 @@ class TField;
 
 class TBrowserRows;
 
+// A computed column of a leaf: its source position (recorded as -Position
+// in the column table), header and width.
+struct TExtraColumn {
+  int Position = 0;
+  std::string Title;
+  int Width = 0;
+};
+
 class TBrowserHooks {
  public:
   virtual ~TBrowserHooks() = default;
 
   // Number of computed columns a leaf adds.
   virtual int GetExtraFieldInventario() { return 0; }
+  // The computed columns, inserted before the table's third field
+  // (AsignarTitulosEncabezado of a leaf); as many as GetExtraFieldInventario.
+  virtual std::vector<TExtraColumn> ExtraColumns() { return {}; }
   // Text of computed column `column` for the current record.
   virtual std::string GetStringConfigurada(nuxtor::TDataSet& dataset, uint8_t column);
   // The index field list as compared with a field name.

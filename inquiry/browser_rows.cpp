@@ -215,15 +215,40 @@ bool TBrowserRows::SetUp(int window_client_width, int& window_width) {
     max_width = std::max(max_width, SizeOfField(field, ToInt(FindTitleInfo(field.FieldName(), 1), 0)));
   }
   if (shown.empty()) return false;
-  NCampos += Hooks.GetExtraFieldInventario();
+  const std::vector<TExtraColumn> extras =
+      Hooks.GetExtraFieldInventario() > 0 ? Hooks.ExtraColumns() : std::vector<TExtraColumn>();
+  NCampos += static_cast<int>(extras.size());
   AsignarLengthArray(MaxRecordBuffer > 0 ? MaxRecordBuffer : MaxItem + 5);
   for (auto& row : TabCampo) row.assign(static_cast<size_t>(NCampos) + 1, 0);
   for (auto& row : IndexKey) row.assign(static_cast<size_t>(std::max<int32_t>(table.IndexDefs().Count(), 1)), 0);
   TabCampo[0][0] = 5;
   int total = 0;
+  // The computed columns go just before the table's third field.
+  size_t extras_at = shown.size();
+  for (size_t c = 0; c < shown.size(); ++c)
+    if (shown[c] >= 2) {
+      extras_at = c;
+      break;
+    }
+  size_t column = 0;
+  auto add_extras = [&] {
+    for (const TExtraColumn& extra : extras) {
+      TabCampo[1][column] = -extra.Position;
+      TColumnSection section;
+      section.Title = extra.Title;
+      section.Width = extra.Width;
+      section.MaxWidth = max_width;
+      section.MinWidth = ActiveMinWidth;
+      RealWidth += section.Width;
+      TabCampo[0][++column] = static_cast<int>(std::lround(RealWidth));
+      Sections.push_back(section);
+      total += 50;
+    }
+  };
   for (size_t c = 0; c < shown.size(); ++c) {
+    if (c == extras_at) add_extras();
     const TField& field = *table.Fields()[shown[c]];
-    TabCampo[1][c] = shown[c];
+    TabCampo[1][column] = shown[c];
     TColumnSection section;
     section.Title = field.DisplayLabel();
     section.MaxWidth = max_width;
@@ -233,10 +258,11 @@ bool TBrowserRows::SetUp(int window_client_width, int& window_width) {
     // every later cell under the title of the column before.
     section.Width = std::max(SizeOfField(field, ToInt(FindTitleInfo(field.FieldName(), 1), 0)), section.MinWidth);
     RealWidth += section.Width;
-    TabCampo[0][c + 1] = static_cast<int>(std::lround(RealWidth));
+    TabCampo[0][++column] = static_cast<int>(std::lround(RealWidth));
     Sections.push_back(section);
     total += 50;
   }
+  if (extras_at == shown.size()) add_extras();
   if (window_client_width > RealWidth) window_width = static_cast<int>(std::lround(RealWidth));
   for (bool grew = true; grew && total < window_width;) {
     grew = false;

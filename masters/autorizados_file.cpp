@@ -1,5 +1,7 @@
 #include "masters/autorizados_file.h"
 
+#include "inquiry/leaf_lookup.h"
+
 #include <QLabel>
 #include <QToolButton>
 
@@ -143,19 +145,18 @@ bool TAutorizadosFile::ChooseRecord(std::string& code, std::string& text) {
   // The customer's persons only (the work copy holds only this customer's).
   TTableStateGuard guard(*F_Source);
   if (!NewClient) RangeToCustomer(*F_Source);
-  TKelvoInfoForm info(this);
-  const QString caption = windowTitle().toUpper();
-  info.setWindowTitle(QStringLiteral("INFORMACION ") + caption);
-  info.SourceName = caption;
-  info.AllowField = &ListComponent;
-  info.TableSource = F_Source.get();
-  info.SourceFieldOrigen = kNumberField;
-  if (!info.InitForm(&info)) return false;
-  LoadTools();
-  info.LoadRegister(true);
-  info.exec();
-  code = info.RecFile;
-  text = info.RectText;
+  TLeafLookupRequest request;
+  request.ClassName = "TKelvoInfoAutorizadosForm";
+  request.Caption = windowTitle().toUpper();
+  request.AllowField = &ListComponent;
+  request.TableSource = F_Source.get();
+  request.IndexSource = F_Source->IndexName();
+  request.KeyField = kNumberField;
+  if (!NewClient) request.Properties.insert(QStringLiteral("CodeClient"), QString::fromStdString(CodeCliente));
+  request.ToolMenu = [this](QMenu&) { LoadTools(); };
+  const TLeafLookupResult chosen = LookupInLeaf(this, request);
+  code = chosen.RecFile;
+  text = chosen.RectText;
   return !code.empty();
 }
 

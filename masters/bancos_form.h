@@ -30,6 +30,7 @@ class TBancosForm : public TKelvoMainFormFiles {
   Q_OBJECT
 
  public:
+  std::string LeafClassName() const override { return "TKelvoInfoBancosForm"; }
   explicit TBancosForm(TKelvoDataModules& modules, QWidget* parent = nullptr);
   ~TBancosForm() override;
   void FormCreate() override;

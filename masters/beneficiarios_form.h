@@ -9,6 +9,7 @@ class TBeneficiariosForm : public TBankAuxiliaryFile {
   Q_OBJECT
 
  public:
+  std::string LeafClassName() const override { return "TKelvoInfoBeneficiariosForm"; }
   explicit TBeneficiariosForm(TKelvoDataModules& modules, QWidget* parent = nullptr);
   void ToolButton1Click(QObject* sender) override;
 

@@ -32,6 +32,7 @@ class TCategoriaFile : public TKelvoMainFormFiles {
   Q_OBJECT
 
  public:
+  std::string LeafClassName() const override { return "TKelvoInfoCategoriaForm"; }
   explicit TCategoriaFile(TKelvoDataModules& modules, QWidget* parent = nullptr);
   ~TCategoriaFile() override;
   void FormCreate() override;

@@ -49,6 +49,7 @@ class TClientesFile : public TKelvoMainFormFiles {
   Q_PROPERTY(bool AutoIncludeOp MEMBER AutoIncludeOp)
 
  public:
+  std::string LeafClassName() const override { return "TKelvoInfoClientesForm"; }
   explicit TClientesFile(TKelvoDataModules& modules, QWidget* parent = nullptr);
   ~TClientesFile() override;
   void FormCreate() override;

@@ -9,6 +9,7 @@ class TConceptosForm : public TBankAuxiliaryFile {
   Q_OBJECT
 
  public:
+  std::string LeafClassName() const override { return "TKelvoInfoConceptosForm"; }
   explicit TConceptosForm(TKelvoDataModules& modules, QWidget* parent = nullptr);
   void ToolButton1Click(QObject* sender) override;
   // Button 12: the ledger accounts, when the accounting data is reachable.

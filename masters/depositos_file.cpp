@@ -174,8 +174,16 @@ void TDepositoFile::ActiveProductos() {
   TTableStateGuard guard(products);
   products.SetOnFilterRecord([this](nuxtor::TDataSet& dataset, bool& accept) { FilterXDepositos(dataset, accept); });
   products.SetFiltered(true);
-  const std::vector<TNewControl> columns = BrowserColumns({{"FI_CODIGO", "Código"}, {"FI_DESCRIPCION", "Descripción"}});
-  ShowRecordBrowser(this, products, columns, description);
+  // The product browser takes the record filter over; its stock column
+  // counts this warehouse only.
+  TWindowRequest request;
+  request.ClassName = "TKelvoInfoInventarioForm";
+  request.Subsystem = 16;
+  request.Owner = this;
+  request.Properties = {{"_Filtered", QStringLiteral("FI_DEPOSITOS  = True")},
+                        {"Title", QString::fromStdString(description)},
+                        {"DepositoActivoInfo", QString::number(F_Source->FieldByName("FDP_CODIGO")->AsInteger())}};
+  ShowRegisteredWindow(request);
 }
 
 void RegisterDepositoFile(TKelvoDataModules& modules) {

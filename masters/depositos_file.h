@@ -24,6 +24,7 @@ class TDepositoFile : public TKelvoMainFormFiles {
   Q_OBJECT
 
  public:
+  std::string LeafClassName() const override { return "TKelvoInfoDepositosForm"; }
   explicit TDepositoFile(TKelvoDataModules& modules, QWidget* parent = nullptr);
   ~TDepositoFile() override;
   void FormCreate() override;

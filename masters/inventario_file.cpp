@@ -24,6 +24,7 @@
 #include "core/data/table_state_guard.h"
 #include "core/kelvo_library.h"
 #include "core/shell/record_chooser.h"
+#include "inquiry/leaf_lookup.h"
 #include "inventory/editors/codigo_unico_form.h"
 #include "inventory/editors/existencias_form.h"
 #include "inventory/editors/lot_costs_form.h"
@@ -72,12 +73,15 @@ TInventarioFile::TInventarioFile(TKelvoDataModules& modules, QWidget* parent)
   // The substitutes and parts editors choose products with the browser.
   const TProductChooser chooser = [](QWidget* owner, nuxtor::TNUXTORTable& products) {
     TTableStateGuard guard(products);
-    TRecordChoice choice;
-    choice.SourceName = QString::fromStdString(
+    TLeafLookupRequest request;
+    request.ClassName = "TKelvoInfoInventarioForm";
+    request.Caption = QString::fromStdString(
         "INFORMACION DE " + TrimI(SinAmpersand(MenuCaption("Menu_Inventario"), true), false, '\0'));
-    choice.Table = &products;
-    choice.KeyField = "FI_CODIGO";
-    return ::ChooseRecord(owner, choice);
+    request.TableSource = &products;
+    request.TablePersistent = &products;
+    request.IndexSource = products.IndexName();
+    request.KeyField = "FI_CODIGO";
+    return LookupInLeaf(owner, request).RecFile;
   };
   Editors.Sustitutos = SustitutosEditor(modules, chooser);
   Editors.Partes = PartesEditor(modules, chooser);

@@ -55,6 +55,8 @@ class TInventarioFile : public TKelvoMainFormFiles {
   QString NewCodeCompraText() const { return QString::fromStdString(NewCodeCompra); }
 
   // --- The framework's operations ---
+  std::string LeafClassName() const override { return "TKelvoInfoInventarioForm"; }
+  bool LeafHideCostos() const override { return HideCostosForma; }
   bool OkIncluir() override;
   bool OkCodeNuevo() override;
   void ToolButton1Click(QObject* sender) override;

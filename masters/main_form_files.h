@@ -241,6 +241,10 @@ class TKelvoMainFormFiles : public TEForm, public TScreenHost {
   bool FormCloseQuery();
   // The record browser's choice; tests and leaves may drive it.
   virtual bool ChooseRecord(std::string& code, std::string& text);
+  // The browser leaf the search opens (LookupInLeaf); empty: the plain
+  // record browser. LeafHideCostos: the leaf hides costs.
+  virtual std::string LeafClassName() const { return {}; }
+  virtual bool LeafHideCostos() const { return false; }
   // ChooseRecord with InsideInfo set while the browser shows.
   bool ChooseInsideInfo(std::string& code, std::string& text);
   bool AllowImagenesExternas = false;

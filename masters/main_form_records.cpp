@@ -38,6 +38,7 @@
 #include "engine/storage/engine_error.h"
 #include "engine/storage/error_codes.h"
 #include "inquiry/info_form.h"
+#include "inquiry/leaf_lookup.h"
 #include "masters/auto_code_reader.h"
 #include "masters/main_form_files.h"
 #include "masters/master_links.h"
@@ -445,19 +446,19 @@ void TKelvoMainFormFiles::BorrarRegistros() {
 // --- Search, previous and next, print ---
 
 bool TKelvoMainFormFiles::ChooseRecord(std::string& code, std::string& text) {
-  TKelvoInfoForm info(this);
-  const QString caption = windowTitle().toUpper();
-  info.setWindowTitle(QStringLiteral("INFORMACION ") + caption);
-  info.SourceName = caption;
-  info.AllowField = &ListComponent;
-  info.TableSource = F_Source.get();
-  if (!info.InitForm(&info)) return false;
-  LoadTools();
-  info.LoadRegister(true);
-  info.exec();
-  if (!info.NameIndex.empty() && info.NameIndex != F_Source->IndexName()) F_Source->SetIndexName(info.NameIndex);
-  code = info.RecFile;
-  text = info.RectText;
+  TLeafLookupRequest request;
+  request.ClassName = LeafClassName();
+  request.Caption = windowTitle().toUpper();
+  request.AllowField = &ListComponent;
+  request.TableSource = F_Source.get();
+  request.TablePersistent = F_SourcePersistent;
+  request.IndexSource = F_Source->IndexName();
+  request.HideCostosInfo = LeafHideCostos();
+  request.ToolMenu = [this](QMenu&) { LoadTools(); };
+  const TLeafLookupResult chosen = LookupInLeaf(this, request);
+  if (!chosen.NameIndex.empty() && chosen.NameIndex != F_Source->IndexName()) F_Source->SetIndexName(chosen.NameIndex);
+  code = chosen.RecFile;
+  text = chosen.RectText;
   return !code.empty();
 }
 

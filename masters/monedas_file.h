@@ -15,6 +15,7 @@ class TMonedasFile : public TKelvoMainFormFiles {
   Q_OBJECT
 
  public:
+  std::string LeafClassName() const override { return "TKelvoInfoMonedasForm"; }
   explicit TMonedasFile(TKelvoDataModules& modules, QWidget* parent = nullptr);
   ~TMonedasFile() override;
   void FormCreate() override;

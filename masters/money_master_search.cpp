@@ -4,6 +4,7 @@
 
 #include "engine/dataset/nuxtor_table.h"
 #include "inquiry/info_form.h"
+#include "inquiry/leaf_lookup.h"
 #include "masters/main_form_files.h"
 
 bool MoneyMasterSearch(TKelvoMainFormFiles& screen) {
@@ -12,27 +13,19 @@ bool MoneyMasterSearch(TKelvoMainFormFiles& screen) {
     TKelvoMainFormFiles& screen;
     ~TInside() { screen.InsideInfo = false; }
   } inside{screen};
-  std::string code, text;
-  {
-    TKelvoInfoForm info(&screen);
-    const QString caption = screen.windowTitle().toUpper();
-    info.setWindowTitle(QStringLiteral("INFORMACION ") + caption);
-    info.SourceName = caption;
-    info.AllowField = &screen.ListComponent;
-    info.TableSource = screen.F_Source.get();
-    info.TablePersistent = screen.F_SourcePersistent;
-    if (!info.InitForm(&info)) return false;
-    screen.LoadTools();
-    info.InicializarGrid();
-    // The dedicated browsers fill their grid themselves; the record browser
-    // standing in for them is filled here, so the user sees the records.
-    info.LoadRegister(true);
-    info.exec();
-    if (!info.NameIndex.empty() && info.NameIndex != screen.F_Source->IndexName())
-      screen.F_Source->SetIndexName(info.NameIndex);
-    code = info.RecFile;
-    text = info.RectText;
-  }
+  TLeafLookupRequest request;
+  request.ClassName = screen.LeafClassName();
+  request.Caption = screen.windowTitle().toUpper();
+  request.AllowField = &screen.ListComponent;
+  request.TableSource = screen.F_Source.get();
+  request.TablePersistent = screen.F_SourcePersistent;
+  request.IndexSource = screen.F_Source->IndexName();
+  request.ToolMenu = [&screen](QMenu&) { screen.LoadTools(); };
+  const TLeafLookupResult chosen = LookupInLeaf(&screen, request);
+  if (!chosen.NameIndex.empty() && chosen.NameIndex != screen.F_Source->IndexName())
+    screen.F_Source->SetIndexName(chosen.NameIndex);
+  const std::string code = chosen.RecFile;
+  const std::string text = chosen.RectText;
   if (code.empty() || !screen.FindChosenRecord(code)) return false;
   QToolButton* save = screen.ToolButton(8);
   screen.TakeChosenRecord(code, text, save == nullptr || !save->isVisible());

@@ -32,6 +32,7 @@ class TProveedorFile : public TKelvoMainFormFiles {
   Q_PROPERTY(bool InsideComprasVenta MEMBER InsideComprasVenta)
 
  public:
+  std::string LeafClassName() const override { return "TKelvoInfoProveedoresForm"; }
   explicit TProveedorFile(TKelvoDataModules& modules, QWidget* parent = nullptr);
   ~TProveedorFile() override;
   void FormCreate() override;

@@ -31,10 +31,10 @@ std::unique_ptr<nuxtor::TNUXTORTable> OpenData(TKelvoDataModules& modules, const
 }
 
 // The product's own links: type 0 on the product side's index.
-void RangeProduct(nuxtor::TNUXTORTable& links, const std::string& product) {
+void RangeProduct(nuxtor::TNUXTORTable& links, const std::string& product, bool all_kinds = false) {
   links.SetIndexName(kLinksIndex);
   links.SetRange({nuxtor::Variant(product)}, {nuxtor::Variant(product)});
-  links.SetFilter("FTP_CODEPRODUCTO = " + FilterLiteral(product) + " AND FTP_TIPO = 0");
+  links.SetFilter("FTP_CODEPRODUCTO = " + FilterLiteral(product) + (all_kinds ? "" : " AND FTP_TIPO = 0"));
   links.SetFiltered(true);
 }
 
@@ -130,11 +130,11 @@ bool TKelvoInfoProvInv::Prepare() {
   AllowField = &columns_;
   TableSource = &links;
   SourceName = QString::fromStdString(QString::fromStdString(suppliers).toUpper().toStdString() + ProductTitle);
-  RangeProduct(links, ProductCode);
+  RangeProduct(links, ProductCode, TodosLosTipos);
   links.First();
   if (links.Eof()) return false;
   if (!InitForm(this)) return false;
-  RangeProduct(links, ProductCode);  // the browser chose its first index
+  RangeProduct(links, ProductCode, TodosLosTipos);  // the browser chose its first index
   LoadRegister(true);
   return true;
 }
@@ -164,7 +164,7 @@ void TKelvoInfoProvInv::RefrescarDisplay() {
 void TKelvoInfoProvInv::Reload() {
   if (links_ == nullptr) return;
   links_->Refresh();
-  RangeProduct(*links_, ProductCode);
+  RangeProduct(*links_, ProductCode, TodosLosTipos);
   CleanGridDatos(true, false);
   LoadRegister(true);
 }
@@ -181,7 +181,7 @@ void TKelvoInfoProvInv::BorrarOperacion() {
   const int before = ActualRecordCount;
   nuxtor::TNUXTORTable& links = *links_;
   links.Refresh();
-  RangeProduct(links, ProductCode);
+  RangeProduct(links, ProductCode, TodosLosTipos);
   for (links.First(); !links.Eof(); links.Next()) {
     if (links.FieldByName("FTP_CODPROVEEDOR")->AsString() != supplier) continue;
     links.Delete();

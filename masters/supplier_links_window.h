@@ -40,6 +40,9 @@ class TKelvoInfoProvInv : public TKelvoInfoForm {
   // The inquiry of a sale's price adjustment: no tool buttons, and the
   // last cost column titled as that inquiry titles it.
   bool SoloConsulta = false;
+  // Every row of the product, whatever its FTP_TIPO (the product browser's
+  // supplier purchases); otherwise its own links only.
+  bool TodosLosTipos = false;
   // Opens the link editor (IncludeNuevosProveedores).
   std::function<void()> IncludeNew;
 

@@ -106,6 +106,7 @@ void TKelvoInfoProvInvProveedor::ApplyPrefijosAbstractos() {
 void TKelvoInfoProvInvProveedor::LoadImageListFromResource() { IconPositions = {4, 9, 38, 5, 7}; }
 
 void TKelvoInfoProvInvProveedor::LoadOthersButtons(QWidget*, QToolBar* tool_bar, bool) {
+  if (context_.SoloConsulta) return;
   auto add = [&](const char* name, const QString& caption, const QString& hint, int image) {
     auto* button = new QToolButton(tool_bar);
     button->setObjectName(name);

@@ -32,6 +32,8 @@ struct TSupplierProductsContext {
   // Opens a private table of the data folder (the lookup columns').
   std::function<std::unique_ptr<nuxtor::TNUXTORTable>(const std::string& name)> OpenTable;
   std::function<void()> Include;                  // the links editor
+  // The supplier browser's inquiry: no "&Borrar" and no "&Incluir".
+  bool SoloConsulta = false;
 };
 
 class TKelvoInfoProvInvProveedor : public TKelvoInfoForm {

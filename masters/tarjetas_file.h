@@ -21,6 +21,7 @@ class TTarjetasFile : public TKelvoMainFormFiles {
   Q_OBJECT
 
  public:
+  std::string LeafClassName() const override { return "TKelvoInfoTarjetasForm"; }
   explicit TTarjetasFile(TKelvoDataModules& modules, QWidget* parent = nullptr);
   ~TTarjetasFile() override;
   void FormCreate() override;

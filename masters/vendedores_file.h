@@ -26,6 +26,7 @@ class TVendedoresFile : public TKelvoMainFormFiles {
   Q_OBJECT
 
  public:
+  std::string LeafClassName() const override { return "TKelvoInfoVendedoresForm"; }
   explicit TVendedoresFile(TKelvoDataModules& modules, QWidget* parent = nullptr);
   ~TVendedoresFile() override;
   void FormCreate() override;

@@ -179,15 +179,14 @@ void TZonasFiles::ToolButton1Click(QObject* sender) {
 }
 
 void TZonasFiles::ActiveClientes() {
-  nuxtor::TNUXTORTable& customers = modules_.ClientesFiles.FC_CLIENTE;
-  TTableStateGuard guard(customers);
-  customers.SetOnFilterRecord(nullptr);
-  customers.SetFilter("FC_ZONA = " + FilterLiteral(GetActiveCode()));
-  customers.SetFiltered(true);
-  customers.Refresh();
-  const std::vector<TNewControl> columns =
-      BrowserColumns({{"FC_CODIGO", "Código"}, {"FC_DESCRIPCION", "Nombre"}, {"FC_ZONA", "Zona"}});
-  ShowRecordBrowser(this, customers, columns, F_Source->FieldByName("FZ_DESCRIPCION")->AsString());
+  // The zone's customers in the customer browser.
+  TWindowRequest request;
+  request.ClassName = "TKelvoInfoClientesForm";
+  request.Subsystem = 16;
+  request.Owner = this;
+  request.Properties = {{"_Filtered", QString::fromStdString("FC_ZONA = " + FilterLiteral(GetActiveCode()))},
+                        {"Title", QString::fromStdString(F_Source->FieldByName("FZ_DESCRIPCION")->AsString())}};
+  ShowRegisteredWindow(request);
 }
 
 void RegisterZonasFiles(TKelvoDataModules& modules) {

@@ -17,6 +17,7 @@ class TZonasFiles : public TKelvoMainFormFiles {
   Q_OBJECT
 
  public:
+  std::string LeafClassName() const override { return "TKelvoInfoZonasForm"; }
   explicit TZonasFiles(TKelvoDataModules& modules, QWidget* parent = nullptr);
   ~TZonasFiles() override;
   void FormCreate() override;

@@ -295,7 +295,7 @@ Currency TKelvoMainTransacciones::InsideTheList(const std::string& code, int32_t
 bool TKelvoMainTransacciones::PrepareInfoWindow() {
   if (ActiveHelpI) return info_window_ != nullptr && info_source_ != nullptr && info_source_->Active();
   TNUXTORTable& products = modules_.InventarioFiles.FI_INVENTARIOS;
-  info_window_ = CreateProductInfoStandIn(modules_);
+  info_window_ = CreateProductInfoWindow(modules_);
   InitParametrosInfo(*info_window_);
   ActiveHelpI = true;
   info_source_ = std::make_unique<TNUXTORTable>();

@@ -79,3 +79,19 @@ std::string ProductFieldTitle(TKelvoDataModules& modules, const std::string& fie
 std::unique_ptr<IProductInfoWindow> CreateProductInfoStandIn(TKelvoDataModules& modules) {
   return std::make_unique<TProductInfoStandIn>(modules);
 }
+
+namespace {
+
+TProductInfoWindowFactory& InfoWindowFactory() {
+  static TProductInfoWindowFactory factory;
+  return factory;
+}
+
+}  // namespace
+
+void SetProductInfoWindowFactory(TProductInfoWindowFactory factory) { InfoWindowFactory() = std::move(factory); }
+
+std::unique_ptr<IProductInfoWindow> CreateProductInfoWindow(TKelvoDataModules& modules) {
+  if (InfoWindowFactory()) return InfoWindowFactory()(modules);
+  return CreateProductInfoStandIn(modules);
+}

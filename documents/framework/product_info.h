@@ -5,6 +5,7 @@
 // record chooser) and answers titles from the product field dictionary.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -47,3 +48,10 @@ std::string ProductFieldTitle(TKelvoDataModules& modules, const std::string& fie
 
 // The stand-in over the shell's browser.
 std::unique_ptr<IProductInfoWindow> CreateProductInfoStandIn(TKelvoDataModules& modules);
+
+// The product leaf installs its help instance here; without a factory the
+// document windows get the stand-in.
+using TProductInfoWindowFactory = std::function<std::unique_ptr<IProductInfoWindow>(TKelvoDataModules& modules)>;
+void SetProductInfoWindowFactory(TProductInfoWindowFactory factory);
+// The installed window, else the stand-in.
+std::unique_ptr<IProductInfoWindow> CreateProductInfoWindow(TKelvoDataModules& modules);

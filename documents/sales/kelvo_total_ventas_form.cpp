@@ -26,6 +26,7 @@
 #include "core/widgets/kelvo_prop.h"
 #include "core/data/table_state_guard.h"
 #include "core/filter_text.h"
+#include "core/shell/leaf_chooser.h"
 #include "core/shell/record_chooser.h"
 #include "core/whole_number.h"
 #include "core/widgets/password_form.h"
@@ -790,16 +791,10 @@ void TKelvoTotalVentasForm::DetalleAutorizados006Click() {
     Handover.KeyAutorizado.clear();
   };
   if (!t.Active()) return clear();
-  std::string code;
-  {
-    TTableStateGuard guard(t);
-    t.SetFilter("FCA_CODIGOCLIENTE = " + FilterLiteral(Calc.Reg.T_KeyCliente));
-    t.SetFiltered(true);
-    TRecordChoice choice;
-    choice.SourceName = Q(Settings().NameAutorizados);
-    choice.Table = &t;
-    code = ChooseRecord(this, choice);
-  }
+  // The customer's authorised persons, in their browser.
+  const std::string code =
+      ChooseFromLeaf(this, "TKelvoInfoAutorizadosForm", {{"CodeClient", Q(Calc.Reg.T_KeyCliente)}})
+          .RecFile.toStdString();
   if (code.empty()) return clear();
   TTableStateGuard guard(t);
   t.SetIndexName("");

@@ -13,6 +13,7 @@
 #include "core/data/data_modules.h"
 #include "core/data/sistema_open.h"
 #include "core/data/table_state_guard.h"
+#include "core/shell/leaf_chooser.h"
 #include "core/environment.h"
 #include "core/kelvo_library.h"
 #include "core/pascal_format.h"
@@ -123,18 +124,9 @@ void TKelvoVentasForm::CustomerFromCode(const std::string& code, bool with_items
 }
 
 void TKelvoVentasForm::B_InfoClientes006Click() {
-  nuxtor::TNUXTORTable& customers = Modules().ClientesFiles.FC_CLIENTE;
-  if (!customers.Active()) Modules().ClientesFiles.ClientesOpenFiles(false);
-  TRecordChoice choice;
-  choice.SourceName = QString::fromStdString(SinPuntos(Label2->text().toStdString()));
-  choice.Table = &customers;
-  choice.KeyField = "FC_CODIGO";
-  std::string code;
-  {
-    TTableStateGuard guard(customers);
-    customers.SetIndexName("");
-    code = ChooseRecord(this, choice);
-  }
+  const TLeafChoice choice = ChooseFromLeaf(
+      this, "TKelvoInfoClientesForm", {{"Title", QString::fromStdString(SinPuntos(Label2->text().toStdString()))}});
+  const std::string code = choice.RecFile.toStdString();
   if (!code.empty() && PuedoCambiarCliente(code)) CustomerFromCode(code, Lines.Count() >= 2);
   B_InfoClientes006Exit();
 }
@@ -190,9 +182,14 @@ void TKelvoVentasForm::ActivarFocoControl() {
 }
 
 void TKelvoVentasForm::B_HistoricoPreciosClick() {
-  // The customer's product history is the customer browser's page; it
-  // opens through the window factory.
-  OpenWindow("TKelvoInfoClientesForm", 16);
+  // The customer's purchases, from the customer browser; the product chosen
+  // goes into the item entry.
+  if (KeyCliente.empty()) return;
+  const TLeafChoice choice =
+      ChooseFromLeaf(this, "TKelvoInfoClientesForm", {{"HistoricoCliente", QString::fromStdString(KeyCliente)}});
+  if (choice.RecFile.isEmpty() || !ItemsPanel->isVisible()) return;
+  EditCode->setFocus();
+  EditCode->setText(choice.RecFile);
 }
 
 // ---- Currency.

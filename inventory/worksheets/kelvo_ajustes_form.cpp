@@ -95,7 +95,7 @@ TKelvoAjustesForm::TKelvoAjustesForm(TKelvoDataModules& modules, QWidget* parent
   setWindowTitle(caption);
   LabelTitulo->setText(caption);
   Label_Deposito->setText(QStringLiteral("Depósitos : "));
-  info_window_ = CreateProductInfoStandIn(modules_);
+  info_window_ = CreateProductInfoWindow(modules_);
 
   InitFileAjustes();
   if (OkInitFiles) {

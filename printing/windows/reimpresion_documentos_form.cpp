@@ -22,6 +22,7 @@
 #include "core/prompt_service.h"
 #include "core/settings.h"
 #include "core/shell/document_browser.h"
+#include "core/shell/leaf_chooser.h"
 #include "core/shell/record_chooser.h"
 #include "core/shell/window_factory.h"
 #include "core/under_construction.h"
@@ -478,8 +479,10 @@ void TKelvoReimpresionDocumentosForm::LoadMaestro() {
     choice.Table = &data_.ProveedoresFiles.FP_PROVEEDOR;
     choice.SourceName = QStringLiteral("INFORMACION DE PROVEEDORES");
   } else if (selection_.Mode == 2) {
-    choice.Table = &data_.BancosFiles.FB_BANCO;
-    choice.SourceName = QStringLiteral("INFORMACION DE BANCOS");
+    // The bank accounts in their browser.
+    const std::string code = ChooseFromLeaf(this, "TKelvoInfoBancosForm").RecFile.toStdString();
+    if (!code.empty()) PutDataDetalle(code);
+    return;
   } else {
     choice.Table = &data_.ClientesFiles.FC_CLIENTE;
     choice.SourceName = QStringLiteral("INFORMACION DE CLIENTES");
@@ -649,11 +652,16 @@ void TKelvoReimpresionDocumentosForm::LoadBeneficiarios() {
     UsersMessage(9);
     return;
   }
-  TRecordChoice choice;
-  choice.Table = &table;
-  choice.SourceName = BeneficiariosPropios() ? QStringLiteral("INFORMACION DE BENEFICIARIOS")
-                                             : QStringLiteral("Información de Terceros");
-  const std::string code = ChooseRecord(this, choice);
+  std::string code;
+  if (BeneficiariosPropios()) {
+    // The company's own payees in their browser.
+    code = ChooseFromLeaf(this, "TKelvoInfoBeneficiariosForm").RecFile.toStdString();
+  } else {
+    TRecordChoice choice;
+    choice.Table = &table;
+    choice.SourceName = QStringLiteral("Información de Terceros");
+    code = ChooseRecord(this, choice);
+  }
   if (!code.empty()) PutBeneficiario(code);
 }
 

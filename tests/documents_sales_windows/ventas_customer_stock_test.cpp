@@ -10,6 +10,7 @@
 #include "core/shell/record_chooser.h"
 #include "documents/sales/kelvo_help_empaque_form.h"
 #include "documents/sales/lookup_prices.h"
+#include "tests/support/fake_leaf.h"
 #include "tests/documents_sales_windows/facturas_fixture.h"
 
 namespace {
@@ -262,9 +263,10 @@ TEST_F(VentasRulesTest, ACustomerChangeWithLinesKeepsTheExemption) {
     t.Edit();
     t.FieldByName("FC_EXENTO")->SetAsBoolean(true);
   });
+  // The customer browser answers C0003.
   std::string offered;
-  SetRecordChooser([&](QWidget*, const TRecordChoice& choice) {
-    offered = choice.Table != nullptr ? choice.Table->TableName() : "";
+  RegisterFakeLeaf("TKelvoInfoClientesForm", [&](const QDialog& leaf) {
+    offered = leaf.property("Title").toString().toStdString();
     return std::string("C0003");
   });
   EXPECT_TRUE(OpenFacturas([this](TKelvoVentasFacturasForm& w) {
@@ -282,7 +284,8 @@ TEST_F(VentasRulesTest, ACustomerChangeWithLinesKeepsTheExemption) {
     QTest::mouseClick(w.B_InfoClientes006, Qt::LeftButton);
     EXPECT_EQ(w.KeyCliente, "C0002");  // refused
   }));
-  EXPECT_NE(offered.find("clientes"), std::string::npos) << offered;
+  EXPECT_NE(offered.find("lientes"), std::string::npos) << offered;
+  UnregisterWindowClass("TKelvoInfoClientesForm");
   EXPECT_EQ(supervisor_asked, 1);
   EXPECT_TRUE(Prompted(" El clientes  actual es exento de impuestos"));
 }

@@ -15,6 +15,7 @@
 #include "masters/master_in_use.h"
 #include "masters/master_screen_parts.h"
 #include "masters/zonas_files.h"
+#include "tests/support/fake_leaf.h"
 #include "tests/masters_windows/master_company_fixture.h"
 
 namespace {
@@ -128,7 +129,6 @@ TEST_F(DepositosTest, AZoneUsedByACustomerIsKeptAndListsIt) {
   nuxtor::TNUXTORTable& customers = Open("Sclientes");
   customers.First();
   ASSERT_FALSE(customers.Eof());
-  const std::string customer = customers.FieldByName("FC_CODIGO")->AsString();
   customers.Edit();
   customers.FieldByName("FC_ZONA")->SetAsString("O'NE");
   customers.Post();
@@ -144,16 +144,18 @@ TEST_F(DepositosTest, AZoneUsedByACustomerIsKeptAndListsIt) {
   EXPECT_TRUE(Prompted(kMessage4));
   EXPECT_EQ(ZoneDescription("O'NE"), "Oeste");
 
-  // Tag 9 lists the zone's customers, the quote doubled in the filter.
+  // Tag 9 asks the customer browser for the zone's customers, the quote
+  // doubled in the filter.
   Choose("O'NE");
-  std::vector<std::string> listed;
-  OnModal<TKelvoInfoForm>([&](TKelvoInfoForm& info) {
-    nuxtor::TNUXTORTable& table = modules->ClientesFiles.FC_CLIENTE;
-    for (table.First(); !table.Eof(); table.Next()) listed.push_back(table.FieldByName("FC_CODIGO")->AsString());
-    info.reject();
+  std::string filter, title;
+  RegisterFakeLeaf("TKelvoInfoClientesForm", [&](const QDialog& leaf) {
+    filter = leaf.property("_Filtered").toString().toStdString();
+    title = leaf.property("Title").toString().toStdString();
+    return std::string();
   });
   Click(9);
-  EXPECT_EQ(listed, std::vector<std::string>{customer});
+  EXPECT_EQ(filter, "FC_ZONA = 'O''NE'");
+  EXPECT_EQ(title, "Oeste");
   EXPECT_FALSE(modules->ClientesFiles.FC_CLIENTE.Filtered());
 }
 

@@ -24,6 +24,7 @@
 #include "engine/dataset/nuxtor_table.h"
 #include "core/widgets/kelvo_date_edit.h"
 #include "core/shell/document_browser.h"
+#include "tests/support/fake_leaf.h"
 #include "tests/core/installed_company.h"
 
 namespace {
@@ -155,6 +156,7 @@ class ReimpresionBancosCorreoTest : public ReimpresionFormTest {
  protected:
   void TearDown() override {
     SetRecordChooser(nullptr);
+    UnregisterWindowClass("TKelvoInfoBeneficiariosForm");
     ReimpresionFormTest::TearDown();
   }
 };
@@ -182,10 +184,8 @@ TEST_F(ReimpresionBancosCorreoTest, BanksNeedABankAndThePayeeIsForChequesAlone) 
   payees.FieldByName("FBB_CODIGO")->SetAsString("B900");
   payees.FieldByName("FBB_DESCRIPCION")->SetAsString("Servicios Eléctricos");
   payees.Post();
-  SetRecordChooser([&payees](QWidget*, const TRecordChoice& choice) {
-    EXPECT_EQ(choice.Table, &payees) << "the program's own payees without the accounting data";
-    return std::string("B900");
-  });
+  // The program's own payees without the accounting data: their browser.
+  RegisterFakeLeaf("TKelvoInfoBeneficiariosForm", [](const QDialog&) { return std::string("B900"); });
   QTest::mouseClick(banks->B_Beneficiario, Qt::LeftButton);
   EXPECT_EQ(banks->EditBeneficiario->text(), "B900");
   EXPECT_EQ(banks->LabelNameBeneficiario->text(), "Servicios Eléctricos");
