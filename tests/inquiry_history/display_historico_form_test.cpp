@@ -187,6 +187,8 @@ TEST_F(DisplayHistoricoTest, TheCustomerExampleRunsOnTheEngine) {
       t.FieldByName("FDI_CODIGO")->SetAsString("P9");
       t.FieldByName("FDI_CLIENTEPROVEEDOR")->SetAsString(party);
       t.FieldByName("FDI_TIPOOPERACION")->SetAsInteger(7);
+      t.FieldByName("FDI_LINEA")->SetAsInteger(0);
+      t.FieldByName("FDI_DOCUMENTO")->SetAsString(party);
       t.FieldByName("FDI_STATUS")->SetAsInteger(2);
       t.FieldByName("FDI_USER")->SetAsInteger(3);
       t.FieldByName("FDI_VISIBLE")->SetAsBoolean(true);
