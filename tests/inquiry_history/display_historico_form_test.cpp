@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
@@ -164,6 +165,33 @@ TEST_F(DisplayHistoricoTest, NoStatusFindsNothingSaysMessageNineAndCloses) {
   EXPECT_NE(view.Cursor.StSql.find("(FDI_STATUS in ((255)))"), std::string::npos);
   EXPECT_EQ(prompts, std::vector<std::string>{"Archivo sin información."});
   EXPECT_FALSE(view.isVisible());
+}
+
+// Two invoices of P0001 on the demo company, shown with the company's
+// warehouses and products as the lookup tables: both lines listed, named.
+TEST_F(DisplayHistoricoTest, TwoInvoicesOfTheDemoCompanyAreListed) {
+  AddLines("SDetalleVenta", 2, EncodeDate(2026, 3, 1), 11);
+  modules->InventarioFiles.InventarioOpenFiles();
+  TTableLookup warehouses(modules->InventarioFiles.FDP_DEPOSITO);
+  TTableLookup products(modules->InventarioFiles.FI_INVENTARIOS);
+  TKelvoDisplayHistoricoForm& view = Open(EncodeDate(2026, 1, 1), EncodeDate(2026, 12, 31), [&](auto& f) {
+    f.setWindowTitle("P0001 Harina de maíz 1 kg");
+    f.Rows.SourceDepositoFile = &warehouses;
+    f.Rows.SourceInventarioFile = &products;
+    f.Rows.SourceProductoFile = &products;
+  });
+  ASSERT_EQ(view.RowCount(), 2);
+  bool numeric = false;
+  view.Rows.NodoDisplay = &view.Row(0);
+  EXPECT_EQ(view.Rows.GetFieldToPrint(0, numeric), "FAC");
+  EXPECT_EQ(view.Rows.GetFieldToPrint(1, numeric), "00000002");
+  EXPECT_EQ(view.Rows.GetFieldToPrint(12, numeric), "1.00");
+  EXPECT_TRUE(numeric);
+  view.Rows.NodoDisplay = nullptr;
+  view.resize(900, 300);
+  QApplication::processEvents();
+  view.grab().save(KELVO_SCREENSHOT_DIR "/historico.png");
+  modules->InventarioFiles.InventarioCloseFiles();
 }
 
 // The second worked example of the query text, run as it is on the engine.
