@@ -90,7 +90,7 @@ TqzGetXMLRIFSeniat::TqzGetXMLRIFSeniat(QWidget* owner, const QString& text, std:
     return b;
   };
   auto image_button = [this](const char* name, QWidget* parent) {
-    auto* b = new QPushButton(QStringLiteral("Página del SENIAT"), parent);
+    auto* b = new QPushButton(QStringLiteral("Página de consulta"), parent);
     b->setObjectName(QLatin1String(name));
     b->setAutoDefault(false);
     connect(b, &QPushButton::clicked, this, [this] {
