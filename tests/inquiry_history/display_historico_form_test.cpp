@@ -185,7 +185,7 @@ TEST_F(DisplayHistoricoTest, TwoInvoicesOfTheDemoCompanyAreListed) {
   view.Rows.NodoDisplay = &view.Row(0);
   EXPECT_EQ(view.Rows.GetFieldToPrint(0, numeric), "FAC");
   EXPECT_EQ(view.Rows.GetFieldToPrint(1, numeric), "00000002");
-  EXPECT_EQ(view.Rows.GetFieldToPrint(12, numeric), "1.00");
+  EXPECT_EQ(view.Rows.GetFieldToPrint(12, numeric), "1");  // a whole quantity without decimals
   EXPECT_TRUE(numeric);
   view.Rows.NodoDisplay = nullptr;
   view.resize(900, 300);
