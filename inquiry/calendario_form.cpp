@@ -1,6 +1,7 @@
 #include "inquiry/calendario_form.h"
 
 #include <QCalendarWidget>
+#include <QLocale>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -16,6 +17,10 @@ TKelvoCalendarioForm::TKelvoCalendarioForm(QWidget* parent) : QDialog(parent) {
   Calendario = new QCalendarWidget(this);
   Calendario->setObjectName(QStringLiteral("Calendario"));
   Calendario->setGridVisible(true);
+  // Month and day names in Spanish whatever the workstation's language; the
+  // week starts on Monday.
+  Calendario->setLocale(QLocale(QLocale::Spanish, QLocale::Venezuela));
+  Calendario->setFirstDayOfWeek(Qt::Monday);
   layout->addWidget(Calendario);
   // A double click chooses nothing: the calendar only shows dates.
   connect(Calendario, &QCalendarWidget::activated, this, [] {});

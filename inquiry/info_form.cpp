@@ -4,6 +4,8 @@
 #include "inquiry/calculator_form.h"
 #include "inquiry/calendario_form.h"
 #include "inquiry/info_system_form.h"
+#include "inquiry/asociar_teclas_form.h"
+#include "inquiry/taxpayer_lookup_form.h"
 
 #include <algorithm>
 #include <cmath>
@@ -207,6 +209,10 @@ void RegisterInquiryWindows() {
   };
   ToolWindows().Calendar = [](TEForm& owner) { KelvoCalendario(&owner).exec(); };
   ToolWindows().SystemInformation = [](TEForm& owner) { KelvoInfoSystemForm(&owner).exec(); };
+  ToolWindows().KeyAssignment = [](TEForm& owner) { AsociarTeclas(owner); };
+  ToolWindows().TaxpayerLookup = [](TEForm& owner, const QString& text, bool allow_pasar) {
+    return ConsultarRif(&owner, text, allow_pasar);
+  };
   SetRecordChooser([](QWidget* owner, const TRecordChoice& choice) {
     TKelvoInfoForm browser(owner);
     browser.SourceName = choice.SourceName;

@@ -151,6 +151,7 @@ TEST_F(ToolWindowsTest, CalendarOpensOnTheWorkingDate) {
   calendar.show();
   EXPECT_EQ(calendar.Calendario->selectedDate(), QDate(2026, 12, 20));
   EXPECT_EQ(calendar.windowTitle(), "Calendario");
+  EXPECT_EQ(calendar.Calendario->locale().language(), QLocale::Spanish);  // "diciembre", not "December"
   QTest::keyClick(&calendar, Qt::Key_Escape);
   EXPECT_FALSE(calendar.isVisible());
 }
@@ -160,6 +161,8 @@ TEST_F(ToolWindowsTest, EveryToolIsRegistered) {
   EXPECT_TRUE(ToolWindows().Calculator);
   EXPECT_TRUE(ToolWindows().Calendar);
   EXPECT_TRUE(ToolWindows().SystemInformation);
+  EXPECT_TRUE(ToolWindows().KeyAssignment);
+  EXPECT_TRUE(ToolWindows().TaxpayerLookup);
 }
 
 // ---- System information -------------------------------------------------------
