@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QSpinBox>
 #include <QToolButton>
 #include <QValidator>
 
@@ -21,6 +22,8 @@
 #include "core/widgets/kelvo_prop.h"
 #include "documents/framework/detailed_units.h"
 #include "documents/framework/product_info.h"
+#include "documents/framework/stock_lookup.h"
+#include "core/data/table_state_guard.h"
 #include "documents/purchases/kelvo_compras_form.h"
 #include "documents/purchases/purchase_entry_row.h"
 #include "inventory/editors/codigo_unico_form.h"
@@ -63,10 +66,31 @@ Currency NumeroEscrito(const QString& text) {
   return value;
 }
 
+// The lots (kind 1) or size/colour cells (kind 2) of a product, one unique
+// code each.
+std::vector<std::string> CodigoUnicoCeldas(TInventarioFiles& files, int kind, const std::string& code,
+                                           const std::string& department) {
+  std::vector<std::string> cells;
+  if (kind == 2) return NombresMatriz(files.FD_CATEGORIAS, department);
+  nuxtor::TNUXTORTable& lots = files.FL_INVLOTES;
+  if (kind != 1 || !lots.Active()) return cells;
+  TTableStateGuard guard(lots);
+  lots.SetIndexName("FL_KEYLOAD");
+  const nuxtor::TKeyValues key{nuxtor::Variant(3), nuxtor::Variant(code)};
+  lots.SetRange(key, key);
+  for (lots.First(); !lots.Eof(); lots.Next()) cells.push_back(lots.FieldByName("FL_LOTE")->AsString());
+  return cells;
+}
+
 }  // namespace
 
 void TKelvoComprasForm::ConnectEntryCost() {
   SelectCostoPrecio->lineEdit()->setValidator(new TCostValidator(SelectCostoPrecio->lineEdit()));
+  // After the item editor's own step (connected before this one), the total
+  // follows the quantity the up/down left.
+  connect(LIncrement, &QSpinBox::valueChanged, this, [this](int value) {
+    if (value != 1) UpdateTotalItem();
+  });
 }
 
 Currency TKelvoComprasForm::CantidadEscrita() const { return NumeroEscrito(EditCantidad->text()); }
@@ -228,6 +252,11 @@ void TKelvoComprasForm::B_IncluirUnico009Click() {
   model.SourceReferencia = product->FieldByName("FI_REFERENCIA")->AsString();
   model.TipoInventario = static_cast<uint8_t>(product->FieldByName("FI_MANEJOINVENTARIO")->AsInteger());
   model.OwnerOf = [&codes](const std::string& code) { return UniqueCodesModel::OwnerIn(codes, code); };
+  // A lot product gets a code per lot, a size/colour product one per cell.
+  const std::string department = product->FieldByName("FI_CATEGORIA")->AsString();
+  form.Cells = [this, &model, department] {
+    return CodigoUnicoCeldas(Modules().InventarioFiles, model.TipoInventario, model.SourceCode, department);
+  };
   form.exec();
   // The product's codes are replaced as one change.
   TDataTransaction transaction(Modules().SistemaFiles.qzDataBaseI, {&codes});

@@ -18,10 +18,19 @@ struct TPurchaseFlags {
   bool ObligarCentrosCosto = false, AllowPreliminarDoc = false, AllowDescuentosParcial = false;
   bool AllowDetallados = false, AllowPlanificaCompras = false, AplicarUtilidadDepartamento = false;
   bool ShowEstadisticasdeCompra = false, AllowSaveSaldoDolares = false, AllowActivarNewPago = false;
-  bool AllowGestionVuelto = false;
+  bool AllowGestionVuelto = false, AllowReimpresionParcial = false;
+  bool BloqueaServicios = false;  // services may not be ordered
 };
 
 // The purchase of merchandise (kind 6), bits 0 to 30 of ComprasItemSpecial.
 // Freight is spread (bit 16) only when it is part of the cost (bit 15); cost
 // centres (bit 20) only with the accounting data installed.
 TPurchaseFlags ComprasOptions(const TOptionFlags& special, bool contabilidad_instalada);
+
+// The purchase order (kind 5), bits 0 to 16 of OrdenCompraItemSpecial.
+// Cost centres (bit 8) only with the accounting data installed.
+TPurchaseFlags OrdenCompraOptions(const TOptionFlags& special, bool contabilidad_instalada);
+
+// The service order (kind 23), bits 0 to 15 of OrdenServicioItemSpecial:
+// the purchase order's table one position shorter (no BloqueaServicios).
+TPurchaseFlags OrdenServicioOptions(const TOptionFlags& special, bool contabilidad_instalada);
