@@ -457,6 +457,52 @@ TEST_F(OrdenesComprasTest, ATakenReferenceAndAnIssueDateOutsideThePeriod) {
   EXPECT_EQ(w->Lines.Count(), 2);
 }
 
+TEST_F(OrdenesComprasTest, AFailureAtEachWriteOfThePostingLeavesNothing) {
+  int writes = 0, fail_at = 0;
+  const auto write = [&](nuxtor::TDataSet&) {
+    if (++writes == fail_at) throw std::runtime_error("fallo simulado");
+  };
+  TDataModuleTrans& trans = modules->DataModuleTrans;
+  const std::vector<TNUXTORTable*> tables{&sistema().F_CONFIGINIT, &trans.FTI_OPERACIONINV, &trans.FTI_ITEMSCOMP,
+                                          &sistema().FX_FIXED};
+  for (TNUXTORTable* table : tables) table->BeforePost = write;
+  TKelvoMainTransacciones::SetPostingRunFactory([&](TKelvoDataModules& m) {
+    auto run = std::make_unique<PostingRun>(m);
+    run->StockPoster().Stock().BeforePost = write;
+    return run;
+  });
+  struct TUnhook {
+    const std::vector<TNUXTORTable*>& tables;
+    ~TUnhook() {
+      for (TNUXTORTable* table : tables) table->BeforePost = nullptr;
+    }
+  } unhook{tables};
+  auto w = ShowWindow();
+  w->Referencias = {Cheque()};
+  Linea(*w, "P0001", "10", "1.20");
+  const auto snapshot = [&] {
+    return std::make_tuple(Ordenes(), Referencias(), Counter("NO_ORDENCOMPRA"), Pedido("P0001"),
+                           TableRows(*modules, "SDetalleCompra").size());
+  };
+  const auto before = snapshot();
+  int k = 1;
+  for (;; ++k) {
+    SCOPED_TRACE("write " + std::to_string(k));
+    writes = 0;
+    fail_at = k;
+    prompts.clear();
+    Totalizar(*w);
+    if (w->Lines.Count() == 1) break;  // this time every write went through
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_TRUE(Said(Mensaje(36)));
+    ASSERT_LT(k, 40);
+  }
+  EXPECT_GT(k, 4) << "header, lines, stock and counter each failed once";
+  EXPECT_EQ(Ordenes().size(), 1u);
+  EXPECT_EQ(Referencias(), std::get<1>(before) + 1);
+  EXPECT_EQ(Pedido("P0001"), std::get<3>(before) + Curr("10"));
+}
+
 }  // namespace
 
 namespace {
