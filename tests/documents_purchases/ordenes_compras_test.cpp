@@ -305,8 +305,14 @@ TEST_F(OrdenesComprasTest, AnOrderTypedTotalledAndPostedOpen) {
   Linea(*w, "P0001", "10", "1.20");
   Linea(*w, "P0003", "5", "3.00");
   ASSERT_EQ(w->Lines.Count(), 3);
+#ifdef KELVO_SCREENSHOT_DIR
+  w->grab().save(QStringLiteral(KELVO_SCREENSHOT_DIR "/orden_compra.png"));
+#endif
   Currency bruto, neto;
   Totalizar(*w, [&](TKelvoTotalComprasForm& t) {
+#ifdef KELVO_SCREENSHOT_DIR
+    t.grab().save(QStringLiteral(KELVO_SCREENSHOT_DIR "/orden_compra_totales.png"));
+#endif
     bruto = t.Edit_Bruto->Value();
     neto = t.Edit_TotalNeto->Value();
     EXPECT_EQ(t.IndexUsersArray, 10);
