@@ -178,9 +178,13 @@ void TKelvoComprasForm::PrintCantidadPrecio(QPainter& canvas, int right, QRect r
   const std::array<std::string, 3> cells =
       purchase_entry_row::CellTexts(line, Settings().DecimalAllowCtd, Settings().DecimalAllowMto);
   int left = rect.right() + 2;
+  // The item editor hands the end of the quantity's column; the total runs
+  // to the end of its own, within the list's rows.
+  (void)right;
+  const int row_right = MasterItems->viewport()->width() - 1;
   for (int section = 2; section <= 4; ++section) {
     const int width = section < static_cast<int>(Sections.size()) ? Sections[static_cast<std::size_t>(section)].Width : 0;
-    const int cell_right = section == 4 ? right : left + width - 2;
+    const int cell_right = section == 4 ? std::min(left + width, row_right) : left + width - 2;
     const QRect area(left, rect.top() + 2, cell_right - left - 4, rect.height() - 2);
     canvas.drawText(area, Qt::AlignRight | Qt::AlignTop, QString::fromStdString(cells[static_cast<std::size_t>(section - 2)]));
     left = cell_right + 2;

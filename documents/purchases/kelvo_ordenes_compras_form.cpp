@@ -48,13 +48,14 @@ class TOrdenCompraTotalizar : public ITotalizeWindow {
   bool NoExistenClientes() override { return w_.NoExistenProveedores || w_.KeyProveedor.empty(); }
   bool TotalsWindowExists() override { return w_.KelvoTotalComprasForm != nullptr; }
   void CreateTotalsWindow() override {
+    // "&Configurar Ventana" for the window made next, when the user may.
+    if (w_.ModifyWindows) TEForm::MenuConfig();
     w_.KelvoTotalComprasForm = w_.CrearVentanaDeTotal
                                    ? w_.CrearVentanaDeTotal()
                                    : std::make_unique<TKelvoTotalComprasForm>(&w_.Modules(), &w_);
   }
   void PrepareTotalsWindow() override {
     TKelvoTotalComprasForm& t = *w_.KelvoTotalComprasForm;
-    if (w_.ModifyWindows) t.setProperty("MenuConfig", true);
     t.ActiveCentroCosto = w_.AllowCentrosCosto;
     t.AllowCObligatorio = w_.ObligarCentrosCosto;
     t.FormatoNameSource = w_.MainFormatoImpresion;
@@ -225,6 +226,7 @@ void TKelvoOrdenesComprasForm::closeEvent(QCloseEvent* event) {
 void TKelvoOrdenesComprasForm::ActiveBotones() {
   TKelvoComprasForm::ActiveBotones();
   setWindowTitle(QString::fromStdString(TrimI(MenuCaption(perfil_.MenuEntry), false, '\0')));
+  Label_Descripcion->setText(QString::fromStdString(MenuEntryCaption(perfil_.MenuEntry)));
 }
 
 void TKelvoOrdenesComprasForm::SetFilterString(std::string& filter) {

@@ -1,8 +1,10 @@
 // The entry row of supplier documents and "Cargar" / "Reimpresión": the
 // cost field's key filter, the total and cost arithmetic, "Detallado", a
-// line typed by keys and modified through its total, the matching of a
-// loaded document (the purchase browser answered by a fake), the closed
-// period left on every way out, and the reprint's filters.
+// line typed by keys and modified through its total (and its quantity by
+// the up/down buttons), a lot product's unique codes, the matching of a
+// loaded document (the purchase browser answered by a fake) and the totals
+// at once after it, the closed period left on every way out, and the
+// reprint's filters.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
