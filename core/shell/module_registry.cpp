@@ -67,6 +67,22 @@ QString FindSharedObject(const QString& folder, const QString& base) {
   return {};
 }
 
+// The shared object of the first search folder holding one by the file's base
+// name, loaded; nullptr when none is found or the one found does not load.
+static std::unique_ptr<QLibrary> LoadSharedObject(std::string_view file_name) {
+  const QString base = QFileInfo(QString::fromUtf8(file_name.data(), static_cast<qsizetype>(file_name.size())))
+                           .completeBaseName();
+  if (base.isEmpty()) return nullptr;
+  for (const QString& folder : ModuleSearchFolders()) {
+    const QString path = FindSharedObject(folder, base);
+    if (path.isEmpty()) continue;
+    auto library = std::make_unique<QLibrary>(path);
+    if (!library->load()) return nullptr;
+    return library;
+  }
+  return nullptr;
+}
+
 TLoadedModule::~TLoadedModule() {
   GetDllData = nullptr;
   RunReport = nullptr;
@@ -117,25 +133,17 @@ std::unique_ptr<TLoadedModule> LoadModuleLibrary(std::string_view file_name) {
     return module;
   }
 
-  const QString base = QFileInfo(QString::fromUtf8(file_name.data(), static_cast<qsizetype>(file_name.size())))
-                           .completeBaseName();
-  if (base.isEmpty()) return nullptr;
-  for (const QString& folder : ModuleSearchFolders()) {
-    const QString path = FindSharedObject(folder, base);
-    if (path.isEmpty()) continue;
-    auto library = std::make_unique<QLibrary>(path);
-    if (!library->load()) return nullptr;
-    module->origin_ = path.toStdString();
-    if (auto get = reinterpret_cast<TGetDllDataProc>(library->resolve(kGetDllDataName))) {
-      module->GetDllData = [get](void** block) { get(block); };
-    }
-    if (auto run = reinterpret_cast<TRunReportProc>(library->resolve(kRunReportName))) {
-      module->RunReport = [run](void* window, uint8_t option) { run(window, option); };
-    }
-    module->library_ = std::move(library);
-    return module;
+  auto library = LoadSharedObject(file_name);
+  if (!library) return nullptr;
+  module->origin_ = library->fileName().toStdString();
+  if (auto get = reinterpret_cast<TGetDllDataProc>(library->resolve(kGetDllDataName))) {
+    module->GetDllData = [get](void** block) { get(block); };
   }
-  return nullptr;
+  if (auto run = reinterpret_cast<TRunReportProc>(library->resolve(kRunReportName))) {
+    module->RunReport = [run](void* window, uint8_t option) { run(window, option); };
+  }
+  module->library_ = std::move(library);
+  return module;
 }
 
 TLoadedReportLibrary::~TLoadedReportLibrary() {
@@ -168,27 +176,19 @@ std::unique_ptr<TLoadedReportLibrary> LoadReportLibrary(std::string_view file_na
     return library;
   }
 
-  const QString base = QFileInfo(QString::fromUtf8(file_name.data(), static_cast<qsizetype>(file_name.size())))
-                           .completeBaseName();
-  if (base.isEmpty()) return nullptr;
-  for (const QString& folder : ModuleSearchFolders()) {
-    const QString path = FindSharedObject(folder, base);
-    if (path.isEmpty()) continue;
-    auto loaded = std::make_unique<QLibrary>(path);
-    if (!loaded->load()) return nullptr;
-    auto get = reinterpret_cast<TGetDllDataProc>(loaded->resolve(kGetDllDataName));
-    auto run = reinterpret_cast<TRunReportLibraryProc>(loaded->resolve(kRunReportName));
-    if (get == nullptr || run == nullptr) {
-      loaded->unload();
-      return nullptr;
-    }
-    library->origin_ = path.toStdString();
-    library->GetDllData = [get](void** block) { get(block); };
-    library->RunReport = [run](void* owner, int32_t code, uint8_t output, bool flag) {
-      return run(owner, code, output, flag ? 1 : 0);
-    };
-    library->library_ = std::move(loaded);
-    return library;
+  auto loaded = LoadSharedObject(file_name);
+  if (!loaded) return nullptr;
+  auto get = reinterpret_cast<TGetDllDataProc>(loaded->resolve(kGetDllDataName));
+  auto run = reinterpret_cast<TRunReportLibraryProc>(loaded->resolve(kRunReportName));
+  if (get == nullptr || run == nullptr) {
+    loaded->unload();
+    return nullptr;
   }
-  return nullptr;
+  library->origin_ = loaded->fileName().toStdString();
+  library->GetDllData = [get](void** block) { get(block); };
+  library->RunReport = [run](void* owner, int32_t code, uint8_t output, bool flag) {
+    return run(owner, code, output, flag ? 1 : 0);
+  };
+  library->library_ = std::move(loaded);
+  return library;
 }
