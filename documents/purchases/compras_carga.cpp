@@ -76,10 +76,7 @@ void TKelvoComprasForm::LoadItems(bool all_kinds) {
   request.SourceName = "Información de " + windowTitle().toStdString();
   request.ActualOperacion = SourceOperacion;
   request.EnabledAll = all_kinds;
-  request.EnabledOpt = all_kinds ? KindsOffered() : CheckedType{static_cast<int>(SourceOperacion)};
-  request.CheckedOpt = CheckedType{static_cast<int>(SourceOperacion)};
-  request.EnabledStatus = CheckedType{1, 2, 4};
-  request.CheckedStatus = CheckedType{all_kinds ? 1 : 2};
+  OpcionesDeCarga(all_kinds, request);
   LoadOperacionesProcesadas(request.CheckedOpt, request.CheckedStatus);
   const std::optional<RegUnicoOperacion> chosen = ChoosePurchaseDocument(this, request).Chosen;
   // Without the enable-all flag the browser only consults.
@@ -107,6 +104,13 @@ void TKelvoComprasForm::LoadItems(bool all_kinds) {
   // The totals never run on a closed period's tables.
   RestoreHistoryPeriod();
   PutVentanaDeTotalizacion(false, chosen->NAutoInc, chosen->U_Code);
+}
+
+void TKelvoComprasForm::OpcionesDeCarga(bool all_kinds, TDocumentBrowserRequest& request) {
+  request.EnabledOpt = all_kinds ? KindsOffered() : CheckedType{static_cast<int>(SourceOperacion)};
+  request.CheckedOpt = CheckedType{static_cast<int>(SourceOperacion)};
+  request.EnabledStatus = CheckedType{1, 2, 4};
+  request.CheckedStatus = CheckedType{all_kinds ? 1 : 2};
 }
 
 bool TKelvoComprasForm::MatchTransaction(int32_t autoincrement, const std::string&, const std::string&, int32_t,

@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QSpinBox>
 #include <QToolButton>
 
 #include "core/kelvo_library.h"
@@ -21,6 +22,8 @@
 #include "documents/framework/cost_key_filter.h"
 #include "documents/framework/detailed_units.h"
 #include "documents/framework/product_info.h"
+#include "documents/framework/stock_lookup.h"
+#include "core/data/table_state_guard.h"
 #include "documents/purchases/kelvo_compras_form.h"
 #include "documents/purchases/purchase_entry_row.h"
 #include "inventory/editors/codigo_unico_form.h"
@@ -33,10 +36,31 @@ Currency NumeroEscrito(const QString& text) {
   return value;
 }
 
+// The lots (kind 1) or size/colour cells (kind 2) of a product, one unique
+// code each.
+std::vector<std::string> CodigoUnicoCeldas(TInventarioFiles& files, int kind, const std::string& code,
+                                           const std::string& department) {
+  std::vector<std::string> cells;
+  if (kind == 2) return NombresMatriz(files.FD_CATEGORIAS, department);
+  nuxtor::TNUXTORTable& lots = files.FL_INVLOTES;
+  if (kind != 1 || !lots.Active()) return cells;
+  TTableStateGuard guard(lots);
+  lots.SetIndexName("FL_KEYLOAD");
+  const nuxtor::TKeyValues key{nuxtor::Variant(3), nuxtor::Variant(code)};
+  lots.SetRange(key, key);
+  for (lots.First(); !lots.Eof(); lots.Next()) cells.push_back(lots.FieldByName("FL_LOTE")->AsString());
+  return cells;
+}
+
 }  // namespace
 
 void TKelvoComprasForm::ConnectEntryCost() {
   InstallCostKeyFilter(SelectCostoPrecio->lineEdit());
+  // After the item editor's own step (connected before this one), the total
+  // follows the quantity the up/down left.
+  connect(LIncrement, &QSpinBox::valueChanged, this, [this](int value) {
+    if (value != 1) UpdateTotalItem();
+  });
 }
 
 Currency TKelvoComprasForm::CantidadEscrita() const { return NumeroEscrito(EditCantidad->text()); }
@@ -124,9 +148,13 @@ void TKelvoComprasForm::PrintCantidadPrecio(QPainter& canvas, int right, QRect r
   const std::array<std::string, 3> cells =
       purchase_entry_row::CellTexts(line, Settings().DecimalAllowCtd, Settings().DecimalAllowMto);
   int left = rect.right() + 2;
+  // The item editor hands the end of the quantity's column; the total runs
+  // to the end of its own, within the list's rows.
+  (void)right;
+  const int row_right = MasterItems->viewport()->width() - 1;
   for (int section = 2; section <= 4; ++section) {
     const int width = section < static_cast<int>(Sections.size()) ? Sections[static_cast<std::size_t>(section)].Width : 0;
-    const int cell_right = section == 4 ? right : left + width - 2;
+    const int cell_right = section == 4 ? std::min(left + width, row_right) : left + width - 2;
     const QRect area(left, rect.top() + 2, cell_right - left - 4, rect.height() - 2);
     canvas.drawText(area, Qt::AlignRight | Qt::AlignTop, QString::fromStdString(cells[static_cast<std::size_t>(section - 2)]));
     left = cell_right + 2;
@@ -198,6 +226,11 @@ void TKelvoComprasForm::B_IncluirUnico009Click() {
   model.SourceReferencia = product->FieldByName("FI_REFERENCIA")->AsString();
   model.TipoInventario = static_cast<uint8_t>(product->FieldByName("FI_MANEJOINVENTARIO")->AsInteger());
   model.OwnerOf = [&codes](const std::string& code) { return UniqueCodesModel::OwnerIn(codes, code); };
+  // A lot product gets a code per lot, a size/colour product one per cell.
+  const std::string department = product->FieldByName("FI_CATEGORIA")->AsString();
+  form.Cells = [this, &model, department] {
+    return CodigoUnicoCeldas(Modules().InventarioFiles, model.TipoInventario, model.SourceCode, department);
+  };
   form.exec();
   // The product's codes are replaced as one change.
   TDataTransaction transaction(Modules().SistemaFiles.qzDataBaseI, {&codes});

@@ -29,8 +29,8 @@
 #include "documents/purchases/kelvo_total_compra_mercancia_form.h"
 #include "documents/purchases/purchase_header_builder.h"
 #include "documents/sales/adelanto_x_cambio.h"
-#include "documents/sales/payment_references.h"
-#include "documents/sales/sales_totalize_flow.h"
+#include "documents/payments/payment_references.h"
+#include "documents/framework/totalize_flow.h"
 #include "engine/dataset/nuxtor_table.h"
 #include "inventory/pricing/windows/costos_form.h"
 #include "fiscal/station_record.h"
@@ -59,7 +59,7 @@ Currency Cut(Currency value) { return TruncDecimalAllow(true, value, 0, true); }
 }  // namespace
 
 // The purchase window as the totalling flow sees it.
-class TComprasTotalizar : public ISalesTotalizeWindow {
+class TComprasTotalizar : public ITotalizeWindow {
  public:
   explicit TComprasTotalizar(TKelvoComprasMercanciaForm& w) : w_(w) {}
 
@@ -247,7 +247,7 @@ TKelvoComprasMercanciaForm::~TKelvoComprasMercanciaForm() {
 void TKelvoComprasMercanciaForm::TotalizaLaTransaccion() {
   if (!totalizar_) {
     totalizar_ = std::make_unique<TComprasTotalizar>(*this);
-    flow_ = std::make_unique<TSalesTotalizeFlow>(*totalizar_);
+    flow_ = std::make_unique<TTotalizeFlow>(*totalizar_);
   }
   flow_->TotalizaLaTransaccion();
 }

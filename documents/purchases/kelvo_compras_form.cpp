@@ -1,5 +1,7 @@
 #include "documents/purchases/kelvo_compras_form.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -246,6 +248,10 @@ void TKelvoComprasForm::FormShow() {
   UpdateStatusCosto();
   Modules().SistemaFiles.LoadListaReduccionIVA(1, 0, Modules().SistemaFiles.ListaReduccionIVA);
   if (NoExistenProveedores) SetFocusHInt(MasterItems);
+  // The supplier browser's button shows its picture and its "..." whole.
+  const int icon = B_InfoProveedor006->icon().isNull() ? 0 : B_InfoProveedor006->iconSize().width() + 4;
+  B_InfoProveedor006->setFixedWidth(
+      std::max(24, icon + B_InfoProveedor006->fontMetrics().horizontalAdvance(B_InfoProveedor006->text()) + 14));
 }
 
 void TKelvoComprasForm::showEvent(QShowEvent* event) {

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/shell/window_factory.h"
 #include "documents/framework/cost_entry_rules.h"
@@ -35,6 +36,7 @@ class QComboBox;
 class QFrame;
 class QGroupBox;
 class QLineEdit;
+struct TPaymentReference;
 
 class TKelvoComprasForm : public TKelvoTrasladosForm {
   Q_OBJECT
@@ -217,6 +219,9 @@ class TKelvoComprasForm : public TKelvoTrasladosForm {
   // totalled at once when it is complete enough. A closed period the
   // browser switched to is left on every way out.
   void LoadItems(bool all_kinds) override;
+  // The purchasing kinds offered (all, or those whose menu entries the user
+  // sees) and ticked for "Cargar"; a leaf adds its own after this one.
+  void OpcionesDeCarga(bool all_kinds, TDocumentBrowserRequest& request) override;
   // The kinds and statuses the browser ticks for "Cargar" (leaves narrow them).
   virtual void LoadOperacionesProcesadas(CheckedType& kinds, CheckedType& statuses) { (void)kinds, (void)statuses; }
   // The kinds and statuses ticked for a reprint: purchases and returns
@@ -228,6 +233,18 @@ class TKelvoComprasForm : public TKelvoTrasladosForm {
   void PutVentanaDeTotalizacion(bool flag, int autoincrement, const std::string& number) override;
   // "Reimpresión": a supervisor unless the user may reprint.
   void B_ReimpresionClick() override;
+
+  // ---- Verified payment forms (compras_pagos.cpp).
+  // The references of verified payment forms the document of `kind` pays
+  // with; none without a classic payment window.
+  virtual std::vector<TPaymentReference> ReferenciasVerificadas(int32_t kind);
+  // OkPagoAdicional: all of them still free (else the message, and false).
+  // Nothing is written here: they are registered inside the posting.
+  bool OkPagoAdicional(int32_t kind);
+  // Registers them as the first step of `run`; one taken meanwhile fails
+  // the posting, its message shown once rolled back (ReferenciaTomada).
+  void RegistrarReferencias(PostingRun& run, int32_t kind);
+  bool ReferenciaTomada() const { return referencia_tomada_; }
 
   // ---- Operations.
   void FormShow();
@@ -309,6 +326,7 @@ class TKelvoComprasForm : public TKelvoTrasladosForm {
   // A window of another area through the window factory, owned by this one.
   TWindowRequest Solicitud(const char* class_name, int subsystem);
 
+  bool referencia_tomada_ = false;
   bool compras_created_ = false;
   bool compras_shown_ = false;
   QWidget* supplier_holder_ = nullptr;  // the supplier look-up with its browse button

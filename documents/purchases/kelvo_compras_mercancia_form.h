@@ -15,7 +15,7 @@
 
 #include "documents/purchases/kelvo_compras_form.h"
 #include "documents/purchases/purchase_line_costs.h"
-#include "documents/sales/sales_totalize_flow.h"
+#include "documents/framework/totalize_flow.h"
 
 class TKelvoCostosForm;
 class TKelvoTotalCompraMercanciaForm;
@@ -115,8 +115,8 @@ class TKelvoComprasMercanciaForm : public TKelvoComprasForm {
 
   friend class TComprasTotalizar;
   TOpInventario kind_ = _Compras;
-  std::unique_ptr<ISalesTotalizeWindow> totalizar_;
-  std::unique_ptr<TSalesTotalizeFlow> flow_;
+  std::unique_ptr<ITotalizeWindow> totalizar_;
+  std::unique_ptr<TTotalizeFlow> flow_;
   bool posting_ = false;  // a posting of "Totalizar" runs
   bool referencia_tomada_ = false;
   std::string rechazo_;

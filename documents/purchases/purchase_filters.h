@@ -15,3 +15,9 @@ std::string FiltroDepositosCompras(bool status_d);
 // warehouse are not wanted, " AND FI_DEPOSITOS = False" when no warehouse
 // exists, else empty.
 std::string SubFiltroDepositos(bool warehouses_exist, bool productos_sin_deposito);
+// The purchase order's products: the same terms with one blank fewer
+// before the second and third classification; with `bloquea_servicios`
+// services (classification 1) are left out.
+std::string FiltroOrdenCompra(bool status_p, bool bloquea_servicios);
+// The service order's products: services (classification 1) only.
+std::string FiltroOrdenServicio(bool status_p);

@@ -37,3 +37,31 @@ TPurchaseFlags DevComprasOptions(const TOptionFlags& g, bool contabilidad_instal
   f.AllowCentrosCosto = g[17] && contabilidad_instalada;
   return f;
 }
+
+TPurchaseFlags OrdenCompraOptions(const TOptionFlags& g, bool contabilidad_instalada) {
+  TPurchaseFlags f;
+  bool* const table[] = {&f.ChangeDepositos,     &f.ModifyCosto,          &f.CostoMenorPromedio,
+                         &f.NewProductos,        &f.NewProveedor,         &f.InactiveProveedor,
+                         &f.ModifyWindows,       &f.BloqueaServicios,     &f.AllowCentrosCosto,
+                         &f.ObligarCentrosCosto, &f.AllowPreliminarDoc,   &f.AllowReimpresionParcial,
+                         &f.ChangeFactor,        &f.AllowDescuentosParcial, &f.AllowDetallados,
+                         &f.AllowPlanificaCompras, &f.ShowEstadisticasdeCompra};
+  static_assert(std::size(table) == 17);
+  for (std::size_t bit = 0; bit < std::size(table); ++bit) *table[bit] = g[bit];
+  f.AllowCentrosCosto = g[8] && contabilidad_instalada;
+  return f;
+}
+
+TPurchaseFlags OrdenServicioOptions(const TOptionFlags& g, bool contabilidad_instalada) {
+  TPurchaseFlags f;
+  bool* const table[] = {&f.ChangeDepositos,       &f.ModifyCosto,           &f.CostoMenorPromedio,
+                         &f.NewProductos,          &f.NewProveedor,          &f.InactiveProveedor,
+                         &f.ModifyWindows,         &f.AllowCentrosCosto,     &f.ObligarCentrosCosto,
+                         &f.AllowPreliminarDoc,    &f.AllowReimpresionParcial, &f.ChangeFactor,
+                         &f.AllowDescuentosParcial, &f.AllowDetallados,      &f.AllowPlanificaCompras,
+                         &f.ShowEstadisticasdeCompra};
+  static_assert(std::size(table) == 16);
+  for (std::size_t bit = 0; bit < std::size(table); ++bit) *table[bit] = g[bit];
+  f.AllowCentrosCosto = g[7] && contabilidad_instalada;
+  return f;
+}

@@ -18,7 +18,8 @@ struct TPurchaseFlags {
   bool ObligarCentrosCosto = false, AllowPreliminarDoc = false, AllowDescuentosParcial = false;
   bool AllowDetallados = false, AllowPlanificaCompras = false, AplicarUtilidadDepartamento = false;
   bool ShowEstadisticasdeCompra = false, AllowSaveSaldoDolares = false, AllowActivarNewPago = false;
-  bool AllowGestionVuelto = false, AllowNotaDeCredito = false;
+  bool AllowGestionVuelto = false, AllowNotaDeCredito = false, AllowReimpresionParcial = false;
+  bool BloqueaServicios = false;  // services may not be ordered
 };
 
 // The purchase of merchandise (kind 6), bits 0 to 30 of ComprasItemSpecial.
@@ -31,3 +32,11 @@ TPurchaseFlags ComprasOptions(const TOptionFlags& special, bool contabilidad_ins
 // centres (bit 17) only with the accounting data installed. A return never
 // makes lots itself, applies no advances and no department margins.
 TPurchaseFlags DevComprasOptions(const TOptionFlags& special, bool contabilidad_instalada);
+
+// The purchase order (kind 5), bits 0 to 16 of OrdenCompraItemSpecial.
+// Cost centres (bit 8) only with the accounting data installed.
+TPurchaseFlags OrdenCompraOptions(const TOptionFlags& special, bool contabilidad_instalada);
+
+// The service order (kind 23), bits 0 to 15 of OrdenServicioItemSpecial:
+// the purchase order's table one position shorter (no BloqueaServicios).
+TPurchaseFlags OrdenServicioOptions(const TOptionFlags& special, bool contabilidad_instalada);

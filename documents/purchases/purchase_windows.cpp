@@ -3,6 +3,8 @@
 #include "core/shell/window_factory.h"
 #include "documents/purchases/kelvo_compras_mercancia_form.h"
 #include "documents/purchases/kelvo_dev_compras_form.h"
+#include "documents/purchases/kelvo_ordenes_compras_form.h"
+#include "documents/purchases/kelvo_ordenes_servicio_form.h"
 #include "documents/purchases/planilla_importacion_form.h"
 
 void RegisterPurchaseWindows(TKelvoDataModules& modules) {
@@ -13,6 +15,14 @@ void RegisterPurchaseWindows(TKelvoDataModules& modules) {
   RegisterWindowClass("TKelvoDevComprasForm",
                       DocumentWindowClass(modules, [](TKelvoDataModules& data, const TWindowRequest& request) {
                         return new TKelvoDevComprasForm(data, request.Owner);
+                      }));
+  RegisterWindowClass("TKelvoOrdenesComprasForm",
+                      DocumentWindowClass(modules, [](TKelvoDataModules& data, const TWindowRequest& request) {
+                        return new TKelvoOrdenesComprasForm(data, request.Owner);
+                      }));
+  RegisterWindowClass("TKelvoOrdenesServicioForm",
+                      DocumentWindowClass(modules, [](TKelvoDataModules& data, const TWindowRequest& request) {
+                        return new TKelvoOrdenesServicioForm(data, request.Owner);
                       }));
   // The purchase browsers show stored sheets through these.
   RegisterImportSheets();

@@ -23,7 +23,7 @@
 #include "core/date_time.h"
 #include "core/document_records.h"
 #include "core/money.h"
-#include "documents/sales/payment_references.h"
+#include "documents/payments/payment_references.h"
 
 class TKelvoDataModules;
 class ClassicPaymentModel;

@@ -3,7 +3,7 @@
 // sales entry window. It loads invoices and returns, recomputes the prices
 // of a loaded source by its own rule (TRecalculoDevolucion), asks the
 // supervisor's key for a second return of one origin, and "Totalizar" runs
-// TSalesTotalizeFlow over the totals window: the return is posted in one
+// TTotalizeFlow over the totals window: the return is posted in one
 // engine transaction with its payment references and the pending delivery
 // it takes off its source invoices' lines, then printed (on a fiscal
 // station as a fiscal return receipt).

@@ -1,7 +1,7 @@
 // TKelvoVentasDocumentoForm: what the return, quote, delivery-note and
 // order windows share over the sales entry window: the kind, its counter
 // and menu caption, the user's policy of the kind copied at creation, and
-// "Totalizar" through TSalesTotalizeFlow over the totals window: the header
+// "Totalizar" through TTotalizeFlow over the totals window: the header
 // from TSalesHeaderBuilder, the payment references checked before and
 // registered inside the posting (module = the kind), the document posted
 // in one engine transaction with its status, then printed. Each leaf
@@ -17,7 +17,7 @@
 
 class QPushButton;
 class TKelvoTotalVentasForm;
-class TSalesTotalizeFlow;
+class TTotalizeFlow;
 class TDocumentoTotalizar;
 
 class TKelvoVentasDocumentoForm : public TKelvoVentasForm {
@@ -98,7 +98,7 @@ class TKelvoVentasDocumentoForm : public TKelvoVentasForm {
   bool documento_created_ = false;
   bool documento_shown_ = false;
   std::unique_ptr<TDocumentoTotalizar> totalizar_;
-  std::unique_ptr<TSalesTotalizeFlow> flow_;
+  std::unique_ptr<TTotalizeFlow> flow_;
   bool posting_ = false;
   bool consumo_rechazado_ = false;
   std::string rechazo_;

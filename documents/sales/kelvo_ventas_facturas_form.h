@@ -2,7 +2,7 @@
 // counter "NO_FACTURA"), a thin leaf of the sales entry window: it copies
 // the user's invoice policy at creation, shows five grid columns and the
 // weight labels, and assigns its function keys at show. "Totalizar" runs
-// TSalesTotalizeFlow over the totals window "Total Ventas": the header is
+// TTotalizeFlow over the totals window "Total Ventas": the header is
 // built by TSalesHeaderBuilder, the layaways by TSalesLayaways, and the
 // invoice is posted in one engine transaction (payment references and
 // consumed source documents included), then printed.
@@ -17,7 +17,7 @@
 
 class QFrame;
 class TKelvoTotalVentasForm;
-class TSalesTotalizeFlow;
+class TTotalizeFlow;
 class TFacturasTotalizar;
 
 // Registers the invoice window under "TKelvoVentasFacturasForm".
@@ -36,7 +36,7 @@ class TKelvoVentasFacturasForm : public TKelvoVentasForm, public TPoleDisplay {
   // The leaf keeps its maximum discounts: the customer's when above 0,
   // else the user's.
   void InitDescuentosMaximos(Currency maximum) override;
-  // "Totalizar": the totals window, then print and post (TSalesTotalizeFlow).
+  // "Totalizar": the totals window, then print and post (TTotalizeFlow).
   void TotalizaLaTransaccion() override;
   // Open quotes are marked too: an invoice usually converts one.
   void LoadOperacionesProcesadas(CheckedType& kinds, CheckedType& statuses) override {
@@ -105,7 +105,7 @@ class TKelvoVentasFacturasForm : public TKelvoVentasForm, public TPoleDisplay {
   bool invoice_created_ = false;
   bool invoice_shown_ = false;
   std::unique_ptr<TFacturasTotalizar> totalizar_;
-  std::unique_ptr<TSalesTotalizeFlow> flow_;
+  std::unique_ptr<TTotalizeFlow> flow_;
   // Set while "Totalizar" posts: the posting's own first steps.
   bool posting_ = false;
   bool consumo_rechazado_ = false;

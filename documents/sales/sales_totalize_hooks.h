@@ -1,4 +1,4 @@
-// TSalesTotalizeHooks<W>: the hooks of TSalesTotalizeFlow that the invoice
+// TSalesTotalizeHooks<W>: the hooks of TTotalizeFlow that the invoice
 // window and the sales document windows (return, quote, delivery note,
 // order) answer alike, over the members both keep under the same names
 // (Totales, Lines, the flags of the posting, the fiscal copy). Each
@@ -26,10 +26,10 @@
 #include "core/widgets/kelvo_lookup_combo.h"
 #include "documents/sales/fiscal_sale_document.h"
 #include "documents/sales/kelvo_total_ventas_form.h"
-#include "documents/sales/sales_totalize_flow.h"
+#include "documents/framework/totalize_flow.h"
 
 template <class W>
-class TSalesTotalizeHooks : public ISalesTotalizeWindow {
+class TSalesTotalizeHooks : public ITotalizeWindow {
  public:
   explicit TSalesTotalizeHooks(W& w) : w_(w) {}
 

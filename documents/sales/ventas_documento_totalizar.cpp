@@ -1,5 +1,5 @@
 // "Totalizar" of the return, quote, delivery-note and order windows: the
-// window's side of TSalesTotalizeFlow (the totals window, the checks,
+// window's side of TTotalizeFlow (the totals window, the checks,
 // printing and posting), the header handed to posting and printing, and
 // the payment references registered inside the posting.
 #include <memory>
@@ -25,9 +25,9 @@
 #include "documents/sales/giros_financiamiento.h"
 #include "documents/sales/kelvo_total_ventas_form.h"
 #include "documents/sales/kelvo_ventas_documento_form.h"
-#include "documents/sales/payment_references.h"
+#include "documents/payments/payment_references.h"
 #include "documents/sales/sales_header_builder.h"
-#include "documents/sales/sales_totalize_flow.h"
+#include "documents/framework/totalize_flow.h"
 #include "documents/sales/sales_totalize_hooks.h"
 #include "engine/dataset/nuxtor_table.h"
 #include "fiscal/station_record.h"
@@ -123,7 +123,7 @@ class TDocumentoTotalizar : public TSalesTotalizeHooks<TKelvoVentasDocumentoForm
 void TKelvoVentasDocumentoForm::TotalizaLaTransaccion() {
   if (!totalizar_) {
     totalizar_ = std::make_unique<TDocumentoTotalizar>(*this);
-    flow_ = std::make_unique<TSalesTotalizeFlow>(*totalizar_);
+    flow_ = std::make_unique<TTotalizeFlow>(*totalizar_);
   }
   flow_->TotalizaLaTransaccion();
 }

@@ -1,4 +1,4 @@
-// The invoice's "Totalizar": the window's side of TSalesTotalizeFlow (the
+// The invoice's "Totalizar": the window's side of TTotalizeFlow (the
 // totals window "Total Ventas", the checks, printing and posting), the
 // header handed to posting and printing, the layaways of the lines, the
 // payment references, and the change panel.
@@ -35,8 +35,8 @@
 #include "documents/sales/giros_financiamiento.h"
 #include "documents/sales/kelvo_total_ventas_form.h"
 #include "documents/sales/kelvo_ventas_facturas_form.h"
-#include "documents/sales/payment_references.h"
-#include "documents/sales/sales_totalize_flow.h"
+#include "documents/payments/payment_references.h"
+#include "documents/framework/totalize_flow.h"
 #include "documents/sales/sales_totalize_hooks.h"
 #include "fiscal/station_record.h"
 
@@ -258,7 +258,7 @@ class TFacturasTotalizar : public TSalesTotalizeHooks<TKelvoVentasFacturasForm> 
 void TKelvoVentasFacturasForm::TotalizaLaTransaccion() {
   if (!totalizar_) {
     totalizar_ = std::make_unique<TFacturasTotalizar>(*this);
-    flow_ = std::make_unique<TSalesTotalizeFlow>(*totalizar_);
+    flow_ = std::make_unique<TTotalizeFlow>(*totalizar_);
   }
   flow_->TotalizaLaTransaccion();
 }

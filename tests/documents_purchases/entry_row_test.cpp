@@ -1,8 +1,10 @@
 // The entry row of supplier documents and "Cargar" / "Reimpresión": the
 // cost field's key filter, the total and cost arithmetic, "Detallado", a
-// line typed by keys and modified through its total, the matching of a
-// loaded document (the purchase browser answered by a fake), the closed
-// period left on every way out, and the reprint's filters.
+// line typed by keys and modified through its total (and its quantity by
+// the up/down buttons), a lot product's unique codes, the matching of a
+// loaded document (the purchase browser answered by a fake) and the totals
+// at once after it, the closed period left on every way out, and the
+// reprint's filters.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -20,7 +22,9 @@
 #include "documents/purchases/kelvo_compras_form.h"
 #include "documents/purchases/purchase_entry_row.h"
 #include "documents/purchases/purchase_load_rules.h"
+#include "inventory/editors/codigo_unico_form.h"
 #include "tests/documents_framework/traslados_fixture.h"
+#include "tests/documents_purchases/when_modal.h"
 
 namespace {
 
@@ -159,9 +163,13 @@ class TCompraPrueba : public TKelvoComprasForm {
     ModifyCosto = true, CostoMenorPromedio = true, NewProductos = g[3], AllowDetallados = true;
   }
   bool AllowCreateProductos() override { return NewProductos; }
-  void TotalizaLaTransaccion() override { ++Totalizadas; }
+  void TotalizaLaTransaccion() override {
+    ++Totalizadas;
+    TotalesDeLaTransaccion = ActiveTotalesDelaTransaccion;
+  }
   bool MasterPassWordTransaction(const std::string&, bool) override { return Supervisor; }
   int Totalizadas = 0;
+  bool TotalesDeLaTransaccion = false;  // the flag as "Totalizar" saw it
   bool Supervisor = false;
 
  private:
@@ -322,6 +330,12 @@ TEST_F(EntryRowTest, ALineTypedByKeysAndItsCostFromATypedTotal) {
     EXPECT_EQ(w.SelectCostoPrecio->currentText(), "");
     w.SelectCostoPrecio->lineEdit()->insert("12.5");
     EXPECT_EQ(w.SelectCostoPrecio->currentText(), "12.5");
+    // The up/down button: the total follows the quantity it leaves.
+    w.LIncrement->stepUp();
+    EXPECT_EQ(w.CantidadEscrita(), Curr("1"));
+    EXPECT_EQ(w.EditTotal->Value(), Curr("12.5"));
+    w.LIncrement->stepUp();
+    EXPECT_EQ(w.EditTotal->Value(), Curr("25"));
   }));
 }
 
@@ -350,6 +364,26 @@ TEST_F(EntryRowTest, DetalladoCutsTheProposedCostToOneDetailedUnit) {
   }));
 }
 
+TEST_F(EntryRowTest, ALotProductsUniqueCodesComeOnePerLot) {
+  AddProduct("L0001", "Producto con lotes", 1);
+  AddLotRow("L0001", "A-1", 71, "1");
+  AddLotRow("L0001", "B-2", 72, "1");
+  AddLotRow("P0001", "X-9", 73, "1");
+  std::vector<std::string> listed;
+  EXPECT_TRUE(Open(_OrdenCompra, [&](TCompraPrueba& w) {
+    OpenRow(w);
+    Type("L0001");
+    Key(Qt::Key_Return);
+    WhenModal<TKelvoCodigoUnicoForm>([&](TKelvoCodigoUnicoForm& f) {
+      f.LoadList();
+      for (const TNodoUnico& line : f.Model().Lines()) listed.push_back(line.CodeTalla);
+      f.close();
+    });
+    w.B_IncluirUnico009Click();
+  }));
+  EXPECT_EQ(listed, (std::vector<std::string>{"A-1", "B-2"}));
+}
+
 TEST_F(EntryRowTest, LoadingAStoredOrderIntoTheWindow) {
   const int32_t order = StoredOrder();
   BrowserAnswers(order);
@@ -363,10 +397,15 @@ TEST_F(EntryRowTest, LoadingAStoredOrderIntoTheWindow) {
     EXPECT_EQ(asked[0].CheckedStatus, CheckedType{1});
     EXPECT_EQ(w.KeyProveedor, "PR002") << "an empty window takes the order's supplier";
     EXPECT_EQ(Lineas(w), (std::vector<std::string>{"P0001 6 1", "P0004 2 1"}));
+    // Every line loaded: "Totalizar" at once, told the document is stored.
+    EXPECT_EQ(w.Totalizadas, 1);
+    EXPECT_TRUE(w.TotalesDeLaTransaccion);
+    EXPECT_FALSE(w.ActiveTotalesDelaTransaccion) << "cleared afterwards";
     // The same order again.
     QTest::mouseClick(w.B_Cargar011, Qt::LeftButton);
     EXPECT_TRUE(Said(KelvoMessageString()[42].substr(1)));
     EXPECT_EQ(w.Lines.Count(), 3);
+    EXPECT_EQ(w.Totalizadas, 1);
   }));
 
   // Into a window holding another supplier's lines.

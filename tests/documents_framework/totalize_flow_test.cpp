@@ -1,4 +1,4 @@
-// "Totalizar" of a sales document on a recording window: the order of the
+// "Totalizar" of a document on a recording window: the order of the
 // totals window, the checks, the preliminary print, printing and posting
 // in both orders, the follow-ups, and what a failure leaves.
 #include <gtest/gtest.h>
@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "documents/sales/sales_totalize_flow.h"
+#include "documents/framework/totalize_flow.h"
 
 namespace {
 
-class FakeWindow : public ISalesTotalizeWindow {
+class FakeWindow : public ITotalizeWindow {
  public:
   std::vector<std::string> calls;
   std::map<std::string, bool> answer;  // a check's answer (true unless set)
@@ -94,7 +94,7 @@ Calls Then(Calls head, const Calls& tail) {
 
 TEST(SalesTotalizeFlowTest, PostFirstThenPrintAndAReprintAfterAFailedPrint) {
   FakeWindow w;
-  TSalesTotalizeFlow flow(w);
+  TTotalizeFlow flow(w);
   flow.TotalizaLaTransaccion();
   EXPECT_EQ(w.calls, Then(kOpening, {"Accepted", "ImprimirPreliminar", "OkPagoAdicional", "OkOpcionesDisponibles",
                                      "Post incrementa", "Print 1", "FollowUps", "OpenGaveta", "Clean",
@@ -122,7 +122,7 @@ TEST(SalesTotalizeFlowTest, PostFirstThenPrintAndAReprintAfterAFailedPrint) {
 TEST(SalesTotalizeFlowTest, PrintFirstDrawsTheNumberAndPostingKeepsIt) {
   FakeWindow w;
   w.first_print = true;
-  TSalesTotalizeFlow flow(w);
+  TTotalizeFlow flow(w);
   flow.TotalizaLaTransaccion();
   EXPECT_EQ(w.calls, Then(kOpening, {"Accepted", "ImprimirPreliminar", "OkPagoAdicional", "OkOpcionesDisponibles",
                                      "Print numero 1", "Post", "FollowUps", "OpenGaveta", "Clean", "RefreshLookups",
@@ -142,7 +142,7 @@ TEST(SalesTotalizeFlowTest, PrintFirstDrawsTheNumberAndPostingKeepsIt) {
   // A failed posting after the print: message 36.
   w.calls.clear();
   w.print_fails = false;
-  w.post = ISalesTotalizeWindow::TPost::Failed;
+  w.post = ITotalizeWindow::TPost::Failed;
   flow.TotalizaLaTransaccion();
   EXPECT_EQ(w.calls, Then(kOpening, {"Accepted", "ImprimirPreliminar", "OkPagoAdicional", "OkOpcionesDisponibles",
                                      "Print numero 3", "Post", "Message 36", "RefreshLookups", "EndAccepted",
@@ -157,7 +157,7 @@ TEST(SalesTotalizeFlowTest, PrintFirstDrawsTheNumberAndPostingKeepsIt) {
   flow.TotalizaLaTransaccion();
   EXPECT_EQ(w.calls, (Calls{"Post", "Message 36"}));
   w.calls.clear();
-  w.post = ISalesTotalizeWindow::TPost::Posted;
+  w.post = ITotalizeWindow::TPost::Posted;
   flow.TotalizaLaTransaccion();
   EXPECT_EQ(w.calls, (Calls{"Post", "FollowUps", "OpenGaveta", "Clean", "EndCompleted", "Free", "RefreshNumero"}));
   EXPECT_FALSE(flow.Printed());
@@ -167,7 +167,7 @@ TEST(SalesTotalizeFlowTest, PrintFirstDrawsTheNumberAndPostingKeepsIt) {
   EXPECT_EQ(w.headers, 2);
 
   // A cleared window forgets a printed document.
-  w.post = ISalesTotalizeWindow::TPost::Failed;
+  w.post = ITotalizeWindow::TPost::Failed;
   flow.TotalizaLaTransaccion();
   ASSERT_TRUE(flow.Printed());
   flow.Forget();
@@ -175,13 +175,13 @@ TEST(SalesTotalizeFlowTest, PrintFirstDrawsTheNumberAndPostingKeepsIt) {
 }
 
 TEST(SalesTotalizeFlowTest, FailedOrRefusedPostingPrintsNothing) {
-  for (auto post : {ISalesTotalizeWindow::TPost::Failed, ISalesTotalizeWindow::TPost::Refused}) {
+  for (auto post : {ITotalizeWindow::TPost::Failed, ITotalizeWindow::TPost::Refused}) {
     FakeWindow w;
     w.post = post;
-    TSalesTotalizeFlow flow(w);
+    TTotalizeFlow flow(w);
     flow.TotalizaLaTransaccion();
     Calls tail{"Accepted", "ImprimirPreliminar", "OkPagoAdicional", "OkOpcionesDisponibles", "Post incrementa"};
-    if (post == ISalesTotalizeWindow::TPost::Failed) tail.push_back("Message 36");
+    if (post == ITotalizeWindow::TPost::Failed) tail.push_back("Message 36");
     for (const char* c : {"RefreshLookups", "EndAccepted", "Free", "RefreshNumero"}) tail.push_back(c);
     EXPECT_EQ(w.calls, Then(kOpening, tail));
     EXPECT_FALSE(flow.Posted());
@@ -195,7 +195,7 @@ TEST(SalesTotalizeFlowTest, RefusalsStopBeforeAnythingIsPrintedOrPosted) {
   for (std::size_t i = 0; i < checks.size(); ++i) {
     FakeWindow w;
     w.answer[checks[i]] = checks[i] == "FechaPeriodoNoOk";
-    TSalesTotalizeFlow flow(w);
+    TTotalizeFlow flow(w);
     flow.TotalizaLaTransaccion();
     Calls expected(kOpening.begin(), kOpening.begin() + static_cast<long>(kOpening.size() - checks.size() + i + 1));
     for (const char* c : {"Focus", "Free", "RefreshNumero"}) expected.push_back(c);
@@ -206,7 +206,7 @@ TEST(SalesTotalizeFlowTest, RefusalsStopBeforeAnythingIsPrintedOrPosted) {
   for (const char* refusal : {"OkPagoAdicional", "OkOpcionesDisponibles"}) {
     FakeWindow w;
     w.answer[refusal] = false;
-    TSalesTotalizeFlow flow(w);
+    TTotalizeFlow flow(w);
     flow.TotalizaLaTransaccion();
     Calls tail{"Accepted", "ImprimirPreliminar", "OkPagoAdicional"};
     if (std::string(refusal) == "OkOpcionesDisponibles") tail.push_back("OkOpcionesDisponibles");
@@ -216,7 +216,7 @@ TEST(SalesTotalizeFlowTest, RefusalsStopBeforeAnythingIsPrintedOrPosted) {
   // No customers at all: nothing happens.
   FakeWindow empty;
   empty.answer["NoExistenClientes"] = true;
-  TSalesTotalizeFlow none(empty);
+  TTotalizeFlow none(empty);
   none.TotalizaLaTransaccion();
   EXPECT_EQ(empty.calls, (Calls{"NoExistenClientes"}));
 }
@@ -224,7 +224,7 @@ TEST(SalesTotalizeFlowTest, RefusalsStopBeforeAnythingIsPrintedOrPosted) {
 TEST(SalesTotalizeFlowTest, PreliminaryPrintLeavesTheDocument) {
   FakeWindow w;
   w.answer["ImprimirPreliminar"] = true;
-  TSalesTotalizeFlow flow(w);
+  TTotalizeFlow flow(w);
   flow.TotalizaLaTransaccion();
   EXPECT_EQ(w.calls, Then(kOpening, {"Accepted", "ImprimirPreliminar", "PrintPreliminar", "EndAccepted", "Free",
                                      "Focus"}));
@@ -233,7 +233,7 @@ TEST(SalesTotalizeFlowTest, PreliminaryPrintLeavesTheDocument) {
 TEST(SalesTotalizeFlowTest, TenPaymentLinesAtMostAndThreeTriesForTheWindow) {
   FakeWindow w;
   w.payment_lines = 11;
-  TSalesTotalizeFlow flow(w);
+  TTotalizeFlow flow(w);
   flow.TotalizaLaTransaccion();
   EXPECT_EQ(w.calls, Then(kOpening, {"Message 59", "Focus", "Free", "RefreshNumero"}));
   w.calls.clear();
@@ -244,14 +244,14 @@ TEST(SalesTotalizeFlowTest, TenPaymentLinesAtMostAndThreeTriesForTheWindow) {
   // Two failed tries, the third makes it.
   FakeWindow slow;
   slow.create_failures = 2;
-  TSalesTotalizeFlow second(slow);
+  TTotalizeFlow second(slow);
   second.TotalizaLaTransaccion();
   EXPECT_EQ(std::count(slow.calls.begin(), slow.calls.end(), "Create"), 3);
   EXPECT_EQ(slow.headers, 1);
   // Three failed tries: message 59, nothing else.
   FakeWindow never;
   never.create_failures = 3;
-  TSalesTotalizeFlow third(never);
+  TTotalizeFlow third(never);
   third.TotalizaLaTransaccion();
   EXPECT_EQ(never.calls, (Calls{"NoExistenClientes", "Create", "Create", "Create", "Message 59"}));
 }

@@ -1,4 +1,4 @@
-#include "documents/sales/sales_totalize_flow.h"
+#include "documents/framework/totalize_flow.h"
 
 namespace {
 
@@ -10,11 +10,11 @@ constexpr int kIntentos = 3;
 
 }  // namespace
 
-bool TSalesTotalizeFlow::Checks() {
+bool TTotalizeFlow::Checks() {
   return w_.SerialesIncluidos() && w_.OkTotal() && w_.OkClientes() && w_.OkMontosBematech() && !w_.FechaPeriodoNoOk();
 }
 
-void TSalesTotalizeFlow::TotalizaLaTransaccion() {
+void TTotalizeFlow::TotalizaLaTransaccion() {
   if (posted_) {
     // Posted already: only the print is owed.
     Reprint();
@@ -43,13 +43,13 @@ void TSalesTotalizeFlow::TotalizaLaTransaccion() {
   }
   bool accepted = false, preliminary = false, completed = false;
   struct TEnd {
-    TSalesTotalizeFlow& flow;
+    TTotalizeFlow& flow;
     bool& accepted;
     bool& preliminary;
     bool& completed;
     ~TEnd() {
       // Step 12, whatever happened after the window was made.
-      ISalesTotalizeWindow& w = flow.w_;
+      ITotalizeWindow& w = flow.w_;
       try {
         if (accepted) w.EndAccepted(completed);
         // A document printed but not posted keeps its totals for the posting.
@@ -86,20 +86,20 @@ void TSalesTotalizeFlow::TotalizaLaTransaccion() {
   w_.RefreshLookups();
 }
 
-bool TSalesTotalizeFlow::Post(bool increment) {
+bool TTotalizeFlow::Post(bool increment) {
   switch (w_.Post(increment)) {
-    case ISalesTotalizeWindow::TPost::Refused:
+    case ITotalizeWindow::TPost::Refused:
       return false;  // the refusal said why
-    case ISalesTotalizeWindow::TPost::Failed:
+    case ITotalizeWindow::TPost::Failed:
       w_.UsersMessage(kNoCompletada);
       return false;
-    case ISalesTotalizeWindow::TPost::Posted:
+    case ITotalizeWindow::TPost::Posted:
       break;
   }
   return true;
 }
 
-bool TSalesTotalizeFlow::PrintAndPost() {
+bool TTotalizeFlow::PrintAndPost() {
   if (w_.FirstPrint()) {
     if (!w_.PrintTransaccion(true)) {
       w_.UsersMessage(kNoImpresa);
@@ -117,7 +117,7 @@ bool TSalesTotalizeFlow::PrintAndPost() {
   return Reprint();
 }
 
-void TSalesTotalizeFlow::PostPrinted() {
+void TTotalizeFlow::PostPrinted() {
   if (!Post(false)) return;
   Complete();
   w_.EndAccepted(true);
@@ -125,7 +125,7 @@ void TSalesTotalizeFlow::PostPrinted() {
   w_.RefreshNumeroDocumento();
 }
 
-bool TSalesTotalizeFlow::Reprint() {
+bool TTotalizeFlow::Reprint() {
   if (!w_.PrintTransaccion(false)) {
     w_.UsersMessage(kNoImpresa);
     return false;
@@ -135,7 +135,7 @@ bool TSalesTotalizeFlow::Reprint() {
   return true;
 }
 
-void TSalesTotalizeFlow::Complete() {
+void TTotalizeFlow::Complete() {
   posted_ = printed_ = false;
   w_.FollowUps();
   w_.OpenGaveta();

@@ -1,4 +1,4 @@
-#include "documents/sales/payment_references.h"
+#include "documents/payments/payment_references.h"
 
 #include "core/data/table_state_guard.h"
 #include "documents/payments/classic_payment_model.h"

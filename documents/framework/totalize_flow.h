@@ -1,8 +1,8 @@
-// TSalesTotalizeFlow: what "Totalizar" does on a sales document, with no
-// widget: the totals window (created in up to three tries), the checks, the
+// TTotalizeFlow: what "Totalizar" does on a sales or supplier document,
+// with no widget: the totals window (created in up to three tries), the checks, the
 // preliminary print, the payment references, then printing and posting in
 // the order of the kind's print-first switch, the follow-up steps and the
-// cleared window. The window answers through ISalesTotalizeWindow.
+// cleared window. The window answers through ITotalizeWindow.
 //
 // Invariants:
 //  - A posted document is never posted again: once the posting succeeded
@@ -19,10 +19,11 @@
 
 #include <string>
 
-class ISalesTotalizeWindow {
+class ITotalizeWindow {
  public:
-  virtual ~ISalesTotalizeWindow() = default;
-  // The customer file is empty.
+  virtual ~ITotalizeWindow() = default;
+  // The document has no counterpart: the customer file is empty (sales), the
+  // window has no supplier (supplier documents). Nothing happens then.
   virtual bool NoExistenClientes() = 0;
   virtual bool TotalsWindowExists() = 0;
   // Creates the totals window (may raise); then sets it up for the kind.
@@ -37,7 +38,7 @@ class ISalesTotalizeWindow {
   virtual bool SerialesIncluidos() = 0;
   virtual bool OkTotal() = 0;
   virtual bool OkClientes() = 0;
-  virtual bool OkMontosBematech() = 0;
+  virtual bool OkMontosBematech() = 0;  // sales only (a fiscal printer's amounts)
   virtual bool FechaPeriodoNoOk() = 0;
   virtual int PaymentLineCount() = 0;
   // The window repaints as accepted.
@@ -76,9 +77,9 @@ class ISalesTotalizeWindow {
   virtual void FreeTotalsWindow() = 0;
 };
 
-class TSalesTotalizeFlow {
+class TTotalizeFlow {
  public:
-  explicit TSalesTotalizeFlow(ISalesTotalizeWindow& window) : w_(window) {}
+  explicit TTotalizeFlow(ITotalizeWindow& window) : w_(window) {}
 
   void TotalizaLaTransaccion();
   // The document was posted and still waits for its print.
@@ -100,7 +101,7 @@ class TSalesTotalizeFlow {
   void Complete();
   bool Checks();
 
-  ISalesTotalizeWindow& w_;
+  ITotalizeWindow& w_;
   bool posted_ = false;
   bool printed_ = false;
 };
