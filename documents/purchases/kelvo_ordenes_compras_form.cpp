@@ -281,7 +281,7 @@ bool TKelvoOrdenesComprasForm::TomarTotales(TPurchaseHeaderTotals& out) const {
 }
 
 void TKelvoOrdenesComprasForm::BuildEncabezado(RegEncOperacion& h) {
-  TPurchaseHeaderWindow w;
+  TOrderHeaderWindow w;
   w.NameDocumento = PrxDocumento;
   w.DepSource = DepSource;
   w.DepSourceName = DepositoSource->Text();

@@ -28,7 +28,7 @@ TPorcentMonto LocatePorcent(const TPurchaseEdit& edit) {
   return r;
 }
 
-void BuildPurchaseHeader(const TPurchaseHeaderWindow& w, const TPurchaseHeaderTotals* totals, int32_t random,
+void BuildPurchaseHeader(const TOrderHeaderWindow& w, const TPurchaseHeaderTotals* totals, int32_t random,
                          RegEncOperacion& h) {
   h.NameDocumento = w.NameDocumento;
   const bool final_status = h.StatusOp == 1 || h.StatusOp == 4;

@@ -11,12 +11,7 @@
 #include "core/document_records.h"
 #include "core/money.h"
 #include "documents/purchases/purchase_totals_calculator.h"
-
-// A discount, freight or tax as the header keeps it.
-struct TPorcentMonto {
-  Currency Porcent, Monto;
-  int8_t Origen = 0;  // 0 typed as a percentage, 1 as an amount
-};
+#include "documents/sales/sales_header_builder.h"  // TPorcentMonto
 
 // LocatePorcent: an edit holding "%" gives origin 0, its value as the
 // percentage and the amount beside it; any other origin 1, its value as
@@ -24,8 +19,8 @@ struct TPorcentMonto {
 // calculator's.
 TPorcentMonto LocatePorcent(const TPurchaseEdit& edit);
 
-// What the entry window holds.
-struct TPurchaseHeaderWindow {
+// What the order windows (purchase and service order) hold.
+struct TOrderHeaderWindow {
   std::string NameDocumento;  // the counter field ("NO_ORDENCOMPRA")
   int32_t DepSource = 0;
   std::string DepSourceName;
@@ -52,5 +47,5 @@ struct TPurchaseHeaderTotals {
 // 4 a placeholder number (`random`, below 2147483647) the posting replaces
 // by the counter's, and the totals' part when `totals` is given. Any other
 // status is parked: "PENDIENTE".
-void BuildPurchaseHeader(const TPurchaseHeaderWindow& window, const TPurchaseHeaderTotals* totals, int32_t random,
+void BuildPurchaseHeader(const TOrderHeaderWindow& window, const TPurchaseHeaderTotals* totals, int32_t random,
                          RegEncOperacion& h);

@@ -24,7 +24,7 @@ std::unique_ptr<PostingRun> HeadlessOrder(TKelvoDataModules& modules) {
   auto run = std::make_unique<PostingRun>(modules);
   run->TipoOperacion = _OrdenCompra;
   run->AumentaCorrelativo = true;
-  TPurchaseHeaderWindow w;
+  TOrderHeaderWindow w;
   w.NameDocumento = "NO_ORDENCOMPRA";
   w.DepSource = 1;
   w.KeyProveedor = "PR001";

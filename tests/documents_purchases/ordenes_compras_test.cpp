@@ -109,7 +109,7 @@ TEST(OrdenCompraRulesTest, TheHeaderFromTheWindowAndTheCalculator) {
     EXPECT_EQ(r.Origen, c.origen);
   }
 
-  TPurchaseHeaderWindow w;
+  TOrderHeaderWindow w;
   w.NameDocumento = "NO_ORDENCOMPRA";
   w.DepSource = 1;
   w.KeyProveedor = "PR001";
