@@ -1,0 +1,54 @@
+#include "reports/sales_stations.h"
+
+#include <cmath>
+
+#include "core/company_folder.h"
+#include "core/data/data_modules.h"
+#include "core/path_mapper.h"
+#include "core/settings.h"
+#include "engine/dataset/nuxtor_query.h"
+
+std::string SalesStationsSql(const std::string& prefijo) {
+  return "SELECT FTI_MACHINENAME  FROM " + prefijo + "SOperacionInv" +
+         " WHERE((FTI_TIPO=11) OR (FTI_TIPO=12) ) AND  (FTI_FECHAEMISION >= :FechaInic) AND"
+         " (FTI_FECHAEMISION < :FechaFin) Group By FTI_MACHINENAME";
+}
+
+std::vector<std::string> SalesStations(TKelvoDataModules& modules, TDateTime dia,
+                                       const std::function<void(int)>& progreso) {
+  const TKelvoSettings& s = Settings();
+  TSistemaFiles& files = modules.SistemaFiles;
+  nuxtor::TNUXTORQuery query;
+  // The local session is left inactive again whatever happens.
+  struct TSesion {
+    TSistemaFiles& files;
+    bool local;
+    ~TSesion() {
+      if (local) files.LocalQuerySession.SetActive(false);
+    }
+  } sesion{files, !s.DB_TIPOSERVIDOR};
+  if (sesion.local) {
+    files.LocalQuerySession.SetPrivateDir(ResolvePath(CompanyFolder(s.TMPPATH)));
+    files.LocalQuerySession.SetActive(true);
+    query.SetSessionName(files.LocalQuerySession.SessionName());
+    query.SetDatabaseName(ResolvePath(s.DATABASEPATH + s.HISTORIADATAPATH));
+  } else {
+    query.SetSessionName(files.qzSessionComponent.SessionName());
+    query.SetDatabaseName(files.qzDataBaseIII.DatabaseName());
+  }
+  const TDateTime inicio = std::floor(dia);
+  query.SetSQLText(SalesStationsSql(s.PREFIXHISTORICO));
+  query.ParamByName("FechaInic")->SetAsDate(inicio);
+  query.ParamByName("FechaFin")->SetAsDate(inicio + 1);
+  if (progreso) {
+    query.OnQueryProgress = [&progreso](nuxtor::TDataSet&, int32_t percent, bool&) { progreso(percent); };
+  }
+  query.Prepare();
+  query.Open();
+  std::vector<std::string> estaciones;
+  nuxtor::TField* nombre = query.FieldByName("FTI_MACHINENAME");
+  for (; !query.Eof(); query.Next()) estaciones.push_back(nombre->AsString());
+  query.Close();
+  query.UnPrepare();
+  return estaciones;
+}
