@@ -7,7 +7,7 @@ KELVO_PACKAGES=(
   qt6-base-dev qt6-charts-dev
   breeze-icon-theme libqt6svg6
   fonts-liberation2 fonts-dejavu-core poppler-utils
-  libqrencode-dev libzint-dev libcurl4-openssl-dev
+  libqrencode-dev libzint-dev libcurl4-openssl-dev libzip-dev libfreexl-dev
 )
 
 # A KELVO_JOBS that is not a count stops the script before it builds anything
