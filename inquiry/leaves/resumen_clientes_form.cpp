@@ -81,6 +81,20 @@ TqzResumenClientesForm::TqzResumenClientesForm(TKelvoDataModules& modules, QWidg
     Paginas->addWidget(widget);
   };
   page(&LabelSaldo, &LabelAdelanto, &LabelNeto);
+  {
+    auto* form = static_cast<QFormLayout*>(Paginas->widget(1)->layout());
+    const struct {
+      QLabel** label;
+      const char* caption;
+    } rows[] = {{&LabelMaxVenta, "Máxima Venta :"},
+                {&LabelMaxCredito, "Máximo Crédito :"},
+                {&LabelVenta, "Ultima Venta "},
+                {&LabelPago, "Ultimo Pago"}};
+    for (const auto& row : rows) {
+      *row.label = new QLabel(Paginas->widget(1));
+      form->addRow(QString::fromUtf8(row.caption), *row.label);
+    }
+  }
   page(&LabelSaldoC, &LabelAdelantoC, &LabelNetoC);
 
   auto* buttons = new QHBoxLayout();
@@ -229,17 +243,7 @@ void TqzResumenClientesForm::ReadSaldos(const std::string& code, QLabel* neto, Q
 void TqzResumenClientesForm::B_Aceptar001Click(int tag) {
   switch (tag) {
     case 0: BorrarItems(); break;
-    case 1:  // "&Mas"
-      InitTeclas("0101");
-      LabelRegistros->hide();
-      LabelMonto->hide();
-      ActivePagina(1);
-      resize(width(), 515);
-      if (!InitDone) {
-        TimerLoad->setProperty("tag", 1);
-        TimerLoad->start();
-      }
-      break;
+    case 1: ShowDetalleCliente(); break;
     case 2:  // "&Consolidado"
       InitTeclas("0100");
       ActivePagina(2);
@@ -265,6 +269,31 @@ void TqzResumenClientesForm::B_Aceptar001Click(int tag) {
       break;
     default: break;
   }
+}
+
+void TqzResumenClientesForm::ShowDetalleCliente() {
+  InitTeclas("0101");
+  LabelRegistros->hide();
+  LabelMonto->hide();
+  ActivePagina(1);
+  resize(width(), 515);
+  if (InitDone) return;
+  const TNodoResumen& r = cheques_->Resumen();
+  TDateTime sistema = 0;
+  TryStrToDate(Settings().FechaSistema, sistema);
+  // Fecha, monto, documento and the whole days to the working date.
+  auto last = [&](TDateTime fecha, Currency monto, const std::string& documento) {
+    std::string text = "Fecha : " + (fecha > 0 ? DateToStr(fecha) : std::string()) + "  Monto : " + Monto(monto) +
+                       "  Documento : " + documento;
+    if (fecha > 0) text += "  Días : " + std::to_string(static_cast<int>(sistema - fecha));
+    return Q(text);
+  };
+  LabelMaxVenta->setText(Q(Monto(r.MaxVenta)));
+  LabelMaxCredito->setText(Q(Monto(r.MaxCredito)));
+  LabelVenta->setText(last(r.FechaVta, r.MtoVta, r.DocVta));
+  LabelPago->setText(last(r.FechaPago, r.MtoPago, r.DocPago));
+  TimerLoad->setProperty("tag", 1);
+  TimerLoad->start();
 }
 
 void TqzResumenClientesForm::Seleccion(int tag) {

@@ -44,6 +44,8 @@ class TqzResumenClientesForm : public QDialog {
   QPushButton *B_Borrar = nullptr, *B_Aceptar = nullptr, *B_Mas = nullptr, *B_Consolidado = nullptr;
   QLabel *LabelRegistros = nullptr, *LabelMonto = nullptr;
   QLabel *LabelSaldo = nullptr, *LabelAdelanto = nullptr, *LabelNeto = nullptr;
+  QLabel *LabelMaxVenta = nullptr, *LabelMaxCredito = nullptr;
+  QLabel *LabelVenta = nullptr, *LabelPago = nullptr;  // fecha, monto, documento and days
   QLabel *LabelSaldoC = nullptr, *LabelAdelantoC = nullptr, *LabelNetoC = nullptr;
   QStackedWidget* Paginas = nullptr;
   QTimer* TimerLoad = nullptr;
@@ -58,6 +60,7 @@ class TqzResumenClientesForm : public QDialog {
   void PutTotales();
   void ReadSaldos(const std::string& code, QLabel* neto, QLabel* adelanto, QLabel* saldo, bool consolidado);
   void BorrarItems();
+  void ShowDetalleCliente();
   void Placeholder();
   std::string Monto(Currency value) const;
 

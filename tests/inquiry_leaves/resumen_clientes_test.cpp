@@ -36,6 +36,10 @@ class ResumenClientesTest : public LeafTest {
     AddRow("SClientesDetalle", [&](nuxtor::TNUXTORTable& t) {
       t.FieldByName("FCH_CLIENTE")->SetAsString("C1");
       t.FieldByName("FCH_TIPO")->SetAsInteger(1);
+      t.FieldByName("FCH_MAXVENTA")->SetAsCurrency(Money("900.00"));
+      t.FieldByName("FCH_FECHA")->SetAsDateTime(EncodeDate(2024, 3, 5));
+      t.FieldByName("FCH_MONTO")->SetAsCurrency(Money("113.00"));
+      t.FieldByName("FCH_DOCUMENTO")->SetAsString("F-77");
     });
   }
   void AddReceivable(int kind, const char* balance) {
@@ -114,6 +118,9 @@ TEST_F(ResumenClientesTest, ReplacedChequesDeletedAndTheBalancesRead) {
     QTRY_COMPARE(w.LabelSaldo->text().trimmed(), QString("120.00"));
     EXPECT_EQ(w.LabelAdelanto->text().trimmed(), "40.00");
     EXPECT_EQ(w.LabelNeto->text().trimmed(), "80.00");
+    EXPECT_EQ(w.LabelMaxVenta->text().trimmed(), "900.00");
+    EXPECT_TRUE(w.LabelVenta->text().contains("F-77")) << w.LabelVenta->text().toStdString();
+    EXPECT_TRUE(w.LabelVenta->text().endsWith("Días : 5")) << w.LabelVenta->text().toStdString();
     Press(w.B_Aceptar);  // back to the list
     EXPECT_EQ(w.windowTitle(), "Cheques Devueltos");
     checked = true;
