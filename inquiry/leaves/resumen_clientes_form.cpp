@@ -34,7 +34,7 @@ const char* const kPaginas[3] = {"Cheques Devueltos", "Resumen", "Consolidado"};
 }  // namespace
 
 TqzResumenClientesForm::TqzResumenClientesForm(TKelvoDataModules& modules, QWidget* parent)
-    : QDialog(parent), modules_(modules) {
+    : TEForm(parent), modules_(modules) {
   setObjectName("qzResumenClientesForm");
   auto* layout = new QVBoxLayout(this);
   Paginas = new QStackedWidget(this);
@@ -154,7 +154,7 @@ void TqzResumenClientesForm::InitTeclas(const std::string& keys) {
 std::string TqzResumenClientesForm::Monto(Currency value) const { return Format(FormatNumeros, {value}); }
 
 void TqzResumenClientesForm::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
+  TEForm::showEvent(event);
   if (shown_) return;
   shown_ = true;
   resize(width(), 350);
@@ -339,7 +339,9 @@ void RegisterResumenClientesForm(TKelvoDataModules& modules) {
   window.Create = [&modules](const TWindowRequest& request) -> QDialog* {
     auto* form = new TqzResumenClientesForm(modules, request.Owner);
     form->ActivePagina(0);
-    if (!form->TieneChequesDevueltos(request.Properties.value("CodeCliente").toString().toStdString())) {
+    // Asked for a customer with nothing to show: message 9 and no window.
+    if (request.Properties.contains("CodeCliente") &&
+        !form->TieneChequesDevueltos(request.Properties.value("CodeCliente").toString().toStdString())) {
       delete form;
       UsersMessage(9);  // "Archivo sin información."
       return nullptr;

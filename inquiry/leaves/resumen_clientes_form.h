@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include <QDialog>
+#include "core/widgets/eform.h"
 
 #include "engine/dataset/nuxtor_table.h"
 #include "inquiry/leaves/returned_cheques.h"
@@ -23,7 +23,7 @@ class QTimer;
 class QTreeWidget;
 class TKelvoDataModules;
 
-class TqzResumenClientesForm : public QDialog {
+class TqzResumenClientesForm : public TEForm {
   Q_OBJECT
   Q_PROPERTY(QString CodeCliente MEMBER CodeCliente_)
   Q_PROPERTY(bool AllowDelete MEMBER AllowDelete)
