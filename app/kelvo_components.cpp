@@ -59,6 +59,7 @@
 #include "inquiry/leaves/info_categoria_form.h"
 #include "inquiry/leaves/info_clientes_form.h"
 #include "inquiry/leaves/info_inventario_form.h"
+#include "inquiry/leaves/resumen_clientes_form.h"
 #include "inquiry/mensajes_envios_form.h"
 #include "masters/main_file_load_form.h"
 #include "inquiry/preview_form.h"
@@ -119,6 +120,7 @@ void TKelvoComponents::Create(std::string_view class_name) {
     RegisterConfigMainForm(*data_);
     RegisterInquiryWindows();
     RegisterMensajesEnviosForm(data_->SistemaFiles);
+    RegisterResumenClientesForm(*data_);
     InstallMasterRecordDisplay(data_.get());
     RegisterReportLibraries();
     RegisterDocumentBrowser(*data_);

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QToolButton>
 
 #include "core/data/data_modules.h"
 #include "core/data/module_support.h"
@@ -294,6 +295,19 @@ void TClientesFile::ProcesarRifTercero(const QString& text) {
 
 // --- The user buttons ---
 
+// The returned-cheques summary; deleting there is allowed to whoever may
+// delete here (the bar's eighth button, "Borrar", is shown).
+void TClientesFile::LoadChequesDevueltos() {
+  const QToolButton* borrar = ToolButton(7);
+  TWindowRequest request;
+  request.ClassName = "TqzResumenClientesForm";
+  request.Subsystem = kInquirySubsystem;
+  request.Properties = {{"CodeCliente", QString::fromStdString(GetActiveCode())},
+                        {"AllowDelete", borrar != nullptr && !borrar->isHidden()}};
+  request.Owner = this;
+  ShowRegisteredWindow(request);
+}
+
 void TClientesFile::ShowDescuentos() {
   KelvoDescuentosClientes->SetInsideHelp(InsideInfo);
   KelvoDescuentosClientes->exec();
@@ -320,8 +334,8 @@ void TClientesFile::ToolButton1Click(QObject* sender) {
       case 14: OpcionEnConstruccion(kReportsSubsystem); break;
       case 15: ActiveEstadisticas(false, 17); break;
       case 17: ShowProductos(); break;
-      case 18:
-      case 19: OpcionEnConstruccion(kInquirySubsystem); break;
+      case 18: OpcionEnConstruccion(kInquirySubsystem); break;
+      case 19: LoadChequesDevueltos(); break;
       case 20: EnviarMensajesDeTexto(OkMensajeria('C')); break;
       default: break;
     }

@@ -120,6 +120,7 @@ class TClientesFile : public TKelvoMainFormFiles {
   std::string BranchPrefix() const;
   TCustomerEditorContext Context(const std::string& caption);
   void ShowDescuentos();
+  void LoadChequesDevueltos();
 
   // Own components over tables the data modules keep elsewhere or not at
   // all: this period's withholdings, the detail rows and the cut dates.
