@@ -27,6 +27,7 @@
 #include "documents/posting/posting_support.h"
 #include "documents/purchases/kelvo_compras_mercancia_form.h"
 #include "documents/purchases/kelvo_total_compra_mercancia_form.h"
+#include "documents/purchases/planilla_importacion_form.h"
 #include "documents/purchases/purchase_header_builder.h"
 #include "documents/sales/adelanto_x_cambio.h"
 #include "documents/payments/payment_references.h"
@@ -245,6 +246,8 @@ TKelvoComprasMercanciaForm::~TKelvoComprasMercanciaForm() {
 }
 
 void TKelvoComprasMercanciaForm::TotalizaLaTransaccion() {
+  // A purchase that may not use the general sheet posts none.
+  if (!B_PlanillaImportacion->isEnabled()) BorrarPlanilla();
   if (!totalizar_) {
     totalizar_ = std::make_unique<TComprasTotalizar>(*this);
     flow_ = std::make_unique<TTotalizeFlow>(*totalizar_);
@@ -256,6 +259,7 @@ bool TKelvoComprasMercanciaForm::PrintedNotPosted() const { return flow_ && flow
 
 void TKelvoComprasMercanciaForm::CleanTransaccion() {
   TKelvoComprasForm::CleanTransaccion();
+  BorrarPlanilla();
   if (editor_) editor_->Model().DisposeNodosCompra();
   if (flow_ && flow_->Printed()) TotalesCompra.reset();
   if (flow_) flow_->Forget();
@@ -313,6 +317,7 @@ void TKelvoComprasMercanciaForm::LoadEncabezado(PostingRun& run, bool print_firs
   s.AllowActivarNewPago = AllowActivarNewPago;
   s.MainFormatoImpresion = MainFormatoImpresion;
   s.EditorPrecios = editor_ ? &editor_->Model() : nullptr;
+  s.PlanillaImportacion = planilla_ ? &planilla_->Sheet() : nullptr;
   s.OtrasCuentas = TotalesCompra != nullptr && TotalesCompra->OtrasCuentas ? &TotalesCompra->OtrasCuentas->Model : nullptr;
   TPurchaseHeaderBuilder::SetSwitches(run, s);
   run.Pagos = TotalesCompra != nullptr ? &TotalesCompra->Session : nullptr;

@@ -29,10 +29,12 @@
 #include "documents/purchases/compras_controls.h"
 #include "documents/purchases/compras_mercancia_rules.h"
 #include "documents/purchases/kelvo_total_compra_mercancia_form.h"
+#include "documents/purchases/planilla_importacion_form.h"
 #include "documents/purchases/purchase_cost_rules.h"
 #include "documents/purchases/purchase_options.h"
 #include "documents/purchases/purchase_payment_rules.h"
 #include "documents/purchases/purchase_return_rules.h"
+#include "documents/purchases/stored_import_sheet.h"
 #include "inventory/pricing/windows/costos_form.h"
 
 namespace {
@@ -201,6 +203,7 @@ void TKelvoComprasMercanciaForm::closeEvent(QCloseEvent* event) {
   // The shared windows of the purchase, in their order: the calculator, then
   // the price editor with its purchase nodes released.
   costos_.reset();
+  planilla_.reset();
   if (editor_) {
     editor_->Model().DisposeNodosCompra();
     editor_.reset();
@@ -241,6 +244,8 @@ void TKelvoComprasMercanciaForm::ImportacionSegunMoneda() {
   const bool on = Moneda.ItemIndex == 1 && Moneda.ComboVisible && ModifyCosto;
   B_PlanillaImportacion->setEnabled(on);
   MenuImportacion->setEnabled(on);
+  // A purchase back in local currency keeps no import costs.
+  if (!on) BorrarPlanilla();
 }
 
 Currency TKelvoComprasMercanciaForm::MontoEnMonedaNacionalCompras(int index, Currency source) {
@@ -250,7 +255,45 @@ Currency TKelvoComprasMercanciaForm::MontoEnMonedaNacionalCompras(int index, Cur
 }
 
 void TKelvoComprasMercanciaForm::B_PlanillaImportacionClick() {
-  MessageDlg(kImportacionEnConstruccion, mtInformation, mbOK);
+  TKelvoPlanillaImportacionForm& sheet = CrearPlanilla();
+  if (Lines.Count() > 1)
+    MessageDlg("Los items ya incluidos en la transacción no serán afectados por los valores que se incluyan en la "
+               "planilla de importación a menos que los mismos sean modificados",
+               mtWarning, mbOK);
+  sheet.Label_MonedaNacional->setText(ComboMonedas->itemText(0));
+  sheet.Label_MonedaExtranjera->setText(ComboMonedas->itemText(1));
+  if (MostrarPlanilla)
+    MostrarPlanilla(sheet);
+  else
+    sheet.exec();
+}
+
+TKelvoPlanillaImportacionForm& TKelvoComprasMercanciaForm::CrearPlanilla() {
+  if (!planilla_) {
+    planilla_ = std::make_unique<TKelvoPlanillaImportacionForm>(this);
+    // The factor of its first opening only: later changes come by the factor's exit.
+    planilla_->Sheet().NuevoFactor(FactorMonedaCurso);
+  }
+  return *planilla_;
+}
+
+void TKelvoComprasMercanciaForm::BorrarPlanilla() {
+  if (planilla_) planilla_->B_Borrar010Click();
+}
+
+void TKelvoComprasMercanciaForm::FactorPlanillaGeneral(Currency factor) {
+  if (planilla_) planilla_->Sheet().NuevoFactor(factor);
+}
+
+void TKelvoComprasMercanciaForm::InsertPlanillaImportacion(int32_t autoincrement, const std::string& document) {
+  TKelvoComprasForm::InsertPlanillaImportacion(autoincrement, document);
+  TDataModuleTrans& trans = Modules().DataModuleTrans;
+  if (!trans.FTI_OPERACIONINV.Active())
+    trans.TransaccionesDeInventarioOpenFiles(&Modules().SistemaFiles.qzDataBaseI, false);
+  const std::optional<RegPlanillaImportacion> stored = PlanillaGuardada(trans.FTI_OPERACIONINV, autoincrement);
+  if (!stored) return;
+  // The sum lives in the sheet (its factor is the loaded document's).
+  CrearPlanilla().Sheet().AddStored(*stored);
 }
 
 // ---- Document.

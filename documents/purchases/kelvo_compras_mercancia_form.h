@@ -18,6 +18,7 @@
 #include "documents/framework/totalize_flow.h"
 
 class TKelvoCostosForm;
+class TKelvoPlanillaImportacionForm;
 class TKelvoTotalCompraMercanciaForm;
 class TqzEditarOfertasForm;
 class TComprasTotalizar;
@@ -79,6 +80,14 @@ class TKelvoComprasMercanciaForm : public TKelvoComprasForm {
   void FormResize();
   void B_PlanillaImportacionClick();
 
+  // ---- The general import sheet.
+  // The purchase's general sheet, made on first use (null before).
+  TKelvoPlanillaImportacionForm* PlanillaGeneral() const { return planilla_.get(); }
+  // How a sheet is shown (tests put their own; modal by default).
+  std::function<void(TKelvoPlanillaImportacionForm&)> MostrarPlanilla;
+  void InsertPlanillaImportacion(int32_t autoincrement, const std::string& document) override;
+  void FactorPlanillaGeneral(Currency factor) override;
+
   // ---- Totalling (compras_mercancia_totalizar.cpp).
   // The totals-and-payment window of one totalling (kept while a purchase
   // printed first still owes its posting).
@@ -111,6 +120,10 @@ class TKelvoComprasMercanciaForm : public TKelvoComprasForm {
   // The heading's rows; with `visibility`, the hidden taxes hidden.
   void LayoutHeading(bool visibility);
   TKelvoCostosForm& Calculadora();
+  // The general sheet, made with the document's factor when missing.
+  TKelvoPlanillaImportacionForm& CrearPlanilla();
+  // "&Borrar" on the general sheet, when there is one.
+  void BorrarPlanilla();
   void AjustesDePrecio(int kind, const QString& caption);
 
   friend class TComprasTotalizar;
@@ -122,6 +135,7 @@ class TKelvoComprasMercanciaForm : public TKelvoComprasForm {
   std::string rechazo_;
   std::string numero_impreso_;  // the number the print drew (print first)
   std::unique_ptr<TKelvoCostosForm> costos_;
+  std::unique_ptr<TKelvoPlanillaImportacionForm> planilla_;
   std::unique_ptr<TqzEditarOfertasForm> editor_;
   TPurchaseCostTables cost_tables_;
   TCalculadoraVista vista_;

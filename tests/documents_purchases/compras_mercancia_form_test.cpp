@@ -18,6 +18,7 @@
 #include "documents/posting/editar_ofertas_form.h"
 #include "documents/purchases/compras_mercancia_rules.h"
 #include "documents/purchases/kelvo_compras_mercancia_form.h"
+#include "documents/purchases/planilla_importacion_form.h"
 #include "documents/purchases/purchase_windows.h"
 #include "inventory/pricing/windows/costos_form.h"
 #include "tests/documents_framework/traslados_fixture.h"
@@ -27,6 +28,10 @@ namespace {
 using nuxtor::TNUXTORTable;
 using nuxtor::Variant;
 using Window = TKelvoComprasMercanciaForm;
+
+constexpr const char* kAvisoLineas =
+    "Los items ya incluidos en la transacción no serán afectados por los valores que se incluyan en la planilla de "
+    "importación a menos que los mismos sean modificados";
 
 class ComprasMercanciaTest : public TrasladosWindowTest {
  protected:
@@ -76,8 +81,23 @@ TEST_F(ComprasMercanciaTest, TheSuppliersCurrencyAndTheImportButton) {
     EXPECT_TRUE(w.ModifyCosto);
     EXPECT_TRUE(w.B_PlanillaImportacion->isEnabled());
     EXPECT_TRUE(w.MenuImportacion->isEnabled());
+    // The general sheet: made with the document's factor at its first
+    // opening, which it keeps when opened again after the factor changed.
+    int shown = 0;
+    w.MostrarPlanilla = [&shown, &w](TKelvoPlanillaImportacionForm& sheet) {
+      ++shown;
+      EXPECT_EQ(sheet.Sheet().Tasa(), Curr("36.5"));
+      EXPECT_EQ(sheet.Label_MonedaNacional->text(), w.ComboMonedas->itemText(0));
+      EXPECT_EQ(sheet.Label_MonedaExtranjera->text(), w.ComboMonedas->itemText(1));
+    };
     QTest::mouseClick(w.B_PlanillaImportacion, Qt::LeftButton);
-    EXPECT_TRUE(Said("Opción en construcción: Importación"));
+    ASSERT_NE(w.PlanillaGeneral(), nullptr);
+    w.FactorMonedaCurso = Curr("40");
+    QTest::mouseClick(w.B_PlanillaImportacion, Qt::LeftButton);
+    EXPECT_EQ(shown, 2);
+    EXPECT_FALSE(Said(kAvisoLineas));
+    w.PlanillaGeneral()->Sheet().ArrayPlanillaCells[5] = Curr("100");
+    w.FactorMonedaCurso = Curr("36.5");
 
     // Two lines of 10.00 US$: 730.00 in local currency; with both lines'
     // sheets at 40, 800.00.
@@ -92,6 +112,9 @@ TEST_F(ComprasMercanciaTest, TheSuppliersCurrencyAndTheImportButton) {
     }
     w.UpdateStatusCosto();
     EXPECT_EQ(w.CostoOperacionMonedaLocal, Curr("800.0000"));
+    // Lines taken already are not touched by the sheet: the warning.
+    QTest::mouseClick(w.B_PlanillaImportacion, Qt::LeftButton);
+    EXPECT_TRUE(Said(kAvisoLineas));
     w.Lines.Clear();
     w.UpdateStatusCosto();
 
@@ -103,6 +126,9 @@ TEST_F(ComprasMercanciaTest, TheSuppliersCurrencyAndTheImportButton) {
     EXPECT_FALSE(w.LaCompraEsImportada());
     EXPECT_FALSE(w.B_PlanillaImportacion->isEnabled());
     EXPECT_FALSE(w.MenuImportacion->isEnabled());
+    // ... and its costs are gone, the factor kept.
+    EXPECT_TRUE(w.PlanillaGeneral()->Sheet().Vacia());
+    EXPECT_EQ(w.PlanillaGeneral()->Sheet().Tasa(), Curr("36.5"));
   }));
 
   UserOptions().ComprasItemSpecial[1] = false;  // costs may not change

@@ -1,8 +1,9 @@
 // Both import cost sheets as windows, driven offscreen by keys (a test
 // window hosts them until the purchase does): the general sheet's columns
 // through the factor and its spread total, a sheet posted with a purchase
-// header, the item sheet's shares and prices, and the read-only showings the
-// purchase browsers ask of the window factory.
+// header and the sheets of loaded orders read back, the item sheet's shares
+// and prices, and the read-only showings the purchase browsers ask of the
+// window factory.
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include "core/widgets/kelvo_number_edit.h"
 #include "documents/purchases/planilla_importacion_form.h"
 #include "documents/purchases/planilla_importacion_items_form.h"
+#include "documents/purchases/stored_import_sheet.h"
 #include "tests/documents_framework/traslados_fixture.h"
 
 namespace {
@@ -104,6 +106,46 @@ TEST_F(ImportSheetFormTest, APurchaseHeaderStoresTheSheet) {
     }
     modules->DataModuleTrans.TransaccionesDeInventarioCloseFiles();
   }
+}
+
+// Two orders posted with their sheets (100 in cell 5 at factor 4, 50 at
+// factor 5), read back as a purchase loading them does: cell 5 adds up to
+// 150, the factor is the last one's (cell 0 and Tasa 5, not 9), and the
+// header table keeps its index. An order without a sheet, or a key
+// not there, adds nothing.
+TEST_F(ImportSheetFormTest, LoadedOrdersSheetsAddUp) {
+  std::vector<int32_t> keys;
+  const struct {
+    const char* factor;
+    const char* cell5;
+  } orders[] = {{"4", "100"}, {"5", "50"}, {"6", nullptr}};
+  for (const auto& order : orders) {
+    ImportSheet sheet;
+    sheet.ArrayPlanillaCells[0] = sheet.TasaCambio = Curr(order.factor);
+    if (order.cell5 != nullptr) sheet.ArrayPlanillaCells[5] = Curr(order.cell5);
+    TRecordingRun run(*modules);
+    run.TipoOperacion = _Compras;
+    run.AumentaCorrelativo = true;
+    run.EncabezadoOperacion.NameDocumento = "NO_COMPRAS";
+    run.EncabezadoOperacion.StatusOp = 1;
+    run.ListUpdate = {{"", nullptr}};
+    run.PlanillaImportacion = &sheet;
+    run.DeriveSwitches();
+    run.Run();
+    keys.push_back(LastHeader().FieldByName("FTI_AUTOINCREMENT")->AsInteger());
+  }
+  nuxtor::TNUXTORTable& headers = modules->DataModuleTrans.FTI_OPERACIONINV;
+  headers.SetIndexName("FTI_KEYDOCUMENTO");
+
+  ImportSheet general;
+  for (int32_t key : {keys[0], keys[1], keys[2], keys[2] + 100})
+    if (const std::optional<RegPlanillaImportacion> stored = PlanillaGuardada(headers, key)) general.AddStored(*stored);
+  EXPECT_EQ(general.ArrayPlanillaCells[5], Curr("150"));
+  EXPECT_EQ(general.ArrayPlanillaCells[0], Curr("5"));
+  EXPECT_EQ(general.Tasa(), Curr("5"));
+  EXPECT_FALSE(PlanillaGuardada(headers, keys[2]).has_value());
+  EXPECT_EQ(headers.IndexName(), "FTI_KEYDOCUMENTO");
+  modules->DataModuleTrans.TransaccionesDeInventarioCloseFiles();
 }
 
 TEST_F(ImportSheetFormTest, TheItemSheetByKeys) {
