@@ -24,6 +24,7 @@
 #include "core/widgets/password_form.h"
 #include "core/widgets/wait_form.h"
 #include "fiscal/windows/printer_fiscal_form.h"
+#include "inquiry/history/consulta_historico_form.h"
 #include "inventory/pricing/windows/sustitutos_form.h"
 #include "inventory/worksheets/kelvo_ajustes_form.h"
 #include "inventory/worksheets/kelvo_ajustes_impuestos_form.h"
@@ -119,6 +120,7 @@ void TKelvoComponents::Create(std::string_view class_name) {
     RegisterBackupWindows(restore_access_.get());
     RegisterConfigMainForm(*data_);
     RegisterInquiryWindows();
+    RegisterHistoryWindows();
     RegisterMensajesEnviosForm(data_->SistemaFiles);
     RegisterResumenClientesForm(*data_);
     InstallMasterRecordDisplay(data_.get());

@@ -313,6 +313,16 @@ void TClientesFile::ShowDescuentos() {
   KelvoDescuentosClientes->exec();
 }
 
+void TClientesFile::ActivarHistoricos() {
+  TWindowRequest request;
+  request.ClassName = "TKelvoConsultaHistoricoForm";
+  request.Subsystem = 16;
+  request.Owner = this;
+  request.Caption = QString::fromStdString(ControlText("FC_CODIGO") + " " + ControlText("FC_DESCRIPCION"));
+  request.Properties = {{"OrigenModulo", 2}, {"SourceCode", QString::fromStdString(ControlText("FC_CODIGO"))}};
+  ShowRegisteredWindow(request);
+}
+
 void TClientesFile::ToolButton1Click(QObject* sender) {
   try {
     switch (ComponentTag(sender)) {
@@ -334,7 +344,9 @@ void TClientesFile::ToolButton1Click(QObject* sender) {
       case 14: OpcionEnConstruccion(kReportsSubsystem); break;
       case 15: ActiveEstadisticas(false, 17); break;
       case 17: ShowProductos(); break;
-      case 18: OpcionEnConstruccion(kInquirySubsystem); break;
+      case 18:
+        if (VerifySimulacion()) ActivarHistoricos();
+        break;
       case 19: LoadChequesDevueltos(); break;
       case 20: EnviarMensajesDeTexto(OkMensajeria('C')); break;
       default: break;

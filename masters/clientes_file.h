@@ -112,6 +112,8 @@ class TClientesFile : public TKelvoMainFormFiles {
   // ActivePanelBorrar: the progress panel for a step of `count` rows,
   // visible only above ten.
   void ActivePanelBorrar(int count);
+  // The history query dialog for this customer.
+  void ActivarHistoricos();
 
  private:
   TNewControl* Entry(const std::string& field);

@@ -392,6 +392,16 @@ void TInventarioFile::ApplyDepartment() {
 
 // --- The user buttons ---
 
+void TInventarioFile::ActivarHistoricos() {
+  TWindowRequest request;
+  request.ClassName = "TKelvoConsultaHistoricoForm";
+  request.Subsystem = 16;
+  request.Owner = this;
+  request.Caption = QString::fromStdString(ControlText("FI_CODIGO") + " " + ControlText("FI_DESCRIPCION"));
+  request.Properties = {{"OrigenModulo", 0}, {"SourceCode", QString::fromStdString(ControlText("FI_CODIGO"))}};
+  ShowRegisteredWindow(request);
+}
+
 void TInventarioFile::ToolButton1Click(QObject* sender) {
   try {
     switch (ComponentTag(sender)) {
@@ -411,7 +421,9 @@ void TInventarioFile::ToolButton1Click(QObject* sender) {
         break;
       }
       case 18: ActiveCodigosAsociados(); break;
-      case 19: OpcionEnConstruccion(kInquirySubsystem); break;
+      case 19:
+        if (VerifySimulacion()) ActivarHistoricos();
+        break;
       default: break;
     }
   } catch (const std::exception&) {

@@ -112,6 +112,8 @@ class TInventarioFile : public TKelvoMainFormFiles {
   void ActiveOfertas();
   void ActiveSeriales();
   void ActiveCodigosAsociados();
+  // The history query dialog for this product.
+  void ActivarHistoricos();
   // Tool button 14: the product's links window, or the link editor for a
   // new product or one without links.
   void ActiveProveedoresButton();

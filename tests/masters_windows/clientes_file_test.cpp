@@ -995,4 +995,24 @@ TEST_F(ClientesFileTest, OpensFromTheMenu) {
   EXPECT_TRUE(errors.empty()) << errors[0];
 }
 
+// The history button (tag 18) asks for the query dialog of the customer
+// shown; none while a reconversion is simulated.
+TEST_F(ClientesFileTest, TheHistoryButtonRequestsTheQueryDialogForTheCustomer) {
+  std::vector<TWindowRequest> requests;
+  SetWindowFactorySpy([&](const TWindowRequest& request) { requests.push_back(request); });
+  Create();
+  Choose("C0001");
+  Settings().SimulandoBsF = true;
+  Click(18);
+  EXPECT_TRUE(requests.empty());
+  Settings().SimulandoBsF = false;
+  Click(18);
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].ClassName, "TKelvoConsultaHistoricoForm");
+  EXPECT_EQ(requests[0].Properties.value("OrigenModulo").toInt(), 2);
+  EXPECT_EQ(requests[0].Properties.value("SourceCode").toString(), "C0001");
+  EXPECT_TRUE(requests[0].Caption.startsWith("C0001 ")) << requests[0].Caption.toStdString();
+  SetWindowFactorySpy({});
+}
+
 }  // namespace

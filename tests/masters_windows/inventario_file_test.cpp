@@ -1279,3 +1279,27 @@ TEST_F(InventarioFileTest, StatisticsClearedFromTheWindowAreSavedWithTheProduct)
   const std::vector<uint8_t> stored = Fixed("P0001").FieldByName("FX_ESTADISTICA")->AsBytes();
   EXPECT_EQ(stored, std::vector<uint8_t>(TStatisticsRecord::kSize, 0));
 }
+
+namespace {
+
+// The history button asks for the query dialog of the product shown; none
+// while a reconversion is simulated.
+TEST_F(InventarioFileTest, TheHistoryButtonRequestsTheQueryDialogForTheProduct) {
+  std::vector<TWindowRequest> requests;
+  SetWindowFactorySpy([&](const TWindowRequest& request) { requests.push_back(request); });
+  Create();
+  Choose("P0001");
+  Settings().SimulandoBsF = true;
+  Click(19);
+  EXPECT_TRUE(requests.empty());
+  Settings().SimulandoBsF = false;
+  Click(19);
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].ClassName, "TKelvoConsultaHistoricoForm");
+  EXPECT_EQ(requests[0].Properties.value("OrigenModulo").toInt(), 0);
+  EXPECT_EQ(requests[0].Properties.value("SourceCode").toString(), "P0001");
+  EXPECT_TRUE(requests[0].Caption.startsWith("P0001 ")) << requests[0].Caption.toStdString();
+  SetWindowFactorySpy({});
+}
+
+}  // namespace
