@@ -43,6 +43,7 @@
 #include "documents/framework/kelvo_descargos_form.h"
 #include "documents/framework/kelvo_traslados_form.h"
 #include "documents/purchases/kelvo_requisicion_form.h"
+#include "documents/purchases/kelvo_procesar_requisicion_form.h"
 #include "documents/purchases/kelvo_solicitud_cotizacion_form.h"
 #include "documents/sales/fiscal_reprint.h"
 #include "documents/sales/kelvo_ventas_facturas_form.h"
@@ -119,6 +120,7 @@ void TKelvoComponents::Create(std::string_view class_name) {
     RegisterTrasladosForm(*data_);
     RegisterDescargosForm(*data_);
     RegisterRequisicionForm(*data_);
+    RegisterProcesarRequisicionForm(*data_);
     RegisterSolicitudCotizacionForm(*data_);
     RegisterInfoOperacionesVentas(*data_);
     RegisterInfoOperacionesCompras(*data_);

@@ -1,0 +1,77 @@
+// TKelvoProcesarRequisicionForm: the requisition processing window, thin
+// over RequisitionProcessing. The clerk picks a pending document, a
+// supplier (modes 30 and 31) and edits a line in place: quantity, delivery
+// days and unit cost. In mode 31 the edits can be kept for later in the
+// user's saved-work file; modes 30 and 32 never touch that file, so their
+// runs cannot erase the quotation work kept there.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/widgets/eform.h"
+#include "documents/purchases/requisition_processing.h"
+
+class QComboBox;
+class QFrame;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class TKelvoDataModules;
+
+class TKelvoProcesarRequisicionForm : public TEForm {
+  Q_OBJECT
+  Q_PROPERTY(int SourceOp READ GetSourceOp WRITE SetSourceOp)
+
+ public:
+  TKelvoProcesarRequisicionForm(TKelvoDataModules& modules, QWidget* parent = nullptr);
+  ~TKelvoProcesarRequisicionForm() override;
+
+  int GetSourceOp() const { return source_op_; }
+  void SetSourceOp(int mode);
+
+  // The first load (the timer's tick; tests may call it at once).
+  void TimerLoad();
+  // Mode 31: asks to keep the edits for later. Whether the window may close.
+  bool GuardarProceso();
+  // The saved-work file of the active user, as a file-system path.
+  static std::string SavedWorkPath();
+
+  RequisitionProcessing& Proceso() { return *proceso_; }
+  const std::vector<TDocumentoPendiente>& Documentos() const { return documentos_; }
+
+  QListWidget* ListaOperaciones = nullptr;
+  QComboBox* ComboProveedores = nullptr;
+  QListWidget* ListaItems = nullptr;
+  QFrame* PanelEdit = nullptr;
+  QLineEdit* EditCantidad = nullptr;
+  QLineEdit* EditDias = nullptr;
+  QLineEdit* EditCosto = nullptr;
+  QPushButton* B_Aceptar = nullptr;
+  QPushButton* B_Borrar = nullptr;
+  QPushButton* B_Salir = nullptr;
+
+  void reject() override;
+
+ private:
+  void AbrirDocumento(int row);
+  void CargarItems();
+  void EditarLinea(int row);
+  void AceptarLinea();
+  void CerrarEdicion();
+  void BorrarDocumentos();
+  void PintarDocumentos();
+
+  TKelvoDataModules& modules_;
+  int source_op_ = 30;
+  std::unique_ptr<RequisitionProcessing> proceso_;
+  std::vector<TDocumentoPendiente> documentos_;
+  std::vector<RRNodoSolicitudes> items_;
+  int documento_ = -1;
+  int linea_ = -1;
+  bool cargado_ = false;
+};
+
+// Registers the window under "TKelvoProcesarRequisicionForm".
+void RegisterProcesarRequisicionForm(TKelvoDataModules& modules);

@@ -1,0 +1,154 @@
+// The requisition processing window driven by a clerk's keys: a line edited
+// in place and stored, the editor closed without a change, the dispatch
+// quantity capped at what was requested, and the saved-work file that only
+// quotation processing (mode 31) asks about, writes or leaves alone.
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+
+#include <filesystem>
+
+#include "core/prompt_service.h"
+#include "core/settings.h"
+#include "documents/purchases/kelvo_procesar_requisicion_form.h"
+#include "tests/documents_purchases/requisition_fixture.h"
+
+namespace {
+
+class ProcesarRequisicionFormTest : public RequisitionProcessingTest {
+ protected:
+  void SetUp() override {
+    RequisitionProcessingTest::SetUp();
+    Settings().ActiveUser = "01";
+    const std::filesystem::path file = TKelvoProcesarRequisicionForm::SavedWorkPath();
+    std::filesystem::create_directories(file.parent_path());
+    std::filesystem::remove(file);
+    SetMessageDlgHandler([this](const std::string& text, TMsgDlgType, TMsgDlgButtons) {
+      asked.push_back(text);
+      return answer;
+    });
+  }
+  void TearDown() override {
+    SetMessageDlgHandler({});
+    std::filesystem::remove(TKelvoProcesarRequisicionForm::SavedWorkPath());
+    RequisitionProcessingTest::TearDown();
+  }
+
+  std::unique_ptr<TKelvoProcesarRequisicionForm> Open(int mode) {
+    auto w = std::make_unique<TKelvoProcesarRequisicionForm>(*modules);
+    w->SetSourceOp(mode);
+    w->show();
+    QApplication::setActiveWindow(w.get());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    w->TimerLoad();
+    return w;
+  }
+  static void Key(int key) { QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key)); }
+  static void Type(const char* text) {
+    QTest::keyClicks(QApplication::focusWidget(), text);
+    Key(Qt::Key_Return);
+  }
+  // Opens the first document and the editor on its first line.
+  static void EditFirstLine(TKelvoProcesarRequisicionForm& w) {
+    ASSERT_EQ(QApplication::focusWidget(), w.ListaOperaciones);
+    Key(Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), w.ListaItems);
+    Key(Qt::Key_Return);
+    ASSERT_TRUE(w.PanelEdit->isVisible());
+    ASSERT_EQ(QApplication::focusWidget(), w.EditCosto);
+  }
+
+  std::vector<std::string> asked;
+  TModalResult answer = mrYes;
+};
+
+const char* const kGuardar = "Desea guardar estos cambios para continuar luego ?";
+
+TEST_F(ProcesarRequisicionFormTest, AQuotationLineEditedByKeysIsStoredAndKeptForLater) {
+  AddPending(31, "S-1", {{"P0001", 10, 10}});
+  auto w = Open(31);
+  EditFirstLine(*w);
+  Key(Qt::Key_Up);
+  Key(Qt::Key_Up);
+  ASSERT_EQ(QApplication::focusWidget(), w->EditCantidad);
+  Type("5");
+  Type("3");
+  Type("1.10");
+  EXPECT_FALSE(w->PanelEdit->isVisible());
+  ASSERT_EQ(w->Proceso().ListaNodos().size(), 1u);
+  const RRNodoSolicitudes& n = w->Proceso().ListaNodos()[0];
+  EXPECT_EQ(n.Cantidad, Curr("5"));
+  EXPECT_EQ(n.NDiasEntrega, 3);
+  EXPECT_EQ(n.Costo, Curr("1.10"));
+  EXPECT_TRUE(w->Documentos()[0].Marcado);
+
+  Key(Qt::Key_Escape);
+  EXPECT_EQ(asked, std::vector<std::string>{kGuardar});
+  EXPECT_FALSE(w->isVisible());
+  const auto saved = LoadSavedWork(TKelvoProcesarRequisicionForm::SavedWorkPath());
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0].Cantidad, Curr("5"));
+  EXPECT_EQ(saved[0].Costo, Curr("1.10"));
+
+  // Resumed: the line comes back and its request is marked.
+  asked.clear();
+  auto again = Open(31);
+  ASSERT_EQ(again->Proceso().ListaNodos().size(), 1u);
+  EXPECT_TRUE(again->Documentos()[0].Marcado);
+  // No keeps the earlier file.
+  answer = mrNo;
+  again->reject();
+  EXPECT_EQ(asked, std::vector<std::string>{kGuardar});
+  EXPECT_EQ(LoadSavedWork(TKelvoProcesarRequisicionForm::SavedWorkPath()).size(), 1u);
+}
+
+TEST_F(ProcesarRequisicionFormTest, AnEditorClosedWithoutAChangeStoresNothingAndClosingAsksNothing) {
+  AddPending(31, "S-1", {{"P0001", 10, 10}});
+  auto w = Open(31);
+  EditFirstLine(*w);
+  Key(Qt::Key_Escape);  // closes the editor, storing what did not change
+  EXPECT_FALSE(w->PanelEdit->isVisible());
+  EXPECT_TRUE(w->Proceso().ListaNodos().empty());
+  EXPECT_FALSE(w->Documentos()[0].Marcado);
+  Key(Qt::Key_Escape);
+  EXPECT_TRUE(asked.empty());
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_FALSE(std::filesystem::exists(TKelvoProcesarRequisicionForm::SavedWorkPath()));
+}
+
+TEST_F(ProcesarRequisicionFormTest, ARequisitionRunLeavesTheSavedQuotationWorkAlone) {
+  RRNodoSolicitudes kept;
+  kept.Numero = "P0001", kept.Documento = "S-9", kept.Cantidad = Curr("7");
+  const std::string path = TKelvoProcesarRequisicionForm::SavedWorkPath();
+  ASSERT_EQ(StoreSavedWork(path, {kept}), "");
+  AddPending(30, "R-1", {{"P0001", 10, 10}});
+  auto w = Open(30);
+  EditFirstLine(*w);
+  Type("2.50");
+  ASSERT_EQ(w->Proceso().ListaNodos().size(), 1u);
+  Key(Qt::Key_Escape);
+  EXPECT_TRUE(asked.empty());
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_EQ(LoadSavedWork(path), std::vector<RRNodoSolicitudes>{kept});
+}
+
+TEST_F(ProcesarRequisicionFormTest, ADispatchNeverTakesMoreThanWasRequested) {
+  AddPending(30, "R-1", {{"P0001", 10, 10}});
+  auto w = Open(32);
+  EditFirstLine(*w);
+  EXPECT_TRUE(w->EditCantidad->isReadOnly());
+  Type("12");
+  ASSERT_EQ(w->Proceso().ListaNodos().size(), 1u);
+  EXPECT_EQ(w->Proceso().ListaNodos()[0].Cantidad, Curr("10"));
+}
+
+TEST_F(ProcesarRequisicionFormTest, NothingPendingLeavesOnlySalir) {
+  auto w = Open(30);
+  ASSERT_EQ(asked.size(), 1u);  // message 9
+  EXPECT_FALSE(w->B_Aceptar->isVisible());
+  EXPECT_FALSE(w->B_Borrar->isVisible());
+  EXPECT_TRUE(w->B_Salir->isVisible());
+}
+
+}  // namespace
