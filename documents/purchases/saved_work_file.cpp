@@ -1,6 +1,7 @@
 #include "documents/purchases/saved_work_file.h"
 
 #include <cmath>
+#include <exception>
 #include <fstream>
 #include <iterator>
 
@@ -108,9 +109,14 @@ std::string SavedWorkFileName(const std::string& user) {
 }
 
 std::vector<RRNodoSolicitudes> LoadSavedWork(const std::string& path) {
+  // A read error ends the reading: what was read so far stays.
   std::ifstream input(path, std::ios::binary);
   if (!input) return {};
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> bytes;
+  try {
+    bytes.assign(std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>());
+  } catch (const std::exception&) {
+  }
   return ReadSavedWork(bytes);
 }
 

@@ -143,6 +143,40 @@ TEST_F(ProcesarRequisicionFormTest, ADispatchNeverTakesMoreThanWasRequested) {
   EXPECT_EQ(w->Proceso().ListaNodos()[0].Cantidad, Curr("10"));
 }
 
+TEST_F(ProcesarRequisicionFormTest, AFileThatCannotBeWrittenKeepsTheWindowOpen) {
+  AddPending(31, "S-1", {{"P0001", 10, 10}});
+  // A folder where the file should go: writing it fails, even for root.
+  std::filesystem::create_directories(TKelvoProcesarRequisicionForm::SavedWorkPath());
+  auto w = Open(31);
+  EditFirstLine(*w);
+  Type("2");
+  Key(Qt::Key_Escape);
+  EXPECT_EQ(asked, (std::vector<std::string>{kGuardar, "No es posible grabar el archivo en este momento."}));
+  EXPECT_TRUE(w->isVisible());
+  std::filesystem::remove_all(TKelvoProcesarRequisicionForm::SavedWorkPath());
+  answer = mrNo;
+}
+
+TEST_F(ProcesarRequisicionFormTest, DeletingAMarkedRequestDropsOnlyItsSavedLines) {
+  const int32_t gone = AddPending(31, "S-1", {{"P0001", 10, 10}});
+  AddPending(31, "S-2", {{"P0001", 4, 4}});
+  RRNodoSolicitudes line;
+  line.Numero = "P0001", line.Documento = "S-1", line.NDocumentoOrigen = "S-1", line.Cantidad = Curr("3");
+  ASSERT_EQ(StoreSavedWork(TKelvoProcesarRequisicionForm::SavedWorkPath(), {line}), "");
+  auto w = Open(31);
+  ASSERT_EQ(w->Documentos().size(), 2u);
+  EXPECT_TRUE(w->Documentos()[0].Marcado);
+  QTest::mouseClick(w->B_Borrar, Qt::LeftButton);
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0], "Eliminar las transacciones marcadas. Confirme su selección ?");
+  ASSERT_EQ(w->Documentos().size(), 1u);
+  EXPECT_EQ(w->Documentos()[0].Numero, "S-2");
+  EXPECT_TRUE(w->isVisible());
+  modules->DataModuleTrans.FTI_OPERACIONINV.SetIndexName("");
+  EXPECT_FALSE(modules->DataModuleTrans.FTI_OPERACIONINV.FindKey({nuxtor::Variant(gone)}));
+  EXPECT_TRUE(LoadSavedWork(TKelvoProcesarRequisicionForm::SavedWorkPath()).empty());
+}
+
 TEST_F(ProcesarRequisicionFormTest, NothingPendingLeavesOnlySalir) {
   auto w = Open(30);
   ASSERT_EQ(asked.size(), 1u);  // message 9
