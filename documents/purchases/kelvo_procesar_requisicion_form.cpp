@@ -86,7 +86,7 @@ TKelvoProcesarRequisicionForm::TKelvoProcesarRequisicionForm(TKelvoDataModules& 
   EditCosto->setObjectName("EditCosto");
   for (QLineEdit* e : {EditCantidad, EditDias, EditCosto}) {
     e->setAlignment(Qt::AlignRight);
-    e->setFixedWidth(90);
+    e->setFixedWidth(80);
     fila->addWidget(e);
   }
   PanelEdit->hide();
@@ -102,7 +102,7 @@ TKelvoProcesarRequisicionForm::TKelvoProcesarRequisicionForm(TKelvoDataModules& 
     botones->addWidget(b);
   }
   root->addLayout(botones);
-  resize(900, 520);
+  resize(1040, 560);  // room for the editor at the entry's left + 400
 
   connect(ListaOperaciones, &QListWidget::itemDoubleClicked, this,
           [this](QListWidgetItem* item) { AbrirDocumento(ListaOperaciones->row(item)); });
