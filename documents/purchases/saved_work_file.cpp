@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "core/atomic_file.h"
+#include "core/company_folder.h"
 #include "core/record_bytes.h"
 #include "core/settings.h"
 
@@ -105,7 +106,7 @@ std::vector<uint8_t> SavedWorkBytes(const std::vector<RRNodoSolicitudes>& nodes)
 
 std::string SavedWorkFileName(const std::string& user) {
   const TKelvoSettings& s = Settings();
-  return s.TMPPATH + "FTMPSOLICITUD" + user + s.EXTDATOS;
+  return CompanyFolder(s.TMPPATH) + "FTMPSOLICITUD" + user + s.EXTDATOS;
 }
 
 std::vector<RRNodoSolicitudes> LoadSavedWork(const std::string& path) {
