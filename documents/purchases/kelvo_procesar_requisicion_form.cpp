@@ -1,5 +1,7 @@
 #include "documents/purchases/kelvo_procesar_requisicion_form.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QEvent>
 #include <QFrame>
@@ -13,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "core/data/data_modules.h"
+#include "core/data/table_state_guard.h"
 #include "core/path_mapper.h"
 #include "core/prompt_service.h"
 #include "core/settings.h"
@@ -20,6 +23,8 @@
 #include "core/under_construction.h"
 #include "documents/framework/kelvo_main_transacciones.h"
 #include "documents/purchases/requisition_status.h"
+#include "engine/dataset/fields.h"
+#include "engine/dataset/nuxtor_table.h"
 
 namespace {
 
@@ -65,6 +70,10 @@ TKelvoProcesarRequisicionForm::TKelvoProcesarRequisicionForm(TKelvoDataModules& 
   ComboProveedores = new QComboBox(this);
   ComboProveedores->setObjectName("ComboProveedores");
   derecha->addWidget(ComboProveedores);
+  ComboDeposito = new QComboBox(this);
+  ComboDeposito->setObjectName("ComboDeposito");
+  ComboDeposito->hide();
+  derecha->addWidget(ComboDeposito);
   ListaItems = new QListWidget(this);
   ListaItems->setObjectName("ListaItems");
   derecha->addWidget(ListaItems, 1);
@@ -109,6 +118,14 @@ TKelvoProcesarRequisicionForm::TKelvoProcesarRequisicionForm(TKelvoDataModules& 
   connect(ComboProveedores, &QComboBox::currentIndexChanged, this, [this](int) {
     CerrarEdicion();
     CargarItems();
+  });
+  connect(ComboDeposito, &QComboBox::currentIndexChanged, this, [this](int) {
+    // Another warehouse: the stock shown no longer holds.
+    proceso_->Deposito = ComboDeposito->currentData().toInt();
+    CerrarEdicion();
+    ListaItems->clear();
+    items_.clear();
+    documento_ = -1;
   });
   connect(ListaItems, &QListWidget::itemDoubleClicked, this,
           [this](QListWidgetItem* item) { EditarLinea(ListaItems->row(item)); });
@@ -175,6 +192,7 @@ void TKelvoProcesarRequisicionForm::SetSourceOp(int mode) {
   source_op_ = mode == 31 || mode == 32 ? mode : 30;
   proceso_ = std::make_unique<RequisitionProcessing>(modules_, source_op_);
   ComboProveedores->setVisible(source_op_ != 32);
+  ComboDeposito->setVisible(source_op_ == 32);
   B_Borrar->setVisible(source_op_ != 32);
 }
 
@@ -190,6 +208,7 @@ void TKelvoProcesarRequisicionForm::TimerLoad() {
   modules_.InventarioFiles.InventarioOpenFiles();
   modules_.ProveedoresFiles.ProveedoresOpenFiles(false);
   modules_.DataModuleTrans.TransaccionesDeInventarioOpenFiles(&modules_.SistemaFiles.qzDataBaseI, false);
+  if (source_op_ == 32) CargarDepositos();
   documentos_ = proceso_->LoadOperacionesTransito();
   if (documentos_.empty()) {
     UsersMessage(9);
@@ -210,6 +229,32 @@ void TKelvoProcesarRequisicionForm::PintarDocumentos() {
   ListaOperaciones->clear();
   for (const TDocumentoPendiente& d : documentos_)
     ListaOperaciones->addItem(TextoProcesar((d.Marcado ? "* " : "  ") + d.Numero + "  " + d.Responsable));
+}
+
+void TKelvoProcesarRequisicionForm::CargarDepositos() {
+  const QSignalBlocker quiet(ComboDeposito);
+  ComboDeposito->clear();
+  nuxtor::TNUXTORTable& depositos = modules_.InventarioFiles.FDP_DEPOSITO;
+  if (depositos.Active()) {
+    TTableStateGuard guard(depositos);
+    depositos.SetIndexName("FDP_KEYDESCRIPCION");
+    for (depositos.First(); !depositos.Eof(); depositos.Next())
+      ComboDeposito->addItem(TextoProcesar(depositos.FieldByName("FDP_DESCRIPCION")->AsString()),
+                             depositos.FieldByName("FDP_CODIGO")->AsInteger());
+  }
+  if (ComboDeposito->count() == 0) {
+    ComboDeposito->addItem("Archivo sin información", 0);
+    ComboDeposito->setEnabled(false);
+  }
+  ComboDeposito->setCurrentIndex(0);
+  proceso_->Deposito = ComboDeposito->currentData().toInt();
+}
+
+void TKelvoProcesarRequisicionForm::ReviewDepositos() {
+  if (source_op_ != 32 || ComboDeposito->currentData().toInt() == 0) return;
+  const bool marcado =
+      std::any_of(documentos_.begin(), documentos_.end(), [](const TDocumentoPendiente& d) { return d.Marcado; });
+  ComboDeposito->setEnabled(!marcado);
 }
 
 void TKelvoProcesarRequisicionForm::AbrirDocumento(int row) {
@@ -285,6 +330,7 @@ void TKelvoProcesarRequisicionForm::AceptarLinea() {
     const int actual = documento_;
     PintarDocumentos();
     ListaOperaciones->setCurrentRow(actual);
+    ReviewDepositos();
   }
   const int row = linea_;
   CerrarEdicion();

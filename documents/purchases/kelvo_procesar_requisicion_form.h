@@ -43,6 +43,8 @@ class TKelvoProcesarRequisicionForm : public TEForm {
 
   QListWidget* ListaOperaciones = nullptr;
   QComboBox* ComboProveedores = nullptr;
+  // Mode 32: the origin warehouse, in the place of the supplier combo.
+  QComboBox* ComboDeposito = nullptr;
   QListWidget* ListaItems = nullptr;
   QFrame* PanelEdit = nullptr;
   QLineEdit* EditCantidad = nullptr;
@@ -62,6 +64,9 @@ class TKelvoProcesarRequisicionForm : public TEForm {
   void CerrarEdicion();
   void BorrarDocumentos();
   void PintarDocumentos();
+  void CargarDepositos();
+  // The origin warehouse is locked while a requisition is marked.
+  void ReviewDepositos();
 
   TKelvoDataModules& modules_;
   int source_op_ = 30;

@@ -136,11 +136,19 @@ TEST_F(ProcesarRequisicionFormTest, ARequisitionRunLeavesTheSavedQuotationWorkAl
 TEST_F(ProcesarRequisicionFormTest, ADispatchNeverTakesMoreThanWasRequested) {
   AddPending(30, "R-1", {{"P0001", 10, 10}});
   auto w = Open(32);
+  // The origin warehouse: the first by description, unlocked until a mark.
+  EXPECT_TRUE(w->ComboDeposito->isVisible());
+  EXPECT_FALSE(w->ComboProveedores->isVisible());
+  EXPECT_EQ(w->ComboDeposito->currentText().toStdString(), "Almacén principal");
+  EXPECT_EQ(w->Proceso().Deposito, 1);
+  EXPECT_TRUE(w->ComboDeposito->isEnabled());
   EditFirstLine(*w);
   EXPECT_TRUE(w->EditCantidad->isReadOnly());
+  EXPECT_EQ(w->EditDias->text().toStdString(), "120");  // stock in warehouse 1
   Type("12");
   ASSERT_EQ(w->Proceso().ListaNodos().size(), 1u);
   EXPECT_EQ(w->Proceso().ListaNodos()[0].Cantidad, Curr("10"));
+  EXPECT_FALSE(w->ComboDeposito->isEnabled());
 }
 
 TEST_F(ProcesarRequisicionFormTest, AFileThatCannotBeWrittenKeepsTheWindowOpen) {
