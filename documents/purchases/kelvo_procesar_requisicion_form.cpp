@@ -30,6 +30,10 @@ namespace {
 
 QString TextoProcesar(const std::string& s) { return QString::fromStdString(s); }
 
+// A line's quantities take the company's quantity decimals only when its
+// product keeps decimals.
+int DecimalesCantidad(const RRNodoSolicitudes& n) { return n.ManejaDecimales ? Settings().DecimalAllowCtd : 0; }
+
 Currency ValorDeEdicion(const QLineEdit* edit) {
   Currency value;
   if (!Currency::TryParse(edit->text().trimmed().toStdString(), value)) return Currency{};
@@ -280,8 +284,9 @@ void TKelvoProcesarRequisicionForm::CargarItems() {
   const std::string proveedor = ComboProveedores->currentData().toString().toStdString();
   items_ = proceso_->LoadItems(d.NAutoInc, d.Numero, proveedor, source_op_ == 32 || proveedor.empty());
   for (const RRNodoSolicitudes& n : items_) {
-    const std::string texto = n.Numero + "  " + n.Responsable + "  " + n.Cantidad.ToFixedString(2) + "  " +
-                              std::to_string(n.NDiasEntrega) + "  " + n.Costo.ToFixedString(2);
+    const std::string texto = n.Numero + "  " + n.Responsable + "  " + n.Cantidad.ToFixedString(DecimalesCantidad(n)) +
+                              "  " + std::to_string(n.NDiasEntrega) + "  " +
+                              n.Costo.ToFixedString(Settings().DecimalAllowMto);
     ListaItems->addItem(TextoProcesar(texto));
   }
 }
@@ -290,11 +295,12 @@ void TKelvoProcesarRequisicionForm::EditarLinea(int row) {
   if (row < 0 || row >= static_cast<int>(items_.size())) return;
   linea_ = row;
   const RRNodoSolicitudes& n = items_[row];
-  const int decimales = n.ManejaDecimales ? 2 : 0;
+  const int decimales = DecimalesCantidad(n);
   const bool despacho = source_op_ == 32;
   EditCantidad->setText(TextoProcesar((despacho ? n.CantidadOrg : n.Cantidad).ToFixedString(decimales)));
   EditDias->setText(despacho ? TextoProcesar(n.Disponible.ToFixedString(decimales)) : QString::number(n.NDiasEntrega));
-  EditCosto->setText(TextoProcesar(despacho ? n.Cantidad.ToFixedString(decimales) : n.Costo.ToFixedString(2)));
+  EditCosto->setText(TextoProcesar(despacho ? n.Cantidad.ToFixedString(decimales)
+                                            : n.Costo.ToFixedString(Settings().DecimalAllowMto)));
   EditCantidad->setReadOnly(despacho);
   EditDias->setReadOnly(despacho);
   const QRect r = ListaItems->visualItemRect(ListaItems->item(row));

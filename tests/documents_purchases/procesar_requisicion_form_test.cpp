@@ -151,6 +151,24 @@ TEST_F(ProcesarRequisicionFormTest, ADispatchNeverTakesMoreThanWasRequested) {
   EXPECT_FALSE(w->ComboDeposito->isEnabled());
 }
 
+TEST_F(ProcesarRequisicionFormTest, QuantitiesTakeTheCompanyDecimalsOnlyForProductsWithDecimals) {
+  struct TRestore {
+    int32_t antes = Settings().DecimalAllowCtd;
+    ~TRestore() { Settings().DecimalAllowCtd = antes; }
+  } restore;
+  Settings().DecimalAllowCtd = 3;
+  AddPending(30, "S-1", {{"P0001", 10, 10, "", true}, {"P0003", 4, 4}});
+  auto w = Open(32);
+  EditFirstLine(*w);
+  EXPECT_EQ(w->EditCantidad->text().toStdString(), "10.000");
+  EXPECT_EQ(w->EditCosto->text().toStdString(), "10.000");
+  Key(Qt::Key_Escape);
+  Key(Qt::Key_Down);
+  Key(Qt::Key_Return);
+  ASSERT_TRUE(w->PanelEdit->isVisible());
+  EXPECT_EQ(w->EditCantidad->text().toStdString(), "4");
+}
+
 TEST_F(ProcesarRequisicionFormTest, AFileThatCannotBeWrittenKeepsTheWindowOpen) {
   AddPending(31, "S-1", {{"P0001", 10, 10}});
   // A folder where the file should go: writing it fails, even for root.

@@ -24,6 +24,7 @@ class RequisitionProcessingTest : public PostingTest {
     const char* Codigo;
     double Cantidad, Pendiente;
     const char* Memo = "";
+    bool Decimales = false;
   };
   int32_t AddPending(int32_t kind, const std::string& number, const std::vector<Line>& lines, int32_t cuota = 0) {
     nuxtor::TNUXTORTable& h = modules->DataModuleTrans.FTI_OPERACIONINV;
@@ -51,6 +52,7 @@ class RequisitionProcessingTest : public PostingTest {
       r.F("FDI_CANTIDAD", l.Cantidad);
       r.F("FDI_CANTIDADPENDIENTE", l.Pendiente);
       r.S("FDI_MEMODETALLE", l.Memo);
+      r.B("FDI_DECIMALES", l.Decimales);
       t.Post();
     }
     return key;
