@@ -105,15 +105,29 @@ TKelvoProcesarRequisicionForm::TKelvoProcesarRequisicionForm(TKelvoDataModules& 
   PanelEdit->hide();
 
   auto* botones = new QHBoxLayout;
-  B_Aceptar = new QPushButton("&Aceptar", this);
-  B_Borrar = new QPushButton("&Borrar", this);
-  B_Salir = new QPushButton("&Salir", this);
-  botones->addStretch(1);
-  for (QPushButton* b : {B_Aceptar, B_Borrar, B_Salir}) {
+  struct TBoton {
+    QPushButton** Boton;
+    const char* Nombre;
+    const char* Titulo;
+    int Tag;
+  };
+  const TBoton definidos[] = {{&B_Resumen, "B_Resumen030", "&Resumen", 0},
+                              {&B_Preliminar, "B_Preliminar006", "&Preliminar", 1},
+                              {&B_Totalizar, "B_Totalizar013", "&Totalizar", 2},
+                              {&B_Aceptar, "B_Confirm001", "&Aceptar", 3},
+                              {&B_Borrar, "B_Borrar010", "&Borrar", 22},
+                              {&B_Salir, "B_Salir016", "&Salir", 20}};
+  for (const TBoton& d : definidos) {
+    auto* b = new QPushButton(d.Titulo, this);
+    b->setObjectName(d.Nombre);
     b->setAutoDefault(false);
     b->setDefault(false);
+    const int tag = d.Tag;
+    connect(b, &QPushButton::clicked, this, [this, tag] { B_Salir016Click(tag); });
     botones->addWidget(b);
+    *d.Boton = b;
   }
+  botones->addStretch(1);  // the shown buttons start at the left edge
   root->addLayout(botones);
   resize(1040, 560);  // room for the editor at the entry's left + 400
 
@@ -137,10 +151,7 @@ TKelvoProcesarRequisicionForm::TKelvoProcesarRequisicionForm(TKelvoDataModules& 
     PanelEdit->hide();  // a single click closes the editor without storing
     linea_ = -1;
   });
-  // Orders and dispatches come with their own runs.
-  connect(B_Aceptar, &QPushButton::clicked, this, [] { OpcionEnConstruccion(11); });
-  connect(B_Borrar, &QPushButton::clicked, this, [this] { BorrarDocumentos(); });
-  connect(B_Salir, &QPushButton::clicked, this, [this] { reject(); });
+  LocateBotones("000001");
 
   auto* keys = new TProcesarEditorKeys(
       [this](QObject* watched, int key) {
@@ -197,7 +208,34 @@ void TKelvoProcesarRequisicionForm::SetSourceOp(int mode) {
   proceso_ = std::make_unique<RequisitionProcessing>(modules_, source_op_);
   ComboProveedores->setVisible(source_op_ != 32);
   ComboDeposito->setVisible(source_op_ == 32);
-  B_Borrar->setVisible(source_op_ != 32);
+  LocateBotones(source_op_ == 32 ? "101001" : "000001");
+}
+
+void TKelvoProcesarRequisicionForm::LocateBotones(const std::string& mask) {
+  QPushButton* orden[] = {B_Resumen, B_Preliminar, B_Totalizar, B_Aceptar, B_Borrar, B_Salir};
+  for (std::size_t i = 0; i < 6; ++i) orden[i]->setVisible(i < mask.size() && mask[i] == '1');
+}
+
+void TKelvoProcesarRequisicionForm::B_Salir016Click(int tag) {
+  switch (tag) {
+    case 0:  // Resumen
+    case 1:  // Preliminar
+    case 2:  // Totalizar
+    case 3:  // Aceptar: orders and dispatches come with their own runs
+      OpcionEnConstruccion(11);
+      break;
+    case 22:
+      BorrarDocumentos();
+      break;
+    case 20:
+      if (source_op_ == 32 &&
+          MessageDlg("Salir del módulo. Confirme su selección.", mtConfirmation, mbYes | mbNo) != mrYes)
+        break;
+      reject();
+      break;
+    default:
+      break;
+  }
 }
 
 std::string TKelvoProcesarRequisicionForm::SavedWorkPath() {
@@ -218,10 +256,10 @@ void TKelvoProcesarRequisicionForm::TimerLoad() {
     UsersMessage(9);
     ComboProveedores->setEnabled(false);
     ListaItems->setEnabled(false);
-    B_Aceptar->hide();
-    B_Borrar->hide();
+    LocateBotones("000001");
     return;
   }
+  if (source_op_ != 32) LocateBotones("000011");
   // Only quotation processing keeps its work for later.
   if (source_op_ == 31) proceso_->LoadFileTemporal(LoadSavedWork(SavedWorkPath()), documentos_);
   PintarDocumentos();

@@ -50,9 +50,19 @@ class TKelvoProcesarRequisicionForm : public TEForm {
   QLineEdit* EditCantidad = nullptr;
   QLineEdit* EditDias = nullptr;
   QLineEdit* EditCosto = nullptr;
+  // The buttons in mask order: Resumen, Preliminar, Totalizar, Aceptar,
+  // Borrar, Salir; each acts through B_Salir016Click by its tag.
+  QPushButton* B_Resumen = nullptr;
+  QPushButton* B_Preliminar = nullptr;
+  QPushButton* B_Totalizar = nullptr;
   QPushButton* B_Aceptar = nullptr;
   QPushButton* B_Borrar = nullptr;
   QPushButton* B_Salir = nullptr;
+
+  // Shows the buttons whose mask position is "1", left to right.
+  void LocateBotones(const std::string& mask);
+  // The one handler of the buttons, by the sender's tag.
+  void B_Salir016Click(int tag);
 
   void reject() override;
 

@@ -149,6 +149,15 @@ TEST_F(ProcesarRequisicionFormTest, ADispatchNeverTakesMoreThanWasRequested) {
   ASSERT_EQ(w->Proceso().ListaNodos().size(), 1u);
   EXPECT_EQ(w->Proceso().ListaNodos()[0].Cantidad, Curr("10"));
   EXPECT_FALSE(w->ComboDeposito->isEnabled());
+  // Mask "101001"; Salir asks first.
+  EXPECT_TRUE(w->B_Resumen->isVisible());
+  EXPECT_FALSE(w->B_Preliminar->isVisible());
+  EXPECT_TRUE(w->B_Totalizar->isVisible());
+  EXPECT_FALSE(w->B_Borrar->isVisible());
+  answer = mrNo;
+  QTest::mouseClick(w->B_Salir, Qt::LeftButton);
+  EXPECT_EQ(asked, std::vector<std::string>{"Salir del módulo. Confirme su selección."});
+  EXPECT_TRUE(w->isVisible());
 }
 
 TEST_F(ProcesarRequisicionFormTest, QuantitiesTakeTheCompanyDecimalsOnlyForProductsWithDecimals) {
@@ -192,6 +201,14 @@ TEST_F(ProcesarRequisicionFormTest, DeletingAMarkedRequestDropsOnlyItsSavedLines
   auto w = Open(31);
   ASSERT_EQ(w->Documentos().size(), 2u);
   EXPECT_TRUE(w->Documentos()[0].Marcado);
+  // Mask "000011": Borrar and Salir side by side, the others hidden.
+  EXPECT_FALSE(w->B_Resumen->isVisible());
+  EXPECT_FALSE(w->B_Aceptar->isVisible());
+  ASSERT_TRUE(w->B_Borrar->isVisible());
+  ASSERT_TRUE(w->B_Salir->isVisible());
+  EXPECT_EQ(w->B_Borrar->y(), w->B_Salir->y());
+  EXPECT_LT(w->B_Borrar->geometry().right(), w->B_Salir->x());
+  EXPECT_LE(w->B_Salir->x() - w->B_Borrar->geometry().right(), 12);
   QTest::mouseClick(w->B_Borrar, Qt::LeftButton);
   ASSERT_EQ(asked.size(), 2u);
   EXPECT_EQ(asked[0], "Eliminar las transacciones marcadas. Confirme su selección ?");
