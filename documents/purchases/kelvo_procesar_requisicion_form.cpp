@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -23,6 +24,7 @@
 #include "core/under_construction.h"
 #include "documents/framework/kelvo_main_transacciones.h"
 #include "documents/purchases/requisition_status.h"
+#include "documents/purchases/supplier_list_text.h"
 #include "engine/dataset/fields.h"
 #include "engine/dataset/nuxtor_table.h"
 
@@ -152,6 +154,33 @@ TKelvoProcesarRequisicionForm::TKelvoProcesarRequisicionForm(TKelvoDataModules& 
     linea_ = -1;
   });
   LocateBotones("000001");
+
+  PopupMenu2 = new QMenu(this);
+  MenuEntrega = PopupMenu2->addAction("Días de Entrega");
+  UltimoCosto = PopupMenu2->addAction("Ultimo Costo");
+  connect(MenuEntrega, &QAction::triggered, this, [this] {
+    // Shown only: these lines are not stored as edited.
+    const int row = ListaItems->currentRow();
+    if (row < 0 || row >= static_cast<int>(items_.size())) return;
+    const int32_t dias = items_[row].NDiasEntrega;
+    for (RRNodoSolicitudes& n : items_) n.NDiasEntrega = dias;
+    PintarItems();
+    ListaItems->setCurrentRow(row);
+  });
+  connect(UltimoCosto, &QAction::triggered, this, [this] {
+    if (!PanelEdit->isVisible() || linea_ < 0) return;
+    const RRNodoSolicitudes& n = items_[linea_];
+    const Currency costo = proceso_->GetCostoProveedor(true, n.Numero, Sin187(n.NumeroProveedor));
+    EditCosto->setText(TextoProcesar(costo.ToFixedString(Settings().DecimalAllowMto)));
+    EditCosto->setFocus();
+  });
+  for (QWidget* w : std::initializer_list<QWidget*>{ListaItems, EditCosto}) {
+    w->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(w, &QWidget::customContextMenuRequested, this, [this, w](const QPoint& at) {
+      PopupMenu2Popup();
+      PopupMenu2->exec(w->mapToGlobal(at));
+    });
+  }
 
   auto* keys = new TProcesarEditorKeys(
       [this](QObject* watched, int key) {
@@ -321,12 +350,27 @@ void TKelvoProcesarRequisicionForm::CargarItems() {
   const TDocumentoPendiente& d = documentos_[documento_];
   const std::string proveedor = ComboProveedores->currentData().toString().toStdString();
   items_ = proceso_->LoadItems(d.NAutoInc, d.Numero, proveedor, source_op_ == 32 || proveedor.empty());
+  PintarItems();
+}
+
+void TKelvoProcesarRequisicionForm::PintarItems() {
+  ListaItems->clear();
   for (const RRNodoSolicitudes& n : items_) {
     const std::string texto = n.Numero + "  " + n.Responsable + "  " + n.Cantidad.ToFixedString(DecimalesCantidad(n)) +
                               "  " + std::to_string(n.NDiasEntrega) + "  " +
                               n.Costo.ToFixedString(Settings().DecimalAllowMto);
     ListaItems->addItem(TextoProcesar(texto));
   }
+}
+
+void TKelvoProcesarRequisicionForm::PopupMenu2Popup() {
+  const int row = ListaItems->currentRow();
+  const bool entrega = ListaItems->isEnabled() && row >= 0 && row < static_cast<int>(items_.size()) &&
+                       items_.size() > 1;
+  MenuEntrega->setEnabled(entrega);
+  MenuEntrega->setText(entrega ? TextoProcesar("Igualar días de Entrega a " + std::to_string(items_[row].NDiasEntrega))
+                               : QString("Dias de Entrega"));
+  UltimoCosto->setEnabled(PanelEdit->isVisible() && EditCosto->hasFocus());
 }
 
 void TKelvoProcesarRequisicionForm::EditarLinea(int row) {

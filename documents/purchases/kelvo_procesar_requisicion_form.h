@@ -17,6 +17,8 @@ class QComboBox;
 class QFrame;
 class QLineEdit;
 class QListWidget;
+class QAction;
+class QMenu;
 class QPushButton;
 class TKelvoDataModules;
 
@@ -56,6 +58,10 @@ class TKelvoProcesarRequisicionForm : public TEForm {
   QPushButton* B_Preliminar = nullptr;
   QPushButton* B_Totalizar = nullptr;
   QPushButton* B_Aceptar = nullptr;
+  // The line list's pop-up menu: equal delivery days, the last cost.
+  QMenu* PopupMenu2 = nullptr;
+  QAction* MenuEntrega = nullptr;
+  QAction* UltimoCosto = nullptr;
   QPushButton* B_Borrar = nullptr;
   QPushButton* B_Salir = nullptr;
 
@@ -64,11 +70,15 @@ class TKelvoProcesarRequisicionForm : public TEForm {
   // The one handler of the buttons, by the sender's tag.
   void B_Salir016Click(int tag);
 
+  // Refreshes PopupMenu2's entries as it opens.
+  void PopupMenu2Popup();
+
   void reject() override;
 
  private:
   void AbrirDocumento(int row);
   void CargarItems();
+  void PintarItems();
   void EditarLinea(int row);
   void AceptarLinea();
   void CerrarEdicion();

@@ -149,6 +149,9 @@ TEST_F(ProcesarRequisicionFormTest, ADispatchNeverTakesMoreThanWasRequested) {
   ASSERT_EQ(w->Proceso().ListaNodos().size(), 1u);
   EXPECT_EQ(w->Proceso().ListaNodos()[0].Cantidad, Curr("10"));
   EXPECT_FALSE(w->ComboDeposito->isEnabled());
+  w->PopupMenu2Popup();  // one line: nothing to equal
+  EXPECT_FALSE(w->MenuEntrega->isEnabled());
+  EXPECT_EQ(w->MenuEntrega->text().toStdString(), "Dias de Entrega");
   // Mask "101001"; Salir asks first.
   EXPECT_TRUE(w->B_Resumen->isVisible());
   EXPECT_FALSE(w->B_Preliminar->isVisible());
@@ -176,6 +179,34 @@ TEST_F(ProcesarRequisicionFormTest, QuantitiesTakeTheCompanyDecimalsOnlyForProdu
   Key(Qt::Key_Return);
   ASSERT_TRUE(w->PanelEdit->isVisible());
   EXPECT_EQ(w->EditCantidad->text().toStdString(), "4");
+}
+
+TEST_F(ProcesarRequisicionFormTest, PopupMenu2EqualsDeliveryDaysAndBringsTheLastCost) {
+  {
+    nuxtor::TNUXTORTable& links = modules->InventarioFiles.FTP_PROVEEDOR;
+    links.SetIndexName("FTP_KEYPRODUCTO");
+    ASSERT_TRUE(links.FindKey({nuxtor::Variant("P0001"), nuxtor::Variant("PR001")}));
+    links.Edit();
+    links.FieldByName("FTP_ULTCOSTO")->SetAsCurrency(Curr("7.35"));
+    links.Post();
+  }
+  AddPending(30, "R-1", {{"P0001", 10, 10}, {"P0001", 2, 2}});
+  auto w = Open(30);
+  EditFirstLine(*w);
+  w->PopupMenu2Popup();
+  ASSERT_TRUE(w->UltimoCosto->isEnabled());
+  w->UltimoCosto->trigger();
+  EXPECT_EQ(w->EditCosto->text().toStdString(), "7.35");
+  Key(Qt::Key_Up);  // the delivery days
+  Type("3");
+  Type("7.35");
+  w->PopupMenu2Popup();
+  EXPECT_FALSE(w->UltimoCosto->isEnabled());  // the editor is closed
+  ASSERT_TRUE(w->MenuEntrega->isEnabled());
+  EXPECT_EQ(w->MenuEntrega->text().toStdString(), "Igualar días de Entrega a 3");
+  w->MenuEntrega->trigger();
+  EXPECT_TRUE(w->ListaItems->item(1)->text().contains("  3  "));
+  EXPECT_EQ(w->Proceso().ListaNodos().size(), 1u);  // equalled lines are not stored
 }
 
 TEST_F(ProcesarRequisicionFormTest, AFileThatCannotBeWrittenKeepsTheWindowOpen) {
