@@ -130,6 +130,15 @@ TKelvoProcesarRequisicionForm::TKelvoProcesarRequisicionForm(TKelvoDataModules& 
     *d.Boton = b;
   }
   botones->addStretch(1);  // the shown buttons start at the left edge
+  LabelOrden = new QLabel(this);
+  LabelItems = new QLabel(this);
+  LabelNo = new QLabel(this);
+  LabelOrden->setObjectName("LabelOrden");
+  LabelItems->setObjectName("LabelItems");
+  LabelNo->setObjectName("LabelNo");
+  derecha->insertWidget(0, LabelNo);
+  botones->addWidget(LabelOrden);
+  botones->addWidget(LabelItems);
   root->addLayout(botones);
   resize(1040, 560);  // room for the editor at the entry's left + 400
 
@@ -154,6 +163,25 @@ TKelvoProcesarRequisicionForm::TKelvoProcesarRequisicionForm(TKelvoDataModules& 
     linea_ = -1;
   });
   LocateBotones("000001");
+
+  PopupMenu1 = new QMenu(this);
+  const std::pair<const char*, int> marcas[] = {
+      {"&Marcar Todas", 1}, {"&Desmarcar Todas", 0}, {"Dejar solo las marcadas", 3}, {"&Invertir Selección", 2}};
+  for (const auto& [titulo, tag] : marcas)
+    connect(PopupMenu1->addAction(titulo), &QAction::triggered, this, [this, tag = tag] { MarcarTodas1Click(tag); });
+  PopupMenu1->addSeparator()->setObjectName("SeparadorOrden");
+  // Orders come with their own run.
+  MenuOrdenDias = PopupMenu1->addAction("Orden de Compra en Base a  Dias  de Entrega");
+  MenuOrdenCosto = PopupMenu1->addAction("Orden de Compra en Base a  Costo");
+  for (QAction* a : {MenuOrdenDias, MenuOrdenCosto})
+    connect(a, &QAction::triggered, this, [] { OpcionEnConstruccion(11); });
+  ListaOperaciones->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(ListaOperaciones, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    const bool pedidos = source_op_ != 32;
+    for (QAction* a : PopupMenu1->actions())
+      if (a->isSeparator() || a == MenuOrdenDias || a == MenuOrdenCosto) a->setVisible(pedidos);
+    PopupMenu1->exec(ListaOperaciones->mapToGlobal(at));
+  });
 
   PopupMenu2 = new QMenu(this);
   MenuEntrega = PopupMenu2->addAction("Días de Entrega");
@@ -285,7 +313,9 @@ void TKelvoProcesarRequisicionForm::TimerLoad() {
     UsersMessage(9);
     ComboProveedores->setEnabled(false);
     ListaItems->setEnabled(false);
+    ListaOperaciones->setEnabled(false);
     LocateBotones("000001");
+    UpdateStatus();
     return;
   }
   if (source_op_ != 32) LocateBotones("000011");
@@ -294,6 +324,7 @@ void TKelvoProcesarRequisicionForm::TimerLoad() {
   PintarDocumentos();
   ListaOperaciones->setCurrentRow(0);
   ListaOperaciones->setFocus();
+  UpdateStatus();
 }
 
 void TKelvoProcesarRequisicionForm::PintarDocumentos() {
@@ -351,6 +382,7 @@ void TKelvoProcesarRequisicionForm::CargarItems() {
   const std::string proveedor = ComboProveedores->currentData().toString().toStdString();
   items_ = proceso_->LoadItems(d.NAutoInc, d.Numero, proveedor, source_op_ == 32 || proveedor.empty());
   PintarItems();
+  UpdateStatus();
 }
 
 void TKelvoProcesarRequisicionForm::PintarItems() {
@@ -361,6 +393,38 @@ void TKelvoProcesarRequisicionForm::PintarItems() {
                               n.Costo.ToFixedString(Settings().DecimalAllowMto);
     ListaItems->addItem(TextoProcesar(texto));
   }
+}
+
+void TKelvoProcesarRequisicionForm::MarcarTodas1Click(int tag) {
+  CerrarEdicion();
+  ListaItems->clear();
+  items_.clear();
+  ComboProveedores->clear();
+  documento_ = -1;
+  if (tag == 3) {
+    std::vector<TDocumentoPendiente> quedan;
+    for (TDocumentoPendiente& d : documentos_) {
+      if (d.Marcado) quedan.push_back(d);
+      else proceso_->DeleteNodoOperaciones(d.Numero);
+    }
+    documentos_ = std::move(quedan);
+  } else {
+    for (TDocumentoPendiente& d : documentos_) d.Marcado = tag == 1 || (tag == 2 && !d.Marcado);
+  }
+  PintarDocumentos();
+  ReviewDepositos();
+  ListaOperaciones->setEnabled(!documentos_.empty());
+  UpdateStatus();
+}
+
+void TKelvoProcesarRequisicionForm::UpdateStatus() {
+  LabelOrden->setVisible(ListaOperaciones->isEnabled());
+  LabelOrden->setText(QString("No. de operaciones : %1").arg(documentos_.size()));
+  const bool items = ListaItems->isEnabled() && documento_ >= 0;
+  LabelItems->setVisible(items);
+  LabelItems->setText(QString("No. de Items : %1").arg(items_.size()));
+  LabelNo->setVisible(items);
+  LabelNo->setText(items ? TextoProcesar("No. " + documentos_[documento_].Numero) : QString());
 }
 
 void TKelvoProcesarRequisicionForm::PopupMenu2Popup() {
@@ -468,6 +532,7 @@ void TKelvoProcesarRequisicionForm::BorrarDocumentos() {
   items_.clear();
   ComboProveedores->clear();
   PintarDocumentos();
+  UpdateStatus();
   UsersMessage(86);
   if (documentos_.empty()) done(mrOk);
 }

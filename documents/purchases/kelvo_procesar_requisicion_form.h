@@ -15,6 +15,7 @@
 
 class QComboBox;
 class QFrame;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QAction;
@@ -58,6 +59,14 @@ class TKelvoProcesarRequisicionForm : public TEForm {
   QPushButton* B_Preliminar = nullptr;
   QPushButton* B_Totalizar = nullptr;
   QPushButton* B_Aceptar = nullptr;
+  // The document list's pop-up menu: the marking entries (tags 0-3) and
+  // the two kinds of order (tags 4, 5; modes 30 and 31).
+  QMenu* PopupMenu1 = nullptr;
+  QAction* MenuOrdenDias = nullptr;
+  QAction* MenuOrdenCosto = nullptr;
+  QLabel* LabelOrden = nullptr;
+  QLabel* LabelItems = nullptr;
+  QLabel* LabelNo = nullptr;
   // The line list's pop-up menu: equal delivery days, the last cost.
   QMenu* PopupMenu2 = nullptr;
   QAction* MenuEntrega = nullptr;
@@ -70,6 +79,11 @@ class TKelvoProcesarRequisicionForm : public TEForm {
   // The one handler of the buttons, by the sender's tag.
   void B_Salir016Click(int tag);
 
+  // Tag 1 marks every document, 0 unmarks, 2 inverts, 3 keeps only the
+  // marked ones (dropping the edited lines of the others).
+  void MarcarTodas1Click(int tag);
+  // The counts of documents and lines, and the open document's number.
+  void UpdateStatus();
   // Refreshes PopupMenu2's entries as it opens.
   void PopupMenu2Popup();
 

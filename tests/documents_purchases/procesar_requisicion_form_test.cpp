@@ -209,6 +209,41 @@ TEST_F(ProcesarRequisicionFormTest, PopupMenu2EqualsDeliveryDaysAndBringsTheLast
   EXPECT_EQ(w->Proceso().ListaNodos().size(), 1u);  // equalled lines are not stored
 }
 
+TEST_F(ProcesarRequisicionFormTest, MarkingEntriesAndStatusTexts) {
+  AddPending(30, "R-1", {{"P0001", 10, 10}});
+  AddPending(30, "R-2", {{"P0001", 4, 4}, {"P0004", 1, 1}});
+  AddPending(30, "R-3", {{"P0001", 2, 2}});
+  auto w = Open(30);
+  EXPECT_EQ(w->LabelOrden->text().toStdString(), "No. de operaciones : 3");
+  EXPECT_FALSE(w->LabelItems->isVisible());
+  w->ListaOperaciones->setCurrentRow(1);
+  Key(Qt::Key_Return);
+  EXPECT_EQ(w->LabelNo->text().toStdString(), "No. R-2");
+  EXPECT_TRUE(w->LabelItems->isVisible());
+  EXPECT_EQ(w->LabelItems->text().toStdString(), "No. de Items : 1");  // P0001 under PR001
+  Key(Qt::Key_Return);
+  Type("3");  // R-2 edited, so marked
+  auto marcas = [&w] {
+    std::string m;
+    for (const auto& d : w->Documentos()) m += d.Marcado ? '1' : '0';
+    return m;
+  };
+  EXPECT_EQ(marcas(), "010");
+  w->MarcarTodas1Click(2);
+  EXPECT_EQ(marcas(), "101");
+  EXPECT_FALSE(w->LabelItems->isVisible());  // the lines were cleared
+  w->MarcarTodas1Click(0);
+  EXPECT_EQ(marcas(), "000");
+  w->MarcarTodas1Click(1);
+  EXPECT_EQ(marcas(), "111");
+  w->MarcarTodas1Click(2);
+  w->MarcarTodas1Click(3);  // none marked: all go, with R-2's edited line
+  EXPECT_TRUE(w->Documentos().empty());
+  EXPECT_TRUE(w->Proceso().ListaNodos().empty());
+  EXPECT_FALSE(w->ListaOperaciones->isEnabled());
+  EXPECT_FALSE(w->LabelOrden->isVisible());
+}
+
 TEST_F(ProcesarRequisicionFormTest, AFileThatCannotBeWrittenKeepsTheWindowOpen) {
   AddPending(31, "S-1", {{"P0001", 10, 10}});
   // A folder where the file should go: writing it fails, even for root.
