@@ -38,7 +38,7 @@
 namespace {
 
 // A number in its column: decimals when asked (or when it has a fraction).
-std::string Numero(Currency value, bool decimals) {
+std::string NumeroTexto(Currency value, bool decimals) {
   return QString::fromStdString(Format(GetFormatNumero(decimals), {value})).trimmed().toStdString();
 }
 bool Fraccion(Currency value) { return value.TruncTo(0) != value; }
@@ -107,12 +107,12 @@ class TPlanningDelegate : public QStyledItemDelegate {
         const TNodoOrden& o = form_.Ordenes[static_cast<std::size_t>(row)];
         cell(0, FormatDateTime("dd/mm/yyyy", o.Fecha), false);
         cell(1, o.Documento, false);
-        cell(2, Numero(o.CtdPendiente, Fraccion(o.CtdPendiente)), true);
-        cell(3, Numero(o.Cantidad, Fraccion(o.Cantidad)), true);
-        cell(4, Numero(o.Costo, true), true);
-        cell(5, Numero(o.Impuesto, true), true);
-        cell(6, Numero(o.Descuentos, true), true);
-        cell(7, Numero(o.Total(), true), true);
+        cell(2, NumeroTexto(o.CtdPendiente, Fraccion(o.CtdPendiente)), true);
+        cell(3, NumeroTexto(o.Cantidad, Fraccion(o.Cantidad)), true);
+        cell(4, NumeroTexto(o.Costo, true), true);
+        cell(5, NumeroTexto(o.Impuesto, true), true);
+        cell(6, NumeroTexto(o.Descuentos, true), true);
+        cell(7, NumeroTexto(o.Total(), true), true);
         cell(8, o.Proveedor, false);
       } else if (tag_ != 1) {
         const TListaNodos& nodes = tag_ == 0 ? form_.Nodos : form_.Celdas;
@@ -135,14 +135,14 @@ class TPlanningDelegate : public QStyledItemDelegate {
             }
           }
           cell(1, name, false);
-          cell(2, Numero(n.OrdenCompra, Fraccion(n.OrdenCompra)), true);
-          cell(3, Numero(n.Existencia, Fraccion(n.Existencia)), true);
-          cell(4, Numero(n.Cantidad, Fraccion(n.Cantidad)), true);
-          cell(5, Numero(n.CostoReposi, true), true);
+          cell(2, NumeroTexto(n.OrdenCompra, Fraccion(n.OrdenCompra)), true);
+          cell(3, NumeroTexto(n.Existencia, Fraccion(n.Existencia)), true);
+          cell(4, NumeroTexto(n.Cantidad, Fraccion(n.Cantidad)), true);
+          cell(5, NumeroTexto(n.CostoReposi, true), true);
           for (int k = 0; k < 3; ++k) {
             if (form_.Planner.ListaPeriodos[static_cast<std::size_t>(k)].Name.empty()) continue;
             const Currency sold = n.ArrayVtas[static_cast<std::size_t>(k)];
-            cell(6 + k, Numero(sold, Fraccion(sold)), true);
+            cell(6 + k, NumeroTexto(sold, Fraccion(sold)), true);
           }
         }
       }
@@ -550,7 +550,7 @@ void TqzLeerComprasForm::PutCostoEstimado() {
   if (!ListaItems->isEnabled()) return;
   const bool cells = MainPage->currentWidget() == TabMatrices && ListaMatrices->isEnabled();
   const Currency total = PlanningProposals::CostoEstimado(Nodos, cells ? matrix_row_ : -1, cells ? &Celdas : nullptr);
-  LabelEstimado->setText(QString::fromUtf8("Reposición Estimada : ") + Q(Numero(total, true)));
+  LabelEstimado->setText(QString::fromUtf8("Reposición Estimada : ") + Q(NumeroTexto(total, true)));
 }
 
 void TqzLeerComprasForm::PopUpMenuPopup(bool matrix) {
