@@ -44,6 +44,7 @@
 #include "inquiry/documents/info_items_form.h"
 #include "inquiry/documents/info_operaciones_compras_form.h"
 #include "documents/purchases/kelvo_requisicion_form.h"
+#include "documents/purchases/kelvo_procesar_requisicion_form.h"
 #include "documents/purchases/kelvo_solicitud_cotizacion_form.h"
 #include "documents/inventory/inventory_windows.h"
 #include "documents/sales/fiscal_reprint.h"
@@ -128,6 +129,7 @@ void TKelvoComponents::Create(std::string_view class_name) {
     RegisterDocumentBrowser(*data_);
     RegisterFiscalWindows(data_.get());
     RegisterRequisicionForm(*data_);
+    RegisterProcesarRequisicionForm(*data_);
     RegisterSolicitudCotizacionForm(*data_);
     RegisterInventoryWindows(*data_);
     RegisterInfoOperacionesVentas(*data_);

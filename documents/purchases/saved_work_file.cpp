@@ -1,10 +1,12 @@
 #include "documents/purchases/saved_work_file.h"
 
 #include <cmath>
+#include <exception>
 #include <fstream>
 #include <iterator>
 
 #include "core/atomic_file.h"
+#include "core/company_folder.h"
 #include "core/record_bytes.h"
 #include "core/settings.h"
 
@@ -104,13 +106,18 @@ std::vector<uint8_t> SavedWorkBytes(const std::vector<RRNodoSolicitudes>& nodes)
 
 std::string SavedWorkFileName(const std::string& user) {
   const TKelvoSettings& s = Settings();
-  return s.TMPPATH + "FTMPSOLICITUD" + user + s.EXTDATOS;
+  return CompanyFolder(s.TMPPATH) + "FTMPSOLICITUD" + user + s.EXTDATOS;
 }
 
 std::vector<RRNodoSolicitudes> LoadSavedWork(const std::string& path) {
+  // A read error ends the reading: what was read so far stays.
   std::ifstream input(path, std::ios::binary);
   if (!input) return {};
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> bytes;
+  try {
+    bytes.assign(std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>());
+  } catch (const std::exception&) {
+  }
   return ReadSavedWork(bytes);
 }
 

@@ -90,7 +90,10 @@ TEST(SavedWorkFileTest, TheFileIsWrittenWhole) {
   EXPECT_TRUE(LoadSavedWork(dir.File("nada.DAT")).empty());
   Settings().TMPPATH = "Empre001\\Tmp\\";
   Settings().EXTDATOS = ".DAT";
-  EXPECT_EQ(SavedWorkFileName("7"), "Empre001\\Tmp\\FTMPSOLICITUD7.DAT");
+  const std::string database = Settings().DATABASEPATH;
+  Settings().DATABASEPATH = "C:\\KELVO\\";  // a relative folder hangs from the company's
+  EXPECT_EQ(SavedWorkFileName("7"), "C:\\KELVO\\Empre001\\Tmp\\FTMPSOLICITUD7.DAT");
+  Settings().DATABASEPATH = database;
   if (::geteuid() != 0) {
     std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     EXPECT_NE(StoreSavedWork(path, {Golden()}), "");

@@ -1,0 +1,567 @@
+#include "documents/purchases/kelvo_procesar_requisicion_form.h"
+
+#include <algorithm>
+
+#include <QComboBox>
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "core/data/data_modules.h"
+#include "core/data/table_state_guard.h"
+#include "core/path_mapper.h"
+#include "core/prompt_service.h"
+#include "core/settings.h"
+#include "core/shell/window_factory.h"
+#include "core/under_construction.h"
+#include "documents/framework/kelvo_main_transacciones.h"
+#include "documents/purchases/requisition_status.h"
+#include "documents/purchases/supplier_list_text.h"
+#include "engine/dataset/fields.h"
+#include "engine/dataset/nuxtor_table.h"
+
+namespace {
+
+QString TextoProcesar(const std::string& s) { return QString::fromStdString(s); }
+
+// A line's quantities take the company's quantity decimals only when its
+// product keeps decimals.
+int DecimalesCantidad(const RRNodoSolicitudes& n) { return n.ManejaDecimales ? Settings().DecimalAllowCtd : 0; }
+
+Currency ValorDeEdicion(const QLineEdit* edit) {
+  Currency value;
+  if (!Currency::TryParse(edit->text().trimmed().toStdString(), value)) return Currency{};
+  return value;
+}
+
+// Up/Down/Enter/Esc of the line editor and Enter of the lists, handed to
+// the window before the widgets (and the dialog) act on them.
+class TProcesarEditorKeys : public QObject {
+ public:
+  explicit TProcesarEditorKeys(std::function<bool(QObject*, int)> handle, QObject* parent)
+      : QObject(parent), handle_(std::move(handle)) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    return handle_(watched, static_cast<QKeyEvent*>(event)->key());
+  }
+
+ private:
+  std::function<bool(QObject*, int)> handle_;
+};
+
+}  // namespace
+
+TKelvoProcesarRequisicionForm::TKelvoProcesarRequisicionForm(TKelvoDataModules& modules, QWidget* parent)
+    : TEForm(parent), modules_(modules) {
+  setObjectName("KelvoProcesarRequisicionForm");
+  // The lists and the line editor move with their own keys (Enter opens and
+  // stores, Up and Down walk the editor), not the form's Enter-as-Tab.
+  SetListening(false);
+  proceso_ = std::make_unique<RequisitionProcessing>(modules_, source_op_);
+
+  auto* root = new QVBoxLayout(this);
+  auto* cuerpo = new QHBoxLayout;
+  ListaOperaciones = new QListWidget(this);
+  ListaOperaciones->setObjectName("ListaOperaciones");
+  cuerpo->addWidget(ListaOperaciones, 1);
+  auto* derecha = new QVBoxLayout;
+  ComboProveedores = new QComboBox(this);
+  ComboProveedores->setObjectName("ComboProveedores");
+  derecha->addWidget(ComboProveedores);
+  ComboDeposito = new QComboBox(this);
+  ComboDeposito->setObjectName("ComboDeposito");
+  ComboDeposito->hide();
+  derecha->addWidget(ComboDeposito);
+  ListaItems = new QListWidget(this);
+  ListaItems->setObjectName("ListaItems");
+  derecha->addWidget(ListaItems, 1);
+  cuerpo->addLayout(derecha, 3);
+  root->addLayout(cuerpo, 1);
+
+  // The in-place editor: floats over ListaItems on the edited entry.
+  PanelEdit = new QFrame(ListaItems->viewport());
+  PanelEdit->setObjectName("PanelEdit");
+  PanelEdit->setFrameShape(QFrame::Box);
+  PanelEdit->setAutoFillBackground(true);
+  auto* fila = new QHBoxLayout(PanelEdit);
+  fila->setContentsMargins(1, 1, 1, 1);
+  EditCantidad = new QLineEdit(PanelEdit);
+  EditDias = new QLineEdit(PanelEdit);
+  EditCosto = new QLineEdit(PanelEdit);
+  EditCantidad->setObjectName("EditCantidad");
+  EditDias->setObjectName("EditDias");
+  EditCosto->setObjectName("EditCosto");
+  for (QLineEdit* e : {EditCantidad, EditDias, EditCosto}) {
+    e->setAlignment(Qt::AlignRight);
+    e->setFixedWidth(80);
+    fila->addWidget(e);
+  }
+  PanelEdit->hide();
+
+  auto* botones = new QHBoxLayout;
+  struct TBoton {
+    QPushButton** Boton;
+    const char* Nombre;
+    const char* Titulo;
+    int Tag;
+  };
+  const TBoton definidos[] = {{&B_Resumen, "B_Resumen030", "&Resumen", 0},
+                              {&B_Preliminar, "B_Preliminar006", "&Preliminar", 1},
+                              {&B_Totalizar, "B_Totalizar013", "&Totalizar", 2},
+                              {&B_Aceptar, "B_Confirm001", "&Aceptar", 3},
+                              {&B_Borrar, "B_Borrar010", "&Borrar", 22},
+                              {&B_Salir, "B_Salir016", "&Salir", 20}};
+  for (const TBoton& d : definidos) {
+    auto* b = new QPushButton(d.Titulo, this);
+    b->setObjectName(d.Nombre);
+    b->setAutoDefault(false);
+    b->setDefault(false);
+    const int tag = d.Tag;
+    connect(b, &QPushButton::clicked, this, [this, tag] { B_Salir016Click(tag); });
+    botones->addWidget(b);
+    *d.Boton = b;
+  }
+  botones->addStretch(1);  // the shown buttons start at the left edge
+  LabelOrden = new QLabel(this);
+  LabelItems = new QLabel(this);
+  LabelNo = new QLabel(this);
+  LabelOrden->setObjectName("LabelOrden");
+  LabelItems->setObjectName("LabelItems");
+  LabelNo->setObjectName("LabelNo");
+  derecha->insertWidget(0, LabelNo);
+  botones->addWidget(LabelOrden);
+  botones->addWidget(LabelItems);
+  root->addLayout(botones);
+  resize(1040, 560);  // room for the editor at the entry's left + 400
+
+  connect(ListaOperaciones, &QListWidget::itemDoubleClicked, this,
+          [this](QListWidgetItem* item) { AbrirDocumento(ListaOperaciones->row(item)); });
+  connect(ComboProveedores, &QComboBox::currentIndexChanged, this, [this](int) {
+    CerrarEdicion();
+    CargarItems();
+  });
+  connect(ComboDeposito, &QComboBox::currentIndexChanged, this, [this](int) {
+    // Another warehouse: the stock shown no longer holds.
+    proceso_->Deposito = ComboDeposito->currentData().toInt();
+    CerrarEdicion();
+    ListaItems->clear();
+    items_.clear();
+    documento_ = -1;
+  });
+  connect(ListaItems, &QListWidget::itemDoubleClicked, this,
+          [this](QListWidgetItem* item) { EditarLinea(ListaItems->row(item)); });
+  connect(ListaItems, &QListWidget::itemClicked, this, [this](QListWidgetItem*) {
+    PanelEdit->hide();  // a single click closes the editor without storing
+    linea_ = -1;
+  });
+  LocateBotones("000001");
+
+  PopupMenu1 = new QMenu(this);
+  const std::pair<const char*, int> marcas[] = {
+      {"&Marcar Todas", 1}, {"&Desmarcar Todas", 0}, {"Dejar solo las marcadas", 3}, {"&Invertir Selección", 2}};
+  for (const auto& [titulo, tag] : marcas)
+    connect(PopupMenu1->addAction(titulo), &QAction::triggered, this, [this, tag = tag] { MarcarTodas1Click(tag); });
+  PopupMenu1->addSeparator()->setObjectName("SeparadorOrden");
+  // Orders come with their own run.
+  MenuOrdenDias = PopupMenu1->addAction("Orden de Compra en Base a  Dias  de Entrega");
+  MenuOrdenCosto = PopupMenu1->addAction("Orden de Compra en Base a  Costo");
+  for (QAction* a : {MenuOrdenDias, MenuOrdenCosto})
+    connect(a, &QAction::triggered, this, [] { OpcionEnConstruccion(11); });
+  ListaOperaciones->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(ListaOperaciones, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    const bool pedidos = source_op_ != 32;
+    for (QAction* a : PopupMenu1->actions())
+      if (a->isSeparator() || a == MenuOrdenDias || a == MenuOrdenCosto) a->setVisible(pedidos);
+    PopupMenu1->exec(ListaOperaciones->mapToGlobal(at));
+  });
+
+  PopupMenu2 = new QMenu(this);
+  MenuEntrega = PopupMenu2->addAction("Días de Entrega");
+  UltimoCosto = PopupMenu2->addAction("Ultimo Costo");
+  connect(MenuEntrega, &QAction::triggered, this, [this] {
+    // Shown only: these lines are not stored as edited.
+    const int row = ListaItems->currentRow();
+    if (row < 0 || row >= static_cast<int>(items_.size())) return;
+    const int32_t dias = items_[row].NDiasEntrega;
+    for (RRNodoSolicitudes& n : items_) n.NDiasEntrega = dias;
+    PintarItems();
+    ListaItems->setCurrentRow(row);
+  });
+  connect(UltimoCosto, &QAction::triggered, this, [this] {
+    if (!PanelEdit->isVisible() || linea_ < 0) return;
+    const RRNodoSolicitudes& n = items_[linea_];
+    const Currency costo = proceso_->GetCostoProveedor(true, n.Numero, Sin187(n.NumeroProveedor));
+    EditCosto->setText(TextoProcesar(costo.ToFixedString(Settings().DecimalAllowMto)));
+    EditCosto->setFocus();
+  });
+  for (QWidget* w : std::initializer_list<QWidget*>{ListaItems, EditCosto}) {
+    w->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(w, &QWidget::customContextMenuRequested, this, [this, w](const QPoint& at) {
+      PopupMenu2Popup();
+      PopupMenu2->exec(w->mapToGlobal(at));
+    });
+  }
+
+  auto* keys = new TProcesarEditorKeys(
+      [this](QObject* watched, int key) {
+        const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+        if ((watched == ListaOperaciones || watched == ListaItems) && key == Qt::Key_Escape) {
+          reject();
+          return true;
+        }
+        if (watched == ListaOperaciones && enter) {
+          AbrirDocumento(ListaOperaciones->currentRow());
+          return true;
+        }
+        if (watched == ListaItems && enter) {
+          if (PanelEdit->isVisible()) AceptarLinea();
+          else EditarLinea(ListaItems->currentRow());
+          return true;
+        }
+        QLineEdit* orden[] = {EditCantidad, EditDias, EditCosto};
+        int i = 0;
+        while (i < 3 && orden[i] != watched) ++i;
+        if (i == 3) return false;
+        if (key == Qt::Key_Escape) {
+          AceptarLinea();  // Esc closes the editor storing its values
+          return true;
+        }
+        const bool forward = enter || key == Qt::Key_Down;
+        if (!forward && key != Qt::Key_Up) return false;
+        const int next = forward ? i + 1 : i - 1;
+        while (true) {
+          if (next < 0 || next > 2) {
+            AceptarLinea();
+            return true;
+          }
+          if (!orden[next]->isReadOnly()) {
+            orden[next]->setFocus();
+            orden[next]->selectAll();
+            return true;
+          }
+          AceptarLinea();
+          return true;
+        }
+      },
+      this);
+  for (QObject* o : std::initializer_list<QObject*>{ListaOperaciones, ListaItems, EditCantidad, EditDias, EditCosto})
+    o->installEventFilter(keys);
+
+  QTimer::singleShot(500, this, [this] { TimerLoad(); });
+}
+
+TKelvoProcesarRequisicionForm::~TKelvoProcesarRequisicionForm() = default;
+
+void TKelvoProcesarRequisicionForm::SetSourceOp(int mode) {
+  source_op_ = mode == 31 || mode == 32 ? mode : 30;
+  proceso_ = std::make_unique<RequisitionProcessing>(modules_, source_op_);
+  ComboProveedores->setVisible(source_op_ != 32);
+  ComboDeposito->setVisible(source_op_ == 32);
+  LocateBotones(source_op_ == 32 ? "101001" : "000001");
+}
+
+void TKelvoProcesarRequisicionForm::LocateBotones(const std::string& mask) {
+  QPushButton* orden[] = {B_Resumen, B_Preliminar, B_Totalizar, B_Aceptar, B_Borrar, B_Salir};
+  for (std::size_t i = 0; i < 6; ++i) orden[i]->setVisible(i < mask.size() && mask[i] == '1');
+}
+
+void TKelvoProcesarRequisicionForm::B_Salir016Click(int tag) {
+  switch (tag) {
+    case 0:  // Resumen
+    case 1:  // Preliminar
+    case 2:  // Totalizar
+    case 3:  // Aceptar: orders and dispatches come with their own runs
+      OpcionEnConstruccion(11);
+      break;
+    case 22:
+      BorrarDocumentos();
+      break;
+    case 20:
+      if (source_op_ == 32 &&
+          MessageDlg("Salir del módulo. Confirme su selección.", mtConfirmation, mbYes | mbNo) != mrYes)
+        break;
+      reject();
+      break;
+    default:
+      break;
+  }
+}
+
+std::string TKelvoProcesarRequisicionForm::SavedWorkPath() {
+  return ResolvePath(SavedWorkFileName(Settings().ActiveUser));
+}
+
+void TKelvoProcesarRequisicionForm::TimerLoad() {
+  if (cargado_) return;
+  cargado_ = true;
+  if (!windowTitle().endsWith(' ')) setWindowTitle(windowTitle() + ' ');
+  modules_.SistemaFiles.SistemaOpenFiles();
+  modules_.InventarioFiles.InventarioOpenFiles();
+  modules_.ProveedoresFiles.ProveedoresOpenFiles(false);
+  modules_.DataModuleTrans.TransaccionesDeInventarioOpenFiles(&modules_.SistemaFiles.qzDataBaseI, false);
+  if (source_op_ == 32) CargarDepositos();
+  documentos_ = proceso_->LoadOperacionesTransito();
+  if (documentos_.empty()) {
+    UsersMessage(9);
+    ComboProveedores->setEnabled(false);
+    ListaItems->setEnabled(false);
+    ListaOperaciones->setEnabled(false);
+    LocateBotones("000001");
+    UpdateStatus();
+    return;
+  }
+  if (source_op_ != 32) LocateBotones("000011");
+  // Only quotation processing keeps its work for later.
+  if (source_op_ == 31) proceso_->LoadFileTemporal(LoadSavedWork(SavedWorkPath()), documentos_);
+  PintarDocumentos();
+  ListaOperaciones->setCurrentRow(0);
+  ListaOperaciones->setFocus();
+  UpdateStatus();
+}
+
+void TKelvoProcesarRequisicionForm::PintarDocumentos() {
+  ListaOperaciones->clear();
+  for (const TDocumentoPendiente& d : documentos_)
+    ListaOperaciones->addItem(TextoProcesar((d.Marcado ? "* " : "  ") + d.Numero + "  " + d.Responsable));
+}
+
+void TKelvoProcesarRequisicionForm::CargarDepositos() {
+  const QSignalBlocker quiet(ComboDeposito);
+  ComboDeposito->clear();
+  nuxtor::TNUXTORTable& depositos = modules_.InventarioFiles.FDP_DEPOSITO;
+  if (depositos.Active()) {
+    TTableStateGuard guard(depositos);
+    depositos.SetIndexName("FDP_KEYDESCRIPCION");
+    for (depositos.First(); !depositos.Eof(); depositos.Next())
+      ComboDeposito->addItem(TextoProcesar(depositos.FieldByName("FDP_DESCRIPCION")->AsString()),
+                             depositos.FieldByName("FDP_CODIGO")->AsInteger());
+  }
+  if (ComboDeposito->count() == 0) {
+    ComboDeposito->addItem("Archivo sin información", 0);
+    ComboDeposito->setEnabled(false);
+  }
+  ComboDeposito->setCurrentIndex(0);
+  proceso_->Deposito = ComboDeposito->currentData().toInt();
+}
+
+void TKelvoProcesarRequisicionForm::ReviewDepositos() {
+  if (source_op_ != 32 || ComboDeposito->currentData().toInt() == 0) return;
+  const bool marcado =
+      std::any_of(documentos_.begin(), documentos_.end(), [](const TDocumentoPendiente& d) { return d.Marcado; });
+  ComboDeposito->setEnabled(!marcado);
+}
+
+void TKelvoProcesarRequisicionForm::AbrirDocumento(int row) {
+  if (row < 0 || row >= static_cast<int>(documentos_.size())) return;
+  CerrarEdicion();
+  documento_ = row;
+  const QSignalBlocker quiet(ComboProveedores);
+  ComboProveedores->clear();
+  if (source_op_ != 32)
+    for (const TProveedorLista& p : proceso_->LoadProveedores(documentos_[row].StringProveedores))
+      ComboProveedores->addItem(TextoProcesar(p.Responsable), TextoProcesar(p.Numero));
+  if (ComboProveedores->count() > 0) ComboProveedores->setCurrentIndex(0);
+  CargarItems();
+  ListaItems->setFocus();
+  if (ListaItems->count() > 0) ListaItems->setCurrentRow(0);
+}
+
+void TKelvoProcesarRequisicionForm::CargarItems() {
+  ListaItems->clear();
+  items_.clear();
+  if (documento_ < 0) return;
+  const TDocumentoPendiente& d = documentos_[documento_];
+  const std::string proveedor = ComboProveedores->currentData().toString().toStdString();
+  items_ = proceso_->LoadItems(d.NAutoInc, d.Numero, proveedor, source_op_ == 32 || proveedor.empty());
+  PintarItems();
+  UpdateStatus();
+}
+
+void TKelvoProcesarRequisicionForm::PintarItems() {
+  ListaItems->clear();
+  for (const RRNodoSolicitudes& n : items_) {
+    const std::string texto = n.Numero + "  " + n.Responsable + "  " + n.Cantidad.ToFixedString(DecimalesCantidad(n)) +
+                              "  " + std::to_string(n.NDiasEntrega) + "  " +
+                              n.Costo.ToFixedString(Settings().DecimalAllowMto);
+    ListaItems->addItem(TextoProcesar(texto));
+  }
+}
+
+void TKelvoProcesarRequisicionForm::MarcarTodas1Click(int tag) {
+  CerrarEdicion();
+  ListaItems->clear();
+  items_.clear();
+  ComboProveedores->clear();
+  documento_ = -1;
+  if (tag == 3) {
+    std::vector<TDocumentoPendiente> quedan;
+    for (TDocumentoPendiente& d : documentos_) {
+      if (d.Marcado) quedan.push_back(d);
+      else proceso_->DeleteNodoOperaciones(d.Numero);
+    }
+    documentos_ = std::move(quedan);
+  } else {
+    for (TDocumentoPendiente& d : documentos_) d.Marcado = tag == 1 || (tag == 2 && !d.Marcado);
+  }
+  PintarDocumentos();
+  ReviewDepositos();
+  ListaOperaciones->setEnabled(!documentos_.empty());
+  UpdateStatus();
+}
+
+void TKelvoProcesarRequisicionForm::UpdateStatus() {
+  LabelOrden->setVisible(ListaOperaciones->isEnabled());
+  LabelOrden->setText(QString("No. de operaciones : %1").arg(documentos_.size()));
+  const bool items = ListaItems->isEnabled() && documento_ >= 0;
+  LabelItems->setVisible(items);
+  LabelItems->setText(QString("No. de Items : %1").arg(items_.size()));
+  LabelNo->setVisible(items);
+  LabelNo->setText(items ? TextoProcesar("No. " + documentos_[documento_].Numero) : QString());
+}
+
+void TKelvoProcesarRequisicionForm::PopupMenu2Popup() {
+  const int row = ListaItems->currentRow();
+  const bool entrega = ListaItems->isEnabled() && row >= 0 && row < static_cast<int>(items_.size()) &&
+                       items_.size() > 1;
+  MenuEntrega->setEnabled(entrega);
+  MenuEntrega->setText(entrega ? TextoProcesar("Igualar días de Entrega a " + std::to_string(items_[row].NDiasEntrega))
+                               : QString("Dias de Entrega"));
+  UltimoCosto->setEnabled(PanelEdit->isVisible() && EditCosto->hasFocus());
+}
+
+void TKelvoProcesarRequisicionForm::EditarLinea(int row) {
+  if (row < 0 || row >= static_cast<int>(items_.size())) return;
+  linea_ = row;
+  const RRNodoSolicitudes& n = items_[row];
+  const int decimales = DecimalesCantidad(n);
+  const bool despacho = source_op_ == 32;
+  EditCantidad->setText(TextoProcesar((despacho ? n.CantidadOrg : n.Cantidad).ToFixedString(decimales)));
+  EditDias->setText(despacho ? TextoProcesar(n.Disponible.ToFixedString(decimales)) : QString::number(n.NDiasEntrega));
+  EditCosto->setText(TextoProcesar(despacho ? n.Cantidad.ToFixedString(decimales)
+                                            : n.Costo.ToFixedString(Settings().DecimalAllowMto)));
+  EditCantidad->setReadOnly(despacho);
+  EditDias->setReadOnly(despacho);
+  const QRect r = ListaItems->visualItemRect(ListaItems->item(row));
+  PanelEdit->adjustSize();
+  PanelEdit->move(r.left() + 400, r.top());
+  PanelEdit->show();
+  PanelEdit->raise();
+  EditCosto->setFocus();
+  EditCosto->selectAll();
+}
+
+void TKelvoProcesarRequisicionForm::AceptarLinea() {
+  if (!PanelEdit->isVisible() || linea_ < 0) return;
+  RRNodoSolicitudes& n = items_[linea_];
+  bool cambio;
+  if (source_op_ == 32) {
+    const Currency cantidad = ValorDeEdicion(EditCosto);
+    cambio = !(cantidad == n.Cantidad);
+    n.Cantidad = n.CantidadOrg < cantidad ? n.CantidadOrg : cantidad;  // nothing more than requested
+  } else {
+    const Currency cantidad = ValorDeEdicion(EditCantidad);
+    const int32_t dias = static_cast<int32_t>(ValorDeEdicion(EditDias).TruncTo(0).ToDouble());
+    const Currency costo = ValorDeEdicion(EditCosto);
+    cambio = !(cantidad == n.Cantidad && dias == n.NDiasEntrega && costo == n.Costo);
+    n.Cantidad = cantidad;
+    n.NDiasEntrega = dias;
+    n.Costo = costo;
+  }
+  if (cambio) {
+    n.DatosChanged = true;
+    proceso_->InsertNodoOperaciones(n);
+    if (documento_ >= 0) documentos_[documento_].Marcado = true;
+    const int actual = documento_;
+    PintarDocumentos();
+    ListaOperaciones->setCurrentRow(actual);
+    ReviewDepositos();
+  }
+  const int row = linea_;
+  CerrarEdicion();
+  CargarItems();
+  ListaItems->setCurrentRow(row);
+  ListaItems->setFocus();
+}
+
+void TKelvoProcesarRequisicionForm::CerrarEdicion() {
+  PanelEdit->hide();
+  linea_ = -1;
+}
+
+void TKelvoProcesarRequisicionForm::BorrarDocumentos() {
+  std::vector<int32_t> keys;
+  for (const TDocumentoPendiente& d : documentos_)
+    if (d.Marcado) keys.push_back(d.NAutoInc);
+  if (keys.empty()) return;
+  if (MessageDlg("Eliminar las transacciones marcadas. Confirme su selección ?", mtConfirmation, mbYes | mbNo) !=
+      mrYes)
+    return;
+  try {
+    DeleteOperacionesTransito(modules_, keys);
+  } catch (const std::exception& e) {
+    MessageDlg(e.what(), mtError, mbOK);
+    return;
+  }
+  std::vector<TDocumentoPendiente> quedan;
+  for (const TDocumentoPendiente& d : documentos_) {
+    if (d.Marcado) proceso_->DeleteNodoOperaciones(d.Numero);
+    else quedan.push_back(d);
+  }
+  documentos_ = std::move(quedan);
+  // Only the deleted requests' lines leave the saved work; the rest stays.
+  if (source_op_ == 31 && FileExists(SavedWorkFileName(Settings().ActiveUser))) {
+    std::vector<RRNodoSolicitudes> guardadas = LoadSavedWork(SavedWorkPath());
+    std::erase_if(guardadas, [this](const RRNodoSolicitudes& n) {
+      for (const TDocumentoPendiente& d : documentos_)
+        if (d.Numero == n.Documento) return false;
+      return true;
+    });
+    StoreSavedWork(SavedWorkPath(), guardadas);
+  }
+  documento_ = -1;
+  CerrarEdicion();
+  ListaItems->clear();
+  items_.clear();
+  ComboProveedores->clear();
+  PintarDocumentos();
+  UpdateStatus();
+  UsersMessage(86);
+  if (documentos_.empty()) done(mrOk);
+}
+
+bool TKelvoProcesarRequisicionForm::GuardarProceso() {
+  if (proceso_->ListaNodos().empty()) return true;
+  if (MessageDlg("Desea guardar estos cambios para continuar luego ?", mtConfirmation, mbYes | mbNo) != mrYes)
+    return true;
+  if (!StoreSavedWork(SavedWorkPath(), proceso_->ListaNodos()).empty()) {
+    MessageDlg("No es posible grabar el archivo en este momento.", mtError, mbOK);
+    return false;
+  }
+  return true;
+}
+
+void TKelvoProcesarRequisicionForm::reject() {
+  if (PanelEdit->isVisible()) {
+    AceptarLinea();
+    return;
+  }
+  if (source_op_ == 31 && !documentos_.empty() && !GuardarProceso()) return;
+  TEForm::reject();
+}
+
+void RegisterProcesarRequisicionForm(TKelvoDataModules& modules) {
+  TWindowClass window_class;
+  window_class.Subsystem = 11;
+  window_class.Create = [&modules](const TWindowRequest& request) -> QDialog* {
+    return new TKelvoProcesarRequisicionForm(modules, request.Owner);
+  };
+  RegisterWindowClass("TKelvoProcesarRequisicionForm", std::move(window_class));
+}

@@ -1,0 +1,116 @@
+// TKelvoProcesarRequisicionForm: the requisition processing window, thin
+// over RequisitionProcessing. The clerk picks a pending document, a
+// supplier (modes 30 and 31) and edits a line in place: quantity, delivery
+// days and unit cost. In mode 31 the edits can be kept for later in the
+// user's saved-work file; modes 30 and 32 never touch that file, so their
+// runs cannot erase the quotation work kept there.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/widgets/eform.h"
+#include "documents/purchases/requisition_processing.h"
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QAction;
+class QMenu;
+class QPushButton;
+class TKelvoDataModules;
+
+class TKelvoProcesarRequisicionForm : public TEForm {
+  Q_OBJECT
+  Q_PROPERTY(int SourceOp READ GetSourceOp WRITE SetSourceOp)
+
+ public:
+  TKelvoProcesarRequisicionForm(TKelvoDataModules& modules, QWidget* parent = nullptr);
+  ~TKelvoProcesarRequisicionForm() override;
+
+  int GetSourceOp() const { return source_op_; }
+  void SetSourceOp(int mode);
+
+  // The first load (the timer's tick; tests may call it at once).
+  void TimerLoad();
+  // Mode 31: asks to keep the edits for later. Whether the window may close.
+  bool GuardarProceso();
+  // The saved-work file of the active user, as a file-system path.
+  static std::string SavedWorkPath();
+
+  RequisitionProcessing& Proceso() { return *proceso_; }
+  const std::vector<TDocumentoPendiente>& Documentos() const { return documentos_; }
+
+  QListWidget* ListaOperaciones = nullptr;
+  QComboBox* ComboProveedores = nullptr;
+  // Mode 32: the origin warehouse, in the place of the supplier combo.
+  QComboBox* ComboDeposito = nullptr;
+  QListWidget* ListaItems = nullptr;
+  QFrame* PanelEdit = nullptr;
+  QLineEdit* EditCantidad = nullptr;
+  QLineEdit* EditDias = nullptr;
+  QLineEdit* EditCosto = nullptr;
+  // The buttons in mask order: Resumen, Preliminar, Totalizar, Aceptar,
+  // Borrar, Salir; each acts through B_Salir016Click by its tag.
+  QPushButton* B_Resumen = nullptr;
+  QPushButton* B_Preliminar = nullptr;
+  QPushButton* B_Totalizar = nullptr;
+  QPushButton* B_Aceptar = nullptr;
+  // The document list's pop-up menu: the marking entries (tags 0-3) and
+  // the two kinds of order (tags 4, 5; modes 30 and 31).
+  QMenu* PopupMenu1 = nullptr;
+  QAction* MenuOrdenDias = nullptr;
+  QAction* MenuOrdenCosto = nullptr;
+  QLabel* LabelOrden = nullptr;
+  QLabel* LabelItems = nullptr;
+  QLabel* LabelNo = nullptr;
+  // The line list's pop-up menu: equal delivery days, the last cost.
+  QMenu* PopupMenu2 = nullptr;
+  QAction* MenuEntrega = nullptr;
+  QAction* UltimoCosto = nullptr;
+  QPushButton* B_Borrar = nullptr;
+  QPushButton* B_Salir = nullptr;
+
+  // Shows the buttons whose mask position is "1", left to right.
+  void LocateBotones(const std::string& mask);
+  // The one handler of the buttons, by the sender's tag.
+  void B_Salir016Click(int tag);
+
+  // Tag 1 marks every document, 0 unmarks, 2 inverts, 3 keeps only the
+  // marked ones (dropping the edited lines of the others).
+  void MarcarTodas1Click(int tag);
+  // The counts of documents and lines, and the open document's number.
+  void UpdateStatus();
+  // Refreshes PopupMenu2's entries as it opens.
+  void PopupMenu2Popup();
+
+  void reject() override;
+
+ private:
+  void AbrirDocumento(int row);
+  void CargarItems();
+  void PintarItems();
+  void EditarLinea(int row);
+  void AceptarLinea();
+  void CerrarEdicion();
+  void BorrarDocumentos();
+  void PintarDocumentos();
+  void CargarDepositos();
+  // The origin warehouse is locked while a requisition is marked.
+  void ReviewDepositos();
+
+  TKelvoDataModules& modules_;
+  int source_op_ = 30;
+  std::unique_ptr<RequisitionProcessing> proceso_;
+  std::vector<TDocumentoPendiente> documentos_;
+  std::vector<RRNodoSolicitudes> items_;
+  int documento_ = -1;
+  int linea_ = -1;
+  bool cargado_ = false;
+};
+
+// Registers the window under "TKelvoProcesarRequisicionForm".
+void RegisterProcesarRequisicionForm(TKelvoDataModules& modules);

@@ -1,0 +1,297 @@
+// The requisition processing window driven by a clerk's keys: a line edited
+// in place and stored, the editor closed without a change, the dispatch
+// quantity capped at what was requested, and the saved-work file that only
+// quotation processing (mode 31) asks about, writes or leaves alone.
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+
+#include <filesystem>
+
+#include "core/prompt_service.h"
+#include "core/settings.h"
+#include "documents/purchases/kelvo_procesar_requisicion_form.h"
+#include "tests/documents_purchases/requisition_fixture.h"
+
+namespace {
+
+class ProcesarRequisicionFormTest : public RequisitionProcessingTest {
+ protected:
+  void SetUp() override {
+    RequisitionProcessingTest::SetUp();
+    Settings().ActiveUser = "01";
+    const std::filesystem::path file = TKelvoProcesarRequisicionForm::SavedWorkPath();
+    std::filesystem::create_directories(file.parent_path());
+    std::filesystem::remove(file);
+    SetMessageDlgHandler([this](const std::string& text, TMsgDlgType, TMsgDlgButtons) {
+      asked.push_back(text);
+      return answer;
+    });
+  }
+  void TearDown() override {
+    SetMessageDlgHandler({});
+    std::filesystem::remove(TKelvoProcesarRequisicionForm::SavedWorkPath());
+    RequisitionProcessingTest::TearDown();
+  }
+
+  std::unique_ptr<TKelvoProcesarRequisicionForm> Open(int mode) {
+    auto w = std::make_unique<TKelvoProcesarRequisicionForm>(*modules);
+    w->SetSourceOp(mode);
+    w->show();
+    QApplication::setActiveWindow(w.get());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    w->TimerLoad();
+    return w;
+  }
+  static void Key(int key) { QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key)); }
+  static void Type(const char* text) {
+    QTest::keyClicks(QApplication::focusWidget(), text);
+    Key(Qt::Key_Return);
+  }
+  // Opens the first document and the editor on its first line.
+  static void EditFirstLine(TKelvoProcesarRequisicionForm& w) {
+    ASSERT_EQ(QApplication::focusWidget(), w.ListaOperaciones);
+    Key(Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), w.ListaItems);
+    Key(Qt::Key_Return);
+    ASSERT_TRUE(w.PanelEdit->isVisible());
+    ASSERT_EQ(QApplication::focusWidget(), w.EditCosto);
+  }
+
+  std::vector<std::string> asked;
+  TModalResult answer = mrYes;
+};
+
+const char* const kGuardar = "Desea guardar estos cambios para continuar luego ?";
+
+TEST_F(ProcesarRequisicionFormTest, AQuotationLineEditedByKeysIsStoredAndKeptForLater) {
+  AddPending(31, "S-1", {{"P0001", 10, 10}});
+  auto w = Open(31);
+  EditFirstLine(*w);
+  Key(Qt::Key_Up);
+  Key(Qt::Key_Up);
+  ASSERT_EQ(QApplication::focusWidget(), w->EditCantidad);
+  Type("5");
+  Type("3");
+  Type("1.10");
+  EXPECT_FALSE(w->PanelEdit->isVisible());
+  ASSERT_EQ(w->Proceso().ListaNodos().size(), 1u);
+  const RRNodoSolicitudes& n = w->Proceso().ListaNodos()[0];
+  EXPECT_EQ(n.Cantidad, Curr("5"));
+  EXPECT_EQ(n.NDiasEntrega, 3);
+  EXPECT_EQ(n.Costo, Curr("1.10"));
+  EXPECT_TRUE(w->Documentos()[0].Marcado);
+
+  Key(Qt::Key_Escape);
+  EXPECT_EQ(asked, std::vector<std::string>{kGuardar});
+  EXPECT_FALSE(w->isVisible());
+  const auto saved = LoadSavedWork(TKelvoProcesarRequisicionForm::SavedWorkPath());
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0].Cantidad, Curr("5"));
+  EXPECT_EQ(saved[0].Costo, Curr("1.10"));
+
+  // Resumed: the line comes back and its request is marked.
+  asked.clear();
+  auto again = Open(31);
+  ASSERT_EQ(again->Proceso().ListaNodos().size(), 1u);
+  EXPECT_TRUE(again->Documentos()[0].Marcado);
+  // No keeps the earlier file.
+  answer = mrNo;
+  again->reject();
+  EXPECT_EQ(asked, std::vector<std::string>{kGuardar});
+  EXPECT_EQ(LoadSavedWork(TKelvoProcesarRequisicionForm::SavedWorkPath()).size(), 1u);
+}
+
+TEST_F(ProcesarRequisicionFormTest, AnEditorClosedWithoutAChangeStoresNothingAndClosingAsksNothing) {
+  AddPending(31, "S-1", {{"P0001", 10, 10}});
+  auto w = Open(31);
+  EditFirstLine(*w);
+  Key(Qt::Key_Escape);  // closes the editor, storing what did not change
+  EXPECT_FALSE(w->PanelEdit->isVisible());
+  EXPECT_TRUE(w->Proceso().ListaNodos().empty());
+  EXPECT_FALSE(w->Documentos()[0].Marcado);
+  Key(Qt::Key_Escape);
+  EXPECT_TRUE(asked.empty());
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_FALSE(std::filesystem::exists(TKelvoProcesarRequisicionForm::SavedWorkPath()));
+}
+
+TEST_F(ProcesarRequisicionFormTest, ARequisitionRunLeavesTheSavedQuotationWorkAlone) {
+  RRNodoSolicitudes kept;
+  kept.Numero = "P0001", kept.Documento = "S-9", kept.Cantidad = Curr("7");
+  const std::string path = TKelvoProcesarRequisicionForm::SavedWorkPath();
+  ASSERT_EQ(StoreSavedWork(path, {kept}), "");
+  AddPending(30, "R-1", {{"P0001", 10, 10}});
+  auto w = Open(30);
+  EditFirstLine(*w);
+  Type("2.50");
+  ASSERT_EQ(w->Proceso().ListaNodos().size(), 1u);
+  Key(Qt::Key_Escape);
+  EXPECT_TRUE(asked.empty());
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_EQ(LoadSavedWork(path), std::vector<RRNodoSolicitudes>{kept});
+}
+
+TEST_F(ProcesarRequisicionFormTest, ADispatchNeverTakesMoreThanWasRequested) {
+  AddPending(30, "R-1", {{"P0001", 10, 10}});
+  auto w = Open(32);
+  // The origin warehouse: the first by description, unlocked until a mark.
+  EXPECT_TRUE(w->ComboDeposito->isVisible());
+  EXPECT_FALSE(w->ComboProveedores->isVisible());
+  EXPECT_EQ(w->ComboDeposito->currentText().toStdString(), "Almacén principal");
+  EXPECT_EQ(w->Proceso().Deposito, 1);
+  EXPECT_TRUE(w->ComboDeposito->isEnabled());
+  EditFirstLine(*w);
+  EXPECT_TRUE(w->EditCantidad->isReadOnly());
+  EXPECT_EQ(w->EditDias->text().toStdString(), "120");  // stock in warehouse 1
+  Type("12");
+  ASSERT_EQ(w->Proceso().ListaNodos().size(), 1u);
+  EXPECT_EQ(w->Proceso().ListaNodos()[0].Cantidad, Curr("10"));
+  EXPECT_FALSE(w->ComboDeposito->isEnabled());
+  w->PopupMenu2Popup();  // one line: nothing to equal
+  EXPECT_FALSE(w->MenuEntrega->isEnabled());
+  EXPECT_EQ(w->MenuEntrega->text().toStdString(), "Dias de Entrega");
+  // Mask "101001"; Salir asks first.
+  EXPECT_TRUE(w->B_Resumen->isVisible());
+  EXPECT_FALSE(w->B_Preliminar->isVisible());
+  EXPECT_TRUE(w->B_Totalizar->isVisible());
+  EXPECT_FALSE(w->B_Borrar->isVisible());
+  answer = mrNo;
+  QTest::mouseClick(w->B_Salir, Qt::LeftButton);
+  EXPECT_EQ(asked, std::vector<std::string>{"Salir del módulo. Confirme su selección."});
+  EXPECT_TRUE(w->isVisible());
+}
+
+TEST_F(ProcesarRequisicionFormTest, QuantitiesTakeTheCompanyDecimalsOnlyForProductsWithDecimals) {
+  struct TRestore {
+    int32_t antes = Settings().DecimalAllowCtd;
+    ~TRestore() { Settings().DecimalAllowCtd = antes; }
+  } restore;
+  Settings().DecimalAllowCtd = 3;
+  AddPending(30, "S-1", {{"P0001", 10, 10, "", true}, {"P0003", 4, 4}});
+  auto w = Open(32);
+  EditFirstLine(*w);
+  EXPECT_EQ(w->EditCantidad->text().toStdString(), "10.000");
+  EXPECT_EQ(w->EditCosto->text().toStdString(), "10.000");
+  Key(Qt::Key_Escape);
+  Key(Qt::Key_Down);
+  Key(Qt::Key_Return);
+  ASSERT_TRUE(w->PanelEdit->isVisible());
+  EXPECT_EQ(w->EditCantidad->text().toStdString(), "4");
+}
+
+TEST_F(ProcesarRequisicionFormTest, PopupMenu2EqualsDeliveryDaysAndBringsTheLastCost) {
+  {
+    nuxtor::TNUXTORTable& links = modules->InventarioFiles.FTP_PROVEEDOR;
+    links.SetIndexName("FTP_KEYPRODUCTO");
+    ASSERT_TRUE(links.FindKey({nuxtor::Variant("P0001"), nuxtor::Variant("PR001")}));
+    links.Edit();
+    links.FieldByName("FTP_ULTCOSTO")->SetAsCurrency(Curr("7.35"));
+    links.Post();
+  }
+  AddPending(30, "R-1", {{"P0001", 10, 10}, {"P0001", 2, 2}});
+  auto w = Open(30);
+  EditFirstLine(*w);
+  w->PopupMenu2Popup();
+  ASSERT_TRUE(w->UltimoCosto->isEnabled());
+  w->UltimoCosto->trigger();
+  EXPECT_EQ(w->EditCosto->text().toStdString(), "7.35");
+  Key(Qt::Key_Up);  // the delivery days
+  Type("3");
+  Type("7.35");
+  w->PopupMenu2Popup();
+  EXPECT_FALSE(w->UltimoCosto->isEnabled());  // the editor is closed
+  ASSERT_TRUE(w->MenuEntrega->isEnabled());
+  EXPECT_EQ(w->MenuEntrega->text().toStdString(), "Igualar días de Entrega a 3");
+  w->MenuEntrega->trigger();
+  EXPECT_TRUE(w->ListaItems->item(1)->text().contains("  3  "));
+  EXPECT_EQ(w->Proceso().ListaNodos().size(), 1u);  // equalled lines are not stored
+}
+
+TEST_F(ProcesarRequisicionFormTest, MarkingEntriesAndStatusTexts) {
+  AddPending(30, "R-1", {{"P0001", 10, 10}});
+  AddPending(30, "R-2", {{"P0001", 4, 4}, {"P0004", 1, 1}});
+  AddPending(30, "R-3", {{"P0001", 2, 2}});
+  auto w = Open(30);
+  EXPECT_EQ(w->LabelOrden->text().toStdString(), "No. de operaciones : 3");
+  EXPECT_FALSE(w->LabelItems->isVisible());
+  w->ListaOperaciones->setCurrentRow(1);
+  Key(Qt::Key_Return);
+  EXPECT_EQ(w->LabelNo->text().toStdString(), "No. R-2");
+  EXPECT_TRUE(w->LabelItems->isVisible());
+  EXPECT_EQ(w->LabelItems->text().toStdString(), "No. de Items : 1");  // P0001 under PR001
+  Key(Qt::Key_Return);
+  Type("3");  // R-2 edited, so marked
+  auto marcas = [&w] {
+    std::string m;
+    for (const auto& d : w->Documentos()) m += d.Marcado ? '1' : '0';
+    return m;
+  };
+  EXPECT_EQ(marcas(), "010");
+  w->MarcarTodas1Click(2);
+  EXPECT_EQ(marcas(), "101");
+  EXPECT_FALSE(w->LabelItems->isVisible());  // the lines were cleared
+  w->MarcarTodas1Click(0);
+  EXPECT_EQ(marcas(), "000");
+  w->MarcarTodas1Click(1);
+  EXPECT_EQ(marcas(), "111");
+  w->MarcarTodas1Click(2);
+  w->MarcarTodas1Click(3);  // none marked: all go, with R-2's edited line
+  EXPECT_TRUE(w->Documentos().empty());
+  EXPECT_TRUE(w->Proceso().ListaNodos().empty());
+  EXPECT_FALSE(w->ListaOperaciones->isEnabled());
+  EXPECT_FALSE(w->LabelOrden->isVisible());
+}
+
+TEST_F(ProcesarRequisicionFormTest, AFileThatCannotBeWrittenKeepsTheWindowOpen) {
+  AddPending(31, "S-1", {{"P0001", 10, 10}});
+  // A folder where the file should go: writing it fails, even for root.
+  std::filesystem::create_directories(TKelvoProcesarRequisicionForm::SavedWorkPath());
+  auto w = Open(31);
+  EditFirstLine(*w);
+  Type("2");
+  Key(Qt::Key_Escape);
+  EXPECT_EQ(asked, (std::vector<std::string>{kGuardar, "No es posible grabar el archivo en este momento."}));
+  EXPECT_TRUE(w->isVisible());
+  std::filesystem::remove_all(TKelvoProcesarRequisicionForm::SavedWorkPath());
+  answer = mrNo;
+}
+
+TEST_F(ProcesarRequisicionFormTest, DeletingAMarkedRequestDropsOnlyItsSavedLines) {
+  const int32_t gone = AddPending(31, "S-1", {{"P0001", 10, 10}});
+  AddPending(31, "S-2", {{"P0001", 4, 4}});
+  RRNodoSolicitudes line;
+  line.Numero = "P0001", line.Documento = "S-1", line.NDocumentoOrigen = "S-1", line.Cantidad = Curr("3");
+  ASSERT_EQ(StoreSavedWork(TKelvoProcesarRequisicionForm::SavedWorkPath(), {line}), "");
+  auto w = Open(31);
+  ASSERT_EQ(w->Documentos().size(), 2u);
+  EXPECT_TRUE(w->Documentos()[0].Marcado);
+  // Mask "000011": Borrar and Salir side by side, the others hidden.
+  EXPECT_FALSE(w->B_Resumen->isVisible());
+  EXPECT_FALSE(w->B_Aceptar->isVisible());
+  ASSERT_TRUE(w->B_Borrar->isVisible());
+  ASSERT_TRUE(w->B_Salir->isVisible());
+  EXPECT_EQ(w->B_Borrar->y(), w->B_Salir->y());
+  EXPECT_LT(w->B_Borrar->geometry().right(), w->B_Salir->x());
+  EXPECT_LE(w->B_Salir->x() - w->B_Borrar->geometry().right(), 12);
+  QTest::mouseClick(w->B_Borrar, Qt::LeftButton);
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0], "Eliminar las transacciones marcadas. Confirme su selección ?");
+  ASSERT_EQ(w->Documentos().size(), 1u);
+  EXPECT_EQ(w->Documentos()[0].Numero, "S-2");
+  EXPECT_TRUE(w->isVisible());
+  modules->DataModuleTrans.FTI_OPERACIONINV.SetIndexName("");
+  EXPECT_FALSE(modules->DataModuleTrans.FTI_OPERACIONINV.FindKey({nuxtor::Variant(gone)}));
+  EXPECT_TRUE(LoadSavedWork(TKelvoProcesarRequisicionForm::SavedWorkPath()).empty());
+}
+
+TEST_F(ProcesarRequisicionFormTest, NothingPendingLeavesOnlySalir) {
+  auto w = Open(30);
+  ASSERT_EQ(asked.size(), 1u);  // message 9
+  EXPECT_FALSE(w->B_Aceptar->isVisible());
+  EXPECT_FALSE(w->B_Borrar->isVisible());
+  EXPECT_TRUE(w->B_Salir->isVisible());
+}
+
+}  // namespace
