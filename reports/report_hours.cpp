@@ -24,7 +24,8 @@ std::string NormalizeHora(const std::string& text, char separator) {
   int minutes = Part(text, 3, 2);
   if (hours > 12) hours = 12;
   if (minutes >= 60) minutes = 59;
-  char out[8];
+  // Room for any int, though the clamps above keep both to two digits.
+  char out[32];
   std::snprintf(out, sizeof out, "%02d%c%02d", hours, separator, minutes);
   return out;
 }
