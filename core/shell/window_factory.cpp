@@ -63,7 +63,7 @@ std::string WindowNotAvailableText(const TWindowRequest& request) {
   return "Opción en construcción: " + caption.toStdString();
 }
 
-bool ShowRegisteredWindow(const TWindowRequest& request) {
+bool ShowRegisteredWindow(const TWindowRequest& request, const std::function<void(QDialog& window)>& after_exec) {
   NotifyWindowFactorySpy(request);
   const TWindowClass* window_class = FindWindowClass(request.ClassName);
   if (window_class == nullptr || !window_class->Create) {
@@ -84,5 +84,8 @@ bool ShowRegisteredWindow(const TWindowRequest& request) {
     }
   } free_window{window, window_class->LongLived};
   window->exec();
+  // A window that closed itself with deleteLater is still here until the
+  // event loop runs; one deleted outright answers nothing.
+  if (after_exec && window) after_exec(*window);
   return true;
 }

@@ -79,7 +79,10 @@ void NotifyWindowFactorySpy(const TWindowRequest& request);
 // created, its properties and caption set, shown modally and freed (unless
 // long-lived); an unregistered one gives the not-available message. Answers
 // whether the window was shown.
-bool ShowRegisteredWindow(const TWindowRequest& request);
+// `after_exec`, when given, reads the window once it closed (not when it
+// deleted itself while shown).
+bool ShowRegisteredWindow(const TWindowRequest& request,
+                          const std::function<void(QDialog& window)>& after_exec = {});
 
 // The message of a class that is not registered yet: "Opción en
 // construcción: " + the option's caption (the window's caption when the
