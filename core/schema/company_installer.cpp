@@ -467,7 +467,8 @@ int SeedDemo(const TInstallSession& session, bool supervisor) {
     // The administrator the README names: "ADMIN" with key "1234", every
     // day and hour, valid from today to the end of 2099, default rights,
     // every menu item visible, and allowed to print (a preview's "Imprimir"
-    // and "&Imprimir Forma"; the field's name says the opposite of its use).
+    // and "&Imprimir Forma"; the field's name says the opposite of its use),
+    // and the system command of every window (Ctrl+S, "&Sistema").
     TUserRecords rights{};
     InitTransaccionParameters(rights, true, -1);
     if (supervisor) GrantSupervisor(rights);
@@ -482,6 +483,7 @@ int SeedDemo(const TInstallSession& session, bool supervisor) {
         .Date("FechaCaduca", EncodeDate(2099, 12, 31))
         .Boolean("AccesoAdm", true)
         .Boolean("HIDEPRINTER", true)
+        .Boolean("ALLOWSYSTEM", true)
         .Blob("NameMenuADM", MenuVisibilityBytes())
         .Blob("FlagTransaccion", FlagTransaccionImage(rights))
         .Append();

@@ -84,6 +84,8 @@ TEST_F(PasswordFormTest, TypedNameAndKeyLogTheAdministratorIn) {
   EXPECT_EQ(components.result, mrOk);
   EXPECT_EQ(Settings().ActiveUser, "1");
   EXPECT_EQ(Settings().ActiveUserName, "ADMIN");
+  // The installed administrator reaches every window's system command.
+  EXPECT_TRUE(Settings().ShowSystemModule);
   EXPECT_EQ(components.host.caption, "Módulo Administrativo - Comercial Demostración, C.A.");
   EXPECT_EQ(components.tables->TerminateRequests(), 0);
   EXPECT_TRUE(shown.empty());
