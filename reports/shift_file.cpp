@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::size_t kOtrosPagosOffset = 4336;
 constexpr std::size_t kVueltosOffset = 7936;
-constexpr std::size_t kOtrosPagosSize = 72;
+constexpr std::size_t kOtrosPagosSize = kTamanoRegOtrosPagos;
 // Beyond year 9999: no date the point-of-sale program writes.
 constexpr double kLastDay = 2958466;
 
@@ -33,20 +33,6 @@ Currency Amount(std::span<const uint8_t> b, std::size_t offset) { return ReadDou
 
 std::array<Currency, 3> Amounts3(std::span<const uint8_t> b, std::size_t offset) {
   return {Amount(b, offset), Amount(b, offset + 8), Amount(b, offset + 16)};
-}
-
-RegOtrosPagos DecodeOtroPago(std::span<const uint8_t> b, std::size_t at) {
-  RegOtrosPagos p;
-  p.OrigenPago = nuxtor::ReadU8(b, at);
-  p.CodePago = ReadShortText(b, at + 1, 5);
-  p.MontoPago = Amount(b, at + 8);
-  p.MontoPagoBolivares = Amount(b, at + 16);
-  p.MtoUltimoPago = Amount(b, at + 24);
-  p.DocUltimoPago = ReadShortText(b, at + 32, 10);
-  p.ClienteUltPago = ReadShortText(b, at + 43, 10);
-  p.MontoCierreX = Amount(b, at + 56);
-  p.MontoCierreZ = Amount(b, at + 64);
-  return p;
 }
 
 }  // namespace
@@ -105,8 +91,8 @@ RegTurnosVentas TShiftFile::DecodeRecord(std::span<const uint8_t> b) {
   r.ArrayOtrosPagos.reserve(kOtrosPagos);
   r.NodoVueltos.reserve(kOtrosPagos);
   for (int i = 0; i < kOtrosPagos; ++i) {
-    r.ArrayOtrosPagos.push_back(DecodeOtroPago(b, kOtrosPagosOffset + i * kOtrosPagosSize));
-    r.NodoVueltos.push_back(DecodeOtroPago(b, kVueltosOffset + i * kOtrosPagosSize));
+    r.ArrayOtrosPagos.push_back(DecodificarRegOtrosPagos(b.subspan(kOtrosPagosOffset + i * kOtrosPagosSize)));
+    r.NodoVueltos.push_back(DecodificarRegOtrosPagos(b.subspan(kVueltosOffset + i * kOtrosPagosSize)));
   }
   return r;
 }

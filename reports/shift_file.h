@@ -16,21 +16,12 @@
 
 #include "core/date_time.h"
 #include "core/money.h"
-
-// One entry of the additional payment forms or of the change given.
-struct RegOtrosPagos {
-  uint8_t OrigenPago = 0;
-  std::string CodePago;  // empty: the entry is not in use
-  Currency MontoPago;
-  Currency MontoPagoBolivares;
-  Currency MtoUltimoPago;
-  std::string DocUltimoPago;
-  std::string ClienteUltPago;
-  Currency MontoCierreX;
-  Currency MontoCierreZ;
-};
+#include "fiscal/point_of_sale_records.h"
 
 inline constexpr int kOtrosPagos = 50;
+
+// RegOtrosPagos (fiscal/point_of_sale_records.h) is one entry of the
+// additional payment forms or of the change given.
 
 // A cut (TipoRecord 0) or a drawer movement (TipoRecord 1). Amounts are
 // read into fixed point, so sums of them are exact; currencies are indexed
