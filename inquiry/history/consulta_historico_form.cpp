@@ -26,6 +26,7 @@
 #include "engine/dataset/nuxtor_table.h"
 #include "inquiry/history/config_historico_form.h"
 #include "inquiry/history/display_historico_form.h"
+#include "inquiry/history/print_historico.h"
 
 namespace {
 
@@ -428,4 +429,5 @@ void RegisterHistoryWindows(TKelvoDataModules& modules) {
     return dialog;
   };
   RegisterWindowClass("TKelvoConsultaHistoricoForm", consulta);
+  SetHistoryPrintHandler([&modules](TKelvoDisplayHistoricoForm& view) { PrintHistorico(view, modules); });
 }

@@ -45,6 +45,7 @@ class ConsultaHistoricoTest : public InstalledCompanyTest {
   void TearDown() override {
     dialog.reset();
     SetMenuOptionQuery(nullptr);
+    SetHistoryPrintHandler(nullptr);
     ResetWindowFactory();
     InstalledCompanyTest::TearDown();
   }
