@@ -390,7 +390,12 @@ void TKelvoConsultaHistoricoForm::ElaborarReporte() {
   files.Openfiles(operaciones, "SOperacionInv" + s.EXTDATOS, s.DATABASEPATH + s.DATAPATH, &files.qzDataBaseI, true);
   TTableLookup operaciones_lookup(operaciones);
   view.Rows.SourceDataOp = &operaciones_lookup;
+  QWidget* focus = focusWidget();
   view.exec();
+  // Back for another query: the keys come here again, not to the screen
+  // that opened the dialog.
+  activateWindow();
+  if (focus != nullptr) focus->setFocus();
 }
 
 void TKelvoConsultaHistoricoForm::ConfigurarVentanaInfo() {
