@@ -20,7 +20,7 @@
 namespace {
 
 constexpr const char* kTitulo = "Histórico de Inventario";
-constexpr double kFiltersTop = 84;
+constexpr double kFiltersTop = 90;
 constexpr double kTitlesHeight = 16;
 // The seven filter lines, top to bottom.
 constexpr const char* kFilterLabels[7] = {"Label_Producto", "Label_Date",    "Label_Cliente", "Label_Proveedor",
@@ -40,7 +40,7 @@ TKelvoPrintHistoricoForm::TKelvoPrintHistoricoForm(THistoryCursor& cursor, THist
   };
   title_band_ = band("BandaTitulo", BandType::Title, 0);
   AddCompanyHeading(layout_, title_band_, 450);
-  layout_.AddComponent(title_band_, ReportLabel("LabelTitulo", kTitulo, 0, 66, 450, 10, true));
+  layout_.AddComponent(title_band_, ReportLabel("LabelTitulo", kTitulo, 0, 72, 450, 10, true));
   layout_.AddComponent(title_band_, ReportSysData("LabelFecha", "Fecha : ", SysDataKind::Date, 520, 0, 178));
   layout_.AddComponent(title_band_, ReportSysData("LabelHora", "Hora : ", SysDataKind::Time, 520, 16, 178));
   layout_.AddComponent(title_band_, ReportSysData("LabelPagina", "Pág : ", SysDataKind::PageNumber, 520, 32, 178));
