@@ -27,6 +27,7 @@
 #include "core/widgets/wait_form.h"
 #include "fiscal/windows/printer_fiscal_form.h"
 #include "inquiry/history/consulta_historico_form.h"
+#include "inquiry/history/estad_ventas_form.h"
 #include "inventory/pricing/windows/sustitutos_form.h"
 #include "inventory/worksheets/kelvo_ajustes_form.h"
 #include "inventory/worksheets/kelvo_ajustes_impuestos_form.h"
@@ -134,6 +135,7 @@ void TKelvoComponents::Create(std::string_view class_name) {
     RegisterConfigMainForm(*data_);
     RegisterInquiryWindows();
     RegisterHistoryWindows(*data_);
+    RegisterEstadVentasForm(*data_);
     RegisterMensajesEnviosForm(data_->SistemaFiles);
     RegisterResumenClientesForm(*data_);
     InstallMasterRecordDisplay(data_.get());

@@ -115,10 +115,13 @@ TKelvoConsultaHistoricoForm::TKelvoConsultaHistoricoForm(TKelvoDataModules& modu
   const TKelvoSettings& s = Settings();
   FechaDesde = new TKelvoDateEdit(TabBasico);
   FechaDesde->setObjectName("FechaDesde");
-  FechaDesde->SetDate(StrToDate(s.FechaInitPeriodo));
+  // The current period's dates; a company without them leaves the edits empty.
+  TDateTime inicio = 0;
+  TDateTime fin = 0;
+  if (TryStrToDate(s.FechaInitPeriodo, inicio)) FechaDesde->SetDate(inicio);
   FechaHasta = new TKelvoDateEdit(TabBasico);
   FechaHasta->setObjectName("FechaHasta");
-  FechaHasta->SetDate(StrToDate(s.FechaFinPeriodo));
+  if (TryStrToDate(s.FechaFinPeriodo, fin)) FechaHasta->SetDate(fin);
   basico->addWidget(new QLabel("Fecha Desde :", TabBasico), 0, 0);
   basico->addWidget(FechaDesde, 0, 1);
   basico->addWidget(new QLabel("Fecha Hasta :", TabBasico), 1, 0);
