@@ -22,6 +22,8 @@
 #include "core/qt_text.h"
 #include "core/settings.h"
 #include "core/shell/window_factory.h"
+#include "core/prompt_service.h"
+#include "core/widgets/interrupt_probe.h"
 #include "core/widgets/kelvo_date_edit.h"
 #include "inquiry/history/sales_statistics_run.h"
 #include "inquiry/select_grafico_form.h"
@@ -188,6 +190,13 @@ void TqzEstadVentasForm::Calcular() {
   if (!FechaDesde->Date(desde)) desde = 0;
   if (!FechaHasta->Date(hasta)) hasta = 0;
   TSalesStatisticsRun run(modules_.SistemaFiles, Stats);
+  // A key or a click while the documents are read asks whether to stop.
+  TInterruptProbe probe(this);
+  run.Cancelled = [this, &probe] {
+    if (!probe.Interrupted()) return false;
+    probe.Reset();
+    return MessageDlg("Cancelar consulta. Confirme su seleeción ?", mtConfirmation, mbYes | mbNo) == mrYes;
+  };
   run.LoadOperaciones(desde, hasta);
   std::vector<TNodoHistorico> ticked;
   for (int i = 0; i < ListaHistoricos->count() && i < static_cast<int>(Historicos.size()); ++i)

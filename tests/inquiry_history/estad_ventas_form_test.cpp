@@ -4,6 +4,7 @@
 #include "inquiry/history/estad_ventas_form.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QLabel>
 #include <QPushButton>
@@ -67,6 +68,9 @@ TEST_F(EstadVentasFormTest, TodaysSalesAreTotalledOnOpeningAndShownByMonth) {
   EXPECT_TRUE(form->LabelTitulo->text().startsWith(" Totales al mes de "));
   EXPECT_TRUE(form->B_Siguiente->isEnabled());
   EXPECT_EQ(form->LVta[1]->text().trimmed(), "120.00");
+  form->resize(760, 460);
+  QApplication::processEvents();
+  form->grab().save(KELVO_SCREENSHOT_DIR "/estad_ventas.png");
 
   form->B_Historico->click();  // no closed period
   EXPECT_EQ(prompts, std::vector<std::string>{"Archivo sin información."});
