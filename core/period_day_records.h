@@ -21,6 +21,20 @@ struct TPeriodDay {
   std::array<Currency, 20> Valores{};  // values 1-20
 };
 
+// A user's statistics cache in the same records: record 0 holds the range
+// shown (Fecha_Inicio, Fecha_Final) and when it was written (NamePeriodos),
+// then one record per day.
+struct TDayFileHeader {
+  TDateTime Desde = 0;
+  TDateTime Hasta = 0;
+  std::string Texto;
+};
+// Replaces the file at `path` (a file-system path) whole; raises
+// std::runtime_error when it cannot be written, the old file kept.
+void WriteDayFile(const std::string& path, const TDayFileHeader& header, const std::vector<TPeriodDay>& days);
+// False when there is no file; a damaged one raises std::runtime_error.
+bool ReadDayFile(const std::string& path, TDayFileHeader& header, std::vector<TPeriodDay>& days);
+
 class TPeriodDayRecords {
  public:
   // `folder`: the period folder as a file-system path.

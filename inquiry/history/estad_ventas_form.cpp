@@ -15,10 +15,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "core/company_folder.h"
 #include "core/data/data_modules.h"
 #include "core/environment.h"
 #include "core/kelvo_library.h"
 #include "core/pascal_format.h"
+#include "core/path_mapper.h"
+#include "core/period_day_records.h"
 #include "core/qt_text.h"
 #include "core/settings.h"
 #include "core/shell/window_factory.h"
@@ -70,7 +73,10 @@ TqzEstadVentasForm::TqzEstadVentasForm(TKelvoDataModules& modules, QWidget* pare
   ventas->addWidget(FechaHasta, 0, 3);
   LabelTitulo = new QLabel(TabVentas);
   LabelTitulo->setObjectName("LabelTitulo");
-  ventas->addWidget(LabelTitulo, 1, 0, 1, 4);
+  ventas->addWidget(LabelTitulo, 1, 0, 1, 3);
+  LabelCache = new QLabel(TabVentas);
+  LabelCache->setObjectName("LabelCache");
+  ventas->addWidget(LabelCache, 1, 3);
   for (int n = 1; n <= 13; ++n) {
     Titulos[n] = new QLabel(kCaptions[n], TabVentas);
     LVta[n] = new QLabel(TabVentas);
@@ -183,8 +189,59 @@ void TqzEstadVentasForm::showEvent(QShowEvent* event) {
   TEForm::showEvent(event);
 }
 
+std::string TqzEstadVentasForm::CacheFile() const {
+  const TKelvoSettings& s = Settings();
+  return ResolvePath(CompanyFolder(s.TMPPATH)) + "/" + TSalesStatistics::CacheFileName(ActivarCompras, s.ActiveUser);
+}
+
+bool TqzEstadVentasForm::LoadSaveReporte() {
+  TDayFileHeader header;
+  std::vector<TPeriodDay> days;
+  if (!ReadDayFile(CacheFile(), header, days)) return false;
+  if (header.Desde != 0) FechaDesde->SetDate(header.Desde);
+  if (header.Hasta != 0) FechaHasta->SetDate(header.Hasta);
+  Stats.FInitQuery = header.Desde;
+  Stats.FFinQuery = header.Hasta;
+  LabelCache->setText(Q("Ultima emisión del reporte : " + header.Texto));
+  Stats.ListaOperaciones.clear();
+  for (const TPeriodDay& day : days) {
+    TNodoValores& node = Stats.ListaOperaciones.emplace_back();
+    node.DateOperation = day.Fecha;
+    node.OrderDate = day.OrderDate;
+    std::copy(day.Valores.begin(), day.Valores.end(), node.Valores.begin() + 1);
+  }
+  return true;
+}
+
+void TqzEstadVentasForm::GrabarReporte() {
+  TDayFileHeader header;
+  if (!FechaDesde->Date(header.Desde)) header.Desde = 0;
+  if (!FechaHasta->Date(header.Hasta)) header.Hasta = 0;
+  const TDateTime now = Now();
+  header.Texto = DateToStr(now) + " a las " + FormatDateTime("hh:nn:ss", now);
+  std::vector<TPeriodDay> days;
+  for (const TNodoValores& node : Stats.ListaOperaciones) {
+    TPeriodDay& day = days.emplace_back();
+    day.Fecha = node.DateOperation;
+    day.OrderDate = node.OrderDate;
+    std::copy(node.Valores.begin() + 1, node.Valores.end(), day.Valores.begin());
+  }
+  WriteDayFile(CacheFile(), header, days);
+}
+
 void TqzEstadVentasForm::Calcular() {
   Timer->stop();
+  // The first showing reads the user's last computation when there is one.
+  if (FirstLoad) {
+    FirstLoad = false;
+    if (LoadSaveReporte()) {
+      QueriesRun = 0;
+      RadioTipoClick(Stats.Mode);
+      return;
+    }
+  }
+  SaveReporte = true;
+  LabelCache->clear();
   TDateTime desde = 0;
   TDateTime hasta = 0;
   if (!FechaDesde->Date(desde)) desde = 0;
@@ -322,6 +379,7 @@ void TqzEstadVentasForm::BotonClick(int tag) {
           FechaHasta->clear();
         }
       } else {
+        if (SaveReporte) GrabarReporte();
         close();
       }
       break;

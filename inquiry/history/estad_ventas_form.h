@@ -45,6 +45,7 @@ class TqzEstadVentasForm : public TEForm {
   std::array<QLabel*, 14> LVta{};     // 1-13: their values
   std::array<QLabel*, 4> Porcentajes{};
   QLabel* LabelTitulo;
+  QLabel* LabelCache;  // "Ultima emisión del reporte : " …
   QButtonGroup* RadioTipo;
   QListWidget* ListaHistoricos;
   QListWidget* Operaciones;
@@ -59,6 +60,10 @@ class TqzEstadVentasForm : public TEForm {
   QPushButton* B_Salir;
   QTimer* Timer;
   int QueriesRun = 0;  // how many queries the last computation ran
+  bool SaveReporte = false;  // computed in this showing: the cache is written on leaving
+
+  // The user's cache: TMPPATH + "SResumen" + kind + user + ".DAT".
+  std::string CacheFile() const;
 
   // The buttons by tag: 0 "&Recalcular", 1 "Histórico", 2 "Gráficar",
   // 3 "S&iguiente", 4 "&Anterior", 10 "&Salir".
@@ -79,7 +84,11 @@ class TqzEstadVentasForm : public TEForm {
   void EjecutarGrafico();
 
   TKelvoDataModules& modules_;
+  bool LoadSaveReporte();
+  void GrabarReporte();
+
   bool prepared_ = false;
+  bool FirstLoad = true;
 };
 
 // Registers the statistics window in the window factory.

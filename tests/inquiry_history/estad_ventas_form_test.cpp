@@ -74,6 +74,20 @@ TEST_F(EstadVentasFormTest, TodaysSalesAreTotalledOnOpeningAndShownByMonth) {
 
   form->B_Historico->click();  // no closed period
   EXPECT_EQ(prompts, std::vector<std::string>{"Archivo sin información."});
+  form->B_Salir->click();  // back from the period list
+  form->B_Salir->click();  // leaves, keeping the computation for the user
+  EXPECT_FALSE(form->isVisible());
+
+  // The next opening shows it without a query; "&Recalcular" reads again.
+  AddHeader(11, "5");
+  auto again = Open(false);
+  EXPECT_EQ(again->QueriesRun, 0);
+  EXPECT_TRUE(again->LabelCache->text().startsWith("Ultima emisión del reporte : "));
+  EXPECT_EQ(again->LVta[1]->text().trimmed(), "120.00");
+  again->B_Recalcular->click();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !again->Timer->isActive(); }, 3000));
+  EXPECT_EQ(again->QueriesRun, 1);
+  EXPECT_EQ(again->LVta[1]->text().trimmed(), "125.00");
 }
 
 TEST_F(EstadVentasFormTest, ThePurchaseVariantHidesCostAndProfit) {
@@ -87,6 +101,7 @@ TEST_F(EstadVentasFormTest, ThePurchaseVariantHidesCostAndProfit) {
   EXPECT_TRUE(form->LVta[13]->isHidden());
   EXPECT_EQ(form->LVta[1]->text().trimmed(), "30.00");
   EXPECT_EQ(form->LVta[10]->text().trimmed(), "1");
+  EXPECT_NE(form->CacheFile().find("SResumen01"), std::string::npos);
 }
 
 }  // namespace
