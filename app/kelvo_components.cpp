@@ -1,10 +1,12 @@
 #include "app/kelvo_components.h"
 #include "app/report_designer_print_form.h"
 
+#include <QAction>
 #include <QApplication>
 
 #include "core/backup/restore_access.h"
 #include "core/data/data_modules.h"
+#include "core/menu_tables.h"
 #include "core/shell/backup_windows.h"
 #include "core/shell/config_main_form.h"
 #include "core/shell/estructura_form.h"
@@ -25,6 +27,7 @@
 #include "core/widgets/wait_form.h"
 #include "fiscal/windows/printer_fiscal_form.h"
 #include "inquiry/history/consulta_historico_form.h"
+#include "inquiry/history/estad_ventas_form.h"
 #include "inventory/pricing/windows/sustitutos_form.h"
 #include "inventory/worksheets/kelvo_ajustes_form.h"
 #include "inventory/worksheets/kelvo_ajustes_impuestos_form.h"
@@ -102,6 +105,16 @@ void TKelvoComponents::Create(std::string_view class_name) {
     menus_ = std::make_unique<TMenuDataModule>();
     // The menu data module holds the shared button image list.
     InstallButtonGlyphs();
+    // Windows that follow the user's menu ask the live menu: the item and
+    // every menu above it shown.
+    TMenuDataModule* menus = menus_.get();
+    SetMenuOptionQuery([menus](std::string_view object_name) {
+      for (std::string name(object_name); !name.empty(); name = MenuParentOf(name)) {
+        const QAction* item = menus->Item(name.c_str());
+        if (item == nullptr || !item->isVisible()) return false;
+      }
+      return true;
+    });
   } else if (class_name == "TMenuPrincipal") {
     main_ = std::make_unique<TMenuPrincipal>(*menus_);
     TMenuPrincipal* main = main_.get();
@@ -122,7 +135,8 @@ void TKelvoComponents::Create(std::string_view class_name) {
     RegisterBackupWindows(restore_access_.get());
     RegisterConfigMainForm(*data_);
     RegisterInquiryWindows();
-    RegisterHistoryWindows();
+    RegisterHistoryWindows(*data_);
+    RegisterEstadVentasForm(*data_);
     RegisterMensajesEnviosForm(data_->SistemaFiles);
     RegisterResumenClientesForm(*data_);
     InstallMasterRecordDisplay(data_.get());
@@ -256,6 +270,7 @@ void TKelvoComponents::ShowPasswordForm(TPasswordController& controller) {
 
 void TKelvoComponents::DestroyAll() {
   SetButtonGlyphSource(nullptr);
+  SetMenuOptionQuery(nullptr);
   ShellServices().ShowWait = nullptr;
   ShellServices().CloseWait = nullptr;
   ShellServices().CloseProgram = nullptr;

@@ -57,6 +57,7 @@ void FillCurrentAndClosedPeriods() {
       lines.FieldByName("FDI_PRECIOCONDESCUENTO")->SetAsCurrency(Currency::FromScaled(int64_t{1 + i % 50} * 10000));
       lines.FieldByName("FDI_FECHAOPERACION")->SetAsDateTime(first + i % 360);
       lines.FieldByName("FDI_FECHALIBRO")->SetAsDateTime(first + i % 360);
+      lines.FieldByName("FDI_LINEA")->SetAsInteger(0);
       lines.Post();
     }
     lines.Close();

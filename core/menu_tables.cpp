@@ -291,3 +291,24 @@ bool MenuItemVisible(std::string_view lines, std::string_view object_name) {
   bool visible = false;
   return FindVisibility(nullptr, true, split, line, object_name, visible) && visible;
 }
+
+namespace {
+
+TMenuOptionQuery& MenuOptionQuery() {
+  static TMenuOptionQuery query;
+  return query;
+}
+
+}  // namespace
+
+void SetMenuOptionQuery(TMenuOptionQuery query) { MenuOptionQuery() = std::move(query); }
+
+bool MenuOptionVisible(std::string_view object_name) {
+  return !MenuOptionQuery() || MenuOptionQuery()(object_name);
+}
+
+std::string MenuParentOf(std::string_view object_name) {
+  for (const TMenuItemDef& item : kItems)
+    if (item.Name != nullptr && object_name == item.Name) return item.Parent != nullptr ? item.Parent : "";
+  return {};
+}

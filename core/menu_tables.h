@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -88,3 +89,13 @@ inline constexpr const char* kReportMenus[10] = {
     "Informes_Categorias", "Informes_Inventario", "Informes_Operaciones", "Informes_Clientes",
     "Informes_Proveedores", "Informes_Ventas",     "Informes_Compras",     "Informes_Vendedores",
     "Informes_Bancos",      "Informes_Resumenes"};
+
+// Whether the active user's main menu shows the option `object_name` (and
+// the menus above it). The main window answers once it runs; until then,
+// and without it, every option is shown.
+using TMenuOptionQuery = std::function<bool(std::string_view object_name)>;
+void SetMenuOptionQuery(TMenuOptionQuery query);
+bool MenuOptionVisible(std::string_view object_name);
+// The object name of the item's parent menu; empty for a top item or an
+// unknown name.
+std::string MenuParentOf(std::string_view object_name);

@@ -160,6 +160,20 @@ void TSistemaFiles::Openfiles(TNUXTORTable& table, const std::string& name, cons
   if (open) table.Open();
 }
 
+bool TSistemaFiles::OpenCentrosDeCosto(nuxtor::TNUXTORTable& table) {
+  const TKelvoSettings& s = Settings();
+  const std::string folder = s.CONTABILIDADPATH + s.CONTABILIDADEMPRESAPATH + "DATA\\";
+  const bool omitir = OmitirHalt;
+  OmitirHalt = true;
+  try {
+    Openfiles(table, std::string(FC_CENTROS) + s.EXTDATOS, folder, &qzDataBaseI, true);
+  } catch (const std::exception&) {
+    // Unreadable: not open, as when missing.
+  }
+  OmitirHalt = omitir;
+  return table.Active();
+}
+
 void TSistemaFiles::HaltFileNotExists(const std::string& file) {
   AperturaFail = true;
   if (OmitirHalt || SystemNoInstalado) return;

@@ -131,6 +131,10 @@ class TSistemaFiles {
   // folder `path` and opens it when `open` is set. Invariants 1 and 2.
   void Openfiles(nuxtor::TNUXTORTable& table, const std::string& name, const std::string& path,
                  nuxtor::TNUXTORDatabase* database, bool open);
+  // Opens `table` on the accounting company's cost centres (FC_CENTROS in
+  // CONTABILIDADPATH + CONTABILIDADEMPRESAPATH + "DATA\\"). A company
+  // without accounting has no such table: false, never the missing-file stop.
+  bool OpenCentrosDeCosto(nuxtor::TNUXTORTable& table);
   // Reports a missing table file (invariant 1).
   void HaltFileNotExists(const std::string& file);
   // Adds owner write permission to the data file `file` (stored form) and to

@@ -204,9 +204,14 @@ void TEForm::MoveFocus(bool next) {
 
 void TEForm::keyPressEvent(QKeyEvent* event) {
   // Keys the controls left unused arrive here. QDialog's Esc (reject with
-  // result 0) never runs: Esc was decided by HandleKey.
+  // result 0) never runs. At the focused control HandleKey consumed every
+  // Esc it closed on; one that still arrives was either refused there
+  // (dropped down, Esc off, or a window that moves by itself) or sent to the
+  // window itself while a control has the focus, which HandleKey never
+  // sees: that one closes on the same terms.
   if (event->key() == Qt::Key_Escape) {
     event->accept();
+    if (!_DropDown && !NullEscExit && !FNoAllowKey) CloseWindow();
     return;
   }
   const bool plain_enter = IsEnter(event) && !(event->modifiers() & (Qt::AltModifier | Qt::ControlModifier));

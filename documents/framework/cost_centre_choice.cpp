@@ -1,7 +1,5 @@
 #include "documents/framework/cost_centre_choice.h"
 
-#include <exception>
-
 #include "core/data/data_modules.h"
 #include "core/prompt_service.h"
 #include "core/settings.h"
@@ -10,20 +8,8 @@
 
 std::optional<std::string> ChooseCentroDeCosto(QWidget* owner, TKelvoDataModules& modules,
                                                const std::function<void(int)>& users_message) {
-  const TKelvoSettings& s = Settings();
   nuxtor::TNUXTORTable centros;
-  const std::string folder = s.CONTABILIDADPATH + s.CONTABILIDADEMPRESAPATH + "DATA\\";
-  // A company without accounting has no such table: that is an empty
-  // choice, never the missing-file stop of the program.
-  TSistemaFiles& files = modules.SistemaFiles;
-  const bool omitir = files.OmitirHalt;
-  files.OmitirHalt = true;
-  try {
-    files.Openfiles(centros, std::string(FC_CENTROS) + s.EXTDATOS, folder, &files.qzDataBaseI, true);
-  } catch (const std::exception&) {
-    // Unreadable: the empty answer below.
-  }
-  files.OmitirHalt = omitir;
+  modules.SistemaFiles.OpenCentrosDeCosto(centros);
   if (!centros.Active() || centros.IsEmpty()) {
     users_message(9);
     return std::nullopt;

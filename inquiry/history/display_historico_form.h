@@ -40,6 +40,8 @@ class TKelvoDisplayHistoricoForm : public TEForm {
   // The rows' lookup tables (set by the opener) and column texts.
   THistoryRows Rows;
   THistoryColumns Columns;
+  // The chosen cost centre as the dialog shows it (for the printout).
+  std::string RNameCtoCosto;
   // Rows per page; 0: as many as the list shows.
   int PageSize = 0;
 
