@@ -1,0 +1,122 @@
+// A station that holds nothing of a company but its record, working on the
+// company a database server (nxserver on 127.0.0.1) serves: the real
+// start-up and login, the tables read through the server.
+#include <filesystem>
+#include <fstream>
+
+#include <QApplication>
+#include <QTimer>
+
+#include "app/kelvo_components.h"
+#include "core/data/data_modules.h"
+#include "core/kelvo_library.h"
+#include "core/startup/startup.h"
+#include "core/widgets/kelvo_edit.h"
+#include "core/widgets/password_form.h"
+#include "engine/dataset/nuxtor_table.h"
+#include "tests/core_shell/served_company.h"
+#include "tests/core_shell/shell_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ServedCompanyTest : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    served = std::make_unique<kelvo_test::ServedCompany>(kKey);
+    ASSERT_TRUE(served->Ready());
+    served->ServeFromTheServer();
+    station = served->MakeStation(kKey);
+    PathMapper().SetBaseDirectory(station);
+    InitializeKelvoLibrary();
+  }
+  void TearDown() override {
+    served.reset();
+    ShellTest::TearDown();
+  }
+
+  // Types the user and key into the login window once it is shown.
+  void TypeLogin(const QString& user, const QString& key) {
+    QTimer::singleShot(0, [this, user, key] {
+      auto* login = qobject_cast<TKelvoPasswordForm*>(QApplication::activeModalWidget());
+      if (login == nullptr) {
+        TypeLogin(user, key);
+        return;
+      }
+      login->UserName->setText(user);
+      login->UsersKey->setText(key);
+      login->B_Aceptar001->click();
+    });
+  }
+
+  // A key of this installation, not the program's built-in one.
+  static constexpr const char* kKey = "CLAVE2026SRV";
+  std::unique_ptr<kelvo_test::ServedCompany> served;
+  std::string station;
+};
+
+TEST_F(ServedCompanyTest, AStationWithoutDataFilesLogsInAndReadsTheServedTables) {
+  TKelvoComponents components;
+  ASSERT_TRUE(KelvoMainBlock(components, {})) << (shown.empty() ? "" : shown[0].text);
+  EXPECT_EQ(Settings().ENCRIPTPASSWORD, kKey) << "the station's own key";
+  TLoginSequence login(components);
+  TMenuPrincipal& main = components.Main();
+  main.SetLoginSequence(&login);
+  TypeLogin(QStringLiteral("ADMIN"), QStringLiteral("1234"));
+  main.show();
+  QTRY_VERIFY_WITH_TIMEOUT(login.FirstPassword(), 20000);
+  for (const TShownMessage& message : shown) ADD_FAILURE() << message.text;
+  EXPECT_EQ(Settings().ActiveUserName, "ADMIN");
+  EXPECT_TRUE(Settings().DB_TIPOSERVIDOR);
+  EXPECT_EQ(main.windowTitle().toStdString(), "Módulo Administrativo - Comercial Demostración, C.A.");
+
+  // The figures come through the server: the products and their costs as
+  // the served files hold them.
+  TKelvoDataModules& data = components.Data();
+  data.InventarioFiles.InventarioOpenFiles();
+  nuxtor::TNUXTORTable& products = data.InventarioFiles.FI_INVENTARIOS;
+  ASSERT_TRUE(products.Active());
+  EXPECT_EQ(products.DatabaseName(), data.SistemaFiles.qzDataBaseI.DatabaseName());
+  EXPECT_EQ(kelvo_test::ColumnText(products, "FI_CODIGO"), served->LocalColumn("Sinventario", "FI_CODIGO"));
+  data.InventarioFiles.InventarioCloseFiles();
+
+  // Nothing of the company was made or read on the station.
+  for (const fs::directory_entry& entry : fs::directory_iterator(station)) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name.rfind("Sempresas", 0) == 0 || name == "Estacion.cfg" || name == "TMP" ||
+                name == "qzServer.lck" || name == "nuxtor.lck")
+        << name;
+  }
+  // The working date came without a refused request in the server's log.
+  EXPECT_EQ(served->Server().CountLog("11308"), 0);
+  main.SetLoginSequence(nullptr);
+}
+
+TEST_F(ServedCompanyTest, AStationWithAnotherKeyIsToldAndOfferedTheCompanyWindow) {
+  std::ofstream(station + "/Estacion.cfg") << "ClaveConexion=OTRACLAVE\n";
+  TKelvoComponents components;
+  // The company window, where the connection is put right, is closed as
+  // soon as it shows.
+  QTimer closer;
+  closer.setInterval(10);
+  std::string offered;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (QWidget* window = QApplication::activeModalWidget(); window != nullptr) {
+      offered = window->windowTitle().toStdString();
+      window->close();
+    }
+  });
+  closer.start();
+  KelvoMainBlock(components, {});
+  closer.stop();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].text.rfind("No es posible establecer la conexión con el servidor de datos. <Error:# 112", 0), 0u)
+      << shown[0].text;
+  EXPECT_EQ(shown[1].text.rfind("Los directorios de datos para la aplicación no han sido indicados.", 0), 0u);
+  EXPECT_EQ(offered, "Archivo de Empresas");
+  EXPECT_FALSE(fs::exists(station + "/Empre001")) << "no local copy was made";
+}
+
+}  // namespace
