@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -101,14 +102,28 @@ class ServedCompany {
     return text;
   }
 
+  // The server drops the connections of `user`'s sessions, as a network
+  // that failed would; the sessions stay for a reconnection. How many.
+  int DropConnections(const std::string& user) {
+    std::istringstream sessions(Admin("sessions"));
+    int dropped = 0;
+    for (std::string id, name, rest; sessions >> id >> name && std::getline(sessions, rest);) {
+      if (name != user) continue;
+      Admin("disconnect-session " + id);
+      ++dropped;
+    }
+    return dropped;
+  }
+
  private:
-  void Admin(const std::string& arguments) {
+  std::string Admin(const std::string& arguments) {
     int exit_code = -1;
     const std::string output = RunBuiltTool(
         "nxtool", "server-admin 127.0.0.1:" + std::to_string(server_->AdminPort()) + " Admin " + arguments +
-                      " 2>&1 </dev/null",
+                      " </dev/null",
         exit_code);
     EXPECT_EQ(exit_code, 0) << arguments << ": " << output;
+    return output;
   }
 
   TempDir dir_;

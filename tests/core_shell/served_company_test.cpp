@@ -15,6 +15,7 @@
 
 #include "app/kelvo_components.h"
 #include "core/data/data_modules.h"
+#include "core/data/sistema_files.h"
 #include "core/data/terminator.h"
 #include "core/kelvo_library.h"
 #include "core/shell/config_main_form.h"
@@ -106,6 +107,30 @@ TEST_F(ServedCompanyTest, AStationWithoutDataFilesLogsInAndReadsTheServedTables)
   }
   // The working date came without a refused request in the server's log.
   EXPECT_EQ(served->Server().CountLog("11308"), 0);
+}
+
+TEST_F(ServedCompanyTest, ALostConnectionIsToldAndReintentarReconnects) {
+  TKelvoComponents components;
+  ASSERT_NO_FATAL_FAILURE(StartAndLogIn(components, shown));
+  int asked = 0;
+  SetMessageDlgHandler([&](const std::string& text, TMsgDlgType, TMsgDlgButtons buttons) {
+    if (text != kConexionPerdidaText) {
+      ADD_FAILURE() << text;
+      return mrOk;
+    }
+    EXPECT_EQ(buttons, mbRetry | mbCancel);
+    ++asked;
+    return mrRetry;
+  });
+  ASSERT_GE(served->DropConnections(kelvo_test::ServedCompany::kUser), 1);
+  TKelvoDataModules& data = components.Data();
+  data.InventarioFiles.InventarioOpenFiles();
+  EXPECT_EQ(asked, 1);
+  ASSERT_TRUE(data.InventarioFiles.FI_INVENTARIOS.Active());
+  EXPECT_EQ(kelvo_test::ColumnText(data.InventarioFiles.FI_INVENTARIOS, "FI_CODIGO"),
+            served->LocalColumn("Sinventario", "FI_CODIGO"));
+  EXPECT_GE(served->Server().CountLog("Re-connection accepted"), 1);
+  data.InventarioFiles.InventarioCloseFiles();
 }
 
 TEST_F(ServedCompanyTest, AStationWithAnotherKeyIsToldAndOfferedTheCompanyWindow) {
