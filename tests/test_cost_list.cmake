@@ -100,4 +100,5 @@ set(kelvo_test_costs
   "ServedCompanyTest.AStationWithoutDataFilesLogsInAndReadsTheServedTables 4"
   "ServedCompanyTest.ALostConnectionIsToldAndReintentarReconnects 4"
   "ServedCompanyTest.AStationWithAnotherKeyIsToldAndOfferedTheCompanyWindow 4"
+  "ServedPostingTest.AServerKilledAtAnyRequestLeavesTheInvoiceWholeOrAbsentAndTheCheckSaysWhich 5"
 )

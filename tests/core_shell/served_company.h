@@ -44,6 +44,18 @@ class ServedCompany {
   }
 
   bool Ready() const { return server_->MainPort() != 0; }
+  // The server started again on its ports and folder, killed first when
+  // still running (as a crash would: its sessions are forgotten); its users
+  // and databases stay.
+  void RestartServer() {
+    const int main_port = server_->MainPort(), admin_port = server_->AdminPort();
+    server_->Kill();
+    server_.reset();
+    server_ = std::make_unique<ServerProcess>(
+        dir_.File("nx"), std::vector<std::string>{"EncryptionPassword = " + key_,
+                                                  "MainPort = " + std::to_string(main_port),
+                                                  "AdminPort = " + std::to_string(admin_port)});
+  }
   ServerProcess& Server() { return *server_; }
   const std::string& Folder() const { return company_; }
   std::string DataFolder() const { return company_ + "/Empre001/Data"; }
