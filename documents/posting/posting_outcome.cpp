@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/data/sistema_files.h"
+#include "core/filter_text.h"
 #include "core/settings.h"
 #include "engine/dataset/nuxtor_database.h"
 #include "engine/dataset/nuxtor_session.h"
@@ -11,16 +12,6 @@
 namespace {
 
 std::string Text(nuxtor::TNUXTORTable& table, const char* field) { return table.FieldByName(field)->AsString(); }
-
-// A filter literal: quotes doubled.
-std::string Quoted(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) {
-    quoted += c;
-    if (c == '\'') quoted += '\'';
-  }
-  return quoted + "'";
-}
 
 }  // namespace
 
@@ -73,8 +64,8 @@ TPostingOutcome TServedPostingCheck::Check(const TPostingMark& mark, int32_t& au
     table.SetSessionName(session.SessionName());
     table.SetDatabaseName(database.DatabaseName());
     table.SetTableName(mark.Table);
-    table.SetFilter("(FTI_TIPO = " + std::to_string(mark.Tipo) + ") AND (FTI_DOCUMENTO = " + Quoted(mark.Documento) +
-                    ")");
+    table.SetFilter("(FTI_TIPO = " + std::to_string(mark.Tipo) + ") AND (FTI_DOCUMENTO = " +
+                    FilterLiteral(mark.Documento) + ")");
     table.SetFiltered(true);
     table.Open();
     TPostingOutcome outcome = TPostingOutcome::Absent;
