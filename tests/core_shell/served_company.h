@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "core/kelvo_library.h"
+#include "core/path_mapper.h"
 #include "engine/dataset/nuxtor_table.h"
 #include "tests/support/built_tool.h"
 #include "tests/support/server_fixture.h"
@@ -71,6 +72,17 @@ class ServedCompany {
       Admin("add-database " + name + " " + ShellQuote(folder));
       Admin("grant " + name + " " + kUser + " 2047");
     }
+  }
+
+  // The company served as its administrator sets it up, and a station
+  // with this company's key made the program's folder; answers the
+  // station's folder.
+  std::string ServeToAStation() {
+    ServeFromTheServer();
+    const std::string station = MakeStation(key_);
+    PathMapper().SetBaseDirectory(station);
+    InitializeKelvoLibrary();
+    return station;
   }
 
   // The databases the program names and the folders they serve.

@@ -66,10 +66,7 @@ class ServedCompanyTest : public ShellTest {
     ShellTest::SetUp();
     served = std::make_unique<kelvo_test::ServedCompany>(kKey);
     ASSERT_TRUE(served->Ready());
-    served->ServeFromTheServer();
-    station = served->MakeStation(kKey);
-    PathMapper().SetBaseDirectory(station);
-    InitializeKelvoLibrary();
+    station = served->ServeToAStation();
   }
   void TearDown() override {
     served.reset();

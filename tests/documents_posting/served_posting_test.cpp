@@ -25,10 +25,7 @@ class ServedPostingTest : public ::testing::Test {
   void SetUp() override {
     served = std::make_unique<kelvo_test::ServedCompany>(kKey);
     ASSERT_TRUE(served->Ready());
-    served->ServeFromTheServer();
-    station = served->MakeStation(kKey);
-    PathMapper().SetBaseDirectory(station);
-    InitializeKelvoLibrary();
+    station = served->ServeToAStation();
   }
   void TearDown() override {
     SetMessageDlgHandler(nullptr);
