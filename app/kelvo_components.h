@@ -50,6 +50,8 @@ class TKelvoComponents : public TStartupComponents {
 
   // REQUIRES: "TMenuPrincipal" has been created.
   TMenuPrincipal& Main() { return *main_; }
+  // REQUIRES: the data modules have been created.
+  TKelvoDataModules& Data() { return *data_; }
   const TApplicationTerminator& Terminator() const { return terminator_; }
 
  private:

@@ -94,4 +94,11 @@ set(kelvo_test_costs
   "ReindexFormTest.CountdownRunsEveryGroupWaitsOnTheSuccessBoxAndCloses 5"
   "ShippedScreensTest.APhoneListFollowsTheAuthoredLabelsInFileOrder 5"
   "printing_report_tests.part1 5"
+  # Shorter, named so that each runs under its own name, which carries the
+  # label remote (it starts nxserver).
+  "ServedSetUpTest.ConectarSetsTheCompanyUpAndASecondStationWorks 5"
+  "ServedCompanyTest.AStationWithoutDataFilesLogsInAndReadsTheServedTables 4"
+  "ServedCompanyTest.ALostConnectionIsToldAndReintentarReconnects 4"
+  "ServedCompanyTest.AStationWithAnotherKeyIsToldAndOfferedTheCompanyWindow 4"
+  "ServedPostingTest.AServerKilledAtAnyRequestLeavesTheInvoiceWholeOrAbsentAndTheCheckSaysWhich 5"
 )

@@ -91,6 +91,12 @@ TSistemaFiles::TSistemaFiles(TTerminator& terminator)
   qzDataBaseIV.SetDatabaseName("qzDBAnul");
   qzDataBaseV.SetDatabaseName("qzDbHistCaja");
 
+  // A lost connection is told, and retried while the user asks for it;
+  // "Cancelar" fails the request that found it lost.
+  qzSessionComponent.OnRemoteReconnect = [](nuxtor::TNUXTORSession&, bool& continue_reconnect, bool& stop_asking) {
+    continue_reconnect = MessageDlg(kConexionPerdidaText, mtWarning, mbRetry | mbCancel) == mrRetry;
+    stop_asking = false;
+  };
   OnMissingServerTable = [](const std::string& table_name) {
     std::cerr << "Tabla no encontrada en el servidor: " << table_name << std::endl;
   };

@@ -66,6 +66,11 @@ std::string SistemaNoInstaladoText(std::string_view file);
 // "No es posible establecer la conexión con el servidor de datos. <" +
 // reason + ">".
 std::string ConexionServidorText(std::string_view reason);
+// The box of a connection to the server lost while working ("&Reintentar"
+// or "&Cancelar").
+inline constexpr const char* kConexionPerdidaText =
+    "Se perdió la conexión con el servidor de datos. Verifique que el servidor esté activo y la red conectada, y "
+    "pulse Reintentar.";
 
 class TSistemaFiles {
  public:

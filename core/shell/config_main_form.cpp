@@ -324,8 +324,11 @@ void TConfigMainForm::GetDatosEmpresa() {
   auto text = [&](const char* field) { return Q(t.FieldByName(field)->AsString()); };
   CodigoEmp = t.FieldByName("FE_CODIGO")->AsString();
   LabelUbicacion->setText(QDir::currentPath());
-  NombreEdit->setText(Q(s.Nombre_Empresa));
-  SiglasEdit->setText(Q(s.Siglas_Empresa));
+  // The stored names; the installation's defaults only fill a new
+  // company's empty ones.
+  const QString nombre = text("FE_DESCRIPCION");
+  NombreEdit->setText(nombre.isEmpty() ? Q(s.Nombre_Empresa) : nombre);
+  SiglasEdit->setText(t.FieldByName("FE_DESCRIPCION")->AsString().empty() ? Q(s.Siglas_Empresa) : text("FE_SIGLAS"));
   NitEdit->setText(text("FE_NIT"));
   RifEdit->setText(text("FE_RIF"));
   Direccion1->setPlainText(text("FE_DIRECCION1"));
@@ -373,9 +376,33 @@ void TConfigMainForm::ShowLogo() {
   LoadImagen(*LogoImage, LogoBytes);
 }
 
-void TConfigMainForm::FillDatos() {
+bool TConfigMainForm::FillDatos() {
   nuxtor::TNUXTORTable& t = modules_.SistemaFiles.FE_EMPRESA;
-  auto set = [&](const char* field, const QString& value) { t.FieldByName(field)->SetAsString(S(value)); };
+  // Only what differs from the stored value is written, so that saving an
+  // unchanged window leaves the record exactly as it was (a null stays
+  // null, a memo keeps its line breaks).
+  bool changed = false;
+  auto set = [&](const char* field, const QString& value) {
+    nuxtor::TField* f = t.FieldByName(field);
+    QString stored = Q(f->AsString());
+    stored.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    if (stored == value) return;
+    f->SetAsString(S(value));
+    changed = true;
+  };
+  auto set_integer = [&](const char* field, int value) {
+    nuxtor::TField* f = t.FieldByName(field);
+    if (!f->IsNull() && f->AsInteger() == value) return;
+    if (f->IsNull() && value == 0) return;
+    f->SetAsInteger(value);
+    changed = true;
+  };
+  auto set_boolean = [&](const char* field, bool value) {
+    nuxtor::TField* f = t.FieldByName(field);
+    if (f->AsBoolean() == value) return;
+    f->SetAsBoolean(value);
+    changed = true;
+  };
   set("FE_DESCRIPCION", NombreEdit->text());
   set("FE_SIGLAS", SiglasEdit->text());
   set("FE_NIT", NitEdit->text());
@@ -398,21 +425,24 @@ void TConfigMainForm::FillDatos() {
   set("FE_DIRCONTABILIDAD", E_DirectorioContabilidad->text());
   set("FE_EMPRESAACTIVA", Edit_CodeEmpresa->text());
   set("FE_DIRMANAGER", E_Manager->text());
-  t.FieldByName("FE_TIPOCONEXION")->SetAsBoolean(Check_TipoConexion->isChecked());
+  set_boolean("FE_TIPOCONEXION", Check_TipoConexion->isChecked());
   set("FE_HOSTNAME", HostNameEdit->text());
-  t.FieldByName("FE_MAINPORT")->SetAsInteger(EditPConexion->value());
+  set_integer("FE_MAINPORT", EditPConexion->value());
   set("FE_MAINIP", EditPDireccion->text());
-  t.FieldByName("FE_ADMINPORT")->SetAsInteger(EditAConexion->value());
+  set_integer("FE_ADMINPORT", EditAConexion->value());
   set("FE_ADMINIP", EditADireccion->text());
-  t.FieldByName("FE_TIMEOUT")->SetAsInteger(EditTimeOut->value());
-  t.FieldByName("FE_ACTIVEPING")->SetAsBoolean(EnablePingingCheckBox->isChecked());
-  t.FieldByName("FE_PINGINTERVAL")->SetAsInteger(EditPinging->value());
-  t.FieldByName("FE_COMPRESSION")->SetAsInteger(CompressionTrackBar->value());
+  set_integer("FE_TIMEOUT", EditTimeOut->value());
+  set_boolean("FE_ACTIVEPING", EnablePingingCheckBox->isChecked());
+  set_integer("FE_PINGINTERVAL", EditPinging->value());
+  set_integer("FE_COMPRESSION", CompressionTrackBar->value());
   set("FE_USERADM", EditUserADM->text());
   set("FE_USERBD", EditUserBD->text());
-  t.FieldByName("FE_LOGOREPORTE")->SetAsBoolean(CheckLogoReporte->isChecked());
-  t.FieldByName("FE_LOGO")->SetAsBytes(LogoBytes);
-  t.FieldByName("FE_STATUS")->SetAsBoolean(false);
+  set_boolean("FE_LOGOREPORTE", CheckLogoReporte->isChecked());
+  if (TSistemaFiles::LoadImagen(*t.FieldByName("FE_LOGO")) != LogoBytes) {
+    t.FieldByName("FE_LOGO")->SetAsBytes(LogoBytes);
+    changed = true;
+  }
+  return changed;
 }
 
 void TConfigMainForm::AceptarBtn012Click() {
@@ -442,10 +472,19 @@ void TConfigMainForm::AceptarBtn012Click() {
     if (found) {
       company.Edit();
       try {
-        FillDatos();
-        company.FieldByName("FE_PASSWORDADM")->SetAsString(password_adm);
-        company.FieldByName("FE_PASSWORDBD")->SetAsString(password_bd);
-        company.Post();
+        bool changed = FillDatos();
+        for (const auto& [field, password] : {std::pair{"FE_PASSWORDADM", &password_adm},
+                                              std::pair{"FE_PASSWORDBD", &password_bd}}) {
+          if (company.FieldByName(field)->AsString() == *password) continue;
+          company.FieldByName(field)->SetAsString(*password);
+          changed = true;
+        }
+        if (changed) {
+          company.FieldByName("FE_STATUS")->SetAsBoolean(false);
+          company.Post();
+        } else {
+          company.Cancel();
+        }
       } catch (...) {
         company.Cancel();
         throw;

@@ -131,7 +131,8 @@ class TConfigMainForm : public TEForm {
   void BuildUsersPage(QWidget* page);
   void BuildDatabasePage(QWidget* page);
   void GetDatosEmpresa();
-  void FillDatos();
+  // The controls into the record being edited; whether anything changed.
+  bool FillDatos();
   void ShowLogo();
   void FormClose();
 

@@ -234,10 +234,16 @@ bool OkEmpresa(TStartupComponents& components) {
     empresa.Post();
   }
   UpdateDirectorios(tables);
+  // A served company's folders are the server's: this station has none of
+  // them, and asks the server for its tables.
+  const bool served = empresa.FieldByName("FE_TIPOCONEXION")->AsBoolean();
   // A restore cut short leaves its journal in the data directory: undo it
   // before any table there opens.
-  RecoverDataDirectory();
-  if (!FileExists(Settings().DATAPATH + "Susuarios" + s.EXTDATOS)) {
+  if (!served) RecoverDataDirectory();
+  const bool installed = tables.CompanyTableExists(Settings().DATAPATH, "Susuarios" + s.EXTDATOS);
+  tables.EmpresaOpenFiles();
+  tables.FE_EMPRESA().First();
+  if (!installed) {
     MessageDlg(kFirstRunText, mtInformation, mbOK);
     tables.EmpresaCloseFiles();
     components.RunConfigMainForm();
@@ -255,7 +261,9 @@ bool OkEmpresa(TStartupComponents& components) {
   LoadDatosEstacion(components, station_directory);
   // This station counts among those that have the company open, which an
   // upgrade of its tables waits for; while one runs the company stays shut.
-  if (!ProgramPresence().Enter(ResolvePath(s.DATABASEPATH + s.FIXDATAPATH))) {
+  // The presence file lies in the data folder, which a served company's
+  // stations do not reach.
+  if (!served && !ProgramPresence().Enter(ResolvePath(s.DATABASEPATH + s.FIXDATAPATH))) {
     throw std::runtime_error(
         "La estructura de datos de la empresa se está actualizando en otra estación. Intente de nuevo cuando "
         "termine.");

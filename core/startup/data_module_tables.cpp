@@ -40,6 +40,29 @@ void TDataModuleStartupTables::InitConexionesDatos(int mode) {
   data_stored_ = Settings().DATAPATH;
 }
 
+bool TDataModuleStartupTables::CompanyTableExists(const std::string& folder, const std::string& file) {
+  TSistemaFiles& sistema = modules_.SistemaFiles;
+  const TKelvoSettings& s = Settings();
+  if (!s.DB_TIPOSERVIDOR || !sistema.qzDataBaseI.Connected()) {
+    // The company record says whether its data is served; when it is, the
+    // connection is made now (and made again at the login).
+    const bool was_open = sistema.FE_EMPRESA.Active();
+    sistema.EmpresaOpenFiles();
+    const bool served = sistema.FE_EMPRESA.FieldByName("FE_TIPOCONEXION")->AsBoolean();
+    if (!was_open) sistema.EmpresaCloseFiles();
+    if (!served) return FileExists(s.DATABASEPATH + folder + file);
+    const bool connected = sistema.InitConexionesDatos(true);
+    if (was_open) sistema.EmpresaOpenFiles();
+    if (!connected) return false;
+    data_stored_ = s.DATAPATH;
+  }
+  TNUXTORTable table;
+  table.SetSessionName(sistema.qzSessionComponent.SessionName());
+  table.SetDatabaseName(sistema.qzDataBaseI.DatabaseName());
+  table.SetTableName(file);
+  return table.Exists();
+}
+
 void TDataModuleStartupTables::SistemaOpenFiles() { modules_.SistemaFiles.SistemaOpenFiles(); }
 void TDataModuleStartupTables::SistemaCloseFiles() { modules_.SistemaFiles.SistemaCloseFiles(); }
 TNUXTORTable& TDataModuleStartupTables::F_USUARIOS() { return modules_.SistemaFiles.F_USUARIOS; }

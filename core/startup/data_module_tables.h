@@ -25,6 +25,7 @@ class TDataModuleStartupTables : public TStartupTables {
   std::unique_ptr<nuxtor::TNUXTORTable> OpenStationEmpresa(const std::string& directory) override;
   // Mode 1: the route the company's record names (local files or server).
   void InitConexionesDatos(int mode) override;
+  bool CompanyTableExists(const std::string& folder, const std::string& file) override;
   void SistemaOpenFiles() override;
   void SistemaCloseFiles() override;
   nuxtor::TNUXTORTable& F_USUARIOS() override;

@@ -64,7 +64,7 @@ bool TPasswordController::FormCreate() {
   NewUserActivate = false;
   CloseProgram = true;
   const TKelvoSettings& s = Settings();
-  OkFileInstaled = s.DB_TIPOSERVIDOR || FileExists(s.DATABASEPATH + s.DATAPATH + "Susuarios" + s.EXTDATOS);
+  OkFileInstaled = tables_.CompanyTableExists(s.DATAPATH, "Susuarios" + s.EXTDATOS);
   if (!OkFileInstaled) {
     MessageDlg(kNotInstalledText, mtError, mbOK);
     RequestTerminate();
@@ -135,7 +135,10 @@ TPasswordOutcome TPasswordController::ValidarClaveAcceso(const std::string& user
 }
 
 bool TPasswordController::CheckEstructura(bool maintenance_right) {
-  if (!ProgramCompanyNeedsUpgrade()) return true;
+  // A served company's files are the server's: its structure is brought
+  // up to date on the server's computer (mkempresa --upgrade), not from a
+  // station, which sees none of its files.
+  if (Settings().DB_TIPOSERVIDOR || !ProgramCompanyNeedsUpgrade()) return true;
   if (!maintenance_right) {
     WarningBeep();
     MessageDlg(kPedirActualizacionText, mtWarning, mbOK);
@@ -243,8 +246,10 @@ bool TPasswordController::OkRestriccion(const std::string& date_text) {
 bool TPasswordController::OkPathDeDatos(std::string& message, const std::string& directory) {
   const TKelvoSettings& s = Settings();
   // A user without a directory of their own works in the company's.
-  const std::string folder = directory.empty() ? s.FIXDATAPATH : WithDelimiter(directory);
-  if (FileExists(s.DATABASEPATH + folder + "SSistema" + s.EXTDATOS)) return true;
+  // A served company's users work in its served data database, whatever
+  // folder their record names (it is the server's).
+  const std::string folder = directory.empty() || s.DB_TIPOSERVIDOR ? s.FIXDATAPATH : WithDelimiter(directory);
+  if (tables_.CompanyTableExists(folder, "SSistema" + s.EXTDATOS)) return true;
   message = kNoDataFilesText;
   return false;
 }

@@ -12,6 +12,7 @@
 #include "core/startup/login_settings.h"
 #include "core/startup/password_controller.h"
 #include "core/startup/startup_tables.h"
+#include "core/station_settings.h"
 #include "engine/dataset/fields.h"
 #include "engine/dataset/nuxtor_table.h"
 
@@ -51,6 +52,8 @@ bool KelvoMainBlock(TStartupComponents& components, const std::vector<std::strin
   StartupErrorText() = std::string(kStartupErrorText);
   // This computer's serial devices, before any window may open a port.
   LoadComPortsFile(ResolvePath(kComPortsFile));
+  // and the key its database server was started with.
+  LoadStationSettingsFile(ResolvePath(kStationSettingsFile));
   for (const char* class_name : kComponentOrder) components.Create(class_name);
   // Only the exact word starts file maintenance.
   if (!parameters.empty() && parameters.front() == "REPARAR") components.RunReindexForm();

@@ -82,6 +82,10 @@ void TLocalStartupTables::InitConexionesDatos(int) {
   data_stored_ = s.DATAPATH;
 }
 
+bool TLocalStartupTables::CompanyTableExists(const std::string& folder, const std::string& file) {
+  return FileExists(Settings().DATABASEPATH + folder + file);
+}
+
 void TLocalStartupTables::SistemaOpenFiles() {
   InitConexionesDatos(1);
   if (!usuarios_) usuarios_ = OpenTable("qzDBData", "Susuarios");

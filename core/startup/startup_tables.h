@@ -30,6 +30,14 @@ class TStartupTables {
   // --- System tables (TSistemaFiles) ---
   // InitConexionesDatos(1): the data databases on DATAPATH (local route).
   virtual void InitConexionesDatos(int mode) = 0;
+  // Whether the company's table `file` (name with extension) is installed
+  // in its data folder `folder` (stored form, with its delimiter): the file
+  // there on the desktop route. With the company served, the table of the
+  // served data database is asked for instead, connecting first when not
+  // connected yet (false, after the connection message, when the server
+  // cannot be reached); the station holds no data files of its own.
+  // Connecting closes the company table.
+  virtual bool CompanyTableExists(const std::string& folder, const std::string& file) = 0;
   virtual void SistemaOpenFiles() = 0;
   virtual void SistemaCloseFiles() = 0;
   // REQUIRES: SistemaOpenFiles.
@@ -68,6 +76,7 @@ class TLocalStartupTables : public TStartupTables {
   nuxtor::TNUXTORTable& FE_EMPRESA() override;
   std::unique_ptr<nuxtor::TNUXTORTable> OpenStationEmpresa(const std::string& directory) override;
   void InitConexionesDatos(int mode) override;
+  bool CompanyTableExists(const std::string& folder, const std::string& file) override;
   void SistemaOpenFiles() override;
   void SistemaCloseFiles() override;
   nuxtor::TNUXTORTable& F_USUARIOS() override;

@@ -146,6 +146,44 @@ void TKelvoMainTransacciones::LoadMetrics(int kind) { GridMetrics().LoadMetrics(
 
 void TKelvoMainTransacciones::SetPostingRunFactory(TPostingRunFactory factory) { RunFactory() = std::move(factory); }
 
+namespace {
+
+TKelvoMainTransacciones::TOutcomeCheckFactory& OutcomeCheckFactory() {
+  static TKelvoMainTransacciones::TOutcomeCheckFactory factory;
+  return factory;
+}
+
+}  // namespace
+
+void TKelvoMainTransacciones::SetOutcomeCheckFactory(TOutcomeCheckFactory factory) {
+  OutcomeCheckFactory() = std::move(factory);
+}
+
+TPostingOutcome TKelvoMainTransacciones::ResolvePending() {
+  std::unique_ptr<IPostingOutcomeCheck> check = OutcomeCheckFactory()
+                                                    ? OutcomeCheckFactory()(modules_)
+                                                    : std::make_unique<TServedPostingCheck>(modules_.SistemaFiles);
+  int32_t auto_code = 0;
+  const TPostingOutcome outcome = check->Check(*pending_, auto_code);
+  const std::string number = pending_->Documento;
+  switch (outcome) {
+    case TPostingOutcome::Stored:
+      pending_.reset();
+      PrintEncabezado.NumeroDocumento = number;
+      PrintEncabezado.AutoCode = auto_code;
+      MessageDlg(PostingStoredText(number), mtInformation, mbOK);
+      break;
+    case TPostingOutcome::Absent:
+      pending_.reset();
+      MessageDlg(PostingAbsentText(number), mtWarning, mbOK);
+      break;
+    case TPostingOutcome::Unknown:
+      MessageDlg(PostingUnknownText(number), mtError, mbOK);
+      break;
+  }
+  return outcome;
+}
+
 // ---- Events.
 
 void TKelvoMainTransacciones::FormCreate() {
@@ -328,6 +366,7 @@ void TKelvoMainTransacciones::ActiveInventario(bool, bool) {
 }
 
 void TKelvoMainTransacciones::CleanTransaccion() {
+  pending_.reset();
   PrintEncabezado = RegEncOperacion();
   ItemsCompuesto.clear();
   ItemsSeriales.clear();
@@ -388,12 +427,25 @@ void TKelvoMainTransacciones::UpdateCorrelativoOperacion(const std::string&) {
 }
 
 bool TKelvoMainTransacciones::UpdateTransaccion(int32_t status, bool increment, bool preliminary) {
+  // A posting whose outcome is still unknown is never posted again before
+  // the server says it is absent.
+  if (pending_ && !preliminary) {
+    switch (ResolvePending()) {
+      case TPostingOutcome::Stored:
+        return true;
+      case TPostingOutcome::Unknown:
+        return false;
+      case TPostingOutcome::Absent:
+        break;
+    }
+  }
   TKelvoSettings& s = Settings();
   NoAutoXTransformacion = 0;
   DocumentoxTransformacion.clear();
   s.InProcesandoLotes = true;
   PagoCambiado = false;
   bool result = false;
+  bool outcome_unknown = false;
   std::unique_ptr<TKelvoUnitUpdateForm> form;
   PostingRun* run = nullptr;
   TSistemaFiles& sistema = modules_.SistemaFiles;
@@ -431,8 +483,13 @@ bool TKelvoMainTransacciones::UpdateTransaccion(int32_t status, bool increment, 
   } catch (const EPagoCambiado&) {
     result = false;
     PagoCambiado = true;
+  } catch (const EPostingError&) {
+    result = false;  // refused by a rule of the posting: rolled back
   } catch (...) {
     result = false;
+    // On a served company the commit may have gone through with the
+    // connection lost at it.
+    outcome_unknown = s.DB_TIPOSERVIDOR && !preliminary && run != nullptr && run->Mark.Written;
   }
   // Step 10, on every exit.
   try {
@@ -448,6 +505,10 @@ bool TKelvoMainTransacciones::UpdateTransaccion(int32_t status, bool increment, 
       PrintEncabezado.NumeroDocumento = own.NumeroDocumento;
       PrintEncabezado.Total_NumeroDocumento = own.Total_NumeroDocumento;
       PrintEncabezado.AutoCode = own.AutoCode;
+    }
+    if (outcome_unknown) {
+      pending_ = run->Mark;
+      result = ResolvePending() == TPostingOutcome::Stored;
     }
   }
   LocalListaRetenciones.clear();

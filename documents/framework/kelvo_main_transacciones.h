@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@
 #include "documents/framework/stock_lookup.h"
 #include "documents/framework/stored_items.h"
 #include "documents/framework/transaccion_data.h"
+#include "documents/posting/posting_outcome.h"
 
 class IProductInfoWindow;
 class PostingRun;
@@ -77,6 +79,10 @@ class TKelvoMainTransacciones : public TEForm, public TTransaccionData, protecte
   static void LoadMetrics(int kind);
   // The factory UpdateTransaccion uses; an empty one restores PostingRun.
   static void SetPostingRunFactory(TPostingRunFactory factory);
+  // Makes the check of a posting whose outcome the lost connection hid.
+  using TOutcomeCheckFactory = std::function<std::unique_ptr<IPostingOutcomeCheck>(TKelvoDataModules& modules)>;
+  // An empty one restores TServedPostingCheck.
+  static void SetOutcomeCheckFactory(TOutcomeCheckFactory factory);
 
   // ---- Controls.
   QStatusBar* StatusBar1 = nullptr;
@@ -134,6 +140,10 @@ class TKelvoMainTransacciones : public TEForm, public TTransaccionData, protecte
   // The last UpdateTransaccion was refused because its payment counted on
   // an advance another station used meanwhile (EPagoCambiado).
   bool PagoCambiado = false;
+  // A posting of a served company failed after writing its header, and
+  // the server could not be asked whether its commit went through (said):
+  // the next UpdateTransaccion asks again before it posts anything.
+  bool PostingOutcomePending() const { return pending_.has_value(); }
   bool OkLoadPrinterXItems(const RegLoadFormatos& format, const RegItemsProducto& line) override;
   virtual bool PrintTransaccion(bool preliminary, bool sorted, bool preview, const std::string& correlativo,
                                 bool update_fiscal_number);
@@ -226,7 +236,13 @@ class TKelvoMainTransacciones : public TEForm, public TTransaccionData, protecte
   bool AskRetry(const std::string& error) override;
 
  private:
+  // Asks the server about the pending posting and says the outcome; a
+  // stored one gives the header its number and row, and is pending no
+  // more; an absent one is forgotten; an unknown one stays pending.
+  TPostingOutcome ResolvePending();
+
   TKelvoDataModules& modules_;
+  std::optional<TPostingMark> pending_;
   TStockLookup stock_{modules_, *this, *this};
   TStoredItems stored_{modules_, *this, *this};
   std::unique_ptr<IProductInfoWindow> info_window_;

@@ -124,7 +124,7 @@ bool TKelvoTrasladosForm::PostConsumiendo(int32_t status, bool increment) {
 bool TKelvoTrasladosForm::PostDocumento(bool increment) {
   const bool ok = PostConsumiendo(GetRealStatusOperacion(), increment);
   if (!ok) {
-    if (!consumo_fallido_) UsersMessage(36);
+    if (!consumo_fallido_ && !PostingOutcomePending()) UsersMessage(36);
     B_Totalizar013->setEnabled(true);
   }
   return ok;

@@ -610,6 +610,7 @@ void PostingRun::GoUpdateEncabezado() {
     throw;
   }
   h.AutoCode = table.FieldByName("FTI_AUTOINCREMENT")->AsInteger();
+  Mark = MarkOfHeader(table);
   StepProgress();
 }
 

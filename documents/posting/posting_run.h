@@ -43,6 +43,7 @@
 #include "core/data/field_cache.h"
 #include "core/document_records.h"
 #include "core/money.h"
+#include "documents/posting/posting_outcome.h"
 #include "documents/posting/stock_poster.h"
 
 class TKelvoDataModules;
@@ -193,6 +194,9 @@ class PostingRun {
 
   // ---- Results.
   bool OkUpdate = false;
+  // The header row as written inside the transaction (unwritten until
+  // then): what finds it on the server when the commit's outcome is lost.
+  TPostingMark Mark;
   int32_t AutoTransformacion = 0;
   std::string DocTransformacion;
   int32_t ProgressPosition = 0;

@@ -218,7 +218,9 @@ class TComprasTotalizar : public ITotalizeWindow {
     w_.posting_ = false;
     if (ok) return TPost::Posted;
     if (!w_.rechazo_.empty()) MessageDlg(w_.rechazo_, mtError, mbOK);
-    return w_.referencia_tomada_ || w_.consumo_fallido_ ? TPost::Refused : TPost::Failed;
+    // A posting not known to have failed is not told as failed: the check
+    // said what is known.
+    return w_.referencia_tomada_ || w_.consumo_fallido_ || w_.PostingOutcomePending() ? TPost::Refused : TPost::Failed;
   }
   void FollowUps() override {}
   void OpenGaveta() override {}

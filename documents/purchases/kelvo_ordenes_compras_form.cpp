@@ -129,7 +129,7 @@ class TOrdenCompraTotalizar : public ITotalizeWindow {
   }
   TPost Post(bool increment) override {
     if (w_.PostConsumiendo(w_.GetRealStatusOperacion(), increment)) return TPost::Posted;
-    return w_.consumo_fallido_ || w_.ReferenciaTomada() ? TPost::Refused : TPost::Failed;
+    return w_.consumo_fallido_ || w_.ReferenciaTomada() || w_.PostingOutcomePending() ? TPost::Refused : TPost::Failed;
   }
   void FollowUps() override {}
   void OpenGaveta() override {}

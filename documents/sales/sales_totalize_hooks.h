@@ -196,6 +196,9 @@ class TSalesTotalizeHooks : public ITotalizeWindow {
   // PostConsumiendo), and which way it failed.
   TPost NotPosted() {
     if (!w_.rechazo_.empty()) MessageDlg(w_.rechazo_, mtError, mbOK);
+    // Not known to have failed: the check said so, and the next
+    // "Totalizar" asks again.
+    if (w_.PostingOutcomePending()) return TPost::Refused;
     return w_.consumo_rechazado_ || w_.consumo_fallido_ ? TPost::Refused : TPost::Failed;
   }
 

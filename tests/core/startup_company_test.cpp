@@ -85,6 +85,22 @@ TEST_F(CompanyLoadTest, ReadsThisComputersSerialPortsAtStart) {
   EXPECT_EQ(Settings().ComDevicePaths, expected);
 }
 
+// The connection key of the database server comes from "Estacion.cfg" of
+// the program folder; without a usable line the built-in key stays.
+TEST_F(CompanyLoadTest, ReadsThisComputersConnectionKeyAtStart) {
+  const std::string built_in = Settings().ENCRIPTPASSWORD;
+  for (const auto& [contents, expected] : std::vector<std::pair<std::string, std::string>>{
+           {"; la clave\r\n  claveconexion =  CLAVE 2026  \r\nOtra=1\n", "CLAVE 2026"},
+           {"# ClaveConexion=COMENTADA\nClaveConexion=\nClaveConexion\n", built_in},
+       }) {
+    SCOPED_TRACE(contents);
+    Settings().ENCRIPTPASSWORD = built_in;
+    std::ofstream(Native("estacion.CFG"), std::ios::binary) << contents;
+    EXPECT_TRUE(KelvoMainBlock(components, {}));
+    EXPECT_EQ(Settings().ENCRIPTPASSWORD, expected);
+  }
+}
+
 TEST_F(CompanyLoadTest, LoadsTheDemoCompanyAfterCreatingEverythingInOrder) {
   EXPECT_TRUE(KelvoMainBlock(components, {}));
   EXPECT_EQ(components.created, kCreationOrder);

@@ -182,6 +182,55 @@ TEST_F(ConfigWindowTest, GrabarStoresTheFieldsAndThePasswordsAsShiftedWindows125
   EXPECT_EQ(again.EditPasswordADM->text(), "Peña€1");
 }
 
+// The company's files, byte for byte.
+std::string CompanyBytes(const std::string& folder) {
+  std::string bytes;
+  for (const char* extension : {".dat", ".idx", ".blb"}) {
+    std::ifstream in(folder + "/Sempresas" + extension, std::ios::binary);
+    bytes.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    bytes += '|';
+  }
+  return bytes;
+}
+
+TEST_F(ConfigWindowTest, TheStoredRowIsShownAndAnUnchangedGrabarLeavesItByteForByte) {
+  {
+    // A memo with CR LF breaks, a null short name and a status already set:
+    // none of it may change by saving what is shown.
+    nuxtor::TNUXTORTable company;
+    company.SetDatabaseName(folder + "/");
+    company.SetTableName("Sempresas");
+    company.Open();
+    company.First();
+    company.Edit();
+    company.FieldByName("FE_DESCRIPCION")->SetAsString("Ferretería Los Andes, C.A.");
+    company.FieldByName("FE_SIGLAS")->Clear();
+    company.FieldByName("FE_DIRECCION1")->SetAsString("Calle 1\r\nMérida");
+    company.FieldByName("FE_STATUS")->SetAsBoolean(true);
+    company.Post();
+  }
+  const std::string before = CompanyBytes(folder);
+  TConfigMainForm& window = Open();
+  EXPECT_EQ(window.NombreEdit->text(), "Ferretería Los Andes, C.A.") << "not the program's default name";
+  EXPECT_EQ(window.SiglasEdit->text(), "");
+  window.AceptarBtn012->click();
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  EXPECT_EQ(window.result(), mrOk);
+  form.reset();
+  modules.reset();
+  EXPECT_TRUE(CompanyBytes(folder) == before) << "the record was rewritten";
+
+  // One change is stored, and only then the status is cleared.
+  modules = std::make_unique<TKelvoDataModules>(terminator);
+  Open().SiglasEdit->setText("FLA");
+  form->AceptarBtn012->click();
+  form.reset();
+  EXPECT_EQ(Stored("FE_SIGLAS"), "FLA");
+  EXPECT_EQ(Stored("FE_DIRECCION1"), "Calle 1\r\nMérida");
+  EXPECT_EQ(Stored("FE_DESCRIPCION"), "Ferretería Los Andes, C.A.");
+  EXPECT_EQ(Stored("FE_STATUS"), "False");
+}
+
 TEST_F(ConfigWindowTest, AnEmptyNameOrAPasswordThatCannotBeStoredStoresNothing) {
   const std::string before = Stored("FE_DESCRIPCION");
   TConfigMainForm& window = Open();

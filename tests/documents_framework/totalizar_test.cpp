@@ -23,6 +23,8 @@
 #include "core/widgets/kelvo_number_edit.h"
 #include "documents/framework/grid_metrics.h"
 #include "documents/framework/kelvo_totales_form.h"
+#include "documents/posting/posting_outcome.h"
+#include "documents/posting/posting_run.h"
 #include "documents/posting/stock_poster.h"
 #include "tests/documents_framework/traslados_fixture.h"
 #include "tests/support/built_tool.h"
@@ -297,6 +299,94 @@ TEST_F(TotalizarTest, AFailedStockRowLeavesTheCompanyAsItWasWithMessage36) {
   EXPECT_TRUE(w.B_Totalizar013->isEnabled());
   EXPECT_TRUE(w.Calls.empty()) << "nothing printed";
   EXPECT_EQ(Ledger(), before);
+}
+
+// A served company's posting that failed after writing its header (the
+// connection lost, perhaps after the commit): the server is asked before
+// anything is posted again, the clerk told what it answered. Stored: taken
+// as posted under the number it drew, printed, never posted twice; absent:
+// posted again by the next "Totalizar"; unknown: nothing posted until it is
+// known. A posting refused by its own rules asks nothing.
+TEST_F(TotalizarTest, APostingWhoseCommitWasLostIsLookedUpBeforeItIsPostedAgain) {
+  using O = TPostingOutcome;
+  struct TCase {
+    const char* name;
+    bool refused;              // the first run fails on a rule of the posting
+    std::vector<O> answers;    // the server's, one per question
+    int totalizar;             // posted this many times, until it is done
+    int runs;                  // postings started (a second one stores)
+  };
+  const TCase cases[] = {
+      {"stored", false, {O::Stored}, 1, 1},
+      {"absent", false, {O::Absent}, 2, 2},
+      {"unknown, then stored", false, {O::Unknown, O::Stored}, 2, 1},
+      {"unknown twice, then absent", false, {O::Unknown, O::Unknown, O::Absent}, 3, 2},
+      {"refused", true, {}, 1, 1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    prompts.clear();
+    int runs = 0;
+    TKelvoMainTransacciones::SetPostingRunFactory([&](TKelvoDataModules& m) {
+      auto run = std::make_unique<PostingRun>(m);
+      if (++runs == 1)
+        run->StockPoster().Stock().BeforePost = [&c](nuxtor::TDataSet&) {
+          // The company as if served from here on, until the server is
+          // asked: its tables stay this folder's.
+          Settings().DB_TIPOSERVIDOR = true;
+          if (c.refused) throw EPostingError("rechazado");
+          throw std::runtime_error("NUXTOR Engine Error # 11276");
+        };
+      return run;
+    });
+    std::vector<TPostingMark> asked;
+    TKelvoMainTransacciones::SetOutcomeCheckFactory([&](TKelvoDataModules&) {
+      struct TScripted : IPostingOutcomeCheck {
+        const TCase& c;
+        std::vector<TPostingMark>& asked;
+        TScripted(const TCase& c, std::vector<TPostingMark>& asked) : c(c), asked(asked) {}
+        O Check(const TPostingMark& mark, int32_t& auto_code) override {
+          Settings().DB_TIPOSERVIDOR = false;
+          asked.push_back(mark);
+          auto_code = 7;
+          return asked.size() <= c.answers.size() ? c.answers[asked.size() - 1] : O::Unknown;
+        }
+      };
+      return std::make_unique<TScripted>(c, asked);
+    });
+    const std::vector<std::string> headers = Headers();
+    auto window = ShowWindow();
+    TPrintingTraslados& w = *window;
+    AddLine(w, "P0001", "3");
+    for (int i = 0; i < c.totalizar; ++i) w.GoAndUpdateTransaccion();
+    EXPECT_EQ(runs, c.runs);
+    ASSERT_EQ(asked.size(), c.answers.size());
+    const std::string number = asked.empty() ? std::string() : asked[0].Documento;
+    for (const TPostingMark& mark : asked) {
+      EXPECT_TRUE(mark.Written);
+      EXPECT_FALSE(number.empty());
+      EXPECT_EQ(mark.Documento, number) << "the number the lost posting drew, every time";
+    }
+    std::vector<std::string> expected;
+    for (O answer : c.answers) {
+      if (answer == O::Stored) expected.push_back(PostingStoredText(number));
+      if (answer == O::Unknown) expected.push_back(PostingUnknownText(number));
+      if (answer == O::Absent) expected.push_back(PostingAbsentText(number));
+    }
+    // Message 36 only when the failed posting itself was found absent.
+    if (c.answers.size() == 1 && c.answers[0] == O::Absent) expected.push_back(Mensaje(36));
+    if (c.refused) expected.push_back(Mensaje(36));
+    EXPECT_EQ(prompts, expected);
+    std::vector<std::string> stored = headers;
+    if (c.runs == 2) stored.push_back("1|1|" + number);
+    EXPECT_EQ(Headers(), stored);
+    // Printed once, under its number, when posted or found stored.
+    const bool posted = c.runs == 2 || std::find(c.answers.begin(), c.answers.end(), O::Stored) != c.answers.end();
+    EXPECT_EQ(w.Calls, posted ? std::vector<std::string>{"Print " + number} : std::vector<std::string>{});
+    w.Lines.Clear();
+    window.reset();
+    TKelvoMainTransacciones::SetOutcomeCheckFactory(nullptr);
+  }
 }
 
 // A posting refused because an advance its payment counted on was used at
