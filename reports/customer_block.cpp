@@ -15,7 +15,7 @@ std::string Trimmed(std::string text) {
 }
 
 // Without "&" and with exactly one trailing blank.
-std::string Titled(const std::string& caption) { return SinAmpersand(Trimmed(caption), false) + " "; }
+std::string Titled(const std::string& caption) { return SinAmpersand(Trimmed(caption), false); }
 
 std::string Without(const std::string& title) { return Trimmed(SinPuntos(Trimmed(title))); }
 
@@ -144,7 +144,7 @@ void FillCustomerBlock(TReportBlock& b, const TCustomerLauncherState& l, const T
   b.SetText(Dll_FilterCodeUnidad, f.Cobrador);
   b.SetText(Dll_ConfigOferta, f.CentroCosto);
   b.SetText(Dll_NameCriterio, f.NameCentro);
-  b.SetText(Dll_PreciosIncluidos, SinAmpersand(Trimmed(l.MenuClientes), true) + " ");
+  b.SetText(Dll_PreciosIncluidos, SinAmpersand(Trimmed(l.MenuClientes), true));
   b.SetText(Dll_Documento, f.Documento);
   b.SetText(Dll_FilterCategoria, Decimal(f.Monto));
   b.SetText(Dll_FiltroClasifica, f.Brackets);

@@ -121,13 +121,15 @@ TCustomerLauncherModel::TCustomerLauncherModel(TCustomerLauncherContext context)
 }
 
 std::string TCustomerLauncherModel::SideCaption() const {
-  return SinAmpersand(c_.Clientes ? c_.MenuClientes : c_.MenuProveedores, false);
+  std::string caption = SinAmpersand(c_.Clientes ? c_.MenuClientes : c_.MenuProveedores, false);
+  while (!caption.empty() && caption.back() == ' ') caption.pop_back();
+  return caption + " ";
 }
 
 std::string TCustomerLauncherModel::Caption() const {
   if (c_.Mode == 4) return kDesignCaption;
-  if (c_.Mode == 7) return SinAmpersand(c_.MenuEntry, false);
-  return SinAmpersand(c_.MenuEntry, true) + " ";
+  // SinAmpersand adds the one blank; a menu entry's own blank stays.
+  return SinAmpersand(c_.MenuEntry, c_.Mode != 7);
 }
 
 void TCustomerLauncherModel::Show(TCustomerOption option, const std::string& caption) {

@@ -11,7 +11,7 @@ void TDueBrackets::Leave(int field, int value) {
   if (field < 2 || field > 6) return;
   Set(field, std::clamp(value, 0, kMaximum));
   if (field % 2 == 0) Set(field + 1, std::min(Value(field) + 1, kMaximum));
-  for (int f = field + 1; f <= 7; ++f) {
+  for (int f = field; f <= 7; ++f) {
     if (Value(f) < Value(f - 1)) Set(f, std::min(Value(f - 1) + 1, kMaximum));
   }
 }
