@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <map>
 
-#include "core/path_mapper.h"
 #include "printing/export.h"
 #include "reports/runner/customer_reports.h"
 #include "reports/runner/ledger_source.h"
+#include "reports/runner/report_library_runner.h"
 
 namespace {
 
@@ -160,8 +160,10 @@ class TWithholdingReport : public TReportContent {
     xml.writeEndElement();
     xml.writeEndDocument();
     (void)s;
-    const std::string path = ResolvePath(b.Text(Dll_REPORTPATH)) + b.Text(Dll_FileNameExport) + ".Xml";
-    return WriteFileReplacing(QString::fromStdString(path), bytes) ? path : std::string();
+    // Where the program's own exports of this report go, always ".Xml".
+    const QString path = ReportExportPath(b.Text(Dll_DATABASEPATH), b.Text(Dll_REPORTPATH),
+                                          b.Text(Dll_FileNameExport) + ".Xml", 4);
+    return WriteFileReplacing(path, bytes) ? path.toStdString() : std::string();
   }
 
   int code_;
