@@ -5,27 +5,23 @@
 namespace {
 
 struct TModeEntry {
-  const char* ClientesObject;
   const char* Clientes;
   int ClientesHelp;
-  const char* ProveedoresObject;
   const char* Proveedores;
   int ProveedoresHelp;
 };
 
 constexpr TModeEntry kModes[] = {
-    {"MenuR_ClientesGeneral", "&General de Clientes", 24500, "MenuR_ProveedorGeneral", "&General de Proveedores", 43750},
-    {"MenuR_ClientesEstadoCuenta", "&Estado de cuenta", 24750, "MenuR_ProveedorEstadoCuenta", "&Estado de Cuentas",
+    {"&General de Clientes", 24500, "&General de Proveedores", 43750},
+    {"&Estado de cuenta", 24750, "&Estado de Cuentas",
      44000},
-    {"MenuR_ClientesPorCobrar", "&Cuentas por cobrar", 25000, "MenuR_ProveedorPorPagar", "&Cuentas por pagar", 44250},
-    {"MenuR_ClientesVencimientos", "&Análisis de Vencimientos", 25250, "MenuR_ProveedorVencimientos",
-     "&Análisis de Vencimientos", 44500},
-    {"", "", 25250, "", "", 44500},
-    {"MenuR_ClientesCobros", "&Relación de cobros", 25500, "MenuR_ProveedorPagos", "&Relación de Pagos ", 44750},
-    {"MenuR_ClientesImpuestos", "Re&tención de Impuestos", 25750, "MenuR_ProveedorImpuestos",
-     "Re&tenciones en la fuente", 45000},
-    {"MenuEtiquetas_Clientes", "Etiquetas de &Clientes", 26000, "", "", 0},
-    {"", "", 0, "MenuR_ProveedorEgresos", "Re&lación de Facturas", 44750},
+    {"&Cuentas por cobrar", 25000, "&Cuentas por pagar", 44250},
+    {"&Análisis de Vencimientos", 25250, "&Análisis de Vencimientos", 44500},
+    {"", 25250, "", 44500},
+    {"&Relación de cobros", 25500, "&Relación de Pagos ", 44750},
+    {"Re&tención de Impuestos", 25750, "Re&tenciones en la fuente", 45000},
+    {"Etiquetas de &Clientes", 26000, "", 0},
+    {"", 0, "Re&lación de Facturas", 44750},
 };
 
 const TModeEntry* Entry(int mode) { return mode >= 0 && mode <= 8 ? &kModes[mode] : nullptr; }
@@ -52,7 +48,8 @@ std::string CustomerMenuEntry(int mode, bool clientes) {
 
 std::string CustomerMenuObject(int mode, bool clientes) {
   const TModeEntry* e = Entry(mode);
-  return e == nullptr ? std::string() : std::string(clientes ? e->ClientesObject : e->ProveedoresObject);
+  if (e == nullptr || *(clientes ? e->Clientes : e->Proveedores) == 0) return {};
+  return (clientes ? "RepClientes_" : "RepProveedores_") + std::to_string(mode);
 }
 
 int CustomerHelpContext(int mode, bool clientes) {

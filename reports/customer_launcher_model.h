@@ -58,7 +58,7 @@ int CustomerReportCode(int mode, int tipo, bool pagos, bool alone);
 // replaces it at run time), and the help context.
 std::string CustomerMenuEntry(int mode, bool clientes);
 int CustomerHelpContext(int mode, bool clientes);
-// The menu object of a mode's entry ("MenuR_ClientesGeneral"); empty for 4.
+// The menu object of a mode's entry ("RepClientes_1"); empty for 4.
 std::string CustomerMenuObject(int mode, bool clientes);
 
 class TCustomerLauncherModel {

@@ -83,7 +83,12 @@ TCustomerLauncherContext CustomerLauncherContext(TKelvoDataModules& modules, int
   c.Mode = mode;
   c.Clientes = clientes;
   const std::string object = CustomerMenuObject(mode, clientes);
-  if (!object.empty()) c.MenuEntry = Menu(object.c_str(), CustomerMenuEntry(mode, clientes).c_str());
+  if (!object.empty()) {
+    // The menu's caption comes without "&" and with one blank added.
+    std::string entry = Menu(object.c_str(), CustomerMenuEntry(mode, clientes).c_str());
+    if (entry != CustomerMenuEntry(mode, clientes) && !entry.empty() && entry.back() == ' ') entry.pop_back();
+    c.MenuEntry = entry;
+  }
   c.MenuClientes = WithBlank(Menu("Menu_Clientes", "C&lientes"));
   c.MenuProveedores = WithBlank(Menu("Menu_Proveedores", "&Proveedores"));
   c.NameAutorizados = s.NameAutorizados;
