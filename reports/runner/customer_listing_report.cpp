@@ -141,7 +141,7 @@ class TCustomerListing : public TReportContent {
     std::stable_sort(people.begin(), people.end(), [](const TPerson& x, const TPerson& y) { return x.Party < y.Party; });
     for (TPerson& person : people) {
       const TLedgerParty& p = parties[person.Party];
-      table.AddRow({{p.Code, p.Code + " " + p.Name}}, std::move(person.Cells));
+      table.AddRow({{p.Code, p.Name}}, std::move(person.Cells));
     }
     return table;
   }

@@ -3,6 +3,7 @@
 // the collections or payments.
 #include <QDate>
 #include <algorithm>
+#include <limits>
 #include <map>
 
 #include "core/document_kinds.h"
@@ -22,7 +23,8 @@ std::string FirstLine(const std::string& memo) {
 }
 
 TReportGroupKey PartyKey(const TLedgerParty& p) {
-  std::string heading = p.Code + " " + p.Name;
+  // The header prints the key, then this.
+  std::string heading = p.Name;
   if (!p.Rif.empty()) heading += "  " + p.Rif;
   if (!p.Phone.empty()) heading += "  " + p.Phone;
   return {p.Code, heading};
@@ -177,7 +179,12 @@ class TLedgerReport : public TReportContent {
   // Open debit rows (and credit notes still to apply) of the parties.
   std::vector<TLedgerRow> OpenRows(const TLedgerSource& s, const std::vector<TLedgerParty>& parties,
                                    const TReportRequest& r, TReportProgress& progress) const {
-    std::vector<TLedgerRow> rows = s.Rows(parties, false, TLedgerDate::Due, r.Dates, true, progress);
+    // Due dates bound the items only where the user typed them: an open
+    // item due after the period is still owed.
+    std::optional<TReportDates> dates = r.Dates;
+    if (dates && r.Block.Text(Dll_TitleCliente).empty()) dates->Desde = std::numeric_limits<int64_t>::min();
+    if (dates && r.Block.Text(Dll_FilterCliente).empty()) dates->Hasta = std::numeric_limits<int64_t>::max();
+    std::vector<TLedgerRow> rows = s.Rows(parties, false, TLedgerDate::Due, dates, true, progress);
     std::erase_if(rows, [&s](const TLedgerRow& row) {
       const bool credit_note = row.Kind == 5 || (row.Kind == 7 && s.Clientes());
       return s.ShownBalance(row) <= Currency() || (!TLedgerSource::Debit(row.Kind) && !credit_note);
@@ -265,7 +272,7 @@ class TLedgerReport : public TReportContent {
         v[5] = balance;
         for (std::size_t i = 0; i < 6; ++i) totals[i] += v[i];
         const TReportGroupKey key =
-            consolidated ? TReportGroupKey{"*", "Consolidado"} : PartyKey(*index.at(row.Party));
+            consolidated ? TReportGroupKey{"Consolidado", ""} : PartyKey(*index.at(row.Party));
         table.AddRow({key}, cells(s.KindName(row) + " " + row.Number, LedgerDayText(row.Due), v));
       }
     } else {
@@ -286,7 +293,7 @@ class TLedgerReport : public TReportContent {
     std::array<Currency, 6> percents{};
     for (std::size_t i = 0; i < 6; ++i) percents[i] = Percent(totals[i], totals[5]);
     if (detail) {
-      table.AddRow({{"~%", "% del total"}}, cells("% del total", {}, percents)).Summed = false;
+      table.AddRow({{"%", "del total"}}, cells("% del total", {}, percents)).Summed = false;
     } else {
       table.AddRow({}, cells("% del total", {}, percents)).Summed = false;
     }
@@ -354,7 +361,7 @@ class TLedgerReport : public TReportContent {
       std::vector<TReportCell> note(table.Columns.size());
       note[2].Text = kind;
       note[4].Value = per_kind[kind];
-      table.AddRow({{"~", "Totales por forma de pago"}}, std::move(note)).Summed = false;
+      table.AddRow({{"Totales", "por forma de pago"}}, std::move(note)).Summed = false;
     }
     return table;
   }

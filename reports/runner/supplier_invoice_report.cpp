@@ -60,12 +60,13 @@ class TSupplierInvoiceReport : public TReportContent {
     const int group = b.Digit(Dll_Operaciones, 10) - '0';
     const auto key = [&](const TLedgerRow& row) -> TReportGroupKey {
       switch (group) {
-        case 1: return {row.Party, row.Party + " " + names[row.Party]};
-        case 2: return {row.Classification, row.Classification.empty() ? "—" : class_name(row.Classification)};
+        case 1: return {row.Party, names[row.Party]};
+        case 2: return {row.Classification.empty() ? "—" : row.Classification,
+                        row.Classification.empty() ? "" : class_name(row.Classification)};
         case 3:
         case 4:
         case 5:
-        case 6: return {row.CostCentre, row.CostCentre.empty() ? "—" : row.CostCentre};
+        case 6: return {row.CostCentre.empty() ? "—" : row.CostCentre, ""};
         default: return {};
       }
     };

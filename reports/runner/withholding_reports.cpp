@@ -78,14 +78,17 @@ class TWithholdingReport : public TReportContent {
     std::map<std::string, Currency> per_kind;
     for (const TLedgerRow& row : rows) {
       const TLedgerParty& p = *index.at(row.Party);
+      const std::string name = s.WithholdingName(row.Withholding);
       const std::string kind = row.Withholding.empty() ? std::string("—")
-                                                       : row.Withholding + " " + s.WithholdingName(row.Withholding);
+                               : name == row.Withholding ? name
+                                                         : row.Withholding + " " + name;
       std::vector<TReportCell> cells = {{LedgerDayText(day(row)), {}}, {row.Number, {}}, {row.Number2, {}},
                                         {kind, {}},                   {{}, row.Base},   {{}, row.Rate},
                                         {{}, row.Withheld},           {{}, row.Subtrahend}};
       if (code_ != 6) cells.insert(cells.begin() + 1, TReportCell{p.Code + " " + p.Name, {}});
-      const TReportGroupKey key = code_ == 6 ? TReportGroupKey{p.Code, p.Code + " " + p.Name}
-                                             : TReportGroupKey{row.Withholding, kind};
+      const TReportGroupKey key = code_ == 6 ? TReportGroupKey{p.Code, p.Name}
+                                             : TReportGroupKey{row.Withholding.empty() ? "—" : row.Withholding,
+                                                               name == row.Withholding ? "" : name};
       table.AddRow({key}, std::move(cells));
       per_kind[kind] += row.Withheld;
     }
@@ -94,14 +97,14 @@ class TWithholdingReport : public TReportContent {
         std::vector<TReportCell> note(table.Columns.size());
         note[3].Text = kind;
         note[6].Value = withheld;
-        table.AddRow({{"~", "Totales por tipo de retención"}}, std::move(note)).Summed = false;
+        table.AddRow({{"Totales", "por tipo de retención"}}, std::move(note)).Summed = false;
       }
     }
     if (code_ == 46 && !rows.empty()) {
       const std::string path = WriteXml(b, s, rows, index, dates);
       std::vector<TReportCell> note(table.Columns.size());
       note[4].Text = path.empty() ? "El archivo no pudo ser creado" : "Archivo generado: " + path;
-      table.AddRow({{"~", "Archivo"}}, std::move(note)).Summed = false;
+      table.AddRow({{"Archivo", ""}}, std::move(note)).Summed = false;
     }
     return table;
   }
@@ -122,7 +125,7 @@ class TWithholdingReport : public TReportContent {
       const QDate date = QDate::fromJulianDay(day(row));
       const std::string month = date.toString(QStringLiteral("MM/yyyy")).toStdString();
       accumulated += row.Withheld;
-      table.AddRow({{date.toString(QStringLiteral("yyyyMM")).toStdString(), month}},
+      table.AddRow({{month, ""}},
                    {{LedgerDayText(day(row)), {}}, {p.Rif, {}}, {p.Name, {}}, {row.Number2, {}},
                     {row.Control, {}}, {{}, row.Amount}, {{}, row.Base}, {{}, row.Rate},
                     {{}, row.Withheld}, {{}, row.Subtrahend}, {s.Money(accumulated), {}}});

@@ -153,7 +153,11 @@ class CustomerReportsTest : public ReportFixture {
     for (const TReportLine& line : ReportLines(table)) {
       std::string text;
       switch (line.LineKind) {
-        case TReportLine::Kind::GroupHeader: text = "# " + line.Row->Groups[line.Level].Description; break;
+        case TReportLine::Kind::GroupHeader: {
+          const TReportGroupKey& key = line.Row->Groups[line.Level];
+          text = "# " + key.Key + (key.Description.empty() ? "" : " " + key.Description);
+          break;
+        }
         case TReportLine::Kind::Detail:
           for (std::size_t c = 0; c < table.Columns.size(); ++c) {
             const TReportCell& cell = line.Row->Cells[c];
@@ -252,14 +256,14 @@ TEST_F(CustomerReportsTest, SupplierWithholdingsByPartyByKindAndTheMonthLedger) 
   TCustomerLauncherState l = Launcher(6, false);
   const std::vector<std::string> by_party = Lines(Select(6, l, f));
   EXPECT_THAT(by_party, ElementsAre("# PR001 Alimentos del Centro, C.A.",
-                                    "08/03/2024|V-01|F-V-01|HON HON|1000.00|3.00|30.00|0.00", "= 1000.00 30.00 0.00 (1)",
+                                    "08/03/2024|V-01|F-V-01|HON|1000.00|3.00|30.00|0.00", "= 1000.00 30.00 0.00 (1)",
                                     "# PR002 Molinos Nacionales, S.A.",
-                                    "20/03/2024|V-02|F-V-02|SER SER|2000.00|5.00|100.00|0.00",
+                                    "20/03/2024|V-02|F-V-02|SER|2000.00|5.00|100.00|0.00",
                                     "= 2000.00 100.00 0.00 (1)", "# Totales por tipo de retención",
-                                    "|||HON HON|0.00|0.00|30.00|0.00", "|||SER SER|0.00|0.00|100.00|0.00",
+                                    "|||HON|0.00|0.00|30.00|0.00", "|||SER|0.00|0.00|100.00|0.00",
                                     "= 3000.00 130.00 0.00 (2)"));
   const std::vector<std::string> by_kind = Lines(Select(16, l, f));
-  EXPECT_EQ(by_kind[0], "# HON HON");
+  EXPECT_EQ(by_kind[0], "# HON");
   EXPECT_EQ(by_kind[2], "= 1000.00 30.00 0.00 (1)");
   EXPECT_EQ(by_kind.back(), "= 3000.00 130.00 0.00 (2)");
   const std::vector<std::string> ledger = Lines(Select(36, l, f));
