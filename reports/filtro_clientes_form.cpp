@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "core/prompt_service.h"
+#include "reports/drop_down_combo.h"
 #include "core/qt_text.h"
 #include "core/settings.h"
 #include "core/kelvo_library.h"
@@ -41,22 +42,6 @@ constexpr TRowSpec kRows[] = {
     {TCustomerFilterRow::CentroCosto, "Edit_CentroDeCosto", 5, true},
 };
 
-// Enter neither moves on nor closes the window while the list is open.
-class TDropDownCombo : public QComboBox {
- public:
-  TDropDownCombo(TEForm& form, QWidget* parent) : QComboBox(parent), form_(form) {}
-  void showPopup() override {
-    form_._DropDown = true;
-    QComboBox::showPopup();
-  }
-  void hidePopup() override {
-    QComboBox::hidePopup();
-    form_._DropDown = false;
-  }
-
- private:
-  TEForm& form_;
-};
 
 }  // namespace
 
@@ -80,7 +65,7 @@ TKelvoFiltroClientesForm::TKelvoFiltroClientesForm(TCustomerFilterContext contex
     labels_[i] = label;
     grid->addWidget(label, line, 0);
     if (spec.Row == TCustomerFilterRow::Clasificacion) {
-      ComboOperacion = new TDropDownCombo(*this, basic_);
+      ComboOperacion = new TFormDropDownCombo(*this, basic_);
       ComboOperacion->setObjectName(QStringLiteral("ComboOperacion"));
       ComboOperacion->setEnabled(false);
       CheckClasificacion = new QCheckBox(Q(model_.ClasificacionCheckCaption()), basic_);

@@ -19,6 +19,7 @@
 #include "core/kelvo_library.h"
 #include "core/menu_tables.h"
 #include "core/prompt_service.h"
+#include "reports/drop_down_combo.h"
 #include "core/qt_text.h"
 #include "core/settings.h"
 #include "core/shell/window_factory.h"
@@ -27,6 +28,9 @@
 #include "core/under_construction.h"
 #include "printing/report/printer_catalogue.h"
 #include "reports/filtro_clientes_form.h"
+#include "printing/labels.h"
+#include "printing/print_job.h"
+#include "printing/windows/report_designer_form.h"
 #include "reports/report_lookups.h"
 
 using nuxtor::TNUXTORTable;
@@ -58,22 +62,6 @@ bool ChartOfAccounts() {
                     s.EXTDATOS);
 }
 
-// Enter neither moves on nor closes the dialog while the list is open.
-class TDropDownCombo : public QComboBox {
- public:
-  TDropDownCombo(TEForm& form, QWidget* parent) : QComboBox(parent), form_(form) {}
-  void showPopup() override {
-    form_._DropDown = true;
-    QComboBox::showPopup();
-  }
-  void hidePopup() override {
-    QComboBox::hidePopup();
-    form_._DropDown = false;
-  }
-
- private:
-  TEForm& form_;
-};
 
 }  // namespace
 
@@ -129,7 +117,7 @@ TKelvoSelectReportesClientesForm::TKelvoSelectReportesClientesForm(TKelvoDataMod
   GroupMonedas = new QGroupBox(QStringLiteral("Monedas"), Body);
   GroupMonedas->setObjectName(QStringLiteral("GroupMonedas"));
   auto* monedas = new QGridLayout(GroupMonedas);
-  ComboMonedas = new TDropDownCombo(*this, GroupMonedas);
+  ComboMonedas = new TFormDropDownCombo(*this, GroupMonedas);
   ComboMonedas->setObjectName(QStringLiteral("ComboMonedas"));
   CheckMoneda = new QCheckBox(QStringLiteral("Activar Monedas"), GroupMonedas);
   CheckMoneda->setObjectName(QStringLiteral("CheckMoneda"));
@@ -312,7 +300,19 @@ void TKelvoSelectReportesClientesForm::InicializarForma() {
   LComboRetenciones->setVisible(model_.RetencionRowVisible());
   ComboRetenciones->setVisible(model_.RetencionRowVisible());
   PanelEtiquetas->setVisible(model_.LabelsPanelVisible());
-  if (m == 7) AsciiSel->removeItem(AsciiSel->count() - 1);
+  if (m == 7) {
+    AsciiSel->removeItem(AsciiSel->count() - 1);
+    try {
+      LoadTransaccionesForPrint(false, _EtiquetasClie, 0, label_formats_, false);
+    } catch (const std::exception&) {
+      label_formats_.clear();  // an unreadable format offers none
+    }
+    for (const auto& format : label_formats_) EditFormatos->addItem(Q(format->DataFile.NameReport.str()));
+    LabelLayouts = static_cast<int>(label_formats_.size());
+    EditFormatos->setEnabled(LabelLayouts > 0);
+    if (LabelLayouts > 0) EditFormatos->setCurrentIndex(0);
+    PrintLabels = [this](int output) { PrepareEtiquetasForPrint(output); };
+  }
 
   // The filter: its rows from the tables and settings.
   TCustomerFilterContext fc;
@@ -504,7 +504,7 @@ bool TKelvoSelectReportesClientesForm::PreChecks() {
     return false;
   }
   if (model_.Mode() == 7) {
-    if (LabelLayouts == 0 && !PrintLabels) {
+    if (LabelLayouts == 0) {
       MessageDlg("No existen formatos de Etiquetas configurados.", mtError, mbOK);
     } else if (PrintLabels) {
       PrintLabels(output);
@@ -605,6 +605,65 @@ void TKelvoSelectReportesClientesForm::FormClose() {
 void TKelvoSelectReportesClientesForm::done(int result) {
   FormClose();
   TKelvoReportLauncher::done(result);
+}
+
+CustomerLabelOptionsSnapshot TKelvoSelectReportesClientesForm::LabelOptions() const {
+  CustomerLabelOptionsSnapshot o;
+  o.ByCode = Orden_Codigo->isChecked();
+  o.Desde = EditDesde->text().toStdString();
+  o.Hasta = EditHasta->text().toStdString();
+  for (std::size_t i = 0; i < 3; ++i) o.Status[i] = R[i]->isChecked();
+  o.Cantidad = Edit_DiasCantidad->value();
+  const TCustomerFilterState f = filter_->State();
+  o.Zona = f.Zona;
+  o.Vendedor = f.Vendedor;
+  o.Fecha = f.FechaNacimiento;
+  o.Meses = f.Meses;
+  o.KeyAutorizado = filter_->KeyAutorizado;
+  return o;
+}
+
+void TKelvoSelectReportesClientesForm::PrepareEtiquetasForPrint(int output) {
+  const int chosen = EditFormatos->currentIndex();
+  if (chosen < 0 || chosen >= static_cast<int>(label_formats_.size())) return;
+  RegLoadFormatos& entry = *label_formats_[static_cast<std::size_t>(chosen)];
+  const bool disk = entry.DataFile.SalidaADisco;
+  const bool exporting = output >= 2;
+  // The disk-output flag is this run's only.
+  if (exporting) entry.DataFile.SalidaADisco = true;
+  const CustomerLabelOptionsSnapshot o = LabelOptions();
+  CustomerLabelOptions options;
+  options.Orden_Codigo = o.ByCode;
+  options.EditDesde = Q(o.Desde);
+  options.EditHasta = Q(o.Hasta);
+  options.R1 = o.Status[0];
+  options.R2 = o.Status[1];
+  options.R3 = o.Status[2];
+  options.Cantidad = o.Cantidad;
+  options.Filter = CustomerFilterOptions{Q(o.Zona), Q(o.Vendedor), Q(o.Fecha), o.Meses};
+  QString message;
+  {
+    TReportDesignerForm form(PrintJobOptions{&entry, output == 0, 0}, this, &modules_);
+    TPrintJob& job = form.Job();
+    job.NSalidaDisco = exporting ? AsciiSel->currentIndex() + 2 : job.NSalidaDisco;
+    job.FileEtiquetasName = exporting ? EditName->text().trimmed() : QString();
+    job.SourceOpePrint = _EtiquetasClie;
+    job.FormatEnc = RegEncOperacion{};
+    job.FormatEnc.Total_Autorizado = o.KeyAutorizado;
+    job.FromFileName = QStringLiteral("Sclientes");
+    job.FromFileUpdate = true;
+    job.BeforePreview = output == 0;
+    job.VisibleCancel = true;
+    SetCustomerLabels(job, options);
+    LabelRun(job).NumTotEtiquetas = o.Cantidad;
+    TReportDesignerForm::ReportDesignerForm = &form;
+    form.exec();
+    TReportDesignerForm::ReportDesignerForm = nullptr;
+    if (!job.OkImpresion)
+      message = QStringLiteral("Se ha presentado un error durante la impresión del documento\n") + job.ErrorPrintMsg;
+  }
+  entry.DataFile.SalidaADisco = disk;
+  if (!message.isEmpty()) MessageDlg(message.toStdString(), mtInformation, mbOK);
 }
 
 void RegisterSelectReportesClientesForm(TKelvoDataModules& modules) {

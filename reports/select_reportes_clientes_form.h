@@ -9,6 +9,7 @@
 #include <array>
 #include <memory>
 
+#include "core/print_formats.h"
 #include "reports/customer_block.h"
 #include "reports/customer_launcher_model.h"
 #include "reports/report_launcher_form.h"
@@ -23,6 +24,18 @@ class QSpinBox;
 class TKelvoDataModules;
 class TKelvoFiltroClientesForm;
 class TReportLookups;
+
+// What the customer labels take from the launcher (printing/labels.h's
+// CustomerLabelOptions, kept apart from the printing headers here).
+struct CustomerLabelOptionsSnapshot {
+  bool ByCode = true;
+  std::string Desde, Hasta;
+  std::array<bool, 3> Status{false, false, true};
+  int Cantidad = 1;
+  std::string Zona, Vendedor, Fecha;
+  bool Meses = false;
+  std::string KeyAutorizado;
+};
 
 class TKelvoSelectReportesClientesForm : public TKelvoReportLauncher {
   Q_OBJECT
@@ -70,9 +83,13 @@ class TKelvoSelectReportesClientesForm : public TKelvoReportLauncher {
   void B_Filtros007Click();
   TCustomerLauncherState State() const;
 
-  // The stored-layout outputs; until their printing lands they say the
-  // option is not available.
+  // The stored-layout outputs: the vouchers say the option is not
+  // available until their printing lands; the labels print through the
+  // layout engine (PrepareEtiquetasForPrint) unless a test replaces it.
   std::function<void(int output)> PrintVouchers, PrintLabels;
+  void PrepareEtiquetasForPrint(int output);
+  // The label options the engine gets from the launcher and its filter.
+  CustomerLabelOptionsSnapshot LabelOptions() const;
   // The layouts that can print vouchers (normal, tax-1) and labels.
   int VoucherLayouts = 0, SpecialVoucherLayouts = 0, LabelLayouts = 0;
 
@@ -101,6 +118,7 @@ class TKelvoSelectReportesClientesForm : public TKelvoReportLauncher {
   std::array<std::string, 5> title_fields_;
   std::string title_nacimiento_, title_product_code_, title_product_name_;
   std::vector<int> moneda_codes_;
+  TListaFormatos label_formats_;
   bool closed_ = false;
 };
 

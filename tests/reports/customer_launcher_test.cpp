@@ -29,6 +29,7 @@ using ::testing::ElementsAre;
 
 class CustomerLauncherTest : public ReportFixture {
  protected:
+
   CustomerLauncherTest() {
     kelvo_test::CopyInstalledCompany(true, dir_.path() + "/co");
     UseCompany(dir_.path() + "/co");
@@ -147,6 +148,16 @@ TEST_F(CustomerLauncherTest, VouchersAndLabelsWithoutLayoutsSaySo) {
   launcher->Edit_Tipo->setCurrentIndex(4);
   EXPECT_FALSE(launcher->B_Impresora004->isEnabled());
   EXPECT_FALSE(launcher->B_Exportar019->isEnabled());
+}
+
+TEST_F(CustomerLauncherTest, LabelsWithoutFormatsSaySo) {
+  Open(7, true);
+  Show();
+  EXPECT_EQ(launcher->EditFormatos->count(), 0);  // the test company has no shipped formats
+  EXPECT_FALSE(launcher->EditFormatos->isEnabled());
+  EXPECT_EQ(launcher->AsciiSel->count(), 5);  // no "Texto - Solo Datos"
+  QTest::mouseClick(launcher->B_Pantalla003, Qt::LeftButton);
+  EXPECT_THAT(messages, ElementsAre("No existen formatos de Etiquetas configurados."));
 }
 
 TEST_F(CustomerLauncherTest, AgingLoadsTheBracketsAndTheAuthorisedPersonNeedsOneCustomer) {
