@@ -273,6 +273,22 @@ TEST_F(CustomerReportsTest, SupplierWithholdingsByPartyByKindAndTheMonthLedger) 
                                   "= 3000.00 3000.00 130.00 0.00 (2)", "= 3000.00 3000.00 130.00 0.00 (2)"));
 }
 
+TEST_F(CustomerReportsTest, WithholdingKindsAndTheirTypeChooseTheVouchers) {
+  TCustomerFilterState f;
+  f.FechaDesde = "01/03/2024";
+  f.FechaHasta = "31/03/2024";
+  f.RetencionesLoaded = true;
+  f.Retenciones = {{"HON", true}, {"SER", false}};
+  TCustomerLauncherState l = Launcher(6, false);
+  std::vector<std::string> numbers;
+  for (const TReportRow& row : Select(16, l, f).Rows) numbers.push_back(row.Cells[2].Text);
+  EXPECT_THAT(numbers, ElementsAre("V-01"));
+  EXPECT_THAT(sheet, ::testing::Contains("Retenciones: HON"));
+  f.RetencionesLoaded = false;
+  l.Retencion = 2;  // tax-1 vouchers only: none here
+  EXPECT_TRUE(Select(16, l, f).Rows.empty());
+}
+
 TEST_F(CustomerReportsTest, TheIncomeTaxFileParsesAndTheListingNamesIt) {
   TCustomerFilterState f;
   f.FechaDesde = "10/03/2024";
