@@ -28,6 +28,7 @@
 #include "core/under_construction.h"
 #include "printing/report/printer_catalogue.h"
 #include "reports/filtro_clientes_form.h"
+#include "reports/launcher_groups.h"
 #include "printing/labels.h"
 #include "printing/print_job.h"
 #include "printing/windows/report_designer_form.h"
@@ -202,27 +203,14 @@ TKelvoSelectReportesClientesForm::TKelvoSelectReportesClientesForm(TKelvoDataMod
   top->addWidget(PanelDesde, 1);
 
   auto* side = new QVBoxLayout;
-  GroupBoxOrder = new QGroupBox(QStringLiteral("Orden del Reporte"), Body);
-  GroupBoxOrder->setObjectName(QStringLiteral("GroupBoxOrder"));
-  auto* order = new QVBoxLayout(GroupBoxOrder);
-  Orden_Codigo = new QRadioButton(QStringLiteral("&Código"), GroupBoxOrder);
-  Orden_Codigo->setObjectName(QStringLiteral("Orden_Codigo"));
-  Orden_Nombre = new QRadioButton(QStringLiteral("&Descripción"), GroupBoxOrder);
-  Orden_Nombre->setObjectName(QStringLiteral("Orden_Nombre"));
-  Orden_Codigo->setChecked(true);
-  order->addWidget(Orden_Codigo);
-  order->addWidget(Orden_Nombre);
+  const TOrderGroup order = MakeOrderGroup(Body);
+  GroupBoxOrder = order.Box;
+  Orden_Codigo = order.Codigo;
+  Orden_Nombre = order.Nombre;
   side->addWidget(GroupBoxOrder);
-  GroupBoxActivos = new QGroupBox(Body);
-  GroupBoxActivos->setObjectName(QStringLiteral("GroupBoxActivos"));
-  auto* activos = new QVBoxLayout(GroupBoxActivos);
-  const char* status[] = {"Si", "No", "Todos"};
-  for (int i = 0; i < 3; ++i) {
-    R[i] = new QRadioButton(QString::fromUtf8(status[i]), GroupBoxActivos);
-    R[i]->setObjectName(QStringLiteral("R%1").arg(i + 1));
-    activos->addWidget(R[i]);
-  }
-  R[2]->setChecked(true);
+  const TStatusGroup status = MakeStatusGroup(Body, QString());
+  GroupBoxActivos = status.Box;
+  R = status.R;
   side->addWidget(GroupBoxActivos);
   GroupVencidas = new QGroupBox(QStringLiteral("Tipo de Análisis"), Body);
   GroupVencidas->setObjectName(QStringLiteral("GroupVencidas"));
