@@ -13,6 +13,7 @@
 #include "reports/customer_filter_model.h"
 #include "reports/customer_launcher_model.h"
 #include "reports/due_brackets.h"
+#include "reports/withholding_voucher_header.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -312,6 +313,44 @@ TEST_F(CustomerBlockTest, WithholdingKinds) {
   EXPECT_EQ(fresh.Text(Dll_Field4).size() + fresh.Text(Dll_Field5).size() + fresh.Text(Dll_Field6).size() +
                 fresh.Text(Dll_Field7).size(),
             80u * 11u);
+}
+
+TEST(VoucherHeader, ForeignAmountsAreConvertedByTheVouchersFactor) {
+  TVoucherRecord r;
+  r.MasterCode = "PR001";
+  r.MontoExt = Curr("100");
+  r.Imp1 = Curr("16");
+  r.Factor = Curr("4");
+  r.MontoRetencion = Curr("12.3456");
+  RegEncOperacion h = VoucherHeader(r, 2, [](const std::string&) { return std::string("Compras"); });
+  EXPECT_EQ(h.TotalCosto, Curr("96"));
+  EXPECT_EQ(h.Total_Imp1Moneda, Curr("4"));
+  EXPECT_EQ(h.Total_Neto, Curr("100"));
+  EXPECT_EQ(h.Total_FleteMoneda, Curr("12.3456"));
+  EXPECT_EQ(h.Responsable, "PR001");
+  EXPECT_EQ(h.DescripClasify, "Compras");
+  r.Factor = Currency();
+  h = VoucherHeader(r, 2, {});
+  EXPECT_EQ(h.Total_Imp1Moneda, Currency());
+  EXPECT_EQ(h.TotalCosto, Curr("100"));
+  // A local voucher keeps its amounts.
+  TVoucherRecord local;
+  local.MontoDocumento = Curr("116");
+  local.Imp1 = Curr("16");
+  EXPECT_EQ(VoucherHeader(local, 2, {}).TotalCosto, Curr("100"));
+}
+
+TEST(VoucherHeader, TheMemoKeepsTwentyOneNonBlankLinesOfAHundredCharacters) {
+  std::string memo;
+  for (int i = 0; i < 30; ++i) memo += (i % 3 == 0 ? std::string("   ") : "linea " + std::to_string(i) + std::string(120, 'x')) + "\r\n";
+  const ArrayDetalle lines = VoucherMemo(memo);
+  EXPECT_EQ(lines[0].str(), ("linea 1" + std::string(120, 'x')).substr(0, 100));
+  EXPECT_EQ(lines[19].str().substr(0, 8), "linea 29");
+  EXPECT_TRUE(lines[20].str().empty());  // only 20 of the 30 lines hold text
+  std::string long_memo;
+  for (int i = 0; i < 30; ++i) long_memo += "l" + std::to_string(i) + "\n";
+  const ArrayDetalle cut = VoucherMemo(long_memo);
+  EXPECT_EQ(cut[20].str(), "l20");
 }
 
 }  // namespace
