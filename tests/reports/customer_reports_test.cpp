@@ -21,6 +21,7 @@
 #include "reports/runner/customer_reports.h"
 #include "reports/runner/report_dates.h"
 #include "reports/runner/report_library_runner.h"
+#include "reports/withholding_voucher_run.h"
 #include "tests/core/installed_company.h"
 #include "tests/reports/report_fixture.h"
 
@@ -287,6 +288,50 @@ TEST_F(CustomerReportsTest, WithholdingKindsAndTheirTypeChooseTheVouchers) {
   f.RetencionesLoaded = false;
   l.Retencion = 2;  // tax-1 vouchers only: none here
   EXPECT_TRUE(Select(16, l, f).Rows.empty());
+}
+
+// Vouchers and their layouts: "HON" names "Retencion", "SER" a layout that
+// does not exist, "OTR" none; a tax-1 voucher prints with the special list.
+TEST_F(CustomerReportsTest, EachVoucherPrintsWithTheLayoutsOfItsKind) {
+  modules->SistemaFiles.SistemaOpenFiles();
+  modules->ProveedoresFiles.ProveedoresOpenFiles(false);
+  nuxtor::TNUXTORTable& vouchers = modules->ProveedoresFiles.FCP_RETENCION;
+  Voucher(vouchers, "PR001", "", "100", "16", "12", "09/03/2024", "IVA-01");
+  vouchers.Edit();
+  vouchers.FieldByName("FCP_ESRETENCION")->SetAsBoolean(false);
+  vouchers.Post();
+  Voucher(vouchers, "PR002", "OTR", "300", "1", "3", "22/03/2024", "V-04");
+  modules->ProveedoresFiles.ProveedoresCloseFiles();
+  modules->SistemaFiles.SistemaCloseFiles();
+  const auto layout = [](const char* name, bool by_default) {
+    auto entry = std::make_unique<RegLoadFormatos>();
+    entry->DataFile.NameReport = name;
+    entry->DataFile.DefaultRetencion = by_default;
+    return entry;
+  };
+  TListaFormatos normal, special;
+  normal.push_back(layout("Retencion", false));
+  normal.push_back(layout("Generico", true));
+  special.push_back(layout("IVA1", false));
+  special.push_back(layout("IVA2", false));
+  const std::map<std::string, std::string> kinds = {{"HON", "retencion"}, {"SER", "NoExiste"}};
+  const auto run = [&](TCustomerLauncherState l, int stop_after) {
+    std::vector<uint8_t> bytes = Block(l, {});
+    TReportBlock block(bytes);
+    std::vector<std::string> pairs;
+    TScriptedProgress progress(-1);
+    TWithholdingVoucherRun(block, normal, &special, kinds)
+        .Run([&](const TLedgerRow& row, const RegLoadFormatos& format) {
+          pairs.push_back(row.Number + " " + format.DataFile.NameReport.str());
+          return static_cast<int>(pairs.size()) != stop_after;
+        }, progress);
+    return pairs;
+  };
+  TCustomerLauncherState l = Launcher(6, false);
+  EXPECT_THAT(run(l, -1), ElementsAre("V-01 Retencion", "IVA-01 IVA1", "IVA-01 IVA2", "V-04 Generico"));
+  EXPECT_THAT(run(l, 2), ElementsAre("V-01 Retencion", "IVA-01 IVA1"));
+  l.Desde = "PR002";
+  EXPECT_THAT(run(l, -1), ElementsAre("V-04 Generico"));
 }
 
 TEST_F(CustomerReportsTest, TheIncomeTaxFileParsesAndTheListingNamesIt) {
