@@ -29,6 +29,8 @@
 #include "printing/report/printer_catalogue.h"
 #include "reports/filtro_clientes_form.h"
 #include "reports/launcher_groups.h"
+#include "reports/withholding_voucher_header.h"
+#include "reports/withholding_voucher_run.h"
 #include "printing/labels.h"
 #include "printing/print_job.h"
 #include "printing/windows/report_designer_form.h"
@@ -37,6 +39,13 @@
 using nuxtor::TNUXTORTable;
 
 namespace {
+
+// The vouchers print one by one under the engine's own stop button.
+class TVoucherProgress : public TReportProgress {
+ public:
+  bool Step(int64_t, int64_t) override { return true; }
+  bool Cancelled() const override { return false; }
+};
 
 std::string Menu(const char* object, const char* fallback) {
   const std::string caption = MenuCaption(object);
@@ -365,6 +374,19 @@ void TKelvoSelectReportesClientesForm::InicializarForma() {
     filter_->ShowKinds();
   }
   InitLookUp();
+  if (m == 6) {
+    const int kind = ModuleCliente ? _CtasClientes : _CtasProveedores;
+    try {
+      LoadTransaccionesForPrint(false, kind, 6, voucher_formats_, false);
+      if (!ModuleCliente) LoadTransaccionesForPrint(false, kind, 7, special_voucher_formats_, false);
+    } catch (const std::exception&) {
+      voucher_formats_.clear();  // an unreadable format offers none
+      special_voucher_formats_.clear();
+    }
+    VoucherLayouts = static_cast<int>(voucher_formats_.size());
+    SpecialVoucherLayouts = static_cast<int>(special_voucher_formats_.size());
+    PrintVouchers = [this](int output) { ImprimirRetenciones(output); };
+  }
 
   QString file = Q(model_.Caption());
   file.remove(u' ');
@@ -652,6 +674,93 @@ void TKelvoSelectReportesClientesForm::PrepareEtiquetasForPrint(int output) {
   }
   entry.DataFile.SalidaADisco = disk;
   if (!message.isEmpty()) MessageDlg(message.toStdString(), mtInformation, mbOK);
+}
+
+void TKelvoSelectReportesClientesForm::ImprimirRetenciones(int output) {
+  const TKelvoSettings& s = Settings();
+  std::vector<uint8_t> bytes(dll_block::kSize, 0);
+  TReportBlock block(bytes);
+  TCommonFields fields = CommonFields();
+  FillCommonPart(block, s, fields);
+  FillCustomerBlock(block, State(), filter_->State());
+  // The layout each withholding kind names, and the classifications' names.
+  std::map<std::string, std::string> kinds, classes;
+  TNUXTORTable& tipos = modules_.ProveedoresFiles.FP_RETENCIONESTIPO;
+  if (tipos.Active()) {
+    TTableStateGuard guard(tipos);
+    tipos.SetIndexName("");
+    const std::string field = ModuleCliente ? "FRET_FORMATOIMPRESION" : "FRET_FORMATOIMPRESIONCXP";
+    for (tipos.First(); !tipos.Eof(); tipos.Next())
+      kinds[tipos.FieldByName("FRET_CODIGO")->AsString()] = tipos.FieldByName(field)->AsString();
+  }
+  TNUXTORTable& clases = modules_.ClientesFiles.FCL_CLASIFICA;
+  if (clases.Active()) {
+    TTableStateGuard guard(clases);
+    for (clases.First(); !clases.Eof(); clases.Next())
+      classes[clases.FieldByName("FCL_CODIGO")->AsString()] = clases.FieldByName("FCL_NOMBRE")->AsString();
+  }
+  const int decimals = s.DecimalAllowMto;
+  const auto print = [&](const TLedgerRow& row, const RegLoadFormatos& layout) {
+    RegLoadFormatos entry = layout;
+    if (output >= 2) entry.DataFile.SalidaADisco = true;  // this run's only: the list keeps its flag
+    TVoucherRecord r;
+    r.Clientes = ModuleCliente;
+    r.MasterCode = row.Party;
+    r.Autorizado = row.Authorised;
+    r.Numero = row.Number;
+    r.Numero2 = row.Number2;
+    r.Control = row.Control;
+    r.NroVendedor = row.Seller;
+    r.TipoOperacion = row.Classification;
+    r.Memo = row.Memo;
+    r.Emision = row.EmissionTime;
+    r.Recepcion = row.Reception;
+    r.MontoDocumento = row.Amount;
+    r.SaldoDocumento = row.Balance;
+    r.MontoExt = row.AmountExt;
+    r.SaldoExt = row.BalanceExt;
+    r.Base = row.Base1;
+    r.Base2 = row.Base2;
+    r.Imp1 = row.Imp1;
+    r.Imp2 = row.Imp2;
+    r.BaseRetencion = row.Base;
+    r.MontoRetencion = row.Withheld;
+    r.PagoOriginal = row.Rate;
+    r.Sustraendo = row.Subtrahend;
+    r.Comision = row.Comision;
+    r.Factor = row.Factor;
+    r.Moneda = row.Moneda;
+    TReportDesignerForm form(PrintJobOptions{&entry, output == 0, 0}, this, &modules_);
+    TPrintJob& job = form.Job();
+    job.NSalidaDisco = output >= 2 ? AsciiSel->currentIndex() + 2 : job.NSalidaDisco;
+    job.BeforePreview = output == 0;
+    job.VisibleCancel = true;
+    job.SourceOpePrint = ModuleCliente ? _CtasClientes : _CtasProveedores;
+    job.FormatEnc = VoucherHeader(r, decimals, [&classes](const std::string& key) {
+      const auto found = classes.find(key);
+      return found == classes.end() ? std::string() : found->second;
+    });
+    job.FromFileName.clear();
+    job.FromFileUpdate = false;
+    // The engine prints the voucher's own rates; the company's come back
+    // once the voucher is printed, so no other window sees them.
+    struct TRates {
+      Currency Iva1 = Settings().MtoIva1, Iva2 = Settings().MtoIva2;
+      ~TRates() {
+        Settings().MtoIva1 = Iva1;
+        Settings().MtoIva2 = Iva2;
+      }
+    } company;
+    Settings().MtoIva1 = row.Rate1;
+    Settings().MtoIva2 = row.Rate2;
+    TReportDesignerForm::ReportDesignerForm = &form;
+    form.exec();
+    TReportDesignerForm::ReportDesignerForm = nullptr;
+    return job.ContinuarImpresion;
+  };
+  TVoucherProgress progress;
+  TWithholdingVoucherRun(block, voucher_formats_, ModuleCliente ? nullptr : &special_voucher_formats_, kinds)
+      .Run(print, progress);
 }
 
 void RegisterSelectReportesClientesForm(TKelvoDataModules& modules) {

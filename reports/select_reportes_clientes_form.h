@@ -118,7 +118,8 @@ class TKelvoSelectReportesClientesForm : public TKelvoReportLauncher {
   std::array<std::string, 5> title_fields_;
   std::string title_nacimiento_, title_product_code_, title_product_name_;
   std::vector<int> moneda_codes_;
-  TListaFormatos label_formats_;
+  TListaFormatos label_formats_, voucher_formats_, special_voucher_formats_;
+  void ImprimirRetenciones(int output);
   bool closed_ = false;
 };
 

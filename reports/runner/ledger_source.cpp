@@ -307,6 +307,15 @@ std::vector<TLedgerRow> TLedgerSource::Rows(const std::vector<TLedgerParty>& par
     r.Rate = Amount(t, x + "PAGOORIGINAL");
     r.Withheld = Amount(t, x + "MONTORETENCION");
     r.Subtrahend = Amount(t, x + "SUSTRAENDO");
+    r.Base1 = Amount(t, x + "BASEIMPONIBLE");
+    r.Base2 = Amount(t, x + "BASEIMPONIBLE2");
+    r.Imp1 = Amount(t, x + "MTOIMPUESTO1");
+    r.Imp2 = Amount(t, x + "MTOIMPUESTO2");
+    r.Rate1 = Amount(t, x + "IMPUESTO1");
+    r.Rate2 = Amount(t, x + "IMPUESTO2");
+    r.Comision = Amount(t, x + "MTOCOMISION");
+    if (nuxtor::TField* f = t.FindField(x + "FECHAEMISION"); f != nullptr && !f->IsNull()) r.EmissionTime = f->AsDateTime();
+    if (nuxtor::TField* f = t.FindField(x + "FECHARECEPCION"); f != nullptr && !f->IsNull()) r.Reception = f->AsDateTime();
     r.Taxable = Amount(t, x + "BASEIMPONIBLE") + Amount(t, x + "BASEIMPONIBLE2");
     r.Tax = Amount(t, x + "MTOIMPUESTO1") + Amount(t, x + "MTOIMPUESTO2");
     r.Bounced = Bool(t, x + "ESCHEQUEDEVUELTO");

@@ -35,6 +35,8 @@ struct TLedgerRow {
   Currency Factor;
   Currency Base, Rate, Withheld, Subtrahend;  // withholding vouchers
   Currency Taxable, Tax;                      // both bases, both taxes
+  Currency Base1, Base2, Imp1, Imp2, Rate1, Rate2, Comision;  // each base, tax and rate apart
+  double EmissionTime = 0, Reception = 0;     // FECHAEMISION, FECHARECEPCION as stored
   bool Bounced = false, Converted = false, Ordinary = false;
   int64_t Unique = 0;
   std::vector<uint8_t> Payments;  // FORMAPAGO
