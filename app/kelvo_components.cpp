@@ -85,6 +85,7 @@
 #include "reports/arqueo_caja_form.h"
 #include "reports/report_mail.h"
 #include "reports/select_reportes_categoria_form.h"
+#include "reports/select_reportes_clientes_form.h"
 #include "reports/runner/report_content.h"
 
 void TApplicationTerminator::Terminate() {
@@ -197,6 +198,7 @@ void TKelvoComponents::Create(std::string_view class_name) {
     InstallReportMail();
     RegisterSelectReportesCategoriaForm(*data_);
     RegisterArqueoDeCajaForm(*data_);
+    RegisterSelectReportesClientesForm(*data_);
     SetReimpresionFiscal(MakeReimpresionFiscal);
     SetReprintSalesBrowser([data = data_.get()](QWidget* owner, const TDocumentBrowserRequest& request,
                                                  bool force_transito) {

@@ -326,7 +326,19 @@ void TClientesFile::ActivarHistoricos() {
 void TClientesFile::ToolButton1Click(QObject* sender) {
   try {
     switch (ComponentTag(sender)) {
-      case 9: OpcionEnConstruccion(kReportsSubsystem); break;
+      case 9: {
+        TWindowRequest request;
+        request.ClassName = "TKelvoSelectReportesClientesForm";
+        request.Kind = TWindowKind::Launcher;
+        request.Subsystem = kReportsSubsystem;
+        request.Owner = this;
+        request.Properties = {{"SourceReporte", 1},
+                              {"ClientesProveedores", 1},
+                              {"ActivarClientes", QString::fromStdString(GetActiveCode())},
+                              {"InsideModule", true}};
+        ShowRegisteredWindow(request);
+        break;
+      }
       case 10: ShowDescuentos(); break;
       case 11: {
         TCustomerEditorContext context = Context("Cargos Fijos " + TitleInfo);

@@ -237,6 +237,7 @@ TCommonFields TKelvoReportLauncher::CommonFields() const {
 }
 
 std::optional<int16_t> TKelvoReportLauncher::Run(int output) {
+  run_output_ = output;
   if (!PreChecks()) return std::nullopt;
   if (TPrinterCatalogue::Shared().Printers().isEmpty()) {
     ::UsersMessage(93);

@@ -109,6 +109,8 @@ class TKelvoReportLauncher : public TEForm {
   // --- Hooks of each launcher ---
   // Its own checks before a run; false stops it (the launcher told why).
   virtual bool PreChecks() { return true; }
+  // The output of the run under way (0 preview, 1 printer, 2-8 a file).
+  int RunOutput() const { return run_output_; }
   virtual std::string LibraryName() const = 0;
   virtual int32_t ReportCode() const { return SourceReporte; }
   virtual bool ReportFlag() const { return true; }
@@ -147,6 +149,7 @@ class TKelvoReportLauncher : public TEForm {
   void CentreExportPanel();
 
   QString export_name_;
+  int run_output_ = 0;
   bool margins_command_ = false;
   bool load_enabled_on_show_ = false;
   bool list_loaded_ = false;

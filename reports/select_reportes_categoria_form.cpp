@@ -14,6 +14,7 @@
 #include "core/data/data_modules.h"
 #include "core/menu_tables.h"
 #include "core/settings.h"
+#include "reports/launcher_groups.h"
 #include "reports/report_lookups.h"
 
 namespace {
@@ -36,28 +37,15 @@ TKelvoSelectReportesCategoriaForm::TKelvoSelectReportesCategoriaForm(TKelvoDataM
   layout->setContentsMargins(0, 0, 0, 0);
 
   auto* top = new QHBoxLayout;
-  GroupBoxOrder = new QGroupBox(QStringLiteral("Orden del Reporte"), Body);
-  GroupBoxOrder->setObjectName(QStringLiteral("GroupBoxOrder"));
-  auto* order = new QVBoxLayout(GroupBoxOrder);
-  Orden_Codigo = new QRadioButton(QStringLiteral("&Código"), GroupBoxOrder);
-  Orden_Codigo->setObjectName(QStringLiteral("Orden_Codigo"));
-  Orden_Nombre = new QRadioButton(QStringLiteral("&Descripción"), GroupBoxOrder);
-  Orden_Nombre->setObjectName(QStringLiteral("Orden_Nombre"));
-  Orden_Codigo->setChecked(true);
-  order->addWidget(Orden_Codigo);
-  order->addWidget(Orden_Nombre);
+  const TOrderGroup order = MakeOrderGroup(Body);
+  GroupBoxOrder = order.Box;
+  Orden_Codigo = order.Codigo;
+  Orden_Nombre = order.Nombre;
   top->addWidget(GroupBoxOrder);
 
-  GroupBoxActivos = new QGroupBox(QStringLiteral("Activos"), Body);
-  GroupBoxActivos->setObjectName(QStringLiteral("GroupBoxActivos"));
-  auto* activos = new QVBoxLayout(GroupBoxActivos);
-  const char* status[] = {"Si", "No", "Todos"};
-  for (int i = 0; i < 3; ++i) {
-    R[i] = new QRadioButton(QString::fromUtf8(status[i]), GroupBoxActivos);
-    R[i]->setObjectName(QStringLiteral("R%1").arg(i + 1));
-    activos->addWidget(R[i]);
-  }
-  R[2]->setChecked(true);
+  const TStatusGroup status = MakeStatusGroup(Body, QStringLiteral("Activos"));
+  GroupBoxActivos = status.Box;
+  R = status.R;
   top->addWidget(GroupBoxActivos);
 
   GroupBoxTipo = new QGroupBox(QStringLiteral("Tipo de Categoria"), Body);

@@ -20,6 +20,7 @@
 #include "core/prompt_service.h"
 #include "core/settings.h"
 #include "core/shell/record_chooser.h"
+#include "core/shell/window_factory.h"
 #include "core/widgets/kelvo_list.h"
 #include "core/widgets/kelvo_lookup_combo.h"
 #include "core/widgets/kelvo_number_edit.h"
@@ -80,8 +81,20 @@ void TKelvoVentasForm::ActivarSaldosCliente(bool ask, const std::string& code) {
   }
   const TCustomerBalances balances = TCustomerContext::ActivarSaldosCliente(rules, rows, ask);
   SaldoPendienteCliente = balances.Pendiente;
-  if (balances.Ask && MessageDlg(balances.Text, mtConfirmation, mbYes | mbNo) == mrYes)
-    OpenWindow("TKelvoSelectReportesClientesForm", 17);
+  if (balances.Ask && MessageDlg(balances.Text, mtConfirmation, mbYes | mbNo) == mrYes) {
+    // The receivables of this customer, over the tables this window keeps open.
+    TWindowRequest request;
+    request.ClassName = "TKelvoSelectReportesClientesForm";
+    request.Kind = TWindowKind::Launcher;
+    request.Subsystem = 17;
+    request.ReportNumber = 2;
+    request.Properties = {{QStringLiteral("SourceReporte"), 2},
+                          {QStringLiteral("ClientesProveedores"), 1},
+                          {QStringLiteral("ActivarClientes"), QString::fromStdString(code)},
+                          {QStringLiteral("InsideModule"), true}};
+    request.Owner = this;
+    ShowRegisteredWindow(request);
+  }
   DisableActivo = balances.DisableActivo;
 }
 

@@ -390,7 +390,9 @@ int TKelvoInfoProveedoresForm::GetOrigenMensaje(std::string& code) {
 void TKelvoInfoProveedoresForm::ActiveSubMenu(int tag) {
   const std::string code = Field("FP_CODIGO");
   switch (tag) {
-    case 9: Launch(this, "TKelvoSelectReportesClientesForm", 1, {{"ActivarClientes", Q(code)}}); break;
+    case 9:
+      Launch(this, "TKelvoSelectReportesClientesForm", 1, {{"ActivarClientes", Q(code)}, {"ClientesProveedores", 0}});
+      break;
     case 10: {
       TKelvoDescuentosClientes window(this);
       window.RealHelpTopic = 40040;

@@ -38,7 +38,8 @@ std::vector<TReportLine> ReportLines(const TReportTable& table) {
   auto close = [&](std::size_t level) {
     TOpenGroup& group = open[level];
     if (group.First == nullptr) return;
-    if (table.GroupFooters) {
+    // A group of notes only (rows not summed) has nothing to total.
+    if (table.GroupFooters && group.Count > 0) {
       lines.push_back(TReportLine{TReportLine::Kind::GroupFooter, static_cast<int>(level), group.First,
                                   std::move(group.Sums), group.Count});
     }
@@ -61,13 +62,14 @@ std::vector<TReportLine> ReportLines(const TReportTable& table) {
       lines.push_back(TReportLine{TReportLine::Kind::GroupHeader, static_cast<int>(l), &row, {}, 0});
     }
     lines.push_back(TReportLine{TReportLine::Kind::Detail, static_cast<int>(levels), &row, {}, 0});
+    previous = &row;
+    if (!row.Summed) continue;
     for (TOpenGroup& group : open) {
       AddTo(table, row, group.Sums);
       ++group.Count;
     }
     AddTo(table, row, summary.Sums);
     ++summary.Count;
-    previous = &row;
   }
   for (std::size_t l = levels; l > 0; --l) close(l - 1);
   lines.push_back(std::move(summary));

@@ -43,6 +43,10 @@ struct TReportGroupKey {
 struct TReportRow {
   std::vector<TReportGroupKey> Groups;  // one per group level, outermost first
   std::vector<TReportCell> Cells;       // one per column
+  // False for a note printed among the rows but left out of every sum and
+  // count (a running balance's opening line, the totals per kind after the
+  // parties); a group of such rows only prints no footer.
+  bool Summed = true;
 };
 
 class TReportTable {

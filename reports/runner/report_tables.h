@@ -22,3 +22,7 @@ std::string ReportStoredFolder(std::string_view database_path, std::string_view 
 // DATAPATH) read-only. Throws std::runtime_error naming the file when it
 // is missing.
 void OpenReportMaster(nuxtor::TNUXTORTable& table, const TReportBlock& block, const std::string& name);
+
+// Opens PREFIXHISTORICO + `name` + EXTDATOS of the block's active period
+// (DATABASEPATH + HISTORIADATAPATH) read-only, the same way.
+void OpenReportHistory(nuxtor::TNUXTORTable& table, const TReportBlock& block, const std::string& name);

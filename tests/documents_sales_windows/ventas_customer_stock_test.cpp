@@ -8,6 +8,7 @@
 
 #include "core/prompt_service.h"
 #include "core/shell/record_chooser.h"
+#include "core/shell/window_factory.h"
 #include "documents/sales/kelvo_help_empaque_form.h"
 #include "documents/sales/lookup_prices.h"
 #include "tests/support/fake_leaf.h"
@@ -229,6 +230,42 @@ TEST_F(VentasRulesTest, OverdueBalancesAreAnnouncedAndBlockTotalling) {
                        "Desea ver las cuentas x cobrar Si o No ?"))
       << (prompts.empty() ? "" : prompts.front());
   EXPECT_EQ(hook_calls, 0);  // "Totalizar" refused the blocked customer
+}
+
+// "Si" to the question opens the receivables of that customer, over the
+// tables the window keeps open.
+TEST_F(VentasRulesTest, YesToTheOverdueQuestionOpensTheCustomersReceivables) {
+  UserOptions().FacturaItemSpecial[21] = true;   // ShowSaldosChequesDev
+  UserOptions().FacturaItemSpecial[22] = false;  // AllowOpSaldosVencidos
+  UserOptions().FacturaItem[20] = false;         // AllowPassWord
+  const TDateTime today = StrToDate(Settings().FechaSistema);
+  WriteReceivables("C0001", {{1, "F1", "100", today - 1, false}, {2, "CH1", "30", today + 30, true}});
+  SetMessageDlgHandler([this](const std::string& text, TMsgDlgType, TMsgDlgButtons) {
+    prompts.push_back(text);
+    return text.ends_with("Desea ver las cuentas x cobrar Si o No ?") ? mrYes : mrNo;
+  });
+  std::vector<TWindowRequest> opened;
+  TWindowClass spy;
+  spy.Subsystem = 17;
+  spy.Create = [&opened](const TWindowRequest& request) -> QDialog* {
+    opened.push_back(request);
+    return nullptr;
+  };
+  RegisterWindowClass("TKelvoSelectReportesClientesForm", spy);
+  EXPECT_TRUE(OpenFacturas(
+      [this](TKelvoVentasFacturasForm& w) {
+        Choose(w.DepositoTarget, "Inv");
+        Sell(w, "P0001", "1");
+        Accept();
+        QTest::mouseClick(w.B_Totalizar013, Qt::LeftButton);
+      },
+      true));
+  UnregisterWindowClass("TKelvoSelectReportesClientesForm");
+  ASSERT_FALSE(opened.empty()) << (prompts.empty() ? "" : prompts.front());
+  EXPECT_EQ(opened[0].ReportNumber, 2);
+  EXPECT_EQ(opened[0].Properties.value("ActivarClientes").toString(), "C0001");
+  EXPECT_EQ(opened[0].Properties.value("ClientesProveedores").toInt(), 1);
+  EXPECT_TRUE(opened[0].Properties.value("InsideModule").toBool());
 }
 
 // The customer the window opens on, before any is chosen, is blocked by its

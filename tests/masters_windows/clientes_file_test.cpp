@@ -1015,4 +1015,23 @@ TEST_F(ClientesFileTest, TheHistoryButtonRequestsTheQueryDialogForTheCustomer) {
   SetWindowFactorySpy({});
 }
 
+// The reports button (tag 9) asks for the account statement of the customer
+// shown, over the screen's open tables.
+TEST_F(ClientesFileTest, TheReportsButtonRequestsTheStatementOfTheCustomer) {
+  std::vector<TWindowRequest> requests;
+  SetWindowFactorySpy([&](const TWindowRequest& request) { requests.push_back(request); });
+  Create();
+  Choose("C0002");
+  QObject button;
+  SetComponentTag(&button, 9);
+  window->ToolButton1Click(&button);
+  SetWindowFactorySpy({});
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].ClassName, "TKelvoSelectReportesClientesForm");
+  EXPECT_EQ(requests[0].Properties.value("SourceReporte").toInt(), 1);
+  EXPECT_EQ(requests[0].Properties.value("ClientesProveedores").toInt(), 1);
+  EXPECT_EQ(requests[0].Properties.value("ActivarClientes").toString(), "C0002");
+  EXPECT_TRUE(requests[0].Properties.value("InsideModule").toBool());
+}
+
 }  // namespace
