@@ -81,6 +81,8 @@
 #include "masters/zonas_files.h"
 #include "reports/report_mail.h"
 #include "reports/select_reportes_categoria_form.h"
+#include "reports/select_reportes_inv_form.h"
+#include "reports/inventory_filter_context.h"
 #include "reports/runner/report_content.h"
 
 void TApplicationTerminator::Terminate() {
@@ -181,6 +183,8 @@ void TKelvoComponents::Create(std::string_view class_name) {
     InstallDocumentMailer(data_.get());
     InstallReportMail();
     RegisterSelectReportesCategoriaForm(*data_);
+    RegisterSelectReportesInvForm(*data_);
+    RegisterFilterInventario(*data_);
     SetReimpresionFiscal(MakeReimpresionFiscal);
     SetReprintSalesBrowser([data = data_.get()](QWidget* owner, const TDocumentBrowserRequest& request,
                                                  bool force_transito) {

@@ -1,0 +1,12 @@
+// The inventory filters' knowledge of the company, read from the data
+// modules once: dictionary titles, which tables have rows, the
+// currencies, the taxes and names of the settings, and the look-ups of the
+// product test. Also the window class the worksheets open for their filter.
+#pragma once
+
+struct TInventoryFilterContext;
+class TKelvoDataModules;
+class TReportLookups;
+
+TInventoryFilterContext MakeInventoryFilterContext(TKelvoDataModules& modules, TReportLookups& lookups);
+void RegisterFilterInventario(TKelvoDataModules& modules);
