@@ -20,21 +20,21 @@ constexpr std::array<int, 15> kReadOrder = {0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 1
 
 const std::array<TOperationKindBox, 15>& OperationKindBoxes() {
   static const std::array<TOperationKindBox, 15> boxes = {{
-      {"CheckTransferencias", "Transferencias", true, 1, "TransferenciasOption", kGrupoInventario},
-      {"CheckCargos", "Cargos", true, 2, "CargosOption", kGrupoInventario},
-      {"CheckDescargos", "Descargos", true, 3, "DescargosOption", kGrupoInventario},
-      {"CheckAjustes", "Ajustes", true, 4, "AjustesOption", kGrupoInventario},
-      {"CheckOrdenesCompra", "Ordenes Compra", false, 5, "Menu_OrdenesCompra", kGrupoCompras},
-      {"CheckOrdenesServicio", "Ordenes Servicio", false, 23, "Menu_OrdenServicio", kGrupoCompras},
-      {"CheckCompras", "Compra de Mercancia", true, 6, "Menu_Compras", kGrupoCompras},
-      {"CheckDevCompras", "Devolución Compras", true, 7, "Menu_Devolucion_Compras", kGrupoCompras},
-      {"CheckNotaEntrega", "Notas de Entrega", true, 8, "Menu_NotasProveedor", kGrupoCompras},
-      {"CheckPresupuestos", "Presupuestos", false, 9, "Menu_Presupuestos", kGrupoVentas},
-      {"CheckPedidos", "Pedidos", false, 10, "Menu_Pedidos", kGrupoVentas},
-      {"CheckFacturas", "Facturas", true, 11, "Menu_Facturas", kGrupoVentas},
-      {"CheckDevolucionVenta", "Devoluciones", true, 12, "Menu_Devoluciones", kGrupoVentas},
-      {"CheckClienteEntrega", "Notas de Entrega", true, 13, "Menu_NotasdeEntrega", kGrupoVentas},
-      {"CheckApartados", "Apartados", false, 14, "Menu_Apartados", kGrupoVentas},
+      {"CheckTransferencias", "Transferencias", true, 1, "TransferenciasOption", kOperacionesInventario},
+      {"CheckCargos", "Cargos", true, 2, "CargosOption", kOperacionesInventario},
+      {"CheckDescargos", "Descargos", true, 3, "DescargosOption", kOperacionesInventario},
+      {"CheckAjustes", "Ajustes", true, 4, "AjustesOption", kOperacionesInventario},
+      {"CheckOrdenesCompra", "Ordenes Compra", false, 5, "Menu_OrdenesCompra", kOperacionesCompras},
+      {"CheckOrdenesServicio", "Ordenes Servicio", false, 23, "Menu_OrdenServicio", kOperacionesCompras},
+      {"CheckCompras", "Compra de Mercancia", true, 6, "Menu_Compras", kOperacionesCompras},
+      {"CheckDevCompras", "Devolución Compras", true, 7, "Menu_Devolucion_Compras", kOperacionesCompras},
+      {"CheckNotaEntrega", "Notas de Entrega", true, 8, "Menu_NotasProveedor", kOperacionesCompras},
+      {"CheckPresupuestos", "Presupuestos", false, 9, "Menu_Presupuestos", kOperacionesVentas},
+      {"CheckPedidos", "Pedidos", false, 10, "Menu_Pedidos", kOperacionesVentas},
+      {"CheckFacturas", "Facturas", true, 11, "Menu_Facturas", kOperacionesVentas},
+      {"CheckDevolucionVenta", "Devoluciones", true, 12, "Menu_Devoluciones", kOperacionesVentas},
+      {"CheckClienteEntrega", "Notas de Entrega", true, 13, "Menu_NotasdeEntrega", kOperacionesVentas},
+      {"CheckApartados", "Apartados", false, 14, "Menu_Apartados", kOperacionesVentas},
   }};
   return boxes;
 }
@@ -70,11 +70,11 @@ bool TOperationKindFilterModel::GroupShown(TOperationGroup group) const {
 }
 
 std::string TOperationKindFilterModel::GroupCaption(TOperationGroup group) const {
-  const char* item = group == kGrupoInventario ? kMenuTransacciones : group == kGrupoCompras ? kMenuCompras : kMenuVentas;
-  if (group == kGrupoInventario) return "Inventario";
+  const char* item = group == kOperacionesInventario ? kMenuTransacciones : group == kOperacionesCompras ? kMenuCompras : kMenuVentas;
+  if (group == kOperacionesInventario) return "Inventario";
   const std::optional<TLiveMenuItem> live = LiveMenuItem(item);
   const std::string caption = live ? OperationPlain(live->Caption) : std::string();
-  return caption.empty() ? (group == kGrupoCompras ? "Compras" : "Ventas") : caption;
+  return caption.empty() ? (group == kOperacionesCompras ? "Compras" : "Ventas") : caption;
 }
 
 void TOperationKindFilterModel::MarkGroup(TOperationGroup group, bool tick) {

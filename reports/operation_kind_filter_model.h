@@ -18,7 +18,7 @@
 
 #include "core/live_menu.h"
 
-enum TOperationGroup { kGrupoInventario = 1, kGrupoCompras = 2, kGrupoVentas = 3 };
+enum TOperationGroup { kOperacionesInventario = 1, kOperacionesCompras = 2, kOperacionesVentas = 3 };
 
 // One kind box in the window's order.
 struct TOperationKindBox {

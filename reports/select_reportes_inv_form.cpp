@@ -133,7 +133,7 @@ TKelvoSelectReportesInvForm::TKelvoSelectReportesInvForm(TKelvoDataModules& modu
     Filtro[i] = new QRadioButton(Q(filtros[i]), PanelFiltro);
     filtro->addWidget(Filtro[i]);
     connect(Filtro[i], &QRadioButton::toggled, this, [this] {
-      B_Periodos->setVisible(Filtro[0]->isChecked() && Settings().PREFIXHISTORICO.empty());
+      if (B_Periodos) B_Periodos->setVisible(Filtro[0]->isChecked() && Settings().PREFIXHISTORICO.empty());
     });
   }
   Filtro[0]->setChecked(true);
@@ -419,7 +419,10 @@ void TKelvoSelectReportesInvForm::InicializarForma() {
   }
   if (mode == 2) {
     std::array<std::string, 6> names;
-    for (std::size_t i = 0; i < names.size(); ++i) names[i] = SinPuntos(s.PreciosInv[i]);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      names[i] = SinPuntos(s.PreciosInv[i]);
+      while (!names[i].empty() && names[i].back() == ' ') names[i].pop_back();
+    }
     TDateTime working = 0;
     TryStrToDate(s.FechaSistema, working);
     const bool conversion = QFileInfo::exists(Q(ResolvePath(s.DATABASEPATH + s.DATAPATH + "qzConversion.Dat")));
@@ -496,6 +499,7 @@ int TKelvoSelectReportesInvForm::Order() const {
 }
 
 void TKelvoSelectReportesInvForm::OrderChanged() {
+  if (CheckReferencia == nullptr) return;  // still being built
   const bool reference = Order() == 3;
   if (reference) CheckReferencia->setChecked(false);
   CheckReferencia->setEnabled(!reference && ComboAgrupa->currentIndex() == 0);

@@ -182,10 +182,10 @@ TEST(OperationKindFilterTest, AHiddenEntryStaysUntickedUnlessTheGroupIsMarked) {
   EXPECT_FALSE(model.Boxes[4].Ticked);
   EXPECT_EQ(model.ReadOut().Operaciones, "111101110011100");
   EXPECT_EQ(model.ReadOut().Status, "0010");
-  model.MarkGroup(kGrupoCompras, true);
+  model.MarkGroup(kOperacionesCompras, true);
   EXPECT_TRUE(model.Boxes[4].Ticked);
   EXPECT_EQ(model.ReadOut().Operaciones, "111111110011101");
-  model.MarkGroup(kGrupoCompras, false);
+  model.MarkGroup(kOperacionesCompras, false);
   EXPECT_EQ(model.ReadOut().Operaciones, "111100000011100");
 }
 

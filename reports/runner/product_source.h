@@ -1,0 +1,44 @@
+// TProductSource: the products an inventory report ("QZDLL02.DLL") covers,
+// from the block its launcher filled. It walks Sinventario in the order of
+// Dll_IndexName (0 code, 1 description, 2 department then code, 3
+// reference, 4 location of the stock row), within the range, and keeps a
+// product when its status, kind, tax choice (c6), stock rule
+// (Dll_SinExistencia) and the report filter's product test pass.
+//
+// Stock is FX_EXISTENCIA, or the filtered warehouse's FT_EXISTENCIA (kind
+// 4 rows); services and composites have none of their own (HasStock
+// false). Costs and prices come from the product's cost record.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/cost_record.h"
+#include "core/money.h"
+#include "reports/runner/report_block.h"
+#include "reports/runner/report_content.h"
+
+struct TProductRow {
+  std::string Codigo, Descripcion, Referencia, Unidad, Categoria, Puesto, DescripcionDetallada;
+  int32_t Clasificacion = 0;  // 0 product, 1 service, 2 composite, 3 assembled
+  bool Status = true;
+  bool HasStock = true;
+  Currency Existencia, Minima, Maxima, OrdenCompra, Pedido, Apartada, Peso;
+  RegCostos Costos;
+};
+
+struct TProductSourceResult {
+  std::vector<TProductRow> Rows;
+  bool Stopped = false;  // the user stopped the selection
+};
+
+// The cost the block asks for (Dll_ActualCostoActivo: 0 average, 1 current,
+// 2 previous).
+Currency ProductCost(const TProductRow& row, int cost_kind);
+
+TProductSourceResult SelectProducts(const TReportBlock& block, TReportProgress& progress);
+
+// The sheet's lines for the product filters set, with the launcher's
+// captions.
+std::vector<std::string> ProductSheetLines(const TReportBlock& block);
