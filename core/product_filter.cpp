@@ -61,7 +61,8 @@ TProductFacts ProductFacts(nuxtor::TNUXTORTable& t) {
 bool TTableProductFilterData::HasSupplier(const std::string& code, const std::string& supplier) {
   if (suppliers_ == nullptr || !suppliers_->Active()) return false;
   const TTableStateGuard guard(*suppliers_);
-  suppliers_->SetIndexName("");
+  // The primary key starts with the link's kind: search by product and supplier.
+  suppliers_->SetIndexName("FTP_KEYPRODUCTO");
   return suppliers_->FindKey({nuxtor::Variant(code), nuxtor::Variant(supplier)});
 }
 

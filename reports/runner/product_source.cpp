@@ -48,10 +48,23 @@ bool OpenMaster(nuxtor::TNUXTORTable& table, const TReportBlock& b, const std::s
 }
 
 // The block's codes were converted by the launcher: they compare as given.
+// Without a warehouse chosen, a product's location is that of its first
+// stock row in any warehouse.
 class TBlockFilterData : public TTableProductFilterData {
  public:
-  using TTableProductFilterData::TTableProductFilterData;
+  TBlockFilterData(nuxtor::TNUXTORTable* suppliers, nuxtor::TNUXTORTable* stock,
+                   const std::map<std::string, std::string>* any_place)
+      : TTableProductFilterData(suppliers, stock), any_place_(any_place) {}
   std::string Convert(const std::string&, const std::string& typed) override { return typed; }
+  std::optional<std::string> Location(const std::string& code, int32_t warehouse) override {
+    if (any_place_ == nullptr) return TTableProductFilterData::Location(code, warehouse);
+    const auto found = any_place_->find(code);
+    if (found == any_place_->end()) return std::nullopt;
+    return found->second;
+  }
+
+ private:
+  const std::map<std::string, std::string>* any_place_;
 };
 
 TProductFilterValues BlockFilterValues(const TReportBlock& b) {
@@ -83,7 +96,22 @@ Currency ProductCost(const TProductRow& row, int cost_kind) {
   return row.Costos.CostoPromedioBs;
 }
 
-TProductSourceResult SelectProducts(const TReportBlock& b, TReportProgress& progress) {
+int ProductTaxChoice(const TReportBlock& b, int32_t code) {
+  const auto digit = [](const std::string& text, std::size_t position) {
+    return text.size() >= position && text[position - 1] >= '0' && text[position - 1] <= '2' ? text[position - 1] - '0' : 2;
+  };
+  switch (code) {
+    case 4: return digit(b.Text(Dll_ConfigOferta), 8);
+    case 5:
+    case 20:
+    case 21: return digit(b.Text(Dll_PreciosIncluidos), 2);
+    case 6: return digit(b.Text(Dll_PreciosIncluidos), 3);
+    case 7: return digit(b.Text(Dll_PreciosIncluidos), 6);
+    default: return digit(b.Text(Dll_ConfigOferta), 6);
+  }
+}
+
+TProductSourceResult SelectProducts(const TReportBlock& b, TReportProgress& progress, int tax_choice) {
   TProductSourceResult result;
   const std::string prefix = b.Text(Dll_PREFIXINVENTARIO);
   const int order = b.Byte(Dll_IndexName);
@@ -92,8 +120,6 @@ TProductSourceResult SelectProducts(const TReportBlock& b, TReportProgress& prog
   const std::string status = b.Text(Dll_FiltroActivo);
   const bool only_active = !status.empty() && status[0] == '1';
   const bool only_inactive = !only_active && status.size() >= 2 && status[1] == '1';
-  const std::string config = b.Text(Dll_ConfigOferta);
-  const int tax_choice = config.size() >= 6 ? config[5] - '0' : 2;
   const bool with_empty = b.Flag(Dll_SinExistencia);
   const std::string warehouse_text = b.Text(Dll_FilterDepositoCode);
   const bool by_warehouse = warehouse_text.find_first_not_of(' ') != std::string::npos;
@@ -102,12 +128,12 @@ TProductSourceResult SelectProducts(const TReportBlock& b, TReportProgress& prog
   nuxtor::TNUXTORTable suppliers, stock_rows, fixed, products;
   const bool has_suppliers = OpenMaster(suppliers, b, "Sprovinvent");
   const bool has_stock = OpenPeriodTable(stock_rows, b, "SinvDep" + prefix);
-  TBlockFilterData data(has_suppliers ? &suppliers : nullptr, has_stock ? &stock_rows : nullptr);
-  const TProductFilterValues filter = BlockFilterValues(b);
-
   // The stock rows: per product its warehouse stock and first location.
   std::map<std::string, Currency> warehouse_stock;
   std::map<std::string, std::string> places;
+  TBlockFilterData data(has_suppliers ? &suppliers : nullptr, has_stock ? &stock_rows : nullptr,
+                        by_warehouse ? nullptr : &places);
+  const TProductFilterValues filter = BlockFilterValues(b);
   if (has_stock) {
     int64_t done = 0;
     for (stock_rows.First(); !stock_rows.Eof(); stock_rows.Next()) {
@@ -120,8 +146,7 @@ TProductSourceResult SelectProducts(const TReportBlock& b, TReportProgress& prog
       const int32_t where = stock_rows.FieldByName("FT_CODIGODEPOSITO")->AsInteger();
       if (!by_warehouse || where == warehouse) {
         if (by_warehouse) warehouse_stock[code] += stock_rows.FieldByName("FT_EXISTENCIA")->AsCurrency();
-        std::string& place = places[code];
-        if (place.empty()) place = stock_rows.FieldByName("FT_PUESTO")->AsString();
+        if (!places.count(code)) places[code] = stock_rows.FieldByName("FT_PUESTO")->AsString();
       }
     }
   }
@@ -161,7 +186,7 @@ TProductSourceResult SelectProducts(const TReportBlock& b, TReportProgress& prog
     row.Status = products.FieldByName("FI_STATUS")->AsBoolean();
     if (nuxtor::TField* f = products.FindField("FI_DESCRIPCIONDETALLADA")) row.DescripcionDetallada = f->AsString();
     row.Peso = Field(products, "FI_PESOPRODUCTO");
-    row.Puesto = places[row.Codigo];
+    if (const auto place = places.find(row.Codigo); place != places.end()) row.Puesto = place->second;
     // The range on the order's key.
     const std::string key = ProductUpper(order == 1 ? row.Descripcion : order == 3 ? row.Referencia : order == 4 ? row.Puesto : row.Codigo);
     if (!desde.empty() && key < desde) continue;
@@ -205,7 +230,7 @@ TProductSourceResult SelectProducts(const TReportBlock& b, TReportProgress& prog
   return result;
 }
 
-std::vector<std::string> ProductSheetLines(const TReportBlock& b) {
+std::vector<std::string> ProductSheetLines(const TReportBlock& b, int tax_choice) {
   std::vector<std::string> lines;
   const int order = b.Byte(Dll_IndexName);
   static const char* const kOrders[] = {"Código", "Descripción", "Departamento", "Referencia", "Puesto"};
@@ -240,8 +265,7 @@ std::vector<std::string> ProductSheetLines(const TReportBlock& b) {
   add(Dll_TitleField3, "Modelo", Dll_TitleField4);
   add(Dll_TitleDeposito, "Depósito", Dll_FilterDepositoName);
   if (!b.Text(Dll_Puesto).empty()) lines.push_back("Puesto: " + b.Text(Dll_Puesto));
-  const std::string config = b.Text(Dll_ConfigOferta);
-  if (config.size() >= 6 && config[5] == '0') lines.push_back("Impuestos: Exentos");
-  if (config.size() >= 6 && config[5] == '1') lines.push_back("Impuestos: Gravables");
+  if (tax_choice == 0) lines.push_back("Impuestos: Exentos");
+  if (tax_choice == 1) lines.push_back("Impuestos: Gravables");
   return lines;
 }

@@ -37,8 +37,12 @@ struct TProductSourceResult {
 // 2 previous).
 Currency ProductCost(const TProductRow& row, int cost_kind);
 
-TProductSourceResult SelectProducts(const TReportBlock& block, TReportProgress& progress);
+// `tax_choice`: 0 exempt only, 1 taxable only, 2 both (where the mode's
+// block keeps it).
+TProductSourceResult SelectProducts(const TReportBlock& block, TReportProgress& progress, int tax_choice);
+// The tax choice of code `code`'s block.
+int ProductTaxChoice(const TReportBlock& block, int32_t code);
 
 // The sheet's lines for the product filters set, with the launcher's
 // captions.
-std::vector<std::string> ProductSheetLines(const TReportBlock& block);
+std::vector<std::string> ProductSheetLines(const TReportBlock& block, int tax_choice);

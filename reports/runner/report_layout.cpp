@@ -168,6 +168,8 @@ std::string FormatReportNumber(Currency value, int decimals) {
 }
 
 std::string CellText(const TReportColumn& column, const TReportCell& cell, const TReportSheet& sheet) {
+  // A number cell given a text prints it ("—" for a stock that is not kept).
+  if (column.Kind != TReportColumnKind::Text && !cell.Text.empty()) return cell.Text;
   switch (column.Kind) {
     case TReportColumnKind::Text: return cell.Text;
     case TReportColumnKind::Amount: return FormatReportNumber(cell.Value, sheet.AmountDecimals);

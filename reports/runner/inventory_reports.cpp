@@ -1,0 +1,224 @@
+#include "reports/runner/inventory_reports.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "core/settings.h"
+#include "reports/runner/product_source.h"
+
+namespace {
+
+using namespace dll_block;
+
+constexpr const char* kNoStock = "—";  // a service or composite keeps no stock
+
+std::string InventoryCaption(const TReportBlock& b, std::size_t field, const char* fallback) {
+  std::string text = b.Text(field);
+  while (!text.empty() && (text.back() == ' ' || text.back() == ':')) text.pop_back();
+  return text.empty() ? fallback : text;
+}
+
+// Position `n` (1-based) of a digit string is "1".
+bool On(const std::string& digits, std::size_t n) { return digits.size() >= n && digits[n - 1] == '1'; }
+
+Currency Hundred() { return Currency::FromInteger(100); }
+
+// The margin of a price over a cost: type 0 on the price, 1 on the cost;
+// 0 when the divisor is 0.
+Currency Margin(Currency cost, Currency price, int type) {
+  if (type == 1) return cost == Currency() ? Currency() : Currency::MulDiv(price, Hundred(), cost) - Hundred();
+  return price == Currency() ? Currency() : Hundred() - Currency::MulDiv(cost, Hundred(), price);
+}
+
+class TInventoryReport : public TReportContent {
+ public:
+  explicit TInventoryReport(int32_t code) : code_(code) {}
+
+  std::vector<std::string> SheetLines(const TReportRequest& request) const override {
+    const TReportBlock& b = request.Block;
+    std::vector<std::string> lines = ProductSheetLines(b, ProductTaxChoice(b, code_));
+    std::vector<std::string> options;
+    const std::string c = code_ == 4 ? std::string() : b.Text(Dll_ConfigOferta);
+    if (b.Flag(Dll_IncludeCosto)) options.push_back(code_ == 4 ? "Incluir costo de reposición" : "Incluir costos del producto");
+    if (b.Flag(Dll_SinExistencia) && code_ != 4) options.push_back("Incluir items sin existencia");
+    if (code_ == 0 && On(c, 7)) options.push_back("Incluir peso del producto");
+    if (code_ != 4 && On(c, 8)) options.push_back("Incluir descripción detallada");
+    if (code_ != 4 && On(c, 9)) options.push_back("Incluir referencia");
+    if (code_ == 0 && On(c, 15)) options.push_back("Expresarlo a costo Actual");
+    if (code_ == 4) {
+      const std::string r = b.Text(Dll_ConfigOferta);
+      const char* names[] = {"Incluir Todos los items", "Incluir Items sin Ventas", "Incluir Ordenes compra",
+                             "Incluir pedidos", "Incluir Apartados", "Incluir Máxima", "Incluir Mínima"};
+      for (std::size_t i = 0; i < 7; ++i)
+        if (On(r, i + 1)) options.push_back(names[i]);
+    }
+    if (!options.empty()) {
+      std::string text = "Opciones: ";
+      for (std::size_t i = 0; i < options.size(); ++i) text += (i ? ", " : "") + options[i];
+      lines.push_back(text);
+    }
+    return lines;
+  }
+
+  TReportTable Select(const TReportRequest& request, TReportProgress& progress) override {
+    const TReportBlock& b = request.Block;
+    TProductSourceResult products = SelectProducts(b, progress, ProductTaxChoice(b, code_));
+    TReportTable table;
+    if (products.Stopped) return table;
+    switch (code_) {
+      case 0: General(b, products.Rows, table); break;
+      case 1: Fisico(b, products.Rows, table); break;
+      case 2: Precios(b, products.Rows, table); break;
+      case 4: Reposicion(b, products.Rows, table); break;
+      default: break;
+    }
+    return table;
+  }
+
+ private:
+  static std::string Key(const TReportBlock& b, const TProductRow& p) {
+    return b.Byte(Dll_IndexName) == 3 ? p.Referencia : p.Codigo;
+  }
+  static std::string KeyTitle(const TReportBlock& b) { return InventoryCaption(b, Dll_TitleCode, "Código"); }
+
+  static void General(const TReportBlock& b, const std::vector<TProductRow>& rows, TReportTable& table) {
+    const std::string c = b.Text(Dll_ConfigOferta);
+    const bool costs = b.Flag(Dll_IncludeCosto);
+    const bool current = On(c, 15);
+    const int kind = current ? 1 : b.Byte(Dll_ActualCostoActivo);
+    table.Columns = {{KeyTitle(b), TReportColumnKind::Text, 12},
+                     {InventoryCaption(b, Dll_TitleDescripcion, "Descripción"), TReportColumnKind::Text, 30},
+                     {"Unidad", TReportColumnKind::Text, 8},
+                     {SinExistenciaTitle(), TReportColumnKind::Quantity, 12}};
+    if (costs) {
+      table.Columns.push_back({"Costo", TReportColumnKind::Amount, 12});
+      table.Columns.push_back({"Valor", TReportColumnKind::Amount, 14});
+    }
+    if (On(c, 7)) table.Columns.push_back({"Peso", TReportColumnKind::Quantity, 10});
+    if (On(c, 9) && b.Byte(Dll_IndexName) != 3) table.Columns.push_back({"Referencia", TReportColumnKind::Text, 15});
+    if (On(c, 8)) table.Columns.push_back({"Descripción detallada", TReportColumnKind::Text, 30});
+    const bool by_department = b.Byte(Dll_IndexName) == 2;
+    if (by_department) table.GroupLevels = {InventoryCaption(b, Dll_TitleCategoria, "Departamento")};
+    for (const TProductRow& p : rows) {
+      std::vector<TReportCell> cells = {{Key(b, p), {}}, {p.Descripcion, {}}, {p.Unidad, {}}, Stock(p)};
+      if (costs) {
+        const Currency cost = ProductCost(p, kind);
+        cells.push_back({{}, cost});
+        cells.push_back({{}, p.HasStock ? (p.Existencia * cost).RoundTo(4) : Currency()});
+      }
+      if (On(c, 7)) cells.push_back({{}, p.Peso});
+      if (On(c, 9) && b.Byte(Dll_IndexName) != 3) cells.push_back({p.Referencia, {}});
+      if (On(c, 8)) cells.push_back({p.DescripcionDetallada, {}});
+      std::vector<TReportGroupKey> groups;
+      if (by_department) groups.push_back({p.Categoria, p.Categoria});
+      table.AddRow(std::move(groups), std::move(cells));
+    }
+  }
+
+  static void Fisico(const TReportBlock& b, const std::vector<TProductRow>& rows, TReportTable& table) {
+    const bool stock = b.Flag(Dll_IncludeExistencia);
+    table.Columns = {{KeyTitle(b), TReportColumnKind::Text, 12},
+                     {InventoryCaption(b, Dll_TitleDescripcion, "Descripción"), TReportColumnKind::Text, 30},
+                     {"Unidad", TReportColumnKind::Text, 8},
+                     {"Puesto", TReportColumnKind::Text, 10}};
+    if (stock) table.Columns.push_back({SinExistenciaTitle(), TReportColumnKind::Quantity, 12});
+    table.Columns.push_back({"Conteo", TReportColumnKind::Text, 14});
+    for (const TProductRow& p : rows) {
+      std::vector<TReportCell> cells = {{Key(b, p), {}}, {p.Descripcion, {}}, {p.Unidad, {}}, {p.Puesto, {}}};
+      if (stock) cells.push_back(Stock(p));
+      cells.push_back({"______________", {}});
+      table.AddRow({}, std::move(cells));
+    }
+  }
+
+  static void Precios(const TReportBlock& b, const std::vector<TProductRow>& rows, TReportTable& table) {
+    const std::string levels = b.Text(Dll_PreciosIncluidos);
+    const bool tax1 = On(levels, 7), tax2 = On(levels, 8);
+    const bool costs = b.Flag(Dll_IncludeCosto);
+    const int margin_type = std::atoi(b.Text(Dll_Field0).c_str());
+    const std::size_t titles[] = {Dll_Precios1, Dll_Precios2, Dll_Precios3, Dll_Precios4, Dll_Precios5, Dll_Precios6};
+    table.Columns = {{KeyTitle(b), TReportColumnKind::Text, 12},
+                     {InventoryCaption(b, Dll_TitleDescripcion, "Descripción"), TReportColumnKind::Text, 30},
+                     {"Unidad", TReportColumnKind::Text, 8}};
+    if (costs) table.Columns.push_back({"Costo", TReportColumnKind::Amount, 12});
+    std::vector<std::size_t> ticked;
+    for (std::size_t i = 0; i < 6; ++i) {
+      if (!On(levels, i + 1)) continue;
+      ticked.push_back(i);
+      const std::string name = InventoryCaption(b, titles[i], ("Precio " + std::to_string(i + 1)).c_str());
+      table.Columns.push_back({name, TReportColumnKind::Amount, 12});
+      if (costs) table.Columns.push_back({"% " + name, TReportColumnKind::Percent, 8});
+    }
+    const int kind = b.Byte(Dll_ActualCostoActivo);
+    for (const TProductRow& p : rows) {
+      std::vector<TReportCell> cells = {{Key(b, p), {}}, {p.Descripcion, {}}, {p.Unidad, {}}};
+      const Currency cost = ProductCost(p, kind);
+      if (costs) cells.push_back({{}, cost});
+      for (const std::size_t i : ticked) {
+        const RegUnPrecio& level = p.Costos.Precios[i];
+        Currency price = level.SinImpuesto;
+        if (tax1) price += level.MtoImpuesto1;
+        if (tax2) price += level.MtoImpuesto2;
+        cells.push_back({{}, price});
+        if (costs) cells.push_back({{}, Margin(cost, level.SinImpuesto, margin_type).RoundTo(2)});
+      }
+      table.AddRow({}, std::move(cells));
+    }
+  }
+
+  static void Reposicion(const TReportBlock& b, const std::vector<TProductRow>& rows, TReportTable& table) {
+    const std::string r = b.Text(Dll_ConfigOferta);
+    const bool all = On(r, 1), on_order = On(r, 3), ordered = On(r, 4), layaways = On(r, 5);
+    const bool maximum = On(r, 6), minimum = On(r, 7);
+    const bool costs = b.Flag(Dll_IncludeCosto);
+    table.Columns = {{KeyTitle(b), TReportColumnKind::Text, 12},
+                     {InventoryCaption(b, Dll_TitleDescripcion, "Descripción"), TReportColumnKind::Text, 30},
+                     {SinExistenciaTitle(), TReportColumnKind::Quantity, 12}};
+    if (minimum) table.Columns.push_back({"Mínima", TReportColumnKind::Integer, 10});
+    if (maximum) table.Columns.push_back({"Máxima", TReportColumnKind::Integer, 10});
+    if (on_order) table.Columns.push_back({"Ordenes compra", TReportColumnKind::Integer, 10});
+    if (ordered) table.Columns.push_back({"Pedidos", TReportColumnKind::Integer, 10});
+    if (layaways) table.Columns.push_back({"Apartados", TReportColumnKind::Integer, 10});
+    table.Columns.push_back({"Por pedir", TReportColumnKind::Quantity, 12});
+    if (costs) table.Columns.push_back({"Costo", TReportColumnKind::Amount, 14});
+    for (const TProductRow& p : rows) {
+      if (!p.HasStock) continue;  // nothing to reorder of a service or composite
+      if (!all && !(p.Existencia < p.Minima)) continue;
+      Currency to_order = p.Maxima - p.Existencia;
+      if (on_order) to_order -= p.OrdenCompra;
+      if (ordered) to_order += p.Pedido;
+      if (layaways) to_order += p.Apartada;
+      if (to_order < Currency()) to_order = Currency();
+      std::vector<TReportCell> cells = {{Key(b, p), {}}, {p.Descripcion, {}}, Stock(p)};
+      if (minimum) cells.push_back({{}, p.Minima});
+      if (maximum) cells.push_back({{}, p.Maxima});
+      if (on_order) cells.push_back({{}, p.OrdenCompra});
+      if (ordered) cells.push_back({{}, p.Pedido});
+      if (layaways) cells.push_back({{}, p.Apartada});
+      cells.push_back({{}, to_order});
+      if (costs) cells.push_back({{}, (to_order * p.Costos.CostoActualBs).RoundTo(4)});
+      table.AddRow({}, std::move(cells));
+    }
+  }
+
+  static TReportCell Stock(const TProductRow& p) {
+    if (!p.HasStock) return {kNoStock, {}};
+    return {{}, p.Existencia};
+  }
+  static std::string SinExistenciaTitle() {
+    std::string name = Settings().NameExistencia;
+    while (!name.empty() && (name.back() == ':' || name.back() == ' ')) name.pop_back();
+    return name.empty() ? "Existencia" : name;
+  }
+
+  int32_t code_;
+};
+
+}  // namespace
+
+std::unique_ptr<TReportContent> MakeInventoryReport(int32_t code) { return std::make_unique<TInventoryReport>(code); }
+
+void RegisterInventoryReports() {
+  for (const int32_t code : {0, 1, 2, 4})
+    RegisterReportContent("QZDLL02.DLL", code, [code] { return MakeInventoryReport(code); });
+}

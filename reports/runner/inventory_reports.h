@@ -1,0 +1,12 @@
+// The inventory reports of "QZDLL02.DLL" printed from the product table
+// alone: 0 "Reporte General", 1 "Inventario físico", 2 "Lista de Precios"
+// and 4 "Reposición de Inventario".
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "reports/runner/report_content.h"
+
+std::unique_ptr<TReportContent> MakeInventoryReport(int32_t code);
+void RegisterInventoryReports();

@@ -1,0 +1,254 @@
+// The product-table inventory reports on the demo company: its five
+// products of "GEN" (stock 120, 80, 45, 30, 60; average cost 1.20, 1.10,
+// 3.00, 4.50, 1.00; price 1 1.50, 1.40, 3.80, 5.60, 1.30 without tax, 16 %
+// tax), the filters of the block one at a time, and code 0 to the files.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <filesystem>
+
+#include "core/data/data_modules.h"
+#include "core/schema/company_installer.h"
+#include "core/shell/module_registry.h"
+#include "engine/dataset/engine_component.h"
+#include "reports/inventory_block.h"
+#include "reports/runner/inventory_reports.h"
+#include "reports/runner/product_source.h"
+#include "tests/core/installed_company.h"
+#include "tests/reports/report_fixture.h"
+
+namespace {
+
+using namespace reports_test;
+using namespace dll_block;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+
+class InventoryReportsTest : public ReportFixture {
+ protected:
+  InventoryReportsTest() {
+    const std::filesystem::path company = kelvo_test::SharedCompany("demo-inventory-reports", [](const std::string& to) {
+      InstallCompany(to, true);
+      SeedDemoSupplierLinks(to);
+    });
+    std::filesystem::copy(company, dir_.path(),
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    UseCompany(dir_.path());
+    Settings().EXECPATH = dir_.path() + "/";
+    RegisterInventoryReports();
+  }
+  ~InventoryReportsTest() override {
+    for (const int32_t code : {0, 1, 2, 4}) UnregisterReportContent("QZDLL02.DLL", code);
+    nuxtor::FreeDefaultComponents();
+  }
+
+  // Writes `set` over the record of `code` in a table of the data modules.
+  void Edit(nuxtor::TNUXTORTable& table, const nuxtor::TKeyValues& key,
+            const std::function<void(nuxtor::TNUXTORTable&)>& set) {
+    table.SetIndexName("");
+    ASSERT_TRUE(table.FindKey(key));
+    table.Edit();
+    set(table);
+    table.Post();
+  }
+  template <class F>
+  void WithTables(F f) {
+    TRecordingTerminator terminator;
+    TKelvoDataModules modules(terminator);
+    modules.SistemaFiles.SistemaOpenFiles();
+    modules.InventarioFiles.InventarioOpenFiles();
+    f(modules);
+    modules.InventarioFiles.InventarioCloseFiles();
+    modules.SistemaFiles.SistemaCloseFiles();
+  }
+
+  std::vector<uint8_t> Block(const TInventoryLauncherState& l, const TInventoryFilterState& f) {
+    std::vector<uint8_t> bytes(kSize, 0);
+    TReportBlock block(bytes);
+    TCommonFields fields;
+    fields.Title = l.Caption;
+    fields.FiscalCaptions = fields.PriceNames = fields.SerialsPerWarehouse = fields.CostKind = true;
+    FillCommonPart(block, Settings(), fields);
+    FillInventoryBlock(block, l, f, std::nullopt);
+    return bytes;
+  }
+  TReportTable Select(int32_t code, const TInventoryLauncherState& l, const TInventoryFilterState& f = {}) {
+    std::vector<uint8_t> bytes = Block(l, f);
+    TReportBlock block(bytes);
+    TScriptedProgress progress(-1);
+    const TReportRequest request{block, code, true, std::nullopt};
+    return MakeInventoryReport(code)->Select(request, progress);
+  }
+  std::vector<std::string> Sheet(int32_t code, const TInventoryLauncherState& l, const TInventoryFilterState& f) {
+    std::vector<uint8_t> bytes = Block(l, f);
+    TReportBlock block(bytes);
+    return MakeInventoryReport(code)->SheetLines({block, code, true, std::nullopt});
+  }
+  static std::vector<std::string> Column(const TReportTable& table, std::size_t column) {
+    std::vector<std::string> texts;
+    for (const TReportRow& row : table.Rows) texts.push_back(row.Cells[column].Text);
+    return texts;
+  }
+  static Currency Sum(const TReportTable& table, std::size_t column) {
+    Currency total;
+    for (const TReportRow& row : table.Rows) total += row.Cells[column].Value;
+    return total;
+  }
+  static TInventoryLauncherState Launcher(int mode) {
+    TInventoryLauncherState l;
+    l.Mode = mode;
+    l.Caption = "Reporte General ";
+    l.Kinds = {true, true, true, true};
+    return l;
+  }
+};
+
+TEST_F(InventoryReportsTest, GeneralCountsUnitsAndValueAtCost) {
+  TInventoryLauncherState l = Launcher(0);
+  l.CheckCostos = true;
+  l.Order = 1;
+  const TReportTable table = Select(0, l);
+  EXPECT_THAT(Column(table, 1), ElementsAre("Aceite vegetal 1 l", "Arroz blanco 1 kg", "Azúcar refinada 1 kg",
+                                            "Café molido 500 g", "Harina de maíz 1 kg"));
+  EXPECT_EQ(Sum(table, 3), Curr("335"));
+  // 45×3.00 + 80×1.10 + 60×1.00 + 30×4.50 + 120×1.20
+  EXPECT_EQ(Sum(table, 5), Curr("562"));
+}
+
+TEST_F(InventoryReportsTest, PriceListWithAndWithoutTax) {
+  TInventoryLauncherState l = Launcher(2);
+  TReportTable table = Select(2, l);
+  ASSERT_EQ(table.Rows.size(), 5u);
+  EXPECT_EQ(table.Rows[0].Cells[3].Value, Curr("1.50"));
+  EXPECT_EQ(table.Rows[3].Cells[3].Value, Curr("5.60"));
+  l.Precios[6] = true;  // tax 1 included
+  table = Select(2, l);
+  EXPECT_EQ(table.Rows[0].Cells[3].Value, Curr("1.74"));
+  EXPECT_EQ(table.Rows[3].Cells[3].Value.RoundTo(2), Curr("6.50"));
+  // The margin on the price: (1 − 1.20 ÷ 1.50) × 100.
+  l.CheckCostos = true;
+  table = Select(2, l);
+  EXPECT_EQ(table.Rows[0].Cells[3].Value, Curr("1.20"));
+  EXPECT_EQ(table.Rows[0].Cells[5].Value, Curr("20"));
+}
+
+TEST_F(InventoryReportsTest, ReplenishmentOrdersUpToTheMaximum) {
+  WithTables([this](TKelvoDataModules& m) {
+    nuxtor::TNUXTORTable& fixed = m.SistemaFiles.FX_FIXED;
+    Edit(fixed, {nuxtor::Variant(std::string("B")), nuxtor::Variant(std::string("P0004"))}, [](auto& t) {
+      t.FieldByName("FX_EXISTENCIAMINIMA")->SetAsCurrency(Curr("40"));
+      t.FieldByName("FX_EXISTENCIAMAXIMA")->SetAsCurrency(Curr("100"));
+      t.FieldByName("FX_EXISTENCIAORDENCOMPRA")->SetAsCurrency(Curr("20"));
+    });
+    Edit(fixed, {nuxtor::Variant(std::string("B")), nuxtor::Variant(std::string("P0005"))}, [](auto& t) {
+      t.FieldByName("FX_EXISTENCIAMINIMA")->SetAsCurrency(Curr("50"));
+      t.FieldByName("FX_EXISTENCIAMAXIMA")->SetAsCurrency(Curr("90"));
+    });
+  });
+  TInventoryLauncherState l = Launcher(4);
+  l.OrdenesCompra = true;
+  l.CheckCostos = true;
+  TReportTable table = Select(4, l);
+  ASSERT_EQ(table.Rows.size(), 1u);
+  EXPECT_EQ(table.Rows[0].Cells[0].Text, "P0004");
+  EXPECT_EQ(table.Rows[0].Cells[4].Value, Curr("50"));   // 100 − 30 − 20
+  EXPECT_EQ(table.Rows[0].Cells[5].Value, Curr("225"));  // 50 × 4.50, the current cost
+  l.Todos = true;
+  table = Select(4, l);
+  EXPECT_THAT(Column(table, 0), ElementsAre("P0001", "P0002", "P0003", "P0004", "P0005"));
+  EXPECT_EQ(table.Rows[4].Cells[4].Value, Curr("30"));
+}
+
+struct TFilterCase {
+  const char* Name;
+  std::function<void(TInventoryLauncherState&, TInventoryFilterState&)> Set;
+  std::vector<std::string> Kept;
+  std::vector<std::string> Sheet;  // the sheet's filter lines beside the order
+};
+
+TEST_F(InventoryReportsTest, EachFilterAloneKeepsItsProducts) {
+  WithTables([this](TKelvoDataModules& m) {
+    Edit(m.InventarioFiles.FI_INVENTARIOS, {nuxtor::Variant(std::string("P0002"))},
+         [](auto& t) { t.FieldByName("FI_MARCA")->SetAsString("1"); });
+    Edit(m.InventarioFiles.FI_INVENTARIOS, {nuxtor::Variant(std::string("P0003"))}, [](auto& t) {
+      t.FieldByName("FI_STATUS")->SetAsBoolean(false);
+      t.FieldByName("FI_CLASIFICACION")->SetAsInteger(1);
+      t.FieldByName("FI_CATEGORIA")->SetAsString("MED");
+    });
+    nuxtor::TNUXTORTable& stock = m.InventarioFiles.FT_INVDEPO;
+    Edit(stock, {nuxtor::Variant(int32_t{4}), nuxtor::Variant(std::string("P0001")), nuxtor::Variant(int32_t{1}),
+                 nuxtor::Variant(std::string("")), nuxtor::Variant(int32_t{0})},
+         [](auto& t) { t.FieldByName("FT_PUESTO")->SetAsString("A1"); });
+    stock.Append();
+    stock.FieldByName("FT_TIPO")->SetAsInteger(4);
+    stock.FieldByName("FT_CODIGOPRODUCTO")->SetAsString("P0005");
+    stock.FieldByName("FT_CODIGODEPOSITO")->SetAsInteger(2);
+    stock.FieldByName("FT_LOTEAUTOINCREMENT")->SetAsInteger(0);
+    stock.FieldByName("FT_VISIBLE")->SetAsBoolean(true);
+    stock.FieldByName("FT_EXISTENCIA")->SetAsCurrency(Curr("7"));
+    stock.Post();
+  });
+  const std::vector<TFilterCase> cases = {
+      {"department", [](auto&, auto& f) { f.TitleCategoria = "Departamento : ", f.Categoria = "GEN"; },
+       {"P0001", "P0002", "P0004", "P0005"}, {"Departamento: GEN"}},
+      {"supplier through its links", [](auto&, auto& f) { f.TitleProveedor = "Proveedores :", f.Proveedor = "PR002"; },
+       {"P0004", "P0005"}, {"Proveedores: PR002"}},
+      {"brand through its option", [](auto&, auto& f) { f.TitleMarca = "Marca : ", f.Marca = "Acme", f.CodeMarca = "1"; },
+       {"P0002"}, {"Marca: Acme"}},
+      {"warehouse 2 without empty stock",
+       [](auto&, auto& f) { f.FilterDeposito = "2", f.DepositoName = "Depósito Este", f.CheckExistencias = false; },
+       {"P0003", "P0005"}, {"Depositos: Depósito Este"}},  // the service has no stock to leave out
+      {"location", [](auto&, auto& f) { f.Puesto = "a1"; }, {"P0001"}, {"Puesto: a1"}},
+      {"active only", [](auto& l, auto&) { l.Status = {true, false, false}; }, {"P0001", "P0002", "P0004", "P0005"},
+       {"Activos: Si"}},
+      {"services only", [](auto& l, auto&) { l.Kinds = {false, true, false, false}; }, {"P0003"},
+       {"Tipos: Servicios"}},
+      {"a range", [](auto& l, auto&) { l.Desde = "P0003"; }, {"P0003", "P0004", "P0005"}, {"Desde: P0003"}},
+  };
+  for (const TFilterCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TInventoryLauncherState l = Launcher(0);
+    l.TitleDeposito = "&Depositos";
+    TInventoryFilterState f;
+    c.Set(l, f);
+    const TReportTable table = Select(0, l, f);
+    EXPECT_THAT(Column(table, 0), ElementsAreArray(c.Kept));
+    std::vector<std::string> expected = {"Orden: Código"};
+    expected.insert(expected.end(), c.Sheet.begin(), c.Sheet.end());
+    if (f.CheckExistencias) expected.push_back("Opciones: Incluir items sin existencia");
+    EXPECT_THAT(Sheet(0, l, f), ElementsAreArray(expected));
+  }
+}
+
+TEST_F(InventoryReportsTest, AServiceShowsNoStockAndStaysOutOfTheUnits) {
+  WithTables([this](TKelvoDataModules& m) {
+    Edit(m.InventarioFiles.FI_INVENTARIOS, {nuxtor::Variant(std::string("P0003"))},
+         [](auto& t) { t.FieldByName("FI_CLASIFICACION")->SetAsInteger(1); });
+  });
+  const TReportTable table = Select(0, Launcher(0));
+  ASSERT_EQ(table.Rows.size(), 5u);
+  EXPECT_EQ(table.Rows[2].Cells[3].Text, "—");
+  EXPECT_EQ(Sum(table, 3), Curr("290"));
+}
+
+TEST_F(InventoryReportsTest, GeneralToPdfAndDataText) {
+  TInventoryLauncherState l = Launcher(0);
+  l.CheckCostos = true;
+  std::vector<uint8_t> bytes = Block(l, {});
+  TReportBlock block(bytes);
+  block.SetText(Dll_FileNameExport, "General");
+  ASSERT_EQ(TReportLibraryRunner::Run("QZDLL02.DLL", block, 0, 6, true), 0);
+  QProcess text;
+  text.start(QStringLiteral("pdftotext"), {QString::fromStdString(Disk(Settings().REPORTPATH, "General.Pdf")),
+                                           QStringLiteral("-")});
+  ASSERT_TRUE(text.waitForFinished());
+  EXPECT_THAT(text.readAllStandardOutput().toStdString(), HasSubstr("562,00"));
+  ASSERT_EQ(TReportLibraryRunner::Run("QZDLL02.DLL", block, 0, 8, true), 0);
+  const QByteArray data = ReadFile(Disk(Settings().REPORTPATH, "General.TXT"));
+  EXPECT_EQ(data.count("\r\n"), 6);
+  EXPECT_TRUE(data.startsWith("C"));
+}
+
+}  // namespace
