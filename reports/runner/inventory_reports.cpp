@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 
+#include "core/date_time.h"
+#include "core/pascal_format.h"
 #include "core/settings.h"
+#include "engine/dataset/nuxtor_table.h"
 #include "reports/runner/product_source.h"
 
 namespace {
@@ -40,7 +44,13 @@ class TInventoryReport : public TReportContent {
     std::vector<std::string> options;
     const std::string c = code_ == 4 ? std::string() : b.Text(Dll_ConfigOferta);
     if (b.Flag(Dll_IncludeCosto)) options.push_back(code_ == 4 ? "Incluir costo de reposición" : "Incluir costos del producto");
-    if (b.Flag(Dll_SinExistencia) && code_ != 4) options.push_back("Incluir items sin existencia");
+    if (b.Flag(Dll_SinExistencia) && code_ != 4)
+      options.push_back(code_ == 8 ? "Solo productos sin existencia" : "Incluir items sin existencia");
+    if (code_ == 8) {
+      const char* choices[] = {"Items sin Movimiento", "Items sin existencia", "Items en negativo"};
+      const int choice = std::atoi(b.Text(Dll_TitleField5).c_str());
+      lines.push_back(std::string("Filtro: ") + choices[choice >= 0 && choice <= 2 ? choice : 0]);
+    }
     if (code_ == 0 && On(c, 7)) options.push_back("Incluir peso del producto");
     if (code_ != 4 && On(c, 8)) options.push_back("Incluir descripción detallada");
     if (code_ != 4 && On(c, 9)) options.push_back("Incluir referencia");
@@ -62,7 +72,7 @@ class TInventoryReport : public TReportContent {
 
   TReportTable Select(const TReportRequest& request, TReportProgress& progress) override {
     const TReportBlock& b = request.Block;
-    TProductSourceResult products = SelectProducts(b, progress, ProductTaxChoice(b, code_));
+    TProductSourceResult products = SelectProducts(b, progress, ProductTaxChoice(b, code_), code_ != 8);
     TReportTable table;
     if (products.Stopped) return table;
     switch (code_) {
@@ -70,6 +80,9 @@ class TInventoryReport : public TReportContent {
       case 1: Fisico(b, products.Rows, table); break;
       case 2: Precios(b, products.Rows, table); break;
       case 4: Reposicion(b, products.Rows, table); break;
+      case 8:
+        if (!SinMovimiento(b, products.Rows, table, progress)) table.Rows.clear();
+        break;
       default: break;
     }
     return table;
@@ -201,6 +214,51 @@ class TInventoryReport : public TReportContent {
     }
   }
 
+  // Code 8: Dll_TitleField5 0 without any line in the period, 1 with
+  // stock 0, 2 with stock below 0; "Solo productos sin existencia"
+  // (Dll_SinExistencia) keeps stock 0 only. The date of each product's
+  // last line, "—" when none.
+  static bool SinMovimiento(const TReportBlock& b, const std::vector<TProductRow>& rows, TReportTable& table,
+                            TReportProgress& progress) {
+    const int choice = std::atoi(b.Text(Dll_TitleField5).c_str());
+    const bool only_empty = b.Flag(Dll_SinExistencia);
+    std::map<std::string, TDateTime> last;
+    int64_t done = 0;
+    for (const char* name : {"SDetalleInv", "SDetalleCompra", "SDetalleVenta"}) {
+      nuxtor::TNUXTORTable lines;
+      if (!OpenPeriodTable(lines, b, name)) continue;
+      for (lines.First(); !lines.Eof(); lines.Next()) {
+        if (!progress.Step(++done, -1)) return false;
+        if (nuxtor::TField* visible = lines.FindField("FDI_VISIBLE"); visible && !visible->IsNull() && !visible->AsBoolean())
+          continue;
+        const std::string code = lines.FieldByName("FDI_CODIGO")->AsString();
+        const TDateTime date = lines.FieldByName("FDI_FECHAOPERACION")->AsDateTime();
+        TDateTime& at = last[code];
+        at = std::max(at, date);
+      }
+    }
+    table.Columns = {{KeyTitle(b), TReportColumnKind::Text, 12},
+                     {InventoryCaption(b, Dll_TitleDescripcion, "Descripción"), TReportColumnKind::Text, 30},
+                     {SinExistenciaTitle(), TReportColumnKind::Quantity, 12},
+                     {"Valor", TReportColumnKind::Amount, 14},
+                     {"Último movimiento", TReportColumnKind::Text, 12}};
+    const int kind = b.Byte(Dll_ActualCostoActivo);
+    for (const TProductRow& p : rows) {
+      const auto found = last.find(p.Codigo);
+      const bool moved = found != last.end();
+      if (choice == 0 && moved) continue;
+      if (choice == 1 && !(p.HasStock && p.Existencia == Currency())) continue;
+      if (choice == 2 && !(p.HasStock && p.Existencia < Currency())) continue;
+      if (only_empty && !(p.HasStock && p.Existencia == Currency())) continue;
+      table.AddRow({}, {{Key(b, p), {}},
+                        {p.Descripcion, {}},
+                        Stock(p),
+                        {{}, p.HasStock ? (p.Existencia * ProductCost(p, kind)).RoundTo(4) : Currency()},
+                        {moved ? DateToStr(found->second) : kNoStock, {}}});
+    }
+    return true;
+  }
+
   static TReportCell Stock(const TProductRow& p) {
     if (!p.HasStock) return {kNoStock, {}};
     return {{}, p.Existencia};
@@ -219,6 +277,6 @@ class TInventoryReport : public TReportContent {
 std::unique_ptr<TReportContent> MakeInventoryReport(int32_t code) { return std::make_unique<TInventoryReport>(code); }
 
 void RegisterInventoryReports() {
-  for (const int32_t code : {0, 1, 2, 4})
+  for (const int32_t code : {0, 1, 2, 4, 8})
     RegisterReportContent("QZDLL02.DLL", code, [code] { return MakeInventoryReport(code); });
 }

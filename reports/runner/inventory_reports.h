@@ -1,6 +1,7 @@
 // The inventory reports of "QZDLL02.DLL" printed from the product table
-// alone: 0 "Reporte General", 1 "Inventario físico", 2 "Lista de Precios"
-// and 4 "Reposición de Inventario".
+// and the period's lines: 0 "Reporte General", 1 "Inventario físico",
+// 2 "Lista de Precios", 4 "Reposición de Inventario" and 8 "Productos sin
+// movimiento".
 #pragma once
 
 #include <cstdint>

@@ -23,8 +23,8 @@ std::string TrimmedCaption(const TReportBlock& b, std::size_t field, const char*
   return text.empty() ? fallback : text;
 }
 
-// A table of the active period (SinvDep): DATABASEPATH + HISTORIADATAPATH
-// with the history prefix.
+}  // namespace
+
 bool OpenPeriodTable(nuxtor::TNUXTORTable& table, const TReportBlock& b, const std::string& name) {
   const std::string folder = ReportStoredFolder(b.Text(Dll_DATABASEPATH), b.Text(Dll_HISTORIADATAPATH));
   const std::string file = WithPathDelimiter(folder) + b.Text(Dll_PREFIXHISTORICO) + name + Settings().EXTDATOS;
@@ -37,6 +37,8 @@ bool OpenPeriodTable(nuxtor::TNUXTORTable& table, const TReportBlock& b, const s
   table.Open();
   return true;
 }
+
+namespace {
 
 bool OpenMaster(nuxtor::TNUXTORTable& table, const TReportBlock& b, const std::string& name) {
   try {
@@ -111,7 +113,8 @@ int ProductTaxChoice(const TReportBlock& b, int32_t code) {
   }
 }
 
-TProductSourceResult SelectProducts(const TReportBlock& b, TReportProgress& progress, int tax_choice) {
+TProductSourceResult SelectProducts(const TReportBlock& b, TReportProgress& progress, int tax_choice,
+                                    bool stock_rule) {
   TProductSourceResult result;
   const std::string prefix = b.Text(Dll_PREFIXINVENTARIO);
   const int order = b.Byte(Dll_IndexName);
@@ -120,7 +123,7 @@ TProductSourceResult SelectProducts(const TReportBlock& b, TReportProgress& prog
   const std::string status = b.Text(Dll_FiltroActivo);
   const bool only_active = !status.empty() && status[0] == '1';
   const bool only_inactive = !only_active && status.size() >= 2 && status[1] == '1';
-  const bool with_empty = b.Flag(Dll_SinExistencia);
+  const bool with_empty = !stock_rule || b.Flag(Dll_SinExistencia);
   const std::string warehouse_text = b.Text(Dll_FilterDepositoCode);
   const bool by_warehouse = warehouse_text.find_first_not_of(' ') != std::string::npos;
   const int32_t warehouse = by_warehouse ? static_cast<int32_t>(std::atol(warehouse_text.c_str())) : 0;

@@ -19,6 +19,10 @@
 #include "reports/runner/report_block.h"
 #include "reports/runner/report_content.h"
 
+namespace nuxtor {
+class TNUXTORTable;
+}
+
 struct TProductRow {
   std::string Codigo, Descripcion, Referencia, Unidad, Categoria, Puesto, DescripcionDetallada;
   int32_t Clasificacion = 0;  // 0 product, 1 service, 2 composite, 3 assembled
@@ -39,7 +43,12 @@ Currency ProductCost(const TProductRow& row, int cost_kind);
 
 // `tax_choice`: 0 exempt only, 1 taxable only, 2 both (where the mode's
 // block keeps it).
-TProductSourceResult SelectProducts(const TReportBlock& block, TReportProgress& progress, int tax_choice);
+// `stock_rule` false keeps the products with stock 0 whatever the block says.
+TProductSourceResult SelectProducts(const TReportBlock& block, TReportProgress& progress, int tax_choice,
+                                    bool stock_rule = true);
+// A table of the active period (DATABASEPATH + HISTORIADATAPATH, with the
+// history prefix), read-only; false when its file is missing.
+bool OpenPeriodTable(nuxtor::TNUXTORTable& table, const TReportBlock& block, const std::string& name);
 // The tax choice of code `code`'s block.
 int ProductTaxChoice(const TReportBlock& block, int32_t code);
 

@@ -40,7 +40,7 @@ class InventoryReportsTest : public ReportFixture {
     RegisterInventoryReports();
   }
   ~InventoryReportsTest() override {
-    for (const int32_t code : {0, 1, 2, 4}) UnregisterReportContent("QZDLL02.DLL", code);
+    for (const int32_t code : {0, 1, 2, 4, 8}) UnregisterReportContent("QZDLL02.DLL", code);
     nuxtor::FreeDefaultComponents();
   }
 
@@ -249,6 +249,66 @@ TEST_F(InventoryReportsTest, GeneralToPdfAndDataText) {
   const QByteArray data = ReadFile(Disk(Settings().REPORTPATH, "General.TXT"));
   EXPECT_EQ(data.count("\r\n"), 6);
   EXPECT_TRUE(data.startsWith("C"));
+}
+
+}  // namespace
+
+namespace {
+
+class InventoryNoMovementTest : public InventoryReportsTest {};
+
+TEST_F(InventoryNoMovementTest, TheThreeChoicesOfProductsWithoutMovement) {
+  // A sale of P0001 and P0003, a transfer of P0004 in the period; P0002 at
+  // −3, P0005 at 0.
+  WithTables([this](TKelvoDataModules& m) {
+    for (const char* code : {"P0002", "P0005"}) {
+      Edit(m.SistemaFiles.FX_FIXED, {nuxtor::Variant(std::string("B")), nuxtor::Variant(std::string(code))},
+           [code](auto& t) { t.FieldByName("FX_EXISTENCIA")->SetAsCurrency(Curr(code[4] == '2' ? "-3" : "0")); });
+    }
+  });
+  int line = 0;
+  const auto add_line = [this, &line](const char* table_name, const char* code, int day) {
+    std::vector<uint8_t> bytes = Block(Launcher(8), {});
+    TReportBlock block(bytes);
+    nuxtor::TNUXTORTable lines;
+    ASSERT_TRUE(OpenPeriodTable(lines, block, table_name));
+    lines.Close();
+    lines.SetReadOnly(false);
+    lines.Open();
+    lines.Append();
+    lines.FieldByName("FDI_CODIGO")->SetAsString(code);
+    lines.FieldByName("FDI_TIPOOPERACION")->SetAsInteger(std::string(table_name) == "SDetalleInv" ? 1 : 11);
+    lines.FieldByName("FDI_LINEA")->SetAsInteger(++line);
+    lines.FieldByName("FDI_DOCUMENTO")->SetAsString("00000" + std::to_string(line));
+    lines.FieldByName("FDI_FECHAOPERACION")->SetAsDateTime(EncodeDate(2026, 3, day));
+    lines.FieldByName("FDI_VISIBLE")->SetAsBoolean(true);
+    lines.Post();
+  };
+  add_line("SDetalleVenta", "P0001", 5);
+  add_line("SDetalleVenta", "P0003", 9);
+  add_line("SDetalleVenta", "P0001", 12);
+  add_line("SDetalleInv", "P0004", 2);
+  TInventoryLauncherState l = Launcher(8);
+  TInventoryFilterState f;
+  f.CheckExistencias = false;
+  TReportTable table = Select(8, l, f);
+  EXPECT_THAT(Column(table, 0), ElementsAre("P0002", "P0005"));
+  EXPECT_EQ(table.Rows[0].Cells[4].Text, "—");
+  l.PanelFiltro = 1;
+  table = Select(8, l, f);
+  EXPECT_THAT(Column(table, 0), ElementsAre("P0005"));
+  l.PanelFiltro = 2;
+  table = Select(8, l, f);
+  EXPECT_THAT(Column(table, 0), ElementsAre("P0002"));
+  EXPECT_EQ(table.Rows[0].Cells[2].Value, Curr("-3"));
+  EXPECT_EQ(table.Rows[0].Cells[3].Value, Curr("-3.30"));  // −3 × 1.10
+  l.PanelFiltro = 0;
+  {
+    std::vector<uint8_t> bytes = Block(l, f);
+    TReportBlock block(bytes);
+    EXPECT_THAT(MakeInventoryReport(8)->SheetLines({block, 8, true, std::nullopt}),
+                ::testing::Contains("Filtro: Items sin Movimiento"));
+  }
 }
 
 }  // namespace
