@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include "core/data/data_modules.h"
@@ -28,7 +29,10 @@
 #include "core/system_messages.h"
 #include "core/under_construction.h"
 #include "engine/dataset/nuxtor_table.h"
+#include "printing/print_job.h"
 #include "printing/report/printer_catalogue.h"
+#include "printing/windows/report_designer_form.h"
+#include "core/prompt_service.h"
 #include "reports/filtro_operaciones_form.h"
 #include "reports/inventory_filter_context.h"
 #include "reports/report_lookups.h"
@@ -292,6 +296,143 @@ TKelvoSelectReportesInvForm::TKelvoSelectReportesInvForm(TKelvoDataModules& modu
 
   EditName->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[A-Za-z]*")), EditName));
   InicializarForma();
+  if (SourceReporte == 9) InicializarEtiquetas();
+}
+
+void TKelvoSelectReportesInvForm::InicializarEtiquetas() {
+  PanelEtiquetas = new QWidget(Body);
+  PanelEtiquetas->setObjectName(QStringLiteral("PanelEtiquetas"));
+  auto* grid = new QGridLayout(PanelEtiquetas);
+  EditDocumento = new QLineEdit(PanelEtiquetas);
+  EditDocumento->setObjectName(QStringLiteral("EditDocumento"));
+  EditDocumento->setReadOnly(true);
+  EditDocumento->setMaxLength(10);
+  Edit_DiasCantidad = new QSpinBox(PanelEtiquetas);
+  Edit_DiasCantidad->setObjectName(QStringLiteral("Edit_DiasCantidad"));
+  Edit_DiasCantidad->setRange(0, 999999999);
+  Edit_DiasCantidad->setValue(1);
+  Edit_DiasCantidad->setToolTip(QStringLiteral("Indique cantidad (0 imprime la existencia disponible)"));
+  EditFormatos = new QComboBox(PanelEtiquetas);
+  EditFormatos->setObjectName(QStringLiteral("EditFormatos"));
+  LoadTransaccionesForPrint(false, 21, 0, ListaFormatos, false);
+  for (const auto& entry : ListaFormatos) EditFormatos->addItem(Q(entry->DataFile.NameReport.str()));
+  EditFormatos->setEnabled(!ListaFormatos.empty());
+  Combo_Barra = new QComboBox(PanelEtiquetas);
+  Combo_Barra->setObjectName(QStringLiteral("Combo_Barra"));
+  Combo_Barra->addItems({QStringLiteral("Todos los Items."), QStringLiteral("Sólo Códigos de Barra")});
+  EditSeriales = new QLineEdit(PanelEtiquetas);
+  EditSeriales->setObjectName(QStringLiteral("EditSeriales"));
+  EditSeriales->setMaxLength(30);
+  int line = 0;
+  const auto row = [&](const char* caption, QWidget* w) {
+    auto* label = new QLabel(QString::fromUtf8(caption), PanelEtiquetas);
+    grid->addWidget(label, line, 0);
+    grid->addWidget(w, line++, 1);
+    return label;
+  };
+  row("Documento :", EditDocumento);
+  row("Cantidad :", Edit_DiasCantidad);
+  row("Seleccione Formato :", EditFormatos);
+  QLabel* barra = row("Tipo :", Combo_Barra);
+  QLabel* serial = row("Serial :", EditSeriales);
+  const bool barcode = !Title("FI_CODIGOBARRA").empty();
+  barra->setVisible(barcode);
+  Combo_Barra->setVisible(barcode);
+  const bool serials = filter_->Context().HasSeriales;
+  serial->setVisible(serials);
+  EditSeriales->setVisible(serials);
+  if (auto* middle = qobject_cast<QBoxLayout*>(static_cast<QBoxLayout*>(Body->layout())->itemAt(1)->layout()))
+    middle->addWidget(PanelEtiquetas);
+  connect(EditDesde, &QLineEdit::textChanged, this, &TKelvoSelectReportesInvForm::CheckEnabledSeriales);
+  connect(EditHasta, &QLineEdit::textChanged, this, &TKelvoSelectReportesInvForm::CheckEnabledSeriales);
+  CheckEnabledSeriales();
+  // Labels run the print engine, not a report library.
+  B_Pantalla003->disconnect(this);
+  B_Impresora004->disconnect(this);
+  connect(B_Pantalla003, &QPushButton::clicked, this, [this] { LabelsButton(0); });
+  connect(B_Impresora004, &QPushButton::clicked, this, [this] { LabelsButton(1); });
+  adjustSize();
+}
+
+void TKelvoSelectReportesInvForm::CheckEnabledSeriales() {
+  if (EditSeriales == nullptr) return;
+  EditSeriales->clear();
+  EditSeriales->setEnabled(LabelSerialEnabled(EditDesde->text(), EditHasta->text()));
+}
+
+TLabelLauncherState TKelvoSelectReportesInvForm::LabelState() const {
+  TLabelLauncherState l;
+  l.Order = Order();
+  l.Desde = EditDesde->text();
+  l.Hasta = EditHasta->text();
+  l.T1 = T[0]->isChecked() || T[3]->isChecked();
+  l.T2 = T[1]->isChecked();
+  l.T3 = T[2]->isChecked();
+  l.R1 = R[0]->isChecked();
+  l.R2 = R[1]->isChecked();
+  l.R3 = R[2]->isChecked();
+  l.Oferta = EditOferta->text();
+  if (Edit_DiasCantidad) l.Cantidad = Edit_DiasCantidad->value();
+  if (EditSeriales) l.Serial = EditSeriales->text();
+  if (Combo_Barra && Combo_Barra->isVisibleTo(this)) l.TipoDeItem = Combo_Barra->currentIndex();
+  if (EditDocumento) l.Documento = EditDocumento->text();
+  l.KeyDocumento = KeyDocumento;
+  return l;
+}
+
+void TKelvoSelectReportesInvForm::LabelsButton(int output) {
+  if (TPrinterCatalogue::Shared().Printers().isEmpty()) {
+    UsersMessage(93);
+    return;
+  }
+  if (!PanelBack->isEnabled()) return;
+  if (!HasRows(modules_.InventarioFiles.FI_INVENTARIOS)) {
+    UsersMessage(9);
+    return;
+  }
+  PrepareEtiquetasForPrint(output);
+}
+
+void TKelvoSelectReportesInvForm::PrepareEtiquetasForPrint(int output) {
+  if (ListaFormatos.empty() || EditFormatos == nullptr || EditFormatos->currentIndex() < 0) {
+    MessageDlg("No existen formatos de Etiquetas configurados.", mtError, mbOK);
+    return;
+  }
+  RegLoadFormatos& entry = *ListaFormatos[static_cast<std::size_t>(EditFormatos->currentIndex())];
+  const TLabelLauncherState state = LabelState();
+  const ProductLabelOptions options = BuildProductLabelOptions(state, filter_->ToOptions());
+  const TKelvoSettings& s = Settings();
+  PanelBack->setEnabled(false);
+  try {
+    const TLabelPrintGuard guard(&modules_.DataModuleTrans.FSOURCE_INV, entry, options.NIndexP, state.Desde,
+                                 state.Hasta, output == 2);
+    TReportDesignerForm form(PrintJobOptions{&entry, false, 0}, this, &modules_);
+    TPrintJob& job = form.Job();
+    SetProductLabels(job, options);
+    job.NSalidaDisco = AsciiSel->currentIndex() + 2;
+    job.FileEtiquetasName = output == 2 ? EditName->text() : QString();
+    job.SourceOpePrint = 21;
+    job.FormatEnc = RegEncOperacion{};
+    job.FromFileName = Q("Sinventario" + s.PREFIJOINV);
+    job.FromFileUpdate = true;
+    job.BeforePreview = output == 0;
+    job.VisibleCancel = true;
+    if (OnLabelJob) {
+      OnLabelJob(job, output);
+    } else {
+      TReportDesignerForm::ReportDesignerForm = &form;
+      form.exec();
+      TReportDesignerForm::ReportDesignerForm = nullptr;
+    }
+    if (!job.OkImpresion)
+      MessageDlg("Se ha presentado un error durante la impresión del documento\n" + job.ErrorPrintMsg.toStdString(),
+                 mtInformation, mbOK);
+  } catch (const std::exception& e) {
+    TReportDesignerForm::ReportDesignerForm = nullptr;
+    MessageDlg("Se ha presentado un error durante la impresión del documento\n" + std::string(e.what()), mtInformation,
+               mbOK);
+  }
+  PanelBack->setEnabled(true);
 }
 
 TKelvoSelectReportesInvForm::~TKelvoSelectReportesInvForm() {
@@ -647,7 +788,8 @@ bool TKelvoSelectReportesInvForm::PreChecks() {
     return false;
   }
   if (SourceReporte == 9) {
-    OpcionEnConstruccion(17);
+    // Only an export reaches here: the label panel's buttons print.
+    PrepareEtiquetasForPrint(2);
     return false;
   }
   return true;

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "reports/inventory_block.h"
+#include "reports/inventory_labels.h"
 #include "reports/inventory_launcher_model.h"
 #include "reports/report_launcher_form.h"
 
@@ -24,6 +25,8 @@ class QGroupBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QRadioButton;
+class QSpinBox;
+class TPrintJob;
 class TKelvoDataModules;
 class TKelvoFiltroOperacionesForm;
 class TKelvoReportesFilterInventarioForm;
@@ -98,6 +101,22 @@ class TKelvoSelectReportesInvForm : public TKelvoReportLauncher {
   QCheckBox* CheckCostoActual = nullptr;
   QCheckBox* CheckFiscalInventario = nullptr;
   QPushButton* B_Filtrar = nullptr;
+  // Mode 9.
+  QWidget* PanelEtiquetas = nullptr;
+  QSpinBox* Edit_DiasCantidad = nullptr;
+  QComboBox* EditFormatos = nullptr;
+  QComboBox* Combo_Barra = nullptr;
+  QLineEdit* EditSeriales = nullptr;
+  QLineEdit* EditDocumento = nullptr;
+  int32_t KeyDocumento = 0;
+  TListaFormatos ListaFormatos;
+  // Label prints hand their job here before it runs (tests read it); the
+  // program shows the print engine's window.
+  std::function<void(TPrintJob& job, int output)> OnLabelJob;
+
+  // Prints the labels to `output` (0 screen, 1 printer, 2 file).
+  void PrepareEtiquetasForPrint(int output);
+  TLabelLauncherState LabelState() const;
 
   TKelvoReportesFilterInventarioForm* Filter() const { return filter_.get(); }
   TKelvoFiltroOperacionesForm* Operaciones() const { return operaciones_.get(); }
@@ -122,6 +141,9 @@ class TKelvoSelectReportesInvForm : public TKelvoReportLauncher {
 
  private:
   void InicializarForma();
+  void InicializarEtiquetas();
+  void LabelsButton(int output);
+  void CheckEnabledSeriales();
   void StackOptions();
   void OrderChanged();
   void FiscalChanged(bool on);

@@ -7,6 +7,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -16,7 +18,17 @@
 #include "core/data/data_modules.h"
 #include "core/shell/record_chooser.h"
 #include "engine/dataset/engine_component.h"
+#include "core/path_mapper.h"
+#include "core/print_formats.h"
+#include "printing/band_events.h"
+#include "printing/bar_codes.h"
+#include "printing/master_fields.h"
+#include "printing/value_binder.h"
+#include "printing/print_job.h"
+#include "printing/report/text_measurer.h"
+#include "printing/variable_registry.h"
 #include "reports/filtro_operaciones_form.h"
+#include "reports/inventory_labels.h"
 #include "reports/inventory_block.h"
 #include "reports/reportes_filter_inventario_form.h"
 #include "reports/select_reportes_inv_form.h"
@@ -211,6 +223,148 @@ TEST_F(InventoryLauncherTest, NoPrinterStopsPreviewWithMessage93) {
   ASSERT_FALSE(messages.empty());
   EXPECT_EQ(messages.back(), "No existe impresora instalada para elaborar la tarea");
   EXPECT_TRUE(previews.empty());
+}
+
+}  // namespace
+
+namespace {
+
+using reports_test::ReportFixture;
+
+TEST(InventoryLabelsTest, TheSnapshotTheEngineGets) {
+  TLabelLauncherState s;
+  s.Order = 1;
+  s.Desde = "P0003";
+  s.Cantidad = 0;
+  s.Serial = "S-1";  // not a single product: dropped
+  InventoryFilterOptions filter;
+  filter.Edit_Categorias = "GEN";
+  ProductLabelOptions o = BuildProductLabelOptions(s, filter);
+  EXPECT_EQ(o.NIndexP, 2);
+  EXPECT_EQ(o.Cantidad, 0);
+  EXPECT_EQ(o.EditDesde, "P0003");
+  EXPECT_EQ(o.EditHasta, "");
+  EXPECT_EQ(o.EditSeriales, "");
+  EXPECT_EQ(o.Filter.Edit_Categorias, "GEN");
+  s.Hasta = "P0003";
+  s.Cantidad = 2.6;
+  o = BuildProductLabelOptions(s, filter);
+  EXPECT_EQ(o.EditSeriales, "S-1");
+  EXPECT_EQ(o.Cantidad, 3);
+  EXPECT_STREQ(LabelIndexName(LabelIndexOf(3)), "FI_KEYREFERENCIA");
+  EXPECT_FALSE(LabelSerialEnabled("", ""));
+  EXPECT_FALSE(LabelSerialEnabled("P0001", "P0002"));
+}
+
+TEST(InventoryLabelsTest, TheGuardPutsTheFormatBackAlsoAfterAFailure) {
+  RegLoadFormatos entry;
+  entry.DataFile.SalidaADisco = false;
+  try {
+    const TLabelPrintGuard guard(nullptr, entry, 1, "P0001", "", true);
+    EXPECT_TRUE(entry.DataFile.SalidaADisco);
+    throw std::runtime_error("Falla inyectada");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_FALSE(entry.DataFile.SalidaADisco);
+}
+
+TEST_F(InventoryLauncherTest, LabelsWithoutAFormatSayWhyAndMakeNoJob) {
+  Open(9);
+  bool job = false;
+  launcher->OnLabelJob = [&job](TPrintJob&, int) { job = true; };
+  messages.clear();
+  QTest::mouseClick(launcher->B_Pantalla003, Qt::LeftButton);
+  EXPECT_FALSE(job);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], "No existen formatos de Etiquetas configurados.");
+  // The export list has no "Texto - Solo Datos"; the serial waits for one product.
+  EXPECT_EQ(launcher->AsciiSel->findText(QStringLiteral("Texto - Solo Datos")), -1);
+  launcher->EditDesde->setText("P0001");
+  launcher->EditHasta->setText("P0001");
+  EXPECT_TRUE(launcher->EditSeriales->isEnabled() || !launcher->EditSeriales->isVisibleTo(launcher.get()));
+  launcher->EditSeriales->setText("S-1");
+  launcher->EditHasta->setText("P0002");
+  EXPECT_EQ(launcher->EditSeriales->text(), "");
+  EXPECT_FALSE(launcher->EditSeriales->isEnabled());
+}
+
+}  // namespace
+
+namespace {
+
+class InventoryLabelPrintTest : public InventoryLauncherTest {
+ protected:
+  InventoryLabelPrintTest() {
+    // The shipped label format, installed as the company's one kind-21 format.
+    const TKelvoSettings& s = Settings();
+    const std::string stored = s.DATABASEPATH + s.REPORTCONFIGPATH + "ETIQUETASINV\\Etiquetas";
+    const QString target = QString::fromStdString(ResolvePath(stored + s.EXTPRINT));
+    QDir().mkpath(QFileInfo(target).path());
+    QFile::remove(target);
+    EXPECT_TRUE(QFile::copy(QStringLiteral(KELVO_SHIPPED_FORMATS "/ETIQUETASINV/Etiquetas.SPR"), target));
+    RegConfigPrint config;
+    config.NameReport = "Etiquetas de productos";
+    config.NCopias = 1;
+    config.EstaActivo = true;
+    config.NEtiquetasLinea = 3;
+    config.TipoCodigoBarra = 1;
+    config.AlwaysMonedaNacional = true;
+    WriteConfigPrint(stored + s.PRINTCFG, config);
+    InstallBandEvents();
+    InstallBarCodes();
+    RegisterMasterFields();
+    RegisterLabelVariables();
+  }
+  ~InventoryLabelPrintTest() override {
+    TVariableRegistry::Shared().Unregister(21);
+    TVariableRegistry::Shared().Unregister(22);
+    TVariableRegistry::Shared().RegisterFieldValues(nullptr);
+    SetBarCodeRoutine(nullptr);
+    SetBandBinder(nullptr);
+  }
+  // Runs the label job the launcher makes; the codes printed, in order.
+  std::vector<std::string> Print() {
+    std::vector<std::string> codes;
+    launcher->OnLabelJob = [&codes](TPrintJob& job, int output) {
+      EXPECT_EQ(output, 0);
+      EXPECT_TRUE(job.BeforePreview);
+      job.BeforePreview = false;  // the pages come to the sink instead of the preview
+      const FontTextMeasurer measurer;
+      job.Measurer = &measurer;
+      job.ActiveFileOperation();
+      PreparedPages pages;
+      job.PrintSink = [&pages](const PreparedPages& prepared, const QString&, const QString&, int) { pages = prepared; };
+      job.Run();
+      job.DeActiveFileOperation();
+      for (const PreparedPage& page : pages.Pages)
+        for (const PageItem& item : page.Items)
+          if (item.ItemKind == PageItem::Kind::Text && item.Text.startsWith("P000"))
+            codes.push_back(item.Text.trimmed().toStdString());
+      if (!job.OkImpresion) codes.push_back("error: " + job.ErrorPrintMsg.toStdString());
+    };
+    QTest::mouseClick(launcher->B_Pantalla003, Qt::LeftButton);
+    return codes;
+  }
+};
+
+TEST_F(InventoryLabelPrintTest, QuantityZeroPrintsTheStock) {
+  Open(9);
+  launcher->EditDesde->setText("P0004");
+  launcher->EditHasta->setText("P0004");
+  launcher->Edit_DiasCantidad->setValue(0);
+  EXPECT_EQ(Print(), std::vector<std::string>(30, "P0004"));  // its 30 units
+}
+
+TEST_F(InventoryLabelPrintTest, DesdeAlonePrintsToTheEndAndTheStoredFormatStays) {
+  Open(9);
+  ASSERT_EQ(launcher->EditFormatos->count(), 1);
+  EXPECT_EQ(launcher->EditFormatos->currentText(), "Etiquetas de productos");
+  launcher->EditDesde->setText("P0003");
+  const std::vector<std::string> codes = Print();
+  EXPECT_THAT(codes, ::testing::ElementsAre("P0003", "P0004", "P0005"));
+  EXPECT_TRUE(messages.empty()) << messages[0];
+  EXPECT_FALSE(launcher->ListaFormatos[0]->DataFile.SalidaADisco);
+  EXPECT_EQ(modules->DataModuleTrans.FSOURCE_INV.IndexName(), "");
 }
 
 }  // namespace
