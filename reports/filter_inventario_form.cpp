@@ -15,19 +15,13 @@
 #include "core/live_menu.h"
 #include "core/qt_text.h"
 #include "core/system_messages.h"
+#include "reports/plain_caption.h"
 
 namespace {
 
 constexpr int kLabelLeft = 8, kEditLeft = 140, kEditWidth = 260, kRowHeight = 21;
 constexpr int kPitch = 29, kHiddenSaves = 25;
 constexpr int kDesignRows = 9;
-
-// Without its "&" and the blank SinAmpersand adds.
-std::string FilterPlain(const std::string& caption) {
-  std::string text = SinAmpersand(caption, false);
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
 
 }  // namespace
 
@@ -129,10 +123,10 @@ std::string TKelvoFilterInventario::MenuText(const std::string& item) const {
 }
 
 void TKelvoFilterInventario::LocateControl(TRow& row, const std::string& fixed, const std::string& field, bool shown) {
-  std::string caption = FilterPlain(fixed);
+  std::string caption = PlainCaption(fixed);
   if (caption.empty() && !field.empty() && context_.Title) {
     const std::string title = context_.Title(field);
-    if (!FilterPlain(title).empty()) caption = title + " : ";
+    if (!PlainCaption(title).empty()) caption = title + " : ";
   }
   const QWidget* widgets[] = {row.Label, row.Edit, row.Frame, row.Button};
   if (caption.empty() || !shown) {
@@ -156,8 +150,8 @@ void TKelvoFilterInventario::LocateControl(TRow& row, const std::string& fixed, 
 
 void TKelvoFilterInventario::LayOut() {
   laid_out_ = true;
-  const std::string supplier_menu = FilterPlain(MenuText("Menu_Proveedores"));
-  const std::string seller_menu = FilterPlain(MenuText("Menu_Vendedores"));
+  const std::string supplier_menu = PlainCaption(MenuText("Menu_Proveedores"));
+  const std::string seller_menu = PlainCaption(MenuText("Menu_Vendedores"));
   LocateControl(*rows_[0], "", "FI_CATEGORIA", context_.HasCategorias);
   LocateControl(*rows_[1], supplier_menu.empty() ? "" : supplier_menu + " :", "", context_.HasProveedores);
   LocateControl(*rows_[2], "", "FI_SUBCATEGORIA", true);
@@ -288,3 +282,4 @@ void TKelvoFilterInventario::LookupClick(int tag) {
     default: ActiveOtrosFiltros(tag); break;
   }
 }
+

@@ -16,18 +16,13 @@
 #include "core/kelvo_library.h"
 #include "core/live_menu.h"
 #include "core/qt_text.h"
+#include "reports/plain_caption.h"
 
 namespace {
 
-std::string OperacionesPlain(const std::string& caption) {
-  std::string text = SinAmpersand(caption, false);
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
-
 std::string LiveCaption(const char* item) {
   const std::optional<TLiveMenuItem> live = LiveMenuItem(item);
-  return live ? OperacionesPlain(live->Caption) : std::string();
+  return live ? PlainCaption(live->Caption) : std::string();
 }
 
 }  // namespace
@@ -272,3 +267,4 @@ TOperationKindReadOut TKelvoFiltroOperacionesForm::ReadOut() {
   model_.CheckImpuestos = CheckImpuestos->isChecked();
   return model_.ReadOut();
 }
+

@@ -10,17 +10,13 @@
 #include "reports/filter_inventario_form.h"
 #include "reports/report_lookups.h"
 
-namespace {
-
-bool ContextHasRows(nuxtor::TNUXTORTable& table) {
+bool TableHasRows(nuxtor::TNUXTORTable& table) {
   try {
     return table.Active() && table.RecordCount() > 0;
   } catch (const std::exception&) {
     return false;
   }
 }
-
-}  // namespace
 
 TInventoryFilterContext MakeInventoryFilterContext(TKelvoDataModules& modules, TReportLookups& lookups) {
   const TKelvoSettings& s = Settings();
@@ -36,9 +32,9 @@ TInventoryFilterContext MakeInventoryFilterContext(TKelvoDataModules& modules, T
     nuxtor::TField* f = t.FindField(field);
     return f ? f->AsString() : code;
   };
-  c.HasCategorias = ContextHasRows(inv.FD_CATEGORIAS);
-  c.HasProveedores = ContextHasRows(modules.ProveedoresFiles.FP_PROVEEDOR);
-  c.HasVendedores = ContextHasRows(modules.ClientesFiles.FV_VENDEDORE);
+  c.HasCategorias = TableHasRows(inv.FD_CATEGORIAS);
+  c.HasProveedores = TableHasRows(modules.ProveedoresFiles.FP_PROVEEDOR);
+  c.HasVendedores = TableHasRows(modules.ClientesFiles.FV_VENDEDORE);
   c.ManageMonedas = s.ManageMonedas;
   nuxtor::TNUXTORTable& monedas = modules.BancosFiles.FM_MONEDAS;
   if (monedas.Active()) {
@@ -48,12 +44,12 @@ TInventoryFilterContext MakeInventoryFilterContext(TKelvoDataModules& modules, T
   }
   c.MonedaLocal = static_cast<int32_t>(std::atol(s.CodigoMonedaLocal.c_str()));
   c.Data = std::make_shared<TTableProductFilterData>(&inv.FTP_PROVEEDOR, &inv.FT_INVDEPO);
-  c.HasDepositos = ContextHasRows(inv.FDP_DEPOSITO);
-  c.HasStockRows = ContextHasRows(inv.FT_INVDEPO);
-  c.HasSeriales = ContextHasRows(inv.FS_SERIALES);
-  c.HasCompuestos = ContextHasRows(inv.FC_COMPUESTOS);
-  c.HasLotes = ContextHasRows(inv.FL_INVLOTES);
-  c.HasOfertas = ContextHasRows(inv.FII_OFERTAS);
+  c.HasDepositos = TableHasRows(inv.FDP_DEPOSITO);
+  c.HasStockRows = TableHasRows(inv.FT_INVDEPO);
+  c.HasSeriales = TableHasRows(inv.FS_SERIALES);
+  c.HasCompuestos = TableHasRows(inv.FC_COMPUESTOS);
+  c.HasLotes = TableHasRows(inv.FL_INVLOTES);
+  c.HasOfertas = TableHasRows(inv.FII_OFERTAS);
   c.Impuesto1 = s.Impuesto1;
   c.Impuesto2 = s.Impuesto2;
   c.NameExistencia = s.NameExistencia;

@@ -7,6 +7,12 @@
 struct TInventoryFilterContext;
 class TKelvoDataModules;
 class TReportLookups;
+namespace nuxtor {
+class TNUXTORTable;
+}
+
+// The table is open and holds rows (a table that cannot be counted holds none).
+bool TableHasRows(nuxtor::TNUXTORTable& table);
 
 TInventoryFilterContext MakeInventoryFilterContext(TKelvoDataModules& modules, TReportLookups& lookups);
 void RegisterFilterInventario(TKelvoDataModules& modules);

@@ -2,15 +2,9 @@
 
 #include "core/kelvo_library.h"
 #include "core/menu_tables.h"
+#include "reports/plain_caption.h"
 
 namespace {
-
-// Without "&" and without the blank SinAmpersand adds.
-std::string OperationPlain(const std::string& caption) {
-  std::string text = SinAmpersand(caption, false);
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
 
 // The block's order of the boxes (the table's order puts service orders
 // second among purchases; the block has them last).
@@ -54,7 +48,7 @@ void TOperationKindFilterModel::Layout(const TMenuLookup& menu) {
     TBox& box = Boxes[i];
     box.Shown = item && item->Visible;
     if (box.Shown) {
-      const std::string caption = OperationPlain(item->Caption);
+      const std::string caption = PlainCaption(item->Caption);
       if (!caption.empty()) box.Caption = caption;
     } else {
       box.Ticked = false;
@@ -73,7 +67,7 @@ std::string TOperationKindFilterModel::GroupCaption(TOperationGroup group) const
   const char* item = group == kOperacionesInventario ? kMenuTransacciones : group == kOperacionesCompras ? kMenuCompras : kMenuVentas;
   if (group == kOperacionesInventario) return "Inventario";
   const std::optional<TLiveMenuItem> live = LiveMenuItem(item);
-  const std::string caption = live ? OperationPlain(live->Caption) : std::string();
+  const std::string caption = live ? PlainCaption(live->Caption) : std::string();
   return caption.empty() ? (group == kOperacionesCompras ? "Compras" : "Ventas") : caption;
 }
 
@@ -123,3 +117,4 @@ TOperationKindReadOut TOperationKindFilterModel::ReadOut() const {
   r.Impuestos = ImpuestosShown() && CheckImpuestos;
   return r;
 }
+

@@ -13,6 +13,7 @@
 
 #include "core/kelvo_library.h"
 #include "core/qt_text.h"
+#include "reports/plain_caption.h"
 #include "reports/filtro_operaciones_form.h"
 
 // Availability switches (HideFilterEsp) and the data each option needs:
@@ -30,12 +31,6 @@
 namespace {
 
 constexpr int kOptionLeft = 16, kOptionTop = 16, kOptionPitch = 24, kSecondColumn = 248, kPerColumn = 5;
-
-std::string ReportPlain(const std::string& caption) {
-  std::string text = SinAmpersand(caption, false);
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
 
 }  // namespace
 
@@ -121,11 +116,11 @@ void TKelvoReportesFilterInventarioForm::Unchoose(QRadioButton* button) {
 
 void TKelvoReportesFilterInventarioForm::CheckOtherFilters() {
   const TInventoryFilterContext& c = Context();
-  const std::string warehouses = ReportPlain(MenuText("Menu_Depositos"));
+  const std::string warehouses = PlainCaption(MenuText("Menu_Depositos"));
   LocateControl(*rows_[9], c.HasDepositos ? warehouses + " :" : "", "", !OcultarDeposito && c.HasDepositos &&
                                                                             !warehouses.empty());
   LocateControl(*rows_[11], "Puesto : ", "", c.HasDepositos && HideFilterEsp[9]);
-  const std::string customers = ReportPlain(MenuText("Menu_Clientes"));
+  const std::string customers = PlainCaption(MenuText("Menu_Clientes"));
   LocateControl(*rows_[10], customers.empty() ? "Clientes :" : customers + ":", "", ActivarClientes);
   if (c.Impuesto1 || c.Impuesto2) {
     RadioImpuestos->move(4, FirstTop);
@@ -136,12 +131,12 @@ void TKelvoReportesFilterInventarioForm::CheckOtherFilters() {
     SizeReduce += RadioImpuestos->height();
     HiddenExtent += RadioImpuestos->height() + 10;
   }
-  DetallarMatrices->setText(Q(ReportPlain(c.NameMatrices)));
-  const std::string suppliers = ReportPlain(MenuText("Menu_Proveedores"));
+  DetallarMatrices->setText(Q(PlainCaption(c.NameMatrices)));
+  const std::string suppliers = PlainCaption(MenuText("Menu_Proveedores"));
   if (!suppliers.empty()) DetallarProveedores->setText(Q("Detallar " + suppliers));
-  const std::string warehouse_caption = ReportPlain(rows_[9]->Label->text().toStdString());
+  const std::string warehouse_caption = PlainCaption(rows_[9]->Label->text().toStdString());
   if (!warehouse_caption.empty())
-    CheckDetallarDepositos->setText(Q("Detallar " + ReportPlain(SinPuntos(warehouse_caption))));
+    CheckDetallarDepositos->setText(Q("Detallar " + PlainCaption(SinPuntos(warehouse_caption))));
 
   const bool lots = HideFilterEsp[5] && c.HasLotes;
   const std::vector<std::pair<QWidget*, bool>> options = {

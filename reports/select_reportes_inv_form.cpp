@@ -41,14 +41,6 @@
 namespace {
 
 
-bool HasRows(nuxtor::TNUXTORTable& table) {
-  try {
-    return table.Active() && table.RecordCount() > 0;
-  } catch (const std::exception&) {
-    return false;
-  }
-}
-
 std::string LiveOrDesign(const char* item, const char* design) {
   const std::optional<TLiveMenuItem> live = LiveMenuItem(item);
   return live && !live->Caption.empty() ? live->Caption : std::string(design);
@@ -386,7 +378,7 @@ void TKelvoSelectReportesInvForm::LabelsButton(int output) {
     return;
   }
   if (!PanelBack->isEnabled()) return;
-  if (!HasRows(modules_.InventarioFiles.FI_INVENTARIOS)) {
+  if (!TableHasRows(modules_.InventarioFiles.FI_INVENTARIOS)) {
     UsersMessage(9);
     return;
   }
@@ -783,7 +775,7 @@ TInventoryLauncherState TKelvoSelectReportesInvForm::State() const {
 bool TKelvoSelectReportesInvForm::PreChecks() {
   // Without a printer the base says 93 first.
   if (TPrinterCatalogue::Shared().Printers().isEmpty()) return true;
-  if (!HasRows(modules_.InventarioFiles.FI_INVENTARIOS)) {
+  if (!TableHasRows(modules_.InventarioFiles.FI_INVENTARIOS)) {
     UsersMessage(9);
     return false;
   }

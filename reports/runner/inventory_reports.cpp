@@ -16,12 +16,6 @@ using namespace dll_block;
 
 constexpr const char* kNoStock = "—";  // a service or composite keeps no stock
 
-std::string InventoryCaption(const TReportBlock& b, std::size_t field, const char* fallback) {
-  std::string text = b.Text(field);
-  while (!text.empty() && (text.back() == ' ' || text.back() == ':')) text.pop_back();
-  return text.empty() ? fallback : text;
-}
-
 // Position `n` (1-based) of a digit string is "1".
 bool On(const std::string& digits, std::size_t n) { return digits.size() >= n && digits[n - 1] == '1'; }
 
@@ -92,7 +86,7 @@ class TInventoryReport : public TReportContent {
   static std::string Key(const TReportBlock& b, const TProductRow& p) {
     return b.Byte(Dll_IndexName) == 3 ? p.Referencia : p.Codigo;
   }
-  static std::string KeyTitle(const TReportBlock& b) { return InventoryCaption(b, Dll_TitleCode, "Código"); }
+  static std::string KeyTitle(const TReportBlock& b) { return BlockCaption(b, Dll_TitleCode, "Código"); }
 
   static void General(const TReportBlock& b, const std::vector<TProductRow>& rows, TReportTable& table) {
     const std::string c = b.Text(Dll_ConfigOferta);
@@ -100,7 +94,7 @@ class TInventoryReport : public TReportContent {
     const bool current = On(c, 15);
     const int kind = current ? 1 : b.Byte(Dll_ActualCostoActivo);
     table.Columns = {{KeyTitle(b), TReportColumnKind::Text, 12},
-                     {InventoryCaption(b, Dll_TitleDescripcion, "Descripción"), TReportColumnKind::Text, 30},
+                     {BlockCaption(b, Dll_TitleDescripcion, "Descripción"), TReportColumnKind::Text, 30},
                      {"Unidad", TReportColumnKind::Text, 8},
                      {SinExistenciaTitle(), TReportColumnKind::Quantity, 12}};
     if (costs) {
@@ -111,7 +105,7 @@ class TInventoryReport : public TReportContent {
     if (On(c, 9) && b.Byte(Dll_IndexName) != 3) table.Columns.push_back({"Referencia", TReportColumnKind::Text, 15});
     if (On(c, 8)) table.Columns.push_back({"Descripción detallada", TReportColumnKind::Text, 30});
     const bool by_department = b.Byte(Dll_IndexName) == 2;
-    if (by_department) table.GroupLevels = {InventoryCaption(b, Dll_TitleCategoria, "Departamento")};
+    if (by_department) table.GroupLevels = {BlockCaption(b, Dll_TitleCategoria, "Departamento")};
     for (const TProductRow& p : rows) {
       std::vector<TReportCell> cells = {{Key(b, p), {}}, {p.Descripcion, {}}, {p.Unidad, {}}, Stock(p)};
       if (costs) {
@@ -131,7 +125,7 @@ class TInventoryReport : public TReportContent {
   static void Fisico(const TReportBlock& b, const std::vector<TProductRow>& rows, TReportTable& table) {
     const bool stock = b.Flag(Dll_IncludeExistencia);
     table.Columns = {{KeyTitle(b), TReportColumnKind::Text, 12},
-                     {InventoryCaption(b, Dll_TitleDescripcion, "Descripción"), TReportColumnKind::Text, 30},
+                     {BlockCaption(b, Dll_TitleDescripcion, "Descripción"), TReportColumnKind::Text, 30},
                      {"Unidad", TReportColumnKind::Text, 8},
                      {"Puesto", TReportColumnKind::Text, 10}};
     if (stock) table.Columns.push_back({SinExistenciaTitle(), TReportColumnKind::Quantity, 12});
@@ -151,14 +145,14 @@ class TInventoryReport : public TReportContent {
     const int margin_type = std::atoi(b.Text(Dll_Field0).c_str());
     const std::size_t titles[] = {Dll_Precios1, Dll_Precios2, Dll_Precios3, Dll_Precios4, Dll_Precios5, Dll_Precios6};
     table.Columns = {{KeyTitle(b), TReportColumnKind::Text, 12},
-                     {InventoryCaption(b, Dll_TitleDescripcion, "Descripción"), TReportColumnKind::Text, 30},
+                     {BlockCaption(b, Dll_TitleDescripcion, "Descripción"), TReportColumnKind::Text, 30},
                      {"Unidad", TReportColumnKind::Text, 8}};
     if (costs) table.Columns.push_back({"Costo", TReportColumnKind::Amount, 12});
     std::vector<std::size_t> ticked;
     for (std::size_t i = 0; i < 6; ++i) {
       if (!On(levels, i + 1)) continue;
       ticked.push_back(i);
-      const std::string name = InventoryCaption(b, titles[i], ("Precio " + std::to_string(i + 1)).c_str());
+      const std::string name = BlockCaption(b, titles[i], ("Precio " + std::to_string(i + 1)).c_str());
       table.Columns.push_back({name, TReportColumnKind::Amount, 12});
       if (costs) table.Columns.push_back({"% " + name, TReportColumnKind::Percent, 8});
     }
@@ -185,7 +179,7 @@ class TInventoryReport : public TReportContent {
     const bool maximum = On(r, 6), minimum = On(r, 7);
     const bool costs = b.Flag(Dll_IncludeCosto);
     table.Columns = {{KeyTitle(b), TReportColumnKind::Text, 12},
-                     {InventoryCaption(b, Dll_TitleDescripcion, "Descripción"), TReportColumnKind::Text, 30},
+                     {BlockCaption(b, Dll_TitleDescripcion, "Descripción"), TReportColumnKind::Text, 30},
                      {SinExistenciaTitle(), TReportColumnKind::Quantity, 12}};
     if (minimum) table.Columns.push_back({"Mínima", TReportColumnKind::Integer, 10});
     if (maximum) table.Columns.push_back({"Máxima", TReportColumnKind::Integer, 10});
@@ -238,7 +232,7 @@ class TInventoryReport : public TReportContent {
       }
     }
     table.Columns = {{KeyTitle(b), TReportColumnKind::Text, 12},
-                     {InventoryCaption(b, Dll_TitleDescripcion, "Descripción"), TReportColumnKind::Text, 30},
+                     {BlockCaption(b, Dll_TitleDescripcion, "Descripción"), TReportColumnKind::Text, 30},
                      {SinExistenciaTitle(), TReportColumnKind::Quantity, 12},
                      {"Valor", TReportColumnKind::Amount, 14},
                      {"Último movimiento", TReportColumnKind::Text, 12}};

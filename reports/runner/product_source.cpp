@@ -17,12 +17,6 @@ using namespace dll_block;
 
 std::string ProductUpper(const std::string& text) { return AnsiUpperCase(text); }
 
-std::string TrimmedCaption(const TReportBlock& b, std::size_t field, const char* fallback) {
-  std::string text = b.Text(field);
-  while (!text.empty() && (text.back() == ' ' || text.back() == ':')) text.pop_back();
-  return text.empty() ? fallback : text;
-}
-
 }  // namespace
 
 bool OpenPeriodTable(nuxtor::TNUXTORTable& table, const TReportBlock& b, const std::string& name) {
@@ -91,6 +85,12 @@ Currency Field(nuxtor::TNUXTORTable& t, const char* name) {
 }
 
 }  // namespace
+
+std::string BlockCaption(const TReportBlock& b, std::size_t field, const char* fallback) {
+  std::string text = b.Text(field);
+  while (!text.empty() && (text.back() == ' ' || text.back() == ':')) text.pop_back();
+  return text.empty() ? fallback : text;
+}
 
 Currency ProductCost(const TProductRow& row, int cost_kind) {
   if (cost_kind == 1) return row.Costos.CostoActualBs;
@@ -239,12 +239,12 @@ std::vector<std::string> ProductSheetLines(const TReportBlock& b, int tax_choice
   static const char* const kOrders[] = {"Código", "Descripción", "Departamento", "Referencia", "Puesto"};
   const std::size_t order_field = order == 1 ? Dll_TitleDescripcion : order == 3 ? Dll_TitleCode : Dll_TitleCode;
   lines.push_back("Orden: " + (order == 2 || order == 4 ? std::string(kOrders[order])
-                                                         : TrimmedCaption(b, order_field, kOrders[order < 5 ? order : 0])));
+                                                         : BlockCaption(b, order_field, kOrders[order < 5 ? order : 0])));
   if (!b.Text(Dll_FiltroDesde).empty()) lines.push_back("Desde: " + b.Text(Dll_FiltroDesde));
   if (!b.Text(Dll_FiltroHasta).empty()) lines.push_back("Hasta: " + b.Text(Dll_FiltroHasta));
   const std::string status = b.Text(Dll_FiltroActivo);
   if (status.size() >= 2 && (status[0] == '1' || status[1] == '1'))
-    lines.push_back(TrimmedCaption(b, Dll_TitleActivo, "Activos") + ": " + (status[0] == '1' ? "Si" : "No"));
+    lines.push_back(BlockCaption(b, Dll_TitleActivo, "Activos") + ": " + (status[0] == '1' ? "Si" : "No"));
   static const char* const kKinds[] = {"Productos", "Servicios", "Compuestos", "Ensamblados"};
   std::string kinds;
   int ticked = 0;
@@ -253,10 +253,10 @@ std::vector<std::string> ProductSheetLines(const TReportBlock& b, int tax_choice
     kinds += (kinds.empty() ? "" : ", ") + std::string(kKinds[i]);
     ++ticked;
   }
-  if (ticked < 4) lines.push_back(TrimmedCaption(b, Dll_TitleClasifica, "Tipos") + ": " + kinds);
+  if (ticked < 4) lines.push_back(BlockCaption(b, Dll_TitleClasifica, "Tipos") + ": " + kinds);
   const auto add = [&](std::size_t caption, const char* fallback, std::size_t value) {
     const std::string text = b.Text(value);
-    if (text.find_first_not_of(' ') != std::string::npos) lines.push_back(TrimmedCaption(b, caption, fallback) + ": " + text);
+    if (text.find_first_not_of(' ') != std::string::npos) lines.push_back(BlockCaption(b, caption, fallback) + ": " + text);
   };
   add(Dll_TitleCategoria, "Departamento", Dll_FilterCategoria);
   add(Dll_TitleProveedor, "Proveedor", Dll_FilterProveedor);

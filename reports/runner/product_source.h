@@ -37,6 +37,10 @@ struct TProductSourceResult {
   bool Stopped = false;  // the user stopped the selection
 };
 
+// A caption the launcher wrote into `field`, without its trailing blank
+// and colon; `fallback` when it wrote none.
+std::string BlockCaption(const TReportBlock& block, std::size_t field, const char* fallback);
+
 // The cost the block asks for (Dll_ActualCostoActivo: 0 average, 1 current,
 // 2 previous).
 Currency ProductCost(const TProductRow& row, int cost_kind);
