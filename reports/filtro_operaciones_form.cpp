@@ -16,6 +16,7 @@
 #include "core/kelvo_library.h"
 #include "core/live_menu.h"
 #include "core/qt_text.h"
+#include "core/settings.h"
 #include "reports/plain_caption.h"
 
 namespace {
@@ -140,6 +141,13 @@ TKelvoFiltroOperacionesForm::TKelvoFiltroOperacionesForm(TOperationKindFilterMod
   layout->addWidget(B_Aceptar001, 0, Qt::AlignRight);
   connect(B_Aceptar001, &QPushButton::clicked, this, [this] { done(mrOk); });
 
+  // The company's name for classifications.
+  std::string name = Settings().NameClasificacion;
+  while (!name.empty() && (name.back() == ' ' || name.back() == ':')) name.pop_back();
+  if (!name.empty()) {
+    L_Clasificacion->setText(Q(name + " :"));
+    CheckClasificacion->setText(Q("Activar " + name));
+  }
   const std::string customers = LiveCaption("Menu_Clientes");
   if (!customers.empty()) L_Clientes->setText(Q(customers + " :"));
   model_.ClienteCaption = L_Clientes->text().toStdString();
