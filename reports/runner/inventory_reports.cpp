@@ -7,6 +7,8 @@
 #include "core/date_time.h"
 #include "core/pascal_format.h"
 #include "core/settings.h"
+#include "core/text_codec.h"
+#include "reports/runner/report_tables.h"
 #include "engine/dataset/nuxtor_table.h"
 #include "reports/runner/product_source.h"
 
@@ -49,6 +51,12 @@ class TInventoryReport : public TReportContent {
     if (code_ != 4 && On(c, 8)) options.push_back("Incluir descripción detallada");
     if (code_ != 4 && On(c, 9)) options.push_back("Incluir referencia");
     if (code_ == 0 && On(c, 15)) options.push_back("Expresarlo a costo Actual");
+    if (code_ == 3) {
+      const char* names[] = {"Ofertas", "Presentaciones", "Solo Activas"};
+      for (std::size_t i = 0; i < 3; ++i)
+        if (On(c, i + 1)) options.push_back(names[i]);
+      if (!b.Text(Dll_NameOferta).empty()) lines.push_back("Oferta: " + b.Text(Dll_NameOferta));
+    }
     if (code_ == 4) {
       const std::string r = b.Text(Dll_ConfigOferta);
       const char* names[] = {"Incluir Todos los items", "Incluir Items sin Ventas", "Incluir Ordenes compra",
@@ -73,6 +81,9 @@ class TInventoryReport : public TReportContent {
       case 0: General(b, products.Rows, table); break;
       case 1: Fisico(b, products.Rows, table); break;
       case 2: Precios(b, products.Rows, table); break;
+      case 3:
+        if (!Ofertas(b, products.Rows, table, progress)) table.Rows.clear();
+        break;
       case 4: Reposicion(b, products.Rows, table); break;
       case 8:
         if (!SinMovimiento(b, products.Rows, table, progress)) table.Rows.clear();
@@ -208,6 +219,96 @@ class TInventoryReport : public TReportContent {
     }
   }
 
+  // Code 3: the offers (c1) and presentations (c2) of the products, active
+  // ones only with c3 (status on and the working date within their dates),
+  // of one name when the block names one; the price with tax 1 (c4) and
+  // tax 2 (c5) when asked.
+  static bool Ofertas(const TReportBlock& b, const std::vector<TProductRow>& rows, TReportTable& table,
+                      TReportProgress& progress) {
+    const std::string c = b.Text(Dll_ConfigOferta);
+    const bool offers = On(c, 1), presentations = On(c, 2), active = On(c, 3), tax1 = On(c, 4), tax2 = On(c, 5);
+    const std::string name = AnsiUpperCase(b.Text(Dll_NameOferta));
+    TDateTime today = 0;
+    TryStrToDate(b.Text(Dll_FechaSistema), today);
+    std::map<std::string, const TProductRow*> products;
+    for (const TProductRow& p : rows) products[p.Codigo] = &p;
+    struct TOffer {
+      std::string Product, Name, Kind, From, To, Hours;
+      int32_t Days = 0;
+      Currency Limited, Sold, Price, Taxes, Total;
+    };
+    std::vector<TOffer> found;
+    nuxtor::TNUXTORTable table_offers;
+    try {
+      OpenReportMaster(table_offers, b, "SInvOferta");
+    } catch (const std::exception&) {
+      return true;  // no offers table: nothing to list
+    }
+    int64_t done = 0;
+    for (table_offers.First(); !table_offers.Eof(); table_offers.Next()) {
+      if (!progress.Step(++done, -1)) return false;
+      const auto field = [&](const char* n) { return table_offers.FieldByName(n); };
+      if (!field("FO_VISIBLE")->IsNull() && !field("FO_VISIBLE")->AsBoolean()) continue;
+      const std::string product = field("FO_PRODUCTO")->AsString();
+      if (!products.count(product)) continue;
+      const int32_t kind = field("FO_TIPOOFERTA")->AsInteger();
+      if ((kind == 0 && !offers) || (kind == 1 && !presentations) || kind < 0 || kind > 1) continue;
+      const TDateTime from = field("FO_FECHAINICIO")->AsDateTime(), to = field("FO_FECHAFINAL")->AsDateTime();
+      if (active && (!field("FO_STATUS")->AsBoolean() || (from > 0 && today < from) || (to > 0 && today >= to + 1)))
+        continue;
+      const std::string offer = field("FO_DESCRIPCION")->AsString();
+      if (!name.empty() && AnsiUpperCase(offer) != name) continue;
+      TOffer o;
+      o.Product = product;
+      o.Name = offer;
+      o.Kind = kind == 0 ? "Oferta" : "Presentación";
+      o.From = from > 0 ? DateToStr(from) : "";
+      o.To = to > 0 ? DateToStr(to) : "";
+      const TDateTime h1 = field("FO_HORAINICIO")->AsDateTime(), h2 = field("FO_HORAFINAL")->AsDateTime();
+      if (h1 > 0 || h2 > 0) o.Hours = FormatDateTime("hh:nn", h1) + "-" + FormatDateTime("hh:nn", h2);
+      o.Days = field("FO_DIASSEMANAOFERTA")->AsInteger();
+      o.Limited = field("FO_CANTIDADLIMITADA")->AsCurrency();
+      o.Sold = field("FO_CANTIDADVENDIDA")->AsCurrency();
+      o.Price = field("FO_PRECIODESC")->AsCurrency();
+      if (tax1) o.Taxes += field("FO_MTOIMPUESTO1")->AsCurrency();
+      if (tax2) o.Taxes += field("FO_MTOIMPUESTO2")->AsCurrency();
+      o.Total = o.Price + o.Taxes;
+      found.push_back(std::move(o));
+    }
+    std::stable_sort(found.begin(), found.end(), [](const TOffer& x, const TOffer& y) {
+      return x.Product != y.Product ? x.Product < y.Product : AnsiUpperCase(x.Name) < AnsiUpperCase(y.Name);
+    });
+    table.Columns = {{BlockCaption(b, Dll_TitleCode, "Código"), TReportColumnKind::Text, 12},
+                     {BlockCaption(b, Dll_TitleDescripcion, "Descripción"), TReportColumnKind::Text, 30},
+                     {"Oferta", TReportColumnKind::Text, 20},
+                     {"Tipo", TReportColumnKind::Text, 12},
+                     {"Desde", TReportColumnKind::Text, 10},
+                     {"Hasta", TReportColumnKind::Text, 10},
+                     {"Horas", TReportColumnKind::Text, 11},
+                     {"Días", TReportColumnKind::Integer, 5},
+                     {"Limitada", TReportColumnKind::Quantity, 10},
+                     {"Vendida", TReportColumnKind::Quantity, 10},
+                     {"Precio", TReportColumnKind::Amount, 12},
+                     {"Impuestos", TReportColumnKind::Amount, 12},
+                     {"Total", TReportColumnKind::Amount, 12}};
+    for (const TOffer& o : found) {
+      table.AddRow({}, {{o.Product, {}},
+                        {products[o.Product]->Descripcion, {}},
+                        {o.Name, {}},
+                        {o.Kind, {}},
+                        {o.From, {}},
+                        {o.To, {}},
+                        {o.Hours, {}},
+                        {{}, Currency::FromInteger(o.Days)},
+                        {{}, o.Limited},
+                        {{}, o.Sold},
+                        {{}, o.Price},
+                        {{}, o.Taxes},
+                        {{}, o.Total}});
+    }
+    return true;
+  }
+
   // Code 8: Dll_TitleField5 0 without any line in the period, 1 with
   // stock 0, 2 with stock below 0; "Solo productos sin existencia"
   // (Dll_SinExistencia) keeps stock 0 only. The date of each product's
@@ -271,6 +372,6 @@ class TInventoryReport : public TReportContent {
 std::unique_ptr<TReportContent> MakeInventoryReport(int32_t code) { return std::make_unique<TInventoryReport>(code); }
 
 void RegisterInventoryReports() {
-  for (const int32_t code : {0, 1, 2, 4, 8})
+  for (const int32_t code : {0, 1, 2, 3, 4, 8})
     RegisterReportContent("QZDLL02.DLL", code, [code] { return MakeInventoryReport(code); });
 }

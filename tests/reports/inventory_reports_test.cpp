@@ -40,7 +40,7 @@ class InventoryReportsTest : public ReportFixture {
     RegisterInventoryReports();
   }
   ~InventoryReportsTest() override {
-    for (const int32_t code : {0, 1, 2, 4, 8}) UnregisterReportContent("QZDLL02.DLL", code);
+    for (const int32_t code : {0, 1, 2, 3, 4, 8}) UnregisterReportContent("QZDLL02.DLL", code);
     nuxtor::FreeDefaultComponents();
   }
 
@@ -309,6 +309,45 @@ TEST_F(InventoryNoMovementTest, TheThreeChoicesOfProductsWithoutMovement) {
     EXPECT_THAT(MakeInventoryReport(8)->SheetLines({block, 8, true, std::nullopt}),
                 ::testing::Contains("Filtro: Items sin Movimiento"));
   }
+}
+
+}  // namespace
+
+namespace {
+
+class InventoryOffersTest : public InventoryReportsTest {};
+
+TEST_F(InventoryOffersTest, OnlyActiveDropsAnOfferThatEnded) {
+  WithTables([](TKelvoDataModules& m) {
+    nuxtor::TNUXTORTable& offers = m.InventarioFiles.FII_OFERTAS;
+    const auto add = [&offers](const char* product, const char* name, int kind, TDateTime from, TDateTime to) {
+      offers.Append();
+      offers.FieldByName("FO_PRODUCTO")->SetAsString(product);
+      offers.FieldByName("FO_DESCRIPCION")->SetAsString(name);
+      offers.FieldByName("FO_TIPOOFERTA")->SetAsInteger(kind);
+      offers.FieldByName("FO_STATUS")->SetAsBoolean(true);
+      offers.FieldByName("FO_VISIBLE")->SetAsBoolean(true);
+      if (from > 0) offers.FieldByName("FO_FECHAINICIO")->SetAsDateTime(from);
+      if (to > 0) offers.FieldByName("FO_FECHAFINAL")->SetAsDateTime(to);
+      offers.FieldByName("FO_PRECIODESC")->SetAsCurrency(Curr("1.35"));
+      offers.FieldByName("FO_MTOIMPUESTO1")->SetAsCurrency(Curr("0.216"));
+      offers.FieldByName("FO_MTOTOTAL")->SetAsCurrency(Curr("1.566"));
+      offers.Post();
+    };
+    add("P0001", "Marzo", 0, EncodeDate(2024, 3, 1), EncodeDate(2024, 3, 31));
+    add("P0001", "Caja de 12", 1, 0, 0);
+  });
+  Settings().FechaSistema = "15/04/2024";
+  TInventoryLauncherState l = Launcher(3);
+  l.OfertaImpuesto1 = true;
+  TReportTable table = Select(3, l);
+  ASSERT_EQ(table.Rows.size(), 1u);
+  EXPECT_EQ(table.Rows[0].Cells[2].Text, "Caja de 12");
+  EXPECT_EQ(table.Rows[0].Cells[3].Text, "Presentación");
+  EXPECT_EQ(table.Rows[0].Cells[12].Value, Curr("1.566"));
+  l.SoloActivas = false;
+  table = Select(3, l);
+  EXPECT_THAT(Column(table, 2), ElementsAre("Caja de 12", "Marzo"));
 }
 
 }  // namespace
