@@ -18,11 +18,17 @@ bool TableHasRows(nuxtor::TNUXTORTable& table) {
   }
 }
 
+std::string ProductTitle(TReportLookups& lookups, const std::string& field) {
+  const std::string title = lookups.Title(TLookupKind::Productos, field);
+  // A dictionary row keeps the field's name until someone titles it.
+  return title == field ? std::string() : title;
+}
+
 TInventoryFilterContext MakeInventoryFilterContext(TKelvoDataModules& modules, TReportLookups& lookups) {
   const TKelvoSettings& s = Settings();
   TInventarioFiles& inv = modules.InventarioFiles;
   TInventoryFilterContext c;
-  c.Title = [&lookups](const std::string& field) { return lookups.Title(TLookupKind::Productos, field); };
+  c.Title = [&lookups](const std::string& field) { return ProductTitle(lookups, field); };
   c.ProductField = [&modules](const std::string& code, const std::string& field) -> std::string {
     nuxtor::TNUXTORTable& t = modules.InventarioFiles.FI_INVENTARIOS;
     if (!t.Active()) return code;

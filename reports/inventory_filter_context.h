@@ -4,6 +4,8 @@
 // product test. Also the window class the worksheets open for their filter.
 #pragma once
 
+#include <string>
+
 struct TInventoryFilterContext;
 class TKelvoDataModules;
 class TReportLookups;
@@ -13,6 +15,10 @@ class TNUXTORTable;
 
 // The table is open and holds rows (a table that cannot be counted holds none).
 bool TableHasRows(nuxtor::TNUXTORTable& table);
+
+// A product field's dictionary title; empty when it has none or only the
+// field's own name.
+std::string ProductTitle(TReportLookups& lookups, const std::string& field);
 
 TInventoryFilterContext MakeInventoryFilterContext(TKelvoDataModules& modules, TReportLookups& lookups);
 void RegisterFilterInventario(TKelvoDataModules& modules);

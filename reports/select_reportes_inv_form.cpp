@@ -27,6 +27,7 @@
 #include "core/settings.h"
 #include "core/shell/active_meses_form.h"
 #include "core/system_messages.h"
+#include "core/text_codec.h"
 #include "core/under_construction.h"
 #include "engine/dataset/nuxtor_table.h"
 #include "printing/print_job.h"
@@ -443,7 +444,7 @@ TKelvoSelectReportesInvForm::~TKelvoSelectReportesInvForm() {
 void TKelvoSelectReportesInvForm::done(int result) { TKelvoReportLauncher::done(result); }
 
 std::string TKelvoSelectReportesInvForm::Title(const std::string& field) const {
-  return lookups_ ? lookups_->Title(TLookupKind::Productos, field) : std::string();
+  return lookups_ ? ProductTitle(*lookups_, field) : std::string();
 }
 
 void TKelvoSelectReportesInvForm::InicializarForma() {
@@ -524,7 +525,17 @@ void TKelvoSelectReportesInvForm::InicializarForma() {
   const std::string category = titled(Orden_Categoria, "FI_CATEGORIA");
   if (!category.empty()) ComboAgrupa->setItemText(1, Q(category));
   if (const std::string sub = Title("FI_SUBCATEGORIA"); !sub.empty()) ComboAgrupa->addItem(Q(sub));
-  Orden_Puesto->setVisible(mode == 1 && inv.FT_INVDEPO.Active() && inv.FT_INVDEPO.IndexDefs().Find("FT_KEYPUESTO") != nullptr);
+  // ExisteIndicePuesto: the stock table has an index of that name, in any case.
+  bool puesto_index = false;
+  if (mode == 1 && inv.FT_INVDEPO.Active()) {
+    try {
+      for (const std::string& name : inv.FT_INVDEPO.GetIndexNames())
+        if (AnsiUpperCase(name) == "FT_KEYPUESTO") puesto_index = true;
+    } catch (const std::exception&) {
+      // No index list: no order by location.
+    }
+  }
+  Orden_Puesto->setVisible(puesto_index);
   title_status_ = Title("FI_STATUS");
   GroupBoxActivos->setTitle(Q(title_status_));
   GroupBoxActivos->setVisible(!title_status_.empty());
