@@ -37,6 +37,11 @@
 #include "reports/filtro_operaciones_form.h"
 #include "reports/inventory_filter_context.h"
 #include "reports/report_lookups.h"
+#include "reports/report_query.h"
+#include "reports/runner/report_library_runner.h"
+#include "core/widgets/interrupt_probe.h"
+#include "engine/dataset/nuxtor_query.h"
+#include "engine/storage/engine_error.h"
 #include "reports/reportes_filter_inventario_form.h"
 
 namespace {
@@ -211,8 +216,17 @@ TKelvoSelectReportesInvForm::TKelvoSelectReportesInvForm(TKelvoDataModules& modu
   ofertas->addWidget(CheckActivas, 2, 0);
   ofertas->addWidget(CheckImpuesto1, 0, 1);
   ofertas->addWidget(CheckImpuesto2, 1, 1);
+  B_Ofertas = new QPushButton(QStringLiteral("..."), PanelOfertas);
+  B_Ofertas->setObjectName(QStringLiteral("B_Ofertas"));
+  B_Ofertas->setToolTip(QStringLiteral("Seleccione una oferta en particular"));
+  LComboOfertas = new QComboBox(PanelOfertas);
+  LComboOfertas->setObjectName(QStringLiteral("LComboOfertas"));
+  LComboOfertas->hide();
   ofertas->addWidget(new QLabel(QStringLiteral("Seleccione Descripción Oferta :"), PanelOfertas), 3, 0);
   ofertas->addWidget(EditOferta, 3, 1);
+  ofertas->addWidget(LComboOfertas, 3, 1);
+  ofertas->addWidget(B_Ofertas, 3, 2);
+  connect(B_Ofertas, &QPushButton::clicked, this, &TKelvoSelectReportesInvForm::B_OfertasClick);
   middle->addWidget(PanelOfertas);
 
   PanelReposicion = new QWidget(Body);
@@ -347,6 +361,58 @@ void TKelvoSelectReportesInvForm::InicializarEtiquetas() {
   adjustSize();
 }
 
+void TKelvoSelectReportesInvForm::B_OfertasClick() {
+  if (HasRead) return;
+  const TKelvoSettings& s = Settings();
+  std::vector<QString> names;
+  bool stopped = false;
+  try {
+    nuxtor::TNUXTORQuery query;
+    const TReportQuerySession session(modules_, query, s.DATABASEPATH + s.DATAPATH, modules_.SistemaFiles.qzDataBaseI);
+    query.SetSQLText(
+        "SELECT FO_DESCRIPCION FROM SInvOferta WHERE (FO_VISIBLE=TRUE) AND ( FO_STATUS=TRUE) GROUP BY FO_DESCRIPCION "
+        "ORDER BY FO_DESCRIPCION");
+    TInterruptProbe probe(this);
+    const std::function<bool()> keep = KeepReading ? KeepReading : [this, &probe] {
+      if (!probe.Interrupted()) return true;
+      probe.Reset();
+      return MessageDlg(kReportCancelQuestion, mtConfirmation, mbYes | mbNo) != mrYes;
+    };
+    query.OnQueryProgress = [&keep, &stopped](nuxtor::TDataSet&, int32_t, bool& abort) {
+      if (!keep()) abort = stopped = true;
+    };
+    query.Prepare();
+    query.Open();
+    nuxtor::TField* name = query.FieldByName("FO_DESCRIPCION");
+    for (; !stopped && !query.Eof(); query.Next()) {
+      if (!keep()) {
+        stopped = true;
+        break;
+      }
+      names.push_back(Q(name->AsString()));
+    }
+    query.Close();
+    query.UnPrepare();
+  } catch (const nuxtor::EAbort&) {
+    stopped = true;
+  } catch (const std::exception& e) {
+    MessageDlg(e.what(), mtError, mbOK);
+    return;
+  }
+  // Stopped: nothing half loaded, and the next press reads again.
+  if (stopped) return;
+  if (names.empty()) {
+    UsersMessage(9);
+    B_Ofertas->setEnabled(false);
+    return;
+  }
+  HasRead = true;
+  LComboOfertas->clear();
+  for (const QString& n : names) LComboOfertas->addItem(n);
+  EditOferta->hide();
+  LComboOfertas->show();
+}
+
 void TKelvoSelectReportesInvForm::CheckEnabledSeriales() {
   if (EditSeriales == nullptr) return;
   EditSeriales->clear();
@@ -364,7 +430,7 @@ TLabelLauncherState TKelvoSelectReportesInvForm::LabelState() const {
   l.R1 = R[0]->isChecked();
   l.R2 = R[1]->isChecked();
   l.R3 = R[2]->isChecked();
-  l.Oferta = EditOferta->text();
+  l.Oferta = LComboOfertas->isVisibleTo(this) ? LComboOfertas->currentText() : EditOferta->text();
   if (Edit_DiasCantidad) l.Cantidad = Edit_DiasCantidad->value();
   if (EditSeriales) l.Serial = EditSeriales->text();
   if (Combo_Barra && Combo_Barra->isVisibleTo(this)) l.TipoDeItem = Combo_Barra->currentIndex();
@@ -478,6 +544,7 @@ void TKelvoSelectReportesInvForm::InicializarForma() {
     filter_->ActivarLotes = true;
     filter_->MostrarOfertas = filter_->Context().HasOfertas;
   }
+  B_Ofertas->setEnabled(filter_->Context().HasOfertas);
   if (mode == 5 || mode == 6) filter_->ActivarClientes = true;
   if (mode == 7) filter_->ActiveMenuVendedores = true;
   if (mode == 8) {
@@ -765,7 +832,7 @@ TInventoryLauncherState TKelvoSelectReportesInvForm::State() const {
   l.CheckFiscal = on(CheckFiscalInventario);
   for (std::size_t i = 0; i < CheckPrecio.size(); ++i) l.Precios[i] = !CheckPrecio[i]->isHidden() && CheckPrecio[i]->isChecked();
   l.ExportName = EditName->text().trimmed().toStdString();
-  l.Oferta = EditOferta->text().toStdString();
+  l.Oferta = (LComboOfertas->isVisibleTo(this) ? LComboOfertas->currentText() : EditOferta->text()).toStdString();
   l.Ofertas = CheckOfertas->isChecked();
   l.Presentaciones = CheckPresentaciones->isChecked();
   l.SoloActivas = CheckActivas->isChecked();

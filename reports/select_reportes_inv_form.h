@@ -69,6 +69,14 @@ class TKelvoSelectReportesInvForm : public TKelvoReportLauncher {
   QCheckBox* CheckImpuesto1 = nullptr;
   QCheckBox* CheckImpuesto2 = nullptr;
   QLineEdit* EditOferta = nullptr;
+  QPushButton* B_Ofertas = nullptr;  // "...": the offer names to choose from
+  QComboBox* LComboOfertas = nullptr;
+  bool HasRead = false;  // the offer names are loaded
+  // Asked while the offer names are read; false stops the reading (the
+  // program: a key or click, then "Cancelar operación. Confirme su
+  // selección ?").
+  std::function<bool()> KeepReading;
+  void B_OfertasClick();
   QWidget* PanelReposicion = nullptr;
   QLineEdit* EditFecha = nullptr;
   QCheckBox* CheckPedidos = nullptr;

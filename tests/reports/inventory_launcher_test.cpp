@@ -368,3 +368,55 @@ TEST_F(InventoryLabelPrintTest, DesdeAlonePrintsToTheEndAndTheStoredFormatStays)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(InventoryLauncherTest, OfferNamesLoadOnceAndAStoppedReadingLoadsNothing) {
+  {
+    modules->InventarioFiles.InventarioOpenFiles();
+    nuxtor::TNUXTORTable& offers = modules->InventarioFiles.FII_OFERTAS;
+    for (const char* name : {"Marzo", "Abril", "Marzo"}) {
+      offers.Append();
+      offers.FieldByName("FO_PRODUCTO")->SetAsString("P0001");
+      offers.FieldByName("FO_DESCRIPCION")->SetAsString(name);
+      offers.FieldByName("FO_STATUS")->SetAsBoolean(true);
+      offers.FieldByName("FO_VISIBLE")->SetAsBoolean(true);
+      offers.Post();
+    }
+  }
+  Open(3);
+  ASSERT_TRUE(launcher->B_Ofertas->isEnabled());
+  launcher->KeepReading = [] { return false; };  // the user stops it
+  launcher->B_OfertasClick();
+  EXPECT_FALSE(launcher->HasRead);
+  EXPECT_FALSE(launcher->LComboOfertas->isVisibleTo(launcher.get()));
+  launcher->KeepReading = [] { return true; };
+  launcher->B_OfertasClick();
+  EXPECT_TRUE(launcher->HasRead);
+  ASSERT_EQ(launcher->LComboOfertas->count(), 2);
+  EXPECT_EQ(launcher->LComboOfertas->itemText(0), "Abril");
+  EXPECT_TRUE(launcher->LComboOfertas->isVisibleTo(launcher.get()));
+  EXPECT_EQ(launcher->State().Oferta, "Abril");
+}
+
+TEST_F(InventoryLauncherTest, NoOfferNamesSayNoInformationAndDisableTheButton) {
+  modules->InventarioFiles.InventarioOpenFiles();
+  Open(3);
+  launcher->B_Ofertas->setEnabled(true);  // the table has rows, none active
+  {
+    nuxtor::TNUXTORTable& offers = modules->InventarioFiles.FII_OFERTAS;
+    offers.Append();
+    offers.FieldByName("FO_PRODUCTO")->SetAsString("P0001");
+    offers.FieldByName("FO_DESCRIPCION")->SetAsString("Vencida");
+    offers.FieldByName("FO_STATUS")->SetAsBoolean(false);
+    offers.FieldByName("FO_VISIBLE")->SetAsBoolean(true);
+    offers.Post();
+  }
+  messages.clear();
+  launcher->B_OfertasClick();
+  EXPECT_EQ(messages, std::vector<std::string>{"Archivo sin información."});
+  EXPECT_FALSE(launcher->B_Ofertas->isEnabled());
+  EXPECT_FALSE(launcher->HasRead);
+}
+
+}  // namespace
