@@ -9,6 +9,11 @@
 #include "core/settings.h"
 #include "core/text_codec.h"
 #include "reports/runner/report_tables.h"
+#include "reports/runner/report_dates.h"
+#include "inquiry/history/history_rows.h"
+#include <QDate>
+#include <cmath>
+#include <optional>
 #include "engine/dataset/nuxtor_table.h"
 #include "reports/runner/product_source.h"
 
@@ -34,6 +39,12 @@ class TInventoryReport : public TReportContent {
  public:
   explicit TInventoryReport(int32_t code) : code_(code) {}
 
+  // Code 7 runs between the dates of its movement panel.
+  std::optional<std::pair<std::size_t, std::size_t>> DateFields() const override {
+    if (code_ == 7) return std::pair{Dll_NameOferta, Dll_ConfigOferta};
+    return std::nullopt;
+  }
+
   std::vector<std::string> SheetLines(const TReportRequest& request) const override {
     const TReportBlock& b = request.Block;
     std::vector<std::string> lines = ProductSheetLines(b, ProductTaxChoice(b, code_));
@@ -51,6 +62,24 @@ class TInventoryReport : public TReportContent {
     if (code_ != 4 && On(c, 8)) options.push_back("Incluir descripción detallada");
     if (code_ != 4 && On(c, 9)) options.push_back("Incluir referencia");
     if (code_ == 0 && On(c, 15)) options.push_back("Expresarlo a costo Actual");
+    if (code_ == 7) {
+      static constexpr int32_t kinds[15] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 23};
+      const char* statuses[4] = {"Pendientes", "Tránsito", "Procesadas", "Anuladas"};
+      std::string k, st;
+      for (std::size_t i = 0; i < 15; ++i)
+        if (On(b.Text(Dll_Operaciones), i + 1)) k += (k.empty() ? "" : ", ") + THistoryRows::GetNameDocumento(kinds[i]);
+      for (std::size_t i = 0; i < 4; ++i)
+        if (On(b.Text(Dll_StatusOperaciones), i + 1)) st += (st.empty() ? "" : ", ") + std::string(statuses[i]);
+      lines.push_back("Operaciones: " + k);
+      lines.push_back("Status: " + st);
+      if (!b.Text(Dll_FilterCliente).empty())
+        lines.push_back(BlockCaption(b, Dll_TitleCliente, "Cliente") + ": " + b.Text(Dll_FilterCliente));
+      if (!b.Text(Dll_Documento).empty()) lines.push_back("Documento: " + b.Text(Dll_Documento));
+      if (!b.Text(Dll_DocumentoOrigen).empty()) lines.push_back("Documento Origen: " + b.Text(Dll_DocumentoOrigen));
+      if (!b.Text(Dll_Clasificacion).empty()) lines.push_back("Clasificación: " + b.Text(Dll_Clasificacion));
+      if (!b.Text(Dll_TitleField5).empty()) lines.push_back("Usuario: " + b.Text(Dll_TitleField5));
+      if (!b.Text(Dll_Field0).empty()) lines.push_back("Centro de Costo: " + b.Text(Dll_Field0));
+    }
     if (code_ == 3) {
       const char* names[] = {"Ofertas", "Presentaciones", "Solo Activas"};
       for (std::size_t i = 0; i < 3; ++i)
@@ -85,6 +114,9 @@ class TInventoryReport : public TReportContent {
         if (!Ofertas(b, products.Rows, table, progress)) table.Rows.clear();
         break;
       case 4: Reposicion(b, products.Rows, table); break;
+      case 7:
+        if (!request.Dates || !Operaciones(b, *request.Dates, products.Rows, table, progress)) table.Rows.clear();
+        break;
       case 8:
         if (!SinMovimiento(b, products.Rows, table, progress)) table.Rows.clear();
         break;
@@ -217,6 +249,123 @@ class TInventoryReport : public TReportContent {
       if (costs) cells.push_back({{}, (to_order * p.Costos.CostoActualBs).RoundTo(4)});
       table.AddRow({}, std::move(cells));
     }
+  }
+
+  // Code 7: the lines of the kinds and statuses ticked, in the dates, with
+  // the operation filter's narrowing; grouped by kind, then by date.
+  static bool Operaciones(const TReportBlock& b, const TReportDates& dates, const std::vector<TProductRow>& rows,
+                          TReportTable& table, TReportProgress& progress) {
+    static constexpr int32_t kKinds[15] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 23};
+    static constexpr int32_t kStatuses[4] = {2, 4, 1, 5};  // Pendientes, Tránsito, Procesadas, Anuladas
+    static const char* const kStatusNames[6] = {"", "Procesada.", "Pendiente.", "", "Tránsito.", "Anulada."};
+    const std::string kinds = b.Text(Dll_Operaciones), statuses = b.Text(Dll_StatusOperaciones);
+    const std::string options = b.Text(Dll_PreciosIncluidos);
+    const bool destination = On(options, 2), local = On(options, 4);
+    const auto kind_on = [&](int32_t kind) {
+      for (std::size_t i = 0; i < 15; ++i)
+        if (kKinds[i] == kind) return On(kinds, i + 1);
+      return false;
+    };
+    const auto status_on = [&](int32_t status) {
+      for (std::size_t i = 0; i < 4; ++i)
+        if (kStatuses[i] == status) return On(statuses, i + 1);
+      return false;
+    };
+    const std::string cliente = b.Text(Dll_FilterCliente), documento = b.Text(Dll_Documento);
+    const std::string origen = b.Text(Dll_DocumentoOrigen);
+    const bool by_class = !b.Text(Dll_Clasificacion).empty();
+    const int32_t clase = b.Integer(Dll_CodeClasificacion);
+    const std::string usuario = b.Text(Dll_TitleField5).empty() ? std::string() : b.Text(Dll_TitleField6);
+    const std::string centro = b.Text(Dll_Field1);
+    const std::string warehouse = b.Text(Dll_FilterDepositoCode);
+    std::map<std::string, const TProductRow*> products;
+    for (const TProductRow& p : rows) products[p.Codigo] = &p;
+    struct TLine {
+      int32_t Kind = 0;
+      int64_t Day = 0;
+      std::string Document, Status, Product, Description, Warehouse;
+      Currency Quantity, Cost, Value;
+    };
+    std::vector<TLine> found;
+    int64_t done = 0;
+    const QDate origin(1899, 12, 30);
+    for (const char* name : {"SDetalleInv", "SDetalleCompra", "SDetalleVenta"}) {
+      nuxtor::TNUXTORTable lines;
+      if (!OpenPeriodTable(lines, b, name)) continue;
+      for (lines.First(); !lines.Eof(); lines.Next()) {
+        if (!progress.Step(++done, -1)) return false;
+        const auto text = [&](const char* f) { return lines.FieldByName(f)->AsString(); };
+        if (nuxtor::TField* visible = lines.FindField("FDI_VISIBLE"); visible && !visible->IsNull() && !visible->AsBoolean())
+          continue;
+        const int32_t kind = lines.FieldByName("FDI_TIPOOPERACION")->AsInteger();
+        const int32_t status = lines.FieldByName("FDI_STATUS")->AsInteger();
+        if (!kind_on(kind) || !status_on(status)) continue;
+        const int64_t day =
+            origin.addDays(static_cast<int64_t>(std::floor(lines.FieldByName("FDI_FECHAOPERACION")->AsDateTime())))
+                .toJulianDay();
+        if (!InReportDays(dates, day)) continue;
+        const auto product = products.find(text("FDI_CODIGO"));
+        if (product == products.end()) continue;
+        if (!cliente.empty() && AnsiUpperCase(text("FDI_CLIENTEPROVEEDOR")) != AnsiUpperCase(cliente)) continue;
+        if (!documento.empty() && text("FDI_DOCUMENTO") != documento) continue;
+        if (!origen.empty() && text("FDI_DOCUMENTOORIGEN") != origen) continue;
+        if (by_class && lines.FieldByName("FDI_CLASIFICACION")->AsInteger() != clase) continue;
+        if (!usuario.empty() && text("FDI_USER") != usuario) continue;
+        if (!centro.empty() && text("FDI_CTOCOSTO") != centro) continue;
+        const std::string source = text("FDI_DEPOSITOSOURCE"), target = text("FDI_DEPOSITOTARGET");
+        if (!warehouse.empty() && source != warehouse && !(destination && kind == 1 && target == warehouse)) continue;
+        TLine l;
+        l.Kind = kind;
+        l.Day = day;
+        l.Document = text("FDI_DOCUMENTO");
+        l.Status = status >= 0 && status <= 5 ? kStatusNames[status] : "";
+        l.Product = product->first;
+        l.Description = product->second->Descripcion;
+        l.Warehouse = kind == 1 ? source + " → " + target : source;
+        l.Quantity = status == 4 ? lines.FieldByName("FDI_CANTIDADPENDIENTE")->AsCurrency()
+                                 : lines.FieldByName("FDI_CANTIDAD")->AsCurrency();
+        l.Cost = lines.FieldByName("FDI_COSTO")->AsCurrency();
+        const Currency factor = lines.FieldByName("FDI_FACTORCAMBIO")->AsCurrency();
+        if (local && factor > Currency()) l.Cost = (l.Cost * factor).RoundTo(4);
+        l.Value = (l.Quantity * l.Cost).RoundTo(4);
+        found.push_back(std::move(l));
+      }
+    }
+    const auto kind_position = [](int32_t kind) {
+      for (int i = 0; i < 15; ++i)
+        if (kKinds[i] == kind) return i;
+      return 15;
+    };
+    std::stable_sort(found.begin(), found.end(), [&](const TLine& x, const TLine& y) {
+      if (x.Kind != y.Kind) return kind_position(x.Kind) < kind_position(y.Kind);
+      return x.Day < y.Day;
+    });
+    table.Columns = {{"Fecha", TReportColumnKind::Text, 10},
+                     {"Tipo", TReportColumnKind::Text, 9},
+                     {"Número", TReportColumnKind::Text, 12},
+                     {"Status", TReportColumnKind::Text, 10},
+                     {BlockCaption(b, Dll_TitleCode, "Código"), TReportColumnKind::Text, 12},
+                     {BlockCaption(b, Dll_TitleDescripcion, "Descripción"), TReportColumnKind::Text, 30},
+                     {BlockCaption(b, Dll_TitleDeposito, "Depósito"), TReportColumnKind::Text, 10},
+                     {"Cantidad", TReportColumnKind::Quantity, 12},
+                     {"Costo", TReportColumnKind::Amount, 12},
+                     {"Valor", TReportColumnKind::Amount, 14}};
+    table.GroupLevels = {"Tipo"};
+    for (const TLine& l : found) {
+      const std::string abbreviation = THistoryRows::GetNameDocumento(l.Kind);
+      table.AddRow({{abbreviation, abbreviation}},
+                   {{QDate::fromJulianDay(l.Day).toString(QStringLiteral("dd/MM/yyyy")).toStdString(), {}},
+                    {abbreviation, {}},
+                    {l.Document, {}},
+                    {l.Status, {}},
+                    {l.Product, {}},
+                    {l.Description, {}},
+                    {l.Warehouse, {}},
+                    {{}, l.Quantity},
+                    {{}, l.Cost},
+                    {{}, l.Value}});
+    }
+    return true;
   }
 
   // Code 3: the offers (c1) and presentations (c2) of the products, active
@@ -372,6 +521,6 @@ class TInventoryReport : public TReportContent {
 std::unique_ptr<TReportContent> MakeInventoryReport(int32_t code) { return std::make_unique<TInventoryReport>(code); }
 
 void RegisterInventoryReports() {
-  for (const int32_t code : {0, 1, 2, 3, 4, 8})
+  for (const int32_t code : {0, 1, 2, 3, 4, 7, 8})
     RegisterReportContent("QZDLL02.DLL", code, [code] { return MakeInventoryReport(code); });
 }

@@ -15,6 +15,7 @@
 #include "reports/inventory_block.h"
 #include "reports/runner/inventory_reports.h"
 #include "reports/runner/product_source.h"
+#include "reports/runner/report_dates.h"
 #include "tests/core/installed_company.h"
 #include "tests/reports/report_fixture.h"
 
@@ -40,7 +41,7 @@ class InventoryReportsTest : public ReportFixture {
     RegisterInventoryReports();
   }
   ~InventoryReportsTest() override {
-    for (const int32_t code : {0, 1, 2, 3, 4, 8}) UnregisterReportContent("QZDLL02.DLL", code);
+    for (const int32_t code : {0, 1, 2, 3, 4, 7, 8}) UnregisterReportContent("QZDLL02.DLL", code);
     nuxtor::FreeDefaultComponents();
   }
 
@@ -348,6 +349,76 @@ TEST_F(InventoryOffersTest, OnlyActiveDropsAnOfferThatEnded) {
   l.SoloActivas = false;
   table = Select(3, l);
   EXPECT_THAT(Column(table, 2), ElementsAre("Caja de 12", "Marzo"));
+}
+
+}  // namespace
+
+namespace {
+
+class InventoryOperationsTest : public InventoryReportsTest {
+ protected:
+  void Line(const char* table_name, int kind, int status, const char* code, const char* quantity, const char* cost,
+            int day, int month = 3) {
+    std::vector<uint8_t> bytes = Block(Launcher(7), {});
+    TReportBlock block(bytes);
+    nuxtor::TNUXTORTable lines;
+    ASSERT_TRUE(OpenPeriodTable(lines, block, table_name));
+    lines.Close();
+    lines.SetReadOnly(false);
+    lines.Open();
+    lines.Append();
+    lines.FieldByName("FDI_TIPOOPERACION")->SetAsInteger(kind);
+    lines.FieldByName("FDI_STATUS")->SetAsInteger(status);
+    lines.FieldByName("FDI_CODIGO")->SetAsString(code);
+    lines.FieldByName("FDI_LINEA")->SetAsInteger(++line_);
+    lines.FieldByName("FDI_DOCUMENTO")->SetAsString("0000" + std::to_string(line_));
+    lines.FieldByName("FDI_CANTIDAD")->SetAsCurrency(Curr(quantity));
+    lines.FieldByName("FDI_COSTO")->SetAsCurrency(Curr(cost));
+    lines.FieldByName("FDI_FACTORCAMBIO")->SetAsCurrency(Curr("1"));
+    lines.FieldByName("FDI_DEPOSITOSOURCE")->SetAsString("1");
+    lines.FieldByName("FDI_FECHAOPERACION")->SetAsDateTime(EncodeDate(2026, month, day));
+    lines.FieldByName("FDI_VISIBLE")->SetAsBoolean(true);
+    lines.Post();
+  }
+  int line_ = 0;
+};
+
+TEST_F(InventoryOperationsTest, InvoicesAndReturnsByKindThenDate) {
+  Line("SDetalleVenta", 11, 1, "P0001", "10", "1.20", 9);  // 12.00
+  Line("SDetalleVenta", 11, 1, "P0003", "2", "3.00", 4);   //  6.00
+  Line("SDetalleVenta", 11, 1, "P0004", "1", "4.50", 20);  //  4.50
+  Line("SDetalleVenta", 12, 1, "P0001", "2", "1.20", 10);  //  2.40
+  Line("SDetalleVenta", 11, 2, "P0002", "5", "1.10", 11);  // pending: not ticked
+  Line("SDetalleInv", 1, 1, "P0005", "3", "1.00", 3);      // a transfer: not ticked
+  Line("SDetalleVenta", 11, 1, "P0002", "1", "1.10", 5, 4);  // April: out of the dates
+  TInventoryLauncherState l = Launcher(7);
+  l.FechaDesde = "01/03/2026";
+  l.FechaHasta = "31/03/2026";
+  TOperationKindFilterModel model;
+  model.Layout([](const std::string&) { return TLiveMenuItem{"", true}; });
+  model.MarkGroup(kOperacionesInventario, false);
+  model.MarkGroup(kOperacionesCompras, false);
+  model.MarkGroup(kOperacionesVentas, false);
+  model.Boxes[11].Ticked = model.Boxes[12].Ticked = true;  // Facturas, Devoluciones
+  std::vector<uint8_t> bytes(kSize, 0);
+  TReportBlock block(bytes);
+  TCommonFields fields;
+  fields.CostKind = true;
+  FillCommonPart(block, Settings(), fields);
+  FillInventoryBlock(block, l, {}, model.ReadOut());
+  std::string wrong;
+  const std::optional<TReportDates> dates = ReadReportDates(block, Dll_NameOferta, Dll_ConfigOferta, wrong);
+  ASSERT_TRUE(dates);
+  TScriptedProgress progress(-1);
+  const TReportTable table = MakeInventoryReport(7)->Select({block, 7, true, dates}, progress);
+  EXPECT_THAT(Column(table, 1), ElementsAre("FAC", "FAC", "FAC", "DEVVEN"));
+  EXPECT_THAT(Column(table, 0), ElementsAre("04/03/2026", "09/03/2026", "20/03/2026", "10/03/2026"));
+  Currency invoices;
+  for (std::size_t i = 0; i < 3; ++i) invoices += table.Rows[i].Cells[9].Value;
+  EXPECT_EQ(invoices, Curr("22.50"));
+  EXPECT_EQ(table.Rows[3].Cells[9].Value, Curr("2.40"));
+  EXPECT_THAT(MakeInventoryReport(7)->SheetLines({block, 7, true, dates}),
+              ::testing::IsSupersetOf({"Operaciones: FAC, DEVVEN", "Status: Procesadas"}));
 }
 
 }  // namespace
