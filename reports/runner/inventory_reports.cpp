@@ -10,6 +10,8 @@
 #include "core/text_codec.h"
 #include "reports/runner/report_tables.h"
 #include "reports/runner/report_dates.h"
+#include "reports/runner/report_layout.h"
+#include "printing/report/prepared_pages.h"
 #include "inquiry/history/history_rows.h"
 #include <QDate>
 #include <cmath>
@@ -41,7 +43,7 @@ class TInventoryReport : public TReportContent {
 
   // Code 7 runs between the dates of its movement panel.
   std::optional<std::pair<std::size_t, std::size_t>> DateFields() const override {
-    if (code_ == 7) return std::pair{Dll_NameOferta, Dll_ConfigOferta};
+    if (code_ == 5 || code_ == 7 || code_ == 20 || code_ == 21) return std::pair{Dll_NameOferta, Dll_ConfigOferta};
     return std::nullopt;
   }
 
@@ -114,6 +116,11 @@ class TInventoryReport : public TReportContent {
         if (!Ofertas(b, products.Rows, table, progress)) table.Rows.clear();
         break;
       case 4: Reposicion(b, products.Rows, table); break;
+      case 5:
+      case 20:
+      case 21:
+        if (!request.Dates || !Kardex(b, *request.Dates, products.Rows, table, progress, code_)) table.Rows.clear();
+        break;
       case 7:
         if (!request.Dates || !Operaciones(b, *request.Dates, products.Rows, table, progress)) table.Rows.clear();
         break;
@@ -249,6 +256,168 @@ class TInventoryReport : public TReportContent {
       if (costs) cells.push_back({{}, (to_order * p.Costos.CostoActualBs).RoundTo(4)});
       table.AddRow({}, std::move(cells));
     }
+  }
+
+  // Whether a processed line of `kind` moves stock in (+1), out (-1) or not
+  // (0) for the warehouse filter `warehouse` (empty: the whole company, where
+  // a transfer moves nothing).
+  static int Direction(int32_t kind, const Currency& quantity, const std::string& source, const std::string& target,
+                       const std::string& warehouse) {
+    switch (kind) {
+      case 2: case 6: case 8: case 12: return 1;
+      case 3: case 7: case 11: case 13: return -1;
+      case 4: return quantity < Currency() ? -1 : 1;
+      case 1:
+        if (warehouse.empty()) return 0;
+        if (target == warehouse) return 1;
+        if (source == warehouse) return -1;
+        return 0;
+      default: return 0;
+    }
+  }
+
+  // Codes 5, 20 and 21, the kardex: per product the opening stock (the stock
+  // now less the net movement from Desde on), the entries and exits between
+  // the dates and the closing stock, valued at the block's cost. With a
+  // warehouse chosen, that warehouse's stock and movements only (a transfer
+  // is an exit from its source and an entry to its destination).
+  static bool Kardex(const TReportBlock& b, const TReportDates& dates, const std::vector<TProductRow>& rows,
+                     TReportTable& table, TReportProgress& progress, int32_t code) {
+    const std::string options = b.Text(Dll_PreciosIncluidos);
+    const bool without_movement = On(options, 1), book_date = On(options, 5);
+    const bool detail = code == 5 && b.Flag(Dll_IncludeCosto);
+    const std::string warehouse = b.Text(Dll_FilterDepositoCode);
+    const std::string cliente = b.Text(Dll_FilterCliente);
+    const int kind_of_cost = b.Byte(Dll_ActualCostoActivo);
+    struct TMove {
+      int64_t Day = 0;
+      int32_t Kind = 0;
+      std::string Document;
+      Currency In, Out;
+    };
+    std::map<std::string, std::vector<TMove>> moves;   // in the dates
+    std::map<std::string, Currency> after;              // net from Desde on
+    std::map<std::string, const TProductRow*> products;
+    for (const TProductRow& p : rows) products[p.Codigo] = &p;
+    int64_t done = 0;
+    const QDate origin(1899, 12, 30);
+    for (const char* name : {"SDetalleInv", "SDetalleCompra", "SDetalleVenta"}) {
+      nuxtor::TNUXTORTable lines;
+      if (!OpenPeriodTable(lines, b, name)) continue;
+      for (lines.First(); !lines.Eof(); lines.Next()) {
+        if (!progress.Step(++done, -1)) return false;
+        if (nuxtor::TField* visible = lines.FindField("FDI_VISIBLE"); visible && !visible->IsNull() && !visible->AsBoolean())
+          continue;
+        if (lines.FieldByName("FDI_STATUS")->AsInteger() != 1) continue;
+        const std::string code_line = lines.FieldByName("FDI_CODIGO")->AsString();
+        if (!products.count(code_line)) continue;
+        const int32_t kind = lines.FieldByName("FDI_TIPOOPERACION")->AsInteger();
+        const bool sale = kind >= 9 && kind <= 14;
+        if (sale && !cliente.empty() &&
+            AnsiUpperCase(lines.FieldByName("FDI_CLIENTEPROVEEDOR")->AsString()) != AnsiUpperCase(cliente))
+          continue;
+        const std::string source = lines.FieldByName("FDI_DEPOSITOSOURCE")->AsString();
+        const std::string target = lines.FieldByName("FDI_DEPOSITOTARGET")->AsString();
+        if (!warehouse.empty() && kind != 1 && source != warehouse) continue;
+        const Currency quantity = lines.FieldByName("FDI_CANTIDAD")->AsCurrency();
+        const int direction = Direction(kind, quantity, source, target, warehouse);
+        if (direction == 0) continue;
+        const Currency units = quantity < Currency() ? -quantity : quantity;
+        const char* date_field = book_date && (kind == 6 || kind == 7) ? "FDI_FECHALIBRO" : "FDI_FECHAOPERACION";
+        const int64_t day =
+            origin.addDays(static_cast<int64_t>(std::floor(lines.FieldByName(date_field)->AsDateTime()))).toJulianDay();
+        if (day >= dates.Desde) after[code_line] += direction > 0 ? units : -units;
+        if (!InReportDays(dates, day)) continue;
+        TMove m;
+        m.Day = day;
+        m.Kind = kind;
+        m.Document = lines.FieldByName("FDI_DOCUMENTO")->AsString();
+        (direction > 0 ? m.In : m.Out) = units;
+        moves[code_line].push_back(std::move(m));
+      }
+    }
+    if (code == 5 && detail) {
+      table.Columns = {{"Fecha", TReportColumnKind::Text, 10},  {"Tipo", TReportColumnKind::Text, 9},
+                       {"Número", TReportColumnKind::Text, 12}, {"Entradas", TReportColumnKind::Quantity, 12},
+                       {"Salidas", TReportColumnKind::Quantity, 12}, {"Saldo", TReportColumnKind::Percent, 12},
+                       {"Costo", TReportColumnKind::Percent, 12}, {"Valor", TReportColumnKind::Percent, 14}};
+      // Balances are not summed: the running columns print with two
+      // decimals and stay out of the group footers.
+      table.GroupLevels = {"Producto"};
+    } else if (code == 5) {
+      table.Columns = {{BlockCaption(b, Dll_TitleCode, "Código"), TReportColumnKind::Text, 12},
+                       {BlockCaption(b, Dll_TitleDescripcion, "Descripción"), TReportColumnKind::Text, 30},
+                       {"Inicial", TReportColumnKind::Quantity, 10},   {"Valor inicial", TReportColumnKind::Amount, 12},
+                       {"Entradas", TReportColumnKind::Quantity, 10},  {"Valor entradas", TReportColumnKind::Amount, 12},
+                       {"Salidas", TReportColumnKind::Quantity, 10},   {"Valor salidas", TReportColumnKind::Amount, 12},
+                       {"Final", TReportColumnKind::Quantity, 10},     {"Valor final", TReportColumnKind::Amount, 12}};
+    } else {
+      table.Columns = {{BlockCaption(b, Dll_TitleCode, "Código"), TReportColumnKind::Text, 12},
+                       {BlockCaption(b, Dll_TitleDescripcion, "Descripción"), TReportColumnKind::Text, 30},
+                       {"Inicial Und.", TReportColumnKind::Quantity, 10}, {"Inicial Valor", TReportColumnKind::Amount, 12},
+                       {"Entradas Und.", TReportColumnKind::Quantity, 10}, {"Entradas Valor", TReportColumnKind::Amount, 12},
+                       {"Salidas Und.", TReportColumnKind::Quantity, 10}, {"Salidas Valor", TReportColumnKind::Amount, 12},
+                       {"Final Und.", TReportColumnKind::Quantity, 10},   {"Final Valor", TReportColumnKind::Amount, 12},
+                       {"Costo Promedio", TReportColumnKind::Amount, 12}};
+    }
+    std::vector<const TProductRow*> ordered;
+    for (const TProductRow& p : rows) ordered.push_back(&p);
+    if (code != 5) {
+      std::stable_sort(ordered.begin(), ordered.end(),
+                       [](const TProductRow* x, const TProductRow* y) { return x->Codigo < y->Codigo; });
+    }
+    for (const TProductRow* p : ordered) {
+      if (!p->HasStock) continue;
+      std::vector<TMove>& list = moves[p->Codigo];
+      if (list.empty() && !without_movement) continue;
+      std::stable_sort(list.begin(), list.end(), [](const TMove& x, const TMove& y) { return x.Day < y.Day; });
+      const Currency cost = ProductCost(*p, kind_of_cost);
+      const Currency opening = p->Existencia - after[p->Codigo];
+      Currency in, out;
+      for (const TMove& m : list) in += m.In, out += m.Out;
+      const Currency closing = opening + in - out;
+      const auto value = [&cost](Currency units) { return (units * cost).RoundTo(4); };
+      if (detail) {
+        const TReportGroupKey key{p->Codigo, p->Codigo + " " + p->Descripcion};
+        Currency balance = opening;
+        table.AddRow({key}, {{dates.DesdeText, {}}, {"Inicial", {}}, {{}, {}}, {{}, {}}, {{}, {}}, {{}, balance},
+                             {{}, cost}, {{}, value(balance)}});
+        for (const TMove& m : list) {
+          balance += m.In - m.Out;
+          table.AddRow({key}, {{QDate::fromJulianDay(m.Day).toString(QStringLiteral("dd/MM/yyyy")).toStdString(), {}},
+                               {THistoryRows::GetNameDocumento(m.Kind), {}},
+                               {m.Document, {}},
+                               {{}, m.In},
+                               {{}, m.Out},
+                               {{}, balance},
+                               {{}, cost},
+                               {{}, value(balance)}});
+        }
+        continue;
+      }
+      std::vector<TReportCell> cells = {{p->Codigo, {}},       {p->Descripcion, {}},  {{}, opening}, {{}, value(opening)},
+                                        {{}, in},              {{}, value(in)},       {{}, out},     {{}, value(out)},
+                                        {{}, closing},         {{}, value(closing)}};
+      if (code != 5) cells.push_back({{}, cost});
+      table.AddRow({}, std::move(cells));
+    }
+    return true;
+  }
+
+  // Legal paper (8.5 × 14 in) across for code 21.
+  PreparedPages Prepare(const TReportTable& table, const TReportSheet& sheet, const TReportPageSetup& setup,
+                        const TextMeasurer& measurer, const QDateTime& now,
+                        const std::function<bool()>& cancelled) override {
+    PreparedPages pages = TReportContent::Prepare(table, sheet, setup, measurer, now, cancelled);
+    if (code_ == 21) {
+      for (PreparedPage& page : pages.Pages) {
+        page.Paper = PaperSize::Legal;
+        page.Landscape = true;
+        page.Width = 14 * 96;
+        page.Height = 8.5 * 96;
+      }
+    }
+    return pages;
   }
 
   // Code 7: the lines of the kinds and statuses ticked, in the dates, with
@@ -521,6 +690,6 @@ class TInventoryReport : public TReportContent {
 std::unique_ptr<TReportContent> MakeInventoryReport(int32_t code) { return std::make_unique<TInventoryReport>(code); }
 
 void RegisterInventoryReports() {
-  for (const int32_t code : {0, 1, 2, 3, 4, 7, 8})
+  for (const int32_t code : {0, 1, 2, 3, 4, 5, 7, 8, 20, 21})
     RegisterReportContent("QZDLL02.DLL", code, [code] { return MakeInventoryReport(code); });
 }

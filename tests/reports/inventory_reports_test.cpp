@@ -358,7 +358,7 @@ namespace {
 class InventoryOperationsTest : public InventoryReportsTest {
  protected:
   void Line(const char* table_name, int kind, int status, const char* code, const char* quantity, const char* cost,
-            int day, int month = 3) {
+            int day, int month = 3, const char* source = "1", const char* target = "") {
     std::vector<uint8_t> bytes = Block(Launcher(7), {});
     TReportBlock block(bytes);
     nuxtor::TNUXTORTable lines;
@@ -375,7 +375,8 @@ class InventoryOperationsTest : public InventoryReportsTest {
     lines.FieldByName("FDI_CANTIDAD")->SetAsCurrency(Curr(quantity));
     lines.FieldByName("FDI_COSTO")->SetAsCurrency(Curr(cost));
     lines.FieldByName("FDI_FACTORCAMBIO")->SetAsCurrency(Curr("1"));
-    lines.FieldByName("FDI_DEPOSITOSOURCE")->SetAsString("1");
+    lines.FieldByName("FDI_DEPOSITOSOURCE")->SetAsString(source);
+    lines.FieldByName("FDI_DEPOSITOTARGET")->SetAsString(target);
     lines.FieldByName("FDI_FECHAOPERACION")->SetAsDateTime(EncodeDate(2026, month, day));
     lines.FieldByName("FDI_VISIBLE")->SetAsBoolean(true);
     lines.Post();
@@ -419,6 +420,104 @@ TEST_F(InventoryOperationsTest, InvoicesAndReturnsByKindThenDate) {
   EXPECT_EQ(table.Rows[3].Cells[9].Value, Curr("2.40"));
   EXPECT_THAT(MakeInventoryReport(7)->SheetLines({block, 7, true, dates}),
               ::testing::IsSupersetOf({"Operaciones: FAC, DEVVEN", "Status: Procesadas"}));
+}
+
+}  // namespace
+
+namespace {
+
+class InventoryKardexTest : public InventoryOperationsTest {
+ protected:
+  TReportTable Kardex(int32_t code, TInventoryLauncherState l, const TInventoryFilterState& f = {}) {
+    l.FechaDesde = "01/03/2026";
+    l.FechaHasta = "31/03/2026";
+    l.Desde = l.Hasta = "P0001";
+    std::vector<uint8_t> bytes = Block(l, f);
+    TReportBlock block(bytes);
+    std::string wrong;
+    const std::optional<TReportDates> dates = ReadReportDates(block, Dll_NameOferta, Dll_ConfigOferta, wrong);
+    EXPECT_TRUE(dates);
+    TScriptedProgress progress(-1);
+    return MakeInventoryReport(code)->Select({block, code, true, dates}, progress);
+  }
+};
+
+TEST_F(InventoryKardexTest, OpeningIsTheStockNowLessWhatMovedSinceDesde) {
+  WithTables([this](TKelvoDataModules& m) {
+    Edit(m.SistemaFiles.FX_FIXED, {nuxtor::Variant(std::string("B")), nuxtor::Variant(std::string("P0001"))},
+         [](auto& t) { t.FieldByName("FX_EXISTENCIA")->SetAsCurrency(Curr("112")); });
+  });
+  Line("SDetalleVenta", 11, 1, "P0001", "10", "1.20", 9);
+  Line("SDetalleVenta", 12, 1, "P0001", "2", "1.20", 10);
+  Line("SDetalleVenta", 11, 2, "P0001", "4", "1.20", 11);  // pending: moves nothing
+  TReportTable table = Kardex(5, Launcher(5));
+  ASSERT_EQ(table.Rows.size(), 1u);
+  const std::vector<Currency> expected = {Curr("120"), Curr("144"),  Curr("2"),   Curr("2.40"),
+                                          Curr("10"),  Curr("12"),   Curr("112"), Curr("134.40")};
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(table.Rows[0].Cells[i + 2].Value, expected[i]) << i;
+  for (const int32_t code : {20, 21}) {
+    const TReportTable fiscal = Kardex(code, Launcher(5));
+    ASSERT_EQ(fiscal.Rows.size(), 1u);
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(fiscal.Rows[0].Cells[i + 2].Value, expected[i]) << code;
+    EXPECT_EQ(fiscal.Rows[0].Cells[10].Value, Curr("1.20"));
+  }
+  // The kardex: each movement with its running balance.
+  TInventoryLauncherState l = Launcher(5);
+  l.CheckCostos = true;
+  table = Kardex(5, l);
+  ASSERT_EQ(table.Rows.size(), 3u);
+  EXPECT_EQ(table.Rows[0].Cells[5].Value, Curr("120"));
+  EXPECT_EQ(table.Rows[1].Cells[1].Text, "FAC");
+  EXPECT_EQ(table.Rows[1].Cells[5].Value, Curr("110"));
+  EXPECT_EQ(table.Rows[2].Cells[1].Text, "DEVVEN");
+  EXPECT_EQ(table.Rows[2].Cells[5].Value, Curr("112"));
+}
+
+TEST_F(InventoryKardexTest, AWarehouseFilterKeepsThatWarehousesMovementsOnly) {
+  // 5 units moved from warehouse 1 to 2 on 12 March; warehouse 2 now holds them.
+  WithTables([](TKelvoDataModules& m) {
+    nuxtor::TNUXTORTable& stock = m.InventarioFiles.FT_INVDEPO;
+    stock.Append();
+    stock.FieldByName("FT_TIPO")->SetAsInteger(4);
+    stock.FieldByName("FT_CODIGOPRODUCTO")->SetAsString("P0001");
+    stock.FieldByName("FT_CODIGODEPOSITO")->SetAsInteger(2);
+    stock.FieldByName("FT_LOTEAUTOINCREMENT")->SetAsInteger(0);
+    stock.FieldByName("FT_VISIBLE")->SetAsBoolean(true);
+    stock.FieldByName("FT_EXISTENCIA")->SetAsCurrency(Curr("5"));
+    stock.Post();
+  });
+  Line("SDetalleInv", 1, 1, "P0001", "5", "1.20", 12, 3, "1", "2");
+  Line("SDetalleVenta", 11, 1, "P0001", "3", "1.20", 13);  // sold from warehouse 1
+  TInventoryFilterState f;
+  f.FilterDeposito = "2";
+  TReportTable table = Kardex(5, Launcher(5), f);
+  ASSERT_EQ(table.Rows.size(), 1u);
+  EXPECT_EQ(table.Rows[0].Cells[2].Value, Curr("0"));  // opening
+  EXPECT_EQ(table.Rows[0].Cells[4].Value, Curr("5"));  // entries
+  EXPECT_EQ(table.Rows[0].Cells[6].Value, Curr("0"));  // exits
+  EXPECT_EQ(table.Rows[0].Cells[8].Value, Curr("5"));  // closing
+  // The whole company: the transfer moves nothing, the sale goes out.
+  table = Kardex(5, Launcher(5));
+  EXPECT_EQ(table.Rows[0].Cells[4].Value, Curr("0"));
+  EXPECT_EQ(table.Rows[0].Cells[6].Value, Curr("3"));
+}
+
+TEST_F(InventoryKardexTest, TheSecondFiscalFormatPrintsOnLegalPaperAcross) {
+  Line("SDetalleVenta", 11, 1, "P0001", "10", "1.20", 9);
+  TInventoryLauncherState l = Launcher(5);
+  l.CheckFiscal = true;
+  l.Formato = 1;
+  l.FechaDesde = "01/03/2026";
+  l.FechaHasta = "31/03/2026";
+  std::vector<uint8_t> bytes = Block(l, {});
+  TReportBlock block(bytes);
+  block.SetText(Dll_FileNameExport, "Fiscal");
+  ASSERT_EQ(TReportLibraryRunner::Run("QZDLL02.DLL", block, 21, 7, true), 0);
+  const QByteArray json = ReadFile(ReportOutputPath(block, 7).toStdString());
+  // 14 × 8.5 inches in 1/96 inch.
+  const QString text = QString::fromUtf8(json).remove(u' ');
+  EXPECT_TRUE(text.contains("\"Width\":1344")) << text.left(400).toStdString();
+  EXPECT_TRUE(text.contains("\"Height\":816")) << text.left(400).toStdString();
 }
 
 }  // namespace
