@@ -43,7 +43,8 @@ class TInventoryReport : public TReportContent {
 
   // Code 7 runs between the dates of its movement panel.
   std::optional<std::pair<std::size_t, std::size_t>> DateFields() const override {
-    if (code_ == 5 || code_ == 7 || code_ == 20 || code_ == 21) return std::pair{Dll_NameOferta, Dll_ConfigOferta};
+    if (code_ >= 5 && code_ <= 7) return std::pair{Dll_NameOferta, Dll_ConfigOferta};
+    if (code_ == 20 || code_ == 21) return std::pair{Dll_NameOferta, Dll_ConfigOferta};
     return std::nullopt;
   }
 
@@ -120,6 +121,9 @@ class TInventoryReport : public TReportContent {
       case 20:
       case 21:
         if (!request.Dates || !Kardex(b, *request.Dates, products.Rows, table, progress, code_)) table.Rows.clear();
+        break;
+      case 6:
+        if (!request.Dates || !Rentabilidad(b, *request.Dates, products.Rows, table, progress)) table.Rows.clear();
         break;
       case 7:
         if (!request.Dates || !Operaciones(b, *request.Dates, products.Rows, table, progress)) table.Rows.clear();
@@ -401,6 +405,105 @@ class TInventoryReport : public TReportContent {
       if (code != 5) cells.push_back({{}, cost});
       table.AddRow({}, std::move(cells));
     }
+    return true;
+  }
+
+  // Code 6: the processed invoices less returns of the products in the
+  // dates (of the customer chosen): units, amount (each line's price after
+  // its discounts and the document's two global ones, in local currency),
+  // cost of sales, profit and its percentage by the company's profit type;
+  // per product or per department or sub-department; ordered by the
+  // criterion, largest first.
+  static bool Rentabilidad(const TReportBlock& b, const TReportDates& dates, const std::vector<TProductRow>& rows,
+                           TReportTable& table, TReportProgress& progress) {
+    const std::string options = b.Text(Dll_PreciosIncluidos);
+    const int criterion = options.empty() ? 0 : options[0] - '0';
+    const bool without_movement = On(options, 2);
+    const int grouping = options.size() >= 6 ? options[5] - '0' : 0;
+    const std::string cliente = b.Text(Dll_FilterCliente);
+    const int type = Settings().TipoCalculoUtilidad;
+    struct TSum {
+      std::string Key, Description;
+      Currency Units, Amount, Cost, Weight;
+    };
+    std::map<std::string, TSum> sums;
+    std::map<std::string, const TProductRow*> products;
+    for (const TProductRow& p : rows) products[p.Codigo] = &p;
+    const auto group_of = [grouping](const TProductRow& p) -> std::pair<std::string, std::string> {
+      if (grouping == 1) return {p.Categoria, p.Categoria};
+      if (grouping == 2) return {p.SubCategoria, p.SubCategoria};
+      return {p.Codigo, p.Descripcion};
+    };
+    if (without_movement)
+      for (const TProductRow& p : rows) {
+        const auto [key, description] = group_of(p);
+        sums[key].Key = key, sums[key].Description = description;
+      }
+    nuxtor::TNUXTORTable lines;
+    if (OpenPeriodTable(lines, b, "SDetalleVenta")) {
+      int64_t done = 0;
+      const QDate origin(1899, 12, 30);
+      for (lines.First(); !lines.Eof(); lines.Next()) {
+        if (!progress.Step(++done, -1)) return false;
+        if (nuxtor::TField* visible = lines.FindField("FDI_VISIBLE"); visible && !visible->IsNull() && !visible->AsBoolean())
+          continue;
+        const int32_t kind = lines.FieldByName("FDI_TIPOOPERACION")->AsInteger();
+        if ((kind != 11 && kind != 12) || lines.FieldByName("FDI_STATUS")->AsInteger() != 1) continue;
+        const auto product = products.find(lines.FieldByName("FDI_CODIGO")->AsString());
+        if (product == products.end()) continue;
+        if (!cliente.empty() &&
+            AnsiUpperCase(lines.FieldByName("FDI_CLIENTEPROVEEDOR")->AsString()) != AnsiUpperCase(cliente))
+          continue;
+        const int64_t day =
+            origin.addDays(static_cast<int64_t>(std::floor(lines.FieldByName("FDI_FECHAOPERACION")->AsDateTime())))
+                .toJulianDay();
+        if (!InReportDays(dates, day)) continue;
+        const auto amount_of = [&](const char* f) { return lines.FieldByName(f)->AsCurrency(); };
+        Currency factor = amount_of("FDI_FACTORCAMBIO");
+        if (!(factor > Currency())) factor = Currency::FromInteger(1);
+        Currency price = amount_of("FDI_PRECIOCONDESCUENTO");
+        for (const char* discount : {"FDI_PORCENTDESCUENTO1", "FDI_PORCENTDESCUENTO2"})
+          price -= Currency::MulDiv(price, amount_of(discount), Hundred());
+        const int sign = kind == 12 ? -1 : 1;
+        const Currency units = amount_of("FDI_CANTIDAD") * sign;
+        const auto [key, description] = group_of(*product->second);
+        TSum& sum = sums[key];
+        sum.Key = key, sum.Description = description;
+        sum.Units += units;
+        sum.Amount += (units * price * factor).RoundTo(4);
+        sum.Cost += (units * amount_of("FDI_COSTODEVENTAS") * factor).RoundTo(4);
+        sum.Weight += (units * product->second->Peso).RoundTo(4);
+      }
+    }
+    std::vector<TSum> ordered;
+    for (auto& [key, sum] : sums) ordered.push_back(sum);
+    const auto percent = [type](const TSum& x) { return Margin(x.Cost, x.Amount, type).RoundTo(2); };
+    const auto measure = [&](const TSum& x) {
+      switch (criterion) {
+        case 1: return x.Units;
+        case 2: return x.Amount - x.Cost;
+        case 3: return percent(x);
+        case 4: return x.Weight;
+        default: return x.Amount;
+      }
+    };
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [&](const TSum& x, const TSum& y) { return measure(x) > measure(y); });
+    table.Columns = {{grouping == 0 ? BlockCaption(b, Dll_TitleCode, "Código") : "Grupo", TReportColumnKind::Text, 12},
+                     {BlockCaption(b, Dll_TitleDescripcion, "Descripción"), TReportColumnKind::Text, 30},
+                     {"Unidades", TReportColumnKind::Quantity, 12},
+                     {"Ventas", TReportColumnKind::Amount, 14},
+                     {"Costo de ventas", TReportColumnKind::Amount, 14},
+                     {"Utilidad", TReportColumnKind::Amount, 14},
+                     {"%", TReportColumnKind::Percent, 8}};
+    for (const TSum& x : ordered)
+      table.AddRow({}, {{x.Key, {}},
+                        {x.Description, {}},
+                        {{}, x.Units},
+                        {{}, x.Amount},
+                        {{}, x.Cost},
+                        {{}, x.Amount - x.Cost},
+                        {{}, percent(x)}});
     return true;
   }
 
@@ -690,6 +793,6 @@ class TInventoryReport : public TReportContent {
 std::unique_ptr<TReportContent> MakeInventoryReport(int32_t code) { return std::make_unique<TInventoryReport>(code); }
 
 void RegisterInventoryReports() {
-  for (const int32_t code : {0, 1, 2, 3, 4, 5, 7, 8, 20, 21})
+  for (const int32_t code : {0, 1, 2, 3, 4, 5, 6, 7, 8, 20, 21})
     RegisterReportContent("QZDLL02.DLL", code, [code] { return MakeInventoryReport(code); });
 }

@@ -184,6 +184,7 @@ TProductSourceResult SelectProducts(const TReportBlock& b, TReportProgress& prog
     row.Descripcion = facts.Descripcion;
     row.Referencia = facts.Referencia;
     row.Categoria = facts.Categoria;
+    row.SubCategoria = facts.SubCategoria;
     row.Unidad = facts.Unidad;
     row.Clasificacion = products.FieldByName("FI_CLASIFICACION")->AsInteger();
     row.Status = products.FieldByName("FI_STATUS")->AsBoolean();

@@ -24,7 +24,7 @@ class TNUXTORTable;
 }
 
 struct TProductRow {
-  std::string Codigo, Descripcion, Referencia, Unidad, Categoria, Puesto, DescripcionDetallada;
+  std::string Codigo, Descripcion, Referencia, Unidad, Categoria, SubCategoria, Puesto, DescripcionDetallada;
   int32_t Clasificacion = 0;  // 0 product, 1 service, 2 composite, 3 assembled
   bool Status = true;
   bool HasStock = true;

@@ -41,7 +41,7 @@ class InventoryReportsTest : public ReportFixture {
     RegisterInventoryReports();
   }
   ~InventoryReportsTest() override {
-    for (const int32_t code : {0, 1, 2, 3, 4, 7, 8}) UnregisterReportContent("QZDLL02.DLL", code);
+    for (const int32_t code : {0, 1, 2, 3, 4, 5, 6, 7, 8, 20, 21}) UnregisterReportContent("QZDLL02.DLL", code);
     nuxtor::FreeDefaultComponents();
   }
 
@@ -374,6 +374,8 @@ class InventoryOperationsTest : public InventoryReportsTest {
     lines.FieldByName("FDI_DOCUMENTO")->SetAsString("0000" + std::to_string(line_));
     lines.FieldByName("FDI_CANTIDAD")->SetAsCurrency(Curr(quantity));
     lines.FieldByName("FDI_COSTO")->SetAsCurrency(Curr(cost));
+    lines.FieldByName("FDI_COSTODEVENTAS")->SetAsCurrency(Curr(cost));
+    lines.FieldByName("FDI_PRECIOCONDESCUENTO")->SetAsCurrency(Curr(price_));
     lines.FieldByName("FDI_FACTORCAMBIO")->SetAsCurrency(Curr("1"));
     lines.FieldByName("FDI_DEPOSITOSOURCE")->SetAsString(source);
     lines.FieldByName("FDI_DEPOSITOTARGET")->SetAsString(target);
@@ -382,6 +384,7 @@ class InventoryOperationsTest : public InventoryReportsTest {
     lines.Post();
   }
   int line_ = 0;
+  const char* price_ = "0";  // the price of the next lines
 };
 
 TEST_F(InventoryOperationsTest, InvoicesAndReturnsByKindThenDate) {
@@ -518,6 +521,46 @@ TEST_F(InventoryKardexTest, TheSecondFiscalFormatPrintsOnLegalPaperAcross) {
   const QString text = QString::fromUtf8(json).remove(u' ');
   EXPECT_TRUE(text.contains("\"Width\":1344")) << text.left(400).toStdString();
   EXPECT_TRUE(text.contains("\"Height\":816")) << text.left(400).toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+class InventoryProfitTest : public InventoryOperationsTest {};
+
+// March sales: P0001 10 at 1.50 less 2 returned; P0003 2 at 3.80; P0004 1
+// at 5.60. Profit 8 × 0.30 = 2.40, 2 × 0.80 = 1.60, 1.10.
+TEST_F(InventoryProfitTest, ByProfitAndByPercentage) {
+  price_ = "1.50";
+  Line("SDetalleVenta", 11, 1, "P0001", "10", "1.20", 9);
+  Line("SDetalleVenta", 12, 1, "P0001", "2", "1.20", 10);
+  price_ = "3.80";
+  Line("SDetalleVenta", 11, 1, "P0003", "2", "3.00", 4);
+  price_ = "5.60";
+  Line("SDetalleVenta", 11, 1, "P0004", "1", "4.50", 20);
+  TInventoryLauncherState l = Launcher(6);
+  l.FechaDesde = "01/03/2026";
+  l.FechaHasta = "31/03/2026";
+  const auto run = [&](int criterion) {
+    l.Criterio = criterion;
+    std::vector<uint8_t> bytes = Block(l, {});
+    TReportBlock block(bytes);
+    std::string wrong;
+    const std::optional<TReportDates> dates = ReadReportDates(block, Dll_NameOferta, Dll_ConfigOferta, wrong);
+    TScriptedProgress progress(-1);
+    return MakeInventoryReport(6)->Select({block, 6, true, dates}, progress);
+  };
+  TReportTable table = run(2);
+  EXPECT_THAT(Column(table, 0), ElementsAre("P0001", "P0003", "P0004"));
+  EXPECT_EQ(table.Rows[0].Cells[5].Value, Curr("2.40"));
+  EXPECT_EQ(table.Rows[1].Cells[5].Value, Curr("1.60"));
+  EXPECT_EQ(table.Rows[2].Cells[5].Value, Curr("1.10"));
+  table = run(3);
+  EXPECT_THAT(Column(table, 0), ElementsAre("P0003", "P0001", "P0004"));
+  EXPECT_EQ(table.Rows[0].Cells[6].Value, Curr("21.05"));
+  EXPECT_EQ(table.Rows[1].Cells[6].Value, Curr("20"));
+  EXPECT_EQ(table.Rows[2].Cells[6].Value, Curr("19.64"));
 }
 
 }  // namespace
