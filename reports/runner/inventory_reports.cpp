@@ -152,7 +152,7 @@ class TInventoryReport : public TReportContent {
                      {"Unidad", TReportColumnKind::Text, 8},
                      {SinExistenciaTitle(), TReportColumnKind::Quantity, 12}};
     if (costs) {
-      table.Columns.push_back({"Costo", TReportColumnKind::Amount, 12});
+      table.Columns.push_back({"Costo", TReportColumnKind::UnitAmount, 12});
       table.Columns.push_back({"Valor", TReportColumnKind::Amount, 14});
     }
     if (On(c, 7)) table.Columns.push_back({"Peso", TReportColumnKind::Quantity, 10});
@@ -201,13 +201,13 @@ class TInventoryReport : public TReportContent {
     table.Columns = {{KeyTitle(b), TReportColumnKind::Text, 12},
                      {BlockCaption(b, Dll_TitleDescripcion, "Descripción"), TReportColumnKind::Text, 30},
                      {"Unidad", TReportColumnKind::Text, 8}};
-    if (costs) table.Columns.push_back({"Costo", TReportColumnKind::Amount, 12});
+    if (costs) table.Columns.push_back({"Costo", TReportColumnKind::UnitAmount, 12});
     std::vector<std::size_t> ticked;
     for (std::size_t i = 0; i < 6; ++i) {
       if (!On(levels, i + 1)) continue;
       ticked.push_back(i);
       const std::string name = BlockCaption(b, titles[i], ("Precio " + std::to_string(i + 1)).c_str());
-      table.Columns.push_back({name, TReportColumnKind::Amount, 12});
+      table.Columns.push_back({name, TReportColumnKind::UnitAmount, 12});
       if (costs) table.Columns.push_back({"% " + name, TReportColumnKind::Percent, 8});
     }
     const int kind = b.Byte(Dll_ActualCostoActivo);
@@ -234,12 +234,12 @@ class TInventoryReport : public TReportContent {
     const bool costs = b.Flag(Dll_IncludeCosto);
     table.Columns = {{KeyTitle(b), TReportColumnKind::Text, 12},
                      {BlockCaption(b, Dll_TitleDescripcion, "Descripción"), TReportColumnKind::Text, 30},
-                     {SinExistenciaTitle(), TReportColumnKind::Quantity, 12}};
-    if (minimum) table.Columns.push_back({"Mínima", TReportColumnKind::Integer, 10});
-    if (maximum) table.Columns.push_back({"Máxima", TReportColumnKind::Integer, 10});
-    if (on_order) table.Columns.push_back({"Ordenes compra", TReportColumnKind::Integer, 10});
-    if (ordered) table.Columns.push_back({"Pedidos", TReportColumnKind::Integer, 10});
-    if (layaways) table.Columns.push_back({"Apartados", TReportColumnKind::Integer, 10});
+                     {SinExistenciaTitle(), TReportColumnKind::UnitQuantity, 12}};
+    if (minimum) table.Columns.push_back({"Mínima", TReportColumnKind::UnitQuantity, 10});
+    if (maximum) table.Columns.push_back({"Máxima", TReportColumnKind::UnitQuantity, 10});
+    if (on_order) table.Columns.push_back({"Ordenes compra", TReportColumnKind::UnitQuantity, 10});
+    if (ordered) table.Columns.push_back({"Pedidos", TReportColumnKind::UnitQuantity, 10});
+    if (layaways) table.Columns.push_back({"Apartados", TReportColumnKind::UnitQuantity, 10});
     table.Columns.push_back({"Por pedir", TReportColumnKind::Quantity, 12});
     if (costs) table.Columns.push_back({"Costo", TReportColumnKind::Amount, 14});
     for (const TProductRow& p : rows) {
@@ -343,10 +343,8 @@ class TInventoryReport : public TReportContent {
     if (code == 5 && detail) {
       table.Columns = {{"Fecha", TReportColumnKind::Text, 10},  {"Tipo", TReportColumnKind::Text, 9},
                        {"Número", TReportColumnKind::Text, 12}, {"Entradas", TReportColumnKind::Quantity, 12},
-                       {"Salidas", TReportColumnKind::Quantity, 12}, {"Saldo", TReportColumnKind::Percent, 12},
-                       {"Costo", TReportColumnKind::Percent, 12}, {"Valor", TReportColumnKind::Percent, 14}};
-      // Balances are not summed: the running columns print with two
-      // decimals and stay out of the group footers.
+                       {"Salidas", TReportColumnKind::Quantity, 12}, {"Saldo", TReportColumnKind::UnitQuantity, 12},
+                       {"Costo", TReportColumnKind::UnitAmount, 12}, {"Valor", TReportColumnKind::UnitAmount, 14}};
       table.GroupLevels = {"Producto"};
     } else if (code == 5) {
       table.Columns = {{BlockCaption(b, Dll_TitleCode, "Código"), TReportColumnKind::Text, 12},
@@ -362,7 +360,7 @@ class TInventoryReport : public TReportContent {
                        {"Entradas Und.", TReportColumnKind::Quantity, 10}, {"Entradas Valor", TReportColumnKind::Amount, 12},
                        {"Salidas Und.", TReportColumnKind::Quantity, 10}, {"Salidas Valor", TReportColumnKind::Amount, 12},
                        {"Final Und.", TReportColumnKind::Quantity, 10},   {"Final Valor", TReportColumnKind::Amount, 12},
-                       {"Costo Promedio", TReportColumnKind::Amount, 12}};
+                       {"Costo Promedio", TReportColumnKind::UnitAmount, 12}};
     }
     std::vector<const TProductRow*> ordered;
     for (const TProductRow& p : rows) ordered.push_back(&p);
@@ -620,7 +618,7 @@ class TInventoryReport : public TReportContent {
                      {BlockCaption(b, Dll_TitleDescripcion, "Descripción"), TReportColumnKind::Text, 30},
                      {BlockCaption(b, Dll_TitleDeposito, "Depósito"), TReportColumnKind::Text, 10},
                      {"Cantidad", TReportColumnKind::Quantity, 12},
-                     {"Costo", TReportColumnKind::Amount, 12},
+                     {"Costo", TReportColumnKind::UnitAmount, 12},
                      {"Valor", TReportColumnKind::Amount, 14}};
     table.GroupLevels = {"Tipo"};
     for (const TLine& l : found) {
@@ -707,11 +705,11 @@ class TInventoryReport : public TReportContent {
                      {"Hasta", TReportColumnKind::Text, 10},
                      {"Horas", TReportColumnKind::Text, 11},
                      {"Días", TReportColumnKind::Integer, 5},
-                     {"Limitada", TReportColumnKind::Quantity, 10},
-                     {"Vendida", TReportColumnKind::Quantity, 10},
-                     {"Precio", TReportColumnKind::Amount, 12},
-                     {"Impuestos", TReportColumnKind::Amount, 12},
-                     {"Total", TReportColumnKind::Amount, 12}};
+                     {"Limitada", TReportColumnKind::UnitQuantity, 10},
+                     {"Vendida", TReportColumnKind::UnitQuantity, 10},
+                     {"Precio", TReportColumnKind::UnitAmount, 12},
+                     {"Impuestos", TReportColumnKind::UnitAmount, 12},
+                     {"Total", TReportColumnKind::UnitAmount, 12}};
     for (const TOffer& o : found) {
       table.AddRow({}, {{o.Product, {}},
                         {products[o.Product]->Descripcion, {}},

@@ -176,6 +176,8 @@ std::string CellText(const TReportColumn& column, const TReportCell& cell, const
     case TReportColumnKind::Quantity: return FormatReportNumber(cell.Value, sheet.QuantityDecimals);
     case TReportColumnKind::Percent: return FormatReportNumber(cell.Value, 2);
     case TReportColumnKind::Integer: return FormatReportNumber(cell.Value, 0);
+    case TReportColumnKind::UnitAmount: return FormatReportNumber(cell.Value, sheet.AmountDecimals);
+    case TReportColumnKind::UnitQuantity: return FormatReportNumber(cell.Value, sheet.QuantityDecimals);
   }
   return {};
 }

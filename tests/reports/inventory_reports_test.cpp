@@ -116,6 +116,11 @@ TEST_F(InventoryReportsTest, GeneralCountsUnitsAndValueAtCost) {
   EXPECT_EQ(Sum(table, 3), Curr("335"));
   // 45×3.00 + 80×1.10 + 60×1.00 + 30×4.50 + 120×1.20
   EXPECT_EQ(Sum(table, 5), Curr("562"));
+  // The grand total sums units and value, never the unit costs.
+  const TReportLine summary = ReportLines(table).back();
+  EXPECT_EQ(summary.Sums[3], Curr("335"));
+  EXPECT_EQ(summary.Sums[4], Currency());
+  EXPECT_EQ(summary.Sums[5], Curr("562"));
 }
 
 TEST_F(InventoryReportsTest, PriceListWithAndWithoutTax) {
