@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <initializer_list>
 #include <map>
 
 #include "core/date_time.h"
@@ -29,6 +31,31 @@ constexpr const char* kNoStock = "—";  // a service or composite keeps no stoc
 bool On(const std::string& digits, std::size_t n) { return digits.size() >= n && digits[n - 1] == '1'; }
 
 Currency Hundred() { return Currency::FromInteger(100); }
+
+// Walks the visible lines of the active period's tables `names` (a missing
+// table has none); false when the user stopped the walk.
+bool WalkPeriodLines(const TReportBlock& b, std::initializer_list<const char*> names, TReportProgress& progress,
+                     const std::function<void(nuxtor::TNUXTORTable& lines)>& line) {
+  int64_t done = 0;
+  for (const char* name : names) {
+    nuxtor::TNUXTORTable lines;
+    if (!OpenPeriodTable(lines, b, name)) continue;
+    for (lines.First(); !lines.Eof(); lines.Next()) {
+      if (!progress.Step(++done, -1)) return false;
+      if (nuxtor::TField* visible = lines.FindField("FDI_VISIBLE"); visible && !visible->IsNull() && !visible->AsBoolean())
+        continue;
+      line(lines);
+    }
+  }
+  return true;
+}
+
+// The day (QDate's Julian day) of a line's date field.
+int64_t LineDay(nuxtor::TNUXTORTable& lines, const char* field) {
+  return QDate(1899, 12, 30)
+      .addDays(static_cast<int64_t>(std::floor(lines.FieldByName(field)->AsDateTime())))
+      .toJulianDay();
+}
 
 // The margin of a price over a cost: type 0 on the price, 1 on the cost;
 // 0 when the divisor is 0.
@@ -303,43 +330,35 @@ class TInventoryReport : public TReportContent {
     std::map<std::string, Currency> after;              // net from Desde on
     std::map<std::string, const TProductRow*> products;
     for (const TProductRow& p : rows) products[p.Codigo] = &p;
-    int64_t done = 0;
-    const QDate origin(1899, 12, 30);
-    for (const char* name : {"SDetalleInv", "SDetalleCompra", "SDetalleVenta"}) {
-      nuxtor::TNUXTORTable lines;
-      if (!OpenPeriodTable(lines, b, name)) continue;
-      for (lines.First(); !lines.Eof(); lines.Next()) {
-        if (!progress.Step(++done, -1)) return false;
-        if (nuxtor::TField* visible = lines.FindField("FDI_VISIBLE"); visible && !visible->IsNull() && !visible->AsBoolean())
-          continue;
-        if (lines.FieldByName("FDI_STATUS")->AsInteger() != 1) continue;
+    if (!WalkPeriodLines(b, {"SDetalleInv", "SDetalleCompra", "SDetalleVenta"}, progress, [&](nuxtor::TNUXTORTable& lines) {
+        if (lines.FieldByName("FDI_STATUS")->AsInteger() != 1) return;
         const std::string code_line = lines.FieldByName("FDI_CODIGO")->AsString();
-        if (!products.count(code_line)) continue;
+        if (!products.count(code_line)) return;
         const int32_t kind = lines.FieldByName("FDI_TIPOOPERACION")->AsInteger();
         const bool sale = kind >= 9 && kind <= 14;
         if (sale && !cliente.empty() &&
             AnsiUpperCase(lines.FieldByName("FDI_CLIENTEPROVEEDOR")->AsString()) != AnsiUpperCase(cliente))
-          continue;
+          return;
         const std::string source = lines.FieldByName("FDI_DEPOSITOSOURCE")->AsString();
         const std::string target = lines.FieldByName("FDI_DEPOSITOTARGET")->AsString();
-        if (!warehouse.empty() && kind != 1 && source != warehouse) continue;
+        if (!warehouse.empty() && kind != 1 && source != warehouse) return;
         const Currency quantity = lines.FieldByName("FDI_CANTIDAD")->AsCurrency();
         const int direction = Direction(kind, quantity, source, target, warehouse);
-        if (direction == 0) continue;
+        if (direction == 0) return;
         const Currency units = quantity < Currency() ? -quantity : quantity;
         const char* date_field = book_date && (kind == 6 || kind == 7) ? "FDI_FECHALIBRO" : "FDI_FECHAOPERACION";
         const int64_t day =
-            origin.addDays(static_cast<int64_t>(std::floor(lines.FieldByName(date_field)->AsDateTime()))).toJulianDay();
+            LineDay(lines, date_field);
         if (day >= dates.Desde) after[code_line] += direction > 0 ? units : -units;
-        if (!InReportDays(dates, day)) continue;
+        if (!InReportDays(dates, day)) return;
         TMove m;
         m.Day = day;
         m.Kind = kind;
         m.Document = lines.FieldByName("FDI_DOCUMENTO")->AsString();
         (direction > 0 ? m.In : m.Out) = units;
         moves[code_line].push_back(std::move(m));
-      }
-    }
+        }))
+      return false;
     if (code == 5 && detail) {
       table.Columns = {{"Fecha", TReportColumnKind::Text, 10},  {"Tipo", TReportColumnKind::Text, 9},
                        {"Número", TReportColumnKind::Text, 12}, {"Entradas", TReportColumnKind::Quantity, 12},
@@ -437,25 +456,17 @@ class TInventoryReport : public TReportContent {
         const auto [key, description] = group_of(p);
         sums[key].Key = key, sums[key].Description = description;
       }
-    nuxtor::TNUXTORTable lines;
-    if (OpenPeriodTable(lines, b, "SDetalleVenta")) {
-      int64_t done = 0;
-      const QDate origin(1899, 12, 30);
-      for (lines.First(); !lines.Eof(); lines.Next()) {
-        if (!progress.Step(++done, -1)) return false;
-        if (nuxtor::TField* visible = lines.FindField("FDI_VISIBLE"); visible && !visible->IsNull() && !visible->AsBoolean())
-          continue;
+    if (!WalkPeriodLines(b, {"SDetalleVenta"}, progress, [&](nuxtor::TNUXTORTable& lines) {
         const int32_t kind = lines.FieldByName("FDI_TIPOOPERACION")->AsInteger();
-        if ((kind != 11 && kind != 12) || lines.FieldByName("FDI_STATUS")->AsInteger() != 1) continue;
+        if ((kind != 11 && kind != 12) || lines.FieldByName("FDI_STATUS")->AsInteger() != 1) return;
         const auto product = products.find(lines.FieldByName("FDI_CODIGO")->AsString());
-        if (product == products.end()) continue;
+        if (product == products.end()) return;
         if (!cliente.empty() &&
             AnsiUpperCase(lines.FieldByName("FDI_CLIENTEPROVEEDOR")->AsString()) != AnsiUpperCase(cliente))
-          continue;
+          return;
         const int64_t day =
-            origin.addDays(static_cast<int64_t>(std::floor(lines.FieldByName("FDI_FECHAOPERACION")->AsDateTime())))
-                .toJulianDay();
-        if (!InReportDays(dates, day)) continue;
+            LineDay(lines, "FDI_FECHAOPERACION");
+        if (!InReportDays(dates, day)) return;
         const auto amount_of = [&](const char* f) { return lines.FieldByName(f)->AsCurrency(); };
         Currency factor = amount_of("FDI_FACTORCAMBIO");
         if (!(factor > Currency())) factor = Currency::FromInteger(1);
@@ -471,8 +482,8 @@ class TInventoryReport : public TReportContent {
         sum.Amount += (units * price * factor).RoundTo(4);
         sum.Cost += (units * amount_of("FDI_COSTODEVENTAS") * factor).RoundTo(4);
         sum.Weight += (units * product->second->Peso).RoundTo(4);
-      }
-    }
+        }))
+      return false;
     std::vector<TSum> ordered;
     for (auto& [key, sum] : sums) ordered.push_back(sum);
     const auto percent = [type](const TSum& x) { return Margin(x.Cost, x.Amount, type).RoundTo(2); };
@@ -557,33 +568,24 @@ class TInventoryReport : public TReportContent {
       Currency Quantity, Cost, Value;
     };
     std::vector<TLine> found;
-    int64_t done = 0;
-    const QDate origin(1899, 12, 30);
-    for (const char* name : {"SDetalleInv", "SDetalleCompra", "SDetalleVenta"}) {
-      nuxtor::TNUXTORTable lines;
-      if (!OpenPeriodTable(lines, b, name)) continue;
-      for (lines.First(); !lines.Eof(); lines.Next()) {
-        if (!progress.Step(++done, -1)) return false;
+    if (!WalkPeriodLines(b, {"SDetalleInv", "SDetalleCompra", "SDetalleVenta"}, progress, [&](nuxtor::TNUXTORTable& lines) {
         const auto text = [&](const char* f) { return lines.FieldByName(f)->AsString(); };
-        if (nuxtor::TField* visible = lines.FindField("FDI_VISIBLE"); visible && !visible->IsNull() && !visible->AsBoolean())
-          continue;
         const int32_t kind = lines.FieldByName("FDI_TIPOOPERACION")->AsInteger();
         const int32_t status = lines.FieldByName("FDI_STATUS")->AsInteger();
-        if (!kind_on(kind) || !status_on(status)) continue;
+        if (!kind_on(kind) || !status_on(status)) return;
         const int64_t day =
-            origin.addDays(static_cast<int64_t>(std::floor(lines.FieldByName("FDI_FECHAOPERACION")->AsDateTime())))
-                .toJulianDay();
-        if (!InReportDays(dates, day)) continue;
+            LineDay(lines, "FDI_FECHAOPERACION");
+        if (!InReportDays(dates, day)) return;
         const auto product = products.find(text("FDI_CODIGO"));
-        if (product == products.end()) continue;
-        if (!cliente.empty() && AnsiUpperCase(text("FDI_CLIENTEPROVEEDOR")) != AnsiUpperCase(cliente)) continue;
-        if (!documento.empty() && text("FDI_DOCUMENTO") != documento) continue;
-        if (!origen.empty() && text("FDI_DOCUMENTOORIGEN") != origen) continue;
-        if (by_class && lines.FieldByName("FDI_CLASIFICACION")->AsInteger() != clase) continue;
-        if (!usuario.empty() && text("FDI_USER") != usuario) continue;
-        if (!centro.empty() && text("FDI_CTOCOSTO") != centro) continue;
+        if (product == products.end()) return;
+        if (!cliente.empty() && AnsiUpperCase(text("FDI_CLIENTEPROVEEDOR")) != AnsiUpperCase(cliente)) return;
+        if (!documento.empty() && text("FDI_DOCUMENTO") != documento) return;
+        if (!origen.empty() && text("FDI_DOCUMENTOORIGEN") != origen) return;
+        if (by_class && lines.FieldByName("FDI_CLASIFICACION")->AsInteger() != clase) return;
+        if (!usuario.empty() && text("FDI_USER") != usuario) return;
+        if (!centro.empty() && text("FDI_CTOCOSTO") != centro) return;
         const std::string source = text("FDI_DEPOSITOSOURCE"), target = text("FDI_DEPOSITOTARGET");
-        if (!warehouse.empty() && source != warehouse && !(destination && kind == 1 && target == warehouse)) continue;
+        if (!warehouse.empty() && source != warehouse && !(destination && kind == 1 && target == warehouse)) return;
         TLine l;
         l.Kind = kind;
         l.Day = day;
@@ -599,8 +601,8 @@ class TInventoryReport : public TReportContent {
         if (local && factor > Currency()) l.Cost = (l.Cost * factor).RoundTo(4);
         l.Value = (l.Quantity * l.Cost).RoundTo(4);
         found.push_back(std::move(l));
-      }
-    }
+        }))
+      return false;
     const auto kind_position = [](int32_t kind) {
       for (int i = 0; i < 15; ++i)
         if (kKinds[i] == kind) return i;
@@ -737,20 +739,13 @@ class TInventoryReport : public TReportContent {
     const int choice = std::atoi(b.Text(Dll_TitleField5).c_str());
     const bool only_empty = b.Flag(Dll_SinExistencia);
     std::map<std::string, TDateTime> last;
-    int64_t done = 0;
-    for (const char* name : {"SDetalleInv", "SDetalleCompra", "SDetalleVenta"}) {
-      nuxtor::TNUXTORTable lines;
-      if (!OpenPeriodTable(lines, b, name)) continue;
-      for (lines.First(); !lines.Eof(); lines.Next()) {
-        if (!progress.Step(++done, -1)) return false;
-        if (nuxtor::TField* visible = lines.FindField("FDI_VISIBLE"); visible && !visible->IsNull() && !visible->AsBoolean())
-          continue;
+    if (!WalkPeriodLines(b, {"SDetalleInv", "SDetalleCompra", "SDetalleVenta"}, progress, [&](nuxtor::TNUXTORTable& lines) {
         const std::string code = lines.FieldByName("FDI_CODIGO")->AsString();
         const TDateTime date = lines.FieldByName("FDI_FECHAOPERACION")->AsDateTime();
         TDateTime& at = last[code];
         at = std::max(at, date);
-      }
-    }
+        }))
+      return false;
     table.Columns = {{KeyTitle(b), TReportColumnKind::Text, 12},
                      {BlockCaption(b, Dll_TitleDescripcion, "Descripción"), TReportColumnKind::Text, 30},
                      {SinExistenciaTitle(), TReportColumnKind::Quantity, 12},
