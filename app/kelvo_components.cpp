@@ -86,6 +86,8 @@
 #include "reports/report_mail.h"
 #include "reports/select_reportes_categoria_form.h"
 #include "reports/select_reportes_clientes_form.h"
+#include "reports/select_reportes_inv_form.h"
+#include "reports/inventory_filter_context.h"
 #include "reports/runner/report_content.h"
 
 void TApplicationTerminator::Terminate() {
@@ -199,6 +201,8 @@ void TKelvoComponents::Create(std::string_view class_name) {
     RegisterSelectReportesCategoriaForm(*data_);
     RegisterArqueoDeCajaForm(*data_);
     RegisterSelectReportesClientesForm(*data_);
+    RegisterSelectReportesInvForm(*data_);
+    RegisterFilterInventario(*data_);
     SetReimpresionFiscal(MakeReimpresionFiscal);
     SetReprintSalesBrowser([data = data_.get()](QWidget* owner, const TDocumentBrowserRequest& request,
                                                  bool force_transito) {

@@ -411,7 +411,19 @@ void TInventarioFile::ToolButton1Click(QObject* sender) {
       case 12: ActiveOfertas(); break;
       case 13: ActiveSeriales(); break;
       case 14: ActiveProveedoresButton(); break;
-      case 15: OpcionEnConstruccion(kReportsSubsystem); break;
+      case 15: {
+        // The operations report of this product.
+        TWindowRequest request;
+        request.ClassName = "TKelvoSelectReportesInvForm";
+        request.Kind = TWindowKind::Launcher;
+        request.Subsystem = kReportsSubsystem;
+        request.Owner = this;
+        request.Properties = {{"SourceReporte", 7},
+                              {"ActivarProducto", QString::fromStdString(ControlText("FI_CODIGO"))},
+                              {"InsideModule", true}};
+        ShowRegisteredWindow(request);
+        break;
+      }
       case 16: {
         TNewControl* entry = Entry("FI_EXISTDECIMAL");
         auto* box = entry != nullptr ? qobject_cast<QCheckBox*>(entry->_Source) : nullptr;

@@ -10,6 +10,7 @@
 #include "core/data/table_state_guard.h"
 #include "core/kelvo_library.h"
 #include "core/pascal_format.h"
+#include "core/product_filter.h"
 #include "core/settings.h"
 #include "engine/dataset/nuxtor_table.h"
 #include "printing/company_variables.h"
@@ -58,6 +59,51 @@ bool InRange(const QString& key, const QString& desde, const QString& hasta) {
 }
 
 bool StatusPasses(bool status, bool r1, bool r2, bool r3) { return status ? (r1 || r3) : (r2 || r3); }
+
+// The report filter's look-ups as the label walk makes them: the data
+// modules' supplier-product and stock tables, the filter's own conversion.
+class TLabelFilterData : public IProductFilterData {
+ public:
+  TLabelFilterData(TKelvoDataModules* data, const InventoryFilterOptions& filter)
+      : tables_(data ? &data->InventarioFiles.FTP_PROVEEDOR : nullptr, data ? &data->InventarioFiles.FT_INVDEPO : nullptr),
+        filter_(filter) {}
+  bool HasSupplier(const std::string& code, const std::string& supplier) override {
+    return tables_.HasSupplier(code, supplier);
+  }
+  std::optional<std::string> Location(const std::string& code, int32_t warehouse) override {
+    return tables_.Location(code, warehouse);
+  }
+  std::string Convert(const std::string& field, const std::string& typed) override {
+    if (!filter_.ConvertControl) return typed;
+    return filter_.ConvertControl(field, QString::fromStdString(typed)).toStdString();
+  }
+
+ private:
+  TTableProductFilterData tables_;
+  const InventoryFilterOptions& filter_;
+};
+
+
+}  // namespace
+
+TProductFilterValues ProductFilterValues(const InventoryFilterOptions& f) {
+  TProductFilterValues v;
+  const auto entry = [](const QString& text) { return TFilterEntry{text.toStdString(), true}; };
+  v.Categoria = entry(f.Edit_Categorias);
+  v.Proveedor = entry(f.Edit_Proveedor);
+  v.SubCategoria = entry(f.Edit_SubCategoria);
+  v.Modelo = entry(f.Edit_Modelo);
+  v.Marca = entry(f.Edit_Marca);
+  v.Unidad = entry(f.Edit_Unidad);
+  v.Vendedor = entry(f.Edit_Vendedor);
+  v.MonedaShown = Settings().ManageMonedas;
+  v.EnabledMoneda = f.EnabledMoneda;
+  v.MonedaCode = f.MonedaCode;
+  v.ActiveIndexFilter = 4;  // the launcher ranges the labels itself
+  return v;
+}
+
+namespace {
 
 // The product labels and customer labels of one job.
 class TLabels {
@@ -311,30 +357,11 @@ bool TLabels::OkParametersInventario() {
   if (clase == 1 && !o.T2) return false;
   if (clase == 2 && !o.T3) return false;
   if (!StatusPasses(B(t, "FI_STATUS"), o.R1, o.R2, o.R3)) return false;
-  // The inventory filter is always there (the launcher keeps it open).
-  const InventoryFilterOptions& f = o.Filter;
-  const std::string code = S(t, "FI_CODIGO");
-  if (!CheckOtro(f.Edit_Categorias, Q(t, "FI_CATEGORIA"), true)) return false;
-  if (!f.Edit_Proveedor.isEmpty()) {
-    if (!data_) return false;
-    TNUXTORTable& suppliers = data_->InventarioFiles.FTP_PROVEEDOR;
-    if (!suppliers.Active()) return false;
-    const TTableStateGuard guard(suppliers);
-    suppliers.Refresh();
-    suppliers.SetIndexName("");
-    if (!suppliers.FindKey({Variant(code), Variant(f.Edit_Proveedor.toStdString())})) return false;
-  }
-  const auto attribute = [&](const char* field, const QString& typed) {
-    const QString stored = f.ConvertControl && !typed.isEmpty() ? f.ConvertControl(field, typed) : typed;
-    return CheckOtro(stored, Q(t, field), true);
-  };
-  if (!attribute("FI_MARCA", f.Edit_Marca) || !attribute("FI_SUBCATEGORIA", f.Edit_SubCategoria) ||
-      !attribute("FI_MODELO", f.Edit_Modelo) || !attribute("FI_UNIDAD", f.Edit_Unidad))
-    return false;
-  if (f.EnabledMoneda && Settings().ManageMonedas && f.MonedaCode != I(t, "FI_MONEDA")) return false;
-  // A product without a fixed seller fails any seller filter but a blank one.
-  if (!f.Edit_Vendedor.trimmed().isEmpty() &&
-      !(B(t, "FI_VENDEDORFIJOACTIVO") && CheckOtro(f.Edit_Vendedor, Q(t, "FI_VENDEDORFIJO"), true)))
+  // The inventory filter is always there (the launcher keeps it open); its
+  // tests are the report filter's own.
+  TLabelFilterData lookups(data_, o.Filter);
+  if (!TProductFilter::PassesAttributes(ProductFilterValues(o.Filter), ProductFacts(t), lookups,
+                                        o.Filter.Filter_Deposito.trimmed().toInt()))
     return false;
   if (!GetDataEtiquetas()) return false;
   return GetTotalDeEtiquetas();

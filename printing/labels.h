@@ -26,6 +26,7 @@
 
 #include "core/cost_record.h"
 #include "core/date_time.h"
+#include "core/product_filter.h"
 #include "printing/variable_registry.h"
 
 class TPrintJob;
@@ -43,6 +44,10 @@ struct InventoryFilterOptions {
   // itself when unset.
   std::function<QString(const std::string& field, const QString& typed)> ConvertControl;
 };
+
+// The filter's values as the product test takes them (a hidden row comes
+// over empty; the currency row is there with multi-currency management).
+TProductFilterValues ProductFilterValues(const InventoryFilterOptions& filter);
 
 // The product-labels launcher (TKelvoSelectReportesInvForm).
 struct ProductLabelOptions {

@@ -7,6 +7,7 @@
 #include "core/path_mapper.h"
 #include "core/settings.h"
 #include "engine/dataset/nuxtor_query.h"
+#include "reports/report_query.h"
 
 std::string SalesStationsSql(const std::string& prefijo) {
   return "SELECT FTI_MACHINENAME  FROM " + prefijo + "SOperacionInv" +
@@ -17,25 +18,9 @@ std::string SalesStationsSql(const std::string& prefijo) {
 std::vector<std::string> SalesStations(TKelvoDataModules& modules, TDateTime dia,
                                        const std::function<void(int)>& progreso) {
   const TKelvoSettings& s = Settings();
-  TSistemaFiles& files = modules.SistemaFiles;
   nuxtor::TNUXTORQuery query;
-  // The local session is left inactive again whatever happens.
-  struct TSesion {
-    TSistemaFiles& files;
-    bool local;
-    ~TSesion() {
-      if (local) files.LocalQuerySession.SetActive(false);
-    }
-  } sesion{files, !s.DB_TIPOSERVIDOR};
-  if (sesion.local) {
-    files.LocalQuerySession.SetPrivateDir(ResolvePath(CompanyFolder(s.TMPPATH)));
-    files.LocalQuerySession.SetActive(true);
-    query.SetSessionName(files.LocalQuerySession.SessionName());
-    query.SetDatabaseName(ResolvePath(s.DATABASEPATH + s.HISTORIADATAPATH));
-  } else {
-    query.SetSessionName(files.qzSessionComponent.SessionName());
-    query.SetDatabaseName(files.qzDataBaseIII.DatabaseName());
-  }
+  const TReportQuerySession session(modules, query, s.DATABASEPATH + s.HISTORIADATAPATH,
+                                    modules.SistemaFiles.qzDataBaseIII);
   const TDateTime inicio = std::floor(dia);
   query.SetSQLText(SalesStationsSql(s.PREFIXHISTORICO));
   query.ParamByName("FechaInic")->SetAsDate(inicio);

@@ -168,12 +168,16 @@ std::string FormatReportNumber(Currency value, int decimals) {
 }
 
 std::string CellText(const TReportColumn& column, const TReportCell& cell, const TReportSheet& sheet) {
+  // A number cell given a text prints it ("—" for a stock that is not kept).
+  if (column.Kind != TReportColumnKind::Text && !cell.Text.empty()) return cell.Text;
   switch (column.Kind) {
     case TReportColumnKind::Text: return cell.Text;
     case TReportColumnKind::Amount: return FormatReportNumber(cell.Value, sheet.AmountDecimals);
     case TReportColumnKind::Quantity: return FormatReportNumber(cell.Value, sheet.QuantityDecimals);
     case TReportColumnKind::Percent: return FormatReportNumber(cell.Value, 2);
     case TReportColumnKind::Integer: return FormatReportNumber(cell.Value, 0);
+    case TReportColumnKind::UnitAmount: return FormatReportNumber(cell.Value, sheet.AmountDecimals);
+    case TReportColumnKind::UnitQuantity: return FormatReportNumber(cell.Value, sheet.QuantityDecimals);
   }
   return {};
 }

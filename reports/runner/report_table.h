@@ -16,7 +16,9 @@ enum class TReportColumnKind : uint8_t {
   Amount,    // Currency, Dll_DecimalAllowMto decimals, right, summed
   Quantity,  // Currency, Dll_DecimalAllowCtd decimals, right, summed
   Percent,   // Currency, two decimals, right, never summed
-  Integer    // Currency holding a whole number, right, not summed
+  Integer,   // Currency holding a whole number, right, not summed
+  UnitAmount,   // Currency, Dll_DecimalAllowMto decimals, right, never summed (a price, a unit cost)
+  UnitQuantity  // Currency, Dll_DecimalAllowCtd decimals, right, never summed (a running balance)
 };
 
 struct TReportColumn {

@@ -1302,4 +1302,19 @@ TEST_F(InventarioFileTest, TheHistoryButtonRequestsTheQueryDialogForTheProduct) 
   SetWindowFactorySpy({});
 }
 
+// The report tool opens the inventory operations report of the product.
+TEST_F(InventarioFileTest, TheReportToolRequestsTheOperationsReportOfTheProduct) {
+  std::vector<TWindowRequest> requests;
+  SetWindowFactorySpy([&](const TWindowRequest& request) { requests.push_back(request); });
+  Create();
+  Choose("P0001");
+  ClickTool(*window, 15);
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].ClassName, "TKelvoSelectReportesInvForm");
+  EXPECT_EQ(requests[0].Properties.value("SourceReporte").toInt(), 7);
+  EXPECT_EQ(requests[0].Properties.value("ActivarProducto").toString(), "P0001");
+  EXPECT_TRUE(requests[0].Properties.value("InsideModule").toBool());
+  SetWindowFactorySpy({});
+}
+
 }  // namespace

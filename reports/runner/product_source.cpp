@@ -1,0 +1,275 @@
+#include "reports/runner/product_source.h"
+
+#include <algorithm>
+#include <map>
+
+#include "core/data/table_paths.h"
+#include "core/path_mapper.h"
+#include "core/product_filter.h"
+#include "core/settings.h"
+#include "core/text_codec.h"
+#include "engine/dataset/nuxtor_table.h"
+#include "reports/runner/report_tables.h"
+
+namespace {
+
+using namespace dll_block;
+
+std::string ProductUpper(const std::string& text) { return AnsiUpperCase(text); }
+
+}  // namespace
+
+bool OpenPeriodTable(nuxtor::TNUXTORTable& table, const TReportBlock& b, const std::string& name) {
+  const std::string folder = ReportStoredFolder(b.Text(Dll_DATABASEPATH), b.Text(Dll_HISTORIADATAPATH));
+  const std::string file = WithPathDelimiter(folder) + b.Text(Dll_PREFIXHISTORICO) + name + Settings().EXTDATOS;
+  if (!FileExists(file)) return false;
+  const TTableLocation location = LocateTableFile(file);
+  table.SetSessionName("");
+  table.SetDatabaseName(location.Directory + "/");
+  table.SetTableName(location.TableName);
+  table.SetReadOnly(true);
+  table.Open();
+  return true;
+}
+
+namespace {
+
+bool OpenMaster(nuxtor::TNUXTORTable& table, const TReportBlock& b, const std::string& name) {
+  try {
+    OpenReportMaster(table, b, name);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// The block's codes were converted by the launcher: they compare as given.
+// Without a warehouse chosen, a product's location is that of its first
+// stock row in any warehouse.
+class TBlockFilterData : public TTableProductFilterData {
+ public:
+  TBlockFilterData(nuxtor::TNUXTORTable* suppliers, nuxtor::TNUXTORTable* stock,
+                   const std::map<std::string, std::string>* any_place)
+      : TTableProductFilterData(suppliers, stock), any_place_(any_place) {}
+  std::string Convert(const std::string&, const std::string& typed) override { return typed; }
+  std::optional<std::string> Location(const std::string& code, int32_t warehouse) override {
+    if (any_place_ == nullptr) return TTableProductFilterData::Location(code, warehouse);
+    const auto found = any_place_->find(code);
+    if (found == any_place_->end()) return std::nullopt;
+    return found->second;
+  }
+
+ private:
+  const std::map<std::string, std::string>* any_place_;
+};
+
+TProductFilterValues BlockFilterValues(const TReportBlock& b) {
+  TProductFilterValues v;
+  v.Categoria.Text = b.Text(Dll_FilterCategoria);
+  v.Proveedor.Text = b.Text(Dll_FilterProveedor);
+  v.SubCategoria.Text = b.Text(Dll_TitleField2);
+  v.Modelo.Text = b.Text(Dll_TitleField4);
+  v.Marca.Text = b.Text(Dll_FilterCodeMarca);
+  v.Unidad.Text = b.Text(Dll_FilterCodeUnidad);
+  v.Vendedor.Text = b.Text(Dll_FilterVendedor);
+  v.Puesto.Text = b.Text(Dll_Puesto);
+  v.MonedaCode = b.Integer(Dll_FilterCodeMoneda);
+  v.MonedaShown = v.EnabledMoneda = v.MonedaCode != 0;
+  v.ActiveIndexFilter = 4;  // the range is the walk's
+  return v;
+}
+
+Currency Field(nuxtor::TNUXTORTable& t, const char* name) {
+  nuxtor::TField* f = t.FindField(name);
+  return f ? f->AsCurrency() : Currency();
+}
+
+}  // namespace
+
+std::string BlockCaption(const TReportBlock& b, std::size_t field, const char* fallback) {
+  std::string text = b.Text(field);
+  while (!text.empty() && (text.back() == ' ' || text.back() == ':')) text.pop_back();
+  return text.empty() ? fallback : text;
+}
+
+Currency ProductCost(const TProductRow& row, int cost_kind) {
+  if (cost_kind == 1) return row.Costos.CostoActualBs;
+  if (cost_kind == 2) return row.Costos.CostoAnteriorBs;
+  return row.Costos.CostoPromedioBs;
+}
+
+int ProductTaxChoice(const TReportBlock& b, int32_t code) {
+  const auto digit = [](const std::string& text, std::size_t position) {
+    return text.size() >= position && text[position - 1] >= '0' && text[position - 1] <= '2' ? text[position - 1] - '0' : 2;
+  };
+  switch (code) {
+    case 4: return digit(b.Text(Dll_ConfigOferta), 8);
+    case 5:
+    case 20:
+    case 21: return digit(b.Text(Dll_PreciosIncluidos), 2);
+    case 6: return digit(b.Text(Dll_PreciosIncluidos), 3);
+    case 7: return digit(b.Text(Dll_PreciosIncluidos), 6);
+    default: return digit(b.Text(Dll_ConfigOferta), 6);
+  }
+}
+
+TProductSourceResult SelectProducts(const TReportBlock& b, TReportProgress& progress, int tax_choice,
+                                    bool stock_rule) {
+  TProductSourceResult result;
+  const std::string prefix = b.Text(Dll_PREFIXINVENTARIO);
+  const int order = b.Byte(Dll_IndexName);
+  const std::string desde = ProductUpper(b.Text(Dll_FiltroDesde));
+  const std::string hasta = ProductUpper(b.Text(Dll_FiltroHasta));
+  const std::string status = b.Text(Dll_FiltroActivo);
+  const bool only_active = !status.empty() && status[0] == '1';
+  const bool only_inactive = !only_active && status.size() >= 2 && status[1] == '1';
+  const bool with_empty = !stock_rule || b.Flag(Dll_SinExistencia);
+  const std::string warehouse_text = b.Text(Dll_FilterDepositoCode);
+  const bool by_warehouse = warehouse_text.find_first_not_of(' ') != std::string::npos;
+  const int32_t warehouse = by_warehouse ? static_cast<int32_t>(std::atol(warehouse_text.c_str())) : 0;
+
+  nuxtor::TNUXTORTable suppliers, stock_rows, fixed, products;
+  const bool has_suppliers = OpenMaster(suppliers, b, "Sprovinvent");
+  const bool has_stock = OpenPeriodTable(stock_rows, b, "SinvDep" + prefix);
+  // The stock rows: per product its warehouse stock and first location.
+  std::map<std::string, Currency> warehouse_stock;
+  std::map<std::string, std::string> places;
+  TBlockFilterData data(has_suppliers ? &suppliers : nullptr, has_stock ? &stock_rows : nullptr,
+                        by_warehouse ? nullptr : &places);
+  const TProductFilterValues filter = BlockFilterValues(b);
+  if (has_stock) {
+    int64_t done = 0;
+    for (stock_rows.First(); !stock_rows.Eof(); stock_rows.Next()) {
+      if (!progress.Step(++done, -1)) {
+        result.Stopped = true;
+        return result;
+      }
+      if (stock_rows.FieldByName("FT_TIPO")->AsInteger() != 4) continue;
+      const std::string code = stock_rows.FieldByName("FT_CODIGOPRODUCTO")->AsString();
+      const int32_t where = stock_rows.FieldByName("FT_CODIGODEPOSITO")->AsInteger();
+      if (!by_warehouse || where == warehouse) {
+        if (by_warehouse) warehouse_stock[code] += stock_rows.FieldByName("FT_EXISTENCIA")->AsCurrency();
+        if (!places.count(code)) places[code] = stock_rows.FieldByName("FT_PUESTO")->AsString();
+      }
+    }
+  }
+  std::map<std::string, std::pair<RegCostos, std::array<Currency, 6>>> costs;
+  if (OpenMaster(fixed, b, "SFixed" + prefix)) {
+    for (fixed.First(); !fixed.Eof(); fixed.Next()) {
+      if (fixed.FieldByName("FX_TIPO")->AsString() != "B") continue;
+      nuxtor::TField* image = fixed.FieldByName("FX_COSTOS");
+      RegCostos record = CostosFromImage(image->IsNull() ? std::vector<uint8_t>() : image->AsBytes());
+      ReadFixedCostos(record);
+      costs[fixed.FieldByName("FX_CODIGO")->AsString()] = {
+          record,
+          {Field(fixed, "FX_EXISTENCIA"), Field(fixed, "FX_EXISTENCIAMINIMA"), Field(fixed, "FX_EXISTENCIAMAXIMA"),
+           Field(fixed, "FX_EXISTENCIAORDENCOMPRA"), Field(fixed, "FX_EXISTENCIAPEDIDO"),
+           Field(fixed, "FX_EXISTENCIAAPARTADA")}};
+    }
+  }
+
+  OpenReportMaster(products, b, "Sinventario" + prefix);
+  const int64_t total = products.RecordCount();
+  int64_t done = 0;
+  for (products.First(); !products.Eof(); products.Next()) {
+    if (!progress.Step(++done, total)) {
+      result.Stopped = true;
+      return result;
+    }
+    if (nuxtor::TField* visible = products.FindField("FI_VISIBLE"); visible && !visible->IsNull() && !visible->AsBoolean())
+      continue;
+    const TProductFacts facts = ProductFacts(products);
+    TProductRow row;
+    row.Codigo = facts.Codigo;
+    row.Descripcion = facts.Descripcion;
+    row.Referencia = facts.Referencia;
+    row.Categoria = facts.Categoria;
+    row.SubCategoria = facts.SubCategoria;
+    row.Unidad = facts.Unidad;
+    row.Clasificacion = products.FieldByName("FI_CLASIFICACION")->AsInteger();
+    row.Status = products.FieldByName("FI_STATUS")->AsBoolean();
+    if (nuxtor::TField* f = products.FindField("FI_DESCRIPCIONDETALLADA")) row.DescripcionDetallada = f->AsString();
+    row.Peso = Field(products, "FI_PESOPRODUCTO");
+    if (const auto place = places.find(row.Codigo); place != places.end()) row.Puesto = place->second;
+    // The range on the order's key.
+    const std::string key = ProductUpper(order == 1 ? row.Descripcion : order == 3 ? row.Referencia : order == 4 ? row.Puesto : row.Codigo);
+    if (!desde.empty() && key < desde) continue;
+    if (!hasta.empty() && key > hasta) continue;
+    if ((only_active && !row.Status) || (only_inactive && row.Status)) continue;
+    if (row.Clasificacion < 0 || row.Clasificacion > 3 || !b.DigitOn(Dll_FiltroClasifica, row.Clasificacion + 1)) continue;
+    if (!TProductFilter::PassesAttributes(filter, facts, data, warehouse)) continue;
+    const auto found = costs.find(row.Codigo);
+    if (found != costs.end()) {
+      row.Costos = found->second.first;
+      row.Existencia = found->second.second[0];
+      row.Minima = found->second.second[1];
+      row.Maxima = found->second.second[2];
+      row.OrdenCompra = found->second.second[3];
+      row.Pedido = found->second.second[4];
+      row.Apartada = found->second.second[5];
+    }
+    if (by_warehouse) row.Existencia = warehouse_stock[row.Codigo];
+    const TKelvoSettings& s = Settings();
+    const bool exempt = (s.Impuesto1 && row.Costos.Excento1) || (s.Impuesto2 && row.Costos.Excento2);
+    const bool taxed = (s.Impuesto1 && !row.Costos.Excento1) || (s.Impuesto2 && !row.Costos.Excento2);
+    if (tax_choice == 0 && !exempt) continue;
+    if (tax_choice == 1 && !taxed) continue;
+    // Services and composites hold no stock of their own.
+    row.HasStock = row.Clasificacion == 0 || row.Clasificacion == 3;
+    if (!row.HasStock) row.Existencia = Currency();
+    if (!with_empty && row.HasStock && row.Existencia == Currency()) continue;
+    result.Rows.push_back(std::move(row));
+  }
+  const auto upper_key = [order](const TProductRow& r) {
+    switch (order) {
+      case 1: return ProductUpper(r.Descripcion);
+      case 2: return ProductUpper(r.Categoria) + '\x01' + ProductUpper(r.Codigo);
+      case 3: return ProductUpper(r.Referencia);
+      case 4: return ProductUpper(r.Puesto) + '\x01' + ProductUpper(r.Codigo);
+      default: return ProductUpper(r.Codigo);
+    }
+  };
+  std::stable_sort(result.Rows.begin(), result.Rows.end(),
+                   [&](const TProductRow& x, const TProductRow& y) { return upper_key(x) < upper_key(y); });
+  return result;
+}
+
+std::vector<std::string> ProductSheetLines(const TReportBlock& b, int tax_choice) {
+  std::vector<std::string> lines;
+  const int order = b.Byte(Dll_IndexName);
+  static const char* const kOrders[] = {"Código", "Descripción", "Departamento", "Referencia", "Puesto"};
+  const std::size_t order_field = order == 1 ? Dll_TitleDescripcion : order == 3 ? Dll_TitleCode : Dll_TitleCode;
+  lines.push_back("Orden: " + (order == 2 || order == 4 ? std::string(kOrders[order])
+                                                         : BlockCaption(b, order_field, kOrders[order < 5 ? order : 0])));
+  if (!b.Text(Dll_FiltroDesde).empty()) lines.push_back("Desde: " + b.Text(Dll_FiltroDesde));
+  if (!b.Text(Dll_FiltroHasta).empty()) lines.push_back("Hasta: " + b.Text(Dll_FiltroHasta));
+  const std::string status = b.Text(Dll_FiltroActivo);
+  if (status.size() >= 2 && (status[0] == '1' || status[1] == '1'))
+    lines.push_back(BlockCaption(b, Dll_TitleActivo, "Activos") + ": " + (status[0] == '1' ? "Si" : "No"));
+  static const char* const kKinds[] = {"Productos", "Servicios", "Compuestos", "Ensamblados"};
+  std::string kinds;
+  int ticked = 0;
+  for (int i = 0; i < 4; ++i) {
+    if (!b.DigitOn(Dll_FiltroClasifica, i + 1)) continue;
+    kinds += (kinds.empty() ? "" : ", ") + std::string(kKinds[i]);
+    ++ticked;
+  }
+  if (ticked < 4) lines.push_back(BlockCaption(b, Dll_TitleClasifica, "Tipos") + ": " + kinds);
+  const auto add = [&](std::size_t caption, const char* fallback, std::size_t value) {
+    const std::string text = b.Text(value);
+    if (text.find_first_not_of(' ') != std::string::npos) lines.push_back(BlockCaption(b, caption, fallback) + ": " + text);
+  };
+  add(Dll_TitleCategoria, "Departamento", Dll_FilterCategoria);
+  add(Dll_TitleProveedor, "Proveedor", Dll_FilterProveedor);
+  add(Dll_TitleMarca, "Marca", Dll_FilterMarca);
+  add(Dll_TitleUnidad, "Unidad", Dll_FilterUnidad);
+  if (b.Integer(Dll_FilterCodeMoneda) != 0) add(Dll_TitleMoneda, "Moneda", Dll_FilterMoneda);
+  add(Dll_TitleVendedor, "Vendedor", Dll_FilterVendedor);
+  add(Dll_TitleField1, "Sub-departamento", Dll_TitleField2);
+  add(Dll_TitleField3, "Modelo", Dll_TitleField4);
+  add(Dll_TitleDeposito, "Depósito", Dll_FilterDepositoName);
+  if (!b.Text(Dll_Puesto).empty()) lines.push_back("Puesto: " + b.Text(Dll_Puesto));
+  if (tax_choice == 0) lines.push_back("Impuestos: Exentos");
+  if (tax_choice == 1) lines.push_back("Impuestos: Gravables");
+  return lines;
+}

@@ -1,0 +1,571 @@
+// The product-table inventory reports on the demo company: its five
+// products of "GEN" (stock 120, 80, 45, 30, 60; average cost 1.20, 1.10,
+// 3.00, 4.50, 1.00; price 1 1.50, 1.40, 3.80, 5.60, 1.30 without tax, 16 %
+// tax), the filters of the block one at a time, and code 0 to the files.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <filesystem>
+
+#include "core/data/data_modules.h"
+#include "core/schema/company_installer.h"
+#include "core/shell/module_registry.h"
+#include "engine/dataset/engine_component.h"
+#include "reports/inventory_block.h"
+#include "reports/runner/inventory_reports.h"
+#include "reports/runner/product_source.h"
+#include "reports/runner/report_dates.h"
+#include "tests/core/installed_company.h"
+#include "tests/reports/report_fixture.h"
+
+namespace {
+
+using namespace reports_test;
+using namespace dll_block;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+
+class InventoryReportsTest : public ReportFixture {
+ protected:
+  InventoryReportsTest() {
+    const std::filesystem::path company = kelvo_test::SharedCompany("demo-inventory-reports", [](const std::string& to) {
+      InstallCompany(to, true);
+      SeedDemoSupplierLinks(to);
+    });
+    std::filesystem::copy(company, dir_.path(),
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    UseCompany(dir_.path());
+    Settings().EXECPATH = dir_.path() + "/";
+    RegisterInventoryReports();
+  }
+  ~InventoryReportsTest() override {
+    for (const int32_t code : {0, 1, 2, 3, 4, 5, 6, 7, 8, 20, 21}) UnregisterReportContent("QZDLL02.DLL", code);
+    nuxtor::FreeDefaultComponents();
+  }
+
+  // Writes `set` over the record of `code` in a table of the data modules.
+  void Edit(nuxtor::TNUXTORTable& table, const nuxtor::TKeyValues& key,
+            const std::function<void(nuxtor::TNUXTORTable&)>& set) {
+    table.SetIndexName("");
+    ASSERT_TRUE(table.FindKey(key));
+    table.Edit();
+    set(table);
+    table.Post();
+  }
+  template <class F>
+  void WithTables(F f) {
+    TRecordingTerminator terminator;
+    TKelvoDataModules modules(terminator);
+    modules.SistemaFiles.SistemaOpenFiles();
+    modules.InventarioFiles.InventarioOpenFiles();
+    f(modules);
+    modules.InventarioFiles.InventarioCloseFiles();
+    modules.SistemaFiles.SistemaCloseFiles();
+  }
+
+  std::vector<uint8_t> Block(const TInventoryLauncherState& l, const TInventoryFilterState& f) {
+    std::vector<uint8_t> bytes(kSize, 0);
+    TReportBlock block(bytes);
+    TCommonFields fields;
+    fields.Title = l.Caption;
+    fields.FiscalCaptions = fields.PriceNames = fields.SerialsPerWarehouse = fields.CostKind = true;
+    FillCommonPart(block, Settings(), fields);
+    FillInventoryBlock(block, l, f, std::nullopt);
+    return bytes;
+  }
+  TReportTable Select(int32_t code, const TInventoryLauncherState& l, const TInventoryFilterState& f = {}) {
+    std::vector<uint8_t> bytes = Block(l, f);
+    TReportBlock block(bytes);
+    TScriptedProgress progress(-1);
+    const TReportRequest request{block, code, true, std::nullopt};
+    return MakeInventoryReport(code)->Select(request, progress);
+  }
+  std::vector<std::string> Sheet(int32_t code, const TInventoryLauncherState& l, const TInventoryFilterState& f) {
+    std::vector<uint8_t> bytes = Block(l, f);
+    TReportBlock block(bytes);
+    return MakeInventoryReport(code)->SheetLines({block, code, true, std::nullopt});
+  }
+  static std::vector<std::string> Column(const TReportTable& table, std::size_t column) {
+    std::vector<std::string> texts;
+    for (const TReportRow& row : table.Rows) texts.push_back(row.Cells[column].Text);
+    return texts;
+  }
+  static Currency Sum(const TReportTable& table, std::size_t column) {
+    Currency total;
+    for (const TReportRow& row : table.Rows) total += row.Cells[column].Value;
+    return total;
+  }
+  static TInventoryLauncherState Launcher(int mode) {
+    TInventoryLauncherState l;
+    l.Mode = mode;
+    l.Caption = "Reporte General ";
+    l.Kinds = {true, true, true, true};
+    return l;
+  }
+};
+
+TEST_F(InventoryReportsTest, GeneralCountsUnitsAndValueAtCost) {
+  TInventoryLauncherState l = Launcher(0);
+  l.CheckCostos = true;
+  l.Order = 1;
+  const TReportTable table = Select(0, l);
+  EXPECT_THAT(Column(table, 1), ElementsAre("Aceite vegetal 1 l", "Arroz blanco 1 kg", "Azúcar refinada 1 kg",
+                                            "Café molido 500 g", "Harina de maíz 1 kg"));
+  EXPECT_EQ(Sum(table, 3), Curr("335"));
+  // 45×3.00 + 80×1.10 + 60×1.00 + 30×4.50 + 120×1.20
+  EXPECT_EQ(Sum(table, 5), Curr("562"));
+  // The grand total sums units and value, never the unit costs.
+  const TReportLine summary = ReportLines(table).back();
+  EXPECT_EQ(summary.Sums[3], Curr("335"));
+  EXPECT_EQ(summary.Sums[4], Currency());
+  EXPECT_EQ(summary.Sums[5], Curr("562"));
+}
+
+TEST_F(InventoryReportsTest, PriceListWithAndWithoutTax) {
+  TInventoryLauncherState l = Launcher(2);
+  TReportTable table = Select(2, l);
+  ASSERT_EQ(table.Rows.size(), 5u);
+  EXPECT_EQ(table.Rows[0].Cells[3].Value, Curr("1.50"));
+  EXPECT_EQ(table.Rows[3].Cells[3].Value, Curr("5.60"));
+  l.Precios[6] = true;  // tax 1 included
+  table = Select(2, l);
+  EXPECT_EQ(table.Rows[0].Cells[3].Value, Curr("1.74"));
+  EXPECT_EQ(table.Rows[3].Cells[3].Value.RoundTo(2), Curr("6.50"));
+  // The margin on the price: (1 − 1.20 ÷ 1.50) × 100.
+  l.CheckCostos = true;
+  table = Select(2, l);
+  EXPECT_EQ(table.Rows[0].Cells[3].Value, Curr("1.20"));
+  EXPECT_EQ(table.Rows[0].Cells[5].Value, Curr("20"));
+}
+
+TEST_F(InventoryReportsTest, ReplenishmentOrdersUpToTheMaximum) {
+  WithTables([this](TKelvoDataModules& m) {
+    nuxtor::TNUXTORTable& fixed = m.SistemaFiles.FX_FIXED;
+    Edit(fixed, {nuxtor::Variant(std::string("B")), nuxtor::Variant(std::string("P0004"))}, [](auto& t) {
+      t.FieldByName("FX_EXISTENCIAMINIMA")->SetAsCurrency(Curr("40"));
+      t.FieldByName("FX_EXISTENCIAMAXIMA")->SetAsCurrency(Curr("100"));
+      t.FieldByName("FX_EXISTENCIAORDENCOMPRA")->SetAsCurrency(Curr("20"));
+    });
+    Edit(fixed, {nuxtor::Variant(std::string("B")), nuxtor::Variant(std::string("P0005"))}, [](auto& t) {
+      t.FieldByName("FX_EXISTENCIAMINIMA")->SetAsCurrency(Curr("50"));
+      t.FieldByName("FX_EXISTENCIAMAXIMA")->SetAsCurrency(Curr("90"));
+    });
+  });
+  TInventoryLauncherState l = Launcher(4);
+  l.OrdenesCompra = true;
+  l.CheckCostos = true;
+  TReportTable table = Select(4, l);
+  ASSERT_EQ(table.Rows.size(), 1u);
+  EXPECT_EQ(table.Rows[0].Cells[0].Text, "P0004");
+  EXPECT_EQ(table.Rows[0].Cells[4].Value, Curr("50"));   // 100 − 30 − 20
+  EXPECT_EQ(table.Rows[0].Cells[5].Value, Curr("225"));  // 50 × 4.50, the current cost
+  l.Todos = true;
+  table = Select(4, l);
+  EXPECT_THAT(Column(table, 0), ElementsAre("P0001", "P0002", "P0003", "P0004", "P0005"));
+  EXPECT_EQ(table.Rows[4].Cells[4].Value, Curr("30"));
+}
+
+struct TFilterCase {
+  const char* Name;
+  std::function<void(TInventoryLauncherState&, TInventoryFilterState&)> Set;
+  std::vector<std::string> Kept;
+  std::vector<std::string> Sheet;  // the sheet's filter lines beside the order
+};
+
+TEST_F(InventoryReportsTest, EachFilterAloneKeepsItsProducts) {
+  WithTables([this](TKelvoDataModules& m) {
+    Edit(m.InventarioFiles.FI_INVENTARIOS, {nuxtor::Variant(std::string("P0002"))},
+         [](auto& t) { t.FieldByName("FI_MARCA")->SetAsString("1"); });
+    Edit(m.InventarioFiles.FI_INVENTARIOS, {nuxtor::Variant(std::string("P0003"))}, [](auto& t) {
+      t.FieldByName("FI_STATUS")->SetAsBoolean(false);
+      t.FieldByName("FI_CLASIFICACION")->SetAsInteger(1);
+      t.FieldByName("FI_CATEGORIA")->SetAsString("MED");
+    });
+    nuxtor::TNUXTORTable& stock = m.InventarioFiles.FT_INVDEPO;
+    Edit(stock, {nuxtor::Variant(int32_t{4}), nuxtor::Variant(std::string("P0001")), nuxtor::Variant(int32_t{1}),
+                 nuxtor::Variant(std::string("")), nuxtor::Variant(int32_t{0})},
+         [](auto& t) { t.FieldByName("FT_PUESTO")->SetAsString("A1"); });
+    stock.Append();
+    stock.FieldByName("FT_TIPO")->SetAsInteger(4);
+    stock.FieldByName("FT_CODIGOPRODUCTO")->SetAsString("P0005");
+    stock.FieldByName("FT_CODIGODEPOSITO")->SetAsInteger(2);
+    stock.FieldByName("FT_LOTEAUTOINCREMENT")->SetAsInteger(0);
+    stock.FieldByName("FT_VISIBLE")->SetAsBoolean(true);
+    stock.FieldByName("FT_EXISTENCIA")->SetAsCurrency(Curr("7"));
+    stock.Post();
+  });
+  const std::vector<TFilterCase> cases = {
+      {"department", [](auto&, auto& f) { f.TitleCategoria = "Departamento : ", f.Categoria = "GEN"; },
+       {"P0001", "P0002", "P0004", "P0005"}, {"Departamento: GEN"}},
+      {"supplier through its links", [](auto&, auto& f) { f.TitleProveedor = "Proveedores :", f.Proveedor = "PR002"; },
+       {"P0004", "P0005"}, {"Proveedores: PR002"}},
+      {"brand through its option", [](auto&, auto& f) { f.TitleMarca = "Marca : ", f.Marca = "Acme", f.CodeMarca = "1"; },
+       {"P0002"}, {"Marca: Acme"}},
+      {"warehouse 2 without empty stock",
+       [](auto&, auto& f) { f.FilterDeposito = "2", f.DepositoName = "Depósito Este", f.CheckExistencias = false; },
+       {"P0003", "P0005"}, {"Depositos: Depósito Este"}},  // the service has no stock to leave out
+      {"location", [](auto&, auto& f) { f.Puesto = "a1"; }, {"P0001"}, {"Puesto: a1"}},
+      {"active only", [](auto& l, auto&) { l.Status = {true, false, false}; }, {"P0001", "P0002", "P0004", "P0005"},
+       {"Activos: Si"}},
+      {"services only", [](auto& l, auto&) { l.Kinds = {false, true, false, false}; }, {"P0003"},
+       {"Tipos: Servicios"}},
+      {"a range", [](auto& l, auto&) { l.Desde = "P0003"; }, {"P0003", "P0004", "P0005"}, {"Desde: P0003"}},
+  };
+  for (const TFilterCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TInventoryLauncherState l = Launcher(0);
+    l.TitleDeposito = "&Depositos";
+    TInventoryFilterState f;
+    c.Set(l, f);
+    const TReportTable table = Select(0, l, f);
+    EXPECT_THAT(Column(table, 0), ElementsAreArray(c.Kept));
+    std::vector<std::string> expected = {"Orden: Código"};
+    expected.insert(expected.end(), c.Sheet.begin(), c.Sheet.end());
+    if (f.CheckExistencias) expected.push_back("Opciones: Incluir items sin existencia");
+    EXPECT_THAT(Sheet(0, l, f), ElementsAreArray(expected));
+  }
+}
+
+TEST_F(InventoryReportsTest, AServiceShowsNoStockAndStaysOutOfTheUnits) {
+  WithTables([this](TKelvoDataModules& m) {
+    Edit(m.InventarioFiles.FI_INVENTARIOS, {nuxtor::Variant(std::string("P0003"))},
+         [](auto& t) { t.FieldByName("FI_CLASIFICACION")->SetAsInteger(1); });
+  });
+  const TReportTable table = Select(0, Launcher(0));
+  ASSERT_EQ(table.Rows.size(), 5u);
+  EXPECT_EQ(table.Rows[2].Cells[3].Text, "—");
+  EXPECT_EQ(Sum(table, 3), Curr("290"));
+}
+
+TEST_F(InventoryReportsTest, GeneralToPdfAndDataText) {
+  TInventoryLauncherState l = Launcher(0);
+  l.CheckCostos = true;
+  std::vector<uint8_t> bytes = Block(l, {});
+  TReportBlock block(bytes);
+  block.SetText(Dll_FileNameExport, "General");
+  ASSERT_EQ(TReportLibraryRunner::Run("QZDLL02.DLL", block, 0, 6, true), 0);
+  QProcess text;
+  text.start(QStringLiteral("pdftotext"), {QString::fromStdString(Disk(Settings().REPORTPATH, "General.Pdf")),
+                                           QStringLiteral("-")});
+  ASSERT_TRUE(text.waitForFinished());
+  EXPECT_THAT(text.readAllStandardOutput().toStdString(), HasSubstr("562,00"));
+  ASSERT_EQ(TReportLibraryRunner::Run("QZDLL02.DLL", block, 0, 8, true), 0);
+  const QByteArray data = ReadFile(Disk(Settings().REPORTPATH, "General.TXT"));
+  EXPECT_EQ(data.count("\r\n"), 6);
+  EXPECT_TRUE(data.startsWith("C"));
+}
+
+}  // namespace
+
+namespace {
+
+class InventoryNoMovementTest : public InventoryReportsTest {};
+
+TEST_F(InventoryNoMovementTest, TheThreeChoicesOfProductsWithoutMovement) {
+  // A sale of P0001 and P0003, a transfer of P0004 in the period; P0002 at
+  // −3, P0005 at 0.
+  WithTables([this](TKelvoDataModules& m) {
+    for (const char* code : {"P0002", "P0005"}) {
+      Edit(m.SistemaFiles.FX_FIXED, {nuxtor::Variant(std::string("B")), nuxtor::Variant(std::string(code))},
+           [code](auto& t) { t.FieldByName("FX_EXISTENCIA")->SetAsCurrency(Curr(code[4] == '2' ? "-3" : "0")); });
+    }
+  });
+  int line = 0;
+  const auto add_line = [this, &line](const char* table_name, const char* code, int day) {
+    std::vector<uint8_t> bytes = Block(Launcher(8), {});
+    TReportBlock block(bytes);
+    nuxtor::TNUXTORTable lines;
+    ASSERT_TRUE(OpenPeriodTable(lines, block, table_name));
+    lines.Close();
+    lines.SetReadOnly(false);
+    lines.Open();
+    lines.Append();
+    lines.FieldByName("FDI_CODIGO")->SetAsString(code);
+    lines.FieldByName("FDI_TIPOOPERACION")->SetAsInteger(std::string(table_name) == "SDetalleInv" ? 1 : 11);
+    lines.FieldByName("FDI_LINEA")->SetAsInteger(++line);
+    lines.FieldByName("FDI_DOCUMENTO")->SetAsString("00000" + std::to_string(line));
+    lines.FieldByName("FDI_FECHAOPERACION")->SetAsDateTime(EncodeDate(2026, 3, day));
+    lines.FieldByName("FDI_VISIBLE")->SetAsBoolean(true);
+    lines.Post();
+  };
+  add_line("SDetalleVenta", "P0001", 5);
+  add_line("SDetalleVenta", "P0003", 9);
+  add_line("SDetalleVenta", "P0001", 12);
+  add_line("SDetalleInv", "P0004", 2);
+  TInventoryLauncherState l = Launcher(8);
+  TInventoryFilterState f;
+  f.CheckExistencias = false;
+  TReportTable table = Select(8, l, f);
+  EXPECT_THAT(Column(table, 0), ElementsAre("P0002", "P0005"));
+  EXPECT_EQ(table.Rows[0].Cells[4].Text, "—");
+  l.PanelFiltro = 1;
+  table = Select(8, l, f);
+  EXPECT_THAT(Column(table, 0), ElementsAre("P0005"));
+  l.PanelFiltro = 2;
+  table = Select(8, l, f);
+  EXPECT_THAT(Column(table, 0), ElementsAre("P0002"));
+  EXPECT_EQ(table.Rows[0].Cells[2].Value, Curr("-3"));
+  EXPECT_EQ(table.Rows[0].Cells[3].Value, Curr("-3.30"));  // −3 × 1.10
+  l.PanelFiltro = 0;
+  {
+    std::vector<uint8_t> bytes = Block(l, f);
+    TReportBlock block(bytes);
+    EXPECT_THAT(MakeInventoryReport(8)->SheetLines({block, 8, true, std::nullopt}),
+                ::testing::Contains("Filtro: Items sin Movimiento"));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+class InventoryOffersTest : public InventoryReportsTest {};
+
+TEST_F(InventoryOffersTest, OnlyActiveDropsAnOfferThatEnded) {
+  WithTables([](TKelvoDataModules& m) {
+    nuxtor::TNUXTORTable& offers = m.InventarioFiles.FII_OFERTAS;
+    const auto add = [&offers](const char* product, const char* name, int kind, TDateTime from, TDateTime to) {
+      offers.Append();
+      offers.FieldByName("FO_PRODUCTO")->SetAsString(product);
+      offers.FieldByName("FO_DESCRIPCION")->SetAsString(name);
+      offers.FieldByName("FO_TIPOOFERTA")->SetAsInteger(kind);
+      offers.FieldByName("FO_STATUS")->SetAsBoolean(true);
+      offers.FieldByName("FO_VISIBLE")->SetAsBoolean(true);
+      if (from > 0) offers.FieldByName("FO_FECHAINICIO")->SetAsDateTime(from);
+      if (to > 0) offers.FieldByName("FO_FECHAFINAL")->SetAsDateTime(to);
+      offers.FieldByName("FO_PRECIODESC")->SetAsCurrency(Curr("1.35"));
+      offers.FieldByName("FO_MTOIMPUESTO1")->SetAsCurrency(Curr("0.216"));
+      offers.FieldByName("FO_MTOTOTAL")->SetAsCurrency(Curr("1.566"));
+      offers.Post();
+    };
+    add("P0001", "Marzo", 0, EncodeDate(2024, 3, 1), EncodeDate(2024, 3, 31));
+    add("P0001", "Caja de 12", 1, 0, 0);
+  });
+  Settings().FechaSistema = "15/04/2024";
+  TInventoryLauncherState l = Launcher(3);
+  l.OfertaImpuesto1 = true;
+  TReportTable table = Select(3, l);
+  ASSERT_EQ(table.Rows.size(), 1u);
+  EXPECT_EQ(table.Rows[0].Cells[2].Text, "Caja de 12");
+  EXPECT_EQ(table.Rows[0].Cells[3].Text, "Presentación");
+  EXPECT_EQ(table.Rows[0].Cells[12].Value, Curr("1.566"));
+  l.SoloActivas = false;
+  table = Select(3, l);
+  EXPECT_THAT(Column(table, 2), ElementsAre("Caja de 12", "Marzo"));
+}
+
+}  // namespace
+
+namespace {
+
+class InventoryOperationsTest : public InventoryReportsTest {
+ protected:
+  void Line(const char* table_name, int kind, int status, const char* code, const char* quantity, const char* cost,
+            int day, int month = 3, const char* source = "1", const char* target = "") {
+    std::vector<uint8_t> bytes = Block(Launcher(7), {});
+    TReportBlock block(bytes);
+    nuxtor::TNUXTORTable lines;
+    ASSERT_TRUE(OpenPeriodTable(lines, block, table_name));
+    lines.Close();
+    lines.SetReadOnly(false);
+    lines.Open();
+    lines.Append();
+    lines.FieldByName("FDI_TIPOOPERACION")->SetAsInteger(kind);
+    lines.FieldByName("FDI_STATUS")->SetAsInteger(status);
+    lines.FieldByName("FDI_CODIGO")->SetAsString(code);
+    lines.FieldByName("FDI_LINEA")->SetAsInteger(++line_);
+    lines.FieldByName("FDI_DOCUMENTO")->SetAsString("0000" + std::to_string(line_));
+    lines.FieldByName("FDI_CANTIDAD")->SetAsCurrency(Curr(quantity));
+    lines.FieldByName("FDI_COSTO")->SetAsCurrency(Curr(cost));
+    lines.FieldByName("FDI_COSTODEVENTAS")->SetAsCurrency(Curr(cost));
+    lines.FieldByName("FDI_PRECIOCONDESCUENTO")->SetAsCurrency(Curr(price_));
+    lines.FieldByName("FDI_FACTORCAMBIO")->SetAsCurrency(Curr("1"));
+    lines.FieldByName("FDI_DEPOSITOSOURCE")->SetAsString(source);
+    lines.FieldByName("FDI_DEPOSITOTARGET")->SetAsString(target);
+    lines.FieldByName("FDI_FECHAOPERACION")->SetAsDateTime(EncodeDate(2026, month, day));
+    lines.FieldByName("FDI_VISIBLE")->SetAsBoolean(true);
+    lines.Post();
+  }
+  int line_ = 0;
+  const char* price_ = "0";  // the price of the next lines
+};
+
+TEST_F(InventoryOperationsTest, InvoicesAndReturnsByKindThenDate) {
+  Line("SDetalleVenta", 11, 1, "P0001", "10", "1.20", 9);  // 12.00
+  Line("SDetalleVenta", 11, 1, "P0003", "2", "3.00", 4);   //  6.00
+  Line("SDetalleVenta", 11, 1, "P0004", "1", "4.50", 20);  //  4.50
+  Line("SDetalleVenta", 12, 1, "P0001", "2", "1.20", 10);  //  2.40
+  Line("SDetalleVenta", 11, 2, "P0002", "5", "1.10", 11);  // pending: not ticked
+  Line("SDetalleInv", 1, 1, "P0005", "3", "1.00", 3);      // a transfer: not ticked
+  Line("SDetalleVenta", 11, 1, "P0002", "1", "1.10", 5, 4);  // April: out of the dates
+  TInventoryLauncherState l = Launcher(7);
+  l.FechaDesde = "01/03/2026";
+  l.FechaHasta = "31/03/2026";
+  TOperationKindFilterModel model;
+  model.Layout([](const std::string&) { return TLiveMenuItem{"", true}; });
+  model.MarkGroup(kOperacionesInventario, false);
+  model.MarkGroup(kOperacionesCompras, false);
+  model.MarkGroup(kOperacionesVentas, false);
+  model.Boxes[11].Ticked = model.Boxes[12].Ticked = true;  // Facturas, Devoluciones
+  std::vector<uint8_t> bytes(kSize, 0);
+  TReportBlock block(bytes);
+  TCommonFields fields;
+  fields.CostKind = true;
+  FillCommonPart(block, Settings(), fields);
+  FillInventoryBlock(block, l, {}, model.ReadOut());
+  std::string wrong;
+  const std::optional<TReportDates> dates = ReadReportDates(block, Dll_NameOferta, Dll_ConfigOferta, wrong);
+  ASSERT_TRUE(dates);
+  TScriptedProgress progress(-1);
+  const TReportTable table = MakeInventoryReport(7)->Select({block, 7, true, dates}, progress);
+  EXPECT_THAT(Column(table, 1), ElementsAre("FAC", "FAC", "FAC", "DEVVEN"));
+  EXPECT_THAT(Column(table, 0), ElementsAre("04/03/2026", "09/03/2026", "20/03/2026", "10/03/2026"));
+  Currency invoices;
+  for (std::size_t i = 0; i < 3; ++i) invoices += table.Rows[i].Cells[9].Value;
+  EXPECT_EQ(invoices, Curr("22.50"));
+  EXPECT_EQ(table.Rows[3].Cells[9].Value, Curr("2.40"));
+  EXPECT_THAT(MakeInventoryReport(7)->SheetLines({block, 7, true, dates}),
+              ::testing::IsSupersetOf({"Operaciones: FAC, DEVVEN", "Status: Procesadas"}));
+}
+
+}  // namespace
+
+namespace {
+
+class InventoryKardexTest : public InventoryOperationsTest {
+ protected:
+  TReportTable Kardex(int32_t code, TInventoryLauncherState l, const TInventoryFilterState& f = {}) {
+    l.FechaDesde = "01/03/2026";
+    l.FechaHasta = "31/03/2026";
+    l.Desde = l.Hasta = "P0001";
+    std::vector<uint8_t> bytes = Block(l, f);
+    TReportBlock block(bytes);
+    std::string wrong;
+    const std::optional<TReportDates> dates = ReadReportDates(block, Dll_NameOferta, Dll_ConfigOferta, wrong);
+    EXPECT_TRUE(dates);
+    TScriptedProgress progress(-1);
+    return MakeInventoryReport(code)->Select({block, code, true, dates}, progress);
+  }
+};
+
+TEST_F(InventoryKardexTest, OpeningIsTheStockNowLessWhatMovedSinceDesde) {
+  WithTables([this](TKelvoDataModules& m) {
+    Edit(m.SistemaFiles.FX_FIXED, {nuxtor::Variant(std::string("B")), nuxtor::Variant(std::string("P0001"))},
+         [](auto& t) { t.FieldByName("FX_EXISTENCIA")->SetAsCurrency(Curr("112")); });
+  });
+  Line("SDetalleVenta", 11, 1, "P0001", "10", "1.20", 9);
+  Line("SDetalleVenta", 12, 1, "P0001", "2", "1.20", 10);
+  Line("SDetalleVenta", 11, 2, "P0001", "4", "1.20", 11);  // pending: moves nothing
+  TReportTable table = Kardex(5, Launcher(5));
+  ASSERT_EQ(table.Rows.size(), 1u);
+  const std::vector<Currency> expected = {Curr("120"), Curr("144"),  Curr("2"),   Curr("2.40"),
+                                          Curr("10"),  Curr("12"),   Curr("112"), Curr("134.40")};
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(table.Rows[0].Cells[i + 2].Value, expected[i]) << i;
+  for (const int32_t code : {20, 21}) {
+    const TReportTable fiscal = Kardex(code, Launcher(5));
+    ASSERT_EQ(fiscal.Rows.size(), 1u);
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(fiscal.Rows[0].Cells[i + 2].Value, expected[i]) << code;
+    EXPECT_EQ(fiscal.Rows[0].Cells[10].Value, Curr("1.20"));
+  }
+  // The kardex: each movement with its running balance.
+  TInventoryLauncherState l = Launcher(5);
+  l.CheckCostos = true;
+  table = Kardex(5, l);
+  ASSERT_EQ(table.Rows.size(), 3u);
+  EXPECT_EQ(table.Rows[0].Cells[5].Value, Curr("120"));
+  EXPECT_EQ(table.Rows[1].Cells[1].Text, "FAC");
+  EXPECT_EQ(table.Rows[1].Cells[5].Value, Curr("110"));
+  EXPECT_EQ(table.Rows[2].Cells[1].Text, "DEVVEN");
+  EXPECT_EQ(table.Rows[2].Cells[5].Value, Curr("112"));
+}
+
+TEST_F(InventoryKardexTest, AWarehouseFilterKeepsThatWarehousesMovementsOnly) {
+  // 5 units moved from warehouse 1 to 2 on 12 March; warehouse 2 now holds them.
+  WithTables([](TKelvoDataModules& m) {
+    nuxtor::TNUXTORTable& stock = m.InventarioFiles.FT_INVDEPO;
+    stock.Append();
+    stock.FieldByName("FT_TIPO")->SetAsInteger(4);
+    stock.FieldByName("FT_CODIGOPRODUCTO")->SetAsString("P0001");
+    stock.FieldByName("FT_CODIGODEPOSITO")->SetAsInteger(2);
+    stock.FieldByName("FT_LOTEAUTOINCREMENT")->SetAsInteger(0);
+    stock.FieldByName("FT_VISIBLE")->SetAsBoolean(true);
+    stock.FieldByName("FT_EXISTENCIA")->SetAsCurrency(Curr("5"));
+    stock.Post();
+  });
+  Line("SDetalleInv", 1, 1, "P0001", "5", "1.20", 12, 3, "1", "2");
+  Line("SDetalleVenta", 11, 1, "P0001", "3", "1.20", 13);  // sold from warehouse 1
+  TInventoryFilterState f;
+  f.FilterDeposito = "2";
+  TReportTable table = Kardex(5, Launcher(5), f);
+  ASSERT_EQ(table.Rows.size(), 1u);
+  EXPECT_EQ(table.Rows[0].Cells[2].Value, Curr("0"));  // opening
+  EXPECT_EQ(table.Rows[0].Cells[4].Value, Curr("5"));  // entries
+  EXPECT_EQ(table.Rows[0].Cells[6].Value, Curr("0"));  // exits
+  EXPECT_EQ(table.Rows[0].Cells[8].Value, Curr("5"));  // closing
+  // The whole company: the transfer moves nothing, the sale goes out.
+  table = Kardex(5, Launcher(5));
+  EXPECT_EQ(table.Rows[0].Cells[4].Value, Curr("0"));
+  EXPECT_EQ(table.Rows[0].Cells[6].Value, Curr("3"));
+}
+
+TEST_F(InventoryKardexTest, TheSecondFiscalFormatPrintsOnLegalPaperAcross) {
+  Line("SDetalleVenta", 11, 1, "P0001", "10", "1.20", 9);
+  TInventoryLauncherState l = Launcher(5);
+  l.CheckFiscal = true;
+  l.Formato = 1;
+  l.FechaDesde = "01/03/2026";
+  l.FechaHasta = "31/03/2026";
+  std::vector<uint8_t> bytes = Block(l, {});
+  TReportBlock block(bytes);
+  block.SetText(Dll_FileNameExport, "Fiscal");
+  ASSERT_EQ(TReportLibraryRunner::Run("QZDLL02.DLL", block, 21, 7, true), 0);
+  const QByteArray json = ReadFile(ReportOutputPath(block, 7).toStdString());
+  // 14 × 8.5 inches in 1/96 inch.
+  const QString text = QString::fromUtf8(json).remove(u' ');
+  EXPECT_TRUE(text.contains("\"Width\":1344")) << text.left(400).toStdString();
+  EXPECT_TRUE(text.contains("\"Height\":816")) << text.left(400).toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+class InventoryProfitTest : public InventoryOperationsTest {};
+
+// March sales: P0001 10 at 1.50 less 2 returned; P0003 2 at 3.80; P0004 1
+// at 5.60. Profit 8 × 0.30 = 2.40, 2 × 0.80 = 1.60, 1.10.
+TEST_F(InventoryProfitTest, ByProfitAndByPercentage) {
+  price_ = "1.50";
+  Line("SDetalleVenta", 11, 1, "P0001", "10", "1.20", 9);
+  Line("SDetalleVenta", 12, 1, "P0001", "2", "1.20", 10);
+  price_ = "3.80";
+  Line("SDetalleVenta", 11, 1, "P0003", "2", "3.00", 4);
+  price_ = "5.60";
+  Line("SDetalleVenta", 11, 1, "P0004", "1", "4.50", 20);
+  TInventoryLauncherState l = Launcher(6);
+  l.FechaDesde = "01/03/2026";
+  l.FechaHasta = "31/03/2026";
+  const auto run = [&](int criterion) {
+    l.Criterio = criterion;
+    std::vector<uint8_t> bytes = Block(l, {});
+    TReportBlock block(bytes);
+    std::string wrong;
+    const std::optional<TReportDates> dates = ReadReportDates(block, Dll_NameOferta, Dll_ConfigOferta, wrong);
+    TScriptedProgress progress(-1);
+    return MakeInventoryReport(6)->Select({block, 6, true, dates}, progress);
+  };
+  TReportTable table = run(2);
+  EXPECT_THAT(Column(table, 0), ElementsAre("P0001", "P0003", "P0004"));
+  EXPECT_EQ(table.Rows[0].Cells[5].Value, Curr("2.40"));
+  EXPECT_EQ(table.Rows[1].Cells[5].Value, Curr("1.60"));
+  EXPECT_EQ(table.Rows[2].Cells[5].Value, Curr("1.10"));
+  table = run(3);
+  EXPECT_THAT(Column(table, 0), ElementsAre("P0003", "P0001", "P0004"));
+  EXPECT_EQ(table.Rows[0].Cells[6].Value, Curr("21.05"));
+  EXPECT_EQ(table.Rows[1].Cells[6].Value, Curr("20"));
+  EXPECT_EQ(table.Rows[2].Cells[6].Value, Curr("19.64"));
+}
+
+}  // namespace
