@@ -5,6 +5,10 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFrame>
+#include <QHeaderView>
+#include <QPainter>
+#include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -23,6 +27,7 @@
 #include "core/shell/window_factory.h"
 #include "core/under_construction.h"
 #include "documents/framework/kelvo_main_transacciones.h"
+#include "documents/purchases/requisition_lists.h"
 #include "documents/purchases/requisition_status.h"
 #include "documents/purchases/supplier_list_text.h"
 #include "engine/dataset/fields.h"
@@ -57,6 +62,93 @@ class TProcesarEditorKeys : public QObject {
   std::function<bool(QObject*, int)> handle_;
 };
 
+// The entry texts of a list, one per section of its header.
+constexpr int kTextos = Qt::UserRole;
+constexpr int kRojo = Qt::UserRole + 1;
+
+// Draws every list by its tag: the entry's colour, a line at each
+// section's right edge and each column in its cell.
+class TProcesarListaDelegate : public QStyledItemDelegate {
+ public:
+  TProcesarListaDelegate(int tag, QListWidget* list) : QStyledItemDelegate(list), tag_(tag), list_(list) {}
+  void SetTag(int tag) { tag_ = tag; }
+  int Tag() const { return tag_; }
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    painter->save();
+    const bool selected = option.state & QStyle::State_Selected;
+    const QPalette& palette = option.palette;
+    painter->fillRect(option.rect, selected ? palette.color(QPalette::Active, QPalette::Highlight)
+                                            : palette.color(QPalette::Base));
+    QColor text = selected ? palette.color(QPalette::Active, QPalette::HighlightedText) : QColor(Qt::black);
+    if (!selected && index.data(kRojo).toBool()) text = Qt::red;
+    const std::vector<TSeccionLista>& secciones = SeccionesDeLista(tag_);
+    painter->setPen(palette.color(QPalette::Mid));
+    int right = 0;
+    for (const TSeccionLista& s : secciones) {
+      right += s.Ancho;
+      painter->drawLine(right - 1, option.rect.top(), right - 1, option.rect.bottom());
+    }
+    if (tag_ == 0) {  // the mark of a pending document
+      QStyleOptionViewItem check(option);
+      check.rect = QRect(option.rect.left() + 2, option.rect.top() + 1, 13, 13);
+      check.state = (check.state & ~QStyle::State_HasFocus) |
+                    (index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off);
+      list_->style()->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &check, painter, list_);
+    }
+    if (list_->isEnabled()) {
+      const QStringList textos = index.data(kTextos).toStringList();
+      painter->setPen(text);
+      int left = option.rect.left();
+      for (int i = 0; i < static_cast<int>(secciones.size()) && i < textos.size(); ++i) {
+        const TSeccionLista& s = secciones[static_cast<std::size_t>(i)];
+        QRect cell(left + 2, option.rect.top() + 2, s.Ancho - 2, option.rect.height() - 2);
+        if (i == 0 && tag_ == 0) cell.setLeft(cell.left() + 15);
+        cell = cell.adjusted(2, 0, s.Derecha ? -4 : -2, 0);
+        painter->drawText(cell, Qt::AlignTop | (s.Derecha ? Qt::AlignRight : Qt::AlignLeft), textos[i]);
+        left += s.Ancho;
+      }
+    }
+    painter->restore();
+  }
+
+ private:
+  int tag_;
+  QListWidget* list_;
+};
+
+// The header a list is drawn against: fixed sections of its tag.
+QHeaderView* CabeceraDeLista(int tag, QWidget* parent) {
+  auto* header = new QHeaderView(Qt::Horizontal, parent);
+  auto* model = new QStandardItemModel(header);
+  header->setModel(model);
+  header->setSectionResizeMode(QHeaderView::Fixed);
+  header->setStretchLastSection(false);
+  header->setSectionsClickable(false);
+  const auto& secciones = SeccionesDeLista(tag);
+  model->setColumnCount(static_cast<int>(secciones.size()));
+  for (int i = 0; i < static_cast<int>(secciones.size()); ++i) {
+    model->setHeaderData(i, Qt::Horizontal, QString::fromUtf8(secciones[static_cast<std::size_t>(i)].Titulo));
+    header->resizeSection(i, secciones[static_cast<std::size_t>(i)].Ancho);
+  }
+  return header;
+}
+
+// The entry of a list: its columns joined (the text a reader finds) and
+// the columns the delegate draws.
+QListWidgetItem* Entrada(const std::vector<std::string>& textos, bool rojo) {
+  QStringList columnas;
+  std::string unido;
+  for (const std::string& t : textos) {
+    columnas << QString::fromStdString(t);
+    unido += (unido.empty() ? "" : "  ") + t;
+  }
+  auto* item = new QListWidgetItem(QString::fromStdString(unido));
+  item->setData(kTextos, columnas);
+  item->setData(kRojo, rojo);
+  return item;
+}
+
 }  // namespace
 
 TKelvoProcesarRequisicionForm::TKelvoProcesarRequisicionForm(TKelvoDataModules& modules, QWidget* parent)
@@ -71,7 +163,13 @@ TKelvoProcesarRequisicionForm::TKelvoProcesarRequisicionForm(TKelvoDataModules& 
   auto* cuerpo = new QHBoxLayout;
   ListaOperaciones = new QListWidget(this);
   ListaOperaciones->setObjectName("ListaOperaciones");
-  cuerpo->addWidget(ListaOperaciones, 1);
+  ListaOperaciones->setItemDelegate(new TProcesarListaDelegate(0, ListaOperaciones));
+  auto* izquierda = new QVBoxLayout;
+  SolicitudHeader = CabeceraDeLista(0, this);
+  izquierda->addWidget(SolicitudHeader);
+  izquierda->addWidget(ListaOperaciones, 1);
+  cuerpo->addLayout(izquierda, 0);
+  ListaOperaciones->setMinimumWidth(360);
   auto* derecha = new QVBoxLayout;
   ComboProveedores = new QComboBox(this);
   ComboProveedores->setObjectName("ComboProveedores");
@@ -82,6 +180,12 @@ TKelvoProcesarRequisicionForm::TKelvoProcesarRequisicionForm(TKelvoDataModules& 
   derecha->addWidget(ComboDeposito);
   ListaItems = new QListWidget(this);
   ListaItems->setObjectName("ListaItems");
+  ListaItems->setItemDelegate(new TProcesarListaDelegate(1, ListaItems));
+  ItemHeader = CabeceraDeLista(1, this);
+  HeaderDespacho = CabeceraDeLista(4, this);
+  HeaderDespacho->hide();
+  derecha->addWidget(ItemHeader);
+  derecha->addWidget(HeaderDespacho);
   derecha->addWidget(ListaItems, 1);
   cuerpo->addLayout(derecha, 3);
   root->addLayout(cuerpo, 1);
@@ -142,6 +246,12 @@ TKelvoProcesarRequisicionForm::TKelvoProcesarRequisicionForm(TKelvoDataModules& 
   root->addLayout(botones);
   resize(1040, 560);  // room for the editor at the entry's left + 400
 
+  connect(ListaOperaciones, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+    const int row = ListaOperaciones->row(item);
+    if (row < 0 || row >= static_cast<int>(documentos_.size())) return;
+    documentos_[row].Marcado = item->checkState() == Qt::Checked;
+    ReviewDepositos();
+  });
   connect(ListaOperaciones, &QListWidget::itemDoubleClicked, this,
           [this](QListWidgetItem* item) { AbrirDocumento(ListaOperaciones->row(item)); });
   connect(ComboProveedores, &QComboBox::currentIndexChanged, this, [this](int) {
@@ -265,6 +375,10 @@ void TKelvoProcesarRequisicionForm::SetSourceOp(int mode) {
   proceso_ = std::make_unique<RequisitionProcessing>(modules_, source_op_);
   ComboProveedores->setVisible(source_op_ != 32);
   ComboDeposito->setVisible(source_op_ == 32);
+  // Mode 32 draws its lines against the dispatch header (tag 4).
+  static_cast<TProcesarListaDelegate*>(ListaItems->itemDelegate())->SetTag(source_op_ == 32 ? 4 : 1);
+  ItemHeader->setVisible(source_op_ != 32);
+  HeaderDespacho->setVisible(source_op_ == 32);
   LocateBotones(source_op_ == 32 ? "101001" : "000001");
 }
 
@@ -328,9 +442,14 @@ void TKelvoProcesarRequisicionForm::TimerLoad() {
 }
 
 void TKelvoProcesarRequisicionForm::PintarDocumentos() {
+  const QSignalBlocker quiet(ListaOperaciones);
   ListaOperaciones->clear();
-  for (const TDocumentoPendiente& d : documentos_)
-    ListaOperaciones->addItem(TextoProcesar((d.Marcado ? "* " : "  ") + d.Numero + "  " + d.Responsable));
+  for (const TDocumentoPendiente& d : documentos_) {
+    QListWidgetItem* item = Entrada(TextosDeDocumento(d), false);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(d.Marcado ? Qt::Checked : Qt::Unchecked);
+    ListaOperaciones->addItem(item);
+  }
 }
 
 void TKelvoProcesarRequisicionForm::CargarDepositos() {
@@ -387,12 +506,8 @@ void TKelvoProcesarRequisicionForm::CargarItems() {
 
 void TKelvoProcesarRequisicionForm::PintarItems() {
   ListaItems->clear();
-  for (const RRNodoSolicitudes& n : items_) {
-    const std::string texto = n.Numero + "  " + n.Responsable + "  " + n.Cantidad.ToFixedString(DecimalesCantidad(n)) +
-                              "  " + std::to_string(n.NDiasEntrega) + "  " +
-                              n.Costo.ToFixedString(Settings().DecimalAllowMto);
-    ListaItems->addItem(TextoProcesar(texto));
-  }
+  const int tag = source_op_ == 32 ? 4 : 1;
+  for (const RRNodoSolicitudes& n : items_) ListaItems->addItem(Entrada(TextosDeEntrada(tag, n), EntradaEnRojo(tag, n, true)));
 }
 
 void TKelvoProcesarRequisicionForm::MarcarTodas1Click(int tag) {

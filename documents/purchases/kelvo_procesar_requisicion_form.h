@@ -15,6 +15,7 @@
 
 class QComboBox;
 class QFrame;
+class QHeaderView;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -45,6 +46,10 @@ class TKelvoProcesarRequisicionForm : public TEForm {
   const std::vector<TDocumentoPendiente>& Documentos() const { return documentos_; }
 
   QListWidget* ListaOperaciones = nullptr;
+  // The headers the lists are drawn against (tags 0, 1 and 4).
+  QHeaderView* SolicitudHeader = nullptr;
+  QHeaderView* ItemHeader = nullptr;
+  QHeaderView* HeaderDespacho = nullptr;
   QComboBox* ComboProveedores = nullptr;
   // Mode 32: the origin warehouse, in the place of the supplier combo.
   QComboBox* ComboDeposito = nullptr;
