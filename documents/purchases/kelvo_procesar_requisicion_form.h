@@ -11,9 +11,13 @@
 #include <vector>
 
 #include "core/widgets/eform.h"
+#include "documents/purchases/order_proposal.h"
 #include "documents/purchases/requisition_processing.h"
 
 class QComboBox;
+class QPlainTextEdit;
+class QSpinBox;
+class QStackedWidget;
 class QFrame;
 class QHeaderView;
 class QLabel;
@@ -79,6 +83,49 @@ class TKelvoProcesarRequisicionForm : public TEForm {
   QPushButton* B_Borrar = nullptr;
   QPushButton* B_Salir = nullptr;
 
+  // ---- Orders (modes 30 and 31): the proposed lines, the summary per
+  // supplier and the totals page, each a page of Paginas.
+  QStackedWidget* Paginas = nullptr;
+  QWidget* TabBasico = nullptr;
+  QWidget* TabOrdenes = nullptr;
+  QWidget* TabResumen = nullptr;
+  QWidget* TabTotalizar = nullptr;
+  QHeaderView* OrdenHeader = nullptr;
+  QListWidget* ListaOrden = nullptr;
+  QHeaderView* ProveedorHeader = nullptr;
+  QListWidget* ListaResumen = nullptr;
+  // The order-line editor: supplier code, quantity, days and cost.
+  QFrame* PanelProveedor = nullptr;
+  QLineEdit* EditCode = nullptr;
+  QLineEdit* EditCtd = nullptr;
+  QLineEdit* EditDay = nullptr;
+  QLineEdit* EditCto = nullptr;
+  QMenu* PopUpProveedor = nullptr;
+  QAction* MenuProveedor = nullptr;
+  QAction* MenuCosto = nullptr;
+  QAction* MenuDiasEntrega = nullptr;
+  QLineEdit* Edit_Bruto = nullptr;
+  QLineEdit* Edit_Impuesto1 = nullptr;
+  QLineEdit* Edit_Impuesto2 = nullptr;
+  QLineEdit* Edit_TotalNeto = nullptr;
+  QLineEdit* EditTOrdenes = nullptr;
+  QLineEdit* Edit_Condiciones = nullptr;
+  QLineEdit* Edit_FEmision = nullptr;
+  QLineEdit* Edit_FVence = nullptr;
+  QSpinBox* Edit_DiasVencimiento = nullptr;
+  QComboBox* ComboOperacion = nullptr;
+  QComboBox* ComboDepositoOrden = nullptr;  // the orders' warehouse
+  QPlainTextEdit* MemoDetalle = nullptr;
+
+  OrderProposal& Propuesta() { return *propuesta_; }
+  // Tag 4 by delivery days, 5 by cost.
+  void PreliminarDeOrden(int rule);
+  bool ActiveResumen(bool display);
+  // 0 to the totals page, 1 back to the order lines.
+  void TotalizaLaOrden(int mode);
+  void ElaborarOrdenesCompra();
+  void PopUpProveedorPopup();
+
   // Shows the buttons whose mask position is "1", left to right.
   void LocateBotones(const std::string& mask);
   // The one handler of the buttons, by the sender's tag.
@@ -96,6 +143,14 @@ class TKelvoProcesarRequisicionForm : public TEForm {
 
  private:
   void AbrirDocumento(int row);
+  void PintarOrden();
+  void EditarOrden(int row);
+  void AceptarOrden();
+  void InitCamposTotalizacion();
+  void CargarDepositos(QComboBox* combo);
+  void ImprimirOrdenes(const std::vector<TOrdenElaborada>& orders);
+  // Message 86, the saved work dropped in mode 31, the window closed.
+  void CerrarTransaccion();
   void CargarItems();
   void PintarItems();
   void EditarLinea(int row);
@@ -103,13 +158,16 @@ class TKelvoProcesarRequisicionForm : public TEForm {
   void CerrarEdicion();
   void BorrarDocumentos();
   void PintarDocumentos();
-  void CargarDepositos();
+
   // The origin warehouse is locked while a requisition is marked.
   void ReviewDepositos();
 
   TKelvoDataModules& modules_;
   int source_op_ = 30;
   std::unique_ptr<RequisitionProcessing> proceso_;
+  std::unique_ptr<OrderProposal> propuesta_;
+  int orden_ = -1;  // the order line in the editor
+  bool inside_fecha_ = false;
   std::vector<TDocumentoPendiente> documentos_;
   std::vector<RRNodoSolicitudes> items_;
   int documento_ = -1;
