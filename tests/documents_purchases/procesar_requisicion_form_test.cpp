@@ -7,9 +7,12 @@
 #include <QListWidget>
 #include <QTest>
 
+#include <algorithm>
 #include <filesystem>
 
+#include "core/pascal_format.h"
 #include "core/prompt_service.h"
+#include "documents/framework/print_form.h"
 #include "core/settings.h"
 #include "documents/purchases/kelvo_procesar_requisicion_form.h"
 #include "tests/documents_purchases/requisition_fixture.h"
@@ -295,3 +298,88 @@ TEST_F(ProcesarRequisicionFormTest, NothingPendingLeavesOnlySalir) {
 }
 
 }  // namespace
+
+// Offers typed for two suppliers, the orders proposed by cost, totalled and
+// accepted: one order per supplier, printed after the commit, and the
+// requisition marked.
+TEST_F(ProcesarRequisicionFormTest, OrdersByCostAreTotalledPostedAndPrinted) {
+  class TFakePrint : public IPrintForm {
+   public:
+    explicit TFakePrint(std::vector<std::string>& printed) : printed_(printed) {}
+    bool OkCondicionales(const std::string&, int32_t&) override { return true; }
+    void ShowModal() override {
+      printed_.push_back(FormatEnc.NumeroDocumento.str() + " " + FormatEnc.Responsable);
+      OkImpresion = true;
+    }
+
+   private:
+    std::vector<std::string>& printed_;
+  };
+  InstallShippedFormats();
+  std::vector<std::string> printed;
+  SetPrintFormFactory([&printed](const RegLoadFormatos&, bool, QWidget*, int32_t) {
+    return std::make_unique<TFakePrint>(printed);
+  });
+  Settings().Impuesto2 = false;
+  SetCounter("NO_ORDENCOMPRA", 7);
+  const int32_t key = AddPending(30, "R-1", {{"P0001", 10, 10}, {"P0004", 2, 2}});
+  auto w = Open(30);
+  EditFirstLine(*w);  // PR001: P0001
+  Type("1.20");
+  w->ComboProveedores->setCurrentIndex(1);  // PR002: P0004
+  w->ListaItems->setFocus();
+  w->ListaItems->setCurrentRow(0);
+  Key(Qt::Key_Return);
+  Type("4.50");
+  ASSERT_EQ(w->Proceso().ListaNodos().size(), 2u);
+
+  w->MenuOrdenCosto->trigger();
+  ASSERT_EQ(w->Paginas->currentWidget(), w->TabOrdenes);
+  ASSERT_EQ(w->ListaOrden->count(), 2);
+  EXPECT_TRUE(w->ListaOrden->item(0)->text().contains("PR001-Alimentos del Centro, C.A."));
+  EXPECT_TRUE(w->B_Totalizar->isVisible());
+  // The supplier summary and back.
+  QTest::mouseClick(w->B_Resumen, Qt::LeftButton);
+  EXPECT_EQ(w->LabelItems->text().toStdString(), "Total Costo : 21.00");
+  EXPECT_EQ(w->LabelOrden->text().toStdString(), "Total Ordenes : 2");
+  QTest::mouseClick(w->B_Salir, Qt::LeftButton);
+  ASSERT_EQ(w->Paginas->currentWidget(), w->TabOrdenes);
+
+  QTest::mouseClick(w->B_Totalizar, Qt::LeftButton);
+  ASSERT_EQ(w->Paginas->currentWidget(), w->TabTotalizar);
+  EXPECT_TRUE(w->B_Aceptar->isVisible());
+  EXPECT_EQ(w->Edit_Bruto->text().toStdString(), "21.00");
+  EXPECT_EQ(w->Edit_Impuesto1->text().toStdString(), "3.36");
+  EXPECT_EQ(w->Edit_TotalNeto->text().toStdString(), "24.36");
+  EXPECT_EQ(w->Edit_DiasVencimiento->value(), 30);
+  w->Edit_DiasVencimiento->setValue(15);
+  TDateTime emision = 0, vence = 0;
+  ASSERT_TRUE(TryStrToDate(w->Edit_FEmision->text().toStdString(), emision));
+  ASSERT_TRUE(TryStrToDate(w->Edit_FVence->text().toStdString(), vence));
+  EXPECT_EQ(vence - emision, 15);
+
+  asked.clear();
+  QTest::mouseClick(w->B_Aceptar, Qt::LeftButton);
+  SetPrintFormFactory({});
+  ASSERT_FALSE(asked.empty());
+  EXPECT_EQ(asked[0], "Elaborar Ordenes de compra . Confirme su selección.");
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_EQ(Counter("NO_ORDENCOMPRA"), 9);
+  std::vector<std::string> orders;
+  nuxtor::TNUXTORTable& h = modules->DataModuleTrans.FTI_OPERACIONINV;
+  for (h.First(); !h.Eof(); h.Next()) {
+    if (h.FieldByName("FTI_TIPO")->AsInteger() == _OrdenCompra)
+      orders.push_back(h.FieldByName("FTI_DOCUMENTO")->AsString() + " " + h.FieldByName("FTI_RESPONSABLE")->AsString() +
+                       " " + h.FieldByName("FTI_TOTALNETO")->AsCurrency().ToPlainString() + " " +
+                       std::to_string(h.FieldByName("FTI_STATUS")->AsInteger()));
+    if (h.FieldByName("FTI_AUTOINCREMENT")->AsInteger() == key) {
+      EXPECT_EQ(h.FieldByName("FTI_FCTDCUOTA")->AsInteger(), 1);
+    }
+  }
+  std::sort(orders.begin(), orders.end());
+  EXPECT_EQ(orders, (std::vector<std::string>{"00000007 PR001 13.92 4", "00000008 PR002 10.44 4"}));
+  // Every order printed with each kind-5 format, after the commit.
+  ASSERT_FALSE(printed.empty());
+  EXPECT_EQ(printed.front(), "00000007 PR001");
+  EXPECT_EQ(printed.back(), "00000008 PR002");
+}
