@@ -57,6 +57,7 @@ void Data() {
   static bool made = false;
   if (made) return;
   made = true;
+  Company();  // the company's folder first: the paths below are under it
   TKelvoSettings& s = Settings();
   s.EXECPATH = s.DATABASEPATH;
   s.ActiveUser = "1";

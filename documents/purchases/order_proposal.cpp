@@ -53,6 +53,7 @@ bool OrderProposal::PreliminarDeOrden(int rule, const std::vector<TDocumentoPend
   lineas_.clear();
   por_producto_.clear();
   resumen_.clear();
+  ofertas_listas_ = false;
   if (std::none_of(documents.begin(), documents.end(), [](const TDocumentoPendiente& d) { return d.Marcado; }))
     return false;
   for (const TDocumentoPendiente& d : documents)
@@ -79,27 +80,45 @@ void OrderProposal::IncluyeProductosParaLaOrden(int rule, int32_t key) {
                       Integer(items, "FDI_SERIALNUMBER")});
     items.CancelRange();
   }
-  // The offers by (product, lot), in the order they were entered.
-  std::map<std::pair<std::string, std::string>, std::vector<const RRNodoSolicitudes*>> ofertas;
-  for (const RRNodoSolicitudes& n : processing_.ListaNodos()) ofertas[{n.Numero, n.NTallaProducto}].push_back(&n);
+  // The offers by (product, lot), in the order they were entered, and the
+  // quantities typed for each line: built once per proposal, not once per
+  // document; the best offer of a group is worked out once.
+  if (!ofertas_listas_) {
+    ofertas_.clear();
+    mejores_.clear();
+    cantidades_.clear();
+    for (const RRNodoSolicitudes& n : processing_.ListaNodos()) {
+      ofertas_[{n.Numero, n.NTallaProducto}].push_back(&n);
+      cantidades_[{n.NAutoInc, n.NDocumentoOrigen, n.Numero, n.NTallaProducto}].push_back(&n);
+    }
+    ofertas_listas_ = true;
+  }
+  if (rule != regla_) mejores_.clear(), regla_ = rule;
 
   TNUXTORTable& products = modules_.InventarioFiles.FI_INVENTARIOS;
   TNUXTORTable& suppliers = modules_.ProveedoresFiles.FP_PROVEEDOR;
   for (const TRow& r : rows) {
     const bool libre = EsTextoLibre(r.Codigo);
+    // A free-text product's offers are those of the same memo.
+    auto acepta = [&](const RRNodoSolicitudes* n) { return !libre || n->Responsable == r.Memo; };
     Currency q = r.Cantidad;
-    int32_t d = 0;
-    Currency c;
-    std::string s;
-    if (auto at = ofertas.find({r.Codigo, r.Lote}); at != ofertas.end()) {
-      for (const RRNodoSolicitudes* n : at->second) {
-        if (libre && n->Responsable != r.Memo) continue;
-        if (n->NAutoInc == r.Serial && n->NDocumentoOrigen == r.Documento) q = n->Cantidad;
-        // Ties keep the earlier offer; a 0 is replaced by any later one.
-        const bool mejor = rule == 4 ? (d == 0 || n->NDiasEntrega < d) : (c == Currency() || n->Costo < c);
-        if (mejor) d = n->NDiasEntrega, s = n->NumeroProveedor, c = n->Costo;
-      }
-    }
+    if (auto at = cantidades_.find({r.Serial, r.Documento, r.Codigo, r.Lote}); at != cantidades_.end())
+      for (const RRNodoSolicitudes* n : at->second)
+        if (acepta(n)) q = n->Cantidad;  // the quantity the user entered for this very line
+    const std::string grupo = libre ? "M" + r.Memo : std::string("T");
+    auto [best, added] = mejores_.try_emplace({r.Codigo, r.Lote, grupo});
+    if (added)
+      if (auto at = ofertas_.find({r.Codigo, r.Lote}); at != ofertas_.end())
+        for (const RRNodoSolicitudes* n : at->second) {
+          if (!acepta(n)) continue;
+          TMejorOferta& b = best->second;
+          // Ties keep the earlier offer; a 0 is replaced by any later one.
+          const bool mejor = rule == 4 ? (b.Dias == 0 || n->NDiasEntrega < b.Dias) : (b.Costo == Currency() || n->Costo < b.Costo);
+          if (mejor) b.Dias = n->NDiasEntrega, b.Proveedor = n->NumeroProveedor, b.Costo = n->Costo;
+        }
+    const int32_t d = best->second.Dias;
+    const Currency c = best->second.Costo;
+    const std::string s = best->second.Proveedor;
     bool merged = false;
     if (!libre)
       if (auto at = por_producto_.find({r.Codigo, r.Lote}); at != por_producto_.end())

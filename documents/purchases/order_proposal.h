@@ -19,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/document_records.h"
@@ -66,7 +67,9 @@ class OrderProposal {
   // Rebuilds the order lines from the marked documents: false (nothing
   // built) when none is marked.
   bool PreliminarDeOrden(int rule, const std::vector<TDocumentoPendiente>& documents);
-  // Adds the lines of document `key` by `rule` (4 days, 5 cost).
+  // Adds the lines of document `key` by `rule` (4 days, 5 cost). The
+  // offers are read from ListaNodos as it stood at the first call since
+  // PreliminarDeOrden.
   void IncluyeProductosParaLaOrden(int rule, int32_t key);
 
   std::vector<RRNodoSolicitudes>& Lineas() { return lineas_; }
@@ -111,6 +114,17 @@ class OrderProposal {
   std::vector<RRNodoSolicitudes> lineas_;
   std::map<std::pair<std::string, std::string>, std::vector<std::size_t>> por_producto_;
   std::vector<TResumenProveedor> resumen_;
+  struct TMejorOferta {
+    int32_t Dias = 0;
+    Currency Costo;
+    std::string Proveedor;
+  };
+  std::map<std::pair<std::string, std::string>, std::vector<const RRNodoSolicitudes*>> ofertas_;
+  std::map<std::tuple<int32_t, std::string, std::string, std::string>, std::vector<const RRNodoSolicitudes*>>
+      cantidades_;
+  std::map<std::tuple<std::string, std::string, std::string>, TMejorOferta> mejores_;
+  bool ofertas_listas_ = false;
+  int regla_ = 0;
 };
 
 // The non-blank lines of `memo` cut at CR, LF and every 100 characters,
