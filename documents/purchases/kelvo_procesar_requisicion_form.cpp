@@ -82,6 +82,10 @@ class TProcesarListaDelegate : public QStyledItemDelegate {
  public:
   TProcesarListaDelegate(int tag, QListWidget* list) : QStyledItemDelegate(list), tag_(tag), list_(list) {}
   void SetTag(int tag) { tag_ = tag; }
+  // A fixed item height: a line of text with room above and below.
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    return {QStyledItemDelegate::sizeHint(option, index).width(), option.fontMetrics.height() + 6};
+  }
   int Tag() const { return tag_; }
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
@@ -135,6 +139,7 @@ QHeaderView* CabeceraDeLista(int tag, QWidget* parent) {
   header->setSectionResizeMode(QHeaderView::Fixed);
   header->setStretchLastSection(false);
   header->setSectionsClickable(false);
+  header->setFixedHeight(header->fontMetrics().height() + 8);
   const auto& secciones = SeccionesDeLista(tag);
   model->setColumnCount(static_cast<int>(secciones.size()));
   for (int i = 0; i < static_cast<int>(secciones.size()); ++i) {
@@ -404,7 +409,7 @@ TKelvoProcesarRequisicionForm::TKelvoProcesarRequisicionForm(TKelvoDataModules& 
   botones->addWidget(LabelOrden);
   botones->addWidget(LabelItems);
   root->addLayout(botones);
-  resize(1040, 560);  // room for the editor at the entry's left + 400
+  resize(1120, 600);  // room for the editor at the entry's left + 400
 
   connect(ListaOperaciones, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
     const int row = ListaOperaciones->row(item);
