@@ -302,39 +302,44 @@ RegEncOperacion OrderProposal::LoadEncabezadoDocumento(const TResumenProveedor& 
   return h;
 }
 
+std::shared_ptr<RegItemsProducto> LineaDeProducto(TKelvoDataModules& modules, const RRNodoSolicitudes& n) {
+  auto item = std::make_shared<RegItemsProducto>();
+  item->Code = item->RealCode = n.Numero;
+  item->Descripcion = n.Responsable;
+  TNUXTORTable& products = modules.InventarioFiles.FI_INVENTARIOS;
+  TTableStateGuard guard(products);
+  if (!products.IndexName().empty()) products.SetIndexName("");
+  if (products.FindKey({Variant(n.Numero)})) {
+    const std::string description = Text(products, "FI_DESCRIPCION");
+    if (description.rfind("?", 0) == 0) item->DetalleMemo[0] = n.Responsable;
+    else item->Descripcion = description;
+    item->UsaDepositos = products.FieldByName("FI_DEPOSITOS")->AsBoolean();
+    item->UsaSeriales = products.FieldByName("FI_SERIALES")->AsBoolean();
+    item->_Decimal = products.FieldByName("FI_EXISTDECIMAL")->AsBoolean();
+    item->TipoProducto = Integer(products, "FI_CLASIFICACION");
+    item->MonedaOriginalProd = Integer(products, "FI_MONEDA");
+    item->CategoriaProducto = Text(products, "FI_CATEGORIA");
+    item->PesoUnitario = products.FieldByName("FI_PESOPRODUCTO")->AsCurrency();
+    item->Capacity = products.FieldByName("FI_CAPACIDAD")->AsCurrency();
+  }
+  item->NloteMatriz = n.NTallaProducto;
+  item->DetalleDescr = Recortado(n.NTallaProducto + " " + n.Responsable);
+  item->CantDescarga = kUno;
+  item->Cantidad = n.Cantidad;
+  item->RandomPosTran = RandomAllow(0, 2147483646);
+  item->RandomLote = 0;
+  return item;
+}
+
 TDocumentEntries OrderProposal::LoadDetalleMovimiento(const std::string& supplier, int32_t warehouse) {
   const TKelvoSettings& s = Settings();
   const std::string code = Sin187(supplier);
   TDocumentEntries entries;
-  TNUXTORTable& products = modules_.InventarioFiles.FI_INVENTARIOS;
-  TTableStateGuard guard(products);
-  if (!products.IndexName().empty()) products.SetIndexName("");
   for (const RRNodoSolicitudes& n : lineas_) {
     if (Sin187(n.NumeroProveedor) != code || !(n.Cantidad > Currency())) continue;
-    auto item = std::make_shared<RegItemsProducto>();
-    item->Code = item->RealCode = n.Numero;
-    item->Descripcion = n.Responsable;
-    if (products.FindKey({Variant(n.Numero)})) {
-      const std::string description = Text(products, "FI_DESCRIPCION");
-      if (description.rfind("?", 0) == 0) item->DetalleMemo[0] = n.Responsable;
-      else item->Descripcion = description;
-      item->UsaDepositos = products.FieldByName("FI_DEPOSITOS")->AsBoolean();
-      item->UsaSeriales = products.FieldByName("FI_SERIALES")->AsBoolean();
-      item->_Decimal = products.FieldByName("FI_EXISTDECIMAL")->AsBoolean();
-      item->TipoProducto = Integer(products, "FI_CLASIFICACION");
-      item->MonedaOriginalProd = Integer(products, "FI_MONEDA");
-      item->CategoriaProducto = Text(products, "FI_CATEGORIA");
-      item->PesoUnitario = products.FieldByName("FI_PESOPRODUCTO")->AsCurrency();
-      item->Capacity = products.FieldByName("FI_CAPACIDAD")->AsCurrency();
-    }
-    item->NloteMatriz = n.NTallaProducto;
-    item->DetalleDescr = Recortado(n.NTallaProducto + " " + n.Responsable);
-    item->CantDescarga = kUno;
-    item->Cantidad = n.Cantidad;
+    std::shared_ptr<RegItemsProducto> item = LineaDeProducto(modules_, n);
     item->CostoReal = item->CostoPrecio = n.Costo;
     item->DepositoUpdateS = warehouse;
-    item->RandomPosTran = RandomAllow(0, 2147483646);
-    item->RandomLote = 0;
     item->IVA1 = n.PorcentajeIva1;
     item->IVA2 = n.PorcentajeIva2;
     item->IVA1PORCENT = s.Impuesto1;

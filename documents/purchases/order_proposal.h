@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -126,6 +127,10 @@ class OrderProposal {
   bool ofertas_listas_ = false;
   int regla_ = 0;
 };
+
+// The line of an order or dispatch for `line`: its product's data, its
+// quantity and position key; the caller sets its cost and warehouses.
+std::shared_ptr<RegItemsProducto> LineaDeProducto(TKelvoDataModules& modules, const RRNodoSolicitudes& line);
 
 // The non-blank lines of `memo` cut at CR, LF and every 100 characters,
 // at most 21.

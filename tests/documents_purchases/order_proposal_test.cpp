@@ -4,10 +4,14 @@
 // the marks in one transaction (a failure at any write leaves nothing).
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include "core/settings.h"
 #include "documents/posting/posting_run.h"
 #include "documents/purchases/order_proposal.h"
 #include "tests/documents_purchases/requisition_fixture.h"
+#include "tests/support/scenario.h"
 
 namespace {
 
@@ -220,6 +224,56 @@ TEST_F(OrderProposalTest, AcceptingPostsEveryOrderAndMarksTheRequisitions) {
     }
   }
   EXPECT_EQ(orders, 1);
+}
+
+// Proposes the orders of every pending requisition by delivery days (two
+// suppliers) and dies inside the posting of the second order.
+KELVO_SCENARIO(orders_and_die) {
+  ChildCompany company(args.at(0));
+  TKelvoDataModules& m = *company.modules;
+  m.SistemaFiles.SistemaOpenFiles();
+  m.InventarioFiles.InventarioOpenFiles();
+  m.ProveedoresFiles.ProveedoresOpenFiles(false);
+  m.DataModuleTrans.TransaccionesDeInventarioOpenFiles(&m.SistemaFiles.qzDataBaseI, false);
+  RequisitionProcessing p(m, 30);
+  auto documents = p.LoadOperacionesTransito();
+  for (auto& d : documents) d.Marcado = true;
+  for (const auto& [serial, product, supplier] :
+       {std::tuple{1001, "P0001", "PR001"}, std::tuple{1002, "P0004", "PR002"}}) {
+    RRNodoSolicitudes n;
+    n.Numero = product;
+    n.NAutoInc = serial;
+    n.NDocumentoOrigen = n.Documento = "R-1";
+    n.NumeroProveedor = supplier;
+    n.Cantidad = Curr("2");
+    n.NDiasEntrega = 2;
+    n.Costo = Curr("1.5");
+    p.InsertNodoOperaciones(n);
+  }
+  OrderProposal o(m, p);
+  if (!o.PreliminarDeOrden(4, documents) || !o.ActiveResumen() || o.Resumen().size() != 2) return 3;
+  int orders = 0;
+  o.ElaborarOrdenesCompra(TDatosOrdenes{}, {documents[0].NAutoInc}, [&orders](PostingRun& run) {
+    if (++orders == 2) run.AfterSteps.push_back([](PostingRun&) { ::kill(::getpid(), SIGKILL); });
+  });
+  return 0;  // not reached
+}
+
+TEST_F(OrderProposalTest, AKillDuringTheSecondOrderLeavesNoOrderAndTheCounter) {
+  const int32_t key = AddPending(30, "R-1", {{"P0001", 2, 2}, {"P0004", 2, 2}});
+  SetCounter("NO_ORDENCOMPRA", 5);
+  const auto before = CompanySnapshot(*modules);
+  modules.reset();
+  kelvo_test::ScenarioProcess child("orders_and_die", {folder});
+  EXPECT_EQ(child.Wait(), 128 + SIGKILL);
+  CreateModules();
+  ConnectCompany(*modules);
+  EXPECT_EQ(CompanySnapshot(*modules), before);
+  EXPECT_EQ(Counter("NO_ORDENCOMPRA"), 5);
+  modules->DataModuleTrans.TransaccionesDeInventarioOpenFiles(&modules->SistemaFiles.qzDataBaseI, false);
+  nuxtor::TNUXTORTable& h = modules->DataModuleTrans.FTI_OPERACIONINV;
+  ASSERT_TRUE(h.FindKey({Variant(key)}));
+  EXPECT_EQ(h.FieldByName("FTI_FCTDCUOTA")->AsInteger(), 0);
 }
 
 TEST(OrderDatesTest, MemoLinesAndDueDates) {
