@@ -31,6 +31,7 @@
 #include "core/path_mapper.h"
 #include "core/prompt_service.h"
 #include "core/settings.h"
+#include "core/startup/user_options.h"
 #include "core/shell/window_factory.h"
 #include "core/under_construction.h"
 #include "documents/framework/kelvo_main_transacciones.h"
@@ -174,6 +175,7 @@ TKelvoProcesarRequisicionForm::TKelvoProcesarRequisicionForm(TKelvoDataModules& 
   SetListening(false);
   proceso_ = std::make_unique<RequisitionProcessing>(modules_, source_op_);
   propuesta_ = std::make_unique<OrderProposal>(modules_, *proceso_);
+  despacho_ = std::make_unique<RequisitionDispatch>(modules_, *proceso_);
 
   auto* root = new QVBoxLayout(this);
   auto* cuerpo = new QHBoxLayout;
@@ -305,6 +307,65 @@ TKelvoProcesarRequisicionForm::TKelvoProcesarRequisicionForm(TKelvoDataModules& 
   totales->addRow("Depósito", ComboDepositoOrden);
   totales->addRow("Detalle", MemoDetalle);
   Paginas->addWidget(TabTotalizar);
+
+  TabResumenProducto = new QWidget(Paginas);
+  auto* productos = new QVBoxLayout(TabResumenProducto);
+  productos->setContentsMargins(0, 0, 0, 0);
+  HeaderResumen = CabeceraDeLista(5, TabResumenProducto);
+  ListaProductos = new QListWidget(TabResumenProducto);
+  ListaProductos->setObjectName("ListaProductos");
+  ListaProductos->setItemDelegate(new TProcesarListaDelegate(5, ListaProductos));
+  productos->addWidget(HeaderResumen);
+  productos->addWidget(ListaProductos, 1);
+  Paginas->addWidget(TabResumenProducto);
+
+  TabTotalCargo = new QWidget(Paginas);
+  auto* cargo = new QFormLayout(TabTotalCargo);
+  EditEmision = new QLineEdit(TabTotalCargo);
+  EditEmision->setObjectName("EditEmision");
+  EditEmision->setMaximumWidth(120);
+  ComboClasifica = new QComboBox(TabTotalCargo);
+  ComboTransaccion = new QComboBox(TabTotalCargo);
+  ComboTransaccion->setObjectName("ComboTransaccion");
+  ComboDestino = new QComboBox(TabTotalCargo);
+  ComboDestino->setObjectName("ComboDestino");
+  Combo_Tipo = new QComboBox(TabTotalCargo);
+  Combo_Tipo->setObjectName("Combo_Tipo");
+  Combo_Tipo->addItems({"Normal", "Autoconsumo", "Retiro"});
+  EditResponsable = new QLineEdit(TabTotalCargo);
+  EditAutorizado = new QLineEdit(TabTotalCargo);
+  EditProposito = new QLineEdit(TabTotalCargo);
+  EditResponsable->setObjectName("EditResponsable");
+  EditAutorizado->setObjectName("EditAutorizado");
+  EditProposito->setObjectName("EditProposito");
+  for (QLineEdit* e : {EditResponsable, EditAutorizado, EditProposito}) e->setMaxLength(80);
+  MemoTraslado = new QPlainTextEdit(TabTotalCargo);
+  MemoTraslado->setMaximumHeight(100);
+  cargo->addRow("Fecha de Emisión", EditEmision);
+  cargo->addRow("Clasificación", ComboClasifica);
+  cargo->addRow("Transacción", ComboTransaccion);
+  cargo->addRow("Depositos  destino : ", ComboDestino);
+  cargo->addRow("Tipo", Combo_Tipo);
+  cargo->addRow("Responsable", EditResponsable);
+  cargo->addRow("Autorizado por", EditAutorizado);
+  cargo->addRow("Propósito", EditProposito);
+  cargo->addRow("Detalle", MemoTraslado);
+  Paginas->addWidget(TabTotalCargo);
+  connect(ComboTransaccion, &QComboBox::currentIndexChanged, this, [this](int) {
+    const bool traslado = GetUpdateOperacion() == _Traslados;
+    ComboDestino->setEnabled(traslado && ComboDestino->currentData().toInt() != 0);
+    Combo_Tipo->setEnabled(!traslado);
+    // The kind's policy: its flags of the user's options.
+    const TUserOptions& o = UserOptions();
+    allow_sin_existencia_ = (traslado ? o.TrasladosItem : o.DescargosItem)[2];
+  });
+  connect(ComboDestino, &QComboBox::currentIndexChanged, this, [this](int) {
+    // Another destination: the lines shown no longer hold.
+    CerrarEdicion();
+    ListaItems->clear();
+    items_.clear();
+    documento_ = -1;
+  });
   connect(Edit_DiasVencimiento, &QSpinBox::valueChanged, this, [this](int days) {
     TDateTime emision = 0;
     if (inside_fecha_ || !TryStrToDate(Edit_FEmision->text().toStdString(), emision)) return;
@@ -563,6 +624,7 @@ void TKelvoProcesarRequisicionForm::SetSourceOp(int mode) {
   source_op_ = mode == 31 || mode == 32 ? mode : 30;
   proceso_ = std::make_unique<RequisitionProcessing>(modules_, source_op_);
   propuesta_ = std::make_unique<OrderProposal>(modules_, *proceso_);
+  despacho_ = std::make_unique<RequisitionDispatch>(modules_, *proceso_);
   ComboProveedores->setVisible(source_op_ != 32);
   ComboDeposito->setVisible(source_op_ == 32);
   // Mode 32 draws its lines against the dispatch header (tag 4).
@@ -580,18 +642,25 @@ void TKelvoProcesarRequisicionForm::LocateBotones(const std::string& mask) {
 void TKelvoProcesarRequisicionForm::B_Salir016Click(int tag) {
   switch (tag) {
     case 0:  // Resumen
-      if (source_op_ == 32) OpcionEnConstruccion(11);  // the dispatch summary comes with its own run
+      if (source_op_ == 32) ActiveResumenXProductos(true);
       else ActiveResumen(true);
       break;
     case 1:  // Preliminar: the preliminary prints come with their own reports
       OpcionEnConstruccion(11);
       break;
     case 2:  // Totalizar
-      if (source_op_ == 32) OpcionEnConstruccion(11);
-      else if (ActiveResumen(false)) TotalizaLaOrden(0);
+      if (source_op_ != 32) {
+        if (ActiveResumen(false)) TotalizaLaOrden(0);
+      } else if (ActiveResumenXProductos(false)) {
+        LocateBotones("010101");
+        Paginas->setCurrentWidget(TabTotalCargo);
+        EditEmision->setFocus();
+      } else {
+        UsersMessage(9);
+      }
       break;
     case 3:  // Aceptar
-      if (source_op_ == 32) OpcionEnConstruccion(11);
+      if (source_op_ == 32) ElaborarTrasladosDescargos();
       else ElaborarOrdenesCompra();
       break;
     case 22:
@@ -618,6 +687,12 @@ void TKelvoProcesarRequisicionForm::B_Salir016Click(int tag) {
         TotalizaLaOrden(1);
         break;
       }
+      if (Paginas->currentWidget() == TabResumenProducto || Paginas->currentWidget() == TabTotalCargo) {
+        Paginas->setCurrentWidget(TabBasico);
+        LocateBotones("101001");
+        ListaOperaciones->setFocus();
+        break;
+      }
       if (source_op_ == 32 &&
           MessageDlg("Salir del módulo. Confirme su selección.", mtConfirmation, mbYes | mbNo) != mrYes)
         break;
@@ -640,7 +715,7 @@ void TKelvoProcesarRequisicionForm::TimerLoad() {
   modules_.InventarioFiles.InventarioOpenFiles();
   modules_.ProveedoresFiles.ProveedoresOpenFiles(false);
   modules_.DataModuleTrans.TransaccionesDeInventarioOpenFiles(&modules_.SistemaFiles.qzDataBaseI, false);
-  if (source_op_ == 32) CargarDepositos(ComboDeposito);
+  if (source_op_ == 32) InitCamposDespacho();
   else InitCamposTotalizacion();
   documentos_ = proceso_->LoadOperacionesTransito();
   if (documentos_.empty()) {
@@ -905,8 +980,13 @@ void TKelvoProcesarRequisicionForm::InitCamposTotalizacion() {
     form->setRowVisible(Edit_Impuesto2, s.Impuesto2);
   }
   CargarDepositos(ComboDepositoOrden);
-  const QSignalBlocker quiet(ComboOperacion);
-  ComboOperacion->clear();
+  CargarClasificaciones(ComboOperacion);
+}
+
+void TKelvoProcesarRequisicionForm::CargarClasificaciones(QComboBox* combo) {
+  const TKelvoSettings& s = Settings();
+  const QSignalBlocker quiet(combo);
+  combo->clear();
   nuxtor::TNUXTORTable clasificaciones;
   try {
     modules_.SistemaFiles.Openfiles(clasificaciones, "Sclasificacion" + s.EXTDATOS, s.DATABASEPATH + s.DATAPATH,
@@ -914,17 +994,101 @@ void TKelvoProcesarRequisicionForm::InitCamposTotalizacion() {
     clasificaciones.SetIndexName("FCL_KEYNOMBRE");
     clasificaciones.Open();
     for (clasificaciones.First(); !clasificaciones.Eof(); clasificaciones.Next())
-      ComboOperacion->addItem(TextoProcesar(clasificaciones.FieldByName("FCL_NOMBRE")->AsString()),
-                              clasificaciones.FieldByName("FCL_CODIGO")->AsInteger());
+      combo->addItem(TextoProcesar(clasificaciones.FieldByName("FCL_NOMBRE")->AsString()),
+                     clasificaciones.FieldByName("FCL_CODIGO")->AsInteger());
     clasificaciones.Close();
   } catch (const std::exception&) {
     // A company without classifications: the combo says so below.
   }
-  if (ComboOperacion->count() == 0) {
-    ComboOperacion->addItem("Archivo sin información", 0);
-    ComboOperacion->setEnabled(false);
+  if (combo->count() == 0) {
+    combo->addItem("Archivo sin información", 0);
+    combo->setEnabled(false);
   }
-  ComboOperacion->setCurrentIndex(0);
+  combo->setCurrentIndex(0);
+}
+
+void TKelvoProcesarRequisicionForm::InitCamposDespacho() {
+  CargarDepositos(ComboDeposito);
+  CargarDepositos(ComboDestino);
+  CargarClasificaciones(ComboClasifica);
+  const QSignalBlocker quiet(ComboTransaccion);
+  ComboTransaccion->clear();
+  ComboTransaccion->addItem(TextoProcesar(MenuCaption("TransferenciasOption")), int{_Traslados});
+  ComboTransaccion->addItem(TextoProcesar(MenuCaption("DescargosOption")), int{_Descargos});
+  ComboTransaccion->setCurrentIndex(1);  // the discharge first
+  ComboDestino->setEnabled(false);
+  Combo_Tipo->setEnabled(true);
+  allow_sin_existencia_ = UserOptions().DescargosItem[2];
+  TDateTime hoy = 0;
+  if (TryStrToDate(Settings().FechaSistema, hoy)) EditEmision->setText(TextoProcesar(DateToStr(hoy)));
+}
+
+int32_t TKelvoProcesarRequisicionForm::GetUpdateOperacion() const {
+  const int index = ComboTransaccion->currentIndex();
+  return index == 0 ? int32_t{_Traslados} : index == 1 ? int32_t{_Descargos} : 0;
+}
+
+TDatosDespacho TKelvoProcesarRequisicionForm::DatosDespacho() const {
+  const TKelvoSettings& s = Settings();
+  TDatosDespacho d;
+  d.Tipo = GetUpdateOperacion();
+  TDateTime fecha = 0;
+  if (TryStrToDate(EditEmision->text().toStdString(), fecha)) d.FEmision = fecha;
+  if (TryStrToDate(s.FechaInitPeriodo, fecha)) d.FechaInitPeriodo = fecha;
+  if (TryStrToDate(s.FechaFinPeriodo, fecha)) d.FechaFinPeriodo = fecha;
+  d.Responsable = EditResponsable->text().trimmed().toStdString();
+  d.Autorizado = EditAutorizado->text().trimmed().toStdString();
+  d.Proposito = EditProposito->text().trimmed().toStdString();
+  d.Origen = ComboDeposito->currentData().toInt();
+  d.OrigenNombre = ComboDeposito->currentText().toStdString();
+  d.Destino = ComboDestino->currentData().toInt();
+  d.DestinoNombre = ComboDestino->currentText().toStdString();
+  d.TipoDescargo = Combo_Tipo->currentIndex();
+  d.Clasificacion = ComboClasifica->currentData().toInt();
+  d.ClasificacionNombre = d.Clasificacion != 0 ? ComboClasifica->currentText().toStdString() : std::string();
+  d.AllowSinExistencia = allow_sin_existencia_;
+  for (const QString& line : MemoTraslado->toPlainText().split('\n')) d.Comentario.push_back(line.toStdString());
+  return d;
+}
+
+bool TKelvoProcesarRequisicionForm::ActiveResumenXProductos(bool display) {
+  CerrarEdicion();
+  const bool marcado =
+      std::any_of(documentos_.begin(), documentos_.end(), [](const TDocumentoPendiente& d) { return d.Marcado; });
+  if (!display) return marcado;
+  const std::vector<RRNodoSolicitudes> summary = despacho_->ActiveResumenXProductos(documentos_);
+  if (summary.empty()) {
+    UsersMessage(9);
+    return marcado;
+  }
+  ListaProductos->clear();
+  for (const RRNodoSolicitudes& n : summary)
+    ListaProductos->addItem(Entrada(TextosDeEntrada(5, n), EntradaEnRojo(5, n, true)));
+  Paginas->setCurrentWidget(TabResumenProducto);
+  LocateBotones("000001");
+  return marcado;
+}
+
+void TKelvoProcesarRequisicionForm::ElaborarTrasladosDescargos() {
+  const TDatosDespacho data = DatosDespacho();
+  const std::string problema = despacho_->DatosCompletosTraslado(data, documentos_);
+  if (!problema.empty()) {
+    MessageDlg(problema, mtWarning, mbOK);
+    return;
+  }
+  std::string caption = ComboTransaccion->currentText().toStdString();
+  if (!caption.empty() && caption.back() != ' ') caption += ' ';
+  if (MessageDlg("Elaborar " + caption + ". Confirme su selección.", mtConfirmation, mbYes | mbNo) != mrYes) return;
+  std::vector<TOrdenElaborada> documents;
+  try {
+    documents = despacho_->ElaborarTrasladosDescargos(data, documentos_);
+  } catch (const std::exception& e) {
+    // Nothing was written: the lines stay for another try.
+    MessageDlg(e.what(), mtError, mbOK);
+    return;
+  }
+  ImprimirOrdenes(documents, data.Tipo);
+  CerrarTransaccion();
 }
 
 void TKelvoProcesarRequisicionForm::PreliminarDeOrden(int rule) {
@@ -1076,15 +1240,15 @@ void TKelvoProcesarRequisicionForm::ElaborarOrdenesCompra() {
     MessageDlg(e.what(), mtError, mbOK);
     return;
   }
-  ImprimirOrdenes(orders);
+  ImprimirOrdenes(orders, _OrdenCompra);
   CerrarTransaccion();
 }
 
-void TKelvoProcesarRequisicionForm::ImprimirOrdenes(const std::vector<TOrdenElaborada>& orders) {
+void TKelvoProcesarRequisicionForm::ImprimirOrdenes(const std::vector<TOrdenElaborada>& orders, int32_t kind) {
   if (orders.empty()) return;
   TListaFormatos formats;
   try {
-    LoadTransaccionesForPrint(false, _OrdenCompra, 0, formats, false);
+    LoadTransaccionesForPrint(false, kind, 0, formats, false);
   } catch (const std::exception& e) {
     MessageDlg(std::string("Se ha presentado un error durante la impresión del documento\r") + e.what(), mtInformation,
                mbOK);
@@ -1098,7 +1262,7 @@ void TKelvoProcesarRequisicionForm::ImprimirOrdenes(const std::vector<TOrdenElab
       form->VisibleCancel = true;
       form->FormatEnc = order.Encabezado;
       form->ArrayItems = order.Lineas;
-      form->SourceOpePrint = _OrdenCompra;
+      form->SourceOpePrint = static_cast<TOpInventario>(kind);
       form->BeforePreview = false;
       int32_t condition = 0;
       if (!form->OkCondicionales(format.DataFile.NameReport.str(), condition)) continue;

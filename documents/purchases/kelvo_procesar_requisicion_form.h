@@ -12,6 +12,7 @@
 
 #include "core/widgets/eform.h"
 #include "documents/purchases/order_proposal.h"
+#include "documents/purchases/requisition_dispatch.h"
 #include "documents/purchases/requisition_processing.h"
 
 class QComboBox;
@@ -117,7 +118,29 @@ class TKelvoProcesarRequisicionForm : public TEForm {
   QComboBox* ComboDepositoOrden = nullptr;  // the orders' warehouse
   QPlainTextEdit* MemoDetalle = nullptr;
 
+  // ---- Dispatch (mode 32): the summary per product and the header page.
+  QWidget* TabResumenProducto = nullptr;
+  QHeaderView* HeaderResumen = nullptr;
+  QListWidget* ListaProductos = nullptr;
+  QWidget* TabTotalCargo = nullptr;
+  QLineEdit* EditEmision = nullptr;
+  QComboBox* ComboClasifica = nullptr;
+  QComboBox* ComboTransaccion = nullptr;
+  QComboBox* ComboDestino = nullptr;
+  QComboBox* Combo_Tipo = nullptr;
+  QLineEdit* EditResponsable = nullptr;
+  QLineEdit* EditAutorizado = nullptr;
+  QLineEdit* EditProposito = nullptr;
+  QPlainTextEdit* MemoTraslado = nullptr;
+
   OrderProposal& Propuesta() { return *propuesta_; }
+  RequisitionDispatch& Despacho() { return *despacho_; }
+  // 1 transfer, 3 discharge, by ComboTransaccion.
+  int32_t GetUpdateOperacion() const;
+  // The header page's values.
+  TDatosDespacho DatosDespacho() const;
+  bool ActiveResumenXProductos(bool display);
+  void ElaborarTrasladosDescargos();
   // Tag 4 by delivery days, 5 by cost.
   void PreliminarDeOrden(int rule);
   bool ActiveResumen(bool display);
@@ -148,7 +171,11 @@ class TKelvoProcesarRequisicionForm : public TEForm {
   void AceptarOrden();
   void InitCamposTotalizacion();
   void CargarDepositos(QComboBox* combo);
-  void ImprimirOrdenes(const std::vector<TOrdenElaborada>& orders);
+  void ImprimirOrdenes(const std::vector<TOrdenElaborada>& orders, int32_t kind);
+  void InitCamposDespacho();
+  void CargarClasificaciones(QComboBox* combo);
+  // The kind's user flags: negative stock allowed.
+  bool allow_sin_existencia_ = false;
   // Message 86, the saved work dropped in mode 31, the window closed.
   void CerrarTransaccion();
   void CargarItems();
@@ -166,6 +193,7 @@ class TKelvoProcesarRequisicionForm : public TEForm {
   int source_op_ = 30;
   std::unique_ptr<RequisitionProcessing> proceso_;
   std::unique_ptr<OrderProposal> propuesta_;
+  std::unique_ptr<RequisitionDispatch> despacho_;
   int orden_ = -1;  // the order line in the editor
   bool inside_fecha_ = false;
   std::vector<TDocumentoPendiente> documentos_;

@@ -383,3 +383,68 @@ TEST_F(ProcesarRequisicionFormTest, OrdersByCostAreTotalledPostedAndPrinted) {
   EXPECT_EQ(printed.front(), "00000007 PR001");
   EXPECT_EQ(printed.back(), "00000008 PR002");
 }
+
+// A requisition marked, totalled, its header filled and accepted as a
+// transfer from warehouse 1 to 2.
+TEST_F(ProcesarRequisicionFormTest, ADispatchIsTotalledCheckedAndPostedAsATransfer) {
+  InstallShippedFormats();
+  std::vector<std::string> printed;
+  class TFakePrint : public IPrintForm {
+   public:
+    explicit TFakePrint(std::vector<std::string>& printed) : printed_(printed) {}
+    bool OkCondicionales(const std::string&, int32_t&) override { return true; }
+    void ShowModal() override {
+      printed_.push_back(FormatEnc.NumeroDocumento.str());
+      OkImpresion = true;
+    }
+
+   private:
+    std::vector<std::string>& printed_;
+  };
+  SetPrintFormFactory([&printed](const RegLoadFormatos&, bool, QWidget*, int32_t) {
+    return std::make_unique<TFakePrint>(printed);
+  });
+  const int32_t key = AddPending(30, "R-1", {{"P0001", 10, 10}});
+  SetCounter("NO_TRANSFERENCIAS", 3);
+  auto w = Open(32);
+  QTest::mouseClick(w->B_Totalizar, Qt::LeftButton);
+  EXPECT_EQ(asked.size(), 1u);  // nothing marked: message 9
+  w->MarcarTodas1Click(1);
+  EXPECT_FALSE(w->ComboDeposito->isEnabled());
+  QTest::mouseClick(w->B_Resumen, Qt::LeftButton);
+  ASSERT_EQ(w->Paginas->currentWidget(), w->TabResumenProducto);
+  ASSERT_EQ(w->ListaProductos->count(), 1);
+  EXPECT_TRUE(w->ListaProductos->item(0)->text().startsWith("P0001"));
+  QTest::mouseClick(w->B_Salir, Qt::LeftButton);
+  QTest::mouseClick(w->B_Totalizar, Qt::LeftButton);
+  ASSERT_EQ(w->Paginas->currentWidget(), w->TabTotalCargo);
+  EXPECT_EQ(w->ComboTransaccion->currentIndex(), 1);  // the discharge first
+  EXPECT_FALSE(w->ComboDestino->isEnabled());
+  w->ComboTransaccion->setCurrentIndex(0);
+  ASSERT_TRUE(w->ComboDestino->isEnabled());
+  asked.clear();
+  QTest::mouseClick(w->B_Aceptar, Qt::LeftButton);
+  EXPECT_EQ(asked, std::vector<std::string>{"Indique responsable para la transacción."});
+  QTest::keyClicks(w->EditResponsable, "Almacen");
+  QTest::keyClicks(w->EditAutorizado, "Gerencia");
+  QTest::keyClicks(w->EditProposito, "Reposicion");
+  asked.clear();
+  QTest::mouseClick(w->B_Aceptar, Qt::LeftButton);
+  ASSERT_FALSE(asked.empty());
+  EXPECT_EQ(asked[0].rfind("Cambie el valor para el ", 0), 0u) << asked[0];
+  w->ComboDestino->setCurrentIndex(w->ComboDestino->findData(2));
+  asked.clear();
+  QTest::mouseClick(w->B_Aceptar, Qt::LeftButton);
+  SetPrintFormFactory({});
+  ASSERT_FALSE(asked.empty());
+  EXPECT_EQ(asked[0], "Elaborar Transferencias . Confirme su selección.");
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_EQ(Counter("NO_TRANSFERENCIAS"), 4);
+  EXPECT_EQ(printed, std::vector<std::string>{"00000003"});
+  RequisitionProcessing p(*modules, 32);
+  p.Deposito = 2;
+  EXPECT_EQ(p.GetDisponible("P0001", ""), Curr("10"));
+  nuxtor::TNUXTORTable& h = modules->DataModuleTrans.FTI_OPERACIONINV;
+  ASSERT_TRUE(h.FindKey({nuxtor::Variant(key)}));
+  EXPECT_EQ(h.FieldByName("FTI_STATUS")->AsInteger(), 1);  // all dispatched
+}
