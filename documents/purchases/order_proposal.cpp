@@ -285,12 +285,7 @@ RegEncOperacion OrderProposal::LoadEncabezadoDocumento(const TResumenProveedor& 
   h.DescripClasify = data.ClasificacionNombre;
   h.Total_PersonaContacto = supplier.StringProveedores;
   h.AutorizadoPor = data.Condiciones;
-  std::size_t line = 0;
-  for (const std::string& c : data.Comentario) {
-    if (line == h.Total_DetalleComentario.size()) break;
-    if (c.find_first_not_of(' ') == std::string::npos) continue;
-    h.Total_DetalleComentario[line++] = c.substr(0, 100);
-  }
+  h.Total_DetalleComentario = LineasDeComentario(data.Comentario);
   TNUXTORTable& suppliers = modules_.ProveedoresFiles.FP_PROVEEDOR;
   TTableStateGuard guard(suppliers);
   if (FindSupplier(suppliers, code)) {
@@ -351,46 +346,67 @@ TDocumentEntries OrderProposal::LoadDetalleMovimiento(const std::string& supplie
   return entries;
 }
 
+void EnTransaccionDeProceso(TKelvoDataModules& modules, const std::function<void()>& body) {
+  TSistemaFiles& sistema = modules.SistemaFiles;
+  posting::TTableOpen config(sistema, sistema.F_CONFIGINIT, "SSistema");
+  TDataTransaction transaction(sistema.qzDataBaseI, {&sistema.F_CONFIGINIT, &modules.DataModuleTrans.FTI_OPERACIONINV,
+                                                     &modules.DataModuleTrans.FTI_ITEMINV});
+  body();
+  transaction.Commit();
+}
+
+void PostearDocumentoDeProceso(TKelvoDataModules& modules, TOpInventario kind, TOrdenElaborada& document,
+                               const std::function<void(PostingRun&)>& before_post) {
+  RegEncOperacion& h = document.Encabezado;
+  h.NumeroDocumento = NumberingService(modules.SistemaFiles).Draw(h.NameDocumento, "");
+  h.Total_NumeroDocumento = h.NumeroDocumento.str();
+  document.Lineas.push_back({"A", nullptr});
+  PostingRun run(modules);
+  run.TipoOperacion = kind;
+  run.ActiveTransacction = true;
+  run.ActivarPreliminar = 0;
+  run.AllowCambiarPartes = true;
+  run.PreliminarLote = false;
+  run.AumentaCorrelativo = false;  // drawn above, inside the caller's transaction
+  run.UpdateItemsTrans = true;
+  run.UpdateEstadisticasPtoVenta = false;
+  run.EncabezadoOperacion = h;
+  run.ListUpdate = document.Lineas;
+  run.DeriveSwitches();
+  if (before_post) before_post(run);
+  run.Run();
+  if (!run.OkUpdate) throw EPostingError("El documento " + h.NumeroDocumento.str() + " no pudo actualizarse.");
+  h = run.EncabezadoOperacion;
+}
+
+ArrayDetalle LineasDeComentario(const std::vector<std::string>& lines) {
+  ArrayDetalle stored{};
+  std::size_t at = 0;
+  for (const std::string& c : lines) {
+    if (at == stored.size()) break;
+    if (c.find_first_not_of(' ') == std::string::npos) continue;
+    stored[at++] = c.substr(0, 100);
+  }
+  return stored;
+}
+
 std::vector<TOrdenElaborada> OrderProposal::ElaborarOrdenesCompra(const TDatosOrdenes& data,
                                                                   const std::vector<int32_t>& keys,
                                                                   const std::function<void(PostingRun&)>& before_post) {
-  TKelvoDataModules& m = modules_;
-  TSistemaFiles& sistema = m.SistemaFiles;
-  posting::TTableOpen config(sistema, sistema.F_CONFIGINIT, "SSistema");
-  TNUXTORTable& headers = m.DataModuleTrans.FTI_OPERACIONINV;
-  TNUXTORTable& items = m.DataModuleTrans.FTI_ITEMINV;
   std::vector<TOrdenElaborada> orders;
-  TDataTransaction transaction(sistema.qzDataBaseI, {&sistema.F_CONFIGINIT, &headers, &items});
-  for (const TResumenProveedor& r : resumen_) {
-    if (Sin187(r.NumeroProveedor).empty()) continue;
-    TOrdenElaborada order;
-    order.Lineas = LoadDetalleMovimiento(r.NumeroProveedor, data.Deposito);
-    if (order.Lineas.empty()) continue;  // no number for an order without lines
-    order.Encabezado = LoadEncabezadoDocumento(r, data);
-    order.Encabezado.NumeroDocumento = NumberingService(sistema).Draw("NO_ORDENCOMPRA", "");
-    order.Encabezado.Total_NumeroDocumento = order.Encabezado.NumeroDocumento.str();
-    order.Lineas.push_back({"A", nullptr});
-    PostingRun run(m);
-    run.TipoOperacion = _OrdenCompra;
-    run.ActiveTransacction = true;
-    run.ActivarPreliminar = 0;
-    run.AllowCambiarPartes = true;
-    run.PreliminarLote = false;
-    run.AumentaCorrelativo = false;  // drawn above, inside this transaction
-    run.UpdateItemsTrans = true;
-    run.UpdateEstadisticasPtoVenta = false;
-    run.EncabezadoOperacion = order.Encabezado;
-    run.ListUpdate = order.Lineas;
-    run.DeriveSwitches();
-    if (before_post) before_post(run);
-    run.Run();
-    if (!run.OkUpdate) throw EPostingError("La orden de compra " + order.Encabezado.NumeroDocumento.str() +
-                                           " no pudo actualizarse.");
-    order.Encabezado = run.EncabezadoOperacion;
-    orders.push_back(std::move(order));
-  }
-  CambiarStatusSolicitudes(headers, items, keys, processing_.Mode());
-  transaction.Commit();
+  EnTransaccionDeProceso(modules_, [&] {
+    for (const TResumenProveedor& r : resumen_) {
+      if (Sin187(r.NumeroProveedor).empty()) continue;
+      TOrdenElaborada order;
+      order.Lineas = LoadDetalleMovimiento(r.NumeroProveedor, data.Deposito);
+      if (order.Lineas.empty()) continue;  // no number for an order without lines
+      order.Encabezado = LoadEncabezadoDocumento(r, data);
+      PostearDocumentoDeProceso(modules_, _OrdenCompra, order, before_post);
+      orders.push_back(std::move(order));
+    }
+    CambiarStatusSolicitudes(modules_.DataModuleTrans.FTI_OPERACIONINV, modules_.DataModuleTrans.FTI_ITEMINV, keys,
+                             processing_.Mode());
+  });
   return orders;
 }
 

@@ -132,6 +132,17 @@ class OrderProposal {
 // quantity and position key; the caller sets its cost and warehouses.
 std::shared_ptr<RegItemsProducto> LineaDeProducto(TKelvoDataModules& modules, const RRNodoSolicitudes& line);
 
+// What the orders and dispatches of requisition processing share: `body`
+// in one transaction over the counters and the document tables, committed
+// at its end (rolled back when it raises); one document numbered from its
+// header's counter and posted as `kind`, joining that transaction (raises
+// when the posting does not report success); the non-blank comment lines,
+// each cut to 100 characters.
+void EnTransaccionDeProceso(TKelvoDataModules& modules, const std::function<void()>& body);
+void PostearDocumentoDeProceso(TKelvoDataModules& modules, TOpInventario kind, TOrdenElaborada& document,
+                               const std::function<void(PostingRun&)>& before_post);
+ArrayDetalle LineasDeComentario(const std::vector<std::string>& lines);
+
 // The non-blank lines of `memo` cut at CR, LF and every 100 characters,
 // at most 21.
 ArrayDetalle GetMemo(const std::string& memo);

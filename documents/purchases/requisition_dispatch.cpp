@@ -4,12 +4,9 @@
 #include <map>
 
 #include "core/data/data_modules.h"
-#include "core/data/data_transaction.h"
 #include "core/data/table_state_guard.h"
-#include "core/numbering_service.h"
 #include "core/settings.h"
 #include "documents/posting/posting_run.h"
-#include "documents/posting/posting_support.h"
 #include "documents/purchases/requisition_lists.h"
 #include "engine/dataset/fields.h"
 #include "engine/dataset/nuxtor_table.h"
@@ -90,12 +87,7 @@ RegEncOperacion RequisitionDispatch::LoadEncabezadoInventario(const TDatosDespac
   h.AutorizadoPor = data.Autorizado;
   h.Proposito = data.Proposito;
   if (data.CentroVisible) h.Total_CentroCosto = data.CentroCosto;
-  std::size_t line = 0;
-  for (const std::string& c : data.Comentario) {
-    if (line == h.Total_DetalleComentario.size()) break;
-    if (c.find_first_not_of(' ') == std::string::npos) continue;
-    h.Total_DetalleComentario[line++] = c.substr(0, 100);
-  }
+  h.Total_DetalleComentario = LineasDeComentario(data.Comentario);
   return h;
 }
 
@@ -120,44 +112,24 @@ TDocumentEntries RequisitionDispatch::LoadDetalleInventario(const TDocumentoPend
 std::vector<TOrdenElaborada> RequisitionDispatch::ElaborarTrasladosDescargos(
     const TDatosDespacho& data, const std::vector<TDocumentoPendiente>& documents,
     const std::function<void(PostingRun&)>& before_post) {
-  TKelvoDataModules& m = modules_;
-  TSistemaFiles& sistema = m.SistemaFiles;
-  posting::TTableOpen config(sistema, sistema.F_CONFIGINIT, "SSistema");
-  TNUXTORTable& headers = m.DataModuleTrans.FTI_OPERACIONINV;
-  TNUXTORTable& items = m.DataModuleTrans.FTI_ITEMINV;
   std::vector<TOrdenElaborada> done;
-  TDataTransaction transaction(sistema.qzDataBaseI, {&sistema.F_CONFIGINIT, &headers, &items});
-  for (const TDocumentoPendiente& d : documents) {
-    if (!d.Marcado) continue;
-    TOrdenElaborada doc;
-    std::vector<TLineaDespachada> dispatched;
-    doc.Lineas = LoadDetalleInventario(d, data, dispatched);
-    if (doc.Lineas.empty()) continue;  // nothing to dispatch: no document, no number
-    doc.Encabezado = LoadEncabezadoInventario(data);
-    RegEncOperacion& h = doc.Encabezado;
-    h.TotalItems = static_cast<int32_t>(doc.Lineas.size());
-    for (const TDocumentEntry& e : doc.Lineas) h.Total_Bruto += (e.Item->Cantidad * e.Item->CostoPrecio).RoundTo(4);
-    h.TotalCosto = h.Total_Bruto;
-    h.NumeroDocumento = NumberingService(sistema).Draw(h.NameDocumento, "");
-    h.Total_NumeroDocumento = h.NumeroDocumento.str();
-    doc.Lineas.push_back({"A", nullptr});
-    PostingRun run(m);
-    run.TipoOperacion = data.Tipo == _Traslados ? _Traslados : _Descargos;
-    run.ActiveTransacction = true;
-    run.AllowCambiarPartes = true;
-    run.AumentaCorrelativo = false;  // drawn above, inside this transaction
-    run.UpdateItemsTrans = true;
-    run.UpdateEstadisticasPtoVenta = false;
-    run.EncabezadoOperacion = h;
-    run.ListUpdate = doc.Lineas;
-    run.DeriveSwitches();
-    if (before_post) before_post(run);
-    run.Run();
-    if (!run.OkUpdate) throw EPostingError("El documento " + h.NumeroDocumento.str() + " no pudo actualizarse.");
-    doc.Encabezado = run.EncabezadoOperacion;
-    CambiarStatusRequisiciones(headers, items, d.NAutoInc, dispatched);
-    done.push_back(std::move(doc));
-  }
-  transaction.Commit();
+  EnTransaccionDeProceso(modules_, [&] {
+    for (const TDocumentoPendiente& d : documents) {
+      if (!d.Marcado) continue;
+      TOrdenElaborada doc;
+      std::vector<TLineaDespachada> dispatched;
+      doc.Lineas = LoadDetalleInventario(d, data, dispatched);
+      if (doc.Lineas.empty()) continue;  // nothing to dispatch: no document, no number
+      doc.Encabezado = LoadEncabezadoInventario(data);
+      RegEncOperacion& h = doc.Encabezado;
+      h.TotalItems = static_cast<int32_t>(doc.Lineas.size());
+      for (const TDocumentEntry& e : doc.Lineas) h.Total_Bruto += (e.Item->Cantidad * e.Item->CostoPrecio).RoundTo(4);
+      h.TotalCosto = h.Total_Bruto;
+      PostearDocumentoDeProceso(modules_, data.Tipo == _Traslados ? _Traslados : _Descargos, doc, before_post);
+      CambiarStatusRequisiciones(modules_.DataModuleTrans.FTI_OPERACIONINV, modules_.DataModuleTrans.FTI_ITEMINV,
+                                 d.NAutoInc, dispatched);
+      done.push_back(std::move(doc));
+    }
+  });
   return done;
 }
