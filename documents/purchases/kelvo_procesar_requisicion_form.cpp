@@ -38,7 +38,10 @@
 #include "documents/framework/print_form.h"
 #include "core/print_formats.h"
 #include "documents/purchases/supplier_list_text.h"
+#include "documents/purchases/print_solicitud_form.h"
 #include "documents/purchases/requisition_lists.h"
+#include "printing/report/preview_seam.h"
+#include "printing/report/text_measurer.h"
 #include "documents/purchases/requisition_status.h"
 #include "documents/purchases/supplier_list_text.h"
 #include "engine/dataset/fields.h"
@@ -645,8 +648,18 @@ void TKelvoProcesarRequisicionForm::B_Salir016Click(int tag) {
       if (source_op_ == 32) ActiveResumenXProductos(true);
       else ActiveResumen(true);
       break;
-    case 1:  // Preliminar: the preliminary prints come with their own reports
-      OpcionEnConstruccion(11);
+    case 1:  // Preliminar
+      if (source_op_ == 32) {
+        OpcionEnConstruccion(11);  // the dispatch's preliminary print is not built yet
+      } else if (ActiveResumen(false)) {
+        try {
+          FontTextMeasurer measurer;
+          TPrintSolicitudForm report(*propuesta_, measurer);
+          ShowPreview(report.Prepare(), QStringLiteral("Reporte preliminar de Ordenes de compra"), true, {});
+        } catch (const std::exception& e) {
+          MessageDlg(e.what(), mtError, mbOK);
+        }
+      }
       break;
     case 2:  // Totalizar
       if (source_op_ != 32) {

@@ -10,6 +10,8 @@
 #include "core/settings.h"
 #include "documents/posting/posting_run.h"
 #include "documents/purchases/order_proposal.h"
+#include "documents/purchases/print_solicitud_form.h"
+#include "tests/printing_report/fake_measurer.h"
 #include "tests/documents_purchases/requisition_fixture.h"
 #include "tests/support/scenario.h"
 
@@ -296,6 +298,57 @@ TEST(OrderDatesTest, MemoLinesAndDueDates) {
   ReviewFechas(true, emision, vence, dias);
   EXPECT_EQ(vence, 45020);
   EXPECT_EQ(dias, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The preliminary print of the orders, on its prepared pages: a group per
+// supplier headed by code and name ("»" kept), the line titles under each
+// group and at the top of a new page, quantities without decimals for a
+// product without them, the total on the last page.
+TEST_F(OrderProposalTest, ThePreliminaryPrintOfTheOrders) {
+  Settings().DecimalAllowCtd = 2;
+  Settings().DecimalAllowMto = 2;
+  std::vector<Line> lines;
+  for (int i = 0; i < 30; ++i) lines.push_back({"P0001", 1, 1});
+  lines[0] = {"P0004", 12, 12};
+  AddPending(30, "R-1", lines);
+  RequisitionProcessing p(*modules, 30);
+  p.InsertNodoOperaciones(Offer("R-1", 1001, "P0004", "PR003\xC2\xBB", "12", 2, "4.50"));
+  OrderProposal o(*modules, p);
+  ASSERT_TRUE(o.PreliminarDeOrden(4, Marked(p)));
+  // Many free lines under the hand-added supplier: a second page.
+  for (int i = 0; i < 60; ++i) {
+    RRNodoSolicitudes extra = o.Lineas()[0];
+    extra.Numero = "X" + std::to_string(100 + i);
+    extra.NumeroProveedor = "PR003\xC2\xBB";
+    extra.StringProveedores = "Importadora Caribe, C.A.";
+    extra.Cantidad = Curr("1");
+    extra.Costo = Curr("1");
+    o.Lineas().push_back(extra);
+  }
+  ASSERT_TRUE(o.ActiveResumen());
+  FakeMeasurer measurer;
+  TPrintSolicitudForm report(o, measurer);
+  const PreparedPages pages = report.Prepare();
+  ASSERT_GE(pages.PageCount(), 2);
+  const QStringList groups = pages.TextsOf(0, "BandaProveedores");
+  ASSERT_FALSE(groups.isEmpty());
+  EXPECT_EQ(groups[0], QString::fromUtf8("PR003\xC2\xBB-Importadora Caribe, C.A."));
+  const QStringList first = pages.TextsOf(0, "BandaProductos");
+  EXPECT_EQ(first.count(QString::fromUtf8(" Costo Unitario")), 1);
+  EXPECT_TRUE(first.contains("12")) << first.join("|").toStdString();
+  EXPECT_TRUE(pages.TextsOf(1, "BandaSubTitulos").contains(QString::fromUtf8(" Costo Unitario")));
+  EXPECT_TRUE(pages.TextsOf(0, "BandaSubTitulos").isEmpty());
+  EXPECT_TRUE(pages.TextsOf(0, "BandaTitulo").contains("Reporte preliminar de Ordenes de compra "));
+  EXPECT_TRUE(pages.TextsOf(1, "BandaEncabezado").contains("Reporte preliminar de Ordenes de compra "));
+  EXPECT_TRUE(pages.TextsOf(0, "BandaContinua").contains("Continua ..."));
+  const int last = pages.PageCount() - 1;
+  EXPECT_TRUE(pages.TextsOf(last, "BandaContinua").isEmpty());
+  EXPECT_TRUE(pages.TextsOf(last, "BandaTotal").contains("114.00"))  // 12 × 4.50 + 60 × 1
+      << pages.TextsOf(last, "BandaTotal").join("|").toStdString() << " / " << last;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "core/pascal_format.h"
 #include "core/prompt_service.h"
 #include "documents/framework/print_form.h"
+#include "printing/report/preview_seam.h"
 #include "core/settings.h"
 #include "documents/purchases/kelvo_procesar_requisicion_form.h"
 #include "tests/documents_purchases/requisition_fixture.h"
@@ -344,6 +345,15 @@ TEST_F(ProcesarRequisicionFormTest, OrdersByCostAreTotalledPostedAndPrinted) {
   EXPECT_EQ(w->LabelOrden->text().toStdString(), "Total Ordenes : 2");
   QTest::mouseClick(w->B_Salir, Qt::LeftButton);
   ASSERT_EQ(w->Paginas->currentWidget(), w->TabOrdenes);
+
+  // The preliminary print, previewed.
+  QStringList previewed;
+  SetPreviewSeam([&previewed](const PreparedPages& pages, const QString&, bool, std::function<void()>) {
+    previewed = pages.TextsOf(pages.PageCount() - 1, "BandaTotal");
+  });
+  QTest::mouseClick(w->B_Preliminar, Qt::LeftButton);
+  SetPreviewSeam(nullptr);
+  EXPECT_TRUE(previewed.contains("21.00")) << previewed.join("|").toStdString();
 
   QTest::mouseClick(w->B_Totalizar, Qt::LeftButton);
   ASSERT_EQ(w->Paginas->currentWidget(), w->TabTotalizar);
