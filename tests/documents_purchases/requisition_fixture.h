@@ -4,16 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
-#include "core/path_mapper.h"
 #include "core/schema/company_installer.h"
 #include "core/settings.h"
 #include "documents/posting/posting_support.h"
 #include "documents/purchases/requisition_processing.h"
-#include "printing/shipped_formats.h"
+#include "tests/support/shipped_formats_install.h"
 #include "tests/documents_posting/posting_fixture.h"
 
 class RequisitionProcessingTest : public PostingTest {
@@ -65,16 +61,7 @@ class RequisitionProcessingTest : public PostingTest {
     return key;
   }
   // The shipped print formats, where the program's installer puts them.
-  static void InstallShippedFormats() {
-    const TKelvoSettings& s = Settings();
-    for (const TInstallFile& file : PackShippedFormats(QStringLiteral(KELVO_SHIPPED_FORMATS))) {
-      const QString path = QString::fromStdString(ResolvePath(s.DATABASEPATH + s.REPORTCONFIGPATH + file.StoredPath));
-      QDir().mkpath(QFileInfo(path).path());
-      QFile out(path);
-      ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-      out.write(file.Bytes.data(), static_cast<qint64>(file.Bytes.size()));
-    }
-  }
+  static void InstallShippedFormats() { ::InstallShippedFormats(QStringLiteral(KELVO_SHIPPED_FORMATS)); }
   static std::vector<std::string> Codes(const std::vector<RRNodoSolicitudes>& lines) {
     std::vector<std::string> codes;
     for (const auto& l : lines) codes.push_back(l.Numero);
