@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "core/data/data_modules.h"
+#include "core/path_mapper.h"
 #include "core/prompt_service.h"
 #include "core/settings.h"
 #include "core/shell/record_chooser.h"
@@ -39,4 +40,10 @@ std::optional<std::string> ChooseCentroDeCosto(QWidget* owner, TKelvoDataModules
     return std::nullopt;
   }
   return code;
+}
+
+bool ExisteContabInstalada() {
+  const TKelvoSettings& s = Settings();
+  return FileExists(s.CONTABILIDADPATH + s.CONTABILIDADEMPRESAPATH + "DATA\\" + std::string(FC_CUENTASCONTABLES) +
+                    s.EXTDATOS);
 }

@@ -33,11 +33,12 @@
 #include "core/settings.h"
 #include "core/startup/user_options.h"
 #include "core/shell/window_factory.h"
-#include "core/under_construction.h"
+#include "documents/framework/cost_centre_choice.h"
 #include "documents/framework/kelvo_main_transacciones.h"
 #include "documents/framework/print_form.h"
 #include "core/print_formats.h"
 #include "documents/purchases/supplier_list_text.h"
+#include "documents/purchases/print_requisicion_form.h"
 #include "documents/purchases/print_solicitud_form.h"
 #include "documents/purchases/requisition_lists.h"
 #include "printing/report/preview_seam.h"
@@ -352,15 +353,26 @@ TKelvoProcesarRequisicionForm::TKelvoProcesarRequisicionForm(TKelvoDataModules& 
   cargo->addRow("Responsable", EditResponsable);
   cargo->addRow("Autorizado por", EditAutorizado);
   cargo->addRow("Propósito", EditProposito);
+  Edit_CentroDeCosto = new QLineEdit(TabTotalCargo);
+  Edit_CentroDeCosto->setObjectName("Edit_CentroDeCosto");
+  Edit_CentroDeCosto->setReadOnly(true);
+  Edit_CentroDeCosto->setMaxLength(60);
+  BInfoCentro_006 = new QPushButton("...", TabTotalCargo);
+  BInfoCentro_006->setObjectName("BInfoCentro_006");
+  BInfoCentro_006->setFixedWidth(28);
+  auto* centro = new QHBoxLayout;
+  centro->addWidget(Edit_CentroDeCosto, 1);
+  centro->addWidget(BInfoCentro_006);
+  LEdit_Centro = new QLabel("Centro de Costo", TabTotalCargo);
+  cargo->addRow(LEdit_Centro, centro);
   cargo->addRow("Detalle", MemoTraslado);
   Paginas->addWidget(TabTotalCargo);
+  connect(BInfoCentro_006, &QPushButton::clicked, this, [this] { BInfoCentro_006Click(); });
   connect(ComboTransaccion, &QComboBox::currentIndexChanged, this, [this](int) {
     const bool traslado = GetUpdateOperacion() == _Traslados;
     ComboDestino->setEnabled(traslado && ComboDestino->currentData().toInt() != 0);
     Combo_Tipo->setEnabled(!traslado);
-    // The kind's policy: its flags of the user's options.
-    const TUserOptions& o = UserOptions();
-    allow_sin_existencia_ = (traslado ? o.TrasladosItem : o.DescargosItem)[2];
+    InitPoliticasTransaccion();
   });
   connect(ComboDestino, &QComboBox::currentIndexChanged, this, [this](int) {
     // Another destination: the lines shown no longer hold.
@@ -650,7 +662,8 @@ void TKelvoProcesarRequisicionForm::B_Salir016Click(int tag) {
       break;
     case 1:  // Preliminar
       if (source_op_ == 32) {
-        OpcionEnConstruccion(11);  // the dispatch's preliminary print is not built yet
+        CerrarEdicion();
+        ImprimirPreliminarDeDespacho();
       } else if (ActiveResumen(false)) {
         try {
           FontTextMeasurer measurer;
@@ -1031,7 +1044,7 @@ void TKelvoProcesarRequisicionForm::InitCamposDespacho() {
   ComboTransaccion->setCurrentIndex(1);  // the discharge first
   ComboDestino->setEnabled(false);
   Combo_Tipo->setEnabled(true);
-  allow_sin_existencia_ = UserOptions().DescargosItem[2];
+  InitPoliticasTransaccion();
   TDateTime hoy = 0;
   if (TryStrToDate(Settings().FechaSistema, hoy)) EditEmision->setText(TextoProcesar(DateToStr(hoy)));
 }
@@ -1060,6 +1073,9 @@ TDatosDespacho TKelvoProcesarRequisicionForm::DatosDespacho() const {
   d.Clasificacion = ComboClasifica->currentData().toInt();
   d.ClasificacionNombre = d.Clasificacion != 0 ? ComboClasifica->currentText().toStdString() : std::string();
   d.AllowSinExistencia = allow_sin_existencia_;
+  d.CentroVisible = centro_activo_;
+  d.ObligarCentro = obligar_centro_;
+  d.CentroCosto = Edit_CentroDeCosto->text().trimmed().toStdString();
   for (const QString& line : MemoTraslado->toPlainText().split('\n')) d.Comentario.push_back(line.toStdString());
   return d;
 }
@@ -1080,6 +1096,39 @@ bool TKelvoProcesarRequisicionForm::ActiveResumenXProductos(bool display) {
   Paginas->setCurrentWidget(TabResumenProducto);
   LocateBotones("000001");
   return marcado;
+}
+
+void TKelvoProcesarRequisicionForm::InitPoliticasTransaccion() {
+  const int32_t kind = GetUpdateOperacion();
+  if (kind == 0) return;  // no entry: the policies stay
+  const TUserOptions& o = UserOptions();
+  const bool traslado = kind == _Traslados;
+  const TOptionFlags& special = traslado ? o.TrasladosItemSpecial : o.DescargosItemSpecial;
+  centro_activo_ = special[1] && ExisteContabInstalada();
+  obligar_centro_ = special[2];
+  allow_sin_existencia_ = (traslado ? o.TrasladosItem : o.DescargosItem)[2];
+  for (QWidget* w : std::initializer_list<QWidget*>{LEdit_Centro, Edit_CentroDeCosto, BInfoCentro_006})
+    w->setVisible(centro_activo_);
+}
+
+void TKelvoProcesarRequisicionForm::BInfoCentro_006Click() {
+  const std::optional<std::string> code =
+      ChooseCentroDeCosto(this, modules_, [this](int n) { UsersMessage(n); });
+  if (code) Edit_CentroDeCosto->setText(TextoProcesar(*code));
+}
+
+void TKelvoProcesarRequisicionForm::ImprimirPreliminarDeDespacho() {
+  try {
+    FontTextMeasurer measurer;
+    TPrintRequisicionForm report(*proceso_, documentos_, measurer);
+    report.SourceOperacionTitulo = ComboTransaccion->currentText().toStdString();
+    const TDatosDespacho data = DatosDespacho();
+    report.Etiquetas = EtiquetasDeDespacho(data);
+    report.Memo = data.Comentario;
+    ShowPreview(report.Prepare(), QStringLiteral("Reporte preliminar de despacho"), true, {});
+  } catch (const std::exception& e) {
+    MessageDlg(e.what(), mtError, mbOK);
+  }
 }
 
 void TKelvoProcesarRequisicionForm::ElaborarTrasladosDescargos() {

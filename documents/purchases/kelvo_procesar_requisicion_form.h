@@ -132,6 +132,9 @@ class TKelvoProcesarRequisicionForm : public TEForm {
   QLineEdit* EditAutorizado = nullptr;
   QLineEdit* EditProposito = nullptr;
   QPlainTextEdit* MemoTraslado = nullptr;
+  QLabel* LEdit_Centro = nullptr;
+  QLineEdit* Edit_CentroDeCosto = nullptr;
+  QPushButton* BInfoCentro_006 = nullptr;
 
   OrderProposal& Propuesta() { return *propuesta_; }
   RequisitionDispatch& Despacho() { return *despacho_; }
@@ -141,6 +144,10 @@ class TKelvoProcesarRequisicionForm : public TEForm {
   TDatosDespacho DatosDespacho() const;
   bool ActiveResumenXProductos(bool display);
   void ElaborarTrasladosDescargos();
+  // The kind's user flags: cost centres used and required, negative stock.
+  void InitPoliticasTransaccion();
+  void ImprimirPreliminarDeDespacho();
+  void BInfoCentro_006Click();
   // Tag 4 by delivery days, 5 by cost.
   void PreliminarDeOrden(int rule);
   bool ActiveResumen(bool display);
@@ -174,8 +181,8 @@ class TKelvoProcesarRequisicionForm : public TEForm {
   void ImprimirOrdenes(const std::vector<TOrdenElaborada>& orders, int32_t kind);
   void InitCamposDespacho();
   void CargarClasificaciones(QComboBox* combo);
-  // The kind's user flags: negative stock allowed.
   bool allow_sin_existencia_ = false;
+  bool centro_activo_ = false, obligar_centro_ = false;
   // Message 86, the saved work dropped in mode 31, the window closed.
   void CerrarTransaccion();
   void CargarItems();

@@ -26,6 +26,16 @@ bool EsServicio(TKelvoDataModules& modules, const std::string& product) {
 
 }  // namespace
 
+std::vector<std::string> EtiquetasDeDespacho(const TDatosDespacho& data) {
+  std::vector<std::string> labels{"Depósito origen : " + data.OrigenNombre};
+  if (data.Tipo == _Traslados) labels.push_back(data.EtiquetaDestino + data.DestinoNombre);
+  labels.push_back("Responsable : " + data.Responsable);
+  labels.push_back("Autorizado por : " + data.Autorizado);
+  labels.push_back("Propósito : " + data.Proposito);
+  labels.push_back("Clasificación : " + data.ClasificacionNombre);
+  return labels;
+}
+
 std::vector<RRNodoSolicitudes> RequisitionDispatch::ActiveResumenXProductos(
     const std::vector<TDocumentoPendiente>& documents) {
   std::map<std::pair<std::string, std::string>, RRNodoSolicitudes> by_product;

@@ -44,6 +44,10 @@ struct TDatosDespacho {
   std::vector<std::string> Comentario;
 };
 
+// The dispatch preview's settings labels, in order: origin, destination
+// (a transfer only), responsible, authorised by, purpose, classification.
+std::vector<std::string> EtiquetasDeDespacho(const TDatosDespacho& data);
+
 class RequisitionDispatch {
  public:
   RequisitionDispatch(TKelvoDataModules& modules, RequisitionProcessing& processing)

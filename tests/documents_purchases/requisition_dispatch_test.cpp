@@ -3,10 +3,16 @@
 // back from the tables, and the run that is all or nothing.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include "core/settings.h"
 #include "documents/posting/posting_run.h"
+#include "documents/purchases/print_requisicion_form.h"
 #include "documents/purchases/requisition_dispatch.h"
+#include "tests/printing_report/fake_measurer.h"
 #include "tests/documents_purchases/requisition_fixture.h"
+#include "tests/support/scenario.h"
 
 namespace {
 
@@ -154,6 +160,107 @@ TEST_F(RequisitionDispatchTest, ATransferPostsEveryMarkedRequisitionInOneRun) {
       EXPECT_EQ(h.FieldByName("FTI_TOTALBRUTO")->AsCurrency(), Curr("4.80"));
     }
   EXPECT_EQ(transfers, 1);
+}
+
+// Dispatches every pending requisition as transfers from warehouse 1 to 2
+// and dies inside the posting of the second one.
+KELVO_SCENARIO(dispatch_and_die) {
+  ChildCompany company(args.at(0));
+  TKelvoDataModules& m = *company.modules;
+  m.SistemaFiles.SistemaOpenFiles();
+  m.InventarioFiles.InventarioOpenFiles();
+  m.ProveedoresFiles.ProveedoresOpenFiles(false);
+  m.DataModuleTrans.TransaccionesDeInventarioOpenFiles(&m.SistemaFiles.qzDataBaseI, false);
+  RequisitionProcessing p(m, 32);
+  p.Deposito = 1;
+  auto documents = p.LoadOperacionesTransito();
+  if (documents.size() != 2) return 3;
+  for (auto& d : documents) d.Marcado = true;
+  TDatosDespacho data;
+  data.Tipo = 1;
+  data.FEmision = 46000;
+  data.Responsable = data.Autorizado = data.Proposito = "x";
+  data.Origen = 1, data.Destino = 2;
+  RequisitionDispatch dispatch(m, p);
+  int posted = 0;
+  dispatch.ElaborarTrasladosDescargos(data, documents, [&posted](PostingRun& run) {
+    if (++posted == 2) run.AfterSteps.push_back([](PostingRun&) { ::kill(::getpid(), SIGKILL); });
+  });
+  return 0;  // not reached
+}
+
+TEST_F(RequisitionDispatchTest, AKillDuringTheSecondDocumentLeavesNothing) {
+  const int32_t first = AddPending(30, "R-1", {{"P0001", 10, 10}});
+  const int32_t second = AddPending(30, "R-2", {{"P0004", 3, 3}});
+  SetCounter("NO_TRANSFERENCIAS", 20);
+  const auto before = CompanySnapshot(*modules);
+  modules.reset();
+  kelvo_test::ScenarioProcess child("dispatch_and_die", {folder});
+  EXPECT_EQ(child.Wait(), 128 + SIGKILL);
+  CreateModules();
+  ConnectCompany(*modules);
+  EXPECT_EQ(CompanySnapshot(*modules), before);
+  EXPECT_EQ(Counter("NO_TRANSFERENCIAS"), 20);
+  modules->DataModuleTrans.TransaccionesDeInventarioOpenFiles(&modules->SistemaFiles.qzDataBaseI, false);
+  EXPECT_EQ(Pending(first), Curr("10"));
+  EXPECT_EQ(Pending(second), Curr("3"));
+}
+
+// The dispatch preview on its prepared pages: only the ticked requisitions,
+// a size line as code-description-size, lines at the unit cost the posting
+// takes, the settings labels without the destination for a discharge.
+TEST_F(RequisitionDispatchTest, TheDispatchPreview) {
+  TNUXTORTable& products = modules->InventarioFiles.FI_INVENTARIOS;
+  ASSERT_TRUE(products.FindKey({Variant(std::string("P0001"))}));
+  const std::string description = products.FieldByName("FI_DESCRIPCION")->AsString();
+  products.Edit();
+  products.FieldByName("FI_MANEJOINVENTARIO")->SetAsInteger(2);  // by size
+  products.Post();
+  AddPending(30, "R-1", {{"P0001", 10, 10}, {"P0001", 2, 2}});
+  AddPending(30, "R-2", {{"P0004", 3, 3}});
+  TNUXTORTable& items = modules->DataModuleTrans.FTI_ITEMINV;
+  for (items.First(); !items.Eof(); items.Next())
+    if (items.FieldByName("FDI_DOCUMENTO")->AsString() == "R-1" && items.FieldByName("FDI_LINEA")->AsInteger() == 1) {
+      items.Edit();
+      items.FieldByName("FDI_LOTE")->SetAsString("ROJO");
+      items.Post();
+    }
+  RequisitionProcessing p(*modules, 32);
+  p.Deposito = 1;
+  auto documents = p.LoadOperacionesTransito();
+  ASSERT_EQ(documents.size(), 2u);
+  for (auto& d : documents) d.Marcado = d.Numero == "R-1";
+  FakeMeasurer measurer;
+  for (const int32_t kind : {3, 1}) {
+    SCOPED_TRACE(kind);
+    TDatosDespacho data = Transfer();
+    data.Tipo = kind;
+    data.ClasificacionNombre = "General";
+    data.Comentario = {"Para la tienda"};
+    TPrintRequisicionForm report(p, documents, measurer);
+    report.SourceOperacionTitulo = kind == 1 ? "Transferencias" : "Descargos";
+    report.Etiquetas = EtiquetasDeDespacho(data);
+    report.Memo = data.Comentario;
+    const PreparedPages pages = report.Prepare();
+    ASSERT_EQ(pages.PageCount(), 1);
+    const QStringList title = pages.TextsOf(0, "BandaTitulo");
+    EXPECT_TRUE(title.contains(QString::fromStdString("Reporte preliminar de " + report.SourceOperacionTitulo)));
+    EXPECT_EQ(title.contains(QString::fromUtf8("Depositos  destino : Tienda")), kind == 1);
+    EXPECT_TRUE(title.contains(QString::fromUtf8("Clasificación : General")));
+    EXPECT_EQ(pages.CountOf(0, "BandaProveedores"), 1);  // R-2 is not ticked
+    const QStringList groups = pages.TextsOf(0, "BandaProveedores");
+    EXPECT_TRUE(groups.contains("R-1"));
+    EXPECT_TRUE(groups.contains("14.40")) << groups.join("|").toStdString();  // 12 × 1.20
+    const QStringList lines = pages.TextsOf(0, "BandaProductos");
+    EXPECT_TRUE(lines.contains(QString::fromStdString("P0001-" + description + "-ROJO"))) << lines.join("|").toStdString();
+    EXPECT_TRUE(lines.contains(QString::fromStdString("P0001-" + description)));
+    EXPECT_EQ(lines.count(QString::fromUtf8(" Costo Unitario")), 1);
+    const QStringList summary = pages.TextsOf(0, "BandaTotal");
+    EXPECT_TRUE(summary.contains("14.40"));
+    EXPECT_TRUE(summary.join("\n").contains("Para la tienda"));
+    EXPECT_TRUE(pages.TextsOf(0, "BandaContinua").isEmpty());
+  }
+  EXPECT_EQ(EtiquetasDeDespacho(Transfer()).size(), 6u);
 }
 
 }  // namespace
