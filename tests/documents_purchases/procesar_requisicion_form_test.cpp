@@ -17,6 +17,8 @@
 #include "core/settings.h"
 #include "documents/purchases/kelvo_procesar_requisicion_form.h"
 #include "tests/documents_purchases/requisition_fixture.h"
+#include "tests/inventory_worksheets/pdf_print_form.h"
+#include "tests/printing/print_job_fixture.h"
 
 namespace {
 
@@ -296,6 +298,50 @@ TEST_F(ProcesarRequisicionFormTest, NothingPendingLeavesOnlySalir) {
   EXPECT_FALSE(w->B_Aceptar->isVisible());
   EXPECT_FALSE(w->B_Borrar->isVisible());
   EXPECT_TRUE(w->B_Salir->isVisible());
+}
+
+// The dispatch previewed from its header page, then posted as a transfer
+// and printed with the shipped transfer format on the PDF printer.
+TEST_F(ProcesarRequisicionFormTest, ATransferIsPreviewedAndPrintedToPdf) {
+  std::vector<QString> files;
+  worksheet_pdf::InstallPdfPrinting(*modules, files);
+  Settings().LenDocument = 8;
+  AddPending(30, "R-1", {{"P0001", 4, 4}});
+  AddPending(30, "R-2", {{"P0004", 2, 2}});
+  SetCounter("NO_TRANSFERENCIAS", 12);
+  auto w = Open(32);
+  ASSERT_EQ(w->ListaOperaciones->count(), 2);
+  w->ListaOperaciones->item(0)->setCheckState(Qt::Checked);
+  QTest::mouseClick(w->B_Totalizar, Qt::LeftButton);
+  ASSERT_EQ(w->Paginas->currentWidget(), w->TabTotalCargo);
+  w->ComboTransaccion->setCurrentIndex(0);
+  w->ComboDestino->setCurrentIndex(w->ComboDestino->findData(2));
+  QTest::keyClicks(w->EditResponsable, "Almacen");
+  QTest::keyClicks(w->EditAutorizado, "Gerencia");
+  QTest::keyClicks(w->EditProposito, "Reposicion");
+  EXPECT_FALSE(w->Edit_CentroDeCosto->isVisible());  // no accounting module
+  QStringList groups, title;
+  SetPreviewSeam([&](const PreparedPages& pages, const QString&, bool, std::function<void()>) {
+    groups = pages.TextsOf(0, "BandaProveedores");
+    title = pages.TextsOf(0, "BandaTitulo");
+  });
+  QTest::mouseClick(w->B_Preliminar, Qt::LeftButton);
+  SetPreviewSeam(nullptr);
+  EXPECT_TRUE(groups.contains("R-1"));
+  EXPECT_FALSE(groups.contains("R-2"));
+  EXPECT_TRUE(groups.contains("4.80")) << groups.join("|").toStdString();
+  EXPECT_TRUE(title.contains("Responsable : Almacen")) << title.join("|").toStdString();
+  QTest::mouseClick(w->B_Aceptar, Qt::LeftButton);
+  SetPrintFormFactory(nullptr);
+  print_job_test::ResetPrintingSeams({4, 17});
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_EQ(Counter("NO_TRANSFERENCIAS"), 13);
+  ASSERT_FALSE(files.empty());
+  ASSERT_FALSE(files[0].isEmpty());
+  const QString text = worksheet_pdf::PdfText(files[0]);
+  EXPECT_TRUE(text.contains("00000012")) << text.toStdString();
+  EXPECT_TRUE(text.contains("P0001")) << text.toStdString();
+  EXPECT_TRUE(text.contains("4.80")) << text.toStdString();
 }
 
 }  // namespace
