@@ -181,6 +181,12 @@ TEST_F(OrderProposalTest, AcceptingPostsEveryOrderAndMarksTheRequisitions) {
   SetCounter("NO_ORDENCOMPRA", 1);
   TDatosOrdenes data;
   data.Deposito = 1;
+  auto on_order = [this] {
+    TNUXTORTable& stock = modules->InventarioFiles.FT_INVDEPO;
+    EXPECT_TRUE(stock.FindKey({Variant(4), Variant("P0004"), Variant(1)}));
+    return stock.FieldByName("FT_EXISTENCIAORDENCOMPRA")->AsCurrency();
+  };
+  const Currency ordered = on_order();
   const auto snapshot = CompanySnapshot(*modules);
 
   // A failure at every write of the run leaves the company as it was.
@@ -226,6 +232,16 @@ TEST_F(OrderProposalTest, AcceptingPostsEveryOrderAndMarksTheRequisitions) {
     }
   }
   EXPECT_EQ(orders, 1);
+  // The order's line in the purchase lines, and its units on order in the
+  // warehouse (customer orders count theirs apart).
+  std::vector<std::string> lines;
+  TNUXTORTable& items = modules->DataModuleTrans.FTI_ITEMSCOMP;
+  for (items.First(); !items.Eof(); items.Next())
+    if (items.FieldByName("FDI_TIPOOPERACION")->AsInteger() == _OrdenCompra)
+      lines.push_back(items.FieldByName("FDI_DOCUMENTO")->AsString() + " " + items.FieldByName("FDI_CODIGO")->AsString() +
+                      " " + items.FieldByName("FDI_CANTIDAD")->AsCurrency().ToPlainString());
+  EXPECT_EQ(lines, std::vector<std::string>{"00000001 P0004 2"});
+  EXPECT_EQ(on_order(), ordered + Curr("2"));
 }
 
 // Proposes the orders of every pending requisition by delivery days (two
