@@ -49,6 +49,31 @@ int AddEncabezadosPreliminares(LayoutDocument& layout, const std::vector<TColumn
   return title;
 }
 
+std::pair<int, int> AddBandasDetalle(LayoutDocument& layout, const std::vector<TColumnaPreliminar>& grupo,
+                                     std::size_t grupo_derecha, const std::vector<TColumnaPreliminar>& lineas) {
+  constexpr double kFila = 16;
+  auto band = [&layout](const char* name, BandType type, double height, const char* master = "") {
+    return layout.AddBand(LayoutBand{name, type, 0, height, false, master, {}});
+  };
+  const int subtitulos = band("BandaSubTitulos", BandType::ColumnHeader, kFila + 2);
+  const int g = band("BandaProveedores", BandType::SubDetail, kFila);
+  for (std::size_t i = 0; i < grupo.size(); ++i) {
+    LayoutComponent f = ReportLabel(QStringLiteral("EditField%1").arg(i), {}, grupo[i].Left, 1, grupo[i].Width, 8, true);
+    if (i >= grupo_derecha) f.Alignment = TextAlignment::Right;
+    layout.AddComponent(g, f);
+  }
+  const int l = band("BandaProductos", BandType::SubDetail, 2 * kFila, "BandaProveedores");
+  for (std::size_t i = 0; i < lineas.size(); ++i) {
+    const TColumnaPreliminar& c = lineas[i];
+    layout.AddComponent(subtitulos, TituloPreliminar(QStringLiteral("P") + c.Nombre, c.Texto, c.Left, 0, c.Width));
+    layout.AddComponent(l, TituloPreliminar(c.Nombre, c.Texto, c.Left, 0, c.Width));
+    LayoutComponent f = ReportLabel(QStringLiteral("SubField%1").arg(i), {}, c.Left, 18, c.Width, 8);
+    if (i > 0) f.Alignment = TextAlignment::Right;
+    layout.AddComponent(l, f);
+  }
+  return {g, l};
+}
+
 int AddCierrePreliminar(LayoutDocument& layout, double summary_height) {
   const int summary = layout.AddBand(LayoutBand{"BandaTotal", BandType::Summary, 0, summary_height, false, {}, {}});
   LayoutComponent line;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/money.h"
@@ -26,6 +27,13 @@ LayoutComponent TituloPreliminar(const QString& name, const char* caption, doubl
 // "H"+name). Returns the title band.
 int AddEncabezadosPreliminares(LayoutDocument& layout, const std::vector<TColumnaPreliminar>& columnas,
                                double title_height, double columns_top);
+// The bands under the headings: BandaSubTitulos (the line titles "P" +
+// name, again at the top of each later page), the group band
+// BandaProveedores with EditField0… at `grupo`'s places (right-aligned from
+// `grupo_derecha` on) and its line band BandaProductos with the titles and
+// fields SubField0… at `lineas`' places. Returns the group and line bands.
+std::pair<int, int> AddBandasDetalle(LayoutDocument& layout, const std::vector<TColumnaPreliminar>& grupo,
+                                     std::size_t grupo_derecha, const std::vector<TColumnaPreliminar>& lineas);
 // The summary band BandaTotal (a line and LabTot2) `summary_height` high
 // and the page footer "Continua ...". Returns the summary band.
 int AddCierrePreliminar(LayoutDocument& layout, double summary_height);

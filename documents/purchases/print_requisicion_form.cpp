@@ -1,5 +1,7 @@
 #include "documents/purchases/print_requisicion_form.h"
 
+#include <tuple>
+
 #include "core/pascal_format.h"
 #include "core/qt_text.h"
 #include "core/settings.h"
@@ -20,9 +22,6 @@ TPrintRequisicionForm::TPrintRequisicionForm(RequisitionProcessing& processing,
                                              const TextMeasurer& measurer)
     : processing_(processing), documents_(documents), measurer_(measurer) {
   layout_.FileName = QStringLiteral("Reporte preliminar de despacho");
-  auto band = [this](const char* name, BandType type, double height, const char* master = "") {
-    return layout_.AddBand(LayoutBand{name, type, 0, height, false, master, {}});
-  };
   const int title = AddEncabezadosPreliminares(layout_,
                                                {{"Col0", " Documento", 0, 150},
                                                 {"Col1", " Fecha", 150, 100},
@@ -34,27 +33,12 @@ TPrintRequisicionForm::TPrintRequisicionForm(RequisitionProcessing& processing,
   for (int i = 0; i < kEtiquetas; ++i)
     layout_.AddComponent(title, ReportLabel(QStringLiteral("Etiqueta%1").arg(i + 1, 2, 10, QChar('0')), {},
                                             (i % 2) * 360, 102 + (i / 2) * 14, 355));
-  const int subtitulos = band("BandaSubTitulos", BandType::ColumnHeader, kFila + 2);
-  grupo_ = band("BandaProveedores", BandType::SubDetail, kFila);
-  const double campos[][2] = {{0, 150}, {150, 100}, {250, 270}, {520, 90}, {610, 110}};
-  for (int i = 0; i < 5; ++i) {
-    LayoutComponent f = ReportLabel(QStringLiteral("EditField%1").arg(i), {}, campos[i][0], 1, campos[i][1], 8, true);
-    if (i > 2) f.Alignment = TextAlignment::Right;
-    layout_.AddComponent(grupo_, f);
-  }
-  lineas_ = band("BandaProductos", BandType::SubDetail, 2 * kFila, "BandaProveedores");
-  const TColumnaPreliminar sub[] = {{"SubTitle0", " Descripción", 20, 420},
-                                    {"SubTitle1", " Cantidad", 440, 100},
-                                    {"SubTitle2", " Costo Unitario", 540, 90},
-                                    {"SubTitle3", " Costo Total", 630, 90}};
-  for (int i = 0; i < 4; ++i) {
-    layout_.AddComponent(subtitulos,
-                         TituloPreliminar(QStringLiteral("P") + sub[i].Nombre, sub[i].Texto, sub[i].Left, 0, sub[i].Width));
-    layout_.AddComponent(lineas_, TituloPreliminar(sub[i].Nombre, sub[i].Texto, sub[i].Left, 0, sub[i].Width));
-    LayoutComponent f = ReportLabel(QStringLiteral("SubField%1").arg(i), {}, sub[i].Left, 18, sub[i].Width, 8);
-    if (i > 0) f.Alignment = TextAlignment::Right;
-    layout_.AddComponent(lineas_, f);
-  }
+  std::tie(grupo_, lineas_) = AddBandasDetalle(
+      layout_, {{"", "", 0, 150}, {"", "", 150, 100}, {"", "", 250, 270}, {"", "", 520, 90}, {"", "", 610, 110}}, 3,
+      {{"SubTitle0", " Descripción", 20, 420},
+       {"SubTitle1", " Cantidad", 440, 100},
+       {"SubTitle2", " Costo Unitario", 540, 90},
+       {"SubTitle3", " Costo Total", 630, 90}});
   const int summary = AddCierrePreliminar(layout_, 24 + 6 * 12);
   LayoutComponent memo = ReportLabel("LabelMemo", {}, 0, 24, 720);
   memo.Class = ComponentClass::Memo;

@@ -1,5 +1,7 @@
 #include "documents/purchases/print_solicitud_form.h"
 
+#include <tuple>
+
 #include "core/menu_tables.h"
 #include "core/pascal_format.h"
 #include "core/qt_text.h"
@@ -18,9 +20,6 @@ constexpr double kFila = 16;
 TPrintSolicitudForm::TPrintSolicitudForm(const OrderProposal& proposal, const TextMeasurer& measurer)
     : proposal_(proposal), measurer_(measurer) {
   layout_.FileName = QStringLiteral("Reporte preliminar de Ordenes de compra");
-  auto band = [this](const char* name, BandType type, double height, const char* master = "") {
-    return layout_.AddBand(LayoutBand{name, type, 0, height, false, master, {}});
-  };
   AddEncabezadosPreliminares(layout_,
                              {{"Col0", " Descripción", 0, 420},
                               {"Col1", " Dias Entrega", 420, 100},
@@ -29,28 +28,14 @@ TPrintSolicitudForm::TPrintSolicitudForm(const OrderProposal& proposal, const Te
                              130, 110);
   // The line titles again at the top of every page after the first (a
   // line moved to a new page cannot show its own).
-  const int subtitulos = band("BandaSubTitulos", BandType::ColumnHeader, kFila + 2);
-  grupo_ = band("BandaProveedores", BandType::SubDetail, kFila);
-  const double campos[][2] = {{0, 420}, {420, 100}, {520, 90}, {610, 110}};
-  for (int i = 0; i < 4; ++i) {
-    LayoutComponent f = ReportLabel(QStringLiteral("EditField%1").arg(i), {}, campos[i][0], 1, campos[i][1], 8, true);
-    if (i > 0) f.Alignment = TextAlignment::Right;
-    layout_.AddComponent(grupo_, f);
-  }
-  lineas_ = band("BandaProductos", BandType::SubDetail, 2 * kFila, "BandaProveedores");
-  const TColumnaPreliminar sub[] = {{"SubTitle0", " Descripción", 20, 360},
-                          {"SubTitle1", " Dias Entrega", 380, 80},
-                          {"SubTitle2", " Cantidad", 460, 80},
-                          {"SubTitle3", " Costo Unitario", 540, 90},
-                          {"SubTitle4", " Costo Total", 630, 90}};
-  for (int i = 0; i < 5; ++i) {
-    layout_.AddComponent(subtitulos, TituloPreliminar(QStringLiteral("P") + sub[i].Nombre, sub[i].Texto, sub[i].Left, 0,
-                                            sub[i].Width));
-    layout_.AddComponent(lineas_, TituloPreliminar(sub[i].Nombre, sub[i].Texto, sub[i].Left, 0, sub[i].Width));
-    LayoutComponent f = ReportLabel(QStringLiteral("SubField%1").arg(i), {}, sub[i].Left, 18, sub[i].Width, 8);
-    if (i > 0) f.Alignment = TextAlignment::Right;
-    layout_.AddComponent(lineas_, f);
-  }
+  std::tie(grupo_, lineas_) = AddBandasDetalle(layout_,
+                                               {{"", "", 0, 420}, {"", "", 420, 100}, {"", "", 520, 90}, {"", "", 610, 110}},
+                                               1,
+                                               {{"SubTitle0", " Descripción", 20, 360},
+                                                {"SubTitle1", " Dias Entrega", 380, 80},
+                                                {"SubTitle2", " Cantidad", 460, 80},
+                                                {"SubTitle3", " Costo Unitario", 540, 90},
+                                                {"SubTitle4", " Costo Total", 630, 90}});
   AddCierrePreliminar(layout_, 24);
 }
 

@@ -249,10 +249,7 @@ TEST_F(OrderProposalTest, AcceptingPostsEveryOrderAndMarksTheRequisitions) {
 KELVO_SCENARIO(orders_and_die) {
   ChildCompany company(args.at(0));
   TKelvoDataModules& m = *company.modules;
-  m.SistemaFiles.SistemaOpenFiles();
-  m.InventarioFiles.InventarioOpenFiles();
-  m.ProveedoresFiles.ProveedoresOpenFiles(false);
-  m.DataModuleTrans.TransaccionesDeInventarioOpenFiles(&m.SistemaFiles.qzDataBaseI, false);
+  RequisitionProcessingTest::OpenProcessingFiles(m);
   RequisitionProcessing p(m, 30);
   auto documents = p.LoadOperacionesTransito();
   for (auto& d : documents) d.Marcado = true;

@@ -167,10 +167,7 @@ TEST_F(RequisitionDispatchTest, ATransferPostsEveryMarkedRequisitionInOneRun) {
 KELVO_SCENARIO(dispatch_and_die) {
   ChildCompany company(args.at(0));
   TKelvoDataModules& m = *company.modules;
-  m.SistemaFiles.SistemaOpenFiles();
-  m.InventarioFiles.InventarioOpenFiles();
-  m.ProveedoresFiles.ProveedoresOpenFiles(false);
-  m.DataModuleTrans.TransaccionesDeInventarioOpenFiles(&m.SistemaFiles.qzDataBaseI, false);
+  RequisitionProcessingTest::OpenProcessingFiles(m);
   RequisitionProcessing p(m, 32);
   p.Deposito = 1;
   auto documents = p.LoadOperacionesTransito();

@@ -17,11 +17,19 @@ class RequisitionProcessingTest : public PostingTest {
   void SetUp() override {
     PostingTest::SetUp();
     SeedDemoSupplierLinks(folder);
-    modules->SistemaFiles.SistemaOpenFiles();
-    modules->InventarioFiles.InventarioOpenFiles();
-    modules->ProveedoresFiles.ProveedoresOpenFiles(false);
-    modules->DataModuleTrans.TransaccionesDeInventarioOpenFiles(&modules->SistemaFiles.qzDataBaseI, false);
+    OpenProcessingFiles(*modules);
   }
+
+ public:
+  // The tables requisition processing reads and posts to.
+  static void OpenProcessingFiles(TKelvoDataModules& m) {
+    m.SistemaFiles.SistemaOpenFiles();
+    m.InventarioFiles.InventarioOpenFiles();
+    m.ProveedoresFiles.ProveedoresOpenFiles(false);
+    m.DataModuleTrans.TransaccionesDeInventarioOpenFiles(&m.SistemaFiles.qzDataBaseI, false);
+  }
+
+ protected:
 
   struct Line {
     const char* Codigo;
