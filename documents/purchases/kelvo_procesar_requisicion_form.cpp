@@ -1107,8 +1107,7 @@ void TKelvoProcesarRequisicionForm::InitPoliticasTransaccion() {
   centro_activo_ = special[1] && ExisteContabInstalada();
   obligar_centro_ = special[2];
   allow_sin_existencia_ = (traslado ? o.TrasladosItem : o.DescargosItem)[2];
-  for (QWidget* w : std::initializer_list<QWidget*>{LEdit_Centro, Edit_CentroDeCosto, BInfoCentro_006})
-    w->setVisible(centro_activo_);
+  if (auto* form = qobject_cast<QFormLayout*>(TabTotalCargo->layout())) form->setRowVisible(LEdit_Centro, centro_activo_);
 }
 
 void TKelvoProcesarRequisicionForm::BInfoCentro_006Click() {
