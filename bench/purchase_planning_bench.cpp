@@ -57,6 +57,7 @@ void Data() {
   static bool made = false;
   if (made) return;
   made = true;
+  Company();  // the company's folder first: the paths below are under it
   TKelvoSettings& s = Settings();
   s.EXECPATH = s.DATABASEPATH;
   s.ActiveUser = "1";
@@ -105,6 +106,8 @@ void Data() {
     for (int j = 0; j < lines; ++j) {
       t.Append();
       t.FieldByName("FDI_TIPOOPERACION")->SetAsInteger(j % 10 == 0 ? 12 : 11);
+      t.FieldByName("FDI_LINEA")->SetAsInteger(j + 1);
+      t.FieldByName("FDI_DOCUMENTO")->SetAsString("V-" + std::to_string(j + 1));
       t.FieldByName("FDI_CODIGO")->SetAsString(Code(j % kProducts));
       t.FieldByName("FDI_CANTIDAD")->SetAsFloat(1 + j % 3);
       t.FieldByName("FDI_UNDDESCARGA")->SetAsCurrency(kUno);

@@ -1,6 +1,7 @@
 #include "documents/framework/cost_centre_choice.h"
 
 #include "core/data/data_modules.h"
+#include "core/path_mapper.h"
 #include "core/prompt_service.h"
 #include "core/settings.h"
 #include "core/shell/record_chooser.h"
@@ -25,4 +26,10 @@ std::optional<std::string> ChooseCentroDeCosto(QWidget* owner, TKelvoDataModules
     return std::nullopt;
   }
   return code;
+}
+
+bool ExisteContabInstalada() {
+  const TKelvoSettings& s = Settings();
+  return FileExists(s.CONTABILIDADPATH + s.CONTABILIDADEMPRESAPATH + "DATA\\" + std::string(FC_CUENTASCONTABLES) +
+                    s.EXTDATOS);
 }

@@ -15,3 +15,6 @@ class TKelvoDataModules;
 // the chosen one is not a movement centre (its warning shown).
 std::optional<std::string> ChooseCentroDeCosto(QWidget* owner, TKelvoDataModules& modules,
                                                const std::function<void(int)>& users_message);
+
+// The accounting module is installed: its chart of accounts table exists.
+bool ExisteContabInstalada();

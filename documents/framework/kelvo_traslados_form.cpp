@@ -35,6 +35,7 @@
 #include "core/widgets/kelvo_number_edit.h"
 #include "core/widgets/kelvo_prop.h"
 #include "core/widgets/tcolor.h"
+#include "documents/framework/cost_centre_choice.h"
 #include "documents/framework/item_editor_rules.h"
 #include "documents/framework/memo_detalle_form.h"
 #include "documents/framework/product_info.h"
@@ -552,11 +553,7 @@ void TKelvoTrasladosForm::GetStringProximaFactura(const std::string& number, std
   text = EliminarCeros(false, SourceOperacion, number);
 }
 
-bool TKelvoTrasladosForm::ExisteContabInstalada() const {
-  const TKelvoSettings& s = Settings();
-  return FileExists(s.CONTABILIDADPATH + s.CONTABILIDADEMPRESAPATH + "DATA\\" + std::string(FC_CUENTASCONTABLES) +
-                    s.EXTDATOS);
-}
+bool TKelvoTrasladosForm::ExisteContabInstalada() const { return ::ExisteContabInstalada(); }
 
 bool TKelvoTrasladosForm::NoManejaDetallados(Currency& capacity) {
   TKelvoLookupCombo* chosen = FromCodeSelected ? EditCode : EditDescripcion;

@@ -11,10 +11,16 @@
 #include <vector>
 
 #include "core/widgets/eform.h"
+#include "documents/purchases/order_proposal.h"
+#include "documents/purchases/requisition_dispatch.h"
 #include "documents/purchases/requisition_processing.h"
 
 class QComboBox;
+class QPlainTextEdit;
+class QSpinBox;
+class QStackedWidget;
 class QFrame;
+class QHeaderView;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -45,6 +51,10 @@ class TKelvoProcesarRequisicionForm : public TEForm {
   const std::vector<TDocumentoPendiente>& Documentos() const { return documentos_; }
 
   QListWidget* ListaOperaciones = nullptr;
+  // The headers the lists are drawn against (tags 0, 1 and 4).
+  QHeaderView* SolicitudHeader = nullptr;
+  QHeaderView* ItemHeader = nullptr;
+  QHeaderView* HeaderDespacho = nullptr;
   QComboBox* ComboProveedores = nullptr;
   // Mode 32: the origin warehouse, in the place of the supplier combo.
   QComboBox* ComboDeposito = nullptr;
@@ -74,6 +84,78 @@ class TKelvoProcesarRequisicionForm : public TEForm {
   QPushButton* B_Borrar = nullptr;
   QPushButton* B_Salir = nullptr;
 
+  // ---- Orders (modes 30 and 31): the proposed lines, the summary per
+  // supplier and the totals page, each a page of Paginas.
+  QStackedWidget* Paginas = nullptr;
+  QWidget* TabBasico = nullptr;
+  QWidget* TabOrdenes = nullptr;
+  QWidget* TabResumen = nullptr;
+  QWidget* TabTotalizar = nullptr;
+  QHeaderView* OrdenHeader = nullptr;
+  QListWidget* ListaOrden = nullptr;
+  QHeaderView* ProveedorHeader = nullptr;
+  QListWidget* ListaResumen = nullptr;
+  // The order-line editor: supplier code, quantity, days and cost.
+  QFrame* PanelProveedor = nullptr;
+  QLineEdit* EditCode = nullptr;
+  QLineEdit* EditCtd = nullptr;
+  QLineEdit* EditDay = nullptr;
+  QLineEdit* EditCto = nullptr;
+  QMenu* PopUpProveedor = nullptr;
+  QAction* MenuProveedor = nullptr;
+  QAction* MenuCosto = nullptr;
+  QAction* MenuDiasEntrega = nullptr;
+  QLineEdit* Edit_Bruto = nullptr;
+  QLineEdit* Edit_Impuesto1 = nullptr;
+  QLineEdit* Edit_Impuesto2 = nullptr;
+  QLineEdit* Edit_TotalNeto = nullptr;
+  QLineEdit* EditTOrdenes = nullptr;
+  QLineEdit* Edit_Condiciones = nullptr;
+  QLineEdit* Edit_FEmision = nullptr;
+  QLineEdit* Edit_FVence = nullptr;
+  QSpinBox* Edit_DiasVencimiento = nullptr;
+  QComboBox* ComboOperacion = nullptr;
+  QComboBox* ComboDepositoOrden = nullptr;  // the orders' warehouse
+  QPlainTextEdit* MemoDetalle = nullptr;
+
+  // ---- Dispatch (mode 32): the summary per product and the header page.
+  QWidget* TabResumenProducto = nullptr;
+  QHeaderView* HeaderResumen = nullptr;
+  QListWidget* ListaProductos = nullptr;
+  QWidget* TabTotalCargo = nullptr;
+  QLineEdit* EditEmision = nullptr;
+  QComboBox* ComboClasifica = nullptr;
+  QComboBox* ComboTransaccion = nullptr;
+  QComboBox* ComboDestino = nullptr;
+  QComboBox* Combo_Tipo = nullptr;
+  QLineEdit* EditResponsable = nullptr;
+  QLineEdit* EditAutorizado = nullptr;
+  QLineEdit* EditProposito = nullptr;
+  QPlainTextEdit* MemoTraslado = nullptr;
+  QLabel* LEdit_Centro = nullptr;
+  QLineEdit* Edit_CentroDeCosto = nullptr;
+  QPushButton* BInfoCentro_006 = nullptr;
+
+  OrderProposal& Propuesta() { return *propuesta_; }
+  RequisitionDispatch& Despacho() { return *despacho_; }
+  // 1 transfer, 3 discharge, by ComboTransaccion.
+  int32_t GetUpdateOperacion() const;
+  // The header page's values.
+  TDatosDespacho DatosDespacho() const;
+  bool ActiveResumenXProductos(bool display);
+  void ElaborarTrasladosDescargos();
+  // The kind's user flags: cost centres used and required, negative stock.
+  void InitPoliticasTransaccion();
+  void ImprimirPreliminarDeDespacho();
+  void BInfoCentro_006Click();
+  // Tag 4 by delivery days, 5 by cost.
+  void PreliminarDeOrden(int rule);
+  bool ActiveResumen(bool display);
+  // 0 to the totals page, 1 back to the order lines.
+  void TotalizaLaOrden(int mode);
+  void ElaborarOrdenesCompra();
+  void PopUpProveedorPopup();
+
   // Shows the buttons whose mask position is "1", left to right.
   void LocateBotones(const std::string& mask);
   // The one handler of the buttons, by the sender's tag.
@@ -91,6 +173,18 @@ class TKelvoProcesarRequisicionForm : public TEForm {
 
  private:
   void AbrirDocumento(int row);
+  void PintarOrden();
+  void EditarOrden(int row);
+  void AceptarOrden();
+  void InitCamposTotalizacion();
+  void CargarDepositos(QComboBox* combo);
+  void ImprimirOrdenes(const std::vector<TOrdenElaborada>& orders, int32_t kind);
+  void InitCamposDespacho();
+  void CargarClasificaciones(QComboBox* combo);
+  bool allow_sin_existencia_ = false;
+  bool centro_activo_ = false, obligar_centro_ = false;
+  // Message 86, the saved work dropped in mode 31, the window closed.
+  void CerrarTransaccion();
   void CargarItems();
   void PintarItems();
   void EditarLinea(int row);
@@ -98,13 +192,17 @@ class TKelvoProcesarRequisicionForm : public TEForm {
   void CerrarEdicion();
   void BorrarDocumentos();
   void PintarDocumentos();
-  void CargarDepositos();
+
   // The origin warehouse is locked while a requisition is marked.
   void ReviewDepositos();
 
   TKelvoDataModules& modules_;
   int source_op_ = 30;
   std::unique_ptr<RequisitionProcessing> proceso_;
+  std::unique_ptr<OrderProposal> propuesta_;
+  std::unique_ptr<RequisitionDispatch> despacho_;
+  int orden_ = -1;  // the order line in the editor
+  bool inside_fecha_ = false;
   std::vector<TDocumentoPendiente> documentos_;
   std::vector<RRNodoSolicitudes> items_;
   int documento_ = -1;

@@ -31,9 +31,11 @@
 #include "core/settings.h"
 #include "core/shell/window_factory.h"
 #include "core/system_messages.h"
-#include "core/under_construction.h"
 #include "core/widgets/kelvo_list.h"
 #include "documents/framework/window_parts.h"
+#include "documents/purchases/qz_leer_compras_report_form.h"
+#include "printing/report/preview_seam.h"
+#include "printing/report/text_measurer.h"
 
 namespace {
 
@@ -715,9 +717,25 @@ void TqzLeerComprasForm::RebuildConfiguracion(bool reload) {
 }
 
 void TqzLeerComprasForm::MakePreliminar() {
-  // The planning list print comes with its own report; until then the
-  // option says so.
-  OpcionEnConstruccion(11);
+  if (printing_) return;  // one print at a time
+  printing_ = true;
+  try {
+    FontTextMeasurer measurer;
+    TqzLeerComprasReportForm report(Nodos, Propuestas.ListaDetMatrices, measurer);
+    report.OrigenCodigo = ActiveCode;
+    report.Titulo = windowTitle().toStdString();
+    const std::string p = Settings().EncabezadoStyle ? " " : "";
+    auto seccion = [this, &p](int s) {
+      return p + HeaderSeleccion->model()->headerData(s, Qt::Horizontal).toString().toStdString();
+    };
+    report.Titulos = {seccion(0), seccion(1), " O.Compra", " Existencia", seccion(4), seccion(6), seccion(7), seccion(8)};
+    report.ActiveColumnas();
+    ShowPreview(report.Prepare(), windowTitle(), true, {});
+  } catch (const std::exception& e) {
+    MessageDlg(e.what(), mtError, mbOK);
+  }
+  qzMeter->hide();
+  printing_ = false;
 }
 
 QString TqzLeerComprasForm::TextoItems() const { return LabelItems->text(); }

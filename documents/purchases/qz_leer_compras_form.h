@@ -123,4 +123,5 @@ class TqzLeerComprasForm : public TEForm {
   bool loaded_ = false;
   bool popup_matrix_ = false;
   int matrix_row_ = -1;  // the product whose cells are shown
+  bool printing_ = false;
 };

@@ -201,7 +201,7 @@ Currency RequisitionProcessing::GetCostoProveedor(bool on, const std::string& pr
   return Amount(links, "FTP_ULTCOSTO");
 }
 
-Currency RequisitionProcessing::GetCostoUnitario(const RRNodoSolicitudes& node) {
+Currency RequisitionProcessing::GetCostoUnitario(const RRNodoSolicitudes& node) const {
   if (node.TipoProducto == 1) {
     TNUXTORTable& lots = modules_.InventarioFiles.FL_INVLOTES;
     TTableStateGuard guard(lots);
@@ -212,14 +212,18 @@ Currency RequisitionProcessing::GetCostoUnitario(const RRNodoSolicitudes& node) 
     lots.CancelRange();
     return cost;
   }
+  return GetRecordFixed(node.Numero).CostoPromedioBs;
+}
+
+RegCostos RequisitionProcessing::GetRecordFixed(const std::string& product) const {
   TNUXTORTable& fixed = modules_.SistemaFiles.FX_FIXED;
   TTableStateGuard guard(fixed);
   if (!fixed.IndexName().empty()) fixed.SetIndexName("");
-  if (!fixed.FindKey({Variant("B"), Variant(node.Numero)})) return {};
+  if (!fixed.FindKey({Variant("B"), Variant(product)})) return {};
   nuxtor::TField& field = *fixed.FieldByName("FX_COSTOS");
   RegCostos record = CostosFromImage(field.IsNull() ? std::vector<uint8_t>() : field.AsBytes());
   ReadFixedCostos(record);
-  return record.CostoPromedioBs;
+  return record;
 }
 
 int RequisitionProcessing::ExisteNodo(const RRNodoSolicitudes& node) const {

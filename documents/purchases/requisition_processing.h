@@ -20,6 +20,7 @@
 #include <tuple>
 #include <vector>
 
+#include "core/cost_record.h"
 #include "core/money.h"
 #include "documents/purchases/saved_work_file.h"
 
@@ -70,7 +71,9 @@ class RequisitionProcessing {
   // FTP_ULTCOSTO of (product, supplier); 0 when `on` is false or unlinked.
   Currency GetCostoProveedor(bool on, const std::string& product, const std::string& supplier);
   // The line's current unit cost: its lot's cost, or the product's average.
-  Currency GetCostoUnitario(const RRNodoSolicitudes& node);
+  Currency GetCostoUnitario(const RRNodoSolicitudes& node) const;
+  // The product's cost record (FX_FIXED); an empty one when it has none.
+  RegCostos GetRecordFixed(const std::string& product) const;
 
   int32_t Deposito = 0;  // the origin warehouse (mode 32)
 

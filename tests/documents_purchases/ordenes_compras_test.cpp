@@ -43,6 +43,7 @@
 #include "printing/report/layout_cache.h"
 #include "printing/report/printer_catalogue.h"
 #include "printing/shipped_formats.h"
+#include "tests/support/shipped_formats_install.h"
 #include "tests/documents_framework/traslados_fixture.h"
 #include "tests/printing/print_job_fixture.h"
 
@@ -560,13 +561,7 @@ class TPdfPrintForm : public IPrintForm {
 
 TEST_F(OrdenesComprasTest, APostedOrderPrintsOnThePdfPrinterWithTheShippedFormat) {
   const TKelvoSettings& s = Settings();
-  for (const TInstallFile& file : PackShippedFormats(QStringLiteral(KELVO_SHIPPED_FORMATS))) {
-    const QString path = QString::fromStdString(ResolvePath(s.DATABASEPATH + s.REPORTCONFIGPATH + file.StoredPath));
-    QDir().mkpath(QFileInfo(path).path());
-    QFile out(path);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(file.Bytes.data(), static_cast<qint64>(file.Bytes.size()));
-  }
+  InstallShippedFormats(QStringLiteral(KELVO_SHIPPED_FORMATS));
   QDir().mkpath(QString::fromStdString(ResolvePath(s.DATABASEPATH + s.REPORTPATH)));
   LayoutCache::Shared().Clear();
   auto catalogue = std::make_unique<TPrinterCatalogue>(std::make_unique<NoPrinters>());

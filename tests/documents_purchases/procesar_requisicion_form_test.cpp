@@ -7,12 +7,18 @@
 #include <QListWidget>
 #include <QTest>
 
+#include <algorithm>
 #include <filesystem>
 
+#include "core/pascal_format.h"
 #include "core/prompt_service.h"
+#include "documents/framework/print_form.h"
+#include "printing/report/preview_seam.h"
 #include "core/settings.h"
 #include "documents/purchases/kelvo_procesar_requisicion_form.h"
 #include "tests/documents_purchases/requisition_fixture.h"
+#include "tests/inventory_worksheets/pdf_print_form.h"
+#include "tests/printing/print_job_fixture.h"
 
 namespace {
 
@@ -294,4 +300,207 @@ TEST_F(ProcesarRequisicionFormTest, NothingPendingLeavesOnlySalir) {
   EXPECT_TRUE(w->B_Salir->isVisible());
 }
 
+// The dispatch previewed from its header page, then posted as a transfer
+// and printed with the shipped transfer format on the PDF printer.
+TEST_F(ProcesarRequisicionFormTest, ATransferIsPreviewedAndPrintedToPdf) {
+  std::vector<QString> files;
+  worksheet_pdf::InstallPdfPrinting(*modules, files);
+  Settings().LenDocument = 8;
+  AddPending(30, "R-1", {{"P0001", 4, 4}});
+  AddPending(30, "R-2", {{"P0004", 2, 2}});
+  SetCounter("NO_TRANSFERENCIAS", 12);
+  auto w = Open(32);
+  ASSERT_EQ(w->ListaOperaciones->count(), 2);
+  w->ListaOperaciones->item(0)->setCheckState(Qt::Checked);
+  QTest::mouseClick(w->B_Totalizar, Qt::LeftButton);
+  ASSERT_EQ(w->Paginas->currentWidget(), w->TabTotalCargo);
+  w->ComboTransaccion->setCurrentIndex(0);
+  w->ComboDestino->setCurrentIndex(w->ComboDestino->findData(2));
+  QTest::keyClicks(w->EditResponsable, "Almacen");
+  QTest::keyClicks(w->EditAutorizado, "Gerencia");
+  QTest::keyClicks(w->EditProposito, "Reposicion");
+  EXPECT_FALSE(w->Edit_CentroDeCosto->isVisible());  // no accounting module
+  QStringList groups, title;
+  SetPreviewSeam([&](const PreparedPages& pages, const QString&, bool, std::function<void()>) {
+    groups = pages.TextsOf(0, "BandaProveedores");
+    title = pages.TextsOf(0, "BandaTitulo");
+  });
+  QTest::mouseClick(w->B_Preliminar, Qt::LeftButton);
+  SetPreviewSeam(nullptr);
+  EXPECT_TRUE(groups.contains("R-1"));
+  EXPECT_FALSE(groups.contains("R-2"));
+  EXPECT_TRUE(groups.contains("4.80")) << groups.join("|").toStdString();
+  EXPECT_TRUE(title.contains("Responsable : Almacen")) << title.join("|").toStdString();
+  QTest::mouseClick(w->B_Aceptar, Qt::LeftButton);
+  SetPrintFormFactory(nullptr);
+  print_job_test::ResetPrintingSeams({4, 17});
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_EQ(Counter("NO_TRANSFERENCIAS"), 13);
+  ASSERT_FALSE(files.empty());
+  ASSERT_FALSE(files[0].isEmpty());
+  const QString text = worksheet_pdf::PdfText(files[0]);
+  EXPECT_TRUE(text.contains("00000012")) << text.toStdString();
+  EXPECT_TRUE(text.contains("P0001")) << text.toStdString();
+  EXPECT_TRUE(text.contains("4.80")) << text.toStdString();
+}
+
 }  // namespace
+
+// Offers typed for two suppliers, the orders proposed by cost, totalled and
+// accepted: one order per supplier, printed after the commit, and the
+// requisition marked.
+TEST_F(ProcesarRequisicionFormTest, OrdersByCostAreTotalledPostedAndPrinted) {
+  class TFakePrint : public IPrintForm {
+   public:
+    explicit TFakePrint(std::vector<std::string>& printed) : printed_(printed) {}
+    bool OkCondicionales(const std::string&, int32_t&) override { return true; }
+    void ShowModal() override {
+      printed_.push_back(FormatEnc.NumeroDocumento.str() + " " + FormatEnc.Responsable);
+      OkImpresion = true;
+    }
+
+   private:
+    std::vector<std::string>& printed_;
+  };
+  InstallShippedFormats();
+  std::vector<std::string> printed;
+  SetPrintFormFactory([&printed](const RegLoadFormatos&, bool, QWidget*, int32_t) {
+    return std::make_unique<TFakePrint>(printed);
+  });
+  Settings().Impuesto2 = false;
+  SetCounter("NO_ORDENCOMPRA", 7);
+  const int32_t key = AddPending(30, "R-1", {{"P0001", 10, 10}, {"P0004", 2, 2}});
+  auto w = Open(30);
+  EditFirstLine(*w);  // PR001: P0001
+  Type("1.20");
+  w->ComboProveedores->setCurrentIndex(1);  // PR002: P0004
+  w->ListaItems->setFocus();
+  w->ListaItems->setCurrentRow(0);
+  Key(Qt::Key_Return);
+  Type("4.50");
+  ASSERT_EQ(w->Proceso().ListaNodos().size(), 2u);
+
+  w->MenuOrdenCosto->trigger();
+  ASSERT_EQ(w->Paginas->currentWidget(), w->TabOrdenes);
+  ASSERT_EQ(w->ListaOrden->count(), 2);
+  EXPECT_TRUE(w->ListaOrden->item(0)->text().contains("PR001-Alimentos del Centro, C.A."));
+  EXPECT_TRUE(w->B_Totalizar->isVisible());
+  // The supplier summary and back.
+  QTest::mouseClick(w->B_Resumen, Qt::LeftButton);
+  EXPECT_EQ(w->LabelItems->text().toStdString(), "Total Costo : 21.00");
+  EXPECT_EQ(w->LabelOrden->text().toStdString(), "Total Ordenes : 2");
+  QTest::mouseClick(w->B_Salir, Qt::LeftButton);
+  ASSERT_EQ(w->Paginas->currentWidget(), w->TabOrdenes);
+
+  // The preliminary print, previewed.
+  QStringList previewed;
+  SetPreviewSeam([&previewed](const PreparedPages& pages, const QString&, bool, std::function<void()>) {
+    previewed = pages.TextsOf(pages.PageCount() - 1, "BandaTotal");
+  });
+  QTest::mouseClick(w->B_Preliminar, Qt::LeftButton);
+  SetPreviewSeam(nullptr);
+  EXPECT_TRUE(previewed.contains("21.00")) << previewed.join("|").toStdString();
+
+  QTest::mouseClick(w->B_Totalizar, Qt::LeftButton);
+  ASSERT_EQ(w->Paginas->currentWidget(), w->TabTotalizar);
+  EXPECT_TRUE(w->B_Aceptar->isVisible());
+  EXPECT_EQ(w->Edit_Bruto->text().toStdString(), "21.00");
+  EXPECT_EQ(w->Edit_Impuesto1->text().toStdString(), "3.36");
+  EXPECT_EQ(w->Edit_TotalNeto->text().toStdString(), "24.36");
+  EXPECT_EQ(w->Edit_DiasVencimiento->value(), 30);
+  w->Edit_DiasVencimiento->setValue(15);
+  TDateTime emision = 0, vence = 0;
+  ASSERT_TRUE(TryStrToDate(w->Edit_FEmision->text().toStdString(), emision));
+  ASSERT_TRUE(TryStrToDate(w->Edit_FVence->text().toStdString(), vence));
+  EXPECT_EQ(vence - emision, 15);
+
+  asked.clear();
+  QTest::mouseClick(w->B_Aceptar, Qt::LeftButton);
+  SetPrintFormFactory({});
+  ASSERT_FALSE(asked.empty());
+  EXPECT_EQ(asked[0], "Elaborar Ordenes de compra . Confirme su selección.");
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_EQ(Counter("NO_ORDENCOMPRA"), 9);
+  std::vector<std::string> orders;
+  nuxtor::TNUXTORTable& h = modules->DataModuleTrans.FTI_OPERACIONINV;
+  for (h.First(); !h.Eof(); h.Next()) {
+    if (h.FieldByName("FTI_TIPO")->AsInteger() == _OrdenCompra)
+      orders.push_back(h.FieldByName("FTI_DOCUMENTO")->AsString() + " " + h.FieldByName("FTI_RESPONSABLE")->AsString() +
+                       " " + h.FieldByName("FTI_TOTALNETO")->AsCurrency().ToPlainString() + " " +
+                       std::to_string(h.FieldByName("FTI_STATUS")->AsInteger()));
+    if (h.FieldByName("FTI_AUTOINCREMENT")->AsInteger() == key) {
+      EXPECT_EQ(h.FieldByName("FTI_FCTDCUOTA")->AsInteger(), 1);
+    }
+  }
+  std::sort(orders.begin(), orders.end());
+  EXPECT_EQ(orders, (std::vector<std::string>{"00000007 PR001 13.92 4", "00000008 PR002 10.44 4"}));
+  // Every order printed with each kind-5 format, after the commit.
+  ASSERT_FALSE(printed.empty());
+  EXPECT_EQ(printed.front(), "00000007 PR001");
+  EXPECT_EQ(printed.back(), "00000008 PR002");
+}
+
+// A requisition marked, totalled, its header filled and accepted as a
+// transfer from warehouse 1 to 2.
+TEST_F(ProcesarRequisicionFormTest, ADispatchIsTotalledCheckedAndPostedAsATransfer) {
+  InstallShippedFormats();
+  std::vector<std::string> printed;
+  class TFakePrint : public IPrintForm {
+   public:
+    explicit TFakePrint(std::vector<std::string>& printed) : printed_(printed) {}
+    bool OkCondicionales(const std::string&, int32_t&) override { return true; }
+    void ShowModal() override {
+      printed_.push_back(FormatEnc.NumeroDocumento.str());
+      OkImpresion = true;
+    }
+
+   private:
+    std::vector<std::string>& printed_;
+  };
+  SetPrintFormFactory([&printed](const RegLoadFormatos&, bool, QWidget*, int32_t) {
+    return std::make_unique<TFakePrint>(printed);
+  });
+  const int32_t key = AddPending(30, "R-1", {{"P0001", 10, 10}});
+  SetCounter("NO_TRANSFERENCIAS", 3);
+  auto w = Open(32);
+  QTest::mouseClick(w->B_Totalizar, Qt::LeftButton);
+  EXPECT_EQ(asked.size(), 1u);  // nothing marked: message 9
+  w->MarcarTodas1Click(1);
+  EXPECT_FALSE(w->ComboDeposito->isEnabled());
+  QTest::mouseClick(w->B_Resumen, Qt::LeftButton);
+  ASSERT_EQ(w->Paginas->currentWidget(), w->TabResumenProducto);
+  ASSERT_EQ(w->ListaProductos->count(), 1);
+  EXPECT_TRUE(w->ListaProductos->item(0)->text().startsWith("P0001"));
+  QTest::mouseClick(w->B_Salir, Qt::LeftButton);
+  QTest::mouseClick(w->B_Totalizar, Qt::LeftButton);
+  ASSERT_EQ(w->Paginas->currentWidget(), w->TabTotalCargo);
+  EXPECT_EQ(w->ComboTransaccion->currentIndex(), 1);  // the discharge first
+  EXPECT_FALSE(w->ComboDestino->isEnabled());
+  w->ComboTransaccion->setCurrentIndex(0);
+  ASSERT_TRUE(w->ComboDestino->isEnabled());
+  asked.clear();
+  QTest::mouseClick(w->B_Aceptar, Qt::LeftButton);
+  EXPECT_EQ(asked, std::vector<std::string>{"Indique responsable para la transacción."});
+  QTest::keyClicks(w->EditResponsable, "Almacen");
+  QTest::keyClicks(w->EditAutorizado, "Gerencia");
+  QTest::keyClicks(w->EditProposito, "Reposicion");
+  asked.clear();
+  QTest::mouseClick(w->B_Aceptar, Qt::LeftButton);
+  ASSERT_FALSE(asked.empty());
+  EXPECT_EQ(asked[0].rfind("Cambie el valor para el ", 0), 0u) << asked[0];
+  w->ComboDestino->setCurrentIndex(w->ComboDestino->findData(2));
+  asked.clear();
+  QTest::mouseClick(w->B_Aceptar, Qt::LeftButton);
+  SetPrintFormFactory({});
+  ASSERT_FALSE(asked.empty());
+  EXPECT_EQ(asked[0], "Elaborar Transferencias . Confirme su selección.");
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_EQ(Counter("NO_TRANSFERENCIAS"), 4);
+  EXPECT_EQ(printed, std::vector<std::string>{"00000003"});
+  RequisitionProcessing p(*modules, 32);
+  p.Deposito = 2;
+  EXPECT_EQ(p.GetDisponible("P0001", ""), Curr("10"));
+  nuxtor::TNUXTORTable& h = modules->DataModuleTrans.FTI_OPERACIONINV;
+  ASSERT_TRUE(h.FindKey({nuxtor::Variant(key)}));
+  EXPECT_EQ(h.FieldByName("FTI_STATUS")->AsInteger(), 1);  // all dispatched
+}

@@ -31,6 +31,7 @@
 #include "documents/purchases/kelvo_solicitud_cotizacion_form.h"
 #include "documents/purchases/supplier_list_text.h"
 #include "printing/shipped_formats.h"
+#include "tests/support/shipped_formats_install.h"
 #include "tests/documents_framework/traslados_fixture.h"
 #include "tests/support/scenario.h"
 
@@ -109,15 +110,7 @@ class RequisicionTest : public TrasladosWindowTest {
   void SetUp() override {
     TrasladosWindowTest::SetUp();
     modules->DataModuleTrans.TransaccionesDeInventarioOpenFiles(&modules->SistemaFiles.qzDataBaseI, false);
-    // The shipped formats, as the program's installer puts them.
-    const TKelvoSettings& s = Settings();
-    for (const TInstallFile& file : PackShippedFormats(QStringLiteral(KELVO_SHIPPED_FORMATS))) {
-      const QString path = QString::fromStdString(ResolvePath(s.DATABASEPATH + s.REPORTCONFIGPATH + file.StoredPath));
-      QDir().mkpath(QFileInfo(path).path());
-      QFile out(path);
-      ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-      out.write(file.Bytes.data(), static_cast<qint64>(file.Bytes.size()));
-    }
+    InstallShippedFormats(QStringLiteral(KELVO_SHIPPED_FORMATS));
     SetPrintFormFactory([this](const RegLoadFormatos&, bool, QWidget*, int32_t) {
       return std::make_unique<TRecordingPrintForm>(copies);
     });

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+
 #include "core/schema/company_installer.h"
+#include "core/settings.h"
 #include "documents/posting/posting_support.h"
 #include "documents/purchases/requisition_processing.h"
+#include "tests/support/shipped_formats_install.h"
 #include "tests/documents_posting/posting_fixture.h"
 
 class RequisitionProcessingTest : public PostingTest {
@@ -14,11 +17,19 @@ class RequisitionProcessingTest : public PostingTest {
   void SetUp() override {
     PostingTest::SetUp();
     SeedDemoSupplierLinks(folder);
-    modules->SistemaFiles.SistemaOpenFiles();
-    modules->InventarioFiles.InventarioOpenFiles();
-    modules->ProveedoresFiles.ProveedoresOpenFiles(false);
-    modules->DataModuleTrans.TransaccionesDeInventarioOpenFiles(&modules->SistemaFiles.qzDataBaseI, false);
+    OpenProcessingFiles(*modules);
   }
+
+ public:
+  // The tables requisition processing reads and posts to.
+  static void OpenProcessingFiles(TKelvoDataModules& m) {
+    m.SistemaFiles.SistemaOpenFiles();
+    m.InventarioFiles.InventarioOpenFiles();
+    m.ProveedoresFiles.ProveedoresOpenFiles(false);
+    m.DataModuleTrans.TransaccionesDeInventarioOpenFiles(&m.SistemaFiles.qzDataBaseI, false);
+  }
+
+ protected:
 
   struct Line {
     const char* Codigo;
@@ -57,6 +68,8 @@ class RequisitionProcessingTest : public PostingTest {
     }
     return key;
   }
+  // The shipped print formats, where the program's installer puts them.
+  static void InstallShippedFormats() { ::InstallShippedFormats(QStringLiteral(KELVO_SHIPPED_FORMATS)); }
   static std::vector<std::string> Codes(const std::vector<RRNodoSolicitudes>& lines) {
     std::vector<std::string> codes;
     for (const auto& l : lines) codes.push_back(l.Numero);

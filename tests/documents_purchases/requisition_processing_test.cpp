@@ -5,6 +5,8 @@
 // descriptions, the stock available and the pending lines of a dispatch.
 #include <gtest/gtest.h>
 
+#include "core/settings.h"
+#include "documents/purchases/requisition_lists.h"
 #include "tests/documents_purchases/requisition_fixture.h"
 
 namespace {
@@ -112,6 +114,34 @@ TEST_F(RequisitionProcessingTest, ResumingDropsTheLinesOfProcessedRequests) {
   ASSERT_EQ(p.ListaNodos().size(), 2u);
   EXPECT_TRUE(documents[0].Marcado);
   EXPECT_FALSE(documents[1].Marcado);
+}
+
+TEST(RequisitionListsTest, ColumnsAndTheRedOfTheDispatchSummary) {
+  Settings().DecimalAllowCtd = 2;
+  Settings().DecimalAllowMto = 2;
+  RRNodoSolicitudes n;
+  n.Numero = "P0006";
+  n.Responsable = "Jarabe";
+  n.NTallaProducto = "L-01";
+  n.NumeroProveedor = "PR003\xC2\xBB";
+  n.StringProveedores = "Importadora Caribe, C.A.";
+  n.Cantidad = Curr("12");
+  n.Disponible = Curr("12");
+  n.CantidadOrg = Curr("1234.5");
+  n.Costo = Curr("1234.5");
+  n.NDiasEntrega = 3;
+  EXPECT_EQ(TextosDeEntrada(1, n), (std::vector<std::string>{"P0006", "Jarabe-L-01", "12", "3", "1,234.50"}));
+  EXPECT_EQ(TextosDeEntrada(2, n)[2], "PR003\xC2\xBB-Importadora Caribe, C.A.");
+  n.ManejaDecimales = true;
+  EXPECT_EQ(TextosDeEntrada(4, n), (std::vector<std::string>{"P0006", "Jarabe-L-01", "1,234.50", "12.00", "12.00"}));
+  for (int tag = 0; tag < 6; ++tag)
+    EXPECT_EQ(SeccionesDeLista(tag).size(), tag == 0 ? 3u : TextosDeEntrada(tag, n).size()) << tag;
+  // Tag 5: as much as is available is black; one more is red, while enabled.
+  EXPECT_FALSE(EntradaEnRojo(5, n, true));
+  n.Cantidad = Curr("13");
+  EXPECT_TRUE(EntradaEnRojo(5, n, true));
+  EXPECT_FALSE(EntradaEnRojo(5, n, false));
+  EXPECT_FALSE(EntradaEnRojo(4, n, true));
 }
 
 }  // namespace

@@ -41,6 +41,7 @@ class TPdfPrintForm : public IPrintForm {
     TPrintJob job(PrintJobOptions{&entry_, true, 0}, &modules_);
     job.SourceOpePrint = SourceOpePrint;
     job.FormatEnc = FormatEnc;
+    if (!ArrayItems.empty()) job.ArrayItems = &ArrayItems;  // a document's own lines, as the program's form
     job.FromFileUpdate = FromFileUpdate;
     job.FromFileName = QString::fromStdString(FromFileName);
     job.FromReimpresion = reprint_;
