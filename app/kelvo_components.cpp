@@ -83,6 +83,7 @@
 #include "masters/proveedor_file.h"
 #include "masters/zonas_files.h"
 #include "reports/report_mail.h"
+#include "reports/select_reportes_bancos_form.h"
 #include "reports/select_reportes_categoria_form.h"
 #include "reports/runner/report_content.h"
 
@@ -195,6 +196,7 @@ void TKelvoComponents::Create(std::string_view class_name) {
     InstallDocumentMailer(data_.get());
     InstallReportMail();
     RegisterSelectReportesCategoriaForm(*data_);
+    RegisterSelectReportesBancosForm(*data_);
     SetReimpresionFiscal(MakeReimpresionFiscal);
     SetReprintSalesBrowser([data = data_.get()](QWidget* owner, const TDocumentBrowserRequest& request,
                                                  bool force_transito) {
