@@ -40,6 +40,7 @@ void FillBankBlock(TReportBlock& b, const TBankLauncherModel& m, const TBankBloc
   const bool filtered = m.Mode() > 0 && f;
 
   b.SetText(Dll_FechaVencimiento, x.HistoricoPath);
+  b.SetText(Dll_FileNameExport, QFileInfo(QString::fromStdString(x.ExportName)).fileName().toStdString());
   b.SetText(Dll_TitleCode, SinAmpersand(m.OrdenCodigo(), false));
   b.SetText(Dll_TitleDescripcion, SinAmpersand(m.OrdenNombre(), false));
   b.SetText(Dll_TitleUnidad, c.KeyTelefono);

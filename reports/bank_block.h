@@ -15,6 +15,7 @@ struct TBankBlockExtras {
   std::string CurrencyName;       // its FM_DESCRIPCION
   std::string HistoricoPath;      // HISTORICOPATH
   std::string NameClasificacion = "Clasificación";
+  std::string ExportName;         // the export panel's name box
 };
 
 // The common part's groups of the bank launcher: the accounting paths and

@@ -401,6 +401,7 @@ void TKelvoSelectReportesBancosForm::FillBlock(TReportBlock& block) {
   extras.CurrencyName = ComboMonedas->currentText().toStdString();
   extras.HistoricoPath = Settings().HISTORICOPATH;
   extras.NameClasificacion = Settings().NameClasificacion;
+  extras.ExportName = EditName->text().trimmed().toStdString();
   FillBankBlock(block, *model_, extras);
 }
 
