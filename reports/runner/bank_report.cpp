@@ -26,13 +26,14 @@ class TBankReport : public TReportContent {
     TBankMovementSource source(request.Block);
     const TReportDates& dates = *request.Dates;
     const bool book = code_ == 5;
-    std::vector<TBankMovement> rows = source.Read(dates, progress, book);
+    std::vector<TBankMovement> rows = source.Read(dates, progress, book || code_ == 2);
     TReportTable table;
     table.GroupLevels = {source.ByPayee() ? "Beneficiario" : "Cuenta"};
     const auto group = [&source](const TBankMovement& m) {
       return source.ByPayee() ? TReportGroupKey{m.PayeeCode, m.PayeeCode + " " + m.Payee}
                               : TReportGroupKey{m.Account, m.Account + " " + m.AccountName};
     };
+    if (code_ == 2) return Summary(source, rows, dates);
     if (!book) {
       table.Columns = {{"Fecha", TReportColumnKind::Text, 10},    {"Tipo", TReportColumnKind::Text, 4},
                        {"Documento", TReportColumnKind::Text, 14}, {"Beneficiario", TReportColumnKind::Text, 24},
@@ -79,6 +80,45 @@ class TBankReport : public TReportContent {
   }
 
  private:
+  // One row per account (or payee): the opening balance, each kind's sum
+  // and the closing balance.
+  static TReportTable Summary(const TBankMovementSource& source, const std::vector<TBankMovement>& rows,
+                              const TReportDates& dates) {
+    TReportTable table;
+    table.Columns = {{source.ByPayee() ? "Beneficiario" : "Cuenta", TReportColumnKind::Text, 24},
+                     {"Descripción", TReportColumnKind::Text, 24},
+                     {"Saldo inicial", TReportColumnKind::Amount, 14},
+                     {"Cheques", TReportColumnKind::Amount, 14},
+                     {"Notas de Débito", TReportColumnKind::Amount, 14},
+                     {"Depósitos", TReportColumnKind::Amount, 14},
+                     {"Notas de Crédito", TReportColumnKind::Amount, 14},
+                     {"Débitos Bancarios", TReportColumnKind::Amount, 14},
+                     {"Transferencias", TReportColumnKind::Amount, 14},
+                     {"Saldo final", TReportColumnKind::Amount, 14}};
+    // Column of each kind: CH, ND, DP, NC, DB, TR.
+    constexpr std::size_t kColumn[] = {3, 4, 5, 6, 7, 8};
+    std::size_t i = 0;
+    while (i < rows.size()) {
+      const std::string key = source.ByPayee() ? rows[i].PayeeCode : rows[i].Account;
+      std::vector<TReportCell> cells(table.Columns.size());
+      cells[0].Text = key;
+      cells[1].Text = source.ByPayee() ? rows[i].Payee : rows[i].AccountName;
+      Currency balance;
+      for (; i < rows.size() && (source.ByPayee() ? rows[i].PayeeCode : rows[i].Account) == key; ++i) {
+        const TBankMovement& m = rows[i];
+        if (m.Day < dates.Desde) {
+          cells[2].Value += m.Signed();
+        } else if (m.Kind >= 0 && m.Kind < 6) {
+          cells[kColumn[m.Kind]].Value += m.Amount;
+        }
+        balance += m.Signed();
+      }
+      cells[9].Value = balance;
+      table.AddRow({}, std::move(cells));
+    }
+    return table;
+  }
+
   int code_;
 };
 
@@ -87,6 +127,6 @@ class TBankReport : public TReportContent {
 std::unique_ptr<TReportContent> MakeBankReport(int code) { return std::make_unique<TBankReport>(code); }
 
 void RegisterBankReports() {
-  for (const int code : {1, 5})
+  for (const int code : {1, 2, 5})
     RegisterReportContent("QZDLL09.DLL", code, [code] { return MakeBankReport(code); });
 }

@@ -185,4 +185,22 @@ TEST_F(BankReportTest, TheBankBookRunsItsBalance) {
   EXPECT_THAT(Texts(table, 6), ElementsAre("0,00", "500,00", "380,00", "370,00", "0,00", "50,00"));
 }
 
+TEST_F(BankReportTest, TheSummaryPerAccount) {
+  const TReportTable table = Select(2, [](TReportBlock& b) { b.SetText(Dll_FiltroHasta, kSecond); });
+  ASSERT_EQ(table.Rows.size(), 2u);
+  const auto values = [](const TReportRow& row) {
+    std::vector<std::string> texts;
+    for (std::size_t c = 2; c < row.Cells.size(); ++c) texts.push_back(row.Cells[c].Value.ToFixedString(2));
+    return texts;
+  };
+  // Opening, cheques, debit notes, deposits, credit notes, bank debits,
+  // transfers, closing.
+  EXPECT_THAT(values(table.Rows[0]), ElementsAre("0.00", "120.00", "10.00", "500.00", "0.00", "0.00", "0.00", "370.00"));
+  EXPECT_THAT(values(table.Rows[1]), ElementsAre("0.00", "0.00", "0.00", "50.00", "0.00", "0.00", "0.00", "50.00"));
+  // From 02/03 the deposit moves into the opening balance.
+  const TReportTable later = Select(2, [](TReportBlock& b) { b.SetText(Dll_FilterMarca, "02/03/2024"); });
+  ASSERT_EQ(later.Rows.size(), 1u);
+  EXPECT_THAT(values(later.Rows[0]), ElementsAre("500.00", "120.00", "10.00", "0.00", "0.00", "0.00", "0.00", "370.00"));
+}
+
 }  // namespace
