@@ -7,12 +7,6 @@
 
 namespace {
 
-std::string Plain(const std::string& caption) {
-  std::string text = SinAmpersand(caption, false);
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
-
 std::string Digit(bool on) { return on ? "1" : "0"; }
 
 // The amount box as the program writes numbers; a box that is not a number
@@ -98,7 +92,7 @@ void FillBankBlock(TReportBlock& b, const TBankLauncherModel& m, const TBankBloc
   b.SetText(Dll_TitleDeposito, Digit(m.ByDate()));
   b.SetText(Dll_FilterDepositoName, std::to_string(m.ActualConcilia()));
   b.SetText(Dll_FilterDepositoCode, Digit(c.ConceptosDelBanco) + Digit(c.BeneficiariosDelBanco));
-  b.SetText(Dll_TitleField3, Plain(c.MenuProveedores) + " :");
+  b.SetText(Dll_TitleField3, m.ProveedoresLabel());
   if (filtered) {
     b.SetText(Dll_TitleField2, f->Proveedor);
     b.SetText(Dll_TitleField4, f->CentroCosto);

@@ -78,6 +78,8 @@ std::string TBankLauncherModel::GroupingItem(int index) const {
   return Plain(index == 0 ? c_.MenuBancos : c_.MenuBeneficiarios);
 }
 
+std::string TBankLauncherModel::ProveedoresLabel() const { return Plain(c_.MenuProveedores) + " :"; }
+
 void TBankLauncherModel::ChooseOrder(int button) {
   if (button == 2 && !FechaOrderVisible()) return;
   order_ = button;

@@ -80,6 +80,8 @@ class TBankLauncherModel {
   std::string DesdeLabel() const;
   std::string HastaLabel() const;
   std::string GroupingItem(int index) const;
+  // The suppliers menu entry without "&", then " :" (the filter's label).
+  std::string ProveedoresLabel() const;
   // The captions of the two order buttons.
   const std::string& OrdenCodigo() const { return orden_codigo_; }
   const std::string& OrdenNombre() const { return orden_nombre_; }

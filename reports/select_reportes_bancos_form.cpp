@@ -12,7 +12,6 @@
 #include <QVBoxLayout>
 
 #include "core/data/data_modules.h"
-#include "core/kelvo_library.h"
 #include "core/menu_tables.h"
 #include "core/prompt_service.h"
 #include "core/qt_text.h"
@@ -300,8 +299,7 @@ void TKelvoSelectReportesBancosForm::Build() {
     const TBankLauncherContext& c = m.Context();
     Filtro->AccountingRoute = {TBankFilterModel::AccountingRoute(c.ChartExists, c.ConceptosDelBanco),
                                TBankFilterModel::AccountingRoute(c.ChartExists, c.BeneficiariosDelBanco)};
-    Filtro->LabelProveedores->setText(QString::fromStdString(SinAmpersand(c.MenuProveedores, false)).trimmed() +
-                                      QStringLiteral(" :"));
+    Filtro->LabelProveedores->setText(Q(m.ProveedoresLabel()));
     Filtro->LabelClasificacion->setText(Q(Settings().NameClasificacion + " :"));
     Filtro->AlinearComponentesDelFiltro(c.FilterClasificacion, c.FilterCentros);
     if (c.FilterClasificacion) {
