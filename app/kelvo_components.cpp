@@ -84,6 +84,7 @@
 #include "masters/zonas_files.h"
 #include "reports/arqueo_caja_form.h"
 #include "reports/report_mail.h"
+#include "reports/select_reportes_bancos_form.h"
 #include "reports/select_reportes_categoria_form.h"
 #include "reports/select_reportes_clientes_form.h"
 #include "reports/select_reportes_inv_form.h"
@@ -203,6 +204,7 @@ void TKelvoComponents::Create(std::string_view class_name) {
     RegisterSelectReportesClientesForm(*data_);
     RegisterSelectReportesInvForm(*data_);
     RegisterFilterInventario(*data_);
+    RegisterSelectReportesBancosForm(*data_);
     SetReimpresionFiscal(MakeReimpresionFiscal);
     SetReprintSalesBrowser([data = data_.get()](QWidget* owner, const TDocumentBrowserRequest& request,
                                                  bool force_transito) {

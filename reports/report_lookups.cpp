@@ -95,7 +95,7 @@ const std::vector<TReportLookups::TSpec>& Specs() {
       {K::Usuarios, "", "", "Usuarios", "Code", "Nombre", TABLE(SistemaFiles.F_USUARIOS), OpenSistema, CloseSistema,
        NO_DICT, nullptr, nullptr},
       {K::CentrosCosto, "", "", "Centros de Costo", "", "", nullptr, nullptr, nullptr, NO_DICT, nullptr, nullptr},
-      {K::Bancos, "TKelvoInfoBancosForm", "Menu_Bancos", "Bancos", "FB_CODIGO", "FB_DESCRIPCION",
+      {K::Bancos, "TKelvoInfoBancosForm", "Menu_Bancos", "Bancos", "FB_NOCUENTA", "FB_DESCRIPCION",
        TABLE(BancosFiles.FB_BANCO), OpenBancos, CloseBancos, DICT(BancosFiles.FB_BANCOCONFIG), OpenBanConfig,
        CloseBanConfig},
       {K::Beneficiarios, "TKelvoInfoBeneficiariosForm", "Menu_Beneficiarios", "Beneficiarios", "FBB_CODIGO",

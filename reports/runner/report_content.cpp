@@ -5,6 +5,7 @@
 #include "core/shell/module_registry.h"
 #include "core/text_codec.h"
 #include "reports/runner/customer_reports.h"
+#include "reports/runner/bank_report.h"
 #include "reports/runner/department_report.h"
 #include "reports/runner/inventory_reports.h"
 #include "reports/runner/report_layout.h"
@@ -43,6 +44,7 @@ void RegisterReportLibraries() {
   RegisterDepartmentReports();
   RegisterCustomerReports();
   RegisterInventoryReports();
+  RegisterBankReports();
   for (const char* name : kReportLibraryNames) {
     const std::string library = name;
     RegisterBuiltInReportLibrary(library, [library] { return std::make_unique<TReportLibraryRunner>(library); });

@@ -1,0 +1,15 @@
+// Codes of "QZDLL09.DLL" over TBankMovementSource: 1 the transactions by
+// account (or payee) with their debits, credits and net; 5 the bank book,
+// each account opening with "Saldo anterior" (the signed sum of its
+// movements before "Desde") and a running balance after each movement; 2
+// the summary, one row per account with its opening balance, each kind's
+// sum and its closing balance.
+#pragma once
+
+#include <memory>
+
+#include "reports/runner/report_content.h"
+
+std::unique_ptr<TReportContent> MakeBankReport(int code);
+// Registers the bank library's codes.
+void RegisterBankReports();

@@ -1,0 +1,206 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <filesystem>
+
+#include "core/data/data_modules.h"
+#include "core/pascal_format.h"
+#include "reports/runner/bank_report.h"
+#include "reports/runner/report_dates.h"
+#include "tests/core/installed_company.h"
+#include "tests/reports/report_fixture.h"
+
+namespace {
+
+using namespace reports_test;
+using namespace dll_block;
+using ::testing::ElementsAre;
+
+constexpr const char* kFirst = "0102-0000-00-0000000001";
+constexpr const char* kSecond = "0134-0000-00-0000000002";
+
+// March 2024 on the demo's account: DP-1 500.00 on 01/03, CH-1 120.00 on
+// 05/03 (reconciled, "ALQ"), ND-1 10.00 on 06/03 ("COM"); a second account
+// with a deposit of 50.00.
+class BankReportTest : public ReportFixture {
+ protected:
+  BankReportTest() {
+    std::filesystem::copy(kelvo_test::SharedInstalledCompany(true), dir_.path(),
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    UseCompany(dir_.path());
+    modules = std::make_unique<TKelvoDataModules>(terminator);
+    modules->SistemaFiles.InitConexionesDatos(false);
+    {
+      nuxtor::TNUXTORTable banks;
+      Open(banks, "Sbancos");
+      banks.Append();
+      banks.FieldByName("FB_NOCUENTA")->SetAsString(kSecond);
+      banks.FieldByName("FB_DESCRIPCION")->SetAsString("Banco Dos");
+      banks.FieldByName("FB_MONEDA")->SetAsString("1");
+      banks.FieldByName("FB_TIPOCUENTA")->SetAsInteger(0);
+      banks.Post();
+      banks.Close();
+    }
+    nuxtor::TNUXTORTable moves;
+    Open(moves, "Stransbanco");
+    Move(moves, kFirst, 2, "DP-1", 1, "500", "", "");
+    Move(moves, kFirst, 0, "CH-1", 5, "120", "X", "ALQ");
+    Move(moves, kFirst, 1, "ND-1", 6, "10", "", "COM");
+    Move(moves, kSecond, 2, "DP-2", 2, "50", "", "");
+    moves.Close();
+  }
+  ~BankReportTest() override {
+    modules.reset();
+    nuxtor::FreeDefaultComponents();
+  }
+  void Open(nuxtor::TNUXTORTable& table, const std::string& name) {
+    const TKelvoSettings& s = Settings();
+    modules->SistemaFiles.Openfiles(table, name + s.EXTDATOS, s.DATABASEPATH + s.DATAPATH,
+                                    &modules->SistemaFiles.qzDataBaseI, true);
+  }
+  static void Move(nuxtor::TNUXTORTable& t, const char* bank, int kind, const char* document, int day,
+                   const char* amount, const char* status, const char* code) {
+    t.Append();
+    t.FieldByName("FTB_BANCO")->SetAsString(bank);
+    t.FieldByName("FTB_TIPO")->SetAsInteger(kind);
+    t.FieldByName("FTB_DOCUMENTO")->SetAsString(document);
+    t.FieldByName("FTB_FECHA")->SetAsFloat(static_cast<double>(QDate(2024, 3, day).toJulianDay() - 2415019));
+    t.FieldByName("FTB_STATUS")->SetAsString(status);
+    t.FieldByName("FTB_CODECONCEPTO")->SetAsString(code);
+    t.FieldByName("FTB_CONCEPTO")->SetAsString(code);
+    t.FieldByName("FTB_MONTO")->SetAsCurrency(Curr(amount));
+    t.FieldByName("FTB_USER")->SetAsInteger(1);
+    t.Post();
+  }
+
+  // A block as the bank launcher writes it for code 1 or 5 of the first
+  // account in March; `edit` sets the filter under test.
+  TReportTable Select(int code, const std::function<void(TReportBlock&)>& edit = {}) {
+    bytes_.assign(kSize, 0);
+    TReportBlock block(bytes_);
+    FillCommonPart(block, Settings(), {});
+    block.SetText(Dll_FiltroDesde, kFirst);
+    block.SetText(Dll_FiltroHasta, kFirst);
+    block.SetText(Dll_Operaciones, "111111");
+    block.SetText(Dll_StatusOperaciones, "5");
+    block.SetText(Dll_FilterMarca, "01/03/2024");
+    block.SetText(Dll_FilterUnidad, "31/03/2024");
+    block.SetText(Dll_PreciosIncluidos, "0");
+    block.SetText(Dll_Precios1, "0");
+    block.SetInteger(Dll_DecimalAllowMto, 2);
+    if (edit) edit(block);
+    std::string wrong;
+    const std::optional<TReportDates> dates = ReadReportDates(block, Dll_FilterMarca, Dll_FilterUnidad, wrong);
+    EXPECT_TRUE(dates) << wrong;
+    TScriptedProgress progress(-1);
+    const TReportRequest request{block, code, true, dates};
+    sheet = MakeBankReport(code)->SheetLines(request);
+    return MakeBankReport(code)->Select(request, progress);
+  }
+  static std::vector<std::string> Texts(const TReportTable& table, std::size_t column) {
+    std::vector<std::string> texts;
+    for (const TReportRow& row : table.Rows) texts.push_back(row.Cells[column].Text);
+    return texts;
+  }
+  static Currency Sum(const TReportTable& table, std::size_t column) {
+    Currency sum;
+    for (const TReportRow& row : table.Rows) sum += row.Cells[column].Value;
+    return sum;
+  }
+
+  TRecordingTerminator terminator;
+  std::unique_ptr<TKelvoDataModules> modules;
+  std::vector<uint8_t> bytes_;
+  std::vector<std::string> sheet;
+};
+
+TEST_F(BankReportTest, TransactionsOfTheAccount) {
+  const TReportTable table = Select(1);
+  EXPECT_THAT(Texts(table, 2), ElementsAre("DP-1", "CH-1", "ND-1"));
+  EXPECT_EQ(Sum(table, 5), Curr("130"));  // debits
+  EXPECT_EQ(Sum(table, 6), Curr("500"));  // credits
+  EXPECT_EQ(Sum(table, 7), Curr("370"));  // net
+  EXPECT_THAT(Texts(table, 8), ElementsAre("", "X", ""));
+  EXPECT_TRUE(sheet.size() == 2u) << sheet.size();  // the range only
+}
+
+TEST_F(BankReportTest, EachFilterAlone) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TReportBlock&)> Edit;
+    std::vector<std::string> Documents;
+    const char* SheetLine;
+  };
+  const std::vector<TCase> cases = {
+      {"conciliadas", [](TReportBlock& b) { b.SetText(Dll_StatusOperaciones, "1"); }, {"CH-1"}, "Status: Conciliadas"},
+      {"no conciliadas", [](TReportBlock& b) { b.SetText(Dll_StatusOperaciones, "2"); }, {"DP-1", "ND-1"},
+       "Status: No Conciliadas"},
+      {"monto >= 100",
+       [](TReportBlock& b) {
+         b.SetText(Dll_Precios1, "100");
+         b.SetInteger(Dll_CodeClasificacion, 1);
+       },
+       {"DP-1", "CH-1"}, "Monto: >= 100"},
+      {"monto <> 10",
+       [](TReportBlock& b) {
+         b.SetText(Dll_Precios1, "10");
+         b.SetInteger(Dll_CodeClasificacion, 3);
+       },
+       {"DP-1", "CH-1"}, "Monto: <> 10"},
+      {"cheques", [](TReportBlock& b) { b.SetText(Dll_Operaciones, "100000"); }, {"CH-1"}, "Tipos: Cheques"},
+      {"documento", [](TReportBlock& b) { b.SetText(Dll_Documento, "nd-1"); }, {"ND-1"}, "Documento: nd-1"},
+      {"concepto",
+       [](TReportBlock& b) {
+         b.SetText(Dll_FilterCodeMarca, "ALQ");
+         b.SetText(Dll_TitleMarca, "Alquiler");
+       },
+       {"CH-1"}, "Concepto: Alquiler (ALQ)"},
+      {"usuario",
+       [](TReportBlock& b) {
+         b.SetText(Dll_FiltroClasifica, "2");
+         b.SetText(Dll_TitleClasifica, "CAJERO");
+       },
+       {}, "Usuario: CAJERO"},
+      {"fechas", [](TReportBlock& b) { b.SetText(Dll_FilterUnidad, "05/03/2024"); }, {"DP-1", "CH-1"}, nullptr},
+  };
+  for (const TCase& t : cases) {
+    SCOPED_TRACE(t.Name);
+    const TReportTable table = Select(1, t.Edit);
+    EXPECT_EQ(Texts(table, 2), t.Documents);
+    if (t.SheetLine != nullptr) {
+      EXPECT_THAT(sheet, ::testing::Contains(t.SheetLine));
+    }
+  }
+}
+
+TEST_F(BankReportTest, TheBankBookRunsItsBalance) {
+  TReportTable table = Select(5);
+  EXPECT_THAT(Texts(table, 1), ElementsAre("Saldo anterior", "DP", "CH", "ND"));
+  EXPECT_THAT(Texts(table, 6), ElementsAre("0,00", "500,00", "380,00", "370,00"));
+  table = Select(5, [](TReportBlock& b) { b.SetText(Dll_FilterMarca, "02/03/2024"); });
+  EXPECT_THAT(Texts(table, 6), ElementsAre("500,00", "380,00", "370,00"));
+  // Both accounts: each opens with its own balance.
+  table = Select(5, [](TReportBlock& b) { b.SetText(Dll_FiltroHasta, kSecond); });
+  EXPECT_THAT(Texts(table, 6), ElementsAre("0,00", "500,00", "380,00", "370,00", "0,00", "50,00"));
+}
+
+TEST_F(BankReportTest, TheSummaryPerAccount) {
+  const TReportTable table = Select(2, [](TReportBlock& b) { b.SetText(Dll_FiltroHasta, kSecond); });
+  ASSERT_EQ(table.Rows.size(), 2u);
+  const auto values = [](const TReportRow& row) {
+    std::vector<std::string> texts;
+    for (std::size_t c = 2; c < row.Cells.size(); ++c) texts.push_back(row.Cells[c].Value.ToFixedString(2));
+    return texts;
+  };
+  // Opening, cheques, debit notes, deposits, credit notes, bank debits,
+  // transfers, closing.
+  EXPECT_THAT(values(table.Rows[0]), ElementsAre("0.00", "120.00", "10.00", "500.00", "0.00", "0.00", "0.00", "370.00"));
+  EXPECT_THAT(values(table.Rows[1]), ElementsAre("0.00", "0.00", "0.00", "50.00", "0.00", "0.00", "0.00", "50.00"));
+  // From 02/03 the deposit moves into the opening balance.
+  const TReportTable later = Select(2, [](TReportBlock& b) { b.SetText(Dll_FilterMarca, "02/03/2024"); });
+  ASSERT_EQ(later.Rows.size(), 1u);
+  EXPECT_THAT(values(later.Rows[0]), ElementsAre("500.00", "120.00", "10.00", "0.00", "0.00", "0.00", "0.00", "370.00"));
+}
+
+}  // namespace
