@@ -81,6 +81,7 @@
 #include "masters/zonas_files.h"
 #include "reports/report_mail.h"
 #include "reports/select_reportes_categoria_form.h"
+#include "reports/select_reportes_ventas_form.h"
 #include "reports/runner/report_content.h"
 
 void TApplicationTerminator::Terminate() {
@@ -181,6 +182,7 @@ void TKelvoComponents::Create(std::string_view class_name) {
     InstallDocumentMailer(data_.get());
     InstallReportMail();
     RegisterSelectReportesCategoriaForm(*data_);
+    RegisterSelectReportesVentasForm(*data_);
     SetReimpresionFiscal(MakeReimpresionFiscal);
     SetReprintSalesBrowser([data = data_.get()](QWidget* owner, const TDocumentBrowserRequest& request,
                                                  bool force_transito) {
