@@ -656,6 +656,9 @@ void TKelvoSelectReportesVentasForm::FiltrarClick() {
   filtro_->exec();
   model_->AlignWithFilter(filtro_->Agrupacion() == 1);
   ShowModel();
+  // The clerk goes on from the launcher, not from the window under it.
+  activateWindow();
+  B_Filtrar->setFocus();
 }
 
 void TKelvoSelectReportesVentasForm::DocumentoClick() {
