@@ -213,6 +213,20 @@ TEST_F(SalesLauncherTest, CallersPresetsAreShownAndLocked) {
   EXPECT_EQ(launcher->Filtro().EditTarjetas->text(), "Visa");
   EXPECT_EQ(launcher->Filtro().KeyTarjetas, "01");
   EXPECT_FALSE(launcher->Filtro().EditTarjetas->isEnabled());
+  launcher.reset();
+
+  // The currency screen's preset: chosen, ticked and locked.
+  Settings().ManageMonedas = true;
+  Settings().CodigoMonedaLocal = "1";
+  Create(0);
+  launcher->setProperty("ActivarMonedas", QStringLiteral("2"));
+  Show(0);
+  ASSERT_TRUE(launcher->GroupMonedas->isVisible());
+  EXPECT_EQ(launcher->ComboMonedas->currentText(), "Dólares");
+  EXPECT_FALSE(launcher->ComboMonedas->isEnabled());
+  EXPECT_TRUE(launcher->CheckMonedas->isChecked());
+  EXPECT_FALSE(launcher->CheckMonedas->isEnabled());
+  EXPECT_TRUE(launcher->CheckMonedaLocal->isEnabled());
 }
 
 TEST_F(SalesLauncherTest, TheFilterDecidesThePerDocumentOptions) {
