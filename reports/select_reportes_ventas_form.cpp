@@ -777,6 +777,105 @@ bool TKelvoSelectReportesVentasForm::PreChecks() {
   return true;
 }
 
+TSalesLauncherSnapshot TKelvoSelectReportesVentasForm::Snapshot() const {
+  TSalesLauncherSnapshot l;
+  l.Mode = SourceReporte;
+  l.Desde = EditDesde->text().trimmed().toStdString();
+  l.Hasta = EditHasta->text().trimmed().toStdString();
+  for (int k = 0; k < kSalesKinds; ++k) {
+    const QCheckBox* box = Tipo[static_cast<std::size_t>(k)];
+    l.KindCaptions[static_cast<std::size_t>(k)] = box->text().trimmed().toStdString();
+    l.KindChecked[static_cast<std::size_t>(k)] = box->isChecked();
+  }
+  for (int i = 0; i < kSalesOptions; ++i) {
+    l.Options[static_cast<std::size_t>(i)] = model_->Option(static_cast<O>(i));
+  }
+  l.Condicion = model_->Condicion();
+  for (std::size_t i = 0; i < Status.size(); ++i) {
+    l.StatusChecked[i] = GroupStatus->isVisibleTo(this) && Status[i]->isChecked();
+    l.StatusEnabled[i] = Status[i]->isEnabled();
+  }
+  for (std::size_t i = 0; i < TipoCategoria.size(); ++i) l.ProductKinds[i] = TipoCategoria[i]->isChecked();
+  l.CurrencyVisible = GroupMonedas->isVisibleTo(this);
+  l.ActivarMonedas = model_->ActivarMonedas();
+  l.MonedaLocal = model_->MonedaLocal();
+  l.CurrencyCode = ComboMonedas->currentData().toInt();
+  l.CurrencyText = ComboMonedas->currentText().toStdString();
+  l.FactorReferencia = model_->FactorReferencia();
+  l.DetallarFactor = CheckDetallarFactor->isVisibleTo(this) && CheckDetallarFactor->isChecked();
+  l.Station = ComboEstacion->isEnabled() ? ComboEstacion->currentText().toStdString() : std::string();
+  l.UserBoxVisible = PanelUsuario->isVisibleTo(this);
+  if (l.UserBoxVisible) l.UserLabel = "Usuario : ";
+  l.UserText = EditUsuario->text().toStdString();
+  l.ActualKeyUsuario = ActualKeyUsuario;
+  l.GrupoUsuario = CheckGrupoUsuario->isChecked();
+  l.HoursVisible = GroupHoras->isVisibleTo(this);
+  l.HoraInicio = NormalizeHora(EditHoraInicio->text().toStdString(), FormatSettings().TimeSeparator);
+  l.HalfInicio = ComboHoraInicio->currentText().toStdString();
+  l.HoraFinal = NormalizeHora(EditHoraFinal->text().toStdString(), FormatSettings().TimeSeparator);
+  l.HalfFinal = ComboHoraFinal->currentText().toStdString();
+  l.SeriesVisible = PanelSerie->isVisibleTo(this);
+  l.SeriesIndex = ComboSerie->currentIndex();
+  l.SeriesText = ComboSerie->currentText().toStdString();
+  l.IncludeSucursal = property("IncludeSucursal").toBool();
+  l.Ampliar = CheckAmpliar->isChecked();
+  l.IdentFiscalText = Settings().IdentFiscal1;
+  l.DocumentoText = EditDocumento->text().toStdString();
+  l.KeyDocumento = KeyDocumento;
+  l.TotalIVAVentas = TotalIVAVentas;
+  if (lookups_) {
+    l.TitleCode = SinAmpersand(lookups_->Title(TLookupKind::Productos, "FI_CODIGO"), false, '&');
+    l.TitleDescripcion = SinAmpersand(lookups_->Title(TLookupKind::Productos, "FI_DESCRIPCION"), false, '&');
+    for (std::string* title : {&l.TitleCode, &l.TitleDescripcion}) {
+      while (!title->empty() && title->back() == ' ') title->pop_back();
+    }
+  }
+  return l;
+}
+
+TSalesFilterSnapshot TKelvoSelectReportesVentasForm::FilterSnapshot() const {
+  TSalesFilterSnapshot f;
+  const TKelvoFiltroVentasForm& filtro = *filtro_;
+  for (int i = 0; i < kSalesFilterRows; ++i) {
+    const auto row = static_cast<TSalesFilterRow>(i);
+    TSalesFilterSnapshot::TRow& out = f.Row(row);
+    out.Visible = filtro.Model().RowVisible(row);
+    if (const QLabel* label = filtro.Label(row)) out.Label = label->text().toStdString();
+    if (const QLineEdit* edit = filtro.Edit(row)) out.Text = edit->text().trimmed().toStdString();
+  }
+  f.KeyAutorizado = filtro.KeyAutorizado;
+  f.KeyDeposito = filtro.KeyDeposito;
+  f.KeyUsuario = filtro.KeyUsuario;
+  f.KeyTarjetas = filtro.KeyTarjetas;
+  f.KeyCentro = filtro.KeyCentro;
+  // The grouping counts only while its group shows (a consulting branch
+  // hides it with the warehouse ticked, which still counts).
+  f.Group = filtro.Agrupacion();
+  f.GroupCaption = filtro.Model().GroupCaption(f.Group);
+  f.SubtotalsChecked = filtro.CheckSubtotales->isChecked();
+  f.SubtotalsEnabled = filtro.CheckSubtotales->isEnabled();
+  f.Criterion = filtro.ComboCriterio->currentIndex();
+  f.SeriesVisible = filtro.Model().RowVisible(TSalesFilterRow::Serie);
+  f.SeriesEnabled = filtro.EditSerie->isEnabled();
+  f.SeriesIndex = filtro.EditSerie->currentIndex();
+  f.SeriesText = filtro.EditSerie->currentText().toStdString();
+  f.ClasificacionActive = filtro.CheckClasificacion->isChecked();
+  f.ClasificacionText = filtro.ComboOperacion->currentText().toStdString();
+  f.ClasificacionCode = filtro.ComboOperacion->currentData().toInt();
+  return f;
+}
+
+TCommonFields TKelvoSelectReportesVentasForm::CommonFields() const {
+  return SalesCommonFields(windowTitle().toStdString());
+}
+
+void TKelvoSelectReportesVentasForm::FillBlock(TReportBlock& block) {
+  const auto [desde, hasta] = FillSalesBlock(block, Snapshot(), FilterSnapshot());
+  // The daily close's dates as the report takes them.
+  EditDesde->setText(Q(desde));
+  EditHasta->setText(Q(hasta));
+}
+
 void TKelvoSelectReportesVentasForm::ActivarPlanillaDeIVA() {
   RunButton(0);
   FormClose();

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "reports/report_launcher_form.h"
+#include "reports/sales_block.h"
 #include "reports/sales_launcher_model.h"
 
 class QCheckBox;
@@ -80,6 +81,11 @@ class TKelvoSelectReportesVentasForm : public TKelvoReportLauncher {
 
   std::string ActualKeyUsuario;
   int KeyDocumento = 0;
+  Currency TotalIVAVentas;  // the last stored-format book's VAT total
+
+  // The window and its filter as the block filler reads them.
+  TSalesLauncherSnapshot Snapshot() const;
+  TSalesFilterSnapshot FilterSnapshot() const;
 
   const TSalesLauncherModel& Model() const { return *model_; }
   TKelvoFiltroVentasForm& Filtro() { return *filtro_; }
@@ -97,6 +103,8 @@ class TKelvoSelectReportesVentasForm : public TKelvoReportLauncher {
   std::string LibraryName() const override { return "QZDLL03.DLL"; }
   int32_t ReportCode() const override;
   bool PreChecks() override;
+  TCommonFields CommonFields() const override;
+  void FillBlock(TReportBlock& block) override;
   int EmailListNumber() const override { return 1; }
   uint8_t MarginsNumber() const override { return 5; }
   void showEvent(QShowEvent* event) override;

@@ -120,6 +120,19 @@ TEST_F(SalesLauncherTest, GeneralSalesOpensOnThePeriodAndRunsCodeZero) {
   QTest::mouseClick(launcher->B_Pantalla003, Qt::LeftButton);
   EXPECT_THAT(Log(), ElementsAre("run 0 0 1"));
   EXPECT_TRUE(messages.empty());
+  // The block the library got: the common part and the launcher's fields.
+  const QByteArray received = ReadFile(log_ + ".block");
+  ASSERT_EQ(static_cast<std::size_t>(received.size()), dll_block::kSize);
+  std::vector<uint8_t> bytes(received.begin(), received.end());
+  TReportBlock block(bytes);
+  EXPECT_EQ(block.Text(dll_block::Dll_TitleReport), "General de Ventas ");
+  EXPECT_EQ(block.Text(dll_block::Dll_FiltroDesde), "01/03/2024");
+  EXPECT_EQ(block.Text(dll_block::Dll_FiltroHasta), "31/03/2024");
+  EXPECT_EQ(block.Text(dll_block::Dll_Operaciones), "1100000");
+  EXPECT_EQ(block.Text(dll_block::Dll_NameOferta), "Facturas Devoluciones     ");
+  EXPECT_EQ(block.Text(dll_block::Dll_FiltroClasifica), "1");
+  EXPECT_EQ(block.Text(dll_block::Dll_TitleClasifica), "Detallar cada transacción");
+  EXPECT_EQ(block.Text(dll_block::Dll_FechaVencimiento), "@00:00A.M.-00:00A.M.");
 }
 
 TEST_F(SalesLauncherTest, TheRunButtonsFollowThePrintingRights) {
