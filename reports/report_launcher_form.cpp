@@ -243,6 +243,7 @@ std::optional<int16_t> TKelvoReportLauncher::Run(int output) {
   }
   if (!PanelBack->isEnabled()) return std::nullopt;
   if (!PreChecks()) return std::nullopt;
+  if (RunsItself(output)) return std::nullopt;
   TLauncherRunUi ui(*this);
   TReportRunSequence sequence(ui);
   try {

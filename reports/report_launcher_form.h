@@ -109,6 +109,9 @@ class TKelvoReportLauncher : public TEForm {
   // --- Hooks of each launcher ---
   // Its own checks before a run; false stops it (the launcher told why).
   virtual bool PreChecks() { return true; }
+  // A run the launcher prints itself (a stored format): done here, true
+  // answered, and no library is loaded.
+  virtual bool RunsItself(int /*output*/) { return false; }
   virtual std::string LibraryName() const = 0;
   virtual int32_t ReportCode() const { return SourceReporte; }
   virtual bool ReportFlag() const { return true; }

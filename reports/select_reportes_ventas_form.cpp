@@ -379,6 +379,26 @@ void TKelvoSelectReportesVentasForm::BuildBody() {
   connect(ComboSerie, &QComboBox::currentIndexChanged, this, [this] { SerieChanged(); });
   left->addWidget(PanelSerie);
 
+  PanelIva = new QWidget(Body);
+  PanelIva->setObjectName(QStringLiteral("PanelIva"));
+  auto* iva = new QHBoxLayout(PanelIva);
+  iva->setContentsMargins(0, 0, 0, 0);
+  GroupFiscales = new QGroupBox(QStringLiteral("Identificacion Fiscal"), PanelIva);
+  GroupFiscales->setObjectName(QStringLiteral("GroupFiscales"));
+  auto* fiscales = new QVBoxLayout(GroupFiscales);
+  GroupBoxImpuestos = new QGroupBox(QStringLiteral("Impuestos"), PanelIva);
+  GroupBoxImpuestos->setObjectName(QStringLiteral("GroupBoxImpuestos"));
+  auto* impuestos = new QVBoxLayout(GroupBoxImpuestos);
+  for (std::size_t i = 0; i < 2; ++i) {
+    Fiscal[i] = new QRadioButton(GroupFiscales);
+    fiscales->addWidget(Fiscal[i]);
+    Impuesto[i] = new QRadioButton(GroupBoxImpuestos);
+    impuestos->addWidget(Impuesto[i]);
+  }
+  iva->addWidget(GroupFiscales);
+  iva->addWidget(GroupBoxImpuestos);
+  left->addWidget(PanelIva);
+
   PanelFormato = new QWidget(Body);
   auto* formato = new QVBoxLayout(PanelFormato);
   formato->setContentsMargins(0, 0, 0, 0);
@@ -513,6 +533,7 @@ void TKelvoSelectReportesVentasForm::InicializarForma() {
     DbFormato->setCurrentIndex(0);
   }
   CheckOrdenSerie->setVisible(PanelSerie->isVisibleTo(Body));
+  InicializarPanelIva();
 
   // The currency group: currencies managed, a local one set, a usable list.
   bool currencies = false;
@@ -819,7 +840,10 @@ TSalesLauncherSnapshot TKelvoSelectReportesVentasForm::Snapshot() const {
   l.SeriesText = ComboSerie->currentText().toStdString();
   l.IncludeSucursal = property("IncludeSucursal").toBool();
   l.Ampliar = CheckAmpliar->isChecked();
-  l.IdentFiscalText = Settings().IdentFiscal1;
+  l.IdentFiscalIndex = Fiscal[1]->isChecked() ? 1 : 0;
+  l.IdentFiscalText = Fiscal[static_cast<std::size_t>(l.IdentFiscalIndex)]->text().toStdString();
+  l.Impuesto = Impuesto[1]->isChecked() ? 1 : 0;
+  l.IncluirBaseReducida = IncluirBaseReducida;
   l.DocumentoText = EditDocumento->text().toStdString();
   l.KeyDocumento = KeyDocumento;
   l.TotalIVAVentas = TotalIVAVentas;

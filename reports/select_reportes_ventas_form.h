@@ -12,10 +12,12 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "reports/report_launcher_form.h"
+#include "core/print_formats.h"
 #include "reports/sales_block.h"
 #include "reports/sales_launcher_model.h"
 
@@ -24,6 +26,7 @@ class QComboBox;
 class QRadioButton;
 class TKelvoDataModules;
 class TKelvoFiltroVentasForm;
+class TPrintJob;
 class TReportLookups;
 struct TSalesFilterContext;
 
@@ -78,6 +81,14 @@ class TKelvoSelectReportesVentasForm : public TKelvoReportLauncher {
   QCheckBox* CheckOrdenSerie = nullptr;
   QCheckBox* CheckAmpliar = nullptr;
   QPushButton* B_Filtrar = nullptr;
+  // The tax panel (modes 4 and 7).
+  QWidget* PanelIva = nullptr;
+  QGroupBox* GroupFiscales = nullptr;  // "Identificacion Fiscal"
+  std::array<QRadioButton*, 2> Fiscal{};
+  QGroupBox* GroupBoxImpuestos = nullptr;  // "Impuestos"
+  std::array<QRadioButton*, 2> Impuesto{};
+  bool IncluirBaseReducida = false;  // "MODO_IVA" "1" or "2"
+  bool IncludeRetOutRange = false;   // "MODORETENCIONVENTA"
 
   std::string ActualKeyUsuario;
   int KeyDocumento = 0;
@@ -98,6 +109,13 @@ class TKelvoSelectReportesVentasForm : public TKelvoReportLauncher {
   void FiltrarClick();
   // Mode 8: code 14 to the screen, then everything opened here released.
   Q_INVOKABLE void ActivarPlanillaDeIVA();
+  // Mode 4 with a stored format: the book printed by the program (output
+  // 0 preview, 1 printer, an export output to a file).
+  void ImprimirFormatosIVA(int output);
+  // The stored formats of the book, after the three built-in entries.
+  const TListaFormatos& ListaImpresion() const { return lista_impresion_; }
+  // Called with the book's print job before it runs (tests set its sinks).
+  std::function<void(TPrintJob&)> PrepareBookJob;
 
  protected:
   std::string LibraryName() const override { return "QZDLL03.DLL"; }
@@ -109,6 +127,7 @@ class TKelvoSelectReportesVentasForm : public TKelvoReportLauncher {
   uint8_t MarginsNumber() const override { return 5; }
   void showEvent(QShowEvent* event) override;
   void done(int result) override;
+  bool RunsItself(int output) override;
   bool FormEventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -120,6 +139,8 @@ class TKelvoSelectReportesVentasForm : public TKelvoReportLauncher {
   void OptionToggled(TSalesOption option, bool on);
   void SerieChanged();
   void FormatoChanged(int index);
+  // The tax panel's set-up and the stored formats (modes 4 and 7).
+  void InicializarPanelIva();
   // The lookups, the filter and the tables this window opened; once.
   void FormClose();
 
@@ -130,6 +151,8 @@ class TKelvoSelectReportesVentasForm : public TKelvoReportLauncher {
   bool opened_sistema_ = false, opened_inventario_ = false;
   bool closed_ = false;
   bool showing_ = false;  // ShowModel is writing the boxes
+  TListaFormatos lista_impresion_;
+  int export_output_ = 0;  // the output of the export under way
 };
 
 void RegisterSelectReportesVentasForm(TKelvoDataModules& modules);

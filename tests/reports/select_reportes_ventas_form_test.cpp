@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,6 +20,7 @@
 
 #include "core/document_kinds.h"
 #include "core/system_messages.h"
+#include "printing/shipped_formats.h"
 #include "reports/filtro_ventas_form.h"
 #include "reports/select_reportes_ventas_form.h"
 #include "tests/core/installed_company.h"
@@ -304,6 +306,37 @@ TEST_F(SalesLauncherTest, TheTimeBoxesAreNormalisedOnLeaving) {
   QTest::keyClicks(launcher->EditHoraFinal, "05:7");
   QTest::keyClick(launcher->EditHoraFinal, Qt::Key_Tab);
   EXPECT_EQ(launcher->EditHoraFinal->text(), "05:07");
+}
+
+TEST_F(SalesLauncherTest, TheBookOfAStoredFormatPrintsWithoutTheLibrary) {
+  for (const TInstallFile& file : PackShippedFormats(QStringLiteral(KELVO_SHIPPED_FORMATS))) {
+    const QString path = QString::fromStdString(ResolvePath(Settings().REPORTCONFIGPATH + file.StoredPath));
+    QDir().mkpath(QFileInfo(path).path());
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(file.Bytes.data(), static_cast<qint64>(file.Bytes.size()));
+  }
+  AddDocument(_Ventas, "00000001", EncodeDate(2024, 3, 4), "CAJA1");
+  Show(4);
+  ASSERT_EQ(launcher->DbFormato->count(), 4);
+  EXPECT_TRUE(launcher->DbFormato->isEnabled());
+  EXPECT_FALSE(launcher->DbFormato->itemText(3).isEmpty());
+  launcher->DbFormato->setCurrentIndex(3);
+  QTest::mouseClick(launcher->B_Pantalla003, Qt::LeftButton);
+  EXPECT_TRUE(Log().empty());  // "QZDLL03.DLL" never loaded
+  EXPECT_EQ(previews.size(), 1u);
+  EXPECT_TRUE(messages.empty()) << messages.front();
+  EXPECT_EQ(Settings().FechaInitPeriodo, "01/03/2024");
+
+  // Back to "<Por Defecto>": the library gets the book's total.
+  launcher->TotalIVAVentas = Currency::Parse("1234.56");
+  launcher->DbFormato->setCurrentIndex(0);
+  QTest::mouseClick(launcher->B_Pantalla003, Qt::LeftButton);
+  EXPECT_THAT(Log(), ElementsAre("run 4 0 1"));
+  const QByteArray received = ReadFile(log_ + ".block");
+  std::vector<uint8_t> bytes(received.begin(), received.end());
+  ASSERT_EQ(bytes.size(), dll_block::kSize);
+  EXPECT_EQ(TReportBlock(bytes).Text(dll_block::Dll_TitleField2), "1234,56");
 }
 
 }  // namespace
