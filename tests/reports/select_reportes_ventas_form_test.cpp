@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QProcess>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -21,6 +22,9 @@
 #include "core/document_kinds.h"
 #include "core/system_messages.h"
 #include "printing/shipped_formats.h"
+#include "printing/band_events.h"
+#include "printing/company_variables.h"
+#include "printing/vat_book_variables.h"
 #include "reports/filtro_ventas_form.h"
 #include "reports/select_reportes_ventas_form.h"
 #include "tests/core/installed_company.h"
@@ -60,7 +64,8 @@ class SalesLauncherTest : public ReportFixture {
 
   // Sales headers of the history folder, written through a cursor of the
   // test's own.
-  void AddDocument(int kind, const std::string& number, TDateTime when, const std::string& station) {
+  void AddDocument(int kind, const std::string& number, TDateTime when, const std::string& station,
+                   const char* base = "0", const char* tax = "0") {
     const TKelvoSettings& s = Settings();
     nuxtor::TNUXTORTable headers;
     modules->SistemaFiles.InitConexionesDatos(false);
@@ -73,6 +78,12 @@ class SalesLauncherTest : public ReportFixture {
     headers.FieldByName("FTI_VISIBLE")->SetAsBoolean(true);
     headers.FieldByName("FTI_FECHAEMISION")->SetAsDateTime(when);
     headers.FieldByName("FTI_MACHINENAME")->SetAsString(station);
+    headers.FieldByName("FTI_RESPONSABLE")->SetAsString("C0001");
+    headers.FieldByName("FTI_FACTORCAMBIO")->SetAsCurrency(Currency::Parse("1"));
+    headers.FieldByName("FTI_BASEIMPONIBLE")->SetAsCurrency(Currency::Parse(base));
+    headers.FieldByName("FTI_IMPUESTO1PORCENT")->SetAsCurrency(Currency::Parse("16"));
+    headers.FieldByName("FTI_IMPUESTO1MONTO")->SetAsCurrency(Currency::Parse(tax));
+    headers.FieldByName("FTI_TOTALNETO")->SetAsCurrency(Currency::Parse(base) + Currency::Parse(tax));
     headers.Post();
     headers.Close();
   }
@@ -309,6 +320,10 @@ TEST_F(SalesLauncherTest, TheTimeBoxesAreNormalisedOnLeaving) {
 }
 
 TEST_F(SalesLauncherTest, TheBookOfAStoredFormatPrintsWithoutTheLibrary) {
+  // The program's print set-up: the band events and the book's variables.
+  InstallBandEvents();
+  RegisterCompanyVariables();
+  RegisterVatBookVariables();
   for (const TInstallFile& file : PackShippedFormats(QStringLiteral(KELVO_SHIPPED_FORMATS))) {
     const QString path = QString::fromStdString(ResolvePath(Settings().REPORTCONFIGPATH + file.StoredPath));
     QDir().mkpath(QFileInfo(path).path());
@@ -316,7 +331,8 @@ TEST_F(SalesLauncherTest, TheBookOfAStoredFormatPrintsWithoutTheLibrary) {
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     out.write(file.Bytes.data(), static_cast<qint64>(file.Bytes.size()));
   }
-  AddDocument(_Ventas, "00000001", EncodeDate(2024, 3, 4), "CAJA1");
+  AddDocument(_Ventas, "00000001", EncodeDate(2024, 3, 4) + 0.4, "CAJA1", "22.60", "3.62");
+  AddDocument(_Ventas, "00000002", EncodeDate(2024, 3, 31) + 0.7, "CAJA2", "5.60", "0.90");
   Show(4);
   ASSERT_EQ(launcher->DbFormato->count(), 4);
   EXPECT_TRUE(launcher->DbFormato->isEnabled());
@@ -327,6 +343,36 @@ TEST_F(SalesLauncherTest, TheBookOfAStoredFormatPrintsWithoutTheLibrary) {
   EXPECT_EQ(previews.size(), 1u);
   EXPECT_TRUE(messages.empty()) << messages.front();
   EXPECT_EQ(Settings().FechaInitPeriodo, "01/03/2024");
+  EXPECT_EQ(launcher->TotalIVAVentas, Currency::Parse("4.52"));
+  // The preview's pages to PDF: both documents (the second stamped in the
+  // afternoon of the last day) and the book total.
+  ASSERT_EQ(previews.size(), 1u);
+  TPrinterCatalogue::Shared().SetPdfPrinter(true);
+  const QString pdf = TPrinterCatalogue::Shared().PrintPages(previews[0], QStringLiteral("PDF"), "Libro", 1);
+  QProcess text;
+  text.start("pdftotext", {"-layout", pdf, "-"});
+  ASSERT_TRUE(text.waitForFinished(60000));
+  const QString book = QString::fromUtf8(text.readAllStandardOutput());
+  EXPECT_TRUE(book.contains("00000001") && book.contains("00000002")) << book.toStdString();
+  EXPECT_TRUE(book.contains("4,52")) << book.toStdString();
+
+  // A failing engine: the message with its reason, the period as it was.
+  launcher->PrepareBookJob = [](TPrintJob&) { throw std::runtime_error("Motor no disponible"); };
+  QTest::mouseClick(launcher->B_Pantalla003, Qt::LeftButton);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].rfind("Se ha presentado un error durante la impresión del documento", 0), 0u) << messages[0];
+  EXPECT_NE(messages[0].find("Motor no disponible"), std::string::npos);
+  EXPECT_EQ(Settings().FechaInitPeriodo, "01/03/2024");
+  EXPECT_EQ(Settings().FechaFinPeriodo, "31/03/2024");
+  messages.clear();
+  launcher->PrepareBookJob = nullptr;
+
+  // Stopped while selecting: nothing printed, nothing said.
+  ui_->StopAfter = 0;
+  QTest::mouseClick(launcher->B_Pantalla003, Qt::LeftButton);
+  EXPECT_EQ(previews.size(), 1u);
+  EXPECT_TRUE(messages.empty());
+  ui_->StopAfter = -1;
 
   // Back to "<Por Defecto>": the library gets the book's total.
   launcher->TotalIVAVentas = Currency::Parse("1234.56");
