@@ -95,21 +95,11 @@ TVatBookQuery ReceivablesQuery(const std::string& prefix, const TVatBookFilters&
   return q;
 }
 
-TVatWithholding GetNumeroRetencion(nuxtor::TNUXTORTable& table, const TVatWithholdingQuery& q) {
+namespace {
+
+// The look-up on a table already on FCC_KEYNUMERO2; leaves a range set.
+TVatWithholding FindRetencion(nuxtor::TNUXTORTable& table, const TVatWithholdingQuery& q) {
   TVatWithholding found;
-  const std::string index = table.IndexName();
-  struct TPutBack {
-    nuxtor::TNUXTORTable& table;
-    const std::string& index;
-    ~TPutBack() {
-      try {
-        table.CancelRange();
-        table.SetIndexName(index);
-      } catch (const std::exception&) {
-      }
-    }
-  } put_back{table, index};
-  table.SetIndexName("FCC_KEYNUMERO2");
   const nuxtor::TKeyValues key{nuxtor::Variant(q.Cliente), nuxtor::Variant(q.Numero)};
   table.SetRange(key, key);
   for (table.First(); !table.Eof(); table.Next()) {
@@ -145,6 +135,25 @@ TVatWithholding GetNumeroRetencion(nuxtor::TNUXTORTable& table, const TVatWithho
     break;
   }
   return found;
+}
+
+}  // namespace
+
+TVatWithholding GetNumeroRetencion(nuxtor::TNUXTORTable& table, const TVatWithholdingQuery& q) {
+  const std::string index = table.IndexName();
+  struct TPutBack {
+    nuxtor::TNUXTORTable& table;
+    const std::string& index;
+    ~TPutBack() {
+      try {
+        table.CancelRange();
+        table.SetIndexName(index);
+      } catch (const std::exception&) {
+      }
+    }
+  } put_back{table, index};
+  table.SetIndexName("FCC_KEYNUMERO2");
+  return FindRetencion(table, q);
 }
 
 std::pair<Currency, Currency> SplitRetencion(const TVatWithholding& w, bool base_reducida) {
@@ -239,47 +248,51 @@ bool TVatBookSelection::Open(nuxtor::TNUXTORQuery& query, const TVatBookQuery& t
 
 void TVatBookSelection::AddRows(nuxtor::TNUXTORQuery& query, int origen, const TVatBookSelectionOptions& o) {
   const bool ventas = origen == 1;
-  const auto field = [&query](const char* name) { return query.FieldByName(name); };
+  // The columns, found once for the whole pass.
+  const auto field = [&query, ventas](const char* sales, const char* entries) {
+    return query.FieldByName(ventas ? sales : entries);
+  };
+  nuxtor::TField* fecha = field("FTI_FECHAEMISION", "FCC_FECHAEMISION");
+  nuxtor::TField* tipo = field("FTI_TIPO", "FCC_TIPOTRANSACCION");
+  nuxtor::TField* numero = field("FTI_DOCUMENTO", "FCC_NUMERO");
+  nuxtor::TField* clave = field("FTI_AUTOINCREMENT", "FCC_CODIGOUNICO");
+  nuxtor::TField* impuesto1 = field("FTI_IMPUESTO1MONTO", "FCC_MTOIMPUESTO1");
+  nuxtor::TField* impuesto2 = field("FTI_IMPUESTO2MONTO", "FCC_MTOIMPUESTO2");
+  nuxtor::TField* serie = field("FTI_SERIE", "FCC_SERIE");
+  nuxtor::TField* codigo = field("FTI_RESPONSABLE", "FCC_CODIGO");
+  // One index for the whole pass; no look-ups at all without vouchers.
+  const bool vouchers = retenciones_->RecordCount() > 0;
+  const std::string index = retenciones_->IndexName();
+  if (vouchers) retenciones_->SetIndexName("FCC_KEYNUMERO2");
   for (query.First(); !query.Eof(); query.Next()) {
     TNodoLibro row;
     row.TipoNodo = 1;
     row.OrigenFile = static_cast<uint8_t>(origen);
     row.OrderSerie = o.OrderSerie;
-    TVatWithholdingQuery w;
-    w.ModoRetencionVenta = o.ModoRetencionVenta;
-    w.Desde = o.Filters.Desde;
-    w.Hasta = o.Filters.Hasta;
-    if (ventas) {
-      row.FechaOperacion = field("FTI_FECHAEMISION")->AsDateTime();
-      row.TipoDocumento = field("FTI_TIPO")->AsInteger();
-      row.DocumentoNo = QString::fromStdString(field("FTI_DOCUMENTO")->AsString());
-      row.AutoIncremento = field("FTI_AUTOINCREMENT")->AsInteger();
-      row.NodoImpuesto1 = field("FTI_IMPUESTO1MONTO")->AsCurrency();
-      row.NodoImpuesto2 = field("FTI_IMPUESTO2MONTO")->AsCurrency();
-      row.NSerie = QString::fromStdString(field("FTI_SERIE")->AsString());
-      row.Codigo = QString::fromStdString(field("FTI_RESPONSABLE")->AsString());
-      row.TipoDctoOrigen = QString::number(row.TipoDocumento);
-      w.TipoRetencion = -1;
-      w.TipoDocumento = row.TipoDocumento;
-    } else {
-      const int tipo = field("FCC_TIPOTRANSACCION")->AsInteger();
-      row.FechaOperacion = field("FCC_FECHAEMISION")->AsDateTime();
-      row.TipoDocumento = (tipo == 5 || tipo == 7) ? (o.IgualarCorrelativo ? 12 : 5) : tipo;
-      row.DocumentoNo = QString::fromStdString(field("FCC_NUMERO")->AsString());
-      row.AutoIncremento = field("FCC_CODIGOUNICO")->AsInteger();
-      row.NodoImpuesto1 = field("FCC_MTOIMPUESTO1")->AsCurrency();
-      row.NodoImpuesto2 = field("FCC_MTOIMPUESTO2")->AsCurrency();
-      row.NSerie = QString::fromStdString(field("FCC_SERIE")->AsString());
-      row.Codigo = QString::fromStdString(field("FCC_CODIGO")->AsString());
-      row.TipoDctoOrigen = QString::number(tipo);
-      w.TipoRetencion = tipo;
-      w.TipoDocumento = 0;
-    }
+    const int kind = tipo->AsInteger();
+    row.FechaOperacion = fecha->AsDateTime();
+    row.TipoDocumento = !ventas && (kind == 5 || kind == 7) ? (o.IgualarCorrelativo ? 12 : 5) : kind;
+    row.DocumentoNo = QString::fromStdString(numero->AsString());
+    row.AutoIncremento = clave->AsInteger();
+    row.NodoImpuesto1 = impuesto1->AsCurrency();
+    row.NodoImpuesto2 = impuesto2->AsCurrency();
+    row.NSerie = QString::fromStdString(serie->AsString());
+    row.Codigo = QString::fromStdString(codigo->AsString());
+    row.TipoDctoOrigen = QString::number(kind);
     row.DocumentoOrigen = row.DocumentoNo;
-    w.Serie = row.NSerie.toStdString();
-    w.Cliente = row.Codigo.toStdString();
-    w.Numero = row.DocumentoNo.toStdString();
-    const TVatWithholding found = GetNumeroRetencion(*retenciones_, w);
+    TVatWithholding found;
+    if (vouchers) {
+      TVatWithholdingQuery w;
+      w.ModoRetencionVenta = o.ModoRetencionVenta;
+      w.Desde = o.Filters.Desde;
+      w.Hasta = o.Filters.Hasta;
+      w.TipoRetencion = ventas ? -1 : kind;
+      w.TipoDocumento = ventas ? kind : 0;
+      w.Serie = row.NSerie.toStdString();
+      w.Cliente = row.Codigo.toStdString();
+      w.Numero = row.DocumentoNo.toStdString();
+      found = FindRetencion(*retenciones_, w);
+    }
     if (found.Found) {
       row.NRetencionIVA = found.Numero;
       row.FechaRetencion = found.Fecha;
@@ -287,6 +300,10 @@ void TVatBookSelection::AddRows(nuxtor::TNUXTORQuery& query, int origen, const T
     }
     std::tie(row.MontoRetencion15, row.MontoRetencion08) = SplitRetencion(found, o.BaseReducida);
     Rows.push_back(std::move(row));
+  }
+  if (vouchers) {
+    retenciones_->CancelRange();
+    retenciones_->SetIndexName(index);
   }
 }
 
