@@ -407,7 +407,7 @@ void TKelvoSelectReportesVentasForm::BuildBody() {
   CheckOrdenSerie = new QCheckBox(QStringLiteral("Ordenar el Libro x Serie "), PanelFormato);
   CheckAmpliar =
       new QCheckBox(QStringLiteral("Ampliar el ancho de la banda para imprimir los nombres completos"), PanelFormato);
-  formato->addWidget(new QLabel(QStringLiteral("Formato :"), PanelFormato));
+  formato->addWidget(new QLabel(QStringLiteral("Formato de Impresión :"), PanelFormato));
   formato->addWidget(DbFormato);
   formato->addWidget(CheckOrdenSerie);
   formato->addWidget(CheckAmpliar);
