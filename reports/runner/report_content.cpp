@@ -5,6 +5,7 @@
 #include "core/shell/module_registry.h"
 #include "core/text_codec.h"
 #include "reports/runner/department_report.h"
+#include "reports/runner/sales_reports.h"
 #include "reports/runner/report_layout.h"
 #include "reports/runner/report_library_runner.h"
 
@@ -39,6 +40,7 @@ std::unique_ptr<TReportContent> CreateReportContent(std::string_view library, in
 
 void RegisterReportLibraries() {
   RegisterDepartmentReports();
+  RegisterSalesReports();
   for (const char* name : kReportLibraryNames) {
     const std::string library = name;
     RegisterBuiltInReportLibrary(library, [library] { return std::make_unique<TReportLibraryRunner>(library); });

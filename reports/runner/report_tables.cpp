@@ -15,9 +15,9 @@ std::string ReportStoredFolder(std::string_view database_path, std::string_view 
   return std::string(database_path) + std::string(setting);
 }
 
-void OpenReportMaster(nuxtor::TNUXTORTable& table, const TReportBlock& block, const std::string& name) {
-  using namespace dll_block;
-  const std::string folder = ReportStoredFolder(block.Text(Dll_DATABASEPATH), block.Text(Dll_DATAPATH));
+namespace {
+
+void OpenReportTable(nuxtor::TNUXTORTable& table, const std::string& folder, const std::string& name) {
   const std::string file = WithPathDelimiter(folder) + name + Settings().EXTDATOS;
   if (!FileExists(file)) throw std::runtime_error("No existe la tabla " + file);
   const TTableLocation location = LocateTableFile(file);
@@ -26,4 +26,17 @@ void OpenReportMaster(nuxtor::TNUXTORTable& table, const TReportBlock& block, co
   table.SetTableName(location.TableName);
   table.SetReadOnly(true);
   table.Open();
+}
+
+}  // namespace
+
+void OpenReportMaster(nuxtor::TNUXTORTable& table, const TReportBlock& block, const std::string& name) {
+  using namespace dll_block;
+  OpenReportTable(table, ReportStoredFolder(block.Text(Dll_DATABASEPATH), block.Text(Dll_DATAPATH)), name);
+}
+
+void OpenReportHistory(nuxtor::TNUXTORTable& table, const TReportBlock& block, const std::string& name) {
+  using namespace dll_block;
+  OpenReportTable(table, ReportStoredFolder(block.Text(Dll_DATABASEPATH), block.Text(Dll_HISTORIADATAPATH)),
+                  block.Text(Dll_PREFIXHISTORICO) + name);
 }
