@@ -9,7 +9,7 @@
 //     at 0.56 (0.45); 0.56, 0.09, 0.65 stored (5.60, 0.90, 6.50 local), on
 //     credit.
 //   return 00000001, 05/03 10:00, C0001, seller 02, authorised 7, cost
-//     centre CC9: P0001 × 2 at 1.50; 3.00, 0.48, 3.48.
+//     centre CC9, machine Z1: P0001 × 2 at 1.50; 3.00, 0.48, 3.48.
 //   a pending quote for C0003 of 40.00 (34.48 + 5.52), paid by card VISA.
 //   an annulled invoice of C0001 and an invoice of April.
 // P0003 is moved to department LIC as a service; P0001 comes from PR001.
@@ -40,7 +40,7 @@ class SalesReportFixture : public ReportFixture {
     RegisterSalesReports();
   }
   ~SalesReportFixture() override {
-    for (int code : {0, 1, 3}) UnregisterReportContent("QZDLL03.DLL", code);
+    for (int code : {0, 1, 3, 7, 92}) UnregisterReportContent("QZDLL03.DLL", code);
     nuxtor::FreeDefaultComponents();
   }
 
@@ -181,6 +181,7 @@ class SalesReportFixture : public ReportFixture {
     r1.Seller = "02";
     r1.Authorised = 7;
     r1.Centre = "CC9";
+    r1.Machine = "Z1";
     r1.Base = "3.00", r1.Tax = "0.48", r1.Total = "3.48", r1.Cost = "2.40";
     r1.Lines = {{"P0001", 2, "1.50", "1.20", "0.24"}};
     Add(r1);

@@ -132,7 +132,8 @@ TEST_F(SalesReportsTest, EveryHeaderFilterAloneKeepsItsRows) {
       {"contado", [](TReportBlock& b, int32_t) { SetDigit(b, 1, '0'); }, {"FAC 00000001", "DEVVEN 00000001"},
        "Condiciones: Contado"},
       {"credito", [](TReportBlock& b, int32_t) { SetDigit(b, 1, '1'); }, {"FAC 00000002"}, "Condiciones: Crédito"},
-      {"cortes z", [](TReportBlock& b, int32_t) { SetDigit(b, 1, '3'); }, {"FAC 00000001", "FAC 00000002"},
+      {"cortes z", [](TReportBlock& b, int32_t) { SetDigit(b, 1, '3'); },
+       {"FAC 00000001", "FAC 00000002", "DEVVEN 00000001"},
        "Condiciones: Cortes Z"},
   };
   const std::vector<std::string> plain = Sheet(0, MarchBlock());
@@ -247,6 +248,62 @@ TEST_F(SalesReportsTest, EveryLineFilterAloneKeepsItsProducts) {
     EXPECT_THAT(Texts(Select(1, bytes), 0), ElementsAreArray(c.Products));
     EXPECT_THAT(Sheet(1, bytes), ::testing::Contains(c.SheetLine));
   }
+}
+
+TEST_F(SalesReportsTest, TaxSummaryPerRateWithNotesAndWithholdings) {
+  const auto rows = [this] {
+    const TReportTable table = Select(7, MarchBlock());
+    std::vector<std::string> texts;
+    for (const TReportRow& row : table.Rows) {
+      std::string text = row.Cells[0].Text + " " + row.Cells[1].Text;
+      for (std::size_t c = 2; c < row.Cells.size(); ++c) text += " " + Money(row.Cells[c].Value);
+      texts.push_back(text);
+    }
+    const TReportLine sum = ReportLines(table).back();
+    texts.push_back("neto " + Money(sum.Sums[8]) + " " + Money(sum.Sums[9]));
+    return texts;
+  };
+  EXPECT_THAT(rows(), ElementsAre("I.V.A. 16 % 28.20 4.52 0.00 0.00 -3.00 -0.48 25.20 4.04", "neto 25.20 4.04"));
+
+  // A debit note of the book (10.00 + 1.60), one kept out of it, and 1.21
+  // withheld by a customer in March: net tax 4.04 + 1.60 − 1.21.
+  nuxtor::TNUXTORTable entries, vouchers;
+  Open(entries, History(), "Scuentasxcobrar");
+  for (const bool book : {true, false}) {
+    entries.Insert();
+    entries.FieldByName("FCC_TIPOTRANSACCION")->SetAsInteger(5);
+    entries.FieldByName("FCC_CODIGO")->SetAsString("C0002");
+    entries.FieldByName("FCC_FECHAEMISION")->SetAsDateTime(At(12, 0));
+    entries.FieldByName("FCC_AFECTALIBROVENTAS")->SetAsBoolean(book);
+    entries.FieldByName("FCC_BASEIMPONIBLE")->SetAsCurrency(Curr("10.00"));
+    entries.FieldByName("FCC_IMPUESTO1PORCENT")->SetAsCurrency(Curr("16"));
+    entries.FieldByName("FCC_MTOIMPUESTO1")->SetAsCurrency(Curr("1.60"));
+    entries.FieldByName("FCC_MONTODOCUMENTO")->SetAsCurrency(Curr("11.60"));
+    entries.Post();
+  }
+  Open(vouchers, History(), "SRetencioncliente");
+  vouchers.Insert();
+  vouchers.FieldByName("FCC_CODIGO")->SetAsString("C0001");
+  vouchers.FieldByName("FCC_FECHAEMISION")->SetAsDateTime(At(15, 0));
+  vouchers.FieldByName("FCC_MONTORETENCION")->SetAsCurrency(Curr("1.21"));
+  vouchers.Post();
+  entries.Close();
+  vouchers.Close();
+  EXPECT_THAT(rows(), ElementsAre("I.V.A. 16 % 28.20 4.52 10.00 1.60 -3.00 -0.48 35.20 5.64",
+                                  "Retenido  0.00 0.00 0.00 0.00 0.00 0.00 0.00 -1.21", "neto 35.20 4.43"));
+}
+
+TEST_F(SalesReportsTest, FiscalDaysPerMachineWithReturnsApart) {
+  const TReportTable table = Select(92, MarchBlock());
+  std::vector<std::string> rows;
+  for (const TReportRow& row : table.Rows) {
+    const auto cell = [&](const std::string& title) { return Money(row.Cells[Column(table, title)].Value); };
+    rows.push_back(row.Groups[0].Key + " " + row.Cells[0].Text + " " + row.Cells[1].Text + " " + row.Cells[2].Text +
+                   "-" + row.Cells[3].Text + " " + cell("Documentos") + " " + cell("Base 16 %") + " " +
+                   cell("I.V.A. 16 %") + " " + cell("Total"));
+  }
+  EXPECT_THAT(rows, ElementsAre("Z1 04/03/2024 FAC 00000001-00000002 2.00 28.20 4.52 32.72",
+                                "Z1 05/03/2024 DEVVEN 00000001-00000001 1.00 -3.00 -0.48 -3.48"));
 }
 
 // Code 0 through the runner to a PDF and to the data-only text.
