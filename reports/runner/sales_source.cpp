@@ -33,7 +33,10 @@ std::pair<int, int> Hours(const TReportBlock& b) {
   if (text.empty() || text[0] != '@') return {-1, -1};
   const std::size_t dash = text.find('-');
   if (dash == std::string::npos) return {-1, -1};
-  return {Minutes(text.substr(1, dash - 1)), Minutes(text.substr(dash + 1))};
+  const int from = Minutes(text.substr(1, dash - 1)), to = Minutes(text.substr(dash + 1));
+  // The boxes as the launcher opens them (00:00 A.M. both) ask for no hours.
+  if (from == 0 && to == 0) return {-1, -1};
+  return {from, to};
 }
 
 TDateTime DayToDateTime(int64_t julian) { return static_cast<TDateTime>(julian - 2415019); }
@@ -368,7 +371,7 @@ std::vector<std::string> TSalesDocumentSource::FilterLines(const TReportBlock& b
   add("Estación:", b.Text(Dll_Field1));
   {
     const std::string hours = b.Text(Dll_FechaVencimiento);
-    if (!hours.empty() && hours[0] == '@') add("Horas:", hours.substr(1));
+    if (Hours(b).first >= 0) add("Horas:", hours.substr(1));
   }
   if (b.Integer(Dll_CodeClasificacion) != 0) add("Clasificación:", b.Text(Dll_Clasificacion));
   if (b.Integer(Dll_FilterCodeMoneda) != 0) add(Caption(b, Dll_TitleMoneda, "Moneda") + ":", b.Text(Dll_FilterMoneda));

@@ -155,7 +155,10 @@ TEST_F(SalesReportsTest, EveryHeaderFilterAloneKeepsItsRows) {
   std::vector<uint8_t> bytes = MarchBlock();
   TReportBlock b(bytes);
   b.SetText(Dll_TitleField1, "Todas");
+  // The hour boxes as the launcher opens them ask for no hours.
+  b.SetText(Dll_FechaVencimiento, "@00:00A.M.-00:00A.M.");
   EXPECT_EQ(Select(0, bytes).Rows.size(), 3u);
+  EXPECT_EQ(Sheet(0, bytes), plain);
   b.SetInteger(Dll_FilterCodeMoneda, 2);
   TReportTable foreign = Select(0, bytes);
   EXPECT_EQ(Money(foreign.Rows[0].Cells[Column(foreign, "Total")].Value), "0.65");
