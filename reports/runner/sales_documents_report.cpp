@@ -11,14 +11,7 @@ namespace {
 
 using namespace dll_block;
 
-std::string DateText(TDateTime date) {
-  int y = 0, m = 0, d = 0;
-  DecodeDate(date, y, m, d);
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d/%02d/%04d", d, m, y);
-  return text;
-}
-std::string MonthText(TDateTime date) { return DateText(date).substr(3); }
+std::string MonthText(TDateTime date) { return SalesDateText(date).substr(3); }
 
 // The amounts one document or group adds up.
 struct TAmounts {
@@ -163,7 +156,7 @@ class TSalesDocumentsReport : public TReportContent {
       for (const TSalesDocument* d : documents) {
         TAmounts a;
         a.Add(*d, partial);
-        std::vector<TReportCell> cells = {{DateText(d->Date), {}}, {SalesKindAbbreviation(d->Kind), {}}};
+        std::vector<TReportCell> cells = {{SalesDateText(d->Date), {}}, {SalesKindAbbreviation(d->Kind), {}}};
         if (transactions_) {
           const std::size_t s = static_cast<std::size_t>(d->Status);
           cells.push_back({s < ArrayTransaccion.size() ? ArrayTransaccion[s].str() : std::string(), {}});
@@ -172,7 +165,7 @@ class TSalesDocumentsReport : public TReportContent {
         cells.push_back({names ? d->Customer + " " + source.CustomerName(d->Customer) : d->Customer, {}});
         cells.push_back({d->Seller, {}});
         money_cells(a, cells);
-        if (due) cells.push_back({d->DueDate > 0 ? DateText(d->DueDate) : std::string(), {}});
+        if (due) cells.push_back({d->DueDate > 0 ? SalesDateText(d->DueDate) : std::string(), {}});
         // The factor is not summed: a Percent column prints it as is.
         if (factor) cells.push_back({{}, d->Factor});
         table.AddRow(kind_group(d->Kind), std::move(cells));
@@ -240,7 +233,7 @@ class TSalesDocumentsReport : public TReportContent {
   static std::pair<std::string, std::string> GroupOf(TSalesDocumentSource& source, const TSalesDocument& d,
                                                      int group) {
     switch (group) {
-      case 2: return {DateText(d.Date), ""};
+      case 2: return {SalesDateText(d.Date), ""};
       case 3: return {MonthText(d.Date), ""};
       case 4: return {std::to_string(d.Warehouse), ""};
       case 5: return {d.Zone, ""};

@@ -12,13 +12,6 @@ namespace {
 
 using namespace dll_block;
 
-std::string DateText(TDateTime date) {
-  int y = 0, m = 0, d = 0;
-  DecodeDate(date, y, m, d);
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d/%02d/%04d", d, m, y);
-  return text;
-}
 
 struct TDayRow {
   std::string FirstNumber, LastNumber, FirstControl, LastControl;
@@ -78,7 +71,7 @@ class TSalesFiscalReport : public TReportContent {
     table.Columns.push_back({"Total", TReportColumnKind::Amount, 13});
     table.GroupLevels = {"Máquina fiscal"};
     for (const auto& [key, row] : days) {
-      std::vector<TReportCell> cells = {{DateText(std::get<1>(key)), {}},
+      std::vector<TReportCell> cells = {{SalesDateText(std::get<1>(key)), {}},
                                         {SalesKindAbbreviation(std::get<2>(key)), {}},
                                         {row.FirstNumber, {}},
                                         {row.LastNumber, {}},

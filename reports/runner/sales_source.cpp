@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "core/text_codec.h"
 #include "engine/dataset/nuxtor_table.h"
@@ -39,7 +40,6 @@ std::pair<int, int> Hours(const TReportBlock& b) {
   return {from, to};
 }
 
-TDateTime DayToDateTime(int64_t julian) { return static_cast<TDateTime>(julian - 2415019); }
 
 std::string Caption(const TReportBlock& b, std::size_t field, const char* fallback) {
   std::string text = Trimmed(b.Text(field));
@@ -75,6 +75,17 @@ std::vector<int> SalesStatusesTicked(const TReportBlock& block) {
   return statuses;
 }
 
+std::string SalesDateText(TDateTime date) {
+  int y = 0, m = 0, d = 0;
+  DecodeDate(date, y, m, d);
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d/%02d/%04d", d, m, y);
+  return text;
+}
+
+// QDate's Julian day of 30/12/1899, day 0 of a date.
+TDateTime SalesDay(int64_t julian) { return static_cast<TDateTime>(julian - 2415019); }
+
 std::string SalesKindAbbreviation(int kind) {
   if (kind == 15) return "FAC";
   return THistoryRows::GetNameDocumento(kind);
@@ -97,7 +108,7 @@ bool TSalesDocumentSource::ReadDocuments(TReportProgress& progress) {
   const int local = IntegerOf(Trimmed(b.Text(Dll_MonedaLocal)));
   const int condition = Condition(b);
   const auto [from_minute, to_minute] = Hours(b);
-  const TDateTime from = DayToDateTime(dates_.Desde), to = DayToDateTime(dates_.Hasta) + 1;
+  const TDateTime from = SalesDay(dates_.Desde), to = SalesDay(dates_.Hasta) + 1;
   const auto up = [](const std::string& text) { return AnsiUpperCase(Trimmed(text)); };
 
   nuxtor::TNUXTORTable table;

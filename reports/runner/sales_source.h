@@ -51,6 +51,10 @@ inline constexpr int kSalesStatusOrder[] = {4, 2, 1, 5};
 std::vector<int> SalesKindsTicked(const TReportBlock& block);
 // The statuses ticked in the block (code 3).
 std::vector<int> SalesStatusesTicked(const TReportBlock& block);
+// "dd/mm/yyyy" of a date.
+std::string SalesDateText(TDateTime date);
+// A run's day (QDate's Julian day) as a date.
+TDateTime SalesDay(int64_t julian);
 // "FAC", "DEVVEN", … of a kind.
 std::string SalesKindAbbreviation(int kind);
 

@@ -63,8 +63,8 @@ class TSalesTaxReport : public TReportContent {
     }
 
     // The receivable notes of the book and the VAT withheld, in the dates.
-    const TDateTime from = static_cast<TDateTime>(request.Dates->Desde - 2415019);
-    const TDateTime to = static_cast<TDateTime>(request.Dates->Hasta - 2415019) + 1;
+    const TDateTime from = SalesDay(request.Dates->Desde);
+    const TDateTime to = SalesDay(request.Dates->Hasta) + 1;
     std::string serie = b.Text(Dll_TitleField1);
     if (serie == "Todas") serie.clear();
     Currency withheld;
