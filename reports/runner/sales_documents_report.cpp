@@ -108,9 +108,9 @@ class TSalesDocumentsReport : public TReportContent {
     }
     const auto kind_group = [&](int kind) -> std::vector<TReportGroupKey> {
       if (!transactions_) return {};
-      char key[8];
-      std::snprintf(key, sizeof key, "%02d", kind_rank[kind]);
-      return {{key, SalesKindAbbreviation(kind)}};
+      // The rows are in kind order already; batch invoices break apart
+      // from invoices.
+      return {{kind == 15 ? "FAC LOTE" : SalesKindAbbreviation(kind), ""}};
     };
     const auto money_columns = [&](std::vector<TReportColumn>& columns) {
       columns.push_back({"Bruto", TReportColumnKind::Amount, 13});

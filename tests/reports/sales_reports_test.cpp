@@ -178,7 +178,7 @@ TEST_F(SalesReportsTest, TransactionsTakeTheTickedStatusesAndTotalPerKindOnly) {
   TReportTable table = Select(3, bytes);
   ASSERT_EQ(table.GroupLevels.size(), 1u);
   std::vector<std::string> rows;
-  for (const TReportRow& row : table.Rows) rows.push_back(row.Groups[0].Description + " " + row.Cells[2].Text);
+  for (const TReportRow& row : table.Rows) rows.push_back(row.Groups[0].Key + " " + row.Cells[2].Text);
   EXPECT_THAT(rows, ElementsAre("FAC Procesada.", "FAC Procesada.", "DEVVEN Procesada.", "PRE Pendiente."));
   const std::vector<TReportLine> lines = ReportLines(table);
   for (const TReportLine& line : lines) EXPECT_NE(line.LineKind, TReportLine::Kind::Summary);
@@ -192,14 +192,14 @@ TEST_F(SalesReportsTest, TransactionsTakeTheTickedStatusesAndTotalPerKindOnly) {
   b.SetText(Dll_FilterCodeTarjetas, "VISA");
   table = Select(3, bytes);
   ASSERT_EQ(table.Rows.size(), 1u);
-  EXPECT_EQ(table.Rows[0].Groups[0].Description, "PRE");
+  EXPECT_EQ(table.Rows[0].Groups[0].Key, "PRE");
 
   // Grouped by customer within each kind.
   b.SetText(Dll_FilterCodeTarjetas, "");
   b.SetText(Dll_FiltroClasifica, "7");
   table = Select(3, bytes);
   rows.clear();
-  for (const TReportRow& row : table.Rows) rows.push_back(row.Groups[0].Description + " " + row.Cells[0].Text);
+  for (const TReportRow& row : table.Rows) rows.push_back(row.Groups[0].Key + " " + row.Cells[0].Text);
   EXPECT_THAT(rows, ElementsAre("FAC C0001", "FAC C0002", "DEVVEN C0001", "PRE C0003"));
 }
 
