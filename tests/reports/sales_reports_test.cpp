@@ -309,7 +309,7 @@ TEST_F(SalesReportsTest, FiscalDaysPerMachineWithReturnsApart) {
                                 "Z1 05/03/2024 DEVVEN 00000001-00000001 1.00 -3.00 -0.48 -3.48"));
 }
 
-// Code 0 through the runner to a PDF and to the data-only text.
+// Code 0 through the runner to a PDF, a spreadsheet and the data-only text.
 TEST_F(SalesReportsTest, GeneralToPdfAndDataText) {
   std::vector<uint8_t> bytes = MarchBlock();
   TReportBlock b(bytes);
@@ -322,6 +322,11 @@ TEST_F(SalesReportsTest, GeneralToPdfAndDataText) {
   const std::string content = QString::fromUtf8(text.readAllStandardOutput()).toStdString();
   EXPECT_THAT(content, HasSubstr("29,24"));
   EXPECT_THAT(content, HasSubstr("Tipos: Facturas, Devoluciones"));
+
+  ASSERT_EQ(TReportLibraryRunner::Run("QZDLL03.DLL", b, 0, 4, true), kReportDone);
+  const QByteArray sheet = ReadFile(ReportOutputPath(b, 4).toStdString());
+  EXPECT_TRUE(sheet.contains("urn:schemas-microsoft-com:office:spreadsheet"));
+  EXPECT_TRUE(sheet.contains("29.24") || sheet.contains("29,24"));
 
   ASSERT_EQ(TReportLibraryRunner::Run("QZDLL03.DLL", b, 0, 8, true), kReportDone);
   const QByteArray data = ReadFile(ReportOutputPath(b, 8).toStdString());
