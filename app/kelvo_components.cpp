@@ -89,6 +89,7 @@
 #include "reports/select_reportes_clientes_form.h"
 #include "reports/select_reportes_inv_form.h"
 #include "reports/inventory_filter_context.h"
+#include "reports/select_reportes_ventas_form.h"
 #include "reports/runner/report_content.h"
 
 void TApplicationTerminator::Terminate() {
@@ -205,6 +206,7 @@ void TKelvoComponents::Create(std::string_view class_name) {
     RegisterSelectReportesInvForm(*data_);
     RegisterFilterInventario(*data_);
     RegisterSelectReportesBancosForm(*data_);
+    RegisterSelectReportesVentasForm(*data_);
     SetReimpresionFiscal(MakeReimpresionFiscal);
     SetReprintSalesBrowser([data = data_.get()](QWidget* owner, const TDocumentBrowserRequest& request,
                                                  bool force_transito) {

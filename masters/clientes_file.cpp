@@ -353,7 +353,18 @@ void TClientesFile::ToolButton1Click(QObject* sender) {
         Editors.Convenios->Show(this, context);
         break;
       }
-      case 14: OpcionEnConstruccion(kReportsSubsystem); break;
+      case 14: {
+        TWindowRequest request;
+        request.ClassName = "TKelvoSelectReportesVentasForm";
+        request.Kind = TWindowKind::Launcher;
+        request.Subsystem = 17;
+        request.Owner = this;
+        request.Properties = {{"SourceReporte", 3},
+                              {"ActivarClientes", QString::fromStdString(ControlText("FC_CODIGO"))},
+                              {"InsideModule", true}};
+        ShowRegisteredWindow(request);
+        break;
+      }
       case 15: ActiveEstadisticas(false, 17); break;
       case 17: ShowProductos(); break;
       case 18:

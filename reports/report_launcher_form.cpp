@@ -238,12 +238,13 @@ TCommonFields TKelvoReportLauncher::CommonFields() const {
 
 std::optional<int16_t> TKelvoReportLauncher::Run(int output) {
   run_output_ = output;
-  if (!PreChecks()) return std::nullopt;
   if (TPrinterCatalogue::Shared().Printers().isEmpty()) {
     ::UsersMessage(93);
     return std::nullopt;
   }
   if (!PanelBack->isEnabled()) return std::nullopt;
+  if (!PreChecks()) return std::nullopt;
+  if (RunsItself(output)) return std::nullopt;
   TLauncherRunUi ui(*this);
   TReportRunSequence sequence(ui);
   try {

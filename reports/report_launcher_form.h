@@ -11,9 +11,9 @@
 //                    "&Aceptar", "&Cancelar", "&Cargar Email"; its buttons
 //                    are disabled while it is hidden
 //
-// A run: the launcher's pre-checks; with no printer at all (the "PDF"
-// pseudo-printer counts as one) system message 93 for every output; nothing
-// while PanelBack is disabled (a run is under way); then the sequence with
+// A run: with no printer at all (the "PDF" pseudo-printer counts as one)
+// system message 93 for every output; nothing while PanelBack is disabled
+// (a run is under way); the launcher's pre-checks; then the sequence with
 // the launcher's library, code, flag and block. An export also refuses a
 // name that could leave the report folder ("Nombre de archivo no válido: "),
 // warns before the slow formats, and once the report says it is done checks
@@ -111,6 +111,9 @@ class TKelvoReportLauncher : public TEForm {
   virtual bool PreChecks() { return true; }
   // The output of the run under way (0 preview, 1 printer, 2-8 a file).
   int RunOutput() const { return run_output_; }
+  // A run the launcher prints itself (a stored format): done here, true
+  // answered, and no library is loaded.
+  virtual bool RunsItself(int /*output*/) { return false; }
   virtual std::string LibraryName() const = 0;
   virtual int32_t ReportCode() const { return SourceReporte; }
   virtual bool ReportFlag() const { return true; }

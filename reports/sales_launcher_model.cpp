@@ -147,6 +147,7 @@ void TSalesLauncherModel::SetOption(TSalesOption option, bool checked) {
         At(locked).Enabled = !checked;
       currency_group_enabled_ = !checked;
       fecha_hasta_visible_ = checked;
+      if (checked) factor_referencia_ = false;
       break;
     default:
       break;
@@ -154,15 +155,52 @@ void TSalesLauncherModel::SetOption(TSalesOption option, bool checked) {
 }
 
 void TSalesLauncherModel::SetActivarMonedas(bool on) {
-  if (currency_group_enabled_) activar_monedas_ = on;
+  if (ActivarMonedasEnabled()) activar_monedas_ = on;
+}
+
+void TSalesLauncherModel::SetMonedaLocal(bool on) {
+  if (MonedaLocalEnabled()) moneda_local_ = on;
+}
+
+void TSalesLauncherModel::SetFactorReferencia(bool on) {
+  if (!currency_group_enabled_) return;
+  factor_referencia_ = on;
+  if (on && !monedas_locked_) activar_monedas_ = false;
+}
+
+void TSalesLauncherModel::LockActivarMonedas() {
+  activar_monedas_ = true;
+  monedas_locked_ = true;
+}
+
+void TSalesLauncherModel::AlignWithFilter(bool each_document) {
+  // Unticking the payment form by hand frees what it locked.
+  if (!each_document && Option(O::PaymentForm).Checked) SetOption(O::PaymentForm, false);
+  for (const O option : {O::ItemDetail, O::CustomerName, O::PaymentForm, O::DueDate}) {
+    At(option).Enabled = each_document;
+    if (!each_document) At(option).Checked = false;
+  }
+  if (!At(O::ItemDetail).Enabled) {
+    for (const O detail : {O::Serials, O::Parts}) At(detail).Checked = false;
+  }
+}
+
+void TSalesLauncherModel::ChooseFormat(int index) {
+  format_ = index;
+  if (!CondicionesEnabled()) condicion_ = 2;
+}
+
+bool TSalesLauncherModel::CondicionesEnabled() const {
+  return c_.Mode != 4 || format_ == kLibroPorDefecto || format_ == kLibroMargarita;
 }
 
 bool TSalesLauncherModel::CortesZOffered() const { return In(c_.Mode, {4, 7}) && c_.CortesZ; }
 
 void TSalesLauncherModel::ChooseCondicion(int index) {
   if (index == 3 && !CortesZOffered()) return;
+  if (!CondicionesEnabled()) return;
   condicion_ = index;
-  if (index == 3) activar_monedas_ = false;
+  if (index == 3 && !monedas_locked_) activar_monedas_ = false;
 }
 
 int TSalesLauncherModel::ReportCode() const {

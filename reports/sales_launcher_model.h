@@ -81,14 +81,33 @@ class TSalesLauncherModel {
   bool CurrencyGroupEnabled() const { return currency_group_enabled_; }
   bool ActivarMonedas() const { return activar_monedas_; }
   void SetActivarMonedas(bool on);
+  // "Expresar todas las transacciones en moneda local": enabled only while
+  // "Activar Monedas" is ticked, ticked while disabled.
+  bool MonedaLocalEnabled() const { return activar_monedas_; }
+  bool MonedaLocal() const { return moneda_local_ || !activar_monedas_; }
+  void SetMonedaLocal(bool on);
+  // The reference-factor option: unticks "Activar Monedas" and keeps it
+  // disabled while ticked.
+  bool FactorReferencia() const { return factor_referencia_; }
+  void SetFactorReferencia(bool on);
+  bool ActivarMonedasEnabled() const { return currency_group_enabled_ && !factor_referencia_ && !monedas_locked_; }
+  // A currency preset by the caller: ticked and locked.
+  void LockActivarMonedas();
   bool FechaHastaVisible() const { return fecha_hasta_visible_; }
+  // After the filter closes: the per-document options follow its
+  // "Detallar cada transacción".
+  void AlignWithFilter(bool each_document);
   // "Condiciones": 0 Contado, 1 Crédito, 2 Ambas, 3 "Cortes Z" (when offered).
   bool CortesZOffered() const;
   void ChooseCondicion(int index);
   int Condicion() const { return condicion_; }
 
   // Mode 4: the format chosen.
-  void ChooseFormat(int index) { format_ = index; }
+  void ChooseFormat(int index);
+  int Format() const { return format_; }
+  // "Condiciones" is enabled only for "<Por Defecto>" and "Isla de
+  // Margarita" in mode 4.
+  bool CondicionesEnabled() const;
   // The report code to run: mode 4 by format (4, 13, 15; -1 a stored
   // format, printed by the program), mode 8 code 14, else the mode; + 90
   // with the fiscal box ticked.
@@ -105,6 +124,9 @@ class TSalesLauncherModel {
   std::array<bool, kSalesKinds> kinds_checked_{};
   bool currency_group_enabled_ = true;
   bool activar_monedas_ = false;
+  bool moneda_local_ = false;
+  bool factor_referencia_ = false;
+  bool monedas_locked_ = false;
   bool fecha_hasta_visible_ = true;
   int condicion_ = 2;
   int format_ = kLibroPorDefecto;

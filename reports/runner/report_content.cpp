@@ -8,6 +8,7 @@
 #include "reports/runner/bank_report.h"
 #include "reports/runner/department_report.h"
 #include "reports/runner/inventory_reports.h"
+#include "reports/runner/sales_reports.h"
 #include "reports/runner/report_layout.h"
 #include "reports/runner/report_library_runner.h"
 
@@ -45,6 +46,7 @@ void RegisterReportLibraries() {
   RegisterCustomerReports();
   RegisterInventoryReports();
   RegisterBankReports();
+  RegisterSalesReports();
   for (const char* name : kReportLibraryNames) {
     const std::string library = name;
     RegisterBuiltInReportLibrary(library, [library] { return std::make_unique<TReportLibraryRunner>(library); });

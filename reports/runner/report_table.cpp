@@ -72,6 +72,6 @@ std::vector<TReportLine> ReportLines(const TReportTable& table) {
     ++summary.Count;
   }
   for (std::size_t l = levels; l > 0; --l) close(l - 1);
-  lines.push_back(std::move(summary));
+  if (table.Summary) lines.push_back(std::move(summary));
   return lines;
 }

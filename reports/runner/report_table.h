@@ -59,6 +59,9 @@ class TReportTable {
   std::vector<std::string> GroupLevels;
   // Group footers with their sums and count ("Totales por cada Grupo").
   bool GroupFooters = true;
+  // The grand sums and count after the last row; off where a sum across
+  // the outer groups means nothing (documents of different kinds).
+  bool Summary = true;
   std::vector<TReportRow> Rows;
 
   // Appends a row; REQUIRES as many cells as columns and keys as levels.

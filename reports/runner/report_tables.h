@@ -23,6 +23,7 @@ std::string ReportStoredFolder(std::string_view database_path, std::string_view 
 // is missing.
 void OpenReportMaster(nuxtor::TNUXTORTable& table, const TReportBlock& block, const std::string& name);
 
-// Opens PREFIXHISTORICO + `name` + EXTDATOS of the block's active period
-// (DATABASEPATH + HISTORIADATAPATH) read-only, the same way.
+// Opens PREFIXHISTORICO + `name` + EXTDATOS of the block's history folder
+// (DATABASEPATH + HISTORIADATAPATH) read-only: the documents of the active
+// period. Throws std::runtime_error naming the file when it is missing.
 void OpenReportHistory(nuxtor::TNUXTORTable& table, const TReportBlock& block, const std::string& name);

@@ -1031,6 +1031,17 @@ TEST_F(ClientesFileTest, TheReportsButtonRequestsTheStatementOfTheCustomer) {
   EXPECT_EQ(requests[0].Properties.value("SourceReporte").toInt(), 1);
   EXPECT_EQ(requests[0].Properties.value("ClientesProveedores").toInt(), 1);
   EXPECT_EQ(requests[0].Properties.value("ActivarClientes").toString(), "C0002");
+TEST_F(ClientesFileTest, TheReportButtonOpensTheTransactionsReportForTheCustomer) {
+  std::vector<TWindowRequest> requests;
+  SetWindowFactorySpy([&](const TWindowRequest& request) { requests.push_back(request); });
+  Create();
+  Choose("C0001");
+  Click(14);
+  SetWindowFactorySpy({});
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].ClassName, "TKelvoSelectReportesVentasForm");
+  EXPECT_EQ(requests[0].Properties.value("SourceReporte").toInt(), 3);
+  EXPECT_EQ(requests[0].Properties.value("ActivarClientes").toString(), "C0001");
   EXPECT_TRUE(requests[0].Properties.value("InsideModule").toBool());
 }
 

@@ -106,4 +106,62 @@ TEST(SalesLauncherModelTest, InterlocksAndCodes) {
   EXPECT_EQ(Model(8).ReportCode(), 14);
 }
 
+TEST(SalesLauncherModelTest, TheCurrencyGroupAndTheFormatInterlocks) {
+  TSalesLauncherModel model = Model(0);
+  // "Expresar todas … en moneda local" is ticked and locked until
+  // "Activar Monedas" is.
+  EXPECT_FALSE(model.MonedaLocalEnabled());
+  EXPECT_TRUE(model.MonedaLocal());
+  model.SetActivarMonedas(true);
+  EXPECT_TRUE(model.MonedaLocalEnabled());
+  model.SetMonedaLocal(false);
+  EXPECT_FALSE(model.MonedaLocal());
+  // The reference factor unticks "Activar Monedas" and keeps it off.
+  model.SetFactorReferencia(true);
+  EXPECT_FALSE(model.ActivarMonedas());
+  EXPECT_FALSE(model.ActivarMonedasEnabled());
+  model.SetActivarMonedas(true);
+  EXPECT_FALSE(model.ActivarMonedas());
+  model.SetFactorReferencia(false);
+  EXPECT_TRUE(model.ActivarMonedasEnabled());
+
+  // A caller's currency stays chosen whatever the clerk does.
+  TSalesLauncherModel preset = Model(0);
+  preset.LockActivarMonedas();
+  preset.SetActivarMonedas(false);
+  preset.SetFactorReferencia(true);
+  EXPECT_TRUE(preset.ActivarMonedas());
+  EXPECT_FALSE(preset.ActivarMonedasEnabled());
+
+  // Mode 4: "Condiciones" only for the first two formats, else "Ambas".
+  TSalesLauncherModel book = Model(4);
+  book.ChooseCondicion(0);
+  book.ChooseFormat(kLibroMargarita);
+  EXPECT_TRUE(book.CondicionesEnabled());
+  EXPECT_EQ(book.Condicion(), 0);
+  book.ChooseFormat(kLibroResumenDiario);
+  EXPECT_FALSE(book.CondicionesEnabled());
+  EXPECT_EQ(book.Condicion(), 2);
+  book.ChooseCondicion(1);
+  EXPECT_EQ(book.Condicion(), 2);
+}
+
+TEST(SalesLauncherModelTest, AGroupedFilterTakesThePerDocumentOptionsAway) {
+  TSalesLauncherContext context;
+  context.HasSerials = true;
+  TSalesLauncherModel model(context);
+  model.SetOption(O::ItemDetail, true);
+  model.SetOption(O::Serials, true);
+  model.SetOption(O::PaymentForm, true);
+  model.AlignWithFilter(false);
+  for (const O option : {O::ItemDetail, O::CustomerName, O::PaymentForm, O::DueDate, O::Serials}) {
+    EXPECT_FALSE(model.Option(option).Checked) << static_cast<int>(option);
+  }
+  EXPECT_FALSE(model.Option(O::ItemDetail).Enabled);
+  EXPECT_TRUE(model.Option(O::Discounts).Enabled);  // the payment form's lock is gone
+  model.AlignWithFilter(true);
+  EXPECT_TRUE(model.Option(O::PaymentForm).Enabled);
+  EXPECT_FALSE(model.Option(O::PaymentForm).Checked);
+}
+
 }  // namespace

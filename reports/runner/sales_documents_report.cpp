@@ -1,0 +1,260 @@
+#include "reports/runner/sales_documents_report.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+#include "core/document_kinds.h"
+#include "reports/runner/sales_source.h"
+
+namespace {
+
+using namespace dll_block;
+
+std::string MonthText(TDateTime date) { return SalesDateText(date).substr(3); }
+
+// The amounts one document or group adds up.
+struct TAmounts {
+  Currency Gross, Discounts, Freight, Base, Tax, Total, Balance, Cost;
+  int64_t Count = 0;
+  void Add(const TSalesDocument& d, bool partial) {
+    const int s = d.Sign();
+    Gross += d.Gross * s;
+    Discounts += (d.Discounts + (partial ? d.PartialDiscounts : Currency())) * s;
+    Freight += d.Freight * s;
+    Base += d.Base * s;
+    Tax += d.Tax * s;
+    Total += d.Total * s;
+    Balance += d.Balance * s;
+    Cost += d.Cost * s;
+    ++Count;
+  }
+  Currency Profit() const { return Base - Cost; }
+};
+
+constexpr const char* kGroupCaptions[] = {"",        "Documento", "Día",     "Mes",     "Depósito",
+                                          "Zona",    "Vendedor",  "Cliente", "Usuario", "Tarjeta",
+                                          "Clasificación", "Moneda", "Serie"};
+
+class TSalesDocumentsReport : public TReportContent {
+ public:
+  explicit TSalesDocumentsReport(bool transactions) : transactions_(transactions) {}
+
+  std::optional<std::pair<std::size_t, std::size_t>> DateFields() const override {
+    return std::pair{Dll_FiltroDesde, Dll_FiltroHasta};
+  }
+
+  std::vector<std::string> SheetLines(const TReportRequest& request) const override {
+    const TReportBlock& b = request.Block;
+    // Code 0 counts processed documents whatever was ticked.
+    std::vector<std::string> lines = TSalesDocumentSource::FilterLines(b, transactions_);
+    const int group = Grouping(b);
+    if (group > 1) {
+      std::string caption = b.Text(Dll_TitleClasifica);
+      lines.push_back("Agrupado por: " + (caption.empty() ? std::string(kGroupCaptions[group]) : caption));
+      constexpr const char* kOrders[] = {"Código", "Monto", "Descuentos", "Saldo", "Utilidad", "% Utilidad",
+                                         "Número de documentos"};
+      const char order = b.Digit(Dll_StatusOperaciones, 5);
+      if (order >= '0' && order <= '6') lines.push_back(std::string("Ordenado por: ") + kOrders[order - '0']);
+    }
+    std::string options;
+    const auto option = [&options](bool on, const char* caption) {
+      if (on) options += (options.empty() ? "" : ", ") + std::string(caption);
+    };
+    option(b.DigitOn(Dll_StatusOperaciones, 2), "Totales por cada Grupo");
+    option(b.DigitOn(Dll_StatusOperaciones, 12), "Descuentos");
+    option(b.DigitOn(Dll_StatusOperaciones, 11), "Descuentos parciales");
+    option(b.DigitOn(Dll_StatusOperaciones, 3), "Flete");
+    option(b.DigitOn(Dll_StatusOperaciones, 13), "Nombre del cliente");
+    option(b.DigitOn(Dll_StatusOperaciones, 16), "Fecha de vencimiento");
+    option(b.Flag(Dll_IncludeCosto), "Costos");
+    option(b.Flag(Dll_IncludeLotes), "Factor de cambio");
+    if (!options.empty()) lines.push_back("Opciones: " + options);
+    return lines;
+  }
+
+  TReportTable Select(const TReportRequest& request, TReportProgress& progress) override {
+    const TReportBlock& b = request.Block;
+    TSalesDocumentSource source(b, *request.Dates);
+    const std::vector<int> kinds = SalesKindsTicked(b);
+    source.Kinds = {kinds.begin(), kinds.end()};
+    if (transactions_) {
+      const std::vector<int> statuses = SalesStatusesTicked(b);
+      source.Statuses = {statuses.begin(), statuses.end()};
+    }
+    TReportTable table;
+    if (!source.ReadDocuments(progress)) return table;
+
+    const bool discounts = b.DigitOn(Dll_StatusOperaciones, 12);
+    const bool partial = b.DigitOn(Dll_StatusOperaciones, 11);
+    const bool freight = b.DigitOn(Dll_StatusOperaciones, 3);
+    const bool costs = b.Flag(Dll_IncludeCosto);
+    const int group = Grouping(b);
+    table.GroupFooters = transactions_ || b.DigitOn(Dll_StatusOperaciones, 2);
+    if (transactions_) {
+      table.GroupLevels = {"Tipo"};
+      table.Summary = false;
+    }
+
+    // Kinds in the order of Dll_Operaciones.
+    std::map<int, int> kind_rank;
+    for (std::size_t i = 0; i < kinds.size(); ++i) kind_rank[kinds[i]] = static_cast<int>(i);
+    std::vector<const TSalesDocument*> documents;
+    for (const TSalesDocument& d : source.Documents) documents.push_back(&d);
+    if (transactions_) {
+      std::stable_sort(documents.begin(), documents.end(), [&](const TSalesDocument* x, const TSalesDocument* y) {
+        return kind_rank[x->Kind] < kind_rank[y->Kind];
+      });
+    }
+    const auto kind_group = [&](int kind) -> std::vector<TReportGroupKey> {
+      if (!transactions_) return {};
+      // The rows are in kind order already; batch invoices break apart
+      // from invoices.
+      return {{kind == 15 ? "FAC LOTE" : SalesKindAbbreviation(kind), ""}};
+    };
+    const auto money_columns = [&](std::vector<TReportColumn>& columns) {
+      columns.push_back({"Bruto", TReportColumnKind::Amount, 13});
+      if (discounts || partial) columns.push_back({"Descuentos", TReportColumnKind::Amount, 12});
+      if (freight) columns.push_back({"Flete", TReportColumnKind::Amount, 12});
+      columns.push_back({"Base imponible", TReportColumnKind::Amount, 13});
+      columns.push_back({"Impuesto", TReportColumnKind::Amount, 12});
+      columns.push_back({"Total", TReportColumnKind::Amount, 13});
+      columns.push_back({"Saldo", TReportColumnKind::Amount, 13});
+      if (costs) {
+        columns.push_back({"Costo", TReportColumnKind::Amount, 13});
+        columns.push_back({"Utilidad", TReportColumnKind::Amount, 13});
+        columns.push_back({"% Utilidad", TReportColumnKind::Percent, 8});
+      }
+    };
+    const auto money_cells = [&](const TAmounts& a, std::vector<TReportCell>& cells) {
+      cells.push_back({{}, a.Gross});
+      if (discounts || partial) cells.push_back({{}, a.Discounts});
+      if (freight) cells.push_back({{}, a.Freight});
+      cells.push_back({{}, a.Base});
+      cells.push_back({{}, a.Tax});
+      cells.push_back({{}, a.Total});
+      cells.push_back({{}, a.Balance});
+      if (costs) {
+        cells.push_back({{}, a.Cost});
+        cells.push_back({{}, a.Profit()});
+        cells.push_back({{}, source.Margin(a.Base, a.Cost)});
+      }
+    };
+
+    if (group <= 1) {
+      const bool names = b.DigitOn(Dll_StatusOperaciones, 13);
+      const bool due = b.DigitOn(Dll_StatusOperaciones, 16);
+      const bool factor = b.Flag(Dll_IncludeLotes);
+      table.Columns = {{"Fecha", TReportColumnKind::Text, 10}, {"Tipo", TReportColumnKind::Text, 7}};
+      if (transactions_) table.Columns.push_back({"Status", TReportColumnKind::Text, 10});
+      table.Columns.push_back({"Número", TReportColumnKind::Text, 10});
+      table.Columns.push_back({"Cliente", TReportColumnKind::Text, names ? 30 : 10});
+      table.Columns.push_back({"Vendedor", TReportColumnKind::Text, 8});
+      money_columns(table.Columns);
+      if (due) table.Columns.push_back({"Vence", TReportColumnKind::Text, 10});
+      if (factor) table.Columns.push_back({"Factor", TReportColumnKind::Amount, 10});
+      for (const TSalesDocument* d : documents) {
+        TAmounts a;
+        a.Add(*d, partial);
+        std::vector<TReportCell> cells = {{SalesDateText(d->Date), {}}, {SalesKindAbbreviation(d->Kind), {}}};
+        if (transactions_) {
+          const std::size_t s = static_cast<std::size_t>(d->Status);
+          cells.push_back({s < ArrayTransaccion.size() ? ArrayTransaccion[s].str() : std::string(), {}});
+        }
+        cells.push_back({d->Number, {}});
+        cells.push_back({names ? d->Customer + " " + source.CustomerName(d->Customer) : d->Customer, {}});
+        cells.push_back({d->Seller, {}});
+        money_cells(a, cells);
+        if (due) cells.push_back({d->DueDate > 0 ? SalesDateText(d->DueDate) : std::string(), {}});
+        // The factor is not summed: a Percent column prints it as is.
+        if (factor) cells.push_back({{}, d->Factor});
+        table.AddRow(kind_group(d->Kind), std::move(cells));
+      }
+      if (factor) table.Columns.back().Kind = TReportColumnKind::Percent;
+      return table;
+    }
+
+    // One row per group (within each kind for code 3).
+    struct TGroup {
+      std::string Key, Description;
+      int Kind = 0;
+      TAmounts Amounts;
+    };
+    std::vector<TGroup> groups;
+    std::map<std::pair<int, std::string>, std::size_t> found;
+    for (const TSalesDocument* d : documents) {
+      const auto [key, description] = GroupOf(source, *d, group);
+      const std::pair<int, std::string> at{transactions_ ? d->Kind : 0, key};
+      auto it = found.find(at);
+      if (it == found.end()) {
+        it = found.emplace(at, groups.size()).first;
+        groups.push_back({key, description, d->Kind, {}});
+      }
+      groups[it->second].Amounts.Add(*d, partial);
+    }
+    const char order = b.Digit(Dll_StatusOperaciones, 5);
+    const auto measure = [&](const TGroup& g) -> Currency {
+      switch (order) {
+        case '1': return g.Amounts.Total;
+        case '2': return g.Amounts.Discounts;
+        case '3': return g.Amounts.Balance;
+        case '4': return g.Amounts.Profit();
+        case '5': return source.Margin(g.Amounts.Base, g.Amounts.Cost);
+        case '6': return Currency::FromInteger(g.Amounts.Count);
+        default: return {};
+      }
+    };
+    std::stable_sort(groups.begin(), groups.end(), [&](const TGroup& x, const TGroup& y) {
+      if (transactions_ && x.Kind != y.Kind) return kind_rank[x.Kind] < kind_rank[y.Kind];
+      if (order >= '1' && order <= '6') return measure(x) > measure(y);
+      return x.Key < y.Key;
+    });
+    std::string caption = b.Text(Dll_TitleClasifica);
+    if (caption.empty()) caption = kGroupCaptions[group];
+    table.Columns = {{caption, TReportColumnKind::Text, 10},
+                     {"Descripción", TReportColumnKind::Text, 30},
+                     {"Documentos", TReportColumnKind::Quantity, 8}};
+    money_columns(table.Columns);
+    for (const TGroup& g : groups) {
+      std::vector<TReportCell> cells = {
+          {g.Key, {}}, {g.Description, {}}, {{}, Currency::FromInteger(g.Amounts.Count)}};
+      money_cells(g.Amounts, cells);
+      table.AddRow(kind_group(g.Kind), std::move(cells));
+    }
+    return table;
+  }
+
+ private:
+  static int Grouping(const TReportBlock& b) {
+    const int group = std::atoi(b.Text(Dll_FiltroClasifica).c_str());
+    return group >= 1 && group <= 12 ? group : 1;
+  }
+
+  static std::pair<std::string, std::string> GroupOf(TSalesDocumentSource& source, const TSalesDocument& d,
+                                                     int group) {
+    switch (group) {
+      case 2: return {SalesDateText(d.Date), ""};
+      case 3: return {MonthText(d.Date), ""};
+      case 4: return {std::to_string(d.Warehouse), ""};
+      case 5: return {d.Zone, ""};
+      case 6: return {d.Seller, source.SellerName(d.Seller)};
+      case 7: return {d.Customer, source.CustomerName(d.Customer)};
+      case 8: return {std::to_string(d.User), ""};
+      case 9:
+        for (const RegFormadePago& p : d.Payments)
+          if (p.TipoPago == 3 && p.MontoPago != Currency()) return {p.BancoTarjeta.str(), ""};
+        return {"", ""};
+      case 10: return {std::to_string(d.Clasificacion), ""};
+      case 11: return {std::to_string(d.Currency_), ""};
+      default: return {d.Serie, ""};
+    }
+  }
+
+  bool transactions_;
+};
+
+}  // namespace
+
+std::unique_ptr<TReportContent> MakeSalesDocumentsReport(bool transactions) {
+  return std::make_unique<TSalesDocumentsReport>(transactions);
+}

@@ -1,0 +1,119 @@
+#include "reports/runner/sales_products_report.h"
+
+#include <map>
+
+#include "engine/dataset/nuxtor_table.h"
+#include "reports/runner/report_tables.h"
+#include "reports/runner/sales_source.h"
+
+namespace {
+
+using namespace dll_block;
+
+struct TProductSum {
+  Currency Quantity, Amount, Tax, Cost;
+};
+
+class TSalesProductsReport : public TReportContent {
+ public:
+  std::optional<std::pair<std::size_t, std::size_t>> DateFields() const override {
+    return std::pair{Dll_FiltroDesde, Dll_FiltroHasta};
+  }
+
+  std::vector<std::string> SheetLines(const TReportRequest& request) const override {
+    const TReportBlock& b = request.Block;
+    std::vector<std::string> lines = TSalesDocumentSource::FilterLines(b, false);
+    std::string options;
+    const auto option = [&options](bool on, const char* caption) {
+      if (on) options += (options.empty() ? "" : ", ") + std::string(caption);
+    };
+    option(b.DigitOn(Dll_StatusOperaciones, 3), "Agrupar por departamento");
+    option(b.Flag(Dll_IncludeCosto), "Costos");
+    option(b.Flag(Dll_IncludeExistencia), "Existencia");
+    if (!options.empty()) lines.push_back("Opciones: " + options);
+    return lines;
+  }
+
+  TReportTable Select(const TReportRequest& request, TReportProgress& progress) override {
+    const TReportBlock& b = request.Block;
+    TSalesDocumentSource source(b, *request.Dates);
+    source.Kinds = {11, 15, 12};
+    if (b.DigitOn(Dll_Operaciones, 3)) source.Kinds.insert(14);
+    TReportTable table;
+    if (!source.ReadDocuments(progress) || !source.ReadLines(progress)) return table;
+
+    std::map<std::string, TProductSum> sums;
+    for (const TSalesLine& line : source.Lines) {
+      const int s = source.Documents[line.Document].Sign();
+      TProductSum& p = sums[line.Product];
+      p.Quantity += line.Quantity * s;
+      p.Amount += line.Amount * s;
+      p.Tax += line.Tax * s;
+      p.Cost += line.Cost * s;
+    }
+
+    const bool by_department = b.DigitOn(Dll_StatusOperaciones, 3);
+    const bool costs = b.Flag(Dll_IncludeCosto);
+    const bool stock = b.Flag(Dll_IncludeExistencia);
+    table.Columns = {{"Código", TReportColumnKind::Text, 12},
+                     {"Descripción", TReportColumnKind::Text, 30},
+                     {"Unidad", TReportColumnKind::Text, 6},
+                     {"Cantidad", TReportColumnKind::Quantity, 10},
+                     {"Monto", TReportColumnKind::Amount, 13},
+                     {"Precio promedio", TReportColumnKind::Percent, 12},
+                     {"Impuesto", TReportColumnKind::Amount, 12}};
+    if (costs) {
+      table.Columns.push_back({"Costo", TReportColumnKind::Amount, 13});
+      table.Columns.push_back({"Utilidad", TReportColumnKind::Amount, 13});
+      table.Columns.push_back({"% Utilidad", TReportColumnKind::Percent, 8});
+    }
+    std::map<std::string, Currency> in_stock;
+    if (stock) in_stock = Stock(b);
+    if (stock) table.Columns.push_back({"Existencia", TReportColumnKind::Percent, 10});
+    if (by_department) table.GroupLevels = {"Departamento"};
+    table.GroupFooters = true;
+
+    // By department (when grouped), then by code.
+    std::map<std::pair<std::string, std::string>, const TProductSum*> ordered;
+    for (const auto& [code, sum] : sums)
+      ordered[{by_department ? source.Product(code).Department : std::string(), code}] = &sum;
+    for (const auto& [key, sum] : ordered) {
+      const std::string& code = key.second;
+      const auto& product = source.Product(code);
+      std::vector<TReportCell> cells = {{code, {}},
+                                        {product.Found ? product.Description : std::string(), {}},
+                                        {product.Unit, {}},
+                                        {{}, sum->Quantity},
+                                        {{}, sum->Amount},
+                                        {{}, sum->Quantity == Currency() ? Currency() : sum->Amount / sum->Quantity},
+                                        {{}, sum->Tax}};
+      if (costs) {
+        cells.push_back({{}, sum->Cost});
+        cells.push_back({{}, sum->Amount - sum->Cost});
+        cells.push_back({{}, source.Margin(sum->Amount, sum->Cost)});
+      }
+      if (stock) cells.push_back({{}, in_stock[code]});
+      std::vector<TReportGroupKey> groups;
+      if (by_department) groups.push_back({key.first, key.first + " " + source.DepartmentName(key.first)});
+      table.AddRow(std::move(groups), std::move(cells));
+    }
+    return table;
+  }
+
+ private:
+  // Units in stock now: the product's consolidated row (SFixed kind "B").
+  static std::map<std::string, Currency> Stock(const TReportBlock& b) {
+    std::map<std::string, Currency> stock;
+    nuxtor::TNUXTORTable fixed;
+    OpenReportMaster(fixed, b, "SFixed" + b.Text(Dll_PREFIXINVENTARIO));
+    for (fixed.First(); !fixed.Eof(); fixed.Next()) {
+      if (fixed.FieldByName("FX_TIPO")->AsString() != "B") continue;
+      stock[fixed.FieldByName("FX_CODIGO")->AsString()] = fixed.FieldByName("FX_EXISTENCIA")->AsCurrency();
+    }
+    return stock;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<TReportContent> MakeSalesProductsReport() { return std::make_unique<TSalesProductsReport>(); }
