@@ -1031,6 +1031,9 @@ TEST_F(ClientesFileTest, TheReportsButtonRequestsTheStatementOfTheCustomer) {
   EXPECT_EQ(requests[0].Properties.value("SourceReporte").toInt(), 1);
   EXPECT_EQ(requests[0].Properties.value("ClientesProveedores").toInt(), 1);
   EXPECT_EQ(requests[0].Properties.value("ActivarClientes").toString(), "C0002");
+  EXPECT_TRUE(requests[0].Properties.value("InsideModule").toBool());
+}
+
 TEST_F(ClientesFileTest, TheReportButtonOpensTheTransactionsReportForTheCustomer) {
   std::vector<TWindowRequest> requests;
   SetWindowFactorySpy([&](const TWindowRequest& request) { requests.push_back(request); });
