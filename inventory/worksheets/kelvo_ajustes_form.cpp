@@ -32,6 +32,7 @@
 #include "documents/framework/totales_rules.h"
 #include "engine/dataset/fields.h"
 #include "inventory/worksheets/count_posting.h"
+#include "inventory/worksheets/kelvo_ajuste_seriales_form.h"
 #include "inventory/worksheets/kelvo_ajustes_maximos_form.h"
 #include "inventory/worksheets/worksheet_fill.h"
 #include "inventory/worksheets/worksheet_filter.h"
@@ -657,4 +658,5 @@ void RegisterAjustesForm(TKelvoDataModules& modules) {
   };
   RegisterWindowClass("TKelvoAjustesForm", std::move(window_class));
   RegisterAjustesMaximosForm(modules);
+  RegisterAjusteSerialesForm(modules);
 }
