@@ -11,8 +11,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "core/cost_record.h"
 #include "core/data/data_modules.h"
 #include "core/data/table_state_guard.h"
 #include "core/menu_tables.h"
@@ -27,6 +29,7 @@
 #include "core/widgets/interrupt_probe.h"
 #include "core/widgets/kelvo_number_edit.h"
 #include "engine/dataset/fields.h"
+#include "inventory/pricing/windows/costos_form.h"
 #include "inventory/worksheets/offer_sheet_apply.h"
 #include "inventory/worksheets/offer_sheet_fill.h"
 #include "inventory/worksheets/worksheet_grid.h"
@@ -65,6 +68,19 @@ TKelvoAjustesOfertasForm::TKelvoAjustesOfertasForm(TKelvoDataModules& modules, Q
   Label_Deposito->hide();
   DepositoSource->hide();
   BuildOfferControls();
+  KelvoWorkPrecios = new TKelvoCostosForm(this);
+  KelvoWorkPrecios->setWindowTitle(caption);
+  KelvoWorkPrecios->Model().FromAjustes = true;
+  KelvoWorkPrecios->Model().FromAjustesPrecios = true;
+  // "&Cancelar" closes the calculator as accepting does: told apart here.
+  if (auto* cancel = KelvoWorkPrecios->findChild<QPushButton*>("B_Cancelar"))
+    connect(cancel, &QPushButton::clicked, this, [this] { calculator_cancelled_ = true; });
+  KelvoGrid->OnCellReturn = [this](const QModelIndex& cell) {
+    return cell.isValid() && cell.column() == 2 && ActiveCostos(cell.row());
+  };
+  connect(KelvoGrid, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& cell) {
+    if (cell.isValid() && cell.column() == 2) ActiveCostos(cell.row());
+  });
   disconnect(B_Totalizar013, &QPushButton::clicked, nullptr, nullptr);
   connect(B_Totalizar013, &QPushButton::clicked, this, [this] { TotalizarOfertas(); });
   if (OkInitFiles) {
@@ -72,6 +88,45 @@ TKelvoAjustesOfertasForm::TKelvoAjustesOfertasForm(TKelvoDataModules& modules, Q
     ResizeGrid();
   }
   B_Cargar011->setEnabled(DbLocalFile().Active() && DbLocalFile().RecordCount() == 0);
+}
+
+bool TKelvoAjustesOfertasForm::ActiveCostos(int row) {
+  // A discount is typed in the cell; every other kind is priced here.
+  if (TipoAjuste == TOfferSheetKind::Descuento || !Model().Locate(row)) return false;
+  TKelvoCostosForm& calculator = *KelvoWorkPrecios;
+  if (!calculator.Model().HasShow) {
+    // Only the prices' first page: the costs and taxes are the product's.
+    for (const char* name : {"GroupCostos", "GroupImpuestos"})
+      if (auto* group = calculator.findChild<QWidget*>(name)) group->hide();
+  }
+  nuxtor::TNUXTORTable& sheet = DbLocalFile();
+  nuxtor::TField& image = *sheet.FieldByName("FA_PRECIOS");
+  RegCostos costos = CostosFromImage(image.IsNull() ? std::vector<uint8_t>() : image.AsBytes());
+  calculator.Model().HideImpuestos = false;
+  calculator.LoadData(costos);
+  calculator.Model().HidePreciosVenta(false);
+  calculator.Refresh();
+  if (auto* margin = calculator.findChild<QWidget*>("UtilidadRealPrecio1")) margin->setFocus();
+  calculator_cancelled_ = false;
+  const bool accepted = calculator.exec() == mrOk && !calculator_cancelled_;
+  KelvoGrid->setFocus();
+  if (!accepted) return true;
+  double adjusted = 0;
+  calculator.SaveData(costos, adjusted);
+  // The row may have moved while the calculator was open.
+  if (!Model().Locate(row)) return true;
+  sheet.Edit();
+  try {
+    const auto bytes = CostosImage(costos);
+    sheet.FieldByName("FA_PRECIOS")->SetAsBytes(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    sheet.FieldByName("FA_EXISTENCIAMINIMA")->SetAsCurrency(costos.Precios[0].SinImpuesto);
+    sheet.Post();
+  } catch (...) {
+    sheet.Cancel();
+    throw;
+  }
+  Model().Reload();
+  return true;
 }
 
 void TKelvoAjustesOfertasForm::BuildOfferControls() {
