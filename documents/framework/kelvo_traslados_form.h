@@ -339,6 +339,11 @@ class TKelvoTrasladosForm : public TKelvoMainTransacciones {
   virtual void UpdateCantidadDespacho() {}
 
   // ---- Operations offered to the leaves.
+  // The line's quantity ("%15.dN", the quantity decimals when it keeps
+  // them) in the third column and its CostoPrecio ("%15.dN", the amount
+  // decimals) in the fourth: the windows whose lines carry a figure of
+  // their own beside the quantity.
+  void PrintCantidadYCosto(QPainter& canvas, QRect rect, const RegItemsProducto& line);
   bool ExisteContabInstalada() const;
   bool NoManejaDetallados(Currency& capacity);
   bool OkActivarSerie(int kind) const { return kind == _Ventas || kind == _DevVentas; }

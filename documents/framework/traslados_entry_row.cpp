@@ -485,6 +485,20 @@ void TKelvoTrasladosForm::PrintCantidadPrecio(QPainter& canvas, int right, QRect
   canvas.drawText(area, Qt::AlignRight | Qt::AlignTop, text);
 }
 
+void TKelvoTrasladosForm::PrintCantidadYCosto(QPainter& canvas, QRect rect, const RegItemsProducto& line) {
+  auto draw = [&](int from, int to, const std::string& text) {
+    canvas.drawText(QRect(from, rect.top() + 2, to - from - 4, rect.height() - 2), Qt::AlignRight | Qt::AlignTop,
+                    QString::fromStdString(TrimI(text, false, '\0')));
+  };
+  const int quantity_left = rect.right() + 1;
+  const int quantity_right = quantity_left + (Sections.size() > 2 ? Sections[2].Width : 60);
+  const int cost_right =
+      std::min(quantity_right + (Sections.size() > 3 ? Sections[3].Width : 60), MasterItems->viewport()->width() - 1);
+  const int decimals = line._Decimal ? Settings().DecimalAllowCtd : 0;
+  draw(quantity_left, quantity_right, Format("%15.*N", {decimals, line.Cantidad}));
+  draw(quantity_right, cost_right, Format("%15.*N", {Settings().DecimalAllowMto, line.CostoPrecio}));
+}
+
 void TKelvoTrasladosForm::UpdateStatusCosto() {
   const TCostoStatus status = CostoStatus(Lines.Costo(), Lines.Cantidad(), Settings().DecimalAllowMto);
   CostoOperacion = status.Costo;

@@ -232,17 +232,7 @@ void TKelvoCargosInventario::UpdateStatusCosto() {
 }
 
 void TKelvoCargosInventario::PrintCantidadPrecio(QPainter& canvas, int, QRect rect, const RegItemsProducto& line) {
-  auto draw = [&](int from, int to, const std::string& text) {
-    canvas.drawText(QRect(from, rect.top() + 2, to - from - 4, rect.height() - 2), Qt::AlignRight | Qt::AlignTop,
-                    QString::fromStdString(TrimI(text, false, '\0')));
-  };
-  const int quantity_left = rect.right() + 1;
-  const int quantity_right = quantity_left + (Sections.size() > 2 ? Sections[2].Width : 60);
-  const int cost_right =
-      std::min(quantity_right + (Sections.size() > 3 ? Sections[3].Width : 60), MasterItems->viewport()->width() - 1);
-  const int decimals = line._Decimal ? Settings().DecimalAllowCtd : 0;
-  draw(quantity_left, quantity_right, Format("%15.*N", {decimals, line.Cantidad}));
-  draw(quantity_right, cost_right, Format("%15.*N", {Settings().DecimalAllowMto, line.CostoPrecio}));
+  PrintCantidadYCosto(canvas, rect, line);
 }
 
 void TKelvoCargosInventario::InitVariablesParticulares(PostingRun& run) {
