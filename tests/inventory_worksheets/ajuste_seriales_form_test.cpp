@@ -5,6 +5,8 @@
 // the quantity locked, and a count above the stock.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <set>
 
 #include <QCheckBox>
@@ -12,14 +14,18 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStackedWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
+#include "core/path_mapper.h"
 #include "core/widgets/kelvo_number_edit.h"
 #include "documents/framework/trans_seriales_form.h"
 #include "inventory/worksheets/kelvo_ajuste_seriales_form.h"
 #include "inventory/worksheets/kelvo_ajustes_form.h"
+#include "inventory/worksheets/qz_load_data_form.h"
 #include "tests/documents_inventory/inventory_fixture.h"
 
 namespace {
@@ -29,9 +35,10 @@ class AjusteSerialesFormTest : public InventoryWindowTest {
   void SetUp() override {
     InventoryWindowTest::SetUp();
     Settings().TMPPATH = "Empre001\\Tmp\\";
-    previous_ = SetMessageDlgHandler([this](const std::string& text, TMsgDlgType, TMsgDlgButtons) {
+    // Questions are answered Yes ("Incluir los productos ..."), the rest OK.
+    previous_ = SetMessageDlgHandler([this](const std::string& text, TMsgDlgType, TMsgDlgButtons buttons) {
       said.push_back(text);
-      return mrOk;
+      return (buttons & mbYes) != 0 ? mrYes : mrOk;
     });
     RegisterAjusteSerialesForm(*modules);
   }
@@ -237,6 +244,74 @@ TEST_F(AjusteSerialesFormTest, ThreeScansWithTheQuantityLockedBecomeOneLineOfThr
     ASSERT_EQ(w.Lines.Count(), 2);
     EXPECT_EQ(w.Lines.Entries[0].Item->Cantidad, Curr("3"));
   }));
+}
+
+TEST_F(AjusteSerialesFormTest, AnImportReplacesTheLinesCreatesTheLotAndTakesASerialOnce) {
+  SerialProduct();
+  nuxtor::TNUXTORTable& products = modules->InventarioFiles.FI_INVENTARIOS;
+  ASSERT_TRUE(products.FindKey({nuxtor::Variant("P0002")}));
+  products.Edit();
+  products.FieldByName("FI_MANEJOINVENTARIO")->SetAsInteger(1);  // by lots
+  products.Post();
+  TCollectorSettings s;
+  s.Carpeta = "IMPORT\\";
+  s.Archivo = "AJUSTE.TXT";
+  s.LongSeparador = 1;
+  s.Separador = ";";
+  s.CampoCodigo = 0;
+  s.CampoCantidad = 1;
+  s.CampoLote = 1;
+  s.CampoTalla = 1;
+  s.CampoSerial = 1;
+  SaveCollectorSettings(1, s);
+  std::filesystem::create_directories(ResolvePath("IMPORT"));
+  std::ofstream(ResolvePath("IMPORT\\AJUSTE.TXT"), std::ios::binary)
+      << "P0002;5;L9;;\r\nP0003;1;;;AB0099\r\nP0003;1;;; ab0099\r\n";
+  EXPECT_TRUE(OpenAjuste([&](TKelvoAjusteSerialesForm& w) {
+    TypeLine(w, "P0001", "3");
+    Key(Qt::Key_Return);
+    ASSERT_EQ(w.Lines.Count(), 2);
+    // The import window, once it shows: "&Inicio", then "&Procesar".
+    QTimer watcher;
+    watcher.setInterval(0);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+      TqzLoadDataForm* load = w.ImportWindow;
+      if (load == nullptr || !load->isVisible()) return;
+      watcher.stop();
+      if (load->Pages->currentIndex() != TqzLoadDataForm::kLoad) {
+        ADD_FAILURE() << "settings 1 not read: page " << load->Pages->currentIndex();
+        return load->reject();
+      }
+      QTest::mouseClick(load->B_Inicio, Qt::LeftButton);
+      EXPECT_EQ(load->ListaItemsView->rowCount(), 2);
+      QTest::mouseClick(load->B_Procesar, Qt::LeftButton);
+    });
+    watcher.start();
+    w.B_ImportarAjuste->click();
+    watcher.stop();
+    ASSERT_EQ(w.Lines.Count(), 3) << "the imported lines replace the typed one";
+    const RegItemsProducto& lot = *w.Lines.Entries[0].Item;
+    EXPECT_EQ(lot.RealCode.str(), "P0002");
+    EXPECT_EQ(lot.NloteMatriz.str(), "L9");
+    EXPECT_EQ(lot.Cantidad, Curr("5"));
+    const RegItemsProducto& serial = *w.Lines.Entries[1].Item;
+    EXPECT_EQ(serial.Cantidad, Curr("2"));
+    ASSERT_EQ(w.ItemsSeriales.size(), 1u) << "read twice, assigned once";
+    EXPECT_EQ(w.ItemsSeriales[0].Data.Code, "AB0099");
+    EXPECT_EQ(w.ItemsSeriales[0].RandomTrans, serial.RandomPosTran);
+  }));
+  EXPECT_EQ(said.back(), "Proceso concluido con éxito.");
+  nuxtor::TNUXTORTable lots;
+  Open(lots, "Sinvlote");
+  bool found = false;
+  for (lots.First(); !lots.Eof(); lots.Next()) {
+    if (lots.FieldByName("FL_CODIGO")->AsString() != "P0002" || lots.FieldByName("FL_LOTE")->AsString() != "L9") continue;
+    found = true;
+    EXPECT_EQ(lots.FieldByName("FL_TIPO")->AsInteger(), 3);
+    EXPECT_TRUE(lots.FieldByName("FL_VISIBLE")->AsBoolean());
+    EXPECT_TRUE(lots.FieldByName("FL_STATUS")->AsBoolean());
+  }
+  EXPECT_TRUE(found) << "the unknown lot is created";
 }
 
 TEST_F(AjusteSerialesFormTest, StockTwoCountedFivePostsPlusThree) {
