@@ -6,7 +6,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
@@ -497,6 +500,32 @@ void TKelvoTrasladosForm::PrintCantidadYCosto(QPainter& canvas, QRect rect, cons
   const int decimals = line._Decimal ? Settings().DecimalAllowCtd : 0;
   draw(quantity_left, quantity_right, Format("%15.*N", {decimals, line.Cantidad}));
   draw(quantity_right, cost_right, Format("%15.*N", {Settings().DecimalAllowMto, line.CostoPrecio}));
+}
+
+QComboBox* TKelvoTrasladosForm::AddCampoValor(QWidget*& separator) {
+  auto* row = static_cast<QHBoxLayout*>(ItemsPanel->layout());
+  auto* line = new QFrame(ItemsPanel);
+  line->setObjectName("Separator3");
+  line->setFrameShape(QFrame::VLine);
+  separator = line;
+  auto* field = new QComboBox(ItemsPanel);
+  field->setObjectName("SelectCostoPrecio");
+  field->setEditable(true);
+  // A field to type in: no list to drop.
+  field->setStyleSheet("QComboBox::drop-down { width: 0px; border: 0px; }");
+  SetComponentTag(field, 6);
+  SetComponentTag(field->lineEdit(), 6);
+  row->addWidget(line);
+  row->addWidget(field);
+  return field;
+}
+
+void TKelvoTrasladosForm::AjustarCampoValor(QComboBox* field) {
+  auto section = [this](int i) { return i < static_cast<int>(Sections.size()) ? Sections[i].Width : 60; };
+  EditCantidad->setFixedWidth(std::max(10, section(2) - LIncrement->width() - 1));
+  field->setFixedWidth(std::max(10, section(3) - LengthThumb));
+  field->setFixedHeight(EditCode->height());
+  field->setEnabled(EditCantidad->isEnabled());
 }
 
 void TKelvoTrasladosForm::UpdateStatusCosto() {

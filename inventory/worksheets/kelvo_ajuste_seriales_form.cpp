@@ -7,8 +7,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
-#include <QFrame>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -74,22 +72,10 @@ TKelvoAjusteSerialesForm::TKelvoAjusteSerialesForm(TKelvoDataModules& modules, Q
   delete PanelEncabezado->layout()->replaceWidget(DepositoTarget, CheckCantidad);
   Label2->hide();
   DepositoTarget->hide();
-  auto* row = static_cast<QHBoxLayout*>(ItemsPanel->layout());
-  auto* separator = new QFrame(ItemsPanel);
-  separator->setObjectName("Separator3");
-  separator->setFrameShape(QFrame::VLine);
-  Separator3 = separator;
-  SelectCostoPrecio = new QComboBox(ItemsPanel);
-  SelectCostoPrecio->setObjectName("SelectCostoPrecio");
-  SelectCostoPrecio->setEditable(true);
-  SelectCostoPrecio->setStyleSheet("QComboBox::drop-down { width: 0px; border: 0px; }");
+  SelectCostoPrecio = AddCampoValor(Separator3);
   SelectCostoPrecio->lineEdit()->setReadOnly(true);
   SelectCostoPrecio->setContextMenuPolicy(Qt::NoContextMenu);
   SelectCostoPrecio->lineEdit()->setContextMenuPolicy(Qt::NoContextMenu);
-  SetComponentTag(SelectCostoPrecio, 6);
-  SetComponentTag(SelectCostoPrecio->lineEdit(), 6);
-  row->addWidget(Separator3);
-  row->addWidget(SelectCostoPrecio);
   // The two tools sit before "&Totalizar".
   auto* tools = static_cast<QBoxLayout*>(PanelTools->layout());
   for (int i = 0; i < tools->count(); ++i) {
@@ -234,13 +220,7 @@ void TKelvoAjusteSerialesForm::EnabledOtros(bool flag, Currency, bool flag2) {
   if (flag2 && (mode == 1 || mode == 2) && EditCantidad->isEnabled()) EditCantidad->SetInitText(stock);
 }
 
-void TKelvoAjusteSerialesForm::ActiveOtros() {
-  auto section = [this](int i) { return i < static_cast<int>(Sections.size()) ? Sections[i].Width : 60; };
-  EditCantidad->setFixedWidth(std::max(10, section(2) - LIncrement->width() - 1));
-  SelectCostoPrecio->setFixedWidth(std::max(10, section(3) - LengthThumb));
-  SelectCostoPrecio->setFixedHeight(EditCode->height());
-  SelectCostoPrecio->setEnabled(EditCantidad->isEnabled());
-}
+void TKelvoAjusteSerialesForm::ActiveOtros() { AjustarCampoValor(SelectCostoPrecio); }
 
 bool TKelvoAjusteSerialesForm::EsNuevoItem() {
   TNUXTORTable* product = (FromCodeSelected ? EditCode : EditDescripcion)->LookupTable();

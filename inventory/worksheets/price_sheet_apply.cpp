@@ -25,7 +25,6 @@ void TPriceSheetApply::Run() {
   TNUXTORTable& lots = modules_.InventarioFiles.FL_INVLOTES;
   TNUXTORTable& offers = modules_.InventarioFiles.FII_OFERTAS;
   const std::vector<TNUXTORTable*> tables{&fixed, &lots, &offers};
-  for (TNUXTORTable* table : tables) table->Refresh();
   ApplySheetRows(
       modules_, sheet_, tables, OnProgress,
       [&] {

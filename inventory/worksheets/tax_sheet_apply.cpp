@@ -32,8 +32,6 @@ void TTaxSheetApply::Run() {
   TNUXTORTable& lots = modules_.InventarioFiles.FL_INVLOTES;
   TNUXTORTable& offers = modules_.InventarioFiles.FII_OFERTAS;
   const std::vector<TNUXTORTable*> tables{&fixed, &lots, &offers};
-  // What other stations wrote, read before each row is edited under its lock.
-  for (TNUXTORTable* table : tables) table->Refresh();
   ApplySheetRows(modules_, sheet_, tables, OnProgress, [&] {
     nuxtor::TField& image = F(sheet_, "FA_PRECIOS");
     RegCostos record = CostosFromImage(image.IsNull() ? std::vector<uint8_t>() : image.AsBytes());

@@ -20,6 +20,8 @@ void ApplySheetRows(TKelvoDataModules& modules, nuxtor::TNUXTORTable& sheet,
                     const std::vector<nuxtor::TNUXTORTable*>& tables, const std::function<void()>& progress,
                     const std::function<void()>& row, bool every_row) {
   if (Settings().InTraining) return;
+  // What other stations wrote, read before each row is edited under its lock.
+  for (nuxtor::TNUXTORTable* table : tables) table->Refresh();
   TTableStateGuard sheet_guard(sheet);
   try {
     TDataTransaction transaction(modules.SistemaFiles.qzDataBaseI, tables);

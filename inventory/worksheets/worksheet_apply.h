@@ -17,7 +17,7 @@ void CancelOpenEdits(const std::vector<nuxtor::TNUXTORTable*>& tables);
 
 // Calls `row` with the sheet on each row marked FA_HASUPDATE (every row
 // with `every_row`; `progress`, when set, on every row walked), inside one transaction over `tables`,
-// committed after the last row. A failure cancels the edits left open and
+// committed after the last row; the tables are refreshed first. A failure cancels the edits left open and
 // raises with the transaction rolled back. Nothing in training mode. The
 // sheet's position is kept.
 void ApplySheetRows(TKelvoDataModules& modules, nuxtor::TNUXTORTable& sheet,
