@@ -8,6 +8,7 @@
 
 #include "core/cost_record.h"
 #include "tests/inventory_worksheets/worksheet_fixture.h"
+#include "tests/support/commit_kill.h"
 #include "tests/support/write_faults.h"
 
 namespace {
@@ -128,6 +129,38 @@ TEST_F(PriceSheetApplyTest, TrainingWritesNothing) {
   Settings().InTraining = false;
   EXPECT_EQ(Lot(), lot);
   EXPECT_EQ(Stored("P0001").Precios[0].SinImpuesto, price);
+}
+
+}  // namespace
+
+// A price sheet kept in 'C' applied by a second process, killed at commit
+// step n (args: the company's folder, n).
+KELVO_SCENARIO(apply_price_sheet_killed_at) {
+  ChildCompany company(args.at(0));
+  TKelvoDataModules& modules = *company.modules;
+  modules.SistemaFiles.SistemaOpenFiles();
+  modules.InventarioFiles.InventarioOpenFiles();
+  TWorksheetTable sheet(modules.SistemaFiles);
+  if (sheet.Open('C') != TWorksheetTable::TOpen::Ok) return 2;
+  TPriceSheetApply apply(modules, sheet.Table());
+  apply.ActivePrices = 1;
+  SameRunEveryTime();
+  kelvo_test::KillAtCommitStep(std::stoi(args.at(1)));
+  apply.Run();
+  return 0;
+}
+
+namespace {
+
+TEST_F(PriceSheetApplyTest, AKillAtEveryCommitStepLeavesAllOrNothing) {
+  FillSheet();
+  sheet_->Close(true);  // kept for the child
+  inv().InventarioCloseFiles();
+  modules->SistemaFiles.SistemaCloseFiles();
+  EXPECT_GE(KillAtEveryCommitStep("apply_price_sheet_killed_at", {}, {"SFixed", "Sinvlote"}), 2);
+  modules->SistemaFiles.SistemaOpenFiles();
+  inv().InventarioOpenFiles();
+  ASSERT_EQ(sheet_->Open('C'), TWorksheetTable::TOpen::Ok);
 }
 
 }  // namespace
