@@ -230,11 +230,16 @@ bool TKelvoAjusteSerialesForm::EsNuevoItem() {
   if (!SelectDescripcion->isHidden() && chosen >= 0 && chosen < SelectItems.Count() &&
       SelectItems.Entries()[chosen].Node)
     lot = SelectItems.Entries()[chosen].Node->NLote;
-  std::vector<const RegItemsProducto*> lines;
-  for (const TDocumentEntry& entry : Lines.Entries) lines.push_back(entry.Item.get());
+  // Only the product's own lines are compared: accepting stays as quick
+  // with thousands of lines as with a few.
+  const std::string code = product->FieldByName("FI_CODIGO")->AsString();
+  const std::vector<const RegItemsProducto*>& lines = Lines.LinesOfCode(code);
   const int mode = ComponentTag(ItemsPanel);
-  const int editing = mode == 1 || mode == 2 ? -1 : MasterItems->currentRow();
-  if (::EsNuevoItem(lines, product->FieldByName("FI_CODIGO")->AsString(), lot, editing)) return true;
+  const RegItemsProducto* edited = mode == 1 || mode == 2 ? nullptr : SelectedLine();
+  int editing = -1;
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (lines[i] == edited) editing = static_cast<int>(i);
+  if (::EsNuevoItem(lines, code, lot, editing)) return true;
   MessageDlg(kProductoYaIncluido, mtWarning, mbOK);
   return false;
 }
