@@ -10,6 +10,10 @@
 #include <set>
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QListWidget>
 #include <QComboBox>
 #include <QLineEdit>
@@ -26,7 +30,16 @@
 #include "inventory/worksheets/kelvo_ajuste_seriales_form.h"
 #include "inventory/worksheets/kelvo_ajustes_form.h"
 #include "inventory/worksheets/qz_load_data_form.h"
+#include "printing/band_events.h"
+#include "printing/company_variables.h"
+#include "printing/inventory_line_variables.h"
+#include "printing/print_job.h"
+#include "printing/report/layout_cache.h"
+#include "printing/report/printer_catalogue.h"
+#include "printing/shipped_formats.h"
 #include "tests/documents_inventory/inventory_fixture.h"
+#include "tests/inventory_worksheets/pdf_print_form.h"
+#include "tests/printing/print_job_fixture.h"
 
 namespace {
 
@@ -312,6 +325,27 @@ TEST_F(AjusteSerialesFormTest, AnImportReplacesTheLinesCreatesTheLotAndTakesASer
     EXPECT_TRUE(lots.FieldByName("FL_STATUS")->AsBoolean());
   }
   EXPECT_TRUE(found) << "the unknown lot is created";
+}
+
+TEST_F(AjusteSerialesFormTest, APostedAdjustmentPrintsOnThePdfPrinter) {
+  std::vector<QString> files;
+  worksheet_pdf::InstallPdfPrinting(*modules, files);
+  Settings().LenDocument = 8;
+  const int32_t counter = Counter("NO_AJUSTESINV");
+  EXPECT_TRUE(OpenAjuste([&](TKelvoAjusteSerialesForm& w) {
+    ASSERT_FALSE(w.ListaImpresion.empty()) << "the adjustment's layouts";
+    TypeLine(w, "P0001", "5");
+    Key(Qt::Key_Return);
+    Totalizar(w);
+  }));
+  SetPrintFormFactory(nullptr);
+  print_job_test::ResetPrintingSeams({4, 17});
+  ASSERT_FALSE(files.empty());
+  ASSERT_FALSE(files[0].isEmpty());
+  const QString text = worksheet_pdf::PdfText(files[0]);
+  const std::string number = std::to_string(counter);
+  EXPECT_TRUE(text.contains(QString::fromStdString(std::string(8 - number.size(), '0') + number))) << text.toStdString();
+  EXPECT_TRUE(text.contains("P0001")) << text.toStdString();
 }
 
 TEST_F(AjusteSerialesFormTest, StockTwoCountedFivePostsPlusThree) {
