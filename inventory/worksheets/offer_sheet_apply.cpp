@@ -17,23 +17,6 @@ namespace {
 using nuxtor::TNUXTORTable;
 using nuxtor::Variant;
 
-// The change log open while offers are written (invariant 2).
-class TChangeLog {
- public:
-  explicit TChangeLog(TSistemaFiles& files) : files_(files) { files_.ActivarManager = files_.OpenDataManager(0); }
-  ~TChangeLog() {
-    try {
-      files_.OpenDataManager(1);
-    } catch (...) {
-    }
-  }
-  TChangeLog(const TChangeLog&) = delete;
-  TChangeLog& operator=(const TChangeLog&) = delete;
-
- private:
-  TSistemaFiles& files_;
-};
-
 std::string Trimmed(const std::string& text) {
   const std::size_t first = text.find_first_not_of(' ');
   if (first == std::string::npos) return {};

@@ -5,6 +5,7 @@
 
 #include "core/data/data_modules.h"
 #include "core/data/table_state_guard.h"
+#include "core/kelvo_library.h"
 #include "core/settings.h"
 #include "engine/dataset/fields.h"
 #include "engine/dataset/nuxtor_table.h"
@@ -24,7 +25,9 @@ void TPriceSheetApply::Run() {
   TNUXTORTable& fixed = modules_.SistemaFiles.FX_FIXED;
   TNUXTORTable& lots = modules_.InventarioFiles.FL_INVLOTES;
   TNUXTORTable& offers = modules_.InventarioFiles.FII_OFERTAS;
-  const std::vector<TNUXTORTable*> tables{&fixed, &lots, &offers};
+  TNUXTORTable& parts = modules_.InventarioFiles.FC_COMPUESTOS;
+  const std::vector<TNUXTORTable*> tables{&fixed, &lots, &offers, &parts};
+  TChangeLog log(modules_.SistemaFiles);
   ApplySheetRows(
       modules_, sheet_, tables, OnProgress,
       [&] {
@@ -100,6 +103,27 @@ void TPriceSheetApply::UpdateRecordInventario(const RegCostos& update) {
   const auto bytes = FixedCostosImage(record);
   stored_image.SetAsBytes(std::vector<uint8_t>(bytes.begin(), bytes.end()));
   fixed.Post();
+  if (Compuesto) UpdateLastCostoPartes(code);
+}
+
+void TPriceSheetApply::UpdateLastCostoPartes(const std::string& code) {
+  TNUXTORTable& parts = modules_.InventarioFiles.FC_COMPUESTOS;
+  TNUXTORTable& fixed = modules_.SistemaFiles.FX_FIXED;
+  TTableStateGuard guard(parts);
+  parts.SetIndexName("FI_KEYPARTE");
+  parts.SetRange({Variant(code)}, {Variant(code)});
+  for (parts.First(); !parts.Eof(); parts.Next()) {
+    if (!F(parts, "FC_VISIBLE").AsBoolean()) continue;
+    if (!fixed.FindKey({Variant("B"), Variant(F(parts, "FC_CODIGOP").AsString())})) continue;
+    nuxtor::TField& image = F(fixed, "FX_COSTOS");
+    RegCostos part = CostosFromImage(image.IsNull() ? std::vector<uint8_t>() : image.AsBytes());
+    ReadFixedCostos(part);
+    if (!CompareNumber(F(parts, "FC_LASTCOSTO").AsCurrency(), part.CostoPromedioBs, 1)) continue;
+    parts.Edit();
+    F(parts, "FC_LASTCOSTO").SetAsCurrency(part.CostoPromedioBs);
+    parts.Post();
+  }
+  parts.CancelRange();
 }
 
 void TPriceSheetApply::UpdateRecordPresentacion(const RegCostos& update) {

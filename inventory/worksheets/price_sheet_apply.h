@@ -8,13 +8,15 @@
 //     failure raises with nothing changed, so the sheet can be applied
 //     again without compounding the change.
 //  2. A product row writes only the active price levels, and keeps the
-//     stored costs (the composite kinds excepted, which carry new costs); a
+//     stored costs (the composite kinds excepted, which carry new costs and
+//     set their parts' last cost); a
 //     lot row and a presentation row write price 1 only.
 //  3. Rows whose product, lot or presentation no longer exists are skipped.
 //  4. Training mode writes nothing.
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "core/cost_record.h"
 
@@ -42,6 +44,9 @@ class TPriceSheetApply {
  private:
   void UpdateRecordInventario(const RegCostos& update);
   void UpdateRecordPresentacion(const RegCostos& update);
+  // The composite's visible parts whose last cost differs from their
+  // average cost take it (a composite kind only).
+  void UpdateLastCostoPartes(const std::string& code);
 
   TKelvoDataModules& modules_;
   nuxtor::TNUXTORTable& sheet_;

@@ -35,3 +35,12 @@ void ApplySheetRows(TKelvoDataModules& modules, nuxtor::TNUXTORTable& sheet,
     throw;
   }
 }
+
+TChangeLog::TChangeLog(TSistemaFiles& files) : files_(files) { files_.ActivarManager = files_.OpenDataManager(0); }
+
+TChangeLog::~TChangeLog() {
+  try {
+    files_.OpenDataManager(1);
+  } catch (...) {
+  }
+}

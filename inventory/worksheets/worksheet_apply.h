@@ -7,6 +7,7 @@
 #include <vector>
 
 class TKelvoDataModules;
+class TSistemaFiles;
 namespace nuxtor {
 class TNUXTORTable;
 }
@@ -23,3 +24,17 @@ void CancelOpenEdits(const std::vector<nuxtor::TNUXTORTable*>& tables);
 void ApplySheetRows(TKelvoDataModules& modules, nuxtor::TNUXTORTable& sheet,
                     const std::vector<nuxtor::TNUXTORTable*>& tables, const std::function<void()>& progress,
                     const std::function<void()>& row, bool every_row = false);
+
+// The point-of-sale change log open while a sheet writes, so the stations
+// learn of every changed record; it stays outside the transaction, as in
+// posting, and is closed also after a failure.
+class TChangeLog {
+ public:
+  explicit TChangeLog(TSistemaFiles& files);
+  ~TChangeLog();
+  TChangeLog(const TChangeLog&) = delete;
+  TChangeLog& operator=(const TChangeLog&) = delete;
+
+ private:
+  TSistemaFiles& files_;
+};
