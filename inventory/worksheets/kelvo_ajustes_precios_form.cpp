@@ -27,6 +27,9 @@
 #include "engine/dataset/nuxtor_table.h"
 #include "inventory/worksheets/price_sheet_apply.h"
 #include "inventory/worksheets/price_sheet_fill.h"
+#include "inventory/worksheets/reporte_ajuste_fisico_form.h"
+#include "inventory/worksheets/reporte_ajuste_precios_form.h"
+#include "printing/report/text_measurer.h"
 #include "inventory/worksheets/worksheet_grid.h"
 #include "inventory/worksheets/worksheet_model.h"
 
@@ -56,6 +59,9 @@ TKelvoAjustesPreciosForm::TKelvoAjustesPreciosForm(TKelvoDataModules& modules, Q
   connect(B_Iniciar015, &QPushButton::clicked, this, [this] { IniciarPrecios(); });
   disconnect(B_Totalizar013, &QPushButton::clicked, nullptr, nullptr);
   connect(B_Totalizar013, &QPushButton::clicked, this, [this] { TotalizarPrecios(); });
+  disconnect(B_Preliminar, &QPushButton::clicked, nullptr, nullptr);
+  connect(B_Preliminar, &QPushButton::clicked, this, [this] { B_PreliminarPrecios(); });
+  B_Preliminar->setVisible(true);
   if (OkInitFiles) {
     GeneraFields();
     ResizeGrid();
@@ -378,6 +384,29 @@ void TKelvoAjustesPreciosForm::TotalizarPrecios() {
   NoChangeMade = true;
   CleanTransaccion();
   UsersMessage(86);
+}
+
+void TKelvoAjustesPreciosForm::B_PreliminarPrecios() {
+  FontTextMeasurer measurer;
+  TKelvoReporteAjustePreciosForm report(measurer);
+  setEnabled(false);
+  try {
+    report.ImpConImpuesto = CheckImpuestos->isVisible() && CheckImpuestos->isChecked();
+    for (int i = 0; i < 3; ++i) {
+      std::string& title = i == 0 ? report.Title0 : i == 1 ? report.Title1 : report.Title2;
+      title = Model().headerData(i, Qt::Horizontal, Qt::DisplayRole).toString().toStdString();
+    }
+    report.IndexSort = LabelClasificacion->currentIndex();
+    report.HReferencia = HideReferencia;
+    report.ReportTitle = windowTitle().toStdString();
+    report.DataSet = &DbLocalFile();
+    DbLocalFile().First();
+    PreviewWithProgress(this, report.AfterScroll, DbLocalFile().RecordCount(), report.ReportTitle,
+                        [&report] { return report.Prepare(); });
+  } catch (...) {
+    AppOnException(std::current_exception());
+  }
+  setEnabled(true);
 }
 
 void RegisterAjustesPreciosForm(TKelvoDataModules& modules) {

@@ -68,6 +68,8 @@ class TKelvoAjustesPreciosForm : public TKelvoAjustesForm {
   // "&Totalizar": asks, applies the whole sheet; success empties it
   // (message 86), a failure keeps it (message 36).
   void TotalizarPrecios();
+  // "Preliminar": the sheet's report previewed with its progress window.
+  void B_PreliminarPrecios();
 
  protected:
   std::unique_ptr<TWorksheetFill> CreateFill() override;
