@@ -377,26 +377,11 @@ void TKelvoAjustesOfertasForm::TotalizarOfertas() {
   apply.Data = Datos();
   apply.Impuesto1 = Settings().Impuesto1;
   apply.Impuesto2 = Settings().Impuesto2;
-  const int rows = sheet.RecordCount();
-  if (rows > 5) {
-    LabelUpdate->setText("Espere Actualizando " + windowTitle() + " ...");
-    ProgressBar1->setRange(0, rows);
-    ProgressBar1->setValue(0);
-    PanelProgress->show();
-  }
-  apply.OnProgress = [this] { ProgressBar1->setValue(ProgressBar1->value() + 1); };
-  bool done = false;
-  try {
-    apply.Run();
-    done = true;
-  } catch (...) {
-    PanelProgress->hide();
-    // Nothing was written: the sheet stays for another try.
-    AppOnException(std::current_exception());
-    UsersMessage(36);
-  }
-  PanelProgress->hide();
-  if (!done) return;
+  if (!RunSheetApply([&](std::function<void()> step) {
+        apply.OnProgress = std::move(step);
+        apply.Run();
+      }))
+    return;
   CleanTransaccion();
   InitTotalizar();
   UsersMessage(86);

@@ -361,26 +361,11 @@ void TKelvoAjustesPreciosForm::TotalizarPrecios() {
   apply.ApplyImportada = in.ApplyImportada;
   apply.Compuesto = CompositeKind();
   apply.EliminarCentimos = TipoAjuste == 3;
-  const int rows = sheet.RecordCount();
-  if (rows > 5) {
-    LabelUpdate->setText("Espere Actualizando " + windowTitle() + " ...");
-    ProgressBar1->setRange(0, rows);
-    ProgressBar1->setValue(0);
-    PanelProgress->show();
-  }
-  apply.OnProgress = [this] { ProgressBar1->setValue(ProgressBar1->value() + 1); };
-  bool done = false;
-  try {
-    apply.Run();
-    done = true;
-  } catch (...) {
-    PanelProgress->hide();
-    // Nothing was written: the sheet stays for another try.
-    AppOnException(std::current_exception());
-    UsersMessage(36);
-  }
-  if (!done) return;
-  PanelProgress->hide();
+  if (!RunSheetApply([&](std::function<void()> step) {
+        apply.OnProgress = std::move(step);
+        apply.Run();
+      }))
+    return;
   NoChangeMade = true;
   CleanTransaccion();
   UsersMessage(86);
