@@ -158,6 +158,21 @@ TEST_F(AjustesPreciosTest, TenPercentRoundedUpReachesTheCostRecords) {
   }
 }
 
+TEST_F(AjustesPreciosTest, TrainingWritesNothingYetReportsSuccessAndEmptiesTheSheet) {
+  TKelvoAjustesForm::InitTipoOperacion('C');
+  TKelvoAjustesPreciosForm w(*modules);
+  w.show();
+  FixTenPercent(w);
+  QTest::mouseClick(w.B_Iniciar015, Qt::LeftButton);
+  ASSERT_GT(w.DbLocalFile().RecordCount(), 0);
+  Settings().InTraining = true;
+  QTest::mouseClick(w.B_Totalizar013, Qt::LeftButton);
+  Settings().InTraining = false;
+  EXPECT_EQ(prompts.back(), "Proceso concluido con éxito");
+  EXPECT_EQ(w.DbLocalFile().RecordCount(), 0);
+  EXPECT_EQ(Costs("P0001").Precios[0].TotalPrecio, C("116"));
+}
+
 TEST_F(AjustesPreciosTest, AFailureKeepsTheSheetAndASecondApplyDoesNotCompound) {
   TKelvoAjustesForm::InitTipoOperacion('C');
   TKelvoAjustesPreciosForm w(*modules);
