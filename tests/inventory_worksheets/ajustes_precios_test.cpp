@@ -13,6 +13,7 @@
 
 #include "core/cost_record.h"
 #include "core/system_messages.h"
+#include "core/widgets/kelvo_number_edit.h"
 #include "inventory/worksheets/worksheet_model.h"
 #include "tests/inventory_worksheets/worksheet_fixture.h"
 #include "tests/support/write_faults.h"
@@ -58,6 +59,8 @@ class AjustesPreciosTest : public WorksheetTest {
     }
   }
   void TearDown() override {
+    Settings().ManageMonedas = false;
+    Settings().CodigoMonedaLocal.clear();
     SetMessageDlgHandler(nullptr);
     WorksheetTest::TearDown();
   }
@@ -171,6 +174,32 @@ TEST_F(AjustesPreciosTest, TrainingWritesNothingYetReportsSuccessAndEmptiesTheSh
   EXPECT_EQ(prompts.back(), "Proceso concluido con éxito");
   EXPECT_EQ(w.DbLocalFile().RecordCount(), 0);
   EXPECT_EQ(Costs("P0001").Precios[0].TotalPrecio, C("116"));
+}
+
+TEST_F(AjustesPreciosTest, TheExchangeFactorKindNeedsAForeignCurrency) {
+  Settings().ManageMonedas = true;
+  Settings().CodigoMonedaLocal = "1";
+  TKelvoAjustesForm::InitTipoOperacion('C');
+  TKelvoAjustesPreciosForm w(*modules);
+  w.show();
+  ASSERT_GE(w.IndexAjusteCambio, 0);
+  w.ListAjustesDisponibles->setCurrentIndex(w.IndexAjusteCambio);
+  EXPECT_EQ(w.Combo_Moneda->currentText(), QStringLiteral("Bolívares")) << "the kind moves to the local currency";
+  QTest::mouseClick(w.B_Iniciar015, Qt::LeftButton);
+  ASSERT_FALSE(prompts.empty());
+  EXPECT_EQ(prompts.back(),
+            "La actualización de precios por factor de cambio debe hacerse con una moneda diferente a la local");
+  EXPECT_EQ(w.DbLocalFile().RecordCount(), 0);
+
+  const int dollars = w.Combo_Moneda->findText(QStringLiteral("Dólares"));
+  ASSERT_GE(dollars, 0);
+  w.Combo_Moneda->setCurrentIndex(dollars);
+  emit w.Combo_Moneda->activated(dollars);
+  EXPECT_EQ(w.Edit_FactorCambio->Value(), C("36.5"));
+  prompts.clear();
+  QTest::mouseClick(w.B_Iniciar015, Qt::LeftButton);
+  EXPECT_TRUE(prompts.empty()) << "the exchange kind needs no fixed parameters";
+  EXPECT_GT(w.DbLocalFile().RecordCount(), 0);
 }
 
 TEST_F(AjustesPreciosTest, AFailureKeepsTheSheetAndASecondApplyDoesNotCompound) {
