@@ -34,6 +34,7 @@
 #include "inventory/worksheets/offer_sheet_fill.h"
 #include "inventory/worksheets/worksheet_grid.h"
 #include "inventory/worksheets/worksheet_model.h"
+#include "inventory/worksheets/worksheet_row_calculator.h"
 
 namespace {
 
@@ -92,41 +93,11 @@ TKelvoAjustesOfertasForm::TKelvoAjustesOfertasForm(TKelvoDataModules& modules, Q
 
 bool TKelvoAjustesOfertasForm::ActiveCostos(int row) {
   // A discount is typed in the cell; every other kind is priced here.
-  if (TipoAjuste == TOfferSheetKind::Descuento || !Model().Locate(row)) return false;
-  TKelvoCostosForm& calculator = *KelvoWorkPrecios;
-  if (!calculator.Model().HasShow) {
-    // Only the prices' first page: the costs and taxes are the product's.
-    for (const char* name : {"GroupCostos", "GroupImpuestos"})
-      if (auto* group = calculator.findChild<QWidget*>(name)) group->hide();
-  }
-  nuxtor::TNUXTORTable& sheet = DbLocalFile();
-  nuxtor::TField& image = *sheet.FieldByName("FA_PRECIOS");
-  RegCostos costos = CostosFromImage(image.IsNull() ? std::vector<uint8_t>() : image.AsBytes());
-  calculator.Model().HideImpuestos = false;
-  calculator.LoadData(costos);
-  calculator.Model().HidePreciosVenta(false);
-  calculator.Refresh();
-  if (auto* margin = calculator.findChild<QWidget*>("UtilidadRealPrecio1")) margin->setFocus();
-  calculator_cancelled_ = false;
-  const bool accepted = calculator.exec() == mrOk && !calculator_cancelled_;
-  KelvoGrid->setFocus();
-  if (!accepted) return true;
-  double adjusted = 0;
-  calculator.SaveData(costos, adjusted);
-  // The row may have moved while the calculator was open.
-  if (!Model().Locate(row)) return true;
-  sheet.Edit();
-  try {
-    const auto bytes = CostosImage(costos);
-    sheet.FieldByName("FA_PRECIOS")->SetAsBytes(std::vector<uint8_t>(bytes.begin(), bytes.end()));
-    sheet.FieldByName("FA_EXISTENCIAMINIMA")->SetAsCurrency(costos.Precios[0].SinImpuesto);
-    sheet.Post();
-  } catch (...) {
-    sheet.Cancel();
-    throw;
-  }
-  Model().Reload();
-  return true;
+  if (TipoAjuste == TOfferSheetKind::Descuento) return false;
+  TRowCalculator editor{*KelvoWorkPrecios, Model(), DbLocalFile(), calculator_cancelled_, false, {}};
+  const bool shown = editor.Edit(row);
+  if (shown) KelvoGrid->setFocus();
+  return shown;
 }
 
 void TKelvoAjustesOfertasForm::BuildOfferControls() {

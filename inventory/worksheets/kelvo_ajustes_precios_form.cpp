@@ -32,6 +32,8 @@
 #include "printing/report/text_measurer.h"
 #include "inventory/worksheets/worksheet_grid.h"
 #include "inventory/worksheets/worksheet_model.h"
+#include "inventory/worksheets/worksheet_row_calculator.h"
+#include "inventory/pricing/windows/costos_form.h"
 
 namespace {
 
@@ -59,6 +61,19 @@ TKelvoAjustesPreciosForm::TKelvoAjustesPreciosForm(TKelvoDataModules& modules, Q
   connect(B_Iniciar015, &QPushButton::clicked, this, [this] { IniciarPrecios(); });
   disconnect(B_Totalizar013, &QPushButton::clicked, nullptr, nullptr);
   connect(B_Totalizar013, &QPushButton::clicked, this, [this] { TotalizarPrecios(); });
+  KelvoWorkPrecios = new TKelvoCostosForm(this);
+  KelvoWorkPrecios->setWindowTitle(caption);
+  KelvoWorkPrecios->Model().FromAjustes = true;
+  KelvoWorkPrecios->Model().FromAjustesPrecios = true;
+  // "&Cancelar" closes the calculator as accepting does: told apart here.
+  if (auto* cancel = KelvoWorkPrecios->findChild<QPushButton*>("B_Cancelar"))
+    connect(cancel, &QPushButton::clicked, this, [this] { calculator_cancelled_ = true; });
+  KelvoGrid->OnCellReturn = [this](const QModelIndex& cell) {
+    return cell.isValid() && cell.column() == 2 && ActiveCostos(cell.row());
+  };
+  connect(KelvoGrid, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& cell) {
+    if (cell.isValid() && cell.column() == 2) ActiveCostos(cell.row());
+  });
   disconnect(B_Preliminar, &QPushButton::clicked, nullptr, nullptr);
   connect(B_Preliminar, &QPushButton::clicked, this, [this] { B_PreliminarPrecios(); });
   B_Preliminar->setVisible(true);
@@ -369,6 +384,18 @@ void TKelvoAjustesPreciosForm::TotalizarPrecios() {
   NoChangeMade = true;
   CleanTransaccion();
   UsersMessage(86);
+}
+
+bool TKelvoAjustesPreciosForm::ActiveCostos(int row) {
+  TRowCalculator editor{*KelvoWorkPrecios, Model(), DbLocalFile(), calculator_cancelled_, false, {}};
+  editor.HideImpuestos = Inputs().ApplyImportada;
+  const bool con_impuesto = CheckImpuestos->isVisible() && CheckImpuestos->isChecked();
+  editor.Shown = [con_impuesto](const RegCostos& r) {
+    return con_impuesto ? r.Precios[0].TotalPrecio : r.Precios[0].SinImpuesto;
+  };
+  const bool shown = editor.Edit(row);
+  if (shown) KelvoGrid->setFocus();
+  return shown;
 }
 
 void TKelvoAjustesPreciosForm::B_PreliminarPrecios() {

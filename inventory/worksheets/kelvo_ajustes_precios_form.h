@@ -15,6 +15,7 @@ class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class TKelvoCostosForm;
 class TKelvoNumberEdit;
 
 class TKelvoAjustesPreciosForm : public TKelvoAjustesForm {
@@ -68,6 +69,10 @@ class TKelvoAjustesPreciosForm : public TKelvoAjustesForm {
   // "&Totalizar": asks, applies the whole sheet; success empties it
   // (message 86), a failure keeps it (message 36).
   void TotalizarPrecios();
+  // Enter or a double click on the price column: the calculator on the
+  // row; accepted, the row takes its prices.
+  bool ActiveCostos(int row);
+  TKelvoCostosForm* KelvoWorkPrecios = nullptr;
   // "Preliminar": the sheet's report previewed with its progress window.
   void B_PreliminarPrecios();
 
@@ -79,6 +84,7 @@ class TKelvoAjustesPreciosForm : public TKelvoAjustesForm {
   void LoadMonedas();
   // The chosen currency is the local one (or none is chosen).
   bool MonedaLocal() const;
+  bool calculator_cancelled_ = false;
   bool CompositeKind() const { return TipoAjuste == IndexAjusteCompuestoBs || TipoAjuste == IndexAjusteCompuestoDlr; }
 };
 

@@ -5,15 +5,19 @@
 // composite kind setting the parts' last cost only when applied.
 #include "inventory/worksheets/kelvo_ajustes_precios_form.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include "core/cost_record.h"
 #include "core/system_messages.h"
 #include "core/widgets/kelvo_number_edit.h"
+#include "inventory/pricing/windows/costos_form.h"
+#include "inventory/worksheets/worksheet_grid.h"
 #include "inventory/worksheets/worksheet_model.h"
 #include "tests/inventory_worksheets/worksheet_fixture.h"
 #include "tests/support/write_faults.h"
@@ -200,6 +204,42 @@ TEST_F(AjustesPreciosTest, TheExchangeFactorKindNeedsAForeignCurrency) {
   QTest::mouseClick(w.B_Iniciar015, Qt::LeftButton);
   EXPECT_TRUE(prompts.empty()) << "the exchange kind needs no fixed parameters";
   EXPECT_GT(w.DbLocalFile().RecordCount(), 0);
+}
+
+TEST_F(AjustesPreciosTest, TheCalculatorOnARowRetouchesItsPrices) {
+  TKelvoAjustesForm::InitTipoOperacion('C');
+  TKelvoAjustesPreciosForm w(*modules);
+  w.show();
+  FixTenPercent(w);
+  QTest::mouseClick(w.CheckImpuestos, Qt::LeftButton);  // prices without tax
+  QTest::mouseClick(w.B_Iniciar015, Qt::LeftButton);
+  ASSERT_GT(w.DbLocalFile().RecordCount(), 0);
+  auto row0 = [&] {
+    EXPECT_TRUE(w.Model().Locate(0));
+    nuxtor::TNUXTORTable& t = w.DbLocalFile();
+    return t.FieldByName("FA_EXISTENCIAMINIMA")->AsCurrency().ToPlainString() + "|" +
+           CostosFromImage(t.FieldByName("FA_PRECIOS")->AsBytes()).Precios[0].SinImpuesto.ToPlainString();
+  };
+  const std::string before = row0();
+  for (const bool accept : {false, true}) {
+    SCOPED_TRACE(accept ? "accepted" : "cancelled");
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+      auto* calculator = qobject_cast<TKelvoCostosForm*>(QApplication::activeModalWidget());
+      if (calculator == nullptr) return;
+      shown = true;
+      auto* price = calculator->findChild<TKelvoNumberEdit*>("SinImpuestoPrecio1");
+      price->setFocus();
+      price->selectAll();
+      QTest::keyClicks(price, "12.50");
+      QTest::mouseClick(calculator->findChild<QPushButton*>(accept ? "B_Aceptar" : "B_Cancelar"), Qt::LeftButton);
+    });
+    w.KelvoGrid->setFocus();
+    w.KelvoGrid->setCurrentIndex(w.Model().index(0, 2));
+    QTest::keyClick(w.KelvoGrid, Qt::Key_Return);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(row0(), accept ? std::string("12.5|12.5") : before);
+  }
 }
 
 TEST_F(AjustesPreciosTest, AFailureKeepsTheSheetAndASecondApplyDoesNotCompound) {
